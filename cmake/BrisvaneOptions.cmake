@@ -1,0 +1,36 @@
+# Compiler settings shared by every target of the project.
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(CMAKE_C_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+  set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+endif()
+
+add_library(brisvane_options INTERFACE)
+target_include_directories(brisvane_options INTERFACE "${PROJECT_SOURCE_DIR}")
+# Float results must not depend on whether the compiler fuses multiply-adds.
+target_compile_options(brisvane_options INTERFACE -Wall -Wextra -ffp-contract=off)
+if(BRISVANE_WERROR)
+  target_compile_options(brisvane_options INTERFACE -Werror)
+endif()
+if(BRISVANE_VALIDATE)
+  target_compile_definitions(brisvane_options INTERFACE BRISVANE_VALIDATE=1)
+endif()
+
+if(BRISVANE_SANITIZE STREQUAL "address")
+  set(_san -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+elseif(BRISVANE_SANITIZE STREQUAL "thread")
+  set(_san -fsanitize=thread -fno-omit-frame-pointer)
+elseif(NOT BRISVANE_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "BRISVANE_SANITIZE must be empty, 'address' or 'thread'")
+endif()
+if(_san)
+  target_compile_options(brisvane_options INTERFACE ${_san})
+  target_link_options(brisvane_options INTERFACE ${_san})
+endif()
+
+# brisvane_library(name SOURCES...): a subsystem library with the shared options.
+function(brisvane_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_link_libraries(${name} PUBLIC brisvane_options)
+endfunction()

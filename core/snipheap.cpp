@@ -1,0 +1,288 @@
+#include "core/snipheap.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "core/snipdbg.h"
+#include "host/os.h"
+
+using host::ArenaRef;
+
+Heap* Mem_apPushedHeap[20];
+s32 Mem_iPushed = 0;
+s32 __OMBRIL_InitSetup = 0;
+
+namespace {
+
+Heap* sCurrentHeap = nullptr;
+Heap* sCore2Heap = nullptr;
+u32 sFailCountdown = 0;
+
+#if BRISVANE_VALIDATE
+// Validate builds run in a quarter of the memory so that exhaustion shows early.
+constexpr u32 kCore1HeapSize = 0x1080000 / 4;
+constexpr u32 kCore2HeapSize = 52428800 / 4;
+#else
+constexpr u32 kCore1HeapSize = 0x1080000;  // 17,301,504 bytes of MEM1
+constexpr u32 kCore2HeapSize = 52428800;   // 50 MB of MEM2
+#endif
+
+constexpr u32 kPushStackSlots = sizeof(Mem_apPushedHeap) / sizeof(Mem_apPushedHeap[0]);
+constexpr u32 kHeapOverhead = sizeof(Heap);  // header plus the first free block's header
+
+uintptr_t Addr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+
+void ReportNoMemory(const Heap* heap, u32 size, Align_t align) {
+  OSReport("Error NO MEMORY: Heap %s size=%d, align=%d\n", heap ? heap->name : "(none)",
+           static_cast<int>(size), static_cast<int>(align));
+}
+
+// True when the injected failure is due now.
+bool InjectedFailure() {
+  if (sFailCountdown == 0) return false;
+  return --sFailCountdown == 0;
+}
+
+// The quick test before searching a heap: is there plausibly room for size
+// bytes at this alignment? Compared unsigned, as the allocator always has.
+bool MayHold(const Heap* heap, u32 size, Align_t align) {
+  return heap->size - heap->used - ((2u << align) + 8) > size;
+}
+
+// Tries the heap and the heaps linked behind it; reports when none has room.
+void* AllocFromChain(Heap* first, u32 size, Align_t align) {
+  for (Heap* heap = first; heap != nullptr; heap = heap->nextHeap.get()) {
+    if (!MayHold(heap, size, align)) continue;
+    if (void* p = Heap_AllocAlign(heap, size, align)) return p;
+  }
+  ReportNoMemory(first, size, align);
+  return nullptr;
+}
+
+BlockHeader* HeaderOf(void* p) { return reinterpret_cast<BlockHeader*>(static_cast<u8*>(p) - 8); }
+
+}  // namespace
+
+Heap* Heap_NewInPlace(void* mem, u32 size, const char* name) {
+  Heap* heap = new (mem) Heap();
+  const char* label = name ? name : "-unknown-";
+  std::strncpy(heap->name, label, sizeof(heap->name) - 1);
+  heap->flags = HEAP_FLAG_TRACKING;
+  heap->base.set(static_cast<u8*>(mem));
+  heap->size = size;
+  heap->used = 0;
+  heap->lowestFree = size - kHeapOverhead;
+  heap->defaultAlign = ALIGN_8;
+  heap->firstFree.size = size - kHeapOverhead;
+  heap->firstFree.next.set(&heap->firstFree);
+  heap->rover.set(&heap->firstFree);
+  return heap;
+}
+
+// A sub-heap whose block cannot be had is refused with null (the caller's heap
+// never gets laid over a null block).
+Heap* Heap_NewInMem1(u32 size, const char* name, Align_t align) {
+  void* mem = _Mem_AllocAlign(size, align);
+  if (mem == nullptr) {
+    OSReport("Heap_NewInMem1: no block of %u bytes for heap %s\n", size, name ? name : "-unknown-");
+    return nullptr;
+  }
+  return Heap_NewInPlace(mem, size, name);
+}
+
+Heap* Heap_NewInMem2(u32 size, const char* name, Align_t align) {
+  if (sCore2Heap == nullptr) {
+    ReportNoMemory(nullptr, size, align);
+    return nullptr;
+  }
+  Mem_SetHeap(sCore2Heap);
+  Heap* heap = Heap_NewInMem1(size, name, align);
+  Mem_SetHeap(nullptr);
+  return heap;
+}
+
+void Heap_Delete(Heap* heap) {
+  if (heap != nullptr) Heap_Free(heap->base.get());
+}
+
+void* Heap_Base(Heap* heap) { return heap->base.get(); }
+
+void Heap_DisableTracking(Heap* heap) { heap->flags &= ~HEAP_FLAG_TRACKING; }
+
+void* Heap_Alloc(Heap* heap, u32 size) { return Heap_AllocAlign(heap, size, heap->defaultAlign); }
+
+void* Heap_AllocAlign(Heap* heap, u32 size, Align_t align) {
+  if (InjectedFailure()) {
+    ReportNoMemory(heap, size, align);
+    return nullptr;
+  }
+  const uintptr_t alignMask = (uintptr_t{1} << align) - 1;
+  FreeBlock* rover = heap->rover.get();
+  FreeBlock* best = nullptr;
+  u32 bestNeed = 0;
+  FreeBlock* roverPredecessor = rover;
+
+  // Visit every free block once: from the one after the rover round to the rover.
+  FreeBlock* block = rover;
+  do {
+    FreeBlock* prev = block;
+    block = block->next.get();
+    if (block == rover) roverPredecessor = prev;
+    const u32 payload = block->size;
+    if (size > payload) continue;
+    const uintptr_t end = Addr(block) + 8 + payload;
+    const uintptr_t user = (end - size) & ~alignMask;
+    const uintptr_t need = end - (user - 8);
+    if (payload >= need && (best == nullptr || payload < best->size)) {
+      best = block;
+      bestNeed = static_cast<u32>(need);
+    }
+  } while (block != rover);
+
+  if (best == nullptr) {
+    ReportNoMemory(heap, size, align);
+    return nullptr;
+  }
+
+  best->size -= bestNeed;
+  auto* header = reinterpret_cast<BlockHeader*>(reinterpret_cast<u8*>(best) + 8 + best->size);
+  header->owner.set(heap);
+  header->size = bestNeed - 8;
+  heap->used += bestNeed;
+  heap->rover.set(roverPredecessor);
+  const u32 freeNow = heap->size - heap->used - kHeapOverhead;
+  if (freeNow < heap->lowestFree) heap->lowestFree = freeNow;
+  return header + 1;
+}
+
+void Heap_Free(void* p) {
+  BlockHeader* header = HeaderOf(p);
+  Heap* heap = header->owner.get();
+  // A heap's base field holds its own address; anything else in the owner slot
+  // means the block was freed already (its header became a free-list link).
+  if (heap == nullptr || heap->base.offset() != header->owner.offset()) {
+    OSReport("Heap_Free: block %p is not an allocated heap block\n", p);
+    return;
+  }
+  const uintptr_t at = Addr(header);
+
+  // Find the free block F after which the block belongs in address order.
+  FreeBlock* rover = heap->rover.get();
+  FreeBlock* f = rover;
+  for (;;) {
+    FreeBlock* next = f->next.get();
+    const uintptr_t fAt = Addr(f);
+    const uintptr_t nextAt = Addr(next);
+    if (fAt < at && at < nextAt) break;
+    if (nextAt <= fAt && (at > fAt || at < nextAt)) break;
+    f = next;
+    if (f == rover) break;
+  }
+  const u32 blockSize = header->size;
+  FreeBlock* successor = f->next.get();
+  // A block that overlaps a free neighbour was freed already or never came from
+  // this heap: report it and leave the ring intact.
+  const bool overlapsF = at < Addr(f) + 8 + f->size;
+  const bool overlapsSuccessor = Addr(successor) > at && at + 8 + blockSize > Addr(successor);
+  if (overlapsF || overlapsSuccessor) {
+    OSReport("Heap_Free: block %p overlaps free memory of heap %s\n", p, heap->name);
+    return;
+  }
+
+  heap->used -= blockSize + 8;
+  auto* block = reinterpret_cast<FreeBlock*>(header);
+  block->size = blockSize;
+  if (at + 8 + blockSize == Addr(successor)) {
+    block->size += successor->size + 8;
+    block->next = successor->next;
+  } else {
+    block->next.set(successor);
+  }
+  if (Addr(f) + 8 + f->size == at) {
+    f->size += block->size + 8;
+    f->next = block->next;
+  } else {
+    f->next.set(block);
+  }
+  heap->rover.set(f);
+}
+
+void Mem_SetHeap(Heap* heap) {
+  if (heap != nullptr) {
+    if (static_cast<u32>(Mem_iPushed) + 1 >= kPushStackSlots) {
+      // Deeper than the stack: the pairing of pushes and pops is broken for good.
+      OSReport("Mem_SetHeap: heap stack full (%u slots) pushing %s\n", kPushStackSlots, heap->name);
+      std::abort();
+    }
+    Mem_apPushedHeap[++Mem_iPushed] = heap;
+    sCurrentHeap = heap;
+  } else if (Mem_iPushed > 0) {
+    --Mem_iPushed;
+    sCurrentHeap = Mem_apPushedHeap[Mem_iPushed];
+  }
+}
+
+Heap* Mem_GetHeap() { return sCurrentHeap; }
+Heap* Mem_GetCore2Heap() { return sCore2Heap; }
+
+void Mem_InitCoreHeaps() {
+  if (__OMBRIL_InitSetup != 0) return;
+  OSInit();
+  OSReport("Memory Init: Ombril Heap Init\n");
+  Heap* core1 = Heap_NewInPlace(OSAllocFromMEM1ArenaLo(kCore1HeapSize, 8), kCore1HeapSize, "core1 Heap");
+  sCurrentHeap = core1;
+  Mem_apPushedHeap[0] = core1;
+  Mem_iPushed = 0;
+  sCore2Heap = Heap_NewInPlace(OSAllocFromMEM2ArenaLo(kCore2HeapSize, 8), kCore2HeapSize, "core2 - Heap");
+  __OMBRIL_InitSetup = 1;
+}
+
+void Mem_FailAllocation(u32 n) { sFailCountdown = n; }
+
+void* _Mem_Alloc(u32 size) { return _Mem_AllocAlign(size, ALIGN_8); }
+
+void* _Mem_AllocAlign(u32 size, Align_t align) {
+  if (sCurrentHeap == nullptr) {
+    ReportNoMemory(nullptr, size, align);
+    return nullptr;
+  }
+  return AllocFromChain(sCurrentHeap, size, align);
+}
+
+void* _Mem2_Alloc(u32 size) { return _Mem2_AllocAlign(size, ALIGN_8); }
+
+void* _Mem2_AllocAlign(u32 size, Align_t align) {
+  if (sCore2Heap == nullptr) {
+    ReportNoMemory(nullptr, size, align);
+    return nullptr;
+  }
+  return AllocFromChain(sCore2Heap, size, align);
+}
+
+void Mem_Free(void* p) { Heap_Free(p); }
+
+void* OMBRIL_sys_alloc(u32 size) {
+  Mem_InitCoreHeaps();
+  return _Mem_AllocAlign(size, ALIGN_32);
+}
+
+void OMBRIL_sys_free(void* p) { Heap_Free(p); }
+
+namespace {
+void* HeapNew(std::size_t size) {
+  Mem_InitCoreHeaps();
+  if (size > UINT32_MAX) return nullptr;
+  return _Mem_AllocAlign(static_cast<u32>(size), ALIGN_16);
+}
+}  // namespace
+
+void* HeapAllocated::operator new(std::size_t size) noexcept { return HeapNew(size); }
+void* HeapAllocated::operator new[](std::size_t size) noexcept { return HeapNew(size); }
+void HeapAllocated::operator delete(void* p) noexcept {
+  if (p != nullptr) Heap_Free(p);
+}
+void HeapAllocated::operator delete[](void* p) noexcept {
+  if (p != nullptr) Heap_Free(p);
+}
