@@ -8,6 +8,10 @@
 #include "core/snipdbg.h"
 #include "host/os.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 using host::ArenaRef;
 
 Heap* Mem_apPushedHeap[20];
@@ -61,6 +65,34 @@ void* AllocFromChain(Heap* first, u32 size, Align_t align) {
   return nullptr;
 }
 
+// Under AddressSanitizer the payload of every free block is poisoned, so a
+// read or write through a freed engine pointer is reported where it happens.
+// Free-block headers stay readable: the allocator walks them.
+void MarkFree(const void* p, uintptr_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+  ASAN_POISON_MEMORY_REGION(p, size);
+#else
+  (void)p, (void)size;
+#endif
+}
+
+void MarkUsable(const void* p, uintptr_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+  ASAN_UNPOISON_MEMORY_REGION(p, size);
+#else
+  (void)p, (void)size;
+#endif
+}
+
+bool IsMarkedFree(const void* p, uintptr_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+  return __asan_region_is_poisoned(const_cast<void*>(p), size) != nullptr;
+#else
+  (void)p, (void)size;
+  return false;
+#endif
+}
+
 BlockHeader* HeaderOf(void* p) { return reinterpret_cast<BlockHeader*>(static_cast<u8*>(p) - 8); }
 
 }  // namespace
@@ -78,6 +110,7 @@ Heap* Heap_NewInPlace(void* mem, u32 size, const char* name) {
   heap->firstFree.size = size - kHeapOverhead;
   heap->firstFree.next.set(&heap->firstFree);
   heap->rover.set(&heap->firstFree);
+  MarkFree(heap + 1, heap->firstFree.size);
   return heap;
 }
 
@@ -148,6 +181,7 @@ void* Heap_AllocAlign(Heap* heap, u32 size, Align_t align) {
 
   best->size -= bestNeed;
   auto* header = reinterpret_cast<BlockHeader*>(reinterpret_cast<u8*>(best) + 8 + best->size);
+  MarkUsable(header, bestNeed);
   header->owner.set(heap);
   header->size = bestNeed - 8;
   heap->used += bestNeed;
@@ -159,10 +193,11 @@ void* Heap_AllocAlign(Heap* heap, u32 size, Align_t align) {
 
 void Heap_Free(void* p) {
   BlockHeader* header = HeaderOf(p);
-  Heap* heap = header->owner.get();
   // A heap's base field holds its own address; anything else in the owner slot
-  // means the block was freed already (its header became a free-list link).
-  if (heap == nullptr || heap->base.offset() != header->owner.offset()) {
+  // means the block was freed already (its header became a free-list link or
+  // part of a free payload).
+  Heap* heap = IsMarkedFree(header, sizeof *header) ? nullptr : header->owner.get();
+  if (heap == nullptr || IsMarkedFree(heap, sizeof *heap) || heap->base.offset() != header->owner.offset()) {
     OSReport("Heap_Free: block %p is not an allocated heap block\n", p);
     return;
   }
@@ -203,8 +238,10 @@ void Heap_Free(void* p) {
   if (Addr(f) + 8 + f->size == at) {
     f->size += block->size + 8;
     f->next = block->next;
+    MarkFree(block, 8 + block->size);
   } else {
     f->next.set(block);
+    MarkFree(block + 1, block->size);
   }
   heap->rover.set(f);
 }

@@ -247,3 +247,17 @@ TEST(ScratchRing, RequestLargerThanTheRingIsRefused) {
 }
 
 }  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+namespace {
+TEST(HeapDeathTest, ReadingAFreedBlockIsCaughtUnderAddressSanitizer) {
+  Mem_InitCoreHeaps();
+  auto* keep = static_cast<volatile int*>(_Mem_Alloc(64));
+  auto* p = static_cast<volatile int*>(_Mem_Alloc(64));
+  p[3] = 7;
+  Mem_Free(const_cast<int*>(p));
+  EXPECT_DEATH((void)p[3], "use-after-poison");
+  Mem_Free(const_cast<int*>(keep));
+}
+}  // namespace
+#endif
