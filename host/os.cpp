@@ -1,24 +1,58 @@
 #include "host/os.h"
 
-#include <cstdarg>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 
 #include "host/arena.h"
+
+namespace {
+std::atomic<std::FILE*> sLog{nullptr};  // null: standard error
+bool sHeadless = false;
+
+std::FILE* Log() {
+  std::FILE* log = sLog.load(std::memory_order_acquire);
+  return log != nullptr ? log : stderr;
+}
+}  // namespace
 
 void OSInit() { host::Arena_Init(); }
 
 void OSReport(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::vfprintf(stderr, format, args);
+  OSVReport(format, args);
   va_end(args);
 }
 
-#include <chrono>
+void OSVReport(const char* format, va_list args) { std::vfprintf(Log(), format, args); }
 
-u32 OSGetTick() {
-  using Clock = std::chrono::steady_clock;
-  static const Clock::time_point start = Clock::now();
-  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
-  return static_cast<u32>(static_cast<u64>(ns) * OS_TIMER_CLOCK / 1000000000u);
+void OSPanic(const char* file, int line, const char* format, ...) {
+  std::FILE* log = Log();
+  std::fprintf(log, "OSPanic in %s at line %d:\n", file, line);
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(log, format, args);
+  va_end(args);
+  std::fputc('\n', log);
+  std::fflush(nullptr);
+  std::abort();
 }
+
+namespace host {
+
+bool SetLogFile(const char* path) {
+  // "e": closed across the re-execution of a restart.
+  std::FILE* file = std::fopen(path, "we");
+  if (file == nullptr) return false;
+  std::setvbuf(file, nullptr, _IOLBF, 0);  // a crash keeps every finished line
+  std::FILE* old = sLog.exchange(file, std::memory_order_acq_rel);
+  if (old != nullptr) std::fclose(old);
+  return true;
+}
+
+void SetHeadless(bool headless) { sHeadless = headless; }
+
+bool IsHeadless() { return sHeadless; }
+
+}  // namespace host

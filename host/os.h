@@ -1,18 +1,36 @@
-// The console operating system's calls as the engine uses them.
+// The console operating system's calls as the engine uses them, over Linux:
+// start-up, the log, the panic stop, and (through the headers included here)
+// the tick counter, the buttons and the exits.
 #pragma once
 
+#include <cstdarg>
+
+#include "host/osreset.h"
+#include "host/ostime.h"
 #include "host/types.h"
 
 // Starts the system layer: reserves the memory arena. Safe to call again.
 void OSInit();
 
-// Prints like printf to the program's log (standard error).
+// Prints like printf to the program's log (standard error unless
+// host::SetLogFile chose a file). Safe from any thread.
 void OSReport(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void OSVReport(const char* format, va_list args);
 
-// The console's bus clock; the tick counter runs at a quarter of it.
-constexpr u32 OS_BUS_CLOCK = 243000000;
-constexpr u32 OS_TIMER_CLOCK = OS_BUS_CLOCK / 4;  // ticks per second
+// Stops the program at once with a message naming where it stopped: for
+// states the program cannot go on from. No clean-up runs.
+[[noreturn]] void OSPanic(const char* file, int line, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
 
-// The 32-bit tick counter: OS_TIMER_CLOCK ticks a second since start-up,
-// wrapping; differences are taken unsigned.
-u32 OSGetTick();
+namespace host {
+
+// Sends the log to a file, created or emptied; false (and the log unchanged)
+// when it cannot be opened.
+bool SetLogFile(const char* path);
+
+// A headless run has no window and no sound device: every platform layer uses
+// its headless twin.
+void SetHeadless(bool headless);
+bool IsHeadless();
+
+}  // namespace host

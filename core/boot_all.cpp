@@ -1,0 +1,219 @@
+#include "core/boot_all.h"
+
+#include "core/debugclient.h"
+#include "core/dvdcontentmgr.h"
+#include "core/job.h"
+#include "core/memdelay.h"
+#include "core/singleton.h"
+#include "core/snipspad.h"
+#include "core/snipsys_wii.h"
+#include "core/sniptime.h"
+#include "core/wii_hbm.h"
+#include "game/gameroot.h"
+#include "game/gamestate.h"
+#include "game/mcmgr_wii.h"
+#include "host/ax.h"
+#include "host/os.h"
+#include "host/thp.h"
+#include "host/vi.h"
+#include "player/playerinputmgr.h"
+#include "render/effectbuffer.h"
+#include "render/nimbra.h"
+#include "render/wiigl.h"
+#include "stream/streammgr.h"
+
+float Brontavel_vFPS = 0.0f;
+float Brontavel_vDelta = 0.0f;
+float Brontavel_vScreenW = 0.0f;
+float Brontavel_vScreenH = 0.0f;
+u32 Brontavel_uStartTick = 0;
+
+std::atomic<int> gbWiiResetButtonPressed{0};
+std::atomic<int> gbWiiPowerButtonPressed{0};
+std::atomic<int> gbWiiDiscResetChecked{0};
+std::atomic<int> gCheckDiscResult{0};
+int gbWiiShutdown = 0;
+int gbWiiReturnToMenuRequest = 0;
+int gbIsNotInResetPreProcess = 1;
+DVDCommandBlock gDiscCheckCommandBlock = {};
+
+static_assert(std::atomic<int>::is_always_lock_free, "the button callbacks run in signal handlers");
+
+namespace {
+
+using DebugLink = Halvoran::Singleton<Halvoran::Debug::DebugClient, 3>;
+
+int sStartUpDVDErrorHandling = 0;
+u32 sFrameLimit = 0;
+u32 sFramesRun = 0;
+double sFixedStep = 0.0;
+
+// Every exit ends the program in order: the jobs are cleaned up first (the
+// game root's clean-up releases the script and kit objects), and only then do
+// the exit handlers destroy the longevity singletons. A restart runs the
+// program again without the exit handlers, so it destroys them itself.
+void CleanUpForExit(host::ExitKind kind) {
+  JobLib_Flush();
+  if (kind == host::ExitKind::Restart) {
+    namespace L = Halvoran::Private::SingletonLongevity;
+    while (L::g_trackerArray.count > 0) L::AtExitFn();
+  }
+}
+
+// One pass of the run loop.
+void RunPass(void (*frame)()) {
+  if (gbWiiReturnToMenuRequest && !GameState::isSaving()) {
+    gbWiiReturnToMenuRequest = 0;
+    wiiResetPreProcess();
+    OSReturnToMenu();
+  }
+
+  if (!HBMmgr::IsHomeMenuStart() && gbIsNotInResetPreProcess) {
+    frame();
+  } else {
+    // Controller state stays current while the menu is open or the program leaves.
+    PlayerInputMgr::Update(Brontavel_MeasureDelta());
+  }
+
+  int result = 0;
+  if (HBMmgr::IsStartUpReady()) {
+    result = HBMmgr::WiiHomeMenuUpdate();
+    if (result == 2) gbWiiReturnToMenuRequest = 1;
+  }
+
+  wiiglSwapBuffers(HBMmgr::IsHomeMenuStart() != 0);
+  glEffectResetFrameBufferEXT();
+
+  // A reset waits for the save to end; the request stays until then.
+  if ((gbWiiResetButtonPressed || result == 1) && !GameState::isSaving()) {
+    gbWiiResetButtonPressed = 0;
+    wiiResetPreProcess();
+    gDiscCheckCommandBlock.userData = &gCheckDiscResult;
+    DVDCheckDiskAsync(&gDiscCheckCommandBlock, CheckResetDVDCheckCB);
+  }
+
+  if (gbWiiPowerButtonPressed) gbWiiShutdown = 1;
+
+  if (gbWiiDiscResetChecked && !GameState::isSaving()) {
+    gbWiiDiscResetChecked = 0;
+    DVDContentMgr::mReadsInProgress = 0;
+    const int check = gCheckDiscResult.exchange(0);
+    if (check == 1) OSRestart(0);
+    OSReturnToMenu();
+  }
+
+  if (gbWiiShutdown && !GameState::isSaving()) {
+    gbWiiShutdown = 0;
+    wiiResetPreProcess();
+    StreamMgr::Destroy();
+    System_ShutDown();
+    OSShutdownSystem();
+  }
+}
+
+}  // namespace
+
+float Brontavel_MeasureDelta() {
+  float dt;
+  if (Brontavel_vFPS > 0.0f) {
+    dt = 1.0f / Brontavel_vFPS;
+  } else {
+    const u32 now = getPerformanceCounter();
+    const u32 elapsed = now - Brontavel_uStartTick;
+    Brontavel_uStartTick = now;
+    dt = static_cast<float>(elapsed) / static_cast<float>(getPerformanceFrequency());
+    if (dt > 0.1f) dt = 0.1f;
+  }
+  Brontavel_vDelta = dt;
+  return dt;
+}
+
+void Brontavel_Init() {
+  Brontavel_vFPS = 0.0f;
+  Brontavel_vScreenW = 640.0f;
+  Brontavel_vScreenH = 480.0f;
+  System_Init(1, 1, 0, nullptr, 1, 1);
+  wiiglInit();
+  HBMmgr::Create();
+  OSSetPowerCallback(PowerCallback);
+  OSSetResetCallback(ResetCallback);
+  McMgr_Wii::mpfReturnToMenu = ReturnToMenuCallback;
+  host::SetExitCleanup(CleanUpForExit);
+  Spad_Alloc(0);
+  // Equal priorities run newest first: the deferred-free job, then the game root.
+  Job__New(Game_New, 0);
+  Job__New(MemDelay_New, 0);
+}
+
+int Brontavel_Main() {
+  Brontavel_Init();
+  Brontavel_Run(Brontavel_Mainloop);
+  // Only a loop given a number of passes returns.
+  if (sFrameLimit == 0) OSPanic(__FILE__, __LINE__, "Game Over");
+  JobLib_Flush();
+  return 0;
+}
+
+void Brontavel_Run(void (*frame)()) {
+  for (u32 passes = 0; sFrameLimit == 0 || passes < sFrameLimit; ++passes) {
+    if (sFixedStep > 0.0) host::AdvanceManualClock(sFixedStep);
+    RunPass(frame);
+    ++sFramesRun;
+  }
+}
+
+void Brontavel_Mainloop() {
+  const float dt = Brontavel_MeasureDelta();
+  if (Halvoran::Debug::DebugClient* link = DebugLink::Instance()) link->Update(dt);
+  PlayerInputMgr::Update(dt);
+  Nimbra_Update(dt);
+  JobLib_ExecuteUpdateJobs(dt);
+  JobLib_ExecuteRenderJobs(0.0f);
+}
+
+void ResetCallback() { gbWiiResetButtonPressed = 1; }
+
+void PowerCallback() { gbWiiPowerButtonPressed = 1; }
+
+void ReturnToMenuCallback() {
+  wiiResetPreProcess();
+  OSReturnToMenu();
+}
+
+int wiiResetPreProcess() {
+  gbIsNotInResetPreProcess = 0;
+  DVDCancelAll();
+  if (THPIsInitialized()) {
+    THPSimpleAudioStop();
+    THPSimpleLoadStop();
+    THPSimpleClose();
+    THPSimpleQuit();
+  }
+  VISetBlack(1);
+  VIFlush();
+  VIWaitForRetrace();
+  MIXQuit();
+  AXQuit();
+  AIReset();
+  System_StopRumbling();
+  return 1;
+}
+
+void CheckResetDVDCheckCB(long result, DVDCommandBlock* block) {
+  if (block != nullptr && block->userData != nullptr)
+    static_cast<std::atomic<int>*>(block->userData)->store(result == 1 ? 1 : 2);
+  gbWiiDiscResetChecked = 1;
+}
+
+void Brontavel_SetStartUpDVDErrorHandling(int on) { sStartUpDVDErrorHandling = on; }
+
+int Brontavel_GetStartUpDVDErrorHandling() { return sStartUpDVDErrorHandling; }
+
+void Brontavel_SetFrameLimit(u32 passes) { sFrameLimit = passes; }
+
+u32 Brontavel_FramesRun() { return sFramesRun; }
+
+void Brontavel_SetFixedStep(double seconds) {
+  sFixedStep = seconds > 0.0 ? seconds : 0.0;
+  if (sFixedStep > 0.0) host::SetManualClock(true);
+}

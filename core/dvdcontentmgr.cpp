@@ -1,0 +1,3 @@
+#include "core/dvdcontentmgr.h"
+
+int DVDContentMgr::mReadsInProgress = 0;

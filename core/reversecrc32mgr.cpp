@@ -1,0 +1,18 @@
+#include "core/reversecrc32mgr.h"
+
+#include <cstdio>
+
+namespace Halvoran {
+
+void ReverseCrc32Mgr::Add(Crc32 /*id*/, const char* /*name*/) {}
+
+void ReverseCrc32Mgr::Add(const char* name) { Add(Crc32(name), name); }
+
+const char* ReverseCrc32Mgr::Get(Crc32 id) {
+  char* text = m_buffers[m_nextBuffer];
+  m_nextBuffer = (m_nextBuffer + 1) % kBufferCount;
+  std::snprintf(text, kBufferSize, "0x%08x(reverse lookup n/a)", id.Value());
+  return text;
+}
+
+}  // namespace Halvoran

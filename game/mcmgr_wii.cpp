@@ -1,0 +1,3 @@
+#include "game/mcmgr_wii.h"
+
+void (*McMgr_Wii::mpfReturnToMenu)() = nullptr;

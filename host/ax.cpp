@@ -1,0 +1,5 @@
+#include "host/ax.h"
+
+void AIReset() {}
+void AXQuit() {}
+void MIXQuit() {}

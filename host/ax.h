@@ -1,0 +1,9 @@
+// The console's low-level audio calls (AI: the audio interface, AX: the voice
+// mixer, MIX: its channel mixer), as the engine stops them before leaving the
+// program. Sound plays through the audio kit layer; until it exists nothing
+// has been started, and stopping has nothing to do.
+#pragma once
+
+void AIReset();
+void AXQuit();
+void MIXQuit();

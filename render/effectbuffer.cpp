@@ -1,0 +1,3 @@
+#include "render/effectbuffer.h"
+
+void glEffectResetFrameBufferEXT() {}

@@ -1,0 +1,3 @@
+#include "render/nimbra.h"
+
+void Nimbra_Update(float) {}

@@ -1,0 +1,76 @@
+#include "script/vm.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "host/os.h"
+
+namespace VM {
+
+namespace {
+
+bool sCreated = false;
+char sLastError[512];
+int sErrorCount = 0;
+
+void ResetStacks() {
+  for (VarType& slot : maFullStack) slot = VarType{};
+  mvBase = 0;
+  mpStack = maFullStack;
+  mvStackMax = kStackSlots;
+  mvCallStackPos = -1;
+  mnSafeStackIndex = 0;
+}
+
+}  // namespace
+
+void Create() {
+  if (sCreated) return;
+  ResetStacks();
+  const bool objects = CreateObjects();
+  const bool globals = CreateGlobals();
+  const bool tables = CreateTables();
+  if (!objects || !globals || !tables) {
+    OSReport("VM::Create: not enough memory for the script machine\n");
+    DestroyObjects();
+    DestroyGlobals();
+    DestroyTables();
+    return;
+  }
+  sCreated = true;
+}
+
+void Destroy() {
+  if (!sCreated) return;
+  // Objects first: they give back heap strings and function code; the table
+  // pools then go whole.
+  DestroyObjects();
+  DestroyGlobals();
+  DestroyTables();
+  ResetStacks();
+  sCreated = false;
+}
+
+bool IsCreated() { return sCreated; }
+
+void Error(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(sLastError, sizeof sLastError, format, args);
+  va_end(args);
+  ++sErrorCount;
+}
+
+void Assert(int condition, const char* message) {
+  if (!condition) Error("%s", message ? message : "assertion failed");
+}
+
+const char* GetLastError() { return sLastError; }
+
+int GetErrorCount() { return sErrorCount; }
+
+void PrintStats() {}
+
+void ResetStats() {}
+
+}  // namespace VM

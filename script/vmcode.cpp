@@ -1,0 +1,172 @@
+#include "script/vmcode.h"
+
+#include <cstring>
+
+#include "core/snipheap.h"
+
+namespace VM {
+
+namespace {
+
+// Inline words of each opcode besides OP_LOADSTRING, whose count depends on its text.
+int FixedInlineWords(int op) {
+  switch (op) {
+    case OP_LOADNUMBER:
+    case OP_LOADUSERDATA:
+    case OP_GETGLOBAL:
+    case OP_SETGLOBAL:
+    case OP_GETFIELD:
+    case OP_SETFIELD:
+    case OP_CALL:
+      return 1;
+    case OP_COPYGLOBAL:
+      return 2;
+    default:
+      return 0;
+  }
+}
+
+// Length of the NUL-terminated text that starts at code[pc], or -1 when the
+// NUL is not inside the code.
+int TextLength(const int* code, int nWords, int pc) {
+  const char* text = reinterpret_cast<const char*>(code + pc);
+  const size_t room = static_cast<size_t>(nWords - pc) * sizeof(int);
+  const void* nul = std::memchr(text, 0, room);
+  return nul ? static_cast<int>(static_cast<const char*>(nul) - text) : -1;
+}
+
+bool IsSlot(int index) { return index >= 0 && index < kStackSlots; }
+
+}  // namespace
+
+int InstructionWords(const int* code, int nWords, int pc) {
+  if (code == nullptr || pc < 0 || pc >= nWords) return 0;
+  const int op = Op(code[pc]);
+  int words = 1;
+  if (op == OP_LOADSTRING) {
+    const int length = pc + 1 < nWords ? TextLength(code, nWords, pc + 1) : -1;
+    if (length < 0) return 0;
+    words += StringWords(length);
+  } else {
+    words += FixedInlineWords(op);
+  }
+  return pc + words <= nWords ? words : 0;
+}
+
+bool CheckCode(const int* code, int nWords, CodeInfo* info, const char** why) {
+  const char* reason = nullptr;
+  int maxSlot = -1;
+  auto slot = [&](int index) {
+    if (!IsSlot(index)) {
+      reason = "register outside the frame";
+      return;
+    }
+    if (index > maxSlot) maxSlot = index;
+  };
+
+  if (nWords < 0 || (nWords > 0 && code == nullptr)) {
+    if (why) *why = "no code";
+    return false;
+  }
+
+  // Instruction starts, one bit per word and one for the closing return word.
+  const u32 mapBytes = static_cast<u32>(nWords) / 8 + 1;
+  u8* starts = static_cast<u8*>(_Mem_Alloc(mapBytes));
+  if (starts == nullptr) {
+    if (why) *why = "no memory to check the code";
+    return false;
+  }
+  std::memset(starts, 0, mapBytes);
+  auto mark = [&](int pc) { starts[pc >> 3] = static_cast<u8>(starts[pc >> 3] | 1u << (pc & 7)); };
+  auto isStart = [&](int pc) { return (starts[pc >> 3] >> (pc & 7) & 1u) != 0; };
+
+  // First pass: instruction boundaries and register operands.
+  for (int pc = 0; pc < nWords && reason == nullptr;) {
+    const int words = InstructionWords(code, nWords, pc);
+    if (words == 0) {
+      reason = "instruction runs past the end of the code";
+      break;
+    }
+    mark(pc);
+    const s32 w = code[pc];
+    switch (Op(w)) {
+      case OP_LOADNIL:
+      case OP_LOADNUMBER:
+      case OP_LOADSTRING:
+      case OP_LOADUSERDATA:
+      case OP_GETGLOBAL:
+      case OP_SETGLOBAL:
+      case OP_NEWTABLE:
+      case OP_RETURNVALUE:
+        slot(FieldA24(w));
+        break;
+      case OP_LOADBOOL:
+      case OP_JUMPIFTRUE:
+      case OP_JUMPIFFALSE:
+        slot(FieldA(w));
+        break;
+      case OP_MOVE:
+      case OP_NOT:
+      case OP_GETFIELD:
+      case OP_SETFIELD:
+      case OP_NEXT:
+        slot(FieldA(w));
+        slot(FieldB16(w));
+        break;
+      case OP_ADD:
+      case OP_SUB:
+      case OP_MUL:
+      case OP_DIV:
+      case OP_CONCAT:
+      case OP_EQ:
+      case OP_NE:
+      case OP_LT:
+      case OP_GT:
+      case OP_AND:
+      case OP_OR:
+      case OP_GETINDEX:
+      case OP_SETINDEX:
+      case OP_FOREACH:
+        slot(FieldA(w));
+        slot(FieldB(w));
+        slot(FieldC(w));
+        break;
+      case OP_CALL: {
+        // The callee's frame starts at B; its own check covers its slots.
+        slot(FieldA(w));
+        const int result = code[pc + 1];
+        if (result != -1) slot(result);
+        break;
+      }
+      default:  // OP_NOP, OP_COPYGLOBAL, OP_JUMP, OP_RETURN, OP_LINE, unknown opcodes
+        break;
+    }
+    pc += words;
+  }
+  mark(nWords);
+
+  // Second pass: every jump lands on an instruction or on the closing return.
+  for (int pc = 0; pc < nWords && reason == nullptr; pc += InstructionWords(code, nWords, pc)) {
+    const s32 w = code[pc];
+    int target;
+    if (Op(w) == OP_JUMP) {
+      target = FieldA24(w);
+    } else if (Op(w) == OP_JUMPIFTRUE || Op(w) == OP_JUMPIFFALSE) {
+      target = FieldB16(w);
+    } else {
+      continue;
+    }
+    if (target < 0 || target > nWords || !isStart(target))
+      reason = "jump into the middle of an instruction or outside the code";
+  }
+  Mem_Free(starts);
+
+  if (reason != nullptr) {
+    if (why) *why = reason;
+    return false;
+  }
+  if (info) info->frameSlots = maxSlot + 1;
+  return true;
+}
+
+}  // namespace VM

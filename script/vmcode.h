@@ -1,0 +1,103 @@
+// The code words of Talmyr functions: opcodes, instruction fields and the check
+// every function's code passes before it can run.
+//
+// An instruction is one 32-bit word (op in bits 0-7, then the fields A, B, C of
+// 8 bits each) followed by 0, 1, 2 or more inline words. Jump targets are
+// absolute word indices into the same function's code.
+#pragma once
+
+#include "host/types.h"
+
+namespace VM {
+
+enum Opcode : int {
+  OP_NOP = 0,
+  OP_LOADNIL = 1,       // A24
+  OP_LOADBOOL = 2,      // A, B16 value
+  OP_LOADNUMBER = 3,    // A24; float bits
+  OP_LOADSTRING = 4,    // A24; text with its NUL in (length + 4) / 4 words
+  OP_LOADUSERDATA = 5,  // A24; value
+  OP_MOVE = 6,          // A src, B16 dst
+  OP_GETGLOBAL = 7,     // A24 dst; name id
+  OP_SETGLOBAL = 8,     // A24 src; name id
+  OP_COPYGLOBAL = 9,    // -; source id, destination id
+  OP_ADD = 10,          // A, B, C dst
+  OP_SUB = 11,
+  OP_MUL = 12,
+  OP_DIV = 13,
+  OP_CONCAT = 14,
+  OP_NOT = 15,          // A src, B16 dst
+  OP_EQ = 16,           // A, B, C dst
+  OP_NE = 17,
+  OP_LT = 18,
+  OP_GT = 19,
+  OP_AND = 20,
+  OP_OR = 21,
+  OP_NEWTABLE = 22,     // A24 dst
+  OP_GETFIELD = 23,     // A table, B16 dst; key
+  OP_GETINDEX = 24,     // A table, B index, C dst
+  OP_SETFIELD = 25,     // A table, B16 src; key
+  OP_SETINDEX = 26,     // A table, B index, C src
+  OP_FOREACH = 27,      // A iterator, B table, C dst
+  OP_NEXT = 28,         // A iterator, B16 dst
+  OP_JUMP = 29,         // A24 target
+  OP_JUMPIFTRUE = 30,   // A, B16 target
+  OP_JUMPIFFALSE = 31,  // A, B16 target
+  OP_CALL = 32,         // A function, B base, C count (unsigned); result slot or -1
+  OP_RETURN = 33,
+  OP_RETURNVALUE = 34,  // A24 src
+  OP_LINE = 35,         // A24 line
+  kNumOpcodes = 36,     // 36 to 255 are skipped
+};
+
+// Instruction fields. C is the third 8-bit register field; as a register it
+// is read 0 to 255 (OP_CALL's argument count likewise).
+constexpr int Op(s32 w) { return w & 0xFF; }
+constexpr int FieldA(s32 w) { return (w >> 8) & 0xFF; }
+constexpr int FieldB(s32 w) { return (w >> 16) & 0xFF; }
+constexpr int FieldC(s32 w) { return (static_cast<u32>(w) >> 24) & 0xFF; }
+constexpr int FieldA24(s32 w) { return w >> 8; }
+constexpr int FieldB16(s32 w) { return w >> 16; }
+
+// Instruction words, as the compiler and tests assemble them.
+constexpr s32 MakeABC(int op, int a, int b, int c) {
+  return static_cast<s32>(static_cast<u32>(op & 0xFF) | static_cast<u32>(a & 0xFF) << 8 |
+                          static_cast<u32>(b & 0xFF) << 16 | static_cast<u32>(c & 0xFF) << 24);
+}
+constexpr s32 MakeA24(int op, int a24) {
+  return static_cast<s32>(static_cast<u32>(op & 0xFF) | static_cast<u32>(a24) << 8);
+}
+constexpr s32 MakeAB16(int op, int a, int b16) {
+  return static_cast<s32>(static_cast<u32>(op & 0xFF) | static_cast<u32>(a & 0xFF) << 8 |
+                          static_cast<u32>(b16) << 16);
+}
+
+static_assert(MakeABC(OP_ADD, 1, 2, 3) == 0x0302010A);
+static_assert(MakeAB16(OP_JUMPIFTRUE, 1, 5) == 0x0005011E);
+
+// Words an OP_LOADSTRING text of `length` characters fills, its NUL included.
+constexpr int StringWords(int length) { return (length + 4) / 4; }
+
+constexpr int kStackSlots = 256;  // slots of the value stack
+
+// What the check learns about a piece of code.
+struct CodeInfo {
+  int frameSlots;  // highest frame slot the code addresses, plus one
+};
+
+// Checks code before it may run: every instruction and its inline words lie
+// inside the nWords words, every string constant ends inside them, register
+// operands of the wide fields address slots 0 to 255, result slots of calls
+// are -1 or 0 to 255, and every jump lands on the first word of an instruction
+// or just past the last word. Running past the end of checked code returns,
+// since the VM keeps one return word behind every function's code.
+// On success fills info (when not null) and returns true; otherwise returns
+// false and, when `why` is not null, points it at a short reason.
+bool CheckCode(const int* code, int nWords, CodeInfo* info, const char** why);
+
+// The words of the instruction at code[pc] (1 + its inline words), or 0 when
+// it does not fit in nWords. Loaders that byte-swap code use it to tell
+// instruction words from the packed text of string constants.
+int InstructionWords(const int* code, int nWords, int pc);
+
+}  // namespace VM

@@ -1,0 +1,422 @@
+#include "script/vmobject.h"
+
+#include <cstring>
+
+#include "core/mempool.h"
+#include "core/snipheap.h"
+#include "script/vm.h"
+
+namespace VM {
+
+const char* const apzTypes[kNumTypes] = {"Nil",   "Boolean",  "Number",   "String",
+                                         "Table", "Function", "Userdata", "Iterator"};
+
+VMObject* maObjects = nullptr;
+u16 mavFreeObjects[kMaxObjects];
+int mnFreeObjects = 0;
+u16 mavTempObjects[kMaxObjects];
+int mnTempObjects = 0;
+
+namespace {
+
+// One iterator record per pool slot, so that a foreach takes no heap memory.
+IteratorData* saIterators = nullptr;
+
+constexpr u32 kPoolBytes = kMaxObjects * sizeof(VMObject);
+u32 sPoolOffset = 0;  // arena offset of maObjects
+
+bool KindMatchesType(u8 kind, int type) {
+  switch (type) {
+    case TYPE_STRING:
+      return kind == KIND_HEAPSTRING || kind == KIND_CONSTSTRING;
+    case TYPE_TABLE:
+      return kind == KIND_TABLE;
+    case TYPE_FUNCTION:
+      return kind == KIND_FUNCTION;
+    case TYPE_ITERATOR:
+      return kind == KIND_ITERATOR;
+    default:
+      return false;
+  }
+}
+
+bool IsCounted(int type) { return type == TYPE_STRING || type == TYPE_TABLE || type == TYPE_FUNCTION; }
+
+void AddTemporary(VMObject* object) {
+  object->tempIndex = static_cast<s16>(mnTempObjects);
+  mavTempObjects[mnTempObjects++] = static_cast<u16>(ObjectIndex(object));
+}
+
+void RemoveTemporary(VMObject* object) {
+  const int at = object->tempIndex;
+  const u16 last = mavTempObjects[--mnTempObjects];
+  mavTempObjects[at] = last;
+  maObjects[last].tempIndex = static_cast<s16>(at);
+  object->tempIndex = -1;
+}
+
+void ClearSlot(VMObject* object) {
+  object->kind = KIND_FREE;
+  object->refCount = 0;
+  object->tempIndex = -1;
+  object->busy = 0;
+  object->classTable.set(nullptr);
+  object->payload.set(nullptr);
+}
+
+// Gives back an object that its maker could not complete (it is still the
+// newest temporary).
+void AbandonObject(VMObject* object) {
+  RemoveTemporary(object);
+  ClearSlot(object);
+  mavFreeObjects[mnFreeObjects++] = static_cast<u16>(ObjectIndex(object));
+}
+
+// Iterators still walking a table that goes away lose it; their next step ends
+// the loop with an error instead of reading the table's released entries.
+void DetachIterators(VMObject* table) {
+  for (int i = 0; i < kMaxObjects && table->busy > 0; ++i) {
+    if (maObjects[i].kind != KIND_ITERATOR) continue;
+    IteratorData* it = &saIterators[i];
+    if (it->table.get() != table) continue;
+    it->table.set(nullptr);
+    it->entry.set(nullptr);
+    --table->busy;
+  }
+}
+
+void ReleaseTableEntries(VMObject* table) {
+  auto* buckets = static_cast<TableBuckets*>(table->payload.get());
+  table->payload.set(nullptr);
+  if (buckets == nullptr) return;
+  for (auto& head : buckets->heads) {
+    TableEntry* entry = head.get();
+    while (entry != nullptr) {
+      TableEntry* next = entry->next.get();  // the pool reuses the entry's first bytes
+      const VarType value = entry->value;
+      mpTableEntryPool->DeletePage(entry);
+      DecreaseObjectRef(&value);
+      entry = next;
+    }
+  }
+  mpTablePool->DeletePage(buckets);
+}
+
+// A constant string no longer needs the code of the function that made it.
+void ReleaseOwner(VMObject* string) {
+  VMObject* owner = string->classTable.get();
+  string->classTable.set(nullptr);
+  if (owner != nullptr && owner->kind == KIND_FUNCTION && owner->busy > 0) --owner->busy;
+}
+
+}  // namespace
+
+const char* TypeName(int type) { return type >= 0 && type < kNumTypes ? apzTypes[type] : "?"; }
+
+bool CreateObjects() {
+  maObjects = static_cast<VMObject*>(_Mem_Alloc(kPoolBytes));
+  saIterators = static_cast<IteratorData*>(_Mem_Alloc(kMaxObjects * sizeof(IteratorData)));
+  if (maObjects == nullptr || saIterators == nullptr) {
+    Mem_Free(maObjects);
+    Mem_Free(saIterators);
+    maObjects = nullptr;
+    saIterators = nullptr;
+    mnFreeObjects = 0;
+    mnTempObjects = 0;
+    return false;
+  }
+  sPoolOffset = host::Arena_ToOffset(maObjects);
+  for (int i = 0; i < kMaxObjects; ++i) {
+    ClearSlot(&maObjects[i]);
+    mavFreeObjects[i] = static_cast<u16>(i);
+    saIterators[i] = IteratorData{};
+  }
+  mnFreeObjects = kMaxObjects;
+  mnTempObjects = 0;
+  return true;
+}
+
+void DestroyObjects() {
+  if (maObjects == nullptr) return;
+  for (int i = 0; i < kMaxObjects; ++i) {
+    if (maObjects[i].kind != KIND_FREE) FreeObject(&maObjects[i]);
+  }
+  Mem_Free(maObjects);
+  Mem_Free(saIterators);
+  maObjects = nullptr;
+  saIterators = nullptr;
+  sPoolOffset = 0;
+  mnFreeObjects = 0;
+  mnTempObjects = 0;
+}
+
+// ---- Checked access ----
+
+int ObjectIndex(const VMObject* object) { return static_cast<int>(object - maObjects); }
+
+u32 ObjectWord(const VMObject* object) { return object ? host::Arena_ToOffset(object) : 0; }
+
+VMObject* ObjectFromWord(u32 word) {
+  const u32 rel = word - sPoolOffset;  // wraps for words below the pool
+  if (maObjects == nullptr || rel >= kPoolBytes || rel % sizeof(VMObject) != 0) return nullptr;
+  VMObject* object = &maObjects[rel / sizeof(VMObject)];
+  return object->kind == KIND_FREE ? nullptr : object;
+}
+
+VMObject* CheckObject(const VMObject* object) {
+  if (object == nullptr || maObjects == nullptr) return nullptr;
+  return ObjectFromWord(host::Arena_Contains(object) ? host::Arena_ToOffset(object) : 0);
+}
+
+VMObject* GetObject(const VarType* v) {
+  VMObject* object = ObjectFromWord(v->value);
+  return object != nullptr && KindMatchesType(object->kind, v->type) ? object : nullptr;
+}
+
+VMObject* GetTable(const VarType* v) { return v->type == TYPE_TABLE ? GetObject(v) : nullptr; }
+
+VMObject* GetFunction(const VarType* v) { return v->type == TYPE_FUNCTION ? GetObject(v) : nullptr; }
+
+const char* GetString(const VarType* v) {
+  if (v->type != TYPE_STRING) return nullptr;
+  const VMObject* string = GetObject(v);
+  return string ? StringText(string) : nullptr;
+}
+
+const char* StringText(const VMObject* string) {
+  return static_cast<const char*>(string->payload.get());
+}
+
+FunctionData* GetFunctionData(const VMObject* function) {
+  return static_cast<FunctionData*>(function->payload.get());
+}
+
+IteratorData* GetIteratorData(const VMObject* iterator) {
+  return static_cast<IteratorData*>(iterator->payload.get());
+}
+
+// ---- Values ----
+
+void SetNil(VarType* v) { *v = VarType{}; }
+
+void SetBool(VarType* v, int b) { *v = VarType{TYPE_BOOLEAN, 0, static_cast<u32>(b)}; }
+
+void SetNumber(VarType* v, float f) { *v = VarType{TYPE_NUMBER, 0, std::bit_cast<u32>(f)}; }
+
+void SetUserdata(VarType* v, u32 word) { *v = VarType{TYPE_USERDATA, 0, word}; }
+
+void SetString(VarType* v, VMObject* string) { *v = VarType{TYPE_STRING, 0, ObjectWord(string)}; }
+
+void SetTable(VarType* v, VMObject* table) { *v = VarType{TYPE_TABLE, 0, ObjectWord(table)}; }
+
+void SetFunction(VarType* v, VMObject* function) { *v = VarType{TYPE_FUNCTION, 0, ObjectWord(function)}; }
+
+// ---- Creation ----
+
+VMObject* NewObject() {
+  if (mnFreeObjects == 0) {
+    Error("Couldn't allocate a script object: all %d are in use", kMaxObjects);
+    return nullptr;
+  }
+  VMObject* object = &maObjects[mavFreeObjects[--mnFreeObjects]];
+  AddTemporary(object);
+  return object;
+}
+
+VMObject* NewString(int size) {
+  if (size < 0) size = 0;
+  VMObject* string = NewObject();
+  if (string == nullptr) return nullptr;
+  void* text = _Mem_Alloc(static_cast<u32>(size));
+  if (text == nullptr) {
+    Error("Couldn't allocate memory for a string of %d bytes", size);
+    AbandonObject(string);
+    return nullptr;
+  }
+  string->kind = KIND_HEAPSTRING;
+  string->payload.set(text);
+  return string;
+}
+
+VMObject* NewString(const char* text) {
+  if (text == nullptr) text = "";
+  const size_t size = std::strlen(text) + 1;
+  VMObject* string = NewString(static_cast<int>(size));
+  if (string != nullptr) std::memcpy(string->payload.get(), text, size);
+  return string;
+}
+
+VMObject* NewTable(VMObject* classTable) {
+  VMObject* table = NewObject();
+  if (table == nullptr) return nullptr;
+  auto* buckets = mpTablePool ? static_cast<TableBuckets*>(mpTablePool->AllocDataPage()) : nullptr;
+  if (buckets == nullptr) {
+    Error("Couldn't allocate a table: all %d are in use", kTablePoolSize);
+    AbandonObject(table);
+    return nullptr;
+  }
+  for (auto& head : buckets->heads) head.set(nullptr);
+  table->kind = KIND_TABLE;
+  table->classTable.set(classTable);
+  table->payload.set(buckets);
+  return table;
+}
+
+VMObject* NewIterator() {
+  VMObject* iterator = NewObject();
+  if (iterator == nullptr) return nullptr;
+  IteratorData* data = &saIterators[ObjectIndex(iterator)];
+  *data = IteratorData{};
+  iterator->kind = KIND_ITERATOR;
+  iterator->payload.set(data);
+  return iterator;
+}
+
+VMObject* NewFunction(unsigned nameId, int nParams, const int* code, int nWords, int fileTag) {
+  CodeInfo info{};
+  const char* why = nullptr;
+  if (!CheckCode(code, nWords, &info, &why)) {
+    Error("Function 0x%08x refused: %s", nameId, why);
+    return nullptr;
+  }
+  VMObject* function = NewObject();
+  if (function == nullptr) return nullptr;
+  auto* data = static_cast<FunctionData*>(_Mem_Alloc(sizeof(FunctionData)));
+  auto* copy = static_cast<int*>(_Mem_Alloc(static_cast<u32>(nWords + 1) * sizeof(int)));
+  if (data == nullptr || copy == nullptr) {
+    Error("Couldn't allocate memory for function 0x%08x", nameId);
+    Mem_Free(data);
+    Mem_Free(copy);
+    AbandonObject(function);
+    return nullptr;
+  }
+  if (nWords > 0) std::memcpy(copy, code, static_cast<size_t>(nWords) * sizeof(int));
+  copy[nWords] = OP_RETURN;  // a function that runs off its end returns nil
+  *data = FunctionData{nameId, nParams, nWords, copy, nullptr, nullptr, static_cast<u32>(fileTag),
+                       info.frameSlots};
+  function->kind = KIND_FUNCTION;
+  function->payload.set(data);
+  return function;
+}
+
+VMObject* NewFunction(unsigned nameId, int argc, NativeFunction fn, void* userdata) {
+  VMObject* function = NewObject();
+  if (function == nullptr) return nullptr;
+  auto* data = static_cast<FunctionData*>(_Mem_Alloc(sizeof(FunctionData)));
+  if (data == nullptr) {
+    Error("Couldn't allocate memory for function 0x%08x", nameId);
+    AbandonObject(function);
+    return nullptr;
+  }
+  *data = FunctionData{nameId, argc, 0, nullptr, fn, userdata, 0, 0};
+  function->kind = KIND_FUNCTION;
+  function->payload.set(data);
+  return function;
+}
+
+// ---- References ----
+
+void LockObject(VMObject* object) {
+  object = CheckObject(object);
+  if (object == nullptr) {
+    Error("LockObject of something that is not a live script object");
+    return;
+  }
+  if (object->refCount == 0) RemoveTemporary(object);
+  ++object->refCount;
+}
+
+void UnlockObject(VMObject* object) {
+  object = CheckObject(object);
+  if (object == nullptr || object->refCount <= 0) {
+    Error("UnlockObject of an object that holds no reference");
+    return;
+  }
+  if (--object->refCount > 0) return;
+  if (object->kind == KIND_FUNCTION && object->busy > 0) {
+    // Its code is still running or still holds constant strings: it becomes a
+    // temporary again and goes with a later collection.
+    AddTemporary(object);
+    return;
+  }
+  DeleteObject(object);
+  mavFreeObjects[mnFreeObjects++] = static_cast<u16>(ObjectIndex(object));
+}
+
+void DecreaseObjectRef(const VarType* v) {
+  if (!IsCounted(v->type)) return;
+  if (VMObject* object = GetObject(v)) UnlockObject(object);
+}
+
+bool IsVMObject(const VarType* v) { return v->type == TYPE_STRING || v->type == TYPE_TABLE; }
+
+void DeleteObject(VMObject* object) {
+  switch (object->kind) {
+    case KIND_HEAPSTRING:
+      Mem_Free(object->payload.get());
+      break;
+    case KIND_CONSTSTRING:
+      ReleaseOwner(object);
+      break;
+    case KIND_TABLE:
+      if (object->busy > 0) DetachIterators(object);
+      ReleaseTableEntries(object);
+      break;
+    case KIND_ITERATOR: {
+      IteratorData* data = GetIteratorData(object);
+      if (VMObject* table = data->table.get(); table != nullptr && table->busy > 0) --table->busy;
+      *data = IteratorData{};
+      break;
+    }
+    case KIND_FUNCTION: {
+      FunctionData* data = GetFunctionData(object);
+      if (data != nullptr) {
+        Mem_Free(data->code);
+        Mem_Free(data);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  ClearSlot(object);
+}
+
+void FreeObject(VMObject* object) {
+  // Tables go with their pools; constant strings own nothing.
+  switch (object->kind) {
+    case KIND_HEAPSTRING:
+      Mem_Free(object->payload.get());
+      break;
+    case KIND_FUNCTION: {
+      FunctionData* data = GetFunctionData(object);
+      if (data != nullptr) {
+        Mem_Free(data->code);
+        Mem_Free(data);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  ClearSlot(object);
+}
+
+void CollectGarbage() {
+  // Functions whose code is still in use stay on the list; everything else goes.
+  int kept = 0;
+  for (int i = 0; i < mnTempObjects; ++i) {
+    VMObject* object = &maObjects[mavTempObjects[i]];
+    if (object->kind == KIND_FUNCTION && object->busy > 0) {
+      object->tempIndex = static_cast<s16>(kept);
+      mavTempObjects[kept++] = mavTempObjects[i];
+      continue;
+    }
+    object->tempIndex = -1;
+    DeleteObject(object);
+    mavFreeObjects[mnFreeObjects++] = mavTempObjects[i];
+  }
+  mnTempObjects = kept;
+}
+
+}  // namespace VM

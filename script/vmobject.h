@@ -1,0 +1,175 @@
+// Script values and the pool of script objects of the Talmyr virtual machine.
+//
+// A value (`VM::VarType`) is eight bytes: a type, flags and one 32-bit word.
+// Strings, tables, iterators and functions are `VM::VMObject`s of one fixed
+// pool of 3072; a value of those types holds the object's arena offset. Every
+// use of such a word goes through the checked lookups below (inside the pool,
+// on an element boundary, a live object of the kind the type names), so a
+// forged or stale value is refused instead of being followed.
+//
+// Strings, tables and functions are reference counted. Every object is born a
+// temporary (reference count 0, on the list of temporaries); storing it in a
+// global, a table entry or a native holder locks it, and the last unlock
+// deletes it at once. `VM::CollectGarbage` deletes whatever is still temporary.
+#pragma once
+
+#include <bit>
+
+#include "host/arena.h"
+#include "host/types.h"
+
+namespace VM {
+
+// ---- Values ----
+
+enum : s16 {
+  TYPE_NIL = 0,
+  TYPE_BOOLEAN = 1,
+  TYPE_NUMBER = 2,
+  TYPE_STRING = 3,
+  TYPE_TABLE = 4,
+  TYPE_FUNCTION = 5,
+  TYPE_USERDATA = 6,
+  TYPE_ITERATOR = 7,
+};
+constexpr int kNumTypes = 8;
+
+// "Nil", "Boolean", "Number", "String", "Table", "Function", "Userdata", "Iterator".
+extern const char* const apzTypes[kNumTypes];
+// The name of a type for messages; "?" for a type field outside 0 to 7.
+const char* TypeName(int type);
+
+// Flags of a Number global that native code defines as an engine constant: it
+// survives the clearing of a script file's globals. The VM itself writes 0.
+constexpr u16 VARFLAG_CONSTANT = 1;
+
+struct VarType {
+  s16 type = TYPE_NIL;
+  u16 flags = 0;
+  // Boolean: 0 false, else true. Number: float bits. String, Table, Function,
+  // Iterator: arena offset of the object. Userdata: any word (a name id, a
+  // TalmyrObject handle, a constant).
+  u32 value = 0;
+
+  float GetNumber() const { return std::bit_cast<float>(value); }
+};
+static_assert(sizeof(VarType) == 8, "a script value is eight bytes");
+
+// ---- Objects ----
+
+enum : u8 {
+  KIND_HEAPSTRING = 0,   // owns a heap character array
+  KIND_CONSTSTRING = 1,  // text inside the code words of the function that made it
+  KIND_TABLE = 2,
+  KIND_ITERATOR = 3,
+  KIND_FUNCTION = 4,
+  KIND_FREE = 0xFF,
+};
+
+struct VMObject {
+  u8 kind;
+  u8 reserved;
+  s16 refCount;   // stored references
+  s16 tempIndex;  // position in the list of temporaries, -1 when not on it
+  // Tables: iterators walking the table (they are detached when it goes).
+  // Functions: calls running its code plus constant strings pointing into it;
+  // while non-zero the code is kept even when the last reference goes.
+  u16 busy;
+  // Tables: the class table searched first, or null (no reference is held).
+  // Constant strings: the function whose code holds the text.
+  host::ArenaRef<VMObject> classTable;
+  host::ArenaRef<void> payload;  // by kind: characters, buckets, iterator or function record
+};
+static_assert(sizeof(VMObject) == 16);
+
+// A native function: argument count and absolute result slot (-1 for none).
+using NativeFunction = void (*)(int nArgs, int retSlot);
+
+struct FunctionData {
+  u32 nameId;        // CRC-32 of the function's (qualified) name
+  int nParams;       // script: parameters; native: registered count, -1 any (never checked)
+  int nWords;        // code words, 0 for a native
+  int* code;         // owned copy followed by one closing return word; null for a native
+  NativeFunction native;
+  void* userdata;    // natives only
+  u32 fileTag;       // CRC-32 of the defining script file's name, 0 for natives
+  int frameSlots;    // frame slots the code addresses (from the code check)
+};
+
+struct TableEntry {
+  host::ArenaRef<TableEntry> next;
+  u32 key;
+  VarType value;
+};
+static_assert(sizeof(TableEntry) == 16);
+
+constexpr int kTableBuckets = 17;
+struct TableBuckets {
+  host::ArenaRef<TableEntry> heads[kTableBuckets];
+};
+
+struct IteratorData {
+  host::ArenaRef<VMObject> table;    // not counted; null once the table is gone
+  host::ArenaRef<TableEntry> entry;  // current entry, null before the first step
+  int nextBucket;                    // next bucket to scan, 0 to 17
+};
+
+constexpr int kMaxObjects = 3072;
+constexpr int kTablePoolSize = 1024;        // bucket arrays
+constexpr int kTableEntryPoolSize = 4096;   // table entries
+
+extern VMObject* maObjects;  // the pool (in the arena), kMaxObjects entries
+extern u16 mavFreeObjects[kMaxObjects];
+extern int mnFreeObjects;
+extern u16 mavTempObjects[kMaxObjects];
+extern int mnTempObjects;
+
+// Creation. Each new object is a temporary. All return null after a message
+// through VM::Error when the pool (or the memory behind the object) is spent.
+VMObject* NewObject();
+VMObject* NewString(int size);  // uninitialised array of size bytes
+VMObject* NewString(const char* text);
+VMObject* NewTable(VMObject* classTable);
+VMObject* NewIterator();
+// A script function: copies the words after checking them (VM::CheckCode);
+// code that fails the check is refused.
+VMObject* NewFunction(unsigned nameId, int nParams, const int* code, int nWords, int fileTag);
+VMObject* NewFunction(unsigned nameId, int argc, NativeFunction fn, void* userdata);
+
+// References.
+void LockObject(VMObject* object);
+void UnlockObject(VMObject* object);
+void DecreaseObjectRef(const VarType* v);  // String, Table and Function values
+bool IsVMObject(const VarType* v);         // String and Table values
+void DeleteObject(VMObject* object);
+void FreeObject(VMObject* object);  // teardown only (VM::Destroy)
+void CollectGarbage();
+
+// Checked access. A value word or pointer that is not a live object of the
+// expected kind gives null.
+u32 ObjectWord(const VMObject* object);  // the value word of an object
+VMObject* ObjectFromWord(u32 word);      // any live object
+VMObject* CheckObject(const VMObject* object);  // a pointer into the pool at a live object
+VMObject* GetObject(const VarType* v);   // the object of a String/Table/Function/Iterator value
+VMObject* GetTable(const VarType* v);
+VMObject* GetFunction(const VarType* v);
+const char* GetString(const VarType* v);  // the characters of a String value
+const char* StringText(const VMObject* string);
+FunctionData* GetFunctionData(const VMObject* function);
+IteratorData* GetIteratorData(const VMObject* iterator);
+int ObjectIndex(const VMObject* object);
+
+// Filling values (flags 0).
+void SetNil(VarType* v);
+void SetBool(VarType* v, int b);
+void SetNumber(VarType* v, float f);
+void SetUserdata(VarType* v, u32 word);
+void SetString(VarType* v, VMObject* string);
+void SetTable(VarType* v, VMObject* table);
+void SetFunction(VarType* v, VMObject* function);
+
+// Internal to the VM: lays out and tears down the pool.
+bool CreateObjects();
+void DestroyObjects();
+
+}  // namespace VM

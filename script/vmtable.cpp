@@ -1,0 +1,162 @@
+#include "script/vmtable.h"
+
+#include <new>
+
+#include "core/crc32.h"
+#include "core/mempool.h"
+#include "script/vm.h"
+
+namespace VM {
+
+MemPool* mpTablePool = nullptr;
+MemPool* mpTableEntryPool = nullptr;
+
+namespace {
+
+TableBuckets* BucketsOf(const VMObject* table) { return static_cast<TableBuckets*>(table->payload.get()); }
+
+VarType* FindInChain(const VMObject* table, unsigned key, unsigned bucket) {
+  for (TableEntry* e = BucketsOf(table)->heads[bucket].get(); e != nullptr; e = e->next.get()) {
+    if (e->key == key) return &e->value;
+  }
+  return nullptr;
+}
+
+bool IsCounted(const VarType& v) {
+  return v.type == TYPE_STRING || v.type == TYPE_TABLE || v.type == TYPE_FUNCTION;
+}
+
+void LockValue(const VarType& v) {
+  if (!IsCounted(v)) return;
+  if (VMObject* object = GetObject(&v)) LockObject(object);
+}
+
+VMObject* LiveTable(const VMObject* table) {
+  VMObject* object = CheckObject(table);
+  return object != nullptr && object->kind == KIND_TABLE ? object : nullptr;
+}
+
+}  // namespace
+
+bool CreateTables() {
+  mpTablePool = new MemPool(kTablePoolSize, static_cast<int>(sizeof(TableBuckets)));
+  mpTableEntryPool = new MemPool(kTableEntryPoolSize, static_cast<int>(sizeof(TableEntry)));
+  return mpTablePool != nullptr && mpTableEntryPool != nullptr &&
+         mpTablePool->GetNumElements() == kTablePoolSize &&
+         mpTableEntryPool->GetNumElements() == kTableEntryPoolSize;
+}
+
+void DestroyTables() {
+  delete mpTablePool;
+  delete mpTableEntryPool;
+  mpTablePool = nullptr;
+  mpTableEntryPool = nullptr;
+}
+
+unsigned MakeTableKey(const VarType* v) {
+  switch (v->type) {
+    case TYPE_STRING:
+      if (const char* text = GetString(v)) return Halvoran::Crc32(text).Value();
+      Error("A table index holds a string that no longer exists");
+      return 0;
+    case TYPE_NUMBER:
+    case TYPE_USERDATA:
+      return v->value;
+    default:
+      Error("Don't know how to index a table using a type '%s'", TypeName(v->type));
+      return 0;
+  }
+}
+
+VarType* GetTableVar(const VMObject* table, unsigned key) {
+  table = LiveTable(table);
+  if (table == nullptr) return nullptr;
+  const unsigned bucket = key % kTableBuckets;
+  // A class table that has been released is passed over.
+  const VMObject* classTable = table->classTable.get();
+  if (classTable != nullptr && classTable->kind == KIND_TABLE) {
+    if (VarType* slot = FindInChain(classTable, key, bucket)) return slot;
+  }
+  return FindInChain(table, key, bucket);
+}
+
+void SetTableVar(VMObject* table, unsigned key, const VarType* v) {
+  table = LiveTable(table);
+  if (table == nullptr) {
+    Error("Attempt to set a field of something that is not a table");
+    return;
+  }
+  const VarType value = *v;  // v may be the very slot that changes
+  if (VarType* slot = GetTableVar(table, key)) {
+    // The new value is locked before the old one is released, so storing a
+    // value over itself never deletes it.
+    const VarType old = *slot;
+    LockValue(value);
+    *slot = value;
+    DecreaseObjectRef(&old);
+    return;
+  }
+  auto* entry = static_cast<TableEntry*>(mpTableEntryPool->AllocDataPage());
+  if (entry == nullptr) {
+    Error("Couldn't allocate memory for table key");
+    return;
+  }
+  host::ArenaRef<TableEntry>& head = BucketsOf(table)->heads[key % kTableBuckets];
+  entry->next = head;
+  entry->key = key;
+  entry->value = value;
+  head.set(entry);
+  LockValue(value);
+}
+
+void SetTableUserdata(VMObject* table, unsigned key, u32 value) {
+  VarType v;
+  SetUserdata(&v, value);
+  SetTableVar(table, key, &v);
+}
+
+void TableCall(VMObject* table, TableCallback fn, void* ctx) {
+  table = LiveTable(table);
+  if (table == nullptr) return;
+  for (int b = 0; b < kTableBuckets; ++b) {
+    for (TableEntry* e = BucketsOf(table)->heads[b].get(); e != nullptr; e = e->next.get()) {
+      fn(static_cast<int>(e->key), &e->value, ctx);
+    }
+  }
+}
+
+void TableGetNext(int iterSlot, int dstSlot) {
+  VarType* iterValue = &mpStack[iterSlot];
+  VMObject* iterator = iterValue->type == TYPE_ITERATOR ? GetObject(iterValue) : nullptr;
+  IteratorData* it = iterator ? GetIteratorData(iterator) : nullptr;
+  VMObject* table = it ? it->table.get() : nullptr;
+  if (table == nullptr) {
+    if (iterator == nullptr)
+      Error("foreach step on a value of type '%s'", TypeName(iterValue->type));
+    else if (it->nextBucket < kTableBuckets)
+      Error("foreach over a table that no longer exists");
+    SetNil(&mpStack[iterSlot]);
+    SetNil(&mpStack[dstSlot]);
+    return;
+  }
+
+  TableEntry* entry = it->entry.get();
+  if (entry != nullptr) entry = entry->next.get();
+  while (entry == nullptr && it->nextBucket < kTableBuckets) {
+    entry = BucketsOf(table)->heads[it->nextBucket++].get();
+  }
+  if (entry != nullptr) {
+    it->entry.set(entry);
+    mpStack[dstSlot] = entry->value;
+    return;
+  }
+  // Exhausted: the iterator lets go of the table at once.
+  it->nextBucket = kTableBuckets;
+  it->entry.set(nullptr);
+  it->table.set(nullptr);
+  if (table->busy > 0) --table->busy;
+  SetNil(&mpStack[iterSlot]);
+  SetNil(&mpStack[dstSlot]);
+}
+
+}  // namespace VM

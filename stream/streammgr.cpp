@@ -1,0 +1,5 @@
+#include "stream/streammgr.h"
+
+StreamMgr* StreamMgr::mpMgr = nullptr;
+
+void StreamMgr::Destroy() { mpMgr = nullptr; }
