@@ -271,8 +271,10 @@ void DescMgr::FreeRecord(Record* record) {
 }
 
 // Enters records into the table in file order. A record already there under
-// the same name id, whatever its type, is replaced and freed.
-void DescMgr::Install(Record** records, int count, const char* fileName) {
+// the same name id, whatever its type, is replaced and freed. False when a
+// record found no room in the table (it is dropped with a message).
+bool DescMgr::Install(Record** records, int count, const char* fileName) {
+  bool all = true;
   for (int i = 0; i < count; ++i) {
     Record* record = records[i];
     auto* old = static_cast<Record*>(HashTab_Find(mpTable, record->nameId));
@@ -283,8 +285,10 @@ void DescMgr::Install(Record** records, int count, const char* fileName) {
       OSReport("DescMgr: %s: no room for the table entry of record 0x%08x; record dropped\n", FileLabel(fileName),
                record->nameId);
       FreeRecord(record);
+      all = false;
     }
   }
+  return all;
 }
 
 void DescMgr::Discard(Record** records, int count) {
@@ -349,8 +353,7 @@ int DescMgr::AddXML(const char* text, int size, int group, const char* fileName)
     mgr->Discard(pending, numPending);
     return 0;
   }
-  mgr->Install(pending, numPending, fileName);
-  return 1;
+  return mgr->Install(pending, numPending, fileName) ? 1 : 0;
 }
 
 bool DescMgr::ValidateBinaryRecord(const DescType& type, const u8* data, const char* fileName, u32 at) const {
@@ -436,8 +439,7 @@ int DescMgr::LoadFile(const char* data, int size, const char* fileName) {
     pending[numPending++] = record;
     at += static_cast<u32>(sizeof header) + dataSize;
   }
-  mgr->Install(pending, numPending, fileName);
-  return 1;
+  return mgr->Install(pending, numPending, fileName) ? 1 : 0;
 }
 
 void DescMgr::Fixup() {

@@ -117,7 +117,7 @@ class DescMgr : public HeapAllocated {
   void RebuildKeywords();
   Record* NewRecord(u32 nameId, u32 typeId, u32 group, int size);
   void FreeRecord(Record* record);
-  void Install(Record** records, int count, const char* fileName);
+  bool Install(Record** records, int count, const char* fileName);
   void Discard(Record** records, int count);
   bool ValidateBinaryRecord(const DescType& type, const u8* data, const char* fileName, u32 at) const;
 

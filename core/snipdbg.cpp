@@ -1,11 +1,13 @@
 #include "core/snipdbg.h"
 
 #include <cstdarg>
-#include <cstdio>
 
+#include "host/os.h"
+
+// Goes to the program's log, like every other report.
 void DbgPrintf(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::vfprintf(stderr, format, args);
+  OSVReport(format, args);
   va_end(args);
 }

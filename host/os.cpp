@@ -42,10 +42,13 @@ void OSPanic(const char* file, int line, const char* format, ...) {
 namespace host {
 
 bool SetLogFile(const char* path) {
-  // "e": closed across the re-execution of a restart.
-  std::FILE* file = std::fopen(path, "we");
-  if (file == nullptr) return false;
-  std::setvbuf(file, nullptr, _IOLBF, 0);  // a crash keeps every finished line
+  std::FILE* file = nullptr;
+  if (path != nullptr) {
+    // "e": closed across the re-execution of a restart.
+    file = std::fopen(path, "we");
+    if (file == nullptr) return false;
+    std::setvbuf(file, nullptr, _IOLBF, 0);  // a crash keeps every finished line
+  }
   std::FILE* old = sLog.exchange(file, std::memory_order_acq_rel);
   if (old != nullptr) std::fclose(old);
   return true;

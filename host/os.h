@@ -25,7 +25,7 @@ void OSVReport(const char* format, va_list args);
 namespace host {
 
 // Sends the log to a file, created or emptied; false (and the log unchanged)
-// when it cannot be opened.
+// when it cannot be opened. Null sends it back to standard error.
 bool SetLogFile(const char* path);
 
 // A headless run has no window and no sound device: every platform layer uses

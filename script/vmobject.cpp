@@ -40,6 +40,11 @@ bool KindMatchesType(u8 kind, int type) {
   }
 }
 
+// Frees a heap block that may be missing.
+void Release(void* block) {
+  if (block != nullptr) Mem_Free(block);
+}
+
 bool IsCounted(int type) { return type == TYPE_STRING || type == TYPE_TABLE || type == TYPE_FUNCTION; }
 
 void AddTemporary(VMObject* object) {
@@ -117,8 +122,8 @@ bool CreateObjects() {
   maObjects = static_cast<VMObject*>(_Mem_Alloc(kPoolBytes));
   saIterators = static_cast<IteratorData*>(_Mem_Alloc(kMaxObjects * sizeof(IteratorData)));
   if (maObjects == nullptr || saIterators == nullptr) {
-    Mem_Free(maObjects);
-    Mem_Free(saIterators);
+    Release(maObjects);
+    Release(saIterators);
     maObjects = nullptr;
     saIterators = nullptr;
     mnFreeObjects = 0;
@@ -169,16 +174,17 @@ VMObject* CheckObject(const VMObject* object) {
 }
 
 VMObject* GetObject(const VarType* v) {
+  if (v == nullptr) return nullptr;
   VMObject* object = ObjectFromWord(v->value);
   return object != nullptr && KindMatchesType(object->kind, v->type) ? object : nullptr;
 }
 
-VMObject* GetTable(const VarType* v) { return v->type == TYPE_TABLE ? GetObject(v) : nullptr; }
+VMObject* GetTable(const VarType* v) { return v && v->type == TYPE_TABLE ? GetObject(v) : nullptr; }
 
-VMObject* GetFunction(const VarType* v) { return v->type == TYPE_FUNCTION ? GetObject(v) : nullptr; }
+VMObject* GetFunction(const VarType* v) { return v && v->type == TYPE_FUNCTION ? GetObject(v) : nullptr; }
 
 const char* GetString(const VarType* v) {
-  if (v->type != TYPE_STRING) return nullptr;
+  if (v == nullptr || v->type != TYPE_STRING) return nullptr;
   const VMObject* string = GetObject(v);
   return string ? StringText(string) : nullptr;
 }
@@ -247,6 +253,10 @@ VMObject* NewString(const char* text) {
 }
 
 VMObject* NewTable(VMObject* classTable) {
+  if (classTable != nullptr && (CheckObject(classTable) == nullptr || classTable->kind != KIND_TABLE)) {
+    Error("NewTable with a class table that is not a live table");
+    classTable = nullptr;
+  }
   VMObject* table = NewObject();
   if (table == nullptr) return nullptr;
   auto* buckets = mpTablePool ? static_cast<TableBuckets*>(mpTablePool->AllocDataPage()) : nullptr;
@@ -285,8 +295,8 @@ VMObject* NewFunction(unsigned nameId, int nParams, const int* code, int nWords,
   auto* copy = static_cast<int*>(_Mem_Alloc(static_cast<u32>(nWords + 1) * sizeof(int)));
   if (data == nullptr || copy == nullptr) {
     Error("Couldn't allocate memory for function 0x%08x", nameId);
-    Mem_Free(data);
-    Mem_Free(copy);
+    Release(data);
+    Release(copy);
     AbandonObject(function);
     return nullptr;
   }
@@ -371,7 +381,7 @@ void DeleteObject(VMObject* object) {
     case KIND_FUNCTION: {
       FunctionData* data = GetFunctionData(object);
       if (data != nullptr) {
-        Mem_Free(data->code);
+        Release(data->code);
         Mem_Free(data);
       }
       break;
@@ -391,7 +401,7 @@ void FreeObject(VMObject* object) {
     case KIND_FUNCTION: {
       FunctionData* data = GetFunctionData(object);
       if (data != nullptr) {
-        Mem_Free(data->code);
+        Release(data->code);
         Mem_Free(data);
       }
       break;

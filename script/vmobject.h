@@ -146,7 +146,7 @@ void FreeObject(VMObject* object);  // teardown only (VM::Destroy)
 void CollectGarbage();
 
 // Checked access. A value word or pointer that is not a live object of the
-// expected kind gives null.
+// expected kind gives null; so does a null value pointer.
 u32 ObjectWord(const VMObject* object);  // the value word of an object
 VMObject* ObjectFromWord(u32 word);      // any live object
 VMObject* CheckObject(const VMObject* object);  // a pointer into the pool at a live object

@@ -1,6 +1,8 @@
 // Script values, the object pool, reference counts, temporaries, tables and globals.
 #include "tests/script/vmtest.h"
 
+#include <functional>
+
 #include "core/mempool.h"
 
 namespace {
@@ -25,7 +27,7 @@ TEST_F(ObjectTest, ObjectsComeFromTheTopOfTheFreeStackAndThePoolIsRefusedWhenSpe
   EXPECT_EQ(first->refCount, 0);
   EXPECT_EQ(first->tempIndex, 0);
 
-  for (int i = 1; i < VM::kMaxObjects; ++i) ASSERT_NE(VM::NewTable(nullptr) == nullptr && i >= 1024, true);
+  for (int i = 1; i < VM::kMaxObjects; ++i) ASSERT_NE(VM::NewString("x"), nullptr);
   const int errors = VM::GetErrorCount();
   EXPECT_EQ(VM::NewString("one too many"), nullptr);
   EXPECT_EQ(VM::GetErrorCount(), errors + 1);
@@ -44,6 +46,45 @@ TEST_F(ObjectTest, TableBucketPoolExhaustionRefusesTheTableAndGivesTheSlotBack) 
   EXPECT_EQ(VM::NewTable(nullptr), nullptr);
   EXPECT_EQ(VM::mnFreeObjects, freeBefore);
   EXPECT_EQ(VM::mnTempObjects, VM::kTablePoolSize);
+}
+
+TEST_F(ObjectTest, AllocationFailuresGiveTheSlotBack) {
+  const s32 code[] = {VM::OP_RETURN};
+  struct Case {
+    const char* what;
+    std::function<VMObject*()> make;
+  };
+  const Case cases[] = {
+      {"string", [] { return VM::NewString("text"); }},
+      {"script function", [&] { return VM::NewFunction(1, 0, code, 1, 0); }},
+      {"native function", [] { return VM::NewFunction(1, 0, [](int, int) {}, nullptr); }},
+  };
+  for (const Case& c : cases) {
+    VMObject* before = VM::NewString("marker");
+    Mem_FailAllocation(c.what == std::string("script function") ? 2 : 1);  // past the code check's own block
+    EXPECT_EQ(c.make(), nullptr) << c.what;
+    Mem_FailAllocation(0);
+    EXPECT_EQ(VM::mavTempObjects[VM::mnTempObjects - 1], VM::ObjectIndex(before)) << c.what;
+    EXPECT_EQ(VM::NewString("next")->tempIndex, before->tempIndex + 1) << c.what;
+  }
+}
+
+TEST(ObjectTestNoMachine, AMachineWithoutMemoryRefusesWork) {
+  Mem_InitCoreHeaps();
+  Mem_FailAllocation(1);
+  VM::Create();
+  Mem_FailAllocation(0);
+  EXPECT_FALSE(VM::IsCreated());
+  EXPECT_EQ(VM::NewString("x"), nullptr);
+  EXPECT_EQ(VM::NewTable(nullptr), nullptr);
+  const VarType v{VM::TYPE_NUMBER, 0, 0};
+  VM::SetVar(Id("g"), &v);
+  EXPECT_EQ(VM::GetVar(Id("g")), nullptr);
+  VM::Call(Id("g"), 0, 0, 0);
+  VM::CollectGarbage();
+  VM::Create();
+  EXPECT_TRUE(VM::IsCreated());
+  VM::Destroy();
 }
 
 TEST_F(ObjectTest, LockTakesAnObjectOffTheTemporariesAndTheLastUnlockDeletesIt) {
@@ -114,7 +155,6 @@ TEST_F(ObjectTest, StoringAValueOverItselfKeepsIt) {
   EXPECT_EQ(child->refCount, 1);
 
   VM::SetVar(Id("g"), &v);
-  VM::UnlockObject(t);  // not locked: refused
   VM::SetVar(Id("g"), VM::GetVar(Id("g")));
   EXPECT_EQ(child->refCount, 2);
 }
@@ -184,14 +224,14 @@ TEST_F(ObjectTest, FlushVarsClearsOneFilesFunctionsAndOptionallyItsPlainGlobals)
   const int tag = static_cast<int>(Id("level1.ds"));
   Asm body;
   body.a24(VM::OP_RETURN, 0);
-  struct Global {
+  struct Entry {
     const char* name;
     VarType value;
     bool keptByFull;
   };
   VarType constant = Num(5);
   constant.flags = VM::VARFLAG_CONSTANT;
-  std::vector<Global> globals = {
+  std::vector<Entry> globals = {
       {"n", Num(3), false},
       {"b", VarType{VM::TYPE_BOOLEAN, 0, 1}, false},
       {"nil", VarType{}, false},
@@ -200,8 +240,8 @@ TEST_F(ObjectTest, FlushVarsClearsOneFilesFunctionsAndOptionallyItsPlainGlobals)
       {"t", Table(VM::NewTable(nullptr)), true},
       {"u", Userdata(9), true},
   };
-  for (const Global& g : globals) VM::SetVar(Id(g.name), &g.value);
-  Global(("mine"), body, 0, tag);
+  for (const Entry& g : globals) VM::SetVar(Id(g.name), &g.value);
+  Global("mine", body, 0, tag);
   Global("theirs", body, 0, static_cast<int>(Id("level2.ds")));
   VMObject* mine = VM::GetFunction(VM::GetVar(Id("mine")));
 
@@ -209,12 +249,12 @@ TEST_F(ObjectTest, FlushVarsClearsOneFilesFunctionsAndOptionallyItsPlainGlobals)
   ASSERT_NE(VM::GetVar(Id("mine")), nullptr);
   EXPECT_EQ(VM::GetVar(Id("mine"))->type, VM::TYPE_NIL);
   EXPECT_EQ(mine->kind, VM::KIND_FREE);
-  for (const Global& g : globals) EXPECT_NE(VM::GetVar(Id(g.name)), nullptr) << g.name;
+  for (const Entry& g : globals) EXPECT_NE(VM::GetVar(Id(g.name)), nullptr) << g.name;
 
   VM::FlushVars(static_cast<u32>(tag), 0);
   EXPECT_EQ(VM::GetVar(Id("mine")), nullptr);
   EXPECT_NE(VM::GetFunction(VM::GetVar(Id("theirs"))), nullptr);
-  for (const Global& g : globals) EXPECT_EQ(VM::GetVar(Id(g.name)) != nullptr, g.keptByFull) << g.name;
+  for (const Entry& g : globals) EXPECT_EQ(VM::GetVar(Id(g.name)) != nullptr, g.keptByFull) << g.name;
 }
 
 TEST_F(ObjectTest, ValueWordsThatAreNotLiveObjectsOfTheirTypeFindNothing) {

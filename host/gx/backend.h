@@ -1,0 +1,51 @@
+// What sits behind the GX calls: a back end sees every call (as text, for the
+// recorder) and every finished draw and copy (for the renderer). The calls
+// keep the register state themselves (gxstate.h); a back end only reads it.
+#pragma once
+
+#include <string_view>
+
+#include "host/gx/gxstate.h"
+
+namespace gx {
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // The call log: OnCall gets every call, as "GXSetZMode(1, 3, 1)", while
+  // WantsCalls answers true. Formatting is skipped otherwise.
+  virtual bool WantsCalls() const { return false; }
+  virtual void OnCall(std::string_view call) { (void)call; }
+
+  // A primitive whose vertices are all given.
+  virtual void Draw(const GXState& state, const DrawBatch& batch) {
+    (void)state;
+    (void)batch;
+  }
+  // GXCopyTex and GXCopyDisp, with the copy settings in the state.
+  virtual void CopyTex(const GXState& state, void* dest, bool clear) {
+    (void)state;
+    (void)dest;
+    (void)clear;
+  }
+  virtual void CopyDisp(const GXState& state, void* xfb, bool clear) {
+    (void)state;
+    (void)xfb;
+    (void)clear;
+  }
+  // Texel or palette memory in [start, start + size) may have changed; null
+  // start means all of it.
+  virtual void InvalidateTextures(const void* start, u32 size) {
+    (void)start;
+    (void)size;
+  }
+  // GXDrawDone: the drawing so far has finished.
+  virtual void Finish() {}
+};
+
+// The back end the calls report to; null: the calls only keep the state.
+void SetBackend(Backend* backend);
+Backend* GetBackend();
+
+}  // namespace gx

@@ -1,0 +1,215 @@
+#include "core/stringmgr.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/crc32.h"
+#include "core/snipheap.h"
+#include "tools/discwriter/stringwriter.h"
+
+namespace {
+
+u32 Id(const char* key) { return Halvoran::Crc32(key).Value(); }
+
+class StringMgrTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Mem_InitCoreHeaps();
+    mgr = new StringMgr(128, 2000);
+    ASSERT_NE(mgr, nullptr);
+  }
+  void TearDown() override { delete mgr; }
+
+  // Files are handed over in buffers of their exact size.
+  int Parse(const std::vector<u8>& bytes) {
+    std::vector<u8> buffer(bytes);
+    return mgr->ParseStrings2Mem(buffer.data(), static_cast<u32>(buffer.size()), "wiistrus.txt");
+  }
+  int Parse(const std::string& text) { return Parse(std::vector<u8>(text.begin(), text.end())); }
+  int Load(const std::vector<u8>& bytes) {
+    std::vector<u8> buffer(bytes);
+    return mgr->LoadStrings2Mem(buffer.data(), static_cast<u32>(buffer.size()), "wiistrus.txt");
+  }
+  std::u16string Unicode(const char* key) {
+    char16_t out[256];
+    u32 n = mgr->GetStringUnicode(Id(key), reinterpret_cast<u16*>(out), 256);
+    return std::u16string(out, n);
+  }
+  std::string Narrow(const char* key) { return mgr->GetString(Id(key)); }
+
+  StringMgr* mgr = nullptr;
+};
+
+discwriter::StringFileWriter SampleFile() {
+  discwriter::StringFileWriter file;
+  file.AddComment(" Menu texts");
+  file.Add("TXT_TitleName", "Brisvane");
+  file.Add("Menu_Title", "Welcome to TXT_TITLENAME");
+  file.Add("prompt", "Press TXT_BUT_CROSS!");
+  file.Add("moves", "TXT_BUT_UP_RIGHTTXT_BUT_UPTXT_BUT_R2");
+  file.Add("hash", "# not a comment");
+  file.Add("accents", "Caf\xC3\xA9");
+  file.Add("empty", "");
+  file.Add("x", "x");
+  return file;
+}
+
+TEST_F(StringMgrTest, AllThreeFormsGiveTheSameTextsByKey) {
+  const discwriter::StringFileWriter file = SampleFile();
+  const std::vector<std::vector<u8>> forms = {file.Text8(), file.Utf16(), file.Binary()};
+  for (size_t form = 0; form < forms.size(); ++form) {
+    delete mgr;
+    mgr = new StringMgr(128, 2000);
+    ASSERT_EQ(form == 2 ? Load(forms[form]) : Parse(forms[form]), 1) << form;
+    EXPECT_EQ(mgr->IsWide(Id("prompt")), form == 1);
+    EXPECT_EQ(mgr->GetNumStrings(), 8u) << form;
+    EXPECT_EQ(Unicode("menu_title"), u"Welcome to Brisvane") << form;
+    EXPECT_EQ(Unicode("PROMPT"), u"Press \x01!") << form;
+    EXPECT_EQ(Unicode("moves"), u"\x13\x12\x1D") << form;
+    EXPECT_EQ(Unicode("hash"), u"# not a comment") << form;
+    EXPECT_EQ(Unicode("accents"), u"Caf\u00E9") << form;
+    EXPECT_EQ(Unicode("empty"), u"") << form;
+    EXPECT_EQ(Unicode("x"), u"x") << form;
+  }
+}
+
+TEST_F(StringMgrTest, EightBitTextsKeepTheirBytesAndWideTextsAreBigEndian) {
+  ASSERT_EQ(Parse(SampleFile().Text8()), 1);
+  EXPECT_EQ(Narrow("prompt"), "Press \x01!");
+  EXPECT_EQ(Narrow("accents"), "Caf\xC3\xA9");
+  ASSERT_EQ(Parse(SampleFile().Utf16()), 1);
+  const u8* wide = reinterpret_cast<const u8*>(mgr->GetString(Id("x")));
+  EXPECT_EQ(wide[0], 0);
+  EXPECT_EQ(wide[1], 'x');
+  EXPECT_EQ(wide[2] | wide[3], 0);
+}
+
+TEST_F(StringMgrTest, TokensExpandLongestFirstAndUnknownOnesStay) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"Press TXT_BUT_CROSS!", "Press \x01!"},
+      {"TXT_BUT_UP_RIGHT", "\x13"},
+      {"TXT_BUT_UP", "\x12"},
+      {"TXT_BUT_CONFIRM/TXT_BUT_CANCEL", "\x01/\x02"},
+      {"TXT_FOO_2 stays", "TXT_FOO_2 stays"},
+      {"TXT_BUT_", "TXT_BUT_"},
+      {"TXT_", "TXT_"},
+      {"a TXT_TITLENAME b", "a TXT_TITLENAME b"},  // no title stored yet
+      {"x", "x"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    char out[64];
+    EXPECT_TRUE(mgr->ParseString(out, sizeof out, c.in));
+    EXPECT_STREQ(out, c.out) << c.in;
+  }
+  char small[4];
+  EXPECT_FALSE(mgr->ParseString(small, sizeof small, "abcdef"));
+  EXPECT_STREQ(small, "abc");
+}
+
+TEST_F(StringMgrTest, KeysAreFoldedAndCommentsAwaitTheFirstKey) {
+  ASSERT_EQ(Parse("# comment line\n\n\t  Menu_Title\n   Main menu  \n"), 1);
+  EXPECT_EQ(mgr->GetNumStrings(), 1u);
+  EXPECT_EQ(Narrow("menu_title"), "Main menu  ");
+  EXPECT_STREQ(mgr->GetString(Id("unknown")), "");
+  EXPECT_EQ(mgr->GetString(Id("unknown"))[1], '\0');  // empty for 16-bit readers too
+}
+
+TEST_F(StringMgrTest, ASecondFileReplacesEqualKeysAndKeepsTheOthers) {
+  ASSERT_EQ(Parse("a\nfirst a\nb\nfirst b\n"), 1);
+  const u32 used = mgr->GetHeap()->used;
+  ASSERT_EQ(Parse("a\nfirst a\nb\nfirst b\n"), 1);
+  EXPECT_EQ(mgr->GetHeap()->used, used);  // replaced texts are freed
+  ASSERT_EQ(Parse("B\nsecond b\n"), 1);
+  EXPECT_EQ(Narrow("a"), "first a");
+  EXPECT_EQ(Narrow("b"), "second b");
+}
+
+// Outside input: a file that cannot be read whole is refused, with a message
+// naming it, before any text is stored.
+TEST_F(StringMgrTest, MalformedFilesAreRefusedWhole) {
+  std::vector<u8> binary = SampleFile().Binary();
+  std::vector<u8> cutBinary(binary.begin(), binary.end() - 3);
+  std::vector<u8> cutHeader(binary.begin(), binary.begin() + 4 + 5);
+  std::vector<u8> hugeCount = binary;
+  hugeCount[8] = 0xFF;  // the first record's byte count
+  std::vector<u8> oddUtf16 = SampleFile().Utf16();
+  oddUtf16.pop_back();
+  const std::string longLine = "key\n" + std::string(StringMgr::kLineSize, 'x') + "\nok\nok\n";
+  const std::string longKey = std::string(StringMgr::kMaxKeyLength + 1, 'k') + "\ntext\nok\nok\n";
+  const struct {
+    const char* what;
+    std::vector<u8> bytes;
+    bool binary;
+  } cases[] = {
+      {"binary cut in a text", cutBinary, true},
+      {"binary cut in a header", cutHeader, true},
+      {"byte count past the end", hugeCount, true},
+      {"not a binary file", {'a', '\n', 'b'}, true},
+      {"odd UTF-16", oddUtf16, false},
+      {"line too long", {longLine.begin(), longLine.end()}, false},
+      {"key too long", {longKey.begin(), longKey.end()}, false},
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(c.binary ? Load(c.bytes) : Parse(c.bytes), 0) << c.what;
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("wiistrus.txt refused"), std::string::npos) << c.what;
+    EXPECT_EQ(mgr->GetNumStrings(), 0u) << c.what;
+  }
+  // The longest line and key that fit are read.
+  const std::string fits =
+      std::string(StringMgr::kMaxKeyLength, 'k') + "\n" + std::string(StringMgr::kLineSize - 1, 'x') + "\n";
+  EXPECT_EQ(Parse(fits), 1);
+  EXPECT_EQ(mgr->GetNumStrings(), 1u);
+}
+
+TEST_F(StringMgrTest, AFullTableDropsNewKeysWithAMessage) {
+  delete mgr;
+  mgr = new StringMgr(16, 2);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Parse("a\n1\nb\n2\nc\n3\na\n4\n"), 1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("key 0x"), std::string::npos);
+  EXPECT_EQ(mgr->GetNumStrings(), 2u);
+  EXPECT_EQ(Narrow("a"), "4");
+  EXPECT_EQ(Narrow("c"), "");
+}
+
+// The 16-bit form of a text is written into a buffer of a given size, never
+// past it (the conversion the database uses instead of mbstowcs).
+TEST_F(StringMgrTest, UnicodeConversionIsBoundedAndDecodesUtf8OrLatin1) {
+  const struct {
+    const char* in;
+    std::u16string out;
+  } cases[] = {
+      {"plain", u"plain"},
+      {"caf\xC3\xA9", u"caf\u00E9"},
+      {"caf\xE9", u"caf\u00E9"},                    // not UTF-8: a Latin-1 byte
+      {"\xE3\x81\x82", u"\u3042"},                  // three-byte sequence
+      {"\xF0\x9F\x8E\xAE", u"\xD83C\xDFAE"},        // a surrogate pair
+      {"\xC0\xAF", u"\u00C0\u00AF"},                // overlong: bytes as they are
+      {"\xED\xA0\x80", u"\u00ED\u00A0\u0080"},      // an encoded surrogate is not UTF-8
+  };
+  for (const auto& c : cases) {
+    char16_t out[16];
+    const u32 n = StringMgr::ToUtf16(c.in, reinterpret_cast<u16*>(out), 16);
+    EXPECT_EQ(std::u16string(out, n), c.out) << c.in;
+    EXPECT_EQ(out[n], u'\0');
+  }
+  char16_t out[4] = {u'?', u'?', u'?', u'?'};
+  EXPECT_EQ(StringMgr::ToUtf16("abcdef", reinterpret_cast<u16*>(out), 3), 2u);
+  EXPECT_EQ(std::u16string(out, 3), std::u16string(u"ab\0", 3));
+  EXPECT_EQ(out[3], u'?');
+  EXPECT_EQ(StringMgr::ToUtf16("\xF0\x9F\x8E\xAE", reinterpret_cast<u16*>(out), 2), 0u);  // a pair never splits
+
+  ASSERT_EQ(Parse(SampleFile().Utf16()), 1);
+  EXPECT_EQ(mgr->GetStringUnicode(Id("menu_title"), reinterpret_cast<u16*>(out), 4), 3u);
+  EXPECT_EQ(std::u16string(out, 3), u"Wel");
+  EXPECT_EQ(out[3], u'\0');
+}
+
+}  // namespace
