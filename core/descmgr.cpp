@@ -1,6 +1,7 @@
 #include "core/descmgr.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "core/crc32.h"
 #include "core/descfile.h"
@@ -14,6 +15,13 @@ DescMgr* DescMgr::mpMgr = nullptr;
 namespace {
 
 const char* FileLabel(const char* fileName) { return fileName != nullptr ? fileName : "(descriptor data)"; }
+
+// Hands a name to the reverse lookup table. Called with the caller's heap
+// current: the table is a singleton made on first use, and it outlives this
+// manager's heap.
+void RememberName(const char* name) {
+  if (auto* names = Halvoran::ReverseCrc32MgrSingleton::Instance()) names->Add(name);
+}
 
 // Makes a heap current for a scope; every push is matched by one pop.
 class HeapScope {
@@ -94,28 +102,8 @@ void CollectByType(HashTab*, u32, void* value, void* user) {
 
 }  // namespace
 
-u32 DescriptorEntry_FieldSize(const DescriptorEntry& entry) {
-  switch (entry.type) {
-    case DESC_GROUP:
-      return 0;
-    case DESC_VECTOR:
-      return 12;
-    case DESC_COLOUR:
-      return 16;
-    case DESC_STRING:
-      return entry.size;
-    case DESC_CRC32_LIST:
-      return 4 * entry.size;
-    default:
-      return 4;
-  }
-}
-
 void DescMgr::Create(u32 heapSize) {
   if (mpMgr != nullptr) return;
-  // The name table lives on the engine heap, never inside this manager's heap,
-  // which Destroy hands back while the table lives on.
-  Halvoran::ReverseCrc32MgrSingleton::Instance();
   Heap* heap = Heap_NewInMem2(heapSize, "DescMgr Heap", ALIGN_8);
   if (heap == nullptr) {
     OSReport("DescMgr: no room for a heap of %u bytes; descriptors are not available\n", heapSize);
@@ -190,7 +178,7 @@ int DescMgr::RegisterType(int id, const char* name, XMLParser parser, FixupFn fi
     OSReport("DescMgr: type %s refused: bad record size or schema\n", name);
     return 0;
   }
-  Halvoran::ReverseCrc32MgrSingleton::Instance()->Add(name);
+  RememberName(name);
 
   HeapScope scope(mgr->mpHeap);
   int groups = 0;
@@ -200,9 +188,9 @@ int DescMgr::RegisterType(int id, const char* name, XMLParser parser, FixupFn fi
   auto* groupEntries = static_cast<int*>(_Mem_Alloc(sizeof(int) * (groups + 1)));
   auto* closing = static_cast<char*>(_Mem_Alloc(static_cast<u32>(nameLength + 2)));
   if (keywords == nullptr || groupEntries == nullptr || closing == nullptr) {
-    Mem_Free(keywords);
-    Mem_Free(groupEntries);
-    Mem_Free(closing);
+    for (void* block : {static_cast<void*>(keywords), static_cast<void*>(groupEntries), static_cast<void*>(closing)}) {
+      if (block != nullptr) Mem_Free(block);
+    }
     OSReport("DescMgr: type %s refused: the manager's heap is full\n", name);
     return 0;
   }
@@ -334,9 +322,9 @@ int DescMgr::AddXML(const char* text, int size, int group, const char* fileName)
       char name[XML_VALUE_SIZE];
       XML_Tag1z(&reader, "name", name, true);
       record->nameId = Halvoran::Crc32(name).Value();
-      Halvoran::ReverseCrc32MgrSingleton::Instance()->Add(name);
       const int line = reader.line;
       CallerHeapScope caller(mgr->mpHeap);
+      RememberName(name);
       if (!ParseXMLDescriptor(&reader, data, type, name)) {
         OSReport("DescMgr: %s: line %d: record \"%s\" of type %s is not closed\n", label, line, name, type->name);
         refusal = "a record is not closed";

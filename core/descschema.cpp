@@ -32,6 +32,8 @@ void UnpackColour(u32 argb, int out[4]) {
   out[3] = static_cast<int>(argb >> 24);
 }
 
+// The reverse lookup table is made on first use; records are read with the
+// caller's heap current, so it never lands in the manager's heap.
 void RememberName(const char* name) {
   if (auto* names = Halvoran::ReverseCrc32MgrSingleton::Instance()) names->Add(name);
 }
@@ -171,6 +173,23 @@ int GroupEnd(const DescriptorEntry* entries, int count, int g) {
 }
 
 }  // namespace
+
+u32 DescriptorEntry_FieldSize(const DescriptorEntry& entry) {
+  switch (entry.type) {
+    case DESC_GROUP:
+      return 0;
+    case DESC_VECTOR:
+      return 12;
+    case DESC_COLOUR:
+      return 16;
+    case DESC_STRING:
+      return entry.size;
+    case DESC_CRC32_LIST:
+      return 4 * entry.size;
+    default:
+      return 4;
+  }
+}
 
 void DescMgr::SetDefaults(void* record, const DescriptorEntry* entries, int count, int base) {
   u8* data = static_cast<u8*>(record);

@@ -77,5 +77,5 @@ class StringMgr : public HeapAllocated {
   Heap* mpHeap;
   u32 mnCapacity;
   HashFixed* mpTable;
-  char mEmpty[4];
+  alignas(4) char mEmpty[4];  // empty for 8-bit and 16-bit readers
 };

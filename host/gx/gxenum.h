@@ -271,6 +271,9 @@ constexpr u32 GX_FOG_PERSP_REVEXP = 6;
 constexpr u32 GX_FOG_PERSP_REVEXP2 = 7;
 constexpr u32 GX_FOG_ORTHO_LIN = 10;
 
+// Display-copy gamma.
+constexpr u32 GX_GM_1_0 = 0;
+
 // Pixel formats of the embedded frame buffer.
 constexpr u32 GX_PF_RGB8_Z24 = 0;
 constexpr u32 GX_PF_RGB565_Z16 = 2;

@@ -12,10 +12,8 @@ namespace {
 
 s16 Lod256(f32 v) { return static_cast<s16>(std::lround(v * 256.0f)); }
 
-}  // namespace
-
-void GXInitTexObj(GXTexObj* obj, const void* image, u16 width, u16 height, u32 format, u32 wrapS, u32 wrapT,
-                  u8 mipmap) {
+void InitTexObj(GXTexObj* obj, const void* image, u16 width, u16 height, u32 format, u32 wrapS, u32 wrapT,
+                u8 mipmap) {
   std::memset(obj, 0, sizeof *obj);
   obj->image = image;
   obj->width = width;
@@ -27,14 +25,22 @@ void GXInitTexObj(GXTexObj* obj, const void* image, u16 width, u16 height, u32 f
   obj->minFilter = mipmap ? GX_LIN_MIP_LIN : GX_LINEAR;
   obj->magFilter = GX_LINEAR;
   obj->tlut = kNoTlut;
+}
+
+}  // namespace
+
+void GXInitTexObj(GXTexObj* obj, const void* image, u16 width, u16 height, u32 format, u32 wrapS, u32 wrapT,
+                  u8 mipmap) {
+  InitTexObj(obj, image, width, height, format, wrapS, wrapT, mipmap);
   GX_LOG("GXInitTexObj(%p, %u, %u, %u, %u, %u, %u)", image, width, height, format, wrapS, wrapT, mipmap);
 }
 
 void GXInitTexObjCI(GXTexObj* obj, const void* image, u16 width, u16 height, u32 format, u32 wrapS,
                     u32 wrapT, u8 mipmap, u32 tlut) {
-  GXInitTexObj(obj, image, width, height, format, wrapS, wrapT, mipmap);
+  InitTexObj(obj, image, width, height, format, wrapS, wrapT, mipmap);
   obj->tlut = static_cast<u8>(tlut);
-  GX_LOG("GXInitTexObjCI(%u)", tlut);
+  GX_LOG("GXInitTexObjCI(%p, %u, %u, %u, %u, %u, %u, %u)", image, width, height, format, wrapS, wrapT, mipmap,
+         tlut);
 }
 
 void GXInitTexObjLOD(GXTexObj* obj, u32 minFilter, u32 magFilter, f32 minLod, f32 maxLod, f32 lodBias,

@@ -429,7 +429,18 @@ TEST_F(DescMgrTest, SchemasThatDoNotFitTheirRecordAreRefused) {
   EXPECT_EQ(DescMgr::RegisterType(1, "toofar", nullptr, nullptr, 8, tooFar, 2, nullptr), 0);
   EXPECT_EQ(DescMgr::RegisterType(2, "grouptoolarge", nullptr, nullptr, 32, groupTooLarge, 2, nullptr), 0);
   EXPECT_EQ(DescMgr::RegisterType(3, "outside", nullptr, nullptr, 8, fieldOutsideElement, 2, nullptr), 0);
+  // A full heap refuses a good schema too, and leaves nothing behind.
+  static const DescriptorEntry fits[] = {DescGroup("main"), DescFloat("f", 4, 0.0f)};
+  const u32 used = DescMgr::mpMgr->GetHeap()->used;
+  for (u32 n = 1; n <= 3; ++n) {
+    Mem_FailAllocation(n);
+    EXPECT_EQ(DescMgr::RegisterType(4, "fits", nullptr, nullptr, 8, fits, 2, nullptr), 0) << n;
+    Mem_FailAllocation(0);
+    EXPECT_EQ(DescMgr::mpMgr->GetHeap()->used, used) << n;
+  }
   testing::internal::GetCapturedStderr();
+  EXPECT_EQ(DescMgr::RegisterType(4, "fits", nullptr, nullptr, 8, fits, 2, nullptr), 1);
+  EXPECT_EQ(AddText("<fits name=\"f\"><main f=\"2\"/></fits>"), 1);
 }
 
 std::vector<std::string> gFixups;

@@ -1,0 +1,86 @@
+// The OpenGL 3.3 core back end: draws the processor's primitives into an
+// offscreen embedded frame buffer (640x480 times a scale factor, colour
+// without alpha and 24-bit depth) with programs generated from the TEV setup,
+// and carries out the copies to textures and to external frame buffers.
+//
+// Needs its OpenGL context current on the calling thread for its whole life.
+#pragma once
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "host/gx/backend.h"
+#include "host/gx/tevprogram.h"
+#include "host/gx/texcache.h"
+
+namespace gx {
+
+constexpr u32 kEfbWidth = 640;
+constexpr u32 kEfbHeight = 480;
+
+class GLRenderer : public Backend {
+ public:
+  explicit GLRenderer(u32 scale);
+  ~GLRenderer() override;
+  GLRenderer(const GLRenderer&) = delete;
+  GLRenderer& operator=(const GLRenderer&) = delete;
+
+  // Creates the frame buffer and the fixed objects; false when the context
+  // lacks what they need.
+  bool Init();
+
+  void Draw(const GXState& state, const DrawBatch& batch) override;
+  void CopyTex(const GXState& state, void* dest, bool clear) override;
+  void CopyDisp(const GXState& state, void* xfb, bool clear) override;
+  void InvalidateTextures(const void* start, u32 size) override;
+  void Finish() override;
+
+  // An external frame buffer as a texture, row 0 at the top of the picture;
+  // texture 0 when nothing was copied to that address.
+  struct Frame {
+    u32 texture = 0;
+    u32 width = 0;
+    u32 height = 0;
+  };
+  Frame FrameAt(const void* xfb) const;
+  const void* LastFrameAddress() const { return mLastFrame; }
+  // Reads a frame's pixels as RGBA8 rows from the top; false when there is none.
+  bool ReadFrame(const void* xfb, std::vector<u8>* rgba, u32* width, u32* height);
+
+  u32 Scale() const { return mScale; }
+
+ private:
+  struct Program {
+    ProgramKey key;
+    u32 id = 0;
+    // Uniform locations, in the order of kUniformNames.
+    std::vector<s32> loc;
+  };
+
+  Program* GetProgram(const GXState& state);
+  void ApplyPipeline(const GXState& state);
+  void SetUniforms(const Program& program, const GXState& state);
+  void BindTextures(const Program& program, const GXState& state);
+  // Copies a rectangle of the frame buffer (top-left origin, unscaled) into
+  // texture dst, converting as the copy format says.
+  void CopyRect(const u16 rect[4], u32 dst, u32 dstWidth, u32 dstHeight, u32 format);
+  void ClearRect(const u16 rect[4], const GXState& state);
+
+  u32 mScale;
+  u32 mEfb = 0, mEfbColor = 0, mEfbDepth = 0;
+  u32 mCopyFbo = 0;
+  u32 mVao = 0, mVbo = 0, mIbo = 0;
+  u32 mEmptyVao = 0;
+  u32 mCopyProgram = 0;
+  s32 mCopyRectLoc = -1, mCopyModeLoc = -1, mCopyColorLoc = -1, mCopyDepthLoc = -1;
+  u32 mSamplers[GX_MAX_TEXMAP] = {};
+  std::unordered_map<u64, std::vector<std::unique_ptr<Program>>> mPrograms;
+  TextureCache mTextures;
+  std::unordered_map<const void*, Frame> mFrames;
+  const void* mLastFrame = nullptr;
+  std::vector<u16> mQuadIndices;
+  float mLineWidthRange[2] = {1.0f, 1.0f};
+};
+
+}  // namespace gx
