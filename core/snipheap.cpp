@@ -192,6 +192,7 @@ void* Heap_AllocAlign(Heap* heap, u32 size, Align_t align) {
 }
 
 void Heap_Free(void* p) {
+  if (p == nullptr) return;  // freeing nothing is harmless, as with free()
   BlockHeader* header = HeaderOf(p);
   // A heap's base field holds its own address; anything else in the owner slot
   // means the block was freed already (its header became a free-list link or

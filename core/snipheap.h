@@ -66,6 +66,7 @@ void Heap_DisableTracking(Heap* heap);
 
 void* Heap_Alloc(Heap* heap, u32 size);
 void* Heap_AllocAlign(Heap* heap, u32 size, Align_t align);
+// Returns a block to the heap named in its header; null is ignored.
 void Heap_Free(void* p);
 
 // Current heap selection: a non-null heap is pushed and becomes current; null

@@ -106,6 +106,7 @@ TEST(Heap, FreeingABlockTwiceIsReportedAndLeavesTheHeapIntact) {
   EXPECT_EQ(heap->used, used);
   Heap_Free(keep);
   EXPECT_EQ(heap->firstFree.size, 1024u - 64);
+  Heap_Free(nullptr);  // nothing to do, nothing reported
 }
 
 TEST(Heap, SubHeapsLiveInTheCurrentHeapAndGoBackWhole) {
