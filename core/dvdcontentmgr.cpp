@@ -1,3 +1,172 @@
 #include "core/dvdcontentmgr.h"
 
-int DVDContentMgr::mReadsInProgress = 0;
+#include <cstring>
+
+#include "core/filedev.h"
+#include "host/os.h"
+
+std::atomic<int> DVDContentMgr::mReadsInProgress{0};
+
+namespace {
+
+constexpr s32 kReadPriority = 2;
+constexpr u32 kTransfer = 32;        // the disc's transfer unit
+constexpr u32 kPollMicroseconds = 2000;  // longest wait between looks at the drive
+
+// Steps of a synchronous read, kept in the file information's state byte; the
+// drive's callback moves a waiting step on by one.
+enum : u8 {
+  kCheckDrive = 0,
+  kReadBody = 1,
+  kWaitBody = 2,
+  kReadTail = 3,
+  kWaitTail = 4,
+  kDone = 5,
+};
+
+// Records a drive error: a status that differs from the recorded one is
+// stored and reported.
+void RecordError(int status, ContentErrorCB errorCB, void* arg) {
+  if (ContentMgr::mErrorCode.exchange(status) != status && errorCB != nullptr) errorCB(status, arg);
+}
+
+// A good status after an error: the error is cleared and the caller told, so
+// that it can take its error screen down.
+void RecordRecovery(ContentErrorCB errorCB, void* arg) {
+  if (ContentMgr::mErrorCode.exchange(0) != 0 && errorCB != nullptr) errorCB(0, arg);
+}
+
+void ReadAsyncCallback(s32 result, DVDFileInfo* info) {
+  auto done = reinterpret_cast<void (*)(int)>(info->cb.userData);
+  if (done != nullptr) done(result);
+}
+
+}  // namespace
+
+DVDContentMgr::DVDContentMgr() { DVDInit(); }
+
+int DVDContentMgr::OpenFile(const char* path, ContentFileInfo* info, ContentHandle*) {
+  char remapped[FILEDEV_MAX_PATH];
+  info->open = 0;
+  if (!FileDev_Remap(path, remapped, sizeof remapped)) return 0;
+  const s32 entry = DVDConvertPathToEntrynum(remapped);
+  if (entry < 0 || !DVDFastOpen(entry, &info->info)) return 0;
+  info->state = 0;
+  info->failed = 0;
+  info->open = 1;
+  return 1;
+}
+
+void DVDContentMgr::CloseFile(ContentFileInfo* info) { DVDClose(&info->info); }
+
+void DVDContentMgr::DVDReadCallback(s32 result, DVDFileInfo* dvdInfo) {
+  auto* info = static_cast<ContentFileInfo*>(dvdInfo->cb.userData);
+  if (result == DVD_RESULT_CANCELED) {
+    info->state = CONTENTFILE_CANCELLED;
+  } else if (result < 0) {
+    info->failed = 1;
+  } else {
+    info->state.fetch_add(1);
+  }
+  // Last, so that a thread that sees the count drop also sees the step.
+  mReadsInProgress.fetch_sub(1);
+}
+
+// The steps below follow the console's synchronous read. One change: a read
+// never gives up while its own transfer is still queued (a return-on-error
+// exit takes the transfer back first), so every callback belongs to the read
+// the file is waiting for and always moves it on; the console also required
+// that no error be recorded, which could leave a read that completed just
+// before the error was cleared waiting for ever.
+u32 DVDContentMgr::ReadFile(ContentFileInfo* info, void* buffer, u32 size, int offset, int returnOnError,
+                            ContentErrorCB errorCB, void* arg) {
+  if (info == nullptr || (buffer == nullptr && size > 0) || offset < 0) return 0;
+  if (info->state == CONTENTFILE_CANCELLED) return 0;
+  info->state = kCheckDrive;
+  info->failed = 0;
+  info->info.cb.userData = info;
+
+  const u32 body = size & ~(kTransfer - 1);
+  const u32 tail = size - body;
+  alignas(32) u8 tailBuffer[kTransfer];
+
+  // Issues one transfer; the step is set first, as the callback may run at once.
+  auto issue = [&](u8 waitStep, void* to, u32 bytes, u64 at) {
+    info->state = waitStep;
+    mReadsInProgress.fetch_add(1);
+    if (bytes > 0x7FFFFFFF || at > 0x7FFFFFFF ||
+        !DVDReadAsyncPrio(&info->info, to, static_cast<s32>(bytes), static_cast<s32>(at), DVDReadCallback,
+                          kReadPriority)) {
+      mReadsInProgress.fetch_sub(1);
+      info->failed = 1;
+    }
+  };
+
+  for (;;) {
+    const u64 seen = host::DVDEventCount();
+    const u8 step = info->state.load();
+    if (step == CONTENTFILE_CANCELLED) return 0;
+    if (info->failed) {
+      OSReport("DVDContentMgr::ReadFile - %u bytes at %d of disc entry %d cannot be read\n", size, offset,
+               static_cast<int>(info->info.entryNum));
+      return 0;
+    }
+    if (step >= kDone) break;
+
+    switch (step) {
+      case kCheckDrive:
+        if (returnOnError) {
+          const s32 status = DVDGetDriveStatus();
+          if (host::DVDIsErrorStatus(status)) {
+            RecordError(status, errorCB, arg);
+            return 0;
+          }
+          // After an error, reads of others still in the drive go first.
+          if (mErrorCode != 0 && mReadsInProgress > 0) {
+            host::DVDWaitForEvent(seen, kPollMicroseconds);
+            continue;
+          }
+        }
+        info->state = kReadBody;
+        continue;
+      case kReadBody:
+        issue(kWaitBody, buffer, body, static_cast<u64>(offset));
+        continue;
+      case kReadTail:
+        if (tail == 0) {
+          info->state = kDone;
+        } else {
+          issue(kWaitTail, tailBuffer, kTransfer, static_cast<u64>(offset) + body);
+        }
+        continue;
+      default: {  // waiting for a transfer
+        const s32 status = DVDGetDriveStatus();
+        if (host::DVDIsErrorStatus(status)) {
+          RecordError(status, errorCB, arg);
+          if (returnOnError) {
+            if (host::DVDWithdrawRead(&info->info)) mReadsInProgress.fetch_sub(1);
+            return 0;
+          }
+        } else {
+          RecordRecovery(errorCB, arg);
+        }
+        host::DVDWaitForEvent(seen, kPollMicroseconds);
+        continue;
+      }
+    }
+  }
+
+  if (tail > 0) std::memcpy(static_cast<u8*>(buffer) + body, tailBuffer, tail);
+  return size;
+}
+
+int DVDContentMgr::ReadFileAsync(ContentFileInfo* info, void* buffer, u32 size, int offset,
+                                 void (*done)(int result)) {
+  if (size == 0) return 0;
+  info->info.cb.userData = reinterpret_cast<void*>(done);
+  return DVDReadAsyncPrio(&info->info, buffer, static_cast<s32>(size), offset, ReadAsyncCallback, kReadPriority);
+}
+
+u32 DVDContentMgr::GetFileLength(ContentFileInfo* info) { return info->info.length; }
+
+u64 DVDContentMgr::GetStartAddr(ContentFileInfo* info) { return static_cast<u64>(info->info.startAddr) * 4; }

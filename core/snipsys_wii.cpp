@@ -1,15 +1,333 @@
 #include "core/snipsys_wii.h"
 
+#include <cmath>
+
+#include "core/cdvd.h"
+#include "core/contentmgr.h"
+#include "core/sifstreamer_ee_stream.h"
 #include "core/snipheap.h"
+#include "core/snipmath.h"
+#include "core/sniptime.h"
+#include "core/wiiinputdesc.h"
+#include "host/input/wpad.h"
 #include "host/os.h"
 
-void System_Init(int, int, int, const char**, int, unsigned int) {
+Input* Sys_Inputs = nullptr;
+Input* Sys_Input1 = nullptr;
+Input* Sys_Input2 = nullptr;
+Input* Sys_Input3 = nullptr;
+Input* Sys_Input4 = nullptr;
+Input* Sys_Mouse = nullptr;
+Keyboard* Sys_Keyboard = nullptr;
+KPADStatus Wii_ControllerStatus[KPAD_MAX_CHANNELS][KPAD_MAX_SAMPLES];
+int mConnection[KPAD_MAX_CHANNELS] = {};
+u8 mMaxPlayers = 1;
+u32 gTransferErrorCount = 0;
+u32 mInvalidCount = 0;
+u32 mCorruptCount = 0;
+u32 m_noReadCount = 0;
+u32 mPrevInputType = 0;
+u32 mNunchukReconnectFrames = 0;
+RealClock Sys_RealTime;
+
+namespace {
+
+constexpr u16 kDevTypeUnknown = WPAD_DEV_NONE;
+constexpr u32 kInvalidFramesTolerated = 10;
+constexpr u32 kCorruptSamplesKeepingType = 2;
+constexpr u32 kEmptyReadsTolerated = 9;
+constexpr u32 kNunchukGraceFrames = 30;
+
+bool sClockStarted = false;
+u32 sLastCounter = 0;
+
+// The remote's hold mask and the button word, bit by bit.
+struct ButtonBit {
+  u32 kpad;
+  u32 input;
+};
+constexpr ButtonBit kButtonBits[] = {
+    {KPAD_BUTTON_LEFT, INPUT_BUTTON_LEFT},   {KPAD_BUTTON_UP, INPUT_BUTTON_UP},
+    {KPAD_BUTTON_RIGHT, INPUT_BUTTON_RIGHT}, {KPAD_BUTTON_DOWN, INPUT_BUTTON_DOWN},
+    {KPAD_BUTTON_1, INPUT_BUTTON_1},         {KPAD_BUTTON_2, INPUT_BUTTON_2},
+    {KPAD_BUTTON_B, INPUT_BUTTON_B},         {KPAD_BUTTON_Z, INPUT_BUTTON_Z},
+    {KPAD_BUTTON_A, INPUT_BUTTON_A},         {KPAD_BUTTON_C, INPUT_BUTTON_C},
+    {KPAD_BUTTON_PLUS, INPUT_BUTTON_PLUS},   {KPAD_BUTTON_MINUS, INPUT_BUTTON_MINUS},
+    {KPAD_BUTTON_HOME, INPUT_BUTTON_HOME},
+};
+
+u32 TranslateButtons(u32 hold) {
+  u32 buttons = 0;
+  for (const ButtonBit& bit : kButtonBits) {
+    if (hold & bit.kpad) buttons |= bit.input;
+  }
+  return buttons;
+}
+
+// What one frame's reading makes of the remote.
+struct PadReading {
+  int connected = 0;
+  u16 devType = kDevTypeUnknown;
+  u32 buttons = 0;
+  int pointerValid = 0;
+  f32 pointerX = 0.0f, pointerY = 0.0f;
+  f32 axes[INPUT_NUM_AXES] = {};
+  f32 stickAngle = 0.0f;
+  f32 stickMagnitude = 0.0f;
+  bool update = true;
+};
+
+// The nunchuk stick, y turned down positive, through the record's dead zone.
+void ReadStick(const KPADStatus& sample, f32 deadZone, PadReading* reading) {
+  const f32 x = sample.exStick.x;
+  const f32 y = -sample.exStick.y;
+  const f32 mag = std::sqrt(x * x + y * y);
+  // A dead zone of 1 or more leaves nothing of the stick (and no division by 0).
+  f32 m = deadZone < 1.0f ? (mag - deadZone) / (1.0f - deadZone) : 0.0f;
+  if (m < 0.0f) m = 0.0f;
+  reading->stickMagnitude = m > 1.0f ? 1.0f : m;
+  // 0 is right, counting counter-clockwise; the float 2 pi over the double one
+  // leaves a stick pointing exactly right a tiny positive angle.
+  constexpr f32 kTwoPiF = 6.2831855f;
+  constexpr f64 kTwoPi = 6.283185307179586;
+  reading->stickAngle = static_cast<f32>(std::fmod(static_cast<f64>(kTwoPiF) - std::atan2(y, x), kTwoPi));
+  if (mag > 0.0f) {
+    reading->axes[0] = std::fmax(-1.0f, std::fmin(1.0f, m * x / mag));
+    reading->axes[1] = std::fmax(-1.0f, std::fmin(1.0f, m * y / mag));
+  }
+}
+
+void ReadButtons(const KPADStatus& sample, PadReading* reading) {
+  reading->buttons = TranslateButtons(sample.hold);
+  if (sample.dpdValid > 0) {
+    reading->pointerValid = 1;
+    reading->pointerX = sample.pos.x;
+    reading->pointerY = sample.pos.y;
+  }
+}
+
+// The probe's verdict on a frame that delivered samples.
+void ReadProbe(const KPADStatus& newest, u16 previousType, PadReading* reading) {
+  const s32 status = WPADProbe(0, nullptr);
+  switch (status) {
+    case WPAD_ERR_NONE:
+      mInvalidCount = 0;
+      mCorruptCount = 0;
+      [[fallthrough]];
+    case WPAD_ERR_CORRUPTED:
+      reading->connected = 1;
+      reading->devType = newest.devType;
+      switch (newest.devType) {
+        case WPAD_DEV_NUNCHUK:
+          ReadStick(newest, Sys_Inputs->deadZone, reading);
+          ReadButtons(newest, reading);
+          break;
+        case WPAD_DEV_REMOTE:
+        case WPAD_DEV_CLASSIC:
+        case 251:
+        case 252:
+        case 255:
+          ReadButtons(newest, reading);
+          break;
+        default:  // devices the game does not handle
+          reading->connected = 0;
+          break;
+      }
+      break;
+    case WPAD_ERR_BUSY:
+      reading->update = false;
+      reading->connected = 1;
+      reading->devType = previousType;
+      break;
+    case WPAD_ERR_TRANSFER:
+      ++gTransferErrorCount;
+      reading->connected = 1;
+      reading->devType = previousType;
+      break;
+    case WPAD_ERR_INVALID:
+      ++mInvalidCount;
+      if (mInvalidCount <= kInvalidFramesTolerated) {
+        reading->connected = 1;
+        reading->devType = previousType;
+      } else {
+        reading->connected = 0;
+      }
+      break;
+    case WPAD_ERR_NO_CONTROLLER:
+      reading->connected = 0;
+      break;
+    default:
+      break;
+  }
+  if (newest.wpadErr == WPAD_ERR_CORRUPTED) {
+    ++mCorruptCount;
+    reading->connected = 1;
+    if (mCorruptCount <= kCorruptSamplesKeepingType) reading->devType = previousType;
+  }
+}
+
+void DriveMotor(Input* pad) {
+  if (!(pad->flags & INPUT_FLAG_RUMBLE)) return;
+  if (!pad->motorOn && pad->rumbleTime > 0.0f) {
+    WPADControlMotor(0, WPAD_MOTOR_RUMBLE);
+    pad->motorOn = 1;
+  } else if (pad->motorOn && pad->rumbleTime <= 0.0f) {
+    WPADControlMotor(0, WPAD_MOTOR_STOP);
+    pad->motorOn = 0;
+  }
+}
+
+}  // namespace
+
+void System_Init(int a, int, int, const char**, int e, unsigned int maxPlayers) {
   OSInit();
   // Creating the content manager is the start-up's first allocation, which
   // lays the core heaps.
   Mem_InitCoreHeaps();
+  ContentMgr::Create();
+  ContentMgr::GetInstance()->AddContent(2);
+  // (The console's paired-single quantisation registers have no counterpart here.)
+
+  mMaxPlayers = static_cast<u8>(maxPlayers);
+  WPADRegisterAllocator(MemoryAllocator, MemoryDeallocator);
+  KPADInit();
+  KPADReset();
+  for (s32 chan = 0; chan < KPAD_MAX_CHANNELS; ++chan) {
+    mConnection[chan] = 0;
+    KPADSetPosParam(chan, 0.0f, 1.0f);
+    KPADSetHoriParam(chan, 0.0f, 1.0f);
+    KPADSetDistParam(chan, 0.0f, 1.0f);
+    KPADSetAccParam(chan, 0.0f, 1.0f);
+    WPADSetConnectCallback(chan, [](s32 c, s32 result) { ConnectCallback(c, result); });
+  }
+  WPADGetDpdSensitivity();
+  WPADSetDpdSensitivity(1);
+
+  RealClock_ReadRTC(&Sys_RealTime);
+  SnipRand_Open();
+  CDVD_Create(a, e);
+
+  System_CreatePad();
 }
 
-void System_ShutDown() {}
+void System_CreatePad() {
+  Sys_Inputs = Input_New(INPUT_TYPE_WIIMOTE, 0);
+  if (Sys_Inputs == nullptr) OSReport("System_CreatePad: no memory for the system pad\n");
+  gTransferErrorCount = mInvalidCount = mCorruptCount = m_noReadCount = 0;
+  mPrevInputType = mNunchukReconnectFrames = 0;
+  Sys_Input1 = Sys_Input2 = Sys_Input3 = Sys_Input4 = Sys_Inputs;
+  Sys_Mouse = Input_New(INPUT_TYPE_MOUSE, 4);
+  if (Sys_Mouse) Sys_Mouse->flags &= ~(INPUT_FLAG_STICK_X_DIR | INPUT_FLAG_STICK_Y_DIR);
+  Sys_Keyboard = Keyboard_New();
+}
 
-void System_StopRumbling() {}
+void System_ShutDown() {
+  if (Sys_Inputs) {
+    if (Sys_Inputs->motorOn) {
+      WPADControlMotor(0, WPAD_MOTOR_STOP);
+      Sys_Inputs->motorOn = 0;
+    }
+    Input_Delete(Sys_Inputs);
+  }
+  Sys_Inputs = Sys_Input1 = Sys_Input2 = Sys_Input3 = Sys_Input4 = nullptr;
+  // The stream threads read through the content manager: they stop first.
+  streamShutdown();
+  if (ContentMgr* content = ContentMgr::GetInstance()) content->RemoveContent(2);
+  ContentMgr::Destroy();
+}
+
+void System_Update(float dt) {
+  const u32 now = getPerformanceCounter();
+  if (!sClockStarted) {
+    sClockStarted = true;
+    sLastCounter = now;
+  }
+  // The counter wraps every 70 seconds or so: the elapsed ticks are the
+  // unsigned difference.
+  const u32 elapsed = now - sLastCounter;
+  sLastCounter = now;
+  RealClock_Update(&Sys_RealTime, elapsed);
+  System_UpdatePad(dt);
+}
+
+void System_UpdatePad(float dt) {
+  Input* pad = Sys_Inputs;
+  if (pad == nullptr) return;
+
+  const u16 previousType = pad->devType;
+  PadReading reading;
+  if (mConnection[0]) {
+    reading.connected = 1;
+    reading.devType = previousType;
+  }
+
+  KPADStatus* samples = Wii_ControllerStatus[0];
+  const s32 n = KPADRead(0, samples, KPAD_MAX_SAMPLES);
+  if (n > 0) {
+    m_noReadCount = 0;
+    ReadProbe(samples[0], previousType, &reading);
+  } else {
+    ++m_noReadCount;
+    if (m_noReadCount <= kEmptyReadsTolerated) reading.update = false;
+  }
+
+  // For 30 frames after the remote (re)connects the game sees a nunchuk, even
+  // before the extension has reported itself.
+  if (mPrevInputType == 0) {
+    if (reading.connected) reading.devType = WPAD_DEV_NUNCHUK;
+    mNunchukReconnectFrames = 0;
+  } else if (mNunchukReconnectFrames < kNunchukGraceFrames) {
+    ++mNunchukReconnectFrames;
+    if (mNunchukReconnectFrames < kNunchukGraceFrames) reading.devType = WPAD_DEV_NUNCHUK;
+  }
+  mPrevInputType = static_cast<u32>(reading.connected);
+
+  if (reading.update) {
+    // A full buffer of 16 is passed on as no samples: the histories keep
+    // their values for that frame.
+    const int count = n == KPAD_MAX_SAMPLES ? 0 : (n > 0 ? n : 0);
+    Input_Update(pad, reading.connected, dt, reading.axes, nullptr, reading.buttons, nullptr, reading.stickAngle,
+                 reading.stickMagnitude, 0.0f, 0.0f, reading.pointerValid, reading.pointerX, reading.pointerY,
+                 reading.devType, 0, 0, samples, count);
+  }
+  DriveMotor(pad);
+}
+
+void System_StopRumbling() {
+  if (Sys_Inputs) Sys_Inputs->rumbleTime = 0.0f;
+  WPADControlMotor(0, WPAD_MOTOR_STOP);
+  if (Sys_Inputs) Sys_Inputs->motorOn = 0;
+}
+
+void System_TurnWiiPointerOn(Input* in) { KPADEnableDPD(in == Sys_Inputs ? 0 : 1); }
+
+void System_TurnWiiPointerOff(Input* in) { KPADDisableDPD(in == Sys_Inputs ? 0 : 1); }
+
+void System_TurnAllWiiPointersOff() { KPADDisableDPD(0); }
+
+void System_DescriptorReady(const WiiInputDesc* desc) {
+  if (desc == nullptr) return;
+  KPADSetAccParam(0, desc->accel.play_radius, desc->accel.sensitivity);
+  KPADSetPosParam(0, desc->cursor.play_radius, desc->cursor.sensitivity);
+  KPADSetHoriParam(0, desc->horizon.play_radius, desc->horizon.sensitivity);
+  KPADSetDistParam(0, desc->distance.play_radius, desc->distance.sensitivity);
+  KPADSetObjInterval(desc->emitter_distance);
+  KPADReset();
+}
+
+void ConnectCallback(long chan, long result) {
+  if (chan < 0 || chan >= KPAD_MAX_CHANNELS) return;
+  if (chan < mMaxPlayers) {
+    mConnection[chan] = result == WPAD_ERR_NONE ? 1 : 0;
+  } else {
+    mConnection[chan] = 0;
+    WPADDisconnect(static_cast<s32>(chan));
+  }
+}
+
+void* MemoryAllocator(unsigned long size) { return _Mem2_Alloc(static_cast<u32>(size)); }
+
+u8 MemoryDeallocator(void* block) {
+  Mem_Free(block);
+  return 1;
+}

@@ -1,14 +1,68 @@
-// The console platform layer's start-up and shut-down. The controllers, the
-// content manager and the disc layer come with their own work; until then
-// start-up brings up what exists (the system layer and the core heaps) and the
-// calls that would stop the remote's motor or release the pad have nothing to
-// act on.
+// The console platform layer's start-up, shut-down and controller side.
+//
+// System_Init brings up the operating system, the content manager, the remote
+// libraries, the clock, the random seed, the disc layer and the controller
+// records. Once per frame (through the
+// script input manager) System_Update advances the calendar clock and reads
+// the first remote into the system pad: its newest samples become one
+// Input_Update, connection errors are followed with grace periods, and the
+// rumble motor follows the pad's rumble time. Only the first remote feeds the
+// game; remotes beyond the allowed number of players are dropped as they
+// connect.
 #pragma once
+
+#include "core/date.h"
+#include "core/input.h"
+#include "host/input/kpad.h"
+#include "host/types.h"
+
+struct WiiInputDesc;
+
+extern Input* Sys_Inputs;  // the system pad: the first remote, kind 1, port 0
+extern Input* Sys_Input1;  // the four player pads, all the system pad
+extern Input* Sys_Input2;
+extern Input* Sys_Input3;
+extern Input* Sys_Input4;
+extern Input* Sys_Mouse;   // kind 2, port 4; never updated on this platform
+extern Keyboard* Sys_Keyboard;  // never updated
+// The sample buffers of the four channels; channel 0's are read each frame
+// (and handed to the Home Button Menu).
+extern KPADStatus Wii_ControllerStatus[KPAD_MAX_CHANNELS][KPAD_MAX_SAMPLES];
+extern int mConnection[KPAD_MAX_CHANNELS];  // 1 while the channel's remote is connected
+extern u8 mMaxPlayers;                     // remotes allowed to stay connected
+extern u32 gTransferErrorCount;
+extern u32 mInvalidCount;   // consecutive "invalid" probes
+extern u32 mCorruptCount;   // corrupt samples since the last clean probe
+extern u32 m_noReadCount;   // consecutive frames without samples
+extern u32 mPrevInputType;  // the connection flag of the previous frame
+extern u32 mNunchukReconnectFrames;
+extern RealClock Sys_RealTime;
 
 // Starts the platform layer; b, c and argv are not used. The boot calls it
 // with (1, 1, 0, null, 1, 1).
 void System_Init(int a, int b, int c, const char** argv, int e, unsigned int maxPlayers);
-// Releases the system pad and the content manager.
+// Releases the system pad and the content manager; the motor is stopped.
 void System_ShutDown();
+// Creates the system pad, the mouse and the keyboard records.
+void System_CreatePad();
+// Advances the calendar clock by the ticks since the last call, then reads
+// the controllers.
+void System_Update(float dt);
+// Reads channel 0 into the system pad.
+void System_UpdatePad(float dt);
 // Stops the first remote's rumble motor.
 void System_StopRumbling();
+// The pointer sensor of the record's remote (the system pad's is channel 0,
+// any other record's channel 1).
+void System_TurnWiiPointerOn(Input* in);
+void System_TurnWiiPointerOff(Input* in);
+void System_TurnAllWiiPointersOff();
+// Tunes the remote's filters from the "wiiinput" descriptor; null keeps the
+// tuning as it is.
+void System_DescriptorReady(const WiiInputDesc* desc);
+
+// The remote library's connection callback, installed for each channel.
+void ConnectCallback(long chan, long result);
+// The allocator pair handed to the remote library.
+void* MemoryAllocator(unsigned long size);
+u8 MemoryDeallocator(void* block);

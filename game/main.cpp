@@ -5,7 +5,10 @@
 #include <string>
 
 #include "core/boot_all.h"
+#include "host/dvd.h"
+#include "host/input/pad.h"
 #include "host/os.h"
+#include "host/vi.h"
 
 namespace {
 
@@ -14,6 +17,9 @@ struct Options {
   u32 frames = 0;       // 0: until the program is ended
   double fixedDt = 0.0; // 0: the frame time follows the clock
   std::string log;
+  std::string input;     // a recorded input file; empty: the devices
+  std::string disc = BRISVANE_DEFAULT_DISC;
+  std::string screenshot;  // where the picture on display goes when the run ends
 };
 
 }  // namespace
@@ -30,7 +36,14 @@ int main(int argc, char** argv) {
                  "Advance the clock by S seconds each frame instead of following real time")
       ->type_name("S")
       ->check(CLI::Range(0.000001, 1.0));
+  app.add_option("--disc", options.disc, "Play the disc whose files are in the folder DIR")
+      ->type_name("DIR")
+      ->capture_default_str();
   app.add_option("--log", options.log, "Write the log to FILE instead of standard error")->type_name("FILE");
+  app.add_option("--input", options.input, "Play the remote from the recorded input FILE, one line a frame")
+      ->type_name("FILE");
+  app.add_option("--screenshot", options.screenshot, "When the run ends, write the picture on display to FILE as PNG")
+      ->type_name("FILE");
   CLI11_PARSE(app, argc, argv);
 
   if (!options.log.empty() && !host::SetLogFile(options.log.c_str())) {
@@ -39,11 +52,20 @@ int main(int argc, char** argv) {
   }
   host::SetProgramArguments(argv);
   host::SetHeadless(options.headless);
+  if (!options.input.empty() && !host::Pad_UseRecordedFile(options.input.c_str())) {
+    std::fprintf(stderr, "brisvane: cannot use the input file %s (the log says why)\n", options.input.c_str());
+    return 1;
+  }
   Brontavel_SetFrameLimit(options.frames);
   Brontavel_SetFixedStep(options.fixedDt);
   OSReport("brisvane %s: starting%s\n", BRISVANE_VERSION, options.headless ? " headless" : "");
+  if (!host::DVDSetDiscRoot(options.disc.c_str())) {
+    OSReport("brisvane: no disc: the folder %s does not exist or cannot be read; the drive reports no disc\n",
+             options.disc.c_str());
+  }
 
   const int status = Brontavel_Main();
   std::printf("brisvane: %u frames\n", Brontavel_FramesRun());
+  if (!options.screenshot.empty() && !host::SaveShownFrame(options.screenshot.c_str())) return 1;
   return status;
 }

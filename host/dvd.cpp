@@ -1,10 +1,161 @@
 #include "host/dvd.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/discdir.h"
+#include "host/os.h"
+
 namespace {
+
 long sDiscCheckResult = 1;
+
+struct PendingRead {
+  DVDFileInfo* info;
+  void* addr;
+  s32 length;
+  s32 offset;
+  DVDCallback callback;
+  s32 prio;
+};
+
+// The drive: its queue of reads and the I/O thread that performs them.
+struct Drive {
+  std::mutex mutex;
+  std::condition_variable work;      // wakes the I/O thread
+  std::condition_variable activity;  // wakes pollers and withdrawals
+  std::deque<PendingRead> queue;
+  const DVDFileInfo* running = nullptr;  // the file of the read under way
+  s32 injectedStatus = DVD_STATE_READY;
+  u64 events = 0;
+  bool stop = false;
+  bool started = false;
+  std::thread thread;
+  std::atomic<host::DVDReadObserver> observer{nullptr};
+};
+
+// Never destroyed: the I/O thread may still wait on it while the program exits.
+Drive& TheDrive() {
+  static Drive* drive = new Drive;
+  return *drive;
 }
 
-void DVDCancelAll() {}
+// Under the drive's mutex.
+s32 StatusLocked(const Drive& drive) {
+  if (host::DVDIsErrorStatus(drive.injectedStatus)) return drive.injectedStatus;
+  return host::DiscDir_IsMounted() ? DVD_STATE_READY : DVD_STATE_NO_DISC;
+}
+
+void NoteEventLocked(Drive& drive) {
+  ++drive.events;
+  drive.activity.notify_all();
+}
+
+void IoThread() {
+  Drive& drive = TheDrive();
+  std::unique_lock<std::mutex> lock(drive.mutex);
+  for (;;) {
+    drive.work.wait(lock, [&] {
+      return drive.stop || (!drive.queue.empty() && !host::DVDIsErrorStatus(StatusLocked(drive)));
+    });
+    if (drive.stop) return;
+    // The lowest priority number first; among equals the oldest.
+    auto next = drive.queue.begin();
+    for (auto it = drive.queue.begin(); it != drive.queue.end(); ++it) {
+      if (it->prio < next->prio) next = it;
+    }
+    const PendingRead read = *next;
+    drive.queue.erase(next);
+    drive.running = read.info;
+    lock.unlock();
+
+    const s32 result = host::DiscDir_Read(read.info->entryNum, read.addr, read.length, read.offset);
+    if (read.callback != nullptr) read.callback(result, read.info);
+
+    lock.lock();
+    drive.running = nullptr;
+    NoteEventLocked(drive);
+  }
+}
+
+// Takes every read not started out of the queue.
+std::vector<PendingRead> TakeQueued(Drive& drive) {
+  std::lock_guard<std::mutex> lock(drive.mutex);
+  std::vector<PendingRead> taken(drive.queue.begin(), drive.queue.end());
+  drive.queue.clear();
+  return taken;
+}
+
+void CallBackCancelled(const std::vector<PendingRead>& reads) {
+  for (const PendingRead& read : reads) {
+    if (read.callback != nullptr) read.callback(DVD_RESULT_CANCELED, read.info);
+  }
+  Drive& drive = TheDrive();
+  std::lock_guard<std::mutex> lock(drive.mutex);
+  NoteEventLocked(drive);
+}
+
+}  // namespace
+
+void DVDInit() {
+  Drive& drive = TheDrive();
+  std::lock_guard<std::mutex> lock(drive.mutex);
+  if (drive.started) return;
+  drive.stop = false;
+  drive.thread = std::thread(IoThread);
+  drive.started = true;
+}
+
+s32 DVDConvertPathToEntrynum(const char* path) { return host::DiscDir_Find(path); }
+
+int DVDFastOpen(s32 entryNum, DVDFileInfo* info) {
+  if (info == nullptr) return 0;
+  u32 startAddr = 0, length = 0;
+  if (!host::DiscDir_Info(entryNum, &startAddr, &length)) return 0;
+  info->startAddr = startAddr;
+  info->length = length;
+  info->entryNum = entryNum;
+  info->callback = nullptr;
+  return 1;
+}
+
+int DVDOpen(const char* path, DVDFileInfo* info) {
+  const s32 entry = DVDConvertPathToEntrynum(path);
+  return entry >= 0 ? DVDFastOpen(entry, info) : 0;
+}
+
+int DVDClose(DVDFileInfo* info) {
+  if (info != nullptr) info->entryNum = -1;
+  return 1;
+}
+
+int DVDReadAsyncPrio(DVDFileInfo* info, void* addr, s32 length, s32 offset, DVDCallback callback, s32 prio) {
+  if (info == nullptr || info->entryNum < 0 || length < 0 || offset < 0 || (addr == nullptr && length > 0)) {
+    return 0;
+  }
+  DVDInit();
+  info->callback = callback;
+  if (host::DVDReadObserver observer = TheDrive().observer.load()) observer(info->entryNum, offset, length);
+  Drive& drive = TheDrive();
+  std::lock_guard<std::mutex> lock(drive.mutex);
+  drive.queue.push_back({info, addr, length, offset, callback, prio});
+  drive.work.notify_one();
+  return 1;
+}
+
+s32 DVDGetDriveStatus() {
+  Drive& drive = TheDrive();
+  std::lock_guard<std::mutex> lock(drive.mutex);
+  return StatusLocked(drive);
+}
+
+void DVDCancelAll() { CallBackCancelled(TakeQueued(TheDrive())); }
 
 int DVDCheckDiskAsync(DVDCommandBlock* block, DVDCBCallback callback) {
   if (block == nullptr) return 0;
@@ -16,5 +167,73 @@ int DVDCheckDiskAsync(DVDCommandBlock* block, DVDCBCallback callback) {
 namespace host {
 
 void SetDiscCheckResult(long result) { sDiscCheckResult = result; }
+
+bool DVDSetDiscRoot(const char* dir) {
+  DVDCancelAll();
+  std::string error;
+  const bool mounted = DiscDir_Mount(dir, &error);
+  Drive& drive = TheDrive();
+  std::lock_guard<std::mutex> lock(drive.mutex);
+  NoteEventLocked(drive);
+  drive.work.notify_all();
+  return mounted;
+}
+
+bool DVDIsErrorStatus(s32 status) {
+  return status == DVD_STATE_FATAL || status == DVD_STATE_NO_DISC || status == DVD_STATE_WRONG_DISC ||
+         status == DVD_STATE_RETRY;
+}
+
+void DVDSetDriveStatus(s32 status) {
+  Drive& drive = TheDrive();
+  std::lock_guard<std::mutex> lock(drive.mutex);
+  drive.injectedStatus = status;
+  NoteEventLocked(drive);
+  drive.work.notify_all();
+}
+
+bool DVDWithdrawRead(DVDFileInfo* info) {
+  Drive& drive = TheDrive();
+  std::unique_lock<std::mutex> lock(drive.mutex);
+  for (auto it = drive.queue.begin(); it != drive.queue.end(); ++it) {
+    if (it->info == info) {
+      drive.queue.erase(it);
+      return true;
+    }
+  }
+  drive.activity.wait(lock, [&] { return drive.running != info; });
+  return false;
+}
+
+u64 DVDEventCount() {
+  Drive& drive = TheDrive();
+  std::lock_guard<std::mutex> lock(drive.mutex);
+  return drive.events;
+}
+
+void DVDWaitForEvent(u64 seenCount, u32 microseconds) {
+  Drive& drive = TheDrive();
+  std::unique_lock<std::mutex> lock(drive.mutex);
+  drive.activity.wait_for(lock, std::chrono::microseconds(microseconds), [&] { return drive.events != seenCount; });
+}
+
+void DVDSetReadObserver(DVDReadObserver observer) { TheDrive().observer.store(observer); }
+
+void DVDShutdown() {
+  Drive& drive = TheDrive();
+  {
+    std::lock_guard<std::mutex> lock(drive.mutex);
+    if (!drive.started) return;
+    drive.stop = true;
+    drive.work.notify_all();
+  }
+  drive.thread.join();
+  {
+    std::lock_guard<std::mutex> lock(drive.mutex);
+    drive.started = false;
+    drive.stop = false;
+  }
+  DVDCancelAll();
+}
 
 }  // namespace host

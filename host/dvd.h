@@ -1,10 +1,30 @@
-// The console's disc drive calls. The disc layer proper (a directory as the
-// disc, reads on an I/O thread) comes with the file layer; what is here are
-// the calls of the reset path: cancelling every read and the disc check that
-// decides between restarting and returning to the system menu.
+// The console's disc drive, over a folder that plays the disc.
+//
+// The disc is a directory (host::DVDSetDiscRoot, the program's --disc). When
+// it is mounted every regular file under it gets an entry number and a place
+// on a disc laid out in path order (host/discdir.h), so files have start
+// addresses like the console's. Paths resolve inside the folder only.
+//
+// Reads run on the drive's I/O thread and call back there, as the console's
+// callbacks run in its callback context: the callback gets the bytes read, a
+// negative result when the read failed, or DVD_RESULT_CANCELED. While the
+// drive reports an error status, reads wait in the drive and go on when the
+// status clears. Tests set the status to drive the disc-error paths; a folder
+// that does not exist reads as a drive with no disc.
 #pragma once
 
 #include "host/types.h"
+
+// Drive statuses. Every other value means the drive can be used.
+constexpr s32 DVD_STATE_READY = 0;
+constexpr s32 DVD_STATE_FATAL = -1;
+constexpr s32 DVD_STATE_NO_DISC = 4;
+constexpr s32 DVD_STATE_WRONG_DISC = 6;
+constexpr s32 DVD_STATE_RETRY = 11;
+
+// Read results below 0.
+constexpr s32 DVD_RESULT_FAILED = -1;    // the bytes cannot be read (outside the file, or an I/O error)
+constexpr s32 DVD_RESULT_CANCELED = -3;  // cancelled by DVDCancelAll
 
 struct DVDCommandBlock;
 using DVDCBCallback = void (*)(long result, DVDCommandBlock* block);
@@ -14,7 +34,42 @@ struct DVDCommandBlock {
   DVDCBCallback callback;
 };
 
-// Cancels every read in flight; nothing is in flight until the disc layer exists.
+struct DVDFileInfo;
+using DVDCallback = void (*)(s32 result, DVDFileInfo* info);
+
+// An open file. The command block comes first: the block of a file's reads is
+// its file information.
+struct DVDFileInfo {
+  DVDCommandBlock cb;
+  u32 startAddr;  // on the disc, in 4-byte units
+  u32 length;     // bytes
+  DVDCallback callback;
+  s32 entryNum;   // -1 when not open
+};
+
+// Starts the drive's I/O thread; safe to call again.
+void DVDInit();
+
+// The entry number of a file of the disc, or -1 (a missing file, or a path
+// that would leave the disc: absolute, with "..", "." or empty components).
+s32 DVDConvertPathToEntrynum(const char* path);
+// Fill info for the entry; 1 when it exists, else 0.
+int DVDFastOpen(s32 entryNum, DVDFileInfo* info);
+int DVDOpen(const char* path, DVDFileInfo* info);
+int DVDClose(DVDFileInfo* info);
+
+// Queues a read of length bytes at offset in the file into addr; the callback
+// runs on the I/O thread when it is done. Reads go by priority (the lower
+// number first), then in the order queued. A read may run up to 32 bytes past
+// the end of the file (the padding of the disc's 32-byte transfers), which
+// reads as zeros; one that goes further fails. Returns 1 when queued, 0 for a
+// file that is not open or a negative length or offset.
+int DVDReadAsyncPrio(DVDFileInfo* info, void* addr, s32 length, s32 offset, DVDCallback callback, s32 prio);
+
+s32 DVDGetDriveStatus();
+
+// Cancels every read not yet started: each callback runs with
+// DVD_RESULT_CANCELED (on the calling thread). A read under way finishes.
 void DVDCancelAll();
 
 // Checks that the disc in the drive can still be used and calls back with the
@@ -27,5 +82,34 @@ namespace host {
 // The result the next disc checks report (1, the default: the disc is usable).
 // Tests set it to drive the paths of a disc that went away.
 void SetDiscCheckResult(long result);
+
+// Mounts the folder as the disc (reads queued before are cancelled). False,
+// leaving a drive with no disc, when it is not a readable folder.
+bool DVDSetDiscRoot(const char* dir);
+
+// True for the statuses that stop the drive: no disc, wrong disc, retry, fatal.
+bool DVDIsErrorStatus(s32 status);
+// The status the drive reports from now on (DVD_STATE_READY gives back the
+// disc's own: ready when a folder is mounted, else no disc).
+void DVDSetDriveStatus(s32 status);
+
+// Takes back a read of the file that has not started: true, and its callback
+// will not run. Otherwise waits until a read of it under way has called back
+// and returns false.
+bool DVDWithdrawRead(DVDFileInfo* info);
+
+// Events of the drive: a read called back, or the status changed. A thread
+// that polls the drive reads the count, looks, and when nothing it waits for
+// has happened waits for the next event (at most `microseconds`).
+u64 DVDEventCount();
+void DVDWaitForEvent(u64 seenCount, u32 microseconds);
+
+// Called on the issuing thread for every read queued (tests count the disc's
+// transfers with it); null for none.
+using DVDReadObserver = void (*)(s32 entryNum, s32 offset, s32 length);
+void DVDSetReadObserver(DVDReadObserver observer);
+
+// Stops the I/O thread: reads not started are cancelled. DVDInit starts it again.
+void DVDShutdown();
 
 }  // namespace host

@@ -13,9 +13,9 @@ packages=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # data, compression, script benchmarks
-  zlib1g-dev libjpeg-dev libstb-dev liblua5.4-dev
-  # Talmyr compiler generators
-  bison flex
+  zlib1g-dev libjpeg-dev libstb-dev liblua5.4-dev lua5.4 lua5.1 luajit
+  # Talmyr compiler generators (libfl-dev holds the C++ scanner's FlexLexer.h)
+  bison flex libfl-dev
   # window, input, video (Mesa's GL/EGL and its software rasteriser)
   libsdl2-dev libepoxy-dev libegl-dev libgl-dev libegl1-mesa-dev libgl1-mesa-dri
   # sound

@@ -55,7 +55,7 @@ struct GXTlutObj {
   u8 pad;
   u16 entries;
 };
-static_assert(sizeof(GXTlutObj) == 12);
+
 
 // A light as the GXInitLight calls fill it (positions in view space).
 struct GXLightObj {

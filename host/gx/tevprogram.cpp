@@ -18,13 +18,21 @@ u64 HashBytes(const void* data, size_t size) {
 class Writer {
  public:
   void operator()(const char* format, ...) __attribute__((format(printf, 2, 3))) {
-    char line[512];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, args);
     va_end(args);
-    mText += line;
+    if (length > 0) {
+      const size_t at = mText.size();
+      mText.resize(at + static_cast<size_t>(length) + 1);
+      std::vsnprintf(mText.data() + at, static_cast<size_t>(length) + 1, format, again);
+      mText.resize(at + static_cast<size_t>(length));
+    }
+    va_end(again);
   }
+  void Raw(const char* text) { mText += text; }
   std::string Take() { return std::move(mText); }
 
  private:
@@ -315,7 +323,7 @@ std::string VertexShaderSource(const ProgramKey& key) {
   // One light's share: colour x diffuse term x attenuation. The spot form is
   // the angle polynomial over the distance polynomial; the specular form uses
   // the half-angle direction held in the light's direction.
-  w(R"(vec4 Light(int i, vec3 P, vec3 N, int diffFn, int attnFn) {
+  w.Raw(R"(vec4 Light(int i, vec3 P, vec3 N, int diffFn, int attnFn) {
   vec3 L = uLightPos[i] - P;
   float dist = length(L);
   vec3 Ld = dist > 0.0 ? L / dist : vec3(0.0);
@@ -380,7 +388,7 @@ std::string FragmentShaderSource(const ProgramKey& key) {
   w("uniform ivec2 uAlphaRef;\nuniform vec4 uFogColor;\nuniform vec4 uFogParams;\n");
   w("out vec4 fragColor;\n");
   // The stage's blend of a and b by c, in bytes: c = 255 gives b exactly.
-  w(R"(int TevLerp(int a, int b, int c) {
+  w.Raw(R"(int TevLerp(int a, int b, int c) {
   c += c >> 7;
   return (a * (256 - c) + b * c + 128) >> 8;
 }

@@ -1,0 +1,73 @@
+// Datasets: the asset content of one loaded file, used in place.
+//
+// The image is a keyed array (core/vararray.h) whose first word is "vaps" and
+// whose elements are the keyed-array images of one asset type each; an
+// element's type index (0 to 23) says which type it holds. A Dataset wraps
+// the image with one array per type, for lookups by name id. The image is
+// checked whole before use: the top array and every type array must lie
+// inside the buffer, and an element with a type index of 24 or more, or a
+// second element of a type, is left out with a message naming the file.
+#pragma once
+
+#include "core/node.h"
+#include "core/vararray.h"
+#include "host/types.h"
+
+constexpr int DATASET_NUM_TYPES = 24;
+constexpr u32 DATASET_MAGIC = 0x76617073;  // "vaps"
+
+// Asset types of datasets.
+enum : int {
+  DATASET_TEXTURE = 0,
+  DATASET_MESH3D = 3,
+  DATASET_MESH3DDATA = 4,
+  DATASET_CITYGRID = 5,
+  DATASET_ICS = 6,
+  DATASET_ANIMTRACK = 9,
+  DATASET_BONES = 12,
+  DATASET_SKELANIM = 13,
+  DATASET_INSTANCE = 14,
+  // A dataset whose only non-empty type sits beside a type-15 array is
+  // dropped by the database once its callback has run.
+  DATASET_DROP_MARK = 15,
+  DATASET_LIMBS = 17,
+  DATASET_SKIN4ROM = 22,
+};
+
+constexpr u32 DATASET_NAME_SIZE = 64;
+
+struct Dataset {
+  Node_t link;  // its place in the database's list
+  VarArray* top;  // the whole image (owns it)
+  VarArray* byType[DATASET_NUM_TYPES];
+  u32 imageSize;                // bytes of the image
+  char name[DATASET_NAME_SIZE]; // the file's name, for messages
+};
+
+// An empty dataset (all fields null), from the current heap.
+Dataset* Dataset_New();
+// Lays the dataset over a "vaps" image of `size` bytes, which it then owns.
+// Returns 0, with a message naming the file, when the image is refused (the
+// image stays the caller's then); 1 when done.
+int Dataset_NewROM(Dataset* dataset, void* image, u32 size, const char* name);
+// Unlinks it when linked, deletes every type array, then the top array (which
+// frees the image), then the record.
+void Dataset_Delete(Dataset* dataset);
+
+// The data of the first record with that key in that type, or null (also for
+// a type the dataset lacks).
+void* Dataset_Find(Dataset* dataset, int type, u32 key);
+// Up to max records with that key into out; how many.
+int Dataset_FindAll(Dataset* dataset, int type, u32 key, int max, void** out);
+void* Dataset_GetICS(Dataset* dataset, u32 key);
+void* Dataset_GetMesh3d(Dataset* dataset, u32 key);
+// The type's array, or null.
+VarArray* Dataset_Type(Dataset* dataset, int type);
+// Bytes of the image from p (inside it) to its end; 0 for p outside.
+u32 Dataset_BytesAfter(const Dataset* dataset, const void* p);
+
+// True when the first word of the image (of size bytes) is "vaps".
+bool Data_isDataset(const void* image, u32 size);
+
+// out = a + b + c, cut to outSize bytes (terminated).
+void Dataset_GenName(char* out, u32 outSize, const char* a, const char* b, const char* c);

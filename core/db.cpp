@@ -1,0 +1,160 @@
+#include "core/db.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/crc32.h"
+#include "core/datafile.h"
+#include "core/dataset.h"
+#include "core/stringmgr.h"
+#include "host/os.h"
+#include "script/vm.h"
+
+DBSingleton* DB_pDB = nullptr;
+
+namespace {
+
+// Names holding one of these are loaded as they are; others are datasets.
+constexpr const char* kKeptExtensions[] = {".at", ".ddf", ".cnf", ".ds",  ".txt", ".cre",
+                                           ".lmc", ".tpl", ".brsar", ".arc", ".csv", ".wmv"};
+constexpr char kDatasetExtension[] = ".wii";
+
+Database* TheDatabase() { return DB_pDB != nullptr ? DB_pDB->mpDatabase : nullptr; }
+
+bool ValidLanguage(int language) { return language >= 0 && language < DB_NUM_LANGUAGES; }
+
+}  // namespace
+
+void DB_New(DBDatasetHook fixup, DBDatasetHook release) {
+  if (DB_pDB != nullptr) return;
+  DB_pDB = new DBSingleton();
+  if (DB_pDB == nullptr) return;
+  DB_pDB->mpDatabase = Database_New(fixup, release);
+  DB_pDB->mpStrings = new StringMgr(128, 2000);
+}
+
+int DB_QFile(int group, const char* name, DBCallback callback, void* arg) {
+  Database* database = TheDatabase();
+  if (database == nullptr || name == nullptr) return 0;
+  bool keep = false;
+  for (const char* extension : kKeptExtensions) keep = keep || std::strstr(name, extension) != nullptr;
+  char full[DB_NAME_SIZE + sizeof kDatasetExtension];
+  std::snprintf(full, sizeof full, "%s%s", name, keep ? "" : kDatasetExtension);
+  if (std::strlen(name) + (keep ? 0 : std::strlen(kDatasetExtension)) >= DB_NAME_SIZE) {
+    OSReport("DB_QFile: the name %s%s is longer than %u characters; not queued\n", name,
+             keep ? "" : kDatasetExtension, DB_NAME_SIZE - 1);
+    return 0;
+  }
+  return Database_QFile(database, group, full, callback, arg);
+}
+
+int DB_Pending() {
+  Database* database = TheDatabase();
+  return database != nullptr ? Database_Pending(database) : 0;
+}
+
+void DB_Flush(int group) {
+  if (Database* database = TheDatabase()) Database_Flush(database, group);
+}
+
+void DB_Callback(int type, DBRecordCallback fn, void* user) {
+  if (Database* database = TheDatabase()) Database_Callback(database, type, fn, user);
+}
+
+namespace {
+void* Find(int type, u32 key) {
+  Database* database = TheDatabase();
+  return database != nullptr ? Database_Find(database, type, key) : nullptr;
+}
+}  // namespace
+
+TexRom* DB_GetTex(u32 key) { return static_cast<TexRom*>(Find(DATASET_TEXTURE, key)); }
+Mesh3d* DB_GetMesh3d(u32 key) { return static_cast<Mesh3d*>(Find(DATASET_MESH3D, key)); }
+void* DB_GetCityGrid(u32 key) { return Find(DATASET_CITYGRID, key); }
+void* DB_GetICS(u32 key) { return Find(DATASET_ICS, key); }
+AnimTrack* DB_GetAnimTrack(u32 key) { return static_cast<AnimTrack*>(Find(DATASET_ANIMTRACK, key)); }
+void* DB_GetBones(u32 key) { return Find(DATASET_BONES, key); }
+SkelAnim* DB_GetSkelAnim(u32 key) { return static_cast<SkelAnim*>(Find(DATASET_SKELANIM, key)); }
+RomInstance* DB_GetInstance(u32 key) { return static_cast<RomInstance*>(Find(DATASET_INSTANCE, key)); }
+void* DB_GetLimbs(u32 key) { return Find(DATASET_LIMBS, key); }
+Skin4Rom* DB_GetSkin4Rom(u32 key) { return static_cast<Skin4Rom*>(Find(DATASET_SKIN4ROM, key)); }
+
+int DB_GetAnimTrackAll(u32 key, int max, const AnimTrack** out) {
+  Database* database = TheDatabase();
+  if (database == nullptr) return 0;
+  return Database_FindAll(database, DATASET_ANIMTRACK, key, max, reinterpret_cast<void**>(const_cast<AnimTrack**>(out)));
+}
+
+void DB_AddFontset(int group, Fontset* fontset) {
+  if (Database* database = TheDatabase()) Database_AddFontset(database, group, fontset, "db_fontset");
+}
+
+Fontset* DB_GetFont(const char* name) { return DB_GetFont(static_cast<int>(Halvoran::Crc32(name).Value())); }
+
+Fontset* DB_GetFont(int id) {
+  Database* database = TheDatabase();
+  return database != nullptr ? Database_FindFont(database, static_cast<u32>(id)) : nullptr;
+}
+
+int DB_RegisterExtension(const char* extension, DBExtensionHandler handler, void* arg) {
+  Database* database = TheDatabase();
+  return database != nullptr ? Database_RegisterExtension(database, extension, handler, arg) : 0;
+}
+
+void DB_RegisterLanguageFile(TextLanguage_t language, const char* path) {
+  if (DB_pDB == nullptr || path == nullptr) return;
+  if (!ValidLanguage(language)) {
+    OSReport("DB_RegisterLanguageFile: no language %d (the languages end at %d)\n", static_cast<int>(language),
+             DB_NUM_LANGUAGES - 1);
+    return;
+  }
+  if (std::strlen(path) >= DB_LANGUAGE_PATH_SIZE) {
+    OSReport("DB_RegisterLanguageFile: the path %s is longer than %u characters\n", path, DB_LANGUAGE_PATH_SIZE - 1);
+    return;
+  }
+  std::snprintf(DB_pDB->maLanguageFiles[language], DB_LANGUAGE_PATH_SIZE, "%s", path);
+}
+
+void DB_SetLanguage(TextLanguage_t language) {
+  if (DB_pDB == nullptr || !ValidLanguage(language)) return;
+  char* path = DB_pDB->maLanguageFiles[language];
+  if (path[0] != '\0') DB_QFile(DB_GROUP_PERMANENT, path, DBSingleton::LoadStringFileCB, path);
+}
+
+void DB_SetStringLoadedCB(VM::VMObject* fn) {
+  if (DB_pDB == nullptr) return;
+  if (fn != nullptr) VM::LockObject(fn);
+  if (VM::VMObject* old = VM::CheckObject(DB_pDB->mpStringLoadedFn)) VM::UnlockObject(old);
+  DB_pDB->mpStringLoadedFn = fn;
+}
+
+void DBSingleton::LoadStringFileCB(Database*, void* buffer, u32 size, void* arg) {
+  const char* name = static_cast<const char*>(arg);
+  if (DB_pDB != nullptr && DB_pDB->mpStrings != nullptr) {
+    if (DataFile_IsBinary(buffer, size)) {
+      DB_pDB->mpStrings->LoadStrings2Mem(buffer, size, name);
+    } else {
+      DB_pDB->mpStrings->ParseStrings2Mem(buffer, size, name);
+    }
+    // The function may have gone with the machine: only a live one is called.
+    VM::VMObject* fn = VM::IsCreated() ? VM::CheckObject(DB_pDB->mpStringLoadedFn) : nullptr;
+    if (fn != nullptr) {
+      VM::SetUserdata(&VM::mpStack[0], 0);
+      VM::Call(fn, 0, 1, 0);
+    }
+  }
+  Mem_Free(buffer);
+}
+
+const char* DB_GetString(u32 key) {
+  if (DB_pDB == nullptr || DB_pDB->mpStrings == nullptr) return "";
+  return DB_pDB->mpStrings->GetString(key);
+}
+
+u32 DB_GetStringUnicode(u32 key, u16* out, u32 outCount) {
+  if (DB_pDB == nullptr || DB_pDB->mpStrings == nullptr) {
+    if (outCount > 0) out[0] = 0;
+    return 0;
+  }
+  return DB_pDB->mpStrings->GetStringUnicode(key, out, outCount);
+}

@@ -1,0 +1,94 @@
+// The database's facade (DB_ functions): the one database of the game, the
+// localised string table and the string file of each language.
+//
+// Every function does nothing, or returns 0 or null, while DB_New has not run.
+#pragma once
+
+#include "core/database.h"
+#include "core/snipheap.h"
+#include "host/types.h"
+
+class StringMgr;
+struct AnimTrack;
+struct Mesh3d;
+struct RomInstance;
+struct SkelAnim;
+struct Skin4Rom;
+struct TexRom;
+namespace VM {
+struct VMObject;
+}
+
+// The game's language number.
+enum TextLanguage_t : int {
+  TEXT_LANGUAGE_ENGLISH = 0,
+  TEXT_LANGUAGE_GERMAN = 1,
+  TEXT_LANGUAGE_SPANISH = 2,
+  TEXT_LANGUAGE_FRENCH = 3,
+  TEXT_LANGUAGE_ITALIAN = 4,
+  TEXT_LANGUAGE_JAPANESE = 10,
+};
+constexpr int DB_NUM_LANGUAGES = 16;
+constexpr u32 DB_LANGUAGE_PATH_SIZE = 32;  // paths of at most 31 characters
+
+class DBSingleton : public HeapAllocated {
+ public:
+  // Called after a string file has loaded (locked while registered), or null.
+  VM::VMObject* mpStringLoadedFn = nullptr;
+  Database* mpDatabase = nullptr;  // null once its job has been deleted
+  StringMgr* mpStrings = nullptr;
+  char maLanguageFiles[DB_NUM_LANGUAGES][DB_LANGUAGE_PATH_SIZE] = {};
+
+  // The completion of a string file's load: its texts go to the string table
+  // (binary or text by its first word), then the registered script function
+  // runs with one Userdata 0 argument. Frees the buffer; arg is the path.
+  static void LoadStringFileCB(Database* database, void* buffer, u32 size, void* arg);
+};
+
+extern DBSingleton* DB_pDB;
+
+// Once: the singleton, its database (a job, child of the job running now),
+// a string table StringMgr(128, 2000) and 16 empty language paths.
+void DB_New(DBDatasetHook fixup, DBDatasetHook release);
+
+// Queues a whole-file load. A name holding any of ".at", ".ddf", ".cnf",
+// ".ds", ".txt", ".cre", ".lmc", ".tpl", ".brsar", ".arc", ".csv", ".wmv"
+// anywhere is used as it is; any other gets ".wii" appended. 0 when it was
+// not queued (a full queue, a name longer than 63 characters).
+int DB_QFile(int group, const char* name, DBCallback callback, void* arg);
+int DB_Pending();
+void DB_Flush(int group);
+void DB_Callback(int type, DBRecordCallback fn, void* user);
+
+// Records of the loaded datasets by name id, the first in load order.
+TexRom* DB_GetTex(u32 key);
+Mesh3d* DB_GetMesh3d(u32 key);
+void* DB_GetCityGrid(u32 key);
+void* DB_GetICS(u32 key);
+AnimTrack* DB_GetAnimTrack(u32 key);
+void* DB_GetBones(u32 key);
+SkelAnim* DB_GetSkelAnim(u32 key);
+RomInstance* DB_GetInstance(u32 key);
+void* DB_GetLimbs(u32 key);
+Skin4Rom* DB_GetSkin4Rom(u32 key);
+// Up to max tracks of that key across all datasets; how many.
+int DB_GetAnimTrackAll(u32 key, int max, const AnimTrack** out);
+
+void DB_AddFontset(int group, Fontset* fontset);  // named "db_fontset"
+Fontset* DB_GetFont(const char* name);
+Fontset* DB_GetFont(int id);
+
+int DB_RegisterExtension(const char* extension, DBExtensionHandler handler, void* arg);
+
+// The string file of a language; a language of 16 or more and a path longer
+// than 31 characters are refused with a message.
+void DB_RegisterLanguageFile(TextLanguage_t language, const char* path);
+// Queues the language's string file in group 10000, when it has one.
+void DB_SetLanguage(TextLanguage_t language);
+void DB_SetStringLoadedCB(VM::VMObject* fn);
+
+// The text of a key; "" when unknown (and while there is no table).
+const char* DB_GetString(u32 key);
+// The same text as 16-bit characters into out (outCount of them, terminator
+// included); the characters written before the terminator.
+u32 DB_GetStringUnicode(u32 key, u16* out, u32 outCount);

@@ -1,0 +1,56 @@
+// The system pad as scripts see it. Once per frame InputMgr reads the
+// controllers (System_Update) and writes the pad's button edges, held and
+// repeating buttons, stick and accelerations into a script table of Boolean
+// and Number fields. Scripts choose which button views are written and can
+// send a short pattern to a remote's speaker through the "inputmgr" global.
+//
+// The player input manager creates, updates and destroys it and adds fields
+// of its own to the same table; the interface fetches the table for the
+// system pad with GetScriptInput.
+#pragma once
+
+#include "core/input.h"
+#include "core/snipheap.h"
+#include "host/types.h"
+
+namespace VM {
+struct VMObject;
+}
+
+class InputMgr : public HeapAllocated {
+ public:
+  // Name id of the global "inputmgr".
+  static constexpr u32 kGlobalId = 0x7BFAB3F7;
+
+  // Creates the one instance, its data table and (once) the class table, and
+  // sets the global "inputmgr" to a table of that class. Nothing when it exists.
+  static void Create();
+  // Releases the data table and the instance; the global and the class table stay.
+  static void Destroy();
+  // Reads the controllers and, while the system pad is connected, writes the
+  // table. Nothing until the instance exists.
+  static void Update(float dt);
+  // The data table of the system pad; null for any other record.
+  static VM::VMObject* GetScriptInput(Input* in);
+  // Writes the fields of the port's table from the system pad (port 0 only).
+  static void UpdateScriptInput(int port);
+
+  // Releases the class table (with the script machine's teardown).
+  static void DestroyTalmyrClass();
+
+  // Script functions of the class "inputmgr".
+  static void DScriptUseCurrentButtons(int nArgs, int retSlot);
+  static void DScriptUseRepeatButtons(int nArgs, int retSlot);
+  static void DScriptSendWiiSpeakerData(int nArgs, int retSlot);
+
+  // The script names of the button bits, by bit number ("" for unnamed bits).
+  static const char* const mInputButtonStrings[32];
+
+  static InputMgr* mpInstance;
+
+  VM::VMObject* mpDataTable = nullptr;  // locked while the manager lives
+  u8 mbUseCurrent = 0;
+  u8 mbUseRepeat = 0;
+};
+
+extern VM::VMObject* InputMgr_pClassTable;

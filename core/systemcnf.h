@@ -1,0 +1,25 @@
+// The disc's settings file, system.cnf: the title code (on the boot line,
+// after "cdrom0:\") and the video mode (the vmode line).
+//
+//   BOOT2 = cdrom0:\SLUS_123.45;1
+//   VMODE = PAL
+#pragma once
+
+#include "host/types.h"
+
+struct SystemCnf {
+  int titleNumber;     // 12345 from the boot line above
+  char numberText[6];  // five digits
+  char region[5];      // four letters: "slps", "slus", "sles" or "slpm"
+  char titleId[14];    // the save layer's title id, "BASLUS-12345" above
+  char videoMode[8];   // "ntsc" or "pal"
+};
+
+// The defaults: 99999, "99999", "slps", "BISLPS-99999", "ntsc".
+void SystemCnf_Init(SystemCnf* cnf);
+
+// Reads size bytes of the file's text; the buffer is only read (it needs no
+// terminator). Case does not matter. A boot line whose code is cut short
+// keeps the title fields as they were; an unknown region is reported and
+// keeps the title id.
+void SystemCnf_Parse(SystemCnf* cnf, const char* text, u32 size);

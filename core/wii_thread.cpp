@@ -1,0 +1,218 @@
+#include "core/wii_thread.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include "core/contentmgr.h"
+#include "core/file_wii.h"
+#include "core/snipheap.h"
+#include "host/os.h"
+
+namespace {
+
+constexpr auto kRetryDelay = std::chrono::milliseconds(10);
+constexpr u32 kTransfer = 32;
+
+// The reader's thread and its signalling. Kept outside the heaps and never
+// destroyed: the thread must be able to wake while the program exits.
+struct Reader {
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool stop = false;
+  bool running = false;
+  std::thread thread;
+};
+
+Reader& TheReader() {
+  static Reader* reader = new Reader;
+  return *reader;
+}
+
+// The platform stream manager (`mgr`).
+int sNumSlots = 0;
+PlatformStreamSlot* sSlots = nullptr;
+u8* sBuffers[2] = {nullptr, nullptr};
+
+bool Stopping() {
+  Reader& reader = TheReader();
+  std::lock_guard<std::mutex> lock(reader.mutex);
+  return reader.stop;
+}
+
+// Sleeps for the retry delay, or less when the reader is stopped.
+void SleepBeforeRetry() {
+  Reader& reader = TheReader();
+  std::unique_lock<std::mutex> lock(reader.mutex);
+  reader.wake.wait_for(lock, kRetryDelay, [&] { return reader.stop; });
+}
+
+u64 StartByte(const _IOPRequestData& request) { return u64{request.discPosition} * 16; }
+
+// Reads size bytes at byte `at` of the file, again every 10 ms while the drive
+// reports an error. False when the bytes cannot be had or the reader stops.
+bool ReadWithRetry(WiiFile* file, void* to, u32 size, u64 at) {
+  ContentMgr* content = ContentMgr::GetInstance();
+  if (file == nullptr || content == nullptr || at > 0x7FFFFFFF) return false;
+  for (;;) {
+    const u32 got = content->ReadFile(&file->info, to, size, static_cast<int>(at), 1, nullptr, nullptr);
+    if (got == size) return true;
+    if (file->info.failed || file->info.state == CONTENTFILE_CANCELLED || Stopping()) return false;
+    SleepBeforeRetry();
+  }
+}
+
+void ReadOneByOne(PlatformStreamSlot& slot, u32 count) {
+  for (u32 i = 0; i < count; ++i) {
+    _IOPRequestData& request = slot.requests[i];
+    WiiFile* file = request.file.get();
+    if (file == nullptr) continue;
+    void* destination = request.destination.get();
+    if (!ReadWithRetry(file, destination, request.size, StartByte(request))) {
+      if (Stopping()) return;
+      OSReport("WIIStreamMgr_Thread - %u bytes at byte %llu of disc entry %d cannot be read\n", request.size,
+               static_cast<unsigned long long>(StartByte(request)), static_cast<int>(file->info.info.entryNum));
+      if (destination != nullptr) std::memset(destination, 0, request.size);
+      request.readFailed = 1;
+    }
+  }
+}
+
+void ReadSlot(PlatformStreamSlot& slot, u32 count) {
+  if (slot.spanBuffer != nullptr) {
+    OSReport("WIIStreamMgr_Thread - reading into cache\n");
+    WiiFile* file = slot.requests[0].file.get();
+    if (ReadWithRetry(file, slot.spanBuffer, slot.spanSize, slot.spanStart)) {
+      for (u32 i = 0; i < count; ++i) {
+        const _IOPRequestData& request = slot.requests[i];
+        std::memcpy(request.destination.get(), slot.spanBuffer + (StartByte(request) - slot.spanStart), request.size);
+      }
+      return;
+    }
+    if (Stopping()) return;
+    // Part of the span is outside the file: the requests that can be read still are.
+  }
+  ReadOneByOne(slot, count);
+}
+
+}  // namespace
+
+int PlatformStreamMgr_Create(int slots) {
+  if (slots < 1 || sSlots != nullptr) return sSlots != nullptr ? 0 : -1;
+  void* memory = _Mem_Alloc(static_cast<u32>(sizeof(PlatformStreamSlot)) * static_cast<u32>(slots));
+  if (memory == nullptr) return -1;
+  sSlots = static_cast<PlatformStreamSlot*>(memory);
+  for (int i = 0; i < slots; ++i) {
+    PlatformStreamSlot* slot = new (&sSlots[i]) PlatformStreamSlot();
+    slot->done = nullptr;
+    slot->arg = nullptr;
+    slot->spanSize = 0;
+    slot->spanBuffer = nullptr;
+    slot->spanStart = 0;
+    slot->count.store(0);
+    slot->requests = nullptr;
+  }
+  sNumSlots = slots;
+  for (int i = 0; i < slots && i < 2; ++i) {
+    if (sBuffers[i] == nullptr) sBuffers[i] = static_cast<u8*>(_Mem2_AllocAlign(PLATFORMSTREAM_BUFFER_SIZE, ALIGN_32));
+    if (sBuffers[i] == nullptr) OSReport("PlatformStreamMgr_Create - no span buffer: batches are read one request at a time\n");
+  }
+
+  Reader& reader = TheReader();
+  std::lock_guard<std::mutex> lock(reader.mutex);
+  reader.stop = false;
+  reader.thread = std::thread(WIIStreamMgr_Thread);
+  reader.running = true;
+  return 0;
+}
+
+int PlatformStreamMgr_AddBatch(u32 count, _IOPRequestData* requests, PlatformStreamDoneCB done, void* arg) {
+  PlatformStreamSlot* slot = nullptr;
+  int index = 0;
+  for (; index < sNumSlots; ++index) {
+    if (sSlots[index].count.load(std::memory_order_acquire) == 0) {
+      slot = &sSlots[index];
+      break;
+    }
+  }
+  if (slot == nullptr || count == 0) return 0;
+
+  // One span when every request is in the same file and the span fits the
+  // slot's buffer; the queue sorts requests by position, but the span is
+  // taken from the lowest start to the highest end whatever the order.
+  u8* buffer = index < 2 ? sBuffers[index] : nullptr;
+  u64 lowest = StartByte(requests[0]);
+  u64 highestEnd = lowest + requests[0].size;
+  bool oneFile = true;
+  for (u32 i = 1; i < count; ++i) {
+    lowest = std::min(lowest, StartByte(requests[i]));
+    highestEnd = std::max(highestEnd, StartByte(requests[i]) + requests[i].size);
+    oneFile = oneFile && requests[i].file == requests[0].file;
+  }
+  const u64 span = (highestEnd - lowest + kTransfer - 1) & ~u64{kTransfer - 1};
+  const bool asSpan = count >= 2 && buffer != nullptr && oneFile && requests[0].file && span <= PLATFORMSTREAM_BUFFER_SIZE;
+
+  slot->done = done;
+  slot->arg = arg;
+  slot->requests = requests;
+  slot->spanBuffer = asSpan ? buffer : nullptr;
+  slot->spanSize = asSpan ? static_cast<u32>(span) : 0;
+  slot->spanStart = asSpan ? lowest : 0;
+  slot->count.store(count, std::memory_order_release);  // the slot is the reader's from here
+
+  Reader& reader = TheReader();
+  std::lock_guard<std::mutex> lock(reader.mutex);
+  reader.wake.notify_all();
+  return 1;
+}
+
+void PlatformStreamMgr_Destroy() {
+  Reader& reader = TheReader();
+  {
+    std::lock_guard<std::mutex> lock(reader.mutex);
+    if (!reader.running) return;
+    reader.stop = true;
+    reader.wake.notify_all();
+  }
+  reader.thread.join();
+  {
+    std::lock_guard<std::mutex> lock(reader.mutex);
+    reader.running = false;
+  }
+  for (int i = 0; i < sNumSlots; ++i) sSlots[i].~PlatformStreamSlot();
+  Mem_Free(sSlots);
+  sSlots = nullptr;
+  sNumSlots = 0;
+}
+
+void WIIStreamMgr_Thread() {
+  Reader& reader = TheReader();
+  for (;;) {
+    PlatformStreamSlot* busy = nullptr;
+    u32 count = 0;
+    {
+      // Scan from the first slot; with none busy, wait for a batch (at most
+      // 10 ms, the console's polling period).
+      std::unique_lock<std::mutex> lock(reader.mutex);
+      for (;;) {
+        if (reader.stop) return;
+        for (int i = 0; i < sNumSlots && busy == nullptr; ++i) {
+          count = sSlots[i].count.load(std::memory_order_acquire);
+          if (count != 0) busy = &sSlots[i];
+        }
+        if (busy != nullptr) break;
+        reader.wake.wait_for(lock, kRetryDelay);
+      }
+    }
+    ReadSlot(*busy, count);
+    if (Stopping()) return;
+    const PlatformStreamDoneCB done = busy->done;
+    void* arg = busy->arg;
+    busy->count.store(0, std::memory_order_release);
+    if (done != nullptr) done(arg, 0);
+  }
+}

@@ -1,0 +1,47 @@
+// The reader thread of the stream layer (the platform stream manager).
+//
+// It reads each batch of requests handed to one of its slots: two or more
+// requests of one file whose span fits the slot's 1 MB buffer as one disc read
+// into that buffer, from which each request is copied out; any other batch
+// request by request, straight into the destinations. A read is repeated
+// every 10 ms while the drive reports an error, so a batch completes once the
+// disc is usable again; a read whose bytes cannot be had at all is given up
+// (reported, its destination zeroed and its readFailed word set) instead of
+// being repeated for ever.
+#pragma once
+
+#include <atomic>
+
+#include "core/sifstreamer_ee_stream.h"
+#include "host/types.h"
+
+constexpr u32 PLATFORMSTREAM_BUFFER_SIZE = 0x100000;  // 1 MB per slot
+
+using PlatformStreamDoneCB = void (*)(void* arg, int);
+
+struct PlatformStreamSlot {
+  PlatformStreamDoneCB done;
+  void* arg;
+  u32 spanSize;       // bytes of the span read
+  u8* spanBuffer;     // null: the requests are read one by one
+  u64 spanStart;      // byte of the file where the span starts
+  // Requests of the batch, 0 while the slot is free. Set last by the stream
+  // thread (release) and cleared by the reader when done (release): whoever
+  // sees it change sees the slot's other fields and the data.
+  std::atomic<u32> count;
+  _IOPRequestData* requests;
+};
+
+// Slots (from the current heap, cleared), a 1 MB buffer for each (MEM2,
+// 32-byte aligned) and the reader thread. Without the buffers every batch is
+// read request by request. -1 when the slots cannot be had.
+int PlatformStreamMgr_Create(int slots);
+// Hands a batch to the first free slot; 0 when every slot is busy (the batch
+// is not taken).
+int PlatformStreamMgr_AddBatch(u32 count, _IOPRequestData* requests, PlatformStreamDoneCB done, void* arg);
+// Stops the reader thread and frees the slots (the buffers are kept for the
+// next Create).
+void PlatformStreamMgr_Destroy();
+
+// The reader thread's body.
+void WIIStreamMgr_Thread();

@@ -1,0 +1,215 @@
+#include "host/discdir.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+#include <unordered_map>
+#include <vector>
+
+#include "host/dvd.h"
+#include "host/os.h"
+
+namespace fs = std::filesystem;
+
+namespace host {
+
+namespace {
+
+// Bytes a read may run past a file's end: the disc transfers in 32-byte units.
+constexpr u64 kTransferPadding = 32;
+// Start addresses are in 4-byte units in 32 bits.
+constexpr u64 kDiscCapacity = u64{0xFFFFFFFF} * 4;
+
+struct DiscFile {
+  std::string name;      // lower case, '/' between components
+  std::string hostPath;  // where the bytes are
+  u32 length;
+  u32 startAddr;         // 4-byte units
+};
+
+struct Disc {
+  std::mutex mutex;
+  bool mounted = false;
+  std::vector<DiscFile> files;  // by entry number, in name order
+  std::unordered_map<std::string, s32> byName;
+};
+
+// Never destroyed: the drive's thread may still read while the program exits.
+Disc& TheDisc() {
+  static Disc* disc = new Disc;
+  return *disc;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+bool IsPlainRelativePath(const char* path) {
+  if (path == nullptr || path[0] == '\0' || path[0] == '/') return false;
+  if (std::strchr(path, '\\') != nullptr || std::strchr(path, ':') != nullptr) return false;
+  const char* component = path;
+  for (const char* p = path;; ++p) {
+    if (*p == '/' || *p == '\0') {
+      const size_t n = static_cast<size_t>(p - component);
+      if (n == 0) return false;
+      if (n == 1 && component[0] == '.') return false;
+      if (n == 2 && component[0] == '.' && component[1] == '.') return false;
+      if (*p == '\0') return true;
+      component = p + 1;
+    }
+  }
+}
+
+// True when path lies inside root (both canonical).
+bool IsInside(const fs::path& path, const fs::path& root) {
+  auto r = root.begin();
+  auto p = path.begin();
+  for (; r != root.end(); ++r, ++p) {
+    if (p == path.end() || *p != *r) return false;
+  }
+  return p != path.end();
+}
+
+}  // namespace
+
+bool DiscDir_Mount(const char* dir, std::string* error) {
+  std::error_code ec;
+  const fs::path root = fs::canonical(dir != nullptr ? dir : "", ec);
+  if (ec || !fs::is_directory(root, ec)) {
+    if (error != nullptr) *error = "the folder does not exist";
+    DiscDir_Unmount();
+    return false;
+  }
+
+  std::vector<DiscFile> files;
+  fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
+  if (ec) {
+    if (error != nullptr) *error = "the folder cannot be read: " + ec.message();
+    DiscDir_Unmount();
+    return false;
+  }
+  for (const fs::recursive_directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) break;
+    if (!it->is_regular_file(ec)) continue;
+    // A link that leads out of the folder is not part of the disc.
+    const fs::path target = fs::canonical(it->path(), ec);
+    if (ec || !IsInside(target, root)) continue;
+    const u64 size = it->file_size(ec);
+    if (ec) continue;
+    const std::string name = Lower(it->path().lexically_relative(root).generic_string());
+    if (size > 0x7FFFFFFF) {
+      OSReport("DVD: %s is too large for the disc (%llu bytes) and is left out\n", name.c_str(),
+               static_cast<unsigned long long>(size));
+      continue;
+    }
+    files.push_back({name, it->path().string(), static_cast<u32>(size), 0});
+  }
+  std::sort(files.begin(), files.end(), [](const DiscFile& a, const DiscFile& b) { return a.name < b.name; });
+
+  std::unordered_map<std::string, s32> byName;
+  std::vector<DiscFile> laidOut;
+  u64 cursor = 0;
+  for (DiscFile& file : files) {
+    if (byName.count(file.name) != 0) {
+      OSReport("DVD: %s is on the disc twice (names differ only in case); the second is left out\n",
+               file.name.c_str());
+      continue;
+    }
+    if (cursor + file.length > kDiscCapacity) {
+      OSReport("DVD: the disc is full at %s; it and the files after it are left out\n", file.name.c_str());
+      break;
+    }
+    file.startAddr = static_cast<u32>(cursor / 4);
+    cursor = (cursor + file.length + kDiscFileAlign - 1) / kDiscFileAlign * kDiscFileAlign;
+    byName.emplace(file.name, static_cast<s32>(laidOut.size()));
+    laidOut.push_back(std::move(file));
+  }
+
+  Disc& disc = TheDisc();
+  std::lock_guard<std::mutex> lock(disc.mutex);
+  disc.files = std::move(laidOut);
+  disc.byName = std::move(byName);
+  disc.mounted = true;
+  return true;
+}
+
+void DiscDir_Unmount() {
+  Disc& disc = TheDisc();
+  std::lock_guard<std::mutex> lock(disc.mutex);
+  disc.files.clear();
+  disc.byName.clear();
+  disc.mounted = false;
+}
+
+bool DiscDir_IsMounted() {
+  Disc& disc = TheDisc();
+  std::lock_guard<std::mutex> lock(disc.mutex);
+  return disc.mounted;
+}
+
+s32 DiscDir_Find(const char* path) {
+  if (!IsPlainRelativePath(path)) return -1;
+  Disc& disc = TheDisc();
+  std::lock_guard<std::mutex> lock(disc.mutex);
+  const auto found = disc.byName.find(Lower(path));
+  return found != disc.byName.end() ? found->second : -1;
+}
+
+bool DiscDir_Info(s32 entry, u32* startAddr, u32* length) {
+  Disc& disc = TheDisc();
+  std::lock_guard<std::mutex> lock(disc.mutex);
+  if (entry < 0 || static_cast<size_t>(entry) >= disc.files.size()) return false;
+  *startAddr = disc.files[static_cast<size_t>(entry)].startAddr;
+  *length = disc.files[static_cast<size_t>(entry)].length;
+  return true;
+}
+
+u32 DiscDir_NumEntries() {
+  Disc& disc = TheDisc();
+  std::lock_guard<std::mutex> lock(disc.mutex);
+  return static_cast<u32>(disc.files.size());
+}
+
+s32 DiscDir_Read(s32 entry, void* out, s32 length, s32 offset) {
+  std::string hostPath;
+  u64 fileLength = 0;
+  {
+    Disc& disc = TheDisc();
+    std::lock_guard<std::mutex> lock(disc.mutex);
+    if (entry < 0 || static_cast<size_t>(entry) >= disc.files.size()) return DVD_RESULT_FAILED;
+    hostPath = disc.files[static_cast<size_t>(entry)].hostPath;
+    fileLength = disc.files[static_cast<size_t>(entry)].length;
+  }
+  if (length < 0 || offset < 0) return DVD_RESULT_FAILED;
+  const u64 start = static_cast<u64>(offset);
+  const u64 end = start + static_cast<u64>(length);
+  if (start > fileLength || end > fileLength + kTransferPadding) return DVD_RESULT_FAILED;
+  if (length == 0) return 0;
+
+  const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return DVD_RESULT_FAILED;
+  auto* bytes = static_cast<u8*>(out);
+  const u64 wanted = std::min(end, fileLength) - start;
+  u64 done = 0;
+  while (done < wanted) {
+    const ssize_t n = pread(fd, bytes + done, wanted - done, static_cast<off_t>(start + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // an error, or the file became shorter since the mount
+    done += static_cast<u64>(n);
+  }
+  close(fd);
+  if (done < wanted) return DVD_RESULT_FAILED;
+  std::memset(bytes + done, 0, static_cast<size_t>(static_cast<u64>(length) - done));
+  return length;
+}
+
+}  // namespace host

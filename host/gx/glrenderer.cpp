@@ -1,0 +1,600 @@
+#include "host/gx/glrenderer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <string>
+
+#include "host/gx/texcodec.h"
+#include "host/os.h"
+
+namespace gx {
+namespace {
+
+enum Uniform {
+  kPosMtx,
+  kNrmMtx,
+  kProj,
+  kDepthScaleOffset,
+  kPointSize,
+  kTexMtx,
+  kAmb,
+  kMat,
+  kLightPos,
+  kLightDir,
+  kLightColor,
+  kLightA,
+  kLightK,
+  kTex,
+  kReg,
+  kKonst,
+  kAlphaRef,
+  kFogColor,
+  kFogParams,
+  kUniformCount
+};
+
+constexpr const char* kUniformNames[kUniformCount] = {
+    "uPosMtx",  "uNrmMtx",    "uProj",   "uDepthScaleOffset", "uPointSize", "uTexMtx", "uAmb",
+    "uMat",     "uLightPos",  "uLightDir", "uLightColor",     "uLightA",    "uLightK", "uTex",
+    "uReg",     "uKonst",     "uAlphaRef", "uFogColor",       "uFogParams"};
+
+// Copy conversions, as the copy program's uMode.
+enum CopyMode { kCopyRGBA8 = 0, kCopyRGB565 = 1, kCopyIntensity = 2, kCopyRGB5A3 = 3, kCopyZ8 = 4 };
+
+constexpr const char* kCopyVertexSource = R"(#version 330 core
+void main() {
+  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+// Fragment (x, y) of the destination (row 0 at the top of the picture) takes
+// source pixel (rect.x + x, top row of rect - y) of the frame buffer.
+constexpr const char* kCopyFragmentSource = R"(#version 330 core
+uniform sampler2D uColor;
+uniform sampler2D uDepth;
+uniform ivec4 uRect;
+uniform int uMode;
+out vec4 fragColor;
+void main() {
+  ivec2 d = ivec2(gl_FragCoord.xy);
+  ivec2 s = ivec2(uRect.x + d.x, uRect.y + uRect.w - 1 - d.y);
+  if (uMode == 4) {
+    float z = texelFetch(uDepth, s, 0).r;
+    float v = float(uint(z * 16777215.0) >> 16u) / 255.0;
+    fragColor = vec4(v);
+    return;
+  }
+  ivec3 q = ivec3(round(texelFetch(uColor, s, 0).rgb * 255.0));
+  if (uMode == 1) {
+    q = ivec3(q.r >> 3, q.g >> 2, q.b >> 3);
+    q = ivec3((q.r << 3) | (q.r >> 2), (q.g << 2) | (q.g >> 4), (q.b << 3) | (q.b >> 2));
+  } else if (uMode == 3) {
+    q = q >> 3;
+    q = (q << 3) | (q >> 2);
+  } else if (uMode == 2) {
+    q = ivec3((q.r * 77 + q.g * 150 + q.b * 29) >> 8);
+  }
+  fragColor = vec4(vec3(q) / 255.0, 1.0);
+}
+)";
+
+u32 CompileShader(GLenum type, const std::string& source) {
+  const u32 shader = glCreateShader(type);
+  const char* text = source.c_str();
+  glShaderSource(shader, 1, &text, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048];
+    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+    OSReport("GX: shader does not compile: %s\n%s\n", log, text);
+    glDeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+u32 LinkProgram(const std::string& vertex, const std::string& fragment) {
+  const u32 vs = CompileShader(GL_VERTEX_SHADER, vertex);
+  const u32 fs = CompileShader(GL_FRAGMENT_SHADER, fragment);
+  if (vs == 0 || fs == 0) {
+    if (vs) glDeleteShader(vs);
+    if (fs) glDeleteShader(fs);
+    return 0;
+  }
+  const u32 program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glLinkProgram(program);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048];
+    glGetProgramInfoLog(program, sizeof log, nullptr, log);
+    OSReport("GX: program does not link: %s\n", log);
+    glDeleteProgram(program);
+    return 0;
+  }
+  return program;
+}
+
+GLenum CompareFunc(u32 fn) { return GL_NEVER + (fn & 7); }  // the same order in both
+
+GLenum BlendFactor(u32 factor, bool source) {
+  switch (factor) {
+    case GX_BL_ZERO:
+      return GL_ZERO;
+    case GX_BL_ONE:
+      return GL_ONE;
+    case GX_BL_SRCCLR:
+      return source ? GL_DST_COLOR : GL_SRC_COLOR;
+    case GX_BL_INVSRCCLR:
+      return source ? GL_ONE_MINUS_DST_COLOR : GL_ONE_MINUS_SRC_COLOR;
+    case GX_BL_SRCALPHA:
+      return GL_SRC_ALPHA;
+    case GX_BL_INVSRCALPHA:
+      return GL_ONE_MINUS_SRC_ALPHA;
+    case GX_BL_DSTALPHA:
+      return GL_DST_ALPHA;
+    default:
+      return GL_ONE_MINUS_DST_ALPHA;
+  }
+}
+
+GLenum LogicOp(u32 op) {
+  static const GLenum kOps[16] = {GL_CLEAR, GL_AND,  GL_AND_REVERSE, GL_COPY,     GL_AND_INVERTED, GL_NOOP,
+                                  GL_XOR,   GL_OR,   GL_NOR,         GL_EQUIV,    GL_INVERT,       GL_OR_REVERSE,
+                                  GL_COPY_INVERTED, GL_OR_INVERTED, GL_NAND, GL_SET};
+  return kOps[op & 15];
+}
+
+GLenum WrapMode(u32 wrap) {
+  return wrap == GX_REPEAT ? GL_REPEAT : wrap == GX_MIRROR ? GL_MIRRORED_REPEAT : GL_CLAMP_TO_EDGE;
+}
+
+// Level 0 only is drawn, so the mipmap filters reduce to their level filter.
+GLenum Filter(u32 filter) {
+  return filter == GX_NEAR || filter == GX_NEAR_MIP_NEAR || filter == GX_NEAR_MIP_LIN ? GL_NEAREST : GL_LINEAR;
+}
+
+CopyMode CopyModeOf(u32 format) {
+  switch (format) {
+    case GX_TF_RGB565:
+      return kCopyRGB565;
+    case GX_TF_RGB5A3:
+      return kCopyRGB5A3;
+    case GX_TF_I4:
+    case GX_TF_I8:
+    case GX_TF_IA4:
+    case GX_TF_IA8:
+      return kCopyIntensity;
+    case GX_TF_Z8:
+      return kCopyZ8;
+    default:
+      return kCopyRGBA8;
+  }
+}
+
+// A 3-by-4 matrix as a 4-by-4 one with the last row 0, 0, 0, 1.
+void Expand34(const f32 m[3][4], f32 out[16]) {
+  for (int i = 0; i < 12; ++i) out[i] = (&m[0][0])[i];
+  out[12] = out[13] = out[14] = 0.0f;
+  out[15] = 1.0f;
+}
+
+void ColorToFloats(const GXColor& c, f32* out) {
+  out[0] = c.r / 255.0f;
+  out[1] = c.g / 255.0f;
+  out[2] = c.b / 255.0f;
+  out[3] = c.a / 255.0f;
+}
+
+}  // namespace
+
+GLRenderer::GLRenderer(u32 scale) : mScale(scale < 1 ? 1 : scale) {}
+
+GLRenderer::~GLRenderer() {
+  for (auto& [hash, list] : mPrograms)
+    for (auto& program : list)
+      if (program->id) glDeleteProgram(program->id);
+  for (auto& [address, frame] : mFrames) glDeleteTextures(1, &frame.texture);
+  if (mCopyProgram) glDeleteProgram(mCopyProgram);
+  glDeleteSamplers(GX_MAX_TEXMAP, mSamplers);
+  glDeleteBuffers(1, &mVbo);
+  glDeleteBuffers(1, &mIbo);
+  glDeleteVertexArrays(1, &mVao);
+  glDeleteVertexArrays(1, &mEmptyVao);
+  glDeleteFramebuffers(1, &mEfb);
+  glDeleteFramebuffers(1, &mCopyFbo);
+  glDeleteTextures(1, &mEfbColor);
+  glDeleteTextures(1, &mEfbDepth);
+}
+
+bool GLRenderer::Init() {
+  const u32 w = kEfbWidth * mScale, h = kEfbHeight * mScale;
+  glGenTextures(1, &mEfbColor);
+  glBindTexture(GL_TEXTURE_2D, mEfbColor);
+  // No destination alpha: reads of it give 1, as the processor's frame buffer.
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, w, h, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glGenTextures(1, &mEfbDepth);
+  glBindTexture(GL_TEXTURE_2D, mEfbDepth);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, w, h, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glGenFramebuffers(1, &mEfb);
+  glBindFramebuffer(GL_FRAMEBUFFER, mEfb);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, mEfbColor, 0);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, mEfbDepth, 0);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    OSReport("GX: the frame buffer cannot be made\n");
+    return false;
+  }
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_TRUE);
+  glClearColor(0, 0, 0, 0);
+  glClearDepth(1.0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glGenFramebuffers(1, &mCopyFbo);
+
+  glGenVertexArrays(1, &mVao);
+  glGenVertexArrays(1, &mEmptyVao);
+  glGenBuffers(1, &mVbo);
+  glGenBuffers(1, &mIbo);
+  glBindVertexArray(mVao);
+  glBindBuffer(GL_ARRAY_BUFFER, mVbo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mIbo);
+  const GLsizei stride = sizeof(Vertex);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, pos)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, nrm)));
+  for (u32 c = 0; c < 2; ++c) {
+    glEnableVertexAttribArray(2 + c);
+    glVertexAttribPointer(2 + c, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<void*>(offsetof(Vertex, clr) + 4 * c));
+  }
+  for (u32 t = 0; t < GX_MAX_TEXCOORD; ++t) {
+    glEnableVertexAttribArray(4 + t);
+    glVertexAttribPointer(4 + t, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(Vertex, tex) + 8 * t));
+  }
+  glBindVertexArray(0);
+
+  glGenSamplers(GX_MAX_TEXMAP, mSamplers);
+  glEnable(GL_PROGRAM_POINT_SIZE);
+  glFrontFace(GL_CCW);
+  glGetFloatv(GL_ALIASED_LINE_WIDTH_RANGE, mLineWidthRange);
+
+  mCopyProgram = LinkProgram(kCopyVertexSource, kCopyFragmentSource);
+  if (mCopyProgram == 0) return false;
+  mCopyRectLoc = glGetUniformLocation(mCopyProgram, "uRect");
+  mCopyModeLoc = glGetUniformLocation(mCopyProgram, "uMode");
+  mCopyColorLoc = glGetUniformLocation(mCopyProgram, "uColor");
+  mCopyDepthLoc = glGetUniformLocation(mCopyProgram, "uDepth");
+  return glGetError() == GL_NO_ERROR;
+}
+
+GLRenderer::Program* GLRenderer::GetProgram(const GXState& state) {
+  const ProgramKey key = MakeProgramKey(state);
+  auto& list = mPrograms[HashProgramKey(key)];
+  for (auto& program : list)
+    if (program->key == key) return program.get();
+  auto program = std::make_unique<Program>();
+  program->key = key;
+  program->id = LinkProgram(VertexShaderSource(key), FragmentShaderSource(key));
+  program->loc.resize(kUniformCount, -1);
+  if (program->id != 0) {
+    for (int i = 0; i < kUniformCount; ++i) program->loc[i] = glGetUniformLocation(program->id, kUniformNames[i]);
+    glUseProgram(program->id);
+    const GLint units[GX_MAX_TEXMAP] = {0, 1, 2, 3, 4, 5, 6, 7};
+    glUniform1iv(program->loc[kTex], GX_MAX_TEXMAP, units);
+  }
+  list.push_back(std::move(program));
+  return list.back().get();
+}
+
+void GLRenderer::ApplyPipeline(const GXState& s) {
+  const int scale = static_cast<int>(mScale);
+  glBindFramebuffer(GL_FRAMEBUFFER, mEfb);
+  const f32* v = s.viewport;
+  const f32 glY = static_cast<f32>(kEfbHeight) - v[1] - v[3];
+  glViewport(static_cast<GLint>(std::lround(v[0] * scale)), static_cast<GLint>(std::lround(glY * scale)),
+             static_cast<GLsizei>(std::lround(v[2] * scale)), static_cast<GLsizei>(std::lround(v[3] * scale)));
+  glDepthRange(std::clamp(v[4], 0.0f, 1.0f), std::clamp(v[5], 0.0f, 1.0f));
+
+  const int sx = static_cast<int>(s.scissor[0]), sy = static_cast<int>(s.scissor[1]);
+  const int sw = static_cast<int>(s.scissor[2]), sh = static_cast<int>(s.scissor[3]);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(sx * scale, (static_cast<int>(kEfbHeight) - sy - sh) * scale, std::max(sw, 0) * scale,
+            std::max(sh, 0) * scale);
+
+  if (s.zEnable) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(CompareFunc(s.zFunc));
+  } else {
+    glDisable(GL_DEPTH_TEST);
+  }
+  glDepthMask(s.zUpdate ? GL_TRUE : GL_FALSE);
+
+  switch (s.cullMode) {
+    case GX_CULL_FRONT:
+      glEnable(GL_CULL_FACE);
+      glCullFace(GL_BACK);
+      break;
+    case GX_CULL_BACK:
+      glEnable(GL_CULL_FACE);
+      glCullFace(GL_FRONT);
+      break;
+    case GX_CULL_ALL:
+      glEnable(GL_CULL_FACE);
+      glCullFace(GL_FRONT_AND_BACK);
+      break;
+    default:
+      glDisable(GL_CULL_FACE);
+  }
+
+  glDisable(GL_COLOR_LOGIC_OP);
+  switch (s.blendType) {
+    case GX_BM_BLEND:
+      glEnable(GL_BLEND);
+      glBlendEquation(GL_FUNC_ADD);
+      glBlendFunc(BlendFactor(s.blendSrc, true), BlendFactor(s.blendDst, false));
+      break;
+    case GX_BM_SUBTRACT:
+      glEnable(GL_BLEND);
+      glBlendEquation(GL_FUNC_REVERSE_SUBTRACT);
+      glBlendFunc(GL_ONE, GL_ONE);
+      break;
+    case GX_BM_LOGIC:
+      glDisable(GL_BLEND);
+      glEnable(GL_COLOR_LOGIC_OP);
+      glLogicOp(LogicOp(s.logicOp));
+      break;
+    default:
+      glDisable(GL_BLEND);
+  }
+  const GLboolean color = s.colorUpdate ? GL_TRUE : GL_FALSE;
+  glColorMask(color, color, color, s.alphaUpdate ? GL_TRUE : GL_FALSE);
+  const f32 lineWidth = static_cast<f32>(s.lineWidth) / 6.0f * static_cast<f32>(scale);
+  glLineWidth(std::clamp(lineWidth, mLineWidthRange[0], mLineWidthRange[1]));
+}
+
+void GLRenderer::SetUniforms(const Program& p, const GXState& s) {
+  const auto& loc = p.loc;
+  const u32 slot = (s.currentMtx / 3) % 10;
+  f32 m[16];
+  Expand34(s.posMtx[slot], m);
+  glUniformMatrix4fv(loc[kPosMtx], 1, GL_TRUE, m);
+  glUniformMatrix3fv(loc[kNrmMtx], 1, GL_TRUE, &s.nrmMtx[slot][0][0]);
+  glUniformMatrix4fv(loc[kProj], 1, GL_TRUE, &s.projection[0][0]);
+  glUniform2f(loc[kDepthScaleOffset], s.zScale, s.zOffset);
+  glUniform1f(loc[kPointSize], std::max(1.0f, static_cast<f32>(s.pointSize) / 6.0f * static_cast<f32>(mScale)));
+  f32 tex[10][16];
+  for (int i = 0; i < 10; ++i) Expand34(s.texMtx[i], tex[i]);
+  glUniformMatrix4fv(loc[kTexMtx], 10, GL_TRUE, &tex[0][0]);
+
+  f32 amb[2][4], mat[2][4];
+  for (int c = 0; c < 2; ++c) {
+    ColorToFloats(s.ambColor[c], amb[c]);
+    ColorToFloats(s.matColor[c], mat[c]);
+  }
+  glUniform4fv(loc[kAmb], 2, &amb[0][0]);
+  glUniform4fv(loc[kMat], 2, &mat[0][0]);
+  f32 pos[8][3], dir[8][3], col[8][4], a[8][3], k[8][3];
+  for (u32 i = 0; i < GX_MAX_LIGHT; ++i) {
+    const GXLightObj& l = s.lights[i];
+    for (int j = 0; j < 3; ++j) {
+      pos[i][j] = l.pos[j];
+      dir[i][j] = l.dir[j];
+      a[i][j] = l.a[j];
+      k[i][j] = l.k[j];
+    }
+    ColorToFloats(l.color, col[i]);
+  }
+  glUniform3fv(loc[kLightPos], 8, &pos[0][0]);
+  glUniform3fv(loc[kLightDir], 8, &dir[0][0]);
+  glUniform4fv(loc[kLightColor], 8, &col[0][0]);
+  glUniform3fv(loc[kLightA], 8, &a[0][0]);
+  glUniform3fv(loc[kLightK], 8, &k[0][0]);
+
+  GLint regs[4][4], konst[4][4];
+  for (int r = 0; r < 4; ++r) {
+    regs[r][0] = s.tevRegs[r].r;
+    regs[r][1] = s.tevRegs[r].g;
+    regs[r][2] = s.tevRegs[r].b;
+    regs[r][3] = s.tevRegs[r].a;
+    konst[r][0] = s.kColors[r].r;
+    konst[r][1] = s.kColors[r].g;
+    konst[r][2] = s.kColors[r].b;
+    konst[r][3] = s.kColors[r].a;
+  }
+  glUniform4iv(loc[kReg], 4, &regs[0][0]);
+  glUniform4iv(loc[kKonst], 4, &konst[0][0]);
+  glUniform2i(loc[kAlphaRef], s.alphaRef0, s.alphaRef1);
+  f32 fog[4];
+  ColorToFloats(s.fogColor, fog);
+  glUniform4fv(loc[kFogColor], 1, fog);
+  glUniform4f(loc[kFogParams], s.fogStart, s.fogEnd, s.fogNear, s.fogFar);
+}
+
+void GLRenderer::BindTextures(const Program& p, const GXState& s) {
+  bool used[GX_MAX_TEXMAP] = {};
+  for (u32 i = 0; i < p.key.numTevStages; ++i)
+    if (p.key.stages[i].texMap < GX_MAX_TEXMAP) used[p.key.stages[i].texMap] = true;
+  for (u32 map = 0; map < GX_MAX_TEXMAP; ++map) {
+    if (!used[map]) continue;
+    const TexMapState& t = s.texMaps[map];
+    // Decoding binds the new texture to the active unit: make it this map's.
+    glActiveTexture(GL_TEXTURE0 + map);
+    const u32 texture = t.loaded ? mTextures.Get(t.obj, s) : 0;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    const u32 sampler = mSamplers[map];
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, WrapMode(t.obj.wrapS));
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, WrapMode(t.obj.wrapT));
+    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, Filter(t.obj.minFilter));
+    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, Filter(t.obj.magFilter));
+    glBindSampler(map, sampler);
+  }
+  glActiveTexture(GL_TEXTURE0);
+}
+
+void GLRenderer::Draw(const GXState& state, const DrawBatch& batch) {
+  if (batch.vertices.empty()) return;
+  Program* program = GetProgram(state);
+  if (program->id == 0) return;
+  ApplyPipeline(state);
+  glUseProgram(program->id);
+  SetUniforms(*program, state);
+  BindTextures(*program, state);
+
+  glBindVertexArray(mVao);
+  glBindBuffer(GL_ARRAY_BUFFER, mVbo);
+  const auto count = static_cast<GLsizei>(batch.vertices.size());
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(Vertex)), batch.vertices.data(),
+               GL_STREAM_DRAW);
+  switch (batch.primitive) {
+    case GX_QUADS: {
+      // Each quad as two triangles of the same winding.
+      mQuadIndices.clear();
+      for (GLsizei q = 0; q + 3 < count; q += 4)
+        for (int corner : {0, 1, 2, 0, 2, 3}) mQuadIndices.push_back(static_cast<u16>(q + corner));
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mQuadIndices.size() * sizeof(u16)),
+                   mQuadIndices.data(), GL_STREAM_DRAW);
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mQuadIndices.size()), GL_UNSIGNED_SHORT, nullptr);
+      break;
+    }
+    case GX_TRIANGLES:
+      glDrawArrays(GL_TRIANGLES, 0, count);
+      break;
+    case GX_TRIANGLESTRIP:
+      glDrawArrays(GL_TRIANGLE_STRIP, 0, count);
+      break;
+    case GX_TRIANGLEFAN:
+      glDrawArrays(GL_TRIANGLE_FAN, 0, count);
+      break;
+    case GX_LINES:
+      glDrawArrays(GL_LINES, 0, count);
+      break;
+    case GX_LINESTRIP:
+      glDrawArrays(GL_LINE_STRIP, 0, count);
+      break;
+    case GX_POINTS:
+      glDrawArrays(GL_POINTS, 0, count);
+      break;
+    default:
+      break;
+  }
+  glBindVertexArray(0);
+}
+
+void GLRenderer::CopyRect(const u16 rect[4], u32 dst, u32 dstWidth, u32 dstHeight, u32 format) {
+  const int scale = static_cast<int>(mScale);
+  glBindFramebuffer(GL_FRAMEBUFFER, mCopyFbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, dst, 0);
+  glViewport(0, 0, static_cast<GLsizei>(dstWidth), static_cast<GLsizei>(dstHeight));
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  glDisable(GL_COLOR_LOGIC_OP);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glUseProgram(mCopyProgram);
+  const int glY = static_cast<int>(kEfbHeight) - rect[1] - rect[3];
+  glUniform4i(mCopyRectLoc, rect[0] * scale, glY * scale, rect[2] * scale, rect[3] * scale);
+  glUniform1i(mCopyModeLoc, CopyModeOf(format));
+  glUniform1i(mCopyColorLoc, 0);
+  glUniform1i(mCopyDepthLoc, 1);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, mEfbDepth);
+  glBindSampler(1, 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, mEfbColor);
+  glBindSampler(0, 0);
+  glBindVertexArray(mEmptyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(0);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+}
+
+void GLRenderer::ClearRect(const u16 rect[4], const GXState& s) {
+  const int scale = static_cast<int>(mScale);
+  glBindFramebuffer(GL_FRAMEBUFFER, mEfb);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(rect[0] * scale, (static_cast<int>(kEfbHeight) - rect[1] - rect[3]) * scale, rect[2] * scale,
+            rect[3] * scale);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_TRUE);
+  glClearColor(s.clearColor.r / 255.0f, s.clearColor.g / 255.0f, s.clearColor.b / 255.0f, s.clearColor.a / 255.0f);
+  glClearDepth(static_cast<f64>(s.clearZ & 0xFFFFFF) / 16777215.0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void GLRenderer::CopyTex(const GXState& state, void* dest, bool clear) {
+  const u16* src = state.texCopySrc;
+  // A destination of no size copies nothing: the copy only clears.
+  const u32 w = state.texCopyDst[0], h = state.texCopyDst[1];
+  if (dest != nullptr && w > 0 && h > 0 && src[2] > 0 && src[3] > 0) {
+    const u32 bytes = TexImageSize(w, h, state.texCopyFormat);
+    const u32 texture = mTextures.CopyTarget(dest, src[2] * mScale, src[3] * mScale, bytes ? bytes : w * h * 4);
+    CopyRect(src, texture, src[2] * mScale, src[3] * mScale, state.texCopyFormat);
+  }
+  if (clear && src[2] > 0 && src[3] > 0) ClearRect(src, state);
+}
+
+void GLRenderer::CopyDisp(const GXState& state, void* xfb, bool clear) {
+  const u16* src = state.dispCopySrc;
+  if (src[2] == 0 || src[3] == 0) return;
+  if (xfb != nullptr) {
+    Frame& frame = mFrames[xfb];
+    const u32 w = src[2] * mScale, h = src[3] * mScale;
+    if (frame.texture == 0) glGenTextures(1, &frame.texture);
+    if (frame.width != w || frame.height != h) {
+      glBindTexture(GL_TEXTURE_2D, frame.texture);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+      frame.width = w;
+      frame.height = h;
+    }
+    CopyRect(src, frame.texture, w, h, GX_TF_RGBA8);
+    mLastFrame = xfb;
+  }
+  if (clear) ClearRect(src, state);
+}
+
+void GLRenderer::InvalidateTextures(const void* start, u32 size) { mTextures.Invalidate(start, size); }
+
+void GLRenderer::Finish() { glFlush(); }
+
+GLRenderer::Frame GLRenderer::FrameAt(const void* xfb) const {
+  auto it = mFrames.find(xfb);
+  return it == mFrames.end() ? Frame{} : it->second;
+}
+
+bool GLRenderer::ReadFrame(const void* xfb, std::vector<u8>* rgba, u32* width, u32* height) {
+  const Frame frame = FrameAt(xfb);
+  if (frame.texture == 0) return false;
+  glBindFramebuffer(GL_FRAMEBUFFER, mCopyFbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, frame.texture, 0);
+  rgba->resize(static_cast<size_t>(frame.width) * frame.height * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  // Texture row 0 is the top of the picture and glReadPixels starts there.
+  glReadPixels(0, 0, frame.width, frame.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba->data());
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  *width = frame.width;
+  *height = frame.height;
+  return true;
+}
+
+}  // namespace gx

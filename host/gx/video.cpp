@@ -1,0 +1,105 @@
+#include "host/gx/video.h"
+
+#include <memory>
+
+#include "host/gx/backend.h"
+#include "host/gx/glcontext.h"
+#include "host/gx/glrenderer.h"
+#include "host/gx/pngfile.h"
+#include "host/os.h"
+#include "host/vi.h"
+
+namespace gx {
+namespace {
+
+class VideoOutput : public host::VideoOutput {
+ public:
+  VideoOutput(std::unique_ptr<GLContext> context, std::unique_ptr<GLRenderer> renderer)
+      : mContext(std::move(context)), mRenderer(std::move(renderer)) {}
+  ~VideoOutput() override {
+    mRenderer.reset();  // its objects go before their context
+    mContext.reset();
+  }
+
+  void Show(const void* xfb, bool black) override {
+    const GLRenderer::Frame frame = black ? GLRenderer::Frame{} : mRenderer->FrameAt(xfb);
+    mContext->Present(frame.texture, frame.width, frame.height);
+    if (!mContext->PumpEvents() && !mClosed) {
+      mClosed = true;  // closing the window is the power button
+      host::PressPowerButton();
+    }
+  }
+
+  bool SaveFrame(const void* xfb, bool black, const char* path) override {
+    std::vector<u8> rgba;
+    u32 width = 0, height = 0;
+    if (black || !mRenderer->ReadFrame(xfb, &rgba, &width, &height)) {
+      width = kEfbWidth * mRenderer->Scale();
+      height = kEfbHeight * mRenderer->Scale();
+      rgba.assign(static_cast<size_t>(width) * height * 4, 0);
+      for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+    }
+    return WritePng(path, rgba.data(), width, height);
+  }
+
+  GLRenderer* Renderer() { return mRenderer.get(); }
+
+ private:
+  std::unique_ptr<GLContext> mContext;
+  std::unique_ptr<GLRenderer> mRenderer;
+  bool mClosed = false;
+};
+
+VideoSettings sSettings;
+VideoOutput* sOutput = nullptr;
+
+}  // namespace
+
+void Video_Configure(const VideoSettings& settings) { sSettings = settings; }
+
+bool Video_Open() {
+  if (sOutput != nullptr) return true;
+  const u32 scale = sSettings.scale < 1 ? 1 : sSettings.scale;
+  std::unique_ptr<GLContext> context;
+  if (!host::IsHeadless()) {
+    const u32 w = sSettings.windowWidth ? sSettings.windowWidth : kEfbWidth * scale;
+    const u32 h = sSettings.windowHeight ? sSettings.windowHeight : kEfbHeight * scale;
+    context = CreateWindowContext(w, h, "Brisvane");
+    if (context == nullptr) OSReport("video: drawing offscreen instead\n");
+  }
+  if (context == nullptr) context = CreateHeadlessContext();
+  if (context == nullptr) {
+    OSReport("video: no OpenGL; nothing will be drawn\n");
+    return false;
+  }
+  auto renderer = std::make_unique<GLRenderer>(scale);
+  if (!renderer->Init()) {
+    OSReport("video: the OpenGL back end cannot start; nothing will be drawn\n");
+    return false;
+  }
+  // Kept until Video_Close; a run that never closes it leaves it to the
+  // process's end, after which no OpenGL call may run.
+  sOutput = new VideoOutput(std::move(context), std::move(renderer));
+  SetBackend(sOutput->Renderer());
+  host::SetVideoOutput(sOutput);
+  return true;
+}
+
+void Video_Close() {
+  if (sOutput == nullptr) return;
+  if (GetBackend() == sOutput->Renderer()) SetBackend(nullptr);
+  host::SetVideoOutput(nullptr);
+  delete sOutput;
+  sOutput = nullptr;
+}
+
+bool Video_IsOpen() { return sOutput != nullptr; }
+
+GLRenderer* Video_Renderer() { return sOutput ? sOutput->Renderer() : nullptr; }
+
+bool Video_ReadLastFrame(std::vector<u8>* rgba, u32* width, u32* height) {
+  GLRenderer* renderer = Video_Renderer();
+  return renderer != nullptr && renderer->ReadFrame(renderer->LastFrameAddress(), rgba, width, height);
+}
+
+}  // namespace gx

@@ -1,0 +1,38 @@
+// The video output of a run: the OpenGL back end in a window or, headless,
+// offscreen through EGL. Opening it makes it the GX calls' back end and the
+// video interface's output (host/vi.h).
+#pragma once
+
+#include <vector>
+
+#include "host/types.h"
+
+namespace gx {
+
+class GLRenderer;
+
+struct VideoSettings {
+  u32 scale = 1;         // the frame buffer is 640x480 times this
+  u32 windowWidth = 0;   // 0: the frame buffer's size
+  u32 windowHeight = 0;
+};
+
+// Settings for the next Video_Open.
+void Video_Configure(const VideoSettings& settings);
+
+// Opens the output: headless runs (host::IsHeadless) draw offscreen; others
+// open a window, and fall back to offscreen when there is no display. False
+// (after a message) when no OpenGL context can be had: the GX calls then only
+// keep their state and frames go nowhere.
+bool Video_Open();
+void Video_Close();
+bool Video_IsOpen();
+
+// The back end while open, else null.
+GLRenderer* Video_Renderer();
+
+// The picture of the last display copy, as RGBA8 rows from the top (what the
+// display shows next, whether or not the video interface is blanked).
+bool Video_ReadLastFrame(std::vector<u8>* rgba, u32* width, u32* height);
+
+}  // namespace gx

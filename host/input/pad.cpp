@@ -1,0 +1,147 @@
+#include "host/input/pad.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "host/input/padstate.h"
+#include "host/input/recordedpad.h"
+#include "host/input/sdlpad.h"
+#include "host/input/shake.h"
+#include "host/os.h"
+
+namespace host {
+
+namespace pad {
+
+State& GetState() {
+  static State state;
+  return state;
+}
+
+Channel* GetChannel(s32 chan) {
+  if (chan < 0 || chan >= KPAD_MAX_CHANNELS) return nullptr;
+  return &GetState().channels[chan];
+}
+
+PadSource& StartedSource() {
+  State& state = GetState();
+  if (!state.source) {
+    if (IsHeadless()) {
+      state.source = std::make_unique<RecordedPad>();  // an empty recording: an idle remote
+    } else {
+      state.source = std::make_unique<SdlPad>();
+    }
+  }
+  if (!state.started) {
+    state.started = true;
+    state.source->Start();
+  }
+  return *state.source;
+}
+
+namespace {
+
+// A new source takes over from the start: the old one's remotes go away.
+void Replace(std::unique_ptr<PadSource> source) {
+  State& state = GetState();
+  for (int chan = 0; chan < KPAD_MAX_CHANNELS; ++chan) Pad_ReportConnection(chan, false);
+  state.source = std::move(source);
+  state.started = false;
+}
+
+}  // namespace
+
+}  // namespace pad
+
+bool Pad_UseRecordedFile(const char* path) {
+  auto source = std::make_unique<RecordedPad>();
+  if (!source->LoadFile(path)) return false;
+  pad::Replace(std::move(source));
+  return true;
+}
+
+bool Pad_UseRecordedText(const char* text, const char* name) {
+  auto source = std::make_unique<RecordedPad>();
+  if (!source->Load(text, std::strlen(text), name)) return false;
+  pad::Replace(std::move(source));
+  return true;
+}
+
+void Pad_UseSdl() { pad::Replace(std::make_unique<SdlPad>()); }
+
+void Pad_Shutdown() {
+  pad::State& state = pad::GetState();
+  for (int chan = 0; chan < KPAD_MAX_CHANNELS; ++chan) {
+    if (state.channels[chan].motorOn) WPADControlMotor(chan, WPAD_MOTOR_STOP);
+  }
+  state.source.reset();
+  state.started = false;
+}
+
+void Pad_ReportConnection(int chan, bool connected) {
+  pad::Channel* channel = pad::GetChannel(chan);
+  if (channel == nullptr || channel->connected == connected) return;
+  channel->connected = connected;
+  if (!connected) {
+    channel->probe = WPAD_ERR_NO_CONTROLLER;
+    channel->devType = WPAD_DEV_NONE;
+    if (channel->motorOn) {  // the motor went with the remote
+      channel->motorOn = false;
+      if (PadSource* source = pad::GetState().source.get()) source->SetMotor(chan, false);
+    }
+  } else {
+    channel->probe = WPAD_ERR_NONE;
+  }
+  if (channel->callback) channel->callback(chan, connected ? WPAD_ERR_NONE : WPAD_ERR_NO_CONTROLLER);
+}
+
+KPADStatus Pad_RestSample() {
+  KPADStatus sample{};
+  sample.acc = kPadRestAcceleration;
+  sample.accVertical[0] = 0.0f;
+  sample.accVertical[1] = kPadRestAcceleration.y;
+  sample.devType = WPAD_DEV_NUNCHUK;
+  sample.exAcc = kPadRestAcceleration;
+  return sample;
+}
+
+bool Pad_IsConnected(int chan) {
+  const pad::Channel* channel = pad::GetChannel(chan);
+  return channel && channel->connected;
+}
+
+bool Pad_IsMotorOn(int chan) {
+  const pad::Channel* channel = pad::GetChannel(chan);
+  return channel && channel->motorOn;
+}
+
+bool Pad_IsDpdEnabled(int chan) {
+  const pad::Channel* channel = pad::GetChannel(chan);
+  return channel && channel->dpdEnabled;
+}
+
+u32 Pad_DisconnectCount(int chan) {
+  const pad::Channel* channel = pad::GetChannel(chan);
+  return channel ? channel->disconnects : 0;
+}
+
+PadTuning Pad_GetTuning(int chan) {
+  const pad::Channel* channel = pad::GetChannel(chan);
+  return channel ? channel->tuning : PadTuning{};
+}
+
+f32 Pad_GetObjInterval() { return pad::GetState().objInterval; }
+
+u32 Pad_ResetCount() { return pad::GetState().resets; }
+
+void Pad_SetSpeakerSink(PadSpeakerSink sink) { pad::GetState().speakerSink = sink; }
+
+int Pad_LastSpeakerData(int chan, u8* out, int capacity) {
+  const pad::Channel* channel = pad::GetChannel(chan);
+  if (channel == nullptr) return 0;
+  const int n = std::min(channel->speakerLength, std::max(capacity, 0));
+  if (n > 0) std::memcpy(out, channel->speaker, static_cast<size_t>(n));
+  return channel->speakerLength;
+}
+
+}  // namespace host

@@ -1,0 +1,54 @@
+// The host side of the remotes: where their samples come from, and what tests
+// and other host layers may see of the channels.
+//
+// Sources, chosen before KPADInit (KPADInit chooses when nothing was):
+// - SDL2 devices: keyboard, mouse and game controllers act as the first
+//   remote and its nunchuk (host/input/padmapping.h has the default mapping
+//   and the user's mapping file); rumble goes to the game controllers. The
+//   default when a window is used.
+// - A recorded input file, one line per frame (host/input/recordedpad.h has
+//   the format): `--input FILE`, and the tests.
+// - An idle remote with a nunchuk, connected, touching nothing: the default of
+//   headless runs (an empty recording).
+#pragma once
+
+#include "host/types.h"
+
+namespace host {
+
+// Reads a recorded input file and makes it the source; false, with a message
+// naming the file and the line, when it cannot be read. The source in use is
+// kept then.
+bool Pad_UseRecordedFile(const char* path);
+// The same for the text of a recording; name stands for the file in messages.
+bool Pad_UseRecordedText(const char* text, const char* name);
+void Pad_UseSdl();
+// Stops the source and forgets it (SDL's game-controller subsystem is shut).
+void Pad_Shutdown();
+
+// What the channels are doing, for tests and the host's other layers.
+bool Pad_IsConnected(int chan);
+bool Pad_IsMotorOn(int chan);
+bool Pad_IsDpdEnabled(int chan);
+u32 Pad_DisconnectCount(int chan);  // WPADDisconnect calls that dropped a remote
+
+struct PadFilterParams {
+  f32 playRadius;
+  f32 sensitivity;
+};
+struct PadTuning {
+  PadFilterParams acc, pos, hori, dist;
+};
+PadTuning Pad_GetTuning(int chan);
+f32 Pad_GetObjInterval();
+u32 Pad_ResetCount();  // KPADReset calls so far
+
+// The remote speaker's data stream goes to the audio layer through this sink
+// (none until that layer installs one). Every send is also kept per channel.
+using PadSpeakerSink = void (*)(int chan, const u8* data, int length);
+void Pad_SetSpeakerSink(PadSpeakerSink sink);
+// Copies the channel's last sent speaker data into out (at most capacity
+// bytes); returns its length, 0 when nothing was sent.
+int Pad_LastSpeakerData(int chan, u8* out, int capacity);
+
+}  // namespace host

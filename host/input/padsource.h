@@ -1,0 +1,39 @@
+// The seam between the remote libraries (kpad.cpp, wpad.cpp) and the things
+// that produce samples: SDL2 devices, a recorded file, an idle remote.
+#pragma once
+
+#include "host/input/kpad.h"
+#include "host/types.h"
+
+namespace host {
+
+// One frame of channel 0: what the probe says and the samples, newest first.
+struct PadFrame {
+  s32 probe;
+  int count;
+  KPADStatus samples[KPAD_MAX_SAMPLES];
+};
+
+class PadSource {
+ public:
+  virtual ~PadSource() = default;
+  // Reports the remotes present at the start (Pad_ReportConnection). Cheap:
+  // devices are opened on the first read.
+  virtual void Start() = 0;
+  // Produces channel 0's next frame; KPADRead calls it once per read.
+  virtual void Read(PadFrame* frame) = 0;
+  virtual void SetMotor(int chan, bool on) {
+    (void)chan;
+    (void)on;
+  }
+};
+
+// A source reports a remote coming or going; the channel's connection
+// callback hears it at once. Reporting the state a channel already has does
+// nothing.
+void Pad_ReportConnection(int chan, bool connected);
+
+// An idle remote with a nunchuk at rest: the defaults of every sample.
+KPADStatus Pad_RestSample();
+
+}  // namespace host

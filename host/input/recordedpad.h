@@ -1,0 +1,95 @@
+// A recorded input file as the source of the first remote: headless runs
+// (`--input FILE`) and tests.
+//
+// Format: text, one line per frame (one read of the remote); '#' starts a
+// comment, blank lines are skipped. A line is a list of words:
+//
+//   BUTTONS   held buttons: "-" for none, or names joined by '+':
+//             left right up down a b 1 2 plus minus home (remote), z c
+//             (nunchuk); case does not matter. A number (0x0800) is a raw
+//             hold mask. Leaving the word out holds nothing.
+//   stick=X,Y      nunchuk stick, -1 to 1 each, up positive (default 0,0)
+//   pointer=X,Y    pointer on the screen, -2 to 2 each (-1 to 1 spans the
+//                  screen), y down; without it the pointer is not seen
+//   acc=X,Y,Z      remote acceleration in g, -8 to 8 (default 0,-1,0: at rest)
+//   nacc=X,Y,Z     nunchuk acceleration (default 0,-1,0)
+//   vert=V         vertical acceleration value (default: the y of acc)
+//   shake=WHICH    synthetic shake replacing acc or nacc (host/input/shake.h):
+//                  remote, remote-back, nunchuk, nunchuk-back, comma-separated;
+//                  each runs on from frame 0 while consecutive lines keep it
+//   dev=N          device type of the samples, 0 to 255 (default 1: nunchuk)
+//   probe=N        what WPADProbe says this frame, -128 to 127 (default 0, or
+//                  -1 while channel 0 is disconnected)
+//   err=N          the samples' error byte, -128 to 127 (default 0; -7: corrupt)
+//   samples=N      samples delivered this frame, 0 to 16 (default 1, or 0
+//                  while channel 0 is disconnected); all alike
+//   connect=C      a remote connects on channel C (0 to 3) before this frame
+//   disconnect=C   the remote on channel C goes away before this frame
+//   *N             the line stands for N frames (1 to 1000000)
+//
+// Channel 0 is connected at the start. After the last line the remote stays
+// as the connections left it, idle: no buttons, stick centred, at rest.
+// Example: an A press held for half a second with the stick pushed right, then
+// a short shake:
+//
+//   a stick=1,0 *30
+//   - shake=remote *16
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "host/input/padsource.h"
+#include "host/input/shake.h"
+#include "host/input/wpad.h"
+
+namespace host {
+
+class RecordedPad : public PadSource {
+ public:
+  // Reads a recording; false, with a message naming the file and the line,
+  // when it does not read cleanly (nothing of it is kept then).
+  bool Load(const char* text, size_t size, const char* name);
+  bool LoadFile(const char* path);
+
+  void Start() override;
+  void Read(PadFrame* frame) override;
+
+  // Frames the recording holds (repeats counted).
+  u64 FrameCount() const;
+
+  enum ShakeBits : u8 { kShakeRemote = 1, kShakeRemoteBack = 2, kShakeNunchuk = 4, kShakeNunchukBack = 8 };
+
+  struct Line {
+    u32 hold = 0;
+    KPADVec2 stick{0.0f, 0.0f};
+    bool pointer = false;
+    KPADVec2 pos{0.0f, 0.0f};
+    Vec acc = kPadRestAcceleration;
+    Vec nacc = kPadRestAcceleration;
+    bool hasVert = false;
+    f32 vert = 0.0f;
+    u8 shakes = 0;
+    u8 devType = WPAD_DEV_NUNCHUK;
+    bool hasProbe = false;
+    s32 probe = 0;
+    s8 err = 0;
+    bool hasSamples = false;
+    int samples = 1;
+    u8 connects = 0;     // bit per channel
+    u8 disconnects = 0;  // bit per channel
+    u32 repeat = 1;
+  };
+
+ private:
+  void ApplyConnections(const Line& line);
+  void Fill(const Line& line, PadFrame* frame);
+
+  std::vector<Line> mLines;
+  size_t mLine = 0;      // the next line to read
+  u32 mRepeatDone = 0;   // frames of that line already read
+  int mShakeFrames[4] = {};  // frames each shake has run
+};
+
+}  // namespace host

@@ -1,0 +1,161 @@
+#include "host/input/sdlpad.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "host/input/wpad.h"
+#include "host/os.h"
+
+namespace host {
+
+namespace {
+
+// Rumble is renewed every frame for this long, so a controller stops by
+// itself if the game stops asking.
+constexpr Uint32 kRumbleRenewMs = 250;
+
+f32 Axis(SDL_GameController* controller, SDL_GameControllerAxis axis) {
+  return std::clamp(SDL_GameControllerGetAxis(controller, axis) / 32767.0f, -1.0f, 1.0f);
+}
+
+}  // namespace
+
+SdlPad::~SdlPad() {
+  for (SDL_GameController* controller : mControllers) {
+    if (mMotorOn) SDL_GameControllerRumble(controller, 0, 0, 0);
+    SDL_GameControllerClose(controller);
+  }
+  if (mControllersUp) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+void SdlPad::Start() { Pad_ReportConnection(0, true); }
+
+void SdlPad::Open() {
+  mOpened = true;
+  const std::string dir = Pad_ConfigDir();
+  if (!dir.empty()) {
+    const std::string mapping = dir + "/input.cfg";
+    mMapping.ReadFile(mapping.c_str());
+  }
+
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+    OSReport("game controllers are not available: %s\n", SDL_GetError());
+    return;
+  }
+  mControllersUp = true;
+  // Controllers are read by polling; their events would only pile up in the
+  // window's queue.
+  SDL_JoystickEventState(SDL_IGNORE);
+  SDL_GameControllerEventState(SDL_IGNORE);
+  if (!dir.empty()) {
+    const std::string database = dir + "/gamecontrollerdb.txt";
+    if (SDL_RWops* file = SDL_RWFromFile(database.c_str(), "rb")) {
+      if (SDL_GameControllerAddMappingsFromRW(file, 1) < 0) {
+        OSReport("controller mappings %s: %s\n", database.c_str(), SDL_GetError());
+      }
+    }
+  }
+}
+
+void SdlPad::UpdateControllers() {
+  if (!mControllersUp) return;
+  SDL_GameControllerUpdate();
+
+  std::erase_if(mControllers, [](SDL_GameController* controller) {
+    if (SDL_GameControllerGetAttached(controller)) return false;
+    SDL_GameControllerClose(controller);
+    return true;
+  });
+  const int count = SDL_NumJoysticks();
+  for (int i = 0; i < count; ++i) {
+    if (!SDL_IsGameController(i)) continue;
+    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(i);
+    const bool open = std::any_of(mControllers.begin(), mControllers.end(), [id](SDL_GameController* c) {
+      return SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c)) == id;
+    });
+    if (open) continue;
+    if (SDL_GameController* controller = SDL_GameControllerOpen(i)) {
+      OSReport("game controller: %s\n", SDL_GameControllerName(controller) ? SDL_GameControllerName(controller) : "?");
+      mControllers.push_back(controller);
+    }
+  }
+  // A controller opened this frame shows its state from the next update on.
+  SDL_GameControllerUpdate();
+}
+
+void SdlPad::ReadDevices(PadDevices* devices) {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) {
+    SDL_PumpEvents();
+    int numKeys = 0;
+    const Uint8* keys = SDL_GetKeyboardState(&numKeys);
+    for (int i = 0; i < std::min(numKeys, PadDevices::kKeys); ++i) devices->keys[i] = keys[i] != 0;
+
+    if (SDL_Window* window = SDL_GetMouseFocus()) {
+      int x = 0, y = 0, w = 0, h = 0;
+      devices->mouseButtons = SDL_GetMouseState(&x, &y);
+      SDL_GetWindowSize(window, &w, &h);
+      if (w > 0 && h > 0) {
+        devices->mouseInWindow = true;
+        devices->mouseX = 2.0f * (static_cast<f32>(x) + 0.5f) / static_cast<f32>(w) - 1.0f;
+        devices->mouseY = 2.0f * (static_cast<f32>(y) + 0.5f) / static_cast<f32>(h) - 1.0f;
+      }
+    }
+  }
+
+  f32 leftPush = 0.0f, rightPush = 0.0f;
+  for (SDL_GameController* controller : mControllers) {
+    for (int b = 0; b < PadDevices::kButtons; ++b) {
+      if (SDL_GameControllerGetButton(controller, static_cast<SDL_GameControllerButton>(b))) {
+        devices->controllerButtons[b] = true;
+      }
+    }
+    devices->leftTrigger = std::max(devices->leftTrigger, Axis(controller, SDL_CONTROLLER_AXIS_TRIGGERLEFT));
+    devices->rightTrigger = std::max(devices->rightTrigger, Axis(controller, SDL_CONTROLLER_AXIS_TRIGGERRIGHT));
+    const f32 lx = Axis(controller, SDL_CONTROLLER_AXIS_LEFTX), ly = Axis(controller, SDL_CONTROLLER_AXIS_LEFTY);
+    if (std::hypot(lx, ly) > leftPush) {
+      leftPush = std::hypot(lx, ly);
+      devices->leftX = lx;
+      devices->leftY = ly;
+    }
+    const f32 rx = Axis(controller, SDL_CONTROLLER_AXIS_RIGHTX), ry = Axis(controller, SDL_CONTROLLER_AXIS_RIGHTY);
+    if (std::hypot(rx, ry) > rightPush) {
+      rightPush = std::hypot(rx, ry);
+      devices->rightX = rx;
+      devices->rightY = ry;
+    }
+  }
+}
+
+void SdlPad::Rumble() {
+  const Uint16 strength = static_cast<Uint16>(std::lround(mMapping.RumbleStrength() * 0xFFFF));
+  for (SDL_GameController* controller : mControllers) {
+    if (mMotorOn) {
+      SDL_GameControllerRumble(controller, strength, strength, kRumbleRenewMs);
+    } else {
+      SDL_GameControllerRumble(controller, 0, 0, 0);
+    }
+  }
+}
+
+void SdlPad::Read(PadFrame* frame) {
+  if (!mOpened) Open();
+  UpdateControllers();
+  PadDevices devices;
+  ReadDevices(&devices);
+  if (mMotorOn) Rumble();
+
+  frame->probe = WPAD_ERR_NONE;
+  frame->count = 1;
+  frame->samples[0] = mMapping.Sample(devices, mShakeFrames);
+}
+
+void SdlPad::SetMotor(int chan, bool on) {
+  if (chan != 0 || on == mMotorOn) return;
+  mMotorOn = on;
+  Rumble();
+}
+
+}  // namespace host

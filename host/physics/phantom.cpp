@@ -1,0 +1,222 @@
+#include "host/physics/phantom.h"
+
+#include <algorithm>
+
+#include "host/physics/bulletaccess.h"
+
+namespace {
+
+const hkpCollidable* CollidableOf(const btBroadphaseProxy* proxy) { return hkpBulletAccess::collidable(proxy); }
+
+// AABB phantoms have no surface: nothing collides with their box.
+bool IsAabbPhantom(const btCollisionObject* object) {
+  const hkpCollidable* c = hkpBulletAccess::collidable(object);
+  return c != nullptr && c->getType() == HK_BROAD_PHASE_PHANTOM && c->getShape() == nullptr;
+}
+
+}  // namespace
+
+void hkpPhantomGhost::addOverlappingObjectInternal(btBroadphaseProxy* otherProxy, btBroadphaseProxy* /*thisProxy*/) {
+  auto* other = static_cast<btCollisionObject*>(otherProxy->m_clientObject);
+  if (m_overlappingObjects.findLinearSearch(other) != m_overlappingObjects.size()) return;
+  hkpCollidableAddedEvent event{m_phantom, CollidableOf(otherProxy), HK_COLLIDABLE_ACCEPT};
+  hkArray<hkpPhantomOverlapListener*>& listeners = m_phantom->m_overlapListeners;
+  for (int i = 0; i < listeners.getSize(); ++i) listeners[i]->collidableAddedCallback(event);
+  if (event.m_collidableAccept == HK_COLLIDABLE_ACCEPT) m_overlappingObjects.push_back(other);
+}
+
+void hkpPhantomGhost::removeOverlappingObjectInternal(btBroadphaseProxy* otherProxy, btDispatcher* /*dispatcher*/,
+                                                      btBroadphaseProxy* /*thisProxy*/) {
+  auto* other = static_cast<btCollisionObject*>(otherProxy->m_clientObject);
+  const int index = m_overlappingObjects.findLinearSearch(other);
+  const bool wasAdded = index < m_overlappingObjects.size();
+  if (wasAdded) {
+    m_overlappingObjects[index] = m_overlappingObjects[m_overlappingObjects.size() - 1];
+    m_overlappingObjects.pop_back();
+  }
+  const hkpCollidableRemovedEvent event{m_phantom, CollidableOf(otherProxy), wasAdded};
+  hkArray<hkpPhantomOverlapListener*>& listeners = m_phantom->m_overlapListeners;
+  for (int i = 0; i < listeners.getSize(); ++i) listeners[i]->collidableRemovedCallback(event);
+}
+
+hkpPhantom::hkpPhantom(const hkpShape* shape, u32 filterInfo)
+    : hkpWorldObject(shape, HK_BROAD_PHASE_PHANTOM, filterInfo) {
+  auto* ghost = new hkpPhantomGhost(this);
+  ghost->setUserPointer(&m_collidable);
+  ghost->setCollisionFlags(ghost->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+  m_bulletObject = ghost;
+}
+
+hkpPhantom::~hkpPhantom() {
+  delete m_bulletObject;
+  m_bulletObject = nullptr;
+}
+
+void hkpPhantom::addPhantomOverlapListener(hkpPhantomOverlapListener* listener) { m_overlapListeners.pushBack(listener); }
+
+void hkpPhantom::removePhantomOverlapListener(hkpPhantomOverlapListener* listener) {
+  const int i = m_overlapListeners.indexOf(listener);
+  if (i >= 0) m_overlapListeners.removeAtAndCopy(i);
+}
+
+int hkpPhantom::getNumOverlappingCollidables() const {
+  return static_cast<const btGhostObject*>(m_bulletObject)->getNumOverlappingObjects();
+}
+
+const hkpCollidable* hkpPhantom::getOverlappingCollidable(int i) const {
+  return hkpBulletAccess::collidable(static_cast<const btGhostObject*>(m_bulletObject)->getOverlappingObject(i));
+}
+
+void hkpPhantom::updateBroadPhase() {
+  if (m_world == nullptr) return;
+  if (m_world->areCriticalOperationsLocked()) {
+    m_world->queue(hkpWorld::kUpdatePhantom, this);
+    return;
+  }
+  hkpWorld* world = m_world;
+  world->lockCriticalOperations();
+  updateBroadPhaseNow();
+  world->unlockAndAttemptToExecutePendingOperations();
+}
+
+void hkpPhantom::updateBroadPhaseNow() {
+  hkpWorldBullet* bullet = hkpBulletAccess::world(m_world);
+  bullet->dynamics.updateSingleAabb(m_bulletObject);
+  bullet->broadphase.calculateOverlappingPairs(&bullet->dispatcher);
+}
+
+hkpAabbPhantom::hkpAabbPhantom(const hkAabb& aabb, u32 filterInfo) : hkpPhantom(nullptr, filterInfo), m_box(nullptr) {
+  m_aabb = aabb;
+  placeBox();
+}
+
+hkpAabbPhantom::~hkpAabbPhantom() {
+  delete m_bulletObject;
+  m_bulletObject = nullptr;
+  delete m_box;
+}
+
+void hkpAabbPhantom::setAabb(const hkAabb& aabb) {
+  m_aabb = aabb;
+  placeBox();
+  updateBroadPhase();
+}
+
+// The box is a Bullet box of the AABB's half extents without margin, centred
+// on the AABB's centre; a reversed AABB becomes a box of no size.
+void hkpAabbPhantom::placeBox() {
+  btVector3 half;
+  btVector3 centre;
+  for (int k = 0; k < 3; ++k) {
+    half[k] = std::max(0.0f, (m_aabb.m_max(k) - m_aabb.m_min(k)) * 0.5f);
+    centre[k] = (m_aabb.m_max(k) + m_aabb.m_min(k)) * 0.5f;
+  }
+  auto* box = new btBoxShape(half);
+  box->setMargin(0);
+  m_bulletObject->setCollisionShape(box);
+  delete m_box;
+  m_box = box;
+  btTransform transform;
+  transform.setIdentity();
+  transform.setOrigin(centre);
+  m_bulletObject->setWorldTransform(transform);
+}
+
+hkpShapePhantom::hkpShapePhantom(const hkpShape* shape, const hkTransform& transform, u32 filterInfo)
+    : hkpPhantom(shape, filterInfo), m_transform(transform) {
+  m_bulletObject->setCollisionShape(hkpBulletAccess::shape(shape));
+  placeBullet();
+}
+
+void hkpShapePhantom::placeBullet() { m_bulletObject->setWorldTransform(ToBullet(m_transform)); }
+
+void hkpShapePhantom::setTransform(const hkTransform& transform) {
+  m_transform = transform;
+  placeBullet();
+  updateBroadPhase();
+}
+
+void hkpShapePhantom::setPosition(const hkVector4& position) {
+  m_transform.m_translation = position;
+  placeBullet();
+  updateBroadPhase();
+}
+
+namespace {
+
+// Collects the points Bullet finds between the phantom and one other object
+// and hands them on with the phantom as body A.
+struct PhantomPairCallback : btCollisionWorld::ContactResultCallback {
+  PhantomPairCallback(const btCollisionObject* phantomObject, const hkpCollidable* phantom, const hkpCollidable* other)
+      : m_phantomObject(phantomObject), m_phantom(phantom), m_other(other) {}
+
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int partA, int indexA,
+                           const btCollisionObjectWrapper* /*b*/, int partB, int indexB) override {
+    const bool phantomFirst = a->getCollisionObject() == m_phantomObject;
+    // Bullet's normal points from its second object towards its first.
+    const btVector3 normal = phantomFirst ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB;
+    hkpContactPoint point;
+    point.m_position = FromBullet(phantomFirst ? cp.m_positionWorldOnB : cp.m_positionWorldOnA);
+    point.m_separatingNormal = FromBullet(normal, cp.getDistance());
+    const hkpShapeKey key = phantomFirst ? ShapeKeyOf(partB, indexB) : ShapeKeyOf(partA, indexA);
+    report(point, key);
+    return 0;
+  }
+
+  virtual void report(const hkpContactPoint& point, hkpShapeKey key) = 0;
+
+  const btCollisionObject* m_phantomObject;
+  const hkpCollidable* m_phantom;
+  const hkpCollidable* m_other;
+};
+
+}  // namespace
+
+void hkpShapePhantom::getClosestPoints(hkpCdPointCollector& collector) {
+  if (m_world == nullptr) return;
+  struct Callback : PhantomPairCallback {
+    using PhantomPairCallback::PhantomPairCallback;
+    void report(const hkpContactPoint& point, hkpShapeKey key) override {
+      if (!(point.getDistance() < m_collector->m_earlyOutDistance)) return;
+      const hkpCdBody child(m_other->getShape(), key, m_other);
+      const hkpCdPoint cdPoint{point, m_phantom, key == HK_INVALID_SHAPE_KEY ? m_other : &child};
+      m_collector->addCdPoint(cdPoint);
+    }
+    hkpCdPointCollector* m_collector = nullptr;
+  };
+  hkpWorldBullet* bullet = hkpBulletAccess::world(m_world);
+  auto* ghost = static_cast<btGhostObject*>(m_bulletObject);
+  m_world->lockCriticalOperations();
+  for (int i = 0; i < ghost->getNumOverlappingObjects(); ++i) {
+    btCollisionObject* other = ghost->getOverlappingObject(i);
+    if (IsAabbPhantom(other)) continue;
+    Callback callback(ghost, &m_collidable, hkpBulletAccess::collidable(other));
+    callback.m_collector = &collector;
+    callback.m_closestDistanceThreshold = m_world->getInfo().m_collisionTolerance;
+    bullet->dynamics.contactPairTest(ghost, other, callback);
+  }
+  m_world->unlockAndAttemptToExecutePendingOperations();
+}
+
+void hkpShapePhantom::getPenetrations(hkpCdBodyPairCollector& collector) {
+  if (m_world == nullptr) return;
+  struct Callback : PhantomPairCallback {
+    using PhantomPairCallback::PhantomPairCallback;
+    void report(const hkpContactPoint& point, hkpShapeKey /*key*/) override {
+      if (point.getDistance() < 0) m_penetrates = true;
+    }
+    bool m_penetrates = false;
+  };
+  hkpWorldBullet* bullet = hkpBulletAccess::world(m_world);
+  auto* ghost = static_cast<btGhostObject*>(m_bulletObject);
+  m_world->lockCriticalOperations();
+  for (int i = 0; i < ghost->getNumOverlappingObjects() && !collector.m_earlyOut; ++i) {
+    btCollisionObject* other = ghost->getOverlappingObject(i);
+    if (IsAabbPhantom(other)) continue;
+    Callback callback(ghost, &m_collidable, hkpBulletAccess::collidable(other));
+    callback.m_closestDistanceThreshold = 0;
+    bullet->dynamics.contactPairTest(ghost, other, callback);
+    if (callback.m_penetrates) collector.addCdBodyPair(m_collidable, *callback.m_other);
+  }
+  m_world->unlockAndAttemptToExecutePendingOperations();
+}

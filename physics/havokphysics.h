@@ -1,0 +1,169 @@
+// The game's single physics world: its heap, the kit's memory system, the
+// collision filter of layers and groups, shapes from collision records, rigid
+// bodies, queries, and the properties that lead from kit objects back to the
+// game's objects. Every physics user reaches the world through here.
+//
+// The kit and the engine turn rotations in opposite senses: every quaternion
+// handed to or taken from the kit is normalised and has x, y and z negated
+// (ToKitRotation, FromKitRotation).
+#pragma once
+
+#include "core/snipheap.h"
+#include "core/snipmath.h"
+#include "host/physics/world.h"
+#include "host/types.h"
+
+class PhysicalBaseComponent;
+class SurfacePropertiesComponent;
+
+class HavokPhysics {
+ public:
+  // The collision filter: a filter word is group << 16 | layer. Objects of
+  // the same non-zero group never interact; otherwise the symmetric matrix of
+  // 64 layers decides.
+  class MyGroupFilter : public hkpCollisionFilter {
+   public:
+    MyGroupFilter();
+    bool isCollisionEnabled(const hkpCollidable& a, const hkpCollidable& b) const override {
+      return IsCollisionEnabled(a.getCollisionFilterInfo(), b.getCollisionFilterInfo());
+    }
+    bool isCollisionEnabled(const hkpWorldRayCastInput& ray, const hkpCollidable& collidable) const override {
+      return IsCollisionEnabled(ray.m_filterInfo, collidable.getCollisionFilterInfo());
+    }
+    bool IsCollisionEnabled(u32 a, u32 b) const {
+      if ((a ^ b) < 0x10000 && a > 0xFFFF) return false;
+      return (mLayerMasks[a & 63] >> (b & 63)) & 1;
+    }
+
+    u32 mNextGroup;        // the last group handed out
+    u64 mLayerMasks[64];   // bit j of mask i: layers i and j interact
+  };
+
+  // One hit of DoRayCastList.
+  struct RayCastHitObject {
+    hkpRigidBody* body;
+    f32 fraction;
+    V_t normal;
+  };
+
+  // Keeps the nearest hits of a ray in the caller's array. Once the array is
+  // full the early-out fraction is the farthest kept hit, so the kit only
+  // reports nearer ones, and a nearer hit replaces the farthest.
+  class RayHitCollector : public hkpRayHitCollector, public HeapAllocated {
+   public:
+    void Prepare(RayCastHitObject* hits, int capacity, const V_t* from, const V_t* to);
+    void addRayHit(const hkpCdBody& cdBody, const hkpShapeRayCastCollectorOutput& hitInfo) override;
+    // Orders hits by fraction, nearest first.
+    static int SortCB(const void* a, const void* b);
+
+    s32 mnHits = 0;
+    s32 mnMaxHits = 0;
+    RayCastHitObject* mpHits = nullptr;
+    V_t mvFrom{};
+    V_t mvTo{};
+  };
+
+  // Counts the collidables that a phantom overlaps.
+  class PhantomListener : public hkpPhantomOverlapListener, public HeapAllocated {
+   public:
+    void collidableAddedCallback(const hkpCollidableAddedEvent&) override { ++mnCount; }
+    void collidableRemovedCallback(const hkpCollidableRemovedEvent&) override { --mnCount; }
+
+    s32 mnCount = 0;
+  };
+
+  // Cancels gravity for one body: each step it pushes the body up by the
+  // weight of its mass.
+  class AntiGravityAction : public hkpUnaryAction {
+   public:
+    explicit AntiGravityAction(hkpRigidBody* body) : hkpUnaryAction(body, 0) {}
+    void applyAction(const hkStepInfo& stepInfo) override;
+    hkpAction* clone(const hkArray<hkpEntity*>&, const hkArray<hkpPhantom*>&) const override { return nullptr; }
+  };
+
+  // Finds the default surface (the "surfaceproperties" component of the
+  // single-instance container 0xA2677D32) for objects that name none.
+  using DefaultSurfaceLookup = SurfacePropertiesComponent* (*)();
+
+  // Object property keys.
+  static constexpr u32 kPropertyName = 0x413BC13C;
+  static constexpr u32 kPropertyComponent = 0x3811A3EA;
+  static constexpr u32 kPropertySurface = 0x1D4CE8FD;
+  static constexpr u32 kPropertyContainer = 0xCF60E67C;
+
+  static constexpr u32 kHavokHeapSize = 0x100000;
+  static constexpr u32 kStackAreaSize = 0x20000;
+  static constexpr int kNumLayers = 49;
+
+  // The kit's memory hooks and error report.
+  static void* hkOmbrilMalloc(int size, int align);
+  static void hkOmbrilFree(void* p);
+  static void havokErrorReportFunction(const char* text, void* user);
+
+  // Kit start-up and shut-down, once per run of the game.
+  static void Init();
+  static void Quit();
+  // The world, once per mission.
+  static void Create();
+  static void Destroy();
+  static void Update(float dt);
+  static hkpWorld* GetWorld() { return mpWorld; }
+
+  // Filter words and layers.
+  static unsigned GetCollisionFilter(unsigned layer, unsigned group) { return group << 16 | layer; }
+  static unsigned GetNewCollisionGroup();
+  static unsigned GetCollisionFilterLayer(unsigned word) { return word & 63; }
+  static unsigned Crc32ToCollisionLayer(unsigned crc);
+  static unsigned CollisionLayerToCrc32(unsigned layer);
+  static void InitGroupFilter();
+
+  // Shapes and bodies. The record must stay in memory as long as the shape:
+  // the shape keeps pointers into it. A record that fails validation gives
+  // no shape (null) and a message.
+  static hkpShape* CreateShapeFromStream(const void* record, u32 size, hkVector4* centreOfMass, hkMatrix3* inertia);
+  static hkpRigidBody* CreateRigidBody(const hkpShape* shape, const V_t* position, const Q_t* rotation,
+                                       unsigned filterWord, hkpMotion::MotionType motionType, float mass,
+                                       float friction, float restitution, float linearDamping, float angularDamping,
+                                       const V_t* inertiaDiagonal, const V_t* centreOfMass);
+  static hkpRigidBody* CreateRigidBody(const hkpShape* shape, const Mtx_t* matrix, unsigned filterWord,
+                                       hkpMotion::MotionType motionType, float mass, float friction,
+                                       float restitution, float linearDamping, float angularDamping,
+                                       const V_t* inertiaDiagonal, const V_t* centreOfMass);
+
+  // Queries.
+  static int DoRayCast(const V_t* from, const V_t* to, unsigned filterWord, float* fraction, V_t* normal,
+                       hkpRigidBody** body);
+  static int DoRayCastList(const V_t* from, const V_t* to, unsigned filterWord, RayCastHitObject* hits,
+                           int maxHits);
+  static int DoPhantomTest(const V_t* min, const V_t* max, unsigned filterWord);
+  static void AddAntiGravityAction(hkpRigidBody* body);
+
+  // Object properties. Values are 32-bit: an int, or an arena object kept as
+  // its arena offset.
+  static void SetObjectProperty(hkpWorldObject* object, unsigned key, void* value);
+  static void SetObjectName(hkpWorldObject* object, int nameId);
+  static void SetObjectComponent(hkpWorldObject* object, const PhysicalBaseComponent* component);
+  static void SetObjectSurfaceComponent(hkpWorldObject* object, const SurfacePropertiesComponent* component);
+  static unsigned GetObjectProperty(const hkpWorldObject* object, unsigned key);
+  static int GetObjectName(const hkpWorldObject* object);
+  static PhysicalBaseComponent* GetObjectComponent(const hkpWorldObject* object);
+  static SurfacePropertiesComponent* GetObjectSurfaceComponent(const hkpWorldObject* object);
+  // The entity framework installs the lookup of the default surface.
+  static void SetDefaultSurfaceLookup(DefaultSurfaceLookup lookup) { spDefaultSurfaceLookup = lookup; }
+
+  // The hand-over between the engine's vectors and rotations and the kit's.
+  static hkVector4 ToKitVector(const V_t& v) { return hkVector4(v.x, v.y, v.z, 0); }
+  static V_t FromKitVector(const hkVector4& v) { return V_t{v.x, v.y, v.z}; }
+  static hkQuaternion ToKitRotation(const Q_t& q);
+  static Q_t FromKitRotation(const hkQuaternion& q);
+
+  static const char* const mapzLayers[kNumLayers];
+
+  static Heap* mpHavokHeap;
+  static hkThreadMemory* mpHkThreadMemory;
+  static void* mpHkStackBuffer;
+  static hkpWorld* mpWorld;
+  static MyGroupFilter* mpGroupFilter;
+  static RayHitCollector* mpRayHitCollector;
+  static DefaultSurfaceLookup spDefaultSurfaceLookup;
+};

@@ -1,0 +1,120 @@
+// Ray casts, the box overlap test and the anti-gravity action.
+#include <cstdlib>
+
+#include "physics/havokphysics.h"
+
+namespace {
+
+hkpWorldRayCastInput RayInput(const V_t* from, const V_t* to, unsigned filterWord) {
+  hkpWorldRayCastInput input;
+  input.m_from = HavokPhysics::ToKitVector(*from);
+  input.m_to = HavokPhysics::ToKitVector(*to);
+  input.m_enableShapeCollectionFilter = false;
+  input.m_filterInfo = filterWord;
+  return input;
+}
+
+}  // namespace
+
+int HavokPhysics::DoRayCast(const V_t* from, const V_t* to, unsigned filterWord, float* fraction, V_t* normal,
+                            hkpRigidBody** body) {
+  if (mpWorld == nullptr) return 0;
+  hkpWorldRayCastOutput output;
+  mpWorld->castRay(RayInput(from, to, filterWord), output);
+  // The nearest hit may be a phantom; a body behind it does not count.
+  hkpRigidBody* hit = output.hasHit() ? hkpGetRigidBody(output.m_rootCollidable) : nullptr;
+  if (hit == nullptr) return 0;
+  if (fraction != nullptr) *fraction = output.m_hitFraction;
+  if (normal != nullptr) *normal = FromKitVector(output.m_normal);
+  if (body != nullptr) *body = hit;
+  return 1;
+}
+
+void HavokPhysics::RayHitCollector::Prepare(RayCastHitObject* hits, int capacity, const V_t* from, const V_t* to) {
+  m_earlyOutHitFraction = 1.0f;
+  mnHits = 0;
+  mnMaxHits = capacity;
+  mpHits = hits;
+  mvFrom = *from;
+  mvTo = *to;
+}
+
+void HavokPhysics::RayHitCollector::addRayHit(const hkpCdBody& cdBody, const hkpShapeRayCastCollectorOutput& hitInfo) {
+  hkpRigidBody* body = hkpGetRigidBody(cdBody.getRootCollidable());
+  if (body == nullptr) return;
+  RayCastHitObject* entry;
+  if (mnHits < mnMaxHits) {
+    entry = &mpHits[mnHits++];
+  } else {
+    int farthest = 0;
+    float best = -1.0f;
+    for (int i = 0; i < mnHits; ++i) {
+      if (mpHits[i].fraction > best) {
+        best = mpHits[i].fraction;
+        farthest = i;
+      }
+    }
+    // A full array keeps the nearest hits: a hit no nearer than all of them
+    // is dropped rather than put in place of a nearer one.
+    if (hitInfo.m_hitFraction >= best) return;
+    entry = &mpHits[farthest];
+  }
+  entry->body = body;
+  entry->fraction = hitInfo.m_hitFraction;
+  entry->normal = FromKitVector(hitInfo.m_normal);
+  if (mnHits == mnMaxHits) {
+    float farthest = -1.0f;
+    for (int i = 0; i < mnHits; ++i)
+      if (mpHits[i].fraction > farthest) farthest = mpHits[i].fraction;
+    m_earlyOutHitFraction = farthest;
+  }
+}
+
+int HavokPhysics::RayHitCollector::SortCB(const void* a, const void* b) {
+  const float fa = static_cast<const RayCastHitObject*>(a)->fraction;
+  const float fb = static_cast<const RayCastHitObject*>(b)->fraction;
+  return fa < fb ? -1 : (fa > fb ? 1 : 0);
+}
+
+int HavokPhysics::DoRayCastList(const V_t* from, const V_t* to, unsigned filterWord, RayCastHitObject* hits,
+                                int maxHits) {
+  if (mpWorld == nullptr || mpRayHitCollector == nullptr || hits == nullptr || maxHits < 1) return 0;
+  RayHitCollector& collector = *mpRayHitCollector;
+  collector.Prepare(hits, maxHits, from, to);
+  mpWorld->castRay(RayInput(from, to, filterWord), collector);
+  std::qsort(hits, static_cast<std::size_t>(collector.mnHits), sizeof(RayCastHitObject), RayHitCollector::SortCB);
+  return collector.mnHits;
+}
+
+int HavokPhysics::DoPhantomTest(const V_t* min, const V_t* max, unsigned filterWord) {
+  if (mpWorld == nullptr) return 0;
+  hkAabb box;
+  box.m_min = ToKitVector(*min);
+  box.m_max = ToKitVector(*max);
+  auto* phantom = new hkpAabbPhantom(box, filterWord);
+  PhantomListener listener;
+  phantom->addPhantomOverlapListener(&listener);
+  // Adding the phantom reports every overlapping object that the filter lets
+  // meet the word; removing it reports them again as removed.
+  mpWorld->addPhantom(phantom);
+  const int count = listener.mnCount;
+  mpWorld->removePhantom(phantom);
+  phantom->removePhantomOverlapListener(&listener);
+  phantom->removeReference();
+  return count;
+}
+
+// The world's gravity is the kit's default, 9.8 down along y.
+void HavokPhysics::AntiGravityAction::applyAction(const hkStepInfo& stepInfo) {
+  auto* body = static_cast<hkpRigidBody*>(getEntity());
+  const float mass = body->getRigidMotion()->getMass();
+  body->activate();
+  body->getRigidMotion()->applyForce(stepInfo.m_deltaTime, hkVector4(0, 9.8f * mass, 0));
+}
+
+void HavokPhysics::AddAntiGravityAction(hkpRigidBody* body) {
+  if (mpWorld == nullptr || body == nullptr) return;
+  auto* action = new AntiGravityAction(body);
+  mpWorld->addAction(action);
+  action->removeReference();
+}

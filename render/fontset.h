@@ -1,0 +1,12 @@
+// Font sets, as the database keeps them. The font set belongs to rendering;
+// what is here is what the database needs of it.
+#pragma once
+
+#include "host/types.h"
+
+struct Fontset {
+  u32 nameId;  // the name id under which DB_GetFont finds it
+};
+
+// Deletes a font set made from the heaps (and its pages, once it has them).
+void Fontset_Delete(Fontset* fontset);

@@ -1,0 +1,103 @@
+#include "script/symboltable.h"
+
+#include <cstring>
+
+#include "core/crc32.h"
+#include "core/reversecrc32mgr.h"
+#include "core/snipheap.h"
+#include "script/compilearena.h"
+
+Symbol* Symbol::New(CompileArena* arena, int kind, const char* name, size_t length, int line) {
+  char* copy = arena->CopyText(name, length);
+  if (copy == nullptr) return nullptr;
+  return arena->New<Symbol>(kind, copy, length, line);
+}
+
+Symbol* Symbol::New(CompileArena* arena, int kind, const char* name, int line) {
+  return New(arena, kind, name, std::strlen(name), line);
+}
+
+Symbol::Symbol(int kind_, char* ownName, size_t nameLength, int line_)
+    : name(ownName),
+      kind(kind_),
+      line(line_),
+      constant(nullptr),
+      stackIndex(-1),
+      readWithoutSlot(false),
+      mvKey(SymbolTable::KeyOf(ownName, nameLength)),
+      mvNameId(0),
+      mbNameIdKnown(false) {
+  value.word = 0;
+}
+
+bool Symbol::SetStringValue(CompileArena* arena, const char* text, size_t length) {
+  value.text = arena->CopyText(text, length);
+  return value.text != nullptr;
+}
+
+u32 Symbol::NameId() {
+  if (!mbNameIdKnown) {
+    mvNameId = Halvoran::Crc32(name).Value();
+    mbNameIdKnown = true;
+  }
+  return mvNameId;
+}
+
+u32 SymbolTable::KeyOf(const char* name, size_t length) {
+  return Halvoran::Crc32(name, static_cast<u32>(length), false).Value();
+}
+
+bool SymbolTable::Grow() {
+  const u32 capacity = mvCapacity == 0 ? 256 : mvCapacity * 2;
+  if (capacity < mvCapacity) return false;
+  auto* slots = static_cast<Symbol**>(_Mem_Alloc(capacity * static_cast<u32>(sizeof(Symbol*))));
+  if (slots == nullptr) return false;
+  std::memset(slots, 0, capacity * sizeof(Symbol*));
+  for (u32 i = 0; i < mvCapacity; ++i) {
+    Symbol* s = mpSlots[i];
+    if (s == nullptr) continue;
+    u32 at = s->Key() & (capacity - 1);
+    while (slots[at] != nullptr) at = (at + 1) & (capacity - 1);
+    slots[at] = s;
+  }
+  if (mpSlots != nullptr) Mem_Free(mpSlots);
+  mpSlots = slots;
+  mvCapacity = capacity;
+  return true;
+}
+
+bool SymbolTable::Add(Symbol* symbol) {
+  if ((mvCount + 1) * 2 > mvCapacity && !Grow()) return false;
+  if (Halvoran::ReverseCrc32Mgr* names = Halvoran::ReverseCrc32MgrSingleton::Instance()) names->Add(symbol->name);
+  const u32 key = symbol->Key();
+  u32 at = key & (mvCapacity - 1);
+  while (mpSlots[at] != nullptr) {
+    if (mpSlots[at]->Key() == key) {
+      mpSlots[at] = symbol;  // the symbol it held is no longer found by name
+      return true;
+    }
+    at = (at + 1) & (mvCapacity - 1);
+  }
+  mpSlots[at] = symbol;
+  ++mvCount;
+  return true;
+}
+
+Symbol* SymbolTable::Get(u32 key) const {
+  if (mvCapacity == 0) return nullptr;
+  for (u32 at = key & (mvCapacity - 1); mpSlots[at] != nullptr; at = (at + 1) & (mvCapacity - 1)) {
+    if (mpSlots[at]->Key() == key) return mpSlots[at];
+  }
+  return nullptr;
+}
+
+Symbol* SymbolTable::Get(const char* name) const { return Get(KeyOf(name, std::strlen(name))); }
+
+Symbol* SymbolTable::Get(const char* name, size_t length) const { return Get(KeyOf(name, length)); }
+
+void SymbolTable::Flush() {
+  if (mpSlots != nullptr) Mem_Free(mpSlots);
+  mpSlots = nullptr;
+  mvCapacity = 0;
+  mvCount = 0;
+}

@@ -1,0 +1,301 @@
+#include "core/dataset.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "character/animtrack.h"
+#include "character/cs_skelanim.h"
+#include "character/skin_4.h"
+#include "core/db_fix.h"
+#include "core/snipheap.h"
+#include "render/mesh3d.h"
+#include "render/texrom.h"
+#include "stream/rominstance.h"
+#include "tools/discwriter/vararraywriter.h"
+
+namespace {
+
+using discwriter::DatasetWriter;
+
+template <class Record>
+std::vector<u8> BytesOf(const Record& record, u32 extra = 0) {
+  std::vector<u8> bytes(sizeof record + extra, 0);
+  std::memcpy(bytes.data(), &record, sizeof record);
+  return bytes;
+}
+
+void PutWords(std::vector<u8>& bytes, u32 at, std::initializer_list<u32> words) {
+  for (u32 word : words) {
+    const be_u32 big = word;
+    std::memcpy(bytes.data() + at, &big, 4);
+    at += 4;
+  }
+}
+
+AnimTrack Track(u8 keyType, u16 numKeys) {
+  AnimTrack track{};
+  track.keyType = keyType;
+  track.keyWords = 2;
+  track.numKeys = numKeys;
+  return track;
+}
+
+// A track of two keys at the two times.
+std::vector<u8> TrackBytes(float first, float last) {
+  std::vector<u8> bytes = BytesOf(Track(1, 2), 16);
+  const be_f32 times[2] = {first, last};
+  std::memcpy(bytes.data() + 8, &times[0], 4);
+  std::memcpy(bytes.data() + 16, &times[1], 4);
+  return bytes;
+}
+
+constexpr u32 kTex = 0x7E40001, kResidentTex = 0x7E40002;
+constexpr u32 kMesh = 0x3E50001, kLonelyMesh = 0x3E50002, kMeshData = 0x4D40001;
+constexpr u32 kIcs = 0x6C50001, kInstance = 0x14000001, kAnim = 0xD000001;
+constexpr u32 kGrid = 0x5000001, kEmptyGrid = 0x5000002, kSkin = 0x22000001;
+
+class DatasetTest : public testing::Test {
+ protected:
+  void SetUp() override { Mem_InitCoreHeaps(); }
+
+  // The image in a heap block, as the database loads it.
+  static u8* InArena(const std::vector<u8>& image) {
+    auto* block = static_cast<u8*>(_Mem_AllocAlign(static_cast<u32>(image.size()), ALIGN_128));
+    std::memcpy(block, image.data(), image.size());
+    return block;
+  }
+
+  Dataset* Load(const std::vector<u8>& image) {
+    Dataset* dataset = Dataset_New();
+    u8* block = InArena(image);
+    if (!Dataset_NewROM(dataset, block, static_cast<u32>(image.size()), "test/set.wii")) {
+      Mem_Free(block);
+      Dataset_Delete(dataset);
+      return nullptr;
+    }
+    return dataset;
+  }
+
+  // A dataset with a record of every type the fix-ups touch.
+  static std::vector<u8> FullImage() {
+    DatasetWriter writer;
+    TexRom texture{};
+    writer.Add(DATASET_TEXTURE, kTex, texture);
+    texture.flags = TEXROM_FLAG_RESIDENT;
+    writer.Add(DATASET_TEXTURE, kResidentTex, texture);
+
+    Mesh3d mesh{};
+    mesh.flags = MESH3D_FLAG_EXTLIGHTS;
+    mesh.numLights = 2;
+    mesh.meshData.setOffset(kMeshData);
+    writer.Add(DATASET_MESH3D, kMesh, BytesOf(mesh, 8));
+    Mesh3d lonely{};
+    lonely.meshData.setOffset(0xBADBAD);
+    writer.Add(DATASET_MESH3D, kLonelyMesh, lonely);
+
+    Mesh3dData data{};
+    data.flags = 11;  // positions, normals and texture coordinates
+    data.vertexCount = 2;
+    data.numGroups = 1;
+    writer.Add(DATASET_MESH3DDATA, kMeshData, BytesOf(data, 96 + 32 + 8));
+
+    writer.Add(DATASET_ICS, kIcs, std::vector<u8>(64, 1));
+
+    RomInstance instance{};
+    instance.streamWords = 14;
+    std::vector<u8> instanceBytes = BytesOf(instance, 14 * 4);
+    PutWords(instanceBytes, 108, {0, 4, kMesh, 0x1111, 2, 4, kIcs, 0x2222, 21, 3, 0x77, 1, 3, 0xDEAD});
+    writer.Add(DATASET_INSTANCE, kInstance, instanceBytes);
+
+    writer.Add(DATASET_ANIMTRACK, 0x9000, TrackBytes(10.0f, 50.0f));
+    writer.Add(DATASET_ANIMTRACK, 0x9001, TrackBytes(5.0f, 30.0f));
+    std::vector<u8> notes = BytesOf(Track(ANIMKEY_TYPE_NOTE, 1), 8);
+    notes[8 + 7] = 3;
+    writer.Add(DATASET_ANIMTRACK, 0x9002, notes);
+
+    SkelAnim anim{};
+    anim.numAnims = 2;
+    anim.notetrack.setOffset(2);
+    std::vector<u8> animBytes = BytesOf(anim, 24);
+    PutWords(animBytes, 216, {0, 1, SKELANIM_NO_TRACK, SKELANIM_NO_TRACK, SKELANIM_NO_TRACK, 7});
+    writer.Add(DATASET_SKELANIM, kAnim, animBytes);
+
+    std::vector<u8> grid(16 + 24, 0);
+    PutWords(grid, 0, {2});
+    writer.Add(DATASET_CITYGRID, kGrid, grid);
+    writer.Add(DATASET_CITYGRID, kEmptyGrid, std::vector<u8>(16, 0));
+
+    writer.Add(DATASET_SKIN4ROM, kSkin, BytesOf(Skin4Rom{}, 48));
+    return writer.Bytes();
+  }
+};
+
+u8* Bytes(void* p) { return static_cast<u8*>(p); }
+
+TEST_F(DatasetTest, RecordsAreFoundByTypeAndKey) {
+  Dataset* dataset = Load(FullImage());
+  ASSERT_NE(dataset, nullptr);
+  EXPECT_NE(Dataset_GetMesh3d(dataset, kMesh), nullptr);
+  EXPECT_NE(Dataset_GetICS(dataset, kIcs), nullptr);
+  EXPECT_EQ(Dataset_Find(dataset, DATASET_MESH3D, kIcs), nullptr) << "a key of another type";
+  EXPECT_EQ(Dataset_Find(dataset, DATASET_LIMBS, kMesh), nullptr) << "a type the dataset lacks";
+  void* out[4];
+  EXPECT_EQ(Dataset_FindAll(dataset, DATASET_TEXTURE, kTex, 4, out), 1);
+  EXPECT_EQ(Dataset_FindAll(dataset, DATASET_BONES, kTex, 4, out), 0);
+  Dataset_Delete(dataset);
+}
+
+TEST_F(DatasetTest, FixupResolvesReferencesInsideTheDataset) {
+  Dataset* dataset = Load(FullImage());
+  ASSERT_NE(dataset, nullptr);
+  Dataset_Fixup(dataset, nullptr);
+
+  auto* mesh = static_cast<Mesh3d*>(Dataset_GetMesh3d(dataset, kMesh));
+  auto* data = Bytes(Dataset_Find(dataset, DATASET_MESH3DDATA, kMeshData));
+  EXPECT_EQ(Bytes(mesh->meshData.get()), data);
+  EXPECT_EQ(Bytes(mesh->lightNames.get()), Bytes(mesh) + 16);
+  EXPECT_EQ(mesh->colours.get(), Bytes(mesh) + 24);
+  auto* lonely = static_cast<Mesh3d*>(Dataset_GetMesh3d(dataset, kLonelyMesh));
+  EXPECT_EQ(lonely->meshData.offset(), 0u) << "mesh data of another dataset stays null";
+  EXPECT_EQ(lonely->lightNames.offset(), 0u);
+
+  auto* meshData = reinterpret_cast<Mesh3dData*>(data);
+  EXPECT_EQ(meshData->positions.get(), data + 124);
+  EXPECT_EQ(meshData->normals.get(), data + 156);
+  EXPECT_EQ(meshData->texCoords.get(), data + 188);
+  EXPECT_EQ(meshData->groups.get(), data + 220);
+  EXPECT_EQ(Bytes(meshData->indices.get()), data + 252);
+
+  auto* instance = static_cast<RomInstance*>(Dataset_Find(dataset, DATASET_INSTANCE, kInstance));
+  const auto* words = reinterpret_cast<be_u32*>(instance + 1);
+  EXPECT_EQ(instance->tracks[0].get(), words + 10) << "the data of the type-21 entry";
+  for (int k = 1; k < 5; ++k) EXPECT_EQ(instance->tracks[k].offset(), 0u);
+  EXPECT_EQ(words[2].get(), host::Arena_ToOffset(mesh));
+  EXPECT_EQ(words[6].get(), host::Arena_ToOffset(Dataset_GetICS(dataset, kIcs)));
+  EXPECT_EQ(words[13].get(), 0u) << "a mesh key the dataset lacks";
+
+  VarArray* tracks = Dataset_Type(dataset, DATASET_ANIMTRACK);
+  const auto* track0 = static_cast<AnimTrack*>(VarArray_Element(tracks, 0, nullptr, nullptr));
+  const auto* track1 = static_cast<AnimTrack*>(VarArray_Element(tracks, 1, nullptr, nullptr));
+  const auto* notes = static_cast<AnimTrack*>(VarArray_Element(tracks, 2, nullptr, nullptr));
+  EXPECT_TRUE(track0->flags & ANIMTRACK_FLAG_PREPARED);
+  auto* anim = static_cast<SkelAnim*>(Dataset_Find(dataset, DATASET_SKELANIM, kAnim));
+  EXPECT_EQ(SkelAnim_Notetrack(anim), notes);
+  EXPECT_EQ(SkelAnim_PosAnim(anim, 0), track0);
+  EXPECT_EQ(SkelAnim_RotAnim(anim, 0), track1);
+  EXPECT_EQ(SkelAnim_ScaleAnim(anim, 0), nullptr) << "index 0xFFFFFFFF";
+  EXPECT_EQ(SkelAnim_ScaleAnim(anim, 1), nullptr) << "an index past the tracks";
+  EXPECT_EQ(anim->startTime.get(), 5.0f);
+  EXPECT_EQ(anim->endTime.get(), 50.0f) << "the note track does not count";
+
+  u8* grid = Bytes(Dataset_Find(dataset, DATASET_CITYGRID, kGrid));
+  EXPECT_EQ(host::ReadBig<u32>(grid + 4), host::Arena_ToOffset(grid + 16));
+  EXPECT_EQ(host::ReadBig<u32>(grid + 12), host::Arena_ToOffset(grid + 40));
+  u8* empty = Bytes(Dataset_Find(dataset, DATASET_CITYGRID, kEmptyGrid));
+  EXPECT_EQ(host::ReadBig<u32>(empty + 4), host::Arena_ToOffset(empty + 16));
+  EXPECT_EQ(host::ReadBig<u32>(empty + 12), host::Arena_ToOffset(empty + 16));
+
+  auto* skin = static_cast<Skin4Rom*>(Dataset_Find(dataset, DATASET_SKIN4ROM, kSkin));
+  EXPECT_EQ(skin->verts.get(), Bytes(skin) + 96);
+  Dataset_Delete(dataset);
+}
+
+TEST_F(DatasetTest, TexturesAreRegisteredByFixupAndUnregisteredByFixdown) {
+  Dataset* dataset = Load(FullImage());
+  ASSERT_NE(dataset, nullptr);
+  Dataset_Fixup(dataset, nullptr);
+  auto* texture = static_cast<TexRom*>(Dataset_Find(dataset, DATASET_TEXTURE, kTex));
+  auto* resident = static_cast<TexRom*>(Dataset_Find(dataset, DATASET_TEXTURE, kResidentTex));
+  EXPECT_EQ(texture->name.get(), kTex);
+  EXPECT_EQ(resident->name.get(), kResidentTex);
+  EXPECT_TRUE(GL_IsTexRomRegistered(kTex));
+  EXPECT_FALSE(GL_IsTexRomRegistered(kResidentTex));
+  Dataset_Fixdown(dataset, nullptr);
+  EXPECT_FALSE(GL_IsTexRomRegistered(kTex));
+  Dataset_Delete(dataset);
+}
+
+// Outside input: a file that is not a usable image is refused whole; type
+// arrays the dataset cannot hold are left out.
+TEST_F(DatasetTest, ImagesAreCheckedAgainstTheirBuffer) {
+  const std::vector<u8> good = FullImage();
+  std::vector<u8> notVaps = good;
+  notVaps[0] = 'x';
+  std::vector<u8> truncated(good.begin(), good.begin() + static_cast<long>(good.size() / 2));
+  std::vector<u8> countTooLarge = good;
+  PutWords(countTooLarge, 8, {1000});  // the header's element count
+  for (const auto* image : {&notVaps, &truncated, &countTooLarge}) EXPECT_EQ(Load(*image), nullptr);
+
+  DatasetWriter outOfRange;
+  outOfRange.Add(DATASET_NUM_TYPES, 1, std::vector<u8>(4, 0));
+  outOfRange.Add(DATASET_ICS, kIcs, std::vector<u8>(4, 0));
+  Dataset* dataset = Load(outOfRange.Bytes());
+  ASSERT_NE(dataset, nullptr);
+  EXPECT_NE(Dataset_GetICS(dataset, kIcs), nullptr);
+  Dataset_Delete(dataset);
+
+  // Two arrays of one type: the second is left out.
+  VarArrayImageLayout layout;
+  layout.type = DATASET_ICS;
+  discwriter::VarArrayWriter first(layout), second(layout);
+  first.Add(1, std::vector<u8>(4, 1));
+  second.Add(2, std::vector<u8>(4, 2));
+  VarArrayImageLayout topLayout;
+  topLayout.magic = DATASET_MAGIC;
+  topLayout.alignExp = 5;
+  discwriter::VarArrayWriter top(topLayout);
+  top.Add(DATASET_ICS, first.Bytes());
+  top.Add(DATASET_ICS, second.Bytes());
+  top.Add(DATASET_MESH3D, std::vector<u8>(12, 0xFF));  // not a keyed array at all
+  EXPECT_EQ(Load(top.Bytes()), nullptr);
+  top = discwriter::VarArrayWriter(topLayout);
+  top.Add(DATASET_ICS, first.Bytes());
+  top.Add(DATASET_ICS, second.Bytes());
+  dataset = Load(top.Bytes());
+  ASSERT_NE(dataset, nullptr);
+  EXPECT_NE(Dataset_GetICS(dataset, 1), nullptr);
+  EXPECT_EQ(Dataset_GetICS(dataset, 2), nullptr);
+  Dataset_Delete(dataset);
+}
+
+// Records whose fields reach past the file are left as loaded; a broken
+// entry stream ends the walk instead of looping.
+TEST_F(DatasetTest, RecordsThatDoNotFitAreLeftAsLoaded) {
+  DatasetWriter writer;
+  std::vector<u8> grid(16 + 12, 0);
+  PutWords(grid, 0, {1000000});
+  writer.Add(DATASET_CITYGRID, kGrid, grid);
+  RomInstance instance{};
+  instance.streamWords = 6;
+  std::vector<u8> looping = BytesOf(instance, 6 * 4);
+  PutWords(looping, 108, {21, 0, 21, 0, 0, 0});  // an entry of length 0
+  writer.Add(DATASET_INSTANCE, kInstance, looping);
+  instance.streamWords = 0x10000000;
+  writer.Add(DATASET_INSTANCE, kInstance + 1, BytesOf(instance));
+  SkelAnim anim{};
+  anim.numAnims = SKELANIM_MAX_ANIMS + 1;
+  writer.Add(DATASET_SKELANIM, kAnim, BytesOf(anim, 12 * 65));
+  writer.Add(DATASET_ANIMTRACK, 0x9000, BytesOf(Track(1, 0xFFFF)));
+  Mesh3dData data{};
+  data.vertexCount = 0x01000000;
+  writer.Add(DATASET_MESH3DDATA, kMeshData, data);
+
+  Dataset* dataset = Load(writer.Bytes());
+  ASSERT_NE(dataset, nullptr);
+  Dataset_Fixup(dataset, nullptr);
+  u8* loadedGrid = Bytes(Dataset_Find(dataset, DATASET_CITYGRID, kGrid));
+  EXPECT_EQ(host::ReadBig<u32>(loadedGrid + 4), 0u);
+  auto* loadedInstance = static_cast<RomInstance*>(Dataset_Find(dataset, DATASET_INSTANCE, kInstance));
+  EXPECT_EQ(loadedInstance->tracks[0].offset(), 0u);
+  auto* loadedAnim = static_cast<SkelAnim*>(Dataset_Find(dataset, DATASET_SKELANIM, kAnim));
+  EXPECT_EQ(loadedAnim->startTime.get(), 0.0f);
+  auto* track = static_cast<AnimTrack*>(Dataset_Find(dataset, DATASET_ANIMTRACK, 0x9000));
+  EXPECT_FALSE(track->flags & ANIMTRACK_FLAG_PREPARED);
+  auto* loadedData = static_cast<Mesh3dData*>(Dataset_Find(dataset, DATASET_MESH3DDATA, kMeshData));
+  EXPECT_EQ(loadedData->positions.offset(), 0u);
+  Dataset_Delete(dataset);
+}
+
+}  // namespace

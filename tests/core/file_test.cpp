@@ -1,0 +1,266 @@
+// Files of the disc through the content manager, the file layer and the disc
+// table: remapped paths, reads split into body and tail, drive errors.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/cdvd.h"
+#include "core/contentmgr.h"
+#include "core/dvdcontentmgr.h"
+#include "core/file_wii.h"
+#include "host/discdir.h"
+#include "host/dvd.h"
+#include "tests/core/disc_fixture.h"
+#include "tools/discwriter/discfolder.h"
+
+namespace {
+
+class FileTest : public DiscFixture {
+ protected:
+  void SetUp() override {
+    DiscFixture::SetUp();
+    Write("global/scripts/file.txt", PatternBytes(100));
+    Write("global/empty.bin", std::vector<u8>());
+    Write("global/second.bin", PatternBytes(40000, 7));
+    Mount();
+    files = CFile::GetInstance();
+  }
+
+  CFile* files = nullptr;
+};
+
+// Statuses the error callback received, in order; safe from the reading thread.
+struct ErrorLog {
+  std::mutex mutex;
+  std::vector<int> statuses;
+  static void Callback(int status, void* arg) {
+    auto* log = static_cast<ErrorLog*>(arg);
+    std::lock_guard<std::mutex> lock(log->mutex);
+    log->statuses.push_back(status);
+  }
+  std::vector<int> Take() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return statuses;
+  }
+};
+
+TEST_F(FileTest, PathsAreRemappedAndFilesReadFromTheirPosition) {
+  WiiFile* file = files->OpenFile("Global\\Scripts\\FILE.txt", 0);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(files->Length(file), 100u);
+  char bytes[64];
+  EXPECT_EQ(files->Read(file, bytes, 60), 60u);
+  EXPECT_EQ(std::memcmp(bytes, PatternBytes(60).data(), 60), 0);
+  // The read stops at the end of the file.
+  EXPECT_EQ(files->Read(file, bytes, 64), 40u);
+  EXPECT_EQ(std::memcmp(bytes, PatternBytes(40, 60).data(), 40), 0);
+  EXPECT_EQ(files->Read(file, bytes, 64), 0u);
+  EXPECT_EQ(files->Seek(file, 10, 0), 10u);
+  EXPECT_EQ(files->Read(file, bytes, 1), 1u);
+  EXPECT_EQ(bytes[0], 10);
+  files->CloseFile(file);
+
+  WiiFile* empty = files->OpenFile("global/empty.bin", 0);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(files->Read(empty, bytes, 16), 0u);
+  files->CloseFile(empty);
+
+  for (const char* name : {"global/missing.txt", "", "../file.txt", "/global/scripts/file.txt",
+                           "global/../global/scripts/file.txt", "global//scripts/file.txt", "host0:file.txt"}) {
+    EXPECT_EQ(files->OpenFile(name, 0), nullptr) << name;
+  }
+  files->CloseFile(nullptr);
+}
+
+TEST_F(FileTest, FilesLieOnTheDiscInNameOrderAt32KBoundaries) {
+  WiiFile* empty = files->OpenFile("global/empty.bin", 0);
+  WiiFile* second = files->OpenFile("global/second.bin", 0);
+  WiiFile* text = files->OpenFile("global/scripts/file.txt", 0);
+  ASSERT_TRUE(empty && second && text);
+  EXPECT_EQ(files->DiskOffset(empty), 0u);
+  EXPECT_EQ(files->DiskOffset(text), 0u) << "an empty file takes no room";
+  EXPECT_EQ(files->DiskOffset(second), host::kDiscFileAlign / 16);
+  for (WiiFile* file : {empty, second, text}) files->CloseFile(file);
+}
+
+TEST(DiscFolder, OnlyFilesInsideTheFolderAreOnTheDisc) {
+  const std::string root = testing::TempDir() + "disc_links_" + std::to_string(getpid());
+  std::filesystem::remove_all(root);
+  std::filesystem::create_directories(root + "/global");
+  ASSERT_TRUE(discwriter::WriteDiscFile(root, "../outside_" + std::to_string(getpid()) + ".txt", "secret"));
+  ASSERT_TRUE(discwriter::WriteDiscFile(root, "global/inside.txt", "data"));
+  std::filesystem::create_symlink("../../outside_" + std::to_string(getpid()) + ".txt", root + "/global/out.txt");
+  std::filesystem::create_symlink("inside.txt", root + "/global/alias.txt");
+  ASSERT_TRUE(host::DVDSetDiscRoot(root.c_str()));
+  EXPECT_EQ(host::DiscDir_Find("global/out.txt"), -1);
+  EXPECT_GE(host::DiscDir_Find("global/alias.txt"), 0);
+  EXPECT_GE(host::DiscDir_Find("GLOBAL/Inside.TXT"), 0) << "names are found whatever their case";
+  EXPECT_EQ(host::DiscDir_NumEntries(), 2u);
+  EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_READY);
+  std::filesystem::remove_all(root);
+  std::filesystem::remove(testing::TempDir() + "outside_" + std::to_string(getpid()) + ".txt");
+
+  EXPECT_FALSE(host::DVDSetDiscRoot((root + "/missing").c_str()));
+  EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_NO_DISC) << "a missing folder is a drive without a disc";
+  EXPECT_EQ(host::DiscDir_Find("global/inside.txt"), -1);
+}
+
+TEST_F(FileTest, ReadsGoAsA32ByteBodyAndATailThroughABufferOfTheirOwn) {
+  struct Case {
+    u32 size;
+    std::vector<Transfer> transfers;  // offset, length (entry filled in below)
+  };
+  const s32 entry = host::DiscDir_Find("global/second.bin");
+  const Case cases[] = {
+      {100, {{entry, 1000, 96}, {entry, 1096, 32}}},
+      {64, {{entry, 1000, 64}}},
+      {31, {{entry, 1000, 0}, {entry, 1000, 32}}},
+  };
+  WiiFile* file = files->OpenFile("global/second.bin", 0);
+  ASSERT_NE(file, nullptr);
+  for (const Case& c : cases) {
+    std::vector<u8> buffer(c.size + 8, 0xEE);
+    Transfers_Start();
+    files->Seek(file, 1000, 0);
+    ASSERT_EQ(files->Read(file, reinterpret_cast<char*>(buffer.data()), c.size), c.size);
+    EXPECT_EQ(Transfers_Take(), c.transfers) << c.size;
+    EXPECT_EQ(std::vector<u8>(buffer.begin(), buffer.begin() + c.size), PatternBytes(c.size, 1007)) << c.size;
+    EXPECT_EQ(buffer[c.size], 0xEE) << "nothing past the request is written";
+  }
+  files->CloseFile(file);
+  EXPECT_EQ(DVDContentMgr::mReadsInProgress, 0);
+}
+
+TEST_F(FileTest, LoadGivesTheWholeFileInA32ByteAlignedBuffer) {
+  u32 size = 0;
+  void* data = files->Load("global/scripts/file.txt", &size);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(size, 100u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(data) % 32, 0u);
+  EXPECT_EQ(std::memcmp(data, PatternBytes(100).data(), 100), 0);
+  Mem_Free(data);
+  EXPECT_EQ(files->Load("global/missing.txt", &size), nullptr);
+}
+
+// A drive that stops during a read: the error callback hears the status once,
+// then 0 when the disc is back, and the read completes.
+TEST_F(FileTest, ADriveErrorIsReportedOnceAndTheReadCompletesWhenTheDiscIsBack) {
+  for (const s32 status : {DVD_STATE_NO_DISC, DVD_STATE_WRONG_DISC, DVD_STATE_RETRY, DVD_STATE_FATAL}) {
+    ErrorLog log;
+    files->SetErrorCB(ErrorLog::Callback, &log);
+    WiiFile* file = files->OpenFile("global/second.bin", 0);
+    ASSERT_NE(file, nullptr);
+    host::DVDSetDriveStatus(status);
+    std::vector<u8> buffer(100);
+    std::atomic<u32> got{0};
+    std::thread reader([&] { got = files->Read(file, reinterpret_cast<char*>(buffer.data()), 100); });
+    ASSERT_TRUE(WaitUntil([&] { return !log.Take().empty(); })) << status;
+    EXPECT_EQ(ContentMgr::mErrorCode, status);
+    EXPECT_EQ(got, 0u) << "the read waits for the disc";
+    host::DVDSetDriveStatus(DVD_STATE_READY);
+    reader.join();
+    EXPECT_EQ(got, 100u);
+    EXPECT_EQ(buffer, PatternBytes(100));
+    EXPECT_EQ(log.Take(), (std::vector<int>{status, 0})) << status;
+    EXPECT_EQ(ContentMgr::mErrorCode, 0);
+    files->CloseFile(file);
+  }
+}
+
+TEST_F(FileTest, WithReturnOnErrorTheReadGivesUpAndATryAfterTheErrorSucceeds) {
+  ErrorLog log;
+  files->SetErrorCB(ErrorLog::Callback, &log);
+  files->SetReturnOnError(1);
+  WiiFile* file = files->OpenFile("global/second.bin", 0);
+  ASSERT_NE(file, nullptr);
+  char bytes[100];
+  host::DVDSetDriveStatus(DVD_STATE_NO_DISC);
+  EXPECT_EQ(files->Read(file, bytes, 100), 0u);
+  EXPECT_EQ(files->Read(file, bytes, 100), 0u);
+  EXPECT_EQ(log.Take(), std::vector<int>{DVD_STATE_NO_DISC}) << "reported once";
+  EXPECT_EQ(DVDContentMgr::mReadsInProgress, 0) << "nothing is left in the drive";
+  host::DVDSetDriveStatus(DVD_STATE_READY);
+  EXPECT_EQ(files->Read(file, bytes, 100), 100u);
+  EXPECT_EQ(log.Take(), (std::vector<int>{DVD_STATE_NO_DISC, 0}));
+  files->CloseFile(file);
+}
+
+// Bytes that are not on the disc fail the read at once, whatever the flag:
+// waiting could never help.
+TEST_F(FileTest, AReadOutsideTheFileFailsInsteadOfWaiting) {
+  ContentMgr* content = ContentMgr::GetInstance();
+  WiiFile* file = files->OpenFile("global/scripts/file.txt", 0);
+  ASSERT_NE(file, nullptr);
+  std::vector<u8> buffer(256);
+  for (const int returnOnError : {0, 1}) {
+    EXPECT_EQ(content->ReadFile(&file->info, buffer.data(), 200, 0, returnOnError, nullptr, nullptr), 0u);
+    EXPECT_EQ(file->info.failed, 1);
+    EXPECT_EQ(content->ReadFile(&file->info, buffer.data(), 16, 101, returnOnError, nullptr, nullptr), 0u);
+  }
+  // The transfer padding of the last 32 bytes reads as zeros.
+  EXPECT_EQ(content->ReadFile(&file->info, buffer.data(), 40, 80, 0, nullptr, nullptr), 40u);
+  EXPECT_EQ(buffer[19], 99);
+  EXPECT_EQ(buffer[20], 0);
+  EXPECT_EQ(ContentMgr::mErrorCode, 0);
+  files->CloseFile(file);
+}
+
+// The reset path cancels every read: the file's read gives up and every
+// later read of that file returns 0.
+TEST_F(FileTest, ACancelledReadLeavesItsFileCancelled) {
+  WiiFile* file = files->OpenFile("global/second.bin", 0);
+  ASSERT_NE(file, nullptr);
+  ErrorLog log;
+  host::DVDSetDriveStatus(DVD_STATE_NO_DISC);
+  ContentMgr* content = ContentMgr::GetInstance();
+  std::vector<u8> buffer(64);
+  std::atomic<u32> got{1};
+  std::thread reader([&] { got = content->ReadFile(&file->info, buffer.data(), 64, 0, 0, ErrorLog::Callback, &log); });
+  ASSERT_TRUE(WaitUntil([&] { return !log.Take().empty(); }));
+  DVDCancelAll();
+  reader.join();
+  EXPECT_EQ(got, 0u);
+  host::DVDSetDriveStatus(DVD_STATE_READY);
+  EXPECT_EQ(content->ReadFile(&file->info, buffer.data(), 64, 0, 0, nullptr, nullptr), 0u);
+  files->CloseFile(file);
+}
+
+TEST_F(FileTest, TheDiscTableHoldsTwentyFiles) {
+  std::vector<CDVDFile*> open;
+  for (int i = 0; i < CDVD_MAX_FILES; ++i) {
+    open.push_back(CDVD_Open("global/second.bin", 0));
+    ASSERT_NE(open.back(), nullptr);
+    EXPECT_EQ(CDVD_Length(open.back()), 40000u);
+    EXPECT_EQ(CDVD_Pos(open.back()), 0u);
+  }
+  EXPECT_EQ(CDVD_nOpen, CDVD_MAX_FILES);
+  EXPECT_EQ(CDVD_Open("global/second.bin", 0), nullptr) << "the 21st is refused";
+  CDVD_Close(open[3]);
+  EXPECT_EQ(CDVD_nOpen, CDVD_MAX_FILES - 1);
+  EXPECT_EQ(CDVD_Open("global/missing.bin", 0), nullptr);
+  EXPECT_EQ(CDVD_Open("global/second.bin", 0), open[3]) << "the freed slot is taken again";
+  for (CDVDFile* slot : open) CDVD_Close(slot);
+  EXPECT_EQ(CDVD_nOpen, 0);
+}
+
+TEST_F(FileTest, ACompletedReadClosesTheSlotsFileAndCountsTheBytes) {
+  CDVDFile* slot = CDVD_Open("global/second.bin", 0);
+  ASSERT_NE(slot, nullptr);
+  slot->state = CDVD_READING;
+  CDVD_CompleteRead(slot, 30000);
+  EXPECT_FALSE(CDVD_isDone(slot));
+  EXPECT_EQ(CDVD_GetFileP(slot), nullptr);
+  CDVD_CompleteRead(slot, 30000);
+  EXPECT_EQ(CDVD_Pos(slot), 40000u) << "capped at the length";
+  EXPECT_TRUE(CDVD_isDone(slot));
+  CDVD_Close(slot);
+}
+
+}  // namespace

@@ -1,0 +1,213 @@
+// The stream layer's batches through the stream and reader threads, fed by a
+// request loader that stands in for world streaming's request queue.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <random>
+#include <vector>
+
+#include "core/contentmgr.h"
+#include "core/file_wii.h"
+#include "core/sifstreamer_ee_stream.h"
+#include "core/snipheap.h"
+#include "host/discdir.h"
+#include "host/dvd.h"
+#include "tests/core/disc_fixture.h"
+
+namespace {
+
+// Hands out the batches it was given, one per call of the loader.
+struct FakeRequestQueue {
+  std::mutex mutex;
+  std::deque<std::vector<_IOPRequestData>> batches;
+
+  static int Loader(_IOPRequestData* requests, int max, void* user) {
+    auto* queue = static_cast<FakeRequestQueue*>(user);
+    std::lock_guard<std::mutex> lock(queue->mutex);
+    if (queue->batches.empty()) return 0;
+    const std::vector<_IOPRequestData> batch = queue->batches.front();
+    queue->batches.pop_front();
+    const int count = static_cast<int>(batch.size()) < max ? static_cast<int>(batch.size()) : max;
+    std::memcpy(static_cast<void*>(requests), batch.data(), sizeof(_IOPRequestData) * static_cast<size_t>(count));
+    return count;
+  }
+};
+
+// One read the test asks for, with its destination and status word in the arena.
+struct Read {
+  WiiFile* file;
+  u32 start;  // byte in the file, a multiple of 16
+  u32 size;
+  u8* destination = nullptr;
+  s32* status = nullptr;
+};
+
+class StreamReadTest : public DiscFixture {
+ protected:
+  void SetUp() override {
+    DiscFixture::SetUp();
+    Write("city/cell_m.wii", PatternBytes(40000));
+    Write("city/cell_t.wii", PatternBytes(40000, 100));
+    Write("city/large.wii", PatternBytes(0x140000, 3));
+    Mount();
+    streamSetRequestLoader(FakeRequestQueue::Loader, &queue);
+    cells = CFile::GetInstance()->OpenFile("city/cell_m.wii", 0);
+    textures = CFile::GetInstance()->OpenFile("city/cell_t.wii", 0);
+    large = CFile::GetInstance()->OpenFile("city/large.wii", 0);
+    ASSERT_TRUE(cells && textures && large);
+  }
+
+  // Queues the reads as one batch (destinations and statuses from the heap).
+  void QueueBatch(std::vector<Read>& reads) {
+    std::vector<_IOPRequestData> batch;
+    for (Read& read : reads) {
+      read.destination = static_cast<u8*>(_Mem_Alloc(read.size));
+      read.status = static_cast<s32*>(_Mem_Alloc(sizeof(s32)));
+      ASSERT_TRUE(read.destination && read.status);
+      std::memset(read.destination, 0xEE, read.size);
+      *read.status = 0;
+      _IOPRequestData request{};
+      request.discPosition = read.start / 16;
+      request.size = read.size;
+      request.destination.set(read.destination);
+      request.status.set(read.status);
+      request.file.set(read.file);
+      batch.push_back(request);
+    }
+    std::lock_guard<std::mutex> lock(queue.mutex);
+    queue.batches.push_back(batch);
+  }
+
+  // Reads statuses under the request lock, as the request queue does.
+  static bool AllComplete(const std::vector<Read>& reads) {
+    streamLockReqAccess();
+    bool complete = true;
+    for (const Read& read : reads) complete = complete && *read.status == -1;
+    streamUnLockReqAccess();
+    return complete;
+  }
+
+  static std::vector<u8> Expected(const Read& read, u32 from) { return PatternBytes(read.size, from + read.start); }
+  static std::vector<u8> Got(const Read& read) { return {read.destination, read.destination + read.size}; }
+
+  FakeRequestQueue queue;
+  WiiFile* cells = nullptr;
+  WiiFile* textures = nullptr;
+  WiiFile* large = nullptr;
+};
+
+TEST_F(StreamReadTest, ABatchOfSeveralRequestsIsReadAsOneSpanAndCopiedOut) {
+  EXPECT_EQ(streamIsIdle(), 1);
+  std::vector<Read> reads = {{cells, 0, 100}, {cells, 4096, 200}, {cells, 8192, 50}};
+  QueueBatch(reads);
+  Transfers_Start();
+  streamActivateThread();
+  ASSERT_TRUE(WaitUntil([&] { return AllComplete(reads); }));
+  // 8192 + 50 = 8242 bytes from byte 0, rounded up to 8256.
+  const s32 entry = host::DiscDir_Find("city/cell_m.wii");
+  EXPECT_EQ(Transfers_Take(), (std::vector<Transfer>{{entry, 0, 8256}}));
+  for (const Read& read : reads) EXPECT_EQ(Got(read), Expected(read, 0)) << read.start;
+  EXPECT_EQ(streamNumOfLoadedReq(), 3);
+  streamRequestReceived(3);
+  EXPECT_EQ(streamNumOfLoadedReq(), 0);
+  EXPECT_TRUE(WaitUntil([] { return streamIsIdle() == 1; }));
+}
+
+TEST_F(StreamReadTest, ABatchOfOneRequestIsReadStraightIntoItsDestination) {
+  std::vector<Read> reads = {{cells, 256, 50}};
+  QueueBatch(reads);
+  Transfers_Start();
+  streamActivateThread();
+  ASSERT_TRUE(WaitUntil([&] { return AllComplete(reads); }));
+  const s32 entry = host::DiscDir_Find("city/cell_m.wii");
+  EXPECT_EQ(Transfers_Take(), (std::vector<Transfer>{{entry, 256, 32}, {entry, 288, 32}}));
+  EXPECT_EQ(Got(reads[0]), Expected(reads[0], 0));
+}
+
+// Batches that cannot be one span are read request by request: requests of
+// two files, and a span larger than the 1 MB buffer.
+TEST_F(StreamReadTest, ABatchThatIsNotOneSpanIsReadRequestByRequest) {
+  struct Case {
+    std::vector<Read> reads;
+    std::vector<u32> from;  // the pattern each file starts with
+    size_t transfers;
+  };
+  Case cases[] = {
+      {{{cells, 0, 64}, {textures, 64, 64}}, {0, 100}, 2},
+      {{{large, 0, 32}, {large, 0x110000, 32}}, {3, 3}, 2},
+      {{{cells, 8192, 32}, {cells, 0, 32}}, {0, 0}, 1},  // out of order, still one span
+  };
+  for (Case& c : cases) {
+    QueueBatch(c.reads);
+    Transfers_Start();
+    streamActivateThread();
+    ASSERT_TRUE(WaitUntil([&] { return AllComplete(c.reads); }));
+    EXPECT_EQ(Transfers_Take().size(), c.transfers);
+    for (size_t i = 0; i < c.reads.size(); ++i) EXPECT_EQ(Got(c.reads[i]), Expected(c.reads[i], c.from[i]));
+  }
+}
+
+// Many batches in flight while the main thread keeps reading the statuses.
+TEST_F(StreamReadTest, ManyBatchesCompleteWithEveryByteInPlace) {
+  std::mt19937 random(7);
+  std::vector<std::vector<Read>> batches(40);
+  for (size_t b = 0; b < batches.size(); ++b) {
+    WiiFile* file = b % 2 ? textures : cells;
+    for (int r = 0; r < 8; ++r) {
+      const u32 start = static_cast<u32>(random() % 2000) * 16;
+      batches[b].push_back({file, start, 1 + static_cast<u32>(random() % 3000)});
+    }
+    QueueBatch(batches[b]);
+  }
+  std::vector<Read> all;
+  for (const auto& batch : batches) all.insert(all.end(), batch.begin(), batch.end());
+  streamActivateThread();
+  ASSERT_TRUE(WaitUntil([&] { return AllComplete(all); }));
+  for (size_t b = 0; b < batches.size(); ++b) {
+    for (const Read& read : batches[b]) EXPECT_EQ(Got(read), Expected(read, b % 2 ? 100 : 0));
+  }
+  EXPECT_TRUE(WaitUntil([&] { return streamNumOfLoadedReq() == static_cast<int>(all.size()); }));
+  EXPECT_TRUE(WaitUntil([] { return streamIsIdle() == 1; }));
+}
+
+// While the drive reports an error the batch waits; it completes once the
+// disc is back, and the error shows through streamIsDVDError meanwhile.
+TEST_F(StreamReadTest, ABatchWaitsOutADiscErrorAndAFatalErrorStaysReported) {
+  std::vector<Read> reads = {{cells, 0, 100}, {cells, 512, 100}};
+  QueueBatch(reads);
+  host::DVDSetDriveStatus(DVD_STATE_NO_DISC);
+  streamActivateThread();
+  ASSERT_TRUE(WaitUntil([] { return streamIsDVDError() == DVD_STATE_NO_DISC; }));
+  EXPECT_FALSE(AllComplete(reads));
+  host::DVDSetDriveStatus(DVD_STATE_READY);
+  ASSERT_TRUE(WaitUntil([&] { return AllComplete(reads); }));
+  EXPECT_EQ(Got(reads[1]), Expected(reads[1], 0));
+  EXPECT_EQ(streamIsDVDError(), 0);
+
+  std::vector<Read> more = {{cells, 0, 10}};
+  QueueBatch(more);
+  host::DVDSetDriveStatus(DVD_STATE_FATAL);
+  streamActivateThread();
+  ASSERT_TRUE(WaitUntil([] { return streamIsDVDError() == DVD_STATE_FATAL; }));
+  host::DVDSetDriveStatus(DVD_STATE_READY);
+  ASSERT_TRUE(WaitUntil([&] { return AllComplete(more); }));
+  EXPECT_EQ(ContentMgr::mErrorCode, 0);
+  EXPECT_EQ(streamIsDVDError(), DVD_STATE_FATAL) << "a fatal error is never forgotten";
+}
+
+// A request for bytes its file does not have is given up (its destination
+// zeroed and marked) instead of being tried again for ever; the others of its
+// batch are read.
+TEST_F(StreamReadTest, ARequestOutsideItsFileIsGivenUpAndTheBatchCompletes) {
+  std::vector<Read> reads = {{cells, 0, 64}, {cells, 39936, 1000}};
+  QueueBatch(reads);
+  streamActivateThread();
+  ASSERT_TRUE(WaitUntil([&] { return AllComplete(reads); }));
+  EXPECT_EQ(Got(reads[0]), Expected(reads[0], 0));
+  EXPECT_EQ(Got(reads[1]), std::vector<u8>(1000, 0));
+  EXPECT_EQ(ContentMgr::mErrorCode, 0);
+}
+
+}  // namespace

@@ -1,0 +1,412 @@
+// The remote libraries over their sources: recorded input files (format,
+// errors, frames, connection changes), the WPAD calls' channel behaviour, and
+// the mapping that turns keyboard, mouse and controller states into samples.
+#include "host/input/pad.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/input/kpad.h"
+#include "host/input/padmapping.h"
+#include "host/input/recordedpad.h"
+#include "host/input/shake.h"
+#include "host/input/wpad.h"
+#include "host/os.h"
+
+namespace {
+
+// The log of the code under test, read back.
+class LogCapture {
+ public:
+  LogCapture() : mPath(testing::TempDir() + "pad_test_log_" + std::to_string(getpid()) + ".txt") {
+    host::SetLogFile(mPath.c_str());
+  }
+  ~LogCapture() {
+    host::SetLogFile(nullptr);
+    std::remove(mPath.c_str());
+  }
+  std::string Text() const {
+    std::ifstream file(mPath);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+  }
+
+ private:
+  std::string mPath;
+};
+
+std::vector<KPADStatus> Read(s32 chan = 0) {
+  std::vector<KPADStatus> samples(KPAD_MAX_SAMPLES);
+  samples.resize(static_cast<size_t>(KPADRead(chan, samples.data(), KPAD_MAX_SAMPLES)));
+  return samples;
+}
+
+void Use(const char* recording) {
+  ASSERT_TRUE(host::Pad_UseRecordedText(recording, "test"));
+  KPADInit();
+}
+
+TEST(RecordedInput, LinesThatDoNotReadAreRefusedWithTheirLineNumber) {
+  struct Case {
+    const char* line;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"x", "unknown button 'x'"},
+      {"a+", "a button name is missing after '+'"},
+      {"a b", "two button words ('b')"},
+      {"stick=2,0", "2 is outside -1 to 1"},
+      {"stick=1", "'1' should be 2 numbers separated by commas"},
+      {"acc=1,2,3,4", "'1,2,3,4' should be 3 numbers separated by commas"},
+      {"acc=1,nan,3", "'nan' is not a number"},
+      {"pointer=,", "'' is not a number"},
+      {"dev=256", "256 is outside 0 to 255"},
+      {"samples=17", "17 is outside 0 to 16"},
+      {"connect=4", "4 is outside 0 to 3"},
+      {"probe=x", "'x' is not a whole number"},
+      {"*0", "0 is outside 1 to 1000000"},
+      {"tilt=1", "unknown field 'tilt'"},
+      {"shake=sideways", "unknown shake 'sideways'"},
+      {"connect=1 disconnect=1", "a channel both connects and disconnects"},
+      {"0x10000", "0x10000 is outside 0 to 65535"},
+  };
+  Use("a *5\n");
+  for (const Case& c : cases) {
+    LogCapture log;
+    const std::string text = std::string("# a comment\n\nb\n") + c.line + "\n";
+    EXPECT_FALSE(host::Pad_UseRecordedText(text.c_str(), "bad.txt")) << c.line;
+    EXPECT_NE(log.Text().find(std::string("input file bad.txt, line 4: ") + c.message), std::string::npos)
+        << c.line << " gave: " << log.Text();
+  }
+  // The source in use stays.
+  EXPECT_EQ(Read()[0].hold, KPAD_BUTTON_A);
+
+  LogCapture log;
+  const char binary[] = {'a', '\n', 'b', '\0', 'c', '\n'};
+  host::RecordedPad pad;
+  EXPECT_FALSE(pad.Load(binary, sizeof binary, "nul.bin"));
+  EXPECT_NE(log.Text().find("line 2: not a text file"), std::string::npos);
+  EXPECT_FALSE(host::Pad_UseRecordedFile("/nonexistent/input.txt"));
+  EXPECT_NE(log.Text().find("input file /nonexistent/input.txt: cannot be opened"), std::string::npos);
+}
+
+TEST(RecordedInput, EachLineIsAFrameWithDefaultsForWhatItLeavesOut) {
+  host::RecordedPad pad;
+  const char* text =
+      "# comments and blank lines are not frames\n"
+      "\n"
+      "A+Plus stick=0.5,-0.25 pointer=0.1,0.2 acc=1,2,3 nacc=-1,0,1 vert=0.5 dev=0 err=-7 *2\n"
+      "0x0800 samples=3\n";
+  ASSERT_TRUE(pad.Load(text, std::strlen(text), "test"));
+  EXPECT_EQ(pad.FrameCount(), 3u);
+  Use(text);
+
+  for (int repeat = 0; repeat < 2; ++repeat) {
+    const std::vector<KPADStatus> frame = Read();
+    ASSERT_EQ(frame.size(), 1u);
+    const KPADStatus& s = frame[0];
+    EXPECT_EQ(s.hold, KPAD_BUTTON_A | KPAD_BUTTON_PLUS);
+    EXPECT_EQ(s.exStick.x, 0.5f);
+    EXPECT_EQ(s.exStick.y, -0.25f);
+    EXPECT_EQ(s.dpdValid, 1);
+    EXPECT_EQ(s.pos.y, 0.2f);
+    EXPECT_EQ(s.acc.z, 3.0f);
+    EXPECT_EQ(s.exAcc.x, -1.0f);
+    EXPECT_EQ(s.accVertical[1], 0.5f);
+    EXPECT_EQ(s.devType, WPAD_DEV_REMOTE);
+    EXPECT_EQ(s.wpadErr, WPAD_ERR_CORRUPTED);
+    EXPECT_EQ(WPADProbe(0, nullptr), WPAD_ERR_NONE);
+  }
+
+  const std::vector<KPADStatus> three = Read();
+  ASSERT_EQ(three.size(), 3u);
+  for (const KPADStatus& s : three) {
+    EXPECT_EQ(s.hold, KPAD_BUTTON_A);
+    EXPECT_EQ(s.dpdValid, 0);
+    EXPECT_EQ(s.acc.y, host::kPadRestAcceleration.y);
+    EXPECT_EQ(s.accVertical[1], s.acc.y);  // vert follows acc
+    EXPECT_EQ(s.devType, WPAD_DEV_NUNCHUK);
+  }
+
+  // After the last line: an idle remote, connected, at rest.
+  for (int i = 0; i < 3; ++i) {
+    const std::vector<KPADStatus> idle = Read();
+    ASSERT_EQ(idle.size(), 1u);
+    EXPECT_EQ(idle[0].hold, 0u);
+    EXPECT_EQ(idle[0].exStick.x, 0.0f);
+  }
+  EXPECT_TRUE(host::Pad_IsConnected(0));
+}
+
+std::vector<std::string> gHeard;
+void Listen(s32 chan, s32 result) { gHeard.push_back(std::to_string(chan) + (result == 0 ? " on" : " off")); }
+
+TEST(RecordedInput, ConnectionChangesReachTheCallbackBeforeTheirFrame) {
+  gHeard.clear();
+  Use("disconnect=0\n-\nconnect=0 connect=2\n");
+  for (int chan = 0; chan < 4; ++chan) WPADSetConnectCallback(chan, Listen);
+  EXPECT_TRUE(gHeard.empty()) << "the first line already took the remote away";
+
+  EXPECT_TRUE(Read().empty());  // line 1: nothing while disconnected
+  EXPECT_EQ(WPADProbe(0, nullptr), WPAD_ERR_NO_CONTROLLER);
+  EXPECT_TRUE(Read().empty());  // line 2
+  EXPECT_EQ(gHeard, (std::vector<std::string>{"0 on", "2 on"}));
+  EXPECT_EQ(Read().size(), 1u);  // line 3
+  EXPECT_EQ(WPADProbe(0, nullptr), WPAD_ERR_NONE);
+  EXPECT_EQ(WPADProbe(2, nullptr), WPAD_ERR_NONE);
+  EXPECT_EQ(WPADProbe(1, nullptr), WPAD_ERR_NO_CONTROLLER);
+  EXPECT_TRUE(Read(2).empty()) << "only channel 0 delivers samples";
+}
+
+TEST(RecordedInput, ShakesRunOnWhileConsecutiveLinesKeepThem) {
+  Use("shake=remote,nunchuk-back *20\nshake=remote\n");
+  std::vector<Vec> remote, nunchuk;
+  for (int i = 0; i < 21; ++i) {
+    const KPADStatus s = Read()[0];
+    remote.push_back(s.acc);
+    nunchuk.push_back(s.exAcc);
+  }
+  for (int i = 0; i < 21; ++i) {
+    const Vec expected = host::Shake_Acceleration(i, false);
+    EXPECT_FLOAT_EQ(remote[i].x, expected.x) << i;
+    EXPECT_FLOAT_EQ(remote[i].z, expected.z) << i;
+  }
+  EXPECT_FLOAT_EQ(nunchuk[4].x, -host::Shake_Acceleration(4, false).x);
+  EXPECT_EQ(nunchuk[20].x, host::kPadRestAcceleration.x);  // stopped on line 2
+}
+
+TEST(Shake, StartsAtRestAndSwingsRoundTheXZPlane) {
+  const Vec start = host::Shake_Acceleration(0, false);
+  EXPECT_EQ(start.x, host::kPadRestAcceleration.x);
+  EXPECT_EQ(start.z, host::kPadRestAcceleration.z);
+  const Vec quarter = host::Shake_Acceleration(host::kShakeFramesPerTurn / 4, false);
+  EXPECT_NEAR(quarter.x, host::kShakeRadius, 1e-5f);
+  EXPECT_NEAR(quarter.z, host::kShakeRadius, 1e-5f);
+  EXPECT_EQ(quarter.y, host::kPadRestAcceleration.y);
+  EXPECT_NEAR(host::Shake_Acceleration(host::kShakeFramesPerTurn / 4, true).x, -host::kShakeRadius, 1e-5f);
+  const Vec again = host::Shake_Acceleration(host::kShakeFramesPerTurn + 3, false);
+  EXPECT_FLOAT_EQ(again.x, host::Shake_Acceleration(3, false).x);
+}
+
+int gDrops = 0;
+// Drops every remote that connects, as a game with one player does.
+void DropOthers(s32 chan, s32 result) {
+  ++gDrops;
+  if (result == WPAD_ERR_NONE) WPADDisconnect(chan);
+}
+
+TEST(Wpad, ChannelsConnectDisconnectRumbleAndTakeSpeakerData) {
+  Use("connect=1\n");
+  EXPECT_EQ(WPADSetConnectCallback(1, DropOthers), nullptr);
+  EXPECT_EQ(gDrops, 2) << "told of the remote, which it drops: told once more, not again";
+  EXPECT_FALSE(host::Pad_IsConnected(1));
+  EXPECT_EQ(host::Pad_DisconnectCount(1), 1u);
+  WPADDisconnect(1);
+  EXPECT_EQ(host::Pad_DisconnectCount(1), 1u);
+  EXPECT_EQ(WPADSetConnectCallback(1, nullptr), DropOthers);
+  EXPECT_EQ(WPADSetConnectCallback(7, DropOthers), nullptr);
+
+  WPADControlMotor(1, WPAD_MOTOR_RUMBLE);
+  EXPECT_FALSE(host::Pad_IsMotorOn(1)) << "no remote, no motor";
+  WPADControlMotor(0, WPAD_MOTOR_RUMBLE);
+  EXPECT_TRUE(host::Pad_IsMotorOn(0));
+  WPADControlMotor(0, WPAD_MOTOR_STOP);
+  EXPECT_FALSE(host::Pad_IsMotorOn(0));
+
+  static std::vector<u8> heard;
+  host::Pad_SetSpeakerSink([](int chan, const u8* data, int length) {
+    heard.assign(data, data + length);
+    heard.push_back(static_cast<u8>(chan));
+  });
+  const u8 data[4] = {1, 2, 3, 4};
+  EXPECT_EQ(WPADSendStreamData(0, data, 3), WPAD_ERR_NONE);
+  EXPECT_EQ(heard, (std::vector<u8>{1, 2, 3, 0}));
+  EXPECT_EQ(WPADSendStreamData(1, data, 4), WPAD_ERR_NO_CONTROLLER);
+  EXPECT_EQ(host::Pad_LastSpeakerData(1, nullptr, 0), 0);
+  host::Pad_SetSpeakerSink(nullptr);
+
+  WPADControlMotor(0, WPAD_MOTOR_RUMBLE);
+  WPADDisconnect(0);
+  EXPECT_FALSE(host::Pad_IsMotorOn(0)) << "the motor goes with its remote";
+  EXPECT_EQ(WPADProbe(0, nullptr), WPAD_ERR_NO_CONTROLLER);
+}
+
+TEST(Kpad, ThePointerSensorSwitchAndTheReadLength) {
+  Use("pointer=0.5,0.5 samples=5 *3\n");
+  KPADDisableDPD(0);
+  EXPECT_EQ(Read()[0].dpdValid, 0);
+  KPADEnableDPD(0);
+  EXPECT_EQ(Read()[0].dpdValid, 1);
+  KPADStatus two[2];
+  EXPECT_EQ(KPADRead(0, two, 2), 2);
+  EXPECT_EQ(KPADRead(9, two, 2), 0);
+
+  KPADSetPosParam(2, 0.5f, 0.25f);
+  EXPECT_EQ(host::Pad_GetTuning(2).pos.sensitivity, 0.25f);
+  KPADSetObjInterval(0.3f);
+  EXPECT_EQ(host::Pad_GetObjInterval(), 0.3f);
+}
+
+TEST(Kpad, HeadlessRunsGetAnIdleRemote) {
+  host::SetHeadless(true);
+  KPADInit();
+  EXPECT_TRUE(host::Pad_IsConnected(0));
+  for (int i = 0; i < 3; ++i) {
+    const std::vector<KPADStatus> frame = Read();
+    ASSERT_EQ(frame.size(), 1u);
+    EXPECT_EQ(frame[0].hold, 0u);
+    EXPECT_EQ(frame[0].devType, WPAD_DEV_NUNCHUK);
+    EXPECT_EQ(frame[0].acc.y, host::kPadRestAcceleration.y);
+  }
+  host::SetHeadless(false);
+}
+
+// ---- The mapping of keyboard, mouse and controllers ----
+
+host::PadDevices Keys(std::initializer_list<int> scancodes) {
+  host::PadDevices devices;
+  for (int code : scancodes) devices.keys[code] = true;
+  return devices;
+}
+
+// SDL scancodes and controller buttons the tests use.
+constexpr int kKeyA = 4, kKeyD = 7, kKeyE = 8, kKeyF = 9, kKeyR = 21, kKeyW = 26, kKeySpace = 44, kKeyEscape = 41;
+constexpr int kKeyLeftShift = 225, kKeyUp = 82;
+constexpr int kPadA = 0, kPadStart = 6, kPadLeftShoulder = 9;
+
+TEST(PadMapping, DefaultKeysAndButtonsPlayTheRemoteAndNunchuk) {
+  const host::PadMapping mapping;
+  int shakes[4] = {};
+  struct Case {
+    host::PadDevices devices;
+    u32 hold;
+  };
+  host::PadDevices pad;
+  pad.controllerButtons[kPadA] = true;
+  pad.controllerButtons[kPadStart] = true;
+  pad.controllerButtons[kPadLeftShoulder] = true;
+  host::PadDevices triggers;
+  triggers.leftTrigger = 0.6f;
+  triggers.rightTrigger = 0.9f;
+  host::PadDevices mouse;
+  mouse.mouseButtons = 1u << 2;  // right button
+  const Case cases[] = {
+      {Keys({kKeySpace, kKeyUp}), KPAD_BUTTON_A | KPAD_BUTTON_UP},
+      {Keys({kKeyF, kKeyE, kKeyLeftShift, kKeyEscape}), KPAD_BUTTON_B | KPAD_BUTTON_C | KPAD_BUTTON_Z | KPAD_BUTTON_HOME},
+      {pad, KPAD_BUTTON_A | KPAD_BUTTON_PLUS | KPAD_BUTTON_C},
+      {triggers, KPAD_BUTTON_Z | KPAD_BUTTON_B},
+      {mouse, KPAD_BUTTON_B},
+      {host::PadDevices{}, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(mapping.Sample(c.devices, shakes).hold, c.hold);
+}
+
+TEST(PadMapping, TheStickFollowsKeysOrTheControllerPushedFurthest) {
+  const host::PadMapping mapping;
+  int shakes[4] = {};
+  KPADStatus s = mapping.Sample(Keys({kKeyW, kKeyD}), shakes);
+  EXPECT_NEAR(s.exStick.x, 0.7071f, 1e-4f);  // a corner, not past the edge
+  EXPECT_NEAR(s.exStick.y, 0.7071f, 1e-4f);
+  EXPECT_EQ(mapping.Sample(Keys({kKeyA, kKeyD}), shakes).exStick.x, 0.0f);
+
+  host::PadDevices devices = Keys({kKeyA});
+  devices.leftX = 0.5f;
+  devices.leftY = 0.5f;  // down on the controller
+  s = mapping.Sample(devices, shakes);
+  EXPECT_EQ(s.exStick.x, -1.0f) << "the key pushes further";
+  devices.leftX = 0.9f;
+  devices.leftY = 0.9f;
+  s = mapping.Sample(devices, shakes);
+  EXPECT_EQ(s.exStick.x, 0.9f);
+  EXPECT_EQ(s.exStick.y, -0.9f) << "up is positive on the nunchuk";
+}
+
+TEST(PadMapping, ThePointerComesFromThePushedRightStickElseTheMouse) {
+  const host::PadMapping mapping;
+  int shakes[4] = {};
+  host::PadDevices devices;
+  EXPECT_EQ(mapping.Sample(devices, shakes).dpdValid, 0);
+  devices.mouseInWindow = true;
+  devices.mouseX = -0.5f;
+  devices.mouseY = 0.25f;
+  KPADStatus s = mapping.Sample(devices, shakes);
+  EXPECT_EQ(s.dpdValid, 1);
+  EXPECT_EQ(s.pos.x, -0.5f);
+  devices.rightX = 0.1f;  // inside the stick's dead zone
+  EXPECT_EQ(mapping.Sample(devices, shakes).pos.x, -0.5f);
+  devices.rightX = 0.8f;
+  devices.rightY = -0.4f;
+  s = mapping.Sample(devices, shakes);
+  EXPECT_EQ(s.pos.x, 0.8f);
+  EXPECT_EQ(s.pos.y, -0.4f);
+}
+
+TEST(PadMapping, AHeldShakeKeyRunsTheShakeFromItsStart) {
+  const host::PadMapping mapping;
+  int shakes[4] = {};
+  const host::PadDevices shaking = Keys({kKeyR});
+  for (int frame = 0; frame < 6; ++frame) {
+    const KPADStatus s = mapping.Sample(shaking, shakes);
+    EXPECT_FLOAT_EQ(s.acc.x, host::Shake_Acceleration(frame, false).x) << frame;
+    EXPECT_EQ(s.exAcc.x, host::kPadRestAcceleration.x);
+  }
+  EXPECT_EQ(mapping.Sample(host::PadDevices{}, shakes).acc.x, host::kPadRestAcceleration.x);
+  EXPECT_EQ(shakes[0], 0);
+  EXPECT_FLOAT_EQ(mapping.Sample(shaking, shakes).acc.x, host::Shake_Acceleration(0, false).x);
+}
+
+TEST(PadMapping, TheUsersFileRebindsControlsAndSkipsWhatItCannotRead) {
+  host::PadMapping mapping;
+  LogCapture log;
+  const int refused = mapping.Apply(
+      "# my controls\n"
+      "a = key:Left Ctrl, pad:x   # both\n"
+      "b =\n"
+      "rumble = 0.25\n"
+      "jump = key:J\n"
+      "c = key:NoSuchKey\n"
+      "z = mouse:sideways\n"
+      "1 = pad:lefttrigger\n"
+      "rumble = 2\n"
+      "just words\n",
+      "input.cfg");
+  EXPECT_EQ(refused, 5);
+  const std::string text = log.Text();
+  EXPECT_NE(text.find("mapping file input.cfg, line 5: no control is called 'jump'"), std::string::npos) << text;
+  EXPECT_NE(text.find("line 6: 'key:NoSuchKey' is not a key"), std::string::npos) << text;
+  EXPECT_NE(text.find("line 9: rumble wants a strength from 0 to 1"), std::string::npos) << text;
+  EXPECT_NE(text.find("line 10: expected CONTROL = BINDINGS"), std::string::npos) << text;
+
+  int shakes[4] = {};
+  host::PadDevices devices = Keys({224 /* Left Ctrl */, kKeySpace, kKeyF, kKeyE});
+  devices.leftTrigger = 1.0f;
+  const KPADStatus s = mapping.Sample(devices, shakes);
+  EXPECT_EQ(s.hold, KPAD_BUTTON_A | KPAD_BUTTON_C | KPAD_BUTTON_1 | KPAD_BUTTON_Z)
+      << "Space no longer presses A, B is unbound, C keeps E, the trigger still presses Z";
+  EXPECT_EQ(mapping.RumbleStrength(), 0.25f);
+  EXPECT_EQ(mapping.Bindings(host::PadControl::B).size(), 0u);
+}
+
+TEST(PadMapping, TheConfigFolderFollowsXdgConfigHome) {
+  setenv("XDG_CONFIG_HOME", "/tmp/config-home", 1);
+  EXPECT_EQ(host::Pad_ConfigDir(), "/tmp/config-home/brisvane");
+  setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
+  setenv("HOME", "/home/player", 1);
+  EXPECT_EQ(host::Pad_ConfigDir(), "/home/player/.config/brisvane");
+  unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(host::Pad_ConfigDir(), "/home/player/.config/brisvane");
+  host::PadMapping mapping;
+  EXPECT_EQ(mapping.ReadFile("/nonexistent/input.cfg"), 0);
+}
+
+}  // namespace

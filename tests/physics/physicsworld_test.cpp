@@ -1,0 +1,196 @@
+// The physics world: its heap, its lifetime, the step, bodies at rest on
+// streamed collision, contact listeners, actions and key-framed bodies.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "host/arena.h"
+#include "physics/havokphysics.h"
+#include "physics_fixture.h"
+
+namespace {
+
+bool InHeap(const Heap* heap, const void* p) {
+  const u8* base = static_cast<const u8*>(static_cast<const void*>(heap));
+  return p >= base && p < base + heap->size;
+}
+
+TEST(PhysicsMemory, KitMemoryComesFromTheHavokHeapAndGoesBack) {
+  Mem_InitCoreHeaps();
+  Heap* core1 = Mem_GetHeap();
+  const u32 core1Before = core1->used;
+  HavokPhysics::Init();
+  Heap* heap = HavokPhysics::mpHavokHeap;
+  ASSERT_NE(heap, nullptr);
+  EXPECT_STREQ(heap->name, "Havok Heap");
+  EXPECT_EQ(heap->size, 0x100000u);
+  EXPECT_TRUE(InHeap(heap, HavokPhysics::mpHkThreadMemory));
+  EXPECT_TRUE(InHeap(heap, HavokPhysics::mpHkStackBuffer));
+  EXPECT_EQ(hkThreadMemory::getInstance().getStackAreaSize(), 0x20000);
+
+  const u32 usedBeforeWorld = heap->used;
+  HavokPhysics::Create();
+  EXPECT_TRUE(InHeap(heap, HavokPhysics::GetWorld()));
+  EXPECT_GT(heap->used, usedBeforeWorld + 16 * 1024);  // Bullet's world and pools
+  {
+    hkpShape* box = new hkpBoxShape(hkVector4(1, 1, 1));
+    EXPECT_TRUE(InHeap(heap, box));
+    const V_t at{0, 5, 0};
+    hkpRigidBody* body = HavokPhysics::CreateRigidBody(box, &at, nullptr, 5, hkpMotion::MOTION_DYNAMIC, 1, 0.5f, 0,
+                                                       0, 0, nullptr, nullptr);
+    box->removeReference();
+    HavokPhysics::GetWorld()->addEntity(body);
+    body->removeReference();
+    for (int i = 0; i < 30; ++i) HavokPhysics::Update(1.0f / 60);
+  }
+  HavokPhysics::Destroy();
+  EXPECT_EQ(HavokPhysics::GetWorld(), nullptr);
+  EXPECT_EQ(heap->used, usedBeforeWorld);  // the world left nothing behind
+  HavokPhysics::Quit();
+  EXPECT_EQ(HavokPhysics::mpHavokHeap, nullptr);
+  EXPECT_EQ(core1->used, core1Before);
+}
+
+TEST(PhysicsMemory, AlignmentsBecomeExponentsByHalving) {
+  Mem_InitCoreHeaps();
+  HavokPhysics::Init();
+  for (int align : {16, 24, 64}) {
+    void* p = HavokPhysics::hkOmbrilMalloc(40, align);
+    const int expected = align == 24 ? 16 : align;  // 24 halves to exponent 4
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % expected, 0u) << align;
+    HavokPhysics::hkOmbrilFree(p);
+  }
+  HavokPhysics::Quit();
+  EXPECT_EQ(HavokPhysics::hkOmbrilMalloc(16, 16), nullptr);  // no heap, no memory
+}
+
+// Bullet cannot survive a null allocation: past the physics heap the layer
+// reports the shortage and takes the memory from the C library.
+TEST_F(PhysicsTest, AFullPhysicsHeapReportsAndKeepsWorking) {
+  hkpRigidBody* floor = AddFloor();
+  hkpShape* shape = BoxHullShape(0.5f);
+  const V_t at{0, 2, 0};
+  ::testing::internal::CaptureStderr();
+  Mem_FailAllocation(1);  // the body's own allocation
+  hkpRigidBody* box = HavokPhysics::CreateRigidBody(shape, &at, nullptr, kDynamic, hkpMotion::MOTION_DYNAMIC, 1, 0.5f,
+                                                    0, 0, 0.05f, nullptr, nullptr);
+  Mem_FailAllocation(0);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("out of physics memory"), std::string::npos);
+  EXPECT_FALSE(host::Arena_Contains(box));
+  shape->removeReference();
+  HavokPhysics::GetWorld()->addEntity(box);
+  box->removeReference();
+  Step(120);
+  EXPECT_NEAR(box->getPosition().y, 0.57f, 0.03f);
+  HavokPhysics::GetWorld()->removeEntity(box);  // released to the C library
+  HavokPhysics::GetWorld()->removeEntity(floor);
+}
+
+TEST_F(PhysicsTest, ABoxFallsOntoAStreamedFloorAndComesToRest) {
+  AddFloor();
+  hkpRigidBody* box = AddBox({0.3f, 3, -0.2f});
+  Step(60);
+  EXPECT_LT(box->getPosition().y, 1.0f);
+  Step(180);
+  // Half extent 0.5 plus the hull's radius 0.02 and the floor's 0.05.
+  EXPECT_NEAR(box->getPosition().y, 0.57f, 0.03f);
+  EXPECT_NEAR(box->getPosition().x, 0.3f, 0.01f);
+  EXPECT_LT(box->getLinearVelocity().length3(), 0.01f);
+  const hkQuaternion q = box->getRotation();
+  EXPECT_NEAR(std::fabs(q.w), 1.0f, 1e-3f);  // it landed flat and did not tip
+}
+
+// Counts the contacts that appear on a body and can turn it key-framed from
+// inside the step.
+struct ContactCounter : hkpCollisionListener {
+  void contactPointAddedCallback(hkpContactPointAddedEvent& event) override {
+    ++count;
+    fastest = std::fmin(fastest, event.m_projectedVelocity);
+    other = event.m_bodyA->getRootCollidable()->getOwner() == body ? event.m_bodyB : event.m_bodyA;
+    if (freezeOnContact) body->setMotionType(hkpMotion::MOTION_KEYFRAMED);
+  }
+  hkpRigidBody* body = nullptr;
+  bool freezeOnContact = false;
+  int count = 0;
+  float fastest = 0;
+  const hkpCdBody* other = nullptr;
+};
+
+TEST_F(PhysicsTest, NoTimeMeansNoStepAndNoCallbacks) {
+  AddFloor();
+  hkpRigidBody* box = AddBox({0, 0.6f, 0});
+  box->setLinearVelocity(hkVector4(0, -1, 0));
+  ContactCounter counter;
+  counter.body = box;
+  box->addCollisionListener(&counter);
+  for (float dt : {0.0f, -0.1f}) HavokPhysics::Update(dt);
+  EXPECT_EQ(counter.count, 0);
+  EXPECT_FLOAT_EQ(box->getPosition().y, 0.6f);
+  EXPECT_FLOAT_EQ(box->getLinearVelocity().y, -1.0f);
+  HavokPhysics::Update(kStep);
+  EXPECT_GT(counter.count, 0);
+  box->removeCollisionListener(&counter);
+}
+
+TEST_F(PhysicsTest, ContactListenersHearTheImpactAndTheirChangesWaitForTheStepToEnd) {
+  hkpRigidBody* floor = AddFloor();
+  hkpRigidBody* box = AddBox({0, 2, 0});
+  ContactCounter counter;
+  counter.body = box;
+  counter.freezeOnContact = true;
+  box->addCollisionListener(&counter);
+  for (int i = 0; i < 60 && counter.count == 0; ++i) {
+    HavokPhysics::Update(kStep);
+    EXPECT_EQ(box->getMotionType(), counter.count == 0 ? hkpMotion::MOTION_DYNAMIC : hkpMotion::MOTION_KEYFRAMED);
+  }
+  ASSERT_GT(counter.count, 0);
+  EXPECT_EQ(counter.other->getRootCollidable(), floor->getCollidable());
+  EXPECT_LT(counter.fastest, -3.0f);  // it fell about 1.4 units: approaching at over 5 units a second
+  box->setLinearVelocity(hkVector4(0, 0, 0));
+  const float y = box->getPosition().y;
+  Step(30);
+  EXPECT_FLOAT_EQ(box->getPosition().y, y);  // key-framed: no gravity
+  box->removeCollisionListener(&counter);
+}
+
+TEST_F(PhysicsTest, AntiGravityHoldsABodyWhereItIs) {
+  hkpRigidBody* held = AddBox({0, 10, 0});
+  hkpRigidBody* free = AddBox({5, 10, 0});
+  HavokPhysics::AddAntiGravityAction(held);
+  EXPECT_EQ(HavokPhysics::GetWorld()->getNumActions(), 1);
+  Step(60);
+  EXPECT_NEAR(held->getPosition().y, 10.0f, 0.01f);
+  EXPECT_LT(free->getPosition().y, 6.0f);
+  // The action leaves the world with its body.
+  HavokPhysics::GetWorld()->removeEntity(held);
+  EXPECT_EQ(HavokPhysics::GetWorld()->getNumActions(), 0);
+}
+
+TEST_F(PhysicsTest, AHardKeyFrameReachesItsTargetInOneStep) {
+  hkpRigidBody* door = AddBox({0, 1, 0}, kDynamic, 0.5f, hkpMotion::MOTION_KEYFRAMED);
+  const hkVector4 target(1, 1.5f, -2);
+  const hkQuaternion turned(0, std::sin(0.25f), 0, std::cos(0.25f));  // half a radian about y
+  hkpKeyFrameUtility::applyHardKeyFrame(target, turned, 1.0f / kStep, door);
+  HavokPhysics::Update(kStep);
+  EXPECT_NEAR((door->getPosition() - target).length3(), 0.0f, 1e-4f);
+  const hkQuaternion q = door->getRotation();
+  EXPECT_NEAR(std::fabs(q.x * turned.x + q.y * turned.y + q.z * turned.z + q.w * turned.w), 1.0f, 1e-5f);
+  // Without a new key frame it keeps its velocity, as key-framed bodies do.
+  HavokPhysics::Update(kStep);
+  EXPECT_GT(door->getPosition().x, 1.1f);
+}
+
+TEST_F(PhysicsTest, ARecreatedWorldStartsFresh) {
+  EXPECT_EQ(HavokPhysics::GetNewCollisionGroup(), 1u);
+  AddBox({0, 0, 0});
+  HavokPhysics::Destroy();
+  EXPECT_EQ(HavokPhysics::GetWorld(), nullptr);
+  EXPECT_EQ(HavokPhysics::GetNewCollisionGroup(), 0u);  // no world, no groups
+  HavokPhysics::Create();
+  EXPECT_EQ(HavokPhysics::GetWorld()->getNumEntities(), 0);
+  EXPECT_EQ(HavokPhysics::GetNewCollisionGroup(), 1u);
+  EXPECT_EQ(HavokPhysics::GetNewCollisionGroup(), 2u);
+}
+
+}  // namespace

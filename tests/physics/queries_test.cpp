@@ -1,0 +1,154 @@
+// Ray casts, the hit list, the box overlap test and object properties.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/crc32.h"
+#include "physics/havokphysics.h"
+#include "physics_fixture.h"
+
+namespace {
+
+using Queries = PhysicsTest;
+using HitList = std::vector<HavokPhysics::RayCastHitObject>;
+
+TEST_F(Queries, ARayReportsTheNearestBodyAndLeavesTheOutputsAloneOnAMiss) {
+  AddFloor();
+  hkpRigidBody* box = AddBox({0, 0.5f, 0}, kDynamic, 0.5f, hkpMotion::MOTION_FIXED);
+  const V_t from{0, 5, 0};
+  const V_t to{0, -5, 0};
+  float fraction = -1;
+  V_t normal{};
+  hkpRigidBody* body = nullptr;
+  ASSERT_EQ(HavokPhysics::DoRayCast(&from, &to, kDynamic, &fraction, &normal, &body), 1);
+  EXPECT_EQ(body, box);
+  EXPECT_NEAR(fraction, (5.0f - 1.02f) / 10.0f, 1e-3f);  // the top face and the hull's radius
+  EXPECT_NEAR(normal.y, 1.0f, 1e-4f);
+  EXPECT_EQ(HavokPhysics::DoRayCast(&from, &to, kDynamic, nullptr, nullptr, nullptr), 1);
+
+  const V_t beside{3, 5, 0};
+  const V_t belowNothing{3, 1, 0};
+  fraction = -1;
+  body = nullptr;
+  EXPECT_EQ(HavokPhysics::DoRayCast(&beside, &belowNothing, kDynamic, &fraction, &normal, &body), 0);
+  EXPECT_EQ(fraction, -1);
+  EXPECT_EQ(body, nullptr);
+  EXPECT_EQ(HavokPhysics::DoRayCast(&from, &from, kDynamic, &fraction, &normal, &body), 0);  // no length
+}
+
+TEST_F(Queries, APhantomNearerThanABodyHidesIt) {
+  hkpRigidBody* box = AddBox({0, 0, 0}, kDynamic, 0.5f, hkpMotion::MOTION_FIXED);
+  hkTransform place;
+  place.setIdentity();
+  place.m_translation.set(0, 2, 0);
+  auto* shape = new hkpBoxShape(hkVector4(1, 0.1f, 1));
+  auto* phantom = new hkpSimpleShapePhantom(shape, place, kDynamic);
+  shape->removeReference();
+  HavokPhysics::GetWorld()->addPhantom(phantom);
+  const V_t from{0, 5, 0};
+  const V_t to{0, -5, 0};
+  hkpRigidBody* body = nullptr;
+  EXPECT_EQ(HavokPhysics::DoRayCast(&from, &to, kDynamic, nullptr, nullptr, &body), 0);
+  HavokPhysics::GetWorld()->removePhantom(phantom);
+  phantom->removeReference();
+  EXPECT_EQ(HavokPhysics::DoRayCast(&from, &to, kDynamic, nullptr, nullptr, &body), 1);
+  EXPECT_EQ(body, box);
+}
+
+TEST_F(Queries, TheHitListKeepsTheNearestHitsInOrder) {
+  std::vector<hkpRigidBody*> boxes;
+  for (float x : {6.0f, 2.0f, 4.0f}) boxes.push_back(AddBox({x, 0, 0}, kDynamic, 0.5f, hkpMotion::MOTION_FIXED));
+  AddBox({8, 0, 0}, 13, 0.5f, hkpMotion::MOTION_FIXED);  // filtered out
+  const V_t from{0, 0, 0};
+  const V_t to{10, 0, 0};
+  for (int capacity : {2, 5}) {
+    HitList hits(capacity);
+    const int n = HavokPhysics::DoRayCastList(&from, &to, kDynamic, hits.data(), capacity);
+    ASSERT_EQ(n, capacity == 2 ? 2 : 3);
+    EXPECT_EQ(hits[0].body, boxes[1]);
+    EXPECT_EQ(hits[1].body, boxes[2]);
+    if (n == 3) {
+      EXPECT_EQ(hits[2].body, boxes[0]);
+    }
+    EXPECT_NEAR(hits[0].fraction, (2.0f - 0.52f) / 10, 1e-3f);
+    EXPECT_NEAR(hits[0].normal.x, -1.0f, 1e-4f);
+    for (int i = 1; i < n; ++i) EXPECT_LT(hits[i - 1].fraction, hits[i].fraction);
+  }
+  HitList one(1);
+  EXPECT_EQ(HavokPhysics::DoRayCastList(&from, &to, kDynamic, one.data(), 0), 0);
+}
+
+// The collector as the kit drives it, with hits reported in a given order.
+TEST_F(Queries, TheHitCollectorReplacesTheFarthestHitAndNarrowsTheCast) {
+  std::vector<hkpRigidBody*> bodies;
+  for (int i = 0; i < 3; ++i) bodies.push_back(AddBox({0, 0, 5.0f * i}, kDynamic, 0.5f, hkpMotion::MOTION_FIXED));
+  struct Case {
+    int capacity;
+    std::vector<float> reported;
+    std::vector<float> kept;  // sorted
+    float earlyOut;
+  };
+  const Case cases[] = {
+      {2, {0.7f, 0.2f, 0.5f}, {0.2f, 0.5f}, 0.5f},
+      {1, {0.3f, 0.8f}, {0.3f}, 0.3f},  // a farther hit never displaces a nearer one
+      {3, {0.4f, 0.1f}, {0.1f, 0.4f}, 1.0f},
+  };
+  const V_t from{0, 0, 0};
+  const V_t to{1, 0, 0};
+  for (const Case& c : cases) {
+    HitList hits(c.capacity);
+    HavokPhysics::RayHitCollector& collector = *HavokPhysics::mpRayHitCollector;
+    collector.Prepare(hits.data(), c.capacity, &from, &to);
+    for (size_t i = 0; i < c.reported.size(); ++i) {
+      hkpShapeRayCastCollectorOutput output;
+      output.m_hitFraction = c.reported[i];
+      collector.addRayHit(*bodies[i]->getCollidable(), output);
+    }
+    ASSERT_EQ(collector.mnHits, static_cast<int>(c.kept.size()));
+    std::qsort(hits.data(), collector.mnHits, sizeof hits[0], HavokPhysics::RayHitCollector::SortCB);
+    for (size_t i = 0; i < c.kept.size(); ++i) EXPECT_FLOAT_EQ(hits[i].fraction, c.kept[i]);
+    EXPECT_FLOAT_EQ(collector.m_earlyOutHitFraction, c.earlyOut);
+  }
+}
+
+TEST_F(Queries, ABoxTestCountsWhatTheFilterLetsMeetIt) {
+  AddFloor();
+  AddBox({0, 1, 0}, 13);  // layer_ragdoll_finish: not met by layer_dynamic
+  AddBox({3, 1, 0});      // outside the box
+  const V_t min{-1, -1, -1};
+  const V_t max{1, 2, 1};
+  EXPECT_EQ(HavokPhysics::DoPhantomTest(&min, &max, kDynamic), 1);  // the floor
+  EXPECT_EQ(HavokPhysics::DoPhantomTest(&min, &max, 0), 2);         // layer_none meets everything
+  EXPECT_EQ(HavokPhysics::GetWorld()->getNumPhantoms(), 0);
+}
+
+TEST_F(Queries, PropertiesAreSetReplacedAndReadBack) {
+  hkpRigidBody* box = AddBox({0, 0, 0});
+  HavokPhysics::SetObjectName(box, 0x1234);
+  HavokPhysics::SetObjectName(box, static_cast<int>(0xA2677D32));
+  EXPECT_EQ(box->getNumProperties(), 1);
+  EXPECT_EQ(HavokPhysics::GetObjectName(box), static_cast<int>(0xA2677D32));
+  EXPECT_EQ(box->getProperty(HavokPhysics::kPropertyName).getData(), 0xFFFFFFFFA2677D32ull);  // sign-extended
+
+  auto* owner = static_cast<PhysicalBaseComponent*>(_Mem_Alloc(32));
+  auto* surface = static_cast<SurfacePropertiesComponent*>(_Mem_Alloc(32));
+  auto* fallback = static_cast<SurfacePropertiesComponent*>(_Mem_Alloc(32));
+  static SurfacePropertiesComponent* sDefault;
+  sDefault = fallback;
+  HavokPhysics::SetDefaultSurfaceLookup([] { return sDefault; });
+  EXPECT_EQ(HavokPhysics::GetObjectComponent(box), nullptr);
+  EXPECT_EQ(HavokPhysics::GetObjectSurfaceComponent(box), fallback);  // none set
+  HavokPhysics::SetObjectComponent(box, owner);
+  HavokPhysics::SetObjectSurfaceComponent(box, surface);
+  EXPECT_EQ(HavokPhysics::GetObjectComponent(box), owner);
+  EXPECT_EQ(HavokPhysics::GetObjectSurfaceComponent(box), surface);
+  HavokPhysics::SetObjectSurfaceComponent(box, nullptr);
+  EXPECT_EQ(HavokPhysics::GetObjectSurfaceComponent(box), fallback);  // a null surface
+  HavokPhysics::SetObjectProperty(box, HavokPhysics::kPropertyContainer, owner);
+  EXPECT_EQ(HavokPhysics::GetObjectProperty(box, HavokPhysics::kPropertyContainer), host::Arena_ToOffset(owner));
+  EXPECT_EQ(HavokPhysics::GetObjectProperty(box, 0x55), 0u);
+  EXPECT_EQ(box->getNumProperties(), 4);
+  HavokPhysics::SetDefaultSurfaceLookup(nullptr);
+}
+
+}  // namespace
