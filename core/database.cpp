@@ -9,6 +9,7 @@
 #include "core/dataset.h"
 #include "core/db.h"
 #include "core/file.h"
+#include "core/file_wii.h"
 #include "core/job.h"
 #include "core/snipheap.h"
 #include "core/snipqueue.h"
@@ -26,6 +27,9 @@ enum : int {
   kReading = 3,
   kDone = 4,
 };
+
+// The current load is read by the job itself (no stream manager).
+constexpr u32 kFlagReadDirect = 0x100;
 
 DatabaseEntry* EntryOf(Node_t* node) { return reinterpret_cast<DatabaseEntry*>(node); }
 
@@ -97,8 +101,11 @@ void Dispatch(Database* database, DBFileQEntry& current, u32 length) {
     if (std::strstr(current.name, extension.extension) == nullptr) continue;
     if (current.callback != nullptr) {
       current.callback(database, current.buffer, length, current.arg);
-    } else {
+    } else if (extension.handler != nullptr) {
       extension.handler(&current, extension.extension, extension.arg);
+    } else {
+      OSReport("Database: no handler for %s; its buffer is freed\n", current.name);
+      Mem_Free(current.buffer);
     }
     return;
   }
@@ -117,6 +124,27 @@ void Dispatch(Database* database, DBFileQEntry& current, u32 length) {
 void CloseCurrentFile(DBFileQEntry& current) {
   CDVD_Close(current.file);
   current.file = nullptr;
+}
+
+// Without a stream manager the file is read here, through the file layer.
+// A read the drive interrupted (with the file layer's return-on-error set) is
+// tried again next frame; one whose bytes cannot be had ends the load.
+void ReadDirect(Database* database) {
+  DBFileQEntry& current = database->current;
+  WiiFile* file = CDVD_GetFileP(current.file);
+  const u32 length = CDVD_Length(current.file);
+  CFile* files = CFile::GetInstance();
+  files->Seek(file, 0, 0);
+  const u32 got = files->Read(file, static_cast<char*>(current.buffer), length);
+  if (got == length) {
+    DBFileQEntry_StreamCallback(current.file);
+  } else if (file->info.failed) {
+    OSReport("Database: %s could not be read (%u of %u bytes)\n", current.name, got, length);
+    Mem_Free(current.buffer);
+    current.buffer = nullptr;
+    CloseCurrentFile(current);
+    database->state = kDone;
+  }
 }
 
 void StepOpen(Database* database) {
@@ -148,22 +176,19 @@ void StepOpen(Database* database) {
     requests->AddRequest(CDVD_GetFileP(current.file), 0, 0, length, current.buffer, DBFileQEntry_StreamCallback,
                          current.file, 0);
   } else {
-    const u32 got = CFile::GetInstance()->Read(CDVD_GetFileP(current.file), static_cast<char*>(current.buffer), length);
-    if (got != length) {
-      OSReport("Database: %s could not be read (%u of %u bytes)\n", current.name, got, length);
-      Mem_Free(current.buffer);
-      current.buffer = nullptr;
-      CloseCurrentFile(current);
-      database->state = kDone;
-      return;
-    }
-    DBFileQEntry_StreamCallback(current.file);
+    current.flags |= kFlagReadDirect;
+    ReadDirect(database);
+    if (database->state == kDone) return;
   }
   database->state = kReading;
 }
 
 void StepRead(Database* database) {
   DBFileQEntry& current = database->current;
+  if ((current.flags & kFlagReadDirect) && !CDVD_isDone(current.file)) {
+    ReadDirect(database);
+    if (database->state == kDone) return;
+  }
   current.bytesRead = CDVD_Pos(current.file);
   if (!CDVD_isDone(current.file)) return;
   current.endTicks = OSGetTick();
@@ -310,6 +335,11 @@ int Database_RegisterExtension(Database* database, const char* extension, DBExte
     OSReport("Database_RegisterExtension: the table of %d extensions is full; %s is not registered\n",
              DB_MAX_EXTENSIONS, extension);
     return 0;
+  }
+  if (extension == nullptr || extension[0] == '\0') return 0;
+  if (std::strlen(extension) >= DB_EXTENSION_SIZE) {
+    OSReport("Database_RegisterExtension: %s is longer than %u characters and is cut\n", extension,
+             DB_EXTENSION_SIZE - 1);
   }
   DBExtension& slot = database->extensions[database->numExtensions++];
   std::snprintf(slot.extension, sizeof slot.extension, "%s", extension);

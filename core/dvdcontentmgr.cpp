@@ -84,6 +84,14 @@ u32 DVDContentMgr::ReadFile(ContentFileInfo* info, void* buffer, u32 size, int o
   if (info->state == CONTENTFILE_CANCELLED) return 0;
   info->state = kCheckDrive;
   info->failed = 0;
+  // The request must lie inside the file (padded to the transfer unit).
+  const u64 paddedLength = (u64{info->info.length} + kTransfer - 1) / kTransfer * kTransfer;
+  if (static_cast<u64>(offset) + size > paddedLength) {
+    info->failed = 1;
+    OSReport("DVDContentMgr::ReadFile - %u bytes at %d are outside disc entry %d\n", size, offset,
+             static_cast<int>(info->info.entryNum));
+    return 0;
+  }
   info->info.cb.userData = info;
 
   const u32 body = size & ~(kTransfer - 1);
@@ -156,6 +164,9 @@ u32 DVDContentMgr::ReadFile(ContentFileInfo* info, void* buffer, u32 size, int o
     }
   }
 
+  // The transfers may have completed before a look at the drive saw it good
+  // again: a read that succeeded tells the caller the error is over.
+  if (mErrorCode != 0 && !host::DVDIsErrorStatus(DVDGetDriveStatus())) RecordRecovery(errorCB, arg);
   if (tail > 0) std::memcpy(static_cast<u8*>(buffer) + body, tailBuffer, tail);
   return size;
 }

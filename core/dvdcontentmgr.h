@@ -9,9 +9,10 @@
 // Without return-on-error the read waits for the disc and then completes;
 // with it the read gives up with 0 at the first error and the caller retries.
 //
-// A read whose bytes cannot be had at all (outside the file, an I/O error)
-// gives up with 0 whatever the flag, and marks the file information `failed`,
-// so a caller that retries on disc errors can tell it apart.
+// A read whose bytes cannot be had at all (outside the file padded to 32
+// bytes, or an I/O error) gives up with 0 whatever the flag, and marks the
+// file information `failed`, so a caller that retries on disc errors can tell
+// it apart.
 #pragma once
 
 #include <atomic>

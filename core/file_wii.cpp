@@ -9,7 +9,10 @@ namespace {
 
 WiiFile* NewWiiFile() {
   void* memory = _Mem_Alloc(sizeof(WiiFile));
-  return memory != nullptr ? new (memory) WiiFile() : nullptr;
+  if (memory == nullptr) return nullptr;
+  auto* file = new (memory) WiiFile();
+  file->info.info.entryNum = -1;  // not open: reads of it are refused
+  return file;
 }
 
 void FreeWiiFile(WiiFile* file) {

@@ -21,7 +21,9 @@ namespace host {
 
 namespace {
 
-// Bytes a read may run past a file's end: the disc transfers in 32-byte units.
+// The disc transfers in 32-byte units: a file is padded to a multiple of 32
+// bytes, and a read of its last bytes may go one unit further (the tail of a
+// synchronous read, core/dvdcontentmgr.h).
 constexpr u64 kTransferPadding = 32;
 // Start addresses are in 4-byte units in 32 bits.
 constexpr u64 kDiscCapacity = u64{0xFFFFFFFF} * 4;
@@ -192,13 +194,14 @@ s32 DiscDir_Read(s32 entry, void* out, s32 length, s32 offset) {
   if (length < 0 || offset < 0) return DVD_RESULT_FAILED;
   const u64 start = static_cast<u64>(offset);
   const u64 end = start + static_cast<u64>(length);
-  if (start > fileLength || end > fileLength + kTransferPadding) return DVD_RESULT_FAILED;
+  const u64 paddedEnd = (fileLength + kTransferPadding - 1) / kTransferPadding * kTransferPadding;
+  if (start > paddedEnd || end > paddedEnd + kTransferPadding) return DVD_RESULT_FAILED;
   if (length == 0) return 0;
 
   const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return DVD_RESULT_FAILED;
   auto* bytes = static_cast<u8*>(out);
-  const u64 wanted = std::min(end, fileLength) - start;
+  const u64 wanted = start < fileLength ? std::min(end, fileLength) - start : 0;
   u64 done = 0;
   while (done < wanted) {
     const ssize_t n = pread(fd, bytes + done, wanted - done, static_cast<off_t>(start + done));

@@ -34,8 +34,8 @@ u32 DiscDir_NumEntries();
 
 // Reads length bytes at offset of the entry into out: length when done, with
 // the bytes past the file's end as zeros; DVD_RESULT_FAILED when the read
-// starts past the end, runs more than 32 bytes past it, or the file cannot be
-// read.
+// starts past the end rounded up to 32 bytes, runs more than 32 bytes past
+// that, or the file cannot be read.
 s32 DiscDir_Read(s32 entry, void* out, s32 length, s32 offset);
 
 }  // namespace host

@@ -60,9 +60,9 @@ int DVDClose(DVDFileInfo* info);
 
 // Queues a read of length bytes at offset in the file into addr; the callback
 // runs on the I/O thread when it is done. Reads go by priority (the lower
-// number first), then in the order queued. A read may run up to 32 bytes past
-// the end of the file (the padding of the disc's 32-byte transfers), which
-// reads as zeros; one that goes further fails. Returns 1 when queued, 0 for a
+// number first), then in the order queued. The disc transfers in 32-byte
+// units: a read may run up to 32 bytes past the end of the file rounded up to
+// 32 bytes, and those bytes read as zeros; one that goes further fails. Returns 1 when queued, 0 for a
 // file that is not open or a negative length or offset.
 int DVDReadAsyncPrio(DVDFileInfo* info, void* addr, s32 length, s32 offset, DVDCallback callback, s32 prio);
 

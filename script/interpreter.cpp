@@ -167,30 +167,31 @@ void* GetCurrentFunctionUserdata() {
   return mvCallStackPos >= 0 ? maCallStack[mvCallStackPos].function->userdata : nullptr;
 }
 
-void Call(VMObject* fn, int base, int nArgs, int retSlot) {
+namespace {
+
+// Calls a live function object: the stack and call-stack limits are checked
+// here, the object itself by the caller.
+void CallFunction(VMObject* function, FunctionData* data, int base, int nArgs, int retSlot) {
   const int retAbs = retSlot == -1 ? -1 : mvBase + retSlot;
   if (retSlot != -1 && (retAbs < 0 || retAbs >= kStackSlots + kStackSlack)) {
     Error("Call with result slot %d outside the stack", retSlot);
     return;
   }
-  const VarType nil{};
-  VMObject* function = CheckObject(fn);
-  FunctionData* data = function && function->kind == KIND_FUNCTION ? GetFunctionData(function) : nullptr;
   if (data == nullptr || (data->native == nullptr && data->code == nullptr)) {
     Error("Attempt to call something that is not a function");
-    WriteResult(retAbs, nil);
+    WriteResult(retAbs, VarType{});
     return;
   }
   if (mvCallStackPos + 1 >= kCallStackDepth) {
     Error("Call stack overflow: more than %d nested calls", kCallStackDepth);
-    WriteResult(retAbs, nil);
+    WriteResult(retAbs, VarType{});
     return;
   }
   const int newBase = mvBase + base;
   const int frame = data->native ? nArgs : std::max(nArgs, data->frameSlots);
   if (base < 0 || nArgs < 0 || newBase + frame > kStackSlots) {
     Error("Script stack overflow: a frame of %d slots at slot %d", frame, newBase);
-    WriteResult(retAbs, nil);
+    WriteResult(retAbs, VarType{});
     return;
   }
 
@@ -222,6 +223,14 @@ void Call(VMObject* fn, int base, int nArgs, int retSlot) {
   --function->busy;
 }
 
+}  // namespace
+
+void Call(VMObject* fn, int base, int nArgs, int retSlot) {
+  VMObject* function = CheckObject(fn);
+  FunctionData* data = function && function->kind == KIND_FUNCTION ? GetFunctionData(function) : nullptr;
+  CallFunction(function, data, base, nArgs, retSlot);
+}
+
 void Call(unsigned nameId, int base, int nArgs, int retSlot) {
   const VarType* global = GetVar(nameId);
   VMObject* fn = global ? GetFunction(global) : nullptr;
@@ -237,181 +246,210 @@ void Call(unsigned nameId, int base, int nArgs, int retSlot) {
 // The interpreter loop. The code passed the check of VM::NewFunction, so every
 // register operand lies inside the frame that VM::Call made room for, every
 // inline word lies inside the code, and every jump lands on an instruction.
+// Each instruction jumps straight to the next one's handler (a table of label
+// addresses, 256 entries, so opcodes 36 to 255 need no range test).
 void RunCode(const int* code, int retAbs) {
   VarType* const R = mpStack;
   const int* pc = code;
-  for (;;) {
-    const s32 w = *pc++;
-    switch (Op(w)) {
-      case OP_NOP:
-        break;
-      case OP_LOADNIL: {
-        VarType& d = R[FieldA24(w)];
-        d.type = TYPE_NIL;
-        d.flags = 0;
-        break;
-      }
-      case OP_LOADBOOL:
-        R[FieldA(w)] = VarType{TYPE_BOOLEAN, 0, static_cast<u32>(FieldB16(w))};
-        break;
-      case OP_LOADNUMBER:
-        R[FieldA24(w)] = VarType{TYPE_NUMBER, 0, static_cast<u32>(*pc++)};
-        break;
-      case OP_LOADSTRING: {
-        const char* text = reinterpret_cast<const char*>(pc);
-        const int length = static_cast<int>(std::strlen(text));
-        pc += StringWords(length);
-        VMObject* s = ConstantString(code, text);
-        if (s != nullptr)
-          SetString(&R[FieldA24(w)], s);
-        else
-          PutNil(R[FieldA24(w)]);
-        break;
-      }
-      case OP_LOADUSERDATA:
-        R[FieldA24(w)] = VarType{TYPE_USERDATA, 0, static_cast<u32>(*pc++)};
-        break;
-      case OP_MOVE:
-        R[FieldB16(w)] = R[FieldA(w)];
-        break;
-      case OP_GETGLOBAL: {
-        const VarType* global = GetVar(static_cast<u32>(*pc++));
-        R[FieldA24(w)] = global ? *global : VarType{};
-        break;
-      }
-      case OP_SETGLOBAL:
-        SetVar(static_cast<u32>(*pc++), &R[FieldA24(w)]);
-        break;
-      case OP_COPYGLOBAL: {
-        const u32 source = static_cast<u32>(pc[0]);
-        const u32 destination = static_cast<u32>(pc[1]);
-        pc += 2;
-        const VarType* global = GetVar(source);
-        const VarType value = global ? *global : VarType{};
-        SetVar(destination, &value);
-        break;
-      }
-      case OP_ADD:
-        PutNumber(R[FieldC(w)], Num(R[FieldA(w)]) + Num(R[FieldB(w)]));
-        break;
-      case OP_SUB:
-        PutNumber(R[FieldC(w)], Num(R[FieldA(w)]) - Num(R[FieldB(w)]));
-        break;
-      case OP_MUL:
-        PutNumber(R[FieldC(w)], Num(R[FieldA(w)]) * Num(R[FieldB(w)]));
-        break;
-      case OP_DIV:
-        PutNumber(R[FieldC(w)], Num(R[FieldA(w)]) / Num(R[FieldB(w)]));
-        break;
-      case OP_CONCAT:
-        Concat(R[FieldA(w)], R[FieldB(w)], R[FieldC(w)]);
-        break;
-      case OP_NOT:
-        PutBool(R[FieldB16(w)], !Truth(R[FieldA(w)]));
-        break;
-      case OP_EQ:
-      case OP_NE: {
-        const int equal = Equal(R[FieldA(w)], R[FieldB(w)]);
-        if (equal < 0) {
-          Error("Comparison of a string that no longer exists");
-          PutNil(R[FieldC(w)]);
-        } else {
-          PutBool(R[FieldC(w)], (equal == 1) == (Op(w) == OP_EQ));
-        }
-        break;
-      }
-      case OP_LT:
-      case OP_GT: {
-        bool ok;
-        const bool result = Less(R[FieldA(w)], R[FieldB(w)], Op(w) == OP_GT, &ok);
-        if (!ok) {
-          Error("Attempt to compare a string with a value of type '%s'", TypeName(R[FieldB(w)].type));
-          PutNil(R[FieldC(w)]);
-        } else {
-          PutBool(R[FieldC(w)], result);
-        }
-        break;
-      }
-      case OP_AND:
-        PutBool(R[FieldC(w)], Truth(R[FieldA(w)]) && Truth(R[FieldB(w)]));
-        break;
-      case OP_OR:
-        PutBool(R[FieldC(w)], Truth(R[FieldA(w)]) || Truth(R[FieldB(w)]));
-        break;
-      case OP_NEWTABLE: {
-        VMObject* table = NewTable(nullptr);
-        if (table != nullptr)
-          SetTable(&R[FieldA24(w)], table);
-        else
-          PutNil(R[FieldA24(w)]);
-        break;
-      }
-      case OP_GETFIELD: {
-        const u32 key = static_cast<u32>(*pc++);
-        VarType& dst = R[FieldB16(w)];
-        const VMObject* table = TableOperand(R[FieldA(w)], "index");
-        const VarType* v = table ? GetTableVar(table, key) : nullptr;
-        dst = v ? *v : VarType{};
-        break;
-      }
-      case OP_GETINDEX: {
-        const VMObject* table = TableOperand(R[FieldA(w)], "index");
-        const VarType* v = table ? GetTableVar(table, MakeTableKey(&R[FieldB(w)])) : nullptr;
-        R[FieldC(w)] = v ? *v : VarType{};
-        break;
-      }
-      case OP_SETFIELD: {
-        const u32 key = static_cast<u32>(*pc++);
-        if (VMObject* table = TableOperand(R[FieldA(w)], "set a field of"))
-          SetTableVar(table, key, &R[FieldB16(w)]);
-        break;
-      }
-      case OP_SETINDEX:
-        if (VMObject* table = TableOperand(R[FieldA(w)], "set a field of"))
-          SetTableVar(table, MakeTableKey(&R[FieldB(w)]), &R[FieldC(w)]);
-        break;
-      case OP_FOREACH:
-        Foreach(R, FieldA(w), FieldB(w), FieldC(w));
-        break;
-      case OP_NEXT:
-        TableGetNext(FieldA(w), FieldB16(w));
-        break;
-      case OP_JUMP:
-        pc = code + FieldA24(w);
-        break;
-      case OP_JUMPIFTRUE:
-        if (Truth(R[FieldA(w)])) pc = code + FieldB16(w);
-        break;
-      case OP_JUMPIFFALSE:
-        if (!Truth(R[FieldA(w)])) pc = code + FieldB16(w);
-        break;
-      case OP_CALL: {
-        const int result = *pc++;
-        VMObject* fn = GetFunction(&R[FieldA(w)]);
-        if (fn != nullptr) {
-          Call(fn, FieldB(w), FieldC(w), result);
-        } else {
-          Error("Attempt to call a value of type '%s'", TypeName(R[FieldA(w)].type));
-          if (result != -1) PutNil(R[result]);
-        }
-        break;
-      }
-      case OP_RETURN:
-        if (retAbs != -1) {
-          maFullStack[retAbs].type = TYPE_NIL;
-          maFullStack[retAbs].flags = 0;
-        }
-        return;
-      case OP_RETURNVALUE:
-        WriteResult(retAbs, R[FieldA24(w)]);
-        return;
-      case OP_LINE:
-        if (mvCallStackPos >= 0) maCallStack[mvCallStackPos].line = FieldA24(w);
-        break;
-      default:  // opcodes 36 to 255 are skipped
-        break;
-    }
+  s32 w;
+
+#define TALMYR_OPS(X)                                                                                   \
+  X(OP_NOP) X(OP_LOADNIL) X(OP_LOADBOOL) X(OP_LOADNUMBER) X(OP_LOADSTRING) X(OP_LOADUSERDATA) X(OP_MOVE)  \
+  X(OP_GETGLOBAL) X(OP_SETGLOBAL) X(OP_COPYGLOBAL) X(OP_ADD) X(OP_SUB) X(OP_MUL) X(OP_DIV) X(OP_CONCAT)  \
+  X(OP_NOT) X(OP_EQ) X(OP_NE) X(OP_LT) X(OP_GT) X(OP_AND) X(OP_OR) X(OP_NEWTABLE) X(OP_GETFIELD)         \
+  X(OP_GETINDEX) X(OP_SETFIELD) X(OP_SETINDEX) X(OP_FOREACH) X(OP_NEXT) X(OP_JUMP) X(OP_JUMPIFTRUE)      \
+  X(OP_JUMPIFFALSE) X(OP_CALL) X(OP_RETURN) X(OP_RETURNVALUE) X(OP_LINE)
+
+  static void* kHandlers[256];
+  if (kHandlers[0] == nullptr) {
+    int op = 0;
+#define TALMYR_LABEL(name) kHandlers[op++] = &&L_##name;
+    TALMYR_OPS(TALMYR_LABEL)
+#undef TALMYR_LABEL
+    for (; op < 256; ++op) kHandlers[op] = &&L_UNKNOWN;  // opcodes 36 to 255 are skipped
   }
+#define NEXT()            \
+  do {                    \
+    w = *pc++;            \
+    goto* kHandlers[Op(w)]; \
+  } while (0)
+
+  NEXT();
+
+L_OP_NOP:
+L_UNKNOWN:
+  NEXT();
+L_OP_LOADNIL: {
+  VarType& d = R[FieldA24(w)];
+  d.type = TYPE_NIL;
+  d.flags = 0;
+  NEXT();
+}
+L_OP_LOADBOOL:
+  R[FieldA(w)] = VarType{TYPE_BOOLEAN, 0, static_cast<u32>(FieldB16(w))};
+  NEXT();
+L_OP_LOADNUMBER:
+  R[FieldA24(w)] = VarType{TYPE_NUMBER, 0, static_cast<u32>(*pc++)};
+  NEXT();
+L_OP_LOADSTRING: {
+  const char* text = reinterpret_cast<const char*>(pc);
+  const int length = static_cast<int>(std::strlen(text));
+  pc += StringWords(length);
+  VMObject* str = ConstantString(code, text);
+  if (str != nullptr)
+    SetString(&R[FieldA24(w)], str);
+  else
+    PutNil(R[FieldA24(w)]);
+  NEXT();
+}
+L_OP_LOADUSERDATA:
+  R[FieldA24(w)] = VarType{TYPE_USERDATA, 0, static_cast<u32>(*pc++)};
+  NEXT();
+L_OP_MOVE:
+  R[FieldB16(w)] = R[FieldA(w)];
+  NEXT();
+L_OP_GETGLOBAL: {
+  const VarType* global = GetVar(static_cast<u32>(*pc++));
+  R[FieldA24(w)] = global ? *global : VarType{};
+  NEXT();
+}
+L_OP_SETGLOBAL:
+  SetVar(static_cast<u32>(*pc++), &R[FieldA24(w)]);
+  NEXT();
+L_OP_COPYGLOBAL: {
+  const u32 source = static_cast<u32>(pc[0]);
+  const u32 destination = static_cast<u32>(pc[1]);
+  pc += 2;
+  const VarType* global = GetVar(source);
+  const VarType value = global ? *global : VarType{};
+  SetVar(destination, &value);
+  NEXT();
+}
+L_OP_ADD:
+  PutNumber(R[FieldC(w)], Num(R[FieldA(w)]) + Num(R[FieldB(w)]));
+  NEXT();
+L_OP_SUB:
+  PutNumber(R[FieldC(w)], Num(R[FieldA(w)]) - Num(R[FieldB(w)]));
+  NEXT();
+L_OP_MUL:
+  PutNumber(R[FieldC(w)], Num(R[FieldA(w)]) * Num(R[FieldB(w)]));
+  NEXT();
+L_OP_DIV:
+  PutNumber(R[FieldC(w)], Num(R[FieldA(w)]) / Num(R[FieldB(w)]));
+  NEXT();
+L_OP_CONCAT:
+  Concat(R[FieldA(w)], R[FieldB(w)], R[FieldC(w)]);
+  NEXT();
+L_OP_NOT:
+  PutBool(R[FieldB16(w)], !Truth(R[FieldA(w)]));
+  NEXT();
+L_OP_EQ:
+L_OP_NE: {
+  const int equal = Equal(R[FieldA(w)], R[FieldB(w)]);
+  if (equal < 0) {
+    Error("Comparison of a string that no longer exists");
+    PutNil(R[FieldC(w)]);
+  } else {
+    PutBool(R[FieldC(w)], (equal == 1) == (Op(w) == OP_EQ));
+  }
+  NEXT();
+}
+L_OP_LT:
+L_OP_GT: {
+  const VarType& a = R[FieldA(w)];
+  const VarType& b = R[FieldB(w)];
+  if (a.type != TYPE_STRING) {  // value words compared as floats, whatever their types
+    PutBool(R[FieldC(w)], Op(w) == OP_GT ? Num(a) > Num(b) : Num(a) < Num(b));
+    NEXT();
+  }
+  bool ok;
+  const bool result = Less(a, b, Op(w) == OP_GT, &ok);
+  if (!ok) {
+    Error("Attempt to compare a string with a value of type '%s'", TypeName(b.type));
+    PutNil(R[FieldC(w)]);
+  } else {
+    PutBool(R[FieldC(w)], result);
+  }
+  NEXT();
+}
+L_OP_AND:
+  PutBool(R[FieldC(w)], Truth(R[FieldA(w)]) && Truth(R[FieldB(w)]));
+  NEXT();
+L_OP_OR:
+  PutBool(R[FieldC(w)], Truth(R[FieldA(w)]) || Truth(R[FieldB(w)]));
+  NEXT();
+L_OP_NEWTABLE: {
+  VMObject* table = NewTable(nullptr);
+  if (table != nullptr)
+    SetTable(&R[FieldA24(w)], table);
+  else
+    PutNil(R[FieldA24(w)]);
+  NEXT();
+}
+L_OP_GETFIELD: {
+  const u32 key = static_cast<u32>(*pc++);
+  VarType& dst = R[FieldB16(w)];
+  const VMObject* table = TableOperand(R[FieldA(w)], "index");
+  const VarType* v = table ? FindTableVar(table, key) : nullptr;
+  dst = v ? *v : VarType{};
+  NEXT();
+}
+L_OP_GETINDEX: {
+  const VMObject* table = TableOperand(R[FieldA(w)], "index");
+  const VarType* v = table ? FindTableVar(table, MakeTableKey(&R[FieldB(w)])) : nullptr;
+  R[FieldC(w)] = v ? *v : VarType{};
+  NEXT();
+}
+L_OP_SETFIELD: {
+  const u32 key = static_cast<u32>(*pc++);
+  if (VMObject* table = TableOperand(R[FieldA(w)], "set a field of")) SetTableVar(table, key, &R[FieldB16(w)]);
+  NEXT();
+}
+L_OP_SETINDEX:
+  if (VMObject* table = TableOperand(R[FieldA(w)], "set a field of"))
+    SetTableVar(table, MakeTableKey(&R[FieldB(w)]), &R[FieldC(w)]);
+  NEXT();
+L_OP_FOREACH:
+  Foreach(R, FieldA(w), FieldB(w), FieldC(w));
+  NEXT();
+L_OP_NEXT:
+  TableGetNext(FieldA(w), FieldB16(w));
+  NEXT();
+L_OP_JUMP:
+  pc = code + FieldA24(w);
+  NEXT();
+L_OP_JUMPIFTRUE:
+  if (Truth(R[FieldA(w)])) pc = code + FieldB16(w);
+  NEXT();
+L_OP_JUMPIFFALSE:
+  if (!Truth(R[FieldA(w)])) pc = code + FieldB16(w);
+  NEXT();
+L_OP_CALL: {
+  const int result = *pc++;
+  const VarType& callee = R[FieldA(w)];
+  if (VMObject* fn = GetFunction(&callee)) {
+    CallFunction(fn, GetFunctionData(fn), FieldB(w), FieldC(w), result);
+  } else {
+    Error("Attempt to call a value of type '%s'", TypeName(callee.type));
+    if (result != -1) PutNil(R[result]);
+  }
+  NEXT();
+}
+L_OP_RETURN:
+  if (retAbs != -1) {
+    maFullStack[retAbs].type = TYPE_NIL;
+    maFullStack[retAbs].flags = 0;
+  }
+  return;
+L_OP_RETURNVALUE:
+  WriteResult(retAbs, R[FieldA24(w)]);
+  return;
+L_OP_LINE:
+  if (mvCallStackPos >= 0) maCallStack[mvCallStackPos].line = FieldA24(w);
+  NEXT();
+
+#undef NEXT
+#undef TALMYR_OPS
 }
 
 }  // namespace VM

@@ -87,6 +87,8 @@ extern int yychar;
 extern int yynerrs;
 
 int yyparse();
+// The next token of the compile's scanner (flexlexer.h).
+int yylex();
 void yyerror(const char* message);
 // "_const" and "_local" followed by the next number of the compile, in a
 // buffer that the next call overwrites.

@@ -173,3 +173,8 @@ void TalmyrObject::DIsTable(int nArgs, int retSlot) {
 void TalmyrObject::DIsUserdata(int nArgs, int retSlot) {
   VM::ReturnBool(retSlot, nArgs >= 1 && VM::mpStack[0].type == VM::TYPE_USERDATA);
 }
+
+void TalmyrObject::DPauseScriptTimer(int nArgs, int) {
+  VM::Assert(nArgs >= 1 && VM::mpStack[0].type == VM::TYPE_BOOLEAN, "DPauseScriptTimer: Error argument is not a bool\n");
+  if (nArgs >= 1) DScriptMgr::Pause(static_cast<int>(VM::mpStack[0].value));
+}

@@ -60,10 +60,14 @@ class TalmyrObject : public HeapAllocated {
   // The name id of "_talmyrobject".
   static u32 ObjectKey();
 
-  // Built-in script functions ("iscreated", "istable", "isuserdata").
+  // Built-in script functions ("iscreated", "istable", "isuserdata",
+  // "pausescripttimer").
   static void DIsCreated(int nArgs, int retSlot);
   static void DIsTable(int nArgs, int retSlot);
   static void DIsUserdata(int nArgs, int retSlot);
+  // pausescripttimer(on): DScriptMgr::Pause of the argument's value word; the
+  // argument is meant to be a Boolean. No result.
+  static void DPauseScriptTimer(int nArgs, int retSlot);
 
  private:
   VM::VMObject* mpTalmyrTable = nullptr;

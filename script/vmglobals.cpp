@@ -10,6 +10,28 @@ HashTab* mpVars = nullptr;
 
 namespace {
 
+// A direct-mapped cache of global holders by name id in front of the hash
+// table: a holder stays at its address until its global is removed, and every
+// removal empties the cache. A name that is not a global is never cached.
+struct CachedGlobal {
+  u32 nameId;
+  VarType* holder;
+};
+constexpr u32 kGlobalCacheSize = 256;
+CachedGlobal saGlobalCache[kGlobalCacheSize];
+
+void ClearGlobalCache() {
+  for (CachedGlobal& c : saGlobalCache) c = CachedGlobal{0, nullptr};
+}
+
+VarType* FindGlobal(u32 nameId) {
+  CachedGlobal& c = saGlobalCache[nameId % kGlobalCacheSize];
+  if (c.holder != nullptr && c.nameId == nameId) return c.holder;
+  auto* holder = static_cast<VarType*>(HashTab_Find(mpVars, nameId));
+  if (holder != nullptr) c = CachedGlobal{nameId, holder};
+  return holder;
+}
+
 bool IsCounted(const VarType& v) {
   return v.type == TYPE_STRING || v.type == TYPE_TABLE || v.type == TYPE_FUNCTION;
 }
@@ -35,6 +57,7 @@ void FlushOne(HashTab* table, u32 key, void* value, void* user) {
                          (v->type == TYPE_NUMBER && v->flags == 0);
   if (removable) {
     HashTab_Remove(table, key);  // the walk allows removing the entry it is given
+    ClearGlobalCache();
     Mem_Free(v);
   }
 }
@@ -54,6 +77,7 @@ void FreeHolder(HashTab*, u32, void* value, void*) { Mem_Free(value); }
 }  // namespace
 
 bool CreateGlobals() {
+  ClearGlobalCache();
   mpVars = HashTab_New(kGlobalBuckets);
   return mpVars != nullptr;
 }
@@ -62,13 +86,14 @@ void DestroyGlobals() {
   if (mpVars == nullptr) return;
   HashTab_Call(mpVars, FreeHolder, nullptr);
   HashTab_Delete(mpVars);
+  ClearGlobalCache();
   mpVars = nullptr;
 }
 
 void SetVar(unsigned nameId, const VarType* v) {
   if (mpVars == nullptr) return;
   const VarType value = *v;  // v may be the global's own slot
-  auto* slot = static_cast<VarType*>(HashTab_Find(mpVars, nameId));
+  auto* slot = FindGlobal(nameId);
   if (slot == nullptr) {
     slot = static_cast<VarType*>(_Mem_Alloc(sizeof(VarType)));
     if (slot != nullptr) {
@@ -95,7 +120,7 @@ void SetVar(unsigned nameId, const VarType* v) {
 }
 
 VarType* GetVar(unsigned nameId) {
-  return mpVars ? static_cast<VarType*>(HashTab_Find(mpVars, nameId)) : nullptr;
+  return mpVars ? FindGlobal(nameId) : nullptr;
 }
 
 void SetVarFunction(unsigned nameId, VMObject* fn) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/crc32.h"
 #include "core/mempool.h"
 #include "core/snipheap.h"
 #include "script/vm.h"
@@ -12,6 +13,7 @@ const char* const apzTypes[kNumTypes] = {"Nil",   "Boolean",  "Number",   "Strin
                                          "Table", "Function", "Userdata", "Iterator"};
 
 VMObject* maObjects = nullptr;
+u32 mvPoolOffset = 0;
 u16 mavFreeObjects[kMaxObjects];
 int mnFreeObjects = 0;
 u16 mavTempObjects[kMaxObjects];
@@ -22,23 +24,6 @@ namespace {
 // One iterator record per pool slot, so that a foreach takes no heap memory.
 IteratorData* saIterators = nullptr;
 
-constexpr u32 kPoolBytes = kMaxObjects * sizeof(VMObject);
-u32 sPoolOffset = 0;  // arena offset of maObjects
-
-bool KindMatchesType(u8 kind, int type) {
-  switch (type) {
-    case TYPE_STRING:
-      return kind == KIND_HEAPSTRING || kind == KIND_CONSTSTRING;
-    case TYPE_TABLE:
-      return kind == KIND_TABLE;
-    case TYPE_FUNCTION:
-      return kind == KIND_FUNCTION;
-    case TYPE_ITERATOR:
-      return kind == KIND_ITERATOR;
-    default:
-      return false;
-  }
-}
 
 // Frees a heap block that may be missing.
 void Release(void* block) {
@@ -130,7 +115,7 @@ bool CreateObjects() {
     mnTempObjects = 0;
     return false;
   }
-  sPoolOffset = host::Arena_ToOffset(maObjects);
+  mvPoolOffset = host::Arena_ToOffset(maObjects);
   for (int i = 0; i < kMaxObjects; ++i) {
     ClearSlot(&maObjects[i]);
     mavFreeObjects[i] = static_cast<u16>(i);
@@ -150,7 +135,7 @@ void DestroyObjects() {
   Mem_Free(saIterators);
   maObjects = nullptr;
   saIterators = nullptr;
-  sPoolOffset = 0;
+  mvPoolOffset = 0;
   mnFreeObjects = 0;
   mnTempObjects = 0;
 }
@@ -161,45 +146,6 @@ int ObjectIndex(const VMObject* object) { return static_cast<int>(object - maObj
 
 u32 ObjectWord(const VMObject* object) { return object ? host::Arena_ToOffset(object) : 0; }
 
-VMObject* ObjectFromWord(u32 word) {
-  const u32 rel = word - sPoolOffset;  // wraps for words below the pool
-  if (maObjects == nullptr || rel >= kPoolBytes || rel % sizeof(VMObject) != 0) return nullptr;
-  VMObject* object = &maObjects[rel / sizeof(VMObject)];
-  return object->kind == KIND_FREE ? nullptr : object;
-}
-
-VMObject* CheckObject(const VMObject* object) {
-  if (object == nullptr || maObjects == nullptr) return nullptr;
-  return ObjectFromWord(host::Arena_Contains(object) ? host::Arena_ToOffset(object) : 0);
-}
-
-VMObject* GetObject(const VarType* v) {
-  if (v == nullptr) return nullptr;
-  VMObject* object = ObjectFromWord(v->value);
-  return object != nullptr && KindMatchesType(object->kind, v->type) ? object : nullptr;
-}
-
-VMObject* GetTable(const VarType* v) { return v && v->type == TYPE_TABLE ? GetObject(v) : nullptr; }
-
-VMObject* GetFunction(const VarType* v) { return v && v->type == TYPE_FUNCTION ? GetObject(v) : nullptr; }
-
-const char* GetString(const VarType* v) {
-  if (v == nullptr || v->type != TYPE_STRING) return nullptr;
-  const VMObject* string = GetObject(v);
-  return string ? StringText(string) : nullptr;
-}
-
-const char* StringText(const VMObject* string) {
-  return static_cast<const char*>(string->payload.get());
-}
-
-FunctionData* GetFunctionData(const VMObject* function) {
-  return static_cast<FunctionData*>(function->payload.get());
-}
-
-IteratorData* GetIteratorData(const VMObject* iterator) {
-  return static_cast<IteratorData*>(iterator->payload.get());
-}
 
 // ---- Values ----
 
@@ -233,15 +179,31 @@ VMObject* NewString(int size) {
   if (size < 0) size = 0;
   VMObject* string = NewObject();
   if (string == nullptr) return nullptr;
-  void* text = _Mem_Alloc(static_cast<u32>(size));
-  if (text == nullptr) {
+  auto* block = static_cast<u8*>(_Mem_Alloc(static_cast<u32>(size) + kStringKeyBytes));
+  if (block == nullptr) {
     Error("Couldn't allocate memory for a string of %d bytes", size);
     AbandonObject(string);
     return nullptr;
   }
   string->kind = KIND_HEAPSTRING;
-  string->payload.set(text);
+  string->reserved = 0;  // no table key kept yet
+  string->payload.set(block + kStringKeyBytes);
   return string;
+}
+
+u32 StringKey(VMObject* string) {
+  const char* text = StringText(string);
+  if (string->kind != KIND_HEAPSTRING) return Halvoran::Crc32(text).Value();
+  auto* kept = reinterpret_cast<u8*>(string->payload.get()) - kStringKeyBytes;
+  u32 key;
+  if (string->reserved & kStringKeyKept) {
+    std::memcpy(&key, kept, sizeof key);
+    return key;
+  }
+  key = Halvoran::Crc32(text).Value();
+  std::memcpy(kept, &key, sizeof key);
+  string->reserved |= kStringKeyKept;
+  return key;
 }
 
 VMObject* NewString(const char* text) {
@@ -363,7 +325,7 @@ bool IsVMObject(const VarType* v) { return v->type == TYPE_STRING || v->type == 
 void DeleteObject(VMObject* object) {
   switch (object->kind) {
     case KIND_HEAPSTRING:
-      Mem_Free(object->payload.get());
+      Mem_Free(static_cast<u8*>(object->payload.get()) - kStringKeyBytes);
       break;
     case KIND_CONSTSTRING:
       ReleaseOwner(object);
@@ -396,7 +358,7 @@ void FreeObject(VMObject* object) {
   // Tables go with their pools; constant strings own nothing.
   switch (object->kind) {
     case KIND_HEAPSTRING:
-      Mem_Free(object->payload.get());
+      Mem_Free(static_cast<u8*>(object->payload.get()) - kStringKeyBytes);
       break;
     case KIND_FUNCTION: {
       FunctionData* data = GetFunctionData(object);

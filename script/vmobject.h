@@ -14,6 +14,7 @@
 #pragma once
 
 #include <bit>
+#include <cstdint>
 
 #include "host/arena.h"
 #include "host/types.h"
@@ -68,7 +69,7 @@ enum : u8 {
 
 struct VMObject {
   u8 kind;
-  u8 reserved;
+  u8 reserved;    // heap strings: kStringKeyKept once the table key is known
   s16 refCount;   // stored references
   s16 tempIndex;  // position in the list of temporaries, -1 when not on it
   // Tables: iterators walking the table (they are detached when it goes).
@@ -81,6 +82,12 @@ struct VMObject {
   host::ArenaRef<void> payload;  // by kind: characters, buckets, iterator or function record
 };
 static_assert(sizeof(VMObject) == 16);
+
+// A heap string's block keeps, in front of its characters, the table key of
+// its text once it has been computed (strings used as keys are hashed once).
+// So a heap string's text must not change after it has been used as a key.
+constexpr u32 kStringKeyBytes = 4;
+constexpr u8 kStringKeyKept = 1;
 
 // A native function: argument count and absolute result slot (-1 for none).
 using NativeFunction = void (*)(int nArgs, int retSlot);
@@ -129,6 +136,8 @@ extern int mnTempObjects;
 VMObject* NewObject();
 VMObject* NewString(int size);  // uninitialised array of size bytes
 VMObject* NewString(const char* text);
+// The table key of a string object: the CRC-32 name id of its text.
+u32 StringKey(VMObject* string);
 VMObject* NewTable(VMObject* classTable);
 VMObject* NewIterator();
 // A script function: copies the words after checking them (VM::CheckCode);
@@ -146,7 +155,8 @@ void FreeObject(VMObject* object);  // teardown only (VM::Destroy)
 void CollectGarbage();
 
 // Checked access. A value word or pointer that is not a live object of the
-// expected kind gives null; so does a null value pointer.
+// expected kind gives null; so does a null value pointer. These run on every
+// instruction that touches an object, so they are inline.
 u32 ObjectWord(const VMObject* object);  // the value word of an object
 VMObject* ObjectFromWord(u32 word);      // any live object
 VMObject* CheckObject(const VMObject* object);  // a pointer into the pool at a live object
@@ -158,6 +168,73 @@ const char* StringText(const VMObject* string);
 FunctionData* GetFunctionData(const VMObject* function);
 IteratorData* GetIteratorData(const VMObject* iterator);
 int ObjectIndex(const VMObject* object);
+
+extern u32 mvPoolOffset;  // arena offset of maObjects
+constexpr u32 kPoolBytes = kMaxObjects * sizeof(VMObject);
+
+inline bool KindMatchesType(u8 kind, int type) {
+  switch (type) {
+    case TYPE_STRING:
+      return kind == KIND_HEAPSTRING || kind == KIND_CONSTSTRING;
+    case TYPE_TABLE:
+      return kind == KIND_TABLE;
+    case TYPE_FUNCTION:
+      return kind == KIND_FUNCTION;
+    case TYPE_ITERATOR:
+      return kind == KIND_ITERATOR;
+    default:
+      return false;
+  }
+}
+
+inline VMObject* ObjectFromWord(u32 word) {
+  const u32 rel = word - mvPoolOffset;  // wraps for words below the pool
+  if (maObjects == nullptr || rel >= kPoolBytes || rel % sizeof(VMObject) != 0) return nullptr;
+  VMObject* object = &maObjects[rel / sizeof(VMObject)];
+  return object->kind == KIND_FREE ? nullptr : object;
+}
+
+inline VMObject* CheckObject(const VMObject* object) {
+  if (object == nullptr || maObjects == nullptr) return nullptr;
+  const uintptr_t rel = reinterpret_cast<uintptr_t>(object) - reinterpret_cast<uintptr_t>(maObjects);
+  if (rel >= kPoolBytes || rel % sizeof(VMObject) != 0) return nullptr;
+  VMObject* live = &maObjects[rel / sizeof(VMObject)];
+  return live->kind == KIND_FREE ? nullptr : live;
+}
+
+inline VMObject* GetObject(const VarType* v) {
+  if (v == nullptr) return nullptr;
+  VMObject* object = ObjectFromWord(v->value);
+  return object != nullptr && KindMatchesType(object->kind, v->type) ? object : nullptr;
+}
+
+inline VMObject* GetTable(const VarType* v) {
+  if (v == nullptr || v->type != TYPE_TABLE) return nullptr;
+  VMObject* object = ObjectFromWord(v->value);
+  return object != nullptr && object->kind == KIND_TABLE ? object : nullptr;
+}
+
+inline VMObject* GetFunction(const VarType* v) {
+  if (v == nullptr || v->type != TYPE_FUNCTION) return nullptr;
+  VMObject* object = ObjectFromWord(v->value);
+  return object != nullptr && object->kind == KIND_FUNCTION ? object : nullptr;
+}
+
+inline FunctionData* GetFunctionData(const VMObject* function) {
+  return static_cast<FunctionData*>(function->payload.get());
+}
+
+inline IteratorData* GetIteratorData(const VMObject* iterator) {
+  return static_cast<IteratorData*>(iterator->payload.get());
+}
+
+inline const char* StringText(const VMObject* string) { return static_cast<const char*>(string->payload.get()); }
+
+inline const char* GetString(const VarType* v) {
+  if (v == nullptr || v->type != TYPE_STRING) return nullptr;
+  const VMObject* string = GetObject(v);
+  return string ? StringText(string) : nullptr;
+}
 
 // Filling values (flags 0).
 void SetNil(VarType* v);

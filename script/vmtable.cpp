@@ -56,7 +56,7 @@ void DestroyTables() {
 unsigned MakeTableKey(const VarType* v) {
   switch (v->type) {
     case TYPE_STRING:
-      if (const char* text = GetString(v)) return Halvoran::Crc32(text).Value();
+      if (VMObject* string = GetObject(v)) return StringKey(string);
       Error("A table index holds a string that no longer exists");
       return 0;
     case TYPE_NUMBER:
@@ -70,14 +70,7 @@ unsigned MakeTableKey(const VarType* v) {
 
 VarType* GetTableVar(const VMObject* table, unsigned key) {
   table = LiveTable(table);
-  if (table == nullptr) return nullptr;
-  const unsigned bucket = key % kTableBuckets;
-  // A class table that has been released is passed over.
-  const VMObject* classTable = table->classTable.get();
-  if (classTable != nullptr && classTable->kind == KIND_TABLE) {
-    if (VarType* slot = FindInChain(classTable, key, bucket)) return slot;
-  }
-  return FindInChain(table, key, bucket);
+  return table ? FindTableVar(table, key) : nullptr;
 }
 
 void SetTableVar(VMObject* table, unsigned key, const VarType* v) {

@@ -21,6 +21,22 @@ unsigned MakeTableKey(const VarType* v);
 // or null. A table that is not a live table finds nothing.
 VarType* GetTableVar(const VMObject* table, unsigned key);
 
+// GetTableVar for a table the caller has already checked (the interpreter).
+inline VarType* FindTableVar(const VMObject* table, unsigned key) {
+  const unsigned bucket = key % kTableBuckets;
+  // A class table that has been released is passed over.
+  const VMObject* classTable = table->classTable.get();
+  if (classTable != nullptr && classTable->kind == KIND_TABLE) {
+    const auto* heads = static_cast<const TableBuckets*>(classTable->payload.get())->heads;
+    for (TableEntry* e = heads[bucket].get(); e != nullptr; e = e->next.get())
+      if (e->key == key) return &e->value;
+  }
+  const auto* heads = static_cast<const TableBuckets*>(table->payload.get())->heads;
+  for (TableEntry* e = heads[bucket].get(); e != nullptr; e = e->next.get())
+    if (e->key == key) return &e->value;
+  return nullptr;
+}
+
 // Stores v under the key: an existing slot (also one of the class table) is
 // overwritten, otherwise a new entry goes to the head of the key's bucket.
 // String, Table and Function values are locked while stored.

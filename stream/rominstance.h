@@ -7,10 +7,15 @@
 
 #include "host/bigendian.h"
 #include "host/types.h"
+#include "stream/streamdataentry.h"
+
+struct ComponentHeader;
 
 constexpr u32 ROMINSTANCE_ENTRY_MESH = 0;
 constexpr u32 ROMINSTANCE_ENTRY_MESH2 = 1;
 constexpr u32 ROMINSTANCE_ENTRY_ICS = 2;
+constexpr u32 ROMINSTANCE_ENTRY_COMPONENTS = 14;  // the component parameter items
+constexpr u32 ROMINSTANCE_ENTRY_CHILDREN = 20;    // u32 count, then count child instance ids
 constexpr u32 ROMINSTANCE_ENTRY_FIRST_TRACK = 21;  // entries 21 to 25: animation tracks
 constexpr u32 ROMINSTANCE_NUM_TRACKS = 5;
 
@@ -46,3 +51,45 @@ be_u32* RomInstance_FirstStreamEntry(const RomInstance* record);
 be_u32* SkipStreamEntry(be_u32* entry);
 // The data (third word) of the first entry of the type, or null.
 be_u32* RomInstance_FindStreamEntry(const RomInstance* record, u32 type);
+// The same, with the bytes of data the entry holds.
+be_u32* RomInstance_FindStreamEntry(const RomInstance* record, u32 type, u32* dataSize);
+
+// The first item of the instance's component parameter data, and its size in
+// bytes; null when the record has no components entry or the entry holds no
+// data.
+const ComponentHeader* RomInstance_Components(const RomInstance* record, u32* size = nullptr);
+// The child list: a count, then count instance ids; null when the record has
+// no children entry, or one whose count does not fit it (reported).
+const be_u32* RomInstance_Children(const RomInstance* record);
+
+// A streamed (or dataset) instance record held by reference, keyed by the
+// instance id. Until world streaming exists, records come from the loaded
+// datasets, or from records offered to the stand-in (stream/streamstandin.h)
+// as the stream files would deliver them.
+class RomInstanceStr : public StreamDataEntry {
+ public:
+  static constexpr u8 kType = 0;
+
+  // The instance's entry, one more reference on it; a new entry reads the
+  // record (a dataset record is resolved at once). Null when neither a
+  // dataset nor the stream files hold the instance.
+  static RomInstanceStr* Create(unsigned instanceId, int locked, unsigned priority);
+
+  // Releases the references it took on its children.
+  ~RomInstanceStr() override;
+
+  // The record once the entry is ready, else null.
+  ::RomInstance* RomInstance() const;
+  // 1 when the record and, recursively, all its child instances are resident.
+  int isReady() const;
+
+  // Takes a reference on every child (the first resolve only).
+  void Resolve(int reloaded) override;
+
+ private:
+  explicit RomInstanceStr(u32 id) : StreamDataEntry(id, kType) {}
+};
+
+// 1 for a null entry or one not yet resolved; 0 for a resolved record without
+// children; else the sum over its children.
+int RomInstanceStr_CountPending(const RomInstanceStr* entry);

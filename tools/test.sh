@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine, builds every test and runs them all with ctest:
 # first under AddressSanitizer and UndefinedBehaviorSanitizer, then in the
-# validate build (tiny heaps and pools).
+# validate build (tiny heaps and pools), then the tests of threaded code
+# (label "threads") under ThreadSanitizer, building only what they need.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,3 +14,16 @@ for preset in ci validate; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+
+echo "== tsan build (threaded tests)"
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "$jobs" --target core_thread_tests
+# GCC 12's ThreadSanitizer expects the address-space layout of kernels whose
+# mmap randomisation is at most 28 bits; with more it stops at once with
+# "unexpected memory mapping". Then the tests run with randomisation off for
+# their processes only (setarch -R), which leaves the machine as it is.
+run=()
+if [ "$(cat /proc/sys/vm/mmap_rnd_bits 2>/dev/null || echo 28)" -gt 28 ]; then
+  run=(setarch "$(uname -m)" -R)
+fi
+"${run[@]}" ctest --preset tsan -L threads -j "$jobs"

@@ -56,7 +56,6 @@ struct GXTlutObj {
   u16 entries;
 };
 
-
 // A light as the GXInitLight calls fill it (positions in view space).
 struct GXLightObj {
   f32 pos[3];

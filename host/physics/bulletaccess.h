@@ -23,6 +23,11 @@ inline hkpShapeKey ShapeKeyOf(int part, int index) {
   return (part > 0 ? static_cast<u32>(part) << 20 : 0u) | static_cast<u32>(index);
 }
 
+// Bullet's contact-added hook: corrects contacts on the inside edges of
+// meshes.
+bool hkpAdjustMeshContact(btManifoldPoint& point, const btCollisionObjectWrapper* a, int partA, int indexA,
+                          const btCollisionObjectWrapper* b, int partB, int indexB);
+
 // The Bullet object behind a phantom; tells its phantom about the overlaps
 // the broadphase finds and loses.
 class hkpPhantomGhost : public btGhostObject {

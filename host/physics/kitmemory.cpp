@@ -12,6 +12,7 @@
 
 #include "host/arena.h"
 #include "host/os.h"
+#include "host/physics/bulletaccess.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ bool sInitialized = false;
 const void* sPendingBlock = nullptr;
 std::size_t sPendingSize = 0;
 
+ContactAddedCallback sBulletContactAdded = nullptr;
 CalculateCombinedCallback sBulletFriction = nullptr;
 CalculateCombinedCallback sBulletRestitution = nullptr;
 
@@ -180,6 +182,8 @@ hkResult hkBaseSystem::init(hkPoolMemory* pool, hkThreadMemory* threadMemory, hk
   sBulletRestitution = gCalculateCombinedRestitutionCallback;
   gCalculateCombinedFrictionCallback = CombinedFriction;
   gCalculateCombinedRestitutionCallback = CombinedRestitution;
+  sBulletContactAdded = gContactAddedCallback;
+  gContactAddedCallback = hkpAdjustMeshContact;
   return HK_SUCCESS;
 }
 
@@ -190,6 +194,7 @@ hkResult hkBaseSystem::quit() {
   btAlignedAllocSetCustomAligned(nullptr, nullptr);
   gCalculateCombinedFrictionCallback = sBulletFriction;
   gCalculateCombinedRestitutionCallback = sBulletRestitution;
+  gContactAddedCallback = sBulletContactAdded;
   hkThreadMemory* threadMemory = sThreadMemory;
   hkPoolMemory* pool = sPool;
   sThreadMemory = nullptr;

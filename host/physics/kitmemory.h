@@ -38,8 +38,6 @@ namespace hkMemory {
 // Never null for a size that fits an int.
 void* Allocate(std::size_t size, int align);
 void Free(void* p);
-// Bytes currently taken from the C library because the hook had no room.
-std::size_t FallbackBytes();
 }  // namespace hkMemory
 
 // Base of the kit's shared objects. An object made with new records its

@@ -105,6 +105,8 @@ hkpRigidBody::hkpRigidBody(const hkpRigidBodyCinfo& info)
   construction.m_angularDamping = BulletDamping(info.m_angularDamping);
   auto* body = new btRigidBody(construction);
   body->setUserPointer(&m_collidable);
+  if (shape->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE)
+    body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
   m_bulletObject = body;
 
   applyMotionToBullet();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+
 #include "host/physics/bulletaccess.h"
 
 namespace {
@@ -53,7 +55,6 @@ hkpConvexVerticesShape::hkpConvexVerticesShape(const be_f32* fourVertexBlocks, i
   }
   hull->recalcLocalAabb();
   hull->setMargin(radius);
-  hull->initializePolyhedralFeatures();
   m_bulletShape = hull;
 }
 
@@ -209,11 +210,33 @@ hkpMoppBvTreeShape::hkpMoppBvTreeShape(const hkpMeshShape* mesh, const hkpMoppCo
   auto* tree = new btBvhTriangleMeshShape(m_mesh->m_triangles, true, true);
   tree->setMargin(m_mesh->getRadius());
   m_bulletShape = tree;
+  // Which triangle edges are inside the surface, so that bodies sliding or
+  // resting across them are not bumped by their edges.
+  m_edgeInfo = new (hkMemory::Allocate(sizeof(btTriangleInfoMap), alignof(btTriangleInfoMap))) btTriangleInfoMap();
+  btGenerateInternalEdgeInfo(tree, m_edgeInfo);
 }
 
 hkpMoppBvTreeShape::~hkpMoppBvTreeShape() {
   delete m_bulletShape;
   m_bulletShape = nullptr;
+  if (m_edgeInfo != nullptr) {
+    m_edgeInfo->~btTriangleInfoMap();
+    hkMemory::Free(m_edgeInfo);
+  }
   if (m_code != nullptr) m_code->removeReference();
   m_mesh->removeReference();
+}
+
+// Contacts with a tree's triangles take the normal of the surface where an
+// edge is inside it. Bullet calls this for bodies flagged for it (those whose
+// shape is a tree over a mesh).
+bool hkpAdjustMeshContact(btManifoldPoint& point, const btCollisionObjectWrapper* a, int partA, int indexA,
+                          const btCollisionObjectWrapper* b, int partB, int indexB) {
+  auto isTreeTriangle = [](const btCollisionObjectWrapper* w) {
+    return w->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE &&
+           w->getCollisionObject()->getCollisionShape()->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE;
+  };
+  if (isTreeTriangle(b)) btAdjustInternalEdgeContacts(point, b, a, partB, indexB);
+  if (isTreeTriangle(a)) btAdjustInternalEdgeContacts(point, a, b, partA, indexA);
+  return true;
 }

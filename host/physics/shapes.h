@@ -15,6 +15,7 @@
 
 class btCollisionShape;
 class btTriangleIndexVertexArray;
+struct btTriangleInfoMap;
 
 enum hkpShapeType : int {
   HK_SHAPE_INVALID = 0,
@@ -184,8 +185,12 @@ class hkpMoppCode : public hkReferencedObject {
 };
 
 // The tree shape over a mesh: ray casts and contacts find triangles through
-// Bullet's bounding-volume tree, built here from the mesh. Meshes collide as
-// fixed or keyframed bodies only (Bullet has no moving concave collision).
+// Bullet's bounding-volume tree, built here from the mesh, with the data that
+// marks which triangle edges lie inside the surface (contacts there take the
+// surface's normal, so bodies do not catch on them). Meshes collide as fixed
+// or key-framed bodies only: Bullet has no moving concave collision. Bullet's
+// contacts also lose precision on triangles far larger than the bodies on
+// them (tens of units across), so collision data keeps its triangles smaller.
 class hkpMoppBvTreeShape : public hkpShape {
  public:
   hkpMoppBvTreeShape(const hkpMeshShape* mesh, const hkpMoppCode* code);
@@ -196,4 +201,5 @@ class hkpMoppBvTreeShape : public hkpShape {
  private:
   const hkpMeshShape* m_mesh;
   const hkpMoppCode* m_code;
+  btTriangleInfoMap* m_edgeInfo = nullptr;
 };

@@ -161,7 +161,6 @@ void hkpCollisionDispatcher::reportNewContacts() {
 
 hkpWorldBullet::hkpWorldBullet(const btDefaultCollisionConstructionInfo& configInfo, hkpWorld* world)
     : config(configInfo), dispatcher(&config, world), dynamics(&dispatcher, &broadphase, &solver, &config) {
-  config.setConvexConvexMultipointIterations(3, 3);
   broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&pairFilter);
   broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(&ghostPairs);
   // Check every pair in every step, so that an overlap that ends is reported

@@ -324,8 +324,19 @@ void glDisableClientState(u32 array) {
     __gl.clientArrays = static_cast<u8>(__gl.clientArrays & ~array);
 }
 
+namespace {
+
+// GX takes at most 65535 vertices a primitive, with 16-bit indices.
+bool FitsOnePrimitive(u32 first, u32 count) {
+  if (count <= 0xFFFF && first + count - 1 <= 0xFFFF) return true;
+  OSReport("draw: %u vertices from %u do not fit 16-bit indices; not drawn\n", count, first);
+  return false;
+}
+
+}  // namespace
+
 void glDrawElements(u32 primitive, u32 count, u32, const u16* indices) {
-  if (count == 0) return;
+  if (count == 0 || !FitsOnePrimitive(0, count)) return;
   PrepareArrays(0, count);
   GXBegin(primitive, GX_VTXFMT0, static_cast<u16>(count));
   for (u32 i = 0; i < count; ++i) EmitArrayVertex(indices[i]);
@@ -333,7 +344,7 @@ void glDrawElements(u32 primitive, u32 count, u32, const u16* indices) {
 }
 
 void glDrawArrays(u32 primitive, s32 first, u32 count) {
-  if (count == 0) return;
+  if (count == 0 || first < 0 || !FitsOnePrimitive(static_cast<u32>(first), count)) return;
   PrepareArrays(static_cast<u32>(first), count);
   GXBegin(primitive, GX_VTXFMT0, static_cast<u16>(count));
   for (u32 i = 0; i < count; ++i) EmitArrayVertex(static_cast<u16>(static_cast<u32>(first) + i));

@@ -13,11 +13,13 @@
 #include "core/db.h"
 #include "core/db_fix.h"
 #include "core/descmgr.h"
+#include "core/file.h"
 #include "core/job.h"
 #include "core/jobmgr.h"
 #include "core/snipheap.h"
 #include "core/stringmgr.h"
 #include "core/systemcnf.h"
+#include "host/dvd.h"
 #include "render/fontset.h"
 #include "render/mesh3d.h"
 #include "render/texrom.h"
@@ -270,6 +272,28 @@ TEST_F(DatabaseTest, LoadsThatFailEndWithoutACallbackAndFreeTheirBuffer) {
   EXPECT_EQ(DB_Pending(), DB_QUEUE_SIZE);
   RunUntilIdle(1000);
   EXPECT_EQ(gDeliveries.size(), static_cast<size_t>(DB_QUEUE_SIZE - 1));
+}
+
+// The game root reads with return-on-error and an error callback: the load
+// waits out a missing disc, frame after frame, and completes when it is back.
+std::vector<int> gDriveErrors;
+void DriveErrorCB(int status, void*) { gDriveErrors.push_back(status); }
+
+TEST_F(DatabaseTest, ALoadWaitsOutADiscErrorAndCompletesWhenTheDiscIsBack) {
+  CFile::GetInstance()->SetErrorCB(DriveErrorCB, nullptr);
+  CFile::GetInstance()->SetReturnOnError(1);
+  gDriveErrors.clear();
+  host::DVDSetDriveStatus(DVD_STATE_NO_DISC);
+  DB_QFile(1, "levels/level1", RecordCB, const_cast<char*>("level"));
+  for (int i = 0; i < 20; ++i) Frame();
+  EXPECT_EQ(DB_Pending(), 1);
+  EXPECT_TRUE(gDeliveries.empty());
+  EXPECT_EQ(gDriveErrors, std::vector<int>{DVD_STATE_NO_DISC});
+  host::DVDSetDriveStatus(DVD_STATE_READY);
+  RunUntilIdle();
+  EXPECT_EQ(Delivered(), std::vector<std::string>{"level"});
+  EXPECT_EQ(gDriveErrors, (std::vector<int>{DVD_STATE_NO_DISC, 0}));
+  EXPECT_NE(DB_GetMesh3d(kLevelMesh), nullptr);
 }
 
 TEST_F(DatabaseTest, ADatasetMarkedToDropIsGoneAfterItsCallback) {

@@ -167,7 +167,7 @@ TEST_F(FileTest, ADriveErrorIsReportedOnceAndTheReadCompletesWhenTheDiscIsBack) 
     host::DVDSetDriveStatus(DVD_STATE_READY);
     reader.join();
     EXPECT_EQ(got, 100u);
-    EXPECT_EQ(buffer, PatternBytes(100));
+    EXPECT_EQ(buffer, PatternBytes(100, 7));
     EXPECT_EQ(log.Take(), (std::vector<int>{status, 0})) << status;
     EXPECT_EQ(ContentMgr::mErrorCode, 0);
     files->CloseFile(file);
@@ -202,9 +202,9 @@ TEST_F(FileTest, AReadOutsideTheFileFailsInsteadOfWaiting) {
   for (const int returnOnError : {0, 1}) {
     EXPECT_EQ(content->ReadFile(&file->info, buffer.data(), 200, 0, returnOnError, nullptr, nullptr), 0u);
     EXPECT_EQ(file->info.failed, 1);
-    EXPECT_EQ(content->ReadFile(&file->info, buffer.data(), 16, 101, returnOnError, nullptr, nullptr), 0u);
+    EXPECT_EQ(content->ReadFile(&file->info, buffer.data(), 16, 120, returnOnError, nullptr, nullptr), 0u);
   }
-  // The transfer padding of the last 32 bytes reads as zeros.
+  // The file is padded to a multiple of 32 bytes with zeros.
   EXPECT_EQ(content->ReadFile(&file->info, buffer.data(), 40, 80, 0, nullptr, nullptr), 40u);
   EXPECT_EQ(buffer[19], 99);
   EXPECT_EQ(buffer[20], 0);

@@ -97,10 +97,10 @@ TEST_F(CollisionRecords, AHullAndASoupGiveAListInRecordOrder) {
   float fraction = 0;
   ASSERT_EQ(HavokPhysics::DoRayCast(&top, &bottom, kDynamic, &fraction, nullptr, nullptr), 1);
   EXPECT_NEAR(fraction, (10 - 3.52f) / 20, 1e-3f);
-  const V_t side{0.5f, 10, 0.5f};
-  const V_t sideBottom{0.5f, -10, 0.5f};
+  const V_t side{0.7f, 10, 0.2f};
+  const V_t sideBottom{0.7f, -10, 0.2f};
   ASSERT_EQ(HavokPhysics::DoRayCast(&side, &sideBottom, kDynamic, &fraction, nullptr, nullptr), 1);
-  EXPECT_NEAR(fraction, (10 - 0.5f) / 20, 1e-3f);  // the pyramid's slope at x = z = 0.5
+  EXPECT_NEAR(fraction, (10 - 0.3f) / 20, 1e-3f);  // the pyramid's face x + y = 1
 }
 
 // Builds a record and spoils it.
@@ -198,7 +198,8 @@ TEST_F(CollisionRecords, RotationsAreNormalisedAndConjugatedOnTheWayToTheKit) {
 // The body turns its points as the engine's matrix of the same rotation does,
 // and the rotation comes back from the kit as it went in.
 TEST_F(CollisionRecords, TheRotationHandOverRoundTrips) {
-  const Q_t given{0.2f, -0.5f, 0.3f, 0.7f};
+  const float length = std::sqrt(0.04f + 0.25f + 0.09f + 0.49f);
+  const Q_t given{0.2f / length, -0.5f / length, 0.3f / length, 0.7f / length};
   Mtx_t matrix;
   const V_t translation{4, 5, 6};
   Mtx_QV(&matrix, &given, &translation);
@@ -222,8 +223,7 @@ TEST_F(CollisionRecords, TheRotationHandOverRoundTrips) {
   EXPECT_NEAR(kitCentre.z, centreInWorld.z, 1e-5f);
 
   const Q_t back = HavokPhysics::FromKitRotation(body->getRotation());
-  const float length = std::sqrt(0.04f + 0.25f + 0.09f + 0.49f);
-  const float dot = (back.x * given.x + back.y * given.y + back.z * given.z + back.w * given.w) / length;
+  const float dot = back.x * given.x + back.y * given.y + back.z * given.z + back.w * given.w;
   EXPECT_NEAR(std::fabs(dot), 1.0f, 1e-5f);
   hkMatrix3 tensor;
   body->getInertiaLocal(tensor);

@@ -70,12 +70,12 @@ TEST_F(GroupFilter, BodiesCollideOnlyWhereTheFilterLetsThem) {
   hkpRigidBody* stacked = AddBox({5, 3, 0}, Word(kDynamic, group));      // lands on a box of group 0
   hkpRigidBody* throughFloor = AddBox({-5, 1, 0}, Word(13));            // layer_ragdoll_finish
   Step(90);
-  EXPECT_NEAR(lands->getPosition().y, 0.57f, 0.05f);
-  EXPECT_NEAR(otherGroup->getPosition().y, 0.57f, 0.05f);
-  EXPECT_NEAR(stacked->getPosition().y, 1.61f, 0.08f);
+  EXPECT_NEAR(lands->getPosition().y, 0.57f, 0.02f);
+  EXPECT_NEAR(otherGroup->getPosition().y, 0.57f, 0.02f);
+  EXPECT_NEAR(stacked->getPosition().y, 1.61f, 0.03f);
   EXPECT_LT(throughFloor->getPosition().y, -1.0f);
   // The box of the same group is let through the first box, not pushed aside.
-  EXPECT_NEAR(sameGroup->getPosition().y, 0.57f, 0.05f);
+  EXPECT_NEAR(sameGroup->getPosition().y, 0.57f, 0.02f);
   EXPECT_NEAR(sameGroup->getPosition().x, 0.0f, 0.05f);
 }
 

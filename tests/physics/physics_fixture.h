@@ -35,10 +35,25 @@ class PhysicsTest : public ::testing::Test {
     return HavokPhysics::CreateShapeFromStream(record.data(), static_cast<u32>(record.size()), nullptr, nullptr);
   }
 
-  // A square soup floor of two triangles at height y.
-  hkpShape* FloorShape(float y = 0, float half = 20) {
+  // A soup floor at height y: a grid of 2-unit squares, 20 units a side.
+  // (Bullet's contacts lose precision on triangles far larger than the
+  // bodies on them, so floors are not two giant triangles.)
+  hkpShape* FloorShape(float y = 0) {
+    constexpr int kCells = 10;
+    std::vector<V_t> vertices;
+    for (int z = 0; z <= kCells; ++z)
+      for (int x = 0; x <= kCells; ++x) vertices.push_back({2.0f * x - kCells, y, 2.0f * z - kCells});
+    std::vector<discwriter::CollisionRecordWriter::Triangle> triangles;
+    for (int z = 0; z < kCells; ++z) {
+      for (int x = 0; x < kCells; ++x) {
+        const u16 a = static_cast<u16>(z * (kCells + 1) + x);
+        const u16 c = static_cast<u16>(a + kCells + 1);
+        triangles.push_back({a, c, static_cast<u16>(a + 1)});
+        triangles.push_back({static_cast<u16>(a + 1), c, static_cast<u16>(c + 1)});
+      }
+    }
     discwriter::CollisionRecordWriter writer;
-    writer.AddSoup({{-half, y, -half}, {half, y, -half}, {half, y, half}, {-half, y, half}}, {{0, 2, 1}, {0, 3, 2}});
+    writer.AddSoup(vertices, triangles);
     return ShapeFrom(writer);
   }
 
@@ -50,9 +65,9 @@ class PhysicsTest : public ::testing::Test {
 
   // Creates a body, adds it to the world and leaves the world as its owner.
   hkpRigidBody* AddBody(hkpShape* shape, V_t position, unsigned filterWord,
-                        hkpMotion::MotionType type = hkpMotion::MOTION_DYNAMIC) {
+                        hkpMotion::MotionType type = hkpMotion::MOTION_DYNAMIC, const V_t* inertia = nullptr) {
     hkpRigidBody* body = HavokPhysics::CreateRigidBody(shape, &position, nullptr, filterWord, type, 1.0f, 0.5f, 0.0f,
-                                                       0.0f, 0.05f, nullptr, nullptr);
+                                                       0.0f, 0.05f, inertia, nullptr);
     shape->removeReference();
     HavokPhysics::GetWorld()->addEntity(body);
     body->removeReference();
@@ -60,9 +75,12 @@ class PhysicsTest : public ::testing::Test {
   }
 
   hkpRigidBody* AddFloor(float y = 0) { return AddBody(FloorShape(y), {0, 0, 0}, kStatic, hkpMotion::MOTION_FIXED); }
+  // A box of mass 1 with the inertia of a solid box.
   hkpRigidBody* AddBox(V_t position, unsigned filterWord = kDynamic, float half = 0.5f,
                        hkpMotion::MotionType type = hkpMotion::MOTION_DYNAMIC) {
-    return AddBody(BoxHullShape(half), position, filterWord, type);
+    const float i = 2.0f / 3.0f * half * half;
+    const V_t inertia{i, i, i};
+    return AddBody(BoxHullShape(half), position, filterWord, type, &inertia);
   }
 
   static void Step(int frames) {

@@ -16,7 +16,7 @@ bool InHeap(const Heap* heap, const void* p) {
   return p >= base && p < base + heap->size;
 }
 
-TEST(PhysicsMemory, KitMemoryComesFromTheHavokHeapAndGoesBack) {
+TEST(PhysicsMemory, KitMemoryComesFromThePhysicsHeapAndGoesBack) {
   Mem_InitCoreHeaps();
   Heap* core1 = Mem_GetHeap();
   const u32 core1Before = core1->used;
@@ -24,7 +24,7 @@ TEST(PhysicsMemory, KitMemoryComesFromTheHavokHeapAndGoesBack) {
   Heap* heap = HavokPhysics::mpHavokHeap;
   ASSERT_NE(heap, nullptr);
   EXPECT_STREQ(heap->name, "Havok Heap");
-  EXPECT_EQ(heap->size, 0x100000u);
+  EXPECT_EQ(heap->size, HavokPhysics::kHavokHeapSize);
   EXPECT_TRUE(InHeap(heap, HavokPhysics::mpHkThreadMemory));
   EXPECT_TRUE(InHeap(heap, HavokPhysics::mpHkStackBuffer));
   EXPECT_EQ(hkThreadMemory::getInstance().getStackAreaSize(), 0x20000);
@@ -73,8 +73,9 @@ TEST_F(PhysicsTest, AFullPhysicsHeapReportsAndKeepsWorking) {
   const V_t at{0, 2, 0};
   ::testing::internal::CaptureStderr();
   Mem_FailAllocation(1);  // the body's own allocation
+  const V_t inertia{1 / 6.0f, 1 / 6.0f, 1 / 6.0f};
   hkpRigidBody* box = HavokPhysics::CreateRigidBody(shape, &at, nullptr, kDynamic, hkpMotion::MOTION_DYNAMIC, 1, 0.5f,
-                                                    0, 0, 0.05f, nullptr, nullptr);
+                                                    0, 0, 0.05f, &inertia, nullptr);
   Mem_FailAllocation(0);
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("out of physics memory"), std::string::npos);
   EXPECT_FALSE(host::Arena_Contains(box));
@@ -82,7 +83,7 @@ TEST_F(PhysicsTest, AFullPhysicsHeapReportsAndKeepsWorking) {
   HavokPhysics::GetWorld()->addEntity(box);
   box->removeReference();
   Step(120);
-  EXPECT_NEAR(box->getPosition().y, 0.57f, 0.03f);
+  EXPECT_NEAR(box->getPosition().y, 0.57f, 0.02f);
   HavokPhysics::GetWorld()->removeEntity(box);  // released to the C library
   HavokPhysics::GetWorld()->removeEntity(floor);
 }
@@ -92,13 +93,15 @@ TEST_F(PhysicsTest, ABoxFallsOntoAStreamedFloorAndComesToRest) {
   hkpRigidBody* box = AddBox({0.3f, 3, -0.2f});
   Step(60);
   EXPECT_LT(box->getPosition().y, 1.0f);
-  Step(180);
-  // Half extent 0.5 plus the hull's radius 0.02 and the floor's 0.05.
-  EXPECT_NEAR(box->getPosition().y, 0.57f, 0.03f);
+  Step(240);
+  // Flat on the floor, where it landed, and asleep: half extent 0.5 plus the
+  // hull's radius 0.02 and the floor's 0.05.
+  EXPECT_NEAR(box->getPosition().y, 0.57f, 0.01f);
   EXPECT_NEAR(box->getPosition().x, 0.3f, 0.01f);
+  EXPECT_NEAR(box->getPosition().z, -0.2f, 0.01f);
+  EXPECT_NEAR(box->getTransform().m_rotation(1, 1), 1.0f, 1e-3f);
   EXPECT_LT(box->getLinearVelocity().length3(), 0.01f);
-  const hkQuaternion q = box->getRotation();
-  EXPECT_NEAR(std::fabs(q.w), 1.0f, 1e-3f);  // it landed flat and did not tip
+  EXPECT_FALSE(box->isActive());
 }
 
 // Counts the contacts that appear on a body and can turn it key-framed from
@@ -119,14 +122,14 @@ struct ContactCounter : hkpCollisionListener {
 
 TEST_F(PhysicsTest, NoTimeMeansNoStepAndNoCallbacks) {
   AddFloor();
-  hkpRigidBody* box = AddBox({0, 0.6f, 0});
+  hkpRigidBody* box = AddBox({0, 0.5f, 0});  // inside the floor's skin
   box->setLinearVelocity(hkVector4(0, -1, 0));
   ContactCounter counter;
   counter.body = box;
   box->addCollisionListener(&counter);
   for (float dt : {0.0f, -0.1f}) HavokPhysics::Update(dt);
   EXPECT_EQ(counter.count, 0);
-  EXPECT_FLOAT_EQ(box->getPosition().y, 0.6f);
+  EXPECT_FLOAT_EQ(box->getPosition().y, 0.5f);
   EXPECT_FLOAT_EQ(box->getLinearVelocity().y, -1.0f);
   HavokPhysics::Update(kStep);
   EXPECT_GT(counter.count, 0);

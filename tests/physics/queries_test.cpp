@@ -122,6 +122,82 @@ TEST_F(Queries, ABoxTestCountsWhatTheFilterLetsMeetIt) {
   EXPECT_EQ(HavokPhysics::GetWorld()->getNumPhantoms(), 0);
 }
 
+// Records the overlaps a phantom hears, step by step.
+struct OverlapLog : hkpPhantomOverlapListener {
+  void collidableAddedCallback(const hkpCollidableAddedEvent& event) override {
+    added.push_back(hkpGetRigidBody(event.m_collidable));
+  }
+  void collidableRemovedCallback(const hkpCollidableRemovedEvent& event) override {
+    removed.push_back(hkpGetRigidBody(event.m_collidable));
+    EXPECT_TRUE(event.m_collidableWasAdded);
+  }
+  std::vector<hkpRigidBody*> added;
+  std::vector<hkpRigidBody*> removed;
+};
+
+TEST_F(Queries, AnAabbPhantomHearsABodyEnterAndLeave) {
+  hkAabb zone;
+  zone.m_min.set(-1, -1, -1);
+  zone.m_max.set(1, 1, 1);
+  auto* phantom = new hkpAabbPhantom(zone, kDynamic);
+  OverlapLog log;
+  phantom->addPhantomOverlapListener(&log);
+  HavokPhysics::GetWorld()->addPhantom(phantom);
+  // A key-framed box moving along x at 6 units a second: its box (half 0.52)
+  // meets the zone's from x = -1.52 to x = 1.52.
+  hkpRigidBody* mover = AddBox({-3, 0, 0}, kDynamic, 0.5f, hkpMotion::MOTION_KEYFRAMED);
+  mover->setLinearVelocity(hkVector4(6, 0, 0));
+  int enteredAt = -1;
+  int leftAt = -1;
+  for (int step = 1; step <= 60; ++step) {
+    HavokPhysics::Update(kStep);
+    if (enteredAt < 0 && !log.added.empty()) enteredAt = step;
+    if (leftAt < 0 && !log.removed.empty()) leftAt = step;
+  }
+  ASSERT_EQ(log.added.size(), 1u);
+  ASSERT_EQ(log.removed.size(), 1u);
+  EXPECT_EQ(log.added[0], mover);
+  EXPECT_EQ(phantom->getNumOverlappingCollidables(), 0);
+  // (3 - 1.52) / 0.1 = 14.8 steps to enter, (3 + 1.52) / 0.1 = 45.2 to leave;
+  // the broadphase's boxes are a little larger than the bodies.
+  EXPECT_NEAR(enteredAt, 15, 1);
+  EXPECT_GE(leftAt, 46);
+  EXPECT_LE(leftAt, 49);
+  HavokPhysics::GetWorld()->removePhantom(phantom);
+  phantom->removeReference();
+}
+
+// Collects closest points as the explosion's collector does.
+struct PointLog : hkpCdPointCollector {
+  void addCdPoint(const hkpCdPoint& point) override {
+    bodies.push_back(hkpGetRigidBody(point.m_cdBodyB->getRootCollidable()));
+    distances.push_back(point.m_contact.getDistance());
+    normals.push_back(point.m_contact.getNormal());
+  }
+  std::vector<hkpRigidBody*> bodies;
+  std::vector<float> distances;
+  std::vector<hkVector4> normals;
+};
+
+TEST_F(Queries, AShapePhantomFindsTheClosestPointsOfWhatItOverlaps) {
+  hkpRigidBody* near = AddBox({2.3f, 0, 0}, kDynamic, 0.5f, hkpMotion::MOTION_FIXED);
+  AddBox({6, 0, 0}, kDynamic, 0.5f, hkpMotion::MOTION_FIXED);
+  auto* sphere = new hkpSphereShape(2.0f);
+  hkTransform place;
+  place.setIdentity();
+  auto* blast = new hkpSimpleShapePhantom(sphere, place, 11);  // layer_debris
+  sphere->removeReference();
+  HavokPhysics::GetWorld()->addPhantom(blast);
+  PointLog points;
+  blast->getClosestPoints(points);
+  HavokPhysics::GetWorld()->removePhantom(blast);
+  blast->removeReference();
+  ASSERT_EQ(points.bodies.size(), 1u);
+  EXPECT_EQ(points.bodies[0], near);
+  EXPECT_NEAR(points.distances[0], -0.22f, 0.01f);  // 2.3 - 0.52 - 2: inside the blast
+  EXPECT_NEAR(points.normals[0].x, -1.0f, 1e-3f);   // from the box towards the phantom
+}
+
 TEST_F(Queries, PropertiesAreSetReplacedAndReadBack) {
   hkpRigidBody* box = AddBox({0, 0, 0});
   HavokPhysics::SetObjectName(box, 0x1234);

@@ -103,6 +103,8 @@ TEST_F(GLArrayTest, DrawArraysEmitsIndicesFromFirst) {
   ASSERT_EQ(d.batch.vertices.size(), 4u);
   for (size_t i = 0; i < 4; ++i) EXPECT_EQ(X(d, i), 10.0f + static_cast<f32>(i));
   glDrawArrays(GX_TRIANGLESTRIP, 0, 0);
+  glDrawArrays(GX_POINTS, 65535, 2);  // past 16-bit indices
+  glDrawArrays(GX_POINTS, -1, 2);
   EXPECT_EQ(rec.Draws().size(), 1u);
 
   const u16 indices[3] = {5, 2, 9};

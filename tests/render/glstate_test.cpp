@@ -2,6 +2,7 @@
 // traffic and the re-sending after the Home Button Menu.
 #include <string>
 
+#include "host/vi.h"
 #include "tests/render/glfixture.h"
 
 namespace {
@@ -217,6 +218,44 @@ TEST_F(GLLayerTest, HomeMenuResetResendsTheCachedSettings) {
   EXPECT_EQ(rec.Count("GXSetProjection"), 1);
   EXPECT_EQ(rec.Count("GXLoadPosMtxImm"), 1);
   EXPECT_EQ(rec.Count("GXSetVtxDesc"), 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GLLayerTest, TheScreenTurnsOnAtThe31stSwap) {
+  // wiiglInit swapped twice to clear both external frame buffers.
+  for (int swap = 3; swap <= 30; ++swap) wiiglSwapBuffers(false);
+  EXPECT_EQ(__gl.blackCountdown, 1);
+  wiiglSwapBuffers(false);
+  EXPECT_EQ(__gl.blackCountdown, 0);
+}
+
+TEST_F(GLLayerTest, FramesWithoutDrawingAreCopiedButNotShown) {
+  void* drawn = __gl.xfbDrawn;
+  wiiglSwapBuffers(false);
+  EXPECT_EQ(__gl.xfbDrawn, drawn);
+  EXPECT_EQ(rec.Count("GXCopyDisp"), 1);
+  DrawPoint();
+  wiiglSwapBuffers(false);
+  EXPECT_EQ(__gl.xfbDisplayed, drawn);
+  EXPECT_NE(__gl.xfbDrawn, drawn);
+  EXPECT_EQ(__gl.frameFlags & GL_FRAME_DRAWN, 0u);
+}
+
+TEST(GLRenderMode, EuropeanTvFormatsUseThePalMode) {
+  Mem_InitCoreHeaps();
+  host::SetManualClock(true);
+  gx::Recorder rec;
+  gx::SetBackend(&rec);
+  host::SetTvFormat(VI_EURGB60);
+  wiiglInit();
+  EXPECT_EQ(wiiglGetRenderModePtr()->xfbHeight, 574);
+  EXPECT_EQ(wiiglGetRenderModePtr()->efbHeight, 480);
+  host::SetTvFormat(VI_NTSC);
+  gx::SetBackend(nullptr);
+  host::SetManualClock(false);
 }
 
 }  // namespace

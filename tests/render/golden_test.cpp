@@ -11,6 +11,7 @@
 #include "host/gx/video.h"
 #include "host/os.h"
 #include "host/ostime.h"
+#include "host/vi.h"
 #include "render/gl/gl.h"
 #include "tests/render/golden.h"
 
@@ -23,9 +24,12 @@ class GoldenTest : public testing::Test {
     setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
     Mem_InitCoreHeaps();
     host::SetManualClock(true);
-    host::SetHeadless(true);
+    // BRISVANE_GOLDEN_WINDOW=1 shows each scene in a window for a second
+    // (when a display exists); the comparison is the same.
+    mWindow = std::getenv("BRISVANE_GOLDEN_WINDOW") != nullptr;
+    host::SetHeadless(!mWindow);
     wiiglInit();
-    ASSERT_TRUE(gx::Video_IsOpen()) << "no headless OpenGL context";
+    ASSERT_TRUE(gx::Video_IsOpen()) << "no OpenGL context";
     glClearColor(0.1f, 0.12f, 0.16f, 1.0f);
     glClear(0);
   }
@@ -34,6 +38,13 @@ class GoldenTest : public testing::Test {
   // Ends the frame and compares what the display copy holds.
   testing::AssertionResult Frame(const char* name) {
     wiiglSwapBuffers(false);
+    if (mWindow) {
+      VISetBlack(0);
+      VIFlush();
+      host::SetManualClock(false);
+      for (int i = 0; i < 60; ++i) VIWaitForRetrace();
+      host::SetManualClock(true);
+    }
     std::vector<u8> rgba;
     u32 w = 0, h = 0;
     if (!gx::Video_ReadLastFrame(&rgba, &w, &h)) return testing::AssertionFailure() << "no frame";
@@ -68,6 +79,8 @@ class GoldenTest : public testing::Test {
     EXPECT_NE(p, nullptr);
     return static_cast<u8*>(p);
   }
+
+  bool mWindow = false;
 };
 
 // Red and green gradients, a blue checker and an alpha ramp from the left

@@ -1,0 +1,302 @@
+// The OpenGL back end, headless: the processor's arithmetic and conventions
+// as pixels (TEV bytes, blend factors, no destination alpha, culling, depth),
+// frame-buffer copies kept by address, the texture cache, and the video
+// interface showing and saving frames.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "host/gx/glrenderer.h"
+#include "host/gx/gx.h"
+#include "host/gx/pngfile.h"
+#include "host/gx/texcodec.h"
+#include "host/gx/video.h"
+#include "host/os.h"
+#include "host/ostime.h"
+#include "host/vi.h"
+
+namespace {
+
+using Pixel = std::array<int, 4>;
+
+class GLRendererTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
+    host::SetHeadless(true);
+    host::SetManualClock(true);
+    GXInit(nullptr, 0);
+    ASSERT_NE(gx::Video_Renderer(), nullptr) << "no headless OpenGL context";
+    // Screen space with a top-left origin: x 0..640 right, y 0..480 down.
+    f32 p[4][4];
+    C_MTXOrtho(p, 0, 480, 0, 640, 0, 100);
+    GXSetProjection(p, GX_ORTHOGRAPHIC);
+    Mtx id;
+    PSMTXIdentity(id);
+    GXLoadPosMtxImm(id, GX_PNMTX0);
+    GXSetCurrentMtx(GX_PNMTX0);
+    GXSetViewport(0, 0, 640, 480, 0, 1);
+    GXSetScissor(0, 0, 640, 480);
+    GXClearVtxDesc();
+    GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+    GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+    GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+    GXSetNumChans(1);
+    GXSetChanCtrl(GX_COLOR0A0, 0, GX_SRC_VTX, GX_SRC_VTX, 0, GX_DF_NONE, GX_AF_NONE);
+    GXSetNumTexGens(0);
+    GXSetNumTevStages(1);
+    GXSetTevOrder(0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+    GXSetTevOp(0, GX_PASSCLR);
+    GXSetZMode(0, GX_ALWAYS, 0);
+    GXSetBlendMode(GX_BM_NONE, GX_BL_ONE, GX_BL_ZERO, GX_LO_NOOP);
+    GXSetCullMode(GX_CULL_NONE);
+    GXSetColorUpdate(1);
+    ClearAll(GXColor{0, 0, 0, 0});
+  }
+  void TearDown() override { host::SetManualClock(false); }
+
+  static void ClearAll(GXColor color) {
+    GXSetCopyClear(color, 0xFFFFFF);
+    GXSetTexCopySrc(0, 0, 640, 480);
+    GXSetTexCopyDst(0, 0, GX_TF_RGBA8, 0);
+    GXCopyTex(nullptr, 1);
+  }
+
+  // A quad from (x0, y0) to (x1, y1), wound clockwise on screen when cw.
+  static void Quad(f32 x0, f32 y0, f32 x1, f32 y1, GXColor c, f32 z = -1.0f, bool cw = false) {
+    const f32 xs[4] = {x0, x1, x1, x0};
+    const f32 ys[4] = {y1, y1, y0, y0};  // counter-clockwise on screen (y down)
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    for (int i = 0; i < 4; ++i) {
+      const int k = cw ? 3 - i : i;
+      GXPosition3f32(xs[k], ys[k], z);
+      GXColor4u8(c.r, c.g, c.b, c.a);
+    }
+  }
+
+  // The frame buffer's pixel at (x, y) from the top left.
+  Pixel At(u32 x, u32 y) {
+    GXSetDispCopySrc(0, 0, 640, 480);
+    GXCopyDisp(mXfb, 0);
+    std::vector<u8> rgba;
+    u32 w = 0, h = 0;
+    EXPECT_TRUE(gx::Video_Renderer()->ReadFrame(mXfb, &rgba, &w, &h));
+    const u8* p = &rgba[(y * w + x) * 4];
+    return {p[0], p[1], p[2], p[3]};
+  }
+
+  alignas(32) u8 mXfb[32] = {};
+};
+
+TEST_F(GLRendererTest, TevWorksInBytes) {
+  // ras x konst in bytes: 200 x 64 / 256 is 50; a full 255 factor is exact.
+  GXSetTevKColor(GX_KCOLOR0, GXColor{64, 255, 0, 255});
+  GXSetTevKColorSel(0, GX_TEV_KCSEL_K0);
+  GXSetTevColorIn(0, GX_CC_ZERO, GX_CC_RASC, GX_CC_KONST, GX_CC_ZERO);
+  Quad(0, 0, 100, 100, GXColor{200, 100, 255, 255});
+  EXPECT_EQ(At(50, 50), (Pixel{50, 100, 0, 255}));
+
+  // A signed register carries a negative value into the next stage when the
+  // stage does not clamp; the bias then brings it back.
+  GXSetTevColorS10(GX_TEVREG0, GXColorS10{-90, 0, 300, 0});
+  GXSetNumTevStages(2);
+  GXSetTevColorIn(0, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_C0);
+  GXSetTevColorOp(0, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 0, GX_TEVPREV);
+  GXSetTevOrder(1, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+  GXSetTevColorIn(1, GX_CC_ZERO, GX_CC_RASC, GX_CC_HALF, GX_CC_CPREV);
+  GXSetTevColorOp(1, GX_TEV_ADD, GX_TB_ADDHALF, GX_CS_SCALE_1, 1, GX_TEVPREV);
+  GXSetTevAlphaIn(1, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
+  Quad(100, 0, 200, 100, GXColor{40, 40, 40, 255});
+  // -90 + 40/2 + 128 = 58; 0 + 20 + 128 = 148; 300 + 20 + 128 clamps to 255.
+  EXPECT_EQ(At(150, 50), (Pixel{58, 148, 255, 255}));
+
+  // The red-byte compare: c where a.r > b.r.
+  GXSetNumTevStages(1);
+  GXSetTevColorIn(0, GX_CC_RASC, GX_CC_KONST, GX_CC_ONE, GX_CC_ZERO);
+  GXSetTevColorOp(0, GX_TEV_COMP_R8_GT, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+  Quad(200, 0, 300, 100, GXColor{65, 0, 0, 255});
+  Quad(300, 0, 400, 100, GXColor{64, 0, 0, 255});
+  EXPECT_EQ(At(250, 50), (Pixel{255, 255, 255, 255}));
+  EXPECT_EQ(At(350, 50), (Pixel{0, 0, 0, 255}));
+}
+
+TEST_F(GLRendererTest, BlendFactorsAndTheFrameBufferWithoutAlpha) {
+  Quad(0, 0, 640, 480, GXColor{100, 150, 200, 0});
+  // Factor 2 as the source factor is the destination colour.
+  GXSetBlendMode(GX_BM_BLEND, GX_BL_SRCCLR, GX_BL_ZERO, GX_LO_NOOP);
+  Quad(0, 0, 100, 100, GXColor{128, 255, 64, 255});
+  EXPECT_EQ(At(50, 50), (Pixel{50, 150, 50, 255}));
+  // Destination alpha reads as 1 although the quad below wrote alpha 0.
+  GXSetBlendMode(GX_BM_BLEND, GX_BL_DSTALPHA, GX_BL_ZERO, GX_LO_NOOP);
+  Quad(100, 0, 200, 100, GXColor{10, 20, 30, 40});
+  EXPECT_EQ(At(150, 50), (Pixel{10, 20, 30, 255}));
+  // The logic op no-op leaves the frame buffer as it is.
+  GXSetBlendMode(GX_BM_LOGIC, GX_BL_ONE, GX_BL_ZERO, GX_LO_NOOP);
+  Quad(200, 0, 300, 100, GXColor{255, 0, 0, 255});
+  EXPECT_EQ(At(250, 50), (Pixel{100, 150, 200, 255}));
+}
+
+TEST_F(GLRendererTest, CullModeFrontRemovesClockwiseTriangles) {
+  GXSetCullMode(GX_CULL_FRONT);
+  Quad(0, 0, 100, 100, GXColor{255, 0, 0, 255}, -1, /*cw=*/true);
+  Quad(100, 0, 200, 100, GXColor{0, 255, 0, 255}, -1, /*cw=*/false);
+  EXPECT_EQ(At(50, 50), (Pixel{0, 0, 0, 255}));
+  EXPECT_EQ(At(150, 50), (Pixel{0, 255, 0, 255}));
+  GXSetCullMode(GX_CULL_BACK);
+  Quad(0, 0, 100, 100, GXColor{255, 0, 0, 255}, -1, /*cw=*/true);
+  EXPECT_EQ(At(50, 50), (Pixel{255, 0, 0, 255}));
+}
+
+TEST_F(GLRendererTest, PerspectiveDepthRunsFromTheNearToTheFarPlane) {
+  f32 p[4][4];
+  C_MTXPerspective(p, 90.0f, 640.0f / 480.0f, 1.0f, 100.0f);
+  GXSetProjection(p, GX_PERSPECTIVE);
+  GXSetZMode(1, GX_LESS, 1);
+  auto square = [](f32 z, GXColor c) {
+    const f32 s = -z;  // the same size on screen at every depth
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    const f32 xy[4][2] = {{-s, -s}, {s, -s}, {s, s}, {-s, s}};
+    for (const auto& v : xy) {
+      GXPosition3f32(v[0] * 0.5f, v[1] * 0.5f, z);
+      GXColor4u8(c.r, c.g, c.b, c.a);
+    }
+  };
+  square(-50.0f, GXColor{0, 0, 255, 255});
+  square(-10.0f, GXColor{0, 255, 0, 255});  // nearer: in front
+  square(-30.0f, GXColor{255, 0, 0, 255});  // hidden by the green one
+  EXPECT_EQ(At(320, 240), (Pixel{0, 255, 0, 255}));
+  square(-0.5f, GXColor{255, 255, 0, 255});   // before the near plane
+  square(-150.0f, GXColor{255, 0, 255, 255});  // past the far plane
+  EXPECT_EQ(At(320, 240), (Pixel{0, 255, 0, 255}));
+}
+
+TEST_F(GLRendererTest, CopiesConvertAndAreDrawnFromTheirAddress) {
+  Quad(0, 0, 640, 480, GXColor{0x37, 0x9C, 0xEB, 255});
+  alignas(32) static u8 image[64 * 32 * 4];
+  GXSetTexCopySrc(0, 0, 64, 32);
+  GXSetTexCopyDst(64, 32, GX_TF_RGB565, 0);
+  GXCopyTex(image, 1);  // and clears that corner
+  EXPECT_EQ(At(10, 10), (Pixel{0, 0, 0, 255}));
+  EXPECT_EQ(At(100, 10), (Pixel{0x37, 0x9C, 0xEB, 255}));
+
+  // Binding the copy's address draws the copy, quantised to RGB565.
+  GXSetNumTexGens(1);
+  GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, 0, GX_PTIDENTITY);
+  GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+  GXTexObj obj;
+  GXInitTexObj(&obj, image, 64, 32, GX_TF_RGB565, GX_CLAMP, GX_CLAMP, 0);
+  GXInitTexObjLOD(&obj, GX_NEAR, GX_NEAR, 0, 0, 0, 0, 0, 0);
+  GXLoadTexObj(&obj, GX_TEXMAP0);
+  GXSetTevOrder(0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+  GXSetTevOp(0, GX_REPLACE);
+  GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+  const f32 corners[4][2] = {{200, 300}, {300, 300}, {300, 200}, {200, 200}};
+  for (const auto& c : corners) {
+    GXPosition3f32(c[0], c[1], -1);
+    GXColor4u8(255, 255, 255, 255);
+    GXTexCoord2f32(0.5f, 0.5f);
+  }
+  const u8 r5 = 0x37 >> 3, g6 = 0x9C >> 2, b5 = 0xEB >> 3;
+  EXPECT_EQ(At(250, 250), (Pixel{r5 << 3 | r5 >> 2, g6 << 2 | g6 >> 4, b5 << 3 | b5 >> 2, 255}));
+}
+
+TEST_F(GLRendererTest, DepthCopyKeepsTheTopByteOfTheDepth) {
+  GXSetZMode(1, GX_ALWAYS, 1);
+  Quad(0, 0, 640, 480, GXColor{0, 0, 0, 255}, -50.0f);  // window depth 0.5
+  alignas(32) static u8 depth[32 * 32];
+  GXSetTexCopySrc(0, 0, 32, 32);
+  GXSetTexCopyDst(32, 32, GX_TF_Z8, 0);
+  GXCopyTex(depth, 0);
+  GXSetZMode(0, GX_ALWAYS, 0);
+  GXSetNumTexGens(1);
+  GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, 0, GX_PTIDENTITY);
+  GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+  GXTexObj obj;
+  GXInitTexObj(&obj, depth, 32, 32, GX_TF_I8, GX_CLAMP, GX_CLAMP, 0);
+  GXInitTexObjLOD(&obj, GX_NEAR, GX_NEAR, 0, 0, 0, 0, 0, 0);
+  GXLoadTexObj(&obj, GX_TEXMAP0);
+  GXSetTevOrder(0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+  GXSetTevOp(0, GX_REPLACE);
+  GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+  const f32 corners[4][2] = {{0, 100}, {100, 100}, {100, 0}, {0, 0}};
+  for (const auto& c : corners) {
+    GXPosition3f32(c[0], c[1], -1);
+    GXColor4u8(255, 255, 255, 255);
+    GXTexCoord2f32(0.5f, 0.5f);
+  }
+  const Pixel p = At(50, 50);
+  EXPECT_NEAR(p[0], 127, 1);
+  EXPECT_EQ(p[0], p[1]);
+}
+
+TEST_F(GLRendererTest, TexturesAreDecodedAgainAfterAFlushOfTheirMemory) {
+  alignas(32) static u8 texels[32];  // a 4 x 4 RGB565 image
+  auto fill = [](u8 hi, u8 lo) {
+    for (int i = 0; i < 32; i += 2) {
+      texels[i] = hi;
+      texels[i + 1] = lo;
+    }
+  };
+  GXSetNumTexGens(1);
+  GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, 0, GX_PTIDENTITY);
+  GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+  GXSetTevOrder(0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+  GXSetTevOp(0, GX_REPLACE);
+  auto draw = [] {
+    GXTexObj obj;
+    GXInitTexObj(&obj, texels, 4, 4, GX_TF_RGB565, GX_CLAMP, GX_CLAMP, 0);
+    GXLoadTexObj(&obj, GX_TEXMAP0);
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    const f32 corners[4][2] = {{0, 100}, {100, 100}, {100, 0}, {0, 0}};
+    for (const auto& c : corners) {
+      GXPosition3f32(c[0], c[1], -1);
+      GXColor4u8(255, 255, 255, 255);
+      GXTexCoord2f32(0.5f, 0.5f);
+    }
+  };
+  fill(0xF8, 0x00);  // red
+  draw();
+  EXPECT_EQ(At(50, 50), (Pixel{255, 0, 0, 255}));
+  fill(0x07, 0xE0);  // green, written in place
+  DCFlushRange(texels, sizeof texels);
+  draw();
+  EXPECT_EQ(At(50, 50), (Pixel{0, 255, 0, 255}));
+}
+
+TEST_F(GLRendererTest, TheVideoInterfaceShowsAndSavesFrames) {
+  Quad(0, 0, 640, 480, GXColor{20, 200, 90, 255});
+  alignas(32) static u8 xfb[64];
+  GXSetDispCopySrc(0, 0, 640, 480);
+  GXCopyDisp(xfb, 1);
+  VISetNextFrameBuffer(xfb);
+  VISetBlack(0);
+  VIFlush();
+  VIWaitForRetrace();
+  const std::string path = (std::filesystem::temp_directory_path() / "brisvane-vi-test.png").string();
+  ASSERT_TRUE(host::SaveShownFrame(path.c_str()));
+  std::vector<u8> rgba;
+  u32 w = 0, h = 0;
+  ASSERT_TRUE(gx::ReadPng(path.c_str(), &rgba, &w, &h));
+  EXPECT_EQ(w, 640u);
+  EXPECT_EQ(h, 480u);
+  EXPECT_EQ(rgba[0], 20);
+  EXPECT_EQ(rgba[1], 200);
+
+  VISetBlack(1);
+  VIFlush();
+  EXPECT_TRUE(host::SaveShownFrame(path.c_str()));  // not yet shown: still the picture
+  ASSERT_TRUE(gx::ReadPng(path.c_str(), &rgba, &w, &h));
+  EXPECT_EQ(rgba[1], 200);
+  VIWaitForRetrace();
+  ASSERT_TRUE(host::SaveShownFrame(path.c_str()));
+  ASSERT_TRUE(gx::ReadPng(path.c_str(), &rgba, &w, &h));
+  EXPECT_EQ(rgba[1], 0);
+  std::filesystem::remove(path);
+}
+
+}  // namespace

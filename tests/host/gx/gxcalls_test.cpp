@@ -1,0 +1,116 @@
+// The GX calls over the recording back end: vertices assembled from direct
+// and indexed attributes, and the program key of the TEV setup.
+#include <gtest/gtest.h>
+
+#include "host/gx/backend.h"
+#include "host/gx/gx.h"
+#include "host/gx/recorder.h"
+#include "host/gx/tevprogram.h"
+
+namespace {
+
+class GXCallsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    gx::SetBackend(&rec);
+    GXInit(nullptr, 0);
+    rec.Clear();
+  }
+  void TearDown() override { gx::SetBackend(nullptr); }
+  gx::Recorder rec;
+};
+
+TEST_F(GXCallsTest, VerticesAreAssembledInAttributeOrder) {
+  GXClearVtxDesc();
+  GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+  GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+  GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_S16, 4);  // 1/16 units
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_S16, 0);
+  GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
+  for (s16 i = 0; i < 3; ++i) {
+    GXPosition3s16(static_cast<s16>(16 * i), 8, -32);
+    GXColor4u8(10, 20, 30, 40);
+    EXPECT_TRUE(rec.Draws().empty());  // drawn only with the last attribute of the last vertex
+    GXTexCoord2s16(i, 7);
+  }
+  ASSERT_EQ(rec.Draws().size(), 1u);
+  const gx::DrawBatch& b = rec.Draws()[0].batch;
+  EXPECT_EQ(b.attrMask, (1u << GX_VA_POS) | (1u << GX_VA_CLR0) | (1u << GX_VA_TEX0));
+  EXPECT_EQ(b.vertices[2].pos[0], 2.0f);
+  EXPECT_EQ(b.vertices[2].pos[1], 0.5f);
+  EXPECT_EQ(b.vertices[2].pos[2], -2.0f);
+  EXPECT_EQ(b.vertices[1].clr[0][3], 40);
+  EXPECT_EQ(b.vertices[1].tex[0][0], 1.0f);
+  EXPECT_EQ(b.vertices[1].tex[0][1], 7.0f);
+}
+
+TEST_F(GXCallsTest, IndexedAttributesReadTheirArraysWithTheStride) {
+  const f32 positions[3][4] = {{1, 2, 3, 99}, {4, 5, 6, 99}, {7, 8, 9, 99}};  // a stride of 16
+  const u8 colors[3][4] = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}};
+  GXClearVtxDesc();
+  GXSetVtxDesc(GX_VA_POS, GX_INDEX16);
+  GXSetVtxDesc(GX_VA_CLR0, GX_INDEX16);
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_CLR0, GX_CLR_RGBA, GX_RGBA8, 0);
+  GXSetArray(GX_VA_POS, positions, 16);
+  GXSetArray(GX_VA_CLR0, colors, 4);
+  GXBegin(GX_POINTS, GX_VTXFMT0, 2);
+  GXPosition1x16(2);
+  GXColor1x16(1);
+  GXPosition1x16(0);
+  GXColor1x16(2);
+  ASSERT_EQ(rec.Draws().size(), 1u);
+  const gx::DrawBatch& b = rec.Draws()[0].batch;
+  EXPECT_EQ(b.vertices[0].pos[1], 8.0f);
+  EXPECT_EQ(b.vertices[0].clr[0][2], 7);
+  EXPECT_EQ(b.vertices[1].pos[2], 3.0f);
+  EXPECT_EQ(b.vertices[1].clr[0][3], 12);
+}
+
+TEST_F(GXCallsTest, StrayVertexDataDrawsNothing) {
+  GXClearVtxDesc();
+  GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+  GXPosition3f32(1, 2, 3);  // outside a primitive
+  GXBegin(GX_TRIANGLES, GX_VTXFMT0, 0);
+  GXBegin(GX_TRIANGLES, GX_VTXFMT0, 3);
+  GXPosition3f32(1, 2, 3);
+  GXEnd();  // two vertices short
+  GXPosition3f32(1, 2, 3);
+  EXPECT_TRUE(rec.Draws().empty());
+}
+
+TEST_F(GXCallsTest, ProgramKeysHoldOnlyWhatChangesTheProgram) {
+  GXSetNumTevStages(1);
+  GXSetTevOp(0, GX_MODULATE);
+  GXSetTevOrder(0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+  GXSetNumTexGens(1);
+  const gx::ProgramKey base = gx::MakeProgramKey(gx::State());
+
+  // Colours, registers, matrices and unused stages are uniforms or ignored.
+  GXSetTevColor(GX_TEVREG1, GXColor{1, 2, 3, 4});
+  GXSetTevKColor(GX_KCOLOR2, GXColor{9, 9, 9, 9});
+  const f32 m[3][4] = {{2, 0, 0, 1}, {0, 2, 0, 1}, {0, 0, 2, 1}};
+  GXLoadPosMtxImm(m, GX_PNMTX0);
+  GXSetAlphaCompare(GX_ALWAYS, 30, GX_AOP_AND, GX_ALWAYS, 60);
+  GXSetTevOp(5, GX_DECAL);
+  EXPECT_TRUE(gx::MakeProgramKey(gx::State()) == base);
+
+  const auto changes = {+[] { GXSetTevOp(0, GX_REPLACE); },
+                        +[] { GXSetTevSwapModeTable(GX_TEV_SWAP0, 1, 1, 1, 3); },
+                        +[] { GXSetAlphaCompare(GX_GREATER, 30, GX_AOP_AND, GX_ALWAYS, 0); },
+                        +[] { GXSetFog(GX_FOG_PERSP_LIN, 1, 2, 3, 4, GXColor{}); },
+                        +[] { GXSetNumTevStages(2); },
+                        +[] { GXSetTexCoordGen2(0, GX_TG_MTX2x4, GX_TG_POS, GX_IDENTITY, 0, GX_PTIDENTITY); }};
+  for (auto change : changes) {
+    GXInit(nullptr, 0);
+    GXSetNumTevStages(1);
+    GXSetTevOp(0, GX_MODULATE);
+    GXSetTevOrder(0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+    GXSetNumTexGens(1);
+    change();
+    EXPECT_FALSE(gx::MakeProgramKey(gx::State()) == base);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+#include "tools/discwriter/rominstancewriter.h"
+
+#include <cstring>
+
+#include "stream/rominstance.h"
+
+namespace discwriter {
+
+namespace {
+
+void PutWord(std::vector<u8>& out, u32 v) {
+  const be_u32 word = v;
+  const auto* p = reinterpret_cast<const u8*>(&word);
+  out.insert(out.end(), p, p + 4);
+}
+
+}  // namespace
+
+RomInstanceWriter::RomInstanceWriter(u32 id, u32 archetype) : mId(id), mArchetype(archetype) {}
+
+void RomInstanceWriter::Position(float x, float y, float z) {
+  mPosition[0] = x;
+  mPosition[1] = y;
+  mPosition[2] = z;
+}
+
+void RomInstanceWriter::Rotation(float x, float y, float z, float w) {
+  mRotation[0] = x;
+  mRotation[1] = y;
+  mRotation[2] = z;
+  mRotation[3] = w;
+}
+
+void RomInstanceWriter::Entry(u32 type, const std::vector<u8>& data) {
+  const u32 words = static_cast<u32>((data.size() + 3) / 4);
+  PutWord(mEntries, type);
+  PutWord(mEntries, words + 2);
+  mEntries.insert(mEntries.end(), data.begin(), data.end());
+  mEntries.resize(mEntries.size() + words * 4 - data.size(), 0);
+}
+
+void RomInstanceWriter::Components(const std::vector<u8>& run) { Entry(ROMINSTANCE_ENTRY_COMPONENTS, run); }
+
+void RomInstanceWriter::Children(const std::vector<u32>& ids) {
+  std::vector<u8> data;
+  PutWord(data, static_cast<u32>(ids.size()));
+  for (u32 id : ids) PutWord(data, id);
+  Entry(ROMINSTANCE_ENTRY_CHILDREN, data);
+}
+
+std::vector<u8> RomInstanceWriter::Bytes() const {
+  RomInstance header{};
+  std::memset(static_cast<void*>(&header), 0, sizeof header);
+  header.id = mId;
+  header.archetype = mArchetype;
+  for (int i = 0; i < 3; ++i) header.position[i] = mPosition[i];
+  for (int i = 0; i < 4; ++i) header.rotation[i] = mRotation[i];
+  header.streamWords = static_cast<u32>(mEntries.size() / 4);
+  std::vector<u8> out(sizeof header);
+  std::memcpy(out.data(), &header, sizeof header);
+  out.insert(out.end(), mEntries.begin(), mEntries.end());
+  return out;
+}
+
+}  // namespace discwriter
