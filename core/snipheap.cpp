@@ -25,9 +25,10 @@ Heap* sCore2Heap = nullptr;
 u32 sFailCountdown = 0;
 
 #if BRISVANE_VALIDATE
-// Validate builds run in a quarter of the memory so that exhaustion shows early.
-constexpr u32 kCore1HeapSize = 0x1080000 / 4;
-constexpr u32 kCore2HeapSize = 52428800 / 4;
+// Validate builds run in half the memory so that exhaustion shows early while
+// the start-up heaps (database, graphics, stream buffers) still fit.
+constexpr u32 kCore1HeapSize = 0x1080000 / 2;
+constexpr u32 kCore2HeapSize = 52428800 / 2;
 #else
 constexpr u32 kCore1HeapSize = 0x1080000;  // 17,301,504 bytes of MEM1
 constexpr u32 kCore2HeapSize = 52428800;   // 50 MB of MEM2

@@ -15,13 +15,6 @@ namespace {
 
 TableBuckets* BucketsOf(const VMObject* table) { return static_cast<TableBuckets*>(table->payload.get()); }
 
-VarType* FindInChain(const VMObject* table, unsigned key, unsigned bucket) {
-  for (TableEntry* e = BucketsOf(table)->heads[bucket].get(); e != nullptr; e = e->next.get()) {
-    if (e->key == key) return &e->value;
-  }
-  return nullptr;
-}
-
 bool IsCounted(const VarType& v) {
   return v.type == TYPE_STRING || v.type == TYPE_TABLE || v.type == TYPE_FUNCTION;
 }
