@@ -109,6 +109,7 @@ class TextParser {
 
  private:
   void Row(int id);
+  void RowOf(int id);
   void OpenArchetype();
   void CloseArchetype();
   void OpenComponent();
@@ -168,6 +169,24 @@ int TextParser::Run(const char* text, int length) {
 }
 
 void TextParser::Row(int id) {
+  const bool archetypeOpen = mpArchetype != nullptr;
+  const bool componentOpen = mpComponent != nullptr;
+  const bool listOpen = mpList != nullptr;
+  const bool multilistOpen = mbMultilistOpen;
+  RowOf(id);
+  // A row that opens and closes itself (<archetype name="x"/>) closes what it
+  // opened at once.
+  if (mReader.opens == 0 || mReader.closes < mReader.opens) return;
+  if (id == kArchetype && !archetypeOpen) CloseArchetype();
+  if (id == kComponent && !componentOpen) CloseComponent();
+  if (id == kMlList && mbMultilistOpen) ++mMultilist.column;
+  if (IsFieldRow(id)) {
+    if (!listOpen) CloseList();
+    if (!multilistOpen) CloseMultilist();
+  }
+}
+
+void TextParser::RowOf(int id) {
   switch (id) {
     case kRenaming:
     case kRenamingEnd:

@@ -357,7 +357,13 @@ bool ComponentContainer::DeleteIfReleased() {
   return true;
 }
 
-void ComponentContainer::UnlockByCityMgrNoDelete() { --mnLockCount; }
+void ComponentContainer::UnlockByCityMgrNoDelete() {
+  if (mnLockCount <= 0) {
+    OSReport("ComponentContainer::UnlockByCityMgrNoDelete: container 0x%08x holds no lock\n", mvId);
+    return;
+  }
+  --mnLockCount;
+}
 
 void ComponentContainer::LockCityInst(int n) {
   for (ComponentContainer* c = this; c != nullptr; c = c->mpParent) {

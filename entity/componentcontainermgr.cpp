@@ -6,8 +6,12 @@
 #include "entity/component.h"
 #include "entity/componentcontainer.h"
 #include "host/os.h"
+#include "host/physics/rigidbody.h"
+#include "host/physics/world.h"
+#include "physics/havokphysics.h"
 #include "stream/citymgrpub.h"
 #include "stream/rominstance.h"
+#include "stream/streamdataentry.h"
 
 ComponentContainerMgr* ComponentContainerMgr::mpMgr = nullptr;
 ComponentContainerMgr::StreamingContainer ComponentContainerMgr::mStreamingContainers[kMaxStreamingContainers];
@@ -83,7 +87,7 @@ void ComponentContainerMgr::Unlink(ComponentContainer* c) {
 
 ComponentContainer* ComponentContainerMgr::Build(const Mtx_t* local, Archetype* a, RomInstanceStr* inst,
                                                  CityGridInstance* cityInst, u32 id, ComponentContainer* parent,
-                                                 int instantDelete, int persistent) {
+                                                 int instantDelete, int persistent, u32 extra) {
   if (mpMgr == nullptr) return nullptr;
   if (parent != nullptr && parent->mnDepth + 1 >= kContainerMaxDepth) {
     OSReport("ComponentContainerMgr: a container of archetype 0x%08x would be deeper than %d; not made\n",
@@ -95,9 +99,10 @@ ComponentContainer* ComponentContainerMgr::Build(const Mtx_t* local, Archetype* 
   ComponentContainerFactory* factory = Archetype_GetFactory(a);
   if (factory != nullptr &&
       (factory->IsModificationAllowed() != 0 || ComponentContainer::InstanceComponents(inst) == nullptr)) {
-    c = factory->Create(local, a, inst, cityInst, id, parent, instantDelete, persistent, globalSave, 0);
+    c = factory->Create(local, a, inst, cityInst, id, parent, instantDelete, persistent, globalSave, extra);
   } else {
-    c = new ComponentContainerGeneral(local, a, inst, cityInst, id, parent, instantDelete, persistent, globalSave, 0);
+    c = new ComponentContainerGeneral(local, a, inst, cityInst, id, parent, instantDelete, persistent, globalSave,
+                                      extra);
   }
   if (c == nullptr) OSReport("ComponentContainerMgr: no memory for a container of archetype 0x%08x\n",
                              static_cast<u32>(a->nameId));
@@ -125,7 +130,7 @@ ComponentContainer* ComponentContainerMgr::CreateContainer(const Mtx_t* m, u32 a
   Archetype* a = ArchetypeMgr::Find(archetypeId);
   if (a == nullptr) return nullptr;
   const int persistent = allowPersist && id != 0 && Archetype_IsPersistent(a);
-  ComponentContainer* c = Build(m, a, nullptr, nullptr, id, parent, instantDelete, persistent);
+  ComponentContainer* c = Build(m, a, nullptr, nullptr, id, parent, instantDelete, persistent, 0);
   if (c == nullptr) return nullptr;
   c->Lock();
   Finish(c);
@@ -142,7 +147,7 @@ ComponentContainer* ComponentContainerMgr::CreateContainer(const Mtx_t* m, RomIn
   Archetype* a = ArchetypeMgr::Find(record->archetype);
   if (a == nullptr) return nullptr;
   const int persistent = allowPersist && Archetype_IsPersistent(a);
-  ComponentContainer* c = Build(m, a, inst, nullptr, record->id, parent, instantDelete, persistent);
+  ComponentContainer* c = Build(m, a, inst, nullptr, record->id, parent, instantDelete, persistent, 0);
   if (c == nullptr) return nullptr;
   c->Lock();
   Finish(c);
@@ -180,9 +185,9 @@ ComponentContainer* ComponentContainerMgr::CreateContainer(RomInstanceStr* inst,
   Mtx_t placement;
   Mtx_QV(&placement, &q, &v);
   const int persistent = allowPersist && Archetype_IsPersistent(a);
-  ComponentContainer* c = Build(&placement, a, inst, cityInst, record->id, parent, instantDelete, persistent);
+  ComponentContainer* c =
+      Build(&placement, a, inst, cityInst, record->id, parent, instantDelete, persistent, extra);
   if (c == nullptr) return nullptr;
-  c->mvExtra = extra;
   ++c->mnLockCount;
   Finish(c);
   return c;
@@ -359,4 +364,16 @@ void ComponentContainerMgr::ForcePersistenceSave() {
   for (ComponentContainer* c = mpMgr->mpHead; c != nullptr; c = c->mpNext) {
     if (c->mvFlags & CONTAINER_FLAG_PERSISTENT) c->SavePersistentState();
   }
+}
+
+// ---- physics ----
+
+void ComponentContainerMgr::DeletePhysical(hkpRigidBody* body, StreamDataEntry* shapeEntry, int inWorld) {
+  if (body != nullptr) {
+    if (inWorld != 0) {
+      if (hkpWorld* world = HavokPhysics::GetWorld()) world->removeEntity(body);
+    }
+    body->removeReference();
+  }
+  if (shapeEntry != nullptr) shapeEntry->Delete(0);
 }

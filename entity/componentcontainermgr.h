@@ -147,7 +147,7 @@ class ComponentContainerMgr : public HeapAllocated {
 
  private:
   static ComponentContainer* Build(const Mtx_t* local, Archetype* a, RomInstanceStr* inst, CityGridInstance* cityInst,
-                                   u32 id, ComponentContainer* parent, int instantDelete, int persistent);
+                                   u32 id, ComponentContainer* parent, int instantDelete, int persistent, u32 extra);
   static void DropQueuedCreation(int i);
   // One pass of Flush: every container without locks is deleted (city
   // instances nobody needs are given back first); returns how many.

@@ -7,8 +7,6 @@
 // whose container is gone every function does nothing ("name" and
 // "getposition" then give Nil, "isattached" false). Wrong argument types are
 // reported through VM::Error and nothing is done.
-#include <cmath>
-
 #include "core/crc32.h"
 #include "core/reversecrc32mgr.h"
 #include "entity/component.h"

@@ -6,6 +6,7 @@
 
 #include "core/boot_all.h"
 #include "host/dvd.h"
+#include "host/gx/video.h"
 #include "host/input/pad.h"
 #include "host/os.h"
 #include "host/vi.h"
@@ -20,7 +21,22 @@ struct Options {
   std::string input;     // a recorded input file; empty: the devices
   std::string disc = BRISVANE_DEFAULT_DISC;
   std::string screenshot;  // where the picture on display goes when the run ends
+  std::string window;      // "WxH"; empty: the frame buffer's size
+  bool fullscreen = false;
 };
+
+// A window size "WxH": the picture gets the largest whole scale of 640x480
+// that the window holds.
+bool ParseWindowSize(const std::string& text, gx::VideoSettings* video) {
+  unsigned w = 0, h = 0;
+  char end = 0;
+  if (std::sscanf(text.c_str(), "%ux%u%c", &w, &h, &end) != 2 || w < 64 || h < 48 || w > 16384 || h > 16384)
+    return false;
+  video->windowWidth = w;
+  video->windowHeight = h;
+  video->scale = 0;
+  return true;
+}
 
 }  // namespace
 
@@ -44,7 +60,21 @@ int main(int argc, char** argv) {
       ->type_name("FILE");
   app.add_option("--screenshot", options.screenshot, "When the run ends, write the picture on display to FILE as PNG")
       ->type_name("FILE");
+  CLI::Option* window =
+      app.add_option("--window", options.window, "Open a window of W by H pixels")->type_name("WxH");
+  app.add_flag("--fullscreen", options.fullscreen, "Cover the whole screen")->excludes(window);
   CLI11_PARSE(app, argc, argv);
+
+  gx::VideoSettings video;
+  if (!options.window.empty() && !ParseWindowSize(options.window, &video)) {
+    std::fprintf(stderr, "brisvane: --window wants a size such as 1280x960, not %s\n", options.window.c_str());
+    return 1;
+  }
+  if (options.fullscreen) {
+    video.fullscreen = true;
+    video.scale = 0;
+  }
+  gx::Video_Configure(video);
 
   if (!options.log.empty() && !host::SetLogFile(options.log.c_str())) {
     std::fprintf(stderr, "brisvane: cannot open the log file %s\n", options.log.c_str());

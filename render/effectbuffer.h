@@ -1,7 +1,5 @@
-// The drawing layer's frame-buffer effects. Built with rendering; until then
-// no effect frame buffer is ever selected.
+// The frame-buffer effects as the run loop reaches them; they are part of the
+// graphics layer (render/gl/effectbuffer.h).
 #pragma once
 
-// Clears the current effect frame-buffer selection; called once per pass of
-// the run loop, after the swap.
-void glEffectResetFrameBufferEXT();
+#include "render/gl/effectbuffer.h"

@@ -20,9 +20,12 @@ struct NewFunction {
   VM::VMObject* function;
 };
 
-// Makes every function object first, and sets the globals only when all of
-// them exist, so that a file is installed whole or not at all. Objects made
-// before a failure stay temporaries and go with the next collection.
+// Makes every global's holder and every function object first, and sets the
+// globals only when all of them exist, so that a file is installed whole or
+// not at all: setting a global that has a holder cannot fail. Objects made
+// before a failure stay temporaries and go with the next collection; holders
+// made for new names stay, holding nil, which scripts cannot tell from no
+// global.
 template <class Source>
 bool Install(int count, const char* fileName, const Source& source) {
   const u32 tag = Halvoran::Crc32(fileName).Value();
@@ -38,6 +41,15 @@ bool Install(int count, const char* fileName, const Source& source) {
     const int* code;
     int nWords;
     source(i, &nameId, &nParams, &code, &nWords);
+    if (VM::GetVar(nameId) == nullptr) {
+      const VM::VarType nil{};
+      VM::SetVar(nameId, &nil);
+      if (VM::GetVar(nameId) == nullptr) {
+        sLastLoadError.Fail(0, "out of memory for its globals");
+        ok = false;
+        break;
+      }
+    }
     made[i] = NewFunction{nameId, VM::NewFunction(nameId, nParams, code, nWords, static_cast<int>(tag))};
     if (made[i].function == nullptr) {
       sLastLoadError.Fail(0, "no room for its functions: %s", VM::GetLastError());

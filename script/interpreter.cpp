@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "script/vm.h"
 
@@ -152,11 +154,12 @@ const char* Var2String(const VarType* v, char* buffer) {
   if (v->type == TYPE_STRING) return GetString(v);
   if (v->type != TYPE_NUMBER) return nullptr;
   const double x = Num(*v);
-  if (std::fabs(std::fmod(x, 1.0)) < 0.01) {
+  // x - trunc(x) is fmod(x, 1.0) exactly (NaN for infinities and NaN too).
+  if (std::fabs(x - std::trunc(x)) < 0.01) {
     // Truncation saturates, as the console's float-to-int conversion does.
     const double t = std::trunc(x);
     const int i = t >= INT_MAX ? INT_MAX : t <= INT_MIN ? INT_MIN : static_cast<int>(t);
-    std::snprintf(buffer, kVar2StringBuffer, "%d", i);
+    *std::to_chars(buffer, buffer + kVar2StringBuffer - 1, i).ptr = '\0';  // as "%d"
   } else {
     std::snprintf(buffer, kVar2StringBuffer, "%f", x);
   }
@@ -259,6 +262,15 @@ void RunCode(const int* code, int retAbs) {
   X(OP_NOT) X(OP_EQ) X(OP_NE) X(OP_LT) X(OP_GT) X(OP_AND) X(OP_OR) X(OP_NEWTABLE) X(OP_GETFIELD)         \
   X(OP_GETINDEX) X(OP_SETFIELD) X(OP_SETINDEX) X(OP_FOREACH) X(OP_NEXT) X(OP_JUMP) X(OP_JUMPIFTRUE)      \
   X(OP_JUMPIFFALSE) X(OP_CALL) X(OP_RETURN) X(OP_RETURNVALUE) X(OP_LINE)
+
+#define TALMYR_VALUE(name) name,
+  static constexpr int kOrder[] = {TALMYR_OPS(TALMYR_VALUE)};
+#undef TALMYR_VALUE
+  static_assert(std::size(kOrder) == kNumOpcodes && [] {
+    for (int i = 0; i < kNumOpcodes; ++i)
+      if (kOrder[i] != i) return false;
+    return true;
+  }(), "the handler table lists the opcodes in order");
 
   static void* kHandlers[256];
   if (kHandlers[0] == nullptr) {

@@ -84,6 +84,10 @@ int StreamStandIn_CompleteReads() {
 }
 
 void StreamStandIn_Reset() {
+  for (HashTab*& table : saEntries) {
+    if (table != nullptr) HashTab_Delete(table);
+    table = nullptr;
+  }
   if (spRecords != nullptr) HashTab_Delete(spRecords);
   spRecords = nullptr;
   if (spReads != nullptr) {

@@ -27,5 +27,6 @@ void StreamStandIn_CancelRead(StreamDataEntry* entry);
 // Returns how many completed.
 int StreamStandIn_CompleteReads();
 
-// Forgets the records and reads (the entries stay until their last reference).
+// Forgets the records, the reads and the table of entries (for tests: entries
+// still referenced are no longer found).
 void StreamStandIn_Reset();

@@ -42,9 +42,9 @@ struct Benchmark {
   unsigned frames;
 };
 
-// Frame counts that give the Talmyr side a few tenths of a second each.
+// Frame counts that give each side a few tenths of a second.
 const Benchmark kBenchmarks[] = {
-    {"fib", 400}, {"loop", 400}, {"methods", 800}, {"strkeys", 800}, {"concat", 3000}, {"alloc", 4000},
+    {"fib", 1000}, {"loop", 1500}, {"methods", 2000}, {"strkeys", 2000}, {"concat", 8000}, {"alloc", 10000},
 };
 
 struct Lua {

@@ -16,13 +16,19 @@ class GLContext {
   virtual void Present(u32 texture, u32 width, u32 height) = 0;
   // Handles the window's events; false once the window was closed.
   virtual bool PumpEvents() { return true; }
+  // The pixels the picture is shown in; 0 x 0 when it is shown nowhere.
+  virtual void DrawableSize(u32* width, u32* height) const {
+    *width = 0;
+    *height = 0;
+  }
 };
 
 // An OpenGL 3.3 core context without a surface, made current; null (after a
 // message) when EGL, Mesa's surfaceless platform or OpenGL 3.3 is missing.
 std::unique_ptr<GLContext> CreateHeadlessContext();
-// A window of width x height with an OpenGL 3.3 core context, made current;
-// null (after a message) when no display can be opened.
-std::unique_ptr<GLContext> CreateWindowContext(u32 width, u32 height, const char* title);
+// A window of width x height (or covering the desktop when fullscreen) with an
+// OpenGL 3.3 core context, made current; null (after a message) when no
+// display can be opened.
+std::unique_ptr<GLContext> CreateWindowContext(u32 width, u32 height, bool fullscreen, const char* title);
 
 }  // namespace gx

@@ -110,6 +110,21 @@ void DCStoreRangeNoSync(const void* start, u32 size);
 void DCInvalidateRange(const void* start, u32 size);
 void PPCSync();
 
+// ---- Breakpoints ----
+// This host's processor carries out every command as it is issued, so it is
+// never behind the FIFO: a breakpoint set at the FIFO's write position is
+// reached by the next command issued there that does work (a primitive, a
+// texture copy or a display copy), and the callback runs then, on the calling
+// thread, before that command. It fires once for each GXEnableBreakPt. The
+// processor does not stop at it: what stopping protects on the console (a
+// display copy into the frame buffer on display) is only seen at the next
+// retrace, and by then the retrace callbacks have moved the display on.
+using GXBreakPtCallback = void (*)();
+// Returns the callback it replaces.
+GXBreakPtCallback GXSetBreakPtCallback(GXBreakPtCallback callback);
+void GXEnableBreakPt(void* breakPt);
+void GXDisableBreakPt();
+
 // ---- Vertices ----
 void GXClearVtxDesc();
 void GXSetVtxDesc(u32 attr, u32 type);

@@ -1,7 +1,9 @@
 // Start-up, synchronisation, the data cache and the back end selection.
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 
+#include "host/gx/breakpoint.h"
 #include "host/gx/calllog.h"
 #include "host/gx/gx.h"
 #include "host/gx/video.h"
@@ -32,9 +34,31 @@ MtxText FormatMtx(const f32* m, int rows) {
 }  // namespace detail
 
 namespace {
+
 GXState sState;
 GXFifoObj sFifo;
+
+struct BreakPoint {
+  GXBreakPtCallback callback = nullptr;
+  void* at = nullptr;
+  bool armed = false;
+};
+BreakPoint sBreakPoint;
+
+void* WritePosition() {
+  void* write = nullptr;
+  GXGetFifoPtrs(&sFifo, nullptr, &write);
+  return write;
+}
+
 }  // namespace
+
+void detail::ReachBreakPoint() {
+  if (!sBreakPoint.armed || sBreakPoint.callback == nullptr || sBreakPoint.at != WritePosition()) return;
+  // Fired once; the callback may set it again.
+  sBreakPoint.armed = false;
+  sBreakPoint.callback();
+}
 
 GXState& State() { return sState; }
 
@@ -48,6 +72,7 @@ using gx::detail::gBackend;
 GXFifoObj* GXInit(void* base, u32 size) {
   gx::State() = gx::GXState{};
   gx::sFifo = GXFifoObj{base, size, 0};
+  gx::sBreakPoint = gx::BreakPoint{};
   // A run without a back end chosen by a test gets the video output.
   if (gBackend == nullptr) gx::Video_Open();
   GX_LOG("GXInit(%u)", size);
@@ -61,6 +86,25 @@ void GXGetFifoPtrs(GXFifoObj* fifo, void** readPtr, void** writePtr) {
   auto* at = static_cast<u8*>(fifo->base) + (fifo->size ? fifo->writePos % fifo->size : 0);
   if (readPtr != nullptr) *readPtr = at;
   if (writePtr != nullptr) *writePtr = at;
+}
+
+GXBreakPtCallback GXSetBreakPtCallback(GXBreakPtCallback callback) {
+  const GXBreakPtCallback old = gx::sBreakPoint.callback;
+  gx::sBreakPoint.callback = callback;
+  return old;
+}
+
+void GXEnableBreakPt(void* breakPt) {
+  gx::sBreakPoint.at = breakPt;
+  gx::sBreakPoint.armed = true;
+  // Logged as the offset into the FIFO, the same in every run.
+  GX_LOG("GXEnableBreakPt(%lu)", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(breakPt) -
+                                                          reinterpret_cast<uintptr_t>(gx::sFifo.base)));
+}
+
+void GXDisableBreakPt() {
+  gx::sBreakPoint.armed = false;
+  GX_LOG("GXDisableBreakPt()");
 }
 
 void GXFlush() {

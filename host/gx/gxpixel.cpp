@@ -1,5 +1,6 @@
 // The pixel engine (depth, alpha compare, blending, masks, culling, fog) and
 // the copies out of the embedded frame buffer.
+#include "host/gx/breakpoint.h"
 #include "host/gx/calllog.h"
 #include "host/gx/gx.h"
 
@@ -111,6 +112,7 @@ void GXSetTexCopyDst(u16 width, u16 height, u32 format, u8 mipmap) {
 
 void GXCopyTex(void* dest, u8 clear) {
   GX_LOG("GXCopyTex(%p, %u)", dest, clear);
+  gx::detail::ReachBreakPoint();
   if (gBackend != nullptr) gBackend->CopyTex(State(), dest, clear != 0);
 }
 
@@ -144,5 +146,6 @@ void GXSetDispCopyGamma(u32 gamma) { GX_LOG("GXSetDispCopyGamma(%u)", gamma); }
 
 void GXCopyDisp(void* xfb, u8 clear) {
   GX_LOG("GXCopyDisp(%p, %u)", xfb, clear);
+  gx::detail::ReachBreakPoint();
   if (gBackend != nullptr) gBackend->CopyDisp(State(), xfb, clear != 0);
 }

@@ -4,6 +4,7 @@
 // vertex is complete, the primitive goes to the back end.
 #include <cstring>
 
+#include "host/gx/breakpoint.h"
 #include "host/gx/calllog.h"
 #include "host/gx/gx.h"
 #include "host/os.h"
@@ -78,6 +79,7 @@ void Advance() {
   sAsm.cursor = 0;
   if (++sAsm.vertex < sAsm.expected) return;
   sAsm.open = false;
+  detail::ReachBreakPoint();
   if (detail::gBackend != nullptr) detail::gBackend->Draw(State(), sAsm.batch);
 }
 

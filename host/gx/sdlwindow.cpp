@@ -46,6 +46,13 @@ class WindowContext : public GLContext {
     SDL_GL_SwapWindow(mWindow);
   }
 
+  void DrawableSize(u32* width, u32* height) const override {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(mWindow, &w, &h);
+    *width = static_cast<u32>(w > 0 ? w : 0);
+    *height = static_cast<u32>(h > 0 ? h : 0);
+  }
+
   bool PumpEvents() override {
     SDL_Event event;
     while (SDL_PollEvent(&event))
@@ -62,7 +69,7 @@ class WindowContext : public GLContext {
 
 }  // namespace
 
-std::unique_ptr<GLContext> CreateWindowContext(u32 width, u32 height, const char* title) {
+std::unique_ptr<GLContext> CreateWindowContext(u32 width, u32 height, bool fullscreen, const char* title) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     OSReport("video: no display (%s)\n", SDL_GetError());
     return nullptr;
@@ -79,9 +86,10 @@ std::unique_ptr<GLContext> CreateWindowContext(u32 width, u32 height, const char
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  const u32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                    (fullscreen ? static_cast<u32>(SDL_WINDOW_FULLSCREEN_DESKTOP) : 0u);
   SDL_Window* window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        static_cast<int>(width), static_cast<int>(height),
-                                        SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                                        static_cast<int>(width), static_cast<int>(height), flags);
   if (window == nullptr) {
     OSReport("video: the window cannot open (%s)\n", SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -97,7 +105,10 @@ std::unique_ptr<GLContext> CreateWindowContext(u32 width, u32 height, const char
   }
   // The video interface keeps the display's pace itself.
   SDL_GL_SetSwapInterval(0);
-  OSReport("video: a %ux%u window (%s)\n", width, height, driver);
+  if (fullscreen)
+    OSReport("video: full screen (%s)\n", driver);
+  else
+    OSReport("video: a %ux%u window (%s)\n", width, height, driver);
   return std::make_unique<WindowContext>(window, context);
 }
 

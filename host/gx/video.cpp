@@ -1,5 +1,6 @@
 #include "host/gx/video.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "host/gx/backend.h"
@@ -50,6 +51,9 @@ class VideoOutput : public host::VideoOutput {
   bool mClosed = false;
 };
 
+// Beyond this the frame buffer outgrows what drivers offer.
+constexpr u32 kMaxScale = 8;
+
 VideoSettings sSettings;
 VideoOutput* sOutput = nullptr;
 
@@ -59,15 +63,22 @@ void Video_Configure(const VideoSettings& settings) { sSettings = settings; }
 
 bool Video_Open() {
   if (sOutput != nullptr) return true;
-  const u32 scale = sSettings.scale < 1 ? 1 : sSettings.scale;
+  u32 scale = sSettings.scale;
   std::unique_ptr<GLContext> context;
   if (!host::IsHeadless()) {
-    const u32 w = sSettings.windowWidth ? sSettings.windowWidth : kEfbWidth * scale;
-    const u32 h = sSettings.windowHeight ? sSettings.windowHeight : kEfbHeight * scale;
-    context = CreateWindowContext(w, h, "Brisvane");
+    const u32 base = scale < 1 ? 1 : scale;
+    const u32 w = sSettings.windowWidth ? sSettings.windowWidth : kEfbWidth * base;
+    const u32 h = sSettings.windowHeight ? sSettings.windowHeight : kEfbHeight * base;
+    context = CreateWindowContext(w, h, sSettings.fullscreen, "Brisvane");
     if (context == nullptr) OSReport("video: drawing offscreen instead\n");
   }
   if (context == nullptr) context = CreateHeadlessContext();
+  if (scale < 1 && context != nullptr) {
+    u32 w = 0, h = 0;
+    context->DrawableSize(&w, &h);
+    scale = std::min(w / kEfbWidth, h / kEfbHeight);
+  }
+  scale = std::clamp<u32>(scale, 1, kMaxScale);
   if (context == nullptr) {
     OSReport("video: no OpenGL; nothing will be drawn\n");
     return false;

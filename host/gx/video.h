@@ -12,9 +12,12 @@ namespace gx {
 class GLRenderer;
 
 struct VideoSettings {
-  u32 scale = 1;         // the frame buffer is 640x480 times this
-  u32 windowWidth = 0;   // 0: the frame buffer's size
+  // The frame buffer is 640x480 times this; 0: the largest whole factor the
+  // window holds (1 when headless).
+  u32 scale = 1;
+  u32 windowWidth = 0;  // 0: the frame buffer's size
   u32 windowHeight = 0;
+  bool fullscreen = false;  // the window covers the desktop; its size is ignored
 };
 
 // Settings for the next Video_Open.

@@ -5,9 +5,7 @@
 #include "render/gl/gl.h"
 #include "render/gl/glstate.h"
 
-namespace {
-
-void SendAlphaCompare() {
+void _glAlphaTest_Flush() {
   if (__gl.alphaTestEnabled) {
     GXSetAlphaCompare(__gl.alphaFunc, __gl.alphaRef, GX_AOP_AND, __gl.alphaFunc, __gl.alphaRef);
     _glEarlyDepthTest_Set(0);
@@ -16,8 +14,6 @@ void SendAlphaCompare() {
     _glEarlyDepthTest_Set(1);
   }
 }
-
-}  // namespace
 
 void _glAlphaTest_Init() {
   __gl.alphaTestEnabled = 0;
@@ -33,7 +29,7 @@ void _glAlphaTest_Set(u8 on) {
   on = on ? 1 : 0;
   if (__gl.alphaTestEnabled == on) return;
   __gl.alphaTestEnabled = on;
-  SendAlphaCompare();
+  _glAlphaTest_Flush();
 }
 
 u8 _glAlphaTest_IsEnabled() { return __gl.alphaTestEnabled; }
@@ -51,7 +47,7 @@ void glAlphaFunc(u32 function, f32 reference) {
   __gl.alphaFunc = function;
   __gl.alphaRef = ref;
   // While the test is off this only records the function.
-  if (__gl.alphaTestEnabled) SendAlphaCompare();
+  if (__gl.alphaTestEnabled) _glAlphaTest_Flush();
 }
 
 void glForceFixedAlphaEXT(f32 alpha) {

@@ -41,7 +41,22 @@ void ApplyDescriptor(u8 wanted) {
   __gl.lastVertexDesc = wanted;
 }
 
-// The stage's texture on its map, then its TEV state; returns its counts.
+// A TEV stage between two texture stages' setups: it passes the previous
+// result on unchanged.
+void PassPrevious(u32 tevStage) {
+  GXSetTevOrder(tevStage, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR_NULL);
+  GXSetTevColorIn(tevStage, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, GX_CC_CPREV);
+  GXSetTevAlphaIn(tevStage, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_APREV);
+  GXSetTevColorOp(tevStage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+  GXSetTevAlphaOp(tevStage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+}
+
+// The stage's texture on its map, then its TEV state. Texture stage s sets
+// up TEV stages from 4s and generates coordinate s (stage 0 may use two).
+// GX runs TEV stages 0 to n - 1 and generators 0 to m - 1, so the counts
+// reach the last ones in use; the TEV stages left unused below a later
+// stage's setup pass the result on. Summed counts would leave a later
+// stage's look out of the TEV program.
 void FlushStage(u32 stage, u32 map) {
   TextureStage_t& s = __gl.stages[stage];
   if (s.texture != nullptr) {
@@ -49,8 +64,11 @@ void FlushStage(u32 stage, u32 map) {
     s.texture->Flush();
   }
   _glTexStageMgr_FlushTevState(stage);
-  __gl.numTevStages += s.numTevStages;
-  __gl.numTexGens += s.numTexGens;
+  if (s.numTevStages > 0) {
+    for (u32 t = __gl.numTevStages; t < 4 * stage; ++t) PassPrevious(t);
+    __gl.numTevStages = 4 * stage + s.numTevStages;
+  }
+  if (s.numTexGens > 0 && stage + s.numTexGens > __gl.numTexGens) __gl.numTexGens = stage + s.numTexGens;
 }
 
 // Steps shared by every draw: the frame is drawn, the matrices are flushed,

@@ -58,6 +58,7 @@ void wiiglInit() {
   __gl.modelViewInvDirty = 0;
   _glFrameBuffer_Init();
   OpenGL_Reset();
+  _glEffectBuffer_Init();
   _glFrameBuffer_Reset();
 }
 

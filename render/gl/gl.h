@@ -8,6 +8,8 @@
 
 #include "host/gx/gx.h"
 #include "host/types.h"
+#include "render/gl/effectbuffer.h"
+#include "render/gl/texturestage.h"
 #include "render/wiigl.h"
 
 // Capabilities of glEnable, glDisable and glIsEnabled.
@@ -164,6 +166,8 @@ void glClearColor(f32 r, f32 g, f32 b, f32 a);
 void glClear(u32 mask);
 
 void _glAlphaTest_Set(u8 on);
+// Sends the cached alpha test (and the early depth test it implies).
+void _glAlphaTest_Flush();
 u8 _glAlphaTest_IsEnabled();
 void _glAlphaTest_Init();
 void _glEarlyDepthTest_Set(u8 on);

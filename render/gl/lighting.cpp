@@ -27,6 +27,9 @@ void PlaceDirectional(u32 n, f32 x, f32 y, f32 z) {
   PSMTXMultVecSR(__gl.modelViewInvXpose, &in, &out);
   GXInitLightPos(&__gl.lights[n], out.x * kDirectionalDistance, out.y * kDirectionalDistance,
                  out.z * kDirectionalDistance);
+  // A direction is not attenuated. Terms left by an earlier positional
+  // setup would divide the light by its distance, 100000, and put it out.
+  GXInitLightAttn(&__gl.lights[n], 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
 }
 
 }  // namespace

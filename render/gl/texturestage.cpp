@@ -197,18 +197,28 @@ void TevMode_Flush_Palettized(u32 s, u32 t, u32 mode) {
     case GL_TEV_BLEND:
       st.numTevStages = 0;
       break;
-    case GL_TEV_REPLACE:
+    case GL_TEV_REPLACE: {
+      // The colour-mask palette (konst colours 0 and 1) keeps red and green
+      // of the first half and blue of the second: the entry's own colour.
+      // Registers C0 and C1, which are kept at 0, would give black.
       st.numTevStages = 2;
+      const u8* p = __gl.colorMaskPalette;
+      GXSetTevKColor(GX_KCOLOR0, GXColor{p[0], p[1], p[2], p[3]});
+      GXSetTevKColor(GX_KCOLOR1, GXColor{p[4], p[5], p[6], p[7]});
       GXSetTevOrder(t, s, 2 * s, GX_COLOR_NULL);
-      ColorIn(t, GX_CC_ZERO, GX_CC_TEXC, GX_CC_C0, GX_CC_ZERO);
+      ColorIn(t, GX_CC_ZERO, GX_CC_TEXC, GX_CC_KONST, GX_CC_ZERO);
       GXSetTevColorOp(t, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 0, GX_TEVPREV);
       GXSetTevOrder(t + 1, s, 2 * s + 1, GX_COLOR_NULL);
-      ColorIn(t + 1, GX_CC_ZERO, GX_CC_TEXC, GX_CC_C1, GX_CC_CPREV);
+      ColorIn(t + 1, GX_CC_ZERO, GX_CC_TEXC, GX_CC_KONST, GX_CC_CPREV);
       AlphaIn(t + 1, GX_CA_ZERO, GX_CA_KONST, GX_CA_TEXA, GX_CA_ZERO);
       StandardOps(t + 1);
       break;
+    }
     case GL_TEV_PASS_COLOR:
       st.numTevStages = 1;
+      // The stage's order may still be another look's: the colour channel
+      // must reach it.
+      GXSetTevOrder(t, s, 2 * s, GX_COLOR0A0);
       ColorIn(t, GX_CC_ZERO, GX_CC_ZERO, GX_CC_ZERO, __gl.tevColorArg);
       GXSetTevKAlphaSel(t, GX_TEV_KASEL_1);
       AlphaIn(t, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, __gl.tevAlphaArg);

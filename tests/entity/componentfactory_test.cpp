@@ -61,6 +61,7 @@ class PlainFactory : public ComponentFactory {
 TEST_F(FactoryTest, FactoriesBeyond128AreNeverCreated) {
   ComponentContainerMgr::Destroy();
   ComponentFactoryMgr::Destroy();
+  const int before = Component_nPreRegistered;
   std::vector<std::unique_ptr<PlainFactory>> factories;
   while (Component_nPreRegistered < kMaxPreRegisteredFactories) {
     factories.push_back(std::make_unique<PlainFactory>(0x1000u + static_cast<u32>(factories.size())));
@@ -78,6 +79,8 @@ TEST_F(FactoryTest, FactoriesBeyond128AreNeverCreated) {
   EXPECT_EQ(ComponentFactoryMgr::CreateComponent(Id("x"), Id("nosuchtype"), nullptr, nullptr), nullptr);
   // The factories of this test go with it: the registry must not outlive them.
   ComponentFactoryMgr::Destroy();
+  Component_nPreRegistered = before;
+  ComponentFactoryMgr::Create();
   ComponentContainerMgr::Create();
 }
 

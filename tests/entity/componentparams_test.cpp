@@ -26,7 +26,7 @@ struct Block {
   float F(int i) const { return std::bit_cast<float>(words[i].get()); }
 };
 
-const ComponentHeader* Run(const ComponentDataWriter& w) {
+const ComponentHeader* ItemRun(const ComponentDataWriter& w) {
   const std::vector<u8> bytes = w.Bytes();
   const auto* run = reinterpret_cast<const ComponentHeader*>(ArenaCopy(bytes));
   EXPECT_TRUE(ComponentHeader_CheckRun(run, static_cast<u32>(bytes.size()), "test"));
@@ -39,7 +39,7 @@ class ParamsTest : public ::testing::Test {
 
   // Decodes one item of the field into the block by a one-entry schema.
   static void Decode(Block* block, const ComponentStructDescEntry& e, const ComponentDataWriter& w) {
-    Component_InitStruct(block, Run(w), 1, &e, 0, 0, 1);
+    Component_InitStruct(block, ItemRun(w), 1, &e, 0, 0, 1);
   }
 };
 
@@ -93,7 +93,7 @@ TEST_F(ParamsTest, ColoursAnglesAndVectorsAreConverted) {
     Block b{};
     const ComponentStructDescEntry schema[] = {ComponentField("v", FieldVector, 4),
                                                ComponentField("k", static_cast<ComponentFieldKind>(40), 0)};
-    Component_InitStruct(&b, Run(w), 2, schema, 0, 0, 1);
+    Component_InitStruct(&b, ItemRun(w), 2, schema, 0, 0, 1);
     EXPECT_EQ(b.words[0].get(), 7u);
     EXPECT_EQ(b.F(1), 1.0f);
     EXPECT_EQ(b.F(3), 3.0f);
@@ -123,7 +123,7 @@ TEST_F(ParamsTest, ListsPointIntoTheDataAndConvertedListsBecomeAWord) {
   w.List("l", {Id("x"), Id("y")});
   w.List("m", {1, 2, 3});
   w.Table("t", 2, 8, {10, 11, 20, 21});
-  const ComponentHeader* run = Run(w);
+  const ComponentHeader* run = ItemRun(w);
   const ComponentStructDescEntry schema[] = {
       ComponentField("l", FieldList, 0),
       ComponentField("m", FieldConvertedList, 4, 0, [](const ComponentListHeader* list) { return list->count * 100; }),
@@ -148,7 +148,7 @@ TEST_F(ParamsTest, DecodingStopsAtTheNextComponentAndAtTheLastItem) {
   w.Word("q", 2);
   w.Component("second", "counter");
   w.Word("p", 3);
-  const ComponentHeader* run = Run(w);
+  const ComponentHeader* run = ItemRun(w);
   const ComponentStructDescEntry schema[] = {ComponentField("p", FieldWord, 0), ComponentField("q", FieldWord, 4)};
   Block b{};
   Component_InitStruct(&b, ComponentHeader_Next(run), 2, schema, 0, 0, 1);
@@ -186,7 +186,7 @@ TEST_F(ParamsTest, ItemsTooShortForTheirFieldAndUnknownNamesAreSkipped) {
       ComponentField("v", FieldVector, 0), ComponentField("l", FieldList, 12),
       ComponentField("s", FieldString, 16, 0, nullptr, 8), ComponentField("k", FieldWord, 24)};
   Block b{};
-  Component_InitStruct(&b, Run(w), 4, schema, 0, 0, 1);
+  Component_InitStruct(&b, ItemRun(w), 4, schema, 0, 0, 1);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(b.words[i].get(), 0u) << i;
   EXPECT_EQ(b.words[6].get(), 4u);
 }

@@ -131,6 +131,35 @@ TEST_F(ManagerTest, ASourceFileIsInstalledWholeOrNotAtAll) {
       << log.Text();
 }
 
+TEST_F(ManagerTest, SurvivesMemoryRunningOutAnywhereInALoad) {
+  // Each allocation of the load fails in turn: the load then installs
+  // nothing, and the next one succeeds.
+  const std::string source = R"(
+    function f() return D + g(1, "s") end
+    const D = 2
+    function g(a, b) local t = {x = a} for i = 1, 3 do t.x = t.x + i end return t.x end
+  )";
+  LogCapture quiet;
+  int failures = 0;
+  for (u32 n = 1; n < 400; ++n) {
+    Mem_FailAllocation(n);
+    const bool loaded = Load(source, "oom.ds");
+    Mem_FailAllocation(0);
+    if (!loaded) {
+      ++failures;
+      EXPECT_EQ(VM::GetFunction(Global("f")), nullptr) << n;
+      EXPECT_EQ(VM::GetFunction(Global("g")), nullptr) << n;
+      continue;
+    }
+    EXPECT_EQ(Number("f"), 9.0f) << n;
+    DScriptMgr::UnloadScript("oom.ds", 0);
+    VM::CollectGarbage();
+  }
+  EXPECT_GT(failures, 10);
+  ASSERT_TRUE(Load(source, "oom.ds"));
+  EXPECT_EQ(Number("f"), 9.0f);
+}
+
 TEST_F(ManagerTest, TheLaterFileWinsAndUnloadingGoesByFile) {
   ASSERT_TRUE(Load("function f() return 1 end function only_a() return 3 end", "a.ds"));
   ASSERT_TRUE(Load("function f() return 2 end", "b.ds"));

@@ -1,0 +1,76 @@
+#include "physics/physicalbasecomponent.h"
+
+#include <cmath>
+
+#include "entity/componentcontainer.h"
+#include "physics/havokphysics.h"
+#include "physics/surfacepropertiescomponent.h"
+#include "stream/icsstr.h"
+#include "stream/rominstance.h"
+
+u32 PhysicalBaseComponent::ShapeName(ComponentContainer* c, u32 surfaceName) {
+  if (surfaceName != 0 || c == nullptr) return surfaceName;
+  const RomInstance* record = c->GetRomInstance();
+  if (record == nullptr) return 0;
+  u32 size = 0;
+  const be_u32* entry = RomInstance_FindStreamEntry(record, ROMINSTANCE_ENTRY_ICS, &size);
+  return entry != nullptr && size >= sizeof(be_u32) ? entry->get() : 0;
+}
+
+void PhysicalBaseComponent::MatrixPose(const Mtx_t& m, V_t* position, Q_t* rotation) {
+  *position = V_t{m.m[3][0], m.m[3][1], m.m[3][2]};
+  Mtx_t axes = m;
+  for (int r = 0; r < 3; ++r) {
+    const f32 length = std::sqrt(axes.m[r][0] * axes.m[r][0] + axes.m[r][1] * axes.m[r][1] + axes.m[r][2] * axes.m[r][2]);
+    if (length > 0.0f) {
+      for (int c = 0; c < 3; ++c) axes.m[r][c] /= length;
+    }
+  }
+  Q_Mtx(rotation, &axes);
+}
+
+void PhysicalBaseComponent::BodyPose(const hkpRigidBody* body, V_t* position, Q_t* rotation) {
+  *position = HavokPhysics::FromKitVector(body->getPosition());
+  *rotation = HavokPhysics::FromKitRotation(body->getRotation());
+}
+
+bool PhysicalBaseComponent::PosesDiffer(const V_t& bodyPosition, Q_t bodyRotation, const V_t& position,
+                                        const Q_t& rotation) {
+  Q_MakeClosest(&bodyRotation, &rotation);
+  const f32 differences[7] = {bodyPosition.x - position.x, bodyPosition.y - position.y, bodyPosition.z - position.z,
+                              bodyRotation.x - rotation.x, bodyRotation.y - rotation.y, bodyRotation.z - rotation.z,
+                              bodyRotation.w - rotation.w};
+  for (f32 d : differences) {
+    if (!(std::fabs(d) < kPoseTolerance)) return true;
+  }
+  return false;
+}
+
+void PhysicalBaseComponent::PlaceBody(hkpRigidBody* body, const V_t& position, const Q_t& rotation) {
+  body->setPositionAndRotation(HavokPhysics::ToKitVector(position), HavokPhysics::ToKitRotation(rotation));
+}
+
+void PhysicalBaseComponent::KeyFrameBody(hkpRigidBody* body, const V_t& position, const Q_t& rotation, float dt) {
+  const float step = dt > kMinKeyFrameStep ? dt : kMinKeyFrameStep;
+  hkpKeyFrameUtility::applyHardKeyFrame(HavokPhysics::ToKitVector(position), HavokPhysics::ToKitRotation(rotation),
+                                        1.0f / step, body);
+}
+
+void PhysicalBaseComponent::StopBody(hkpRigidBody* body) {
+  body->activate();
+  body->setLinearVelocity(hkVector4(0, 0, 0));
+  body->setAngularVelocity(hkVector4(0, 0, 0));
+}
+
+void PhysicalBaseComponent::AttachProperties(hkpRigidBody* body) {
+  ComponentContainer* c = GetOwner();
+  HavokPhysics::SetObjectName(body, c ? static_cast<int>(c->mvId) : 0);
+  HavokPhysics::SetObjectComponent(body, this);
+  HavokPhysics::SetObjectProperty(body, HavokPhysics::kPropertyContainer, c);
+  HavokPhysics::SetObjectSurfaceComponent(body, SurfacePropertiesComponent::FromComponentContainer(c));
+}
+
+IcsStr* PhysicalBaseComponent::RequestShape(u32 surfaceName) {
+  const u32 name = ShapeName(GetOwner(), surfaceName);
+  return name != 0 ? IcsStr::Create(name, 0, 0) : nullptr;
+}

@@ -1,0 +1,37 @@
+// The surface ref component: lets a container borrow the surface and material
+// components of a shared single-instance container instead of carrying its
+// own. Data only; it does not update.
+#pragma once
+
+#include "core/crc32.h"
+#include "entity/component.h"
+#include "entity/componentfactory.h"
+#include "entity/componentparams.h"
+#include "host/bigendian.h"
+
+extern const ComponentStructDescEntry aSurfaceRefComponentStructDesc[1];
+
+class SurfaceRefComponent : public Component {
+ public:
+  static constexpr u32 kType = Halvoran::Crc32("surfaceref").Value();
+
+  SurfaceRefComponent(u32 name, ComponentContainer* owner, const void* params);
+
+  u32 GetType() override { return kType; }
+  void LoadParams(const ComponentHeader* items, int existed) override;
+
+  // The archetype of the shared container to borrow from.
+  u32 GetRefId() const { return mvRefId; }
+
+  be_u32 mvRefId;
+};
+
+class SurfaceRefComponentFactory : public ComponentFactory {
+ public:
+  SurfaceRefComponentFactory();
+  void Create() override;
+  Component* CreateComponent(u32 name, ComponentContainer* owner, const void* params) override;
+  void Update(float, int) override {}
+
+  static SurfaceRefComponentFactory* mpFactory;
+};

@@ -1,3 +1,0 @@
-#include "render/effectbuffer.h"
-
-void glEffectResetFrameBufferEXT() {}
