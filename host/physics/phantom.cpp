@@ -106,7 +106,7 @@ void hkpAabbPhantom::setAabb(const hkAabb& aabb) {
 // on the AABB's centre; a reversed AABB becomes a box of no size.
 void hkpAabbPhantom::placeBox() {
   btVector3 half;
-  btVector3 centre;
+  btVector3 centre(0, 0, 0);
   for (int k = 0; k < 3; ++k) {
     half[k] = std::max(0.0f, (m_aabb.m_max(k) - m_aabb.m_min(k)) * 0.5f);
     centre[k] = (m_aabb.m_max(k) + m_aabb.m_min(k)) * 0.5f;
