@@ -1,12 +1,132 @@
 #include "game/gameroot.h"
 
+#include "core/database.h"
+#include "core/db.h"
+#include "core/db_fix.h"
+#include "core/descmgr.h"
+#include "core/file.h"
+#include "core/inputmgr.h"
 #include "core/job.h"
+#include "core/snipheap.h"
+#include "core/snipsys_wii.h"
+#include "core/wiiinputdesc.h"
+#include "host/os.h"
+#include "player/playerinputmgr.h"
+#include "script/dscriptmgr.h"
+#include "script/vm.h"
+#include "stream/streammgr.h"
+
+int pad_delay = 0;
+
+namespace {
+
+enum : int {
+  kStageQueueFiles = 0,
+  kStageWaitForFiles = 1,
+  kStagePadDelay = 2,
+};
+
+struct LanguageFile {
+  TextLanguage_t language;
+  const char* path;
+};
+constexpr LanguageFile kLanguageFiles[] = {
+    {TEXT_LANGUAGE_ENGLISH, "global/scripts/wiistrus.txt"}, {TEXT_LANGUAGE_FRENCH, "global/scripts/wiistrfr.txt"},
+    {TEXT_LANGUAGE_SPANISH, "global/scripts/wiistrsp.txt"}, {TEXT_LANGUAGE_GERMAN, "global/scripts/wiistrge.txt"},
+    {TEXT_LANGUAGE_ITALIAN, "global/scripts/wiistrit.txt"}, {TEXT_LANGUAGE_JAPANESE, "global/scripts/wiistrjp.txt"},
+};
+
+// Stage 1, once the start-up files are in: the managers that need them.
+void CreateManagers() {
+  DScriptMgr::Create();
+  Dataset_SetFileLoader(DATASET_FILE_SCRIPT, DScriptMgr::LoadScript);
+  PlayerInputMgr::Create();
+  // Found with its own type: a record of another type that happens to bear
+  // the name would be read past its end.
+  System_DescriptorReady(
+      static_cast<const WiiInputDesc*>(DescMgr::FindName("wiiinput", static_cast<int>(kWiiInputDescTypeId))));
+}
+
+}  // namespace
+
+void Game_RegisterDesc() {
+  DescMgr::Create(DescMgr::kGameHeapSize);
+  if (!WiiInputDesc_Register()) OSReport("Game_RegisterDesc: the type WiiInput was not registered\n");
+}
 
 void Game_New(Job* job, void*) {
+  CFile::Create();
+  DB_New(Dataset_Fixup, Dataset_Fixdown);
+  DB_RegisterExtension(".ds", Dataset_ExtensionCB_ds, nullptr);
+  DB_RegisterExtension(".ddf", Dataset_ExtensionCB_ddf, nullptr);
+  DB_RegisterExtension(".at", Dataset_ExtensionCB_at, nullptr);
+  DB_RegisterExtension(".cre", Dataset_ExtensionCB_cre, nullptr);
+  for (const LanguageFile& file : kLanguageFiles) DB_RegisterLanguageFile(file.language, file.path);
+  Game_RegisterDesc();
+
+  auto* root = static_cast<GameRoot*>(_Mem_Alloc(sizeof(GameRoot)));
+  if (root == nullptr) {
+    OSReport("Game_New: no memory for the game root; nothing is loaded\n");
+  } else {
+    root->job = job;
+    root->state = kStageQueueFiles;
+    SystemCnf_Init(&root->systemCnf);
+  }
+  job->data = root;
   job->update = Game_Load;
   job->clean = Game_Clean;
 }
 
-void Game_Load(Job*, void*) {}
+void Game_Load(Job* job, void* data) {
+  auto* root = static_cast<GameRoot*>(data);
+  if (root == nullptr) return;
+  switch (root->state) {
+    case kStageQueueFiles:
+      DB_QFile(DB_GROUP_PERMANENT, "system.cnf", Game_LoadSystemCnfCB, root);
+      DB_QFile(DB_GROUP_PERMANENT, "global/global", nullptr, nullptr);
+      DB_QFile(DB_GROUP_PERMANENT, "global/scripts/universe.ddf", nullptr, nullptr);
+      DB_QFile(DB_GROUP_PERMANENT, "global/scripts/wii.ddf", nullptr, nullptr);
+      root->state = kStageWaitForFiles;
+      break;
+    case kStageWaitForFiles:
+      if (DB_Pending() != 0) break;
+      CreateManagers();
+      pad_delay = 12;
+      root->state = kStagePadDelay;
+      break;
+    case kStagePadDelay:
+      if (--pad_delay > 0) break;
+      // With no game world root to create the stage stays 2.
+      job->update = Game_Run;
+      break;
+    default:
+      break;
+  }
+}
 
-void Game_Clean(Job*, void*) {}
+void Game_Run(Job* job, void*) {
+  VM::CollectGarbage();
+  DScriptMgr::Update(job->lastDt);
+}
+
+void Game_Clean(Job*, void* data) {
+  DB_Flush(DB_GROUP_PERMANENT);
+  DescMgr::Destroy();
+  StreamMgr::Destroy();
+  // The input manager's tables live in the script machine: they go first.
+  PlayerInputMgr::Destroy();
+  InputMgr::DestroyTalmyrClass();
+  Dataset_SetFileLoader(DATASET_FILE_SCRIPT, nullptr);
+  DScriptMgr::Destroy();
+  // The database job is a child of this one and would only be deleted after
+  // this clean-up: it goes now, while the file layer can still close its file.
+  if (DB_pDB != nullptr) Database_Delete(DB_pDB->mpDatabase);
+  CFile::Destroy();
+  Mem_Free(data);
+}
+
+void Game_LoadSystemCnfCB(Database*, void* data, u32 size, void* user) {
+  auto* root = static_cast<GameRoot*>(user);
+  if (root != nullptr) SystemCnf_Parse(&root->systemCnf, static_cast<const char*>(data), size);
+  Mem_Free(data);
+}

@@ -1,18 +1,56 @@
-// The game root job: loads the global data, then runs the game world root
-// each frame.
+// The game root job: the first job of the boot. It sets up the services that
+// live for the whole run, loads the start-up files, then drives the game each
+// frame.
 //
-// Game flow builds the job's real work (the file layer and database, the
-// loaders, the descriptor types, the managers, the world root). Until then its
-// first update installs the loading update and the clean-up, and loading has
-// nothing to load: the job runs each frame and does nothing.
+// The update goes Game_New (one frame) -> Game_Load (stages 0, 1, 2) ->
+// Game_Run:
+//   0 queue the start-up files in the permanent load group 10000 -> 1
+//   1 wait until the database has nothing pending; then the script
+//     manager, the player input manager and the remote tuning of
+//     the "wiiinput" descriptor                                  -> 2
+//   2 wait 12 frames, then run Game_Run from the next frame on
+// Game_Run stays in stage 2 while there is no game world root to create; each
+// frame it collects the script machine's garbage and updates the script
+// manager. Game_Clean undoes it all when the job is deleted.
+//
+// Built so far: the file layer, the database with its loaders and string
+// files, the descriptor manager with the remote tuning type, the script
+// manager and the player input manager. The renderer core's heap, the render
+// manager, the scene and camera controller, the stream manager, the Home
+// Button Menu files, the game state, music, fonts, the other descriptor types
+// and the game world root come with their subsystems, each at its place in
+// these steps.
 #pragma once
 
+#include "core/systemcnf.h"
+#include "host/types.h"
+
+struct Database;
 struct Job;
 
-// The first update of the game root job, created by the boot: installs
-// Game_Load as the job's update and Game_Clean as its clean-up.
+// The job's data record, from Game_New to Game_Clean.
+struct GameRoot {
+  Job* job;
+  SystemCnf systemCnf;  // from "system.cnf"; the defaults when the disc has none
+  int state;            // the stage of Game_Load, then of Game_Run
+};
+
+// Frames Game_Load waits between creating the managers and creating the game
+// world root (set to 12 when the managers are made).
+extern int pad_delay;
+// The first update of the game root job, created by the boot: the file layer,
+// the database and its loaders, the string files of the languages and the
+// descriptor types; then installs Game_Load and Game_Clean.
 void Game_New(Job* job, void* data);
-// The update while loading.
+// The loading stages 0 to 2; ends by installing Game_Run.
 void Game_Load(Job* job, void* data);
-// The clean-up when the job is deleted.
+// The update of every frame once loading is done.
+void Game_Run(Job* job, void* data);
+// The clean-up when the job is deleted: tears down what the job created, in
+// reverse, and frees the record.
 void Game_Clean(Job* job, void* data);
+
+// The completion of "system.cnf": parses it into the record and frees the buffer.
+void Game_LoadSystemCnfCB(Database* database, void* data, u32 size, void* user);
+// Creates the descriptor manager and registers the game's descriptor types.
+void Game_RegisterDesc();

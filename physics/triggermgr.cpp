@@ -103,6 +103,16 @@ TriggerMgr::~TriggerMgr() {
     OSReport("TriggerMgr::Destroy: %d handles and %d listeners still in use\n", scBroadPhaseObjects,
              sMemPoolListeners.GetNumElements() - sMemPoolListeners.GetNumFree());
   }
+  // Triggers that outlive the manager are left switched off, without a
+  // handle to reach back through.
+  for (int i = 0; i < scBroadPhaseObjects; ++i) {
+    TriggerMgrHkBroadPhaseHandle* handle = sapBroadPhaseObjects[i];
+    if (handle->mnKind != TriggerMgrHkBroadPhaseHandle::kKindTrigger || handle->mpOwner == nullptr) continue;
+    auto* trigger = static_cast<TriggerComponent*>(handle->mpOwner);
+    trigger->mpHandle = nullptr;
+    trigger->mpLeavingHandle = nullptr;
+    trigger->mnOn = 0;
+  }
   delete spBroadPhase;
   spBroadPhase = nullptr;
   for (TriggerMgrHkBroadPhaseHandle*& handle : sapBroadPhaseObjects) handle = nullptr;

@@ -3,8 +3,10 @@
 //
 // The player's own input record and its fields in the script input table come
 // with the player subsystem. Until then the manager owns the script input
-// manager (InputMgr) and drives its update; the update also counts its calls
-// so that tests see when the run loop updates input.
+// manager (InputMgr) and drives its update, and reports to the log when player
+// 1's controller is connected or lost (and how it is at the first read). The
+// update also counts its calls so that tests see when the run loop updates
+// input.
 #pragma once
 
 #include "host/types.h"
@@ -20,7 +22,7 @@ class PlayerInputMgr {
   // The per-frame controller update; the frame body calls it each frame, and
   // the run loop calls it instead while the Home Button Menu is open or the
   // program is leaving. While the manager exists it reads the controllers
-  // (InputMgr::Update).
+  // (InputMgr::Update) and reports a change of player 1's connection.
   static void Update(float dt);
 
   static u32 snUpdateCalls;     // calls of Update so far

@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "script/vm.h"
+#include "script/vmpredecode.h"
 
 namespace VM {
 
@@ -25,9 +26,16 @@ namespace {
 
 inline float Num(const VarType& v) { return std::bit_cast<float>(v.value); }
 
-inline void PutNil(VarType& d) { d = VarType{}; }
-inline void PutNumber(VarType& d, float f) { d = VarType{TYPE_NUMBER, 0, std::bit_cast<u32>(f)}; }
-inline void PutBool(VarType& d, bool b) { d = VarType{TYPE_BOOLEAN, 0, b ? 1u : 0u}; }
+// Values are written as one 8-byte word: written field by field, a slot read
+// whole soon after (a move, a call argument) waits for the stores to drain.
+inline void Put(VarType& d, const VarType& v) {
+  const u64 word = std::bit_cast<u64>(v);
+  std::memcpy(static_cast<void*>(&d), &word, sizeof word);
+}
+inline void PutNil(VarType& d) { Put(d, VarType{}); }
+inline VarType Number(float f) { return VarType{TYPE_NUMBER, 0, std::bit_cast<u32>(f)}; }
+inline void PutNumber(VarType& d, float f) { Put(d, Number(f)); }
+inline void PutBool(VarType& d, bool b) { Put(d, VarType{TYPE_BOOLEAN, 0, b ? 1u : 0u}); }
 
 inline bool Truth(const VarType& v) { return v.type == TYPE_BOOLEAN ? v.value != 0 : v.type != TYPE_NIL; }
 
@@ -132,6 +140,36 @@ void WriteResult(int retAbs, const VarType& v) {
   if (retAbs != -1) maFullStack[retAbs] = v;
 }
 
+// OP_EQ and OP_NE into R[c]: nil after an error.
+void CompareEqual(VarType* R, int a, int b, int c, bool wantEqual) {
+  const int equal = Equal(R[a], R[b]);
+  if (equal < 0) {
+    Error("Comparison of a string that no longer exists");
+    PutNil(R[c]);
+  } else {
+    PutBool(R[c], (equal == 1) == wantEqual);
+  }
+}
+
+// OP_LT and OP_GT into R[c]: value words compared as floats, whatever their
+// types, unless the left operand is a String; nil after an error.
+void CompareOrder(VarType* R, int a, int b, int c, bool greater) {
+  const VarType& left = R[a];
+  const VarType& right = R[b];
+  if (left.type != TYPE_STRING) {
+    PutBool(R[c], greater ? Num(left) > Num(right) : Num(left) < Num(right));
+    return;
+  }
+  bool ok;
+  const bool result = Less(left, right, greater, &ok);
+  if (!ok) {
+    Error("Attempt to compare a string with a value of type '%s'", TypeName(right.type));
+    PutNil(R[c]);
+  } else {
+    PutBool(R[c], result);
+  }
+}
+
 }  // namespace
 
 void SetNil(int slot) {
@@ -174,7 +212,9 @@ namespace {
 
 // Calls a live function object: the stack and call-stack limits are checked
 // here, the object itself by the caller.
-void CallFunction(VMObject* function, FunctionData* data, int base, int nArgs, int retSlot) {
+// Inlined into the interpreter loop, where script calls script.
+[[gnu::always_inline]] inline void CallFunction(VMObject* function, FunctionData* data, int base, int nArgs,
+                                               int retSlot) {
   const int retAbs = retSlot == -1 ? -1 : mvBase + retSlot;
   if (retSlot != -1 && (retAbs < 0 || retAbs >= kStackSlots + kStackSlack)) {
     Error("Call with result slot %d outside the stack", retSlot);
@@ -216,7 +256,7 @@ void CallFunction(VMObject* function, FunctionData* data, int base, int nArgs, i
     // Parameters the caller did not pass read as nil, not as stale slots.
     const int params = std::min(data->nParams, data->frameSlots);
     for (int i = nArgs; i < params; ++i) PutNil(mpStack[i]);
-    RunCode(data->code, retAbs);
+    RunCode(data, retAbs);
   }
 
   mvBase = oldBase;
@@ -246,222 +286,309 @@ void Call(unsigned nameId, int base, int nArgs, int retSlot) {
   Call(fn, base, nArgs, retSlot);
 }
 
-// The interpreter loop. The code passed the check of VM::NewFunction, so every
-// register operand lies inside the frame that VM::Call made room for, every
-// inline word lies inside the code, and every jump lands on an instruction.
-// Each instruction jumps straight to the next one's handler (a table of label
-// addresses, 256 entries, so opcodes 36 to 255 need no range test).
-void RunCode(const int* code, int retAbs) {
+// The interpreter loop, over the decoded form of the function's code (see
+// script/vmpredecode.h). The code passed the check of VM::NewFunction, so every
+// register operand lies inside the frame that VM::Call made room for and every
+// jump lands on a record. Each record jumps straight to the next one's handler.
+void RunCode(const FunctionData* function, int retAbs) {
   VarType* const R = mpStack;
-  const int* pc = code;
-  s32 w;
+  const int* const code = function->code;
+  const DecodedInstruction* const records = function->decoded->ins;
+  const DecodedInstruction* ip = records;
+  // Lines go to the running call's entry; code run outside any call has none.
+  int noCall;
+  int* const lineCell = mvCallStackPos >= 0 ? &maCallStack[mvCallStackPos].line : &noCall;
 
-#define TALMYR_OPS(X)                                                                                   \
-  X(OP_NOP) X(OP_LOADNIL) X(OP_LOADBOOL) X(OP_LOADNUMBER) X(OP_LOADSTRING) X(OP_LOADUSERDATA) X(OP_MOVE)  \
-  X(OP_GETGLOBAL) X(OP_SETGLOBAL) X(OP_COPYGLOBAL) X(OP_ADD) X(OP_SUB) X(OP_MUL) X(OP_DIV) X(OP_CONCAT)  \
-  X(OP_NOT) X(OP_EQ) X(OP_NE) X(OP_LT) X(OP_GT) X(OP_AND) X(OP_OR) X(OP_NEWTABLE) X(OP_GETFIELD)         \
-  X(OP_GETINDEX) X(OP_SETFIELD) X(OP_SETINDEX) X(OP_FOREACH) X(OP_NEXT) X(OP_JUMP) X(OP_JUMPIFTRUE)      \
-  X(OP_JUMPIFFALSE) X(OP_CALL) X(OP_RETURN) X(OP_RETURNVALUE) X(OP_LINE)
+#define TALMYR_ARITH_OPS(X, S) X(DOP_ADD##S) X(DOP_SUB##S) X(DOP_MUL##S) X(DOP_DIV##S)
+#define TALMYR_OPS(X)                                                                                         \
+  X(DOP_LOADNIL) X(DOP_LOADBOOL) X(DOP_LOADNUMBER) X(DOP_LOADSTRING) X(DOP_LOADUSERDATA) X(DOP_MOVE)           \
+  X(DOP_GETGLOBAL) X(DOP_SETGLOBAL) X(DOP_COPYGLOBAL) TALMYR_ARITH_OPS(X, ) X(DOP_CONCAT) X(DOP_NOT) X(DOP_EQ) \
+  X(DOP_NE) X(DOP_LT) X(DOP_GT) X(DOP_AND) X(DOP_OR) X(DOP_NEWTABLE) X(DOP_GETFIELD) X(DOP_GETINDEX)            \
+  X(DOP_SETFIELD) X(DOP_SETINDEX) X(DOP_FOREACH) X(DOP_NEXT) X(DOP_JUMP) X(DOP_JUMPIFTRUE) X(DOP_JUMPIFFALSE)  \
+  X(DOP_CALL) X(DOP_RETURN) X(DOP_RETURNVALUE) X(DOP_LINE) TALMYR_ARITH_OPS(X, _M) TALMYR_ARITH_OPS(X, _RK)    \
+  TALMYR_ARITH_OPS(X, _RK_M) TALMYR_ARITH_OPS(X, _KR) TALMYR_ARITH_OPS(X, _KR_M) X(DOP_ADD_RK_JUMP)            \
+  X(DOP_LT_JUMP) X(DOP_GT_JUMP) X(DOP_LT_K_JUMP) X(DOP_GT_K_JUMP) X(DOP_EQ_JUMP) X(DOP_NE_JUMP)                \
+  X(DOP_CALLGLOBAL) X(DOP_CALLFIELD) X(DOP_MOVE_LOADNUMBER)
 
 #define TALMYR_VALUE(name) name,
   static constexpr int kOrder[] = {TALMYR_OPS(TALMYR_VALUE)};
 #undef TALMYR_VALUE
-  static_assert(std::size(kOrder) == kNumOpcodes && [] {
-    for (int i = 0; i < kNumOpcodes; ++i)
+  static_assert(std::size(kOrder) == kNumDecodedOps && [] {
+    for (int i = 0; i < kNumDecodedOps; ++i)
       if (kOrder[i] != i) return false;
     return true;
-  }(), "the handler table lists the opcodes in order");
-
-  static void* kHandlers[256];
-  if (kHandlers[0] == nullptr) {
-    int op = 0;
-#define TALMYR_LABEL(name) kHandlers[op++] = &&L_##name;
-    TALMYR_OPS(TALMYR_LABEL)
+  }(), "the handler table lists the decoded operations in order");
+#define TALMYR_LABEL(name) &&L_##name,
+  static void* const kHandlers[] = {TALMYR_OPS(TALMYR_LABEL)};
 #undef TALMYR_LABEL
-    for (; op < 256; ++op) kHandlers[op] = &&L_UNKNOWN;  // opcodes 36 to 255 are skipped
-  }
-#define NEXT()            \
-  do {                    \
-    w = *pc++;            \
-    goto* kHandlers[Op(w)]; \
+
+#define DISPATCH() goto* kHandlers[ip->op]
+#define NEXT() \
+  do {         \
+    ++ip;      \
+    DISPATCH(); \
   } while (0)
+#define JUMP_TO(index) \
+  do {                 \
+    ip = records + (index); \
+    DISPATCH();        \
+  } while (0)
+#define STORE_LINE() \
+  if (ip->line != kNoLine) *lineCell = ip->line
+#define K() std::bit_cast<float>(ip->k)
 
-  NEXT();
+  DISPATCH();
 
-L_OP_NOP:
-L_UNKNOWN:
-  NEXT();
-L_OP_LOADNIL: {
-  VarType& d = R[FieldA24(w)];
+L_DOP_LOADNIL: {
+  VarType& d = R[ip->a];
   d.type = TYPE_NIL;
   d.flags = 0;
   NEXT();
 }
-L_OP_LOADBOOL:
-  R[FieldA(w)] = VarType{TYPE_BOOLEAN, 0, static_cast<u32>(FieldB16(w))};
+L_DOP_LOADBOOL:
+  Put(R[ip->a], VarType{TYPE_BOOLEAN, 0, ip->k});
   NEXT();
-L_OP_LOADNUMBER:
-  R[FieldA24(w)] = VarType{TYPE_NUMBER, 0, static_cast<u32>(*pc++)};
+L_DOP_LOADNUMBER:
+  Put(R[ip->a], VarType{TYPE_NUMBER, 0, ip->k});
   NEXT();
-L_OP_LOADSTRING: {
-  const char* text = reinterpret_cast<const char*>(pc);
-  const int length = static_cast<int>(std::strlen(text));
-  pc += StringWords(length);
-  VMObject* str = ConstantString(code, text);
+L_DOP_LOADSTRING: {
+  VMObject* str = ConstantString(code, reinterpret_cast<const char*>(code + ip->k));
   if (str != nullptr)
-    SetString(&R[FieldA24(w)], str);
+    SetString(&R[ip->a], str);
   else
-    PutNil(R[FieldA24(w)]);
+    PutNil(R[ip->a]);
   NEXT();
 }
-L_OP_LOADUSERDATA:
-  R[FieldA24(w)] = VarType{TYPE_USERDATA, 0, static_cast<u32>(*pc++)};
+L_DOP_LOADUSERDATA:
+  Put(R[ip->a], VarType{TYPE_USERDATA, 0, ip->k});
   NEXT();
-L_OP_MOVE:
-  R[FieldB16(w)] = R[FieldA(w)];
+L_DOP_MOVE:
+  R[ip->b] = R[ip->a];
   NEXT();
-L_OP_GETGLOBAL: {
-  const VarType* global = GetVar(static_cast<u32>(*pc++));
-  R[FieldA24(w)] = global ? *global : VarType{};
+L_DOP_GETGLOBAL: {
+  const VarType* global = GetVar(ip->k);
+  R[ip->a] = global ? *global : VarType{};
   NEXT();
 }
-L_OP_SETGLOBAL:
-  SetVar(static_cast<u32>(*pc++), &R[FieldA24(w)]);
+L_DOP_SETGLOBAL:
+  SetVar(ip->k, &R[ip->a]);
   NEXT();
-L_OP_COPYGLOBAL: {
-  const u32 source = static_cast<u32>(pc[0]);
-  const u32 destination = static_cast<u32>(pc[1]);
-  pc += 2;
-  const VarType* global = GetVar(source);
+L_DOP_COPYGLOBAL: {
+  const VarType* global = GetVar(ip->k);
   const VarType value = global ? *global : VarType{};
-  SetVar(destination, &value);
+  SetVar(static_cast<u32>(ip->target), &value);
   NEXT();
 }
-L_OP_ADD:
-  PutNumber(R[FieldC(w)], Num(R[FieldA(w)]) + Num(R[FieldB(w)]));
-  NEXT();
-L_OP_SUB:
-  PutNumber(R[FieldC(w)], Num(R[FieldA(w)]) - Num(R[FieldB(w)]));
-  NEXT();
-L_OP_MUL:
-  PutNumber(R[FieldC(w)], Num(R[FieldA(w)]) * Num(R[FieldB(w)]));
-  NEXT();
-L_OP_DIV:
-  PutNumber(R[FieldC(w)], Num(R[FieldA(w)]) / Num(R[FieldB(w)]));
-  NEXT();
-L_OP_CONCAT:
-  Concat(R[FieldA(w)], R[FieldB(w)], R[FieldC(w)]);
-  NEXT();
-L_OP_NOT:
-  PutBool(R[FieldB16(w)], !Truth(R[FieldA(w)]));
-  NEXT();
-L_OP_EQ:
-L_OP_NE: {
-  const int equal = Equal(R[FieldA(w)], R[FieldB(w)]);
-  if (equal < 0) {
-    Error("Comparison of a string that no longer exists");
-    PutNil(R[FieldC(w)]);
-  } else {
-    PutBool(R[FieldC(w)], (equal == 1) == (Op(w) == OP_EQ));
+
+  // Arithmetic: plain, with its result moved on (_M), with a constant loaded
+  // into the scratch slot e as the right (_RK) or left (_KR) operand.
+#define TALMYR_ARITH(NAME, OPER)                             \
+  L_DOP_##NAME:                                              \
+  PutNumber(R[ip->c], Num(R[ip->a]) OPER Num(R[ip->b]));     \
+  NEXT();                                                    \
+  L_DOP_##NAME##_M : {                                       \
+    const VarType v = Number(Num(R[ip->a]) OPER Num(R[ip->b])); \
+    Put(R[ip->c], v);                                        \
+    Put(R[ip->d], v);                                        \
+    NEXT();                                                  \
+  }                                                          \
+  L_DOP_##NAME##_RK : {                                      \
+    const float k = K();                                     \
+    PutNumber(R[ip->e], k);                                  \
+    PutNumber(R[ip->c], Num(R[ip->a]) OPER k);               \
+    NEXT();                                                  \
+  }                                                          \
+  L_DOP_##NAME##_RK_M : {                                    \
+    const float k = K();                                     \
+    PutNumber(R[ip->e], k);                                  \
+    const VarType v = Number(Num(R[ip->a]) OPER k);          \
+    Put(R[ip->c], v);                                        \
+    Put(R[ip->d], v);                                        \
+    NEXT();                                                  \
+  }                                                          \
+  L_DOP_##NAME##_KR : {                                      \
+    const float k = K();                                     \
+    PutNumber(R[ip->e], k);                                  \
+    PutNumber(R[ip->c], k OPER Num(R[ip->b]));               \
+    NEXT();                                                  \
+  }                                                          \
+  L_DOP_##NAME##_KR_M : {                                    \
+    const float k = K();                                     \
+    PutNumber(R[ip->e], k);                                  \
+    const VarType v = Number(k OPER Num(R[ip->b]));          \
+    Put(R[ip->c], v);                                        \
+    Put(R[ip->d], v);                                        \
+    NEXT();                                                  \
   }
+  TALMYR_ARITH(ADD, +)
+  TALMYR_ARITH(SUB, -)
+  TALMYR_ARITH(MUL, *)
+  TALMYR_ARITH(DIV, /)
+#undef TALMYR_ARITH
+
+L_DOP_ADD_RK_JUMP:
+  STORE_LINE();
+  PutNumber(R[ip->e], K());
+  PutNumber(R[ip->c], Num(R[ip->a]) + K());
+  JUMP_TO(ip->target);
+
+L_DOP_CONCAT:
+  Concat(R[ip->a], R[ip->b], R[ip->c]);
   NEXT();
-}
-L_OP_LT:
-L_OP_GT: {
-  const VarType& a = R[FieldA(w)];
-  const VarType& b = R[FieldB(w)];
-  if (a.type != TYPE_STRING) {  // value words compared as floats, whatever their types
-    PutBool(R[FieldC(w)], Op(w) == OP_GT ? Num(a) > Num(b) : Num(a) < Num(b));
+L_DOP_NOT:
+  PutBool(R[ip->b], !Truth(R[ip->a]));
+  NEXT();
+L_DOP_EQ:
+  CompareEqual(R, ip->a, ip->b, ip->c, true);
+  NEXT();
+L_DOP_NE:
+  CompareEqual(R, ip->a, ip->b, ip->c, false);
+  NEXT();
+L_DOP_LT:
+  CompareOrder(R, ip->a, ip->b, ip->c, false);
+  NEXT();
+L_DOP_GT:
+  CompareOrder(R, ip->a, ip->b, ip->c, true);
+  NEXT();
+L_DOP_AND:
+  PutBool(R[ip->c], Truth(R[ip->a]) && Truth(R[ip->b]));
+  NEXT();
+L_DOP_OR:
+  PutBool(R[ip->c], Truth(R[ip->a]) || Truth(R[ip->b]));
+  NEXT();
+
+  // Compare and jump: the result stays in R[c] as the compare left it; the
+  // jump is taken when its truth equals d.
+L_DOP_LT_K_JUMP:
+  PutNumber(R[ip->e], K());
+L_DOP_LT_JUMP:
+  STORE_LINE();
+  if (R[ip->a].type != TYPE_STRING) {
+    const bool less = Num(R[ip->a]) < Num(R[ip->b]);
+    PutBool(R[ip->c], less);
+    if (less == (ip->d != 0)) JUMP_TO(ip->target);
     NEXT();
   }
-  bool ok;
-  const bool result = Less(a, b, Op(w) == OP_GT, &ok);
-  if (!ok) {
-    Error("Attempt to compare a string with a value of type '%s'", TypeName(b.type));
-    PutNil(R[FieldC(w)]);
-  } else {
-    PutBool(R[FieldC(w)], result);
+  CompareOrder(R, ip->a, ip->b, ip->c, false);
+  if (Truth(R[ip->c]) == (ip->d != 0)) JUMP_TO(ip->target);
+  NEXT();
+L_DOP_GT_K_JUMP:
+  PutNumber(R[ip->e], K());
+L_DOP_GT_JUMP:
+  STORE_LINE();
+  if (R[ip->a].type != TYPE_STRING) {
+    const bool greater = Num(R[ip->a]) > Num(R[ip->b]);
+    PutBool(R[ip->c], greater);
+    if (greater == (ip->d != 0)) JUMP_TO(ip->target);
+    NEXT();
   }
+  CompareOrder(R, ip->a, ip->b, ip->c, true);
+  if (Truth(R[ip->c]) == (ip->d != 0)) JUMP_TO(ip->target);
   NEXT();
-}
-L_OP_AND:
-  PutBool(R[FieldC(w)], Truth(R[FieldA(w)]) && Truth(R[FieldB(w)]));
+L_DOP_EQ_JUMP:
+  STORE_LINE();
+  CompareEqual(R, ip->a, ip->b, ip->c, true);
+  if (Truth(R[ip->c]) == (ip->d != 0)) JUMP_TO(ip->target);
   NEXT();
-L_OP_OR:
-  PutBool(R[FieldC(w)], Truth(R[FieldA(w)]) || Truth(R[FieldB(w)]));
+L_DOP_NE_JUMP:
+  STORE_LINE();
+  CompareEqual(R, ip->a, ip->b, ip->c, false);
+  if (Truth(R[ip->c]) == (ip->d != 0)) JUMP_TO(ip->target);
   NEXT();
-L_OP_NEWTABLE: {
+
+L_DOP_NEWTABLE: {
   VMObject* table = NewTable(nullptr);
   if (table != nullptr)
-    SetTable(&R[FieldA24(w)], table);
+    SetTable(&R[ip->a], table);
   else
-    PutNil(R[FieldA24(w)]);
+    PutNil(R[ip->a]);
   NEXT();
 }
-L_OP_GETFIELD: {
-  const u32 key = static_cast<u32>(*pc++);
-  VarType& dst = R[FieldB16(w)];
-  const VMObject* table = TableOperand(R[FieldA(w)], "index");
-  const VarType* v = table ? FindTableVar(table, key) : nullptr;
+L_DOP_GETFIELD: {
+  VarType& dst = R[ip->b];
+  const VMObject* table = TableOperand(R[ip->a], "index");
+  const VarType* v = table ? FindTableVar(table, ip->k) : nullptr;
   dst = v ? *v : VarType{};
   NEXT();
 }
-L_OP_GETINDEX: {
-  const VMObject* table = TableOperand(R[FieldA(w)], "index");
-  const VarType* v = table ? FindTableVar(table, MakeTableKey(&R[FieldB(w)])) : nullptr;
-  R[FieldC(w)] = v ? *v : VarType{};
+L_DOP_GETINDEX: {
+  const VMObject* table = TableOperand(R[ip->a], "index");
+  const VarType* v = table ? FindTableVar(table, MakeTableKey(&R[ip->b])) : nullptr;
+  R[ip->c] = v ? *v : VarType{};
   NEXT();
 }
-L_OP_SETFIELD: {
-  const u32 key = static_cast<u32>(*pc++);
-  if (VMObject* table = TableOperand(R[FieldA(w)], "set a field of")) SetTableVar(table, key, &R[FieldB16(w)]);
+L_DOP_SETFIELD:
+  if (VMObject* table = TableOperand(R[ip->a], "set a field of")) SetTableVar(table, ip->k, &R[ip->b]);
   NEXT();
+L_DOP_SETINDEX:
+  if (VMObject* table = TableOperand(R[ip->a], "set a field of"))
+    SetTableVar(table, MakeTableKey(&R[ip->b]), &R[ip->c]);
+  NEXT();
+L_DOP_FOREACH:
+  Foreach(R, ip->a, ip->b, ip->c);
+  NEXT();
+L_DOP_NEXT:
+  TableGetNext(ip->a, ip->b);
+  NEXT();
+L_DOP_JUMP:
+  STORE_LINE();
+  JUMP_TO(ip->target);
+L_DOP_JUMPIFTRUE:
+  STORE_LINE();
+  if (Truth(R[ip->a])) JUMP_TO(ip->target);
+  NEXT();
+L_DOP_JUMPIFFALSE:
+  STORE_LINE();
+  if (!Truth(R[ip->a])) JUMP_TO(ip->target);
+  NEXT();
+L_DOP_MOVE_LOADNUMBER:
+  R[ip->b] = R[ip->a];
+  Put(R[ip->e], VarType{TYPE_NUMBER, 0, ip->k});
+  NEXT();
+L_DOP_CALLFIELD: {
+  VarType& dst = R[ip->a];
+  const VMObject* table = TableOperand(R[ip->d], "index");
+  const VarType* v = table ? FindTableVar(table, ip->k) : nullptr;
+  dst = v ? *v : VarType{};
+  goto L_DOP_CALL;
 }
-L_OP_SETINDEX:
-  if (VMObject* table = TableOperand(R[FieldA(w)], "set a field of"))
-    SetTableVar(table, MakeTableKey(&R[FieldB(w)]), &R[FieldC(w)]);
-  NEXT();
-L_OP_FOREACH:
-  Foreach(R, FieldA(w), FieldB(w), FieldC(w));
-  NEXT();
-L_OP_NEXT:
-  TableGetNext(FieldA(w), FieldB16(w));
-  NEXT();
-L_OP_JUMP:
-  pc = code + FieldA24(w);
-  NEXT();
-L_OP_JUMPIFTRUE:
-  if (Truth(R[FieldA(w)])) pc = code + FieldB16(w);
-  NEXT();
-L_OP_JUMPIFFALSE:
-  if (!Truth(R[FieldA(w)])) pc = code + FieldB16(w);
-  NEXT();
-L_OP_CALL: {
-  const int result = *pc++;
-  const VarType& callee = R[FieldA(w)];
+L_DOP_CALLGLOBAL: {
+  const VarType* global = GetVar(ip->k);
+  R[ip->a] = global ? *global : VarType{};
+}
+L_DOP_CALL: {
+  STORE_LINE();
+  const VarType& callee = R[ip->a];
   if (VMObject* fn = GetFunction(&callee)) {
-    CallFunction(fn, GetFunctionData(fn), FieldB(w), FieldC(w), result);
+    CallFunction(fn, GetFunctionData(fn), ip->b, ip->c, ip->result);
   } else {
     Error("Attempt to call a value of type '%s'", TypeName(callee.type));
-    if (result != -1) PutNil(R[result]);
+    if (ip->result != -1) PutNil(R[ip->result]);
   }
   NEXT();
 }
-L_OP_RETURN:
+L_DOP_RETURN:
+  STORE_LINE();
   if (retAbs != -1) {
     maFullStack[retAbs].type = TYPE_NIL;
     maFullStack[retAbs].flags = 0;
   }
   return;
-L_OP_RETURNVALUE:
-  WriteResult(retAbs, R[FieldA24(w)]);
+L_DOP_RETURNVALUE:
+  STORE_LINE();
+  WriteResult(retAbs, R[ip->a]);
   return;
-L_OP_LINE:
-  if (mvCallStackPos >= 0) maCallStack[mvCallStackPos].line = FieldA24(w);
+L_DOP_LINE:
+  STORE_LINE();
   NEXT();
 
+#undef K
+#undef STORE_LINE
+#undef JUMP_TO
 #undef NEXT
+#undef DISPATCH
 #undef TALMYR_OPS
+#undef TALMYR_ARITH_OPS
 }
 
 }  // namespace VM

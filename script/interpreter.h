@@ -32,10 +32,11 @@ extern CallStackEntry maCallStack[kCallStackDepth];
 extern int mvCallStackPos;     // top entry, -1 when nothing runs
 extern int mnSafeStackIndex;   // while a native runs: its argument count; 0 at top level
 
-// Runs one function's code from word 0 until a return. The code must be the
-// checked copy of a function made by VM::NewFunction. retAbs is the absolute
-// stack index of the result slot, or -1.
-void RunCode(const int* code, int retAbs);
+// Runs a script function's code from its start until a return, in the frame
+// at mpStack. The function must be one made by VM::NewFunction (its code
+// checked and decoded). retAbs is the absolute stack index of the result slot,
+// or -1.
+void RunCode(const FunctionData* function, int retAbs);
 
 // Calls a function whose nArgs arguments lie in the caller's frame from slot
 // base. retSlot is relative to the caller's frame, or -1 for no result.

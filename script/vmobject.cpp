@@ -6,6 +6,7 @@
 #include "core/mempool.h"
 #include "core/snipheap.h"
 #include "script/vm.h"
+#include "script/vmpredecode.h"
 
 namespace VM {
 
@@ -255,17 +256,21 @@ VMObject* NewFunction(unsigned nameId, int nParams, const int* code, int nWords,
   if (function == nullptr) return nullptr;
   auto* data = static_cast<FunctionData*>(_Mem_Alloc(sizeof(FunctionData)));
   auto* copy = static_cast<int*>(_Mem_Alloc(static_cast<u32>(nWords + 1) * sizeof(int)));
-  if (data == nullptr || copy == nullptr) {
+  DecodedCode* decoded = nullptr;
+  if (data != nullptr && copy != nullptr) {
+    if (nWords > 0) std::memcpy(copy, code, static_cast<size_t>(nWords) * sizeof(int));
+    copy[nWords] = OP_RETURN;  // a function that runs off its end returns nil
+    decoded = Predecode(copy, nWords);
+  }
+  if (decoded == nullptr) {
     Error("Couldn't allocate memory for function 0x%08x", nameId);
     Release(data);
     Release(copy);
     AbandonObject(function);
     return nullptr;
   }
-  if (nWords > 0) std::memcpy(copy, code, static_cast<size_t>(nWords) * sizeof(int));
-  copy[nWords] = OP_RETURN;  // a function that runs off its end returns nil
   *data = FunctionData{nameId, nParams, nWords, copy, nullptr, nullptr, static_cast<u32>(fileTag),
-                       info.frameSlots};
+                       info.frameSlots, decoded};
   function->kind = KIND_FUNCTION;
   function->payload.set(data);
   return function;
@@ -280,7 +285,7 @@ VMObject* NewFunction(unsigned nameId, int argc, NativeFunction fn, void* userda
     AbandonObject(function);
     return nullptr;
   }
-  *data = FunctionData{nameId, argc, 0, nullptr, fn, userdata, 0, 0};
+  *data = FunctionData{nameId, argc, 0, nullptr, fn, userdata, 0, 0, nullptr};
   function->kind = KIND_FUNCTION;
   function->payload.set(data);
   return function;
@@ -344,6 +349,7 @@ void DeleteObject(VMObject* object) {
       FunctionData* data = GetFunctionData(object);
       if (data != nullptr) {
         Release(data->code);
+        FreeDecoded(data->decoded);
         Mem_Free(data);
       }
       break;
@@ -364,6 +370,7 @@ void FreeObject(VMObject* object) {
       FunctionData* data = GetFunctionData(object);
       if (data != nullptr) {
         Release(data->code);
+        FreeDecoded(data->decoded);
         Mem_Free(data);
       }
       break;

@@ -101,6 +101,7 @@ struct FunctionData {
   void* userdata;    // natives only
   u32 fileTag;       // CRC-32 of the defining script file's name, 0 for natives
   int frameSlots;    // frame slots the code addresses (from the code check)
+  struct DecodedCode* decoded;  // the interpreter's form of the code; null for a native
 };
 
 struct TableEntry {

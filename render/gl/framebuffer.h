@@ -1,7 +1,8 @@
 // The frame pipeline of the graphics layer: finished frames queue for the
-// display, a GX breakpoint stops the processor before it copies a frame into
-// the external frame buffer still on display, and the retrace callbacks move
-// the display to the finished buffer and release the processor.
+// display with the FIFO position of their display copy; a GX breakpoint there
+// holds a frame back while the external frame buffer it goes into is still on
+// display, and the retrace callbacks move the display to the finished buffer
+// and release the held frame.
 #pragma once
 
 #include "host/types.h"

@@ -12,20 +12,6 @@ const u32 kTestTuningTypeId = Halvoran::Crc32("testtuning").Value();
 
 namespace {
 
-#define WIIINPUT_AXIS(group, base)                                              \
-  DescGroup(group), DescFloat("play_radius", (base) + 0, 0.0f, 0.0f, 4.0f, 0.008f), \
-      DescFloat("sensitivity", (base) + 4, 1.0f, 0.0f, 1.0f, 0.002f), DescInt("mode", (base) + 8, 0, 0, 1, 1)
-
-const DescriptorEntry aWiiInputDescriptor[] = {
-    WIIINPUT_AXIS("accel", 0),
-    WIIINPUT_AXIS("cursor", 12),
-    WIIINPUT_AXIS("horizon", 24),
-    WIIINPUT_AXIS("distance", 36),
-    DescGroup("misc"),
-    DescFloat("emitter_distance", 48, 0.05f, 0.0f, 0.5f, 0.001f),
-};
-static_assert(sizeof aWiiInputDescriptor / sizeof aWiiInputDescriptor[0] == 18);
-
 const DescriptorEntry aSettingsDescriptor[] = {
     DescGroup("banks"),
     DescInt("soundbankmem", offsetof(SoundSettingsDesc, soundbankmem), 512000, 0, 10485760, 1),
@@ -73,9 +59,7 @@ constexpr int Count(const DescriptorEntry* begin, const DescriptorEntry* end) { 
 }  // namespace
 
 bool DescTestTypes_Register() {
-  bool ok = DescMgr::RegisterType(static_cast<int>(kWiiInputTypeId), "WiiInput", nullptr, nullptr,
-                                  sizeof(WiiInputDesc), aWiiInputDescriptor,
-                                  Count(std::begin(aWiiInputDescriptor), std::end(aWiiInputDescriptor)), nullptr);
+  bool ok = WiiInputDesc_Register();
   ok &= DescMgr::RegisterType(static_cast<int>(kSoundSettingsTypeId), "soundsettings", nullptr, nullptr,
                               sizeof(SoundSettingsDesc), aSettingsDescriptor,
                               Count(std::begin(aSettingsDescriptor), std::end(aSettingsDescriptor)), nullptr) != 0;

@@ -1,28 +1,14 @@
-// Descriptor types for tests and fuzzers: the remote tuning record "WiiInput",
-// the sound layer's "soundsettings" record, and "testtuning", which uses every
-// field code the schemas know. Their records are the big-endian structs below,
-// so fixtures written with the disc writer and records read from text can be
-// compared field by field.
+// Descriptor types for tests and fuzzers: the remote tuning record "WiiInput"
+// (the game's own type, core/wiiinputdesc.h), the sound layer's
+// "soundsettings" record, and "testtuning", which uses every field code the
+// schemas know. Their records are big-endian structs, so fixtures written with
+// the disc writer and records read from text can be compared field by field.
 #pragma once
 
 #include <cstddef>
 
+#include "core/wiiinputdesc.h"
 #include "host/bigendian.h"
-
-struct WiiInputAxisDesc {
-  be_f32 play_radius;
-  be_f32 sensitivity;
-  be_s32 mode;
-};
-
-struct WiiInputDesc {
-  WiiInputAxisDesc accel;
-  WiiInputAxisDesc cursor;
-  WiiInputAxisDesc horizon;
-  WiiInputAxisDesc distance;
-  be_f32 emitter_distance;
-};
-static_assert(sizeof(WiiInputDesc) == 52 && offsetof(WiiInputDesc, emitter_distance) == 48);
 
 struct SoundGroupDesc {
   be_u32 name;

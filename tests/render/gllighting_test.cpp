@@ -1,4 +1,5 @@
 // Lights and material as GX receives them.
+#include "host/gx/gxstate.h"
 #include "tests/render/glfixture.h"
 
 namespace {
@@ -48,10 +49,34 @@ TEST_F(GLLayerTest, PointLightsTakeTheirAttenuationWhenPlaced) {
   EXPECT_EQ(rec.Count("GXLoadLightObjImm"), 1);
 }
 
-TEST_F(GLLayerTest, DirectionalLightsArePushedFarAlongTheirDirection) {
+TEST_F(GLLayerTest, DirectionalLightsArePushedFarAlongTheirDirectionUnattenuated) {
+  // A positional setup's terms would put a light 100000 units away out.
+  const f32 k = 1.0f, position[4] = {1, 2, 3, 1};
+  glLightfv(0, GL_LINEAR_ATTENUATION, &k);
+  glLightfv(0, GL_POSITION, position);
   const f32 direction[4] = {0, 1, 0, 0};
   glLightfv(0, GL_POSITION, direction);
   EXPECT_EQ(rec.Last("GXInitLightPos"), "GXInitLightPos(0, 100000, 0)");
+  EXPECT_EQ(rec.Last("GXInitLightAttn"), "GXInitLightAttn(1, 0, 0, 1, 0, 0)");
+}
+
+TEST_F(GLLayerTest, EightLightsReachTheColourChannel) {
+  glEnable(GL_LIGHTING);
+  for (u32 n = 0; n < 8; ++n) {
+    const f32 color[4] = {static_cast<f32>(n) / 8.0f, 0, 1, 1};
+    const f32 position[4] = {static_cast<f32>(n), 0, 0, 1};
+    glLightfv(n, GL_DIFFUSE, color);
+    glLightfv(n, GL_POSITION, position);
+    glEnable(GL_LIGHT0 + n);
+  }
+  EXPECT_EQ(rec.Last("GXSetChanCtrl"), "GXSetChanCtrl(2, 0, 1, 1, 0, 0, 2)");
+  EXPECT_EQ(rec.Calls("GXSetChanCtrl").end()[-2], "GXSetChanCtrl(0, 1, 0, 0, 255, 2, 1)");
+  for (u32 n = 0; n < 8; ++n) {
+    EXPECT_EQ(gx::State().lights[n].pos[0], static_cast<f32>(n));
+    EXPECT_EQ(gx::State().lights[n].color.r, n * 255 / 8);
+  }
+  glDisable(GL_LIGHT0 + 7);
+  EXPECT_EQ(rec.Calls("GXSetChanCtrl").end()[-2], "GXSetChanCtrl(0, 1, 0, 0, 127, 2, 1)");
 }
 
 }  // namespace

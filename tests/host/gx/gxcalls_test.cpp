@@ -1,5 +1,5 @@
 // The GX calls over the recording back end: vertices assembled from direct
-// and indexed attributes, and the program key of the TEV setup.
+// and indexed attributes, the program key of the TEV setup, and breakpoints.
 #include <gtest/gtest.h>
 
 #include "host/gx/backend.h"
@@ -111,6 +111,43 @@ TEST_F(GXCallsTest, ProgramKeysHoldOnlyWhatChangesTheProgram) {
     change();
     EXPECT_FALSE(gx::MakeProgramKey(gx::State()) == base);
   }
+}
+
+int gBreaks = 0;
+void CountBreak() { ++gBreaks; }
+
+TEST_F(GXCallsTest, ABreakPointIsReachedOnceByTheNextCommandAtItsPosition) {
+  alignas(32) static u8 fifo[256];
+  GXInit(fifo, sizeof fifo);
+  EXPECT_EQ(GXSetBreakPtCallback(CountBreak), nullptr);
+  gBreaks = 0;
+  void* write = nullptr;
+  GXGetFifoPtrs(GXGetCPUFifo(), nullptr, &write);
+  GXEnableBreakPt(write);
+  GXSetCullMode(GX_CULL_NONE);  // no work to stop at
+  EXPECT_EQ(gBreaks, 0);
+  GXCopyDisp(nullptr, 0);
+  EXPECT_EQ(gBreaks, 1);
+  GXCopyDisp(nullptr, 0);
+  EXPECT_EQ(gBreaks, 1);  // once for each time it is set
+
+  GXEnableBreakPt(write);
+  GXFlush();  // the processor goes on past it
+  GXCopyTex(nullptr, 0);
+  EXPECT_EQ(gBreaks, 1);
+
+  GXGetFifoPtrs(GXGetCPUFifo(), nullptr, &write);
+  GXEnableBreakPt(write);
+  GXDisableBreakPt();
+  GXCopyTex(nullptr, 0);
+  EXPECT_EQ(gBreaks, 1);
+  GXEnableBreakPt(write);
+  GXClearVtxDesc();
+  GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+  GXBegin(GX_POINTS, GX_VTXFMT0, 1);
+  GXPosition3f32(0, 0, 0);
+  EXPECT_EQ(gBreaks, 2);  // a primitive is reached too
 }
 
 }  // namespace

@@ -1,0 +1,383 @@
+#include "script/vmpredecode.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "core/snipheap.h"
+#include "script/vmcode.h"
+
+// What the decoder does to the words, and why each step is safe:
+//
+// - Line instructions are dropped. A line only becomes visible outside the
+//   running code when something else runs (a call) or the code returns, so the
+//   last line seen is stored by the next record that calls, returns or jumps
+//   (its `line` field), or by a DOP_LINE record where straight code falls into
+//   a jump target. Every path therefore shows the same line at every call,
+//   return and join as the words would.
+// - NOP and unknown opcodes, which do nothing, are dropped.
+// - "load number into slot s; arithmetic reading s" becomes one record that
+//   still stores the number into s (a native may read the slot later) and then
+//   computes with the constant. Only fused when exactly one operand is s.
+// - "arithmetic into slot c; move c to d" becomes one record writing both.
+// - "compare into c; jump if c is true/false" becomes one record that still
+//   stores the Boolean (or the nil of a failed string compare) into c.
+// - "load step into s; add it to the counter; jump back" (the end of every
+//   numeric for loop) becomes one record.
+// - "get global into a; call a" and "get field into a; call a" become one
+//   record each, as does "move; load number" (setting up call arguments).
+// A run is only fused when none of its instructions but the first is a jump
+// target, so no jump can land inside a fused record. Jump targets become
+// record indices: a dropped instruction's index is that of the next record.
+
+namespace VM {
+
+namespace {
+
+struct Decoder {
+  const int* code;
+  int nWords;       // plus the closing return word at code[nWords]
+  const u8* isTarget;
+  int* recordOf;    // word index -> record index
+  DecodedInstruction* out;  // null while counting
+  int count = 0;
+  s32 pending = kNoLine;
+
+  DecodedInstruction& Emit(u16 op) {
+    static DecodedInstruction sink;
+    DecodedInstruction& r = out ? out[count] : sink;
+    r = DecodedInstruction{};
+    r.op = op;
+    r.line = kNoLine;
+    r.result = -1;
+    ++count;
+    return r;
+  }
+  // A record that may make the line visible takes the pending one.
+  void TakeLine(DecodedInstruction& r) {
+    r.line = pending;
+    pending = kNoLine;
+  }
+
+  int Words(int pc) const { return InstructionWords(code, nWords + 1, pc); }
+  bool Target(int pc) const { return isTarget[pc] != 0; }
+  // The instruction at pc exists, starts no block, and has opcode op.
+  bool Next(int pc, int op) const { return pc <= nWords && !Target(pc) && Op(code[pc]) == op; }
+
+  int Instruction(int pc);
+  void Run();
+};
+
+// The unfused records keep the opcodes' order, one below them (OP_NOP has none).
+constexpr u16 Plain(int op) { return static_cast<u16>(op - 1); }
+static_assert(Plain(OP_LOADNIL) == DOP_LOADNIL && Plain(OP_COPYGLOBAL) == DOP_COPYGLOBAL &&
+              Plain(OP_GETFIELD) == DOP_GETFIELD && Plain(OP_FOREACH) == DOP_FOREACH &&
+              Plain(OP_JUMPIFFALSE) == DOP_JUMPIFFALSE && Plain(OP_LINE) == DOP_LINE);
+
+u16 ArithOp(int op, int base) { return static_cast<u16>(base + (op - OP_ADD)); }
+bool IsArith(int op) { return op >= OP_ADD && op <= OP_DIV; }
+
+// Decodes the instruction (or fused run) at pc; returns the words it used.
+int Decoder::Instruction(int pc) {
+  const s32 w = code[pc];
+  const int op = Op(w);
+  const int words = Words(pc);
+
+  // Number constant into a scratch slot, then arithmetic on it.
+  if (op == OP_LOADNUMBER && pc + 2 <= nWords && !Target(pc + 2) && IsArith(Op(code[pc + 2]))) {
+    const int scratch = FieldA24(w);
+    const s32 aw = code[pc + 2];
+    const int aop = Op(aw);
+    const bool right = FieldB(aw) == scratch && FieldA(aw) != scratch;
+    const bool left = FieldA(aw) == scratch && FieldB(aw) != scratch;
+    if (right || left) {
+      // The for loop step: counter = counter + step; jump back.
+      if (right && aop == OP_ADD && Next(pc + 3, OP_JUMP)) {
+        DecodedInstruction& r = Emit(DOP_ADD_RK_JUMP);
+        r.a = static_cast<u8>(FieldA(aw));
+        r.c = static_cast<u8>(FieldC(aw));
+        r.e = static_cast<u16>(scratch);
+        r.k = static_cast<u32>(code[pc + 1]);
+        r.target = FieldA24(code[pc + 3]);
+        TakeLine(r);
+        return 4;
+      }
+      const bool move = Next(pc + 3, OP_MOVE) && FieldA(code[pc + 3]) == FieldC(aw);
+      const int base = right ? (move ? DOP_ADD_RK_M : DOP_ADD_RK) : (move ? DOP_ADD_KR_M : DOP_ADD_KR);
+      DecodedInstruction& r = Emit(ArithOp(aop, base));
+      r.a = static_cast<u8>(FieldA(aw));
+      r.b = static_cast<u8>(FieldB(aw));
+      r.c = static_cast<u8>(FieldC(aw));
+      r.e = static_cast<u16>(scratch);
+      r.k = static_cast<u32>(code[pc + 1]);
+      if (move) r.d = static_cast<u8>(FieldB16(code[pc + 3]));
+      return move ? 4 : 3;
+    }
+  }
+
+  // Number constant on the right of a compare whose result decides a jump.
+  if (op == OP_LOADNUMBER && (Next(pc + 2, OP_LT) || Next(pc + 2, OP_GT))) {
+    const int scratch = FieldA24(w);
+    const s32 cw = code[pc + 2];
+    const bool jump = Next(pc + 3, OP_JUMPIFTRUE) || Next(pc + 3, OP_JUMPIFFALSE);
+    const s32 jw = jump ? code[pc + 3] : 0;
+    if (jump && FieldB(cw) == scratch && FieldA(cw) != scratch && FieldA(jw) == FieldC(cw)) {
+      DecodedInstruction& r = Emit(Op(cw) == OP_LT ? DOP_LT_K_JUMP : DOP_GT_K_JUMP);
+      r.a = static_cast<u8>(FieldA(cw));
+      r.b = static_cast<u8>(scratch);
+      r.c = static_cast<u8>(FieldC(cw));
+      r.d = Op(jw) == OP_JUMPIFTRUE;
+      r.e = static_cast<u16>(scratch);
+      r.k = static_cast<u32>(code[pc + 1]);
+      r.target = FieldB16(jw);
+      TakeLine(r);
+      return 4;
+    }
+  }
+
+  // Compare, then jump on its result.
+  if ((op == OP_LT || op == OP_GT || op == OP_EQ || op == OP_NE) &&
+      (Next(pc + 1, OP_JUMPIFTRUE) || Next(pc + 1, OP_JUMPIFFALSE)) && FieldA(code[pc + 1]) == FieldC(w)) {
+    static constexpr u16 kFused[] = {DOP_EQ_JUMP, DOP_NE_JUMP, DOP_LT_JUMP, DOP_GT_JUMP};
+    DecodedInstruction& r = Emit(kFused[op - OP_EQ]);
+    r.a = static_cast<u8>(FieldA(w));
+    r.b = static_cast<u8>(FieldB(w));
+    r.c = static_cast<u8>(FieldC(w));
+    r.d = Op(code[pc + 1]) == OP_JUMPIFTRUE;
+    r.target = FieldB16(code[pc + 1]);
+    TakeLine(r);
+    return 2;
+  }
+
+  // Arithmetic whose result is moved on.
+  if (IsArith(op) && Next(pc + 1, OP_MOVE) && FieldA(code[pc + 1]) == FieldC(w)) {
+    DecodedInstruction& r = Emit(ArithOp(op, DOP_ADD_M));
+    r.a = static_cast<u8>(FieldA(w));
+    r.b = static_cast<u8>(FieldB(w));
+    r.c = static_cast<u8>(FieldC(w));
+    r.d = static_cast<u8>(FieldB16(code[pc + 1]));
+    return 2;
+  }
+
+  // A global fetched to be called.
+  if (op == OP_GETGLOBAL && Next(pc + 2, OP_CALL) && FieldA(code[pc + 2]) == FieldA24(w)) {
+    const s32 cw = code[pc + 2];
+    DecodedInstruction& r = Emit(DOP_CALLGLOBAL);
+    r.a = static_cast<u8>(FieldA24(w));
+    r.b = static_cast<u8>(FieldB(cw));
+    r.c = static_cast<u8>(FieldC(cw));
+    r.k = static_cast<u32>(code[pc + 1]);
+    r.result = code[pc + 3];
+    TakeLine(r);
+    return 4;
+  }
+
+  // A method fetched from a table to be called.
+  if (op == OP_GETFIELD && Next(pc + 2, OP_CALL) && FieldA(code[pc + 2]) == FieldB16(w)) {
+    const s32 cw = code[pc + 2];
+    DecodedInstruction& r = Emit(DOP_CALLFIELD);
+    r.a = static_cast<u8>(FieldB16(w));
+    r.b = static_cast<u8>(FieldB(cw));
+    r.c = static_cast<u8>(FieldC(cw));
+    r.d = static_cast<u8>(FieldA(w));
+    r.k = static_cast<u32>(code[pc + 1]);
+    r.result = code[pc + 3];
+    TakeLine(r);
+    return 4;
+  }
+
+  // A move and a number load in a row, as call arguments are set up.
+  if (op == OP_MOVE && Next(pc + 1, OP_LOADNUMBER)) {
+    DecodedInstruction& r = Emit(DOP_MOVE_LOADNUMBER);
+    r.a = static_cast<u8>(FieldA(w));
+    r.b = static_cast<u8>(FieldB16(w));
+    r.e = static_cast<u16>(FieldA24(code[pc + 1]));
+    r.k = static_cast<u32>(code[pc + 2]);
+    return 3;
+  }
+
+  // One word, one record.
+  switch (op) {
+    case OP_LOADNIL:
+      Emit(DOP_LOADNIL).a = static_cast<u8>(FieldA24(w));
+      break;
+    case OP_LOADBOOL: {
+      DecodedInstruction& r = Emit(DOP_LOADBOOL);
+      r.a = static_cast<u8>(FieldA(w));
+      r.k = static_cast<u32>(FieldB16(w));
+      break;
+    }
+    case OP_LOADNUMBER:
+    case OP_LOADUSERDATA:
+    case OP_GETGLOBAL:
+    case OP_SETGLOBAL: {
+      DecodedInstruction& r = Emit(Plain(op));
+      r.a = static_cast<u8>(FieldA24(w));
+      r.k = static_cast<u32>(code[pc + 1]);
+      break;
+    }
+    case OP_LOADSTRING: {
+      DecodedInstruction& r = Emit(DOP_LOADSTRING);
+      r.a = static_cast<u8>(FieldA24(w));
+      r.k = static_cast<u32>(pc + 1);
+      break;
+    }
+    case OP_MOVE:
+    case OP_NOT:
+    case OP_NEXT: {
+      DecodedInstruction& r = Emit(Plain(op));
+      r.a = static_cast<u8>(FieldA(w));
+      r.b = static_cast<u8>(FieldB16(w));
+      break;
+    }
+    case OP_COPYGLOBAL: {
+      DecodedInstruction& r = Emit(DOP_COPYGLOBAL);
+      r.k = static_cast<u32>(code[pc + 1]);
+      r.target = code[pc + 2];
+      break;
+    }
+    case OP_ADD:
+    case OP_SUB:
+    case OP_MUL:
+    case OP_DIV:
+    case OP_CONCAT:
+    case OP_EQ:
+    case OP_NE:
+    case OP_LT:
+    case OP_GT:
+    case OP_AND:
+    case OP_OR:
+    case OP_GETINDEX:
+    case OP_SETINDEX:
+    case OP_FOREACH: {
+      DecodedInstruction& r = Emit(Plain(op));
+      r.a = static_cast<u8>(FieldA(w));
+      r.b = static_cast<u8>(FieldB(w));
+      r.c = static_cast<u8>(FieldC(w));
+      break;
+    }
+    case OP_NEWTABLE:
+      Emit(DOP_NEWTABLE).a = static_cast<u8>(FieldA24(w));
+      break;
+    case OP_GETFIELD:
+    case OP_SETFIELD: {
+      DecodedInstruction& r = Emit(Plain(op));
+      r.a = static_cast<u8>(FieldA(w));
+      r.b = static_cast<u8>(FieldB16(w));
+      r.k = static_cast<u32>(code[pc + 1]);
+      break;
+    }
+    case OP_JUMP: {
+      DecodedInstruction& r = Emit(DOP_JUMP);
+      r.target = FieldA24(w);
+      TakeLine(r);
+      break;
+    }
+    case OP_JUMPIFTRUE:
+    case OP_JUMPIFFALSE: {
+      DecodedInstruction& r = Emit(Plain(op));
+      r.a = static_cast<u8>(FieldA(w));
+      r.target = FieldB16(w);
+      TakeLine(r);
+      break;
+    }
+    case OP_CALL: {
+      DecodedInstruction& r = Emit(DOP_CALL);
+      r.a = static_cast<u8>(FieldA(w));
+      r.b = static_cast<u8>(FieldB(w));
+      r.c = static_cast<u8>(FieldC(w));
+      r.result = code[pc + 1];
+      TakeLine(r);
+      break;
+    }
+    case OP_RETURN:
+      TakeLine(Emit(DOP_RETURN));
+      break;
+    case OP_RETURNVALUE: {
+      DecodedInstruction& r = Emit(DOP_RETURNVALUE);
+      r.a = static_cast<u8>(FieldA24(w));
+      TakeLine(r);
+      break;
+    }
+    case OP_LINE:
+      pending = FieldA24(w);
+      break;
+    default:  // OP_NOP and unknown opcodes do nothing
+      break;
+  }
+  return words;
+}
+
+void Decoder::Run() {
+  count = 0;
+  pending = kNoLine;
+  for (int pc = 0; pc <= nWords;) {
+    if (Target(pc) && pending != kNoLine) {
+      // Straight code falls into a join: the line it reached must show there.
+      TakeLine(Emit(DOP_LINE));
+    }
+    recordOf[pc] = count;
+    pc += Instruction(pc);
+  }
+  if (out == nullptr) return;
+  for (int i = 0; i < count; ++i) {
+    switch (out[i].op) {
+      case DOP_JUMP:
+      case DOP_JUMPIFTRUE:
+      case DOP_JUMPIFFALSE:
+      case DOP_ADD_RK_JUMP:
+      case DOP_LT_JUMP:
+      case DOP_GT_JUMP:
+      case DOP_LT_K_JUMP:
+      case DOP_GT_K_JUMP:
+      case DOP_EQ_JUMP:
+      case DOP_NE_JUMP:
+        out[i].target = recordOf[out[i].target];
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+// The decoder's working maps. Functions up to this size use the static ones,
+// so that making a function leaves no freed holes in the heap behind it.
+constexpr u32 kScratchWords = 4096;
+u8 saScratchTargets[kScratchWords];
+int saScratchRecords[kScratchWords];
+
+}  // namespace
+
+DecodedCode* Predecode(const int* code, int nWords) {
+  const u32 words = static_cast<u32>(nWords) + 1;  // with the closing return
+  const bool large = words > kScratchWords;
+  u8* isTarget = large ? static_cast<u8*>(_Mem_Alloc(words)) : saScratchTargets;
+  int* recordOf = large ? static_cast<int*>(_Mem_Alloc(words * sizeof(int))) : saScratchRecords;
+  DecodedCode* decoded = nullptr;
+  if (isTarget != nullptr && recordOf != nullptr) {
+    std::memset(isTarget, 0, words);
+    // Jump targets (the code check proved they are instruction starts).
+    for (int pc = 0; pc < nWords; pc += InstructionWords(code, nWords, pc)) {
+      const s32 w = code[pc];
+      if (Op(w) == OP_JUMP) isTarget[FieldA24(w)] = 1;
+      if (Op(w) == OP_JUMPIFTRUE || Op(w) == OP_JUMPIFFALSE) isTarget[FieldB16(w)] = 1;
+    }
+    Decoder decoder{code, nWords, isTarget, recordOf, nullptr};
+    decoder.Run();
+    const u32 bytes = static_cast<u32>(offsetof(DecodedCode, ins) + decoder.count * sizeof(DecodedInstruction));
+    decoded = static_cast<DecodedCode*>(_Mem_Alloc(bytes));
+    if (decoded != nullptr) {
+      decoder.out = decoded->ins;
+      decoder.Run();
+      decoded->count = decoder.count;
+    }
+  }
+  if (large && recordOf != nullptr) Mem_Free(recordOf);
+  if (large && isTarget != nullptr) Mem_Free(isTarget);
+  return decoded;
+}
+
+void FreeDecoded(DecodedCode* decoded) {
+  if (decoded != nullptr) Mem_Free(decoded);
+}
+
+}  // namespace VM

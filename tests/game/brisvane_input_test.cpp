@@ -1,0 +1,99 @@
+// The brisvane program playing a recorded input file headless: once the game
+// root has loaded its start-up files the remote is read every frame, which
+// the log shows as player 1's remote comes and goes.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/discwriter/discfolder.h"
+
+#ifndef BRISVANE_TEST_DATA
+#error "BRISVANE_TEST_DATA names the folder of the test data"
+#endif
+
+extern char** environ;
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The lines of the text that hold `what`, in order.
+std::vector<std::string> LinesWith(const std::string& text, const std::string& what) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (line.find(what) != std::string::npos) lines.push_back(line);
+  return lines;
+}
+
+class ProgramWithInput : public testing::Test {
+ protected:
+  void SetUp() override {
+    mDir = testing::TempDir() + "brisvane_input_" + std::to_string(getpid());
+    std::filesystem::remove_all(mDir);
+    std::filesystem::create_directories(mDir + "/disc");
+  }
+  void TearDown() override { std::filesystem::remove_all(mDir); }
+
+  // Runs the program to its end with the options after the disc, the log
+  // going to a file; the exit status (-1 when it did not exit).
+  int Run(std::vector<std::string> args) {
+    args.insert(args.begin(), {BRISVANE_PROGRAM, "--headless", "--fixed-dt", "0.0166667", "--disc", mDir + "/disc",
+                               "--log", Log()});
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  }
+  std::string Log() const { return mDir + "/brisvane.log"; }
+  static std::string Recording(const char* name) { return std::string(BRISVANE_TEST_DATA) + "/input/" + name; }
+
+  std::string mDir;
+};
+
+TEST_F(ProgramWithInput, TheRemoteIsReadEveryFrameOnceTheGameHasLoaded) {
+  // The recording loses the remote at its 51st line and again at its 62nd;
+  // the run is long enough for the load and the whole file.
+  ASSERT_EQ(Run({"--frames", "200", "--input", Recording("lost_remote.txt")}), 0);
+  const std::vector<std::string> reports = LinesWith(ReadFile(Log()), "player 1's remote");
+  EXPECT_EQ(reports, (std::vector<std::string>{"PlayerInputMgr: player 1's remote is connected",
+                                               "PlayerInputMgr: player 1's remote is not connected",
+                                               "PlayerInputMgr: player 1's remote is connected",
+                                               "PlayerInputMgr: player 1's remote is not connected"}))
+      << ReadFile(Log());
+}
+
+TEST_F(ProgramWithInput, NothingIsReadWhileTheStartUpFilesLoad) {
+  ASSERT_EQ(Run({"--frames", "2", "--input", Recording("lost_remote.txt")}), 0);
+  EXPECT_TRUE(LinesWith(ReadFile(Log()), "player 1's remote").empty()) << ReadFile(Log());
+}
+
+TEST_F(ProgramWithInput, TheDescriptorFilesComeFromTheDisc) {
+  ASSERT_TRUE(discwriter::WriteDiscFile(mDir + "/disc", "global/scripts/wii.ddf", "<descriptors>\n<nosuchtype/>\n"));
+  ASSERT_EQ(Run({"--frames", "30"}), 0);
+  EXPECT_FALSE(LinesWith(ReadFile(Log()), "global/scripts/wii.ddf").empty()) << ReadFile(Log());
+}
+
+}  // namespace

@@ -1,0 +1,213 @@
+// The game root job as the boot runs it, pass by pass, over a fixture disc:
+// the start-up files, the managers made once they are in, the remote tuning,
+// the wait before Game_Run, and the clean-up.
+#include "game/gameroot.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/boot_all.h"
+#include "core/crc32.h"
+#include "core/db.h"
+#include "core/descmgr.h"
+#include "core/file.h"
+#include "core/inputmgr.h"
+#include "core/job.h"
+#include "core/jobmgr.h"
+#include "core/snipsys_wii.h"
+#include "core/wiiinputdesc.h"
+#include "host/dvd.h"
+#include "host/input/pad.h"
+#include "host/os.h"
+#include "player/playerinputmgr.h"
+#include "script/dscriptmgr.h"
+#include "script/vm.h"
+#include "tests/core/disc_fixture.h"
+#include "tools/discwriter/descwriter.h"
+#include "tools/discwriter/systemcnfwriter.h"
+
+namespace {
+
+u32 Id(const char* name) { return Halvoran::Crc32(name).Value(); }
+
+WiiInputDesc Tuning() {
+  WiiInputDesc desc{};
+  desc.accel = {0.25f, 0.5f, 0};
+  desc.cursor = {0.125f, 0.75f, 1};
+  desc.horizon = {0.5f, 0.25f, 0};
+  desc.distance = {1.0f, 0.875f, 0};
+  desc.emitter_distance = 0.125f;
+  return desc;
+}
+
+void ExpectTuning(const host::PadTuning& t, const WiiInputDesc& d) {
+  EXPECT_EQ(t.acc.playRadius, d.accel.play_radius.get());
+  EXPECT_EQ(t.acc.sensitivity, d.accel.sensitivity.get());
+  EXPECT_EQ(t.pos.playRadius, d.cursor.play_radius.get());
+  EXPECT_EQ(t.pos.sensitivity, d.cursor.sensitivity.get());
+  EXPECT_EQ(t.hori.playRadius, d.horizon.play_radius.get());
+  EXPECT_EQ(t.hori.sensitivity, d.horizon.sensitivity.get());
+  EXPECT_EQ(t.dist.playRadius, d.distance.play_radius.get());
+  EXPECT_EQ(t.dist.sensitivity, d.distance.sensitivity.get());
+}
+
+class GameRootTest : public DiscFixture {
+ protected:
+  void SetUp() override {
+    DiscFixture::SetUp();
+    host::SetManualClock(true);
+  }
+  void TearDown() override {
+    JobLib_Flush();
+    DiscFixture::TearDown();
+  }
+
+  // The boot over the fixture disc, the first remote playing `recording`.
+  void Boot(const char* recording = "") {
+    ASSERT_TRUE(host::DVDSetDiscRoot(mRoot.c_str()));
+    ASSERT_TRUE(host::Pad_UseRecordedText(recording, "test"));
+    Brontavel_Init();
+  }
+  // One pass of the run loop.
+  static void Pass() {
+    host::AdvanceManualClock(1.0 / 60);
+    Brontavel_SetFrameLimit(1);
+    Brontavel_Run(Brontavel_Mainloop);
+  }
+  // Passes until the managers exist; how many it took.
+  static int PassUntilLoaded() {
+    int passes = 0;
+    while (!PlayerInputMgr::Exists() && passes < 200) {
+      EXPECT_FALSE(DScriptMgr::IsCreated()) << "pass " << passes;
+      Pass();
+      ++passes;
+    }
+    EXPECT_TRUE(PlayerInputMgr::Exists());
+    return passes;
+  }
+  static Job* RootJob() {
+    if (JobLib_pUpdateMgr == nullptr) return nullptr;
+    for (Node_t* node = List_Head(JobMgr_Jobs(JobLib_pUpdateMgr)); node->next != nullptr; node = node->next) {
+      if (Job_FromNode(node)->clean == Game_Clean) return Job_FromNode(node);
+    }
+    return nullptr;
+  }
+  static bool PadTableSays(const char* name) {
+    const VM::VarType* v = VM::GetTableVar(InputMgr::GetScriptInput(Sys_Inputs), Id(name));
+    return v != nullptr && v->type == VM::TYPE_BOOLEAN && v->value != 0;
+  }
+};
+
+TEST_F(GameRootTest, OnceTheStartUpFilesAreInTheManagersComeUpAndTheRemoteIsTuned) {
+  discwriter::DescFileWriter descriptors;
+  descriptors.Add("wiiinput", "WiiInput", 0, Tuning());
+  Write("global/scripts/wii.ddf", descriptors.Bytes());
+  Write("system.cnf", discwriter::SystemCnfText("SLUS", 21234, "PAL"));
+  Write("global/scripts/hello.ds", "function hello()\n  return 42\nend\n");
+  Boot("- *2\na\n");
+  const u32 resets = host::Pad_ResetCount();
+
+  EXPECT_GT(PassUntilLoaded(), 4) << "four files, one database step a pass";
+  EXPECT_EQ(DB_Pending(), 0);
+  EXPECT_TRUE(DScriptMgr::IsCreated());
+  EXPECT_NE(VM::GetVar(InputMgr::kGlobalId), nullptr);
+  ASSERT_NE(RootJob(), nullptr);
+  const auto* root = static_cast<const GameRoot*>(RootJob()->data);
+  EXPECT_STREQ(root->systemCnf.titleId, "BASLUS-21234");
+  ExpectTuning(host::Pad_GetTuning(0), Tuning());
+  EXPECT_EQ(host::Pad_GetObjInterval(), 0.125f);
+  EXPECT_EQ(host::Pad_ResetCount(), resets + 1);
+
+  // The remote is read from the next pass on, one line of the recording a pass.
+  Pass();
+  Pass();
+  EXPECT_FALSE(PadTableSays("btn_1"));
+  Pass();
+  EXPECT_TRUE(PadTableSays("btn_1"));
+
+  // Twelve passes after the managers came, Game_Run takes over; it runs the
+  // script manager each frame.
+  for (int pass = 3; pass < 12; ++pass) {
+    EXPECT_EQ(RootJob()->update, Game_Load) << pass;
+    Pass();
+  }
+  EXPECT_EQ(RootJob()->update, Game_Run);
+  const u32 scriptClock = DScriptMgr::mvTimestamp;
+  Pass();
+  EXPECT_EQ(DScriptMgr::mvTimestamp, scriptClock + 16);
+
+  // Script files from the disc go to the script manager.
+  ASSERT_EQ(DB_QFile(1, "global/scripts/hello.ds", nullptr, nullptr), 1);
+  for (int pass = 0; pass < 20 && DB_Pending() > 0; ++pass) Pass();
+  const VM::VarType* hello = VM::GetVar(Id("hello"));
+  ASSERT_NE(hello, nullptr);
+  EXPECT_EQ(hello->type, VM::TYPE_FUNCTION);
+}
+
+// A record of another type that bears the name would be read past its end.
+class RemoteTuning : public GameRootTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(RemoteTuning, StaysAsItWasWithoutARecordOfItsOwnType) {
+  const bool otherTypeNamedWiiInput = GetParam();
+  if (otherTypeNamedWiiInput) {
+    Write("global/scripts/universe.ddf",
+          "<descriptors>\n<othertuning name=\"wiiinput\">\n<main value=\"2\"/>\n</othertuning>\n</descriptors>\n");
+  }
+  Boot();
+  const host::PadTuning before = host::Pad_GetTuning(0);
+  const f32 interval = host::Pad_GetObjInterval();
+  const u32 resets = host::Pad_ResetCount();
+  Pass();  // Game_New: the descriptor manager exists
+  static constexpr DescriptorEntry kOther[] = {DescGroup("main"), DescFloat("value", 0, 1.0f, 0.0f, 10.0f, 0.5f)};
+  const int otherType = static_cast<int>(Id("othertuning"));
+  ASSERT_EQ(DescMgr::RegisterType(otherType, "othertuning", nullptr, nullptr, 4, kOther, 2, nullptr), 1);
+
+  PassUntilLoaded();
+  EXPECT_TRUE(DScriptMgr::IsCreated());
+  EXPECT_EQ(DescMgr::FindName("wiiinput", -1) != nullptr, otherTypeNamedWiiInput);
+  const host::PadTuning after = host::Pad_GetTuning(0);
+  EXPECT_EQ(after.acc.playRadius, before.acc.playRadius);
+  EXPECT_EQ(after.acc.sensitivity, before.acc.sensitivity);
+  EXPECT_EQ(after.dist.sensitivity, before.dist.sensitivity);
+  EXPECT_EQ(host::Pad_GetObjInterval(), interval);
+  EXPECT_EQ(host::Pad_ResetCount(), resets);
+}
+
+INSTANTIATE_TEST_SUITE_P(GameRoot, RemoteTuning, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? "ARecordOfAnotherTypeNamedWiiInput" : "NoDescriptorFiles";
+                         });
+
+// The clean-up after Game_New only, after loading, and once Game_Run runs.
+class GameRootCleanUp : public GameRootTest, public testing::WithParamInterface<int> {};
+
+TEST_P(GameRootCleanUp, UndoesWhatTheJobMade) {
+  const int stage = GetParam();
+  Boot();
+  Pass();  // Game_New
+  if (stage >= 2) PassUntilLoaded();
+  if (stage >= 3) {
+    for (int pass = 0; pass < 12; ++pass) Pass();
+    ASSERT_EQ(RootJob()->update, Game_Run);
+  }
+  ASSERT_NE(CFile::GetInstance(), nullptr);
+  ASSERT_NE(DescMgr::mpMgr, nullptr);
+
+  JobLib_Flush();
+  EXPECT_FALSE(PlayerInputMgr::Exists());
+  EXPECT_EQ(InputMgr::mpInstance, nullptr);
+  EXPECT_EQ(InputMgr_pClassTable, nullptr);
+  EXPECT_FALSE(DScriptMgr::IsCreated());
+  EXPECT_FALSE(VM::IsCreated());
+  EXPECT_EQ(DescMgr::mpMgr, nullptr);
+  EXPECT_EQ(DB_pDB->mpDatabase, nullptr);
+  EXPECT_EQ(CFile::GetInstance(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(GameRoot, GameRootCleanUp, testing::Values(1, 2, 3),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return info.param == 1 ? "AfterGameNew" : info.param == 2 ? "AfterLoading" : "InGameRun";
+                         });
+
+}  // namespace

@@ -1,0 +1,156 @@
+#include "tests/physics/scene_fixture.h"
+
+#include <cstring>
+
+#include "core/snipheap.h"
+#include "entity/archetypes.h"
+#include "entity/component.h"
+#include "entity/componentcontainer.h"
+#include "entity/componentcontainermgr.h"
+#include "entity/componentfactory.h"
+#include "game/gamestate.h"
+#include "game/persistencemgr.h"
+#include "physics/havokphysics.h"
+#include "physics/triggermgr.h"
+#include "script/dscriptmgr.h"
+#include "stream/icsstr.h"
+#include "stream/streamstandin.h"
+#include "tools/discwriter/collisionwriter.h"
+
+namespace scene {
+
+namespace {
+
+constexpr u32 kMsgLogType = Halvoran::Crc32("msglog").Value();
+
+class MsgLogComponent : public Component {
+ public:
+  using Component::Component;
+  u32 GetType() override { return kMsgLogType; }
+  void Message(u32 msg) override {
+    char line[32];
+    std::snprintf(line, sizeof line, "%u %08x", GetOwner()->mvId, msg);
+    Messages().push_back(line);
+  }
+  int IsDead() override { return 0; }
+};
+
+class MsgLogComponentFactory : public ComponentFactory {
+ public:
+  MsgLogComponentFactory() { ComponentFactoryMgr::PreRegister(this); }
+  void Create() override {
+    ComponentFactory::Create();
+    ComponentFactoryMgr::Register(kMsgLogType, this);
+    ArchetypeMgr::RegisterComponent(kMsgLogType, 4, nullptr, 0);
+  }
+  Component* CreateComponent(u32 name, ComponentContainer* owner, const void*) override {
+    return new MsgLogComponent(name, owner);
+  }
+};
+MsgLogComponentFactory sMsgLogComponentFactory;
+
+void Offer(const char* name, const discwriter::CollisionRecordWriter& writer) {
+  const std::vector<u8> bytes = writer.Bytes();
+  auto* record = static_cast<u8*>(_Mem_AllocAlign(static_cast<u32>(bytes.size()), ALIGN_16));
+  std::memcpy(record, bytes.data(), bytes.size());
+  IcsStr_AddRecord(Id(name), record, static_cast<u32>(bytes.size()));
+}
+
+}  // namespace
+
+std::vector<std::string>& Messages() {
+  static std::vector<std::string> messages;
+  return messages;
+}
+
+void SceneTest::SetUp() {
+  Mem_InitCoreHeaps();
+  DScriptMgr::Create();
+  HavokPhysics::Init();
+  TriggerMgr::Create(static_cast<int>(TRIGGER_GROUP_MASK), static_cast<int>(TRIGGER_TRIP_MASK),
+                     TriggerMgr_GetParseArrayString(), TriggerMgr_GetParseArrayCrc32());
+  ArchetypeMgr::Create();
+  ComponentFactoryMgr::Create();
+  HavokPhysics::Create();
+  ComponentContainerMgr::Create();
+  mpMission = new PersistenceMgr(nullptr);
+  mpGame = new PersistenceMgr(nullptr);
+  GameState::mpMissionPersistence = mpMission;
+  GameState::mpGamePersistence = mpGame;
+  Messages().clear();
+}
+
+void SceneTest::TearDown() {
+  ComponentContainerMgr::Destroy();
+  StreamStandIn_CompleteReads();
+  HavokPhysics::Destroy();
+  ComponentFactoryMgr::Destroy();
+  ArchetypeMgr::Destroy();
+  TriggerMgr::Destroy();
+  HavokPhysics::Quit();
+  GameState::mpMissionPersistence = nullptr;
+  GameState::mpGamePersistence = nullptr;
+  delete mpMission;
+  delete mpGame;
+  DScriptMgr::Destroy();
+  IcsStr_ResetRecords();
+  StreamStandIn_Reset();
+}
+
+void SceneTest::LoadArchetypes(const char* text) {
+  ASSERT_GT(ArchetypeMgr::ParseFile(text, static_cast<int>(std::strlen(text)), "scene.at"), 0);
+}
+
+void SceneTest::OfferFloor(const char* name) {
+  constexpr int kCells = 10;
+  std::vector<V_t> vertices;
+  for (int z = 0; z <= kCells; ++z)
+    for (int x = 0; x <= kCells; ++x) vertices.push_back({2.0f * x - kCells, 0, 2.0f * z - kCells});
+  std::vector<discwriter::CollisionRecordWriter::Triangle> triangles;
+  for (int z = 0; z < kCells; ++z) {
+    for (int x = 0; x < kCells; ++x) {
+      const u16 a = static_cast<u16>(z * (kCells + 1) + x);
+      const u16 c = static_cast<u16>(a + kCells + 1);
+      triangles.push_back({a, c, static_cast<u16>(a + 1)});
+      triangles.push_back({static_cast<u16>(a + 1), c, static_cast<u16>(c + 1)});
+    }
+  }
+  discwriter::CollisionRecordWriter writer;
+  writer.AddSoup(vertices, triangles);
+  Offer(name, writer);
+}
+
+void SceneTest::OfferBox(const char* name, float half, const V_t* inertia) {
+  discwriter::CollisionRecordWriter writer;
+  writer.AddBoxHull({0, 0, 0}, {half, half, half});
+  const float i = 2.0f / 3.0f * half * half;
+  const V_t d = inertia ? *inertia : V_t{i, i, i};
+  writer.SetInertia({d.x, 0, 0, 0, d.y, 0, 0, 0, d.z});
+  Offer(name, writer);
+}
+
+Mtx_t SceneTest::Placement(V_t position, Q_t rotation) {
+  Mtx_t m;
+  Mtx_QV(&m, &rotation, &position);
+  return m;
+}
+
+ComponentContainer* SceneTest::Make(const char* archetype, const Mtx_t& at, u32 id, int allowPersist) {
+  return ComponentContainerMgr::CreateContainer(&at, Id(archetype), 0, id, allowPersist, nullptr);
+}
+
+ComponentContainer* SceneTest::MakeAt(const char* archetype, V_t position, u32 id, int allowPersist) {
+  return Make(archetype, Placement(position), id, allowPersist);
+}
+
+Component* SceneTest::FindType(ComponentContainer* c, u32 type) { return c ? c->GetComponentByType(type) : nullptr; }
+
+void SceneTest::Frame(float dt) {
+  StreamStandIn_CompleteReads();
+  HavokPhysics::Update(dt);
+  ComponentFactoryMgr::Update(dt);
+  ComponentContainerMgr::Update(dt);
+  TriggerMgr::Update(dt);
+}
+
+}  // namespace scene

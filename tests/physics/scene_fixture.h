@@ -1,0 +1,68 @@
+// A small world of component containers with physics: the script, archetype,
+// factory and container managers, the physics world, the trigger manager and
+// the persistence stores; archetypes read from text; collision records offered
+// as the stream files would deliver them; and one frame of the world update in
+// the game's order.
+//
+// A test component type "msglog" records the messages its container receives.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/crc32.h"
+#include "core/snipmath.h"
+#include "host/types.h"
+
+class Component;
+class ComponentContainer;
+class PersistenceMgr;
+
+namespace scene {
+
+inline u32 Id(const char* name) { return Halvoran::Crc32(name).Value(); }
+
+// "container-id message" for each message a msglog component received.
+std::vector<std::string>& Messages();
+
+class SceneTest : public ::testing::Test {
+ protected:
+  static constexpr float kStep = 1.0f / 60.0f;
+
+  void SetUp() override;
+  void TearDown() override;
+
+  // Reads archetype text (asserting that it adds some).
+  static void LoadArchetypes(const char* text);
+  // Collision records of a name id: a floor of triangles at height 0, 20
+  // units a side, and a box of the half extent with the inertia diagonal of a
+  // solid box of mass 1 (or the one given).
+  static void OfferFloor(const char* name);
+  static void OfferBox(const char* name, float half, const V_t* inertia = nullptr);
+  // A container of the archetype at the matrix, locked once.
+  static ComponentContainer* Make(const char* archetype, const Mtx_t& at, u32 id = 0, int allowPersist = 0);
+  static ComponentContainer* MakeAt(const char* archetype, V_t position, u32 id = 0, int allowPersist = 0);
+  static Mtx_t Placement(V_t position, Q_t rotation = Q_t{0, 0, 0, 1});
+  template <class T>
+  static T* Find(ComponentContainer* c);
+  static Component* FindType(ComponentContainer* c, u32 type);
+
+  // One frame: stream completions, the physics step, the component update
+  // pass, the containers' update, the triggers.
+  static void Frame(float dt = kStep);
+  static void Frames(int n, float dt = kStep) {
+    for (int i = 0; i < n; ++i) Frame(dt);
+  }
+
+  PersistenceMgr* mpMission = nullptr;
+  PersistenceMgr* mpGame = nullptr;
+};
+
+template <class T>
+T* SceneTest::Find(ComponentContainer* c) {
+  return static_cast<T*>(FindType(c, T::kType));
+}
+
+}  // namespace scene
