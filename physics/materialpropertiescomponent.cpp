@@ -44,7 +44,7 @@ MaterialPropertiesComponent* MaterialPropertiesComponent::FromComponentContainer
   if (c != nullptr) {
     if (Component* own = c->GetComponentByType(kType)) return static_cast<MaterialPropertiesComponent*>(own);
     if (auto* ref = static_cast<SurfaceRefComponent*>(c->GetComponentByType(SurfaceRefComponent::kType))) {
-      shared = ComponentContainerMgr::GetSingleInstance(ref->GetRefId());
+      shared = ref->GetSharedContainer();
       return shared ? static_cast<MaterialPropertiesComponent*>(shared->GetComponentByType(kType)) : nullptr;
     }
   }

@@ -66,7 +66,7 @@ SurfacePropertiesComponent* SurfacePropertiesComponent::FromComponentContainer(C
   if (Component* own = c->GetComponentByType(kType)) return static_cast<SurfacePropertiesComponent*>(own);
   ComponentContainer* shared = nullptr;
   if (auto* ref = static_cast<SurfaceRefComponent*>(c->GetComponentByType(SurfaceRefComponent::kType))) {
-    shared = ComponentContainerMgr::GetSingleInstance(ref->GetRefId());
+    shared = ref->GetSharedContainer();
   } else {
     shared = ComponentContainerMgr::GetSingleInstance(kDefaultArchetype);
   }

@@ -2,6 +2,7 @@
 
 #include "entity/archetypes.h"
 #include "entity/componentcontainer.h"
+#include "entity/componentcontainermgr.h"
 
 static_assert(SurfaceRefComponent::kType == 0xB83F0EA7u);
 
@@ -15,6 +16,10 @@ SurfaceRefComponent::SurfaceRefComponent(u32 name, ComponentContainer* owner, co
 void SurfaceRefComponent::LoadParams(const ComponentHeader* items, int existed) {
   Component_InitStruct(&mvRefId, items, 1, aSurfaceRefComponentStructDesc, static_cast<int>(GetName()),
                        GetOwner() ? static_cast<int>(GetOwner()->mvId) : 0, existed);
+}
+
+ComponentContainer* SurfaceRefComponent::GetSharedContainer() const {
+  return ComponentContainerMgr::GetSingleInstance(GetRefId());
 }
 
 SurfaceRefComponentFactory* SurfaceRefComponentFactory::mpFactory = nullptr;

@@ -22,6 +22,11 @@ class SurfaceRefComponent : public Component {
 
   // The archetype of the shared container to borrow from.
   u32 GetRefId() const { return mvRefId; }
+  // The shared container the ref names, or null while it does not exist.
+  // Out of line on purpose: the surface and material lookups call it, which
+  // keeps this file, and with it the factory that registers the type, in
+  // every link that looks surfaces up (nothing else references it).
+  ComponentContainer* GetSharedContainer() const;
 
   be_u32 mvRefId;
 };
