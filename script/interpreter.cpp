@@ -24,7 +24,15 @@ int mnSafeStackIndex = 0;
 
 namespace {
 
-inline float Num(const VarType& v) { return std::bit_cast<float>(v.value); }
+// A Number's float, read with a load of the whole slot: slots are written
+// whole (Put below), and a narrower load at an offset into a just-written
+// slot misses store forwarding on some processors.
+inline float Num(const VarType& v) {
+  u64 word;
+  std::memcpy(&word, static_cast<const void*>(&v), sizeof word);
+  asm("" : "+r"(word));  // keeps the compiler from narrowing the load again
+  return std::bit_cast<float>(std::bit_cast<VarType>(word).value);
+}
 
 // Values are written as one 8-byte word: written field by field, a slot read
 // whole soon after (a move, a call argument) waits for the stores to drain.
@@ -352,6 +360,7 @@ L_DOP_LOADNUMBER:
   Put(R[ip->a], VarType{TYPE_NUMBER, 0, ip->k});
   NEXT();
 L_DOP_LOADSTRING: {
+  STORE_LINE();
   VMObject* str = ConstantString(code, reinterpret_cast<const char*>(code + ip->k));
   if (str != nullptr)
     SetString(&R[ip->a], str);
@@ -371,9 +380,11 @@ L_DOP_GETGLOBAL: {
   NEXT();
 }
 L_DOP_SETGLOBAL:
+  STORE_LINE();
   SetVar(ip->k, &R[ip->a]);
   NEXT();
 L_DOP_COPYGLOBAL: {
+  STORE_LINE();
   const VarType* global = GetVar(ip->k);
   const VarType value = global ? *global : VarType{};
   SetVar(static_cast<u32>(ip->target), &value);
@@ -433,21 +444,26 @@ L_DOP_ADD_RK_JUMP:
   JUMP_TO(ip->target);
 
 L_DOP_CONCAT:
+  STORE_LINE();
   Concat(R[ip->a], R[ip->b], R[ip->c]);
   NEXT();
 L_DOP_NOT:
   PutBool(R[ip->b], !Truth(R[ip->a]));
   NEXT();
 L_DOP_EQ:
+  STORE_LINE();
   CompareEqual(R, ip->a, ip->b, ip->c, true);
   NEXT();
 L_DOP_NE:
+  STORE_LINE();
   CompareEqual(R, ip->a, ip->b, ip->c, false);
   NEXT();
 L_DOP_LT:
+  STORE_LINE();
   CompareOrder(R, ip->a, ip->b, ip->c, false);
   NEXT();
 L_DOP_GT:
+  STORE_LINE();
   CompareOrder(R, ip->a, ip->b, ip->c, true);
   NEXT();
 L_DOP_AND:
@@ -497,6 +513,7 @@ L_DOP_NE_JUMP:
   NEXT();
 
 L_DOP_NEWTABLE: {
+  STORE_LINE();
   VMObject* table = NewTable(nullptr);
   if (table != nullptr)
     SetTable(&R[ip->a], table);
@@ -505,6 +522,7 @@ L_DOP_NEWTABLE: {
   NEXT();
 }
 L_DOP_GETFIELD: {
+  STORE_LINE();
   VarType& dst = R[ip->b];
   const VMObject* table = TableOperand(R[ip->a], "index");
   const VarType* v = table ? FindTableVar(table, ip->k) : nullptr;
@@ -512,22 +530,27 @@ L_DOP_GETFIELD: {
   NEXT();
 }
 L_DOP_GETINDEX: {
+  STORE_LINE();
   const VMObject* table = TableOperand(R[ip->a], "index");
   const VarType* v = table ? FindTableVar(table, MakeTableKey(&R[ip->b])) : nullptr;
   R[ip->c] = v ? *v : VarType{};
   NEXT();
 }
 L_DOP_SETFIELD:
+  STORE_LINE();
   if (VMObject* table = TableOperand(R[ip->a], "set a field of")) SetTableVar(table, ip->k, &R[ip->b]);
   NEXT();
 L_DOP_SETINDEX:
+  STORE_LINE();
   if (VMObject* table = TableOperand(R[ip->a], "set a field of"))
     SetTableVar(table, MakeTableKey(&R[ip->b]), &R[ip->c]);
   NEXT();
 L_DOP_FOREACH:
+  STORE_LINE();
   Foreach(R, ip->a, ip->b, ip->c);
   NEXT();
 L_DOP_NEXT:
+  STORE_LINE();
   TableGetNext(ip->a, ip->b);
   NEXT();
 L_DOP_JUMP:
@@ -546,6 +569,7 @@ L_DOP_MOVE_LOADNUMBER:
   Put(R[ip->e], VarType{TYPE_NUMBER, 0, ip->k});
   NEXT();
 L_DOP_CALLFIELD: {
+  STORE_LINE();
   VarType& dst = R[ip->a];
   const VMObject* table = TableOperand(R[ip->d], "index");
   const VarType* v = table ? FindTableVar(table, ip->k) : nullptr;

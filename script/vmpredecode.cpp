@@ -9,11 +9,13 @@
 // What the decoder does to the words, and why each step is safe:
 //
 // - Line instructions are dropped. A line only becomes visible outside the
-//   running code when something else runs (a call) or the code returns, so the
-//   last line seen is stored by the next record that calls, returns or jumps
-//   (its `line` field), or by a DOP_LINE record where straight code falls into
-//   a jump target. Every path therefore shows the same line at every call,
-//   return and join as the words would.
+//   running code when something else runs (a call, an error report) or the
+//   code returns, so the last line seen is stored by the next record that
+//   calls, returns, jumps or may report an error (its `line` field), or by a
+//   DOP_LINE record where straight code falls into a jump target. Every path
+//   therefore shows the same line at every call, error, return and join as
+//   the words would. Number arithmetic, loads and moves never report errors,
+//   so they run without touching the line.
 // - NOP and unknown opcodes, which do nothing, are dropped.
 // - "load number into slot s; arithmetic reading s" becomes one record that
 //   still stores the number into s (a native may read the slot later) and then
@@ -47,7 +49,7 @@ struct Decoder {
     DecodedInstruction& r = out ? out[count] : sink;
     r = DecodedInstruction{};
     r.op = op;
-    r.line = kNoLine;
+    r.line = pending;  // records that may report an error show it first
     r.result = -1;
     ++count;
     return r;
