@@ -54,10 +54,12 @@ std::atomic<int> gIsDVDError{0};
 bool sCreated = false;
 
 void HandToReader(ReqBatch& batch) {
-  if (PlatformStreamMgr_AddBatch(static_cast<u32>(batch.count), batch.requests, streamQueueDoneCallback, &batch)) {
-    batch.state.store(kBatchSent, std::memory_order_release);
-  } else {
-    batch.state.store(kBatchWaiting, std::memory_order_release);
+  // Marked sent before the reader can see it: once handed over, the reader may
+  // read the batch and mark it read before AddBatch even returns, and a later
+  // store would overwrite that and leave the batch never completed.
+  batch.state.store(kBatchSent, std::memory_order_release);
+  if (!PlatformStreamMgr_AddBatch(static_cast<u32>(batch.count), batch.requests, streamQueueDoneCallback, &batch)) {
+    batch.state.store(kBatchWaiting, std::memory_order_release);  // not taken: the reader never saw it
   }
 }
 

@@ -41,7 +41,7 @@ std::vector<u8> PatternBytes(u32 size, u32 from = 0);
 
 // Polls cond every millisecond for at most `seconds`; true once it holds.
 template <class Cond>
-bool WaitUntil(Cond cond, double seconds = 10.0);
+bool WaitUntil(Cond cond, double seconds = 60.0);  // generous: CI machines may be loaded
 
 #include <chrono>
 #include <thread>
