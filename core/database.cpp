@@ -14,11 +14,13 @@
 #include "core/snipheap.h"
 #include "core/snipqueue.h"
 #include "host/os.h"
-#include "render/fontset.h"
-#include "stream/iopstreamer.h"
-#include "stream/streammgr.h"
 
 namespace {
+
+// Installed by the subsystems above: font sets belong to rendering, the
+// request queue to world streaming.
+DatabaseFontHooks sFontHooks = {};
+DatabaseQueueRead sQueueRead = nullptr;
 
 enum : int {
   kStart = 0,
@@ -54,7 +56,7 @@ void ReleaseEntry(Database* database, DatabaseEntry* entry) {
     if (database->release != nullptr) database->release(dataset, nullptr);
     Dataset_Delete(dataset);
   } else if (entry->kind == DB_ENTRY_FONTSET) {
-    Fontset_Delete(static_cast<Fontset*>(entry->data));
+    if (sFontHooks.destroy != nullptr) sFontHooks.destroy(static_cast<Fontset*>(entry->data));
   }
   Mem_Free(entry);
 }
@@ -171,11 +173,9 @@ void StepOpen(Database* database) {
   }
   current.file->destination = static_cast<u8*>(current.buffer);
 
-  IopStreamer* requests = StreamMgr::mpMgr != nullptr ? IopStreamer::GetStreamMgrQueue() : nullptr;
-  if (requests != nullptr) {
-    requests->AddRequest(CDVD_GetFileP(current.file), 0, 0, length, current.buffer, DBFileQEntry_StreamCallback,
-                         current.file, 0);
-  } else {
+  const bool queued = sQueueRead != nullptr && sQueueRead(CDVD_GetFileP(current.file), length, current.buffer,
+                                                           DBFileQEntry_StreamCallback, current.file);
+  if (!queued) {
     current.flags |= kFlagReadDirect;
     ReadDirect(database);
     if (database->state == kDone) return;
@@ -320,7 +320,7 @@ Fontset* Database_FindFont(Database* database, u32 id) {
     DatabaseEntry* entry = EntryOf(node);
     if (entry->kind != DB_ENTRY_FONTSET) continue;
     auto* fontset = static_cast<Fontset*>(entry->data);
-    if (fontset != nullptr && fontset->nameId == id) return fontset;
+    if (fontset != nullptr && sFontHooks.nameId != nullptr && sFontHooks.nameId(fontset) == id) return fontset;
   }
   return nullptr;
 }
@@ -428,3 +428,7 @@ void Database_Clean(Job*, void* data) {
   if (DB_pDB != nullptr && DB_pDB->mpDatabase == database) DB_pDB->mpDatabase = nullptr;
   Mem_Free(database);
 }
+
+void Database_SetFontHooks(const DatabaseFontHooks* hooks) { sFontHooks = hooks != nullptr ? *hooks : DatabaseFontHooks{}; }
+
+void Database_SetQueueRead(DatabaseQueueRead queueRead) { sQueueRead = queueRead; }

@@ -29,6 +29,7 @@ struct Fontset;
 struct Heap;
 struct Job;
 struct Queue;
+struct WiiFile;
 
 // A load's completion: data is the buffer (the callback owns it) or, for a
 // dataset image, the Dataset (the database owns it).
@@ -119,6 +120,22 @@ void* Database_Find(Database* database, int type, u32 key);
 int Database_FindAll(Database* database, int type, u32 key, int max, void** out);
 using DBRecordCallback = int (*)(void* data, u32 key, u32 aux, void* user);
 void Database_Callback(Database* database, int type, DBRecordCallback fn, void* user);
+// What the database needs of font sets, which rendering owns and installs at
+// start-up: a font set's name id, and its deletion when its entry goes.
+// Without them no font set is found and none is deleted.
+struct DatabaseFontHooks {
+  u32 (*nameId)(const Fontset* fontset);
+  void (*destroy)(Fontset* fontset);
+};
+void Database_SetFontHooks(const DatabaseFontHooks* hooks);
+
+// Queues a read of a whole file of `size` bytes into buffer on world
+// streaming's request queue; done(arg) runs on the main thread once it has
+// completed. False when there is no queue: the database then reads the file
+// itself. World streaming installs it; null (the default) reads directly.
+using DatabaseQueueRead = bool (*)(WiiFile* file, u32 size, void* buffer, void (*done)(void* arg), void* arg);
+void Database_SetQueueRead(DatabaseQueueRead queueRead);
+
 // The first font set whose name id is id.
 Fontset* Database_FindFont(Database* database, u32 id);
 void Database_AddFontset(Database* database, int group, Fontset* fontset, const char* name);

@@ -8,7 +8,6 @@
 #include "core/dataset.h"
 #include "core/stringmgr.h"
 #include "host/os.h"
-#include "script/vm.h"
 
 DBSingleton* DB_pDB = nullptr;
 
@@ -121,11 +120,8 @@ void DB_SetLanguage(TextLanguage_t language) {
   if (path[0] != '\0') DB_QFile(DB_GROUP_PERMANENT, path, DBSingleton::LoadStringFileCB, path);
 }
 
-void DB_SetStringLoadedCB(VM::VMObject* fn) {
-  if (DB_pDB == nullptr) return;
-  if (fn != nullptr) VM::LockObject(fn);
-  if (VM::VMObject* old = VM::CheckObject(DB_pDB->mpStringLoadedFn)) VM::UnlockObject(old);
-  DB_pDB->mpStringLoadedFn = fn;
+void DB_SetStringsLoadedHook(DBStringsLoadedHook hook) {
+  if (DB_pDB != nullptr) DB_pDB->mpfStringsLoaded = hook;
 }
 
 void DBSingleton::LoadStringFileCB(Database*, void* buffer, u32 size, void* arg) {
@@ -136,12 +132,7 @@ void DBSingleton::LoadStringFileCB(Database*, void* buffer, u32 size, void* arg)
     } else {
       DB_pDB->mpStrings->ParseStrings2Mem(buffer, size, name);
     }
-    // The function may have gone with the machine: only a live one is called.
-    VM::VMObject* fn = VM::IsCreated() ? VM::CheckObject(DB_pDB->mpStringLoadedFn) : nullptr;
-    if (fn != nullptr) {
-      VM::SetUserdata(&VM::mpStack[0], 0);
-      VM::Call(fn, 0, 1, 0);
-    }
+    if (DB_pDB->mpfStringsLoaded != nullptr) DB_pDB->mpfStringsLoaded();
   }
   Mem_Free(buffer);
 }

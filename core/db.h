@@ -15,9 +15,9 @@ struct RomInstance;
 struct SkelAnim;
 struct Skin4Rom;
 struct TexRom;
-namespace VM {
-struct VMObject;
-}
+
+// Runs after a string file's texts are in the table.
+using DBStringsLoadedHook = void (*)();
 
 // The game's language number.
 enum TextLanguage_t : int {
@@ -33,15 +33,16 @@ constexpr u32 DB_LANGUAGE_PATH_SIZE = 32;  // paths of at most 31 characters
 
 class DBSingleton : public HeapAllocated {
  public:
-  // Called after a string file has loaded (locked while registered), or null.
-  VM::VMObject* mpStringLoadedFn = nullptr;
+  // Called after a string file has loaded, or null: the script layer installs
+  // it to run the script function registered for it.
+  DBStringsLoadedHook mpfStringsLoaded = nullptr;
   Database* mpDatabase = nullptr;  // null once its job has been deleted
   StringMgr* mpStrings = nullptr;
   char maLanguageFiles[DB_NUM_LANGUAGES][DB_LANGUAGE_PATH_SIZE] = {};
 
   // The completion of a string file's load: its texts go to the string table
-  // (binary or text by its first word), then the registered script function
-  // runs with one Userdata 0 argument. Frees the buffer; arg is the path.
+  // (binary or text by its first word), then the strings-loaded hook
+  // runs. Frees the buffer; arg is the path.
   static void LoadStringFileCB(Database* database, void* buffer, u32 size, void* arg);
 };
 
@@ -85,7 +86,7 @@ int DB_RegisterExtension(const char* extension, DBExtensionHandler handler, void
 void DB_RegisterLanguageFile(TextLanguage_t language, const char* path);
 // Queues the language's string file in group 10000, when it has one.
 void DB_SetLanguage(TextLanguage_t language);
-void DB_SetStringLoadedCB(VM::VMObject* fn);
+void DB_SetStringsLoadedHook(DBStringsLoadedHook hook);
 
 // The text of a key; "" when unknown (and while there is no table).
 const char* DB_GetString(u32 key);

@@ -1,180 +1,31 @@
 #include "core/db_fix.h"
 
-#include "character/animtrack.h"
-#include "character/cs_skelanim.h"
-#include "character/skin_4.h"
 #include "core/database.h"
 #include "core/datafile.h"
 #include "core/dataset.h"
 #include "core/descmgr.h"
 #include "core/snipheap.h"
 #include "host/os.h"
-#include "render/mesh3d.h"
-#include "render/texrom.h"
-#include "stream/rominstance.h"
 
 namespace {
 
 DatasetFileLoader sLoaders[DATASET_NUM_FILE_KINDS] = {};
 
-// A city grid record: a count, then pointers to the first entry and past the
-// last, then count entries of 12 bytes.
-struct CityGridRom {
-  be_u32 count;
-  be_ref<u8> entries;
-  be_u32 unused8;
-  be_ref<u8> end;
+struct TypeFixers {
+  DatasetRecordFixer fixup;
+  DatasetRecordFixer fixdown;
 };
-static_assert(sizeof(CityGridRom) == 16);
-constexpr u32 kGridEntrySize = 12;
+TypeFixers sFixers[DATASET_NUM_TYPES] = {};
 
-// True when `bytes` bytes at record lie inside the dataset's image; else the
-// record is reported and its fixer leaves it alone.
-bool Fits(Dataset* dataset, const void* record, u64 bytes, int type, u32 key) {
-  if (bytes <= Dataset_BytesAfter(dataset, record)) return true;
-  OSReport("Dataset_Fixup: %s: record %08x of type %d does not fit in the file; left as loaded\n", dataset->name, key,
-           type);
-  return false;
-}
+// Records refer to records of types fixed before them: mesh data before the
+// meshes that use it, meshes and collision records before the instances,
+// tracks before the skeletal animations.
+constexpr int kFixupOrder[] = {DATASET_TEXTURE,  DATASET_MESH3DDATA, DATASET_MESH3D,
+                               DATASET_INSTANCE, DATASET_ANIMTRACK,  DATASET_SKIN4ROM,
+                               DATASET_BONES,    DATASET_SKELANIM,   DATASET_CITYGRID};
 
-Dataset* DatasetOf(void* user) { return static_cast<Dataset*>(user); }
-
-int Dataset_RegTex(void* data, u32 key, u32, void* user) {
-  if (Fits(DatasetOf(user), data, sizeof(TexRom), DATASET_TEXTURE, key)) GL_AddTexRom(static_cast<TexRom*>(data), key);
-  return 1;
-}
-
-int Dataset_FreeTex(void* data, u32 key, u32, void* user) {
-  if (Dataset_BytesAfter(DatasetOf(user), data) >= sizeof(TexRom)) GL_RemoveTex(static_cast<TexRom*>(data), key);
-  return 1;
-}
-
-int Dataset_FixMesh3dData(void* data, u32 key, u32, void* user) {
-  auto* meshData = static_cast<Mesh3dData*>(data);
-  Dataset* dataset = DatasetOf(user);
-  if (Fits(dataset, data, sizeof(Mesh3dData), DATASET_MESH3DDATA, key) &&
-      Fits(dataset, data, Mesh3dData_IndicesOffset(meshData), DATASET_MESH3DDATA, key)) {
-    Mesh3dData_Resolve(meshData);
-  }
-  return 1;
-}
-
-int Dataset_FixMesh3d(void* data, u32 key, u32, void* user) {
-  auto* mesh = static_cast<Mesh3d*>(data);
-  Dataset* dataset = DatasetOf(user);
-  if (!Fits(dataset, data, sizeof(Mesh3d), DATASET_MESH3D, key) ||
-      !Fits(dataset, data, Mesh3d_InlineSize(mesh), DATASET_MESH3D, key)) {
-    return 1;
-  }
-  Mesh3d_SetPtrs(mesh);
-  // The mesh-data field holds the key of its mesh data in this dataset.
-  VarArray* meshDatas = Dataset_Type(dataset, DATASET_MESH3DDATA);
-  auto* found = meshDatas != nullptr ? static_cast<Mesh3dData*>(VarArray_Find(meshDatas, mesh->meshData.offset(), nullptr))
-                                     : nullptr;
-  mesh->meshData.set(found);
-  if (found != nullptr) Mesh3d_SetPtrsMeshData(mesh);
-  return 1;
-}
-
-int Dataset_FixInstance(void* data, u32 key, u32, void* user) {
-  auto* record = static_cast<RomInstance*>(data);
-  Dataset* dataset = DatasetOf(user);
-  if (!Fits(dataset, data, sizeof(RomInstance), DATASET_INSTANCE, key) ||
-      !Fits(dataset, data, sizeof(RomInstance) + u64{4} * record->streamWords, DATASET_INSTANCE, key)) {
-    return 1;
-  }
-  for (u32 k = 0; k < ROMINSTANCE_NUM_TRACKS; ++k) {
-    record->tracks[k].set(RomInstance_FindStreamEntry(record, ROMINSTANCE_ENTRY_FIRST_TRACK + k));
-  }
-  // Mesh and collision entries name their record by key; it becomes the
-  // record of this dataset (null when it has none).
-  be_u32* entry = RomInstance_FirstStreamEntry(record);
-  const be_u32* end = entry != nullptr ? entry + record->streamWords.get() : nullptr;
-  while (entry != nullptr && entry + 2 <= end) {
-    const u32 words = entry[1];
-    if (words < 2 || words > static_cast<u64>(end - entry)) break;  // a broken stream ends the walk
-    const u32 type = entry[0];
-    if (words >= 3) {
-      auto* slot = reinterpret_cast<be_ref<void>*>(&entry[2]);
-      if (type == ROMINSTANCE_ENTRY_MESH || type == ROMINSTANCE_ENTRY_MESH2) {
-        slot->set(Dataset_GetMesh3d(dataset, entry[2]));
-      } else if (type == ROMINSTANCE_ENTRY_ICS) {
-        slot->set(Dataset_GetICS(dataset, entry[2]));
-      }
-    }
-    entry = SkipStreamEntry(entry);
-  }
-  return 1;
-}
-
-bool TrackFits(Dataset* dataset, const AnimTrack* track) {
-  return Dataset_BytesAfter(dataset, track) >= sizeof(AnimTrack) &&
-         AnimTrack_Size(track) <= Dataset_BytesAfter(dataset, track);
-}
-
-int Dataset_FixAnimTracks(void* data, u32 key, u32, void* user) {
-  auto* track = static_cast<AnimTrack*>(data);
-  Dataset* dataset = DatasetOf(user);
-  if (Fits(dataset, data, sizeof(AnimTrack), DATASET_ANIMTRACK, key) &&
-      Fits(dataset, data, AnimTrack_Size(track), DATASET_ANIMTRACK, key)) {
-    AnimTrack_Prepare(track, 0.0f, 0.0f);
-  }
-  return 1;
-}
-
-int Dataset_FixSkin4Rom(void* data, u32 key, u32, void* user) {
-  if (Fits(DatasetOf(user), data, sizeof(Skin4Rom), DATASET_SKIN4ROM, key)) {
-    Skin4Rom_FixPtrs(static_cast<Skin4Rom*>(data));
-  }
-  return 1;
-}
-
-int Dataset_FixBones(void*, u32, u32, void*) { return 1; }
-
-// The track at an index of this dataset's tracks: null for 0xFFFFFFFF, for a
-// dataset without tracks, for an index past them and for a track that does
-// not fit in the file.
-const AnimTrack* TrackAt(Dataset* dataset, u32 index) {
-  VarArray* tracks = Dataset_Type(dataset, DATASET_ANIMTRACK);
-  if (index == SKELANIM_NO_TRACK || tracks == nullptr || index > 0x7FFFFFFF) return nullptr;
-  auto* track = static_cast<const AnimTrack*>(VarArray_Element(tracks, static_cast<int>(index), nullptr, nullptr));
-  return track != nullptr && TrackFits(dataset, track) ? track : nullptr;
-}
-
-int Dataset_FixBoneAnims(void* data, u32 key, u32, void* user) {
-  auto* anim = static_cast<SkelAnim*>(data);
-  Dataset* dataset = DatasetOf(user);
-  if (!Fits(dataset, data, sizeof(SkelAnim), DATASET_SKELANIM, key)) return 1;
-  if (anim->numAnims > SKELANIM_MAX_ANIMS) {
-    OSReport("Dataset_Fixup: %s: skeletal animation %08x has %u bones (at most %u); left as loaded\n", dataset->name,
-             key, anim->numAnims.get(), SKELANIM_MAX_ANIMS);
-    return 1;
-  }
-  if (!Fits(dataset, data, SkelAnim_Size(anim), DATASET_SKELANIM, key)) return 1;
-  SkelAnim_SetNotetrack(anim, TrackAt(dataset, SkelAnim_NotetrackOffset(anim)));
-  for (int i = 0; i < SkelAnim_NumAnims(anim); ++i) {
-    SkelAnim_SetPosAnim(anim, i, TrackAt(dataset, SkelAnim_PosAnimOffset(anim, i)));
-    SkelAnim_SetRotAnim(anim, i, TrackAt(dataset, SkelAnim_RotAnimOffset(anim, i)));
-    SkelAnim_SetScaleAnim(anim, i, TrackAt(dataset, SkelAnim_ScaleAnimOffset(anim, i)));
-  }
-  SkelAnim_UpdateInterval(anim);
-  return 1;
-}
-
-int Dataset_FixGrid(void* data, u32 key, u32, void* user) {
-  auto* grid = static_cast<CityGridRom*>(data);
-  Dataset* dataset = DatasetOf(user);
-  if (!Fits(dataset, data, sizeof(CityGridRom), DATASET_CITYGRID, key) ||
-      !Fits(dataset, data, sizeof(CityGridRom) + u64{kGridEntrySize} * grid->count, DATASET_CITYGRID, key)) {
-    return 1;
-  }
-  u8* first = static_cast<u8*>(data) + sizeof(CityGridRom);
-  grid->entries.set(first);
-  grid->end.set(first + kGridEntrySize * grid->count);
-  return 1;
-}
-
-void CallType(Dataset* dataset, int type, VarArrayCallback fixer) {
+void CallType(Dataset* dataset, int type, DatasetRecordFixer fixer) {
+  if (fixer == nullptr) return;
   if (VarArray* array = Dataset_Type(dataset, type)) VarArray_Call(array, fixer, dataset);
 }
 
@@ -191,18 +42,24 @@ void LoadAndFree(DatasetFileKind kind, const DBFileQEntry* entry, const char* wh
 }  // namespace
 
 void Dataset_Fixup(Dataset* dataset, void*) {
-  CallType(dataset, DATASET_TEXTURE, Dataset_RegTex);
-  CallType(dataset, DATASET_MESH3DDATA, Dataset_FixMesh3dData);
-  CallType(dataset, DATASET_MESH3D, Dataset_FixMesh3d);
-  CallType(dataset, DATASET_INSTANCE, Dataset_FixInstance);
-  CallType(dataset, DATASET_ANIMTRACK, Dataset_FixAnimTracks);
-  CallType(dataset, DATASET_SKIN4ROM, Dataset_FixSkin4Rom);
-  CallType(dataset, DATASET_BONES, Dataset_FixBones);
-  CallType(dataset, DATASET_SKELANIM, Dataset_FixBoneAnims);
-  CallType(dataset, DATASET_CITYGRID, Dataset_FixGrid);
+  for (int type : kFixupOrder) CallType(dataset, type, sFixers[type].fixup);
 }
 
-void Dataset_Fixdown(Dataset* dataset, void*) { CallType(dataset, DATASET_TEXTURE, Dataset_FreeTex); }
+void Dataset_Fixdown(Dataset* dataset, void*) {
+  for (int type : kFixupOrder) CallType(dataset, type, sFixers[type].fixdown);
+}
+
+void Dataset_SetTypeFixer(int type, DatasetRecordFixer fixup, DatasetRecordFixer fixdown) {
+  if (type < 0 || type >= DATASET_NUM_TYPES) return;
+  sFixers[type] = TypeFixers{fixup, fixdown};
+}
+
+bool Dataset_RecordFits(Dataset* dataset, const void* record, u64 bytes, int type, u32 key) {
+  if (bytes <= Dataset_BytesAfter(dataset, record)) return true;
+  OSReport("Dataset_Fixup: %s: record %08x of type %d does not fit in the file; left as loaded\n", dataset->name, key,
+           type);
+  return false;
+}
 
 void Dataset_ExtensionCB_ddf(const DBFileQEntry* entry, const char*, void*) {
   const auto* text = static_cast<const char*>(entry->buffer);

@@ -3,11 +3,14 @@
 // Dataset_Fixup resolves the references between the records of a dataset
 // (their 32-bit slots receive arena offsets) and registers its textures with
 // the drawing layer; Dataset_Fixdown unregisters them before the dataset is
-// deleted. The game root hands both to DB_New.
+// deleted. The game root hands both to DB_New. Each record type is fixed by
+// its owner (textures and meshes by rendering, tracks, skins and skeletal
+// animations by characters, instances and city grids by world streaming),
+// which installs its fixers at start-up; a type without one stays as loaded.
 //
 // A record is fixed only when every field its fixer touches lies inside the
-// image; one that does not fit is left as loaded, with a message naming the
-// file, its type and its key.
+// image (Dataset_RecordFits); one that does not fit is left as loaded, with a
+// message naming the file, its type and its key.
 //
 // The loaders hand a loaded file to the subsystem that reads it and free the
 // buffer afterwards. Script, archetype and credits files go to loaders that
@@ -22,6 +25,15 @@ struct DBFileQEntry;
 
 void Dataset_Fixup(Dataset* dataset, void* arg);
 void Dataset_Fixdown(Dataset* dataset, void* arg);
+
+// Fixes (or, before deletion, undoes) one record of a type: called with the
+// record, its key, the array's aux word and the Dataset. Returns 1.
+using DatasetRecordFixer = int (*)(void* data, u32 key, u32 aux, void* dataset);
+// Installs the fix-up and the fix-down of a type's records (null: none).
+void Dataset_SetTypeFixer(int type, DatasetRecordFixer fixup, DatasetRecordFixer fixdown);
+// True when `bytes` bytes at record lie inside the dataset's image; else the
+// record is reported (file, type, key) and its fixer leaves it alone.
+bool Dataset_RecordFits(Dataset* dataset, const void* record, u64 bytes, int type, u32 key);
 
 // The extension loaders, registered by the game root with DB_RegisterExtension.
 void Dataset_ExtensionCB_ddf(const DBFileQEntry* entry, const char* extension, void* arg);

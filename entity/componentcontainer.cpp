@@ -8,12 +8,12 @@
 #include "entity/componentcontainermgr.h"
 #include "entity/componentfactory.h"
 #include "entity/componentparams.h"
-#include "game/gamestate.h"
-#include "game/persistencemgr.h"
 #include "host/os.h"
 #include "script/vm.h"
-#include "stream/citymgrpub.h"
-#include "stream/rominstance.h"
+#include "entity/containercity.h"
+#include "entity/containerpersistence.h"
+#include "entity/instancerecord.h"
+#include "entity/streamedinstance.h"
 
 static_assert(ComponentContainer::kTalmyrTypeId == static_cast<int>(0xAB603D96u));
 
@@ -28,7 +28,7 @@ void Mul(Mtx_t* out, const Mtx_t* a, const Mtx_t* b) { PSMTX44Concat(a->m, b->m,
 
 // ---- construction ----
 
-ComponentContainer::ComponentContainer(const Mtx_t* local, Archetype* a, RomInstanceStr* inst,
+ComponentContainer::ComponentContainer(const Mtx_t* local, Archetype* a, StreamedInstance* inst,
                                        CityGridInstance* cityInst, u32 id, ComponentContainer* parent,
                                        int instantDelete, int persistent, int globalSave, u32 extra)
     : mvId(id),
@@ -42,7 +42,7 @@ ComponentContainer::ComponentContainer(const Mtx_t* local, Archetype* a, RomInst
               (globalSave ? CONTAINER_FLAG_GLOBAL_SAVE : 0) | CONTAINER_FLAG_CREATE_CHILDREN |
               CONTAINER_FLAG_RENDER_ENABLED),
       mpParent(parent) {
-  if (inst != nullptr) ++inst->mnRefCount;
+  if (inst != nullptr) inst->AddReference();
   if (parent != nullptr) {
     Mul(&mWorld, &mLocal, &parent->mWorld);
   } else {
@@ -59,13 +59,13 @@ ComponentContainer::~ComponentContainer() {
   mpPrev = nullptr;
   mpNext = nullptr;
   if (mpInstance != nullptr) {
-    RomInstanceStr* inst = mpInstance;
+    StreamedInstance* inst = mpInstance;
     mpInstance = nullptr;
     inst->Delete(0);
   }
 }
 
-const ComponentHeader* ComponentContainer::InstanceComponents(RomInstanceStr* inst) {
+const ComponentHeader* ComponentContainer::InstanceComponents(StreamedInstance* inst) {
   const RomInstance* record = inst ? inst->RomInstance() : nullptr;
   if (record == nullptr) return nullptr;
   u32 size = 0;
@@ -76,7 +76,7 @@ const ComponentHeader* ComponentContainer::InstanceComponents(RomInstanceStr* in
   return ComponentHeader_CheckRun(items, size, what) ? items : nullptr;
 }
 
-ComponentContainerGeneral::ComponentContainerGeneral(const Mtx_t* local, Archetype* a, RomInstanceStr* inst,
+ComponentContainerGeneral::ComponentContainerGeneral(const Mtx_t* local, Archetype* a, StreamedInstance* inst,
                                                      CityGridInstance* cityInst, u32 id, ComponentContainer* parent,
                                                      int instantDelete, int persistent, int globalSave, u32 extra)
     : ComponentContainer(local, a, inst, cityInst, id, parent, instantDelete, persistent, globalSave, extra) {
@@ -167,7 +167,7 @@ void ComponentContainer::CreateChildren() {
   if (children == nullptr) return;
   const u32 count = children[0];
   for (u32 i = 0; i < count; ++i) {
-    RomInstanceStr* entry = RomInstanceStr::Create(children[1 + i], 0, 0);
+    StreamedInstance* entry = StreamedInstance_Create(children[1 + i], 0, 0);
     if (entry == nullptr) continue;
     ComponentContainer* c = ComponentContainerMgr::CreateContainer(
         entry, nullptr, mvFlags & CONTAINER_FLAG_INSTANT_DELETE, mvFlags & CONTAINER_FLAG_PERSISTENT, this, 0, 0);
@@ -328,10 +328,10 @@ void ComponentContainer::Update(float) {
 void ComponentContainer::Lock() {
   ++mnLockCount;
   ++mnCityLockCount;
-  if (mpCityInstance) CityMgrPub::LockObject(mpCityInstance);
+  if (mpCityInstance) ContainerCity::LockObject(mpCityInstance);
   for (ComponentContainer* a = mpParent; a != nullptr; a = a->mpParent) {
     ++a->mnCityLockCount;
-    if (a->mpCityInstance) CityMgrPub::LockObject(a->mpCityInstance);
+    if (a->mpCityInstance) ContainerCity::LockObject(a->mpCityInstance);
   }
 }
 
@@ -342,10 +342,10 @@ int ComponentContainer::Release() {
   }
   --mnLockCount;
   --mnCityLockCount;
-  if (mpCityInstance) CityMgrPub::UnlockObject(mpCityInstance);
+  if (mpCityInstance) ContainerCity::UnlockObject(mpCityInstance);
   for (ComponentContainer* a = mpParent; a != nullptr; a = a->mpParent) {
     --a->mnCityLockCount;
-    if (a->mpCityInstance) CityMgrPub::UnlockObject(a->mpCityInstance);
+    if (a->mpCityInstance) ContainerCity::UnlockObject(a->mpCityInstance);
   }
   return DeleteIfReleased() ? 1 : 0;
 }
@@ -369,7 +369,7 @@ void ComponentContainer::LockCityInst(int n) {
   for (ComponentContainer* c = this; c != nullptr; c = c->mpParent) {
     c->mnCityLockCount += n;
     if (c->mpCityInstance) {
-      for (int i = 0; i < n; ++i) CityMgrPub::LockObject(c->mpCityInstance);
+      for (int i = 0; i < n; ++i) ContainerCity::LockObject(c->mpCityInstance);
     }
   }
 }
@@ -378,7 +378,7 @@ void ComponentContainer::UnlockCityInst(int n) {
   for (ComponentContainer* c = this; c != nullptr; c = c->mpParent) {
     c->mnCityLockCount -= n;
     if (c->mpCityInstance) {
-      for (int i = 0; i < n; ++i) CityMgrPub::UnlockObject(c->mpCityInstance);
+      for (int i = 0; i < n; ++i) ContainerCity::UnlockObject(c->mpCityInstance);
     }
   }
 }
@@ -429,7 +429,7 @@ void ComponentContainer::EnableRendering(int on) {
 void ComponentContainer::EnableOcclusion(int on) {
   for (ComponentContainer* c = this; c != nullptr; c = c->mpParent) {
     if (c->mpCityInstance != nullptr) {
-      CityMgrPub::SetObjectDynamicState(c->mpCityInstance, !on);
+      ContainerCity::SetObjectDynamicState(c->mpCityInstance, !on);
       return;
     }
   }
@@ -475,20 +475,21 @@ void ComponentContainer::PersistenceReset() {
   for (u32 i = 0; i < n; ++i) GetComponent(i)->PersistenceReset();
 }
 
-PersistenceMgr* ComponentContainer::PersistenceStore(u32* key) const {
+ContainerStore* ComponentContainer::PersistenceStore(u32* key) const {
+  const ContainerPersistenceHooks& stores = ContainerPersistence_Hooks();
   if (mvFlags & CONTAINER_FLAG_GLOBAL_SAVE) {
-    *key = mvId ^ GameState::GetGlobalSaveID();
-    return GameState::GetGamePersistence();
+    *key = mvId ^ stores.globalSaveId();
+    return stores.gameStore();
   }
   *key = mvId;
-  return GameState::GetMissionPersistence();
+  return stores.missionStore();
 }
 
 void ComponentContainer::LoadPersistentState() {
   u32 key;
-  PersistenceMgr* store = PersistenceStore(&key);
+  ContainerStore* store = PersistenceStore(&key);
   u32 size = 0;
-  const void* record = store ? store->Load(key, &size) : nullptr;
+  const void* record = store ? ContainerPersistence_Hooks().load(store, key, &size) : nullptr;
   if (record != nullptr && size < PersistenceSize()) {
     // A record of another shape (another archetype under the same key)
     // cannot be read; the container starts afresh.
@@ -507,10 +508,10 @@ void ComponentContainer::SavePersistentState() {
   const u32 size = PersistenceSize();
   if (size == 0) return;
   u32 key;
-  PersistenceMgr* store = PersistenceStore(&key);
+  ContainerStore* store = PersistenceStore(&key);
   if (store == nullptr) return;
   u32 recordSize = 0;
-  void* record = store->Save(key, size, &recordSize);
+  void* record = ContainerPersistence_Hooks().save(store, key, size, &recordSize);
   if (record == nullptr) {
     OSReport("ComponentContainer: container 0x%08x: no room to save its state\n", mvId);
     return;

@@ -25,8 +25,8 @@
 #include "script/talmyrobject.h"
 
 class Component;
-class PersistenceMgr;
-class RomInstanceStr;
+class StreamedInstance;
+struct ContainerStore;
 struct Archetype;
 struct CityGridInstance;
 struct ComponentHeader;
@@ -62,7 +62,7 @@ class ComponentContainer : public TalmyrObject {
   // and depth = parent's depth + 1 with a parent (which must be below 15),
   // else world = local and depth 0. The parent is set, but the container is
   // not put into the parent's child list.
-  ComponentContainer(const Mtx_t* local, Archetype* a, RomInstanceStr* inst, CityGridInstance* cityInst, u32 id,
+  ComponentContainer(const Mtx_t* local, Archetype* a, StreamedInstance* inst, CityGridInstance* cityInst, u32 id,
                      ComponentContainer* parent, int instantDelete, int persistent, int globalSave, u32 extra);
   // Leaves the manager's list and drops the instance reference.
   ~ComponentContainer() override;
@@ -148,7 +148,7 @@ class ComponentContainer : public TalmyrObject {
   void SavePersistentState();
 
   // The checked component data of a resident instance, or null.
-  static const ComponentHeader* InstanceComponents(RomInstanceStr* inst);
+  static const ComponentHeader* InstanceComponents(StreamedInstance* inst);
 
   // Deletion while the engine dispatches waits for the manager's update.
   struct DispatchScope {
@@ -165,7 +165,7 @@ class ComponentContainer : public TalmyrObject {
   Archetype* mpArchetype;
   Mtx_t mLocal;
   Mtx_t mWorld;
-  RomInstanceStr* mpInstance;
+  StreamedInstance* mpInstance;
   CityGridInstance* mpCityInstance;
   u32 mvExtra;
   int mnDepth;
@@ -187,7 +187,7 @@ class ComponentContainer : public TalmyrObject {
   bool DeleteIfReleased();
 
  private:
-  PersistenceMgr* PersistenceStore(u32* key) const;
+  ContainerStore* PersistenceStore(u32* key) const;
   void RunScript(u32 nameId, u32 msg, int nArgs);
 };
 
@@ -197,7 +197,7 @@ extern VM::VMObject* ComponentContainer_pClassTable;
 class ComponentContainerGeneral : public ComponentContainer {
  public:
   // The base, then Init with the instance's checked component data, or none.
-  ComponentContainerGeneral(const Mtx_t* local, Archetype* a, RomInstanceStr* inst, CityGridInstance* cityInst, u32 id,
+  ComponentContainerGeneral(const Mtx_t* local, Archetype* a, StreamedInstance* inst, CityGridInstance* cityInst, u32 id,
                             ComponentContainer* parent, int instantDelete, int persistent, int globalSave, u32 extra);
   ~ComponentContainerGeneral() override;
 

@@ -6,12 +6,9 @@
 #include "entity/component.h"
 #include "entity/componentcontainer.h"
 #include "host/os.h"
-#include "host/physics/rigidbody.h"
-#include "host/physics/world.h"
-#include "physics/havokphysics.h"
-#include "stream/citymgrpub.h"
-#include "stream/rominstance.h"
-#include "stream/streamdataentry.h"
+#include "entity/containercity.h"
+#include "entity/instancerecord.h"
+#include "entity/streamedinstance.h"
 
 ComponentContainerMgr* ComponentContainerMgr::mpMgr = nullptr;
 ComponentContainerMgr::StreamingContainer ComponentContainerMgr::mStreamingContainers[kMaxStreamingContainers];
@@ -85,7 +82,7 @@ void ComponentContainerMgr::Unlink(ComponentContainer* c) {
 
 // ---- creation ----
 
-ComponentContainer* ComponentContainerMgr::Build(const Mtx_t* local, Archetype* a, RomInstanceStr* inst,
+ComponentContainer* ComponentContainerMgr::Build(const Mtx_t* local, Archetype* a, StreamedInstance* inst,
                                                  CityGridInstance* cityInst, u32 id, ComponentContainer* parent,
                                                  int instantDelete, int persistent, u32 extra) {
   if (mpMgr == nullptr) return nullptr;
@@ -137,11 +134,11 @@ ComponentContainer* ComponentContainerMgr::CreateContainer(const Mtx_t* m, u32 a
   return c;
 }
 
-ComponentContainer* ComponentContainerMgr::CreateContainer(const Mtx_t* m, RomInstanceStr* inst, int instantDelete,
+ComponentContainer* ComponentContainerMgr::CreateContainer(const Mtx_t* m, StreamedInstance* inst, int instantDelete,
                                                            int allowPersist, ComponentContainer* parent) {
   const RomInstance* record = inst ? inst->RomInstance() : nullptr;
   if (record == nullptr) {
-    OSReport("ComponentContainerMgr::CreateContainer: instance 0x%08x is not resident\n", inst ? inst->mvId : 0);
+    OSReport("ComponentContainerMgr::CreateContainer: instance 0x%08x is not resident\n", inst ? inst->InstanceId() : 0);
     return nullptr;
   }
   Archetype* a = ArchetypeMgr::Find(record->archetype);
@@ -157,7 +154,7 @@ ComponentContainer* ComponentContainerMgr::CreateContainer(const Mtx_t* m, RomIn
 void ComponentContainerMgr::CreateContainer(u32 instanceId, const Mtx_t* m, int instantDelete, CreateCallback callback,
                                             void* ctx, int allowPersist, ComponentContainer* parent) {
   if (mpMgr == nullptr || mNumStreamingContainers >= kMaxStreamingContainers) return;
-  RomInstanceStr* inst = RomInstanceStr::Create(instanceId, 0, 0);
+  StreamedInstance* inst = StreamedInstance_Create(instanceId, 0, 0);
   if (inst == nullptr) return;
   StreamingContainer& e = mStreamingContainers[mNumStreamingContainers++];
   e.placement = *m;
@@ -169,13 +166,13 @@ void ComponentContainerMgr::CreateContainer(u32 instanceId, const Mtx_t* m, int 
   e.ctx = ctx;
 }
 
-ComponentContainer* ComponentContainerMgr::CreateContainer(RomInstanceStr* inst, CityGridInstance* cityInst,
+ComponentContainer* ComponentContainerMgr::CreateContainer(StreamedInstance* inst, CityGridInstance* cityInst,
                                                            int instantDelete, int allowPersist,
                                                            ComponentContainer* parent, u32 extra,
                                                            u32 archetypeOverride) {
   const RomInstance* record = inst ? inst->RomInstance() : nullptr;
   if (record == nullptr) {
-    OSReport("ComponentContainerMgr::CreateContainer: instance 0x%08x is not resident\n", inst ? inst->mvId : 0);
+    OSReport("ComponentContainerMgr::CreateContainer: instance 0x%08x is not resident\n", inst ? inst->InstanceId() : 0);
     return nullptr;
   }
   Archetype* a = ArchetypeMgr::Find(archetypeOverride != 0 ? archetypeOverride : record->archetype.get());
@@ -209,7 +206,7 @@ void ComponentContainerMgr::PreDeleteContainer(ComponentContainer* c) {
 }
 
 void ComponentContainerMgr::DropQueuedCreation(int i) {
-  RomInstanceStr* inst = mStreamingContainers[i].instance;
+  StreamedInstance* inst = mStreamingContainers[i].instance;
   mStreamingContainers[i] = mStreamingContainers[--mNumStreamingContainers];
   if (inst != nullptr) inst->Delete(0);
 }
@@ -219,8 +216,8 @@ int ComponentContainerMgr::DeleteUnlocked(bool all) {
   int deleted = 0;
   for (ComponentContainer* c = mgr->mpHead; c != nullptr; c = mgr->mpWalkNext) {
     mgr->mpWalkNext = c->mpNext;
-    if (c->mpCityInstance != nullptr && c->mpCityInstance->lockCount == 0) {
-      CityMgrPub::DestroyCityInstance(c->mpCityInstance);
+    if (c->mpCityInstance != nullptr && ContainerCity::LockCount(c->mpCityInstance) == 0) {
+      ContainerCity::DestroyCityInstance(c->mpCityInstance);
       c->mpCityInstance = nullptr;
     }
     if (c->mnLockCount == 0 && (all || (c->mvFlags & CONTAINER_FLAG_INSTANT_DELETE) || c->IsDead())) {
@@ -321,8 +318,8 @@ void ComponentContainerMgr::Update(float dt) {
   for (ComponentContainer* c = mgr->mpHead; c != nullptr; c = mgr->mpWalkNext) {
     mgr->mpWalkNext = c->mpNext;
     c->Update(dt);
-    if (c->mpCityInstance != nullptr && c->mpCityInstance->lockCount == 0) {
-      CityMgrPub::DestroyCityInstance(c->mpCityInstance);
+    if (c->mpCityInstance != nullptr && ContainerCity::LockCount(c->mpCityInstance) == 0) {
+      ContainerCity::DestroyCityInstance(c->mpCityInstance);
       c->mpCityInstance = nullptr;
     }
     if (c->mnLockCount == 0 && ((c->mvFlags & CONTAINER_FLAG_INSTANT_DELETE) || c->IsDead())) {
@@ -364,16 +361,4 @@ void ComponentContainerMgr::ForcePersistenceSave() {
   for (ComponentContainer* c = mpMgr->mpHead; c != nullptr; c = c->mpNext) {
     if (c->mvFlags & CONTAINER_FLAG_PERSISTENT) c->SavePersistentState();
   }
-}
-
-// ---- physics ----
-
-void ComponentContainerMgr::DeletePhysical(hkpRigidBody* body, StreamDataEntry* shapeEntry, int inWorld) {
-  if (body != nullptr) {
-    if (inWorld != 0) {
-      if (hkpWorld* world = HavokPhysics::GetWorld()) world->removeEntity(body);
-    }
-    body->removeReference();
-  }
-  if (shapeEntry != nullptr) shapeEntry->Delete(0);
 }

@@ -16,11 +16,9 @@
 
 class Component;
 class ComponentContainer;
-class RomInstanceStr;
-class StreamDataEntry;
+class StreamedInstance;
 struct Archetype;
 struct CityGridInstance;
-class hkpRigidBody;
 namespace VM {
 struct VMObject;
 }
@@ -31,7 +29,7 @@ class ComponentContainerFactory {
  public:
   virtual ~ComponentContainerFactory();
   // A new container (a ComponentContainerGeneral subclass, fully initialised).
-  virtual ComponentContainer* Create(const Mtx_t* local, Archetype* a, RomInstanceStr* inst,
+  virtual ComponentContainer* Create(const Mtx_t* local, Archetype* a, StreamedInstance* inst,
                                      CityGridInstance* cityInst, u32 id, ComponentContainer* parent,
                                      int instantDelete, int persistent, int globalSave, u32 extra) = 0;
   // 0 when the factory's containers cannot take an instance's own component data.
@@ -50,7 +48,7 @@ class ComponentContainerMgr : public HeapAllocated {
 
   struct StreamingContainer {
     Mtx_t placement;
-    RomInstanceStr* instance;  // one reference held
+    StreamedInstance* instance;  // one reference held
     CreateCallback callback;
     ComponentContainer* parent;
     s16 instantDelete;
@@ -80,7 +78,7 @@ class ComponentContainerMgr : public HeapAllocated {
   // From a resident world instance (archetype and id from its record);
   // persistent when allowPersist and the archetype's byte are. Locked once.
   // Null when the record is not resident or names no archetype.
-  static ComponentContainer* CreateContainer(const Mtx_t* m, RomInstanceStr* inst, int instantDelete,
+  static ComponentContainer* CreateContainer(const Mtx_t* m, StreamedInstance* inst, int instantDelete,
                                              int allowPersist, ComponentContainer* parent);
   // Queues a creation for when the instance (and its children) have streamed
   // in; made in a later Update. Dropped silently when 32 are queued or the
@@ -90,7 +88,7 @@ class ComponentContainerMgr : public HeapAllocated {
   // For a streamed city object or an instance child: archetypeOverride when
   // non-zero, else the record's; placed at the record's rotation and
   // position. Only the lock count is raised (no city locks).
-  static ComponentContainer* CreateContainer(RomInstanceStr* inst, CityGridInstance* cityInst, int instantDelete,
+  static ComponentContainer* CreateContainer(StreamedInstance* inst, CityGridInstance* cityInst, int instantDelete,
                                              int allowPersist, ComponentContainer* parent, u32 extra,
                                              u32 archetypeOverride);
 
@@ -125,10 +123,6 @@ class ComponentContainerMgr : public HeapAllocated {
   // Root containers that are not city objects and have rendering enabled.
   static void Render();
 
-  // For the physical component types: the body leaves the physics world
-  // (when inWorld) and is released; the shape entry is released.
-  static void DeletePhysical(hkpRigidBody* body, StreamDataEntry* shapeEntry, int inWorld);
-
   // Enters c first into the list of all containers; Unlink takes it out.
   static void Link(ComponentContainer* c);
   static void Unlink(ComponentContainer* c);
@@ -146,7 +140,7 @@ class ComponentContainerMgr : public HeapAllocated {
   ComponentContainer* mpWalkNext = nullptr;
 
  private:
-  static ComponentContainer* Build(const Mtx_t* local, Archetype* a, RomInstanceStr* inst, CityGridInstance* cityInst,
+  static ComponentContainer* Build(const Mtx_t* local, Archetype* a, StreamedInstance* inst, CityGridInstance* cityInst,
                                    u32 id, ComponentContainer* parent, int instantDelete, int persistent, u32 extra);
   static void DropQueuedCreation(int i);
   // One pass of Flush: every container without locks is deleted (city

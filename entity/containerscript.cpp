@@ -14,7 +14,7 @@
 #include "entity/componentcontainermgr.h"
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
-#include "stream/rominstance.h"
+#include "entity/streamedinstance.h"
 
 VM::VMObject* ComponentContainer_pClassTable = nullptr;
 VM::VMObject* ComponentMgr_pClassTable = nullptr;
@@ -190,7 +190,7 @@ void DCreateFromRomInstance(int nArgs, int retSlot) {
   }
   const u32 name = mpStack[1].value;
   const int instantDelete = mpStack[3].value != 0;
-  RomInstanceStr* entry = RomInstanceStr::Create(name, 0, 0);
+  StreamedInstance* entry = StreamedInstance_Create(name, 0, 0);
   if (entry == nullptr) {
     VM::Error("ComponentContainerMgr::DCreateFromRomInstance - Error, couldn't find rom instance '%s'", NameText(name));
     return;

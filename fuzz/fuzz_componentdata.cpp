@@ -43,6 +43,7 @@ const char kArchetypes[] =
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 60000) return 0;
   Mem_InitCoreHeaps();
+  RomInstanceStr_InstallInstanceSource();
   const std::vector<u8> input(data, data + size);
 
   // The run alone, in the arena (lists are pointed at in place).

@@ -4,12 +4,18 @@
 #include <cstdint>
 #include <cstring>
 
+#include "character/datasetfixups.h"
 #include "core/dataset.h"
 #include "core/db_fix.h"
 #include "core/snipheap.h"
+#include "render/datasetfixups.h"
+#include "stream/datasetfixups.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Mem_InitCoreHeaps();
+  Render_InstallDatasetFixers();
+  Character_InstallDatasetFixers();
+  Stream_InstallDatasetFixers();
   if (size == 0 || size > 0x100000) return 0;
   auto* image = static_cast<u8*>(_Mem_AllocAlign(static_cast<u32>(size), ALIGN_128));
   if (image == nullptr) return 0;

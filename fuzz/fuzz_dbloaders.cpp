@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "character/datasetfixups.h"
 #include "core/database.h"
 #include "core/dataset.h"
 #include "core/db.h"
@@ -13,6 +14,8 @@
 #include "core/descmgr.h"
 #include "core/snipheap.h"
 #include "core/stringmgr.h"
+#include "render/datasetfixups.h"
+#include "stream/datasetfixups.h"
 #include "tests/core/desc_test_types.h"
 
 namespace {
@@ -46,6 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Mem_InitCoreHeaps();
     DescMgr::Create(DescMgr::kGameHeapSize);
     DescTestTypes_Register();
+    Render_InstallDatasetFixers();
+    Character_InstallDatasetFixers();
+    Stream_InstallDatasetFixers();
     DB_New(Dataset_Fixup, Dataset_Fixdown);
     for (int kind = 0; kind < DATASET_NUM_FILE_KINDS; ++kind) {
       Dataset_SetFileLoader(static_cast<DatasetFileKind>(kind), ReadAll);

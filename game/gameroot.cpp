@@ -5,7 +5,7 @@
 #include "core/db_fix.h"
 #include "core/descmgr.h"
 #include "core/file.h"
-#include "core/inputmgr.h"
+#include "player/inputmgr.h"
 #include "core/job.h"
 #include "core/snipheap.h"
 #include "core/snipsys_wii.h"

@@ -4,10 +4,11 @@
 #include <cstdio>
 #include <string>
 
-#include "core/boot_all.h"
+#include "game/boot_all.h"
 #include "host/dvd.h"
 #include "host/gx/video.h"
 #include "host/input/pad.h"
+#include "host/input/sdlpad.h"
 #include "host/os.h"
 #include "host/vi.h"
 
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
   }
   host::SetProgramArguments(argv);
   host::SetHeadless(options.headless);
+  host::SdlPad_Install();
   if (!options.input.empty() && !host::Pad_UseRecordedFile(options.input.c_str())) {
     std::fprintf(stderr, "brisvane: cannot use the input file %s (the log says why)\n", options.input.c_str());
     return 1;

@@ -5,8 +5,8 @@
 #include "entity/componentcontainer.h"
 #include "physics/havokphysics.h"
 #include "physics/surfacepropertiescomponent.h"
-#include "stream/icsstr.h"
-#include "stream/rominstance.h"
+#include "physics/collisionshaperef.h"
+#include "entity/instancerecord.h"
 
 u32 PhysicalBaseComponent::ShapeName(ComponentContainer* c, u32 surfaceName) {
   if (surfaceName != 0 || c == nullptr) return surfaceName;
@@ -70,7 +70,7 @@ void PhysicalBaseComponent::AttachProperties(hkpRigidBody* body) {
   HavokPhysics::SetObjectSurfaceComponent(body, SurfacePropertiesComponent::FromComponentContainer(c));
 }
 
-IcsStr* PhysicalBaseComponent::RequestShape(u32 surfaceName) {
+CollisionShapeRef* PhysicalBaseComponent::RequestShape(u32 surfaceName) {
   const u32 name = ShapeName(GetOwner(), surfaceName);
-  return name != 0 ? IcsStr::Create(name, 0, 0) : nullptr;
+  return name != 0 ? CollisionShape_Request(name, 0, 0) : nullptr;
 }

@@ -13,7 +13,7 @@
 #include "host/types.h"
 
 class hkpRigidBody;
-class IcsStr;
+class CollisionShapeRef;
 
 class PhysicalBaseComponent : public Component {
  public:
@@ -46,7 +46,7 @@ class PhysicalBaseComponent : public Component {
   static void StopBody(hkpRigidBody* body);
   // The body's name, owner, container and surface properties.
   void AttachProperties(hkpRigidBody* body);
-  // The collision-shape entry of the container's shape (IcsStr::Create), or
+  // The collision-shape entry of the container's shape (CollisionShape_Request), or
   // null when the container names none.
-  IcsStr* RequestShape(u32 surfaceName);
+  CollisionShapeRef* RequestShape(u32 surfaceName);
 };

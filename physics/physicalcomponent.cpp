@@ -9,7 +9,7 @@
 #include "entity/componentcontainer.h"
 #include "entity/componentcontainermgr.h"
 #include "physics/havokphysics.h"
-#include "stream/icsstr.h"
+#include "physics/collisionshaperef.h"
 
 static_assert(PhysicalComponent::kType == 0xD7293008u);
 
@@ -30,7 +30,7 @@ PhysicalComponent::PhysicalComponent(u32 name, ComponentContainer* owner, const 
       mpParams(params != nullptr ? static_cast<const PhysicalComponentParams*>(params) : &kZeroParams) {}
 
 PhysicalComponent::~PhysicalComponent() {
-  ComponentContainerMgr::DeletePhysical(mpBody, mpShapeEntry, (mvFlags & FLAG_IN_WORLD) ? 1 : 0);
+  PhysicalBody_Delete(mpBody, mpShapeEntry, (mvFlags & FLAG_IN_WORLD) ? 1 : 0);
   mpBody = nullptr;
   mpShapeEntry = nullptr;
   if (mvFlags & FLAG_OWNS_PARAMS) Mem_Free(const_cast<PhysicalComponentParams*>(mpParams));

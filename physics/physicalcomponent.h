@@ -17,7 +17,7 @@
 #include "host/bigendian.h"
 #include "physics/physicalbasecomponent.h"
 
-class IcsStr;
+class CollisionShapeRef;
 
 // The parameter block: 20 bytes.
 struct PhysicalComponentParams {
@@ -81,7 +81,7 @@ class PhysicalComponent : public PhysicalBaseComponent {
 
   const PhysicalComponentParams* mpParams;
   hkpRigidBody* mpBody = nullptr;
-  IcsStr* mpShapeEntry = nullptr;
+  CollisionShapeRef* mpShapeEntry = nullptr;
   u32 mvFlags = 0;
   f32 mvSettleTime = 0.0f;
 

@@ -8,7 +8,7 @@
 #include "entity/componentcontainer.h"
 #include "entity/componentcontainermgr.h"
 #include "physics/havokphysics.h"
-#include "stream/icsstr.h"
+#include "physics/collisionshaperef.h"
 
 static_assert(PhysicalDynamicComponent::kType == 0x0B6C8F2Bu);
 
@@ -36,7 +36,7 @@ PhysicalDynamicComponent::PhysicalDynamicComponent(u32 name, ComponentContainer*
 PhysicalDynamicComponent::~PhysicalDynamicComponent() {
   if (GetOwner() != nullptr) GetOwner()->EnableOcclusion(1);
   RemoveAction();
-  ComponentContainerMgr::DeletePhysical(mpBody, mpShapeEntry, (mvFlags & FLAG_IN_WORLD) ? 1 : 0);
+  PhysicalBody_Delete(mpBody, mpShapeEntry, (mvFlags & FLAG_IN_WORLD) ? 1 : 0);
   mpBody = nullptr;
   mpShapeEntry = nullptr;
 }

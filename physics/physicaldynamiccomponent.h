@@ -14,7 +14,7 @@
 #include "host/bigendian.h"
 #include "physics/physicalbasecomponent.h"
 
-class IcsStr;
+class CollisionShapeRef;
 class hkpAction;
 
 // The parameter block: 56 bytes.
@@ -99,7 +99,7 @@ class PhysicalDynamicComponent : public PhysicalBaseComponent {
   PhysicalDynamicComponentParams mParams;
   hkpRigidBody* mpBody = nullptr;
   hkpAction* mpAction = nullptr;
-  IcsStr* mpShapeEntry = nullptr;
+  CollisionShapeRef* mpShapeEntry = nullptr;
   u32 mvFlags = 0;
 
  private:

@@ -1,6 +1,6 @@
 #include "player/playerinputmgr.h"
 
-#include "core/inputmgr.h"
+#include "player/inputmgr.h"
 #include "core/snipsys_wii.h"
 #include "host/os.h"
 

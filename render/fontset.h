@@ -10,3 +10,7 @@ struct Fontset {
 
 // Deletes a font set made from the heaps (and its pages, once it has them).
 void Fontset_Delete(Fontset* fontset);
+
+// Lets the database find font sets by name id and delete them with their
+// entries (installed at start-up).
+void Fontset_InstallDatabaseHooks();

@@ -1,6 +1,7 @@
 #include "stream/citymgrpub.h"
 
 #include "entity/componentcontainer.h"
+#include "entity/containercity.h"
 #include "stream/rominstance.h"
 
 void CityMgrPub::LockObject(CityGridInstance* inst) {
@@ -26,4 +27,16 @@ void CityMgrPub::DestroyCityInstance(CityGridInstance* inst) {
 
 void CityMgrPub::SetObjectDynamicState(CityGridInstance* inst, int dynamic) {
   if (inst != nullptr) inst->dynamic = dynamic ? 1 : 0;
+}
+
+namespace {
+
+u32 LockCount(const CityGridInstance* inst) { return inst != nullptr ? inst->lockCount : 0; }
+
+}  // namespace
+
+void CityMgrPub_InstallContainerHooks() {
+  static const ContainerCityHooks hooks = {CityMgrPub::LockObject, CityMgrPub::UnlockObject,
+                                           CityMgrPub::DestroyCityInstance, CityMgrPub::SetObjectDynamicState, LockCount};
+  ContainerCity_SetHooks(&hooks);
 }

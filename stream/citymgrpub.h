@@ -1,8 +1,8 @@
 // The city manager's calls that component containers make, and the grid
-// instance of a streamed city object. The city manager itself comes with
-// world streaming; until then these calls keep the instance's lock count and
-// dynamic state, and the city's instance factory (which makes a container
-// when an instance is first locked) is not there.
+// instance of a streamed city object. STANDIN for the city manager: until it
+// is built these calls keep the instance's lock count and dynamic state, and
+// the city's instance factory (which makes a container when an instance is
+// first locked) is not there.
 #pragma once
 
 #include <cstddef>
@@ -34,3 +34,7 @@ class CityMgrPub {
   // Non-zero puts the instance into the dynamic-object table, 0 takes it out.
   static void SetObjectDynamicState(CityGridInstance* inst, int dynamic);
 };
+
+// Gives component containers these calls (entity/containercity.h), at
+// start-up.
+void CityMgrPub_InstallContainerHooks();

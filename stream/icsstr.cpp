@@ -80,3 +80,13 @@ void IcsStr_ResetRecords() {
   HashTab_Delete(spRecords);
   spRecords = nullptr;
 }
+
+namespace {
+
+CollisionShapeRef* RequestCollisionShape(u32 nameId, int locked, unsigned priority) {
+  return IcsStr::Create(nameId, locked, priority);
+}
+
+}  // namespace
+
+void IcsStr_InstallShapeSource() { CollisionShape_SetSource(RequestCollisionShape); }

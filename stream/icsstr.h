@@ -10,11 +10,10 @@
 
 #include "core/snipmath.h"
 #include "host/types.h"
+#include "physics/collisionshaperef.h"
 #include "stream/streamdataentry.h"
 
-class hkpShape;
-
-class IcsStr : public StreamDataEntry {
+class IcsStr : public StreamDataEntry, public CollisionShapeRef {
  public:
   static constexpr u8 kType = 6;
 
@@ -29,10 +28,9 @@ class IcsStr : public StreamDataEntry {
   // checks) and keeps its centre of mass and the diagonal of its inertia.
   void Resolve(int reloaded) override;
 
-  hkpShape* mpShape = nullptr;
-  V_t mvCentreOfMass{0, 0, 0};
-  V_t mvInertia{0, 0, 0};  // the inertia tensor's diagonal
-  u32 mnSize = 0;          // bytes of the record at mpData
+  void ReleaseShape() override { Delete(0); }
+
+  u32 mnSize = 0;  // bytes of the record at mpData
 
  private:
   explicit IcsStr(u32 nameId) : StreamDataEntry(nameId, kType) {}
@@ -45,3 +43,7 @@ class IcsStr : public StreamDataEntry {
 void IcsStr_AddRecord(u32 nameId, const void* record, u32 size);
 // Forgets the records (entries keep what they have).
 void IcsStr_ResetRecords();
+
+// Makes these entries the physical components' source of collision shapes
+// (installed at start-up).
+void IcsStr_InstallShapeSource();

@@ -19,3 +19,7 @@ class IopStreamer {
   void AddRequest(WiiFile* file, u32 id, u32 position, u32 size, void* buffer, void (*done)(void* arg), void* arg,
                   int priority);
 };
+
+// Sends the database's whole-file reads through the stream manager's queue
+// (installed at start-up; without it the database reads its files itself).
+void IopStreamer_InstallDatabaseQueue();

@@ -1,72 +1,19 @@
-// Instance records as they lie in datasets and in a city's instance stream
-// file: a 108-byte header, then a stream of typed entries. The record belongs
-// to world streaming; what is here is what loading needs of it.
+// Instance entries: the instance records of datasets and of a city's
+// instance stream file (entity/instancerecord.h), held by reference.
 #pragma once
 
-#include <cstddef>
-
+#include "entity/instancerecord.h"
+#include "entity/streamedinstance.h"
 #include "host/bigendian.h"
 #include "host/types.h"
 #include "stream/streamdataentry.h"
 
-struct ComponentHeader;
-
-constexpr u32 ROMINSTANCE_ENTRY_MESH = 0;
-constexpr u32 ROMINSTANCE_ENTRY_MESH2 = 1;
-constexpr u32 ROMINSTANCE_ENTRY_ICS = 2;
-constexpr u32 ROMINSTANCE_ENTRY_COMPONENTS = 14;  // the component parameter items
-constexpr u32 ROMINSTANCE_ENTRY_CHILDREN = 20;    // u32 count, then count child instance ids
-constexpr u32 ROMINSTANCE_ENTRY_FIRST_TRACK = 21;  // entries 21 to 25: animation tracks
-constexpr u32 ROMINSTANCE_NUM_TRACKS = 5;
-
-struct RomInstance {
-  be_u32 id;
-  be_u32 kind;
-  be_u32 subtype;
-  be_u32 activityKey;
-  be_u32 unused16[2];
-  be_u32 archetype;
-  be_f32 position[3];
-  be_f32 rotation[4];
-  // The data of the first entries of types 21 to 25, once resolved (0 when absent).
-  be_ref<be_u32> tracks[ROMINSTANCE_NUM_TRACKS];
-  be_f32 zonePriority;
-  be_u32 unused80[6];
-  be_u32 streamWords;  // words of the entry stream that follows
-};
-static_assert(sizeof(RomInstance) == 108 && offsetof(RomInstance, tracks) == 56 &&
-              offsetof(RomInstance, streamWords) == 104);
-
-// An entry of the stream: its type, its length in words (these two words
-// included), then its data.
-struct RomStreamEntry {
-  be_u32 type;
-  be_u32 words;
-};
-
-// The first entry of the stream; null when the stream is empty.
-be_u32* RomInstance_FirstStreamEntry(const RomInstance* record);
-// The entry after this one: entry + its length in words. The walk of a record
-// ends at its streamWords, and at an entry shorter than its two header words.
-be_u32* SkipStreamEntry(be_u32* entry);
-// The data (third word) of the first entry of the type, or null.
-be_u32* RomInstance_FindStreamEntry(const RomInstance* record, u32 type);
-// The same, with the bytes of data the entry holds.
-be_u32* RomInstance_FindStreamEntry(const RomInstance* record, u32 type, u32* dataSize);
-
-// The first item of the instance's component parameter data, and its size in
-// bytes; null when the record has no components entry or the entry holds no
-// data.
-const ComponentHeader* RomInstance_Components(const RomInstance* record, u32* size = nullptr);
-// The child list: a count, then count instance ids; null when the record has
-// no children entry, or one whose count does not fit it (reported).
-const be_u32* RomInstance_Children(const RomInstance* record);
-
 // A streamed (or dataset) instance record held by reference, keyed by the
 // instance id. Until world streaming exists, records come from the loaded
 // datasets, or from records offered to the stand-in (stream/streamstandin.h)
-// as the stream files would deliver them.
-class RomInstanceStr : public StreamDataEntry {
+// as the stream files would deliver them (STANDIN for the stream manager's
+// instance entries).
+class RomInstanceStr : public StreamDataEntry, public StreamedInstance {
  public:
   static constexpr u8 kType = 0;
 
@@ -79,9 +26,13 @@ class RomInstanceStr : public StreamDataEntry {
   ~RomInstanceStr() override;
 
   // The record once the entry is ready, else null.
-  ::RomInstance* RomInstance() const;
+  ::RomInstance* RomInstance() const override;
   // 1 when the record and, recursively, all its child instances are resident.
-  int isReady() const;
+  int isReady() const override;
+  // References are counted as for every entry.
+  void AddReference() override { ++mnRefCount; }
+  void Delete(int unlock) override { StreamDataEntry::Delete(unlock); }
+  u32 InstanceId() const override { return mvId; }
 
   // Takes a reference on every child (the first resolve only).
   void Resolve(int reloaded) override;
@@ -93,3 +44,7 @@ class RomInstanceStr : public StreamDataEntry {
 // 1 for a null entry or one not yet resolved; 0 for a resolved record without
 // children; else the sum over its children.
 int RomInstanceStr_CountPending(const RomInstanceStr* entry);
+
+// Makes these entries the containers' source of instance records (installed
+// at start-up).
+void RomInstanceStr_InstallInstanceSource();

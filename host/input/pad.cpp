@@ -5,7 +5,6 @@
 
 #include "host/input/padstate.h"
 #include "host/input/recordedpad.h"
-#include "host/input/sdlpad.h"
 #include "host/input/shake.h"
 #include "host/os.h"
 
@@ -23,13 +22,19 @@ Channel* GetChannel(s32 chan) {
   return &GetState().channels[chan];
 }
 
+namespace {
+
+PadDeviceSourceFactory sDeviceSource = nullptr;
+
+}  // namespace
+
 PadSource& StartedSource() {
   State& state = GetState();
   if (!state.source) {
-    if (IsHeadless()) {
-      state.source = std::make_unique<RecordedPad>();  // an empty recording: an idle remote
+    if (!IsHeadless() && sDeviceSource != nullptr) {
+      state.source = sDeviceSource();
     } else {
-      state.source = std::make_unique<SdlPad>();
+      state.source = std::make_unique<RecordedPad>();  // an empty recording: an idle remote
     }
   }
   if (!state.started) {
@@ -39,35 +44,30 @@ PadSource& StartedSource() {
   return *state.source;
 }
 
-namespace {
+}  // namespace pad
 
-// A new source takes over from the start: the old one's remotes go away.
-void Replace(std::unique_ptr<PadSource> source) {
-  State& state = GetState();
+void Pad_UseSource(std::unique_ptr<PadSource> source) {
+  pad::State& state = pad::GetState();
   for (int chan = 0; chan < KPAD_MAX_CHANNELS; ++chan) Pad_ReportConnection(chan, false);
   state.source = std::move(source);
   state.started = false;
 }
 
-}  // namespace
-
-}  // namespace pad
+void Pad_SetDeviceSource(PadDeviceSourceFactory factory) { pad::sDeviceSource = factory; }
 
 bool Pad_UseRecordedFile(const char* path) {
   auto source = std::make_unique<RecordedPad>();
   if (!source->LoadFile(path)) return false;
-  pad::Replace(std::move(source));
+  Pad_UseSource(std::move(source));
   return true;
 }
 
 bool Pad_UseRecordedText(const char* text, const char* name) {
   auto source = std::make_unique<RecordedPad>();
   if (!source->Load(text, std::strlen(text), name)) return false;
-  pad::Replace(std::move(source));
+  Pad_UseSource(std::move(source));
   return true;
 }
-
-void Pad_UseSdl() { pad::Replace(std::make_unique<SdlPad>()); }
 
 void Pad_Shutdown() {
   pad::State& state = pad::GetState();

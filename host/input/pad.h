@@ -5,7 +5,8 @@
 // - SDL2 devices: keyboard, mouse and game controllers act as the first
 //   remote and its nunchuk (host/input/padmapping.h has the default mapping
 //   and the user's mapping file); rumble goes to the game controllers. The
-//   default when a window is used.
+//   default when a window is used, once the program has installed them
+//   (host/input/sdlpad.h: the SDL-backed source is a library of its own).
 // - A recorded input file, one line per frame (host/input/recordedpad.h has
 //   the format): `--input FILE`, and the tests.
 // - An idle remote with a nunchuk, connected, touching nothing: the default of
@@ -22,7 +23,6 @@ namespace host {
 bool Pad_UseRecordedFile(const char* path);
 // The same for the text of a recording; name stands for the file in messages.
 bool Pad_UseRecordedText(const char* text, const char* name);
-void Pad_UseSdl();
 // Stops the source and forgets it (SDL's game-controller subsystem is shut).
 void Pad_Shutdown();
 

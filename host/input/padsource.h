@@ -2,6 +2,8 @@
 // that produce samples: SDL2 devices, a recorded file, an idle remote.
 #pragma once
 
+#include <memory>
+
 #include "host/input/kpad.h"
 #include "host/types.h"
 
@@ -27,6 +29,15 @@ class PadSource {
     (void)on;
   }
 };
+
+// Makes source the one in use, from its start: the old one's remotes go away.
+void Pad_UseSource(std::unique_ptr<PadSource> source);
+
+// The source of runs with a window (the devices of the machine): installed by
+// the program when it links them (host/input/sdlpad.h). Without it, and in
+// headless runs, the remote is idle.
+using PadDeviceSourceFactory = std::unique_ptr<PadSource> (*)();
+void Pad_SetDeviceSource(PadDeviceSourceFactory factory);
 
 // A source reports a remote coming or going; the channel's connection
 // callback hears it at once. Reporting the state a channel already has does

@@ -158,4 +158,10 @@ void SdlPad::SetMotor(int chan, bool on) {
   Rumble();
 }
 
+void SdlPad_Install() {
+  Pad_SetDeviceSource([]() -> std::unique_ptr<PadSource> { return std::make_unique<SdlPad>(); });
+}
+
+void Pad_UseSdl() { Pad_UseSource(std::make_unique<SdlPad>()); }
+
 }  // namespace host

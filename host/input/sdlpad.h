@@ -16,6 +16,11 @@ struct _SDL_GameController;
 
 namespace host {
 
+// Makes SDL devices the source of runs with a window (see Pad_SetDeviceSource).
+void SdlPad_Install();
+// Makes SDL devices the source in use now.
+void Pad_UseSdl();
+
 class SdlPad : public PadSource {
  public:
   SdlPad() = default;

@@ -1,5 +1,6 @@
 // The database job over a fixture disc, stepped frame by frame as the game
-// root job runs it.
+// root job runs it, with the fix-ups and hooks of the records' owners
+// installed as the program installs them.
 #include "core/database.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "character/datasetfixups.h"
 #include "core/crc32.h"
 #include "core/dataset.h"
 #include "core/db.h"
@@ -20,11 +22,14 @@
 #include "core/stringmgr.h"
 #include "core/systemcnf.h"
 #include "host/dvd.h"
+#include "render/datasetfixups.h"
 #include "render/fontset.h"
 #include "render/mesh3d.h"
 #include "render/texrom.h"
 #include "script/dscriptmgr.h"
+#include "script/stringloadedcb.h"
 #include "script/vm.h"
+#include "stream/datasetfixups.h"
 #include "tests/core/desc_test_types.h"
 #include "tests/core/disc_fixture.h"
 #include "tools/discwriter/descwriter.h"
@@ -112,6 +117,10 @@ class DatabaseTest : public DiscFixture {
  protected:
   void SetUp() override {
     DiscFixture::SetUp();
+    Render_InstallDatasetFixers();
+    Fontset_InstallDatabaseHooks();
+    Character_InstallDatasetFixers();
+    Stream_InstallDatasetFixers();
     gDeliveries.clear();
     SystemCnf_Init(&gSystemCnf);
     DescMgr::Create(DescMgr::kGameHeapSize);

@@ -7,11 +7,14 @@
 
 #include "character/animtrack.h"
 #include "character/cs_skelanim.h"
+#include "character/datasetfixups.h"
 #include "character/skin_4.h"
 #include "core/db_fix.h"
 #include "core/snipheap.h"
+#include "render/datasetfixups.h"
 #include "render/mesh3d.h"
 #include "render/texrom.h"
+#include "stream/datasetfixups.h"
 #include "stream/rominstance.h"
 #include "tools/discwriter/vararraywriter.h"
 
@@ -58,7 +61,16 @@ constexpr u32 kGrid = 0x5000001, kEmptyGrid = 0x5000002, kSkin = 0x22000001;
 
 class DatasetTest : public testing::Test {
  protected:
-  void SetUp() override { Mem_InitCoreHeaps(); }
+  void SetUp() override {
+    Mem_InitCoreHeaps();
+    Render_InstallDatasetFixers();
+    Character_InstallDatasetFixers();
+    Stream_InstallDatasetFixers();
+  }
+
+  void TearDown() override {
+    for (int type = 0; type < DATASET_NUM_TYPES; ++type) Dataset_SetTypeFixer(type, nullptr, nullptr);
+  }
 
   // The image in a heap block, as the database loads it.
   static u8* InArena(const std::vector<u8>& image) {

@@ -209,14 +209,6 @@ TEST_F(ManagerTest, InstanceChildrenAreMadeOwnedAndReleasedWithTheirParent) {
   EXPECT_EQ(p->mpFirstChild, nullptr);
 }
 
-TEST_F(ManagerTest, DeletePhysicalGivesBackTheShapeEntry) {
-  AddInstance(RomInstanceWriter(Id("a"), Id("node")).Bytes());
-  RomInstanceStr* entry = RomInstanceStr::Create(Id("a"), 0, 0);
-  const u16 refs = entry->mnRefCount;
-  ComponentContainerMgr::DeletePhysical(nullptr, entry, 0);
-  EXPECT_EQ(entry->mnRefCount, refs - 1);
-}
-
 TEST_F(ManagerTest, CityInstancesNobodyNeedsAreGivenBack) {
   AddInstance(RomInstanceWriter(Id("a"), Id("runner")).Bytes());
   RomInstanceStr* entry = RomInstanceStr::Create(Id("a"), 0, 0);

@@ -10,6 +10,7 @@
 #include "entity/componentcontainer.h"
 #include "entity/componentcontainermgr.h"
 #include "game/gamestate.h"
+#include "game/layerhooks.h"
 #include "game/persistencemgr.h"
 #include "script/dscriptmgr.h"
 #include "stream/rominstance.h"
@@ -59,6 +60,7 @@ u8* ArenaCopy(const std::vector<u8>& bytes) {
 
 void EntityTest::SetUp() {
   Mem_InitCoreHeaps();
+  Game_InstallLayerHooks();  // instance records, city locks and persistence stores
   DScriptMgr::Create();
   DScriptMgr::AddFunction("entitylog", -1, DEntityLog, nullptr);
   ArchetypeMgr::Create();

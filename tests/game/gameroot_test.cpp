@@ -7,12 +7,12 @@
 
 #include <string>
 
-#include "core/boot_all.h"
+#include "game/boot_all.h"
 #include "core/crc32.h"
 #include "core/db.h"
 #include "core/descmgr.h"
 #include "core/file.h"
-#include "core/inputmgr.h"
+#include "player/inputmgr.h"
 #include "core/job.h"
 #include "core/jobmgr.h"
 #include "core/snipsys_wii.h"

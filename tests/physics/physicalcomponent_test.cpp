@@ -9,6 +9,7 @@
 #include "entity/componentcontainer.h"
 #include "entity/componentcontainermgr.h"
 #include "game/persistencemgr.h"
+#include "physics/collisionshaperef.h"
 #include "physics/havokphysics.h"
 #include "physics/physicalcomponent.h"
 #include "physics/physicaldynamiccomponent.h"
@@ -404,6 +405,21 @@ TEST_F(PhysicalTest, KeyFramedAndDamagedSavesComeBackAtTheContainer) {
   body->PersistenceLoad(&damaged);
   Frame();
   EXPECT_V_NEAR(Position(body->GetRigidBody()), (V_t{2, 3, 0}), 0.01f);
+}
+
+}  // namespace
+
+namespace {
+
+// Deleting a physical component's body gives its shape's reference back.
+TEST(PhysicalBodyDelete, GivesBackTheShapeReference) {
+  struct CountingShape : CollisionShapeRef {
+    int released = 0;
+    void ReleaseShape() override { ++released; }
+  } shape;
+  PhysicalBody_Delete(nullptr, &shape, 0);
+  EXPECT_EQ(shape.released, 1);
+  PhysicalBody_Delete(nullptr, nullptr, 0);  // neither body nor shape: nothing to do
 }
 
 }  // namespace

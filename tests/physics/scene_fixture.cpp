@@ -9,6 +9,7 @@
 #include "entity/componentcontainermgr.h"
 #include "entity/componentfactory.h"
 #include "game/gamestate.h"
+#include "game/layerhooks.h"
 #include "game/persistencemgr.h"
 #include "physics/havokphysics.h"
 #include "physics/triggermgr.h"
@@ -65,6 +66,7 @@ std::vector<std::string>& Messages() {
 
 void SceneTest::SetUp() {
   Mem_InitCoreHeaps();
+  Game_InstallLayerHooks();  // collision shapes, instance records and persistence stores
   DScriptMgr::Create();
   HavokPhysics::Init();
   TriggerMgr::Create(static_cast<int>(TRIGGER_GROUP_MASK), static_cast<int>(TRIGGER_TRIP_MASK),

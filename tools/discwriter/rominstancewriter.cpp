@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "stream/rominstance.h"
+#include "entity/instancerecord.h"
 
 namespace discwriter {
 

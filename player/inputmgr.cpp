@@ -1,4 +1,4 @@
-#include "core/inputmgr.h"
+#include "player/inputmgr.h"
 
 #include "core/crc32.h"
 #include "core/snipsys_wii.h"

@@ -1,7 +1,7 @@
 // The script input table: the fields written each frame from the system pad,
 // the switches scripts turn on, and the speaker patterns. Native code calls the
 // "inputmgr" functions the way a script's method call does.
-#include "core/inputmgr.h"
+#include "player/inputmgr.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/boot_all.h"
+#include "game/boot_all.h"
 
 #include "core/debugclient.h"
 #include "core/dvdcontentmgr.h"
@@ -11,6 +11,7 @@
 #include "core/wii_hbm.h"
 #include "game/gameroot.h"
 #include "game/gamestate.h"
+#include "game/layerhooks.h"
 #include "game/mcmgr_wii.h"
 #include "host/ax.h"
 #include "host/os.h"
@@ -132,6 +133,7 @@ void Brontavel_Init() {
   Brontavel_vFPS = 0.0f;
   Brontavel_vScreenW = 640.0f;
   Brontavel_vScreenH = 480.0f;
+  Game_InstallLayerHooks();
   System_Init(1, 1, 0, nullptr, 1, 1);
   wiiglInit();
   HBMmgr::Create();

@@ -1,4 +1,4 @@
-#include "core/boot_all.h"
+#include "game/boot_all.h"
 
 #include <gtest/gtest.h>
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/crc32.h"
-#include "core/inputmgr.h"
 #include "core/snipsys_wii.h"
 #include "host/input/pad.h"
+#include "player/inputmgr.h"
 #include "player/playerinputmgr.h"
 #include "script/dscriptmgr.h"
 #include "script/vm.h"

@@ -1,0 +1,48 @@
+#include "entity/instancerecord.h"
+
+#include "host/os.h"
+
+be_u32* RomInstance_FirstStreamEntry(const RomInstance* record) {
+  if (record->streamWords < 2) return nullptr;
+  return const_cast<be_u32*>(reinterpret_cast<const be_u32*>(record + 1));
+}
+
+be_u32* SkipStreamEntry(be_u32* entry) { return entry + entry[1].get(); }
+
+be_u32* RomInstance_FindStreamEntry(const RomInstance* record, u32 type) {
+  be_u32* entry = RomInstance_FirstStreamEntry(record);
+  if (entry == nullptr) return nullptr;
+  const be_u32* end = entry + record->streamWords.get();
+  while (entry + 2 <= end) {
+    const u32 words = entry[1];
+    if (words < 2 || words > static_cast<u64>(end - entry)) return nullptr;  // a broken stream ends the walk
+    if (entry[0] == type) return entry + 2;
+    entry = SkipStreamEntry(entry);
+  }
+  return nullptr;
+}
+
+be_u32* RomInstance_FindStreamEntry(const RomInstance* record, u32 type, u32* dataSize) {
+  be_u32* data = RomInstance_FindStreamEntry(record, type);
+  if (dataSize != nullptr) *dataSize = data != nullptr ? (data[-1].get() - 2) * 4 : 0;
+  return data;
+}
+
+const ComponentHeader* RomInstance_Components(const RomInstance* record, u32* size) {
+  u32 bytes = 0;
+  be_u32* data = RomInstance_FindStreamEntry(record, ROMINSTANCE_ENTRY_COMPONENTS, &bytes);
+  if (size != nullptr) *size = data != nullptr ? bytes : 0;
+  return data != nullptr && bytes > 0 ? reinterpret_cast<const ComponentHeader*>(data) : nullptr;
+}
+
+const be_u32* RomInstance_Children(const RomInstance* record) {
+  u32 bytes = 0;
+  const be_u32* data = RomInstance_FindStreamEntry(record, ROMINSTANCE_ENTRY_CHILDREN, &bytes);
+  if (data == nullptr || bytes < 4) return nullptr;
+  if (data[0].get() > bytes / 4 - 1) {
+    OSReport("RomInstance: instance 0x%08x names %u children in room for %u; it has none\n", record->id.get(),
+             data[0].get(), bytes / 4 - 1);
+    return nullptr;
+  }
+  return data;
+}

@@ -1,0 +1,23 @@
+#include "game/layerhooks.h"
+
+#include "character/datasetfixups.h"
+#include "game/containerstores.h"
+#include "render/datasetfixups.h"
+#include "render/fontset.h"
+#include "stream/citymgrpub.h"
+#include "stream/datasetfixups.h"
+#include "stream/icsstr.h"
+#include "stream/iopstreamer.h"
+#include "stream/rominstance.h"
+
+void Game_InstallLayerHooks() {
+  Render_InstallDatasetFixers();
+  Fontset_InstallDatabaseHooks();
+  Character_InstallDatasetFixers();
+  Stream_InstallDatasetFixers();
+  IopStreamer_InstallDatabaseQueue();
+  RomInstanceStr_InstallInstanceSource();
+  CityMgrPub_InstallContainerHooks();
+  IcsStr_InstallShapeSource();
+  GameState_InstallContainerStores();
+}
