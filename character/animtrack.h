@@ -1,6 +1,8 @@
 // Animation tracks as they lie in datasets (type 9 records): an 8-byte
 // header, then the keys. The track belongs to the animation library; what is
 // here is what loading needs of it.
+//
+// STANDIN for the animation library's tracks (keys, interpolation, time control).
 #pragma once
 
 #include <cstddef>

@@ -3,6 +3,8 @@
 // track references are indices of the dataset's tracks (0xFFFFFFFF for none)
 // until the fix-up makes them references. The record belongs to the animation
 // library; what is here is what loading needs of it.
+//
+// STANDIN for the animation library's skeletal animations.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,8 @@
 // Four-weight skins as they lie in datasets (type 22 records): a 96-byte
 // header, then the vertex records. The record belongs to the animation
 // library; what is here is what loading needs of it.
+//
+// STANDIN for skinning on the processor.
 #pragma once
 
 #include <cstddef>

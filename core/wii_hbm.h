@@ -5,6 +5,8 @@
 // Until then the menu never opens by itself; the wrapper keeps the state the
 // run loop and the game flow read and set, and `calcResult`/`selectBtn` stand
 // for the menu library's answers, so that tests can play the menu's part.
+//
+// STANDIN for the menu library and its drawing (the menu never opens by itself).
 #pragma once
 
 #include "core/snipheap.h"

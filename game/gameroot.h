@@ -20,6 +20,8 @@
 // Button Menu files, the game state, music, fonts, the other descriptor types
 // and the game world root come with their subsystems, each at its place in
 // these steps.
+//
+// STANDIN for the game world root, which Game_Run does not create yet.
 #pragma once
 
 #include "core/systemcnf.h"

@@ -4,6 +4,8 @@
 // nothing is ever saved; `mbSaveBusy` stands for the save-game object's busy
 // byte, so that tests can hold a save in progress, and the stores are set by
 // whoever makes them.
+//
+// STANDIN for the game state with its save requests.
 #pragma once
 
 #include "host/types.h"

@@ -2,6 +2,8 @@
 // mixer, MIX: its channel mixer), as the engine stops them before leaving the
 // program. Sound plays through the audio kit layer; until it exists nothing
 // has been started, and stopping has nothing to do.
+//
+// STANDIN for the audio kit layer; nothing has been started, so stopping does nothing.
 #pragma once
 
 void AIReset();

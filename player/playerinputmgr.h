@@ -7,6 +7,8 @@
 // 1's controller is connected or lost (and how it is at the first read). The
 // update also counts its calls so that tests see when the run loop updates
 // input.
+//
+// STANDIN for the player's own input record and its script fields.
 #pragma once
 
 #include "host/types.h"

@@ -1,5 +1,7 @@
 // Font sets, as the database keeps them. The font set belongs to rendering;
 // what is here is what the database needs of it.
+//
+// STANDIN for font sets with their pages.
 #pragma once
 
 #include "host/types.h"

@@ -1,6 +1,8 @@
 // Meshes and mesh data as they lie in datasets and streamed data, and their
 // fix-ups after loading. The records belong to rendering; what is here is
 // what loading needs of them.
+//
+// STANDIN for mesh rendering.
 #pragma once
 
 #include <cstddef>

@@ -4,6 +4,8 @@
 // The record belongs to rendering; what is here is what loading needs of it:
 // the header and the registration calls, which for now keep the set of
 // registered texture names in place of the layer's texture objects.
+//
+// STANDIN for texture records and their texture objects.
 #pragma once
 
 #include <cstddef>

@@ -2,10 +2,12 @@
 // entries of a city's _i stream file, stream data type 6) and the physics
 // shape built from it when the record arrives. The physical component types
 // take one reference each from their Init and give it back with their body
-// (ComponentContainerMgr::DeletePhysical).
+// (PhysicalBody_Delete). Components see it as a CollisionShapeRef.
 //
 // Until world streaming exists the records come from the stand-in below, as
 // the stream files would deliver them.
+//
+// STANDIN for the stream manager's delivery of collision records.
 #pragma once
 
 #include "core/snipmath.h"

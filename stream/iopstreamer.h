@@ -3,6 +3,8 @@
 // (core/sifstreamer_ee_stream.h). It belongs to world streaming; what is here
 // is what the database needs of it. Until world streaming builds it there is
 // no queue, and the database reads its files itself.
+//
+// STANDIN for the read-request queue (no queue exists yet).
 #pragma once
 
 #include "host/types.h"

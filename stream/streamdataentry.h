@@ -8,6 +8,8 @@
 // that places entries and reads their data comes with world streaming; until
 // then the stand-in (stream/streamstandin.h) keeps the entries by id and
 // completes their reads.
+//
+// STANDIN for the stream manager's placing and reading of entries.
 #pragma once
 
 #include "core/snipheap.h"

@@ -1,5 +1,7 @@
 // The stream manager: world streaming around the listener. It comes with world
 // streaming; until then none exists, and destroying it has nothing to delete.
+//
+// STANDIN for the stream manager (none exists yet).
 #pragma once
 
 class StreamMgr {

@@ -2,6 +2,8 @@
 // table of live entries by (id, type), the records that the stream files
 // would deliver, and the completion of queued reads. Entry classes and tests
 // use it; it goes when the stream manager takes over these jobs.
+//
+// STANDIN for the stream manager's entry table, stream files and reads.
 #pragma once
 
 #include "host/types.h"

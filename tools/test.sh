@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, builds every test and runs them all with ctest:
+# Sets up a fresh machine, checks the layering of the engine's folders
+# (tools/check-layers.sh, also a ctest test), builds every test and runs them
+# all with ctest:
 # first under AddressSanitizer and UndefinedBehaviorSanitizer, then in the
 # validate build (tiny heaps and pools), then the tests of threaded code
 # (label "threads") under ThreadSanitizer, building only what they need.
@@ -7,6 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/install-deps.sh
+bash tools/check-layers.sh
 jobs=$(nproc)
 for preset in ci validate; do
   echo "== $preset build"
