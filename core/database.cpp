@@ -94,6 +94,11 @@ void KeepDataset(Database* database, DBFileQEntry& current, u32 length) {
   Dataset_Delete(dataset);
 }
 
+// Names holding one of these are files read as they are (DB_QFile keeps the
+// name); others are datasets with ".wii" appended.
+constexpr const char* kPlainFileExtensions[] = {".at",  ".ddf", ".cnf",   ".ds",  ".txt", ".cre",
+                                                ".lmc", ".tpl", ".brsar", ".arc", ".csv", ".wmv"};
+
 // Hands a loaded file on: to the first extension found in its name (the
 // caller's callback first), to a new dataset, or to the callback.
 void Dispatch(Database* database, DBFileQEntry& current, u32 length) {
@@ -111,7 +116,9 @@ void Dispatch(Database* database, DBFileQEntry& current, u32 length) {
     }
     return;
   }
-  if (Data_isDataset(current.buffer, length)) {
+  // A plain file whose bytes happen to begin with the dataset magic stays a
+  // plain file: its callback expects the buffer, not a dataset.
+  if (Data_isDataset(current.buffer, length) && !Database_IsPlainFileName(current.name)) {
     KeepDataset(database, current, length);
     return;
   }
@@ -427,6 +434,13 @@ void Database_Clean(Job*, void* data) {
   Heap_Delete(database->fileHeap);
   if (DB_pDB != nullptr && DB_pDB->mpDatabase == database) DB_pDB->mpDatabase = nullptr;
   Mem_Free(database);
+}
+
+bool Database_IsPlainFileName(const char* name) {
+  for (const char* extension : kPlainFileExtensions) {
+    if (std::strstr(name, extension) != nullptr) return true;
+  }
+  return false;
 }
 
 void Database_SetFontHooks(const DatabaseFontHooks* hooks) { sFontHooks = hooks != nullptr ? *hooks : DatabaseFontHooks{}; }

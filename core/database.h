@@ -120,6 +120,12 @@ void* Database_Find(Database* database, int type, u32 key);
 int Database_FindAll(Database* database, int type, u32 key, int max, void** out);
 using DBRecordCallback = int (*)(void* data, u32 key, u32 aux, void* user);
 void Database_Callback(Database* database, int type, DBRecordCallback fn, void* user);
+// True when the name holds the extension of a file read as it is (".at",
+// ".ddf", ".cnf", ".ds", ".txt", ".cre", ".lmc", ".tpl", ".brsar", ".arc",
+// ".csv", ".wmv"): DB_QFile keeps such names, and the database never makes a
+// dataset of such a file, whatever its first word.
+bool Database_IsPlainFileName(const char* name);
+
 // What the database needs of font sets, which rendering owns and installs at
 // start-up: a font set's name id, and its deletion when its entry goes.
 // Without them no font set is found and none is deleted.

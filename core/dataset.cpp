@@ -14,6 +14,62 @@ Dataset* Dataset_New() {
   return dataset;
 }
 
+namespace {
+
+// Records are read as structs of 32-bit fields.
+constexpr u32 kRecordAlign = 4;
+
+// Where one type array lies in the image, as offsets from its start: its
+// header and index run from start to dataStart, its records from dataStart
+// to end (the next array's start, or the end of the image).
+struct ArraySpan {
+  u32 start;
+  u32 dataStart;
+  u32 end;
+};
+
+u32 OffsetIn(const void* image, const void* p) {
+  return static_cast<u32>(static_cast<const u8*>(p) - static_cast<const u8*>(image));
+}
+
+// The span of each element of the top array: each ends where the next one
+// (in image order) starts. The fix-ups write into records in place, so an
+// array's index must end before the next array starts, and every record must
+// start, aligned, inside its own array's data; else a fix-up could overwrite
+// another array's index. False, with a message, when that does not hold.
+bool LayOutArrays(VarArray* top, u32 size, const char* name, ArraySpan* spans) {
+  const int count = VarArray_NumElements(top);
+  const u32 topData = OffsetIn(top->image, top->data);
+  for (int i = 0; i < count; ++i) {
+    const u32 start = OffsetIn(top->image, VarArray_Element(top, i, nullptr, nullptr));
+    u32 end = size;
+    for (int k = 0; k < count; ++k) {
+      const u32 other = OffsetIn(top->image, VarArray_Element(top, k, nullptr, nullptr));
+      if (other > start && other < end) end = other;
+    }
+    if (start < topData || start % kRecordAlign != 0) {
+      OSReport("Dataset: %s: element %d lies inside the top index or is misaligned; refused\n", name, i);
+      return false;
+    }
+    spans[i] = ArraySpan{start, start, end};
+  }
+  return true;
+}
+
+bool RecordsInside(VarArray* array, const ArraySpan& span, const char* name, int element) {
+  for (int r = 0; r < VarArray_NumElements(array); ++r) {
+    const u32 at = OffsetIn(array->image, VarArray_Element(array, r, nullptr, nullptr)) + span.start;
+    if (at < span.dataStart || at > span.end || at % kRecordAlign != 0) {
+      OSReport("Dataset: %s: record %d of element %d lies outside its array or is misaligned; refused\n", name, r,
+               element);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 int Dataset_NewROM(Dataset* dataset, void* image, u32 size, const char* name) {
   std::snprintf(dataset->name, sizeof dataset->name, "%s", name != nullptr ? name : "");
   if (!Data_isDataset(image, size) || !VarArray_IsValidImage(image, size)) {
@@ -23,15 +79,16 @@ int Dataset_NewROM(Dataset* dataset, void* image, u32 size, const char* name) {
   VarArray* top = VarArray_NewROM(image, 0);
   if (top == nullptr) return 0;
 
+  const int count = VarArray_NumElements(top);
+  auto* spans = count > 0 ? static_cast<ArraySpan*>(_Mem_Alloc(sizeof(ArraySpan) * static_cast<u32>(count))) : nullptr;
   VarArray* byType[DATASET_NUM_TYPES] = {};
-  const u8* end = static_cast<const u8*>(image) + size;
-  bool refused = false;
-  for (int i = 0; i < VarArray_NumElements(top) && !refused; ++i) {
-    u32 key = 0;
-    auto* element = static_cast<u8*>(VarArray_Element(top, i, &key, nullptr));
-    const u32 room = static_cast<u32>(end - element);
-    if (!VarArray_IsValidImage(element, room)) {
-      OSReport("Dataset: %s: element %d is not a usable type array; refused\n", dataset->name, i);
+  u32 arrayEnd[DATASET_NUM_TYPES] = {};
+  bool refused = (count > 0 && spans == nullptr) || (count > 0 && !LayOutArrays(top, size, dataset->name, spans));
+  for (int i = 0; i < count && !refused; ++i) {
+    auto* element = static_cast<u8*>(VarArray_Element(top, i, nullptr, nullptr));
+    ArraySpan& span = spans[i];
+    if (!VarArray_IsValidImage(element, span.end - span.start)) {
+      OSReport("Dataset: %s: element %d is not a usable type array inside its span; refused\n", dataset->name, i);
       refused = true;
       break;
     }
@@ -41,13 +98,26 @@ int Dataset_NewROM(Dataset* dataset, void* image, u32 size, const char* name) {
                DATASET_NUM_TYPES - 1);
       continue;
     }
-    if (byType[type] != nullptr) {
-      OSReport("Dataset: %s: a second array of type %u; left out\n", dataset->name, type);
-      continue;
+    VarArray* array = VarArray_NewROM(element, 0);
+    if (array == nullptr) {
+      refused = true;  // no memory (reported by the heap)
+      break;
     }
-    byType[type] = VarArray_NewROM(element, 0);
-    if (byType[type] == nullptr) refused = true;  // no memory (reported by the heap)
+    span.dataStart = span.start + OffsetIn(element, array->data);
+    if (!RecordsInside(array, span, dataset->name, i)) {
+      VarArray_Delete(array);
+      refused = true;
+      break;
+    }
+    if (byType[type] != nullptr) {
+      // A later array of a type replaces the earlier one.
+      OSReport("Dataset: %s: a second array of type %u replaces the first\n", dataset->name, type);
+      VarArray_Delete(byType[type]);
+    }
+    byType[type] = array;
+    arrayEnd[type] = span.end;
   }
+  if (spans != nullptr) Mem_Free(spans);
   if (refused) {
     for (VarArray* array : byType) VarArray_Delete(array);
     VarArray_Delete(top);
@@ -58,6 +128,7 @@ int Dataset_NewROM(Dataset* dataset, void* image, u32 size, const char* name) {
   top->flags |= VARARRAY_FLAG_OWNS;
   dataset->top = top;
   std::memcpy(dataset->byType, byType, sizeof byType);
+  std::memcpy(dataset->arrayEnd, arrayEnd, sizeof arrayEnd);
   dataset->imageSize = size;
   return 1;
 }
@@ -94,10 +165,15 @@ VarArray* Dataset_Type(Dataset* dataset, int type) {
 
 u32 Dataset_BytesAfter(const Dataset* dataset, const void* p) {
   if (dataset == nullptr || dataset->top == nullptr) return 0;
-  const auto* start = static_cast<const u8*>(dataset->top->image);
+  const auto* image = static_cast<const u8*>(dataset->top->image);
   const auto* at = static_cast<const u8*>(p);
-  if (at < start || at > start + dataset->imageSize) return 0;
-  return static_cast<u32>(start + dataset->imageSize - at);
+  for (int type = 0; type < DATASET_NUM_TYPES; ++type) {
+    const VarArray* array = dataset->byType[type];
+    if (array == nullptr) continue;
+    const u8* end = image + dataset->arrayEnd[type];
+    if (at >= array->data && at <= end) return static_cast<u32>(end - at);
+  }
+  return 0;
 }
 
 bool Data_isDataset(const void* image, u32 size) {

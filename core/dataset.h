@@ -4,9 +4,12 @@
 // whose elements are the keyed-array images of one asset type each; an
 // element's type index (0 to 23) says which type it holds. A Dataset wraps
 // the image with one array per type, for lookups by name id. The image is
-// checked whole before use: the top array and every type array must lie
-// inside the buffer, and an element with a type index of 24 or more, or a
-// second element of a type, is left out with a message naming the file.
+// checked whole before use, since fix-ups write into it in place: the top
+// array and every type array must lie inside the buffer, each array's index
+// must end before the next array starts, and every record must start,
+// 4-byte aligned, among its own array's records; else the file is refused
+// with a message naming it. An element with a type index of 24 or more is
+// left out with a message; of two arrays of one type the later one is kept.
 #pragma once
 
 #include "core/node.h"
@@ -41,6 +44,7 @@ struct Dataset {
   VarArray* top;  // the whole image (owns it)
   VarArray* byType[DATASET_NUM_TYPES];
   u32 imageSize;                // bytes of the image
+  u32 arrayEnd[DATASET_NUM_TYPES];  // where each type's array ends, from the image's start
   char name[DATASET_NAME_SIZE]; // the file's name, for messages
 };
 
@@ -63,7 +67,9 @@ void* Dataset_GetICS(Dataset* dataset, u32 key);
 void* Dataset_GetMesh3d(Dataset* dataset, u32 key);
 // The type's array, or null.
 VarArray* Dataset_Type(Dataset* dataset, int type);
-// Bytes of the image from p (inside it) to its end; 0 for p outside.
+// Bytes from p to the end of the type array whose records p lies among; 0
+// for p outside every array's records (so a fix-up never writes into another
+// array's index).
 u32 Dataset_BytesAfter(const Dataset* dataset, const void* p);
 
 // True when the first word of the image (of size bytes) is "vaps".

@@ -13,9 +13,6 @@ DBSingleton* DB_pDB = nullptr;
 
 namespace {
 
-// Names holding one of these are loaded as they are; others are datasets.
-constexpr const char* kKeptExtensions[] = {".at", ".ddf", ".cnf", ".ds",  ".txt", ".cre",
-                                           ".lmc", ".tpl", ".brsar", ".arc", ".csv", ".wmv"};
 constexpr char kDatasetExtension[] = ".wii";
 
 Database* TheDatabase() { return DB_pDB != nullptr ? DB_pDB->mpDatabase : nullptr; }
@@ -35,8 +32,7 @@ void DB_New(DBDatasetHook fixup, DBDatasetHook release) {
 int DB_QFile(int group, const char* name, DBCallback callback, void* arg) {
   Database* database = TheDatabase();
   if (database == nullptr || name == nullptr) return 0;
-  bool keep = false;
-  for (const char* extension : kKeptExtensions) keep = keep || std::strstr(name, extension) != nullptr;
+  const bool keep = Database_IsPlainFileName(name);
   char full[DB_NAME_SIZE + sizeof kDatasetExtension];
   std::snprintf(full, sizeof full, "%s%s", name, keep ? "" : kDatasetExtension);
   if (std::strlen(name) + (keep ? 0 : std::strlen(kDatasetExtension)) >= DB_NAME_SIZE) {

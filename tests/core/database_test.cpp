@@ -257,6 +257,24 @@ TEST_F(DatabaseTest, NamesWithoutAKnownExtensionAreDatasets) {
   EXPECT_NE(DB_GetMesh3d(kLevelMesh), nullptr);
 }
 
+// A plain file (here system.cnf) whose bytes begin with the dataset magic is
+// still handed to its callback as its buffer, never as a dataset: the
+// callback frees it as a buffer.
+TEST_F(DatabaseTest, APlainFileBeginningWithTheDatasetMagicStaysAPlainFile) {
+  Write("system.cnf", GlobalDataset());
+  Mount();
+  static bool sawImage = false;
+  DB_QFile(0, "system.cnf", [](Database* database, void* data, u32 size, void* arg) {
+    sawImage = Data_isDataset(data, size);  // the raw image, not a Dataset record
+    TakeBufferCB(database, data, size, arg);
+  }, const_cast<char*>("cnf"));
+  RunUntilIdle();
+  EXPECT_EQ(Delivered(), std::vector<std::string>{"cnf"});
+  EXPECT_TRUE(sawImage);
+  EXPECT_EQ(DB_GetMesh3d(kMesh), nullptr);
+  DB_Flush(0);
+}
+
 // Loads that cannot be made complete without any callback and leave nothing
 // behind in the DB File Heap; refused loads are not counted.
 TEST_F(DatabaseTest, LoadsThatFailEndWithoutACallbackAndFreeTheirBuffer) {

@@ -10,6 +10,7 @@
 #include "character/datasetfixups.h"
 #include "character/skin_4.h"
 #include "core/db_fix.h"
+#include "core/sniphash.h"
 #include "core/snipheap.h"
 #include "render/datasetfixups.h"
 #include "render/mesh3d.h"
@@ -248,7 +249,7 @@ TEST_F(DatasetTest, ImagesAreCheckedAgainstTheirBuffer) {
   EXPECT_NE(Dataset_GetICS(dataset, kIcs), nullptr);
   Dataset_Delete(dataset);
 
-  // Two arrays of one type: the second is left out.
+  // Two arrays of one type: the later one is kept.
   VarArrayImageLayout layout;
   layout.type = DATASET_ICS;
   discwriter::VarArrayWriter first(layout), second(layout);
@@ -267,9 +268,43 @@ TEST_F(DatasetTest, ImagesAreCheckedAgainstTheirBuffer) {
   top.Add(DATASET_ICS, second.Bytes());
   dataset = Load(top.Bytes());
   ASSERT_NE(dataset, nullptr);
-  EXPECT_NE(Dataset_GetICS(dataset, 1), nullptr);
-  EXPECT_EQ(Dataset_GetICS(dataset, 2), nullptr);
+  EXPECT_EQ(Dataset_GetICS(dataset, 1), nullptr);
+  EXPECT_NE(Dataset_GetICS(dataset, 2), nullptr);
   Dataset_Delete(dataset);
+}
+
+// Fix-ups write into records in place, so a record must lie, aligned, among
+// its own array's records: one placed on the next array's index (where a
+// fix-up would overwrite that index) or at an odd offset refuses the file.
+TEST_F(DatasetTest, RecordsOutsideTheirArrayOrMisalignedRefuseTheFile) {
+  DatasetWriter writer;
+  writer.Add(DATASET_ICS, kIcs, std::vector<u8>(16, 1));
+  writer.Add(DATASET_ANIMTRACK, 0x9000, TrackBytes(10.0f, 50.0f));
+  const std::vector<u8> good = writer.Bytes();
+  ASSERT_NE(Load(good), nullptr);
+
+  // Where the ICS array's first entry lies, and how far its record must move
+  // to land on the start of the track array.
+  u8* image = InArena(good);
+  VarArray* top = VarArray_NewROM(image, 0);
+  ASSERT_EQ(VarArray_NumElements(top), 2);
+  auto* first = static_cast<u8*>(VarArray_Element(top, 0, nullptr, nullptr));
+  auto* second = static_cast<u8*>(VarArray_Element(top, 1, nullptr, nullptr));
+  VarArray* ics = VarArray_NewROM(first < second ? first : second, 0);
+  u8* next = first < second ? second : first;
+  auto* entry = static_cast<VarArrayEntry*>(HashCompact_Element(ics->entries, 0));
+  const u32 entryAt = static_cast<u32>(reinterpret_cast<u8*>(&entry->offset) - image);
+  const u32 onNextIndex = static_cast<u32>(next - ics->data);
+  const u32 offset = entry->offset;
+  VarArray_Delete(ics);
+  VarArray_Delete(top);
+  Mem_Free(image);
+
+  for (const u32 bad : {onNextIndex + 4, onNextIndex + 64, offset + 1, offset + 2}) {
+    std::vector<u8> patched = good;
+    PutWords(patched, entryAt, {bad});
+    EXPECT_EQ(Load(patched), nullptr) << "record offset " << bad;
+  }
 }
 
 // Records whose fields reach past the file are left as loaded; a broken
