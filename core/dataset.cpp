@@ -56,11 +56,14 @@ bool LayOutArrays(VarArray* top, u32 size, const char* name, ArraySpan* spans) {
   return true;
 }
 
+// Every entry of the index counts, not only the first numElements: lookups
+// by key can reach any of them.
 bool RecordsInside(VarArray* array, const ArraySpan& span, const char* name, int element) {
-  for (int r = 0; r < VarArray_NumElements(array); ++r) {
-    const u32 at = OffsetIn(array->image, VarArray_Element(array, r, nullptr, nullptr)) + span.start;
+  for (u32 r = 0; r < array->entries->numElements; ++r) {
+    const auto* entry = static_cast<const VarArrayEntry*>(HashCompact_Element(array->entries, r));
+    const u64 at = u64{span.dataStart} + entry->offset;
     if (at < span.dataStart || at > span.end || at % kRecordAlign != 0) {
-      OSReport("Dataset: %s: record %d of element %d lies outside its array or is misaligned; refused\n", name, r,
+      OSReport("Dataset: %s: record %u of element %d lies outside its array or is misaligned; refused\n", name, r,
                element);
       return false;
     }

@@ -54,6 +54,14 @@ bool VarArray_IsValidImage(const void* image, u32 size) {
   const u64 dataOffset = DataOffset(image, HeaderOf(image)->alignExp);
   if (dataOffset > size) return false;
   const auto* hash = reinterpret_cast<const HashCompact*>(static_cast<const u8*>(image) + sizeof(VarArrayHeader));
+  // The bucket and entry tables must lie in the index, before the data area:
+  // records are fixed up in place, and a record over the index would change
+  // the entries of records not yet visited.
+  const u64 indexSize = HashCompact_Sizeof(hash);
+  if (u64{hash->bucketOffset} + 4 * u64{hash->numBuckets} > indexSize ||
+      u64{hash->elementOffset} + u64{hash->elementSize} * hash->numElements > indexSize) {
+    return false;
+  }
   for (u32 i = 0; i < hash->numElements; ++i) {
     const auto* entry = static_cast<const VarArrayEntry*>(HashCompact_Element(hash, i));
     if (dataOffset + entry->offset > size) return false;

@@ -65,8 +65,9 @@ struct VarArray {
 // aligned, a valid HashCompact of 12-byte entries at 32, at least as many
 // entries as the header's count, and a sane alignment exponent.
 bool VarArray_IsValidIndex(const void* image, u32 size);
-// VarArray_IsValidIndex, and the data area and every entry's data offset lie
-// inside the buffer.
+// VarArray_IsValidIndex, the bucket and entry tables lie in the index (before
+// the data area), and the data area and every entry's data offset lie inside
+// the buffer.
 bool VarArray_IsValidImage(const void* image, u32 size);
 
 // A record over the image, or null when there is no memory (the image then
