@@ -138,6 +138,29 @@ class LineReader {
     return true;
   }
 
+  bool MouseButtons(std::string_view text, u32* buttons) {
+    static constexpr struct {
+      const char* name;
+      u32 bit;
+    } kNames[] = {{"left", kMouseLeft}, {"middle", kMouseMiddle}, {"right", kMouseRight}};
+    *buttons = 0;
+    if (text == "-") return true;
+    while (true) {
+      const size_t plus = text.find('+');
+      const std::string_view name = text.substr(0, plus);
+      bool found = false;
+      for (const auto& button : kNames) {
+        if (SameText(name, button.name)) {
+          *buttons |= button.bit;
+          found = true;
+        }
+      }
+      if (!found) return Fail("unknown mouse button '" + std::string(name) + "'");
+      if (plus == std::string_view::npos) return true;
+      text.remove_prefix(plus + 1);
+    }
+  }
+
   bool Shakes(std::string_view text, u8* shakes) {
     while (true) {
       const size_t comma = text.find(',');
@@ -172,6 +195,12 @@ class LineReader {
       if (!Number(value, -8.0, 8.0, v)) return false;
       line->hasVert = true;
       line->vert = static_cast<f32>(v[0]);
+    } else if (key == "mouse") {
+      if (!Numbers(value, 2, -640.0, 640.0, v)) return false;
+      line->mouseDx = static_cast<f32>(v[0]);
+      line->mouseDy = static_cast<f32>(v[1]);
+    } else if (key == "mbuttons") {
+      if (!MouseButtons(value, &line->mouseButtons)) return false;
     } else if (key == "shake") {
       if (!Shakes(value, &line->shakes)) return false;
     } else if (key == "dev") {
@@ -308,13 +337,19 @@ void RecordedPad::ApplyConnections(const Line& line) {
 void RecordedPad::Read(PadFrame* frame) {
   static const Line kIdle;
   const bool recorded = mLine < mLines.size();
-  Fill(recorded ? mLines[mLine] : kIdle, frame);
+  const Line& line = recorded ? mLines[mLine] : kIdle;
+  Fill(line, frame);
+  mMouse.x += line.mouseDx;
+  mMouse.y += line.mouseDy;
+  mMouse.buttons = line.mouseButtons;
   if (recorded && ++mRepeatDone >= mLines[mLine].repeat) {
     mRepeatDone = 0;
     ++mLine;
     if (mLine < mLines.size()) ApplyConnections(mLines[mLine]);
   }
 }
+
+void RecordedPad::ReadMouse(MouseFrame* frame) { *frame = mMouse; }
 
 void RecordedPad::Fill(const Line& line, PadFrame* frame) {
   const bool connected = Pad_IsConnected(0);
