@@ -138,45 +138,35 @@ class LineReader {
     return true;
   }
 
+  // Names of a table joined by `separator`, their bits ORed into *bits.
+  template <class Entry, size_t N, class Bits>
+  bool NameList(std::string_view text, char separator, const Entry (&names)[N], const char* what, Bits* bits) {
+    while (true) {
+      const size_t end = text.find(separator);
+      const std::string_view name = text.substr(0, end);
+      bool found = false;
+      for (const Entry& entry : names) {
+        if (SameText(name, entry.name)) {
+          *bits |= entry.bit;
+          found = true;
+        }
+      }
+      if (!found) return Fail(std::string("unknown ") + what + " '" + std::string(name) + "'");
+      if (end == std::string_view::npos) return true;
+      text.remove_prefix(end + 1);
+    }
+  }
+
   bool MouseButtons(std::string_view text, u32* buttons) {
     static constexpr struct {
       const char* name;
       u32 bit;
     } kNames[] = {{"left", kMouseLeft}, {"middle", kMouseMiddle}, {"right", kMouseRight}};
     *buttons = 0;
-    if (text == "-") return true;
-    while (true) {
-      const size_t plus = text.find('+');
-      const std::string_view name = text.substr(0, plus);
-      bool found = false;
-      for (const auto& button : kNames) {
-        if (SameText(name, button.name)) {
-          *buttons |= button.bit;
-          found = true;
-        }
-      }
-      if (!found) return Fail("unknown mouse button '" + std::string(name) + "'");
-      if (plus == std::string_view::npos) return true;
-      text.remove_prefix(plus + 1);
-    }
+    return text == "-" || NameList(text, '+', kNames, "mouse button", buttons);
   }
 
-  bool Shakes(std::string_view text, u8* shakes) {
-    while (true) {
-      const size_t comma = text.find(',');
-      const std::string_view name = text.substr(0, comma);
-      bool found = false;
-      for (const ShakeName& shake : kShakeNames) {
-        if (SameText(name, shake.name)) {
-          *shakes |= shake.bit;
-          found = true;
-        }
-      }
-      if (!found) return Fail("unknown shake '" + std::string(name) + "'");
-      if (comma == std::string_view::npos) return true;
-      text.remove_prefix(comma + 1);
-    }
-  }
+  bool Shakes(std::string_view text, u8* shakes) { return NameList(text, ',', kShakeNames, "shake", shakes); }
 
   bool Field(std::string_view key, std::string_view value, RecordedPad::Line* line) {
     double v[3];
