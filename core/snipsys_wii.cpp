@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/camctrl.h"
 #include "core/cdvd.h"
 #include "core/contentmgr.h"
 #include "core/sifstreamer_ee_stream.h"
@@ -9,6 +10,8 @@
 #include "core/snipmath.h"
 #include "core/sniptime.h"
 #include "core/wiiinputdesc.h"
+#include "host/input/pad.h"
+#include "host/input/padsource.h"
 #include "host/input/wpad.h"
 #include "host/os.h"
 
@@ -210,7 +213,12 @@ void System_Init(int a, int, int, const char**, int e, unsigned int maxPlayers) 
   System_CreatePad();
 }
 
+namespace {
+bool sMouseOverPicture = false;  // in the previous System_UpdateMouse
+}  // namespace
+
 void System_CreatePad() {
+  sMouseOverPicture = false;
   Sys_Inputs = Input_New(INPUT_TYPE_WIIMOTE, 0);
   if (Sys_Inputs == nullptr) OSReport("System_CreatePad: no memory for the system pad\n");
   gTransferErrorCount = mInvalidCount = mCorruptCount = m_noReadCount = 0;
@@ -248,6 +256,29 @@ void System_Update(float dt) {
   sLastCounter = now;
   RealClock_Update(&Sys_RealTime, elapsed);
   System_UpdatePad(dt);
+  System_UpdateMouse(dt);
+}
+
+void System_UpdateMouse(float dt) {
+  Input* mouse = Sys_Mouse;
+  if (mouse == nullptr) return;
+  host::MouseFrame frame;
+  host::Pad_ReadMouse(&frame);
+  u32 buttons = 0;
+  if (frame.present) {
+    if (frame.buttons & host::kMouseLeft) buttons |= CAMCTRL_BUTTON_ORBIT;
+    if (frame.buttons & host::kMouseMiddle) buttons |= CAMCTRL_BUTTON_PAN;
+    if (frame.buttons & host::kMouseRight) buttons |= CAMCTRL_BUTTON_ZOOM;
+    if (!sMouseOverPicture) {
+      mouse->axes[0].cur = frame.x;
+      mouse->axes[1].cur = frame.y;
+    }
+  }
+  sMouseOverPicture = frame.present;
+  // Away from the picture the mouse keeps its place and holds nothing.
+  const float axes[INPUT_NUM_AXES] = {frame.present ? frame.x : mouse->axes[0].cur,
+                                      frame.present ? frame.y : mouse->axes[1].cur, 0.0f, 0.0f};
+  Input_Update(mouse, frame.present ? 1 : 0, dt, axes, nullptr, buttons, nullptr, 0.0f, 0.0f, 0.0f, 0.0f);
 }
 
 void System_UpdatePad(float dt) {

@@ -9,6 +9,7 @@
 #include "core/job.h"
 #include "core/snipheap.h"
 #include "core/snipsys_wii.h"
+#include "core/wii_hbm.h"
 #include "core/wiiinputdesc.h"
 #include "host/os.h"
 #include "player/playerinputmgr.h"
@@ -17,6 +18,11 @@
 #include "stream/streammgr.h"
 
 int pad_delay = 0;
+
+namespace {
+// Texture name id of the Home Button Menu's not-available icon.
+constexpr int kBanIconTexture = static_cast<int>(0x891A9B12u);
+}  // namespace
 
 namespace {
 
@@ -86,6 +92,7 @@ void Game_Load(Job* job, void* data) {
       DB_QFile(DB_GROUP_PERMANENT, "global/global", nullptr, nullptr);
       DB_QFile(DB_GROUP_PERMANENT, "global/scripts/universe.ddf", nullptr, nullptr);
       DB_QFile(DB_GROUP_PERMANENT, "global/scripts/wii.ddf", nullptr, nullptr);
+      HBMmgr::WiiHomeMenuInit(0);
       root->state = kStageWaitForFiles;
       break;
     case kStageWaitForFiles:
@@ -98,6 +105,10 @@ void Game_Load(Job* job, void* data) {
       if (--pad_delay > 0) break;
       // With no game world root to create the stage stays 2.
       job->update = Game_Run;
+      // STANDIN for the game world root's calls, which allow the Home Button
+      // Menu once start-up is over: the root itself allows it from now on.
+      HBMmgr::SetHomeMenuReady(1, kBanIconTexture);
+      HBMmgr::SetHomeMenuEnable(1);
       break;
     default:
       break;

@@ -4,6 +4,7 @@
 #include "game/containerstores.h"
 #include "render/datasetfixups.h"
 #include "render/fontset.h"
+#include "render/homemenu.h"
 #include "stream/citymgrpub.h"
 #include "stream/datasetfixups.h"
 #include "stream/icsstr.h"
@@ -13,6 +14,7 @@
 void Game_InstallLayerHooks() {
   Render_InstallDatasetFixers();
   Fontset_InstallDatabaseHooks();
+  HomeMenu_Install();  // the Home Button Menu draws with the graphics layer
   Character_InstallDatasetFixers();
   Stream_InstallDatasetFixers();
   IopStreamer_InstallDatabaseQueue();

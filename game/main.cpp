@@ -10,6 +10,7 @@
 #include "host/input/pad.h"
 #include "host/input/sdlpad.h"
 #include "host/os.h"
+#include "host/sc.h"
 #include "host/vi.h"
 
 namespace {
@@ -23,6 +24,7 @@ struct Options {
   std::string disc = BRISVANE_DEFAULT_DISC;
   std::string screenshot;  // where the picture on display goes when the run ends
   std::string window;      // "WxH"; empty: the frame buffer's size
+  std::string language;    // the console's language; empty: the locale's
   bool fullscreen = false;
 };
 
@@ -61,6 +63,9 @@ int main(int argc, char** argv) {
       ->type_name("FILE");
   app.add_option("--screenshot", options.screenshot, "When the run ends, write the picture on display to FILE as PNG")
       ->type_name("FILE");
+  app.add_option("--language", options.language,
+                 "Set the console's language: ja, en, de, fr, es, it or nl (default: the locale's)")
+      ->type_name("L");
   CLI::Option* window =
       app.add_option("--window", options.window, "Open a window of W by H pixels")->type_name("WxH");
   app.add_flag("--fullscreen", options.fullscreen, "Cover the whole screen")->excludes(window);
@@ -76,6 +81,15 @@ int main(int argc, char** argv) {
     video.scale = 0;
   }
   gx::Video_Configure(video);
+  if (!options.language.empty()) {
+    u8 language = 0;
+    if (!host::SC_LanguageFromName(options.language.c_str(), &language)) {
+      std::fprintf(stderr, "brisvane: --language wants ja, en, de, fr, es, it or nl, not %s\n",
+                   options.language.c_str());
+      return 1;
+    }
+    host::SC_SetLanguage(language);
+  }
 
   if (!options.log.empty() && !host::SetLogFile(options.log.c_str())) {
     std::fprintf(stderr, "brisvane: cannot open the log file %s\n", options.log.c_str());

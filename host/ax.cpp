@@ -1,5 +1,6 @@
 #include "host/ax.h"
 
+void AIInit(void*) {}
 void AIReset() {}
 void AXQuit() {}
 void MIXQuit() {}

@@ -78,6 +78,8 @@ void Pad_Shutdown() {
   state.started = false;
 }
 
+void Pad_ReadMouse(MouseFrame* frame) { pad::StartedSource().ReadMouse(frame); }
+
 void Pad_ReportConnection(int chan, bool connected) {
   pad::Channel* channel = pad::GetChannel(chan);
   if (channel == nullptr || channel->connected == connected) return;

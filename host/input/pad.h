@@ -26,6 +26,12 @@ bool Pad_UseRecordedText(const char* text, const char* name);
 // Stops the source and forgets it (SDL's game-controller subsystem is shut).
 void Pad_Shutdown();
 
+struct MouseFrame;
+// The mouse of the frame the remote was last read in (host/input/padsource.h):
+// the SDL mouse over the window, or the recording's. Only debug tools read
+// it; the remote's pointer is the game's.
+void Pad_ReadMouse(MouseFrame* frame);
+
 // What the channels are doing, for tests and the host's other layers.
 bool Pad_IsConnected(int chan);
 bool Pad_IsMotorOn(int chan);

@@ -16,6 +16,17 @@ struct PadFrame {
   KPADStatus samples[KPAD_MAX_SAMPLES];
 };
 
+// The mouse in the same frame: where it is on the 640x480 picture (x right,
+// y down, in picture pixels) and its held buttons.
+constexpr u32 kMouseLeft = 1;
+constexpr u32 kMouseMiddle = 2;
+constexpr u32 kMouseRight = 4;
+struct MouseFrame {
+  bool present = false;  // a mouse is over the picture
+  f32 x = 0.0f, y = 0.0f;
+  u32 buttons = 0;
+};
+
 class PadSource {
  public:
   virtual ~PadSource() = default;
@@ -24,6 +35,8 @@ class PadSource {
   virtual void Start() = 0;
   // Produces channel 0's next frame; KPADRead calls it once per read.
   virtual void Read(PadFrame* frame) = 0;
+  // The mouse as the last Read left it; sources without one report none.
+  virtual void ReadMouse(MouseFrame* frame) { *frame = MouseFrame{}; }
   virtual void SetMotor(int chan, bool on) {
     (void)chan;
     (void)on;

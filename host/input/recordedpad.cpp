@@ -138,22 +138,35 @@ class LineReader {
     return true;
   }
 
-  bool Shakes(std::string_view text, u8* shakes) {
+  // Names of a table joined by `separator`, their bits ORed into *bits.
+  template <class Entry, size_t N, class Bits>
+  bool NameList(std::string_view text, char separator, const Entry (&names)[N], const char* what, Bits* bits) {
     while (true) {
-      const size_t comma = text.find(',');
-      const std::string_view name = text.substr(0, comma);
+      const size_t end = text.find(separator);
+      const std::string_view name = text.substr(0, end);
       bool found = false;
-      for (const ShakeName& shake : kShakeNames) {
-        if (SameText(name, shake.name)) {
-          *shakes |= shake.bit;
+      for (const Entry& entry : names) {
+        if (SameText(name, entry.name)) {
+          *bits |= entry.bit;
           found = true;
         }
       }
-      if (!found) return Fail("unknown shake '" + std::string(name) + "'");
-      if (comma == std::string_view::npos) return true;
-      text.remove_prefix(comma + 1);
+      if (!found) return Fail(std::string("unknown ") + what + " '" + std::string(name) + "'");
+      if (end == std::string_view::npos) return true;
+      text.remove_prefix(end + 1);
     }
   }
+
+  bool MouseButtons(std::string_view text, u32* buttons) {
+    static constexpr struct {
+      const char* name;
+      u32 bit;
+    } kNames[] = {{"left", kMouseLeft}, {"middle", kMouseMiddle}, {"right", kMouseRight}};
+    *buttons = 0;
+    return text == "-" || NameList(text, '+', kNames, "mouse button", buttons);
+  }
+
+  bool Shakes(std::string_view text, u8* shakes) { return NameList(text, ',', kShakeNames, "shake", shakes); }
 
   bool Field(std::string_view key, std::string_view value, RecordedPad::Line* line) {
     double v[3];
@@ -172,6 +185,12 @@ class LineReader {
       if (!Number(value, -8.0, 8.0, v)) return false;
       line->hasVert = true;
       line->vert = static_cast<f32>(v[0]);
+    } else if (key == "mouse") {
+      if (!Numbers(value, 2, -640.0, 640.0, v)) return false;
+      line->mouseDx = static_cast<f32>(v[0]);
+      line->mouseDy = static_cast<f32>(v[1]);
+    } else if (key == "mbuttons") {
+      if (!MouseButtons(value, &line->mouseButtons)) return false;
     } else if (key == "shake") {
       if (!Shakes(value, &line->shakes)) return false;
     } else if (key == "dev") {
@@ -308,13 +327,19 @@ void RecordedPad::ApplyConnections(const Line& line) {
 void RecordedPad::Read(PadFrame* frame) {
   static const Line kIdle;
   const bool recorded = mLine < mLines.size();
-  Fill(recorded ? mLines[mLine] : kIdle, frame);
+  const Line& line = recorded ? mLines[mLine] : kIdle;
+  Fill(line, frame);
+  mMouse.x += line.mouseDx;
+  mMouse.y += line.mouseDy;
+  mMouse.buttons = line.mouseButtons;
   if (recorded && ++mRepeatDone >= mLines[mLine].repeat) {
     mRepeatDone = 0;
     ++mLine;
     if (mLine < mLines.size()) ApplyConnections(mLines[mLine]);
   }
 }
+
+void RecordedPad::ReadMouse(MouseFrame* frame) { *frame = mMouse; }
 
 void RecordedPad::Fill(const Line& line, PadFrame* frame) {
   const bool connected = Pad_IsConnected(0);

@@ -25,6 +25,10 @@
 //                  while channel 0 is disconnected); all alike
 //   connect=C      a remote connects on channel C (0 to 3) before this frame
 //   disconnect=C   the remote on channel C goes away before this frame
+//   mouse=DX,DY    the mouse moves by DX, DY picture pixels this frame, -640
+//                  to 640 each, y down (default 0,0); it starts at 0,0
+//   mbuttons=B     mouse buttons held: "-" or left, middle, right joined by
+//                  '+' (default none)
 //   *N             the line stands for N frames (1 to 1000000)
 //
 // Channel 0 is connected at the start. After the last line the remote stays
@@ -55,6 +59,7 @@ class RecordedPad : public PadSource {
 
   void Start() override;
   void Read(PadFrame* frame) override;
+  void ReadMouse(MouseFrame* frame) override;
 
   // Frames the recording holds (repeats counted).
   u64 FrameCount() const;
@@ -77,6 +82,8 @@ class RecordedPad : public PadSource {
     s8 err = 0;
     bool hasSamples = false;
     int samples = 1;
+    f32 mouseDx = 0.0f, mouseDy = 0.0f;
+    u32 mouseButtons = 0;  // kMouseLeft, kMouseMiddle, kMouseRight
     u8 connects = 0;     // bit per channel
     u8 disconnects = 0;  // bit per channel
     u32 repeat = 1;
@@ -90,6 +97,7 @@ class RecordedPad : public PadSource {
   size_t mLine = 0;      // the next line to read
   u32 mRepeatDone = 0;   // frames of that line already read
   int mShakeFrames[4] = {};  // frames each shake has run
+  MouseFrame mMouse{true, 0.0f, 0.0f, 0};  // after the last frame read
 };
 
 }  // namespace host

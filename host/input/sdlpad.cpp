@@ -146,6 +146,11 @@ void SdlPad::Read(PadFrame* frame) {
   PadDevices devices;
   ReadDevices(&devices);
   if (mMotorOn) Rumble();
+  // SDL's button masks are 1 left, 2 middle, 4 right, as the mouse frame's.
+  mMouse.present = devices.mouseInWindow;
+  mMouse.x = (devices.mouseX + 1.0f) * 320.0f;
+  mMouse.y = (devices.mouseY + 1.0f) * 240.0f;
+  mMouse.buttons = devices.mouseButtons & (kMouseLeft | kMouseMiddle | kMouseRight);
 
   frame->probe = WPAD_ERR_NONE;
   frame->count = 1;

@@ -30,6 +30,7 @@ class SdlPad : public PadSource {
 
   void Start() override;
   void Read(PadFrame* frame) override;
+  void ReadMouse(MouseFrame* frame) override { *frame = mMouse; }
   void SetMotor(int chan, bool on) override;
 
   // The controllers open now.
@@ -47,6 +48,7 @@ class SdlPad : public PadSource {
   PadMapping mMapping;
   std::vector<_SDL_GameController*> mControllers;
   int mShakeFrames[4] = {};
+  MouseFrame mMouse;  // as the last Read saw it
 };
 
 }  // namespace host

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "host/gx/pngfile.h"
+#include "tests/render/golden.h"
 #include "tools/discwriter/discfolder.h"
 
 #ifndef BRISVANE_TEST_DATA
@@ -94,6 +96,38 @@ TEST_F(ProgramWithInput, TheDescriptorFilesComeFromTheDisc) {
   ASSERT_TRUE(discwriter::WriteDiscFile(mDir + "/disc", "global/scripts/wii.ddf", "<descriptors>\n<nosuchtype/>\n"));
   ASSERT_EQ(Run({"--frames", "30"}), 0);
   EXPECT_FALSE(LinesWith(ReadFile(Log()), "global/scripts/wii.ddf").empty()) << ReadFile(Log());
+}
+
+}  // namespace
+
+namespace {
+
+// The Home Button Menu in the program: home opens it once the game is up,
+// and each choice does what it says.
+TEST_F(ProgramWithInput, HomeMenuChoosingTheSystemMenuEndsWithStatus3) {
+  EXPECT_EQ(Run({"--frames", "300", "--input", Recording("home_menu_system_menu.txt")}), 3) << ReadFile(Log());
+  const std::string log = ReadFile(Log());
+  EXPECT_EQ(LinesWith(log, "Home Button Menu:"),
+            (std::vector<std::string>{"Home Button Menu: 6 of its 6 files are not on the disc",
+                                      "Home Button Menu: open", "Home Button Menu: the system menu"}))
+      << log;
+}
+
+TEST_F(ProgramWithInput, HomeMenuGoingBackLetsTheGameRunOn) {
+  ASSERT_EQ(Run({"--frames", "200", "--input", Recording("home_menu_back.txt")}), 0);
+  const std::string log = ReadFile(Log());
+  EXPECT_EQ(LinesWith(log, "Home Button Menu: back to the game").size(), 1u) << log;
+}
+
+TEST_F(ProgramWithInput, HomeMenuIsShownOverTheFrozenFrame) {
+  // The software rasteriser gives the same pixels everywhere at this width.
+  setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
+  const std::string shot = mDir + "/shot.png";
+  ASSERT_EQ(Run({"--frames", "120", "--input", Recording("home_menu_open.txt"), "--screenshot", shot}), 0);
+  std::vector<u8> rgba;
+  u32 w = 0, h = 0;
+  ASSERT_TRUE(gx::ReadPng(shot.c_str(), &rgba, &w, &h));
+  EXPECT_TRUE(MatchesGolden("home_menu_program", rgba, w, h));
 }
 
 }  // namespace

@@ -163,4 +163,14 @@ TEST(Brisvane, ResetRunsTheProgramAgain) {
   EXPECT_EQ(run.Wait(), 0) << run.Err();
 }
 
+TEST(Brisvane, HomeMenuResetRunsTheProgramAgain) {
+  Program run({"--headless", "--fixed-dt", "0.0166667", "--input",
+               std::string(BRISVANE_TEST_DATA) + "/input/home_menu_reset.txt"});
+  ASSERT_TRUE(run.WaitFor(SIGINT, "Home Button Menu: reset")) << run.Err();
+  ASSERT_TRUE(run.WaitFor(SIGINT, "starting headless", 2)) << run.Err();
+  EXPECT_NE(run.Err().find("OS: restarting"), std::string::npos) << run.Err();
+  run.Send(SIGINT);
+  EXPECT_EQ(run.Wait(), 0) << run.Err();
+}
+
 }  // namespace

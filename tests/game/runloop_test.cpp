@@ -12,6 +12,7 @@
 #include "core/memdelay.h"
 #include "core/singleton.h"
 #include "core/wii_hbm.h"
+#include "tests/core/hbm_fake.h"
 #include "game/gameroot.h"
 #include "game/gamestate.h"
 #include "game/mcmgr_wii.h"
@@ -147,9 +148,10 @@ TEST_F(RunLoop, WhileTheHomeButtonMenuIsOpenOnlyInputIsUpdated) {
   EXPECT_NEAR(PlayerInputMgr::svLastUpdateDt, 0.05f, 1e-6f);  // measured as always
 
   // The player goes back to the game.
+  FakeMenu& fake = FakeMenu::Install();
   HBMmgr::mpMgr->startUpReady = 1;
-  HBMmgr::mpMgr->calcResult = 0;
-  HBMmgr::mpMgr->selectBtn = 0;
+  fake.calcResult = 0;
+  fake.choice = 0;
   Pass();
   Pass();
   EXPECT_EQ(watch->updates, 2);
@@ -183,19 +185,21 @@ TEST_F(RunLoop, AResetWhoseDiscCheckFailsReturnsToTheSystemMenu) {
 
 TEST_F(RunLoop, HomeButtonMenuChoicesTakeTheirExits) {
   HBMmgr* menu = HBMmgr::mpMgr;
+  FakeMenu& fake = FakeMenu::Install();
   menu->startUpReady = 1;
   menu->open = 1;
-  menu->calcResult = 0;
-  menu->selectBtn = 2;  // reset: exactly as the reset button
+  fake.calcResult = 0;
+  fake.choice = HBM_SELECT_RESET;  // exactly as the reset button
   EXPECT_EQ(PassUntilExit(1).kind, host::ExitKind::Restart);
 }
 
 TEST_F(RunLoop, ReturningToTheSystemMenuWaitsForTheSave) {
   HBMmgr* menu = HBMmgr::mpMgr;
+  FakeMenu& fake = FakeMenu::Install();
   menu->startUpReady = 1;
   menu->open = 1;
-  menu->calcResult = 0;
-  menu->selectBtn = 1;  // the system menu
+  fake.calcResult = 0;
+  fake.choice = HBM_SELECT_SYSTEM_MENU;
   GameState::mbSaveBusy = 1;
   Pass();
   Pass();

@@ -77,6 +77,9 @@ TEST(RecordedInput, LinesThatDoNotReadAreRefusedWithTheirLineNumber) {
       {"*0", "0 is outside 1 to 1000000"},
       {"tilt=1", "unknown field 'tilt'"},
       {"shake=sideways", "unknown shake 'sideways'"},
+      {"mouse=3", "'3' should be 2 numbers separated by commas"},
+      {"mouse=0,-700", "-700 is outside -640 to 640"},
+      {"mbuttons=left+thumb", "unknown mouse button 'thumb'"},
       {"connect=1 disconnect=1", "a channel both connects and disconnects"},
       {"0x10000", "0x10000 is outside 0 to 65535"},
   };

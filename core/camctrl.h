@@ -1,0 +1,37 @@
+// The debug camera: a free-flying controller that moves a CamGame from the
+// analog axes and held buttons of an Input, for inspecting a world.
+//
+// Mouse mode (any type but 1) orbits, pans and zooms while the mouse's buttons
+// are held: left orbits about the target, right zooms, middle pans in the
+// ground plane, middle and right together move up and down. First-person mode
+// (type 1) moves along the camera's axes with axes 0 and 1 and turns with
+// axes 2 and 3. Both leave the camera an orbit camera (CAM_ORBIT).
+#pragma once
+
+#include "core/cam.h"
+#include "core/input.h"
+#include "host/types.h"
+
+// The held bits of the mouse's buttons as the platform layer reports them.
+constexpr u32 CAMCTRL_BUTTON_ZOOM = 0x00400000;   // right
+constexpr u32 CAMCTRL_BUTTON_ORBIT = 0x00800000;  // left
+constexpr u32 CAMCTRL_BUTTON_PAN = 0x01000000;    // middle
+
+constexpr u32 CAMCTRL_TYPE_MOUSE = 0;
+constexpr u32 CAMCTRL_TYPE_FPS = 1;
+
+// The controller owns neither the camera nor the input.
+struct CamCtrl {
+  u32 type;
+  CamGame* cam;
+  Input* input;
+};
+
+// Mouse mode; null when the current heap is full.
+CamCtrl* CamCtrl_New(CamGame* cam, Input* input);
+void CamCtrl_Delete(CamCtrl* ctrl);
+void CamCtrl_SetType(CamCtrl* ctrl, unsigned int type);
+void CamCtrl_Update(CamCtrl* ctrl, float dt);
+// The two modes; CamCtrl_Update picks one by the type.
+void CamCtrl_Update_Mouse(CamCtrl* ctrl, float dt);
+void CamCtrl_Update_Fps(CamCtrl* ctrl, float dt);

@@ -1,0 +1,199 @@
+#include "render/homemenu.h"
+
+#include <iterator>
+
+#include "core/hbmlib.h"
+#include "host/gx/gx.h"
+#include "host/gx/gxmtx.h"
+#include "render/effectbuffer.h"
+#include "render/gl/gl.h"
+#include "render/homemenufont.h"
+
+namespace {
+
+// The menu's screen is 608 x 456 units around its centre, y up, as the
+// wrapper's projection has it.
+constexpr f32 kHalfW = 304.0f, kHalfH = 228.0f;
+constexpr f32 kZ = -1.0f;
+
+struct Rect {
+  f32 x0, y0, x1, y1;
+  bool Holds(f32 x, f32 y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
+};
+
+struct Button {
+  HomeMenuButton id;
+  Rect rect;
+  const char* label;
+};
+constexpr Button kButtons[] = {
+    {HOME_MENU_BACK, {-kHalfW, 168.0f, kHalfW, kHalfH}, "BACK TO THE GAME"},
+    {HOME_MENU_SYSTEM_MENU, {-264.0f, -70.0f, -24.0f, 40.0f}, "SYSTEM MENU"},
+    {HOME_MENU_RESET, {24.0f, -70.0f, 264.0f, 40.0f}, "RESET"},
+};
+constexpr int kNoFocus = -1;
+
+struct Menu {
+  bool created = false;
+  int focus = kNoFocus;  // index into kButtons
+  int selected = HOME_MENU_BACK;
+  bool firstFrame = true;
+  u32 prevHold = 0;
+  bool pointerSeen = false;
+  f32 pointerX = 0.0f, pointerY = 0.0f;
+};
+Menu sMenu;
+
+void Create(const HBMDataInfo*) { sMenu.created = true; }
+
+void Init() {
+  sMenu.focus = kNoFocus;
+  sMenu.selected = HOME_MENU_BACK;
+  sMenu.firstFrame = true;
+  sMenu.pointerSeen = false;
+}
+
+void Destroy() { sMenu.created = false; }
+
+int Calc(const HBMControllerData controllers[HBM_CONTROLLERS]) {
+  const KPADStatus* sample = controllers[0].kpad;
+  const u32 hold = sample != nullptr ? sample->hold : 0;
+  // The press that opened the menu is not a press inside it.
+  const u32 pressed = sMenu.firstFrame ? 0 : hold & ~sMenu.prevHold;
+  sMenu.firstFrame = false;
+  sMenu.prevHold = hold;
+
+  sMenu.pointerSeen = sample != nullptr && sample->dpdValid > 0;
+  if (sMenu.pointerSeen) {
+    sMenu.pointerX = sample->pos.x * kHalfW;
+    sMenu.pointerY = -sample->pos.y * kHalfH;
+    sMenu.focus = kNoFocus;
+    for (int i = 0; i < static_cast<int>(std::size(kButtons)); ++i)
+      if (kButtons[i].rect.Holds(sMenu.pointerX, sMenu.pointerY)) sMenu.focus = i;
+  }
+  if (pressed & (KPAD_BUTTON_LEFT | KPAD_BUTTON_RIGHT)) sMenu.focus = sMenu.focus == 1 ? 2 : 1;
+  if (pressed & KPAD_BUTTON_UP) sMenu.focus = 0;
+  if ((pressed & KPAD_BUTTON_DOWN) && sMenu.focus <= 0) sMenu.focus = 1;
+
+  if ((pressed & KPAD_BUTTON_A) && sMenu.focus != kNoFocus) {
+    sMenu.selected = kButtons[sMenu.focus].id;
+    return 0;
+  }
+  if (pressed & (KPAD_BUTTON_B | KPAD_BUTTON_HOME)) {
+    sMenu.selected = HOME_MENU_BACK;
+    return 0;
+  }
+  return -1;
+}
+
+void Fill(const Rect& r) {
+  glBegin(GX_QUADS);
+  glVertex3f(r.x0, r.y0, kZ);
+  glVertex3f(r.x1, r.y0, kZ);
+  glVertex3f(r.x1, r.y1, kZ);
+  glVertex3f(r.x0, r.y1, kZ);
+  glEnd();
+}
+
+void Label(const char* text, const Rect& r, f32 pixel) {
+  const f32 w = HomeMenuFont_Width(text, pixel);
+  HomeMenuFont_Draw(text, 0.5f * (r.x0 + r.x1 - w), 0.5f * (r.y0 + r.y1) - 3.5f * pixel, kZ, pixel);
+}
+
+void DrawPointer(f32 x, f32 y) {
+  glColor4f(0.1f, 0.1f, 0.15f, 1.0f);
+  glBegin(GX_TRIANGLES);
+  glVertex3f(x - 3, y + 4, kZ);
+  glVertex3f(x - 3, y - 27, kZ);
+  glVertex3f(x + 21, y - 19, kZ);
+  glEnd();
+  glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+  glBegin(GX_TRIANGLES);
+  glVertex3f(x, y, kZ);
+  glVertex3f(x, y - 22, kZ);
+  glVertex3f(x + 16, y - 17, kZ);
+  glEnd();
+}
+
+void Draw() {
+  // The layer's state this changes, put back at the end.
+  const u32 caps[] = {GL_DEPTH_TEST, GL_TEXTURE_2D, GL_LIGHTING, GL_CULL_FACE, GL_FOG, GL_ALPHA_TEST, GL_BLEND};
+  u8 was[std::size(caps)];
+  for (size_t i = 0; i < std::size(caps); ++i) was[i] = glIsEnabled(caps[i]);
+  for (u32 cap : caps) glDisable(cap);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glOrtho(-kHalfW, kHalfW, -kHalfH, kHalfH, 0.0f, 500.0f);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glEnable(GL_BLEND);
+  glBlendFunc(GX_BL_SRCALPHA, GX_BL_INVSRCALPHA);
+
+  glColor4f(0.0f, 0.0f, 0.0f, 0.6f);  // the frozen picture darkened
+  Fill(Rect{-kHalfW, -kHalfH, kHalfW, kHalfH});
+  for (int i = 0; i < static_cast<int>(std::size(kButtons)); ++i) {
+    const Button& b = kButtons[i];
+    const bool focused = i == sMenu.focus;
+    if (b.id == HOME_MENU_BACK) {
+      glColor4f(focused ? 0.25f : 0.15f, focused ? 0.45f : 0.17f, focused ? 0.8f : 0.22f, 0.95f);
+    } else {
+      glColor4f(focused ? 0.35f : 0.82f, focused ? 0.62f : 0.84f, focused ? 1.0f : 0.88f, 1.0f);
+    }
+    Fill(b.rect);
+    if (b.id == HOME_MENU_BACK) {
+      glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    } else {
+      glColor4f(0.12f, 0.14f, 0.2f, 1.0f);
+    }
+    Label(b.label, b.rect, 3.0f);
+  }
+  glColor4f(0.85f, 0.87f, 0.92f, 1.0f);
+  HomeMenuFont_Draw("HOME MENU", -kHalfW + 20.0f, -kHalfH + 20.0f, kZ, 3.0f);
+  if (sMenu.pointerSeen) DrawPointer(sMenu.pointerX, sMenu.pointerY);
+
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+  for (size_t i = 0; i < std::size(caps); ++i) {
+    if (was[i]) {
+      glEnable(caps[i]);
+    } else {
+      glDisable(caps[i]);
+    }
+  }
+  glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+int SelectBtnNum() { return sMenu.selected; }
+
+// The menu's sounds wait for the audio layer: the calls do nothing yet.
+void CreateSound(void*, void*, u32) {}
+void UpdateSound() {}
+void DeleteSound() {}
+void SetAdjustFlag(int) {}
+
+void SetOrthoProjection(f32 top, f32 bottom, f32 left, f32 right, f32 nearZ, f32 farZ) {
+  Mtx44 projection;
+  C_MTXOrtho(projection, top, bottom, left, right, nearZ, farZ);
+  GXSetProjection(projection, GX_ORTHOGRAPHIC);
+}
+
+void DrawFrameBehind() {
+  FrameBufferCopy copy;
+  copy.Startup(false);
+  copy.Draw(false);
+  copy.Restore();
+}
+
+}  // namespace
+
+void HomeMenu_Install() {
+  static const HBMLibrary kLibrary = {
+      Create,     Init,        Calc,        Draw,          Destroy, CreateSound, UpdateSound,
+      DeleteSound, SelectBtnNum, SetAdjustFlag, glEffectCopyFrameBufferEXT, DrawFrameBehind, wiigl_HomeMenu_Reset,
+      SetOrthoProjection,
+  };
+  HBMSetLibrary(&kLibrary);
+}

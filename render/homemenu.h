@@ -1,0 +1,20 @@
+// The Home Button Menu library of this platform, drawn by the graphics layer
+// over the frozen game picture: the picture darkened, a bar to go back to the
+// game, two buttons (the console's menu, reset) and the remote's pointer.
+//
+// The pointer chooses a button and A presses it; without the pointer the
+// d-pad moves between them (left and right between the two, up to the bar,
+// down back). B or home goes back to the game. The menu's files are kept as
+// the wrapper hands them over; the plain look needs none of them.
+#pragma once
+
+// Installs the library and the graphics calls around it in the wrapper's
+// table (core/hbmlib.h). Called once at start-up.
+void HomeMenu_Install();
+
+// The menu's buttons, as HBMGetSelectBtnNum reports them.
+enum HomeMenuButton : int {
+  HOME_MENU_BACK = 0,
+  HOME_MENU_SYSTEM_MENU = 1,
+  HOME_MENU_RESET = 2,
+};

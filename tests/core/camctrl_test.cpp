@@ -1,0 +1,132 @@
+#include "core/camctrl.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/snipheap.h"
+#include "core/snipsys_wii.h"
+#include "host/input/pad.h"
+#include "tests/core/mathtest.h"
+
+namespace {
+
+using mathtest::VNear;
+
+// A level orbit camera 10 from the origin, its eye on +Z: right is +X and
+// backward +Z.
+class DebugCamera : public testing::Test {
+ protected:
+  void SetUp() override {
+    Mem_InitCoreHeaps();
+    CamGame_Init(&mCam, 0, 0, 0);
+    mCam.cam.dist = 10;
+    mCam.cam.angleXZ = 1.5707964f;
+    mIn = Input{};
+    mCtrl = CamCtrl_New(&mCam, &mIn);
+    ASSERT_NE(mCtrl, nullptr);
+  }
+  void TearDown() override { CamCtrl_Delete(mCtrl); }
+
+  void Mouse(u32 held, f32 dx, f32 dy, f32 dt = 1.0f / 60) {
+    mIn.held = held;
+    mIn.axes[0].delta = dx;
+    mIn.axes[1].delta = dy;
+    CamCtrl_Update(mCtrl, dt);
+  }
+
+  CamGame mCam;
+  Input mIn;
+  CamCtrl* mCtrl = nullptr;
+};
+
+TEST_F(DebugCamera, MouseGesturesTakeTheFirstMatchingButtons) {
+  struct Case {
+    const char* what;
+    u32 held;
+    f32 dx, dy, dt;
+    V_t look;
+    f32 dist, angleY, angleXZ;
+  };
+  const f32 level = 1.5707964f;
+  const Case cases[] = {
+      {"orbit", CAMCTRL_BUTTON_ORBIT, 10, -4, 1.0f / 60, {0, 0, 0}, 10, 0.3f, level + 0.12f},
+      {"orbit wins over pan", CAMCTRL_BUTTON_ORBIT | CAMCTRL_BUTTON_PAN, 10, -4, 1.0f / 60, {0, 0, 0}, 10, 0.3f,
+       level + 0.12f},
+      {"a short frame counts as 0.02 s", CAMCTRL_BUTTON_ORBIT, 10, -4, 0.001f, {0, 0, 0}, 10, 0.3f, level + 0.12f},
+      {"a long frame", CAMCTRL_BUTTON_ORBIT, 10, 0, 0.1f, {0, 0, 0}, 10, 1.5f, level},
+      {"zoom", CAMCTRL_BUTTON_ZOOM, 3, -5, 1.0f / 60, {0, 0, 0}, 12, 0, level},
+      {"pan in the ground plane", CAMCTRL_BUTTON_PAN, 10, 5, 1.0f / 60, {1.2f, 0, -0.6f}, 10, 0, level},
+      {"pan and zoom: up and down only", CAMCTRL_BUTTON_PAN | CAMCTRL_BUTTON_ZOOM, 10, 5, 1.0f / 60, {0, 0.6f, 0},
+       10, 0, level},
+      {"no button", 0, 10, 5, 1.0f / 60, {0, 0, 0}, 10, 0, level},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    mCam.cam.type = CAM_EYE_TARGET_FIXED;
+    mCam.cam.eye = V_t{0, 0, 10};
+    Mouse(c.held, c.dx, c.dy, c.dt);
+    EXPECT_EQ(mCam.cam.type, CAM_ORBIT);
+    EXPECT_TRUE(VNear(mCam.cam.look, c.look));
+    EXPECT_NEAR(mCam.cam.dist, c.dist, 1e-5f);
+    EXPECT_NEAR(mCam.cam.angleY, c.angleY, 1e-5f);
+    EXPECT_NEAR(mCam.cam.angleXZ, c.angleXZ, 1e-5f);
+    TearDown();
+  }
+}
+
+TEST_F(DebugCamera, MouseModeWrapsTheAzimuthOnceEvenAtRest) {
+  struct Case {
+    f32 before, after;
+  };
+  for (const Case& c : {Case{-0.1f, 6.1831855f}, Case{7.0f, 0.7168145f}, Case{13.0f, 6.7168145f}, Case{1, 1}}) {
+    mCam.cam.angleY = c.before;
+    Mouse(0, 0, 0);
+    EXPECT_NEAR(mCam.cam.angleY, c.after, 1e-5f) << "from " << c.before;
+  }
+}
+
+TEST_F(DebugCamera, FirstPersonMovesAlongTheCameraAndTurnsWithoutWrapping) {
+  CamCtrl_SetType(mCtrl, CAMCTRL_TYPE_FPS);
+  mCam.cam.angleY = 0.1f;
+  const f32 axes[4] = {1, 0, 0.5f, -0.25f};
+  for (int i = 0; i < 4; ++i) mIn.axes[i].cur = axes[i];
+  CamCtrl_Update(mCtrl, 0.5f);
+  // right is turned by angleY 0.1 about Y: (cos 0.1, 0, -sin 0.1).
+  EXPECT_TRUE(VNear(mCam.cam.look, {0.05f * 0.99500417f, 0, -0.05f * 0.09983342f}));
+  EXPECT_EQ(mCam.cam.dist, 0.1f);
+  EXPECT_NEAR(mCam.cam.angleY, -0.4f, 1e-6f);
+  EXPECT_NEAR(mCam.cam.angleXZ, 1.5707964f + 0.25f, 1e-6f);
+  mCam.cam.dist = 50;
+  CamCtrl_Update(mCtrl, 0.001f);
+  EXPECT_EQ(mCam.cam.dist, 0.1f);
+}
+
+// The host's mouse reaches Sys_Mouse: its position as axes 0 and 1, its
+// buttons as the controller's bits; it starts without movement.
+TEST(SystemMouse, RecordedMouseBecomesAxesAndButtons) {
+  ASSERT_TRUE(host::Pad_UseRecordedText("mouse=100,50\nmouse=3,-2 mbuttons=left+right\nmbuttons=middle\n", "test"));
+  System_Init(1, 1, 0, nullptr, 1, 1);
+  ASSERT_NE(Sys_Mouse, nullptr);
+  struct Frame {
+    f32 x, y, dx, dy;
+    u32 held;
+  };
+  const Frame frames[] = {
+      {100, 50, 0, 0, 0},
+      {103, 48, 3, -2, CAMCTRL_BUTTON_ORBIT | CAMCTRL_BUTTON_ZOOM},
+      {103, 48, 0, 0, CAMCTRL_BUTTON_PAN},
+  };
+  for (const Frame& f : frames) {
+    System_Update(1.0f / 60);
+    EXPECT_EQ(Sys_Mouse->axes[0].cur, f.x);
+    EXPECT_EQ(Sys_Mouse->axes[1].cur, f.y);
+    EXPECT_EQ(Sys_Mouse->axes[0].delta, f.dx);
+    EXPECT_EQ(Sys_Mouse->axes[1].delta, f.dy);
+    EXPECT_EQ(Sys_Mouse->held, f.held);
+  }
+  System_ShutDown();
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+// The Home Button Menu of this platform run by its wrapper over a game
+// picture: opened with home, drawn over the frozen frame, driven by the
+// pointer and the d-pad, closed with each choice.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/snipsys_wii.h"
+#include "core/wii_hbm.h"
+#include "host/input/pad.h"
+#include "render/homemenu.h"
+#include "tests/render/goldenfixture.h"
+
+namespace {
+
+class HomeMenuTest : public GoldenTest {
+ protected:
+  void Boot(const char* recording) {
+    ASSERT_TRUE(host::Pad_UseRecordedText(recording, "home menu"));
+    System_Init(1, 1, 0, nullptr, 1, 1);
+    HomeMenu_Install();
+    HBMmgr::Create();
+    HBMmgr::WiiHomeMenuInit(0);
+    HBMmgr::SetHomeMenuReady(1, 0);
+    HBMmgr::SetHomeMenuEnable(1);
+  }
+  void TearDown() override {
+    HBMmgr::Destroy();
+    GoldenTest::TearDown();
+  }
+
+  // A game picture: a sky, a ground and a few coloured blocks.
+  static void DrawGame() {
+    ScreenSpace();
+    glColor4f(0.35f, 0.55f, 0.85f, 1);
+    Quad(0, 200, 640, 480);
+    glColor4f(0.3f, 0.6f, 0.25f, 1);
+    Quad(0, 0, 640, 200);
+    glColor4f(0.85f, 0.3f, 0.2f, 1);
+    Quad(80, 150, 200, 320);
+    glColor4f(0.95f, 0.85f, 0.3f, 1);
+    Quad(420, 120, 560, 260);
+  }
+
+  // One pass of the run loop: the game draws only while the menu is closed.
+  int Pass(bool compare = false, const char* golden = nullptr) {
+    host::AdvanceManualClock(1.0 / 60);
+    System_UpdatePad(1.0f / 60);
+    if (!HBMmgr::IsHomeMenuStart()) DrawGame();
+    const int result = HBMmgr::WiiHomeMenuUpdate();
+    if (compare) {
+      EXPECT_TRUE(Frame(golden));
+    } else {
+      wiiglSwapBuffers(HBMmgr::IsHomeMenuStart() != 0);
+    }
+    return result;
+  }
+};
+
+TEST_F(HomeMenuTest, OpensOverTheFrozenFrameAndThePointerPicksReset) {
+  Boot("- *3\nhome\n- *2\npointer=0.47,0.05 *2\npointer=0.47,0.05 a\n-\n");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Pass(), 0);
+  EXPECT_EQ(Pass(), 0);  // home
+  ASSERT_EQ(HBMmgr::IsHomeMenuStart(), 1);
+  EXPECT_EQ(Pass(), 0);
+  EXPECT_EQ(Pass(), 0);
+  EXPECT_EQ(Pass(), 0);                              // the pointer over reset
+  EXPECT_EQ(Pass(true, "home_menu_open"), 0);        // shown focused
+  EXPECT_EQ(Pass(), 1);                              // A: reset
+  EXPECT_EQ(HBMmgr::IsHomeMenuStart(), 0);
+}
+
+TEST_F(HomeMenuTest, TheDpadAndTheButtonsChooseWithoutThePointer) {
+  struct Case {
+    const char* keys;  // after home
+    int result;
+  };
+  const Case cases[] = {
+      {"left\n-\na\n", 2},        // the system menu
+      {"left\n-\nright\n-\na\n", 1},  // reset
+      {"up\n-\na\n", 0},          // the bar: back to the game
+      {"b\n", 0},
+      {"home\n", 0},
+      {"a\n", -1},                // nothing chosen yet: A does nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Boot((std::string("home\n-\n") + c.keys + "- *3\n").c_str());
+    int result = -1;
+    for (int i = 0; i < 12 && result == -1; ++i) {
+      const int r = Pass();
+      if (!HBMmgr::IsHomeMenuStart() && i > 0) result = r;
+    }
+    EXPECT_EQ(result, c.result);
+    HBMmgr::Destroy();
+  }
+}
+
+}  // namespace
