@@ -8,8 +8,7 @@
 #include "entity/componentcontainermgr.h"
 #include "entity/componentfactory.h"
 #include "entity/componentparams.h"
-#include "game/gamestate.h"
-#include "game/persistencemgr.h"
+#include "entity/persistentstore.h"
 #include "host/os.h"
 #include "script/vm.h"
 #include "stream/citymgrpub.h"
@@ -475,18 +474,18 @@ void ComponentContainer::PersistenceReset() {
   for (u32 i = 0; i < n; ++i) GetComponent(i)->PersistenceReset();
 }
 
-PersistenceMgr* ComponentContainer::PersistenceStore(u32* key) const {
+PersistentStore* ComponentContainer::PersistenceStore(u32* key) const {
   if (mvFlags & CONTAINER_FLAG_GLOBAL_SAVE) {
-    *key = mvId ^ GameState::GetGlobalSaveID();
-    return GameState::GetGamePersistence();
+    *key = mvId ^ Persistence_GlobalSaveID();
+    return Persistence_GameStore();
   }
   *key = mvId;
-  return GameState::GetMissionPersistence();
+  return Persistence_MissionStore();
 }
 
 void ComponentContainer::LoadPersistentState() {
   u32 key;
-  PersistenceMgr* store = PersistenceStore(&key);
+  PersistentStore* store = PersistenceStore(&key);
   u32 size = 0;
   const void* record = store ? store->Load(key, &size) : nullptr;
   if (record != nullptr && size < PersistenceSize()) {
@@ -507,7 +506,7 @@ void ComponentContainer::SavePersistentState() {
   const u32 size = PersistenceSize();
   if (size == 0) return;
   u32 key;
-  PersistenceMgr* store = PersistenceStore(&key);
+  PersistentStore* store = PersistenceStore(&key);
   if (store == nullptr) return;
   u32 recordSize = 0;
   void* record = store->Save(key, size, &recordSize);

@@ -25,7 +25,7 @@
 #include "script/talmyrobject.h"
 
 class Component;
-class PersistenceMgr;
+class PersistentStore;
 class RomInstanceStr;
 struct Archetype;
 struct CityGridInstance;
@@ -187,7 +187,7 @@ class ComponentContainer : public TalmyrObject {
   bool DeleteIfReleased();
 
  private:
-  PersistenceMgr* PersistenceStore(u32* key) const;
+  PersistentStore* PersistenceStore(u32* key) const;
   void RunScript(u32 nameId, u32 msg, int nArgs);
 };
 

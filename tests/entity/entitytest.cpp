@@ -9,8 +9,6 @@
 #include "entity/archetypes.h"
 #include "entity/componentcontainer.h"
 #include "entity/componentcontainermgr.h"
-#include "game/gamestate.h"
-#include "game/persistencemgr.h"
 #include "script/dscriptmgr.h"
 #include "stream/rominstance.h"
 #include "stream/streamstandin.h"
@@ -64,11 +62,9 @@ void EntityTest::SetUp() {
   ArchetypeMgr::Create();
   ComponentFactoryMgr::Create();
   ComponentContainerMgr::Create();
-  mpMission = new PersistenceMgr(nullptr);
-  mpGame = new PersistenceMgr(nullptr);
-  GameState::mpMissionPersistence = mpMission;
-  GameState::mpGamePersistence = mpGame;
-  GameState::mvGlobalSaveID = 0x5A5A0000;
+  mStores.emplace(kGlobalSaveId);
+  mpMission = mStores->mpMission;
+  mpGame = mStores->mpGame;
   Log().clear();
 }
 
@@ -76,10 +72,7 @@ void EntityTest::TearDown() {
   ComponentContainerMgr::Destroy();
   ComponentFactoryMgr::Destroy();
   ArchetypeMgr::Destroy();
-  GameState::mpMissionPersistence = nullptr;
-  GameState::mpGamePersistence = nullptr;
-  delete mpMission;
-  delete mpGame;
+  mStores.reset();
   DScriptMgr::Destroy();
   StreamStandIn_Reset();
 }

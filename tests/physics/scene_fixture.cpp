@@ -8,7 +8,6 @@
 #include "entity/componentcontainer.h"
 #include "entity/componentcontainermgr.h"
 #include "entity/componentfactory.h"
-#include "game/gamestate.h"
 #include "game/persistencemgr.h"
 #include "physics/havokphysics.h"
 #include "physics/triggermgr.h"
@@ -73,10 +72,9 @@ void SceneTest::SetUp() {
   ComponentFactoryMgr::Create();
   HavokPhysics::Create();
   ComponentContainerMgr::Create();
-  mpMission = new PersistenceMgr(nullptr);
-  mpGame = new PersistenceMgr(nullptr);
-  GameState::mpMissionPersistence = mpMission;
-  GameState::mpGamePersistence = mpGame;
+  mStores.emplace();
+  mpMission = mStores->mpMission;
+  mpGame = mStores->mpGame;
   Messages().clear();
 }
 
@@ -88,10 +86,7 @@ void SceneTest::TearDown() {
   ArchetypeMgr::Destroy();
   TriggerMgr::Destroy();
   HavokPhysics::Quit();
-  GameState::mpMissionPersistence = nullptr;
-  GameState::mpGamePersistence = nullptr;
-  delete mpMission;
-  delete mpGame;
+  mStores.reset();
   DScriptMgr::Destroy();
   IcsStr_ResetRecords();
   StreamStandIn_Reset();
