@@ -99,7 +99,9 @@ void GameOptions_VolumeSfxSet(GameOptions* o, float v) {
 void GameOptions_VolumeBgmSet(GameOptions* o, float v) {
   SetVolume(&o->volumeBgm, v, Halvoran::Sound::SOUND_GROUP_MUSIC);
 }
-void GameOptions_VolumeVoSet(GameOptions* o, float v) { SetVolume(&o->volumeVo, v, Halvoran::Sound::SOUND_GROUP_DIALOG); }
+void GameOptions_VolumeVoSet(GameOptions* o, float v) {
+  SetVolume(&o->volumeVo, v, Halvoran::Sound::SOUND_GROUP_DIALOG);
+}
 
 int GameOptions_AudioOutput(const GameOptions* o) { return o->audioOutput; }
 
@@ -125,11 +127,16 @@ void GameOptions_ApplyChanges(GameOptions* dst, const GameOptions* src) {
 
 TextLanguage_t System_DefaultLanguage() {
   switch (SCGetLanguage()) {
-    case SC_LANG_GERMAN: return TEXT_LANGUAGE_GERMAN;
-    case SC_LANG_FRENCH: return TEXT_LANGUAGE_FRENCH;
-    case SC_LANG_SPANISH: return TEXT_LANGUAGE_SPANISH;
-    case SC_LANG_ITALIAN: return TEXT_LANGUAGE_ITALIAN;
-    default: return TEXT_LANGUAGE_ENGLISH;
+    case SC_LANG_GERMAN:
+      return TEXT_LANGUAGE_GERMAN;
+    case SC_LANG_FRENCH:
+      return TEXT_LANGUAGE_FRENCH;
+    case SC_LANG_SPANISH:
+      return TEXT_LANGUAGE_SPANISH;
+    case SC_LANG_ITALIAN:
+      return TEXT_LANGUAGE_ITALIAN;
+    default:
+      return TEXT_LANGUAGE_ENGLISH;
   }
 }
 

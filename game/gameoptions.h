@@ -22,22 +22,22 @@
 constexpr u32 GAMEOPTIONS_FLAG_VIBRATION = 0x1;
 
 struct GameOptions {
-  be_s32 subtitles;      // non-zero: subtitles are shown
-  be_s32 language;       // TextLanguage_t
-  be_s32 reserved8;      // 0
-  be_u32 flags;          // GAMEOPTIONS_FLAG_VIBRATION
-  be_f32 aimDeadZone;    // 0.4
-  be_f32 reserved20;     // 0.5
-  be_f32 reserved24;     // 0.5
+  be_s32 subtitles;        // non-zero: subtitles are shown
+  be_s32 language;         // TextLanguage_t
+  be_s32 reserved8;        // 0
+  be_u32 flags;            // GAMEOPTIONS_FLAG_VIBRATION
+  be_f32 aimDeadZone;      // 0.4
+  be_f32 reserved20;       // 0.5
+  be_f32 reserved24;       // 0.5
   be_s32 reservedPair[2];  // 0, 0; copied together
-  be_s32 reserved36;     // 3
-  be_f32 volumeSfx;      // 0.0 to 1.0
-  be_f32 volumeBgm;      // music, 0.0 to 1.0
-  be_f32 volumeVo;       // voice, 0.0 to 1.0
-  be_s32 audioOutput;    // GameState::AudioOutput_t
-  be_s32 reserved56;     // 1
-  be_s32 reserved60;     // 0
-  be_s32 reserved64;     // 3
+  be_s32 reserved36;       // 3
+  be_f32 volumeSfx;        // 0.0 to 1.0
+  be_f32 volumeBgm;        // music, 0.0 to 1.0
+  be_f32 volumeVo;         // voice, 0.0 to 1.0
+  be_s32 audioOutput;      // GameState::AudioOutput_t
+  be_s32 reserved56;       // 1
+  be_s32 reserved60;       // 0
+  be_s32 reserved64;       // 3
 };
 static_assert(sizeof(GameOptions) == 68);
 static_assert(offsetof(GameOptions, reservedPair) == 28 && offsetof(GameOptions, volumeSfx) == 40 &&

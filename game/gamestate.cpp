@@ -151,18 +151,33 @@ void GameState::Dispatch() {
       // the machine working and sets it.
       mpSaveGame->Save(slot, 1, static_cast<int>(mvSaveNameId), 0);
       break;
-    case REQUEST_SAVE: answer = mpSaveGame->Save(slot, 0, static_cast<int>(mvSaveNameId), 0); break;
-    case REQUEST_SAVE_NO_CONFIRM: answer = mpSaveGame->Save(slot, 0, static_cast<int>(mvSaveNameId), 1); break;
+    case REQUEST_SAVE:
+      answer = mpSaveGame->Save(slot, 0, static_cast<int>(mvSaveNameId), 0);
+      break;
+    case REQUEST_SAVE_NO_CONFIRM:
+      answer = mpSaveGame->Save(slot, 0, static_cast<int>(mvSaveNameId), 1);
+      break;
     case REQUEST_LOAD:
       answer = mpSaveGame->Load(slot, mnLoadOption == 0 ? 1 : 0);
       mnLoadOption = 0;
       break;
-    case REQUEST_LOAD_GLOBALS: answer = mpSaveGame->LoadGlobals(); break;
-    case REQUEST_DELETE: answer = mpSaveGame->Delete(mnDeleteSlot); break;
-    case REQUEST_BOOT_CHECK: answer = mpSaveGame->BootCheck(); break;
-    case REQUEST_CHECK_FOR_LOADING: answer = mpSaveGame->CheckGames(0, 1); break;
-    case REQUEST_CHECK_FOR_SAVING: answer = mpSaveGame->CheckGames(1, 1); break;
-    default: break;
+    case REQUEST_LOAD_GLOBALS:
+      answer = mpSaveGame->LoadGlobals();
+      break;
+    case REQUEST_DELETE:
+      answer = mpSaveGame->Delete(mnDeleteSlot);
+      break;
+    case REQUEST_BOOT_CHECK:
+      answer = mpSaveGame->BootCheck();
+      break;
+    case REQUEST_CHECK_FOR_LOADING:
+      answer = mpSaveGame->CheckGames(0, 1);
+      break;
+    case REQUEST_CHECK_FOR_SAVING:
+      answer = mpSaveGame->CheckGames(1, 1);
+      break;
+    default:
+      break;
   }
   if (answer != 0) mbBusy = 1;
   mnRequest = REQUEST_NONE;

@@ -59,8 +59,8 @@ struct GameSavePayload {
 static_assert(offsetof(GameSavePayload, options) == 64 && offsetof(GameSavePayload, missionImage) == 132 &&
               offsetof(GameSavePayload, gameImage) == 30852 && offsetof(GameSavePayload, optionsImage) == 63620 &&
               offsetof(GameSavePayload, missionCheckpointImage) == 64644 &&
-              offsetof(GameSavePayload, gameCheckpointImage) == 95364 &&
-              offsetof(GameSavePayload, padding) == 128132 && sizeof(GameSavePayload) == 128160);
+              offsetof(GameSavePayload, gameCheckpointImage) == 95364 && offsetof(GameSavePayload, padding) == 128132 &&
+              sizeof(GameSavePayload) == 128160);
 
 // The payload of the console-wide globals file. The checksum is the CRC-32 of
 // all of it computed while the checksum word holds 0.
@@ -80,7 +80,7 @@ class GameState : public HeapAllocated {
   enum : s32 {
     REQUEST_NONE = 0,
     REQUEST_AUTO_SAVE = 1,
-    REQUEST_SAVE = 2,             // with the machine's confirmation
+    REQUEST_SAVE = 2,  // with the machine's confirmation
     REQUEST_SAVE_NO_CONFIRM = 3,
     REQUEST_LOAD = 4,
     REQUEST_LOAD_GLOBALS = 6,
@@ -204,11 +204,11 @@ class GameState : public HeapAllocated {
 
   // ---- fields ----
   SaveGame* mpSaveGame = nullptr;
-  s32 mbBusy = 0;            // a dispatched request is still running
-  u32 mvSaveNameId = 0;      // written into the next save's header
-  u32 mvDescriptionId = 0;   // likewise; taken from a loaded save's header
-  s8 mnCurrentSlot = 0;      // slot of the next save or load
-  s8 mnDeleteSlot = 0;       // slot of the pending delete
+  s32 mbBusy = 0;           // a dispatched request is still running
+  u32 mvSaveNameId = 0;     // written into the next save's header
+  u32 mvDescriptionId = 0;  // likewise; taken from a loaded save's header
+  s8 mnCurrentSlot = 0;     // slot of the next save or load
+  s8 mnDeleteSlot = 0;      // slot of the pending delete
   char maProfileName[kProfileNameSize] = {};
   s32 mnRequest = REQUEST_NONE;
   Heap* mpPersistenceHeap = nullptr;  // of all four stores
@@ -226,8 +226,8 @@ class GameState : public HeapAllocated {
   GameSettings* mpCommittedSettings = nullptr;
   GameOptions* mpLiveOptions = nullptr;       // the options in effect
   GameOptions* mpCommittedOptions = nullptr;  // the options of the last save or load
-  s32 mnLoadOption = 0;      // of the last McLoad or McLoadGlobal
-  u32 mvGlobalSaveId = 0;    // the current mission's globalsaveid
+  s32 mnLoadOption = 0;                       // of the last McLoad or McLoadGlobal
+  u32 mvGlobalSaveId = 0;                     // the current mission's globalsaveid
 
   // Images whose last commit failed (GAMESTATE_STALE_ bits): saves fail while
   // any is set.

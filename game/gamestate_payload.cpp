@@ -28,9 +28,10 @@ int GameState::GetSaveData(void* buffer) {
   GameState* gs = pGS;
   if (gs == nullptr || buffer == nullptr) return 0;
   if (gs->mvStaleImages != 0) {
-    OSReport("GameState::GetSaveData - a store could not be committed (images 0x%x); the save is refused rather than "
-             "written with an old image\n",
-             gs->mvStaleImages);
+    OSReport(
+        "GameState::GetSaveData - a store could not be committed (images 0x%x); the save is refused rather than "
+        "written with an old image\n",
+        gs->mvStaleImages);
     return 0;
   }
   auto* payload = static_cast<GameSavePayload*>(buffer);
@@ -74,7 +75,8 @@ int GameState::SetSaveData(const void* buffer, u32 size) {
       !PersistenceMgr::SavegameCheck(payload->optionsImage, GAMESTATE_OPTIONS_IMAGE_SIZE, "saved options") ||
       !PersistenceMgr::SavegameCheck(payload->missionCheckpointImage, GAMESTATE_MISSION_IMAGE_SIZE,
                                      "saved mission checkpoint") ||
-      !PersistenceMgr::SavegameCheck(payload->gameCheckpointImage, GAMESTATE_GAME_IMAGE_SIZE, "saved game checkpoint")) {
+      !PersistenceMgr::SavegameCheck(payload->gameCheckpointImage, GAMESTATE_GAME_IMAGE_SIZE,
+                                     "saved game checkpoint")) {
     OSReport("GameState::SetSaveData - the game save holds a damaged image; refused\n");
     return 0;
   }

@@ -12,9 +12,10 @@ int CommitStore(PersistenceMgr* store, u8* area, u32 areaSize, u32 staleBit, con
   GameState* gs = GameState::pGS;
   const u32 size = store->SavegameSizeof();
   if (size > areaSize) {
-    OSReport("GameState: the %s store needs %u bytes, its save area holds %u; not committed, and saving fails until "
-             "it fits\n",
-             what, size, areaSize);
+    OSReport(
+        "GameState: the %s store needs %u bytes, its save area holds %u; not committed, and saving fails until "
+        "it fits\n",
+        what, size, areaSize);
     gs->mvStaleImages |= staleBit;
     return 0;
   }

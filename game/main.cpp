@@ -9,6 +9,7 @@
 #include "host/gx/video.h"
 #include "host/input/pad.h"
 #include "host/os.h"
+#include "host/sc.h"
 #include "host/vi.h"
 
 namespace {
@@ -22,6 +23,7 @@ struct Options {
   std::string disc = BRISVANE_DEFAULT_DISC;
   std::string screenshot;  // where the picture on display goes when the run ends
   std::string window;      // "WxH"; empty: the frame buffer's size
+  std::string language;    // the console's language; empty: the user's locale
   bool fullscreen = false;
 };
 
@@ -60,6 +62,9 @@ int main(int argc, char** argv) {
       ->type_name("FILE");
   app.add_option("--screenshot", options.screenshot, "When the run ends, write the picture on display to FILE as PNG")
       ->type_name("FILE");
+  app.add_option("--language", options.language,
+                 "Play in language L (en, de, fr, es, it, or as a locale such as de_DE); default: the locale")
+      ->type_name("L");
   CLI::Option* window =
       app.add_option("--window", options.window, "Open a window of W by H pixels")->type_name("WxH");
   app.add_flag("--fullscreen", options.fullscreen, "Cover the whole screen")->excludes(window);
@@ -79,6 +84,15 @@ int main(int argc, char** argv) {
   if (!options.log.empty() && !host::SetLogFile(options.log.c_str())) {
     std::fprintf(stderr, "brisvane: cannot open the log file %s\n", options.log.c_str());
     return 1;
+  }
+  if (!options.language.empty()) {
+    const int language = host::ConsoleLanguageOf(options.language.c_str());
+    if (language < 0) {
+      std::fprintf(stderr, "brisvane: --language wants a language such as en, de, fr, es or it, not %s\n",
+                   options.language.c_str());
+      return 1;
+    }
+    host::SetConsoleLanguage(language);
   }
   host::SetProgramArguments(argv);
   host::SetHeadless(options.headless);

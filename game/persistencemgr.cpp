@@ -95,14 +95,17 @@ const void* PersistenceMgr::Load(unsigned id, u32* recordSize) const {
 void PersistenceMgr::Flush() {
   if (mpTable == nullptr) return;
   StoreHeap scope(mpHeap);
-  HashTab_Call(mpTable, [](HashTab*, u32, void* value, void*) { Mem_Free(value); }, nullptr);
+  HashTab_Call(
+      mpTable, [](HashTab*, u32, void* value, void*) { Mem_Free(value); }, nullptr);
   HashTab_Flush(mpTable);
   mvTotalBytes = 0;
 }
 
 u32 PersistenceMgr::NumRecords() const { return mpTable ? HashTab_NumEntries(mpTable) : 0; }
 
-u32 PersistenceMgr::SavegameSizeof() const { return kImageHeaderBytes + kRecordHeaderBytes * NumRecords() + mvTotalBytes; }
+u32 PersistenceMgr::SavegameSizeof() const {
+  return kImageHeaderBytes + kRecordHeaderBytes * NumRecords() + mvTotalBytes;
+}
 
 void PersistenceMgr::SavegameSave(void* buffer) const {
   auto* out = static_cast<u8*>(buffer);
@@ -132,8 +135,7 @@ bool PersistenceMgr::SavegameCheck(const void* image, u32 areaSize, const char* 
   u32 at = kImageHeaderBytes;
   for (u32 i = 0; i < count; ++i) {
     if (areaSize - at < kRecordHeaderBytes) {
-      OSReport("%s image: record %u of %u starts past the end of its %u-byte area\n", Named(what), i, count,
-               areaSize);
+      OSReport("%s image: record %u of %u starts past the end of its %u-byte area\n", Named(what), i, count, areaSize);
       return false;
     }
     const u32 size = host::ReadBig<u32>(in + at + 4);

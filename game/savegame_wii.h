@@ -71,22 +71,22 @@ class SaveGame : public HeapAllocated {
   u32 GetSaveDescID(unsigned slot) const;
   const char* GetSaveNameString(unsigned slot) const;
 
-  u8 mbLoaded = 0;          // a load was applied; the game state reads and clears it
+  u8 mbLoaded = 0;  // a load was applied; the game state reads and clears it
   u8 mbUpdatesAllowed = 1;
   u8 mbAutosaveOn = 1;
-  s32 mnStatus = 0;         // 0: the last request succeeded; 1: it failed
-  u8 mbSaving = 0;          // 1 while data is being written to flash
+  s32 mnStatus = 0;  // 0: the last request succeeded; 1: it failed
+  u8 mbSaving = 0;   // 1 while data is being written to flash
   s32 mnState = STATE_IDLE;
   s32 mnSlot = 0;
   u8 mbAutosave = 0;
-  u8 mbGameFile = 1;        // the request concerns a game slot, not the globals
-  u8 mnMode = 0;            // Load's mode; CheckGames' with-messages
+  u8 mbGameFile = 1;  // the request concerns a game slot, not the globals
+  u8 mnMode = 0;      // Load's mode; CheckGames' with-messages
   SaveGameHdr maHeaders[kNumSlots] = {};
 
   // ---- what the stand-in records ----
   struct Call {
     enum Kind : u8 { kBootCheck, kCheckGames, kLoad, kLoadGlobals, kSave, kSaveGlobals, kDelete } kind;
-    s32 a, b, c;      // the arguments, in order
+    s32 a, b, c;  // the arguments, in order
     bool started;
   };
   static constexpr u32 kMaxCalls = 32;

@@ -1,14 +1,13 @@
 // STANDIN for the save-game state machine: see savegame_wii.h.
-#include "game/savegame_wii.h"
-
 #include <cstring>
 
+#include "game/savegame_wii.h"
 #include "host/os.h"
 
 SaveGame* SaveGame::mpInstance = nullptr;
 
-SaveGame::SaveGame(const char*, const char*, int, SizeFn gameSize, WriteFn getGame, ReadFn setGame,
-                   SizeFn globalsSize, WriteFn getGlobals, ReadFn setGlobals)
+SaveGame::SaveGame(const char*, const char*, int, SizeFn gameSize, WriteFn getGame, ReadFn setGame, SizeFn globalsSize,
+                   WriteFn getGlobals, ReadFn setGlobals)
     : mpfGameSize(gameSize),
       mpfGetGame(getGame),
       mpfSetGame(setGame),
@@ -110,9 +109,7 @@ void SaveGame::InitSaveGame(void* buffer) { SaveGameHdr_Init(static_cast<SaveGam
 
 int SaveGame::IsFileUsed(unsigned slot) const { return slot < kNumSlots ? maHeaders[slot].used != 0 : 0; }
 u32 SaveGame::GetSaveGameName(unsigned slot) const { return slot < kNumSlots ? maHeaders[slot].saveNameId.get() : 0; }
-u32 SaveGame::GetSaveDescID(unsigned slot) const {
-  return slot < kNumSlots ? maHeaders[slot].descriptionId.get() : 0;
-}
+u32 SaveGame::GetSaveDescID(unsigned slot) const { return slot < kNumSlots ? maHeaders[slot].descriptionId.get() : 0; }
 const char* SaveGame::GetSaveNameString(unsigned slot) const {
   return slot < kNumSlots ? maHeaders[slot].name : nullptr;
 }
@@ -144,14 +141,19 @@ bool SaveGame::FinishLoad() {
 void SaveGame::StandInFinish() {
   bool ok = true;
   switch (mnState) {
-    case STATE_SAVE_FILE: ok = FinishSave(); break;
-    case STATE_LOAD_FILE: ok = FinishLoad(); break;
+    case STATE_SAVE_FILE:
+      ok = FinishSave();
+      break;
+    case STATE_LOAD_FILE:
+      ok = FinishLoad();
+      break;
     case STATE_FORMAT_FILE:
       Mem_Free(mapFiles[mnSlot]);
       mapFiles[mnSlot] = nullptr;
       SaveGameHdr_Init(&maHeaders[mnSlot]);
       break;
-    default: break;
+    default:
+      break;
   }
   mnStatus = ok ? 0 : 1;
   mbSaving = 0;

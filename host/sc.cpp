@@ -1,9 +1,10 @@
 #include "host/sc.h"
 
+#include <strings.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <strings.h>
 
 namespace {
 

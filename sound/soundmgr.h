@@ -49,12 +49,14 @@ class SoundMgr : public HeapAllocated {
     int mode;       // SetOutputMode
   };
   static constexpr u32 kMaxCalls = 64;
-  Call maCalls[kMaxCalls] = {};
-  u32 mnCalls = 0;  // calls made; only the first kMaxCalls are kept
+  u32 mnCalls = 0;  // calls made
+  // Call i (counted from 0); only the last kMaxCalls are kept.
+  const Call& CallAt(u32 i) const { return maCalls[i % kMaxCalls]; }
 
  private:
   void Record(const Call& call);
   float mavGroupVolume[kGroups] = {1.0f, 1.0f, 1.0f, 1.0f};
+  Call maCalls[kMaxCalls] = {};
 };
 
 }  // namespace Halvoran::Sound

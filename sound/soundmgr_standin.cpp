@@ -1,7 +1,6 @@
 // STANDIN for the sound manager: see soundmgr.h.
-#include "sound/soundmgr.h"
-
 #include "core/singleton.h"
+#include "sound/soundmgr.h"
 
 namespace Halvoran::Sound {
 
@@ -27,7 +26,7 @@ float SoundMgr::GroupVolume(u32 groupBit) const {
 }
 
 void SoundMgr::Record(const Call& call) {
-  if (mnCalls < kMaxCalls) maCalls[mnCalls] = call;
+  maCalls[mnCalls % kMaxCalls] = call;
   ++mnCalls;
 }
 
