@@ -69,6 +69,13 @@ class GameStateTest : public testing::Test {
     save = SaveGame::mpInstance;
   }
   static void Update() { GameState::Update(nullptr, 1.0f / 60); }
+  // The queued request goes to the machine, which completes it; the next
+  // update sees it done.
+  void RunQueuedRequest() {
+    Update();
+    save->StandInFinish();
+    Update();
+  }
 
   GameState* gs = nullptr;
   SaveGame* save = nullptr;
@@ -191,9 +198,7 @@ TEST_P(StoreTest, AStoreTooLargeForItsAreaIsNotCommittedAndSavesFailUntilItFits)
 
   // Through the save machine: the save ends in failure, nothing written.
   ASSERT_EQ(GameState::McSave(0, 1), 1);
-  Update();
-  save->StandInFinish();
-  Update();
+  RunQueuedRequest();
   EXPECT_EQ(GameState::IsSaveStatusOK(), 0);
   EXPECT_EQ(save->mapFiles[0], nullptr);
 
@@ -579,9 +584,7 @@ TEST_F(GameStateTest, ASaveAndALoadRoundTripThroughTheSaveMachine) {
   GameState::SetProfile("Wren", 1);
   GameState::SetCurrentDescID(0xD35C);
   ASSERT_EQ(GameState::McSave(1, 1), 1);
-  Update();
-  save->StandInFinish();
-  Update();
+  RunQueuedRequest();
   ASSERT_EQ(GameState::IsSaveStatusOK(), 1);
   EXPECT_EQ(GameState::isSaveUsed(1), 1);
   EXPECT_STREQ(GameState::GetSaveNameString(1), "Wren");
@@ -593,9 +596,7 @@ TEST_F(GameStateTest, ASaveAndALoadRoundTripThroughTheSaveMachine) {
   GameState::SetProfile("Other", 0);
   GameState::SetCurrentDescID(0);
   ASSERT_EQ(GameState::McLoad(1, 0), 1);
-  Update();
-  save->StandInFinish();
-  Update();
+  RunQueuedRequest();
   ASSERT_EQ(GameState::IsSaveStatusOK(), 1);
   EXPECT_STREQ(GameState::GetDefaultSaveString(), "Wren");
   EXPECT_EQ(gs->mvDescriptionId, 0xD35Cu);
@@ -605,17 +606,13 @@ TEST_F(GameStateTest, ASaveAndALoadRoundTripThroughTheSaveMachine) {
   // A header name without its terminator gives eleven characters.
   std::memcpy(save->maHeaders[1].name, "ABCDEFGHIJKL", 12);
   GameState::McLoad(1, 0);
-  Update();
-  save->StandInFinish();
-  Update();
+  RunQueuedRequest();
   EXPECT_STREQ(GameState::GetDefaultSaveString(), "ABCDEFGHIJK");
 
   // A damaged file: the load fails and the profile stays.
   save->mapFiles[1][70000] ^= 0x01;
   GameState::McLoad(1, 0);
-  Update();
-  save->StandInFinish();
-  Update();
+  RunQueuedRequest();
   EXPECT_EQ(GameState::IsSaveStatusOK(), 0);
   EXPECT_STREQ(GameState::GetDefaultSaveString(), "ABCDEFGHIJK");
 }
