@@ -8,10 +8,10 @@
 #include "entity/componentcontainermgr.h"
 #include "entity/componentfactory.h"
 #include "entity/componentparams.h"
+#include "entity/persistentstore.h"
 #include "host/os.h"
 #include "script/vm.h"
 #include "entity/containercity.h"
-#include "entity/containerpersistence.h"
 #include "entity/instancerecord.h"
 #include "entity/streamedinstance.h"
 
@@ -475,21 +475,20 @@ void ComponentContainer::PersistenceReset() {
   for (u32 i = 0; i < n; ++i) GetComponent(i)->PersistenceReset();
 }
 
-ContainerStore* ComponentContainer::PersistenceStore(u32* key) const {
-  const ContainerPersistenceHooks& stores = ContainerPersistence_Hooks();
+PersistentStore* ComponentContainer::PersistenceStore(u32* key) const {
   if (mvFlags & CONTAINER_FLAG_GLOBAL_SAVE) {
-    *key = mvId ^ stores.globalSaveId();
-    return stores.gameStore();
+    *key = mvId ^ Persistence_GlobalSaveID();
+    return Persistence_GameStore();
   }
   *key = mvId;
-  return stores.missionStore();
+  return Persistence_MissionStore();
 }
 
 void ComponentContainer::LoadPersistentState() {
   u32 key;
-  ContainerStore* store = PersistenceStore(&key);
+  PersistentStore* store = PersistenceStore(&key);
   u32 size = 0;
-  const void* record = store ? ContainerPersistence_Hooks().load(store, key, &size) : nullptr;
+  const void* record = store ? store->Load(key, &size) : nullptr;
   if (record != nullptr && size < PersistenceSize()) {
     // A record of another shape (another archetype under the same key)
     // cannot be read; the container starts afresh.
@@ -508,10 +507,10 @@ void ComponentContainer::SavePersistentState() {
   const u32 size = PersistenceSize();
   if (size == 0) return;
   u32 key;
-  ContainerStore* store = PersistenceStore(&key);
+  PersistentStore* store = PersistenceStore(&key);
   if (store == nullptr) return;
   u32 recordSize = 0;
-  void* record = ContainerPersistence_Hooks().save(store, key, size, &recordSize);
+  void* record = store->Save(key, size, &recordSize);
   if (record == nullptr) {
     OSReport("ComponentContainer: container 0x%08x: no room to save its state\n", mvId);
     return;

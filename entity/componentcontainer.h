@@ -25,8 +25,8 @@
 #include "script/talmyrobject.h"
 
 class Component;
+class PersistentStore;
 class StreamedInstance;
-struct ContainerStore;
 struct Archetype;
 struct CityGridInstance;
 struct ComponentHeader;
@@ -187,7 +187,7 @@ class ComponentContainer : public TalmyrObject {
   bool DeleteIfReleased();
 
  private:
-  ContainerStore* PersistenceStore(u32* key) const;
+  PersistentStore* PersistenceStore(u32* key) const;
   void RunScript(u32 nameId, u32 msg, int nArgs);
 };
 

@@ -11,6 +11,7 @@
 #include "core/snipsys_wii.h"
 #include "core/wii_hbm.h"
 #include "core/wiiinputdesc.h"
+#include "game/gamestate.h"
 #include "host/os.h"
 #include "player/playerinputmgr.h"
 #include "script/dscriptmgr.h"
@@ -32,6 +33,9 @@ enum : int {
   kStagePadDelay = 2,
 };
 
+// The heap of the game state's persistence stores.
+constexpr int kPersistenceHeapKB = 96;
+
 struct LanguageFile {
   TextLanguage_t language;
   const char* path;
@@ -43,10 +47,12 @@ constexpr LanguageFile kLanguageFiles[] = {
 };
 
 // Stage 1, once the start-up files are in: the managers that need them.
-void CreateManagers() {
+void CreateManagers(GameRoot* root) {
   DScriptMgr::Create();
   Dataset_SetFileLoader(DATASET_FILE_SCRIPT, DScriptMgr::LoadScript);
   PlayerInputMgr::Create();
+  GameState::Create(&root->systemCnf, kPersistenceHeapKB, "Brisvane", 15);
+  GameState::LanguageSet(GameState::Language());
   // Found with its own type: a record of another type that happens to bear
   // the name would be read past its end.
   System_DescriptorReady(
@@ -97,7 +103,7 @@ void Game_Load(Job* job, void* data) {
       break;
     case kStageWaitForFiles:
       if (DB_Pending() != 0) break;
-      CreateManagers();
+      CreateManagers(root);
       pad_delay = 12;
       root->state = kStagePadDelay;
       break;
@@ -122,6 +128,7 @@ void Game_Run(Job* job, void*) {
 
 void Game_Clean(Job*, void* data) {
   DB_Flush(DB_GROUP_PERMANENT);
+  GameState::Destroy();
   DescMgr::Destroy();
   StreamMgr::Destroy();
   // The input manager's tables live in the script machine: they go first.

@@ -6,8 +6,9 @@
 // Game_Run:
 //   0 queue the start-up files in the permanent load group 10000 -> 1
 //   1 wait until the database has nothing pending; then the script
-//     manager, the player input manager and the remote tuning of
-//     the "wiiinput" descriptor                                  -> 2
+//     manager, the player input manager, the game state (its
+//     language the console's) and the remote tuning of the
+//     "wiiinput" descriptor                                      -> 2
 //   2 wait 12 frames, then run Game_Run from the next frame on
 // Game_Run stays in stage 2 while there is no game world root to create; each
 // frame it collects the script machine's garbage and updates the script
@@ -15,9 +16,9 @@
 //
 // Built so far: the file layer, the database with its loaders and string
 // files, the descriptor manager with the remote tuning type, the script
-// manager and the player input manager. The renderer core's heap, the render
-// manager, the scene and camera controller, the stream manager, the Home
-// Button Menu files, the game state, music, fonts, the other descriptor types
+// manager, the player input manager and the game state. The renderer core's
+// heap, the render manager, the scene and camera controller, the stream
+// manager, the Home Button Menu files, music, fonts, the other descriptor types
 // and the game world root come with their subsystems, each at its place in
 // these steps.
 //

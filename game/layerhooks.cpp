@@ -1,7 +1,6 @@
 #include "game/layerhooks.h"
 
 #include "character/datasetfixups.h"
-#include "game/containerstores.h"
 #include "render/datasetfixups.h"
 #include "render/fontset.h"
 #include "render/homemenu.h"
@@ -21,5 +20,4 @@ void Game_InstallLayerHooks() {
   RomInstanceStr_InstallInstanceSource();
   CityMgrPub_InstallContainerHooks();
   IcsStr_InstallShapeSource();
-  GameState_InstallContainerStores();
 }

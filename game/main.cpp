@@ -81,19 +81,19 @@ int main(int argc, char** argv) {
     video.scale = 0;
   }
   gx::Video_Configure(video);
-  if (!options.language.empty()) {
-    u8 language = 0;
-    if (!host::SC_LanguageFromName(options.language.c_str(), &language)) {
-      std::fprintf(stderr, "brisvane: --language wants ja, en, de, fr, es, it or nl, not %s\n",
-                   options.language.c_str());
-      return 1;
-    }
-    host::SC_SetLanguage(language);
-  }
 
   if (!options.log.empty() && !host::SetLogFile(options.log.c_str())) {
     std::fprintf(stderr, "brisvane: cannot open the log file %s\n", options.log.c_str());
     return 1;
+  }
+  if (!options.language.empty()) {
+    const int language = host::ConsoleLanguageOf(options.language.c_str());
+    if (language < 0) {
+      std::fprintf(stderr, "brisvane: --language wants a language such as en, de, fr, es or it, not %s\n",
+                   options.language.c_str());
+      return 1;
+    }
+    host::SetConsoleLanguage(language);
   }
   host::SetProgramArguments(argv);
   host::SetHeadless(options.headless);

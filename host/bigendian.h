@@ -54,6 +54,19 @@ T ReadBig(const void* p) {
   }
 }
 
+// Writes a value as big-endian at any address (no alignment needed).
+template <class T>
+void WriteBig(void* p, T value) {
+  if constexpr (std::is_floating_point_v<T>) {
+    using Bits = std::conditional_t<sizeof(T) == 4, u32, u64>;
+    const Bits raw = ToBig(std::bit_cast<Bits>(value));
+    std::memcpy(p, &raw, sizeof raw);
+  } else {
+    const T raw = ToBig(value);
+    std::memcpy(p, &raw, sizeof raw);
+  }
+}
+
 // A big-endian field holding a T. The storage has T's size and alignment, so a
 // struct of these lays out exactly as the image it overlays.
 template <class T>

@@ -1,6 +1,6 @@
-// The console's settings (SC) as the engine reads them: the system language.
-// It comes from the program's --language option, else from the user's
-// locale (LC_ALL, LC_MESSAGES, LANG), else English.
+// The console's system settings (SC) as the engine reads them: only the
+// language. On the PC it is chosen by the program's --language option, else
+// by the user's locale; tests set it directly.
 #pragma once
 
 #include "host/types.h"
@@ -16,16 +16,17 @@ enum : u8 {
   SC_LANG_DUTCH = 6,
 };
 
+// The console's language code.
 u8 SCGetLanguage();
 
 namespace host {
 
-// The language of a name or locale ("fr", "fr_FR.UTF-8", "french"); false for
-// one this platform does not know.
-bool SC_LanguageFromName(const char* name, u8* language);
-// Chooses the console language; tests and --language.
-void SC_SetLanguage(u8 language);
-// Back to the locale's language.
-void SC_ClearLanguage();
+// Sets the console's language code; -1 goes back to the user's locale.
+void SetConsoleLanguage(int code);
+
+// The language code of a name: a code such as "de" or "de_DE.UTF-8" (the
+// form of a locale), or an English name such as "german"; -1 when it names no
+// language of the console.
+int ConsoleLanguageOf(const char* name);
 
 }  // namespace host

@@ -65,9 +65,9 @@ TEST(HomeMenuFiles, LayoutFollowsTheConsoleLanguage) {
 }
 
 TEST_F(HomeMenu, WithoutItsFilesTheLibraryIsCreatedAtOnceInTheConsoleLanguage) {
-  host::SC_SetLanguage(SC_LANG_GERMAN);
+  host::SetConsoleLanguage(SC_LANG_GERMAN);
   Boot("");
-  host::SC_ClearLanguage();
+  host::SetConsoleLanguage(-1);
   EXPECT_EQ(mgr->created, 1);
   EXPECT_EQ(fake->creates, 1);
   EXPECT_EQ(mgr->expectedCount, 0);

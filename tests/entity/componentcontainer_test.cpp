@@ -7,7 +7,6 @@
 #include "entity/archetypes.h"
 #include "entity/componentcontainer.h"
 #include "entity/componentcontainermgr.h"
-#include "game/gamestate.h"
 #include "game/persistencemgr.h"
 #include "stream/citymgrpub.h"
 #include "stream/rominstance.h"
@@ -170,7 +169,7 @@ TEST_P(ContainerTest, PersistentStateIsSavedOnDeletionAndLoadedOnCreation) {
   crate->SendMsg(Id("hit"), 0);
   Counter(crate, "b")->mnHits = 2;
   ComponentContainerMgr::ForcePersistenceSave();
-  const u32 key = Id("crate") ^ GameState::GetGlobalSaveID();
+  const u32 key = Id("crate") ^ kGlobalSaveId;
   const void* saved = mpGame->Load(key, &size);
   ASSERT_NE(saved, nullptr);
   EXPECT_EQ(size, 8u);
@@ -185,7 +184,8 @@ TEST_P(ContainerTest, PersistentStateIsSavedOnDeletionAndLoadedOnCreation) {
   EXPECT_FALSE(Make("box", 0, Id("other"), 0)->mvFlags & CONTAINER_FLAG_PERSISTENT);
   EXPECT_FALSE(Make("light|lamp", 0, Id("other"), 1)->mvFlags & CONTAINER_FLAG_PERSISTENT);
 
-  // A record too small for the components' state is neither read nor written.
+  // A record too small for the components' state is not read; saving grows
+  // it to the components' size rather than writing past it.
   mpMission->Save(Id("p"), 2);
   Log().clear();
   ComponentContainer* small = Make("box", 0, Id("p"), 1);
@@ -193,8 +193,10 @@ TEST_P(ContainerTest, PersistentStateIsSavedOnDeletionAndLoadedOnCreation) {
   small->SendMsg(Id("hit"), 0);
   small->Release();
   ComponentContainerMgr::Update(0.1f);
-  ASSERT_NE(mpMission->Load(Id("p"), &size), nullptr);
-  EXPECT_EQ(size, 2u);
+  const void* grown = mpMission->Load(Id("p"), &size);
+  ASSERT_NE(grown, nullptr);
+  EXPECT_EQ(size, 4u);
+  EXPECT_EQ(host::ReadBig<u32>(grown), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, ContainerTest, ::testing::Values(Form::kText, Form::kBinary),

@@ -9,9 +9,7 @@
 #include "entity/archetypes.h"
 #include "entity/componentcontainer.h"
 #include "entity/componentcontainermgr.h"
-#include "game/gamestate.h"
 #include "game/layerhooks.h"
-#include "game/persistencemgr.h"
 #include "script/dscriptmgr.h"
 #include "stream/rominstance.h"
 #include "stream/streamstandin.h"
@@ -60,17 +58,15 @@ u8* ArenaCopy(const std::vector<u8>& bytes) {
 
 void EntityTest::SetUp() {
   Mem_InitCoreHeaps();
-  Game_InstallLayerHooks();  // instance records, city locks and persistence stores
+  Game_InstallLayerHooks();  // instance records and city locks
   DScriptMgr::Create();
   DScriptMgr::AddFunction("entitylog", -1, DEntityLog, nullptr);
   ArchetypeMgr::Create();
   ComponentFactoryMgr::Create();
   ComponentContainerMgr::Create();
-  mpMission = new PersistenceMgr(nullptr);
-  mpGame = new PersistenceMgr(nullptr);
-  GameState::mpMissionPersistence = mpMission;
-  GameState::mpGamePersistence = mpGame;
-  GameState::mvGlobalSaveID = 0x5A5A0000;
+  mStores.emplace(kGlobalSaveId);
+  mpMission = mStores->mpMission;
+  mpGame = mStores->mpGame;
   Log().clear();
 }
 
@@ -78,10 +74,7 @@ void EntityTest::TearDown() {
   ComponentContainerMgr::Destroy();
   ComponentFactoryMgr::Destroy();
   ArchetypeMgr::Destroy();
-  GameState::mpMissionPersistence = nullptr;
-  GameState::mpGamePersistence = nullptr;
-  delete mpMission;
-  delete mpGame;
+  mStores.reset();
   DScriptMgr::Destroy();
   StreamStandIn_Reset();
 }

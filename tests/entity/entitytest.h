@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/entity/entity_test_types.h"
+#include "tests/entity/teststores.h"
 
 class ComponentContainer;
 class PersistenceMgr;
@@ -44,6 +46,9 @@ class EntityTest : public ::testing::Test {
                                   ComponentContainer* parent = nullptr);
   static CounterComponent* Counter(ComponentContainer* c, const char* name);
 
+  // Mixed into the keys of the game store's records.
+  static constexpr u32 kGlobalSaveId = 0x5A5A0000;
+  std::optional<TestStores> mStores;
   PersistenceMgr* mpMission = nullptr;
   PersistenceMgr* mpGame = nullptr;
 };

@@ -123,6 +123,8 @@ TEST(Brisvane, OptionsAreCheckedAndExplained) {
       {{"--frames", "many"}, -2, "--frames"},
       {{"--disc-of-another-game"}, -2, "--disc-of-another-game"},
       {{"--log", "/nonexistent-dir/brisvane.log", "--frames", "1"}, 1, "cannot open the log file"},
+      {{"--language", "klingon", "--frames", "1"}, 1, "--language wants a language"},
+      {{"--language", "de_DE.UTF-8", "--headless", "--frames", "1"}, 0, "1 frames"},
   };
   for (const Case& c : cases) {
     Program run(c.args);

@@ -17,14 +17,17 @@
 #include "core/jobmgr.h"
 #include "core/snipsys_wii.h"
 #include "core/wiiinputdesc.h"
+#include "game/gamestate.h"
 #include "host/dvd.h"
 #include "host/input/pad.h"
 #include "host/os.h"
+#include "host/sc.h"
 #include "player/playerinputmgr.h"
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
 #include "tests/core/disc_fixture.h"
 #include "tools/discwriter/descwriter.h"
+#include "tools/discwriter/stringwriter.h"
 #include "tools/discwriter/systemcnfwriter.h"
 
 namespace {
@@ -105,12 +108,20 @@ TEST_F(GameRootTest, OnceTheStartUpFilesAreInTheManagersComeUpAndTheRemoteIsTune
   Write("global/scripts/wii.ddf", descriptors.Bytes());
   Write("system.cnf", discwriter::SystemCnfText("SLUS", 21234, "PAL"));
   Write("global/scripts/hello.ds", "function hello()\n  return 42\nend\n");
+  discwriter::StringFileWriter strings;
+  strings.Add("menu_title", "Titre");
+  Write("global/scripts/wiistrfr.txt", strings.Text8());
+  host::SetConsoleLanguage(SC_LANG_FRENCH);
   Boot("- *2\na\n");
   const u32 resets = host::Pad_ResetCount();
 
   EXPECT_GT(PassUntilLoaded(), 4) << "four files, one database step a pass";
-  EXPECT_EQ(DB_Pending(), 0);
   EXPECT_TRUE(DScriptMgr::IsCreated());
+  // The game state comes up speaking the console's language: its string file
+  // is on its way.
+  ASSERT_NE(GameState::pGS, nullptr);
+  EXPECT_EQ(GameState::pGS->mpLiveOptions->language, TEXT_LANGUAGE_FRENCH);
+  EXPECT_EQ(DB_Pending(), 1);
   EXPECT_NE(VM::GetVar(InputMgr::kGlobalId), nullptr);
   ASSERT_NE(RootJob(), nullptr);
   const auto* root = static_cast<const GameRoot*>(RootJob()->data);
@@ -133,6 +144,8 @@ TEST_F(GameRootTest, OnceTheStartUpFilesAreInTheManagersComeUpAndTheRemoteIsTune
     Pass();
   }
   EXPECT_EQ(RootJob()->update, Game_Run);
+  EXPECT_EQ(DB_Pending(), 0);
+  EXPECT_STREQ(DB_GetString(Id("menu_title")), "Titre");
   const u32 scriptClock = DScriptMgr::mvTimestamp;
   Pass();
   EXPECT_EQ(DScriptMgr::mvTimestamp, scriptClock + 16);
@@ -196,6 +209,7 @@ TEST_P(GameRootCleanUp, UndoesWhatTheJobMade) {
 
   JobLib_Flush();
   EXPECT_FALSE(PlayerInputMgr::Exists());
+  EXPECT_EQ(GameState::pGS, nullptr);
   EXPECT_EQ(InputMgr::mpInstance, nullptr);
   EXPECT_EQ(InputMgr_pClassTable, nullptr);
   EXPECT_FALSE(DScriptMgr::IsCreated());

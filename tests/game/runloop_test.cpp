@@ -16,6 +16,7 @@
 #include "game/gameroot.h"
 #include "game/gamestate.h"
 #include "game/mcmgr_wii.h"
+#include "game/savegame_wii.h"
 #include "host/os.h"
 #include "player/playerinputmgr.h"
 
@@ -43,6 +44,13 @@ Watch* NewWatch() {
   Job* job = Job__New(WatchUpdate, sizeof(Watch));
   job->clean = WatchClean;
   return static_cast<Watch*>(job->data);
+}
+
+// A save being written, as the save-game machine reports it to the run loop.
+void HoldSave(bool held) {
+  if (GameState::pGS == nullptr) GameState::Create(nullptr, 96, "Brisvane", 15);
+  ASSERT_NE(SaveGame::mpInstance, nullptr);
+  SaveGame::mpInstance->mbSaving = held ? 1 : 0;
 }
 
 constexpr u32 TicksOf(double seconds) { return static_cast<u32>(seconds * OS_TIMER_CLOCK); }
@@ -159,14 +167,14 @@ TEST_F(RunLoop, WhileTheHomeButtonMenuIsOpenOnlyInputIsUpdated) {
 
 TEST_F(RunLoop, AResetPressedDuringASaveWaitsForTheSaveThenRestarts) {
   Watch* watch = NewWatch();
-  GameState::mbSaveBusy = 1;
+  HoldSave(true);
   host::PressResetButton();
   Pass();
   Pass();
   EXPECT_EQ(watch->updates, 2);  // the game goes on while it saves
   EXPECT_EQ(gbIsNotInResetPreProcess, 1);
   EXPECT_EQ(gbWiiResetButtonPressed, 1);
-  GameState::mbSaveBusy = 0;
+  HoldSave(false);
   const ExitTaken exit = PassUntilExit();
   EXPECT_EQ(exit.kind, host::ExitKind::Restart);
   EXPECT_EQ(gbIsNotInResetPreProcess, 0);
@@ -200,11 +208,11 @@ TEST_F(RunLoop, ReturningToTheSystemMenuWaitsForTheSave) {
   menu->open = 1;
   fake.calcResult = 0;
   fake.choice = HBM_SELECT_SYSTEM_MENU;
-  GameState::mbSaveBusy = 1;
+  HoldSave(true);
   Pass();
   Pass();
   EXPECT_EQ(gbWiiReturnToMenuRequest, 1);
-  GameState::mbSaveBusy = 0;
+  HoldSave(false);
   const ExitTaken exit = PassUntilExit(1);
   EXPECT_EQ(exit.kind, host::ExitKind::ReturnToMenu);
   EXPECT_EQ(gbWiiReturnToMenuRequest, 0);
@@ -222,11 +230,11 @@ TEST_F(RunLoop, TheSaveLayerReturnsToTheSystemMenuFromInsideAJob) {
 }
 
 TEST_F(RunLoop, PowerOffWaitsForTheSaveThenShutsDownCleanly) {
-  GameState::mbSaveBusy = 1;
+  HoldSave(true);
   host::PressPowerButton();
   Pass();
   EXPECT_EQ(gbWiiShutdown, 1);
-  GameState::mbSaveBusy = 0;
+  HoldSave(false);
   const ExitTaken exit = PassUntilExit(1);
   EXPECT_EQ(exit.kind, host::ExitKind::Shutdown);
   EXPECT_EQ(exit.status, host::kExitStatusShutdown);

@@ -8,7 +8,6 @@
 #include "entity/componentcontainer.h"
 #include "entity/componentcontainermgr.h"
 #include "entity/componentfactory.h"
-#include "game/gamestate.h"
 #include "game/layerhooks.h"
 #include "game/persistencemgr.h"
 #include "physics/havokphysics.h"
@@ -66,7 +65,7 @@ std::vector<std::string>& Messages() {
 
 void SceneTest::SetUp() {
   Mem_InitCoreHeaps();
-  Game_InstallLayerHooks();  // collision shapes, instance records and persistence stores
+  Game_InstallLayerHooks();  // collision shapes and instance records
   DScriptMgr::Create();
   HavokPhysics::Init();
   TriggerMgr::Create(static_cast<int>(TRIGGER_GROUP_MASK), static_cast<int>(TRIGGER_TRIP_MASK),
@@ -75,10 +74,9 @@ void SceneTest::SetUp() {
   ComponentFactoryMgr::Create();
   HavokPhysics::Create();
   ComponentContainerMgr::Create();
-  mpMission = new PersistenceMgr(nullptr);
-  mpGame = new PersistenceMgr(nullptr);
-  GameState::mpMissionPersistence = mpMission;
-  GameState::mpGamePersistence = mpGame;
+  mStores.emplace();
+  mpMission = mStores->mpMission;
+  mpGame = mStores->mpGame;
   Messages().clear();
 }
 
@@ -90,10 +88,7 @@ void SceneTest::TearDown() {
   ArchetypeMgr::Destroy();
   TriggerMgr::Destroy();
   HavokPhysics::Quit();
-  GameState::mpMissionPersistence = nullptr;
-  GameState::mpGamePersistence = nullptr;
-  delete mpMission;
-  delete mpGame;
+  mStores.reset();
   DScriptMgr::Destroy();
   IcsStr_ResetRecords();
   StreamStandIn_Reset();

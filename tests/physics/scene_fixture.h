@@ -9,12 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/crc32.h"
 #include "core/snipmath.h"
 #include "host/types.h"
+#include "tests/entity/teststores.h"
 
 class Component;
 class ComponentContainer;
@@ -56,6 +58,7 @@ class SceneTest : public ::testing::Test {
     for (int i = 0; i < n; ++i) Frame(dt);
   }
 
+  std::optional<TestStores> mStores;
   PersistenceMgr* mpMission = nullptr;
   PersistenceMgr* mpGame = nullptr;
 };

@@ -1,0 +1,620 @@
+// The game state: commits and cancels of its stores, the payloads a save
+// carries, its options, and the request queue that drives the save-game
+// machine (here its recording stand-in).
+#include "game/gamestate.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/crc32.h"
+#include "core/snipheap.h"
+#include "core/snipsys_wii.h"
+#include "entity/persistentstore.h"
+#include "game/persistencemgr.h"
+#include "game/savegame_wii.h"
+#include "host/bigendian.h"
+#include "host/sc.h"
+#include "sound/soundmgr.h"
+#include "ui/overlay.h"
+
+namespace {
+
+using Halvoran::Sound::SoundMgr;
+using SaveCall = SaveGame::Call;
+
+void Put(PersistenceMgr* store, u32 id, const std::string& data) {
+  void* p = store->Save(id, static_cast<u32>(data.size()));
+  ASSERT_NE(p, nullptr);
+  std::memcpy(p, data.data(), data.size());
+}
+
+std::string Get(const PersistenceMgr* store, u32 id) {
+  u32 size = 0;
+  const void* p = store->Load(id, &size);
+  return p ? std::string(static_cast<const char*>(p), size) : "<none>";
+}
+
+// A heap block for a payload (the save layer's buffers are aligned blocks).
+template <class Payload>
+Payload* NewPayload() {
+  auto* p = static_cast<Payload*>(_Mem_AllocAlign(sizeof(Payload), ALIGN_32));
+  std::memset(p, 0xEE, sizeof(Payload));
+  return p;
+}
+
+class GameStateTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    Mem_InitCoreHeaps();
+    host::SetConsoleLanguage(SC_LANG_ENGLISH);
+    GameState::Create(nullptr, 96, "Brisvane", 15);
+    ASSERT_NE(GameState::pGS, nullptr);
+    gs = GameState::pGS;
+    save = SaveGame::mpInstance;
+    ASSERT_NE(save, nullptr);
+  }
+  void TearDown() override {
+    GameState::Destroy();
+    Overlay::Destroy();
+    host::SetConsoleLanguage(-1);
+  }
+  // A fresh game state, as after the program starts again.
+  void Restart() {
+    GameState::Destroy();
+    GameState::Create(nullptr, 96, "Brisvane", 15);
+    gs = GameState::pGS;
+    save = SaveGame::mpInstance;
+  }
+  static void Update() { GameState::Update(nullptr, 1.0f / 60); }
+  // The queued request goes to the machine, which completes it; the next
+  // update sees it done.
+  void RunQueuedRequest() {
+    Update();
+    save->StandInFinish();
+    Update();
+  }
+
+  GameState* gs = nullptr;
+  SaveGame* save = nullptr;
+};
+
+TEST_F(GameStateTest, CreationSetsUpStoresOptionsAndTheSaveMachine) {
+  EXPECT_STREQ(GameState::GetDefaultSaveString(), "_default");
+  EXPECT_EQ(GameState::SavedataSizeof(), 128160);
+  EXPECT_EQ(GameState::GlobalSavedataSizeof(), 1056);
+  EXPECT_EQ(GameState::NumSaveHeaders(), 4);
+  ASSERT_NE(gs->mpPersistenceHeap, nullptr);
+  EXPECT_STREQ(gs->mpPersistenceHeap->name, "PersistenceMgr Heap");
+  EXPECT_EQ(gs->mpPersistenceHeap->size, 96u * 1024);
+  for (const void* record :
+       {static_cast<const void*>(gs->mpLiveOptions), static_cast<const void*>(gs->mpCommittedOptions),
+        static_cast<const void*>(gs->mpLiveSettings), static_cast<const void*>(gs->mpCommittedSettings)}) {
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(record) % 128, 0u);
+  }
+  // The entity framework keeps objects' state in the game state's stores.
+  EXPECT_EQ(Persistence_MissionStore(), GameState::GetMissionPersistence());
+  EXPECT_EQ(Persistence_GameStore(), GameState::GetGamePersistence());
+  GameState::SetGlobalSaveID(0x1234);
+  EXPECT_EQ(Persistence_GlobalSaveID(), 0x1234u);
+  // The default volumes and output went to the sound manager.
+  SoundMgr* sound = SoundMgr::Instance();
+  EXPECT_EQ(sound->GroupVolume(1), 1.0f);
+  EXPECT_EQ(sound->GroupVolume(2), 1.0f);
+  EXPECT_EQ(sound->GroupVolume(4), 0.6f);
+  EXPECT_EQ(sound->GroupVolume(8), 1.0f);
+  EXPECT_EQ(sound->mvOutputMode, Halvoran::Sound::OUTPUT_MODE_STEREO);
+
+  GameState::Create(nullptr, 96, "Brisvane", 15);  // once only
+  EXPECT_EQ(GameState::pGS, gs);
+  GameState::Destroy();
+  EXPECT_EQ(GameState::pGS, nullptr);
+  EXPECT_EQ(SaveGame::mpInstance, nullptr);
+  EXPECT_EQ(Persistence_MissionStore(), nullptr);
+  EXPECT_EQ(GameState::isSaving(), 0);
+  EXPECT_EQ(GameState::McAutoSave(), 0);
+}
+
+TEST_F(GameStateTest, WithoutRoomForItsHeapThereIsNoGameState) {
+  GameState::Destroy();
+  GameState::Create(nullptr, 1 << 20, "Brisvane", 15);  // a gigabyte
+  EXPECT_EQ(GameState::pGS, nullptr);
+  EXPECT_EQ(SaveGame::mpInstance, nullptr);
+  EXPECT_EQ(Persistence_MissionStore(), nullptr);
+}
+
+// Mission and game stores work alike, each with its own two images.
+struct StoreKind {
+  const char* name;
+  int (*commit)(int);
+  int (*cancel)(int);
+  void (*flush)();
+  PersistenceMgr* (*store)();
+  u8* (*image)(GameState*, int checkpoint);
+  u32 area;
+};
+const StoreKind kStores[] = {
+    {"mission", GameState::CommitMission, GameState::CancelMission, GameState::FlushMission,
+     GameState::GetMissionPersistence,
+     [](GameState* g, int cp) { return cp ? g->maMissionCheckpointImage : g->maMissionImage; },
+     GAMESTATE_MISSION_IMAGE_SIZE},
+    {"game", GameState::CommitGame, GameState::CancelGame, GameState::FlushGame, GameState::GetGamePersistence,
+     [](GameState* g, int cp) { return cp ? g->maGameCheckpointImage : g->maGameImage; }, GAMESTATE_GAME_IMAGE_SIZE},
+};
+
+class StoreTest : public GameStateTest, public testing::WithParamInterface<StoreKind> {};
+
+TEST_P(StoreTest, CommitFreezesCancelRestoresAndCheckpointsAreASecondGeneration) {
+  const StoreKind& k = GetParam();
+  PersistenceMgr* store = k.store();
+  Put(store, 1, "door open");
+  ASSERT_EQ(k.commit(0), 1);
+  Put(store, 2, "chest");
+  ASSERT_EQ(k.commit(1), 1);   // the checkpoint holds both records
+  Put(store, 1, "door shut");  // same size: the same record
+  Put(store, 3, "later");
+
+  ASSERT_EQ(k.cancel(0), 1);
+  EXPECT_EQ(Get(store, 1), "door open");
+  EXPECT_EQ(Get(store, 2), "<none>");
+  EXPECT_EQ(Get(store, 3), "<none>");
+  ASSERT_EQ(k.cancel(1), 1);
+  EXPECT_EQ(Get(store, 1), "door open");
+  EXPECT_EQ(Get(store, 2), "chest");
+  EXPECT_EQ(store->NumRecords(), 2u);
+
+  k.flush();
+  EXPECT_EQ(store->NumRecords(), 0u);
+  ASSERT_EQ(k.cancel(0), 1);  // the images stayed
+  EXPECT_EQ(Get(store, 1), "door open");
+}
+
+TEST_P(StoreTest, AnEmptyStoreCommitsAsTheWordZeroOverTheEarlierBytes) {
+  const StoreKind& k = GetParam();
+  u8* image = k.image(gs, 0);
+  std::memset(image, 0xAB, k.area);
+  ASSERT_EQ(k.commit(0), 1);
+  EXPECT_EQ(host::ReadBig<u32>(image), 0u);
+  for (u32 i = 4; i < k.area; ++i) ASSERT_EQ(image[i], 0xAB) << i;
+}
+
+TEST_P(StoreTest, AStoreTooLargeForItsAreaIsNotCommittedAndSavesFailUntilItFits) {
+  const StoreKind& k = GetParam();
+  PersistenceMgr* store = k.store();
+  Put(store, 1, "small");
+  ASSERT_EQ(k.commit(0), 1);
+  ASSERT_EQ(k.commit(1), 1);
+  const std::vector<u8> before(k.image(gs, 0), k.image(gs, 0) + k.area);
+  ASSERT_NE(store->Save(2, k.area), nullptr);  // now over the area by a record header and more
+  GameSavePayload* payload = NewPayload<GameSavePayload>();
+
+  for (int checkpoint : {0, 1}) {
+    EXPECT_EQ(k.commit(checkpoint), 0) << checkpoint;
+    EXPECT_EQ(GameState::GetSaveData(payload), 0) << "a stale image is never saved as current";
+  }
+  EXPECT_EQ(std::vector<u8>(k.image(gs, 0), k.image(gs, 0) + k.area), before);
+
+  // Through the save machine: the save ends in failure, nothing written.
+  ASSERT_EQ(GameState::McSave(0, 1), 1);
+  RunQueuedRequest();
+  EXPECT_EQ(GameState::IsSaveStatusOK(), 0);
+  EXPECT_EQ(save->mapFiles[0], nullptr);
+
+  // Once both images take a commit that fits, saving works again.
+  store->Flush();
+  EXPECT_EQ(k.commit(0), 1);
+  EXPECT_EQ(GameState::GetSaveData(payload), 0);
+  EXPECT_EQ(k.commit(1), 1);
+  EXPECT_EQ(GameState::GetSaveData(payload), 1);
+  Mem_Free(payload);
+}
+
+INSTANTIATE_TEST_SUITE_P(GameState, StoreTest, testing::ValuesIn(kStores),
+                         [](const testing::TestParamInfo<StoreKind>& info) { return std::string(info.param.name); });
+
+// Fills every store and option, commits them all and returns the payload.
+GameSavePayload* SaveEverything() {
+  Put(GameState::GetMissionPersistence(), 10, "mission record");
+  GameState::CommitMission(1);
+  Put(GameState::GetMissionPersistence(), 11, "after the checkpoint");
+  GameState::CommitMission(0);
+  Put(GameState::GetGamePersistence(), 20, "game record");
+  GameState::CommitGame(0);
+  Put(GameState::GetGamePersistence(), 21, "game checkpoint");
+  GameState::CommitGame(1);
+  Put(GameState::pGS->mpOptionsStore, 30, "options record");
+  GameState::VolumeBgmSet(0.25f);
+  GameState::DisplaySubtitlesSet(1);
+  GameState::CommitOptions();
+  GameState::SetSaveGameName(0x5A5A);
+  GameState::SetCurrentDescID(0xD35C);
+  GameState::SetProfile("Wren", 2);
+  GameSavePayload* payload = NewPayload<GameSavePayload>();
+  EXPECT_EQ(GameState::GetSaveData(payload), 1);
+  return payload;
+}
+
+TEST_F(GameStateTest, TheGamePayloadCarriesEveryStoreAndTheOptionsBack) {
+  RealClock_Set(&Sys_RealTime, 2031, 7, 14, 9, 30, 5);
+  GameSavePayload* payload = SaveEverything();
+  // The header: checksum of everything after it, and what the slot shows.
+  EXPECT_EQ(payload->header.checksum.get(),
+            Halvoran::Crc32(reinterpret_cast<const u8*>(payload) + 64, 128160 - 64, false).Value());
+  EXPECT_EQ(payload->header.used.get(), 1u);
+  EXPECT_EQ(payload->header.saveNameId.get(), 0x5A5Au);
+  EXPECT_EQ(payload->header.descriptionId.get(), 0xD35Cu);
+  EXPECT_STREQ(payload->header.name, "Wren");
+  EXPECT_EQ(payload->header.clock.year.get(), 2031);
+  EXPECT_EQ(payload->header.clock.second.get(), 5);
+  for (u8 b : payload->padding) EXPECT_EQ(b, 0);
+  EXPECT_EQ(std::memcmp(&payload->options, gs->mpCommittedOptions, sizeof(GameOptions)), 0);
+
+  Restart();
+  ASSERT_EQ(GameState::SetSaveData(payload, sizeof(GameSavePayload)), 1);
+  // The stores are rebuilt by the cancels.
+  EXPECT_EQ(GameState::GetMissionPersistence()->NumRecords(), 0u);
+  GameState::CancelMission(0);
+  GameState::CancelGame(0);
+  GameState::CancelOptions();
+  EXPECT_EQ(Get(GameState::GetMissionPersistence(), 10), "mission record");
+  EXPECT_EQ(Get(GameState::GetMissionPersistence(), 11), "after the checkpoint");
+  EXPECT_EQ(Get(GameState::GetGamePersistence(), 20), "game record");
+  EXPECT_EQ(Get(GameState::GetGamePersistence(), 21), "<none>");
+  EXPECT_EQ(Get(gs->mpOptionsStore, 30), "options record");
+  EXPECT_EQ(GameState::VolumeBgm(), 0.25f);
+  EXPECT_EQ(GameState::isSubtitlesDisplayed(), 1);
+  EXPECT_EQ(SoundMgr::Instance()->GroupVolume(4), 0.25f);
+  GameState::CancelMission(1);
+  GameState::CancelGame(1);
+  EXPECT_EQ(Get(GameState::GetMissionPersistence(), 11), "<none>");
+  EXPECT_EQ(Get(GameState::GetGamePersistence(), 21), "game checkpoint");
+  Mem_Free(payload);
+}
+
+// What a load could change: the committed options, the six images and the
+// live stores.
+std::vector<u8> StateBytes() {
+  const GameState* g = GameState::pGS;
+  std::vector<u8> bytes;
+  auto add = [&](const void* p, size_t n) {
+    bytes.insert(bytes.end(), static_cast<const u8*>(p), static_cast<const u8*>(p) + n);
+  };
+  add(g->mpCommittedOptions, sizeof(GameOptions));
+  add(g->mpLiveOptions, sizeof(GameOptions));
+  add(g->mpCommittedSettings, sizeof(GameSettings));
+  for (const u8* image : {g->maMissionImage, g->maMissionCheckpointImage}) add(image, GAMESTATE_MISSION_IMAGE_SIZE);
+  for (const u8* image : {g->maGameImage, g->maGameCheckpointImage}) add(image, GAMESTATE_GAME_IMAGE_SIZE);
+  add(g->maOptionsImage, GAMESTATE_OPTIONS_IMAGE_SIZE);
+  add(g->maGlobalsImage, GAMESTATE_GLOBALS_IMAGE_SIZE);
+  for (const PersistenceMgr* store : {g->mpMissionStore, g->mpGameStore, g->mpOptionsStore, g->mpGlobalsStore}) {
+    std::vector<u8> image(store->SavegameSizeof());
+    store->SavegameSave(image.data());
+    add(image.data(), image.size());
+  }
+  return bytes;
+}
+
+// A damaged or forged game save changes nothing of the running state.
+TEST_F(GameStateTest, ADamagedGamePayloadIsRefusedAndNothingChanges) {
+  GameSavePayload* good = SaveEverything();
+  Restart();
+  Put(GameState::GetMissionPersistence(), 77, "running");
+  GameState::CommitMission(0);
+  GameState::VolumeSfxSet(0.5f);
+  GameState::CommitOptions();
+
+  struct Case {
+    const char* what;
+    void (*damage)(GameSavePayload*);
+    u32 size;
+    int accepted;
+  };
+  const Case cases[] = {
+      {"one flipped bit in the mission image", [](GameSavePayload* p) { p->missionImage[200] ^= 0x10; },
+       sizeof(GameSavePayload), 0},
+      {"one flipped bit in the padding", [](GameSavePayload* p) { p->padding[27] ^= 1; }, sizeof(GameSavePayload), 0},
+      {"truncated by one byte", [](GameSavePayload*) {}, sizeof(GameSavePayload) - 1, 0},
+      {"a record running out of the game image, checksum made to match",
+       [](GameSavePayload* p) {
+         host::WriteBig<u32>(p->gameImage + 4 + 4, GAMESTATE_GAME_IMAGE_SIZE);
+         p->header.checksum = Halvoran::Crc32(reinterpret_cast<const u8*>(p) + 64, 128160 - 64, false).Value();
+       },
+       sizeof(GameSavePayload), 0},
+      {"a different clock in the header", [](GameSavePayload* p) { p->header.clock.year = 1999; },
+       sizeof(GameSavePayload), 1},
+  };
+  for (const Case& c : cases) {
+    GameSavePayload* payload = NewPayload<GameSavePayload>();
+    std::memcpy(payload, good, sizeof(GameSavePayload));
+    c.damage(payload);
+    const std::vector<u8> was = StateBytes();
+    EXPECT_EQ(GameState::SetSaveData(payload, c.size), c.accepted) << c.what;
+    if (!c.accepted) {
+      EXPECT_TRUE(StateBytes() == was) << c.what;
+    }
+    Mem_Free(payload);
+  }
+  Mem_Free(good);
+}
+
+TEST_F(GameStateTest, TheGlobalsPayloadCarriesTheSettingsAndIsChecked) {
+  Put(gs->mpGlobalsStore, 5, "unlocked");
+  gs->mpGlobalsStore->SavegameSave(gs->maGlobalsImage);
+  gs->mpCommittedSettings->value = 3.5f;
+  auto* payload = NewPayload<GlobalSavePayload>();
+  ASSERT_EQ(GameState::GetGlobalSaveData(payload), 1);
+  EXPECT_EQ(GameSettings_InUse(gs->mpLiveSettings), 1);
+  EXPECT_EQ(GameSettings_InUse(gs->mpCommittedSettings), 1);
+  {
+    GlobalSavePayload zeroed;
+    std::memcpy(&zeroed, payload, sizeof zeroed);
+    zeroed.checksum = 0;
+    EXPECT_EQ(payload->checksum.get(), Halvoran::Crc32(&zeroed, sizeof zeroed, false).Value());
+  }
+
+  Restart();
+  auto* damaged = NewPayload<GlobalSavePayload>();
+  std::memcpy(damaged, payload, sizeof *damaged);
+  damaged->globalsImage[9] ^= 4;
+  const std::vector<u8> was = StateBytes();
+  EXPECT_EQ(GameState::SetGlobalSaveData(damaged, sizeof *damaged), 0);
+  EXPECT_EQ(GameState::SetGlobalSaveData(payload, sizeof *payload - 4), 0);
+  EXPECT_TRUE(StateBytes() == was);
+
+  ASSERT_EQ(GameState::SetGlobalSaveData(payload, sizeof *payload), 1);
+  GameState::CancelGlobal();
+  EXPECT_EQ(Get(gs->mpGlobalsStore, 5), "unlocked");
+  EXPECT_EQ(gs->mpLiveSettings->value.get(), 3.5f);
+  EXPECT_EQ(GameSettings_InUse(gs->mpLiveSettings), 1);
+  Mem_Free(damaged);
+  Mem_Free(payload);
+}
+
+// ---- options ----
+
+TEST_F(GameStateTest, OptionsCommitAndCancelBetweenLiveAndCommitted) {
+  SoundMgr* sound = SoundMgr::Instance();
+  GameState::VolumeVoSet(0.2f);
+  GameState::VibrationSet(0, 0);
+  ASSERT_EQ(GameState::CommitOptions(), 1);
+  EXPECT_EQ(GameOptions_VolumeVo(gs->mpCommittedOptions), 0.2f);
+  EXPECT_FALSE(GameOptions_isVibrationOn(gs->mpCommittedOptions));
+
+  GameState::VolumeVoSet(0.9f);
+  GameState::AudioOutputSet(GameState::AUDIO_OUTPUT_MONO);
+  const u32 mark = sound->mnCalls;
+  GameState::CancelOptions();  // the menu was left without saving
+  EXPECT_EQ(GameState::VolumeVo(), 0.2f);
+  EXPECT_EQ(GameState::AudioOutput(), GameState::AUDIO_OUTPUT_STEREO);
+  EXPECT_EQ(sound->GroupVolume(8), 0.2f);
+  EXPECT_EQ(sound->mvOutputMode, Halvoran::Sound::OUTPUT_MODE_STEREO);
+  EXPECT_EQ(sound->mnCalls, mark + 2);
+
+  GameState::FlushOptions();
+  EXPECT_EQ(GameState::VolumeVo(), 1.0f);
+  EXPECT_TRUE(GameState::isVibrationOn());
+}
+
+TEST_F(GameStateTest, AudioDefaultsAreRestoredInOrder) {
+  SoundMgr* sound = SoundMgr::Instance();
+  GameState::VolumeBgmSet(0.1f);
+  const u32 mark = sound->mnCalls;
+  GameState::AudioDefaultsRestore();
+  ASSERT_EQ(sound->mnCalls, mark + 5);
+  EXPECT_EQ(sound->CallAt(mark).groupMask, 1u);
+  EXPECT_EQ(sound->CallAt(mark + 1).groupMask, 2u);
+  EXPECT_EQ(sound->CallAt(mark + 2).groupMask, 8u);
+  EXPECT_EQ(sound->CallAt(mark + 3).groupMask, 4u);
+  EXPECT_EQ(sound->CallAt(mark + 3).volume, 0.6f);
+  EXPECT_EQ(sound->CallAt(mark + 4).kind, SoundMgr::Call::kSetOutputMode);
+  EXPECT_EQ(sound->CallAt(mark + 4).mode, 1);
+}
+
+TEST_F(GameStateTest, TheLanguageIsTheConsolesWhateverTheOption) {
+  host::SetConsoleLanguage(SC_LANG_GERMAN);
+  GameState::LanguageSet(TEXT_LANGUAGE_SPANISH);
+  EXPECT_EQ(GameState::Language(), TEXT_LANGUAGE_GERMAN);
+  EXPECT_EQ(gs->mpLiveOptions->language.get(), TEXT_LANGUAGE_SPANISH);
+}
+
+// ---- profiles and slots ----
+
+TEST_F(GameStateTest, ProfileNamesNeverOverflowTheirTwelveBytes) {
+  const std::string typed(63, 'k');               // the on-screen keyboard's longest text
+  gs->mnRequest = GameState::REQUEST_BOOT_CHECK;  // the field after the name
+  GameState::SetDefaultSaveString(typed.c_str());
+  EXPECT_STREQ(GameState::GetDefaultSaveString(), "kkkkkkkkkkk");
+  EXPECT_EQ(gs->mnRequest, GameState::REQUEST_BOOT_CHECK);
+  GameState::SetProfile("ABCDEFGHIJKLMNOP", 3);
+  EXPECT_STREQ(GameState::GetDefaultSaveString(), "ABCDEFGHIJK");
+  EXPECT_EQ(GameState::GetCurrentSaveIndex(), 3);
+
+  GameState::SetSaveGameName(9);
+  GameState::SetGlobalSaveID(8);
+  save->maHeaders[3].used = 1;
+  GameState::FlushHeader(3);
+  EXPECT_STREQ(GameState::GetDefaultSaveString(), "_default");
+  EXPECT_EQ(GameState::GetCurrentSaveIndex(), 0);
+  EXPECT_EQ(gs->mvSaveNameId, 0u);
+  EXPECT_EQ(GameState::GetGlobalSaveID(), 0u);
+  EXPECT_EQ(GameState::isSaveUsed(3), 0);
+}
+
+TEST_F(GameStateTest, SlotsFromScriptsOutsideTheFourAreRefused) {
+  GameState::SetCurrentSaveIndex(2);
+  const struct {
+    const char* what;
+    void (*call)();
+  } cases[] = {
+      {"McSave(4)", [] { EXPECT_EQ(GameState::McSave(4, 1), 0); }},
+      {"McSave(0 - 1)", [] { EXPECT_EQ(GameState::McSave(0xFFFFFFFFu, 0), 0); }},
+      {"McLoad(7)", [] { EXPECT_EQ(GameState::McLoad(7, 0), 0); }},
+      {"DeleteProfile(-2)", [] { GameState::DeleteProfile(-2); }},
+      {"DeleteProfile(4)", [] { GameState::DeleteProfile(4); }},
+      {"SetCurrentSaveIndex(9)", [] { GameState::SetCurrentSaveIndex(9); }},
+      {"SetProfile(.., 5)", [] { GameState::SetProfile("x", 5); }},
+  };
+  for (const auto& c : cases) {
+    GameState::SetCurrentSaveIndex(2);
+    c.call();
+    EXPECT_EQ(GameState::GetCurrentSaveIndex(), 2) << c.what;
+    EXPECT_EQ(gs->mnRequest, GameState::REQUEST_NONE) << c.what;
+  }
+  for (unsigned slot : {4u, 0xFFFFFFFFu}) {
+    EXPECT_EQ(GameState::isSaveUsed(slot), 0);
+    EXPECT_EQ(GameState::GetSaveGameName(slot), 0u);
+    EXPECT_EQ(GameState::GetSaveDescID(slot), 0u);
+    EXPECT_EQ(GameState::GetSaveNameString(slot), nullptr);
+  }
+}
+
+// ---- the request queue ----
+
+TEST_F(GameStateTest, EachRequestReachesTheSaveMachineAtTheNextUpdate) {
+  const struct {
+    const char* what;
+    int (*queue)();
+    SaveCall::Kind kind;
+    s32 a, b, c;
+    bool busy;
+  } cases[] = {
+      {"autosave", [] { return GameState::McAutoSave(); }, SaveCall::kSave, 1, 1, 0, false},
+      {"save, confirmed", [] { return GameState::McSave(2, 1); }, SaveCall::kSave, 2, 0, 0, true},
+      {"save, unconfirmed", [] { return GameState::McSave(3, 0); }, SaveCall::kSave, 3, 0, 1, true},
+      {"load, option 0", [] { return GameState::McLoad(3, 0); }, SaveCall::kLoad, 3, 1, 0, true},
+      {"load, option 7", [] { return GameState::McLoad(2, 7); }, SaveCall::kLoad, 2, 0, 0, true},
+      {"globals", [] { return GameState::McLoadGlobal(1); }, SaveCall::kLoadGlobals, 0, 0, 0, true},
+      {"delete current",
+       [] {
+         GameState::DeleteProfile(-1);
+         return 1;
+       },
+       SaveCall::kDelete, 1, 0, 0, true},
+      {"delete 3",
+       [] {
+         GameState::DeleteProfile(3);
+         return 1;
+       },
+       SaveCall::kDelete, 3, 0, 0, true},
+      {"boot check", [] { return GameState::McBootCheck(); }, SaveCall::kBootCheck, 0, 0, 0, true},
+      {"check for loading", [] { return GameState::McStatusLoading(); }, SaveCall::kCheckGames, 0, 1, 0, true},
+      {"check for saving", [] { return GameState::McStatusSaving(); }, SaveCall::kCheckGames, 1, 1, 0, true},
+      {"check for a new game", [] { return GameState::McStatusNewGame(); }, SaveCall::kCheckGames, 1, 1, 0, true},
+  };
+  for (const auto& c : cases) {
+    Restart();
+    GameState::SetCurrentSaveIndex(1);
+    ASSERT_EQ(c.queue(), 1) << c.what;
+    EXPECT_EQ(save->mnCalls, 0u) << c.what;
+    Update();
+    ASSERT_EQ(save->mnCalls, 1u) << c.what;
+    const SaveCall& call = save->maCalls[0];
+    EXPECT_EQ(call.kind, c.kind) << c.what;
+    EXPECT_EQ(call.a, c.a) << c.what;
+    EXPECT_EQ(call.b, c.b) << c.what;
+    EXPECT_EQ(call.c, c.c) << c.what;
+    EXPECT_TRUE(call.started) << c.what;
+    EXPECT_EQ(gs->mbBusy != 0, c.busy) << c.what;
+    EXPECT_EQ(gs->mnRequest, GameState::REQUEST_NONE) << c.what;
+    EXPECT_EQ(gs->mnLoadOption, c.kind == SaveCall::kLoad ? 0 : gs->mnLoadOption) << c.what;
+  }
+}
+
+TEST_F(GameStateTest, WhileBusyRequestsAreRefusedButTheSlotIsKept) {
+  GameState::McBootCheck();
+  GameState::McSave(0, 1);  // replaces the boot check: it was not dispatched yet
+  Update();
+  ASSERT_EQ(save->mnCalls, 1u);
+  EXPECT_EQ(save->maCalls[0].kind, SaveCall::kSave);
+  ASSERT_TRUE(gs->mbBusy);
+  EXPECT_EQ(GameState::isSaving(), 1);
+  EXPECT_FALSE(GameState::isIdle());
+
+  EXPECT_EQ(GameState::McSave(2, 1), 0);
+  EXPECT_EQ(GameState::GetCurrentSaveIndex(), 2);
+  EXPECT_EQ(GameState::McLoad(3, 4), 0);
+  EXPECT_EQ(gs->mnLoadOption, 4);
+  EXPECT_EQ(GameState::McBootCheck(), 0);
+  for (int frame = 0; frame < 3; ++frame) Update();
+  EXPECT_EQ(save->mnCalls, 1u);
+  EXPECT_EQ(save->mnUpdates, 4u);
+
+  save->StandInFinish();
+  EXPECT_EQ(GameState::isSaving(), 0);
+  Update();
+  EXPECT_FALSE(gs->mbBusy);
+  EXPECT_TRUE(GameState::isIdle());
+  EXPECT_EQ(GameState::IsSaveStatusOK(), 1);
+  Update();
+  EXPECT_EQ(save->mnCalls, 1u);  // the refused requests never went anywhere
+}
+
+TEST_F(GameStateTest, AnAutosaveLeavesBusyClearUntilTheNextUpdateSeesItRunning) {
+  GameState::McAutoSave();
+  Update();
+  EXPECT_FALSE(gs->mbBusy);
+  EXPECT_EQ(GameState::isAutoSaving(), 1);
+  EXPECT_TRUE(GameState::isIdle());
+  EXPECT_EQ(GameState::McSave(1, 1), 1);  // queued behind it
+  Update();
+  EXPECT_TRUE(gs->mbBusy);
+  EXPECT_FALSE(GameState::isIdle());
+  EXPECT_EQ(save->mnCalls, 1u);
+
+  // A pending autosave counts as idle once the machine is.
+  gs->mnRequest = GameState::REQUEST_AUTO_SAVE;
+  save->StandInFinish();
+  EXPECT_TRUE(GameState::isIdle());
+}
+
+TEST_F(GameStateTest, ARaisedSystemConditionIsNeverIdle) {
+  Overlay::Create();
+  Overlay::mpOverlay->SetSystemCondition(1);
+  EXPECT_FALSE(GameState::isIdle());
+  Overlay::mpOverlay->SetSystemCondition(0);
+  EXPECT_TRUE(GameState::isIdle());
+}
+
+// Save into slot 1 and load it back, through the queue and the machine.
+TEST_F(GameStateTest, ASaveAndALoadRoundTripThroughTheSaveMachine) {
+  Put(GameState::GetMissionPersistence(), 10, "mission record");
+  GameState::CommitMission(0);
+  GameState::SetProfile("Wren", 1);
+  GameState::SetCurrentDescID(0xD35C);
+  ASSERT_EQ(GameState::McSave(1, 1), 1);
+  RunQueuedRequest();
+  ASSERT_EQ(GameState::IsSaveStatusOK(), 1);
+  EXPECT_EQ(GameState::isSaveUsed(1), 1);
+  EXPECT_STREQ(GameState::GetSaveNameString(1), "Wren");
+  EXPECT_EQ(GameState::GetSaveDescID(1), 0xD35Cu);
+
+  // The game goes on elsewhere, then the player loads slot 1.
+  GameState::FlushMission();
+  GameState::CommitMission(0);
+  GameState::SetProfile("Other", 0);
+  GameState::SetCurrentDescID(0);
+  ASSERT_EQ(GameState::McLoad(1, 0), 1);
+  RunQueuedRequest();
+  ASSERT_EQ(GameState::IsSaveStatusOK(), 1);
+  EXPECT_STREQ(GameState::GetDefaultSaveString(), "Wren");
+  EXPECT_EQ(gs->mvDescriptionId, 0xD35Cu);
+  GameState::CancelMission(0);
+  EXPECT_EQ(Get(GameState::GetMissionPersistence(), 10), "mission record");
+
+  // A header name without its terminator gives eleven characters.
+  std::memcpy(save->maHeaders[1].name, "ABCDEFGHIJKL", 12);
+  GameState::McLoad(1, 0);
+  RunQueuedRequest();
+  EXPECT_STREQ(GameState::GetDefaultSaveString(), "ABCDEFGHIJK");
+
+  // A damaged file: the load fails and the profile stays.
+  save->mapFiles[1][70000] ^= 0x01;
+  GameState::McLoad(1, 0);
+  RunQueuedRequest();
+  EXPECT_EQ(GameState::IsSaveStatusOK(), 0);
+  EXPECT_STREQ(GameState::GetDefaultSaveString(), "ABCDEFGHIJK");
+}
+
+}  // namespace
