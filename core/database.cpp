@@ -172,10 +172,11 @@ void StepOpen(Database* database) {
   current.file->destination = static_cast<u8*>(current.buffer);
 
   IopStreamer* requests = StreamMgr::mpMgr != nullptr ? IopStreamer::GetStreamMgrQueue() : nullptr;
-  if (requests != nullptr) {
-    requests->AddRequest(CDVD_GetFileP(current.file), 0, 0, length, current.buffer, DBFileQEntry_StreamCallback,
-                         current.file, 0);
-  } else {
+  // A queue with every record in use refuses the read: the job reads it itself.
+  const bool queued = requests != nullptr && requests->AddRequest(CDVD_GetFileP(current.file), 0, 0, length,
+                                                                  current.buffer, DBFileQEntry_StreamCallback,
+                                                                  current.file, 0);
+  if (!queued) {
     current.flags |= kFlagReadDirect;
     ReadDirect(database);
     if (database->state == kDone) return;

@@ -1,0 +1,177 @@
+#include "stream/vararraycd.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/cdvd.h"
+#include "core/sniphash.h"
+#include "core/vararray.h"
+#include "host/os.h"
+#include "stream/iopstreamer.h"
+
+namespace {
+
+void FreeBuffer(void* buffer) { Mem_Free(buffer); }
+
+u64 AlignUp(u64 value, u32 alignExp) {
+  const u64 mask = (u64{1} << alignExp) - 1;
+  return (value + mask) & ~mask;
+}
+
+}  // namespace
+
+VarArrayCd::VarArrayCd(const char* name, IopStreamer* queue) : mpQueue(queue) {
+  // The name and ".wii" as far as they fit: a name of at most 123
+  // characters keeps its extension.
+  u32 length = 0;
+  for (const char* from : {name != nullptr ? name : "", ".wii"}) {
+    for (; *from != '\0' && length + 1 < kNameSize; ++from) macName[length++] = *from;
+  }
+  macName[length] = '\0';
+  mpDiscFile = CDVD_Open(macName, 0);
+  if (mpDiscFile == nullptr) return;
+  mpFile = CDVD_GetFileP(mpDiscFile);
+  mnFileLength = CDVD_Length(mpDiscFile);
+  mpHeaderBuffer = _Mem_AllocAlign(kHeaderBytes, ALIGN_128);
+  mu16State = kStateHeaderQueued;
+  if (mpHeaderBuffer == nullptr) {
+    Refuse("no memory for its header");
+    return;
+  }
+  QueueRead(mpHeaderBuffer, kHeaderBytes);
+}
+
+VarArrayCd::~VarArrayCd() {
+  if (mbReadQueued && mpQueue != nullptr) {
+    // The buffer being read into is freed when nothing writes into it any more.
+    mpQueue->CancelRequests(this, FreeBuffer);
+    if (mu16State == kStateHeaderQueued) mpHeaderBuffer = nullptr;
+    if (mu16State == kStateIndexQueued) mpIndexBuffer = nullptr;
+  }
+  CDVD_Close(mpDiscFile);
+  if (mpArray != nullptr) {
+    VarArray_Delete(mpArray);
+  } else {
+    Mem_Free(mpIndexBuffer);
+  }
+  Mem_Free(mpHeaderBuffer);
+}
+
+void VarArrayCd::StreamCB(void* self) {
+  auto* file = static_cast<VarArrayCd*>(self);
+  file->mbReadDone = 1;
+  file->mbReadQueued = 0;
+}
+
+bool VarArrayCd::QueueRead(void* buffer, u32 bytes) {
+  mnBytesReading = bytes;
+  // With every request record in use the read is tried again next frame.
+  mbReadQueued = mpQueue != nullptr && mpQueue->AddRequest(mpFile, 0, 0, bytes, buffer, StreamCB, this, 0) ? 1 : 0;
+  return mbReadQueued != 0;
+}
+
+void VarArrayCd::Refuse(const char* why) {
+  OSReport("VarArrayCd: stream file %s refused: %s\n", macName, why);
+  mu16State = kStateRefused;
+  Mem_Free(mpHeaderBuffer);
+  mpHeaderBuffer = nullptr;
+  Mem_Free(mpIndexBuffer);
+  mpIndexBuffer = nullptr;
+  CDVD_Close(mpDiscFile);
+  mpDiscFile = nullptr;
+  mpFile = nullptr;
+}
+
+int VarArrayCd::Update() {
+  switch (mu16State) {
+    case kStateHeaderQueued:
+    case kStateIndexQueued:
+      if (!mbReadDone) {
+        if (!mbReadQueued) QueueRead(mu16State == kStateHeaderQueued ? mpHeaderBuffer : mpIndexBuffer, mnBytesReading);
+        return 0;
+      }
+      mu16Countdown = kFramesAfterRead;
+      ++mu16State;
+      return 0;
+    case kStateHeaderArrived:
+      if (--mu16Countdown > 0) return 0;
+      StartIndexRead();
+      return mu16State == kStateRefused;
+    case kStateIndexArrived:
+      if (--mu16Countdown > 0) return 0;
+      UseIndex();
+      return 1;
+    case kStateReady:
+    case kStateRefused:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+void VarArrayCd::StartIndexRead() {
+  mbReadDone = 0;
+  const u32 indexBytes = static_cast<const VarArrayHeader*>(mpHeaderBuffer)->indexSize;
+  Mem_Free(mpHeaderBuffer);
+  mpHeaderBuffer = nullptr;
+  // The header and at least an empty hash image, inside the file.
+  if (indexBytes < sizeof(VarArrayHeader) + sizeof(HashCompact) || indexBytes > mnFileLength ||
+      indexBytes > kMaxIndexBytes) {
+    char why[96];
+    std::snprintf(why, sizeof why, "an index of %u bytes does not fit a file of %u bytes", indexBytes, mnFileLength);
+    Refuse(why);
+    return;
+  }
+  mpIndexBuffer = _Mem_AllocAlign(indexBytes, ALIGN_128);
+  if (mpIndexBuffer == nullptr) {
+    Refuse("no memory for its index");
+    return;
+  }
+  mu16State = kStateIndexQueued;
+  QueueRead(mpIndexBuffer, indexBytes);
+}
+
+void VarArrayCd::UseIndex() {
+  mbReadDone = 0;
+  const u32 indexBytes = mnBytesReading;
+  if (!VarArray_IsValidIndex(mpIndexBuffer, indexBytes)) {
+    Refuse("its key table does not fit its index");
+    return;
+  }
+  const auto* header = static_cast<const VarArrayHeader*>(mpIndexBuffer);
+  const auto* hash = reinterpret_cast<const HashCompact*>(header + 1);
+  const u64 dataStart = AlignUp(sizeof(VarArrayHeader) + u64{HashCompact_Sizeof(hash)}, header->alignExp);
+  // Positions are handed out in 16-byte units: the data area and every
+  // element must start on a multiple of 16, and lie inside the file.
+  if (dataStart % 16 != 0 || dataStart > mnFileLength) {
+    Refuse("its data area is misplaced");
+    return;
+  }
+  for (u32 i = 0; i < hash->numElements; ++i) {
+    const auto* entry = static_cast<const VarArrayEntry*>(HashCompact_Element(hash, i));
+    if (entry->offset % 16 != 0 || dataStart + entry->offset + entry->aux > mnFileLength) {
+      char why[96];
+      std::snprintf(why, sizeof why, "element %08X (%u bytes at %u) lies outside the file", entry->key.get(),
+                    entry->aux.get(), entry->offset.get());
+      Refuse(why);
+      return;
+    }
+  }
+  mpArray = VarArray_NewROM(mpIndexBuffer, 1);
+  if (mpArray == nullptr) {
+    Refuse("no memory for its array");
+    return;
+  }
+  mnPositionBase += static_cast<u32>(dataStart / 16);
+  mu16State = kStateReady;
+}
+
+int VarArrayCd::Find(u32 id, u32* position, u32* size) const {
+  *size = 0;
+  if (mu16State != kStateReady) return 0;
+  const auto* entry = static_cast<const VarArrayEntry*>(HashCompact_Find(mpArray->entries, id));
+  if (entry == nullptr) return 0;
+  *position = mnPositionBase + entry->offset / 16;
+  *size = static_cast<u32>(std::min<u64>((u64{entry->aux} + 127) & ~u64{127}, 0xFFFFFF80u));
+  return 1;
+}
