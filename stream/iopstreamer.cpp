@@ -170,16 +170,17 @@ int IopStreamer::RequestListLoaderCB(_IOPRequestData* batch, int maxCount, void*
   if (queue->mnCount == 0 || queue->mbDrained) return 0;
   if (!queue->mbSorted) queue->SortLocked();
 
-  const IopRequest* first = queue->mapList[0];
-  const s32 priority = first->priority;
+  // Taken requests are marked at once: keep what the later ones compare with.
+  const u32 firstPosition = queue->mapList[0]->position;
+  const s32 priority = queue->mapList[0]->priority;
   const IopRequest* previous = nullptr;
   u32 taken = 0;
   for (u32 i = 0; i < queue->mnCount && i < static_cast<u32>(maxCount); ++i) {
     IopRequest* request = queue->mapList[i];
     if (StageOf(request) != kQueued) break;
     if (previous != nullptr) {
-      const u64 distance = request->position > first->position ? request->position - first->position
-                                                                : first->position - request->position;
+      const u64 distance = request->position > firstPosition ? request->position - firstPosition
+                                                             : firstPosition - request->position;
       if (distance * 16 + request->size > kBatchSpan) break;
       if (request->file != previous->file) break;
     }

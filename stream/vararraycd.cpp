@@ -71,7 +71,7 @@ bool VarArrayCd::QueueRead(void* buffer, u32 bytes) {
 }
 
 void VarArrayCd::Refuse(const char* why) {
-  OSReport("VarArrayCd: stream file %s refused: %s\n", macName, why);
+  OSReport("VarArrayCd: stream file %s (%u bytes) refused: %s\n", macName, mnFileLength, why);
   mu16State = kStateRefused;
   Mem_Free(mpHeaderBuffer);
   mpHeaderBuffer = nullptr;
@@ -109,16 +109,47 @@ int VarArrayCd::Update() {
   }
 }
 
+const char* VarArrayCd::CheckIndexSize(u32 indexBytes, u32 fileLength) {
+  // The header and at least an empty hash image, inside the file.
+  if (indexBytes < sizeof(VarArrayHeader) + sizeof(HashCompact)) return "its index is shorter than a header";
+  if (indexBytes > fileLength) return "its index is longer than the file";
+  if (indexBytes > kMaxIndexBytes) return "its index is larger than any stream file's";
+  return nullptr;
+}
+
+const char* VarArrayCd::CheckIndex(const void* index, u32 indexBytes, u32 fileLength, u32* dataStart) {
+  if (!VarArray_IsValidIndex(index, indexBytes)) return "its key table does not fit its index";
+  const auto* header = static_cast<const VarArrayHeader*>(index);
+  const auto* hash = reinterpret_cast<const HashCompact*>(header + 1);
+  const u64 start = AlignUp(sizeof(VarArrayHeader) + u64{HashCompact_Sizeof(hash)}, header->alignExp);
+  // Positions are handed out in 16-byte units: the data area and every
+  // element must start on a multiple of 16, and lie inside the file.
+  if (start % 16 != 0 || start > fileLength) return "its data area is misplaced";
+  for (u32 i = 0; i < hash->numElements; ++i) {
+    const auto* entry = static_cast<const VarArrayEntry*>(HashCompact_Element(hash, i));
+    if (entry->offset % 16 != 0 || start + entry->offset + entry->aux > fileLength) {
+      return "an element lies outside the file";
+    }
+  }
+  *dataStart = static_cast<u32>(start);
+  return nullptr;
+}
+
+int VarArrayCd::FindInIndex(const VarArray* array, u32 positionBase, u32 id, u32* position, u32* size) {
+  *size = 0;
+  const auto* entry = static_cast<const VarArrayEntry*>(HashCompact_Find(array->entries, id));
+  if (entry == nullptr) return 0;
+  *position = positionBase + entry->offset / 16;
+  *size = static_cast<u32>(std::min<u64>((u64{entry->aux} + 127) & ~u64{127}, 0xFFFFFF80u));
+  return 1;
+}
+
 void VarArrayCd::StartIndexRead() {
   mbReadDone = 0;
   const u32 indexBytes = static_cast<const VarArrayHeader*>(mpHeaderBuffer)->indexSize;
   Mem_Free(mpHeaderBuffer);
   mpHeaderBuffer = nullptr;
-  // The header and at least an empty hash image, inside the file.
-  if (indexBytes < sizeof(VarArrayHeader) + sizeof(HashCompact) || indexBytes > mnFileLength ||
-      indexBytes > kMaxIndexBytes) {
-    char why[96];
-    std::snprintf(why, sizeof why, "an index of %u bytes does not fit a file of %u bytes", indexBytes, mnFileLength);
+  if (const char* why = CheckIndexSize(indexBytes, mnFileLength)) {
     Refuse(why);
     return;
   }
@@ -133,45 +164,24 @@ void VarArrayCd::StartIndexRead() {
 
 void VarArrayCd::UseIndex() {
   mbReadDone = 0;
-  const u32 indexBytes = mnBytesReading;
-  if (!VarArray_IsValidIndex(mpIndexBuffer, indexBytes)) {
-    Refuse("its key table does not fit its index");
+  u32 dataStart = 0;
+  if (const char* why = CheckIndex(mpIndexBuffer, mnBytesReading, mnFileLength, &dataStart)) {
+    Refuse(why);
     return;
-  }
-  const auto* header = static_cast<const VarArrayHeader*>(mpIndexBuffer);
-  const auto* hash = reinterpret_cast<const HashCompact*>(header + 1);
-  const u64 dataStart = AlignUp(sizeof(VarArrayHeader) + u64{HashCompact_Sizeof(hash)}, header->alignExp);
-  // Positions are handed out in 16-byte units: the data area and every
-  // element must start on a multiple of 16, and lie inside the file.
-  if (dataStart % 16 != 0 || dataStart > mnFileLength) {
-    Refuse("its data area is misplaced");
-    return;
-  }
-  for (u32 i = 0; i < hash->numElements; ++i) {
-    const auto* entry = static_cast<const VarArrayEntry*>(HashCompact_Element(hash, i));
-    if (entry->offset % 16 != 0 || dataStart + entry->offset + entry->aux > mnFileLength) {
-      char why[96];
-      std::snprintf(why, sizeof why, "element %08X (%u bytes at %u) lies outside the file", entry->key.get(),
-                    entry->aux.get(), entry->offset.get());
-      Refuse(why);
-      return;
-    }
   }
   mpArray = VarArray_NewROM(mpIndexBuffer, 1);
   if (mpArray == nullptr) {
     Refuse("no memory for its array");
     return;
   }
-  mnPositionBase += static_cast<u32>(dataStart / 16);
+  mnPositionBase += dataStart / 16;
   mu16State = kStateReady;
 }
 
 int VarArrayCd::Find(u32 id, u32* position, u32* size) const {
-  *size = 0;
-  if (mu16State != kStateReady) return 0;
-  const auto* entry = static_cast<const VarArrayEntry*>(HashCompact_Find(mpArray->entries, id));
-  if (entry == nullptr) return 0;
-  *position = mnPositionBase + entry->offset / 16;
-  *size = static_cast<u32>(std::min<u64>((u64{entry->aux} + 127) & ~u64{127}, 0xFFFFFF80u));
-  return 1;
+  if (mu16State != kStateReady) {
+    *size = 0;
+    return 0;
+  }
+  return FindInIndex(mpArray, mnPositionBase, id, position, size);
 }

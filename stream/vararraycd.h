@@ -77,6 +77,17 @@ class VarArrayCd : public HeapAllocated {
   // The completion callback of both reads: sets the read-done flag.
   static void StreamCB(void* self);
 
+  // The checks of what comes from the disc, each null when it passes, else
+  // why not. The index size of the header (word 7) against the file:
+  static const char* CheckIndexSize(u32 indexBytes, u32 fileLength);
+  // The index read (indexBytes bytes) against the file: its key table, the
+  // data area and every element inside the file and on 16-byte boundaries.
+  // *dataStart receives the data area's offset in the file.
+  static const char* CheckIndex(const void* index, u32 indexBytes, u32 fileLength, u32* dataStart);
+  // The lookup of Find over a checked index whose data area starts
+  // positionBase 16-byte units into the file.
+  static int FindInIndex(const VarArray* array, u32 positionBase, u32 id, u32* position, u32* size);
+
  private:
   bool QueueRead(void* buffer, u32 bytes);
   void StartIndexRead();
