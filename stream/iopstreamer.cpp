@@ -127,41 +127,32 @@ int IopStreamer::RemoveRequestBySector(u32 id, u32 position) {
   return 0;
 }
 
-int IopStreamer::CancelRequests(void* arg, IopRequestCB release) {
-  void* releaseNow[kMaxRequests];
-  u32 numReleaseNow = 0;
-  int cancelled = 0;
-  {
-    std::lock_guard<std::mutex> lock(mMutex);
-    ReqAccessLock access;
-    for (u32 i = 0; i < mnCount;) {
-      IopRequest* request = mapList[i];
-      if (request->arg != arg) {
-        ++i;
-        continue;
-      }
-      ++cancelled;
-      if (StageOf(request) != kQueued) {
-        // The reader may still be writing: release the destination when done.
-        request->callback = release;
-        request->arg = request->destination.get();
-        ++i;
-        continue;
-      }
-      if (request->priority > 0) {
-        --mnPriorityCount;
-        mnPriorityBytes -= request->size;
-      }
-      releaseNow[numReleaseNow++] = request->destination.get();
-      mapList[i] = mapList[--mnCount];
-      mbSorted = 0;
-      FreeRecordLocked(request);
+int IopStreamer::CancelRequests(void* arg, IopRequestCB release, void* releaseArg) {
+  std::lock_guard<std::mutex> lock(mMutex);
+  ReqAccessLock access;
+  int underWay = 0;
+  for (u32 i = 0; i < mnCount;) {
+    IopRequest* request = mapList[i];
+    if (request->arg != arg) {
+      ++i;
+      continue;
     }
+    if (StageOf(request) != kQueued) {
+      request->callback = release;
+      request->arg = releaseArg;
+      ++underWay;
+      ++i;
+      continue;
+    }
+    if (request->priority > 0) {
+      --mnPriorityCount;
+      mnPriorityBytes -= request->size;
+    }
+    mapList[i] = mapList[--mnCount];
+    mbSorted = 0;
+    FreeRecordLocked(request);
   }
-  if (release != nullptr) {
-    for (u32 i = 0; i < numReleaseNow; ++i) release(releaseNow[i]);
-  }
-  return cancelled;
+  return underWay;
 }
 
 int IopStreamer::RequestListLoaderCB(_IOPRequestData* batch, int maxCount, void* user) {

@@ -91,11 +91,11 @@ class IopStreamer : public HeapAllocated {
   int RemoveRequestBySector(u32 id, u32 position);
 
   // For an owner going away while its reads are outstanding: no request
-  // whose callback argument is arg calls back any more. Each one's
-  // destination is handed to release (may be null) once nothing writes into
-  // it: a queued request is removed and released at once, one the reader took
-  // is released when it completes. Returns how many requests were cancelled.
-  int CancelRequests(void* arg, IopRequestCB release);
+  // whose callback argument is arg calls back any more. Queued ones are
+  // removed; each one the reader already took calls release(releaseArg)
+  // instead when it completes, as its destination and file are in use until
+  // then. Returns how many such release calls are to come.
+  int CancelRequests(void* arg, IopRequestCB release, void* releaseArg);
 
   // Per frame: completes the finished requests and runs their callbacks.
   void ReceiveRequests();

@@ -11,8 +11,6 @@
 
 namespace {
 
-void FreeBuffer(void* buffer) { Mem_Free(buffer); }
-
 u64 AlignUp(u64 value, u32 alignExp) {
   const u64 mask = (u64{1} << alignExp) - 1;
   return (value + mask) & ~mask;
@@ -42,11 +40,16 @@ VarArrayCd::VarArrayCd(const char* name, IopStreamer* queue) : mpQueue(queue) {
 }
 
 VarArrayCd::~VarArrayCd() {
-  if (mbReadQueued && mpQueue != nullptr) {
-    // The buffer being read into is freed when nothing writes into it any more.
-    mpQueue->CancelRequests(this, FreeBuffer);
-    if (mu16State == kStateHeaderQueued) mpHeaderBuffer = nullptr;
-    if (mu16State == kStateIndexQueued) mpIndexBuffer = nullptr;
+  if (mbReadQueued && mpQueue != nullptr && mpDiscFile != nullptr) {
+    // A read the reader already has still writes into its buffer and reads
+    // the file: both go when it completes (CloseAfterRead).
+    void* reading = mu16State == kStateHeaderQueued ? mpHeaderBuffer : mpIndexBuffer;
+    mpDiscFile->destination = static_cast<u8*>(reading);
+    if (mpQueue->CancelRequests(this, CloseAfterRead, mpDiscFile) > 0) {
+      if (reading == mpHeaderBuffer) mpHeaderBuffer = nullptr;
+      if (reading == mpIndexBuffer) mpIndexBuffer = nullptr;
+      mpDiscFile = nullptr;
+    }
   }
   CDVD_Close(mpDiscFile);
   if (mpArray != nullptr) {
@@ -55,6 +58,12 @@ VarArrayCd::~VarArrayCd() {
     Mem_Free(mpIndexBuffer);
   }
   Mem_Free(mpHeaderBuffer);
+}
+
+void VarArrayCd::CloseAfterRead(void* discFile) {
+  auto* slot = static_cast<CDVDFile*>(discFile);
+  Mem_Free(slot->destination);
+  CDVD_Close(slot);
 }
 
 void VarArrayCd::StreamCB(void* self) {

@@ -76,6 +76,9 @@ class VarArrayCd : public HeapAllocated {
 
   // The completion callback of both reads: sets the read-done flag.
   static void StreamCB(void* self);
+  // Completes a read of a file deleted while the read was under way: frees
+  // the buffer (kept in the disc file slot's destination) and closes the file.
+  static void CloseAfterRead(void* discFile);
 
   // The checks of what comes from the disc, each null when it passes, else
   // why not. The index size of the header (word 7) against the file:

@@ -208,26 +208,26 @@ TEST_F(IopStreamerTest, IdleTestsWithAndWithoutTheCellRule) {
   EXPECT_EQ(queue->isIdle(1), 0);
 }
 
-// An owner going away: its queued reads are dropped and their buffers
-// released at once; a read the reader has is released when it completes,
-// and no callback reaches the owner.
-TEST_F(IopStreamerTest, CancelledRequestsReleaseTheirDestinationsWhenNothingWritesIntoThem) {
+// An owner going away: its queued reads are dropped; a read the reader has
+// calls the release function instead of the owner when it completes.
+TEST_F(IopStreamerTest, CancelledRequestsNeverCallTheirOwnerBack) {
   static std::vector<void*> released;
   released.clear();
-  void* taken = _Mem_Alloc(64);
-  void* queued = _Mem_Alloc(64);
-  ASSERT_EQ(queue->AddRequest(files[0], 1, 0x10, 64, taken, OnDone, this, 0), 1);
+  int token = 0;
+  ASSERT_EQ(queue->AddRequest(files[0], 1, 0x10, 64, destination, OnDone, this, 0), 1);
   ASSERT_EQ(Load(), std::vector<u32>{1});
-  ASSERT_EQ(queue->AddRequest(files[0], 2, 0x20, 64, queued, OnDone, this, 1), 1);
+  ASSERT_EQ(queue->AddRequest(files[0], 2, 0x20, 64, destination, OnDone, this, 1), 1);
   ASSERT_EQ(queue->AddRequest(files[0], 3, 0x30, 64, destination, nullptr, nullptr, 0), 1);
 
-  auto release = [](void* buffer) { released.push_back(buffer); };
-  EXPECT_EQ(queue->CancelRequests(this, release), 2);
-  EXPECT_EQ(released, std::vector<void*>{queued});
+  auto release = [](void* arg) { released.push_back(arg); };
+  EXPECT_EQ(queue->CancelRequests(this, release, &token), 1);
+  EXPECT_EQ(queue->GetNumRequests(), 2u);
   EXPECT_EQ(queue->GetNumPriorityRequests(), 0u);
+  EXPECT_EQ(queue->GetPriorityBytes(), 0u);
+  EXPECT_TRUE(released.empty());
   CompleteLastBatch();
   queue->ReceiveRequests();
-  EXPECT_EQ(released, (std::vector<void*>{queued, taken}));
+  EXPECT_EQ(released, std::vector<void*>{&token});
   EXPECT_EQ(completions, 0);
   EXPECT_EQ(LoadAll(), (std::vector<std::vector<u32>>{{3}}));
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/cdvd.h"
 #include "core/sniphash.h"
 #include "core/snipheap.h"
 #include "core/vararray.h"
@@ -198,6 +199,7 @@ TEST_F(VarArrayCdTest, DeletingAFileWithReadsOutstandingIsSafe) {
     return queue->isIdle(0) == 1;
   }));
   EXPECT_EQ(queue->GetNumFreeRequests(), IopStreamer::kMaxRequests);
+  EXPECT_EQ(CDVD_nOpen, 0);  // every file closed, the last ones after their reads
 }
 
 TEST(StreamFileNames, CityFilesOfEachType) {
