@@ -33,7 +33,7 @@ namespace {
 
 constexpr u32 kTotalBytes = 64u << 20;
 constexpr u32 kDestinationBytes = 16u << 20;
-constexpr int kRounds = 7;
+constexpr int kRounds = 15;
 const int kTypes[] = {STREAM_TYPE_MESH, STREAM_TYPE_MESHDATA, STREAM_TYPE_TEXTURE, STREAM_TYPE_COLLISION};
 
 struct ElementRead {

@@ -193,7 +193,9 @@ int IopStreamer::RequestListLoaderCB(_IOPRequestData* batch, int maxCount, void*
     if (taken < static_cast<u32>(maxCount) && taken == queue->mnCount) {
       queue->mbDrained = 1;
     } else {
-      queue->mbSorted = 0;
+      // The requests taken were the front of the list: moved behind the
+      // rest, the queued ones stay in order and need no new sort.
+      std::rotate(queue->mapList, queue->mapList + taken, queue->mapList + queue->mnCount);
     }
   }
   return static_cast<int>(taken);
@@ -205,15 +207,22 @@ void IopStreamer::ReceiveRequests() {
   {
     std::lock_guard<std::mutex> lock(mMutex);
     ReqAccessLock access;
-    SortLocked();
+    // Done requests leave the list; the others keep their order, so a list
+    // in order stays in order without a new sort.
     int removed = 0;
-    while (mnCount > 0 && mapList[mnCount - 1]->position == IOPREQ_DONE) {
-      IopRequest* request = mapList[--mnCount];
+    u32 kept = 0;
+    for (u32 i = 0; i < mnCount; ++i) {
+      IopRequest* request = mapList[i];
+      if (request->position != IOPREQ_DONE) {
+        mapList[kept++] = request;
+        continue;
+      }
       if (request->callback != nullptr) maReqCB[completed++] = {request->callback, request->arg};
       if (request->priority > 0) --mnPriorityCount;
       FreeRecordLocked(request);
       ++removed;
     }
+    mnCount = kept;
     streamRequestReceived(removed);
   }
   // Outside both locks: a callback may queue new requests.

@@ -144,6 +144,8 @@ class IopStreamer : public HeapAllocated {
   IopRequest* mapList[kMaxRequests] = {};
   MemPool* mpRequestPool = nullptr;
   u32 mbCellMode = 0;
+  // 1 when the queued requests are in RequestCmp order at the front of the
+  // list (taken and done ones, in any order, behind them).
   u32 mbSorted = 1;
   u32 mbDrained = 0;
   u32 mbPriorityByteLimit = 0;
