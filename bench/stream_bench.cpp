@@ -109,6 +109,19 @@ double ReadPlain(const std::vector<std::string>& paths, const std::vector<Elemen
   return Seconds(start);
 }
 
+// The same loop through the engine's own file layer (seek and read), the
+// way a program without the queue would read the elements.
+double ReadThroughFileLayer(const std::vector<VarArrayCd*>& files, const std::vector<ElementRead>& reads) {
+  const Clock::time_point start = Clock::now();
+  CFile* layer = CFile::GetInstance();
+  for (const ElementRead& read : reads) {
+    WiiFile* file = files[read.file]->GetFile();
+    layer->Seek(file, read.position * 16, 0);
+    layer->Read(file, reinterpret_cast<char*>(read.destination), read.size);
+  }
+  return Seconds(start);
+}
+
 }  // namespace
 
 int main() {
@@ -163,20 +176,24 @@ int main() {
     }
   }
 
-  double bestQueue = 1e9, bestPlain = 1e9;
+  double bestQueue = 1e9, bestPlain = 1e9, bestLayer = 1e9;
   ReadThroughQueue(queue, files, reads);  // warm-up
   ReadPlain(paths, reads);
   for (int round = 0; round < kRounds; ++round) {
     bestQueue = std::min(bestQueue, ReadThroughQueue(queue, files, reads));
     bestPlain = std::min(bestPlain, ReadPlain(paths, reads));
+    bestLayer = std::min(bestLayer, ReadThroughFileLayer(files, reads));
   }
   const double mb = static_cast<double>(bytes) / (1 << 20);
   const double ratio = bestPlain / bestQueue;
   std::printf("stream_bench: %zu elements, %.1f MB of element data, best of %d runs each\n", reads.size(), mb,
               kRounds);
-  std::printf("  plain pread loop:          %8.1f MB/s (%.1f ms)\n", mb / bestPlain, bestPlain * 1000);
-  std::printf("  queue and stream threads:  %8.1f MB/s (%.1f ms)\n", mb / bestQueue, bestQueue * 1000);
-  std::printf("  ratio queue / plain: %.2f (target at least 0.80): %s\n", ratio, ratio >= 0.8 ? "met" : "NOT MET");
+  std::printf("  plain pread loop:            %8.1f MB/s (%.1f ms)\n", mb / bestPlain, bestPlain * 1000);
+  std::printf("  plain loop, file layer:      %8.1f MB/s (%.1f ms)\n", mb / bestLayer, bestLayer * 1000);
+  std::printf("  queue and stream threads:    %8.1f MB/s (%.1f ms)\n", mb / bestQueue, bestQueue * 1000);
+  std::printf("  ratio queue / plain pread loop: %.2f (target at least 0.80): %s\n", ratio,
+              ratio >= 0.8 ? "met" : "NOT MET");
+  std::printf("  ratio queue / file-layer loop:  %.2f\n", bestLayer / bestQueue);
 
   for (VarArrayCd* file : files) delete file;
   delete queue;
