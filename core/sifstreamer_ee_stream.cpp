@@ -37,6 +37,9 @@ struct StreamThread {
   bool stop = false;
   bool running = false;
   std::mutex critSection;
+  // Held around each call of the request loader, so that a loader being
+  // replaced (its queue destroyed) is never called afterwards.
+  std::mutex loaderMutex;
   std::thread thread_id;
 };
 
@@ -83,9 +86,13 @@ void streamSendRequests() {
       continue;
     }
     if (state != kBatchFree) continue;
-    const StreamRequestLoader loader = pfReqLoader.load();
-    if (loader == nullptr) continue;
-    int count = loader(batch.requests, maxNumRequests, pReqLoaderData.load());
+    int count = 0;
+    {
+      std::lock_guard<std::mutex> lock(TheThread().loaderMutex);
+      const StreamRequestLoader loader = pfReqLoader.load();
+      if (loader == nullptr) continue;
+      count = loader(batch.requests, maxNumRequests, pReqLoaderData.load());
+    }
     if (count > maxNumRequests) {
       OSReport("streamSendRequests - the request loader returned %d requests for %d places\n", count,
                maxNumRequests);
@@ -157,6 +164,7 @@ int streamCreateEx(int maxRequests, int, u32, int) {
 }
 
 void streamSetRequestLoader(StreamRequestLoader loader, void* user) {
+  std::lock_guard<std::mutex> lock(TheThread().loaderMutex);
   pReqLoaderData.store(user);
   pfReqLoader.store(loader);
 }

@@ -39,6 +39,7 @@ using StreamRequestLoader = int (*)(_IOPRequestData* requests, int max, void* us
 // cannot be had. The other arguments are kept and not used.
 int streamCreateEx(int maxRequests, int sectors, u32 a, int b);
 
+// Installs the loader; returns once no call of the previous one is under way.
 void streamSetRequestLoader(StreamRequestLoader loader, void* user);
 // Wakes the stream thread.
 void streamActivateThread();

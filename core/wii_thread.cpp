@@ -22,10 +22,12 @@ constexpr u32 kTransfer = 32;
 // destroyed: the thread must be able to wake while the program exits.
 struct Reader {
   std::mutex mutex;
-  std::condition_variable wake;
+  std::condition_variable wake;      // a batch was handed over, or stop
+  std::condition_variable copyWake;  // a span waits to be copied, or stop
   bool stop = false;
   bool running = false;
   std::thread thread;
+  std::thread copier;
 };
 
 Reader& TheReader() {
@@ -82,21 +84,33 @@ void ReadOneByOne(PlatformStreamSlot& slot, u32 count) {
   }
 }
 
-void ReadSlot(PlatformStreamSlot& slot, u32 count) {
+void CopyOut(const PlatformStreamSlot& slot, u32 count) {
+  for (u32 i = 0; i < count; ++i) {
+    const _IOPRequestData& request = slot.requests[i];
+    std::memcpy(request.destination.get(), slot.spanBuffer + (StartByte(request) - slot.spanStart), request.size);
+  }
+}
+
+// Frees the slot and tells the stream layer the batch is done.
+void FinishSlot(PlatformStreamSlot& slot) {
+  const PlatformStreamDoneCB done = slot.done;
+  void* arg = slot.arg;
+  slot.count.store(0, std::memory_order_release);
+  if (done != nullptr) done(arg, 0);
+}
+
+// Reads the slot's batch. True when its span is in the slot's buffer and is
+// left to the copier; false when the requests are in their destinations.
+bool ReadSlot(PlatformStreamSlot& slot, u32 count) {
   if (slot.spanBuffer != nullptr) {
     OSReport("WIIStreamMgr_Thread - reading into cache\n");
     WiiFile* file = slot.requests[0].file.get();
-    if (ReadWithRetry(file, slot.spanBuffer, slot.spanSize, slot.spanStart)) {
-      for (u32 i = 0; i < count; ++i) {
-        const _IOPRequestData& request = slot.requests[i];
-        std::memcpy(request.destination.get(), slot.spanBuffer + (StartByte(request) - slot.spanStart), request.size);
-      }
-      return;
-    }
-    if (Stopping()) return;
+    if (ReadWithRetry(file, slot.spanBuffer, slot.spanSize, slot.spanStart)) return true;
+    if (Stopping()) return false;
     // Part of the span is outside the file: the requests that can be read still are.
   }
   ReadOneByOne(slot, count);
+  return false;
 }
 
 }  // namespace
@@ -114,6 +128,7 @@ int PlatformStreamMgr_Create(int slots) {
     slot->spanBuffer = nullptr;
     slot->spanStart = 0;
     slot->count.store(0);
+    slot->copyPending.store(0);
     slot->requests = nullptr;
   }
   sNumSlots = slots;
@@ -126,6 +141,7 @@ int PlatformStreamMgr_Create(int slots) {
   std::lock_guard<std::mutex> lock(reader.mutex);
   reader.stop = false;
   reader.thread = std::thread(WIIStreamMgr_Thread);
+  reader.copier = std::thread(WIIStreamMgr_CopyThread);
   reader.running = true;
   return 0;
 }
@@ -177,8 +193,10 @@ void PlatformStreamMgr_Destroy() {
     if (!reader.running) return;
     reader.stop = true;
     reader.wake.notify_all();
+    reader.copyWake.notify_all();
   }
   reader.thread.join();
+  reader.copier.join();
   {
     std::lock_guard<std::mutex> lock(reader.mutex);
     reader.running = false;
@@ -202,17 +220,48 @@ void WIIStreamMgr_Thread() {
         if (reader.stop) return;
         for (int i = 0; i < sNumSlots && busy == nullptr; ++i) {
           count = sSlots[i].count.load(std::memory_order_acquire);
-          if (count != 0) busy = &sSlots[i];
+          if (count != 0 && sSlots[i].copyPending.load(std::memory_order_acquire) == 0) busy = &sSlots[i];
         }
         if (busy != nullptr) break;
         reader.wake.wait_for(lock, kRetryDelay);
       }
     }
-    ReadSlot(*busy, count);
+    const bool toCopy = ReadSlot(*busy, count);
     if (Stopping()) return;
-    const PlatformStreamDoneCB done = busy->done;
-    void* arg = busy->arg;
-    busy->count.store(0, std::memory_order_release);
+    if (!toCopy) {
+      FinishSlot(*busy);
+      continue;
+    }
+    std::lock_guard<std::mutex> lock(reader.mutex);
+    busy->copyPending.store(1, std::memory_order_release);
+    reader.copyWake.notify_all();
+  }
+}
+
+void WIIStreamMgr_CopyThread() {
+  Reader& reader = TheReader();
+  for (;;) {
+    PlatformStreamSlot* read = nullptr;
+    {
+      std::unique_lock<std::mutex> lock(reader.mutex);
+      reader.copyWake.wait(lock, [&] {
+        for (int i = 0; i < sNumSlots && read == nullptr; ++i) {
+          if (sSlots[i].copyPending.load(std::memory_order_acquire) != 0) read = &sSlots[i];
+        }
+        return reader.stop || read != nullptr;
+      });
+      if (reader.stop) return;
+    }
+    CopyOut(*read, read->count.load(std::memory_order_acquire));
+    const PlatformStreamDoneCB done = read->done;
+    void* arg = read->arg;
+    {
+      // Both under the reader's lock, whose scan must never see the slot
+      // busy and copied at once (it would read the batch again).
+      std::lock_guard<std::mutex> lock(reader.mutex);
+      read->count.store(0, std::memory_order_release);
+      read->copyPending.store(0, std::memory_order_release);
+    }
     if (done != nullptr) done(arg, 0);
   }
 }

@@ -3,7 +3,10 @@
 // It reads each batch of requests handed to one of its slots: two or more
 // requests of one file whose span fits the slot's 1 MB buffer as one disc read
 // into that buffer, from which each request is copied out; any other batch
-// request by request, straight into the destinations. A read is repeated
+// request by request, straight into the destinations. The copying out of a
+// span is done by a second thread of the reader, so that the next batch's
+// read overlaps it; the slot stays busy until its requests are copied, and
+// the done callback comes after the copy. A read is repeated
 // every 10 ms while the drive reports an error, so a batch completes once the
 // disc is usable again; a read whose bytes cannot be had at all is given up
 // (reported, its destination zeroed and its readFailed word set) instead of
@@ -29,6 +32,9 @@ struct PlatformStreamSlot {
   // thread (release) and cleared by the reader when done (release): whoever
   // sees it change sees the slot's other fields and the data.
   std::atomic<u32> count;
+  // 1 while the span has been read and waits to be copied out (set by the
+  // reader, cleared by the copier before it frees the slot).
+  std::atomic<u32> copyPending;
   _IOPRequestData* requests;
 };
 
@@ -43,5 +49,6 @@ int PlatformStreamMgr_AddBatch(u32 count, _IOPRequestData* requests, PlatformStr
 // next Create).
 void PlatformStreamMgr_Destroy();
 
-// The reader thread's body.
+// The reader thread's body, and its copier's.
 void WIIStreamMgr_Thread();
+void WIIStreamMgr_CopyThread();

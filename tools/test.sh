@@ -20,7 +20,7 @@ done
 
 echo "== tsan build (threaded tests)"
 cmake --preset tsan >/dev/null
-cmake --build --preset tsan -j "$jobs" --target core_thread_tests database_tests
+cmake --build --preset tsan -j "$jobs" --target core_thread_tests database_tests stream_thread_tests
 # GCC 12's ThreadSanitizer expects the address-space layout of kernels whose
 # mmap randomisation is at most 28 bits; with more it stops at once with
 # "unexpected memory mapping". Then the tests run with randomisation off for
