@@ -166,6 +166,8 @@ void Channels_Stop(Kit& kit, int i) {
     sound->playingSlot = -1;
   }
   alSourcei(slot.source, AL_BUFFER, 0);
+  // Back to the initial state, so that the next sound on it starts.
+  alSourceRewind(slot.source);
   if (EventInstance* event = slot.event) {
     for (u32 k = 0; k < event->numSlots; ++k) {
       if (event->slots[k] == i) {
