@@ -14,6 +14,8 @@
 #include "player/playerinputmgr.h"
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
+#include "sound/sounddesc.h"
+#include "sound/soundmgr.h"
 #include "stream/streammgr.h"
 
 int pad_delay = 0;
@@ -45,6 +47,7 @@ void CreateManagers() {
   // the name would be read past its end.
   System_DescriptorReady(
       static_cast<const WiiInputDesc*>(DescMgr::FindName("wiiinput", static_cast<int>(kWiiInputDescTypeId))));
+  if (Halvoran::Sound::SoundMgr* sound = Halvoran::Sound::SoundMgr::Instance()) sound->Init();
 }
 
 }  // namespace
@@ -52,6 +55,7 @@ void CreateManagers() {
 void Game_RegisterDesc() {
   DescMgr::Create(DescMgr::kGameHeapSize);
   if (!WiiInputDesc_Register()) OSReport("Game_RegisterDesc: the type WiiInput was not registered\n");
+  if (!Halvoran::Sound::SoundDesc_Register()) OSReport("Game_RegisterDesc: the sound types were not all registered\n");
 }
 
 void Game_New(Job* job, void*) {
@@ -105,11 +109,14 @@ void Game_Load(Job* job, void* data) {
 }
 
 void Game_Run(Job* job, void*) {
+  if (Halvoran::Sound::SoundMgr* sound = Halvoran::Sound::SoundMgr::Instance()) sound->Update(job->lastDt);
   VM::CollectGarbage();
   DScriptMgr::Update(job->lastDt);
 }
 
 void Game_Clean(Job*, void* data) {
+  // The sound manager holds records of the descriptor manager.
+  if (Halvoran::Sound::SoundMgr* sound = Halvoran::Sound::SoundMgr::GetIfCreated()) sound->Flush();
   DB_Flush(DB_GROUP_PERMANENT);
   DescMgr::Destroy();
   StreamMgr::Destroy();

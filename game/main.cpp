@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/boot_all.h"
+#include "host/audio/audiooutput.h"
 #include "host/dvd.h"
 #include "host/gx/video.h"
 #include "host/input/pad.h"
@@ -23,6 +24,7 @@ struct Options {
   std::string screenshot;  // where the picture on display goes when the run ends
   std::string window;      // "WxH"; empty: the frame buffer's size
   bool fullscreen = false;
+  bool noSound = false;
 };
 
 // A window size "WxH": the picture gets the largest whole scale of 640x480
@@ -63,6 +65,7 @@ int main(int argc, char** argv) {
   CLI::Option* window =
       app.add_option("--window", options.window, "Open a window of W by H pixels")->type_name("WxH");
   app.add_flag("--fullscreen", options.fullscreen, "Cover the whole screen")->excludes(window);
+  app.add_flag("--no-sound", options.noSound, "Play no sound (the sound still runs, on the null device)");
   CLI11_PARSE(app, argc, argv);
 
   gx::VideoSettings video;
@@ -82,6 +85,7 @@ int main(int argc, char** argv) {
   }
   host::SetProgramArguments(argv);
   host::SetHeadless(options.headless);
+  if (options.noSound) host::audio::SetOutput(host::audio::Output::Null, "--no-sound");
   if (!options.input.empty() && !host::Pad_UseRecordedFile(options.input.c_str())) {
     std::fprintf(stderr, "brisvane: cannot use the input file %s (the log says why)\n", options.input.c_str());
     return 1;

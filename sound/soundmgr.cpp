@@ -42,9 +42,12 @@ void CollectValue(HashTab*, u32, void* value, void* user) { DynArray_Add(static_
 
 }  // namespace
 
+SoundMgr* SoundMgr::spSoundMgr = nullptr;
+
 SoundMgr* SoundMgr::Instance() { return SoundMgrSingleton::Instance(); }
 
 SoundMgr::SoundMgr() {
+  spSoundMgr = this;
   mpHeap = Heap_NewInMem2(kHeapSize, "FMOD Sound - Heap", ALIGN_8);
   if (mpHeap == nullptr) {
     OSReport("SoundMgr: no memory for the sound heap; the game runs without sound\n");
@@ -100,6 +103,7 @@ SoundMgr::~SoundMgr() {
   }
   // The kit's pool and every block of the layer go with the heap.
   if (mpHeap != nullptr) Heap_Delete(mpHeap);
+  spSoundMgr = nullptr;
 }
 
 void SoundMgr::Init() {

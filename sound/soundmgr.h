@@ -70,6 +70,8 @@ class SoundMgr : public HeapAllocated {
 
   // The singleton (made on first use; null only when the engine heap is full).
   static SoundMgr* Instance();
+  // The singleton when it exists, without making it.
+  static SoundMgr* GetIfCreated() { return spSoundMgr; }
 
   // Reads the "soundsettings" record, loads the always-loaded banks and makes
   // the groups and duckers the settings name.
@@ -210,6 +212,8 @@ class SoundMgr : public HeapAllocated {
   int mvDVDErrorKind = kDiscErrorNone;
   DynArray* mpDoomed = nullptr;  // emitters an update is about to delete (kept to avoid allocating each frame)
   void* mpKitPool = nullptr;
+
+  static SoundMgr* spSoundMgr;
 };
 
 using SoundMgrSingleton = Singleton<SoundMgr, SoundMgr::kLongevity>;

@@ -54,7 +54,7 @@ void SoundTest::SetUp() {
 
 void SoundTest::TearDown() {
   // The manager lives until the program ends; what a test loaded goes now.
-  if (!SoundMgrSingleton::IsDestroyed()) Mgr()->Flush();
+  if (SoundMgr* mgr = SoundMgr::GetIfCreated()) mgr->Flush();
   DescMgr::Destroy();
   SoundOptions_Reset();
   host::audio::ClearFaults();
