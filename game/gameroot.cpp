@@ -67,6 +67,8 @@ void Game_New(Job* job, void*) {
   DB_RegisterExtension(".cre", Dataset_ExtensionCB_cre, nullptr);
   for (const LanguageFile& file : kLanguageFiles) DB_RegisterLanguageFile(file.language, file.path);
   Game_RegisterDesc();
+  // The sound manager starts the audio kit (and says when there is no device).
+  Halvoran::Sound::SoundMgr::Instance();
 
   auto* root = static_cast<GameRoot*>(_Mem_Alloc(sizeof(GameRoot)));
   if (root == nullptr) {

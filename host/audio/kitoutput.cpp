@@ -100,8 +100,10 @@ FMOD_RESULT Output_Open(Kit& kit, int maxChannels) {
   Output wanted = sRequested;
   const char* why = sWhy;
   if (wanted == Output::Device && host::IsHeadless()) {
+    // Asked for: no warning.
+    OSReport("Audio: headless run: sound plays through the null device\n");
     wanted = Output::Null;
-    why = "headless run";
+    why = nullptr;
   }
   if (wanted == Output::Device) {
     if (OpenDevice(kit, maxChannels)) {
