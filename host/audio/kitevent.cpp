@@ -216,6 +216,54 @@ FMOD_RESULT WithEventGroup(const FMOD::EventGroup* handle, Fn fn) {
 
 bool Finite(const FMOD_VECTOR& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
+template <class Fn>
+FMOD_RESULT WithProject(const FMOD::EventProject* handle, Fn fn) {
+  KitLock k;
+  if (k.status != FMOD_OK) return k.status;
+  ProjectImpl* project = FindProject(*k.kit, handle);
+  if (project == nullptr) return FMOD_ERR_INVALID_HANDLE;
+  return fn(*k.kit, k.lock, *project);
+}
+
+// A new instance of the event, its settings taken from the event itself and
+// its channel group under the master group; null when none can be had. At the
+// event's limit its oldest instance is taken over.
+EventInstance* NewInstance(Kit& kit, ProjectImpl& project, u32 id) {
+  u32 count = 0;
+  EventInstance* oldest = nullptr;
+  EventInstance* free = nullptr;
+  for (u32 i = 0; i < kMaxEventInstances; ++i) {
+    EventInstance& instance = kit.instances[i];
+    if (!instance.inUse) {
+      if (free == nullptr) free = &instance;
+      continue;
+    }
+    if (instance.project != &project || instance.eventIndex != id) continue;
+    ++count;
+    if (oldest == nullptr || instance.fetchSerial < oldest->fetchSerial) oldest = &instance;
+  }
+  if (count >= Record(project, id).maxPlaybacks && oldest != nullptr) {
+    StopInstance(kit, *oldest);
+    free = oldest;
+  }
+  if (free == nullptr) return nullptr;
+  EventInstance& instance = *free;
+  ++instance.generation;
+  instance.inUse = true;
+  instance.started = false;
+  instance.project = &project;
+  instance.eventIndex = id;
+  instance.attributes = project.templates[id];
+  instance.numSlots = 0;
+  instance.fetchSerial = kit.nextSerial++;
+  if (instance.group == nullptr) {
+    instance.group = Groups_New(kit, "event", true);
+  } else {
+    Groups_Reset(kit, instance.group);
+  }
+  return &instance;
+}
+
 }  // namespace
 
 void Events_RunLoad(Kit& kit, std::unique_lock<std::mutex>& lock, EventGroupImpl* group) {
@@ -359,106 +407,63 @@ FMOD_RESULT EventSystem::load(const char* path, void* loadInfo, EventProject** o
 }
 
 FMOD_RESULT EventProject::release() {
-  KitLock k;
-  if (k.status != FMOD_OK) return k.status;
-  ProjectImpl* project = FindProject(*k.kit, this);
-  if (project == nullptr) return FMOD_ERR_INVALID_HANDLE;
-  ReleaseProject(*k.kit, k.lock, project);
-  return FMOD_OK;
+  return WithProject(this, [](Kit& kit, std::unique_lock<std::mutex>& lock, ProjectImpl& project) {
+    ReleaseProject(kit, lock, &project);
+    return FMOD_OK;
+  });
 }
 
 FMOD_RESULT EventProject::getNumGroups(int* count) {
   if (count == nullptr) return FMOD_ERR_INVALID_PARAM;
-  KitLock k;
-  if (k.status != FMOD_OK) return k.status;
-  ProjectImpl* project = FindProject(*k.kit, this);
-  if (project == nullptr) return FMOD_ERR_INVALID_HANDLE;
-  *count = static_cast<int>(project->header.groupCount);
-  return FMOD_OK;
+  return WithProject(this, [count](Kit&, std::unique_lock<std::mutex>&, ProjectImpl& project) {
+    *count = static_cast<int>(project.header.groupCount);
+    return FMOD_OK;
+  });
 }
 
 FMOD_RESULT EventProject::getNumEvents(int* count) {
   if (count == nullptr) return FMOD_ERR_INVALID_PARAM;
-  KitLock k;
-  if (k.status != FMOD_OK) return k.status;
-  ProjectImpl* project = FindProject(*k.kit, this);
-  if (project == nullptr) return FMOD_ERR_INVALID_HANDLE;
-  *count = static_cast<int>(project->header.eventCount);
-  return FMOD_OK;
+  return WithProject(this, [count](Kit&, std::unique_lock<std::mutex>&, ProjectImpl& project) {
+    *count = static_cast<int>(project.header.eventCount);
+    return FMOD_OK;
+  });
 }
 
 FMOD_RESULT EventProject::getGroupByIndex(int index, bool, EventGroup** group) {
   if (group == nullptr) return FMOD_ERR_INVALID_PARAM;
   *group = nullptr;
-  KitLock k;
-  if (k.status != FMOD_OK) return k.status;
-  ProjectImpl* project = FindProject(*k.kit, this);
-  if (project == nullptr) return FMOD_ERR_INVALID_HANDLE;
-  if (index < 0 || static_cast<u32>(index) >= project->header.groupCount) return FMOD_ERR_INVALID_PARAM;
-  *group = &project->groups[index];
-  return FMOD_OK;
+  return WithProject(this, [index, group](Kit&, std::unique_lock<std::mutex>&, ProjectImpl& project) {
+    if (index < 0 || static_cast<u32>(index) >= project.header.groupCount) return FMOD_ERR_INVALID_PARAM;
+    *group = &project.groups[index];
+    return FMOD_OK;
+  });
 }
 
 FMOD_RESULT EventProject::getEventByProjectID(u32 id, u32 mode, Event** event) {
   if (event == nullptr) return FMOD_ERR_INVALID_PARAM;
   *event = nullptr;
   if (const FMOD_RESULT injected = Faults_Take(host::audio::KitCall::GetEvent)) return injected;
-  KitLock k;
-  if (k.status != FMOD_OK) return k.status;
-  Kit& kit = *k.kit;
-  ProjectImpl* project = FindProject(kit, this);
-  if (project == nullptr) return FMOD_ERR_INVALID_HANDLE;
-  if (id >= project->header.eventCount) return FMOD_ERR_INVALID_PARAM;
-  if (mode & FMOD_EVENT_INFOONLY) {
-    *event = &project->templateHandles[id];
-    return FMOD_OK;
-  }
-  const EventRecord& record = Record(*project, id);
-  // At the event's limit its oldest instance is taken over.
-  u32 count = 0;
-  EventInstance* oldest = nullptr;
-  EventInstance* free = nullptr;
-  for (u32 i = 0; i < kMaxEventInstances; ++i) {
-    EventInstance& instance = kit.instances[i];
-    if (!instance.inUse) {
-      if (free == nullptr) free = &instance;
-      continue;
+  return WithProject(this, [id, mode, event](Kit& kit, std::unique_lock<std::mutex>& lock, ProjectImpl& project) {
+    if (id >= project.header.eventCount) return FMOD_ERR_INVALID_PARAM;
+    if (mode & FMOD_EVENT_INFOONLY) {
+      *event = &project.templateHandles[id];
+      return FMOD_OK;
     }
-    if (instance.project != project || instance.eventIndex != id) continue;
-    ++count;
-    if (oldest == nullptr || instance.fetchSerial < oldest->fetchSerial) oldest = &instance;
-  }
-  if (count >= record.maxPlaybacks && oldest != nullptr) {
-    StopInstance(kit, *oldest);
-    free = oldest;
-  }
-  if (free == nullptr) return FMOD_ERR_EVENT_FAILED;
-  EventInstance& instance = *free;
-  ++instance.generation;
-  instance.inUse = true;
-  instance.started = false;
-  instance.project = project;
-  instance.eventIndex = id;
-  instance.attributes = project->templates[id];
-  instance.numSlots = 0;
-  instance.fetchSerial = kit.nextSerial++;
-  if (instance.group == nullptr) {
-    instance.group = Groups_New(kit, "event", true);
-    if (instance.group == nullptr) {
-      instance.inUse = false;
+    EventInstance* instance = NewInstance(kit, project, id);
+    if (instance == nullptr) return FMOD_ERR_EVENT_FAILED;
+    if (instance->group == nullptr) {
+      instance->inUse = false;
       return FMOD_ERR_MEMORY;
     }
-  } else {
-    Groups_Reset(kit, instance.group);
-  }
-  const FMOD_RESULT loaded =
-      LoadGroup(kit, k.lock, project->groups[record.group], (mode & FMOD_EVENT_NONBLOCKING) == 0);
-  if (loaded != FMOD_OK) {
-    instance.inUse = false;
-    return loaded;
-  }
-  *event = InstanceHandle(kit, instance);
-  return FMOD_OK;
+    const FMOD_RESULT loaded = LoadGroup(kit, lock, project.groups[Record(project, id).group],
+                                         (mode & FMOD_EVENT_NONBLOCKING) == 0);
+    if (loaded != FMOD_OK) {
+      instance->inUse = false;
+      return loaded;
+    }
+    *event = InstanceHandle(kit, *instance);
+    return FMOD_OK;
+  });
 }
 
 FMOD_RESULT EventGroup::loadEventData(int resource, u32 mode) {
