@@ -1,6 +1,8 @@
 // The sound manager's life, its frame and its emitters.
 #include "sound/soundmgr.h"
 
+#include <cstring>
+
 #include "core/dynarray.h"
 #include "core/sniphash.h"
 #include "core/snipsys_wii.h"
@@ -139,9 +141,15 @@ void SoundMgr::Init() {
                              : kSettingsMaxDuckers;
   for (u32 i = 0; i < numDuckers; ++i) {
     const SoundDuckerDesc& desc = mpSettings->duckers[i];
-    const u32 source = GetGroupBit(desc.source);
-    const u32 destination = GetGroupBit(desc.dest);
-    auto* ducker = new SoundDucker(source, destination, desc.factor, desc.attack, desc.release);
+    // A record from a binary file may fill a text field to its end with no
+    // terminator: the words are read from a terminated copy.
+    char source[sizeof desc.source + 1] = {};
+    char dest[sizeof desc.dest + 1] = {};
+    std::memcpy(source, desc.source, sizeof desc.source);
+    std::memcpy(dest, desc.dest, sizeof desc.dest);
+    const u32 sourceMask = GetGroupBit(source);
+    const u32 destinationMask = GetGroupBit(dest);
+    auto* ducker = new SoundDucker(sourceMask, destinationMask, desc.factor, desc.attack, desc.release);
     if (ducker != nullptr) DynArray_Add(mpDuckers, &ducker);
   }
 }

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
+#include "core/descmgr.h"
 #include "host/audio/audiokit.h"
+#include "sound/sounddesc.h"
 #include "sound/soundemitter.h"
 #include "sound/soundgroup.h"
 #include "sound/soundoptions.h"
 #include "tests/sound/soundfixture.h"
+#include "tools/discwriter/descwriter.h"
 
 namespace {
 
@@ -107,6 +111,38 @@ TEST_F(SoundGroupTest, DuckerWithNoAttackOrReleaseTimeMovesAtOnce) {
   line->Release();
   Mgr()->Update(0.1f);
   EXPECT_FLOAT_EQ(music->GetDuckLevel(), 1.0f);
+}
+
+// A binary record may fill a group text to its end without a terminator; its
+// words end there, and the next field's text is not read into them.
+TEST_F(SoundGroupTest, DuckerTextsOfABinaryRecordEndAtTheirField) {
+  SoundSettingsDesc settings{};
+  settings.soundbankmem = 512000;
+  settings.numGroups = 2;
+  settings.groups[0].name = Id("music").Value();
+  settings.groups[1].name = Id("dialog").Value();
+  settings.numDuckers = 1;
+  std::memset(settings.duckers[0].source, ' ', sizeof settings.duckers[0].source);
+  std::memcpy(settings.duckers[0].source, "dialog", 6);
+  settings.duckers[0].source[63] = '|';
+  std::strcpy(settings.duckers[0].dest, "music");
+  settings.duckers[0].factor = 0.5f;
+  settings.duckers[0].attack = 0.2f;
+  settings.duckers[0].release = 1.0f;
+  discwriter::DescFileWriter writer;
+  writer.Add("soundsettings", "soundsettings", 0, settings);
+  const std::vector<u8>& bytes = writer.Bytes();
+  ASSERT_EQ(DescMgr::LoadFile(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), "b.ddf"), 1);
+  Mgr()->Init();
+  // Music alone does not duck music; dialogue does.
+  SoundEmitter* tune = EmitterIn("music");
+  Mgr()->Update(0.1f);
+  EXPECT_FLOAT_EQ(Mgr()->GetGroupByName(Id("music"))->GetDuckLevel(), 1.0f);
+  SoundEmitter* line = EmitterIn("dialog");
+  Mgr()->Update(0.1f);
+  EXPECT_FLOAT_EQ(Mgr()->GetGroupByName(Id("music"))->GetDuckLevel(), 0.75f);
+  tune->Release();
+  line->Release();
 }
 
 TEST_F(SoundGroupTest, GroupBitsOfTexts) {
