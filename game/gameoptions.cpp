@@ -5,10 +5,7 @@
 #include "core/input.h"
 #include "core/snipsys_wii.h"
 #include "host/sc.h"
-#include "sound/soundmgr.h"
-
-using Halvoran::Sound::OutputMode;
-using Halvoran::Sound::SoundMgr;
+#include "game/optionssound.h"
 
 namespace {
 
@@ -21,14 +18,9 @@ float ClampVolume(float v) {
   return v < 1.0f ? v : 1.0f;
 }
 
-void PushGroupVolume(u32 groupMask, float v) {
-  if (SoundMgr* sound = SoundMgr::Instance()) sound->SetGroupVolume(groupMask, v);
-}
+void PushGroupVolume(u32 groupMask, float v) { OptionsSound_SetGroupVolume(groupMask, v); }
 
-void PushOutputMode(int mode) {
-  if (mode < Halvoran::Sound::OUTPUT_MODE_MONO || mode > Halvoran::Sound::OUTPUT_MODE_SURROUND) return;
-  if (SoundMgr* sound = SoundMgr::Instance()) sound->SetOutputMode(static_cast<OutputMode>(mode));
-}
+void PushOutputMode(int mode) { OptionsSound_SetOutputMode(mode); }
 
 // Clamps and stores one volume, then sets it on the sound manager's groups:
 // the first mask, then the second when there is one.
@@ -55,7 +47,7 @@ void GameOptions_Init(GameOptions* o) {
   o->volumeSfx = 1.0f;
   o->volumeBgm = 0.6f;
   o->volumeVo = 1.0f;
-  o->audioOutput = Halvoran::Sound::OUTPUT_MODE_STEREO;
+  o->audioOutput = OUTPUT_MODE_STEREO;
   o->reserved56 = 1;
   o->reserved60 = 0;
   o->reserved64 = 3;
@@ -94,13 +86,13 @@ float GameOptions_VolumeBgm(const GameOptions* o) { return o->volumeBgm; }
 float GameOptions_VolumeVo(const GameOptions* o) { return o->volumeVo; }
 
 void GameOptions_VolumeSfxSet(GameOptions* o, float v) {
-  SetVolume(&o->volumeSfx, v, Halvoran::Sound::SOUND_GROUP_SFX, Halvoran::Sound::SOUND_GROUP_SFXUI);
+  SetVolume(&o->volumeSfx, v, SOUND_GROUP_SFX, SOUND_GROUP_SFXUI);
 }
 void GameOptions_VolumeBgmSet(GameOptions* o, float v) {
-  SetVolume(&o->volumeBgm, v, Halvoran::Sound::SOUND_GROUP_MUSIC);
+  SetVolume(&o->volumeBgm, v, SOUND_GROUP_MUSIC);
 }
 void GameOptions_VolumeVoSet(GameOptions* o, float v) {
-  SetVolume(&o->volumeVo, v, Halvoran::Sound::SOUND_GROUP_DIALOG);
+  SetVolume(&o->volumeVo, v, SOUND_GROUP_DIALOG);
 }
 
 int GameOptions_AudioOutput(const GameOptions* o) { return o->audioOutput; }

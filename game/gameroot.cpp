@@ -16,6 +16,8 @@
 #include "player/playerinputmgr.h"
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
+#include "sound/sounddesc.h"
+#include "sound/soundmgr.h"
 #include "stream/streammgr.h"
 
 int pad_delay = 0;
@@ -57,6 +59,7 @@ void CreateManagers(GameRoot* root) {
   // the name would be read past its end.
   System_DescriptorReady(
       static_cast<const WiiInputDesc*>(DescMgr::FindName("wiiinput", static_cast<int>(kWiiInputDescTypeId))));
+  if (Halvoran::Sound::SoundMgr* sound = Halvoran::Sound::SoundMgr::Instance()) sound->Init();
 }
 
 }  // namespace
@@ -64,6 +67,7 @@ void CreateManagers(GameRoot* root) {
 void Game_RegisterDesc() {
   DescMgr::Create(DescMgr::kGameHeapSize);
   if (!WiiInputDesc_Register()) OSReport("Game_RegisterDesc: the type WiiInput was not registered\n");
+  if (!Halvoran::Sound::SoundDesc_Register()) OSReport("Game_RegisterDesc: the sound types were not all registered\n");
 }
 
 void Game_New(Job* job, void*) {
@@ -75,6 +79,8 @@ void Game_New(Job* job, void*) {
   DB_RegisterExtension(".cre", Dataset_ExtensionCB_cre, nullptr);
   for (const LanguageFile& file : kLanguageFiles) DB_RegisterLanguageFile(file.language, file.path);
   Game_RegisterDesc();
+  // The sound manager starts the audio kit (and says when there is no device).
+  Halvoran::Sound::SoundMgr::Instance();
 
   auto* root = static_cast<GameRoot*>(_Mem_Alloc(sizeof(GameRoot)));
   if (root == nullptr) {
@@ -122,11 +128,14 @@ void Game_Load(Job* job, void* data) {
 }
 
 void Game_Run(Job* job, void*) {
+  if (Halvoran::Sound::SoundMgr* sound = Halvoran::Sound::SoundMgr::Instance()) sound->Update(job->lastDt);
   VM::CollectGarbage();
   DScriptMgr::Update(job->lastDt);
 }
 
 void Game_Clean(Job*, void* data) {
+  // The sound manager holds records of the descriptor manager.
+  if (Halvoran::Sound::SoundMgr* sound = Halvoran::Sound::SoundMgr::GetIfCreated()) sound->Flush();
   DB_Flush(DB_GROUP_PERMANENT);
   GameState::Destroy();
   DescMgr::Destroy();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/boot_all.h"
+#include "host/audio/audiooutput.h"
 #include "host/dvd.h"
 #include "host/gx/video.h"
 #include "host/input/pad.h"
@@ -26,6 +27,7 @@ struct Options {
   std::string window;      // "WxH"; empty: the frame buffer's size
   std::string language;    // the console's language; empty: the locale's
   bool fullscreen = false;
+  bool noSound = false;
 };
 
 // A window size "WxH": the picture gets the largest whole scale of 640x480
@@ -69,6 +71,7 @@ int main(int argc, char** argv) {
   CLI::Option* window =
       app.add_option("--window", options.window, "Open a window of W by H pixels")->type_name("WxH");
   app.add_flag("--fullscreen", options.fullscreen, "Cover the whole screen")->excludes(window);
+  app.add_flag("--no-sound", options.noSound, "Play no sound (the sound still runs, on the null device)");
   CLI11_PARSE(app, argc, argv);
 
   gx::VideoSettings video;
@@ -98,6 +101,7 @@ int main(int argc, char** argv) {
   host::SetProgramArguments(argv);
   host::SetHeadless(options.headless);
   host::SdlPad_Install();
+  if (options.noSound) host::audio::SetOutput(host::audio::Output::Null, "--no-sound");
   if (!options.input.empty() && !host::Pad_UseRecordedFile(options.input.c_str())) {
     std::fprintf(stderr, "brisvane: cannot use the input file %s (the log says why)\n", options.input.c_str());
     return 1;

@@ -147,6 +147,18 @@ TEST(Brisvane, TheLogGoesToTheGivenFile) {
   EXPECT_EQ(run.Err(), "");
 }
 
+TEST(Brisvane, WithoutSoundItStartsWithAWarning) {
+  Program quiet({"--headless", "--no-sound", "--frames", "5", "--fixed-dt", "0.02"});
+  EXPECT_EQ(quiet.Wait(), 0);
+  EXPECT_NE(quiet.Err().find("Audio: warning: --no-sound"), std::string::npos) << quiet.Err();
+  // A machine with no sound device: no output driver of OpenAL Soft opens.
+  setenv("ALSOFT_DRIVERS", "nosuchdriver", 1);
+  Program noDevice({"--frames", "5", "--fixed-dt", "0.02"});
+  unsetenv("ALSOFT_DRIVERS");
+  EXPECT_EQ(noDevice.Wait(), 0) << noDevice.Err();
+  EXPECT_NE(noDevice.Err().find("Audio: warning: no sound device"), std::string::npos) << noDevice.Err();
+}
+
 TEST(Brisvane, PowerOffEndsTheProgramCleanly) {
   Program run({"--headless"});
   ASSERT_TRUE(run.WaitFor(SIGTERM, "starting headless"));

@@ -12,12 +12,11 @@
 #include "core/snipheap.h"
 #include "core/snipsys_wii.h"
 #include "host/sc.h"
-#include "sound/soundmgr.h"
+#include "tests/game/soundrecorder.h"
 
 namespace {
 
-using Halvoran::Sound::SoundMgr;
-using Call = SoundMgr::Call;
+using Call = SoundRecorder::Call;
 
 class GameOptionsTest : public testing::Test {
  protected:
@@ -32,14 +31,15 @@ class GameOptionsTest : public testing::Test {
     Sys_Input1 = nullptr;
     host::SetConsoleLanguage(-1);
   }
-  static SoundMgr* Sound() { return SoundMgr::Instance(); }
+  SoundRecorder* Sound() { return &mSound; }
   // The sound manager's calls from now on.
-  static u32 Mark() { return Sound()->mnCalls; }
-  static std::vector<Call> CallsSince(u32 mark) {
+  u32 Mark() { return Sound()->Count(); }
+  std::vector<Call> CallsSince(u32 mark) {
     std::vector<Call> calls;
-    for (u32 i = mark; i < Sound()->mnCalls; ++i) calls.push_back(Sound()->CallAt(i));
+    for (u32 i = mark; i < Sound()->Count(); ++i) calls.push_back(Sound()->CallAt(i));
     return calls;
   }
+  SoundRecorder mSound;
   static GameOptions Defaults() {
     GameOptions o;
     GameOptions_Init(&o);
@@ -122,7 +122,7 @@ TEST_F(GameOptionsTest, OnlyTheThreeOutputModesReachTheSoundManager) {
   GameOptions_AudioOutputSet(&o, 2);
   ASSERT_EQ(CallsSince(mark).size(), 1u);
   EXPECT_EQ(CallsSince(mark)[0].mode, 2);
-  EXPECT_EQ(Sound()->mvOutputMode, Halvoran::Sound::OUTPUT_MODE_SURROUND);
+  EXPECT_EQ(Sound()->OutputMode(), OUTPUT_MODE_SURROUND);
 }
 
 TEST_F(GameOptionsTest, VibrationGovernsPlayerOnesRumble) {

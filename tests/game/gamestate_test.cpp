@@ -17,12 +17,11 @@
 #include "game/savegame_wii.h"
 #include "host/bigendian.h"
 #include "host/sc.h"
-#include "sound/soundmgr.h"
+#include "tests/game/soundrecorder.h"
 #include "ui/overlay.h"
 
 namespace {
 
-using Halvoran::Sound::SoundMgr;
 using SaveCall = SaveGame::Call;
 
 void Put(PersistenceMgr* store, u32 id, const std::string& data) {
@@ -47,6 +46,7 @@ Payload* NewPayload() {
 
 class GameStateTest : public testing::Test {
  protected:
+  SoundRecorder mSound;  // before the game state, which sets the options on creation
   void SetUp() override {
     Mem_InitCoreHeaps();
     host::SetConsoleLanguage(SC_LANG_ENGLISH);
@@ -100,12 +100,12 @@ TEST_F(GameStateTest, CreationSetsUpStoresOptionsAndTheSaveMachine) {
   GameState::SetGlobalSaveID(0x1234);
   EXPECT_EQ(Persistence_GlobalSaveID(), 0x1234u);
   // The default volumes and output went to the sound manager.
-  SoundMgr* sound = SoundMgr::Instance();
+  SoundRecorder* sound = &mSound;
   EXPECT_EQ(sound->GroupVolume(1), 1.0f);
   EXPECT_EQ(sound->GroupVolume(2), 1.0f);
   EXPECT_EQ(sound->GroupVolume(4), 0.6f);
   EXPECT_EQ(sound->GroupVolume(8), 1.0f);
-  EXPECT_EQ(sound->mvOutputMode, Halvoran::Sound::OUTPUT_MODE_STEREO);
+  EXPECT_EQ(sound->OutputMode(), OUTPUT_MODE_STEREO);
 
   GameState::Create(nullptr, 96, "Brisvane", 15);  // once only
   EXPECT_EQ(GameState::pGS, gs);
@@ -265,7 +265,7 @@ TEST_F(GameStateTest, TheGamePayloadCarriesEveryStoreAndTheOptionsBack) {
   EXPECT_EQ(Get(gs->mpOptionsStore, 30), "options record");
   EXPECT_EQ(GameState::VolumeBgm(), 0.25f);
   EXPECT_EQ(GameState::isSubtitlesDisplayed(), 1);
-  EXPECT_EQ(SoundMgr::Instance()->GroupVolume(4), 0.25f);
+  EXPECT_EQ(mSound.GroupVolume(4), 0.25f);
   GameState::CancelMission(1);
   GameState::CancelGame(1);
   EXPECT_EQ(Get(GameState::GetMissionPersistence(), 11), "<none>");
@@ -375,7 +375,7 @@ TEST_F(GameStateTest, TheGlobalsPayloadCarriesTheSettingsAndIsChecked) {
 // ---- options ----
 
 TEST_F(GameStateTest, OptionsCommitAndCancelBetweenLiveAndCommitted) {
-  SoundMgr* sound = SoundMgr::Instance();
+  SoundRecorder* sound = &mSound;
   GameState::VolumeVoSet(0.2f);
   GameState::VibrationSet(0, 0);
   ASSERT_EQ(GameState::CommitOptions(), 1);
@@ -384,13 +384,13 @@ TEST_F(GameStateTest, OptionsCommitAndCancelBetweenLiveAndCommitted) {
 
   GameState::VolumeVoSet(0.9f);
   GameState::AudioOutputSet(GameState::AUDIO_OUTPUT_MONO);
-  const u32 mark = sound->mnCalls;
+  const u32 mark = sound->Count();
   GameState::CancelOptions();  // the menu was left without saving
   EXPECT_EQ(GameState::VolumeVo(), 0.2f);
   EXPECT_EQ(GameState::AudioOutput(), GameState::AUDIO_OUTPUT_STEREO);
   EXPECT_EQ(sound->GroupVolume(8), 0.2f);
-  EXPECT_EQ(sound->mvOutputMode, Halvoran::Sound::OUTPUT_MODE_STEREO);
-  EXPECT_EQ(sound->mnCalls, mark + 2);
+  EXPECT_EQ(sound->OutputMode(), OUTPUT_MODE_STEREO);
+  EXPECT_EQ(sound->Count(), mark + 2);
 
   GameState::FlushOptions();
   EXPECT_EQ(GameState::VolumeVo(), 1.0f);
@@ -398,17 +398,17 @@ TEST_F(GameStateTest, OptionsCommitAndCancelBetweenLiveAndCommitted) {
 }
 
 TEST_F(GameStateTest, AudioDefaultsAreRestoredInOrder) {
-  SoundMgr* sound = SoundMgr::Instance();
+  SoundRecorder* sound = &mSound;
   GameState::VolumeBgmSet(0.1f);
-  const u32 mark = sound->mnCalls;
+  const u32 mark = sound->Count();
   GameState::AudioDefaultsRestore();
-  ASSERT_EQ(sound->mnCalls, mark + 5);
+  ASSERT_EQ(sound->Count(), mark + 5);
   EXPECT_EQ(sound->CallAt(mark).groupMask, 1u);
   EXPECT_EQ(sound->CallAt(mark + 1).groupMask, 2u);
   EXPECT_EQ(sound->CallAt(mark + 2).groupMask, 8u);
   EXPECT_EQ(sound->CallAt(mark + 3).groupMask, 4u);
   EXPECT_EQ(sound->CallAt(mark + 3).volume, 0.6f);
-  EXPECT_EQ(sound->CallAt(mark + 4).kind, SoundMgr::Call::kSetOutputMode);
+  EXPECT_EQ(sound->CallAt(mark + 4).kind, SoundRecorder::Call::kSetOutputMode);
   EXPECT_EQ(sound->CallAt(mark + 4).mode, 1);
 }
 

@@ -1,0 +1,50 @@
+// How the audio kit is heard: the choice of output the program makes before
+// the kit starts, the manual output that tests mix themselves, and the
+// layer's figures.
+#pragma once
+
+#include "host/audio/audiokit.h"
+#include "host/types.h"
+
+namespace host::audio {
+
+enum class Output {
+  Device,  // the system's sound device; the null device (with a warning) when none opens
+  Null,    // no sound is heard; mixing goes on at real-time pace so sounds still end
+  Manual,  // mixed only by RenderFrames, for deterministic tests and benchmarks
+};
+
+// The output the next EventSystem::init starts. For Null, `why` names the
+// cause for the warning printed then ("--no-sound"; null: no warning).
+void SetOutput(Output output, const char* why = nullptr);
+// The output started (Device only when a real device is open); Null before init.
+Output ActiveOutput();
+// The name of the device playing (the null device's own name otherwise).
+const char* ActiveOutputName();
+
+// Manual output: mixes `frames` frames at MixRate(), feeding streams as it
+// goes, and stores them in out (interleaved stereo floats, 2 × frames) when
+// out is not null. False when the manual output is not running.
+bool RenderFrames(u32 frames, float* out);
+u32 MixRate();
+
+// Waits until the layer's thread has done every piece of work it may do now
+// (opens and loads not held back by SetOpenDelay, stream feeding).
+void WaitForIdle();
+
+struct Stats {
+  u32 poolSize;            // the kit's pool (0: the C library)
+  u32 poolUsed;
+  u32 poolPeak;
+  u32 poolFailures;
+  u32 mixerBuffers;        // OpenAL Soft's sample buffers, outside the pool
+  u64 mixerBufferBytes;
+  u64 mixerBufferPeakBytes;
+  u32 openDecoders;        // libsndfile decoders (their state is outside the pool)
+  u32 channelsPlaying;
+};
+Stats GetStats();
+// Writes the figures to the log.
+void ReportStats(const char* when);
+
+}  // namespace host::audio

@@ -1,0 +1,249 @@
+// The audio kit's output: the sound device through OpenAL Soft, or a loopback
+// device of OpenAL Soft's that the layer mixes itself, either paced by the
+// clock (the null device: sounds go on and end, nothing is heard) or only when
+// a test asks (the manual output).
+#include <AL/alext.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "host/audio/kitmemory.h"
+#include "host/audio/kitstate.h"
+#include "host/os.h"
+
+namespace audiokit {
+
+namespace {
+
+constexpr u32 kNullMixRate = 11025;    // cheap: nobody listens
+constexpr u32 kManualMixRate = 48000;
+constexpr u32 kScratchFrames = 2048;   // loopback frames mixed at a time
+constexpr double kNullMaxCatchUp = 0.1;  // seconds the null device mixes at most in one go
+
+host::audio::Output sRequested = host::audio::Output::Device;
+const char* sWhy = nullptr;
+
+LPALCRENDERSAMPLESSOFT sRender = nullptr;
+
+u64 NowNanoseconds() {
+  return static_cast<u64>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+}
+
+bool OpenDevice(Kit& kit, int maxChannels) {
+  ALCdevice* device = alcOpenDevice(nullptr);
+  if (device == nullptr) return false;
+  const ALCint attributes[] = {ALC_MONO_SOURCES, maxChannels, ALC_STEREO_SOURCES, maxChannels, 0};
+  ALCcontext* context = alcCreateContext(device, attributes);
+  if (context == nullptr || alcMakeContextCurrent(context) == ALC_FALSE) {
+    if (context != nullptr) alcDestroyContext(context);
+    alcCloseDevice(device);
+    return false;
+  }
+  kit.device = device;
+  kit.context = context;
+  kit.loopback = false;
+  const ALCchar* name = alcGetString(device, ALC_DEVICE_SPECIFIER);
+  CopyName(kit.outputName, sizeof kit.outputName, name != nullptr ? name : "sound device");
+  ALCint rate = 0;
+  alcGetIntegerv(device, ALC_FREQUENCY, 1, &rate);
+  kit.mixRate = rate > 0 ? static_cast<u32>(rate) : 0;
+  return true;
+}
+
+bool OpenLoopback(Kit& kit, int maxChannels, u32 rate) {
+  if (alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") == ALC_FALSE) return false;
+  auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+  sRender = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+  if (open == nullptr || sRender == nullptr) return false;
+  ALCdevice* device = open(nullptr);
+  if (device == nullptr) return false;
+  const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
+                               ALC_FREQUENCY, static_cast<ALCint>(rate), ALC_MONO_SOURCES, maxChannels,
+                               ALC_STEREO_SOURCES, maxChannels, 0};
+  ALCcontext* context = alcCreateContext(device, attributes);
+  if (context == nullptr || alcMakeContextCurrent(context) == ALC_FALSE) {
+    if (context != nullptr) alcDestroyContext(context);
+    alcCloseDevice(device);
+    return false;
+  }
+  kit.nullScratch = static_cast<float*>(KitAlloc(sizeof(float) * 2 * kScratchFrames));
+  if (kit.nullScratch == nullptr) {
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(context);
+    alcCloseDevice(device);
+    return false;
+  }
+  kit.device = device;
+  kit.context = context;
+  kit.loopback = true;
+  kit.mixRate = rate;
+  kit.nullLastTick = NowNanoseconds();
+  return true;
+}
+
+// Mixes frames of the loopback device into out (2 × frames floats) or the scratch.
+void RenderLoopback(Kit& kit, u32 frames, float* out) {
+  while (frames > 0) {
+    const u32 slice = frames < kScratchFrames ? frames : kScratchFrames;
+    sRender(kit.device, out != nullptr ? out : kit.nullScratch, static_cast<ALCsizei>(slice));
+    if (out != nullptr) out += 2 * slice;
+    frames -= slice;
+  }
+}
+
+}  // namespace
+
+FMOD_RESULT Output_Open(Kit& kit, int maxChannels) {
+  using host::audio::Output;
+  Output wanted = sRequested;
+  const char* why = sWhy;
+  if (wanted == Output::Device && host::IsHeadless()) {
+    // Asked for: no warning.
+    OSReport("Audio: headless run: sound plays through the null device\n");
+    wanted = Output::Null;
+    why = nullptr;
+  }
+  if (wanted == Output::Device) {
+    if (OpenDevice(kit, maxChannels)) {
+      kit.output = Output::Device;
+      // OpenAL Soft falls back to an output of its own that plays nothing
+      // when it finds no device; that is no device for the player either.
+      if (std::strcmp(kit.outputName, "No Output") == 0) {
+        OSReport("Audio: warning: no sound device found; sound plays through the null device and is not heard\n");
+      } else {
+        OSReport("Audio: playing through %s at %u Hz\n", kit.outputName, kit.mixRate);
+      }
+      return FMOD_OK;
+    }
+    OSReport("Audio: warning: no sound device could be opened; sound plays through the null device and is not heard\n");
+    wanted = Output::Null;
+    why = nullptr;
+  } else if (wanted == Output::Null && why != nullptr) {
+    OSReport("Audio: warning: %s: sound plays through the null device and is not heard\n", why);
+  }
+  const u32 rate = wanted == Output::Manual ? kManualMixRate : kNullMixRate;
+  if (!OpenLoopback(kit, maxChannels, rate)) {
+    OSReport("Audio: the null device could not be started either; the kit has no output\n");
+    return FMOD_ERR_OUTPUT_INIT;
+  }
+  kit.output = wanted;
+  CopyName(kit.outputName, sizeof kit.outputName, wanted == Output::Manual ? "manual output" : "null device");
+  return FMOD_OK;
+}
+
+void Output_Close(Kit& kit) {
+  alcMakeContextCurrent(nullptr);
+  if (kit.context != nullptr) alcDestroyContext(kit.context);
+  if (kit.device != nullptr) alcCloseDevice(kit.device);
+  kit.context = nullptr;
+  kit.device = nullptr;
+  KitFree(kit.nullScratch);
+  kit.nullScratch = nullptr;
+}
+
+void Output_RenderNull(Kit& kit) {
+  if (kit.output != host::audio::Output::Null || !kit.loopback) return;
+  const u64 now = NowNanoseconds();
+  double seconds = static_cast<double>(now - kit.nullLastTick) * 1e-9;
+  if (seconds > kNullMaxCatchUp) seconds = kNullMaxCatchUp;
+  const u32 frames = static_cast<u32>(seconds * kit.mixRate);
+  if (frames == 0) return;
+  // The time of the frames mixed is consumed; the rest carries over.
+  kit.nullLastTick = now - static_cast<u64>((seconds - static_cast<double>(frames) / kit.mixRate) * 1e9);
+  RenderLoopback(kit, frames, nullptr);
+}
+
+void Stats_AddMixerBuffer(Kit& kit, u32 bytes) {
+  ++kit.mixerBuffers;
+  kit.mixerBufferBytes += bytes;
+  if (kit.mixerBufferBytes > kit.mixerBufferPeak) kit.mixerBufferPeak = kit.mixerBufferBytes;
+}
+
+void Stats_RemoveMixerBuffer(Kit& kit, u32 bytes) {
+  if (kit.mixerBuffers > 0) --kit.mixerBuffers;
+  kit.mixerBufferBytes -= bytes < kit.mixerBufferBytes ? bytes : kit.mixerBufferBytes;
+}
+
+void CopyName(char* to, std::size_t size, const char* from) {
+  if (size == 0) return;
+  std::snprintf(to, size, "%s", from != nullptr ? from : "");
+}
+
+}  // namespace audiokit
+
+namespace host::audio {
+
+using audiokit::gKit;
+
+void SetOutput(Output output, const char* why) {
+  audiokit::sRequested = output;
+  audiokit::sWhy = why;
+}
+
+Output ActiveOutput() {
+  if (gKit == nullptr) return Output::Null;
+  std::lock_guard<std::mutex> lock(gKit->mutex);
+  return gKit->initialised ? gKit->output : Output::Null;
+}
+
+const char* ActiveOutputName() {
+  if (gKit == nullptr) return "none";
+  std::lock_guard<std::mutex> lock(gKit->mutex);
+  return gKit->outputName;
+}
+
+bool RenderFrames(u32 frames, float* out) {
+  if (gKit == nullptr) return false;
+  audiokit::Kit& kit = *gKit;
+  std::lock_guard<std::mutex> lock(kit.mutex);
+  if (!kit.initialised || kit.output != Output::Manual) return false;
+  // Streams are fed between slices a quarter of a chunk long, so a playing
+  // stream never runs dry in a manual mix.
+  constexpr u32 kSlice = audiokit::kStreamChunkFrames / 4;
+  while (frames > 0) {
+    const u32 slice = frames < kSlice ? frames : kSlice;
+    audiokit::Streams_Feed(kit);
+    audiokit::RenderLoopback(kit, slice, out);
+    if (out != nullptr) out += 2 * slice;
+    frames -= slice;
+  }
+  audiokit::Streams_Feed(kit);
+  return true;
+}
+
+u32 MixRate() {
+  if (gKit == nullptr) return 0;
+  std::lock_guard<std::mutex> lock(gKit->mutex);
+  return gKit->mixRate;
+}
+
+Stats GetStats() {
+  Stats stats = {};
+  const audiokit::KitMemoryStats memory = audiokit::Kit_MemoryStats();
+  stats.poolSize = memory.poolSize;
+  stats.poolUsed = memory.used;
+  stats.poolPeak = memory.peak;
+  stats.poolFailures = memory.failures;
+  stats.openDecoders = audiokit::Decoders_Open();
+  if (gKit != nullptr) {
+    std::lock_guard<std::mutex> lock(gKit->mutex);
+    stats.mixerBuffers = gKit->mixerBuffers;
+    stats.mixerBufferBytes = gKit->mixerBufferBytes;
+    stats.mixerBufferPeakBytes = gKit->mixerBufferPeak;
+    for (int i = 0; i < gKit->numChannels; ++i) stats.channelsPlaying += audiokit::Channels_IsPlaying(*gKit, i);
+  }
+  return stats;
+}
+
+void ReportStats(const char* when) {
+  const Stats s = GetStats();
+  OSReport("Audio (%s): pool %u of %u bytes in use, peak %u, %u refusals; OpenAL Soft holds %u sample buffers "
+           "of %llu bytes (peak %llu) outside the pool; %u decoders open; %u channels playing\n",
+           when != nullptr ? when : "now", s.poolUsed, s.poolSize, s.poolPeak, s.poolFailures, s.mixerBuffers,
+           static_cast<unsigned long long>(s.mixerBufferBytes), static_cast<unsigned long long>(s.mixerBufferPeakBytes),
+           s.openDecoders, s.channelsPlaying);
+}
+
+}  // namespace host::audio

@@ -1,0 +1,4 @@
+#include "sound/musicmgr.h"
+
+// STANDIN: no music emitters exist yet.
+void MusicMgr::Flush(int) {}
