@@ -138,6 +138,14 @@ class ComponentContainer : public TalmyrObject {
   void UpdateCompMtx();
   void Beam(const Mtx_t* m);
   void EnableMovable();
+  // The translation row of the world matrix (its fourth element made 1).
+  V_t GetWorldPosition() const { return V_t{mWorld.m[3][0], mWorld.m[3][1], mWorld.m[3][2]}; }
+  void SetWorldPosition(const V_t& p) {
+    mWorld.m[3][0] = p.x;
+    mWorld.m[3][1] = p.y;
+    mWorld.m[3][2] = p.z;
+    mWorld.m[3][3] = 1.0f;
+  }
   void EnableRendering(int on);
   void EnableOcclusion(int on);
 

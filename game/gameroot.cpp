@@ -12,6 +12,7 @@
 #include "core/wii_hbm.h"
 #include "core/wiiinputdesc.h"
 #include "host/os.h"
+#include "physics/impulsecomponent.h"
 #include "player/playerinputmgr.h"
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
@@ -127,6 +128,7 @@ void Game_Clean(Job*, void* data) {
   // The input manager's tables live in the script machine: they go first.
   PlayerInputMgr::Destroy();
   InputMgr::DestroyTalmyrClass();
+  ImpulseComponent::DestroyTalmyrClass();
   Dataset_SetFileLoader(DATASET_FILE_SCRIPT, nullptr);
   DScriptMgr::Destroy();
   // The database job is a child of this one and would only be deleted after

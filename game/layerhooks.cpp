@@ -1,8 +1,12 @@
 #include "game/layerhooks.h"
 
 #include "character/datasetfixups.h"
+#include "components/healthcomponent.h"
 #include "game/containerstores.h"
+#include "physics/explosioncomponent.h"
+#include "physics/gameplaycomponents.h"
 #include "render/datasetfixups.h"
+#include "render/decalmgr.h"
 #include "render/fontset.h"
 #include "render/homemenu.h"
 #include "stream/citymgrpub.h"
@@ -22,4 +26,8 @@ void Game_InstallLayerHooks() {
   CityMgrPub_InstallContainerHooks();
   IcsStr_InstallShapeSource();
   GameState_InstallContainerStores();
+  Physics_KeepGameplayComponents();
+  // Blasts damage health components and leave decals.
+  ExplosionComponent::SetHealthHook(HealthComponent_HitByExplosion);
+  ExplosionComponent::SetDecalHook(DecalMgr::AddDecal);
 }
