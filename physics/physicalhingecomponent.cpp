@@ -25,6 +25,7 @@ const ComponentStructDescEntry aPhysicalHingeComponentStructDesc[4] = {
 namespace {
 
 constexpr f32 kPi = 3.14159265f;
+constexpr f32 kVerticalAxisTolerance = 1e-4f;
 
 }  // namespace
 
@@ -77,7 +78,10 @@ void PhysicalHingeComponent::CreateConstraint() {
     } else {
       auto* hinge = new hkpLimitedHingeConstraintData();
       hinge->setInWorldSpace(own->getTransform(), parent->getTransform(), pivot, axis);
-      const f32 theta = std::atan2(axis.z, axis.x);
+      // A vertical axis has no heading: atan2 of its rounding noise would
+      // turn the range by a quarter or half turn at random.
+      const bool vertical = std::fabs(axis.x) < kVerticalAxisTolerance && std::fabs(axis.z) < kVerticalAxisTolerance;
+      const f32 theta = vertical ? 0.0f : std::atan2(axis.z, axis.x);
       const f32 half = (kPi * angle / 180.0f) * 0.5f;
       hinge->setMinAngle(theta - half);
       hinge->setMaxAngle(theta + half);

@@ -7,6 +7,11 @@
 namespace {
 
 constexpr hkReal kPi = 3.14159265f;
+// The kit's default stiffness (0.6) corrects a link's separation as fast as
+// Bullet's default error reduction (0.2); stiffer settings scale from there.
+// Bullet's reduction acts once a step, so taken at face value a stiffness of
+// 0.6 would overcorrect and feed energy into a swinging chain.
+constexpr hkReal kErpPerTau = 0.2f / 0.6f;
 
 btRigidBody* BulletBody(hkpEntity* entity) {
   return entity != nullptr ? static_cast<btRigidBody*>(hkpBulletAccess::object(entity)) : nullptr;
@@ -193,7 +198,7 @@ bool hkpConstraintChainInstance::buildBullet() {
     const hkpBallSocketChainData::ConstraintInfo& info = data->getConstraintInfo(i);
     auto* link = new btPoint2PointConstraint(*BulletBody(ea), *BulletBody(eb), ToBulletBodySpace(ea, info.m_pivotInA),
                                              ToBulletBodySpace(eb, info.m_pivotInB));
-    if (data->m_tau > 0) link->setParam(BT_CONSTRAINT_ERP, data->m_tau > 1 ? 1.0f : data->m_tau);
+    if (data->m_tau > 0) link->setParam(BT_CONSTRAINT_ERP, (data->m_tau > 1 ? 1.0f : data->m_tau) * kErpPerTau);
     addBullet(link);
   }
   return true;

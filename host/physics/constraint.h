@@ -9,8 +9,8 @@
 //
 // Over Bullet: the ball and socket and each link of a chain are point-to-point
 // constraints, the hinges Bullet's hinge. Bullet has no chain solver, so a
-// chain is its point-to-point constraints in sequence, each with the chain's
-// stiffness as its error reduction. Bullet's constraints come from the kit's
+// chain is its point-to-point constraints in sequence, each with an error
+// reduction in proportion to the chain's stiffness. Bullet's constraints come from the kit's
 // memory like its bodies. Collisions between joined bodies stay as the
 // collision filter says.
 #pragma once
@@ -91,9 +91,9 @@ class hkpBallSocketChainData : public hkpConstraintData {
   int getNumConstraintInfos() const { return m_infos.getSize(); }
   const ConstraintInfo& getConstraintInfo(int i) const { return m_infos[i]; }
 
-  // The stiffness: the share of a link's separation the solver corrects in
-  // one step (0 to 1); the kit's default. A value of 0 or below leaves the
-  // solver's own default.
+  // The stiffness (0 to 1; the kit's default 0.6): how firmly the solver
+  // closes a link's separation. A value of 0 or below leaves the solver's
+  // own default.
   hkReal m_tau = 0.6f;
 
  private:

@@ -122,6 +122,8 @@ void SceneTest::OfferFloor(const char* name) {
   Offer(name, writer);
 }
 
+void SceneTest::OfferRecord(const char* name, const discwriter::CollisionRecordWriter& writer) { Offer(name, writer); }
+
 void SceneTest::OfferBox(const char* name, float half, const V_t* inertia) {
   discwriter::CollisionRecordWriter writer;
   writer.AddBoxHull({0, 0, 0}, {half, half, half});

@@ -16,6 +16,9 @@
 #include "core/snipmath.h"
 #include "host/types.h"
 
+namespace discwriter {
+class CollisionRecordWriter;
+}
 class Component;
 class ComponentContainer;
 class PersistenceMgr;
@@ -41,6 +44,8 @@ class SceneTest : public ::testing::Test {
   // solid box of mass 1 (or the one given).
   static void OfferFloor(const char* name);
   static void OfferBox(const char* name, float half, const V_t* inertia = nullptr);
+  // Any written record under the name.
+  static void OfferRecord(const char* name, const discwriter::CollisionRecordWriter& writer);
   // A container of the archetype at the matrix, locked once.
   static ComponentContainer* Make(const char* archetype, const Mtx_t& at, u32 id = 0, int allowPersist = 0);
   static ComponentContainer* MakeAt(const char* archetype, V_t position, u32 id = 0, int allowPersist = 0);
