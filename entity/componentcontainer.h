@@ -137,6 +137,10 @@ class ComponentContainer : public TalmyrObject {
   // world, the parent's own brought up to date first.
   void UpdateCompMtx();
   void Beam(const Mtx_t* m);
+  // Makes the local matrix the one that gives the current world matrix under
+  // the parent, so that a world placement a component wrote lasts past the
+  // next matrix update.
+  void KeepWorldPlacement();
   void EnableMovable();
   // The translation row of the world matrix (its fourth element made 1).
   V_t GetWorldPosition() const { return V_t{mWorld.m[3][0], mWorld.m[3][1], mWorld.m[3][2]}; }

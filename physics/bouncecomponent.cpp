@@ -62,6 +62,13 @@ void BounceComponent::StartFlying() {
   Start();
 }
 
+// The container's own placement would put the object back where its flight
+// began at the next matrix update: it takes over the place the flight left.
+void BounceComponent::StopFlying() {
+  if (IsFlying()) GetOwner()->KeepWorldPlacement();
+  mvFlags &= ~FLAG_FLYING;
+}
+
 void BounceComponent::Init() {
   mvFlags = 0;
   mvU = mvT = mvElapsed = 0.0f;
@@ -93,7 +100,7 @@ void BounceComponent::Message(u32 msg) {
   if (msg == mParams.startmessage) {
     if (!IsFlying()) StartFlying();
   } else if (msg == mParams.stopmessage) {
-    mvFlags &= ~FLAG_FLYING;
+    StopFlying();
   }
 }
 
@@ -101,7 +108,7 @@ const void* BounceComponent::PersistenceLoad(const void* p) {
   if (host::ReadBig<u32>(p) != 0) {
     StartFlying();
   } else {
-    mvFlags &= ~FLAG_FLYING;
+    StopFlying();
   }
   return static_cast<const u8*>(p) + 4;
 }
@@ -115,7 +122,7 @@ void BounceComponent::PersistenceReset() {
   if (mParams.isactive != 0u) {
     StartFlying();
   } else {
-    mvFlags &= ~FLAG_FLYING;
+    StopFlying();
   }
 }
 

@@ -2,7 +2,8 @@
 // to a point at a fixed offset from where it starts, through an apex at a
 // given height above the start, and sends a message on landing. It writes its
 // container's world position every frame of the flight and holds the object
-// at the landing point until its stop message.
+// at the landing point until its stop message, which leaves the object where
+// it is.
 #pragma once
 
 #include <cstddef>
@@ -63,6 +64,8 @@ class BounceComponent : public Component {
 
  private:
   void StartFlying();
+  // Ends a flight where the object is.
+  void StopFlying();
 };
 
 class BounceComponentFactory : public ComponentFactory {
