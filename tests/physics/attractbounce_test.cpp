@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <string>
 
 #include "core/snipheap.h"
 #include "entity/componentcontainer.h"
@@ -53,17 +52,7 @@ constexpr float kDt = 1.0f / 60.0f;
 
 V_t Position(const ComponentContainer* c) { return c->GetWorldPosition(); }
 
-int Count(const char* message) {
-  const std::string suffix = [&] {
-    char text[16];
-    std::snprintf(text, sizeof text, "%08x", Id(message));
-    return std::string(text);
-  }();
-  int n = 0;
-  for (const std::string& line : scene::Messages())
-    if (line.size() >= suffix.size() && line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0) ++n;
-  return n;
-}
+int Count(const char* message) { return scene::CountMessages(message); }
 
 class AttractTest : public scene::SceneTest {
  protected:

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <string>
 
 #include "entity/componentcontainer.h"
 #include "physics/collisionlistenercomponent.h"
@@ -68,14 +67,7 @@ const char* const kArchetypes = R"(
 </archetypes>
 )";
 
-int Smashes() {
-  char suffix[16];
-  std::snprintf(suffix, sizeof suffix, "%08x", Id("smash"));
-  int n = 0;
-  for (const std::string& line : scene::Messages())
-    if (line.find(suffix) != std::string::npos) ++n;
-  return n;
-}
+int Smashes() { return scene::CountMessages("smash"); }
 
 class CollisionListenerTest : public scene::SceneTest {
  protected:

@@ -64,6 +64,16 @@ std::vector<std::string>& Messages() {
   return messages;
 }
 
+int CountMessages(const char* message) {
+  char suffix[16];
+  std::snprintf(suffix, sizeof suffix, " %08x", Id(message));
+  const std::string tail(suffix);
+  int n = 0;
+  for (const std::string& line : Messages())
+    if (line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0) ++n;
+  return n;
+}
+
 void SceneTest::SetUp() {
   Mem_InitCoreHeaps();
   Game_InstallLayerHooks();  // collision shapes, instance records and persistence stores

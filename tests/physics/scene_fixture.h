@@ -29,6 +29,8 @@ inline u32 Id(const char* name) { return Halvoran::Crc32(name).Value(); }
 
 // "container-id message" for each message a msglog component received.
 std::vector<std::string>& Messages();
+// How many of the messages received were the message of that name.
+int CountMessages(const char* message);
 
 class SceneTest : public ::testing::Test {
  protected:
