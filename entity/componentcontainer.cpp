@@ -407,6 +407,16 @@ void ComponentContainer::Beam(const Mtx_t* m) {
   for (ComponentContainer* child = mpFirstChild; child != nullptr; child = child->mpNextSibling) child->Beam(m);
 }
 
+void ComponentContainer::KeepWorldPlacement() {
+  if (mpParent == nullptr) {
+    mLocal = mWorld;
+    return;
+  }
+  Mtx_t inverse;
+  Mtx_Inverse(&inverse, &mpParent->mWorld);
+  Mul(&mLocal, &mWorld, &inverse);
+}
+
 void ComponentContainer::EnableMovable() {
   // This container and the siblings after it, each with its whole subtree.
   for (ComponentContainer* c = this; c != nullptr; c = c->mpNextSibling) {

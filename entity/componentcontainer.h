@@ -137,7 +137,19 @@ class ComponentContainer : public TalmyrObject {
   // world, the parent's own brought up to date first.
   void UpdateCompMtx();
   void Beam(const Mtx_t* m);
+  // Makes the local matrix the one that gives the current world matrix under
+  // the parent, so that a world placement a component wrote lasts past the
+  // next matrix update.
+  void KeepWorldPlacement();
   void EnableMovable();
+  // The translation row of the world matrix (its fourth element made 1).
+  V_t GetWorldPosition() const { return V_t{mWorld.m[3][0], mWorld.m[3][1], mWorld.m[3][2]}; }
+  void SetWorldPosition(const V_t& p) {
+    mWorld.m[3][0] = p.x;
+    mWorld.m[3][1] = p.y;
+    mWorld.m[3][2] = p.z;
+    mWorld.m[3][3] = 1.0f;
+  }
   void EnableRendering(int on);
   void EnableOcclusion(int on);
 

@@ -13,6 +13,7 @@
 #include "core/wiiinputdesc.h"
 #include "game/gamestate.h"
 #include "host/os.h"
+#include "physics/impulsecomponent.h"
 #include "player/playerinputmgr.h"
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
@@ -143,6 +144,7 @@ void Game_Clean(Job*, void* data) {
   // The input manager's tables live in the script machine: they go first.
   PlayerInputMgr::Destroy();
   InputMgr::DestroyTalmyrClass();
+  ImpulseComponent::DestroyTalmyrClass();
   Dataset_SetFileLoader(DATASET_FILE_SCRIPT, nullptr);
   DScriptMgr::Destroy();
   // The database job is a child of this one and would only be deleted after

@@ -1,7 +1,11 @@
 #include "game/layerhooks.h"
 
 #include "character/datasetfixups.h"
+#include "components/healthcomponent.h"
+#include "physics/explosioncomponent.h"
+#include "physics/gameplaycomponents.h"
 #include "render/datasetfixups.h"
+#include "render/decalmgr.h"
 #include "render/fontset.h"
 #include "render/homemenu.h"
 #include "stream/citymgrpub.h"
@@ -20,4 +24,8 @@ void Game_InstallLayerHooks() {
   RomInstanceStr_InstallInstanceSource();
   CityMgrPub_InstallContainerHooks();
   IcsStr_InstallShapeSource();
+  Physics_KeepGameplayComponents();
+  // Blasts damage health components and leave decals.
+  ExplosionComponent::SetHealthHook(HealthComponent_HitByExplosion);
+  ExplosionComponent::SetDecalHook(DecalMgr::AddDecal);
 }

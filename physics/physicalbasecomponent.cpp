@@ -17,6 +17,20 @@ u32 PhysicalBaseComponent::ShapeName(ComponentContainer* c, u32 surfaceName) {
   return entry != nullptr && size >= sizeof(be_u32) ? entry->get() : 0;
 }
 
+hkpRigidBody* PhysicalBaseComponent::BodyOf(ComponentContainer* c, u32 type) {
+  Component* component = c != nullptr ? c->GetComponentByType(type) : nullptr;
+  return component != nullptr ? static_cast<PhysicalBaseComponent*>(component)->GetRigidBody() : nullptr;
+}
+
+hkpRigidBody* PhysicalBaseComponent::BodyOf(ComponentContainer* c, u32 type, u32 otherType) {
+  if (c == nullptr) return nullptr;
+  return BodyOf(c, c->GetComponentByType(type) != nullptr ? type : otherType);
+}
+
+bool PhysicalBaseComponent::InWorld(const hkpRigidBody* body) {
+  return body != nullptr && HavokPhysics::GetWorld() != nullptr && body->getWorld() == HavokPhysics::GetWorld();
+}
+
 void PhysicalBaseComponent::MatrixPose(const Mtx_t& m, V_t* position, Q_t* rotation) {
   *position = V_t{m.m[3][0], m.m[3][1], m.m[3][2]};
   Mtx_t axes = m;

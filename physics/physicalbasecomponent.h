@@ -21,6 +21,14 @@ class PhysicalBaseComponent : public Component {
 
   virtual hkpRigidBody* GetRigidBody() const = 0;
 
+  // The body of c's component of the type (a type derived from this one), or
+  // null when c has no such component or it has no body yet.
+  static hkpRigidBody* BodyOf(ComponentContainer* c, u32 type);
+  // The body of the first of the two types that c holds a component of.
+  static hkpRigidBody* BodyOf(ComponentContainer* c, u32 type, u32 otherType);
+  // Whether the body is in the physics world (joints join only such bodies).
+  static bool InWorld(const hkpRigidBody* body);
+
   // Poses are compared with this tolerance on each position and rotation
   // component.
   static constexpr f32 kPoseTolerance = 0.01f;

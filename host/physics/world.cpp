@@ -188,6 +188,7 @@ hkpWorld::hkpWorld(const hkpWorldCinfo& info, unsigned kitVersion) : m_info(info
 hkpWorld::~hkpWorld() {
   // Whatever the removals cause waits and is dropped below.
   ++m_lockCount;
+  while (!m_constraints.isEmpty()) removeConstraintNow(m_constraints[m_constraints.getSize() - 1]);
   while (!m_actions.isEmpty()) removeActionNow(m_actions[m_actions.getSize() - 1]);
   btCollisionObjectArray& objects = m_bullet->dynamics.getCollisionObjectArray();
   while (objects.size() > 0) {
@@ -249,6 +250,13 @@ void hkpWorld::unlockAndAttemptToExecutePendingOperations() {
         break;
       case kUpdatePhantom:
         if (static_cast<hkpPhantom*>(op.object)->m_world == this) static_cast<hkpPhantom*>(op.object)->updateBroadPhaseNow();
+        break;
+      case kAddConstraint:
+        addConstraintNow(static_cast<hkpConstraintInstance*>(op.object));
+        break;
+      case kRemoveConstraint:
+        if (static_cast<hkpConstraintInstance*>(op.object)->m_world == this)
+          removeConstraintNow(static_cast<hkpConstraintInstance*>(op.object));
         break;
     }
     op.object->removeReference();
@@ -345,6 +353,10 @@ void hkpWorld::addEntityNow(hkpEntity* entity, hkpEntityActivation activation) {
 }
 
 void hkpWorld::removeEntityNow(hkpEntity* entity) {
+  // So do the constraints that hold it.
+  for (int i = m_constraints.getSize() - 1; i >= 0; --i) {
+    if (i < m_constraints.getSize() && m_constraints[i]->involves(entity)) removeConstraintNow(m_constraints[i]);
+  }
   // The actions working on the entity leave the world with it.
   for (int i = m_actions.getSize() - 1; i >= 0; --i) {
     hkArray<hkpEntity*> entities;
@@ -396,6 +408,65 @@ void hkpWorld::removeActionNow(hkpAction* action) {
   m_actions.removeAtAndCopy(i);
   action->m_world = nullptr;
   action->removeReference();
+}
+
+hkpConstraintInstance* hkpWorld::addConstraint(hkpConstraintInstance* constraint) {
+  if (constraint == nullptr) return nullptr;
+  if (areCriticalOperationsLocked()) {
+    queue(kAddConstraint, constraint);
+    return constraint;
+  }
+  lockCriticalOperations();
+  addConstraintNow(constraint);
+  unlockAndAttemptToExecutePendingOperations();
+  return constraint->m_world == this ? constraint : nullptr;
+}
+
+bool hkpWorld::removeConstraint(hkpConstraintInstance* constraint) {
+  if (constraint == nullptr || constraint->m_world != this) return false;
+  if (areCriticalOperationsLocked()) {
+    queue(kRemoveConstraint, constraint);
+    return true;
+  }
+  lockCriticalOperations();
+  removeConstraintNow(constraint);
+  unlockAndAttemptToExecutePendingOperations();
+  return true;
+}
+
+void hkpWorld::addConstraintNow(hkpConstraintInstance* constraint) {
+  if (constraint->m_world != nullptr) {
+    hkError_Report("hkpWorld::addConstraint: the constraint is in a world already");
+    return;
+  }
+  if (!constraint->entitiesIn(this)) {
+    hkError_Report("hkpWorld::addConstraint: every body of a constraint must be in the world first");
+    return;
+  }
+  if (!constraint->buildBullet()) {
+    constraint->releaseBullet();
+    return;
+  }
+  constraint->addReference();
+  constraint->m_world = this;
+  m_constraints.pushBack(constraint);
+  for (btTypedConstraint* c : constraint->m_bullet) {
+    m_bullet->dynamics.addConstraint(c, false);
+    // A new joint acts at once: the bodies it holds wake.
+    for (btRigidBody* b : {&c->getRigidBodyA(), &c->getRigidBodyB()}) {
+      if (!b->isStaticOrKinematicObject()) b->activate(true);
+    }
+  }
+}
+
+void hkpWorld::removeConstraintNow(hkpConstraintInstance* constraint) {
+  const int i = m_constraints.indexOf(constraint);
+  if (i < 0) return;
+  m_constraints.removeAtAndCopy(i);
+  for (btTypedConstraint* c : constraint->m_bullet) m_bullet->dynamics.removeConstraint(c);
+  constraint->releaseBullet();
+  constraint->m_world = nullptr;
+  constraint->removeReference();
 }
 
 // Taking an object out of Bullet's world and putting it back makes the

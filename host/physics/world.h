@@ -13,6 +13,7 @@
 #pragma once
 
 #include "host/physics/action.h"
+#include "host/physics/constraint.h"
 #include "host/physics/kitmath.h"
 #include "host/physics/phantom.h"
 #include "host/physics/raycast.h"
@@ -60,6 +61,11 @@ class hkpWorld : public hkReferencedObject {
   void removePhantom(hkpPhantom* phantom);
   hkpAction* addAction(hkpAction* action);
   void removeAction(hkpAction* action);
+  // Applies the constraint to its bodies, which must be in this world; the
+  // world keeps a reference. Refused (null, with a report) when a body is
+  // not in the world or the instance cannot be applied.
+  hkpConstraintInstance* addConstraint(hkpConstraintInstance* constraint);
+  bool removeConstraint(hkpConstraintInstance* constraint);
 
   // Installs the filter (the world keeps a reference). A full update re-finds
   // every pair under the new filter; the consistency check reports pairs of
@@ -87,6 +93,7 @@ class hkpWorld : public hkReferencedObject {
   int getNumEntities() const { return m_numEntities; }
   int getNumPhantoms() const { return m_numPhantoms; }
   int getNumActions() const { return m_actions.getSize(); }
+  int getNumConstraints() const { return m_constraints.getSize(); }
 
   void lockCriticalOperations() { ++m_lockCount; }
   void unlockAndAttemptToExecutePendingOperations();
@@ -106,6 +113,8 @@ class hkpWorld : public hkReferencedObject {
     kSetMotionType,
     kReinsert,
     kUpdatePhantom,
+    kAddConstraint,
+    kRemoveConstraint,
   };
   // A change that waits for the world to unlock; the world holds a
   // reference on the object until the change is made.
@@ -123,6 +132,8 @@ class hkpWorld : public hkReferencedObject {
   void removePhantomNow(hkpPhantom* phantom);
   void addActionNow(hkpAction* action);
   void removeActionNow(hkpAction* action);
+  void addConstraintNow(hkpConstraintInstance* constraint);
+  void removeConstraintNow(hkpConstraintInstance* constraint);
   void reinsertNow(hkpWorldObject* object);
   void moveKeyframedBodies(hkReal deltaTime);
   void keyframedChanged(hkpRigidBody* body);
@@ -134,6 +145,7 @@ class hkpWorld : public hkReferencedObject {
   int m_lockCount = 0;
   hkReal m_time = 0;
   hkArray<hkpAction*> m_actions;
+  hkArray<hkpConstraintInstance*> m_constraints;
   hkArray<hkpRigidBody*> m_keyframedBodies;
   hkArray<PendingOperation> m_pending;
   int m_numEntities = 0;

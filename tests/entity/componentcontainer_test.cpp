@@ -261,6 +261,30 @@ TEST_F(TreeTest, DetachedChildrenTakeTheirCityLocksAndKeepTheirPlace) {
   root->mpCityInstance = nullptr;
 }
 
+// A world placement written by a component outlives the next matrix update
+// once the container keeps it: under a turned, moved parent as without one.
+TEST_F(TreeTest, AKeptWorldPlacementSurvivesTheMatrixUpdate) {
+  ComponentContainer* root = Make("node", 0, Id("root"));
+  Mtx_EulerY(&root->mLocal, 1.0f);
+  root->mLocal.m[3][0] = 4;
+  ComponentContainer* kid = Make("node", 0, Id("kid"));
+  ASSERT_TRUE(root->AddChild(kid, 0, 1));
+  for (ComponentContainer* c : {kid, root}) {
+    c->mvFlags &= ~CONTAINER_FLAG_MTX_UPDATED;
+    root->mvFlags &= ~CONTAINER_FLAG_MTX_UPDATED;
+    c->UpdateCompMtx();
+    c->SetWorldPosition(V_t{7, 8, 9});
+    c->KeepWorldPlacement();
+    c->mvFlags &= ~CONTAINER_FLAG_MTX_UPDATED;
+    root->mvFlags &= ~CONTAINER_FLAG_MTX_UPDATED;
+    c->UpdateCompMtx();
+    const V_t p = c->GetWorldPosition();
+    EXPECT_NEAR(p.x, 7, 1e-4f);
+    EXPECT_NEAR(p.y, 8, 1e-4f);
+    EXPECT_NEAR(p.z, 9, 1e-4f);
+  }
+}
+
 TEST_F(TreeTest, QueriesDeathAndRendering) {
   ComponentContainer* crate = Make("crate");
   Component* out[2] = {};

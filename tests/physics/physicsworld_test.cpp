@@ -41,8 +41,20 @@ TEST(PhysicsMemory, KitMemoryComesFromThePhysicsHeapAndGoesBack) {
                                                        0, 0, nullptr, nullptr);
     box->removeReference();
     HavokPhysics::GetWorld()->addEntity(body);
+    // Joints too, Bullet's part included; one held to the world keeps the
+    // body hanging from its pivot.
+    auto* socket = new hkpBallAndSocketConstraintData();
+    socket->setInWorldSpace(body->getTransform(), body->getTransform(), hkVector4(0, 6, 0));
+    auto* joint = new hkpConstraintInstance(body, nullptr, socket);
+    socket->removeReference();
+    EXPECT_TRUE(InHeap(heap, joint));
+    const u32 beforeJoint = heap->used;
+    EXPECT_EQ(HavokPhysics::GetWorld()->addConstraint(joint), joint);
+    EXPECT_GT(heap->used, beforeJoint);
+    joint->removeReference();
     body->removeReference();
     for (int i = 0; i < 30; ++i) HavokPhysics::Update(1.0f / 60);
+    EXPECT_NEAR(body->getPosition().y, 5.0f, 0.02f);
   }
   HavokPhysics::Destroy();
   EXPECT_EQ(HavokPhysics::GetWorld(), nullptr);

@@ -63,6 +63,16 @@ std::vector<std::string>& Messages() {
   return messages;
 }
 
+int CountMessages(const char* message) {
+  char suffix[16];
+  std::snprintf(suffix, sizeof suffix, " %08x", Id(message));
+  const std::string tail(suffix);
+  int n = 0;
+  for (const std::string& line : Messages())
+    if (line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0) ++n;
+  return n;
+}
+
 void SceneTest::SetUp() {
   Mem_InitCoreHeaps();
   Game_InstallLayerHooks();  // collision shapes and instance records
@@ -116,6 +126,8 @@ void SceneTest::OfferFloor(const char* name) {
   writer.AddSoup(vertices, triangles);
   Offer(name, writer);
 }
+
+void SceneTest::OfferRecord(const char* name, const discwriter::CollisionRecordWriter& writer) { Offer(name, writer); }
 
 void SceneTest::OfferBox(const char* name, float half, const V_t* inertia) {
   discwriter::CollisionRecordWriter writer;

@@ -18,6 +18,9 @@
 #include "host/types.h"
 #include "tests/entity/teststores.h"
 
+namespace discwriter {
+class CollisionRecordWriter;
+}
 class Component;
 class ComponentContainer;
 class PersistenceMgr;
@@ -28,6 +31,8 @@ inline u32 Id(const char* name) { return Halvoran::Crc32(name).Value(); }
 
 // "container-id message" for each message a msglog component received.
 std::vector<std::string>& Messages();
+// How many of the messages received were the message of that name.
+int CountMessages(const char* message);
 
 class SceneTest : public ::testing::Test {
  protected:
@@ -43,6 +48,8 @@ class SceneTest : public ::testing::Test {
   // solid box of mass 1 (or the one given).
   static void OfferFloor(const char* name);
   static void OfferBox(const char* name, float half, const V_t* inertia = nullptr);
+  // Any written record under the name.
+  static void OfferRecord(const char* name, const discwriter::CollisionRecordWriter& writer);
   // A container of the archetype at the matrix, locked once.
   static ComponentContainer* Make(const char* archetype, const Mtx_t& at, u32 id = 0, int allowPersist = 0);
   static ComponentContainer* MakeAt(const char* archetype, V_t position, u32 id = 0, int allowPersist = 0);

@@ -1,0 +1,69 @@
+#include "components/healthcomponent.h"
+
+#include <cstring>
+#include <iterator>
+
+#include "entity/archetypes.h"
+#include "entity/componentcontainer.h"
+#include "physics/explosioncomponent.h"
+
+static_assert(HealthComponent::kType == 0xCEDA2313u);
+
+#define HLC_FIELD(name, kind) ComponentField(#name, kind, offsetof(HealthComponentParams, name))
+const ComponentStructDescEntry aHealthComponentStructDesc[4] = {
+    HLC_FIELD(position, FieldVector),
+    HLC_FIELD(isactive, FieldWord),
+    HLC_FIELD(damagefactor, FieldFloat),
+    HLC_FIELD(explosion, FieldWord),
+};
+#undef HLC_FIELD
+
+HealthComponent::HealthComponent(u32 name, ComponentContainer* owner, const void* params) : Component(name, owner) {
+  if (params != nullptr) {
+    std::memcpy(static_cast<void*>(&mParams), params, sizeof mParams);
+  } else {
+    std::memset(static_cast<void*>(&mParams), 0, sizeof mParams);
+  }
+}
+
+void HealthComponent::LoadParams(const ComponentHeader* items, int existed) {
+  Component_InitStruct(&mParams, items, static_cast<unsigned>(std::size(aHealthComponentStructDesc)),
+                       aHealthComponentStructDesc, static_cast<int>(GetName()),
+                       GetOwner() ? static_cast<int>(GetOwner()->mvId) : 0, existed);
+}
+
+void HealthComponent::Init() { mvPosition = GetOwner()->GetWorldPosition(); }
+
+void HealthComponent::PersistenceReset() {
+  mvHealth = 1.0f;
+  mnActive = mParams.isactive != 0u ? 1u : 0u;
+}
+
+void HealthComponent::HitByExplosion(ExplosionComponent* explosion) {
+  if (mnActive == 0 || explosion == nullptr || mParams.explosion == 0u) return;
+  const V_t centre = explosion->GetCentre();
+  const V_t d{centre.x - mvPosition.x, centre.y - mvPosition.y, centre.z - mvPosition.z};
+  const float damage = explosion->CalcExplosionDamage(d.x * d.x + d.y * d.y + d.z * d.z);
+  if (mnActive != 0 && mvHealth > 0.0f) mvHealth -= damage * mParams.damagefactor;
+}
+
+void HealthComponent_HitByExplosion(Component* health, ExplosionComponent* explosion) {
+  static_cast<HealthComponent*>(health)->HitByExplosion(explosion);
+}
+
+namespace {
+HealthComponentFactory sHealthComponentFactory;
+}
+
+HealthComponentFactory::HealthComponentFactory() { ComponentFactoryMgr::PreRegister(this); }
+
+void HealthComponentFactory::Create() {
+  ComponentFactory::Create();
+  ComponentFactoryMgr::Register(HealthComponent::kType, this);
+  ArchetypeMgr::RegisterComponent(HealthComponent::kType, sizeof(HealthComponentParams), aHealthComponentStructDesc,
+                                  static_cast<int>(std::size(aHealthComponentStructDesc)));
+}
+
+Component* HealthComponentFactory::CreateComponent(u32 name, ComponentContainer* owner, const void* params) {
+  return new HealthComponent(name, owner, params);
+}
