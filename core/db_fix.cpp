@@ -1,7 +1,9 @@
 #include "core/db_fix.h"
 
 #include "character/animtrack.h"
+#include "character/bonearray.h"
 #include "character/cs_skelanim.h"
+#include "character/limbs.h"
 #include "character/skin_4.h"
 #include "core/database.h"
 #include "core/datafile.h"
@@ -38,6 +40,11 @@ bool Fits(Dataset* dataset, const void* record, u64 bytes, int type, u32 key) {
 }
 
 Dataset* DatasetOf(void* user) { return static_cast<Dataset*>(user); }
+
+// Reports a record that its subsystem's check refused; the fixer then empties it.
+void Refuse(Dataset* dataset, int type, u32 key, const char* why) {
+  OSReport("Dataset_Fixup: %s: record %08x of type %d is refused: %s\n", dataset->name, key, type, why);
+}
 
 int Dataset_RegTex(void* data, u32 key, u32, void* user) {
   if (Fits(DatasetOf(user), data, sizeof(TexRom), DATASET_TEXTURE, key)) GL_AddTexRom(static_cast<TexRom*>(data), key);
@@ -115,47 +122,88 @@ bool TrackFits(Dataset* dataset, const AnimTrack* track) {
 int Dataset_FixAnimTracks(void* data, u32 key, u32, void* user) {
   auto* track = static_cast<AnimTrack*>(data);
   Dataset* dataset = DatasetOf(user);
-  if (Fits(dataset, data, sizeof(AnimTrack), DATASET_ANIMTRACK, key) &&
-      Fits(dataset, data, AnimTrack_Size(track), DATASET_ANIMTRACK, key)) {
+  if (!Fits(dataset, data, sizeof(AnimTrack), DATASET_ANIMTRACK, key)) return 1;
+  const char* why = nullptr;
+  if (AnimTrack_Check(track, Dataset_BytesAfter(dataset, data), &why)) {
     AnimTrack_Prepare(track, 0.0f, 0.0f);
+  } else {
+    Refuse(dataset, DATASET_ANIMTRACK, key, why);
+    AnimTrack_MakeEmpty(track);
   }
   return 1;
 }
 
 int Dataset_FixSkin4Rom(void* data, u32 key, u32, void* user) {
-  if (Fits(DatasetOf(user), data, sizeof(Skin4Rom), DATASET_SKIN4ROM, key)) {
-    Skin4Rom_FixPtrs(static_cast<Skin4Rom*>(data));
+  auto* skin = static_cast<Skin4Rom*>(data);
+  Dataset* dataset = DatasetOf(user);
+  if (!Fits(dataset, data, sizeof(Skin4Rom), DATASET_SKIN4ROM, key)) return 1;
+  const char* why = nullptr;
+  if (!Skin4Rom_Check(skin, Dataset_BytesAfter(dataset, data), &why)) {
+    Refuse(dataset, DATASET_SKIN4ROM, key, why);
+    Skin4Rom_MakeEmpty(skin);
+  }
+  Skin4Rom_FixPtrs(skin);
+  return 1;
+}
+
+int Dataset_FixBones(void* data, u32 key, u32, void* user) {
+  auto* bones = static_cast<BoneArray*>(data);
+  Dataset* dataset = DatasetOf(user);
+  if (!Fits(dataset, data, sizeof(BoneArray), DATASET_BONES, key)) return 1;
+  const char* why = nullptr;
+  if (!BoneArray_Check(bones, Dataset_BytesAfter(dataset, data), &why)) {
+    Refuse(dataset, DATASET_BONES, key, why);
+    BoneArray_MakeEmpty(bones);
   }
   return 1;
 }
 
-int Dataset_FixBones(void*, u32, u32, void*) { return 1; }
+Mesh3d* MeshOf(u32 key, void* dataset) { return static_cast<Mesh3d*>(Dataset_GetMesh3d(DatasetOf(dataset), key)); }
+
+int Dataset_FixLimbs(void* data, u32 key, u32, void* user) {
+  auto* limbs = static_cast<Limbs*>(data);
+  Dataset* dataset = DatasetOf(user);
+  if (!Fits(dataset, data, sizeof(Limbs), DATASET_LIMBS, key)) return 1;
+  const char* why = nullptr;
+  if (Limbs_Check(limbs, Dataset_BytesAfter(dataset, data), &why)) {
+    Limbs_ResolveMeshes(limbs, MeshOf, dataset);
+  } else {
+    Refuse(dataset, DATASET_LIMBS, key, why);
+    Limbs_MakeEmpty(limbs);
+  }
+  return 1;
+}
 
 // The track at an index of this dataset's tracks: null for 0xFFFFFFFF, for a
-// dataset without tracks, for an index past them and for a track that does
-// not fit in the file.
+// dataset without tracks, for an index past them and for a track that was
+// refused (not prepared) or does not fit in the file.
 const AnimTrack* TrackAt(Dataset* dataset, u32 index) {
   VarArray* tracks = Dataset_Type(dataset, DATASET_ANIMTRACK);
   if (index == SKELANIM_NO_TRACK || tracks == nullptr || index > 0x7FFFFFFF) return nullptr;
   auto* track = static_cast<const AnimTrack*>(VarArray_Element(tracks, static_cast<int>(index), nullptr, nullptr));
-  return track != nullptr && TrackFits(dataset, track) ? track : nullptr;
+  if (track == nullptr || !TrackFits(dataset, track)) return nullptr;
+  return (track->flags & ANIMTRACK_FLAG_PREPARED) ? track : nullptr;
 }
 
 int Dataset_FixBoneAnims(void* data, u32 key, u32, void* user) {
   auto* anim = static_cast<SkelAnim*>(data);
   Dataset* dataset = DatasetOf(user);
   if (!Fits(dataset, data, sizeof(SkelAnim), DATASET_SKELANIM, key)) return 1;
-  if (anim->numAnims > SKELANIM_MAX_ANIMS) {
-    OSReport("Dataset_Fixup: %s: skeletal animation %08x has %u bones (at most %u); left as loaded\n", dataset->name,
-             key, anim->numAnims.get(), SKELANIM_MAX_ANIMS);
+  const char* why = nullptr;
+  if (!SkelAnim_Check(anim, Dataset_BytesAfter(dataset, data), &why)) {
+    Refuse(dataset, DATASET_SKELANIM, key, why);
+    SkelAnim_MakeEmpty(anim);
     return 1;
   }
-  if (!Fits(dataset, data, SkelAnim_Size(anim), DATASET_SKELANIM, key)) return 1;
   SkelAnim_SetNotetrack(anim, TrackAt(dataset, SkelAnim_NotetrackOffset(anim)));
   for (int i = 0; i < SkelAnim_NumAnims(anim); ++i) {
     SkelAnim_SetPosAnim(anim, i, TrackAt(dataset, SkelAnim_PosAnimOffset(anim, i)));
     SkelAnim_SetRotAnim(anim, i, TrackAt(dataset, SkelAnim_RotAnimOffset(anim, i)));
     SkelAnim_SetScaleAnim(anim, i, TrackAt(dataset, SkelAnim_ScaleAnimOffset(anim, i)));
+  }
+  if (!SkelAnim_CheckTracks(anim, &why)) {
+    Refuse(dataset, DATASET_SKELANIM, key, why);
+    SkelAnim_MakeEmpty(anim);
   }
   SkelAnim_UpdateInterval(anim);
   return 1;
@@ -198,6 +246,7 @@ void Dataset_Fixup(Dataset* dataset, void*) {
   CallType(dataset, DATASET_ANIMTRACK, Dataset_FixAnimTracks);
   CallType(dataset, DATASET_SKIN4ROM, Dataset_FixSkin4Rom);
   CallType(dataset, DATASET_BONES, Dataset_FixBones);
+  CallType(dataset, DATASET_LIMBS, Dataset_FixLimbs);
   CallType(dataset, DATASET_SKELANIM, Dataset_FixBoneAnims);
   CallType(dataset, DATASET_CITYGRID, Dataset_FixGrid);
 }
