@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -55,6 +56,15 @@ class InHeap {
   u8* mBlock;
   u32 mSize;
 };
+
+// A test name from a case's description: letters and digits, the rest '_'.
+inline std::string CaseName(const char* what) {
+  std::string name = what;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
 
 inline ::testing::AssertionResult FloatsNear(const f32* got, const std::vector<double>& want, double tol = 1e-5) {
   int i = 0;

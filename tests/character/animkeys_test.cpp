@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -102,10 +101,7 @@ TEST_P(InterpolatorTest, MatchesHandComputedValues) {
 
 INSTANTIATE_TEST_SUITE_P(EveryKeyType, InterpolatorTest, testing::ValuesIn(kInterpCases),
                          [](const testing::TestParamInfo<InterpCase>& info) {
-                           std::string name = info.param.name;
-                           for (char& ch : name)
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return name;
+                           return animtest::CaseName(info.param.name);
                          });
 
 TEST(AnimKeysTest, TypesWithoutKeysHaveNoInterpolatorAndNotesWriteNothing) {

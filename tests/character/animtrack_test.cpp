@@ -68,7 +68,8 @@ TEST_P(SliceTest, FindsTheKeysAroundTheTime) {
   EXPECT_EQ(time, c.time) << "no write-back without its flag";
 }
 
-INSTANTIATE_TEST_SUITE_P(Tracks, SliceTest, testing::ValuesIn(kSliceCases));
+INSTANTIATE_TEST_SUITE_P(Tracks, SliceTest, testing::ValuesIn(kSliceCases),
+                         [](const testing::TestParamInfo<SliceCase>& info) { return animtest::CaseName(info.param.what); });
 
 TEST(AnimTrackTest, RepeatedTimeIsWrittenBackOnRequest) {
   std::vector<u8> bytes = TrackBytes(ANIMKEY_LINF, kTwo, kHold, kRepeat);
