@@ -104,11 +104,6 @@ Q_t KeyLinQ14_Decode(const KeyLinQ14* key) {
   return Q_t{key->x.get() * k, key->y.get() * k, key->z.get() * k, KeyLinQ14_W(key) * k};
 }
 
-f32 AnimKey_Time(u8 keyType, const AnimKey* key) {
-  if (keyType == ANIMKEY_LINQ14) return As<KeyLinQ14>(key).frame * KEYLINQ14_TICKS_PER_FRAME;
-  return reinterpret_cast<const be_f32*>(key)->get();
-}
-
 // Interpolators.
 
 void KeyLinF_Interp(f32 t, const AnimKey* k0, const AnimKey* k1, f32* out) {

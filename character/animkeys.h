@@ -153,7 +153,10 @@ Q_t KeyLinQ14_Decode(const KeyLinQ14* key);
 s16 KeyLinQ14_W(const KeyLinQ14* key);
 
 // The time of a key of that type in ticks.
-f32 AnimKey_Time(u8 keyType, const AnimKey* key);
+inline f32 AnimKey_Time(u8 keyType, const AnimKey* key) {
+  if (keyType == ANIMKEY_LINQ14) return reinterpret_cast<const KeyLinQ14*>(key)->frame * KEYLINQ14_TICKS_PER_FRAME;
+  return reinterpret_cast<const be_f32*>(key)->get();
+}
 
 using AnimKeyInterpFn = void (*)(f32 t, const AnimKey* k0, const AnimKey* k1, f32* out);
 // The squared distance from point to the chord between the two keys' values

@@ -8,6 +8,21 @@ const u8* KeyBytes(const AnimTrack* track, u32 i) {
   return reinterpret_cast<const u8*>(track + 1) + u64{i} * track->keyWords * 4;
 }
 
+// The keys of a track and their times, with the header read once.
+class Keys {
+ public:
+  explicit Keys(const AnimTrack* track)
+      : mKeys(reinterpret_cast<const u8*>(track + 1)), mStride(4u * track->keyWords), mType(track->keyType) {}
+
+  const AnimKey* operator[](u32 i) const { return reinterpret_cast<const AnimKey*>(mKeys + u64{i} * mStride); }
+  f32 Time(u32 i) const { return AnimKey_Time(mType, (*this)[i]); }
+
+ private:
+  const u8* mKeys;
+  u32 mStride;
+  u8 mType;
+};
+
 f32 Fraction(f32 time, f32 t0, f32 t1) { return t1 == t0 ? 0.0f : (time - t0) / (t1 - t0); }
 
 // time moved into [first, first + length) by whole lengths; length > 0.
@@ -30,9 +45,12 @@ f32 Dot(const V_t& a, const V_t& b) { return a.x * b.x + a.y * b.y + a.z * b.z; 
 
 using Derivative = AnimKeyInterpFn (*)(u8);
 
+// A track without keys may be a refused one whose key type is not in the
+// tables: its keys are counted before its type is looked up.
 f32 InterpWith(Derivative pick, const AnimTrack* track, u16* cursor, f32 time, f32* out) {
+  if (track->numKeys == 0) return 0.0f;
   const AnimKeyInterpFn fn = pick(track->keyType);
-  if (fn == nullptr || track->numKeys == 0) return 0.0f;
+  if (fn == nullptr) return 0.0f;
   f32 frac = 0.0f;
   const AnimKey *k0 = nullptr, *k1 = nullptr;
   *cursor = static_cast<u16>(AnimTrack_Slice(track, *cursor, &time, &frac, &k0, &k1));
@@ -82,13 +100,14 @@ unsigned AnimTrack_Slice(const AnimTrack* track, unsigned cursor, f32* time, f32
                          const AnimKey** k1) {
   const u32 n = track->numKeys;
   if (n == 0) return cursor;
+  const Keys keys(track);
   if (n == 1) {
-    *k0 = *k1 = AnimTrack_Key(track, 0);
+    *k0 = *k1 = keys[0];
     *frac = 0.0f;
     return 0;
   }
-  const f32 first = AnimTrack_KeyTime(track, 0);
-  const f32 last = AnimTrack_KeyTime(track, n - 1);
+  const f32 first = keys.Time(0);
+  const f32 last = keys.Time(n - 1);
   const f32 length = last - first;
   // Without a length there is nothing to repeat over: the ends hold.
   const bool repeatBefore = (track->flags & ANIMTRACK_BEFORE_MASK) != 0 && length > 0.0f;
@@ -101,35 +120,37 @@ unsigned AnimTrack_Slice(const AnimTrack* track, unsigned cursor, f32* time, f32
     } else if (t >= last) {
       t = repeatAfter ? Repeat(t, first, length) : last;
     }
-    *k0 = AnimTrack_Key(track, 0);
-    *k1 = AnimTrack_Key(track, 1);
+    *k0 = keys[0];
+    *k1 = keys[1];
     *frac = Fraction(t, first, last);
     cursor = 0;
   } else {
     if (t < first) {
       if (!repeatBefore) {
-        *k0 = *k1 = AnimTrack_Key(track, 0);
+        *k0 = *k1 = keys[0];
         *frac = 0.0f;
         return 0;
       }
       t = Repeat(t, first, length);
     } else if (t >= last) {
       if (!repeatAfter) {
-        *k0 = *k1 = AnimTrack_Key(track, n - 1);
+        *k0 = *k1 = keys[n - 1];
         *frac = 1.0f;
         return n - 1;
       }
       t = Repeat(t, first, length);
     }
     u32 c = cursor < n - 2 ? cursor : n - 2;
-    if (t < AnimTrack_KeyTime(track, c)) {
-      while (c > 0 && t < AnimTrack_KeyTime(track, c)) --c;
+    f32 t0 = keys.Time(c);
+    if (t < t0) {
+      while (c > 0 && t < t0) t0 = keys.Time(--c);
     } else {
-      while (c < n - 2 && t > AnimTrack_KeyTime(track, c + 1)) ++c;
+      while (c < n - 2 && t > keys.Time(c + 1)) ++c;
+      t0 = keys.Time(c);
     }
-    *k0 = AnimTrack_Key(track, c);
-    *k1 = AnimTrack_Key(track, c + 1);
-    *frac = Fraction(t, AnimTrack_KeyTime(track, c), AnimTrack_KeyTime(track, c + 1));
+    *k0 = keys[c];
+    *k1 = keys[c + 1];
+    *frac = Fraction(t, t0, keys.Time(c + 1));
     cursor = c;
   }
   if (track->flags & ANIMTRACK_FLAG_WRITE_TIME) *time = t;
@@ -196,9 +217,10 @@ int AnimTrack_HitSphere(const AnimTrack* track, const Sphere* sphere, f32* time,
 int AnimTrack_FindClosest(const AnimTrack* track, const V_t* point, u16* cursor, int window, f32* time, f32* dist) {
   *dist = 1e8f;
   *time = 0.0f;
-  const AnimKeyFindClosestFn measure = AnimKeyType_FindClosest(track->keyType);
   const int n = track->numKeys;
-  if (measure == nullptr || n < 2) return 0;
+  if (n < 2) return 0;
+  const AnimKeyFindClosestFn measure = AnimKeyType_FindClosest(track->keyType);
+  if (measure == nullptr) return 0;
 
   // The searched keys lo..hi, segments lo..hi-1.
   int lo = 0, hi = n - 1;

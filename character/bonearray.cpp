@@ -136,6 +136,7 @@ void BoneArray_Delete(BoneArray* bones) { Mem_Free(bones); }
 
 void BoneArray_Animate(BoneArray* pose, const SkelAnim* anim, const short* translation, f32 time, u16* cursors) {
   const int numAnims = SkelAnim_NumAnims(anim);
+  const auto* entries = reinterpret_cast<const SkelAnimEntry*>(anim + 1);
   for (int i = 0; i < BoneArray_NumBones(pose); ++i) {
     const int entry = translation[i];
     if (entry < 0 || entry >= numAnims) continue;
@@ -144,19 +145,19 @@ void BoneArray_Animate(BoneArray* pose, const SkelAnim* anim, const short* trans
     // Tracks are checked at load to yield 4 (rotation) or 3 floats; the
     // buffer has room for the widest key type all the same.
     f32 out[8];
-    const AnimTrack* rot = SkelAnim_RotAnim(anim, entry);
+    const AnimTrack* rot = entries[entry].rot.get();
     if (rot != nullptr && rot->numKeys != 0) {
       f32 t = time;
       AnimTrack_Interp(rot, &cursor[0], &t, out);
       bone->rot.set(Q_t{out[0], out[1], out[2], out[3]});
     }
-    const AnimTrack* pos = SkelAnim_PosAnim(anim, entry);
+    const AnimTrack* pos = entries[entry].pos.get();
     if (pos != nullptr && pos->numKeys != 0) {
       f32 t = time;
       AnimTrack_Interp(pos, &cursor[1], &t, out);
       bone->pos.set(V_t{out[0], out[1], out[2]});
     }
-    const AnimTrack* scale = SkelAnim_ScaleAnim(anim, entry);
+    const AnimTrack* scale = entries[entry].scale.get();
     if (scale != nullptr && scale->numKeys != 0) {
       f32 t = time;
       AnimTrack_Interp(scale, &cursor[2], &t, out);

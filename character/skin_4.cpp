@@ -20,30 +20,31 @@ const Record* Records(const Skin4Rom* rom) {
   return reinterpret_cast<const Record*>(rom + 1);
 }
 
-// A bone's combined matrix, transposed: column c of the row-vector matrix as
-// (m0c, m1c, m2c, m3c), so that each output component is one dot product.
+// A bone's combined matrix: the rows of its 3-by-4 part, padded to four
+// floats so that a point is three multiply-adds of whole rows.
 struct BoneXform {
-  f32 col[3][4];
+  f32 row[4][4];
 };
 
-BoneXform Transposed(const Mtx_t& m) {
+BoneXform Rows(const Mtx_t& m) {
   BoneXform x;
-  for (int c = 0; c < 3; ++c) {
-    for (int r = 0; r < 4; ++r) x.col[c][r] = m.m[r][c];
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 3; ++c) x.row[r][c] = m.m[r][c];
+    x.row[r][3] = 0.0f;
   }
   return x;
 }
 
 V_t Point(const BoneXform& m, const V_t& p) {
-  return V_t{m.col[0][0] * p.x + m.col[0][1] * p.y + m.col[0][2] * p.z + m.col[0][3],
-             m.col[1][0] * p.x + m.col[1][1] * p.y + m.col[1][2] * p.z + m.col[1][3],
-             m.col[2][0] * p.x + m.col[2][1] * p.y + m.col[2][2] * p.z + m.col[2][3]};
+  f32 v[4];
+  for (int c = 0; c < 4; ++c) v[c] = p.x * m.row[0][c] + p.y * m.row[1][c] + p.z * m.row[2][c] + m.row[3][c];
+  return V_t{v[0], v[1], v[2]};
 }
 
 V_t Direction(const BoneXform& m, const V_t& n) {
-  return V_t{m.col[0][0] * n.x + m.col[0][1] * n.y + m.col[0][2] * n.z,
-             m.col[1][0] * n.x + m.col[1][1] * n.y + m.col[1][2] * n.z,
-             m.col[2][0] * n.x + m.col[2][1] * n.y + m.col[2][2] * n.z};
+  f32 v[4];
+  for (int c = 0; c < 4; ++c) v[c] = n.x * m.row[0][c] + n.y * m.row[1][c] + n.z * m.row[2][c];
+  return V_t{v[0], v[1], v[2]};
 }
 
 V_t Weighted(f32 wa, const V_t& a, f32 wb, const V_t& b) {
@@ -98,20 +99,32 @@ int UsedBones(const Skin4Rom* rom) {
   return used;
 }
 
+// wA (p . A) + wB (p . B), four lanes at a time.
+V_t BlendPoint(const BoneXform& a, const BoneXform& b, f32 wA, f32 wB, const V_t& p) {
+  f32 v[4];
+  for (int c = 0; c < 4; ++c) {
+    const f32 pa = p.x * a.row[0][c] + p.y * a.row[1][c] + p.z * a.row[2][c] + a.row[3][c];
+    const f32 pb = p.x * b.row[0][c] + p.y * b.row[1][c] + p.z * b.row[2][c] + b.row[3][c];
+    v[c] = wA * pa + wB * pb;
+  }
+  return V_t{v[0], v[1], v[2]};
+}
+
+template <bool kNormals>
 void SkinPairs(const Skin4Rom* rom, const BoneXform* m, V_t* outPos, V_t* outNrm) {
-  const bool normals = rom->mode == SKIN4_MODE_PAIRS_NORMALS && outNrm != nullptr;
   const u32 stride = Skin4Rom_RecordSize(rom->mode);
   const u8* bytes = reinterpret_cast<const u8*>(rom + 1);
-  for (u32 i = 0; i < rom->count; ++i) {
+  const u32 count = rom->count;
+  for (u32 i = 0; i < count; ++i) {
     const auto* record = reinterpret_cast<const Skin4PairRecord*>(bytes + u64{i} * stride);
     const f32 weights[2][2] = {{record->weightA1, record->weightB1}, {record->weightA2, record->weightB2}};
     for (int k = 0; k < 2; ++k) {
       const Skin4PairVertex& v = record->v[k];
-      const BoneXform& a = m[v.boneA.get() / 64];
-      const BoneXform& b = m[v.boneB.get() / 64];
-      const V_t p = v.pos.get();
-      *outPos++ = Weighted(weights[k][0], Point(a, p), weights[k][1], Point(b, p));
-      if (normals) {
+      // Checked by Skin4_New: non-negative multiples of 64.
+      const BoneXform& a = m[static_cast<u16>(v.boneA.get()) >> 6];
+      const BoneXform& b = m[static_cast<u16>(v.boneB.get()) >> 6];
+      *outPos++ = BlendPoint(a, b, weights[k][0], weights[k][1], v.pos.get());
+      if constexpr (kNormals) {
         const auto* withNormals = reinterpret_cast<const Skin4PairNormalsRecord*>(record);
         const V_t n = (k == 0 ? withNormals->normal1 : withNormals->normal2).get();
         *outNrm++ = Normalised(Weighted(weights[k][0], Direction(a, n), weights[k][1], Direction(b, n)));
@@ -124,9 +137,10 @@ void SkinSingles(const Skin4Rom* rom, const BoneXform* m, V_t* outPos, V_t* outN
   const bool normals = rom->mode == SKIN4_MODE_SINGLES_NORMALS && outNrm != nullptr;
   const u32 stride = Skin4Rom_RecordSize(rom->mode);
   const u8* bytes = reinterpret_cast<const u8*>(rom + 1);
-  for (u32 i = 0; i < rom->count; ++i) {
+  const u32 count = rom->count;
+  for (u32 i = 0; i < count; ++i) {
     const auto* record = reinterpret_cast<const Skin4SingleRecord*>(bytes + u64{i} * stride);
-    const BoneXform& bone = m[record->bone / 4];
+    const BoneXform& bone = m[record->bone >> 2];
     *outPos++ = Point(bone, record->pos.get());
     if (normals) {
       *outNrm++ = Normalised(Direction(bone, reinterpret_cast<const Skin4SingleNormalRecord*>(record)->normal.get()));
@@ -217,12 +231,16 @@ void Skin4_Xform(const Skin4* skin, unsigned numBones, const Mtx_t* boneMtx, V_t
     Mtx_t m;
     PSMTX44Concat(base.m, bind[b].m, m.m);
     PSMTX44Concat(m.m, boneMtx[b].m, m.m);
-    table[b] = Transposed(m);
+    table[b] = Rows(m);
   }
   switch (rom->mode) {
     case SKIN4_MODE_PAIRS:
     case SKIN4_MODE_PAIRS_NORMALS:
-      SkinPairs(rom, table, outPos, outNrm);
+      if (rom->mode == SKIN4_MODE_PAIRS_NORMALS && outNrm != nullptr) {
+        SkinPairs<true>(rom, table, outPos, outNrm);
+      } else {
+        SkinPairs<false>(rom, table, outPos, nullptr);
+      }
       break;
     case SKIN4_MODE_SINGLES:
     case SKIN4_MODE_SINGLES_NORMALS:

@@ -14,6 +14,19 @@ Dataset* Dataset_New() {
   return dataset;
 }
 
+namespace {
+
+// Records are runs of 32-bit words used in place, so each must start on a
+// 4-byte boundary.
+bool RecordsAligned(VarArray* array) {
+  for (int i = 0; i < VarArray_NumElements(array); ++i) {
+    if (reinterpret_cast<uintptr_t>(VarArray_Element(array, i, nullptr, nullptr)) % 4 != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int Dataset_NewROM(Dataset* dataset, void* image, u32 size, const char* name) {
   std::snprintf(dataset->name, sizeof dataset->name, "%s", name != nullptr ? name : "");
   if (!Data_isDataset(image, size) || !VarArray_IsValidImage(image, size)) {
@@ -45,8 +58,16 @@ int Dataset_NewROM(Dataset* dataset, void* image, u32 size, const char* name) {
       OSReport("Dataset: %s: a second array of type %u; left out\n", dataset->name, type);
       continue;
     }
-    byType[type] = VarArray_NewROM(element, 0);
-    if (byType[type] == nullptr) refused = true;  // no memory (reported by the heap)
+    VarArray* array = VarArray_NewROM(element, 0);
+    if (array == nullptr) {
+      refused = true;  // no memory (reported by the heap)
+    } else if (!RecordsAligned(array)) {
+      OSReport("Dataset: %s: a record of type %u is not on a 4-byte boundary; the type is left out\n",
+               dataset->name, type);
+      VarArray_Delete(array);
+    } else {
+      byType[type] = array;
+    }
   }
   if (refused) {
     for (VarArray* array : byType) VarArray_Delete(array);

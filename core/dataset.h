@@ -5,8 +5,9 @@
 // element's type index (0 to 23) says which type it holds. A Dataset wraps
 // the image with one array per type, for lookups by name id. The image is
 // checked whole before use: the top array and every type array must lie
-// inside the buffer, and an element with a type index of 24 or more, or a
-// second element of a type, is left out with a message naming the file.
+// inside the buffer, and an element with a type index of 24 or more, a
+// second element of a type, or a type array with a record off a 4-byte
+// boundary, is left out with a message naming the file.
 #pragma once
 
 #include "core/node.h"

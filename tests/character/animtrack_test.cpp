@@ -241,9 +241,24 @@ TEST(AnimTrackTest, CheckRefusesTracksThatCannotBeEvaluatedSafely) {
 
   AnimTrack_Prepare(AsTrack(good), 0, 0);
   EXPECT_TRUE(AsTrack(good)->flags & ANIMTRACK_FLAG_PREPARED);
-  AnimTrack_MakeEmpty(AsTrack(good));
-  EXPECT_EQ(AsTrack(good)->numKeys, 0);
-  EXPECT_FALSE(AsTrack(good)->flags & ANIMTRACK_FLAG_PREPARED);
+
+  // A refused track is emptied; evaluating it then does nothing, whatever its
+  // header's key type.
+  std::vector<u8> refused = good;
+  AsTrack(refused)->keyType = 200;
+  AnimTrack_MakeEmpty(AsTrack(refused));
+  EXPECT_EQ(AsTrack(refused)->numKeys, 0);
+  EXPECT_FALSE(AsTrack(refused)->flags & ANIMTRACK_FLAG_PREPARED);
+  u16 cursor = 0;
+  f32 time = 10, out[4] = {-1, -1, -1, -1}, dist = 0;
+  const V_t point{0, 0, 0};
+  const Sphere sphere{{0, 0, 0}, 100};
+  EXPECT_EQ(AnimTrack_Interp(AsTrack(refused), &cursor, &time, out), 0.0f);
+  EXPECT_EQ(AnimTrack_InterpD(AsTrack(refused), &cursor, time, out), 0.0f);
+  EXPECT_EQ(AnimTrack_InterpD2(AsTrack(refused), &cursor, time, out), 0.0f);
+  EXPECT_EQ(AnimTrack_FindClosest(AsTrack(refused), &point, &cursor, 1, &time, &dist), 0);
+  EXPECT_EQ(AnimTrack_HitSphere(AsTrack(refused), &sphere, &time, &dist, nullptr, nullptr), 0);
+  EXPECT_TRUE(FloatsNear(out, {-1, -1, -1, -1}));
 }
 
 }  // namespace

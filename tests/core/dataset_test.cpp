@@ -237,6 +237,23 @@ TEST_F(DatasetTest, ImagesAreCheckedAgainstTheirBuffer) {
   EXPECT_NE(Dataset_GetICS(dataset, kIcs), nullptr);
   Dataset_Delete(dataset);
 
+  // A record off a 4-byte boundary: its type is left out.
+  VarArrayImageLayout packed;
+  packed.type = DATASET_ICS;
+  packed.alignExp = 0;
+  discwriter::VarArrayWriter odd(packed);
+  odd.Add(1, std::vector<u8>(3, 1));
+  odd.Add(2, std::vector<u8>(4, 2));
+  VarArrayImageLayout oddTop;
+  oddTop.magic = DATASET_MAGIC;
+  oddTop.alignExp = 5;
+  discwriter::VarArrayWriter withOdd(oddTop);
+  withOdd.Add(DATASET_ICS, odd.Bytes());
+  dataset = Load(withOdd.Bytes());
+  ASSERT_NE(dataset, nullptr);
+  EXPECT_EQ(Dataset_Type(dataset, DATASET_ICS), nullptr);
+  Dataset_Delete(dataset);
+
   // Two arrays of one type: the second is left out.
   VarArrayImageLayout layout;
   layout.type = DATASET_ICS;

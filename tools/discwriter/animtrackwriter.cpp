@@ -230,9 +230,9 @@ std::vector<u8> AnimTrackWriter::Bytes() const {
   header.keyWords = mKeyWords;
   header.flags = mFlags;
   header.numKeys = static_cast<u16>(mNumKeys);
-  std::vector<u8> bytes(sizeof header);
+  std::vector<u8> bytes(sizeof header + mKeys.size());
   std::memcpy(bytes.data(), &header, sizeof header);
-  bytes.insert(bytes.end(), mKeys.begin(), mKeys.end());
+  if (!mKeys.empty()) std::memcpy(bytes.data() + sizeof header, mKeys.data(), mKeys.size());
   return bytes;
 }
 
