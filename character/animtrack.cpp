@@ -1,6 +1,7 @@
 #include "character/animtrack.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -64,7 +65,9 @@ f32 InterpWith(Derivative pick, const AnimTrack* track, u16* cursor, f32 time, f
 
 bool AnimTrack_Check(const AnimTrack* track, u64 bytesAvailable, const char** why) {
   const char* fault = nullptr;
-  if (bytesAvailable < sizeof(AnimTrack)) {
+  if (reinterpret_cast<uintptr_t>(track) % 4 != 0) {
+    fault = "it is not on a 4-byte boundary";
+  } else if (bytesAvailable < sizeof(AnimTrack)) {
     fault = "its header does not fit";
   } else if (!AnimKeyType_IsValid(track->keyType)) {
     fault = "its key type is unknown";

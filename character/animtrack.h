@@ -46,8 +46,9 @@ static_assert(sizeof(AnimTrack) == 8 && offsetof(AnimTrack, numKeys) == 4);
 
 // Loading.
 
-// True when the track can be evaluated safely: its header and keys lie within
-// bytesAvailable, its key type exists and its stride covers the type's layout.
+// True when the track can be evaluated safely: it starts on a 4-byte boundary,
+// its header and keys lie within bytesAvailable, its key type exists and its
+// stride covers the type's layout.
 // On failure *why (when given) says what is wrong.
 bool AnimTrack_Check(const AnimTrack* track, u64 bytesAvailable, const char** why = nullptr);
 // Marks the track prepared (the floats are not used). The dataset fix-up

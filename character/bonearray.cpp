@@ -1,5 +1,6 @@
 #include "character/bonearray.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "character/cs_skelanim.h"
@@ -75,6 +76,7 @@ void LocalMtx(const SkelBone* bone, Mtx_t* out) {
 // Loading.
 
 bool BoneArray_Check(const BoneArray* bones, u64 bytesAvailable, const char** why) {
+  if (reinterpret_cast<uintptr_t>(bones) % 4 != 0) return Fail(why, "it is not on a 4-byte boundary");
   if (bytesAvailable < sizeof(BoneArray)) return Fail(why, "its header does not fit");
   if (bones->numBones > bones->maxBones) return Fail(why, "it uses more bones than it has slots");
   if (bones->numMarkers > bones->maxMarkers) return Fail(why, "it uses more markers than it has slots");

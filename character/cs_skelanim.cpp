@@ -1,5 +1,6 @@
 #include "character/cs_skelanim.h"
 
+#include <cstdint>
 #include <initializer_list>
 
 #include "character/skelbone.h"
@@ -33,6 +34,7 @@ AnimTrack* StreamedTrack(SkelAnim* anim, u64 size, u32 offset, const char** faul
 // Loading.
 
 bool SkelAnim_Check(const SkelAnim* anim, u64 bytesAvailable, const char** why) {
+  if (reinterpret_cast<uintptr_t>(anim) % 4 != 0) return Fail(why, "it is not on a 4-byte boundary");
   if (bytesAvailable < sizeof(SkelAnim)) return Fail(why, "its header does not fit");
   if (anim->numAnims > SKELANIM_MAX_ANIMS) return Fail(why, "it has more than 64 bone entries");
   if (SkelAnim_Size(anim) > bytesAvailable) return Fail(why, "its entries run past the end of the record");

@@ -1,8 +1,12 @@
 #include "character/limbs.h"
 
+#include <cstdint>
+
 bool Limbs_Check(const Limbs* limbs, u64 bytesAvailable, const char** why) {
   const char* fault = nullptr;
-  if (bytesAvailable < sizeof(Limbs)) {
+  if (reinterpret_cast<uintptr_t>(limbs) % 4 != 0) {
+    fault = "it is not on a 4-byte boundary";
+  } else if (bytesAvailable < sizeof(Limbs)) {
     fault = "its header does not fit";
   } else if (Limbs_Size(limbs) > bytesAvailable) {
     fault = "its limbs run past the end of the record";

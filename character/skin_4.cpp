@@ -1,5 +1,6 @@
 #include "character/skin_4.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "core/snipheap.h"
@@ -156,7 +157,9 @@ void Skin4Rom_FixPtrs(Skin4Rom* skin) { skin->verts.set(reinterpret_cast<u8*>(sk
 
 bool Skin4Rom_Check(const Skin4Rom* skin, u64 bytesAvailable, const char** why) {
   const char* fault = nullptr;
-  if (bytesAvailable < sizeof(Skin4Rom)) {
+  if (reinterpret_cast<uintptr_t>(skin) % 4 != 0) {
+    fault = "it is not on a 4-byte boundary";
+  } else if (bytesAvailable < sizeof(Skin4Rom)) {
     fault = "its header does not fit";
   } else if (sizeof(Skin4Rom) + u64{skin->count} * Skin4Rom_RecordSize(skin->mode) > bytesAvailable) {
     fault = "its vertex records run past the end of the record";

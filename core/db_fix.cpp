@@ -1,5 +1,7 @@
 #include "core/db_fix.h"
 
+#include <cstdint>
+
 #include "character/animtrack.h"
 #include "character/bonearray.h"
 #include "character/cs_skelanim.h"
@@ -30,10 +32,12 @@ struct CityGridRom {
 static_assert(sizeof(CityGridRom) == 16);
 constexpr u32 kGridEntrySize = 12;
 
-// True when `bytes` bytes at record lie inside the dataset's image; else the
-// record is reported and its fixer leaves it alone.
+// True when `bytes` bytes at record lie inside the dataset's image and the
+// record starts on a 4-byte boundary (where a record overlaps a type's index,
+// fixing it can change where later records lie); else the record is reported
+// and its fixer leaves it alone.
 bool Fits(Dataset* dataset, const void* record, u64 bytes, int type, u32 key) {
-  if (bytes <= Dataset_BytesAfter(dataset, record)) return true;
+  if (bytes <= Dataset_BytesAfter(dataset, record) && reinterpret_cast<uintptr_t>(record) % 4 == 0) return true;
   OSReport("Dataset_Fixup: %s: record %08x of type %d does not fit in the file; left as loaded\n", dataset->name, key,
            type);
   return false;
@@ -114,11 +118,6 @@ int Dataset_FixInstance(void* data, u32 key, u32, void* user) {
   return 1;
 }
 
-bool TrackFits(Dataset* dataset, const AnimTrack* track) {
-  return Dataset_BytesAfter(dataset, track) >= sizeof(AnimTrack) &&
-         AnimTrack_Size(track) <= Dataset_BytesAfter(dataset, track);
-}
-
 int Dataset_FixAnimTracks(void* data, u32 key, u32, void* user) {
   auto* track = static_cast<AnimTrack*>(data);
   Dataset* dataset = DatasetOf(user);
@@ -176,12 +175,12 @@ int Dataset_FixLimbs(void* data, u32 key, u32, void* user) {
 
 // The track at an index of this dataset's tracks: null for 0xFFFFFFFF, for a
 // dataset without tracks, for an index past them and for a track that was
-// refused (not prepared) or does not fit in the file.
+// refused (not prepared) or no longer passes its check.
 const AnimTrack* TrackAt(Dataset* dataset, u32 index) {
   VarArray* tracks = Dataset_Type(dataset, DATASET_ANIMTRACK);
   if (index == SKELANIM_NO_TRACK || tracks == nullptr || index > 0x7FFFFFFF) return nullptr;
   auto* track = static_cast<const AnimTrack*>(VarArray_Element(tracks, static_cast<int>(index), nullptr, nullptr));
-  if (track == nullptr || !TrackFits(dataset, track)) return nullptr;
+  if (track == nullptr || !AnimTrack_Check(track, Dataset_BytesAfter(dataset, track))) return nullptr;
   return (track->flags & ANIMTRACK_FLAG_PREPARED) ? track : nullptr;
 }
 

@@ -32,6 +32,7 @@ enum Kind : u8 { kTrack, kBones, kStreamedAnim, kSkin, kLimbs, kTimeCtrl, kNumKi
 const f32 kTimes[] = {-1e9f, -4800.0f, -1.0f, 0.0f, 0.5f, 100.0f, 2400.0f, 4800.0f, 40800.0f, 1e9f};
 
 void UseTrack(AnimTrack* track, u32 size) {
+  if (size < sizeof(AnimTrack)) return;  // as the fix-up: a header that does not fit is not touched
   if (!AnimTrack_Check(track, size)) {
     AnimTrack_MakeEmpty(track);
   } else {
