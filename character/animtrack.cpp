@@ -1,7 +1,8 @@
 #include "character/animtrack.h"
 
 #include <cmath>
-#include <cstdint>
+
+#include "character/recordcheck.h"
 
 namespace {
 
@@ -64,20 +65,14 @@ f32 InterpWith(Derivative pick, const AnimTrack* track, u16* cursor, f32 time, f
 // Loading.
 
 bool AnimTrack_Check(const AnimTrack* track, u64 bytesAvailable, const char** why) {
-  const char* fault = nullptr;
-  if (reinterpret_cast<uintptr_t>(track) % 4 != 0) {
-    fault = "it is not on a 4-byte boundary";
-  } else if (bytesAvailable < sizeof(AnimTrack)) {
-    fault = "its header does not fit";
-  } else if (!AnimKeyType_IsValid(track->keyType)) {
-    fault = "its key type is unknown";
-  } else if (track->keyWords < AnimKeyType_Words(track->keyType)) {
-    fault = "its keys are shorter than their type's layout";
-  } else if (AnimTrack_Size(track) > bytesAvailable) {
-    fault = "its keys run past the end of the record";
+  if (!Record_IsAligned(track)) return Record_Refuse(why, "it is not on a 4-byte boundary");
+  if (bytesAvailable < sizeof(AnimTrack)) return Record_Refuse(why, "its header does not fit");
+  if (!AnimKeyType_IsValid(track->keyType)) return Record_Refuse(why, "its key type is unknown");
+  if (track->keyWords < AnimKeyType_Words(track->keyType)) {
+    return Record_Refuse(why, "its keys are shorter than their type's layout");
   }
-  if (fault != nullptr && why != nullptr) *why = fault;
-  return fault == nullptr;
+  if (AnimTrack_Size(track) > bytesAvailable) return Record_Refuse(why, "its keys run past the end of the record");
+  return true;
 }
 
 void AnimTrack_Prepare(AnimTrack* track, f32, f32) { track->flags |= ANIMTRACK_FLAG_PREPARED; }

@@ -1,9 +1,9 @@
 #include "character/bonearray.h"
 
-#include <cstdint>
 #include <cstring>
 
 #include "character/cs_skelanim.h"
+#include "character/recordcheck.h"
 #include "character/skelbone.h"
 #include "core/snipheap.h"
 
@@ -13,11 +13,6 @@ u8* Slots(BoneArray* bones) { return reinterpret_cast<u8*>(bones + 1); }
 const u8* Slots(const BoneArray* bones) { return reinterpret_cast<const u8*>(bones + 1); }
 
 u64 MarkerOffset(const BoneArray* bones) { return u64{bones->maxBones} * sizeof(SkelBone); }
-
-bool Fail(const char** why, const char* fault) {
-  if (why != nullptr) *why = fault;
-  return false;
-}
 
 // The animated part of a bone: rotation, position and scale.
 void CopyPose(SkelBone* dest, const SkelBone* src) {
@@ -76,18 +71,18 @@ void LocalMtx(const SkelBone* bone, Mtx_t* out) {
 // Loading.
 
 bool BoneArray_Check(const BoneArray* bones, u64 bytesAvailable, const char** why) {
-  if (reinterpret_cast<uintptr_t>(bones) % 4 != 0) return Fail(why, "it is not on a 4-byte boundary");
-  if (bytesAvailable < sizeof(BoneArray)) return Fail(why, "its header does not fit");
-  if (bones->numBones > bones->maxBones) return Fail(why, "it uses more bones than it has slots");
-  if (bones->numMarkers > bones->maxMarkers) return Fail(why, "it uses more markers than it has slots");
-  if (BoneArray_Size(bones) > bytesAvailable) return Fail(why, "its slots run past the end of the record");
+  if (!Record_IsAligned(bones)) return Record_Refuse(why, "it is not on a 4-byte boundary");
+  if (bytesAvailable < sizeof(BoneArray)) return Record_Refuse(why, "its header does not fit");
+  if (bones->numBones > bones->maxBones) return Record_Refuse(why, "it uses more bones than it has slots");
+  if (bones->numMarkers > bones->maxMarkers) return Record_Refuse(why, "it uses more markers than it has slots");
+  if (BoneArray_Size(bones) > bytesAvailable) return Record_Refuse(why, "its slots run past the end of the record");
   for (int i = 0; i < BoneArray_NumBones(bones); ++i) {
     const SkelBone* bone = BoneArray_Bone(bones, i);
-    if (bone->parent != SKELBONE_ROOT && bone->parent >= i) return Fail(why, "a bone's parent does not come before it");
-    if (bone->type >= SKELBONE_NUM_TYPES) return Fail(why, "a bone's type is unknown");
+    if (bone->parent != SKELBONE_ROOT && bone->parent >= i) return Record_Refuse(why, "a bone's parent does not come before it");
+    if (bone->type >= SKELBONE_NUM_TYPES) return Record_Refuse(why, "a bone's type is unknown");
   }
   for (int i = 0; i < BoneArray_NumMarkers(bones); ++i) {
-    if (BoneArray_Marker(bones, i)->bone >= bones->numBones) return Fail(why, "a marker rides on a bone it lacks");
+    if (BoneArray_Marker(bones, i)->bone >= bones->numBones) return Record_Refuse(why, "a marker rides on a bone it lacks");
   }
   return true;
 }

@@ -1,19 +1,14 @@
 #include "character/cs_skelanim.h"
 
-#include <cstdint>
 #include <initializer_list>
 
+#include "character/recordcheck.h"
 #include "character/skelbone.h"
 
 namespace {
 
 SkelAnimEntry* Entries(SkelAnim* anim) { return reinterpret_cast<SkelAnimEntry*>(anim + 1); }
 const SkelAnimEntry* Entries(const SkelAnim* anim) { return reinterpret_cast<const SkelAnimEntry*>(anim + 1); }
-
-bool Fail(const char** why, const char* fault) {
-  if (why != nullptr) *why = fault;
-  return false;
-}
 
 // A track of a streamed record at a byte offset: checked and prepared, or
 // null with *fault set. The offset "none" gives null without a fault.
@@ -34,12 +29,12 @@ AnimTrack* StreamedTrack(SkelAnim* anim, u64 size, u32 offset, const char** faul
 // Loading.
 
 bool SkelAnim_Check(const SkelAnim* anim, u64 bytesAvailable, const char** why) {
-  if (reinterpret_cast<uintptr_t>(anim) % 4 != 0) return Fail(why, "it is not on a 4-byte boundary");
-  if (bytesAvailable < sizeof(SkelAnim)) return Fail(why, "its header does not fit");
-  if (anim->numAnims > SKELANIM_MAX_ANIMS) return Fail(why, "it has more than 64 bone entries");
-  if (SkelAnim_Size(anim) > bytesAvailable) return Fail(why, "its entries run past the end of the record");
+  if (!Record_IsAligned(anim)) return Record_Refuse(why, "it is not on a 4-byte boundary");
+  if (bytesAvailable < sizeof(SkelAnim)) return Record_Refuse(why, "its header does not fit");
+  if (anim->numAnims > SKELANIM_MAX_ANIMS) return Record_Refuse(why, "it has more than 64 bone entries");
+  if (SkelAnim_Size(anim) > bytesAvailable) return Record_Refuse(why, "its entries run past the end of the record");
   for (int i = 0; i < SkelAnim_NumAnims(anim); ++i) {
-    if (anim->boneType[i] >= SKELBONE_NUM_TYPES) return Fail(why, "an entry's bone type is unknown");
+    if (anim->boneType[i] >= SKELBONE_NUM_TYPES) return Record_Refuse(why, "an entry's bone type is unknown");
   }
   return true;
 }
@@ -48,11 +43,11 @@ bool SkelAnim_CheckTracks(const SkelAnim* anim, const char** why) {
   for (int i = 0; i < SkelAnim_NumAnims(anim); ++i) {
     const AnimTrack* rot = SkelAnim_RotAnim(anim, i);
     if (rot != nullptr && AnimKeyType_OutputFloats(rot->keyType) != 4) {
-      return Fail(why, "a rotation track does not hold quaternions");
+      return Record_Refuse(why, "a rotation track does not hold quaternions");
     }
     for (const AnimTrack* track : {SkelAnim_PosAnim(anim, i), SkelAnim_ScaleAnim(anim, i)}) {
       if (track != nullptr && AnimKeyType_OutputFloats(track->keyType) != 3) {
-        return Fail(why, "a position or scale track does not hold vectors");
+        return Record_Refuse(why, "a position or scale track does not hold vectors");
       }
     }
   }
@@ -71,7 +66,7 @@ bool SkelAnim_ResolveStreamed(SkelAnim* anim, u64 size, const char** why) {
     tracks[i][1] = StreamedTrack(anim, size, SkelAnim_RotAnimOffset(anim, i), &fault);
     tracks[i][2] = StreamedTrack(anim, size, SkelAnim_ScaleAnimOffset(anim, i), &fault);
   }
-  if (fault != nullptr) return Fail(why, fault);
+  if (fault != nullptr) return Record_Refuse(why, fault);
   SkelAnim_SetNotetrack(anim, notes);
   for (int i = 0; i < n; ++i) {
     SkelAnim_SetPosAnim(anim, i, tracks[i][0]);

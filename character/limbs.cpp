@@ -1,18 +1,12 @@
 #include "character/limbs.h"
 
-#include <cstdint>
+#include "character/recordcheck.h"
 
 bool Limbs_Check(const Limbs* limbs, u64 bytesAvailable, const char** why) {
-  const char* fault = nullptr;
-  if (reinterpret_cast<uintptr_t>(limbs) % 4 != 0) {
-    fault = "it is not on a 4-byte boundary";
-  } else if (bytesAvailable < sizeof(Limbs)) {
-    fault = "its header does not fit";
-  } else if (Limbs_Size(limbs) > bytesAvailable) {
-    fault = "its limbs run past the end of the record";
-  }
-  if (fault != nullptr && why != nullptr) *why = fault;
-  return fault == nullptr;
+  if (!Record_IsAligned(limbs)) return Record_Refuse(why, "it is not on a 4-byte boundary");
+  if (bytesAvailable < sizeof(Limbs)) return Record_Refuse(why, "its header does not fit");
+  if (Limbs_Size(limbs) > bytesAvailable) return Record_Refuse(why, "its limbs run past the end of the record");
+  return true;
 }
 
 bool Limbs_CheckBones(const Limbs* limbs, int numBones) {

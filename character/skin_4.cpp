@@ -1,8 +1,8 @@
 #include "character/skin_4.h"
 
-#include <cstdint>
 #include <cstring>
 
+#include "character/recordcheck.h"
 #include "core/snipheap.h"
 #include "host/os.h"
 
@@ -156,16 +156,12 @@ void SkinSingles(const Skin4Rom* rom, const BoneXform* m, V_t* outPos, V_t* outN
 void Skin4Rom_FixPtrs(Skin4Rom* skin) { skin->verts.set(reinterpret_cast<u8*>(skin + 1)); }
 
 bool Skin4Rom_Check(const Skin4Rom* skin, u64 bytesAvailable, const char** why) {
-  const char* fault = nullptr;
-  if (reinterpret_cast<uintptr_t>(skin) % 4 != 0) {
-    fault = "it is not on a 4-byte boundary";
-  } else if (bytesAvailable < sizeof(Skin4Rom)) {
-    fault = "its header does not fit";
-  } else if (sizeof(Skin4Rom) + u64{skin->count} * Skin4Rom_RecordSize(skin->mode) > bytesAvailable) {
-    fault = "its vertex records run past the end of the record";
+  if (!Record_IsAligned(skin)) return Record_Refuse(why, "it is not on a 4-byte boundary");
+  if (bytesAvailable < sizeof(Skin4Rom)) return Record_Refuse(why, "its header does not fit");
+  if (sizeof(Skin4Rom) + u64{skin->count} * Skin4Rom_RecordSize(skin->mode) > bytesAvailable) {
+    return Record_Refuse(why, "its vertex records run past the end of the record");
   }
-  if (fault != nullptr && why != nullptr) *why = fault;
-  return fault == nullptr;
+  return true;
 }
 
 void Skin4Rom_MakeEmpty(Skin4Rom* skin) { skin->count = 0; }

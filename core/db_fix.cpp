@@ -118,57 +118,45 @@ int Dataset_FixInstance(void* data, u32 key, u32, void* user) {
   return 1;
 }
 
-int Dataset_FixAnimTracks(void* data, u32 key, u32, void* user) {
-  auto* track = static_cast<AnimTrack*>(data);
-  Dataset* dataset = DatasetOf(user);
-  if (!Fits(dataset, data, sizeof(AnimTrack), DATASET_ANIMTRACK, key)) return 1;
+// An animation record passed through its subsystem's check: true when it
+// passed; a refused one is reported and emptied (one whose header does not
+// fit is left alone).
+template <class Record>
+bool Checked(Dataset* dataset, void* data, int type, u32 key, bool (*check)(const Record*, u64, const char**),
+             void (*makeEmpty)(Record*)) {
+  auto* record = static_cast<Record*>(data);
+  if (!Fits(dataset, data, sizeof(Record), type, key)) return false;
   const char* why = nullptr;
-  if (AnimTrack_Check(track, Dataset_BytesAfter(dataset, data), &why)) {
-    AnimTrack_Prepare(track, 0.0f, 0.0f);
-  } else {
-    Refuse(dataset, DATASET_ANIMTRACK, key, why);
-    AnimTrack_MakeEmpty(track);
+  if (check(record, Dataset_BytesAfter(dataset, data), &why)) return true;
+  Refuse(dataset, type, key, why);
+  makeEmpty(record);
+  return false;
+}
+
+int Dataset_FixAnimTracks(void* data, u32 key, u32, void* user) {
+  if (Checked<AnimTrack>(DatasetOf(user), data, DATASET_ANIMTRACK, key, AnimTrack_Check, AnimTrack_MakeEmpty)) {
+    AnimTrack_Prepare(static_cast<AnimTrack*>(data), 0.0f, 0.0f);
   }
   return 1;
 }
 
 int Dataset_FixSkin4Rom(void* data, u32 key, u32, void* user) {
-  auto* skin = static_cast<Skin4Rom*>(data);
   Dataset* dataset = DatasetOf(user);
-  if (!Fits(dataset, data, sizeof(Skin4Rom), DATASET_SKIN4ROM, key)) return 1;
-  const char* why = nullptr;
-  if (!Skin4Rom_Check(skin, Dataset_BytesAfter(dataset, data), &why)) {
-    Refuse(dataset, DATASET_SKIN4ROM, key, why);
-    Skin4Rom_MakeEmpty(skin);
-  }
-  Skin4Rom_FixPtrs(skin);
+  Checked<Skin4Rom>(dataset, data, DATASET_SKIN4ROM, key, Skin4Rom_Check, Skin4Rom_MakeEmpty);
+  if (Fits(dataset, data, sizeof(Skin4Rom), DATASET_SKIN4ROM, key)) Skin4Rom_FixPtrs(static_cast<Skin4Rom*>(data));
   return 1;
 }
 
 int Dataset_FixBones(void* data, u32 key, u32, void* user) {
-  auto* bones = static_cast<BoneArray*>(data);
-  Dataset* dataset = DatasetOf(user);
-  if (!Fits(dataset, data, sizeof(BoneArray), DATASET_BONES, key)) return 1;
-  const char* why = nullptr;
-  if (!BoneArray_Check(bones, Dataset_BytesAfter(dataset, data), &why)) {
-    Refuse(dataset, DATASET_BONES, key, why);
-    BoneArray_MakeEmpty(bones);
-  }
+  Checked<BoneArray>(DatasetOf(user), data, DATASET_BONES, key, BoneArray_Check, BoneArray_MakeEmpty);
   return 1;
 }
 
 Mesh3d* MeshOf(u32 key, void* dataset) { return static_cast<Mesh3d*>(Dataset_GetMesh3d(DatasetOf(dataset), key)); }
 
 int Dataset_FixLimbs(void* data, u32 key, u32, void* user) {
-  auto* limbs = static_cast<Limbs*>(data);
-  Dataset* dataset = DatasetOf(user);
-  if (!Fits(dataset, data, sizeof(Limbs), DATASET_LIMBS, key)) return 1;
-  const char* why = nullptr;
-  if (Limbs_Check(limbs, Dataset_BytesAfter(dataset, data), &why)) {
-    Limbs_ResolveMeshes(limbs, MeshOf, dataset);
-  } else {
-    Refuse(dataset, DATASET_LIMBS, key, why);
-    Limbs_MakeEmpty(limbs);
+  if (Checked<Limbs>(DatasetOf(user), data, DATASET_LIMBS, key, Limbs_Check, Limbs_MakeEmpty)) {
+    Limbs_ResolveMeshes(static_cast<Limbs*>(data), MeshOf, user);
   }
   return 1;
 }
@@ -187,19 +175,14 @@ const AnimTrack* TrackAt(Dataset* dataset, u32 index) {
 int Dataset_FixBoneAnims(void* data, u32 key, u32, void* user) {
   auto* anim = static_cast<SkelAnim*>(data);
   Dataset* dataset = DatasetOf(user);
-  if (!Fits(dataset, data, sizeof(SkelAnim), DATASET_SKELANIM, key)) return 1;
-  const char* why = nullptr;
-  if (!SkelAnim_Check(anim, Dataset_BytesAfter(dataset, data), &why)) {
-    Refuse(dataset, DATASET_SKELANIM, key, why);
-    SkelAnim_MakeEmpty(anim);
-    return 1;
-  }
+  if (!Checked<SkelAnim>(dataset, data, DATASET_SKELANIM, key, SkelAnim_Check, SkelAnim_MakeEmpty)) return 1;
   SkelAnim_SetNotetrack(anim, TrackAt(dataset, SkelAnim_NotetrackOffset(anim)));
   for (int i = 0; i < SkelAnim_NumAnims(anim); ++i) {
     SkelAnim_SetPosAnim(anim, i, TrackAt(dataset, SkelAnim_PosAnimOffset(anim, i)));
     SkelAnim_SetRotAnim(anim, i, TrackAt(dataset, SkelAnim_RotAnimOffset(anim, i)));
     SkelAnim_SetScaleAnim(anim, i, TrackAt(dataset, SkelAnim_ScaleAnimOffset(anim, i)));
   }
+  const char* why = nullptr;
   if (!SkelAnim_CheckTracks(anim, &why)) {
     Refuse(dataset, DATASET_SKELANIM, key, why);
     SkelAnim_MakeEmpty(anim);

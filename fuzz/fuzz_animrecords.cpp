@@ -1,7 +1,10 @@
 // Animation records from outside: the first byte picks the kind, the second
 // is a bone count for skins, the rest is the record as it lies in a file (in
 // a heap block, as loaded files are, with the bytes after it poisoned so that
-// a read past the record is reported). A
+// a read past the record is reported). The dataset kind instead cuts the rest
+// into records ({u8 type, u16 length, bytes}, types taken modulo the five
+// animation types) that the disc writer lays out as a dataset, which is then
+// loaded and fixed up as the database does and its records used. A
 // record that its check accepts is then used the way the game uses it:
 // tracks are evaluated at times inside and outside their range, skeletons
 // cloned, blended and turned into matrices, streamed skeletal animations
@@ -10,6 +13,7 @@
 // loaded and run.
 #include <sanitizer/asan_interface.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -21,13 +25,16 @@
 #include "character/notetrack.h"
 #include "character/skin_4.h"
 #include "character/timectrl.h"
+#include "core/dataset.h"
+#include "core/db_fix.h"
 #include "core/snipheap.h"
 #include "host/bigendian.h"
 #include "script/dscriptmgr.h"
+#include "tools/discwriter/vararraywriter.h"
 
 namespace {
 
-enum Kind : u8 { kTrack, kBones, kStreamedAnim, kSkin, kLimbs, kTimeCtrl, kNumKinds };
+enum Kind : u8 { kTrack, kBones, kStreamedAnim, kSkin, kLimbs, kTimeCtrl, kDataset, kNumKinds };
 
 const f32 kTimes[] = {-1e9f, -4800.0f, -1.0f, 0.0f, 0.5f, 100.0f, 2400.0f, 4800.0f, 40800.0f, 1e9f};
 
@@ -94,9 +101,8 @@ BoneArray* NewPose() {
   return pose;
 }
 
-void UseStreamedAnim(SkelAnim* anim, u32 size) {
-  if (!SkelAnim_ResolveStreamed(anim, size)) return;
-  SkelAnim_UpdateInterval(anim);
+// Plays a resolved animation on a pose of 64 bones.
+void PlayAnim(const SkelAnim* anim) {
   BoneArray* pose = NewPose();
   if (pose == nullptr) return;
   short translation[SKELANIM_MAX_ANIMS];
@@ -110,9 +116,14 @@ void UseStreamedAnim(SkelAnim* anim, u32 size) {
   Mem_Free(pose);
 }
 
-void UseSkin(Skin4Rom* rom, u32 size, u8 numBones) {
-  if (!Skin4Rom_Check(rom, size)) return;
-  Skin4Rom_FixPtrs(rom);
+void UseStreamedAnim(SkelAnim* anim, u32 size) {
+  if (!SkelAnim_ResolveStreamed(anim, size)) return;
+  SkelAnim_UpdateInterval(anim);
+  PlayAnim(anim);
+}
+
+// Skins a checked record with numBones identity matrices.
+void SkinWith(const Skin4Rom* rom, u8 numBones) {
   const u32 vertices = Skin4Rom_NumVertices(rom);
   if (vertices > 1u << 20) return;
   std::vector<Mtx_t> matrices(SKIN4_MAX_BONES);
@@ -124,6 +135,12 @@ void UseSkin(Skin4Rom* rom, u32 size, u8 numBones) {
   Skin4_Xform(skin, numBones, matrices.data(), pos.data(), nrm.data());
   Skin4_Xform(skin, SKIN4_MAX_BONES, matrices.data(), pos.data(), nrm.data());
   Skin4_Delete(skin);
+}
+
+void UseSkin(Skin4Rom* rom, u32 size, u8 numBones) {
+  if (!Skin4Rom_Check(rom, size)) return;
+  Skin4Rom_FixPtrs(rom);
+  SkinWith(rom, numBones);
 }
 
 void UseLimbs(Limbs* limbs, u32 size) {
@@ -148,6 +165,53 @@ void UseTimeCtrl(const u8* data, u32 size) {
     TimeCtrl_Update(&tc, 1.0f / 30.0f);
   }
   TimeCtrl_Save(&tc, &save);
+}
+
+void UseDataset(const u8* data, u32 size) {
+  constexpr int kTypes[] = {DATASET_ANIMTRACK, DATASET_BONES, DATASET_SKELANIM, DATASET_LIMBS, DATASET_SKIN4ROM};
+  discwriter::DatasetWriter writer;
+  u32 key = 1;
+  for (u32 at = 0; at + 3 <= size;) {
+    const int type = kTypes[data[at] % 5];
+    const u32 length = std::min<u32>(host::ReadBig<u16>(data + at + 1), size - at - 3);
+    writer.Add(type, key++, data + at + 3, length);
+    at += 3 + length;
+  }
+  const std::vector<u8> image = writer.Bytes();
+  if (image.empty()) return;
+  auto* block = static_cast<u8*>(_Mem_AllocAlign(static_cast<u32>(image.size()), ALIGN_128));
+  Dataset* dataset = Dataset_New();
+  if (block == nullptr || dataset == nullptr) {
+    if (block != nullptr) Mem_Free(block);
+    if (dataset != nullptr) Dataset_Delete(dataset);
+    return;
+  }
+  std::memcpy(block, image.data(), image.size());
+  if (!Dataset_NewROM(dataset, block, static_cast<u32>(image.size()), "fuzz.wii")) {
+    Mem_Free(block);
+    Dataset_Delete(dataset);
+    return;
+  }
+  Dataset_Fixup(dataset, nullptr);
+  // The records the fix-up accepted are used as the game uses them. (Records
+  // too short for their header are left as loaded and still found.)
+  for (u32 k = 1; k < key; ++k) {
+    if (auto* track = static_cast<AnimTrack*>(Dataset_Find(dataset, DATASET_ANIMTRACK, k))) {
+      const u32 room = Dataset_BytesAfter(dataset, track);
+      if (room >= sizeof(AnimTrack) && (track->flags & ANIMTRACK_FLAG_PREPARED)) UseTrack(track, room);
+    }
+    if (auto* anim = static_cast<SkelAnim*>(Dataset_Find(dataset, DATASET_SKELANIM, k))) {
+      if (SkelAnim_Check(anim, Dataset_BytesAfter(dataset, anim))) PlayAnim(anim);
+    }
+    if (auto* bones = static_cast<BoneArray*>(Dataset_Find(dataset, DATASET_BONES, k))) {
+      UseBones(bones, Dataset_BytesAfter(dataset, bones));
+    }
+    if (auto* rom = static_cast<Skin4Rom*>(Dataset_Find(dataset, DATASET_SKIN4ROM, k))) {
+      if (Skin4Rom_Check(rom, Dataset_BytesAfter(dataset, rom))) SkinWith(rom, 64);
+    }
+  }
+  Dataset_Fixdown(dataset, nullptr);
+  Dataset_Delete(dataset);
 }
 
 }  // namespace
@@ -183,6 +247,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     case kLimbs:
       UseLimbs(reinterpret_cast<Limbs*>(record), recordSize);
+      break;
+    case kDataset:
+      UseDataset(record, recordSize);
       break;
     default:
       UseTimeCtrl(record, recordSize);
