@@ -6,8 +6,15 @@
 // deleted. The game root hands both to DB_New.
 //
 // A record is fixed only when every field its fixer touches lies inside the
-// image; one that does not fit is left as loaded, with a message naming the
-// file, its type and its key.
+// image and it starts on a 4-byte boundary; one that does not is left as
+// loaded, with a message naming the file, its type and its key. Animation
+// records (tracks, skeletons, skeletal animations, limbs, skins) also pass
+// their own checks; a refused one is reported the same way and emptied.
+//
+// Known gap: the format gives no record sizes, so a record is bounded only by
+// the end of the image. A record whose fields reach into a later record or
+// another type's index can have its fix-up write there, after that record or
+// index was checked.
 //
 // The loaders hand a loaded file to the subsystem that reads it and free the
 // buffer afterwards. Script, archetype and credits files go to loaders that

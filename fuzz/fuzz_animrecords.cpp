@@ -2,9 +2,9 @@
 // is a bone count for skins, the rest is the record as it lies in a file (in
 // a heap block, as loaded files are, with the bytes after it poisoned so that
 // a read past the record is reported). The dataset kind instead cuts the rest
-// into records ({u8 type, u16 length, bytes}, types taken modulo the five
-// animation types) that the disc writer lays out as a dataset, which is then
-// loaded and fixed up as the database does and its records used. A
+// into records ({u8 kind, u16 length, bytes}: tracks, ended by one record of
+// another animation type) that the disc writer lays out as a dataset, which
+// is then loaded and fixed up as the database does and its records used. A
 // record that its check accepts is then used the way the game uses it:
 // tracks are evaluated at times inside and outside their range, skeletons
 // cloned, blended and turned into matrices, streamed skeletal animations
@@ -168,11 +168,18 @@ void UseTimeCtrl(const u8* data, u32 size) {
 }
 
 void UseDataset(const u8* data, u32 size) {
-  constexpr int kTypes[] = {DATASET_ANIMTRACK, DATASET_BONES, DATASET_SKELANIM, DATASET_LIMBS, DATASET_SKIN4ROM};
+  // Tracks, then one record of another animation type, which the writer puts
+  // last: the dataset format does not bound a record by its neighbours, so a
+  // record's fix-up may write up to the end of the image (the known gap in
+  // core/db_fix.h); nothing follows the last record.
+  constexpr int kLastTypes[] = {DATASET_BONES, DATASET_SKELANIM, DATASET_LIMBS, DATASET_SKIN4ROM};
   discwriter::DatasetWriter writer;
   u32 key = 1;
-  for (u32 at = 0; at + 3 <= size;) {
-    const int type = kTypes[data[at] % 5];
+  u32 at = 0;
+  bool last = false;
+  while (at + 3 <= size && !last) {
+    last = data[at] % 4 == 3;
+    const int type = last ? kLastTypes[data[at] / 4 % 4] : DATASET_ANIMTRACK;
     const u32 length = std::min<u32>(host::ReadBig<u16>(data + at + 1), size - at - 3);
     writer.Add(type, key++, data + at + 3, length);
     at += 3 + length;
