@@ -1,5 +1,6 @@
 #include "core/dataset.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -71,6 +72,28 @@ bool RecordsInside(VarArray* array, const ArraySpan& span, const char* name, int
   return true;
 }
 
+// The distinct record starts of an array, ascending, from the image's start
+// (heap block; null when there is no memory).
+u32* SortedRecordStarts(const VarArray* array, const u8* image, u32* count) {
+  const u32 n = array->entries->numElements;
+  auto* starts = static_cast<u32*>(_Mem_Alloc(4 * (n > 0 ? n : 1)));
+  if (starts == nullptr) return nullptr;
+  const u32 dataStart = OffsetIn(image, array->data);
+  for (u32 r = 0; r < n; ++r) {
+    starts[r] = dataStart + static_cast<const VarArrayEntry*>(HashCompact_Element(array->entries, r))->offset;
+  }
+  std::sort(starts, starts + n);
+  *count = static_cast<u32>(std::unique(starts, starts + n) - starts);
+  return starts;
+}
+
+void FreeRecordStarts(Dataset* dataset) {
+  for (u32*& starts : dataset->recordStarts) {
+    if (starts != nullptr) Mem_Free(starts);
+    starts = nullptr;
+  }
+}
+
 }  // namespace
 
 int Dataset_NewROM(Dataset* dataset, void* image, u32 size, const char* name) {
@@ -127,6 +150,19 @@ int Dataset_NewROM(Dataset* dataset, void* image, u32 size, const char* name) {
     return 0;
   }
 
+  for (int type = 0; type < DATASET_NUM_TYPES && !refused; ++type) {
+    if (byType[type] == nullptr) continue;
+    dataset->recordStarts[type] = SortedRecordStarts(byType[type], static_cast<const u8*>(image),
+                                                     &dataset->numRecordStarts[type]);
+    refused = dataset->recordStarts[type] == nullptr;  // no memory (reported by the heap)
+  }
+  if (refused) {
+    FreeRecordStarts(dataset);
+    for (VarArray* array : byType) VarArray_Delete(array);
+    VarArray_Delete(top);
+    return 0;
+  }
+
   // The dataset takes the image: the top array frees it when deleted.
   top->flags |= VARARRAY_FLAG_OWNS;
   dataset->top = top;
@@ -139,6 +175,7 @@ int Dataset_NewROM(Dataset* dataset, void* image, u32 size, const char* name) {
 void Dataset_Delete(Dataset* dataset) {
   if (dataset == nullptr) return;
   Node_Remove(&dataset->link);
+  FreeRecordStarts(dataset);
   for (VarArray*& array : dataset->byType) {
     VarArray_Delete(array);
     array = nullptr;
@@ -174,7 +211,13 @@ u32 Dataset_BytesAfter(const Dataset* dataset, const void* p) {
     const VarArray* array = dataset->byType[type];
     if (array == nullptr) continue;
     const u8* end = image + dataset->arrayEnd[type];
-    if (at >= array->data && at <= end) return static_cast<u32>(end - at);
+    if (at < array->data || at > end) continue;
+    // The next record of the array bounds this one.
+    const u32 offset = static_cast<u32>(at - image);
+    const u32* starts = dataset->recordStarts[type];
+    const u32* next = std::upper_bound(starts, starts + dataset->numRecordStarts[type], offset);
+    if (next != starts + dataset->numRecordStarts[type]) end = std::min(end, image + *next);
+    return static_cast<u32>(end - at);
   }
   return 0;
 }

@@ -45,6 +45,10 @@ struct Dataset {
   VarArray* byType[DATASET_NUM_TYPES];
   u32 imageSize;                // bytes of the image
   u32 arrayEnd[DATASET_NUM_TYPES];  // where each type's array ends, from the image's start
+  // Each type's record starts, from the image's start, ascending and distinct:
+  // a record reaches at most to the next one.
+  u32* recordStarts[DATASET_NUM_TYPES];
+  u32 numRecordStarts[DATASET_NUM_TYPES];
   char name[DATASET_NAME_SIZE]; // the file's name, for messages
 };
 
@@ -67,9 +71,10 @@ void* Dataset_GetICS(Dataset* dataset, u32 key);
 void* Dataset_GetMesh3d(Dataset* dataset, u32 key);
 // The type's array, or null.
 VarArray* Dataset_Type(Dataset* dataset, int type);
-// Bytes from p to the end of the type array whose records p lies among; 0
-// for p outside every array's records (so a fix-up never writes into another
-// array's index).
+// Bytes from p to the start of the next record of the type array whose
+// records p lies among (or that array's end); 0 for p outside every array's
+// records. So a fix-up never writes into another record or another array's
+// index.
 u32 Dataset_BytesAfter(const Dataset* dataset, const void* p);
 
 // True when the first word of the image (of size bytes) is "vaps".

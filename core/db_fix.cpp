@@ -18,11 +18,11 @@ struct TypeFixers {
 TypeFixers sFixers[DATASET_NUM_TYPES] = {};
 
 // Records refer to records of types fixed before them: mesh data before the
-// meshes that use it, meshes and collision records before the instances,
-// tracks before the skeletal animations.
-constexpr int kFixupOrder[] = {DATASET_TEXTURE,  DATASET_MESH3DDATA, DATASET_MESH3D,
-                               DATASET_INSTANCE, DATASET_ANIMTRACK,  DATASET_SKIN4ROM,
-                               DATASET_BONES,    DATASET_SKELANIM,   DATASET_CITYGRID};
+// meshes that use it, meshes and collision records before the instances
+// and the limbs, tracks before the skeletal animations.
+constexpr int kFixupOrder[] = {DATASET_TEXTURE,  DATASET_MESH3DDATA, DATASET_MESH3D, DATASET_INSTANCE,
+                               DATASET_ANIMTRACK, DATASET_SKIN4ROM,  DATASET_BONES,  DATASET_LIMBS,
+                               DATASET_SKELANIM, DATASET_CITYGRID};
 
 void CallType(Dataset* dataset, int type, DatasetRecordFixer fixer) {
   if (fixer == nullptr) return;

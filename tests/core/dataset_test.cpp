@@ -41,17 +41,18 @@ void PutWords(std::vector<u8>& bytes, u32 at, std::initializer_list<u32> words) 
 AnimTrack Track(u8 keyType, u16 numKeys) {
   AnimTrack track{};
   track.keyType = keyType;
-  track.keyWords = 2;
+  track.keyWords = static_cast<u8>(AnimKeyType_Words(keyType));
   track.numKeys = numKeys;
   return track;
 }
 
 // A track of two keys at the two times.
-std::vector<u8> TrackBytes(float first, float last) {
-  std::vector<u8> bytes = BytesOf(Track(1, 2), 16);
+std::vector<u8> TrackBytes(u8 keyType, float first, float last) {
+  const u32 stride = 4 * AnimKeyType_Words(keyType);
+  std::vector<u8> bytes = BytesOf(Track(keyType, 2), 2 * stride);
   const be_f32 times[2] = {first, last};
   std::memcpy(bytes.data() + 8, &times[0], 4);
-  std::memcpy(bytes.data() + 16, &times[1], 4);
+  std::memcpy(bytes.data() + 8 + stride, &times[1], 4);
   return bytes;
 }
 
@@ -122,9 +123,9 @@ class DatasetTest : public testing::Test {
     PutWords(instanceBytes, 108, {0, 4, kMesh, 0x1111, 2, 4, kIcs, 0x2222, 21, 3, 0x77, 1, 3, 0xDEAD});
     writer.Add(DATASET_INSTANCE, kInstance, instanceBytes);
 
-    writer.Add(DATASET_ANIMTRACK, 0x9000, TrackBytes(10.0f, 50.0f));
-    writer.Add(DATASET_ANIMTRACK, 0x9001, TrackBytes(5.0f, 30.0f));
-    std::vector<u8> notes = BytesOf(Track(ANIMKEY_TYPE_NOTE, 1), 8);
+    writer.Add(DATASET_ANIMTRACK, 0x9000, TrackBytes(ANIMKEY_LINV, 10.0f, 50.0f));
+    writer.Add(DATASET_ANIMTRACK, 0x9001, TrackBytes(ANIMKEY_LINQ, 5.0f, 30.0f));
+    std::vector<u8> notes = BytesOf(Track(ANIMKEY_LINQ14, 1), 8);
     notes[8 + 7] = 3;
     writer.Add(DATASET_ANIMTRACK, 0x9002, notes);
 
@@ -279,7 +280,7 @@ TEST_F(DatasetTest, ImagesAreCheckedAgainstTheirBuffer) {
 TEST_F(DatasetTest, RecordsOutsideTheirArrayOrMisalignedRefuseTheFile) {
   DatasetWriter writer;
   writer.Add(DATASET_ICS, kIcs, std::vector<u8>(16, 1));
-  writer.Add(DATASET_ANIMTRACK, 0x9000, TrackBytes(10.0f, 50.0f));
+  writer.Add(DATASET_ANIMTRACK, 0x9000, TrackBytes(ANIMKEY_LINV, 10.0f, 50.0f));
   const std::vector<u8> good = writer.Bytes();
   ASSERT_NE(Load(good), nullptr);
 
@@ -307,7 +308,8 @@ TEST_F(DatasetTest, RecordsOutsideTheirArrayOrMisalignedRefuseTheFile) {
   }
 }
 
-// Records whose fields reach past the file are left as loaded; a broken
+// Records whose fields reach past the file are left as loaded (animation
+// records are emptied so that nothing reads past them); a broken
 // entry stream ends the walk instead of looping.
 TEST_F(DatasetTest, RecordsThatDoNotFitAreLeftAsLoaded) {
   DatasetWriter writer;
@@ -324,7 +326,7 @@ TEST_F(DatasetTest, RecordsThatDoNotFitAreLeftAsLoaded) {
   SkelAnim anim{};
   anim.numAnims = SKELANIM_MAX_ANIMS + 1;
   writer.Add(DATASET_SKELANIM, kAnim, BytesOf(anim, 12 * 65));
-  writer.Add(DATASET_ANIMTRACK, 0x9000, BytesOf(Track(1, 0xFFFF)));
+  writer.Add(DATASET_ANIMTRACK, 0x9000, BytesOf(Track(ANIMKEY_LINV, 0xFFFF)));
   Mesh3dData data{};
   data.vertexCount = 0x01000000;
   writer.Add(DATASET_MESH3DDATA, kMeshData, data);

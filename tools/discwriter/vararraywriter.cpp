@@ -57,6 +57,13 @@ void DatasetWriter::Add(int type, u32 key, const std::vector<u8>& data) { Type(t
 
 void DatasetWriter::AddType(int type) { Type(type); }
 
+u32 DatasetWriter::Count(int type) const {
+  for (const auto& [t, writer] : mTypes) {
+    if (t == type) return writer.Count();
+  }
+  return 0;
+}
+
 std::vector<u8> DatasetWriter::Bytes() const {
   VarArrayImageLayout layout;
   layout.magic = DATASET_MAGIC;

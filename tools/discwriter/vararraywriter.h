@@ -58,6 +58,8 @@ class DatasetWriter {
   }
   // An array of the type even when no record is added (the drop mark, type 15).
   void AddType(int type);
+  // Records of the type added so far: the index the next one gets.
+  u32 Count(int type) const;
 
   std::vector<u8> Bytes() const;
 
