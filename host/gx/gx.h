@@ -14,13 +14,26 @@
 // - Cull mode 1 ("front") removes triangles wound clockwise on screen, so
 //   geometry wound counter-clockwise, as OpenGL draws it, stays visible.
 // - Texture images and palettes are read in the processor's tiled, big-endian
-//   layouts, by address; vertex arrays are read in the host's byte order.
+//   layouts, by address; vertex arrays are big-endian too, whether a disc
+//   image or the engine filled them (gxvertex.cpp states the rule).
 // - Matrix, texture and TEV state persists between draws until changed.
 #pragma once
 
+#include "host/bigendian.h"
 #include "host/gx/gxenum.h"
 #include "host/gx/gxmtx.h"
 #include "host/types.h"
+
+// A position or normal of a vertex array as GX reads it: three big-endian
+// floats, 12 bytes.
+struct GXVec3 {
+  be_f32 x, y, z;
+};
+// A texture coordinate pair of a vertex array: two big-endian floats.
+struct GXTexCoord2 {
+  be_f32 s, t;
+};
+static_assert(sizeof(GXVec3) == 12 && sizeof(GXTexCoord2) == 8);
 
 struct GXColor {
   u8 r, g, b, a;

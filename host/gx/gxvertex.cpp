@@ -2,8 +2,18 @@
 // the vertex calls: each vertex's attributes arrive in attribute order, are
 // resolved to floats (through the arrays when indexed) and, once the last
 // vertex is complete, the primitive goes to the back end.
+//
+// Byte order of arrays: every array GX reads is big-endian, as the console's
+// graphics processor reads memory. That holds for the arrays of disc images
+// (meshes are drawn in place) and for arrays the engine fills at run time
+// alike (the drawing layer's own vertex buffers, the vertex heap, skinned
+// positions): whoever writes an array for GX writes its 16- and 32-bit
+// components big-endian (GXVec3, GXTexCoord2, be_u16). Bytes (colours, 8-bit
+// components) have no order. Values passed to the direct calls
+// (GXPosition3f32, ...) are ordinary numbers.
 #include <cstring>
 
+#include "host/bigendian.h"
 #include "host/gx/breakpoint.h"
 #include "host/gx/calllog.h"
 #include "host/gx/gx.h"
@@ -31,21 +41,12 @@ f32 ReadComponent(const u8* p, u32 type, u8 frac) {
       return static_cast<f32>(*p) * scale;
     case GX_S8:
       return static_cast<f32>(static_cast<s8>(*p)) * scale;
-    case GX_U16: {
-      u16 v;
-      std::memcpy(&v, p, 2);
-      return static_cast<f32>(v) * scale;
-    }
-    case GX_S16: {
-      s16 v;
-      std::memcpy(&v, p, 2);
-      return static_cast<f32>(v) * scale;
-    }
-    default: {
-      f32 v;
-      std::memcpy(&v, p, 4);
-      return v;
-    }
+    case GX_U16:
+      return static_cast<f32>(host::ReadBig<u16>(p)) * scale;
+    case GX_S16:
+      return static_cast<f32>(host::ReadBig<s16>(p)) * scale;
+    default:
+      return host::ReadBig<f32>(p);
   }
 }
 

@@ -82,8 +82,8 @@ class GLArrayTest : public GLLayerTest {
   void SetUp() override {
     GLLayerTest::SetUp();
     for (int i = 0; i < 16; ++i) {
-      positions[i][0] = static_cast<f32>(i);
-      normals[i][1] = 1.0f;
+      positions[i].x = static_cast<f32>(i);
+      normals[i].y = 1.0f;
       colors[i][0] = static_cast<u8>(i);
       colors[i][3] = 255;
     }
@@ -91,8 +91,8 @@ class GLArrayTest : public GLLayerTest {
     glNormalPointer(GL_FLOAT_ELEMENTS, 0, normals);
     glColorPointer(4, 0, 0, colors);
   }
-  f32 positions[16][3] = {};
-  f32 normals[16][3] = {};
+  GXVec3 positions[16] = {};  // big-endian, as GX reads arrays
+  GXVec3 normals[16] = {};
   u8 colors[16][4] = {};
 };
 
@@ -107,7 +107,7 @@ TEST_F(GLArrayTest, DrawArraysEmitsIndicesFromFirst) {
   glDrawArrays(GX_POINTS, -1, 2);
   EXPECT_EQ(rec.Draws().size(), 1u);
 
-  const u16 indices[3] = {5, 2, 9};
+  const be_u16 indices[3] = {5, 2, 9};
   glDrawElements(GX_TRIANGLES, 3, 0, indices);
   ASSERT_EQ(rec.Draws().size(), 2u);
   EXPECT_EQ(X(rec.Draws()[1], 0), 5.0f);

@@ -46,7 +46,8 @@ TEST_F(GXCallsTest, VerticesAreAssembledInAttributeOrder) {
 }
 
 TEST_F(GXCallsTest, IndexedAttributesReadTheirArraysWithTheStride) {
-  const f32 positions[3][4] = {{1, 2, 3, 99}, {4, 5, 6, 99}, {7, 8, 9, 99}};  // a stride of 16
+  // Big-endian, as GX reads every array; a stride of 16.
+  const be_f32 positions[3][4] = {{1, 2, 3, 99}, {4, 5, 6, 99}, {7, 8, 9, 99}};
   const u8 colors[3][4] = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}};
   GXClearVtxDesc();
   GXSetVtxDesc(GX_VA_POS, GX_INDEX16);
