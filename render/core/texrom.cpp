@@ -147,7 +147,10 @@ void GL_AddTexRom(TexRom* texture, u32 name) {
 
 void GL_RemoveTex(TexRom* texture, u32 name) {
   if (texture->flags & TEXROM_FLAG_RESIDENT) return;
-  if (IsAnimated(texture)) TexAnimMgr::RemoveTexRom(name);
+  // Unfiled under the name it was filed under, its name field: a record that
+  // came with a name of its own is registered under another one, and would
+  // otherwise stay filed after its memory has gone.
+  if (IsAnimated(texture)) TexAnimMgr::RemoveTexRom(texture->name);
   glDeleteTextures(1, &name);
 }
 

@@ -106,8 +106,9 @@ const char* TexRom_Check(const TexRom* texture, u32 bytes);
 // texture name is bound and given the wrap modes, filters and level 0 (the
 // further levels follow it in memory), with the palette where it really lies.
 void GL_AddTexRom(TexRom* texture, u32 name);
-// Unless resident: an animated record leaves the animated-texture manager,
-// then the layer's texture name is deleted.
+// Unless resident: an animated record leaves the animated-texture manager
+// (under its name field, as it was filed), then the layer's texture name is
+// deleted.
 void GL_RemoveTex(TexRom* texture, u32 name);
 
 // Copies palette entries first .. first + count - 1 of both tables from src

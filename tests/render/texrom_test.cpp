@@ -153,6 +153,16 @@ TEST_F(TexRomTest, AnimatedRecordsGoToTheAnimatedTextureManagerUnderTheirName) {
   GL_RemoveTex(t, 0x900);
   EXPECT_EQ(TexAnimMgr::Find(0x900), nullptr);
   EXPECT_EQ(_glTextureManager_Find(0x900), nullptr);
+
+  // A record with a name of its own is filed under it, and must leave the
+  // manager under it too, not under the registration's name: else the
+  // manager keeps a record whose memory is gone.
+  spec.name = 0x950;
+  TexRom* named = Record(discwriter::TexRomBytes(Picture(8, 8), spec));
+  GL_AddTexRom(named, 0x960);
+  EXPECT_EQ(TexAnimMgr::Find(0x950), named);
+  GL_RemoveTex(named, 0x960);
+  EXPECT_EQ(TexAnimMgr::Find(0x950), nullptr);
 }
 
 // The layer takes a palette to follow the indices; a record's follows its mip
