@@ -159,6 +159,14 @@ void GXColor4u8(u8 r, u8 g, u8 b, u8 a);
 void GXTexCoord1x16(u16 index);
 void GXTexCoord2f32(f32 s, f32 t);
 void GXTexCoord2s16(s16 s, s16 t);
+// A host extension for drawing from arrays: `count` vertices of the open
+// primitive, vertex k reading every indexed attribute at array entry
+// indices[k] (big-endian, as every array GX reads) and, when the vertex
+// descriptor gives the colour directly, taking `colour`. The same as giving
+// the vertices attribute by attribute, in one call. The primitive must be at
+// a vertex boundary and carry no other direct attribute; otherwise nothing is
+// given and the call is reported.
+void GXIndexedVertices(const be_u16* indices, u32 count, GXColor colour);
 
 // ---- Transforms ----
 void GXLoadPosMtxImm(const f32 m[3][4], u32 id);

@@ -364,11 +364,14 @@ bool FitsOnePrimitive(u32 first, u32 count) {
 
 }  // namespace
 
+// Every attribute reads the same index, and the colour is the array's or
+// the current one: GX takes the whole index list in one call.
 void glDrawElements(u32 primitive, u32 count, u32, const be_u16* indices) {
   if (count == 0 || !FitsOnePrimitive(0, count)) return;
   PrepareArrays(0, count);
   GXBegin(primitive, GX_VTXFMT0, static_cast<u16>(count));
-  for (u32 i = 0; i < count; ++i) EmitArrayVertex(indices[i].get());
+  const u8* c = __gl.currentColor;
+  GXIndexedVertices(indices, count, GXColor{c[0], c[1], c[2], c[3]});
   GXEnd();
 }
 

@@ -17,6 +17,7 @@
 #include "tests/render/goldenfixture.h"
 #include "tests/render/meshfixture.h"
 #include "tools/discwriter/meshdescription.h"
+#include "tools/discwriter/meshshapes.h"
 #include "tools/discwriter/texromwriter.h"
 #include "tools/discwriter/vararraywriter.h"
 
@@ -28,8 +29,6 @@ using discwriter::MeshGroup;
 using discwriter::MeshVertex;
 using discwriter::TexRomFormat;
 using discwriter::TexRomSpec;
-
-constexpr f32 kPi = 3.14159265f;
 
 u32 Id(const char* name) { return Halvoran::Crc32(name).Value(); }
 
@@ -73,37 +72,6 @@ std::vector<u16> AddQuad(MeshDescription& m, f32 x, f32 y, f32 z, f32 w, f32 h, 
                         static_cast<u16>(base + 2)};
   return {base, static_cast<u16>(base + 1), static_cast<u16>(base + 2), base, static_cast<u16>(base + 2),
           static_cast<u16>(base + 3)};
-}
-
-// A sphere of latitude and longitude bands as one triangle list, normals out.
-MeshDescription Sphere(f32 radius, int rings, int segments) {
-  MeshDescription m;
-  m.normals = true;
-  m.texCoords = true;
-  m.lighting = MESH3DDATA_LIGHTING_LIT;
-  for (int r = 0; r <= rings; ++r) {
-    const f32 phi = kPi * static_cast<f32>(r) / static_cast<f32>(rings);
-    for (int s = 0; s <= segments; ++s) {
-      const f32 theta = 2 * kPi * static_cast<f32>(s) / static_cast<f32>(segments);
-      MeshVertex v;
-      v.normal = V_t{std::sin(phi) * std::cos(theta), std::cos(phi), std::sin(phi) * std::sin(theta)};
-      v.position = V_t{radius * v.normal.x, radius * v.normal.y, radius * v.normal.z};
-      v.uv[0] = 4.0f * static_cast<f32>(s) / static_cast<f32>(segments);
-      v.uv[1] = 2.0f * static_cast<f32>(r) / static_cast<f32>(rings);
-      m.vertices.push_back(v);
-    }
-  }
-  MeshGroup g;
-  for (int r = 0; r < rings; ++r) {
-    for (int s = 0; s < segments; ++s) {
-      const u16 a = static_cast<u16>(r * (segments + 1) + s), b = static_cast<u16>(a + segments + 1);
-      // Counter-clockwise seen from outside.
-      for (u16 i : {a, static_cast<u16>(a + 1), b, static_cast<u16>(a + 1), static_cast<u16>(b + 1), b})
-        g.indices.push_back(i);
-    }
-  }
-  m.groups.push_back(g);
-  return m;
 }
 
 class GoldenMeshTest : public GoldenTest {
@@ -205,7 +173,7 @@ TEST_F(GoldenMeshTest, TexturedLitAndInstanceColouredMeshes) {
   quad.groups = {textured};
   AddMesh(writer, "quad", quad);
 
-  MeshDescription sphere = Sphere(1.2f, 12, 20);
+  MeshDescription sphere = discwriter::SphereMesh(1.2f, 12, 20);
   sphere.groups[0].texture = Id("tiles.png");
   AddMesh(writer, "sphere", sphere);
 

@@ -228,7 +228,7 @@ TEST_F(Mesh3dDrawTest, AGlowGroupConsumesItsBaseGroupAndLeavesTheCoordinatesOn) 
   const Draw& last = Draws()[4];
   EXPECT_EQ(last.state.numTexGens, 1);
   EXPECT_NE(last.state.vtxDesc[GX_VA_TEX0], GX_NONE) << "the base group after the glow keeps its coordinates";
-  EXPECT_EQ(last.batch.vertices[1].tex[0][0], 1.0f);
+  EXPECT_EQ(last.batch.At(1).tex[0][0], 1.0f);
 }
 
 TEST_F(Mesh3dDrawTest, GroupMaterialsSetBlendingCullingAndDepth) {
@@ -265,7 +265,7 @@ TEST_F(Mesh3dDrawTest, GroupMaterialsSetBlendingCullingAndDepth) {
     EXPECT_EQ(s.cullMode, want[i].cull) << "group " << i;
     EXPECT_EQ(s.fogType != GX_FOG_NONE, want[i].fog) << "group " << i;
   }
-  EXPECT_EQ(Draws()[0].batch.vertices[0].clr[0][3], 127) << "the group's alpha";
+  EXPECT_EQ(Draws()[0].batch.At(0).clr[0][3], 127) << "the group's alpha";
 }
 
 TEST_F(Mesh3dDrawTest, DrawingLeavesTheLayerAsTheBinsExpect) {
@@ -294,8 +294,8 @@ TEST_F(Mesh3dDrawTest, ColoursComeFromTheCallerOrAreWhiteAndFixedAlphaMakesAGrou
   glColor4f(1.0f, 0.0f, 0.0f, 1.0f);
   Mesh3d_RenderElements(mMesh.Mesh());
   ASSERT_EQ(Draws().size(), 2u);
-  EXPECT_EQ(Draws()[0].batch.vertices[0].clr[0][1], 0);
-  EXPECT_EQ(Draws()[1].batch.vertices[0].clr[0][1], 255);
+  EXPECT_EQ(Draws()[0].batch.At(0).clr[0][1], 0);
+  EXPECT_EQ(Draws()[1].batch.At(0).clr[0][1], 255);
   rec.Clear();
   glForceFixedAlphaEXT(0.5f);
   Mesh3d_RenderElements(mMesh.Mesh());
@@ -324,7 +324,7 @@ TEST_F(Mesh3dDrawTest, ArraysFollowTheLightingKind) {
   DrawGroups({QuadGroup()}, coloured);
   ASSERT_EQ(Draws().size(), 1u);
   EXPECT_EQ(Draws()[0].state.vtxDesc[GX_VA_CLR0], GX_INDEX16);
-  EXPECT_EQ(Draws()[0].batch.vertices[2].clr[0][1], 20);
+  EXPECT_EQ(Draws()[0].batch.At(2).clr[0][1], 20);
   EXPECT_EQ(Draws()[0].state.chans[0].enable, 0);
 
   // A mesh whose mesh data is missing is not drawn.
@@ -356,10 +356,10 @@ TEST_F(Mesh3dDrawTest, TheAlphaPathDrawsCallerPositionsAndCountsNearlyOpaqueAsOp
   for (int i = 0; i < 4; ++i) moved[i] = GXVec3{10.0f + static_cast<f32>(i), 0, 0};
   Mesh3d_RenderAlpha_v(mMesh.Mesh(), moved, 0.99f, 0);
   ASSERT_EQ(Draws().size(), 1u);
-  EXPECT_EQ(Draws()[0].batch.vertices[1].pos[0], 11.0f);
+  EXPECT_EQ(Draws()[0].batch.At(1).pos[0], 11.0f);
   EXPECT_EQ(Draws()[0].state.blendType, u32{GX_BM_BLEND});
   EXPECT_EQ(Draws()[0].state.zUpdate, 0);
-  EXPECT_EQ(Draws()[0].batch.vertices[0].clr[0][3], 255) << "0.99 counts as 1 for the colour";
+  EXPECT_EQ(Draws()[0].batch.At(0).clr[0][3], 255) << "0.99 counts as 1 for the colour";
   EXPECT_FALSE(glIsEnabled(GL_BLEND));
   EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
   EXPECT_EQ(__gl.depthWrites, 1);

@@ -145,9 +145,9 @@ TEST_F(SceneTest, SceneFogAndTintFollowTheirFlags) {
   ASSERT_EQ(rec.Draws().size(), 1u);
   const auto& tint = rec.Draws()[0];
   EXPECT_EQ(tint.batch.primitive, u32{GX_TRIANGLESTRIP});
-  EXPECT_EQ(tint.batch.vertices.size(), 4u);
-  EXPECT_EQ(tint.batch.vertices[0].clr[0][0], 255);
-  EXPECT_EQ(tint.batch.vertices[0].clr[0][3], 127);
+  EXPECT_EQ(tint.batch.Count(), 4u);
+  EXPECT_EQ(tint.batch.At(0).clr[0][0], 255);
+  EXPECT_EQ(tint.batch.At(0).clr[0][3], 127);
   EXPECT_EQ(tint.state.zEnable, 0) << "over everything";
   EXPECT_EQ(tint.state.blendType, u32{GX_BM_BLEND});
   EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST)) << "afterwards";
@@ -181,7 +181,7 @@ TEST_F(GLLayerTest, TheCombinedVertexCallSetsColourAndCoordinatesFirst) {
   glVertex_V3f_C3f_T2f(1, 2, 3, 1.0f, 0.0f, 0.0f, 0.25f, 0.75f);
   glEndEx();
   ASSERT_EQ(rec.Draws().size(), 1u);
-  const gx::Vertex& v = rec.Draws()[0].batch.vertices[0];
+  const gx::Vertex& v = rec.Draws()[0].batch.At(0);
   EXPECT_EQ(v.pos[2], 3.0f);
   EXPECT_EQ(v.clr[0][0], 255);
   EXPECT_EQ(v.clr[0][1], 0);
