@@ -12,6 +12,8 @@
 #include "core/wiiinputdesc.h"
 #include "host/os.h"
 #include "player/playerinputmgr.h"
+#include "render/core/nimbra.h"
+#include "render/core/scene.h"
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
 #include "stream/streammgr.h"
@@ -19,6 +21,11 @@
 int pad_delay = 0;
 
 namespace {
+
+// The renderer core's ring of per-frame vertices, and how far the scene's
+// view frustums reach.
+constexpr u32 kVertexHeapBytes = 153600;
+constexpr f32 kSceneDepth = 400.0f;
 
 enum : int {
   kStageQueueFiles = 0,
@@ -55,6 +62,7 @@ void Game_RegisterDesc() {
 }
 
 void Game_New(Job* job, void*) {
+  Nimbra_Open(kVertexHeapBytes);
   CFile::Create();
   DB_New(Dataset_Fixup, Dataset_Fixdown);
   DB_RegisterExtension(".ds", Dataset_ExtensionCB_ds, nullptr);
@@ -71,6 +79,11 @@ void Game_New(Job* job, void*) {
     root->job = job;
     root->state = kStageQueueFiles;
     SystemCnf_Init(&root->systemCnf);
+    root->scene = Scene_New(nullptr);
+    if (root->scene != nullptr) {
+      Scene_SetDefaultLighting(root->scene);
+      root->scene->depth = kSceneDepth;
+    }
   }
   job->data = root;
   job->update = Game_Load;
@@ -110,6 +123,7 @@ void Game_Run(Job* job, void*) {
 }
 
 void Game_Clean(Job*, void* data) {
+  if (auto* root = static_cast<GameRoot*>(data)) Scene_Delete(root->scene);
   DB_Flush(DB_GROUP_PERMANENT);
   DescMgr::Destroy();
   StreamMgr::Destroy();
