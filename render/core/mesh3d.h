@@ -152,7 +152,8 @@ u32 Mesh3dData_GetTexNames(const Mesh3dData* data, u32 max, u32* out);
 //
 // Each leaves the layer as the render bins rely on between objects: stage 0
 // active, blending off with source alpha / one minus source alpha, culling
-// on, depth writes on, fog as it was. A mesh without mesh data is not drawn.
+// on, depth writes on, fog as it was. A mesh without mesh data, or whose mesh
+// data is not resolved, is not drawn.
 
 // The normal path: arrays by lighting kind, texture scroll, the group loop.
 void Mesh3d_Render(Mesh3d* mesh);

@@ -69,6 +69,13 @@ bool SwitchesDepthOff(const Mesh3dGrp* group) {
   return !IsTranslucent(group) && ((group->flags & MESH3DGRP_FLAG_NO_DEPTH) || group->kind == MESH3DGRP_KIND_GLOW);
 }
 
+// The mesh's data when it can be drawn: found and resolved (a record still
+// waiting for its fix-up has no arrays to draw from).
+const Mesh3dData* DrawableData(const Mesh3d* mesh) {
+  const Mesh3dData* data = mesh->meshData.get();
+  return data != nullptr && Mesh3dData_IsResolved(data) ? data : nullptr;
+}
+
 // Switches the extra stages off from `from` down to 1.
 void StagesOff(u32 from, bool resetTextureMatrix) {
   for (u32 stage = from; stage >= 1; --stage) {
@@ -274,7 +281,7 @@ void Mesh3dGrp_Render(const Mesh3dGrp* group, int fogOn, const f32* colour) {
 }
 
 void Mesh3d_RenderElements(Mesh3d* mesh) {
-  const Mesh3dData* data = mesh->meshData.get();
+  const Mesh3dData* data = DrawableData(mesh);
   if (data == nullptr) return;
   LoopState loop{};
   loop.data = data;
@@ -311,7 +318,7 @@ void Mesh3d_RenderElements(Mesh3d* mesh) {
 }
 
 void Mesh3d_Render(Mesh3d* mesh) {
-  const Mesh3dData* data = mesh->meshData.get();
+  const Mesh3dData* data = DrawableData(mesh);
   if (data == nullptr) return;
   glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
   const f32 scrollS = data->scroll[0], scrollT = data->scroll[1];
@@ -364,7 +371,7 @@ void Mesh3d_Render(Mesh3d* mesh) {
 }
 
 void Mesh3d_RenderProjectiveTexture(Mesh3d* mesh, const Mtx_t* projection, const Mtx_t* object) {
-  const Mesh3dData* data = mesh->meshData.get();
+  const Mesh3dData* data = DrawableData(mesh);
   if (data == nullptr) return;
   Mtx_t rows;
   for (int r = 0; r < 4; ++r)
@@ -392,7 +399,7 @@ void Mesh3d_RenderProjectiveTexture(Mesh3d* mesh, const Mtx_t* projection, const
 }
 
 void Mesh3d_RenderAlpha_v(Mesh3d* mesh, const GXVec3* positions, f32 alpha, u32) {
-  const Mesh3dData* data = mesh->meshData.get();
+  const Mesh3dData* data = DrawableData(mesh);
   if (data == nullptr) return;
   glVertexPointer(3, GL_FLOAT_ELEMENTS, 0, positions != nullptr ? positions : data->positions.get());
   bool lit = false;
@@ -416,7 +423,7 @@ void Mesh3d_RenderAlpha_v(Mesh3d* mesh, const GXVec3* positions, f32 alpha, u32)
 }
 
 void Mesh3d_RenderAlpha_Elements(Mesh3d* mesh, f32 alpha, u32) {
-  const Mesh3dData* data = mesh->meshData.get();
+  const Mesh3dData* data = DrawableData(mesh);
   if (data == nullptr) return;
   const u8 fogOn = glIsEnabled(GL_FOG);
   const f32 colourAlpha = alpha > kAlmostOpaque ? 1.0f : alpha;

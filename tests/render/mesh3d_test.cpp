@@ -327,9 +327,11 @@ TEST_F(Mesh3dDrawTest, ArraysFollowTheLightingKind) {
   EXPECT_EQ(Draws()[0].batch.At(2).clr[0][1], 20);
   EXPECT_EQ(Draws()[0].state.chans[0].enable, 0);
 
-  // A mesh whose mesh data is missing is not drawn.
-  mMesh.Mesh()->meshData.set(nullptr);
+  // A mesh whose mesh data is unresolved or missing is not drawn.
   rec.Clear();
+  Mesh3dData_Unresolve(mMesh.Data());
+  Mesh3d_Render(mMesh.Mesh());
+  mMesh.Mesh()->meshData.set(nullptr);
   Mesh3d_Render(mMesh.Mesh());
   Mesh3d_RenderAlpha_v(mMesh.Mesh(), nullptr, 0.5f, 0);
   EXPECT_TRUE(Draws().empty());

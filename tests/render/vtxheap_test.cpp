@@ -54,8 +54,8 @@ TEST_F(VtxHeapTest, ABlockThatWouldEndAtTheEndWrapsToTheBase) {
   EXPECT_EQ(Bytes(v), mBlock + 48);
 }
 
-// Outside the ring's means: the Part did not refuse a block longer than the
-// ring, which would run past its end.
+// A block longer than the ring would run past its end: it is refused, and
+// so is a negative count.
 TEST_F(VtxHeapTest, BlocksLargerThanTheRingAreRefused) {
   GXVec3* v = reinterpret_cast<GXVec3*>(mBlock);
   for (int n : {41, 1000000, -1}) {
