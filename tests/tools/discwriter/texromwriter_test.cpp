@@ -2,10 +2,12 @@
 // the palette, and what the writer refuses.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "host/gx/gxenum.h"
+#include "host/gx/pngfile.h"
 #include "host/gx/texcodec.h"
 #include "render/core/texrom.h"
 #include "tools/discwriter/texromwriter.h"
@@ -49,6 +51,20 @@ TEST(TexRomWriterTest, Level0DecodesToThePicture) {
   std::vector<u8> decoded(16 * 8 * 4);
   ASSERT_TRUE(gx::DecodeTexture(bytes.data() + 128, 16, 8, GX_TF_RGBA8, {}, decoded.data()));
   EXPECT_EQ(decoded, image.rgba);
+}
+
+TEST(TexRomWriterTest, APngPictureReadsAsItsTexels) {
+  const Image image = Picture(8, 4);
+  const std::string path = testing::TempDir() + "texromwriter_picture.png";
+  ASSERT_TRUE(gx::WritePng(path.c_str(), image.rgba.data(), image.width, image.height));
+  Image read;
+  std::string error;
+  ASSERT_TRUE(discwriter::ReadImagePng(path, &read, &error)) << error;
+  EXPECT_EQ(read.width, 8u);
+  EXPECT_EQ(read.rgba, image.rgba);
+  std::remove(path.c_str());
+  EXPECT_FALSE(discwriter::ReadImagePng(path, &read, &error));
+  EXPECT_NE(error.find("texromwriter_picture.png"), std::string::npos) << error;
 }
 
 TEST(TexRomWriterTest, MipLevelsHalveWhileTheyAreWholeTiles) {
