@@ -8,7 +8,9 @@
 // The records come from the disc: Mesh3dData_Check and Mesh3d_Check say
 // whether one can be used, and the fix-ups resolve only those that pass
 // (every array, group and index inside the record, every index inside the
-// vertex arrays, at most 8 external lights with all their colour sets).
+// vertex arrays, at most 8 external lights with all their colour sets). The
+// records are read in place and must start on a 4-byte boundary (the
+// fix-ups refuse one that does not).
 #pragma once
 
 #include <cstddef>

@@ -5,7 +5,9 @@
 // alpha). Registration makes the record a named texture of the drawing layer.
 //
 // Records come from the disc: TexRom_Check says whether one can be handed to
-// the layer, and the fix-ups register only those that pass.
+// the layer, and the fix-ups register only those that pass. A record is read
+// in place and must start on a 4-byte boundary (the fix-ups refuse one that
+// does not).
 #pragma once
 
 #include <cstddef>
