@@ -6,7 +6,7 @@
 #include "host/ax.h"
 #include "host/os.h"
 #include "render/gl/gl.h"
-#include "render/ortho.h"
+#include "render/core/nimbra.h"
 
 namespace {
 
