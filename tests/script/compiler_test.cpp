@@ -95,6 +95,36 @@ TEST(GrammarTest, RecoveryPrintsErrorStatementOnlyInsideFunctionBodies) {
   }
 }
 
+// The parser's stacks start at 200 entries and double up to 10000, so deep
+// nesting that the grammar accepts compiles; past 10000 the file is refused.
+TEST(GrammarTest, NestingGrowsTheParserStacksUpTo10000Entries) {
+  auto nested = [](const std::string& open, const std::string& middle, const std::string& close, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += open;
+    out += middle;
+    for (int i = 0; i < n; ++i) out += close;
+    return out;
+  };
+  std::string elseifs = "function f() if a then x = 0\n";
+  for (int i = 1; i <= 47; ++i) elseifs += "elseif a == " + std::to_string(i) + " then x = 1\n";
+  elseifs += "end end";
+  const std::string accepted[] = {
+      elseifs,
+      "function f() " + nested("while a do ", "x = 1", " end", 48) + " end",
+      "function f() x = " + nested("(", "1", ")", 189) + " end",
+      "function f() x = " + nested("g(", "1", ")", 95) + " end",
+      "function f() " + nested("repeat ", "x = 1", " until a", 1000) + " end",
+  };
+  for (const std::string& source : accepted) {
+    const Compiled result = Compile(source);
+    EXPECT_TRUE(result.ok) << source.substr(0, 60) << " -> " << result.error.message;
+  }
+  const Compiled tooDeep = Compile("function f() x = " + nested("(", "1", ")", 10001) + " end");
+  EXPECT_FALSE(tooDeep.ok);
+  EXPECT_NE(std::string(tooDeep.error.message).find("parser stack overflow"), std::string::npos)
+      << tooDeep.error.message;
+}
+
 // ---- The words ----
 
 TEST(CodeTest, WritesTheWordsOfTheExamples) {
