@@ -39,9 +39,13 @@ const IntermediateFunction* TalmyrCompiler::GetFunction(int index) const {
 void TalmyrCompiler::OutOfMemory() { mError.Fail(mylineno, "out of memory"); }
 
 void TalmyrCompiler::SyntaxError(const char* message) {
+  // The parser's only "memory exhausted" is its stacks reaching 10000
+  // entries: a refused limit, reported as such, not a syntax error.
+  if (std::strcmp(message, "memory exhausted") == 0) {
+    mError.Fail(yylloc.first_line, "parser stack overflow: nesting deeper than the parser's 10000 entries");
+    return;
+  }
   if (!mError.failed) mError.syntax = true;
-  // The parser's only "memory exhausted" is its stacks reaching 10000 entries.
-  if (std::strcmp(message, "memory exhausted") == 0) message = "parser stack overflow (nesting too deep)";
   mError.Fail(yylloc.first_line, "%s", message);
 }
 

@@ -121,6 +121,7 @@ TEST(GrammarTest, NestingGrowsTheParserStacksUpTo10000Entries) {
   }
   const Compiled tooDeep = Compile("function f() x = " + nested("(", "1", ")", 10001) + " end");
   EXPECT_FALSE(tooDeep.ok);
+  EXPECT_FALSE(tooDeep.error.syntax);  // a refused limit, which the script manager reports
   EXPECT_NE(std::string(tooDeep.error.message).find("parser stack overflow"), std::string::npos)
       << tooDeep.error.message;
 }
@@ -271,6 +272,11 @@ TEST(LimitTest, RefusesWhatTheFixedTablesCannotHold) {
       {"function f(" + params + ")\nend", "frame of 257 slots", 1},
       {"function f()\nlocal local_value\n" + longCode + "end", "the limit is 11264", 1},
       {"function f()\nlocal s\n" + strings + "end", "257 string constants", 1},
+      // Code generation recurses per level: too deep is refused, never a crash.
+      {"function f()\nx = " + repeat("a", 200000, " + ") + "\nend", "nested more than 4000 levels", 2},
+      {"function f()\nx = a" + repeat(".b", 100000, "") + "\nend", "nested more than 4000 levels", 2},
+      {"function f()\n" + repeat("repeat ", 3000, "") + "x = 1" + repeat(" until a", 3000, "") + "\nend",
+       "nested more than 4000 levels", 2},
   };
   for (const Case& c : cases) {
     const Compiled result = Compile(c.source);
