@@ -94,8 +94,13 @@ int main(int argc, char** argv) {
              options.disc.c_str());
   }
 
-  const int status = Brontavel_Main();
+  int status = Brontavel_Main();
   std::printf("brisvane: %u frames\n", Brontavel_FramesRun());
-  if (!options.screenshot.empty() && !host::SaveShownFrame(options.screenshot.c_str())) return 1;
+  // A file the run was asked to write that did not get written is a failure.
+  if (!options.screenshot.empty() && !host::SaveShownFrame(options.screenshot.c_str())) status = 1;
+  if (!host::CloseLogFile()) {
+    std::fprintf(stderr, "brisvane: the log file %s could not be written in full\n", options.log.c_str());
+    status = 1;
+  }
   return status;
 }

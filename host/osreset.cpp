@@ -70,6 +70,11 @@ const char* Describe(host::ExitKind kind) {
     std::abort();
   }
   if (kind == host::ExitKind::Restart) Reexecute();
+  // A log that could not be written in full is a failed run, whatever the exit.
+  if (!host::CloseLogFile()) {
+    std::fprintf(stderr, "OS: the log file could not be written in full\n");
+    std::exit(host::kExitStatusLogFailed);
+  }
   std::exit(status);
 }
 

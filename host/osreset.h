@@ -31,6 +31,7 @@ enum class ExitKind { ReturnToMenu, Restart, Shutdown };
 constexpr int kExitStatusShutdown = 0;      // power off: SIGINT, SIGTERM, the window closed
 constexpr int kExitStatusReturnToMenu = 3;  // the player chose the system menu
 constexpr int kExitStatusRestartFailed = 4; // a reset could not run the program again
+constexpr int kExitStatusLogFailed = 1;     // the log file could not be written in full
 int ExitStatus(ExitKind kind);
 
 // The buttons as the host presses them; tests press them directly. Nothing

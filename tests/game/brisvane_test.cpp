@@ -123,6 +123,9 @@ TEST(Brisvane, OptionsAreCheckedAndExplained) {
       {{"--frames", "many"}, -2, "--frames"},
       {{"--disc-of-another-game"}, -2, "--disc-of-another-game"},
       {{"--log", "/nonexistent-dir/brisvane.log", "--frames", "1"}, 1, "cannot open the log file"},
+      // A file the run was asked to write that did not get written fails the run.
+      {{"--log", "/dev/full", "--headless", "--frames", "1"}, 1, "could not be written in full"},
+      {{"--screenshot", "/dev/full", "--headless", "--frames", "1"}, 1, "cannot write /dev/full"},
   };
   for (const Case& c : cases) {
     Program run(c.args);
