@@ -143,7 +143,7 @@ int LookUp(const XMLKeyword* keywords, const char* tag) {
   return XML_ID_UNKNOWN;
 }
 
-// Part 1: cuts the next row from the text into xml->row.
+// Reading a row, step 1: cuts the next row from the text into xml->row.
 void CutRow(XML* xml) {
   Source src{xml, xml->position, xml->text + xml->size};
   Output out{xml, xml->row, xml->row + XML_ROW_SIZE};
@@ -201,7 +201,8 @@ void CutRow(XML* xml) {
   if (xml->position >= xml->text + xml->size) xml->end = 1;
 }
 
-// Part 2: splits xml->row into tag, attributes and content and counts tags.
+// Reading a row, step 2: splits xml->row into tag, attributes and content and
+// counts tags.
 void ReadRow(XML* xml, const XMLKeyword* keywords) {
   xml->tag[0] = xml->attributes[0] = xml->content[0] = '\0';
   xml->opens = xml->closes = xml->declaration = 0;

@@ -248,6 +248,7 @@ void DropOthers(s32 chan, s32 result) {
 }
 
 TEST(Wpad, ChannelsConnectDisconnectRumbleAndTakeSpeakerData) {
+  host::Pad_Shutdown();  // no connection or callback left by another test
   Use("connect=1\n");
   EXPECT_EQ(WPADSetConnectCallback(1, DropOthers), nullptr);
   EXPECT_EQ(gDrops, 2) << "told of the remote, which it drops: told once more, not again";
