@@ -107,9 +107,15 @@ TEST(DiscFolder, OnlyFilesInsideTheFolderAreOnTheDisc) {
   std::filesystem::remove_all(root);
   std::filesystem::remove(testing::TempDir() + "outside_" + std::to_string(getpid()) + ".txt");
 
+  std::filesystem::create_directories(root);
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(host::DVDSetDiscRoot(root.c_str()));
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("holds no files"), std::string::npos)
+      << "an empty disc folder is said in the log";
   EXPECT_FALSE(host::DVDSetDiscRoot((root + "/missing").c_str()));
   EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_NO_DISC) << "a missing folder is a drive without a disc";
   EXPECT_EQ(host::DiscDir_Find("global/inside.txt"), -1);
+  std::filesystem::remove_all(root);
 }
 
 // The mount's link check is not enough: a file or folder swapped for a link
