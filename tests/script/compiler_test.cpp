@@ -273,8 +273,8 @@ TEST(LimitTest, RefusesWhatTheFixedTablesCannotHold) {
       {"function f()\nlocal local_value\n" + longCode + "end", "the limit is 11264", 1},
       {"function f()\nlocal s\n" + strings + "end", "257 string constants", 1},
       // Code generation recurses per level: too deep is refused, never a crash.
-      {"function f()\nx = " + repeat("a", 200000, " + ") + "\nend", "nested more than 4000 levels", 2},
-      {"function f()\nx = a" + repeat(".b", 100000, "") + "\nend", "nested more than 4000 levels", 2},
+      {"function f()\nx = " + repeat("a", 4200, " + ") + "\nend", "nested more than 4000 levels", 2},
+      {"function f()\nx = a" + repeat(".b", 4200, "") + "\nend", "nested more than 4000 levels", 2},
       {"function f()\n" + repeat("repeat ", 3000, "") + "x = 1" + repeat(" until a", 3000, "") + "\nend",
        "nested more than 4000 levels", 2},
   };
@@ -285,6 +285,9 @@ TEST(LimitTest, RefusesWhatTheFixedTablesCannotHold) {
     EXPECT_NE(std::string(result.error.message).find(c.limit), std::string::npos) << result.error.message;
     EXPECT_EQ(result.error.line, c.line) << c.limit;
   }
+  // Far past the limit (a 200,000-term sum): refused, whether by the nesting
+  // limit or, with the validate build's tiny heaps, by memory running out.
+  EXPECT_FALSE(Compile("function f()\nx = " + repeat("a", 200000, " + ") + "\nend").ok);
   // Just inside the limits (512 temporaries never fit in a frame of 256 slots).
   EXPECT_TRUE(Compile("function f(" + params.substr(0, params.rfind(", ")) + ")\nend").ok);
   EXPECT_TRUE(Compile("function f()\ng(" + repeat("1", 16, ", ") + ")\nend").ok);
