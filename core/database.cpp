@@ -161,6 +161,8 @@ void StepOpen(Database* database) {
   current.file = CDVD_Open(current.name, 0);
   current.startTicks = OSGetTick();
   if (current.file == nullptr || CDVD_Length(current.file) == 0) {
+    OSReport("Database: %s %s; nothing is loaded from it\n", current.name,
+             current.file == nullptr ? "cannot be opened on the disc" : "is empty");
     CloseCurrentFile(current);
     database->state = kDone;
     return;

@@ -1,5 +1,7 @@
 #include "core/descmgr.h"
 
+#include <cmath>
+
 #include <cstring>
 #include <initializer_list>
 
@@ -331,6 +333,11 @@ int DescMgr::AddXML(const char* text, int size, int group, const char* fileName)
       }
     }
   }
+  if (reader.unfit) {
+    OSReport("DescMgr: %s: line %d: the number of %s does not fit its field (out of range or not finite); "
+             "the field keeps its default\n",
+             label, reader.unfitLine, reader.unfitKey);
+  }
   if (reader.overflow && refusal == nullptr) {
     OSReport("DescMgr: %s: line %d: a row or value is longer than the reader's buffers\n", label,
              reader.overflowLine);
@@ -355,6 +362,34 @@ bool DescMgr::ValidateBinaryRecord(const DescType& type, const u8* data, const c
       OSReport("DescMgr: %s: record at offset %u (type %s): %d elements in group %s, which holds %d\n",
                FileLabel(fileName), at, type.name, n, e.keyword, e.count);
       return false;
+    }
+  }
+  // A float field that is not finite would pass every range test of the code
+  // reading the record: the record is refused.
+  u32 base = 0;
+  u32 stride = 0;
+  s32 elements = 1;
+  for (int i = 0; i < type.numEntries; ++i) {
+    const DescriptorEntry& e = type.entries[i];
+    if (e.type == DESC_GROUP) {
+      stride = e.size;
+      base = stride == 0 ? 0 : e.offset;
+      elements = stride == 0 ? 1 : e.selector != nullptr ? e.count : host::ReadBig<s32>(data + e.countOffset);
+      continue;
+    }
+    const int floats = e.type == DESC_VECTOR ? 3
+                       : e.type == DESC_COLOUR ? 4
+                       : e.type == DESC_FLOAT || e.type == DESC_FLOAT_NODEFAULT || e.type == DESC_ANGLE ||
+                               e.type == DESC_COS || e.type == DESC_COSHALF
+                           ? 1
+                           : 0;
+    for (s32 k = 0; k < elements; ++k) {
+      for (int f = 0; f < floats; ++f) {
+        if (std::isfinite(host::ReadBig<f32>(data + base + static_cast<u32>(k) * stride + e.offset + 4 * f))) continue;
+        OSReport("DescMgr: %s: record at offset %u (type %s): field %s is not a finite number\n", FileLabel(fileName),
+                 at, type.name, e.keyword);
+        return false;
+      }
     }
   }
   return true;

@@ -192,6 +192,7 @@ void System_Init(int a, int, int, const char**, int e, unsigned int maxPlayers) 
   // (The console's paired-single quantisation registers have no counterpart here.)
 
   mMaxPlayers = static_cast<u8>(maxPlayers);
+  sClockStarted = false;  // the calendar clock counts from the first update after start-up
   WPADRegisterAllocator(MemoryAllocator, MemoryDeallocator);
   KPADInit();
   KPADReset();

@@ -353,11 +353,63 @@ int StringMgr::ParseLines(const u8* data, u32 size, const char* fileName) {
 
 namespace {
 
+// The stored title in the width of the text it goes into: an 8-bit title
+// (UTF-8 where valid, Latin-1 elsewhere, as 8-bit texts are read) becomes
+// UTF-16 in a 16-bit text, and a 16-bit title becomes UTF-8 in an 8-bit one.
+template <class Char>
+void PutTitle(Writer<Char>& w, const u8* title, u32 units, bool titleWide) {
+  constexpr bool wide = sizeof(Char) == 2;
+  if (titleWide == wide) {
+    for (u32 i = 0; i < units; ++i) w.Put(wide ? host::ReadBig<u16>(title + 2 * i) : title[i]);
+  } else if (wide) {
+    for (u32 i = 0; i < units;) {
+      u32 cp = 0;
+      int length = DecodeUtf8(title + i, &cp);  // the stored title is terminated
+      if (length == 0 || i + static_cast<u32>(length) > units) {
+        cp = title[i];
+        length = 1;
+      }
+      if (cp >= 0x10000) {
+        w.Put(0xD800 + ((cp - 0x10000) >> 10));
+        w.Put(0xDC00 + ((cp - 0x10000) & 0x3FF));
+      } else {
+        w.Put(cp);
+      }
+      i += static_cast<u32>(length);
+    }
+  } else {
+    for (u32 i = 0; i < units; ++i) {
+      u32 cp = host::ReadBig<u16>(title + 2 * i);
+      const u32 low = i + 1 < units ? host::ReadBig<u16>(title + 2 * (i + 1)) : 0;
+      if (cp >= 0xD800 && cp < 0xDC00 && low >= 0xDC00 && low < 0xE000) {
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        ++i;
+      } else if (cp >= 0xD800 && cp < 0xE000) {
+        cp = 0xFFFD;  // half a pair
+      }
+      if (cp < 0x80) {
+        w.Put(cp);
+      } else if (cp < 0x800) {
+        w.Put(0xC0 | cp >> 6);
+        w.Put(0x80 | (cp & 0x3F));
+      } else if (cp < 0x10000) {
+        w.Put(0xE0 | cp >> 12);
+        w.Put(0x80 | (cp >> 6 & 0x3F));
+        w.Put(0x80 | (cp & 0x3F));
+      } else {
+        w.Put(0xF0 | cp >> 18);
+        w.Put(0x80 | (cp >> 12 & 0x3F));
+        w.Put(0x80 | (cp >> 6 & 0x3F));
+        w.Put(0x80 | (cp & 0x3F));
+      }
+    }
+  }
+}
+
 template <class Char>
 bool Expand(Char* out, u32 outSize, const Char* in, const void* title, u32 titleUnits, bool titleWide) {
   Writer<Char> w{out, outSize};
   const Char* p = in;
-  const bool wide = sizeof(Char) == 2;
   while (*p != 0) {
     if (MatchName(p, "TXT_") == 0) {
       w.Put(Code(*p++));
@@ -372,12 +424,11 @@ bool Expand(Char* out, u32 outSize, const Char* in, const void* title, u32 title
         bestLength = length;
       }
     }
-    if (best != nullptr && (best->code != kTitleName || (title != nullptr && titleWide == wide))) {
+    if (best != nullptr && (best->code != kTitleName || title != nullptr)) {
       if (best->code != kTitleName) {
         w.Put(static_cast<u32>(best->code));
       } else {
-        const u8* t = static_cast<const u8*>(title);
-        for (u32 i = 0; i < titleUnits; ++i) w.Put(wide ? host::ReadBig<u16>(t + 2 * i) : t[i]);
+        PutTitle(w, static_cast<const u8*>(title), titleUnits, titleWide);
       }
       p += bestLength;
       continue;

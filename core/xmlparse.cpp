@@ -1,7 +1,11 @@
 #include "core/xmlparse.h"
 
 #include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
@@ -9,6 +13,39 @@ namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+enum class NumberKind { kInt, kShort, kFloat };
+
+// True when each of the first `count` numbers of text (as far as sscanf would
+// read them) fits its output; otherwise notes the first refusal.
+bool NumbersFit(XML* xml, const char* key, const char* text, int count, NumberKind kind) {
+  const char* at = text;
+  for (int i = 0; i < count; ++i) {
+    char* end = nullptr;
+    errno = 0;
+    bool fits = true;
+    if (kind == NumberKind::kFloat) {
+      const float value = std::strtof(at, &end);
+      fits = std::isfinite(value);
+    } else {
+      const long value = std::strtol(at, &end, 10);
+      const long lo = kind == NumberKind::kInt ? INT_MIN : SHRT_MIN;
+      const long hi = kind == NumberKind::kInt ? INT_MAX : SHRT_MAX;
+      fits = errno != ERANGE && value >= lo && value <= hi;
+    }
+    if (end == at) return true;  // sscanf stops here too: the outputs left keep their reset values
+    if (!fits) {
+      if (!xml->unfit) {
+        xml->unfit = 1;
+        xml->unfitLine = xml->line;
+        std::snprintf(xml->unfitKey, sizeof xml->unfitKey, "%s", key);
+      }
+      return false;
+    }
+    at = end;
+  }
+  return true;
+}
 
 void NoteOverflow(XML* xml) {
   if (!xml->overflow) {
@@ -106,7 +143,7 @@ int LookUp(const XMLKeyword* keywords, const char* tag) {
   return XML_ID_UNKNOWN;
 }
 
-// Part 1: cuts the next row from the text into xml->row.
+// Reading a row, step 1: cuts the next row from the text into xml->row.
 void CutRow(XML* xml) {
   Source src{xml, xml->position, xml->text + xml->size};
   Output out{xml, xml->row, xml->row + XML_ROW_SIZE};
@@ -164,7 +201,8 @@ void CutRow(XML* xml) {
   if (xml->position >= xml->text + xml->size) xml->end = 1;
 }
 
-// Part 2: splits xml->row into tag, attributes and content and counts tags.
+// Reading a row, step 2: splits xml->row into tag, attributes and content and
+// counts tags.
 void ReadRow(XML* xml, const XMLKeyword* keywords) {
   xml->tag[0] = xml->attributes[0] = xml->content[0] = '\0';
   xml->opens = xml->closes = xml->declaration = 0;
@@ -278,6 +316,9 @@ int XML_Init(XML* xml, float version, const char* text, int size) {
   xml->opens = xml->closes = xml->depth = xml->declaration = xml->end = 0;
   xml->overflow = 0;
   xml->overflowLine = 0;
+  xml->unfit = 0;
+  xml->unfitLine = 0;
+  xml->unfitKey[0] = '\0';
   return 1;
 }
 
@@ -343,7 +384,7 @@ int XML_Tag1z(XML* xml, const char* key, char* out, size_t outSize, bool lower) 
 int XML_Tag1i(XML* xml, const char* key, int* value) {
   char text[XML_VALUE_SIZE];
   *value = 0;
-  if (!TagData(xml, key, text)) return 0;
+  if (!TagData(xml, key, text) || !NumbersFit(xml, key, text, 1, NumberKind::kInt)) return 0;
   std::sscanf(text, "%d", value);
   return 1;
 }
@@ -351,7 +392,7 @@ int XML_Tag1i(XML* xml, const char* key, int* value) {
 int XML_Tag4i(XML* xml, const char* key, int* a, int* b, int* c, int* d) {
   char text[XML_VALUE_SIZE];
   *a = 0;
-  if (!TagData(xml, key, text)) return 0;
+  if (!TagData(xml, key, text) || !NumbersFit(xml, key, text, 4, NumberKind::kInt)) return 0;
   std::sscanf(text, "%d %d %d %d", a, b, c, d);
   return 1;
 }
@@ -359,7 +400,7 @@ int XML_Tag4i(XML* xml, const char* key, int* a, int* b, int* c, int* d) {
 int XML_Tag1f(XML* xml, const char* key, float* value) {
   char text[XML_VALUE_SIZE];
   *value = 0.0f;
-  if (!TagData(xml, key, text)) return 0;
+  if (!TagData(xml, key, text) || !NumbersFit(xml, key, text, 1, NumberKind::kFloat)) return 0;
   std::sscanf(text, "%f", value);
   return 1;
 }
@@ -367,7 +408,7 @@ int XML_Tag1f(XML* xml, const char* key, float* value) {
 int XML_Tag3f(XML* xml, const char* key, float* x, float* y, float* z) {
   char text[XML_VALUE_SIZE];
   *x = *y = *z = 0.0f;
-  if (!TagData(xml, key, text)) return 0;
+  if (!TagData(xml, key, text) || !NumbersFit(xml, key, text, 3, NumberKind::kFloat)) return 0;
   std::sscanf(text, "%f %f %f", x, y, z);
   return 1;
 }
@@ -375,7 +416,7 @@ int XML_Tag3f(XML* xml, const char* key, float* x, float* y, float* z) {
 int XML_Tag4f(XML* xml, const char* key, float* x, float* y, float* z, float* w) {
   char text[XML_VALUE_SIZE];
   *x = *y = *z = *w = 0.0f;
-  if (!TagData(xml, key, text)) return 0;
+  if (!TagData(xml, key, text) || !NumbersFit(xml, key, text, 4, NumberKind::kFloat)) return 0;
   std::sscanf(text, "%f %f %f %f", x, y, z, w);
   return 1;
 }
@@ -383,7 +424,7 @@ int XML_Tag4f(XML* xml, const char* key, float* x, float* y, float* z, float* w)
 int XML_Tag3s(XML* xml, const char* key, short* x, short* y, short* z) {
   char text[XML_VALUE_SIZE];
   *x = *y = *z = 0;
-  if (!TagData(xml, key, text)) return 0;
+  if (!TagData(xml, key, text) || !NumbersFit(xml, key, text, 3, NumberKind::kShort)) return 0;
   std::sscanf(text, "%hd %hd %hd", x, y, z);
   return 1;
 }

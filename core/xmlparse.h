@@ -57,6 +57,9 @@ struct XML {
   char content[XML_ROW_SIZE];     // text after the tag
   int overflow;          // 1 once something did not fit its buffer and was cut
   int overflowLine;      // the line where that first happened
+  int unfit;             // 1 once a getter refused a number that does not fit its field
+  int unfitLine;         // the line where that first happened
+  char unfitKey[64];     // and the key it was read for (cut to fit)
 };
 
 // Starts a reader over size bytes of text (the text need not be terminated).
@@ -86,6 +89,13 @@ void XML_CopyToIdentifier(XML* xml, const char** from, char** to, int set, int k
 // Typed getters: 1 when the key was found (in the attributes, as the tag name
 // giving the content, or in the content), else 0. Outputs are reset first
 // (XML_Tag4i resets only its first output).
+//
+// Numbers are read as the C library's sscanf reads them, with one exception:
+// a value holding an integer that does not fit its output (the library's
+// conversion would wrap it) or a float that is not finite ("nan", "inf", or
+// too large for a float) is refused whole. The getter then returns 0 as for a
+// missing key, its outputs keep their reset values, and `unfit` notes it for
+// the caller to report with the file's name.
 int XML_Tag1b(XML* xml, const char* key, int* value);
 int XML_Tag1z(XML* xml, const char* key, char* out, size_t outSize, bool lower);
 template <size_t N>

@@ -165,6 +165,11 @@ int TextParser::Run(const char* text, int length) {
     OSReport("ArchetypeMgr: %s: line %d: a row or value is longer than the reader's buffers and was cut\n", mFile,
              mReader.overflowLine);
   }
+  if (mReader.unfit) {
+    OSReport("ArchetypeMgr: %s: line %d: the number of %s does not fit its field (out of range or not finite) and "
+             "was left out\n",
+             mFile, mReader.unfitLine, mReader.unfitKey);
+  }
   return mnAdded;
 }
 

@@ -181,8 +181,8 @@ class ComponentContainer : public TalmyrObject {
   CityGridInstance* mpCityInstance;
   u32 mvExtra;
   int mnDepth;
-  // Counts are wider than the original's bytes: a parent's city-lock count
-  // sums the locks of all its descendants.
+  // Counts are ints, not bytes: a parent's city-lock count sums the locks of
+  // all its descendants, which a byte could not hold.
   int mnLockCount = 0;
   int mnCityLockCount = 0;
   u32 mvFlags;

@@ -133,9 +133,16 @@ bool ComponentHeader_CheckRun(const void* run, u32 size, const char* what) {
         why = at == 0 ? "it holds no item" : "it ends without an item flagged last";
         break;
       }
-      const auto* item = reinterpret_cast<const ComponentHeader*>(bytes + at);
-      const u32 next = item->next;
-      if (next < sizeof(ComponentHeader) || next % 4 != 0 || next > size - at) {
+      auto* item = const_cast<ComponentHeader*>(reinterpret_cast<const ComponentHeader*>(bytes + at));
+      u32 next = item->next;
+      // Nothing follows the last item, so the format lets its next offset be
+      // 0: it then takes the rest of the run, written into it in place.
+      const u32 rest = size - at;
+      if (next == 0 && (item->flags & COMPONENTHEADER_FLAG_LAST) && rest <= 0xFFFF) {
+        next = rest;
+        if (next % 4 == 0) item->next = static_cast<u16>(next);
+      }
+      if (next < sizeof(ComponentHeader) || next % 4 != 0 || next > rest) {
         why = "an item's size is outside the data";
         break;
       }

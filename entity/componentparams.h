@@ -14,7 +14,8 @@
 // the last item of the run carries flag 0x80. Every item's next offset is its
 // size in bytes, the last item's included, so that each item's data can be
 // bounded; a run is checked once (ComponentHeader_CheckRun) before anything
-// reads it.
+// reads it. The last item may have a next offset of 0 (nothing follows it):
+// the check then gives it the rest of the run as its size, in place.
 #pragma once
 
 #include <cstddef>
@@ -101,7 +102,10 @@ u32 ComponentHeader_DataSize(const ComponentHeader* item);
 // True when size bytes at run hold a well-formed run: every item's header
 // and data lie inside, every next offset is a multiple of 4 and at least 8,
 // the run ends with an item flagged last, and every component item holds its
-// type id. A run that fails is reported with `what` naming its owner.
+// type id. A last item whose next offset is 0 gets the rest of the run (at
+// most 65535 bytes, a multiple of 4) written in as its next offset, so the
+// run must lie in writable memory (loaded data always does). A run that fails
+// is reported with `what` naming its owner.
 bool ComponentHeader_CheckRun(const void* run, u32 size, const char* what);
 
 // Decodes the parameter items from `items` up to the next component item (or

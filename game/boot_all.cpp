@@ -55,10 +55,7 @@ double sFixedStep = 0.0;
 // program again without the exit handlers, so it destroys them itself.
 void CleanUpForExit(host::ExitKind kind) {
   JobLib_Flush();
-  if (kind == host::ExitKind::Restart) {
-    namespace L = Halvoran::Private::SingletonLongevity;
-    while (L::g_trackerArray.count > 0) L::AtExitFn();
-  }
+  if (kind == host::ExitKind::Restart) Brontavel_DestroySingletons();
 }
 
 // One pass of the run loop.
@@ -171,6 +168,11 @@ void Brontavel_Mainloop() {
   Nimbra_Update(dt);
   JobLib_ExecuteUpdateJobs(dt);
   JobLib_ExecuteRenderJobs(0.0f);
+}
+
+void Brontavel_DestroySingletons() {
+  namespace L = Halvoran::Private::SingletonLongevity;
+  while (L::g_trackerArray.count > 0) L::AtExitFn();
 }
 
 void ResetCallback() { gbWiiResetButtonPressed = 1; }

@@ -51,6 +51,11 @@ void Brontavel_Mainloop();
 // 0.1 s. Stores and returns it.
 float Brontavel_MeasureDelta();
 
+// Destroys the longevity singletons in their order now (the exit handlers
+// then find none): before a restart, and before the program closes its log,
+// so that what they report on their way out reaches it.
+void Brontavel_DestroySingletons();
+
 void ResetCallback();
 void PowerCallback();
 void ReturnToMenuCallback();

@@ -1,6 +1,8 @@
 // The brisvane program: reads the options that the platform layers and the run
 // loop take, then boots the game.
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -43,6 +45,26 @@ bool ParseWindowSize(const std::string& text, gx::VideoSettings* video) {
   return true;
 }
 
+// Counts are read in decimal: the option parser would take "0100" for octal
+// and "0x10" for hexadecimal. Leading zeros go, so "0100" is 100.
+const CLI::Validator kDecimal(
+    [](std::string& text) -> std::string {
+      if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        return "wants a whole number in decimal digits, not " + text;
+      text.erase(0, std::min(text.find_first_not_of('0'), text.size() - 1));
+      return {};
+    },
+    "DECIMAL");
+
+// A range check lets NaN through (every comparison with it is false).
+const CLI::Validator kFinite(
+    [](std::string& text) -> std::string {
+      double value = 0;
+      if (!CLI::detail::lexical_cast(text, value) || !std::isfinite(value)) return "wants a finite number, not " + text;
+      return {};
+    },
+    "FINITE");
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,10 +74,12 @@ int main(int argc, char** argv) {
   app.add_flag("--headless", options.headless, "Run without a window or a sound device");
   app.add_option("--frames", options.frames, "Run N frames, then end the program")
       ->type_name("N")
+      ->transform(kDecimal)
       ->check(CLI::Range(1u, 0xFFFFFFFFu));
   app.add_option("--fixed-dt", options.fixedDt,
                  "Advance the clock by S seconds each frame instead of following real time")
       ->type_name("S")
+      ->check(kFinite)
       ->check(CLI::Range(0.000001, 1.0));
   app.add_option("--disc", options.disc, "Play the disc whose files are in the folder DIR")
       ->type_name("DIR")
@@ -85,7 +109,7 @@ int main(int argc, char** argv) {
   }
   gx::Video_Configure(video);
 
-  if (!options.log.empty() && !host::SetLogFile(options.log.c_str())) {
+  if (!options.log.empty() && !host::SetLogFile(options.log.c_str(), host::IsRerun())) {
     std::fprintf(stderr, "brisvane: cannot open the log file %s\n", options.log.c_str());
     return 1;
   }
@@ -114,8 +138,14 @@ int main(int argc, char** argv) {
              options.disc.c_str());
   }
 
-  const int status = Brontavel_Main();
+  int status = Brontavel_Main();
   std::printf("brisvane: %u frames\n", Brontavel_FramesRun());
-  if (!options.screenshot.empty() && !host::SaveShownFrame(options.screenshot.c_str())) return 1;
+  // A file the run was asked to write that did not get written is a failure.
+  if (!options.screenshot.empty() && !host::SaveShownFrame(options.screenshot.c_str())) status = 1;
+  Brontavel_DestroySingletons();
+  if (!host::CloseLogFile()) {
+    std::fprintf(stderr, "brisvane: the log file %s could not be written in full\n", options.log.c_str());
+    status = 1;
+  }
   return status;
 }

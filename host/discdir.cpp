@@ -1,6 +1,7 @@
 #include "host/discdir.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,15 +30,16 @@ constexpr u64 kTransferPadding = 32;
 constexpr u64 kDiscCapacity = u64{0xFFFFFFFF} * 4;
 
 struct DiscFile {
-  std::string name;      // lower case, '/' between components
-  std::string hostPath;  // where the bytes are
+  std::string name;        // lower case, '/' between components
+  std::string targetPath;  // where the bytes are: a path from the root with no links, '/' between components
   u32 length;
-  u32 startAddr;         // 4-byte units
+  u32 startAddr;           // 4-byte units
 };
 
 struct Disc {
   std::mutex mutex;
   bool mounted = false;
+  int rootFd = -1;  // the folder, opened at mount; reads go beneath it
   std::vector<DiscFile> files;  // by entry number, in name order
   std::unordered_map<std::string, s32> byName;
 };
@@ -81,6 +83,36 @@ bool IsInside(const fs::path& path, const fs::path& root) {
   return p != path.end();
 }
 
+// Opens a regular file at a link-free path beneath the root, one component at
+// a time and following no link: a file or folder replaced by a link after the
+// mount is refused at the read, so no read leaves the disc folder. -1 when the
+// path does not lead to a regular file that way.
+int OpenBeneath(int rootFd, const std::string& targetPath) {
+  int dirFd = rootFd;
+  size_t start = 0;
+  for (;;) {
+    const size_t slash = targetPath.find('/', start);
+    const std::string component = targetPath.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    const bool last = slash == std::string::npos;
+    // O_NONBLOCK: a FIFO put in a file's place must not stall the reader.
+    const int flags = last ? O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC
+                           : O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    const int fd = openat(dirFd, component.c_str(), flags);
+    if (dirFd != rootFd) close(dirFd);
+    if (fd < 0) return -1;
+    if (last) {
+      struct stat info {};
+      if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return -1;
+      }
+      return fd;
+    }
+    dirFd = fd;
+    start = slash + 1;
+  }
+}
+
 }  // namespace
 
 bool DiscDir_Mount(const char* dir, std::string* error) {
@@ -113,7 +145,7 @@ bool DiscDir_Mount(const char* dir, std::string* error) {
                static_cast<unsigned long long>(size));
       continue;
     }
-    files.push_back({name, it->path().string(), static_cast<u32>(size), 0});
+    files.push_back({name, target.lexically_relative(root).generic_string(), static_cast<u32>(size), 0});
   }
   std::sort(files.begin(), files.end(), [](const DiscFile& a, const DiscFile& b) { return a.name < b.name; });
 
@@ -136,8 +168,16 @@ bool DiscDir_Mount(const char* dir, std::string* error) {
     laidOut.push_back(std::move(file));
   }
 
+  const int rootFd = open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (rootFd < 0) {
+    if (error != nullptr) *error = std::string("the folder cannot be opened: ") + std::strerror(errno);
+    DiscDir_Unmount();
+    return false;
+  }
   Disc& disc = TheDisc();
   std::lock_guard<std::mutex> lock(disc.mutex);
+  if (disc.rootFd >= 0) close(disc.rootFd);
+  disc.rootFd = rootFd;
   disc.files = std::move(laidOut);
   disc.byName = std::move(byName);
   disc.mounted = true;
@@ -150,6 +190,8 @@ void DiscDir_Unmount() {
   disc.files.clear();
   disc.byName.clear();
   disc.mounted = false;
+  if (disc.rootFd >= 0) close(disc.rootFd);
+  disc.rootFd = -1;
 }
 
 bool DiscDir_IsMounted() {
@@ -182,24 +224,33 @@ u32 DiscDir_NumEntries() {
 }
 
 s32 DiscDir_Read(s32 entry, void* out, s32 length, s32 offset) {
-  std::string hostPath;
+  std::string targetPath;
   u64 fileLength = 0;
+  int rootFd = -1;
   {
     Disc& disc = TheDisc();
     std::lock_guard<std::mutex> lock(disc.mutex);
     if (entry < 0 || static_cast<size_t>(entry) >= disc.files.size()) return DVD_RESULT_FAILED;
-    hostPath = disc.files[static_cast<size_t>(entry)].hostPath;
+    targetPath = disc.files[static_cast<size_t>(entry)].targetPath;
     fileLength = disc.files[static_cast<size_t>(entry)].length;
+    // A copy of the root: a mount on another thread may close the original.
+    rootFd = fcntl(disc.rootFd, F_DUPFD_CLOEXEC, 0);
   }
+  if (rootFd < 0) return DVD_RESULT_FAILED;
   if (length < 0 || offset < 0) return DVD_RESULT_FAILED;
   const u64 start = static_cast<u64>(offset);
   const u64 end = start + static_cast<u64>(length);
   const u64 paddedEnd = (fileLength + kTransferPadding - 1) / kTransferPadding * kTransferPadding;
-  if (start > paddedEnd || end > paddedEnd + kTransferPadding) return DVD_RESULT_FAILED;
+  const bool refused = start > paddedEnd || end > paddedEnd + kTransferPadding;
+  const int fd = refused || length == 0 ? -1 : OpenBeneath(rootFd, targetPath);
+  close(rootFd);
+  if (refused) return DVD_RESULT_FAILED;
   if (length == 0) return 0;
-
-  const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return DVD_RESULT_FAILED;
+  if (fd < 0) {
+    OSReport("DVD: %s cannot be read inside the disc folder (replaced or removed since the mount)\n",
+             targetPath.c_str());
+    return DVD_RESULT_FAILED;
+  }
   auto* bytes = static_cast<u8*>(out);
   const u64 wanted = start < fileLength ? std::min(end, fileLength) - start : 0;
   u64 done = 0;

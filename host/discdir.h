@@ -8,6 +8,11 @@
 // starting at a multiple of 32 KB, which gives every file a start address
 // (the read-request queue sorts reads by it). Files added later are not seen
 // until the folder is mounted again, as on a pressed disc.
+//
+// A link is resolved once, at the mount. Every read then opens its file from
+// the folder down, one component at a time, following no link: a file or a
+// folder replaced by a link after the mount fails the read instead of reading
+// from outside the disc folder.
 #pragma once
 
 #include <string>
@@ -35,7 +40,8 @@ u32 DiscDir_NumEntries();
 // Reads length bytes at offset of the entry into out: length when done, with
 // the bytes past the file's end as zeros; DVD_RESULT_FAILED when the read
 // starts past the end rounded up to 32 bytes, runs more than 32 bytes past
-// that, or the file cannot be read.
+// that, or the file cannot be read (also when it is no longer reached inside
+// the folder without following a link).
 s32 DiscDir_Read(s32 entry, void* out, s32 length, s32 offset);
 
 }  // namespace host

@@ -172,6 +172,7 @@ bool DVDSetDiscRoot(const char* dir) {
   DVDCancelAll();
   std::string error;
   const bool mounted = DiscDir_Mount(dir, &error);
+  if (mounted && DiscDir_NumEntries() == 0) OSReport("DVD: the disc folder %s holds no files\n", dir);
   Drive& drive = TheDrive();
   std::lock_guard<std::mutex> lock(drive.mutex);
   NoteEventLocked(drive);

@@ -41,17 +41,24 @@ void OSPanic(const char* file, int line, const char* format, ...) {
 
 namespace host {
 
-bool SetLogFile(const char* path) {
+bool SetLogFile(const char* path, bool append) {
   std::FILE* file = nullptr;
   if (path != nullptr) {
     // "e": closed across the re-execution of a restart.
-    file = std::fopen(path, "we");
+    file = std::fopen(path, append ? "ae" : "we");
     if (file == nullptr) return false;
     std::setvbuf(file, nullptr, _IOLBF, 0);  // a crash keeps every finished line
   }
   std::FILE* old = sLog.exchange(file, std::memory_order_acq_rel);
   if (old != nullptr) std::fclose(old);
   return true;
+}
+
+bool CloseLogFile() {
+  std::FILE* old = sLog.exchange(nullptr, std::memory_order_acq_rel);
+  if (old == nullptr) return true;
+  const bool written = std::fflush(old) == 0 && !std::ferror(old);
+  return std::fclose(old) == 0 && written;
 }
 
 void SetHeadless(bool headless) { sHeadless = headless; }

@@ -24,9 +24,14 @@ void OSVReport(const char* format, va_list args);
 
 namespace host {
 
-// Sends the log to a file, created or emptied; false (and the log unchanged)
-// when it cannot be opened. Null sends it back to standard error.
-bool SetLogFile(const char* path);
+// Sends the log to a file, created or emptied (or, with append, kept and
+// added to: a re-run after a reset goes on with the first run's log); false
+// (and the log unchanged) when it cannot be opened. Null sends it back to
+// standard error.
+bool SetLogFile(const char* path, bool append = false);
+// Sends the log back to standard error and closes its file; false when some
+// of the log could not be written to that file (a full disc, say).
+bool CloseLogFile();
 
 // A headless run has no window and no sound device: every platform layer uses
 // its headless twin.

@@ -15,6 +15,9 @@ std::atomic<OSResetCallback> sResetCallback{nullptr};
 std::atomic<OSPowerCallback> sPowerCallback{nullptr};
 static_assert(std::atomic<OSResetCallback>::is_always_lock_free, "read inside signal handlers");
 
+// Set in the environment of the program a reset runs again.
+constexpr const char* kRerunVariable = "BRISVANE_RERUN";
+
 char** sArgv = nullptr;
 host::ExitCleanup sCleanup = nullptr;
 host::ExitInterceptor sInterceptor = nullptr;
@@ -44,6 +47,7 @@ struct ExitInProgress {
   char* fallback[] = {fallback0, nullptr};
   char** argv = sArgv != nullptr ? sArgv : fallback;
   std::fflush(nullptr);
+  setenv(kRerunVariable, "1", 1);
   execv("/proc/self/exe", argv);
   OSReport("OSRestart: cannot run the program again (%s)\n", argv[0]);
   std::fflush(nullptr);
@@ -70,6 +74,11 @@ const char* Describe(host::ExitKind kind) {
     std::abort();
   }
   if (kind == host::ExitKind::Restart) Reexecute();
+  // A log that could not be written in full is a failed run, whatever the exit.
+  if (!host::CloseLogFile()) {
+    std::fprintf(stderr, "OS: the log file could not be written in full\n");
+    std::exit(host::kExitStatusLogFailed);
+  }
   std::exit(status);
 }
 
@@ -95,6 +104,8 @@ void OSRestart(u32) { EndProgram(host::ExitKind::Restart); }
 void OSShutdownSystem() { EndProgram(host::ExitKind::Shutdown); }
 
 namespace host {
+
+bool IsRerun() { return std::getenv(kRerunVariable) != nullptr; }
 
 int ExitStatus(ExitKind kind) {
   switch (kind) {

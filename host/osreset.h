@@ -31,7 +31,10 @@ enum class ExitKind { ReturnToMenu, Restart, Shutdown };
 constexpr int kExitStatusShutdown = 0;      // power off: SIGINT, SIGTERM, the window closed
 constexpr int kExitStatusReturnToMenu = 3;  // the player chose the system menu
 constexpr int kExitStatusRestartFailed = 4; // a reset could not run the program again
+constexpr int kExitStatusLogFailed = 1;     // the log file could not be written in full
 int ExitStatus(ExitKind kind);
+// True in a program that a reset ran again (its log goes on, not anew).
+bool IsRerun();
 
 // The buttons as the host presses them; tests press them directly. Nothing
 // happens while no callback is installed.

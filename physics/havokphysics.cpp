@@ -28,7 +28,11 @@ void HavokPhysics::hkOmbrilFree(void* p) {
   if (p != nullptr) Heap_Free(p);
 }
 
-void HavokPhysics::havokErrorReportFunction(const char* /*text*/, void* /*user*/) {}
+// The kit's errors, warnings and assertions go to the log: a kit error must
+// not vanish.
+void HavokPhysics::havokErrorReportFunction(const char* text, void* /*user*/) {
+  OSReport("physics kit: %s\n", text != nullptr ? text : "(no text)");
+}
 
 void HavokPhysics::Init() {
   if (mpHavokHeap != nullptr) return;

@@ -96,17 +96,18 @@ void PhysicalDynamicComponent::CreateBody() {
   if (mpBody == nullptr) return;
   AttachProperties(mpBody);
   mvFlags &= ~FLAG_POSE_RESTORED;
-  // Key-framed before it enters the world, so that a body meant to enter
-  // asleep is not woken by the change.
-  if (!IsDynamic()) {
-    mpBody->setMotionType(hkpMotion::MOTION_KEYFRAMED, HK_ENTITY_ACTIVATION_DO_ACTIVATE,
-                          HK_UPDATE_FILTER_ON_ENTITY_FULL_CHECK);
-  }
+  // The body enters asleep when isdeactivated is set; a key-framed one is
+  // then woken by the change of motion type, which activates it. Only a
+  // re-entry (Update) leaves a key-framed body asleep.
   if (mvFlags & FLAG_PHYSICAL) {
     mvFlags &= ~FLAG_PLACE;
     AddBody(mParams.isdeactivated != 0u);
   }
   c->EnableMovable();
+  if (!IsDynamic()) {
+    mpBody->setMotionType(hkpMotion::MOTION_KEYFRAMED, HK_ENTITY_ACTIVATION_DO_ACTIVATE,
+                          HK_UPDATE_FILTER_ON_ENTITY_FULL_CHECK);
+  }
 }
 
 void PhysicalDynamicComponent::Update(float dt) {

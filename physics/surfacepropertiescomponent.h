@@ -18,8 +18,8 @@
 #include "entity/componentparams.h"
 #include "host/bigendian.h"
 
-// The record: 88 bytes. Fields the Parts name only by their ids are named by
-// their offset.
+// The record: 88 bytes. Fields known only by their ids, with no name of
+// their own, are named by their offset.
 struct SurfacePropertiesRecord {
   be_f32 grapplePos[3];  // the grapple frame, relative to the container
   be_f32 grappleRot[4];  // (x, y, z, w)

@@ -21,7 +21,11 @@ TalmyrCompiler::~TalmyrCompiler() {
 }
 
 void* TalmyrCompiler::ParserAlloc(size_t size) {
-  return size > 0xFFFFFFFFu ? nullptr : _Mem_Alloc(static_cast<u32>(size));
+  void* block = size > 0xFFFFFFFFu ? nullptr : _Mem_Alloc(static_cast<u32>(size));
+  // Noted first, so the parser's "memory exhausted" that follows is not
+  // taken for its stacks reaching their limit.
+  if (block == nullptr && pTalmyrCompiler != nullptr) pTalmyrCompiler->OutOfMemory();
+  return block;
 }
 
 void TalmyrCompiler::ParserFree(void* block) { Mem_Free(block); }
@@ -35,6 +39,12 @@ const IntermediateFunction* TalmyrCompiler::GetFunction(int index) const {
 void TalmyrCompiler::OutOfMemory() { mError.Fail(mylineno, "out of memory"); }
 
 void TalmyrCompiler::SyntaxError(const char* message) {
+  // The parser's only "memory exhausted" is its stacks reaching 10000
+  // entries: a refused limit, reported as such, not a syntax error.
+  if (std::strcmp(message, "memory exhausted") == 0) {
+    mError.Fail(yylloc.first_line, "parser stack overflow: nesting deeper than the parser's 10000 entries");
+    return;
+  }
   if (!mError.failed) mError.syntax = true;
   mError.Fail(yylloc.first_line, "%s", message);
 }

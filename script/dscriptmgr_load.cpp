@@ -6,6 +6,7 @@
 #include "script/compiler.h"
 #include "script/dscriptmgr.h"
 #include "script/precompiled.h"
+#include "script/scriptfilenames.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ struct NewFunction {
 template <class Source>
 bool Install(int count, const char* fileName, const Source& source) {
   const u32 tag = Halvoran::Crc32(fileName).Value();
+  ScriptFileNames_Add(tag, fileName);
   NewFunction* made = count > 0 ? static_cast<NewFunction*>(_Mem_Alloc(count * sizeof(NewFunction))) : nullptr;
   if (count > 0 && made == nullptr) {
     sLastLoadError.Fail(0, "out of memory");

@@ -483,6 +483,15 @@ IntOpcode* IntermediateCode::NewLabel() {
   return label;
 }
 
+bool IntermediateCode::EnterNesting() {
+  if (mvNesting >= kMaxNesting) {
+    mpError->Fail(mvCurrentLine, "nested more than %d levels deep", kMaxNesting);
+    return false;
+  }
+  ++mvNesting;
+  return true;
+}
+
 Symbol* IntermediateCode::GetNewTemp() {
   if (mvTempCounter >= kMaxTemporaries) {
     mpError->Fail(mvCurrentLine, "more than %d temporaries in one statement", kMaxTemporaries);

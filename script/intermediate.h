@@ -16,7 +16,8 @@
 // Fixed limits that the 8-bit register fields and the tables impose, each
 // refused for the whole file with the line and the limit: 512 temporaries in
 // one statement, 16 argument slots in use at once, a frame of 256 slots,
-// 11264 words of code, 256 string constants in one function.
+// 11264 words of code, 256 string constants in one function, and nesting
+// deeper than code generation walks safely.
 #pragma once
 
 #include "host/types.h"
@@ -125,6 +126,11 @@ class IntermediateCode {
  public:
   static constexpr int kMaxTemporaries = 512;
   static constexpr int kMaxParams = 16;
+  // Levels of nested statements and expressions that code generation walks
+  // recursively. An expression that deep already needs more than 512
+  // temporaries; the bound keeps a 200,000-term sum or a long chain of field
+  // reads from overflowing the native stack before that is noticed.
+  static constexpr int kMaxNesting = 4000;
 
   // Function records and code words go to `arena`; operations to `opArena`,
   // which may be reset once a function has been translated.
@@ -136,6 +142,10 @@ class IntermediateCode {
   void StartFunction(Symbol* name, Symbol** parameters, int nParams, Symbol** locals, int nLocals, int line);
   void EndFunction();
   void StartStatement() { mvTempCounter = 0; }
+  // One level deeper into the tree; false (and the file refused) past
+  // kMaxNesting. Every successful Enter is paired with a Leave.
+  bool EnterNesting();
+  void LeaveNesting() { --mvNesting; }
 
   // Appends to the current function; a call resets the argument counter.
   void Add(IntOpcode* op);
@@ -182,6 +192,7 @@ class IntermediateCode {
 
   int mvTempCounter = 0;
   int mvParamCounter = 0;
+  int mvNesting = 0;
   int mvCurrentLine = -1;  // of the statement being generated, for messages
   Symbol* mapTemps[kMaxTemporaries] = {};  // made on first use
   Symbol* mapParams[kMaxParams] = {};

@@ -21,9 +21,14 @@ union TalmyrValue {
   SyntaxTreeNode* node;
 };
 
-// Only the first line of a location is kept.
+// Only the first line of a location is used. The other fields are the
+// layout the parser skeleton initialises ({1, 1, 1, 1}); they let it treat
+// locations as trivial and so move its stacks when they grow.
 struct TalmyrLocation {
   int first_line;
+  int first_column;
+  int last_line;
+  int last_column;
 };
 
 // Token codes: 0 is the end of input, single characters are their own codes.

@@ -25,6 +25,13 @@ template struct ArenaArray<SyntaxTreeNode*>;
 // ---- Base behaviour ----
 
 Symbol* SyntaxTreeNode::CreateIntermediate(IntermediateCode*, Symbol*) { return nullptr; }
+
+Symbol* SyntaxTreeNode::Generate(IntermediateCode* ic, Symbol* operand) {
+  if (!ic->EnterNesting()) return ic->GetNil();
+  Symbol* result = CreateIntermediate(ic, operand);
+  ic->LeaveNesting();
+  return result;
+}
 void SyntaxTreeNode::AddNode(SyntaxTreeNode*) {}
 void SyntaxTreeNode::AddSymbol(Symbol*) {}
 ArenaArray<Symbol*>* SyntaxTreeNode::GetSymbolArray() { return nullptr; }

@@ -35,6 +35,10 @@ class SyntaxTreeNode {
   // Emits the node's operations; for an expression returns the symbol that
   // holds its value, for a var used as a target stores operand into it.
   virtual Symbol* CreateIntermediate(IntermediateCode* ic, Symbol* operand);
+  // CreateIntermediate of a child: code generation recurses once per level of
+  // nesting, so a level past IntermediateCode::kMaxNesting refuses the file
+  // (with the statement's line) instead of running out of native stack.
+  Symbol* Generate(IntermediateCode* ic, Symbol* operand);
   virtual void AddNode(SyntaxTreeNode* node);
   virtual void AddSymbol(Symbol* symbol);
   virtual ArenaArray<Symbol*>* GetSymbolArray();

@@ -13,19 +13,19 @@ Symbol* StatementListNode::CreateIntermediate(IntermediateCode* ic, Symbol* oper
     SyntaxTreeNode* statement = mvChildren.items[i];
     ic->StartStatement();
     ic->Add(IOP_LINE, statement->line, nullptr, nullptr, nullptr);
-    statement->CreateIntermediate(ic, operand);
+    statement->Generate(ic, operand);
   }
   return nullptr;
 }
 
 Symbol* NodeListNode::CreateIntermediate(IntermediateCode* ic, Symbol* operand) {
-  for (int i = 0; i < mvChildren.count; ++i) mvChildren.items[i]->CreateIntermediate(ic, operand);
+  for (int i = 0; i < mvChildren.count; ++i) mvChildren.items[i]->Generate(ic, operand);
   return nullptr;
 }
 
 Symbol* ExpListNode::CreateIntermediate(IntermediateCode* ic, Symbol*) {
   for (int i = 0; i < mvChildren.count; ++i) {
-    Symbol* v = mvChildren.items[i]->CreateIntermediate(ic, nullptr);
+    Symbol* v = mvChildren.items[i]->Generate(ic, nullptr);
     ic->Add(IOP_MOVE, v, ic->GetNewParam());
   }
   return nullptr;
@@ -35,35 +35,35 @@ Symbol* ExpListNode::CreateIntermediate(IntermediateCode* ic, Symbol*) {
 Symbol* FunctionNode::CreateIntermediate(IntermediateCode* ic, Symbol*) {
   ArenaArray<Symbol*>* params = mpParams->GetSymbolArray();
   ic->StartFunction(mpName, params->items, params->count, mvLocals.items, mvLocals.count, definitionLine);
-  mpBody->CreateIntermediate(ic, nullptr);
+  mpBody->Generate(ic, nullptr);
   ic->Add(IOP_RETURN, nullptr);
   ic->EndFunction();
   return nullptr;
 }
 
 Symbol* TableInitNode::CreateIntermediate(IntermediateCode* ic, Symbol* table) {
-  Symbol* v = mpValue->CreateIntermediate(ic, nullptr);
+  Symbol* v = mpValue->Generate(ic, nullptr);
   ic->Add(IOP_SETFIELD, table, mpField, v);
   return nullptr;
 }
 
 // The source is evaluated before any part of the target.
 Symbol* AssignStatementNode::CreateIntermediate(IntermediateCode* ic, Symbol*) {
-  Symbol* v = mpSource->CreateIntermediate(ic, nullptr);
-  mpTarget->CreateIntermediate(ic, v);
+  Symbol* v = mpSource->Generate(ic, nullptr);
+  mpTarget->Generate(ic, v);
   return nullptr;
 }
 
 Symbol* IfStatementNode::CreateIntermediate(IntermediateCode* ic, Symbol*) {
   IntOpcode* elseLabel = ic->NewLabel();
-  Symbol* c = mpCondition->CreateIntermediate(ic, nullptr);
+  Symbol* c = mpCondition->Generate(ic, nullptr);
   ic->AddJump(IOP_JUMPIFFALSE, elseLabel, c);
-  mpBlock->CreateIntermediate(ic, nullptr);
+  mpBlock->Generate(ic, nullptr);
   if (mpElse != nullptr) {
     IntOpcode* endLabel = ic->NewLabel();
     ic->AddJump(IOP_JUMP, endLabel);
     if (elseLabel) ic->Add(elseLabel);
-    mpElse->CreateIntermediate(ic, nullptr);
+    mpElse->Generate(ic, nullptr);
     if (endLabel) ic->Add(endLabel);
   } else if (elseLabel) {
     ic->Add(elseLabel);
@@ -75,9 +75,9 @@ Symbol* WhileStatementNode::CreateIntermediate(IntermediateCode* ic, Symbol*) {
   IntOpcode* endLabel = ic->NewLabel();
   IntOpcode* topLabel = ic->NewLabel();
   if (topLabel) ic->Add(topLabel);
-  Symbol* c = mpCondition->CreateIntermediate(ic, nullptr);
+  Symbol* c = mpCondition->Generate(ic, nullptr);
   ic->AddJump(IOP_JUMPIFFALSE, endLabel, c);
-  mpBlock->CreateIntermediate(ic, nullptr);
+  mpBlock->Generate(ic, nullptr);
   ic->AddJump(IOP_JUMP, topLabel);
   if (endLabel) ic->Add(endLabel);
   return nullptr;
@@ -87,8 +87,8 @@ Symbol* WhileStatementNode::CreateIntermediate(IntermediateCode* ic, Symbol*) {
 Symbol* RepeatStatementNode::CreateIntermediate(IntermediateCode* ic, Symbol*) {
   IntOpcode* topLabel = ic->NewLabel();
   if (topLabel) ic->Add(topLabel);
-  mpBlock->CreateIntermediate(ic, nullptr);
-  Symbol* c = mpCondition->CreateIntermediate(ic, nullptr);
+  mpBlock->Generate(ic, nullptr);
+  Symbol* c = mpCondition->Generate(ic, nullptr);
   ic->AddJump(IOP_JUMPIFFALSE, topLabel, c);
   return nullptr;
 }
@@ -98,15 +98,15 @@ Symbol* RepeatStatementNode::CreateIntermediate(IntermediateCode* ic, Symbol*) {
 Symbol* ForStatementNode::CreateIntermediate(IntermediateCode* ic, Symbol*) {
   IntOpcode* endLabel = ic->NewLabel();
   IntOpcode* topLabel = ic->NewLabel();
-  Symbol* s = mpStart->CreateIntermediate(ic, nullptr);
-  Symbol* e = mpEnd->CreateIntermediate(ic, nullptr);
+  Symbol* s = mpStart->Generate(ic, nullptr);
+  Symbol* e = mpEnd->Generate(ic, nullptr);
   ic->Add(IOP_MOVE, s, mpIndex);
   ic->Add(IOP_MOVE, e, mpLimit);
   if (topLabel) ic->Add(topLabel);
   Symbol* t = ic->GetNewTemp();
   ic->Add(IOP_GT, mpIndex, mpLimit, t);
   ic->AddJump(IOP_JUMPIFTRUE, endLabel, t);
-  mpBlock->CreateIntermediate(ic, nullptr);
+  mpBlock->Generate(ic, nullptr);
   ic->Add(IOP_ADD, mpIndex, ic->GetOne(), mpIndex);
   ic->AddJump(IOP_JUMP, topLabel);
   if (endLabel) ic->Add(endLabel);
@@ -117,11 +117,11 @@ Symbol* ForStatementNode::CreateIntermediate(IntermediateCode* ic, Symbol*) {
 Symbol* ForEachStatementNode::CreateIntermediate(IntermediateCode* ic, Symbol*) {
   IntOpcode* endLabel = ic->NewLabel();
   IntOpcode* topLabel = ic->NewLabel();
-  Symbol* t = mpTable->CreateIntermediate(ic, nullptr);
+  Symbol* t = mpTable->Generate(ic, nullptr);
   ic->Add(IOP_FOREACHSTART, mpIterator, t, mpVariable);
   if (topLabel) ic->Add(topLabel);
   ic->AddJump(IOP_JUMPIFFALSE, endLabel, mpIterator);
-  mpBlock->CreateIntermediate(ic, nullptr);
+  mpBlock->Generate(ic, nullptr);
   ic->Add(IOP_FOREACHNEXT, mpIterator, mpVariable);
   ic->AddJump(IOP_JUMP, topLabel);
   if (endLabel) ic->Add(endLabel);
@@ -129,9 +129,9 @@ Symbol* ForEachStatementNode::CreateIntermediate(IntermediateCode* ic, Symbol*) 
 }
 
 Symbol* SwitchStatementNode::CreateIntermediate(IntermediateCode* ic, Symbol*) {
-  Symbol* v = mpValue->CreateIntermediate(ic, nullptr);
+  Symbol* v = mpValue->Generate(ic, nullptr);
   ic->Add(IOP_MOVE, v, mpVariable);
-  mpCases->CreateIntermediate(ic, mpVariable);
+  mpCases->Generate(ic, mpVariable);
   return nullptr;
 }
 
@@ -139,17 +139,17 @@ Symbol* SwitchStatementNode::CreateIntermediate(IntermediateCode* ic, Symbol*) {
 // runs, in source order.
 Symbol* CaseBlockNode::CreateIntermediate(IntermediateCode* ic, Symbol* switchVariable) {
   IntOpcode* nextLabel = ic->NewLabel();
-  Symbol* c = mpValue->CreateIntermediate(ic, nullptr);
+  Symbol* c = mpValue->Generate(ic, nullptr);
   Symbol* t = ic->GetNewTemp();
   ic->Add(IOP_EQ, c, switchVariable, t);
   ic->AddJump(IOP_JUMPIFFALSE, nextLabel, t);
-  mpBlock->CreateIntermediate(ic, nullptr);
+  mpBlock->Generate(ic, nullptr);
   if (nextLabel) ic->Add(nextLabel);
   return nullptr;
 }
 
 Symbol* ReturnStatementNode::CreateIntermediate(IntermediateCode* ic, Symbol*) {
-  Symbol* v = mpValue ? mpValue->CreateIntermediate(ic, nullptr) : nullptr;
+  Symbol* v = mpValue ? mpValue->Generate(ic, nullptr) : nullptr;
   ic->Add(IOP_RETURN, v);
   return nullptr;
 }
@@ -162,12 +162,12 @@ Symbol* FunctionCallNode::CreateIntermediate(IntermediateCode* ic, Symbol*) {
   Symbol* first = ic->GetCurrentParam();
   int count = mpArgs->GetNumNodes();
   if (mpThis != nullptr) {
-    Symbol* v = mpThis->CreateIntermediate(ic, nullptr);
+    Symbol* v = mpThis->Generate(ic, nullptr);
     ic->Add(IOP_MOVE, v, ic->GetNewParam());
     ++count;
   }
-  mpArgs->CreateIntermediate(ic, nullptr);
-  Symbol* f = mpFunction->CreateIntermediate(ic, nullptr);
+  mpArgs->Generate(ic, nullptr);
+  Symbol* f = mpFunction->Generate(ic, nullptr);
   Symbol* r = ic->GetNewTemp();
   ic->Add(IOP_CALL, count, f, first, r);
   ic->SetParamCounter(keptCounter);
@@ -183,13 +183,13 @@ Symbol* IdentifierVarNode::CreateIntermediate(IntermediateCode* ic, Symbol* oper
 }
 
 Symbol* TableIndexVarNode::CreateIntermediate(IntermediateCode* ic, Symbol* operand) {
-  Symbol* t = mpTable->CreateIntermediate(ic, nullptr);
+  Symbol* t = mpTable->Generate(ic, nullptr);
   if (mvNumRets != 0) {
     Symbol* r = ic->GetNewTemp();
     if (mpField != nullptr) {
       ic->Add(IOP_GETFIELD, t, mpField, r);
     } else {
-      Symbol* k = mpKey->CreateIntermediate(ic, nullptr);
+      Symbol* k = mpKey->Generate(ic, nullptr);
       ic->Add(IOP_GETINDEX, t, k, r);
     }
     return r;
@@ -197,7 +197,7 @@ Symbol* TableIndexVarNode::CreateIntermediate(IntermediateCode* ic, Symbol* oper
   if (mpField != nullptr) {
     ic->Add(IOP_SETFIELD, t, mpField, operand);
   } else {
-    Symbol* k = mpKey->CreateIntermediate(ic, nullptr);
+    Symbol* k = mpKey->Generate(ic, nullptr);
     ic->Add(IOP_SETINDEX, t, k, operand);
   }
   return nullptr;
@@ -211,20 +211,20 @@ Symbol* BoolExpNode::CreateIntermediate(IntermediateCode* ic, Symbol*) { return 
 Symbol* NewTableExpNode::CreateIntermediate(IntermediateCode* ic, Symbol*) {
   Symbol* r = ic->GetNewTemp();
   ic->Add(IOP_NEWTABLE, r);
-  mpInits->CreateIntermediate(ic, r);
+  mpInits->Generate(ic, r);
   return r;
 }
 
 Symbol* NotExpNode::CreateIntermediate(IntermediateCode* ic, Symbol*) {
-  Symbol* v = mpOperand->CreateIntermediate(ic, nullptr);
+  Symbol* v = mpOperand->Generate(ic, nullptr);
   Symbol* r = ic->GetNewTemp();
   ic->Add(IOP_NOT, v, r);
   return r;
 }
 
 Symbol* BinaryOpExpNode::CreateIntermediate(IntermediateCode* ic, Symbol*) {
-  Symbol* a = mpLeft->CreateIntermediate(ic, nullptr);
-  Symbol* b = mpRight->CreateIntermediate(ic, nullptr);
+  Symbol* a = mpLeft->Generate(ic, nullptr);
+  Symbol* b = mpRight->Generate(ic, nullptr);
   Symbol* r = ic->GetNewTemp();
   ic->Add(Operation(), a, b, r);
   return r;

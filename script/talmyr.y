@@ -13,7 +13,10 @@
  * "Error statement" line each time it reduces an error statement. */
 
 %code requires {
+#include <type_traits>
+
 #include "script/parse.h"
+static_assert(std::is_trivially_copyable_v<TalmyrValue> && std::is_trivially_copyable_v<TalmyrLocation>);
 }
 
 %{
@@ -27,9 +30,16 @@
 #define YYLLOC_DEFAULT(Current, Rhs, N) \
   ((Current).first_line = (N) ? YYRHSLOC(Rhs, 1).first_line : YYRHSLOC(Rhs, 0).first_line)
 
-// The parser's stacks grow in the engine's heap.
+// The parser's stacks grow in the engine's heap: they start with room for
+// 200 entries and double up to 10000. The skeleton moves them with memcpy,
+// which a C++ build allows only when the value and location types say they
+// are trivial.
 #define YYMALLOC TalmyrCompiler::ParserAlloc
 #define YYFREE TalmyrCompiler::ParserFree
+#define YYINITDEPTH 200
+#define YYMAXDEPTH 10000
+#define YYSTYPE_IS_TRIVIAL 1
+#define YYLTYPE_IS_TRIVIAL 1
 
 // A node of the function being parsed; the parse stops when memory runs out.
 #define NEW(Type, ...)                                                        \

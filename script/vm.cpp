@@ -2,8 +2,11 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "host/os.h"
+#include "script/interpreter.h"
+#include "script/scriptfilenames.h"
 
 namespace VM {
 
@@ -20,6 +23,23 @@ void ResetStacks() {
   mvStackMax = kStackSlots;
   mvCallStackPos = -1;
   mnSafeStackIndex = 0;
+}
+
+// Errors never vanish: each goes to the log with the file and line of the
+// innermost script function running (a native's error is reported at the
+// script line that called it).
+void ReportLastError() {
+  int length = static_cast<int>(std::strlen(sLastError));
+  while (length > 0 && sLastError[length - 1] == '\n') --length;
+  for (int i = mvCallStackPos; i >= 0; --i) {
+    const FunctionData* f = maCallStack[i].function;
+    if (f == nullptr || f->native != nullptr) continue;
+    const char* file = ScriptFileNames_Get(f->fileTag);
+    OSReport("%s:%d: script error: %.*s\n", file ? file : "(unnamed script)", maCallStack[i].line, length,
+             sLastError);
+    return;
+  }
+  OSReport("script error: %.*s\n", length, sLastError);
 }
 
 }  // namespace
@@ -59,6 +79,7 @@ void Error(const char* format, ...) {
   std::vsnprintf(sLastError, sizeof sLastError, format, args);
   va_end(args);
   ++sErrorCount;
+  ReportLastError();
 }
 
 void Assert(int condition, const char* message) {

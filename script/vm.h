@@ -19,9 +19,11 @@ void Create();
 void Destroy();
 bool IsCreated();
 
-// A script error: formats the message with the printf conventions and emits
-// it nowhere; execution continues in the caller. The last message and the
-// number of errors so far stay readable for tools and tests.
+// A script error: formats the message with the printf conventions and
+// writes it to the log as "FILE:LINE: script error: message" (the innermost
+// running script function's file and line); execution continues in the
+// caller. The last message and the number of errors so far stay readable for
+// tools and tests.
 void Error(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Assert(int condition, const char* message);
 const char* GetLastError();

@@ -4,7 +4,9 @@
 # all with ctest:
 # first under AddressSanitizer and UndefinedBehaviorSanitizer, then in the
 # validate build (tiny heaps and pools), then the tests of threaded code
-# (label "threads") under ThreadSanitizer, building only what they need.
+# (label "threads") under ThreadSanitizer, building only what they need. The
+# optimised build of the game is built too, with warnings as errors: the
+# optimiser finds warnings that the debug builds do not.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,6 +19,10 @@ for preset in ci validate; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+
+echo "== optimised build, warnings as errors"
+cmake --preset release-werror >/dev/null
+cmake --build --preset release-werror -j "$jobs"
 
 echo "== tsan build (threaded tests)"
 cmake --preset tsan >/dev/null

@@ -74,8 +74,9 @@ void Pad_Shutdown() {
   for (int chan = 0; chan < KPAD_MAX_CHANNELS; ++chan) {
     if (state.channels[chan].motorOn) WPADControlMotor(chan, WPAD_MOTOR_STOP);
   }
-  state.source.reset();
-  state.started = false;
+  // The remotes are then as before their first use: no source, no
+  // connections or callbacks, default tuning, nothing sent.
+  state = pad::State{};
 }
 
 void Pad_ReadMouse(MouseFrame* frame) { pad::StartedSource().ReadMouse(frame); }

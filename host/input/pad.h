@@ -23,7 +23,9 @@ namespace host {
 bool Pad_UseRecordedFile(const char* path);
 // The same for the text of a recording; name stands for the file in messages.
 bool Pad_UseRecordedText(const char* text, const char* name);
-// Stops the source and forgets it (SDL's game-controller subsystem is shut).
+// Stops the source and forgets it (SDL's game-controller subsystem is shut),
+// and every channel with it: connections, callbacks, tuning, motors and the
+// speaker data are as before the first use.
 void Pad_Shutdown();
 
 struct MouseFrame;

@@ -1,5 +1,6 @@
 #include "host/input/recordedpad.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -19,7 +20,6 @@ namespace host {
 
 namespace {
 
-constexpr size_t kMaxFileBytes = 64u << 20;
 constexpr u32 kMaxRepeat = 1000000;
 
 struct ButtonName {
@@ -254,16 +254,36 @@ class LineReader {
 
 }  // namespace
 
-bool RecordedPad::Load(const char* text, size_t size, const char* name) {
-  std::vector<Line> lines;
-  std::string_view rest(text, size);
-  int lineNumber = 0;
-  while (!rest.empty()) {
-    ++lineNumber;
-    const size_t newline = rest.find('\n');
-    const std::string_view row = rest.substr(0, newline);
-    rest.remove_prefix(newline == std::string_view::npos ? rest.size() : newline + 1);
+namespace {
 
+// Splits off the next row of the text, without its newline.
+std::string_view TakeRow(std::string_view* rest) {
+  const size_t newline = rest->find('\n');
+  const std::string_view row = rest->substr(0, newline);
+  rest->remove_prefix(newline == std::string_view::npos ? rest->size() : newline + 1);
+  return row;
+}
+
+bool TooLarge(size_t size, const char* name) {
+  if (size <= kMaxRecordingBytes) return false;
+  OSReport("input file %s: larger than the limit of %zu bytes\n", name, kMaxRecordingBytes);
+  return true;
+}
+
+}  // namespace
+
+bool RecordedPad::Load(const char* text, size_t size, const char* name) {
+  return !TooLarge(size, name) && LoadText(std::string(text, size), name);
+}
+
+// Every row is read once here to refuse a bad file whole; the frames are then
+// read again one line at a time as they are played, so a recording costs its
+// text and no more.
+bool RecordedPad::LoadText(std::string text, const char* name) {
+  u64 frames = 0;
+  std::string_view rest(text);
+  for (int lineNumber = 1; !rest.empty(); ++lineNumber) {
+    const std::string_view row = TakeRow(&rest);
     if (row.find('\0') != std::string_view::npos) {
       OSReport("input file %s, line %d: not a text file\n", name, lineNumber);
       return false;
@@ -275,46 +295,62 @@ bool RecordedPad::Load(const char* text, size_t size, const char* name) {
       OSReport("input file %s, line %d: %s\n", name, lineNumber, error.c_str());
       return false;
     }
-    if (isFrame) lines.push_back(line);
+    if (isFrame) frames += line.repeat;
   }
-  mLines = std::move(lines);
-  mLine = 0;
+  mText = std::move(text);
+  mNext = 0;
+  mFrames = frames;
   mRepeatDone = 0;
+  mHasLine = NextLine();
   return true;
 }
 
+bool RecordedPad::NextLine() {
+  std::string_view rest = std::string_view(mText).substr(mNext);
+  while (!rest.empty()) {
+    const std::string_view row = TakeRow(&rest);
+    Line line;
+    bool isFrame = false;
+    std::string error;
+    LineReader(&error).Read(row, &line, &isFrame);  // it read cleanly at the load
+    if (isFrame) {
+      mLine = line;
+      mNext = mText.size() - rest.size();
+      return true;
+    }
+  }
+  mNext = mText.size();
+  return false;
+}
+
 bool RecordedPad::LoadFile(const char* path) {
-  std::ifstream file(path, std::ios::binary);
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
   if (!file) {
     OSReport("input file %s: cannot be opened\n", path);
     return false;
   }
   std::string text;
+  const std::streamoff length = file.tellg();
+  if (length > 0) text.reserve(std::min<size_t>(static_cast<size_t>(length), kMaxRecordingBytes + 1));
+  file.seekg(0);
   char buffer[65536];
   while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
     text.append(buffer, static_cast<size_t>(file.gcount()));
-    if (text.size() > kMaxFileBytes) {
-      OSReport("input file %s: larger than %zu bytes\n", path, kMaxFileBytes);
-      return false;
-    }
+    if (TooLarge(text.size(), path)) return false;
   }
   if (file.bad()) {
     OSReport("input file %s: cannot be read\n", path);
     return false;
   }
-  return Load(text.data(), text.size(), path);
+  return LoadText(std::move(text), path);
 }
 
-u64 RecordedPad::FrameCount() const {
-  u64 frames = 0;
-  for (const Line& line : mLines) frames += line.repeat;
-  return frames;
-}
+u64 RecordedPad::FrameCount() const { return mFrames; }
 
 void RecordedPad::Start() {
   Pad_ReportConnection(0, true);
   // Each line's connection changes reach the game before its frame is read.
-  if (!mLines.empty()) ApplyConnections(mLines[0]);
+  if (mHasLine) ApplyConnections(mLine);
 }
 
 void RecordedPad::ApplyConnections(const Line& line) {
@@ -326,16 +362,15 @@ void RecordedPad::ApplyConnections(const Line& line) {
 
 void RecordedPad::Read(PadFrame* frame) {
   static const Line kIdle;
-  const bool recorded = mLine < mLines.size();
-  const Line& line = recorded ? mLines[mLine] : kIdle;
+  const Line& line = mHasLine ? mLine : kIdle;
   Fill(line, frame);
   mMouse.x += line.mouseDx;
   mMouse.y += line.mouseDy;
   mMouse.buttons = line.mouseButtons;
-  if (recorded && ++mRepeatDone >= mLines[mLine].repeat) {
+  if (mHasLine && ++mRepeatDone >= mLine.repeat) {
     mRepeatDone = 0;
-    ++mLine;
-    if (mLine < mLines.size()) ApplyConnections(mLines[mLine]);
+    mHasLine = NextLine();
+    if (mHasLine) ApplyConnections(mLine);
   }
 }
 

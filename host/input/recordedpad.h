@@ -31,6 +31,10 @@
 //                  '+' (default none)
 //   *N             the line stands for N frames (1 to 1000000)
 //
+// A file is at most kMaxRecordingBytes (64 MB); a larger one is refused. The
+// recording keeps its text and reads each line as its frame comes, so it
+// costs its size in memory however many lines it has.
+//
 // Channel 0 is connected at the start. After the last line the remote stays
 // as the connections left it, idle: no buttons, stick centred, at rest.
 // Example: an A press held for half a second with the stick pushed right, then
@@ -42,13 +46,14 @@
 
 #include <cstddef>
 #include <string>
-#include <vector>
 
 #include "host/input/padsource.h"
 #include "host/input/shake.h"
 #include "host/input/wpad.h"
 
 namespace host {
+
+constexpr size_t kMaxRecordingBytes = size_t{64} << 20;
 
 class RecordedPad : public PadSource {
  public:
@@ -90,12 +95,18 @@ class RecordedPad : public PadSource {
   };
 
  private:
+  bool LoadText(std::string text, const char* name);
+  // Reads the frame line at mNext into mLine; false after the last.
+  bool NextLine();
   void ApplyConnections(const Line& line);
   void Fill(const Line& line, PadFrame* frame);
 
-  std::vector<Line> mLines;
-  size_t mLine = 0;      // the next line to read
-  u32 mRepeatDone = 0;   // frames of that line already read
+  std::string mText;     // the whole recording, checked at the load
+  size_t mNext = 0;      // where the text after mLine starts
+  Line mLine;            // the frame line being played
+  bool mHasLine = false;
+  u64 mFrames = 0;       // frames the recording holds
+  u32 mRepeatDone = 0;   // frames of mLine already read
   int mShakeFrames[4] = {};  // frames each shake has run
   MouseFrame mMouse{true, 0.0f, 0.0f, 0};  // after the last frame read
 };

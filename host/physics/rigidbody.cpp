@@ -52,9 +52,15 @@ void hkpMotion::applyAngularImpulse(const hkVector4& impulse) {
   m_body->body()->applyTorqueImpulse(ToBullet(impulse));
 }
 
+// A key-framed body sleeps and wakes like a simulated one in the kit; awake,
+// Bullet never puts a kinematic body to sleep on its own.
 void hkpEntity::activate() {
-  if (!IsSolverDriven(m_motion.getType())) return;
-  static_cast<btRigidBody*>(m_bulletObject)->activate(true);
+  const hkpMotion::MotionType type = m_motion.getType();
+  if (type == hkpMotion::MOTION_KEYFRAMED) {
+    m_bulletObject->forceActivationState(DISABLE_DEACTIVATION);
+  } else if (IsSolverDriven(type)) {
+    static_cast<btRigidBody*>(m_bulletObject)->activate(true);
+  }
 }
 
 bool hkpEntity::isActive() const { return m_bulletObject->isActive(); }
@@ -146,7 +152,8 @@ void hkpRigidBody::applyMotionToBullet() {
     b->setMassProps(0, btVector3(0, 0, 0));
     if (type == hkpMotion::MOTION_KEYFRAMED) {
       flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
-      b->forceActivationState(DISABLE_DEACTIVATION);
+      // A sleeping body stays asleep until it is activated.
+      if (b->getActivationState() != ISLAND_SLEEPING) b->forceActivationState(DISABLE_DEACTIVATION);
     } else {
       flags |= btCollisionObject::CF_STATIC_OBJECT;
       b->setLinearVelocity(btVector3(0, 0, 0));
@@ -222,12 +229,17 @@ void hkpRigidBody::setPositionAndRotation(const hkVector4& position, const hkQua
 hkVector4 hkpRigidBody::getLinearVelocity() const { return FromBullet(body()->getLinearVelocity()); }
 hkVector4 hkpRigidBody::getAngularVelocity() const { return FromBullet(body()->getAngularVelocity()); }
 
+// A key-framed body given a velocity (a hard key frame) wakes, so that it moves.
 void hkpRigidBody::setLinearVelocity(const hkVector4& velocity) {
-  if (m_motion.m_type != hkpMotion::MOTION_FIXED) body()->setLinearVelocity(ToBullet(velocity));
+  if (m_motion.m_type == hkpMotion::MOTION_FIXED) return;
+  body()->setLinearVelocity(ToBullet(velocity));
+  if (m_motion.m_type == hkpMotion::MOTION_KEYFRAMED && !body()->getLinearVelocity().isZero()) activate();
 }
 
 void hkpRigidBody::setAngularVelocity(const hkVector4& velocity) {
-  if (m_motion.m_type != hkpMotion::MOTION_FIXED) body()->setAngularVelocity(ToBullet(velocity));
+  if (m_motion.m_type == hkpMotion::MOTION_FIXED) return;
+  body()->setAngularVelocity(ToBullet(velocity));
+  if (m_motion.m_type == hkpMotion::MOTION_KEYFRAMED && !body()->getAngularVelocity().isZero()) activate();
 }
 
 hkVector4 hkpRigidBody::getPointVelocity(const hkVector4& point) const {

@@ -343,9 +343,9 @@ void hkpWorld::addEntityNow(hkpEntity* entity, hkpEntityActivation activation) {
   btRigidBody* b = body->body();
   m_bullet->dynamics.addRigidBody(b, static_cast<int>(entity->m_collidable.getCollisionFilterInfo()), -1);
   keyframedChanged(body);
-  if (!b->isStaticOrKinematicObject()) {
+  if (!b->isStaticObject()) {
     if (activation == HK_ENTITY_ACTIVATION_DO_ACTIVATE) {
-      b->activate(true);
+      entity->activate();
     } else {
       b->forceActivationState(ISLAND_SLEEPING);
     }
@@ -567,7 +567,7 @@ void hkpWorld::castRay(const hkpWorldRayCastInput& input, hkpRayHitCollector& co
 void hkpWorld::moveKeyframedBodies(hkReal deltaTime) {
   for (hkpRigidBody* body : m_keyframedBodies) {
     btRigidBody* b = body->body();
-    if (b->getLinearVelocity().isZero() && b->getAngularVelocity().isZero()) continue;
+    if (!b->isActive() || (b->getLinearVelocity().isZero() && b->getAngularVelocity().isZero())) continue;
     // Bullet works out a key-framed body's velocity from where it was and where
     // it is now; the kit moves it by its velocity. Moving it here first makes
     // the two agree.

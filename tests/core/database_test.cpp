@@ -289,7 +289,12 @@ TEST_F(DatabaseTest, LoadsThatFailEndWithoutACallbackAndFreeTheirBuffer) {
     ASSERT_EQ(DB_QFile(1, name, nullptr, nullptr), 1) << name;
   }
   ASSERT_EQ(DB_QFile(1, "levels/broken", RecordCB, const_cast<char*>("refused dataset")), 1);
+  ::testing::internal::CaptureStderr();
   RunUntilIdle();
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  // Nothing fails quietly: each file that gives nothing says so.
+  EXPECT_NE(log.find("levels/missing.wii cannot be opened on the disc"), std::string::npos) << log;
+  EXPECT_NE(log.find("levels/empty.wii is empty"), std::string::npos) << log;
   EXPECT_EQ(DB_Pending(), 0);
   EXPECT_TRUE(gDeliveries.empty());
   EXPECT_EQ(FileHeap()->used, before);

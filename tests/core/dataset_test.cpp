@@ -220,6 +220,7 @@ TEST_F(DatasetTest, FixupResolvesReferencesInsideTheDataset) {
 
   auto* skin = static_cast<Skin4Rom*>(Dataset_Find(dataset, DATASET_SKIN4ROM, kSkin));
   EXPECT_EQ(skin->verts.get(), Bytes(skin) + 96);
+  Dataset_Fixdown(dataset, nullptr);  // its textures leave the layer's registry
   Dataset_Delete(dataset);
 }
 

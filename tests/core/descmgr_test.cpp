@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -297,6 +298,25 @@ TEST_F(DescMgrTest, MalformedTextFilesAreRefusedWhole) {
   }
 }
 
+// Numbers that do not fit their field never reach the record: the field
+// keeps its default (the loader applies no range of its own) and the file and
+// line are reported.
+TEST_F(DescMgrTest, TextNumbersThatDoNotFitTheirFieldKeepTheDefault) {
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(AddText("<WiiInput name=\"tuning\">\n"
+                    "<accel play_radius=\"nan\" sensitivity=\"inf\" mode=\"-99999999999\"/>\n"
+                    "<cursor play_radius=\"3.5\" sensitivity=\"1e39\" mode=\"7\"/>\n"
+                    "</WiiInput>"),
+            1);
+  const std::string messages = testing::internal::GetCapturedStderr();
+  WiiInputDesc expected = DefaultWiiInput();
+  expected.cursor.play_radius = 3.5f;  // in the schema's range for editors, which the loader does not apply
+  expected.cursor.mode = 7;
+  ExpectSameImage(Find<WiiInputDesc>("tuning", kWiiInputTypeId), expected);
+  EXPECT_NE(messages.find("test.ddf: line 2: the number of play_radius does not fit its field"), std::string::npos)
+      << messages;
+}
+
 std::vector<u8> BinaryWith(void (*edit)(DescFileRecordHeader&, std::vector<u8>&)) {
   discwriter::DescFileWriter writer;
   writer.Add("good", "WiiInput", 0, DefaultWiiInput());
@@ -346,6 +366,12 @@ TEST_F(DescMgrTest, MalformedBinaryFilesAreRefusedWhole) {
       {"negative group count",
        BinaryWith([](DescFileRecordHeader&, std::vector<u8>& data) {
          reinterpret_cast<SoundSettingsDesc*>(data.data())->numDuckers = 0xFFFFFFFFu;
+       })},
+      {"a float that is not finite",
+       BinaryWith([](DescFileRecordHeader&, std::vector<u8>& data) {
+         auto* record = reinterpret_cast<SoundSettingsDesc*>(data.data());
+         record->numDuckers = 2;
+         record->duckers[1].attack = std::numeric_limits<float>::quiet_NaN();
        })},
   };
   for (const auto& c : cases) {

@@ -6,9 +6,11 @@
 
 #include "core/cdvd.h"
 #include "core/contentmgr.h"
+#include "core/db.h"
 #include "core/file.h"
 #include "core/sifstreamer_ee_stream.h"
 #include "core/snipheap.h"
+#include "core/stringmgr.h"
 #include "host/dvd.h"
 #include "tools/discwriter/discfolder.h"
 
@@ -32,6 +34,15 @@ void DiscFixture::SetUp() {
 
 void DiscFixture::TearDown() {
   streamShutdown();
+  CDVD_nOpen = -1;  // so that the next test's Mount creates the stream layer again
+  CFile::Destroy();  // and a file layer without this test's settings
+  // The database facade is made once per process and its database goes with
+  // the jobs: the next test's game root makes both anew.
+  if (DB_pDB != nullptr) {
+    delete DB_pDB->mpStrings;
+    delete DB_pDB;
+    DB_pDB = nullptr;
+  }
   host::DVDSetReadObserver(nullptr);
   host::DVDSetDriveStatus(DVD_STATE_READY);
   std::filesystem::remove_all(mRoot);

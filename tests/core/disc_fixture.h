@@ -1,6 +1,8 @@
 // A disc folder for one test: files are written with the disc writer, then
 // the folder is mounted as the disc and the file layers are started over it.
-// The folder is removed when the test ends.
+// The folder is removed when the test ends, and the layers made once per
+// process (stream layer, file layer, database facade) are let go, so the next
+// test starts them anew.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -107,9 +107,51 @@ TEST(DiscFolder, OnlyFilesInsideTheFolderAreOnTheDisc) {
   std::filesystem::remove_all(root);
   std::filesystem::remove(testing::TempDir() + "outside_" + std::to_string(getpid()) + ".txt");
 
+  std::filesystem::create_directories(root);
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(host::DVDSetDiscRoot(root.c_str()));
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("holds no files"), std::string::npos)
+      << "an empty disc folder is said in the log";
   EXPECT_FALSE(host::DVDSetDiscRoot((root + "/missing").c_str()));
   EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_NO_DISC) << "a missing folder is a drive without a disc";
   EXPECT_EQ(host::DiscDir_Find("global/inside.txt"), -1);
+  std::filesystem::remove_all(root);
+}
+
+// The mount's link check is not enough: a file or folder swapped for a link
+// afterwards must not lead a read out of the disc folder.
+TEST(DiscFolder, ReadsNeverFollowALinkMadeAfterTheMount) {
+  const std::string root = testing::TempDir() + "disc_swap_" + std::to_string(getpid());
+  const std::string outside = testing::TempDir() + "disc_swap_outside_" + std::to_string(getpid());
+  std::filesystem::remove_all(root);
+  std::filesystem::remove_all(outside);
+  std::filesystem::create_directories(outside + "/scripts");
+  ASSERT_TRUE(discwriter::WriteDiscFile(outside, "secret.txt", "secret"));
+  ASSERT_TRUE(discwriter::WriteDiscFile(outside, "scripts/file.txt", "secret"));
+  for (const char* name : {"global/file.txt", "global/scripts/file.txt", "global/inside.txt"})
+    ASSERT_TRUE(discwriter::WriteDiscFile(root, name, "inside"));
+  std::filesystem::create_symlink("inside.txt", root + "/global/alias.txt");
+  ASSERT_TRUE(host::DVDSetDiscRoot(root.c_str()));
+
+  auto read = [](const char* name) {
+    const s32 entry = host::DiscDir_Find(name);
+    char bytes[32] = {};
+    const s32 got = entry >= 0 ? host::DiscDir_Read(entry, bytes, 6, 0) : DVD_RESULT_FAILED;
+    return got == 6 ? std::string(bytes, 6) : std::string("failed");
+  };
+  EXPECT_EQ(read("global/alias.txt"), "inside") << "a link inside the folder, resolved at the mount";
+  std::filesystem::remove(root + "/global/file.txt");
+  std::filesystem::create_symlink(outside + "/secret.txt", root + "/global/file.txt");
+  std::filesystem::remove_all(root + "/global/scripts");
+  std::filesystem::create_symlink(outside + "/scripts", root + "/global/scripts");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(read("global/file.txt"), "failed");
+  EXPECT_EQ(read("global/scripts/file.txt"), "failed");
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("global/file.txt cannot be read inside the disc folder"),
+            std::string::npos);
+  EXPECT_EQ(read("global/inside.txt"), "inside");
+  std::filesystem::remove_all(root);
+  std::filesystem::remove_all(outside);
 }
 
 TEST_F(FileTest, ReadsGoAsA32ByteBodyAndATailThroughABufferOfTheirOwn) {

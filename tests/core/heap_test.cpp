@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "core/snipspad.h"
 
 namespace {
@@ -129,29 +132,39 @@ TEST(Heap, SubHeapWithoutRoomIsRefusedWithNull) {
   EXPECT_NE(testing::internal::GetCapturedStderr().find("Error NO MEMORY"), std::string::npos);
 }
 
-TEST(MemEntryPoints, NothingIsAllocatedBeforeTheCoreHeapsExist) {
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(_Mem_Alloc(16), nullptr);
-  EXPECT_EQ(_Mem2_Alloc(16), nullptr);
-  testing::internal::GetCapturedStderr();
-  EXPECT_EQ(__OMBRIL_InitSetup, 0);
-}
+// The core heaps are laid once per process, so what happens before they exist
+// is seen in a process of its own: the "threadsafe" death-test style runs
+// this test alone in a new run of the program, whatever ran before it here.
+// The child ends with status 0 when every check held.
+TEST(MemEntryPointsDeathTest, NothingIsAllocatedBeforeTheFirstSystemAllocationSetsUpBothCoreHeaps) {
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(_Mem_Alloc(16), nullptr);
+        EXPECT_EQ(_Mem2_Alloc(16), nullptr);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(__OMBRIL_InitSetup, 0);
 
-TEST(MemEntryPoints, FirstSystemAllocationSetsUpBothCoreHeaps) {
-  testing::internal::CaptureStderr();
-  void* p = OMBRIL_sys_alloc(64);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Memory Init: Ombril Heap Init\n");
-  ASSERT_NE(p, nullptr);
-  EXPECT_EQ(Addr(p) % 32, 0u);
-  EXPECT_EQ(__OMBRIL_InitSetup, 1);
-  EXPECT_STREQ(Mem_GetHeap()->name, "core1 Heap");
-  EXPECT_STREQ(Mem_GetCore2Heap()->name, "core2 - Heap");
-  EXPECT_EQ(Mem_apPushedHeap[0], Mem_GetHeap());
-  void* q = _Mem2_AllocAlign(64, ALIGN_64);
-  EXPECT_EQ(Addr(q) % 64, 0u);
-  EXPECT_GE(host::Arena_ToOffset(q), host::kMem2Offset);
-  OMBRIL_sys_free(p);
-  Mem_Free(q);
+        testing::internal::CaptureStderr();
+        void* p = OMBRIL_sys_alloc(64);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Memory Init: Ombril Heap Init\n");
+        EXPECT_NE(p, nullptr);
+        EXPECT_EQ(Addr(p) % 32, 0u);
+        EXPECT_EQ(__OMBRIL_InitSetup, 1);
+        EXPECT_STREQ(Mem_GetHeap()->name, "core1 Heap");
+        EXPECT_STREQ(Mem_GetCore2Heap()->name, "core2 - Heap");
+        EXPECT_EQ(Mem_apPushedHeap[0], Mem_GetHeap());
+        void* q = _Mem2_AllocAlign(64, ALIGN_64);
+        EXPECT_EQ(Addr(q) % 64, 0u);
+        EXPECT_GE(host::Arena_ToOffset(q), host::kMem2Offset);
+        OMBRIL_sys_free(p);
+        Mem_Free(q);
+        std::_Exit(testing::Test::HasFailure() ? 1 : 0);
+      },
+      testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST(MemEntryPoints, FailsTheNthAllocationWhenAsked) {

@@ -42,9 +42,16 @@ void RunExitHandlers() {
   while (L::g_trackerArray.count > 0) L::AtExitFn();
 }
 
+// Each test starts with no singleton alive (other tests of this program may
+// have made some) and an empty record of destructions, and leaves none.
 class SingletonTest : public ::testing::Test {
  protected:
-  void SetUp() override { Mem_InitCoreHeaps(); }
+  void SetUp() override {
+    Mem_InitCoreHeaps();
+    RunExitHandlers();
+    gDestroyedCount = 0;
+  }
+  void TearDown() override { RunExitHandlers(); }
 };
 
 TEST_F(SingletonTest, ExitHandlersDestroyTheHighestLongevityFirst) {

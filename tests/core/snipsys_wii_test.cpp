@@ -26,6 +26,10 @@ constexpr float kFrame = 1.0f / 60;
 
 class SystemPad : public testing::Test {
  protected:
+  // The remotes start and end each test as a new process has them.
+  void SetUp() override { host::Pad_Shutdown(); }
+  void TearDown() override { host::Pad_Shutdown(); }
+
   // Boots the platform layer with the recording as the remote.
   static void Boot(const std::string& recording, unsigned maxPlayers = 1) {
     ASSERT_TRUE(host::Pad_UseRecordedText(recording.c_str(), "test"));

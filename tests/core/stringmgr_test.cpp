@@ -112,6 +112,29 @@ TEST_F(StringMgrTest, TokensExpandLongestFirstAndUnknownOnesStay) {
   EXPECT_STREQ(small, "abc");
 }
 
+// The title replaces its token whatever the widths of the title and of the
+// text: UTF-8 on the 8-bit side, UTF-16 on the wide side.
+TEST_F(StringMgrTest, TheTitleReplacesItsTokenWhateverTheWidths) {
+  discwriter::StringFileWriter title;
+  title.Add("TXT_TitleName", "Bri\xC5\xA1vane \xF0\x9F\x8E\xAE");  // U+0161 and U+1F3AE
+  discwriter::StringFileWriter text;
+  text.Add("Menu_Title", "Welcome to TXT_TITLENAME!");
+  const struct {
+    bool wideTitle;
+    bool wideText;
+  } cases[] = {{false, true}, {true, false}, {true, true}, {false, false}};
+  for (const auto& c : cases) {
+    delete mgr;
+    mgr = new StringMgr(128, 2000);
+    ASSERT_EQ(Parse(c.wideTitle ? title.Utf16() : title.Text8()), 1);
+    ASSERT_EQ(Parse(c.wideText ? text.Utf16() : text.Text8()), 1);
+    EXPECT_EQ(Unicode("menu_title"), u"Welcome to Bri\u0161vane \U0001F3AE!") << c.wideTitle << c.wideText;
+    if (!c.wideText) {
+      EXPECT_EQ(Narrow("menu_title"), "Welcome to Bri\xC5\xA1vane \xF0\x9F\x8E\xAE!") << c.wideTitle;
+    }
+  }
+}
+
 TEST_F(StringMgrTest, KeysAreFoldedAndCommentsAwaitTheFirstKey) {
   ASSERT_EQ(Parse("# comment line\n\n\t  Menu_Title\n   Main menu  \n"), 1);
   EXPECT_EQ(mgr->GetNumStrings(), 1u);

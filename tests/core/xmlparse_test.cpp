@@ -135,6 +135,43 @@ TEST(XmlRowReader, GettersResetTheirOutputs) {
   EXPECT_STREQ(text, "");
 }
 
+// A number that does not fit its output (the C library would wrap it) or is
+// not finite never reaches the caller: the value reads as missing and the
+// reader notes the first such key and its line.
+TEST(XmlRowReader, NumbersThatDoNotFitTheirOutputAreRefused) {
+  Reader xml("\n<a i=\"-99999999999\" big=\"2147483648\" edge=\"-2147483648\" nan=\"nan\" inf=\"-inf\" "
+             "huge=\"1e39\" tiny=\"1e-50\" v=\"1 nan 3\" s=\"1 2 40000\" c=\"0 0 0 99999999999\"/>");
+  xml.Row();
+  EXPECT_EQ(xml->unfit, 0);
+  int i = 7;
+  float f = 7;
+  float v[3] = {7, 7, 7};
+  short s[3] = {7, 7, 7};
+  int c[4] = {7, 7, 7, 7};
+  EXPECT_EQ(XML_Tag1i(xml.get(), "edge", &i), 1);
+  EXPECT_EQ(i, -2147483647 - 1);
+  EXPECT_EQ(XML_Tag1f(xml.get(), "tiny", &f), 1);  // underflows to a finite 0
+  EXPECT_EQ(f, 0.0f);
+  EXPECT_EQ(xml->unfit, 0);
+  for (const char* key : {"i", "big"}) {
+    EXPECT_EQ(XML_Tag1i(xml.get(), key, &i), 0) << key;
+    EXPECT_EQ(i, 0) << key;
+  }
+  for (const char* key : {"nan", "inf", "huge"}) {
+    EXPECT_EQ(XML_Tag1f(xml.get(), key, &f), 0) << key;
+    EXPECT_EQ(f, 0.0f) << key;
+  }
+  EXPECT_EQ(XML_Tag3f(xml.get(), "v", &v[0], &v[1], &v[2]), 0);
+  EXPECT_EQ(v[0], 0.0f);
+  EXPECT_EQ(XML_Tag3s(xml.get(), "s", &s[0], &s[1], &s[2]), 0);
+  EXPECT_EQ(s[2], 0);
+  EXPECT_EQ(XML_Tag4i(xml.get(), "c", &c[0], &c[1], &c[2], &c[3]), 0);
+  EXPECT_EQ(c[3], 7);
+  EXPECT_EQ(xml->unfit, 1);
+  EXPECT_EQ(xml->unfitLine, 1);
+  EXPECT_STREQ(xml->unfitKey, "i");
+}
+
 TEST(XmlRowReader, SkipSectionPassesOverNestedRows) {
   Reader xml("<outer>\n<inner>\n<leaf/>\n</inner>\n</outer>\n<next/>");
   xml.Row();

@@ -167,6 +167,26 @@ TEST_F(ParamsTest, DecodingStopsAtTheNextComponentAndAtTheLastItem) {
   EXPECT_EQ(c.words[0].get(), 5u);
   EXPECT_EQ(c.words[1].get(), 0u);
 
+  // A last item whose next offset is 0 (the format allows it: nothing
+  // follows) is valid and decoded: its data runs to the end of the run.
+  ComponentDataWriter open;
+  open.Component("c", "counter");
+  open.Word("p", 7);
+  open.Vector("v", 1, 2, 3);
+  bytes = open.Bytes();
+  auto* lastItem = reinterpret_cast<ComponentHeader*>(bytes.data() + bytes.size() - 20);
+  ASSERT_EQ(lastItem->flags, COMPONENTHEADER_FLAG_LAST);
+  lastItem->next = 0;
+  const auto* openRun = reinterpret_cast<const ComponentHeader*>(ArenaCopy(bytes));
+  ASSERT_TRUE(ComponentHeader_CheckRun(openRun, static_cast<u32>(bytes.size()), "open"));
+  const ComponentStructDescEntry withVector[] = {ComponentField("p", FieldWord, 0),
+                                                 ComponentField("v", FieldVector, 4)};
+  Block e{};
+  Component_InitStruct(&e, ComponentHeader_Next(openRun), 2, withVector, 0, 0, 1);
+  EXPECT_EQ(e.words[0].get(), 7u);
+  EXPECT_EQ(e.F(1), 1.0f);
+  EXPECT_EQ(e.F(3), 3.0f);
+
   // No items, or a component item first: the block is unchanged.
   Block d{};
   d.words[0] = 9;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -73,13 +74,13 @@ class Program {
     return -1;
   }
 
-  // Waits until the program catches `signal` and its standard error holds
-  // `what` `times` times.
-  bool WaitFor(int signal, const std::string& what, int times = 1) {
+  // Waits until the program catches `signal` and its standard error (or the
+  // log file) holds `what` `times` times.
+  bool WaitFor(int signal, const std::string& what, int times = 1, const std::string& log = "") {
     const auto end = std::chrono::steady_clock::now() + 60s;
     while (std::chrono::steady_clock::now() < end) {
       // The text first: once it shows, a restart has run and the signal mask is the new program's.
-      if (Count(Err(), what) >= times && Catches(signal)) return true;
+      if (Count(log.empty() ? Err() : ReadFile(log), what) >= times && Catches(signal)) return true;
       std::this_thread::sleep_for(10ms);
     }
     return false;
@@ -121,10 +122,15 @@ TEST(Brisvane, OptionsAreCheckedAndExplained) {
       {{"--frames", "0"}, -2, "--frames"},
       {{"--fixed-dt", "-1"}, -2, "--fixed-dt"},
       {{"--frames", "many"}, -2, "--frames"},
+      {{"--frames", "0x10"}, -2, "decimal digits"},
+      {{"--fixed-dt", "nan"}, -2, "finite number"},
       {{"--disc-of-another-game"}, -2, "--disc-of-another-game"},
       {{"--log", "/nonexistent-dir/brisvane.log", "--frames", "1"}, 1, "cannot open the log file"},
       {{"--language", "klingon", "--frames", "1"}, 1, "--language wants a language"},
       {{"--language", "de_DE.UTF-8", "--headless", "--frames", "1"}, 0, "1 frames"},
+      // A file the run was asked to write that did not get written fails the run.
+      {{"--log", "/dev/full", "--headless", "--frames", "1"}, 1, "could not be written in full"},
+      {{"--screenshot", "/dev/full", "--headless", "--frames", "1"}, 1, "cannot write /dev/full"},
   };
   for (const Case& c : cases) {
     Program run(c.args);
@@ -137,6 +143,12 @@ TEST(Brisvane, OptionsAreCheckedAndExplained) {
     }
     EXPECT_NE(said.find(c.says), std::string::npos) << c.args[0] << ": " << said;
   }
+}
+
+TEST(Brisvane, CountsAreDecimal) {
+  Program run({"--headless", "--frames", "0100", "--fixed-dt", "0.01"});
+  EXPECT_EQ(run.Wait(), 0) << run.Err();
+  EXPECT_EQ(run.Out(), "brisvane: 100 frames\n");
 }
 
 TEST(Brisvane, TheLogGoesToTheGivenFile) {
@@ -185,6 +197,21 @@ TEST(Brisvane, HomeMenuResetRunsTheProgramAgain) {
   EXPECT_NE(run.Err().find("OS: restarting"), std::string::npos) << run.Err();
   run.Send(SIGINT);
   EXPECT_EQ(run.Wait(), 0) << run.Err();
+}
+
+TEST(Brisvane, TheRunAfterAResetAddsToTheLog) {
+  const std::string log = testing::TempDir() + "brisvane_reset_" + std::to_string(getpid()) + ".log";
+  Program run({"--headless", "--fixed-dt", "0.0166667", "--log", log});
+  ASSERT_TRUE(run.WaitFor(SIGHUP, "starting headless", 1, log));
+  run.Send(SIGHUP);
+  ASSERT_TRUE(run.WaitFor(SIGHUP, "starting headless", 2, log)) << ReadFile(log);
+  run.Send(SIGINT);
+  EXPECT_EQ(run.Wait(), 0) << run.Err();
+  const std::string text = ReadFile(log);
+  EXPECT_EQ(Count(text, "starting headless"), 2) << text;
+  EXPECT_LT(text.find("starting headless"), text.find("OS: restarting")) << text;
+  EXPECT_NE(text.find("OS: restarting"), std::string::npos) << text;
+  std::remove(log.c_str());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <new>
 
 #include "core/debugclient.h"
 #include "core/job.h"
@@ -43,7 +44,7 @@ void WatchClean(Job*, void*) { OSReport("jobs cleaned up\n"); }
 Watch* NewWatch() {
   Job* job = Job__New(WatchUpdate, sizeof(Watch));
   job->clean = WatchClean;
-  return static_cast<Watch*>(job->data);
+  return new (job->data) Watch{};  // a job's data comes uncleared from the heap
 }
 
 // A save being written, as the save-game machine reports it to the run loop.
@@ -62,6 +63,29 @@ class RunLoop : public testing::Test {
     host::SetManualClock(true);
     host::SetExitInterceptor(ThrowExit);
     Brontavel_Init();
+  }
+
+  // Every test boots afresh: what a test left running ends as the program
+  // ends at power-off, and the requests and settings tests change go back to
+  // how a new process has them.
+  void TearDown() override {
+    if (SaveGame::mpInstance != nullptr) SaveGame::mpInstance->mbSaving = 0;
+    if (JobLib_pUpdateMgr != nullptr) {
+      try {
+        OSShutdownSystem();
+      } catch (const ExitTaken&) {
+      }
+    }
+    host::SetDiscCheckResult(1);
+    gbWiiResetButtonPressed = 0;
+    gbWiiPowerButtonPressed = 0;
+    gbWiiDiscResetChecked = 0;
+    gCheckDiscResult = 0;
+    gbWiiShutdown = 0;
+    gbWiiReturnToMenuRequest = 0;
+    gbIsNotInResetPreProcess = 1;
+    host::SetExitInterceptor(nullptr);
+    host::SetManualClock(false);
   }
 
   // One pass of the run loop, the clock having moved on by `seconds`.
@@ -134,6 +158,7 @@ TEST_F(RunLoop, UpdateJobsGetTheFrameTimeAndTheRenderTreeAlwaysGetsZero) {
   Watch* update = NewWatch();
   JobLib_ExecuteRenderJobs(0.0f);
   Job* render = Job__New(WatchUpdate, sizeof(Watch));  // made after a render pass: a render job
+  new (render->data) Watch{};
   Pass(0.5);  // a long frame
   EXPECT_EQ(update->updates, 1);
   EXPECT_FLOAT_EQ(update->dt, 0.1f);

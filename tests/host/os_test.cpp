@@ -196,4 +196,22 @@ TEST(OSLog, ReportsGoToTheLogFile) {
   EXPECT_TRUE(host::SetLogFile(nullptr));
 }
 
+TEST(OSLog, ARerunAppendsAndAFailedWriteIsReported) {
+  const std::string path = testing::TempDir() + "os_test_append.log";
+  ASSERT_TRUE(host::SetLogFile(path.c_str()));
+  OSReport("first run\n");
+  ASSERT_TRUE(host::SetLogFile(path.c_str(), true));
+  OSReport("second run\n");
+  EXPECT_TRUE(host::CloseLogFile());
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "first run\nsecond run\n");
+
+  ASSERT_TRUE(host::SetLogFile("/dev/full"));
+  OSReport("lost line\n");
+  EXPECT_FALSE(host::CloseLogFile());
+  EXPECT_TRUE(host::CloseLogFile());  // back on standard error, nothing to close
+}
+
 }  // namespace

@@ -9,8 +9,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +23,21 @@
 #include "host/input/shake.h"
 #include "host/input/wpad.h"
 #include "host/os.h"
+
+// Bytes this test program asks of operator new while a test counts them (the
+// engine itself never replaces the global operator new).
+namespace {
+thread_local bool tCountAllocations = false;
+size_t gAllocatedBytes = 0;
+}  // namespace
+
+void* operator new(size_t size) {
+  if (tCountAllocations) gAllocatedBytes += size;
+  if (void* block = std::malloc(size != 0 ? size : 1)) return block;
+  throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, size_t) noexcept { std::free(block); }
 
 namespace {
 
@@ -101,6 +118,31 @@ TEST(RecordedInput, LinesThatDoNotReadAreRefusedWithTheirLineNumber) {
   EXPECT_NE(log.Text().find("line 2: not a text file"), std::string::npos);
   EXPECT_FALSE(host::Pad_UseRecordedFile("/nonexistent/input.txt"));
   EXPECT_NE(log.Text().find("input file /nonexistent/input.txt: cannot be opened"), std::string::npos);
+}
+
+TEST(RecordedInput, ARecordingCostsItsTextNotMemoryPerLineAndHasASizeLimit) {
+  std::string text;
+  for (int i = 0; i < 250000; ++i) text += "-\na\n";  // 1 MB, 500,000 frames
+  host::RecordedPad pad;
+  gAllocatedBytes = 0;
+  tCountAllocations = true;
+  const bool loaded = pad.Load(text.data(), text.size(), "long.txt");
+  tCountAllocations = false;
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(pad.FrameCount(), 500000u);
+  EXPECT_LT(gAllocatedBytes, 2 * text.size());
+  host::PadFrame frame{};
+  pad.Start();
+  for (u32 expected : {0u, u32{KPAD_BUTTON_A}, 0u, u32{KPAD_BUTTON_A}}) {
+    pad.Read(&frame);
+    EXPECT_EQ(frame.samples[0].hold, expected);
+  }
+
+  LogCapture log;
+  const std::string tooLarge(host::kMaxRecordingBytes + 1, '\n');
+  EXPECT_FALSE(pad.Load(tooLarge.data(), tooLarge.size(), "huge.txt"));
+  EXPECT_NE(log.Text().find("input file huge.txt: larger than the limit of 67108864 bytes"), std::string::npos)
+      << log.Text();
 }
 
 TEST(RecordedInput, EachLineIsAFrameWithDefaultsForWhatItLeavesOut) {
@@ -209,6 +251,7 @@ void DropOthers(s32 chan, s32 result) {
 }
 
 TEST(Wpad, ChannelsConnectDisconnectRumbleAndTakeSpeakerData) {
+  host::Pad_Shutdown();  // no connection or callback left by another test
   Use("connect=1\n");
   EXPECT_EQ(WPADSetConnectCallback(1, DropOthers), nullptr);
   EXPECT_EQ(gDrops, 2) << "told of the remote, which it drops: told once more, not again";

@@ -272,6 +272,8 @@ TEST_F(PhysicalTest, DeactivatedCratesEnterAsleep) {
   ASSERT_NE(heldBody, nullptr);
   ASSERT_NE(sleeperBody, nullptr);
   EXPECT_EQ(heldBody->getMotionType(), hkpMotion::MOTION_KEYFRAMED);
+  // Created: it enters asleep, then the change to key-framed wakes it.
+  EXPECT_TRUE(heldBody->isActive());
   EXPECT_FALSE(sleeperBody->isActive());
   Frames(30);
   EXPECT_V_NEAR(Position(heldBody), (V_t{0, 3, 0}), 1e-4f);
@@ -279,6 +281,21 @@ TEST_F(PhysicalTest, DeactivatedCratesEnterAsleep) {
   sleeper->SendMsg(Id("push"), 0);  // wakes it
   Frames(30);
   EXPECT_LT(Position(sleeperBody).y, 2.0f);
+
+  // Re-entering the world, the key-framed body stays asleep until its
+  // container moves it.
+  held->SendMsg(Id("vanish"), 0);
+  Frame();
+  EXPECT_EQ(heldBody->getWorld(), nullptr);
+  held->SendMsg(Id("appear"), 0);
+  Frame();
+  EXPECT_EQ(heldBody->getWorld(), HavokPhysics::GetWorld());
+  EXPECT_EQ(heldBody->getMotionType(), hkpMotion::MOTION_KEYFRAMED);
+  EXPECT_FALSE(heldBody->isActive());
+  held->mLocal.m[3][0] = 1.0f;
+  Frames(10);
+  EXPECT_TRUE(heldBody->isActive());
+  EXPECT_V_NEAR(Position(heldBody), (V_t{1, 3, 0}), 0.01f);  // followed until within the 0.01 tolerance
 }
 
 // Inertia = the shape's diagonal times the mass.

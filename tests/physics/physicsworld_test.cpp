@@ -100,6 +100,12 @@ TEST_F(PhysicsTest, AFullPhysicsHeapReportsAndKeepsWorking) {
   HavokPhysics::GetWorld()->removeEntity(floor);
 }
 
+TEST_F(PhysicsTest, KitErrorReportsReachTheLog) {
+  ::testing::internal::CaptureStderr();
+  hkError_Report("shape %d has no vertices", 7);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "physics kit: shape 7 has no vertices\n");
+}
+
 TEST_F(PhysicsTest, ABoxFallsOntoAStreamedFloorAndComesToRest) {
   AddFloor();
   hkpRigidBody* box = AddBox({0.3f, 3, -0.2f});

@@ -47,6 +47,7 @@ class ScriptInput : public testing::Test {
     InputMgr::Destroy();
     InputMgr::DestroyTalmyrClass();
     VM::Destroy();
+    host::Pad_Shutdown();  // the next test finds the remotes as a new process has them
   }
 
   static void Boot(const std::string& recording) {

@@ -19,10 +19,20 @@ class GLLayerTest : public testing::Test {
     Mem_InitCoreHeaps();
     host::SetManualClock(true);  // retraces do not wait
     gx::SetBackend(&rec);
+    __gl.frameFlags = 0;  // as in a new process: no switch (texture generation, fog) left on by another test
     wiiglInit();
     rec.Clear();
   }
+  // What the layer's start leaves alone goes back to a new process's values:
+  // the attenuation terms and the stages' texture matrices that tests set.
   void TearDown() override {
+    __gl.attnConstant = __gl.attnLinear = __gl.attnQuadratic = 0.0f;
+    wiiglSetAttenuationNumerator(1.0f);
+    for (TextureStage_t& stage : __gl.stages) {
+      if (stage.matrices == nullptr) continue;
+      stage.matrices->top = 0;
+      stage.matrices->LoadIdentity44();
+    }
     gx::SetBackend(nullptr);
     host::SetManualClock(false);
   }

@@ -95,6 +95,37 @@ TEST(GrammarTest, RecoveryPrintsErrorStatementOnlyInsideFunctionBodies) {
   }
 }
 
+// The parser's stacks start at 200 entries and double up to 10000, so deep
+// nesting that the grammar accepts compiles; past 10000 the file is refused.
+TEST(GrammarTest, NestingGrowsTheParserStacksUpTo10000Entries) {
+  auto nested = [](const std::string& open, const std::string& middle, const std::string& close, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += open;
+    out += middle;
+    for (int i = 0; i < n; ++i) out += close;
+    return out;
+  };
+  std::string elseifs = "function f() if a then x = 0\n";
+  for (int i = 1; i <= 47; ++i) elseifs += "elseif a == " + std::to_string(i) + " then x = 1\n";
+  elseifs += "end end";
+  const std::string accepted[] = {
+      elseifs,
+      "function f() " + nested("while a do ", "x = 1", " end", 48) + " end",
+      "function f() x = " + nested("(", "1", ")", 189) + " end",
+      "function f() x = " + nested("g(", "1", ")", 95) + " end",
+      "function f() " + nested("repeat ", "x = 1", " until a", 1000) + " end",
+  };
+  for (const std::string& source : accepted) {
+    const Compiled result = Compile(source);
+    EXPECT_TRUE(result.ok) << source.substr(0, 60) << " -> " << result.error.message;
+  }
+  const Compiled tooDeep = Compile("function f() x = " + nested("(", "1", ")", 10001) + " end");
+  EXPECT_FALSE(tooDeep.ok);
+  EXPECT_FALSE(tooDeep.error.syntax);  // a refused limit, which the script manager reports
+  EXPECT_NE(std::string(tooDeep.error.message).find("parser stack overflow"), std::string::npos)
+      << tooDeep.error.message;
+}
+
 // ---- The words ----
 
 TEST(CodeTest, WritesTheWordsOfTheExamples) {
@@ -241,6 +272,11 @@ TEST(LimitTest, RefusesWhatTheFixedTablesCannotHold) {
       {"function f(" + params + ")\nend", "frame of 257 slots", 1},
       {"function f()\nlocal local_value\n" + longCode + "end", "the limit is 11264", 1},
       {"function f()\nlocal s\n" + strings + "end", "257 string constants", 1},
+      // Code generation recurses per level: too deep is refused, never a crash.
+      {"function f()\nx = " + repeat("a", 4200, " + ") + "\nend", "nested more than 4000 levels", 2},
+      {"function f()\nx = a" + repeat(".b", 4200, "") + "\nend", "nested more than 4000 levels", 2},
+      {"function f()\n" + repeat("repeat ", 3000, "") + "x = 1" + repeat(" until a", 3000, "") + "\nend",
+       "nested more than 4000 levels", 2},
   };
   for (const Case& c : cases) {
     const Compiled result = Compile(c.source);
@@ -249,6 +285,9 @@ TEST(LimitTest, RefusesWhatTheFixedTablesCannotHold) {
     EXPECT_NE(std::string(result.error.message).find(c.limit), std::string::npos) << result.error.message;
     EXPECT_EQ(result.error.line, c.line) << c.limit;
   }
+  // Far past the limit (a 200,000-term sum): refused, whether by the nesting
+  // limit or, with the validate build's tiny heaps, by memory running out.
+  EXPECT_FALSE(Compile("function f()\nx = " + repeat("a", 200000, " + ") + "\nend").ok);
   // Just inside the limits (512 temporaries never fit in a frame of 256 slots).
   EXPECT_TRUE(Compile("function f(" + params.substr(0, params.rfind(", ")) + ")\nend").ok);
   EXPECT_TRUE(Compile("function f()\ng(" + repeat("1", 16, ", ") + ")\nend").ok);

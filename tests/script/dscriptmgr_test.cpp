@@ -131,6 +131,23 @@ TEST_F(ManagerTest, ASourceFileIsInstalledWholeOrNotAtAll) {
       << log.Text();
 }
 
+TEST_F(ManagerTest, ScriptErrorsReachTheLogWithFileAndLine) {
+  ASSERT_TRUE(Load("function f()\n  x = 1\n  y = nil .. \"a\"\nend\n"
+                   "function g()\n  undefined_function(1)\nend\n",
+                   "global/scripts/faulty.ds"));
+  LogCapture log;
+  Call("f");
+  Call("g");
+  VM::Error("*** Native::DThing - Error, could not find Talmyr Object ***\n");  // outside any script
+  const std::string text = log.Text();
+  EXPECT_NE(text.find("global/scripts/faulty.ds:3: script error: Attempt to concatenate"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("global/scripts/faulty.ds:6: script error: "), std::string::npos) << text;
+  EXPECT_NE(text.find("script error: *** Native::DThing - Error, could not find Talmyr Object ***\n"),
+            std::string::npos)
+      << text;
+}
+
 TEST_F(ManagerTest, SurvivesMemoryRunningOutAnywhereInALoad) {
   // Each allocation of the load fails in turn: the load then installs
   // nothing, and the next one succeeds.

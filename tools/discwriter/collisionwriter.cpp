@@ -1,6 +1,7 @@
 #include "tools/discwriter/collisionwriter.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "physics/havokdata.h"
 
@@ -8,10 +9,13 @@ namespace discwriter {
 
 namespace {
 
+// Grown, then copied into: GCC 12's optimiser takes an insert at the end of
+// a freshly sized vector for an overflow (a false -Wstringop-overflow).
 template <class T>
 void Append(std::vector<u8>& out, const T& value) {
-  const u8* bytes = reinterpret_cast<const u8*>(&value);
-  out.insert(out.end(), bytes, bytes + sizeof value);
+  const size_t at = out.size();
+  out.resize(at + sizeof value);
+  std::memcpy(out.data() + at, &value, sizeof value);
 }
 
 void AppendFloat(std::vector<u8>& out, f32 value) { Append(out, be_f32(value)); }
@@ -103,9 +107,9 @@ std::vector<u8> CollisionRecordWriter::Bytes() const {
   header.centreOfMass[2] = mCentreOfMass.z;
   for (int i = 0; i < 9; ++i) header.inertia[i] = mInertia[i];
   header.numParts = mNumParts;
-  std::vector<u8> out;
-  Append(out, header);
-  out.insert(out.end(), mParts.begin(), mParts.end());
+  std::vector<u8> out(sizeof header + mParts.size());
+  std::memcpy(out.data(), &header, sizeof header);
+  if (!mParts.empty()) std::memcpy(out.data() + sizeof header, mParts.data(), mParts.size());
   return out;
 }
 

@@ -56,9 +56,11 @@ std::vector<u8> RomInstanceWriter::Bytes() const {
   for (int i = 0; i < 3; ++i) header.position[i] = mPosition[i];
   for (int i = 0; i < 4; ++i) header.rotation[i] = mRotation[i];
   header.streamWords = static_cast<u32>(mEntries.size() / 4);
-  std::vector<u8> out(sizeof header);
+  // Sized once and copied into: GCC 12's optimiser takes an insert at the end
+  // of a freshly sized vector for an overflow (a false -Wstringop-overflow).
+  std::vector<u8> out(sizeof header + mEntries.size());
   std::memcpy(out.data(), &header, sizeof header);
-  out.insert(out.end(), mEntries.begin(), mEntries.end());
+  if (!mEntries.empty()) std::memcpy(out.data() + sizeof header, mEntries.data(), mEntries.size());
   return out;
 }
 

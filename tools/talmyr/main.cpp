@@ -5,12 +5,12 @@
 // last the frame's garbage collection and script manager update run, with a
 // frame time of 1/60 s), and prints the last result on one line: a Number as
 // printf "%g", a String as its characters, a Boolean as true or false, Nil as
-// nil, other types by their type name. A file that does not compile is
-// reported as FILE:LINE: message, with exit status 1.
+// nil, other types by their type name. A file that does not compile, and a
+// script error while it runs, are reported as FILE:LINE: message, with exit
+// status 1.
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,11 +26,17 @@ namespace {
 constexpr float kFrameTime = 1.0f / 60.0f;
 constexpr int kResultSlot = 0;
 
+// Plain C reads: a folder or an unreadable file is a failed read, never an
+// exception.
 bool ReadFile(const std::string& path, std::vector<char>* out) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  out->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  return !file.bad();
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  char chunk[65536];
+  size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) out->insert(out->end(), chunk, chunk + got);
+  const bool read = !std::ferror(file);
+  std::fclose(file);
+  return read;
 }
 
 void PrintValue(const VM::VarType& v) {
@@ -69,7 +75,8 @@ bool WritePrecompiled(const std::vector<char>& text, const std::string& path) {
   if (size == 0 || Precompiled_Write(functions.data(), count, image.data(), size) != size) return false;
   std::ofstream out(path, std::ios::binary);
   out.write(image.data(), static_cast<std::streamsize>(image.size()));
-  return static_cast<bool>(out);
+  out.close();  // a full disc shows when the buffer is written out
+  return !out.fail();
 }
 
 }  // namespace
@@ -120,12 +127,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "talmyr: %s defines no function %s\n", path.c_str(), function.c_str());
     return 1;
   }
+  const int errorsAtStart = VM::GetErrorCount();
   for (unsigned i = 0; i < repeat; ++i) {
     VM::maFullStack[kResultSlot] = VM::VarType{};
     DScriptMgr::Call(id, 0, kResultSlot);
     if (i + 1 < repeat) {
       VM::CollectGarbage();
       DScriptMgr::Update(kFrameTime);
+    }
+    // A script error (of the call or of a timer it set) is already in the
+    // log, standard error, with its file and line.
+    if (VM::GetErrorCount() != errorsAtStart) {
+      DScriptMgr::Destroy();
+      return 1;
     }
   }
   PrintValue(VM::maFullStack[kResultSlot]);

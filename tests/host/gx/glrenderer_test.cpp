@@ -297,6 +297,9 @@ TEST_F(GLRendererTest, TheVideoInterfaceShowsAndSavesFrames) {
   ASSERT_TRUE(gx::ReadPng(path.c_str(), &rgba, &w, &h));
   EXPECT_EQ(rgba[1], 0);
   std::filesystem::remove(path);
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(host::SaveShownFrame("/dev/full"));  // a full disc is a failure, not a truncated picture
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("cannot write /dev/full"), std::string::npos);
 }
 
 }  // namespace
