@@ -28,7 +28,8 @@ bool ChainPaused(const ChannelGroupImpl* group) {
 
 float MixedGain(const ChannelSlot& slot) {
   const float eventVolume = slot.event != nullptr ? slot.event->attributes.volume : 1.0f;
-  return slot.volume * slot.layerVolume * eventVolume * ChainVolume(slot.group);
+  const float bus = slot.speakerMask != 0 ? Remotes_BusVolume() : 1.0f;
+  return slot.volume * slot.layerVolume * eventVolume * ChainVolume(slot.group) * bus;
 }
 
 bool MixedPaused(const ChannelSlot& slot) {
