@@ -141,7 +141,8 @@ FMOD_RESULT Channels_Start(Kit& kit, int i, bool paused) {
     const FMOD_RESULT prepared = Streams_Prepare(kit, sound);
     if (prepared != FMOD_OK) return prepared;
     alSourcei(slot.source, AL_LOOPING, AL_FALSE);
-    alSourceQueueBuffers(slot.source, static_cast<ALsizei>(sound->readyChunks), sound->streamBuffers);
+    // The chunks decoded ahead, in the order they were decoded.
+    alSourceQueueBuffers(slot.source, static_cast<ALsizei>(sound->readyChunks), sound->ready);
     sound->readyChunks = 0;
     sound->prefilled = false;
     sound->starving = false;
