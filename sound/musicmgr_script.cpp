@@ -5,12 +5,13 @@
 #include "script/vm.h"
 #include "sound/musicmgr.h"
 #include "sound/soundemitter.h"
+#include "sound/soundscript.h"
 
 VM::VMObject* MusicMgr_pClassTable = nullptr;
 
 namespace {
 
-bool ArgIs(int nArgs, int slot, int type) { return slot < nArgs && VM::mpStack[slot].type == type; }
+using Halvoran::Sound::SoundScript_ArgIs;
 
 // A fade time of 0 switches in one frame.
 constexpr float kInstantRate = 1000000000.0f;
@@ -18,30 +19,14 @@ constexpr float kInstantRate = 1000000000.0f;
 }  // namespace
 
 void MusicMgr::RegisterTalmyrInterface() {
-  if (!VM::IsCreated()) return;
-  if (MusicMgr_pClassTable != nullptr && VM::CheckObject(MusicMgr_pClassTable) == nullptr)
-    MusicMgr_pClassTable = nullptr;  // a machine made since the last call
-  if (MusicMgr_pClassTable == nullptr) {
-    VM::VMObject* table = VM::NewTable(nullptr);
-    if (table == nullptr) return;
-    VM::LockObject(table);
-    MusicMgr_pClassTable = table;
+  Halvoran::Sound::SoundScript_PublishGlobal(&MusicMgr_pClassTable, kScriptGlobalId, [](VM::VMObject* table) {
     DScriptMgr::AddClassFunction(table, "playmusic", "musicmgr_playmusic", -1, DPlayMusic, nullptr);
     DScriptMgr::AddClassFunction(table, "stopmusic", "musicmgr_stopmusic", 1, DStopMusic, nullptr);
     DScriptMgr::AddClassFunction(table, "isplaying", "musicmgr_isplaying", 2, DIsPlaying, nullptr);
-  }
-  if (VM::VMObject* object = VM::NewTable(MusicMgr_pClassTable)) {
-    VM::VarType value;
-    VM::SetTable(&value, object);
-    VM::SetVar(kScriptGlobalId, &value);
-  }
+  });
 }
 
-void MusicMgr::DestroyTalmyrClass() {
-  if (MusicMgr_pClassTable != nullptr && VM::IsCreated() && VM::CheckObject(MusicMgr_pClassTable) != nullptr)
-    VM::UnlockObject(MusicMgr_pClassTable);
-  MusicMgr_pClassTable = nullptr;
-}
+void MusicMgr::DestroyTalmyrClass() { Halvoran::Sound::SoundScript_Release(&MusicMgr_pClassTable); }
 
 // playmusic(name [, isOneShot [, fadeSeconds [, crossFade]]]). Cross-fade is
 // off unless the fourth argument says true.
@@ -52,25 +37,25 @@ void MusicMgr::DPlayMusic(int nArgs, int retSlot) {
   float fadeTime = 4.0f;
   bool haveName = false;
   if (nArgs == 5) {
-    if (ArgIs(nArgs, 4, VM::TYPE_BOOLEAN))
+    if (SoundScript_ArgIs(nArgs, 4, VM::TYPE_BOOLEAN))
       smXfade = VM::mpStack[4].value != 0 ? 1 : 0;
     else
       VM::Error("musicmgr:playmusic parameter 4 must be a boolean (true or false)");
   }
   if (nArgs == 4 || nArgs == 5) {
-    if (ArgIs(nArgs, 3, VM::TYPE_NUMBER))
+    if (SoundScript_ArgIs(nArgs, 3, VM::TYPE_NUMBER))
       fadeTime = VM::mpStack[3].GetNumber();
     else
       VM::Error("musicmgr:playmusic parameter 3 music be a number");
   }
   if (nArgs >= 3 && nArgs <= 5) {
-    if (ArgIs(nArgs, 2, VM::TYPE_BOOLEAN))
+    if (SoundScript_ArgIs(nArgs, 2, VM::TYPE_BOOLEAN))
       loop = VM::mpStack[2].value != 0 ? 0 : 1;
     else
       VM::Error("musicmgr:playmusic parameter 2 music be boolean (true or false) [IsOneShot?]");
   }
   if (nArgs >= 2 && nArgs <= 5) {
-    haveName = ArgIs(nArgs, 1, VM::TYPE_USERDATA);
+    haveName = SoundScript_ArgIs(nArgs, 1, VM::TYPE_USERDATA);
     if (haveName)
       name = static_cast<int>(VM::mpStack[1].value);
     else
@@ -89,7 +74,7 @@ void MusicMgr::DStopMusic(int, int retSlot) {
 
 // isplaying(name): true while the music emitter plays that music.
 void MusicMgr::DIsPlaying(int nArgs, int retSlot) {
-  if (!ArgIs(nArgs, 1, VM::TYPE_USERDATA)) VM::Error("musicmgr:isplaying() - Param 1 must be a crc32");
+  if (!SoundScript_ArgIs(nArgs, 1, VM::TYPE_USERDATA)) VM::Error("musicmgr:isplaying() - Param 1 must be a crc32");
   const int name = nArgs >= 2 ? static_cast<int>(VM::mpStack[1].value) : 0;
   const bool playing = smMusicID != nullptr && smMusicID->IsPlaying() && smCurrentMusic == name;
   VM::ReturnBool(retSlot, playing ? 1 : 0);

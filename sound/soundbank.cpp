@@ -10,6 +10,7 @@
 #include "script/vm.h"
 #include "sound/sounddesc.h"
 #include "sound/soundmgr.h"
+#include "sound/soundscript.h"
 
 namespace Halvoran::Sound {
 
@@ -171,9 +172,7 @@ void SoundBank::Free() {
 }
 
 void SoundBank::SetSwapCallback(VM::VMObject* callback) {
-  if (mpSwapCallback != nullptr && VM::IsCreated() && VM::CheckObject(mpSwapCallback) != nullptr)
-    VM::UnlockObject(mpSwapCallback);
-  mpSwapCallback = nullptr;
+  SoundScript_Release(&mpSwapCallback);
   // Held locked until it is queued: the script may drop its own reference
   // while the data loads.
   if (callback != nullptr && VM::IsCreated() && VM::CheckObject(callback) != nullptr) {

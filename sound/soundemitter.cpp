@@ -6,10 +6,10 @@
 
 #include "host/audio/audiokit.h"
 #include "host/os.h"
-#include "script/vm.h"
 #include "sound/soundbank.h"
 #include "sound/soundgroup.h"
 #include "sound/soundinfo.h"
+#include "sound/soundscript.h"
 
 namespace Halvoran::Sound {
 
@@ -48,11 +48,8 @@ SoundEmitter::~SoundEmitter() {
   if (mpDeleteCallback != nullptr) mpDeleteCallback(mpCallbackContext);
   StopPlayback();
   if (SoundGroup* group = mpSoundInfo->GetGroup()) group->RemoveEmitterRef();
-  if (--g_SoundEmitterRefCount == 0 && SoundEmitter_pClassTable != nullptr) {
-    if (VM::IsCreated() && VM::CheckObject(SoundEmitter_pClassTable) != nullptr)
-      VM::UnlockObject(SoundEmitter_pClassTable);
-    SoundEmitter_pClassTable = nullptr;
-  }
+  // The class table goes with the last emitter.
+  if (--g_SoundEmitterRefCount == 0) SoundScript_Release(&SoundEmitter_pClassTable);
 }
 
 int SoundEmitter::GetRefCount() { return g_SoundEmitterRefCount; }

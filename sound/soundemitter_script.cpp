@@ -3,6 +3,7 @@
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
 #include "sound/soundemitter.h"
+#include "sound/soundscript.h"
 
 namespace Halvoran::Sound {
 
@@ -19,17 +20,12 @@ SoundEmitter* This(const char* native) {
 bool SoundEmitter::IsTalmyrType(int typeId) { return typeId == kTalmyrTypeId || TalmyrObject::IsTalmyrType(typeId); }
 
 VM::VMObject* SoundEmitter::GetTalmyrClass() {
-  if (SoundEmitter_pClassTable == nullptr) {
-    VM::VMObject* table = VM::NewTable(nullptr);
-    if (table == nullptr) return nullptr;
-    VM::LockObject(table);
-    SoundEmitter_pClassTable = table;
+  return SoundScript_ClassTable(&SoundEmitter_pClassTable, [](VM::VMObject* table) {
     DScriptMgr::AddClassFunction(table, "stop", "soundemitter_stop", 1, DStop, nullptr);
     DScriptMgr::AddClassFunction(table, "play", "soundemitter_play", 1, DPlay, nullptr);
     DScriptMgr::AddClassFunction(table, "release", "soundemitter_release", 1, DRelease, nullptr);
     DScriptMgr::AddClassFunction(table, "isplaying", "soundemitter_isplaying", 1, DIsPlaying, nullptr);
-  }
-  return SoundEmitter_pClassTable;
+  });
 }
 
 void SoundEmitter::DStop(int, int) {

@@ -9,6 +9,7 @@
 #include "script/vm.h"
 #include "sound/soundemitter.h"
 #include "sound/soundmgr.h"
+#include "sound/soundscript.h"
 
 namespace Halvoran::Sound {
 
@@ -16,11 +17,9 @@ VM::VMObject* SoundMgr_pClassTable = nullptr;
 
 namespace {
 
-bool ArgIs(int nArgs, int slot, int type) { return slot < nArgs && VM::mpStack[slot].type == type; }
-
 // Reports a failed check; true when the argument is of the type.
 bool Check(int nArgs, int slot, int type, const char* message) {
-  const bool ok = ArgIs(nArgs, slot, type);
+  const bool ok = SoundScript_ArgIs(nArgs, slot, type);
   VM::Assert(ok, message);
   return ok;
 }
@@ -41,35 +40,23 @@ SoundMgr* Manager() { return SoundMgr::GetIfCreated(); }
 
 }  // namespace
 
-void SoundMgr::InitTalmyrClass() {
-  if (!VM::IsCreated()) return;
-  if (SoundMgr_pClassTable != nullptr && VM::CheckObject(SoundMgr_pClassTable) == nullptr)
-    SoundMgr_pClassTable = nullptr;  // a machine made since the last call
-  if (SoundMgr_pClassTable == nullptr) {
-    VM::VMObject* table = VM::NewTable(nullptr);
-    if (table == nullptr) return;
-    VM::LockObject(table);
-    SoundMgr_pClassTable = table;
-    DScriptMgr::AddClassFunction(table, "playanddie", "soundmgr_playanddie", -1, DPlayAndDie, nullptr);
-    DScriptMgr::AddClassFunction(table, "stop", "soundmgr_stop", -1, DStop, nullptr);
-    DScriptMgr::AddClassFunction(table, "createemitter", "soundmgr_createemitter", -1, DCreateEmitter, nullptr);
-    DScriptMgr::AddClassFunction(table, "enableducking", "soundmgr_enableducking", 2, DEnableDucking, nullptr);
-    DScriptMgr::AddClassFunction(table, "handleeventgroup", "soundmgr_handleeventgroup", -1, DHandleEventGroup,
-                                 nullptr);
-    DScriptMgr::AddClassFunction(table, "playonremote", "soundmgr_playonremote", 3, DPlayOnRemote, nullptr);
-  }
-  if (VM::VMObject* object = VM::NewTable(SoundMgr_pClassTable)) {
-    VM::VarType value;
-    VM::SetTable(&value, object);
-    VM::SetVar(kScriptGlobalId, &value);
-  }
+namespace {
+
+void AddSoundMgrFunctions(VM::VMObject* table) {
+  DScriptMgr::AddClassFunction(table, "playanddie", "soundmgr_playanddie", -1, SoundMgr::DPlayAndDie, nullptr);
+  DScriptMgr::AddClassFunction(table, "stop", "soundmgr_stop", -1, SoundMgr::DStop, nullptr);
+  DScriptMgr::AddClassFunction(table, "createemitter", "soundmgr_createemitter", -1, SoundMgr::DCreateEmitter, nullptr);
+  DScriptMgr::AddClassFunction(table, "enableducking", "soundmgr_enableducking", 2, SoundMgr::DEnableDucking, nullptr);
+  DScriptMgr::AddClassFunction(table, "handleeventgroup", "soundmgr_handleeventgroup", -1,
+                               SoundMgr::DHandleEventGroup, nullptr);
+  DScriptMgr::AddClassFunction(table, "playonremote", "soundmgr_playonremote", 3, SoundMgr::DPlayOnRemote, nullptr);
 }
 
-void SoundMgr::DestroyTalmyrClass() {
-  if (SoundMgr_pClassTable != nullptr && VM::IsCreated() && VM::CheckObject(SoundMgr_pClassTable) != nullptr)
-    VM::UnlockObject(SoundMgr_pClassTable);
-  SoundMgr_pClassTable = nullptr;
-}
+}  // namespace
+
+void SoundMgr::InitTalmyrClass() { SoundScript_PublishGlobal(&SoundMgr_pClassTable, kScriptGlobalId, AddSoundMgrFunctions); }
+
+void SoundMgr::DestroyTalmyrClass() { SoundScript_Release(&SoundMgr_pClassTable); }
 
 // playanddie(name), playanddie(name, x, y, z) or playanddie(name, position):
 // a fire-and-forget sound that scripts never see.
