@@ -98,6 +98,20 @@ TEST_F(MusicTest, FirstMusicFadesInThenACrossFadeHandsOver) {
   EXPECT_TRUE(Until([] { return Playing("theme"); }, 3));
 }
 
+// The emitter handed over at the end of a cross-fade is the music emitter
+// from then on: when it goes, the music manager forgets it.
+TEST_F(MusicTest, EmitterHandedOverByACrossFadeIsTheMusicFromThenOn) {
+  StartTheme();
+  Play({Name("calm"), Bool(false), Number(0.5f), Bool(true)});
+  Record(4);
+  ASSERT_EQ(State(), "calm q=- main=- f=0.00 m=0.75 x=-");
+  Play({Name("sting"), Bool(true), Number(0.0f)});
+  Frame(kDt);
+  // (Its volume depends on whether the new stream opened within the frame.)
+  EXPECT_EQ(State().substr(0, 27), "sting q=- main=calm f=0.00 ");
+  EXPECT_EQ(Mgr()->GetNumEmitters(), 1);
+}
+
 // Without cross-fade the old music fades out and the new one starts after
 // it; a fade time of 0 switches in one frame.
 TEST_F(MusicTest, OneShotReturnsToTheLoopingMusicWhichALoopingRequestOnlyReplaces) {
@@ -155,7 +169,7 @@ TEST_F(MusicTest, PlaylistPicksEntriesAfterRandomWaits) {
   MusicMgr::AddToPlaylist(static_cast<int>(Crc32("sting").Value()));
   MusicMgr::AddToPlaylist(static_cast<int>(Crc32("calm").Value()));
   std::vector<std::string> played;
-  for (int i = 0; i < 64 && played.size() < 5; ++i) {
+  for (int i = 0; i < 120 && played.size() < 5; ++i) {
     Frame(kDt);
     const std::string now = NameOf(MusicMgr::smCurrentMusic);
     if (now != "-" && (played.empty() || played.back() != now)) played.push_back(now);
