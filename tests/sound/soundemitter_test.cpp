@@ -155,6 +155,24 @@ TEST_F(EmitterTest, StreamHeldUpByTheDiscIsReportedReopenedAndPlaysWhenItIsBack)
   calm->Release();
 }
 
+// A playing stream that starves for 80 polls in a row is reported (kind 1);
+// the report ends once it is fed again.
+TEST_F(EmitterTest, PlayingStreamThatStarvesIsReportedUntilItIsFedAgain) {
+  SoundEmitter* theme = Owned("theme");
+  theme->Start();
+  ASSERT_TRUE(FramesUntil([theme] { return theme->IsPlaying() == 1; }, 3));
+  host::DVDSetDriveStatus(DVD_STATE_NO_DISC);
+  ASSERT_TRUE(FramesUntil([] { return Mgr()->IsInDVDError() == SoundMgr::kDiscErrorStream; }, 120));
+  EXPECT_EQ(theme->GetFailureCounter(), 81);
+  for (int i = 0; i < 5; ++i) Frame();
+  EXPECT_EQ(sCallbackStatuses, std::vector<int>{DVD_STATE_NO_DISC});
+  host::DVDSetDriveStatus(DVD_STATE_READY);
+  ASSERT_TRUE(FramesUntil([] { return Mgr()->IsInDVDError() == 0; }, 20));
+  EXPECT_EQ(sCallbackStatuses, (std::vector<int>{DVD_STATE_NO_DISC, 0}));
+  EXPECT_EQ(theme->IsPlaying(), 1);
+  theme->Release();
+}
+
 // A sample bank whose data is gone is reloaded before its sound plays; the
 // bank and the sound end the report once it is back.
 TEST_F(EmitterTest, SoundOfABankThatLostItsDataWaitsForTheBanksReload) {

@@ -123,7 +123,9 @@ void SoundTest::WriteMoreDisc() {
   discwriter::BankSound drone{wav(discwriter::MakeNoise(0.5f, kRate, 1, 0.2f, 7)), "drone"};
   drone.loop = true;
   Write("sound/fx.wii", discwriter::WriteSampleBank({{wav(discwriter::MakeNoise(0.2f, kRate, 1)), "step"}, bell, drone}));
-  Write("music/theme.wii", ogg(discwriter::MakeTune(discwriter::SampleTune(), 600, kRate, 1)));
+  // Plain samples: longer than what a stream reads ahead, so that it starves
+  // when the disc goes.
+  Write("music/theme.wii", wav(discwriter::MakeTune(discwriter::SampleTune(), 600, kRate, 1)));
   Write("music/sting.wii", ogg(discwriter::MakeTune({{659.25f, 1}, {783.99f, 1}, {1046.5f, 2}}, 480, kRate, 1)));
   Write("music/calm.wii", ogg(discwriter::MakeTone(196, 0.6f, kRate, 1, 0.3f)));
   Write("m01/vo/vo_eng.wii", discwriter::WriteSampleBank({{ogg(discwriter::MakeTone(300, 0.3f, kRate, 1)), "hello"}}));

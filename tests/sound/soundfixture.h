@@ -29,7 +29,7 @@ class SoundTest : public DiscFixture {
   // What the tests of playback, voice-over, scripts and music add to it: the
   // sample bank "sound/fx.wii" (always loaded: 0 "step", noise of 0.2 s; 1
   // "bell", 880 Hz for 0.3 s, 3-D; 2 "drone", noise of 0.5 s), music files of
-  // their own "music/theme.wii" (the sample tune, 3 s), "music/sting.wii" (a
+  // their own "music/theme.wii" (the sample tune, 3 s, WAV), "music/sting.wii" (a
   // short tune, 0.5 s) and "music/calm.wii" (a tone, 0.6 s), the voice-over
   // banks of mission "m01" ("m01/vo/vo_eng.wii" and "vo_ger.wii", each with
   // sound 0 of 0.3 s), and kMoreDescriptors naming them.
