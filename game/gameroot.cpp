@@ -19,6 +19,7 @@
 #include "render/core/scene.h"
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
+#include "sound/musicmgr.h"
 #include "sound/sounddesc.h"
 #include "sound/soundmgr.h"
 #include "stream/streammgr.h"
@@ -67,7 +68,15 @@ void CreateManagers(GameRoot* root) {
   // the name would be read past its end.
   System_DescriptorReady(
       static_cast<const WiiInputDesc*>(DescMgr::FindName("wiiinput", static_cast<int>(kWiiInputDescTypeId))));
-  if (Halvoran::Sound::SoundMgr* sound = Halvoran::Sound::SoundMgr::Instance()) sound->Init();
+  if (Halvoran::Sound::SoundMgr* sound = Halvoran::Sound::SoundMgr::Instance()) {
+    // The manager was made before the script machine: its table comes now.
+    sound->InitTalmyrClass();
+    sound->Init();
+  }
+  MusicMgr::Create();
+  // STANDIN for the game world root's creation, which publishes the music
+  // manager's script table: with no world root yet, the game root does.
+  MusicMgr::RegisterTalmyrInterface();
 }
 
 }  // namespace
@@ -143,6 +152,7 @@ void Game_Load(Job* job, void* data) {
 
 void Game_Run(Job* job, void*) {
   if (Halvoran::Sound::SoundMgr* sound = Halvoran::Sound::SoundMgr::Instance()) sound->Update(job->lastDt);
+  MusicMgr::Update(job->lastDt);
   VM::CollectGarbage();
   DScriptMgr::Update(job->lastDt);
 }
@@ -159,6 +169,8 @@ void Game_Clean(Job*, void* data) {
   PlayerInputMgr::Destroy();
   InputMgr::DestroyTalmyrClass();
   ImpulseComponent::DestroyTalmyrClass();
+  Halvoran::Sound::SoundMgr::DestroyTalmyrClass();
+  MusicMgr::DestroyTalmyrClass();
   Dataset_SetFileLoader(DATASET_FILE_SCRIPT, nullptr);
   DScriptMgr::Destroy();
   // The database job is a child of this one and would only be deleted after

@@ -7,6 +7,7 @@
 #include "game/persistencemgr.h"
 #include "game/savegame_wii.h"
 #include "host/os.h"
+#include "sound/soundoptions.h"
 #include "ui/overlay.h"
 
 GameState* GameState::pGS = nullptr;
@@ -20,6 +21,12 @@ PersistentStore* MissionStore() { return GameState::GetMissionPersistence(); }
 PersistentStore* GameStore() { return GameState::GetGamePersistence(); }
 u32 GlobalSaveId() { return GameState::GetGlobalSaveID(); }
 constexpr PersistenceSource kPersistenceSource = {MissionStore, GameStore, GlobalSaveId};
+
+// What the sound layer reads of the options: the volumes its groups start
+// from and the language of the voice-over.
+int SoundLanguage() { return static_cast<int>(GameState::Language()); }
+constexpr Halvoran::Sound::SoundGameOptions kSoundOptions = {GameState::VolumeSfx, GameState::VolumeBgm,
+                                                              GameState::VolumeVo, SoundLanguage};
 
 template <class T>
 T* NewRecord128() {
@@ -93,6 +100,7 @@ void GameState::Create(SystemCnf*, int heapKB, const char*, int) {
     return;
   }
   Persistence_SetSource(&kPersistenceSource);
+  Halvoran::Sound::SoundOptions_Install(kSoundOptions);
 }
 
 GameState::~GameState() {
@@ -111,6 +119,7 @@ GameState::~GameState() {
 void GameState::Destroy() {
   if (pGS == nullptr) return;
   Persistence_SetSource(nullptr);
+  Halvoran::Sound::SoundOptions_Reset();
   delete pGS;
   pGS = nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <thread>
 
 namespace {
 constexpr double kTicksPerWrap = 4294967296.0;
@@ -25,6 +26,15 @@ u32 MonotonicTick() {
 u32 OSGetTick() {
   if (sManual.load(std::memory_order_relaxed)) return static_cast<u32>(sManualTicks.load(std::memory_order_relaxed));
   return MonotonicTick();
+}
+
+void OSSleepTicks(u32 ticks) {
+  const double seconds = static_cast<double>(ticks) / OS_TIMER_CLOCK;
+  if (sManual.load(std::memory_order_relaxed)) {
+    host::AdvanceManualClock(seconds);
+    return;
+  }
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
 namespace host {

@@ -11,6 +11,11 @@ constexpr u32 OS_TIMER_CLOCK = OS_BUS_CLOCK / 4;  // ticks per second
 // 70 seconds); differences are taken unsigned.
 u32 OSGetTick();
 
+// Puts the calling thread to sleep for `ticks` ticks. Under the manual clock
+// nothing sleeps: the clock moves on by that time instead, so that tests of
+// code that waits stay fast and repeatable.
+void OSSleepTicks(u32 ticks);
+
 namespace host {
 
 // The manual clock, for tests and fixed-step runs: while it is on, the tick

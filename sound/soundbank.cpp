@@ -6,8 +6,11 @@
 #include "core/cdvd.h"
 #include "host/audio/audiokit.h"
 #include "host/os.h"
+#include "script/dscriptmgr.h"
+#include "script/vm.h"
 #include "sound/sounddesc.h"
 #include "sound/soundmgr.h"
+#include "sound/soundscript.h"
 
 namespace Halvoran::Sound {
 
@@ -59,7 +62,10 @@ SoundBank::SoundBank(Crc32 name, bool streamed, bool alwaysLoaded, const char* f
   if (bankLength >= 0) mvFileSize = static_cast<u32>(bankLength);
 }
 
-SoundBank::~SoundBank() { Free(); }
+SoundBank::~SoundBank() {
+  Free();
+  SetSwapCallback(nullptr);
+}
 
 void SoundBank::MakePath(char* path, int size) const {
   std::snprintf(path, static_cast<size_t>(size), "%s/%s", maFolder, maFileName);
@@ -103,33 +109,49 @@ int SoundBank::CreateSampleBank() {
   return system->createSound(path, kSoundMode, nullptr, &mpSampleBank);
 }
 
+void SoundBank::CountLoad() {
+  // A load counts once: a reload after a disc error replaces the data of a
+  // load already counted (counting it again would keep the bank from ever
+  // being evicted, and wrap the count after enough retries).
+  if (mbLoadCounted) return;
+  mbLoadCounted = true;
+  ++mnRefCount;
+}
+
 void SoundBank::Load() {
   if (mvState != kStateNotLoaded) return;
   mvState = kStateLoading;
   const int result = mvEventProject ? LoadEventProject() : CreateSampleBank();
   // A sample bank stays loading until Update sees it open.
-  if (result == FMOD_OK) ++mnRefCount;
+  if (result == FMOD_OK) CountLoad();
+}
+
+void SoundBank::ReleaseSampleBank() {
+  if (mpSampleBank != nullptr) mpSampleBank->release();
+  mpSampleBank = nullptr;
+  ++mvSampleBankSerial;
 }
 
 int SoundBank::Reload() {
   if (!mvEventProject) {
     // The handle of the failed open is released, not only forgotten: each
     // reload would otherwise leave one behind in the kit's memory.
-    if (mpSampleBank != nullptr) mpSampleBank->release();
-    mpSampleBank = nullptr;
+    ReleaseSampleBank();
     FMOD_RESULT result = static_cast<FMOD_RESULT>(CreateSampleBank());
     if (result != FMOD_OK) return result;
     FMOD_OPENSTATE state = FMOD_OPENSTATE_LOADING;
     result = mpSampleBank->getOpenState(&state, nullptr, nullptr);
     if (result != FMOD_OK) return result;
     mvState = kStateLoading;
-    ++mnRefCount;
+    CountLoad();
     return FMOD_OK;
   }
   // A project that is loaded needs nothing.
   if (mvState == kStateLoaded) return FMOD_OK;
   mvState = kStateLoading;
-  return LoadEventProject();
+  const int result = LoadEventProject();
+  if (result == FMOD_OK) CountLoad();
+  return result;
 }
 
 void SoundBank::Unload() {
@@ -137,38 +159,107 @@ void SoundBank::Unload() {
 }
 
 void SoundBank::Free() {
+  // A swap group belongs to the project: it is forgotten with it.
+  mpSwapGroup = nullptr;
+  mvSwapGroupState = kSwapIdle;
+  SetSwapCallback(nullptr);
   if (mvState == kStateNotLoaded) return;
   mvState = kStateNotLoaded;
+  mbLoadCounted = false;
   if (mpEventProject != nullptr) mpEventProject->release();
-  if (mpSampleBank != nullptr) mpSampleBank->release();
   mpEventProject = nullptr;
-  mpSampleBank = nullptr;
+  ReleaseSampleBank();
+}
+
+void SoundBank::SetSwapCallback(VM::VMObject* callback) {
+  SoundScript_Release(&mpSwapCallback);
+  // Held locked until it is queued: the script may drop its own reference
+  // while the data loads.
+  if (callback != nullptr && VM::IsCreated() && VM::CheckObject(callback) != nullptr) {
+    VM::LockObject(callback);
+    mpSwapCallback = callback;
+  }
+}
+
+void SoundBank::LoadSwapGroupData(FMOD::EventGroup* group, VM::VMObject* callback) {
+  SetSwapCallback(callback);
+  mpSwapGroup = group;
+  mvSwapGroupState = kSwapLoading;
+}
+
+void SoundBank::GotoDvdErrorStateAndReload() {
+  mvDiscErrorStep = kReloadPending;
+  mbInRecovery = true;
 }
 
 void SoundBank::Update() {
   SoundMgr* mgr = SoundMgr::Instance();
   if (mgr == nullptr) return;
-  if (mgr->IsInDVDError() != SoundMgr::kDiscErrorNone) {
-    if (mvDiscErrorStep == kReloadPending) {
-      if (Reload() == FMOD_OK) mvDiscErrorStep = kReloaded;
-    } else if (mvState == kStateLoaded) {
-      mgr->CancelDVDError(SoundMgr::kDiscErrorEventData);
-    }
+  UpdateDiscError(mgr);
+  UpdateLoad(mgr);
+  UpdateSwapGroup(mgr);
+}
+
+// Step 1: while a disc error is reported, a bank sent into recovery reloads
+// (step 0 -> 1) and, once loaded again, ends the report of its kind. Only a
+// bank that was sent into recovery ends it: a report raised by a stream or a
+// swap group is theirs to end.
+void SoundBank::UpdateDiscError(SoundMgr* mgr) {
+  if (mgr->IsInDVDError() == SoundMgr::kDiscErrorNone) {
+    // Ended by someone else after the bank had reloaded: nothing is left to end.
+    if (mvDiscErrorStep == kReloaded) mbInRecovery = false;
+    return;
   }
-  if (mvState == kStateLoading) {
-    if (mvEventProject) {
-      // A failed project load is tried again every frame.
-      Reload();
-    } else if (mpSampleBank != nullptr) {
-      FMOD_OPENSTATE state = FMOD_OPENSTATE_LOADING;
-      const FMOD_RESULT result = mpSampleBank->getOpenState(&state, nullptr, nullptr);
-      if (result == FMOD_ERR_DISK_EJECTED) {
-        mgr->CallDVDError(SoundMgr::kDiscErrorBank);
-        mvDiscErrorStep = kReloadPending;
-      }
-      if (state == FMOD_OPENSTATE_READY) mvState = kStateLoaded;
-    }
+  if (mvDiscErrorStep == kReloadPending) {
+    if (Reload() == FMOD_OK) mvDiscErrorStep = kReloaded;
+  } else if (mbInRecovery && mvState == kStateLoaded) {
+    mbInRecovery = false;
+    mgr->CancelDVDError(mvEventProject ? SoundMgr::kDiscErrorEventData : SoundMgr::kDiscErrorBank);
   }
+}
+
+// Step 2: a load in progress (state 1) moves on.
+void SoundBank::UpdateLoad(SoundMgr* mgr) {
+  if (mvState != kStateLoading) return;
+  if (mvEventProject) {
+    // A failed project load is tried again every frame.
+    Reload();
+    return;
+  }
+  if (mpSampleBank == nullptr) return;
+  FMOD_OPENSTATE state = FMOD_OPENSTATE_LOADING;
+  const FMOD_RESULT result = mpSampleBank->getOpenState(&state, nullptr, nullptr);
+  if (result == FMOD_ERR_DISK_EJECTED) {
+    mgr->CallDVDError(SoundMgr::kDiscErrorBank);
+    GotoDvdErrorStateAndReload();
+  }
+  if (state == FMOD_OPENSTATE_READY) mvState = kStateLoaded;
+}
+
+// Step 3: a swap group that is loading (state 10). Its data is done when
+// the group's state word is 0, 1, 8 or 9 (nothing, ready, playing): the
+// callback is queued and the bank is idle again. Data the disc could not
+// give is freed and asked for again, and reported as a disc error (kind 3)
+// until it has arrived; the report is not ended while the group is still
+// loading, so that a disc that stays unreadable is not shown as readable
+// between two attempts.
+void SoundBank::UpdateSwapGroup(SoundMgr* mgr) {
+  if (mvSwapGroupState != kSwapLoading || mpSwapGroup == nullptr) return;
+  u32 word = 0;
+  const FMOD_RESULT result = mpSwapGroup->getState(&word);
+  const bool done = word == 0 || word == 1 || word == 8 || word == 9;
+  if (result == FMOD_ERR_DISK_EJECTED) {
+    mpSwapGroup->freeEventData(nullptr, true);
+    mpSwapGroup->loadEventData(0, FMOD_EVENT_DATA_NONBLOCKING);
+    mgr->CallDVDError(SoundMgr::kDiscErrorEventData);
+  } else if (done) {
+    mgr->CancelDVDError(SoundMgr::kDiscErrorEventData);
+  }
+  if (!done) return;
+  if (mpSwapCallback != nullptr) DScriptMgr::DelayedCall(mpSwapCallback, 0, 0);
+  SetSwapCallback(nullptr);
+  mpSwapGroup = nullptr;
+  mvSwapGroupState = kSwapIdle;
 }
 
 }  // namespace Halvoran::Sound

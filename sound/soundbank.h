@@ -3,9 +3,17 @@
 // The manager keeps the banks in least-recently-loaded order, loads them on
 // request within its memory budget and reloads them after disc errors.
 //
-// STANDIN for the swap event groups of the banks (loading and freeing
-// non-static event groups on request, their callbacks, and waiting for them):
-// not built yet; swap-group state stays idle.
+// Swap groups: an event project's non-static event groups are loaded and
+// freed on request of the game (SoundMgr::HandleEventGroup). While one loads
+// the bank's swap-group state is kSwapLoading; once its data has arrived a
+// script function given with the request is called (through the delayed-call
+// queue) and the state is idle again.
+//
+// Disc errors. A bank that meets a disc it cannot read is sent into recovery:
+// while the manager reports a disc error it reloads itself, and once loaded
+// again it ends the report it raised (kind 2 for a sample bank, 3 for an event
+// project). A swap group whose data cannot be read reports kind 3 and loads
+// again until it can.
 #pragma once
 
 #include "core/crc32.h"
@@ -13,11 +21,18 @@
 #include "host/types.h"
 
 namespace FMOD {
+class EventGroup;
 class EventProject;
 class Sound;
 }  // namespace FMOD
 
+namespace VM {
+struct VMObject;
+}
+
 namespace Halvoran::Sound {
+
+class SoundMgr;
 
 class SoundBank : public HeapAllocated {
  public:
@@ -42,10 +57,16 @@ class SoundBank : public HeapAllocated {
   int Reload();
   // One load fewer (when loaded).
   void Unload();
-  // Releases the data.
+  // Releases the data (a swap group still loading is forgotten with it, its
+  // callback not called).
   void Free();
-  void GotoDvdErrorStateAndReload() { mvDiscErrorStep = kReloadPending; }
-  // Each frame: disc-error recovery and the progress of a load.
+  // Marks a swap group of the project as loading; `callback` (a script
+  // function, or null) is called once its data has arrived. A request still
+  // waiting is replaced.
+  void LoadSwapGroupData(FMOD::EventGroup* group, VM::VMObject* callback);
+  // Sends the bank into recovery: it reloads while a disc error is reported.
+  void GotoDvdErrorStateAndReload();
+  // Each frame: disc-error recovery, the progress of a load and of a swap group.
   void Update();
 
   Crc32 GetName() const { return mName; }
@@ -59,6 +80,10 @@ class SoundBank : public HeapAllocated {
   s8 GetDiscErrorStep() const { return mvDiscErrorStep; }
   FMOD::EventProject* GetEventProject() const { return mpEventProject; }
   FMOD::Sound* GetSampleBank() const { return mpSampleBank; }
+  // Changes whenever the sample bank handle is replaced or released: its
+  // sub-sounds taken under another serial are gone.
+  u32 GetSampleBankSerial() const { return mvSampleBankSerial; }
+  FMOD::EventGroup* GetSwapGroup() const { return mpSwapGroup; }
   const char* GetFolder() const { return maFolder; }
   const char* GetFileName() const { return maFileName; }
 
@@ -66,7 +91,14 @@ class SoundBank : public HeapAllocated {
   // The kit calls of a load: the project with its static groups, or the sample bank.
   int LoadEventProject();
   int CreateSampleBank();
+  void ReleaseSampleBank();
   void MakePath(char* path, int size) const;
+  void UpdateDiscError(SoundMgr* mgr);
+  void UpdateLoad(SoundMgr* mgr);
+  void UpdateSwapGroup(SoundMgr* mgr);
+  void SetSwapCallback(VM::VMObject* callback);
+  // The load that made the bank count one reference more, once per load.
+  void CountLoad();
 
   char maFolder[kFolderSize] = {};
   char maFileName[kFileNameSize] = {};
@@ -81,6 +113,11 @@ class SoundBank : public HeapAllocated {
   int mvStreamed = 0;
   int mvAlwaysLoaded = 0;
   int mvEventProject = 0;
+  VM::VMObject* mpSwapCallback = nullptr;  // locked while held
+  FMOD::EventGroup* mpSwapGroup = nullptr;
+  bool mbInRecovery = false;
+  bool mbLoadCounted = false;  // the current load has raised the reference count  // sent into recovery: it ends the report once loaded again
+  u32 mvSampleBankSerial = 0;
 };
 
 }  // namespace Halvoran::Sound

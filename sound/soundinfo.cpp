@@ -21,6 +21,12 @@ int SoundInfo::MakeReady() {
   return mpBank != nullptr && mpBank->GetState() == SoundBank::kStateLoaded ? 1 : 0;
 }
 
+SoundBank* SoundInfo::GetBank() {
+  SoundMgr* mgr = SoundMgr::GetIfCreated();
+  mpBank = mgr != nullptr && !IsSingleFile() ? mgr->GetBank(mBankName) : nullptr;
+  return mpBank;
+}
+
 SoundInfoChar::SoundInfoChar(Crc32 name, u32 index, Crc32 group, Crc32 bank, const char* file, int loop,
                              Crc32 subtitle, float falloffStart, float falloffEnd)
     : SoundInfo(name, index, group, bank, loop, subtitle, falloffStart, falloffEnd) {

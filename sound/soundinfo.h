@@ -29,7 +29,9 @@ class SoundInfo : public HeapAllocated {
   int MakeReady();
 
   SoundGroup* GetGroup() const { return mpGroup; }
-  SoundBank* GetBank() const { return mpBank; }
+  // The bank, looked up on every use: it may have been unloaded (and made
+  // again) since the last. Null for a sound that is a file of its own.
+  SoundBank* GetBank();
   Crc32 GetName() const { return mName; }
   Crc32 GetGroupName() const { return mGroupName; }
   Crc32 GetBankName() const { return mBankName; }

@@ -81,6 +81,7 @@ SoundMgr::SoundMgr() {
     mpEventSystem = nullptr;
     mpSystem = nullptr;
   }
+  InitTalmyrClass();
 }
 
 SoundMgr::~SoundMgr() {
@@ -293,6 +294,13 @@ void SoundMgr::Play(Crc32 name) {
 
 void SoundMgr::Play(Crc32 name, const Math::Vector3& position) {
   if (SoundEmitter* emitter = NewEmitter(name, &position, nullptr, nullptr, 1)) emitter->Start();
+}
+
+void SoundMgr::PlaySoundOnRemote(Crc32 name, int channel) {
+  if (SoundEmitter* emitter = NewEmitter(name, nullptr, nullptr, nullptr, 1)) {
+    emitter->SetPlayOnRemote(channel);
+    emitter->Start();
+  }
 }
 
 void SoundMgr::RemoveFade(SoundEmitter* emitter) {

@@ -19,6 +19,10 @@
 struct DynArray;
 struct HashTab;
 
+namespace VM {
+struct VMObject;
+}
+
 namespace FMOD {
 class EventSystem;
 class System;
@@ -42,6 +46,8 @@ class SoundMgr : public HeapAllocated {
   static constexpr int kMaxChannels = 32;
   static constexpr int kGroupSlots = 4;
   static constexpr u32 kFirstFreeGroupSlot = 4;
+  static constexpr u32 kVoiceBankId = 0xE7FB583B;  // the voice-over bank: "voice"
+  static constexpr u32 kScriptGlobalId = 0x2712F51F;  // "soundmgr"
 
   // Disc-error kinds: what failed to read.
   enum DiscErrorKind : int {
@@ -97,6 +103,9 @@ class SoundMgr : public HeapAllocated {
   // Fire and forget.
   void Play(Crc32 name);
   void Play(Crc32 name, const Math::Vector3& position);
+  // Fire and forget through the speaker of remote `channel` (0 to 3); a
+  // looping sound plays normally.
+  void PlaySoundOnRemote(Crc32 name, int channel);
   // Forgets and deletes an emitter (null is ignored).
   void ReleaseEmitter(SoundEmitter* emitter);
   // Starts or replaces a volume ramp of the emitter; the caller sets its fading flag.
@@ -145,6 +154,19 @@ class SoundMgr : public HeapAllocated {
   void LoadBank(Crc32 name);
   void UnloadBank(Crc32 name);
   SoundBank* GetBank(Crc32 name) const;
+  // 0 while a swap group of an event project is loading, else 1.
+  int IsAllSwpBankLoaded() const;
+  // Loads (load != 0) or frees the non-static event group `group` of the
+  // first event project; group 0 frees every non-static group. A loaded
+  // group's callback (a script function, or null) is called once its data
+  // has arrived.
+  void HandleEventGroup(int group, int load, VM::VMObject* callback);
+
+  // Voice-over: the bank "<root>/vo/vo_<language>.wii" of the current
+  // mission (language codes in g_VoStrings), replacing the one before.
+  void LoadCurrentVO();
+  // 0 while the voice-over bank exists and is not loaded, else 1.
+  int IsVOLoaded() const;
 
   // Kept for the options code and the reverb zones; they change nothing.
   void SetReverbEffect(ReverbType, float) {}
@@ -155,6 +177,21 @@ class SoundMgr : public HeapAllocated {
   void CallDVDError(int kind);
   void CancelDVDError(int kind);
   int IsInDVDError() const { return mvDVDErrorKind; }
+
+  // The script table "soundmgr": the class table is made once, and a new
+  // global "soundmgr" each call. Does nothing while there is no script
+  // machine (the game calls it again once there is one).
+  void InitTalmyrClass();
+  // Forgets the class table; before the script machine goes.
+  static void DestroyTalmyrClass();
+
+  // The natives of "soundmgr".
+  static void DPlayAndDie(int nArgs, int retSlot);
+  static void DStop(int nArgs, int retSlot);
+  static void DCreateEmitter(int nArgs, int retSlot);
+  static void DEnableDucking(int nArgs, int retSlot);
+  static void DHandleEventGroup(int nArgs, int retSlot);
+  static void DPlayOnRemote(int nArgs, int retSlot);
 
   // Mission folder of the voice-over bank.
   void SetVoiceOverRoot(const char* folder) { mpVoiceOverRoot = folder; }
@@ -217,6 +254,11 @@ class SoundMgr : public HeapAllocated {
 };
 
 using SoundMgrSingleton = Singleton<SoundMgr, SoundMgr::kLongevity>;
+
+// The voice-over language codes by the game's language index.
+extern const char* const g_VoStrings[10];
+// The class table of "soundmgr" (built once, kept while the script machine lives).
+extern VM::VMObject* SoundMgr_pClassTable;
 
 // Pushes the sound heap for the scope of an allocating operation.
 class SoundHeapScope {

@@ -1,6 +1,10 @@
-// The sound manager's banks: the list in least-recently-loaded order and the
-// budget of bank memory that loading keeps to by freeing the oldest banks.
+// The sound manager's banks: the list in least-recently-loaded order, the
+// budget of bank memory that loading keeps to by freeing the oldest banks, and
+// the swap event groups of the event project.
 #include "core/dynarray.h"
+#include "host/audio/audiokit.h"
+#include "host/os.h"
+#include "script/vm.h"
 #include "sound/soundbank.h"
 #include "sound/sounddesc.h"
 #include "sound/soundmgr.h"
@@ -84,6 +88,61 @@ void SoundMgr::UnloadBank(Crc32 name) {
   bank->Free();
   RemoveBank(bank);
   delete bank;
+}
+
+int SoundMgr::IsAllSwpBankLoaded() const {
+  for (int i = 0; i < GetNumBanks(); ++i) {
+    const SoundBank* bank = GetBankAt(i);
+    if (bank->IsEventProject() && bank->GetSwapGroupState() == SoundBank::kSwapLoading) return 0;
+  }
+  return 1;
+}
+
+// Groups are addressed by their position in the "sfxeventgroups" list (the
+// static groups a project loads with it by their "index" field).
+void SoundMgr::HandleEventGroup(int group, int load, VM::VMObject* callback) {
+  SoundBank* bank = nullptr;
+  for (int i = 0; i < GetNumBanks() && bank == nullptr; ++i) {
+    if (GetBankAt(i)->IsEventProject()) bank = GetBankAt(i);
+  }
+  if (bank == nullptr) return;
+  FMOD::EventProject* project = bank->GetEventProject();
+  const SfxEventGroupsDesc* groups = SoundDesc_FindEventGroups();
+  if (project == nullptr || groups == nullptr) {
+    OSReport("SoundMgr::HandleEventGroup: the event project is not loaded; group 0x%08x is not %s\n",
+             static_cast<u32>(group), load ? "loaded" : "freed");
+    return;
+  }
+  const int count = groups->numGroups <= static_cast<u32>(kMaxEventGroups) ? static_cast<int>(groups->numGroups.get())
+                                                                            : kMaxEventGroups;
+  if (group == 0) {
+    for (int i = 0; i < count; ++i) {
+      if (groups->groups[i].isStatic) continue;
+      FMOD::EventGroup* eventGroup = nullptr;
+      project->getGroupByIndex(i, false, &eventGroup);
+      VM::Assert(eventGroup != nullptr,
+                 "We got null group, and that means your sndbnk.ddf is not matching up with the sound data!");
+      // A group the project does not have is skipped.
+      if (eventGroup != nullptr) eventGroup->freeEventData(nullptr, true);
+    }
+    return;
+  }
+  int at = 0;
+  while (at < count && groups->groups[at].name != static_cast<u32>(group)) ++at;
+  if (at == count) return;
+  FMOD::EventGroup* eventGroup = nullptr;
+  project->getGroupByIndex(at, false, &eventGroup);
+  if (eventGroup == nullptr) {
+    OSReport("SoundMgr::HandleEventGroup: the event project has no group %d (0x%08x)\n", at,
+             static_cast<u32>(group));
+    return;
+  }
+  if (load) {
+    eventGroup->loadEventData(0, FMOD_EVENT_DATA_NONBLOCKING);
+    bank->LoadSwapGroupData(eventGroup, callback);
+  } else {
+    eventGroup->freeEventData(nullptr, true);
+  }
 }
 
 }  // namespace Halvoran::Sound

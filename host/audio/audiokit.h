@@ -260,6 +260,25 @@ class Event {
 
 }  // namespace FMOD
 
+// The remotes' speakers. The console could play a channel through the speaker
+// of one of its four remotes; a PC's controllers have none, so such a channel
+// plays through the normal output, on the layer's remote bus: a bus quieter
+// than the rest (host::audio::RemoteBusVolume), as a remote's little speaker
+// is. The speaker data the controller layer sends (WPADSendStreamData) plays
+// on that bus too.
+//
+// Commands of FMOD_Wii_Controller_Command: the speaker of a remote is switched
+// on before a sound plays on it and off afterwards. The layer keeps the state
+// (host::audio::GetRemoteSpeaker); what is heard does not depend on it.
+constexpr int FMOD_WII_CONTROLLER_SPEAKER_ON = 0;
+constexpr int FMOD_WII_CONTROLLER_SPEAKER_OFF = 1;
+constexpr int FMOD_WII_CONTROLLERS = 4;
+FMOD_RESULT FMOD_Wii_Controller_Command(int controller, int command);
+// Routes the channel to the speakers of the remotes whose bits are set in
+// speakerMask (bit c: remote c; 1, 2, 4, 8), that is to the remote bus; 0
+// takes it back to the normal output.
+FMOD_RESULT FMOD_Channel_SetControllerSpeaker(FMOD::Channel* channel, u32 speakerMask);
+
 // Gives the layer its memory: poolLength bytes at pool (16-byte aligned; at
 // most 2 GB). Must come before FMOD_EventSystem_Create; the user allocation
 // callbacks must be null (the pool is the only memory). memTypeFlags are kept.

@@ -32,6 +32,20 @@ u32 MixRate();
 // (opens and loads not held back by SetOpenDelay, stream feeding).
 void WaitForIdle();
 
+// The remote bus: channels routed to a remote's speaker, and the speaker data
+// of the controllers (signed 8-bit samples, kRemoteSpeakerDataRate a second),
+// play through the normal output at this volume.
+float RemoteBusVolume();
+constexpr u32 kRemoteSpeakerDataRate = 3000;
+
+struct RemoteSpeakerState {
+  bool on;              // the last command switched the speaker on
+  int channels;         // playing channels routed to it
+  u32 dataBytes;        // speaker data played so far
+};
+// The state of remote 0 to 3 (all zero for any other, or before init).
+RemoteSpeakerState GetRemoteSpeaker(int controller);
+
 struct Stats {
   u32 poolSize;            // the kit's pool (0: the C library)
   u32 poolUsed;

@@ -28,7 +28,8 @@ bool ChainPaused(const ChannelGroupImpl* group) {
 
 float MixedGain(const ChannelSlot& slot) {
   const float eventVolume = slot.event != nullptr ? slot.event->attributes.volume : 1.0f;
-  return slot.volume * slot.layerVolume * eventVolume * ChainVolume(slot.group);
+  const float bus = slot.speakerMask != 0 ? Remotes_BusVolume() : 1.0f;
+  return slot.volume * slot.layerVolume * eventVolume * ChainVolume(slot.group) * bus;
 }
 
 bool MixedPaused(const ChannelSlot& slot) {
@@ -140,7 +141,8 @@ FMOD_RESULT Channels_Start(Kit& kit, int i, bool paused) {
     const FMOD_RESULT prepared = Streams_Prepare(kit, sound);
     if (prepared != FMOD_OK) return prepared;
     alSourcei(slot.source, AL_LOOPING, AL_FALSE);
-    alSourceQueueBuffers(slot.source, static_cast<ALsizei>(sound->readyChunks), sound->streamBuffers);
+    // The chunks decoded ahead, in the order they were decoded.
+    alSourceQueueBuffers(slot.source, static_cast<ALsizei>(sound->readyChunks), sound->ready);
     sound->readyChunks = 0;
     sound->prefilled = false;
     sound->starving = false;

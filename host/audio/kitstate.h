@@ -128,6 +128,7 @@ struct ChannelSlot {
   FMOD_VECTOR position = {};
   FMOD_VECTOR velocity = {};
   u64 startSerial = 0;
+  u8 speakerMask = 0;  // routed to these remotes' speakers: played on the remote bus
 };
 
 struct EventTemplate {
@@ -175,6 +176,13 @@ struct ProjectImpl : FMOD::EventProject {
   ProjectImpl* next = nullptr;
 };
 
+// A remote's speaker: its last command and the source its speaker data plays on.
+struct RemoteSpeaker {
+  bool on = false;
+  ALuint source = 0;
+  u32 dataBytes = 0;
+};
+
 struct Kit {
   FMOD::EventSystem eventSystem;  // the handles the caller gets
   FMOD::System system;
@@ -207,6 +215,9 @@ struct Kit {
   u64 nextSerial = 1;
   ChannelGroupImpl* master = nullptr;
   ChannelGroupImpl* groups = nullptr;
+
+  // The remotes' speakers (kitremote.cpp).
+  RemoteSpeaker remotes[FMOD_WII_CONTROLLERS];
 
   // Sounds, projects, event instances.
   SoundImpl* sounds = nullptr;
@@ -276,6 +287,12 @@ ChannelGroupImpl* Groups_New(Kit& kit, const char* name, bool ownedByEvent);
 // and not paused, for the instance's next user.
 void Groups_Reset(Kit& kit, ChannelGroupImpl* group);
 void Groups_ReleaseAll(Kit& kit);
+
+// The remote bus (kitremote.cpp). Called with the kit locked.
+float Remotes_BusVolume();
+// Makes the speakers' sources and takes the controllers' speaker data.
+void Remotes_Open(Kit& kit);
+void Remotes_Close(Kit& kit);
 
 // Sounds (kitsound.cpp). Called with the kit locked.
 void Sounds_Release(Kit& kit, std::unique_lock<std::mutex>& lock, SoundImpl* sound);

@@ -14,6 +14,7 @@ namespace {
 
 // Frees what init made; the kit locked. The thread has stopped.
 void TearDown(Kit& kit, std::unique_lock<std::mutex>& lock) {
+  Remotes_Close(kit);
   Events_ReleaseProjects(kit, lock);
   while (kit.sounds != nullptr) Sounds_Release(kit, lock, kit.sounds);
   if (kit.slots != nullptr) {
@@ -102,6 +103,7 @@ FMOD_RESULT EventSystem::init(int maxChannels, u32, void*, u32) {
   kit->listener[3] = {0.0f, 1.0f, 0.0f};
   const ALfloat orientation[6] = {0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f};
   alListenerfv(AL_ORIENTATION, orientation);
+  Remotes_Open(*kit);
   kit->initialised = true;
   Worker_Start(*kit);
   return FMOD_OK;

@@ -25,6 +25,8 @@
 #include "player/playerinputmgr.h"
 #include "render/core/nimbra.h"
 #include "render/core/scene.h"
+#include "sound/musicmgr.h"
+#include "sound/soundmgr.h"
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
 #include "tests/core/disc_fixture.h"
@@ -125,6 +127,12 @@ TEST_F(GameRootTest, OnceTheStartUpFilesAreInTheManagersComeUpAndTheRemoteIsTune
   EXPECT_EQ(GameState::pGS->mpLiveOptions->language, TEXT_LANGUAGE_FRENCH);
   EXPECT_EQ(DB_Pending(), 1);
   EXPECT_NE(VM::GetVar(InputMgr::kGlobalId), nullptr);
+  // Scripts reach the sound and music managers.
+  for (u32 global : {Halvoran::Sound::SoundMgr::kScriptGlobalId, MusicMgr::kScriptGlobalId}) {
+    const VM::VarType* table = VM::GetVar(global);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->type, VM::TYPE_TABLE);
+  }
   ASSERT_NE(RootJob(), nullptr);
   const auto* root = static_cast<const GameRoot*>(RootJob()->data);
   EXPECT_STREQ(root->systemCnf.titleId, "BASLUS-21234");
@@ -219,6 +227,8 @@ TEST_P(GameRootCleanUp, UndoesWhatTheJobMade) {
   EXPECT_EQ(GameState::pGS, nullptr);
   EXPECT_EQ(InputMgr::mpInstance, nullptr);
   EXPECT_EQ(InputMgr_pClassTable, nullptr);
+  EXPECT_EQ(Halvoran::Sound::SoundMgr_pClassTable, nullptr);
+  EXPECT_EQ(MusicMgr_pClassTable, nullptr);
   EXPECT_FALSE(DScriptMgr::IsCreated());
   EXPECT_FALSE(VM::IsCreated());
   EXPECT_EQ(DescMgr::mpMgr, nullptr);

@@ -7,6 +7,7 @@
 #include "sound/soundbank.h"
 #include "tests/sound/soundfixture.h"
 #include "tools/discwriter/eventprojectwriter.h"
+#include "script/vm.h"
 
 namespace {
 
@@ -109,13 +110,15 @@ TEST_F(SoundBankTest, StreamedBankThatMeetsAnEjectedDiscReportsAndReloads) {
   EXPECT_EQ(sCallbackStatuses, std::vector<int>{DVD_STATE_NO_DISC});
   for (int i = 0; i < 5; ++i) Frame();
   EXPECT_EQ(Bank("a")->GetState(), SoundBank::kStateLoading);
-  // The disc is back: the bank's reload opens it.
+  EXPECT_EQ(sCallbackStatuses, std::vector<int>{DVD_STATE_NO_DISC}) << "reported until the bank is in";
+  // The disc is back: the bank's reload opens it, and the bank ends the report it raised.
   host::DVDSetDriveStatus(DVD_STATE_READY);
   EXPECT_TRUE(FramesUntil([this] { return Bank("a")->GetState() == SoundBank::kStateLoaded; }, 50));
   EXPECT_EQ(Bank("a")->GetDiscErrorStep(), SoundBank::kReloaded);
-  // The report itself ends with the sound that was waiting on the bank.
-  Mgr()->CancelDVDError(SoundMgr::kDiscErrorBank);
+  EXPECT_TRUE(FramesUntil([] { return Mgr()->IsInDVDError() == 0; }, 2));
   EXPECT_EQ(sCallbackStatuses, (std::vector<int>{DVD_STATE_NO_DISC, 0}));
+  // However many times it was reopened, it is one load: one unload frees it.
+  EXPECT_EQ(Bank("a")->GetRefCount(), 1);
 }
 
 TEST_F(SoundBankTest, ProjectLoadThatFailsIsTriedAgainEachFrame) {
@@ -131,7 +134,89 @@ TEST_F(SoundBankTest, ProjectLoadThatFailsIsTriedAgainEachFrame) {
   EXPECT_EQ(bank->GetState(), SoundBank::kStateLoading);
   Frame();
   EXPECT_EQ(bank->GetState(), SoundBank::kStateLoaded);
+  EXPECT_EQ(bank->GetRefCount(), 1) << "the load that worked counts";
   EXPECT_NE(Mgr()->CreateEmitter(Id("bang"), nullptr, nullptr, 1), nullptr);
+}
+
+// Swap groups: the non-static event groups the game loads and frees.
+class SwapGroupTest : public SoundScriptTest {
+ protected:
+  void SetUp() override {
+    SoundScriptTest::SetUp();
+    StartGame();
+    ASSERT_TRUE(Load("function loaded() soundlog(\"loaded\") end\n"));
+    Mgr()->SetDVDErrorCB(RecordDiscError, nullptr);
+  }
+  static VM::VMObject* Callback() { return VM::GetFunction(VM::GetVar(Id("loaded").Value())); }
+  static SoundBank* Project() { return Mgr()->GetBank(Id("sfx")); }
+  // The state word of the project's group at that index.
+  static u32 GroupState(int index) {
+    FMOD::EventGroup* group = nullptr;
+    EXPECT_EQ(Project()->GetEventProject()->getGroupByIndex(index, false, &group), FMOD_OK);
+    u32 state = 0xFF;
+    if (group != nullptr) group->getState(&state);
+    return state;
+  }
+  static void LoadCutscene(VM::VMObject* callback) {
+    Mgr()->HandleEventGroup(static_cast<int>(Id("cutscene").Value()), 1, callback);
+  }
+};
+
+TEST_F(SwapGroupTest, LoadsItsDataThenCallsItsCallbackOnce) {
+  host::audio::SetOpenDelay(3);
+  LoadCutscene(Callback());
+  EXPECT_EQ(Mgr()->IsAllSwpBankLoaded(), 0);
+  EXPECT_EQ(Project()->GetSwapGroupState(), SoundBank::kSwapLoading);
+  Frame();
+  Frame();
+  EXPECT_TRUE(Log().empty());
+  EXPECT_EQ(Mgr()->IsAllSwpBankLoaded(), 0) << "the game waits on it";
+  ASSERT_TRUE(FramesUntil([] { return !Log().empty(); }, 5));
+  EXPECT_EQ(Log(), std::vector<std::string>{"loaded"});
+  EXPECT_EQ(Mgr()->IsAllSwpBankLoaded(), 1);
+  EXPECT_EQ(GroupState(2), FMOD_EVENT_STATE_READY);
+  for (int i = 0; i < 3; ++i) Frame();
+  EXPECT_EQ(Log().size(), 1u);
+  EXPECT_TRUE(sCallbackStatuses.empty());
+}
+
+TEST_F(SwapGroupTest, GroupZeroFreesEveryNonStaticGroupAndCallsNothing) {
+  LoadCutscene(nullptr);
+  ASSERT_TRUE(FramesUntil([] { return Mgr()->IsAllSwpBankLoaded() == 1; }, 5));
+  ASSERT_EQ(GroupState(2), FMOD_EVENT_STATE_READY);
+  Mgr()->HandleEventGroup(0, 1, Callback());
+  EXPECT_EQ(GroupState(2), 0u);
+  EXPECT_EQ(GroupState(1), FMOD_EVENT_STATE_READY) << "static groups stay";
+  Frame();
+  EXPECT_TRUE(Log().empty());
+  // A name that is no group of the list changes nothing.
+  Mgr()->HandleEventGroup(static_cast<int>(Id("nosuchgroup").Value()), 1, Callback());
+  EXPECT_EQ(Mgr()->IsAllSwpBankLoaded(), 1);
+}
+
+TEST_F(SwapGroupTest, DataTheDiscCannotGiveIsReportedUntilItArrives) {
+  host::DVDSetDriveStatus(DVD_STATE_NO_DISC);
+  LoadCutscene(Callback());
+  ASSERT_TRUE(FramesUntil([] { return Mgr()->IsInDVDError() == SoundMgr::kDiscErrorEventData; }, 10));
+  // Asked for again and again; the report stays between two attempts.
+  for (int i = 0; i < 10; ++i) Frame();
+  EXPECT_EQ(sCallbackStatuses, std::vector<int>{DVD_STATE_NO_DISC});
+  EXPECT_EQ(Mgr()->IsAllSwpBankLoaded(), 0);
+  EXPECT_TRUE(Log().empty());
+  host::DVDSetDriveStatus(DVD_STATE_READY);
+  ASSERT_TRUE(FramesUntil([] { return !Log().empty(); }, 10));
+  EXPECT_EQ(sCallbackStatuses, (std::vector<int>{DVD_STATE_NO_DISC, 0}));
+  EXPECT_EQ(Mgr()->IsInDVDError(), 0);
+  EXPECT_EQ(GroupState(2), FMOD_EVENT_STATE_READY);
+}
+
+TEST_F(SwapGroupTest, FreedProjectForgetsItsLoadingGroupAndItsCallback) {
+  host::audio::SetOpenDelay(5);
+  LoadCutscene(Callback());
+  Mgr()->UnloadBank(Id("sfx"));
+  EXPECT_EQ(Mgr()->IsAllSwpBankLoaded(), 1);
+  for (int i = 0; i < 8; ++i) Frame();
+  EXPECT_TRUE(Log().empty());
 }
 
 }  // namespace

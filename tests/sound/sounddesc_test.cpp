@@ -30,10 +30,11 @@ TEST_F(SoundTest, SettingsAndEventGroupsRecordsReadFromText) {
   EXPECT_EQ(settings->duckers[0].release, 1.0f);
   const SfxEventGroupsDesc* groups = SoundDesc_FindEventGroups();
   ASSERT_NE(groups, nullptr);
-  ASSERT_EQ(groups->numGroups, 2u);
+  ASSERT_EQ(groups->numGroups, 3u);
   EXPECT_EQ(groups->groups[1].name, Id("effects").Value());
   EXPECT_EQ(groups->groups[1].index, 1);
   EXPECT_EQ(groups->groups[1].isStatic, 1);
+  EXPECT_EQ(groups->groups[2].isStatic, 0);
 }
 
 TEST_F(SoundTest, SettingsDefaultsAndTheBinaryFormGiveTheSameRecord) {

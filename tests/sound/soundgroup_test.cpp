@@ -175,7 +175,7 @@ TEST_F(SoundGroupTest, VolumeMasksReachOnlyRegisteredGroups) {
 }
 
 TEST_F(SoundGroupTest, OptionsInstalledByTheGameGiveTheStartingVolumes) {
-  SoundOptions_Install({[] { return 0.7f; }, [] { return 0.2f; }, nullptr});
+  SoundOptions_Install({[] { return 0.7f; }, [] { return 0.2f; }, nullptr, nullptr});
   Settings(Groups({"sfx", "sfxui", "music", "dialog"}));
   EXPECT_FLOAT_EQ(Mgr()->GetGroupByName(Id("sfxui"))->GetVolume(), 0.7f);
   EXPECT_FLOAT_EQ(Mgr()->GetGroupByName(Id("music"))->GetVolume(), 0.2f);

@@ -5,6 +5,9 @@
 #include "host/audio/audiofaults.h"
 #include "host/audio/audiooutput.h"
 #include "host/dvd.h"
+#include "host/input/kpad.h"
+#include "host/input/pad.h"
+#include "host/input/wpad.h"
 #include "tests/host/audio/kitfixture.h"
 
 namespace {
@@ -256,6 +259,90 @@ TEST_F(SoundTest, InjectedOpenStateFailureReadsAsAnErrorOnce) {
   EXPECT_TRUE(starving);
   EXPECT_EQ(sound->getOpenState(&state, nullptr, &starving), FMOD_OK);
   EXPECT_EQ(state, FMOD_OPENSTATE_READY);
+}
+
+}  // namespace
+
+namespace {
+
+// Remotes have no speaker on a PC: what is routed to one plays on the
+// quieter remote bus of the normal output.
+TEST_F(SoundTest, ChannelRoutedToARemotePlaysOnTheQuieterRemoteBus) {
+  FMOD::Channel* channel = Play(Open("sound/beep.wii", false, FMOD_2D | FMOD_LOOP_NORMAL));
+  const float normal = Level(0.1f);
+  ASSERT_EQ(FMOD_Channel_SetControllerSpeaker(channel, 4), FMOD_OK);
+  EXPECT_NEAR(Level(0.1f) / normal, host::audio::RemoteBusVolume(), 0.02f);
+  float audible = 0;
+  EXPECT_EQ(channel->getAudibleVolume(&audible), FMOD_OK);
+  EXPECT_FLOAT_EQ(audible, host::audio::RemoteBusVolume());
+  EXPECT_EQ(host::audio::GetRemoteSpeaker(2).channels, 1);
+  EXPECT_EQ(host::audio::GetRemoteSpeaker(0).channels, 0);
+  // Back to the normal output.
+  ASSERT_EQ(FMOD_Channel_SetControllerSpeaker(channel, 0), FMOD_OK);
+  EXPECT_NEAR(Level(0.1f) / normal, 1.0f, 0.02f);
+  EXPECT_EQ(host::audio::GetRemoteSpeaker(2).channels, 0);
+
+  EXPECT_EQ(FMOD_Channel_SetControllerSpeaker(channel, 0x10), FMOD_ERR_INVALID_PARAM);
+  channel->stop();
+  EXPECT_EQ(FMOD_Channel_SetControllerSpeaker(channel, 1), FMOD_ERR_INVALID_HANDLE);
+}
+
+TEST_F(SoundTest, ControllerCommandsSwitchTheSpeakerOfFourRemotes) {
+  EXPECT_EQ(FMOD_Wii_Controller_Command(3, FMOD_WII_CONTROLLER_SPEAKER_ON), FMOD_OK);
+  EXPECT_TRUE(host::audio::GetRemoteSpeaker(3).on);
+  EXPECT_FALSE(host::audio::GetRemoteSpeaker(2).on);
+  EXPECT_EQ(FMOD_Wii_Controller_Command(3, FMOD_WII_CONTROLLER_SPEAKER_OFF), FMOD_OK);
+  EXPECT_FALSE(host::audio::GetRemoteSpeaker(3).on);
+  EXPECT_EQ(FMOD_Wii_Controller_Command(4, FMOD_WII_CONTROLLER_SPEAKER_ON), FMOD_ERR_INVALID_PARAM);
+  EXPECT_EQ(FMOD_Wii_Controller_Command(-1, FMOD_WII_CONTROLLER_SPEAKER_ON), FMOD_ERR_INVALID_PARAM);
+  EXPECT_EQ(FMOD_Wii_Controller_Command(0, 2), FMOD_ERR_INVALID_PARAM);
+}
+
+// The speaker data the controller layer is sent plays on the remote bus.
+TEST_F(SoundTest, SpeakerDataOfTheControllersIsHeardOnTheRemoteBus) {
+  ASSERT_TRUE(host::Pad_UseRecordedText("-\n", "test"));
+  KPADInit();
+  std::vector<u8> square(64);
+  for (size_t i = 0; i < square.size(); ++i) square[i] = (i / 4) % 2 ? 0x60 : 0xA0;
+  const u32 buffersBefore = host::audio::GetStats().mixerBuffers;
+  EXPECT_EQ(WPADSendStreamData(0, square.data(), static_cast<u16>(square.size())), WPAD_ERR_NONE);
+  EXPECT_EQ(host::audio::GetRemoteSpeaker(0).dataBytes, 64u);
+  EXPECT_EQ(host::audio::GetStats().mixerBuffers, buffersBefore + 1);
+  EXPECT_GT(Render(0.01f), 0.05f);
+  // Heard once: 64 samples at 3000 a second last about 21 ms.
+  Render(0.05f);
+  EXPECT_LT(Render(0.05f), 0.001f);
+  host::Pad_Shutdown();
+}
+
+}  // namespace
+namespace {
+
+// The chunks a stream decodes ahead are queued in their order, also when
+// the stream is shorter than them all.
+TEST_F(SoundTest, StreamPlaysItsFirstChunksInOrderAndShortStreamsPlayToo) {
+  // 0.2 s of tone, then 0.6 s of silence: five chunks, the tone in the first.
+  std::vector<float> samples = discwriter::MakeTone(440, 0.2f, kRate, 1);
+  samples.resize(samples.size() + static_cast<size_t>(0.6f * kRate), 0.0f);
+  Write("sound/toneonly.wii", discwriter::EncodeSound(samples, 1, kRate, SoundEncoding::Wav16));
+  Write("sound/short.wii", discwriter::WriteSampleBank({{ToneFile(0.15f), "short"}}));
+  Mount();
+  FMOD::Channel* channel = Play(Open("sound/toneonly.wii", true));
+  EXPECT_GT(Render(0.1f), 0.05f);
+  Render(0.2f);
+  EXPECT_LT(Render(0.2f), 0.001f);
+  channel->stop();
+
+  FMOD_CREATESOUNDEXINFO info{};
+  info.cbsize = sizeof info;
+  info.initialsubsound = 1;
+  FMOD::Sound* bank = nullptr;
+  ASSERT_EQ(mSystem->createStream("sound/short.wii", FMOD_2D | FMOD_LOOP_OFF, &info, &bank), FMOD_OK);
+  FMOD::Sound* sub = nullptr;
+  ASSERT_EQ(bank->getSubSound(0, &sub), FMOD_OK);
+  channel = Play(sub);
+  EXPECT_TRUE(IsPlaying(channel));
+  EXPECT_GT(Render(0.1f), 0.05f);
 }
 
 }  // namespace
