@@ -1,0 +1,127 @@
+#include "tests/stream/stream_test_disc.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "core/contentmgr.h"
+#include "core/file.h"
+#include "core/sifstreamer_ee_stream.h"
+#include "host/dvd.h"
+#include "stream/iopstreamer.h"
+#include "stream/streammgr.h"
+#include "tools/discwriter/discfolder.h"
+#include "tools/discwriter/streamfilewriter.h"
+
+namespace {
+
+constexpr int kBatch = 400;
+
+// The game's entry tables.
+const StreamMgr::DataTypeInfo kDataInfo[STREAM_NUM_DATA_TYPES] = {
+    {4000, 36}, {4000, 40}, {2000, 104}, {550, 36}, {150, 40}, {50, 36}, {2000, 64}, {50, 36},
+};
+
+// The reader's work for one request: its bytes from the file, zeros past
+// what the file gives.
+void Read(const _IOPRequestData& request) {
+  auto* destination = static_cast<char*>(request.destination.get());
+  CFile* files = CFile::GetInstance();
+  WiiFile* file = request.file.get();
+  u32 got = 0;
+  if (files != nullptr && file != nullptr) {
+    files->Seek(file, request.discPosition * 16, 0);
+    got = files->Read(file, destination, request.size);
+  }
+  if (got < request.size) std::memset(destination + got, 0, request.size - got);
+}
+
+}  // namespace
+
+StreamTestDisc::StreamTestDisc(bool withManager, u32 blockHeapKB, u32 poolKB) {
+  static int folders = 0;
+  mRoot = testing::TempDir() + "streamdisc_" + std::to_string(getpid()) + "_" + std::to_string(folders++);
+  std::filesystem::remove_all(mRoot);
+  std::filesystem::create_directories(mRoot);
+  if (withManager) StreamMgr::Create(blockHeapKB, poolKB, kDataInfo);
+}
+
+StreamTestDisc::~StreamTestDisc() {
+  StreamMgr::Destroy();
+  if (mMounted) {
+    CFile::Destroy();
+    ContentMgr::Destroy();
+  }
+  std::filesystem::remove_all(mRoot);
+}
+
+void StreamTestDisc::Add(u32 type, u32 id, const std::vector<u8>& bytes) { mRecords[type].push_back({id, bytes}); }
+
+void StreamTestDisc::Write(const std::string& path, const std::vector<u8>& bytes) {
+  ASSERT_TRUE(discwriter::WriteDiscFile(mRoot, path, bytes));
+}
+
+void StreamTestDisc::Mount() {
+  ASSERT_TRUE(host::DVDSetDiscRoot(mRoot.c_str()));
+  if (mMounted) return;
+  mMounted = true;
+  ContentMgr::Create();
+  CFile::Create();
+}
+
+bool StreamTestDisc::Publish() {
+  if (IopStreamer* queue = StreamMgr::GetRequestQueue(); queue != nullptr && queue->GetNumRequests() != 0) {
+    ADD_FAILURE() << "reads are waiting: publishing would complete them";
+  }
+  char folder[32];
+  std::snprintf(folder, sizeof folder, "~fixture/p%03d", mPublished++);
+  mCity = std::string(folder) + "/city";
+  for (const auto& [type, records] : mRecords) {
+    discwriter::StreamFileWriter writer(type);
+    for (const auto& [id, bytes] : records) writer.Add(id, bytes);
+    Write(discwriter::StreamTypeFileName(mCity, static_cast<int>(type)), writer.Bytes());
+  }
+  Mount();
+  for (const auto& entry : mRecords) {
+    char name[64];
+    std::snprintf(name, sizeof name, StreamFile_CityPattern(static_cast<int>(entry.first)), mCity.c_str());
+    StreamMgr::AddStreamFile(entry.first, name, 100);
+  }
+  for (int i = 0; i < 30 && !StreamMgr::isReady(); ++i) Frame();
+  return StreamMgr::isReady() != 0;
+}
+
+int StreamTestDisc::MakeReads() {
+  IopStreamer* queue = StreamMgr::GetRequestQueue();
+  if (queue == nullptr) return 0;
+  std::vector<_IOPRequestData> batch(kBatch);
+  int made = 0;
+  for (int n; (n = IopStreamer::RequestListLoaderCB(batch.data(), kBatch, queue)) > 0;) {
+    for (int i = 0; i < n; ++i) Read(batch[i]);
+    // The stream thread's completion of the batch.
+    streamLockReqAccess();
+    for (int i = 0; i < n; ++i) *batch[i].status.get() = -1;
+    streamUnLockReqAccess();
+    streamRequestReceived(-n);
+    made += n;
+  }
+  return made;
+}
+
+void StreamTestDisc::Frame(float dt) {
+  MakeReads();
+  StreamMgr::Update(dt);
+}
+
+bool StreamTestDisc::Settle(int maxFrames) {
+  for (int i = 0; i < maxFrames; ++i) {
+    IopStreamer* queue = StreamMgr::GetRequestQueue();
+    if (queue == nullptr || queue->GetNumRequests() == 0) return true;
+    Frame();
+  }
+  IopStreamer* queue = StreamMgr::GetRequestQueue();
+  return queue == nullptr || queue->GetNumRequests() == 0;
+}
