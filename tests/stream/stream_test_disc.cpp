@@ -94,21 +94,29 @@ bool StreamTestDisc::Publish() {
   return StreamMgr::isReady() != 0;
 }
 
-int StreamTestDisc::MakeReads() {
+std::vector<_IOPRequestData> StreamTestDisc::HandOutReads() {
+  std::vector<_IOPRequestData> reads;
   IopStreamer* queue = StreamMgr::GetRequestQueue();
-  if (queue == nullptr) return 0;
+  if (queue == nullptr) return reads;
   std::vector<_IOPRequestData> batch(kBatch);
-  int made = 0;
   for (int n; (n = IopStreamer::RequestListLoaderCB(batch.data(), kBatch, queue)) > 0;) {
-    for (int i = 0; i < n; ++i) Read(batch[i]);
-    // The stream thread's completion of the batch.
-    streamLockReqAccess();
-    for (int i = 0; i < n; ++i) *batch[i].status.get() = -1;
-    streamUnLockReqAccess();
-    streamRequestReceived(-n);
-    made += n;
+    reads.insert(reads.end(), batch.begin(), batch.begin() + n);
   }
-  return made;
+  return reads;
+}
+
+void StreamTestDisc::LandReads(const std::vector<_IOPRequestData>& reads) {
+  for (const _IOPRequestData& read : reads) Read(read);
+  streamLockReqAccess();
+  for (const _IOPRequestData& read : reads) *read.status.get() = -1;
+  streamUnLockReqAccess();
+  streamRequestReceived(-static_cast<int>(reads.size()));
+}
+
+int StreamTestDisc::MakeReads() {
+  const std::vector<_IOPRequestData> reads = HandOutReads();
+  LandReads(reads);
+  return static_cast<int>(reads.size());
 }
 
 void StreamTestDisc::Frame(float dt) {

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/sifstreamer_ee_stream.h"
 #include "host/types.h"
 
 class StreamTestDisc {
@@ -41,8 +42,14 @@ class StreamTestDisc {
   // Mounts the disc as it is and starts the file layer (Publish does it).
   void Mount();
 
+  // The reads the queue hands out now (as the stream thread takes batches),
+  // not yet made.
+  static std::vector<_IOPRequestData> HandOutReads();
+  // The reader's and the stream thread's work on reads handed out: the bytes
+  // are read and each request is marked done.
+  static void LandReads(const std::vector<_IOPRequestData>& reads);
   // The reads the queue hands out, made now; how many.
-  int MakeReads();
+  static int MakeReads();
   // MakeReads, then the stream manager's update.
   void Frame(float dt = 1.0f / 60.0f);
   void Frames(int n) {
