@@ -20,11 +20,6 @@ namespace {
 
 constexpr int kBatch = 400;
 
-// The game's entry tables.
-const StreamMgr::DataTypeInfo kDataInfo[STREAM_NUM_DATA_TYPES] = {
-    {4000, 36}, {4000, 40}, {2000, 104}, {550, 36}, {150, 40}, {50, 36}, {2000, 64}, {50, 36},
-};
-
 // The reader's work for one request: its bytes from the file, zeros past
 // what the file gives.
 void Read(const _IOPRequestData& request) {
@@ -41,12 +36,16 @@ void Read(const _IOPRequestData& request) {
 
 }  // namespace
 
+const StreamMgr::DataTypeInfo kStreamTestDataInfo[STREAM_NUM_DATA_TYPES] = {
+    {4000, 36}, {4000, 40}, {2000, 104}, {550, 36}, {150, 40}, {50, 36}, {2000, 64}, {50, 36},
+};
+
 StreamTestDisc::StreamTestDisc(bool withManager, u32 blockHeapKB, u32 poolKB) {
   static int folders = 0;
   mRoot = testing::TempDir() + "streamdisc_" + std::to_string(getpid()) + "_" + std::to_string(folders++);
   std::filesystem::remove_all(mRoot);
   std::filesystem::create_directories(mRoot);
-  if (withManager) StreamMgr::Create(blockHeapKB, poolKB, kDataInfo);
+  if (withManager) StreamMgr::Create(blockHeapKB, poolKB, kStreamTestDataInfo);
 }
 
 StreamTestDisc::~StreamTestDisc() {

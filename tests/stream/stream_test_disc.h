@@ -17,6 +17,10 @@
 
 #include "core/sifstreamer_ee_stream.h"
 #include "host/types.h"
+#include "stream/streammgr.h"
+
+// The game's entry tables, for stream managers made by tests.
+extern const StreamMgr::DataTypeInfo kStreamTestDataInfo[STREAM_NUM_DATA_TYPES];
 
 class StreamTestDisc {
  public:
