@@ -54,21 +54,11 @@ void RomInstanceStr::TakeChildren() {
   for (u32 i = 0; i < children[0]; ++i) Create(children[1 + i], 0, 0);
 }
 
-namespace {
-
-// A streamed record must hold its header and its whole entry stream: the
-// walks over it trust its stream length.
-bool FitsItsData(const RomInstance* record, u32 bytes) {
-  return bytes >= sizeof(RomInstance) && u64{record->streamWords} * 4 <= bytes - sizeof(RomInstance);
-}
-
-}  // namespace
-
 void RomInstanceStr::Resolve(int reloaded) {
   if (mpData == nullptr) return;
   auto* record = static_cast<::RomInstance*>(mpData);
   if (!IsDatasetData()) {
-    if (!FitsItsData(record, mnSize)) {
+    if (!RomInstance_FitsData(record, mnSize)) {
       if (!reloaded && !(mvFlags & FLAG_RESOLVED)) {
         OSReport("RomInstanceStr - the record of instance %08X does not fit its %u bytes; it is not used\n", mvId,
                  mnSize);
@@ -77,9 +67,7 @@ void RomInstanceStr::Resolve(int reloaded) {
       mvFlags &= static_cast<u8>(~FLAG_READY);
       return;
     }
-    for (u32 k = 0; k < ROMINSTANCE_NUM_TRACKS; ++k) {
-      record->tracks[k].set(RomInstance_FindStreamEntry(record, ROMINSTANCE_ENTRY_FIRST_TRACK + k));
-    }
+    RomInstance_FindTracks(record);
   }
   if (reloaded || (mvFlags & FLAG_RESOLVED)) return;
   mvFlags |= FLAG_RESOLVED | FLAG_READY;
@@ -121,7 +109,17 @@ int RomInstanceStr::isReady() const { return RomInstanceStr_CountPending(this) =
 
 void RomInstanceStr_InstallInstanceSource() { StreamedInstance_SetSource(CreateStreamedInstance); }
 
-// ---- accessors ----
+// ---- the record ----
+
+bool RomInstance_FitsData(const RomInstance* record, u32 bytes) {
+  return bytes >= sizeof(RomInstance) && u64{record->streamWords} * 4 <= bytes - sizeof(RomInstance);
+}
+
+void RomInstance_FindTracks(RomInstance* record) {
+  for (u32 k = 0; k < ROMINSTANCE_NUM_TRACKS; ++k) {
+    record->tracks[k].set(RomInstance_FindStreamEntry(record, ROMINSTANCE_ENTRY_FIRST_TRACK + k));
+  }
+}
 
 namespace {
 

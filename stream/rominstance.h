@@ -60,6 +60,14 @@ int RomInstanceStr_CountPending(const RomInstanceStr* entry);
 // at start-up).
 void RomInstanceStr_InstallInstanceSource();
 
+// True when a record read from a stream file holds its header and its whole
+// entry stream within the bytes read: the walks over it trust its stream
+// length.
+bool RomInstance_FitsData(const RomInstance* record, u32 bytes);
+// Stores the data addresses of the track entries (21 to 25) in the header
+// (0 for an absent one). The record must lie in the arena.
+void RomInstance_FindTracks(RomInstance* record);
+
 // ---- accessors of a record's entries (null, or 0 for name ids, when absent) ----
 
 constexpr u32 ROMINSTANCE_ENTRY_LIGHT = 4;
