@@ -1,20 +1,14 @@
 #include "stream/icsstr.h"
 
-#include "host/os.h"
 #include "physics/havokphysics.h"
 
 IcsStr* IcsStr::Create(unsigned nameId, int locked, unsigned priority) {
-  if (StreamDataEntry* found = FindShared(nameId, kType, locked)) return static_cast<IcsStr*>(found);
-  auto* entry = new IcsStr(nameId, locked, priority);
-  if (entry == nullptr) {
-    OSReport("IcsStr::Create - no memory for the entry of collision record %08X\n", nameId);
-    return nullptr;
-  }
-  if (entry->IsDatasetData()) {
-    entry->mvFlags |= FLAG_LOADED | FLAG_RESOLVED | FLAG_READY;
-    entry->Resolve(0);
-  }
-  return static_cast<IcsStr*>(FinishNew(entry, locked));
+  return CreateShared<IcsStr>(
+      nameId, locked, [&] { return new IcsStr(nameId, locked, priority); },
+      [](IcsStr* entry) {
+        entry->mvFlags |= FLAG_LOADED | FLAG_RESOLVED | FLAG_READY;
+        entry->Resolve(0);
+      });
 }
 
 IcsStr::~IcsStr() {

@@ -6,17 +6,12 @@
 // ---- the entry ----
 
 RomInstanceStr* RomInstanceStr::Create(unsigned instanceId, int locked, unsigned priority) {
-  if (StreamDataEntry* found = FindShared(instanceId, kType, locked)) return static_cast<RomInstanceStr*>(found);
-  auto* entry = new RomInstanceStr(instanceId, locked, priority);
-  if (entry == nullptr) {
-    OSReport("RomInstanceStr::Create - no memory for the entry of instance %08X\n", instanceId);
-    return nullptr;
-  }
-  if (entry->IsDatasetData()) {
-    entry->mvFlags |= FLAG_LOADED;
-    entry->ResolveEntry();
-  }
-  return static_cast<RomInstanceStr*>(FinishNew(entry, locked));
+  return CreateShared<RomInstanceStr>(
+      instanceId, locked, [&] { return new RomInstanceStr(instanceId, locked, priority); },
+      [](RomInstanceStr* entry) {
+        entry->mvFlags |= FLAG_LOADED;
+        entry->ResolveEntry();
+      });
 }
 
 RomInstanceStr::~RomInstanceStr() {

@@ -64,6 +64,10 @@ StreamDataEntry* StreamDataEntry::FinishNew(StreamDataEntry* entry, int locked) 
   return entry;
 }
 
+void StreamDataEntry::ReportNoMemory(u32 id, u8 type) {
+  OSReport("StreamDataEntry - no memory for the entry %08X of type %d\n", id, type);
+}
+
 void StreamDataEntry::Delete(int unlock) {
   if (unlock != 0) {
     if (!(mvFlags & FLAG_LOCKED)) return;

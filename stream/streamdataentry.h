@@ -127,6 +127,23 @@ class StreamDataEntry : public HeapAllocated {
   // data): null, the entry deleted, when it was not found; otherwise the
   // entry, counted as locked data when locked.
   static StreamDataEntry* FinishNew(StreamDataEntry* entry, int locked);
+  // The create protocol of class T: the shared entry of the id, or the one
+  // make() gives (null when there is no memory), which finishDataset(entry)
+  // finishes when its data belongs to a dataset.
+  template <class T, class Make, class FinishDataset>
+  static T* CreateShared(u32 id, int locked, Make make, FinishDataset finishDataset) {
+    if (StreamDataEntry* found = FindShared(id, T::kType, locked)) return static_cast<T*>(found);
+    T* entry = make();
+    if (entry == nullptr) {
+      ReportNoMemory(id, T::kType);
+      return nullptr;
+    }
+    if (entry->IsDatasetData()) finishDataset(entry);
+    return static_cast<T*>(FinishNew(entry, locked));
+  }
+
+ private:
+  static void ReportNoMemory(u32 id, u8 type);
 };
 
 // The completion of an entry's read (main thread): loaded, then resolved.

@@ -7,7 +7,6 @@
 #include <optional>
 #include <vector>
 
-#include "core/cdvd.h"
 #include "core/crc32.h"
 #include "core/database.h"
 #include "core/dataset.h"
@@ -29,12 +28,6 @@
 namespace {
 
 u32 Id(const char* name) { return Halvoran::Crc32(name).Value(); }
-
-int OpenDiscFiles() {
-  int open = 0;
-  for (const CDVDFile& file : CDVD_aFiles) open += file.state != CDVD_FREE;
-  return open;
-}
 
 void DatabaseFirstUpdate(Job* job, void*) {
   DB_New(Dataset_Fixup, Dataset_Fixdown);
@@ -73,6 +66,12 @@ class DatabaseQueueTest : public testing::Test {
     if (reader) StreamTestDisc::MakeReads();
     JobLib_ExecuteUpdateJobs(1.0f / 60);
     StreamMgr::Update(1.0f / 60);
+  }
+  // Queues the level and runs the database until its read is on the queue.
+  void QueueLevel() {
+    ASSERT_EQ(DB_QFile(0, "levels/level1", nullptr, nullptr), 1);
+    for (int i = 0; i < 3 && queue->GetNumRequests() == 0; ++i) Frame(false);
+    ASSERT_EQ(queue->GetNumRequests(), 1u);
   }
   // Frames until the database has nothing pending (at most 50); true then.
   bool Load() {
@@ -131,39 +130,35 @@ TEST_F(DatabaseQueueTest, AFullQueueIsAskedAgainNextFrameAndNeverBypassed) {
 }
 
 TEST_F(DatabaseQueueTest, ADatabaseThatGoesTakesItsQueuedReadBack) {
-  const int open = OpenDiscFiles();
-  ASSERT_EQ(DB_QFile(0, "levels/level1", nullptr, nullptr), 1);
-  for (int i = 0; i < 3 && queue->GetNumRequests() == 0; ++i) Frame(false);
-  ASSERT_EQ(queue->GetNumRequests(), 1u);
+  const int open = OpenDiscSlots();
+  QueueLevel();
   Database_Delete(DB_pDB->mpDatabase);
   EXPECT_EQ(queue->GetNumRequests(), 0u);
-  EXPECT_EQ(OpenDiscFiles(), open);
+  EXPECT_EQ(OpenDiscSlots(), open);
 }
 
 // The reader already has the read: the file and the buffer (in the database's
 // file heap) stay until it has landed.
 TEST_F(DatabaseQueueTest, ADatabaseThatGoesDuringItsReadLetsTheReadLandFirst) {
-  const int open = OpenDiscFiles();
-  ASSERT_EQ(DB_QFile(0, "levels/level1", nullptr, nullptr), 1);
-  for (int i = 0; i < 3 && queue->GetNumRequests() == 0; ++i) Frame(false);
+  const int open = OpenDiscSlots();
+  QueueLevel();
   const std::vector<_IOPRequestData> reads = StreamTestDisc::HandOutReads();
   ASSERT_EQ(reads.size(), 1u);
   Database_Delete(DB_pDB->mpDatabase);
-  EXPECT_EQ(OpenDiscFiles(), open + 1);
+  EXPECT_EQ(OpenDiscSlots(), open + 1);
   StreamTestDisc::LandReads(reads);  // writes into the buffer
   StreamMgr::Update(1.0f / 60);
   EXPECT_EQ(queue->GetNumRequests(), 0u);
-  EXPECT_EQ(OpenDiscFiles(), open);
+  EXPECT_EQ(OpenDiscSlots(), open);
 }
 
 // As the game root leaves: the stream manager goes first, then the database.
 TEST_F(DatabaseQueueTest, LeavingWithAReadOnTheQueueLeavesNothingBehind) {
-  const int open = OpenDiscFiles();
-  ASSERT_EQ(DB_QFile(0, "levels/level1", nullptr, nullptr), 1);
-  for (int i = 0; i < 3 && queue->GetNumRequests() == 0; ++i) Frame(false);
+  const int open = OpenDiscSlots();
+  QueueLevel();
   StreamMgr::Destroy();
   Database_Delete(DB_pDB->mpDatabase);
-  EXPECT_EQ(OpenDiscFiles(), open - 1);  // the city's texture file went with the manager
+  EXPECT_EQ(OpenDiscSlots(), open - 1);  // the city's texture file went with the manager
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/cdvd.h"
 #include "core/contentmgr.h"
 #include "core/file.h"
 #include "core/sifstreamer_ee_stream.h"
@@ -39,6 +40,18 @@ void Read(const _IOPRequestData& request) {
 const StreamMgr::DataTypeInfo kStreamTestDataInfo[STREAM_NUM_DATA_TYPES] = {
     {4000, 36}, {4000, 40}, {2000, 104}, {550, 36}, {150, 40}, {50, 36}, {2000, 64}, {50, 36},
 };
+
+std::vector<u8> TaggedBytes(u32 size, u8 tag) {
+  std::vector<u8> bytes(size);
+  for (u32 i = 0; i < size; ++i) bytes[i] = static_cast<u8>(tag + i);
+  return bytes;
+}
+
+int OpenDiscSlots() {
+  int open = 0;
+  for (const CDVDFile& file : CDVD_aFiles) open += file.state != CDVD_FREE;
+  return open;
+}
 
 StreamTestDisc::StreamTestDisc(bool withManager, u32 blockHeapKB, u32 poolKB) {
   static int folders = 0;

@@ -22,6 +22,11 @@
 // The game's entry tables, for stream managers made by tests.
 extern const StreamMgr::DataTypeInfo kStreamTestDataInfo[STREAM_NUM_DATA_TYPES];
 
+// size bytes that show which record they are: tag, tag + 1, ... (mod 256).
+std::vector<u8> TaggedBytes(u32 size, u8 tag);
+// Disc file slots in use (each stream file and each database read holds one).
+int OpenDiscSlots();
+
 class StreamTestDisc {
  public:
   static constexpr u32 kBlockHeapKB = 4096;

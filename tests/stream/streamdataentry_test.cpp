@@ -21,13 +21,6 @@ namespace {
 
 u32 Id(const char* name) { return Halvoran::Crc32(name).Value(); }
 
-// Bytes that show which record they came from.
-std::vector<u8> Record(u32 size, u8 tag) {
-  std::vector<u8> bytes(size);
-  for (u32 i = 0; i < size; ++i) bytes[i] = static_cast<u8>(tag + i);
-  return bytes;
-}
-
 constexpr u8 kCell = STREAM_TYPE_CELL;  // deleted at once when unreferenced
 constexpr u8 kMesh = STREAM_TYPE_MESH;  // deletion waits a frame
 
@@ -38,8 +31,8 @@ class EntryTest : public testing::Test {
     ProbeEntry::sDeleted = 0;
     disc.emplace();
     for (u8 type : {STREAM_TYPE_MESH, STREAM_TYPE_MESHDATA, STREAM_TYPE_TEXTURE, STREAM_TYPE_CELL}) {
-      disc->Add(type, Id("a"), Record(300, type));
-      disc->Add(type, Id("b"), Record(40, static_cast<u8>(type + 100)));
+      disc->Add(type, Id("a"), TaggedBytes(300, type));
+      disc->Add(type, Id("b"), TaggedBytes(40, static_cast<u8>(type + 100)));
     }
     ASSERT_TRUE(disc->Publish());
   }
@@ -61,7 +54,7 @@ TEST_F(EntryTest, CreatingAgainSharesTheEntryAndTheLastReleaseDestroysIt) {
 
   disc->Frame();
   EXPECT_EQ(e->mvFlags, StreamDataEntry::FLAG_LOADED | StreamDataEntry::FLAG_RESOLVED | StreamDataEntry::FLAG_READY);
-  EXPECT_EQ(std::memcmp(e->mpData, Record(300, kCell).data(), 300), 0);
+  EXPECT_EQ(std::memcmp(e->mpData, TaggedBytes(300, kCell).data(), 300), 0);
   EXPECT_EQ(e->resolves[0], 1);
 
   e->Delete(0);
@@ -247,7 +240,7 @@ TEST_F(EntryTest, ACallbackWithNoNodeLeftIsDroppedAndNodesGoBackWithTheirEntry) 
 TEST(EntryWithoutMemory, QueuesNoRead) {
   Mem_InitCoreHeaps();
   StreamTestDisc disc(true, 1);  // a block heap of 1 KB
-  disc.Add(STREAM_TYPE_CELL, Id("big"), Record(4096, 1));
+  disc.Add(STREAM_TYPE_CELL, Id("big"), TaggedBytes(4096, 1));
   ASSERT_TRUE(disc.Publish());
   ProbeEntry::sDeleted = 0;
   ProbeEntry* e = ProbeEntry::Create(STREAM_TYPE_CELL, Id("big"), 0);

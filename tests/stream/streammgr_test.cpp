@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "core/cdvd.h"
 #include "core/contentmgr.h"
 #include "core/crc32.h"
 #include "core/file.h"
@@ -31,22 +30,10 @@ namespace {
 
 u32 Id(const char* name) { return Halvoran::Crc32(name).Value(); }
 
-std::vector<u8> Record(u32 size, u8 tag) {
-  std::vector<u8> bytes(size);
-  for (u32 i = 0; i < size; ++i) bytes[i] = static_cast<u8>(tag + i);
-  return bytes;
-}
-
 std::vector<u8> TypeFile(u32 type, const std::vector<std::pair<const char*, std::vector<u8>>>& records) {
   discwriter::StreamFileWriter writer(type);
   for (const auto& [name, bytes] : records) writer.Add(Id(name), bytes);
   return writer.Bytes();
-}
-
-int OpenDiscFiles() {
-  int open = 0;
-  for (const CDVDFile& file : CDVD_aFiles) open += file.state != CDVD_FREE;
-  return open;
 }
 
 class StreamMgrTest : public testing::Test {
@@ -78,10 +65,10 @@ TEST_F(StreamMgrTest, ACitysFilesAndTheGlobalOnesAreSearchedByPriority) {
   EXPECT_EQ(StreamMgr::isReady(), 1);  // nothing registered
   for (int type = 0; type < 7; ++type) {
     disc->Write(discwriter::StreamTypeFileName("cities/one/one", type),
-                TypeFile(static_cast<u32>(type), {{"shared", Record(64, static_cast<u8>(type))}}));
+                TypeFile(static_cast<u32>(type), {{"shared", TaggedBytes(64, static_cast<u8>(type))}}));
   }
-  disc->Write("global/gtex_s.wii", TypeFile(STREAM_TYPE_TEXTURE, {{"shared", Record(64, 0xA0)}, {"sky", Record(64, 0xB0)}}));
-  disc->Write("global/a_strm_s.wii", TypeFile(STREAM_TYPE_SKELANIM, {{"walk", Record(64, 0xC0)}}));
+  disc->Write("global/gtex_s.wii", TypeFile(STREAM_TYPE_TEXTURE, {{"shared", TaggedBytes(64, 0xA0)}, {"sky", TaggedBytes(64, 0xB0)}}));
+  disc->Write("global/a_strm_s.wii", TypeFile(STREAM_TYPE_SKELANIM, {{"walk", TaggedBytes(64, 0xC0)}}));
   disc->Mount();
   RegisterCity("cities/one/one");
 
@@ -112,7 +99,7 @@ TEST_F(StreamMgrTest, ACitysFilesAndTheGlobalOnesAreSearchedByPriority) {
     ASSERT_NE(e, nullptr);
     disc->Frame();
     ASSERT_TRUE(e->IsReady());
-    EXPECT_EQ(std::memcmp(e->mpData, Record(64, c.tag).data(), 64), 0);
+    EXPECT_EQ(std::memcmp(e->mpData, TaggedBytes(64, c.tag).data(), 64), 0);
   }
   EXPECT_EQ(StreamMgr::GetNumEntries(STREAM_TYPE_TEXTURE), 2);
   EXPECT_EQ(StreamMgr::GetNumEntries(-1), 4);
@@ -123,7 +110,7 @@ TEST_F(StreamMgrTest, ACitysFilesAndTheGlobalOnesAreSearchedByPriority) {
 TEST_F(StreamMgrTest, FilesAreReplacedByKindAndPriorityDroppedWhenMissingAndTenAtMost) {
   for (int n = 0; n < 3; ++n) {
     disc->Write(discwriter::StreamTypeFileName("c" + std::to_string(n) + "/c", STREAM_TYPE_CELL),
-                TypeFile(STREAM_TYPE_CELL, {{"a", Record(64, static_cast<u8>(n))}}));
+                TypeFile(STREAM_TYPE_CELL, {{"a", TaggedBytes(64, static_cast<u8>(n))}}));
   }
   disc->Mount();
   StreamMgr::AddStreamFile(STREAM_TYPE_CELL, "c0/c_c", 100);
@@ -144,29 +131,29 @@ TEST_F(StreamMgrTest, FilesAreReplacedByKindAndPriorityDroppedWhenMissingAndTenA
 // Entries of a replaced file keep reading from it: it is closed once the last
 // of them has gone.
 TEST_F(StreamMgrTest, AReplacedFileStaysOpenWhileItsEntriesNeedIt) {
-  disc->Add(STREAM_TYPE_CELL, Id("a"), Record(200, 7));
+  disc->Add(STREAM_TYPE_CELL, Id("a"), TaggedBytes(200, 7));
   ASSERT_TRUE(disc->Publish());
   ProbeEntry* e = ProbeEntry::Create(STREAM_TYPE_CELL, Id("a"), 0);
   const std::vector<_IOPRequestData> reads = StreamTestDisc::HandOutReads();
-  const int open = OpenDiscFiles();
+  const int open = OpenDiscSlots();
 
-  disc->Write("~later/c_c.wii", TypeFile(STREAM_TYPE_CELL, {{"a", Record(200, 9)}}));
+  disc->Write("~later/c_c.wii", TypeFile(STREAM_TYPE_CELL, {{"a", TaggedBytes(200, 9)}}));
   disc->Mount();
   StreamMgr::AddStreamFile(STREAM_TYPE_CELL, "~later/c_c", 100);
-  EXPECT_EQ(OpenDiscFiles(), open + 1);
+  EXPECT_EQ(OpenDiscSlots(), open + 1);
   StreamTestDisc::LandReads(reads);
   disc->Frame();
   ASSERT_TRUE(e->IsReady());
-  EXPECT_EQ(std::memcmp(e->mpData, Record(200, 7).data(), 200), 0);
-  EXPECT_EQ(OpenDiscFiles(), open + 1);
+  EXPECT_EQ(std::memcmp(e->mpData, TaggedBytes(200, 7).data(), 200), 0);
+  EXPECT_EQ(OpenDiscSlots(), open + 1);
 
   e->Delete(0);
   disc->Frame();
-  EXPECT_EQ(OpenDiscFiles(), open);
+  EXPECT_EQ(OpenDiscSlots(), open);
 }
 
 TEST_F(StreamMgrTest, TheCityStopsAddingRequestsAt1600AndPastThePriorityByteLimit) {
-  disc->Write("x.bin", Record(16, 0));
+  disc->Write("x.bin", TaggedBytes(16, 0));
   disc->Mount();
   IopStreamer* queue = StreamMgr::GetRequestQueue();
   WiiFile* file = CFile::GetInstance()->OpenFile("x.bin", 0);
@@ -217,8 +204,8 @@ TEST_F(StreamMgrTest, ADiscErrorIsReportedOncePerOccurrence) {
 }
 
 TEST_F(StreamMgrTest, TheCellPhaseHandsOutOnlyPriorityReadsUntilTheyAreIn) {
-  disc->Add(STREAM_TYPE_CELL, Id("near"), Record(64, 1));
-  disc->Add(STREAM_TYPE_CELL, Id("far"), Record(64, 2));
+  disc->Add(STREAM_TYPE_CELL, Id("near"), TaggedBytes(64, 1));
+  disc->Add(STREAM_TYPE_CELL, Id("far"), TaggedBytes(64, 2));
   ASSERT_TRUE(disc->Publish());
   IopStreamer* queue = StreamMgr::GetRequestQueue();
 
@@ -253,8 +240,8 @@ TEST_F(StreamMgrTest, TheCellPhaseHandsOutOnlyPriorityReadsUntilTheyAreIn) {
 
 TEST_F(StreamMgrTest, DeletePrestreamedDataReleasesEveryLock) {
   for (u8 type : {STREAM_TYPE_MESH, STREAM_TYPE_CELL}) {
-    disc->Add(type, Id("held"), Record(64, 1));
-    disc->Add(type, Id("lockonly"), Record(64, 2));
+    disc->Add(type, Id("held"), TaggedBytes(64, 1));
+    disc->Add(type, Id("lockonly"), TaggedBytes(64, 2));
   }
   ASSERT_TRUE(disc->Publish());
   ProbeEntry* held[2];
@@ -292,9 +279,9 @@ GridDefinition* PoolGrid() {
 }
 
 TEST_F(StreamMgrTest, CityMemoryLentOutIsReadBackOneTypeAtATime) {
-  disc->Add(STREAM_TYPE_CELL, Id("cell"), Record(300, 1));
-  disc->Add(STREAM_TYPE_CELL, Id("gone"), Record(300, 2));
-  disc->Add(STREAM_TYPE_MESH, Id("mesh"), Record(100, 3));
+  disc->Add(STREAM_TYPE_CELL, Id("cell"), TaggedBytes(300, 1));
+  disc->Add(STREAM_TYPE_CELL, Id("gone"), TaggedBytes(300, 2));
+  disc->Add(STREAM_TYPE_MESH, Id("mesh"), TaggedBytes(100, 3));
   ASSERT_TRUE(disc->Publish());
   StreamMgr::InitCityMemory(PoolGrid());
   StreamMgrMemory* memory = StreamMgr::GetMemory();
@@ -323,12 +310,12 @@ TEST_F(StreamMgrTest, CityMemoryLentOutIsReadBackOneTypeAtATime) {
   EXPECT_EQ(StreamMgr::UnlockCityMemory(), 0);  // the cell's read still waits
   disc->Frame();
   EXPECT_EQ(cell->resolves[1], 1);
-  EXPECT_EQ(std::memcmp(cell->mpData, Record(300, 1).data(), 300), 0);
+  EXPECT_EQ(std::memcmp(cell->mpData, TaggedBytes(300, 1).data(), 300), 0);
   EXPECT_EQ(mesh->resolves[1], 0);
   EXPECT_EQ(StreamMgr::UnlockCityMemory(), 0);
   disc->Frame();
   EXPECT_EQ(mesh->resolves[1], 1);
-  EXPECT_EQ(std::memcmp(mesh->mpData, Record(100, 3).data(), 100), 0);
+  EXPECT_EQ(std::memcmp(mesh->mpData, TaggedBytes(100, 3).data(), 100), 0);
   EXPECT_EQ(StreamMgr::UnlockCityMemory(), 1);
   EXPECT_EQ(StreamMgr::UnlockCityMemory(), 1);
   // The destroyed entry's element went back to its pool with the unlock.
@@ -350,7 +337,7 @@ TEST_F(StreamMgrTest, TheManagerBringsItsQueueItsManagersAndItsScriptFunction) {
   DScriptMgr::Destroy();
 
   // Entries still held when the manager goes keep nothing of it.
-  disc->Add(STREAM_TYPE_CELL, Id("a"), Record(64, 1));
+  disc->Add(STREAM_TYPE_CELL, Id("a"), TaggedBytes(64, 1));
   ASSERT_TRUE(disc->Publish());
   ProbeEntry* e = ProbeEntry::Create(STREAM_TYPE_CELL, Id("a"), 0);
   int tag = 0;
