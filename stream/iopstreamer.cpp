@@ -267,6 +267,18 @@ int IopStreamer::isIdle(int cellRule) {
 
 int IopStreamer::IsDVDError() { return streamIsDVDError(); }
 
+int IopStreamer::IsSettled() {
+  std::lock_guard<std::mutex> lock(mMutex);
+  ReqAccessLock access;
+  for (u32 i = 0; i < mnCount; ++i) {
+    const IopRequest* request = mapList[i];
+    const int stage = StageOf(request);
+    if (stage == kTaken) return 0;
+    if (stage == kQueued && (request->priority > 0 || !mbCellMode)) return 0;
+  }
+  return 1;
+}
+
 void IopStreamer::SetCellMode(int on) {
   std::lock_guard<std::mutex> lock(mMutex);
   mbCellMode = on ? 1 : 0;

@@ -109,6 +109,10 @@ class IopStreamer : public HeapAllocated {
   int isIdle(int cellRule);
   // The stream layer's disc-error code, 0 for none.
   int IsDVDError();
+  // 1 when every request the loader would hand out has been read: each one
+  // in the list is done (waiting for ReceiveRequests) or held back by cell
+  // mode.
+  int IsSettled();
 
   // The loader the stream thread calls (user is the queue): fills batch with
   // up to maxCount requests and returns how many.

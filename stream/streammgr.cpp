@@ -1,6 +1,8 @@
 #include "stream/streammgr.h"
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "core/dynarray.h"
 #include "core/hashfixed.h"
@@ -341,6 +343,21 @@ void StreamMgr::DeletePrestreamedData(int) {
 // ---- queries ----
 
 int StreamMgr::isIdle() { return mpMgr == nullptr || mpMgr->mpQueue == nullptr ? 1 : mpMgr->mpQueue->isIdle(0); }
+
+void StreamMgr::WaitForReads(double maxSeconds) {
+  IopStreamer* queue = GetRequestQueue();
+  if (queue == nullptr) return;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(maxSeconds);
+  while (!queue->IsSettled()) {
+    if (queue->IsDVDError() != 0) return;
+    if (std::chrono::steady_clock::now() >= end) {
+      OSReport("StreamMgr::WaitForReads - the reads are not in after %.0f s; going on\n", maxSeconds);
+      return;
+    }
+    queue->SendRequests();
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
 
 int StreamMgr::isReady() {
   if (mpMgr == nullptr) return 1;

@@ -136,6 +136,11 @@ class StreamMgr : public HeapAllocated {
 
   // 1 with no manager; else the request queue is idle (no cell rule).
   static int isIdle();
+  // Waits until every read the request queue can hand out has been made, so
+  // that each lands in the frame after the one that asked for it whatever
+  // the machine's speed (runs with a fixed time step are repeatable). Gives
+  // up while the drive reports an error, and after maxSeconds (reported).
+  static void WaitForReads(double maxSeconds = 30.0);
   // 1 when every registered stream file is ready (also with none).
   static int isReady();
   // Entries of a type, or of all types for -1.

@@ -94,4 +94,26 @@ TEST_F(StreamMgrThreadTest, InstanceTreesStreamInAndGoAgain) {
   EXPECT_EQ(StreamMgr::GetNumEntries(-1), 0);
 }
 
+// What a run with a fixed time step relies on: after the wait, every read
+// asked for lands in the next frame, however fast the threads are.
+TEST_F(StreamMgrThreadTest, AfterTheWaitEachReadLandsInTheNextFrame) {
+  ASSERT_TRUE(WaitUntil([] {
+    Frame();
+    StreamMgr::WaitForReads();
+    return StreamMgr::isReady() == 1;
+  }));
+  std::vector<RomInstanceStr*> roots;
+  for (u32 i = 0; i < kRoots; ++i) roots.push_back(RomInstanceStr::Create(RootId(i), 0, 0));
+  Frame();
+  StreamMgr::WaitForReads();
+  Frame();  // the roots land; their children are asked for
+  for (RomInstanceStr* root : roots) ASSERT_NE(root->RomInstance(), nullptr);
+  StreamMgr::WaitForReads();
+  Frame();
+  for (RomInstanceStr* root : roots) ASSERT_EQ(root->isReady(), 1);
+  for (RomInstanceStr* root : roots) root->Delete(0);
+  Frame();
+  EXPECT_EQ(StreamMgr::GetNumEntries(-1), 0);
+}
+
 }  // namespace
