@@ -37,7 +37,13 @@ enum : int {
 constexpr int kPersistenceHeapKB = 96;
 
 // Stream memory: the block heap and the budget of a city's size-class pools.
+#if BRISVANE_VALIDATE
+// Validate builds run in half the memory (core/snipheap.cpp): a quarter of the
+// block heap leaves the other start-up heaps their room.
+constexpr u32 kStreamBlockHeapKB = 0x4C00 / 4;
+#else
 constexpr u32 kStreamBlockHeapKB = 0x4C00;
+#endif
 constexpr u32 kStreamPoolKB = 0x3000;
 
 }  // namespace
