@@ -323,6 +323,22 @@ TEST_F(StreamMgrTest, CityMemoryLentOutIsReadBackOneTypeAtATime) {
   EXPECT_EQ(cell->resolves[0], 1);
 }
 
+// Prepared for streaming, the lent region takes the entries made during the
+// lock (they go again before it ends).
+TEST_F(StreamMgrTest, EntriesMadeDuringALockPreparedForStreamingGoIntoTheLentMemory) {
+  disc->Add(STREAM_TYPE_CELL, Id("during"), TaggedBytes(300, 4));
+  ASSERT_TRUE(disc->Publish());
+  StreamMgr::InitCityMemory(PoolGrid());
+  StreamMgrMemory* memory = StreamMgr::GetMemory();
+  ASSERT_NE(StreamMgr::LockCityMemory(4096, 1, 0), nullptr);
+  ProbeEntry* e = ProbeEntry::Create(STREAM_TYPE_CELL, Id("during"), 0);
+  EXPECT_EQ(memory->IsInLockedMemory(e->mpData, e->mnSize), 1);
+  disc->Frame();
+  EXPECT_EQ(std::memcmp(e->mpData, TaggedBytes(300, 4).data(), 300), 0);
+  e->Delete(0);
+  EXPECT_EQ(StreamMgr::UnlockCityMemory(), 1);  // nothing was displaced
+}
+
 TEST_F(StreamMgrTest, TheManagerBringsItsQueueItsManagersAndItsScriptFunction) {
   EXPECT_EQ(IopStreamer::GetStreamMgrQueue(), StreamMgr::GetRequestQueue());
   EXPECT_TRUE(TexAnimMgr::IsCreated());
