@@ -21,6 +21,7 @@ namespace {
 // request queue to world streaming.
 DatabaseFontHooks sFontHooks = {};
 DatabaseQueueRead sQueueRead = nullptr;
+DatabaseCancelRead sCancelRead = nullptr;
 
 enum : int {
   kStart = 0,
@@ -32,6 +33,8 @@ enum : int {
 
 // The current load is read by the job itself (no stream manager).
 constexpr u32 kFlagReadDirect = 0x100;
+// The request queue had no record free: the read is queued next frame.
+constexpr u32 kFlagQueueLater = 0x200;
 
 DatabaseEntry* EntryOf(Node_t* node) { return reinterpret_cast<DatabaseEntry*>(node); }
 
@@ -156,6 +159,22 @@ void ReadDirect(Database* database) {
   }
 }
 
+// With a stream manager the read goes through its request queue (a full
+// queue is asked again next frame); without one the job reads the file.
+void QueueOrRead(Database* database) {
+  DBFileQEntry& current = database->current;
+  current.flags &= ~kFlagQueueLater;
+  const int queued = sQueueRead != nullptr ? sQueueRead(CDVD_GetFileP(current.file), CDVD_Length(current.file),
+                                                        current.buffer, DBFileQEntry_StreamCallback, current.file)
+                                           : DB_QUEUE_NONE;
+  if (queued == DB_QUEUE_FULL) {
+    current.flags |= kFlagQueueLater;
+  } else if (queued != DB_QUEUE_QUEUED) {
+    current.flags |= kFlagReadDirect;
+    ReadDirect(database);
+  }
+}
+
 void StepOpen(Database* database) {
   DBFileQEntry& current = database->current;
   current.file = CDVD_Open(current.name, 0);
@@ -181,19 +200,16 @@ void StepOpen(Database* database) {
     return;
   }
   current.file->destination = static_cast<u8*>(current.buffer);
-
-  const bool queued = sQueueRead != nullptr && sQueueRead(CDVD_GetFileP(current.file), length, current.buffer,
-                                                           DBFileQEntry_StreamCallback, current.file);
-  if (!queued) {
-    current.flags |= kFlagReadDirect;
-    ReadDirect(database);
-    if (database->state == kDone) return;
-  }
   database->state = kReading;
+  QueueOrRead(database);
 }
 
 void StepRead(Database* database) {
   DBFileQEntry& current = database->current;
+  if (current.flags & kFlagQueueLater) {
+    QueueOrRead(database);
+    if (database->state == kDone || (current.flags & kFlagQueueLater)) return;
+  }
   if ((current.flags & kFlagReadDirect) && !CDVD_isDone(current.file)) {
     ReadDirect(database);
     if (database->state == kDone) return;
@@ -205,6 +221,35 @@ void StepRead(Database* database) {
   current.buffer = nullptr;
   CloseCurrentFile(current);
   database->state = kDone;
+}
+
+// A read on the request queue when the database goes.
+struct TakenBackRead {
+  CDVDFile* file;
+  Heap* heap;
+};
+
+void FinishTakenBackRead(void* arg) {
+  auto* read = static_cast<TakenBackRead*>(arg);
+  CDVD_Close(read->file);
+  Heap_Delete(read->heap);
+  Mem_Free(read);
+}
+
+// Takes the current load's queued read back from the request queue. True when
+// the reader already has it: its file and the file heap must then outlive the
+// database until it lands.
+bool TakeQueuedReadBack(Database* database) {
+  DBFileQEntry& current = database->current;
+  if (current.flags & (kFlagReadDirect | kFlagQueueLater)) return false;
+  if (sCancelRead == nullptr || current.file == nullptr || CDVD_isDone(current.file)) return false;
+  auto* read = static_cast<TakenBackRead*>(_Mem_Alloc(sizeof(TakenBackRead)));
+  if (read != nullptr) *read = {current.file, database->fileHeap};
+  // Without a record to hand on, a read under way keeps its file and heap for good.
+  const int underWay = sCancelRead(current.file, read != nullptr ? FinishTakenBackRead : nullptr, read);
+  if (underWay == 0) Mem_Free(read);
+  if (underWay > 0) current.file = nullptr;
+  return underWay > 0;
 }
 
 }  // namespace
@@ -416,7 +461,13 @@ void Database_Run(Job*, void* data) {
 
 void Database_Clean(Job*, void* data) {
   auto* database = static_cast<Database*>(data);
-  if (database->state == kReading) CloseCurrentFile(database->current);
+  if (database->state == kReading && TakeQueuedReadBack(database)) {
+    // The read under way lands in the buffer and reads the file: both go
+    // after it (FinishTakenBackRead), and the heap holding the buffer with them.
+    database->fileHeap = nullptr;
+  } else if (database->state == kReading) {
+    CloseCurrentFile(database->current);
+  }
   // Every dataset goes, group 10000 too: its image lies in the DB File Heap,
   // which goes with the database. Font sets of group 10000 are the
   // renderer's to keep; only their entries go.
@@ -448,3 +499,5 @@ bool Database_IsPlainFileName(const char* name) {
 void Database_SetFontHooks(const DatabaseFontHooks* hooks) { sFontHooks = hooks != nullptr ? *hooks : DatabaseFontHooks{}; }
 
 void Database_SetQueueRead(DatabaseQueueRead queueRead) { sQueueRead = queueRead; }
+
+void Database_SetCancelRead(DatabaseCancelRead cancelRead) { sCancelRead = cancelRead; }

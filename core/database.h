@@ -137,10 +137,20 @@ void Database_SetFontHooks(const DatabaseFontHooks* hooks);
 
 // Queues a read of a whole file of `size` bytes into buffer on world
 // streaming's request queue; done(arg) runs on the main thread once it has
-// completed. False when there is no queue: the database then reads the file
-// itself. World streaming installs it; null (the default) reads directly.
-using DatabaseQueueRead = bool (*)(WiiFile* file, u32 size, void* buffer, void (*done)(void* arg), void* arg);
+// completed. World streaming installs it; null (the default) reads directly.
+enum : int {
+  DB_QUEUE_NONE = 0,    // there is no queue: the database reads the file itself
+  DB_QUEUE_QUEUED = 1,  // done(arg) follows
+  DB_QUEUE_FULL = 2,    // every request record is in use: asked again next frame
+};
+using DatabaseQueueRead = int (*)(WiiFile* file, u32 size, void* buffer, void (*done)(void* arg), void* arg);
 void Database_SetQueueRead(DatabaseQueueRead queueRead);
+// Takes the queued reads whose done argument is arg back; a read already
+// under way calls release(releaseArg) once it has landed, instead of done.
+// Returns how many are under way. The database uses it when it goes with a
+// read on the queue (its buffer and file go only once nothing writes to them).
+using DatabaseCancelRead = int (*)(void* arg, void (*release)(void* releaseArg), void* releaseArg);
+void Database_SetCancelRead(DatabaseCancelRead cancelRead);
 
 // The first font set whose name id is id.
 Fontset* Database_FindFont(Database* database, u32 id);

@@ -11,7 +11,6 @@
 #include "core/snipheap.h"
 #include "entity/archetypes.h"
 #include "entity/componentfactory.h"
-#include "stream/streamstandin.h"
 #include "tests/entity/entity_test_types.h"
 #include "tools/discwriter/archetypewriter.h"
 

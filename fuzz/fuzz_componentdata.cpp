@@ -12,8 +12,8 @@
 #include "entity/componentcontainer.h"
 #include "entity/componentcontainermgr.h"
 #include "entity/componentfactory.h"
-#include "stream/rominstance.h"
-#include "stream/streamstandin.h"
+#include "entity/instancerecord.h"
+#include "entity/streamedinstance.h"
 #include "tests/entity/entity_test_types.h"
 #include "tools/discwriter/rominstancewriter.h"
 
@@ -34,6 +34,22 @@ void ReadCounter(const entitytest::CounterParams& p) {
   for (char c : p.label) sink = sink + static_cast<u8>(c);
 }
 
+// The record held in memory, resident at once: this target is about the
+// component data, not about how records stream in.
+class ResidentInstance : public StreamedInstance {
+ public:
+  explicit ResidentInstance(::RomInstance* record) : mpRecord(record) {}
+  ::RomInstance* RomInstance() const override { return mpRecord; }
+  int isReady() const override { return 1; }
+  void AddReference() override { ++mnRefs; }
+  void Delete(int) override { --mnRefs; }
+  u32 InstanceId() const override { return mpRecord->id; }
+  int mnRefs = 1;
+
+ private:
+  ::RomInstance* mpRecord;
+};
+
 const char kArchetypes[] =
     "<archetypes><archetype name='node'><component name='c' type='counter'><list name='targets'>"
     "<item value='a'/></list></component></archetype></archetypes>";
@@ -43,7 +59,6 @@ const char kArchetypes[] =
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 60000) return 0;
   Mem_InitCoreHeaps();
-  RomInstanceStr_InstallInstanceSource();
   const std::vector<u8> input(data, data + size);
 
   // The run alone, in the arena (lists are pointed at in place).
@@ -71,25 +86,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<u8> bytes = writer.Bytes();
   auto* record = static_cast<RomInstance*>(_Mem_AllocAlign(static_cast<u32>(bytes.size()), ALIGN_32));
   std::memcpy(static_cast<void*>(record), bytes.data(), bytes.size());
-  StreamStandIn_AddRecord(record);
-  if (RomInstanceStr* entry = RomInstanceStr::Create(record->id, 0, 0)) {
-    StreamStandIn_CompleteReads();
-    Mtx_t identity;
-    PSMTX44Identity(identity.m);
-    if (ComponentContainer* c = ComponentContainerMgr::CreateContainer(&identity, entry, 1, 0, nullptr)) {
-      for (u32 i = 0; i < c->GetNumComponents(); ++i) {
-        Component* component = c->GetComponent(i);
-        if (component->GetType() == entitytest::kCounterType)
-          ReadCounter(static_cast<entitytest::CounterComponent*>(component)->mParams);
-      }
-      c->Release();
+  ResidentInstance entry(record);
+  Mtx_t identity;
+  PSMTX44Identity(identity.m);
+  if (ComponentContainer* c = ComponentContainerMgr::CreateContainer(&identity, &entry, 1, 0, nullptr)) {
+    for (u32 i = 0; i < c->GetNumComponents(); ++i) {
+      Component* component = c->GetComponent(i);
+      if (component->GetType() == entitytest::kCounterType)
+        ReadCounter(static_cast<entitytest::CounterComponent*>(component)->mParams);
     }
-    entry->Delete(0);
+    c->Release();
   }
   ComponentContainerMgr::Destroy();
   ComponentFactoryMgr::Destroy();
   ArchetypeMgr::Destroy();
-  StreamStandIn_Reset();
   Mem_Free(record);
   Mem_Free(run);
   return 0;

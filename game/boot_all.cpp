@@ -157,6 +157,8 @@ void Brontavel_Run(void (*frame)()) {
   for (u32 passes = 0; sFrameLimit == 0 || passes < sFrameLimit; ++passes) {
     if (sFixedStep > 0.0) host::AdvanceManualClock(sFixedStep);
     RunPass(frame);
+    // A repeatable run: the reads asked for in this pass land before the next.
+    if (sFixedStep > 0.0) StreamMgr::WaitForReads();
     ++sFramesRun;
   }
 }

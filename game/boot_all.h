@@ -72,5 +72,6 @@ void Brontavel_SetFrameLimit(u32 passes);
 u32 Brontavel_FramesRun();
 // Fixed time step: the tick counter becomes the manual clock and moves on by
 // `seconds` at the start of each pass, so every measured frame time is that
-// step. 0 leaves the clock as it is.
+// step, and each pass waits for the disc reads it asked for, so that they land
+// in the next pass. 0 leaves the clock as it is.
 void Brontavel_SetFixedStep(double seconds);

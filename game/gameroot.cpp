@@ -47,6 +47,26 @@ enum : int {
 // The heap of the game state's persistence stores.
 constexpr int kPersistenceHeapKB = 96;
 
+// Stream memory: the block heap and the budget of a city's size-class pools.
+#if BRISVANE_VALIDATE
+// Validate builds run in half the memory (core/snipheap.cpp): a quarter of the
+// block heap leaves the other start-up heaps their room.
+constexpr u32 kStreamBlockHeapKB = 0x4C00 / 4;
+#else
+constexpr u32 kStreamBlockHeapKB = 0x4C00;
+#endif
+constexpr u32 kStreamPoolKB = 0x3000;
+
+}  // namespace
+
+// The stream manager's entry tables, by data type: instance records, meshes,
+// mesh data, textures, cells, AI maps, collision shapes, skeletal animations.
+const StreamMgr::DataTypeInfo aDataInfo[STREAM_NUM_DATA_TYPES] = {
+    {4000, 36}, {4000, 40}, {2000, 104}, {550, 36}, {150, 40}, {50, 36}, {2000, 64}, {50, 36},
+};
+
+namespace {
+
 struct LanguageFile {
   TextLanguage_t language;
   const char* path;
@@ -123,6 +143,8 @@ void Game_Load(Job* job, void* data) {
   if (root == nullptr) return;
   switch (root->state) {
     case kStageQueueFiles:
+      // From here on the database reads through the stream manager's queue.
+      StreamMgr::Create(kStreamBlockHeapKB, kStreamPoolKB, aDataInfo);
       DB_QFile(DB_GROUP_PERMANENT, "system.cnf", Game_LoadSystemCnfCB, root);
       DB_QFile(DB_GROUP_PERMANENT, "global/global", nullptr, nullptr);
       DB_QFile(DB_GROUP_PERMANENT, "global/scripts/universe.ddf", nullptr, nullptr);
@@ -148,11 +170,13 @@ void Game_Load(Job* job, void* data) {
     default:
       break;
   }
+  StreamMgr::Update(job->lastDt);
 }
 
 void Game_Run(Job* job, void*) {
   if (Halvoran::Sound::SoundMgr* sound = Halvoran::Sound::SoundMgr::Instance()) sound->Update(job->lastDt);
   MusicMgr::Update(job->lastDt);
+  StreamMgr::Update(job->lastDt);
   VM::CollectGarbage();
   DScriptMgr::Update(job->lastDt);
 }

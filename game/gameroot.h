@@ -4,29 +4,34 @@
 //
 // The update goes Game_New (one frame) -> Game_Load (stages 0, 1, 2) ->
 // Game_Run:
-//   0 queue the start-up files in the permanent load group 10000 -> 1
+//   0 create the stream manager (the database reads through its queue from
+//     now on); queue the start-up files in the permanent load group
+//     10000                                                       -> 1
 //   1 wait until the database has nothing pending; then the script
 //     manager, the player input manager, the game state (its
 //     language the console's) and the remote tuning of the
 //     "wiiinput" descriptor                                      -> 2
 //   2 wait 12 frames, then run Game_Run from the next frame on
-// Game_Run stays in stage 2 while there is no game world root to create; each
-// frame it collects the script machine's garbage and updates the script
-// manager. Game_Clean undoes it all when the job is deleted.
+// Every Game_Load ends with the stream manager's update. Game_Run stays in
+// stage 2 while there is no game world root to create; each frame it updates
+// the stream manager, collects the script machine's garbage and updates the
+// script manager. Game_Clean undoes it all when the job is deleted.
 //
 // Built so far: the renderer core's vertex heap and the scene, the file
 // layer, the database with its loaders and string files, the descriptor
 // manager with the remote tuning type, the script manager, the player input
-// manager, the game state and the sound manager. The render manager, the
-// camera controller, the stream manager, the Home Button Menu files, music,
-// fonts, the other descriptor types and the game world root come with their
-// subsystems, each at its place in these steps.
+// manager, the game state, the sound manager with music, and the stream
+// manager (without its disc-error screen). The render manager, the camera
+// controller, the Home Button Menu files, fonts, the other descriptor types
+// and the game world root come with their subsystems, each at its place in
+// these steps.
 //
 // STANDIN for the game world root, which Game_Run does not create yet.
 #pragma once
 
 #include "core/systemcnf.h"
 #include "host/types.h"
+#include "stream/streammgr.h"
 
 struct Database;
 struct Job;
@@ -39,6 +44,9 @@ struct GameRoot {
   int state;            // the stage of Game_Load, then of Game_Run
   Scene* scene;         // the one scene, with its own camera; null when there was no memory
 };
+
+// The stream manager's entry tables by data type (maximum entries, entry bytes).
+extern const StreamMgr::DataTypeInfo aDataInfo[STREAM_NUM_DATA_TYPES];
 
 // Frames Game_Load waits between creating the managers and creating the game
 // world root (set to 12 when the managers are made).

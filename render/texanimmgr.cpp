@@ -10,6 +10,7 @@ constexpr u32 kBuckets = 32;
 constexpr u32 kNodes = 127;
 
 HashFixed* sTextures = nullptr;
+bool sCreated = false;
 
 }  // namespace
 
@@ -30,7 +31,12 @@ TexRom* TexAnimMgr::Find(u32 name) {
   return sTextures != nullptr ? static_cast<TexRom*>(HashFixed_Find(sTextures, name)) : nullptr;
 }
 
+void TexAnimMgr::Create() { sCreated = true; }
+
 void TexAnimMgr::Destroy() {
   HashFixed_Delete(sTextures);
   sTextures = nullptr;
+  sCreated = false;
 }
+
+bool TexAnimMgr::IsCreated() { return sCreated; }

@@ -1,6 +1,7 @@
 // The animated-texture manager as texture registration needs it: textures
 // that carry animation frames are filed under their name when registered and
-// unfiled when removed.
+// unfiled when removed. It lives as long as the stream manager, which creates
+// and destroys it.
 //
 // STANDIN for the animated-texture manager: it files the textures but keeps
 // no animation state, requests no frames and never changes the frame shown.
@@ -19,6 +20,9 @@ class TexAnimMgr {
   static void RemoveTexRom(u32 name);
   // The texture filed under the name, or null.
   static TexRom* Find(u32 name);
+  static void Create();
   // Deletes the table.
   static void Destroy();
+  // Between Create and Destroy.
+  static bool IsCreated();
 };

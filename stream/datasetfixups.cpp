@@ -27,9 +27,7 @@ int Dataset_FixInstance(void* data, u32 key, u32, void* user) {
       !Dataset_RecordFits(dataset, data, sizeof(RomInstance) + u64{4} * record->streamWords, DATASET_INSTANCE, key)) {
     return 1;
   }
-  for (u32 k = 0; k < ROMINSTANCE_NUM_TRACKS; ++k) {
-    record->tracks[k].set(RomInstance_FindStreamEntry(record, ROMINSTANCE_ENTRY_FIRST_TRACK + k));
-  }
+  RomInstance_FindTracks(record);
   // Mesh and collision entries name their record by key; it becomes the
   // record of this dataset (null when it has none).
   be_u32* entry = RomInstance_FirstStreamEntry(record);

@@ -1,50 +1,39 @@
 // The collision-shape entry: the collision record of one name id (the
-// entries of a city's _i stream file, stream data type 6) and the physics
-// shape built from it when the record arrives. The physical component types
-// take one reference each from their Init and give it back with their body
-// (PhysicalBody_Delete). Components see it as a CollisionShapeRef.
-//
-// Until world streaming exists the records come from the stand-in below, as
-// the stream files would deliver them.
-//
-// STANDIN for the stream manager's delivery of collision records.
+// elements of a city's "%s_i" stream file, stream data type 6, or a record of
+// a loaded dataset) and the physics shape built from it when it has arrived.
+// The physical component types take one reference each from their Init and
+// give it back with their body (PhysicalBody_Delete). Components see it as a
+// CollisionShapeRef.
 #pragma once
 
 #include "core/snipmath.h"
 #include "host/types.h"
 #include "physics/collisionshaperef.h"
 #include "stream/streamdataentry.h"
+#include "stream/streamfiles.h"
 
 class IcsStr : public StreamDataEntry, public CollisionShapeRef {
  public:
-  static constexpr u8 kType = 6;
+  static constexpr u8 kType = STREAM_TYPE_COLLISION;
 
-  // The entry of the name id with one more reference; a new entry has no
-  // shape and zero shape information and asks for its record. Null only when
-  // there is no memory.
+  // The shared entry of the name id (the common create protocol); a new
+  // entry has no shape and zero shape information. A dataset record is
+  // resolved at once. Null when no stream file and no dataset holds it.
   static IcsStr* Create(unsigned nameId, int locked, unsigned priority);
   // Drops the shape.
   ~IcsStr() override;
 
-  // Builds the shape from the record (null for a record that fails its
-  // checks) and keeps its centre of mass and the diagonal of its inertia.
+  // The first resolve makes the entry ready and builds the shape from the
+  // record (null for a record that fails its checks, and for a dataset
+  // record, whose size the database does not give), keeping its centre of
+  // mass and the diagonal of its inertia. A reload does nothing.
   void Resolve(int reloaded) override;
 
   void ReleaseShape() override { Delete(0); }
 
-  u32 mnSize = 0;  // bytes of the record at mpData
-
  private:
-  explicit IcsStr(u32 nameId) : StreamDataEntry(nameId, kType) {}
+  IcsStr(u32 nameId, int locked, u32 priority) : StreamDataEntry(nameId, kType, locked, priority) {}
 };
-
-// The stand-in's collision records: the record of a name id (it must lie in
-// the arena and stay valid while entries use it). An entry already waiting
-// for that name id gets its read queued; reads complete with
-// StreamStandIn_CompleteReads.
-void IcsStr_AddRecord(u32 nameId, const void* record, u32 size);
-// Forgets the records (entries keep what they have).
-void IcsStr_ResetRecords();
 
 // Makes these entries the physical components' source of collision shapes
 // (installed at start-up).

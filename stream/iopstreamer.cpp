@@ -7,7 +7,6 @@
 #include "core/file.h"
 #include "core/wii_thread.h"
 #include "host/os.h"
-#include "stream/streammgr.h"
 
 namespace {
 
@@ -39,15 +38,24 @@ struct ReqAccessLock {
 
 // The database's whole-file reads go through the queue while world
 // streaming has one; a queue with every record in use refuses the read, and
-// the database then reads the file itself.
-bool QueueDatabaseRead(WiiFile* file, u32 size, void* buffer, void (*done)(void* arg), void* arg) {
-  IopStreamer* requests = StreamMgr::mpMgr != nullptr ? IopStreamer::GetStreamMgrQueue() : nullptr;
-  return requests != nullptr && requests->AddRequest(file, 0, 0, size, buffer, done, arg, 0) != 0;
+// the database asks again next frame.
+int QueueDatabaseRead(WiiFile* file, u32 size, void* buffer, void (*done)(void* arg), void* arg) {
+  IopStreamer* requests = IopStreamer::GetStreamMgrQueue();
+  if (requests == nullptr || !requests->IsUsable()) return DB_QUEUE_NONE;
+  return requests->AddRequest(file, 0, 0, size, buffer, done, arg, 0) ? DB_QUEUE_QUEUED : DB_QUEUE_FULL;
+}
+
+int CancelDatabaseRead(void* arg, void (*release)(void* releaseArg), void* releaseArg) {
+  IopStreamer* requests = IopStreamer::GetStreamMgrQueue();
+  return requests != nullptr ? requests->CancelRequests(arg, release, releaseArg) : 0;
 }
 
 }  // namespace
 
-void IopStreamer_InstallDatabaseQueue() { Database_SetQueueRead(QueueDatabaseRead); }
+void IopStreamer_InstallDatabaseQueue() {
+  Database_SetQueueRead(QueueDatabaseRead);
+  Database_SetCancelRead(CancelDatabaseRead);
+}
 
 IopStreamer* IopStreamer::GetStreamMgrQueue() { return sStreamMgrQueue; }
 
@@ -121,12 +129,13 @@ int IopStreamer::AddRequest(WiiFile* file, u32 id, u32 position, u32 size, void*
   return 1;
 }
 
-int IopStreamer::RemoveRequestBySector(u32 id, u32 position) {
+int IopStreamer::RemoveRequestBySector(u32 id, u32 position, const void* arg) {
   std::lock_guard<std::mutex> lock(mMutex);
   ReqAccessLock access;
   for (u32 i = 0; i < mnCount; ++i) {
     IopRequest* request = mapList[i];
     if (request->position != position || request->id != id) continue;
+    if (arg != nullptr && request->arg != arg) continue;
     mbSorted = 0;
     if (request->priority > 0) {
       --mnPriorityCount;
@@ -257,6 +266,18 @@ int IopStreamer::isIdle(int cellRule) {
 }
 
 int IopStreamer::IsDVDError() { return streamIsDVDError(); }
+
+int IopStreamer::IsSettled() {
+  std::lock_guard<std::mutex> lock(mMutex);
+  ReqAccessLock access;
+  for (u32 i = 0; i < mnCount; ++i) {
+    const IopRequest* request = mapList[i];
+    const int stage = StageOf(request);
+    if (stage == kTaken) return 0;
+    if (stage == kQueued && (request->priority > 0 || !mbCellMode)) return 0;
+  }
+  return 1;
+}
 
 void IopStreamer::SetCellMode(int on) {
   std::lock_guard<std::mutex> lock(mMutex);

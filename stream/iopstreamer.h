@@ -87,8 +87,10 @@ class IopStreamer : public HeapAllocated {
   int AddRequest(WiiFile* file, u32 id, u32 position, u32 size, void* destination, IopRequestCB callback, void* arg,
                  int priority);
   // 1 when a queued request with that position and id was removed (one that
-  // the reader already took no longer matches, and 0 is returned).
-  int RemoveRequestBySector(u32 id, u32 position);
+  // the reader already took no longer matches, and 0 is returned). With arg,
+  // only a request with that callback argument matches: two files may hold
+  // data of the same id at the same position.
+  int RemoveRequestBySector(u32 id, u32 position, const void* arg = nullptr);
 
   // For an owner going away while its reads are outstanding: no request
   // whose callback argument is arg calls back any more. Queued ones are
@@ -107,6 +109,10 @@ class IopStreamer : public HeapAllocated {
   int isIdle(int cellRule);
   // The stream layer's disc-error code, 0 for none.
   int IsDVDError();
+  // 1 when every request the loader would hand out has been read: each one
+  // in the list is done (waiting for ReceiveRequests) or held back by cell
+  // mode.
+  int IsSettled();
 
   // The loader the stream thread calls (user is the queue): fills batch with
   // up to maxCount requests and returns how many.

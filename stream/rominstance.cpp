@@ -1,54 +1,77 @@
 #include "stream/rominstance.h"
 
-#include "core/db.h"
 #include "host/os.h"
-#include "stream/streamstandin.h"
+#include "stream/streammgr.h"
 
-RomInstanceStr* RomInstanceStr::Create(unsigned instanceId, int, unsigned) {
-  if (StreamDataEntry* found = StreamStandIn_FindEntry(instanceId, kType)) {
-    ++found->mnRefCount;
-    return static_cast<RomInstanceStr*>(found);
-  }
-  ::RomInstance* record = DB_GetInstance(instanceId);
-  const bool dataset = record != nullptr;
-  if (record == nullptr) record = StreamStandIn_FindRecord(instanceId);
-  if (record == nullptr) return nullptr;
-  auto* entry = new RomInstanceStr(instanceId);
-  if (entry == nullptr) return nullptr;
-  entry->mpData = record;
-  StreamStandIn_EnterEntry(entry);
-  if (dataset) {
-    entry->mvFlags |= FLAG_LOADED | FLAG_DATASET;
-    entry->ResolveEntry();
-  } else {
-    StreamStandIn_QueueRead(entry);
-  }
-  return entry;
+// ---- the entry ----
+
+RomInstanceStr* RomInstanceStr::Create(unsigned instanceId, int locked, unsigned priority) {
+  return CreateShared<RomInstanceStr>(
+      instanceId, locked, [&] { return new RomInstanceStr(instanceId, locked, priority); },
+      [](RomInstanceStr* entry) {
+        entry->mvFlags |= FLAG_LOADED;
+        entry->ResolveEntry();
+      });
 }
 
 RomInstanceStr::~RomInstanceStr() {
-  if (!(mvFlags & FLAG_RESOLVED)) return;
-  // Leave the table first: a child that names this instance again must not
-  // find it while it goes.
-  StreamStandIn_RemoveEntry(this);
-  if (const be_u32* children = RomInstance_Children(static_cast<const ::RomInstance*>(mpData))) {
-    for (u32 i = 0; i < children[0]; ++i) {
-      if (StreamDataEntry* child = StreamStandIn_FindEntry(children[1 + i], kType)) child->Delete(0);
-    }
-  }
+  // Out of the table first: a child that names this instance again (a cycle
+  // in the data) must not find it while it goes.
+  StreamMgr::LeaveTable(this);
+  if (!(mvFlags & FLAG_SUSPENDED)) ReleaseChildren();
 }
 
 ::RomInstance* RomInstanceStr::RomInstance() const {
-  return (mvFlags & FLAG_READY) ? static_cast<::RomInstance*>(mpData) : nullptr;
+  return (mvFlags & FLAG_READY) && mpData != nullptr ? static_cast<::RomInstance*>(mpData) : nullptr;
+}
+
+void RomInstanceStr::AddReference() {
+  if (mnRefCount == 0 && (mvFlags & FLAG_SUSPENDED)) {
+    Resume();
+  } else if (mnRefCount < 0xFFFF) {
+    ++mnRefCount;
+  }
+}
+
+void RomInstanceStr::ReleaseChildren() {
+  const ::RomInstance* record = RomInstance();
+  const be_u32* children = record != nullptr ? RomInstance_Children(record) : nullptr;
+  if (children == nullptr) return;
+  for (u32 i = 0; i < children[0]; ++i) {
+    if (StreamDataEntry* child = StreamMgr::FindEntry(children[1 + i], kType)) child->Delete(0);
+  }
+}
+
+void RomInstanceStr::TakeChildren() {
+  const ::RomInstance* record = RomInstance();
+  const be_u32* children = record != nullptr ? RomInstance_Children(record) : nullptr;
+  if (children == nullptr) return;
+  for (u32 i = 0; i < children[0]; ++i) Create(children[1 + i], 0, 0);
 }
 
 void RomInstanceStr::Resolve(int reloaded) {
-  if (reloaded != 0 || (mvFlags & FLAG_RESOLVED)) return;
-  mvFlags |= FLAG_RESOLVED | FLAG_READY;
-  if (const be_u32* children = RomInstance_Children(static_cast<const ::RomInstance*>(mpData))) {
-    for (u32 i = 0; i < children[0]; ++i) Create(children[1 + i], 0, 0);
+  if (mpData == nullptr) return;
+  auto* record = static_cast<::RomInstance*>(mpData);
+  if (!IsDatasetData()) {
+    if (!RomInstance_FitsData(record, mnSize)) {
+      if (!reloaded && !(mvFlags & FLAG_RESOLVED)) {
+        OSReport("RomInstanceStr - the record of instance %08X does not fit its %u bytes; it is not used\n", mvId,
+                 mnSize);
+      }
+      mvFlags |= FLAG_RESOLVED;
+      mvFlags &= static_cast<u8>(~FLAG_READY);
+      return;
+    }
+    RomInstance_FindTracks(record);
   }
+  if (reloaded || (mvFlags & FLAG_RESOLVED)) return;
+  mvFlags |= FLAG_RESOLVED | FLAG_READY;
+  TakeChildren();
 }
+
+void RomInstanceStr::OnSuspend() { ReleaseChildren(); }
+
+void RomInstanceStr::OnResume() { TakeChildren(); }
 
 namespace {
 
@@ -58,14 +81,19 @@ constexpr int kMaxInstanceDepth = 16;
 
 int CountPending(const RomInstanceStr* entry, int depth) {
   if (entry == nullptr || !(entry->mvFlags & StreamDataEntry::FLAG_RESOLVED) || depth >= kMaxInstanceDepth) return 1;
-  const be_u32* children = RomInstance_Children(static_cast<const RomInstance*>(entry->mpData));
+  const RomInstance* record = entry->RomInstance();
+  const be_u32* children = record != nullptr ? RomInstance_Children(record) : nullptr;
   if (children == nullptr) return 0;
   int pending = 0;
   for (u32 i = 0; i < children[0]; ++i) {
-    const auto* child = static_cast<const RomInstanceStr*>(StreamStandIn_FindEntry(children[1 + i], RomInstanceStr::kType));
+    const auto* child = static_cast<const RomInstanceStr*>(StreamMgr::FindEntry(children[1 + i], RomInstanceStr::kType));
     pending += CountPending(child, depth + 1);
   }
   return pending;
+}
+
+StreamedInstance* CreateStreamedInstance(u32 instanceId, int locked, unsigned priority) {
+  return RomInstanceStr::Create(instanceId, locked, priority);
 }
 
 }  // namespace
@@ -74,12 +102,57 @@ int RomInstanceStr_CountPending(const RomInstanceStr* entry) { return CountPendi
 
 int RomInstanceStr::isReady() const { return RomInstanceStr_CountPending(this) == 0 ? 1 : 0; }
 
+void RomInstanceStr_InstallInstanceSource() { StreamedInstance_SetSource(CreateStreamedInstance); }
+
+// ---- the record ----
+
+bool RomInstance_FitsData(const RomInstance* record, u32 bytes) {
+  return bytes >= sizeof(RomInstance) && u64{record->streamWords} * 4 <= bytes - sizeof(RomInstance);
+}
+
+void RomInstance_FindTracks(RomInstance* record) {
+  for (u32 k = 0; k < ROMINSTANCE_NUM_TRACKS; ++k) {
+    record->tracks[k].set(RomInstance_FindStreamEntry(record, ROMINSTANCE_ENTRY_FIRST_TRACK + k));
+  }
+}
+
 namespace {
 
-StreamedInstance* CreateStreamedInstance(u32 instanceId, int locked, unsigned priority) {
-  return RomInstanceStr::Create(instanceId, locked, priority);
+// Data word `word` of the first entry of the type, 0 when the entry is absent
+// or too short to hold it.
+u32 DataWord(const RomInstance* record, u32 type, u32 word) {
+  u32 bytes = 0;
+  const be_u32* data = RomInstance_FindStreamEntry(record, type, &bytes);
+  return data != nullptr && bytes / 4 > word ? data[word].get() : 0;
 }
 
 }  // namespace
 
-void RomInstanceStr_InstallInstanceSource() { StreamedInstance_SetSource(CreateStreamedInstance); }
+u32 RomInstance_MeshName(const RomInstance* record) { return DataWord(record, ROMINSTANCE_ENTRY_MESH, 1); }
+
+u32 RomInstance_IcsName(const RomInstance* record) { return DataWord(record, ROMINSTANCE_ENTRY_ICS, 1); }
+
+const be_u32* RomInstance_Light(const RomInstance* record) {
+  return RomInstance_FindStreamEntry(record, ROMINSTANCE_ENTRY_LIGHT);
+}
+
+const be_u32* RomInstance_Camera(const RomInstance* record) {
+  return RomInstance_FindStreamEntry(record, ROMINSTANCE_ENTRY_CAMERA);
+}
+
+const be_u32* RomInstance_CellInfo(const RomInstance* record) {
+  return RomInstance_FindStreamEntry(record, ROMINSTANCE_ENTRY_CELLINFO);
+}
+
+void RomHalo_FadeOn(void* halo, float start, float target, float duration, float dt) {
+  be_f32& value = static_cast<be_f32*>(halo)[3];
+  if (start == target || !(duration > 0.0f)) {
+    value = target;
+    return;
+  }
+  const float step = dt * (target - start) / duration;
+  const float moved = value.get() + step;
+  // Never past the target, in the direction of the fade.
+  const bool rising = target > start;
+  value = (rising ? moved >= target : moved <= target) ? target : moved;
+}

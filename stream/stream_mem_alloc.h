@@ -68,6 +68,10 @@ class StreamMgrMemory : public HeapAllocated {
   // or the range covers it.
   int IsInLockedMemory(const void* address, u32 bytes) const;
   bool IsLocked() const { return mpLockedEnd != nullptr; }
+  // True when the address lies in the size-class pool block.
+  bool IsInPoolBlock(const void* address) const {
+    return address != nullptr && address >= mpPoolBlockStart && address < mpPoolBlockEnd;
+  }
 
   // Set by the interface while the game is locked.
   void SetStreamIntoLockedMemory(int on) { mbStreamIntoLocked = on ? 1 : 0; }

@@ -1,19 +1,189 @@
 #include "stream/streamdataentry.h"
 
-#include "stream/streamstandin.h"
+#include "core/mempool.h"
+#include "host/os.h"
+#include "stream/streamfiles.h"
+#include "stream/streammgr.h"
 
-StreamDataEntry::StreamDataEntry(u32 id, u8 type) : mvType(type), mvId(id) {}
+MemPool* StreamDataEntry::mpCBPool = nullptr;
+
+void StreamDataEntry::CreateCBMemPool() {
+  if (mpCBPool != nullptr) return;
+  mpCBPool = new MemPool(kNumCBNodes, static_cast<int>(sizeof(ResolveCBNode)));
+  if (mpCBPool == nullptr || mpCBPool->GetNumElements() == 0) {
+    OSReport("StreamDataEntry: no memory for %d resolve callbacks; callbacks cannot wait\n", kNumCBNodes);
+  }
+}
+
+void StreamDataEntry::DestroyCBMemPool() {
+  delete mpCBPool;
+  mpCBPool = nullptr;
+}
+
+// ---- life ----
+
+StreamDataEntry::StreamDataEntry(u32 id, u8 type, int locked, u32 priority)
+    : mnRefCount(locked ? 0 : 1), mvType(type), mvId(id), mnPriority(priority) {
+  if (locked) mvFlags |= FLAG_LOCKED;
+  StreamMgr::StreamEntry(this);
+}
 
 StreamDataEntry::~StreamDataEntry() {
-  if (mvFlags & FLAG_READ_QUEUED) StreamStandIn_CancelRead(this);
-  StreamStandIn_RemoveEntry(this);
+  while (ResolveCBNode* node = mpCallbacks) {
+    mpCallbacks = node->next;
+    if (mpCBPool != nullptr) mpCBPool->DeletePage(node);
+  }
+  StreamMgr::OnEntryDeleted(this);
+}
+
+StreamDataEntry* StreamDataEntry::FindShared(u32 id, u8 type, int locked) {
+  StreamDataEntry* entry = StreamMgr::FindEntry(id, type);
+  if (entry == nullptr) return nullptr;
+  if (locked) {
+    if (!(entry->mvFlags & FLAG_LOCKED)) {
+      entry->mvFlags |= FLAG_LOCKED;
+      StreamMgr::AddData(1, 0, entry);
+    }
+  } else if (entry->mvFlags & FLAG_SUSPENDED) {
+    entry->Resume();
+  } else if (entry->mnRefCount < 0xFFFF) {
+    ++entry->mnRefCount;
+  } else {
+    OSReport("StreamDataEntry: entry %08X of type %d has 65535 references; no more is given\n", id, type);
+    return nullptr;
+  }
+  return entry;
+}
+
+StreamDataEntry* StreamDataEntry::FinishNew(StreamDataEntry* entry, int locked) {
+  if (entry->mvFlags & FLAG_NOT_FOUND) {
+    delete entry;
+    return nullptr;
+  }
+  if (locked) StreamMgr::AddData(1, 0, entry);
+  return entry;
+}
+
+void StreamDataEntry::ReportNoMemory(u32 id, u8 type) {
+  OSReport("StreamDataEntry - no memory for the entry %08X of type %d\n", id, type);
 }
 
 void StreamDataEntry::Delete(int unlock) {
-  if (unlock != 0 || mnRefCount == 0) return;
-  if (--mnRefCount == 0) delete this;
+  if (unlock != 0) {
+    if (!(mvFlags & FLAG_LOCKED)) return;
+    mvFlags &= static_cast<u8>(~FLAG_LOCKED);
+    StreamMgr::DeleteData(1, 0, this);
+    if (mnRefCount == 0) Destroy();
+    return;
+  }
+  if (mnRefCount == 0) {
+    // A holder gave back a reference it did not hold; counting on would wrap.
+    OSReport("StreamDataEntry: entry %08X of type %d released without a reference\n", mvId, mvType);
+    return;
+  }
+  if (--mnRefCount != 0) return;
+  if (mvFlags & FLAG_LOCKED) {
+    mvFlags |= FLAG_SUSPENDED;
+    OnSuspend();
+  } else if (mvFlags & FLAG_DATASET) {
+    delete this;
+  } else {
+    Destroy();
+  }
+}
+
+int StreamDataEntry::Destroy() {
+  bool defer;
+  if (mvFlags & FLAG_READ_QUEUED) {
+    IopStreamer* queue = StreamMgr::GetRequestQueue();
+    defer = queue == nullptr || queue->RemoveRequestBySector(mvId, mnOffset, this) == 0;
+    if (!defer) mvFlags &= static_cast<u8>(~FLAG_READ_QUEUED);
+  } else {
+    defer = mvType == STREAM_TYPE_MESH || mvType == STREAM_TYPE_MESHDATA || mvType == STREAM_TYPE_TEXTURE;
+  }
+  if (defer && StreamMgr::DelayDelete(this)) return 1;
+  if (defer) {
+    // Nowhere to wait: the entry is kept (and lost) rather than deleted
+    // under the reader or the renderer.
+    OSReport("StreamDataEntry: entry %08X of type %d cannot wait for deletion; it is kept\n", mvId, mvType);
+    return 1;
+  }
+  delete this;
+  return 0;
+}
+
+void StreamDataEntry::Resume() {
+  mvFlags &= static_cast<u8>(~FLAG_SUSPENDED);
+  ++mnRefCount;
+  if (mvFlags & FLAG_RESOLVED) {
+    OnResume();
+  } else if (mvFlags & FLAG_LOADED) {
+    Resolve(0);
+  }
+  // Not loaded yet: the read's completion resolves it, now that it is held.
+}
+
+void StreamDataEntry::ResolveEntry() {
+  if (mnRefCount == 0 && (mvFlags & FLAG_LOCKED)) {
+    mvFlags |= FLAG_SUSPENDED;
+    return;
+  }
+  Resolve(0);
 }
 
 void StreamDataEntry::Resolve(int) {}
+void StreamDataEntry::OnSuspend() {}
+void StreamDataEntry::OnResume() {}
+void StreamDataEntry::OnFlushData() {}
 
-void StreamDataEntry::ResolveEntry() { Resolve(0); }
+// ---- resolve callbacks ----
+
+int StreamDataEntry::AddResolveCallback(ResolveCallback callback, void* user, u32 key) {
+  if (mvFlags & FLAG_RESOLVED) {
+    callback(this, user);
+    return 0;
+  }
+  auto* node = mpCBPool != nullptr ? static_cast<ResolveCBNode*>(mpCBPool->AllocDataPage()) : nullptr;
+  if (node == nullptr) {
+    OSReport("StreamDataEntry: all %d resolve callbacks are in use; one for entry %08X is dropped\n", kNumCBNodes, mvId);
+    return 0;
+  }
+  *node = {callback, user, key, mpCallbacks};
+  mpCallbacks = node;
+  return 1;
+}
+
+int StreamDataEntry::DeleteResolveCallback(u32 key) {
+  for (ResolveCBNode** link = &mpCallbacks; *link != nullptr; link = &(*link)->next) {
+    ResolveCBNode* node = *link;
+    if (node->key != key) continue;
+    *link = node->next;
+    mpCBPool->DeletePage(node);
+    return 1;
+  }
+  return 0;
+}
+
+void StreamDataEntry::OnObjectReadyToUse() {
+  while (ResolveCBNode* node = mpCallbacks) {
+    mpCallbacks = node->next;
+    const ResolveCallback callback = node->callback;
+    void* user = node->user;
+    mpCBPool->DeletePage(node);
+    callback(this, user);
+  }
+}
+
+// ---- read completions ----
+
+void StreamDataEntry_StreamCB(void* arg) {
+  auto* entry = static_cast<StreamDataEntry*>(arg);
+  entry->mvFlags = static_cast<u8>((entry->mvFlags & ~StreamDataEntry::FLAG_READ_QUEUED) | StreamDataEntry::FLAG_LOADED);
+  entry->ResolveEntry();
+}
+
+void StreamDataEntry_ReloadedCB(void* arg) {
+  auto* entry = static_cast<StreamDataEntry*>(arg);
+  entry->mvFlags &= static_cast<u8>(~StreamDataEntry::FLAG_READ_QUEUED);
+  entry->Resolve(1);
+}

@@ -8,7 +8,6 @@
 #include "entity/componentcontainermgr.h"
 #include "stream/citymgrpub.h"
 #include "stream/rominstance.h"
-#include "stream/streamstandin.h"
 #include "tests/entity/entitytest.h"
 #include "tools/discwriter/componentdatawriter.h"
 #include "tools/discwriter/rominstancewriter.h"
@@ -53,7 +52,7 @@ TEST_F(ManagerTest, QueuedCreationsAreMadeOnceTheirInstanceHasStreamedIn) {
   ComponentContainerMgr::Update(0.1f);
   EXPECT_EQ(ComponentContainerMgr::mNumStreamingContainers, 2);  // still on their way
 
-  StreamStandIn_CompleteReads();
+  CompleteReads();
   Log().clear();
   ComponentContainerMgr::Update(0.1f);
   EXPECT_EQ(Count("msg c@a start"), 1);
@@ -164,11 +163,11 @@ TEST_F(ManagerTest, InstanceChildrenAreMadeOwnedAndReleasedWithTheirParent) {
   AddInstance(parent.Bytes(), false);
   Queue("root", 1);
   ComponentContainerMgr::Update(0.1f);
-  StreamStandIn_CompleteReads();  // the root; its children are asked for now
+  CompleteReads();  // the root; its children are asked for now
   ComponentContainerMgr::Update(0.1f);
   EXPECT_EQ(ComponentContainerMgr::mNumStreamingContainers, 1);  // waits for the whole tree
-  StreamStandIn_CompleteReads();
-  StreamStandIn_CompleteReads();
+  CompleteReads();
+  CompleteReads();
   Received received;
   ComponentContainerMgr::mStreamingContainers[0].callback = Receive;
   ComponentContainerMgr::mStreamingContainers[0].ctx = &received;

@@ -12,12 +12,14 @@
 #include "game/layerhooks.h"
 #include "script/dscriptmgr.h"
 #include "stream/rominstance.h"
-#include "stream/streamstandin.h"
+#include "tests/stream/stream_test_disc.h"
 #include "tools/discwriter/archetypewriter.h"
 
 namespace entitytest {
 
 namespace {
+
+StreamTestDisc* spDisc = nullptr;
 
 // entitylog(tag, ...): one log line of the tag and the arguments.
 void DEntityLog(int nArgs, int) {
@@ -59,6 +61,7 @@ u8* ArenaCopy(const std::vector<u8>& bytes) {
 void EntityTest::SetUp() {
   Mem_InitCoreHeaps();
   Game_InstallLayerHooks();  // instance records and city locks
+  spDisc = new StreamTestDisc;
   DScriptMgr::Create();
   DScriptMgr::AddFunction("entitylog", -1, DEntityLog, nullptr);
   ArchetypeMgr::Create();
@@ -76,7 +79,8 @@ void EntityTest::TearDown() {
   ArchetypeMgr::Destroy();
   mStores.reset();
   DScriptMgr::Destroy();
-  StreamStandIn_Reset();
+  delete spDisc;
+  spDisc = nullptr;
 }
 
 void EntityTest::LoadArchetypes(Form form) {
@@ -97,17 +101,20 @@ void EntityTest::LoadArchetypes(Form form) {
 }
 
 RomInstance* EntityTest::AddInstance(const std::vector<u8>& record, bool resident) {
-  auto* r = reinterpret_cast<RomInstance*>(ArenaCopy(record));
-  StreamStandIn_AddRecord(r);
-  if (resident) {
-    RomInstanceStr* entry = RomInstanceStr::Create(r->id, 0, 0);
-    StreamStandIn_CompleteReads();
-    // The entry lives on while the stand-in's table holds it: one reference
-    // is kept for the test, like a loaded dataset would.
-    (void)entry;
-  }
-  return r;
+  const auto* header = reinterpret_cast<const RomInstance*>(record.data());
+  const u32 id = header->id;
+  spDisc->Add(STREAM_TYPE_INSTANCE, id, record);
+  EXPECT_TRUE(spDisc->Publish());
+  if (!resident) return nullptr;
+  // The entry lives on: one reference is kept for the test, like a loaded
+  // dataset would.
+  RomInstanceStr* entry = RomInstanceStr::Create(id, 0, 0);
+  EXPECT_NE(entry, nullptr);
+  spDisc->Settle();
+  return entry != nullptr ? entry->RomInstance() : nullptr;
 }
+
+void EntityTest::CompleteReads() { spDisc->Frame(); }
 
 void EntityTest::LoadScript(const char* source) {
   ASSERT_EQ(DScriptMgr::LoadScript(source, static_cast<int>(std::strlen(source)), "entitytest.ds"), 1) << source;

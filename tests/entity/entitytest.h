@@ -1,7 +1,7 @@
 // Shared pieces of the entity tests: a fixture that runs the script manager, the archetype, factory and
 // container managers and the persistence stores, loads the test archetype
-// file as text or through the binary writer, and places instance records
-// where the stream stand-in finds them.
+// file as text or through the binary writer, and publishes instance records
+// in the stream files of a fixture city, read by the stream manager.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -36,9 +36,13 @@ class EntityTest : public ::testing::Test {
   // The test archetypes: read as text, or read as text, written by the
   // binary writer and read back as binary by fresh managers.
   static void LoadArchetypes(Form form);
-  // An instance record that the stream files hold; resident: its read has
-  // completed (so has that of every record added before).
+  // An instance record that the stream files hold (published at once);
+  // resident: its entry is made and read, and one reference on it is kept for
+  // the rest of the test. The record when resident, else null.
   static RomInstance* AddInstance(const std::vector<u8>& record, bool resident = true);
+  // Completes the reads queued so far: one frame of the stream manager
+  // (reads queued by the completions wait for the next call).
+  static void CompleteReads();
   // Loads Talmyr source (asserting that it compiles).
   static void LoadScript(const char* source);
   // A container of the archetype at the identity, locked once.

@@ -18,7 +18,6 @@
 #include "physics/physicaldynamiccomponent.h"
 #include "physics/physicalhingecomponent.h"
 #include "stream/rominstance.h"
-#include "stream/streamstandin.h"
 #include "tests/physics/scene_fixture.h"
 #include "tools/discwriter/collisionwriter.h"
 #include "tools/discwriter/rominstancewriter.h"
@@ -151,8 +150,11 @@ class ChainHingeTest : public scene::SceneTest {
   // The tree of instances, its root made into a container (and its children
   // with it).
   static ComponentContainer* MakeTree(const std::vector<Instance>& instances) {
-    std::vector<RomInstanceStr*> entries;
-    for (const Instance& i : instances) {
+    // Children are streamed before their parents, so that a parent's entry
+    // finds them when it resolves.
+    std::vector<RomInstanceStr*> entries(instances.size(), nullptr);
+    for (size_t k = instances.size(); k-- > 0;) {
+      const Instance& i = instances[k];
       discwriter::RomInstanceWriter writer(i.id, Id(i.archetype));
       writer.Position(i.position.x, i.position.y, i.position.z);
       writer.Rotation(i.rotation.x, i.rotation.y, i.rotation.z, i.rotation.w);
@@ -162,17 +164,14 @@ class ChainHingeTest : public scene::SceneTest {
                                                             static_cast<u8>(shape >> 8), static_cast<u8>(shape)});
       }
       if (!i.children.empty()) writer.Children(i.children);
-      const std::vector<u8> bytes = writer.Bytes();
-      auto* record = static_cast<RomInstance*>(_Mem_AllocAlign(static_cast<u32>(bytes.size()), ALIGN_16));
-      std::memcpy(static_cast<void*>(record), bytes.data(), bytes.size());
-      StreamStandIn_AddRecord(record);
-      entries.push_back(RomInstanceStr::Create(i.id, 0, 0));
+      entries[k] = StreamInstance(writer.Bytes());
     }
-    StreamStandIn_CompleteReads();
     const Instance& root = instances.front();
     const Mtx_t at = Placement(root.position, root.rotation);
     ComponentContainer* c = ComponentContainerMgr::CreateContainer(&at, entries.front(), 0, 0, nullptr);
-    for (RomInstanceStr* e : entries) e->Delete(0);
+    for (RomInstanceStr* e : entries) {
+      if (e != nullptr) e->Delete(0);
+    }
     return c;
   }
 

@@ -14,7 +14,6 @@
 #include "physics/physicalcomponent.h"
 #include "physics/physicaldynamiccomponent.h"
 #include "stream/rominstance.h"
-#include "stream/streamstandin.h"
 #include "tests/physics/scene_fixture.h"
 #include "tools/discwriter/rominstancewriter.h"
 
@@ -239,12 +238,8 @@ TEST_F(PhysicalTest, CratesFallOntoTheFloor) {
   const u32 shape = Id("crate_ics");
   writer.Entry(ROMINSTANCE_ENTRY_ICS, std::vector<u8>{static_cast<u8>(shape >> 24), static_cast<u8>(shape >> 16),
                                                      static_cast<u8>(shape >> 8), static_cast<u8>(shape)});
-  const std::vector<u8> bytes = writer.Bytes();
-  auto* record = static_cast<RomInstance*>(_Mem_AllocAlign(static_cast<u32>(bytes.size()), ALIGN_16));
-  std::memcpy(static_cast<void*>(record), bytes.data(), bytes.size());
-  StreamStandIn_AddRecord(record);
-  RomInstanceStr* instance = RomInstanceStr::Create(500, 0, 0);
-  StreamStandIn_CompleteReads();
+  RomInstanceStr* instance = StreamInstance(writer.Bytes());
+  ASSERT_NE(instance, nullptr);
   crates[2] = ComponentContainerMgr::CreateContainer(instance, nullptr, 0, 0, nullptr, 0, 0);
   instance->Delete(0);
   ASSERT_NE(crates[2], nullptr);

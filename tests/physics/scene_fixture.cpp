@@ -14,7 +14,8 @@
 #include "physics/triggermgr.h"
 #include "script/dscriptmgr.h"
 #include "stream/icsstr.h"
-#include "stream/streamstandin.h"
+#include "stream/rominstance.h"
+#include "tests/stream/stream_test_disc.h"
 #include "tools/discwriter/collisionwriter.h"
 
 namespace scene {
@@ -49,11 +50,18 @@ class MsgLogComponentFactory : public ComponentFactory {
 };
 MsgLogComponentFactory sMsgLogComponentFactory;
 
+StreamTestDisc* spDisc = nullptr;
+bool sUnpublished = false;  // records were added since the last publication
+
 void Offer(const char* name, const discwriter::CollisionRecordWriter& writer) {
-  const std::vector<u8> bytes = writer.Bytes();
-  auto* record = static_cast<u8*>(_Mem_AllocAlign(static_cast<u32>(bytes.size()), ALIGN_16));
-  std::memcpy(record, bytes.data(), bytes.size());
-  IcsStr_AddRecord(Id(name), record, static_cast<u32>(bytes.size()));
+  spDisc->Add(STREAM_TYPE_COLLISION, Id(name), writer.Bytes());
+  sUnpublished = true;
+}
+
+void PublishOffers() {
+  if (!sUnpublished) return;
+  sUnpublished = false;
+  EXPECT_TRUE(spDisc->Publish());
 }
 
 }  // namespace
@@ -76,6 +84,8 @@ int CountMessages(const char* message) {
 void SceneTest::SetUp() {
   Mem_InitCoreHeaps();
   Game_InstallLayerHooks();  // collision shapes and instance records
+  spDisc = new StreamTestDisc;
+  sUnpublished = false;
   DScriptMgr::Create();
   HavokPhysics::Init();
   TriggerMgr::Create(static_cast<int>(TRIGGER_GROUP_MASK), static_cast<int>(TRIGGER_TRIP_MASK),
@@ -92,7 +102,7 @@ void SceneTest::SetUp() {
 
 void SceneTest::TearDown() {
   ComponentContainerMgr::Destroy();
-  StreamStandIn_CompleteReads();
+  spDisc->Frame();  // entries released with the containers go
   HavokPhysics::Destroy();
   ComponentFactoryMgr::Destroy();
   ArchetypeMgr::Destroy();
@@ -100,8 +110,8 @@ void SceneTest::TearDown() {
   HavokPhysics::Quit();
   mStores.reset();
   DScriptMgr::Destroy();
-  IcsStr_ResetRecords();
-  StreamStandIn_Reset();
+  delete spDisc;
+  spDisc = nullptr;
 }
 
 void SceneTest::LoadArchetypes(const char* text) {
@@ -144,7 +154,20 @@ Mtx_t SceneTest::Placement(V_t position, Q_t rotation) {
   return m;
 }
 
+RomInstanceStr* SceneTest::StreamInstance(const std::vector<u8>& record) {
+  const u32 id = reinterpret_cast<const RomInstance*>(record.data())->id;
+  spDisc->Settle();
+  spDisc->Add(STREAM_TYPE_INSTANCE, id, record);
+  sUnpublished = true;
+  PublishOffers();
+  RomInstanceStr* entry = RomInstanceStr::Create(id, 0, 0);
+  EXPECT_NE(entry, nullptr);
+  spDisc->Settle();
+  return entry;
+}
+
 ComponentContainer* SceneTest::Make(const char* archetype, const Mtx_t& at, u32 id, int allowPersist) {
+  PublishOffers();
   return ComponentContainerMgr::CreateContainer(&at, Id(archetype), 0, id, allowPersist, nullptr);
 }
 
@@ -155,7 +178,8 @@ ComponentContainer* SceneTest::MakeAt(const char* archetype, V_t position, u32 i
 Component* SceneTest::FindType(ComponentContainer* c, u32 type) { return c ? c->GetComponentByType(type) : nullptr; }
 
 void SceneTest::Frame(float dt) {
-  StreamStandIn_CompleteReads();
+  PublishOffers();
+  spDisc->Frame(dt);
   HavokPhysics::Update(dt);
   ComponentFactoryMgr::Update(dt);
   ComponentContainerMgr::Update(dt);

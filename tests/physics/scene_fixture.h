@@ -1,8 +1,8 @@
 // A small world of component containers with physics: the script, archetype,
 // factory and container managers, the physics world, the trigger manager and
-// the persistence stores; archetypes read from text; collision records offered
-// as the stream files would deliver them; and one frame of the world update in
-// the game's order.
+// the persistence stores; archetypes read from text; collision and instance
+// records in the stream files of a fixture city, read by the stream manager;
+// and one frame of the world update in the game's order.
 //
 // A test component type "msglog" records the messages its container receives.
 #pragma once
@@ -24,6 +24,7 @@ class CollisionRecordWriter;
 class Component;
 class ComponentContainer;
 class PersistenceMgr;
+class RomInstanceStr;
 
 namespace scene {
 
@@ -45,11 +46,15 @@ class SceneTest : public ::testing::Test {
   static void LoadArchetypes(const char* text);
   // Collision records of a name id: a floor of triangles at height 0, 20
   // units a side, and a box of the half extent with the inertia diagonal of a
-  // solid box of mass 1 (or the one given).
+  // solid box of mass 1 (or the one given). They are published before the
+  // next container is made or frame runs.
   static void OfferFloor(const char* name);
   static void OfferBox(const char* name, float half, const V_t* inertia = nullptr);
   // Any written record under the name.
   static void OfferRecord(const char* name, const discwriter::CollisionRecordWriter& writer);
+  // The entry of an instance record published now (reads waiting are made
+  // first), read; the caller holds one reference.
+  static RomInstanceStr* StreamInstance(const std::vector<u8>& record);
   // A container of the archetype at the matrix, locked once.
   static ComponentContainer* Make(const char* archetype, const Mtx_t& at, u32 id = 0, int allowPersist = 0);
   static ComponentContainer* MakeAt(const char* archetype, V_t position, u32 id = 0, int allowPersist = 0);
@@ -58,7 +63,7 @@ class SceneTest : public ::testing::Test {
   static T* Find(ComponentContainer* c);
   static Component* FindType(ComponentContainer* c, u32 type);
 
-  // One frame: stream completions, the physics step, the component update
+  // One frame: the stream manager (reads, completions), the physics step, the component update
   // pass, the containers' update, the triggers.
   static void Frame(float dt = kStep);
   static void Frames(int n, float dt = kStep) {

@@ -15,7 +15,6 @@
 #include "physics/surfacepropertiescomponent.h"
 #include "physics/surfacerefcomponent.h"
 #include "stream/rominstance.h"
-#include "stream/streamstandin.h"
 #include "tests/physics/scene_fixture.h"
 #include "tools/discwriter/componentdatawriter.h"
 #include "tools/discwriter/rominstancewriter.h"
@@ -82,12 +81,8 @@ class SurfaceTest : public scene::SceneTest {
   static ComponentContainer* FromInstance(u32 id, const char* archetype, const std::vector<u8>& run) {
     discwriter::RomInstanceWriter writer(id, Id(archetype));
     if (!run.empty()) writer.Components(run);
-    const std::vector<u8> bytes = writer.Bytes();
-    auto* record = static_cast<RomInstance*>(_Mem_AllocAlign(static_cast<u32>(bytes.size()), ALIGN_16));
-    std::memcpy(static_cast<void*>(record), bytes.data(), bytes.size());
-    StreamStandIn_AddRecord(record);
-    RomInstanceStr* entry = RomInstanceStr::Create(id, 0, 0);
-    StreamStandIn_CompleteReads();
+    RomInstanceStr* entry = StreamInstance(writer.Bytes());
+    if (entry == nullptr) return nullptr;
     const Mtx_t at = Placement({0, 0, 0});
     ComponentContainer* c = ComponentContainerMgr::CreateContainer(&at, entry, 0, 0, nullptr);
     entry->Delete(0);
@@ -134,6 +129,7 @@ TEST_F(SurfaceTest, TheMaterialTableAnswersPerMaterialAndEvent) {
 
 // Its own, else the shared container a surface ref names, else the default.
 TEST_F(SurfaceTest, AContainersSurfaceComesFromItselfARefOrTheDefault) {
+  OfferBox("box_ics", 0.5f);
   ComponentContainer* metal = MakeAt("metal", {0, 0, 0});
   ComponentContainer* plain = MakeAt("plain", {0, 0, 0});
   discwriter::ComponentDataWriter run;
@@ -163,7 +159,6 @@ TEST_F(SurfaceTest, AContainersSurfaceComesFromItselfARefOrTheDefault) {
   ASSERT_NE(MaterialPropertiesComponent::FromComponentContainer(borrowing), nullptr);
 
   // A body of a container without a surface of its own carries the default.
-  OfferBox("box_ics", 0.5f);
   Frame();
   hkpRigidBody* body = Find<PhysicalComponent>(plain)->GetRigidBody();
   ASSERT_NE(body, nullptr);

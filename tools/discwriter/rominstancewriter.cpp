@@ -18,6 +18,13 @@ void PutWord(std::vector<u8>& out, u32 v) {
 
 RomInstanceWriter::RomInstanceWriter(u32 id, u32 archetype) : mId(id), mArchetype(archetype) {}
 
+void RomInstanceWriter::Kind(u32 kind, u32 subtype) {
+  mKind = kind;
+  mSubtype = subtype;
+}
+
+void RomInstanceWriter::ActivityKey(u32 key) { mActivityKey = key; }
+
 void RomInstanceWriter::Position(float x, float y, float z) {
   mPosition[0] = x;
   mPosition[1] = y;
@@ -52,6 +59,9 @@ std::vector<u8> RomInstanceWriter::Bytes() const {
   RomInstance header{};
   std::memset(static_cast<void*>(&header), 0, sizeof header);
   header.id = mId;
+  header.kind = mKind;
+  header.subtype = mSubtype;
+  header.activityKey = mActivityKey;
   header.archetype = mArchetype;
   for (int i = 0; i < 3; ++i) header.position[i] = mPosition[i];
   for (int i = 0; i < 4; ++i) header.rotation[i] = mRotation[i];

@@ -1,7 +1,6 @@
 // Writes instance records (stream/rominstance.h) as datasets and the stream
-// files hold them: the 108-byte header, then the entry stream. Only what the
-// entity framework reads is offered: the components entry and the children
-// entry.
+// files hold them: the 108-byte header, then the entry stream: the
+// components entry, the children entry or any other.
 #pragma once
 
 #include <vector>
@@ -14,6 +13,10 @@ class RomInstanceWriter {
  public:
   RomInstanceWriter(u32 id, u32 archetype);
 
+  // The kind and subtype choose the archetype of a record that names none
+  // (archetype 0); the activity key is handed to the game's active test.
+  void Kind(u32 kind, u32 subtype);
+  void ActivityKey(u32 key);
   void Position(float x, float y, float z);
   void Rotation(float x, float y, float z, float w);
   // The components entry: a run written by ComponentDataWriter.
@@ -28,6 +31,9 @@ class RomInstanceWriter {
  private:
   u32 mId;
   u32 mArchetype;
+  u32 mKind = 0;
+  u32 mSubtype = 0;
+  u32 mActivityKey = 0;
   float mPosition[3] = {};
   float mRotation[4] = {0, 0, 0, 1};
   std::vector<u8> mEntries;

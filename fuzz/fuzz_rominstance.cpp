@@ -1,0 +1,47 @@
+// Instance records as a city's instance stream file delivers them, over any
+// bytes: the check a streamed record must pass, then, for one that passes,
+// the track addresses and every accessor of its entry stream, each entry's
+// data read whole.
+#include <cstdint>
+#include <cstring>
+
+#include "core/snipheap.h"
+#include "stream/rominstance.h"
+
+namespace {
+
+volatile u32 sink;
+
+void ReadWords(const be_u32* data, u32 words) {
+  for (u32 i = 0; data != nullptr && i < words; ++i) sink = sink + data[i].get();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 0x10000) return 0;
+  Mem_InitCoreHeaps();
+  // In the arena and rounded up as a stream file's element is read.
+  const u32 bytes = static_cast<u32>((size + 127) & ~size_t{127});
+  auto* block = static_cast<u8*>(_Mem_AllocAlign(bytes > 0 ? bytes : 128, ALIGN_128));
+  if (block == nullptr) return 0;
+  std::memset(block, 0, bytes > 0 ? bytes : 128);
+  if (size > 0) std::memcpy(block, data, size);
+  auto* record = reinterpret_cast<RomInstance*>(block);
+  if (RomInstance_FitsData(record, bytes)) {
+    RomInstance_FindTracks(record);
+    for (u32 type = 0; type < 32; ++type) {
+      u32 dataBytes = 0;
+      ReadWords(RomInstance_FindStreamEntry(record, type, &dataBytes), dataBytes / 4);
+    }
+    sink = sink + RomInstance_MeshName(record) + RomInstance_IcsName(record);
+    ReadWords(RomInstance_Light(record), 1);
+    ReadWords(RomInstance_Camera(record), 1);
+    ReadWords(RomInstance_CellInfo(record), 1);
+    u32 componentBytes = 0;
+    ReadWords(reinterpret_cast<const be_u32*>(RomInstance_Components(record, &componentBytes)), componentBytes / 4);
+    if (const be_u32* children = RomInstance_Children(record)) ReadWords(children, 1 + children[0].get());
+  }
+  Mem_Free(block);
+  return 0;
+}
