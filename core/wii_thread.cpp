@@ -7,10 +7,13 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <vector>
 
 #include "core/contentmgr.h"
 #include "core/file_wii.h"
 #include "core/snipheap.h"
+#include "host/arena.h"
+#include "host/dvd.h"
 #include "host/os.h"
 
 namespace {
@@ -28,6 +31,8 @@ struct Reader {
   bool running = false;
   std::thread thread;
   std::thread copier;
+  // The pieces of the direct read under way (the reader thread's own).
+  std::vector<host::DiscReadPiece> pieces;
 };
 
 Reader& TheReader() {
@@ -55,24 +60,91 @@ void SleepBeforeRetry() {
 
 u64 StartByte(const _IOPRequestData& request) { return u64{request.discPosition} * 16; }
 
-// Reads size bytes at byte `at` of the file, again every 10 ms while the drive
-// reports an error. False when the bytes cannot be had or the reader stops.
-bool ReadWithRetry(WiiFile* file, void* to, u32 size, u64 at) {
+// Makes a read of the file (read(content, at) gives true once every byte is
+// in), again every 10 ms while the drive reports an error. False when the
+// bytes cannot be had or the reader stops.
+template <class Read>
+bool ReadWithRetry(WiiFile* file, u64 at, Read read) {
   ContentMgr* content = ContentMgr::GetInstance();
   if (file == nullptr || content == nullptr || at > 0x7FFFFFFF) return false;
   for (;;) {
-    const u32 got = content->ReadFile(&file->info, to, size, static_cast<int>(at), 1, nullptr, nullptr);
-    if (got == size) return true;
+    if (read(content, static_cast<int>(at))) return true;
     if (file->info.failed || file->info.state == CONTENTFILE_CANCELLED || Stopping()) return false;
     SleepBeforeRetry();
   }
+}
+
+bool ReadWithRetry(WiiFile* file, void* to, u32 size, u64 at) {
+  return ReadWithRetry(file, at, [&](ContentMgr* content, int offset) {
+    return content->ReadFile(&file->info, to, size, offset, 1, nullptr, nullptr) == size;
+  });
+}
+
+bool Overlaps(const u8* a, u32 aSize, const u8* b, u32 bSize) { return a < b + bSize && b < a + aSize; }
+
+// A destination must hold the request's bytes inside the arena, clear of the
+// reader's span buffers (a span read would overwrite it). One that does not
+// is given up before anything is read: reported, nothing written, its
+// readFailed word set. True when every request of the slot is fine.
+bool CheckDestinations(PlatformStreamSlot& slot, u32 count) {
+  bool fine = true;
+  for (u32 i = 0; i < count; ++i) {
+    _IOPRequestData& request = slot.requests[i];
+    if (request.size == 0 && request.destination.offset() == 0) continue;
+    const auto* destination = static_cast<const u8*>(request.destination.get());
+    bool holds = destination != nullptr && host::Arena_Contains(destination, request.size);
+    for (const u8* buffer : sBuffers) {
+      holds = holds && (buffer == nullptr || !Overlaps(destination, request.size, buffer, PLATFORMSTREAM_BUFFER_SIZE));
+    }
+    if (holds) continue;
+    OSReport("WIIStreamMgr_Thread - a read of %u bytes into arena offset %08X does not fit its destination; "
+             "it is given up\n", request.size, request.destination.offset());
+    request.readFailed = 1;
+    fine = false;
+  }
+  return fine;
+}
+
+// The pieces of a direct read of the slot's span: each request's bytes go
+// straight to its destination, the bytes between requests and after the last
+// one (to the span's 32-byte end) to the slot's buffer, where the span read
+// would have put them. Only for requests in position order that do not
+// overlap, and a span that lies inside its file (padded to 32 bytes); false
+// otherwise, and the span is read into the buffer and copied out.
+bool DirectPieces(const PlatformStreamSlot& slot, u32 count, std::vector<host::DiscReadPiece>* pieces) {
+  WiiFile* file = slot.requests[0].file.get();
+  ContentMgr* content = ContentMgr::GetInstance();
+  if (file == nullptr || content == nullptr) return false;
+  const u64 paddedLength = (u64{content->GetFileLength(&file->info)} + kTransfer - 1) & ~u64{kTransfer - 1};
+  const u64 spanEnd = slot.spanStart + slot.spanSize;
+  if (spanEnd > paddedLength) return false;
+  pieces->clear();
+  u64 cursor = slot.spanStart;
+  for (u32 i = 0; i < count; ++i) {
+    const _IOPRequestData& request = slot.requests[i];
+    const u64 start = StartByte(request);
+    if (start < cursor || start + request.size > spanEnd) return false;
+    if (start > cursor) pieces->push_back({slot.spanBuffer + (cursor - slot.spanStart), static_cast<u32>(start - cursor)});
+    pieces->push_back({request.destination.get(), request.size});
+    cursor = start + request.size;
+  }
+  if (spanEnd > cursor) pieces->push_back({slot.spanBuffer + (cursor - slot.spanStart), static_cast<u32>(spanEnd - cursor)});
+  return true;
+}
+
+bool ReadDirect(const PlatformStreamSlot& slot, const std::vector<host::DiscReadPiece>& pieces) {
+  WiiFile* file = slot.requests[0].file.get();
+  return ReadWithRetry(file, slot.spanStart, [&](ContentMgr* content, int offset) {
+    return content->ReadFileScattered(&file->info, pieces.data(), static_cast<u32>(pieces.size()), offset, 1, nullptr,
+                                      nullptr) == slot.spanSize;
+  });
 }
 
 void ReadOneByOne(PlatformStreamSlot& slot, u32 count) {
   for (u32 i = 0; i < count; ++i) {
     _IOPRequestData& request = slot.requests[i];
     WiiFile* file = request.file.get();
-    if (file == nullptr) continue;
+    if (file == nullptr || request.readFailed) continue;
     void* destination = request.destination.get();
     if (!ReadWithRetry(file, destination, request.size, StartByte(request))) {
       if (Stopping()) return;
@@ -87,6 +159,7 @@ void ReadOneByOne(PlatformStreamSlot& slot, u32 count) {
 void CopyOut(const PlatformStreamSlot& slot, u32 count) {
   for (u32 i = 0; i < count; ++i) {
     const _IOPRequestData& request = slot.requests[i];
+    if (request.readFailed) continue;
     std::memcpy(request.destination.get(), slot.spanBuffer + (StartByte(request) - slot.spanStart), request.size);
   }
 }
@@ -101,11 +174,17 @@ void FinishSlot(PlatformStreamSlot& slot) {
 
 // Reads the slot's batch. True when its span is in the slot's buffer and is
 // left to the copier; false when the requests are in their destinations.
-bool ReadSlot(PlatformStreamSlot& slot, u32 count) {
+bool ReadSlot(PlatformStreamSlot& slot, u32 count, std::vector<host::DiscReadPiece>* pieces) {
+  const bool destinationsFine = CheckDestinations(slot, count);
   if (slot.spanBuffer != nullptr) {
     OSReport("WIIStreamMgr_Thread - reading into cache\n");
     WiiFile* file = slot.requests[0].file.get();
-    if (ReadWithRetry(file, slot.spanBuffer, slot.spanSize, slot.spanStart)) return true;
+    if (destinationsFine && DirectPieces(slot, count, pieces)) {
+      // One transfer, every byte moved once.
+      if (ReadDirect(slot, *pieces)) return false;
+    } else if (ReadWithRetry(file, slot.spanBuffer, slot.spanSize, slot.spanStart)) {
+      return true;
+    }
     if (Stopping()) return false;
     // Part of the span is outside the file: the requests that can be read still are.
   }
@@ -226,7 +305,7 @@ void WIIStreamMgr_Thread() {
         reader.wake.wait_for(lock, kRetryDelay);
       }
     }
-    const bool toCopy = ReadSlot(*busy, count);
+    const bool toCopy = ReadSlot(*busy, count, &reader.pieces);
     if (Stopping()) return;
     if (!toCopy) {
       FinishSlot(*busy);

@@ -1,12 +1,18 @@
 // The reader thread of the stream layer (the platform stream manager).
 //
 // It reads each batch of requests handed to one of its slots: two or more
-// requests of one file whose span fits the slot's 1 MB buffer as one disc read
-// into that buffer, from which each request is copied out; any other batch
-// request by request, straight into the destinations. The copying out of a
-// span is done by a second thread of the reader, so that the next batch's
-// read overlaps it; the slot stays busy until its requests are copied, and
-// the done callback comes after the copy. A read is repeated
+// requests of one file whose span fits the slot's 1 MB buffer as one disc
+// read; any other batch request by request, straight into the destinations.
+// A span whose requests come in position order without overlapping (as the
+// request queue hands them) is read straight into their destinations, one
+// scattered transfer of the whole span whose other bytes (between requests,
+// and up to the span's 32-byte end) land in the slot's buffer. Any other span
+// is read into the buffer and each request copied out of it; the copying is
+// done by a second thread of the reader, so that the next batch's read
+// overlaps it; the slot stays busy until its requests are copied, and the done
+// callback comes after the copy. Before anything is read, a request whose
+// destination does not hold its size inside the arena (or lies in a span
+// buffer) is given up: reported, its readFailed word set. A read is repeated
 // every 10 ms while the drive reports an error, so a batch completes once the
 // disc is usable again; a read whose bytes cannot be had at all is given up
 // (reported, its destination zeroed and its readFailed word set) instead of

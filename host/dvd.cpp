@@ -23,6 +23,8 @@ struct PendingRead {
   s32 offset;
   DVDCallback callback;
   s32 prio;
+  const host::DiscReadPiece* pieces;  // a scattered read when not null (addr and length unused)
+  u32 pieceCount;
 };
 
 // The drive: its queue of reads and the I/O thread that performs them.
@@ -75,7 +77,9 @@ void IoThread() {
     drive.running = read.info;
     lock.unlock();
 
-    const s32 result = host::DiscDir_Read(read.info->entryNum, read.addr, read.length, read.offset);
+    const s32 result = read.pieces != nullptr
+                           ? host::DiscDir_ReadScattered(read.info->entryNum, read.pieces, read.pieceCount, read.offset)
+                           : host::DiscDir_Read(read.info->entryNum, read.addr, read.length, read.offset);
     if (read.callback != nullptr) read.callback(result, read.info);
 
     lock.lock();
@@ -135,18 +139,28 @@ int DVDClose(DVDFileInfo* info) {
   return 1;
 }
 
+namespace {
+
+int QueueRead(const PendingRead& read) {
+  DVDInit();
+  read.info->callback = read.callback;
+  if (host::DVDReadObserver observer = TheDrive().observer.load()) {
+    observer(read.info->entryNum, read.offset, read.length);
+  }
+  Drive& drive = TheDrive();
+  std::lock_guard<std::mutex> lock(drive.mutex);
+  drive.queue.push_back(read);
+  drive.work.notify_one();
+  return 1;
+}
+
+}  // namespace
+
 int DVDReadAsyncPrio(DVDFileInfo* info, void* addr, s32 length, s32 offset, DVDCallback callback, s32 prio) {
   if (info == nullptr || info->entryNum < 0 || length < 0 || offset < 0 || (addr == nullptr && length > 0)) {
     return 0;
   }
-  DVDInit();
-  info->callback = callback;
-  if (host::DVDReadObserver observer = TheDrive().observer.load()) observer(info->entryNum, offset, length);
-  Drive& drive = TheDrive();
-  std::lock_guard<std::mutex> lock(drive.mutex);
-  drive.queue.push_back({info, addr, length, offset, callback, prio});
-  drive.work.notify_one();
-  return 1;
+  return QueueRead({info, addr, length, offset, callback, prio, nullptr, 0});
 }
 
 s32 DVDGetDriveStatus() {
@@ -190,6 +204,18 @@ void DVDSetDriveStatus(s32 status) {
   drive.injectedStatus = status;
   NoteEventLocked(drive);
   drive.work.notify_all();
+}
+
+int DVDReadScatteredAsyncPrio(DVDFileInfo* info, const DiscReadPiece* pieces, u32 count, s32 offset,
+                              DVDCallback callback, s32 prio) {
+  if (info == nullptr || info->entryNum < 0 || offset < 0 || (pieces == nullptr && count > 0)) return 0;
+  u64 length = 0;
+  for (u32 i = 0; i < count; ++i) {
+    if (pieces[i].to == nullptr && pieces[i].length > 0) return 0;
+    length += pieces[i].length;
+  }
+  if (length > 0x7FFFFFFF) return 0;
+  return QueueRead({info, nullptr, static_cast<s32>(length), offset, callback, prio, pieces, count});
 }
 
 bool DVDWithdrawRead(DVDFileInfo* info) {

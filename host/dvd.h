@@ -13,6 +13,7 @@
 // that does not exist reads as a drive with no disc.
 #pragma once
 
+#include "host/discdir.h"
 #include "host/types.h"
 
 // Drive statuses. Every other value means the drive can be used.
@@ -92,6 +93,14 @@ bool DVDIsErrorStatus(s32 status);
 // The status the drive reports from now on (DVD_STATE_READY gives back the
 // disc's own: ready when a folder is mounted, else no disc).
 void DVDSetDriveStatus(s32 status);
+
+// Queues one read of the bytes from offset on into the pieces in turn (a
+// scattered read, host/discdir.h), a single transfer of their total length
+// with the bounds of DVDReadAsyncPrio; the callback gets the total. The pieces
+// must stay as they are until the callback has run. Returns 1 when queued, 0
+// as DVDReadAsyncPrio does, or for a total that does not fit in an s32.
+int DVDReadScatteredAsyncPrio(DVDFileInfo* info, const DiscReadPiece* pieces, u32 count, s32 offset,
+                              DVDCallback callback, s32 prio);
 
 // Takes back a read of the file that has not started: true, and its callback
 // will not run. Otherwise waits until a read of it under way has called back
