@@ -21,18 +21,23 @@ namespace {
 constexpr auto kRetryDelay = std::chrono::milliseconds(10);
 constexpr u32 kTransfer = 32;
 
-// The reader's thread and its signalling. Kept outside the heaps and never
-// destroyed: the thread must be able to wake while the program exits.
+// One of the reader's threads, with its own file information for the reads
+// it makes: both threads may read the same file at once, and a file's own
+// information holds the progress of one synchronous read.
+struct Worker {
+  ContentFileInfo transfer;
+  std::vector<host::DiscReadPiece> pieces;  // of the direct read under way
+  std::thread thread;
+};
+
+// The reader's threads and their signalling. Kept outside the heaps and never
+// destroyed: the threads must be able to wake while the program exits.
 struct Reader {
-  std::mutex mutex;
-  std::condition_variable wake;      // a batch was handed over, or stop
-  std::condition_variable copyWake;  // a span waits to be copied, or stop
+  std::mutex mutex;                // also guards each slot's `claimed`
+  std::condition_variable wake;    // a batch was handed over, or stop
   bool stop = false;
   bool running = false;
-  std::thread thread;
-  std::thread copier;
-  // The pieces of the direct read under way (the reader thread's own).
-  std::vector<host::DiscReadPiece> pieces;
+  Worker workers[PLATFORMSTREAM_READER_THREADS];
 };
 
 Reader& TheReader() {
@@ -60,23 +65,40 @@ void SleepBeforeRetry() {
 
 u64 StartByte(const _IOPRequestData& request) { return u64{request.discPosition} * 16; }
 
-// Makes a read of the file (read(content, at) gives true once every byte is
-// in), again every 10 ms while the drive reports an error. False when the
-// bytes cannot be had or the reader stops.
+// Points the worker's file information at the file for a read. False when
+// reads of the file were cancelled (they stay so, as for the file's own).
+bool Bind(ContentFileInfo& transfer, const WiiFile* file) {
+  if (file == nullptr || file->info.state == CONTENTFILE_CANCELLED) return false;
+  transfer.info.entryNum = file->info.info.entryNum;
+  transfer.info.startAddr = file->info.info.startAddr;
+  transfer.info.length = file->info.info.length;
+  transfer.open = 1;
+  transfer.state = 0;
+  return true;
+}
+
+// Makes a read of the file through the worker's file information
+// (read(content, info, at) gives true once every byte is in), again every
+// 10 ms while the drive reports an error. False when the bytes cannot be had
+// or the reader stops. A cancelled read leaves the file cancelled.
 template <class Read>
-bool ReadWithRetry(WiiFile* file, u64 at, Read read) {
+bool ReadWithRetry(ContentFileInfo& transfer, WiiFile* file, u64 at, Read read) {
   ContentMgr* content = ContentMgr::GetInstance();
-  if (file == nullptr || content == nullptr || at > 0x7FFFFFFF) return false;
+  if (content == nullptr || at > 0x7FFFFFFF || !Bind(transfer, file)) return false;
   for (;;) {
-    if (read(content, static_cast<int>(at))) return true;
-    if (file->info.failed || file->info.state == CONTENTFILE_CANCELLED || Stopping()) return false;
+    if (read(content, &transfer, static_cast<int>(at))) return true;
+    if (transfer.state == CONTENTFILE_CANCELLED) {
+      file->info.state = CONTENTFILE_CANCELLED;
+      return false;
+    }
+    if (transfer.failed || Stopping()) return false;
     SleepBeforeRetry();
   }
 }
 
-bool ReadWithRetry(WiiFile* file, void* to, u32 size, u64 at) {
-  return ReadWithRetry(file, at, [&](ContentMgr* content, int offset) {
-    return content->ReadFile(&file->info, to, size, offset, 1, nullptr, nullptr) == size;
+bool ReadWithRetry(ContentFileInfo& transfer, WiiFile* file, void* to, u32 size, u64 at) {
+  return ReadWithRetry(transfer, file, at, [&](ContentMgr* content, ContentFileInfo* info, int offset) {
+    return content->ReadFile(info, to, size, offset, 1, nullptr, nullptr) == size;
   });
 }
 
@@ -132,21 +154,22 @@ bool DirectPieces(const PlatformStreamSlot& slot, u32 count, std::vector<host::D
   return true;
 }
 
-bool ReadDirect(const PlatformStreamSlot& slot, const std::vector<host::DiscReadPiece>& pieces) {
-  WiiFile* file = slot.requests[0].file.get();
-  return ReadWithRetry(file, slot.spanStart, [&](ContentMgr* content, int offset) {
-    return content->ReadFileScattered(&file->info, pieces.data(), static_cast<u32>(pieces.size()), offset, 1, nullptr,
-                                      nullptr) == slot.spanSize;
-  });
+bool ReadDirect(Worker& worker, const PlatformStreamSlot& slot) {
+  return ReadWithRetry(worker.transfer, slot.requests[0].file.get(), slot.spanStart,
+                       [&](ContentMgr* content, ContentFileInfo* info, int offset) {
+                         return content->ReadFileScattered(info, worker.pieces.data(),
+                                                           static_cast<u32>(worker.pieces.size()), offset, 1, nullptr,
+                                                           nullptr) == slot.spanSize;
+                       });
 }
 
-void ReadOneByOne(PlatformStreamSlot& slot, u32 count) {
+void ReadOneByOne(Worker& worker, PlatformStreamSlot& slot, u32 count) {
   for (u32 i = 0; i < count; ++i) {
     _IOPRequestData& request = slot.requests[i];
     WiiFile* file = request.file.get();
     if (file == nullptr || request.readFailed) continue;
     void* destination = request.destination.get();
-    if (!ReadWithRetry(file, destination, request.size, StartByte(request))) {
+    if (!ReadWithRetry(worker.transfer, file, destination, request.size, StartByte(request))) {
       if (Stopping()) return;
       OSReport("WIIStreamMgr_Thread - %u bytes at byte %llu of disc entry %d cannot be read\n", request.size,
                static_cast<unsigned long long>(StartByte(request)), static_cast<int>(file->info.info.entryNum));
@@ -164,32 +187,38 @@ void CopyOut(const PlatformStreamSlot& slot, u32 count) {
   }
 }
 
-// Frees the slot and tells the stream layer the batch is done.
+// Frees the slot and tells the stream layer the batch is done. Both marks
+// under the reader's lock, whose scan must never see the slot busy and
+// unclaimed before it is handed over again (it would read the batch again).
 void FinishSlot(PlatformStreamSlot& slot) {
   const PlatformStreamDoneCB done = slot.done;
   void* arg = slot.arg;
-  slot.count.store(0, std::memory_order_release);
+  {
+    Reader& reader = TheReader();
+    std::lock_guard<std::mutex> lock(reader.mutex);
+    slot.claimed = 0;
+    slot.count.store(0, std::memory_order_release);
+  }
   if (done != nullptr) done(arg, 0);
 }
 
-// Reads the slot's batch. True when its span is in the slot's buffer and is
-// left to the copier; false when the requests are in their destinations.
-bool ReadSlot(PlatformStreamSlot& slot, u32 count, std::vector<host::DiscReadPiece>* pieces) {
+// Reads the slot's batch into its requests' destinations.
+void ReadSlot(Worker& worker, PlatformStreamSlot& slot, u32 count) {
   const bool destinationsFine = CheckDestinations(slot, count);
   if (slot.spanBuffer != nullptr) {
     OSReport("WIIStreamMgr_Thread - reading into cache\n");
     WiiFile* file = slot.requests[0].file.get();
-    if (destinationsFine && DirectPieces(slot, count, pieces)) {
+    if (destinationsFine && DirectPieces(slot, count, &worker.pieces)) {
       // One transfer, every byte moved once.
-      if (ReadDirect(slot, *pieces)) return false;
-    } else if (ReadWithRetry(file, slot.spanBuffer, slot.spanSize, slot.spanStart)) {
-      return true;
+      if (ReadDirect(worker, slot)) return;
+    } else if (ReadWithRetry(worker.transfer, file, slot.spanBuffer, slot.spanSize, slot.spanStart)) {
+      CopyOut(slot, count);
+      return;
     }
-    if (Stopping()) return false;
+    if (Stopping()) return;
     // Part of the span is outside the file: the requests that can be read still are.
   }
-  ReadOneByOne(slot, count);
-  return false;
+  ReadOneByOne(worker, slot, count);
 }
 
 }  // namespace
@@ -207,7 +236,7 @@ int PlatformStreamMgr_Create(int slots) {
     slot->spanBuffer = nullptr;
     slot->spanStart = 0;
     slot->count.store(0);
-    slot->copyPending.store(0);
+    slot->claimed = 0;
     slot->requests = nullptr;
   }
   sNumSlots = slots;
@@ -219,8 +248,7 @@ int PlatformStreamMgr_Create(int slots) {
   Reader& reader = TheReader();
   std::lock_guard<std::mutex> lock(reader.mutex);
   reader.stop = false;
-  reader.thread = std::thread(WIIStreamMgr_Thread);
-  reader.copier = std::thread(WIIStreamMgr_CopyThread);
+  for (int i = 0; i < PLATFORMSTREAM_READER_THREADS; ++i) reader.workers[i].thread = std::thread(WIIStreamMgr_Thread, i);
   reader.running = true;
   return 0;
 }
@@ -272,10 +300,8 @@ void PlatformStreamMgr_Destroy() {
     if (!reader.running) return;
     reader.stop = true;
     reader.wake.notify_all();
-    reader.copyWake.notify_all();
   }
-  reader.thread.join();
-  reader.copier.join();
+  for (Worker& worker : reader.workers) worker.thread.join();
   {
     std::lock_guard<std::mutex> lock(reader.mutex);
     reader.running = false;
@@ -286,61 +312,28 @@ void PlatformStreamMgr_Destroy() {
   sNumSlots = 0;
 }
 
-void WIIStreamMgr_Thread() {
+void WIIStreamMgr_Thread(int worker) {
   Reader& reader = TheReader();
   for (;;) {
     PlatformStreamSlot* busy = nullptr;
     u32 count = 0;
     {
-      // Scan from the first slot; with none busy, wait for a batch (at most
-      // 10 ms, the console's polling period).
+      // Take the first busy slot the other thread does not hold; with none,
+      // wait for a batch (at most 10 ms, the console's polling period).
       std::unique_lock<std::mutex> lock(reader.mutex);
       for (;;) {
         if (reader.stop) return;
         for (int i = 0; i < sNumSlots && busy == nullptr; ++i) {
           count = sSlots[i].count.load(std::memory_order_acquire);
-          if (count != 0 && sSlots[i].copyPending.load(std::memory_order_acquire) == 0) busy = &sSlots[i];
+          if (count != 0 && sSlots[i].claimed == 0) busy = &sSlots[i];
         }
         if (busy != nullptr) break;
         reader.wake.wait_for(lock, kRetryDelay);
       }
+      busy->claimed = 1;
     }
-    const bool toCopy = ReadSlot(*busy, count, &reader.pieces);
+    ReadSlot(reader.workers[worker], *busy, count);
     if (Stopping()) return;
-    if (!toCopy) {
-      FinishSlot(*busy);
-      continue;
-    }
-    std::lock_guard<std::mutex> lock(reader.mutex);
-    busy->copyPending.store(1, std::memory_order_release);
-    reader.copyWake.notify_all();
-  }
-}
-
-void WIIStreamMgr_CopyThread() {
-  Reader& reader = TheReader();
-  for (;;) {
-    PlatformStreamSlot* read = nullptr;
-    {
-      std::unique_lock<std::mutex> lock(reader.mutex);
-      reader.copyWake.wait(lock, [&] {
-        for (int i = 0; i < sNumSlots && read == nullptr; ++i) {
-          if (sSlots[i].copyPending.load(std::memory_order_acquire) != 0) read = &sSlots[i];
-        }
-        return reader.stop || read != nullptr;
-      });
-      if (reader.stop) return;
-    }
-    CopyOut(*read, read->count.load(std::memory_order_acquire));
-    const PlatformStreamDoneCB done = read->done;
-    void* arg = read->arg;
-    {
-      // Both under the reader's lock, whose scan must never see the slot
-      // busy and copied at once (it would read the batch again).
-      std::lock_guard<std::mutex> lock(reader.mutex);
-      read->count.store(0, std::memory_order_release);
-      read->copyPending.store(0, std::memory_order_release);
-    }
-    if (done != nullptr) done(arg, 0);
+    FinishSlot(*busy);
   }
 }
