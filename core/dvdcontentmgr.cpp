@@ -118,7 +118,7 @@ u32 DVDContentMgr::ReadSync(const char* caller, ContentFileInfo* info, const hos
   };
 
   for (;;) {
-    const u64 seen = host::DVDEventCount();
+    const u32 seen = host::DVDEventCount();
     const u8 step = info->state.load();
     if (step == CONTENTFILE_CANCELLED) return 0;
     if (info->failed) {

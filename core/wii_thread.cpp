@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -14,11 +13,12 @@
 #include "core/snipheap.h"
 #include "host/arena.h"
 #include "host/dvd.h"
+#include "host/eventcount.h"
 #include "host/os.h"
 
 namespace {
 
-constexpr auto kRetryDelay = std::chrono::milliseconds(10);
+constexpr u32 kRetryMicroseconds = 10000;  // the console's polling period
 constexpr u32 kTransfer = 32;
 
 // One of the reader's threads, with its own file information for the reads
@@ -34,7 +34,7 @@ struct Worker {
 // destroyed: the threads must be able to wake while the program exits.
 struct Reader {
   std::mutex mutex;                // also guards each slot's `claimed`
-  std::condition_variable wake;    // a batch was handed over, or stop
+  host::EventCount wake;           // a batch was handed over, or stop
   bool stop = false;
   bool running = false;
   Worker workers[PLATFORMSTREAM_READER_THREADS];
@@ -59,8 +59,14 @@ bool Stopping() {
 // Sleeps for the retry delay, or less when the reader is stopped.
 void SleepBeforeRetry() {
   Reader& reader = TheReader();
-  std::unique_lock<std::mutex> lock(reader.mutex);
-  reader.wake.wait_for(lock, kRetryDelay, [&] { return reader.stop; });
+  const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(kRetryMicroseconds);
+  for (;;) {
+    const u32 seen = reader.wake.Count();
+    if (Stopping()) return;
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return;
+    reader.wake.Wait(seen, static_cast<u32>(left.count()));
+  }
 }
 
 u64 StartByte(const _IOPRequestData& request) { return u64{request.discPosition} * 16; }
@@ -287,9 +293,7 @@ int PlatformStreamMgr_AddBatch(u32 count, _IOPRequestData* requests, PlatformStr
   slot->spanStart = asSpan ? lowest : 0;
   slot->count.store(count, std::memory_order_release);  // the slot is the reader's from here
 
-  Reader& reader = TheReader();
-  std::lock_guard<std::mutex> lock(reader.mutex);
-  reader.wake.notify_all();
+  TheReader().wake.Notify();
   return 1;
 }
 
@@ -299,8 +303,8 @@ void PlatformStreamMgr_Destroy() {
     std::lock_guard<std::mutex> lock(reader.mutex);
     if (!reader.running) return;
     reader.stop = true;
-    reader.wake.notify_all();
   }
+  reader.wake.Notify();
   for (Worker& worker : reader.workers) worker.thread.join();
   {
     std::lock_guard<std::mutex> lock(reader.mutex);
@@ -317,20 +321,23 @@ void WIIStreamMgr_Thread(int worker) {
   for (;;) {
     PlatformStreamSlot* busy = nullptr;
     u32 count = 0;
-    {
-      // Take the first busy slot the other thread does not hold; with none,
-      // wait for a batch (at most 10 ms, the console's polling period).
-      std::unique_lock<std::mutex> lock(reader.mutex);
-      for (;;) {
+    // Take the first busy slot the other thread does not hold; with none,
+    // wait for a batch (at most 10 ms, the console's polling period).
+    for (;;) {
+      const u32 seen = reader.wake.Count();
+      {
+        std::lock_guard<std::mutex> lock(reader.mutex);
         if (reader.stop) return;
         for (int i = 0; i < sNumSlots && busy == nullptr; ++i) {
           count = sSlots[i].count.load(std::memory_order_acquire);
           if (count != 0 && sSlots[i].claimed == 0) busy = &sSlots[i];
         }
-        if (busy != nullptr) break;
-        reader.wake.wait_for(lock, kRetryDelay);
+        if (busy != nullptr) {
+          busy->claimed = 1;
+          break;
+        }
       }
-      busy->claimed = 1;
+      reader.wake.Wait(seen, kRetryMicroseconds);
     }
     ReadSlot(reader.workers[worker], *busy, count);
     if (Stopping()) return;

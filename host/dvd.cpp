@@ -1,8 +1,6 @@
 #include "host/dvd.h"
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "host/discdir.h"
+#include "host/eventcount.h"
 #include "host/os.h"
 
 namespace {
@@ -27,15 +26,17 @@ struct PendingRead {
   u32 pieceCount;
 };
 
-// The drive: its queue of reads and the I/O thread that performs them.
+// The drive: its queue of reads and the I/O thread that performs them. The
+// mutex guards the queue, the read under way and the thread's state; each
+// change that a thread may wait for is followed by a notification, after the
+// mutex is let go.
 struct Drive {
   std::mutex mutex;
-  std::condition_variable work;      // wakes the I/O thread
-  std::condition_variable activity;  // wakes pollers and withdrawals
+  host::EventCount work;      // a read was queued, the status changed, or stop
+  host::EventCount activity;  // a read called back, or the status changed
   std::deque<PendingRead> queue;
   const DVDFileInfo* running = nullptr;  // the file of the read under way
-  s32 injectedStatus = DVD_STATE_READY;
-  u64 events = 0;
+  std::atomic<s32> injectedStatus{DVD_STATE_READY};
   bool stop = false;
   bool started = false;
   std::thread thread;
@@ -48,43 +49,46 @@ Drive& TheDrive() {
   return *drive;
 }
 
-// Under the drive's mutex.
-s32 StatusLocked(const Drive& drive) {
-  if (host::DVDIsErrorStatus(drive.injectedStatus)) return drive.injectedStatus;
+s32 Status(const Drive& drive) {
+  const s32 injected = drive.injectedStatus.load();
+  if (host::DVDIsErrorStatus(injected)) return injected;
   return host::DiscDir_IsMounted() ? DVD_STATE_READY : DVD_STATE_NO_DISC;
-}
-
-void NoteEventLocked(Drive& drive) {
-  ++drive.events;
-  drive.activity.notify_all();
 }
 
 void IoThread() {
   Drive& drive = TheDrive();
-  std::unique_lock<std::mutex> lock(drive.mutex);
   for (;;) {
-    drive.work.wait(lock, [&] {
-      return drive.stop || (!drive.queue.empty() && !host::DVDIsErrorStatus(StatusLocked(drive)));
-    });
-    if (drive.stop) return;
-    // The lowest priority number first; among equals the oldest.
-    auto next = drive.queue.begin();
-    for (auto it = drive.queue.begin(); it != drive.queue.end(); ++it) {
-      if (it->prio < next->prio) next = it;
+    const u32 seen = drive.work.Count();
+    PendingRead read{};
+    {
+      std::lock_guard<std::mutex> lock(drive.mutex);
+      if (drive.stop) return;
+      if (!drive.queue.empty() && !host::DVDIsErrorStatus(Status(drive))) {
+        // The lowest priority number first; among equals the oldest.
+        auto next = drive.queue.begin();
+        for (auto it = drive.queue.begin(); it != drive.queue.end(); ++it) {
+          if (it->prio < next->prio) next = it;
+        }
+        read = *next;
+        drive.queue.erase(next);
+        drive.running = read.info;
+      }
     }
-    const PendingRead read = *next;
-    drive.queue.erase(next);
-    drive.running = read.info;
-    lock.unlock();
+    if (read.info == nullptr) {
+      drive.work.Wait(seen);
+      continue;
+    }
 
     const s32 result = read.pieces != nullptr
                            ? host::DiscDir_ReadScattered(read.info->entryNum, read.pieces, read.pieceCount, read.offset)
                            : host::DiscDir_Read(read.info->entryNum, read.addr, read.length, read.offset);
     if (read.callback != nullptr) read.callback(result, read.info);
 
-    lock.lock();
-    drive.running = nullptr;
-    NoteEventLocked(drive);
+    {
+      std::lock_guard<std::mutex> lock(drive.mutex);
+      drive.running = nullptr;
+    }
+    drive.activity.Notify();
   }
 }
 
@@ -100,9 +104,7 @@ void CallBackCancelled(const std::vector<PendingRead>& reads) {
   for (const PendingRead& read : reads) {
     if (read.callback != nullptr) read.callback(DVD_RESULT_CANCELED, read.info);
   }
-  Drive& drive = TheDrive();
-  std::lock_guard<std::mutex> lock(drive.mutex);
-  NoteEventLocked(drive);
+  TheDrive().activity.Notify();
 }
 
 }  // namespace
@@ -148,9 +150,11 @@ int QueueRead(const PendingRead& read) {
     observer(read.info->entryNum, read.offset, read.length);
   }
   Drive& drive = TheDrive();
-  std::lock_guard<std::mutex> lock(drive.mutex);
-  drive.queue.push_back(read);
-  drive.work.notify_one();
+  {
+    std::lock_guard<std::mutex> lock(drive.mutex);
+    drive.queue.push_back(read);
+  }
+  drive.work.Notify();
   return 1;
 }
 
@@ -163,11 +167,7 @@ int DVDReadAsyncPrio(DVDFileInfo* info, void* addr, s32 length, s32 offset, DVDC
   return QueueRead({info, addr, length, offset, callback, prio, nullptr, 0});
 }
 
-s32 DVDGetDriveStatus() {
-  Drive& drive = TheDrive();
-  std::lock_guard<std::mutex> lock(drive.mutex);
-  return StatusLocked(drive);
-}
+s32 DVDGetDriveStatus() { return Status(TheDrive()); }
 
 void DVDCancelAll() { CallBackCancelled(TakeQueued(TheDrive())); }
 
@@ -187,9 +187,8 @@ bool DVDSetDiscRoot(const char* dir) {
   std::string error;
   const bool mounted = DiscDir_Mount(dir, &error);
   Drive& drive = TheDrive();
-  std::lock_guard<std::mutex> lock(drive.mutex);
-  NoteEventLocked(drive);
-  drive.work.notify_all();
+  drive.activity.Notify();
+  drive.work.Notify();
   return mounted;
 }
 
@@ -200,10 +199,9 @@ bool DVDIsErrorStatus(s32 status) {
 
 void DVDSetDriveStatus(s32 status) {
   Drive& drive = TheDrive();
-  std::lock_guard<std::mutex> lock(drive.mutex);
   drive.injectedStatus = status;
-  NoteEventLocked(drive);
-  drive.work.notify_all();
+  drive.activity.Notify();
+  drive.work.Notify();
 }
 
 int DVDReadScatteredAsyncPrio(DVDFileInfo* info, const DiscReadPiece* pieces, u32 count, s32 offset,
@@ -220,27 +218,26 @@ int DVDReadScatteredAsyncPrio(DVDFileInfo* info, const DiscReadPiece* pieces, u3
 
 bool DVDWithdrawRead(DVDFileInfo* info) {
   Drive& drive = TheDrive();
-  std::unique_lock<std::mutex> lock(drive.mutex);
-  for (auto it = drive.queue.begin(); it != drive.queue.end(); ++it) {
-    if (it->info == info) {
-      drive.queue.erase(it);
-      return true;
+  for (;;) {
+    const u32 seen = drive.activity.Count();
+    {
+      std::lock_guard<std::mutex> lock(drive.mutex);
+      for (auto it = drive.queue.begin(); it != drive.queue.end(); ++it) {
+        if (it->info == info) {
+          drive.queue.erase(it);
+          return true;
+        }
+      }
+      if (drive.running != info) return false;
     }
+    drive.activity.Wait(seen);
   }
-  drive.activity.wait(lock, [&] { return drive.running != info; });
-  return false;
 }
 
-u64 DVDEventCount() {
-  Drive& drive = TheDrive();
-  std::lock_guard<std::mutex> lock(drive.mutex);
-  return drive.events;
-}
+u32 DVDEventCount() { return TheDrive().activity.Count(); }
 
-void DVDWaitForEvent(u64 seenCount, u32 microseconds) {
-  Drive& drive = TheDrive();
-  std::unique_lock<std::mutex> lock(drive.mutex);
-  drive.activity.wait_for(lock, std::chrono::microseconds(microseconds), [&] { return drive.events != seenCount; });
+void DVDWaitForEvent(u32 seenCount, u32 microseconds) {
+  if (microseconds > 0) TheDrive().activity.Wait(seenCount, microseconds);
 }
 
 void DVDSetReadObserver(DVDReadObserver observer) { TheDrive().observer.store(observer); }
@@ -251,8 +248,8 @@ void DVDShutdown() {
     std::lock_guard<std::mutex> lock(drive.mutex);
     if (!drive.started) return;
     drive.stop = true;
-    drive.work.notify_all();
   }
+  drive.work.Notify();
   drive.thread.join();
   {
     std::lock_guard<std::mutex> lock(drive.mutex);

@@ -109,9 +109,10 @@ bool DVDWithdrawRead(DVDFileInfo* info);
 
 // Events of the drive: a read called back, or the status changed. A thread
 // that polls the drive reads the count, looks, and when nothing it waits for
-// has happened waits for the next event (at most `microseconds`).
-u64 DVDEventCount();
-void DVDWaitForEvent(u64 seenCount, u32 microseconds);
+// has happened waits for the next event (at most `microseconds`). The count
+// wraps; only its changes matter.
+u32 DVDEventCount();
+void DVDWaitForEvent(u32 seenCount, u32 microseconds);
 
 // Called on the issuing thread for every read queued (tests count the disc's
 // transfers with it); null for none.
