@@ -183,9 +183,11 @@ u32 DVDContentMgr::ReadFile(ContentFileInfo* info, void* buffer, u32 size, int o
   if (info == nullptr || (buffer == nullptr && size > 0) || offset < 0) return 0;
   const host::DiscReadPiece body{buffer, size & ~(kTransfer - 1)};
   alignas(32) u8 tailBuffer[kTransfer];
-  const u32 got = ReadSync("DVDContentMgr::ReadFile", info, &body, 1, size, tailBuffer, offset, returnOnError,
-                           errorCB, arg);
-  if (got == size && size > body.length) std::memcpy(static_cast<u8*>(buffer) + body.length, tailBuffer, size - body.length);
+  const u32 got =
+      ReadSync("DVDContentMgr::ReadFile", info, &body, 1, size, tailBuffer, offset, returnOnError, errorCB, arg);
+  if (got == size && size > body.length) {
+    std::memcpy(static_cast<u8*>(buffer) + body.length, tailBuffer, size - body.length);
+  }
   return got;
 }
 

@@ -33,8 +33,8 @@ struct Worker {
 // The reader's threads and their signalling. Kept outside the heaps and never
 // destroyed: the threads must be able to wake while the program exits.
 struct Reader {
-  std::mutex mutex;                // also guards each slot's `claimed`
-  host::EventCount wake;           // a batch was handed over, or stop
+  std::mutex mutex;       // also guards each slot's `claimed`
+  host::EventCount wake;  // a batch was handed over, or stop
   bool stop = false;
   bool running = false;
   Worker workers[PLATFORMSTREAM_READER_THREADS];
@@ -152,11 +152,15 @@ bool DirectPieces(const PlatformStreamSlot& slot, u32 count, std::vector<host::D
     const _IOPRequestData& request = slot.requests[i];
     const u64 start = StartByte(request);
     if (start < cursor || start + request.size > spanEnd) return false;
-    if (start > cursor) pieces->push_back({slot.spanBuffer + (cursor - slot.spanStart), static_cast<u32>(start - cursor)});
+    if (start > cursor) {
+      pieces->push_back({slot.spanBuffer + (cursor - slot.spanStart), static_cast<u32>(start - cursor)});
+    }
     pieces->push_back({request.destination.get(), request.size});
     cursor = start + request.size;
   }
-  if (spanEnd > cursor) pieces->push_back({slot.spanBuffer + (cursor - slot.spanStart), static_cast<u32>(spanEnd - cursor)});
+  if (spanEnd > cursor) {
+    pieces->push_back({slot.spanBuffer + (cursor - slot.spanStart), static_cast<u32>(spanEnd - cursor)});
+  }
   return true;
 }
 
@@ -222,7 +226,8 @@ void ReadSlot(Worker& worker, PlatformStreamSlot& slot, u32 count) {
       return;
     }
     if (Stopping()) return;
-    // Part of the span is outside the file: the requests that can be read still are.
+    // The span cannot be read whole (part of it is outside the file, or an
+    // I/O error): the requests that can be read still are.
   }
   ReadOneByOne(worker, slot, count);
 }
@@ -254,7 +259,9 @@ int PlatformStreamMgr_Create(int slots) {
   Reader& reader = TheReader();
   std::lock_guard<std::mutex> lock(reader.mutex);
   reader.stop = false;
-  for (int i = 0; i < PLATFORMSTREAM_READER_THREADS; ++i) reader.workers[i].thread = std::thread(WIIStreamMgr_Thread, i);
+  for (int i = 0; i < PLATFORMSTREAM_READER_THREADS; ++i) {
+    reader.workers[i].thread = std::thread(WIIStreamMgr_Thread, i);
+  }
   reader.running = true;
   return 0;
 }
