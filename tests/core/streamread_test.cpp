@@ -61,15 +61,19 @@ class StreamReadTest : public DiscFixture {
     ASSERT_TRUE(cells && textures && large);
   }
 
-  // Queues the reads as one batch (destinations and statuses from the heap;
-  // each destination is followed by guard bytes that no read may touch).
+  // Queues the reads as one batch (statuses from the heap, and destinations
+  // unless the read has one: each followed by guard bytes that no read may
+  // touch).
   void QueueBatch(std::vector<Read>& reads) {
     std::vector<_IOPRequestData> batch;
     for (Read& read : reads) {
-      if (read.destination == nullptr) read.destination = static_cast<u8*>(_Mem_Alloc(read.size + kGuard));
+      if (read.destination == nullptr) {
+        read.destination = static_cast<u8*>(_Mem_Alloc(read.size + kGuard));
+        ASSERT_NE(read.destination, nullptr);
+        std::memset(read.destination, 0xEE, read.size + kGuard);
+      }
       read.status = static_cast<s32*>(_Mem_Alloc(sizeof(s32)));
-      ASSERT_TRUE(read.destination && read.status);
-      std::memset(read.destination, 0xEE, read.size + kGuard);
+      ASSERT_NE(read.status, nullptr);
       *read.status = 0;
       _IOPRequestData request{};
       request.discPosition = read.start / 16;
@@ -226,24 +230,7 @@ TEST_F(StreamReadTest, ARequestWhoseDestinationDoesNotHoldItsSizeIsGivenUp) {
   const std::vector<u8> before(arenaTail, arenaTail + 16);
   std::vector<Read> reads = {{cells, 0, 64}, {cells, 64, 64}, {cells, 128, 64}};
   reads[1].destination = arenaTail;
-  std::vector<_IOPRequestData> batch;
-  for (Read& read : reads) {
-    if (read.destination == nullptr) read.destination = static_cast<u8*>(_Mem_Alloc(read.size));
-    read.status = static_cast<s32*>(_Mem_Alloc(sizeof(s32)));
-    ASSERT_TRUE(read.destination && read.status);
-    *read.status = 0;
-    _IOPRequestData request{};
-    request.discPosition = read.start / 16;
-    request.size = read.size;
-    request.destination.set(read.destination);
-    request.status.set(read.status);
-    request.file.set(read.file);
-    batch.push_back(request);
-  }
-  {
-    std::lock_guard<std::mutex> lock(queue.mutex);
-    queue.batches.push_back(batch);
-  }
+  QueueBatch(reads);
   streamActivateThread();
   ASSERT_TRUE(WaitUntil([&] { return AllComplete(reads); }));
   EXPECT_EQ(Got(reads[0]), Expected(reads[0], 0));
