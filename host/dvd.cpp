@@ -146,15 +146,14 @@ namespace {
 int QueueRead(const PendingRead& read) {
   DVDInit();
   read.info->callback = read.callback;
-  if (host::DVDReadObserver observer = TheDrive().observer.load()) {
-    observer(read.info->entryNum, read.offset, read.length);
-  }
+  const s32 entry = read.info->entryNum;
   Drive& drive = TheDrive();
   {
     std::lock_guard<std::mutex> lock(drive.mutex);
     drive.queue.push_back(read);
   }
   drive.work.Notify();
+  if (host::DVDReadObserver observer = drive.observer.load()) observer(entry, read.offset, read.length);
   return 1;
 }
 

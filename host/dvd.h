@@ -114,8 +114,8 @@ bool DVDWithdrawRead(DVDFileInfo* info);
 u32 DVDEventCount();
 void DVDWaitForEvent(u32 seenCount, u32 microseconds);
 
-// Called on the issuing thread for every read queued (tests count the disc's
-// transfers with it); null for none.
+// Called on the issuing thread for every read, once it is queued (tests count
+// the disc's transfers with it); null for none.
 using DVDReadObserver = void (*)(s32 entryNum, s32 offset, s32 length);
 void DVDSetReadObserver(DVDReadObserver observer);
 

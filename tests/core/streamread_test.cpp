@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <mutex>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "core/contentmgr.h"
@@ -284,6 +287,39 @@ TEST_F(StreamReadTest, ABatchWaitsOutADiscErrorAndAFatalErrorStaysReported) {
   ASSERT_TRUE(WaitUntil([&] { return AllComplete(more); }));
   EXPECT_EQ(ContentMgr::mErrorCode, 0);
   EXPECT_EQ(streamIsDVDError(), DVD_STATE_FATAL) << "a fatal error is never forgotten";
+}
+
+// A read of the reader that waits in the drive when every read is cancelled
+// (the reset path) leaves its file cancelled, as the file's own reads would:
+// the batch's requests are given up and the batch completes.
+TEST_F(StreamReadTest, ACancelledReadLeavesItsFileCancelledAndTheBatchCompletes) {
+  // The drive is held busy by a read whose callback waits, so that the
+  // reader's read stays queued behind it.
+  static std::atomic<int> blocker;
+  blocker = 0;
+  DVDFileInfo holder{};
+  ASSERT_EQ(DVDFastOpen(host::DiscDir_Find("city/cell_m.wii"), &holder), 1);
+  alignas(32) static u8 bytes[32];
+  ASSERT_EQ(DVDReadAsyncPrio(
+                &holder, bytes, 32, 0,
+                [](s32, DVDFileInfo*) {
+                  blocker = 1;
+                  while (blocker == 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                },
+                0),
+            1);
+  ASSERT_TRUE(WaitUntil([] { return blocker == 1; }));
+
+  std::vector<Read> reads = {{textures, 0, 64}, {textures, 64, 64}};
+  QueueBatch(reads);
+  Transfers_Start();
+  streamActivateThread();
+  ASSERT_TRUE(WaitUntil([] { return !Transfers_Take().empty(); }));
+  DVDCancelAll();
+  blocker = 2;
+  ASSERT_TRUE(WaitUntil([&] { return AllComplete(reads); }));
+  for (const Read& read : reads) EXPECT_EQ(Got(read), std::vector<u8>(read.size, 0));
+  EXPECT_EQ(textures->info.state, CONTENTFILE_CANCELLED);
 }
 
 // A request for bytes its file does not have is given up (its destination
