@@ -119,6 +119,7 @@ u32 DVDContentMgr::ReadSync(const char* caller, ContentFileInfo* info, const hos
 
   for (;;) {
     const u32 seen = host::DVDEventCount();
+    const u32 seenOwn = host::DVDFileEventCount(&info->info);
     const u8 step = info->state.load();
     if (step == CONTENTFILE_CANCELLED) return 0;
     if (info->failed) {
@@ -166,7 +167,7 @@ u32 DVDContentMgr::ReadSync(const char* caller, ContentFileInfo* info, const hos
         } else {
           RecordRecovery(errorCB, arg);
         }
-        host::DVDWaitForEvent(seen, kPollMicroseconds);
+        host::DVDWaitForFileEvent(&info->info, seenOwn, kPollMicroseconds);
         continue;
       }
     }

@@ -1,6 +1,7 @@
 #include "host/dvd.h"
 
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -34,6 +35,19 @@ struct Drive {
   std::mutex mutex;
   host::EventCount work;      // a read was queued, the status changed, or stop
   host::EventCount activity;  // a read called back, or the status changed
+  // The same events by file, so that a read's callback wakes the thread that
+  // waits for that read (and those whose files share its place in the table).
+  host::EventCount fileEvents[16];
+
+  host::EventCount& FileEvents(const DVDFileInfo* info) {
+    const u64 key = static_cast<u64>(reinterpret_cast<uintptr_t>(info)) * 0x9E3779B97F4A7C15u;
+    return fileEvents[key >> 60];
+  }
+  // An event every waiter must see: a status change, a new disc, cancelled reads.
+  void NotifyAll() {
+    activity.Notify();
+    for (host::EventCount& events : fileEvents) events.Notify();
+  }
   std::deque<PendingRead> queue;
   const DVDFileInfo* running = nullptr;  // the file of the read under way
   std::atomic<s32> injectedStatus{DVD_STATE_READY};
@@ -88,6 +102,7 @@ void IoThread() {
       std::lock_guard<std::mutex> lock(drive.mutex);
       drive.running = nullptr;
     }
+    drive.FileEvents(read.info).Notify();
     drive.activity.Notify();
   }
 }
@@ -104,7 +119,7 @@ void CallBackCancelled(const std::vector<PendingRead>& reads) {
   for (const PendingRead& read : reads) {
     if (read.callback != nullptr) read.callback(DVD_RESULT_CANCELED, read.info);
   }
-  TheDrive().activity.Notify();
+  TheDrive().NotifyAll();
 }
 
 }  // namespace
@@ -186,7 +201,7 @@ bool DVDSetDiscRoot(const char* dir) {
   std::string error;
   const bool mounted = DiscDir_Mount(dir, &error);
   Drive& drive = TheDrive();
-  drive.activity.Notify();
+  drive.NotifyAll();
   drive.work.Notify();
   return mounted;
 }
@@ -199,7 +214,7 @@ bool DVDIsErrorStatus(s32 status) {
 void DVDSetDriveStatus(s32 status) {
   Drive& drive = TheDrive();
   drive.injectedStatus = status;
-  drive.activity.Notify();
+  drive.NotifyAll();
   drive.work.Notify();
 }
 
@@ -237,6 +252,12 @@ u32 DVDEventCount() { return TheDrive().activity.Count(); }
 
 void DVDWaitForEvent(u32 seenCount, u32 microseconds) {
   if (microseconds > 0) TheDrive().activity.Wait(seenCount, microseconds);
+}
+
+u32 DVDFileEventCount(const DVDFileInfo* info) { return TheDrive().FileEvents(info).Count(); }
+
+void DVDWaitForFileEvent(const DVDFileInfo* info, u32 seenCount, u32 microseconds) {
+  if (microseconds > 0) TheDrive().FileEvents(info).Wait(seenCount, microseconds);
 }
 
 void DVDSetReadObserver(DVDReadObserver observer) { TheDrive().observer.store(observer); }

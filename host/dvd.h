@@ -113,6 +113,11 @@ bool DVDWithdrawRead(DVDFileInfo* info);
 // wraps; only its changes matter.
 u32 DVDEventCount();
 void DVDWaitForEvent(u32 seenCount, u32 microseconds);
+// The same for a thread that waits for a read of one file: a read of that
+// file called back, or the status changed. The drive then wakes that thread
+// alone (and those waiting for the few files that share its count).
+u32 DVDFileEventCount(const DVDFileInfo* info);
+void DVDWaitForFileEvent(const DVDFileInfo* info, u32 seenCount, u32 microseconds);
 
 // Called on the issuing thread for every read, once it is queued (tests count
 // the disc's transfers with it); null for none.
