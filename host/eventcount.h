@@ -1,18 +1,19 @@
 // A count of events that threads wait on, for handing work between threads.
 //
 // A thread that waits reads the count, looks for its work, and when there is
-// none waits until the count moves on from what it read (so an event between
-// the look and the wait is never missed). Notify moves the count on and wakes
-// every waiter. Unlike a condition variable's broadcast, Notify never waits
-// for the woken threads to be scheduled, so a thread that hands work on (the
-// drive between two reads, say) goes on at once; and it makes no system call
-// while nobody waits.
+// none waits until the count moves on from what it read, so an event between
+// the look and the wait is never missed. Notify moves the count on and wakes
+// every waiter; it is called after the notifier has let its own locks go, so
+// that a woken thread does not wait for them at once. Reading the count takes
+// no lock.
 //
-// The count is an atomic word: what a thread wrote before Notify is seen by a
-// waiter that saw the count move on.
+// What a thread wrote before Notify is seen by a waiter that saw the count
+// move on.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include "host/types.h"
 
@@ -28,8 +29,9 @@ class EventCount {
   void Wait(u32 seen, u32 microseconds = 0);
 
  private:
-  std::atomic<u32> mCount{0};
-  std::atomic<u32> mWaiters{0};
+  std::mutex mMutex;
+  std::condition_variable mChanged;
+  std::atomic<u32> mCount{0};  // moved on under the mutex
 };
 
 }  // namespace host
