@@ -27,13 +27,15 @@ struct PendingRead {
   u32 pieceCount;
 };
 
-// The drive: its queue of reads and the I/O thread that performs them. The
-// mutex guards the queue, the read under way and the thread's state; each
-// change that a thread may wait for is followed by a notification, after the
-// mutex is let go.
+// The drive: its queue of reads and the I/O threads that perform them, each
+// a lane of the drive. The mutex guards the queue, the reads under way and the
+// threads' state; each change that a thread may wait for is followed by a
+// notification, after the mutex is let go.
+constexpr int kLanes = 2;
+
 struct Drive {
   std::mutex mutex;
-  host::EventCount work;      // a read was queued, the status changed, or stop
+  host::EventCount work;      // a read can be taken, the status changed, or stop
   host::EventCount activity;  // a read called back, or the status changed
   // The same events by file, so that a read's callback wakes the thread that
   // waits for that read (and those whose files share its place in the table).
@@ -49,15 +51,15 @@ struct Drive {
     for (host::EventCount& events : fileEvents) events.Notify();
   }
   std::deque<PendingRead> queue;
-  const DVDFileInfo* running = nullptr;  // the file of the read under way
+  const DVDFileInfo* running[kLanes] = {};  // the file of each lane's read under way
   std::atomic<s32> injectedStatus{DVD_STATE_READY};
   bool stop = false;
   bool started = false;
-  std::thread thread;
+  std::thread threads[kLanes];
   std::atomic<host::DVDReadObserver> observer{nullptr};
 };
 
-// Never destroyed: the I/O thread may still wait on it while the program exits.
+// Never destroyed: the I/O threads may still wait on it while the program exits.
 Drive& TheDrive() {
   static Drive* drive = new Drive;
   return *drive;
@@ -69,7 +71,15 @@ s32 Status(const Drive& drive) {
   return host::DiscDir_IsMounted() ? DVD_STATE_READY : DVD_STATE_NO_DISC;
 }
 
-void IoThread() {
+// Under the drive's mutex.
+bool IsRunningLocked(const Drive& drive, const DVDFileInfo* info) {
+  for (const DVDFileInfo* running : drive.running) {
+    if (running == info) return true;
+  }
+  return false;
+}
+
+void IoThread(int lane) {
   Drive& drive = TheDrive();
   for (;;) {
     const u32 seen = drive.work.Count();
@@ -77,15 +87,20 @@ void IoThread() {
     {
       std::lock_guard<std::mutex> lock(drive.mutex);
       if (drive.stop) return;
-      if (!drive.queue.empty() && !host::DVDIsErrorStatus(Status(drive))) {
-        // The lowest priority number first; among equals the oldest.
-        auto next = drive.queue.begin();
+      if (!host::DVDIsErrorStatus(Status(drive))) {
+        // The lowest priority number first; among equals the oldest. A file
+        // whose read is under way in the other lane waits for it, so that the
+        // reads of one file keep their order.
+        auto next = drive.queue.end();
         for (auto it = drive.queue.begin(); it != drive.queue.end(); ++it) {
-          if (it->prio < next->prio) next = it;
+          if (IsRunningLocked(drive, it->info)) continue;
+          if (next == drive.queue.end() || it->prio < next->prio) next = it;
         }
-        read = *next;
-        drive.queue.erase(next);
-        drive.running = read.info;
+        if (next != drive.queue.end()) {
+          read = *next;
+          drive.queue.erase(next);
+          drive.running[lane] = read.info;
+        }
       }
     }
     if (read.info == nullptr) {
@@ -98,12 +113,15 @@ void IoThread() {
                            : host::DiscDir_Read(read.info->entryNum, read.addr, read.length, read.offset);
     if (read.callback != nullptr) read.callback(result, read.info);
 
+    bool waitingRead = false;  // a read of the same file, passed over by the other lane
     {
       std::lock_guard<std::mutex> lock(drive.mutex);
-      drive.running = nullptr;
+      drive.running[lane] = nullptr;
+      for (const PendingRead& queued : drive.queue) waitingRead = waitingRead || queued.info == read.info;
     }
     drive.FileEvents(read.info).Notify();
     drive.activity.Notify();
+    if (waitingRead) drive.work.Notify();
   }
 }
 
@@ -129,7 +147,7 @@ void DVDInit() {
   std::lock_guard<std::mutex> lock(drive.mutex);
   if (drive.started) return;
   drive.stop = false;
-  drive.thread = std::thread(IoThread);
+  for (int lane = 0; lane < kLanes; ++lane) drive.threads[lane] = std::thread(IoThread, lane);
   drive.started = true;
 }
 
@@ -242,7 +260,7 @@ bool DVDWithdrawRead(DVDFileInfo* info) {
           return true;
         }
       }
-      if (drive.running != info) return false;
+      if (!IsRunningLocked(drive, info)) return false;
     }
     drive.activity.Wait(seen);
   }
@@ -270,7 +288,7 @@ void DVDShutdown() {
     drive.stop = true;
   }
   drive.work.Notify();
-  drive.thread.join();
+  for (std::thread& thread : drive.threads) thread.join();
   {
     std::lock_guard<std::mutex> lock(drive.mutex);
     drive.started = false;

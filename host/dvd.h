@@ -5,11 +5,15 @@
 // on a disc laid out in path order (host/discdir.h), so files have start
 // addresses like the console's. Paths resolve inside the folder only.
 //
-// Reads run on the drive's I/O thread and call back there, as the console's
+// Reads run on the drive's I/O threads and call back there, as the console's
 // callbacks run in its callback context: the callback gets the bytes read, a
-// negative result when the read failed, or DVD_RESULT_CANCELED. While the
-// drive reports an error status, reads wait in the drive and go on when the
-// status clears. Tests set the status to drive the disc-error paths; a folder
+// negative result when the read failed, or DVD_RESULT_CANCELED. The console's
+// drive made one read at a time; this one has two lanes, so that the time a
+// lane spends calling back and waking the reader overlaps the other lane's
+// read. It makes at most two reads at once, never two of one file: the reads
+// of one file run and call back in the order they start. While the drive
+// reports an error status, reads wait in the drive and go on when the status
+// clears. Tests set the status to drive the disc-error paths; a folder
 // that does not exist reads as a drive with no disc.
 #pragma once
 
@@ -48,7 +52,7 @@ struct DVDFileInfo {
   s32 entryNum;   // -1 when not open
 };
 
-// Starts the drive's I/O thread; safe to call again.
+// Starts the drive's I/O threads; safe to call again.
 void DVDInit();
 
 // The entry number of a file of the disc, or -1 (a missing file, or a path
@@ -60,8 +64,9 @@ int DVDOpen(const char* path, DVDFileInfo* info);
 int DVDClose(DVDFileInfo* info);
 
 // Queues a read of length bytes at offset in the file into addr; the callback
-// runs on the I/O thread when it is done. Reads go by priority (the lower
-// number first), then in the order queued. The disc transfers in 32-byte
+// runs on an I/O thread when it is done. Reads start by priority (the lower
+// number first), then in the order queued; a read of a file whose earlier read
+// is under way waits for it, and reads of other files may pass it. The disc transfers in 32-byte
 // units: a read may run up to 32 bytes past the end of the file rounded up to
 // 32 bytes, and those bytes read as zeros; one that goes further fails. Returns 1 when queued, 0 for a
 // file that is not open or a negative length or offset.
@@ -124,7 +129,7 @@ void DVDWaitForFileEvent(const DVDFileInfo* info, u32 seenCount, u32 microsecond
 using DVDReadObserver = void (*)(s32 entryNum, s32 offset, s32 length);
 void DVDSetReadObserver(DVDReadObserver observer);
 
-// Stops the I/O thread: reads not started are cancelled. DVDInit starts it again.
+// Stops the I/O threads: reads not started are cancelled. DVDInit starts them again.
 void DVDShutdown();
 
 }  // namespace host

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <cstring>
 #include <string>
@@ -221,6 +222,36 @@ TEST_F(FileTest, AScatteredReadIsOneTransferOfWholeUnitsThatWaitsOutDriveErrors)
   EXPECT_EQ(log.Take(), (std::vector<int>{DVD_STATE_RETRY, 0}));
   EXPECT_EQ(DVDContentMgr::mReadsInProgress, 0);
   files->CloseFile(file);
+}
+
+// The drive has two lanes: a read of another file goes on while a read is
+// held in one, but a second read of the held file waits for the first even
+// though it was queued earlier.
+TEST_F(FileTest, TheDriveReadsTwoFilesAtOnceAndTheReadsOfOneFileInOrder) {
+  static std::atomic<int> heldCalls;
+  static std::atomic<bool> release;
+  static std::atomic<int> otherCalls;
+  heldCalls = 0;
+  release = false;
+  otherCalls = 0;
+  DVDFileInfo held{}, other{};
+  ASSERT_EQ(DVDOpen("global/second.bin", &held), 1);
+  ASSERT_EQ(DVDOpen("global/scripts/file.txt", &other), 1);
+  alignas(32) static u8 bytes[3][32];
+  const DVDCallback holdFirst = [](s32, DVDFileInfo*) {
+    if (++heldCalls == 1) {
+      while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  };
+  ASSERT_EQ(DVDReadAsyncPrio(&held, bytes[0], 32, 0, holdFirst, 2), 1);
+  ASSERT_TRUE(WaitUntil([] { return heldCalls == 1; }));
+  ASSERT_EQ(DVDReadAsyncPrio(&held, bytes[1], 32, 32, holdFirst, 2), 1);
+  ASSERT_EQ(DVDReadAsyncPrio(&other, bytes[2], 32, 0, [](s32, DVDFileInfo*) { ++otherCalls; }, 2), 1);
+  ASSERT_TRUE(WaitUntil([] { return otherCalls == 1; })) << "the other lane reads the other file";
+  EXPECT_EQ(heldCalls, 1) << "the held file's second read waits for its first";
+  release = true;
+  ASSERT_TRUE(WaitUntil([] { return heldCalls == 2; }));
+  EXPECT_EQ(std::vector<u8>(bytes[1], bytes[1] + 32), PatternBytes(32, 39));
 }
 
 TEST_F(FileTest, LoadGivesTheWholeFileInA32ByteAlignedBuffer) {

@@ -293,22 +293,27 @@ TEST_F(StreamReadTest, ABatchWaitsOutADiscErrorAndAFatalErrorStaysReported) {
 // (the reset path) leaves its file cancelled, as the file's own reads would:
 // the batch's requests are given up and the batch completes.
 TEST_F(StreamReadTest, ACancelledReadLeavesItsFileCancelledAndTheBatchCompletes) {
-  // The drive is held busy by a read whose callback waits, so that the
-  // reader's read stays queued behind it.
-  static std::atomic<int> blocker;
-  blocker = 0;
-  DVDFileInfo holder{};
-  ASSERT_EQ(DVDFastOpen(host::DiscDir_Find("city/cell_m.wii"), &holder), 1);
-  alignas(32) static u8 bytes[32];
-  ASSERT_EQ(DVDReadAsyncPrio(
-                &holder, bytes, 32, 0,
-                [](s32, DVDFileInfo*) {
-                  blocker = 1;
-                  while (blocker == 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                },
-                0),
-            1);
-  ASSERT_TRUE(WaitUntil([] { return blocker == 1; }));
+  // The drive's lanes are held busy by reads whose callbacks wait, so that
+  // the reader's read stays queued behind them.
+  static std::atomic<int> held;
+  static std::atomic<bool> release;
+  held = 0;
+  release = false;
+  DVDFileInfo holders[2] = {};
+  alignas(32) static u8 bytes[2][32];
+  const char* names[2] = {"city/cell_m.wii", "city/large.wii"};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(DVDFastOpen(host::DiscDir_Find(names[i]), &holders[i]), 1);
+    ASSERT_EQ(DVDReadAsyncPrio(
+                  &holders[i], bytes[i], 32, 0,
+                  [](s32, DVDFileInfo*) {
+                    ++held;
+                    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                  },
+                  0),
+              1);
+  }
+  ASSERT_TRUE(WaitUntil([] { return held == 2; }));
 
   std::vector<Read> reads = {{textures, 0, 64}, {textures, 64, 64}};
   QueueBatch(reads);
@@ -316,7 +321,7 @@ TEST_F(StreamReadTest, ACancelledReadLeavesItsFileCancelledAndTheBatchCompletes)
   streamActivateThread();
   ASSERT_TRUE(WaitUntil([] { return !Transfers_Take().empty(); }));
   DVDCancelAll();
-  blocker = 2;
+  release = true;
   ASSERT_TRUE(WaitUntil([&] { return AllComplete(reads); }));
   for (const Read& read : reads) EXPECT_EQ(Got(read), std::vector<u8>(read.size, 0));
   EXPECT_EQ(textures->info.state, CONTENTFILE_CANCELLED);
