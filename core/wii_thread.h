@@ -13,10 +13,9 @@
 // set.
 //
 // The reader has two threads, each taking the first busy slot the other does
-// not hold, so that both slots' reads are in the drive at once (it makes two
-// reads at once, of different files, or one after the other) and a copy out
+// not hold, so that both slots' reads are in the drive at once and a copy out
 // of a span overlaps the next read. Each reads through file information of
-// its own, as both may read one file. A slot stays busy until
+// its own: both may read one file, and the drive makes their reads at once. A slot stays busy until
 // its requests are in place; then it is freed and the done callback runs.
 //
 // A read is repeated every 10 ms while the drive reports an error, so a batch

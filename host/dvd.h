@@ -10,8 +10,9 @@
 // negative result when the read failed, or DVD_RESULT_CANCELED. The console's
 // drive made one read at a time; this one has two lanes, so that the time a
 // lane spends calling back and waking the reader overlaps the other lane's
-// read. It makes at most two reads at once, never two of one file: the reads
-// of one file run and call back in the order they start. While the drive
+// read. It makes at most two reads at once, never two of one open file (one
+// DVDFileInfo): the reads of an open file run and call back in the order they
+// start. While the drive
 // reports an error status, reads wait in the drive and go on when the status
 // clears. Tests set the status to drive the disc-error paths; a folder
 // that does not exist reads as a drive with no disc.
@@ -65,8 +66,9 @@ int DVDClose(DVDFileInfo* info);
 
 // Queues a read of length bytes at offset in the file into addr; the callback
 // runs on an I/O thread when it is done. Reads start by priority (the lower
-// number first), then in the order queued; a read of a file whose earlier read
-// is under way waits for it, and reads of other files may pass it. The disc transfers in 32-byte
+// number first), then in the order queued; a read of an open file whose
+// earlier read is under way waits for it, and reads of other files may pass
+// it. The disc transfers in 32-byte
 // units: a read may run up to 32 bytes past the end of the file rounded up to
 // 32 bytes, and those bytes read as zeros; one that goes further fails. Returns 1 when queued, 0 for a
 // file that is not open or a negative length or offset.
