@@ -12,10 +12,9 @@
 // lane spends calling back and waking the reader overlaps the other lane's
 // read. It makes at most two reads at once, never two of one open file (one
 // DVDFileInfo): the reads of an open file run and call back in the order they
-// start. While the drive
-// reports an error status, reads wait in the drive and go on when the status
-// clears. Tests set the status to drive the disc-error paths; a folder
-// that does not exist reads as a drive with no disc.
+// start. While the drive reports an error status, reads wait in the drive and
+// go on when the status clears. Tests set the status to drive the disc-error
+// paths; a folder that does not exist reads as a drive with no disc.
 #pragma once
 
 #include "host/discdir.h"
