@@ -226,18 +226,27 @@ TEST_F(StreamReadTest, BatchesOfOneFileAreReadByBothReaderThreadsAtOnce) {
   }
 }
 
-// A request whose destination would run past the end of the arena is given
-// up before anything is read; its batch's other requests are read.
+// A request whose destination would run past the end of the arena, or that
+// has none, is given up before anything is read (a request without one was
+// tried again for ever); its batch's other requests are read.
 TEST_F(StreamReadTest, ARequestWhoseDestinationDoesNotHoldItsSizeIsGivenUp) {
   u8* arenaTail = host::Arena_Base() + host::kArenaSize - 16;
   const std::vector<u8> before(arenaTail, arenaTail + 16);
   std::vector<Read> reads = {{cells, 0, 64}, {cells, 64, 64}, {cells, 128, 64}};
   reads[1].destination = arenaTail;
   QueueBatch(reads);
+  std::vector<Read> alone = {{cells, 256, 64}};
+  std::vector<Read> pair = {{cells, 320, 64}, {cells, 384, 64}};
+  for (std::vector<Read>* batch : {&alone, &pair}) {
+    QueueBatch(*batch);
+    std::lock_guard<std::mutex> lock(queue.mutex);
+    queue.batches.back().back().destination.setOffset(0);  // the batch's last request has no destination
+  }
   streamActivateThread();
-  ASSERT_TRUE(WaitUntil([&] { return AllComplete(reads); }));
+  ASSERT_TRUE(WaitUntil([&] { return AllComplete(reads) && AllComplete(alone) && AllComplete(pair); }));
   EXPECT_EQ(Got(reads[0]), Expected(reads[0], 0));
   EXPECT_EQ(Got(reads[2]), Expected(reads[2], 0));
+  EXPECT_EQ(Got(pair[0]), Expected(pair[0], 0));
   EXPECT_EQ(std::vector<u8>(arenaTail, arenaTail + 16), before) << "nothing is written near the arena's end";
 }
 
