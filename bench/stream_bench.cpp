@@ -3,8 +3,9 @@
 // reader thread, against the same bytes read by one plain sequential loop of
 // pread calls into the same destinations. Both sides run in the same
 // process, alternately, after a warm-up that brings the files into the page
-// cache; the best run of each is compared and the ratio printed. The target
-// is a ratio of at least 0.80.
+// cache; the best run of each is compared and the ratio printed (with the
+// medians and slowest runs, as a loaded machine spreads them). The target is a
+// ratio of at least 0.80.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -176,14 +177,16 @@ int main() {
     }
   }
 
-  double bestQueue = 1e9, bestPlain = 1e9, bestLayer = 1e9;
+  std::vector<double> queueTimes, plainTimes, layerTimes;
   ReadThroughQueue(queue, files, reads);  // warm-up
   ReadPlain(paths, reads);
   for (int round = 0; round < kRounds; ++round) {
-    bestQueue = std::min(bestQueue, ReadThroughQueue(queue, files, reads));
-    bestPlain = std::min(bestPlain, ReadPlain(paths, reads));
-    bestLayer = std::min(bestLayer, ReadThroughFileLayer(files, reads));
+    queueTimes.push_back(ReadThroughQueue(queue, files, reads));
+    plainTimes.push_back(ReadPlain(paths, reads));
+    layerTimes.push_back(ReadThroughFileLayer(files, reads));
   }
+  for (std::vector<double>* times : {&queueTimes, &plainTimes, &layerTimes}) std::sort(times->begin(), times->end());
+  const double bestQueue = queueTimes.front(), bestPlain = plainTimes.front(), bestLayer = layerTimes.front();
   const double mb = static_cast<double>(bytes) / (1 << 20);
   const double ratio = bestPlain / bestQueue;
   std::printf("stream_bench: %zu elements, %.1f MB of element data, best of %d runs each\n", reads.size(), mb,
@@ -194,6 +197,11 @@ int main() {
   std::printf("  ratio queue / plain pread loop: %.2f (target at least 0.80): %s\n", ratio,
               ratio >= 0.8 ? "met" : "NOT MET");
   std::printf("  ratio queue / file-layer loop:  %.2f\n", bestLayer / bestQueue);
+  // The spread: a loaded machine slows some runs of either side.
+  const size_t middle = queueTimes.size() / 2;
+  std::printf("  medians: plain %.1f ms, queue %.1f ms (ratio %.2f); slowest: plain %.1f ms, queue %.1f ms\n",
+              plainTimes[middle] * 1000, queueTimes[middle] * 1000, plainTimes[middle] / queueTimes[middle],
+              plainTimes.back() * 1000, queueTimes.back() * 1000);
 
   for (VarArrayCd* file : files) delete file;
   delete queue;

@@ -41,6 +41,10 @@ class ContentMgr : public HeapAllocated {
   virtual void CloseFile(ContentFileInfo* info) = 0;
   virtual u32 ReadFile(ContentFileInfo* info, void* buffer, u32 size, int offset, int returnOnError,
                        ContentErrorCB errorCB, void* arg) = 0;
+  // Reads the bytes from offset on into the pieces in turn, as one transfer:
+  // their total must be whole 32-byte units. The total, or 0 as ReadFile.
+  virtual u32 ReadFileScattered(ContentFileInfo* info, const host::DiscReadPiece* pieces, u32 count, int offset,
+                                int returnOnError, ContentErrorCB errorCB, void* arg) = 0;
   virtual int ReadFileAsync(ContentFileInfo* info, void* buffer, u32 size, int offset, void (*done)(int result)) = 0;
   virtual u32 GetFileLength(ContentFileInfo* info) = 0;
   virtual u64 GetStartAddr(ContentFileInfo* info) = 0;

@@ -78,9 +78,13 @@ void DVDContentMgr::DVDReadCallback(s32 result, DVDFileInfo* dvdInfo) {
 // the file is waiting for and always moves it on; the console also required
 // that no error be recorded, which could leave a read that completed just
 // before the error was cleared waiting for ever.
-u32 DVDContentMgr::ReadFile(ContentFileInfo* info, void* buffer, u32 size, int offset, int returnOnError,
-                            ContentErrorCB errorCB, void* arg) {
-  if (info == nullptr || (buffer == nullptr && size > 0) || offset < 0) return 0;
+//
+// The body is one transfer into its pieces (size bytes in all, whole
+// transfer units); the tail, when there is one, a second transfer of one unit
+// into tailBuffer. `caller` names the read in reports.
+u32 DVDContentMgr::ReadSync(const char* caller, ContentFileInfo* info, const host::DiscReadPiece* body, u32 bodyCount,
+                            u32 size, u8* tailBuffer, int offset, int returnOnError, ContentErrorCB errorCB,
+                            void* arg) {
   if (info->state == CONTENTFILE_CANCELLED) return 0;
   info->state = kCheckDrive;
   info->failed = 0;
@@ -88,34 +92,38 @@ u32 DVDContentMgr::ReadFile(ContentFileInfo* info, void* buffer, u32 size, int o
   const u64 paddedLength = (u64{info->info.length} + kTransfer - 1) / kTransfer * kTransfer;
   if (static_cast<u64>(offset) + size > paddedLength) {
     info->failed = 1;
-    OSReport("DVDContentMgr::ReadFile - %u bytes at %d are outside disc entry %d\n", size, offset,
+    OSReport("%s - %u bytes at %d are outside disc entry %d\n", caller, size, offset,
              static_cast<int>(info->info.entryNum));
     return 0;
   }
   info->info.cb.userData = info;
-
-  const u32 body = size & ~(kTransfer - 1);
-  const u32 tail = size - body;
-  alignas(32) u8 tailBuffer[kTransfer];
+  const u32 bodyBytes = size & ~(kTransfer - 1);
+  const u32 tail = size - bodyBytes;
 
   // Issues one transfer; the step is set first, as the callback may run at once.
-  auto issue = [&](u8 waitStep, void* to, u32 bytes, u64 at) {
+  auto issue = [&](u8 waitStep, const host::DiscReadPiece* pieces, u32 count, u64 at) {
     info->state = waitStep;
     mReadsInProgress.fetch_add(1);
-    if (bytes > 0x7FFFFFFF || at > 0x7FFFFFFF ||
-        !DVDReadAsyncPrio(&info->info, to, static_cast<s32>(bytes), static_cast<s32>(at), DVDReadCallback,
-                          kReadPriority)) {
+    const bool queued =
+        at <= 0x7FFFFFFF &&
+        (count == 1 ? pieces[0].length <= 0x7FFFFFFF &&
+                          DVDReadAsyncPrio(&info->info, pieces[0].to, static_cast<s32>(pieces[0].length),
+                                           static_cast<s32>(at), DVDReadCallback, kReadPriority)
+                    : host::DVDReadScatteredAsyncPrio(&info->info, pieces, count, static_cast<s32>(at), DVDReadCallback,
+                                                      kReadPriority));
+    if (!queued) {
       mReadsInProgress.fetch_sub(1);
       info->failed = 1;
     }
   };
 
   for (;;) {
-    const u64 seen = host::DVDEventCount();
+    const u32 seen = host::DVDEventCount();
+    const u32 seenOwn = host::DVDFileEventCount(&info->info);
     const u8 step = info->state.load();
     if (step == CONTENTFILE_CANCELLED) return 0;
     if (info->failed) {
-      OSReport("DVDContentMgr::ReadFile - %u bytes at %d of disc entry %d cannot be read\n", size, offset,
+      OSReport("%s - %u bytes at %d of disc entry %d cannot be read\n", caller, size, offset,
                static_cast<int>(info->info.entryNum));
       return 0;
     }
@@ -138,13 +146,14 @@ u32 DVDContentMgr::ReadFile(ContentFileInfo* info, void* buffer, u32 size, int o
         info->state = kReadBody;
         continue;
       case kReadBody:
-        issue(kWaitBody, buffer, body, static_cast<u64>(offset));
+        issue(kWaitBody, body, bodyCount, static_cast<u64>(offset));
         continue;
       case kReadTail:
         if (tail == 0) {
           info->state = kDone;
         } else {
-          issue(kWaitTail, tailBuffer, kTransfer, static_cast<u64>(offset) + body);
+          const host::DiscReadPiece unit{tailBuffer, kTransfer};
+          issue(kWaitTail, &unit, 1, static_cast<u64>(offset) + bodyBytes);
         }
         continue;
       default: {  // waiting for a transfer
@@ -158,7 +167,7 @@ u32 DVDContentMgr::ReadFile(ContentFileInfo* info, void* buffer, u32 size, int o
         } else {
           RecordRecovery(errorCB, arg);
         }
-        host::DVDWaitForEvent(seen, kPollMicroseconds);
+        host::DVDWaitForFileEvent(&info->info, seenOwn, kPollMicroseconds);
         continue;
       }
     }
@@ -167,8 +176,38 @@ u32 DVDContentMgr::ReadFile(ContentFileInfo* info, void* buffer, u32 size, int o
   // The transfers may have completed before a look at the drive saw it good
   // again: a read that succeeded tells the caller the error is over.
   if (mErrorCode != 0 && !host::DVDIsErrorStatus(DVDGetDriveStatus())) RecordRecovery(errorCB, arg);
-  if (tail > 0) std::memcpy(static_cast<u8*>(buffer) + body, tailBuffer, tail);
   return size;
+}
+
+u32 DVDContentMgr::ReadFile(ContentFileInfo* info, void* buffer, u32 size, int offset, int returnOnError,
+                            ContentErrorCB errorCB, void* arg) {
+  if (info == nullptr || (buffer == nullptr && size > 0) || offset < 0) return 0;
+  const host::DiscReadPiece body{buffer, size & ~(kTransfer - 1)};
+  alignas(32) u8 tailBuffer[kTransfer];
+  const u32 got =
+      ReadSync("DVDContentMgr::ReadFile", info, &body, 1, size, tailBuffer, offset, returnOnError, errorCB, arg);
+  if (got == size && size > body.length) {
+    std::memcpy(static_cast<u8*>(buffer) + body.length, tailBuffer, size - body.length);
+  }
+  return got;
+}
+
+u32 DVDContentMgr::ReadFileScattered(ContentFileInfo* info, const host::DiscReadPiece* pieces, u32 count, int offset,
+                                     int returnOnError, ContentErrorCB errorCB, void* arg) {
+  if (info == nullptr || (pieces == nullptr && count > 0) || offset < 0) return 0;
+  u64 size = 0;
+  for (u32 i = 0; i < count; ++i) {
+    if (pieces[i].to == nullptr && pieces[i].length > 0) return 0;
+    size += pieces[i].length;
+  }
+  if (size % kTransfer != 0 || size > 0x7FFFFFFF) {
+    info->failed = 1;
+    OSReport("DVDContentMgr::ReadFileScattered - %llu bytes are not whole transfer units of the disc\n",
+             static_cast<unsigned long long>(size));
+    return 0;
+  }
+  return ReadSync("DVDContentMgr::ReadFileScattered", info, pieces, count, static_cast<u32>(size), nullptr, offset,
+                  returnOnError, errorCB, arg);
 }
 
 int DVDContentMgr::ReadFileAsync(ContentFileInfo* info, void* buffer, u32 size, int offset,

@@ -1,7 +1,6 @@
 #include "core/sifstreamer_ee_stream.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -9,6 +8,7 @@
 #include "core/contentmgr.h"
 #include "core/snipheap.h"
 #include "core/wii_thread.h"
+#include "host/eventcount.h"
 #include "host/os.h"
 
 namespace {
@@ -31,9 +31,9 @@ struct ReqBatch {
 // The thread and its signalling live outside the heaps and are never
 // destroyed: the stream thread must be able to wake while the program exits.
 struct StreamThread {
-  std::mutex thread_cond_mutex;
-  std::condition_variable thread_cond;
-  bool wakePending = false;  // a signal that came while the thread was busy is not lost
+  std::mutex thread_cond_mutex;  // guards wakePending and stop
+  host::EventCount thread_cond;  // notified after wakePending or stop is set
+  bool wakePending = false;      // a signal that came while the thread was busy is not lost
   bool stop = false;
   bool running = false;
   std::mutex critSection;
@@ -108,11 +108,17 @@ void streamSendRequests() {
 void streamThreadFunc() {
   StreamThread& t = TheThread();
   for (;;) {
+    const u32 seen = t.thread_cond.Count();
+    bool woken = false;
     {
-      std::unique_lock<std::mutex> lock(t.thread_cond_mutex);
-      t.thread_cond.wait(lock, [&] { return t.wakePending || t.stop; });
+      std::lock_guard<std::mutex> lock(t.thread_cond_mutex);
       if (t.stop) return;
+      woken = t.wakePending;
       t.wakePending = false;
+    }
+    if (!woken) {
+      t.thread_cond.Wait(seen);
+      continue;
     }
     streamReceiveRequests();
     streamSendRequests();
@@ -171,9 +177,11 @@ void streamSetRequestLoader(StreamRequestLoader loader, void* user) {
 
 void streamActivateThread() {
   StreamThread& t = TheThread();
-  std::lock_guard<std::mutex> lock(t.thread_cond_mutex);
-  t.wakePending = true;
-  t.thread_cond.notify_one();
+  {
+    std::lock_guard<std::mutex> lock(t.thread_cond_mutex);
+    t.wakePending = true;
+  }
+  t.thread_cond.Notify();
 }
 
 void streamLockReqAccess() { TheThread().critSection.lock(); }
@@ -212,8 +220,8 @@ void streamShutdown() {
     {
       std::lock_guard<std::mutex> lock(t.thread_cond_mutex);
       t.stop = true;
-      t.thread_cond.notify_one();
     }
+    t.thread_cond.Notify();
     t.thread_id.join();
     t.running = false;
   }

@@ -2,32 +2,42 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <thread>
+#include <vector>
 
 #include "core/contentmgr.h"
 #include "core/file_wii.h"
 #include "core/snipheap.h"
+#include "host/arena.h"
+#include "host/dvd.h"
+#include "host/eventcount.h"
 #include "host/os.h"
 
 namespace {
 
-constexpr auto kRetryDelay = std::chrono::milliseconds(10);
+constexpr u32 kRetryMicroseconds = 10000;  // the console's polling period
 constexpr u32 kTransfer = 32;
 
-// The reader's thread and its signalling. Kept outside the heaps and never
-// destroyed: the thread must be able to wake while the program exits.
+// One of the reader's threads, with its own file information for the reads
+// it makes: both threads may read the same file at once, and a file's own
+// information holds the progress of one synchronous read.
+struct Worker {
+  ContentFileInfo transfer;
+  std::vector<host::DiscReadPiece> pieces;  // of the direct read under way
+  std::thread thread;
+};
+
+// The reader's threads and their signalling. Kept outside the heaps and never
+// destroyed: the threads must be able to wake while the program exits.
 struct Reader {
-  std::mutex mutex;
-  std::condition_variable wake;      // a batch was handed over, or stop
-  std::condition_variable copyWake;  // a span waits to be copied, or stop
+  std::mutex mutex;       // also guards each slot's `claimed`
+  host::EventCount wake;  // a batch was handed over, or stop
   bool stop = false;
   bool running = false;
-  std::thread thread;
-  std::thread copier;
+  Worker workers[PLATFORMSTREAM_READER_THREADS];
 };
 
 Reader& TheReader() {
@@ -49,32 +59,127 @@ bool Stopping() {
 // Sleeps for the retry delay, or less when the reader is stopped.
 void SleepBeforeRetry() {
   Reader& reader = TheReader();
-  std::unique_lock<std::mutex> lock(reader.mutex);
-  reader.wake.wait_for(lock, kRetryDelay, [&] { return reader.stop; });
+  const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(kRetryMicroseconds);
+  for (;;) {
+    const u32 seen = reader.wake.Count();
+    if (Stopping()) return;
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return;
+    reader.wake.Wait(seen, static_cast<u32>(left.count()));
+  }
 }
 
 u64 StartByte(const _IOPRequestData& request) { return u64{request.discPosition} * 16; }
 
-// Reads size bytes at byte `at` of the file, again every 10 ms while the drive
-// reports an error. False when the bytes cannot be had or the reader stops.
-bool ReadWithRetry(WiiFile* file, void* to, u32 size, u64 at) {
+// Points the worker's file information at the file for a read. False when
+// reads of the file were cancelled (they stay so, as for the file's own).
+bool Bind(ContentFileInfo& transfer, const WiiFile* file) {
+  if (file == nullptr || file->info.state == CONTENTFILE_CANCELLED) return false;
+  transfer.info.entryNum = file->info.info.entryNum;
+  transfer.info.startAddr = file->info.info.startAddr;
+  transfer.info.length = file->info.info.length;
+  transfer.open = 1;
+  transfer.state = 0;
+  return true;
+}
+
+// Makes a read of the file through the worker's file information
+// (read(content, info, at) gives true once every byte is in), again every
+// 10 ms while the drive reports an error. False when the bytes cannot be had
+// or the reader stops. A cancelled read leaves the file cancelled.
+template <class Read>
+bool ReadWithRetry(ContentFileInfo& transfer, WiiFile* file, u64 at, Read read) {
   ContentMgr* content = ContentMgr::GetInstance();
-  if (file == nullptr || content == nullptr || at > 0x7FFFFFFF) return false;
+  if (content == nullptr || at > 0x7FFFFFFF || !Bind(transfer, file)) return false;
   for (;;) {
-    const u32 got = content->ReadFile(&file->info, to, size, static_cast<int>(at), 1, nullptr, nullptr);
-    if (got == size) return true;
-    if (file->info.failed || file->info.state == CONTENTFILE_CANCELLED || Stopping()) return false;
+    if (read(content, &transfer, static_cast<int>(at))) return true;
+    if (transfer.state == CONTENTFILE_CANCELLED) {
+      file->info.state = CONTENTFILE_CANCELLED;
+      return false;
+    }
+    if (transfer.failed || Stopping()) return false;
     SleepBeforeRetry();
   }
 }
 
-void ReadOneByOne(PlatformStreamSlot& slot, u32 count) {
+bool ReadWithRetry(ContentFileInfo& transfer, WiiFile* file, void* to, u32 size, u64 at) {
+  return ReadWithRetry(transfer, file, at, [&](ContentMgr* content, ContentFileInfo* info, int offset) {
+    return content->ReadFile(info, to, size, offset, 1, nullptr, nullptr) == size;
+  });
+}
+
+bool Overlaps(const u8* a, u32 aSize, const u8* b, u32 bSize) { return a < b + bSize && b < a + aSize; }
+
+// A destination must hold the request's bytes inside the arena, clear of the
+// reader's span buffers (a span read would overwrite it). One that does not
+// is given up before anything is read: reported, nothing written, its
+// readFailed word set. True when every request of the slot is fine.
+bool CheckDestinations(PlatformStreamSlot& slot, u32 count) {
+  bool fine = true;
+  for (u32 i = 0; i < count; ++i) {
+    _IOPRequestData& request = slot.requests[i];
+    if (request.size == 0 && request.destination.offset() == 0) continue;
+    const auto* destination = static_cast<const u8*>(request.destination.get());
+    bool holds = destination != nullptr && host::Arena_Contains(destination, request.size);
+    for (const u8* buffer : sBuffers) {
+      holds = holds && (buffer == nullptr || !Overlaps(destination, request.size, buffer, PLATFORMSTREAM_BUFFER_SIZE));
+    }
+    if (holds) continue;
+    OSReport("WIIStreamMgr_Thread - a read of %u bytes into arena offset %08X does not fit its destination; "
+             "it is given up\n", request.size, request.destination.offset());
+    request.readFailed = 1;
+    fine = false;
+  }
+  return fine;
+}
+
+// The pieces of a direct read of the slot's span: each request's bytes go
+// straight to its destination, the bytes between requests and after the last
+// one (to the span's 32-byte end) to the slot's buffer, where the span read
+// would have put them. Only for requests in position order that do not
+// overlap, and a span that lies inside its file (padded to 32 bytes); false
+// otherwise, and the span is read into the buffer and copied out.
+bool DirectPieces(const PlatformStreamSlot& slot, u32 count, std::vector<host::DiscReadPiece>* pieces) {
+  WiiFile* file = slot.requests[0].file.get();
+  ContentMgr* content = ContentMgr::GetInstance();
+  if (file == nullptr || content == nullptr) return false;
+  const u64 paddedLength = (u64{content->GetFileLength(&file->info)} + kTransfer - 1) & ~u64{kTransfer - 1};
+  const u64 spanEnd = slot.spanStart + slot.spanSize;
+  if (spanEnd > paddedLength) return false;
+  pieces->clear();
+  u64 cursor = slot.spanStart;
+  for (u32 i = 0; i < count; ++i) {
+    const _IOPRequestData& request = slot.requests[i];
+    const u64 start = StartByte(request);
+    if (start < cursor || start + request.size > spanEnd) return false;
+    if (start > cursor) {
+      pieces->push_back({slot.spanBuffer + (cursor - slot.spanStart), static_cast<u32>(start - cursor)});
+    }
+    pieces->push_back({request.destination.get(), request.size});
+    cursor = start + request.size;
+  }
+  if (spanEnd > cursor) {
+    pieces->push_back({slot.spanBuffer + (cursor - slot.spanStart), static_cast<u32>(spanEnd - cursor)});
+  }
+  return true;
+}
+
+bool ReadDirect(Worker& worker, const PlatformStreamSlot& slot) {
+  return ReadWithRetry(worker.transfer, slot.requests[0].file.get(), slot.spanStart,
+                       [&](ContentMgr* content, ContentFileInfo* info, int offset) {
+                         return content->ReadFileScattered(info, worker.pieces.data(),
+                                                           static_cast<u32>(worker.pieces.size()), offset, 1, nullptr,
+                                                           nullptr) == slot.spanSize;
+                       });
+}
+
+void ReadOneByOne(Worker& worker, PlatformStreamSlot& slot, u32 count) {
   for (u32 i = 0; i < count; ++i) {
     _IOPRequestData& request = slot.requests[i];
     WiiFile* file = request.file.get();
-    if (file == nullptr) continue;
+    if (file == nullptr || request.readFailed) continue;
     void* destination = request.destination.get();
-    if (!ReadWithRetry(file, destination, request.size, StartByte(request))) {
+    if (!ReadWithRetry(worker.transfer, file, destination, request.size, StartByte(request))) {
       if (Stopping()) return;
       OSReport("WIIStreamMgr_Thread - %u bytes at byte %llu of disc entry %d cannot be read\n", request.size,
                static_cast<unsigned long long>(StartByte(request)), static_cast<int>(file->info.info.entryNum));
@@ -87,30 +192,44 @@ void ReadOneByOne(PlatformStreamSlot& slot, u32 count) {
 void CopyOut(const PlatformStreamSlot& slot, u32 count) {
   for (u32 i = 0; i < count; ++i) {
     const _IOPRequestData& request = slot.requests[i];
+    if (request.readFailed) continue;
     std::memcpy(request.destination.get(), slot.spanBuffer + (StartByte(request) - slot.spanStart), request.size);
   }
 }
 
-// Frees the slot and tells the stream layer the batch is done.
+// Frees the slot and tells the stream layer the batch is done. Both marks
+// under the reader's lock, whose scan must never see the slot busy and
+// unclaimed before it is handed over again (it would read the batch again).
 void FinishSlot(PlatformStreamSlot& slot) {
   const PlatformStreamDoneCB done = slot.done;
   void* arg = slot.arg;
-  slot.count.store(0, std::memory_order_release);
+  {
+    Reader& reader = TheReader();
+    std::lock_guard<std::mutex> lock(reader.mutex);
+    slot.claimed = 0;
+    slot.count.store(0, std::memory_order_release);
+  }
   if (done != nullptr) done(arg, 0);
 }
 
-// Reads the slot's batch. True when its span is in the slot's buffer and is
-// left to the copier; false when the requests are in their destinations.
-bool ReadSlot(PlatformStreamSlot& slot, u32 count) {
+// Reads the slot's batch into its requests' destinations.
+void ReadSlot(Worker& worker, PlatformStreamSlot& slot, u32 count) {
+  const bool destinationsFine = CheckDestinations(slot, count);
   if (slot.spanBuffer != nullptr) {
     OSReport("WIIStreamMgr_Thread - reading into cache\n");
     WiiFile* file = slot.requests[0].file.get();
-    if (ReadWithRetry(file, slot.spanBuffer, slot.spanSize, slot.spanStart)) return true;
-    if (Stopping()) return false;
-    // Part of the span is outside the file: the requests that can be read still are.
+    if (destinationsFine && DirectPieces(slot, count, &worker.pieces)) {
+      // One transfer, every byte moved once.
+      if (ReadDirect(worker, slot)) return;
+    } else if (ReadWithRetry(worker.transfer, file, slot.spanBuffer, slot.spanSize, slot.spanStart)) {
+      CopyOut(slot, count);
+      return;
+    }
+    if (Stopping()) return;
+    // The span cannot be read whole (part of it is outside the file, or an
+    // I/O error): the requests that can be read still are.
   }
-  ReadOneByOne(slot, count);
-  return false;
+  ReadOneByOne(worker, slot, count);
 }
 
 }  // namespace
@@ -128,7 +247,7 @@ int PlatformStreamMgr_Create(int slots) {
     slot->spanBuffer = nullptr;
     slot->spanStart = 0;
     slot->count.store(0);
-    slot->copyPending.store(0);
+    slot->claimed = 0;
     slot->requests = nullptr;
   }
   sNumSlots = slots;
@@ -140,8 +259,9 @@ int PlatformStreamMgr_Create(int slots) {
   Reader& reader = TheReader();
   std::lock_guard<std::mutex> lock(reader.mutex);
   reader.stop = false;
-  reader.thread = std::thread(WIIStreamMgr_Thread);
-  reader.copier = std::thread(WIIStreamMgr_CopyThread);
+  for (int i = 0; i < PLATFORMSTREAM_READER_THREADS; ++i) {
+    reader.workers[i].thread = std::thread(WIIStreamMgr_Thread, i);
+  }
   reader.running = true;
   return 0;
 }
@@ -180,9 +300,7 @@ int PlatformStreamMgr_AddBatch(u32 count, _IOPRequestData* requests, PlatformStr
   slot->spanStart = asSpan ? lowest : 0;
   slot->count.store(count, std::memory_order_release);  // the slot is the reader's from here
 
-  Reader& reader = TheReader();
-  std::lock_guard<std::mutex> lock(reader.mutex);
-  reader.wake.notify_all();
+  TheReader().wake.Notify();
   return 1;
 }
 
@@ -192,11 +310,9 @@ void PlatformStreamMgr_Destroy() {
     std::lock_guard<std::mutex> lock(reader.mutex);
     if (!reader.running) return;
     reader.stop = true;
-    reader.wake.notify_all();
-    reader.copyWake.notify_all();
   }
-  reader.thread.join();
-  reader.copier.join();
+  reader.wake.Notify();
+  for (Worker& worker : reader.workers) worker.thread.join();
   {
     std::lock_guard<std::mutex> lock(reader.mutex);
     reader.running = false;
@@ -207,61 +323,31 @@ void PlatformStreamMgr_Destroy() {
   sNumSlots = 0;
 }
 
-void WIIStreamMgr_Thread() {
+void WIIStreamMgr_Thread(int worker) {
   Reader& reader = TheReader();
   for (;;) {
     PlatformStreamSlot* busy = nullptr;
     u32 count = 0;
-    {
-      // Scan from the first slot; with none busy, wait for a batch (at most
-      // 10 ms, the console's polling period).
-      std::unique_lock<std::mutex> lock(reader.mutex);
-      for (;;) {
+    // Take the first busy slot the other thread does not hold; with none,
+    // wait for a batch (at most 10 ms, the console's polling period).
+    for (;;) {
+      const u32 seen = reader.wake.Count();
+      {
+        std::lock_guard<std::mutex> lock(reader.mutex);
         if (reader.stop) return;
         for (int i = 0; i < sNumSlots && busy == nullptr; ++i) {
           count = sSlots[i].count.load(std::memory_order_acquire);
-          if (count != 0 && sSlots[i].copyPending.load(std::memory_order_acquire) == 0) busy = &sSlots[i];
+          if (count != 0 && sSlots[i].claimed == 0) busy = &sSlots[i];
         }
-        if (busy != nullptr) break;
-        reader.wake.wait_for(lock, kRetryDelay);
+        if (busy != nullptr) {
+          busy->claimed = 1;
+          break;
+        }
       }
+      reader.wake.Wait(seen, kRetryMicroseconds);
     }
-    const bool toCopy = ReadSlot(*busy, count);
+    ReadSlot(reader.workers[worker], *busy, count);
     if (Stopping()) return;
-    if (!toCopy) {
-      FinishSlot(*busy);
-      continue;
-    }
-    std::lock_guard<std::mutex> lock(reader.mutex);
-    busy->copyPending.store(1, std::memory_order_release);
-    reader.copyWake.notify_all();
-  }
-}
-
-void WIIStreamMgr_CopyThread() {
-  Reader& reader = TheReader();
-  for (;;) {
-    PlatformStreamSlot* read = nullptr;
-    {
-      std::unique_lock<std::mutex> lock(reader.mutex);
-      reader.copyWake.wait(lock, [&] {
-        for (int i = 0; i < sNumSlots && read == nullptr; ++i) {
-          if (sSlots[i].copyPending.load(std::memory_order_acquire) != 0) read = &sSlots[i];
-        }
-        return reader.stop || read != nullptr;
-      });
-      if (reader.stop) return;
-    }
-    CopyOut(*read, read->count.load(std::memory_order_acquire));
-    const PlatformStreamDoneCB done = read->done;
-    void* arg = read->arg;
-    {
-      // Both under the reader's lock, whose scan must never see the slot
-      // busy and copied at once (it would read the batch again).
-      std::lock_guard<std::mutex> lock(reader.mutex);
-      read->count.store(0, std::memory_order_release);
-      read->copyPending.store(0, std::memory_order_release);
-    }
-    if (done != nullptr) done(arg, 0);
+    FinishSlot(*busy);
   }
 }

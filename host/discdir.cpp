@@ -1,7 +1,9 @@
 #include "host/discdir.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +28,9 @@ namespace {
 // bytes, and a read of its last bytes may go one unit further (the tail of a
 // synchronous read, core/dvdcontentmgr.h).
 constexpr u64 kTransferPadding = 32;
+// Pieces of a scattered read handed to one preadv call.
+constexpr int kPiecesPerCall = 256;
+static_assert(kPiecesPerCall <= IOV_MAX);
 // Start addresses are in 4-byte units in 32 bits.
 constexpr u64 kDiscCapacity = u64{0xFFFFFFFF} * 4;
 
@@ -224,6 +229,20 @@ u32 DiscDir_NumEntries() {
 }
 
 s32 DiscDir_Read(s32 entry, void* out, s32 length, s32 offset) {
+  if (length < 0) return DVD_RESULT_FAILED;
+  const DiscReadPiece piece{out, static_cast<u32>(length)};
+  return DiscDir_ReadScattered(entry, &piece, 1, offset);
+}
+
+s32 DiscDir_ReadScattered(s32 entry, const DiscReadPiece* pieces, u32 count, s32 offset) {
+  if (offset < 0 || (pieces == nullptr && count > 0)) return DVD_RESULT_FAILED;
+  u64 length = 0;
+  for (u32 i = 0; i < count; ++i) {
+    if (pieces[i].to == nullptr && pieces[i].length > 0) return DVD_RESULT_FAILED;
+    length += pieces[i].length;
+  }
+  if (length > 0x7FFFFFFF) return DVD_RESULT_FAILED;
+
   std::string targetPath;
   u64 fileLength = 0;
   int rootFd = -1;
@@ -237,9 +256,8 @@ s32 DiscDir_Read(s32 entry, void* out, s32 length, s32 offset) {
     rootFd = fcntl(disc.rootFd, F_DUPFD_CLOEXEC, 0);
   }
   if (rootFd < 0) return DVD_RESULT_FAILED;
-  if (length < 0 || offset < 0) return DVD_RESULT_FAILED;
   const u64 start = static_cast<u64>(offset);
-  const u64 end = start + static_cast<u64>(length);
+  const u64 end = start + length;
   const u64 paddedEnd = (fileLength + kTransferPadding - 1) / kTransferPadding * kTransferPadding;
   const bool refused = start > paddedEnd || end > paddedEnd + kTransferPadding;
   const int fd = refused || length == 0 ? -1 : OpenBeneath(rootFd, targetPath);
@@ -251,19 +269,46 @@ s32 DiscDir_Read(s32 entry, void* out, s32 length, s32 offset) {
              targetPath.c_str());
     return DVD_RESULT_FAILED;
   }
-  auto* bytes = static_cast<u8*>(out);
+  // The bytes the file has go in by preadv, kPiecesPerCall pieces at most a
+  // call; (piece, at) is the first byte not yet filled.
   const u64 wanted = start < fileLength ? std::min(end, fileLength) - start : 0;
+  u32 piece = 0;
+  u64 at = 0;
   u64 done = 0;
+  iovec vectors[kPiecesPerCall];
   while (done < wanted) {
-    const ssize_t n = pread(fd, bytes + done, wanted - done, static_cast<off_t>(start + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // an error, or the file became shorter since the mount
-    done += static_cast<u64>(n);
+    int n = 0;
+    u64 asked = 0;
+    for (u32 i = piece; i < count && n < kPiecesPerCall && asked < wanted - done; ++i) {
+      const u64 skip = i == piece ? at : 0;
+      const u64 take = std::min<u64>(pieces[i].length - skip, wanted - done - asked);
+      if (take == 0) continue;
+      vectors[n++] = {static_cast<u8*>(pieces[i].to) + skip, static_cast<size_t>(take)};
+      asked += take;
+    }
+    const ssize_t got = preadv(fd, vectors, n, static_cast<off_t>(start + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;  // an error, or the file became shorter since the mount
+    done += static_cast<u64>(got);
+    for (u64 left = static_cast<u64>(got); left > 0;) {
+      const u64 step = std::min<u64>(pieces[piece].length - at, left);
+      at += step;
+      left -= step;
+      if (at == pieces[piece].length) {
+        ++piece;
+        at = 0;
+      }
+    }
   }
   close(fd);
   if (done < wanted) return DVD_RESULT_FAILED;
-  std::memset(bytes + done, 0, static_cast<size_t>(static_cast<u64>(length) - done));
-  return length;
+  // The transfer unit's bytes past the end of the file read as zeros.
+  for (; piece < count; ++piece, at = 0) {
+    if (pieces[piece].length > at) {
+      std::memset(static_cast<u8*>(pieces[piece].to) + at, 0, static_cast<size_t>(pieces[piece].length - at));
+    }
+  }
+  return static_cast<s32>(length);
 }
 
 }  // namespace host

@@ -44,4 +44,16 @@ u32 DiscDir_NumEntries();
 // the folder without following a link).
 s32 DiscDir_Read(s32 entry, void* out, s32 length, s32 offset);
 
+// One piece of a scattered read: `length` bytes into `to`.
+struct DiscReadPiece {
+  void* to;
+  u32 length;
+};
+
+// Reads the bytes from offset on into the pieces in turn, each piece taking
+// the bytes after the previous one's, as one read of their total length with
+// the bounds of DiscDir_Read (the total must fit in an s32). The total when
+// done; DVD_RESULT_FAILED otherwise (some pieces may have been written).
+s32 DiscDir_ReadScattered(s32 entry, const DiscReadPiece* pieces, u32 count, s32 offset);
+
 }  // namespace host

@@ -1,8 +1,7 @@
 #include "host/dvd.h"
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "host/discdir.h"
+#include "host/eventcount.h"
 #include "host/os.h"
 
 namespace {
@@ -23,64 +23,105 @@ struct PendingRead {
   s32 offset;
   DVDCallback callback;
   s32 prio;
+  const host::DiscReadPiece* pieces;  // a scattered read when not null (addr and length unused)
+  u32 pieceCount;
 };
 
-// The drive: its queue of reads and the I/O thread that performs them.
+// The drive: its queue of reads and the I/O threads that perform them, each
+// a lane of the drive. The mutex guards the queue, the reads under way and the
+// threads' state; each change that a thread may wait for is followed by a
+// notification, after the mutex is let go.
+constexpr int kLanes = 2;
+
 struct Drive {
   std::mutex mutex;
-  std::condition_variable work;      // wakes the I/O thread
-  std::condition_variable activity;  // wakes pollers and withdrawals
+  host::EventCount work;      // a read can be taken, the status changed, or stop
+  host::EventCount activity;  // a read called back, or the status changed
+  // The same events by file, so that a read's callback wakes the thread that
+  // waits for that read (and those whose files share its place in the table).
+  host::EventCount fileEvents[16];
+
+  host::EventCount& FileEvents(const DVDFileInfo* info) {
+    const u64 key = static_cast<u64>(reinterpret_cast<uintptr_t>(info)) * 0x9E3779B97F4A7C15u;
+    return fileEvents[key >> 60];
+  }
+  // An event every waiter must see: a status change, a new disc, cancelled reads.
+  void NotifyAll() {
+    activity.Notify();
+    for (host::EventCount& events : fileEvents) events.Notify();
+  }
   std::deque<PendingRead> queue;
-  const DVDFileInfo* running = nullptr;  // the file of the read under way
-  s32 injectedStatus = DVD_STATE_READY;
-  u64 events = 0;
+  const DVDFileInfo* running[kLanes] = {};  // the file of each lane's read under way
+  std::atomic<s32> injectedStatus{DVD_STATE_READY};
   bool stop = false;
   bool started = false;
-  std::thread thread;
+  std::thread threads[kLanes];
   std::atomic<host::DVDReadObserver> observer{nullptr};
 };
 
-// Never destroyed: the I/O thread may still wait on it while the program exits.
+// Never destroyed: the I/O threads may still wait on it while the program exits.
 Drive& TheDrive() {
   static Drive* drive = new Drive;
   return *drive;
 }
 
-// Under the drive's mutex.
-s32 StatusLocked(const Drive& drive) {
-  if (host::DVDIsErrorStatus(drive.injectedStatus)) return drive.injectedStatus;
+s32 Status(const Drive& drive) {
+  const s32 injected = drive.injectedStatus.load();
+  if (host::DVDIsErrorStatus(injected)) return injected;
   return host::DiscDir_IsMounted() ? DVD_STATE_READY : DVD_STATE_NO_DISC;
 }
 
-void NoteEventLocked(Drive& drive) {
-  ++drive.events;
-  drive.activity.notify_all();
+// Under the drive's mutex.
+bool IsRunningLocked(const Drive& drive, const DVDFileInfo* info) {
+  for (const DVDFileInfo* running : drive.running) {
+    if (running == info) return true;
+  }
+  return false;
 }
 
-void IoThread() {
+void IoThread(int lane) {
   Drive& drive = TheDrive();
-  std::unique_lock<std::mutex> lock(drive.mutex);
   for (;;) {
-    drive.work.wait(lock, [&] {
-      return drive.stop || (!drive.queue.empty() && !host::DVDIsErrorStatus(StatusLocked(drive)));
-    });
-    if (drive.stop) return;
-    // The lowest priority number first; among equals the oldest.
-    auto next = drive.queue.begin();
-    for (auto it = drive.queue.begin(); it != drive.queue.end(); ++it) {
-      if (it->prio < next->prio) next = it;
+    const u32 seen = drive.work.Count();
+    PendingRead read{};
+    {
+      std::lock_guard<std::mutex> lock(drive.mutex);
+      if (drive.stop) return;
+      if (!host::DVDIsErrorStatus(Status(drive))) {
+        // The lowest priority number first; among equals the oldest. A file
+        // whose read is under way in the other lane waits for it, so that the
+        // reads of one file keep their order.
+        auto next = drive.queue.end();
+        for (auto it = drive.queue.begin(); it != drive.queue.end(); ++it) {
+          if (IsRunningLocked(drive, it->info)) continue;
+          if (next == drive.queue.end() || it->prio < next->prio) next = it;
+        }
+        if (next != drive.queue.end()) {
+          read = *next;
+          drive.queue.erase(next);
+          drive.running[lane] = read.info;
+        }
+      }
     }
-    const PendingRead read = *next;
-    drive.queue.erase(next);
-    drive.running = read.info;
-    lock.unlock();
+    if (read.info == nullptr) {
+      drive.work.Wait(seen);
+      continue;
+    }
 
-    const s32 result = host::DiscDir_Read(read.info->entryNum, read.addr, read.length, read.offset);
+    const s32 result = read.pieces != nullptr
+                           ? host::DiscDir_ReadScattered(read.info->entryNum, read.pieces, read.pieceCount, read.offset)
+                           : host::DiscDir_Read(read.info->entryNum, read.addr, read.length, read.offset);
     if (read.callback != nullptr) read.callback(result, read.info);
 
-    lock.lock();
-    drive.running = nullptr;
-    NoteEventLocked(drive);
+    bool waitingRead = false;  // a read of the same file, passed over by the other lane
+    {
+      std::lock_guard<std::mutex> lock(drive.mutex);
+      drive.running[lane] = nullptr;
+      for (const PendingRead& queued : drive.queue) waitingRead = waitingRead || queued.info == read.info;
+    }
+    drive.FileEvents(read.info).Notify();
+    drive.activity.Notify();
+    if (waitingRead) drive.work.Notify();
   }
 }
 
@@ -96,9 +137,7 @@ void CallBackCancelled(const std::vector<PendingRead>& reads) {
   for (const PendingRead& read : reads) {
     if (read.callback != nullptr) read.callback(DVD_RESULT_CANCELED, read.info);
   }
-  Drive& drive = TheDrive();
-  std::lock_guard<std::mutex> lock(drive.mutex);
-  NoteEventLocked(drive);
+  TheDrive().NotifyAll();
 }
 
 }  // namespace
@@ -108,7 +147,7 @@ void DVDInit() {
   std::lock_guard<std::mutex> lock(drive.mutex);
   if (drive.started) return;
   drive.stop = false;
-  drive.thread = std::thread(IoThread);
+  for (int lane = 0; lane < kLanes; ++lane) drive.threads[lane] = std::thread(IoThread, lane);
   drive.started = true;
 }
 
@@ -135,25 +174,32 @@ int DVDClose(DVDFileInfo* info) {
   return 1;
 }
 
+namespace {
+
+int QueueRead(const PendingRead& read) {
+  DVDInit();
+  read.info->callback = read.callback;
+  const s32 entry = read.info->entryNum;
+  Drive& drive = TheDrive();
+  {
+    std::lock_guard<std::mutex> lock(drive.mutex);
+    drive.queue.push_back(read);
+  }
+  drive.work.Notify();
+  if (host::DVDReadObserver observer = drive.observer.load()) observer(entry, read.offset, read.length);
+  return 1;
+}
+
+}  // namespace
+
 int DVDReadAsyncPrio(DVDFileInfo* info, void* addr, s32 length, s32 offset, DVDCallback callback, s32 prio) {
   if (info == nullptr || info->entryNum < 0 || length < 0 || offset < 0 || (addr == nullptr && length > 0)) {
     return 0;
   }
-  DVDInit();
-  info->callback = callback;
-  if (host::DVDReadObserver observer = TheDrive().observer.load()) observer(info->entryNum, offset, length);
-  Drive& drive = TheDrive();
-  std::lock_guard<std::mutex> lock(drive.mutex);
-  drive.queue.push_back({info, addr, length, offset, callback, prio});
-  drive.work.notify_one();
-  return 1;
+  return QueueRead({info, addr, length, offset, callback, prio, nullptr, 0});
 }
 
-s32 DVDGetDriveStatus() {
-  Drive& drive = TheDrive();
-  std::lock_guard<std::mutex> lock(drive.mutex);
-  return StatusLocked(drive);
-}
+s32 DVDGetDriveStatus() { return Status(TheDrive()); }
 
 void DVDCancelAll() { CallBackCancelled(TakeQueued(TheDrive())); }
 
@@ -174,9 +220,8 @@ bool DVDSetDiscRoot(const char* dir) {
   const bool mounted = DiscDir_Mount(dir, &error);
   if (mounted && DiscDir_NumEntries() == 0) OSReport("DVD: the disc folder %s holds no files\n", dir);
   Drive& drive = TheDrive();
-  std::lock_guard<std::mutex> lock(drive.mutex);
-  NoteEventLocked(drive);
-  drive.work.notify_all();
+  drive.NotifyAll();
+  drive.work.Notify();
   return mounted;
 }
 
@@ -187,35 +232,51 @@ bool DVDIsErrorStatus(s32 status) {
 
 void DVDSetDriveStatus(s32 status) {
   Drive& drive = TheDrive();
-  std::lock_guard<std::mutex> lock(drive.mutex);
   drive.injectedStatus = status;
-  NoteEventLocked(drive);
-  drive.work.notify_all();
+  drive.NotifyAll();
+  drive.work.Notify();
+}
+
+int DVDReadScatteredAsyncPrio(DVDFileInfo* info, const DiscReadPiece* pieces, u32 count, s32 offset,
+                              DVDCallback callback, s32 prio) {
+  if (info == nullptr || info->entryNum < 0 || offset < 0 || (pieces == nullptr && count > 0)) return 0;
+  u64 length = 0;
+  for (u32 i = 0; i < count; ++i) {
+    if (pieces[i].to == nullptr && pieces[i].length > 0) return 0;
+    length += pieces[i].length;
+  }
+  if (length > 0x7FFFFFFF) return 0;
+  return QueueRead({info, nullptr, static_cast<s32>(length), offset, callback, prio, pieces, count});
 }
 
 bool DVDWithdrawRead(DVDFileInfo* info) {
   Drive& drive = TheDrive();
-  std::unique_lock<std::mutex> lock(drive.mutex);
-  for (auto it = drive.queue.begin(); it != drive.queue.end(); ++it) {
-    if (it->info == info) {
-      drive.queue.erase(it);
-      return true;
+  for (;;) {
+    const u32 seen = drive.activity.Count();
+    {
+      std::lock_guard<std::mutex> lock(drive.mutex);
+      for (auto it = drive.queue.begin(); it != drive.queue.end(); ++it) {
+        if (it->info == info) {
+          drive.queue.erase(it);
+          return true;
+        }
+      }
+      if (!IsRunningLocked(drive, info)) return false;
     }
+    drive.activity.Wait(seen);
   }
-  drive.activity.wait(lock, [&] { return drive.running != info; });
-  return false;
 }
 
-u64 DVDEventCount() {
-  Drive& drive = TheDrive();
-  std::lock_guard<std::mutex> lock(drive.mutex);
-  return drive.events;
+u32 DVDEventCount() { return TheDrive().activity.Count(); }
+
+void DVDWaitForEvent(u32 seenCount, u32 microseconds) {
+  if (microseconds > 0) TheDrive().activity.Wait(seenCount, microseconds);
 }
 
-void DVDWaitForEvent(u64 seenCount, u32 microseconds) {
-  Drive& drive = TheDrive();
-  std::unique_lock<std::mutex> lock(drive.mutex);
-  drive.activity.wait_for(lock, std::chrono::microseconds(microseconds), [&] { return drive.events != seenCount; });
+u32 DVDFileEventCount(const DVDFileInfo* info) { return TheDrive().FileEvents(info).Count(); }
+
+void DVDWaitForFileEvent(const DVDFileInfo* info, u32 seenCount, u32 microseconds) {
+  if (microseconds > 0) TheDrive().FileEvents(info).Wait(seenCount, microseconds);
 }
 
 void DVDSetReadObserver(DVDReadObserver observer) { TheDrive().observer.store(observer); }
@@ -226,9 +287,9 @@ void DVDShutdown() {
     std::lock_guard<std::mutex> lock(drive.mutex);
     if (!drive.started) return;
     drive.stop = true;
-    drive.work.notify_all();
   }
-  drive.thread.join();
+  drive.work.Notify();
+  for (std::thread& thread : drive.threads) thread.join();
   {
     std::lock_guard<std::mutex> lock(drive.mutex);
     drive.started = false;

@@ -5,14 +5,19 @@
 // on a disc laid out in path order (host/discdir.h), so files have start
 // addresses like the console's. Paths resolve inside the folder only.
 //
-// Reads run on the drive's I/O thread and call back there, as the console's
+// Reads run on the drive's I/O threads and call back there, as the console's
 // callbacks run in its callback context: the callback gets the bytes read, a
-// negative result when the read failed, or DVD_RESULT_CANCELED. While the
-// drive reports an error status, reads wait in the drive and go on when the
-// status clears. Tests set the status to drive the disc-error paths; a folder
-// that does not exist reads as a drive with no disc.
+// negative result when the read failed, or DVD_RESULT_CANCELED. The console's
+// drive made one read at a time; this one has two lanes, so that the time a
+// lane spends calling back and waking the reader overlaps the other lane's
+// read. It makes at most two reads at once, never two of one open file (one
+// DVDFileInfo): the reads of an open file run and call back in the order they
+// start. While the drive reports an error status, reads wait in the drive and
+// go on when the status clears. Tests set the status to drive the disc-error
+// paths; a folder that does not exist reads as a drive with no disc.
 #pragma once
 
+#include "host/discdir.h"
 #include "host/types.h"
 
 // Drive statuses. Every other value means the drive can be used.
@@ -47,7 +52,7 @@ struct DVDFileInfo {
   s32 entryNum;   // -1 when not open
 };
 
-// Starts the drive's I/O thread; safe to call again.
+// Starts the drive's I/O threads; safe to call again.
 void DVDInit();
 
 // The entry number of a file of the disc, or -1 (a missing file, or a path
@@ -59,8 +64,10 @@ int DVDOpen(const char* path, DVDFileInfo* info);
 int DVDClose(DVDFileInfo* info);
 
 // Queues a read of length bytes at offset in the file into addr; the callback
-// runs on the I/O thread when it is done. Reads go by priority (the lower
-// number first), then in the order queued. The disc transfers in 32-byte
+// runs on an I/O thread when it is done. Reads start by priority (the lower
+// number first), then in the order queued; a read of an open file whose
+// earlier read is under way waits for it, and reads of other files may pass
+// it. The disc transfers in 32-byte
 // units: a read may run up to 32 bytes past the end of the file rounded up to
 // 32 bytes, and those bytes read as zeros; one that goes further fails. Returns 1 when queued, 0 for a
 // file that is not open or a negative length or offset.
@@ -93,6 +100,14 @@ bool DVDIsErrorStatus(s32 status);
 // disc's own: ready when a folder is mounted, else no disc).
 void DVDSetDriveStatus(s32 status);
 
+// Queues one read of the bytes from offset on into the pieces in turn (a
+// scattered read, host/discdir.h), a single transfer of their total length
+// with the bounds of DVDReadAsyncPrio; the callback gets the total. The pieces
+// must stay as they are until the callback has run. Returns 1 when queued, 0
+// as DVDReadAsyncPrio does, or for a total that does not fit in an s32.
+int DVDReadScatteredAsyncPrio(DVDFileInfo* info, const DiscReadPiece* pieces, u32 count, s32 offset,
+                              DVDCallback callback, s32 prio);
+
 // Takes back a read of the file that has not started: true, and its callback
 // will not run. Otherwise waits until a read of it under way has called back
 // and returns false.
@@ -100,16 +115,22 @@ bool DVDWithdrawRead(DVDFileInfo* info);
 
 // Events of the drive: a read called back, or the status changed. A thread
 // that polls the drive reads the count, looks, and when nothing it waits for
-// has happened waits for the next event (at most `microseconds`).
-u64 DVDEventCount();
-void DVDWaitForEvent(u64 seenCount, u32 microseconds);
+// has happened waits for the next event (at most `microseconds`). The count
+// wraps; only its changes matter.
+u32 DVDEventCount();
+void DVDWaitForEvent(u32 seenCount, u32 microseconds);
+// The same for a thread that waits for a read of one file: a read of that
+// file called back, or the status changed. The drive then wakes that thread
+// alone (and those waiting for the few files that share its count).
+u32 DVDFileEventCount(const DVDFileInfo* info);
+void DVDWaitForFileEvent(const DVDFileInfo* info, u32 seenCount, u32 microseconds);
 
-// Called on the issuing thread for every read queued (tests count the disc's
-// transfers with it); null for none.
+// Called on the issuing thread for every read, once it is queued (tests count
+// the disc's transfers with it); null for none.
 using DVDReadObserver = void (*)(s32 entryNum, s32 offset, s32 length);
 void DVDSetReadObserver(DVDReadObserver observer);
 
-// Stops the I/O thread: reads not started are cancelled. DVDInit starts it again.
+// Stops the I/O threads: reads not started are cancelled. DVDInit starts them again.
 void DVDShutdown();
 
 }  // namespace host

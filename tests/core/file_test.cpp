@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <cstring>
 #include <string>
@@ -178,6 +179,121 @@ TEST_F(FileTest, ReadsGoAsA32ByteBodyAndATailThroughABufferOfTheirOwn) {
   }
   files->CloseFile(file);
   EXPECT_EQ(DVDContentMgr::mReadsInProgress, 0);
+}
+
+// A scattered read fills its pieces one after another from its offset, with
+// the bounds of a plain read: bytes past the end of the file (within the
+// transfer unit) read as zeros, and a read that starts or runs further fails.
+TEST_F(FileTest, AScatteredReadFillsItsPiecesInTurnWithinTheFilesBounds) {
+  const s32 entry = host::DiscDir_Find("global/second.bin");  // 40000 bytes, 40000 padded to 32
+  struct Case {
+    const char* what;
+    s32 offset;
+    std::vector<u32> lengths;
+    s32 result;
+  };
+  std::vector<u32> many(600, 3);  // more pieces than one preadv call takes
+  many.push_back(200);
+  const Case cases[] = {
+      {"three pieces", 1000, {100, 0, 28}, 128},
+      {"a piece of nothing alone", 64, {0}, 0},
+      {"many small pieces", 5, many, 2000},
+      {"runs into the transfer unit past the end", 39968, {16, 48}, 64},
+      {"starts past the padded end", 40032, {32}, DVD_RESULT_FAILED},
+      {"runs more than one unit past", 39936, {64, 64}, DVD_RESULT_FAILED},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::vector<u8>> buffers;
+    std::vector<host::DiscReadPiece> pieces;
+    for (u32 length : c.lengths) buffers.emplace_back(length + 8, 0xEE);
+    for (size_t i = 0; i < c.lengths.size(); ++i) pieces.push_back({buffers[i].data(), c.lengths[i]});
+    ASSERT_EQ(host::DiscDir_ReadScattered(entry, pieces.data(), static_cast<u32>(pieces.size()), c.offset), c.result)
+        << c.what;
+    if (c.result < 0) continue;
+    std::vector<u8> expected = PatternBytes(40000, 7);
+    expected.resize(40064, 0);
+    u32 at = static_cast<u32>(c.offset);
+    for (size_t i = 0; i < c.lengths.size(); ++i) {
+      EXPECT_EQ(std::vector<u8>(buffers[i].begin(), buffers[i].begin() + c.lengths[i]),
+                std::vector<u8>(expected.begin() + at, expected.begin() + at + c.lengths[i]))
+          << c.what << ", piece " << i;
+      EXPECT_EQ(buffers[i][c.lengths[i]], 0xEE) << c.what << ": nothing past piece " << i;
+      at += c.lengths[i];
+    }
+  }
+  u8 byte = 0;
+  const host::DiscReadPiece withoutPlace[] = {{&byte, 1}, {nullptr, 4}};
+  EXPECT_EQ(host::DiscDir_ReadScattered(entry, withoutPlace, 2, 0), DVD_RESULT_FAILED);
+  EXPECT_EQ(host::DiscDir_ReadScattered(-1, withoutPlace, 1, 0), DVD_RESULT_FAILED);
+}
+
+// Through the content manager a scattered read is one transfer that watches
+// the drive as a plain read does; its pieces must add up to whole transfer
+// units, as it has no tail of its own.
+TEST_F(FileTest, AScatteredReadIsOneTransferOfWholeUnitsThatWaitsOutDriveErrors) {
+  ContentMgr* content = ContentMgr::GetInstance();
+  WiiFile* file = files->OpenFile("global/second.bin", 0);
+  ASSERT_NE(file, nullptr);
+  std::vector<u8> a(40, 0xEE), b(24, 0xEE);
+  const host::DiscReadPiece pieces[] = {{a.data(), 40}, {b.data(), 24}};
+  const s32 entry = host::DiscDir_Find("global/second.bin");
+  Transfers_Start();
+  EXPECT_EQ(content->ReadFileScattered(&file->info, pieces, 2, 320, 1, nullptr, nullptr), 64u);
+  EXPECT_EQ(Transfers_Take(), (std::vector<Transfer>{{entry, 320, 64}}));
+  EXPECT_EQ(a, PatternBytes(40, 327));
+  EXPECT_EQ(b, PatternBytes(24, 367));
+
+  const host::DiscReadPiece notWhole[] = {{a.data(), 40}};
+  EXPECT_EQ(content->ReadFileScattered(&file->info, notWhole, 1, 0, 1, nullptr, nullptr), 0u);
+  EXPECT_EQ(file->info.failed, 1);
+  const host::DiscReadPiece outside[] = {{a.data(), 32}, {b.data(), 0}};
+  EXPECT_EQ(content->ReadFileScattered(&file->info, outside, 2, 40000, 1, nullptr, nullptr), 0u);
+  EXPECT_EQ(file->info.failed, 1);
+
+  ErrorLog log;
+  host::DVDSetDriveStatus(DVD_STATE_RETRY);
+  EXPECT_EQ(content->ReadFileScattered(&file->info, pieces, 2, 0, 1, ErrorLog::Callback, &log), 0u);
+  EXPECT_EQ(file->info.failed, 0) << "a disc error is not a failed read";
+  std::atomic<u32> got{0};
+  std::thread reader([&] { got = content->ReadFileScattered(&file->info, pieces, 2, 0, 0, ErrorLog::Callback, &log); });
+  ASSERT_TRUE(WaitUntil([&] { return log.Take().size() == 1; }));
+  host::DVDSetDriveStatus(DVD_STATE_READY);
+  reader.join();
+  EXPECT_EQ(got, 64u);
+  EXPECT_EQ(a, PatternBytes(40, 7));
+  EXPECT_EQ(log.Take(), (std::vector<int>{DVD_STATE_RETRY, 0}));
+  EXPECT_EQ(DVDContentMgr::mReadsInProgress, 0);
+  files->CloseFile(file);
+}
+
+// The drive has two lanes: a read of another file goes on while a read is
+// held in one, but a second read of the held file waits for the first even
+// though it was queued earlier.
+TEST_F(FileTest, TheDriveReadsTwoFilesAtOnceAndTheReadsOfOneFileInOrder) {
+  static std::atomic<int> heldCalls;
+  static std::atomic<bool> release;
+  static std::atomic<int> otherCalls;
+  heldCalls = 0;
+  release = false;
+  otherCalls = 0;
+  DVDFileInfo held{}, other{};
+  ASSERT_EQ(DVDOpen("global/second.bin", &held), 1);
+  ASSERT_EQ(DVDOpen("global/scripts/file.txt", &other), 1);
+  alignas(32) static u8 bytes[3][32];
+  const DVDCallback holdFirst = [](s32, DVDFileInfo*) {
+    if (++heldCalls == 1) {
+      while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  };
+  ASSERT_EQ(DVDReadAsyncPrio(&held, bytes[0], 32, 0, holdFirst, 2), 1);
+  ASSERT_TRUE(WaitUntil([] { return heldCalls == 1; }));
+  ASSERT_EQ(DVDReadAsyncPrio(&held, bytes[1], 32, 32, holdFirst, 2), 1);
+  ASSERT_EQ(DVDReadAsyncPrio(&other, bytes[2], 32, 0, [](s32, DVDFileInfo*) { ++otherCalls; }, 2), 1);
+  ASSERT_TRUE(WaitUntil([] { return otherCalls == 1; })) << "the other lane reads the other file";
+  EXPECT_EQ(heldCalls, 1) << "the held file's second read waits for its first";
+  release = true;
+  ASSERT_TRUE(WaitUntil([] { return heldCalls == 2; }));
+  EXPECT_EQ(std::vector<u8>(bytes[1], bytes[1] + 32), PatternBytes(32, 39));
 }
 
 TEST_F(FileTest, LoadGivesTheWholeFileInA32ByteAlignedBuffer) {

@@ -2,16 +2,21 @@
 // request loader that stands in for world streaming's request queue.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <mutex>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "core/contentmgr.h"
 #include "core/file_wii.h"
 #include "core/sifstreamer_ee_stream.h"
 #include "core/snipheap.h"
+#include "host/arena.h"
 #include "host/discdir.h"
 #include "host/dvd.h"
 #include "tests/core/disc_fixture.h"
@@ -59,14 +64,19 @@ class StreamReadTest : public DiscFixture {
     ASSERT_TRUE(cells && textures && large);
   }
 
-  // Queues the reads as one batch (destinations and statuses from the heap).
+  // Queues the reads as one batch (statuses from the heap, and destinations
+  // unless the read has one: each followed by guard bytes that no read may
+  // touch).
   void QueueBatch(std::vector<Read>& reads) {
     std::vector<_IOPRequestData> batch;
     for (Read& read : reads) {
-      read.destination = static_cast<u8*>(_Mem_Alloc(read.size));
+      if (read.destination == nullptr) {
+        read.destination = static_cast<u8*>(_Mem_Alloc(read.size + kGuard));
+        ASSERT_NE(read.destination, nullptr);
+        std::memset(read.destination, 0xEE, read.size + kGuard);
+      }
       read.status = static_cast<s32*>(_Mem_Alloc(sizeof(s32)));
-      ASSERT_TRUE(read.destination && read.status);
-      std::memset(read.destination, 0xEE, read.size);
+      ASSERT_NE(read.status, nullptr);
       *read.status = 0;
       _IOPRequestData request{};
       request.discPosition = read.start / 16;
@@ -89,8 +99,13 @@ class StreamReadTest : public DiscFixture {
     return complete;
   }
 
+  static constexpr u32 kGuard = 32;
   static std::vector<u8> Expected(const Read& read, u32 from) { return PatternBytes(read.size, from + read.start); }
   static std::vector<u8> Got(const Read& read) { return {read.destination, read.destination + read.size}; }
+  static bool GuardIntact(const Read& read) {
+    return std::all_of(read.destination + read.size, read.destination + read.size + kGuard,
+                       [](u8 byte) { return byte == 0xEE; });
+  }
 
   FakeRequestQueue queue;
   WiiFile* cells = nullptr;
@@ -98,7 +113,7 @@ class StreamReadTest : public DiscFixture {
   WiiFile* large = nullptr;
 };
 
-TEST_F(StreamReadTest, ABatchOfSeveralRequestsIsReadAsOneSpanAndCopiedOut) {
+TEST_F(StreamReadTest, ABatchOfSeveralRequestsIsReadAsOneSpan) {
   EXPECT_EQ(streamIsIdle(), 1);
   std::vector<Read> reads = {{cells, 0, 100}, {cells, 4096, 200}, {cells, 8192, 50}};
   QueueBatch(reads);
@@ -108,7 +123,10 @@ TEST_F(StreamReadTest, ABatchOfSeveralRequestsIsReadAsOneSpanAndCopiedOut) {
   // 8192 + 50 = 8242 bytes from byte 0, rounded up to 8256.
   const s32 entry = host::DiscDir_Find("city/cell_m.wii");
   EXPECT_EQ(Transfers_Take(), (std::vector<Transfer>{{entry, 0, 8256}}));
-  for (const Read& read : reads) EXPECT_EQ(Got(read), Expected(read, 0)) << read.start;
+  for (const Read& read : reads) {
+    EXPECT_EQ(Got(read), Expected(read, 0)) << read.start;
+    EXPECT_TRUE(GuardIntact(read)) << read.start;
+  }
   EXPECT_EQ(streamNumOfLoadedReq(), 3);
   streamRequestReceived(3);
   EXPECT_EQ(streamNumOfLoadedReq(), 0);
@@ -147,6 +165,89 @@ TEST_F(StreamReadTest, ABatchThatIsNotOneSpanIsReadRequestByRequest) {
     EXPECT_EQ(Transfers_Take().size(), c.transfers);
     for (size_t i = 0; i < c.reads.size(); ++i) EXPECT_EQ(Got(c.reads[i]), Expected(c.reads[i], c.from[i]));
   }
+}
+
+// A span whose requests come in position order without overlapping is read
+// straight into the destinations (the bytes between and after them go
+// elsewhere); other spans are read whole and copied out, and a span whose
+// 32-byte end passes the file's end falls back to reading request by request.
+// Either way each request gets its bytes and nothing past them.
+TEST_F(StreamReadTest, EverySpanPutsEachRequestsBytesInPlaceAndNothingPastThem) {
+  struct Case {
+    const char* what;
+    std::vector<Read> reads;
+    size_t transfers;  // 0: not checked
+  };
+  Case cases[] = {
+      {"in order with gaps", {{cells, 0, 100}, {cells, 4096, 200}, {cells, 8192, 50}}, 1},
+      {"back to back, odd sizes", {{cells, 16, 48}, {cells, 64, 80}, {cells, 144, 33}}, 1},
+      {"overlapping", {{cells, 0, 200}, {cells, 96, 200}, {cells, 96, 16}}, 1},
+      {"out of order", {{cells, 8192, 32}, {cells, 32, 32}}, 1},
+      {"to the file's last byte", {{cells, 39936, 48}, {cells, 39984, 16}}, 1},
+      {"span end past the file", {{cells, 39952, 16}, {cells, 39968, 32}}, 0},
+  };
+  for (Case& c : cases) {
+    QueueBatch(c.reads);
+    Transfers_Start();
+    streamActivateThread();
+    ASSERT_TRUE(WaitUntil([&] { return AllComplete(c.reads); })) << c.what;
+    if (c.transfers != 0) {
+      EXPECT_EQ(Transfers_Take().size(), c.transfers) << c.what;
+    }
+    for (const Read& read : c.reads) {
+      EXPECT_EQ(Got(read), Expected(read, 0)) << c.what << ", read at " << read.start;
+      EXPECT_TRUE(GuardIntact(read)) << c.what << ", read at " << read.start;
+    }
+  }
+}
+
+// Batches of one file, in position order or overlapping, read by both of the
+// reader's threads at once.
+TEST_F(StreamReadTest, BatchesOfOneFileAreReadByBothReaderThreadsAtOnce) {
+  std::mt19937 random(1109);
+  std::vector<std::vector<Read>> batches(60);
+  for (size_t b = 0; b < batches.size(); ++b) {
+    u32 start = static_cast<u32>(random() % 0x1000) * 16;
+    for (int r = 0; r < 12; ++r) {
+      const u32 size = 1 + static_cast<u32>(random() % 20000);
+      batches[b].push_back({large, start, size});
+      // Every fifth batch overlaps its requests; the others leave gaps or none.
+      start = b % 5 == 0 ? start + size / 2 / 16 * 16 : (start + size + 15) / 16 * 16 + 16 * (random() % 3);
+    }
+    QueueBatch(batches[b]);
+  }
+  std::vector<Read> all;
+  for (const auto& batch : batches) all.insert(all.end(), batch.begin(), batch.end());
+  streamActivateThread();
+  ASSERT_TRUE(WaitUntil([&] { return AllComplete(all); }));
+  for (const Read& read : all) {
+    EXPECT_EQ(Got(read), Expected(read, 3)) << read.start;
+    EXPECT_TRUE(GuardIntact(read)) << read.start;
+  }
+}
+
+// A request whose destination would run past the end of the arena, or that
+// has none, is given up before anything is read (a request without one was
+// tried again for ever); its batch's other requests are read.
+TEST_F(StreamReadTest, ARequestWhoseDestinationDoesNotHoldItsSizeIsGivenUp) {
+  u8* arenaTail = host::Arena_Base() + host::kArenaSize - 16;
+  const std::vector<u8> before(arenaTail, arenaTail + 16);
+  std::vector<Read> reads = {{cells, 0, 64}, {cells, 64, 64}, {cells, 128, 64}};
+  reads[1].destination = arenaTail;
+  QueueBatch(reads);
+  std::vector<Read> alone = {{cells, 256, 64}};
+  std::vector<Read> pair = {{cells, 320, 64}, {cells, 384, 64}};
+  for (std::vector<Read>* batch : {&alone, &pair}) {
+    QueueBatch(*batch);
+    std::lock_guard<std::mutex> lock(queue.mutex);
+    queue.batches.back().back().destination.setOffset(0);  // the batch's last request has no destination
+  }
+  streamActivateThread();
+  ASSERT_TRUE(WaitUntil([&] { return AllComplete(reads) && AllComplete(alone) && AllComplete(pair); }));
+  EXPECT_EQ(Got(reads[0]), Expected(reads[0], 0));
+  EXPECT_EQ(Got(reads[2]), Expected(reads[2], 0));
+  EXPECT_EQ(Got(pair[0]), Expected(pair[0], 0));
+  EXPECT_EQ(std::vector<u8>(arenaTail, arenaTail + 16), before) << "nothing is written near the arena's end";
 }
 
 // Many batches in flight while the main thread keeps reading the statuses.
@@ -195,6 +296,44 @@ TEST_F(StreamReadTest, ABatchWaitsOutADiscErrorAndAFatalErrorStaysReported) {
   ASSERT_TRUE(WaitUntil([&] { return AllComplete(more); }));
   EXPECT_EQ(ContentMgr::mErrorCode, 0);
   EXPECT_EQ(streamIsDVDError(), DVD_STATE_FATAL) << "a fatal error is never forgotten";
+}
+
+// A read of the reader that waits in the drive when every read is cancelled
+// (the reset path) leaves its file cancelled, as the file's own reads would:
+// the batch's requests are given up and the batch completes.
+TEST_F(StreamReadTest, ACancelledReadLeavesItsFileCancelledAndTheBatchCompletes) {
+  // The drive's lanes are held busy by reads whose callbacks wait, so that
+  // the reader's read stays queued behind them.
+  static std::atomic<int> held;
+  static std::atomic<bool> release;
+  held = 0;
+  release = false;
+  DVDFileInfo holders[2] = {};
+  alignas(32) static u8 bytes[2][32];
+  const char* names[2] = {"city/cell_m.wii", "city/large.wii"};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(DVDFastOpen(host::DiscDir_Find(names[i]), &holders[i]), 1);
+    ASSERT_EQ(DVDReadAsyncPrio(
+                  &holders[i], bytes[i], 32, 0,
+                  [](s32, DVDFileInfo*) {
+                    ++held;
+                    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                  },
+                  0),
+              1);
+  }
+  ASSERT_TRUE(WaitUntil([] { return held == 2; }));
+
+  std::vector<Read> reads = {{textures, 0, 64}, {textures, 64, 64}};
+  QueueBatch(reads);
+  Transfers_Start();
+  streamActivateThread();
+  ASSERT_TRUE(WaitUntil([] { return !Transfers_Take().empty(); }));
+  DVDCancelAll();
+  release = true;
+  ASSERT_TRUE(WaitUntil([&] { return AllComplete(reads); }));
+  for (const Read& read : reads) EXPECT_EQ(Got(read), std::vector<u8>(read.size, 0));
+  EXPECT_EQ(textures->info.state, CONTENTFILE_CANCELLED);
 }
 
 // A request for bytes its file does not have is given up (its destination
