@@ -51,8 +51,11 @@ int GameState::GetSaveData(void* buffer) {
   RealClock now;
   RealClock_Copy(&now, &Sys_RealTime);
   SaveGameClock_Set(&payload->header.clock, &now);
+  // The profile name is kept terminated in a field of the header's size; the
+  // header's name gets its characters and zeros after them.
+  static_assert(sizeof payload->header.name == sizeof gs->maProfileName);
   std::memset(payload->header.name, 0, sizeof payload->header.name);
-  std::strncpy(payload->header.name, gs->maProfileName, sizeof payload->header.name - 1);
+  std::memcpy(payload->header.name, gs->maProfileName, strnlen(gs->maProfileName, sizeof payload->header.name - 1));
   return 1;
 }
 
