@@ -1,4 +1,5 @@
 #include "game/gameroot.h"
+#include "character/animtabledesc.h"
 
 #include "core/database.h"
 #include "core/db.h"
@@ -69,6 +70,7 @@ void Game_RegisterDesc() {
   DescMgr::Create(DescMgr::kGameHeapSize);
   if (!WiiInputDesc_Register()) OSReport("Game_RegisterDesc: the type WiiInput was not registered\n");
   if (!Halvoran::Sound::SoundDesc_Register()) OSReport("Game_RegisterDesc: the sound types were not all registered\n");
+  if (!AnimTableDesc_Register()) OSReport("Game_RegisterDesc: the animation table types were not all registered\n");
 }
 
 void Game_New(Job* job, void*) {
