@@ -10,9 +10,11 @@
 #include "core/snipheap.h"
 #include "render/datasetfixups.h"
 #include "stream/datasetfixups.h"
+#include "tests/render/quietlayer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Mem_InitCoreHeaps();
+  StartQuietDrawingLayer();  // valid textures register with it
   Render_InstallDatasetFixers();
   Character_InstallDatasetFixers();
   Stream_InstallDatasetFixers();

@@ -16,6 +16,7 @@
 #include "core/stringmgr.h"
 #include "render/datasetfixups.h"
 #include "stream/datasetfixups.h"
+#include "tests/render/quietlayer.h"
 #include "tests/core/desc_test_types.h"
 
 namespace {
@@ -47,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool started = false;
   if (!started) {
     Mem_InitCoreHeaps();
+    StartQuietDrawingLayer();  // valid textures register with it
     DescMgr::Create(DescMgr::kGameHeapSize);
     DescTestTypes_Register();
     Render_InstallDatasetFixers();

@@ -19,7 +19,7 @@
 #include "host/vi.h"
 #include "player/playerinputmgr.h"
 #include "render/effectbuffer.h"
-#include "render/nimbra.h"
+#include "render/core/nimbra.h"
 #include "render/wiigl.h"
 #include "stream/streammgr.h"
 

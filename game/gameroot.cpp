@@ -16,6 +16,8 @@
 #include "host/os.h"
 #include "physics/impulsecomponent.h"
 #include "player/playerinputmgr.h"
+#include "render/core/nimbra.h"
+#include "render/core/scene.h"
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
 #include "sound/sounddesc.h"
@@ -30,6 +32,11 @@ constexpr int kBanIconTexture = static_cast<int>(0x891A9B12u);
 }  // namespace
 
 namespace {
+
+// The renderer core's ring of per-frame vertices, and how far the scene's
+// view frustums reach.
+constexpr u32 kVertexHeapBytes = 153600;
+constexpr f32 kSceneDepth = 400.0f;
 
 enum : int {
   kStageQueueFiles = 0,
@@ -74,6 +81,7 @@ void Game_RegisterDesc() {
 }
 
 void Game_New(Job* job, void*) {
+  Nimbra_Open(kVertexHeapBytes);
   CFile::Create();
   DB_New(Dataset_Fixup, Dataset_Fixdown);
   DB_RegisterExtension(".ds", Dataset_ExtensionCB_ds, nullptr);
@@ -92,6 +100,11 @@ void Game_New(Job* job, void*) {
     root->job = job;
     root->state = kStageQueueFiles;
     SystemCnf_Init(&root->systemCnf);
+    root->scene = Scene_New(nullptr);
+    if (root->scene != nullptr) {
+      Scene_SetDefaultLighting(root->scene);
+      root->scene->depth = kSceneDepth;
+    }
   }
   job->data = root;
   job->update = Game_Load;
@@ -137,6 +150,7 @@ void Game_Run(Job* job, void*) {
 }
 
 void Game_Clean(Job*, void* data) {
+  if (auto* root = static_cast<GameRoot*>(data)) Scene_Delete(root->scene);
   // The sound manager holds records of the descriptor manager.
   if (Halvoran::Sound::SoundMgr* sound = Halvoran::Sound::SoundMgr::GetIfCreated()) sound->Flush();
   DB_Flush(DB_GROUP_PERMANENT);

@@ -14,13 +14,13 @@
 // frame it collects the script machine's garbage and updates the script
 // manager. Game_Clean undoes it all when the job is deleted.
 //
-// Built so far: the file layer, the database with its loaders and string
-// files, the descriptor manager with the remote tuning type, the script
-// manager, the player input manager and the game state. The renderer core's
-// heap, the render manager, the scene and camera controller, the stream
-// manager, the Home Button Menu files, music, fonts, the other descriptor types
-// and the game world root come with their subsystems, each at its place in
-// these steps.
+// Built so far: the renderer core's vertex heap and the scene, the file
+// layer, the database with its loaders and string files, the descriptor
+// manager with the remote tuning type, the script manager, the player input
+// manager and the game state. The render manager, the camera controller, the
+// stream manager, the Home Button Menu files, music, fonts, the other
+// descriptor types and the game world root come with their subsystems, each
+// at its place in these steps.
 //
 // STANDIN for the game world root, which Game_Run does not create yet.
 #pragma once
@@ -30,20 +30,24 @@
 
 struct Database;
 struct Job;
+struct Scene;
 
 // The job's data record, from Game_New to Game_Clean.
 struct GameRoot {
   Job* job;
   SystemCnf systemCnf;  // from "system.cnf"; the defaults when the disc has none
   int state;            // the stage of Game_Load, then of Game_Run
+  Scene* scene;         // the one scene, with its own camera; null when there was no memory
 };
 
 // Frames Game_Load waits between creating the managers and creating the game
 // world root (set to 12 when the managers are made).
 extern int pad_delay;
-// The first update of the game root job, created by the boot: the file layer,
-// the database and its loaders, the string files of the languages and the
-// descriptor types; then installs Game_Load and Game_Clean.
+// The first update of the game root job, created by the boot: the renderer
+// core (a vertex heap of 153600 bytes), the file layer, the database and its
+// loaders, the string files of the languages and the descriptor types, the
+// scene (its own camera, its view frustums 400 deep); then installs
+// Game_Load and Game_Clean.
 void Game_New(Job* job, void* data);
 // The loading stages 0 to 2; ends by installing Game_Run.
 void Game_Load(Job* job, void* data);

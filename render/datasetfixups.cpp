@@ -1,46 +1,104 @@
 #include "render/datasetfixups.h"
 
+#include <cstdint>
+
 #include "core/dataset.h"
 #include "core/db_fix.h"
-#include "render/mesh3d.h"
-#include "render/texrom.h"
+#include "host/os.h"
+#include "render/core/mesh3d.h"
+#include "render/core/texrom.h"
 
 namespace {
 
 Dataset* DatasetOf(void* user) { return static_cast<Dataset*>(user); }
 
+// Records lie inside the image: what is left of it from a record is the most
+// the record can hold.
+u32 RoomOf(Dataset* dataset, const void* record) { return Dataset_BytesAfter(dataset, record); }
+
+void Refuse(Dataset* dataset, const char* what, u32 key, const char* why) {
+  OSReport("%s: %s %08x refused: %s\n", dataset->name, what, key, why);
+}
+
+bool IsAligned(const void* record) { return reinterpret_cast<std::uintptr_t>(record) % 4 == 0; }
+
+// The records' words are read in place: a record the file places off a
+// 4-byte boundary cannot be (a written file aligns every record to 32).
+bool Aligned(Dataset* dataset, const void* record, const char* what, u32 key) {
+  if (IsAligned(record)) return true;
+  Refuse(dataset, what, key, "it does not start on a 4-byte boundary");
+  return false;
+}
+
 int Dataset_RegTex(void* data, u32 key, u32, void* user) {
-  if (Dataset_RecordFits(DatasetOf(user), data, sizeof(TexRom), DATASET_TEXTURE, key)) GL_AddTexRom(static_cast<TexRom*>(data), key);
+  auto* texture = static_cast<TexRom*>(data);
+  Dataset* dataset = DatasetOf(user);
+  if (!Aligned(dataset, texture, "texture", key)) return 1;
+  if (const char* why = TexRom_Check(texture, RoomOf(dataset, texture))) {
+    Refuse(dataset, "texture", key, why);
+    return 1;
+  }
+  GL_AddTexRom(texture, key);
   return 1;
 }
 
+// Only what was registered is unregistered: a refused record's name may
+// belong to another dataset's texture.
 int Dataset_FreeTex(void* data, u32 key, u32, void* user) {
-  if (Dataset_BytesAfter(DatasetOf(user), data) >= sizeof(TexRom)) GL_RemoveTex(static_cast<TexRom*>(data), key);
+  auto* texture = static_cast<TexRom*>(data);
+  if (IsAligned(texture) && TexRom_Check(texture, RoomOf(DatasetOf(user), texture)) == nullptr)
+    GL_RemoveTex(texture, key);
   return 1;
 }
 
 int Dataset_FixMesh3dData(void* data, u32 key, u32, void* user) {
   auto* meshData = static_cast<Mesh3dData*>(data);
   Dataset* dataset = DatasetOf(user);
-  if (Dataset_RecordFits(dataset, data, sizeof(Mesh3dData), DATASET_MESH3DDATA, key) &&
-      Dataset_RecordFits(dataset, data, Mesh3dData_IndicesOffset(meshData), DATASET_MESH3DDATA, key)) {
-    Mesh3dData_Resolve(meshData);
+  if (!Aligned(dataset, meshData, "mesh data", key)) return 1;
+  const u32 room = RoomOf(dataset, meshData);
+  if (room < sizeof(Mesh3dData)) {
+    Refuse(dataset, "mesh data", key, "shorter than its 124-byte header");
+    return 1;
   }
+  if (const char* why = Mesh3dData_Check(meshData, room)) {
+    Refuse(dataset, "mesh data", key, why);
+    Mesh3dData_Unresolve(meshData);
+    return 1;
+  }
+  Mesh3dData_Resolve(meshData);
   return 1;
+}
+
+void ClearMesh(Mesh3d* mesh) {
+  mesh->lightNames.set(nullptr);
+  mesh->colours.set(nullptr);
+  mesh->meshData.set(nullptr);
 }
 
 int Dataset_FixMesh3d(void* data, u32 key, u32, void* user) {
   auto* mesh = static_cast<Mesh3d*>(data);
   Dataset* dataset = DatasetOf(user);
-  if (!Dataset_RecordFits(dataset, data, sizeof(Mesh3d), DATASET_MESH3D, key) ||
-      !Dataset_RecordFits(dataset, data, Mesh3d_InlineSize(mesh), DATASET_MESH3D, key)) {
+  if (!Aligned(dataset, mesh, "mesh", key)) return 1;
+  const u32 room = RoomOf(dataset, mesh);
+  if (room < sizeof(Mesh3d)) {
+    Refuse(dataset, "mesh", key, "shorter than its 16-byte header");
+    return 1;
+  }
+  // The mesh-data field holds the key of its mesh data in this dataset; mesh
+  // data that was refused is as good as missing.
+  VarArray* meshDatas = Dataset_Type(dataset, DATASET_MESH3DDATA);
+  const u32 dataKey = mesh->meshData.offset();
+  auto* found = meshDatas != nullptr ? static_cast<Mesh3dData*>(VarArray_Find(meshDatas, dataKey, nullptr)) : nullptr;
+  if (found != nullptr && (!IsAligned(found) || !Mesh3dData_IsResolved(found))) {
+    OSReport("%s: mesh %08x: its mesh data %08x was refused; the mesh is not drawn\n", dataset->name, key, dataKey);
+    found = nullptr;
+  }
+  if (const char* why = Mesh3d_Check(mesh, room, found)) {
+    Refuse(dataset, "mesh", key, why);
+    ClearMesh(mesh);
     return 1;
   }
   Mesh3d_SetPtrs(mesh);
-  // The mesh-data field holds the key of its mesh data in this dataset.
-  VarArray* meshDatas = Dataset_Type(dataset, DATASET_MESH3DDATA);
-  auto* found = meshDatas != nullptr ? static_cast<Mesh3dData*>(VarArray_Find(meshDatas, mesh->meshData.offset(), nullptr))
-                                     : nullptr;
   mesh->meshData.set(found);
   if (found != nullptr) Mesh3d_SetPtrsMeshData(mesh);
   return 1;

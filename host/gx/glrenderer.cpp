@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "host/gx/texcodec.h"
@@ -207,8 +208,8 @@ GLRenderer::~GLRenderer() {
   for (auto& [address, frame] : mFrames) glDeleteTextures(1, &frame.texture);
   if (mCopyProgram) glDeleteProgram(mCopyProgram);
   glDeleteSamplers(GX_MAX_TEXMAP, mSamplers);
-  glDeleteBuffers(1, &mVbo);
-  glDeleteBuffers(1, &mIbo);
+  mVertices.Release();
+  mIndices.Release();
   glDeleteVertexArrays(1, &mVao);
   glDeleteVertexArrays(1, &mEmptyVao);
   glDeleteFramebuffers(1, &mEfb);
@@ -248,26 +249,11 @@ bool GLRenderer::Init() {
 
   glGenVertexArrays(1, &mVao);
   glGenVertexArrays(1, &mEmptyVao);
-  glGenBuffers(1, &mVbo);
-  glGenBuffers(1, &mIbo);
   glBindVertexArray(mVao);
-  glBindBuffer(GL_ARRAY_BUFFER, mVbo);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mIbo);
-  const GLsizei stride = sizeof(Vertex);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, pos)));
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, nrm)));
-  for (u32 c = 0; c < 2; ++c) {
-    glEnableVertexAttribArray(2 + c);
-    glVertexAttribPointer(2 + c, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<void*>(offsetof(Vertex, clr) + 4 * c));
-  }
-  for (u32 t = 0; t < GX_MAX_TEXCOORD; ++t) {
-    glEnableVertexAttribArray(4 + t);
-    glVertexAttribPointer(4 + t, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(offsetof(Vertex, tex) + 8 * t));
-  }
+  mVertices.Init(GL_ARRAY_BUFFER, size_t{4} << 20);
+  mIndices.Init(GL_ELEMENT_ARRAY_BUFFER, size_t{1} << 20);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mIndices.Buffer());
+  PointAttributes();
   glBindVertexArray(0);
 
   glGenSamplers(GX_MAX_TEXMAP, mSamplers);
@@ -293,6 +279,7 @@ GLRenderer::Program* GLRenderer::GetProgram(const GXState& state) {
   program->key = key;
   program->id = LinkProgram(VertexShaderSource(key), FragmentShaderSource(key));
   program->loc.resize(kUniformCount, -1);
+  program->sent.resize(kUniformCount);
   if (program->id != 0) {
     for (int i = 0; i < kUniformCount; ++i) program->loc[i] = glGetUniformLocation(program->id, kUniformNames[i]);
     glUseProgram(program->id);
@@ -369,43 +356,61 @@ void GLRenderer::ApplyPipeline(const GXState& s) {
   glLineWidth(std::clamp(lineWidth, mLineWidthRange[0], mLineWidthRange[1]));
 }
 
-void GLRenderer::SetUniforms(const Program& p, const GXState& s) {
+// A uniform is sent only when its value differs from what the program holds:
+// most draws of a frame share matrices, lights and colours, and every upload
+// makes the driver validate the program's constants again.
+bool GLRenderer::Program::Changed(int uniform, const void* data, size_t bytes) {
+  std::vector<u8>& last = sent[uniform];
+  if (last.size() == bytes && std::memcmp(last.data(), data, bytes) == 0) return false;
+  last.assign(static_cast<const u8*>(data), static_cast<const u8*>(data) + bytes);
+  return true;
+}
+
+void GLRenderer::SetUniforms(Program& p, const GXState& s) {
   const auto& loc = p.loc;
   const u32 slot = (s.currentMtx / 3) % 10;
   f32 m[16];
   Expand34(s.posMtx[slot], m);
-  glUniformMatrix4fv(loc[kPosMtx], 1, GL_TRUE, m);
-  glUniformMatrix3fv(loc[kNrmMtx], 1, GL_TRUE, &s.nrmMtx[slot][0][0]);
-  glUniformMatrix4fv(loc[kProj], 1, GL_TRUE, &s.projection[0][0]);
-  glUniform2f(loc[kDepthScaleOffset], s.zScale, s.zOffset);
-  glUniform1f(loc[kPointSize], std::max(1.0f, static_cast<f32>(s.pointSize) / 6.0f * static_cast<f32>(mScale)));
-  f32 tex[10][16];
-  for (int i = 0; i < 10; ++i) Expand34(s.texMtx[i], tex[i]);
-  glUniformMatrix4fv(loc[kTexMtx], 10, GL_TRUE, &tex[0][0]);
+  if (p.Changed(kPosMtx, m, sizeof m)) glUniformMatrix4fv(loc[kPosMtx], 1, GL_TRUE, m);
+  if (p.Changed(kNrmMtx, s.nrmMtx[slot], sizeof s.nrmMtx[slot]))
+    glUniformMatrix3fv(loc[kNrmMtx], 1, GL_TRUE, &s.nrmMtx[slot][0][0]);
+  if (p.Changed(kProj, s.projection, sizeof s.projection))
+    glUniformMatrix4fv(loc[kProj], 1, GL_TRUE, &s.projection[0][0]);
+  const f32 depth[2] = {s.zScale, s.zOffset};
+  if (p.Changed(kDepthScaleOffset, depth, sizeof depth)) glUniform2f(loc[kDepthScaleOffset], depth[0], depth[1]);
+  const f32 pointSize = std::max(1.0f, static_cast<f32>(s.pointSize) / 6.0f * static_cast<f32>(mScale));
+  if (p.Changed(kPointSize, &pointSize, sizeof pointSize)) glUniform1f(loc[kPointSize], pointSize);
+  if (p.Changed(kTexMtx, s.texMtx, sizeof s.texMtx)) {
+    f32 tex[10][16];
+    for (int i = 0; i < 10; ++i) Expand34(s.texMtx[i], tex[i]);
+    glUniformMatrix4fv(loc[kTexMtx], 10, GL_TRUE, &tex[0][0]);
+  }
 
   f32 amb[2][4], mat[2][4];
   for (int c = 0; c < 2; ++c) {
     ColorToFloats(s.ambColor[c], amb[c]);
     ColorToFloats(s.matColor[c], mat[c]);
   }
-  glUniform4fv(loc[kAmb], 2, &amb[0][0]);
-  glUniform4fv(loc[kMat], 2, &mat[0][0]);
-  f32 pos[8][3], dir[8][3], col[8][4], a[8][3], k[8][3];
-  for (u32 i = 0; i < GX_MAX_LIGHT; ++i) {
-    const GXLightObj& l = s.lights[i];
-    for (int j = 0; j < 3; ++j) {
-      pos[i][j] = l.pos[j];
-      dir[i][j] = l.dir[j];
-      a[i][j] = l.a[j];
-      k[i][j] = l.k[j];
+  if (p.Changed(kAmb, amb, sizeof amb)) glUniform4fv(loc[kAmb], 2, &amb[0][0]);
+  if (p.Changed(kMat, mat, sizeof mat)) glUniform4fv(loc[kMat], 2, &mat[0][0]);
+  if (p.Changed(kLightPos, s.lights, sizeof s.lights)) {
+    f32 pos[8][3], dir[8][3], col[8][4], a[8][3], k[8][3];
+    for (u32 i = 0; i < GX_MAX_LIGHT; ++i) {
+      const GXLightObj& l = s.lights[i];
+      for (int j = 0; j < 3; ++j) {
+        pos[i][j] = l.pos[j];
+        dir[i][j] = l.dir[j];
+        a[i][j] = l.a[j];
+        k[i][j] = l.k[j];
+      }
+      ColorToFloats(l.color, col[i]);
     }
-    ColorToFloats(l.color, col[i]);
+    glUniform3fv(loc[kLightPos], 8, &pos[0][0]);
+    glUniform3fv(loc[kLightDir], 8, &dir[0][0]);
+    glUniform4fv(loc[kLightColor], 8, &col[0][0]);
+    glUniform3fv(loc[kLightA], 8, &a[0][0]);
+    glUniform3fv(loc[kLightK], 8, &k[0][0]);
   }
-  glUniform3fv(loc[kLightPos], 8, &pos[0][0]);
-  glUniform3fv(loc[kLightDir], 8, &dir[0][0]);
-  glUniform4fv(loc[kLightColor], 8, &col[0][0]);
-  glUniform3fv(loc[kLightA], 8, &a[0][0]);
-  glUniform3fv(loc[kLightK], 8, &k[0][0]);
 
   GLint regs[4][4], konst[4][4];
   for (int r = 0; r < 4; ++r) {
@@ -418,13 +423,15 @@ void GLRenderer::SetUniforms(const Program& p, const GXState& s) {
     konst[r][2] = s.kColors[r].b;
     konst[r][3] = s.kColors[r].a;
   }
-  glUniform4iv(loc[kReg], 4, &regs[0][0]);
-  glUniform4iv(loc[kKonst], 4, &konst[0][0]);
-  glUniform2i(loc[kAlphaRef], s.alphaRef0, s.alphaRef1);
+  if (p.Changed(kReg, regs, sizeof regs)) glUniform4iv(loc[kReg], 4, &regs[0][0]);
+  if (p.Changed(kKonst, konst, sizeof konst)) glUniform4iv(loc[kKonst], 4, &konst[0][0]);
+  const GLint alphaRef[2] = {s.alphaRef0, s.alphaRef1};
+  if (p.Changed(kAlphaRef, alphaRef, sizeof alphaRef)) glUniform2i(loc[kAlphaRef], alphaRef[0], alphaRef[1]);
   f32 fog[4];
   ColorToFloats(s.fogColor, fog);
-  glUniform4fv(loc[kFogColor], 1, fog);
-  glUniform4f(loc[kFogParams], s.fogStart, s.fogEnd, s.fogNear, s.fogFar);
+  if (p.Changed(kFogColor, fog, sizeof fog)) glUniform4fv(loc[kFogColor], 1, fog);
+  const f32 fogParams[4] = {s.fogStart, s.fogEnd, s.fogNear, s.fogFar};
+  if (p.Changed(kFogParams, fogParams, sizeof fogParams)) glUniform4fv(loc[kFogParams], 1, fogParams);
 }
 
 void GLRenderer::BindTextures(const Program& p, const GXState& s) {
@@ -458,43 +465,128 @@ void GLRenderer::Draw(const GXState& state, const DrawBatch& batch) {
   BindTextures(*program, state);
 
   glBindVertexArray(mVao);
-  glBindBuffer(GL_ARRAY_BUFFER, mVbo);
-  const auto count = static_cast<GLsizei>(batch.vertices.size());
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(Vertex)), batch.vertices.data(),
-               GL_STREAM_DRAW);
+  // The distinct vertices, drawn through the index of each vertex given.
+  const std::vector<u16>* indices = &batch.indices;
+  GLenum mode = GL_POINTS;
   switch (batch.primitive) {
-    case GX_QUADS: {
+    case GX_QUADS:
       // Each quad as two triangles of the same winding.
       mQuadIndices.clear();
-      for (GLsizei q = 0; q + 3 < count; q += 4)
-        for (int corner : {0, 1, 2, 0, 2, 3}) mQuadIndices.push_back(static_cast<u16>(q + corner));
-      glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mQuadIndices.size() * sizeof(u16)),
-                   mQuadIndices.data(), GL_STREAM_DRAW);
-      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mQuadIndices.size()), GL_UNSIGNED_SHORT, nullptr);
+      for (size_t q = 0; q + 3 < batch.indices.size(); q += 4)
+        for (int corner : {0, 1, 2, 0, 2, 3}) mQuadIndices.push_back(batch.indices[q + static_cast<size_t>(corner)]);
+      indices = &mQuadIndices;
+      mode = GL_TRIANGLES;
       break;
-    }
     case GX_TRIANGLES:
-      glDrawArrays(GL_TRIANGLES, 0, count);
+      mode = GL_TRIANGLES;
       break;
     case GX_TRIANGLESTRIP:
-      glDrawArrays(GL_TRIANGLE_STRIP, 0, count);
+      mode = GL_TRIANGLE_STRIP;
       break;
     case GX_TRIANGLEFAN:
-      glDrawArrays(GL_TRIANGLE_FAN, 0, count);
+      mode = GL_TRIANGLE_FAN;
       break;
     case GX_LINES:
-      glDrawArrays(GL_LINES, 0, count);
+      mode = GL_LINES;
       break;
     case GX_LINESTRIP:
-      glDrawArrays(GL_LINE_STRIP, 0, count);
+      mode = GL_LINE_STRIP;
       break;
     case GX_POINTS:
-      glDrawArrays(GL_POINTS, 0, count);
+      mode = GL_POINTS;
       break;
     default:
-      break;
+      glBindVertexArray(0);
+      return;
   }
+  // Vertices at a whole number of vertices into their buffer: the draw's
+  // indices count from there.
+  bool switched = false;
+  const size_t vertexAt =
+      mVertices.Write(batch.vertices.data(), batch.vertices.size() * sizeof(Vertex), sizeof(Vertex), &switched);
+  if (switched) PointAttributes();
+  const size_t indexAt = mIndices.Write(indices->data(), indices->size() * sizeof(u16), sizeof(u32), &switched);
+  if (switched) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mIndices.Buffer());
+  glDrawElementsBaseVertex(mode, static_cast<GLsizei>(indices->size()), GL_UNSIGNED_SHORT,
+                           reinterpret_cast<const void*>(indexAt), static_cast<GLint>(vertexAt / sizeof(Vertex)));
   glBindVertexArray(0);
+}
+
+void GLRenderer::StreamBuffer::Init(u32 bufferTarget, size_t bytes) {
+  constexpr size_t kBuffers = 4;
+  target = bufferTarget;
+  capacity = bytes;
+  slots.resize(kBuffers);
+  for (Slot& slot : slots) {
+    glGenBuffers(1, &slot.buffer);
+    glBindBuffer(target, slot.buffer);
+    glBufferData(target, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
+  }
+}
+
+void GLRenderer::StreamBuffer::Release() {
+  for (Slot& slot : slots) {
+    if (slot.fence != nullptr) glDeleteSync(static_cast<GLsync>(slot.fence));
+    glDeleteBuffers(1, &slot.buffer);
+  }
+  slots.clear();
+}
+
+size_t GLRenderer::StreamBuffer::Write(const void* data, size_t bytes, size_t align, bool* switched) {
+  *switched = false;
+  size_t at = (head + align - 1) / align * align;
+  if (at + bytes > capacity) {
+    // Fence the buffer behind its draws and take the next, once its draws are done.
+    Slot& full = slots[current];
+    full.fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    current = (current + 1) % slots.size();
+    Slot& next = slots[current];
+    if (next.fence != nullptr) {
+      glClientWaitSync(static_cast<GLsync>(next.fence), GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
+      glDeleteSync(static_cast<GLsync>(next.fence));
+      next.fence = nullptr;
+    }
+    if (bytes > capacity) {
+      // A draw larger than a buffer: every buffer grows to hold it.
+      capacity = bytes;
+      for (Slot& slot : slots) {
+        glBindBuffer(target, slot.buffer);
+        glBufferData(target, static_cast<GLsizeiptr>(capacity), nullptr, GL_STREAM_DRAW);
+      }
+    }
+    at = 0;
+    *switched = true;
+  }
+  glBindBuffer(target, slots[current].buffer);
+  if (bytes > 0) {
+    void* p = glMapBufferRange(target, static_cast<GLintptr>(at), static_cast<GLsizeiptr>(bytes),
+                               GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+    if (p != nullptr) {
+      std::memcpy(p, data, bytes);
+      glUnmapBuffer(target);
+    }
+  }
+  head = at + bytes;
+  return at;
+}
+
+void GLRenderer::PointAttributes() {
+  glBindBuffer(GL_ARRAY_BUFFER, mVertices.Buffer());
+  const GLsizei stride = sizeof(Vertex);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, pos)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, nrm)));
+  for (u32 c = 0; c < 2; ++c) {
+    glEnableVertexAttribArray(2 + c);
+    glVertexAttribPointer(2 + c, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<void*>(offsetof(Vertex, clr) + 4 * c));
+  }
+  for (u32 t = 0; t < GX_MAX_TEXCOORD; ++t) {
+    glEnableVertexAttribArray(4 + t);
+    glVertexAttribPointer(4 + t, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(Vertex, tex) + 8 * t));
+  }
 }
 
 void GLRenderer::CopyRect(const u16 rect[4], u32 dst, u32 dstWidth, u32 dstHeight, u32 format) {

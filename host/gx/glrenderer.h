@@ -56,21 +56,53 @@ class GLRenderer : public Backend {
     u32 id = 0;
     // Uniform locations, in the order of kUniformNames.
     std::vector<s32> loc;
+    // The values last sent to each uniform.
+    std::vector<std::vector<u8>> sent;
+    // True (and the value kept) when data differs from what was last sent.
+    bool Changed(int uniform, const void* data, size_t bytes);
   };
 
   Program* GetProgram(const GXState& state);
   void ApplyPipeline(const GXState& state);
-  void SetUniforms(const Program& program, const GXState& state);
+  void SetUniforms(Program& program, const GXState& state);
   void BindTextures(const Program& program, const GXState& state);
   // Copies a rectangle of the frame buffer (top-left origin, unscaled) into
   // texture dst, converting as the copy format says.
   void CopyRect(const u16 rect[4], u32 dst, u32 dstWidth, u32 dstHeight, u32 format);
   void ClearRect(const u16 rect[4], const GXState& state);
 
+  // Buffers that draws' data is appended to: a write goes behind the last
+  // one without waiting for the drawing that reads the earlier ones. A full
+  // buffer is left with a fence behind its last draw and the next one of a
+  // few is taken, once its own fence (a frame or more ago) has passed. The
+  // storage is made once and reused: nothing is allocated per draw.
+  struct StreamBuffer {
+    struct Slot {
+      u32 buffer = 0;
+      void* fence = nullptr;  // passed once the draws reading the buffer are done
+    };
+    u32 target = 0;
+    size_t capacity = 0;  // of each buffer
+    size_t head = 0;
+    size_t current = 0;
+    std::vector<Slot> slots;
+
+    // Makes the buffers; target GL_ARRAY_BUFFER or GL_ELEMENT_ARRAY_BUFFER.
+    void Init(u32 bufferTarget, size_t bytes);
+    void Release();
+    u32 Buffer() const { return slots[current].buffer; }
+    // Appends bytes at a multiple of align into the current buffer; returns
+    // where they went. True in *switched when another buffer was taken.
+    size_t Write(const void* data, size_t bytes, size_t align, bool* switched);
+  };
+  // Points the vertex attributes at the current vertex buffer.
+  void PointAttributes();
+
   u32 mScale;
   u32 mEfb = 0, mEfbColor = 0, mEfbDepth = 0;
   u32 mCopyFbo = 0;
-  u32 mVao = 0, mVbo = 0, mIbo = 0;
+  u32 mVao = 0;
+  StreamBuffer mVertices, mIndices;
   u32 mEmptyVao = 0;
   u32 mCopyProgram = 0;
   s32 mCopyRectLoc = -1, mCopyModeLoc = -1, mCopyColorLoc = -1, mCopyDepthLoc = -1;

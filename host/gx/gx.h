@@ -14,13 +14,26 @@
 // - Cull mode 1 ("front") removes triangles wound clockwise on screen, so
 //   geometry wound counter-clockwise, as OpenGL draws it, stays visible.
 // - Texture images and palettes are read in the processor's tiled, big-endian
-//   layouts, by address; vertex arrays are read in the host's byte order.
+//   layouts, by address; vertex arrays are big-endian too, whether a disc
+//   image or the engine filled them (gxvertex.cpp states the rule).
 // - Matrix, texture and TEV state persists between draws until changed.
 #pragma once
 
+#include "host/bigendian.h"
 #include "host/gx/gxenum.h"
 #include "host/gx/gxmtx.h"
 #include "host/types.h"
+
+// A position or normal of a vertex array as GX reads it: three big-endian
+// floats, 12 bytes.
+struct GXVec3 {
+  be_f32 x, y, z;
+};
+// A texture coordinate pair of a vertex array: two big-endian floats.
+struct GXTexCoord2 {
+  be_f32 s, t;
+};
+static_assert(sizeof(GXVec3) == 12 && sizeof(GXTexCoord2) == 8);
 
 struct GXColor {
   u8 r, g, b, a;
@@ -146,6 +159,14 @@ void GXColor4u8(u8 r, u8 g, u8 b, u8 a);
 void GXTexCoord1x16(u16 index);
 void GXTexCoord2f32(f32 s, f32 t);
 void GXTexCoord2s16(s16 s, s16 t);
+// A host extension for drawing from arrays: `count` vertices of the open
+// primitive, vertex k reading every indexed attribute at array entry
+// indices[k] (big-endian, as every array GX reads) and, when the vertex
+// descriptor gives the colour directly, taking `colour`. The same as giving
+// the vertices attribute by attribute, in one call. The primitive must be at
+// a vertex boundary and carry no other direct attribute; otherwise nothing is
+// given and the call is reported.
+void GXIndexedVertices(const be_u16* indices, u32 count, GXColor colour);
 
 // ---- Transforms ----
 void GXLoadPosMtxImm(const f32 m[3][4], u32 id);

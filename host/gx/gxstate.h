@@ -139,11 +139,20 @@ struct Vertex {
   f32 tex[GX_MAX_TEXCOORD][2];
 };
 
+// One primitive: its vertices in the order they were given, kept as the
+// distinct vertices and an index a vertex given. Vertices given with the same
+// array indices (and the same direct colour) are one vertex: a mesh's shared
+// corners are resolved, sent and shaded once.
 struct DrawBatch {
   u32 primitive = 0;
   u32 format = 0;
   u32 attrMask = 0;  // bit GX_VA_* set for each attribute the vertices carry
-  std::vector<Vertex> vertices;
+  std::vector<Vertex> vertices;  // distinct
+  std::vector<u16> indices;      // into vertices, one per vertex given
+
+  // The vertices given, and the k-th of them.
+  size_t Count() const { return indices.size(); }
+  const Vertex& At(size_t k) const { return vertices[indices[k]]; }
 };
 
 // The state the calls keep; reset by GXInit.

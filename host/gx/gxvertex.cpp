@@ -2,8 +2,19 @@
 // the vertex calls: each vertex's attributes arrive in attribute order, are
 // resolved to floats (through the arrays when indexed) and, once the last
 // vertex is complete, the primitive goes to the back end.
+//
+// Byte order of arrays: every array GX reads is big-endian, as the console's
+// graphics processor reads memory. That holds for the arrays of disc images
+// (meshes are drawn in place) and for arrays the engine fills at run time
+// alike (the drawing layer's own vertex buffers, the vertex heap, skinned
+// positions): whoever writes an array for GX writes its 16- and 32-bit
+// components big-endian (GXVec3, GXTexCoord2, be_u16). Bytes (colours, 8-bit
+// components) have no order. Values passed to the direct calls
+// (GXPosition3f32, ...) are ordinary numbers.
+#include <algorithm>
 #include <cstring>
 
+#include "host/bigendian.h"
 #include "host/gx/breakpoint.h"
 #include "host/gx/calllog.h"
 #include "host/gx/gx.h"
@@ -11,6 +22,23 @@
 
 namespace gx {
 namespace {
+
+// An attribute read from its array, resolved once the vertex is known to be
+// new.
+struct PendingRead {
+  u8 attr;
+  u16 index;
+};
+
+// What makes a vertex the same as an earlier one of its primitive: the array
+// index of each indexed attribute (16 bits each) and a direct colour (32
+// bits), packed in the order the vertex carries them. A vertex with other
+// direct values, or more than fits, has no key and is never shared.
+struct VertexKey {
+  u64 words[2];
+  u32 bits;
+  bool usable;
+};
 
 struct Assembly {
   bool open = false;
@@ -20,6 +48,30 @@ struct Assembly {
   u8 order[GX_VA_MAX]{};    // attributes the vertices carry, in order
   u32 orderCount = 0;
   DrawBatch batch;
+
+  // The vertex being given: its direct values (every vertex of a primitive
+  // carries the same attributes, so each is written again for each vertex),
+  // and white or zero for the attributes the vertices do not carry. Indexed
+  // attributes are read into the vertex's copy once it is known to be new.
+  Vertex current{};
+  PendingRead reads[GX_VA_MAX]{};
+  u32 readCount = 0;
+  VertexKey key{};
+  // Open addressing over the distinct vertices' keys. An entry holds a
+  // distinct vertex's slot for the primitive whose number it carries, so the
+  // table needs no clearing between primitives.
+  struct Entry {
+    u32 primitive;
+    u32 slot;
+  };
+  std::vector<Entry> table;
+  std::vector<VertexKey> keys;  // of the distinct vertices
+  u32 tableMask = 0;
+  u32 primitiveNumber = 0;
+  // GXIndexedVertices: the slot of each array index given in this primitive,
+  // valid where its stamp is the primitive's number.
+  std::vector<u32> indexStamp;
+  std::vector<u16> indexSlot;
 };
 
 Assembly sAsm;
@@ -31,21 +83,12 @@ f32 ReadComponent(const u8* p, u32 type, u8 frac) {
       return static_cast<f32>(*p) * scale;
     case GX_S8:
       return static_cast<f32>(static_cast<s8>(*p)) * scale;
-    case GX_U16: {
-      u16 v;
-      std::memcpy(&v, p, 2);
-      return static_cast<f32>(v) * scale;
-    }
-    case GX_S16: {
-      s16 v;
-      std::memcpy(&v, p, 2);
-      return static_cast<f32>(v) * scale;
-    }
-    default: {
-      f32 v;
-      std::memcpy(&v, p, 4);
-      return v;
-    }
+    case GX_U16:
+      return static_cast<f32>(host::ReadBig<u16>(p)) * scale;
+    case GX_S16:
+      return static_cast<f32>(host::ReadBig<s16>(p)) * scale;
+    default:
+      return host::ReadBig<f32>(p);
   }
 }
 
@@ -70,13 +113,109 @@ u32 ComponentCount(u32 attr, const VtxAttrFmt& fmt) {
   return fmt.count == GX_TEX_S ? 1 : 2;
 }
 
-Vertex& CurrentVertex() { return sAsm.batch.vertices[sAsm.vertex]; }
+void AddToKey(u64 value, u32 bits) {
+  VertexKey& k = sAsm.key;
+  if (!k.usable || k.bits + bits > 128) {
+    k.usable = false;
+    return;
+  }
+  k.words[k.bits / 64] |= value << (k.bits % 64);
+  k.bits += bits;
+}
 
-// The attribute the next vertex call fills; advances to the next vertex and
-// sends the primitive when the last attribute of the last vertex is in.
+bool SameKey(const VertexKey& a, const VertexKey& b) { return a.words[0] == b.words[0] && a.words[1] == b.words[1]; }
+
+u32 HashOf(const VertexKey& k) {
+  u64 h = k.words[0] * 0x9E3779B97F4A7C15ull ^ (k.words[1] + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
+  return static_cast<u32>(h >> 32);
+}
+
+void StoreFloats(Vertex& vx, u32 attr, const f32* v, u32 n) {
+  if (attr == GX_VA_POS) {
+    vx.pos[0] = v[0];
+    vx.pos[1] = v[1];
+    vx.pos[2] = n > 2 ? v[2] : 0.0f;
+  } else if (attr == GX_VA_NRM) {
+    std::memcpy(vx.nrm, v, sizeof vx.nrm);
+  } else {
+    f32* t = vx.tex[attr - GX_VA_TEX0];
+    t[0] = v[0];
+    t[1] = n > 1 ? v[1] : 0.0f;
+  }
+}
+
+void StoreColor(Vertex& vx, u32 attr, u8 r, u8 g, u8 b, u8 a) {
+  u8* c = vx.clr[attr - GX_VA_CLR0];
+  c[0] = r;
+  c[1] = g;
+  c[2] = b;
+  c[3] = a;
+}
+
+// Reads an attribute from its array in the primitive's format.
+void Resolve(Vertex& vx, const PendingRead& read) {
+  const GXState& s = State();
+  const u32 attr = read.attr;
+  const ArrayState& array = s.arrays[attr];
+  const VtxAttrFmt& fmt = s.vtxFmt[sAsm.batch.format][attr];
+  if (array.base == nullptr) {
+    OSReport("GX: no array for attribute %u\n", attr);
+    return;
+  }
+  const u8* p = static_cast<const u8*>(array.base) + static_cast<u32>(read.index) * array.stride;
+  if (attr == GX_VA_CLR0 || attr == GX_VA_CLR1) {
+    const bool alpha = fmt.count == GX_CLR_RGBA && fmt.type == GX_RGBA8;
+    StoreColor(vx, attr, p[0], p[1], p[2], alpha ? p[3] : 255);
+  } else {
+    f32 v[3] = {};
+    const u32 n = ComponentCount(attr, fmt);
+    for (u32 i = 0; i < n; ++i) v[i] = ReadComponent(p + i * ComponentSize(fmt.type), fmt.type, fmt.frac);
+    StoreFloats(vx, attr, v, n);
+  }
+}
+
+// The vertex is complete: it is the earlier vertex of the same key, or a new
+// one whose array reads are made now.
+void FinishVertex() {
+  DrawBatch& b = sAsm.batch;
+  const VertexKey& key = sAsm.key;
+  u32 at = 0;
+  if (key.usable) {
+    at = HashOf(key) & sAsm.tableMask;
+    for (;;) {
+      const Assembly::Entry& e = sAsm.table[at];
+      if (e.primitive != sAsm.primitiveNumber) break;
+      if (SameKey(sAsm.keys[e.slot], key)) {
+        b.indices.push_back(static_cast<u16>(e.slot));
+        return;
+      }
+      at = (at + 1) & sAsm.tableMask;
+    }
+  }
+  const u32 slot = static_cast<u32>(b.vertices.size());
+  b.vertices.push_back(sAsm.current);
+  Vertex& vx = b.vertices.back();
+  for (u32 r = 0; r < sAsm.readCount; ++r) Resolve(vx, sAsm.reads[r]);
+  b.indices.push_back(static_cast<u16>(slot));
+  if (key.usable) {
+    sAsm.keys.resize(slot + 1);
+    sAsm.keys[slot] = key;
+    sAsm.table[at] = Assembly::Entry{sAsm.primitiveNumber, slot};
+  }
+}
+
+void StartVertex() {
+  sAsm.readCount = 0;
+  sAsm.key = VertexKey{{0, 0}, 0, true};
+}
+
+// The attribute the next vertex call fills; finishes the vertex when its last
+// attribute is in, and sends the primitive when the last vertex is.
 void Advance() {
   if (++sAsm.cursor < sAsm.orderCount) return;
   sAsm.cursor = 0;
+  FinishVertex();
+  StartVertex();
   if (++sAsm.vertex < sAsm.expected) return;
   sAsm.open = false;
   detail::ReachBreakPoint();
@@ -98,57 +237,19 @@ bool Expect(u32 kind) {
   return true;
 }
 
-void StoreFloats(u32 attr, const f32* v, u32 n) {
-  Vertex& vx = CurrentVertex();
-  if (attr == GX_VA_POS) {
-    vx.pos[0] = v[0];
-    vx.pos[1] = v[1];
-    vx.pos[2] = n > 2 ? v[2] : 0.0f;
-  } else if (attr == GX_VA_NRM) {
-    std::memcpy(vx.nrm, v, sizeof vx.nrm);
-  } else {
-    f32* t = vx.tex[attr - GX_VA_TEX0];
-    t[0] = v[0];
-    t[1] = n > 1 ? v[1] : 0.0f;
-  }
-}
-
-void StoreColor(u32 attr, u8 r, u8 g, u8 b, u8 a) {
-  u8* c = CurrentVertex().clr[attr - GX_VA_CLR0];
-  c[0] = r;
-  c[1] = g;
-  c[2] = b;
-  c[3] = a;
-}
-
-// An indexed attribute: read from its array in the current format.
+// An indexed attribute: read from its array once the vertex is known to be new.
 void Indexed(u32 kind, u16 index) {
   if (!Expect(kind)) return;
   const u32 attr = sAsm.order[sAsm.cursor];
-  const GXState& s = State();
-  const ArrayState& array = s.arrays[attr];
-  const VtxAttrFmt& fmt = s.vtxFmt[sAsm.batch.format][attr];
-  if (array.base == nullptr) {
-    OSReport("GX: no array for attribute %u\n", attr);
-    Advance();
-    return;
-  }
-  const u8* p = static_cast<const u8*>(array.base) + static_cast<u32>(index) * array.stride;
-  if (attr == GX_VA_CLR0 || attr == GX_VA_CLR1) {
-    const bool alpha = fmt.count == GX_CLR_RGBA && fmt.type == GX_RGBA8;
-    StoreColor(attr, p[0], p[1], p[2], alpha ? p[3] : 255);
-  } else {
-    f32 v[3] = {};
-    const u32 n = ComponentCount(attr, fmt);
-    for (u32 i = 0; i < n; ++i) v[i] = ReadComponent(p + i * ComponentSize(fmt.type), fmt.type, fmt.frac);
-    StoreFloats(attr, v, n);
-  }
+  sAsm.reads[sAsm.readCount++] = PendingRead{static_cast<u8>(attr), index};
+  AddToKey(index, 16);
   Advance();
 }
 
 void Direct(u32 kind, const f32* v, u32 n) {
   if (!Expect(kind)) return;
-  StoreFloats(sAsm.order[sAsm.cursor], v, n);
+  StoreFloats(sAsm.current, sAsm.order[sAsm.cursor], v, n);
+  sAsm.key.usable = false;
   Advance();
 }
 
@@ -158,8 +259,32 @@ void DirectS16(u32 kind, const s16* v, u32 n) {
   const u8 frac = State().vtxFmt[sAsm.batch.format][attr].frac;
   f32 f[3];
   for (u32 i = 0; i < n; ++i) f[i] = static_cast<f32>(v[i]) / static_cast<f32>(1u << frac);
-  StoreFloats(attr, f, n);
+  StoreFloats(sAsm.current, attr, f, n);
+  sAsm.key.usable = false;
   Advance();
+}
+
+// How an indexed attribute is read, worked out once per call.
+struct ArrayReader {
+  u8 attr;
+  u8 type;
+  u8 frac;
+  u8 components;
+  u8 colorAlpha;
+  u8 stride;
+  const u8* base;
+};
+
+void ReadWith(const ArrayReader& r, u32 index, Vertex& vx) {
+  const u8* p = r.base + index * r.stride;
+  if (r.attr == GX_VA_CLR0 || r.attr == GX_VA_CLR1) {
+    StoreColor(vx, r.attr, p[0], p[1], p[2], r.colorAlpha ? p[3] : 255);
+    return;
+  }
+  f32 v[3] = {};
+  const u32 size = ComponentSize(r.type);
+  for (u32 i = 0; i < r.components; ++i) v[i] = ReadComponent(p + i * size, r.type, r.frac);
+  StoreFloats(vx, r.attr, v, r.components);
 }
 
 }  // namespace
@@ -215,10 +340,26 @@ void GXBegin(u32 primitive, u32 format, u16 n) {
   if (sAsm.orderCount == 0) return;
   sAsm.batch.primitive = primitive;
   sAsm.batch.format = format;
+  sAsm.batch.vertices.clear();
+  sAsm.batch.indices.clear();
+  sAsm.batch.vertices.reserve(n);
+  sAsm.batch.indices.reserve(n);
   // Attributes a vertex does not carry read as zero, colours as white.
-  gx::Vertex blank{};
-  std::memset(blank.clr, 255, sizeof blank.clr);
-  sAsm.batch.vertices.assign(n, blank);
+  sAsm.current = gx::Vertex{};
+  std::memset(sAsm.current.clr, 255, sizeof sAsm.current.clr);
+  u32 tableSize = 16;
+  while (tableSize < 2u * n) tableSize *= 2;
+  // Entries of earlier primitives carry other numbers; when the numbers go
+  // round every entry is forgotten.
+  if (++sAsm.primitiveNumber == 0) {
+    std::fill(sAsm.table.begin(), sAsm.table.end(), gx::Assembly::Entry{0, 0});
+    std::fill(sAsm.indexStamp.begin(), sAsm.indexStamp.end(), 0u);
+    sAsm.primitiveNumber = 1;
+  }
+  if (sAsm.table.size() < tableSize) sAsm.table.resize(tableSize, gx::Assembly::Entry{0, 0});
+  sAsm.tableMask = tableSize - 1;
+  sAsm.keys.clear();
+  gx::StartVertex();
   sAsm.expected = n;
   sAsm.vertex = 0;
   sAsm.cursor = 0;
@@ -230,6 +371,64 @@ void GXEnd() {
     OSReport("GX: primitive ended with %u of %u vertices; not drawn\n", sAsm.vertex, sAsm.expected);
     sAsm.open = false;
   }
+}
+
+void GXIndexedVertices(const be_u16* indices, u32 count, GXColor colour) {
+  GX_LOG("GXIndexedVertices(%u)", count);
+  if (!sAsm.open || sAsm.cursor != 0 || count > static_cast<u32>(sAsm.expected - sAsm.vertex)) {
+    OSReport("GX: GXIndexedVertices outside a primitive or past its end\n");
+    return;
+  }
+  const gx::GXState& s = State();
+  gx::ArrayReader readers[GX_VA_MAX];
+  u32 numReaders = 0;
+  for (u32 o = 0; o < sAsm.orderCount; ++o) {
+    const u32 attr = sAsm.order[o];
+    const u8 desc = s.vtxDesc[attr];
+    if (desc == GX_DIRECT && (attr == GX_VA_CLR0 || attr == GX_VA_CLR1)) {
+      gx::StoreColor(sAsm.current, attr, colour.r, colour.g, colour.b, colour.a);
+      continue;
+    }
+    if (desc != GX_INDEX8 && desc != GX_INDEX16) {
+      OSReport("GX: GXIndexedVertices with attribute %u given directly\n", attr);
+      return;
+    }
+    const gx::VtxAttrFmt& fmt = s.vtxFmt[sAsm.batch.format][attr];
+    const gx::ArrayState& array = s.arrays[attr];
+    if (array.base == nullptr) {
+      OSReport("GX: no array for attribute %u\n", attr);
+      continue;  // read as if absent
+    }
+    readers[numReaders++] = gx::ArrayReader{static_cast<u8>(attr),
+                                            fmt.type,
+                                            fmt.frac,
+                                            static_cast<u8>(gx::ComponentCount(attr, fmt)),
+                                            static_cast<u8>(fmt.count == GX_CLR_RGBA && fmt.type == GX_RGBA8),
+                                            array.stride,
+                                            static_cast<const u8*>(array.base)};
+  }
+  if (sAsm.indexStamp.empty()) {
+    sAsm.indexStamp.assign(0x10000, 0);
+    sAsm.indexSlot.assign(0x10000, 0);
+  }
+  gx::DrawBatch& b = sAsm.batch;
+  const u32 stamp = sAsm.primitiveNumber;
+  for (u32 k = 0; k < count; ++k) {
+    const u16 index = indices[k].get();
+    if (sAsm.indexStamp[index] != stamp) {
+      sAsm.indexStamp[index] = stamp;
+      sAsm.indexSlot[index] = static_cast<u16>(b.vertices.size());
+      b.vertices.push_back(sAsm.current);
+      gx::Vertex& vx = b.vertices.back();
+      for (u32 r = 0; r < numReaders; ++r) gx::ReadWith(readers[r], index, vx);
+    }
+    b.indices.push_back(sAsm.indexSlot[index]);
+  }
+  sAsm.vertex += count;
+  if (sAsm.vertex < sAsm.expected) return;
+  sAsm.open = false;
+  gx::detail::ReachBreakPoint();
+  if (gx::detail::gBackend != nullptr) gx::detail::gBackend->Draw(State(), sAsm.batch);
 }
 
 void GXPosition1x16(u16 index) { gx::Indexed(GX_VA_POS, index); }
@@ -254,7 +453,9 @@ void GXNormal3f32(f32 x, f32 y, f32 z) {
 
 void GXColor4u8(u8 r, u8 g, u8 b, u8 a) {
   if (!gx::Expect(GX_VA_CLR0)) return;
-  gx::StoreColor(sAsm.order[sAsm.cursor], r, g, b, a);
+  gx::StoreColor(sAsm.current, sAsm.order[sAsm.cursor], r, g, b, a);
+  gx::AddToKey(static_cast<u32>(r) | static_cast<u32>(g) << 8 | static_cast<u32>(b) << 16 | static_cast<u32>(a) << 24,
+               32);
   gx::Advance();
 }
 

@@ -1,6 +1,9 @@
 // Drawing: immediate mode gathers vertices into the layer's own buffers and
 // draws them with 16-bit indices; vertex arrays point GX at the caller's
 // arrays. Both flush the pending matrix, texture and TEV state first.
+//
+// Every array GX reads is big-endian (host/gx/gxvertex.cpp): the layer's own
+// buffers are written so, and callers' arrays and index lists must be too.
 #include <cstring>
 #include <initializer_list>
 
@@ -20,6 +23,14 @@ constexpr u32 kAttr[GL_STREAM_COUNT] = {GX_VA_POS, GX_VA_NRM, GX_VA_CLR0, GX_VA_
 u8 sPositionComponentSize = 4;
 
 u8* Stream(GLStream s) { return static_cast<u8*>(__gl.batch[s]); }
+
+// n floats into a buffer GX reads: big-endian.
+void StoreFloats(u8* out, const f32* v, u32 n) {
+  for (u32 i = 0; i < n; ++i) {
+    const be_f32 big(v[i]);
+    std::memcpy(out + 4 * i, &big, 4);
+  }
+}
 
 void SendVertexFormats() {
   for (u32 format : {GX_VTXFMT0, GX_VTXFMT1}) {
@@ -297,10 +308,10 @@ void glBegin(u32 primitive) {
 void glVertex3f(f32 x, f32 y, f32 z) {
   const u32 i = __gl.vertexCount;
   const f32 pos[3] = {x, y, z};
-  std::memcpy(Stream(GL_STREAM_POS) + i * 12, pos, 12);
-  std::memcpy(Stream(GL_STREAM_NRM) + i * 12, __gl.currentNormal, 12);
+  StoreFloats(Stream(GL_STREAM_POS) + i * 12, pos, 3);
+  StoreFloats(Stream(GL_STREAM_NRM) + i * 12, __gl.currentNormal, 3);
   std::memcpy(Stream(GL_STREAM_CLR) + i * 4, __gl.currentColor, 4);
-  std::memcpy(Stream(GL_STREAM_TEX) + i * 8, __gl.currentTexCoord[__gl.activeStage], 8);
+  StoreFloats(Stream(GL_STREAM_TEX) + i * 8, __gl.currentTexCoord[__gl.activeStage], 2);
   __gl.vertexCount = static_cast<u16>(i + 1);
   if (__gl.vertexCount == GL_IMMEDIATE_VERTICES) FlushFullBatch();
 }
@@ -353,11 +364,14 @@ bool FitsOnePrimitive(u32 first, u32 count) {
 
 }  // namespace
 
-void glDrawElements(u32 primitive, u32 count, u32, const u16* indices) {
+// Every attribute reads the same index, and the colour is the array's or
+// the current one: GX takes the whole index list in one call.
+void glDrawElements(u32 primitive, u32 count, u32, const be_u16* indices) {
   if (count == 0 || !FitsOnePrimitive(0, count)) return;
   PrepareArrays(0, count);
   GXBegin(primitive, GX_VTXFMT0, static_cast<u16>(count));
-  for (u32 i = 0; i < count; ++i) EmitArrayVertex(indices[i]);
+  const u8* c = __gl.currentColor;
+  GXIndexedVertices(indices, count, GXColor{c[0], c[1], c[2], c[3]});
   GXEnd();
 }
 

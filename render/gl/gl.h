@@ -131,13 +131,17 @@ void glVertex3f(f32 x, f32 y, f32 z);
 void glVertex3fv(const f32* v);
 void glBegin(u32 primitive);
 void glEnd();
+// The arrays' 16- and 32-bit components are big-endian (GXVec3, GXTexCoord2),
+// as GX reads every array; colours are bytes.
 void glVertexPointer(s32 size, u32 type, u32 stride, const void* p);
 void glNormalPointer(u32 type, u32 stride, const void* p);
 void glColorPointer(s32 size, u32 type, u32 stride, const void* p);
 void glTexCoordPointer(s32 size, u32 type, u32 stride, const void* p);
 void glEnableClientState(u32 array);
 void glDisableClientState(u32 array);
-void glDrawElements(u32 primitive, u32 count, u32 type, const u16* indices);
+// The indices are big-endian, as every array the layer draws from (arrays of
+// disc images are drawn in place; arrays filled at run time are written so).
+void glDrawElements(u32 primitive, u32 count, u32 type, const be_u16* indices);
 void glDrawArrays(u32 primitive, s32 first, u32 count);
 void _glVertexArray_Init();
 void _glVertexArray_Reset();
@@ -212,6 +216,9 @@ void glTexImage2D(u32 target, s32 level, u32 internalFormat, u32 width, u32 heig
 void glCompressedTexImage2D(u32 target, s32 level, u32 internalFormat, u32 width, u32 height, s32 border,
                             u32 size, const void* data);
 void glTexParameteri(u32 target, u32 key, u32 value);
+// The bound object's palette, for a palettised image whose palette does not
+// directly follow its indices (a texture record's follows its mip levels).
+void _glTexture_SetPalette(const void* palette);
 void glTexGeni(u32 coord, u32 pname, u32 mode);
 void glCopyTexImage2D(u32 target, s32 level, u32 internalFormat, s32 x, s32 y, u32 width, u32 height,
                       s32 border);

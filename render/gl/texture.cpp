@@ -30,6 +30,13 @@ void glTexImage2D(u32, s32 level, u32, u32 width, u32 height, s32, u32 format, u
   UseOnActiveStage(obj);
 }
 
+void _glTexture_SetPalette(const void* palette) {
+  TextureObject_t* obj = __gl.boundTexture;
+  if (obj == nullptr) return;
+  obj->palette = palette;
+  obj->dirty = 1;
+}
+
 void glCompressedTexImage2D(u32, s32 level, u32, u32 width, u32 height, s32, u32, const void* data) {
   TextureObject_t* obj = __gl.boundTexture;
   if (obj == nullptr) return;

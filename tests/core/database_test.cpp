@@ -24,8 +24,10 @@
 #include "host/dvd.h"
 #include "render/datasetfixups.h"
 #include "render/fontset.h"
-#include "render/mesh3d.h"
-#include "render/texrom.h"
+#include "render/core/mesh3d.h"
+#include "render/core/texrom.h"
+#include "render/gl/texobj.h"
+#include "tests/render/quietlayer.h"
 #include "script/dscriptmgr.h"
 #include "script/stringloadedcb.h"
 #include "script/vm.h"
@@ -35,6 +37,7 @@
 #include "tools/discwriter/descwriter.h"
 #include "tools/discwriter/stringwriter.h"
 #include "tools/discwriter/systemcnfwriter.h"
+#include "tools/discwriter/texromwriter.h"
 #include "tools/discwriter/vararraywriter.h"
 
 namespace {
@@ -91,7 +94,7 @@ std::vector<u8> GlobalDataset() {
   std::vector<u8> dataBytes(sizeof data + 64, 0);
   std::memcpy(dataBytes.data(), &data, sizeof data);
   writer.Add(DATASET_MESH3DDATA, kMeshData, dataBytes);
-  writer.Add(DATASET_TEXTURE, kTexture, TexRom{});
+  writer.Add(DATASET_TEXTURE, kTexture, discwriter::TexRomBytes({8, 8, std::vector<u8>(8 * 8 * 4, 200)}, {}));
   return writer.Bytes();
 }
 
@@ -117,6 +120,7 @@ class DatabaseTest : public DiscFixture {
  protected:
   void SetUp() override {
     DiscFixture::SetUp();
+    StartQuietDrawingLayer();  // textures register with it
     Render_InstallDatasetFixers();
     Fontset_InstallDatabaseHooks();
     Character_InstallDatasetFixers();
@@ -196,7 +200,7 @@ TEST_F(DatabaseTest, TheGameRootsStartUpFilesLoadThroughTheDatabase) {
   EXPECT_NE(mesh->meshData.offset(), 0u);
   EXPECT_EQ(mesh->meshData.get(), Dataset_Find(static_cast<Dataset*>(gDeliveries[1].data), DATASET_MESH3DDATA, kMeshData));
   EXPECT_NE(DB_GetTex(kTexture), nullptr);
-  EXPECT_TRUE(GL_IsTexRomRegistered(kTexture));
+  EXPECT_NE(_glTextureManager_Find(kTexture), nullptr);
   EXPECT_EQ(DB_GetMesh3d(kMeshData), nullptr);
 
   const auto* wiiInput = static_cast<const WiiInputDesc*>(DescMgr::FindName("wiiinput", -1));
@@ -213,7 +217,7 @@ TEST_F(DatabaseTest, TheGameRootsStartUpFilesLoadThroughTheDatabase) {
   EXPECT_NE(DB_GetMesh3d(kMesh), nullptr) << "group 10000 stays";
   Database_Delete(DB_pDB->mpDatabase);
   EXPECT_EQ(DB_pDB->mpDatabase, nullptr);
-  EXPECT_FALSE(GL_IsTexRomRegistered(kTexture)) << "released with the database";
+  EXPECT_EQ(_glTextureManager_Find(kTexture), nullptr) << "released with the database";
   EXPECT_GT(withDataset, 0u);
 }
 

@@ -13,10 +13,13 @@
 #include "core/sniphash.h"
 #include "core/snipheap.h"
 #include "render/datasetfixups.h"
-#include "render/mesh3d.h"
-#include "render/texrom.h"
+#include "render/core/mesh3d.h"
+#include "render/core/texrom.h"
 #include "stream/datasetfixups.h"
 #include "stream/rominstance.h"
+#include "render/gl/texobj.h"
+#include "tests/render/quietlayer.h"
+#include "tools/discwriter/texromwriter.h"
 #include "tools/discwriter/vararraywriter.h"
 
 namespace {
@@ -65,6 +68,7 @@ class DatasetTest : public testing::Test {
  protected:
   void SetUp() override {
     Mem_InitCoreHeaps();
+    StartQuietDrawingLayer();  // textures register with it
     Render_InstallDatasetFixers();
     Character_InstallDatasetFixers();
     Stream_InstallDatasetFixers();
@@ -95,10 +99,11 @@ class DatasetTest : public testing::Test {
   // A dataset with a record of every type the fix-ups touch.
   static std::vector<u8> FullImage() {
     DatasetWriter writer;
-    TexRom texture{};
-    writer.Add(DATASET_TEXTURE, kTex, texture);
-    texture.flags = TEXROM_FLAG_RESIDENT;
-    writer.Add(DATASET_TEXTURE, kResidentTex, texture);
+    const discwriter::Image image{8, 8, std::vector<u8>(8 * 8 * 4, 200)};
+    writer.Add(DATASET_TEXTURE, kTex, discwriter::TexRomBytes(image, {}));
+    discwriter::TexRomSpec resident;
+    resident.resident = true;
+    writer.Add(DATASET_TEXTURE, kResidentTex, discwriter::TexRomBytes(image, resident));
 
     Mesh3d mesh{};
     mesh.flags = MESH3D_FLAG_EXTLIGHTS;
@@ -176,10 +181,10 @@ TEST_F(DatasetTest, FixupResolvesReferencesInsideTheDataset) {
   EXPECT_EQ(lonely->lightNames.offset(), 0u);
 
   auto* meshData = reinterpret_cast<Mesh3dData*>(data);
-  EXPECT_EQ(meshData->positions.get(), data + 124);
-  EXPECT_EQ(meshData->normals.get(), data + 156);
-  EXPECT_EQ(meshData->texCoords.get(), data + 188);
-  EXPECT_EQ(meshData->groups.get(), data + 220);
+  EXPECT_EQ(Bytes(meshData->positions.get()), data + 124);
+  EXPECT_EQ(Bytes(meshData->normals.get()), data + 156);
+  EXPECT_EQ(Bytes(meshData->texCoords.get()), data + 188);
+  EXPECT_EQ(Bytes(meshData->groups.get()), data + 220);
   EXPECT_EQ(Bytes(meshData->indices.get()), data + 252);
 
   auto* instance = static_cast<RomInstance*>(Dataset_Find(dataset, DATASET_INSTANCE, kInstance));
@@ -224,10 +229,10 @@ TEST_F(DatasetTest, TexturesAreRegisteredByFixupAndUnregisteredByFixdown) {
   auto* resident = static_cast<TexRom*>(Dataset_Find(dataset, DATASET_TEXTURE, kResidentTex));
   EXPECT_EQ(texture->name.get(), kTex);
   EXPECT_EQ(resident->name.get(), kResidentTex);
-  EXPECT_TRUE(GL_IsTexRomRegistered(kTex));
-  EXPECT_FALSE(GL_IsTexRomRegistered(kResidentTex));
+  EXPECT_NE(_glTextureManager_Find(kTex), nullptr);
+  EXPECT_EQ(_glTextureManager_Find(kResidentTex), nullptr);
   Dataset_Fixdown(dataset, nullptr);
-  EXPECT_FALSE(GL_IsTexRomRegistered(kTex));
+  EXPECT_EQ(_glTextureManager_Find(kTex), nullptr);
   Dataset_Delete(dataset);
 }
 

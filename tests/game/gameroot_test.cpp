@@ -23,6 +23,8 @@
 #include "host/os.h"
 #include "host/sc.h"
 #include "player/playerinputmgr.h"
+#include "render/core/nimbra.h"
+#include "render/core/scene.h"
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
 #include "tests/core/disc_fixture.h"
@@ -126,6 +128,11 @@ TEST_F(GameRootTest, OnceTheStartUpFilesAreInTheManagersComeUpAndTheRemoteIsTune
   ASSERT_NE(RootJob(), nullptr);
   const auto* root = static_cast<const GameRoot*>(RootJob()->data);
   EXPECT_STREQ(root->systemCnf.titleId, "BASLUS-21234");
+  ASSERT_NE(root->scene, nullptr);
+  EXPECT_EQ(root->scene->depth, 400.0f);
+  EXPECT_EQ(root->scene->camera, nullptr) << "the scene's own camera";
+  EXPECT_EQ(Nimbra_vVtxHeapSize, 153600u);
+  EXPECT_NE(Nimbra_pVtxHeapBase, nullptr);
   ExpectTuning(host::Pad_GetTuning(0), Tuning());
   EXPECT_EQ(host::Pad_GetObjInterval(), 0.125f);
   EXPECT_EQ(host::Pad_ResetCount(), resets + 1);

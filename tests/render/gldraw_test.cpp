@@ -14,7 +14,7 @@ void ImmediatePrimitive(u32 primitive, u32 count) {
   glEnd();
 }
 
-f32 X(const gx::Recorder::RecordedDraw& d, size_t vertex) { return d.batch.vertices[vertex].pos[0]; }
+f32 X(const gx::Recorder::RecordedDraw& d, size_t vertex) { return d.batch.At(vertex).pos[0]; }
 
 TEST_F(GLLayerTest, IncompleteImmediatePrimitivesAreNotDrawn) {
   const struct {
@@ -35,8 +35,8 @@ TEST_F(GLLayerTest, LongStripContinuesWithoutAGap) {
   ImmediatePrimitive(GX_TRIANGLESTRIP, 9000);
   const Draws& d = rec.Draws();
   ASSERT_EQ(d.size(), 2u);
-  EXPECT_EQ(d[0].batch.vertices.size(), 8192u);
-  ASSERT_EQ(d[1].batch.vertices.size(), 9000u - 8192u + 2u);
+  EXPECT_EQ(d[0].batch.Count(), 8192u);
+  ASSERT_EQ(d[1].batch.Count(), 9000u - 8192u + 2u);
   EXPECT_EQ(X(d[1], 0), 8190.0f);
   EXPECT_EQ(X(d[1], 1), 8191.0f);
   EXPECT_EQ(X(d[1], 2), 8192.0f);
@@ -57,8 +57,8 @@ TEST_F(GLLayerTest, LongTriangleListLosesNoTriangle) {
   ImmediatePrimitive(GX_TRIANGLES, 9000);
   const Draws& d = rec.Draws();
   ASSERT_EQ(d.size(), 2u);
-  EXPECT_EQ(d[0].batch.vertices.size(), 8190u);
-  ASSERT_EQ(d[1].batch.vertices.size(), 810u);
+  EXPECT_EQ(d[0].batch.Count(), 8190u);
+  ASSERT_EQ(d[1].batch.Count(), 810u);
   EXPECT_EQ(X(d[1], 0), 8190.0f);
   EXPECT_EQ(X(d[1], 809), 8999.0f);
 }
@@ -68,7 +68,7 @@ TEST_F(GLLayerTest, ImmediateVerticesCarryTheCurrentAttributes) {
   glTexCoord2f(0.25f, 0.75f);
   ImmediatePrimitive(GX_POINTS, 1);
   ASSERT_EQ(rec.Draws().size(), 1u);
-  const gx::Vertex& v = rec.Draws()[0].batch.vertices[0];
+  const gx::Vertex& v = rec.Draws()[0].batch.At(0);
   EXPECT_EQ(v.clr[0][0], 255);
   EXPECT_EQ(v.clr[0][1], 127);
   EXPECT_EQ(v.nrm[2], 1.0f);
@@ -82,8 +82,8 @@ class GLArrayTest : public GLLayerTest {
   void SetUp() override {
     GLLayerTest::SetUp();
     for (int i = 0; i < 16; ++i) {
-      positions[i][0] = static_cast<f32>(i);
-      normals[i][1] = 1.0f;
+      positions[i].x = static_cast<f32>(i);
+      normals[i].y = 1.0f;
       colors[i][0] = static_cast<u8>(i);
       colors[i][3] = 255;
     }
@@ -91,8 +91,8 @@ class GLArrayTest : public GLLayerTest {
     glNormalPointer(GL_FLOAT_ELEMENTS, 0, normals);
     glColorPointer(4, 0, 0, colors);
   }
-  f32 positions[16][3] = {};
-  f32 normals[16][3] = {};
+  GXVec3 positions[16] = {};  // big-endian, as GX reads arrays
+  GXVec3 normals[16] = {};
   u8 colors[16][4] = {};
 };
 
@@ -100,14 +100,14 @@ TEST_F(GLArrayTest, DrawArraysEmitsIndicesFromFirst) {
   glDrawArrays(GX_TRIANGLESTRIP, 10, 4);
   ASSERT_EQ(rec.Draws().size(), 1u);
   const auto& d = rec.Draws()[0];
-  ASSERT_EQ(d.batch.vertices.size(), 4u);
+  ASSERT_EQ(d.batch.Count(), 4u);
   for (size_t i = 0; i < 4; ++i) EXPECT_EQ(X(d, i), 10.0f + static_cast<f32>(i));
   glDrawArrays(GX_TRIANGLESTRIP, 0, 0);
   glDrawArrays(GX_POINTS, 65535, 2);  // past 16-bit indices
   glDrawArrays(GX_POINTS, -1, 2);
   EXPECT_EQ(rec.Draws().size(), 1u);
 
-  const u16 indices[3] = {5, 2, 9};
+  const be_u16 indices[3] = {5, 2, 9};
   glDrawElements(GX_TRIANGLES, 3, 0, indices);
   ASSERT_EQ(rec.Draws().size(), 2u);
   EXPECT_EQ(X(rec.Draws()[1], 0), 5.0f);
@@ -123,8 +123,8 @@ TEST_F(GLArrayTest, NormalsOutrankColoursAndTheColourArrayStaysOff) {
   const auto& d = rec.Draws()[0];
   EXPECT_EQ(d.state.vtxDesc[GX_VA_NRM], GX_INDEX16);
   EXPECT_EQ(d.state.vtxDesc[GX_VA_CLR0], GX_DIRECT);
-  EXPECT_EQ(d.batch.vertices[0].clr[0][1], 255);  // the current colour
-  EXPECT_EQ(d.batch.vertices[0].nrm[1], 1.0f);
+  EXPECT_EQ(d.batch.At(0).clr[0][1], 255);  // the current colour
+  EXPECT_EQ(d.batch.At(0).nrm[1], 1.0f);
 
   glDisableClientState(GL_NORMAL_ARRAY);
   glDrawArrays(GX_POINTS, 3, 1);
@@ -132,7 +132,7 @@ TEST_F(GLArrayTest, NormalsOutrankColoursAndTheColourArrayStaysOff) {
   glEnableClientState(GL_COLOR_ARRAY);
   glDrawArrays(GX_POINTS, 3, 1);
   EXPECT_EQ(rec.Draws()[2].state.vtxDesc[GX_VA_CLR0], GX_INDEX16);
-  EXPECT_EQ(rec.Draws()[2].batch.vertices[0].clr[0][0], 3);
+  EXPECT_EQ(rec.Draws()[2].batch.At(0).clr[0][0], 3);
 }
 
 TEST_F(GLArrayTest, ClientStateSwitches) {

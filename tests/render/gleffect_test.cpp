@@ -81,16 +81,16 @@ TEST_F(GLLayerTest, ShiftedQuadsMoveTheirTextureCoordinates) {
   glFrameBufferEffectExt(GL_EFFECT_SHIFT_T);
   glEnd();
   ASSERT_EQ(rec.Draws().size(), 1u);
-  const auto& v = rec.Draws()[0].batch.vertices;
-  ASSERT_EQ(v.size(), 16u);
-  EXPECT_EQ(v[0].pos[0], 0.0f);
-  EXPECT_EQ(v[0].pos[1], 1.0f);
-  EXPECT_EQ(v[0].tex[0][0], -0.25f);  // vertex (0, 1), coordinates (0, 0) shifted left
-  EXPECT_EQ(v[2].tex[0][0], 0.75f);   // vertex (1, 0), coordinates (1, 1)
-  EXPECT_EQ(v[4].tex[0][0], 0.25f);
-  EXPECT_EQ(v[9].tex[0][1], 0.75f);   // vertex (0, 0), coordinates (0, 1) shifted up
-  EXPECT_EQ(v[13].tex[0][1], 1.25f);
-  EXPECT_EQ(v[13].tex[0][0], 0.0f);
+  const gx::DrawBatch& v = rec.Draws()[0].batch;
+  ASSERT_EQ(v.Count(), 16u);
+  EXPECT_EQ(v.At(0).pos[0], 0.0f);
+  EXPECT_EQ(v.At(0).pos[1], 1.0f);
+  EXPECT_EQ(v.At(0).tex[0][0], -0.25f);  // vertex (0, 1), coordinates (0, 0) shifted left
+  EXPECT_EQ(v.At(2).tex[0][0], 0.75f);   // vertex (1, 0), coordinates (1, 1)
+  EXPECT_EQ(v.At(4).tex[0][0], 0.25f);
+  EXPECT_EQ(v.At(9).tex[0][1], 0.75f);   // vertex (0, 0), coordinates (0, 1) shifted up
+  EXPECT_EQ(v.At(13).tex[0][1], 1.25f);
+  EXPECT_EQ(v.At(13).tex[0][0], 0.0f);
 }
 
 TEST_F(GLLayerTest, TheFrameIsAcquiredOnceAFrame) {
@@ -124,7 +124,7 @@ TEST_F(GLLayerTest, TintedGreyCopiesAnIntensityImageAndDrawsItTinted) {
   ASSERT_EQ(rec.Draws().size(), 1u);
   const gx::Recorder::RecordedDraw& draw = rec.Draws()[0];
   EXPECT_EQ(draw.batch.primitive, GX_TRIANGLESTRIP);
-  const u8* c = draw.batch.vertices[3].clr[0];
+  const u8* c = draw.batch.At(3).clr[0];
   EXPECT_EQ((std::vector<int>{c[0], c[1], c[2], c[3]}), (std::vector<int>{255, 127, 0, 127}));
   EXPECT_EQ(draw.state.blendType, GX_BM_BLEND);
   EXPECT_EQ(draw.state.zUpdate, 0);
@@ -152,14 +152,14 @@ TEST_F(GLLayerTest, GelMultipliesTheFrameByAGradientThenVeilsIt) {
   const auto& gradient = rec.Draws()[0];
   EXPECT_EQ(gradient.state.blendSrc, GX_BL_SRCCLR);  // the frame colour
   EXPECT_EQ(gradient.state.blendDst, GX_BL_ZERO);
-  const u8* bottom = gradient.batch.vertices[0].clr[0];
-  const u8* top = gradient.batch.vertices[2].clr[0];
+  const u8* bottom = gradient.batch.At(0).clr[0];
+  const u8* top = gradient.batch.At(2).clr[0];
   EXPECT_EQ((std::vector<int>{bottom[0], bottom[1], bottom[2], bottom[3]}), (std::vector<int>{0, 0, 255, 255}));
   EXPECT_EQ((std::vector<int>{top[0], top[1], top[2], top[3]}), (std::vector<int>{255, 0, 0, 255}));
   const auto& veil = rec.Draws()[1];
   EXPECT_EQ(veil.state.blendSrc, GX_BL_SRCALPHA);
   EXPECT_EQ(veil.state.numTevStages, 1);
-  const u8* grey = veil.batch.vertices[0].clr[0];
+  const u8* grey = veil.batch.At(0).clr[0];
   EXPECT_EQ((std::vector<int>{grey[0], grey[3]}), (std::vector<int>{240, 64}));
   EXPECT_EQ(veil.state.tevRegs[GX_TEVREG2].a, 64);  // the fixed alpha while veiling
   EXPECT_EQ(__gl.fixedAlphaByte, 255);
@@ -169,7 +169,7 @@ TEST_F(GLLayerTest, GelTowardsWhiteWithTheStrength) {
   glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
   glFrameBufferEffectSetFadeColorExt(0.0f, 1.0f, 0.0f, 1.0f);
   glFrameBufferEffect_Gel(0.5f, 0, 0, 0, 0, 255, 0);
-  const u8* top = rec.Draws()[0].batch.vertices[2].clr[0];
+  const u8* top = rec.Draws()[0].batch.At(2).clr[0];
   EXPECT_EQ((std::vector<int>{top[0], top[1], top[2], top[3]}), (std::vector<int>{127, 127, 127, 127}));
 }
 
@@ -190,7 +190,7 @@ TEST_F(GLLayerTest, MotionBlurRecordsFirstThenBlendsEachFrameWithTheLast) {
   rec.Clear();
   wiiglSwapBuffers(false);  // blends the last frame in, then records
   ASSERT_EQ(rec.Draws().size(), 1u);
-  EXPECT_EQ(rec.Draws()[0].batch.vertices[0].clr[0][3], 116);
+  EXPECT_EQ(rec.Draws()[0].batch.At(0).clr[0][3], 116);
   EXPECT_EQ(rec.Draws()[0].state.texMaps[0].obj.image, _glTextureManager_Find(2)->image);
   EXPECT_EQ(rec.Count("GXCopyTex"), 1);
   // The Home Button Menu's frames are drawn outside the layer: no blur.

@@ -95,7 +95,7 @@ TEST_F(GoldenTest, ImmediateModePrimitives) {
 TEST_F(GoldenTest, VertexArrays) {
   ScreenSpace();
   // Two quads from a colour array, then an indexed strip in the current colour.
-  static const f32 positions[][3] = {{40, 40, 0},   {200, 40, 0},  {200, 200, 0}, {40, 200, 0},
+  static const GXVec3 positions[] = {{40, 40, 0},   {200, 40, 0},  {200, 200, 0}, {40, 200, 0},
                                      {240, 40, 0},  {400, 40, 0},  {400, 200, 0}, {240, 200, 0},
                                      {440, 40, 0},  {600, 40, 0},  {440, 120, 0}, {600, 120, 0},
                                      {440, 200, 0}, {600, 200, 0}};
@@ -106,24 +106,20 @@ TEST_F(GoldenTest, VertexArrays) {
   glEnableClientState(GL_COLOR_ARRAY);
   glDrawArrays(GX_QUADS, 0, 8);
   glDisableClientState(GL_COLOR_ARRAY);
-  static const u16 strip[] = {8, 9, 10, 11, 12, 13};
+  static const be_u16 strip[] = {8, 9, 10, 11, 12, 13};
   glColor4f(0.9f, 0.6f, 0.1f, 1.0f);
   glDrawElements(GX_TRIANGLESTRIP, 6, 0, strip);
 
   // Lit quads: normals turned away from the light get darker.
-  static f32 litPositions[6][4][3];
-  static f32 litNormals[6][4][3];
+  static GXVec3 litPositions[6][4];
+  static GXVec3 litNormals[6][4];
   for (int q = 0; q < 6; ++q) {
     const f32 x0 = 40.0f + 95.0f * static_cast<f32>(q);
     const f32 a = static_cast<f32>(q) * 0.3f;
     const f32 corners[4][2] = {{x0, 260}, {x0 + 80, 260}, {x0 + 80, 420}, {x0, 420}};
     for (int c = 0; c < 4; ++c) {
-      litPositions[q][c][0] = corners[c][0];
-      litPositions[q][c][1] = corners[c][1];
-      litPositions[q][c][2] = 0;
-      litNormals[q][c][0] = std::sin(a);
-      litNormals[q][c][1] = 0;
-      litNormals[q][c][2] = std::cos(a);
+      litPositions[q][c] = GXVec3{corners[c][0], corners[c][1], 0};
+      litNormals[q][c] = GXVec3{std::sin(a), 0, std::cos(a)};
     }
   }
   const f32 ambient[4] = {0.15f, 0.15f, 0.2f, 1.0f};

@@ -154,8 +154,8 @@ TEST_F(GoldenTest, PalettisedTextureThroughTwoPalettes) {
   // The vertex colour: three TEV stages.
   ColouredQuad(15, 280, 135, 440, kCorners);
   // The current colour, through the konst colours: two TEV stages.
-  static const f32 positions[4][3] = {{140, 280, 0}, {260, 280, 0}, {260, 440, 0}, {140, 440, 0}};
-  static const f32 texCoords[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+  static const GXVec3 positions[4] = {{140, 280, 0}, {260, 280, 0}, {260, 440, 0}, {140, 440, 0}};
+  static const GXTexCoord2 texCoords[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
   glVertexPointer(3, GL_FLOAT_ELEMENTS, 0, positions);
   glTexCoordPointer(2, GL_FLOAT_ELEMENTS, 0, texCoords);
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -221,16 +221,14 @@ TEST_F(GoldenTest, SphereLitByAPointAndADirectionalLight) {
 
   // A unit sphere in bands of triangle strips, 14 units away.
   constexpr int kRings = 16, kSegments = 24;
-  static f32 positions[(kRings + 1) * (kSegments + 1)][3];
-  static u16 strip[2 * (kSegments + 1)];
+  static GXVec3 positions[(kRings + 1) * (kSegments + 1)];
+  static be_u16 strip[2 * (kSegments + 1)];
   for (int r = 0; r <= kRings; ++r) {
     const f32 phi = 3.14159265f * static_cast<f32>(r) / kRings;
     for (int s = 0; s <= kSegments; ++s) {
       const f32 theta = 6.2831853f * static_cast<f32>(s) / kSegments;
-      f32* p = positions[r * (kSegments + 1) + s];
-      p[0] = std::sin(phi) * std::cos(theta);
-      p[1] = std::cos(phi);
-      p[2] = std::sin(phi) * std::sin(theta);
+      positions[r * (kSegments + 1) + s] =
+          GXVec3{std::sin(phi) * std::cos(theta), std::cos(phi), std::sin(phi) * std::sin(theta)};
     }
   }
   glTranslatef(0, 0, -14);

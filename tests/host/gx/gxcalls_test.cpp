@@ -2,6 +2,9 @@
 // and indexed attributes, the program key of the TEV setup, and breakpoints.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <vector>
+
 #include "host/gx/backend.h"
 #include "host/gx/gx.h"
 #include "host/gx/recorder.h"
@@ -37,16 +40,17 @@ TEST_F(GXCallsTest, VerticesAreAssembledInAttributeOrder) {
   ASSERT_EQ(rec.Draws().size(), 1u);
   const gx::DrawBatch& b = rec.Draws()[0].batch;
   EXPECT_EQ(b.attrMask, (1u << GX_VA_POS) | (1u << GX_VA_CLR0) | (1u << GX_VA_TEX0));
-  EXPECT_EQ(b.vertices[2].pos[0], 2.0f);
-  EXPECT_EQ(b.vertices[2].pos[1], 0.5f);
-  EXPECT_EQ(b.vertices[2].pos[2], -2.0f);
-  EXPECT_EQ(b.vertices[1].clr[0][3], 40);
-  EXPECT_EQ(b.vertices[1].tex[0][0], 1.0f);
-  EXPECT_EQ(b.vertices[1].tex[0][1], 7.0f);
+  EXPECT_EQ(b.At(2).pos[0], 2.0f);
+  EXPECT_EQ(b.At(2).pos[1], 0.5f);
+  EXPECT_EQ(b.At(2).pos[2], -2.0f);
+  EXPECT_EQ(b.At(1).clr[0][3], 40);
+  EXPECT_EQ(b.At(1).tex[0][0], 1.0f);
+  EXPECT_EQ(b.At(1).tex[0][1], 7.0f);
 }
 
 TEST_F(GXCallsTest, IndexedAttributesReadTheirArraysWithTheStride) {
-  const f32 positions[3][4] = {{1, 2, 3, 99}, {4, 5, 6, 99}, {7, 8, 9, 99}};  // a stride of 16
+  // Big-endian, as GX reads every array; a stride of 16.
+  const be_f32 positions[3][4] = {{1, 2, 3, 99}, {4, 5, 6, 99}, {7, 8, 9, 99}};
   const u8 colors[3][4] = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}};
   GXClearVtxDesc();
   GXSetVtxDesc(GX_VA_POS, GX_INDEX16);
@@ -62,10 +66,79 @@ TEST_F(GXCallsTest, IndexedAttributesReadTheirArraysWithTheStride) {
   GXColor1x16(2);
   ASSERT_EQ(rec.Draws().size(), 1u);
   const gx::DrawBatch& b = rec.Draws()[0].batch;
-  EXPECT_EQ(b.vertices[0].pos[1], 8.0f);
-  EXPECT_EQ(b.vertices[0].clr[0][2], 7);
-  EXPECT_EQ(b.vertices[1].pos[2], 3.0f);
-  EXPECT_EQ(b.vertices[1].clr[0][3], 12);
+  EXPECT_EQ(b.At(0).pos[1], 8.0f);
+  EXPECT_EQ(b.At(0).clr[0][2], 7);
+  EXPECT_EQ(b.At(1).pos[2], 3.0f);
+  EXPECT_EQ(b.At(1).clr[0][3], 12);
+}
+
+// A vertex given again with the same array indices and the same direct
+// colour is the same vertex: resolved and sent once, drawn through its index.
+TEST_F(GXCallsTest, VerticesOfTheSameIndicesAreSharedWithinAPrimitive) {
+  const be_f32 positions[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+  GXClearVtxDesc();
+  GXSetVtxDesc(GX_VA_POS, GX_INDEX16);
+  GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+  GXSetArray(GX_VA_POS, positions, 12);
+  GXBegin(GX_TRIANGLES, GX_VTXFMT0, 9);
+  for (u16 index : {0, 1, 2, 0, 2, 3}) {
+    GXPosition1x16(index);
+    GXColor4u8(9, 9, 9, 255);
+  }
+  for (u16 index : {0, 1, 2}) {
+    GXPosition1x16(index);
+    GXColor4u8(7, 7, 7, 255);  // another colour: other vertices
+  }
+  ASSERT_EQ(rec.Draws().size(), 1u);
+  const gx::DrawBatch& b = rec.Draws()[0].batch;
+  EXPECT_EQ(b.vertices.size(), 7u);
+  EXPECT_EQ(b.indices, (std::vector<u16>{0, 1, 2, 0, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(b.At(5).pos[1], 1.0f);
+  EXPECT_EQ(b.At(8).clr[0][0], 7);
+
+  // Direct positions are never taken for earlier ones.
+  GXClearVtxDesc();
+  GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+  GXBegin(GX_POINTS, GX_VTXFMT0, 2);
+  GXPosition3f32(1, 2, 3);
+  GXPosition3f32(1, 2, 3);
+  EXPECT_EQ(rec.Draws()[1].batch.vertices.size(), 2u);
+}
+
+// The index-list call gives the same vertices as the attribute calls, each
+// array entry resolved once.
+TEST_F(GXCallsTest, AnIndexListGivesTheVerticesOfItsIndices) {
+  const be_f32 positions[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+  const be_f32 texCoords[4][2] = {{0, 0}, {0.5f, 0}, {0.5f, 0.5f}, {0, 0.5f}};
+  GXClearVtxDesc();
+  GXSetVtxDesc(GX_VA_POS, GX_INDEX16);
+  GXSetVtxDesc(GX_VA_CLR0, GX_DIRECT);
+  GXSetVtxDesc(GX_VA_TEX0, GX_INDEX16);
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+  GXSetVtxAttrFmt(GX_VTXFMT0, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+  GXSetArray(GX_VA_POS, positions, 12);
+  GXSetArray(GX_VA_TEX0, texCoords, 8);
+  const be_u16 list[6] = {0, 1, 2, 0, 2, 3};
+  GXBegin(GX_TRIANGLES, GX_VTXFMT0, 6);
+  GXIndexedVertices(list, 4, GXColor{1, 2, 3, 4});
+  EXPECT_TRUE(rec.Draws().empty()) << "two vertices still to come";
+  GXIndexedVertices(list + 4, 2, GXColor{1, 2, 3, 4});
+  ASSERT_EQ(rec.Draws().size(), 1u);
+  const gx::DrawBatch& b = rec.Draws()[0].batch;
+  EXPECT_EQ(b.vertices.size(), 4u);
+  EXPECT_EQ(b.indices, (std::vector<u16>{0, 1, 2, 0, 2, 3}));
+  EXPECT_EQ(b.At(4).pos[1], 1.0f);
+  EXPECT_EQ(b.At(5).tex[0][1], 0.5f);
+  EXPECT_EQ(b.At(5).clr[0][3], 4);
+
+  // Past the primitive's end, or with a direct position: nothing is given.
+  GXBegin(GX_POINTS, GX_VTXFMT0, 1);
+  GXIndexedVertices(list, 2, GXColor{});
+  GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+  GXBegin(GX_POINTS, GX_VTXFMT0, 1);
+  GXIndexedVertices(list, 1, GXColor{});
+  EXPECT_EQ(rec.Draws().size(), 1u);
 }
 
 TEST_F(GXCallsTest, StrayVertexDataDrawsNothing) {

@@ -1,0 +1,3 @@
+#include "render/gl/shadowpass.h"
+
+void glSetShadowMapRenderEXT(GL_ShadowMap_e, const f32*) {}

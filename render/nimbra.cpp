@@ -1,3 +1,0 @@
-#include "render/nimbra.h"
-
-void Nimbra_Update(float) {}

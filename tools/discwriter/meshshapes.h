@@ -1,0 +1,15 @@
+// Mesh descriptions of simple shapes, for the sample disc, test fixtures and
+// benchmarks.
+#pragma once
+
+#include "tools/discwriter/mesh3dwriter.h"
+
+namespace discwriter {
+
+// A lit sphere of latitude rings and longitude segments round the origin:
+// normals outwards, texture coordinates wrapping four times round and twice
+// from pole to pole, one untextured triangle-list group wound
+// counter-clockwise from outside (2 x rings x segments triangles).
+MeshDescription SphereMesh(f32 radius, int rings, int segments);
+
+}  // namespace discwriter
