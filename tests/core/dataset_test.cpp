@@ -109,7 +109,8 @@ class DatasetTest : public testing::Test {
     mesh.flags = MESH3D_FLAG_EXTLIGHTS;
     mesh.numLights = 2;
     mesh.meshData.setOffset(kMeshData);
-    writer.Add(DATASET_MESH3D, kMesh, BytesOf(mesh, 8));
+    // Two light names, then a colour set of two vertices for each of the four states.
+    writer.Add(DATASET_MESH3D, kMesh, BytesOf(mesh, 8 + 4 * 4 * 2));
     Mesh3d lonely{};
     lonely.meshData.setOffset(0xBADBAD);
     writer.Add(DATASET_MESH3D, kLonelyMesh, lonely);
