@@ -49,6 +49,21 @@ int IndexOf(const char* name, const char* const* names, int count) {
   return 0;
 }
 
+// Calls row() for each row of kind wanted up to the closing row; other
+// sections are skipped.
+template <class Row>
+void ReadRows(XML* xml, const XMLKeyword* keywords, int wanted, int closing, Row row) {
+  while (!xml->end) {
+    XML_GetRow(xml, keywords);
+    if (xml->rowId == closing) break;
+    if (xml->rowId == wanted) {
+      row();
+    } else {
+      XML_SkipSection(xml);
+    }
+  }
+}
+
 u32 NameIdOf(XML* xml, const char* key) {
   char text[XML_VALUE_SIZE];
   XML_Tag1z(xml, key, text, true);
@@ -78,15 +93,9 @@ int AnimTableDesc_ParseXML(XML* xml, void* record) {
   const u32 name = NameIdOf(xml, "name");
   if (ClosesItself(xml)) return static_cast<int>(name);
   u32 count = 0;
-  while (!xml->end) {
-    XML_GetRow(xml, aTableKeywords);
-    if (xml->rowId == kRowTableEnd) break;
-    if (xml->rowId != kRowSet) {
-      XML_SkipSection(xml);
-      continue;
-    }
+  ReadRows(xml, aTableKeywords, kRowSet, kRowTableEnd, [&] {
     const u32 anim = NameIdOf(xml, "anim");
-    if (anim == 0 || count >= ANIMTABLEDESC_MAX_ROWS) continue;
+    if (anim == 0 || count >= ANIMTABLEDESC_MAX_ROWS) return;
     AnimTableRow& row = desc->rows[count++];
     char text[XML_VALUE_SIZE];
     XML_Tag1z(xml, "move", text, true);
@@ -108,7 +117,7 @@ int AnimTableDesc_ParseXML(XML* xml, void* record) {
     row.randomRekick = static_cast<u8>(flag);
     XML_Tag1b(xml, "maskaiming", &flag);
     row.maskAiming = static_cast<u8>(flag);
-  }
+  });
   desc->count = count;
   return static_cast<int>(name);
 }
@@ -127,23 +136,17 @@ int CharacterBlendMaskDesc_XML(XML* xml, void* record) {
   const u32 name = Crc32(desc->name).Value();
   if (ClosesItself(xml)) return static_cast<int>(name);
   u32 count = 0;
-  while (!xml->end) {
-    XML_GetRow(xml, aMaskKeywords);
-    if (xml->rowId == kRowMaskEnd) break;
-    if (xml->rowId != kRowMask) {
-      XML_SkipSection(xml);
-      continue;
-    }
+  ReadRows(xml, aMaskKeywords, kRowMask, kRowMaskEnd, [&] {
     char bone[XML_VALUE_SIZE];
     XML_Tag1z(xml, "bone", bone, true);
     const int type = SkelBone_StringToType(bone);
-    if (type < 0 || count >= BLENDMASK_MAX_ROWS) continue;
+    if (type < 0 || count >= BLENDMASK_MAX_ROWS) return;
     float value = 0.0f;
     XML_Tag1f(xml, "value", &value);
     desc->boneType[count] = static_cast<s16>(type);
     desc->weight[count] = value;
     ++count;
-  }
+  });
   desc->count = count;
   return static_cast<int>(name);
 }

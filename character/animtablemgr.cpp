@@ -129,32 +129,27 @@ const u16* AnimTableMgr::CreateTranslationTable(u32 destHash, u32 srcHash) {
                            SideOf(mgr->mpSrcSkeleton, mgr->mpSrcAnim, srcHash));
 }
 
-const u16* AnimTableMgr::GetTypesToBoneTranslationTable(const BoneArray* skeleton) {
+const u16* AnimTableMgr::TranslationFor(const BoneArray* destSkeleton, const BoneArray* srcSkeleton,
+                                        const SkelAnim* srcAnim, u32 destHash, u32 srcHash) {
   AnimTableMgr* mgr = spMgr;
-  if (mgr == nullptr || skeleton == nullptr) return nullptr;
-  mgr->mpDestSkeleton = nullptr;
+  mgr->mpDestSkeleton = destSkeleton;
   mgr->mpDestAnim = nullptr;
-  mgr->mpSrcSkeleton = skeleton;
-  mgr->mpSrcAnim = nullptr;
-  return CreateTranslationTable(0, BoneArray_BoneTypesHash(skeleton));
+  mgr->mpSrcSkeleton = srcSkeleton;
+  mgr->mpSrcAnim = srcAnim;
+  return CreateTranslationTable(destHash, srcHash);
+}
+
+const u16* AnimTableMgr::GetTypesToBoneTranslationTable(const BoneArray* skeleton) {
+  if (spMgr == nullptr || skeleton == nullptr) return nullptr;
+  return TranslationFor(nullptr, skeleton, nullptr, 0, BoneArray_BoneTypesHash(skeleton));
 }
 
 const u16* AnimTableMgr::GetTranslationTable(const BoneArray* dest, const BoneArray* src) {
-  AnimTableMgr* mgr = spMgr;
-  if (mgr == nullptr || dest == nullptr || src == nullptr) return nullptr;
-  mgr->mpDestSkeleton = dest;
-  mgr->mpDestAnim = nullptr;
-  mgr->mpSrcSkeleton = src;
-  mgr->mpSrcAnim = nullptr;
-  return CreateTranslationTable(BoneArray_BoneTypesHash(dest), BoneArray_BoneTypesHash(src));
+  if (spMgr == nullptr || dest == nullptr || src == nullptr) return nullptr;
+  return TranslationFor(dest, src, nullptr, BoneArray_BoneTypesHash(dest), BoneArray_BoneTypesHash(src));
 }
 
 const u16* AnimTableMgr::GetTranslationTable(const BoneArray* dest, const SkelAnim* src) {
-  AnimTableMgr* mgr = spMgr;
-  if (mgr == nullptr || dest == nullptr || src == nullptr) return nullptr;
-  mgr->mpDestSkeleton = dest;
-  mgr->mpDestAnim = nullptr;
-  mgr->mpSrcSkeleton = nullptr;
-  mgr->mpSrcAnim = src;
-  return CreateTranslationTable(BoneArray_BoneTypesHash(dest), SkelAnim_BoneTypesHash(src));
+  if (spMgr == nullptr || dest == nullptr || src == nullptr) return nullptr;
+  return TranslationFor(dest, nullptr, src, BoneArray_BoneTypesHash(dest), SkelAnim_BoneTypesHash(src));
 }

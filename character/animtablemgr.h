@@ -90,6 +90,10 @@ class AnimTableMgr : public HeapAllocated {
   AnimTableMgr() = default;
   ~AnimTableMgr();
   static Side SideOf(const BoneArray* skeleton, const SkelAnim* anim, u32 hash);
+  // Sets the working pointers (the destination is a skeleton or all bone
+  // types) and builds or finds their table.
+  static const u16* TranslationFor(const BoneArray* destSkeleton, const BoneArray* srcSkeleton,
+                                   const SkelAnim* srcAnim, u32 destHash, u32 srcHash);
   const u16* FindOrCreate(const Side& dest, const Side& src);
 
   LoadedTable maTables[kMaxTables] = {};

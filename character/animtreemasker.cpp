@@ -48,20 +48,24 @@ int AnimTreeMasker::CalcBones(const f32* mask, int side) {
 void AnimTreeMasker::DSetMask(int nArgs, int retSlot) {
   auto* masker = animtreescript::This<AnimTreeMasker>(kTalmyrTypeId, "AnimTreeMasker", "DSetMask");
   if (masker == nullptr) return;
-  const VM::VarType* arg = nArgs >= 2 ? &VM::mpStack[1] : nullptr;
-  if (arg != nullptr && arg->type == VM::TYPE_USERDATA) {
-    const auto* mask = static_cast<const CharacterBlendMaskDesc*>(
-        DescMgr::FindID(static_cast<int>(arg->value), static_cast<int>(kCharacterBlendMaskDescTypeId)));
-    if (mask == nullptr) {
-      VM::Error("Error, couldn't find mask named '%s'", animtreescript::NameText(arg->value));
-      return;
+  u32 id = 0;
+  switch (animtreescript::NameArg(nArgs, &id)) {
+    case animtreescript::kArgName: {
+      const auto* mask = static_cast<const CharacterBlendMaskDesc*>(
+          DescMgr::FindID(static_cast<int>(id), static_cast<int>(kCharacterBlendMaskDescTypeId)));
+      if (mask == nullptr) {
+        VM::Error("Error, couldn't find mask named '%s'", animtreescript::NameText(id));
+        return;
+      }
+      masker->SetMask(mask);
+      break;
     }
-    masker->SetMask(mask);
-  } else if (arg != nullptr && arg->type == VM::TYPE_NIL) {
-    masker->SetMask(nullptr);
-  } else {
-    VM::Error("Error, syntax is masker:setmask('mask_name')");
-    return;
+    case animtreescript::kArgNil:
+      masker->SetMask(nullptr);
+      break;
+    default:
+      VM::Error("Error, syntax is masker:setmask('mask_name')");
+      return;
   }
   VM::ReturnNil(retSlot);
 }

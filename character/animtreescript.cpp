@@ -12,6 +12,14 @@ TalmyrObject* ThisObject(int typeId, const char* className, const char* function
   return object;
 }
 
+NameArgKind NameArg(int nArgs, u32* id) {
+  if (ArgType(nArgs, 1, VM::TYPE_USERDATA)) {
+    *id = VM::mpStack[1].value;
+    return kArgName;
+  }
+  return ArgType(nArgs, 1, VM::TYPE_NIL) ? kArgNil : kArgOther;
+}
+
 const char* NameText(u32 id) {
   if (Halvoran::ReverseCrc32Mgr* names = Halvoran::ReverseCrc32MgrSingleton::Instance()) {
     return names->Get(Halvoran::Crc32::FromValue(id));

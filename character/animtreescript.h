@@ -20,6 +20,10 @@ Node* This(int typeId, const char* className, const char* function) {
 // Whether argument i (after the object) is there with that type.
 inline bool ArgType(int nArgs, int i, int type) { return nArgs > i && VM::mpStack[i].type == type; }
 
+// What the argument after the object is when it should be a name or nil.
+enum NameArgKind { kArgName, kArgNil, kArgOther };
+NameArgKind NameArg(int nArgs, u32* id);
+
 // A name id as text for a message.
 const char* NameText(u32 id);
 

@@ -144,65 +144,63 @@ int AnimTreeSkelAnim::CalcBones(const f32*, int) {
 void AnimTreeSkelAnim::DSetAnim(int nArgs, int retSlot) {
   AnimTreeSkelAnim* leaf = This("DSetAnim");
   if (leaf == nullptr) return;
-  const VM::VarType* arg = nArgs >= 2 ? &VM::mpStack[1] : nullptr;
-  if (arg != nullptr && arg->type == VM::TYPE_USERDATA) {
-    const SkelAnim* anim = DB_GetSkelAnim(arg->value);
-    if (anim == nullptr) {
-      VM::Error("Error, couldn't find animation '%s'", animtreescript::NameText(arg->value));
-      return;
+  u32 id = 0;
+  switch (animtreescript::NameArg(nArgs, &id)) {
+    case animtreescript::kArgName: {
+      const SkelAnim* anim = DB_GetSkelAnim(id);
+      if (anim == nullptr) {
+        VM::Error("Error, couldn't find animation '%s'", animtreescript::NameText(id));
+        return;
+      }
+      leaf->SetAnim(anim);
+      break;
     }
-    leaf->SetAnim(anim);
-  } else if (arg != nullptr && arg->type == VM::TYPE_NIL) {
-    leaf->SetAnim(nullptr);
-  } else {
-    VM::Error("Error, syntax is treeanim:setanim('animation_name'/nil)");
-    return;
+    case animtreescript::kArgNil:
+      leaf->SetAnim(nullptr);
+      break;
+    default:
+      VM::Error("Error, syntax is treeanim:setanim('animation_name'/nil)");
+      return;
   }
   VM::ReturnNil(retSlot);
 }
 
-void AnimTreeSkelAnim::DSetPause(int nArgs, int retSlot) {
-  AnimTreeSkelAnim* leaf = This("DSetPause");
+namespace {
+
+// leaf:<setter>(value): a value of the given type goes to apply; any other
+// is refused with the function's syntax and changes nothing.
+template <class Apply>
+void SetFromArg(int nArgs, int retSlot, const char* function, int type, const char* syntax, Apply apply) {
+  AnimTreeSkelAnim* leaf = This(function);
   if (leaf == nullptr) return;
-  if (!ArgType(nArgs, 1, VM::TYPE_BOOLEAN)) {
-    VM::Error("Error, syntax is treeanim:setpause(true/false)");
+  if (!ArgType(nArgs, 1, type)) {
+    VM::Error("%s", syntax);
     return;
   }
-  leaf->SetFlag(kPaused, VM::mpStack[1].value != 0);
+  apply(leaf, VM::mpStack[1]);
   VM::ReturnNil(retSlot);
+}
+
+}  // namespace
+
+void AnimTreeSkelAnim::DSetPause(int nArgs, int retSlot) {
+  SetFromArg(nArgs, retSlot, "DSetPause", VM::TYPE_BOOLEAN, "Error, syntax is treeanim:setpause(true/false)",
+             [](AnimTreeSkelAnim* leaf, const VM::VarType& arg) { leaf->SetFlag(kPaused, arg.value != 0); });
 }
 
 void AnimTreeSkelAnim::DSetLoop(int nArgs, int retSlot) {
-  AnimTreeSkelAnim* leaf = This("DSetLoop");
-  if (leaf == nullptr) return;
-  if (!ArgType(nArgs, 1, VM::TYPE_BOOLEAN)) {
-    VM::Error("Error, syntax is treeanim:setloop(true/false)");
-    return;
-  }
-  leaf->SetFlag(kLoop, VM::mpStack[1].value != 0);
-  VM::ReturnNil(retSlot);
+  SetFromArg(nArgs, retSlot, "DSetLoop", VM::TYPE_BOOLEAN, "Error, syntax is treeanim:setloop(true/false)",
+             [](AnimTreeSkelAnim* leaf, const VM::VarType& arg) { leaf->SetFlag(kLoop, arg.value != 0); });
 }
 
 void AnimTreeSkelAnim::DSetSpeed(int nArgs, int retSlot) {
-  AnimTreeSkelAnim* leaf = This("DSetSpeed");
-  if (leaf == nullptr) return;
-  if (!ArgType(nArgs, 1, VM::TYPE_NUMBER)) {
-    VM::Error("Error, syntax is treeanim:setspeed(speed)");
-    return;
-  }
-  leaf->SetSpeed(VM::mpStack[1].GetNumber());
-  VM::ReturnNil(retSlot);
+  SetFromArg(nArgs, retSlot, "DSetSpeed", VM::TYPE_NUMBER, "Error, syntax is treeanim:setspeed(speed)",
+             [](AnimTreeSkelAnim* leaf, const VM::VarType& arg) { leaf->SetSpeed(arg.GetNumber()); });
 }
 
 void AnimTreeSkelAnim::DSetTime(int nArgs, int retSlot) {
-  AnimTreeSkelAnim* leaf = This("DSetTime");
-  if (leaf == nullptr) return;
-  if (!ArgType(nArgs, 1, VM::TYPE_NUMBER)) {
-    VM::Error("Error, syntax is treeanim:settime(time)");
-    return;
-  }
-  leaf->SetPhase(VM::mpStack[1].GetNumber());
-  VM::ReturnNil(retSlot);
+  SetFromArg(nArgs, retSlot, "DSetTime", VM::TYPE_NUMBER, "Error, syntax is treeanim:settime(time)",
+             [](AnimTreeSkelAnim* leaf, const VM::VarType& arg) { leaf->SetPhase(arg.GetNumber()); });
 }
 
 void AnimTreeSkelAnim::DGetTime(int, int retSlot) {
