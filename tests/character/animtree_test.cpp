@@ -19,10 +19,12 @@
 #include "script/dscriptmgr.h"
 #include "tests/character/animtree_fixture.h"
 #include "tests/character/db_fixture.h"
+#include "tests/script/vmtest.h"
 
 namespace {
 
 using namespace animtest;
+using vmtest::Id;
 
 const Q_t kTurn45Z = TurnZ(0.78539816f);
 const Q_t kTurn90Z{0, 0, kSin45, kSin45};
@@ -337,12 +339,13 @@ TEST_F(AnimTreeTest, ATransitionNeedsASnapshotAndCarriesItOverToAnotherSkeleton)
 }
 
 // The nodes' script functions, called from a script.
-class AnimTreeScriptTest : public AnimTreeTest {
+class AnimTreeScriptTest : public vmtest::VmTest {
  protected:
   static constexpr int kResult = 40;
 
   void SetUp() override {
-    AnimTreeTest::SetUp();
+    VmTest::SetUp();
+    AnimTableMgr::Create();
     DScriptMgr::Create();
     DescMgr::Create(DescMgr::kGameHeapSize);
     ASSERT_TRUE(AnimTableDesc_Register());
@@ -355,10 +358,9 @@ class AnimTreeScriptTest : public AnimTreeTest {
     DescMgr::Destroy();
     AnimTree_DestroyTalmyrClasses();
     DScriptMgr::Destroy();
-    AnimTreeTest::TearDown();
+    AnimTableMgr::Destroy();
   }
 
-  static u32 Id(const char* name) { return Halvoran::Crc32(name).Value(); }
   // node:method(arg); the result, nil when none was written.
   static VM::VarType Call(TalmyrObject* node, const char* method, const VM::VarType* arg = nullptr) {
     VM::SetTable(&VM::maFullStack[0], node->GetTalmyrTable());
@@ -368,26 +370,13 @@ class AnimTreeScriptTest : public AnimTreeTest {
     DScriptMgr::Call(Id(arg != nullptr ? "call" : "call0"), arg != nullptr ? 3 : 2, kResult);
     return VM::maFullStack[kResult];
   }
-  static VM::VarType Number(f32 f) {
-    VM::VarType v;
-    VM::SetNumber(&v, f);
-    return v;
-  }
+  static VM::VarType Name(const char* name) { return Userdata(Id(name)); }
   static VM::VarType Bool(bool b) {
     VM::VarType v;
     VM::SetBool(&v, b);
     return v;
   }
-  static VM::VarType Name(const char* name) {
-    VM::VarType v;
-    VM::SetUserdata(&v, Id(name));
-    return v;
-  }
-  static VM::VarType Nil() {
-    VM::VarType v;
-    VM::SetNil(&v);
-    return v;
-  }
+  static VM::VarType Nil() { return VM::VarType{}; }
   // The last script error after the call, or "" when it raised none.
   template <class Fn>
   static std::string ErrorOf(Fn call) {
@@ -406,7 +395,7 @@ TEST_F(AnimTreeScriptTest, ScriptsDriveALeaf) {
   auto* leaf = new AnimTreeSkelAnim(nullptr, nullptr);
   leaf->SetDestBones(pose.Get(), nullptr, 0, nullptr);
 
-  const VM::VarType nod = Name("nod"), number = Number(3);
+  const VM::VarType nod = Name("nod"), number = Num(3);
   EXPECT_EQ(ErrorOf([&] { Call(leaf, "setanim", &number); }),
             "Error, syntax is treeanim:setanim('animation_name'/nil)");
   EXPECT_EQ(leaf->GetAnim(), nullptr) << "nothing changed";
@@ -417,7 +406,7 @@ TEST_F(AnimTreeScriptTest, ScriptsDriveALeaf) {
   ASSERT_NE(leaf->GetAnim(), nullptr);
   EXPECT_FLOAT_EQ(Call(leaf, "getduration").GetNumber(), 1.0f);
 
-  const VM::VarType yes = Bool(true), half = Number(0.5f), twice = Number(2), far = Number(7);
+  const VM::VarType yes = Bool(true), half = Num(0.5f), twice = Num(2), far = Num(7);
   EXPECT_EQ(ErrorOf([&] { Call(leaf, "setloop", &yes); }), "");
   EXPECT_TRUE(leaf->GetFlags() & AnimTreeSkelAnim::kLoop);
   EXPECT_EQ(ErrorOf([&] { Call(leaf, "setpause", &yes); }), "");
@@ -434,7 +423,7 @@ TEST_F(AnimTreeScriptTest, ScriptsDriveALeaf) {
     VM::VarType arg;
     const char* error;
   } misuses[] = {
-      {"setpause", Number(1), "Error, syntax is treeanim:setpause(true/false)"},
+      {"setpause", Num(1), "Error, syntax is treeanim:setpause(true/false)"},
       {"setloop", Nil(), "Error, syntax is treeanim:setloop(true/false)"},
       {"setspeed", Bool(true), "Error, syntax is treeanim:setspeed(speed)"},
       {"settime", Name("x"), "Error, syntax is treeanim:settime(time)"},
@@ -473,7 +462,7 @@ TEST_F(AnimTreeScriptTest, ScriptsSetAMaskAndStartATransition) {
   auto* masker = new AnimTreeMasker(&a, &b, 0);
   masker->SetDestBones(dest.Get(), temps, 1, nullptr);
 
-  const VM::VarType arms = Name("arms"), legs = Name("legs"), number = Number(1), nil = Nil();
+  const VM::VarType arms = Name("arms"), legs = Name("legs"), number = Num(1), nil = Nil();
   EXPECT_EQ(ErrorOf([&] { Call(masker, "setmask", &arms); }), "");
   ASSERT_NE(masker->GetMask(), nullptr);
   EXPECT_STREQ(masker->GetMask()->name, "arms");
@@ -488,7 +477,7 @@ TEST_F(AnimTreeScriptTest, ScriptsSetAMaskAndStartATransition) {
 
   auto* transition = new AnimTreeTransition(&a);
   transition->SetDestBones(dest.Get(), temps, 1, nullptr);
-  const VM::VarType quarter = Number(0.25f);
+  const VM::VarType quarter = Num(0.25f);
   EXPECT_EQ(ErrorOf([&] { Call(transition, "start", &arms); }), "Error, syntax is transition:start(time)");
   EXPECT_FALSE(transition->IsRunning());
   EXPECT_EQ(ErrorOf([&] { Call(transition, "start", &quarter); }), "");
