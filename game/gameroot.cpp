@@ -1,5 +1,6 @@
 #include "game/gameroot.h"
 #include "character/animtabledesc.h"
+#include "character/animtreebase.h"
 
 #include "core/database.h"
 #include "core/db.h"
@@ -161,6 +162,7 @@ void Game_Clean(Job*, void* data) {
   PlayerInputMgr::Destroy();
   InputMgr::DestroyTalmyrClass();
   ImpulseComponent::DestroyTalmyrClass();
+  AnimTree_DestroyTalmyrClasses();
   Dataset_SetFileLoader(DATASET_FILE_SCRIPT, nullptr);
   DScriptMgr::Destroy();
   // The database job is a child of this one and would only be deleted after
