@@ -1,12 +1,26 @@
 #include "stream/icsstr.h"
 
+#include "core/sniphash.h"
 #include "core/snipheap.h"
 #include "physics/havokphysics.h"
 #include "stream/streamstandin.h"
 
 namespace {
 
-void QueueRead(IcsStr* entry, const StreamStandInRecord* record) {
+constexpr u32 kBuckets = 61;
+
+struct OfferedRecord : HeapAllocated {
+  const void* data;
+  u32 size;
+};
+
+HashTab* spRecords = nullptr;  // name id -> OfferedRecord*
+
+const OfferedRecord* FindRecord(u32 nameId) {
+  return spRecords ? static_cast<const OfferedRecord*>(HashTab_Find(spRecords, nameId)) : nullptr;
+}
+
+void QueueRead(IcsStr* entry, const OfferedRecord* record) {
   entry->mpData = const_cast<void*>(record->data);
   entry->mnSize = record->size;
   StreamStandIn_QueueRead(entry);
@@ -22,7 +36,7 @@ IcsStr* IcsStr::Create(unsigned nameId, int, unsigned) {
   auto* entry = new IcsStr(nameId);
   if (entry == nullptr) return nullptr;
   StreamStandIn_EnterEntry(entry);
-  if (const StreamStandInRecord* record = StreamStandIn_FindOffered(kType, nameId)) QueueRead(entry, record);
+  if (const OfferedRecord* record = FindRecord(nameId)) QueueRead(entry, record);
   return entry;
 }
 
@@ -44,14 +58,28 @@ void IcsStr::Resolve(int) {
 }
 
 void IcsStr_AddRecord(u32 nameId, const void* record, u32 size) {
-  StreamStandIn_OfferRecord(IcsStr::kType, nameId, record, size);
-  const StreamStandInRecord* offered = StreamStandIn_FindOffered(IcsStr::kType, nameId);
+  if (spRecords == nullptr) spRecords = HashTab_New(kBuckets);
+  if (spRecords == nullptr) return;
+  auto* offered = static_cast<OfferedRecord*>(HashTab_Find(spRecords, nameId));
+  if (offered == nullptr) {
+    offered = new OfferedRecord;
+    if (offered == nullptr) return;
+    HashTab_Insert(spRecords, nameId, offered);
+  }
+  offered->data = record;
+  offered->size = size;
   auto* waiting = static_cast<IcsStr*>(StreamStandIn_FindEntry(nameId, IcsStr::kType));
-  if (offered != nullptr && waiting != nullptr && waiting->mpData == nullptr) QueueRead(waiting, offered);
+  if (waiting != nullptr && waiting->mpData == nullptr) QueueRead(waiting, offered);
 }
 
-// The records themselves are the callers'.
-void IcsStr_ResetRecords() { StreamStandIn_ForgetOffered(IcsStr::kType); }
+void IcsStr_ResetRecords() {
+  if (spRecords == nullptr) return;
+  // The records themselves are the callers'.
+  HashTab_Call(spRecords, [](HashTab*, u32, void* value, void*) { delete static_cast<OfferedRecord*>(value); },
+               nullptr);
+  HashTab_Delete(spRecords);
+  spRecords = nullptr;
+}
 
 namespace {
 

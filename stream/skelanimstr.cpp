@@ -3,13 +3,27 @@
 #include <cstring>
 
 #include "character/cs_skelanim.h"
+#include "core/sniphash.h"
 #include "core/snipheap.h"
 #include "host/os.h"
 #include "stream/streamstandin.h"
 
 namespace {
 
-void QueueRead(SkelAnimStr* entry, const StreamStandInRecord* record) {
+constexpr u32 kBuckets = 61;
+
+struct OfferedRecord : HeapAllocated {
+  const void* data;
+  u32 size;
+};
+
+HashTab* spRecords = nullptr;  // id -> OfferedRecord*
+
+const OfferedRecord* FindRecord(u32 id) {
+  return spRecords ? static_cast<const OfferedRecord*>(HashTab_Find(spRecords, id)) : nullptr;
+}
+
+void QueueRead(SkelAnimStr* entry, const OfferedRecord* record) {
   entry->mpRecord = record->data;
   entry->mnSize = record->size;
   StreamStandIn_QueueRead(entry);
@@ -25,7 +39,7 @@ SkelAnimStr* SkelAnimStr::Create(unsigned id, int, unsigned) {
   auto* entry = new SkelAnimStr(id);
   if (entry == nullptr) return nullptr;
   StreamStandIn_EnterEntry(entry);
-  if (const StreamStandInRecord* record = StreamStandIn_FindOffered(kType, id)) QueueRead(entry, record);
+  if (const OfferedRecord* record = FindRecord(id)) QueueRead(entry, record);
   return entry;
 }
 
@@ -82,13 +96,27 @@ void SkelAnimStr::DeleteResolveCallback(unsigned tag) {
 }
 
 void SkelAnimStr_AddRecord(u32 id, const void* record, u32 size) {
-  StreamStandIn_OfferRecord(SkelAnimStr::kType, id, record, size);
-  const StreamStandInRecord* offered = StreamStandIn_FindOffered(SkelAnimStr::kType, id);
+  if (spRecords == nullptr) spRecords = HashTab_New(kBuckets);
+  if (spRecords == nullptr) return;
+  auto* offered = static_cast<OfferedRecord*>(HashTab_Find(spRecords, id));
+  if (offered == nullptr) {
+    offered = new OfferedRecord;
+    if (offered == nullptr) return;
+    HashTab_Insert(spRecords, id, offered);
+  }
+  offered->data = record;
+  offered->size = size;
   auto* waiting = static_cast<SkelAnimStr*>(StreamStandIn_FindEntry(id, SkelAnimStr::kType));
-  if (offered != nullptr && waiting != nullptr && waiting->mpRecord == nullptr) QueueRead(waiting, offered);
+  if (waiting != nullptr && waiting->mpRecord == nullptr) QueueRead(waiting, offered);
 }
 
-void SkelAnimStr_ResetRecords() { StreamStandIn_ForgetOffered(SkelAnimStr::kType); }
+void SkelAnimStr_ResetRecords() {
+  if (spRecords == nullptr) return;
+  HashTab_Call(spRecords, [](HashTab*, u32, void* value, void*) { delete static_cast<OfferedRecord*>(value); },
+               nullptr);
+  HashTab_Delete(spRecords);
+  spRecords = nullptr;
+}
 
 namespace {
 

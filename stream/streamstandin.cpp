@@ -4,7 +4,6 @@
 
 #include "core/dynarray.h"
 #include "core/sniphash.h"
-#include "core/snipheap.h"
 #include "stream/rominstance.h"
 #include "stream/streamdataentry.h"
 
@@ -15,9 +14,6 @@ constexpr u32 kBuckets = 251;
 
 HashTab* saEntries[kNumTypes];  // per data type: id -> StreamDataEntry*
 HashTab* spRecords = nullptr;   // id -> RomInstance*
-HashTab* saOffered[kNumTypes];  // per data type: id -> OfferedRecord*
-
-struct OfferedRecord : HeapAllocated, StreamStandInRecord {};
 DynArray* spReads = nullptr;    // StreamDataEntry*, in queue order
 
 HashTab* Table(HashTab*& table) {
@@ -53,33 +49,6 @@ void StreamStandIn_AddRecord(RomInstance* record) {
 
 RomInstance* StreamStandIn_FindRecord(u32 id) {
   return spRecords ? static_cast<RomInstance*>(HashTab_Find(spRecords, id)) : nullptr;
-}
-
-void StreamStandIn_OfferRecord(u8 type, u32 id, const void* data, u32 size) {
-  if (type >= kNumTypes) return;
-  HashTab* table = Table(saOffered[type]);
-  if (table == nullptr) return;
-  auto* offered = static_cast<OfferedRecord*>(HashTab_Find(table, id));
-  if (offered == nullptr) {
-    offered = new OfferedRecord;
-    if (offered == nullptr) return;
-    HashTab_Insert(table, id, offered);
-  }
-  offered->data = data;
-  offered->size = size;
-}
-
-const StreamStandInRecord* StreamStandIn_FindOffered(u8 type, u32 id) {
-  if (type >= kNumTypes || saOffered[type] == nullptr) return nullptr;
-  return static_cast<const OfferedRecord*>(HashTab_Find(saOffered[type], id));
-}
-
-void StreamStandIn_ForgetOffered(u8 type) {
-  if (type >= kNumTypes || saOffered[type] == nullptr) return;
-  HashTab_Call(saOffered[type], [](HashTab*, u32, void* value, void*) { delete static_cast<OfferedRecord*>(value); },
-               nullptr);
-  HashTab_Delete(saOffered[type]);
-  saOffered[type] = nullptr;
 }
 
 void StreamStandIn_QueueRead(StreamDataEntry* entry) {

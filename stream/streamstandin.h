@@ -21,17 +21,6 @@ void StreamStandIn_RemoveEntry(StreamDataEntry* entry);
 void StreamStandIn_AddRecord(RomInstance* record);
 RomInstance* StreamStandIn_FindRecord(u32 id);
 
-// Records of other entry types the stream files hold, by type and id (the
-// bytes are the caller's and must stay valid while entries may read them).
-struct StreamStandInRecord {
-  const void* data;
-  u32 size;
-};
-void StreamStandIn_OfferRecord(u8 type, u32 id, const void* data, u32 size);
-const StreamStandInRecord* StreamStandIn_FindOffered(u8 type, u32 id);
-// Forgets the offered records of a type.
-void StreamStandIn_ForgetOffered(u8 type);
-
 // Queued reads: an entry whose data is on its way.
 void StreamStandIn_QueueRead(StreamDataEntry* entry);
 void StreamStandIn_CancelRead(StreamDataEntry* entry);
