@@ -4,6 +4,7 @@
 
 #include "character/recordcheck.h"
 #include "core/snipheap.h"
+#include "host/gx/gx.h"
 #include "host/os.h"
 
 namespace {
@@ -111,8 +112,17 @@ V_t BlendPoint(const BoneXform& a, const BoneXform& b, f32 wA, f32 wB, const V_t
   return V_t{v[0], v[1], v[2]};
 }
 
-template <bool kNormals>
-void SkinPairs(const Skin4Rom* rom, const BoneXform* m, V_t* outPos, V_t* outNrm) {
+// Outputs: the engine's vectors, or the big-endian vertex arrays the graphics
+// layer reads.
+void Store(V_t* out, const V_t& v) { *out = v; }
+void Store(GXVec3* out, const V_t& v) {
+  out->x = v.x;
+  out->y = v.y;
+  out->z = v.z;
+}
+
+template <bool kNormals, class Out>
+void SkinPairs(const Skin4Rom* rom, const BoneXform* m, Out* outPos, Out* outNrm) {
   const u32 stride = Skin4Rom_RecordSize(rom->mode);
   const u8* bytes = reinterpret_cast<const u8*>(rom + 1);
   const u32 count = rom->count;
@@ -124,17 +134,18 @@ void SkinPairs(const Skin4Rom* rom, const BoneXform* m, V_t* outPos, V_t* outNrm
       // Checked by Skin4_New: non-negative multiples of 64.
       const BoneXform& a = m[static_cast<u16>(v.boneA.get()) >> 6];
       const BoneXform& b = m[static_cast<u16>(v.boneB.get()) >> 6];
-      *outPos++ = BlendPoint(a, b, weights[k][0], weights[k][1], v.pos.get());
+      Store(outPos++, BlendPoint(a, b, weights[k][0], weights[k][1], v.pos.get()));
       if constexpr (kNormals) {
         const auto* withNormals = reinterpret_cast<const Skin4PairNormalsRecord*>(record);
         const V_t n = (k == 0 ? withNormals->normal1 : withNormals->normal2).get();
-        *outNrm++ = Normalised(Weighted(weights[k][0], Direction(a, n), weights[k][1], Direction(b, n)));
+        Store(outNrm++, Normalised(Weighted(weights[k][0], Direction(a, n), weights[k][1], Direction(b, n))));
       }
     }
   }
 }
 
-void SkinSingles(const Skin4Rom* rom, const BoneXform* m, V_t* outPos, V_t* outNrm) {
+template <class Out>
+void SkinSingles(const Skin4Rom* rom, const BoneXform* m, Out* outPos, Out* outNrm) {
   const bool normals = rom->mode == SKIN4_MODE_SINGLES_NORMALS && outNrm != nullptr;
   const u32 stride = Skin4Rom_RecordSize(rom->mode);
   const u8* bytes = reinterpret_cast<const u8*>(rom + 1);
@@ -142,10 +153,45 @@ void SkinSingles(const Skin4Rom* rom, const BoneXform* m, V_t* outPos, V_t* outN
   for (u32 i = 0; i < count; ++i) {
     const auto* record = reinterpret_cast<const Skin4SingleRecord*>(bytes + u64{i} * stride);
     const BoneXform& bone = m[record->bone >> 2];
-    *outPos++ = Point(bone, record->pos.get());
+    Store(outPos++, Point(bone, record->pos.get()));
     if (normals) {
-      *outNrm++ = Normalised(Direction(bone, reinterpret_cast<const Skin4SingleNormalRecord*>(record)->normal.get()));
+      Store(outNrm++, Normalised(Direction(bone, reinterpret_cast<const Skin4SingleNormalRecord*>(record)->normal.get())));
     }
+  }
+}
+
+template <class Out>
+void Xform(const Skin4* skin, unsigned numBones, const Mtx_t* boneMtx, Out* outPos, Out* outNrm) {
+  if (numBones < skin->usedBones) return;
+  const Skin4Rom* rom = skin->rom.get();
+  Mtx_t base;
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) base.m[r][c] = rom->baseMtx[4 * r + c];
+  }
+  // The console keeps these in its scratch pad; here they are a stack table.
+  BoneXform table[SKIN4_MAX_BONES];
+  const Mtx_t* bind = BindMatrices(skin);
+  for (u32 b = 0; b < skin->usedBones; ++b) {
+    Mtx_t m;
+    PSMTX44Concat(base.m, bind[b].m, m.m);
+    PSMTX44Concat(m.m, boneMtx[b].m, m.m);
+    table[b] = Rows(m);
+  }
+  switch (rom->mode) {
+    case SKIN4_MODE_PAIRS:
+    case SKIN4_MODE_PAIRS_NORMALS:
+      if (rom->mode == SKIN4_MODE_PAIRS_NORMALS && outNrm != nullptr) {
+        SkinPairs<true, Out>(rom, table, outPos, outNrm);
+      } else {
+        SkinPairs<false, Out>(rom, table, outPos, nullptr);
+      }
+      break;
+    case SKIN4_MODE_SINGLES:
+    case SKIN4_MODE_SINGLES_NORMALS:
+      SkinSingles(rom, table, outPos, outNrm);
+      break;
+    default:
+      break;
   }
 }
 
@@ -217,35 +263,9 @@ Skin4* Skin4_New(const Skin4Rom* rom, const Mtx_t* bindMtx, u32 numBones, u32 nu
 void Skin4_Delete(Skin4* skin) { Mem_Free(skin); }
 
 void Skin4_Xform(const Skin4* skin, unsigned numBones, const Mtx_t* boneMtx, V_t* outPos, V_t* outNrm) {
-  if (numBones < skin->usedBones) return;
-  const Skin4Rom* rom = skin->rom.get();
-  Mtx_t base;
-  for (int r = 0; r < 4; ++r) {
-    for (int c = 0; c < 4; ++c) base.m[r][c] = rom->baseMtx[4 * r + c];
-  }
-  // The console keeps these in its scratch pad; here they are a stack table.
-  BoneXform table[SKIN4_MAX_BONES];
-  const Mtx_t* bind = BindMatrices(skin);
-  for (u32 b = 0; b < skin->usedBones; ++b) {
-    Mtx_t m;
-    PSMTX44Concat(base.m, bind[b].m, m.m);
-    PSMTX44Concat(m.m, boneMtx[b].m, m.m);
-    table[b] = Rows(m);
-  }
-  switch (rom->mode) {
-    case SKIN4_MODE_PAIRS:
-    case SKIN4_MODE_PAIRS_NORMALS:
-      if (rom->mode == SKIN4_MODE_PAIRS_NORMALS && outNrm != nullptr) {
-        SkinPairs<true>(rom, table, outPos, outNrm);
-      } else {
-        SkinPairs<false>(rom, table, outPos, nullptr);
-      }
-      break;
-    case SKIN4_MODE_SINGLES:
-    case SKIN4_MODE_SINGLES_NORMALS:
-      SkinSingles(rom, table, outPos, outNrm);
-      break;
-    default:
-      break;
-  }
+  Xform(skin, numBones, boneMtx, outPos, outNrm);
+}
+
+void Skin4_Xform(const Skin4* skin, unsigned numBones, const Mtx_t* boneMtx, GXVec3* outPos, GXVec3* outNrm) {
+  Xform(skin, numBones, boneMtx, outPos, outNrm);
 }

@@ -28,6 +28,8 @@
 #include "host/bigendian.h"
 #include "host/types.h"
 
+struct GXVec3;
+
 enum Skin4Mode_t : u8 {
   SKIN4_MODE_PAIRS = 3,
   SKIN4_MODE_PAIRS_NORMALS = 4,
@@ -114,3 +116,5 @@ void Skin4_Delete(Skin4* skin);
 // vector per vertex in record order. When numBones does not cover every bone
 // the vertices name, nothing is written.
 void Skin4_Xform(const Skin4* skin, unsigned numBones, const Mtx_t* boneMtx, V_t* outPos, V_t* outNrm);
+// The same into big-endian vertex arrays, as the graphics layer reads them.
+void Skin4_Xform(const Skin4* skin, unsigned numBones, const Mtx_t* boneMtx, GXVec3* outPos, GXVec3* outNrm);

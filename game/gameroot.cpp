@@ -1,4 +1,6 @@
 #include "game/gameroot.h"
+#include "character/animtabledesc.h"
+#include "character/animtreebase.h"
 
 #include "core/database.h"
 #include "core/db.h"
@@ -105,6 +107,7 @@ void Game_RegisterDesc() {
   DescMgr::Create(DescMgr::kGameHeapSize);
   if (!WiiInputDesc_Register()) OSReport("Game_RegisterDesc: the type WiiInput was not registered\n");
   if (!Halvoran::Sound::SoundDesc_Register()) OSReport("Game_RegisterDesc: the sound types were not all registered\n");
+  if (!AnimTableDesc_Register()) OSReport("Game_RegisterDesc: the animation table types were not all registered\n");
 }
 
 void Game_New(Job* job, void*) {
@@ -195,6 +198,7 @@ void Game_Clean(Job*, void* data) {
   ImpulseComponent::DestroyTalmyrClass();
   Halvoran::Sound::SoundMgr::DestroyTalmyrClass();
   MusicMgr::DestroyTalmyrClass();
+  AnimTree_DestroyTalmyrClasses();
   Dataset_SetFileLoader(DATASET_FILE_SCRIPT, nullptr);
   DScriptMgr::Destroy();
   // The database job is a child of this one and would only be deleted after

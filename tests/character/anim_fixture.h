@@ -13,9 +13,13 @@
 #include <vector>
 
 #include "character/animtrack.h"
+#include "character/bonearray.h"
+#include "character/cs_skelanim.h"
+#include "character/skelbone.h"
 #include "core/snipheap.h"
 #include "core/snipmath.h"
 #include "tools/discwriter/animtrackwriter.h"
+#include "tools/discwriter/rigwriter.h"
 
 namespace animtest {
 
@@ -57,6 +61,44 @@ class InHeap {
   u32 mSize;
 };
 
+inline u16 BoneType(const char* name) { return static_cast<u16>(SkelBone_StringToType(name)); }
+
+inline discwriter::AnimTrackWriter Track(u8 type, const std::vector<Key>& keys) {
+  discwriter::AnimTrackWriter writer(type);
+  for (const Key& key : keys) EXPECT_TRUE(writer.AddKey(key.time, key.values));
+  return writer;
+}
+
+// The streamed form of an animation, resolved in place.
+class StreamedAnim {
+ public:
+  explicit StreamedAnim(const discwriter::RigAnimation& rig) : mRecord(discwriter::SkelAnimStreamBytes(rig)) {
+    EXPECT_TRUE(SkelAnim_ResolveStreamed(Get(), mRecord.Size()));
+  }
+  SkelAnim* Get() const { return mRecord.As<SkelAnim>(); }
+
+ private:
+  InHeap mRecord;
+};
+
+// A working pose cloned from a written skeleton, freed with the object.
+class Pose {
+ public:
+  explicit Pose(const discwriter::RigSkeleton& skeleton) : mRecord(discwriter::BoneArrayBytes(skeleton)) {
+    mPose = BoneArray_Clone(mRecord.As<BoneArray>());
+  }
+  ~Pose() { BoneArray_Delete(mPose); }
+  Pose(const Pose&) = delete;
+  Pose& operator=(const Pose&) = delete;
+
+  BoneArray* Get() const { return mPose; }
+  SkelBone* Bone(int i) const { return BoneArray_Bone(mPose, i); }
+
+ private:
+  InHeap mRecord;
+  BoneArray* mPose;
+};
+
 // A test name from a case's description: letters and digits, the rest '_'.
 inline std::string CaseName(const char* what) {
   std::string name = what;
@@ -78,6 +120,11 @@ inline ::testing::AssertionResult FloatsNear(const f32* got, const std::vector<d
     ++i;
   }
   return ::testing::AssertionSuccess();
+}
+
+inline ::testing::AssertionResult QNear(const Q_t& got, const Q_t& want, double tol = 1e-5) {
+  const f32 q[4] = {got.x, got.y, got.z, got.w};
+  return FloatsNear(q, {want.x, want.y, want.z, want.w}, tol);
 }
 
 inline ::testing::AssertionResult VNear(const V_t& got, const V_t& want, double tol = 1e-5) {

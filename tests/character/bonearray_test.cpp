@@ -14,20 +14,14 @@
 namespace {
 
 using animtest::InHeap;
-using discwriter::AnimTrackWriter;
 using discwriter::RigAnimation;
 using discwriter::RigBone;
 using discwriter::RigSkeleton;
 
 constexpr f32 kSin45 = 0.70710678f;
 
-u16 Type(const char* name) { return static_cast<u16>(SkelBone_StringToType(name)); }
-
-AnimTrackWriter Track(u8 type, const std::vector<animtest::Key>& keys) {
-  AnimTrackWriter writer(type);
-  for (const animtest::Key& key : keys) EXPECT_TRUE(writer.AddKey(key.time, key.values));
-  return writer;
-}
+u16 Type(const char* name) { return animtest::BoneType(name); }
+using animtest::Track;
 
 // root -> pelvis -> spine, with scales of 2 and a marker on the spine.
 RigSkeleton Chain() {
@@ -70,17 +64,7 @@ TEST_F(BoneArrayTest, CloneKeepsTheCapacityAndPlacesMarkersAfterAllBoneSlots) {
   BoneArray_Delete(clone);
 }
 
-// The streamed form of an animation, resolved in place.
-class Animation {
- public:
-  explicit Animation(const RigAnimation& rig) : mRecord(discwriter::SkelAnimStreamBytes(rig)) {
-    EXPECT_TRUE(SkelAnim_ResolveStreamed(Get(), mRecord.Size()));
-  }
-  SkelAnim* Get() const { return mRecord.As<SkelAnim>(); }
-
- private:
-  InHeap mRecord;
-};
+using Animation = animtest::StreamedAnim;
 
 TEST_F(BoneArrayTest, AnimateSetsTheTranslatedBonesOnly) {
   RigAnimation rig;
