@@ -29,6 +29,7 @@
 #include "sound/soundmgr.h"
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
+#include "stream/streammgr.h"
 #include "tests/core/disc_fixture.h"
 #include "tools/discwriter/descwriter.h"
 #include "tools/discwriter/stringwriter.h"
@@ -77,7 +78,11 @@ class GameRootTest : public DiscFixture {
     Brontavel_Init();
   }
   // One pass of the run loop.
+  // One pass of the run loop, as a fixed-step run makes it: the disc reads
+  // asked for so far have landed first, so the count of passes does not
+  // depend on how busy the machine is.
   static void Pass() {
+    StreamMgr::WaitForReads();
     host::AdvanceManualClock(1.0 / 60);
     Brontavel_SetFrameLimit(1);
     Brontavel_Run(Brontavel_Mainloop);
