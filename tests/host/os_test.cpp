@@ -185,7 +185,7 @@ TEST(OSPanicDeathTest, StopsAtOnceNamingTheSpot) {
 }
 
 TEST(OSLog, ReportsGoToTheLogFile) {
-  const std::string path = testing::TempDir() + "os_test.log";
+  const std::string path = testing::TempDir() + "os_test_" + std::to_string(getpid()) + ".log";
   EXPECT_FALSE(host::SetLogFile("/nonexistent-dir/brisvane.log"));
   ASSERT_TRUE(host::SetLogFile(path.c_str()));
   OSReport("frame %d\n", 7);
@@ -197,7 +197,7 @@ TEST(OSLog, ReportsGoToTheLogFile) {
 }
 
 TEST(OSLog, ARerunAppendsAndAFailedWriteIsReported) {
-  const std::string path = testing::TempDir() + "os_test_append.log";
+  const std::string path = testing::TempDir() + "os_test_append_" + std::to_string(getpid()) + ".log";
   ASSERT_TRUE(host::SetLogFile(path.c_str()));
   OSReport("first run\n");
   ASSERT_TRUE(host::SetLogFile(path.c_str(), true));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cstdio>
@@ -67,7 +68,7 @@ inline Compiled Compile(const std::string& source) {
 // The log goes to a file for as long as this lives.
 class LogCapture {
  public:
-  LogCapture() : mPath(::testing::TempDir() + "talmyr_log_" + std::to_string(++sCount) + ".txt") {
+  LogCapture() : mPath(::testing::TempDir() + "talmyr_log_" + std::to_string(getpid()) + "_" + std::to_string(++sCount) + ".txt") {
     host::SetLogFile(mPath.c_str());
   }
   ~LogCapture() {

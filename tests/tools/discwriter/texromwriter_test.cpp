@@ -1,6 +1,7 @@
 // Texture records from pictures: the texels GX reads back, mip levels and
 // the palette, and what the writer refuses.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -55,7 +56,7 @@ TEST(TexRomWriterTest, Level0DecodesToThePicture) {
 
 TEST(TexRomWriterTest, APngPictureReadsAsItsTexels) {
   const Image image = Picture(8, 4);
-  const std::string path = testing::TempDir() + "texromwriter_picture.png";
+  const std::string path = testing::TempDir() + "texromwriter_picture_" + std::to_string(getpid()) + ".png";
   ASSERT_TRUE(gx::WritePng(path.c_str(), image.rgba.data(), image.width, image.height));
   Image read;
   std::string error;
@@ -64,7 +65,7 @@ TEST(TexRomWriterTest, APngPictureReadsAsItsTexels) {
   EXPECT_EQ(read.rgba, image.rgba);
   std::remove(path.c_str());
   EXPECT_FALSE(discwriter::ReadImagePng(path, &read, &error));
-  EXPECT_NE(error.find("texromwriter_picture.png"), std::string::npos) << error;
+  EXPECT_NE(error.find(path), std::string::npos) << error;
 }
 
 TEST(TexRomWriterTest, MipLevelsHalveWhileTheyAreWholeTiles) {
