@@ -55,7 +55,6 @@ FreeBlockIndex* FreeBlockIndex::Lookup(const Heap* heap) {
 FreeBlockIndex::FreeBlockIndex(Heap* heap)
     : mBase(Addr(heap)),
       mSteps(heap->size / 8 + 1),
-      mHeaders(mSteps),
       mNonEmptyBins(kBinCount),
       mBins(kBinCount) {}
 
@@ -133,22 +132,12 @@ FreeBlock* FreeBlockIndex::Before(uintptr_t at) const {
   // answer is the highest block: the last in address order.
   const uintptr_t distance = at - mBase;
   const u32 limit = distance >= uintptr_t{mSteps} * 8 ? mSteps : static_cast<u32>((distance + 7) >> 3);
-  u32 step = mHeaders.Below(limit);
-  if (step == SummaryBitmap::kNone) step = mHeaders.Below(mSteps);  // the ring wraps to its highest block
+  u32 step = mHeaders->Below(limit);
+  if (step == SummaryBitmap::kNone) step = mHeaders->Below(mSteps);  // the ring wraps to its highest block
   return BlockAtStep(step);
 }
 
-void FreeBlockIndex::Add(FreeBlock* block) {
-  mHeaders.Set(StepOf(Addr(block)));
-  if (block->size >= kMinBinnedSize) Bin(block);
-}
-
-void FreeBlockIndex::Remove(FreeBlock* block) {
-  mHeaders.Clear(StepOf(Addr(block)));
-  if (block->size >= kMinBinnedSize) Unbin(block);
-}
-
-void FreeBlockIndex::Resize(FreeBlock* block, u32 size) {
+void FreeBlockIndex::Rebin(FreeBlock* block, u32 size) {
   const bool binned = block->size >= kMinBinnedSize;
   // Bins hold blocks in no order: a block staying in its bin keeps its slot.
   if (binned && size >= kMinBinnedSize && BinOf(size) == BinOf(block->size)) {
@@ -159,6 +148,32 @@ void FreeBlockIndex::Resize(FreeBlock* block, u32 size) {
   if (binned) Unbin(block);
   block->size = size;
   if (size >= kMinBinnedSize) Bin(block);
+}
+
+void FreeBlockIndex::Switch() {
+  const bool start = !mServing;
+  if (mHeaders == nullptr) mHeaders = std::make_unique<SummaryBitmap>(mSteps);
+  FreeBlock* first = &reinterpret_cast<Heap*>(mBase)->firstFree;
+  FreeBlock* block = first;
+  do {
+    if (start) {
+      Index(block);
+    } else {
+      Unindex(block);
+    }
+    block = block->next.get();
+  } while (block != first);
+  mServing = start;
+}
+
+void FreeBlockIndex::Index(FreeBlock* block) {
+  mHeaders->Set(StepOf(Addr(block)));
+  if (block->size >= kMinBinnedSize) Bin(block);
+}
+
+void FreeBlockIndex::Unindex(FreeBlock* block) {
+  mHeaders->Clear(StepOf(Addr(block)));
+  if (block->size >= kMinBinnedSize) Unbin(block);
 }
 
 void FreeBlockIndex::Bin(FreeBlock* block) {

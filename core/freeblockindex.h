@@ -24,11 +24,15 @@
 // first 4 bytes of its free payload. A bitmap of non-empty bins finds the first
 // bin that may hold a fitting block, and that bin is searched whole.
 //
+// A ring of a few blocks is cheaper to walk than to index: the index is built
+// when the ring grows past a few blocks and dropped when it shrinks again.
+//
 // The index lives outside the arena (it is the allocator's own bookkeeping,
 // never referenced by data or scripts) and is found by its heap's address.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/snipheap.h"
@@ -51,6 +55,18 @@ class FreeBlockIndex {
 
   explicit FreeBlockIndex(Heap* heap);
 
+  // True while the index answers the searches below. A short ring is walked
+  // instead, which costs less than keeping the index; Add, Remove and Resize
+  // are called either way and count the ring's blocks.
+  bool Serves() const { return mServing; }
+  // Called after a release, when the ring is whole again: indexes a ring that
+  // has grown past kIndexAbove blocks, goes back to walking one that has
+  // shrunk below kWalkBelow (apart, so that a ring near one size does not
+  // switch back and forth).
+  void Settle() {
+    if (mServing ? mBlocks < kWalkBelow : mBlocks > kIndexAbove) Switch();
+  }
+
   // The block a best-fit walk of the ring from the rover would choose for size
   // bytes at the alignment exponent, or null when no block fits.
   FreeBlock* BestFit(u32 size, Align_t align, const FreeBlock* rover) const;
@@ -59,15 +75,29 @@ class FreeBlockIndex {
   FreeBlock* Before(uintptr_t at) const;
 
   // A block joins the ring (its size is already set) or leaves it.
-  void Add(FreeBlock* block);
-  void Remove(FreeBlock* block);
+  void Add(FreeBlock* block) {
+    ++mBlocks;
+    if (mServing) Index(block);
+  }
+  void Remove(FreeBlock* block) {
+    --mBlocks;
+    if (mServing) Unindex(block);
+  }
   // Changes a free block's payload size, moving it to its new bin.
-  void Resize(FreeBlock* block, u32 size);
+  void Resize(FreeBlock* block, u32 size) {
+    if (mServing) {
+      Rebin(block, size);
+    } else {
+      block->size = size;
+    }
+  }
 
   // Can a block header at this address be indexed (is it on an 8-byte step)?
   bool Covers(uintptr_t at) const { return ((at - mBase) & 7) == 0; }
 
  private:
+  static constexpr u32 kIndexAbove = 8;
+  static constexpr u32 kWalkBelow = 4;
   static constexpr u32 kMinBinnedSize = 8;
 
   struct BinEntry {
@@ -86,12 +116,18 @@ class FreeBlockIndex {
   u32 StepOf(uintptr_t at) const { return static_cast<u32>((at - mBase) >> 3); }
   FreeBlock* BlockAtStep(u32 step) const { return reinterpret_cast<FreeBlock*>(mBase + (uintptr_t{step} << 3)); }
 
+  void Switch();
+  void Rebin(FreeBlock* block, u32 size);
+  void Index(FreeBlock* block);
+  void Unindex(FreeBlock* block);
   void Bin(FreeBlock* block);
   void Unbin(FreeBlock* block);
 
-  uintptr_t mBase;          // the heap's address
-  u32 mSteps;               // 8-byte steps the heap spans
-  SummaryBitmap mHeaders;   // steps holding a free block's header
+  uintptr_t mBase;  // the heap's address
+  u32 mSteps;       // 8-byte steps the heap spans
+  u32 mBlocks = 0;  // blocks in the ring
+  bool mServing = false;
+  std::unique_ptr<SummaryBitmap> mHeaders;  // steps holding a free block's header; made when first needed
   SummaryBitmap mNonEmptyBins;
   std::vector<std::vector<BinEntry>> mBins;
 

@@ -201,15 +201,16 @@ void* Heap_AllocAlign(Heap* heap, u32 size, Align_t align) {
   }
   const uintptr_t alignMask = (uintptr_t{1} << align) - 1;
   FreeBlockIndex* index = FreeBlockIndex::Of(heap);
+  const bool indexed = index != nullptr && index->Serves();
   FreeBlock* rover = heap->rover.get();
   FreeBlock* roverPredecessor = nullptr;
-  FreeBlock* best = index != nullptr ? index->BestFit(size, align, rover)
-                                     : RingBestFit(rover, size, alignMask, &roverPredecessor);
+  FreeBlock* best =
+      indexed ? index->BestFit(size, align, rover) : RingBestFit(rover, size, alignMask, &roverPredecessor);
   if (best == nullptr) {
     ReportNoMemory(heap, size, align);
     return nullptr;
   }
-  if (index != nullptr) roverPredecessor = index->Before(Addr(rover));
+  if (indexed) roverPredecessor = index->Before(Addr(rover));
 
   const u32 need = NeedFor(best, size, alignMask);
   if (index != nullptr) {
@@ -250,7 +251,7 @@ void Heap_Free(void* p) {
   }
 
   // The free block F after which the block belongs in address order.
-  FreeBlock* f = index != nullptr ? index->Before(at) : RingPlaceOf(heap->rover.get(), at);
+  FreeBlock* f = index != nullptr && index->Serves() ? index->Before(at) : RingPlaceOf(heap->rover.get(), at);
   const u32 blockSize = header->size;
   FreeBlock* successor = f->next.get();
   // A block that overlaps a free neighbour was freed already or never came from
@@ -289,6 +290,7 @@ void Heap_Free(void* p) {
     if (index != nullptr) index->Add(block);
   }
   heap->rover.set(f);
+  if (index != nullptr) index->Settle();
 }
 
 void Mem_SetHeap(Heap* heap) {

@@ -1,5 +1,6 @@
 // The heap's free-block index must choose exactly the blocks the plain walks
-// of the free ring choose. Random workloads run against a reference written
+// of the free ring choose, and the heap must switch between index and walk
+// as its ring grows and shrinks without changing any choice. Random workloads run against a reference written
 // from the walks: before every allocation the reference walks the ring from
 // the rover for the best fit, before every release it walks for the block's
 // place, and the heap must agree on the block, the cut and the new rover.
@@ -94,7 +95,11 @@ TEST_P(HeapPlacement, AllocationAndReleaseChooseTheBlocksOfTheRingWalks) {
   std::vector<void*> live(static_cast<size_t>(w.liveSlots), nullptr);
   testing::internal::CaptureStderr();  // full heaps report "Error NO MEMORY"
   for (int step = 0; step < 20000; ++step) {
+    // Phases that only release let the ring shrink back to a few blocks, so
+    // the heap also goes from its index back to walking its ring.
+    const bool draining = step / 2500 % 2 == 1;
     void*& slot = live[random() % live.size()];
+    if (slot == nullptr && draining) continue;
     if (slot != nullptr) {
       const uintptr_t at = Addr(slot) - 8;
       FreeBlock* place = WalkPlaceOf(heap, at);
