@@ -32,9 +32,7 @@ Registry& TheRegistry() {
 void FreeBlockIndex::Attach(Heap* heap) {
   DetachWithin(heap, heap->size);
   if ((Addr(heap) & 7) != 0 || heap->size < sizeof(Heap)) return;
-  auto index = std::make_unique<FreeBlockIndex>(heap);
-  index->Add(&heap->firstFree);
-  TheRegistry()[Addr(heap)] = std::move(index);
+  TheRegistry()[Addr(heap)] = std::make_unique<FreeBlockIndex>(heap);
 }
 
 void FreeBlockIndex::DetachWithin(const void* from, u32 size) {
@@ -137,7 +135,7 @@ FreeBlock* FreeBlockIndex::Before(uintptr_t at) const {
   return BlockAtStep(step);
 }
 
-void FreeBlockIndex::Rebin(FreeBlock* block, u32 size) {
+void FreeBlockIndex::Resize(FreeBlock* block, u32 size) {
   const bool binned = block->size >= kMinBinnedSize;
   // Bins hold blocks in no order: a block staying in its bin keeps its slot.
   if (binned && size >= kMinBinnedSize && BinOf(size) == BinOf(block->size)) {
@@ -150,20 +148,27 @@ void FreeBlockIndex::Rebin(FreeBlock* block, u32 size) {
   if (size >= kMinBinnedSize) Bin(block);
 }
 
-void FreeBlockIndex::Switch() {
-  const bool start = !mServing;
+void FreeBlockIndex::Start() {
   if (mHeaders == nullptr) mHeaders = std::make_unique<SummaryBitmap>(mSteps);
   FreeBlock* first = &reinterpret_cast<Heap*>(mBase)->firstFree;
   FreeBlock* block = first;
+  mBlocks = 0;
   do {
-    if (start) {
-      Index(block);
-    } else {
-      Unindex(block);
-    }
+    Index(block);
+    ++mBlocks;
     block = block->next.get();
   } while (block != first);
-  mServing = start;
+  mServing = true;
+}
+
+void FreeBlockIndex::Stop() {
+  FreeBlock* first = &reinterpret_cast<Heap*>(mBase)->firstFree;
+  FreeBlock* block = first;
+  do {
+    Unindex(block);
+    block = block->next.get();
+  } while (block != first);
+  mServing = false;
 }
 
 void FreeBlockIndex::Index(FreeBlock* block) {

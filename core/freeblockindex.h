@@ -55,16 +55,18 @@ class FreeBlockIndex {
 
   explicit FreeBlockIndex(Heap* heap);
 
-  // True while the index answers the searches below. A short ring is walked
-  // instead, which costs less than keeping the index; Add, Remove and Resize
-  // are called either way and count the ring's blocks.
+  // True while the index answers the searches below and is kept up to date.
+  // A short ring is walked instead, which costs less than keeping the index.
   bool Serves() const { return mServing; }
-  // Called after a release, when the ring is whole again: indexes a ring that
-  // has grown past kIndexAbove blocks, goes back to walking one that has
-  // shrunk below kWalkBelow (apart, so that a ring near one size does not
-  // switch back and forth).
+  // A ring that a walk found longer than this is worth indexing: Start builds
+  // the index from the ring.
+  static constexpr u32 kIndexAbove = 8;
+  void Start();
+  // Called after a release, when the ring is whole again: a ring that has
+  // shrunk below kWalkBelow blocks is walked again (the two limits lie apart,
+  // so that a ring near one length does not switch back and forth).
   void Settle() {
-    if (mServing ? mBlocks < kWalkBelow : mBlocks > kIndexAbove) Switch();
+    if (mBlocks < kWalkBelow) Stop();
   }
 
   // The block a best-fit walk of the ring from the rover would choose for size
@@ -77,26 +79,19 @@ class FreeBlockIndex {
   // A block joins the ring (its size is already set) or leaves it.
   void Add(FreeBlock* block) {
     ++mBlocks;
-    if (mServing) Index(block);
+    Index(block);
   }
   void Remove(FreeBlock* block) {
     --mBlocks;
-    if (mServing) Unindex(block);
+    Unindex(block);
   }
   // Changes a free block's payload size, moving it to its new bin.
-  void Resize(FreeBlock* block, u32 size) {
-    if (mServing) {
-      Rebin(block, size);
-    } else {
-      block->size = size;
-    }
-  }
+  void Resize(FreeBlock* block, u32 size);
 
   // Can a block header at this address be indexed (is it on an 8-byte step)?
   bool Covers(uintptr_t at) const { return ((at - mBase) & 7) == 0; }
 
  private:
-  static constexpr u32 kIndexAbove = 8;
   static constexpr u32 kWalkBelow = 4;
   static constexpr u32 kMinBinnedSize = 8;
 
@@ -116,8 +111,7 @@ class FreeBlockIndex {
   u32 StepOf(uintptr_t at) const { return static_cast<u32>((at - mBase) >> 3); }
   FreeBlock* BlockAtStep(u32 step) const { return reinterpret_cast<FreeBlock*>(mBase + (uintptr_t{step} << 3)); }
 
-  void Switch();
-  void Rebin(FreeBlock* block, u32 size);
+  void Stop();
   void Index(FreeBlock* block);
   void Unindex(FreeBlock* block);
   void Bin(FreeBlock* block);
@@ -125,7 +119,7 @@ class FreeBlockIndex {
 
   uintptr_t mBase;  // the heap's address
   u32 mSteps;       // 8-byte steps the heap spans
-  u32 mBlocks = 0;  // blocks in the ring
+  u32 mBlocks = 0;  // blocks in the ring, while serving
   bool mServing = false;
   std::unique_ptr<SummaryBitmap> mHeaders;  // steps holding a free block's header; made when first needed
   SummaryBitmap mNonEmptyBins;

@@ -109,19 +109,31 @@ u32 NeedFor(const FreeBlock* block, u32 size, uintptr_t alignMask) {
 // Best fit by one walk of the ring, for a heap without a free-block index:
 // every block once, from the one after the rover round to the rover; the
 // smallest payload that fits wins, the first visited on a tie. Also gives the
-// rover's predecessor in the ring.
-FreeBlock* RingBestFit(FreeBlock* rover, u32 size, uintptr_t alignMask, FreeBlock** roverPredecessor) {
+// rover's predecessor in the ring and the ring's length.
+struct RingWalk {
   FreeBlock* best = nullptr;
+  u32 need = 0;
+  FreeBlock* roverPredecessor = nullptr;
+  u32 blocks = 0;
+};
+
+RingWalk RingBestFit(FreeBlock* rover, u32 size, uintptr_t alignMask) {
+  RingWalk walk;
   FreeBlock* block = rover;
   do {
     FreeBlock* prev = block;
     block = block->next.get();
-    if (block == rover) *roverPredecessor = prev;
+    ++walk.blocks;
+    if (block == rover) walk.roverPredecessor = prev;
     const u32 payload = block->size;
     if (size > payload) continue;
-    if (payload >= NeedFor(block, size, alignMask) && (best == nullptr || payload < best->size)) best = block;
+    const u32 need = NeedFor(block, size, alignMask);
+    if (payload >= need && (walk.best == nullptr || payload < walk.best->size)) {
+      walk.best = block;
+      walk.need = need;
+    }
   } while (block != rover);
-  return best;
+  return walk;
 }
 
 // The free block after which a block at `at` belongs in address order, by
@@ -201,22 +213,31 @@ void* Heap_AllocAlign(Heap* heap, u32 size, Align_t align) {
   }
   const uintptr_t alignMask = (uintptr_t{1} << align) - 1;
   FreeBlockIndex* index = FreeBlockIndex::Of(heap);
-  const bool indexed = index != nullptr && index->Serves();
   FreeBlock* rover = heap->rover.get();
-  FreeBlock* roverPredecessor = nullptr;
-  FreeBlock* best =
-      indexed ? index->BestFit(size, align, rover) : RingBestFit(rover, size, alignMask, &roverPredecessor);
-  if (best == nullptr) {
-    ReportNoMemory(heap, size, align);
-    return nullptr;
-  }
-  if (indexed) roverPredecessor = index->Before(Addr(rover));
-
-  const u32 need = NeedFor(best, size, alignMask);
-  if (index != nullptr) {
+  FreeBlock* best;
+  u32 need;
+  FreeBlock* roverPredecessor;
+  if (index != nullptr && index->Serves()) {
+    best = index->BestFit(size, align, rover);
+    if (best == nullptr) {
+      ReportNoMemory(heap, size, align);
+      return nullptr;
+    }
+    need = NeedFor(best, size, alignMask);
+    roverPredecessor = index->Before(Addr(rover));
     index->Resize(best, best->size - need);
   } else {
+    const RingWalk walk = RingBestFit(rover, size, alignMask);
+    if (walk.best == nullptr) {
+      ReportNoMemory(heap, size, align);
+      return nullptr;
+    }
+    best = walk.best;
+    need = walk.need;
+    roverPredecessor = walk.roverPredecessor;
     best->size -= need;
+    // A ring grown long is indexed from now on (the cut above leaves it whole).
+    if (index != nullptr && walk.blocks > FreeBlockIndex::kIndexAbove) index->Start();
   }
   auto* header = reinterpret_cast<BlockHeader*>(reinterpret_cast<u8*>(best) + 8 + best->size);
   // Only alignments below 8 bytes put a header off the index's 8-byte steps.
@@ -249,9 +270,10 @@ void Heap_Free(void* p) {
     OSReport("Heap_Free: block %p is not an allocated heap block\n", p);
     return;
   }
+  if (index != nullptr && !index->Serves()) index = nullptr;  // the ring is walked
 
   // The free block F after which the block belongs in address order.
-  FreeBlock* f = index != nullptr && index->Serves() ? index->Before(at) : RingPlaceOf(heap->rover.get(), at);
+  FreeBlock* f = index != nullptr ? index->Before(at) : RingPlaceOf(heap->rover.get(), at);
   const u32 blockSize = header->size;
   FreeBlock* successor = f->next.get();
   // A block that overlaps a free neighbour was freed already or never came from
@@ -275,7 +297,7 @@ void Heap_Free(void* p) {
   }
   if (Addr(f) + 8 + f->size == at) {
     // F takes the block in. Its grown payload starts at most at the block's
-    // header, where the index may write its links: read the block first.
+    // header, where the index may keep its bin slot: read the block first.
     const u32 absorbed = 8 + block->size;
     f->next = block->next;
     MarkFree(block, absorbed);

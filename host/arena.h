@@ -48,10 +48,12 @@ inline u32 Arena_ToOffset(const void* p) {
 
 // The address of an arena offset; 0 gives null. An offset past the arena aborts.
 inline void* Arena_FromOffset(u32 offset) {
+  // One unsigned compare takes both ends of the range; 0 falls outside it.
+  u8* const base = detail::gArenaBase;
+  if (offset - kArenaGuardSize < kArenaSize - kArenaGuardSize && base != nullptr) [[likely]]
+    return base + offset;
   if (offset == 0) return nullptr;
-  if (offset < kArenaGuardSize || offset >= kArenaSize || detail::gArenaBase == nullptr)
-    detail::Arena_BadOffset(offset);
-  return detail::gArenaBase + offset;
+  detail::Arena_BadOffset(offset);
 }
 
 // A native-endian 32-bit reference to an arena object: the field type of every

@@ -7,6 +7,7 @@
 #include "core/snipheap.h"
 #include "script/vm.h"
 #include "script/vmpredecode.h"
+#include "script/vmtable.h"
 
 namespace VM {
 
@@ -77,6 +78,7 @@ void DetachIterators(VMObject* table) {
 }
 
 void ReleaseTableEntries(VMObject* table) {
+  ChangeTableEpoch();  // the table's slot and entries may be reused
   auto* buckets = static_cast<TableBuckets*>(table->payload.get());
   table->payload.set(nullptr);
   if (buckets == nullptr) return;

@@ -24,7 +24,9 @@
 // - "compare into c; jump if c is true/false" becomes one record that still
 //   stores the Boolean (or the nil of a failed string compare) into c.
 // - "load step into s; add it to the counter; jump back" (the end of every
-//   numeric for loop) becomes one record.
+//   numeric for loop) becomes one record; when the jump lands on the loop's
+//   compare-and-jump record, the record names that compare, whose handler is
+//   then entered without a dispatch.
 // - "get global into a; call a" and "get field into a; call a" become one
 //   record each, as does "move; load number" (setting up call arguments).
 // A run is only fused when none of its instructions but the first is a jump
@@ -42,6 +44,7 @@ struct Decoder {
   int* recordOf;    // word index -> record index
   DecodedInstruction* out;  // null while counting
   int count = 0;
+  int caches = 0;  // field caches handed out
   s32 pending = kNoLine;
 
   DecodedInstruction& Emit(u16 op) {
@@ -51,6 +54,7 @@ struct Decoder {
     r.op = op;
     r.line = pending;  // records that may report an error show it first
     r.result = -1;
+    if (op == DOP_GETFIELD || op == DOP_SETFIELD || op == DOP_CALLFIELD) r.target = caches++;
     ++count;
     return r;
   }
@@ -311,6 +315,7 @@ int Decoder::Instruction(int pc) {
 
 void Decoder::Run() {
   count = 0;
+  caches = 0;
   pending = kNoLine;
   for (int pc = 0; pc <= nWords;) {
     if (Target(pc) && pending != kNoLine) {
@@ -339,6 +344,12 @@ void Decoder::Run() {
         break;
     }
   }
+  for (int i = 0; i < count; ++i) {
+    if (out[i].op != DOP_ADD_RK_JUMP) continue;
+    const u16 test = out[out[i].target].op;
+    if (test == DOP_LT_JUMP) out[i].op = DOP_ADD_RK_JUMP_LT;
+    if (test == DOP_GT_JUMP) out[i].op = DOP_ADD_RK_JUMP_GT;
+  }
 }
 
 // The decoder's working maps. Functions up to this size use the static ones,
@@ -365,12 +376,15 @@ DecodedCode* Predecode(const int* code, int nWords) {
     }
     Decoder decoder{code, nWords, isTarget, recordOf, nullptr};
     decoder.Run();
-    const u32 bytes = static_cast<u32>(offsetof(DecodedCode, ins) + decoder.count * sizeof(DecodedInstruction));
+    const u32 bytes = static_cast<u32>(offsetof(DecodedCode, ins) + decoder.count * sizeof(DecodedInstruction) +
+                                       decoder.caches * sizeof(FieldCache));
     decoded = static_cast<DecodedCode*>(_Mem_Alloc(bytes));
     if (decoded != nullptr) {
       decoder.out = decoded->ins;
       decoder.Run();
       decoded->count = decoder.count;
+      decoded->cacheCount = decoder.caches;
+      ClearFieldCaches(decoded);
     }
   }
   if (large && recordOf != nullptr) Mem_Free(recordOf);
@@ -380,6 +394,11 @@ DecodedCode* Predecode(const int* code, int nWords) {
 
 void FreeDecoded(DecodedCode* decoded) {
   if (decoded != nullptr) Mem_Free(decoded);
+}
+
+void ClearFieldCaches(DecodedCode* decoded) {
+  FieldCache* caches = decoded->Caches();
+  for (int i = 0; i < decoded->cacheCount; ++i) caches[i] = FieldCache{0, 0, nullptr};
 }
 
 }  // namespace VM

@@ -100,6 +100,18 @@ TEST_F(PredecodeTest, FusedRunsLeaveEverySlotAsTheWordsDo) {
          b.code.patchB16(exit, b.code.here());
          b.ret(0);
        }},
+      {"numeric for loop counting down",
+       [](Builder& b) {
+         b.number(0, 0).number(9, 4);
+         const int top = b.code.here();
+         b.abc(VM::OP_LT, 9, 2, 6);
+         const int exit = b.jumpIf(VM::OP_JUMPIFTRUE, 6);
+         b.abc(VM::OP_ADD, 0, 9, 10).ab16(VM::OP_MOVE, 10, 0);
+         b.number(3, -1).abc(VM::OP_ADD, 9, 3, 9);
+         b.jump(top);
+         b.code.patchB16(exit, b.code.here());
+         b.ret(0);
+       }},
       {"jump onto the operation after a constant load",
        [](Builder& b) {
          b.number(3, 7);
