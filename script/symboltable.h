@@ -94,7 +94,13 @@ class SymbolTable {
  private:
   bool Grow();
 
-  Symbol** mpSlots = nullptr;  // open addressing, a power of two in size
+  // Open addressing, a power of two in size. Each slot keeps its symbol's key
+  // beside it, so that a probe reads no symbol.
+  struct Slot {
+    u32 key;
+    Symbol* symbol;  // null: the slot is empty
+  };
+  Slot* mpSlots = nullptr;
   u32 mvCapacity = 0;
   u32 mvCount = 0;
 };

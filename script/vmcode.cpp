@@ -8,24 +8,6 @@ namespace VM {
 
 namespace {
 
-// Inline words of each opcode besides OP_LOADSTRING, whose count depends on its text.
-int FixedInlineWords(int op) {
-  switch (op) {
-    case OP_LOADNUMBER:
-    case OP_LOADUSERDATA:
-    case OP_GETGLOBAL:
-    case OP_SETGLOBAL:
-    case OP_GETFIELD:
-    case OP_SETFIELD:
-    case OP_CALL:
-      return 1;
-    case OP_COPYGLOBAL:
-      return 2;
-    default:
-      return 0;
-  }
-}
-
 // Length of the NUL-terminated text that starts at code[pc], or -1 when the
 // NUL is not inside the code.
 int TextLength(const int* code, int nWords, int pc) {
@@ -39,17 +21,10 @@ bool IsSlot(int index) { return index >= 0 && index < kStackSlots; }
 
 }  // namespace
 
-int InstructionWords(const int* code, int nWords, int pc) {
-  if (code == nullptr || pc < 0 || pc >= nWords) return 0;
-  const int op = Op(code[pc]);
-  int words = 1;
-  if (op == OP_LOADSTRING) {
-    const int length = pc + 1 < nWords ? TextLength(code, nWords, pc + 1) : -1;
-    if (length < 0) return 0;
-    words += StringWords(length);
-  } else {
-    words += FixedInlineWords(op);
-  }
+int StringInstructionWords(const int* code, int nWords, int pc) {
+  const int length = pc + 1 < nWords ? TextLength(code, nWords, pc + 1) : -1;
+  if (length < 0) return 0;
+  const int words = 1 + StringWords(length);
   return pc + words <= nWords ? words : 0;
 }
 
@@ -69,9 +44,12 @@ bool CheckCode(const int* code, int nWords, CodeInfo* info, const char** why) {
     return false;
   }
 
-  // Instruction starts, one bit per word and one for the closing return word.
+  // Instruction starts, one bit per word and one for the closing return word;
+  // the map of a function of usual size lives on the stack.
+  constexpr u32 kLocalMapBytes = 512;
+  u8 localMap[kLocalMapBytes];
   const u32 mapBytes = static_cast<u32>(nWords) / 8 + 1;
-  u8* starts = static_cast<u8*>(_Mem_Alloc(mapBytes));
+  u8* starts = mapBytes <= kLocalMapBytes ? localMap : static_cast<u8*>(_Mem_Alloc(mapBytes));
   if (starts == nullptr) {
     if (why) *why = "no memory to check the code";
     return false;
@@ -159,7 +137,7 @@ bool CheckCode(const int* code, int nWords, CodeInfo* info, const char** why) {
     if (target < 0 || target > nWords || !isStart(target))
       reason = "jump into the middle of an instruction or outside the code";
   }
-  Mem_Free(starts);
+  if (starts != localMap) Mem_Free(starts);
 
   if (reason != nullptr) {
     if (why) *why = reason;

@@ -357,6 +357,12 @@ void Decoder::Run() {
 constexpr u32 kScratchWords = 4096;
 u8 saScratchTargets[kScratchWords];
 int saScratchRecords[kScratchWords];
+// Records of a function of up to half as many words as this are decoded here
+// in one run and then copied out; larger ones are decoded twice, once to count
+// the records. A word gives at most two records: its own and a line record
+// where straight code joins a jump target.
+constexpr u32 kScratchOut = 2048;
+DecodedInstruction saScratchOut[kScratchOut];
 
 }  // namespace
 
@@ -374,14 +380,19 @@ DecodedCode* Predecode(const int* code, int nWords) {
       if (Op(w) == OP_JUMP) isTarget[FieldA24(w)] = 1;
       if (Op(w) == OP_JUMPIFTRUE || Op(w) == OP_JUMPIFFALSE) isTarget[FieldB16(w)] = 1;
     }
-    Decoder decoder{code, nWords, isTarget, recordOf, nullptr};
+    const bool oneRun = 2 * words <= kScratchOut;
+    Decoder decoder{code, nWords, isTarget, recordOf, oneRun ? saScratchOut : nullptr};
     decoder.Run();
     const u32 bytes = static_cast<u32>(offsetof(DecodedCode, ins) + decoder.count * sizeof(DecodedInstruction) +
                                        decoder.caches * sizeof(FieldCache));
     decoded = static_cast<DecodedCode*>(_Mem_Alloc(bytes));
     if (decoded != nullptr) {
-      decoder.out = decoded->ins;
-      decoder.Run();
+      if (oneRun) {
+        std::memcpy(static_cast<void*>(decoded->ins), saScratchOut, decoder.count * sizeof(DecodedInstruction));
+      } else {
+        decoder.out = decoded->ins;
+        decoder.Run();
+      }
       decoded->count = decoder.count;
       decoded->cacheCount = decoder.caches;
       ClearFieldCaches(decoded);
