@@ -58,6 +58,12 @@ bool CheckCode(const int* code, int nWords, CodeInfo* info, const char** why) {
   auto mark = [&](int pc) { starts[pc >> 3] = static_cast<u8>(starts[pc >> 3] | 1u << (pc & 7)); };
   auto isStart = [&](int pc) { return (starts[pc >> 3] >> (pc & 7) & 1u) != 0; };
 
+  // Where the jumps are, so that the second pass need not walk the code again
+  // (a function with more jumps than this is walked again).
+  constexpr int kLocalJumps = 256;
+  int jumpAt[kLocalJumps];
+  int jumps = 0;
+
   // First pass: instruction boundaries and register operands.
   for (int pc = 0; pc < nWords && reason == nullptr;) {
     const int words = InstructionWords(code, nWords, pc);
@@ -78,9 +84,17 @@ bool CheckCode(const int* code, int nWords, CodeInfo* info, const char** why) {
       case OP_RETURNVALUE:
         slot(FieldA24(w));
         break;
-      case OP_LOADBOOL:
       case OP_JUMPIFTRUE:
       case OP_JUMPIFFALSE:
+        if (jumps < kLocalJumps) jumpAt[jumps] = pc;
+        ++jumps;
+        slot(FieldA(w));
+        break;
+      case OP_JUMP:
+        if (jumps < kLocalJumps) jumpAt[jumps] = pc;
+        ++jumps;
+        break;
+      case OP_LOADBOOL:
         slot(FieldA(w));
         break;
       case OP_MOVE:
@@ -116,7 +130,7 @@ bool CheckCode(const int* code, int nWords, CodeInfo* info, const char** why) {
         if (result != -1) slot(result);
         break;
       }
-      default:  // OP_NOP, OP_COPYGLOBAL, OP_JUMP, OP_RETURN, OP_LINE, unknown opcodes
+      default:  // OP_NOP, OP_COPYGLOBAL, OP_RETURN, OP_LINE, unknown opcodes
         break;
     }
     pc += words;
@@ -124,18 +138,23 @@ bool CheckCode(const int* code, int nWords, CodeInfo* info, const char** why) {
   mark(nWords);
 
   // Second pass: every jump lands on an instruction or on the closing return.
-  for (int pc = 0; pc < nWords && reason == nullptr; pc += InstructionWords(code, nWords, pc)) {
-    const s32 w = code[pc];
-    int target;
-    if (Op(w) == OP_JUMP) {
-      target = FieldA24(w);
-    } else if (Op(w) == OP_JUMPIFTRUE || Op(w) == OP_JUMPIFFALSE) {
-      target = FieldB16(w);
-    } else {
-      continue;
-    }
-    if (target < 0 || target > nWords || !isStart(target))
+  u8* targets = info != nullptr ? info->jumpTargets : nullptr;
+  if (targets != nullptr && reason == nullptr) std::memset(targets, 0, static_cast<size_t>(nWords) + 1);
+  auto checkJump = [&](s32 w) {
+    const int target = Op(w) == OP_JUMP ? FieldA24(w) : FieldB16(w);
+    if (target < 0 || target > nWords || !isStart(target)) {
       reason = "jump into the middle of an instruction or outside the code";
+    } else if (targets != nullptr) {
+      targets[target] = 1;
+    }
+  };
+  if (jumps <= kLocalJumps) {
+    for (int i = 0; i < jumps && reason == nullptr; ++i) checkJump(code[jumpAt[i]]);
+  } else {
+    for (int pc = 0; pc < nWords && reason == nullptr; pc += InstructionWords(code, nWords, pc)) {
+      const int op = Op(code[pc]);
+      if (op == OP_JUMP || op == OP_JUMPIFTRUE || op == OP_JUMPIFFALSE) checkJump(code[pc]);
+    }
   }
   if (starts != localMap) Mem_Free(starts);
 

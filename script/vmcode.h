@@ -83,6 +83,9 @@ constexpr int kStackSlots = 256;  // slots of the value stack
 // What the check learns about a piece of code.
 struct CodeInfo {
   int frameSlots;  // highest frame slot the code addresses, plus one
+  // When not null, nWords + 1 bytes that the check sets to 1 at every jump
+  // target and to 0 elsewhere (the decoder's map of where runs may start).
+  u8* jumpTargets = nullptr;
 };
 
 // Checks code before it may run: every instruction and its inline words lie

@@ -248,22 +248,44 @@ VMObject* NewIterator() {
 }
 
 VMObject* NewFunction(unsigned nameId, int nParams, const int* code, int nWords, int fileTag) {
+  // The words are copied first and the copy is checked and decoded: code
+  // that a compile wrote long before (a whole file is compiled before it is
+  // installed) is then read from memory once, by the copy, and the passes
+  // over it find it in the cache. Without memory for the copy the original
+  // is checked, so that bad code is always reported as refused.
+  const bool valid = nWords >= 0 && (nWords == 0 || code != nullptr);
+  auto* copy = valid ? static_cast<int*>(_Mem_Alloc(static_cast<u32>(nWords + 1) * sizeof(int))) : nullptr;
+  if (copy != nullptr) {
+    if (nWords > 0) std::memcpy(copy, code, static_cast<size_t>(nWords) * sizeof(int));
+    copy[nWords] = OP_RETURN;  // a function that runs off its end returns nil
+  }
+  // The check's map of jump targets goes on to the decoder; a function of
+  // usual size keeps it in a static buffer.
+  static u8 saJumpTargets[4096];
+  const u32 mapBytes = valid ? static_cast<u32>(nWords) + 1 : 0;
+  u8* targets = mapBytes <= sizeof saJumpTargets ? saJumpTargets : static_cast<u8*>(_Mem_Alloc(mapBytes));
+  auto releaseTargets = [&] {
+    if (targets != saJumpTargets) Release(targets);
+  };
   CodeInfo info{};
+  info.jumpTargets = targets;
   const char* why = nullptr;
-  if (!CheckCode(code, nWords, &info, &why)) {
+  if (!CheckCode(copy != nullptr ? copy : code, nWords, &info, &why)) {
     Error("Function 0x%08x refused: %s", nameId, why);
+    Release(copy);
+    releaseTargets();
     return nullptr;
   }
   VMObject* function = NewObject();
-  if (function == nullptr) return nullptr;
-  auto* data = static_cast<FunctionData*>(_Mem_Alloc(sizeof(FunctionData)));
-  auto* copy = static_cast<int*>(_Mem_Alloc(static_cast<u32>(nWords + 1) * sizeof(int)));
-  DecodedCode* decoded = nullptr;
-  if (data != nullptr && copy != nullptr) {
-    if (nWords > 0) std::memcpy(copy, code, static_cast<size_t>(nWords) * sizeof(int));
-    copy[nWords] = OP_RETURN;  // a function that runs off its end returns nil
-    decoded = Predecode(copy, nWords);
+  if (function == nullptr) {
+    Release(copy);
+    releaseTargets();
+    return nullptr;
   }
+  auto* data = static_cast<FunctionData*>(_Mem_Alloc(sizeof(FunctionData)));
+  DecodedCode* decoded = nullptr;
+  if (data != nullptr && copy != nullptr && targets != nullptr) decoded = Predecode(copy, nWords, targets);
+  releaseTargets();
   if (decoded == nullptr) {
     Error("Couldn't allocate memory for function 0x%08x", nameId);
     Release(data);

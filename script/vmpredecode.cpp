@@ -343,19 +343,19 @@ void Decoder::Run() {
       default:
         break;
     }
-  }
-  for (int i = 0; i < count; ++i) {
-    if (out[i].op != DOP_ADD_RK_JUMP) continue;
-    const u16 test = out[out[i].target].op;
-    if (test == DOP_LT_JUMP) out[i].op = DOP_ADD_RK_JUMP_LT;
-    if (test == DOP_GT_JUMP) out[i].op = DOP_ADD_RK_JUMP_GT;
+    // Decoding never changes a compare-and-jump record's operation, so the
+    // target's is final here, whichever way the jump goes.
+    if (out[i].op == DOP_ADD_RK_JUMP) {
+      const u16 test = out[out[i].target].op;
+      if (test == DOP_LT_JUMP) out[i].op = DOP_ADD_RK_JUMP_LT;
+      if (test == DOP_GT_JUMP) out[i].op = DOP_ADD_RK_JUMP_GT;
+    }
   }
 }
 
-// The decoder's working maps. Functions up to this size use the static ones,
-// so that making a function leaves no freed holes in the heap behind it.
+// The decoder's map of words to records. Functions up to this size use the
+// static one, so that making a function leaves no freed holes in the heap.
 constexpr u32 kScratchWords = 4096;
-u8 saScratchTargets[kScratchWords];
 int saScratchRecords[kScratchWords];
 // Records of a function of up to half as many words as this are decoded here
 // in one run and then copied out; larger ones are decoded twice, once to count
@@ -366,22 +366,14 @@ DecodedInstruction saScratchOut[kScratchOut];
 
 }  // namespace
 
-DecodedCode* Predecode(const int* code, int nWords) {
+DecodedCode* Predecode(const int* code, int nWords, const u8* jumpTargets) {
   const u32 words = static_cast<u32>(nWords) + 1;  // with the closing return
   const bool large = words > kScratchWords;
-  u8* isTarget = large ? static_cast<u8*>(_Mem_Alloc(words)) : saScratchTargets;
   int* recordOf = large ? static_cast<int*>(_Mem_Alloc(words * sizeof(int))) : saScratchRecords;
   DecodedCode* decoded = nullptr;
-  if (isTarget != nullptr && recordOf != nullptr) {
-    std::memset(isTarget, 0, words);
-    // Jump targets (the code check proved they are instruction starts).
-    for (int pc = 0; pc < nWords; pc += InstructionWords(code, nWords, pc)) {
-      const s32 w = code[pc];
-      if (Op(w) == OP_JUMP) isTarget[FieldA24(w)] = 1;
-      if (Op(w) == OP_JUMPIFTRUE || Op(w) == OP_JUMPIFFALSE) isTarget[FieldB16(w)] = 1;
-    }
+  if (recordOf != nullptr) {
     const bool oneRun = 2 * words <= kScratchOut;
-    Decoder decoder{code, nWords, isTarget, recordOf, oneRun ? saScratchOut : nullptr};
+    Decoder decoder{code, nWords, jumpTargets, recordOf, oneRun ? saScratchOut : nullptr};
     decoder.Run();
     const u32 bytes = static_cast<u32>(offsetof(DecodedCode, ins) + decoder.count * sizeof(DecodedInstruction) +
                                        decoder.caches * sizeof(FieldCache));
@@ -399,7 +391,6 @@ DecodedCode* Predecode(const int* code, int nWords) {
     }
   }
   if (large && recordOf != nullptr) Mem_Free(recordOf);
-  if (large && isTarget != nullptr) Mem_Free(isTarget);
   return decoded;
 }
 

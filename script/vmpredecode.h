@@ -117,8 +117,9 @@ struct DecodedCode {
 static_assert(sizeof(DecodedInstruction) % alignof(FieldCache) == 0 && offsetof(DecodedCode, ins) % 8 == 0);
 
 // Decodes checked code (nWords words followed by the closing return word, as
-// VM::NewFunction keeps them) into one heap block. Null when memory ran out.
-DecodedCode* Predecode(const int* code, int nWords);
+// VM::NewFunction keeps them) into one heap block, given the check's map of
+// jump targets (nWords + 1 bytes). Null when memory ran out.
+DecodedCode* Predecode(const int* code, int nWords, const u8* jumpTargets);
 void FreeDecoded(DecodedCode* decoded);
 // Empties the field caches (when the table epoch starts again from 1).
 void ClearFieldCaches(DecodedCode* decoded);
