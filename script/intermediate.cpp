@@ -505,6 +505,7 @@ Symbol* IntermediateCode::GetNewTemp() {
   }
   Symbol*& temp = mapTemps[mvTempCounter++];
   if (temp == nullptr) {
+    mvTempsMade = mvTempCounter;  // one that could not be made stays null
     char name[16];
     std::snprintf(name, sizeof name, "_t%d", mvTempCounter - 1);
     temp = Symbol::New(mpArena, SYMBOL_TEMPORARY, name, -1);
@@ -555,8 +556,9 @@ bool IntermediateCode::CompileFunction(IntermediateFunction* function) {
   }
   const bool ok = function->Compile(mpArena, mpError);
   function->DeallocateStack();
-  for (Symbol* temp : mapTemps) {
-    if (temp != nullptr) temp->stackIndex = -1;
+  // Temporaries are made in order: none lies past the first mvTempsMade.
+  for (int i = 0; i < mvTempsMade; ++i) {
+    if (mapTemps[i] != nullptr) mapTemps[i]->stackIndex = -1;
   }
   return ok;
 }

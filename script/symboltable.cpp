@@ -56,9 +56,9 @@ bool SymbolTable::Grow() {
   std::memset(static_cast<void*>(slots), 0, capacity * sizeof(Slot));
   for (u32 i = 0; i < mvCapacity; ++i) {
     const Slot& s = mpSlots[i];
-    if (s.symbol == nullptr) continue;
+    if (s.symbol == 0) continue;
     u32 at = s.key & (capacity - 1);
-    while (slots[at].symbol != nullptr) at = (at + 1) & (capacity - 1);
+    while (slots[at].symbol != 0) at = (at + 1) & (capacity - 1);
     slots[at] = s;
   }
   if (mpSlots != nullptr) Mem_Free(mpSlots);
@@ -68,26 +68,27 @@ bool SymbolTable::Grow() {
 }
 
 bool SymbolTable::Add(Symbol* symbol) {
-  if ((mvCount + 1) * 2 > mvCapacity && !Grow()) return false;
+  if ((mvCount + 1) * 4 > mvCapacity * 3 && !Grow()) return false;
   if (Halvoran::ReverseCrc32Mgr* names = Halvoran::ReverseCrc32MgrSingleton::Instance()) names->Add(symbol->name);
   const u32 key = symbol->Key();
+  const u32 offset = host::Arena_ToOffset(symbol);
   u32 at = key & (mvCapacity - 1);
-  while (mpSlots[at].symbol != nullptr) {
+  while (mpSlots[at].symbol != 0) {
     if (mpSlots[at].key == key) {
-      mpSlots[at].symbol = symbol;  // the symbol it held is no longer found by name
+      mpSlots[at].symbol = offset;  // the symbol it held is no longer found by name
       return true;
     }
     at = (at + 1) & (mvCapacity - 1);
   }
-  mpSlots[at] = Slot{key, symbol};
+  mpSlots[at] = Slot{key, offset};
   ++mvCount;
   return true;
 }
 
 Symbol* SymbolTable::Get(u32 key) const {
   if (mvCapacity == 0) return nullptr;
-  for (u32 at = key & (mvCapacity - 1); mpSlots[at].symbol != nullptr; at = (at + 1) & (mvCapacity - 1)) {
-    if (mpSlots[at].key == key) return mpSlots[at].symbol;
+  for (u32 at = key & (mvCapacity - 1); mpSlots[at].symbol != 0; at = (at + 1) & (mvCapacity - 1)) {
+    if (mpSlots[at].key == key) return SymbolAt(mpSlots[at]);
   }
   return nullptr;
 }

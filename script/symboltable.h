@@ -13,6 +13,7 @@
 
 #include <cstddef>
 
+#include "host/arena.h"
 #include "host/types.h"
 
 class CompileArena;
@@ -94,12 +95,14 @@ class SymbolTable {
  private:
   bool Grow();
 
-  // Open addressing, a power of two in size. Each slot keeps its symbol's key
-  // beside it, so that a probe reads no symbol.
+  // Open addressing, a power of two in size, filled to three quarters at
+  // most. A slot is eight bytes: the symbol's key, so that a probe reads no
+  // symbol, and the symbol's arena offset (symbols live in a compile arena).
   struct Slot {
     u32 key;
-    Symbol* symbol;  // null: the slot is empty
+    u32 symbol;  // 0: the slot is empty
   };
+  static Symbol* SymbolAt(const Slot& slot) { return static_cast<Symbol*>(host::Arena_FromOffset(slot.symbol)); }
   Slot* mpSlots = nullptr;
   u32 mvCapacity = 0;
   u32 mvCount = 0;
