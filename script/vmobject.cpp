@@ -16,6 +16,7 @@ const char* const apzTypes[kNumTypes] = {"Nil",   "Boolean",  "Number",   "Strin
 
 VMObject* maObjects = nullptr;
 u32 mvPoolOffset = 0;
+u32 mvPoolObjects = 0;
 u16 mavFreeObjects[kMaxObjects];
 int mnFreeObjects = 0;
 u16 mavTempObjects[kMaxObjects];
@@ -119,6 +120,7 @@ bool CreateObjects() {
     return false;
   }
   mvPoolOffset = host::Arena_ToOffset(maObjects);
+  mvPoolObjects = kMaxObjects;
   for (int i = 0; i < kMaxObjects; ++i) {
     ClearSlot(&maObjects[i]);
     mavFreeObjects[i] = static_cast<u16>(i);
@@ -139,6 +141,7 @@ void DestroyObjects() {
   maObjects = nullptr;
   saIterators = nullptr;
   mvPoolOffset = 0;
+  mvPoolObjects = 0;
   mnFreeObjects = 0;
   mnTempObjects = 0;
 }
@@ -182,7 +185,7 @@ VMObject* NewString(int size) {
   if (size < 0) size = 0;
   VMObject* string = NewObject();
   if (string == nullptr) return nullptr;
-  auto* block = static_cast<u8*>(_Mem_Alloc(static_cast<u32>(size) + kStringKeyBytes));
+  auto* block = static_cast<u8*>(_Mem_Alloc(static_cast<u32>(size)));
   if (block == nullptr) {
     Error("Couldn't allocate memory for a string of %d bytes", size);
     AbandonObject(string);
@@ -190,23 +193,18 @@ VMObject* NewString(int size) {
   }
   string->kind = KIND_HEAPSTRING;
   string->reserved = 0;  // no table key kept yet
-  string->payload.set(block + kStringKeyBytes);
+  string->stringKey = 0;
+  string->payload.set(block);
   return string;
 }
 
 u32 StringKey(VMObject* string) {
-  const char* text = StringText(string);
-  if (string->kind != KIND_HEAPSTRING) return Halvoran::Crc32(text).Value();
-  auto* kept = reinterpret_cast<u8*>(string->payload.get()) - kStringKeyBytes;
-  u32 key;
-  if (string->reserved & kStringKeyKept) {
-    std::memcpy(&key, kept, sizeof key);
-    return key;
+  if (string->kind != KIND_HEAPSTRING) return Halvoran::Crc32(StringText(string)).Value();
+  if ((string->reserved & kStringKeyKept) == 0) {
+    string->stringKey = Halvoran::Crc32(StringText(string)).Value();
+    string->reserved |= kStringKeyKept;
   }
-  key = Halvoran::Crc32(text).Value();
-  std::memcpy(kept, &key, sizeof key);
-  string->reserved |= kStringKeyKept;
-  return key;
+  return string->stringKey;
 }
 
 VMObject* NewString(const char* text) {
@@ -354,7 +352,7 @@ bool IsVMObject(const VarType* v) { return v->type == TYPE_STRING || v->type == 
 void DeleteObject(VMObject* object) {
   switch (object->kind) {
     case KIND_HEAPSTRING:
-      Mem_Free(static_cast<u8*>(object->payload.get()) - kStringKeyBytes);
+      Mem_Free(object->payload.get());
       break;
     case KIND_CONSTSTRING:
       ReleaseOwner(object);
@@ -388,7 +386,7 @@ void FreeObject(VMObject* object) {
   // Tables go with their pools; constant strings own nothing.
   switch (object->kind) {
     case KIND_HEAPSTRING:
-      Mem_Free(static_cast<u8*>(object->payload.get()) - kStringKeyBytes);
+      Mem_Free(object->payload.get());
       break;
     case KIND_FUNCTION: {
       FunctionData* data = GetFunctionData(object);

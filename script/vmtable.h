@@ -3,8 +3,6 @@
 // and entries come from two pools shared by every table; tables never shrink.
 #pragma once
 
-#include <cstring>
-
 #include "script/vmobject.h"
 
 class MemPool;
@@ -24,12 +22,8 @@ unsigned MakeTableKey(const VarType* v);
 inline unsigned TableKeyOf(const VarType* v) {
   if (v->type == TYPE_NUMBER || v->type == TYPE_USERDATA) return v->value;
   if (v->type == TYPE_STRING) {
-    const VMObject* string = ObjectFromWord(v->value);
-    if (string != nullptr && string->kind == KIND_HEAPSTRING && (string->reserved & kStringKeyKept)) {
-      u32 key;
-      std::memcpy(&key, static_cast<const u8*>(string->payload.get()) - kStringKeyBytes, sizeof key);
-      return key;
-    }
+    const VMObject* string = ObjectOfKind(v->value, KIND_HEAPSTRING);
+    if (string != nullptr && (string->reserved & kStringKeyKept)) return string->stringKey;
   }
   return MakeTableKey(v);
 }
