@@ -474,23 +474,24 @@ L_DOP_COPYGLOBAL: {
   TALMYR_ARITH(DIV, /)
 #undef TALMYR_ARITH
 
+  // The step of a numeric for loop; the _LT and _GT forms go straight on to
+  // the loop's compare-and-jump record, whose handler is known.
+#define TALMYR_STEP()     \
+  STORE_LINE();           \
+  PutNumber(R[ip->e], K()); \
+  PutNumber(R[ip->c], Num(R[ip->a]) + K())
 L_DOP_ADD_RK_JUMP:
-  STORE_LINE();
-  PutNumber(R[ip->e], K());
-  PutNumber(R[ip->c], Num(R[ip->a]) + K());
+  TALMYR_STEP();
   JUMP_TO(ip->target);
 L_DOP_ADD_RK_JUMP_LT:
-  STORE_LINE();
-  PutNumber(R[ip->e], K());
-  PutNumber(R[ip->c], Num(R[ip->a]) + K());
+  TALMYR_STEP();
   ip = records + ip->target;
   goto L_DOP_LT_JUMP;
 L_DOP_ADD_RK_JUMP_GT:
-  STORE_LINE();
-  PutNumber(R[ip->e], K());
-  PutNumber(R[ip->c], Num(R[ip->a]) + K());
+  TALMYR_STEP();
   ip = records + ip->target;
   goto L_DOP_GT_JUMP;
+#undef TALMYR_STEP
 
 L_DOP_CONCAT:
   STORE_LINE();

@@ -44,6 +44,20 @@ struct Builder {
   Builder& ret(int slot) { return code.ret(slot), gap(); }
 };
 
+// for i = from, R[limit], step do sum = sum + i end, as the compiler lays it
+// out: the test at the top, the step and the jump back at the bottom.
+void ForLoop(Builder& b, float from, int test, int limit, float step) {
+  b.number(0, 0).number(9, from);
+  const int top = b.code.here();
+  b.abc(test, 9, limit, 6);
+  const int exit = b.jumpIf(VM::OP_JUMPIFTRUE, 6);
+  b.abc(VM::OP_ADD, 0, 9, 10).ab16(VM::OP_MOVE, 10, 0);
+  b.number(3, step).abc(VM::OP_ADD, 9, 3, 9);
+  b.jump(top);
+  b.code.patchB16(exit, b.code.here());
+  b.ret(0);
+}
+
 struct Outcome {
   VarType result;
   std::vector<VarType> slots;
@@ -88,30 +102,8 @@ TEST_F(PredecodeTest, FusedRunsLeaveEverySlotAsTheWordsDo) {
          b.code.patchB16(j, b.code.here());
          b.ret(7);
        }},
-      {"numeric for loop",
-       [](Builder& b) {
-         b.number(0, 0).number(9, 1);
-         const int top = b.code.here();
-         b.abc(VM::OP_GT, 9, 1, 6);
-         const int exit = b.jumpIf(VM::OP_JUMPIFTRUE, 6);
-         b.abc(VM::OP_ADD, 0, 9, 10).ab16(VM::OP_MOVE, 10, 0);
-         b.number(3, 1).abc(VM::OP_ADD, 9, 3, 9);
-         b.jump(top);
-         b.code.patchB16(exit, b.code.here());
-         b.ret(0);
-       }},
-      {"numeric for loop counting down",
-       [](Builder& b) {
-         b.number(0, 0).number(9, 4);
-         const int top = b.code.here();
-         b.abc(VM::OP_LT, 9, 2, 6);
-         const int exit = b.jumpIf(VM::OP_JUMPIFTRUE, 6);
-         b.abc(VM::OP_ADD, 0, 9, 10).ab16(VM::OP_MOVE, 10, 0);
-         b.number(3, -1).abc(VM::OP_ADD, 9, 3, 9);
-         b.jump(top);
-         b.code.patchB16(exit, b.code.here());
-         b.ret(0);
-       }},
+      {"numeric for loop", [](Builder& b) { ForLoop(b, 1, VM::OP_GT, 1, 1); }},
+      {"numeric for loop counting down", [](Builder& b) { ForLoop(b, 4, VM::OP_LT, 2, -1); }},
       {"jump onto the operation after a constant load",
        [](Builder& b) {
          b.number(3, 7);
