@@ -151,12 +151,26 @@ inline bool CacheHolds(const FieldCache& cache, const VarType& table) {
   return cache.table == table.value && cache.epoch == mvTableEpoch && table.type == TYPE_TABLE;
 }
 
-VarType LookUpField(const VarType& t, u32 key, FieldCache& cache) {
+// The field's value into dst (written whole, see Put), filling the cache
+// when the field is found.
+void LookUpField(const VarType& t, u32 key, FieldCache& cache, VarType& dst) {
   const VMObject* table = TableOperand(t, "index");
   VarType* slot = table ? FindTableVar(table, key) : nullptr;
-  if (slot == nullptr) return VarType{};
+  if (slot == nullptr) {
+    PutNil(dst);
+    return;
+  }
   cache = FieldCache{t.value, mvTableEpoch, slot};
-  return *slot;
+  Put(dst, *slot);
+}
+
+// GETFIELD and CALLFIELD: through the cache when it holds.
+inline void GetField(const VarType& t, u32 key, FieldCache& cache, VarType& dst) {
+  if (CacheHolds(cache, t)) {
+    Put(dst, *cache.slot);
+  } else {
+    LookUpField(t, key, cache, dst);
+  }
 }
 
 void SetField(const VarType& t, u32 key, const VarType& value, FieldCache& cache) {
@@ -575,7 +589,7 @@ L_DOP_GETFIELD: {
   STORE_LINE();
   const VarType& t = R[ip->a];
   FieldCache& cache = caches[ip->target];
-  R[ip->b] = CacheHolds(cache, t) ? *cache.slot : LookUpField(t, ip->k, cache);
+  GetField(t, ip->k, cache, R[ip->b]);
   NEXT();
 }
 L_DOP_GETINDEX: {
@@ -628,7 +642,7 @@ L_DOP_CALLFIELD: {
   STORE_LINE();
   const VarType& t = R[ip->d];
   FieldCache& cache = caches[ip->target];
-  R[ip->a] = CacheHolds(cache, t) ? *cache.slot : LookUpField(t, ip->k, cache);
+  GetField(t, ip->k, cache, R[ip->a]);
   goto L_DOP_CALL;
 }
 L_DOP_CALLGLOBAL: {
