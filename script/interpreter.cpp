@@ -367,7 +367,7 @@ void RunCode(const FunctionData* function, int retAbs) {
   X(DOP_CALL) X(DOP_RETURN) X(DOP_RETURNVALUE) X(DOP_LINE) TALMYR_ARITH_OPS(X, _M) TALMYR_ARITH_OPS(X, _RK)    \
   TALMYR_ARITH_OPS(X, _RK_M) TALMYR_ARITH_OPS(X, _KR) TALMYR_ARITH_OPS(X, _KR_M) X(DOP_ADD_RK_JUMP)            \
   X(DOP_LT_JUMP) X(DOP_GT_JUMP) X(DOP_LT_K_JUMP) X(DOP_GT_K_JUMP) X(DOP_EQ_JUMP) X(DOP_NE_JUMP)                \
-  X(DOP_CALLGLOBAL) X(DOP_CALLFIELD) X(DOP_MOVE_LOADNUMBER) X(DOP_ADD_RK_JUMP_LT) X(DOP_ADD_RK_JUMP_GT)
+  X(DOP_CALLGLOBAL) X(DOP_GETGLOBAL_INDEX) X(DOP_CALLFIELD) X(DOP_MOVE_LOADNUMBER) X(DOP_ADD_RK_JUMP_LT) X(DOP_ADD_RK_JUMP_GT)
 
 #define TALMYR_VALUE(name) name,
   static constexpr int kOrder[] = {TALMYR_OPS(TALMYR_VALUE)};
@@ -591,6 +591,10 @@ L_DOP_GETFIELD: {
   FieldCache& cache = caches[ip->target];
   GetField(t, ip->k, cache, R[ip->b]);
   NEXT();
+}
+L_DOP_GETGLOBAL_INDEX: {
+  const VarType* global = GetVar(ip->k);
+  R[ip->a] = global ? *global : VarType{};
 }
 L_DOP_GETINDEX: {
   STORE_LINE();

@@ -27,8 +27,9 @@
 //   numeric for loop) becomes one record; when the jump lands on the loop's
 //   compare-and-jump record, the record names that compare, whose handler is
 //   then entered without a dispatch.
-// - "get global into a; call a" and "get field into a; call a" become one
-//   record each, as does "move; load number" (setting up call arguments).
+// - "get global into a; call a", "get global into a; index a" and "get field
+//   into a; call a" become one record each, as does "move; load number"
+//   (setting up call arguments).
 // A run is only fused when none of its instructions but the first is a jump
 // target, so no jump can land inside a fused record. Jump targets become
 // record indices: a dropped instruction's index is that of the next record.
@@ -175,6 +176,18 @@ int Decoder::Instruction(int pc) {
     r.result = code[pc + 3];
     TakeLine(r);
     return 4;
+  }
+
+  // A global fetched to be indexed (a table kept in a global).
+  if (op == OP_GETGLOBAL && Next(pc + 2, OP_GETINDEX) && FieldA(code[pc + 2]) == FieldA24(w)) {
+    const s32 iw = code[pc + 2];
+    DecodedInstruction& r = Emit(DOP_GETGLOBAL_INDEX);
+    r.a = static_cast<u8>(FieldA24(w));
+    r.b = static_cast<u8>(FieldB(iw));
+    r.c = static_cast<u8>(FieldC(iw));
+    r.k = static_cast<u32>(code[pc + 1]);
+    TakeLine(r);
+    return 3;
   }
 
   // A method fetched from a table to be called.

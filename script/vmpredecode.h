@@ -69,6 +69,7 @@ enum DecodedOp : u16 {
   DOP_EQ_JUMP,
   DOP_NE_JUMP,
   DOP_CALLGLOBAL,    // fetch a global into R[a], then call it
+  DOP_GETGLOBAL_INDEX,  // fetch a global into R[a], then index it: R[c] = R[a][R[b]]
   DOP_CALLFIELD,     // fetch field k of the table in R[d] into R[a], then call it
   DOP_MOVE_LOADNUMBER,  // R[b] = R[a], then R[e] = number k (call arguments)
   // DOP_ADD_RK_JUMP whose jump lands on a DOP_LT_JUMP or DOP_GT_JUMP record

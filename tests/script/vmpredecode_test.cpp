@@ -104,6 +104,21 @@ TEST_F(PredecodeTest, FusedRunsLeaveEverySlotAsTheWordsDo) {
        }},
       {"numeric for loop", [](Builder& b) { ForLoop(b, 1, VM::OP_GT, 1, 1); }},
       {"numeric for loop counting down", [](Builder& b) { ForLoop(b, 4, VM::OP_LT, 2, -1); }},
+      {"global table fetched to be indexed, and indexed by itself",
+       [](Builder& b) {
+         b.code.a24(VM::OP_NEWTABLE, 5);
+         b.gap();
+         b.abc(VM::OP_SETINDEX, 5, 2, 0);  // t[3] = 1.5
+         b.code.a24(VM::OP_SETGLOBAL, 5).word(static_cast<s32>(Id("g")));
+         b.gap();
+         b.code.a24(VM::OP_GETGLOBAL, 7).word(static_cast<s32>(Id("g")));
+         b.gap();
+         b.abc(VM::OP_GETINDEX, 7, 2, 6);  // 1.5
+         b.code.a24(VM::OP_GETGLOBAL, 7).word(static_cast<s32>(Id("g")));
+         b.gap();
+         b.abc(VM::OP_GETINDEX, 7, 7, 9);  // indexed by a table: an error and nil
+         b.ret(6);
+       }},
       {"jump onto the operation after a constant load",
        [](Builder& b) {
          b.number(3, 7);
@@ -135,8 +150,9 @@ TEST_F(PredecodeTest, FusedRunsLeaveEverySlotAsTheWordsDo) {
       EXPECT_EQ(outcomes[0].result.type, outcomes[1].result.type) << c.what;
       EXPECT_EQ(outcomes[0].result.value, outcomes[1].result.value) << c.what;
       for (size_t i = 0; i < outcomes[0].slots.size(); ++i) {
-        if (i == 8) continue;  // a string: a new object each run
         EXPECT_EQ(outcomes[0].slots[i].type, outcomes[1].slots[i].type) << c.what << " slot " << i;
+        const int type = outcomes[0].slots[i].type;
+        if (type == VM::TYPE_STRING || type == VM::TYPE_TABLE) continue;  // a new object each run
         EXPECT_EQ(outcomes[0].slots[i].value, outcomes[1].slots[i].value) << c.what << " slot " << i;
       }
     }
