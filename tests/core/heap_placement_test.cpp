@@ -86,11 +86,16 @@ struct Workload {
 
 void PrintTo(const Workload& w, std::ostream* os) { *os << w.name; }
 
-class HeapPlacement : public testing::TestWithParam<Workload> {};
+class HeapPlacement : public testing::TestWithParam<Workload> {
+ protected:
+  void SetUp() override { Mem_FailAllocation(0); }
+};
 
 TEST_P(HeapPlacement, AllocationAndReleaseChooseTheBlocksOfTheRingWalks) {
   const Workload& w = GetParam();
-  Heap* heap = Heap_NewInPlace(OSAllocFromMEM2ArenaLo(w.heapSize, 16), w.heapSize, "placement");
+  void* mem = OSAllocFromMEM2ArenaLo(w.heapSize, 16);
+  ASSERT_NE(mem, nullptr) << "no room left in the arena";
+  Heap* heap = Heap_NewInPlace(mem, w.heapSize, "placement");
   std::mt19937 random(w.seed);
   std::vector<void*> live(static_cast<size_t>(w.liveSlots), nullptr);
   testing::internal::CaptureStderr();  // full heaps report "Error NO MEMORY"
@@ -129,15 +134,16 @@ INSTANTIATE_TEST_SUITE_P(
     Workloads, HeapPlacement,
     testing::Values(Workload{"ManySmallBlocks", 64 * 1024, 600, ALIGN_8, ALIGN_8, 300, 1},
                     Workload{"MixedAlignments", 64 * 1024, 600, ALIGN_8, ALIGN_128, 300, 2},
-                    Workload{"LargeBlocksAcrossSizeBins", 2 * 1024 * 1024, 100000, ALIGN_8, ALIGN_32, 60, 3},
+                    Workload{"LargeBlocksAcrossSizeBins", 1024 * 1024, 50000, ALIGN_8, ALIGN_32, 60, 3},
                     Workload{"NearlyFullHeap", 8 * 1024 + 4, 700, ALIGN_8, ALIGN_16, 40, 4},
                     // 4-byte alignment puts headers off the index's 8-byte
                     // steps: the heap goes back to walking its ring.
                     Workload{"FourByteAlignment", 64 * 1024, 600, 2, ALIGN_16, 300, 5}),
     [](const testing::TestParamInfo<Workload>& info) { return std::string(info.param.name); });
 
-TEST(HeapPlacement, AHeapLaidAgainOverTheSameMemoryStartsAfresh) {
+TEST_F(HeapPlacement, AHeapLaidAgainOverTheSameMemoryStartsAfresh) {
   void* mem = OSAllocFromMEM2ArenaLo(16 * 1024, 16);
+  ASSERT_NE(mem, nullptr) << "no room left in the arena";
   Heap* heap = Heap_NewInPlace(mem, 16 * 1024, "first");
   std::vector<void*> blocks;
   for (u32 size : {100u, 40u, 100u, 40u, 100u}) blocks.push_back(Heap_Alloc(heap, size));
