@@ -6,7 +6,9 @@ namespace Halvoran {
 
 void ReverseCrc32Mgr::Add(Crc32 /*id*/, const char* /*name*/) {}
 
-void ReverseCrc32Mgr::Add(const char* name) { Add(Crc32(name), name); }
+// Nothing is kept, so the name's id is not worked out either (the compiler
+// hands every symbol's name here).
+void ReverseCrc32Mgr::Add(const char* /*name*/) {}
 
 const char* ReverseCrc32Mgr::Get(Crc32 id) {
   char* text = m_buffers[m_nextBuffer];

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/freeblockindex.h"
 #include "core/snipdbg.h"
 #include "host/os.h"
 
@@ -96,6 +97,61 @@ bool IsMarkedFree(const void* p, uintptr_t size) {
 
 BlockHeader* HeaderOf(void* p) { return reinterpret_cast<BlockHeader*>(static_cast<u8*>(p) - 8); }
 
+// The bytes a request takes from the top of a free block: the user address is
+// the block's end less the size, rounded down to the alignment, with the
+// header below it.
+u32 NeedFor(const FreeBlock* block, u32 size, uintptr_t alignMask) {
+  const uintptr_t end = Addr(block) + 8 + block->size;
+  const uintptr_t user = (end - size) & ~alignMask;
+  return static_cast<u32>(end - (user - 8));
+}
+
+// Best fit by one walk of the ring, for a heap without a free-block index:
+// every block once, from the one after the rover round to the rover; the
+// smallest payload that fits wins, the first visited on a tie. Also gives the
+// rover's predecessor in the ring and the ring's length.
+struct RingWalk {
+  FreeBlock* best = nullptr;
+  u32 need = 0;
+  FreeBlock* roverPredecessor = nullptr;
+  u32 blocks = 0;
+};
+
+RingWalk RingBestFit(FreeBlock* rover, u32 size, uintptr_t alignMask) {
+  RingWalk walk;
+  FreeBlock* block = rover;
+  do {
+    FreeBlock* prev = block;
+    block = block->next.get();
+    ++walk.blocks;
+    if (block == rover) walk.roverPredecessor = prev;
+    const u32 payload = block->size;
+    if (size > payload) continue;
+    const u32 need = NeedFor(block, size, alignMask);
+    if (payload >= need && (walk.best == nullptr || payload < walk.best->size)) {
+      walk.best = block;
+      walk.need = need;
+    }
+  } while (block != rover);
+  return walk;
+}
+
+// The free block after which a block at `at` belongs in address order, by
+// walking the ring from the rover: the one just below it, or the last block
+// when it lies above them all or below the first.
+FreeBlock* RingPlaceOf(FreeBlock* rover, uintptr_t at) {
+  FreeBlock* f = rover;
+  for (;;) {
+    FreeBlock* next = f->next.get();
+    const uintptr_t fAt = Addr(f);
+    const uintptr_t nextAt = Addr(next);
+    if (fAt < at && at < nextAt) return f;
+    if (nextAt <= fAt && (at > fAt || at < nextAt)) return f;
+    f = next;
+    if (f == rover) return f;
+  }
+}
+
 }  // namespace
 
 Heap* Heap_NewInPlace(void* mem, u32 size, const char* name) {
@@ -112,6 +168,7 @@ Heap* Heap_NewInPlace(void* mem, u32 size, const char* name) {
   heap->firstFree.next.set(&heap->firstFree);
   heap->rover.set(&heap->firstFree);
   MarkFree(heap + 1, heap->firstFree.size);
+  FreeBlockIndex::Attach(heap);
   return heap;
 }
 
@@ -138,7 +195,9 @@ Heap* Heap_NewInMem2(u32 size, const char* name, Align_t align) {
 }
 
 void Heap_Delete(Heap* heap) {
-  if (heap != nullptr) Heap_Free(heap->base.get());
+  if (heap == nullptr) return;
+  FreeBlockIndex::DetachWithin(heap, heap->size);
+  Heap_Free(heap->base.get());
 }
 
 void* Heap_Base(Heap* heap) { return heap->base.get(); }
@@ -153,39 +212,40 @@ void* Heap_AllocAlign(Heap* heap, u32 size, Align_t align) {
     return nullptr;
   }
   const uintptr_t alignMask = (uintptr_t{1} << align) - 1;
+  FreeBlockIndex* index = FreeBlockIndex::Of(heap);
   FreeBlock* rover = heap->rover.get();
-  FreeBlock* best = nullptr;
-  u32 bestNeed = 0;
-  FreeBlock* roverPredecessor = rover;
-
-  // Visit every free block once: from the one after the rover round to the rover.
-  FreeBlock* block = rover;
-  do {
-    FreeBlock* prev = block;
-    block = block->next.get();
-    if (block == rover) roverPredecessor = prev;
-    const u32 payload = block->size;
-    if (size > payload) continue;
-    const uintptr_t end = Addr(block) + 8 + payload;
-    const uintptr_t user = (end - size) & ~alignMask;
-    const uintptr_t need = end - (user - 8);
-    if (payload >= need && (best == nullptr || payload < best->size)) {
-      best = block;
-      bestNeed = static_cast<u32>(need);
+  FreeBlock* best;
+  u32 need;
+  FreeBlock* roverPredecessor;
+  if (index != nullptr && index->Serves()) {
+    best = index->BestFit(size, align, rover);
+    if (best == nullptr) {
+      ReportNoMemory(heap, size, align);
+      return nullptr;
     }
-  } while (block != rover);
-
-  if (best == nullptr) {
-    ReportNoMemory(heap, size, align);
-    return nullptr;
+    need = NeedFor(best, size, alignMask);
+    roverPredecessor = index->Before(Addr(rover));
+    index->Resize(best, best->size - need);
+  } else {
+    const RingWalk walk = RingBestFit(rover, size, alignMask);
+    if (walk.best == nullptr) {
+      ReportNoMemory(heap, size, align);
+      return nullptr;
+    }
+    best = walk.best;
+    need = walk.need;
+    roverPredecessor = walk.roverPredecessor;
+    best->size -= need;
+    // A ring grown long is indexed from now on (the cut above leaves it whole).
+    if (index != nullptr && walk.blocks > FreeBlockIndex::kIndexAbove) index->Start();
   }
-
-  best->size -= bestNeed;
   auto* header = reinterpret_cast<BlockHeader*>(reinterpret_cast<u8*>(best) + 8 + best->size);
-  MarkUsable(header, bestNeed);
+  // Only alignments below 8 bytes put a header off the index's 8-byte steps.
+  if (index != nullptr && !index->Covers(Addr(header))) FreeBlockIndex::Detach(heap);
+  MarkUsable(header, need);
   header->owner.set(heap);
-  header->size = bestNeed - 8;
-  heap->used += bestNeed;
+  header->size = need - 8;
+  heap->used += need;
   heap->rover.set(roverPredecessor);
   const u32 freeNow = heap->size - heap->used - kHeapOverhead;
   if (freeNow < heap->lowestFree) heap->lowestFree = freeNow;
@@ -204,19 +264,16 @@ void Heap_Free(void* p) {
     return;
   }
   const uintptr_t at = Addr(header);
-
-  // Find the free block F after which the block belongs in address order.
-  FreeBlock* rover = heap->rover.get();
-  FreeBlock* f = rover;
-  for (;;) {
-    FreeBlock* next = f->next.get();
-    const uintptr_t fAt = Addr(f);
-    const uintptr_t nextAt = Addr(next);
-    if (fAt < at && at < nextAt) break;
-    if (nextAt <= fAt && (at > fAt || at < nextAt)) break;
-    f = next;
-    if (f == rover) break;
+  FreeBlockIndex* index = FreeBlockIndex::Of(heap);
+  // Every block an indexed heap hands out has its header on an 8-byte step.
+  if (index != nullptr && !index->Covers(at)) {
+    OSReport("Heap_Free: block %p is not an allocated heap block\n", p);
+    return;
   }
+  if (index != nullptr && !index->Serves()) index = nullptr;  // the ring is walked
+
+  // The free block F after which the block belongs in address order.
+  FreeBlock* f = index != nullptr ? index->Before(at) : RingPlaceOf(heap->rover.get(), at);
   const u32 blockSize = header->size;
   FreeBlock* successor = f->next.get();
   // A block that overlaps a free neighbour was freed already or never came from
@@ -232,20 +289,30 @@ void Heap_Free(void* p) {
   auto* block = reinterpret_cast<FreeBlock*>(header);
   block->size = blockSize;
   if (at + 8 + blockSize == Addr(successor)) {
+    if (index != nullptr) index->Remove(successor);
     block->size += successor->size + 8;
     block->next = successor->next;
   } else {
     block->next.set(successor);
   }
   if (Addr(f) + 8 + f->size == at) {
-    f->size += block->size + 8;
+    // F takes the block in. Its grown payload starts at most at the block's
+    // header, where the index may keep its bin slot: read the block first.
+    const u32 absorbed = 8 + block->size;
     f->next = block->next;
-    MarkFree(block, 8 + block->size);
+    MarkFree(block, absorbed);
+    if (index != nullptr) {
+      index->Resize(f, f->size + absorbed);
+    } else {
+      f->size += absorbed;
+    }
   } else {
     f->next.set(block);
     MarkFree(block + 1, block->size);
+    if (index != nullptr) index->Add(block);
   }
   heap->rover.set(f);
+  if (index != nullptr) index->Settle();
 }
 
 void Mem_SetHeap(Heap* heap) {

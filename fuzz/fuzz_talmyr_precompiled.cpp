@@ -40,7 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Functions functions;
     VM::VarCall(CollectFunction, &functions);
     for (u32 id : functions.ids) {
-      const VM::FunctionData* f = VM::GetFunctionData(VM::GetFunction(VM::GetVar(id)));
+      // A function run before may have stored something else in this global.
+      const VM::VMObject* fn = VM::GetFunction(VM::GetVar(id));
+      if (fn == nullptr) continue;
+      const VM::FunctionData* f = VM::GetFunctionData(fn);
       bool loops = false;
       for (int pc = 0; pc < f->nWords && !loops;) {
         const int op = VM::Op(f->code[pc]);

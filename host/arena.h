@@ -7,6 +7,8 @@
 // unused first page makes a stray null offset fault instead of reading data.
 #pragma once
 
+#include <cstdint>
+
 #include "host/types.h"
 
 namespace host {
@@ -41,17 +43,24 @@ inline bool Arena_Contains(const void* p, u32 size = 1) {
 // The 32-bit offset of an arena address; null gives 0. A pointer outside the
 // arena is a programming error and aborts with a message.
 inline u32 Arena_ToOffset(const void* p) {
+  // One unsigned compare takes both ends of the range (the arena's end
+  // itself included); null falls outside it.
+  const u8* const base = detail::gArenaBase;
+  const uintptr_t rel = reinterpret_cast<uintptr_t>(p) - reinterpret_cast<uintptr_t>(base);
+  if (rel - kArenaGuardSize <= kArenaSize - kArenaGuardSize && base != nullptr) [[likely]]
+    return static_cast<u32>(rel);
   if (p == nullptr) return 0;
-  if (!Arena_Contains(p, 0)) detail::Arena_BadPointer(p);
-  return static_cast<u32>(static_cast<const u8*>(p) - detail::gArenaBase);
+  detail::Arena_BadPointer(p);
 }
 
 // The address of an arena offset; 0 gives null. An offset past the arena aborts.
 inline void* Arena_FromOffset(u32 offset) {
+  // One unsigned compare takes both ends of the range; 0 falls outside it.
+  u8* const base = detail::gArenaBase;
+  if (offset - kArenaGuardSize < kArenaSize - kArenaGuardSize && base != nullptr) [[likely]]
+    return base + offset;
   if (offset == 0) return nullptr;
-  if (offset < kArenaGuardSize || offset >= kArenaSize || detail::gArenaBase == nullptr)
-    detail::Arena_BadOffset(offset);
-  return detail::gArenaBase + offset;
+  detail::Arena_BadOffset(offset);
 }
 
 // A native-endian 32-bit reference to an arena object: the field type of every

@@ -12,15 +12,18 @@ struct CompileArena::Chunk {
 namespace {
 
 constexpr size_t kChunkBytes = 64 * 1024;
-constexpr size_t kAlign = 16;
-constexpr size_t kHeader = (sizeof(void*) + sizeof(u32) + kAlign - 1) / kAlign * kAlign;
-
-constexpr size_t RoundUp(size_t n) { return (n + kAlign - 1) / kAlign * kAlign; }
+constexpr size_t kHeader = 16;  // the chunk record, rounded up to the alignment
+static_assert(kHeader >= sizeof(void*) + sizeof(u32));
 
 }  // namespace
 
-void* CompileArena::Alloc(size_t size) {
-  size = RoundUp(size == 0 ? 1 : size);
+void* CompileArena::AllocInNewChunk(size_t size) {
+  if (size > 0xFFFFFFFFu - kHeader - kAlign) {
+    mbRanOut = true;
+    return nullptr;
+  }
+  // Every request, even of 0 bytes, gets its own address.
+  size = size == 0 ? kAlign : (size + kAlign - 1) & ~(kAlign - 1);
   if (static_cast<size_t>(mpEnd - mpNext) < size) {
     // A request larger than a chunk gets a block of its own.
     const size_t bytes = kHeader + (size > kChunkBytes - kHeader ? size : kChunkBytes - kHeader);

@@ -23,7 +23,16 @@ class CompileArena {
 
   // size bytes aligned to 16, or null once the heap has no room (the arena
   // then remembers that it ran out).
-  void* Alloc(size_t size);
+  void* Alloc(size_t size) {
+    const size_t rounded = (size + kAlign - 1) & ~(kAlign - 1);
+    // 0 (a request of 0 bytes, or one so large that rounding wrapped) goes on
+    // to the slow path too.
+    if (rounded - 1 >= static_cast<size_t>(mpEnd - mpNext)) return AllocInNewChunk(size);
+    void* at = mpNext;
+    mpNext += rounded;
+    mvUsed += rounded;
+    return at;
+  }
 
   template <class T, class... Args>
   T* New(Args&&... args) {
@@ -44,6 +53,11 @@ class CompileArena {
   size_t BytesUsed() const { return mvUsed; }
 
  private:
+  static constexpr size_t kAlign = 16;
+
+  // Alloc when the newest chunk has no room, or for a request of 0 bytes.
+  void* AllocInNewChunk(size_t size);
+
   struct Chunk;
   Chunk* mpChunks = nullptr;  // newest first
   u8* mpNext = nullptr;       // free space of the newest chunk

@@ -10,18 +10,39 @@
 
 namespace {
 
-// Both translation passes write here; the code is then copied out exactly sized.
+// The translation writes here; the code is then copied out exactly sized.
 int saScratchWords[IntermediateFunction::kMaxWords];
 
-// Words of one translation pass. Past the buffer's end it only counts, so a
+// A jump word whose target is filled in once every label has its position.
+struct JumpFixup {
+  int at;             // index of the jump word
+  IntOpcode* label;
+  bool b16;           // the target is field B16 (conditional jumps), else A24
+};
+JumpFixup saJumpFixups[IntermediateFunction::kMaxWords];
+
+// Words of the translation. Past the buffer's end it only counts, so a
 // function that is too long still learns its length.
 struct WordWriter {
   int* out;
   int count = 0;
+  int fixups = 0;
 
   void Word(s32 w) {
     if (count < IntermediateFunction::kMaxWords) out[count] = w;
     ++count;
+  }
+  // A jump word to the label, its target left 0 until PatchJumps.
+  void Jump(s32 w, IntOpcode* label, bool b16) {
+    if (count < IntermediateFunction::kMaxWords) saJumpFixups[fixups++] = JumpFixup{count, label, b16};
+    Word(w);
+  }
+  void PatchJumps() {
+    for (int i = 0; i < fixups; ++i) {
+      const JumpFixup& f = saJumpFixups[i];
+      const int keep = f.b16 ? 0xFFFF : 0xFF;
+      out[f.at] = (out[f.at] & keep) | static_cast<s32>(static_cast<u32>(f.label->position) << (f.b16 ? 16 : 8));
+    }
   }
 };
 
@@ -30,8 +51,8 @@ struct WordWriter {
 // register for a global (stored after the operation), or -1 for a constant.
 class OpTranslator {
  public:
-  OpTranslator(WordWriter* writer, int firstScratch, bool secondPass, int* numStrings)
-      : mpWriter(writer), mvScratch(firstScratch), mbSecondPass(secondPass), mpNumStrings(numStrings) {}
+  OpTranslator(WordWriter* writer, int firstScratch, int* numStrings)
+      : mpWriter(writer), mvScratch(firstScratch), mpNumStrings(numStrings) {}
 
   void Translate(IntOpcode* op);
 
@@ -91,7 +112,7 @@ class OpTranslator {
       std::memcpy(&w, text + at, static_cast<size_t>(n));
       Word(w);
     }
-    if (mbSecondPass) ++*mpNumStrings;
+    ++*mpNumStrings;
   }
 
   // GetSymbolAsIndex.
@@ -130,7 +151,6 @@ class OpTranslator {
 
   WordWriter* mpWriter;
   int mvScratch;
-  bool mbSecondPass;
   int* mpNumStrings;
 };
 
@@ -229,13 +249,13 @@ void OpTranslator::Translate(IntOpcode* op) {
       break;
     }
     case IOP_JUMP:
-      Word(VM::MakeA24(VM::OP_JUMP, op->target->position));
+      mpWriter->Jump(VM::MakeA24(VM::OP_JUMP, 0), op->target, false);
       break;
     case IOP_JUMPIFTRUE:
     case IOP_JUMPIFFALSE: {
       const int a = Read(op->a);
       const int vmOp = op->operation == IOP_JUMPIFTRUE ? VM::OP_JUMPIFTRUE : VM::OP_JUMPIFFALSE;
-      Word(VM::MakeAB16(vmOp, a, op->target->position));
+      mpWriter->Jump(VM::MakeAB16(vmOp, a, 0), op->target, true);
       break;
     }
     case IOP_CALL: {
@@ -349,39 +369,34 @@ bool IntermediateFunction::Compile(CompileArena* arena, CompileError* error) {
     }
   }
 
-  // First pass: positions, so that the second knows every jump target.
-  WordWriter first{saScratchWords};
-  int ignored = 0;
-  for (IntOpcode* op = mpFirst; op != nullptr; op = op->next) {
-    op->position = first.count;
-    OpTranslator(&first, mvSlotCount, false, &ignored).Translate(op);
-  }
-  if (first.count > kMaxWords) {
-    error->Fail(mvLine, "function '%s' compiles to %d words; the limit is %d", GetName(), first.count, kMaxWords);
-    return false;
-  }
-
-  WordWriter second{saScratchWords};
+  // One pass: each operation's position is set before it is translated, and
+  // jumps get their targets once every label has its position.
+  WordWriter writer{saScratchWords};
   mvNumStrings = 0;
   for (IntOpcode* op = mpFirst; op != nullptr; op = op->next) {
-    const int before = mvNumStrings;
-    OpTranslator(&second, mvSlotCount, true, &mvNumStrings).Translate(op);
-    if (before < kMaxStrings && mvNumStrings >= kMaxStrings)
-      OSReport("Warning!!! This function will not be valid becuase it has too many strings!!\n");
+    op->position = writer.count;
+    OpTranslator(&writer, mvSlotCount, &mvNumStrings).Translate(op);
   }
+  if (writer.count > kMaxWords) {
+    error->Fail(mvLine, "function '%s' compiles to %d words; the limit is %d", GetName(), writer.count, kMaxWords);
+    return false;
+  }
+  writer.PatchJumps();
+  if (mvNumStrings >= kMaxStrings)
+    OSReport("Warning!!! This function will not be valid becuase it has too many strings!!\n");
   if (mvNumStrings > kMaxStrings) {
     error->Fail(mvLine, "function '%s' has %d string constants; the limit is %d", GetName(), mvNumStrings,
                 kMaxStrings);
     return false;
   }
 
-  mpCode = static_cast<int*>(arena->Alloc(sizeof(int) * static_cast<size_t>(second.count)));
+  mpCode = static_cast<int*>(arena->Alloc(sizeof(int) * static_cast<size_t>(writer.count)));
   if (mpCode == nullptr) {
     error->Fail(mvLine, "out of memory");
     return false;
   }
-  std::memcpy(mpCode, saScratchWords, sizeof(int) * static_cast<size_t>(second.count));
-  mvNumWords = second.count;
+  std::memcpy(mpCode, saScratchWords, sizeof(int) * static_cast<size_t>(writer.count));
+  mvNumWords = writer.count;
   return true;
 }
 
@@ -499,6 +514,7 @@ Symbol* IntermediateCode::GetNewTemp() {
   }
   Symbol*& temp = mapTemps[mvTempCounter++];
   if (temp == nullptr) {
+    mvTempsMade = mvTempCounter;  // one that could not be made stays null
     char name[16];
     std::snprintf(name, sizeof name, "_t%d", mvTempCounter - 1);
     temp = Symbol::New(mpArena, SYMBOL_TEMPORARY, name, -1);
@@ -549,8 +565,9 @@ bool IntermediateCode::CompileFunction(IntermediateFunction* function) {
   }
   const bool ok = function->Compile(mpArena, mpError);
   function->DeallocateStack();
-  for (Symbol* temp : mapTemps) {
-    if (temp != nullptr) temp->stackIndex = -1;
+  // Temporaries are made in order: none lies past the first mvTempsMade.
+  for (int i = 0; i < mvTempsMade; ++i) {
+    if (mapTemps[i] != nullptr) mapTemps[i]->stackIndex = -1;
   }
   return ok;
 }

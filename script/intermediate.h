@@ -195,6 +195,7 @@ class IntermediateCode {
   int mvNesting = 0;
   int mvCurrentLine = -1;  // of the statement being generated, for messages
   Symbol* mapTemps[kMaxTemporaries] = {};  // made on first use
+  int mvTempsMade = 0;                     // none made past the first this many
   Symbol* mapParams[kMaxParams] = {};
   Symbol* mpNil = nullptr;
   Symbol* mpTrue = nullptr;

@@ -144,6 +144,56 @@ void Foreach(VarType* R, int iterSlot, int tableSlot, int dstSlot) {
   TableGetNext(iterSlot, dstSlot);
 }
 
+// Field access by name through the record's cache: a hit needs the same table
+// (its value word), the epoch under which the slot was found and the Table
+// type; anything else looks the field up and, when found, fills the cache.
+inline bool CacheHolds(const FieldCache& cache, const VarType& table) {
+  return cache.table == table.value && cache.epoch == mvTableEpoch && table.type == TYPE_TABLE;
+}
+
+// The field's value into dst (written whole, see Put), filling the cache
+// when the field is found.
+void LookUpField(const VarType& t, u32 key, FieldCache& cache, VarType& dst) {
+  const VMObject* table = TableOperand(t, "index");
+  VarType* slot = table ? FindTableVar(table, key) : nullptr;
+  if (slot == nullptr) {
+    PutNil(dst);
+    return;
+  }
+  cache = FieldCache{t.value, mvTableEpoch, slot};
+  Put(dst, *slot);
+}
+
+// GETFIELD and CALLFIELD: through the cache when it holds.
+inline void GetField(const VarType& t, u32 key, FieldCache& cache, VarType& dst) {
+  if (CacheHolds(cache, t)) {
+    Put(dst, *cache.slot);
+  } else {
+    LookUpField(t, key, cache, dst);
+  }
+}
+
+void SetField(const VarType& t, u32 key, const VarType& value, FieldCache& cache) {
+  VMObject* table = TableOperand(t, "set a field of");
+  if (table == nullptr) return;
+  VarType* slot = FindTableVar(table, key);
+  if (slot == nullptr) {
+    AddTableEntry(table, key, value);
+    return;
+  }
+  cache = FieldCache{t.value, mvTableEpoch, slot};
+  StoreInTableSlot(slot, value);
+}
+
+// OP_SETINDEX once its table has been checked.
+void SetIndex(VMObject* table, unsigned key, const VarType& value) {
+  if (VarType* slot = FindTableVar(table, key)) {
+    StoreInTableSlot(slot, value);
+  } else {
+    AddTableEntry(table, key, value);
+  }
+}
+
 void WriteResult(int retAbs, const VarType& v) {
   if (retAbs != -1) maFullStack[retAbs] = v;
 }
@@ -302,6 +352,7 @@ void RunCode(const FunctionData* function, int retAbs) {
   VarType* const R = mpStack;
   const int* const code = function->code;
   const DecodedInstruction* const records = function->decoded->ins;
+  FieldCache* const caches = function->decoded->Caches();
   const DecodedInstruction* ip = records;
   // Lines go to the running call's entry; code run outside any call has none.
   int noCall;
@@ -316,7 +367,7 @@ void RunCode(const FunctionData* function, int retAbs) {
   X(DOP_CALL) X(DOP_RETURN) X(DOP_RETURNVALUE) X(DOP_LINE) TALMYR_ARITH_OPS(X, _M) TALMYR_ARITH_OPS(X, _RK)    \
   TALMYR_ARITH_OPS(X, _RK_M) TALMYR_ARITH_OPS(X, _KR) TALMYR_ARITH_OPS(X, _KR_M) X(DOP_ADD_RK_JUMP)            \
   X(DOP_LT_JUMP) X(DOP_GT_JUMP) X(DOP_LT_K_JUMP) X(DOP_GT_K_JUMP) X(DOP_EQ_JUMP) X(DOP_NE_JUMP)                \
-  X(DOP_CALLGLOBAL) X(DOP_CALLFIELD) X(DOP_MOVE_LOADNUMBER)
+  X(DOP_CALLGLOBAL) X(DOP_GETGLOBAL_INDEX) X(DOP_CALLFIELD) X(DOP_MOVE_LOADNUMBER) X(DOP_ADD_RK_JUMP_LT) X(DOP_ADD_RK_JUMP_GT)
 
 #define TALMYR_VALUE(name) name,
   static constexpr int kOrder[] = {TALMYR_OPS(TALMYR_VALUE)};
@@ -437,11 +488,24 @@ L_DOP_COPYGLOBAL: {
   TALMYR_ARITH(DIV, /)
 #undef TALMYR_ARITH
 
+  // The step of a numeric for loop; the _LT and _GT forms go straight on to
+  // the loop's compare-and-jump record, whose handler is known.
+#define TALMYR_STEP()     \
+  STORE_LINE();           \
+  PutNumber(R[ip->e], K()); \
+  PutNumber(R[ip->c], Num(R[ip->a]) + K())
 L_DOP_ADD_RK_JUMP:
-  STORE_LINE();
-  PutNumber(R[ip->e], K());
-  PutNumber(R[ip->c], Num(R[ip->a]) + K());
+  TALMYR_STEP();
   JUMP_TO(ip->target);
+L_DOP_ADD_RK_JUMP_LT:
+  TALMYR_STEP();
+  ip = records + ip->target;
+  goto L_DOP_LT_JUMP;
+L_DOP_ADD_RK_JUMP_GT:
+  TALMYR_STEP();
+  ip = records + ip->target;
+  goto L_DOP_GT_JUMP;
+#undef TALMYR_STEP
 
 L_DOP_CONCAT:
   STORE_LINE();
@@ -523,27 +587,37 @@ L_DOP_NEWTABLE: {
 }
 L_DOP_GETFIELD: {
   STORE_LINE();
-  VarType& dst = R[ip->b];
-  const VMObject* table = TableOperand(R[ip->a], "index");
-  const VarType* v = table ? FindTableVar(table, ip->k) : nullptr;
-  dst = v ? *v : VarType{};
+  const VarType& t = R[ip->a];
+  FieldCache& cache = caches[ip->target];
+  GetField(t, ip->k, cache, R[ip->b]);
   NEXT();
+}
+L_DOP_GETGLOBAL_INDEX: {
+  const VarType* global = GetVar(ip->k);
+  R[ip->a] = global ? *global : VarType{};
 }
 L_DOP_GETINDEX: {
   STORE_LINE();
   const VMObject* table = TableOperand(R[ip->a], "index");
-  const VarType* v = table ? FindTableVar(table, MakeTableKey(&R[ip->b])) : nullptr;
+  const VarType* v = table ? FindTableVar(table, TableKeyOf(&R[ip->b])) : nullptr;
   R[ip->c] = v ? *v : VarType{};
   NEXT();
 }
-L_DOP_SETFIELD:
+L_DOP_SETFIELD: {
   STORE_LINE();
-  if (VMObject* table = TableOperand(R[ip->a], "set a field of")) SetTableVar(table, ip->k, &R[ip->b]);
+  const VarType& t = R[ip->a];
+  FieldCache& cache = caches[ip->target];
+  if (CacheHolds(cache, t)) {
+    StoreInTableSlot(cache.slot, R[ip->b]);
+  } else {
+    SetField(t, ip->k, R[ip->b], cache);
+  }
   NEXT();
+}
 L_DOP_SETINDEX:
   STORE_LINE();
   if (VMObject* table = TableOperand(R[ip->a], "set a field of"))
-    SetTableVar(table, MakeTableKey(&R[ip->b]), &R[ip->c]);
+    SetIndex(table, TableKeyOf(&R[ip->b]), R[ip->c]);
   NEXT();
 L_DOP_FOREACH:
   STORE_LINE();
@@ -570,10 +644,9 @@ L_DOP_MOVE_LOADNUMBER:
   NEXT();
 L_DOP_CALLFIELD: {
   STORE_LINE();
-  VarType& dst = R[ip->a];
-  const VMObject* table = TableOperand(R[ip->d], "index");
-  const VarType* v = table ? FindTableVar(table, ip->k) : nullptr;
-  dst = v ? *v : VarType{};
+  const VarType& t = R[ip->d];
+  FieldCache& cache = caches[ip->target];
+  GetField(t, ip->k, cache, R[ip->a]);
   goto L_DOP_CALL;
 }
 L_DOP_CALLGLOBAL: {

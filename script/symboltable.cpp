@@ -1,5 +1,6 @@
 #include "script/symboltable.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "core/crc32.h"
@@ -49,15 +50,15 @@ u32 SymbolTable::KeyOf(const char* name, size_t length) {
 
 bool SymbolTable::Grow() {
   const u32 capacity = mvCapacity == 0 ? 256 : mvCapacity * 2;
-  if (capacity < mvCapacity) return false;
-  auto* slots = static_cast<Symbol**>(_Mem_Alloc(capacity * static_cast<u32>(sizeof(Symbol*))));
+  if (capacity < mvCapacity || capacity > UINT32_MAX / sizeof(Slot)) return false;
+  auto* slots = static_cast<Slot*>(_Mem_Alloc(capacity * static_cast<u32>(sizeof(Slot))));
   if (slots == nullptr) return false;
-  std::memset(slots, 0, capacity * sizeof(Symbol*));
+  std::memset(static_cast<void*>(slots), 0, capacity * sizeof(Slot));
   for (u32 i = 0; i < mvCapacity; ++i) {
-    Symbol* s = mpSlots[i];
-    if (s == nullptr) continue;
-    u32 at = s->Key() & (capacity - 1);
-    while (slots[at] != nullptr) at = (at + 1) & (capacity - 1);
+    const Slot& s = mpSlots[i];
+    if (s.symbol == 0) continue;
+    u32 at = s.key & (capacity - 1);
+    while (slots[at].symbol != 0) at = (at + 1) & (capacity - 1);
     slots[at] = s;
   }
   if (mpSlots != nullptr) Mem_Free(mpSlots);
@@ -67,26 +68,27 @@ bool SymbolTable::Grow() {
 }
 
 bool SymbolTable::Add(Symbol* symbol) {
-  if ((mvCount + 1) * 2 > mvCapacity && !Grow()) return false;
+  if ((mvCount + 1) * 4 > mvCapacity * 3 && !Grow()) return false;
   if (Halvoran::ReverseCrc32Mgr* names = Halvoran::ReverseCrc32MgrSingleton::Instance()) names->Add(symbol->name);
   const u32 key = symbol->Key();
+  const u32 offset = host::Arena_ToOffset(symbol);
   u32 at = key & (mvCapacity - 1);
-  while (mpSlots[at] != nullptr) {
-    if (mpSlots[at]->Key() == key) {
-      mpSlots[at] = symbol;  // the symbol it held is no longer found by name
+  while (mpSlots[at].symbol != 0) {
+    if (mpSlots[at].key == key) {
+      mpSlots[at].symbol = offset;  // the symbol it held is no longer found by name
       return true;
     }
     at = (at + 1) & (mvCapacity - 1);
   }
-  mpSlots[at] = symbol;
+  mpSlots[at] = Slot{key, offset};
   ++mvCount;
   return true;
 }
 
 Symbol* SymbolTable::Get(u32 key) const {
   if (mvCapacity == 0) return nullptr;
-  for (u32 at = key & (mvCapacity - 1); mpSlots[at] != nullptr; at = (at + 1) & (mvCapacity - 1)) {
-    if (mpSlots[at]->Key() == key) return mpSlots[at];
+  for (u32 at = key & (mvCapacity - 1); mpSlots[at].symbol != 0; at = (at + 1) & (mvCapacity - 1)) {
+    if (mpSlots[at].key == key) return SymbolAt(mpSlots[at]);
   }
   return nullptr;
 }

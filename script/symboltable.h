@@ -13,6 +13,7 @@
 
 #include <cstddef>
 
+#include "host/arena.h"
 #include "host/types.h"
 
 class CompileArena;
@@ -94,7 +95,15 @@ class SymbolTable {
  private:
   bool Grow();
 
-  Symbol** mpSlots = nullptr;  // open addressing, a power of two in size
+  // Open addressing, a power of two in size, filled to three quarters at
+  // most. A slot is eight bytes: the symbol's key, so that a probe reads no
+  // symbol, and the symbol's arena offset (symbols live in a compile arena).
+  struct Slot {
+    u32 key;
+    u32 symbol;  // 0: the slot is empty
+  };
+  static Symbol* SymbolAt(const Slot& slot) { return static_cast<Symbol*>(host::Arena_FromOffset(slot.symbol)); }
+  Slot* mpSlots = nullptr;
   u32 mvCapacity = 0;
   u32 mvCount = 0;
 };

@@ -8,24 +8,6 @@ namespace VM {
 
 namespace {
 
-// Inline words of each opcode besides OP_LOADSTRING, whose count depends on its text.
-int FixedInlineWords(int op) {
-  switch (op) {
-    case OP_LOADNUMBER:
-    case OP_LOADUSERDATA:
-    case OP_GETGLOBAL:
-    case OP_SETGLOBAL:
-    case OP_GETFIELD:
-    case OP_SETFIELD:
-    case OP_CALL:
-      return 1;
-    case OP_COPYGLOBAL:
-      return 2;
-    default:
-      return 0;
-  }
-}
-
 // Length of the NUL-terminated text that starts at code[pc], or -1 when the
 // NUL is not inside the code.
 int TextLength(const int* code, int nWords, int pc) {
@@ -39,17 +21,10 @@ bool IsSlot(int index) { return index >= 0 && index < kStackSlots; }
 
 }  // namespace
 
-int InstructionWords(const int* code, int nWords, int pc) {
-  if (code == nullptr || pc < 0 || pc >= nWords) return 0;
-  const int op = Op(code[pc]);
-  int words = 1;
-  if (op == OP_LOADSTRING) {
-    const int length = pc + 1 < nWords ? TextLength(code, nWords, pc + 1) : -1;
-    if (length < 0) return 0;
-    words += StringWords(length);
-  } else {
-    words += FixedInlineWords(op);
-  }
+int StringInstructionWords(const int* code, int nWords, int pc) {
+  const int length = pc + 1 < nWords ? TextLength(code, nWords, pc + 1) : -1;
+  if (length < 0) return 0;
+  const int words = 1 + StringWords(length);
   return pc + words <= nWords ? words : 0;
 }
 
@@ -69,9 +44,12 @@ bool CheckCode(const int* code, int nWords, CodeInfo* info, const char** why) {
     return false;
   }
 
-  // Instruction starts, one bit per word and one for the closing return word.
+  // Instruction starts, one bit per word and one for the closing return word;
+  // the map of a function of usual size lives on the stack.
+  constexpr u32 kLocalMapBytes = 512;
+  u8 localMap[kLocalMapBytes];
   const u32 mapBytes = static_cast<u32>(nWords) / 8 + 1;
-  u8* starts = static_cast<u8*>(_Mem_Alloc(mapBytes));
+  u8* starts = mapBytes <= kLocalMapBytes ? localMap : static_cast<u8*>(_Mem_Alloc(mapBytes));
   if (starts == nullptr) {
     if (why) *why = "no memory to check the code";
     return false;
@@ -79,6 +57,12 @@ bool CheckCode(const int* code, int nWords, CodeInfo* info, const char** why) {
   std::memset(starts, 0, mapBytes);
   auto mark = [&](int pc) { starts[pc >> 3] = static_cast<u8>(starts[pc >> 3] | 1u << (pc & 7)); };
   auto isStart = [&](int pc) { return (starts[pc >> 3] >> (pc & 7) & 1u) != 0; };
+
+  // Where the jumps are, so that the second pass need not walk the code again
+  // (a function with more jumps than this is walked again).
+  constexpr int kLocalJumps = 256;
+  int jumpAt[kLocalJumps];
+  int jumps = 0;
 
   // First pass: instruction boundaries and register operands.
   for (int pc = 0; pc < nWords && reason == nullptr;) {
@@ -100,9 +84,17 @@ bool CheckCode(const int* code, int nWords, CodeInfo* info, const char** why) {
       case OP_RETURNVALUE:
         slot(FieldA24(w));
         break;
-      case OP_LOADBOOL:
       case OP_JUMPIFTRUE:
       case OP_JUMPIFFALSE:
+        if (jumps < kLocalJumps) jumpAt[jumps] = pc;
+        ++jumps;
+        slot(FieldA(w));
+        break;
+      case OP_JUMP:
+        if (jumps < kLocalJumps) jumpAt[jumps] = pc;
+        ++jumps;
+        break;
+      case OP_LOADBOOL:
         slot(FieldA(w));
         break;
       case OP_MOVE:
@@ -138,7 +130,7 @@ bool CheckCode(const int* code, int nWords, CodeInfo* info, const char** why) {
         if (result != -1) slot(result);
         break;
       }
-      default:  // OP_NOP, OP_COPYGLOBAL, OP_JUMP, OP_RETURN, OP_LINE, unknown opcodes
+      default:  // OP_NOP, OP_COPYGLOBAL, OP_RETURN, OP_LINE, unknown opcodes
         break;
     }
     pc += words;
@@ -146,20 +138,25 @@ bool CheckCode(const int* code, int nWords, CodeInfo* info, const char** why) {
   mark(nWords);
 
   // Second pass: every jump lands on an instruction or on the closing return.
-  for (int pc = 0; pc < nWords && reason == nullptr; pc += InstructionWords(code, nWords, pc)) {
-    const s32 w = code[pc];
-    int target;
-    if (Op(w) == OP_JUMP) {
-      target = FieldA24(w);
-    } else if (Op(w) == OP_JUMPIFTRUE || Op(w) == OP_JUMPIFFALSE) {
-      target = FieldB16(w);
-    } else {
-      continue;
-    }
-    if (target < 0 || target > nWords || !isStart(target))
+  u8* targets = info != nullptr ? info->jumpTargets : nullptr;
+  if (targets != nullptr && reason == nullptr) std::memset(targets, 0, static_cast<size_t>(nWords) + 1);
+  auto checkJump = [&](s32 w) {
+    const int target = Op(w) == OP_JUMP ? FieldA24(w) : FieldB16(w);
+    if (target < 0 || target > nWords || !isStart(target)) {
       reason = "jump into the middle of an instruction or outside the code";
+    } else if (targets != nullptr) {
+      targets[target] = 1;
+    }
+  };
+  if (jumps <= kLocalJumps) {
+    for (int i = 0; i < jumps && reason == nullptr; ++i) checkJump(code[jumpAt[i]]);
+  } else {
+    for (int pc = 0; pc < nWords && reason == nullptr; pc += InstructionWords(code, nWords, pc)) {
+      const int op = Op(code[pc]);
+      if (op == OP_JUMP || op == OP_JUMPIFTRUE || op == OP_JUMPIFFALSE) checkJump(code[pc]);
+    }
   }
-  Mem_Free(starts);
+  if (starts != localMap) Mem_Free(starts);
 
   if (reason != nullptr) {
     if (why) *why = reason;

@@ -83,6 +83,9 @@ constexpr int kStackSlots = 256;  // slots of the value stack
 // What the check learns about a piece of code.
 struct CodeInfo {
   int frameSlots;  // highest frame slot the code addresses, plus one
+  // When not null, nWords + 1 bytes that the check sets to 1 at every jump
+  // target and to 0 elsewhere (the decoder's map of where runs may start).
+  u8* jumpTargets = nullptr;
 };
 
 // Checks code before it may run: every instruction and its inline words lie
@@ -95,9 +98,28 @@ struct CodeInfo {
 // false and, when `why` is not null, points it at a short reason.
 bool CheckCode(const int* code, int nWords, CodeInfo* info, const char** why);
 
+// Inline words of each opcode; OP_LOADSTRING's depend on its text (-1 here).
+constexpr s8 kInlineWords[256] = {
+    0, 0, 0, 1, -1, 1, 0, 1, 1, 2,  // OP_NOP to OP_COPYGLOBAL
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0,   // OP_ADD to OP_GT
+    0, 0, 0, 1, 0, 1, 0, 0, 0, 0,   // OP_AND to OP_JUMP
+    0, 0, 1, 0, 0, 0,               // OP_JUMPIFTRUE to OP_LINE; unknown opcodes have none
+};
+static_assert(kInlineWords[OP_LOADSTRING] == -1 && kInlineWords[OP_COPYGLOBAL] == 2 &&
+              kInlineWords[OP_GETFIELD] == 1 && kInlineWords[OP_SETFIELD] == 1 && kInlineWords[OP_CALL] == 1 &&
+              kInlineWords[OP_LINE] == 0 && kInlineWords[OP_RETURNVALUE] == 0);
+
+// InstructionWords of an OP_LOADSTRING: it reads the text.
+int StringInstructionWords(const int* code, int nWords, int pc);
+
 // The words of the instruction at code[pc] (1 + its inline words), or 0 when
 // it does not fit in nWords. Loaders that byte-swap code use it to tell
 // instruction words from the packed text of string constants.
-int InstructionWords(const int* code, int nWords, int pc);
+inline int InstructionWords(const int* code, int nWords, int pc) {
+  if (code == nullptr || pc < 0 || pc >= nWords) return 0;
+  const int inlineWords = kInlineWords[Op(code[pc])];
+  if (inlineWords < 0) return StringInstructionWords(code, nWords, pc);
+  return pc + 1 + inlineWords <= nWords ? 1 + inlineWords : 0;
+}
 
 }  // namespace VM

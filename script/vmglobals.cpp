@@ -8,24 +8,16 @@ namespace VM {
 
 HashTab* mpVars = nullptr;
 
+CachedGlobal maGlobalCache[kGlobalCacheSize];
+
 namespace {
 
-// A direct-mapped cache of global holders by name id in front of the hash
-// table: a holder stays at its address until its global is removed, and every
-// removal empties the cache. A name that is not a global is never cached.
-struct CachedGlobal {
-  u32 nameId;
-  VarType* holder;
-};
-constexpr u32 kGlobalCacheSize = 256;
-CachedGlobal saGlobalCache[kGlobalCacheSize];
-
 void ClearGlobalCache() {
-  for (CachedGlobal& c : saGlobalCache) c = CachedGlobal{0, nullptr};
+  for (CachedGlobal& c : maGlobalCache) c = CachedGlobal{0, nullptr};
 }
 
 VarType* FindGlobal(u32 nameId) {
-  CachedGlobal& c = saGlobalCache[nameId % kGlobalCacheSize];
+  CachedGlobal& c = maGlobalCache[nameId % kGlobalCacheSize];
   if (c.holder != nullptr && c.nameId == nameId) return c.holder;
   auto* holder = static_cast<VarType*>(HashTab_Find(mpVars, nameId));
   if (holder != nullptr) c = CachedGlobal{nameId, holder};
@@ -119,7 +111,7 @@ void SetVar(unsigned nameId, const VarType* v) {
   DecreaseObjectRef(&old);
 }
 
-VarType* GetVar(unsigned nameId) {
+VarType* LookUpGlobal(unsigned nameId) {
   return mpVars ? FindGlobal(nameId) : nullptr;
 }
 

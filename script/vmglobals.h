@@ -14,8 +14,25 @@ constexpr unsigned kGlobalBuckets = 251;
 // Sets (or creates) the global; String, Table and Function values are locked
 // while held and the value they replace is released.
 void SetVar(unsigned nameId, const VarType* v);
+// A direct-mapped cache of global holders by name id in front of the hash
+// table: a holder stays at its address until its global is removed, and every
+// removal empties the cache. A name that is not a global is never cached.
+struct CachedGlobal {
+  u32 nameId;
+  VarType* holder;
+};
+constexpr u32 kGlobalCacheSize = 256;
+extern CachedGlobal maGlobalCache[kGlobalCacheSize];
+
+// GetVar past the cache; fills it.
+VarType* LookUpGlobal(unsigned nameId);
+
 // The global's slot, or null.
-VarType* GetVar(unsigned nameId);
+inline VarType* GetVar(unsigned nameId) {
+  const CachedGlobal& cached = maGlobalCache[nameId % kGlobalCacheSize];
+  if (cached.holder != nullptr && cached.nameId == nameId) return cached.holder;
+  return LookUpGlobal(nameId);
+}
 void SetVarFunction(unsigned nameId, VMObject* fn);
 
 // Calls fn for every global, in hash-table order.

@@ -7,6 +7,7 @@
 #include "core/snipheap.h"
 #include "script/vm.h"
 #include "script/vmpredecode.h"
+#include "script/vmtable.h"
 
 namespace VM {
 
@@ -15,6 +16,7 @@ const char* const apzTypes[kNumTypes] = {"Nil",   "Boolean",  "Number",   "Strin
 
 VMObject* maObjects = nullptr;
 u32 mvPoolOffset = 0;
+u32 mvPoolObjects = 0;
 u16 mavFreeObjects[kMaxObjects];
 int mnFreeObjects = 0;
 u16 mavTempObjects[kMaxObjects];
@@ -77,6 +79,7 @@ void DetachIterators(VMObject* table) {
 }
 
 void ReleaseTableEntries(VMObject* table) {
+  ChangeTableEpoch();  // the table's slot and entries may be reused
   auto* buckets = static_cast<TableBuckets*>(table->payload.get());
   table->payload.set(nullptr);
   if (buckets == nullptr) return;
@@ -117,6 +120,7 @@ bool CreateObjects() {
     return false;
   }
   mvPoolOffset = host::Arena_ToOffset(maObjects);
+  mvPoolObjects = kMaxObjects;
   for (int i = 0; i < kMaxObjects; ++i) {
     ClearSlot(&maObjects[i]);
     mavFreeObjects[i] = static_cast<u16>(i);
@@ -137,6 +141,7 @@ void DestroyObjects() {
   maObjects = nullptr;
   saIterators = nullptr;
   mvPoolOffset = 0;
+  mvPoolObjects = 0;
   mnFreeObjects = 0;
   mnTempObjects = 0;
 }
@@ -180,7 +185,7 @@ VMObject* NewString(int size) {
   if (size < 0) size = 0;
   VMObject* string = NewObject();
   if (string == nullptr) return nullptr;
-  auto* block = static_cast<u8*>(_Mem_Alloc(static_cast<u32>(size) + kStringKeyBytes));
+  auto* block = static_cast<u8*>(_Mem_Alloc(static_cast<u32>(size)));
   if (block == nullptr) {
     Error("Couldn't allocate memory for a string of %d bytes", size);
     AbandonObject(string);
@@ -188,23 +193,18 @@ VMObject* NewString(int size) {
   }
   string->kind = KIND_HEAPSTRING;
   string->reserved = 0;  // no table key kept yet
-  string->payload.set(block + kStringKeyBytes);
+  string->stringKey = 0;
+  string->payload.set(block);
   return string;
 }
 
 u32 StringKey(VMObject* string) {
-  const char* text = StringText(string);
-  if (string->kind != KIND_HEAPSTRING) return Halvoran::Crc32(text).Value();
-  auto* kept = reinterpret_cast<u8*>(string->payload.get()) - kStringKeyBytes;
-  u32 key;
-  if (string->reserved & kStringKeyKept) {
-    std::memcpy(&key, kept, sizeof key);
-    return key;
+  if (string->kind != KIND_HEAPSTRING) return Halvoran::Crc32(StringText(string)).Value();
+  if ((string->reserved & kStringKeyKept) == 0) {
+    string->stringKey = Halvoran::Crc32(StringText(string)).Value();
+    string->reserved |= kStringKeyKept;
   }
-  key = Halvoran::Crc32(text).Value();
-  std::memcpy(kept, &key, sizeof key);
-  string->reserved |= kStringKeyKept;
-  return key;
+  return string->stringKey;
 }
 
 VMObject* NewString(const char* text) {
@@ -246,22 +246,44 @@ VMObject* NewIterator() {
 }
 
 VMObject* NewFunction(unsigned nameId, int nParams, const int* code, int nWords, int fileTag) {
+  // The words are copied first and the copy is checked and decoded: code
+  // that a compile wrote long before (a whole file is compiled before it is
+  // installed) is then read from memory once, by the copy, and the passes
+  // over it find it in the cache. Without memory for the copy the original
+  // is checked, so that bad code is always reported as refused.
+  const bool valid = nWords >= 0 && (nWords == 0 || code != nullptr);
+  auto* copy = valid ? static_cast<int*>(_Mem_Alloc(static_cast<u32>(nWords + 1) * sizeof(int))) : nullptr;
+  if (copy != nullptr) {
+    if (nWords > 0) std::memcpy(copy, code, static_cast<size_t>(nWords) * sizeof(int));
+    copy[nWords] = OP_RETURN;  // a function that runs off its end returns nil
+  }
+  // The check's map of jump targets goes on to the decoder; a function of
+  // usual size keeps it in a static buffer.
+  static u8 saJumpTargets[4096];
+  const u32 mapBytes = valid ? static_cast<u32>(nWords) + 1 : 0;
+  u8* targets = mapBytes <= sizeof saJumpTargets ? saJumpTargets : static_cast<u8*>(_Mem_Alloc(mapBytes));
+  auto releaseTargets = [&] {
+    if (targets != saJumpTargets) Release(targets);
+  };
   CodeInfo info{};
+  info.jumpTargets = targets;
   const char* why = nullptr;
-  if (!CheckCode(code, nWords, &info, &why)) {
+  if (!CheckCode(copy != nullptr ? copy : code, nWords, &info, &why)) {
     Error("Function 0x%08x refused: %s", nameId, why);
+    Release(copy);
+    releaseTargets();
     return nullptr;
   }
   VMObject* function = NewObject();
-  if (function == nullptr) return nullptr;
-  auto* data = static_cast<FunctionData*>(_Mem_Alloc(sizeof(FunctionData)));
-  auto* copy = static_cast<int*>(_Mem_Alloc(static_cast<u32>(nWords + 1) * sizeof(int)));
-  DecodedCode* decoded = nullptr;
-  if (data != nullptr && copy != nullptr) {
-    if (nWords > 0) std::memcpy(copy, code, static_cast<size_t>(nWords) * sizeof(int));
-    copy[nWords] = OP_RETURN;  // a function that runs off its end returns nil
-    decoded = Predecode(copy, nWords);
+  if (function == nullptr) {
+    Release(copy);
+    releaseTargets();
+    return nullptr;
   }
+  auto* data = static_cast<FunctionData*>(_Mem_Alloc(sizeof(FunctionData)));
+  DecodedCode* decoded = nullptr;
+  if (data != nullptr && copy != nullptr && targets != nullptr) decoded = Predecode(copy, nWords, targets);
+  releaseTargets();
   if (decoded == nullptr) {
     Error("Couldn't allocate memory for function 0x%08x", nameId);
     Release(data);
@@ -330,7 +352,7 @@ bool IsVMObject(const VarType* v) { return v->type == TYPE_STRING || v->type == 
 void DeleteObject(VMObject* object) {
   switch (object->kind) {
     case KIND_HEAPSTRING:
-      Mem_Free(static_cast<u8*>(object->payload.get()) - kStringKeyBytes);
+      Mem_Free(object->payload.get());
       break;
     case KIND_CONSTSTRING:
       ReleaseOwner(object);
@@ -364,7 +386,7 @@ void FreeObject(VMObject* object) {
   // Tables go with their pools; constant strings own nothing.
   switch (object->kind) {
     case KIND_HEAPSTRING:
-      Mem_Free(static_cast<u8*>(object->payload.get()) - kStringKeyBytes);
+      Mem_Free(object->payload.get());
       break;
     case KIND_FUNCTION: {
       FunctionData* data = GetFunctionData(object);

@@ -76,17 +76,21 @@ struct VMObject {
   // Functions: calls running its code plus constant strings pointing into it;
   // while non-zero the code is kept even when the last reference goes.
   u16 busy;
-  // Tables: the class table searched first, or null (no reference is held).
-  // Constant strings: the function whose code holds the text.
-  host::ArenaRef<VMObject> classTable;
+  union {
+    // Tables: the class table searched first, or null (no reference is held).
+    // Constant strings: the function whose code holds the text.
+    host::ArenaRef<VMObject> classTable;
+    // Heap strings: the table key of the text, once kept (kStringKeyKept).
+    u32 stringKey;
+  };
   host::ArenaRef<void> payload;  // by kind: characters, buckets, iterator or function record
 };
 static_assert(sizeof(VMObject) == 16);
 
-// A heap string's block keeps, in front of its characters, the table key of
-// its text once it has been computed (strings used as keys are hashed once).
-// So a heap string's text must not change after it has been used as a key.
-constexpr u32 kStringKeyBytes = 4;
+// A heap string keeps the table key of its text once it has been computed
+// (strings used as keys are hashed once), beside the object's other fields,
+// where a lookup by that string finds it without reading the characters. So
+// a heap string's text must not change after it has been used as a key.
 constexpr u8 kStringKeyKept = 1;
 
 // A native function: argument count and absolute result slot (-1 for none).
@@ -170,8 +174,16 @@ FunctionData* GetFunctionData(const VMObject* function);
 IteratorData* GetIteratorData(const VMObject* iterator);
 int ObjectIndex(const VMObject* object);
 
-extern u32 mvPoolOffset;  // arena offset of maObjects
+extern u32 mvPoolOffset;   // arena offset of maObjects
+extern u32 mvPoolObjects;  // kMaxObjects while the pool exists, else 0
 constexpr u32 kPoolBytes = kMaxObjects * sizeof(VMObject);
+static_assert(sizeof(VMObject) == 1u << 4);
+
+// The pool index of the object at `rel` bytes into the pool, or a number of
+// at least 2^28 when rel is not on an object boundary: rotating the four
+// low bits to the top folds the boundary test and the range test into one
+// compare with the pool's size.
+inline u32 ObjectIndexAt(u32 rel) { return std::rotr(rel, 4); }
 
 inline bool KindMatchesType(u8 kind, int type) {
   switch (type) {
@@ -189,17 +201,27 @@ inline bool KindMatchesType(u8 kind, int type) {
 }
 
 inline VMObject* ObjectFromWord(u32 word) {
-  const u32 rel = word - mvPoolOffset;  // wraps for words below the pool
-  if (maObjects == nullptr || rel >= kPoolBytes || rel % sizeof(VMObject) != 0) return nullptr;
-  VMObject* object = &maObjects[rel / sizeof(VMObject)];
+  const u32 index = ObjectIndexAt(word - mvPoolOffset);  // words below the pool wrap round
+  if (index >= mvPoolObjects) return nullptr;
+  VMObject* object = &maObjects[index];
   return object->kind == KIND_FREE ? nullptr : object;
 }
 
+// The live object of the word when it is of this kind, else null (a free
+// slot is of no kind).
+inline VMObject* ObjectOfKind(u32 word, u8 kind) {
+  const u32 index = ObjectIndexAt(word - mvPoolOffset);
+  if (index >= mvPoolObjects) return nullptr;
+  VMObject* object = &maObjects[index];
+  return object->kind == kind ? object : nullptr;
+}
+
 inline VMObject* CheckObject(const VMObject* object) {
-  if (object == nullptr || maObjects == nullptr) return nullptr;
-  const uintptr_t rel = reinterpret_cast<uintptr_t>(object) - reinterpret_cast<uintptr_t>(maObjects);
-  if (rel >= kPoolBytes || rel % sizeof(VMObject) != 0) return nullptr;
-  VMObject* live = &maObjects[rel / sizeof(VMObject)];
+  // Null, or any address outside the pool, rotates to a huge index.
+  const u64 rel = reinterpret_cast<uintptr_t>(object) - reinterpret_cast<uintptr_t>(maObjects);
+  const u64 index = std::rotr(rel, 4);
+  if (index >= mvPoolObjects) return nullptr;
+  VMObject* live = &maObjects[index];
   return live->kind == KIND_FREE ? nullptr : live;
 }
 
@@ -211,14 +233,12 @@ inline VMObject* GetObject(const VarType* v) {
 
 inline VMObject* GetTable(const VarType* v) {
   if (v == nullptr || v->type != TYPE_TABLE) return nullptr;
-  VMObject* object = ObjectFromWord(v->value);
-  return object != nullptr && object->kind == KIND_TABLE ? object : nullptr;
+  return ObjectOfKind(v->value, KIND_TABLE);
 }
 
 inline VMObject* GetFunction(const VarType* v) {
   if (v == nullptr || v->type != TYPE_FUNCTION) return nullptr;
-  VMObject* object = ObjectFromWord(v->value);
-  return object != nullptr && object->kind == KIND_FUNCTION ? object : nullptr;
+  return ObjectOfKind(v->value, KIND_FUNCTION);
 }
 
 inline FunctionData* GetFunctionData(const VMObject* function) {

@@ -24,9 +24,12 @@
 // - "compare into c; jump if c is true/false" becomes one record that still
 //   stores the Boolean (or the nil of a failed string compare) into c.
 // - "load step into s; add it to the counter; jump back" (the end of every
-//   numeric for loop) becomes one record.
-// - "get global into a; call a" and "get field into a; call a" become one
-//   record each, as does "move; load number" (setting up call arguments).
+//   numeric for loop) becomes one record; when the jump lands on the loop's
+//   compare-and-jump record, the record names that compare, whose handler is
+//   then entered without a dispatch.
+// - "get global into a; call a", "get global into a; index a" and "get field
+//   into a; call a" become one record each, as does "move; load number"
+//   (setting up call arguments).
 // A run is only fused when none of its instructions but the first is a jump
 // target, so no jump can land inside a fused record. Jump targets become
 // record indices: a dropped instruction's index is that of the next record.
@@ -42,6 +45,7 @@ struct Decoder {
   int* recordOf;    // word index -> record index
   DecodedInstruction* out;  // null while counting
   int count = 0;
+  int caches = 0;  // field caches handed out
   s32 pending = kNoLine;
 
   DecodedInstruction& Emit(u16 op) {
@@ -51,6 +55,7 @@ struct Decoder {
     r.op = op;
     r.line = pending;  // records that may report an error show it first
     r.result = -1;
+    if (op == DOP_GETFIELD || op == DOP_SETFIELD || op == DOP_CALLFIELD) r.target = caches++;
     ++count;
     return r;
   }
@@ -171,6 +176,18 @@ int Decoder::Instruction(int pc) {
     r.result = code[pc + 3];
     TakeLine(r);
     return 4;
+  }
+
+  // A global fetched to be indexed (a table kept in a global).
+  if (op == OP_GETGLOBAL && Next(pc + 2, OP_GETINDEX) && FieldA(code[pc + 2]) == FieldA24(w)) {
+    const s32 iw = code[pc + 2];
+    DecodedInstruction& r = Emit(DOP_GETGLOBAL_INDEX);
+    r.a = static_cast<u8>(FieldA24(w));
+    r.b = static_cast<u8>(FieldB(iw));
+    r.c = static_cast<u8>(FieldC(iw));
+    r.k = static_cast<u32>(code[pc + 1]);
+    TakeLine(r);
+    return 3;
   }
 
   // A method fetched from a table to be called.
@@ -311,6 +328,7 @@ int Decoder::Instruction(int pc) {
 
 void Decoder::Run() {
   count = 0;
+  caches = 0;
   pending = kNoLine;
   for (int pc = 0; pc <= nWords;) {
     if (Target(pc) && pending != kNoLine) {
@@ -338,48 +356,64 @@ void Decoder::Run() {
       default:
         break;
     }
+    // Decoding never changes a compare-and-jump record's operation, so the
+    // target's is final here, whichever way the jump goes.
+    if (out[i].op == DOP_ADD_RK_JUMP) {
+      const u16 test = out[out[i].target].op;
+      if (test == DOP_LT_JUMP) out[i].op = DOP_ADD_RK_JUMP_LT;
+      if (test == DOP_GT_JUMP) out[i].op = DOP_ADD_RK_JUMP_GT;
+    }
   }
 }
 
-// The decoder's working maps. Functions up to this size use the static ones,
-// so that making a function leaves no freed holes in the heap behind it.
+// The decoder's map of words to records. Functions up to this size use the
+// static one, so that making a function leaves no freed holes in the heap.
 constexpr u32 kScratchWords = 4096;
-u8 saScratchTargets[kScratchWords];
 int saScratchRecords[kScratchWords];
+// Records of a function of up to half as many words as this are decoded here
+// in one run and then copied out; larger ones are decoded twice, once to count
+// the records. A word gives at most two records: its own and a line record
+// where straight code joins a jump target.
+constexpr u32 kScratchOut = 2048;
+DecodedInstruction saScratchOut[kScratchOut];
 
 }  // namespace
 
-DecodedCode* Predecode(const int* code, int nWords) {
+DecodedCode* Predecode(const int* code, int nWords, const u8* jumpTargets) {
   const u32 words = static_cast<u32>(nWords) + 1;  // with the closing return
   const bool large = words > kScratchWords;
-  u8* isTarget = large ? static_cast<u8*>(_Mem_Alloc(words)) : saScratchTargets;
   int* recordOf = large ? static_cast<int*>(_Mem_Alloc(words * sizeof(int))) : saScratchRecords;
   DecodedCode* decoded = nullptr;
-  if (isTarget != nullptr && recordOf != nullptr) {
-    std::memset(isTarget, 0, words);
-    // Jump targets (the code check proved they are instruction starts).
-    for (int pc = 0; pc < nWords; pc += InstructionWords(code, nWords, pc)) {
-      const s32 w = code[pc];
-      if (Op(w) == OP_JUMP) isTarget[FieldA24(w)] = 1;
-      if (Op(w) == OP_JUMPIFTRUE || Op(w) == OP_JUMPIFFALSE) isTarget[FieldB16(w)] = 1;
-    }
-    Decoder decoder{code, nWords, isTarget, recordOf, nullptr};
+  if (recordOf != nullptr) {
+    const bool oneRun = 2 * words <= kScratchOut;
+    Decoder decoder{code, nWords, jumpTargets, recordOf, oneRun ? saScratchOut : nullptr};
     decoder.Run();
-    const u32 bytes = static_cast<u32>(offsetof(DecodedCode, ins) + decoder.count * sizeof(DecodedInstruction));
+    const u32 bytes = static_cast<u32>(offsetof(DecodedCode, ins) + decoder.count * sizeof(DecodedInstruction) +
+                                       decoder.caches * sizeof(FieldCache));
     decoded = static_cast<DecodedCode*>(_Mem_Alloc(bytes));
     if (decoded != nullptr) {
-      decoder.out = decoded->ins;
-      decoder.Run();
+      if (oneRun) {
+        std::memcpy(static_cast<void*>(decoded->ins), saScratchOut, decoder.count * sizeof(DecodedInstruction));
+      } else {
+        decoder.out = decoded->ins;
+        decoder.Run();
+      }
       decoded->count = decoder.count;
+      decoded->cacheCount = decoder.caches;
+      ClearFieldCaches(decoded);
     }
   }
   if (large && recordOf != nullptr) Mem_Free(recordOf);
-  if (large && isTarget != nullptr) Mem_Free(isTarget);
   return decoded;
 }
 
 void FreeDecoded(DecodedCode* decoded) {
   if (decoded != nullptr) Mem_Free(decoded);
+}
+
+void ClearFieldCaches(DecodedCode* decoded) {
+  FieldCache* caches = decoded->Caches();
+  for (int i = 0; i < decoded->cacheCount; ++i) caches[i] = FieldCache{0, 0, nullptr};
 }
 
 }  // namespace VM

@@ -9,6 +9,8 @@
 // the error count as running the words one by one.
 #pragma once
 
+#include <cstddef>
+
 #include "host/types.h"
 
 namespace VM {
@@ -67,8 +69,14 @@ enum DecodedOp : u16 {
   DOP_EQ_JUMP,
   DOP_NE_JUMP,
   DOP_CALLGLOBAL,    // fetch a global into R[a], then call it
+  DOP_GETGLOBAL_INDEX,  // fetch a global into R[a], then index it: R[c] = R[a][R[b]]
   DOP_CALLFIELD,     // fetch field k of the table in R[d] into R[a], then call it
   DOP_MOVE_LOADNUMBER,  // R[b] = R[a], then R[e] = number k (call arguments)
+  // DOP_ADD_RK_JUMP whose jump lands on a DOP_LT_JUMP or DOP_GT_JUMP record
+  // (the loop test of a numeric for): that record's handler is entered
+  // directly instead of through the dispatch table.
+  DOP_ADD_RK_JUMP_LT,
+  DOP_ADD_RK_JUMP_GT,
   kNumDecodedOps,
 };
 
@@ -80,20 +88,41 @@ struct DecodedInstruction {
   u8 a, b, c, d; // registers (d also the jump sense of the compare-and-jumps)
   u16 e;         // scratch slot of a fused constant
   u32 k;         // constant bits, name id, table key, Boolean value, text word index
-  s32 target;    // record index of a jump target; COPYGLOBAL: the destination id
+  // Record index of a jump target; COPYGLOBAL: the destination id; GETFIELD,
+  // SETFIELD and CALLFIELD: the index of the record's field cache.
+  s32 target;
   s32 line;      // line the call stack shows from this record on, or kNoLine
   s32 result;    // calls: result slot, or -1
 };
 static_assert(sizeof(DecodedInstruction) == 24);
 
-struct DecodedCode {
-  int count;
-  DecodedInstruction ins[1];  // count records; the last is the closing return
+struct VarType;
+
+// Where a field access by name found its value the last time: the table's
+// value word and the value slot of its entry, valid while the table epoch
+// (VM::mvTableEpoch) is the one recorded. Epoch 0 never is.
+struct FieldCache {
+  u32 table;
+  u32 epoch;
+  VarType* slot;
 };
 
+struct DecodedCode {
+  int count;
+  int cacheCount;
+  DecodedInstruction ins[1];  // count records; the last is the closing return
+
+  // The field caches, which follow the records in the same block.
+  FieldCache* Caches() { return reinterpret_cast<FieldCache*>(ins + count); }
+};
+static_assert(sizeof(DecodedInstruction) % alignof(FieldCache) == 0 && offsetof(DecodedCode, ins) % 8 == 0);
+
 // Decodes checked code (nWords words followed by the closing return word, as
-// VM::NewFunction keeps them) into one heap block. Null when memory ran out.
-DecodedCode* Predecode(const int* code, int nWords);
+// VM::NewFunction keeps them) into one heap block, given the check's map of
+// jump targets (nWords + 1 bytes). Null when memory ran out.
+DecodedCode* Predecode(const int* code, int nWords, const u8* jumpTargets);
 void FreeDecoded(DecodedCode* decoded);
+// Empties the field caches (when the table epoch starts again from 1).
+void ClearFieldCaches(DecodedCode* decoded);
 
 }  // namespace VM

@@ -5,22 +5,20 @@
 #include "core/crc32.h"
 #include "core/mempool.h"
 #include "script/vm.h"
+#include "script/vmpredecode.h"
 
 namespace VM {
 
 MemPool* mpTablePool = nullptr;
 MemPool* mpTableEntryPool = nullptr;
+u32 mvTableEpoch = 1;
 
 namespace {
 
 TableBuckets* BucketsOf(const VMObject* table) { return static_cast<TableBuckets*>(table->payload.get()); }
 
-bool IsCounted(const VarType& v) {
-  return v.type == TYPE_STRING || v.type == TYPE_TABLE || v.type == TYPE_FUNCTION;
-}
-
 void LockValue(const VarType& v) {
-  if (!IsCounted(v)) return;
+  if (!IsCountedType(v.type)) return;
   if (VMObject* object = GetObject(&v)) LockObject(object);
 }
 
@@ -73,15 +71,14 @@ void SetTableVar(VMObject* table, unsigned key, const VarType* v) {
     return;
   }
   const VarType value = *v;  // v may be the very slot that changes
-  if (VarType* slot = GetTableVar(table, key)) {
-    // The new value is locked before the old one is released, so storing a
-    // value over itself never deletes it.
-    const VarType old = *slot;
-    LockValue(value);
-    *slot = value;
-    DecreaseObjectRef(&old);
+  if (VarType* slot = FindTableVar(table, key)) {
+    StoreInTableSlot(slot, value);
     return;
   }
+  AddTableEntry(table, key, value);
+}
+
+void AddTableEntry(VMObject* table, unsigned key, const VarType& value) {
   auto* entry = static_cast<TableEntry*>(mpTableEntryPool->AllocDataPage());
   if (entry == nullptr) {
     Error("Couldn't allocate memory for table key");
@@ -93,6 +90,26 @@ void SetTableVar(VMObject* table, unsigned key, const VarType* v) {
   entry->value = value;
   head.set(entry);
   LockValue(value);
+  ChangeTableEpoch();
+}
+
+void StoreCountedInTableSlot(VarType* slot, const VarType& value) {
+  // Locked before the old value is released, so storing a value over itself
+  // never deletes it.
+  const VarType old = *slot;
+  const VarType copy = value;  // value may be the very slot
+  LockValue(copy);
+  *slot = copy;
+  DecreaseObjectRef(&old);
+}
+
+void RestartTableEpoch() {
+  for (int i = 0; i < kMaxObjects && maObjects != nullptr; ++i) {
+    if (maObjects[i].kind != KIND_FUNCTION) continue;
+    const FunctionData* data = GetFunctionData(&maObjects[i]);
+    if (data != nullptr && data->decoded != nullptr) ClearFieldCaches(data->decoded);
+  }
+  mvTableEpoch = 1;
 }
 
 void SetTableUserdata(VMObject* table, unsigned key, u32 value) {

@@ -6,6 +6,8 @@
 #include <functional>
 
 #include "script/dscriptmgr.h"
+#include "script/vmpredecode.h"
+#include "script/vmtable.h"
 
 namespace {
 
@@ -247,6 +249,89 @@ TEST_F(InterpreterTest, ValuesOfObjectsThatAreGoneAreRefused) {
   loop.ret(1);
   EXPECT_EQ(Run(Function(loop)).type, VM::TYPE_NIL);
   EXPECT_STREQ(VM::GetLastError(), "foreach over a table that no longer exists");
+}
+
+// Field reads and writes by name go through a cache in the decoded code; it
+// must give way whenever the plain lookup would answer differently.
+class FieldCacheTest : public InterpreterTest {
+ protected:
+  static constexpr u32 kKey = 0x1234;
+
+  void SetUp() override {
+    InterpreterTest::SetUp();
+    Asm read;
+    read.ab16(VM::OP_GETFIELD, 0, 1).word(static_cast<s32>(kKey)).ret(1);
+    mRead = Function(read, 1);
+    Asm write;
+    write.ab16(VM::OP_SETFIELD, 0, 1).word(static_cast<s32>(kKey)).word(VM::OP_RETURN);
+    mWrite = Function(write, 2);
+    VM::LockObject(mRead);
+    VM::LockObject(mWrite);
+  }
+
+  static VMObject* TableWith(VMObject* classTable, float value) {
+    VMObject* t = VM::NewTable(classTable);
+    const VarType v = Num(value);
+    VM::SetTableVar(t, kKey, &v);
+    return t;
+  }
+
+  VMObject* mRead = nullptr;
+  VMObject* mWrite = nullptr;
+};
+
+TEST_F(FieldCacheTest, ATableInTheObjectSlotOfAReleasedOneIsLookedUpAfresh) {
+  VMObject* first = TableWith(nullptr, 1);
+  EXPECT_EQ(Run(mRead, {Table(first)}).GetNumber(), 1.0f);
+  const u32 word = VM::ObjectWord(first);
+  VM::CollectGarbage();  // the table was only a temporary
+  VMObject* second = VM::NewTable(nullptr);  // no key added: nothing else moves the epoch
+  ASSERT_EQ(VM::ObjectWord(second), word) << "the object slot is reused";
+  EXPECT_EQ(Run(mRead, {Table(second)}).type, VM::TYPE_NIL);
+}
+
+TEST_F(FieldCacheTest, AKeyAddedToTheClassTableHidesTheTablesOwnEntry) {
+  VMObject* classTable = VM::NewTable(nullptr);
+  VMObject* t = TableWith(classTable, 1);
+  EXPECT_EQ(Run(mRead, {Table(t)}).GetNumber(), 1.0f);
+  const VarType five = Num(5);
+  VM::SetTableVar(classTable, kKey, &five);
+  EXPECT_EQ(Run(mRead, {Table(t)}).GetNumber(), 5.0f);
+  Run(mWrite, {Table(t), Num(6)});  // writes the class table's entry
+  EXPECT_EQ(VM::GetTableVar(classTable, kKey)->GetNumber(), 6.0f);
+}
+
+TEST_F(FieldCacheTest, AValueOfAnotherTypeWithTheTablesWordIsRefused) {
+  VMObject* t = TableWith(nullptr, 1);
+  EXPECT_EQ(Run(mRead, {Table(t)}).GetNumber(), 1.0f);
+  const int errors = VM::GetErrorCount();
+  EXPECT_EQ(Run(mRead, {Userdata(VM::ObjectWord(t))}).type, VM::TYPE_NIL);
+  EXPECT_EQ(VM::GetErrorCount(), errors + 1);
+}
+
+TEST_F(FieldCacheTest, StoresThroughTheCacheLockTheNewValueAndReleaseTheOld) {
+  VMObject* t = TableWith(nullptr, 0);
+  VM::LockObject(t);
+  VMObject* a = VM::NewTable(nullptr);
+  VMObject* b = VM::NewTable(nullptr);
+  Run(mWrite, {Table(t), Table(a)});
+  Run(mWrite, {Table(t), Table(b)});  // through the cache the first call filled
+  EXPECT_EQ(a->kind, VM::KIND_FREE);  // its only reference was the entry
+  EXPECT_EQ(b->refCount, 1);
+  EXPECT_EQ(VM::GetTableVar(t, kKey)->value, VM::ObjectWord(b));
+}
+
+TEST_F(FieldCacheTest, TheEpochStartsAgainWithEveryCacheEmptied) {
+  VMObject* t = TableWith(nullptr, 1);
+  EXPECT_EQ(Run(mRead, {Table(t)}).GetNumber(), 1.0f);
+  const VM::FieldCache& cache = VM::GetFunctionData(mRead)->decoded->Caches()[0];
+  ASSERT_NE(cache.epoch, 0u);
+  VM::mvTableEpoch = 0xFFFFFFFF;
+  const VarType two = Num(2);
+  VM::SetTableVar(t, kKey + 1, &two);  // a new key: the epoch wraps
+  EXPECT_EQ(VM::mvTableEpoch, 1u);
+  EXPECT_EQ(cache.epoch, 0u);
+  EXPECT_EQ(Run(mRead, {Table(t)}).GetNumber(), 1.0f);
 }
 
 TEST_F(InterpreterTest, DeepRecursionAndStackOverflowAreRefusedAndUnwindCleanly) {

@@ -2,6 +2,8 @@
 // hexadecimal and quoted-name literals, length limits and line counting.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -100,6 +102,25 @@ TEST(ScannerTest, GivesLiteralsTheirValues) {
   EXPECT_EQ(s[11].text, "a b");
   EXPECT_EQ(s[12].text, "");
   EXPECT_EQ(Scan("-0")[0].number, 0.0f);
+}
+
+TEST(ScannerTest, NumbersRoundToTheNearestFloatAsTheCLibraryDoes) {
+  // Ties between two floats, more digits than a float holds, the ends of the
+  // float range and beyond them: the C library's conversion is the reference.
+  const char* texts[] = {"16777217", "16777219", "0.1", "-0.0", "+.75",
+                         "3.4028235677973366", "340282356779733661637539395458142568447",
+                         "340282356779733661637539395458142568448", "99999999999999999999999999999999999999999",
+                         "0.000000000000000000000000000000000000011754942",
+                         "0.0000000000000000000000000000000000000000000014012984",
+                         "0.0000000000000000000000000000000000000000000007006492", "0.000000000000000000000000000000000000000000000001",
+                         "1.00000005960464477539062499", "1.000000059604644775390625", "1.00000005960464477539062501"};
+  for (const char* text : texts) {
+    const auto s = Scan(text);
+    ASSERT_EQ(s.size(), 1u) << text;
+    ASSERT_EQ(s[0].token, NUMBER) << text;
+    const float expected = std::strtof(text, nullptr);
+    EXPECT_EQ(std::bit_cast<u32>(s[0].number), std::bit_cast<u32>(expected)) << text;
+  }
 }
 
 TEST(ScannerTest, LimitsIdentifiersStringsAndQuotedNamesTo255Characters) {

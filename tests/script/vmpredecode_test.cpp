@@ -44,6 +44,20 @@ struct Builder {
   Builder& ret(int slot) { return code.ret(slot), gap(); }
 };
 
+// for i = from, R[limit], step do sum = sum + i end, as the compiler lays it
+// out: the test at the top, the step and the jump back at the bottom.
+void ForLoop(Builder& b, float from, int test, int limit, float step) {
+  b.number(0, 0).number(9, from);
+  const int top = b.code.here();
+  b.abc(test, 9, limit, 6);
+  const int exit = b.jumpIf(VM::OP_JUMPIFTRUE, 6);
+  b.abc(VM::OP_ADD, 0, 9, 10).ab16(VM::OP_MOVE, 10, 0);
+  b.number(3, step).abc(VM::OP_ADD, 9, 3, 9);
+  b.jump(top);
+  b.code.patchB16(exit, b.code.here());
+  b.ret(0);
+}
+
 struct Outcome {
   VarType result;
   std::vector<VarType> slots;
@@ -88,17 +102,22 @@ TEST_F(PredecodeTest, FusedRunsLeaveEverySlotAsTheWordsDo) {
          b.code.patchB16(j, b.code.here());
          b.ret(7);
        }},
-      {"numeric for loop",
+      {"numeric for loop", [](Builder& b) { ForLoop(b, 1, VM::OP_GT, 1, 1); }},
+      {"numeric for loop counting down", [](Builder& b) { ForLoop(b, 4, VM::OP_LT, 2, -1); }},
+      {"global table fetched to be indexed, and indexed by itself",
        [](Builder& b) {
-         b.number(0, 0).number(9, 1);
-         const int top = b.code.here();
-         b.abc(VM::OP_GT, 9, 1, 6);
-         const int exit = b.jumpIf(VM::OP_JUMPIFTRUE, 6);
-         b.abc(VM::OP_ADD, 0, 9, 10).ab16(VM::OP_MOVE, 10, 0);
-         b.number(3, 1).abc(VM::OP_ADD, 9, 3, 9);
-         b.jump(top);
-         b.code.patchB16(exit, b.code.here());
-         b.ret(0);
+         b.code.a24(VM::OP_NEWTABLE, 5);
+         b.gap();
+         b.abc(VM::OP_SETINDEX, 5, 2, 0);  // t[3] = 1.5
+         b.code.a24(VM::OP_SETGLOBAL, 5).word(static_cast<s32>(Id("g")));
+         b.gap();
+         b.code.a24(VM::OP_GETGLOBAL, 7).word(static_cast<s32>(Id("g")));
+         b.gap();
+         b.abc(VM::OP_GETINDEX, 7, 2, 6);  // 1.5
+         b.code.a24(VM::OP_GETGLOBAL, 7).word(static_cast<s32>(Id("g")));
+         b.gap();
+         b.abc(VM::OP_GETINDEX, 7, 7, 9);  // indexed by a table: an error and nil
+         b.ret(6);
        }},
       {"jump onto the operation after a constant load",
        [](Builder& b) {
@@ -131,8 +150,9 @@ TEST_F(PredecodeTest, FusedRunsLeaveEverySlotAsTheWordsDo) {
       EXPECT_EQ(outcomes[0].result.type, outcomes[1].result.type) << c.what;
       EXPECT_EQ(outcomes[0].result.value, outcomes[1].result.value) << c.what;
       for (size_t i = 0; i < outcomes[0].slots.size(); ++i) {
-        if (i == 8) continue;  // a string: a new object each run
         EXPECT_EQ(outcomes[0].slots[i].type, outcomes[1].slots[i].type) << c.what << " slot " << i;
+        const int type = outcomes[0].slots[i].type;
+        if (type == VM::TYPE_STRING || type == VM::TYPE_TABLE) continue;  // a new object each run
         EXPECT_EQ(outcomes[0].slots[i].value, outcomes[1].slots[i].value) << c.what << " slot " << i;
       }
     }
