@@ -11,8 +11,6 @@
 
 namespace {
 
-Dataset* DatasetOf(void* user) { return static_cast<Dataset*>(user); }
-
 // Reports a record that its check refused; the fixer then empties it.
 void Refuse(Dataset* dataset, int type, u32 key, const char* why) {
   OSReport("Dataset_Fixup: %s: record %08x of type %d is refused: %s\n", dataset->name, key, type, why);
@@ -34,14 +32,14 @@ bool Checked(Dataset* dataset, void* data, int type, u32 key, bool (*check)(cons
 }
 
 int Dataset_FixAnimTracks(void* data, u32 key, u32, void* user) {
-  if (Checked<AnimTrack>(DatasetOf(user), data, DATASET_ANIMTRACK, key, AnimTrack_Check, AnimTrack_MakeEmpty)) {
+  if (Checked<AnimTrack>(Dataset_OfFixer(user), data, DATASET_ANIMTRACK, key, AnimTrack_Check, AnimTrack_MakeEmpty)) {
     AnimTrack_Prepare(static_cast<AnimTrack*>(data), 0.0f, 0.0f);
   }
   return 1;
 }
 
 int Dataset_FixSkin4Rom(void* data, u32 key, u32, void* user) {
-  Dataset* dataset = DatasetOf(user);
+  Dataset* dataset = Dataset_OfFixer(user);
   Checked<Skin4Rom>(dataset, data, DATASET_SKIN4ROM, key, Skin4Rom_Check, Skin4Rom_MakeEmpty);
   if (Dataset_RecordFits(dataset, data, sizeof(Skin4Rom), DATASET_SKIN4ROM, key)) {
     Skin4Rom_FixPtrs(static_cast<Skin4Rom*>(data));
@@ -50,14 +48,14 @@ int Dataset_FixSkin4Rom(void* data, u32 key, u32, void* user) {
 }
 
 int Dataset_FixBones(void* data, u32 key, u32, void* user) {
-  Checked<BoneArray>(DatasetOf(user), data, DATASET_BONES, key, BoneArray_Check, BoneArray_MakeEmpty);
+  Checked<BoneArray>(Dataset_OfFixer(user), data, DATASET_BONES, key, BoneArray_Check, BoneArray_MakeEmpty);
   return 1;
 }
 
-Mesh3d* MeshOf(u32 key, void* dataset) { return static_cast<Mesh3d*>(Dataset_GetMesh3d(DatasetOf(dataset), key)); }
+Mesh3d* MeshOf(u32 key, void* dataset) { return static_cast<Mesh3d*>(Dataset_GetMesh3d(Dataset_OfFixer(dataset), key)); }
 
 int Dataset_FixLimbs(void* data, u32 key, u32, void* user) {
-  if (Checked<Limbs>(DatasetOf(user), data, DATASET_LIMBS, key, Limbs_Check, Limbs_MakeEmpty)) {
+  if (Checked<Limbs>(Dataset_OfFixer(user), data, DATASET_LIMBS, key, Limbs_Check, Limbs_MakeEmpty)) {
     Limbs_ResolveMeshes(static_cast<Limbs*>(data), MeshOf, user);
   }
   return 1;
@@ -76,7 +74,7 @@ const AnimTrack* TrackAt(Dataset* dataset, u32 index) {
 
 int Dataset_FixBoneAnims(void* data, u32 key, u32, void* user) {
   auto* anim = static_cast<SkelAnim*>(data);
-  Dataset* dataset = DatasetOf(user);
+  Dataset* dataset = Dataset_OfFixer(user);
   if (!Checked<SkelAnim>(dataset, data, DATASET_SKELANIM, key, SkelAnim_Check, SkelAnim_MakeEmpty)) return 1;
   SkelAnim_SetNotetrack(anim, TrackAt(dataset, SkelAnim_NotetrackOffset(anim)));
   for (int i = 0; i < SkelAnim_NumAnims(anim); ++i) {

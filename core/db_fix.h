@@ -29,6 +29,11 @@ void Dataset_Fixdown(Dataset* dataset, void* arg);
 // Fixes (or, before deletion, undoes) one record of a type: called with the
 // record, its key, the array's aux word and the Dataset. Returns 1.
 using DatasetRecordFixer = int (*)(void* data, u32 key, u32 aux, void* dataset);
+// The Dataset a fixer is called with. Every record a fixer sees starts on a
+// 4-byte boundary among its own array's records (Dataset_NewROM refuses a
+// file otherwise); Dataset_BytesAfter bounds what the fixer may touch.
+inline Dataset* Dataset_OfFixer(void* dataset) { return static_cast<Dataset*>(dataset); }
+
 // Installs the fix-up and the fix-down of a type's records (null: none).
 void Dataset_SetTypeFixer(int type, DatasetRecordFixer fixup, DatasetRecordFixer fixdown);
 // True when `bytes` bytes at record lie inside the dataset's image; else the

@@ -1,7 +1,5 @@
 #include "render/datasetfixups.h"
 
-#include <cstdint>
-
 #include "core/dataset.h"
 #include "core/db_fix.h"
 #include "host/os.h"
@@ -10,31 +8,14 @@
 
 namespace {
 
-Dataset* DatasetOf(void* user) { return static_cast<Dataset*>(user); }
-
-// Records lie inside the image: what is left of it from a record is the most
-// the record can hold.
-u32 RoomOf(Dataset* dataset, const void* record) { return Dataset_BytesAfter(dataset, record); }
-
 void Refuse(Dataset* dataset, const char* what, u32 key, const char* why) {
   OSReport("%s: %s %08x refused: %s\n", dataset->name, what, key, why);
 }
 
-bool IsAligned(const void* record) { return reinterpret_cast<std::uintptr_t>(record) % 4 == 0; }
-
-// The records' words are read in place: a record the file places off a
-// 4-byte boundary cannot be (a written file aligns every record to 32).
-bool Aligned(Dataset* dataset, const void* record, const char* what, u32 key) {
-  if (IsAligned(record)) return true;
-  Refuse(dataset, what, key, "it does not start on a 4-byte boundary");
-  return false;
-}
-
 int Dataset_RegTex(void* data, u32 key, u32, void* user) {
   auto* texture = static_cast<TexRom*>(data);
-  Dataset* dataset = DatasetOf(user);
-  if (!Aligned(dataset, texture, "texture", key)) return 1;
-  if (const char* why = TexRom_Check(texture, RoomOf(dataset, texture))) {
+  Dataset* dataset = Dataset_OfFixer(user);
+  if (const char* why = TexRom_Check(texture, Dataset_BytesAfter(dataset, texture))) {
     Refuse(dataset, "texture", key, why);
     return 1;
   }
@@ -46,16 +27,15 @@ int Dataset_RegTex(void* data, u32 key, u32, void* user) {
 // belong to another dataset's texture.
 int Dataset_FreeTex(void* data, u32 key, u32, void* user) {
   auto* texture = static_cast<TexRom*>(data);
-  if (IsAligned(texture) && TexRom_Check(texture, RoomOf(DatasetOf(user), texture)) == nullptr)
+  if (TexRom_Check(texture, Dataset_BytesAfter(Dataset_OfFixer(user), texture)) == nullptr)
     GL_RemoveTex(texture, key);
   return 1;
 }
 
 int Dataset_FixMesh3dData(void* data, u32 key, u32, void* user) {
   auto* meshData = static_cast<Mesh3dData*>(data);
-  Dataset* dataset = DatasetOf(user);
-  if (!Aligned(dataset, meshData, "mesh data", key)) return 1;
-  const u32 room = RoomOf(dataset, meshData);
+  Dataset* dataset = Dataset_OfFixer(user);
+  const u32 room = Dataset_BytesAfter(dataset, meshData);
   if (room < sizeof(Mesh3dData)) {
     Refuse(dataset, "mesh data", key, "shorter than its 124-byte header");
     return 1;
@@ -77,9 +57,8 @@ void ClearMesh(Mesh3d* mesh) {
 
 int Dataset_FixMesh3d(void* data, u32 key, u32, void* user) {
   auto* mesh = static_cast<Mesh3d*>(data);
-  Dataset* dataset = DatasetOf(user);
-  if (!Aligned(dataset, mesh, "mesh", key)) return 1;
-  const u32 room = RoomOf(dataset, mesh);
+  Dataset* dataset = Dataset_OfFixer(user);
+  const u32 room = Dataset_BytesAfter(dataset, mesh);
   if (room < sizeof(Mesh3d)) {
     Refuse(dataset, "mesh", key, "shorter than its 16-byte header");
     return 1;
@@ -89,7 +68,7 @@ int Dataset_FixMesh3d(void* data, u32 key, u32, void* user) {
   VarArray* meshDatas = Dataset_Type(dataset, DATASET_MESH3DDATA);
   const u32 dataKey = mesh->meshData.offset();
   auto* found = meshDatas != nullptr ? static_cast<Mesh3dData*>(VarArray_Find(meshDatas, dataKey, nullptr)) : nullptr;
-  if (found != nullptr && (!IsAligned(found) || !Mesh3dData_IsResolved(found))) {
+  if (found != nullptr && !Mesh3dData_IsResolved(found)) {
     OSReport("%s: mesh %08x: its mesh data %08x was refused; the mesh is not drawn\n", dataset->name, key, dataKey);
     found = nullptr;
   }

@@ -7,8 +7,6 @@
 
 namespace {
 
-Dataset* DatasetOf(void* user) { return static_cast<Dataset*>(user); }
-
 // A city grid record: a count, then pointers to the first entry and past the
 // last, then count entries of 12 bytes.
 struct CityGridRom {
@@ -22,7 +20,7 @@ constexpr u32 kGridEntrySize = 12;
 
 int Dataset_FixInstance(void* data, u32 key, u32, void* user) {
   auto* record = static_cast<RomInstance*>(data);
-  Dataset* dataset = DatasetOf(user);
+  Dataset* dataset = Dataset_OfFixer(user);
   if (!Dataset_RecordFits(dataset, data, sizeof(RomInstance), DATASET_INSTANCE, key) ||
       !Dataset_RecordFits(dataset, data, sizeof(RomInstance) + u64{4} * record->streamWords, DATASET_INSTANCE, key)) {
     return 1;
@@ -51,7 +49,7 @@ int Dataset_FixInstance(void* data, u32 key, u32, void* user) {
 
 int Dataset_FixGrid(void* data, u32 key, u32, void* user) {
   auto* grid = static_cast<CityGridRom*>(data);
-  Dataset* dataset = DatasetOf(user);
+  Dataset* dataset = Dataset_OfFixer(user);
   if (!Dataset_RecordFits(dataset, data, sizeof(CityGridRom), DATASET_CITYGRID, key) ||
       !Dataset_RecordFits(dataset, data, sizeof(CityGridRom) + u64{kGridEntrySize} * grid->count, DATASET_CITYGRID, key)) {
     return 1;
