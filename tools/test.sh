@@ -20,7 +20,7 @@ for preset in ci validate; do
   ctest --preset "$preset" -j "$jobs"
 done
 
-echo "== optimised build, warnings as errors"
+echo "== optimised build and benchmarks, warnings as errors"
 cmake --preset release-werror >/dev/null
 cmake --build --preset release-werror -j "$jobs"
 
