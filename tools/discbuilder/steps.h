@@ -27,5 +27,8 @@ bool SystemCnfStep(const StepContext& context, SourceFault* fault);
 bool StringsStep(const StepContext& context, SourceFault* fault);
 bool DescriptorsStep(const StepContext& context, SourceFault* fault);
 bool DatasetStep(const StepContext& context, SourceFault* fault);
+bool SoundsStep(const StepContext& context, SourceFault* fault);
+bool MusicStep(const StepContext& context, SourceFault* fault);
+bool MovieStep(const StepContext& context, SourceFault* fault);
 
 }  // namespace discbuilder

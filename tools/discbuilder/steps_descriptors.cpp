@@ -1,7 +1,11 @@
-// Binary descriptor files from descriptor text: the text is read by the
-// engine's own descriptor manager, with every type the game registers, and
-// the records it made are written out. Whatever the manager reports while
+// Descriptor files from descriptor text: the text is read by the engine's own
+// descriptor manager, with every type the game registers, and the records it
+// made are written out in the binary form. Whatever the manager reports while
 // reading (an unknown type, a row that does not read) fails the build.
+//
+// Types read by a parser of their own (sound banks and sound tables) hand
+// their rows to their managers and keep no record to write: a file of them
+// stays text (form=text), read all the same to check it.
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +16,7 @@
 #include "core/snipheap.h"
 #include "game/gameroot.h"
 #include "host/os.h"
+#include "sound/soundmgr.h"
 #include "tools/discbuilder/steps.h"
 #include "tools/discwriter/descwriter.h"
 
@@ -23,8 +28,12 @@ namespace {
 void EnsureDescriptorTypes() {
   static bool made = false;
   if (made) return;
+  // Sound rows reach the sound manager: it must not look for a device.
+  host::SetHeadless(true);
   Mem_InitCoreHeaps();
   Game_RegisterDesc();
+  // Made now, so that its start-up note is not taken for a fault of a source.
+  Halvoran::Sound::SoundMgr::Instance();
   made = true;
 }
 
@@ -52,6 +61,15 @@ bool LoadSource(const StepContext& context, const std::string& source, SourceFau
 }  // namespace
 
 bool DescriptorsStep(const StepContext& context, SourceFault* fault) {
+  const std::string form = context.Option("form", "binary");
+  if (form != "binary" && form != "text") {
+    *fault = context.LineFault("descriptors are written in the form binary or text, not '" + form + "'");
+    return false;
+  }
+  if (form == "text" && context.Line().sources.size() != 1) {
+    *fault = context.LineFault("a text descriptor file is made of one source");
+    return false;
+  }
   EnsureDescriptorTypes();
   DescMgr::Flush(0);
   for (const std::string& source : context.Line().sources) {
@@ -63,7 +81,9 @@ bool DescriptorsStep(const StepContext& context, SourceFault* fault) {
   discwriter::DescFileWriter writer;
   writer.AddLoadedRecords(0);
   DescMgr::Flush(0);
-  return context.WriteOutput(writer.Bytes(), fault);
+  if (form == "binary") return context.WriteOutput(writer.Bytes(), fault);
+  std::string text;
+  return context.ReadSource(context.Line().sources[0], &text, fault) && context.WriteOutput(text, fault);
 }
 
 }  // namespace discbuilder

@@ -15,6 +15,7 @@
 #include "core/descmgr.h"
 #include "core/stringfile.h"
 #include "core/wiiinputdesc.h"
+#include "host/moviefile.h"
 #include "host/types.h"
 
 namespace {
@@ -62,7 +63,12 @@ TEST_F(DiscBuilderTest, EachKindMakesItsFile) {
         "strings   global/scripts/wiistrjp.txt ja.txt\n"
         "descriptors global/scripts/wii.ddf wii.xml\n"
         "copy      global/scripts/hello.ds scripts/hello.ds\n"
-        "dataset   global/global.wii tex/stone.png\n");
+        "dataset   global/global.wii tex/stone.png\n"
+        "sounds    sound/ambient.fev ambient.txt\n"
+        "music     music/theme.wii bpm=140\n"
+        "movie     fmv/intro.thp seconds=1 width=64 height=48\n");
+  Write("ambient.txt", "sound wind noise seconds=0.5 loop 3d\nsound bell tone frequency=660 seconds=0.25\n"
+                       "group ambient\nevent wind sounds=wind loop 3d\nevent bells sounds=bell,bell volume=0.5\n");
   Write("settings.txt", "region = SLUS\ntitle = 21234\nvideo = PAL\n");
   Write("en.txt", "# texts\nmenu_title = Brisvane\nempty =\n");
   Write("ja.txt", "menu_title = ブリスベイン\n");
@@ -79,6 +85,15 @@ TEST_F(DiscBuilderTest, EachKindMakesItsFile) {
   EXPECT_EQ(japanese.substr(0, 2), "\xFF\xFE") << "a text beyond ASCII makes the file UTF-16";
   EXPECT_EQ(ReadFile(Disc() + "/global/scripts/hello.ds"), "function hello()\n  return 42\nend\n");
   EXPECT_EQ(ReadFile(Disc() + "/global/global.wii").substr(0, 4), "vaps");
+
+  EXPECT_EQ(ReadFile(Disc() + "/sound/ambient.fev").substr(0, 4), "BVEP");
+  EXPECT_EQ(ReadFile(Disc() + "/music/theme.wii").substr(0, 4), "OggS");
+  const std::string movie = ReadFile(Disc() + "/fmv/intro.thp");
+  host::MovieInfo info;
+  std::string why;
+  ASSERT_TRUE(host::Movie_ParseHeader(movie.data(), movie.size(), movie.size(), &info, &why)) << why;
+  EXPECT_EQ(info.frameCount, 30u);
+  EXPECT_EQ(info.width, 64u);
 
   // The binary descriptors read back into the same record.
   const std::string ddf = ReadFile(Disc() + "/global/scripts/wii.ddf");
@@ -111,6 +126,11 @@ TEST_F(DiscBuilderTest, ABadSourceStopsTheBuildNamingItsFileAndLine) {
       {"setting missing", {{"disc.txt", "systemcnf s c.txt\n"}, {"c.txt", "region = SLUS\nvideo = PAL\n"}}, "/c.txt: the setting 'title' is missing"},
       {"unknown descriptor type", {{"disc.txt", "descriptors d.ddf d.xml\n"}, {"d.xml", "<descriptors>\n<nosuchtype name=\"x\"/>\n</descriptors>\n"}}, "/d.xml: "},
       {"dataset of other files", {{"disc.txt", "dataset d.wii a.txt\n"}, {"a.txt", ""}}, "/disc.txt:1: a dataset is made of .png pictures and .mesh descriptions, not 'a.txt'"},
+      {"sound statement", {{"disc.txt", "sounds s.fev a.txt\n"}, {"a.txt", "group g\nbeep x\n"}}, "/a.txt:2: no statement is called 'beep'"},
+      {"event before a group", {{"disc.txt", "sounds s.fev a.txt\n"}, {"a.txt", "sound s tone\nevent e sounds=s\n"}}, "/a.txt:2: an event before any group"},
+      {"event of no sound", {{"disc.txt", "sounds s.fev a.txt\n"}, {"a.txt", "group g\nevent e sounds=s\n"}}, "/a.txt:2: no sound 's' above the event"},
+      {"sound of no kind", {{"disc.txt", "sounds s.fev a.txt\n"}, {"a.txt", "sound s chirp\n"}}, "/a.txt:1: a sound is made as noise, tone or tune, not 'chirp'"},
+      {"movie size", {{"disc.txt", "movie m.thp width=100\n"}}, "/disc.txt:1: a movie lasts 1 to 30 seconds"},
       {"mesh that does not read", {{"disc.txt", "dataset d.wii m.mesh\n"}, {"m.mesh", "vertex 0 0\n"}}, "/m.mesh: "},
   };
   for (const Case& c : cases) {
