@@ -1,107 +1,12 @@
 // Runs the real brisvane program headless and checks what it does and says.
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <thread>
-#include <vector>
-
-extern char** environ;
+#include "tests/game/program.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-int Count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
-// One run of the program with its output in two files.
-class Program {
- public:
-  explicit Program(std::vector<std::string> args) {
-    static int runs = 0;
-    const std::string stem = testing::TempDir() + "brisvane_test_" + std::to_string(getpid()) + "_" +
-                             std::to_string(runs++);
-    mOut = stem + ".out";
-    mErr = stem + ".err";
-    args.insert(args.begin(), BRISVANE_PROGRAM);
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, mOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, mErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (posix_spawn(&mPid, argv[0], &actions, nullptr, argv.data(), environ) != 0) mPid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~Program() {
-    if (mPid > 0) {
-      kill(mPid, SIGKILL);
-      waitpid(mPid, nullptr, 0);
-    }
-  }
-
-  // The exit status, or -1 when it did not end in time or was killed by a signal.
-  int Wait(std::chrono::seconds limit = 60s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-      int status = 0;
-      if (waitpid(mPid, &status, WNOHANG) == mPid) {
-        mPid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      std::this_thread::sleep_for(10ms);
-    }
-    return -1;
-  }
-
-  // Waits until the program catches `signal` and its standard error (or the
-  // log file) holds `what` `times` times.
-  bool WaitFor(int signal, const std::string& what, int times = 1, const std::string& log = "") {
-    const auto end = std::chrono::steady_clock::now() + 60s;
-    while (std::chrono::steady_clock::now() < end) {
-      // The text first: once it shows, a restart has run and the signal mask is the new program's.
-      if (Count(log.empty() ? Err() : ReadFile(log), what) >= times && Catches(signal)) return true;
-      std::this_thread::sleep_for(10ms);
-    }
-    return false;
-  }
-
-  void Send(int signal) const { kill(mPid, signal); }
-  std::string Out() const { return ReadFile(mOut); }
-  std::string Err() const { return ReadFile(mErr); }
-
- private:
-  bool Catches(int signal) const {
-    std::ifstream status("/proc/" + std::to_string(mPid) + "/status");
-    for (std::string line; std::getline(status, line);)
-      if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
-    return false;
-  }
-
-  pid_t mPid = -1;
-  std::string mOut;
-  std::string mErr;
-};
+using brisvane_test::Count;
+using brisvane_test::Program;
+using brisvane_test::ReadFile;
 
 TEST(Brisvane, AFixedStepRunOfAGivenNumberOfFramesEndsWithStatus0) {
   Program run({"--headless", "--frames", "120", "--fixed-dt", "0.0166667"});

@@ -1,0 +1,34 @@
+// The kinds of manifest lines: how each file of the disc is made.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+
+#include "tools/discbuilder/builder.h"
+
+namespace discbuilder {
+
+using StepFn = bool (*)(const StepContext& context, SourceFault* fault);
+
+struct StepKind {
+  const char* name;
+  int minSources;
+  int maxSources;                          // -1: any number
+  std::initializer_list<const char*> options;  // the option keys the kind reads
+  StepFn run;
+};
+
+// The kind of that name, or null.
+const StepKind* FindStepKind(const std::string& name);
+
+// The steps, one file per family of formats.
+bool CopyStep(const StepContext& context, SourceFault* fault);
+bool SystemCnfStep(const StepContext& context, SourceFault* fault);
+bool StringsStep(const StepContext& context, SourceFault* fault);
+bool DescriptorsStep(const StepContext& context, SourceFault* fault);
+bool DatasetStep(const StepContext& context, SourceFault* fault);
+bool SoundsStep(const StepContext& context, SourceFault* fault);
+bool MusicStep(const StepContext& context, SourceFault* fault);
+bool MovieStep(const StepContext& context, SourceFault* fault);
+
+}  // namespace discbuilder

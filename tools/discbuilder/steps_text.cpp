@@ -1,0 +1,95 @@
+// Files of the disc made from text sources: copies (scripts, archetypes), the
+// settings file and string files.
+#include <map>
+#include <set>
+
+#include "tools/discbuilder/keyvaluetext.h"
+#include "tools/discbuilder/steps.h"
+#include "tools/discwriter/stringwriter.h"
+#include "tools/discwriter/systemcnfwriter.h"
+
+namespace discbuilder {
+
+bool CopyStep(const StepContext& context, SourceFault* fault) {
+  std::string bytes;
+  return context.ReadSource(context.Line().sources[0], &bytes, fault) && context.WriteOutput(bytes, fault);
+}
+
+// region = SLUS, title = 12345, video = NTSC.
+bool SystemCnfStep(const StepContext& context, SourceFault* fault) {
+  const std::string& source = context.Line().sources[0];
+  std::string text;
+  if (!context.ReadSource(source, &text, fault)) return false;
+  std::map<std::string, std::string> values;
+  const bool read = ReadKeyValueText(
+      text, context.SourceName(source),
+      [&](const std::string& key, const std::string& value, int, std::string* why) {
+        if (key == "region") {
+          if (value.size() != 4) return *why = "the region is four letters, as SLUS", false;
+        } else if (key == "title") {
+          if (value.empty() || value.size() > 5 || value.find_first_not_of("0123456789") != std::string::npos) {
+            return *why = "the title is a number of at most five digits", false;
+          }
+        } else if (key == "video") {
+          if (value != "NTSC" && value != "PAL") return *why = "the video mode is NTSC or PAL", false;
+        } else {
+          return *why = "no setting is called '" + key + "'", false;
+        }
+        values[key] = value;
+        return true;
+      },
+      fault);
+  if (!read) return false;
+  for (const char* key : {"region", "title", "video"}) {
+    if (values.count(key) == 0) {
+      *fault = SourceFault{context.SourceName(source), 0, std::string("the setting '") + key + "' is missing"};
+      return false;
+    }
+  }
+  return context.WriteOutput(discwriter::SystemCnfText(values["region"], std::stoi(values["title"]), values["video"]),
+                             fault);
+}
+
+// True when the text is well-formed UTF-8 (no overlong forms or surrogates).
+bool IsUtf8(const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+    if (extra < 0 || i + extra >= text.size() + (extra == 0 ? 1 : 0)) return false;
+    u32 code = extra == 0 ? c : c & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = code << 6 | (next & 0x3F);
+    }
+    static constexpr u32 kLeast[] = {0, 0x80, 0x800, 0x10000};
+    if (code < kLeast[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    i += static_cast<std::size_t>(extra) + 1;
+  }
+  return true;
+}
+
+// key = text. Texts of plain ASCII go into an 8-bit text file; any other
+// character makes the file UTF-16, which every language's reader takes.
+bool StringsStep(const StepContext& context, SourceFault* fault) {
+  const std::string& source = context.Line().sources[0];
+  std::string text;
+  if (!context.ReadSource(source, &text, fault)) return false;
+  discwriter::StringFileWriter writer;
+  std::set<std::string> keys;
+  bool ascii = true;
+  const bool read = ReadKeyValueText(
+      text, context.SourceName(source),
+      [&](const std::string& key, const std::string& value, int, std::string* why) {
+        if (!keys.insert(key).second) return *why = "the key '" + key + "' is given twice", false;
+        if (!IsUtf8(value)) return *why = "the text is not UTF-8", false;
+        for (const char c : value) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+        writer.Add(key, value);
+        return true;
+      },
+      fault);
+  if (!read) return false;
+  return context.WriteOutput(ascii ? writer.Text8() : writer.Utf16(), fault);
+}
+
+}  // namespace discbuilder

@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""Makes the sample disc's textures (data/textures/*.png) from numbers: tiled
+patterns with a little value noise, so that they need no picture editor and
+stay small. Run it again after changing a pattern; the pictures are kept in
+the repository so a build needs no Python.
+
+    python3 tools/sampledata/make_textures.py data/textures
+"""
+import math
+import os
+import random
+import struct
+import sys
+import zlib
+
+
+def write_png(path, width, height, rgba_rows):
+    raw = b"".join(b"\x00" + bytes(row) for row in rgba_rows)
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def value_noise(size, cells, seed):
+    """Smooth noise in 0..1 that tiles across the picture's edges."""
+    rng = random.Random(seed)
+    grid = [[rng.random() for _ in range(cells)] for _ in range(cells)]
+
+    def at(x, y):
+        fx, fy = x * cells / size, y * cells / size
+        x0, y0 = int(fx) % cells, int(fy) % cells
+        x1, y1 = (x0 + 1) % cells, (y0 + 1) % cells
+        tx, ty = fx - int(fx), fy - int(fy)
+        tx, ty = tx * tx * (3 - 2 * tx), ty * ty * (3 - 2 * ty)
+        top = grid[y0][x0] * (1 - tx) + grid[y0][x1] * tx
+        bottom = grid[y1][x0] * (1 - tx) + grid[y1][x1] * tx
+        return top * (1 - ty) + bottom * ty
+
+    return at
+
+
+def mix(a, b, t):
+    return tuple(int(round(a[i] * (1 - t) + b[i] * t)) for i in range(3))
+
+
+def picture(size, colour_at):
+    rows = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            row.extend(colour_at(x, y) + (255,))
+        rows.append(row)
+    return rows
+
+
+def grass(size):
+    coarse, fine = value_noise(size, 4, 1), value_noise(size, 16, 2)
+    return picture(size, lambda x, y: mix((58, 96, 40), (104, 140, 60), 0.6 * coarse(x, y) + 0.4 * fine(x, y)))
+
+
+def stone(size):
+    noise = value_noise(size, 8, 3)
+
+    def at(x, y):
+        # Courses of blocks, every other course shifted by half a block.
+        course = y // (size // 4)
+        bx = (x + (size // 8 if course % 2 else 0)) % (size // 2)
+        mortar = (y % (size // 4)) < 2 or bx < 2
+        base = (150, 146, 138) if not mortar else (96, 92, 88)
+        return mix(base, (120, 116, 110), 0.5 * noise(x, y))
+
+    return picture(size, at)
+
+
+def road(size):
+    noise = value_noise(size, 16, 4)
+
+    def at(x, y):
+        line = abs(x - size // 2) < 2 and (y // (size // 8)) % 2 == 0
+        return (230, 220, 120) if line else mix((60, 60, 64), (90, 90, 94), noise(x, y))
+
+    return picture(size, at)
+
+
+def bark(size):
+    noise = value_noise(size, 8, 5)
+    return picture(size, lambda x, y: mix((88, 62, 40), (120, 90, 60), 0.5 + 0.5 * math.sin(x * 0.8 + 3 * noise(x, y))))
+
+
+def leaves(size):
+    noise = value_noise(size, 8, 6)
+    return picture(size, lambda x, y: mix((30, 80, 30), (70, 130, 50), noise(x, y)))
+
+
+def roof(size):
+    def at(x, y):
+        return (150, 60, 50) if (y % (size // 8)) > 1 else (100, 40, 34)
+
+    return picture(size, at)
+
+
+PATTERNS = {"grass.png": grass, "stone.png": stone, "road.png": road, "bark.png": bark,
+            "leaves.png": leaves, "roof.png": roof}
+
+
+def main():
+    folder = sys.argv[1] if len(sys.argv) > 1 else "data/textures"
+    os.makedirs(folder, exist_ok=True)
+    for name, pattern in PATTERNS.items():
+        write_png(os.path.join(folder, name), 64, 64, pattern(64))
+
+
+if __name__ == "__main__":
+    main()
