@@ -107,6 +107,34 @@ TEST_F(SplineLocoMotionTest, WalksAlongTheTrackOneOverTheDerivativePerUpdate) {
   }
 }
 
+// Running down a path that drops faster than gravity pulls: (0,0,0) to
+// (3,-4,0) in one tick moves the path point by (0.6, -0.8) per update, while
+// the body, dt = 0.1, falls 0.196, 0.392, ... behind it; x follows the path,
+// y keeps its fall until the body meets the path at the bottom.
+TEST_F(SplineLocoMotionTest, RunningDownASteepPathLeavesItAndFallsBackOntoIt) {
+  mInstances.Add(kPath, PathInstance(kPath, {0, 1}, {{0, 0, 0}, {3, -4, 0}}));
+  Make();
+  mPerson->mvMoveDir = {1, 0, 0};
+  struct Expected {
+    float x, y, groundY, vertVel;
+  };
+  const Expected trace[] = {
+      {0.6f, -0.196f, -0.8f, -1.96f}, {1.2f, -0.588f, -1.6f, -3.92f}, {1.8f, -1.176f, -2.4f, -5.88f},
+      {2.4f, -1.96f, -3.2f, -7.84f},  {3.0f, -2.94f, -4.0f, -9.8f},   {3.0f, -4.0f, -4.0f, 0.0f},
+  };
+  for (const Expected& e : trace) {
+    Step(0.1f);
+    const int step = static_cast<int>(&e - trace);
+    EXPECT_NEAR(mPerson->mvPos.x, e.x, 1e-4f) << step;
+    EXPECT_NEAR(mPerson->mvPos.y, e.y, 1e-4f) << step;
+    EXPECT_NEAR(mPerson->mfGroundY, e.groundY, 1e-4f) << step;
+    EXPECT_NEAR(mLoco->mfVertVel, e.vertVel, 1e-4f) << step;
+    EXPECT_NEAR(mPerson->mvVel.x, 2.4f, 1e-5f) << step;  // the path's direction at the top speed
+    EXPECT_NEAR(mPerson->mvVel.y, -3.2f, 1e-5f) << step;
+    EXPECT_EQ(mLoco->IsInAir(0, 0), 0) << step;  // never more than "maxgrounddist" above it
+  }
+}
+
 TEST_F(SplineLocoMotionTest, TheStepDoesNotDependOnTheFrameTime) {
   mInstances.Add(kPath, PathInstance(kPath, {0, 4}, {{0, 0, 0}, {4, 3, 0}}));
   float times[2][6];
