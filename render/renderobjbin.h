@@ -36,7 +36,10 @@ struct RenderObj {
       Mtx_t mtx;  // a copy: the caller's matrix may change after queuing
     } mesh;
     struct {
-      void* cb;  // RenderObjCB or RenderObjCB2 by kind
+      union {
+        RenderObjCB one;   // kind 1
+        RenderObjCB2 two;  // kind 2
+      } cb;
       void* arg;
       u32 word;  // the second argument of a two-argument callback; 0 otherwise
     } callback;
