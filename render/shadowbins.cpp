@@ -17,6 +17,7 @@ void ShadowMapCreate_Post(ObjBin*) {}
 void ShadowMapProject_Pre(ObjBin*) {
   const ShadowMap* map = ShadowMapMgr_GetMap(0);
   if (map != nullptr && ShadowMap_IsRendered(map)) {
+    ShadowMap_UseForProjection(map);
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
     glBlendFunc(GX_BL_SRCALPHA, GX_BL_INVSRCALPHA);

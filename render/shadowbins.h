@@ -8,7 +8,8 @@
 // and the casters queued there set it again.
 void ShadowMapCreate_Pre(ObjBin* bin);
 void ShadowMapCreate_Post(ObjBin* bin);
-// With map 0's light set: texturing and blending on, alpha test off, the
+// With map 0's light set: map 0 for the projection (its depth copy, light
+// view and range), texturing and blending on, alpha test off, the
 // shadow colour (0, 0, 0, 64). Otherwise colour and depth writes off.
 void ShadowMapProject_Pre(ObjBin* bin);
 // Puts back what the receivers' bin changed.

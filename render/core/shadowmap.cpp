@@ -7,6 +7,7 @@
 
 #include "core/cam.h"
 #include "core/snipheap.h"
+#include "host/gx/gx.h"
 #include "render/gl/gl.h"
 #include "render/gl/shadowpass.h"
 
@@ -64,6 +65,9 @@ ShadowMap* ShadowMap_New() {
   glBindTexture(GL_TEXTURE_2D, map->texture);
   for (u32 key : {GL_TEXTURE_MAG_FILTER, GL_TEXTURE_MIN_FILTER, GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T})
     glTexParameteri(GL_TEXTURE_2D, key, 0);
+  // Each map keeps its own depth copy, so that render bin 10 lays map 0's
+  // shadow whatever order the casters of several maps ran in.
+  map->depthImage = _Mem_AllocAlign(GL_SHADOWMAP_DEPTH_BYTES, ALIGN_32);
   ShadowMapMgr_aMaps[ShadowMapMgr_nMaps++] = map;
   map->lightSet = 1;
   return map;
@@ -78,7 +82,12 @@ void ShadowMap_Delete(ShadowMap* map) {
     break;
   }
   glDeleteTextures(1, &map->texture);
-  if (map->owned != nullptr) Mem_Free(map->owned);
+  if (map->depthImage != nullptr) {
+    // The copy kept for this memory goes with it: a later image there is new.
+    _glShadowMap_SetDepthImage(nullptr);
+    DCFlushRange(map->depthImage, GL_SHADOWMAP_DEPTH_BYTES);
+    Mem_Free(map->depthImage);
+  }
   Mem_Free(map);
 }
 
@@ -136,6 +145,7 @@ void ShadowMap_CreatePreRender(ShadowMap* map) {
   // The depth ramp must span this map's light view: another map's light may
   // have been set since.
   if (map->depthFar > map->depthNear) _glShadowMap_InitDepthMatrix(map->depthNear, map->depthFar);
+  _glShadowMap_SetDepthImage(map->depthImage);
   glSetShadowMapRenderEXT(GL_SHADOWMAP_CASTER, nullptr);
 }
 
@@ -145,6 +155,12 @@ void ShadowMap_CreatePostRender(ShadowMap*) {
   glMatrixMode(GL_MODELVIEW);
   glPopMatrix();
   glSetShadowMapRenderEXT(GL_SHADOWMAP_FINISH, nullptr);
+}
+
+void ShadowMap_UseForProjection(const ShadowMap* map) {
+  _glShadowMap_SetDepthImage(map->depthImage);
+  _glShadowMap_SetLightView(&map->viewMtx.m[0][0]);
+  if (map->depthFar > map->depthNear) _glShadowMap_InitDepthMatrix(map->depthNear, map->depthFar);
 }
 
 const Mtx_t* ShadowMap_GetProjectionMtx(const ShadowMap* map) { return &map->texProjMtx; }

@@ -23,7 +23,9 @@ struct alignas(16) ShadowMap {
   u32 texture;       // the map's texture name
   u32 lightSet;      // 1 after creation and after a light is set; 0 after a light at the origin
   f32 size;          // given with the light
-  void* owned;       // freed with the map (null in this system)
+  // The map's own 8-bit depth copy, freed with the map; null (no room for
+  // it) shares the drawing layer's one, which the last caster pass wrote.
+  void* depthImage;
   Mtx_t projMtxT;    // projMtx transposed
   // The depth range of the light's view, which the layer's depth ramp is set
   // to at each caster pass: maps whose lights lie at different distances
@@ -51,6 +53,10 @@ void ShadowMap_CreatePreRender(ShadowMap* map);
 // Pops both stacks and ends the caster pass: the layer copies the depth into
 // the shadow texture.
 void ShadowMap_CreatePostRender(ShadowMap* map);
+// Makes the map the one the layer's next projection passes lay over their
+// receivers: its depth copy, its light view and its depth range, whatever
+// other maps were cast since.
+void ShadowMap_UseForProjection(const ShadowMap* map);
 const Mtx_t* ShadowMap_GetProjectionMtx(const ShadowMap* map);
 const Frustum6* ShadowMap_GetFrustum6(const ShadowMap* map);
 u32 ShadowMap_IsRendered(const ShadowMap* map);

@@ -162,6 +162,20 @@ void _glShadowMap_Init() {
   _glShadowMap_InitDepthMatrix(kInitialNear, kInitialFar);
 }
 
+void _glShadowMap_SetDepthImage(void* image) {
+  TextureObject_t* depth = _glTextureManager_Find(GL_TEXTURE_SHADOW_DEPTH);
+  if (depth == nullptr) return;
+  if (image == nullptr) image = __gl.shadowDepth;
+  if (depth->image == image) return;
+  depth->image = image;
+  depth->dirty = 1;
+}
+
+void _glShadowMap_SetLightView(const f32* m) {
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 4; ++c) __gl.shadowLightView[r][c] = m[4 * c + r];
+}
+
 void _glShadowMap_InitDepthMatrix(f32 nearZ, f32 farZ) {
   const f32 k = farZ / (farZ - nearZ);
   std::memset(__gl.depthRamp, 0, sizeof __gl.depthRamp);

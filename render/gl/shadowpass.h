@@ -16,6 +16,8 @@ enum GL_ShadowMap_e : u32 {
 
 // The side of the caster pass's square area, in frame-buffer pixels.
 constexpr u32 GL_SHADOWMAP_SIZE = 400;
+// Bytes of one 8-bit depth copy of the area.
+constexpr u32 GL_SHADOWMAP_DEPTH_BYTES = GL_SHADOWMAP_SIZE * GL_SHADOWMAP_SIZE;
 
 // Starts (1, 2) or finishes (0) a pass. The matrix is not used.
 void glSetShadowMapRenderEXT(GL_ShadowMap_e mode, const f32* matrix);
@@ -29,6 +31,14 @@ void _glShadowMap_Init();
 // generator's divide by the view depth d it gives s = far (d - near) /
 // (d (far - near)), 0 at near and 1 at far, and t = 16 s.
 void _glShadowMap_InitDepthMatrix(f32 nearZ, f32 farZ);
+// The image of texture 3, which the caster pass's depth copy writes and the
+// projection pass reads: a map's own (GL_SHADOWMAP_DEPTH_BYTES, 32-byte
+// aligned), so that several maps cast in one frame keep their depths, or
+// null for the layer's own.
+void _glShadowMap_SetDepthImage(void* image);
+// The light view of the projection pass (m in the caller's column-major
+// order, as glLoadMatrixf takes it), for a map cast earlier in the frame.
+void _glShadowMap_SetLightView(const f32* m);
 // The light's texture perspective L (fovY degrees, square, s and t in 0..1);
 // when out is given it receives L transposed as 16 floats ending 0, 0, 0, 1.
 void wiiglShadowMap_MakeProjectionMtx(f32* out, f32 fovY);
