@@ -11,6 +11,7 @@
 #include "render/rendermgr.h"
 #include "render/shadowbins.h"
 #include "tests/render/goldenfixture.h"
+#include "tests/render/goldenscene.h"
 #include "tests/render/meshfixture.h"
 #include "tools/discwriter/meshshapes.h"
 
@@ -134,18 +135,7 @@ class GoldenShadowTest : public GoldenTest {
 
   // The scene's camera from eye to target and a light from the upper left.
   void StartFrame(const V_t& eye, const V_t& target) {
-    Cam& cam = mScene->ownCamera.cam;
-    cam.type = CAM_EYE_TARGET;
-    cam.eye = eye;
-    cam.look = target;
-    cam.fovY = 45.0f;
-    Scene_SetViewport(mScene, 0, 0, 640, 480);
-    Scene_Render(mScene);
-    const f32 colour[4] = {0.8f, 0.8f, 0.75f, 1.0f};
-    const f32 direction[4] = {-0.4f, 0.8f, 0.5f, 0.0f};
-    glLightfv(0, GL_DIFFUSE, colour);
-    glLightfv(0, GL_POSITION, direction);
-    glEnable(GL_LIGHT0);
+    StartSceneFrame(mScene, eye, target, GoldenLight{{0.8f, 0.8f, 0.75f, 1.0f}, {-0.4f, 0.8f, 0.5f, 0.0f}});
   }
 
   Scene* mScene = nullptr;
