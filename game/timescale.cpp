@@ -16,6 +16,11 @@ void TimeScale::SetDeltaMultiplier(float value) {
   }
 }
 
+float TimeScale::Scale(float dt) {
+  mvUnscaledDelta = dt;
+  return dt * mvMultiplier;
+}
+
 void TimeScale::RegisterTalmyrFunctions() { DScriptMgr::AddFunction("timescale_set", 1, DSetTimeScale, nullptr); }
 
 void TimeScale::DSetTimeScale(int nArgs, int retSlot) {

@@ -13,6 +13,9 @@ class TimeScale {
   // A new value v: exactly -1 freezes the world (multiplier 0); v above 0 is
   // the multiplier; 0 and every other negative value give normal speed (1).
   static void SetDeltaMultiplier(float value);
+  // The start of a game root's frame: keeps dt as the unscaled time and
+  // returns it scaled, the time the root hands to its managers and scripts.
+  static float Scale(float dt);
   // The global script function "timescale_set" (one argument).
   static void RegisterTalmyrFunctions();
   // timescale_set(number): applies the rule to the number; anything else is
