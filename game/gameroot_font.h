@@ -21,5 +21,5 @@ void Game_PrintText(f32 x, f32 y, const f32 (&rgba)[4], u32 flags, const char* t
 void Game_LoadROMFont();
 void Game_FreeROMFont();
 // Draws Latin-1 text with the ROM font at (x, y) in screen pixels from the
-// top left, wrapped at `width` pixels.
+// bottom left (y up), wrapped at `width` pixels.
 void Game_DrawROMText(int x, int y, int width, const char* text);
