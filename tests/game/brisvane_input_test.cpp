@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -39,6 +40,13 @@ std::vector<std::string> LinesWith(const std::string& text, const std::string& w
   for (std::string line; std::getline(in, line);)
     if (line.find(what) != std::string::npos) lines.push_back(line);
   return lines;
+}
+
+// The developer list's build line carries the date and time of the build:
+// its rows are blanked before a picture of the list is compared.
+void BlankBuildLine(std::vector<u8>* rgba, u32 width, u32 height) {
+  const size_t first = size_t{8} * height / 480, last = size_t{30} * height / 480;
+  std::fill(rgba->begin() + first * width * 4, rgba->begin() + last * width * 4, u8{0});
 }
 
 class ProgramWithInput : public testing::Test {
@@ -127,7 +135,47 @@ TEST_F(ProgramWithInput, HomeMenuIsShownOverTheFrozenFrame) {
   std::vector<u8> rgba;
   u32 w = 0, h = 0;
   ASSERT_TRUE(gx::ReadPng(shot.c_str(), &rgba, &w, &h));
+  BlankBuildLine(&rgba, w, h);  // the developer list is behind the menu
   EXPECT_TRUE(MatchesGolden("home_menu_program", rgba, w, h));
+}
+
+}  // namespace
+
+namespace {
+
+// With no game world on the disc the game root shows the developer list; A
+// starts the highlighted root, B ends it, and the list is back.
+TEST_F(ProgramWithInput, TheDeveloperListStartsTheRootPickedAndComesBackWhenItEnds) {
+  setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
+  const std::string shot = mDir + "/list.png";
+  ASSERT_EQ(Run({"--frames", "80", "--input", Recording("developer_list_pick.txt"), "--screenshot", shot}), 0);
+  const std::string log = ReadFile(Log());
+  EXPECT_EQ(LinesWith(log, "Scene Unittest"),
+            (std::vector<std::string>{"brisvane: developer root \"Scene Unittest\" registered",
+                                      "Game: the developer list starts \"Scene Unittest\"", "Scene Unittest: created",
+                                      "Scene Unittest: destroyed"}))
+      << log;
+  std::vector<u8> rgba;
+  u32 w = 0, h = 0;
+  ASSERT_TRUE(gx::ReadPng(shot.c_str(), &rgba, &w, &h));
+  BlankBuildLine(&rgba, w, h);
+  EXPECT_TRUE(MatchesGolden("developer_list", rgba, w, h));
+}
+
+// A drive that cannot read the disc holds the start-up: the message in the
+// console's language shows instead of the game.
+TEST_F(ProgramWithInput, ADiscThatCannotBeReadShowsTheRetryMessageInTheConsolesLanguage) {
+  setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
+  ASSERT_TRUE(discwriter::WriteDiscFile(mDir + "/disc", "system.cnf", "VMODE = PAL\n"));
+  const std::string shot = mDir + "/disc_error.png";
+  ASSERT_EQ(Run({"--frames", "30", "--language", "de", "--input", Recording("drive_retry.txt"), "--screenshot", shot}),
+            0);
+  const std::string log = ReadFile(Log());
+  EXPECT_TRUE(LinesWith(log, "player 1's remote").empty()) << "the start-up files never came in\n" << log;
+  std::vector<u8> rgba;
+  u32 w = 0, h = 0;
+  ASSERT_TRUE(gx::ReadPng(shot.c_str(), &rgba, &w, &h));
+  EXPECT_TRUE(MatchesGolden("disc_error_retry_de", rgba, w, h));
 }
 
 }  // namespace

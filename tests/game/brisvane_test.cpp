@@ -8,7 +8,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -212,6 +215,33 @@ TEST(Brisvane, TheRunAfterAResetAddsToTheLog) {
   EXPECT_LT(text.find("starting headless"), text.find("OS: restarting")) << text;
   EXPECT_NE(text.find("OS: restarting"), std::string::npos) << text;
   std::remove(log.c_str());
+}
+
+// Every component factory that a library defines is in the program, so each
+// component type can be created from data. The factories are found in the
+// sources: a class derived from ComponentFactory in any library folder.
+TEST(Brisvane, ListsAComponentTypeForEveryFactoryOfTheLibraries) {
+  Program run({"--list-component-types"});
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  std::set<std::string> listed;
+  std::istringstream out(run.Out());
+  for (std::string line; std::getline(out, line);) listed.insert(line);
+
+  const std::regex factory(R"(class\s+(\w+)\s*(final\s*)?:\s*public\s+ComponentFactory\b)");
+  std::set<std::string> defined;
+  for (const char* folder : {"core", "script", "entity", "sound", "physics", "render", "character", "player", "ai",
+                             "components", "stream", "ui", "game"}) {
+    const std::filesystem::path dir = std::filesystem::path(BRISVANE_SOURCE_DIR) / folder;
+    if (!std::filesystem::exists(dir)) continue;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+      if (entry.path().extension() != ".h" && entry.path().extension() != ".cpp") continue;
+      const std::string text = ReadFile(entry.path().string());
+      for (std::sregex_iterator it(text.begin(), text.end(), factory), end; it != end; ++it) defined.insert((*it)[1]);
+    }
+  }
+  EXPECT_GT(defined.size(), 20u) << "the search finds the factories";
+  for (const std::string& name : defined) EXPECT_TRUE(listed.count(name)) << name << " is not in the program";
+  EXPECT_EQ(listed.size(), defined.size()) << run.Out();
 }
 
 }  // namespace
