@@ -9,36 +9,10 @@
 #include "render/core/vtxheap.h"
 #include "render/fontset.h"
 #include "render/texstr.h"
+#include "tests/render/fakefont.h"
 #include "tests/render/glfixture.h"
 
 namespace {
-
-// A 256 x 256 texture whose glyph for code c is width(c) texels wide and
-// 20 texels high; the glyph rectangles do not overlap.
-struct FakeFont {
-  TexRom* texture = nullptr;
-  std::vector<MyBitmapST> metrics = std::vector<MyBitmapST>(FONT_NUM_GLYPHS);
-};
-
-FakeFont MakeFont(const std::vector<std::pair<u32, int>>& glyphs, int height = 20) {
-  FakeFont font;
-  font.texture = static_cast<TexRom*>(_Mem_AllocAlign(sizeof(TexRom), ALIGN_32));
-  std::memset(static_cast<void*>(font.texture), 0, sizeof(TexRom));
-  font.texture->width = 256;
-  font.texture->height = 256;
-  for (MyBitmapST& m : font.metrics) m.code = 0, m.s0 = 0.0f, m.s1 = 0.0f, m.t0 = 0.0f, m.t1 = 0.0f;
-  int x = 0;
-  for (size_t i = 0; i < glyphs.size(); ++i) {
-    MyBitmapST& m = font.metrics[i];
-    m.code = glyphs[i].first;
-    m.s0 = static_cast<f32>(x) / 256.0f;
-    m.s1 = static_cast<f32>(x + glyphs[i].second) / 256.0f;
-    m.t0 = 0.0f;
-    m.t1 = static_cast<f32>(height) / 256.0f;
-    x += glyphs[i].second;
-  }
-  return font;
-}
 
 class TexStrTest : public GLLayerTest {
  protected:
