@@ -1,6 +1,7 @@
 #include "game/gameroot.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "character/animtreebase.h"
 
@@ -32,12 +33,14 @@
 #include "render/core/nimbra.h"
 #include "render/core/scene.h"
 #include "render/gl/gl.h"
+#include "render/gl/romfont.h"
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
 #include "sound/musicmgr.h"
 #include "sound/soundmgr.h"
 #include "stream/factorymgr.h"
 #include "stream/streammgr.h"
+#include "ui/gltextmgr.h"
 
 int pad_delay = 0;
 
@@ -130,6 +133,7 @@ void CreateManagers(GameRoot* root) {
   // STANDIN for the game world root's creation, which publishes the music
   // manager's script table: with no world root yet, the game root does.
   MusicMgr::RegisterTalmyrInterface();
+  Game_FixupFonts();
   Game_InitFonts();
 }
 
@@ -148,6 +152,10 @@ constexpr int kBuildNumber = 172;
 constexpr u32 kListUp = INPUT_BUTTON_UP;
 constexpr u32 kListDown = INPUT_BUTTON_DOWN;
 constexpr u32 kListPick = INPUT_BUTTON_A | INPUT_BUTTON_1;
+
+void Print(f32 x, f32 y, const f32 (&rgba)[4], u32 align, const char* text) {
+  glTextMgr::print(x, y, rgba[0], rgba[1], rgba[2], rgba[3], align, "%s", text);
+}
 
 void FullScreenQuad(const f32 (&rgba)[4]) {
   glColor4f(rgba[0], rgba[1], rgba[2], rgba[3]);
@@ -172,12 +180,12 @@ void DevList_Run(GameRoot* game) {
   FullScreenQuad(kListBackground);
   char line[96];
   std::snprintf(line, sizeof line, "Brisvane build %d %s %s", kBuildNumber, Game_BuildDate(), Game_BuildTime());
-  Game_PrintText(320.0f, 456.0f, kListBright, kAlignBuildLine, line);
+  Print(320.0f, 456.0f, kListBright, kAlignBuildLine, line);
   const u32 count = UnittestMgr_NumEntries();
   const f32 x = 10240.0f / Brontavel_vScreenW;
   f32 y = kListTop;
   for (u32 i = 0; i < count; ++i, y -= kListLineStep)
-    Game_PrintText(x, y, i == game->selected ? kListBright : kListDim, kAlignEntry, UnittestMgr_Entry(i)->Name());
+    Print(x, y, i == game->selected ? kListBright : kListDim, kAlignEntry, UnittestMgr_Entry(i)->Name());
   if (count > 0 && Sys_Inputs != nullptr) {
     if (Sys_Inputs->repeat & kListUp) game->selected = (count + game->selected - 1) % count;
     if (Sys_Inputs->repeat & kListDown) game->selected = (game->selected + 1) % count;
@@ -229,9 +237,10 @@ int DiscMessageLanguage() {
   }
 }
 
-constexpr int kDiscMessageX = 64;
-constexpr int kDiscMessageY = 400;
-constexpr int kDiscMessageWidth = 512;
+// At (64, 400), wrapped at 512 pixels, the whole text.
+void DrawDiscMessage(const char* text) {
+  ROMFontPutsEx(64, 400, 0, text, 512, static_cast<int>(std::strlen(text)));
+}
 
 }  // namespace
 
@@ -260,7 +269,7 @@ void Game_OnDvdError(int, void* user) {
   // A second report while the screen shows must not save the screen's own
   // update: the game would never come back.
   if (game->job->update == Game_DvdError) return;
-  Game_LoadROMFont();
+  InitROMFont();
   game->savedUpdate = game->job->update;
   game->job->update = Game_DvdError;
 }
@@ -270,15 +279,15 @@ void Game_DvdError(Job* job, void* data) {
   const int language = DiscMessageLanguage();
   switch (DVDGetDriveStatus()) {
     case DVD_STATE_READY:
-      Game_FreeROMFont();
+      FreeROMFont();
       if (game != nullptr && game->savedUpdate != nullptr) job->update = game->savedUpdate;
       break;
     case DVD_STATE_NO_DISC:
     case DVD_STATE_WRONG_DISC:
-      Game_DrawROMText(kDiscMessageX, kDiscMessageY, kDiscMessageWidth, saNoDiskMsg[language]);
+      DrawDiscMessage(saNoDiskMsg[language]);
       break;
     case DVD_STATE_RETRY:
-      Game_DrawROMText(kDiscMessageX, kDiscMessageY, kDiscMessageWidth, saRetryMsg[language]);
+      DrawDiscMessage(saRetryMsg[language]);
       break;
     default:
       break;
@@ -403,6 +412,9 @@ void Game_Run(Job* job, void* data) {
         break;
     }
   }
+  // STANDIN for the render manager's frame, whose bin 16 draws the text
+  // printer's queue: the render bins are not built, so the queue is drawn here.
+  glTextMgr::Render(nullptr);
   if (Halvoran::Sound::SoundMgr* sound = Halvoran::Sound::SoundMgr::Instance()) sound->Update(dt);
   MusicMgr::Update(dt);
   StreamMgr::Update(dt);
@@ -421,6 +433,7 @@ void Game_Clean(Job*, void* data) {
   if (Halvoran::Sound::SoundMgr* sound = Halvoran::Sound::SoundMgr::GetIfCreated()) sound->Flush();
   DB_Flush(DB_GROUP_PERMANENT);
   GameState::Destroy();
+  glTextMgr::Destroy();
   DescMgr::Destroy();
   StreamMgr::Destroy();
   // The input manager's tables live in the script machine: they go first.

@@ -5,10 +5,12 @@
 #include "core/descmgr.h"
 #include "core/wiiinputdesc.h"
 #include "game/gameroot.h"
+#include "game/gameroot_font.h"
 #include "game/mcmgr_wii.h"
 #include "game/mission.h"
 #include "host/os.h"
 #include "sound/sounddesc.h"
+#include "ui/mffontdesc.h"
 #include "ui/scrollcredits.h"
 #include "ui/virtualkeyboardelement.h"
 
@@ -94,5 +96,9 @@ void Game_RegisterDesc() {
   Check(MissionDesc_Register(), "mission");
   Check(VirtualKeyboardElementDesc_Register(), "virtualkeyboardelement");
   Check(ScrollCreditsDesc_Register(), "scrollcredits");
+  // Fonts read their own rows; their fix-up runs once the textures are in.
+  Check(DescMgr::RegisterType(static_cast<int>(kFontDescTypeId), "font", MFFontDesc_ParseXML, nullptr,
+                              sizeof(MFFontDesc), nullptr, 0, MFFontDesc_FlipEndian) != 0,
+        "font");
   Check(Halvoran::Sound::SoundDesc_Register(), "of the sounds");
 }

@@ -1,45 +1,59 @@
-// STANDIN for the text printer, which the interface provides: until it does,
-// the developer list is drawn with the Home Button Menu's built-in capitals,
-// and the font descriptor records are not made into font sets. The
-// disc-error screen draws with the ROM font.
 #include "game/gameroot_font.h"
 
-#include <cctype>
-#include <cstring>
-#include <string>
+#include "core/crc32.h"
+#include "core/db.h"
+#include "core/descmgr.h"
+#include "host/os.h"
+#include "render/fontset.h"
+#include "ui/gltextmgr.h"
+#include "ui/mffontdesc.h"
 
-#include "render/core/nimbra.h"
-#include "render/gl/gl.h"
-#include "render/gl/romfont.h"
-#include "render/homemenufont.h"
+const u32 kFontDescTypeId = Halvoran::Crc32("font").Value();
 
 namespace {
 
-constexpr u32 kAlignCentre = 16;
-constexpr f32 kTextPixel = 1.6f;
+constexpr int kMaxFontRecords = 8;
 
-std::string Capitals(const char* text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
+const MFFontDesc* FindFont(const char* name) {
+  return static_cast<const MFFontDesc*>(DescMgr::FindName(name, static_cast<int>(kFontDescTypeId)));
+}
+
+// A font set from the record, with the button page from "font_button";
+// registered in the permanent group. Nothing for a missing record or one
+// whose texture never loaded (its fix-up said so).
+void BuildFontset(const char* name) {
+  const MFFontDesc* desc = FindFont(name);
+  if (desc == nullptr) return;
+  if (!MFFontDesc_IsReady(desc)) {
+    OSReport("Game_InitFonts: the font %s has no texture; it is left out\n", name);
+    return;
+  }
+  const int texture = static_cast<int>(desc->textureId.get());
+  Fontset* fontset = Fontset_New2(desc->name, desc->texture.get(), texture, desc->glyphs);
+  if (fontset == nullptr) {
+    OSReport("Game_InitFonts: no memory for the font %s\n", name);
+    return;
+  }
+  if (const MFFontDesc* buttons = FindFont("font_button"); buttons != nullptr && MFFontDesc_IsReady(buttons))
+    Fontset_SetPage1(fontset, buttons->texture.get(), static_cast<int>(buttons->textureId.get()), buttons->glyphs);
+  DB_AddFontset(DB_GROUP_PERMANENT, fontset);
 }
 
 }  // namespace
 
-void Game_InitFonts() {}
-
-void Game_PrintText(f32 x, f32 y, const f32 (&rgba)[4], u32 flags, const char* text) {
-  const std::string shown = Capitals(text);
-  if (flags & kAlignCentre) x -= HomeMenuFont_Width(shown.c_str(), kTextPixel) * 0.5f;
-  glColor4f(rgba[0], rgba[1], rgba[2], rgba[3]);
-  HomeMenuFont_Draw(shown.c_str(), x, y, 0.0f, kTextPixel);
+void Game_FixupFonts() {
+  void* fonts[kMaxFontRecords];
+  const int count = DescMgr::FindAllByType(static_cast<int>(kFontDescTypeId), fonts, kMaxFontRecords);
+  for (int i = 0; i < count; ++i) MFFontDesc_Fixup(fonts[i]);
 }
 
-void Game_LoadROMFont() { InitROMFont(); }
-
-void Game_FreeROMFont() { FreeROMFont(); }
-
-void Game_DrawROMText(int x, int y, int width, const char* text) {
-  ROMFontPutsEx(static_cast<s16>(x), static_cast<s16>(y), 0, text, static_cast<s16>(width),
-                static_cast<int>(std::strlen(text)));
+void Game_InitFonts() {
+  glTextMgr::Create();
+  BuildFontset("font_ingame");
+  if (Fontset* ingame = DB_GetFont("font_ingame")) {
+    glTextMgr::AddFont(ingame);
+    glTextMgr::SetFont(ingame);
+  }
+  BuildFontset("font_header");
+  if (Fontset* header = DB_GetFont("font_header")) glTextMgr::AddFont(header);
 }

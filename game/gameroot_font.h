@@ -1,25 +1,19 @@
-// The fonts of the game root job: the font sets built from the "font"
-// descriptor records at start-up, the text of the developer list, and the
-// console's ROM font of the disc-error screen.
+// The fonts of the game: the "font" descriptor records made into font sets
+// and handed to the text printer once the start-up files are in.
 #pragma once
 
 #include "host/types.h"
 
+// The folded name id of "font", the font descriptor type's id.
+extern const u32 kFontDescTypeId;
+
+// Finds the textures of the "font" records loaded so far and turns their
+// glyph rectangles into texture coordinates (the first 8 records).
+void Game_FixupFonts();
+
 // Builds the font sets "font_ingame" and "font_header" (each with the button
-// glyphs of "font_button" as its page 1) and hands them to the text printer;
-// "font_ingame" becomes its current font. A missing record leaves its font
-// out.
+// glyphs of "font_button" as its page 1, when that record exists), registers
+// them in the permanent load group and hands them to the text printer, with
+// "font_ingame" current. A missing record leaves its font out: without
+// "font_ingame" the printer has no current font and prints nothing.
 void Game_InitFonts();
-
-// Prints one line with the text printer's current font at (x, y) in screen
-// units (0..640 across, 0..480 up) in the colour, with the printer's
-// alignment flags.
-void Game_PrintText(f32 x, f32 y, const f32 (&rgba)[4], u32 flags, const char* text);
-
-// The ROM font of the disc-error screen: loaded when the screen comes up,
-// freed when it goes.
-void Game_LoadROMFont();
-void Game_FreeROMFont();
-// Draws Latin-1 text with the ROM font at (x, y) in screen pixels from the
-// bottom left (y up), wrapped at `width` pixels.
-void Game_DrawROMText(int x, int y, int width, const char* text);
