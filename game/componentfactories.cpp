@@ -4,9 +4,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "components/healthcomponent.h"
+#include "core/sniphash.h"
+#include "core/snipheap.h"
+#include "entity/archetypes.h"
 #include "entity/componentfactory.h"
 #include "entity/messageinterpreter.h"
 #include "entity/messager.h"
@@ -68,12 +73,56 @@ const void* volatile sKept = nullptr;
 
 void Game_KeepComponentFactories() { sKept = Game_aComponentTypes; }
 
-void Game_PrintComponentFactories() {
-  for (int i = 0; i < Component_nPreRegistered; ++i) {
-    const char* mangled = typeid(*Component_aPreRegistered[i]).name();
-    int status = 0;
-    char* name = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-    std::printf("%s\n", status == 0 && name != nullptr ? name : mangled);
-    std::free(name);
+namespace {
+
+struct FactoryType {
+  const ComponentFactory* factory;
+  u32 typeId;
+};
+
+void CollectFactoryType(HashTab*, u32 typeId, void* factory, void* user) {
+  auto* found = static_cast<std::vector<FactoryType>*>(user);
+  found->push_back({static_cast<const ComponentFactory*>(factory), typeId});
+}
+
+std::string ClassName(const ComponentFactory* factory) {
+  const char* mangled = typeid(*factory).name();
+  int status = 0;
+  char* name = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+  std::string out = status == 0 && name != nullptr ? name : mangled;
+  std::free(name);
+  return out;
+}
+
+}  // namespace
+
+int Game_PrintComponentFactories() {
+  // The registries as the game world root makes them: each factory registers
+  // its type id and the schema its archetype data is read with.
+  Mem_InitCoreHeaps();
+  ArchetypeMgr::Create();
+  ComponentFactoryMgr::Create();
+  if (ComponentFactoryMgr::mpMgr == nullptr) {
+    std::fprintf(stderr, "brisvane: no memory for the component factories\n");
+    return 1;
   }
+  std::vector<FactoryType> registered;
+  HashTab_Call(ComponentFactoryMgr::mpMgr->mpFactoryTable, CollectFactoryType, &registered);
+  int status = 0;
+  for (int i = 0; i < Component_nPreRegistered; ++i) {
+    const ComponentFactory* factory = Component_aPreRegistered[i];
+    u32 typeId = 0;
+    for (const FactoryType& entry : registered)
+      if (entry.factory == factory) typeId = entry.typeId;
+    const ComponentSchema* schema = typeId != 0 ? ArchetypeMgr::FindSchema(typeId) : nullptr;
+    if (schema == nullptr) {
+      std::printf("%s (not registered)\n", ClassName(factory).c_str());
+      status = 1;
+      continue;
+    }
+    std::printf("%s 0x%08X %d\n", ClassName(factory).c_str(), typeId, schema->numEntries);
+  }
+  ComponentFactoryMgr::Destroy();
+  ArchetypeMgr::Destroy();
+  return status;
 }

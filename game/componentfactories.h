@@ -21,6 +21,10 @@ extern const int Game_nComponentTypes;
 // and every factory it names.
 void Game_KeepComponentFactories();
 
-// Prints the class of every component factory registered in the program, one
-// a line, to standard output.
-void Game_PrintComponentFactories();
+// Makes the component registries as the game does and prints, for every
+// component factory in the program, one line to standard output: its class,
+// the type id it registers (hexadecimal) and the number of rows of the schema
+// its archetype data is read with; "(not registered)" for a factory that
+// registered no type. Returns the program's exit status: 1 when a factory
+// did not register.
+int Game_PrintComponentFactories();

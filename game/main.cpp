@@ -102,10 +102,7 @@ int main(int argc, char** argv) {
   app.add_flag("--list-component-types", options.listComponentTypes,
                "Print the component types the program can create from data (their factories), then end");
   CLI11_PARSE(app, argc, argv);
-  if (options.listComponentTypes) {
-    Game_PrintComponentFactories();
-    return 0;
-  }
+  if (options.listComponentTypes) return Game_PrintComponentFactories();
 
   gx::VideoSettings video;
   if (!options.window.empty() && !ParseWindowSize(options.window, &video)) {

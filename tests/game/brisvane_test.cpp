@@ -223,9 +223,15 @@ TEST(Brisvane, TheRunAfterAResetAddsToTheLog) {
 TEST(Brisvane, ListsAComponentTypeForEveryFactoryOfTheLibraries) {
   Program run({"--list-component-types"});
   ASSERT_EQ(run.Wait(), 0) << run.Err();
+  // Each line: the class, the type id it registers and its schema's rows.
   std::set<std::string> listed;
   std::istringstream out(run.Out());
-  for (std::string line; std::getline(out, line);) listed.insert(line);
+  const std::regex lineForm(R"((\w+) 0x[0-9A-F]{8} [0-9]+)");
+  for (std::string line; std::getline(out, line);) {
+    std::smatch match;
+    EXPECT_TRUE(std::regex_match(line, match, lineForm)) << line;
+    listed.insert(match.size() > 1 ? match[1].str() : line);
+  }
 
   const std::regex factory(R"(class\s+(\w+)\s*(final\s*)?:\s*public\s+ComponentFactory\b)");
   std::set<std::string> defined;
