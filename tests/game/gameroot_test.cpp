@@ -32,6 +32,7 @@
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
 #include "stream/streammgr.h"
+#include "ui/gltextmgr.h"
 #include "tests/core/disc_fixture.h"
 #include "tools/discwriter/descwriter.h"
 #include "tools/discwriter/stringwriter.h"
@@ -352,6 +353,7 @@ TEST_P(GameRootCleanUp, UndoesWhatTheJobMade) {
   EXPECT_FALSE(DScriptMgr::IsCreated());
   EXPECT_FALSE(VM::IsCreated());
   EXPECT_EQ(DescMgr::mpMgr, nullptr);
+  EXPECT_EQ(glTextMgr::mpMgr, nullptr);
   EXPECT_EQ(DB_pDB->mpDatabase, nullptr);
   EXPECT_EQ(CFile::GetInstance(), nullptr);
 }
