@@ -3,46 +3,58 @@
 // frame.
 //
 // The update goes Game_New (one frame) -> Game_Load (stages 0, 1, 2) ->
-// Game_Run:
+// Game_Run (stages 3, 4, 5, 6, 2, 3 ...):
 //   0 create the stream manager (the database reads through its queue from
 //     now on); queue the start-up files in the permanent load group
 //     10000                                                       -> 1
 //   1 wait until the database has nothing pending; then the script
 //     manager, the player input manager, the game state (its
-//     language the console's) and the remote tuning of the
-//     "wiiinput" descriptor                                      -> 2
-//   2 wait 12 frames, then run Game_Run from the next frame on
-// Every Game_Load ends with the stream manager's update. Game_Run stays in
-// stage 2 while there is no game world root to create; each frame it updates
-// the stream manager, collects the script machine's garbage and updates the
-// script manager. Game_Clean undoes it all when the job is deleted.
+//     language the console's), the music manager, the fonts and the
+//     remote tuning of the "wiiinput" descriptor                  -> 2
+//   2 wait 12 frames, then sort the registry of game roots and run
+//     Game_Run from the next frame on; create the root named "Game
+//     Unittest" when there is one                                 -> 3
+//     (with none, Game_Run stays in 2 and shows the developer list,
+//     which creates the root picked with button A or 1           -> 3)
+//   3 drive the root every frame; once it reports done            -> 4
+//   4 wait 5 frames                                               -> 5
+//   5 destroy the root, wait 5 frames                             -> 6
+//   6                                                             -> 2
+// Every Game_Load ends with the stream manager's update. Each frame Game_Run
+// updates the sound, music and stream managers, collects the script
+// machine's garbage and updates the script manager. Game_Clean undoes it all
+// when the job is deleted.
 //
-// Built so far: the renderer core's vertex heap and the scene, the file
-// layer, the database with its loaders and string files, the descriptor
-// manager with the remote tuning type, the script manager, the player input
-// manager, the game state, the sound manager with music, and the stream
-// manager (without its disc-error screen). The render manager, the camera
-// controller, the Home Button Menu files, fonts, the other descriptor types
-// and the game world root come with their subsystems, each at its place in
-// these steps.
+// A disc error reported by the stream manager before a game root takes the
+// disc over swaps the update for Game_DvdError, which shows the message that
+// fits the drive's status in the console's language until the drive is ready
+// again; then the saved update carries on where it was.
 //
-// STANDIN for the game world root, which Game_Run does not create yet.
+// Not built yet, each at its place in these steps when its subsystem comes:
+// the render manager and its bins, the light manager.
 #pragma once
 
+#include "core/job.h"
 #include "core/systemcnf.h"
 #include "host/types.h"
 #include "stream/streammgr.h"
 
+struct CamCtrl;
 struct Database;
-struct Job;
 struct Scene;
+class UnittestRoot;
 
 // The job's data record, from Game_New to Game_Clean.
 struct GameRoot {
   Job* job;
-  SystemCnf systemCnf;  // from "system.cnf"; the defaults when the disc has none
-  int state;            // the stage of Game_Load, then of Game_Run
   Scene* scene;         // the one scene, with its own camera; null when there was no memory
+  CamCtrl* camCtrl;     // the debug camera on the scene's camera and the mouse
+  SystemCnf systemCnf;  // from "system.cnf"; the defaults when the disc has none
+  JobFunc savedUpdate;  // the update to go back to while the disc-error screen shows
+  int state;            // the stage of Game_Load, then of Game_Run
+  int counter;          // frames left in a waiting stage
+  u32 selected;         // the highlighted entry of the developer list
+  UnittestRoot* root;   // the game root being driven, or null
 };
 
 // The stream manager's entry tables by data type (maximum entries, entry bytes).
@@ -69,3 +81,14 @@ void Game_Clean(Job* job, void* data);
 void Game_LoadSystemCnfCB(Database* database, void* data, u32 size, void* user);
 // Creates the descriptor manager and registers the game's descriptor types.
 void Game_RegisterDesc();
+
+// The stream manager's disc-error callback (user: the GameRoot): loads the
+// ROM font and shows the disc-error screen until the drive is ready.
+void Game_OnDvdError(int code, void* user);
+// The update while the disc-error screen shows.
+void Game_DvdError(Job* job, void* data);
+
+// The texts of the disc-error screen by message language (English, German,
+// Spanish, French, Italian), in Latin-1.
+extern const char* const saNoDiskMsg[5];
+extern const char* const saRetryMsg[5];

@@ -2,8 +2,8 @@
 
 #include "character/datasetfixups.h"
 #include "components/healthcomponent.h"
+#include "game/componentfactories.h"
 #include "physics/explosioncomponent.h"
-#include "physics/gameplaycomponents.h"
 #include "render/datasetfixups.h"
 #include "render/decalmgr.h"
 #include "render/fontset.h"
@@ -24,7 +24,7 @@ void Game_InstallLayerHooks() {
   RomInstanceStr_InstallInstanceSource();
   CityMgrPub_InstallContainerHooks();
   IcsStr_InstallShapeSource();
-  Physics_KeepGameplayComponents();
+  Game_KeepComponentFactories();
   // Blasts damage health components and leave decals.
   ExplosionComponent::SetHealthHook(HealthComponent_HitByExplosion);
   ExplosionComponent::SetDecalHook(DecalMgr::AddDecal);

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "game/boot_all.h"
+#include "game/componentfactories.h"
+#include "game/sceneunittest.h"
 #include "host/audio/audiooutput.h"
 #include "host/dvd.h"
 #include "host/gx/video.h"
@@ -30,6 +32,7 @@ struct Options {
   std::string language;    // the console's language; empty: the locale's
   bool fullscreen = false;
   bool noSound = false;
+  bool listComponentTypes = false;
 };
 
 // A window size "WxH": the picture gets the largest whole scale of 640x480
@@ -96,7 +99,10 @@ int main(int argc, char** argv) {
       app.add_option("--window", options.window, "Open a window of W by H pixels")->type_name("WxH");
   app.add_flag("--fullscreen", options.fullscreen, "Cover the whole screen")->excludes(window);
   app.add_flag("--no-sound", options.noSound, "Play no sound (the sound still runs, on the null device)");
+  app.add_flag("--list-component-types", options.listComponentTypes,
+               "Print the component types the program can create from data (their factories), then end");
   CLI11_PARSE(app, argc, argv);
+  if (options.listComponentTypes) return Game_PrintComponentFactories();
 
   gx::VideoSettings video;
   if (!options.window.empty() && !ParseWindowSize(options.window, &video)) {
@@ -133,6 +139,8 @@ int main(int argc, char** argv) {
   Brontavel_SetFrameLimit(options.frames);
   Brontavel_SetFixedStep(options.fixedDt);
   OSReport("brisvane %s: starting%s\n", BRISVANE_VERSION, options.headless ? " headless" : "");
+  // The developer list offers it when the disc has no game world.
+  OSReport("brisvane: developer root \"%s\" registered\n", gSceneUnittest.Name());
   if (!host::DVDSetDiscRoot(options.disc.c_str())) {
     OSReport("brisvane: no disc: the folder %s does not exist or cannot be read; the drive reports no disc\n",
              options.disc.c_str());

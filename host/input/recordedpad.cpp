@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "host/dvd.h"
 #include "host/input/pad.h"
 #include "host/input/shake.h"
 #include "host/input/wpad.h"
@@ -210,6 +211,10 @@ class LineReader {
     } else if (key == "connect" || key == "disconnect") {
       if (!Integer(value, 0, KPAD_MAX_CHANNELS - 1, &n)) return false;
       (key == "connect" ? line->connects : line->disconnects) |= static_cast<u8>(1u << n);
+    } else if (key == "drive") {
+      if (!Integer(value, -1, 11, &n)) return false;
+      line->hasDrive = true;
+      line->drive = static_cast<s32>(n);
     } else {
       return Fail("unknown field '" + std::string(key) + "'");
     }
@@ -354,6 +359,7 @@ void RecordedPad::Start() {
 }
 
 void RecordedPad::ApplyConnections(const Line& line) {
+  if (line.hasDrive) DVDSetDriveStatus(line.drive);
   for (int chan = 0; chan < KPAD_MAX_CHANNELS; ++chan) {
     if (line.disconnects & (1u << chan)) Pad_ReportConnection(chan, false);
     if (line.connects & (1u << chan)) Pad_ReportConnection(chan, true);

@@ -29,6 +29,8 @@
 //                  to 640 each, y down (default 0,0); it starts at 0,0
 //   mbuttons=B     mouse buttons held: "-" or left, middle, right joined by
 //                  '+' (default none)
+//   drive=S        from this frame on the disc drive reports status S: 0
+//                  ready, 4 no disc, 6 wrong disc, 11 retry, -1 fatal
 //   *N             the line stands for N frames (1 to 1000000)
 //
 // A file is at most kMaxRecordingBytes (64 MB); a larger one is refused. The
@@ -91,6 +93,8 @@ class RecordedPad : public PadSource {
     u32 mouseButtons = 0;  // kMouseLeft, kMouseMiddle, kMouseRight
     u8 connects = 0;     // bit per channel
     u8 disconnects = 0;  // bit per channel
+    bool hasDrive = false;
+    s32 drive = 0;       // DVD_STATE_*
     u32 repeat = 1;
   };
 
@@ -98,6 +102,7 @@ class RecordedPad : public PadSource {
   bool LoadText(std::string text, const char* name);
   // Reads the frame line at mNext into mLine; false after the last.
   bool NextLine();
+  // The line's connection changes and drive status, before its frame is read.
   void ApplyConnections(const Line& line);
   void Fill(const Line& line, PadFrame* frame);
 

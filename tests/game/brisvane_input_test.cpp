@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,7 +16,11 @@
 
 #include "host/gx/pngfile.h"
 #include "tests/render/golden.h"
+#include "core/crc32.h"
+#include "core/dataset.h"
 #include "tools/discwriter/discfolder.h"
+#include "tools/discwriter/fontwriter.h"
+#include "tools/discwriter/vararraywriter.h"
 
 #ifndef BRISVANE_TEST_DATA
 #error "BRISVANE_TEST_DATA names the folder of the test data"
@@ -39,6 +44,13 @@ std::vector<std::string> LinesWith(const std::string& text, const std::string& w
   for (std::string line; std::getline(in, line);)
     if (line.find(what) != std::string::npos) lines.push_back(line);
   return lines;
+}
+
+// The developer list's build line carries the date and time of the build:
+// its rows are blanked before a picture of the list is compared.
+void BlankBuildLine(std::vector<u8>* rgba, u32 width, u32 height) {
+  const size_t first = size_t{20} * height / 480, last = size_t{44} * height / 480;
+  std::fill(rgba->begin() + first * width * 4, rgba->begin() + last * width * 4, u8{0});
 }
 
 class ProgramWithInput : public testing::Test {
@@ -128,6 +140,65 @@ TEST_F(ProgramWithInput, HomeMenuIsShownOverTheFrozenFrame) {
   u32 w = 0, h = 0;
   ASSERT_TRUE(gx::ReadPng(shot.c_str(), &rgba, &w, &h));
   EXPECT_TRUE(MatchesGolden("home_menu_program", rgba, w, h));
+}
+
+}  // namespace
+
+namespace {
+
+// The game's two fonts on the disc: their texture in the start-up dataset and
+// their descriptors in the start-up descriptor file.
+void WriteFonts(const std::string& disc) {
+  discwriter::FontSpec spec;
+  spec.ttfPath = discwriter::DefaultFontPath();
+  spec.pixelHeight = 14.0f;
+  spec.glyphs = discwriter::Latin1FontGlyphs();
+  discwriter::FontBitmap bitmap;
+  std::string error;
+  ASSERT_TRUE(discwriter::RasteriseFont(spec, &bitmap, &error)) << error;
+  discwriter::DatasetWriter dataset;
+  dataset.Add(DATASET_TEXTURE, Halvoran::Crc32("font_tex").Value(), discwriter::FontTexRomBytes(bitmap, &error));
+  ASSERT_TRUE(discwriter::WriteDiscFile(disc, "global/global.wii", dataset.Bytes()));
+  const std::string descriptors = "<descriptors>\n" + discwriter::FontDescriptorText("font_ingame", "font_tex", bitmap) +
+                                  discwriter::FontDescriptorText("font_header", "font_tex", bitmap) +
+                                  "</descriptors>\n";
+  ASSERT_TRUE(discwriter::WriteDiscFile(disc, "global/scripts/universe.ddf", descriptors));
+}
+
+// With no game world on the disc the game root shows the developer list; A
+// starts the highlighted root, B ends it, and the list is back.
+TEST_F(ProgramWithInput, TheDeveloperListStartsTheRootPickedAndComesBackWhenItEnds) {
+  setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
+  WriteFonts(mDir + "/disc");
+  const std::string shot = mDir + "/list.png";
+  ASSERT_EQ(Run({"--frames", "80", "--input", Recording("developer_list_pick.txt"), "--screenshot", shot}), 0);
+  const std::string log = ReadFile(Log());
+  EXPECT_EQ(LinesWith(log, "Scene Unittest"),
+            (std::vector<std::string>{"brisvane: developer root \"Scene Unittest\" registered",
+                                      "Game: the developer list starts \"Scene Unittest\"", "Scene Unittest: created",
+                                      "Scene Unittest: destroyed"}))
+      << log;
+  std::vector<u8> rgba;
+  u32 w = 0, h = 0;
+  ASSERT_TRUE(gx::ReadPng(shot.c_str(), &rgba, &w, &h));
+  BlankBuildLine(&rgba, w, h);
+  EXPECT_TRUE(MatchesGolden("developer_list", rgba, w, h));
+}
+
+// A drive that cannot read the disc holds the start-up: the message in the
+// console's language shows instead of the game.
+TEST_F(ProgramWithInput, ADiscThatCannotBeReadShowsTheRetryMessageInTheConsolesLanguage) {
+  setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
+  ASSERT_TRUE(discwriter::WriteDiscFile(mDir + "/disc", "system.cnf", "VMODE = PAL\n"));
+  const std::string shot = mDir + "/disc_error.png";
+  ASSERT_EQ(Run({"--frames", "30", "--language", "de", "--input", Recording("drive_retry.txt"), "--screenshot", shot}),
+            0);
+  const std::string log = ReadFile(Log());
+  EXPECT_TRUE(LinesWith(log, "player 1's remote").empty()) << "the start-up files never came in\n" << log;
+  std::vector<u8> rgba;
+  u32 w = 0, h = 0;
+  ASSERT_TRUE(gx::ReadPng(shot.c_str(), &rgba, &w, &h));
+  EXPECT_TRUE(MatchesGolden("disc_error_retry_de", rgba, w, h));
 }
 
 }  // namespace

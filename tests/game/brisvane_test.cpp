@@ -1,6 +1,10 @@
 // Runs the real brisvane program headless and checks what it does and says.
 #include "tests/game/program.h"
 
+#include <filesystem>
+#include <regex>
+#include <set>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -117,6 +121,39 @@ TEST(Brisvane, TheRunAfterAResetAddsToTheLog) {
   EXPECT_LT(text.find("starting headless"), text.find("OS: restarting")) << text;
   EXPECT_NE(text.find("OS: restarting"), std::string::npos) << text;
   std::remove(log.c_str());
+}
+
+// Every component factory that a library defines is in the program, so each
+// component type can be created from data. The factories are found in the
+// sources: a class derived from ComponentFactory in any library folder.
+TEST(Brisvane, ListsAComponentTypeForEveryFactoryOfTheLibraries) {
+  Program run({"--list-component-types"});
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  // Each line: the class, the type id it registers and its schema's rows.
+  std::set<std::string> listed;
+  std::istringstream out(run.Out());
+  const std::regex lineForm(R"((\w+) 0x[0-9A-F]{8} [0-9]+)");
+  for (std::string line; std::getline(out, line);) {
+    std::smatch match;
+    EXPECT_TRUE(std::regex_match(line, match, lineForm)) << line;
+    listed.insert(match.size() > 1 ? match[1].str() : line);
+  }
+
+  const std::regex factory(R"(class\s+(\w+)\s*(final\s*)?:\s*public\s+ComponentFactory\b)");
+  std::set<std::string> defined;
+  for (const char* folder : {"core", "script", "entity", "sound", "physics", "render", "character", "player", "ai",
+                             "components", "stream", "ui", "game"}) {
+    const std::filesystem::path dir = std::filesystem::path(BRISVANE_SOURCE_DIR) / folder;
+    if (!std::filesystem::exists(dir)) continue;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+      if (entry.path().extension() != ".h" && entry.path().extension() != ".cpp") continue;
+      const std::string text = ReadFile(entry.path().string());
+      for (std::sregex_iterator it(text.begin(), text.end(), factory), end; it != end; ++it) defined.insert((*it)[1]);
+    }
+  }
+  EXPECT_GT(defined.size(), 20u) << "the search finds the factories";
+  for (const std::string& name : defined) EXPECT_TRUE(listed.count(name)) << name << " is not in the program";
+  EXPECT_EQ(listed.size(), defined.size()) << run.Out();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "game/boot_all.h"
 #include "core/crc32.h"
@@ -18,6 +19,7 @@
 #include "core/snipsys_wii.h"
 #include "core/wiiinputdesc.h"
 #include "game/gamestate.h"
+#include "game/unittestmgr.h"
 #include "host/dvd.h"
 #include "host/input/pad.h"
 #include "host/os.h"
@@ -30,6 +32,7 @@
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
 #include "stream/streammgr.h"
+#include "ui/gltextmgr.h"
 #include "tests/core/disc_fixture.h"
 #include "tools/discwriter/descwriter.h"
 #include "tools/discwriter/stringwriter.h"
@@ -207,6 +210,119 @@ TEST_P(RemoteTuning, StaysAsItWasWithoutARecordOfItsOwnType) {
   EXPECT_EQ(host::Pad_ResetCount(), resets);
 }
 
+// A game root that counts what the job does with it.
+class CountingRoot : public UnittestRoot {
+ public:
+  explicit CountingRoot(const char* name) { SetName(name); }
+  UnittestRoot* Create() override {
+    ++created;
+    return this;
+  }
+  void Destroy() override { ++destroyed; }
+  void Update(float dt) override {
+    ++updates;
+    lastDt = dt;
+  }
+  void Render() override { ++renders; }
+  int IsDone() override { return done; }
+
+  int created = 0, destroyed = 0, updates = 0, renders = 0, done = 0;
+  float lastDt = 0.0f;
+};
+
+TEST_F(GameRootTest, TheGameWorldRootIsCreatedTwelveFramesAfterTheFilesAreInAndTornDownInStages) {
+  CountingRoot other("Other Unittest");
+  CountingRoot world("Game Unittest");
+  Boot();
+  PassUntilLoaded();
+  for (int pass = 1; pass < 12; ++pass) {
+    Pass();
+    ASSERT_EQ(world.created, 0) << pass;
+  }
+  Pass();
+  EXPECT_EQ(world.created, 1);
+  EXPECT_EQ(other.created, 0);
+  EXPECT_EQ(UnittestMgr_Entry(0), &world) << "the registry is sorted first";
+  const auto* game = static_cast<const GameRoot*>(RootJob()->data);
+  EXPECT_EQ(game->root, &world);
+  EXPECT_EQ(game->state, 3);
+
+  Pass();
+  Pass();
+  EXPECT_EQ(world.updates, 2);
+  EXPECT_EQ(world.renders, 2);
+  EXPECT_FLOAT_EQ(world.lastDt, 1.0f / 60);
+
+  // Done: one frame to notice, five before the root goes, five more before
+  // the developer list.
+  world.done = 1;
+  Pass();
+  EXPECT_EQ(game->state, 4);
+  const int updates = world.updates;
+  std::vector<int> states;
+  for (int pass = 0; pass < 11; ++pass) {
+    Pass();
+    states.push_back(game->state);
+    if (pass < 5) {
+      EXPECT_EQ(world.destroyed, 0) << pass;
+    }
+  }
+  EXPECT_EQ(states, (std::vector<int>{5, 5, 5, 5, 5, 6, 6, 6, 6, 6, 2}));
+  EXPECT_EQ(world.destroyed, 1);
+  EXPECT_EQ(world.updates, updates) << "a root that is done is no longer driven";
+  EXPECT_EQ(game->root, nullptr);
+}
+
+TEST_F(GameRootTest, WithoutAGameWorldRootTheDeveloperListPicksARootByInput) {
+  CountingRoot b("b root");
+  CountingRoot a("a root");
+  // The list comes up 13 passes after loading; the pad's lines are read from
+  // the first pass after it on. Up wraps to the last entry, down wraps back
+  // to the first, down again, then A picks.
+  Boot("- *14\nup\n-\ndown\n-\ndown\n-\na\n");
+  PassUntilLoaded();
+  for (int pass = 0; pass < 13; ++pass) Pass();
+  ASSERT_EQ(RootJob()->update, Game_Run);
+  const auto* game = static_cast<const GameRoot*>(RootJob()->data);
+  EXPECT_EQ(game->state, 2);
+  std::vector<u32> selected;
+  for (int pass = 0; pass < 10 && game->state == 2; ++pass) {
+    Pass();
+    if (selected.empty() || selected.back() != game->selected) selected.push_back(game->selected);
+  }
+  EXPECT_EQ(selected, (std::vector<u32>{0, 1, 0, 1}));
+  EXPECT_EQ(b.created, 1);
+  EXPECT_EQ(a.created, 0);
+  EXPECT_EQ(game->root, &b);
+  EXPECT_EQ(game->state, 3);
+  JobLib_Flush();  // the job lets go of the root before the root goes
+  EXPECT_EQ(b.destroyed, 1);
+}
+
+TEST_F(GameRootTest, ADiscErrorWhileLoadingHoldsTheGameUntilTheDriveIsReady) {
+  Write("system.cnf", discwriter::SystemCnfText("SLUS", 21234, "PAL"));
+  Boot();
+  Pass();  // Game_New
+  host::DVDSetDriveStatus(DVD_STATE_RETRY);
+  int passes = 0;
+  while (RootJob()->update != Game_DvdError && passes++ < 20) Pass();
+  ASSERT_EQ(RootJob()->update, Game_DvdError);
+  const auto* game = static_cast<const GameRoot*>(RootJob()->data);
+  EXPECT_EQ(game->savedUpdate, Game_Load);
+  for (int pass = 0; pass < 5; ++pass) Pass();
+  EXPECT_FALSE(PlayerInputMgr::Exists()) << "loading waits";
+  // A second report while the screen shows keeps the update to go back to.
+  Game_OnDvdError(DVD_STATE_RETRY, RootJob()->data);
+  EXPECT_EQ(game->savedUpdate, Game_Load);
+
+  host::DVDSetDriveStatus(DVD_STATE_READY);
+  Pass();
+  EXPECT_EQ(RootJob()->update, Game_Load);
+  EXPECT_EQ(game->state, 1) << "loading goes on in the same stage";
+  PassUntilLoaded();
+  EXPECT_STREQ(game->systemCnf.titleId, "BASLUS-21234");
+}
+
 INSTANTIATE_TEST_SUITE_P(GameRoot, RemoteTuning, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) {
                            return info.param ? "ARecordOfAnotherTypeNamedWiiInput" : "NoDescriptorFiles";
@@ -237,6 +353,7 @@ TEST_P(GameRootCleanUp, UndoesWhatTheJobMade) {
   EXPECT_FALSE(DScriptMgr::IsCreated());
   EXPECT_FALSE(VM::IsCreated());
   EXPECT_EQ(DescMgr::mpMgr, nullptr);
+  EXPECT_EQ(glTextMgr::mpMgr, nullptr);
   EXPECT_EQ(DB_pDB->mpDatabase, nullptr);
   EXPECT_EQ(CFile::GetInstance(), nullptr);
 }

@@ -1,6 +1,7 @@
 // The remote libraries over their sources: recorded input files (format,
 // errors, frames, connection changes), the WPAD calls' channel behaviour, and
 // the mapping that turns keyboard, mouse and controller states into samples.
+#include "host/dvd.h"
 #include "host/input/pad.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +100,7 @@ TEST(RecordedInput, LinesThatDoNotReadAreRefusedWithTheirLineNumber) {
       {"mbuttons=left+thumb", "unknown mouse button 'thumb'"},
       {"connect=1 disconnect=1", "a channel both connects and disconnects"},
       {"0x10000", "0x10000 is outside 0 to 65535"},
+      {"drive=12", "12 is outside -1 to 11"},
   };
   Use("a *5\n");
   for (const Case& c : cases) {
@@ -191,6 +193,16 @@ TEST(RecordedInput, EachLineIsAFrameWithDefaultsForWhatItLeavesOut) {
     EXPECT_EQ(idle[0].exStick.x, 0.0f);
   }
   EXPECT_TRUE(host::Pad_IsConnected(0));
+}
+
+TEST(RecordedInput, TheDriveStatusChangesBeforeItsFrame) {
+  Use("drive=11\n-\ndrive=0\n");
+  EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_RETRY) << "the first line's holds from the start";
+  Read();  // line 1
+  EXPECT_EQ(DVDGetDriveStatus(), DVD_STATE_RETRY);
+  Read();  // line 2
+  EXPECT_NE(DVDGetDriveStatus(), DVD_STATE_RETRY);
+  host::DVDSetDriveStatus(DVD_STATE_READY);
 }
 
 std::vector<std::string> gHeard;

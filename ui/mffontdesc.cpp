@@ -1,0 +1,86 @@
+#include "ui/mffontdesc.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/crc32.h"
+#include "core/db.h"
+#include "core/xmlparse.h"
+#include "host/os.h"
+#include "render/core/texrom.h"
+
+namespace {
+
+constexpr int kRowChar = 0;
+constexpr int kRowFontEnd = 1;
+const XMLKeyword kFontKeywords[] = {{kRowChar, "char"}, {kRowFontEnd, "/font"}, {XML_ID_END, nullptr}};
+
+}  // namespace
+
+int MFFontDesc_ParseXML(XML* xml, void* record) {
+  auto* font = static_cast<MFFontDesc*>(record);
+  char name[XML_VALUE_SIZE] = {};
+  char texture[XML_VALUE_SIZE] = {};
+  XML_Tag1z(xml, "name", name, true);
+  XML_Tag1z(xml, "texture", texture, true);
+  std::memset(static_cast<void*>(font), 0, sizeof(MFFontDesc));
+  std::strncpy(font->name, name, MFFONTDESC_NAME_SIZE - 1);
+  font->textureId = Halvoran::Crc32(texture).Value();
+  const int nameId = static_cast<int>(Halvoran::Crc32(name).Value());
+  if (xml->closes > 0 && xml->opens > 0) return nameId;  // <font .../> holds no glyphs
+  u32 count = 0;
+  while (!xml->end) {
+    XML_GetRow(xml, kFontKeywords);
+    if (xml->rowId == kRowFontEnd) break;
+    if (xml->rowId != kRowChar) {
+      XML_SkipSection(xml);
+      continue;
+    }
+    if (count == FONT_NUM_GLYPHS) {
+      OSReport("font %s: line %d: more than %u glyphs; the rest are passed over\n", font->name, xml->line,
+               FONT_NUM_GLYPHS);
+      ++count;
+      continue;
+    }
+    if (count > FONT_NUM_GLYPHS) continue;
+    char id[XML_VALUE_SIZE] = {};
+    XML_Tag1z(xml, "id", id, false);
+    f32 left = 0, right = 0, top = 0, bottom = 0;
+    XML_Tag4f(xml, "st", &left, &right, &top, &bottom);
+    MyBitmapST& glyph = font->glyphs[count++];
+    glyph.code = static_cast<u32>(std::strtoul(id, nullptr, 0));
+    glyph.s0 = left;
+    glyph.t0 = top;
+    glyph.s1 = right;
+    glyph.t1 = bottom;
+  }
+  return nameId;
+}
+
+void MFFontDesc_Fixup(void* record) {
+  auto* font = static_cast<MFFontDesc*>(record);
+  if (font->texture) return;
+  MFFontDesc_FixupWith(font, DB_GetTex(font->textureId.get()));
+}
+
+void MFFontDesc_FixupWith(MFFontDesc* font, TexRom* texture) {
+  if (font->texture) return;  // fixed already: the rectangles are texture coordinates
+  const u32 width = texture != nullptr ? texture->width.get() : 0;
+  const u32 height = texture != nullptr ? texture->height.get() : 0;
+  if (width == 0 || height == 0) {
+    OSReport("font %s: its texture (id %08x) is not loaded; the font is skipped\n", font->name,
+             font->textureId.get());
+    return;
+  }
+  font->texture.set(texture);
+  for (MyBitmapST& glyph : font->glyphs) {
+    glyph.s0 = Font_TexelToST(glyph.s0.get(), width);
+    glyph.s1 = Font_TexelToST(glyph.s1.get() + 1.0f, width);
+    glyph.t0 = Font_TexelToST(glyph.t0.get(), height);
+    glyph.t1 = Font_TexelToST(glyph.t1.get() + 1.0f, height);
+  }
+}
+
+void MFFontDesc_FlipEndian(void*) {}
+
+bool MFFontDesc_IsReady(const MFFontDesc* font) { return font != nullptr && static_cast<bool>(font->texture); }
