@@ -10,6 +10,8 @@ namespace {
 
 // A displacement shorter than this is no move.
 constexpr hkReal kNoMove = 1e-6f;
+// How far beyond its path a proxy's phantom keeps its broadphase box.
+constexpr hkReal kBroadPhaseSlack = 0.25f;
 // Velocities closer than this are the same for the support test.
 constexpr hkReal kSameVelocity = 1e-3f;
 
@@ -56,10 +58,14 @@ hkpCharacterProxy::hkpCharacterProxy(const hkpCharacterProxyCinfo& info)
   }
   m_shapePhantom->addReference();
   m_shapePhantom->setPosition(info.m_position);
+  // A walking character needs new overlaps every few frames only.
+  m_shapePhantom->setBroadPhaseSlack(kBroadPhaseSlack);
 }
 
 hkpCharacterProxy::~hkpCharacterProxy() {
-  if (m_shapePhantom != nullptr) m_shapePhantom->removeReference();
+  if (m_shapePhantom == nullptr) return;
+  m_shapePhantom->setBroadPhaseSlack(0);
+  m_shapePhantom->removeReference();
 }
 
 void hkpCharacterProxy::addCharacterProxyListener(hkpCharacterProxyListener* listener) {
@@ -78,6 +84,18 @@ void hkpCharacterProxy::setPosition(const hkVector4& position) {
   for (const hkpRootCdPoint& point : m_manifold)
     for (hkpCharacterProxyListener* listener : m_listeners) listener->contactPointRemovedCallback(point);
   m_manifold.clear();
+  m_manifoldGathered = false;
+}
+
+bool hkpCharacterProxy::manifoldHolds() const {
+  if (!m_manifoldGathered || m_manifoldShape != m_shapePhantom->getCollidable()->getShape()) return false;
+  const hkVector4& p = getPosition();
+  if (p.x != m_manifoldPosition.x || p.y != m_manifoldPosition.y || p.z != m_manifoldPosition.z) return false;
+  for (int i = 0; i < m_shapePhantom->getNumOverlappingCollidables(); ++i) {
+    const hkpRigidBody* body = hkpGetRigidBody(m_shapePhantom->getOverlappingCollidable(i));
+    if (body == nullptr || body->getMotionType() != hkpMotion::MOTION_FIXED) return false;
+  }
+  return true;
 }
 
 void hkpCharacterProxy::updateManifold() {
@@ -96,6 +114,9 @@ void hkpCharacterProxy::updateManifold() {
     if (Contains(m_previousManifold, point)) continue;
     for (hkpCharacterProxyListener* listener : m_listeners) listener->contactPointAddedCallback(point);
   }
+  m_manifoldGathered = true;
+  m_manifoldPosition = getPosition();
+  m_manifoldShape = m_shapePhantom->getCollidable()->getShape();
 }
 
 void hkpCharacterProxy::buildConstraints(hkpSimplexSolverInput& input, hkReal deltaTime) {
@@ -156,7 +177,10 @@ void hkpCharacterProxy::integrate(const hkStepInfo& stepInfo, const hkVector4& w
   hkReal remaining = stepInfo.m_deltaTime;
   bool manifoldCurrent = false;
   for (int cast = 0; cast < m_maxCastIterations && remaining > 0; ++cast) {
-    updateManifold();
+    // The manifold gathered at the end of the last integration still holds
+    // when nothing around can have moved: fixed surfaces are not gathered
+    // twice.
+    if (cast > 0 || !manifoldHolds()) updateManifold();
     manifoldCurrent = true;
     hkpSimplexSolverInput input;
     buildConstraints(input, remaining);

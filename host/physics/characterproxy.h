@@ -140,6 +140,9 @@ class hkpCharacterProxy : public hkReferencedObject {
   // Gathers the surfaces near the shape and tells the listeners which
   // entered and which left.
   void updateManifold();
+  // Whether the manifold still holds: gathered where the phantom is, with
+  // its shape, and nothing but fixed bodies around it that could have moved.
+  bool manifoldHolds() const;
   // Planes from the manifold, with room for the listeners' planes; the
   // listeners have been heard.
   void buildConstraints(hkpSimplexSolverInput& input, hkReal deltaTime);
@@ -149,6 +152,9 @@ class hkpCharacterProxy : public hkReferencedObject {
   hkpShapePhantom* m_shapePhantom;
   hkVector4 m_velocity;
   hkArray<hkpRootCdPoint> m_manifold;
+  bool m_manifoldGathered = false;
+  hkVector4 m_manifoldPosition;
+  const hkpShape* m_manifoldShape = nullptr;
   hkArray<hkpRootCdPoint> m_previousManifold;
   hkArray<hkpSurfaceConstraintInfo> m_constraints;
   hkArray<hkpCharacterProxyListener*> m_listeners;

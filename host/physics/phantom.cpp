@@ -189,12 +189,15 @@ void hkpShapePhantom::getClosestPoints(hkpCdPointCollector& collector, hkReal to
   struct Callback : PhantomPairCallback {
     using PhantomPairCallback::PhantomPairCallback;
     void report(const hkpContactPoint& point, hkpShapeKey key) override {
-      if (!(point.getDistance() < m_collector->m_earlyOutDistance)) return;
+      // Bullet hands over the closest point of two convex shapes at any
+      // distance; only those within the tolerance are reported.
+      if (!(point.getDistance() < m_tolerance) || !(point.getDistance() < m_collector->m_earlyOutDistance)) return;
       const hkpCdBody child(m_other->getShape(), key, m_other);
       const hkpCdPoint cdPoint{point, m_phantom, key == HK_INVALID_SHAPE_KEY ? m_other : &child};
       m_collector->addCdPoint(cdPoint);
     }
     hkpCdPointCollector* m_collector = nullptr;
+    hkReal m_tolerance = 0;
   };
   hkpWorldBullet* bullet = hkpBulletAccess::world(m_world);
   auto* ghost = static_cast<btGhostObject*>(m_bulletObject);
@@ -204,6 +207,7 @@ void hkpShapePhantom::getClosestPoints(hkpCdPointCollector& collector, hkReal to
     if (IsAabbPhantom(other)) continue;
     Callback callback(ghost, &m_collidable, hkpBulletAccess::collidable(other));
     callback.m_collector = &collector;
+    callback.m_tolerance = tolerance;
     callback.m_closestDistanceThreshold = tolerance;
     bullet->dynamics.contactPairTest(ghost, other, callback);
   }
@@ -250,11 +254,28 @@ void hkpShapePhantom::widenBroadPhase(const hkVector4& displacement, hkReal marg
   hi.setMax(toHi);
   // At least the slack Bullet gives every box it places itself.
   const btScalar grow = std::max(margin, gContactBreakingThreshold);
-  const btVector3 slack(grow, grow, grow);
+  lo -= btVector3(grow, grow, grow);
+  hi += btVector3(grow, grow, grow);
+  btBroadphaseProxy* handle = m_bulletObject->getBroadphaseHandle();
+  if (m_broadPhaseSlack > 0) {
+    const bool fits = handle->m_aabbMin.x() <= lo.x() && handle->m_aabbMin.y() <= lo.y() &&
+                      handle->m_aabbMin.z() <= lo.z() && hi.x() <= handle->m_aabbMax.x() &&
+                      hi.y() <= handle->m_aabbMax.y() && hi.z() <= handle->m_aabbMax.z();
+    if (fits) return;
+    const btVector3 slack(m_broadPhaseSlack, m_broadPhaseSlack, m_broadPhaseSlack);
+    lo -= slack;
+    hi += slack;
+  }
   m_world->lockCriticalOperations();
-  bullet->broadphase.setAabb(m_bulletObject->getBroadphaseHandle(), lo - slack, hi + slack, &bullet->dispatcher);
+  bullet->broadphase.setAabb(handle, lo, hi, &bullet->dispatcher);
   bullet->broadphase.calculateOverlappingPairs(&bullet->dispatcher);
   m_world->unlockAndAttemptToExecutePendingOperations();
+}
+
+void hkpShapePhantom::setBroadPhaseSlack(hkReal slack) {
+  m_broadPhaseSlack = slack > 0 ? slack : 0;
+  // Bullet's step updates the boxes of active objects only.
+  m_bulletObject->forceActivationState(m_broadPhaseSlack > 0 ? ISLAND_SLEEPING : ACTIVE_TAG);
 }
 
 void hkpShapePhantom::moveWithinBroadPhase(const hkVector4& position) {

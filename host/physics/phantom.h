@@ -149,6 +149,12 @@ class hkpShapePhantom : public hkpPhantom {
   // its overlaps. The box returns to the shape's own at the world's next
   // step or the phantom's next move.
   void widenBroadPhase(const hkVector4& displacement, hkReal margin);
+  // With a slack above 0, widenBroadPhase grows the box by the slack on
+  // every side and leaves it alone while what it needs fits inside; the
+  // world's step no longer shrinks the box. A phantom that moves a little
+  // every frame then updates the broadphase every few frames only, and its
+  // queries meet objects up to the slack farther away.
+  void setBroadPhaseSlack(hkReal slack);
   // Moves the phantom inside the box it has, without updating its overlaps:
   // for queries along a path that widenBroadPhase has covered.
   void moveWithinBroadPhase(const hkVector4& position);
@@ -160,6 +166,7 @@ class hkpShapePhantom : public hkpPhantom {
   void placeBullet();
 
   hkTransform m_transform;
+  hkReal m_broadPhaseSlack = 0;
 };
 
 class hkpSimpleShapePhantom : public hkpShapePhantom {

@@ -40,6 +40,14 @@ bool Feasible(const hkVector4& v, const Plane* const* planes, int count) {
 // velocity meets them all (the character is boxed in).
 hkVector4 ClipVelocity(const hkVector4& wanted, const Plane* const* planes, int count) {
   if (Feasible(wanted, planes, count)) return wanted;
+  // Each candidate lies on its planes' boundaries, so it is at least as far
+  // from `wanted` as the farthest of those boundaries: subsets that cannot
+  // beat the best candidate so far are skipped.
+  hkReal reach[kMaxPlanes];
+  for (int i = 0; i < count; ++i) {
+    const hkReal r = planes[i]->minSpeed - wanted.dot3(planes[i]->n);
+    reach[i] = r * r;
+  }
   hkVector4 best;
   hkReal bestDistance = 3.40282e38f;
   bool found = false;
@@ -54,10 +62,11 @@ hkVector4 ClipVelocity(const hkVector4& wanted, const Plane* const* planes, int 
   };
   for (int i = 0; i < count; ++i) {
     const Plane& a = *planes[i];
-    consider(wanted + a.n * (a.minSpeed - wanted.dot3(a.n)));
+    if (reach[i] < bestDistance) consider(wanted + a.n * (a.minSpeed - wanted.dot3(a.n)));
   }
   for (int i = 0; i < count; ++i) {
     for (int j = i + 1; j < count; ++j) {
+      if (std::max(reach[i], reach[j]) >= bestDistance) continue;
       const Plane& a = *planes[i];
       const Plane& b = *planes[j];
       const hkReal ab = a.n.dot3(b.n);
@@ -73,6 +82,7 @@ hkVector4 ClipVelocity(const hkVector4& wanted, const Plane* const* planes, int 
   for (int i = 0; i < count; ++i) {
     for (int j = i + 1; j < count; ++j) {
       for (int k = j + 1; k < count; ++k) {
+        if (std::max(reach[i], std::max(reach[j], reach[k])) >= bestDistance) continue;
         const hkVector4& a = planes[i]->n;
         const hkVector4& b = planes[j]->n;
         const hkVector4& c = planes[k]->n;

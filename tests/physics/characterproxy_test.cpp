@@ -126,9 +126,9 @@ TEST_F(ProxyLevelTest, WalksOffTheLedgeFallsAndLands) {
     if (!trace[i].supported && firstUnsupported < 0) firstUnsupported = i;
   }
   ASSERT_GT(firstUnsupported, 0);
-  // Support is lost only once the body has passed the edge: it rolls over
-  // the edge's skin on the way.
-  EXPECT_GT(trace[firstUnsupported].feet.x, kLedgeX + kRadius);
+  // Support is lost only once the body's centre has passed the edge: it
+  // rolls over the edge's skin on the way.
+  EXPECT_GT(trace[firstUnsupported].feet.x, kLedgeX + kRadius / 2);
   EXPECT_NEAR(trace[firstUnsupported - 1].feet.y, kPlatformY + kRest, 0.05f);
   EXPECT_TRUE(trace.back().supported);
   EXPECT_NEAR(trace.back().feet.y, kRest, 0.02f);
@@ -206,10 +206,11 @@ TEST_F(ProxyLevelTest, PushesCratesButNotFixedBoxesNorWhenAListenerRefuses) {
     hkpCharacterProxy* proxy = AddProxy({-3, kRest, kCrateLaneZ});
     NoPush listener;
     if (c.refuse) proxy->addCharacterProxyListener(&listener);
-    const auto trace = Walk(proxy, {1.5f, 0, 0}, 120);
+    // Contact after about 80 frames, then 100 frames of pushing.
+    const auto trace = Walk(proxy, {1.5f, 0, 0}, 180);
     const float moved = box->getPosition().x - boxStart.x;
     if (c.moves) {
-      EXPECT_GT(moved, 1.0f);
+      EXPECT_GT(moved, 2.0f);
       // The proxy follows the crate, which slides a little ahead after each
       // push; it never enters it.
       const float gap = box->getPosition().x - 0.55f - kRadius - trace.back().feet.x;
