@@ -1,6 +1,7 @@
 #include "game/gameroot.h"
 #include "character/animtabledesc.h"
 #include "character/animtreebase.h"
+#include "character/personsimdesc.h"
 
 #include "core/database.h"
 #include "core/db.h"
@@ -108,6 +109,7 @@ void Game_RegisterDesc() {
   if (!WiiInputDesc_Register()) OSReport("Game_RegisterDesc: the type WiiInput was not registered\n");
   if (!Halvoran::Sound::SoundDesc_Register()) OSReport("Game_RegisterDesc: the sound types were not all registered\n");
   if (!AnimTableDesc_Register()) OSReport("Game_RegisterDesc: the animation table types were not all registered\n");
+  if (!PersonSimDesc_Register()) OSReport("Game_RegisterDesc: the person types were not all registered\n");
 }
 
 void Game_New(Job* job, void*) {
