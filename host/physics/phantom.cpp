@@ -238,11 +238,9 @@ void hkpShapePhantom::getPenetrations(hkpCdBodyPairCollector& collector) {
 }
 
 void hkpShapePhantom::widenBroadPhase(const hkVector4& displacement, hkReal margin) {
+  // Also allowed while the world is locked (in a post-collide listener):
+  // Bullet's step has ended by then, and moving a box changes no object.
   if (m_world == nullptr) return;
-  if (m_world->areCriticalOperationsLocked()) {
-    hkError_Report("hkpShapePhantom: a cast inside the world's step uses the phantom's last overlaps");
-    return;
-  }
   hkpWorldBullet* bullet = hkpBulletAccess::world(m_world);
   const btCollisionShape* shape = m_bulletObject->getCollisionShape();
   btVector3 lo, hi, toLo, toHi;

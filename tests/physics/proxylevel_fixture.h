@@ -1,36 +1,34 @@
-// The character-proxy test level: one collision record written by the
-// collision writer, holding a flat ground, a 45-degree ramp, a raised
-// platform with a ledge and a low ceiling, laid out in lanes so a walker in
-// one lane meets only its feature; and capsule proxies with the settings
-// persons use, driven by a small walker that falls when unsupported.
+// The character-proxy test level in a physics world, with capsule proxies of
+// the settings persons use, driven by a small walker that falls when
+// unsupported.
 #pragma once
 
 #include <vector>
 
 #include "host/physics/characterproxy.h"
 #include "tests/physics/physics_fixture.h"
+#include "tests/physics/proxylevel.h"
 
 class ProxyLevelTest : public PhysicsTest {
  protected:
   static constexpr float kRadius = 0.4f;
   static constexpr float kLength = 1.0f;  // capsule segment: feet + radius up to head - radius
   static constexpr unsigned kPlayer = 20;  // layer_player
-  // Where feet rest on a surface: the mesh's skin (its convex radius) and
-  // the proxy's keep distance above it.
-  static constexpr float kRest = hkConvexShapeDefaultRadius + 0.01f;
-
-  // Lanes (z) and features (x) of the level.
-  static constexpr float kRampLaneZ = 6.0f;  // ramp from x 2 (y 0) up to x 6 (y 4)
-  static constexpr float kRampFootX = 2.0f;
-  static constexpr float kLedgeLaneZ = -6.0f;  // platform of height 1 from x -10 to the edge at x -2
-  static constexpr float kLedgeX = -2.0f;
-  static constexpr float kPlatformY = 1.0f;
-  static constexpr float kCeilingY = 1.3f;  // over x 4..8, z -2..2
-  static constexpr float kCrateLaneZ = 10.0f;
+  static constexpr float kRest = proxylevel::kRest;
+  static constexpr float kRampLaneZ = proxylevel::kRampLaneZ;
+  static constexpr float kRampFootX = proxylevel::kRampFootX;
+  static constexpr float kLedgeLaneZ = proxylevel::kLedgeLaneZ;
+  static constexpr float kLedgeX = proxylevel::kLedgeX;
+  static constexpr float kPlatformY = proxylevel::kPlatformY;
+  static constexpr float kCeilingY = proxylevel::kCeilingY;
+  static constexpr float kCrateLaneZ = proxylevel::kCrateLaneZ;
 
   void SetUp() override {
     PhysicsTest::SetUp();
-    AddBody(LevelShape(), {0, 0, 0}, kStatic, hkpMotion::MOTION_FIXED);
+    const std::vector<u8>& record = Keep(proxylevel::LevelRecord());
+    hkpShape* level =
+        HavokPhysics::CreateShapeFromStream(record.data(), static_cast<u32>(record.size()), nullptr, nullptr);
+    AddBody(level, {0, 0, 0}, kStatic, hkpMotion::MOTION_FIXED);
   }
 
   void TearDown() override {
@@ -99,7 +97,5 @@ class ProxyLevelTest : public PhysicsTest {
   }
 
  private:
-  hkpShape* LevelShape();
-
   std::vector<hkpCharacterProxy*> mProxies;
 };

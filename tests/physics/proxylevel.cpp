@@ -1,4 +1,6 @@
-#include "tests/physics/proxylevel_fixture.h"
+#include "tests/physics/proxylevel.h"
+
+#include "tools/discwriter/collisionwriter.h"
 
 namespace {
 
@@ -25,7 +27,9 @@ struct SoupBuilder {
 
 }  // namespace
 
-hkpShape* ProxyLevelTest::LevelShape() {
+namespace proxylevel {
+
+std::vector<u8> LevelRecord() {
   SoupBuilder soup;
   soup.Flat(-12, 12, -12, 12, 0, 2);
   // The ramp: 45 degrees, one unit a quad.
@@ -42,5 +46,7 @@ hkpShape* ProxyLevelTest::LevelShape() {
   soup.Flat(4, 8, -2, 2, kCeilingY, 1);
   discwriter::CollisionRecordWriter writer;
   writer.AddSoup(soup.vertices, soup.triangles);
-  return ShapeFrom(writer);
+  return writer.Bytes();
 }
+
+}  // namespace proxylevel
