@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/rawbulletmesh.h"
 #include "core/snipheap.h"
 #include "host/physics/characterproxy.h"
 #include "physics/havokphysics.h"
@@ -126,7 +127,7 @@ class ProxyScene {
 
 class SweepScene {
  public:
-  SweepScene() : mCapsule(kRadius, kLength) {
+  SweepScene() : mCapsule(kRadius, kLength), mMesh(GroundVertices(), GroundTriangles(), 0.05f) {
     btDefaultCollisionConstructionInfo info;
     info.m_defaultMaxPersistentManifoldPoolSize = 64;
     info.m_defaultMaxCollisionAlgorithmPoolSize = 64;
@@ -134,20 +135,7 @@ class SweepScene {
     mDispatcher = std::make_unique<btCollisionDispatcher>(mConfig.get());
     mBroadphase = std::make_unique<btDbvtBroadphase>();
     mWorld = std::make_unique<btCollisionWorld>(mDispatcher.get(), mBroadphase.get(), mConfig.get());
-    for (const V_t& v : GroundVertices()) mVertices.insert(mVertices.end(), {v.x, v.y, v.z});
-    for (const auto& t : GroundTriangles()) mIndices.insert(mIndices.end(), {t[0], t[1], t[2]});
-    btIndexedMesh mesh;
-    mesh.m_numTriangles = static_cast<int>(mIndices.size() / 3);
-    mesh.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(mIndices.data());
-    mesh.m_triangleIndexStride = 6;
-    mesh.m_numVertices = static_cast<int>(mVertices.size() / 3);
-    mesh.m_vertexBase = reinterpret_cast<const unsigned char*>(mVertices.data());
-    mesh.m_vertexStride = 12;
-    mesh.m_indexType = PHY_SHORT;
-    mMesh.addIndexedMesh(mesh, PHY_SHORT);
-    mGroundShape = std::make_unique<btBvhTriangleMeshShape>(&mMesh, true);
-    mGroundShape->setMargin(0.05f);
-    mGround.setCollisionShape(mGroundShape.get());
+    mGround.setCollisionShape(mMesh.shape.get());
     mWorld->addCollisionObject(&mGround);
     for (int i = 0; i < kProxies; ++i) {
       const hkVector4 start = Start(i);
@@ -179,10 +167,7 @@ class SweepScene {
   std::unique_ptr<btCollisionDispatcher> mDispatcher;
   std::unique_ptr<btDbvtBroadphase> mBroadphase;
   std::unique_ptr<btCollisionWorld> mWorld;
-  std::vector<float> mVertices;
-  std::vector<u16> mIndices;
-  btTriangleIndexVertexArray mMesh;
-  std::unique_ptr<btBvhTriangleMeshShape> mGroundShape;
+  RawBulletMesh mMesh;
   btCollisionObject mGround;
   btVector3 mPositions[kProxies];
 };
