@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/rawbulletmesh.h"
 #include "core/snipheap.h"
 #include "physics/havokphysics.h"
 #include "tools/discwriter/collisionwriter.h"
@@ -128,22 +129,10 @@ class RawScene {
     mPreviousContactAdded = gContactAddedCallback;
     gContactAddedCallback = AdjustEdges;
 
-    for (const V_t& v : FloorVertices()) mVertices.insert(mVertices.end(), {v.x, v.y, v.z});
-    for (const auto& t : FloorTriangles()) mIndices.insert(mIndices.end(), {t[0], t[1], t[2]});
-    btIndexedMesh mesh;
-    mesh.m_numTriangles = static_cast<int>(mIndices.size() / 3);
-    mesh.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(mIndices.data());
-    mesh.m_triangleIndexStride = 6;
-    mesh.m_numVertices = static_cast<int>(mVertices.size() / 3);
-    mesh.m_vertexBase = reinterpret_cast<const unsigned char*>(mVertices.data());
-    mesh.m_vertexStride = 12;
-    mesh.m_indexType = PHY_SHORT;
-    mArray = std::make_unique<btTriangleIndexVertexArray>();
-    mArray->addIndexedMesh(mesh, PHY_SHORT);
-    mFloorShape = std::make_unique<btBvhTriangleMeshShape>(mArray.get(), true, true);
-    mFloorShape->setMargin(0.05f);
-    btGenerateInternalEdgeInfo(mFloorShape.get(), &mEdges);
-    Add(0, mFloorShape.get(), btVector3(0, 0, 0));
+    mFloor = std::make_unique<RawBulletMesh>(FloorVertices(), FloorTriangles(), 0.05f);
+    mFloorShape = mFloor->shape.get();
+    btGenerateInternalEdgeInfo(mFloorShape, &mEdges);
+    Add(0, mFloorShape, btVector3(0, 0, 0));
     mBodies.back()->setCollisionFlags(mBodies.back()->getCollisionFlags() |
                                       btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
 
@@ -190,10 +179,8 @@ class RawScene {
   std::unique_ptr<btDbvtBroadphase> mBroadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> mSolver;
   std::unique_ptr<btDiscreteDynamicsWorld> mWorld;
-  std::vector<float> mVertices;
-  std::vector<u16> mIndices;
-  std::unique_ptr<btTriangleIndexVertexArray> mArray;
-  std::unique_ptr<btBvhTriangleMeshShape> mFloorShape;
+  std::unique_ptr<RawBulletMesh> mFloor;
+  btBvhTriangleMeshShape* mFloorShape = nullptr;
   btTriangleInfoMap mEdges;
   ContactAddedCallback mPreviousContactAdded;
   std::unique_ptr<btBoxShape> mBoxShape;

@@ -1,9 +1,12 @@
 #include "game/layerhooks.h"
 
 #include "character/datasetfixups.h"
+#include "character/havoklocomotion.h"
+#include "character/personproxylisteners.h"
 #include "components/healthcomponent.h"
 #include "game/componentfactories.h"
 #include "physics/explosioncomponent.h"
+#include "player/seekerfumestandin.h"
 #include "render/datasetfixups.h"
 #include "render/decalmgr.h"
 #include "render/fontset.h"
@@ -28,4 +31,8 @@ void Game_InstallLayerHooks() {
   // Blasts damage health components and leave decals.
   ExplosionComponent::SetHealthHook(HealthComponent_HitByExplosion);
   ExplosionComponent::SetDecalHook(DecalMgr::AddDecal);
+  // Persons of the movement mode "normal" walk as character proxies, which
+  // ask seeker fumes before pushing them.
+  LocoMotion_SetMakers({CreateHavokLocoMotion, LocoMotion_GetMakers().splineProxy});
+  PersonProxy_SetSeekerFumeHook(SeekerFume_HitPerson);
 }

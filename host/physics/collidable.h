@@ -71,6 +71,7 @@ class hkpCollidable : public hkpCdBody {
 
  private:
   friend class hkpWorldObject;
+  void setShape(const hkpShape* shape) { m_shape = shape; }
   hkpWorldObject* m_owner;
   u32 m_filterInfo = 0;
   hkpCollidableType m_type;

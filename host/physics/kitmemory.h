@@ -103,6 +103,11 @@ class hkArray {
     return -1;
   }
   void clear() { m_size = 0; }
+  // New elements are left as they were (uninitialised after growth).
+  void setSize(int size) {
+    reserve(size);
+    m_size = size;
+  }
   void reserve(int capacity) {
     if (capacity <= m_capacity) return;
     T* data = static_cast<T*>(hkMemory::Allocate(sizeof(T) * capacity, alignof(T) < 16 ? 16 : alignof(T)));

@@ -172,17 +172,32 @@ struct PhantomPairCallback : btCollisionWorld::ContactResultCallback {
 
 }  // namespace
 
+void hkpShapePhantom::setShape(const hkpShape* shape) {
+  if (shape == nullptr || shape == m_collidable.getShape()) return;
+  replaceShape(shape);
+  m_bulletObject->setCollisionShape(hkpBulletAccess::shape(shape));
+  updateBroadPhase();
+}
+
 void hkpShapePhantom::getClosestPoints(hkpCdPointCollector& collector) {
+  if (m_world == nullptr) return;
+  getClosestPoints(collector, m_world->getInfo().m_collisionTolerance);
+}
+
+void hkpShapePhantom::getClosestPoints(hkpCdPointCollector& collector, hkReal tolerance) {
   if (m_world == nullptr) return;
   struct Callback : PhantomPairCallback {
     using PhantomPairCallback::PhantomPairCallback;
     void report(const hkpContactPoint& point, hkpShapeKey key) override {
-      if (!(point.getDistance() < m_collector->m_earlyOutDistance)) return;
+      // Bullet hands over the closest point of two convex shapes at any
+      // distance; only those within the tolerance are reported.
+      if (!(point.getDistance() < m_tolerance) || !(point.getDistance() < m_collector->m_earlyOutDistance)) return;
       const hkpCdBody child(m_other->getShape(), key, m_other);
       const hkpCdPoint cdPoint{point, m_phantom, key == HK_INVALID_SHAPE_KEY ? m_other : &child};
       m_collector->addCdPoint(cdPoint);
     }
     hkpCdPointCollector* m_collector = nullptr;
+    hkReal m_tolerance = 0;
   };
   hkpWorldBullet* bullet = hkpBulletAccess::world(m_world);
   auto* ghost = static_cast<btGhostObject*>(m_bulletObject);
@@ -192,7 +207,8 @@ void hkpShapePhantom::getClosestPoints(hkpCdPointCollector& collector) {
     if (IsAabbPhantom(other)) continue;
     Callback callback(ghost, &m_collidable, hkpBulletAccess::collidable(other));
     callback.m_collector = &collector;
-    callback.m_closestDistanceThreshold = m_world->getInfo().m_collisionTolerance;
+    callback.m_tolerance = tolerance;
+    callback.m_closestDistanceThreshold = tolerance;
     bullet->dynamics.contactPairTest(ghost, other, callback);
   }
   m_world->unlockAndAttemptToExecutePendingOperations();
@@ -217,6 +233,122 @@ void hkpShapePhantom::getPenetrations(hkpCdBodyPairCollector& collector) {
     callback.m_closestDistanceThreshold = 0;
     bullet->dynamics.contactPairTest(ghost, other, callback);
     if (callback.m_penetrates) collector.addCdBodyPair(m_collidable, *callback.m_other);
+  }
+  m_world->unlockAndAttemptToExecutePendingOperations();
+}
+
+void hkpShapePhantom::widenBroadPhase(const hkVector4& displacement, hkReal margin) {
+  // Also allowed while the world is locked (in a post-collide listener):
+  // Bullet's step has ended by then, and moving a box changes no object.
+  if (m_world == nullptr) return;
+  hkpWorldBullet* bullet = hkpBulletAccess::world(m_world);
+  const btCollisionShape* shape = m_bulletObject->getCollisionShape();
+  btVector3 lo, hi, toLo, toHi;
+  btTransform to = m_bulletObject->getWorldTransform();
+  shape->getAabb(to, lo, hi);
+  to.setOrigin(to.getOrigin() + ToBullet(displacement));
+  shape->getAabb(to, toLo, toHi);
+  lo.setMin(toLo);
+  hi.setMax(toHi);
+  // At least the slack Bullet gives every box it places itself.
+  const btScalar grow = std::max(margin, gContactBreakingThreshold);
+  lo -= btVector3(grow, grow, grow);
+  hi += btVector3(grow, grow, grow);
+  btBroadphaseProxy* handle = m_bulletObject->getBroadphaseHandle();
+  if (m_broadPhaseSlack > 0) {
+    const bool fits = handle->m_aabbMin.x() <= lo.x() && handle->m_aabbMin.y() <= lo.y() &&
+                      handle->m_aabbMin.z() <= lo.z() && hi.x() <= handle->m_aabbMax.x() &&
+                      hi.y() <= handle->m_aabbMax.y() && hi.z() <= handle->m_aabbMax.z();
+    if (fits) return;
+    const btVector3 slack(m_broadPhaseSlack, m_broadPhaseSlack, m_broadPhaseSlack);
+    lo -= slack;
+    hi += slack;
+  }
+  m_world->lockCriticalOperations();
+  bullet->broadphase.setAabb(handle, lo, hi, &bullet->dispatcher);
+  bullet->broadphase.calculateOverlappingPairs(&bullet->dispatcher);
+  m_world->unlockAndAttemptToExecutePendingOperations();
+}
+
+void hkpShapePhantom::setBroadPhaseSlack(hkReal slack) {
+  m_broadPhaseSlack = slack > 0 ? slack : 0;
+  // Bullet's step updates the boxes of active objects only.
+  m_bulletObject->forceActivationState(m_broadPhaseSlack > 0 ? ISLAND_SLEEPING : ACTIVE_TAG);
+}
+
+void hkpShapePhantom::moveWithinBroadPhase(const hkVector4& position) {
+  m_transform.m_translation = position;
+  placeBullet();
+}
+
+void hkpShapePhantom::setPositionAndLinearCast(const hkVector4& position, const hkpLinearCastInput& input,
+                                               hkpCdPointCollector& castCollector,
+                                               hkpCdPointCollector* startCollector) {
+  m_transform.m_translation = position;
+  placeBullet();
+  if (m_world == nullptr) return;
+  widenBroadPhase(input.m_to - position, input.m_startPointTolerance);
+  linearCast(input, castCollector, startCollector);
+}
+
+namespace {
+
+// Hears Bullet's sweep of the phantom's shape against one object.
+struct PhantomCastCallback : btCollisionWorld::ConvexResultCallback {
+  PhantomCastCallback(const hkpCollidable* phantom, const hkpCollidable* other, const btVector3& direction,
+                      hkpCdPointCollector& collector)
+      : m_phantom(phantom), m_other(other), m_direction(direction), m_collector(collector) {}
+
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override {
+    btVector3 normal = normalInWorldSpace
+                           ? result.m_hitNormalLocal
+                           : result.m_hitCollisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+    // The normal points from the surface hit back against the cast.
+    if (normal.dot(m_direction) > 0) normal = -normal;
+    hkpContactPoint point;
+    point.m_position = FromBullet(result.m_hitPointLocal);
+    point.m_separatingNormal = FromBullet(normal, result.m_hitFraction);
+    if (!(point.getDistance() < m_collector.m_earlyOutDistance)) return m_closestHitFraction;
+    hkpShapeKey key = HK_INVALID_SHAPE_KEY;
+    if (result.m_localShapeInfo != nullptr)
+      key = ShapeKeyOf(result.m_localShapeInfo->m_shapePart, result.m_localShapeInfo->m_triangleIndex);
+    const hkpCdBody child(m_other->getShape(), key, m_other);
+    const hkpCdPoint cdPoint{point, m_phantom, key == HK_INVALID_SHAPE_KEY ? m_other : &child};
+    m_collector.addCdPoint(cdPoint);
+    return m_closestHitFraction;
+  }
+
+  const hkpCollidable* m_phantom;
+  const hkpCollidable* m_other;
+  btVector3 m_direction;
+  hkpCdPointCollector& m_collector;
+};
+
+}  // namespace
+
+void hkpShapePhantom::linearCast(const hkpLinearCastInput& input, hkpCdPointCollector& castCollector,
+                                 hkpCdPointCollector* startCollector) {
+  if (m_world == nullptr) return;
+  if (startCollector != nullptr) getClosestPoints(*startCollector, input.m_startPointTolerance);
+  const btCollisionShape* shape = m_bulletObject->getCollisionShape();
+  const btTransform from = m_bulletObject->getWorldTransform();
+  btTransform to = from;
+  to.setOrigin(ToBullet(input.m_to));
+  const btVector3 direction = to.getOrigin() - from.getOrigin();
+  if (direction.length2() == 0) return;
+  if (!shape->isConvex()) {
+    hkError_Report("hkpShapePhantom::linearCast: only convex shapes can be cast");
+    return;
+  }
+  const auto* convex = static_cast<const btConvexShape*>(shape);
+  auto* ghost = static_cast<btGhostObject*>(m_bulletObject);
+  m_world->lockCriticalOperations();
+  for (int i = 0; i < ghost->getNumOverlappingObjects(); ++i) {
+    btCollisionObject* other = ghost->getOverlappingObject(i);
+    if (IsAabbPhantom(other)) continue;
+    PhantomCastCallback callback(&m_collidable, hkpBulletAccess::collidable(other), direction, castCollector);
+    btCollisionWorld::objectQuerySingle(convex, from, to, other, other->getCollisionShape(),
+                                        other->getWorldTransform(), callback, input.m_maxExtraPenetration);
   }
   m_world->unlockAndAttemptToExecutePendingOperations();
 }

@@ -109,15 +109,55 @@ class hkpCdBodyPairCollector {
   bool m_earlyOut = false;  // a collector sets it to stop the query
 };
 
+// A linear cast of a shape phantom's shape from its position to m_to. Hits
+// that the shape already penetrates at the start by up to
+// m_maxExtraPenetration are not hits; start points are the closest points
+// at the start position nearer than m_startPointTolerance.
+struct hkpLinearCastInput {
+  hkVector4 m_to;
+  hkReal m_maxExtraPenetration = 0.01f;
+  hkReal m_startPointTolerance = 0.01f;
+};
+
 class hkpShapePhantom : public hkpPhantom {
  public:
   const hkTransform& getTransform() const { return m_transform; }
   void setTransform(const hkTransform& transform);
   void setPosition(const hkVector4& position);
+  // Replaces the phantom's shape (the phantom keeps a reference on the new
+  // one and drops the old) and updates its overlaps.
+  void setShape(const hkpShape* shape);
 
   // Closest points between the phantom's shape and each accepted overlapping
-  // collidable, within the world's collision tolerance.
+  // collidable, within the world's collision tolerance (or the one given).
   void getClosestPoints(hkpCdPointCollector& collector);
+  void getClosestPoints(hkpCdPointCollector& collector, hkReal tolerance);
+
+  // Moves the phantom to position, widens its broadphase box over the path
+  // to input.m_to and casts its shape along the path against what overlaps
+  // it. The cast collector hears each hit with the hit fraction as the
+  // contact's distance; the start collector (may be null) hears the start
+  // points. The phantom stays at position.
+  void setPositionAndLinearCast(const hkVector4& position, const hkpLinearCastInput& input,
+                                hkpCdPointCollector& castCollector, hkpCdPointCollector* startCollector);
+  // The same cast from where the phantom is, against its current overlaps
+  // (the caller has widened its box already).
+  void linearCast(const hkpLinearCastInput& input, hkpCdPointCollector& castCollector,
+                  hkpCdPointCollector* startCollector);
+  // Widens the phantom's broadphase box to hold its shape both where it is
+  // and moved by displacement, grown by margin on every side, and updates
+  // its overlaps. The box returns to the shape's own at the world's next
+  // step or the phantom's next move.
+  void widenBroadPhase(const hkVector4& displacement, hkReal margin);
+  // With a slack above 0, widenBroadPhase grows the box by the slack on
+  // every side and leaves it alone while what it needs fits inside; the
+  // world's step no longer shrinks the box. A phantom that moves a little
+  // every frame then updates the broadphase every few frames only, and its
+  // queries meet objects up to the slack farther away.
+  void setBroadPhaseSlack(hkReal slack);
+  // Moves the phantom inside the box it has, without updating its overlaps:
+  // for queries along a path that widenBroadPhase has covered.
+  void moveWithinBroadPhase(const hkVector4& position);
   // Each accepted overlapping collidable that penetrates the phantom's shape.
   void getPenetrations(hkpCdBodyPairCollector& collector);
 
@@ -126,6 +166,7 @@ class hkpShapePhantom : public hkpPhantom {
   void placeBullet();
 
   hkTransform m_transform;
+  hkReal m_broadPhaseSlack = 0;
 };
 
 class hkpSimpleShapePhantom : public hkpShapePhantom {

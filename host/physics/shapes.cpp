@@ -20,6 +20,54 @@ T ReadNative(const u8* p) {
   return value;
 }
 
+// A capsule between any two points: the segment, with the radius as its
+// margin (Bullet's own capsule does the same about its centre). Bullet's
+// multi-sphere shape would also serve, but its support search is several
+// times slower, and proxies ask it for support in every query.
+class SegmentCapsuleShape : public btConvexInternalShape {
+ public:
+  SegmentCapsuleShape(const btVector3& a, const btVector3& b, btScalar radius) : m_a(a), m_b(b) {
+    m_shapeType = CUSTOM_CONVEX_SHAPE_TYPE;
+    m_collisionMargin = radius;
+  }
+
+  btVector3 localGetSupportingVertexWithoutMargin(const btVector3& direction) const override {
+    return direction.dot(m_a) >= direction.dot(m_b) ? m_a : m_b;
+  }
+  void batchedUnitVectorGetSupportingVertexWithoutMargin(const btVector3* directions, btVector3* out,
+                                                         int count) const override {
+    for (int i = 0; i < count; ++i) out[i] = localGetSupportingVertexWithoutMargin(directions[i]);
+  }
+  void getAabb(const btTransform& t, btVector3& aabbMin, btVector3& aabbMax) const override {
+    const btVector3 a = t(m_a);
+    const btVector3 b = t(m_b);
+    const btVector3 margin(m_collisionMargin, m_collisionMargin, m_collisionMargin);
+    aabbMin = a;
+    aabbMin.setMin(b);
+    aabbMax = a;
+    aabbMax.setMax(b);
+    aabbMin -= margin;
+    aabbMax += margin;
+  }
+  // The box around it; callers give bodies their inertia themselves.
+  void calculateLocalInertia(btScalar mass, btVector3& inertia) const override {
+    btVector3 lo, hi;
+    btTransform identity;
+    identity.setIdentity();
+    getAabb(identity, lo, hi);
+    const btVector3 e = hi - lo;
+    inertia = btVector3(e.y() * e.y() + e.z() * e.z(), e.x() * e.x() + e.z() * e.z(), e.x() * e.x() + e.y() * e.y()) *
+              (mass / 12);
+  }
+  const char* getName() const override { return "SegmentCapsule"; }
+  int getNumPreferredPenetrationDirections() const override { return 0; }
+  void getPreferredPenetrationDirection(int, btVector3&) const override {}
+
+ private:
+  btVector3 m_a;
+  btVector3 m_b;
+};
+
 }  // namespace
 
 hkpShape::~hkpShape() { delete m_bulletShape; }
@@ -38,9 +86,7 @@ hkpBoxShape::hkpBoxShape(const hkVector4& halfExtents, hkReal radius)
 
 hkpCapsuleShape::hkpCapsuleShape(const hkVector4& vertexA, const hkVector4& vertexB, hkReal radius)
     : hkpShape(HK_SHAPE_CAPSULE), m_radius(radius) {
-  const btVector3 centres[2] = {ToBullet(vertexA), ToBullet(vertexB)};
-  const btScalar radii[2] = {radius, radius};
-  m_bulletShape = new btMultiSphereShape(centres, radii, 2);
+  m_bulletShape = new SegmentCapsuleShape(ToBullet(vertexA), ToBullet(vertexB), radius);
 }
 
 hkpConvexVerticesShape::hkpConvexVerticesShape(const be_f32* fourVertexBlocks, int numVertices, const be_f32* planes,

@@ -601,7 +601,17 @@ void hkpWorld::stepDeltaTime(hkReal deltaTime) {
   moveKeyframedBodies(deltaTime);
   m_bullet->dynamics.stepSimulation(deltaTime, 0, deltaTime);
   m_time = info.m_endTime;
+  for (int i = 0; i < m_postCollideListeners.getSize(); ++i) m_postCollideListeners[i]->postCollideCallback(this, info);
   unlockAndAttemptToExecutePendingOperations();
+}
+
+void hkpWorld::addWorldPostCollideListener(hkpWorldPostCollideListener* listener) {
+  if (listener != nullptr && m_postCollideListeners.indexOf(listener) < 0) m_postCollideListeners.pushBack(listener);
+}
+
+void hkpWorld::removeWorldPostCollideListener(hkpWorldPostCollideListener* listener) {
+  const int i = m_postCollideListeners.indexOf(listener);
+  if (i >= 0) m_postCollideListeners.removeAtAndCopy(i);
 }
 
 void hkpWorld::setGravity(const hkVector4& gravity) {

@@ -48,6 +48,15 @@ enum hkpUpdateCollectionFilterMode : int {
 };
 
 class hkpCollisionDispatcher;
+class hkpWorld;
+
+// Hears the end of each world step's collision detection and solve, inside
+// the step (changes to the world it makes wait until the step ends).
+class hkpWorldPostCollideListener {
+ public:
+  virtual ~hkpWorldPostCollideListener() = default;
+  virtual void postCollideCallback(hkpWorld* world, const hkStepInfo& stepInfo) = 0;
+};
 
 class hkpWorld : public hkReferencedObject {
  public:
@@ -78,6 +87,10 @@ class hkpWorld : public hkReferencedObject {
   // Applies a changed filter word of an object in the world.
   void updateCollisionFilterOnEntity(hkpEntity* entity, hkpUpdateCollisionFilterOnEntityMode mode);
   void updateCollisionFilterOnPhantom(hkpPhantom* phantom);
+
+  // The world does not own its listeners.
+  void addWorldPostCollideListener(hkpWorldPostCollideListener* listener);
+  void removeWorldPostCollideListener(hkpWorldPostCollideListener* listener);
 
   void castRay(const hkpWorldRayCastInput& input, hkpWorldRayCastOutput& output) const;
   void castRay(const hkpWorldRayCastInput& input, hkpRayHitCollector& collector) const;
@@ -148,6 +161,7 @@ class hkpWorld : public hkReferencedObject {
   hkArray<hkpConstraintInstance*> m_constraints;
   hkArray<hkpRigidBody*> m_keyframedBodies;
   hkArray<PendingOperation> m_pending;
+  hkArray<hkpWorldPostCollideListener*> m_postCollideListeners;
   int m_numEntities = 0;
   int m_numPhantoms = 0;
   int m_numCollisionListeners = 0;  // on entities in this world

@@ -23,6 +23,12 @@ hkpWorldObject::~hkpWorldObject() {
   if (m_collidable.getShape() != nullptr) m_collidable.getShape()->removeReference();
 }
 
+void hkpWorldObject::replaceShape(const hkpShape* shape) {
+  if (shape != nullptr) shape->addReference();
+  if (m_collidable.getShape() != nullptr) m_collidable.getShape()->removeReference();
+  m_collidable.setShape(shape);
+}
+
 void hkpWorldObject::addProperty(u32 key, hkpPropertyValue value) { m_properties.pushBack({key, 0, value}); }
 
 hkpPropertyValue hkpWorldObject::removeProperty(u32 key) {

@@ -51,6 +51,8 @@ class hkpWorldObject : public hkReferencedObject {
  protected:
   // The object keeps a reference on its shape.
   hkpWorldObject(const hkpShape* shape, hkpCollidableType type, u32 filterInfo);
+  // Takes a reference on the new shape and drops the one on the old.
+  void replaceShape(const hkpShape* shape);
 
   friend class hkpWorld;
   friend struct hkpBulletAccess;
