@@ -24,7 +24,8 @@ int MFFontDesc_ParseXML(XML* xml, void* record) {
   XML_Tag1z(xml, "name", name, true);
   XML_Tag1z(xml, "texture", texture, true);
   std::memset(static_cast<void*>(font), 0, sizeof(MFFontDesc));
-  std::strncpy(font->name, name, MFFONTDESC_NAME_SIZE - 1);
+  // A longer name is cut; the record was zeroed, so it stays terminated.
+  std::memcpy(font->name, name, strnlen(name, MFFONTDESC_NAME_SIZE - 1));
   font->textureId = Halvoran::Crc32(texture).Value();
   const int nameId = static_cast<int>(Halvoran::Crc32(name).Value());
   if (xml->closes > 0 && xml->opens > 0) return nameId;  // <font .../> holds no glyphs
