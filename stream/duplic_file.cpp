@@ -55,11 +55,7 @@ int CDuplDataFile::DataTypeOf(u32 streamType) {
 // ---- life ----
 
 CDuplDataFile::CDuplDataFile(const char* name, IopStreamer* queue) : mpQueue(queue) {
-  u32 length = 0;
-  for (const char* from : {name != nullptr ? name : "", STREAM_FILE_EXTENSION}) {
-    for (; *from != '\0' && length + 1 < kNameSize; ++from) macName[length++] = *from;
-  }
-  macName[length] = '\0';
+  StreamFile_MakeName(macName, kNameSize, name);
   mpDiscFile = CDVD_Open(macName, 0);
   if (mpDiscFile == nullptr) return;
   mpFile = CDVD_GetFileP(mpDiscFile);
