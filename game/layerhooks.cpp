@@ -16,6 +16,7 @@
 #include "stream/icsstr.h"
 #include "stream/iopstreamer.h"
 #include "stream/rominstance.h"
+#include "stream/skelanimstr.h"
 
 void Game_InstallLayerHooks() {
   Render_InstallDatasetFixers();
@@ -28,6 +29,7 @@ void Game_InstallLayerHooks() {
   CityMgrPub_InstallContainerHooks();
   IcsStr_InstallShapeSource();
   Game_KeepComponentFactories();
+  SkelAnimStr_InstallSource();
   // Blasts damage health components and leave decals.
   ExplosionComponent::SetHealthHook(HealthComponent_HitByExplosion);
   ExplosionComponent::SetDecalHook(DecalMgr::AddDecal);
