@@ -198,5 +198,3 @@ void glFrameBufferEffect_Glow(f32 strength) {
   if (alphaTest) glEnable(GL_ALPHA_TEST);
   if (blending) glEnable(GL_BLEND);
 }
-
-void CreateHeatIndirectTexture() {}

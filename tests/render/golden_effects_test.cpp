@@ -1,6 +1,7 @@
 // Pictures of the frame-buffer effects and copies, drawn headless and
 // compared with the goldens.
 #include "host/gx/gx.h"
+#include "render/gl/blur.h"
 #include "tests/render/goldenfixture.h"
 
 namespace {
@@ -178,6 +179,27 @@ TEST_F(GoldenBlurTest, GlowWithOneAndFourSteps) {
   EXPECT_TRUE(Frame("effect_glow_1"));
   GlowFrame(0.97f);
   EXPECT_TRUE(Frame("effect_glow_4"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GoldenBlurTest, HeatDistortionShiftsTheFrameCopyInsideItsQuad) {
+  Scene();
+  glEffectCopyFrameBufferEXT();
+  ScreenSpace();
+  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_BLEND);
+  glBlendFunc(GX_BL_SRCALPHA, GX_BL_INVSRCALPHA);
+  for (int i = 0; i < 40; ++i) wglSetupIndirectTexturing();  // scrolled on a little
+  // A tall quad across the band edges and the square's corner; opaque in its
+  // middle, nearly clear at its corners.
+  const f32 corners[12] = {120, 40, 0, 440, 40, 0, 440, 440, 0, 120, 440, 0};
+  glEffectRenderHeatQuadEXT(corners, 0.0f);
+  wglResetIndirectTexturing();
+  wiigl_HomeMenu_Reset();
+  EXPECT_TRUE(Frame("effect_heat"));
 }
 
 }  // namespace
