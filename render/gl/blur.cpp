@@ -30,23 +30,7 @@ constexpr f32 kBloomScale = 0.11f;
 // Below this strength the blur is mixed with the sharp frame.
 constexpr f32 kBlurMixStrength = 0.4f;
 
-// The unit square at depth 0, its texture upright.
-void QuadVertices() {
-  glTexCoord2f(0, 0);
-  glVertex3f(0, 1, 0);
-  glTexCoord2f(0, 1);
-  glVertex3f(0, 0, 0);
-  glTexCoord2f(1, 1);
-  glVertex3f(1, 0, 0);
-  glTexCoord2f(1, 0);
-  glVertex3f(1, 1, 0);
-}
-
-void Quad() {
-  glBegin(GX_QUADS);
-  QuadVertices();
-  glEnd();
-}
+void Quad() { glEffectUnitQuad(); }
 
 
 // The corner into texture 7 (bound), clearing it when asked.
@@ -128,7 +112,7 @@ void glFrameBufferEffect_Bloom(f32 strength) {
   Quad();
   glBlendFunc(GX_BL_SRCCLR, GX_BL_ZERO);  // as a source factor: the frame's colour
   glBegin(GX_QUADS);
-  for (int i = 0; i < 3; ++i) QuadVertices();
+  for (int i = 0; i < 3; ++i) glEffectUnitQuadVertices();
   glEnd();
   glBindTexture(GL_TEXTURE_2D, GL_TEXTURE_BLUR);
   CopyCorner(false);

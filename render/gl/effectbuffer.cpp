@@ -178,6 +178,23 @@ void glFrameBufferEffectExt(GL_EFFECT_e code) {
   }
 }
 
+void glEffectUnitQuadVertices() {
+  glTexCoord2f(0, 0);
+  glVertex3f(0, 1, 0);
+  glTexCoord2f(0, 1);
+  glVertex3f(0, 0, 0);
+  glTexCoord2f(1, 1);
+  glVertex3f(1, 0, 0);
+  glTexCoord2f(1, 0);
+  glVertex3f(1, 1, 0);
+}
+
+void glEffectUnitQuad() {
+  glBegin(GX_QUADS);
+  glEffectUnitQuadVertices();
+  glEnd();
+}
+
 void glEffectShiftedQuads(u32 axis, f32 d) {
   static constexpr f32 kCorners[4][2] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
   static constexpr f32 kTexCoords[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
