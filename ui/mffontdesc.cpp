@@ -90,3 +90,14 @@ void MFFontDesc_FixupWith(MFFontDesc* font, TexRom* texture) {
 void MFFontDesc_FlipEndian(void*) {}
 
 bool MFFontDesc_IsReady(const MFFontDesc* font) { return font != nullptr && static_cast<bool>(font->texture); }
+
+Fontset* MFFontDesc_NewFontset(const MFFontDesc* font, const MFFontDesc* buttons) {
+  if (!MFFontDesc_IsReady(font)) {
+    if (font != nullptr) OSReport("font %s: not fixed up; no font set is made\n", font->name);
+    return nullptr;
+  }
+  Fontset* set = Fontset_New2(font->name, font->texture.get(), static_cast<int>(font->textureId.get()), font->glyphs);
+  if (set != nullptr && MFFontDesc_IsReady(buttons))
+    Fontset_SetPage1(set, buttons->texture.get(), static_cast<int>(buttons->textureId.get()), buttons->glyphs);
+  return set;
+}

@@ -46,3 +46,7 @@ void MFFontDesc_FixupWith(MFFontDesc* font, TexRom* texture);
 void MFFontDesc_FlipEndian(void* record);
 // True once the fix-up has found the font's texture.
 bool MFFontDesc_IsReady(const MFFontDesc* font);
+// The font set of a fixed font (the layer's texture name is its texture's id)
+// with the button font as its second page when that one is fixed too; null
+// when the font is not, with a message, or when memory is out.
+Fontset* MFFontDesc_NewFontset(const MFFontDesc* font, const MFFontDesc* buttons);
