@@ -16,11 +16,17 @@ u32 GlyphIndex(const FontPage* page, u32 code) {
   return static_cast<u32>(reinterpret_cast<std::uintptr_t>(HashTab_Find(page->codes, code)));
 }
 
+// A texture coordinate of a font's metrics held to 0..1 (NaN to 0): the
+// metrics come from font files, and no glyph lies outside its texture.
+f32 Unit(f32 v) { return v >= 0.0f ? (v <= 1.0f ? v : 1.0f) : 0.0f; }
+
 }  // namespace
 
 f32 Font_TexelToST(f32 texel, u32 size) {
   if (size == 0) return 0.0f;
-  const s32 t = static_cast<s32>(texel);
+  // Rectangles come from font files: an edge outside the texture is held to it.
+  const f32 held = texel >= 0.0f ? (texel <= static_cast<f32>(size) ? texel : static_cast<f32>(size)) : 0.0f;
+  const s32 t = static_cast<s32>(held);
   return static_cast<f32>(static_cast<s32>(static_cast<u32>(t) << 10) / static_cast<s32>(size)) / 1024.0f;
 }
 
@@ -45,10 +51,10 @@ FontPage* FontPage_New2(u32 user, TexRom* texture, u32 textureName, const MyBitm
   const f32 width = texture != nullptr ? texture->width.get() : 0.0f;
   const f32 height = texture != nullptr ? texture->height.get() : 0.0f;
   page->gridWidth = 1;
-  page->gridHeight = static_cast<s32>(height * (metrics[0].t1.get() - metrics[0].t0.get()));
+  page->gridHeight = static_cast<s32>(height * (Unit(metrics[0].t1.get()) - Unit(metrics[0].t0.get())));
   for (u32 i = 0; i < FONT_NUM_GLYPHS; ++i) {
     const MyBitmapST& m = metrics[i];
-    const f32 s0 = m.s0.get(), t0 = m.t0.get(), s1 = m.s1.get(), t1 = m.t1.get();
+    const f32 s0 = Unit(m.s0.get()), t0 = Unit(m.t0.get()), s1 = Unit(m.s1.get()), t1 = Unit(m.t1.get());
     page->widths[i] = width * (s1 - s0);
     const f32 corners[6][2] = {{s0, t0}, {s0, t1}, {s1, t0}, {s0, t1}, {s1, t1}, {s1, t0}};
     for (int c = 0; c < 6; ++c) {

@@ -66,11 +66,12 @@ struct CharInfo {
 // A texel edge of a glyph rectangle as a texture coordinate over size texels,
 // in steps of 1/1024 rounded towards 0: (trunc(texel) << 10) / size / 1024.
 // Left and top edges pass their texel, right and bottom ones their inclusive
-// texel plus one. 0 for a size of 0.
+// texel plus one; an edge outside 0..size is held to it. 0 for a size of 0.
 f32 Font_TexelToST(f32 texel, u32 size);
 
 // A page from FONT_NUM_GLYPHS metrics entries over a texture of the given
-// size; null when out of memory (nothing is then kept).
+// size; null when out of memory (nothing is then kept). Coordinates outside
+// 0..1 are held to it.
 FontPage* FontPage_New2(u32 user, TexRom* texture, u32 textureName, const MyBitmapST* metrics);
 void FontPage_Delete(FontPage* page);
 // A code missing from the page gives glyph 0.

@@ -1,6 +1,7 @@
 #include "ui/gltextmgr.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -164,72 +165,78 @@ f32 glTextMgr::WrapAnchor(f32 x, f32 width, AlignFlags_t align) {
   return x + width / 2;
 }
 
-void glTextMgr::print(f32 x, f32 y, f32 r, f32 g, f32 b, f32 a, AlignFlags_t align, const char* format, ...) {
+glTextMgr* glTextMgr::Formatted(const char* format, va_list args) {
   Create();
-  if (mpMgr == nullptr) return;
+  if (mpMgr == nullptr) return nullptr;
+  std::vsnprintf(mpMgr->mFormat, kFormatSize, format, args);
+  return mpMgr;
+}
+
+void glTextMgr::PrintLines(f32 x, f32 y, f32 lineStep, f32 width, f32 r, f32 g, f32 b, f32 a, AlignFlags_t align,
+                           int first, int count, bool now) {
+  const f32 anchor = WrapAnchor(x, width, align);
+  for (int i = first; i < first + count && i < mnWrapLines; ++i, y -= lineStep) {
+    if (now)
+      DrawNow(anchor, y, r, g, b, a, align, mpWrapLines[i]);
+    else
+      Queue(anchor, y, r, g, b, a, align, mpWrapLines[i]);
+  }
+}
+
+void glTextMgr::print(f32 x, f32 y, f32 r, f32 g, f32 b, f32 a, AlignFlags_t align, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::vsnprintf(mpMgr->mFormat, kFormatSize, format, args);
+  glTextMgr* mgr = Formatted(format, args);
   va_end(args);
-  mpMgr->Queue(x, y, r, g, b, a, align, mpMgr->mFormat);
+  if (mgr != nullptr) mgr->Queue(x, y, r, g, b, a, align, mgr->mFormat);
 }
 
 void glTextMgr::printWrap(f32 x, f32 y, f32 lineStep, f32 width, f32 r, f32 g, f32 b, f32 a, AlignFlags_t align,
                           const char* format, ...) {
-  Create();
-  if (mpMgr == nullptr) return;
   va_list args;
   va_start(args, format);
-  std::vsnprintf(mpMgr->mFormat, kFormatSize, format, args);
+  glTextMgr* mgr = Formatted(format, args);
   va_end(args);
-  WordWrap(mpMgr->mFormat, width);
-  const f32 anchor = WrapAnchor(x, width, align);
-  for (int i = 0; i < mpMgr->mnWrapLines; ++i, y -= lineStep)
-    mpMgr->Queue(anchor, y, r, g, b, a, align, mpMgr->mpWrapLines[i]);
+  if (mgr == nullptr) return;
+  WordWrap(mgr->mFormat, width);
+  mgr->PrintLines(x, y, lineStep, width, r, g, b, a, align, 0, kWrapLines, false);
 }
 
 void glTextMgr::printNow(f32 x, f32 y, f32 r, f32 g, f32 b, f32 a, AlignFlags_t align, const char* format, ...) {
-  Create();
-  if (mpMgr == nullptr || mpMgr->mSlots[mpMgr->mnCurrentSlot].texStr == nullptr) return;
   va_list args;
   va_start(args, format);
-  std::vsnprintf(mpMgr->mNowText, kFormatSize, format, args);
+  glTextMgr* mgr = Formatted(format, args);
   va_end(args);
-  mpMgr->DrawNow(x, y, r, g, b, a, align, mpMgr->mNowText);
+  if (mgr != nullptr) mgr->DrawNow(x, y, r, g, b, a, align, mgr->mFormat);
 }
 
 void glTextMgr::printWrapNow(f32 x, f32 y, f32 lineStep, f32 width, f32 r, f32 g, f32 b, f32 a, AlignFlags_t align,
                              const char* format, ...) {
-  Create();
-  if (mpMgr == nullptr) return;
   va_list args;
   va_start(args, format);
-  std::vsnprintf(mpMgr->mFormat, kFormatSize, format, args);
+  glTextMgr* mgr = Formatted(format, args);
   va_end(args);
-  WordWrap(mpMgr->mFormat, width);
-  const f32 anchor = WrapAnchor(x, width, align);
-  for (int i = 0; i < mpMgr->mnWrapLines; ++i, y -= lineStep)
-    mpMgr->DrawNow(anchor, y, r, g, b, a, align, mpMgr->mpWrapLines[i]);
+  if (mgr == nullptr) return;
+  WordWrap(mgr->mFormat, width);
+  mgr->PrintLines(x, y, lineStep, width, r, g, b, a, align, 0, kWrapLines, true);
 }
 
 void glTextMgr::printWrapNowWithTime(f32 x, f32 y, f32 lineStep, f32 width, f32 r, f32 g, f32 b, f32 a,
                                      AlignFlags_t align, s32 linesPerPage, f32 totalTime, f32 time,
                                      const char* format, ...) {
-  Create();
-  if (mpMgr == nullptr || linesPerPage <= 0) return;
   va_list args;
   va_start(args, format);
-  std::vsnprintf(mpMgr->mFormat, kFormatSize, format, args);
+  glTextMgr* mgr = Formatted(format, args);
   va_end(args);
-  WordWrap(mpMgr->mFormat, width);
-  const f32 anchor = WrapAnchor(x, width, align);
-  const int n = mpMgr->mnWrapLines;
+  if (mgr == nullptr || linesPerPage <= 0) return;
+  WordWrap(mgr->mFormat, width);
+  const int n = mgr->mnWrapLines;
   for (int i = 0; i < n; i += linesPerPage) {
     const f32 start = totalTime * static_cast<f32>(i) / static_cast<f32>(n);
     const f32 end = totalTime * static_cast<f32>(i + 2) / static_cast<f32>(n);
     if (!(start <= time && time < end)) continue;
-    for (int line = i; line < i + linesPerPage && line < n; ++line, y -= lineStep)
-      mpMgr->DrawNow(anchor, y, r, g, b, a, align, mpMgr->mpWrapLines[line]);
+    mgr->PrintLines(x, y, lineStep, width, r, g, b, a, align, i, linesPerPage, true);
+    y -= lineStep * static_cast<f32>(std::min(linesPerPage, n - i));
   }
 }
 

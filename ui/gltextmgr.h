@@ -111,6 +111,11 @@ class glTextMgr : public HeapAllocated {
   void Queue(f32 x, f32 y, f32 r, f32 g, f32 b, f32 a, AlignFlags_t align, const char* text);
   void DrawNow(f32 x, f32 y, f32 r, f32 g, f32 b, f32 a, AlignFlags_t align, const char* text);
   static f32 WrapAnchor(f32 x, f32 width, AlignFlags_t align);
+  // Formats into the format buffer (creating the printer); null without one.
+  static glTextMgr* Formatted(const char* format, va_list args);
+  // Wrapped lines first .. first + count - 1, at their anchor, y stepping down.
+  void PrintLines(f32 x, f32 y, f32 lineStep, f32 width, f32 r, f32 g, f32 b, f32 a, AlignFlags_t align, int first,
+                  int count, bool now);
 
   Slot mSlots[kNumSlots];
   s32 mnCurrentSlot = 0;

@@ -11,6 +11,7 @@
 
 namespace {
 
+constexpr u8 kFixedMark = 1;  // in reserved[0] once the rectangles are texture coordinates
 constexpr int kRowChar = 0;
 constexpr int kRowFontEnd = 1;
 const XMLKeyword kFontKeywords[] = {{kRowChar, "char"}, {kRowFontEnd, "/font"}, {XML_ID_END, nullptr}};
@@ -60,12 +61,16 @@ int MFFontDesc_ParseXML(XML* xml, void* record) {
 
 void MFFontDesc_Fixup(void* record) {
   auto* font = static_cast<MFFontDesc*>(record);
-  if (font->texture) return;
   MFFontDesc_FixupWith(font, DB_GetTex(font->textureId.get()));
 }
 
 void MFFontDesc_FixupWith(MFFontDesc* font, TexRom* texture) {
-  if (font->texture) return;  // fixed already: the rectangles are texture coordinates
+  // Fixed already (by this fix-up, over this texture): the rectangles are
+  // texture coordinates. A record's pointer and mark as a file gives them are
+  // not trusted.
+  if (font->reserved[0] == kFixedMark && texture != nullptr && font->texture.get() == texture) return;
+  font->texture.set(nullptr);
+  font->reserved[0] = 0;
   const u32 width = texture != nullptr ? texture->width.get() : 0;
   const u32 height = texture != nullptr ? texture->height.get() : 0;
   if (width == 0 || height == 0) {
@@ -74,6 +79,7 @@ void MFFontDesc_FixupWith(MFFontDesc* font, TexRom* texture) {
     return;
   }
   font->texture.set(texture);
+  font->reserved[0] = kFixedMark;
   for (MyBitmapST& glyph : font->glyphs) {
     glyph.s0 = Font_TexelToST(glyph.s0.get(), width);
     glyph.s1 = Font_TexelToST(glyph.s1.get() + 1.0f, width);
@@ -85,3 +91,14 @@ void MFFontDesc_FixupWith(MFFontDesc* font, TexRom* texture) {
 void MFFontDesc_FlipEndian(void*) {}
 
 bool MFFontDesc_IsReady(const MFFontDesc* font) { return font != nullptr && static_cast<bool>(font->texture); }
+
+Fontset* MFFontDesc_NewFontset(const MFFontDesc* font, const MFFontDesc* buttons) {
+  if (!MFFontDesc_IsReady(font)) {
+    if (font != nullptr) OSReport("font %s: not fixed up; no font set is made\n", font->name);
+    return nullptr;
+  }
+  Fontset* set = Fontset_New2(font->name, font->texture.get(), static_cast<int>(font->textureId.get()), font->glyphs);
+  if (set != nullptr && MFFontDesc_IsReady(buttons))
+    Fontset_SetPage1(set, buttons->texture.get(), static_cast<int>(buttons->textureId.get()), buttons->glyphs);
+  return set;
+}

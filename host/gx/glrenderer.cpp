@@ -34,13 +34,15 @@ enum Uniform {
   kAlphaRef,
   kFogColor,
   kFogParams,
+  kIndMtx,
+  kIndScale,
   kUniformCount
 };
 
 constexpr const char* kUniformNames[kUniformCount] = {
     "uPosMtx",  "uNrmMtx",    "uProj",   "uDepthScaleOffset", "uPointSize", "uTexMtx", "uAmb",
     "uMat",     "uLightPos",  "uLightDir", "uLightColor",     "uLightA",    "uLightK", "uTex",
-    "uReg",     "uKonst",     "uAlphaRef", "uFogColor",       "uFogParams"};
+    "uReg",     "uKonst",     "uAlphaRef", "uFogColor",       "uFogParams", "uIndMtx",  "uIndScale"};
 
 // Copy conversions, as the copy program's uMode.
 enum CopyMode { kCopyRGBA8 = 0, kCopyRGB565 = 1, kCopyIntensity = 2, kCopyRGB5A3 = 3, kCopyZ8 = 4 };
@@ -432,12 +434,22 @@ void GLRenderer::SetUniforms(Program& p, const GXState& s) {
   if (p.Changed(kFogColor, fog, sizeof fog)) glUniform4fv(loc[kFogColor], 1, fog);
   const f32 fogParams[4] = {s.fogStart, s.fogEnd, s.fogNear, s.fogFar};
   if (p.Changed(kFogParams, fogParams, sizeof fogParams)) glUniform4fv(loc[kFogParams], 1, fogParams);
+  f32 indMtx[GX_MAX_INDTEXMTX][2][3], indScale[GX_MAX_INDTEXMTX];
+  for (u32 m = 0; m < GX_MAX_INDTEXMTX; ++m) {
+    for (int r = 0; r < 2; ++r)
+      for (int c = 0; c < 3; ++c) indMtx[m][r][c] = s.indMtx[m].m[r][c];
+    indScale[m] = std::ldexp(1.0f, s.indMtx[m].scaleExp);
+  }
+  if (p.Changed(kIndMtx, indMtx, sizeof indMtx)) glUniform3fv(loc[kIndMtx], 2 * GX_MAX_INDTEXMTX, &indMtx[0][0][0]);
+  if (p.Changed(kIndScale, indScale, sizeof indScale)) glUniform1fv(loc[kIndScale], GX_MAX_INDTEXMTX, indScale);
 }
 
 void GLRenderer::BindTextures(const Program& p, const GXState& s) {
   bool used[GX_MAX_TEXMAP] = {};
-  for (u32 i = 0; i < p.key.numTevStages; ++i)
+  for (u32 i = 0; i < p.key.numTevStages; ++i) {
     if (p.key.stages[i].texMap < GX_MAX_TEXMAP) used[p.key.stages[i].texMap] = true;
+    if (p.key.stages[i].indirect) used[p.key.stages[i].indMap] = true;
+  }
   for (u32 map = 0; map < GX_MAX_TEXMAP; ++map) {
     if (!used[map]) continue;
     const TexMapState& t = s.texMaps[map];

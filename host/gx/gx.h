@@ -69,6 +69,13 @@ struct GXTlutObj {
   u16 entries;
 };
 
+// One entry of a vertex descriptor list; the list ends with GX_VA_NULL.
+struct GXVtxDescList {
+  u32 attr;
+  u32 type;
+};
+static_assert(sizeof(GXVtxDescList) == 8);
+
 // A light as the GXInitLight calls fill it (positions in view space).
 struct GXLightObj {
   f32 pos[3];
@@ -142,6 +149,12 @@ void GXDisableBreakPt();
 void GXClearVtxDesc();
 void GXSetVtxDesc(u32 attr, u32 type);
 void GXSetVtxAttrFmt(u32 format, u32 attr, u32 count, u32 type, u8 frac);
+// The current descriptors as a list: every attribute with its type (GX_NONE
+// included), in attribute order, then GX_VA_NULL (GX_VA_MAX + 1 entries), so
+// that GXSetVtxDescv of the list puts all of them back.
+void GXGetVtxDescv(GXVtxDescList* list);
+// Sets the descriptors of a list up to its GX_VA_NULL; the others keep theirs.
+void GXSetVtxDescv(const GXVtxDescList* list);
 void GXSetArray(u32 attr, const void* base, u8 stride);
 void GXSetLineWidth(u8 width, u32 texOffsets);
 void GXSetPointSize(u8 size, u32 texOffsets);
@@ -224,7 +237,17 @@ void GXSetTevKColorSel(u32 stage, u32 sel);
 void GXSetTevKAlphaSel(u32 stage, u32 sel);
 void GXSetTevSwapMode(u32 stage, u32 rasTable, u32 texTable);
 void GXSetTevSwapModeTable(u32 table, u32 red, u32 green, u32 blue, u32 alpha);
+// Indirect texturing: a TEV stage made indirect offsets its texture
+// coordinate by a texel read from an indirect stage's map, through one of
+// three matrices. With ITF_8 the texel's alpha, blue and green bytes are its
+// s, t and u components; a bias takes 128 off each component it names; the
+// offset in texels of the stage's texture is matrix x (s, t, u) x 2^scale.
 void GXSetNumIndStages(u8 n);
+void GXSetIndTexOrder(u32 indStage, u32 coord, u32 map);
+void GXSetIndTexMtx(u32 mtxId, const f32 offset[2][3], s8 scaleExp);
+void GXSetTevIndirect(u32 tevStage, u32 indStage, u32 format, u32 biasSel, u32 matrixSel, u32 wrapS, u32 wrapT,
+                      u8 addPrev, u8 utcLod, u32 alphaSel);
+// The stage reads its texture coordinate unchanged again.
 void GXSetTevDirect(u32 stage);
 
 // ---- Lighting ----

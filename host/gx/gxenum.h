@@ -281,3 +281,19 @@ constexpr u32 GX_ZC_LINEAR = 0;
 
 // GXSetMisc.
 constexpr u32 GX_MT_XF_FLUSH = 1;
+
+// Indirect texturing: stages, formats, biases, matrices, wraps.
+constexpr u32 GX_INDTEXSTAGE0 = 0;
+constexpr u32 GX_MAX_INDTEXSTAGE = 4;
+constexpr u32 GX_ITF_8 = 0;
+constexpr u32 GX_ITB_NONE = 0;
+constexpr u32 GX_ITB_STU = 7;  // bits: 1 s, 2 t, 4 u
+constexpr u32 GX_ITM_OFF = 0;
+constexpr u32 GX_ITM_0 = 1;    // GX_ITM_0 + n for matrix n (0 to 2)
+constexpr u32 GX_MAX_INDTEXMTX = 3;
+constexpr u32 GX_ITW_OFF = 0;
+constexpr u32 GX_ITBA_OFF = 0;
+constexpr u32 GX_ITS_1 = 0;
+
+// The end of a vertex descriptor list.
+constexpr u32 GX_VA_NULL = 0xFF;

@@ -42,6 +42,18 @@ struct TevStageState {
   u8 kasel = GX_TEV_KASEL_1;
   u8 rasSwap = 0;
   u8 texSwap = 0;
+  // Indirect offset: matrix GX_ITM_OFF keeps the stage direct.
+  u8 indStage = 0, indFormat = GX_ITF_8, indBias = GX_ITB_NONE, indMtx = GX_ITM_OFF;
+};
+
+struct IndStageState {
+  u8 texCoord = GX_TEXCOORD0;
+  u8 texMap = GX_TEXMAP0;
+};
+
+struct IndMtxState {
+  f32 m[2][3]{};
+  s8 scaleExp = 0;
 };
 
 struct ChanCtrl {
@@ -99,6 +111,8 @@ struct GXState {
   GXColor kColors[4]{};
   u8 swapTables[4][4] = {{0, 1, 2, 3}, {0, 0, 0, 3}, {1, 1, 1, 3}, {2, 2, 2, 3}};
   u8 numIndStages = 0;
+  std::array<IndStageState, GX_MAX_INDTEXSTAGE> indStages{};
+  std::array<IndMtxState, GX_MAX_INDTEXMTX> indMtx{};
 
   // Lighting: channels COLOR0, COLOR1, ALPHA0, ALPHA1.
   u8 numChans = 0;

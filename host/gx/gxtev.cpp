@@ -172,4 +172,38 @@ void GXSetNumIndStages(u8 n) {
   GX_LOG("GXSetNumIndStages(%u)", n);
 }
 
-void GXSetTevDirect(u32 stage) { GX_LOG("GXSetTevDirect(%u)", stage); }
+void GXSetIndTexOrder(u32 indStage, u32 coord, u32 map) {
+  if (indStage < GX_MAX_INDTEXSTAGE)
+    State().indStages[indStage] = gx::IndStageState{static_cast<u8>(coord), static_cast<u8>(map)};
+  GX_LOG("GXSetIndTexOrder(%u, %u, %u)", indStage, coord, map);
+}
+
+void GXSetIndTexMtx(u32 mtxId, const f32 offset[2][3], s8 scaleExp) {
+  if (mtxId >= GX_ITM_0 && mtxId < GX_ITM_0 + GX_MAX_INDTEXMTX) {
+    gx::IndMtxState& m = State().indMtx[mtxId - GX_ITM_0];
+    for (int r = 0; r < 2; ++r)
+      for (int c = 0; c < 3; ++c) m.m[r][c] = offset[r][c];
+    m.scaleExp = scaleExp;
+  }
+  GX_LOG("GXSetIndTexMtx(%u, %g, %g, %g, %g, %g, %g, %d)", mtxId, static_cast<double>(offset[0][0]),
+         static_cast<double>(offset[0][1]), static_cast<double>(offset[0][2]), static_cast<double>(offset[1][0]),
+         static_cast<double>(offset[1][1]), static_cast<double>(offset[1][2]), scaleExp);
+}
+
+void GXSetTevIndirect(u32 tevStage, u32 indStage, u32 format, u32 biasSel, u32 matrixSel, u32 wrapS, u32 wrapT,
+                      u8 addPrev, u8 utcLod, u32 alphaSel) {
+  if (tevStage < GX_MAX_TEVSTAGE) {
+    gx::TevStageState& t = State().tev[tevStage];
+    t.indStage = static_cast<u8>(indStage);
+    t.indFormat = static_cast<u8>(format);
+    t.indBias = static_cast<u8>(biasSel);
+    t.indMtx = static_cast<u8>(matrixSel);
+  }
+  GX_LOG("GXSetTevIndirect(%u, %u, %u, %u, %u, %u, %u, %u, %u, %u)", tevStage, indStage, format, biasSel, matrixSel,
+         wrapS, wrapT, addPrev, utcLod, alphaSel);
+}
+
+void GXSetTevDirect(u32 stage) {
+  if (stage < GX_MAX_TEVSTAGE) State().tev[stage].indMtx = GX_ITM_OFF;
+  GX_LOG("GXSetTevDirect(%u)", stage);
+}

@@ -303,6 +303,16 @@ void GXSetVtxDesc(u32 attr, u32 type) {
   GX_LOG("GXSetVtxDesc(%u, %u)", attr, type);
 }
 
+void GXGetVtxDescv(GXVtxDescList* list) {
+  u32 n = 0;
+  for (u32 attr = 0; attr < GX_VA_MAX; ++attr) list[n++] = GXVtxDescList{attr, State().vtxDesc[attr]};
+  list[n] = GXVtxDescList{GX_VA_NULL, GX_NONE};
+}
+
+void GXSetVtxDescv(const GXVtxDescList* list) {
+  for (u32 i = 0; i <= GX_VA_MAX && list[i].attr != GX_VA_NULL; ++i) GXSetVtxDesc(list[i].attr, list[i].type);
+}
+
 void GXSetVtxAttrFmt(u32 format, u32 attr, u32 count, u32 type, u8 frac) {
   if (format < GX_MAX_VTXFMT && attr < GX_VA_MAX)
     State().vtxFmt[format][attr] = gx::VtxAttrFmt{static_cast<u8>(count), static_cast<u8>(type), frac};

@@ -108,7 +108,19 @@ const char* Scale(u32 scale) {
 
 void EmitStage(Writer& w, const ProgramKey::Stage& s, u32 n) {
   w("  // stage %u\n", n);
-  if (s.texMap < GX_MAX_TEXMAP && s.texCoord < GX_MAX_TEXCOORD) {
+  if (s.texMap < GX_MAX_TEXMAP && s.texCoord < GX_MAX_TEXCOORD && s.indirect) {
+    // The indirect texel's alpha, blue and green are s, t and u; the offset
+    // is in texels of the stage's texture.
+    w("  {\n    vec4 it = round(texture(uTex[%u], vTex%u.xy / (vTex%u.z != 0.0 ? vTex%u.z : 1.0)) * 255.0);\n",
+      s.indMap, s.indCoord, s.indCoord, s.indCoord);
+    w("    vec3 stu = it.abg - vec3(%s, %s, %s);\n", s.indBias & 1 ? "128.0" : "0.0", s.indBias & 2 ? "128.0" : "0.0",
+      s.indBias & 4 ? "128.0" : "0.0");
+    w("    vec2 off = vec2(dot(uIndMtx[%u], stu), dot(uIndMtx[%u], stu)) * uIndScale[%u];\n", 2 * s.indMtx,
+      2 * s.indMtx + 1, s.indMtx);
+    w("    vec2 st = vTex%u.xy / (vTex%u.z != 0.0 ? vTex%u.z : 1.0) + off / vec2(textureSize(uTex[%u], 0));\n",
+      s.texCoord, s.texCoord, s.texCoord, s.texMap);
+    w("    tex = ivec4(round(texture(uTex[%u], st) * 255.0))%s;\n  }\n", s.texMap, Swizzle(s.texSwap).c_str());
+  } else if (s.texMap < GX_MAX_TEXMAP && s.texCoord < GX_MAX_TEXCOORD) {
     w("  tex = ivec4(round(texture(uTex[%u], vTex%u.xy / (vTex%u.z != 0.0 ? vTex%u.z : 1.0)) * 255.0))%s;\n",
       s.texMap, s.texCoord, s.texCoord, s.texCoord, Swizzle(s.texSwap).c_str());
   } else {
@@ -301,6 +313,17 @@ ProgramKey MakeProgramKey(const GXState& s) {
     out.kasel = in.kasel;
     std::memcpy(out.rasSwap, s.swapTables[in.rasSwap & 3], 4);
     std::memcpy(out.texSwap, s.swapTables[in.texSwap & 3], 4);
+    if (textured && in.indMtx >= GX_ITM_0 && in.indMtx < GX_ITM_0 + GX_MAX_INDTEXMTX && in.indStage < s.numIndStages &&
+        in.indStage < GX_MAX_INDTEXSTAGE) {
+      const IndStageState& ind = s.indStages[in.indStage];
+      if (ind.texCoord < key.numTexGens && ind.texMap < GX_MAX_TEXMAP) {
+        out.indirect = 1;
+        out.indCoord = ind.texCoord;
+        out.indMap = ind.texMap;
+        out.indBias = in.indBias & 7;
+        out.indMtx = static_cast<u8>(in.indMtx - GX_ITM_0);
+      }
+    }
   }
   return key;
 }
@@ -386,6 +409,7 @@ std::string FragmentShaderSource(const ProgramKey& key) {
   for (u32 i = 0; i < key.numTexGens; ++i) w("in vec3 vTex%u;\n", i);
   w("uniform sampler2D uTex[8];\nuniform ivec4 uReg[4];\nuniform ivec4 uKonst[4];\n");
   w("uniform ivec2 uAlphaRef;\nuniform vec4 uFogColor;\nuniform vec4 uFogParams;\n");
+  w("uniform vec3 uIndMtx[6];\nuniform float uIndScale[3];\n");
   w("out vec4 fragColor;\n");
   // The stage's blend of a and b by c, in bytes: c = 255 gives b exactly.
   w.Raw(R"(int TevLerp(int a, int b, int c) {

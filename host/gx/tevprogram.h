@@ -1,7 +1,8 @@
 // GLSL programs made from the processor's state: the key holds every setting
 // that changes the program's text (channel controls, texture-coordinate
 // generation, TEV stages with their swap tables, alpha compare, fog type);
-// values that do not (matrices, colours, registers, references) are uniforms.
+// values that do not (matrices, colours, registers, references, indirect
+// matrices) are uniforms.
 #pragma once
 
 #include <string>
@@ -24,6 +25,9 @@ struct ProgramKey {
     u8 alphaOp, alphaBias, alphaScale, alphaClamp, alphaOut;
     u8 kcsel, kasel;
     u8 rasSwap[4], texSwap[4];
+    // Indirect offset of the texture coordinate: indirect 1 when on, with the
+    // indirect stage's coordinate and map, the bias bits and matrix 0 to 2.
+    u8 indirect, indCoord, indMap, indBias, indMtx;
   };
 
   u8 numChans;

@@ -127,21 +127,6 @@ void BaseTextureOnStage0(const Mesh3dGrp* base) {
   glTexEnvi(0, 0, GL_TEV_MODULATE);
 }
 
-// A unit quad over the whole viewport: texture coordinates (0,0), (0,1),
-// (1,1), (1,0) at the corners (0,1), (0,0), (1,0), (1,1).
-void GlowQuad() {
-  glBegin(GX_QUADS);
-  glTexCoord2f(0.0f, 0.0f);
-  glVertex3f(0.0f, 1.0f, 0.0f);
-  glTexCoord2f(0.0f, 1.0f);
-  glVertex3f(0.0f, 0.0f, 0.0f);
-  glTexCoord2f(1.0f, 1.0f);
-  glVertex3f(1.0f, 0.0f, 0.0f);
-  glTexCoord2f(1.0f, 0.0f);
-  glVertex3f(1.0f, 1.0f, 0.0f);
-  glEnd();
-}
-
 // The glow pass of a glow group over its base group: the base group drawn,
 // then drawn again with the glow texture into a 192 x 160 corner of the frame
 // buffer (copied aside and cleared first), blurred there and added over the
@@ -191,13 +176,13 @@ void GlowPass(LoopState& loop, const Mesh3dGrp* base, const Mesh3dGrp* glow) {
   glDisable(GL_DEPTH_TEST);
   glOrtho(0.0f, 1.0f, 0.0f, 1.0f, -100.0f, 100.0f);
   glFrameBufferEffectExt(GL_EFFECT_BIND_SPARE);
-  GlowQuad();
+  glEffectUnitQuad();  // over the whole viewport
 
   glFrameBufferEffectExt(GL_EFFECT_FULL_VIEWPORT);
   glFrameBufferEffectExt(GL_EFFECT_BIND_GLOW);
   glEnable(GL_BLEND);
   glBlendFunc(GX_BL_ONE, GX_BL_ONE);
-  GlowQuad();
+  glEffectUnitQuad();  // over the whole viewport
 
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();

@@ -71,21 +71,6 @@ void CopyFrameInto(u32 name) {
   CopyWholeFrame(GX_TF_RGBA8, false);
 }
 
-// Two unit squares at depth 0 inside the caller's glBegin(quads), their
-// texture coordinates shifted by -d, then +d, in s (axis 0) or t (axis 1).
-void ShiftedQuads(u32 axis, f32 d) {
-  static constexpr f32 kCorners[4][2] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
-  static constexpr f32 kTexCoords[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-  for (f32 shift : {-d, d}) {
-    for (int v = 0; v < 4; ++v) {
-      f32 st[2] = {kTexCoords[v][0], kTexCoords[v][1]};
-      st[axis] += shift;
-      glTexCoord2f(st[0], st[1]);
-      glVertex3f(kCorners[v][0], kCorners[v][1], 0.0f);
-    }
-  }
-}
-
 void TintedGrey() {
   const u8 alpha = wiigl_ColorByte(__gl.effectStrength);
   if (alpha == 0) return;
@@ -161,10 +146,10 @@ void glFrameBufferEffectExt(GL_EFFECT_e code) {
       glBindTexture(GL_TEXTURE_2D, GL_TEXTURE_FRAME_COPY);
       break;
     case GL_EFFECT_SHIFT_S:
-      ShiftedQuads(0, strength);
+      glEffectShiftedQuads(0, strength);
       break;
     case GL_EFFECT_SHIFT_T:
-      ShiftedQuads(1, strength);
+      glEffectShiftedQuads(1, strength);
       break;
     case GL_EFFECT_GLOW_VIEWPORT:
       glViewport(0, 0, kGlowWidth, kGlowHeight);
@@ -190,6 +175,36 @@ void glFrameBufferEffectExt(GL_EFFECT_e code) {
       break;
     default:
       break;
+  }
+}
+
+void glEffectUnitQuadVertices() {
+  glTexCoord2f(0, 0);
+  glVertex3f(0, 1, 0);
+  glTexCoord2f(0, 1);
+  glVertex3f(0, 0, 0);
+  glTexCoord2f(1, 1);
+  glVertex3f(1, 0, 0);
+  glTexCoord2f(1, 0);
+  glVertex3f(1, 1, 0);
+}
+
+void glEffectUnitQuad() {
+  glBegin(GX_QUADS);
+  glEffectUnitQuadVertices();
+  glEnd();
+}
+
+void glEffectShiftedQuads(u32 axis, f32 d) {
+  static constexpr f32 kCorners[4][2] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
+  static constexpr f32 kTexCoords[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+  for (f32 shift : {-d, d}) {
+    for (int v = 0; v < 4; ++v) {
+      f32 st[2] = {kTexCoords[v][0], kTexCoords[v][1]};
+      st[axis] += shift;
+      glTexCoord2f(st[0], st[1]);
+      glVertex3f(kCorners[v][0], kCorners[v][1], 0.0f);
+    }
   }
 }
 

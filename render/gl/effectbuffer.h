@@ -46,6 +46,16 @@ void glFrameBufferEffectSetFadeColorExt(f32 r, f32 g, f32 b, f32 a);
 // amount x 232 / 255; the first frame after the call only records.
 void glSetMotionBlurExt(f32 amount);
 
+// The unit square at depth 0 with its texture upright: texture coordinates
+// (0,0), (0,1), (1,1), (1,0) at the corners (0,1), (0,0), (1,0), (1,1).
+// The vertices alone go inside the caller's glBegin(quads); the quad is one
+// glBegin of its own.
+void glEffectUnitQuadVertices();
+void glEffectUnitQuad();
+// Two unit squares at depth 0 inside the caller's glBegin(quads), their
+// texture coordinates shifted by -d, then +d, in s (axis 0) or t (axis 1).
+void glEffectShiftedQuads(u32 axis, f32 d);
+
 // Bind texture 1 and copy the whole EFB into it, every call.
 void glEffectCopyFrameBufferEXT();
 // Bind texture 1 and copy the whole EFB into it once per frame.

@@ -149,7 +149,7 @@ namespace {
 // The game's two fonts on the disc: their texture in the start-up dataset and
 // their descriptors in the start-up descriptor file.
 void WriteFonts(const std::string& disc) {
-  discwriter::FontSpec spec;
+  discwriter::FontSource spec;
   spec.ttfPath = discwriter::DefaultFontPath();
   spec.pixelHeight = 14.0f;
   spec.glyphs = discwriter::Latin1FontGlyphs();

@@ -21,15 +21,15 @@ struct TestFont {
 };
 
 // Rasterises the glyphs at a line height and registers the texture under name.
-inline TestFont MakeTestFont(const std::vector<discwriter::FontGlyphSpec>& glyphs, f32 lineHeight, u32 name) {
+inline TestFont MakeTestFont(const std::vector<discwriter::FontGlyphSource>& glyphs, f32 lineHeight, u32 name) {
   TestFont font;
-  discwriter::FontSpec spec;
-  spec.ttfPath = discwriter::DefaultFontPath();
-  spec.pixelHeight = lineHeight;
-  spec.glyphs = glyphs;
+  discwriter::FontSource source;
+  source.ttfPath = discwriter::DefaultFontPath();
+  source.pixelHeight = lineHeight;
+  source.glyphs = glyphs;
   discwriter::FontBitmap bitmap;
   std::string error;
-  EXPECT_TRUE(discwriter::RasteriseFont(spec, &bitmap, &error)) << error;
+  EXPECT_TRUE(discwriter::RasteriseFont(source, &bitmap, &error)) << error;
   const std::vector<u8> bytes = discwriter::FontTexRomBytes(bitmap, &error);
   EXPECT_FALSE(bytes.empty()) << error;
   font.texture = static_cast<TexRom*>(_Mem_AllocAlign(static_cast<u32>(bytes.size()), ALIGN_32));

@@ -1,6 +1,7 @@
 // Pictures of the frame-buffer effects and copies, drawn headless and
 // compared with the goldens.
 #include "host/gx/gx.h"
+#include "render/gl/blur.h"
 #include "tests/render/goldenfixture.h"
 
 namespace {
@@ -102,6 +103,103 @@ TEST_F(GoldenEffectTest, CopiesOfACornerKeepTheirOrientation) {
     Quad(x, 40, x + 130, 144);
   }
   EXPECT_TRUE(Frame("copy_corner"));
+}
+
+}  // namespace
+
+namespace {
+
+class GoldenBlurTest : public GoldenEffectTest {
+ protected:
+  // Copies that clear leave black, as on the console.
+  void SetUp() override {
+    GoldenEffectTest::SetUp();
+    glClearColor(0, 0, 0, 0);
+    glClear(0);
+  }
+  // Glow sources drawn into the 192 x 160 corner, blurred by the glow, then
+  // the scene with the glow texture added over the whole screen.
+  void GlowFrame(f32 strength) {
+    glFrameBufferEffectExt(GL_EFFECT_GLOW_VIEWPORT);
+    glClear(0);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 640, 0, 480, -100, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glColor4f(1.0f, 0.8f, 0.3f, 1);
+    Quad(250, 200, 390, 280);
+    glColor4f(0.3f, 0.7f, 1.0f, 1);
+    Quad(80, 60, 120, 420);
+    glFrameBufferEffectSetStrengthExt(strength);
+    glFrameBufferEffectExt(GL_EFFECT_GLOW);
+    glFrameBufferEffectExt(GL_EFFECT_FULL_VIEWPORT);
+    glClear(0);
+    glDisable(GL_TEXTURE_2D);
+    glColor4f(0.15f, 0.15f, 0.2f, 1);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 1, 0, 1, -100, 100);
+    Quad(0, 0, 1, 1);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GX_BL_ONE, GX_BL_ONE);
+    glColor4f(1, 1, 1, 1);
+    glFrameBufferEffectExt(GL_EFFECT_BIND_GLOW);
+    // The glow texture is upright as copied: its first row is the top.
+    Quad(0, 0, 1, 1);
+    glDisable(GL_BLEND);
+    glDisable(GL_TEXTURE_2D);
+  }
+};
+
+TEST_F(GoldenBlurTest, BlurMixesWithTheSharpFrameBelowStrength04) {
+  struct Case {
+    f32 strength;
+    const char* golden;
+  } cases[] = {{0.2f, "effect_blur_02"}, {1.0f, "effect_blur_10"}};
+  for (const Case& c : cases) {
+    Scene();
+    glFrameBufferEffectSetStrengthExt(c.strength);
+    glFrameBufferEffectExt(GL_EFFECT_BLUR);
+    EXPECT_TRUE(Frame(c.golden));
+  }
+}
+
+TEST_F(GoldenBlurTest, BloomSpreadsTheBrightParts) {
+  Scene();
+  glColor4f(1, 1, 1, 1);
+  glFrameBufferEffectSetStrengthExt(1.0f);
+  glFrameBufferEffectExt(GL_EFFECT_BLOOM);
+  EXPECT_TRUE(Frame("effect_bloom"));
+}
+
+TEST_F(GoldenBlurTest, GlowWithOneAndFourSteps) {
+  GlowFrame(0.25f);
+  EXPECT_TRUE(Frame("effect_glow_1"));
+  GlowFrame(0.97f);
+  EXPECT_TRUE(Frame("effect_glow_4"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GoldenBlurTest, HeatDistortionShiftsTheFrameCopyInsideItsQuad) {
+  Scene();
+  glEffectCopyFrameBufferEXT();
+  ScreenSpace();
+  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_BLEND);
+  glBlendFunc(GX_BL_SRCALPHA, GX_BL_INVSRCALPHA);
+  for (int i = 0; i < 40; ++i) wglSetupIndirectTexturing();  // scrolled on a little
+  // A tall quad across the band edges and the square's corner; opaque in its
+  // middle, nearly clear at its corners.
+  const f32 corners[12] = {120, 40, 0, 440, 40, 0, 440, 440, 0, 120, 440, 0};
+  glEffectRenderHeatQuadEXT(corners, 0.0f);
+  wglResetIndirectTexturing();
+  wiigl_HomeMenu_Reset();
+  EXPECT_TRUE(Frame("effect_heat"));
 }
 
 }  // namespace

@@ -217,15 +217,18 @@ TEST_F(Mesh3dDrawTest, EnvironmentLayersAreStagesOfTheBaseGroupBeforeThem) {
 TEST_F(Mesh3dDrawTest, AGlowGroupConsumesItsBaseGroupAndLeavesTheCoordinatesOn) {
   DrawGroups({QuadGroup(MESH3DGRP_KIND_BASE, 0x10), QuadGroup(MESH3DGRP_KIND_GLOW, 0x20),
               QuadGroup(MESH3DGRP_KIND_ENVIRONMENT, 0x11), QuadGroup(MESH3DGRP_KIND_BASE, 0x13)});
-  // The base group twice, the two screen quads, then the last base group
-  // alone: the environment layer after the glow had no base group.
-  ASSERT_EQ(Draws().size(), 5u);
+  // The base group twice, the glow's five passes over the corner (its copy,
+  // then a scaled quad and the shifted quads in each direction), the two
+  // screen quads, then the last base group alone: the environment layer
+  // after the glow had no base group.
+  ASSERT_EQ(Draws().size(), 10u);
   EXPECT_EQ(Draws()[1].state.viewport[2], 192.0f) << "the second pass goes to the glow corner";
   EXPECT_EQ(Draws()[1].state.numTexGens, 2);
   EXPECT_EQ(Draws()[2].batch.primitive, u32{GX_QUADS});
-  EXPECT_EQ(Draws()[3].state.blendSrc, u32{GX_BL_ONE});
-  EXPECT_EQ(Draws()[3].state.viewport[2], 640.0f);
-  const Draw& last = Draws()[4];
+  EXPECT_EQ(Draws()[6].state.viewport[2], 192.0f) << "the glow's last pass is still in the corner";
+  EXPECT_EQ(Draws()[8].state.blendSrc, u32{GX_BL_ONE});
+  EXPECT_EQ(Draws()[8].state.viewport[2], 640.0f);
+  const Draw& last = Draws()[9];
   EXPECT_EQ(last.state.numTexGens, 1);
   EXPECT_NE(last.state.vtxDesc[GX_VA_TEX0], GX_NONE) << "the base group after the glow keeps its coordinates";
   EXPECT_EQ(last.batch.At(1).tex[0][0], 1.0f);

@@ -55,6 +55,21 @@ TEST(MFFontDescTest, ReadsTheGlyphRowsAndConvertsThemOnce) {
   EXPECT_EQ(font->glyphs[0].t1.get(), 0.125f);
   MFFontDesc_FixupWith(font.get(), texture);  // applied once only
   EXPECT_EQ(font->glyphs[0].s1.get(), 0.0625f);
+
+  // Its font set: named after it, over its texture's id, with no button page
+  // while the button font is not fixed.
+  auto buttons = Parse("<font name=\"font_button\" texture=\"button_tex\">\n</font>\n");
+  Fontset* set = MFFontDesc_NewFontset(font.get(), buttons.get());
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(set->nameId, static_cast<u32>(id));
+  EXPECT_EQ(set->page0->textureName, font->textureId.get());
+  EXPECT_EQ(set->page1, nullptr);
+  Fontset_Delete(set);
+  MFFontDesc_FixupWith(buttons.get(), texture);
+  set = MFFontDesc_NewFontset(font.get(), buttons.get());
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(set->page1->textureName, Halvoran::Crc32("button_tex").Value());
+  Fontset_Delete(set);
   Mem_Free(texture);
 }
 
@@ -67,6 +82,11 @@ TEST(MFFontDescTest, AFontWithoutItsTextureIsSkipped) {
   EXPECT_NE(log.find("not loaded"), std::string::npos) << log;
   EXPECT_FALSE(MFFontDesc_IsReady(font.get()));
   EXPECT_EQ(font->glyphs[0].s1.get(), 15.0f);  // left as read
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(MFFontDesc_NewFontset(font.get(), nullptr), nullptr);
+  testing::internal::GetCapturedStdout();
+  testing::internal::GetCapturedStderr();
 }
 
 TEST(MFFontDescTest, KeepsAtMost320Glyphs) {

@@ -23,7 +23,7 @@ struct Loaded {
   s32 ascent = 0;
 };
 
-s32 DrawnWidth(const Loaded& font, const FontGlyphSpec& glyph, s32 lineHeight) {
+s32 DrawnWidth(const Loaded& font, const FontGlyphSource& glyph, s32 lineHeight) {
   if (glyph.drawn.empty()) return std::max(1, lineHeight * 3 / 5);
   f32 pen = 0.0f;
   for (char32_t c : glyph.drawn) {
@@ -47,7 +47,7 @@ void DrawBox(Image* image, const FontGlyphRect& r) {
       if (y == top || y == bottom || x == left || x == right) Plot(image, x, y, 255);
 }
 
-void DrawGlyph(const Loaded& font, const FontGlyphSpec& glyph, const FontGlyphRect& r, Image* image) {
+void DrawGlyph(const Loaded& font, const FontGlyphSource& glyph, const FontGlyphRect& r, Image* image) {
   if (glyph.drawn.empty()) {
     DrawBox(image, r);
     return;
@@ -76,32 +76,32 @@ void DrawGlyph(const Loaded& font, const FontGlyphSpec& glyph, const FontGlyphRe
   }
 }
 
-FontGlyphSpec Glyph(u32 code, std::u32string drawn) { return FontGlyphSpec{code, std::move(drawn)}; }
+FontGlyphSource Glyph(u32 code, std::u32string drawn) { return FontGlyphSource{code, std::move(drawn)}; }
 
 }  // namespace
 
-bool RasteriseFont(const FontSpec& spec, FontBitmap* out, std::string* error) {
+bool RasteriseFont(const FontSource& source, FontBitmap* out, std::string* error) {
   auto fail = [&](const std::string& why) {
-    if (error != nullptr) *error = spec.ttfPath + ": " + why;
+    if (error != nullptr) *error = source.ttfPath + ": " + why;
     return false;
   };
-  if (spec.glyphs.empty() || spec.glyphs.size() > FONT_NUM_GLYPHS) return fail("a font holds 1 to 320 glyphs");
+  if (source.glyphs.empty() || source.glyphs.size() > FONT_NUM_GLYPHS) return fail("a font holds 1 to 320 glyphs");
   Loaded font;
-  std::ifstream in(spec.ttfPath, std::ios::binary);
+  std::ifstream in(source.ttfPath, std::ios::binary);
   font.ttf.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   if (font.ttf.empty() || stbtt_GetFontOffsetForIndex(font.ttf.data(), 0) < 0 ||
       !stbtt_InitFont(&font.info, font.ttf.data(), stbtt_GetFontOffsetForIndex(font.ttf.data(), 0)))
     return fail("not a TrueType font");
-  font.scale = stbtt_ScaleForPixelHeight(&font.info, spec.pixelHeight);
+  font.scale = stbtt_ScaleForPixelHeight(&font.info, source.pixelHeight);
   int ascent = 0, descent = 0, gap = 0;
   stbtt_GetFontVMetrics(&font.info, &ascent, &descent, &gap);
   font.ascent = static_cast<s32>(std::lround(static_cast<f32>(ascent) * font.scale));
-  const s32 lineHeight = static_cast<s32>(std::ceil(spec.pixelHeight));
+  const s32 lineHeight = static_cast<s32>(std::ceil(source.pixelHeight));
 
   // Rows of glyphs, left to right.
   out->glyphs.clear();
   s32 x = kPadding, y = kPadding;
-  for (const FontGlyphSpec& g : spec.glyphs) {
+  for (const FontGlyphSource& g : source.glyphs) {
     const s32 w = DrawnWidth(font, g, lineHeight);
     if (w + 2 * kPadding > static_cast<s32>(kTextureWidth)) return fail("a glyph is wider than the texture");
     if (x + w + kPadding > static_cast<s32>(kTextureWidth)) {
@@ -118,14 +118,14 @@ bool RasteriseFont(const FontSpec& spec, FontBitmap* out, std::string* error) {
   out->image.height = height;
   out->image.rgba.assign(static_cast<size_t>(kTextureWidth) * height * 4, 0);
   for (size_t i = 0; i < out->image.rgba.size(); i += 4) out->image.rgba[i] = out->image.rgba[i + 1] = out->image.rgba[i + 2] = 255;
-  for (size_t i = 0; i < spec.glyphs.size(); ++i) DrawGlyph(font, spec.glyphs[i], out->glyphs[i], &out->image);
+  for (size_t i = 0; i < source.glyphs.size(); ++i) DrawGlyph(font, source.glyphs[i], out->glyphs[i], &out->image);
   return true;
 }
 
 std::vector<u8> FontTexRomBytes(const FontBitmap& font, std::string* error) {
-  TexRomSpec spec;
-  spec.format = TexRomFormat::IA8;
-  return TexRomBytes(font.image, spec, error);
+  TexRomSpec texture;
+  texture.format = TexRomFormat::IA8;
+  return TexRomBytes(font.image, texture, error);
 }
 
 std::string FontDescriptorText(const std::string& name, const std::string& texture, const FontBitmap& font) {
@@ -153,15 +153,15 @@ std::vector<MyBitmapST> FontMetrics(const FontBitmap& font) {
   return metrics;
 }
 
-std::vector<FontGlyphSpec> Latin1FontGlyphs() {
-  std::vector<FontGlyphSpec> glyphs{Glyph(0x7F, U"")};
+std::vector<FontGlyphSource> Latin1FontGlyphs() {
+  std::vector<FontGlyphSource> glyphs{Glyph(0x7F, U"")};
   for (u32 c = 0x20; c <= 0x7E; ++c) glyphs.push_back(Glyph(c, std::u32string(1, static_cast<char32_t>(c))));
   for (u32 c = 0xA0; c <= 0xFF; ++c) glyphs.push_back(Glyph(c, std::u32string(1, static_cast<char32_t>(c))));
   return glyphs;
 }
 
-std::vector<FontGlyphSpec> GreekFontGlyphs() {
-  std::vector<FontGlyphSpec> glyphs{Glyph(0x7F, U"")};
+std::vector<FontGlyphSource> GreekFontGlyphs() {
+  std::vector<FontGlyphSource> glyphs{Glyph(0x7F, U"")};
   for (u32 c = 0x20; c <= 0x7E; ++c) glyphs.push_back(Glyph(c, std::u32string(1, static_cast<char32_t>(c))));
   // ISO 8859-7: Latin-1 where it agrees, the Greek letters from 0xB4 on.
   const u32 upper[][2] = {{0xA1, 0x2018}, {0xA2, 0x2019}, {0xA4, 0x20AC}, {0xA5, 0x20AF}, {0xAA, 0x37A}, {0xAF, 0x2015}};
@@ -176,7 +176,7 @@ std::vector<FontGlyphSpec> GreekFontGlyphs() {
   return glyphs;
 }
 
-std::vector<FontGlyphSpec> ButtonFontGlyphs() {
+std::vector<FontGlyphSource> ButtonFontGlyphs() {
   return {Glyph(0x7F, U""),      Glyph(1, U"\u2715"),  Glyph(2, U"\u25A1"),  Glyph(3, U"\u25B3"),
           Glyph(4, U"\u25CB"),   Glyph(16, U"\u2190"), Glyph(17, U"\u2196"), Glyph(18, U"\u2191"),
           Glyph(19, U"\u2197"),  Glyph(20, U"\u2192"), Glyph(21, U"\u2198"), Glyph(22, U"\u2193"),

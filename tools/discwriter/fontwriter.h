@@ -20,15 +20,15 @@
 
 namespace discwriter {
 
-struct FontGlyphSpec {
+struct FontGlyphSource {
   u32 code = 0;            // character code of the font
   std::u32string drawn;    // characters drawn for it; empty: a hollow box
 };
 
-struct FontSpec {
+struct FontSource {
   std::string ttfPath;
   f32 pixelHeight = 24.0f;          // the line height the font is scaled to
-  std::vector<FontGlyphSpec> glyphs;  // at most FONT_NUM_GLYPHS
+  std::vector<FontGlyphSource> glyphs;  // at most FONT_NUM_GLYPHS
 };
 
 // A glyph's rectangle in texels; right and bottom are inclusive.
@@ -43,7 +43,7 @@ struct FontBitmap {
 };
 
 // False with *error when the font does not read or the glyphs do not fit.
-bool RasteriseFont(const FontSpec& spec, FontBitmap* out, std::string* error);
+bool RasteriseFont(const FontSource& source, FontBitmap* out, std::string* error);
 
 // The texture record (IA8) of a font.
 std::vector<u8> FontTexRomBytes(const FontBitmap& font, std::string* error = nullptr);
@@ -58,12 +58,12 @@ std::vector<MyBitmapST> FontMetrics(const FontBitmap& font);
 
 // Glyph lists: glyph 0 a fallback box (code 0x7F), then the printable
 // characters of Latin-1 (0x20 to 0x7E, 0xA0 to 0xFF).
-std::vector<FontGlyphSpec> Latin1FontGlyphs();
+std::vector<FontGlyphSource> Latin1FontGlyphs();
 // The same codes for a Greek page: the bytes of the ISO 8859-7 code page.
-std::vector<FontGlyphSpec> GreekFontGlyphs();
+std::vector<FontGlyphSource> GreekFontGlyphs();
 // Button symbols for codes 1 to 4 and 16 to 29 (cross, square, triangle,
 // circle, eight arrows, off, on, L1, L2, R1, R2), after a fallback glyph 0.
-std::vector<FontGlyphSpec> ButtonFontGlyphs();
+std::vector<FontGlyphSource> ButtonFontGlyphs();
 
 // The TrueType font the project's fonts are made from (fonts-dejavu-core).
 std::string DefaultFontPath();

@@ -303,3 +303,67 @@ TEST_F(GLRendererTest, TheVideoInterfaceShowsAndSavesFrames) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stage made indirect reads its texture that many texels further on, by
+// the indirect texel's alpha (s) through the matrix; with no indirect stage
+// left it reads straight again.
+TEST_F(GLRendererTest, IndirectStagesOffsetTheTextureByTexels) {
+  // Columns of red 0, 16, 32, ... and an indirect texel of alpha 132,
+  // intensity 128: s = 4, t = u = 0 after the bias.
+  alignas(32) static u8 columns[16 * 4 * 4];
+  alignas(32) static u8 offsets[4 * 4 * 2];
+  std::vector<u8> rgba(16 * 4 * 4);
+  for (u32 i = 0; i < 16 * 4; ++i) rgba[i * 4] = static_cast<u8>((i % 16) * 16), rgba[i * 4 + 3] = 255;
+  ASSERT_TRUE(gx::EncodeTexture(rgba.data(), 16, 4, GX_TF_RGBA8, columns));
+  std::vector<u8> ia(4 * 4 * 4);
+  for (u32 i = 0; i < 16; ++i) ia[i * 4] = ia[i * 4 + 1] = ia[i * 4 + 2] = 128, ia[i * 4 + 3] = 132;
+  ASSERT_TRUE(gx::EncodeTexture(ia.data(), 4, 4, GX_TF_IA8, offsets));
+  GXTexObj stage, indirect;
+  GXInitTexObj(&stage, columns, 16, 4, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, 0);
+  GXInitTexObjLOD(&stage, GX_NEAR, GX_NEAR, 0, 0, 0, 0, 0, 0);
+  GXInitTexObj(&indirect, offsets, 4, 4, GX_TF_IA8, GX_REPEAT, GX_REPEAT, 0);
+  GXInitTexObjLOD(&indirect, GX_NEAR, GX_NEAR, 0, 0, 0, 0, 0, 0);
+  GXLoadTexObj(&stage, GX_TEXMAP0);
+  GXLoadTexObj(&indirect, GX_TEXMAP0 + 1);
+
+  GXClearVtxDesc();
+  GXSetVtxDesc(GX_VA_POS, GX_DIRECT);
+  GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+  GXSetVtxDesc(GX_VA_TEX1, GX_DIRECT);
+  GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_POS, GX_POS_XYZ, GX_F32, 0);
+  GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_TEX0, GX_TEX_ST, GX_F32, 0);
+  GXSetVtxAttrFmt(GX_VTXFMT1, GX_VA_TEX1, GX_TEX_ST, GX_F32, 0);
+  GXSetNumTexGens(2);
+  GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, 0, GX_PTIDENTITY);
+  GXSetTexCoordGen2(GX_TEXCOORD0 + 1, GX_TG_MTX2x4, GX_TG_TEX0 + 1, GX_IDENTITY, 0, GX_PTIDENTITY);
+  GXSetTevOrder(0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR_NULL);
+  GXSetTevOp(0, GX_REPLACE);
+  const f32 m[2][3] = {{1, 0, 0}, {0, 1, 0}};
+  GXSetIndTexMtx(GX_ITM_0, m, 0);
+  GXSetIndTexOrder(GX_INDTEXSTAGE0, GX_TEXCOORD0 + 1, GX_TEXMAP0 + 1);
+  GXSetTevIndirect(0, GX_INDTEXSTAGE0, GX_ITF_8, GX_ITB_STU, GX_ITM_0, GX_ITW_OFF, GX_ITW_OFF, 0, 0, GX_ITBA_OFF);
+
+  auto quad = [](f32 y0, f32 y1) {
+    const f32 xs[4] = {0, 160, 160, 0}, ys[4] = {y1, y1, y0, y0}, ss[4] = {0, 1, 1, 0}, ts[4] = {1, 1, 0, 0};
+    GXBegin(GX_QUADS, GX_VTXFMT1, 4);
+    for (int i = 0; i < 4; ++i) {
+      GXPosition3f32(xs[i], ys[i], -1.0f);
+      GXTexCoord2f32(ss[i], ts[i]);
+      GXTexCoord2f32(ss[i], ts[i]);
+    }
+  };
+  GXSetNumIndStages(1);
+  quad(0, 40);
+  GXSetNumIndStages(0);  // the stage still names its indirect stage, which is gone
+  quad(40, 80);
+  GXSetNumIndStages(1);
+  GXSetTevDirect(0);
+  quad(80, 120);
+  EXPECT_EQ(At(15, 20)[0], 5 * 16) << "column 1, four texels on";
+  EXPECT_EQ(At(15, 60)[0], 16);
+  EXPECT_EQ(At(15, 100)[0], 16);
+}
+
+}  // namespace
