@@ -1,5 +1,6 @@
 #include "game/gameroot.h"
 #include "character/animtabledesc.h"
+#include "character/characterdesc.h"
 #include "character/animtreebase.h"
 
 #include "core/database.h"
@@ -108,6 +109,7 @@ void Game_RegisterDesc() {
   if (!WiiInputDesc_Register()) OSReport("Game_RegisterDesc: the type WiiInput was not registered\n");
   if (!Halvoran::Sound::SoundDesc_Register()) OSReport("Game_RegisterDesc: the sound types were not all registered\n");
   if (!AnimTableDesc_Register()) OSReport("Game_RegisterDesc: the animation table types were not all registered\n");
+  if (!CharacterDesc_Register()) OSReport("Game_RegisterDesc: the character types were not all registered\n");
 }
 
 void Game_New(Job* job, void*) {
