@@ -20,13 +20,6 @@ namespace {
 
 using namespace animtest;
 
-int Move(const char* name) {
-  for (int i = 0; i < ANIMTABLE_NUM_MOVES; ++i) {
-    if (std::string(AnimTable::mazMoves[i]) == name) return i;
-  }
-  return -1;
-}
-
 SkelAnim* Anim(const char* name) { return DB_GetSkelAnim(IdOf(name)); }
 
 // What a start callback saw: the animation and the main leaf's phase.

@@ -16,13 +16,6 @@ namespace {
 
 using namespace animtest;
 
-int Move(const char* name) {
-  for (int i = 0; i < ANIMTABLE_NUM_MOVES; ++i) {
-    if (std::string(AnimTable::mazMoves[i]) == name) return i;
-  }
-  return -1;
-}
-
 class GoldenCharacterTest : public GoldenTest, public WalkerWorld {
  protected:
   void SetUp() override {

@@ -36,6 +36,9 @@ namespace animtest {
 
 inline u32 IdOf(const char* name) { return Halvoran::Crc32(name).Value(); }
 
+// The index of a move by its name.
+inline int Move(const char* name) { return AnimTable::ParseMoveFromCrc32(static_cast<int>(IdOf(name))); }
+
 // A texture entry still on its way.
 class StreamingTex final : public CharacterTexEntry {
  public:
