@@ -8,6 +8,7 @@
 #include "entity/componentcontainer.h"
 #include "entity/componentcontainermgr.h"
 #include "entity/instancerecord.h"
+#include "host/os.h"
 #include "sound/soundemitter.h"
 #include "sound/soundinfo.h"
 #include "sound/soundmgr.h"
@@ -63,6 +64,18 @@ int AnimStateRom_InitRomInstance(const RomInstance* instance, AnimStateRom* out)
   for (int word : kTrackWords) {
     const auto* track = reinterpret_cast<const AnimTrack*>(instance->tracks[word].get());
     if (track == nullptr) continue;
+    // A track of the record's own entry stream comes from outside: it must
+    // lie within its entry before anything evaluates it.
+    u32 bytes = 0;
+    const be_u32* entry =
+        RomInstance_FindStreamEntry(instance, ROMINSTANCE_ENTRY_FIRST_TRACK + static_cast<u32>(word), &bytes);
+    const char* why = nullptr;
+    if (reinterpret_cast<const void*>(entry) == reinterpret_cast<const void*>(track) &&
+        !AnimTrack_Check(track, bytes, &why)) {
+      OSReport("AnimStateRom: instance %08x: track entry %u refused: %s\n", instance->id.get(),
+               ROMINSTANCE_ENTRY_FIRST_TRACK + static_cast<u32>(word), why != nullptr ? why : "bad track");
+      continue;
+    }
     out->tracks[out->count++] = track;
     const u32 keys = track->numKeys;
     if (keys > 0) {

@@ -34,7 +34,9 @@ struct AnimStateRom {
 
 // Collects the instance's position, rotation, scale and note tracks (its
 // first, second, third and fifth track entries, when present) and their
-// interval. Returns the track count.
+// interval. A track of the record's entry stream that does not pass
+// AnimTrack_Check within its entry is left out (logged). Returns the track
+// count.
 int AnimStateRom_InitRomInstance(const RomInstance* instance, AnimStateRom* out);
 
 class AnimCtrl2 : public HeapAllocated {

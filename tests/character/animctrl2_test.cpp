@@ -148,6 +148,25 @@ end
   EXPECT_EQ(fan.GetTrackPosition(), nullptr);
 }
 
+TEST_F(DoorTest, ATrackRunningPastItsEntryIsLeftOut) {
+  discwriter::Rig rig;
+  std::string error;
+  ASSERT_TRUE(discwriter::ParseRigText(kDoor, &rig, &error)) << error;
+  std::vector<u8> turn = rig.tracks[0].track.Bytes();
+  reinterpret_cast<AnimTrack*>(turn.data())->numKeys = 500;  // two keys are there
+  discwriter::RomInstanceWriter writer(0x1234, 0);
+  writer.Entry(22, turn);
+  writer.Entry(25, rig.tracks[1].track.Bytes());
+  auto* record = reinterpret_cast<RomInstance*>(entitytest::ArenaCopy(writer.Bytes()));
+  RomInstance_FindTracks(record);
+  AnimStateRom state;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(AnimStateRom_InitRomInstance(record, &state), 1);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("instance 00001234: track entry 22 refused"), std::string::npos) << log;
+  EXPECT_EQ(state.tracks[0], reinterpret_cast<const AnimTrack*>(record->tracks[4].get()));
+}
+
 class DoorSoundTest : public SoundTest {
  protected:
   void SetUp() override {
