@@ -67,6 +67,9 @@ V_t Cross(const V_t& a, const V_t& b) {
   return V_t{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
+// A count read from a record, held to the array it counts.
+u32 Held(u32 count, int capacity) { return count < static_cast<u32>(capacity) ? count : static_cast<u32>(capacity); }
+
 Mesh3dData* DataOf(Mesh3d* mesh) { return mesh != nullptr ? mesh->meshData.get() : nullptr; }
 
 }  // namespace
@@ -400,9 +403,7 @@ void Character::GetCapsulePosition(V_t* out, int zone) const {
   *out = V_t{0, 0, 0};
   const CharacterCollisionDesc* collision = Collision();
   if (collision == nullptr) return;
-  const u32 count = collision->count < static_cast<u32>(CHARACTERCOLLISION_MAX_CAPSULES)
-                        ? collision->count.get()
-                        : static_cast<u32>(CHARACTERCOLLISION_MAX_CAPSULES);
+  const u32 count = Held(collision->count, CHARACTERCOLLISION_MAX_CAPSULES);
   for (u32 i = 0; i < count; ++i) {
     const CharacterCollisionCapsule& capsule = collision->capsules[i];
     if (capsule.zone != static_cast<u32>(zone)) continue;
@@ -424,9 +425,7 @@ int Character::IntersectSegmentCapsules(const Mtx_t* world, const V_t* from, con
   Mtx_MulV(&toLocal, from, &a);
   Mtx_MulV(&toLocal, to, &b);
   const V_t d = Sub(b, a);
-  const u32 count = collision->count < static_cast<u32>(CHARACTERCOLLISION_MAX_CAPSULES)
-                        ? collision->count.get()
-                        : static_cast<u32>(CHARACTERCOLLISION_MAX_CAPSULES);
+  const u32 count = Held(collision->count, CHARACTERCOLLISION_MAX_CAPSULES);
   for (u32 i = 0; i < count; ++i) {
     const CharacterCollisionCapsule& capsule = collision->capsules[i];
     const Mtx_t* bone = GetBoneByType(static_cast<int>(capsule.boneType.get()));
@@ -487,9 +486,7 @@ int Character::GetPaletteSection(unsigned id, int& first, int& num) const {
   const auto* palette = static_cast<const CharacterPaletteDesc*>(
       DescMgr::FindID(static_cast<int>(kDefaultPaletteSection), static_cast<int>(kCharacterPaletteDescTypeId)));
   if (palette == nullptr) return 0;
-  const u32 count = palette->count < static_cast<u32>(CHARACTERPALETTE_MAX_SECTIONS)
-                        ? palette->count.get()
-                        : static_cast<u32>(CHARACTERPALETTE_MAX_SECTIONS);
+  const u32 count = Held(palette->count, CHARACTERPALETTE_MAX_SECTIONS);
   for (u32 i = 0; i < count; ++i) {
     if (palette->sections[i].name != id) continue;
     first = palette->sections[i].first;
@@ -525,9 +522,7 @@ int Character::BlendTexture(unsigned a, unsigned b, unsigned section) {
 // ---- damage ----
 
 Character* Character::CreateDamageCharacter() {
-  const u32 count = mpDesc->numDamage < static_cast<u32>(CHARACTERDESC_MAX_DAMAGE)
-                        ? mpDesc->numDamage.get()
-                        : static_cast<u32>(CHARACTERDESC_MAX_DAMAGE);
+  const u32 count = Held(mpDesc->numDamage, CHARACTERDESC_MAX_DAMAGE);
   if (count == 0) return nullptr;
   const u32 id = mpDesc->damage[NextRandom() % count];
   const auto* desc = static_cast<const CharacterDesc*>(
