@@ -1,6 +1,7 @@
 #include "game/gameroot_descs.h"
 
 #include "character/animtabledesc.h"
+#include "character/characterdesc.h"
 #include "character/personsimdesc.h"
 #include "core/crc32.h"
 #include "core/descmgr.h"
@@ -95,6 +96,7 @@ void Game_RegisterDesc() {
   Check(McMgr_WiiDesc_Register(), "mcmgr_wii");
   Check(AnimTableDesc_Register(), "of the animation tables");
   Check(PersonSimDesc_Register(), "of the persons");
+  Check(CharacterDesc_Register(), "of the characters");
   Check(MissionDesc_Register(), "mission");
   Check(VirtualKeyboardElementDesc_Register(), "virtualkeyboardelement");
   Check(ScrollCreditsDesc_Register(), "scrollcredits");

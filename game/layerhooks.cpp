@@ -11,6 +11,7 @@
 #include "render/decalmgr.h"
 #include "render/fontset.h"
 #include "render/homemenu.h"
+#include "stream/characterassets.h"
 #include "stream/citymgrpub.h"
 #include "stream/datasetfixups.h"
 #include "stream/icsstr.h"
@@ -30,6 +31,7 @@ void Game_InstallLayerHooks() {
   IcsStr_InstallShapeSource();
   Game_KeepComponentFactories();
   SkelAnimStr_InstallSource();
+  CharacterAssets_Install();
   // Blasts damage health components and leave decals.
   ExplosionComponent::SetHealthHook(HealthComponent_HitByExplosion);
   ExplosionComponent::SetDecalHook(DecalMgr::AddDecal);
