@@ -75,6 +75,8 @@ class CityMgr : public HeapAllocated {
   // For the game's tests and statistics.
   u32 GetState() const { return mnState; }
   u32 GetCurrentCellID() const { return mCurrent.cellId; }
+  // The record of the cell the player is in; null until its cell has arrived.
+  const CityGridCell* GetCurrentCell() const { return mpCurrentCell; }
   u32 GetSettledCellID() const { return mSettled.cellId; }
   const u32* GetViewOrder() const { return maViewOrder; }
   CellIteratorList* GetCellIteratorList() const { return mpList; }
