@@ -13,6 +13,7 @@
 #include "stream/icsstr.h"
 #include "stream/iopstreamer.h"
 #include "stream/rominstance.h"
+#include "stream/skelanimstr.h"
 
 void Game_InstallLayerHooks() {
   Render_InstallDatasetFixers();
@@ -24,6 +25,7 @@ void Game_InstallLayerHooks() {
   RomInstanceStr_InstallInstanceSource();
   CityMgrPub_InstallContainerHooks();
   IcsStr_InstallShapeSource();
+  SkelAnimStr_InstallSource();
   Physics_KeepGameplayComponents();
   // Blasts damage health components and leave decals.
   ExplosionComponent::SetHealthHook(HealthComponent_HitByExplosion);

@@ -6,27 +6,32 @@
 #include "host/os.h"
 #include "stream/citygrid.h"
 #include "stream/icsstr.h"
+#include "stream/mesh3ddatastr.h"
+#include "stream/mesh3dstr.h"
 #include "stream/rominstance.h"
 #include "stream/streammgr.h"
+#include "stream/texromstr.h"
 
 namespace {
 
 // The lists in the order their data is requested: what the others need
 // first, the meshes last (they wait for their data and textures).
-constexpr CityCellList kRequestOrder[CELL_NUM_LISTS] = {CELL_LIST_SUBCELLS, CELL_LIST_INSTANCES, CELL_LIST_COLLISION,
+constexpr CellList kRequestOrder[CELL_NUM_LISTS] = {CELL_LIST_SUBCELLS, CELL_LIST_INSTANCES, CELL_LIST_COLLISION,
                                                         CELL_LIST_TEXTURES, CELL_LIST_MESHDATA,  CELL_LIST_MESHES};
 // The data type of each list (and of each release list), in the record's order.
 constexpr u8 kListType[CELL_NUM_LISTS] = {STREAM_TYPE_CELL, STREAM_TYPE_INSTANCE, STREAM_TYPE_COLLISION,
                                           STREAM_TYPE_MESH, STREAM_TYPE_MESHDATA, STREAM_TYPE_TEXTURE};
 
-// A locked priority request of one element of a list. STANDIN for the mesh,
-// mesh-data and texture entries: until they are built their elements are not
-// requested (the renderer draws nothing of a city yet).
-void RequestElement(CityCellList list, u32 id) {
+// A locked priority request of one element of a list (sub-cells are
+// locked without priority).
+void RequestElement(CellList list, u32 id) {
   switch (list) {
     case CELL_LIST_SUBCELLS: CellStr::Create(id, 0, 1); break;
     case CELL_LIST_INSTANCES: RomInstanceStr::Create(id, 1, 1); break;
     case CELL_LIST_COLLISION: IcsStr::Create(id, 1, 1); break;
+    case CELL_LIST_MESHES: Mesh3dStr::Create(id, 1, 1); break;
+    case CELL_LIST_MESHDATA: Mesh3dDataStr::Create(id, 1, 1); break;
+    case CELL_LIST_TEXTURES: TexRomStr::Create(id, 1, 1); break;
     default: break;
   }
 }
@@ -122,14 +127,14 @@ int DestroySplit(CityGridCellIterator::Split* split, const GridDefinition* grid,
 }
 
 const be_u16* ExtraList(const CityGridCell* cell, u32* count) {
-  *count = cell != nullptr ? cell->numExtraObjects.get() : 0;
-  return cell != nullptr ? cell->extraObjects.get() : nullptr;
+  *count = cell != nullptr ? cell->numExtras.get() : 0;
+  return cell != nullptr ? cell->extras.get() : nullptr;
 }
 
 // Requests the list's elements from its counter up to end; false when the
 // stream manager refused one (the counter stays on it).
-bool RequestList(CityGridCellIterator* it, const CityGridCell* cell, CityCellList list, u32 end) {
-  const be_u32* ids = cell->idLists[list].get();
+bool RequestList(CityGridCellIterator* it, const CityGridCell* cell, CellList list, u32 end) {
+  const be_u32* ids = cell->lists[list].get();
   u32& counter = it->requestCounters[list];
   while (counter < end) {
     if (!StreamMgr::IsAddCityRequest()) return false;
@@ -154,7 +159,7 @@ CityGridCellIterator* CityGridCellIterator_New(GridDefinition* grid, CellStr* ce
   bool ok = true;
   for (u32 v = 0; v < it->numViews && ok; ++v) {
     u32 count = 0;
-    const be_u16* list = CityGridCell_ViewList(cell, v, &count);
+    const be_u16* list = CityGridCellIterator_ViewList(cell, v, &count);
     ok = FillSplit(&it->views[v], grid, list, count, physical, cellStr->mvId);
   }
   u32 extraCount = 0;
@@ -195,10 +200,10 @@ void CityGridCellIterator_LoadAllData(CityGridCellIterator* it) {
   if (cell == nullptr) return;
   if (!it->countersStarted) {
     // The difference part came with the move; the rest is read now.
-    for (u32 i = 0; i < CELL_NUM_LISTS; ++i) it->requestCounters[i] = cell->counts[i].diff;
+    for (u32 i = 0; i < CELL_NUM_LISTS; ++i) it->requestCounters[i] = cell->counts[i].difference;
     it->countersStarted = 1;
   }
-  for (CityCellList list : kRequestOrder) {
+  for (CellList list : kRequestOrder) {
     if (!RequestList(it, cell, list, cell->counts[list].total)) return;
   }
   it->requestsDone = 1;
@@ -207,8 +212,8 @@ void CityGridCellIterator_LoadAllData(CityGridCellIterator* it) {
 void CityGridCellIterator_LoadDiffData(CityGridCellIterator* it) {
   const CityGridCell* cell = CityGridCellIterator_Cell(it);
   if (cell == nullptr || !CityGridCellIterator_IsDiffLoadData(it)) return;
-  for (CityCellList list : kRequestOrder) {
-    if (!RequestList(it, cell, list, cell->counts[list].diff)) return;
+  for (CellList list : kRequestOrder) {
+    if (!RequestList(it, cell, list, cell->counts[list].difference)) return;
   }
   it->requestsDone = 1;
 }
@@ -239,9 +244,9 @@ int CityGridCellIterator_FreeDiffData(CityGridCellIterator* it) {
 
 void CityGridCellIterator_FreeAllData(CityGridCellIterator* it) {
   const CityGridCell* cell = CityGridCellIterator_Cell(it);
-  if (cell != nullptr && cell->counts[CELL_LIST_SUBCELLS].total > cell->counts[CELL_LIST_SUBCELLS].diff) {
+  if (cell != nullptr && cell->counts[CELL_LIST_SUBCELLS].total > cell->counts[CELL_LIST_SUBCELLS].difference) {
     for (u32 list = 0; list < CELL_NUM_LISTS; ++list) {
-      const be_u32* ids = cell->idLists[list].get();
+      const be_u32* ids = cell->lists[list].get();
       for (u32 i = 0; i < cell->counts[list].total; ++i) {
         if (StreamDataEntry* entry = StreamMgr::FindEntry(ids[i], kListType[list])) entry->Delete(1);
       }
@@ -254,7 +259,7 @@ void CityGridCellIterator_FreeAllData(CityGridCellIterator* it) {
 
 int CityGridCellIterator_IsDiffLoadData(const CityGridCellIterator* it) {
   const CityGridCell* cell = CityGridCellIterator_Cell(it);
-  return cell != nullptr && !(cell->flags & CELL_FLAG_NO_DIFF_DATA) ? 1 : 0;
+  return cell != nullptr && !(cell->flags & CELL_FLAG_NO_DIFFERENCE) ? 1 : 0;
 }
 
 int CityGridCellIterator_CreateView(CityGridCellIterator* it, u32 view, int budget) {
@@ -273,7 +278,7 @@ int CityGridCellIterator_DestroyView(CityGridCellIterator* it, u32 view, int bud
   const CityGridCell* cell = CityGridCellIterator_Cell(it);
   if (view >= it->numViews) return budget;
   u32 count = 0;
-  const be_u16* list = CityGridCell_ViewList(cell, view, &count);
+  const be_u16* list = CityGridCellIterator_ViewList(cell, view, &count);
   return DestroySplit(&it->views[view], it->grid, list, count, budget);
 }
 
@@ -294,6 +299,16 @@ int CityGridCellIterator_DestroyCell(CityGridCellIterator* it, int budget) {
 u32 CityGridCellIterator_ViewPending(const CityGridCellIterator* it, u32 view) {
   if (it == nullptr || CityGridCellIterator_Cell(it) == nullptr || view >= it->numViews) return 0;
   return it->views[view].pendingCount;
+}
+
+const be_u16* CityGridCellIterator_ViewList(const CityGridCell* cell, u32 view, u32* count) {
+  if (cell == nullptr || view >= cell->numViews) {
+    *count = 0;
+    return nullptr;
+  }
+  const CellView* list = CityGridCell_View(cell, view);
+  *count = list->count;
+  return CityGridCell_ViewIndices(list);
 }
 
 u32 CityGridCellIterator_CellID(const CityGridCellIterator* it) { return it->cellStr != nullptr ? it->cellStr->mvId : 0; }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "host/types.h"
+#include "host/bigendian.h"
 #include "stream/cellstr.h"
 
 struct CityGridInstance;
@@ -70,6 +71,10 @@ int CityGridCellIterator_DestroyView(CityGridCellIterator* it, u32 view, int bud
 int CityGridCellIterator_DestroyExtraObjects(CityGridCellIterator* it, int budget);
 int CityGridCellIterator_DestroyCell(CityGridCellIterator* it, int budget);
 u32 CityGridCellIterator_ViewPending(const CityGridCellIterator* it, u32 view);
+
+// The grid-instance indices of a view of the cell (null and 0 for a view it
+// lacks).
+const be_u16* CityGridCellIterator_ViewList(const CityGridCell* cell, u32 view, u32* count);
 
 u32 CityGridCellIterator_CellID(const CityGridCellIterator* it);
 CityGridCell* CityGridCellIterator_Cell(const CityGridCellIterator* it);

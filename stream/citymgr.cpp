@@ -10,6 +10,7 @@
 #include "host/os.h"
 #include "stream/cellstr.h"
 #include "stream/citygrid.h"
+#include "stream/citygridcelliterator.h"
 #include "stream/rominstance.h"
 #include "stream/streammgr.h"
 
@@ -145,7 +146,6 @@ void CityMgr::Update(float, const V_t& position, const V_t& forward) {
 }
 
 void CityMgr::ValidateCell(const V_t& position) {
-  const float p[3] = {position.x, position.y, position.z};
   if (mpCurrentCell == nullptr) {
     u32 id = 0;
     CityGridCell* first = mpList->NumOfActive() > 0 ? mpList->GetActiveCell(0, &id) : nullptr;
@@ -155,14 +155,14 @@ void CityMgr::ValidateCell(const V_t& position) {
     mbFirstCellKnown = 1;
     return;
   }
-  if (CityGridCell_Contains(mpCurrentCell, p)) return;
+  if (CityGridCell_IsInside(mpCurrentCell, &position)) return;
   u32 index = 0;
   u32 id = 0;
   CityGridCell* found = nullptr;
   for (u32 i = 0; i < mpList->NumOfActive(); ++i) {
     u32 candidateId = 0;
     CityGridCell* candidate = mpList->GetActiveCell(i, &candidateId);
-    if (candidate == nullptr || candidateId == mCurrent.cellId || !CityGridCell_Contains(candidate, p)) continue;
+    if (candidate == nullptr || candidateId == mCurrent.cellId || !CityGridCell_IsInside(candidate, &position)) continue;
     index = i;
     id = candidateId;
     found = candidate;
@@ -251,7 +251,7 @@ void CityMgr::RenderCell() {
     bool done() const { return next >= count; }
   } cursors[4];
   for (int k = 0; k < 4; ++k) {
-    cursors[k].list = CityGridCell_ViewList(mpCurrentCell, maViewOrder[k], &cursors[k].count);
+    cursors[k].list = CityGridCellIterator_ViewList(mpCurrentCell, maViewOrder[k], &cursors[k].count);
     cursors[k].next = 0;
   }
   int drawn = 0;

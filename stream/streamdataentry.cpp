@@ -143,6 +143,18 @@ int StreamDataEntry::AddResolveCallback(ResolveCallback callback, void* user, u3
     callback(this, user);
     return 0;
   }
+  return QueueCallback(callback, user, key);
+}
+
+int StreamDataEntry::AddReadyCallback(ResolveCallback callback, void* user, u32 key) {
+  if (mvFlags & FLAG_READY) {
+    callback(this, user);
+    return 0;
+  }
+  return QueueCallback(callback, user, key);
+}
+
+int StreamDataEntry::QueueCallback(ResolveCallback callback, void* user, u32 key) {
   auto* node = mpCBPool != nullptr ? static_cast<ResolveCBNode*>(mpCBPool->AllocDataPage()) : nullptr;
   if (node == nullptr) {
     OSReport("StreamDataEntry: all %d resolve callbacks are in use; one for entry %08X is dropped\n", kNumCBNodes, mvId);

@@ -98,6 +98,10 @@ class StreamDataEntry : public HeapAllocated {
   // Otherwise the callback waits for OnObjectReadyToUse (1), or, with every
   // node of the pool in use, is dropped (0).
   int AddResolveCallback(ResolveCallback callback, void* user, u32 key);
+  // As AddResolveCallback, for entries resolved some time before they are
+  // ready (mesh data waiting for its textures): ready already, the callback
+  // runs now (0); otherwise it waits for OnObjectReadyToUse (1).
+  int AddReadyCallback(ResolveCallback callback, void* user, u32 key);
   // 1 when a waiting callback with the key was removed.
   int DeleteResolveCallback(u32 key);
   // Runs the waiting callbacks, newest first, each unlinked before it runs:
@@ -144,6 +148,7 @@ class StreamDataEntry : public HeapAllocated {
 
  private:
   static void ReportNoMemory(u32 id, u8 type);
+  int QueueCallback(ResolveCallback callback, void* user, u32 key);
 };
 
 // The completion of an entry's read (main thread): loaded, then resolved.

@@ -159,6 +159,9 @@ class StreamMgr : public HeapAllocated {
   static IopStreamer* GetRequestQueue();
   static StreamMgrMemory* GetMemory();
   static int GetNumStreamFiles();
+  // The name of the registered (or replaced) stream file whose platform file
+  // is file, for messages; "(a stream file)" when none is.
+  static const char* GetFileName(const WiiFile* file);
   static const StreamFileEntry* GetStreamFile(int i);
   static int IsStatisticsShown();
   static int IsCellPhaseActive();

@@ -105,6 +105,21 @@ void StreamMgr::UpdateFiles() {
   }
 }
 
+const char* StreamMgr::GetFileName(const WiiFile* file) {
+  StreamMgr* mgr = mpMgr;
+  if (mgr != nullptr && file != nullptr) {
+    for (const StreamFileEntry* records : {mgr->maFiles, mgr->maRetired}) {
+      for (int i = 0; i < kMaxStreamFiles; ++i) {
+        const StreamFileEntry& record = records[i];
+        if (record.file == nullptr || FileOf(record) != file) continue;
+        if (record.kind == kKindDuplicatedData) return static_cast<CDuplDataFile*>(record.file)->GetName();
+        return static_cast<VarArrayCd*>(record.file)->GetName();
+      }
+    }
+  }
+  return "(a stream file)";
+}
+
 int StreamMgr::GetNumStreamFiles() { return mpMgr != nullptr ? mpMgr->mnFiles : 0; }
 
 const StreamMgr::StreamFileEntry* StreamMgr::GetStreamFile(int i) {

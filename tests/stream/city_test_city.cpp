@@ -20,6 +20,7 @@
 #include "stream/datasetfixups.h"
 #include "stream/rominstance.h"
 #include "stream/streammgr.h"
+#include "tools/discwriter/duplicateddatawriter.h"
 #include "tools/discwriter/streamfilewriter.h"
 
 namespace citytest {
@@ -114,6 +115,10 @@ void CityTest::BuildFiles(const citybuilder::CityFiles& files) {
     if (files.count(file) == 0) continue;
     const std::string name = file.substr(0, file.size() - 4);  // the manager adds ".wii"
     StreamMgr::AddStreamFile(static_cast<u32>(type), name.c_str(), 100);
+  }
+  const std::string moves = discwriter::DuplicatedDataFileName(city.path);
+  if (files.count(moves) != 0) {
+    StreamMgr::AddStreamFile(StreamMgr::kKindDuplicatedData, moves.substr(0, moves.size() - 4).c_str(), 0);
   }
   for (int i = 0; i < 30 && !StreamMgr::isReady(); ++i) disc->Frame();
   ASSERT_TRUE(StreamMgr::isReady());

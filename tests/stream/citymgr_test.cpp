@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "stream/celliteratorlist.h"
-#include "stream/cellstr.h"
+#include "stream/citygridcell.h"
 #include "stream/citygrid.h"
+#include "stream/duplic_file.h"
+#include "stream/streamdataentry.h"
 #include "stream/streammgr.h"
 #include "tests/stream/city_test_city.h"
 
@@ -76,6 +78,12 @@ TEST_F(CityTest, AWalkLoadsCellsAheadAndUnloadsThemBehindWithinTheirBudgets) {
     for (int c = 0; c < 3; ++c) EXPECT_EQ(ObjectsOfCell(c, r), IsHeldPhysically(0, 0, c, r) ? kPerCell : 0);
   }
   EXPECT_EQ(mgr->IsPlayerOutdoor(), 1);
+  // The start was read from its table in the duplicated-data file.
+  const auto* moves = static_cast<const CDuplDataFile*>(StreamMgr::GetStreamFile(0)->file);
+  ASSERT_EQ(StreamMgr::GetStreamFile(0)->kind, StreamMgr::kKindDuplicatedData);
+  EXPECT_EQ(moves->GetCurrentCell(), CellId(0, 0));
+  const u32 lamp = city.Cell(1, 1).instances[0].id;
+  EXPECT_EQ(StreamMgr::FindEntry(lamp, STREAM_TYPE_INSTANCE)->mpFile, moves->GetFile());
 
   int most = 0;
   int before = ObjectsInCity();
@@ -85,13 +93,13 @@ TEST_F(CityTest, AWalkLoadsCellsAheadAndUnloadsThemBehindWithinTheirBudgets) {
     most = std::max(most, now - before);
     before = now;
     // The current cell is the one the player stands in.
-    const float at[3] = {p.x, p.y, p.z};
     ASSERT_NE(mgr->GetCurrentCell(), nullptr);
-    EXPECT_TRUE(CityGridCell_Contains(mgr->GetCurrentCell(), at)) << p.x << ", " << p.z;
+    EXPECT_TRUE(CityGridCell_IsInside(mgr->GetCurrentCell(), &p)) << p.x << ", " << p.z;
   }
   EXPECT_EQ(most, kBudget) << "a walk that the disc keeps up with makes a cell's budget a frame at most";
   ASSERT_TRUE(Settle(Centre(2, 2)));
   EXPECT_EQ(mgr->GetCurrentCellID(), CellId(2, 2));
+  EXPECT_EQ(moves->GetCurrentCell(), CellId(2, 2)) << "the last move's table";
   for (int r = 0; r < 3; ++r) {
     for (int c = 0; c < 3; ++c) {
       EXPECT_EQ(ObjectsOfCell(c, r), IsHeldPhysically(2, 2, c, r) ? kPerCell : 0) << "cell " << c << ", " << r;

@@ -3,15 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <tuple>
 
 #include "core/crc32.h"
 #include "core/dataset.h"
-#include "stream/cellstr.h"
+#include "stream/citygridcell.h"
 #include "stream/streamfiles.h"
-#include "tools/discwriter/cellrecordwriter.h"
+#include "tools/discwriter/cellwriter.h"
 #include "tools/discwriter/citygridwriter.h"
 #include "tools/discwriter/collisionwriter.h"
 #include "tools/discwriter/discfolder.h"
+#include "tools/discwriter/duplicateddatawriter.h"
 #include "tools/discwriter/rominstancewriter.h"
 #include "tools/discwriter/streamfilewriter.h"
 #include "tools/discwriter/vararraywriter.h"
@@ -69,9 +71,75 @@ std::vector<u32> ViewsOf(const CityDesc& city, const CellDesc& cell, const f32 p
   return views;
 }
 
+// The four planes of the box [x0, x1] x [z0, z1], of any height.
+std::vector<discwriter::CellDescription::Plane> BoxPlanes(f32 x0, f32 z0, f32 x1, f32 z1) {
+  return {{{1, 0, 0}, x1}, {{-1, 0, 0}, -x0}, {{0, 0, 1}, z1}, {{0, 0, -1}, -z0}};
+}
+
+// An id list whose difference part and rest both hold the ids.
+discwriter::CellDescription::IdList Twice(const std::vector<u32>& ids) {
+  discwriter::CellDescription::IdList list;
+  list.ids = ids;
+  list.ids.insert(list.ids.end(), ids.begin(), ids.end());
+  list.difference = static_cast<u16>(std::min<size_t>(ids.size(), 0xFFFF));
+  return list;
+}
+
 void CountSize(std::map<u32, u32>& classes, size_t bytes) {
   const u32 size = static_cast<u32>((bytes + kSizeClassBytes - 1) / kSizeClassBytes * kSizeClassBytes);
   ++classes[size];
+}
+
+// The cells a cell holds (it and its neighbours), and the data of the cells
+// it holds physically.
+struct Holding {
+  std::vector<u32> cells;
+  std::array<std::vector<u32>, CELL_NUM_LISTS> data;
+};
+
+Holding HoldingOf(const CityDesc& city, const CellDesc& cell) {
+  Holding holding;
+  u32 numPhysical = 0;
+  const std::vector<const CellDesc*> neighbours = CellNeighbours(city, cell.column, cell.row, &numPhysical);
+  std::vector<const CellDesc*> physical = {&cell};
+  holding.cells.push_back(cell.id);
+  for (size_t n = 0; n < neighbours.size(); ++n) {
+    holding.cells.push_back(neighbours[n]->id);
+    if (n < numPhysical) physical.push_back(neighbours[n]);
+  }
+  holding.data = DataOf(physical);
+  holding.data[CELL_LIST_SUBCELLS] = holding.cells;
+  return holding;
+}
+
+// The duplicated-data file: for the start in each cell (previous cell 0)
+// everything it holds, and for each move from a physical neighbour what the
+// move adds to what that neighbour held.
+discwriter::DuplicatedDataWriter Moves(const CityDesc& city,
+                                       const std::array<std::map<u32, std::vector<u8>>, CELL_NUM_LISTS>& records) {
+  // The file's data type of each list: 0 cell, 1 instance, 2 collision,
+  // 3 texture, 4 mesh data, 5 mesh.
+  static constexpr int kFileType[CELL_NUM_LISTS] = {0, 1, 2, 5, 4, 3};
+  discwriter::DuplicatedDataWriter writer;
+  for (const CellDesc& cell : city.cells) {
+    const Holding entered = HoldingOf(city, cell);
+    u32 numPhysical = 0;
+    std::vector<const CellDesc*> from = CellNeighbours(city, cell.column, cell.row, &numPhysical);
+    from.resize(numPhysical);
+    from.insert(from.begin(), nullptr);  // the start
+    for (const CellDesc* previous : from) {
+      const u32 previousId = previous != nullptr ? previous->id : 0;
+      const Holding left = previous != nullptr ? HoldingOf(city, *previous) : Holding{};
+      writer.AddPair(cell.id, previousId);
+      for (u32 list = 0; list < CELL_NUM_LISTS; ++list) {
+        for (u32 id : Without(entered.data[list], left.data[list])) {
+          const auto found = records[list].find(id);
+          if (found != records[list].end()) writer.Add(cell.id, previousId, kFileType[list], id, found->second);
+        }
+      }
+    }
+  }
+  return writer;
 }
 
 }  // namespace
@@ -106,6 +174,8 @@ CityFiles BuildCity(const CityDesc& city) {
   discwriter::StreamFileWriter textureFile(STREAM_TYPE_TEXTURE);
   std::map<u32, u32> sizeClasses;
   std::set<u32> written;
+  // Every record's bytes by list, for the duplicated-data file.
+  std::array<std::map<u32, std::vector<u8>>, CELL_NUM_LISTS> records;
   for (const CellDesc& cell : city.cells) {
     for (const InstanceDesc& inst : cell.instances) {
       if (!written.insert(inst.id).second) continue;
@@ -117,6 +187,7 @@ CityFiles BuildCity(const CityDesc& city) {
       const std::vector<u8> bytes = writer.Bytes();
       CountSize(sizeClasses, bytes.size());
       instanceFile.Add(inst.id, bytes);
+      records[CELL_LIST_INSTANCES][inst.id] = bytes;
     }
     for (const CollisionDesc& shape : cell.collisions) {
       if (!written.insert(shape.id).second) continue;
@@ -125,14 +196,18 @@ CityFiles BuildCity(const CityDesc& city) {
       const std::vector<u8> bytes = writer.Bytes();
       CountSize(sizeClasses, bytes.size());
       collisionFile.Add(shape.id, bytes);
+      records[CELL_LIST_COLLISION][shape.id] = bytes;
     }
-    const std::pair<const std::vector<DataDesc>*, discwriter::StreamFileWriter*> blobs[] = {
-        {&cell.meshes, &meshFile}, {&cell.meshData, &meshDataFile}, {&cell.textures, &textureFile}};
-    for (const auto& [list, file] : blobs) {
+    const std::tuple<const std::vector<DataDesc>*, discwriter::StreamFileWriter*, CellList> blobs[] = {
+        {&cell.meshes, &meshFile, CELL_LIST_MESHES},
+        {&cell.meshData, &meshDataFile, CELL_LIST_MESHDATA},
+        {&cell.textures, &textureFile, CELL_LIST_TEXTURES}};
+    for (const auto& [list, file, kind] : blobs) {
       for (const DataDesc& d : *list) {
         if (!written.insert(d.id).second) continue;
         CountSize(sizeClasses, d.bytes);
         file->Add(d.id, TaggedBytes(d.bytes, d.id));
+        records[kind][d.id] = TaggedBytes(d.bytes, d.id);
       }
     }
   }
@@ -144,27 +219,28 @@ CityFiles BuildCity(const CityDesc& city) {
   for (const CellDesc& cell : city.cells) allCellIds.push_back(cell.id);
 
   for (const CellDesc& cell : city.cells) {
-    discwriter::CellRecordWriter writer;
-    writer.planes = discwriter::CellBoxPlanes(static_cast<f32>(cell.column) * city.cellSize,
+    discwriter::CellDescription writer;
+    writer.planes = BoxPlanes(static_cast<f32>(cell.column) * city.cellSize,
                                               static_cast<f32>(cell.row) * city.cellSize,
                                               static_cast<f32>(cell.column + 1) * city.cellSize,
                                               static_cast<f32>(cell.row + 1) * city.cellSize);
-    const std::vector<const CellDesc*> neighbours =
-        CellNeighbours(city, cell.column, cell.row, &writer.numPhysicalNeighbours);
+    u32 numPhysical = 0;
+    const std::vector<const CellDesc*> neighbours = CellNeighbours(city, cell.column, cell.row, &numPhysical);
+    writer.physicalNeighbours = static_cast<u8>(numPhysical);
     std::vector<const CellDesc*> physicalSet = {&cell};
     std::vector<u32> heldCells = {cell.id};
     for (size_t n = 0; n < neighbours.size(); ++n) {
       writer.neighbours.push_back(neighbours[n]->id);
       heldCells.push_back(neighbours[n]->id);
-      if (n < writer.numPhysicalNeighbours) physicalSet.push_back(neighbours[n]);
+      if (n < numPhysical) physicalSet.push_back(neighbours[n]);
     }
     const auto data = DataOf(physicalSet);
-    writer.lists[CELL_LIST_SUBCELLS] = {writer.neighbours, writer.neighbours};
+    writer.lists[CELL_LIST_SUBCELLS] = Twice(writer.neighbours);
     for (u32 list = CELL_LIST_INSTANCES; list < CELL_NUM_LISTS; ++list) {
-      writer.lists[list] = {data[list], data[list]};
-      writer.releaseLists[list] = Without(allData[list], data[list]);
+      writer.lists[list] = Twice(data[list]);
+      writer.releases[list] = Without(allData[list], data[list]);
     }
-    writer.releaseLists[CELL_LIST_SUBCELLS] = Without(allCellIds, heldCells);
+    writer.releases[CELL_LIST_SUBCELLS] = Without(allCellIds, heldCells);
     writer.createPerFrame = cell.createPerFrame;
     writer.releasePerFrame = cell.releasePerFrame;
     writer.flags = static_cast<u8>((cell.outdoor ? CELL_FLAG_OUTDOOR : 0));
@@ -172,15 +248,17 @@ CityFiles BuildCity(const CityDesc& city) {
     for (const InstanceDesc& inst : cell.instances) {
       const u16 index = gridIndex[inst.id];
       if (inst.extra) {
-        writer.extraObjects.push_back(index);
+        writer.extras.push_back(index);
         continue;
       }
       for (u32 view : ViewsOf(city, cell, inst.position)) writer.views[view].push_back(index);
     }
-    const std::vector<u8> bytes = writer.Bytes();
+    const std::vector<u8> bytes = discwriter::CellRecordBytes(writer);
     CountSize(sizeClasses, bytes.size());
     cellFile.Add(cell.id, bytes);
+    records[CELL_LIST_SUBCELLS][cell.id] = bytes;
   }
+  const discwriter::DuplicatedDataWriter moves = Moves(city, records);
 
   std::vector<discwriter::CityGridSizeClass> rows;
   for (const auto& [size, count] : sizeClasses) rows.push_back({size, static_cast<u16>(std::min<u32>(count, 0xFFFF))});
@@ -195,6 +273,7 @@ CityFiles BuildCity(const CityDesc& city) {
   for (const auto& [type, file] : streams) {
     if (file->Count() > 0) files[discwriter::StreamTypeFileName(city.path, type)] = file->Bytes();
   }
+  files[discwriter::DuplicatedDataFileName(city.path)] = moves.Bytes();
   return files;
 }
 

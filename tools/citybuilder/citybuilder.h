@@ -1,7 +1,10 @@
 // Writes a city from its description: the city dataset holding the grid
 // record (path + ".ddf"), and the stream type files with their indexes:
 // instance records ("_r"), cell records ("_c"), collision records ("_i"),
-// and the meshes ("_m"), mesh data ("_d") and textures ("_t") a cell lists.
+// and the meshes ("_m"), mesh data ("_d") and textures ("_t") a cell lists;
+// and the duplicated-data file ("_s") with a table for the start in each cell
+// and for each move into it from a physical neighbour, holding what the move
+// adds.
 //
 // Each cell holds its eight surrounding cells as physical neighbours and the
 // ring beyond them as the others; its id lists carry the data of the cell and
