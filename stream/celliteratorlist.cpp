@@ -92,6 +92,9 @@ void CellIteratorList::SortActive() {
   std::sort(mapActive + 1, mapActive + mnActive, [](const CityGridCellIterator* a, const CityGridCellIterator* b) {
     return CompareGridCellIterator_LoadPriority(a, b) < 0;
   });
+  // An iterator not yet made may have moved before the load cursor: creation
+  // starts over (what is made already costs nothing).
+  if (mbLoading) mnLoadCursor = mnViewCursor = 0;
 }
 
 void CellIteratorList::Add(const CityCellRef& ref) {
@@ -167,7 +170,12 @@ void CellIteratorList::UpdateRef(const CityCellRef& ref) {
   }
   if (became) {
     const int index = FindActive(ref.cellId);
-    if (index >= 0) CityGridCellIterator_SetPhysical(mapActive[index]);
+    if (index >= 0) {
+      CityGridCellIterator_SetPhysical(mapActive[index]);
+      // Its other objects are made with this change.
+      mbLoading = 1;
+      mnLoadCursor = mnViewCursor = 0;
+    }
   }
 }
 
@@ -220,6 +228,8 @@ int CellIteratorList::OnCellChanged(u32 index, u32 previousSettledId) {
   mbDataPhaseDone = 0;
   mbReleasesDone = 0;
   mbLoading = 1;
+  // Creation starts over with the new set of physical cells.
+  mnLoadCursor = mnViewCursor = 0;
   int result = 1;
   CityGridCellIterator_PrepareToLoad(it);
   const u32 id = CityGridCellIterator_CellID(it);

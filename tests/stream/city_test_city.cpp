@@ -4,11 +4,14 @@
 #include <cstring>
 #include <sstream>
 
+#include "core/cdvd.h"
 #include "core/crc32.h"
 #include "core/dataset.h"
 #include "core/db_fix.h"
+#include "core/sifstreamer_ee_stream.h"
 #include "core/snipheap.h"
 #include "entity/archetypes.h"
+#include "host/dvd.h"
 #include "entity/component.h"
 #include "entity/componentcontainermgr.h"
 #include "entity/componentfactory.h"
@@ -20,6 +23,7 @@
 #include "stream/datasetfixups.h"
 #include "stream/rominstance.h"
 #include "stream/streammgr.h"
+#include "tests/core/disc_fixture.h"
 #include "tools/discwriter/duplicateddatawriter.h"
 #include "tools/discwriter/streamfilewriter.h"
 
@@ -98,7 +102,21 @@ void CityTest::TearDown() {
   DScriptMgr::Destroy();
   if (dataset != nullptr) Dataset_Delete(dataset);
   dataset = nullptr;
+  if (threaded) {
+    StreamMgr::Destroy();
+    streamShutdown();
+    CDVD_nOpen = -1;  // the next test starts the stream layer anew
+    host::DVDSetThrottle(0);
+  }
   disc.reset();
+}
+
+void CityTest::Pump() {
+  if (threaded) {
+    StreamMgr::Update(1.0f / 60.0f);
+  } else {
+    disc->Frame();
+  }
 }
 
 void CityTest::Build(const std::string& text) {
@@ -110,6 +128,7 @@ void CityTest::Build(const std::string& text) {
 void CityTest::BuildFiles(const citybuilder::CityFiles& files) {
   for (const auto& [path, bytes] : files) disc->Write(path, bytes);
   disc->Mount();
+  if (threaded) CDVD_Create(1, 1);
   for (int type = 0; type < STREAM_NUM_DATA_TYPES; ++type) {
     const std::string file = discwriter::StreamTypeFileName(city.path, type);
     if (files.count(file) == 0) continue;
@@ -120,8 +139,10 @@ void CityTest::BuildFiles(const citybuilder::CityFiles& files) {
   if (files.count(moves) != 0) {
     StreamMgr::AddStreamFile(StreamMgr::kKindDuplicatedData, moves.substr(0, moves.size() - 4).c_str(), 0);
   }
-  for (int i = 0; i < 30 && !StreamMgr::isReady(); ++i) disc->Frame();
-  ASSERT_TRUE(StreamMgr::isReady());
+  ASSERT_TRUE(WaitUntil([this] {
+    Pump();
+    return StreamMgr::isReady() != 0;
+  }));
 
   const std::vector<u8>& image = files.at(citybuilder::CityDatasetPath(city));
   void* copy = _Mem_Alloc(static_cast<u32>(image.size()));
@@ -137,7 +158,7 @@ void CityTest::BuildFiles(const citybuilder::CityFiles& files) {
 }
 
 void CityTest::Frame(const V_t& position, const V_t& forward) {
-  disc->Frame();
+  Pump();
   mgr->Update(1.0f / 60.0f, position, forward);
   ComponentContainerMgr::Update(1.0f / 60.0f);
   mgr->RenderCell();
@@ -146,6 +167,7 @@ void CityTest::Frame(const V_t& position, const V_t& forward) {
 bool CityTest::Settle(const V_t& position, int max) {
   for (int i = 0; i < max; ++i) {
     Frame(position);
+    if (threaded) StreamMgr::WaitForReads();
     if (mgr->GetCurrentCell() != nullptr && mgr->isIdle() && mgr->IsCityLoaded() && StreamMgr::isIdle()) return true;
   }
   return false;

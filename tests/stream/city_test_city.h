@@ -5,7 +5,9 @@
 // counted.
 //
 // Frame plays one frame of the game's order: the disc's reads (the test plays
-// the stream threads) and the stream manager's update, the city's update at
+// the stream threads, unless `threaded` was set before Build: then the real
+// stream and reader threads read, as fast as the drive lets them) and the
+// stream manager's update, the city's update at
 // the camera's place, the containers' update (which deletes the objects left
 // without references) and the city's drawing.
 #pragma once
@@ -43,6 +45,9 @@ class CityTest : public testing::Test {
   void BuildFiles(const citybuilder::CityFiles& files);
 
   void Frame(const V_t& position, const V_t& forward = {1, 0, 0});
+  // The disc's reads (when the test plays the threads) and the stream
+  // manager's update.
+  void Pump();
   // Frames at the position until the city is idle and loaded (at most max);
   // true then.
   bool Settle(const V_t& position, int max = 200);
@@ -56,6 +61,7 @@ class CityTest : public testing::Test {
   int ObjectsOfCell(int column, int row) const;
   int ObjectsInCity() const;
 
+  bool threaded = false;
   citybuilder::CityDesc city;
   std::optional<StreamTestDisc> disc;
   Dataset* dataset = nullptr;

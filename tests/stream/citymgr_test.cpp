@@ -114,6 +114,29 @@ TEST_F(CityTest, AWalkLoadsCellsAheadAndUnloadsThemBehindWithinTheirBudgets) {
   EXPECT_EQ(StreamMgr::GetNumEntries(STREAM_TYPE_CELL), 0);
 }
 
+TEST_F(CityTest, EnteringACellBeforeItsObjectsAreMadeMakesThemAll) {
+  Build(GridCityText(3, 3, 30, 4));
+  mgr->SetStartCellID(CellId(0, 0));
+  ASSERT_TRUE(Settle(Centre(0, 0)));
+  // Into (1, 0): the objects of (2, 0) and (2, 1) are made a few a frame,
+  // one cell after the other, view by view. The player walks on into the
+  // second while the first is past its first view.
+  int first = -1;
+  for (int i = 0; i < 100 && first < 0; ++i) {
+    Frame(Centre(1, 0));
+    for (int r = 0; r < 2; ++r) first = ObjectsOfCell(2, r) >= 20 ? r : first;
+  }
+  ASSERT_GE(first, 0);
+  const int second = 1 - first;
+  ASSERT_EQ(ObjectsOfCell(2, second), 0);
+  ASSERT_TRUE(Settle(Centre(2, second)));
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_EQ(ObjectsOfCell(c, r), IsHeldPhysically(2, second, c, r) ? 30 : 0) << "cell " << c << ", " << r;
+    }
+  }
+}
+
 TEST_F(CityTest, AJumpIntoAHeldCellGoesThroughTheLastSharedNeighbour) {
   Build(GridCityText(3, 3, 2, 10));
   mgr->SetStartCellID(CellId(0, 0));
