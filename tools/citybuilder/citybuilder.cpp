@@ -25,6 +25,8 @@ namespace {
 constexpr int kPhysicalRing = 1;
 constexpr int kOuterRing = 2;
 constexpr u32 kSizeClassBytes = 128;
+// The entry type of an instance's padding: no reader looks for it.
+constexpr u32 kPaddingEntry = 31;
 
 std::vector<u8> TaggedBytes(u32 size, u32 id) {
   std::vector<u8> bytes(size);
@@ -184,6 +186,8 @@ CityFiles BuildCity(const CityDesc& city) {
       const u32 archetype = inst.archetype.empty() ? 0 : Halvoran::Crc32(inst.archetype.c_str()).Value();
       discwriter::RomInstanceWriter writer(inst.id, archetype);
       writer.Position(inst.position[0], inst.position[1], inst.position[2]);
+      const size_t plain = writer.Bytes().size();
+      if (inst.size > plain + 8) writer.Entry(kPaddingEntry, TaggedBytes(static_cast<u32>(inst.size - plain - 8), inst.id));
       const std::vector<u8> bytes = writer.Bytes();
       CountSize(sizeClasses, bytes.size());
       instanceFile.Add(inst.id, bytes);

@@ -101,6 +101,7 @@ bool ParseCity(const std::string& text, CityDesc* city, std::string* error) {
           if (option == "extra") {
             inst.extra = true;
           } else if (option == "archetype" && (words >> inst.archetype)) {
+          } else if (option == "size" && (words >> inst.size) && inst.size <= (1u << 20)) {
           } else {
             return Fail(error, number, "unknown instance option " + option);
           }

@@ -15,6 +15,7 @@ struct InstanceDesc {
   f32 position[3] = {};
   std::string archetype;  // empty: none
   bool extra = false;     // one of the cell's extra objects rather than of a view
+  u32 size = 0;           // the record is padded to about this many bytes (0: as small as it is)
 };
 
 struct DataDesc {
