@@ -198,6 +198,33 @@ TEST_F(CityTest, TheCurrentCellDrawsAtMost300ObjectsEachOnce) {
   }
 }
 
+TEST_F(CityTest, PermanentObjectsStayWhereverThePlayerIsAndDynamicOnesAreAlwaysDrawn) {
+  Build(GridCityText(3, 1, 4, 10));
+  mgr->SetStartCellID(CellId(0, 0));
+  ASSERT_TRUE(Settle(Centre(0, 0)));
+  const u32 far[] = {city.Cell(2, 0).instances[0].id, city.Cell(2, 0).instances[1].id};
+  CityGridInstance* kept = GridDefinition_FindInstanceIndex(grid, far[0]);
+  mgr->AddPermanentObjects(2, far);
+  EXPECT_EQ(mgr->NumPendingPermanent(), 2) << "made once their records are in";
+  Frame(Centre(0, 0));
+  Frame(Centre(0, 0));
+  EXPECT_EQ(mgr->NumPendingPermanent(), 0);
+  ASSERT_NE(kept->object.get(), nullptr);
+  EXPECT_EQ(ObjectsOfCell(2, 0), 2);
+
+  // A dynamic object is drawn every frame, beside the current cell's.
+  mgr->RenderCell();
+  const int drawn = mgr->GetLastDrawnCount();
+  mgr->SetObjectDynamicState(kept, 1);
+  mgr->RenderCell();
+  EXPECT_EQ(mgr->GetLastDrawnCount(), drawn + 1);
+  mgr->SetObjectDynamicState(kept, 0);
+
+  mgr->RemovePermanentObjects(2, far);
+  Frame(Centre(0, 0));
+  EXPECT_EQ(ObjectsOfCell(2, 0), 0);
+}
+
 TEST_F(CityTest, ShutdownWaitsForTheDelayedDeletes) {
   Build(GridCityText(2, 1, 3, 10));
   mgr->SetStartCellID(CellId(0, 0));
