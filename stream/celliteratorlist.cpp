@@ -116,8 +116,10 @@ void CellIteratorList::Add(const CityCellRef& ref) {
     SortActive();
     return;
   }
-  if (mnPending >= kMaxCells || mnPending + mnActive + static_cast<u32>(NumDying()) >= kMaxCells + kMaxCells) {
-    OSReport("CellIteratorList - cell %08X refused: %u cells are requested already\n", id, mnPending);
+  // Every pending cell becomes an active one.
+  if (mnPending + mnActive >= kMaxCells) {
+    OSReport("CellIteratorList - cell %08X refused: %u cells are held or requested already (at most %u)\n", id,
+             mnPending + mnActive, kMaxCells);
     return;
   }
   CellStr* cell = CellStr::Create(id, ref.physical, 0);
@@ -283,7 +285,9 @@ void CellIteratorList::Arrivals() {
     if (record != nullptr && record->numNeighbours > kMaxNeighbours) {
       OSReport("CellIteratorList - cell %08X lists %u neighbours (at most %u); it is not used\n", cell->mvId,
                record->numNeighbours, kMaxNeighbours);
-    } else if (record != nullptr && mnActive < kMaxCells) {
+    } else if (record != nullptr && mnActive >= kMaxCells) {
+      OSReport("CellIteratorList - cell %08X is not used: %u cells are held already\n", cell->mvId, kMaxCells);
+    } else if (record != nullptr) {
       it = CityGridCellIterator_New(mpGrid, cell);
     }
     if (it == nullptr) {

@@ -343,5 +343,18 @@ TEST_F(ListTest, CellsWithMoreThan40NeighboursAreRefused) {
   EXPECT_EQ(StreamMgr::FindEntry(kCellA, STREAM_TYPE_CELL), nullptr) << "its entry is given back";
 }
 
+TEST_F(ListTest, MoreThan50CellsOr10MovesAreRefused) {
+  std::map<u32, discwriter::CellDescription> cells;
+  for (u32 i = 0; i < 51; ++i) cells[0x100 + i] = HandCell({{}});
+  BuildWith(1, cells);
+  MakeList();
+  for (u32 i = 0; i < 51; ++i) list->Add(Ref(0x100 + i, 0));
+  EXPECT_EQ(list->NumPending(), 50u);
+  for (int i = 0; i < 60 && list->NumPending() > 0; ++i) Update(0x100);
+  EXPECT_EQ(list->NumOfActive(), 50u);
+  for (u32 i = 1; i <= 11; ++i) list->OnCellChanged(i, 0);
+  EXPECT_EQ(list->NumQueuedMoves(), 10);
+}
+
 }  // namespace
 }  // namespace citytest
