@@ -241,7 +241,9 @@ int CityMgr::DrawInstance(CityGridInstance* instance) {
 }
 
 void CityMgr::RenderCell() {
-  ++gvRenderID;
+  // 0 is the drawn-frame number of an instance never drawn: the count skips
+  // it when it wraps, or such an instance would be passed over in that frame.
+  if (++gvRenderID == 0) gvRenderID = 1;
   mnLastDrawn = 0;
   if (mpCurrentCell == nullptr) return;
   struct Cursor {

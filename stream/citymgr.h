@@ -40,7 +40,7 @@ class CityMgr : public HeapAllocated {
   static constexpr u32 kDynamicBuckets = 30;
   static constexpr u32 kDynamicEntries = 100;
 
-  // Counts the calls of RenderCell; wraps at 256.
+  // Counts the calls of RenderCell; wraps at 256, past 0 (never drawn).
   static u8 gvRenderID;
 
   // Whether the renderer is finishing a move (no cell is entered meanwhile).

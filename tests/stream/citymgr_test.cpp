@@ -212,7 +212,9 @@ TEST_F(CityTest, PermanentObjectsStayWhereverThePlayerIsAndDynamicOnesAreAlwaysD
   ASSERT_NE(kept->object.get(), nullptr);
   EXPECT_EQ(ObjectsOfCell(2, 0), 2);
 
-  // A dynamic object is drawn every frame, beside the current cell's.
+  // A dynamic object is drawn every frame, beside the current cell's; also
+  // in the frame in which the frame count wraps.
+  CityMgr::gvRenderID = 254;
   mgr->RenderCell();
   const int drawn = mgr->GetLastDrawnCount();
   mgr->SetObjectDynamicState(kept, 1);
