@@ -214,7 +214,7 @@ TEST_F(CityTest, PermanentObjectsStayWhereverThePlayerIsAndDynamicOnesAreAlwaysD
 
   // A dynamic object is drawn every frame, beside the current cell's; also
   // in the frame in which the frame count wraps.
-  CityMgr::gvRenderID = 254;
+  while (CityMgr::gvRenderID != 254) mgr->RenderCell();
   mgr->RenderCell();
   const int drawn = mgr->GetLastDrawnCount();
   mgr->SetObjectDynamicState(kept, 1);
