@@ -90,9 +90,10 @@ struct CellView {
 
 // Null when a record of size bytes (as read, in a block aligned to 4) can be
 // relocated and used: its header and view offsets, and every plane, id list,
-// release list, extra-object list and view list inside it on its element's
-// alignment, at most 8 views, no more physical neighbours than neighbours
-// and no difference count above its total. Otherwise what is wrong.
+// release list, extra-object list and view list inside it, behind the header
+// and view table, on its element's alignment, at most 8 views, no more
+// physical neighbours than neighbours and no difference count above its
+// total. Otherwise what is wrong.
 const char* CityGridCell_Check(const CityGridCell* cell, u32 size);
 // Turns the fifteen offsets into addresses (the record must have passed its
 // check: a re-read brings fresh offsets).

@@ -55,11 +55,7 @@ int CDuplDataFile::DataTypeOf(u32 streamType) {
 // ---- life ----
 
 CDuplDataFile::CDuplDataFile(const char* name, IopStreamer* queue) : mpQueue(queue) {
-  u32 length = 0;
-  for (const char* from : {name != nullptr ? name : "", STREAM_FILE_EXTENSION}) {
-    for (; *from != '\0' && length + 1 < kNameSize; ++from) macName[length++] = *from;
-  }
-  macName[length] = '\0';
+  StreamFile_MakeName(macName, kNameSize, name);
   mpDiscFile = CDVD_Open(macName, 0);
   if (mpDiscFile == nullptr) return;
   mpFile = CDVD_GetFileP(mpDiscFile);
@@ -271,6 +267,12 @@ const char* CDuplDataFile::PrepareDirectory(void* directory, u32 directoryBytes)
   if (image->elementSize < sizeof(DuplDirElement) || image->elementSize % 4 != 0) {
     return "its directory's elements have the wrong size";
   }
+  // The reader writes into the elements: they must lie where the image's
+  // layout puts them, behind the bucket table and before the arrays.
+  if (image->bucketOffset != sizeof(HashCompact) ||
+      image->elementOffset != sizeof(HashCompact) + 4u * u64{image->numBuckets}) {
+    return "its directory's tables are out of place";
+  }
   auto* bytes = static_cast<u8*>(directory);
   u64 offset = HashCompact_Sizeof(image);
   for (u32 i = 0; i < image->numElements; ++i) {
@@ -327,8 +329,8 @@ const char* CDuplDataFile::SplitPairTable(const void* table, u32 tableBytes, u32
     if (offset + sizeof(HashCompact) > tableBytes || !HashCompact_IsValid(image, static_cast<u32>(tableBytes - offset))) {
       return "an image of its pair table does not fit the table";
     }
-    if (image->elementSize < sizeof(DuplDataElement) || image->elementSize % 4 != 0) {
-      return "an image of its pair table has elements of the wrong size";
+    if (image->elementSize < sizeof(DuplDataElement) || image->elementSize % 4 != 0 || image->elementOffset % 4 != 0) {
+      return "an image of its pair table has elements of the wrong size or place";
     }
     for (u32 i = 0; i < image->numElements; ++i) {
       const auto* element = static_cast<const DuplDataElement*>(HashCompact_Element(image, i));

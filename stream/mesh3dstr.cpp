@@ -160,17 +160,10 @@ u32 Mesh3dStr::isTranslucent() const {
 }
 
 int Mesh3dStr::Cull(const Mtx_t* matrix) const {
-  if (!IsReady() || GetMesh3d()->meshData.get() == nullptr) return 0;
-  const Mesh3dData* data = GetMesh3d()->meshData.get();
-  Sphere sphere = BoundingSphere(data);
-  V_t centre;
-  Mtx_MulV(matrix, &sphere.centre, &centre);
-  sphere.centre = centre;
-  sphere.radius = sphere.radius * LongestBasisRow(matrix);
-  if (Frustum_x_Sphere(&Nimbra_ScreenFrustum, &sphere) == FRUSTUM_OUTSIDE) return 0;
-  const OBB local = BoundingBox(data);
+  Sphere sphere;
   OBB box;
-  OBB_Transform(&box, &local, matrix);
+  if (!PlacedBounds(matrix, true, &sphere, &box)) return 0;
+  if (Frustum_x_Sphere(&Nimbra_ScreenFrustum, &sphere) == FRUSTUM_OUTSIDE) return 0;
   switch (Frustum_x_OBB(&Nimbra_ScreenFrustum, &box)) {
     case FRUSTUM_INSIDE: return 1;
     case FRUSTUM_OUTSIDE: return 0;
@@ -179,17 +172,22 @@ int Mesh3dStr::Cull(const Mtx_t* matrix) const {
 }
 
 int Mesh3dStr::CullAgainstFrustum6(const Mtx_t* matrix, const Frustum6* frustum6) const {
-  if (!IsReady() || GetMesh3d()->meshData.get() == nullptr) return 0;
-  const Mesh3dData* data = GetMesh3d()->meshData.get();
-  Sphere sphere = BoundingSphere(data);
-  V_t centre;
-  Mtx_MulV(matrix, &sphere.centre, &centre);
-  sphere.centre = centre;
-  if (Frustum6_x_Sphere(frustum6, &sphere) == FRUSTUM_OUTSIDE) return 0;
-  const OBB local = BoundingBox(data);
+  Sphere sphere;
   OBB box;
-  OBB_Transform(&box, &local, matrix);
+  if (!PlacedBounds(matrix, false, &sphere, &box)) return 0;
+  if (Frustum6_x_Sphere(frustum6, &sphere) == FRUSTUM_OUTSIDE) return 0;
   return Frustum6_x_OBB(frustum6, &box);
+}
+
+bool Mesh3dStr::PlacedBounds(const Mtx_t* matrix, bool scaleRadius, Sphere* sphere, OBB* box) const {
+  const Mesh3dData* data = IsReady() ? GetMesh3d()->meshData.get() : nullptr;
+  if (data == nullptr) return false;
+  const Sphere local = BoundingSphere(data);
+  Mtx_MulV(matrix, &local.centre, &sphere->centre);
+  sphere->radius = scaleRadius ? local.radius * LongestBasisRow(matrix) : local.radius;
+  const OBB localBox = BoundingBox(data);
+  OBB_Transform(box, &localBox, matrix);
+  return true;
 }
 
 void Mesh3dStr::RenderDelayed(const Mtx_t* matrix, u32 bin, u16 value) {

@@ -10,6 +10,8 @@
 
 struct Frustum6;
 struct Mesh3d;
+struct OBB;
+struct Sphere;
 struct Mtx_t;
 class Mesh3dDataStr;
 class TexRomStr;
@@ -73,6 +75,10 @@ class Mesh3dStr : public StreamDataEntry {
   void AddLights();
   void RemoveLights();
   u32 CallbackKey() const;
+  // The bounding sphere and box of the ready mesh data placed by the matrix
+  // (the radius scaled by its longest basis row when asked); false when the
+  // mesh is not ready.
+  bool PlacedBounds(const Mtx_t* matrix, bool scaleRadius, Sphere* sphere, OBB* box) const;
 
   u32 mnMeshDataId = 0;
   bool mbLightsAdded = false;

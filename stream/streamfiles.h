@@ -7,6 +7,8 @@
 // objects add ".wii".
 #pragma once
 
+#include <initializer_list>
+
 #include "host/types.h"
 
 enum StreamDataType : u8 {
@@ -30,4 +32,14 @@ inline constexpr char STREAM_GLOBAL_SKELANIM_FILE[] = "global/a_strm_s";
 inline const char* StreamFile_CityPattern(int type) {
   static constexpr const char* kPatterns[] = {"%s_r", "%s_m", "%s_d", "%s_t", "%s_c", "%s_a", "%s_i"};
   return type >= 0 && type < static_cast<int>(sizeof kPatterns / sizeof kPatterns[0]) ? kPatterns[type] : nullptr;
+}
+
+// name + ".wii" into out (size bytes, at least 1) as far as it fits: a name
+// of at most size - 5 characters keeps its extension.
+inline void StreamFile_MakeName(char* out, u32 size, const char* name) {
+  u32 length = 0;
+  for (const char* from : {name != nullptr ? name : "", STREAM_FILE_EXTENSION}) {
+    for (; *from != '\0' && length + 1 < size; ++from) out[length++] = *from;
+  }
+  out[length] = '\0';
 }

@@ -8,6 +8,7 @@
 #include "core/vararray.h"
 #include "host/os.h"
 #include "stream/iopstreamer.h"
+#include "stream/streamfiles.h"
 
 namespace {
 
@@ -19,13 +20,7 @@ u64 AlignUp(u64 value, u32 alignExp) {
 }  // namespace
 
 VarArrayCd::VarArrayCd(const char* name, IopStreamer* queue) : mpQueue(queue) {
-  // The name and ".wii" as far as they fit: a name of at most 123
-  // characters keeps its extension.
-  u32 length = 0;
-  for (const char* from : {name != nullptr ? name : "", ".wii"}) {
-    for (; *from != '\0' && length + 1 < kNameSize; ++from) macName[length++] = *from;
-  }
-  macName[length] = '\0';
+  StreamFile_MakeName(macName, kNameSize, name);
   mpDiscFile = CDVD_Open(macName, 0);
   if (mpDiscFile == nullptr) return;
   mpFile = CDVD_GetFileP(mpDiscFile);

@@ -135,6 +135,7 @@ TEST_F(CellStrTest, ARecordWhoseListsDoNotFitIsRefusedNamingItsFile) {
       {"extras past the end", [](auto& r, u32) { Poke16(r, 102, 5000); }},
       {"nine views", [](auto& r, u32) { r[3] = 9; }},
       {"a view list past the end", [](auto& r, u32 s) { Poke32(r, 108, s - 2); }},
+      {"a view list inside the header, which relocation rewrites", [](auto& r, u32) { Poke32(r, 108, 10); }},
       {"a view count past the end", [](auto& r, u32) { Poke16(r, host::ReadBig<u32>(r.data() + 112), 5000); }},
   };
   for (const Case& c : cases) {

@@ -231,6 +231,12 @@ TEST_F(DuplDataFileTest, WhatDoesNotFitTheFileIsRefusedOrUnknown) {
        true},
       {"directory shorter than its image",
        [](auto& f, size_t t, size_t, size_t, size_t, u32 d) { Poke(f, t, d - 4 * 6); }, true},
+      {"directory elements out of their place (the reader writes into them)",
+       [](auto& f, size_t t, size_t, size_t, size_t, u32) {
+         const size_t directory = t - CDuplDataFile::kSectorBytes;
+         Poke(f, directory + 12, host::ReadBig<u32>(f.data() + directory + 12) - 4);
+       },
+       true},
       {"a cell claims more moves than its arrays hold",
        [](auto& f, size_t, size_t e, size_t, size_t, u32) { host::WriteBig<u16>(f.data() + e + 6, 0xFFFF); }, true},
       {"a table past the file's end",
