@@ -329,6 +329,26 @@ TEST_F(ListTest, QueuedMovesAreDroppedWhenThePlayerTurnsBack) {
   EXPECT_EQ(sBadStreaming, 0) << "withdrawn with the cells";
 }
 
+int PlayerOutOfWorld(void*) { return 0; }
+
+TEST_F(ListTest, ChangesLeftUnmadeWhileThePlayerIsOutOfTheWorldAreReported) {
+  BuildWith(1, {{kCellA, HandCell({{0}})}});
+  MakeList();
+  list->SetBadStreamingCB(RecordBadStreaming, nullptr);
+  sBadStreaming = -1;
+  list->Add(Ref(kCellA, 1));
+  Update(kCellA);
+  Update(kCellA);
+  EXPECT_EQ(sBadStreaming, -1) << "no callback says where the player is";
+  list->SetIsPlayerInWorldCB(PlayerOutOfWorld, nullptr);
+  Update(kCellA);
+  EXPECT_EQ(sBadStreaming, -1) << "no change is left unmade";
+  CellIteratorList::m_gnNotCreatedCells = 1;
+  Update(kCellA);
+  EXPECT_EQ(sBadStreaming, 1);
+  CellIteratorList::m_gnNotCreatedCells = 0;
+}
+
 TEST_F(ListTest, CellsWithMoreThan40NeighboursAreRefused) {
   discwriter::CellDescription crowded = HandCell({{}});
   for (u32 n = 0; n < 41; ++n) crowded.neighbours.push_back(0x1000 + n);
