@@ -22,8 +22,8 @@ constexpr CellList kRequestOrder[CELL_NUM_LISTS] = {CELL_LIST_SUBCELLS, CELL_LIS
 constexpr u8 kListType[CELL_NUM_LISTS] = {STREAM_TYPE_CELL, STREAM_TYPE_INSTANCE, STREAM_TYPE_COLLISION,
                                           STREAM_TYPE_MESH, STREAM_TYPE_MESHDATA, STREAM_TYPE_TEXTURE};
 
-// A locked priority request of one element of a list (sub-cells are
-// locked without priority).
+// A locked priority request of one element of a list (a sub-cell's entry
+// is asked for as not physical; cells are always read with priority).
 void RequestElement(CellList list, u32 id) {
   switch (list) {
     case CELL_LIST_SUBCELLS: CellStr::Create(id, 0, 1); break;
