@@ -1,10 +1,11 @@
 // Instance records as a city's instance stream file delivers them, over any
 // bytes: the check a streamed record must pass, then, for one that passes,
 // the track addresses and every accessor of its entry stream, each entry's
-// data read whole.
+// data read whole, and an object animation controller playing its tracks.
 #include <cstdint>
 #include <cstring>
 
+#include "character/animctrl2.h"
 #include "core/snipheap.h"
 #include "stream/rominstance.h"
 
@@ -41,6 +42,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     u32 componentBytes = 0;
     ReadWords(reinterpret_cast<const be_u32*>(RomInstance_Components(record, &componentBytes)), componentBytes / 4);
     if (const be_u32* children = RomInstance_Children(record)) ReadWords(children, 1 + children[0].get());
+    AnimStateRom state;
+    AnimStateRom_InitRomInstance(record, &state);
+    auto* controller = new AnimCtrl2(&state, nullptr, nullptr);
+    controller->Play(2);
+    for (int i = 0; i < 8; ++i) controller->Update(0.3f);
+    controller->SetAnimSpeed(-1.5f);
+    for (int i = 0; i < 4; ++i) controller->Update(0.3f);
+    controller->Set(0.5f);
+    controller->Update(0.0f);
+    sink = sink + static_cast<u32>(controller->GetNoteFlags()) + (controller->GetMatrix().m[3][1] > 0.0f ? 1u : 0u);
+    controller->Stop();
+    delete controller;
   }
   Mem_Free(block);
   return 0;

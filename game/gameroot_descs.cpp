@@ -1,6 +1,7 @@
 #include "game/gameroot_descs.h"
 
 #include "character/animtabledesc.h"
+#include "character/characterdesc.h"
 #include "character/personsimdesc.h"
 #include "core/crc32.h"
 #include "core/descmgr.h"
@@ -94,6 +95,7 @@ void Game_RegisterDesc() {
         "creditsscreenworld");
   Check(McMgr_WiiDesc_Register(), "mcmgr_wii");
   Check(AnimTableDesc_Register(), "of the animation tables");
+  Check(CharacterDesc_Register(), "of the characters");
   Check(PersonSimDesc_Register(), "of the persons");
   Check(MissionDesc_Register(), "mission");
   Check(VirtualKeyboardElementDesc_Register(), "virtualkeyboardelement");

@@ -11,6 +11,7 @@
 #include "render/decalmgr.h"
 #include "render/fontset.h"
 #include "render/homemenu.h"
+#include "stream/characterassets.h"
 #include "stream/citymgrpub.h"
 #include "stream/datasetfixups.h"
 #include "stream/icsstr.h"
@@ -27,6 +28,7 @@ void Game_InstallLayerHooks() {
   RomInstanceStr_InstallInstanceSource();
   CityMgrPub_InstallContainerHooks();
   IcsStr_InstallShapeSource();
+  CharacterAssets_Install();
   Game_KeepComponentFactories();
   // Blasts damage health components and leave decals.
   ExplosionComponent::SetHealthHook(HealthComponent_HitByExplosion);

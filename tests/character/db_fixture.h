@@ -34,8 +34,7 @@ class DatabaseDataset {
   ~DatabaseDataset() {
     Node_Remove(&mEntry->link);
     Mem_Free(mEntry);
-    Dataset_Delete(mDataset);
-    Mem_Free(mImage);
+    Dataset_Delete(mDataset);  // frees the image it took
   }
   DatabaseDataset(const DatabaseDataset&) = delete;
   DatabaseDataset& operator=(const DatabaseDataset&) = delete;

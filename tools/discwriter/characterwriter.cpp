@@ -1,0 +1,241 @@
+#include "tools/discwriter/characterwriter.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "character/skelbone.h"
+#include "character/skin_4.h"
+#include "core/crc32.h"
+#include "core/dataset.h"
+#include "core/snipmath.h"
+#include "render/core/mesh3d.h"
+#include "tools/discwriter/mesh3dwriter.h"
+#include "tools/discwriter/rigtext.h"
+#include "tools/discwriter/rigwriter.h"
+#include "tools/discwriter/texromwriter.h"
+#include "tools/discwriter/vararraywriter.h"
+
+namespace discwriter {
+
+namespace {
+
+u32 Id(const std::string& name) { return Halvoran::Crc32(name.c_str()).Value(); }
+
+enum Stripe : int { kSkin = 0, kTop = 1, kTrousers = 2, kShoes = 3 };
+constexpr int kStripes = 4;
+constexpr u32 kTexWidth = 16, kTexHeight = 8;
+
+struct Look {
+  f32 radius;
+  int stripe;
+};
+
+Look LookOf(const std::string& bone) {
+  if (bone.find("head") != std::string::npos) return {0.12f, kSkin};
+  if (bone == "spine" || bone == "pelvis") return {0.16f, kTop};
+  if (bone.find("calf") != std::string::npos || bone.find("foot") != std::string::npos) return {0.07f, kShoes};
+  if (bone.find("thigh") != std::string::npos) return {0.08f, kTrousers};
+  if (bone.find("hand") != std::string::npos) return {0.05f, kSkin};
+  return {0.055f, kTop};
+}
+
+Mtx_t Mul(const Mtx_t& a, const Mtx_t& b) {
+  Mtx_t out{};
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) {
+      f32 sum = 0;
+      for (int k = 0; k < 4; ++k) sum += a.m[r][k] * b.m[k][c];
+      out.m[r][c] = sum;
+    }
+  }
+  return out;
+}
+
+V_t Sub(const V_t& a, const V_t& b) { return V_t{a.x - b.x, a.y - b.y, a.z - b.z}; }
+V_t Add(const V_t& a, const V_t& b) { return V_t{a.x + b.x, a.y + b.y, a.z + b.z}; }
+V_t Scale(const V_t& a, f32 s) { return V_t{a.x * s, a.y * s, a.z * s}; }
+V_t Cross(const V_t& a, const V_t& b) { return V_t{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+f32 Length(const V_t& a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
+
+// Each bone's origin in the bind pose.
+std::vector<V_t> BindOrigins(const RigSkeleton& skeleton) {
+  std::vector<Mtx_t> world(skeleton.bones.size());
+  std::vector<V_t> origins;
+  for (size_t i = 0; i < skeleton.bones.size(); ++i) {
+    const RigBone& bone = skeleton.bones[i];
+    Mtx_t local;
+    Mtx_QV(&local, &bone.rot, &bone.pos);
+    world[i] = bone.parent >= 0 ? Mul(local, world[static_cast<size_t>(bone.parent)]) : local;
+    origins.push_back(V_t{world[i].m[3][0], world[i].m[3][1], world[i].m[3][2]});
+  }
+  return origins;
+}
+
+// Tubes of `sides` sides round every bone, with caps; the skin has the
+// same vertices, each riding on its bone.
+void Body(const RigSkeleton& skeleton, int sides, MeshDescription* mesh, RigSkin* skin) {
+  constexpr f32 kPi = 3.14159265f;
+  const std::vector<V_t> origins = BindOrigins(skeleton);
+  mesh->lighting = MESH3DDATA_LIGHTING_LIT;
+  mesh->normals = true;
+  mesh->texCoords = true;
+  skin->mode = SKIN4_MODE_SINGLES_NORMALS;
+  MeshGroup group;
+  group.flags = MESH3DGRP_FLAG_TWO_SIDED;
+  auto add = [&](const V_t& pos, const V_t& normal, int stripe, u32 bone) {
+    MeshVertex v;
+    v.position = pos;
+    v.normal = normal;
+    v.uv[0] = (static_cast<f32>(stripe) + 0.5f) / kStripes;
+    v.uv[1] = 0.5f;
+    mesh->vertices.push_back(v);
+    RigSkinVertex s;
+    s.pos = pos;
+    s.normal = normal;
+    s.boneA = bone;
+    skin->vertices.push_back(s);
+    return static_cast<u16>(mesh->vertices.size() - 1);
+  };
+  for (size_t i = 0; i < skeleton.bones.size(); ++i) {
+    const std::string name = apzSkelBoneNames[skeleton.bones[i].type];
+    const Look look = LookOf(name);
+    const V_t start = origins[i];
+    V_t end = start;
+    bool hasChild = false;
+    for (size_t c = i + 1; c < skeleton.bones.size() && !hasChild; ++c) {
+      if (skeleton.bones[c].parent == static_cast<int>(i)) {
+        end = origins[c];
+        hasChild = true;
+      }
+    }
+    if (!hasChild) {
+      const int parent = skeleton.bones[i].parent;
+      const V_t from = parent >= 0 ? Sub(start, origins[static_cast<size_t>(parent)]) : V_t{0, 1, 0};
+      end = Add(start, Scale(from, 0.8f));
+    }
+    V_t axis = Sub(end, start);
+    if (Length(axis) < 1e-4f) continue;
+    V_Norm(&axis);
+    V_t u = std::fabs(axis.y) < 0.9f ? Cross(V_t{0, 1, 0}, axis) : Cross(axis, V_t{0, 0, 1});
+    V_Norm(&u);
+    const V_t w = Cross(u, axis);
+    const u32 bone = static_cast<u32>(i);
+    std::vector<u16> ring[2];
+    for (int end_ = 0; end_ < 2; ++end_) {
+      const V_t centre = end_ == 0 ? start : end;
+      for (int s = 0; s <= sides; ++s) {
+        const f32 a = 2 * kPi * static_cast<f32>(s) / static_cast<f32>(sides);
+        const V_t normal = Add(Scale(u, std::cos(a)), Scale(w, -std::sin(a)));
+        ring[end_].push_back(add(Add(centre, Scale(normal, look.radius)), normal, look.stripe, bone));
+      }
+    }
+    for (int s = 0; s < sides; ++s) {
+      const u16 a = ring[0][static_cast<size_t>(s)], a1 = ring[0][static_cast<size_t>(s + 1)];
+      const u16 b = ring[1][static_cast<size_t>(s)], b1 = ring[1][static_cast<size_t>(s + 1)];
+      for (u16 index : {a, a1, b, a1, b1, b}) group.indices.push_back(index);
+    }
+    // Caps.
+    for (int end_ = 0; end_ < 2; ++end_) {
+      const V_t centre = end_ == 0 ? start : end;
+      const V_t normal = end_ == 0 ? Scale(axis, -1) : axis;
+      const u16 middle = add(centre, normal, look.stripe, bone);
+      for (int s = 0; s < sides; ++s) {
+        const u16 a = ring[end_][static_cast<size_t>(s)], a1 = ring[end_][static_cast<size_t>(s + 1)];
+        for (u16 index : {middle, a, a1}) group.indices.push_back(index);
+      }
+    }
+  }
+  mesh->groups = {group};
+}
+
+// Four stripes of colour, rows alike.
+Image Stripes(const u8 (&colours)[kStripes][3]) {
+  Image image;
+  image.width = kTexWidth;
+  image.height = kTexHeight;
+  for (u32 y = 0; y < kTexHeight; ++y) {
+    for (u32 x = 0; x < kTexWidth; ++x) {
+      const auto& c = colours[x * kStripes / kTexWidth];
+      image.rgba.insert(image.rgba.end(), {c[0], c[1], c[2], 255});
+    }
+  }
+  return image;
+}
+
+std::string Descriptors(const std::string& name, const Rig& rig) {
+  auto has = [&](const char* anim) {
+    for (const RigAnimation& a : rig.animations) {
+      if (a.name == name + "_" + anim) return true;
+    }
+    return false;
+  };
+  std::string text;
+  text += "<character name=\"" + name + "\" uselod=\"true\" mesh=\"" + name + "\" skeleton=\"" + name +
+          "\" collision=\"" + name + "_collision\" defaultanimtable=\"" + name + "_anims\">\n";
+  text += "  <skin name=\"" + name + "_skin\" group=\"0\"/>\n";
+  text += "  <skin name=\"" + name + "_skin_alt\" group=\"0\"/>\n";
+  text += "  <skeleton offset=\"0\"/>\n";
+  text += "</character>\n";
+  text += "<animtable name=\"" + name + "_anims\">\n";
+  if (has("idle")) text += "  <set move=\"idle\" anim=\"" + name + "_idle\" blendtime=\"6\"/>\n";
+  if (has("walk")) text += "  <set move=\"walkfwd\" anim=\"" + name + "_walk\" blendtime=\"6\" velocity=\"1.4\"/>\n";
+  if (has("run")) text += "  <set move=\"runfwd\" anim=\"" + name + "_run\" blendtime=\"6\" velocity=\"3.5\"/>\n";
+  text += "</animtable>\n";
+  text += "<charactercollision name=\"" + name + "_collision\">\n";
+  text += "  <capsule bone=\"head\" zone=\"head\" length=\"0.3\" radius=\"0.15\" offset=\"0\"/>\n";
+  text += "  <capsule bone=\"spine\" zone=\"body\" length=\"0.5\" radius=\"0.2\" offset=\"0\"/>\n";
+  text += "</charactercollision>\n";
+  text += "<characterpalette name=\"defaultpalettesection\">\n";
+  text += "  <palsection name=\"" + name + "_skin_alt\" first=\"1\" num=\"2\"/>\n";
+  text += "</characterpalette>\n";
+  return text;
+}
+
+}  // namespace
+
+bool WriteSmallCharacter(const std::string& name, const std::string& rigText, SmallCharacter* out,
+                         std::string* error) {
+  Rig rig;
+  if (!ParseRigText(rigText, &rig, error)) return false;
+  const RigSkeleton* skeleton = nullptr;
+  for (const RigSkeleton& s : rig.skeletons) {
+    if (s.name == name) skeleton = &s;
+  }
+  if (skeleton == nullptr) {
+    *error = "the rig has no skeleton \"" + name + "\"";
+    return false;
+  }
+  for (RigAnimation& animation : rig.animations) animation.name = name + "_" + animation.name;
+
+  DatasetWriter dataset;
+  static const int kSides[2] = {8, 4};
+  for (int level = 0; level < 2; ++level) {
+    const std::string lod = name + "_lod" + std::to_string(level);
+    dataset.Add(DATASET_BONES, Id(lod), BoneArrayBytes(*skeleton));
+    MeshDescription mesh;
+    RigSkin skin;
+    Body(*skeleton, kSides[level], &mesh, &skin);
+    mesh.groups[0].texture = Id(name + "_skin");
+    if (!AddMesh(dataset, mesh, Id(lod), Id(lod + "_data"), error)) return false;
+    dataset.Add(DATASET_SKIN4ROM, Id(lod), Skin4RomBytes(skin));
+  }
+  for (const RigAnimation& animation : rig.animations) AddSkelAnim(dataset, Id(animation.name), animation);
+
+  static const u8 kColours[2][kStripes][3] = {
+      {{226, 184, 150}, {40, 90, 180}, {60, 60, 70}, {90, 50, 30}},
+      {{226, 184, 150}, {190, 50, 40}, {70, 110, 60}, {30, 30, 30}},
+  };
+  TexRomSpec spec;
+  spec.format = TexRomFormat::C8;
+  const char* const kSkins[2] = {"_skin", "_skin_alt"};
+  for (int i = 0; i < 2; ++i) {
+    std::vector<u8> tex = TexRomBytes(Stripes(kColours[i]), spec, error);
+    if (tex.empty()) return false;
+    dataset.Add(DATASET_TEXTURE, Id(name + kSkins[i]), tex);
+  }
+  out->dataset = dataset.Bytes();
+  out->descriptors = Descriptors(name, rig);
+  return true;
+}
+
+}  // namespace discwriter

@@ -1,0 +1,44 @@
+// Writes a small character whole: from a rig text (rigtext.md) holding one
+// skeleton and its animations, the records and descriptors a character model
+// loads.
+//
+// Dataset records, for a character NAME:
+// - skeletons "NAME_lod0" and "NAME_lod1" (the rig's skeleton NAME);
+// - each animation A of the rig as the skeletal animation "NAME_A";
+// - two levels of detail: meshes "NAME_lod0" (eight-sided tubes round every
+//   bone) and "NAME_lod1" (four-sided), each with its mesh data
+//   "NAME_lodN_data" and its skin "NAME_lodN" (one bone a vertex, with
+//   normals);
+// - two palettised 16 x 8 textures, "NAME_skin" and "NAME_skin_alt", with the
+//   same layout of four colour stripes (skin, top, trousers, shoes) in other
+//   colours.
+// A bone's tube runs from its origin to its first child's, or on past its
+// parent's direction for a bone without children; its width and stripe
+// follow its name (head, spine and pelvis, arms, legs).
+//
+// Descriptors (names are one table across types, hence the suffixes):
+// "character" NAME (uselod, both skins in override slot 0), "animtable"
+// "NAME_anims" (idle, walkfwd and runfwd when the rig has "idle", "walk" and
+// "run"), "charactercollision" "NAME_collision" (a capsule on the head and
+// one on the spine) and
+// "characterpalette" "defaultpalettesection" (section "NAME_skin_alt":
+// palette entries 1 and 2, the top and the trousers).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/types.h"
+
+namespace discwriter {
+
+struct SmallCharacter {
+  std::vector<u8> dataset;
+  std::string descriptors;  // the records, without the enclosing <descriptors>
+};
+
+// False with *error when the rig text does not read or lacks the skeleton.
+bool WriteSmallCharacter(const std::string& name, const std::string& rigText, SmallCharacter* out,
+                         std::string* error);
+
+}  // namespace discwriter
