@@ -253,7 +253,7 @@ int PersonSim::Create(const V_t* pos, float angle, const PersonSimDesc* desc, co
 
   mnState = desc->spawneffect != 0u ? kPsSpawn : kPsIdle;
   EnterState(mnState);
-  TalmyrActivate();
+  if (VM::IsCreated()) TalmyrActivate();  // no script object without a script machine
   return 1;
 }
 
@@ -332,7 +332,7 @@ void PersonSim::Destroy() {
     mpHint->SendMsg(kMsgStop, 1);
     ReleaseContainer(&mpHint);
   }
-  TalmyrDeactivate();
+  if (VM::IsCreated()) TalmyrDeactivate();
 }
 
 void PersonSim::ChangeDesc(const PersonSimDesc* desc) {
