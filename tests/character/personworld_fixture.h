@@ -76,10 +76,11 @@ class PersonWorld : public animtest::WalkerWorld {
     Nimbra_CamToWorldMtx.m[3][2] = eye.z;
   }
 
-  // A player standing at feet, facing +x, with its body.
+  // A bare player standing at feet, facing +x, with its body.
   void MakePerson(const V_t& feet, int player = 1, int keyFrameBody = 0) {
     const int anims = static_cast<int>(animtest::IdOf("walker_person"));
     mPerson->Create(&feet, 0.0f, &mPersonDesc, mDesc, anims, 0, 1, 0, 1, keyFrameBody, player, nullptr, nullptr, 0);
+    mPerson->Loaded();  // as the person manager does once the body's data are in
   }
 
   // One frame: the person, then the world.
