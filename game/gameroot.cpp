@@ -20,6 +20,7 @@
 #include "player/playerinputmgr.h"
 #include "render/core/nimbra.h"
 #include "render/core/scene.h"
+#include "render/rendermgr.h"
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
 #include "sound/musicmgr.h"
@@ -121,6 +122,7 @@ void Game_New(Job* job, void*) {
   DB_RegisterExtension(".at", Dataset_ExtensionCB_at, nullptr);
   DB_RegisterExtension(".cre", Dataset_ExtensionCB_cre, nullptr);
   for (const LanguageFile& file : kLanguageFiles) DB_RegisterLanguageFile(file.language, file.path);
+  if (RenderMgr_New() == nullptr) OSReport("Game_New: no memory for the render manager; nothing is drawn in 3-D\n");
   Game_RegisterDesc();
   // The sound manager starts the audio kit (and says when there is no device).
   Halvoran::Sound::SoundMgr::Instance();
@@ -179,6 +181,10 @@ void Game_Load(Job* job, void* data) {
 }
 
 void Game_Run(Job* job, void*) {
+  RenderMgr_Update(job->lastDt);
+  // A running root's update and render queue into the bins here, once roots
+  // exist; the queued frame is drawn after them.
+  RenderMgr_Render();
   if (Halvoran::Sound::SoundMgr* sound = Halvoran::Sound::SoundMgr::Instance()) sound->Update(job->lastDt);
   MusicMgr::Update(job->lastDt);
   StreamMgr::Update(job->lastDt);
@@ -188,6 +194,7 @@ void Game_Run(Job* job, void*) {
 
 void Game_Clean(Job*, void* data) {
   if (auto* root = static_cast<GameRoot*>(data)) Scene_Delete(root->scene);
+  RenderMgr_Delete();
   // The sound manager holds records of the descriptor manager.
   if (Halvoran::Sound::SoundMgr* sound = Halvoran::Sound::SoundMgr::GetIfCreated()) sound->Flush();
   DB_Flush(DB_GROUP_PERMANENT);

@@ -9,6 +9,7 @@
 #include "host/gx/gx.h"
 #include "host/os.h"
 #include "render/gl/glstate.h"
+#include "render/gl/shadowpass.h"
 
 GLState __gl;
 
@@ -66,6 +67,7 @@ void OpenGL_Reset() {
   _glMatrix_Init();
   _glViewport_Init();
   _glTexturing_Init();
+  _glShadowMap_Init();
   _glVertexArray_Init();
   _glLineWidth_Init();
   _glPointSize_Init();

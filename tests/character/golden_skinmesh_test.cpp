@@ -14,6 +14,7 @@
 #include "tests/character/animtree_fixture.h"
 #include "tests/character/skinmesh_fixture.h"
 #include "tests/render/goldenfixture.h"
+#include "tests/render/goldenscene.h"
 #include "tests/render/meshfixture.h"
 
 namespace {
@@ -129,18 +130,8 @@ TEST_F(GoldenSkinMeshTest, ATwoBoneTubeBends) {
   glClear(0);
 
   ASSERT_NE(Nimbra_Open(153600), nullptr);
-  Cam& cam = mScene->ownCamera.cam;
-  cam.type = CAM_EYE_TARGET;
-  cam.eye = V_t{0, 1.2f, 7.0f};
-  cam.look = V_t{0, 1.0f, 0};
-  cam.fovY = 45.0f;
-  Scene_SetViewport(mScene, 0, 0, 640, 480);
-  Scene_Render(mScene);
-  const f32 colour[4] = {0.8f, 0.75f, 0.7f, 1.0f};
-  const f32 direction[4] = {-0.4f, 0.6f, 0.7f, 0.0f};
-  glLightfv(0, GL_DIFFUSE, colour);
-  glLightfv(0, GL_POSITION, direction);
-  glEnable(GL_LIGHT0);
+  StartSceneFrame(mScene, V_t{0, 1.2f, 7.0f}, V_t{0, 1.0f, 0},
+                  GoldenLight{{0.8f, 0.75f, 0.7f, 1.0f}, {-0.4f, 0.6f, 0.7f, 0.0f}});
 
   const f32 phases[3] = {0.0f, 0.5f, 1.0f};
   for (int i = 0; i < 3; ++i) {

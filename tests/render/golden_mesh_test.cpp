@@ -15,6 +15,7 @@
 #include "render/core/vtxheap.h"
 #include "render/datasetfixups.h"
 #include "tests/render/goldenfixture.h"
+#include "tests/render/goldenscene.h"
 #include "tests/render/meshfixture.h"
 #include "tools/discwriter/meshdescription.h"
 #include "tools/discwriter/meshshapes.h"
@@ -123,18 +124,7 @@ class GoldenMeshTest : public GoldenTest {
   // The frame: the scene's own camera from eye to target, the viewport, the
   // scene started, a light from the upper left.
   void StartFrame(const V_t& eye, const V_t& target, f32 fovY = 45.0f) {
-    Cam& cam = mScene->ownCamera.cam;
-    cam.type = CAM_EYE_TARGET;
-    cam.eye = eye;
-    cam.look = target;
-    cam.fovY = fovY;
-    Scene_SetViewport(mScene, 0, 0, 640, 480);
-    Scene_Render(mScene);
-    const f32 colour[4] = {0.75f, 0.75f, 0.7f, 1.0f};
-    const f32 direction[4] = {-0.5f, 0.7f, 0.6f, 0.0f};
-    glLightfv(0, GL_DIFFUSE, colour);
-    glLightfv(0, GL_POSITION, direction);
-    glEnable(GL_LIGHT0);
+    StartSceneFrame(mScene, eye, target, GoldenLight{{0.75f, 0.75f, 0.7f, 1.0f}, {-0.5f, 0.7f, 0.6f, 0.0f}}, fovY);
   }
 
   // A mesh at a place in the world.
