@@ -1,18 +1,20 @@
 // The shadow-map manager: its limit of 30, creation order and deletion, the
-// light camera's matrices and culling frustum, and the depth range each map
-// gives the layer's caster pass.
+// light camera's matrices and culling frustum, and the depth copy, light view
+// and depth range each map gives the layer's passes.
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "core/snipgeom.h"
 #include "render/core/shadowmap.h"
+#include "render/gl/texobj.h"
 #include "tests/render/glfixture.h"
 
 namespace {
 
 class ShadowMapTest : public GLLayerTest {
  protected:
+  static const TextureObject_t* DepthTexture() { return _glTextureManager_Find(GL_TEXTURE_SHADOW_DEPTH); }
   void TearDown() override {
     while (ShadowMapMgr_GetNumMaps() > 0) ShadowMap_Delete(ShadowMapMgr_GetMap(0));
     GLLayerTest::TearDown();
@@ -99,6 +101,8 @@ TEST_F(ShadowMapTest, EachCasterPassTakesTheDepthRangeOfItsOwnMap) {
   glLoadIdentity();
   ShadowMap_CreatePreRender(low);
   EXPECT_FLOAT_EQ(__gl.depthRamp[0][2], 20.0f / (20.0f - 0.9f));
+  ASSERT_NE(low->depthImage, nullptr);
+  EXPECT_EQ(DepthTexture()->image, low->depthImage) << "the copy goes to the map's own image";
   EXPECT_NE(__gl.frameFlags & GL_FRAME_SHADOW_CASTER, 0u);
   EXPECT_EQ(__gl.modelView->top, 1);
   EXPECT_NEAR(__gl.shadowLightView[2][3], -10.0f, 1e-4f) << "the light view is the map's";
@@ -107,6 +111,17 @@ TEST_F(ShadowMapTest, EachCasterPassTakesTheDepthRangeOfItsOwnMap) {
   EXPECT_EQ(__gl.modelView->top, 0);
   EXPECT_EQ(__gl.projection->top, 0);
   EXPECT_EQ(rec.Count("GXCopyTex"), 1);
+
+  // Laying the low map after the high one was set up takes the low map's
+  // depth copy, light view and range again.
+  ShadowMap_UseForProjection(high);
+  EXPECT_EQ(DepthTexture()->image, high->depthImage);
+  ShadowMap_UseForProjection(low);
+  EXPECT_EQ(DepthTexture()->image, low->depthImage);
+  EXPECT_NEAR(__gl.shadowLightView[2][3], -10.0f, 1e-4f);
+  EXPECT_FLOAT_EQ(__gl.depthRamp[0][2], 20.0f / (20.0f - 0.9f));
+  ShadowMap_Delete(low);
+  EXPECT_EQ(DepthTexture()->image, __gl.shadowDepth) << "no texture left on freed memory";
 }
 
 }  // namespace
