@@ -100,7 +100,9 @@ void LightState::SampleAmbient() {
   const TexRom* t = a->texture;
   if (t != nullptr) {
     const u32 width = t->width, height = t->height;
-    if (a->zone == nullptr || width == 0 || height == 0) return;
+    // One byte a texel, row by row: an image smaller than that is not an
+    // ambient texture and is not sampled.
+    if (a->zone == nullptr || width == 0 || height == 0 || TexRom_MipMapSizeofLevel(t, 0) < width * height) return;
     V_t min, max;
     a->zone->GetAABBMinMax(min, max);
     const f32 u = Fraction(mvPosition.x, min.x, max.x);

@@ -60,15 +60,6 @@ discwriter::MeshDescription Grid(f32 half, int cells) {
   return m;
 }
 
-Mtx_t At(f32 x, f32 y, f32 z) {
-  Mtx_t m;
-  Mtx_EulerY(&m, 0.0f);
-  m.m[3][0] = x;
-  m.m[3][1] = y;
-  m.m[3][2] = z;
-  return m;
-}
-
 Light PointLight(V_t at, f32 r, f32 g, f32 b) {
   Light l{};
   l.position[0] = at.x;

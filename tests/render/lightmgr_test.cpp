@@ -245,7 +245,7 @@ class Zone : public LightAmbientZone {
 std::vector<u8> AmbientTexture() {
   std::vector<u8> bytes(sizeof(TexRom) + 8, 0);
   auto* t = reinterpret_cast<TexRom*>(bytes.data());
-  t->format = 0;
+  t->format = TEXROM_FORMAT_C8;
   t->width = 4;
   t->height = 2;
   const u8 palette[4][3] = {{128, 0, 0}, {0, 128, 0}, {0, 0, 128}, {255, 255, 255}};
@@ -345,6 +345,15 @@ TEST_F(LightMgrTest, AmbientTexturesSampleTheTexelUnderTheReceiver) {
   s->EnableLightsForRendering();
   s->Update(&s->mvPosition, 0.5f);
   ExpectAmbient(s, 0, 0, 0.5f);
+
+  // A texture of fewer than 8 bits a texel is no ambient texture: not sampled.
+  std::vector<u8> narrow = AmbientTexture();
+  reinterpret_cast<TexRom*>(narrow.data())->format = 0x00400000;
+  LightState* other = Receiver({0, 0, 10});
+  other->SetupAmbientTextureParams(V_t{0, 0, 0}, 0.5f, &zone);
+  other->SetupAmbientTexture(reinterpret_cast<const TexRom*>(narrow.data()));
+  other->EnableLightsForRendering();
+  EXPECT_EQ(other->mpAmbient->paletteIndex, -1);
 }
 
 }  // namespace

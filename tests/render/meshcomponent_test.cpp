@@ -85,15 +85,6 @@ discwriter::MeshDescription Rock() {
   return m;
 }
 
-Mtx_t At(f32 x, f32 y, f32 z) {
-  Mtx_t m;
-  Mtx_EulerY(&m, 0.0f);
-  m.m[3][0] = x;
-  m.m[3][1] = y;
-  m.m[3][2] = z;
-  return m;
-}
-
 bool Holds(Component* head, Component* c) {
   for (Component* p = head->mpNext; p != nullptr; p = p->mpNext)
     if (p == c) return true;

@@ -2,7 +2,8 @@
 // archetype, factory and container managers, the light manager and the render
 // manager, with streamed mesh entries played by meshes written with the disc
 // writer (each loaded when the test says so), culled by their bounding sphere.
-// A test component type "msglog" records the messages its container receives.
+// The test component type "msglog" records the messages its container
+// receives.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@
 #include "render/lightmgr.h"
 #include "render/rendermgr.h"
 #include "script/dscriptmgr.h"
+#include "tests/entity/msglogcomponent.h"
 #include "tests/render/meshfixture.h"
 
 namespace meshtest {
@@ -99,38 +101,17 @@ inline const MeshEntryOps kFakeOps = {
     [](const RomInstance*) -> u32 { return 0; },
 };
 
-// "container-id message" for each message a msglog component received.
-inline std::vector<std::string>& Messages() {
-  static std::vector<std::string> messages;
-  return messages;
+using testmsglog::Messages;
+
+// A placement without rotation.
+inline Mtx_t At(f32 x, f32 y, f32 z) {
+  Mtx_t m;
+  Mtx_EulerY(&m, 0.0f);
+  m.m[3][0] = x;
+  m.m[3][1] = y;
+  m.m[3][2] = z;
+  return m;
 }
-
-class MsgLogComponent : public Component {
- public:
-  static constexpr u32 kType = Halvoran::Crc32("msglog").Value();
-  using Component::Component;
-  u32 GetType() override { return kType; }
-  void Message(u32 msg) override {
-    char line[32];
-    std::snprintf(line, sizeof line, "%u %08x", GetOwner()->mvId, msg);
-    Messages().push_back(line);
-  }
-  int IsDead() override { return 0; }
-};
-
-class MsgLogComponentFactory : public ComponentFactory {
- public:
-  MsgLogComponentFactory() { ComponentFactoryMgr::PreRegister(this); }
-  void Create() override {
-    ComponentFactory::Create();
-    ComponentFactoryMgr::Register(MsgLogComponent::kType, this);
-    ArchetypeMgr::RegisterComponent(MsgLogComponent::kType, 4, nullptr, 0);
-  }
-  Component* CreateComponent(u32 name, ComponentContainer* owner, const void*) override {
-    return new MsgLogComponent(name, owner);
-  }
-};
-inline MsgLogComponentFactory sMsgLogFactory;
 
 // The managers a mesh component lives among; the test's GL layer (recording
 // or drawing) is started by the test's own fixture.
