@@ -32,11 +32,6 @@ void SetCategory(LightMgrHkBroadPhaseHandle* handle, int type) {
   handle->m_collidesWith = static_cast<u16>(type == LIGHTHANDLE_STATE ? LIGHTHANDLE_TRIGGER : LIGHTHANDLE_STATE);
 }
 
-hkAabb Box(const V_t& centre, f32 half) {
-  return hkAabb{hkVector4(centre.x - half, centre.y - half, centre.z - half, 0.0f),
-                hkVector4(centre.x + half, centre.y + half, centre.z + half, 0.0f)};
-}
-
 V_t LightPosition(const Light* light) {
   return V_t{light->position[0], light->position[1], light->position[2]};
 }
@@ -121,7 +116,7 @@ void LightTrigger::AttachLight(Light* light) {
   mpLight = light;
   mpHandle = LightMgrHkBroadPhaseHandle::Create(LIGHTHANDLE_TRIGGER, this);
   if (mpHandle == nullptr) return;
-  *mpHandle->GetAABB() = Box(LightPosition(light), light->farRadius);
+  *mpHandle->GetAABB() = LightMgr_Box(LightPosition(light), light->farRadius);
   mpHandle->AddToBroadPhase();
 }
 
@@ -133,7 +128,7 @@ void LightTrigger::DetachLight(Light*) {
 
 void LightTrigger::Update() {
   if (mpHandle == nullptr || mpLight == nullptr) return;
-  *mpHandle->GetAABB() = Box(LightPosition(mpLight), mpLight->farRadius);
+  *mpHandle->GetAABB() = LightMgr_Box(LightPosition(mpLight), mpLight->farRadius);
 }
 
 // ---- manager ----

@@ -42,6 +42,12 @@ constexpr f32 LIGHTMGR_WORLD_SIZE = 5000.0f;
 constexpr u16 LIGHTHANDLE_STATE = 1;
 constexpr u16 LIGHTHANDLE_TRIGGER = 2;
 
+// The box of a handle: centre +- half on every axis (w = 0).
+inline hkAabb LightMgr_Box(const V_t& centre, f32 half) {
+  return hkAabb{hkVector4(centre.x - half, centre.y - half, centre.z - half, 0.0f),
+                hkVector4(centre.x + half, centre.y + half, centre.z + half, 0.0f)};
+}
+
 class LightMgrHkBroadPhaseHandle : public hkpBroadPhaseHandle {
  public:
   // The next free handle, of the kind, for the owner (a LightState or a

@@ -62,11 +62,6 @@ bool Holds(Light* const* lights, int count, const Light* light) {
   return false;
 }
 
-hkAabb Box(const V_t& centre, f32 half) {
-  return hkAabb{hkVector4(centre.x - half, centre.y - half, centre.z - half, 0.0f),
-                hkVector4(centre.x + half, centre.y + half, centre.z + half, 0.0f)};
-}
-
 }  // namespace
 
 LightState::LightState(short slot) : mSlot(slot) {}
@@ -92,7 +87,7 @@ void LightState::Create(const V_t* pos, float radius, const Mesh3dData* data) {
   Init(pos, radius, data);
   mpHandle = LightMgrHkBroadPhaseHandle::Create(LIGHTHANDLE_STATE, this);
   if (mpHandle == nullptr) return;
-  *mpHandle->GetAABB() = Box(*pos, radius);
+  *mpHandle->GetAABB() = LightMgr_Box(*pos, radius);
   mpHandle->AddToBroadPhase();
 }
 
@@ -157,7 +152,7 @@ void LightState::Update(const V_t* pos, float dt) {
   if (!(dt > 0.0f)) return;
   UpdateAmbient(dt);
   mvPosition = *pos;
-  if (mpHandle != nullptr) *mpHandle->GetAABB() = Box(*pos, mvRadius);
+  if (mpHandle != nullptr) *mpHandle->GetAABB() = LightMgr_Box(*pos, mvRadius);
 
   // The lights drawn: the nearest statics (at most six, with their stored
   // distances), then the nearest dynamics by their distances now.
