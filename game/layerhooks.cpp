@@ -7,12 +7,14 @@
 #include "render/datasetfixups.h"
 #include "render/decalmgr.h"
 #include "render/fontset.h"
+#include "render/components/meshcomponent.h"
 #include "render/homemenu.h"
 #include "stream/citymgrpub.h"
 #include "stream/datasetfixups.h"
 #include "stream/icsstr.h"
 #include "stream/iopstreamer.h"
 #include "stream/rominstance.h"
+#include "ui/overlay.h"
 
 void Game_InstallLayerHooks() {
   Render_InstallDatasetFixers();
@@ -28,4 +30,6 @@ void Game_InstallLayerHooks() {
   // Blasts damage health components and leave decals.
   ExplosionComponent::SetHealthHook(HealthComponent_HitByExplosion);
   ExplosionComponent::SetDecalHook(DecalMgr::AddDecal);
+  // Meshes draw without their lights while the interface holds the game.
+  MeshComponent::spIsGameLocked = Overlay_IsGameLocked;
 }
