@@ -12,7 +12,9 @@
 
 namespace {
 
-f32 ClampDistance(f32 d) { return std::clamp(d, 0.0f, 255.0f); }
+// 0..255; a distance that is not a number (a light or receiver placed at
+// no number) counts as far.
+f32 ClampDistance(f32 d) { return d >= 0.0f ? std::min(d, 255.0f) : (d < 0.0f ? 0.0f : 255.0f); }
 
 u16 Quantise(f32 d) { return d > 255.0f ? LIGHTSTATE_FAR_DISTANCE : static_cast<u16>(static_cast<int>(256.0f * d)); }
 

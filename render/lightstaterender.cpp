@@ -36,7 +36,8 @@ void StartFade(LightAmbientRecord* a, const f32* target) {
 f32 Fraction(f32 value, f32 from, f32 to) {
   const f32 extent = to - from;
   if (!(extent > 0.0f)) return 0.0f;  // a flat box samples its first texel
-  return std::clamp((value - from) / extent, 0.0f, 1.0f);
+  const f32 f = (value - from) / extent;
+  return f > 0.0f ? std::min(f, 1.0f) : 0.0f;  // no number samples the first texel
 }
 
 }  // namespace

@@ -155,7 +155,8 @@ void MeshComponent::SetUp() {
   if (data == nullptr) return;
   if (Mesh3d_hasNormals(mesh)) {
     const V_t at = GetOwner()->GetWorldPosition();
-    const f32 radius = std::clamp(static_cast<f32>(data->radius), 0.5f, 10.0f);
+    const f32 dataRadius = data->radius;
+    const f32 radius = dataRadius > 0.5f ? std::min(dataRadius, 10.0f) : 0.5f;  // 0.5 for no number too
     mpLightState = LightMgr::NewLightState(GetOwner()->IsMovable(), &at, radius, data);
   }
   if (data->numGroups > 0) {

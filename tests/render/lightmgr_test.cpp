@@ -183,6 +183,25 @@ TEST_F(LightMgrTest, FullTablesRefuseStatesAndLights) {
   EXPECT_EQ(LightMgr::snTriggers, LIGHTMGR_MAX_TRIGGERS);
 }
 
+// Records that hold no numbers (a broken instance) light nothing and break
+// nothing: their distances count as far.
+TEST_F(LightMgrTest, LightsAndReceiversAtNoNumberAreHarmless) {
+  const f32 nan = std::nanf("");
+  LightState* s = Receiver({0, 0, 0}, 2.0f);
+  LightState* lost = Receiver({nan, 0, 0}, 2.0f);
+  Light* l = Add({nan, 0, 0}, 5.0f);
+  Light* ok = Add({1, 0, 0}, 5.0f);
+  ok->farRadius = nan;
+  s->AddStaticsLight(l);
+  s->Update(&s->mvPosition, 0.1f);
+  lost->Update(&lost->mvPosition, 0.1f);
+  LightMgr::Update(0.1f);
+  s->EnableLightsForRendering();
+  lost->EnableLightsForRendering();
+  EXPECT_LE(s->mnStatic, 2);
+  EXPECT_EQ(s->maStaticDist[0], LIGHTSTATE_FAR_DISTANCE);
+}
+
 // No time changes nothing, not even the position; the matrix form places a
 // state with mesh data at the data's centre and one without at the matrix.
 TEST_F(LightMgrTest, UpdatesNeedTimeAndPlaceByMeshDataOrMatrix) {
