@@ -10,6 +10,7 @@
 #include "render/datasetfixups.h"
 #include "render/decalmgr.h"
 #include "render/fontset.h"
+#include "render/components/meshcomponent.h"
 #include "render/homemenu.h"
 #include "stream/characterassets.h"
 #include "stream/citymgrpub.h"
@@ -18,6 +19,7 @@
 #include "stream/iopstreamer.h"
 #include "stream/rominstance.h"
 #include "stream/skelanimstr.h"
+#include "ui/overlay.h"
 
 void Game_InstallLayerHooks() {
   Render_InstallDatasetFixers();
@@ -39,4 +41,6 @@ void Game_InstallLayerHooks() {
   // ask seeker fumes before pushing them.
   LocoMotion_SetMakers({CreateHavokLocoMotion, LocoMotion_GetMakers().splineProxy});
   PersonProxy_SetSeekerFumeHook(SeekerFume_HitPerson);
+  // Meshes draw without their lights while the interface holds the game.
+  MeshComponent::spIsGameLocked = Overlay_IsGameLocked;
 }

@@ -2,8 +2,9 @@
 //
 // STANDIN for the overlay: only its count of raised system conditions (the
 // error and status screens that stop the game), which the game state reads
-// to tell whether it may start a save. The real overlay replaces it with the
-// same names.
+// to tell whether it may start a save, and its state number, of which the
+// mesh components read whether it is the game lock. The real overlay
+// replaces it with the same names.
 #pragma once
 
 #include "core/snipheap.h"
@@ -22,4 +23,11 @@ class Overlay : public HeapAllocated {
   void SetSystemCondition(int on);
 
   s32 mnSystemCondition = 0;  // count of raised system conditions
+  s32 mnState = 0;            // OVERLAY_STATE_*
 };
+
+constexpr s32 OVERLAY_STATE_GAME_LOCK = 5;
+
+// 1 while the overlay is in its game-lock state (meshes then draw without
+// their lights); 0 without an overlay.
+int Overlay_IsGameLocked();

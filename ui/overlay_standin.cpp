@@ -13,3 +13,7 @@ void Overlay::Destroy() {
 }
 
 void Overlay::SetSystemCondition(int on) { mnSystemCondition += on ? 1 : -1; }
+
+int Overlay_IsGameLocked() {
+  return Overlay::mpOverlay != nullptr && Overlay::mpOverlay->mnState == OVERLAY_STATE_GAME_LOCK ? 1 : 0;
+}
