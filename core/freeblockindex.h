@@ -91,6 +91,8 @@ class FreeBlockIndex {
   // The free block before `at` in the ring: the one at the highest address
   // below it, or the highest of all when none lies below.
   FreeBlock* Before(uintptr_t at) const;
+  // The same for a free block of this heap (the rover's predecessor).
+  FreeBlock* BlockBefore(const FreeBlock* block) const { return AtStepBelow(StepOf(reinterpret_cast<uintptr_t>(block))); }
 
   // A block joins the ring (its size is already set) or leaves it.
   void Add(FreeBlock* block) {
@@ -162,8 +164,11 @@ class FreeBlockIndex {
     mHeaders->Clear(StepOf(reinterpret_cast<uintptr_t>(block)));
     if (block->size >= kMinBinnedSize) Unbin(block);
   }
-  void Bin(FreeBlock* block);
-  void Unbin(FreeBlock* block);
+  FreeBlock* AtStepBelow(u32 limit) const;
+  void Bin(FreeBlock* block) { Bin(block, block->size, BinOf(block->size)); }
+  void Unbin(FreeBlock* block) { Unbin(block, block->size, BinOf(block->size)); }
+  void Bin(FreeBlock* block, u32 payload, u32 bin);
+  void Unbin(FreeBlock* block, u32 payload, u32 bin);
   static void Grow(SizeBin& bin);
 
   uintptr_t mBase;  // the heap's address
@@ -261,7 +266,10 @@ inline FreeBlock* FreeBlockIndex::Before(uintptr_t at) const {
   // The steps whose address lies below `at`. Either way outside the heap the
   // answer is the highest block: the last in address order.
   const uintptr_t distance = at - mBase;
-  const u32 limit = distance >= uintptr_t{mSteps} * 8 ? mSteps : static_cast<u32>((distance + 7) >> 3);
+  return AtStepBelow(distance >= uintptr_t{mSteps} * 8 ? mSteps : static_cast<u32>((distance + 7) >> 3));
+}
+
+inline FreeBlock* FreeBlockIndex::AtStepBelow(u32 limit) const {
   u32 step = mHeaders->Below(limit);
   if (step == SummaryBitmap::kNone) [[unlikely]]
     step = mHeaders->Below(mSteps);  // the ring wraps to its highest block
@@ -269,22 +277,22 @@ inline FreeBlock* FreeBlockIndex::Before(uintptr_t at) const {
 }
 
 inline void FreeBlockIndex::Resize(FreeBlock* block, u32 size) {
-  const bool binned = block->size >= kMinBinnedSize;
+  const u32 old = block->size;
+  const u32 oldBin = BinOf(old);
+  const u32 bin = BinOf(size);
+  const bool binned = old >= kMinBinnedSize;
+  block->size = size;
   // Bins hold blocks in no order: a block staying in its bin keeps its slot.
-  if (binned && size >= kMinBinnedSize && BinOf(size) == BinOf(block->size)) {
-    mBins[BinOf(size)].entries[LoadSlot(block)].payload = size;
-    mUnevenBlocks += static_cast<u32>((size & 7) != 0) - static_cast<u32>((block->size & 7) != 0);
-    block->size = size;
+  if (binned && size >= kMinBinnedSize && bin == oldBin) {
+    mBins[bin].entries[LoadSlot(block)].payload = size;
+    mUnevenBlocks += static_cast<u32>((size & 7) != 0) - static_cast<u32>((old & 7) != 0);
     return;
   }
-  if (binned) Unbin(block);
-  block->size = size;
-  if (size >= kMinBinnedSize) Bin(block);
+  if (binned) Unbin(block, old, oldBin);
+  if (size >= kMinBinnedSize) Bin(block, size, bin);
 }
 
-inline void FreeBlockIndex::Bin(FreeBlock* block) {
-  const u32 payload = block->size;
-  const u32 bin = BinOf(payload);
+inline void FreeBlockIndex::Bin(FreeBlock* block, u32 payload, u32 bin) {
   SizeBin& entries = mBins[bin];
   mNonEmptyBins[bin / 64] |= u64{1} << (bin % 64);
   mNonEmptyBinWords |= u64{1} << (bin / 64);
@@ -296,9 +304,7 @@ inline void FreeBlockIndex::Bin(FreeBlock* block) {
 }
 
 // The bin's last entry moves into the leaving block's slot.
-inline void FreeBlockIndex::Unbin(FreeBlock* block) {
-  const u32 payload = block->size;
-  const u32 bin = BinOf(payload);
+inline void FreeBlockIndex::Unbin(FreeBlock* block, u32 payload, u32 bin) {
   SizeBin& entries = mBins[bin];
   mUnevenBlocks -= (payload & 7) != 0;
   const u32 slot = LoadSlot(block);
