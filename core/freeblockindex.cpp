@@ -1,6 +1,5 @@
 #include "core/freeblockindex.h"
 
-#include <algorithm>
 #include <memory>
 #include <unordered_map>
 
@@ -43,23 +42,7 @@ FreeBlockIndex* FreeBlockIndex::Lookup(const Heap* heap) {
 FreeBlockIndex::FreeBlockIndex(Heap* heap)
     : mBase(Addr(heap)),
       mSteps(heap->size / 8 + 1),
-      mBins(new SizeBin[kBinCount]) {
-  for (u32 bin = 0; bin < kBinCount; ++bin) mBins[bin].entries = mBins[bin].kept;
-}
-
-FreeBlockIndex::~FreeBlockIndex() {
-  for (u32 bin = 0; bin < kBinCount; ++bin)
-    if (mBins[bin].entries != mBins[bin].kept) delete[] mBins[bin].entries;
-}
-
-// A full bin moves its entries to an array twice as large.
-void FreeBlockIndex::Grow(SizeBin& bin) {
-  auto* grown = new BinEntry[bin.capacity * 2];
-  std::copy_n(bin.entries, bin.count, grown);
-  if (bin.entries != bin.kept) delete[] bin.entries;
-  bin.entries = grown;
-  bin.capacity *= 2;
-}
+      mBins(kBinCount) {}
 
 void FreeBlockIndex::Start() {
   if (!mHeaders) mHeaders.emplace(mSteps);

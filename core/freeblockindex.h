@@ -21,8 +21,7 @@
 // size: one bin per 8 bytes below 4096, then eight bins per power of two. A bin
 // is an array, in no order, of the blocks' offsets and payloads, so that a
 // search reads no heap memory; each block keeps its place in the array in the
-// first 4 bytes of its free payload. Most bins hold a block or two: those few
-// entries sit in the bin's own record, so a search touches one cache line. A bitmap of non-empty bins finds the first
+// first 4 bytes of its free payload. A bitmap of non-empty bins finds the first
 // bin that may hold a fitting block, and that bin is searched whole.
 //
 // A ring of a few blocks is cheaper to walk than to index: the index is built
@@ -41,7 +40,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <span>
+#include <vector>
 
 #include "core/snipheap.h"
 #include "core/summarybitmap.h"
@@ -66,9 +65,6 @@ class FreeBlockIndex {
   static FreeBlockIndex* Of(const Heap* heap) { return heap == sLastHeap ? sLastIndex : Lookup(heap); }
 
   explicit FreeBlockIndex(Heap* heap);
-  ~FreeBlockIndex();
-  FreeBlockIndex(const FreeBlockIndex&) = delete;
-  FreeBlockIndex& operator=(const FreeBlockIndex&) = delete;
 
   // True while the index answers the searches below and is kept up to date.
   // A short ring is walked instead, which costs less than keeping the index.
@@ -124,13 +120,6 @@ class FreeBlockIndex {
     u32 offset;   // the block's offset from the heap's base
     u32 payload;  // the block's size
   };
-  static constexpr u32 kEntriesInBin = 2;
-  struct SizeBin {
-    BinEntry* entries;  // `kept` while they fit there, else an array of the index's own
-    u32 count = 0;
-    u32 capacity = kEntriesInBin;
-    BinEntry kept[kEntriesInBin];
-  };
 
   static FreeBlockIndex* Lookup(const Heap* heap);
   static u32 BinOf(u32 payload) {
@@ -169,7 +158,6 @@ class FreeBlockIndex {
   void Unbin(FreeBlock* block) { Unbin(block, block->size, BinOf(block->size)); }
   void Bin(FreeBlock* block, u32 payload, u32 bin);
   void Unbin(FreeBlock* block, u32 payload, u32 bin);
-  static void Grow(SizeBin& bin);
 
   uintptr_t mBase;  // the heap's address
   u32 mSteps;       // 8-byte steps the heap spans
@@ -182,7 +170,7 @@ class FreeBlockIndex {
   std::optional<SummaryBitmap> mHeaders;  // steps holding a free block's header; made when first needed
   std::array<u64, kBinWords> mNonEmptyBins{};
   u64 mNonEmptyBinWords = 0;  // which words of mNonEmptyBins have a bit set
-  std::unique_ptr<SizeBin[]> mBins;  // entries point into their own bin: never moved
+  std::vector<std::vector<BinEntry>> mBins;
 
   static inline const Heap* sLastHeap = nullptr;
   static inline FreeBlockIndex* sLastIndex = nullptr;
@@ -230,8 +218,7 @@ inline u64 FreeBlockIndex::BestInBin(u32 bin, u32 size, uintptr_t alignMask, u32
   // block: which of a few blocks wins is not predictable.
   u64 best = ~u64{0};
   const u64 least = u64{size} + 8;  // every request needs its header
-  const SizeBin& entries = mBins[bin];
-  for (const BinEntry& entry : std::span(entries.entries, entries.count)) {
+  for (const BinEntry& entry : mBins[bin]) {
     const u64 payload = entry.payload;
     // Whether a block fits can depend on where its end lies against the
     // alignment, not only on its payload.
@@ -284,7 +271,7 @@ inline void FreeBlockIndex::Resize(FreeBlock* block, u32 size) {
   block->size = size;
   // Bins hold blocks in no order: a block staying in its bin keeps its slot.
   if (binned && size >= kMinBinnedSize && bin == oldBin) {
-    mBins[bin].entries[LoadSlot(block)].payload = size;
+    mBins[bin][LoadSlot(block)].payload = size;
     mUnevenBlocks += static_cast<u32>((size & 7) != 0) - static_cast<u32>((old & 7) != 0);
     return;
   }
@@ -293,26 +280,25 @@ inline void FreeBlockIndex::Resize(FreeBlock* block, u32 size) {
 }
 
 inline void FreeBlockIndex::Bin(FreeBlock* block, u32 payload, u32 bin) {
-  SizeBin& entries = mBins[bin];
+  std::vector<BinEntry>& entries = mBins[bin];
   mNonEmptyBins[bin / 64] |= u64{1} << (bin % 64);
   mNonEmptyBinWords |= u64{1} << (bin / 64);
   mUnevenBlocks += (payload & 7) != 0;
-  if (entries.count == entries.capacity) [[unlikely]]
-    Grow(entries);
-  StoreSlot(block, entries.count);
-  entries.entries[entries.count++] = {OffsetOf(block), payload};
+  StoreSlot(block, static_cast<u32>(entries.size()));
+  entries.push_back({OffsetOf(block), payload});
 }
 
 // The bin's last entry moves into the leaving block's slot.
 inline void FreeBlockIndex::Unbin(FreeBlock* block, u32 payload, u32 bin) {
-  SizeBin& entries = mBins[bin];
+  std::vector<BinEntry>& entries = mBins[bin];
   mUnevenBlocks -= (payload & 7) != 0;
   const u32 slot = LoadSlot(block);
-  const BinEntry last = entries.entries[--entries.count];
-  entries.entries[slot] = last;
+  const BinEntry last = entries.back();
+  entries[slot] = last;
   StoreSlot(BlockAt(last.offset), slot);
+  entries.pop_back();
   // Without a branch: whether the bin empties is a coin toss.
   u64& word = mNonEmptyBins[bin / 64];
-  word &= ~(static_cast<u64>(entries.count == 0) << (bin % 64));
+  word &= ~(static_cast<u64>(entries.empty()) << (bin % 64));
   mNonEmptyBinWords &= ~(static_cast<u64>(word == 0) << (bin / 64));
 }
