@@ -242,7 +242,11 @@ inline FreeBlock* FreeBlockIndex::BestFit(u32 size, Align_t align, const FreeBlo
   const u32 least = wholeSteps ? ((size + 7) & ~7u) + 8 : size + 8;
   // Bins rise with payload, so the first bin holding a fitting block holds
   // the smallest fitting payload.
-  for (u32 bin = NonEmptyBinFrom(BinOf(least)); bin != kNoBin; bin = NonEmptyBinFrom(bin + 1)) {
+  const u32 first = NonEmptyBinFrom(BinOf(least));
+  // Then an exact bin holds the one payload 8 * bin, which is at least
+  // `least` and so fits: most such bins hold a single block, the answer.
+  if (wholeSteps && first < kExactBins && mBins[first].size() == 1) return BlockAt(mBins[first][0].offset);
+  for (u32 bin = first; bin != kNoBin; bin = NonEmptyBinFrom(bin + 1)) {
     const u64 best = BestInBin(bin, size, alignMask, roverOffset);
     if (best != ~u64{0}) return BlockAt(static_cast<u32>(best) + roverOffset + 1);
   }
