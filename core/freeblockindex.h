@@ -232,7 +232,10 @@ inline u64 FreeBlockIndex::BestInBin(u32 bin, u32 size, uintptr_t alignMask, u32
 }
 
 inline FreeBlock* FreeBlockIndex::BestFit(u32 size, Align_t align, const FreeBlock* rover) const {
-  if (u64{size} + 8 > UINT32_MAX) return nullptr;
+  // No payload of a heap in 32 bits comes near these sizes with a header
+  // (a heap's payloads end 64 bytes short of 4 GB), and the rounded sizes
+  // below would wrap.
+  if (size > UINT32_MAX - 16) return nullptr;
   const uintptr_t alignMask = (uintptr_t{1} << align) - 1;
   const u32 roverOffset = OffsetOf(rover);
   // At 8-byte alignment a block whose end lies on a step needs the size
