@@ -13,6 +13,7 @@
 #include "render/components/meshcomponent.h"
 #include "render/homemenu.h"
 #include "stream/characterassets.h"
+#include "stream/meshentryops.h"
 #include "stream/citymgrpub.h"
 #include "stream/datasetfixups.h"
 #include "stream/icsstr.h"
@@ -34,6 +35,7 @@ void Game_InstallLayerHooks() {
   Game_KeepComponentFactories();
   SkelAnimStr_InstallSource();
   CharacterAssets_Install();
+  Mesh3dStr_InstallMeshEntryOps();
   // Blasts damage health components and leave decals.
   ExplosionComponent::SetHealthHook(HealthComponent_HitByExplosion);
   ExplosionComponent::SetDecalHook(DecalMgr::AddDecal);
