@@ -5,6 +5,7 @@
 #include "character/personproxylisteners.h"
 #include "components/healthcomponent.h"
 #include "game/componentfactories.h"
+#include "game/gamestate.h"
 #include "physics/explosioncomponent.h"
 #include "player/seekerfumestandin.h"
 #include "render/datasetfixups.h"
@@ -16,6 +17,7 @@
 #include "stream/icsstr.h"
 #include "stream/iopstreamer.h"
 #include "stream/rominstance.h"
+#include "ui/overlayhooks.h"
 
 void Game_InstallLayerHooks() {
   Render_InstallDatasetFixers();
@@ -35,4 +37,10 @@ void Game_InstallLayerHooks() {
   // ask seeker fumes before pushing them.
   LocoMotion_SetMakers({CreateHavokLocoMotion, LocoMotion_GetMakers().splineProxy});
   PersonProxy_SetSeekerFumeHook(SeekerFume_HitPerson);
+  // The overlay's profile reload steps through the game state's memory-card
+  // calls; movies play in the console's language. No city manager reports
+  // its city yet: a game lock finds the city loaded.
+  Overlay_SetGameHooks({GameState::McStatusLoading, GameState::McStatusNewGame, GameState::IsSaveStatusOK,
+                        GameState::McLoadGlobal, GameState::isIdle, GameState::CancelGlobal,
+                        [] { return static_cast<int>(GameState::Language()); }, [] { return 1; }});
 }
