@@ -1,6 +1,7 @@
 #include "game/layerhooks.h"
 
 #include "character/datasetfixups.h"
+#include "core/hbmlib.h"
 #include "character/havoklocomotion.h"
 #include "character/personproxylisteners.h"
 #include "components/healthcomponent.h"
@@ -17,6 +18,7 @@
 #include "stream/icsstr.h"
 #include "stream/iopstreamer.h"
 #include "stream/rominstance.h"
+#include "ui/overlay.h"
 #include "ui/overlayhooks.h"
 
 void Game_InstallLayerHooks() {
@@ -43,4 +45,8 @@ void Game_InstallLayerHooks() {
   Overlay_SetGameHooks({GameState::McStatusLoading, GameState::McStatusNewGame, GameState::IsSaveStatusOK,
                         GameState::McLoadGlobal, GameState::isIdle, GameState::CancelGlobal,
                         [] { return static_cast<int>(GameState::Language()); }, [] { return 1; }});
+  // The home menu asks the overlay for the cursors and its ban icon.
+  static const HBMOverlayHooks kHomeMenuOverlay = {Overlay::GetCursorEnable, Overlay::LoadHBMBanIcon,
+                                                   Overlay::FreeHBMBanIcon, Overlay::SetHBMBanIconAlpha};
+  HBMSetOverlayHooks(&kHomeMenuOverlay);
 }

@@ -119,6 +119,8 @@ class Overlay : public HeapAllocated {
   static void FreeContinuePrompt();
   static int LoadHBMBanIcon(int textureId);
   static void FreeHBMBanIcon();
+  // Written by the home-menu wrapper while its ban icon fades.
+  static void SetHBMBanIconAlpha(float alpha);
   static void RenderPiece(float x, float y, float w, float h, float angle);
 
   // The script class table and the global "overlay" (overlay_script.cpp).

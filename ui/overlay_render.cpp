@@ -29,18 +29,7 @@ Overlay* Of(void* arg) { return static_cast<Overlay*>(arg); }
 
 bool Ready(const OverlayTexture* t) { return t != nullptr && t->IsReady(); }
 
-void Quad(float x0, float y0, float x1, float y1) {
-  glBegin(GX_TRIANGLESTRIP);
-  glTexCoord2f(0, 1);
-  glVertex3f(x0, y0, 0);
-  glTexCoord2f(1, 1);
-  glVertex3f(x1, y0, 0);
-  glTexCoord2f(0, 0);
-  glVertex3f(x0, y1, 0);
-  glTexCoord2f(1, 0);
-  glVertex3f(x1, y1, 0);
-  glEnd();
-}
+void Quad(float x0, float y0, float x1, float y1) { Overlay::RenderPiece(x0, y0, x1 - x0, y1 - y0, 0); }
 
 // A half-screen quad with t from tBottom at its bottom edge to tTop at its top.
 void HalfQuad(float y0, float y1, float tBottom, float tTop) {
@@ -409,6 +398,10 @@ void Overlay::FreeHBMBanIcon() {
   if (o == nullptr || o->mpBanIcon == nullptr) return;
   o->mpBanIcon->Release();
   o->mpBanIcon = nullptr;
+}
+
+void Overlay::SetHBMBanIconAlpha(float alpha) {
+  if (mpOverlay != nullptr) mpOverlay->mfBanIconAlpha = alpha;
 }
 
 // With an angle, the texture turns about its centre: each corner's texture

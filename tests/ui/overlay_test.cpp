@@ -400,6 +400,102 @@ TEST_F(GameLockTest, StoredLockFunctionsOutliveTheScriptsReferences) {
   EXPECT_EQ(Number("dones"), 1.0f);
 }
 
+// ---- A whole scripted sequence ----
+
+// overlay:addtestelement(x, y, w, h, layer): a test element in screen
+// fractions, registered the way other subsystems add overlay functions.
+void DAddTestElement(int nArgs, int retSlot) {
+  auto arg = [&](int i) { return i < nArgs ? VM::mpStack[i].GetNumber() : 0.0f; };
+  auto* e = new TestElement(1, 640 * arg(1), 480 * arg(2), 640 * arg(3), 480 * arg(4), static_cast<int>(arg(5)));
+  VM::VMObject* table = Overlay::AddElement(e);
+  if (table == nullptr || retSlot < 0) {
+    VM::ReturnNil(retSlot);
+    return;
+  }
+  VM::SetTable(&VM::maFullStack[retSlot], table);
+}
+
+constexpr char kScenario[] = R"(
+function menupage(pad, dt)
+  pages = pages + 1
+  if pages == 2 then
+    seq = seq + 1 menuclosed = seq
+    overlay:popfunction()
+    overlay:fadeout(0.5, fadedout)
+  end
+end
+function menu() overlay:pushfunction(menupage) end
+function fadedout()
+  seq = seq + 1 fadeddown = seq
+  overlay:entergamelock(lockrun, lockdone, 65536, false, 0)
+end
+function lockwork(pad, dt)
+  lockframes = lockframes + 1
+  if lockframes == 2 then overlay:clearfunctions() end
+end
+function lockrun(pad, dt) overlay:pushfunction(lockwork) end
+function lockdone()
+  seq = seq + 1 locked = seq
+  overlay:fadein(0.5, fadedin)
+end
+function fadedin()
+  seq = seq + 1 fadedup = seq
+  overlay:reloadprofiles()
+end
+function start()
+  seq = 0 pages = 0 lockframes = 0
+  low = overlay:addtestelement(0.1, 0.1, 0.3, 0.3, 0)
+  high = overlay:addtestelement(0.2, 0.2, 0.3, 0.3, 3)
+  high:setlayer(2)
+  overlay:runuser(menu)
+end
+)";
+
+TEST_F(GameLockTest, AScriptedMenuFadeGameLockAndProfileReloadRunInTurn) {
+  CityMemory();
+  DeferredOverlayRegisterDFun::Instance().RegisterDFun("addtestelement", "overlay_addtestelement", 6,
+                                                       DAddTestElement, nullptr);
+  StartOverlay(LockCheck);
+  sCheck = 1;
+  Overlay* o = Overlay::mpOverlay;
+  ASSERT_TRUE(Load(kScenario));
+  Run("start");
+  EXPECT_EQ(o->mnState, Overlay::STATE_MENU);
+  EXPECT_EQ(o->manLayerCount[0], 1);
+  EXPECT_EQ(o->manLayerCount[2], 1);
+  EXPECT_EQ(o->manLayerCount[3], 0);
+  bool lent = false, profile = false;
+  for (int frame = 0; frame < 200; ++frame) {
+    Overlay::Update(nullptr, nullptr, 0.1f);
+    lent = lent || o->mpLockHeap != nullptr;
+    profile = profile || o->mnState == Overlay::STATE_PROFILE;
+  }
+  EXPECT_EQ(Number("pages"), 2.0f);
+  EXPECT_EQ(Number("lockframes"), 2.0f);
+  EXPECT_EQ(Number("menuclosed"), 1.0f);
+  EXPECT_EQ(Number("fadeddown"), 2.0f);
+  EXPECT_EQ(Number("locked"), 3.0f);
+  EXPECT_EQ(Number("fadedup"), 4.0f);
+  EXPECT_TRUE(lent);
+  EXPECT_TRUE(profile);
+  EXPECT_EQ(o->mnState, Overlay::STATE_NORMAL);
+  EXPECT_EQ(o->mfFadeAmount, 0.0f);
+  EXPECT_FALSE(StreamMgr::GetMemory()->IsLocked());
+}
+
+// Outside a menu and a lock, a movie is made in the stream block heap and
+// the heap selection is left as it was, also when the movie cannot start.
+TEST_F(GameLockTest, AMovieOutsideMenuAndLockLeavesTheHeapSelectionAlone) {
+  StartOverlay();
+  Heap* before = Mem_GetHeap();
+  Overlay::PlayMovie("movies/missing");
+  EXPECT_EQ(Mem_GetHeap(), before);
+  EXPECT_EQ(Overlay::mpOverlay->mpMovie, nullptr);
+  EXPECT_STREQ(Overlay::mpOverlay->mzQueuedMovie, "movies/missing");
+  Overlay::Update(nullptr, nullptr, 0.1f);  // tried again
+  EXPECT_EQ(Mem_GetHeap(), before);
+}
+
 // ---- Profile reload ----
 
 int sLoadingStatus = 0, sNewGameStatus = 0, sGlobalLoads = 0, sCancels = 0;
