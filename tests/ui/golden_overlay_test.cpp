@@ -1,13 +1,14 @@
 // Pictures of the overlay drawn through the render bins, headless: layered
 // elements (the system layers held back until a system condition is
 // raised), the turning loading icon, the iris closing over the frozen frame,
-// and a fade over the elements.
+// and a fade over the elements; and movies, which need the graphics layer.
 #include <cmath>
 #include <vector>
 
 #include "core/descmgr.h"
 #include "render/rendermgr.h"
 #include "script/dscriptmgr.h"
+#include "stream/streammgr.h"
 #include "tests/render/goldenfixture.h"
 #include "tests/ui/overlayfixture.h"
 #include "ui/overlaytexture.h"
@@ -152,6 +153,23 @@ TEST_F(GoldenOverlayTest, FadeOverTheElements) {
   Draw();
   EXPECT_TRUE(Frame("overlay_layered_elements"));
   Overlay::FreeFadingTexture();
+}
+
+// Outside a menu and a lock, a movie is made in the stream block heap and
+// the heap selection is left as it was, also when the movie cannot start
+// (it is then kept and tried again).
+TEST_F(GoldenOverlayTest, AMovieOutsideMenuAndLockLeavesTheHeapSelectionAlone) {
+  static const StreamMgr::DataTypeInfo kInfo[STREAM_NUM_DATA_TYPES] = {
+      {64, 36}, {64, 40}, {64, 104}, {64, 36}, {64, 40}, {64, 36}, {64, 64}, {64, 36}};
+  StreamMgr::Create(1024, 0, kInfo);
+  Heap* before = Mem_GetHeap();
+  Overlay::PlayMovie("movies/missing");
+  EXPECT_EQ(Mem_GetHeap(), before);
+  EXPECT_EQ(Overlay::mpOverlay->mpMovie, nullptr);
+  EXPECT_STREQ(Overlay::mpOverlay->mzQueuedMovie, "movies/missing");
+  Overlay::Update(nullptr, nullptr, 0.1f);  // tried again
+  EXPECT_EQ(Mem_GetHeap(), before);
+  StreamMgr::Destroy();
 }
 
 }  // namespace

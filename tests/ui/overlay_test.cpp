@@ -483,19 +483,6 @@ TEST_F(GameLockTest, AScriptedMenuFadeGameLockAndProfileReloadRunInTurn) {
   EXPECT_FALSE(StreamMgr::GetMemory()->IsLocked());
 }
 
-// Outside a menu and a lock, a movie is made in the stream block heap and
-// the heap selection is left as it was, also when the movie cannot start.
-TEST_F(GameLockTest, AMovieOutsideMenuAndLockLeavesTheHeapSelectionAlone) {
-  StartOverlay();
-  Heap* before = Mem_GetHeap();
-  Overlay::PlayMovie("movies/missing");
-  EXPECT_EQ(Mem_GetHeap(), before);
-  EXPECT_EQ(Overlay::mpOverlay->mpMovie, nullptr);
-  EXPECT_STREQ(Overlay::mpOverlay->mzQueuedMovie, "movies/missing");
-  Overlay::Update(nullptr, nullptr, 0.1f);  // tried again
-  EXPECT_EQ(Mem_GetHeap(), before);
-}
-
 // ---- Profile reload ----
 
 int sLoadingStatus = 0, sNewGameStatus = 0, sGlobalLoads = 0, sCancels = 0;
