@@ -563,6 +563,41 @@ TEST_F(OverlayTest, TheCursorFollowsThePointerAndFadesOffScreen) {
   EXPECT_EQ(o->mafCursorAlpha[1], 1.0f);
 }
 
+TEST_F(OverlayTest, TheIrisClosesOpensFromTheSameCoverageAndCallsBackOnce) {
+  StartOverlay();
+  OverlayIris& iris = Overlay::mpOverlay->mIris;
+  ASSERT_TRUE(Load("function closed() closes = closes + 1 end\n"
+                   "function opened() opens = opens + 1 end\n"
+                   "function close() closes = 0 overlay:irisclose(2, 'iris', closed) end\n"
+                   "function open() opens = 0 overlay:irisopen(2, 'iris', opened) end\n"
+                   "function again() overlay:irisclose(9, 'other') end\n"
+                   "function instant() overlay:irisclose(0, 'iris') end\n"));
+  Run("close");
+  EXPECT_EQ(iris.state, OverlayIris::CLOSING);
+  EXPECT_EQ(iris.texture, Id("iris"));
+  Overlay::Update(nullptr, nullptr, 0.1f);
+  const float progress = iris.progress;
+  EXPECT_GT(progress, 0.0f);
+  Run("again");  // closing already: nothing changes
+  EXPECT_EQ(iris.rate, 0.5f);
+  EXPECT_EQ(iris.texture, Id("iris"));
+  // Opening midway continues from the same coverage; the close's callback
+  // is queued, not lost.
+  Run("open");
+  EXPECT_EQ(iris.state, OverlayIris::OPENING);
+  EXPECT_FLOAT_EQ(iris.progress, 1.0f - progress);
+  DScriptMgr::ExecuteDelayedCalls();
+  EXPECT_EQ(Number("closes"), 1.0f);
+  for (int i = 0; i < 40 && iris.state != OverlayIris::IDLE; ++i) Overlay::Update(nullptr, nullptr, 0.1f);
+  EXPECT_EQ(iris.state, OverlayIris::IDLE);
+  DScriptMgr::ExecuteDelayedCalls();
+  EXPECT_EQ(Number("opens"), 1.0f);
+  // No duration: closed at the next update.
+  Run("instant");
+  Overlay::Update(nullptr, nullptr, 0.0f);
+  EXPECT_EQ(iris.state, OverlayIris::CLOSED);
+}
+
 void Nop(int, int) {}
 
 TEST_F(OverlayTest, DeferredRegistrationsWaitForTheOverlayAndAreBounded) {
