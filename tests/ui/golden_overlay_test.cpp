@@ -155,6 +155,26 @@ TEST_F(GoldenOverlayTest, FadeOverTheElements) {
   Overlay::FreeFadingTexture();
 }
 
+// In a game lock the cutscene bars vanish and their flags are cleared;
+// otherwise the skip prompt shows only while the bars do.
+TEST_F(GoldenOverlayTest, CutsceneBarsInAndOutOfAGameLock) {
+  Overlay* o = Overlay::mpOverlay;
+  Overlay::SetCutsceneRenderBar(2.0f);  // clamped to 1
+  Overlay::SetCutsceneRenderFlag(0x09);
+  Overlay::SetCutscenePaused(1);
+  EXPECT_EQ(o->mfBarAmount, 1.0f);
+  EXPECT_EQ(o->mnCutsceneFlags, 0x0B);
+  Overlay::SetCutsceneRenderFlag(0x01);  // the pause bit stays
+  EXPECT_EQ(o->mnCutsceneFlags, 0x03);
+  Draw();
+  EXPECT_EQ(o->mfBarAmount, 1.0f);
+  o->mnState = Overlay::STATE_GAME_LOCK;
+  Draw();
+  EXPECT_EQ(o->mfBarAmount, 0.0f);
+  EXPECT_EQ(o->mnCutsceneFlags, 0);
+  o->mnState = Overlay::STATE_NORMAL;
+}
+
 // Outside a menu and a lock, a movie is made in the stream block heap and
 // the heap selection is left as it was, also when the movie cannot start
 // (it is then kept and tried again).
