@@ -95,6 +95,7 @@ void Game_RegisterDesc() {
         "creditsscreenworld");
   Check(McMgr_WiiDesc_Register(), "mcmgr_wii");
   Check(AnimTableDesc_Register(), "of the animation tables");
+  Check(CharacterDesc_Register(), "of the characters");
   Check(PersonSimDesc_Register(), "of the persons");
   Check(CharacterDesc_Register(), "of the characters");
   Check(MissionDesc_Register(), "mission");
