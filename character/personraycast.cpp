@@ -51,6 +51,8 @@ int PersonRayHitCollector::SortCB(const void* a, const void* b) {
 
 namespace {
 
+constexpr f32 kOnAxis2 = 1e-8f;
+
 // The person as one upright capsule from its feet to proxylength +
 // proxyradius above them.
 bool HitBigCapsule(const PersonSim* p, const V_t& from, const V_t& to, PersonRayCastHitObject* hit) {
@@ -66,7 +68,7 @@ bool HitBigCapsule(const PersonSim* p, const V_t& from, const V_t& to, PersonRay
   const V_t onBody = Add(p->mvPos, Scale(body, t2));
   const V_t away = Sub(onRay, onBody);
   // A ray through the axis has no side to come from: it faces the ray.
-  const V_t normal = LenSq(away) > 0.0f ? Unit(away) : Unit(Scale(ray, -1.0f));
+  const V_t normal = LenSq(away) > kOnAxis2 ? Unit(away) : Unit(Scale(ray, -1.0f));
   *hit = {nullptr, const_cast<PersonSim*>(p), t1, normal, -1};
   return true;
 }

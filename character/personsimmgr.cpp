@@ -93,12 +93,16 @@ void PersonSimMgr::Destroy() {
 PersonSimMgr::~PersonSimMgr() {
   delete mpRayCollector;
   mpRayCollector = nullptr;
+  // Every person goes before any pool does: deleting one looks through all.
+  for (int pool = 0; pool < kPersonPools; ++pool) {
+    PoolEntry* entries = mapEntries[pool];
+    for (int i = 0; entries != nullptr && i < manCapacity[pool]; ++i) {
+      if (entries[i].inUse != 0) DeletePersonSim(entries[i].person);
+    }
+  }
   for (int pool = 0; pool < kPersonPools; ++pool) {
     PoolEntry* entries = mapEntries[pool];
     if (entries == nullptr) continue;
-    for (int i = 0; i < manCapacity[pool]; ++i) {
-      if (entries[i].inUse != 0) DeletePersonSim(entries[i].person);
-    }
     for (int i = 0; i < manCapacity[pool]; ++i) delete entries[i].person;
     Mem_Free(entries);
     mapEntries[pool] = nullptr;
@@ -175,7 +179,7 @@ PersonSim* PersonSimMgr::GetPersonSimInternal(const V_t* pos, float angle, int p
 
 PersonSimMgr::PoolEntry* PersonSimMgr::FindEntry(const PersonSim* person) {
   for (int pool = 0; pool < kPersonPools; ++pool) {
-    for (int i = 0; i < manCapacity[pool]; ++i) {
+    for (int i = 0; mapEntries[pool] != nullptr && i < manCapacity[pool]; ++i) {
       PoolEntry& e = mapEntries[pool][i];
       if (e.inUse != 0 && e.person == person) return &e;
     }
@@ -185,7 +189,7 @@ PersonSimMgr::PoolEntry* PersonSimMgr::FindEntry(const PersonSim* person) {
 
 void PersonSimMgr::DeletePersonSim(PersonSim* person) {
   for (int pool = 0; pool < kPersonPools; ++pool) {
-    for (int i = 0; i < manCapacity[pool]; ++i) {
+    for (int i = 0; mapEntries[pool] != nullptr && i < manCapacity[pool]; ++i) {
       PoolEntry& e = mapEntries[pool][i];
       if (e.inUse == 0 || e.person != person) continue;
       person->Destroy();
@@ -206,7 +210,7 @@ void PersonSimMgr::ReleasePersonSim(PersonSim* person) {
 
 void PersonSimMgr::Restart() {
   for (int pool = 0; pool < kPersonPools; ++pool) {
-    for (int i = 0; i < manCapacity[pool]; ++i) {
+    for (int i = 0; mapEntries[pool] != nullptr && i < manCapacity[pool]; ++i) {
       PoolEntry& e = mapEntries[pool][i];
       if (e.inUse != 0 && e.person->mnLocks == 0) DeletePersonSim(e.person);
     }
@@ -235,7 +239,7 @@ int PersonSimMgr::IsPreloadingDone() const {
 
 void PersonSimMgr::Update(float dt) {
   for (int pool = 0; pool < kPersonPools; ++pool) {
-    for (int i = 0; i < manCapacity[pool]; ++i) {
+    for (int i = 0; mapEntries[pool] != nullptr && i < manCapacity[pool]; ++i) {
       PoolEntry& e = mapEntries[pool][i];
       if (e.inUse == 0) continue;
       e.person->Update(dt);
@@ -256,7 +260,7 @@ void PersonSimMgr::Update(float dt) {
 
 void PersonSimMgr::Render() {
   for (int pool = 0; pool < kPersonPools; ++pool) {
-    for (int i = 0; i < manCapacity[pool]; ++i) {
+    for (int i = 0; mapEntries[pool] != nullptr && i < manCapacity[pool]; ++i) {
       PoolEntry& e = mapEntries[pool][i];
       if (e.inUse == 0) continue;
       if (e.person->mnPlayer >= 1 && mbDrawPlayers == 0) continue;
