@@ -21,9 +21,6 @@ using namespace personmath;
 
 namespace {
 
-constexpr u32 kBinShadowCasters = 1;
-constexpr u32 kBinMirror = 4;
-constexpr u32 kBinPersons = 9;
 constexpr u32 kFlagDrawn = 1;
 constexpr u32 kFlagDeathScene = 4;  // still drawn in the death sequence
 constexpr u32 kMsgStop = 0xB95616B6u;  // "stop"
@@ -117,20 +114,20 @@ void PersonSim::Render() {
     const V_t at = Row(mMtx, 3);
     auto* self = static_cast<void*>(this);
     if ((mnFlags & kPsfCulled) == 0) {
-      RenderObj_AddCB(kBinPersons, base | kFlagDrawn, QueuedRenderCB, self, &at);
+      RenderObj_AddCB(RENDERBIN_PERSONS, base | kFlagDrawn, QueuedRenderCB, self, &at);
       if (mpDesc->mirrorcharacter != 0 && mpMirrorZone != nullptr) {
-        RenderObj_AddCB(kBinMirror, base | kFlagDrawn, QueuedRenderMirrorCB, self,
+        RenderObj_AddCB(RENDERBIN_GROUND, base | kFlagDrawn, QueuedRenderMirrorCB, self,
                         &at);
       }
       if (mnShadowType == 2) {
-        RenderObj_AddCB(kBinShadowCasters, base, QueuedRenderCreateShadowMapCB,
+        RenderObj_AddCB(RENDERBIN_SHADOW_CASTERS, base, QueuedRenderCreateShadowMapCB,
                         self, nullptr);
       }
     }
     // An own shadow map is cast while the body is off screen too (and a
     // visible body queues its caster twice).
     if (mnShadowType == 2) {
-      RenderObj_AddCB(kBinShadowCasters, 0, QueuedRenderCreateShadowMapCB, self,
+      RenderObj_AddCB(RENDERBIN_SHADOW_CASTERS, 0, QueuedRenderCreateShadowMapCB, self,
                       nullptr);
     }
   }
