@@ -19,6 +19,7 @@
 #include "entity/streamedinstance.h"
 #include "host/physics/rigidbody.h"
 #include "physics/materialpropertiescomponent.h"
+#include "physics/surfacepropertiescomponent.h"
 #include "physics/triggerlistener.h"
 #include "render/core/nimbra.h"
 #include "render/decalmgr.h"
@@ -271,12 +272,16 @@ void Footsteps(PersonSim* p) {
   if (p->mpCharacter == nullptr || p->mpGroundSurface == nullptr) return;
   const u32 notes = static_cast<u32>(p->mpCharacter->GetNotesMainAnim());
   if ((notes & (kLeftFootNote | kRightFootNote)) == 0u) return;
-  auto attribute = [p](u32 id) {
-    if (p->mpMaterial == nullptr) return 1.0f;
-    return static_cast<f32>(p->mpMaterial->GetMaterialAttribute(static_cast<int>(id), 0, 1.0f));
+  // The person's material table, keyed by the ground's material and the
+  // attribute; 0 where it has no row.
+  const auto* surface = static_cast<const SurfacePropertiesComponent*>(p->mpGroundSurface);
+  const int material = surface->mpRecord != nullptr ? static_cast<int>(surface->Record().materialId.get()) : 0;
+  auto attribute = [p, material](u32 id) -> u32 {
+    if (p->mpMaterial == nullptr) return 0u;
+    return static_cast<u32>(p->mpMaterial->GetMaterialAttribute(material, static_cast<int>(id), 1.0f));
   };
   if (p->mpDesc->footstepsounds != 0) {
-    const u32 sound = static_cast<u32>(attribute(kAttrFootstepSound));
+    const u32 sound = attribute(kAttrFootstepSound);
     Halvoran::Sound::SoundMgr* mgr = Halvoran::Sound::SoundMgr::GetIfCreated();
     if (sound != 0u && mgr != nullptr) {
       mgr->Play(Halvoran::Crc32::FromValue(sound), Halvoran::Math::Vector3(p->mvPos));
@@ -285,8 +290,8 @@ void Footsteps(PersonSim* p) {
 
   const int foot = (notes & kLeftFootNote) != 0u ? p->mnLeftFootBone : p->mnRightFootBone;
   if (p->mnLeftFootBone < 0 || p->mnRightFootBone < 0 || foot < 0) return;
-  const u32 decal = static_cast<u32>(attribute(kAttrFootprintDecal));
-  const u32 particle = static_cast<u32>(attribute(kAttrFootprintParticle));
+  const u32 decal = attribute(kAttrFootprintDecal);
+  const u32 particle = attribute(kAttrFootprintParticle);
   if (decal == 0u && particle == 0u) return;
   const int level = p->mpCharacter->GetLod() >= 3 ? 2 : p->mpCharacter->GetLod();
   if (!p->mpCharacter->HasLevel(level) || p->mpCharacter->GetBoneMtx(level) == nullptr) return;

@@ -12,6 +12,7 @@
 #include "character/personstatesstandin.h"
 #include "host/physics/rigidbody.h"
 #include "host/physics/shapes.h"
+#include "physics/triggerlistener.h"
 #include "tests/character/personworld_fixture.h"
 
 namespace persontest {
@@ -90,6 +91,11 @@ TEST_F(PersonWorldTest, StandsTurnsWalksAndRunsOnScriptedInput) {
   EXPECT_EQ(trace[0].state, kPsIdle) << "a move below 0.3 ends the run at once";
   EXPECT_EQ(trace.back().move, kMoveIdle);
   EXPECT_NEAR(trace.back().feet.x, trace[trace.size() - 5].feet.x, 1e-3f) << "stopped";
+  // Its listeners came along.
+  ASSERT_NE(mPerson->mpDamageListener, nullptr);
+  ASSERT_TRUE(mPerson->mpDamageListener->IsInBroadPhase());
+  EXPECT_EQ(mPerson->mpDamageListener->mvPos.x, mPerson->mvPos.x);
+  EXPECT_EQ(mPerson->mpPoiListener->mvPos.x, mPerson->mvPos.x);
   // The body animates what the person asks for.
   EXPECT_EQ(mPerson->mpCharacter->GetAnimFromTable(kMoveIdle, 0),
             mPerson->mpCharacter->Request(mPerson->mpCharacter->LastReq()).anim);
@@ -305,6 +311,63 @@ TEST_F(PersonWorldTest, TheGroundRayReadsAMovingFloor) {
   EXPECT_NEAR(mPerson->mfGroundY, 0.4f - (1.0f + 1.5f + 0.4f), 1e-5f);
   EXPECT_EQ(mPerson->mvGroundVel.z, 0.0f);
   EXPECT_EQ(mPerson->IsInWorld_RayCast(), 0);
+}
+
+}  // namespace
+}  // namespace persontest
+
+namespace persontest {
+namespace {
+
+TEST_F(PersonWorldTest, ASplineBodyFacesAlongItsSplineAndTurnsAtItsSpeed) {
+  MakePerson({-8, 0, 0});
+  mPerson->mnFlags |= kPsfTurnToAngle;
+  // The proxy's direction is the body's forward axis, +x here.
+  struct Case {
+    f32 wanted;
+    f32 snapped;
+  };
+  for (const Case c : {Case{80 * kPi / 180, 0.0f}, Case{100 * kPi / 180, -kPi}}) {
+    mPerson->mfAngle = 0.0f;
+    mPerson->CalcPlayerMtx();
+    mPerson->SetAngle(c.wanted, 1);
+    EXPECT_NEAR(mPerson->mfAngle, c.snapped, 1e-5f) << c.wanted;
+    EXPECT_FLOAT_EQ(mPerson->mfAltAngle, c.wanted);
+  }
+
+  // The facing turns toward the angle by "TurnSpeed" a second, the short way.
+  mPerson->mfAngle = 3.0f;
+  mPerson->mfFacing = -3.0f;  // 0.28 the short way round, across pi
+  mPerson->mnFlags |= kPsfSmoothTurn;
+  mPerson->mnFlags &= ~kPsfAllowTurningAnims;
+  const f32 step = mPersonDesc.TurnSpeed * kStep;
+  mPerson->Update(kStep);
+  EXPECT_NEAR(mPerson->mfFacing, personmath::WrapPi(-3.0f - step), 1e-5f) << "kept in [-pi, pi]";
+  for (int i = 0; i < 10; ++i) mPerson->Update(kStep);
+  EXPECT_FLOAT_EQ(mPerson->mfFacing, 3.0f) << "arrives without overshooting";
+  EXPECT_EQ(mPerson->mnAnimMove, kMoveIdle) << "no turn moves without kPsfAllowTurningAnims";
+}
+
+TEST_F(PersonWorldTest, IdleTurnMovesByFlagsAndPlayer) {
+  struct Case {
+    int player;
+    u64 flags;
+    f32 target;  // mfAngle and mfAltAngle
+    int move;
+  };
+  const u64 spline = kPsfTurnToAngle | kPsfAllowTurningAnims;
+  for (const Case c : {Case{1, spline, 1.0f, kMoveTurnRight}, Case{1, spline, 0.0f, kMoveIdle},
+                       Case{0, spline, -1.0f, kMoveTurnLeft}, Case{0, spline | kPsfUseAltFacing, 0.0f, kMoveTurnRight},
+                       Case{1, kPsfTurnToAngle, 1.0f, kMoveIdle}}) {
+    MakePerson({-8, 0, 0}, c.player);
+    mPerson->mnFlags = (mPerson->mnFlags & ~kPsfSmoothTurn) | c.flags;
+    mPerson->mfAngle = mPerson->mfAltAngle = c.target;
+    mPerson->mfFacing = 0.0f;
+    mPerson->mnFlags |= kPsfSmoothTurn;  // the facing follows slowly; the move is chosen first
+    mPerson->Update(kStep);
+    EXPECT_EQ(mPerson->mnAnimMove, c.move) << c.player << " " << std::hex << c.flags << " " << c.target;
+    mPerson->Destroy();
+  }
 }
 
 }  // namespace

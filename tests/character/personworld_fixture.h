@@ -1,7 +1,7 @@
 // A person made from descriptors in the person test level: the written
 // walker as its body (with an animation table that adds the spawn and turn
 // moves), default "person" descriptors walking as a character proxy, the
-// level in a fresh physics world, and the camera near, so that the body
+// level in a fresh physics world with its trigger manager, and the camera near, so that the body
 // keeps its finest level of detail.
 #pragma once
 
@@ -15,6 +15,7 @@
 #include "character/personsim.h"
 #include "character/personsimdesc.h"
 #include "physics/havokphysics.h"
+#include "physics/triggermgr.h"
 #include "render/core/nimbra.h"
 #include "tests/character/personlevel.h"
 #include "tests/character/walker_fixture.h"
@@ -42,6 +43,8 @@ class PersonWorld : public animtest::WalkerWorld {
     Load();
     HavokPhysics::Init();
     HavokPhysics::Create();
+    TriggerMgr::Create(static_cast<int>(TRIGGER_GROUP_MASK), static_cast<int>(TRIGGER_TRIP_MASK),
+                       TriggerMgr_GetParseArrayString(), TriggerMgr_GetParseArrayCrc32());
     mLevel = personlevel::LevelRecord();
     hkpShape* level =
         HavokPhysics::CreateShapeFromStream(mLevel.data(), static_cast<u32>(mLevel.size()), nullptr, nullptr);
@@ -63,6 +66,7 @@ class PersonWorld : public animtest::WalkerWorld {
     delete mPerson;
     mPerson = nullptr;
     LocoMotion_SetMakers(mSavedMakers);
+    TriggerMgr::Destroy();
     HavokPhysics::Destroy();
     HavokPhysics::Quit();
     Unload();
@@ -89,6 +93,7 @@ class PersonWorld : public animtest::WalkerWorld {
     mPerson->SetMoveDirection(&stick);
     mPerson->Update(dt);
     HavokPhysics::Update(dt);
+    TriggerMgr::Update(dt);
   }
 
   struct Frame {
