@@ -4,6 +4,7 @@
 // persons.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -16,6 +17,8 @@
 #include "host/physics/world.h"
 #include "stream/characterassets.h"
 #include "physics/havokphysics.h"
+#include "script/dscriptmgr.h"
+#include "script/vm.h"
 #include "tests/character/personworld_fixture.h"
 
 namespace persontest {
@@ -272,6 +275,39 @@ TEST_F(PersonSimMgrTest, ChangeCharacterMovesTheUser) {
   EXPECT_EQ(Slot(Char(1))->users, 1);
   EXPECT_EQ(mMgr->ChangeCharacter(p, static_cast<int>(IdOf("nocharacter"))), nullptr);
   EXPECT_EQ(Slot(Char(1))->users, 1);
+}
+
+// The script table, published when a script machine is there.
+TEST_F(PersonSimMgrTest, ScriptsPreloadAndUnload) {
+  PersonSimMgr::Destroy();
+  VM::Create();
+  DScriptMgr::Create();
+  mMgr = PersonSimMgr::Create();
+  ASSERT_NE(mMgr, nullptr);
+  const char* source =
+      "function pre() personsimmgr:preload('c1') personsimmgr:preload('c1') end\n"
+      "function un() personsimmgr:unload('c1') end\n"
+      "function bad() personsimmgr:preload(5) end\n"
+      "function stats() personsimmgr:printstats() end\n";
+  ASSERT_EQ(DScriptMgr::LoadScript(source, static_cast<int>(std::strlen(source)), "persons.ds"), 1);
+  DScriptMgr::Call(IdOf("pre"), 0, 20);
+  ASSERT_NE(Slot(Char(1)), nullptr);
+  EXPECT_EQ(Slot(Char(1))->users, 2);
+  EXPECT_EQ(Slot(Char(1))->preloaded, 1);
+  DScriptMgr::Call(IdOf("un"), 0, 20);
+  EXPECT_EQ(Slot(Char(1))->users, 1);
+  EXPECT_EQ(Slot(Char(1))->preloaded, 0);
+  const int errors = VM::GetErrorCount();
+  DScriptMgr::Call(IdOf("bad"), 0, 20);
+  EXPECT_EQ(VM::GetErrorCount(), errors + 1);
+  EXPECT_STREQ(VM::GetLastError(),
+               "PersonSimMgr::DPreload - Error, syntax is personsimmgr:preload('character_name')\n");
+  DScriptMgr::Call(IdOf("stats"), 0, 20);
+  EXPECT_EQ(VM::GetErrorCount(), errors + 1);
+  PersonSimMgr::Destroy();
+  mMgr = nullptr;
+  DScriptMgr::Destroy();
+  VM::Destroy();
 }
 
 // ---- ray lists ----
