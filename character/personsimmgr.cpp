@@ -73,7 +73,7 @@ PersonSimMgr* PersonSimMgr::Create() {
       complete = false;
       break;
     }
-    for (int i = 0; i < n; ++i) entries[i] = PoolEntry{nullptr, nullptr, 0};
+    for (int i = 0; i < n; ++i) entries[i] = PoolEntry{nullptr, nullptr, 0, 0};
     mgr->mapEntries[pool] = entries;
     for (int i = 0; i < n && complete; ++i) {
       entries[i].person = new PersonSim();
@@ -178,8 +178,12 @@ PersonSim* PersonSimMgr::GetPersonSimInternal(const V_t* pos, float angle, int p
   person->Lock();
   entry->data = data;
   entry->inUse = 1;
+  entry->told = 0;
   ++manUsed[pool];
-  if (data->loaded != 0) person->Loaded();
+  if (data->loaded != 0) {
+    person->Loaded();
+    entry->told = 1;
+  }
   return person;
 }
 
@@ -230,6 +234,7 @@ const CharacterDesc* PersonSimMgr::ChangeCharacter(PersonSim* person, int charId
   if (data == nullptr || !AddUser(data)) return nullptr;
   DropUser(entry->data);
   entry->data = data;
+  entry->told = 0;
   // Tested again, and the first person wearing it is told again.
   data->loaded = 0;
   data->loadedNotified = 0;
@@ -249,8 +254,11 @@ void PersonSimMgr::Update(float dt) {
       PoolEntry& e = mapEntries[pool][i];
       if (e.inUse == 0) continue;
       e.person->Update(dt);
-      if (e.data != nullptr && e.data->loaded != 0 && e.data->loadedNotified == 0) {
+      // Every person wearing the slot is told, not only the first: a person
+      // never told would never draw its character.
+      if (e.data != nullptr && e.data->loaded != 0 && e.told == 0) {
         e.person->Loaded();
+        e.told = 1;
         e.data->loadedNotified = 1;
       }
       if (e.person->mnLocks == 0) DeletePersonSim(e.person);

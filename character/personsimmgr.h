@@ -98,6 +98,7 @@ class PersonSimMgr {
     PersonSim* person;
     CharacterData* data;
     s32 inUse;
+    s32 told;  // the person has been told that its character's data are in
   };
 
   static PersonSimMgr* mpMgr;

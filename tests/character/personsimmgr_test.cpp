@@ -186,11 +186,13 @@ TEST_F(PersonSimMgrTest, LocksKeepPersonsAlive) {
 }
 
 // The walker's data are in its dataset: its slot loads in the first update.
-// A person made before that is told Loaded by the update; one made after it
-// inside the creation call.
+// Persons made before that are told Loaded by the next update; one made after
+// it inside the creation call.
 TEST_F(PersonSimMgrTest, PersonsAreToldWhenTheirCharacterHasLoaded) {
   PersonSim* early = Get(0);
+  PersonSim* second = Get(0);
   ASSERT_NE(early, nullptr);
+  ASSERT_NE(second, nullptr);
   EXPECT_FALSE(early->mpCharacter->IsLoaded());
   CharacterData* slot = Slot(IdOf("walker"));
   EXPECT_EQ(slot->loadNotStarted, 1);
@@ -199,11 +201,12 @@ TEST_F(PersonSimMgrTest, PersonsAreToldWhenTheirCharacterHasLoaded) {
   EXPECT_EQ(mMgr->mnStartedLoads, 1);
   mMgr->Update(PersonWorld::kStep);
   EXPECT_TRUE(early->mpCharacter->IsLoaded());
+  EXPECT_TRUE(second->mpCharacter->IsLoaded()) << "every person wearing it, not only the first";
   EXPECT_EQ(slot->loadedNotified, 1);
 
   PersonSim* late = Get(1);
   EXPECT_TRUE(late->mpCharacter->IsLoaded()) << "told inside the creation call";
-  EXPECT_EQ(slot->users, 2);
+  EXPECT_EQ(slot->users, 3);
 }
 
 TEST_F(PersonSimMgrTest, AtMostTwentyLoadsAreStarted) {
