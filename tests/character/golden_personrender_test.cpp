@@ -121,6 +121,19 @@ TEST_F(GoldenPersonRenderTest, OwnShadowMapOnTheGround) {
   EXPECT_NE(ShadowMap_IsRendered(map), 0u);
 }
 
+// The positions and matrices other code reads off the body.
+TEST_F(GoldenPersonRenderTest, HeadBodyAlphaAndMarkers) {
+  V_t head{}, body{};
+  mPerson->GetHeadPosition(&head);
+  mPerson->GetBodyPosition(&body);
+  EXPECT_GT(head.y, body.y);
+  EXPECT_GT(body.y, mPerson->mvPos.y);
+  EXPECT_NEAR(head.x, mPerson->mvPos.x, 0.5f);
+  mPerson->SetAlpha(0.25f);
+  EXPECT_FLOAT_EQ(mPerson->GetAlpha(), 0.25f);
+  EXPECT_EQ(mPerson->GetMarkerMtx(0x7777), nullptr) << "no such marker";
+}
+
 // What Render queues, and its culling for the next frame.
 TEST_F(GoldenPersonRenderTest, QueuesByShadowTypeMirrorAndCulling) {
   PersonSim_SetMirrorPlaneSource(MirrorAtXMinus1_5);
