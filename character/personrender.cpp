@@ -12,6 +12,7 @@
 #include "core/snipgeom.h"
 #include "entity/componentcontainer.h"
 #include "entity/componentcontainermgr.h"
+#include "render/lightstate.h"
 #include "render/core/nimbra.h"
 #include "render/core/shadowmap.h"
 #include "render/gl/gl.h"
@@ -149,8 +150,11 @@ void PersonSim::RenderCB(PersonSim* p) {
   if (p->mnShadowType == 1 && p->mnState != kPsDead) DrawBlobShadow(p);
   glPopMatrix();
   if (BodyDrawn(p)) {
+    // A person with a light state is lit by the lights it was paired with.
+    if (p->mpLightState != nullptr) p->mpLightState->EnableLightsForRendering();
     p->mpCharacter->Render(&p->mRenderMtx);
     DrawHair(p, &p->mHairMtx);
+    if (p->mpLightState != nullptr) glDisable(GL_LIGHTING);
     if (p->mpOldHairCharacter != nullptr) p->mnFlags |= kPsfHairSwapShown;
   }
 }
@@ -170,11 +174,13 @@ void PersonSim::RenderMirrorCB(PersonSim* p) {
 
   glDisable(GL_CULL_FACE);
   glDepthMask(0);
+  if (p->mpLightState != nullptr) p->mpLightState->EnableLightsForRendering();
   p->mpCharacter->Render(&mirrored);
   if (p->mpHairCharacter != nullptr && p->mpHairMarkerMtx != nullptr) {
     const Mtx_t hair = Mul(*p->mpHairMarkerMtx, mirrored);
     p->mpHairCharacter->Render(&hair);
   }
+  if (p->mpLightState != nullptr) glDisable(GL_LIGHTING);
   glEnable(GL_CULL_FACE);
   glDepthMask(1);
 }
