@@ -9,6 +9,7 @@
 #include "game/boot_all.h"
 #include "game/componentfactories.h"
 #include "game/sceneunittest.h"
+#include "game/utgame.h"
 #include "host/audio/audiooutput.h"
 #include "host/dvd.h"
 #include "host/gx/video.h"
@@ -139,8 +140,10 @@ int main(int argc, char** argv) {
   Brontavel_SetFrameLimit(options.frames);
   Brontavel_SetFixedStep(options.fixedDt);
   OSReport("brisvane %s: starting%s\n", BRISVANE_VERSION, options.headless ? " headless" : "");
-  // The developer list offers it when the disc has no game world.
-  OSReport("brisvane: developer root \"%s\" registered\n", gSceneUnittest.Name());
+  // The game root job runs the game world root; the developer list, which
+  // offers the scene root, comes up once a root is done.
+  OSReport("brisvane: game root \"%s\" and developer root \"%s\" registered\n", gtheUTGame.Name(),
+           gSceneUnittest.Name());
   if (!host::DVDSetDiscRoot(options.disc.c_str())) {
     OSReport("brisvane: no disc: the folder %s does not exist or cannot be read; the drive reports no disc\n",
              options.disc.c_str());

@@ -3,9 +3,14 @@
 
 Overlay* Overlay::mpOverlay = nullptr;
 
-void Overlay::Create() {
+void Overlay::Create(PauseQuery isPaused) {
   if (mpOverlay == nullptr) mpOverlay = new Overlay;
+  mpOverlay->mpfIsPaused = isPaused;
 }
+
+void Overlay::Update(Input*, Input*) {}
+void Overlay::Render() {}
+void Overlay::Flush() {}
 
 void Overlay::Destroy() {
   delete mpOverlay;
