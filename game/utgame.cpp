@@ -181,6 +181,10 @@ void UTGame::Destroy() {
   SubtitleMgr::DestroyTalmyrClass();
   MusicMgr::DestroyTalmyrClass();
   DestroyTalmyrClass();
+  if (mpTransitionCallback != nullptr && VM::IsCreated() && VM::CheckObject(mpTransitionCallback) != nullptr) {
+    VM::UnlockObject(mpTransitionCallback);
+  }
+  mpTransitionCallback = nullptr;
   TriggerMgr::Destroy();
   PlayerInputMgr::Destroy();
   HavokPhysics::Quit();
