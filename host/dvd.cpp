@@ -1,6 +1,8 @@
 #include "host/dvd.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -57,6 +59,9 @@ struct Drive {
   bool started = false;
   std::thread threads[kLanes];
   std::atomic<host::DVDReadObserver> observer{nullptr};
+  // The throttle (0: none), and when the drive is next free to transfer.
+  std::atomic<u32> bytesPerSecond{0};
+  std::chrono::steady_clock::time_point busyUntil{};
 };
 
 // Never destroyed: the I/O threads may still wait on it while the program exits.
@@ -77,6 +82,21 @@ bool IsRunningLocked(const Drive& drive, const DVDFileInfo* info) {
     if (running == info) return true;
   }
   return false;
+}
+
+// With a throttle, a read's callback waits until the drive would have moved
+// its bytes at that rate, one transfer after another whichever lane runs it.
+void Throttle(Drive& drive, u32 bytes) {
+  const u32 rate = drive.bytesPerSecond.load();
+  if (rate == 0) return;
+  const auto transfer = std::chrono::nanoseconds(static_cast<s64>(bytes * 1e9 / rate));
+  std::chrono::steady_clock::time_point done;
+  {
+    std::lock_guard<std::mutex> lock(drive.mutex);
+    drive.busyUntil = std::max(drive.busyUntil, std::chrono::steady_clock::now()) + transfer;
+    done = drive.busyUntil;
+  }
+  std::this_thread::sleep_until(done);
 }
 
 void IoThread(int lane) {
@@ -111,6 +131,7 @@ void IoThread(int lane) {
     const s32 result = read.pieces != nullptr
                            ? host::DiscDir_ReadScattered(read.info->entryNum, read.pieces, read.pieceCount, read.offset)
                            : host::DiscDir_Read(read.info->entryNum, read.addr, read.length, read.offset);
+    if (result > 0) Throttle(drive, static_cast<u32>(result));
     if (read.callback != nullptr) read.callback(result, read.info);
 
     bool waitingRead = false;  // a read of the same file, passed over by the other lane
@@ -280,6 +301,8 @@ void DVDWaitForFileEvent(const DVDFileInfo* info, u32 seenCount, u32 microsecond
 }
 
 void DVDSetReadObserver(DVDReadObserver observer) { TheDrive().observer.store(observer); }
+
+void DVDSetThrottle(u32 bytesPerSecond) { TheDrive().bytesPerSecond.store(bytesPerSecond); }
 
 void DVDShutdown() {
   Drive& drive = TheDrive();

@@ -130,6 +130,10 @@ void DVDWaitForFileEvent(const DVDFileInfo* info, u32 seenCount, u32 microsecond
 using DVDReadObserver = void (*)(s32 entryNum, s32 offset, s32 length);
 void DVDSetReadObserver(DVDReadObserver observer);
 
+// A test option: the drive moves at most bytesPerSecond (0: as fast as the
+// machine can), so that tests and benchmarks see a slow disc.
+void DVDSetThrottle(u32 bytesPerSecond);
+
 // Stops the I/O threads: reads not started are cancelled. DVDInit starts them again.
 void DVDShutdown();
 

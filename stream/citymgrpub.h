@@ -1,39 +1,44 @@
-// The city manager's calls that component containers make, and the grid
-// instance of a streamed city object. STANDIN for the city manager: until it
-// is built these calls keep the instance's lock count and dynamic state, and
-// the city's instance factory (which makes a container when an instance is
-// first locked) is not there.
+// The public face of the city manager: a singleton holding the CityMgr,
+// created by the game world root with the city's grid definition and deleted
+// once its shutdown (Destroy) has reached isDead. Its static calls are those
+// that component containers make about the city objects they were made for.
 #pragma once
 
-#include <cstddef>
-
+#include "core/snipheap.h"
 #include "host/types.h"
 
-class ComponentContainer;
-class RomInstanceStr;
+class CityMgr;
+struct CityGridInstance;
+struct GridDefinition;
 
-struct CityGridInstance {
-  u32 id;
-  u16 lockCount;  // 0: nobody needs the object
-  u16 dynamic;    // 1 while in the city's dynamic-object table
-  ComponentContainer* container;  // the object's container, or null
-  RomInstanceStr* instance;       // one reference held, or null
-};
-static_assert(offsetof(CityGridInstance, lockCount) == 4);
-
-class CityMgrPub {
+class CityMgrPub : public HeapAllocated {
  public:
-  // One lock more on the instance.
+  // Creates the CityMgr and becomes the singleton.
+  explicit CityMgrPub(GridDefinition* grid);
+  // Deletes the CityMgr and clears the singleton.
+  ~CityMgrPub();
+  CityMgrPub(const CityMgrPub&) = delete;
+  CityMgrPub& operator=(const CityMgrPub&) = delete;
+
+  CityMgr* GetCityMgr() const { return mpMgr; }
+
+  // One reference more on the instance (its object is made with the first).
   static void LockObject(CityGridInstance* inst);
-  // One lock less, when it has any.
+  // One reference less, when it has any.
   static void UnlockObject(CityGridInstance* inst);
-  // Takes the instance out of the dynamic-object table; its container loses
-  // the city manager's lock and is forgotten; the instance entry's reference
-  // is dropped.
+  // Out of the dynamic-object table; its object loses the city manager's
+  // lock and is forgotten; the instance record's reference is given back.
   static void DestroyCityInstance(CityGridInstance* inst);
-  // Non-zero puts the instance into the dynamic-object table, 0 takes it out.
+  // Non-zero enters the instance in the dynamic-object table (drawn every
+  // frame), 0 takes it out. Nothing without a city.
   static void SetObjectDynamicState(CityGridInstance* inst, int dynamic);
+
+ private:
+  CityMgr* mpMgr;
 };
+
+// The singleton's city manager, or null.
+CityMgr* CityMgrPub_GetCityMgr();
 
 // Gives component containers these calls (entity/containercity.h), at
 // start-up.

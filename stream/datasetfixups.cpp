@@ -3,20 +3,10 @@
 #include "core/dataset.h"
 #include "core/db_fix.h"
 #include "host/bigendian.h"
+#include "stream/citygrid.h"
 #include "stream/rominstance.h"
 
 namespace {
-
-// A city grid record: a count, then pointers to the first entry and past the
-// last, then count entries of 12 bytes.
-struct CityGridRom {
-  be_u32 count;
-  be_ref<u8> entries;
-  be_u32 unused8;
-  be_ref<u8> end;
-};
-static_assert(sizeof(CityGridRom) == 16);
-constexpr u32 kGridEntrySize = 12;
 
 int Dataset_FixInstance(void* data, u32 key, u32, void* user) {
   auto* record = static_cast<RomInstance*>(data);
@@ -47,16 +37,20 @@ int Dataset_FixInstance(void* data, u32 key, u32, void* user) {
   return 1;
 }
 
+// The grid instances follow the record's header, the size-class rows follow
+// them; both must lie inside the record.
 int Dataset_FixGrid(void* data, u32 key, u32, void* user) {
-  auto* grid = static_cast<CityGridRom*>(data);
+  auto* grid = static_cast<GridDefinition*>(data);
   Dataset* dataset = Dataset_OfFixer(user);
-  if (!Dataset_RecordFits(dataset, data, sizeof(CityGridRom), DATASET_CITYGRID, key) ||
-      !Dataset_RecordFits(dataset, data, sizeof(CityGridRom) + u64{kGridEntrySize} * grid->count, DATASET_CITYGRID, key)) {
+  if (!Dataset_RecordFits(dataset, data, sizeof(GridDefinition), DATASET_CITYGRID, key)) return 1;
+  const u64 instanceBytes = u64{sizeof(CityGridInstance)} * grid->numInstances;
+  const u64 rowBytes = u64{sizeof(GridSizeClassRow)} * grid->numSizeRows;
+  if (!Dataset_RecordFits(dataset, data, sizeof(GridDefinition) + instanceBytes + rowBytes, DATASET_CITYGRID, key)) {
     return 1;
   }
-  u8* first = static_cast<u8*>(data) + sizeof(CityGridRom);
-  grid->entries.set(first);
-  grid->end.set(first + kGridEntrySize * grid->count);
+  auto* first = reinterpret_cast<CityGridInstance*>(static_cast<u8*>(data) + sizeof(GridDefinition));
+  grid->instances.set(first);
+  grid->sizeRows.set(reinterpret_cast<GridSizeClassRow*>(first + grid->numInstances.get()));
   return 1;
 }
 

@@ -165,6 +165,8 @@ class StreamMgr : public HeapAllocated {
   static const StreamFileEntry* GetStreamFile(int i);
   static int IsStatisticsShown();
   static int IsCellPhaseActive();
+  // 1 from SetGameCell until StopCellReq: the city still asks for the move's data.
+  static int IsCellRequestsOpen();
   // citymgr_streaming(): toggles the statistics flag; no result.
   static void DRederStreamingInfo(int nArgs, int resultSlot);
 

@@ -56,6 +56,8 @@ void StreamMgr::SetCellHold(int hold) {
   if (mpMgr != nullptr) mpMgr->mbCellHold = hold ? 1 : 0;
 }
 
+int StreamMgr::IsCellRequestsOpen() { return mpMgr != nullptr ? static_cast<int>(mpMgr->mbCellRequestsOpen) : 0; }
+
 int StreamMgr::IsCellPhaseActive() { return mpMgr != nullptr ? static_cast<int>(mpMgr->mbCellPhase) : 0; }
 
 int StreamMgr::IsAddCityRequest() {

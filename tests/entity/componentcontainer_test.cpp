@@ -8,6 +8,7 @@
 #include "entity/componentcontainer.h"
 #include "entity/componentcontainermgr.h"
 #include "game/persistencemgr.h"
+#include "stream/citygrid.h"
 #include "stream/citymgrpub.h"
 #include "stream/rominstance.h"
 #include "tests/entity/entitytest.h"
@@ -241,7 +242,7 @@ TEST_F(TreeTest, DetachedChildrenTakeTheirCityLocksAndKeepTheirPlace) {
   EXPECT_EQ(kid->mnCityLockCount, 2);
   EXPECT_EQ(mid->mnCityLockCount, 3);
   EXPECT_EQ(root->mnCityLockCount, 4);
-  EXPECT_EQ(grid.lockCount, 3);  // all but root's own creation lock, taken before the grid was set
+  EXPECT_EQ(grid.refCount, 3);  // all but root's own creation lock, taken before the grid was set
   kid->UpdateCompMtx();
   ExpectPosition(kid->mWorld, 1, 2, 3);
 
@@ -251,7 +252,7 @@ TEST_F(TreeTest, DetachedChildrenTakeTheirCityLocksAndKeepTheirPlace) {
   EXPECT_EQ(kid->mnCityLockCount, 2);
   EXPECT_EQ(mid->mnCityLockCount, 1);
   EXPECT_EQ(root->mnCityLockCount, 2);
-  EXPECT_EQ(grid.lockCount, 1);
+  EXPECT_EQ(grid.refCount, 1);
   ExpectPosition(kid->mLocal, 1, 2, 3);
   EXPECT_EQ(ComponentContainerMgr::FindContainer(Id("grandkid")), kid);  // still locked
 

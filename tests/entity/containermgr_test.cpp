@@ -6,6 +6,7 @@
 #include "entity/archetypes.h"
 #include "entity/componentcontainer.h"
 #include "entity/componentcontainermgr.h"
+#include "stream/citygrid.h"
 #include "stream/citymgrpub.h"
 #include "stream/rominstance.h"
 #include "tests/entity/entitytest.h"
@@ -212,18 +213,18 @@ TEST_F(ManagerTest, CityInstancesNobodyNeedsAreGivenBack) {
   AddInstance(RomInstanceWriter(Id("a"), Id("runner")).Bytes());
   RomInstanceStr* entry = RomInstanceStr::Create(Id("a"), 0, 0);
   CityGridInstance grid{};
-  grid.lockCount = 1;
+  grid.refCount = 1;
   ComponentContainer* c = ComponentContainerMgr::CreateContainer(entry, &grid, 0, 0, nullptr, 7, 0);
   ASSERT_NE(c, nullptr);
-  grid.container = c;
+  grid.object.set(c);
   EXPECT_EQ(c->mnLockCount, 1);  // the city manager's lock
   EXPECT_EQ(c->mvExtra, 7u);
   entry->Delete(0);
   ComponentContainerMgr::Update(0.1f);
   EXPECT_EQ(ComponentContainerMgr::FindContainer(Id("a")), c);
-  grid.lockCount = 0;
+  grid.refCount = 0;
   ComponentContainerMgr::Update(0.1f);
-  EXPECT_EQ(grid.container, nullptr);
+  EXPECT_EQ(grid.object.get(), nullptr);
   EXPECT_EQ(c->mpCityInstance, nullptr);
   EXPECT_EQ(c->mnLockCount, 0);
   ComponentContainerMgr::Update(0.1f);

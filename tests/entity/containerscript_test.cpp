@@ -7,6 +7,7 @@
 #include "script/dscriptmgr.h"
 #include "script/talmyrobject.h"
 #include "script/vm.h"
+#include "stream/citygrid.h"
 #include "stream/citymgrpub.h"
 #include "tests/entity/entitytest.h"
 #include "tools/discwriter/rominstancewriter.h"
@@ -123,13 +124,13 @@ TEST_F(ScriptTest, AddChildMovesCityLocksAndKeepsWorldOrLocalPlacement) {
   kid->Lock();
   ASSERT_EQ(kid->mnCityLockCount, 2);
   oldParent->AddChild(kid, 1, 1);
-  EXPECT_EQ(oldGrid.lockCount, 2);
+  EXPECT_EQ(oldGrid.refCount, 2);
 
   Run("adopt", {TableOf(newParent), TableOf(kid), Bool(false), Bool(false)});
   EXPECT_EQ(kid->mpParent, newParent);
   EXPECT_EQ(oldParent->mpFirstChild, nullptr);  // out of the old list first
-  EXPECT_EQ(oldGrid.lockCount, 0);
-  EXPECT_EQ(newGrid.lockCount, 2);
+  EXPECT_EQ(oldGrid.refCount, 0);
+  EXPECT_EQ(newGrid.refCount, 2);
   EXPECT_EQ(oldParent->mnCityLockCount, 1);
   EXPECT_EQ(newParent->mnCityLockCount, 3);
   EXPECT_EQ(kid->mnLockCount, 2);  // the old parent's ownership lock went with it
@@ -141,7 +142,7 @@ TEST_F(ScriptTest, AddChildMovesCityLocksAndKeepsWorldOrLocalPlacement) {
   EXPECT_EQ(newParent->mpFirstChild, kid);
   EXPECT_EQ(kid->mpNextSibling, nullptr);
   EXPECT_EQ(kid->mnLockCount, 3);
-  EXPECT_EQ(newGrid.lockCount, 2);
+  EXPECT_EQ(newGrid.refCount, 2);
   kid->mvFlags &= ~CONTAINER_FLAG_MTX_UPDATED;
   kid->UpdateCompMtx();
   EXPECT_FLOAT_EQ(kid->mLocal.m[3][0], -9.0f);

@@ -14,6 +14,7 @@
 #include "entity/componentcontainermgr.h"
 #include "entity/componentfactory.h"
 #include "script/dscriptmgr.h"
+#include "stream/citygrid.h"
 #include "stream/citymgrpub.h"
 #include "stream/rominstance.h"
 #include "stream/streammgr.h"

@@ -1,0 +1,294 @@
+#include "tools/citybuilder/citybuilder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <tuple>
+
+#include "core/crc32.h"
+#include "core/dataset.h"
+#include "stream/citygridcell.h"
+#include "stream/streamfiles.h"
+#include "tools/discwriter/cellwriter.h"
+#include "tools/discwriter/citygridwriter.h"
+#include "tools/discwriter/collisionwriter.h"
+#include "tools/discwriter/discfolder.h"
+#include "tools/discwriter/duplicateddatawriter.h"
+#include "tools/discwriter/rominstancewriter.h"
+#include "tools/discwriter/streamfilewriter.h"
+#include "tools/discwriter/vararraywriter.h"
+
+namespace citybuilder {
+
+namespace {
+
+constexpr int kPhysicalRing = 1;
+constexpr int kOuterRing = 2;
+constexpr u32 kSizeClassBytes = 128;
+// The entry type of an instance's padding: no reader looks for it.
+constexpr u32 kPaddingEntry = 31;
+
+std::vector<u8> TaggedBytes(u32 size, u32 id) {
+  std::vector<u8> bytes(size);
+  for (u32 i = 0; i < size; ++i) bytes[i] = static_cast<u8>(id + i);
+  return bytes;
+}
+
+// Appends each id once, keeping the first place.
+void AddOnce(std::vector<u32>& ids, u32 id) {
+  if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+}
+
+// The ids of every list of the cells.
+std::array<std::vector<u32>, CELL_NUM_LISTS> DataOf(const std::vector<const CellDesc*>& cells) {
+  std::array<std::vector<u32>, CELL_NUM_LISTS> ids;
+  for (const CellDesc* cell : cells) {
+    for (const InstanceDesc& inst : cell->instances) AddOnce(ids[CELL_LIST_INSTANCES], inst.id);
+    for (const CollisionDesc& shape : cell->collisions) AddOnce(ids[CELL_LIST_COLLISION], shape.id);
+    for (const DataDesc& d : cell->meshes) AddOnce(ids[CELL_LIST_MESHES], d.id);
+    for (const DataDesc& d : cell->meshData) AddOnce(ids[CELL_LIST_MESHDATA], d.id);
+    for (const DataDesc& d : cell->textures) AddOnce(ids[CELL_LIST_TEXTURES], d.id);
+  }
+  return ids;
+}
+
+std::vector<u32> Without(const std::vector<u32>& all, const std::vector<u32>& kept) {
+  std::vector<u32> out;
+  for (u32 id : all) {
+    if (std::find(kept.begin(), kept.end(), id) == kept.end()) out.push_back(id);
+  }
+  return out;
+}
+
+// The views that face the point from the cell's centre.
+std::vector<u32> ViewsOf(const CityDesc& city, const CellDesc& cell, const f32 position[3]) {
+  const f32 dx = position[0] - (static_cast<f32>(cell.column) + 0.5f) * city.cellSize;
+  const f32 dz = position[2] - (static_cast<f32>(cell.row) + 0.5f) * city.cellSize;
+  std::vector<u32> views;
+  if (dx > 0) views.push_back(0);
+  if (dz > 0) views.push_back(1);
+  if (dx < 0) views.push_back(2);
+  if (dz < 0) views.push_back(3);
+  if (views.empty()) views.push_back(0);
+  return views;
+}
+
+// The four planes of the box [x0, x1] x [z0, z1], of any height.
+std::vector<discwriter::CellDescription::Plane> BoxPlanes(f32 x0, f32 z0, f32 x1, f32 z1) {
+  return {{{1, 0, 0}, x1}, {{-1, 0, 0}, -x0}, {{0, 0, 1}, z1}, {{0, 0, -1}, -z0}};
+}
+
+// An id list whose difference part and rest both hold the ids.
+discwriter::CellDescription::IdList Twice(const std::vector<u32>& ids) {
+  discwriter::CellDescription::IdList list;
+  list.ids = ids;
+  list.ids.insert(list.ids.end(), ids.begin(), ids.end());
+  list.difference = static_cast<u16>(std::min<size_t>(ids.size(), 0xFFFF));
+  return list;
+}
+
+void CountSize(std::map<u32, u32>& classes, size_t bytes) {
+  const u32 size = static_cast<u32>((bytes + kSizeClassBytes - 1) / kSizeClassBytes * kSizeClassBytes);
+  ++classes[size];
+}
+
+// The cells a cell holds (it and its neighbours), and the data of the cells
+// it holds physically.
+struct Holding {
+  std::vector<u32> cells;
+  std::array<std::vector<u32>, CELL_NUM_LISTS> data;
+};
+
+Holding HoldingOf(const CityDesc& city, const CellDesc& cell) {
+  Holding holding;
+  u32 numPhysical = 0;
+  const std::vector<const CellDesc*> neighbours = CellNeighbours(city, cell.column, cell.row, &numPhysical);
+  std::vector<const CellDesc*> physical = {&cell};
+  holding.cells.push_back(cell.id);
+  for (size_t n = 0; n < neighbours.size(); ++n) {
+    holding.cells.push_back(neighbours[n]->id);
+    if (n < numPhysical) physical.push_back(neighbours[n]);
+  }
+  holding.data = DataOf(physical);
+  holding.data[CELL_LIST_SUBCELLS] = holding.cells;
+  return holding;
+}
+
+// The duplicated-data file: for the start in each cell (previous cell 0)
+// everything it holds, and for each move from a physical neighbour what the
+// move adds to what that neighbour held.
+discwriter::DuplicatedDataWriter Moves(const CityDesc& city,
+                                       const std::array<std::map<u32, std::vector<u8>>, CELL_NUM_LISTS>& records) {
+  // The file's data type of each list: 0 cell, 1 instance, 2 collision,
+  // 3 texture, 4 mesh data, 5 mesh.
+  static constexpr int kFileType[CELL_NUM_LISTS] = {0, 1, 2, 5, 4, 3};
+  discwriter::DuplicatedDataWriter writer;
+  for (const CellDesc& cell : city.cells) {
+    const Holding entered = HoldingOf(city, cell);
+    u32 numPhysical = 0;
+    std::vector<const CellDesc*> from = CellNeighbours(city, cell.column, cell.row, &numPhysical);
+    from.resize(numPhysical);
+    from.insert(from.begin(), nullptr);  // the start
+    for (const CellDesc* previous : from) {
+      const u32 previousId = previous != nullptr ? previous->id : 0;
+      const Holding left = previous != nullptr ? HoldingOf(city, *previous) : Holding{};
+      writer.AddPair(cell.id, previousId);
+      for (u32 list = 0; list < CELL_NUM_LISTS; ++list) {
+        for (u32 id : Without(entered.data[list], left.data[list])) {
+          const auto found = records[list].find(id);
+          if (found != records[list].end()) writer.Add(cell.id, previousId, kFileType[list], id, found->second);
+        }
+      }
+    }
+  }
+  return writer;
+}
+
+}  // namespace
+
+std::string CityDatasetPath(const CityDesc& city) { return city.path + ".ddf"; }
+u32 CityGridKey(const CityDesc& city) { return Halvoran::Crc32(city.path.c_str()).Value(); }
+
+std::vector<const CellDesc*> CellNeighbours(const CityDesc& city, int column, int row, u32* numPhysical) {
+  std::vector<const CellDesc*> out;
+  for (int ring = kPhysicalRing; ring <= kOuterRing; ++ring) {
+    for (int r = row - ring; r <= row + ring; ++r) {
+      for (int c = column - ring; c <= column + ring; ++c) {
+        if (std::max(std::abs(r - row), std::abs(c - column)) != ring) continue;
+        if (c < 0 || r < 0 || c >= city.columns || r >= city.rows) continue;
+        out.push_back(&city.Cell(c, r));
+      }
+    }
+    if (ring == kPhysicalRing && numPhysical != nullptr) *numPhysical = static_cast<u32>(out.size());
+  }
+  return out;
+}
+
+CityFiles BuildCity(const CityDesc& city) {
+  // The grid: every instance once, in the order the cells list them.
+  std::vector<u32> gridIds;
+  std::map<u32, u16> gridIndex;
+  discwriter::StreamFileWriter instanceFile(STREAM_TYPE_INSTANCE);
+  discwriter::StreamFileWriter cellFile(STREAM_TYPE_CELL);
+  discwriter::StreamFileWriter collisionFile(STREAM_TYPE_COLLISION);
+  discwriter::StreamFileWriter meshFile(STREAM_TYPE_MESH);
+  discwriter::StreamFileWriter meshDataFile(STREAM_TYPE_MESHDATA);
+  discwriter::StreamFileWriter textureFile(STREAM_TYPE_TEXTURE);
+  std::map<u32, u32> sizeClasses;
+  std::set<u32> written;
+  // Every record's bytes by list, for the duplicated-data file.
+  std::array<std::map<u32, std::vector<u8>>, CELL_NUM_LISTS> records;
+  for (const CellDesc& cell : city.cells) {
+    for (const InstanceDesc& inst : cell.instances) {
+      if (!written.insert(inst.id).second) continue;
+      gridIndex[inst.id] = static_cast<u16>(gridIds.size());
+      gridIds.push_back(inst.id);
+      const u32 archetype = inst.archetype.empty() ? 0 : Halvoran::Crc32(inst.archetype.c_str()).Value();
+      discwriter::RomInstanceWriter writer(inst.id, archetype);
+      writer.Position(inst.position[0], inst.position[1], inst.position[2]);
+      const size_t plain = writer.Bytes().size();
+      if (inst.size > plain + 8) writer.Entry(kPaddingEntry, TaggedBytes(static_cast<u32>(inst.size - plain - 8), inst.id));
+      const std::vector<u8> bytes = writer.Bytes();
+      CountSize(sizeClasses, bytes.size());
+      instanceFile.Add(inst.id, bytes);
+      records[CELL_LIST_INSTANCES][inst.id] = bytes;
+    }
+    for (const CollisionDesc& shape : cell.collisions) {
+      if (!written.insert(shape.id).second) continue;
+      discwriter::CollisionRecordWriter writer;
+      writer.AddBoxHull(V_t{0, 0, 0}, V_t{shape.halfExtents[0], shape.halfExtents[1], shape.halfExtents[2]});
+      const std::vector<u8> bytes = writer.Bytes();
+      CountSize(sizeClasses, bytes.size());
+      collisionFile.Add(shape.id, bytes);
+      records[CELL_LIST_COLLISION][shape.id] = bytes;
+    }
+    const std::tuple<const std::vector<DataDesc>*, discwriter::StreamFileWriter*, CellList> blobs[] = {
+        {&cell.meshes, &meshFile, CELL_LIST_MESHES},
+        {&cell.meshData, &meshDataFile, CELL_LIST_MESHDATA},
+        {&cell.textures, &textureFile, CELL_LIST_TEXTURES}};
+    for (const auto& [list, file, kind] : blobs) {
+      for (const DataDesc& d : *list) {
+        if (!written.insert(d.id).second) continue;
+        CountSize(sizeClasses, d.bytes);
+        file->Add(d.id, TaggedBytes(d.bytes, d.id));
+        records[kind][d.id] = TaggedBytes(d.bytes, d.id);
+      }
+    }
+  }
+
+  std::vector<const CellDesc*> allCells;
+  for (const CellDesc& cell : city.cells) allCells.push_back(&cell);
+  const auto allData = DataOf(allCells);
+  std::vector<u32> allCellIds;
+  for (const CellDesc& cell : city.cells) allCellIds.push_back(cell.id);
+
+  for (const CellDesc& cell : city.cells) {
+    discwriter::CellDescription writer;
+    writer.planes = BoxPlanes(static_cast<f32>(cell.column) * city.cellSize,
+                                              static_cast<f32>(cell.row) * city.cellSize,
+                                              static_cast<f32>(cell.column + 1) * city.cellSize,
+                                              static_cast<f32>(cell.row + 1) * city.cellSize);
+    u32 numPhysical = 0;
+    const std::vector<const CellDesc*> neighbours = CellNeighbours(city, cell.column, cell.row, &numPhysical);
+    writer.physicalNeighbours = static_cast<u8>(numPhysical);
+    std::vector<const CellDesc*> physicalSet = {&cell};
+    std::vector<u32> heldCells = {cell.id};
+    for (size_t n = 0; n < neighbours.size(); ++n) {
+      writer.neighbours.push_back(neighbours[n]->id);
+      heldCells.push_back(neighbours[n]->id);
+      if (n < numPhysical) physicalSet.push_back(neighbours[n]);
+    }
+    const auto data = DataOf(physicalSet);
+    writer.lists[CELL_LIST_SUBCELLS] = Twice(writer.neighbours);
+    for (u32 list = CELL_LIST_INSTANCES; list < CELL_NUM_LISTS; ++list) {
+      writer.lists[list] = Twice(data[list]);
+      writer.releases[list] = Without(allData[list], data[list]);
+    }
+    writer.releases[CELL_LIST_SUBCELLS] = Without(allCellIds, heldCells);
+    writer.createPerFrame = cell.createPerFrame;
+    writer.releasePerFrame = cell.releasePerFrame;
+    writer.flags = static_cast<u8>((cell.outdoor ? CELL_FLAG_OUTDOOR : 0));
+    writer.views.assign(4, {});
+    for (const InstanceDesc& inst : cell.instances) {
+      const u16 index = gridIndex[inst.id];
+      if (inst.extra) {
+        writer.extras.push_back(index);
+        continue;
+      }
+      for (u32 view : ViewsOf(city, cell, inst.position)) writer.views[view].push_back(index);
+    }
+    const std::vector<u8> bytes = discwriter::CellRecordBytes(writer);
+    CountSize(sizeClasses, bytes.size());
+    cellFile.Add(cell.id, bytes);
+    records[CELL_LIST_SUBCELLS][cell.id] = bytes;
+  }
+  const discwriter::DuplicatedDataWriter moves = Moves(city, records);
+
+  std::vector<discwriter::CityGridSizeClass> rows;
+  for (const auto& [size, count] : sizeClasses) rows.push_back({size, static_cast<u16>(std::min<u32>(count, 0xFFFF))});
+  discwriter::DatasetWriter dataset;
+  dataset.Add(DATASET_CITYGRID, CityGridKey(city), discwriter::CityGridRecord(gridIds, rows, true));
+
+  CityFiles files;
+  files[CityDatasetPath(city)] = dataset.Bytes();
+  const std::pair<int, const discwriter::StreamFileWriter*> streams[] = {
+      {STREAM_TYPE_INSTANCE, &instanceFile}, {STREAM_TYPE_CELL, &cellFile},         {STREAM_TYPE_COLLISION, &collisionFile},
+      {STREAM_TYPE_MESH, &meshFile},         {STREAM_TYPE_MESHDATA, &meshDataFile}, {STREAM_TYPE_TEXTURE, &textureFile}};
+  for (const auto& [type, file] : streams) {
+    if (file->Count() > 0) files[discwriter::StreamTypeFileName(city.path, type)] = file->Bytes();
+  }
+  files[discwriter::DuplicatedDataFileName(city.path)] = moves.Bytes();
+  return files;
+}
+
+bool WriteCity(const CityDesc& city, const std::string& root, std::string* error) {
+  for (const auto& [path, bytes] : BuildCity(city)) {
+    if (bytes.empty() || !discwriter::WriteDiscFile(root, path, bytes)) {
+      *error = "cannot write " + path;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace citybuilder

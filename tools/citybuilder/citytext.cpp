@@ -1,0 +1,135 @@
+#include "tools/citybuilder/citytext.h"
+
+#include <cmath>
+#include <sstream>
+
+#include "core/crc32.h"
+
+namespace citybuilder {
+
+namespace {
+
+u32 NameId(const std::string& name) { return Halvoran::Crc32(name.c_str()).Value(); }
+
+bool Fail(std::string* error, int line, const std::string& what) {
+  *error = "line " + std::to_string(line) + ": " + what;
+  return false;
+}
+
+}  // namespace
+
+const CellDesc* CityDesc::CellAt(f32 x, f32 z) const {
+  if (cellSize <= 0) return nullptr;
+  const int column = static_cast<int>(std::floor(x / cellSize));
+  const int row = static_cast<int>(std::floor(z / cellSize));
+  if (column < 0 || row < 0 || column >= columns || row >= rows) return nullptr;
+  return &Cell(column, row);
+}
+
+bool ParseCity(const std::string& text, CityDesc* city, std::string* error) {
+  *city = CityDesc{};
+  std::istringstream lines(text);
+  std::string line;
+  CellDesc* cell = nullptr;
+  int number = 0;
+  while (std::getline(lines, line)) {
+    ++number;
+    if (const size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    std::istringstream words(line);
+    std::string keyword;
+    if (!(words >> keyword)) continue;
+    if (keyword == "city") {
+      if (!(words >> city->path) || city->path.find("..") != std::string::npos || city->path[0] == '/') {
+        return Fail(error, number, "city needs a path inside the disc");
+      }
+    } else if (keyword == "grid") {
+      if (!city->cells.empty()) return Fail(error, number, "grid given twice");
+      if (!(words >> city->columns >> city->rows >> city->cellSize) || city->columns < 1 || city->rows < 1 ||
+          city->columns * city->rows > 1000 || !(city->cellSize > 0)) {
+        return Fail(error, number, "grid needs columns, rows (at most 1000 cells) and a positive cell size");
+      }
+      if (city->path.empty()) return Fail(error, number, "city must come before grid");
+      for (int r = 0; r < city->rows; ++r) {
+        for (int c = 0; c < city->columns; ++c) {
+          CellDesc desc;
+          desc.column = c;
+          desc.row = r;
+          desc.id = NameId(city->path + "/cell_" + std::to_string(c) + "_" + std::to_string(r));
+          city->cells.push_back(desc);
+        }
+      }
+    } else if (keyword == "cell") {
+      int c = -1;
+      int r = -1;
+      if (!(words >> c >> r) || c < 0 || r < 0 || c >= city->columns || r >= city->rows) {
+        return Fail(error, number, "cell needs a column and row of the grid");
+      }
+      cell = &city->cells[static_cast<size_t>(r * city->columns + c)];
+      std::string option;
+      while (words >> option) {
+        int value = 0;
+        if (option == "outdoor") {
+          cell->outdoor = true;
+        } else if ((option == "create" || option == "release") && (words >> value) && value >= 0 && value <= 255) {
+          (option == "create" ? cell->createPerFrame : cell->releasePerFrame) = static_cast<u8>(value);
+        } else {
+          return Fail(error, number, "unknown cell option " + option);
+        }
+      }
+    } else if (keyword == "instance" || keyword == "mesh" || keyword == "meshdata" || keyword == "texture" ||
+               keyword == "collision") {
+      if (cell == nullptr) return Fail(error, number, keyword + " outside a cell");
+      std::string name;
+      if (!(words >> name)) return Fail(error, number, keyword + " needs a name");
+      if (keyword == "instance") {
+        InstanceDesc inst;
+        inst.name = name;
+        inst.id = NameId(name);
+        if (!(words >> inst.position[0] >> inst.position[1] >> inst.position[2])) {
+          return Fail(error, number, "instance needs a position");
+        }
+        // An instance a cell lists again lies in the cell that listed it first.
+        bool seen = false;
+        for (const CellDesc& other : city->cells) {
+          for (const InstanceDesc& earlier : other.instances) seen = seen || earlier.id == inst.id;
+        }
+        if (!seen && city->CellAt(inst.position[0], inst.position[2]) != cell) {
+          return Fail(error, number, "instance " + name + " lies outside its cell");
+        }
+        std::string option;
+        while (words >> option) {
+          if (option == "extra") {
+            inst.extra = true;
+          } else if (option == "archetype" && (words >> inst.archetype)) {
+          } else if (option == "size" && (words >> inst.size) && inst.size <= (1u << 20)) {
+          } else {
+            return Fail(error, number, "unknown instance option " + option);
+          }
+        }
+        cell->instances.push_back(inst);
+      } else if (keyword == "collision") {
+        CollisionDesc shape;
+        shape.name = name;
+        shape.id = NameId(name);
+        if (!(words >> shape.halfExtents[0] >> shape.halfExtents[1] >> shape.halfExtents[2])) {
+          return Fail(error, number, "collision needs the half extents of its box");
+        }
+        cell->collisions.push_back(shape);
+      } else {
+        DataDesc data;
+        data.name = name;
+        data.id = NameId(name);
+        if (!(words >> data.bytes) || data.bytes == 0 || data.bytes > (1u << 20)) {
+          return Fail(error, number, keyword + " needs a size of 1 byte to 1 MB");
+        }
+        (keyword == "mesh" ? cell->meshes : keyword == "meshdata" ? cell->meshData : cell->textures).push_back(data);
+      }
+    } else {
+      return Fail(error, number, "unknown keyword " + keyword);
+    }
+  }
+  if (city->cells.empty()) return Fail(error, number, "no grid");
+  return true;
+}
+
+}  // namespace citybuilder

@@ -1,0 +1,63 @@
+// A small city described in text (citytext.md): its grid of cells and, in
+// each cell, its instances, collision shapes, meshes, mesh data and textures.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/types.h"
+
+namespace citybuilder {
+
+struct InstanceDesc {
+  std::string name;
+  u32 id = 0;
+  f32 position[3] = {};
+  std::string archetype;  // empty: none
+  bool extra = false;     // one of the cell's extra objects rather than of a view
+  u32 size = 0;           // the record is padded to about this many bytes (0: as small as it is)
+};
+
+struct DataDesc {
+  std::string name;
+  u32 id = 0;
+  u32 bytes = 0;
+};
+
+struct CollisionDesc {
+  std::string name;
+  u32 id = 0;
+  f32 halfExtents[3] = {};
+};
+
+struct CellDesc {
+  int column = 0;
+  int row = 0;
+  u32 id = 0;
+  bool outdoor = false;
+  u8 createPerFrame = 10;
+  u8 releasePerFrame = 10;
+  std::vector<InstanceDesc> instances;
+  std::vector<CollisionDesc> collisions;
+  std::vector<DataDesc> meshes;
+  std::vector<DataDesc> meshData;
+  std::vector<DataDesc> textures;
+};
+
+struct CityDesc {
+  std::string path;  // on the disc, "cities/sample/sample"
+  int columns = 0;
+  int rows = 0;
+  f32 cellSize = 0;
+  std::vector<CellDesc> cells;  // row by row
+
+  const CellDesc& Cell(int column, int row) const { return cells[static_cast<size_t>(row * columns + column)]; }
+  // The cell whose box holds (x, z), or null.
+  const CellDesc* CellAt(f32 x, f32 z) const;
+};
+
+// Reads a description; false with a message naming the line when it is not
+// one.
+bool ParseCity(const std::string& text, CityDesc* city, std::string* error);
+
+}  // namespace citybuilder
