@@ -10,6 +10,7 @@
 #include "core/descmgr.h"
 #include "core/file.h"
 #include "core/snipsys_wii.h"
+#include "components/objectlockcomponent.h"
 #include "game/cutsceneingamemgr.h"
 #include "game/gameroot_descs.h"
 #include "game/gamestate.h"
@@ -174,7 +175,17 @@ void UTGame::Destroy() {
   ComponentFactoryMgr::Destroy();
   ArchetypeMgr::Destroy();
   if (SoundMgr* sound = SoundMgr::GetIfCreated()) sound->Flush();
-  if (mpCity != nullptr) DeleteCity();
+  if (mpCity != nullptr) {
+    ObjectLockComponent_ForceUnlockAll();
+    DeleteCity();
+  }
+  // A world still up when the root goes takes its player, sky and managers
+  // with it (the states that end a world do this on the way to the title).
+  if (mbGameManagers != 0) {
+    DestroyPlayer();
+    DestroyGameManagers(0);
+  }
+  FlushCityData();
   Overlay::Destroy();
   DescMgr::Flush(kLoadGroup);
   DB_Flush(kLoadGroup);
@@ -392,12 +403,16 @@ void UTGame::OnDVDErrorCB(int code, void* user) {
   game->SwitchState(kDVDError, 0);
 }
 
-void UTGame::OnBadStreamingCB(void* user) {
+// The city cannot keep up (state non-zero) or has caught up again (0).
+void UTGame::OnBadStreamingCB(int state, void* user) {
   auto* game = static_cast<UTGame*>(user);
-  if (game != nullptr && game->mnState != kBadStreaming && !IsErrorState(game->mnState)) {
+  if (game == nullptr) return;
+  if (state != 0 && !IsErrorState(game->mnState)) {
     game->mnControllerReturnState = game->mnState;
     game->mnControllerReturnStep = game->mnStateStep;
     game->SwitchState(kBadStreaming, 0);
+  } else if (state == 0 && game->mnState == kBadStreaming) {
+    game->SwitchState(game->mnControllerReturnState, game->mnControllerReturnStep);
   }
 }
 

@@ -150,7 +150,7 @@ class UTGame : public UnittestRoot {
 
   static void StatusFnReadyCB(struct Database* database, void* data, u32 size, void* user);
   static void OnDVDErrorCB(int code, void* user);
-  static void OnBadStreamingCB(void* user);
+  static void OnBadStreamingCB(int state, void* user);
   static int OnIsPlayerInWorld(void* user);
 
   // Read by tests and by the game root job.
@@ -321,6 +321,7 @@ class UTGame : public UnittestRoot {
   int mbStatusScreenShown = 0;
   float mfSavedMusicVolume = 1.0f;
   int mbStatusScriptReady = 0;
+  u8 mbGameManagers = 0;  // 1 between CreateGameManagers and DestroyGameManagers
 };
 
 // 1 when the game world root is in state 11 (Pause): the overlay's pause query.

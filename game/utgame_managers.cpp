@@ -49,6 +49,7 @@ void UTGame::CreateGameManagers(int) {
   DebugObjMenu::RegisterDefaultMenu();
   DebugObjMenu::Register();
   AiDbgVisual_Register();
+  mbGameManagers = 1;
 }
 
 void UTGame::DestroyGameManagers(int) {
@@ -75,4 +76,5 @@ void UTGame::DestroyGameManagers(int) {
   HavokPhysics::Destroy();
   DScriptMgr::Flush();
   DScriptMgr::PrintStats();
+  mbGameManagers = 0;
 }

@@ -18,11 +18,27 @@
 #include <cstdio>
 
 #include "core/db.h"
+#include "host/os.h"
 #include "game/gameroot_descs.h"
 #include "game/utgame.h"
 #include "game/utgame_city.h"
 #include "render/skydome.h"
 #include "stream/rominstance.h"
+#include "stream/streammgr.h"
+
+namespace {
+
+// Frames the title road asks for its start marker before it goes on without.
+constexpr u32 kMarkerWaitFrames = 300;
+
+bool StreamFilesReady() {
+  for (int i = 0; i < StreamMgr::GetNumStreamFiles(); ++i) {
+    if (StreamMgr::GetStreamFile(i)->ready == 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 void UTGame::InitializeStateTable() {
   static const StateRow kStates[kNumStates] = {
@@ -95,7 +111,12 @@ void UTGame::UpdateStateTitleLoadTitle(float) {
 
 void UTGame::UpdateStateTitleLoadMission(float) {
   const u32 marker = mnTitleWorldCount > 0 ? mapTitleWorlds[mnChosenTitleWorld]->startmarker.get() : 0;
-  if (marker != 0 && mpStartMarker1 == nullptr) mpStartMarker1 = RomInstanceStr::Create(marker, 0, 0);
+  if (marker != 0 && mpStartMarker1 == nullptr) {
+    // The marker is looked up once the stream files' indexes are in.
+    if (!StreamFilesReady() && ++mnStateStep < kMarkerWaitFrames) return;
+    mpStartMarker1 = RomInstanceStr::Create(marker, 0, 0);
+    if (mpStartMarker1 == nullptr) OSReport("UTGame: the start marker %08X is on no stream file\n", marker);
+  }
   if (mpStartMarker1 != nullptr && mpStartMarker1->isReady() == 0) return;
   FindStartPos();
   SwitchState(kTitleStartMission, 0);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,6 +26,13 @@
 #include "script/vm.h"
 #include "stream/streammgr.h"
 #include "tests/core/disc_fixture.h"
+#include "ai/mapcellmgr.h"
+#include "player/playermgr.h"
+#include "stream/citymgr.h"
+#include "stream/citymgrpub.h"
+#include "stream/rominstance.h"
+#include "tools/citybuilder/citybuilder.h"
+#include "tools/citybuilder/citytext.h"
 #include "tools/discwriter/descwriter.h"
 #include "ui/overlay.h"
 
@@ -298,6 +307,97 @@ TEST_F(UTGameTest, WorldFunctionsAnswerAndRaiseRequestsFromTalmyr) {
   EXPECT_EQ(TakeStandinCalls(), (std::vector<std::string>{"Skydome::Skydome", "Skydome::~Skydome"}));
 
   EXPECT_EQ(Run("nothing").type, VM::TYPE_NIL);
+}
+
+// A small town of 3 x 3 cells of 100 m with a few objects in each; the
+// players start in cell (2, 1).
+constexpr char kTownText[] =
+    "city cities/town/town\n"
+    "grid 3 3 100\n"
+    "cell 0 0\n  instance post_a 20 0 30\n  mesh m_a 512\n"
+    "cell 1 0\n  instance post_b 150 0 40\n  meshdata d_b 256\n"
+    "cell 2 0\n  instance post_c 260 0 60\n"
+    "cell 0 1 outdoor\n  instance post_d 30 0 150\n"
+    "cell 1 1\n  instance post_e 140 0 160\n  collision box_e 1 1 1\n  texture t_e 1024\n"
+    "cell 2 1 outdoor\n  instance start 250 2 150\n  instance post_f 280 0 130\n"
+    "cell 0 2\n  instance post_g 40 0 250\n"
+    "cell 1 2\n  instance post_h 150 0 260\n"
+    "cell 2 2\n  instance post_i 260 0 270\n";
+
+// The title world over the town.
+ScreenWorldDesc TownTitle() {
+  ScreenWorldDesc title{};
+  std::snprintf(title.path, sizeof(title.path), "cities/town");
+  std::snprintf(title.file, sizeof(title.file), "town");
+  title.startmarker = Id("start");
+  return title;
+}
+
+class UTGameCityTest : public UTGameTest {
+ protected:
+  // The town's files on the disc; its dataset under the name the database
+  // reads a dataset by (".wii").
+  void WriteTown() {
+    std::string error;
+    ASSERT_TRUE(citybuilder::ParseCity(kTownText, &town, &error)) << error;
+    for (const auto& [path, bytes] : citybuilder::BuildCity(town)) {
+      if (path == citybuilder::CityDatasetPath(town)) {
+        Write(town.path + ".wii", bytes);
+      } else {
+        Write(path, bytes);
+      }
+    }
+    discwriter::DescFileWriter descriptors;
+    descriptors.Add("town_title", "titlescreenworld", 0, TownTitle());
+    Write("global/scripts/universe.ddf", descriptors.Bytes());
+  }
+  // Frames until the title world runs; true when it does.
+  bool RunToTitle(int max = 600) {
+    for (int pass = 0; pass < max && game.GetState() != UTGame::kTitleRunMission; ++pass) Pass();
+    return game.GetState() == UTGame::kTitleRunMission;
+  }
+
+  citybuilder::CityDesc town;
+};
+
+TEST_F(UTGameCityTest, TheTitleCityIsRegisteredAndStreamsAroundTheStartMarker) {
+  WriteTown();
+  BootToRoot();
+  const bool running = RunToTitle();
+  const CityMgr* mgr = game.GetCity() != nullptr ? game.GetCity()->GetCityMgr() : nullptr;
+  ASSERT_TRUE(running) << "state " << game.GetState() << " step " << game.GetStateStep() << " city "
+                       << (mgr ? mgr->GetState() : 99) << " cell " << (mgr ? mgr->GetCurrentCellID() : 0) << " "
+                       << (mgr && mgr->GetCurrentCell() ? "in" : "none") << " loaded "
+                       << (mgr ? mgr->IsCityLoaded() : -1) << " prev " << game.GetPreviousState() << " marker "
+                       << (game.GetStartMarker(0) ? RomInstanceStr_CountPending(game.GetStartMarker(0)) : -1)
+                       << " idle " << StreamMgr::isIdle();
+  EXPECT_STREQ(game.GetCityPath(), "cities/town");
+  EXPECT_STREQ(game.GetCityFile(), "town");
+
+  // Every stream file the builder wrote is registered.
+  std::vector<u32> kinds;
+  for (int i = 0; i < StreamMgr::GetNumStreamFiles(); ++i) kinds.push_back(StreamMgr::GetStreamFile(i)->kind);
+  std::sort(kinds.begin(), kinds.end());
+  EXPECT_EQ(kinds, (std::vector<u32>{0, 1, 2, 3, 4, 6, StreamMgr::kKindDuplicatedData}));
+
+  // The start marker's cell is the city's, and the player stands at it.
+  ASSERT_NE(game.GetCity(), nullptr);
+  const CityMgr* city = game.GetCity()->GetCityMgr();
+  ASSERT_NE(game.GetStartMarker(0), nullptr);
+  EXPECT_EQ(city->GetCurrentCellID(), town.Cell(2, 1).id);
+  EXPECT_NE(city->GetCurrentCell(), nullptr);
+  EXPECT_EQ(MapCellMgr::GetStartCellID(), 0u) << "the town has no AI map";
+  const V_t* player = PlayerMgr::GetPos(0);
+  ASSERT_NE(player, nullptr);
+  EXPECT_EQ(player->x, 250.0f);
+  EXPECT_EQ(player->z, 150.0f);
+  ASSERT_NE(game.GetCamera(), nullptr);
+
+  // A few frames on, the listener is the game's camera, still in the cell.
+  for (int pass = 0; pass < 10; ++pass) Pass();
+  EXPECT_EQ(city->GetCurrentCellID(), town.Cell(2, 1).id);
+  EXPECT_NEAR(game.GetListenerPosition().x, 247.0f, 0.01f);
+  EXPECT_NEAR(game.GetListenerPosition().z, 150.0f, 0.01f);
 }
 
 }  // namespace
