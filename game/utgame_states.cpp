@@ -128,7 +128,10 @@ void UTGame::UpdateStateTitleStartMission(float) {
   SwitchState(kTitlePreRunMission, 0);
 }
 
-void UTGame::UpdateStateTitlePreRunMission(float) { SwitchState(kTitleRunMission, 0); }
+void UTGame::UpdateStateTitlePreRunMission(float) {
+  OSReport("UTGame: the title world %s/%s runs\n", mazCityPath, mazCityFile);
+  SwitchState(kTitleRunMission, 0);
+}
 
 void UTGame::RenderGameRunning() {
   if (mpCity != nullptr) UTGameCity_Render(mpCity);
