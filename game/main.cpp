@@ -141,9 +141,9 @@ int main(int argc, char** argv) {
   Brontavel_SetFixedStep(options.fixedDt);
   OSReport("brisvane %s: starting%s\n", BRISVANE_VERSION, options.headless ? " headless" : "");
   // The game root job runs the game world root; the developer list, which
-  // offers the scene root, comes up once a root is done.
-  OSReport("brisvane: game root \"%s\" and developer root \"%s\" registered\n", gtheUTGame.Name(),
-           gSceneUnittest.Name());
+  // offers the scene root, comes up when a disc has no world to show.
+  OSReport("brisvane: game world root \"%s\" registered\n", gtheUTGame.Name());
+  OSReport("brisvane: developer root \"%s\" registered\n", gSceneUnittest.Name());
   if (!host::DVDSetDiscRoot(options.disc.c_str())) {
     OSReport("brisvane: no disc: the folder %s does not exist or cannot be read; the drive reports no disc\n",
              options.disc.c_str());

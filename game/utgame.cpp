@@ -19,7 +19,6 @@
 #include "game/utgame_city.h"
 #include "physics/havokphysics.h"
 #include "physics/triggermgr.h"
-#include "player/playerinputmgr.h"
 #include "player/playermgr.h"
 #include "render/skydome.h"
 #include "script/dscriptmgr.h"
@@ -197,7 +196,8 @@ void UTGame::Destroy() {
   }
   mpTransitionCallback = nullptr;
   TriggerMgr::Destroy();
-  PlayerInputMgr::Destroy();
+  // The player input manager is the game root job's: it made it before the
+  // root and keeps reading the remotes for its developer list afterwards.
   HavokPhysics::Quit();
   DScriptMgr::UnloadScript(kStatusScript, 0);
   // Disc errors go back to the game root job's screen.

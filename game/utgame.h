@@ -264,6 +264,7 @@ class UTGame : public UnittestRoot {
   // fewer are selectable; null without worlds or for n below 1.
   const WorldDesc* SelectableWorld(int n) const;
   void FetchWorlds();
+  static void RaiseRequest(const char* native, u32 request, int retSlot);
   void UpdateCity(float dt);
   void CreateCity();
   void DeleteCity();

@@ -5,7 +5,8 @@
 // through the title states shows the first title world's city:
 //   40 StrapWarning                                            -> 22
 //   22 TitleLoadTitle: step 0 takes the first "titlescreenworld"
-//      (none: the road stays here), queues its city data and
+//      (none: the road stays here; a disc without any world ends
+//      the root), queues its city data and
 //      creates the game managers and its sky dome             -> step 1
 //      step 1: once the database is idle, makes the city      -> 23
 //   23 TitleLoadMission: asks for the world's start marker
@@ -92,7 +93,15 @@ void UTGame::UpdateStateStrapWarning(float) { SwitchState(kTitleLoadTitle, 0); }
 
 void UTGame::UpdateStateTitleLoadTitle(float) {
   if (mnStateStep == 0) {
-    if (mnTitleWorldCount == 0) return;
+    if (mnTitleWorldCount == 0) {
+      // A disc with no world at all (a developer's disc): the root ends and
+      // the game root job offers its developer list.
+      if (mnWorldCount == 0 && mnDone == 0) {
+        OSReport("UTGame: the disc has no world; the game world root ends\n");
+        mnDone = 1;
+      }
+      return;
+    }
     mnChosenTitleWorld = 0;
     const ScreenWorldDesc* title = mapTitleWorlds[0];
     std::snprintf(mazCityPath, sizeof(mazCityPath), "%.127s", title->path);

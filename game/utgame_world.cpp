@@ -258,10 +258,13 @@ void UTGame::DDoTransition(int nArgs, int retSlot) {
   VM::ReturnNil(retSlot);
 }
 
-void UTGame::DDoResumeGame(int, int retSlot) {
-  if (UTGame* root = CheckedRoot("DDoResumeGame")) root->mnWorldRequests = kRequestResumeGame;
+// The functions that only raise one request, replacing the previous ones.
+void UTGame::RaiseRequest(const char* native, u32 request, int retSlot) {
+  if (UTGame* root = CheckedRoot(native)) root->mnWorldRequests = request;
   VM::ReturnNil(retSlot);
 }
+
+void UTGame::DDoResumeGame(int, int retSlot) { RaiseRequest("DDoResumeGame", kRequestResumeGame, retSlot); }
 
 // world:donewgame([isRevisit])
 void UTGame::DDoNewGame(int nArgs, int retSlot) {
@@ -282,10 +285,7 @@ void UTGame::DDoNewGame(int nArgs, int retSlot) {
   VM::ReturnNil(retSlot);
 }
 
-void UTGame::DDoAbandonGame(int, int retSlot) {
-  if (UTGame* root = CheckedRoot("DDoAbandonGame")) root->mnWorldRequests = kRequestAbandonGame;
-  VM::ReturnNil(retSlot);
-}
+void UTGame::DDoAbandonGame(int, int retSlot) { RaiseRequest("DDoAbandonGame", kRequestAbandonGame, retSlot); }
 
 // world:doquittitle([saveCallback]): the callback runs first, its result
 // becoming this function's.
@@ -312,10 +312,7 @@ void UTGame::DDoQuitTitle(int nArgs, int retSlot) {
   if (!called) VM::ReturnNil(retSlot);
 }
 
-void UTGame::DDoCredits(int, int retSlot) {
-  if (UTGame* root = CheckedRoot("DDoCredits")) root->mnWorldRequests = kRequestCredits;
-  VM::ReturnNil(retSlot);
-}
+void UTGame::DDoCredits(int, int retSlot) { RaiseRequest("DDoCredits", kRequestCredits, retSlot); }
 
 void UTGame::DEndCredits(int, int retSlot) {
   if (UTGame* root = CheckedRoot("DEndCredits")) ++root->mnStateStep;
