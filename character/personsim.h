@@ -14,6 +14,7 @@
 
 #include "character/personsimflags.h"
 #include "core/snipmath.h"
+#include "host/physics/kitmath.h"
 #include "host/types.h"
 #include "script/talmyrobject.h"
 
@@ -33,8 +34,13 @@ class CarryObjectComponent;
 class ShadowMap;
 class ZoneList;
 class PlayerInput;
+class SplineLocoMotion;
+struct KeyNote;
+struct SkelAnim;
+struct CharacterBlendMaskDesc;
 class LightState;
 class hkpRigidBody;
+class hkpShape;
 namespace Halvoran::Sound {
 class SoundEmitter;
 }
@@ -222,6 +228,42 @@ struct PersonSimFields {
   f32 mfHintHeight = 0;
   f32 mfTurnFromAngle = 0;
   s32 mnThrowInstance = 0;  // instance id of the object a throw makes
+  // Spawn state.
+  s32 mnSpawnPhase = 0;  // 100: animation requested; 200: its length is known
+  f32 mfSpawnTimer = 0;  // seconds of the spawn animation left
+  f32 mfSpawnInvDuration = 0;
+  // Jump parameters, read by the jump state.
+  s32 mnJumpKind = 0;  // 0 jump, 1 jump to mvJumpDest
+  V_t mvJumpDest{};
+  f32 mfJumpHeight = 0;
+  u8 mbDoubleJumpRequest = 0;
+  f32 mfStandinTime = 0;  // seconds spent in a stand-in state
+};
+
+// The person states, numbered as the state table orders them.
+enum PersonState : s32 {
+  kPsIdle = 0,
+  kPsSpawn = 1,
+  kPsRun = 2,
+  kPsAir = 3,
+  kPsJump = 4,
+  kPsLand = 5,
+  kPsInteract = 6,
+  kPsBeingHit = 7,
+  kPsPushback = 8,
+  kPsUserAnim = 9,
+  kPsDead = 10,
+  kPsAlert = 11,
+  kPsDizzy = 12,
+  kPsPushBoxStep = 13,
+  kPsLedge = 14,
+  kPsThrow = 15,
+  kPsFirstPerson = 16,
+  kPsStunned = 17,
+  kPsBalance = 18,
+  kPsAttack = 19,
+  kPsCutscene = 20,
+  kPsNumStates = 21,
 };
 
 class PersonSim : public TalmyrObject, public PersonSimFields {
@@ -242,4 +284,104 @@ class PersonSim : public TalmyrObject, public PersonSimFields {
   // kPsfCreationFlags, ground normal up, full health, regeneration phase 100,
   // no cause of death, blob shadow, no bones; pointers null, the rest 0.
   void ResetForCreate();
+
+  // ---- creation and destruction (personcreate.cpp) ----
+  // Turns the empty record into a person standing at pos; only the person
+  // manager calls it. A part that cannot be had (hair, effects, light state,
+  // streamed instances) is left out.
+  int Create(const V_t* pos, float angle, const PersonSimDesc* desc, const CharacterDesc* charDesc, int animTable,
+             int charOption, int bare, int throwInstance, int physical, int keyFrameBody, int player,
+             VM::VMObject* voLookup, TalmyrObject* owner, int splineArg);
+  // Takes apart everything Create built; the record can be created again.
+  void Destroy();
+  void ChangeDesc(const PersonSimDesc* desc);
+  void ChangeAnimTable(int id);
+  void ChangeVOLookupTable(VM::VMObject* fn);
+  void Loaded();
+  void SetAmbientSound(unsigned int id);
+  static void AmbientSoundEmitterDeleteCB(void* person);
+  // Makes and starts the ambient emitter while an ambient sound is set and
+  // none plays: from silence up to full volume over a second.
+  void StartAmbientEmitter();
+  static void StunnedEffectCB(void* person, ComponentContainer* container);
+
+  // ---- update and state machine (personupdate.cpp) ----
+  void Update(float dt);
+  // Exit of the current state, mnPrevState = mnState, mnState = s, Enter of s.
+  void SwitchState(int s);
+  void ExitState();
+  void EnterState(int s);
+  void UpdateContainers(const Mtx_t* m);
+  static void NoteTrackCB(const KeyNote* note, void* person);
+  static void SubStateAnimCB(Character* character, void* person, SkelAnim* anim);
+  // A body marker matrix of that type at the current level of detail (level
+  // 3 reads level 2's); null without a body or without such a marker.
+  const Mtx_t* FindMarker(int type) const;
+
+  using StateFn = void (PersonSim::*)();
+  struct StateEntry {
+    StateFn enter;
+    StateFn exit;
+    StateFn state;
+    const char* name;
+  };
+  static StateEntry maFuncTable[kPsNumStates];
+
+  // ---- idle, spawn, run and cutscene (personstatesground.cpp) ----
+  void EnterIdle();
+  void StateIdle();
+  void EnterSpawn();
+  void StateSpawn();
+  void ExitSpawn();
+  void EnterRun();
+  void StateRun();
+  void ExitRun() {}
+  void EnterCutscene();
+  void StateCutscene();
+  void ExitCutscene() {}
+  static void SpawnAnimCB(Character* character, void* person, SkelAnim* anim);
+  // Plays a move on the body: 1 when the request was queued.
+  int PlayMove(int move, float duration, void (*callback)(Character*, void*, SkelAnim*), void* data);
+
+  // ---- movement calls (personmove.cpp) ----
+  int SetMoveDirection(const V_t* dir);
+  int GetMovementDir(float cosLimit) const;
+  void SetAngle(float angle, int snapToSpline);
+  void CalcPlayerMtx();
+  int DoJump();
+  int DoJumpToDest(const V_t* dest, float height, int splineId);
+  void SetGroundNormal(const V_t* normal, float height);
+  void SetWind(Component* zone) { mpWindZone = zone; }
+  void SetMirror(Component* zone) { mpMirrorZone = zone; }
+  int IsInAir();
+  float GetBallRadius() const;
+
+  // ---- physics body and ray casts (personphysics.cpp) ----
+  void InitPhysical(int proxyArg);
+  void SetPhysical(int on);
+  void SetEvents(int on);
+  int SwapPhantomShape(hkpShape* shape, const hkVector4& offset);
+  hkpRigidBody* GetRigidBody();
+  void Freeze();
+  void Unfreeze();
+  hkpRigidBody* DoRayCast(int updateGround);
+  int IsInWorld_RayCast();
+  int IntersectSegmentCapsules(const V_t* a, const V_t* b, float* t, int* zone, V_t* normal);
+  void SetName(int id);
+
+  // ---- states built elsewhere, reached through stand-ins (personstatesstandin.cpp) ----
+  void EnterStandin();
+  void StateStandin();
+  void StateAirStandin();
+  void EnterJumpStandin();
+  void StateTimedStandin();
+  void StateDeadStandin();
+  int DoStunned(int anim, int b, float blend);
 };
+
+// The controller a person rumbles through belongs to the player code, which
+// installs how to rumble it at start-up.
+using RumbleHook = void (*)(PlayerInput* input, float length, float force);
+void PersonSim_SetRumbleHook(RumbleHook hook);
+// Rumbles the person's controller (nothing without one).
+void PersonSim_Rumble(PersonSim* person, float length, float force);

@@ -29,14 +29,25 @@
 //
 // The index lives outside the arena (it is the allocator's own bookkeeping,
 // never referenced by data or scripts) and is found by its heap's address.
+//
+// Allocation and release call into the index a few times each, so its queries
+// and updates are defined here, where the heap's code can inline them.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/snipheap.h"
 #include "core/summarybitmap.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 class FreeBlockIndex {
  public:
@@ -66,7 +77,8 @@ class FreeBlockIndex {
   // shrunk below kWalkBelow blocks is walked again (the two limits lie apart,
   // so that a ring near one length does not switch back and forth).
   void Settle() {
-    if (mBlocks < kWalkBelow) Stop();
+    if (mBlocks < kWalkBelow) [[unlikely]]
+      Stop();
   }
 
   // The block a best-fit walk of the ring from the rover would choose for size
@@ -75,6 +87,8 @@ class FreeBlockIndex {
   // The free block before `at` in the ring: the one at the highest address
   // below it, or the highest of all when none lies below.
   FreeBlock* Before(uintptr_t at) const;
+  // The same for a free block of this heap (the rover's predecessor).
+  FreeBlock* BlockBefore(const FreeBlock* block) const { return AtStepBelow(StepOf(reinterpret_cast<uintptr_t>(block))); }
 
   // A block joins the ring (its size is already set) or leaves it.
   void Add(FreeBlock* block) {
@@ -94,6 +108,13 @@ class FreeBlockIndex {
  private:
   static constexpr u32 kWalkBelow = 4;
   static constexpr u32 kMinBinnedSize = 8;
+  static constexpr u32 kExactBinLimit = 4096;  // payloads below this get a bin per 8 bytes
+  static constexpr u32 kExactBins = kExactBinLimit / 8;
+  static constexpr u32 kSubBinsPerPowerOfTwo = 8;
+  static constexpr u32 kBinCount = kExactBins + (32 - 12) * kSubBinsPerPowerOfTwo;
+  static constexpr u32 kBinWords = (kBinCount + 63) / 64;
+  static constexpr u32 kNoBin = 0xFFFFFFFF;
+  static_assert(kExactBinLimit == 1u << 12 && kBinWords <= 64);
 
   struct BinEntry {
     u32 offset;   // the block's offset from the heap's base
@@ -101,8 +122,13 @@ class FreeBlockIndex {
   };
 
   static FreeBlockIndex* Lookup(const Heap* heap);
-  static u32 BinOf(u32 payload);
-  // A binned block's place in its bin's array.
+  static u32 BinOf(u32 payload) {
+    if (payload < kExactBinLimit) [[likely]]
+      return payload / 8;
+    const u32 power = static_cast<u32>(std::bit_width(payload)) - 1;  // 12 to 31
+    const u32 sub = (payload >> (power - 3)) & (kSubBinsPerPowerOfTwo - 1);
+    return kExactBins + (power - 12) * kSubBinsPerPowerOfTwo + sub;
+  }
   static u32 LoadSlot(const FreeBlock* block);
   static void StoreSlot(FreeBlock* block, u32 slot);
 
@@ -111,20 +137,175 @@ class FreeBlockIndex {
   u32 StepOf(uintptr_t at) const { return static_cast<u32>((at - mBase) >> 3); }
   FreeBlock* BlockAtStep(u32 step) const { return reinterpret_cast<FreeBlock*>(mBase + (uintptr_t{step} << 3)); }
 
+  // The first non-empty bin at or after `bin` (which may be kBinCount), or kNoBin.
+  u32 NonEmptyBinFrom(u32 bin) const;
+  // Of a bin's blocks that hold size bytes at the alignment, the walk's
+  // choice, as (payload << 32 | place in ring order after the rover); all ones
+  // when none fits.
+  u64 BestInBin(u32 bin, u32 size, uintptr_t alignMask, u32 roverOffset) const;
+
   void Stop();
-  void Index(FreeBlock* block);
-  void Unindex(FreeBlock* block);
-  void Bin(FreeBlock* block);
-  void Unbin(FreeBlock* block);
+  void Index(FreeBlock* block) {
+    mHeaders->Set(StepOf(reinterpret_cast<uintptr_t>(block)));
+    if (block->size >= kMinBinnedSize) Bin(block);
+  }
+  void Unindex(FreeBlock* block) {
+    mHeaders->Clear(StepOf(reinterpret_cast<uintptr_t>(block)));
+    if (block->size >= kMinBinnedSize) Unbin(block);
+  }
+  FreeBlock* AtStepBelow(u32 limit) const;
+  void Bin(FreeBlock* block) { Bin(block, block->size, BinOf(block->size)); }
+  void Unbin(FreeBlock* block) { Unbin(block, block->size, BinOf(block->size)); }
+  void Bin(FreeBlock* block, u32 payload, u32 bin);
+  void Unbin(FreeBlock* block, u32 payload, u32 bin);
 
   uintptr_t mBase;  // the heap's address
   u32 mSteps;       // 8-byte steps the heap spans
   u32 mBlocks = 0;  // blocks in the ring, while serving
+  // Binned blocks whose payload is not a whole number of 8-byte steps (only
+  // the block at a heap's top end, when the heap's size is not). While there
+  // are none, every block of an exact bin has the bin's payload.
+  u32 mUnevenBlocks = 0;
   bool mServing = false;
-  std::unique_ptr<SummaryBitmap> mHeaders;  // steps holding a free block's header; made when first needed
-  SummaryBitmap mNonEmptyBins;
+  std::optional<SummaryBitmap> mHeaders;  // steps holding a free block's header; made when first needed
+  std::array<u64, kBinWords> mNonEmptyBins{};
+  u64 mNonEmptyBinWords = 0;  // which words of mNonEmptyBins have a bit set
   std::vector<std::vector<BinEntry>> mBins;
 
   static inline const Heap* sLastHeap = nullptr;
   static inline FreeBlockIndex* sLastIndex = nullptr;
 };
+
+// The slot lies in free payload, which AddressSanitizer keeps poisoned so that
+// a stray access through a freed pointer is caught; only these copies may
+// touch it.
+inline u32 FreeBlockIndex::LoadSlot(const FreeBlock* block) {
+  u32 slot;
+#if defined(__SANITIZE_ADDRESS__)
+  ASAN_UNPOISON_MEMORY_REGION(block + 1, sizeof slot);
+  std::memcpy(&slot, block + 1, sizeof slot);
+  ASAN_POISON_MEMORY_REGION(block + 1, sizeof slot);
+#else
+  std::memcpy(&slot, block + 1, sizeof slot);
+#endif
+  return slot;
+}
+
+inline void FreeBlockIndex::StoreSlot(FreeBlock* block, u32 slot) {
+#if defined(__SANITIZE_ADDRESS__)
+  ASAN_UNPOISON_MEMORY_REGION(block + 1, sizeof slot);
+  std::memcpy(static_cast<void*>(block + 1), &slot, sizeof slot);
+  ASAN_POISON_MEMORY_REGION(block + 1, sizeof slot);
+#else
+  std::memcpy(static_cast<void*>(block + 1), &slot, sizeof slot);
+#endif
+}
+
+inline u32 FreeBlockIndex::NonEmptyBinFrom(u32 bin) const {
+  const u32 word = bin / 64;
+  const u64 bits = mNonEmptyBins[word] & (~u64{0} << (bin % 64));
+  if (bits != 0) return word * 64 + static_cast<u32>(std::countr_zero(bits));
+  const u64 laterWords = word + 1 < 64 ? mNonEmptyBinWords & (~u64{0} << (word + 1)) : 0;
+  if (laterWords == 0) return kNoBin;
+  const u32 next = static_cast<u32>(std::countr_zero(laterWords));
+  return next * 64 + static_cast<u32>(std::countr_zero(mNonEmptyBins[next]));
+}
+
+inline u64 FreeBlockIndex::BestInBin(u32 bin, u32 size, uintptr_t alignMask, u32 roverOffset) const {
+  // Offsets less the rover's, less one, wrap so that they rise in ring order
+  // from the block after the rover round to the rover itself; with the payload
+  // above them, the smallest key is the walk's choice. No branch depends on a
+  // block: which of a few blocks wins is not predictable.
+  u64 best = ~u64{0};
+  const u64 least = u64{size} + 8;  // every request needs its header
+  for (const BinEntry& entry : mBins[bin]) {
+    const u64 payload = entry.payload;
+    // Whether a block fits can depend on where its end lies against the
+    // alignment, not only on its payload.
+    const uintptr_t end = mBase + entry.offset + 8 + payload;
+    const u64 need = end - (((end - size) & ~alignMask) - 8);
+    const u64 key = payload << 32 | (entry.offset - roverOffset - 1);
+    const u64 fits = u64{0} - static_cast<u64>((payload >= least) & (payload >= need));
+    best = std::min(best, key | ~fits);
+  }
+  return best;
+}
+
+inline FreeBlock* FreeBlockIndex::BestFit(u32 size, Align_t align, const FreeBlock* rover) const {
+  // No payload of a heap in 32 bits comes near these sizes with a header
+  // (a heap's payloads end 64 bytes short of 4 GB), and the rounded sizes
+  // below would wrap.
+  if (size > UINT32_MAX - 16) return nullptr;
+  const uintptr_t alignMask = (uintptr_t{1} << align) - 1;
+  const u32 roverOffset = OffsetOf(rover);
+  // At 8-byte alignment a block whose end lies on a step needs the size
+  // rounded up to a step, and its header: while every binned payload is whole
+  // steps, the bins below that hold nothing that fits.
+  const bool wholeSteps = align == ALIGN_8 && mUnevenBlocks == 0;
+  const u32 least = wholeSteps ? ((size + 7) & ~7u) + 8 : size + 8;
+  // Bins rise with payload, so the first bin holding a fitting block holds
+  // the smallest fitting payload.
+  const u32 first = NonEmptyBinFrom(BinOf(least));
+  // Then an exact bin holds the one payload 8 * bin, which is at least
+  // `least` and so fits: most such bins hold a single block, the answer.
+  if (wholeSteps && first < kExactBins && mBins[first].size() == 1) return BlockAt(mBins[first][0].offset);
+  for (u32 bin = first; bin != kNoBin; bin = NonEmptyBinFrom(bin + 1)) {
+    const u64 best = BestInBin(bin, size, alignMask, roverOffset);
+    if (best != ~u64{0}) return BlockAt(static_cast<u32>(best) + roverOffset + 1);
+  }
+  return nullptr;
+}
+
+inline FreeBlock* FreeBlockIndex::Before(uintptr_t at) const {
+  // The steps whose address lies below `at`. Either way outside the heap the
+  // answer is the highest block: the last in address order.
+  const uintptr_t distance = at - mBase;
+  return AtStepBelow(distance >= uintptr_t{mSteps} * 8 ? mSteps : static_cast<u32>((distance + 7) >> 3));
+}
+
+inline FreeBlock* FreeBlockIndex::AtStepBelow(u32 limit) const {
+  u32 step = mHeaders->Below(limit);
+  if (step == SummaryBitmap::kNone) [[unlikely]]
+    step = mHeaders->Below(mSteps);  // the ring wraps to its highest block
+  return BlockAtStep(step);
+}
+
+inline void FreeBlockIndex::Resize(FreeBlock* block, u32 size) {
+  const u32 old = block->size;
+  const u32 oldBin = BinOf(old);
+  const u32 bin = BinOf(size);
+  const bool binned = old >= kMinBinnedSize;
+  block->size = size;
+  // Bins hold blocks in no order: a block staying in its bin keeps its slot.
+  if (binned && size >= kMinBinnedSize && bin == oldBin) {
+    mBins[bin][LoadSlot(block)].payload = size;
+    mUnevenBlocks += static_cast<u32>((size & 7) != 0) - static_cast<u32>((old & 7) != 0);
+    return;
+  }
+  if (binned) Unbin(block, old, oldBin);
+  if (size >= kMinBinnedSize) Bin(block, size, bin);
+}
+
+inline void FreeBlockIndex::Bin(FreeBlock* block, u32 payload, u32 bin) {
+  std::vector<BinEntry>& entries = mBins[bin];
+  mNonEmptyBins[bin / 64] |= u64{1} << (bin % 64);
+  mNonEmptyBinWords |= u64{1} << (bin / 64);
+  mUnevenBlocks += (payload & 7) != 0;
+  StoreSlot(block, static_cast<u32>(entries.size()));
+  entries.push_back({OffsetOf(block), payload});
+}
+
+// The bin's last entry moves into the leaving block's slot.
+inline void FreeBlockIndex::Unbin(FreeBlock* block, u32 payload, u32 bin) {
+  std::vector<BinEntry>& entries = mBins[bin];
+  mUnevenBlocks -= (payload & 7) != 0;
+  const u32 slot = LoadSlot(block);
+  const BinEntry last = entries.back();
+  entries[slot] = last;
+  StoreSlot(BlockAt(last.offset), slot);
+  entries.pop_back();
+  // Without a branch: whether the bin empties is a coin toss.
+  u64& word = mNonEmptyBins[bin / 64];
+  word &= ~(static_cast<u64>(entries.empty()) << (bin % 64));
+  mNonEmptyBinWords &= ~(static_cast<u64>(word == 0) << (bin / 64));
+}

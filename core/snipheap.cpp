@@ -224,7 +224,7 @@ void* Heap_AllocAlign(Heap* heap, u32 size, Align_t align) {
       return nullptr;
     }
     need = NeedFor(best, size, alignMask);
-    roverPredecessor = index->Before(Addr(rover));
+    roverPredecessor = index->BlockBefore(rover);
     index->Resize(best, best->size - need);
   } else {
     const RingWalk walk = RingBestFit(rover, size, alignMask);

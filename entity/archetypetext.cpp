@@ -347,11 +347,37 @@ void TextParser::CloseComponent() {
   mpSchema = nullptr;
 }
 
+// A field's name id: the CRC-32 of its name, or, for a field known only by
+// its id, the id itself written as "0x" and eight hexadecimal digits.
+static u32 FieldNameId(const char* name) {
+  if (name[0] == '0' && (name[1] == 'x' || name[1] == 'X')) {
+    u32 id = 0;
+    int digits = 0;
+    for (const char* p = name + 2; *p != '\0'; ++p, ++digits) {
+      const char c = *p;
+      u32 v;
+      if (c >= '0' && c <= '9') {
+        v = static_cast<u32>(c - '0');
+      } else if (c >= 'a' && c <= 'f') {
+        v = static_cast<u32>(c - 'a' + 10);
+      } else if (c >= 'A' && c <= 'F') {
+        v = static_cast<u32>(c - 'A' + 10);
+      } else {
+        digits = -1;
+        break;
+      }
+      id = id << 4 | v;
+    }
+    if (digits == 8) return id;
+  }
+  return Halvoran::Crc32(name).Value();
+}
+
 void TextParser::FieldRow(int id) {
   if (mpComponent == nullptr || mpSchema == nullptr) return;
   char name[XML_VALUE_SIZE];
   Text("name", name);
-  const u32 nameId = Halvoran::Crc32(name).Value();
+  const u32 nameId = FieldNameId(name);
   const ComponentStructDescEntry* e = nullptr;
   for (int i = 0; i < mpSchema->numEntries; ++i) {
     if (mpSchema->desc[i].name == nameId) {

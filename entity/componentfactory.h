@@ -57,8 +57,9 @@ class ComponentFactory {
   // before Create and for a depth outside 0 to 15.
   Component* GetListHead(int depth) const;
 
-  // Frees the heads; components still linked are unlinked first.
-  void FreeLists();
+  // Frees the heads; components still linked are unlinked first. A factory
+  // with lists of its own frees them too.
+  virtual void FreeLists();
 
  private:
   Component* mapLists[kComponentDepths];

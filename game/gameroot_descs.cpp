@@ -13,6 +13,7 @@
 #include "host/os.h"
 #include "sound/sounddesc.h"
 #include "ui/mffontdesc.h"
+#include "ui/overlaydesc.h"
 #include "ui/scrollcredits.h"
 #include "ui/virtualkeyboardelement.h"
 
@@ -95,6 +96,7 @@ void Game_RegisterDesc() {
         "creditsscreenworld");
   Check(McMgr_WiiDesc_Register(), "mcmgr_wii");
   Check(AnimTableDesc_Register(), "of the animation tables");
+  Check(CharacterDesc_Register(), "of the characters");
   Check(PersonSimDesc_Register(), "of the persons");
   Check(CharacterDesc_Register(), "of the characters");
   Check(MissionDesc_Register(), "mission");
@@ -105,4 +107,6 @@ void Game_RegisterDesc() {
                               sizeof(MFFontDesc), nullptr, 0, MFFontDesc_FlipEndian) != 0,
         "font");
   Check(Halvoran::Sound::SoundDesc_Register(), "of the sounds");
+  Check(EffectDesc_Register(), "effect or gammaramp");
+  Check(OverlayDesc_Register(), "overlay");
 }

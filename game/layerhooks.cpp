@@ -1,23 +1,29 @@
 #include "game/layerhooks.h"
 
 #include "character/datasetfixups.h"
+#include "core/hbmlib.h"
 #include "character/havoklocomotion.h"
 #include "character/personproxylisteners.h"
 #include "components/healthcomponent.h"
 #include "game/componentfactories.h"
+#include "game/gamestate.h"
 #include "physics/explosioncomponent.h"
 #include "player/seekerfumestandin.h"
 #include "render/datasetfixups.h"
 #include "render/decalmgr.h"
 #include "render/fontset.h"
+#include "render/components/meshcomponent.h"
 #include "render/homemenu.h"
 #include "stream/characterassets.h"
+#include "stream/meshentryops.h"
 #include "stream/citymgrpub.h"
 #include "stream/datasetfixups.h"
 #include "stream/icsstr.h"
 #include "stream/iopstreamer.h"
 #include "stream/rominstance.h"
 #include "stream/skelanimstr.h"
+#include "ui/overlay.h"
+#include "ui/overlayhooks.h"
 
 void Game_InstallLayerHooks() {
   Render_InstallDatasetFixers();
@@ -32,6 +38,7 @@ void Game_InstallLayerHooks() {
   Game_KeepComponentFactories();
   SkelAnimStr_InstallSource();
   CharacterAssets_Install();
+  Mesh3dStr_InstallMeshEntryOps();
   // Blasts damage health components and leave decals.
   ExplosionComponent::SetHealthHook(HealthComponent_HitByExplosion);
   ExplosionComponent::SetDecalHook(DecalMgr::AddDecal);
@@ -39,4 +46,18 @@ void Game_InstallLayerHooks() {
   // ask seeker fumes before pushing them.
   LocoMotion_SetMakers({CreateHavokLocoMotion, LocoMotion_GetMakers().splineProxy});
   PersonProxy_SetSeekerFumeHook(SeekerFume_HitPerson);
+  // Meshes draw without their lights while the interface holds the game.
+  MeshComponent::spIsGameLocked = [] {
+    return Overlay::mpOverlay != nullptr && Overlay::mpOverlay->mnState == Overlay::STATE_GAME_LOCK ? 1 : 0;
+  };
+  // The overlay's profile reload steps through the game state's memory-card
+  // calls; movies play in the console's language. No city manager reports
+  // its city yet: a game lock finds the city loaded.
+  Overlay_SetGameHooks({GameState::McStatusLoading, GameState::McStatusNewGame, GameState::IsSaveStatusOK,
+                        GameState::McLoadGlobal, GameState::isIdle, GameState::CancelGlobal,
+                        [] { return static_cast<int>(GameState::Language()); }, [] { return 1; }});
+  // The home menu asks the overlay for the cursors and its ban icon.
+  static const HBMOverlayHooks kHomeMenuOverlay = {Overlay::GetCursorEnable, Overlay::LoadHBMBanIcon,
+                                                   Overlay::FreeHBMBanIcon, Overlay::SetHBMBanIconAlpha};
+  HBMSetOverlayHooks(&kHomeMenuOverlay);
 }

@@ -20,6 +20,7 @@
 #include "physics/havokphysics.h"
 #include "physics/triggermgr.h"
 #include "player/playermgr.h"
+#include "render/lightmgr.h"
 #include "render/skydome.h"
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
@@ -179,11 +180,12 @@ void UTGame::Destroy() {
     DeleteCity();
   }
   // A world still up when the root goes takes its player, sky and managers
-  // with it (the states that end a world do this on the way to the title).
+  // with it, the light manager too, which lives from one world to the next.
   if (mbGameManagers != 0) {
     DestroyPlayer();
     DestroyGameManagers(0);
   }
+  if (LightMgr::spLightMgr != nullptr) LightMgr::Destroy();
   FlushCityData();
   Overlay::Destroy();
   DescMgr::Flush(kLoadGroup);
@@ -284,7 +286,7 @@ void UTGame::SwitchState(u32 state, u32 step) {
       VM::mpStack[base].value = StatusId(previous);
       if (VM::GetVar(kStatusCloseFn) != nullptr) VM::Call(kStatusCloseFn, base, 1, -1);
     }
-    if (Overlay::mpOverlay != nullptr) Overlay::mpOverlay->SetSystemCondition(0);
+    Overlay::SetSystemCondition(0);
     mbStatusScreenShown = 0;
     if (sound != nullptr) {
       if (previous != kDVDError) {
@@ -306,10 +308,10 @@ void UTGame::SwitchState(u32 state, u32 step) {
       } else {
         VM::mpStack[base + 1] = VM::VarType{};
       }
-      if (Overlay::mpOverlay != nullptr) Overlay::mpOverlay->SetSystemCondition(1);
+      Overlay::SetSystemCondition(1);
       if (VM::GetVar(kStatusOpenFn) != nullptr) DScriptMgr::DelayedCall(kStatusOpenFn, 2, base);
-    } else if (Overlay::mpOverlay != nullptr) {
-      Overlay::mpOverlay->SetSystemCondition(1);
+    } else {
+      Overlay::SetSystemCondition(1);
     }
     mbStatusScreenShown = 1;
     System_StopRumbling();
@@ -339,7 +341,7 @@ void UTGame::Update(float dt) {
   }
   // 4. The game store and the overlay.
   if (GameState::pGS != nullptr) GameState::Update(mpActiveController, dt);
-  Overlay::Update(mpActiveController, mpPlayer2Controller);
+  Overlay::Update(mpActiveController, mpPlayer2Controller, dt);
   // 5. The city streams around the listener.
   if (mpCity != nullptr) UpdateCity(dt);
   // 6, 7.
@@ -410,9 +412,11 @@ void UTGame::OnBadStreamingCB(int state, void* user) {
   if (state != 0 && !IsErrorState(game->mnState)) {
     game->mnControllerReturnState = game->mnState;
     game->mnControllerReturnStep = game->mnStateStep;
+    Overlay::StartBadStreaming();
     game->SwitchState(kBadStreaming, 0);
   } else if (state == 0 && game->mnState == kBadStreaming) {
     game->SwitchState(game->mnControllerReturnState, game->mnControllerReturnStep);
+    Overlay::EndBadStreaming();
   }
 }
 

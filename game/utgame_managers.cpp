@@ -19,7 +19,7 @@
 #include "player/playermgr.h"
 #include "render/decalmgr.h"
 #include "render/halomgr.h"
-#include "render/lightmgrseam.h"
+#include "render/lightmgr.h"
 #include "render/rainmgr.h"
 #include "render/treemgr.h"
 #include "script/dscriptmgr.h"
@@ -34,7 +34,7 @@ void UTGame::CreateGameManagers(int) {
   ComponentContainerMgr::Create();
   TreeMgr::Create();
   MapCellMgr::Create();
-  LightMgrSeam_Create();
+  LightMgr::Create();
   RainMgr::Create(0);
   SubtitleMgr::Create();
   SeekerFumeMgr::Create();
@@ -65,7 +65,7 @@ void UTGame::DestroyGameManagers(int) {
   SeekerFumeMgr::Destroy();
   SubtitleMgr::Stop();
   RainMgr::Destroy();
-  LightMgrSeam_Flush();
+  LightMgr::Flush();
   MapCellMgr::Destroy();
   TreeMgr::Destroy();
   ComponentContainerMgr::Destroy();

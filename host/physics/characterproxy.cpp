@@ -176,11 +176,13 @@ void hkpCharacterProxy::integrate(const hkStepInfo& stepInfo, const hkVector4& w
   hkVector4 position = getPosition();
   hkReal remaining = stepInfo.m_deltaTime;
   bool manifoldCurrent = false;
+  bool keepManifold = false;
   for (int cast = 0; cast < m_maxCastIterations && remaining > 0; ++cast) {
     // The manifold gathered at the end of the last integration still holds
     // when nothing around can have moved: fixed surfaces are not gathered
     // twice.
-    if (cast > 0 || !manifoldHolds()) updateManifold();
+    if (!keepManifold && (cast > 0 || !manifoldHolds())) updateManifold();
+    keepManifold = false;
     manifoldCurrent = true;
     hkpSimplexSolverInput input;
     buildConstraints(input, remaining);
@@ -211,6 +213,23 @@ void hkpCharacterProxy::integrate(const hkStepInfo& stepInfo, const hkVector4& w
     hkReal fraction = contact.getDistance();
     if (approach > 1e-4f) fraction -= m_keepDistance / (approach * length);
     fraction = std::max(0.0f, std::min(1.0f, fraction));
+    if (fraction * length < kNoMove) {
+      // The cast stops at once on a surface that the closest points still
+      // see further off (their margins differ), as at the foot of a slope:
+      // solving again without it would ask for the same move for ever. It
+      // goes into the manifold as touching, and the next solve slides along it.
+      hkpRootCdPoint touching = hit.getHit();
+      touching.m_contact.m_separatingNormal.w = m_keepDistance;
+      bool known = false;
+      for (hkpRootCdPoint& point : m_manifold) {
+        if (!SamePoint(point, touching)) continue;
+        point = touching;
+        known = true;
+      }
+      if (!known) m_manifold.pushBack(touching);
+      keepManifold = true;
+      continue;
+    }
     position = position + displacement * fraction;
     m_shapePhantom->moveWithinBroadPhase(position);
     manifoldCurrent = false;

@@ -183,6 +183,7 @@ hkpWorld::hkpWorld(const hkpWorldCinfo& info, unsigned kitVersion) : m_info(info
   m_bullet = new (memory) hkpWorldBullet(config, this);
   m_dispatcher = &m_bullet->dispatcher;
   m_bullet->dynamics.setGravity(ToBullet(info.m_gravity));
+  m_broadPhase = new (hkMemory::Allocate(sizeof(hkpBroadPhase), alignof(hkpBroadPhase))) hkpBroadPhase;
 }
 
 hkpWorld::~hkpWorld() {
@@ -203,6 +204,8 @@ hkpWorld::~hkpWorld() {
   for (const PendingOperation& op : m_pending) op.object->removeReference();
   m_pending.clear();
   if (m_filter != nullptr) m_filter->removeReference();
+  m_broadPhase->~hkpBroadPhase();
+  hkMemory::Free(m_broadPhase);
   m_bullet->~hkpWorldBullet();
   hkMemory::Free(m_bullet);
 }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "host/physics/action.h"
+#include "host/physics/broadphase.h"
 #include "host/physics/constraint.h"
 #include "host/physics/kitmath.h"
 #include "host/physics/phantom.h"
@@ -102,6 +103,9 @@ class hkpWorld : public hkReferencedObject {
   void setGravity(const hkVector4& gravity);
   const hkpWorldCinfo& getInfo() const { return m_info; }
   hkpCollisionDispatcher* getCollisionDispatcher() { return m_dispatcher; }
+  // The broadphase for handles the program adds itself (host/physics/broadphase.h);
+  // they pair only with each other, never with the world's own objects.
+  hkpBroadPhase* getBroadPhase() { return m_broadPhase; }
 
   int getNumEntities() const { return m_numEntities; }
   int getNumPhantoms() const { return m_numPhantoms; }
@@ -155,6 +159,7 @@ class hkpWorld : public hkReferencedObject {
   hkpWorldBullet* m_bullet;
   hkpCollisionDispatcher* m_dispatcher;
   hkpCollisionFilter* m_filter = nullptr;
+  hkpBroadPhase* m_broadPhase;
   int m_lockCount = 0;
   hkReal m_time = 0;
   hkArray<hkpAction*> m_actions;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/snipspad.h"
 
@@ -95,6 +96,27 @@ TEST(Heap, NoRoomReportsTheHeapAndReturnsNull) {
   EXPECT_EQ(Heap_AllocAlign(heap, 500, ALIGN_16), nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error NO MEMORY: Heap test heap size=500, align=4\n");
   EXPECT_EQ(heap->used, 0u);
+}
+
+// Requests within a few bytes of 4 GB must not wrap round to small ones once
+// the heap searches a long free ring by size.
+TEST(Heap, RequestsNearFourGigabytesFindNoRoomInALongFreeRing) {
+  Heap* heap = MakeHeap(16 * 1024);
+  std::vector<void*> blocks;
+  for (int i = 0; i < 24; ++i) blocks.push_back(Heap_Alloc(heap, i % 2 == 0 ? 40 : 24));
+  void* lone = Heap_Alloc(heap, 8);  // the only free block of its size, between used ones
+  void* guard = Heap_Alloc(heap, 24);
+  for (size_t i = 0; i < blocks.size(); i += 2) Heap_Free(blocks[i]);
+  Heap_Free(lone);
+  Heap_Free(Heap_Alloc(heap, 40));  // a walk of the long ring starts searching it by size
+  const u32 usedBefore = heap->used;
+  testing::internal::CaptureStderr();
+  for (u32 size : {0xFFFFFFF0u, 0xFFFFFFF1u, 0xFFFFFFF7u, 0xFFFFFFF8u, 0xFFFFFFFFu}) {
+    EXPECT_EQ(Heap_AllocAlign(heap, size, ALIGN_8), nullptr) << size;
+    EXPECT_EQ(heap->used, usedBefore) << size;
+  }
+  testing::internal::GetCapturedStderr();
+  Heap_Free(guard);
 }
 
 TEST(Heap, FreeingABlockTwiceIsReportedAndLeavesTheHeapIntact) {

@@ -2,6 +2,7 @@
 // multilists, the limits of the data), the binary form written from the text
 // and read back, the checks of binary files, and the ".at" loader.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -195,6 +196,19 @@ TEST_F(ArchetypeTest, AFileEndingInsideAnArchetypeAddsNothingOfIt) {
 TEST_F(ArchetypeTest, ALaterArchetypeOfTheSameNameWins) {
   Parse(Archetypes("<archetype name='twice' persistent='no'/><archetype name='twice'/>"));
   EXPECT_EQ(ArchetypeMgr::Find(Id("twice"))->persistent, 1);
+}
+
+// A field known only by its id is named by the id in hexadecimal; anything
+// else that starts with 0x is a name like any other.
+TEST_F(ArchetypeTest, AFieldNameOfEightHexDigitsIsItsId) {
+  char id[16];
+  std::snprintf(id, sizeof id, "0x%08X", Id("rate"));
+  Parse(Archetypes(std::string("<archetype name='h'><component name='glow' type='counter'><float name='") + id +
+                   "' value='4'/><crc32 name='0xtarget' value='door'/></component></archetype>"));
+  const CounterParams* p = Params(ArchetypeMgr::Find(Id("h")), "glow");
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->rate.get(), 4.0f);
+  EXPECT_EQ(p->target.get(), 0u);
 }
 
 // ---- binary files ----

@@ -570,10 +570,10 @@ TEST_F(GameStateTest, AnAutosaveLeavesBusyClearUntilTheNextUpdateSeesItRunning) 
 }
 
 TEST_F(GameStateTest, ARaisedSystemConditionIsNeverIdle) {
-  Overlay::Create();
-  Overlay::mpOverlay->SetSystemCondition(1);
+  Overlay::Create(nullptr);
+  Overlay::SetSystemCondition(1);
   EXPECT_FALSE(GameState::isIdle());
-  Overlay::mpOverlay->SetSystemCondition(0);
+  Overlay::SetSystemCondition(0);
   EXPECT_TRUE(GameState::isIdle());
 }
 

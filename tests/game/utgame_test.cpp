@@ -138,8 +138,6 @@ TEST_F(UTGameTest, CreateEntersTheStrapWarningWithTheWorldsSortedAndTheStatusScr
   EXPECT_TRUE(game.IsStatusScriptReady());
   EXPECT_NE(VM::GetVar(Id("statusready")), nullptr);
   ASSERT_NE(Overlay::mpOverlay, nullptr);
-  ASSERT_NE(Overlay::mpOverlay->mpfIsPaused, nullptr);
-  EXPECT_EQ(Overlay::mpOverlay->mpfIsPaused(), 0);
 
   std::vector<u32> missions;
   for (int i = 0; i < game.GetWorldCount(); ++i) missions.push_back(game.GetWorld(i)->mission.get());
@@ -153,7 +151,7 @@ TEST_F(UTGameTest, GameManagersComeAndGoInTheirOrders) {
   game.CreateGameManagers(0);
   EXPECT_EQ(TakeStandinCalls(),
             (std::vector<std::string>{"DecalMgr::Create", "HaloMgr::Create", "TreeMgr::Create", "MapCellMgr::Create",
-                                      "LightMgr::Create", "RainMgr::Create", "SubtitleMgr::Create",
+                                      "RainMgr::Create", "SubtitleMgr::Create",
                                       "SeekerFumeMgr::Create", "MissionMgr::Create", "PathMgr::Create",
                                       "AiManager::Create", "PersonSimMgr::Create", "PlayerMgr::Create",
                                       "LockOnMgr::Create", "CutSceneInGameMgr::Create"}));
@@ -163,7 +161,7 @@ TEST_F(UTGameTest, GameManagersComeAndGoInTheirOrders) {
                                       "PlayerMgr::Destroy", "PlayerMgr::DestroyPlayer", "LockOnMgr::Destroy",
                                       "AiManager::Destroy", "PathMgr::Destroy", "MissionMgr::Destroy",
                                       "SeekerFumeMgr::Destroy", "SubtitleMgr::Stop", "RainMgr::Destroy",
-                                      "LightMgr::Flush", "MapCellMgr::Destroy", "TreeMgr::Destroy",
+                                      "MapCellMgr::Destroy", "TreeMgr::Destroy",
                                       "HaloMgr::Destroy", "DecalMgr::Destroy"}));
 }
 

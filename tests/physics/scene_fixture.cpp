@@ -1,5 +1,6 @@
 #include "tests/physics/scene_fixture.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/snipheap.h"
@@ -15,40 +16,13 @@
 #include "script/dscriptmgr.h"
 #include "stream/icsstr.h"
 #include "stream/rominstance.h"
+#include "tests/entity/msglogcomponent.h"
 #include "tests/stream/stream_test_disc.h"
 #include "tools/discwriter/collisionwriter.h"
 
 namespace scene {
 
 namespace {
-
-constexpr u32 kMsgLogType = Halvoran::Crc32("msglog").Value();
-
-class MsgLogComponent : public Component {
- public:
-  using Component::Component;
-  u32 GetType() override { return kMsgLogType; }
-  void Message(u32 msg) override {
-    char line[32];
-    std::snprintf(line, sizeof line, "%u %08x", GetOwner()->mvId, msg);
-    Messages().push_back(line);
-  }
-  int IsDead() override { return 0; }
-};
-
-class MsgLogComponentFactory : public ComponentFactory {
- public:
-  MsgLogComponentFactory() { ComponentFactoryMgr::PreRegister(this); }
-  void Create() override {
-    ComponentFactory::Create();
-    ComponentFactoryMgr::Register(kMsgLogType, this);
-    ArchetypeMgr::RegisterComponent(kMsgLogType, 4, nullptr, 0);
-  }
-  Component* CreateComponent(u32 name, ComponentContainer* owner, const void*) override {
-    return new MsgLogComponent(name, owner);
-  }
-};
-MsgLogComponentFactory sMsgLogComponentFactory;
 
 StreamTestDisc* spDisc = nullptr;
 bool sUnpublished = false;  // records were added since the last publication
@@ -66,10 +40,7 @@ void PublishOffers() {
 
 }  // namespace
 
-std::vector<std::string>& Messages() {
-  static std::vector<std::string> messages;
-  return messages;
-}
+std::vector<std::string>& Messages() { return testmsglog::Messages(); }
 
 int CountMessages(const char* message) {
   char suffix[16];

@@ -17,7 +17,9 @@
 #include "render/core/mesh3d.h"
 #include "render/core/nimbra.h"
 #include "render/extlightmgr.h"
+#include "render/components/meshentry.h"
 #include "render/rendermgr.h"
+#include "stream/meshentryops.h"
 #include "stream/mesh3ddatastr.h"
 #include "stream/texromstr.h"
 #include "tests/render/glfixture.h"
@@ -165,6 +167,26 @@ TEST_F(MeshEntryTest, ATranslucentMeshGoesFromTheOpaqueBinsToTheTranslucentOne) 
     mesh->Delete(0);
     disc->Frames(3);
   }
+}
+
+// Mesh components reach the entries through the renderer's table.
+TEST_F(MeshEntryTest, TheRenderersTableReachesTheEntry) {
+  Publish(Cube(false));
+  Mesh3dStr_InstallMeshEntryOps();
+  Mesh3dStr* entry = MeshEntry_Create(kMesh);
+  ASSERT_NE(entry, nullptr);
+  const Mtx_t at = Identity();
+  EXPECT_FALSE(MeshEntry_IsLoaded(entry));
+  EXPECT_EQ(MeshEntry_Cull(entry, &at), 0) << "not loaded: not visible";
+  disc->Settle();
+  ASSERT_TRUE(MeshEntry_IsLoaded(entry));
+  EXPECT_EQ(MeshEntry_Mesh(entry), entry->GetMesh3d());
+  MeshEntry_RenderDelayed(entry, &at, 6, 3);
+  EXPECT_EQ(QueuedByBin(entry->GetMesh3d(), 3), (std::map<u32, u32>{{6, 1}}));
+  MeshEntry_Release(entry);
+  MeshEntry_Install(nullptr);
+  disc->Frames(3);
+  EXPECT_EQ(StreamMgr::GetNumEntries(-1), 0);
 }
 
 Mtx_t Placed(f32 scale, const V_t& at) {

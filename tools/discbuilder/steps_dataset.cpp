@@ -1,11 +1,13 @@
 // Datasets of textures and meshes: each source is a PNG picture (a texture
 // record keyed by the picture's file name, as mesh descriptions name their
 // textures) or a mesh description ending in ".mesh" (a mesh keyed by its file
-// name without ".mesh", its mesh data by that name and ".data").
+// name without ".mesh", its mesh data by that name and ".data") or a font
+// ending in ".font" (its texture, fonttext.h).
 #include <filesystem>
 
 #include "core/crc32.h"
 #include "core/dataset.h"
+#include "tools/discbuilder/fonttext.h"
 #include "tools/discbuilder/steps.h"
 #include "tools/discwriter/mesh3dwriter.h"
 #include "tools/discwriter/meshdescription.h"
@@ -60,6 +62,24 @@ bool AddMesh(const StepContext& context, const std::string& source, discwriter::
   return true;
 }
 
+bool AddFont(const StepContext& context, const std::string& source, discwriter::DatasetWriter* dataset,
+             SourceFault* fault) {
+  std::string text;
+  if (!context.ReadSource(source, &text, fault)) return false;
+  DiscFont font;
+  if (!MakeDiscFont(text, context.SourceName(source), std::filesystem::path(source).stem().string(), &font, fault)) {
+    return false;
+  }
+  std::string why;
+  const std::vector<u8> bytes = discwriter::FontTexRomBytes(font.bitmap, &why);
+  if (bytes.empty()) {
+    *fault = SourceFault{context.SourceName(source), 0, why};
+    return false;
+  }
+  dataset->Add(DATASET_TEXTURE, NameId(font.texture), bytes);
+  return true;
+}
+
 }  // namespace
 
 bool DatasetStep(const StepContext& context, SourceFault* fault) {
@@ -70,8 +90,10 @@ bool DatasetStep(const StepContext& context, SourceFault* fault) {
       added = AddTexture(context, source, &dataset, fault);
     } else if (EndsWith(source, ".mesh")) {
       added = AddMesh(context, source, &dataset, fault);
+    } else if (EndsWith(source, ".font")) {
+      added = AddFont(context, source, &dataset, fault);
     } else {
-      *fault = context.LineFault("a dataset is made of .png pictures and .mesh descriptions, not '" + source + "'");
+      *fault = context.LineFault("a dataset is made of .png pictures, .mesh descriptions and .font fonts, not '" + source + "'");
       return false;
     }
     if (!added) return false;

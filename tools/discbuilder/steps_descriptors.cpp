@@ -5,10 +5,13 @@
 //
 // Types read by a parser of their own (sound banks and sound tables) hand
 // their rows to their managers and keep no record to write: a file of them
-// stays text (form=text), read all the same to check it.
+// stays text (form=text), read all the same to check it. The sources of a
+// text file follow one another in it. A ".font" source gives the "font"
+// descriptor of the font (fonttext.h).
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -17,6 +20,7 @@
 #include "game/gameroot.h"
 #include "host/os.h"
 #include "sound/soundmgr.h"
+#include "tools/discbuilder/fonttext.h"
 #include "tools/discbuilder/steps.h"
 #include "tools/discwriter/descwriter.h"
 
@@ -37,11 +41,21 @@ void EnsureDescriptorTypes() {
   made = true;
 }
 
-// Reads one source into the manager, with the log caught; false with the
-// first thing it reported.
-bool LoadSource(const StepContext& context, const std::string& source, SourceFault* fault) {
-  std::string text;
-  if (!context.ReadSource(source, &text, fault)) return false;
+// The descriptor text of a source: a descriptor file as it is, or the
+// "font" descriptor of a ".font" source.
+bool SourceText(const StepContext& context, const std::string& source, std::string* text, SourceFault* fault) {
+  if (!context.ReadSource(source, text, fault)) return false;
+  if (source.size() < 5 || source.compare(source.size() - 5, 5, ".font") != 0) return true;
+  DiscFont font;
+  const std::string name = std::filesystem::path(source).stem().string();
+  if (!MakeDiscFont(*text, context.SourceName(source), name, &font, fault)) return false;
+  *text = "<descriptors>\n" + discwriter::FontDescriptorText(font.name, font.texture, font.bitmap) + "</descriptors>\n";
+  return true;
+}
+
+// Reads one source's text into the manager, with the log caught; false with
+// the first thing it reported.
+bool LoadText(const StepContext& context, const std::string& source, const std::string& text, SourceFault* fault) {
   const std::string logPath = "/tmp/discbuilder-log-" + std::to_string(getpid());
   if (!host::SetLogFile(logPath.c_str())) {
     *fault = context.LineFault("cannot catch the descriptor manager's messages in " + logPath);
@@ -66,24 +80,21 @@ bool DescriptorsStep(const StepContext& context, SourceFault* fault) {
     *fault = context.LineFault("descriptors are written in the form binary or text, not '" + form + "'");
     return false;
   }
-  if (form == "text" && context.Line().sources.size() != 1) {
-    *fault = context.LineFault("a text descriptor file is made of one source");
-    return false;
-  }
   EnsureDescriptorTypes();
   DescMgr::Flush(0);
+  std::string all;
   for (const std::string& source : context.Line().sources) {
-    if (!LoadSource(context, source, fault)) {
+    std::string text;
+    if (!SourceText(context, source, &text, fault) || !LoadText(context, source, text, fault)) {
       DescMgr::Flush(0);
       return false;
     }
+    all += text;
   }
   discwriter::DescFileWriter writer;
   writer.AddLoadedRecords(0);
   DescMgr::Flush(0);
-  if (form == "binary") return context.WriteOutput(writer.Bytes(), fault);
-  std::string text;
-  return context.ReadSource(context.Line().sources[0], &text, fault) && context.WriteOutput(text, fault);
+  return form == "binary" ? context.WriteOutput(writer.Bytes(), fault) : context.WriteOutput(all, fault);
 }
 
 }  // namespace discbuilder

@@ -66,7 +66,10 @@ TEST_F(DiscBuilderTest, EachKindMakesItsFile) {
         "dataset   global/global.wii tex/stone.png\n"
         "sounds    sound/ambient.fev ambient.txt\n"
         "music     music/theme.wii bpm=140\n"
-        "movie     fmv/intro.thp seconds=1 width=64 height=48\n");
+        "movie     fmv/intro.thp seconds=1 width=64 height=48\n"
+        "dataset   global/fonts.wii small.font\n"
+        "descriptors global/scripts/universe.ddf wii.xml small.font form=text\n");
+  Write("small.font", "height 12\nglyphs latin1\n");
   Write("ambient.txt", "sound wind noise seconds=0.5 loop 3d\nsound bell tone frequency=660 seconds=0.25\n"
                        "group ambient\nevent wind sounds=wind loop 3d\nevent bells sounds=bell,bell volume=0.5\n");
   Write("settings.txt", "region = SLUS\ntitle = 21234\nvideo = PAL\n");
@@ -94,6 +97,13 @@ TEST_F(DiscBuilderTest, EachKindMakesItsFile) {
   ASSERT_TRUE(host::Movie_ParseHeader(movie.data(), movie.size(), movie.size(), &info, &why)) << why;
   EXPECT_EQ(info.frameCount, 30u);
   EXPECT_EQ(info.width, 64u);
+
+  // A font gives its texture to the dataset and its descriptor to the text
+  // that follows the other sources'.
+  EXPECT_EQ(ReadFile(Disc() + "/global/fonts.wii").substr(0, 4), "vaps");
+  const std::string universe = ReadFile(Disc() + "/global/scripts/universe.ddf");
+  EXPECT_EQ(universe.find("<WiiInput"), universe.find("<descriptors>") + 14);
+  EXPECT_NE(universe.find("<font name=\"small\" texture=\"small_tex\""), std::string::npos) << universe;
 
   // The binary descriptors read back into the same record.
   const std::string ddf = ReadFile(Disc() + "/global/scripts/wii.ddf");
@@ -125,12 +135,14 @@ TEST_F(DiscBuilderTest, ABadSourceStopsTheBuildNamingItsFileAndLine) {
       {"bad region", {{"disc.txt", "systemcnf s c.txt\n"}, {"c.txt", "region = US\n"}}, "/c.txt:1: the region is four letters, as SLUS"},
       {"setting missing", {{"disc.txt", "systemcnf s c.txt\n"}, {"c.txt", "region = SLUS\nvideo = PAL\n"}}, "/c.txt: the setting 'title' is missing"},
       {"unknown descriptor type", {{"disc.txt", "descriptors d.ddf d.xml\n"}, {"d.xml", "<descriptors>\n<nosuchtype name=\"x\"/>\n</descriptors>\n"}}, "/d.xml: "},
-      {"dataset of other files", {{"disc.txt", "dataset d.wii a.txt\n"}, {"a.txt", ""}}, "/disc.txt:1: a dataset is made of .png pictures and .mesh descriptions, not 'a.txt'"},
+      {"dataset of other files", {{"disc.txt", "dataset d.wii a.txt\n"}, {"a.txt", ""}}, "/disc.txt:1: a dataset is made of .png pictures, .mesh descriptions and .font fonts, not 'a.txt'"},
       {"sound statement", {{"disc.txt", "sounds s.fev a.txt\n"}, {"a.txt", "group g\nbeep x\n"}}, "/a.txt:2: no statement is called 'beep'"},
       {"event before a group", {{"disc.txt", "sounds s.fev a.txt\n"}, {"a.txt", "sound s tone\nevent e sounds=s\n"}}, "/a.txt:2: an event before any group"},
       {"event of no sound", {{"disc.txt", "sounds s.fev a.txt\n"}, {"a.txt", "group g\nevent e sounds=s\n"}}, "/a.txt:2: no sound 's' above the event"},
       {"sound of no kind", {{"disc.txt", "sounds s.fev a.txt\n"}, {"a.txt", "sound s chirp\n"}}, "/a.txt:1: a sound is made as noise, tone or tune, not 'chirp'"},
       {"movie size", {{"disc.txt", "movie m.thp width=100\n"}}, "/disc.txt:1: a movie lasts 1 to 30 seconds"},
+      {"font of no glyphs", {{"disc.txt", "dataset d.wii f.font\n"}, {"f.font", "height 12\nglyphs kanji\n"}}, "/f.font:2: the glyphs are latin1, greek or buttons, not 'kanji'"},
+      {"font too small", {{"disc.txt", "descriptors d.ddf f.font\n"}, {"f.font", "height 2\n"}}, "/f.font:1: the height is 6 to 64 pixels"},
       {"mesh that does not read", {{"disc.txt", "dataset d.wii m.mesh\n"}, {"m.mesh", "vertex 0 0\n"}}, "/m.mesh: "},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,386 @@
+// Making a person in its pool slot and taking it apart again, and the small
+// calls that change a living person's configuration.
+#include <cmath>
+
+#include "character/character.h"
+#include "character/characterdesc.h"
+#include "character/locomotion.h"
+#include "character/personmath.h"
+#include "character/personsim.h"
+#include "character/personsimdesc.h"
+#include "character/personstatesstandin.h"
+#include "character/skelbone.h"
+#include "character/bonearray.h"
+#include "core/descmgr.h"
+#include "entity/componentcontainer.h"
+#include "entity/componentcontainermgr.h"
+#include "entity/streamedinstance.h"
+#include "host/physics/rigidbody.h"
+#include "physics/materialpropertiescomponent.h"
+#include "physics/triggercomponent.h"
+#include "physics/triggerlistener.h"
+#include "script/dscriptmgr.h"
+#include "script/vm.h"
+#include "script/vmobject.h"
+#include "sound/soundemitter.h"
+#include "sound/soundmgr.h"
+
+using namespace personmath;
+
+namespace {
+
+constexpr u32 kTriggerType = 0x1A6B0F5Du;           // "trigger"
+constexpr u32 kMaterialPropertiesType = 0xF2C18A3Au;  // "materialproperties"
+constexpr u32 kMsgStart = 0x9F79558Fu;               // "start"
+constexpr u32 kMsgStop = 0xB95616B6u;                // "stop"
+constexpr u32 kCharacterDescType = 0x937AB034u;
+constexpr u32 kDamageListenerFilter = 0xF800000Au;
+constexpr u32 kPoiListenerFilter = 0xF8010000u;
+constexpr u32 kAttractTriggerBit = 0x100u;
+constexpr f32 kAmbientFade = 1.0f;
+
+// Effect containers on markers, in creation order.
+constexpr int kMarkerBodyFx = 0x23;
+constexpr int kMarkerEyeCenter = 0x83;
+constexpr int kMarkerEyeLeft = 0x81;
+constexpr int kMarkerEyeRight = 0x82;
+
+constexpr int kBoneLeftFoot = 77;
+constexpr int kBoneRightFoot = 95;
+constexpr int kBonePelvis = 31;
+
+bool ContainersAvailable() { return ComponentContainerMgr::mpMgr != nullptr; }
+
+void ReleaseContainer(ComponentContainer** c) {
+  if (*c != nullptr) {
+    (*c)->Release();
+    *c = nullptr;
+  }
+}
+
+void UnlockCallback(VM::VMObject** fn) {
+  if (*fn != nullptr) {
+    if (VM::IsCreated()) VM::UnlockObject(*fn);
+    *fn = nullptr;
+  }
+}
+
+// The listener takes its new word; when it is in the broadphase it is taken
+// out and put back so that its pairs follow the word.
+void RefreshListener(TriggerListener* listener, u32 filter) {
+  listener->maSlots[0].mvFilter = filter;
+  listener->ApplyFilters(1);
+}
+
+void SetTriggerFilter(ComponentContainer* container, u32 filter, bool orIn) {
+  if (container == nullptr) return;
+  auto* trigger = static_cast<TriggerComponent*>(container->GetComponentByType(kTriggerType));
+  if (trigger == nullptr) return;
+  trigger->mvFilter = orIn ? (trigger->mvFilter | filter) : filter;
+  // Applying takes a trigger in the broadphase out and puts it back, so that
+  // its pairs follow the new word; one outside only copies the word.
+  trigger->ApplyFilter();
+}
+
+Mtx_t Identity() {
+  Mtx_t m{};
+  for (int i = 0; i < 4; ++i) m.m[i][i] = 1.0f;
+  return m;
+}
+
+Mtx_t BoneRest(const SkelBone* bone) {
+  Mtx_t m;
+  const Q_t q = bone->rot.get();
+  const V_t v = bone->pos.get();
+  Mtx_QV(&m, &q, &v);
+  return m;
+}
+
+}  // namespace
+
+void PersonSim::StunnedEffectCB(void* person, ComponentContainer* container) {
+  static_cast<PersonSim*>(person)->mpStunnedFx = container;
+}
+
+int PersonSim::Create(const V_t* pos, float angle, const PersonSimDesc* desc, const CharacterDesc* charDesc,
+                      int animTable, int charOption, int bare, int throwInstance, int physical, int keyFrameBody,
+                      int player, VM::VMObject* voLookup, TalmyrObject* owner, int splineArg) {
+  // Every field back to its start; the arguments follow.
+  ResetForCreate();
+  mbActive = 1;
+  mpDesc = desc;
+  mpVOLookupTable = voLookup;
+  mpOwner = owner;
+  mnThrowInstance = throwInstance;
+  mvPos = *pos;
+  mfAngle = mfStartAngle = mfFacing = angle;
+  mfGroundY = mfPelvisGroundY = pos->y;
+
+  mnFlags = kPsfCreationFlags;
+  if (keyFrameBody != 0) {
+    mnFlags |= kPsfKeyFrameBody;
+    mnFlags &= ~kPsfHeadTurning;
+  }
+  CalcPlayerMtx();
+  mnPlayer = static_cast<s8>(player);
+  mnName = player > 0 ? kNamePlayer : 0;
+  mnFlashlightStep = 4;
+  // The light manager is not built: a person goes without a light state, as
+  // creation allows when none is returned.
+
+  mpLocoMotion = LocoMotion_CreateForPerson(this, splineArg);
+
+  mpCharacterDesc = charDesc;
+  mnAnimTable = animTable;
+  if (charDesc != nullptr) {
+    mpCharacter = new Character(charDesc, animTable, NoteTrackCB, this, charOption);
+    mnLeftFootBone = mnRightFootBone = mnPelvisBone = -1;
+    const BoneArray* bones = mpCharacter->HasLevel(0) ? mpCharacter->GetPose(0) : nullptr;
+    for (int i = 0; bones != nullptr && i < BoneArray_NumBones(bones); ++i) {
+      const int type = BoneArray_Bone(bones, i)->type;
+      if (type == kBoneLeftFoot) mnLeftFootBone = i;
+      if (type == kBoneRightFoot) mnRightFootBone = i;
+      if (type == kBonePelvis) mnPelvisBone = i;
+    }
+  }
+
+  // Hair.
+  if (desc->hairdesc != 0u && bare == 0) {
+    mpHairDesc = static_cast<const PersonSimHairDesc*>(DescMgr::FindID(static_cast<int>(desc->hairdesc.get()), -1));
+    const auto* hairChar =
+        mpHairDesc != nullptr
+            ? static_cast<const CharacterDesc*>(DescMgr::FindID(static_cast<int>(mpHairDesc->hairchardesc.get()),
+                                                                static_cast<int>(kCharacterDescType)))
+            : nullptr;
+    if (hairChar != nullptr) {
+      mpHairCharacter = new Character(hairChar, static_cast<int>(mpHairDesc->hairanimdesc.get()), nullptr, nullptr, -1);
+    }
+  }
+
+  // Own container with its trigger and material.
+  if (ContainersAvailable()) {
+    mpContainer = ComponentContainerMgr::CreateContainer(&mMtx, desc->archetype, 1, 0, 0, nullptr);
+    const u32 attract = desc->attract != 0 ? kAttractTriggerBit : 0u;
+    SetTriggerFilter(mpContainer, desc->triggerGroup | 1u | attract, true);
+    if (mpContainer != nullptr) {
+      mpMaterial = static_cast<MaterialPropertiesComponent*>(mpContainer->GetComponentByType(kMaterialPropertiesType));
+    }
+  }
+
+  if (bare == 0 && ContainersAvailable()) {
+    struct Effect {
+      u32 archetype;
+      int marker;
+      ComponentContainer** slot;
+    };
+    const Effect effects[] = {{desc->fxBody, kMarkerBodyFx, &mpBodyFx},
+                              {desc->fxEyeCenter, kMarkerEyeCenter, &mpEyeCenterFx},
+                              {desc->fxEyeLeft, kMarkerEyeLeft, &mpEyeLeftFx},
+                              {desc->fxEyeRight, kMarkerEyeRight, &mpEyeRightFx}};
+    for (const Effect& e : effects) {
+      if (e.archetype == 0u) continue;
+      // A model without the marker gets no effect there.
+      const Mtx_t* marker = FindMarker(e.marker);
+      if (marker == nullptr) continue;
+      const Mtx_t at = Mul(*marker, mMtx);
+      *e.slot = ComponentContainerMgr::CreateContainer(&at, e.archetype, 1, 0, 0, nullptr);
+    }
+    if (mpBodyFx != nullptr) mpBodyFx->SendMsg(kMsgStart, 0);
+
+    const u32 weapons[kNumWeaponLocations] = {desc->weaponHandLeft, desc->weaponHandRight, desc->weaponFootLeft,
+                                              desc->weaponFootRight, desc->weaponHead};
+    for (int location = 0; location < kNumWeaponLocations; ++location) {
+      if (weapons[location] == 0u) continue;
+      StreamedInstance* inst = StreamedInstance_Create(weapons[location], 0, 0);
+      if (inst == nullptr) continue;
+      mapWeapon[location] = ComponentContainerMgr::CreateContainer(&mRenderMtx, inst, 1, 0, nullptr);
+      inst->Delete(0);
+    }
+  }
+
+  if (desc->stunned != 0u && ContainersAvailable()) {
+    ComponentContainerMgr::CreateContainer(desc->stunned, &mMtx, 1, StunnedEffectCB, this, 0, nullptr);
+  }
+
+  mpDamageListener = TriggerListener::Create(&mvPos, 0.0f, PersonState_DamageEnter, PersonState_DamageExit, this,
+                                             nullptr, nullptr, 0);
+  if (mpDamageListener != nullptr) {
+    RefreshListener(mpDamageListener, kDamageListenerFilter);
+    mpDamageListener->Add();
+  }
+  mpPoiListener =
+      TriggerListener::Create(&mvPos, desc->poi_listener_radius, nullptr, nullptr, this, mapPoi, &mnPoi, kMaxPoi);
+  if (mpPoiListener != nullptr) {
+    RefreshListener(mpPoiListener, kPoiListenerFilter);
+    mpPoiListener->Add();
+  }
+
+  // Bone manipulators: the bone, its parent and its bind matrix in the
+  // parent's space, from the model's rest pose.
+  const int numManips = desc->numBoneManipulators < static_cast<u32>(kMaxBoneManips)
+                            ? static_cast<int>(desc->numBoneManipulators.get())
+                            : kMaxBoneManips;
+  for (int m = 0; m < numManips; ++m) {
+    BoneManip& manip = maBoneManip[m];
+    mnInterest[m] = 0;
+    mpInterestTarget[m] = nullptr;
+    manip.bone = manip.parentBone = -1;
+    manip.state = 0;
+    manip.bindMtx = Identity();
+    char name[sizeof desc->boneManipulators[m].bonename + 1] = {};
+    for (size_t i = 0; i + 1 < sizeof name; ++i) name[i] = desc->boneManipulators[m].bonename[i];
+    const int type = SkelBone_StringToType(name);
+    const BoneArray* bones = mpCharacter != nullptr && mpCharacter->HasLevel(0) ? mpCharacter->GetPose(0) : nullptr;
+    for (int i = 0; bones != nullptr && type >= 0 && i < BoneArray_NumBones(bones); ++i) {
+      const SkelBone* bone = BoneArray_Bone(bones, i);
+      if (bone->type != type) continue;
+      manip.bone = static_cast<s8>(i);
+      if (bone->parent != SKELBONE_ROOT) {
+        manip.parentBone = static_cast<s8>(bone->parent);
+        Mtx_t parentInv;
+        const Mtx_t parentRest = BoneRest(BoneArray_Bone(bones, bone->parent));
+        Mtx_Inverse(&parentInv, &parentRest);
+        manip.bindMtx = Mul(BoneRest(bone), parentInv);
+      } else {
+        manip.bindMtx = BoneRest(bone);
+      }
+      break;
+    }
+  }
+
+  if (physical != 0) mnFlags |= kPsfPhysical;
+  InitPhysical(physical);
+
+  mnState = desc->spawneffect != 0u ? kPsSpawn : kPsIdle;
+  EnterState(mnState);
+  if (VM::IsCreated()) TalmyrActivate();  // no script object without a script machine
+  return 1;
+}
+
+void PersonSim::Destroy() {
+  mnFlags |= kPsfDestroying;
+  if (mnState >= 0 && mnState < kPsNumStates) {
+    const StateFn exit = maFuncTable[mnState].exit;
+    if (exit != nullptr) (this->*exit)();
+  }
+  mpLightState = nullptr;
+
+  if (mpAmbientEmitter != nullptr) {
+    mpAmbientEmitter->StopWithFade(kAmbientFade);
+    mpAmbientEmitter->Release();
+    mpAmbientEmitter = nullptr;
+  }
+  mnAmbientSound = 0;
+
+  UnlockCallback(&mpHealthChangedCB);
+  UnlockCallback(&mpMeleeHitCB);
+  UnlockCallback(&mpMagicHitCB);
+  UnlockCallback(&mpFumesHitCB);
+  UnlockCallback(&mpDeathCB);
+  UnlockCallback(&mpSwitchCharacterCB);
+  UnlockCallback(&mpUserAnimEndCB);
+
+  ReleaseContainer(&mpContainer);
+  if (mpDamageListener != nullptr) mpDamageListener->Destroy();
+  if (mpPoiListener != nullptr) mpPoiListener->Destroy();
+  mpDamageListener = mpPoiListener = nullptr;
+
+  ReleaseContainer(&mpBreath);
+  ReleaseContainer(&mpBodyFx);
+  ReleaseContainer(&mpEyeCenterFx);
+  ReleaseContainer(&mpEyeLeftFx);
+  ReleaseContainer(&mpEyeRightFx);
+  mpCarry = nullptr;
+  for (ComponentContainer*& weapon : mapWeapon) ReleaseContainer(&weapon);
+  ReleaseContainer(&mpDizzyFx);
+
+  if (mpStunnedFx != nullptr) {
+    ReleaseContainer(&mpStunnedFx);
+  } else if (mpDesc != nullptr && mpDesc->stunned != 0u && ContainersAvailable()) {
+    ComponentContainerMgr::CancelStreamingContainer(this, StunnedEffectCB);
+  }
+  mnAttachPending = 0;
+  for (int i = 0; i < mnAttached && i < kMaxAttached; ++i) ReleaseContainer(&maAttached[i].container);
+  mnAttached = 0;
+
+  delete mpCharacter;
+  delete mpHairCharacter;
+  delete mpOldHairCharacter;
+  mpCharacter = mpHairCharacter = mpOldHairCharacter = nullptr;
+
+  ReleaseContainer(&mpBodyTrigger);
+  if (mpKeyFrameBody != nullptr) {
+    SetEvents(0);
+    mpKeyFrameBody->removeReference();
+    mpKeyFrameBody = nullptr;
+  }
+  mpOldPhysics = nullptr;
+
+  mnFlags &= ~kPsfDestroying;
+  mbActive = 0;
+  if (mpLocoMotion != nullptr) {
+    mpLocoMotion->Destroy();
+    delete mpLocoMotion;
+    mpLocoMotion = nullptr;
+  }
+  if (mpRegenEmitter != nullptr) {
+    mpRegenEmitter->Stop();
+    mpRegenEmitter->Release();
+    mpRegenEmitter = nullptr;
+  }
+  if (mpHint != nullptr) {
+    mpHint->SendMsg(kMsgStop, 1);
+    ReleaseContainer(&mpHint);
+  }
+  if (VM::IsCreated()) TalmyrDeactivate();
+}
+
+void PersonSim::ChangeDesc(const PersonSimDesc* desc) {
+  mpDesc = desc;
+  InitPhysical((mnFlags & kPsfInWorld) != 0 ? 1 : 0);
+  // The new group replaces the word; the attract bit is not carried over.
+  SetTriggerFilter(mpContainer, desc->triggerGroup | 1u, false);
+}
+
+void PersonSim::ChangeAnimTable(int id) {
+  mnAnimTable = id;
+  if (mpCharacter != nullptr) mpCharacter->ChangeAnimTable(id);
+}
+
+void PersonSim::ChangeVOLookupTable(VM::VMObject* fn) { mpVOLookupTable = fn; }
+
+void PersonSim::Loaded() {
+  if (mpCharacter != nullptr) mpCharacter->Loaded();
+  if (mpHairCharacter != nullptr) mpHairCharacter->Loaded();
+  if (mpSwitchCharacterCB != nullptr) {
+    DScriptMgr::DelayedCall(mpSwitchCharacterCB, 0, 0);
+    UnlockCallback(&mpSwitchCharacterCB);
+  }
+}
+
+void PersonSim::AmbientSoundEmitterDeleteCB(void* person) {
+  static_cast<PersonSim*>(person)->mpAmbientEmitter = nullptr;
+}
+
+void PersonSim::SetAmbientSound(unsigned int id) {
+  if (id == mnAmbientSound) return;
+  if (mpAmbientEmitter != nullptr) {
+    mpAmbientEmitter->StopWithFade(kAmbientFade);
+    mpAmbientEmitter->Release();
+    mpAmbientEmitter = nullptr;
+  }
+  mnAmbientSound = id;
+  StartAmbientEmitter();
+}
+
+void PersonSim::StartAmbientEmitter() {
+  if (mnAmbientSound == 0u || mpAmbientEmitter != nullptr) return;
+  Halvoran::Sound::SoundMgr* sound = Halvoran::Sound::SoundMgr::GetIfCreated();
+  if (sound == nullptr) return;
+  mpAmbientEmitter = sound->CreateEmitter(Halvoran::Crc32::FromValue(mnAmbientSound), AmbientSoundEmitterDeleteCB, this, 0);
+  if (mpAmbientEmitter != nullptr) {
+    mpAmbientEmitter->SetVolume(0.0f);
+    mpAmbientEmitter->Start();
+    mpAmbientEmitter->FadeTo(1.0f, kAmbientFade);
+  }
+}

@@ -1,0 +1,555 @@
+// The person's frame: the requests other code left in the record, the damage
+// zone, the locomotion, the state machine, the key-framed body, the ground,
+// the level of detail, the models, footsteps and footprints, the riding
+// containers and the facing.
+#include <cmath>
+
+#include "character/animtabledesc.h"
+#include "character/bonearray.h"
+#include "character/character.h"
+#include "character/cs_skelanim.h"
+#include "character/locomotion.h"
+#include "character/personmath.h"
+#include "character/personsim.h"
+#include "character/personsimdesc.h"
+#include "character/personstatesstandin.h"
+#include "core/descmgr.h"
+#include "entity/componentcontainer.h"
+#include "entity/componentcontainermgr.h"
+#include "entity/streamedinstance.h"
+#include "host/physics/rigidbody.h"
+#include "physics/materialpropertiescomponent.h"
+#include "physics/surfacepropertiescomponent.h"
+#include "physics/triggerlistener.h"
+#include "render/core/nimbra.h"
+#include "render/decalmgr.h"
+#include "sound/soundmgr.h"
+
+using namespace personmath;
+
+namespace {
+
+constexpr u32 kZoneDamageKind = 0x728F0147u;
+constexpr u32 kHitLaserMask = 0xF114E180u;
+constexpr int kMoveHitLaser = 35;
+constexpr u32 kAttrFootstepSound = 0x59EDCED5u;
+constexpr u32 kAttrFootprintDecal = 0x03C7C271u;
+constexpr u32 kAttrFootprintParticle = 0x8D5D1009u;
+constexpr u32 kMsgStart = 0x9F79558Fu;
+constexpr u32 kContainerMoved = 0x100u;  // the components pick the new matrix up
+
+constexpr int kMarkerBodyFx = 0x23;
+constexpr int kMarkerLeftFoot = 0x41;
+constexpr int kMarkerRightFoot = 0x42;
+constexpr int kMarkerLeftHand = 0x61;
+constexpr int kMarkerRightHand = 0x62;
+constexpr int kMarkerEyeLeft = 0x81;
+constexpr int kMarkerEyeRight = 0x82;
+constexpr int kMarkerEyeCenter = 0x83;
+constexpr int kMarkerHair = 0x86;
+constexpr int kMarkerMouth = 0x89;
+constexpr int kMarkerHairGear = 0x29;
+
+constexpr u32 kLeftFootNote = 1u << 31;
+constexpr u32 kRightFootNote = 1u << 30;
+
+constexpr f32 kBreathInterval = 2.0f;
+constexpr f32 kAirSafetyTime = 3.0f;
+constexpr f32 kLeanRate = 5.0f;
+constexpr f32 kMinKeyFrameStep = 0.02f;
+constexpr f32 kFootprintSize = 0.35f;
+constexpr f32 kFootprintForward = 0.05f;
+
+// The squared distances from the camera at which the level of detail drops.
+constexpr f32 kLod1Dist2 = 289.0f;   // 17 m
+constexpr f32 kLod2Dist2 = 900.0f;   // 30 m
+constexpr f32 kLod3Dist2 = 2025.0f;  // 45 m
+
+// The death kinds that kill; any other kind leaves the cause as it was.
+constexpr u32 kKillingKinds[] = {0x3BAC798Cu, 0xEC789588u, 0xCAD99652u, 0x260105ECu,
+                                 0x75188880u, 0x728F0147u, PersonSimFields::kDeathCauseNone};
+
+void PlaceContainer(ComponentContainer* c, const Mtx_t& m) {
+  c->mLocal = m;
+  c->mWorld = m;
+  c->mvFlags |= kContainerMoved;
+}
+
+// The container at marker x m; a model without the marker leaves it where it is.
+void PlaceOnMarker(ComponentContainer* c, const Mtx_t* marker, const Mtx_t& m) {
+  if (c == nullptr || marker == nullptr) return;
+  PlaceContainer(c, Mul(*marker, m));
+}
+
+void MoveListener(TriggerListener* listener, const V_t& pos) {
+  if (listener == nullptr) return;
+  listener->mvPos = pos;
+  if (listener->IsInBroadPhase()) listener->UpdateAABB();
+}
+
+RumbleHook sRumbleHook = nullptr;
+
+}  // namespace
+
+void PersonSim_SetRumbleHook(RumbleHook hook) { sRumbleHook = hook; }
+
+void PersonSim_Rumble(PersonSim* person, float a, float b) {
+  if (person->mpInput != nullptr && sRumbleHook != nullptr) sRumbleHook(person->mpInput, a, b);
+}
+
+PersonSim::StateEntry PersonSim::maFuncTable[kPsNumStates] = {
+    {&PersonSim::EnterIdle, nullptr, &PersonSim::StateIdle, "idle"},
+    {&PersonSim::EnterSpawn, &PersonSim::ExitSpawn, &PersonSim::StateSpawn, "spawn"},
+    {&PersonSim::EnterRun, &PersonSim::ExitRun, &PersonSim::StateRun, "run"},
+    {&PersonSim::EnterStandin, nullptr, &PersonSim::StateAirStandin, "air"},
+    {&PersonSim::EnterJumpStandin, nullptr, &PersonSim::StateAirStandin, "jump"},
+    {&PersonSim::EnterStandin, nullptr, &PersonSim::StateTimedStandin, "land"},
+    {&PersonSim::EnterStandin, nullptr, &PersonSim::StateStandin, "interact"},
+    {&PersonSim::EnterStandin, nullptr, &PersonSim::StateTimedStandin, "being hit"},
+    {&PersonSim::EnterStandin, nullptr, &PersonSim::StateTimedStandin, "Pushback"},
+    {&PersonSim::EnterStandin, nullptr, &PersonSim::StateStandin, "useranim"},
+    {&PersonSim::EnterStandin, nullptr, &PersonSim::StateDeadStandin, "dead"},
+    {&PersonSim::EnterStandin, nullptr, &PersonSim::StateStandin, "alert"},
+    {&PersonSim::EnterStandin, nullptr, &PersonSim::StateTimedStandin, "dizzy"},
+    {&PersonSim::EnterStandin, nullptr, &PersonSim::StateStandin, "pushboxstep"},
+    {&PersonSim::EnterStandin, nullptr, &PersonSim::StateStandin, "ledge"},
+    {&PersonSim::EnterStandin, nullptr, &PersonSim::StateStandin, "throw"},
+    {&PersonSim::EnterStandin, nullptr, &PersonSim::StateStandin, "firstperson"},
+    {&PersonSim::EnterStandin, nullptr, &PersonSim::StateTimedStandin, "stunned"},
+    {&PersonSim::EnterStandin, nullptr, &PersonSim::StateStandin, "balance"},
+    {&PersonSim::EnterStandin, nullptr, &PersonSim::StateStandin, "attack"},
+    {&PersonSim::EnterCutscene, &PersonSim::ExitCutscene, &PersonSim::StateCutscene, "cutscene"},
+};
+
+void PersonSim::EnterState(int s) {
+  mnState = s;
+  if (s < 0 || s >= kPsNumStates) return;
+  const StateFn enter = maFuncTable[s].enter;
+  if (enter != nullptr) (this->*enter)();
+}
+
+void PersonSim::ExitState() {
+  if (mnState >= 0 && mnState < kPsNumStates) {
+    const StateFn exit = maFuncTable[mnState].exit;
+    if (exit != nullptr) (this->*exit)();
+  }
+  mnPrevState = mnState;
+  mnState = -1;
+}
+
+void PersonSim::SwitchState(int s) {
+  ExitState();
+  EnterState(s);
+}
+
+const Mtx_t* PersonSim::FindMarker(int type) const {
+  if (mpCharacter == nullptr) return nullptr;
+  int level = mpCharacter->GetLod();
+  if (level >= 3) level = 2;
+  if (!mpCharacter->HasLevel(level) || mpCharacter->GetMarkerMtx(level) == nullptr) return nullptr;
+  const BoneArray* pose = mpCharacter->GetPose(level);
+  const int n = BoneArray_NumMarkers(pose);
+  for (int i = 0; i < n; ++i) {
+    if (BoneArray_Marker(pose, i)->type == type) return &mpCharacter->GetMarkerMtx(level)[i];
+  }
+  return nullptr;
+}
+
+int PersonSim::DoStunned(int anim, int b, float blend) {
+  if (mnState == kPsAir || mnState == kPsJump) return 0;
+  mnFlags |= kPsfStunRequest;
+  mfStunTime = mpDesc->stuntime;
+  mnStunAnim = static_cast<u32>(anim);
+  mnStunFlag = static_cast<u8>(b);
+  mfStunBlend = blend;
+  return 1;
+}
+
+void PersonSim::NoteTrackCB(const KeyNote* note, void* user) {
+  auto* person = static_cast<PersonSim*>(user);
+  if (note->sound != 0u) {
+    if (Halvoran::Sound::SoundMgr* sound = Halvoran::Sound::SoundMgr::GetIfCreated()) {
+      sound->Play(Halvoran::Crc32::FromValue(note->sound),
+                  Halvoran::Math::Vector3(person->mvPos));
+    }
+  }
+  if (note->message != 0u && person->mpContainer != nullptr) person->mpContainer->SendMsg(note->message, 0);
+  if (note->rumble1 > 0.0f && note->rumble2 > 0.0f) PersonSim_Rumble(person, note->rumble1, note->rumble2);
+}
+
+void PersonSim::SubStateAnimCB(Character*, void* user, SkelAnim* anim) {
+  auto* person = static_cast<PersonSim*>(user);
+  person->mfHitSubStateTimer = SkelAnim_Duration(anim) / 4800.0f;
+  person->mbHitSubStateAnim = 0;
+}
+
+void PersonSim::UpdateContainers(const Mtx_t* m) {
+  const V_t at = Row(*m, 3);
+  if (mpHint != nullptr) {
+    Mtx_t hint = mpHint->mWorld;
+    SetRow(&hint, 3, {at.x, at.y + mfHintHeight, at.z}, 1.0f);
+    PlaceContainer(mpHint, hint);
+  }
+  if (mpBodyTrigger != nullptr) {
+    Mtx_t body = mpBodyTrigger->mWorld;
+    SetRow(&body, 3, at, 1.0f);
+    PlaceContainer(mpBodyTrigger, body);
+  }
+  if (mpContainer != nullptr) {
+    Mtx_t own = mRenderMtx;
+    const f32 radius = mpDesc->proxyradius;
+    const f32 raise = mpDesc->HorizontalProxy != 0 ? radius : 0.5f * static_cast<f32>(mpDesc->proxylength) + radius;
+    SetRow(&own, 3, {at.x, at.y + raise, at.z}, 1.0f);
+    PlaceContainer(mpContainer, own);
+  }
+  mpLeftHandMarkerMtx = FindMarker(kMarkerLeftHand);
+  mpRightHandMarkerMtx = FindMarker(kMarkerRightHand);
+
+  PlaceOnMarker(mpBodyFx, FindMarker(kMarkerBodyFx), *m);
+  PlaceOnMarker(mpEyeCenterFx, FindMarker(kMarkerEyeCenter), *m);
+  PlaceOnMarker(mpEyeLeftFx, FindMarker(kMarkerEyeLeft), *m);
+  PlaceOnMarker(mpEyeRightFx, FindMarker(kMarkerEyeRight), *m);
+  const int weaponMarkers[kNumWeaponLocations] = {kMarkerLeftHand, kMarkerRightHand, kMarkerLeftFoot,
+                                                   kMarkerRightFoot, kMarkerHairGear};
+  for (int i = 0; i < kNumWeaponLocations; ++i) {
+    if (mapWeapon[i] != nullptr) PlaceOnMarker(mapWeapon[i], FindMarker(weaponMarkers[i]), *m);
+  }
+  for (int i = 0; i < mnAttached && i < kMaxAttached; ++i) {
+    if (maAttached[i].container != nullptr) {
+      PlaceOnMarker(maAttached[i].container, FindMarker(static_cast<int>(maAttached[i].markerType)), *m);
+    }
+  }
+}
+
+namespace {
+
+// The hair follows the body's hair marker; its gear follows the hair.
+void UpdateHair(PersonSim* p, float dt, float speed, bool frozen) {
+  if (p->mpHairCharacter == nullptr) return;
+  p->mpHairMarkerMtx = p->FindMarker(kMarkerHair);
+  if (p->mpHairMarkerMtx == nullptr) return;  // a body without the marker keeps its hair where it was
+  p->mHairMtx = Mul(*p->mpHairMarkerMtx, p->mRenderMtx);
+  if (frozen) p->mpHairCharacter->SetUp();
+  p->mpHairCharacter->Update(&p->mHairMtx, dt, speed, frozen ? 0 : ((p->mnFlags & kPsfCulled) != 0 ? 1 : 0));
+  if (p->mpHairGear != nullptr) {
+    // The gear rides on the hair model's own marker.
+    const Mtx_t* gear = nullptr;
+    const int level = p->mpHairCharacter->GetLod() >= 3 ? 2 : p->mpHairCharacter->GetLod();
+    if (p->mpHairCharacter->HasLevel(level) && p->mpHairCharacter->GetMarkerMtx(level) != nullptr) {
+      const BoneArray* pose = p->mpHairCharacter->GetPose(level);
+      for (int i = 0; i < BoneArray_NumMarkers(pose) && gear == nullptr; ++i) {
+        if (BoneArray_Marker(pose, i)->type == kMarkerHairGear) gear = &p->mpHairCharacter->GetMarkerMtx(level)[i];
+      }
+    }
+    PlaceOnMarker(p->mpHairGear, gear, p->mHairMtx);
+  }
+}
+
+// The zone's hit: damage, rumble, and the hit sub-state or a hit.
+void ZoneHit(PersonSim* p) {
+  const PersonSimDesc& d = *p->mpDesc;
+  PersonSim_TakeDamage(p, p->mfZoneDamage * static_cast<f32>(d.damagefactor), kZoneDamageKind);
+  PersonSim_Rumble(p, d.rumbleLength, d.rumbleForce);
+  if (d.meleeIsHitSubState != 0) {
+    if (p->mnHitSubState == 0 && p->mnState != kPsDead) {
+      p->mnHitSubState = 1;
+      p->mbHitSubStateAnim = 1;
+      const auto* mask = static_cast<const CharacterBlendMaskDesc*>(
+          DescMgr::FindID(static_cast<int>(kHitLaserMask), static_cast<int>(kCharacterBlendMaskDescTypeId)));
+      if (mask != nullptr && p->mpCharacter != nullptr) {
+        p->mpCharacter->PlayMaskOverrideAnim(kMoveHitLaser, p->mnMood, mask, PersonSim::SubStateAnimCB, p);
+        if (p->mpHairCharacter != nullptr) {
+          p->mpHairCharacter->PlayMaskOverrideAnim(kMoveHitLaser, p->mnMood, mask, nullptr, nullptr);
+        }
+      }
+    }
+  } else {
+    PersonSim_DoHit(p, kMoveHitLaser, 0);
+  }
+}
+
+void Footsteps(PersonSim* p) {
+  if (p->mpCharacter == nullptr || p->mpGroundSurface == nullptr) return;
+  const u32 notes = static_cast<u32>(p->mpCharacter->GetNotesMainAnim());
+  if ((notes & (kLeftFootNote | kRightFootNote)) == 0u) return;
+  // The person's material table, keyed by the ground's material and the
+  // attribute; 0 where it has no row.
+  const auto* surface = static_cast<const SurfacePropertiesComponent*>(p->mpGroundSurface);
+  const int material = surface->mpRecord != nullptr ? static_cast<int>(surface->Record().materialId.get()) : 0;
+  auto attribute = [p, material](u32 id) -> u32 {
+    if (p->mpMaterial == nullptr) return 0u;
+    return static_cast<u32>(p->mpMaterial->GetMaterialAttribute(material, static_cast<int>(id), 1.0f));
+  };
+  if (p->mpDesc->footstepsounds != 0) {
+    const u32 sound = attribute(kAttrFootstepSound);
+    Halvoran::Sound::SoundMgr* mgr = Halvoran::Sound::SoundMgr::GetIfCreated();
+    if (sound != 0u && mgr != nullptr) {
+      mgr->Play(Halvoran::Crc32::FromValue(sound), Halvoran::Math::Vector3(p->mvPos));
+    }
+  }
+
+  const int foot = (notes & kLeftFootNote) != 0u ? p->mnLeftFootBone : p->mnRightFootBone;
+  if (p->mnLeftFootBone < 0 || p->mnRightFootBone < 0 || foot < 0) return;
+  const u32 decal = attribute(kAttrFootprintDecal);
+  const u32 particle = attribute(kAttrFootprintParticle);
+  if (decal == 0u && particle == 0u) return;
+  const int level = p->mpCharacter->GetLod() >= 3 ? 2 : p->mpCharacter->GetLod();
+  if (!p->mpCharacter->HasLevel(level) || p->mpCharacter->GetBoneMtx(level) == nullptr) return;
+  const bool pelvisGround = p->mnPelvisBone >= 0 && p->mpCharacter->GetLod() < 3 && p->mnState == kPsUserAnim;
+  const f32 groundY = pelvisGround ? p->mfPelvisGroundY : p->mfGroundY;
+  const V_t ground{p->mMtx.m[3][0], groundY, p->mMtx.m[3][2]};
+  const V_t footLocal = Row(p->mpCharacter->GetBoneMtx(level)[foot], 3);
+  V_t footAt;
+  Mtx_MulV(&p->mMtx, &footLocal, &footAt);
+  footAt = Add(footAt, Scale(Row(p->mMtx, 2), kFootprintForward));
+  // Onto the ground plane.
+  footAt = Sub(footAt, Scale(p->mvGroundNormal, Dot(Sub(footAt, ground), p->mvGroundNormal)));
+  const V_t forward = Row(p->mMtx, 2);
+  DecalMgr::AddDecal(&footAt, &p->mvGroundNormal, &forward, kFootprintSize, static_cast<int>(decal), 0, 0, 0, 0);
+  if (particle != 0u && ComponentContainerMgr::mpMgr != nullptr) {
+    Mtx_t m{};
+    SetRow(&m, 0, {0, 0, 1}, 0);
+    SetRow(&m, 1, {1, 0, 0}, 0);
+    SetRow(&m, 2, {0, 1, 0}, 0);
+    SetRow(&m, 3, footAt, 1);
+    if (ComponentContainer* c = ComponentContainerMgr::CreateContainer(&m, particle, 0, 0, 0, nullptr)) c->Release();
+  }
+}
+
+}  // namespace
+
+void PersonSim::Update(float dt) {
+  const PersonSimDesc& d = *mpDesc;
+
+  // 1. Root point and light position.
+  mPelvisMtx = mMtx;
+  if (mnPelvisBone >= 0 && mpCharacter != nullptr) {
+    const int level = mpCharacter->GetLod() >= 3 ? 2 : mpCharacter->GetLod();
+    if (mpCharacter->HasLevel(level) && mpCharacter->GetBoneMtx(level) != nullptr) {
+      mPelvisMtx = mpCharacter->GetBoneMtx(level)[mnPelvisBone];
+    }
+  }
+  V_t rooted;
+  Mtx_MulV3(&mMtx, &mvRootOffset, &rooted);
+  mvLightPos = Add(rooted, mvPos);
+
+  // 2. A frozen person only refreshes its pose when asked to.
+  if ((mnFlags & kPsfFrozen) != 0) {
+    if ((mnFlags & kPsfFrozenRefresh) != 0 && mpCharacter != nullptr && mpCharacter->IsLoaded() != 0) {
+      mpCharacter->SetUp();
+      mpCharacter->Update(&mRenderMtx, dt, 0.0f, 0);
+      UpdateHair(this, dt, 0.0f, true);
+      UpdateContainers(&mRenderMtx);
+      mnFlags &= ~kPsfFrozenRefresh;
+    }
+    return;
+  }
+
+  // 3.
+  mbShadowDrawn = 0;
+  mfLastDt = dt;
+
+  // 4, 5. Stun, then pushback.
+  if ((mnFlags & kPsfStunRequest) != 0) {
+    SwitchState(kPsStunned);
+    mnFlags &= ~kPsfStunRequest;
+  }
+  if ((mnFlags & kPsfPushbackRequest) != 0) {
+    SwitchState(kPsPushback);
+    mnFlags &= ~kPsfPushbackRequest;
+  }
+
+  // 6. The damage zone.
+  if (mfZoneDamage != 0.0f && mfHealth > 0.0f && (mnFlags & (kPsfSpawning | kPsfInvulnerable)) == 0) {
+    mfZoneTimer -= dt;
+    if (mfZoneTimer < 0.0f) {
+      mfZoneTimer += mfZoneInterval;
+      ZoneHit(this);
+    }
+  }
+
+  // 7. Out of health.
+  if (mfHealth <= 0.0f && mnState != kPsDead) {
+    PersonSim_ChangeHealth(this, 0.0f);
+    if ((mnFlags & (kPsfSpawning | kPsfInvulnerable | kPsfNoDie)) == 0) {
+      if (mnDamageKind == 0u) {
+        mnDeathCause = kZoneDamageKind;
+      } else {
+        for (u32 kind : kKillingKinds) {
+          if (mnDamageKind == kind) mnDeathCause = kind;
+        }
+      }
+    }
+  }
+
+  // 8. Breath.
+  if (mpBreath != nullptr) {
+    if (const Mtx_t* mouth = FindMarker(kMarkerMouth)) PlaceContainer(mpBreath, Mul(*mouth, mMtx));
+    if (mbBreath != 0u) {
+      mfBreathTimer += dt;
+      if (mfBreathTimer >= kBreathInterval && mnState == kPsIdle) {
+        mpBreath->SendMsg(kMsgStart, 0);
+        mfBreathTimer = 0.0f;
+      }
+    } else if (mpBreath->IsDead() != 0) {
+      mpBreath->Release();
+      mpBreath = nullptr;
+      mfBreathTimer = 0.0f;
+    }
+  }
+
+  // 9.
+  if ((mnFlags & kPsfAirSafety) != 0) {
+    mfAirSafetyTime += dt;
+    if (mfAirSafetyTime > kAirSafetyTime) {
+      mnFlags &= ~kPsfAirSafety;
+      mfAirSafetyTime = 0.0f;
+    }
+  }
+
+  // 10. Locomotion.
+  if (mpLocoMotion != nullptr) {
+    mpLocoMotion->UpdateMotion(dt);
+    mpLocoMotion->CheckSupport(dt);
+  }
+
+  // 11.
+  if ((mnFlags & kPsfRegenPending) != 0 && mnState != kPsDead) PersonSim_UpdateRegeneration(this, dt);
+
+  // 12. Riding on a matrix.
+  if ((mnFlags & kPsfAttached) != 0 && mpAttachMtx != nullptr) {
+    if (mpLocoMotion != nullptr) mpLocoMotion->ClearVelocity();
+    const V_t at = Row(*mpAttachMtx, 3);
+    mvPos = at;
+    mMtx = *mpAttachMtx;
+    mfAttachYaw = WrapPi(std::atan2(mMtx.m[2][2], mMtx.m[2][0]));
+    if ((mnFlags & kPsfAttachYaw) != 0) mfAngle = mfAltAngle = mfFacing = mfAttachYaw;
+    if ((mnFlags & kPsfAttachVelocity) != 0) {
+      mvVel = Sub(at, mvAttachPrevPos);
+      if (dt > 0.0f) {
+        mvAttachPrevPos = at;
+        mvVel = Scale(mvVel, 1.0f / dt);
+      }
+    }
+    SetMoveDirection(&mvVel);
+  }
+
+  // 13. The state step; only the last request written counts.
+  mnNextState = -1;
+  if (mnState >= 0 && mnState < kPsNumStates) {
+    const StateFn state = maFuncTable[mnState].state;
+    if (state != nullptr) (this->*state)();
+  }
+  if (mnNextState >= 0 && mnNextState != mnState) SwitchState(mnNextState);
+
+  // 14, 15. Hit, then death.
+  if ((mnFlags & kPsfHitRequest) != 0) {
+    SwitchState(kPsBeingHit);
+    mnFlags &= ~kPsfHitRequest;
+  }
+  if (mnDeathCause != kDeathCauseNone && mnState != kPsDead && (mnFlags & kPsfNoDie) == 0) SwitchState(kPsDead);
+
+  // 16. Integration.
+  mvForceA = V_t{0, 0, 0};
+  mvForceB = V_t{0, 0, 0};
+  if (mpLocoMotion != nullptr) mpLocoMotion->CalcNewPosition(dt);
+
+  // 17. The key-framed body follows the chest.
+  if (mpKeyFrameBody != nullptr && (mnFlags & kPsfBodyRemoved) == 0) {
+    const V_t target{mvPos.x, mvPos.y + static_cast<f32>(d.proxyradius), mvPos.z};
+    hkpKeyFrameUtility::applyHardKeyFrame(hkVector4(target.x, target.y, target.z, 0), hkQuaternion(0, 0, 0, 1),
+                                          1.0f / std::fmax(dt, kMinKeyFrameStep), mpKeyFrameBody);
+  }
+
+  // 18. The ground.
+  if ((mnFlags & kPsfExternalGround) == 0) {
+    const bool forced = (mnFlags & kPsfForceRayCast) != 0 && (mnFlags & kPsfRayCastEnable) != 0;
+    const bool pelvisRay =
+        mpCharacter != nullptr && mnPelvisBone >= 0 && mpCharacter->GetLod() < 3 && mnState == kPsUserAnim;
+    if (forced || pelvisRay) {
+      const int physics = mpLocoMotion != nullptr && mpLocoMotion->GetMotionType() == LocoMotion::kMotionPhysics;
+      mnRayCastResult = DoRayCast(physics) != nullptr ? 1 : 0;
+    } else {
+      mfGroundY = mvPos.y;
+    }
+  }
+
+  // 19.
+  CalcPlayerMtx();
+  MoveListener(mpDamageListener, mvPos);
+  MoveListener(mpPoiListener, mvPos);
+
+  // 20. Bone manipulation toward points of interest is not built here.
+
+  // 21. Level of detail by the distance from the camera.
+  const V_t fromCamera = Sub(Row(mMtx, 3), Row(Nimbra_CamToWorldMtx, 3));
+  const f32 dist2 = LenSq(fromCamera);
+  int lod = 3;
+  if (dist2 < kLod1Dist2) {
+    lod = 0;
+  } else if (dist2 < kLod2Dist2) {
+    lod = 1;
+  } else if (dist2 < kLod3Dist2) {
+    lod = 2;
+  } else if (mnState == kPsDead && PersonSim_DeathPhase(this) == 2) {
+    lod = 2;
+  }
+  if (mpCharacter != nullptr) mpCharacter->SetLod(lod);
+  if (mpHairCharacter != nullptr) mpHairCharacter->SetLod(lod);
+
+  // 22. Models.
+  const f32 speed = std::sqrt(LenSq(Sub(mvVel, mvGroundVel)));
+  if (mpCharacter != nullptr) {
+    mpCharacter->Update(&mRenderMtx, dt, speed, (mnFlags & kPsfCulled) != 0 ? 1 : 0);
+  }
+  UpdateHair(this, dt, speed, false);
+
+  // 23. The old hair until the new one is shown.
+  if (mpOldHairCharacter != nullptr) {
+    if (mpHairCharacter != nullptr && mpHairCharacter->IsSavedTexResolved() != 0 &&
+        (mnFlags & kPsfHairSwapShown) != 0) {
+      mpHairCharacter->SetAlpha(1.0f);
+      delete mpOldHairCharacter;
+      mpOldHairCharacter = nullptr;
+      mnFlags &= ~kPsfHairSwapShown;
+    } else {
+      mpOldHairCharacter->Update(&mHairMtx, dt, speed, (mnFlags & kPsfCulled) != 0 ? 1 : 0);
+    }
+  }
+
+  // 24, 25. Footsteps and footprints.
+  Footsteps(this);
+
+  // 26.
+  UpdateContainers(&mRenderMtx);
+
+  // 27. Exchanging the carried object belongs to the carried-object code.
+  if ((mnFlags & kPsfCarryChange) != 0) PersonSim_ServeCarryChange(this);
+
+  // 28. The hit sub-state runs out.
+  if (mbHitSubStateAnim == 0 && mnHitSubState == 1) {
+    mfHitSubStateTimer -= dt;
+    if (mfHitSubStateTimer <= 0.0f) mnHitSubState = 0;
+  }
+
+  // 29. No light state without the light manager.
+
+  // 30. Facing.
+  if ((mnFlags & kPsfTurnToAngle) != 0) {
+    const f32 target = (mnFlags & kPsfUseAltFacing) != 0 ? mfAltAngle : mfAngle;
+    if ((mnFlags & kPsfSmoothTurn) != 0) {
+      const f32 diff = Shortest(target - mfFacing);
+      const f32 step = std::fmin(std::fabs(diff), static_cast<f32>(d.TurnSpeed) * dt);
+      mfFacing = WrapPi(mfFacing + (diff > 0.0f ? step : -step));
+    } else {
+      mfFacing = target;
+    }
+  } else if ((mnFlags & kPsfSmoothTurn) != 0) {
+    mfLean += dt * kLeanRate * (mfLeanTarget - mfLean);
+  } else {
+    mfLean -= kLeanRate * mfLean * dt;
+  }
+
+  // 31.
+  StartAmbientEmitter();
+}

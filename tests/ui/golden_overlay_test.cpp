@@ -1,0 +1,195 @@
+// Pictures of the overlay drawn through the render bins, headless: layered
+// elements (the system layers held back until a system condition is
+// raised), the turning loading icon, the iris closing over the frozen frame,
+// and a fade over the elements; and movies, which need the graphics layer.
+#include <cmath>
+#include <vector>
+
+#include "core/descmgr.h"
+#include "render/rendermgr.h"
+#include "script/dscriptmgr.h"
+#include "stream/streammgr.h"
+#include "tests/render/goldenfixture.h"
+#include "tests/ui/overlayfixture.h"
+#include "ui/overlaytexture.h"
+
+namespace {
+
+// A square of size texels: a two-colour checker with a border.
+std::vector<u8> Checker(u32 size, const u8 a[4], const u8 b[4]) {
+  std::vector<u8> rgba(size * size * 4);
+  for (u32 y = 0; y < size; ++y) {
+    for (u32 x = 0; x < size; ++x) {
+      const bool border = x == 0 || y == 0 || x == size - 1 || y == size - 1;
+      const u8* c = border ? b : (((x / 4) + (y / 4)) % 2 ? a : b);
+      for (int k = 0; k < 4; ++k) rgba[(y * size + x) * 4 + k] = c[k];
+    }
+  }
+  return rgba;
+}
+
+class GoldenOverlayTest : public GoldenTest {
+ protected:
+  void SetUp() override {
+    GoldenTest::SetUp();
+    DScriptMgr::Create();
+    DescMgr::Create(DescMgr::kGameHeapSize);
+    ASSERT_TRUE(EffectDesc_Register());
+    ASSERT_TRUE(OverlayDesc_Register());
+    ASSERT_NE(RenderMgr_New(), nullptr);
+    TestElement::sLive = 0;
+    TestElement::sClass = nullptr;
+    static const u8 red[4] = {220, 60, 50, 255}, cream[4] = {240, 230, 200, 255}, blue[4] = {40, 90, 200, 255},
+                    green[4] = {60, 180, 90, 200}, black[4] = {0, 0, 0, 255}, white[4] = {255, 255, 255, 255};
+    Texture(kRed, Checker(32, red, cream), 32, 32, GX_TF_RGBA8);
+    Texture(kBlue, Checker(32, blue, cream), 32, 32, GX_TF_RGBA8);
+    Texture(kGreen, Checker(32, green, white), 32, 32, GX_TF_RGBA8);
+    // The loading icon: an arrow-like wedge, so its turn shows.
+    std::vector<u8> icon(32 * 32 * 4, 0);
+    for (u32 y = 0; y < 32; ++y) {
+      for (u32 x = 0; x < 32; ++x) {
+        const bool on = x >= 4 && x < 28 && y >= 14 && y < 18;
+        const bool head = x >= 20 && std::abs(static_cast<int>(y) - 16) <= static_cast<int>(28 - x);
+        for (int k = 0; k < 4; ++k) icon[(y * 32 + x) * 4 + k] = (on || head) ? white[k] : 0;
+      }
+    }
+    Texture(kIcon, icon, 32, 32, GX_TF_RGBA8);
+    // The iris: a white disc on black.
+    std::vector<u8> iris(64 * 64 * 4);
+    for (u32 y = 0; y < 64; ++y) {
+      for (u32 x = 0; x < 64; ++x) {
+        const float dx = static_cast<float>(x) - 31.5f, dy = static_cast<float>(y) - 31.5f;
+        const bool inside = dx * dx + dy * dy < 28.0f * 28.0f;
+        for (int k = 0; k < 3; ++k) iris[(y * 64 + x) * 4 + k] = inside ? 255 : 0;
+        iris[(y * 64 + x) * 4 + 3] = inside ? 0 : 255;
+      }
+    }
+    Texture(kIris, iris, 64, 64, GX_TF_RGBA8);
+    (void)black;
+
+    std::string text = "<descriptors>\n<overlay name=\"overlay\">"
+                       "<loadicon x=\"0.8\" y=\"0.1\" width=\"0.1\" height=\"0.1333\" texture=\"loadicon\"/>"
+                       "</overlay>\n<effect name=\"blur\"><type type=\"blur\"/></effect>\n</descriptors>\n";
+    std::vector<char> buffer(text.begin(), text.end());
+    ASSERT_EQ(DescMgr::AddXML(buffer.data(), static_cast<int>(buffer.size()), 1, "overlay.ddf"), 1);
+    DescMgr::Fixup();
+    Overlay::Create(nullptr);
+    Overlay::Update(nullptr, nullptr, 0);
+    Overlay::Update(nullptr, nullptr, 0);
+    ASSERT_EQ(Overlay::mpOverlay->mnState, Overlay::STATE_NORMAL);
+  }
+  void TearDown() override {
+    Overlay::Destroy();
+    RenderMgr_Delete();
+    DescMgr::Destroy();
+    DScriptMgr::Destroy();
+    GoldenTest::TearDown();
+  }
+
+  static void Layered() {
+    Overlay::AddElement(new TestElement(kRed, 80, 120, 260, 200, 0));
+    auto* blue = new TestElement(kBlue, 220, 60, 260, 220, 1);
+    blue->mAlpha = 0.75f;
+    Overlay::AddElement(blue);
+    Overlay::AddElement(new TestElement(kGreen, 380, 200, 200, 200, 4));
+    Overlay::AddElement(new TestElement(kRed, 20, 20, 120, 80, 6));  // a system layer
+  }
+
+  static void Draw() {
+    Overlay::Render();
+    RenderMgr_Render();
+  }
+
+  static constexpr u32 kRed = 0x7E570001, kBlue = 0x7E570002, kGreen = 0x7E570003, kIris = 0x7E570004;
+  static constexpr u32 kIcon = Halvoran::Crc32("loadicon").Value();
+};
+
+TEST_F(GoldenOverlayTest, LayeredElements) {
+  Layered();
+  Draw();
+  EXPECT_TRUE(Frame("overlay_layered_elements"));
+  // Raised system condition: only the system layers (and the darkened frame).
+  Overlay::SetSystemCondition(1);
+  Overlay::EnableDarkenFrame(1, 0.5f);
+  glClear(0);
+  Draw();
+  EXPECT_TRUE(Frame("overlay_system_layers"));
+}
+
+TEST_F(GoldenOverlayTest, LoadingIcon) {
+  Overlay* o = Overlay::mpOverlay;
+  o->mbLoadingIconOn = 1;
+  o->mfTimer = 0.0f;
+  Draw();
+  o->mfTimer = 0.06f;  // 1.2 radians later, drawn beside the first
+  o->mpDesc->loadiconx = 0.6f;
+  Draw();
+  EXPECT_TRUE(Frame("overlay_loading_icon"));
+}
+
+TEST_F(GoldenOverlayTest, IrisClosingOverTheFrozenFrame) {
+  Layered();
+  Overlay* o = Overlay::mpOverlay;
+  o->mIris.state = OverlayIris::CLOSING;
+  o->mIris.duration = 1;
+  o->mIris.rate = 1;
+  o->mIris.texture = kIris;
+  o->mIris.progress = 0.75f;
+  Draw();
+  EXPECT_TRUE(Frame("overlay_iris"));
+  EXPECT_EQ(gFreezeFrameBuffer.state, FreezeFrameBuffer::CAPTURED);
+}
+
+TEST_F(GoldenOverlayTest, FadeOverTheElements) {
+  Layered();
+  Overlay::SetFadeAmount(0.6f, 0.1f, 0.05f, 0.3f);
+  Draw();
+  EXPECT_TRUE(Frame("overlay_fade"));
+  // A texture pair that has not streamed in draws nothing, not even the colour.
+  OverlayTexture::SetHeldBack(1);
+  Overlay::LoadFadingTexture(kRed, kBlue);
+  OverlayTexture::SetHeldBack(0);
+  glClear(0);
+  Draw();
+  EXPECT_TRUE(Frame("overlay_layered_elements"));
+  Overlay::FreeFadingTexture();
+}
+
+// In a game lock the cutscene bars vanish and their flags are cleared;
+// otherwise the skip prompt shows only while the bars do.
+TEST_F(GoldenOverlayTest, CutsceneBarsInAndOutOfAGameLock) {
+  Overlay* o = Overlay::mpOverlay;
+  Overlay::SetCutsceneRenderBar(2.0f);  // clamped to 1
+  Overlay::SetCutsceneRenderFlag(0x09);
+  Overlay::SetCutscenePaused(1);
+  EXPECT_EQ(o->mfBarAmount, 1.0f);
+  EXPECT_EQ(o->mnCutsceneFlags, 0x0B);
+  Overlay::SetCutsceneRenderFlag(0x01);  // the pause bit stays
+  EXPECT_EQ(o->mnCutsceneFlags, 0x03);
+  Draw();
+  EXPECT_EQ(o->mfBarAmount, 1.0f);
+  o->mnState = Overlay::STATE_GAME_LOCK;
+  Draw();
+  EXPECT_EQ(o->mfBarAmount, 0.0f);
+  EXPECT_EQ(o->mnCutsceneFlags, 0);
+  o->mnState = Overlay::STATE_NORMAL;
+}
+
+// Outside a menu and a lock, a movie is made in the stream block heap and
+// the heap selection is left as it was, also when the movie cannot start
+// (it is then kept and tried again).
+TEST_F(GoldenOverlayTest, AMovieOutsideMenuAndLockLeavesTheHeapSelectionAlone) {
+  static const StreamMgr::DataTypeInfo kInfo[STREAM_NUM_DATA_TYPES] = {
+      {64, 36}, {64, 40}, {64, 104}, {64, 36}, {64, 40}, {64, 36}, {64, 64}, {64, 36}};
+  StreamMgr::Create(1024, 0, kInfo);
+  Heap* before = Mem_GetHeap();
+  Overlay::PlayMovie("movies/missing");
+  EXPECT_EQ(Mem_GetHeap(), before);
+  EXPECT_EQ(Overlay::mpOverlay->mpMovie, nullptr);
+  EXPECT_STREQ(Overlay::mpOverlay->mzQueuedMovie, "movies/missing");
+  Overlay::Update(nullptr, nullptr, 0.1f);  // tried again
+  EXPECT_EQ(Mem_GetHeap(), before);
+  StreamMgr::Destroy();
+}
+
+}  // namespace

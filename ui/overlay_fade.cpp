@@ -1,0 +1,136 @@
+// The overlay's fade (a coloured or textured full-screen cover with a timed
+// amount and callbacks when it completes) and its frame-buffer effect
+// records (strengths that glide toward a destination).
+//
+// A fade-out (rate > 0) rises to full cover, stays covered for the hold time
+// (counted only while covered) and then completes; a fade-in (rate < 0)
+// falls to clear and completes at once.
+#include "core/descmgr.h"
+#include "core/crc32.h"
+#include "render/gl/effectbuffer.h"
+#include "script/dscriptmgr.h"
+#include "script/vm.h"
+#include "ui/overlay.h"
+#include "ui/overlaydesc.h"
+#include "ui/overlaytexture.h"
+
+namespace {
+
+constexpr u32 kDefaultFadeTexture = 0x44BDE87A;
+
+// Calls a held fade callback once and lets it go.
+void Complete(VM::VMObject** slot) {
+  VM::VMObject* fn = *slot;
+  *slot = nullptr;
+  if (fn == nullptr) return;
+  DScriptMgr::Call(fn, 0, -1);
+  if (VM::CheckObject(fn) != nullptr) VM::UnlockObject(fn);
+}
+
+}  // namespace
+
+void Overlay::SetFadeColor(float r, float g, float b) {
+  Overlay* o = mpOverlay;
+  if (o == nullptr) return;
+  o->mfFadeRed = r;
+  o->mfFadeGreen = g;
+  o->mfFadeBlue = b;
+}
+
+void Overlay::SetFadeAmount(float amount, float r, float g, float b) {
+  if (mpOverlay == nullptr) return;
+  mpOverlay->mfFadeAmount = amount;
+  SetFadeColor(r, g, b);
+}
+
+void Overlay::SetFadeAmount(float amount) {
+  Overlay* o = mpOverlay;
+  if (o == nullptr) return;
+  o->mfFadeAmount = amount;
+  if (o->mpDesc != nullptr) SetFadeColor(o->mpDesc->fadered.get(), o->mpDesc->fadegreen.get(), o->mpDesc->fadeblue.get());
+}
+
+void Overlay::UpdateFading(float dt) {
+  if (mfFadeRate == 0.0f) return;
+  mfFadeAmount += mfFadeRate * dt;
+  if (mfFadeAmount < 0.0f) {
+    mfFadeAmount = 0;
+    mfFadeRate = 0;
+    if (mbFading) {
+      mbFading = 0;
+      SetFadeColor(0, 0, 0);
+      Complete(&mpFadeInCB);
+    }
+  } else if (mfFadeAmount > 1.0f) {
+    mfFadeAmount = 1;
+    mfFadeHold -= dt;
+    if (mfFadeHold <= 0.0f) {
+      mfFadeRate = 0;
+      if (mbFading) {
+        mbFading = 0;
+        Complete(&mpFadeOutCB);
+      }
+    }
+  }
+}
+
+// strength += delta dt, stopping at the destination from either side.
+void Overlay::UpdateEffectRecords(float dt) {
+  for (EffectDesc* record : mapEffectRecords) {
+    if (record == nullptr) continue;
+    const float delta = record->strengthdelta.get();
+    float strength = record->strength.get() + delta * dt;
+    const float dest = record->strengthdest.get();
+    strength = delta > 0 ? (strength < dest ? strength : dest) : (strength > dest ? strength : dest);
+    record->strength = strength;
+  }
+}
+
+void Overlay::LoadFadingTexture(u32 topId, u32 bottomId) {
+  Overlay* o = mpOverlay;
+  if (o == nullptr || o->mpFadeTexTop != nullptr || o->mpFadeTexBottom != nullptr) return;
+  o->mpFadeTexTop = OverlayTexture::Create(topId != 0 ? topId : kDefaultFadeTexture, 0, 0);
+  o->mpFadeTexBottom = OverlayTexture::Create(bottomId != 0 ? bottomId : kDefaultFadeTexture, 0, 0);
+  if (o->mpFadeTexTop == nullptr || o->mpFadeTexBottom == nullptr) FreeFadingTexture();
+}
+
+void Overlay::FreeFadingTexture() {
+  Overlay* o = mpOverlay;
+  if (o == nullptr) return;
+  for (OverlayTexture** t : {&o->mpFadeTexTop, &o->mpFadeTexBottom}) {
+    if (*t != nullptr) (*t)->Release();
+    *t = nullptr;
+  }
+  o->mfFadeAmount = 0;
+}
+
+void Overlay::ClearFrameBufferEffects() {
+  Overlay* o = mpOverlay;
+  if (o == nullptr) return;
+  o->mfMotionBlur = 0;
+  glSetMotionBlurExt(0);
+  for (EffectDesc* record : o->mapEffectRecords) {
+    if (record == nullptr) continue;
+    record->strength = 0;
+    record->strengthdelta = 0;
+    record->strengthdest = 0;
+    record->r = record->g = record->b = 0;
+    record->fader = record->fadeg = record->fadeb = 0;
+  }
+}
+
+EffectDesc* Overlay::FindEffect(const char* name) {
+  return static_cast<EffectDesc*>(DescMgr::FindID(static_cast<int>(Halvoran::Crc32(name).Value()), -1));
+}
+
+void Overlay::SetEffectStrength(const char* name, float strength, float fadeTime) {
+  EffectDesc* record = FindEffect(name);
+  if (record == nullptr) return;
+  record->strengthdest = strength;
+  if (fadeTime == 0.0f) {
+    record->strength = strength;
+    record->strengthdelta = 0;
+  } else {
+    record->strengthdelta = (strength - record->strength.get()) / fadeTime;
+  }
+}
