@@ -347,6 +347,11 @@ class UTGameCityTest : public UTGameTest {
     }
     discwriter::DescFileWriter descriptors;
     descriptors.Add("town_title", "titlescreenworld", 0, TownTitle());
+    // A world of the town whose players start by another post.
+    WorldDesc world = World("m_town", 1.0f, true);
+    world.mission = 0;
+    world.startmarker = Id("post_f");
+    descriptors.Add("w_town", "world", 0, world);
     Write("global/scripts/universe.ddf", descriptors.Bytes());
   }
   // Frames until the title world runs; true when it does.
@@ -396,6 +401,23 @@ TEST_F(UTGameCityTest, TheTitleCityIsRegisteredAndStreamsAroundTheStartMarker) {
   EXPECT_EQ(city->GetCurrentCellID(), town.Cell(2, 1).id);
   EXPECT_NEAR(game.GetListenerPosition().x, 247.0f, 0.01f);
   EXPECT_NEAR(game.GetListenerPosition().z, 150.0f, 0.01f);
+
+  // The world's marker differs from the title's: both entries go and the
+  // world's is asked for, ready once its record is in.
+  const std::string select = "function select()\n  world:worldstart(crc32(\"\"))\nend\n";
+  ASSERT_EQ(DScriptMgr::LoadScript(select.c_str(), static_cast<int>(select.size()), "select.ds"), 1);
+  Run("select");
+  ASSERT_EQ(game.GetSelectedWorld(), 0) << "the world without a mission";
+  int ready = game.CreateStartMarker();
+  ASSERT_NE(game.GetStartMarker(0), nullptr);
+  EXPECT_EQ(game.GetStartMarker(0)->InstanceId(), Id("post_f"));
+  EXPECT_EQ(game.GetStartMarker(1), nullptr);
+  for (int pass = 0; pass < 60 && ready == 0; ++pass) {
+    Pass();
+    ready = game.CreateStartMarker();
+  }
+  EXPECT_EQ(ready, 1);
+  EXPECT_EQ(game.GetStartMarker(0)->InstanceId(), Id("post_f"));
 }
 
 }  // namespace
