@@ -9,6 +9,7 @@
 #include "game/boot_all.h"
 #include "game/componentfactories.h"
 #include "game/sceneunittest.h"
+#include "game/utgame.h"
 #include "host/audio/audiooutput.h"
 #include "host/dvd.h"
 #include "host/gx/video.h"
@@ -139,7 +140,9 @@ int main(int argc, char** argv) {
   Brontavel_SetFrameLimit(options.frames);
   Brontavel_SetFixedStep(options.fixedDt);
   OSReport("brisvane %s: starting%s\n", BRISVANE_VERSION, options.headless ? " headless" : "");
-  // The developer list offers it when the disc has no game world.
+  // The game root job runs the game world root; the developer list, which
+  // offers the scene root, comes up when a disc has no world to show.
+  OSReport("brisvane: game world root \"%s\" registered\n", gtheUTGame.Name());
   OSReport("brisvane: developer root \"%s\" registered\n", gSceneUnittest.Name());
   if (!host::DVDSetDiscRoot(options.disc.c_str())) {
     OSReport("brisvane: no disc: the folder %s does not exist or cannot be read; the drive reports no disc\n",

@@ -12,6 +12,7 @@
 
 #include "core/descschema.h"
 #include "host/bigendian.h"
+#include "host/types.h"
 
 struct MissionFileDesc {
   char name[64];  // path queued in the database
@@ -58,6 +59,19 @@ bool MissionDesc_Register();
 
 class MissionMgr {
  public:
+  // The manager's life and the calls the game world root makes; they record
+  // themselves (core/standincalls.h). No mission ever becomes current here.
+  static void Create();
+  static void Destroy();
+  static void StartMission();
+  static void CreateMission(u32 missionId);
+  // A new mission record in the mission store for the mission id.
+  static void NewMissionGameState(u32 missionId);
+  // The start markers of the current checkpoint: player 1's, player 2's, a
+  // third marker and the checkpoint spline; all 0 without a mission.
+  static void GetMissionCheckpointMarker(u32* player1, u32* player2, u32* third, int* spline);
+  // The current mission's descriptor, or null.
+  static const MissionDesc* GetCurrentMissionDesc();
   // The instance factory's active test: key 0 is always active; with no
   // mission only the key of the world outside missions (0x56D2ACC0) is.
   static int IsObjectActive(u32 key);

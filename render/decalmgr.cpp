@@ -1,5 +1,7 @@
 #include "render/decalmgr.h"
 
+#include "core/standincalls.h"
+
 int DecalMgr::snRequests = 0;
 DecalMgr::Request DecalMgr::sLast{};
 
@@ -14,3 +16,7 @@ void DecalMgr::ResetRequests() {
   snRequests = 0;
   sLast = Request{};
 }
+
+void DecalMgr::Create() { StandinCalls_Record("DecalMgr::Create"); }
+void DecalMgr::Destroy() { StandinCalls_Record("DecalMgr::Destroy"); }
+void DecalMgr::Flush() { StandinCalls_Record("DecalMgr::Flush"); }

@@ -10,6 +10,11 @@
 
 class DecalMgr {
  public:
+  // The manager's life; the stand-in records these calls (core/standincalls.h).
+  static void Create();
+  static void Destroy();
+  static void Flush();
+
   // One decal as it was asked for.
   struct Request {
     V_t position;

@@ -28,6 +28,8 @@ TEST(SampleDisc, PlaysHeadlessForTenSecondsWithoutTrouble) {
   EXPECT_EQ(run.Wait(), 0) << run.Err();
   EXPECT_EQ(run.Out(), "brisvane: 600 frames\n");
   EXPECT_EQ(TroubleIn(run.Err()), "") << run.Err();
+  // The sample city streams in behind the title.
+  EXPECT_NE(run.Err().find("UTGame: the title world cities/sample/sample runs"), std::string::npos) << run.Err();
 }
 
 }  // namespace

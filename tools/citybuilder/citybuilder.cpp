@@ -7,7 +7,9 @@
 
 #include "core/crc32.h"
 #include "core/dataset.h"
+#include "host/bigendian.h"
 #include "stream/citygridcell.h"
+#include "stream/rominstance.h"
 #include "stream/streamfiles.h"
 #include "tools/discwriter/cellwriter.h"
 #include "tools/discwriter/citygridwriter.h"
@@ -31,6 +33,14 @@ constexpr u32 kPaddingEntry = 31;
 std::vector<u8> TaggedBytes(u32 size, u32 id) {
   std::vector<u8> bytes(size);
   for (u32 i = 0; i < size; ++i) bytes[i] = static_cast<u8>(id + i);
+  return bytes;
+}
+
+// Words as the big-endian bytes of an entry's data.
+std::vector<u8> BigEndianWords(std::initializer_list<u32> words) {
+  std::vector<u8> bytes(words.size() * sizeof(be_u32));
+  auto* out = reinterpret_cast<be_u32*>(bytes.data());
+  for (u32 word : words) *out++ = word;
   return bytes;
 }
 
@@ -186,6 +196,9 @@ CityFiles BuildCity(const CityDesc& city) {
       const u32 archetype = inst.archetype.empty() ? 0 : Halvoran::Crc32(inst.archetype.c_str()).Value();
       discwriter::RomInstanceWriter writer(inst.id, archetype);
       writer.Position(inst.position[0], inst.position[1], inst.position[2]);
+      // Where the instance stands: its city cell (a start marker's cell is
+      // where the city starts), and no AI-map cell.
+      writer.Entry(ROMINSTANCE_ENTRY_CELLINFO, BigEndianWords({cell.id, 0}));
       const size_t plain = writer.Bytes().size();
       if (inst.size > plain + 8) writer.Entry(kPaddingEntry, TaggedBytes(static_cast<u32>(inst.size - plain - 8), inst.id));
       const std::vector<u8> bytes = writer.Bytes();

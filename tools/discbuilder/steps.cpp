@@ -13,6 +13,7 @@ const StepKind kKinds[] = {
     {"sounds", 1, 1, {}, SoundsStep},
     {"music", 0, 0, {"kind", "bpm"}, MusicStep},
     {"movie", 0, 0, {"seconds", "width", "height"}, MovieStep},
+    {"city", 1, 1, {}, CityStep},
 };
 
 }  // namespace

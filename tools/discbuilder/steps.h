@@ -30,5 +30,6 @@ bool DatasetStep(const StepContext& context, SourceFault* fault);
 bool SoundsStep(const StepContext& context, SourceFault* fault);
 bool MusicStep(const StepContext& context, SourceFault* fault);
 bool MovieStep(const StepContext& context, SourceFault* fault);
+bool CityStep(const StepContext& context, SourceFault* fault);
 
 }  // namespace discbuilder

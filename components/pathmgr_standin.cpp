@@ -1,0 +1,7 @@
+// STANDIN for the PathMgr: see pathmgr.h.
+#include "components/pathmgr.h"
+
+#include "core/standincalls.h"
+
+void PathMgr::Create() { StandinCalls_Record("PathMgr::Create"); }
+void PathMgr::Destroy() { StandinCalls_Record("PathMgr::Destroy"); }

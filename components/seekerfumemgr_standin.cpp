@@ -1,0 +1,8 @@
+// STANDIN for the SeekerFumeMgr: see seekerfumemgr.h.
+#include "components/seekerfumemgr.h"
+
+#include "core/standincalls.h"
+
+void SeekerFumeMgr::Create() { StandinCalls_Record("SeekerFumeMgr::Create"); }
+void SeekerFumeMgr::Destroy() { StandinCalls_Record("SeekerFumeMgr::Destroy"); }
+void SeekerFumeMgr::Flush() { StandinCalls_Record("SeekerFumeMgr::Flush"); }

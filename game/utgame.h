@@ -1,0 +1,333 @@
+// The game world root: the one game root that the game root job creates and
+// drives. It owns the order of the whole game: a machine of 42 states (boot
+// warnings, logos and movies, the title world, world selection, loading,
+// starting, running, pausing and ending missions, the credits, the error
+// screens), the game managers created and destroyed in fixed orders, the
+// streamed city and its stream files, the players' start markers and the
+// script global `world`.
+//
+// Each state is a pair of member functions: one updates (every frame, with
+// the scaled frame time), one queues the frame's drawing. SwitchState is the
+// only way the state changes; it opens and closes the status screens of the
+// error states (8, 9, 10 and 35 to 39) through the status script and keeps the
+// script manager's pause count.
+//
+// Create enters state 40 (StrapWarning); from there the boot runs 40, 41, 0,
+// 1, 20, 2 and the title states 22 to 26. The bodies of the boot, title,
+// mission, error and ending states are in utgame_states.cpp.
+#pragma once
+
+#include "core/snipmath.h"
+#include "game/unittestmgr.h"
+#include "host/types.h"
+
+class CityMgrPub;
+class RomInstanceStr;
+class Skydome;
+struct CamGame;
+struct Input;
+struct ScreenWorldDesc;
+struct TexRomStr;
+struct WorldDesc;
+
+namespace VM {
+struct VMObject;
+}
+
+class UTGame : public UnittestRoot {
+ public:
+  enum State : u32 {
+    kStartup = 0,
+    kLanguage = 1,
+    kMovies = 2,
+    kWorldSelect = 3,
+    kLoadMission = 4,
+    kStartMission = 5,
+    kPreRun = 6,
+    kRun = 7,
+    kBadStreaming = 8,
+    kControllerLost = 9,
+    kController2Lost = 10,
+    kPause = 11,
+    kDebugPause = 12,
+    kTransition = 13,
+    kRestartMission = 14,
+    kRestartMissionNow = 15,
+    kPreEndMission = 16,
+    kEndMission = 17,
+    kGameoverScreen = 18,
+    kDestroy = 19,
+    kBootLogos = 20,
+    kShowControllerMap = 21,
+    kTitleLoadTitle = 22,
+    kTitleLoadMission = 23,
+    kTitleStartMission = 24,
+    kTitlePreRunMission = 25,
+    kTitleRunMission = 26,
+    kTitleEndToWorldSelect = 27,
+    kTitleEndToNewGame = 28,
+    kTitleEndToLoadGame = 29,
+    kTitleEndToMinigame = 30,
+    kTitleEndToTitle = 31,
+    kTitleEndToCredits = 32,
+    kTitleEndToBootMovies = 33,
+    kCreditsRunMission = 34,
+    kDVDError = 35,
+    kNunchukLost = 36,
+    kNunchuk2Lost = 37,
+    kControllerUnsupported = 38,
+    kController2Unsupported = 39,
+    kStrapWarning = 40,
+    kNunchukWarning = 41,
+    kNumStates = 42,
+  };
+
+  // The world requests raised by the `world` script functions.
+  enum Request : u32 {
+    kRequestNewGame = 1,
+    kRequestResumeGame = 2,
+    kRequestAbandonGame = 4,
+    kRequestCredits = 8,
+    kRequestQuitToTitle = 16,
+    kRequestTransition = 32,
+  };
+
+  static constexpr int kMaxWorlds = 64;
+  static constexpr int kMaxTitleWorlds = 8;
+  static constexpr int kLoadGroup = 10;
+  static constexpr int kCityLoadGroup = 20;
+  static constexpr int kStaticScriptLoadGroup = 5;
+  static constexpr char kStatusScript[] = "global/scripts/utiistat.ds";
+  // Status script functions: open a status screen (state's status id, detail)
+  // and close it (state's status id).
+  static constexpr u32 kStatusOpenFn = 0x04F82ECA;
+  static constexpr u32 kStatusCloseFn = 0xA1153CFE;
+
+  using UpdateFn = void (UTGame::*)(float dt);
+  using RenderFn = void (UTGame::*)();
+  struct StateRow {
+    UpdateFn update;
+    RenderFn render;
+  };
+
+  // Registers the root as "Game Unittest"; the previous state is 40.
+  UTGame();
+  ~UTGame() override;
+
+  UnittestRoot* Create() override;
+  void Destroy() override;
+  void Update(float dt) override;
+  void Render() override;
+  // The running in-game cutscene's camera, else the player manager's.
+  CamGame* GetCamera() override;
+  int IsDone() override { return mnDone; }
+
+  void InitializeStateTable();
+  void SwitchState(u32 state, u32 step);
+  static bool IsErrorState(u32 state);
+  // The name id the status script knows an error state by (0 for others).
+  static u32 StatusId(u32 state);
+
+  void LoadStaticData();
+  void SetCityData(const char* path, const char* file);
+  void FlushCityData();
+  void CreateGameManagers(int unused);
+  void DestroyGameManagers(int unused);
+  void StartMission();
+  void StartNewGame();
+  // Called each frame until it returns 1 (every marker entry ready).
+  int CreateStartMarker();
+  void DestroyStartMarker();
+  void FindStartPos();
+  void CreatePlayer();
+  void DestroyPlayer();
+  void ReleaseTitleTextures();
+
+  // The script global `world` (utgame_world.cpp): the class table on the
+  // first call, a new `world` table on every call.
+  void RegisterTalmyr();
+  static void DestroyTalmyrClass();
+
+  static void StatusFnReadyCB(struct Database* database, void* data, u32 size, void* user);
+  static void OnDVDErrorCB(int code, void* user);
+  static void OnBadStreamingCB(int state, void* user);
+  static int OnIsPlayerInWorld(void* user);
+
+  // Read by tests and by the game root job.
+  u32 GetState() const { return mnState; }
+  u32 GetStateStep() const { return mnStateStep; }
+  u32 GetPreviousState() const { return mnPreviousState; }
+  u32 GetWorldRequests() const { return mnWorldRequests; }
+  int GetWorldCount() const { return mnWorldCount; }
+  const WorldDesc* GetWorld(int i) const { return i >= 0 && i < mnWorldCount ? mapWorlds[i] : nullptr; }
+  int GetTitleWorldCount() const { return mnTitleWorldCount; }
+  int GetSelectedWorld() const { return mnSelectedWorld; }
+  const char* GetCityPath() const { return mazCityPath; }
+  const char* GetCityFile() const { return mazCityFile; }
+  CityMgrPub* GetCity() const { return mpCity; }
+  const V_t& GetListenerPosition() const { return mvListenerPos; }
+  RomInstanceStr* GetStartMarker(int player) const { return player == 0 ? mpStartMarker1 : mpStartMarker2; }
+  bool IsStatusScriptReady() const { return mbStatusScriptReady != 0; }
+  bool IsStatusScreenShown() const { return mbStatusScreenShown != 0; }
+  u32 GetMissionToCreate() const { return mnMissionToCreate; }
+  u32 GetAlternateStart() const { return mnAlternateStart; }
+  u32 GetSkyboxId() const { return mnSkyboxId; }
+  const Skydome* GetSkydome() const { return mpSkydome; }
+  u32 GetTransitionMarker() const { return mnTransitionMarker; }
+  int GetRevisit() const { return mnRevisit; }
+  int GetDiscErrorCode() const { return mnDiscErrorCode; }
+
+  // State bodies (utgame_states.cpp).
+  void UpdateStateStartup(float dt);
+  void UpdateStateLanguage(float dt);
+  void UpdateStateMovies(float dt);
+  void UpdateStateWorldSelect(float dt);
+  void UpdateStateLoadMission(float dt);
+  void UpdateStateStartMission(float dt);
+  void UpdateStatePreRun(float dt);
+  void UpdateStateRun(float dt);
+  void UpdateStateBadStreaming(float dt);
+  void UpdateStateControllerLost(float dt);
+  void UpdateStateController2Lost(float dt);
+  void UpdateStatePause(float dt);
+  void UpdateStateDebugPause(float dt);
+  void UpdateStateTransition(float dt);
+  void UpdateStateRestartMission(float dt);
+  void UpdateStateRestartMissionNow(float dt);
+  void UpdateStatePreEndMission(float dt);
+  void UpdateStateEndMission(float dt);
+  void UpdateStateGameoverScreen(float dt);
+  void UpdateStateDestroy(float dt);
+  void UpdateStateBootLogos(float dt);
+  void UpdateStateShowControllerMap(float dt);
+  void UpdateStateTitleLoadTitle(float dt);
+  void UpdateStateTitleLoadMission(float dt);
+  void UpdateStateTitleStartMission(float dt);
+  void UpdateStateTitlePreRunMission(float dt);
+  void UpdateStateTitleRunMission(float dt);
+  void UpdateStateTitleEndToWorldSelect(float dt);
+  void UpdateStateTitleEndToNewGame(float dt);
+  void UpdateStateTitleEndToLoadGame(float dt);
+  void UpdateStateTitleEndToMinigame(float dt);
+  void UpdateStateTitleEndToTitle(float dt);
+  void UpdateStateTitleEndToCredits(float dt);
+  void UpdateStateTitleEndToBootMovies(float dt);
+  void UpdateStateCreditsRunMission(float dt);
+  void UpdateStateDVDError(float dt);
+  void UpdateStateNunchukLost(float dt);
+  void UpdateStateNunchuk2Lost(float dt);
+  void UpdateStateControllerUnsupported(float dt);
+  void UpdateStateController2Unsupported(float dt);
+  void UpdateStateStrapWarning(float dt);
+  void UpdateStateNunchukWarning(float dt);
+
+  void RenderStateStartup();
+  void RenderStateLanguage();
+  void RenderStateMovie();
+  void RenderStateWorldSelect();
+  void RenderStateMovieOrLoading();
+  void RenderGameRunning();
+  void RenderNothing();
+  void RenderStatePause();
+  void RenderStateDebugPause();
+  void RenderStateEndMovie();
+  void RenderStateTitleMission();
+  void RenderStateBootLogos();
+  void RenderStateShowControllerMap();
+  void RenderStateTitleMissionLoading();
+  void RenderStateCredits();
+  void RenderStateStrapWarning();
+  void RenderStateNunchukWarning();
+
+  // The `world` script functions (utgame_world.cpp).
+  static void DGetObject(int nArgs, int retSlot);
+  static void DGetObjectPos(int nArgs, int retSlot);
+  static void DObjectMessage(int nArgs, int retSlot);
+  static void DChangeSkybox(int nArgs, int retSlot);
+  static void DSetAlternateStart(int nArgs, int retSlot);
+  static void DWorldStart(int nArgs, int retSlot);
+  static void DGetSelectableWorldCount(int nArgs, int retSlot);
+  static void DGetSelectableMission(int nArgs, int retSlot);
+  static void DGetSelectableMissionText(int nArgs, int retSlot);
+  static void DGetSelectableMissionThumb(int nArgs, int retSlot);
+  static void DGetSelectableMissionImage(int nArgs, int retSlot);
+  static void DDoTransition(int nArgs, int retSlot);
+  static void DDoResumeGame(int nArgs, int retSlot);
+  static void DDoNewGame(int nArgs, int retSlot);
+  static void DDoAbandonGame(int nArgs, int retSlot);
+  static void DDoQuitTitle(int nArgs, int retSlot);
+  static void DDoCredits(int nArgs, int retSlot);
+  static void DEndCredits(int nArgs, int retSlot);
+
+ private:
+  // The sorted worlds' n-th selectable one (n from 1); the last world when
+  // fewer are selectable; null without worlds or for n below 1.
+  const WorldDesc* SelectableWorld(int n) const;
+  void FetchWorlds();
+  static void RaiseRequest(const char* native, u32 request, int retSlot);
+  void UpdateCity(float dt);
+  void CreateCity();
+  void DeleteCity();
+  void SelectTitleWorld();
+
+  RomInstanceStr* mpStartMarker1 = nullptr;
+  RomInstanceStr* mpStartMarker2 = nullptr;
+  int mnCheckpointSpline = 0;
+  u32 mnWorldRequests = 0;
+  int manControllerChecks[4] = {};
+  int mnControllerReturnState = 0, mnControllerReturnStep = 0;
+  Input* mpLostController = nullptr;
+  int mnLastDriveStatus = 0;
+  int mnDiscReturnState = 0, mnDiscReturnStep = 0;
+  int mnDone = 0;
+  u32 mnMissionToCreate = 0;
+  u32 mnSkyboxId = 0;
+  Skydome* mpSkydome = nullptr;
+  void* mpMovie = nullptr;
+  int mnPreMovieIndex = 0;
+  int mbMoviePlaying = 0;
+  V_t mvListenerPos = {0, 0, 0};
+  CityMgrPub* mpCity = nullptr;
+  u32 mnAlternateStart = 0;
+  u32 mnState = 0;
+  u32 mnStateStep = 0;
+  u32 mnPreviousState = kStrapWarning;
+  StateRow maStates[kNumStates] = {};
+  u8 mbQuitToTitlePending = 0, mbAbandonPending = 0, mbSecondControllerAlsoLost = 0;
+  int mnWorldCount = 0;
+  const WorldDesc* mapWorlds[kMaxWorlds] = {};
+  int mnTitleWorldCount = 0;
+  const ScreenWorldDesc* mapTitleWorlds[kMaxTitleWorlds] = {};
+  int mnSelectedWorld = -1;
+  int mnMinigameWorld = 0;
+  int mnChosenTitleWorld = 0;
+  int mnTitleLanguage = 0;
+  VM::VMObject* mpTransitionCallback = nullptr;
+  u32 mnTransitionMarker = 0;
+  int mnBootMovieIndex = 0;
+  int mnRevisit = 0;
+  float mfStateTimer = 0.0f;
+  float mfClock = 0.0f;
+  u8 mbMissionWorld = 0, mbGameOver = 0, mbCredits = 0, mbCreditsEndMission = 0;
+  char mazCityPath[256] = {};
+  char mazCityFile[256] = {};
+  TexRomStr* mapWarningTextures[4] = {};
+  int mnWarningPage = 0;
+  float mfWarningTime = 0.0f;
+  int mnDiscErrorCode = 0;
+  float mfLogoTimer = 0.0f;
+  Input* mpActiveController = nullptr;
+  Input* mpPlayer1Controller = nullptr;
+  Input* mpPlayer2Controller = nullptr;
+  int mbStatusScreenShown = 0;
+  float mfSavedMusicVolume = 1.0f;
+  int mbStatusScriptReady = 0;
+  u8 mbGameManagers = 0;  // 1 between CreateGameManagers and DestroyGameManagers
+};
+
+// 1 when the game world root is in state 11 (Pause): the overlay's pause query.
+int IsUTGamePaused();
+
+// The one game world root of the program (utgame_instance.cpp), registered
+// during static initialisation; the program names it so that the linker keeps it.
+extern UTGame gtheUTGame;

@@ -1,0 +1,203 @@
+// The state table of the game world root and the bodies of its states.
+//
+// STANDIN for the boot, title and menu states, the mission states, the error
+// states and the ending of missions: until they are built, a short road
+// through the title states shows the first title world's city:
+//   40 StrapWarning                                            -> 22
+//   22 TitleLoadTitle: step 0 takes the first "titlescreenworld"
+//      (none: the road stays here; a disc without any world ends
+//      the root), queues its city data and
+//      creates the game managers and its sky dome             -> step 1
+//      step 1: once the database is idle, makes the city      -> 23
+//   23 TitleLoadMission: asks for the world's start marker
+//      until it is ready, then reads the start position       -> 24
+//   24 TitleStartMission: once the city is loaded, the player
+//      is made at the marker                                  -> 25
+//   25 TitlePreRunMission                                     -> 26
+//   26 TitleRunMission: the city is drawn from the game's camera.
+// Every other state does nothing and draws nothing.
+#include <cstdio>
+
+#include "core/db.h"
+#include "host/os.h"
+#include "game/gameroot_descs.h"
+#include "game/utgame.h"
+#include "game/utgame_city.h"
+#include "render/skydome.h"
+#include "stream/rominstance.h"
+#include "stream/streammgr.h"
+
+namespace {
+
+// Frames the title road asks for its start marker before it goes on without.
+constexpr u32 kMarkerWaitFrames = 300;
+
+bool StreamFilesReady() {
+  for (int i = 0; i < StreamMgr::GetNumStreamFiles(); ++i) {
+    if (StreamMgr::GetStreamFile(i)->ready == 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void UTGame::InitializeStateTable() {
+  static const StateRow kStates[kNumStates] = {
+      {&UTGame::UpdateStateStartup, &UTGame::RenderStateStartup},  // 0 Startup
+      {&UTGame::UpdateStateLanguage, &UTGame::RenderStateLanguage},  // 1 Language
+      {&UTGame::UpdateStateMovies, &UTGame::RenderStateMovie},  // 2 Movies
+      {&UTGame::UpdateStateWorldSelect, &UTGame::RenderStateWorldSelect},  // 3 WorldSelect
+      {&UTGame::UpdateStateLoadMission, &UTGame::RenderStateMovieOrLoading},  // 4 LoadMission
+      {&UTGame::UpdateStateStartMission, &UTGame::RenderStateMovieOrLoading},  // 5 StartMission
+      {&UTGame::UpdateStatePreRun, &UTGame::RenderGameRunning},  // 6 PreRun
+      {&UTGame::UpdateStateRun, &UTGame::RenderGameRunning},  // 7 Run
+      {&UTGame::UpdateStateBadStreaming, &UTGame::RenderGameRunning},  // 8 BadStreaming
+      {&UTGame::UpdateStateControllerLost, &UTGame::RenderNothing},  // 9 ControllerLost
+      {&UTGame::UpdateStateController2Lost, &UTGame::RenderNothing},  // 10 Controller2Lost
+      {&UTGame::UpdateStatePause, &UTGame::RenderStatePause},  // 11 Pause
+      {&UTGame::UpdateStateDebugPause, &UTGame::RenderStateDebugPause},  // 12 DebugPause
+      {&UTGame::UpdateStateTransition, &UTGame::RenderGameRunning},  // 13 Transition
+      {&UTGame::UpdateStateRestartMission, &UTGame::RenderGameRunning},  // 14 RestartMission
+      {&UTGame::UpdateStateRestartMissionNow, &UTGame::RenderNothing},  // 15 RestartMissionNow
+      {&UTGame::UpdateStatePreEndMission, &UTGame::RenderGameRunning},  // 16 PreEndMission
+      {&UTGame::UpdateStateEndMission, &UTGame::RenderStateEndMovie},  // 17 EndMission
+      {&UTGame::UpdateStateGameoverScreen, &UTGame::RenderStateTitleMission},  // 18 GameoverScreen
+      {&UTGame::UpdateStateDestroy, &UTGame::RenderNothing},  // 19 Destroy
+      {&UTGame::UpdateStateBootLogos, &UTGame::RenderStateBootLogos},  // 20 BootLogos
+      {&UTGame::UpdateStateShowControllerMap, &UTGame::RenderStateShowControllerMap},  // 21 ShowControllerMap
+      {&UTGame::UpdateStateTitleLoadTitle, &UTGame::RenderStateTitleMissionLoading},  // 22 TitleLoadTitle
+      {&UTGame::UpdateStateTitleLoadMission, &UTGame::RenderStateTitleMissionLoading},  // 23 TitleLoadMission
+      {&UTGame::UpdateStateTitleStartMission, &UTGame::RenderStateTitleMissionLoading},  // 24 TitleStartMission
+      {&UTGame::UpdateStateTitlePreRunMission, &UTGame::RenderStateTitleMission},  // 25 TitlePreRunMission
+      {&UTGame::UpdateStateTitleRunMission, &UTGame::RenderStateTitleMission},  // 26 TitleRunMission
+      {&UTGame::UpdateStateTitleEndToWorldSelect, &UTGame::RenderNothing},  // 27 TitleEndToWorldSelect
+      {&UTGame::UpdateStateTitleEndToNewGame, &UTGame::RenderNothing},  // 28 TitleEndToNewGame
+      {&UTGame::UpdateStateTitleEndToLoadGame, &UTGame::RenderNothing},  // 29 TitleEndToLoadGame
+      {&UTGame::UpdateStateTitleEndToMinigame, &UTGame::RenderNothing},  // 30 TitleEndToMinigame
+      {&UTGame::UpdateStateTitleEndToTitle, &UTGame::RenderNothing},  // 31 TitleEndToTitle
+      {&UTGame::UpdateStateTitleEndToCredits, &UTGame::RenderNothing},  // 32 TitleEndToCredits
+      {&UTGame::UpdateStateTitleEndToBootMovies, &UTGame::RenderNothing},  // 33 TitleEndToBootMovies
+      {&UTGame::UpdateStateCreditsRunMission, &UTGame::RenderStateCredits},  // 34 CreditsRunMission
+      {&UTGame::UpdateStateDVDError, &UTGame::RenderNothing},  // 35 DVDError
+      {&UTGame::UpdateStateNunchukLost, &UTGame::RenderNothing},  // 36 NunchukLost
+      {&UTGame::UpdateStateNunchuk2Lost, &UTGame::RenderNothing},  // 37 Nunchuk2Lost
+      {&UTGame::UpdateStateControllerUnsupported, &UTGame::RenderNothing},  // 38 ControllerUnsupported
+      {&UTGame::UpdateStateController2Unsupported, &UTGame::RenderNothing},  // 39 Controller2Unsupported
+      {&UTGame::UpdateStateStrapWarning, &UTGame::RenderStateStrapWarning},  // 40 StrapWarning
+      {&UTGame::UpdateStateNunchukWarning, &UTGame::RenderStateNunchukWarning},  // 41 NunchukWarning
+  };
+  for (u32 i = 0; i < kNumStates; ++i) maStates[i] = kStates[i];
+}
+
+void UTGame::UpdateStateStrapWarning(float) { SwitchState(kTitleLoadTitle, 0); }
+
+void UTGame::UpdateStateTitleLoadTitle(float) {
+  if (mnStateStep == 0) {
+    if (mnTitleWorldCount == 0) {
+      // A disc with no world at all (a developer's disc): the root ends and
+      // the game root job offers its developer list.
+      if (mnWorldCount == 0 && mnDone == 0) {
+        OSReport("UTGame: the disc has no world; the game world root ends\n");
+        mnDone = 1;
+      }
+      return;
+    }
+    mnChosenTitleWorld = 0;
+    const ScreenWorldDesc* title = mapTitleWorlds[0];
+    std::snprintf(mazCityPath, sizeof(mazCityPath), "%.127s", title->path);
+    std::snprintf(mazCityFile, sizeof(mazCityFile), "%.127s", title->file);
+    SetCityData(mazCityPath, mazCityFile);
+    CreateGameManagers(0);
+    mnSkyboxId = title->skydome.get();
+    if (mnSkyboxId != 0) mpSkydome = new Skydome(mnSkyboxId);
+    mnStateStep = 1;
+    return;
+  }
+  if (DB_Pending() != 0) return;
+  CreateCity();
+  SwitchState(kTitleLoadMission, 0);
+}
+
+void UTGame::UpdateStateTitleLoadMission(float) {
+  const u32 marker = mnTitleWorldCount > 0 ? mapTitleWorlds[mnChosenTitleWorld]->startmarker.get() : 0;
+  if (marker != 0 && mpStartMarker1 == nullptr) {
+    // The marker is looked up once the stream files' indexes are in.
+    if (!StreamFilesReady() && ++mnStateStep < kMarkerWaitFrames) return;
+    mpStartMarker1 = RomInstanceStr::Create(marker, 0, 0);
+    if (mpStartMarker1 == nullptr) OSReport("UTGame: the start marker %08X is on no stream file\n", marker);
+  }
+  if (mpStartMarker1 != nullptr && mpStartMarker1->isReady() == 0) return;
+  FindStartPos();
+  SwitchState(kTitleStartMission, 0);
+}
+
+void UTGame::UpdateStateTitleStartMission(float) {
+  if (mpCity != nullptr && UTGameCity_IsLoaded(mpCity) == 0) return;
+  CreatePlayer();
+  SwitchState(kTitlePreRunMission, 0);
+}
+
+void UTGame::UpdateStateTitlePreRunMission(float) {
+  OSReport("UTGame: the title world %s/%s runs\n", mazCityPath, mazCityFile);
+  SwitchState(kTitleRunMission, 0);
+}
+
+void UTGame::RenderGameRunning() {
+  if (mpCity != nullptr) UTGameCity_Render(mpCity);
+}
+
+void UTGame::RenderStateTitleMission() { RenderGameRunning(); }
+
+void UTGame::UpdateStateStartup(float) {}
+void UTGame::UpdateStateLanguage(float) {}
+void UTGame::UpdateStateMovies(float) {}
+void UTGame::UpdateStateWorldSelect(float) {}
+void UTGame::UpdateStateLoadMission(float) {}
+void UTGame::UpdateStateStartMission(float) {}
+void UTGame::UpdateStatePreRun(float) {}
+void UTGame::UpdateStateRun(float) {}
+void UTGame::UpdateStateBadStreaming(float) {}
+void UTGame::UpdateStateControllerLost(float) {}
+void UTGame::UpdateStateController2Lost(float) {}
+void UTGame::UpdateStatePause(float) {}
+void UTGame::UpdateStateDebugPause(float) {}
+void UTGame::UpdateStateTransition(float) {}
+void UTGame::UpdateStateRestartMission(float) {}
+void UTGame::UpdateStateRestartMissionNow(float) {}
+void UTGame::UpdateStatePreEndMission(float) {}
+void UTGame::UpdateStateEndMission(float) {}
+void UTGame::UpdateStateGameoverScreen(float) {}
+void UTGame::UpdateStateDestroy(float) {}
+void UTGame::UpdateStateBootLogos(float) {}
+void UTGame::UpdateStateShowControllerMap(float) {}
+void UTGame::UpdateStateTitleRunMission(float) {}
+void UTGame::UpdateStateTitleEndToWorldSelect(float) {}
+void UTGame::UpdateStateTitleEndToNewGame(float) {}
+void UTGame::UpdateStateTitleEndToLoadGame(float) {}
+void UTGame::UpdateStateTitleEndToMinigame(float) {}
+void UTGame::UpdateStateTitleEndToTitle(float) {}
+void UTGame::UpdateStateTitleEndToCredits(float) {}
+void UTGame::UpdateStateTitleEndToBootMovies(float) {}
+void UTGame::UpdateStateCreditsRunMission(float) {}
+void UTGame::UpdateStateDVDError(float) {}
+void UTGame::UpdateStateNunchukLost(float) {}
+void UTGame::UpdateStateNunchuk2Lost(float) {}
+void UTGame::UpdateStateControllerUnsupported(float) {}
+void UTGame::UpdateStateController2Unsupported(float) {}
+void UTGame::UpdateStateNunchukWarning(float) {}
+
+void UTGame::RenderStateStartup() {}
+void UTGame::RenderStateLanguage() {}
+void UTGame::RenderStateMovie() {}
+void UTGame::RenderStateWorldSelect() {}
+void UTGame::RenderStateMovieOrLoading() {}
+void UTGame::RenderNothing() {}
+void UTGame::RenderStatePause() {}
+void UTGame::RenderStateDebugPause() {}
+void UTGame::RenderStateEndMovie() {}
+void UTGame::RenderStateBootLogos() {}
+void UTGame::RenderStateShowControllerMap() {}
+void UTGame::RenderStateTitleMissionLoading() {}
+void UTGame::RenderStateCredits() {}
+void UTGame::RenderStateStrapWarning() {}
+void UTGame::RenderStateNunchukWarning() {}

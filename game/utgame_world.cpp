@@ -1,0 +1,320 @@
+// The script global `world`: scripts find the world's objects by name, send
+// them messages, change the sky, and ask the game world root for a new,
+// resumed or abandoned game, a transition, the title or the credits. The
+// functions only raise the root's requests (or set its mission to create,
+// alternate start or state step); the states act on them.
+//
+// Arguments follow the table itself (slot 0). Argument checks go to
+// VM::Assert, and a function carries on after a failed check as it can.
+#include <cmath>
+#include <cstdio>
+
+#include "core/crc32.h"
+#include "entity/componentcontainer.h"
+#include "entity/componentcontainermgr.h"
+#include "entity/instancerecord.h"
+#include "game/gameroot_descs.h"
+#include "game/utgame.h"
+#include "render/skydome.h"
+#include "script/dscriptmgr.h"
+#include "script/vm.h"
+#include "stream/rominstance.h"
+#include "stream/streammgr.h"
+
+VM::VMObject* World_pClassTable = nullptr;
+
+namespace {
+
+constexpr u32 kWorldGlobalId = Halvoran::Crc32("world").Value();
+constexpr float kDegreesPerRadian = 57.29578f;
+
+UTGame* Root() { return static_cast<UTGame*>(VM::GetCurrentFunctionUserdata()); }
+
+bool ArgIs(int nArgs, int slot, int type) { return slot < nArgs && VM::mpStack[slot].type == type; }
+
+// Every function from "worldstart" on first checks that the root exists.
+UTGame* CheckedRoot(const char* native) {
+  UTGame* root = Root();
+  if (root == nullptr) {
+    char text[96];
+    std::snprintf(text, sizeof(text), "%s() - Error, unittestgame doesn't exist\n", native);
+    VM::Assert(0, text);
+  }
+  return root;
+}
+
+void ReturnTable(int retSlot, VM::VMObject* table) {
+  if (retSlot < 0) return;
+  if (table == nullptr) {
+    VM::SetNil(&VM::maFullStack[retSlot]);
+  } else {
+    VM::SetTable(&VM::maFullStack[retSlot], table);
+  }
+}
+
+void ReturnUserdata(int retSlot, u32 word) {
+  if (retSlot >= 0) VM::SetUserdata(&VM::maFullStack[retSlot], word);
+}
+
+ComponentContainer* FindContainer(u32 id) {
+  return ComponentContainerMgr::mpMgr != nullptr ? ComponentContainerMgr::FindContainer(id) : nullptr;
+}
+
+// getselmission and its siblings: the n-th selectable world's field as a name id.
+void ReturnSelectableField(int nArgs, int retSlot, const char* native, int field) {
+  UTGame* root = CheckedRoot(native);
+  if (root == nullptr) return VM::ReturnNil(retSlot);
+  char text[96];
+  const bool isNumber = ArgIs(nArgs, 1, VM::TYPE_NUMBER);
+  std::snprintf(text, sizeof(text), "%s() : param 1 must be a number", native);
+  VM::Assert(isNumber ? 1 : 0, text);
+  if (!isNumber) return VM::ReturnNil(retSlot);
+  const float n = VM::mpStack[1].GetNumber();
+  // Truncated; beyond int's range counts as "more than there are".
+  const int wanted = n >= 2147483520.0f ? 0x7FFFFFFF : n <= -2147483520.0f ? 0 : static_cast<int>(n);
+  int selectable = 0;
+  for (int i = 0; i < root->GetWorldCount(); ++i) selectable += root->GetWorld(i)->selectable.get() != 0 ? 1 : 0;
+  std::snprintf(text, sizeof(text), "%s - input was greater than the number of selectable worlds", native);
+  VM::Assert(wanted <= selectable ? 1 : 0, text);
+  const WorldDesc* world = nullptr;
+  int counted = 0;
+  for (int i = 0; i < root->GetWorldCount() && wanted >= 1; ++i) {
+    world = root->GetWorld(i);
+    if (world->selectable.get() != 0 && ++counted == wanted) break;
+  }
+  if (world == nullptr) return VM::ReturnNil(retSlot);
+  const u32 values[] = {world->mission.get(), world->caption.get(), world->missionthumb.get(),
+                        world->missionimage.get()};
+  ReturnUserdata(retSlot, values[field]);
+}
+
+}  // namespace
+
+void UTGame::RegisterTalmyr() {
+  if (!VM::IsCreated()) return;
+  if (World_pClassTable != nullptr && VM::CheckObject(World_pClassTable) == nullptr) World_pClassTable = nullptr;
+  if (World_pClassTable == nullptr) {
+    VM::VMObject* table = VM::NewTable(nullptr);
+    if (table == nullptr) return;
+    VM::LockObject(table);
+    World_pClassTable = table;
+    struct Function {
+      const char* name;
+      const char* global;
+      int argc;
+      VM::NativeFunction fn;
+    };
+    static constexpr Function kFunctions[] = {
+        {"obj", "world_obj", 2, DGetObject},
+        {"objpos", "world_objpos", 2, DGetObjectPos},
+        {"objmessage", "world_objmessage", 3, DObjectMessage},
+        {"changeskybox", "world_changeskybox", 2, DChangeSkybox},
+        {"setalternatestart", "world_setalternatestart", 2, DSetAlternateStart},
+        {"worldstart", "world_worldstart", 2, DWorldStart},
+        {"getselworldcount", "world_getselworldcount", 1, DGetSelectableWorldCount},
+        {"getselmission", "world_getselmission", 2, DGetSelectableMission},
+        {"getselmissiontxt", "world_getselmissiontxt", 2, DGetSelectableMissionText},
+        {"getselmissionthumb", "world_getselmissionthumb", 2, DGetSelectableMissionThumb},
+        {"getselmissionimage", "world_getselmissionimage", 2, DGetSelectableMissionImage},
+        {"dotransition", "dotransition", 3, DDoTransition},
+        {"doresumegame", "world_resumegame", 1, DDoResumeGame},
+        {"donewgame", "donewgame", -1, DDoNewGame},
+        {"doabandongame", "doabandongame", 1, DDoAbandonGame},
+        {"doquittitle", "doquittitle", -1, DDoQuitTitle},
+        {"docredits", "docredits", 1, DDoCredits},
+        {"endcredits", "endcredits", 1, DEndCredits},
+    };
+    for (const Function& f : kFunctions) DScriptMgr::AddClassFunction(table, f.name, f.global, f.argc, f.fn, this);
+  }
+  if (VM::VMObject* world = VM::NewTable(World_pClassTable)) {
+    VM::VarType value;
+    VM::SetTable(&value, world);
+    VM::SetVar(kWorldGlobalId, &value);
+  }
+}
+
+void UTGame::DestroyTalmyrClass() {
+  // A machine that has been torn down took its objects with it.
+  if (World_pClassTable != nullptr && VM::IsCreated() && VM::CheckObject(World_pClassTable) != nullptr) {
+    VM::UnlockObject(World_pClassTable);
+  }
+  World_pClassTable = nullptr;
+}
+
+// world:obj(name): the container's script table, or nil.
+void UTGame::DGetObject(int nArgs, int retSlot) {
+  const bool ok = ArgIs(nArgs, 1, VM::TYPE_USERDATA);
+  VM::Assert(ok ? 1 : 0, "*** DGetObject - Error, syntax is world:obj('object_name') ***\n");
+  ComponentContainer* c = ok ? FindContainer(VM::mpStack[1].value) : nullptr;
+  ReturnTable(retSlot, c != nullptr ? c->GetTalmyrTable() : nullptr);
+}
+
+// world:objpos(name): {x, y, z, angle} of the streamed instance, the angle in
+// degrees about the vertical axis; nil when no instance entry has the name.
+void UTGame::DGetObjectPos(int nArgs, int retSlot) {
+  const bool ok = ArgIs(nArgs, 1, VM::TYPE_USERDATA);
+  VM::Assert(ok ? 1 : 0, "*** DGetObjectPos - Error, syntax is world:objpos('name') ***\n");
+  StreamDataEntry* entry = ok && StreamMgr::mpMgr != nullptr ? StreamMgr::FindEntry(VM::mpStack[1].value, 0) : nullptr;
+  const RomInstance* record = entry != nullptr ? static_cast<RomInstanceStr*>(entry)->RomInstance() : nullptr;
+  if (record == nullptr) return ReturnTable(retSlot, nullptr);
+  const Q_t q{record->rotation[0], record->rotation[1], record->rotation[2], record->rotation[3]};
+  M_t m;
+  M_Q(&m, &q);
+  const V_t pos{record->position[0], record->position[1], record->position[2]};
+  const float heading = std::atan2(m.m[2][2], m.m[2][0]) * kDegreesPerRadian;
+  ReturnTable(retSlot, DScriptMgr::PosAngle2Table(&pos, heading));
+}
+
+// world:objmessage(name, message)
+void UTGame::DObjectMessage(int nArgs, int retSlot) {
+  const bool ok = ArgIs(nArgs, 1, VM::TYPE_USERDATA) && ArgIs(nArgs, 2, VM::TYPE_USERDATA);
+  VM::Assert(ok ? 1 : 0, "*** DObjectMessage - Error, syntax is world:objmessage('object_name', 'message') ***\n");
+  if (ok) {
+    if (ComponentContainer* c = FindContainer(VM::mpStack[1].value)) c->SendMsg(VM::mpStack[2].value, 0);
+  }
+  VM::ReturnNil(retSlot);
+}
+
+// world:changeskybox(name): the sky dome of that model, or none for 0.
+void UTGame::DChangeSkybox(int nArgs, int retSlot) {
+  const bool ok = ArgIs(nArgs, 1, VM::TYPE_USERDATA);
+  VM::Assert(ok ? 1 : 0, "*** DChangeSkybox - Error, syntax is world:changeskybox('skybox_name') ***\n");
+  UTGame* root = Root();
+  if (ok && root != nullptr) {
+    delete root->mpSkydome;
+    root->mpSkydome = nullptr;
+    root->mnSkyboxId = VM::mpStack[1].value;
+    if (root->mnSkyboxId != 0) root->mpSkydome = new Skydome(root->mnSkyboxId);
+  }
+  VM::ReturnNil(retSlot);
+}
+
+// world:setalternatestart(mission or nil)
+void UTGame::DSetAlternateStart(int nArgs, int retSlot) {
+  const bool isId = ArgIs(nArgs, 1, VM::TYPE_USERDATA);
+  VM::Assert(isId || ArgIs(nArgs, 1, VM::TYPE_NIL) ? 1 : 0, "DSetAlternateStart() : param 1 Crc or Nil expected");
+  if (UTGame* root = Root()) root->mnAlternateStart = isId ? VM::mpStack[1].value : 0;
+  VM::ReturnNil(retSlot);
+}
+
+// world:worldstart(mission): selects the world of that mission (the world
+// count when none has it) and asks for a new game.
+void UTGame::DWorldStart(int nArgs, int retSlot) {
+  UTGame* root = CheckedRoot("DWorldStart");
+  const bool ok = ArgIs(nArgs, 1, VM::TYPE_USERDATA);
+  VM::Assert(ok ? 1 : 0, "worldstart() : param 1 must be a Crc32");
+  if (root != nullptr && ok) {
+    const u32 mission = VM::mpStack[1].value;
+    int i = 0;
+    while (i < root->mnWorldCount && root->mapWorlds[i]->mission.get() != mission) ++i;
+    root->mnSelectedWorld = i;
+    root->mnMissionToCreate = mission;
+    root->mnWorldRequests = kRequestNewGame;
+  }
+  VM::ReturnNil(retSlot);
+}
+
+void UTGame::DGetSelectableWorldCount(int, int retSlot) {
+  UTGame* root = CheckedRoot("DGetSelectableWorldCount");
+  int count = 0;
+  if (root != nullptr) {
+    for (int i = 0; i < root->mnWorldCount; ++i) count += root->mapWorlds[i]->selectable.get() != 0 ? 1 : 0;
+  }
+  VM::ReturnNumber(retSlot, static_cast<float>(count));
+}
+
+void UTGame::DGetSelectableMission(int nArgs, int retSlot) {
+  ReturnSelectableField(nArgs, retSlot, "DGetSelectableMission", 0);
+}
+void UTGame::DGetSelectableMissionText(int nArgs, int retSlot) {
+  ReturnSelectableField(nArgs, retSlot, "DGetSelectableMissionText", 1);
+}
+void UTGame::DGetSelectableMissionThumb(int nArgs, int retSlot) {
+  ReturnSelectableField(nArgs, retSlot, "DGetSelectableMissionThumb", 2);
+}
+void UTGame::DGetSelectableMissionImage(int nArgs, int retSlot) {
+  ReturnSelectableField(nArgs, retSlot, "DGetSelectableMissionImage", 3);
+}
+
+// world:dotransition(marker, callback). A transition still waiting for its
+// callback keeps it: the new callback is refused (the held one stays locked
+// exactly once).
+void UTGame::DDoTransition(int nArgs, int retSlot) {
+  UTGame* root = CheckedRoot("DDoTransition");
+  if (root != nullptr) {
+    const bool busy = root->mpTransitionCallback != nullptr;
+    VM::Assert(busy ? 0 : 1, "Error transition done CB already in use! Previous Transition not completed yet!\n");
+    const bool marker = ArgIs(nArgs, 1, VM::TYPE_USERDATA);
+    VM::Assert(marker ? 1 : 0, "DoTransition 1st argument needs to be a crc32\n");
+    VM::VMObject* fn = nArgs > 2 ? VM::GetFunction(&VM::mpStack[2]) : nullptr;
+    VM::Assert(fn != nullptr ? 1 : 0, "DoTransition 2st argument needs to be a function\n");
+    if (!busy && marker && fn != nullptr) {
+      root->mnTransitionMarker = VM::mpStack[1].value;
+      VM::LockObject(fn);
+      root->mpTransitionCallback = fn;
+      root->mnWorldRequests = kRequestTransition;
+    }
+  }
+  VM::ReturnNil(retSlot);
+}
+
+// The functions that only raise one request, replacing the previous ones.
+void UTGame::RaiseRequest(const char* native, u32 request, int retSlot) {
+  if (UTGame* root = CheckedRoot(native)) root->mnWorldRequests = request;
+  VM::ReturnNil(retSlot);
+}
+
+void UTGame::DDoResumeGame(int, int retSlot) { RaiseRequest("DDoResumeGame", kRequestResumeGame, retSlot); }
+
+// world:donewgame([isRevisit])
+void UTGame::DDoNewGame(int nArgs, int retSlot) {
+  UTGame* root = CheckedRoot("DDoNewGame");
+  if (root != nullptr) {
+    root->mnRevisit = 0;
+    if (nArgs == 2) {
+      const bool isBool = ArgIs(nArgs, 1, VM::TYPE_BOOLEAN);
+      VM::Assert(isBool ? 1 : 0, "DDoNewGame() : param 1 (is re-visit) bool expected");
+      if (isBool) root->mnRevisit = VM::mpStack[1].value != 0 ? 1 : 0;
+    }
+    if (nArgs <= 2) {
+      root->mnWorldRequests = kRequestNewGame;
+    } else {
+      VM::Assert(0, "DDoNewGame() : invalid number of parameters");
+    }
+  }
+  VM::ReturnNil(retSlot);
+}
+
+void UTGame::DDoAbandonGame(int, int retSlot) { RaiseRequest("DDoAbandonGame", kRequestAbandonGame, retSlot); }
+
+// world:doquittitle([saveCallback]): the callback runs first, its result
+// becoming this function's.
+void UTGame::DDoQuitTitle(int nArgs, int retSlot) {
+  UTGame* root = CheckedRoot("DDoQuitTitle");
+  if (root == nullptr) return VM::ReturnNil(retSlot);
+  if (nArgs > 2) {
+    VM::Assert(0, "DDoQuitToTitle() : invalid number of parameters");
+    return VM::ReturnNil(retSlot);
+  }
+  bool called = false;
+  if (nArgs == 2) {
+    VM::VMObject* fn = VM::GetFunction(&VM::mpStack[1]);
+    VM::Assert(fn != nullptr ? 1 : 0, "doquit() : param 2 (savecb) function expected");
+    if (fn != nullptr) {
+      // The callback's frame begins after this function's own arguments.
+      const int base = VM::mnSafeStackIndex;
+      const int ret = retSlot >= 0 ? static_cast<int>(&VM::maFullStack[retSlot] - VM::mpStack) : -1;
+      VM::Call(fn, base, 0, ret);
+      called = true;
+    }
+  }
+  root->mnWorldRequests = kRequestQuitToTitle;
+  if (!called) VM::ReturnNil(retSlot);
+}
+
+void UTGame::DDoCredits(int, int retSlot) { RaiseRequest("DDoCredits", kRequestCredits, retSlot); }
+
+void UTGame::DEndCredits(int, int retSlot) {
+  if (UTGame* root = CheckedRoot("DEndCredits")) ++root->mnStateStep;
+  VM::ReturnNil(retSlot);
+}

@@ -1,0 +1,8 @@
+// STANDIN for the RainMgr: see rainmgr.h.
+#include "render/rainmgr.h"
+
+#include "core/standincalls.h"
+
+void RainMgr::Create(int) { StandinCalls_Record("RainMgr::Create"); }
+void RainMgr::Destroy() { StandinCalls_Record("RainMgr::Destroy"); }
+void RainMgr::Disable() { StandinCalls_Record("RainMgr::Disable"); }

@@ -1,0 +1,7 @@
+// STANDIN for the TreeMgr: see treemgr.h.
+#include "render/treemgr.h"
+
+#include "core/standincalls.h"
+
+void TreeMgr::Create() { StandinCalls_Record("TreeMgr::Create"); }
+void TreeMgr::Destroy() { StandinCalls_Record("TreeMgr::Destroy"); }

@@ -1,0 +1,427 @@
+// The game world root as the game root job drives it over a fixture disc:
+// creation into the strap warning, the managers' orders, state switching
+// with the status screens and the script pause count, the worlds and the
+// script global `world` called from Talmyr.
+#include "game/utgame.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "character/personsimmgr.h"
+#include "core/crc32.h"
+#include "core/jobmgr.h"
+#include "core/standincalls.h"
+#include "game/boot_all.h"
+#include "game/gameroot.h"
+#include "game/gameroot_descs.h"
+#include "host/dvd.h"
+#include "host/input/pad.h"
+#include "host/os.h"
+#include "player/playerinputmgr.h"
+#include "script/dscriptmgr.h"
+#include "script/vm.h"
+#include "stream/streammgr.h"
+#include "tests/core/disc_fixture.h"
+#include "ai/mapcellmgr.h"
+#include "player/playermgr.h"
+#include "stream/citymgr.h"
+#include "stream/citymgrpub.h"
+#include "stream/rominstance.h"
+#include "tools/citybuilder/citybuilder.h"
+#include "tools/citybuilder/citytext.h"
+#include "tools/discwriter/descwriter.h"
+#include "ui/overlay.h"
+
+namespace {
+
+u32 Id(const char* name) { return Halvoran::Crc32(name).Value(); }
+
+std::vector<std::string> TakeStandinCalls() {
+  std::vector<std::string> calls;
+  for (u32 i = 0; i < StandinCalls_Count(); ++i) calls.emplace_back(StandinCalls_Get(i));
+  StandinCalls_Clear();
+  return calls;
+}
+
+WorldDesc World(const char* mission, float sequence, bool selectable, const char* caption = "caption") {
+  WorldDesc w{};
+  w.caption = Id(caption);
+  w.sequence = sequence;
+  w.mission = Id(mission);
+  w.startmarker = Id("start");
+  w.missionthumb = Id((std::string(mission) + "_thumb").c_str());
+  w.missionimage = Id((std::string(mission) + "_image").c_str());
+  w.selectable = selectable ? 1 : 0;
+  return w;
+}
+
+// What the status script's two functions were called with.
+struct StatusCall {
+  bool open;
+  u32 status;
+  int detailType;
+  bool operator==(const StatusCall&) const = default;
+};
+std::vector<StatusCall> gStatusCalls;
+
+void StatusOpen(int nArgs, int) {
+  gStatusCalls.push_back({true, VM::mpStack[0].value, nArgs > 1 ? VM::mpStack[1].type : -1});
+}
+void StatusClose(int, int) { gStatusCalls.push_back({false, VM::mpStack[0].value, -1}); }
+
+class UTGameTest : public DiscFixture {
+ protected:
+  void SetUp() override {
+    DiscFixture::SetUp();
+    host::SetManualClock(true);
+    StandinCalls_Clear();
+    gStatusCalls.clear();
+  }
+  void TearDown() override {
+    JobLib_Flush();
+    DiscFixture::TearDown();
+  }
+
+  // Worlds deliberately out of sequence: two share 2.0 and keep their order.
+  void WriteWorlds() {
+    discwriter::DescFileWriter descriptors;
+    descriptors.Add("w_late", "world", 0, World("m_late", 3.0f, true));
+    descriptors.Add("w_locked", "world", 0, World("m_locked", 0.5f, false));
+    descriptors.Add("w_first", "world", 0, World("m_first", 2.0f, true));
+    descriptors.Add("w_second", "world", 0, World("m_second", 2.0f, true));
+    Write("global/scripts/universe.ddf", descriptors.Bytes());
+  }
+
+  // Boots the game root job until the root has been created and has run one
+  // frame.
+  void BootToRoot() {
+    Write("global/scripts/utiistat.ds", "function statusready()\n  return 1\nend\n");
+    ASSERT_TRUE(host::DVDSetDiscRoot(mRoot.c_str()));
+    ASSERT_TRUE(host::Pad_UseRecordedText("", "test"));
+    Brontavel_Init();
+    for (int pass = 0; pass < 300 && game.GetState() != UTGame::kTitleLoadTitle; ++pass) Pass();
+    ASSERT_EQ(game.GetState(), UTGame::kTitleLoadTitle);
+  }
+  static void Pass() {
+    StreamMgr::WaitForReads();
+    host::AdvanceManualClock(1.0 / 60);
+    Brontavel_SetFrameLimit(1);
+    Brontavel_Run(Brontavel_Mainloop);
+  }
+  // The status script's functions as natives under their name ids.
+  static void InstallStatusFunctions() {
+    VM::SetVarFunction(UTGame::kStatusOpenFn, VM::NewFunction(UTGame::kStatusOpenFn, 2, StatusOpen, nullptr));
+    VM::SetVarFunction(UTGame::kStatusCloseFn, VM::NewFunction(UTGame::kStatusCloseFn, 1, StatusClose, nullptr));
+  }
+  // Runs the script function `name` of a loaded script; its result.
+  static VM::VarType Run(const char* name) {
+    constexpr int kResultSlot = 0;
+    VM::maFullStack[kResultSlot] = VM::VarType{};
+    DScriptMgr::Call(Id(name), 0, kResultSlot);
+    return VM::maFullStack[kResultSlot];
+  }
+
+  UTGame game;
+};
+
+TEST_F(UTGameTest, CreateEntersTheStrapWarningWithTheWorldsSortedAndTheStatusScriptLoaded) {
+  WriteWorlds();
+  BootToRoot();
+  for (int pass = 0; pass < 60 && !game.IsStatusScriptReady(); ++pass) Pass();
+  // Created into 40, whose body moved on.
+  EXPECT_EQ(game.GetPreviousState(), UTGame::kStrapWarning);
+  EXPECT_EQ(game.GetSelectedWorld(), -1);
+  EXPECT_TRUE(game.IsStatusScriptReady());
+  EXPECT_NE(VM::GetVar(Id("statusready")), nullptr);
+  ASSERT_NE(Overlay::mpOverlay, nullptr);
+
+  std::vector<u32> missions;
+  for (int i = 0; i < game.GetWorldCount(); ++i) missions.push_back(game.GetWorld(i)->mission.get());
+  EXPECT_EQ(missions, (std::vector<u32>{Id("m_locked"), Id("m_first"), Id("m_second"), Id("m_late")}));
+  EXPECT_NE(VM::GetVar(Id("world")), nullptr);
+}
+
+TEST_F(UTGameTest, GameManagersComeAndGoInTheirOrders) {
+  BootToRoot();
+  StandinCalls_Clear();
+  game.CreateGameManagers(0);
+  EXPECT_EQ(TakeStandinCalls(),
+            (std::vector<std::string>{"DecalMgr::Create", "HaloMgr::Create", "TreeMgr::Create", "MapCellMgr::Create",
+                                      "RainMgr::Create", "SubtitleMgr::Create",
+                                      "SeekerFumeMgr::Create", "MissionMgr::Create", "PathMgr::Create",
+                                      "AiManager::Create", "PlayerMgr::Create",
+                                      "LockOnMgr::Create", "CutSceneInGameMgr::Create"}));
+  // The person manager is the real one, made between the AI and the players.
+  EXPECT_NE(PersonSimMgr::mpMgr, nullptr);
+  game.DestroyGameManagers(0);
+  EXPECT_EQ(PersonSimMgr::mpMgr, nullptr);
+  EXPECT_EQ(TakeStandinCalls(),
+            (std::vector<std::string>{"AiManager::Flush", "CutSceneInGameMgr::Destroy",
+                                      "PlayerMgr::Destroy", "PlayerMgr::DestroyPlayer", "LockOnMgr::Destroy",
+                                      "AiManager::Destroy", "PathMgr::Destroy", "MissionMgr::Destroy",
+                                      "SeekerFumeMgr::Destroy", "SubtitleMgr::Stop", "RainMgr::Destroy",
+                                      "MapCellMgr::Destroy", "TreeMgr::Destroy",
+                                      "HaloMgr::Destroy", "DecalMgr::Destroy"}));
+}
+
+TEST_F(UTGameTest, SwitchingOpensAndClosesStatusScreensAndCountsScriptPauses) {
+  BootToRoot();
+  InstallStatusFunctions();
+  const u32 controllerLost = UTGame::StatusId(UTGame::kControllerLost);
+  const u32 nunchukLost = UTGame::StatusId(UTGame::kNunchukLost);
+  const u32 discError = UTGame::StatusId(UTGame::kDVDError);
+  struct Case {
+    u32 to;
+    int pauseCount;  // the script manager's after the switch
+    bool screen;
+    bool requestsKept;  // a request raised before the switch survives it
+    std::vector<StatusCall> calls;
+  };
+  const Case cases[] = {
+      {UTGame::kRun, 0, false, false, {}},
+      {UTGame::kPause, 1, false, false, {}},
+      // An error screen over the pause: the scripts stay paused until the pause is left.
+      {UTGame::kControllerLost, 2, true, false, {{true, controllerLost, VM::TYPE_NIL}}},
+      {UTGame::kPause, 1, false, true, {{false, controllerLost, -1}}},
+      {UTGame::kRun, 0, false, false, {}},
+      // From one error screen to the next: the first closes, the second opens.
+      {UTGame::kControllerLost, 1, true, false, {{true, controllerLost, VM::TYPE_NIL}}},
+      {UTGame::kNunchukLost, 2, true, true, {{false, controllerLost, -1}, {true, nunchukLost, VM::TYPE_NIL}}},
+      {UTGame::kRun, 1, false, true, {{false, nunchukLost, -1}}},
+      {UTGame::kDVDError, 2, true, false, {{true, discError, VM::TYPE_NUMBER}}},
+      {UTGame::kRun, 1, false, true, {{false, discError, -1}}},
+      {UTGame::kRun, 0, false, false, {}},
+  };
+  // doresumegame raises a request that only switches out of an error keep.
+  const std::string resume = "function resume()\n  world:doresumegame()\nend\n";
+  ASSERT_EQ(DScriptMgr::LoadScript(resume.c_str(), static_cast<int>(resume.size()), "resume.ds"), 1);
+  for (const Case& c : cases) {
+    const u32 from = game.GetState();
+    gStatusCalls.clear();
+    Run("resume");
+    const int conditions = Overlay::mpOverlay->mnSystemCondition;
+    game.SwitchState(c.to, 0);
+    DScriptMgr::ExecuteDelayedCalls();
+    const std::string where = std::to_string(from) + " -> " + std::to_string(c.to);
+    EXPECT_EQ(DScriptMgr::mvPauseRefCount, c.pauseCount) << where;
+    EXPECT_EQ(game.IsStatusScreenShown(), c.screen) << where;
+    EXPECT_EQ(game.GetWorldRequests() == UTGame::kRequestResumeGame, c.requestsKept) << where;
+    EXPECT_EQ(gStatusCalls, c.calls) << where;
+    const int opened = c.screen ? 1 : 0;
+    const int closed = UTGame::IsErrorState(from) ? 1 : 0;
+    EXPECT_EQ(Overlay::mpOverlay->mnSystemCondition, conditions + opened - closed) << where;
+  }
+  game.SwitchState(UTGame::kPause, 0);
+  EXPECT_EQ(IsUTGamePaused(), 1);
+}
+
+TEST_F(UTGameTest, WorldFunctionsAnswerAndRaiseRequestsFromTalmyr) {
+  WriteWorlds();
+  BootToRoot();
+  const char* script =
+      "function selcount()\n  return world:getselworldcount()\nend\n"
+      "function selfirst()\n  return world:getselmission(1)\nend\n"
+      "function selthird()\n  return world:getselmission(3.9)\nend\n"
+      "function selpast()\n  return world:getselmission(9)\nend\n"
+      "function seltext()\n  return world:getselmissiontxt(2)\nend\n"
+      "function selthumb()\n  return world:getselmissionthumb(2)\nend\n"
+      "function selimage()\n  return world:getselmissionimage(2)\nend\n"
+      "function start()\n  world:worldstart(crc32(\"m_second\"))\nend\n"
+      "function startnone()\n  world:worldstart(crc32(\"m_nowhere\"))\nend\n"
+      "function credits()\n  world:docredits()\nend\n"
+      "function abandon()\n  world:doabandongame()\nend\n"
+      "function revisit()\n  world:donewgame(true)\nend\n"
+      "function toomany()\n  world:donewgame(true, 1)\nend\n"
+      "function saved()\n  return 7\nend\n"
+      "function quit()\n  return world:doquittitle(saved)\nend\n"
+      "function transition()\n  world:dotransition(crc32(\"door\"), saved)\nend\n"
+      "function endcredits()\n  world:endcredits()\nend\n"
+      "function alternate()\n  world:setalternatestart(crc32(\"m_late\"))\nend\n"
+      "function noalternate()\n  world:setalternatestart(nil)\nend\n"
+      "function sky()\n  world:changeskybox(crc32(\"sky\"))\nend\n"
+      "function nosky()\n  world:changeskybox(crc32(\"\"))\nend\n"
+      "function nothing()\n  return world:objpos(crc32(\"nowhere\"))\nend\n";
+  ASSERT_EQ(DScriptMgr::LoadScript(script, static_cast<int>(std::strlen(script)), "worldtest.ds"), 1)
+      << DScriptMgr::GetLastLoadError().message;
+
+  EXPECT_EQ(Run("selcount").GetNumber(), 3.0f);
+  // The first selectable world, past the unselectable one sorted before it.
+  EXPECT_EQ(Run("selfirst").value, Id("m_first"));
+  EXPECT_EQ(Run("selthird").value, Id("m_late"));
+  EXPECT_EQ(Run("selpast").value, Id("m_late")) << "fewer selectable: the last world";
+  EXPECT_EQ(Run("seltext").value, Id("caption"));
+  EXPECT_EQ(Run("selthumb").value, Id("m_second_thumb"));
+  EXPECT_EQ(Run("selimage").value, Id("m_second_image"));
+
+  Run("start");
+  EXPECT_EQ(game.GetSelectedWorld(), 2);
+  EXPECT_EQ(game.GetMissionToCreate(), Id("m_second"));
+  EXPECT_EQ(game.GetWorldRequests(), UTGame::kRequestNewGame);
+  Run("startnone");
+  EXPECT_EQ(game.GetSelectedWorld(), game.GetWorldCount()) << "no world has it";
+  EXPECT_EQ(game.GetWorldRequests(), UTGame::kRequestNewGame);
+
+  struct Request {
+    const char* function;
+    u32 requests;
+  };
+  for (const Request& r : {Request{"credits", UTGame::kRequestCredits}, Request{"abandon", UTGame::kRequestAbandonGame},
+                           Request{"revisit", UTGame::kRequestNewGame}}) {
+    Run(r.function);
+    EXPECT_EQ(game.GetWorldRequests(), r.requests) << r.function;
+  }
+  EXPECT_EQ(game.GetRevisit(), 1);
+  Run("abandon");
+  Run("toomany");
+  EXPECT_EQ(game.GetWorldRequests(), UTGame::kRequestAbandonGame) << "too many arguments do nothing more";
+  EXPECT_EQ(game.GetRevisit(), 0);
+
+  EXPECT_EQ(Run("quit").GetNumber(), 7.0f) << "the save callback's result";
+  EXPECT_EQ(game.GetWorldRequests(), UTGame::kRequestQuitToTitle);
+
+  Run("transition");
+  EXPECT_EQ(game.GetWorldRequests(), UTGame::kRequestTransition);
+  EXPECT_EQ(game.GetTransitionMarker(), Id("door"));
+  Run("abandon");
+  Run("transition");
+  EXPECT_EQ(game.GetWorldRequests(), UTGame::kRequestAbandonGame) << "one transition at a time";
+
+  const u32 step = game.GetStateStep();
+  Run("endcredits");
+  EXPECT_EQ(game.GetStateStep(), step + 1);
+
+  Run("alternate");
+  EXPECT_EQ(game.GetAlternateStart(), Id("m_late"));
+  Run("noalternate");
+  EXPECT_EQ(game.GetAlternateStart(), 0u);
+
+  StandinCalls_Clear();
+  Run("sky");
+  EXPECT_EQ(game.GetSkyboxId(), Id("sky"));
+  ASSERT_NE(game.GetSkydome(), nullptr);
+  Run("nosky");
+  EXPECT_EQ(game.GetSkydome(), nullptr);
+  EXPECT_EQ(TakeStandinCalls(), (std::vector<std::string>{"Skydome::Skydome", "Skydome::~Skydome"}));
+
+  EXPECT_EQ(Run("nothing").type, VM::TYPE_NIL);
+}
+
+// A small town of 3 x 3 cells of 100 m with a few objects in each; the
+// players start in cell (2, 1).
+constexpr char kTownText[] =
+    "city cities/town/town\n"
+    "grid 3 3 100\n"
+    "cell 0 0\n  instance post_a 20 0 30\n  mesh m_a 512\n"
+    "cell 1 0\n  instance post_b 150 0 40\n  meshdata d_b 256\n"
+    "cell 2 0\n  instance post_c 260 0 60\n"
+    "cell 0 1 outdoor\n  instance post_d 30 0 150\n"
+    "cell 1 1\n  instance post_e 140 0 160\n  collision box_e 1 1 1\n  texture t_e 1024\n"
+    "cell 2 1 outdoor\n  instance start 250 2 150\n  instance post_f 280 0 130\n"
+    "cell 0 2\n  instance post_g 40 0 250\n"
+    "cell 1 2\n  instance post_h 150 0 260\n"
+    "cell 2 2\n  instance post_i 260 0 270\n";
+
+// The title world over the town.
+ScreenWorldDesc TownTitle() {
+  ScreenWorldDesc title{};
+  std::snprintf(title.path, sizeof(title.path), "cities/town");
+  std::snprintf(title.file, sizeof(title.file), "town");
+  title.startmarker = Id("start");
+  return title;
+}
+
+class UTGameCityTest : public UTGameTest {
+ protected:
+  // The town's files on the disc; its dataset under the name the database
+  // reads a dataset by (".wii").
+  void WriteTown() {
+    std::string error;
+    ASSERT_TRUE(citybuilder::ParseCity(kTownText, &town, &error)) << error;
+    for (const auto& [path, bytes] : citybuilder::BuildCity(town)) {
+      if (path == citybuilder::CityDatasetPath(town)) {
+        Write(town.path + ".wii", bytes);
+      } else {
+        Write(path, bytes);
+      }
+    }
+    discwriter::DescFileWriter descriptors;
+    descriptors.Add("town_title", "titlescreenworld", 0, TownTitle());
+    // A world of the town whose players start by another post.
+    WorldDesc world = World("m_town", 1.0f, true);
+    world.mission = 0;
+    world.startmarker = Id("post_f");
+    descriptors.Add("w_town", "world", 0, world);
+    Write("global/scripts/universe.ddf", descriptors.Bytes());
+  }
+  // Frames until the title world runs; true when it does.
+  bool RunToTitle(int max = 600) {
+    for (int pass = 0; pass < max && game.GetState() != UTGame::kTitleRunMission; ++pass) Pass();
+    return game.GetState() == UTGame::kTitleRunMission;
+  }
+
+  citybuilder::CityDesc town;
+};
+
+TEST_F(UTGameCityTest, TheTitleCityIsRegisteredAndStreamsAroundTheStartMarker) {
+  WriteTown();
+  BootToRoot();
+  const bool running = RunToTitle();
+  const CityMgr* mgr = game.GetCity() != nullptr ? game.GetCity()->GetCityMgr() : nullptr;
+  ASSERT_TRUE(running) << "state " << game.GetState() << " step " << game.GetStateStep() << " city "
+                       << (mgr ? mgr->GetState() : 99) << " cell " << (mgr ? mgr->GetCurrentCellID() : 0) << " "
+                       << (mgr && mgr->GetCurrentCell() ? "in" : "none") << " loaded "
+                       << (mgr ? mgr->IsCityLoaded() : -1) << " prev " << game.GetPreviousState() << " marker "
+                       << (game.GetStartMarker(0) ? RomInstanceStr_CountPending(game.GetStartMarker(0)) : -1)
+                       << " idle " << StreamMgr::isIdle();
+  EXPECT_STREQ(game.GetCityPath(), "cities/town");
+  EXPECT_STREQ(game.GetCityFile(), "town");
+
+  // Every stream file the builder wrote is registered.
+  std::vector<u32> kinds;
+  for (int i = 0; i < StreamMgr::GetNumStreamFiles(); ++i) kinds.push_back(StreamMgr::GetStreamFile(i)->kind);
+  std::sort(kinds.begin(), kinds.end());
+  EXPECT_EQ(kinds, (std::vector<u32>{0, 1, 2, 3, 4, 6, StreamMgr::kKindDuplicatedData}));
+
+  // The start marker's cell is the city's, and the player stands at it.
+  ASSERT_NE(game.GetCity(), nullptr);
+  const CityMgr* city = game.GetCity()->GetCityMgr();
+  ASSERT_NE(game.GetStartMarker(0), nullptr);
+  EXPECT_EQ(city->GetCurrentCellID(), town.Cell(2, 1).id);
+  EXPECT_NE(city->GetCurrentCell(), nullptr);
+  EXPECT_EQ(MapCellMgr::GetStartCellID(), 0u) << "the town has no AI map";
+  const V_t* player = PlayerMgr::GetPos(0);
+  ASSERT_NE(player, nullptr);
+  EXPECT_EQ(player->x, 250.0f);
+  EXPECT_EQ(player->z, 150.0f);
+  ASSERT_NE(game.GetCamera(), nullptr);
+
+  // A few frames on, the listener is the game's camera, still in the cell.
+  for (int pass = 0; pass < 10; ++pass) Pass();
+  EXPECT_EQ(city->GetCurrentCellID(), town.Cell(2, 1).id);
+  EXPECT_NEAR(game.GetListenerPosition().x, 247.0f, 0.01f);
+  EXPECT_NEAR(game.GetListenerPosition().z, 150.0f, 0.01f);
+
+  // The world's marker differs from the title's: both entries go and the
+  // world's is asked for, ready once its record is in.
+  const std::string select = "function select()\n  world:worldstart(crc32(\"\"))\nend\n";
+  ASSERT_EQ(DScriptMgr::LoadScript(select.c_str(), static_cast<int>(select.size()), "select.ds"), 1);
+  Run("select");
+  ASSERT_EQ(game.GetSelectedWorld(), 0) << "the world without a mission";
+  int ready = game.CreateStartMarker();
+  ASSERT_NE(game.GetStartMarker(0), nullptr);
+  EXPECT_EQ(game.GetStartMarker(0)->InstanceId(), Id("post_f"));
+  EXPECT_EQ(game.GetStartMarker(1), nullptr);
+  for (int pass = 0; pass < 60 && ready == 0; ++pass) {
+    Pass();
+    ready = game.CreateStartMarker();
+  }
+  EXPECT_EQ(ready, 1);
+  EXPECT_EQ(game.GetStartMarker(0)->InstanceId(), Id("post_f"));
+}
+
+}  // namespace

@@ -1,0 +1,39 @@
+// A city written from its description (tools/citybuilder/citytext.md): the
+// city dataset and its stream files with their indexes.
+//
+//   city CITY-PATH  DESCRIPTION
+//
+// CITY-PATH is the city's path on the disc, which the description's `city`
+// line must name too. The dataset is written as CITY-PATH.wii, the name under
+// which the game's database reads a dataset; the stream files beside it.
+#include <string>
+
+#include "tools/citybuilder/citybuilder.h"
+#include "tools/citybuilder/citytext.h"
+#include "tools/discbuilder/steps.h"
+
+namespace discbuilder {
+
+bool CityStep(const StepContext& context, SourceFault* fault) {
+  const std::string& source = context.Line().sources[0];
+  std::string text;
+  if (!context.ReadSource(source, &text, fault)) return false;
+  citybuilder::CityDesc city;
+  std::string error;
+  if (!citybuilder::ParseCity(text, &city, &error)) {
+    *fault = {context.SourceName(source), 0, error};
+    return false;
+  }
+  if (city.path != context.Line().discPath) {
+    *fault = context.LineFault("the city's path is " + city.path + ", not " + context.Line().discPath);
+    return false;
+  }
+  const std::string dataset = citybuilder::CityDatasetPath(city);
+  for (const auto& [path, bytes] : citybuilder::BuildCity(city)) {
+    const std::string onDisc = path == dataset ? city.path + ".wii" : path;
+    if (!context.WriteDiscFile(onDisc, bytes, fault)) return false;
+  }
+  return true;
+}
+
+}  // namespace discbuilder
