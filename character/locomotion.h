@@ -92,6 +92,9 @@ class LocoMotion : public HeapAllocated {
   // Replaces the proxy's shape when it fits at pos: 1 done, 0 refused.
   virtual int SwapPhantomShape(hkpShape* shape, const hkVector4& pos) = 0;
   virtual void RotatePhantomShape(const hkRotation& rotation, const hkVector4& pos) = 0;
+  // Turns the spline-constrained proxy's pull back onto its spline on or off;
+  // the other locomotions have none.
+  virtual void SetSplineCorrection(int) {}
   // Debug drawing hooks.
   virtual void RenderShape() = 0;
   virtual void RenderDebug(float, float, float, float) = 0;

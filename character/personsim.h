@@ -237,6 +237,16 @@ struct PersonSimFields {
   V_t mvJumpDest{};
   f32 mfJumpHeight = 0;
   u8 mbDoubleJumpRequest = 0;
+  // Air, jump and land states.
+  f32 mfJumpTime = 0;      // seconds since the jump (or the double jump) started
+  f32 mfJumpDuration = 0;  // expected flight time
+  f32 mfJumpPrevY = 0;     // mvPos.y at the previous frame, for the apex
+  u8 mbDoubleJumped = 0;
+  u8 mnJumpPhase = 0;  // 0 rising, 1 falling
+  f32 mfAirNearGroundTime = 0;  // seconds in the air within 0.1 of mfGroundY
+  f32 mfAirStillTime = 0;       // seconds in the air with almost no vertical speed
+  s32 mbFallVOPlayed = 0;
+  f32 mfLandLockTime = 0;  // seconds a very hard landing holds the person in place
   f32 mfStandinTime = 0;  // seconds spent in a stand-in state
 };
 
@@ -305,6 +315,10 @@ class PersonSim : public TalmyrObject, public PersonSimFields {
   void StartAmbientEmitter();
   static void StunnedEffectCB(void* person, ComponentContainer* container);
 
+  // The person manager deletes a person once its last lock is gone.
+  void Lock() { ++mnLocks; }
+  void Unlock() { --mnLocks; }
+
   // ---- update and state machine (personupdate.cpp) ----
   void Update(float dt);
   // Exit of the current state, mnPrevState = mnState, mnState = s, Enter of s.
@@ -369,11 +383,43 @@ class PersonSim : public TalmyrObject, public PersonSimFields {
   int IntersectSegmentCapsules(const V_t* a, const V_t* b, float* t, int* zone, V_t* normal);
   void SetName(int id);
 
+  // ---- air, jump and land (personstatesair.cpp) ----
+  void EnterAir();
+  void StateAir();
+  void ExitAir() {}
+  void EnterJump();
+  void StateJump();
+  void ExitJump();
+  void EnterLand();
+  void StateLand();
+  void ExitLand() {}
+  // Pushes a body that hangs in the air down and, after 3 s, stands it up;
+  // lands a body that hovers just above its ground for a second.
+  void DoAirSafetyChecks();
+  // The ground material's landing effect for a fall speed.
+  void LandParticles(float speed);
+  // Plays a voice-over line unless it is 0 or the person is muted.
+  void PlayVO(u32 tag);
+
+  // ---- rendering (personrender.cpp) ----
+  void Render();
+  static void RenderCB(PersonSim* person);
+  static void RenderMirrorCB(PersonSim* person);
+  static void RenderCreateShadowMapCB(PersonSim* person);
+  static void RenderCBForCustomizationUI(PersonSim* person);
+  void SetShadowType(int type);
+  void UpdateShadowMap();
+  float GetAlpha() const;
+  void SetAlpha(float a);
+  void GetHeadPosition(V_t* out) const;
+  void GetBodyPosition(V_t* out) const;
+  const Mtx_t* GetMarkerMtx(int type) const { return FindMarker(type); }
+  void SetDontRender(int on);
+  void SetBreathParticles(int archetype);
+
   // ---- states built elsewhere, reached through stand-ins (personstatesstandin.cpp) ----
   void EnterStandin();
   void StateStandin();
-  void StateAirStandin();
-  void EnterJumpStandin();
   void StateTimedStandin();
   void StateDeadStandin();
   int DoStunned(int anim, int b, float blend);
@@ -385,3 +431,9 @@ using RumbleHook = void (*)(PlayerInput* input, float length, float force);
 void PersonSim_SetRumbleHook(RumbleHook hook);
 // Rumbles the person's controller (nothing without one).
 void PersonSim_Rumble(PersonSim* person, float length, float force);
+
+// The plane of a mirror zone (its unit normal and a point on it). Mirror
+// zones are components above this library, which installs the reader at
+// start-up; without one (or when it returns false) no mirror copy is drawn.
+using MirrorPlaneFn = bool (*)(Component* zone, V_t* normal, V_t* point);
+void PersonSim_SetMirrorPlaneSource(MirrorPlaneFn fn);

@@ -73,19 +73,3 @@ void PersonSim::StateTimedStandin() {
 }
 
 void PersonSim::StateDeadStandin() { StateStandin(); }
-
-void PersonSim::EnterJumpStandin() {
-  EnterStandin();
-  if (mpLocoMotion == nullptr) return;
-  V_t up{0.0f, static_cast<f32>(mpDesc->jumpspeed), 0.0f};
-  mpLocoMotion->IncrVelChange(&up);
-}
-
-void PersonSim::StateAirStandin() {
-  if (mpLocoMotion == nullptr) return;
-  mpLocoMotion->CalcAirAcc(&mvMoveDir);
-  if (mvVel.y < mfMinVelY) mfMinVelY = mvVel.y;
-  mfStandinTime += mfLastDt;
-  // A jump leaves the ground before it can land again.
-  if ((mnState != kPsJump || mfStandinTime > 0.1f) && mpLocoMotion->IsHitGround() != 0) mnNextState = kPsIdle;
-}

@@ -1,11 +1,10 @@
 // STANDIN for what the person update reaches of person code not built yet:
 // the damage rule, the health change, hits and regeneration of the hits,
 // health, death and reactions code; the exchange of carried objects; and the
-// air, jump, land, hit, pushback, dizzy, stunned, dead, interact, useranim,
+// hit, pushback, dizzy, stunned, dead, interact, useranim,
 // alert, pushboxstep, ledge, throw, firstperson, balance and attack states.
 // Each does what the update and the ground states expect of it, no more:
-// the timed states run out into "idle", the airborne ones steer in the air
-// and stand again on landing, dead stays dead, and the others hold the body
+// the timed states run out into "idle", dead stays dead, and the others hold the body
 // still until outside code switches it.
 #pragma once
 

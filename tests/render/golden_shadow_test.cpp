@@ -23,28 +23,7 @@ using discwriter::MeshVertex;
 
 constexpr u32 kGroundTexture = 0x5AD0C0DE;
 
-// A lit square of the given half size on the ground (y = 0), facing up,
-// textured once across.
-MeshDescription Ground(f32 half) {
-  MeshDescription m;
-  m.lighting = MESH3DDATA_LIGHTING_LIT;
-  m.normals = true;
-  m.texCoords = true;
-  const f32 corners[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
-  for (const auto& c : corners) {
-    MeshVertex v;
-    v.position = V_t{half * c[0], 0, half * c[1]};
-    v.normal = V_t{0, 1, 0};
-    v.uv[0] = 0.5f * (c[0] + 1);
-    v.uv[1] = 0.5f * (c[1] + 1);
-    m.vertices.push_back(v);
-  }
-  MeshGroup g;
-  g.texture = kGroundTexture;
-  g.indices = {0, 1, 2, 0, 2, 3};
-  m.groups = {g};
-  return m;
-}
+MeshDescription Ground(f32 half) { return discwriter::GroundMesh(half, kGroundTexture); }
 
 // A lit upright box of half extents (x, y, z) standing on y = 0.
 MeshDescription Pillar(f32 hx, f32 hy, f32 hz) {

@@ -5,6 +5,27 @@
 
 namespace discwriter {
 
+MeshDescription GroundMesh(f32 half, u32 texture) {
+  MeshDescription m;
+  m.lighting = MESH3DDATA_LIGHTING_LIT;
+  m.normals = true;
+  m.texCoords = true;
+  const f32 corners[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
+  for (const auto& c : corners) {
+    MeshVertex v;
+    v.position = V_t{half * c[0], 0, half * c[1]};
+    v.normal = V_t{0, 1, 0};
+    v.uv[0] = 0.5f * (c[0] + 1);
+    v.uv[1] = 0.5f * (c[1] + 1);
+    m.vertices.push_back(v);
+  }
+  MeshGroup g;
+  g.texture = texture;
+  g.indices = {0, 1, 2, 0, 2, 3};
+  m.groups = {g};
+  return m;
+}
+
 MeshDescription SphereMesh(f32 radius, int rings, int segments) {
   constexpr f32 kPi = 3.14159265f;
   MeshDescription m;

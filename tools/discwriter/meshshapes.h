@@ -12,4 +12,8 @@ namespace discwriter {
 // counter-clockwise from outside (2 x rings x segments triangles).
 MeshDescription SphereMesh(f32 radius, int rings, int segments);
 
+// A lit square of the given half size on the ground (y = 0), facing up,
+// textured once across with the texture name id.
+MeshDescription GroundMesh(f32 half, u32 texture);
+
 }  // namespace discwriter
