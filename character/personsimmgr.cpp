@@ -9,6 +9,7 @@
 #include "core/descmgr.h"
 #include "core/snipheap.h"
 #include "script/vm.h"
+#include "sound/soundscript.h"
 #include "script/vmglobals.h"
 #include "script/vmobject.h"
 
@@ -33,6 +34,10 @@ void ReleaseEntry(Entry*& e) {
   if (e != nullptr) e->Release();
   e = nullptr;
 }
+
+// STANDIN for PersonSim::DestroyTalmyrClass of the person script class (not
+// built yet): the class table, when one was set, is given back.
+void DestroyPersonClass() { Halvoran::Sound::SoundScript_Release(&PersonSim::spTalmyrClass); }
 
 }  // namespace
 
@@ -110,6 +115,7 @@ PersonSimMgr::~PersonSimMgr() {
   for (int slot = 0; slot < kCharacterDataSlots; ++slot) {
     if (maData[slot].id != 0u) DeleteCharacterData(slot);
   }
+  DestroyPersonClass();
   PersonSimMgr_DestroyTalmyrClass();
 }
 

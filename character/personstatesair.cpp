@@ -1,4 +1,6 @@
-// The airborne states and the landing:
+// The airborne states and the landing. A person whose locomotion could not be
+// made goes through the same states without moving.
+//
 //   3 "air"  (falling)  -> 5 land on ground contact, or after 1 s hovering
 //                          within 0.1 of the ground; -> 0 idle after 3 s
 //                          hanging with |vy| < 0.02 (the air safety).
@@ -91,7 +93,7 @@ void PersonSim::PlayVO(u32 tag) {
 // ---- 3 "air" ----
 
 void PersonSim::EnterAir() {
-  mpLocoMotion->SetPhysicalInternal(1);
+  if (mpLocoMotion != nullptr) mpLocoMotion->SetPhysicalInternal(1);
   PlayMove(kMoveFall, 0.0f, nullptr, nullptr);
   mfAirNearGroundTime = 0.0f;
   mfAirStillTime = 0.0f;
@@ -114,9 +116,9 @@ void PersonSim::StateAir() {
   }
   mfMinVelY = std::min(mfMinVelY, vy);
   DoAirSafetyChecks();
-  mpLocoMotion->CalcAirAcc(&mvMoveDir);
+  if (mpLocoMotion != nullptr) mpLocoMotion->CalcAirAcc(&mvMoveDir);
   mfLeanTarget = 0.0f;
-  if (mpLocoMotion->IsHitGround() != 0) mnNextState = kPsLand;
+  if (mpLocoMotion != nullptr && mpLocoMotion->IsHitGround() != 0) mnNextState = kPsLand;
 }
 
 void PersonSim::DoAirSafetyChecks() {
@@ -149,7 +151,7 @@ void PersonSim::EnterJump() {
   if (mnJumpKind != 0) {
     // Up by mfJumpHeight, then down (or up) to the destination: the flight
     // time is the rise plus the fall from the top to the destination's height.
-    mpLocoMotion->SetPhysicalInternal(0);
+    if (mpLocoMotion != nullptr) mpLocoMotion->SetPhysicalInternal(0);
     const V_t delta = Sub(mvJumpDest, mvPos);
     const f32 g = kJumpToDestGravity - extraGravity;
     const f32 u = std::sqrt(2.0f * g * mfJumpHeight);
@@ -161,12 +163,14 @@ void PersonSim::EnterJump() {
       launch.x = delta.x * k;
       launch.z = delta.z * k;
     }
-    mpLocoMotion->SetVelocity(&launch);
+    if (mpLocoMotion != nullptr) mpLocoMotion->SetVelocity(&launch);
   } else {
-    mpLocoMotion->SetPhysicalInternal(1);
-    const V_t* v = mpLocoMotion->GetVelocity();
-    const V_t change{0.0f, static_cast<f32>(d.jumpspeed) - v->y + mvGroundVel.y, 0.0f};
-    mpLocoMotion->IncrVelChange(&change);
+    if (mpLocoMotion != nullptr) {
+      mpLocoMotion->SetPhysicalInternal(1);
+      const V_t* v = mpLocoMotion->GetVelocity();
+      const V_t change{0.0f, static_cast<f32>(d.jumpspeed) - v->y + mvGroundVel.y, 0.0f};
+      mpLocoMotion->IncrVelChange(&change);
+    }
     mfJumpDuration = 2.0f * static_cast<f32>(d.jumpspeed) / (kJumpGravity - extraGravity);
   }
 
@@ -197,7 +201,7 @@ void PersonSim::StateJump() {
   const f32 vy = mvVel.y;
   mfJumpTime += mfLastDt;
   mfMinVelY = std::min(mfMinVelY, vy);
-  mpLocoMotion->CalcAirAcc(mnJumpKind != 0 ? nullptr : &mvMoveDir);
+  if (mpLocoMotion != nullptr) mpLocoMotion->CalcAirAcc(mnJumpKind != 0 ? nullptr : &mvMoveDir);
   mfLeanTarget = 0.0f;
 
   // A double jump asked for outside the middle of the flight waits for it.
@@ -206,7 +210,7 @@ void PersonSim::StateJump() {
     const f32 g = kJumpGravity - static_cast<f32>(d.airExtraGravity);
     const f32 speed = d.doublejumpspeed;
     const V_t change{0.0f, speed - vy + mvGroundVel.y, 0.0f};
-    mpLocoMotion->IncrVelChange(&change);
+    if (mpLocoMotion != nullptr) mpLocoMotion->IncrVelChange(&change);
     const f32 jumpSpeed = d.jumpspeed;
     mfJumpDuration = 2.0f * speed / g + std::sqrt((jumpSpeed * jumpSpeed / (2.0f * g)) / g);
     mbDoubleJumped = 1;
@@ -222,7 +226,7 @@ void PersonSim::StateJump() {
       mfJumpPrevY = mvPos.y;
       break;
     case 1:
-      if (mpLocoMotion->IsHitGround() != 0) mnNextState = kPsLand;
+      if (mpLocoMotion != nullptr && mpLocoMotion->IsHitGround() != 0) mnNextState = kPsLand;
       if (mfJumpTime >= mfJumpDuration) mnNextState = IsInAir() != 0 ? kPsAir : kPsLand;
       break;
     default:
@@ -245,7 +249,7 @@ void PersonSim::ExitJump() {
       if (ai.updateMapAreaEdges != nullptr) ai.updateMapAreaEdges(mpConstraintArg, static_cast<int>(*sector));
     }
   }
-  if ((mnFlags & kPsfTurnToAngle) != 0) mpLocoMotion->SetSplineCorrection(1);
+  if ((mnFlags & kPsfTurnToAngle) != 0 && mpLocoMotion != nullptr) mpLocoMotion->SetSplineCorrection(1);
 }
 
 // ---- 5 "land" ----
@@ -270,7 +274,7 @@ void PersonSim::EnterLand() {
   const PersonSimDesc& d = *mpDesc;
   const f32 s = mfMinVelY;
   const bool standing = LenSq(mvMoveDir) < kMinMoveSq;
-  mpLocoMotion->SetPhysicalInternal(1);
+  if (mpLocoMotion != nullptr) mpLocoMotion->SetPhysicalInternal(1);
 
   if (s <= -static_cast<f32>(d.veryhardspeed)) {
     mfLandLockTime = d.veryhardtime;
@@ -292,14 +296,14 @@ void PersonSim::EnterLand() {
 
   // Along the ground only.
   V_t slide = Sub(mvVel, Scale(mvGroundNormal, Dot(mvVel, mvGroundNormal)));
-  mpLocoMotion->SetVelocity(&slide);
+  if (mpLocoMotion != nullptr) mpLocoMotion->SetVelocity(&slide);
 }
 
 void PersonSim::StateLand() {
   mfLandLockTime -= mfLastDt;
   if (mfLandLockTime > 0.0f) {
     const V_t still{};
-    mpLocoMotion->CalcMoveAcc(&still);
+    if (mpLocoMotion != nullptr) mpLocoMotion->CalcMoveAcc(&still);
   }
   mfLeanTarget = 0.0f;
   if (LenSq(mvMoveDir) >= kMinMoveSq) {

@@ -52,7 +52,7 @@ class GoldenPersonRenderTest : public GoldenTest, public PersonWorld {
     Texture(static_cast<u32>(mPersonDesc.shadowTexture), blob, 32, 32, GX_TF_RGBA8);
     glBindTexture(GL_TEXTURE_2D, 0);
     mGround.Load(discwriter::GroundMesh(8.0f, kGroundTexture));
-    mGroundPlace = IdentityMtx();
+    mGroundPlace = animtest::IdentityMtx();
     mGroundPlace.m[3][0] = -3.0f;
 
     MakePerson({-3, 0, 1}, 0);
@@ -70,12 +70,6 @@ class GoldenPersonRenderTest : public GoldenTest, public PersonWorld {
     Scene_Delete(mScene);
     StopWorld();
     GoldenTest::TearDown();
-  }
-
-  static Mtx_t IdentityMtx() {
-    Mtx_t m{};
-    for (int i = 0; i < 4; ++i) m.m[i][i] = 1.0f;
-    return m;
   }
 
   // The scene from the side, the ground, then what the person queued.
