@@ -70,7 +70,13 @@ void PersonSim::CallScript(VM::VMObject* fn, int withTable) {
     DScriptMgr::DelayedCall(fn, 0, slot);
     return;
   }
-  VM::SetTable(&VM::mpStack[slot], GetTalmyrTable());
+  // A person whose table cannot be made passes nil rather than a dangling table.
+  VM::VMObject* table = GetTalmyrTable();
+  if (table != nullptr) {
+    VM::SetTable(&VM::mpStack[slot], table);
+  } else {
+    VM::mpStack[slot] = VM::VarType{};
+  }
   DScriptMgr::DelayedCall(fn, 1, slot);
 }
 
@@ -153,7 +159,11 @@ void PersonSim::HitByAttack(float damage, int kind, const V_t* dir) {
   ArmRegeneration(this);
 }
 
-void PersonSim::AddHealth(float amount) { ChangeHealth(std::fmin(mfHealth + amount, mfMaxHealth)); }
+void PersonSim::AddHealth(float amount) {
+  // fmin would turn a broken amount into the maximum.
+  if (!std::isfinite(amount)) return;
+  ChangeHealth(std::fmin(mfHealth + amount, mfMaxHealth));
+}
 
 void PersonSim::Damage(float amount, int kind) {
   if (!CanBeHurt(this)) return;
