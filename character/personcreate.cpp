@@ -327,6 +327,12 @@ void PersonSim::Destroy() {
     mpRegenEmitter->Release();
     mpRegenEmitter = nullptr;
   }
+  // A person taken apart while dizzy never leaves that state.
+  if (mpDizzyEmitter != nullptr) {
+    mpDizzyEmitter->Stop();
+    mpDizzyEmitter->Release();
+    mpDizzyEmitter = nullptr;
+  }
   if (mpHint != nullptr) {
     mpHint->SendMsg(kMsgStop, 1);
     ReleaseContainer(&mpHint);
