@@ -1,7 +1,7 @@
-// Explosions reaching a person through its damage listener, in a scene with
-// a bomb: the line of sight from the blast, blocked by a low wall, looked for
-// again from below a ceiling over the blast; the damage by distance and the
-// hit reaction.
+// Persons among component containers: explosions reaching a person through
+// its damage listener (the line of sight from the blast, blocked by a low
+// wall, looked for again from below a ceiling over the blast; the damage by
+// distance and the hit reaction), and the effect a stunned person drives.
 #include <gtest/gtest.h>
 
 #include "character/personsim.h"
@@ -29,6 +29,9 @@ const char* const kArchetypes = R"(
       <float name="falloffradius" value="1"/>
     </component>
   </archetype>
+  <archetype name="stars">
+    <component name="log" type="msglog"/>
+  </archetype>
   <archetype name="alarm">
     <component name="zone" type="trigger">
       <float name="range" value="4"/>
@@ -40,7 +43,7 @@ const char* const kArchetypes = R"(
 
 constexpr int kMoveHitMelee = 36, kMoveHitMeleeBack = 37;
 
-class PersonExplosionTest : public scene::SceneTest {
+class PersonSceneTest : public scene::SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
@@ -86,7 +89,7 @@ class PersonExplosionTest : public scene::SceneTest {
   ExplosionComponent* mExplosion = nullptr;
 };
 
-TEST_F(PersonExplosionTest, TheBlastHurtsAlongAFreeLineOfSight) {
+TEST_F(PersonSceneTest, TheBlastHurtsAlongAFreeLineOfSight) {
   const V_t blast{0, 0.5f, 0};
   ExplosionComponent* explosion = Bomb(blast);
   ASSERT_NE(mTrigger->mvActiveFilter & 2u, 0u) << "the explosion tagged its trigger";
@@ -114,7 +117,7 @@ TEST_F(PersonExplosionTest, TheBlastHurtsAlongAFreeLineOfSight) {
   EXPECT_FLOAT_EQ(mPerson->mfHealth, health);
 }
 
-TEST_F(PersonExplosionTest, AWallBetweenBlocksUnlessTheBlastSeesOverItFromBelowACeiling) {
+TEST_F(PersonSceneTest, AWallBetweenBlocksUnlessTheBlastSeesOverItFromBelowACeiling) {
   Box({1.5f, 0.4f, 0}, {0.1f, 0.4f, 2.0f});  // a wall 0.8 high between blast and person
   ExplosionComponent* explosion = Bomb({0, 0.5f, 0});
   PersonSim::DamageCBEnter(mTrigger, mPerson);
@@ -146,6 +149,29 @@ TEST_F(PersonExplosionTest, AWallBetweenBlocksUnlessTheBlastSeesOverItFromBelowA
   EXPECT_LT(mPerson->mfHealth, before);
   EXPECT_EQ(mPerson->mbHitSubStateAnim, 0);
   EXPECT_EQ(mPerson->mnFlags & kPsfHitRequest, 0u);
+}
+
+// Without a body the stun animation is never queued: the state waits in its
+// first phase and asks again every frame, starting its effect each time.
+TEST_F(PersonSceneTest, AStunWaitingForItsAnimationKeepsStartingItsEffect) {
+  mDesc.stunoffsety = 1.8f;
+  ComponentContainer* stars = MakeAt("stars", {0, 0, 0});
+  mPerson->mpStunnedFx = stars;
+  mPerson->mfStunTime = 2.0f;
+  mPerson->SwitchState(kPsStunned);
+  EXPECT_NE(mPerson->mnFlags & kPsfAngleLocked, 0u);
+  EXPECT_FLOAT_EQ(stars->mLocal.m[3][1], 0.5f + 1.8f) << "above the person by stunoffsety";
+  EXPECT_FLOAT_EQ(stars->mLocal.m[3][0], 3.0f);
+  mPerson->mfLastDt = 0.5f;
+  for (int i = 0; i < 6; ++i) mPerson->StateStunned();
+  EXPECT_EQ(mPerson->mnStunPhase, 100);
+  EXPECT_EQ(mPerson->mnNextState, -1);
+  EXPECT_FLOAT_EQ(mPerson->mfStunTime, 2.0f) << "the stun's time runs from the animation's start";
+  EXPECT_EQ(scene::CountMessages("start"), 6);
+  mPerson->SwitchState(kPsIdle);
+  EXPECT_EQ(scene::CountMessages("stop"), 1);
+  EXPECT_EQ(mPerson->mnFlags & kPsfAngleLocked, 0u);
+  mPerson->mpStunnedFx = nullptr;
 }
 
 }  // namespace
