@@ -9,12 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/crc32.h"
-#include "script/dscriptmgr.h"
-#include "script/interpreter.h"
-#include "script/vm.h"
-#include "script/vmobject.h"
 #include "tests/character/person_fixture.h"
+#include "tests/character/scriptcalls.h"
 
 namespace persontest {
 namespace {
@@ -24,31 +20,12 @@ constexpr u32 kTemptation = 0x728F0147u;
 constexpr u32 kNone = PersonSimFields::kDeathCauseNone;
 constexpr int kMoveHitMelee = 36, kMoveHitMeleeBack = 37;
 
-// Script callbacks that write "name arg" (or "name table", or just "name")
-// into a log when the delayed calls run.
-std::vector<std::string> gCalls;
-
-void Record(int nArgs, int) {
-  std::string call = static_cast<const char*>(VM::GetCurrentFunctionUserdata());
-  if (nArgs > 0) {
-    const VM::VarType& v = VM::mpStack[0];
-    if (v.type == VM::TYPE_NUMBER) {
-      char text[32];
-      std::snprintf(text, sizeof text, " %.4f", v.GetNumber());
-      call += text;
-    } else if (v.type == VM::TYPE_TABLE) {
-      call += " table";
-    }
-  }
-  gCalls.push_back(call);
-}
-
 class PersonHitsTest : public PersonTest {
  protected:
   void SetUp() override {
     PersonTest::SetUp();
     DScriptMgr::Create();
-    gCalls.clear();
+    ScriptCallLog().clear();
     mPerson->mnState = kPsIdle;
     mPerson->mpHealthChangedCB = Fn("health");
     mPerson->mpMeleeHitCB = Fn("melee");
@@ -60,18 +37,8 @@ class PersonHitsTest : public PersonTest {
     DScriptMgr::Destroy();
     PersonTest::TearDown();
   }
-  // Held locked, as the script class hands callbacks over.
-  static VM::VMObject* Fn(const char* name) {
-    VM::VMObject* fn = VM::NewFunction(Halvoran::Crc32(name).Value(), 1, Record, const_cast<char*>(name));
-    VM::LockObject(fn);
-    return fn;
-  }
-  static std::vector<std::string> Calls() {
-    DScriptMgr::ExecuteDelayedCalls();
-    std::vector<std::string> calls = gCalls;
-    gCalls.clear();
-    return calls;
-  }
+  static VM::VMObject* Fn(const char* name) { return RecordingCallback(name); }
+  static std::vector<std::string> Calls() { return TakeScriptCalls(); }
 };
 
 TEST_F(PersonHitsTest, HealthChangesMoveAnAdjustmentFurtherAndTellTheChange) {

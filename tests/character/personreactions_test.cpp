@@ -9,12 +9,9 @@
 #include <vector>
 
 #include "character/character.h"
-#include "core/crc32.h"
 #include "script/dscriptmgr.h"
-#include "script/interpreter.h"
-#include "script/vm.h"
-#include "script/vmobject.h"
 #include "tests/character/personworld_fixture.h"
+#include "tests/character/scriptcalls.h"
 
 namespace persontest {
 namespace {
@@ -137,32 +134,24 @@ TEST_F(PersonWorldTest, AFumeHitDuringAJumpStandsThePersonFirst) {
   EXPECT_FLOAT_EQ(mPerson->mfHealth, 0.75f);
 }
 
-std::vector<std::string> gCalls;
-void Record(int nArgs, int) {
-  std::string call = static_cast<const char*>(VM::GetCurrentFunctionUserdata());
-  if (nArgs > 0 && VM::mpStack[0].type == VM::TYPE_NUMBER) call += " " + std::to_string(VM::mpStack[0].GetNumber());
-  gCalls.push_back(call);
-}
-
 TEST_F(PersonWorldTest, DeathPlaysItsAnimationThenLocksThePose) {
   const bool ownScripts = !DScriptMgr::IsCreated();
   if (ownScripts) DScriptMgr::Create();
-  gCalls.clear();
+  ScriptCallLog().clear();
   mPersonDesc.enableregenerate = 1;
   MakePerson({-8, 0, 0});
   Steer({0, 0, 0}, 0.0f, 5);
-  mPerson->mpHealthChangedCB = VM::NewFunction(1, 1, Record, const_cast<char*>("health"));
-  mPerson->mpDeathCB = VM::NewFunction(2, 1, Record, const_cast<char*>("death"));
-  VM::LockObject(mPerson->mpHealthChangedCB);  // held locked, as the script class hands them over
-  VM::LockObject(mPerson->mpDeathCB);
+  mPerson->mpHealthChangedCB = RecordingCallback("health");
+  mPerson->mpDeathCB = RecordingCallback("death");
 
   mPerson->Kill(0);
   EXPECT_NE(mPerson->mnState, kPsDead) << "nobody dies inside Kill";
   f32 length = 0.0f;
   int lockedAt = -1;
+  std::vector<std::string> calls;
   for (int i = 0; i < 200 && lockedAt < 0; ++i) {
     Step({0, 0, 0}, 0.0f);
-    DScriptMgr::ExecuteDelayedCalls();
+    for (const std::string& call : TakeScriptCalls()) calls.push_back(call);
     ASSERT_EQ(mPerson->mnState, kPsDead);
     if (mPerson->mnDeadPhase == 1) length = std::fmax(length, mPerson->mfDeadTimer);
     EXPECT_EQ(mPerson->IsDead(), mPerson->mnDeadPhase == 2 ? 1 : 0);
@@ -171,8 +160,7 @@ TEST_F(PersonWorldTest, DeathPlaysItsAnimationThenLocksThePose) {
   }
   ASSERT_GT(length, 0.1f);
   EXPECT_NEAR(lockedAt * kStep, length, 3 * kStep) << "locked when the death animation has played";
-  EXPECT_EQ(gCalls, (std::vector<std::string>{"health " + std::to_string(-1.0f), "health " + std::to_string(0.0f),
-                                              "death", "death"}))
+  EXPECT_EQ(calls, (std::vector<std::string>{"health -1.0000", "health 0.0000", "death", "death"}))
       << "the kill, the update's health at zero, the death, the locked pose";
   Steer({0, 0, 0}, 0.0f, 30);
   EXPECT_EQ(mPerson->mnDeadPhase, 2);
