@@ -8,7 +8,6 @@
 #include "character/personmath.h"
 #include "character/personsim.h"
 #include "character/personsimdesc.h"
-#include "character/personstatesstandin.h"
 #include "character/skelbone.h"
 #include "character/bonearray.h"
 #include "core/descmgr.h"
@@ -202,7 +201,7 @@ int PersonSim::Create(const V_t* pos, float angle, const PersonSimDesc* desc, co
     ComponentContainerMgr::CreateContainer(desc->stunned, &mMtx, 1, StunnedEffectCB, this, 0, nullptr);
   }
 
-  mpDamageListener = TriggerListener::Create(&mvPos, 0.0f, PersonState_DamageEnter, PersonState_DamageExit, this,
+  mpDamageListener = TriggerListener::Create(&mvPos, 0.0f, DamageCBEnter, DamageCBExit, this,
                                              nullptr, nullptr, 0);
   if (mpDamageListener != nullptr) {
     RefreshListener(mpDamageListener, kDamageListenerFilter);
@@ -327,6 +326,12 @@ void PersonSim::Destroy() {
     mpRegenEmitter->Stop();
     mpRegenEmitter->Release();
     mpRegenEmitter = nullptr;
+  }
+  // A person taken apart while dizzy never leaves that state.
+  if (mpDizzyEmitter != nullptr) {
+    mpDizzyEmitter->Stop();
+    mpDizzyEmitter->Release();
+    mpDizzyEmitter = nullptr;
   }
   if (mpHint != nullptr) {
     mpHint->SendMsg(kMsgStop, 1);

@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "character/locomotion.h"
-#include "character/persondamagestandin.h"
 #include "character/personsim.h"
 #include "entity/componentcontainer.h"
 #include "physics/collisionlistenercomponent.h"
@@ -85,7 +84,7 @@ void PersonProxyInteractionListener::contactPointAddedCallback(const hkpRootCdPo
   if (entity == nullptr) return;
   const SurfacePropertiesComponent* surface = HavokPhysics::GetObjectSurfaceComponent(entity);
   if (surface != nullptr && surface->Record().harmful.get() != 0)
-    PersonSim_Damage(mpPerson, surface->Record().damage.get(), 0);
+    mpPerson->Damage(surface->Record().damage.get(), 0);
 
   PhysicalBaseComponent* physical = HavokPhysics::GetObjectComponent(entity);
   ComponentContainer* container = physical != nullptr ? physical->GetOwner() : nullptr;

@@ -59,7 +59,8 @@ struct PersonSimFields {
   static constexpr int kNumWeaponLocations = 5;
   static constexpr int kMaxAttached = 2;
 
-  using ConstraintFn = void (*)(void* arg, PersonSim* person);
+  // The free fraction (1: all free) of the way from the person to probe.
+  using ConstraintFn = float (*)(void* arg, PersonSim* person, const V_t* probe);
   using CarryEventFn = void (*)(void* arg, PersonSim* person, int event);
   using ForceIdleFn = int (*)(void* arg, PersonSim* person);
 
@@ -247,6 +248,22 @@ struct PersonSimFields {
   f32 mfAirStillTime = 0;       // seconds in the air with almost no vertical speed
   s32 mbFallVOPlayed = 0;
   f32 mfLandLockTime = 0;  // seconds a very hard landing holds the person in place
+  // Hit, pushback, stunned and dizzy states.
+  s32 mnHitAnim = 0;     // move of the being-hit state, chosen by DoHit
+  f32 mfHitTimer = 0;    // seconds of hit animation left
+  s32 mnHitPhase = 0;    // 100 request, 101 waiting for the animation, 102 playing
+  V_t mvPushbackVel{};   // unit push direction; the push velocity once the animation's length is known
+  s32 mnPushbackPhase = 0;  // 0 request, 1 waiting, 2 moving
+  f32 mfPushbackTime = 0;   // seconds of pushback movement left
+  f32 mfPushbackDist = 0;   // how far the person will be pushed
+  s32 mnStunPhase = 0;      // 100 request, 101, 102 counting down, 103 done
+  s32 mnDizzyPhase = 0;     // 0 dizzy in the air, 100 waiting for the animation, 101 playing
+  f32 mfDizzyTimer = 0;     // seconds of dizzy animation left
+  Halvoran::Sound::SoundEmitter* mpDizzyEmitter = nullptr;  // owned
+  // Dead state and regeneration.
+  s32 mnDeadPhase = 0;  // 0 waiting for the death animation's length, 1 dying, 2 pose locked
+  f32 mfDeadTimer = 0;  // seconds of death animation left
+  f32 mfRegenElapsed = 0;  // seconds since regeneration started
   f32 mfStandinTime = 0;  // seconds spent in a stand-in state
 };
 
@@ -398,6 +415,8 @@ class PersonSim : public TalmyrObject, public PersonSimFields {
   void DoAirSafetyChecks();
   // The ground material's landing effect for a fall speed.
   void LandParticles(float speed);
+  // The ground material's landing sound for a fall speed (with "footstepsounds").
+  void LandSound(float speed);
   // Plays a voice-over line unless it is 0 or the person is muted.
   void PlayVO(u32 tag);
 
@@ -417,12 +436,73 @@ class PersonSim : public TalmyrObject, public PersonSimFields {
   void SetDontRender(int on);
   void SetBreathParticles(int archetype);
 
+  // ---- hits, health and death (personhits.cpp) ----
+  // Shows a hit: the being-hit state, or with the health group's
+  // "ishitsubstate" a masked hit animation over the running state. 1 when shown.
+  int DoHit(int anim, int playVO);
+  // kind bit 0: melee; bit 2 (bit 0 clear): magic; any other value: the third
+  // kind. dir is the attack vector.
+  void HitByAttack(float damage, int kind, const V_t* dir);
+  void AddHealth(float amount);
+  void Damage(float amount, int kind);
+  // Health to 0 and, unless the person cannot die now, the cause of death.
+  void Kill(int cause);
+  // 1 once the death pose is locked.
+  int IsDead() const;
+  void SetDamageZone(float damage, float interval);
+  // Sets the health to target, moved a further "adjustment" away from the
+  // old value, and tells the health callback the change (without the
+  // adjustment). A non-finite target changes nothing.
+  void ChangeHealth(float target);
+  // The reaction of fumes, explosions and zones: the melee group's hit
+  // sub-state, or a hit without voice.
+  void HitReaction(int move);
+  // The cause of death that damage of this kind leaves when the health runs
+  // out: kind 0 gives the default cause; a kind that is no cause leaves
+  // current as it is.
+  static u32 DeathCauseOf(u32 kind, u32 current);
+  // Runs fn (when set) as a delayed script call, with the person's script
+  // table as its one argument or with none.
+  void CallScript(VM::VMObject* fn, int withTable);
+  int DoStunned(int anim, int b, float blend);
+
+  // ---- hit, pushback, stunned and dizzy (personstateshit.cpp) ----
+  void EnterHit();
+  void StateHit();
+  void ExitHit();
+  static void HitAnimCB(Character* character, void* person, SkelAnim* anim);
+  int DoPushback(const V_t* dir);
+  void EnterPushback();
+  void StatePushback();
+  void ExitPushback();
+  static void PushbackAnimCB(Character* character, void* person, SkelAnim* anim);
+  void EnterStunned();
+  void StateStunned();
+  void ExitStunned();
+  static void StunnedAnimCB(Character* character, void* person, SkelAnim* anim);
+  void EnterDizzy();
+  void StateDizzy();
+  void ExitDizzy();
+  static void DizzyAnimCB(Character* character, void* person, SkelAnim* anim);
+  static void DizzySoundEmitterDeleteCB(void* person);
+  void HitByFumes(float damage);
+  void CreateHitParticle(const V_t* at);
+  // The damage listener: an explosion trigger reaching the person.
+  static void DamageCBEnter(TriggerComponent* trigger, void* person);
+  static void DamageCBExit(TriggerComponent* trigger, void* person);
+
+  // ---- dead state and regeneration (personstatesdead.cpp) ----
+  void EnterDead();
+  void StateDead();
+  void ExitDead() {}
+  static void DeadAnimCB(Character* character, void* person, SkelAnim* anim);
+  // One step of giving health back after damage; the update calls it while
+  // kPsfRegenPending is set.
+  void UpdateRegeneration(float dt);
+
   // ---- states built elsewhere, reached through stand-ins (personstatesstandin.cpp) ----
   void EnterStandin();
   void StateStandin();
-  void StateTimedStandin();
-  void StateDeadStandin();
-  int DoStunned(int anim, int b, float blend);
 };
 
 // The controller a person rumbles through belongs to the player code, which

@@ -14,7 +14,6 @@
 
 #include "character/locomotion.h"
 #include "character/personaiservices.h"
-#include "character/persondamagestandin.h"
 #include "character/personmath.h"
 #include "character/personsim.h"
 #include "character/personsimdesc.h"
@@ -267,6 +266,10 @@ void PersonSim::LandParticles(float speed) {
   if (ComponentContainer* c = ComponentContainerMgr::CreateContainer(&at, id, 0, 0, 0, nullptr)) c->Release();
 }
 
+void PersonSim::LandSound(float speed) {
+  if (mpDesc->footstepsounds != 0) PlaySound(GroundAttribute(this, kAttrLandSound, speed), mvPos);
+}
+
 void PersonSim::EnterLand() {
   const PersonSimDesc& d = *mpDesc;
   const f32 s = mfMinVelY;
@@ -277,7 +280,7 @@ void PersonSim::EnterLand() {
     mfLandLockTime = d.veryhardtime;
     PlayMove(kMoveLandVeryHard, mfLandLockTime, nullptr, nullptr);
     if (mpInput != nullptr) PersonSim_Rumble(this, kVeryHardRumbleLength, kVeryHardRumbleForce);
-    PersonSim_Damage(this, d.veryharddamage, 0);
+    Damage(d.veryharddamage, 0);
     PlayVO(d.votagveryhard);
   } else if (s <= -static_cast<f32>(d.hardspeed)) {
     mfLandLockTime = 0.0f;
@@ -287,7 +290,7 @@ void PersonSim::EnterLand() {
     PlayMove(standing ? kMoveLand : MovingLandMove(this), 0.0f, nullptr, nullptr);
   }
 
-  if (d.footstepsounds != 0) PlaySound(GroundAttribute(this, kAttrLandSound, s), mvPos);
+  LandSound(s);
   LandParticles(s);
   mfMinVelY = 0.0f;
 

@@ -30,7 +30,6 @@ using namespace personmath;
 namespace {
 
 constexpr u32 kZoneDamageKind = 0x728F0147u;
-constexpr u32 kHitLaserMask = 0xF114E180u;
 constexpr int kMoveHitLaser = 35;
 constexpr u32 kAttrFootstepSound = 0x59EDCED5u;
 constexpr u32 kAttrFootprintDecal = 0x03C7C271u;
@@ -64,10 +63,6 @@ constexpr f32 kFootprintForward = 0.05f;
 constexpr f32 kLod1Dist2 = 289.0f;   // 17 m
 constexpr f32 kLod2Dist2 = 900.0f;   // 30 m
 constexpr f32 kLod3Dist2 = 2025.0f;  // 45 m
-
-// The death kinds that kill; any other kind leaves the cause as it was.
-constexpr u32 kKillingKinds[] = {0x3BAC798Cu, 0xEC789588u, 0xCAD99652u, 0x260105ECu,
-                                 0x75188880u, 0x728F0147u, PersonSimFields::kDeathCauseNone};
 
 void PlaceContainer(ComponentContainer* c, const Mtx_t& m) {
   c->mLocal = m;
@@ -105,17 +100,17 @@ PersonSim::StateEntry PersonSim::maFuncTable[kPsNumStates] = {
     {&PersonSim::EnterJump, &PersonSim::ExitJump, &PersonSim::StateJump, "jump"},
     {&PersonSim::EnterLand, &PersonSim::ExitLand, &PersonSim::StateLand, "land"},
     {&PersonSim::EnterStandin, nullptr, &PersonSim::StateStandin, "interact"},
-    {&PersonSim::EnterStandin, nullptr, &PersonSim::StateTimedStandin, "being hit"},
-    {&PersonSim::EnterStandin, nullptr, &PersonSim::StateTimedStandin, "Pushback"},
+    {&PersonSim::EnterHit, &PersonSim::ExitHit, &PersonSim::StateHit, "being hit"},
+    {&PersonSim::EnterPushback, &PersonSim::ExitPushback, &PersonSim::StatePushback, "Pushback"},
     {&PersonSim::EnterStandin, nullptr, &PersonSim::StateStandin, "useranim"},
-    {&PersonSim::EnterStandin, nullptr, &PersonSim::StateDeadStandin, "dead"},
+    {&PersonSim::EnterDead, &PersonSim::ExitDead, &PersonSim::StateDead, "dead"},
     {&PersonSim::EnterStandin, nullptr, &PersonSim::StateStandin, "alert"},
-    {&PersonSim::EnterStandin, nullptr, &PersonSim::StateTimedStandin, "dizzy"},
+    {&PersonSim::EnterDizzy, &PersonSim::ExitDizzy, &PersonSim::StateDizzy, "dizzy"},
     {&PersonSim::EnterStandin, nullptr, &PersonSim::StateStandin, "pushboxstep"},
     {&PersonSim::EnterStandin, nullptr, &PersonSim::StateStandin, "ledge"},
     {&PersonSim::EnterStandin, nullptr, &PersonSim::StateStandin, "throw"},
     {&PersonSim::EnterStandin, nullptr, &PersonSim::StateStandin, "firstperson"},
-    {&PersonSim::EnterStandin, nullptr, &PersonSim::StateTimedStandin, "stunned"},
+    {&PersonSim::EnterStunned, &PersonSim::ExitStunned, &PersonSim::StateStunned, "stunned"},
     {&PersonSim::EnterStandin, nullptr, &PersonSim::StateStandin, "balance"},
     {&PersonSim::EnterStandin, nullptr, &PersonSim::StateStandin, "attack"},
     {&PersonSim::EnterCutscene, &PersonSim::ExitCutscene, &PersonSim::StateCutscene, "cutscene"},
@@ -245,27 +240,14 @@ void UpdateHair(PersonSim* p, float dt, float speed, bool frozen) {
   }
 }
 
-// The zone's hit: damage, rumble, and the hit sub-state or a hit.
+// The zone's hit: damage, rumble, and the hit sub-state or a hit. The zone's
+// damage is scaled by "damagefactor" here and again by Damage; data is tuned
+// to that.
 void ZoneHit(PersonSim* p) {
   const PersonSimDesc& d = *p->mpDesc;
-  PersonSim_TakeDamage(p, p->mfZoneDamage * static_cast<f32>(d.damagefactor), kZoneDamageKind);
+  p->Damage(p->mfZoneDamage * static_cast<f32>(d.damagefactor), static_cast<int>(kZoneDamageKind));
   PersonSim_Rumble(p, d.rumbleLength, d.rumbleForce);
-  if (d.meleeIsHitSubState != 0) {
-    if (p->mnHitSubState == 0 && p->mnState != kPsDead) {
-      p->mnHitSubState = 1;
-      p->mbHitSubStateAnim = 1;
-      const auto* mask = static_cast<const CharacterBlendMaskDesc*>(
-          DescMgr::FindID(static_cast<int>(kHitLaserMask), static_cast<int>(kCharacterBlendMaskDescTypeId)));
-      if (mask != nullptr && p->mpCharacter != nullptr) {
-        p->mpCharacter->PlayMaskOverrideAnim(kMoveHitLaser, p->mnMood, mask, PersonSim::SubStateAnimCB, p);
-        if (p->mpHairCharacter != nullptr) {
-          p->mpHairCharacter->PlayMaskOverrideAnim(kMoveHitLaser, p->mnMood, mask, nullptr, nullptr);
-        }
-      }
-    }
-  } else {
-    PersonSim_DoHit(p, kMoveHitLaser, 0);
-  }
+  p->HitReaction(kMoveHitLaser);
 }
 
 void Footsteps(PersonSim* p) {
@@ -370,15 +352,9 @@ void PersonSim::Update(float dt) {
 
   // 7. Out of health.
   if (mfHealth <= 0.0f && mnState != kPsDead) {
-    PersonSim_ChangeHealth(this, 0.0f);
+    ChangeHealth(0.0f);
     if ((mnFlags & (kPsfSpawning | kPsfInvulnerable | kPsfNoDie)) == 0) {
-      if (mnDamageKind == 0u) {
-        mnDeathCause = kZoneDamageKind;
-      } else {
-        for (u32 kind : kKillingKinds) {
-          if (mnDamageKind == kind) mnDeathCause = kind;
-        }
-      }
+      mnDeathCause = DeathCauseOf(mnDamageKind, mnDeathCause);
     }
   }
 
@@ -414,7 +390,7 @@ void PersonSim::Update(float dt) {
   }
 
   // 11.
-  if ((mnFlags & kPsfRegenPending) != 0 && mnState != kPsDead) PersonSim_UpdateRegeneration(this, dt);
+  if ((mnFlags & kPsfRegenPending) != 0 && mnState != kPsDead) UpdateRegeneration(dt);
 
   // 12. Riding on a matrix.
   if ((mnFlags & kPsfAttached) != 0 && mpAttachMtx != nullptr) {
@@ -491,7 +467,7 @@ void PersonSim::Update(float dt) {
     lod = 1;
   } else if (dist2 < kLod3Dist2) {
     lod = 2;
-  } else if (mnState == kPsDead && PersonSim_DeathPhase(this) == 2) {
+  } else if (mnState == kPsDead && mnDeadPhase == 2) {
     lod = 2;
   }
   if (mpCharacter != nullptr) mpCharacter->SetLod(lod);

@@ -9,7 +9,6 @@
 
 #include "character/character.h"
 #include "character/personmath.h"
-#include "character/personstatesstandin.h"
 #include "host/physics/rigidbody.h"
 #include "host/physics/shapes.h"
 #include "physics/triggerlistener.h"

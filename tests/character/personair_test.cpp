@@ -8,7 +8,6 @@
 
 #include "character/locomotion.h"
 #include "character/personaiservices.h"
-#include "character/persondamagestandin.h"
 #include "character/personsim.h"
 #include "tests/character/person_fixture.h"
 
@@ -87,7 +86,6 @@ class BallisticLoco final : public LocoMotion {
 
 struct Heard {
   std::vector<u32> lines;
-  std::vector<f32> damage;
   std::vector<f32> rumbles;
 };
 Heard gHeard;
@@ -116,12 +114,10 @@ class PersonAirTest : public PersonTest {
     mPerson->mpLocoMotion = mLoco;
     mPerson->mnState = kPsIdle;
     PersonSim_SetAiServices(&kRecordingAi);
-    PersonSim_SetDamageObserver([](PersonSim*, float amount, int) { gHeard.damage.push_back(amount); });
     PersonSim_SetRumbleHook([](PlayerInput*, float length, float) { gHeard.rumbles.push_back(length); });
   }
   void TearDown() override {
     PersonSim_SetAiServices(nullptr);
-    PersonSim_SetDamageObserver(nullptr);
     PersonSim_SetRumbleHook(nullptr);
     mPerson->mpLocoMotion = nullptr;
     delete mLoco;
@@ -300,7 +296,7 @@ TEST_F(PersonAirTest, LandingKindsByTheLowestFallSpeed) {
   };
   auto* input = reinterpret_cast<PlayerInput*>(&gHeard);  // only tested against null
   for (const Case& c : cases) {
-    gHeard.damage.clear();
+    mPerson->mfHealth = 1.0f;
     gHeard.rumbles.clear();
     mPerson->mnState = kPsAir;
     mPerson->mpInput = input;
@@ -309,7 +305,7 @@ TEST_F(PersonAirTest, LandingKindsByTheLowestFallSpeed) {
     mPerson->SwitchState(kPsLand);
     EXPECT_EQ(mPerson->mnAnimMove, c.anim) << c.minVelY << " " << c.move;
     EXPECT_FLOAT_EQ(mPerson->mfLandLockTime, c.lock) << c.minVelY;
-    EXPECT_EQ(gHeard.damage.size(), c.damaged ? 1u : 0u) << c.minVelY;
+    EXPECT_FLOAT_EQ(mPerson->mfHealth, c.damaged ? 0.75f : 1.0f) << c.minVelY;
     EXPECT_EQ(gHeard.rumbles.size(), c.damaged ? 1u : 0u) << c.minVelY;
   }
   mPerson->mpInput = nullptr;
@@ -332,7 +328,7 @@ TEST_F(PersonAirTest, AVeryHardLandingHoldsUntilTheStickMoves) {
   mPerson->mnNextState = -1;
   mPerson->StateLand();
   EXPECT_EQ(mPerson->mnNextState, kPsIdle);
-  EXPECT_EQ(gHeard.damage, std::vector<f32>{0.25f});
+  EXPECT_FLOAT_EQ(mPerson->mfHealth, 0.75f);
 }
 
 TEST_F(PersonAirTest, FallMovesByVerticalSpeedAndOneFallLinePerFall) {

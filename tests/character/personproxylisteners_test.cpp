@@ -7,7 +7,6 @@
 #include <cmath>
 #include <vector>
 
-#include "character/persondamagestandin.h"
 #include "character/personproxylisteners.h"
 #include "physics/surfacepropertiescomponent.h"
 #include "tests/character/proxyperson_fixture.h"
@@ -98,14 +97,6 @@ TEST_F(ProxyPersonTest, AThrownBodyCarriesNobodyAlong) {
   }
 }
 
-struct DamageLog {
-  static inline std::vector<float> amounts;
-  static void Record(PersonSim*, float amount, int kind) {
-    EXPECT_EQ(kind, 0);
-    amounts.push_back(amount);
-  }
-};
-
 TEST_F(ProxyPersonTest, HurtingSurfacesDamageThePersonOnContact) {
   SurfacePropertiesRecord hurts{};
   hurts.harmful = 1u;
@@ -124,17 +115,15 @@ TEST_F(ProxyPersonTest, HurtingSurfacesDamageThePersonOnContact) {
   shape->removeReference();
   HavokPhysics::SetObjectSurfaceComponent(boxes[0], safe);
   HavokPhysics::SetObjectSurfaceComponent(boxes[1], hurting);
-  DamageLog::amounts.clear();
-  PersonSim_SetDamageObserver(DamageLog::Record);
+  mPerson->mfHealth = 1.0f;
   Walk(loco, {2, 0, 0}, 30);  // up to the harmless box
-  EXPECT_TRUE(DamageLog::amounts.empty());
+  EXPECT_EQ(mPerson->mfHealth, 1.0f);
   mPerson->mvPos = V_t{-5, proxylevel::kRest, 0};
   V_t at{-5, proxylevel::kRest + kRadius, 0};
   loco->Beam(&at);
   Walk(loco, {2, 0, 0}, 40);  // into the hurting one, and staying against it
-  ASSERT_EQ(DamageLog::amounts.size(), 1u) << "one contact, one hit";
-  EXPECT_FLOAT_EQ(DamageLog::amounts[0], 0.25f);
-  PersonSim_SetDamageObserver(nullptr);
+  EXPECT_FLOAT_EQ(mPerson->mfHealth, 0.75f) << "one contact, one hit";
+  EXPECT_EQ(mPerson->mnDamageKind, 0u);
   delete hurting;
   delete safe;
 }

@@ -1,7 +1,8 @@
 // A person made from descriptors in the person test level: the written
 // walker as its body (with an animation table that adds the spawn and turn
-// moves), default "person" descriptors walking as a character proxy, the
-// level in a fresh physics world with its trigger manager, and the camera near, so that the body
+// moves and the hit, pushback, death and dizzy moves), default "person"
+// descriptors walking as a character proxy, the level in a fresh physics
+// world with its trigger manager, and the camera near, so that the body
 // keeps its finest level of detail.
 #pragma once
 
@@ -32,6 +33,14 @@ inline const char* kPersonAnimTable =
     "  <set move=\"turnright\" anim=\"walker_walk\" blendtime=\"6\"/>\n"
     "  <set move=\"walkfwd\" anim=\"walker_walk\" blendtime=\"6\" velocity=\"1.4\"/>\n"
     "  <set move=\"runfwd\" anim=\"walker_run\" blendtime=\"6\" velocity=\"3.5\"/>\n"
+    "  <set move=\"hitmelee\" anim=\"walker_walk\" blendtime=\"6\"/>\n"
+    "  <set move=\"hitmeleeback\" anim=\"walker_walk\" blendtime=\"6\"/>\n"
+    "  <set move=\"pushback\" anim=\"walker_walk\" blendtime=\"6\"/>\n"
+    "  <set move=\"deathtemptation\" anim=\"walker_walk\" blendtime=\"6\"/>\n"
+    "  <set move=\"dizzy\" anim=\"walker_idle\" blendtime=\"6\"/>\n"
+    "  <set move=\"dizzyair\" anim=\"walker_idle\" blendtime=\"6\"/>\n"
+    "  <set move=\"dizzyland\" anim=\"walker_walk\" blendtime=\"6\"/>\n"
+    "  <set move=\"dizzylandhard\" anim=\"walker_run\" blendtime=\"6\"/>\n"
     "</animtable>\n";
 
 class PersonWorld : public animtest::WalkerWorld {

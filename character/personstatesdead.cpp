@@ -1,0 +1,181 @@
+// State 10 "dead": plays the death the cause asks for and locks the pose at
+// the end of its animation (phase 0 waiting for the animation's length, 1
+// dying, 2 pose locked). The state never switches by itself.
+//
+// Regeneration gives health back after damage, in phases: 100 waiting
+// "timetoregen" seconds, 101 one update of rest, 102 regenerating at
+// "healthregenrate" a second, 103 full (held until "minregentime" seconds
+// since the start), 104 finished.
+#include <cmath>
+
+#include "character/character.h"
+#include "character/cs_skelanim.h"
+#include "character/locomotion.h"
+#include "character/personsim.h"
+#include "character/personsimdesc.h"
+#include "entity/componentcontainer.h"
+#include "entity/componentcontainermgr.h"
+#include "physics/triggercomponent.h"
+#include "sound/soundemitter.h"
+#include "sound/soundmgr.h"
+
+namespace {
+
+constexpr f32 kTicksPerSecond = 4800.0f;
+
+constexpr int kMoveDeathWater = 33;
+constexpr int kMoveDeathTemptation = 34;
+
+constexpr u32 kCauseTemptation = 0x728F0147u;
+constexpr u32 kCauseBottomlessPit = 0x260105ECu;
+constexpr u32 kCauseSpinAttack = 0xEC789588u;
+constexpr u32 kCauseMagicAttack = 0x75188880u;
+constexpr u32 kCauseMeleeAttack = 0xCAD99652u;
+
+constexpr u32 kMsgStart = 0x9F79558Fu;
+constexpr u32 kNoteWeaponStart = 0x8000u;  // the right-hand weapon's effect starts
+constexpr u32 kNoteLimp = 0x4000u;         // the body leaves the physical world
+constexpr int kRightHand = 1;
+
+struct DeathByCause {
+  int move;                                // -1: no animation
+  be_u32 PersonSimDesc::* sound;           // null: no sound
+};
+
+DeathByCause DeathFor(u32 cause) {
+  switch (cause) {
+    case kCauseTemptation:
+      return {kMoveDeathTemptation, &PersonSimDesc::deathtemptation};
+    case kCauseBottomlessPit:
+      return {kMoveDeathWater, &PersonSimDesc::deathbottomlesspit};
+    case kCauseSpinAttack:
+      return {kMoveDeathTemptation, &PersonSimDesc::deathspinattack};
+    case kCauseMagicAttack:
+    case kCauseMeleeAttack:
+      return {kMoveDeathTemptation, nullptr};
+    default:
+      return {-1, nullptr};
+  }
+}
+
+void ReleaseRegenEmitter(PersonSim* p) {
+  if (p->mpRegenEmitter == nullptr) return;
+  p->mpRegenEmitter->Stop();
+  p->mpRegenEmitter->Release();
+  p->mpRegenEmitter = nullptr;
+}
+
+}  // namespace
+
+void PersonSim::EnterDead() {
+  const PersonSimDesc& d = *mpDesc;
+  if (mpLocoMotion != nullptr) mpLocoMotion->ClearVelocity();
+  ReleaseRegenEmitter(this);
+  mnDeadPhase = 0;
+  mfDeadTimer = 0.0f;
+  if (mpContainer != nullptr) {
+    if (auto* trigger = static_cast<TriggerComponent*>(mpContainer->GetComponentByType(TriggerComponent::kType))) {
+      trigger->TurnOff();
+    }
+  }
+
+  const DeathByCause death = DeathFor(mnDeathCause);
+  if (death.move >= 0) {
+    PlayMove(death.move, 0.0f, DeadAnimCB, this);
+  } else {
+    mnDeadPhase = 1;
+  }
+  if (d.deatheffect != 0u && ComponentContainerMgr::mpMgr != nullptr) {
+    if (ComponentContainer* c = ComponentContainerMgr::CreateContainer(&mMtx, d.deatheffect, 0, 0, 0, nullptr)) {
+      c->Release();
+    }
+  }
+  const u32 sound = death.sound != nullptr ? static_cast<u32>(d.*death.sound) : 0u;
+  if (sound != 0u) {
+    if (Halvoran::Sound::SoundMgr* mgr = Halvoran::Sound::SoundMgr::GetIfCreated()) {
+      mgr->Play(Halvoran::Crc32::FromValue(sound), Halvoran::Math::Vector3(mvPos));
+    }
+  }
+  CallScript(mpDeathCB, 0);
+}
+
+void PersonSim::DeadAnimCB(Character*, void* user, SkelAnim* anim) {
+  auto* p = static_cast<PersonSim*>(user);
+  ++p->mnDeadPhase;
+  p->mfDeadTimer = anim != nullptr ? SkelAnim_Duration(anim) / kTicksPerSecond : 0.0f;
+}
+
+void PersonSim::StateDead() {
+  if (mpLocoMotion != nullptr) mpLocoMotion->ClearVelocity();
+  mnFlags &= ~kPsfSmoothTurn;
+  mnFlags |= kPsfUseAltFacing;
+  if (mpLocoMotion != nullptr) {
+    if (IsInAir() != 0) {
+      mpLocoMotion->CalcAirAcc(nullptr);
+    } else {
+      mpLocoMotion->CalcIdleAcc();
+    }
+  }
+  mfDeadTimer -= mfLastDt;
+  if (mnDeadPhase == 1 && mpCharacter != nullptr) {
+    const u32 notes = static_cast<u32>(mpCharacter->GetNotesMainAnim());
+    if ((notes & kNoteWeaponStart) != 0u && mapWeapon[kRightHand] != nullptr) {
+      mapWeapon[kRightHand]->SendMsg(kMsgStart, 1);
+    }
+    if ((notes & kNoteLimp) != 0u && mpLocoMotion != nullptr) mpLocoMotion->SetPhysicalInternal(0);
+    if (mfDeadTimer <= 0.0f) {
+      mpCharacter->ReleaseAllAnimsAndLockPose();
+      if (mpHairCharacter != nullptr) mpHairCharacter->ReleaseAllAnimsAndLockPose();
+      CallScript(mpDeathCB, 0);
+      mnDeadPhase = 2;
+    }
+  }
+  mfLeanTarget = mfLean;
+}
+
+void PersonSim::UpdateRegeneration(float dt) {
+  const PersonSimDesc& d = *mpDesc;
+  switch (mnRegenPhase) {
+    case 100:
+      mfRegenDelay -= dt;
+      if (mfRegenDelay > 0.0f) break;
+      mfRegenElapsed = 0.0f;
+      mnRegenPhase = 101;
+      if (d.regensfx != 0u) {
+        if (Halvoran::Sound::SoundMgr* mgr = Halvoran::Sound::SoundMgr::GetIfCreated()) {
+          ReleaseRegenEmitter(this);
+          mpRegenEmitter = mgr->CreateEmitter(Halvoran::Crc32::FromValue(d.regensfx), nullptr, nullptr, 0);
+          if (mpRegenEmitter != nullptr) mpRegenEmitter->Start();
+        }
+      }
+      break;
+    case 101:
+      mnRegenPhase = 102;
+      break;
+    case 102: {
+      const f32 h = mfHealth;
+      if (h < 0.0f) {
+        mnRegenPhase = 104;
+      } else if (h >= mfMaxHealth) {
+        mnRegenPhase = 103;
+        ReleaseRegenEmitter(this);
+      } else {
+        mfRegenElapsed += dt;
+        const f32 n = std::fmin(h + static_cast<f32>(d.healthregenrate) * dt, mfMaxHealth);
+        // The same rule as every health change: the adjustment pushes away
+        // from the old value and the callback hears of n - h.
+        ChangeHealth(n);
+      }
+      break;
+    }
+    case 103:
+      mfRegenElapsed += dt;
+      if (mfRegenElapsed >= static_cast<f32>(d.minregentime)) mnRegenPhase = 104;
+      break;
+    case 104:
+      mnFlags &= ~kPsfRegenPending;
+      break;
+    default:
+      break;
+  }
+}

@@ -1,0 +1,177 @@
+// Persons among component containers: explosions reaching a person through
+// its damage listener (the line of sight from the blast, blocked by a low
+// wall, looked for again from below a ceiling over the blast; the damage by
+// distance and the hit reaction), and the effect a stunned person drives.
+#include <gtest/gtest.h>
+
+#include "character/personsim.h"
+#include "character/personsimdesc.h"
+#include "entity/componentcontainer.h"
+#include "host/physics/rigidbody.h"
+#include "host/physics/shapes.h"
+#include "physics/explosioncomponent.h"
+#include "physics/havokphysics.h"
+#include "physics/triggercomponent.h"
+#include "tests/physics/scene_fixture.h"
+
+namespace {
+
+const char* const kArchetypes = R"(
+<archetypes>
+  <archetype name="bomb">
+    <component name="blast" type="trigger">
+      <float name="range" value="4"/>
+      <list name="objectlist"> <item value="player"/> </list>
+    </component>
+    <component name="explosion" type="explosion">
+      <crc32 name="startmessage" value="boom"/>
+      <float name="damage" value="0.5"/>
+      <float name="falloffradius" value="1"/>
+    </component>
+  </archetype>
+  <archetype name="stars">
+    <component name="log" type="msglog"/>
+  </archetype>
+  <archetype name="alarm">
+    <component name="zone" type="trigger">
+      <float name="range" value="4"/>
+      <list name="objectlist"> <item value="player"/> </list>
+    </component>
+  </archetype>
+</archetypes>
+)";
+
+constexpr int kMoveHitMelee = 36, kMoveHitMeleeBack = 37;
+
+class PersonSceneTest : public scene::SceneTest {
+ protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    LoadArchetypes(kArchetypes);
+    PersonSimDesc_SetDefaults(&mDesc);
+    mDesc.hurtbyexplosions = 1;
+    mPerson = new PersonSim();
+    mPerson->ResetForCreate();
+    mPerson->mpDesc = &mDesc;
+    mPerson->mnState = kPsIdle;
+    mPerson->mMtx = Mtx_t{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+    mPerson->mRenderMtx = mPerson->mMtx;
+    mPerson->mvPos = {3, 0.5f, 0};  // without a body the blast aims at the feet
+  }
+  void TearDown() override {
+    delete mPerson;
+    SceneTest::TearDown();
+  }
+
+  // A fixed box of the half extent centred at at.
+  static void Box(const V_t& at, const V_t& half) {
+    hkpShape* shape = new hkpBoxShape(hkVector4(half.x, half.y, half.z));
+    hkpRigidBody* body = HavokPhysics::CreateRigidBody(shape, &at, nullptr, 1, hkpMotion::MOTION_FIXED, 1, 0.5f, 0, 0,
+                                                       0, nullptr, nullptr);
+    shape->removeReference();
+    HavokPhysics::GetWorld()->addEntity(body);
+    body->removeReference();
+  }
+
+  // A bomb at the blast point, in the world for a frame, then going off.
+  ExplosionComponent* Bomb(const V_t& at) {
+    ComponentContainer* bomb = MakeAt("bomb", at);
+    mExplosion = Find<ExplosionComponent>(bomb);
+    mTrigger = Find<TriggerComponent>(bomb);
+    Frame();
+    mExplosion->mnExploding = 1;
+    return mExplosion;
+  }
+
+  PersonSimDesc mDesc{};
+  PersonSim* mPerson = nullptr;
+  TriggerComponent* mTrigger = nullptr;
+  ExplosionComponent* mExplosion = nullptr;
+};
+
+TEST_F(PersonSceneTest, TheBlastHurtsAlongAFreeLineOfSight) {
+  const V_t blast{0, 0.5f, 0};
+  ExplosionComponent* explosion = Bomb(blast);
+  ASSERT_NE(mTrigger->mvActiveFilter & 2u, 0u) << "the explosion tagged its trigger";
+  PersonSim::DamageCBEnter(mTrigger, mPerson);
+  const f32 dmg = explosion->CalcExplosionDamage(9.0f);
+  ASSERT_GT(dmg, 0.0f);
+  EXPECT_FLOAT_EQ(mPerson->mfHealth, 1.0f - dmg);
+  EXPECT_EQ(mPerson->mnDamageKind, 0x728F0147u);
+  EXPECT_NE(mPerson->mnFlags & kPsfHitRequest, 0u);
+  EXPECT_EQ(mPerson->mnHitAnim, kMoveHitMeleeBack) << "facing +z, the blast is level: behind";
+
+  // In front of a person facing it: the front hit. A trigger that is no
+  // explosion and a person explosions do not hurt take nothing.
+  mPerson->mMtx.m[2][0] = -1.0f;
+  mPerson->mMtx.m[2][2] = 0.0f;
+  PersonSim::DamageCBEnter(mTrigger, mPerson);
+  EXPECT_EQ(mPerson->mnHitAnim, kMoveHitMelee);
+  const f32 health = mPerson->mfHealth;
+  TriggerComponent* alarm = Find<TriggerComponent>(MakeAt("alarm", {0, 0.5f, 0}));
+  Frame();
+  explosion->mnExploding = 1;
+  PersonSim::DamageCBEnter(alarm, mPerson);
+  mDesc.hurtbyexplosions = 0;
+  PersonSim::DamageCBEnter(mTrigger, mPerson);
+  EXPECT_FLOAT_EQ(mPerson->mfHealth, health);
+}
+
+TEST_F(PersonSceneTest, AWallBetweenBlocksUnlessTheBlastSeesOverItFromBelowACeiling) {
+  Box({1.5f, 0.4f, 0}, {0.1f, 0.4f, 2.0f});  // a wall 0.8 high between blast and person
+  ExplosionComponent* explosion = Bomb({0, 0.5f, 0});
+  PersonSim::DamageCBEnter(mTrigger, mPerson);
+  EXPECT_FLOAT_EQ(mPerson->mfHealth, 1.0f) << "nothing above the blast within 1.5: no second look";
+  EXPECT_EQ(mPerson->mnFlags & kPsfHitRequest, 0u);
+
+  // A ceiling 1.0 above the blast: the blast point rises 0.99 and sees over.
+  Box({0, 1.6f, 0}, {0.5f, 0.1f, 0.5f});
+  Frame();
+  explosion->mnExploding = 1;
+  PersonSim::DamageCBEnter(mTrigger, mPerson);
+  // The ceiling's underside as the physics kit sees it (boxes carry a small
+  // convex margin): about 1.0 above the blast.
+  const V_t from{0, 0.5f, 0}, up{0, 2.0f, 0};
+  f32 f = 0.0f;
+  ASSERT_EQ(HavokPhysics::DoRayCast(&from, &up, 0x30u, &f, nullptr, nullptr), 1);
+  EXPECT_NEAR(1.5f * f, 1.0f, 0.05f);
+  const f32 rise = 0.99f * 1.5f * f;
+  const f32 dmg = explosion->CalcExplosionDamage(9.0f + rise * rise);
+  ASSERT_GT(dmg, 0.0f);
+  EXPECT_NEAR(mPerson->mfHealth, 1.0f - dmg, 1e-5f) << "the damage from the raised point";
+
+  // With a hit sub-state running the blast still hurts but adds no reaction.
+  mDesc.meleeIsHitSubState = 1;
+  mPerson->mnFlags &= ~kPsfHitRequest;
+  mPerson->mnHitSubState = 1;
+  const f32 before = mPerson->mfHealth;
+  PersonSim::DamageCBEnter(mTrigger, mPerson);
+  EXPECT_LT(mPerson->mfHealth, before);
+  EXPECT_EQ(mPerson->mbHitSubStateAnim, 0);
+  EXPECT_EQ(mPerson->mnFlags & kPsfHitRequest, 0u);
+}
+
+// Without a body the stun animation is never queued: the state waits in its
+// first phase and asks again every frame, starting its effect each time.
+TEST_F(PersonSceneTest, AStunWaitingForItsAnimationKeepsStartingItsEffect) {
+  mDesc.stunoffsety = 1.8f;
+  ComponentContainer* stars = MakeAt("stars", {0, 0, 0});
+  mPerson->mpStunnedFx = stars;
+  mPerson->mfStunTime = 2.0f;
+  mPerson->SwitchState(kPsStunned);
+  EXPECT_NE(mPerson->mnFlags & kPsfAngleLocked, 0u);
+  EXPECT_FLOAT_EQ(stars->mLocal.m[3][1], 0.5f + 1.8f) << "above the person by stunoffsety";
+  EXPECT_FLOAT_EQ(stars->mLocal.m[3][0], 3.0f);
+  mPerson->mfLastDt = 0.5f;
+  for (int i = 0; i < 6; ++i) mPerson->StateStunned();
+  EXPECT_EQ(mPerson->mnStunPhase, 100);
+  EXPECT_EQ(mPerson->mnNextState, -1);
+  EXPECT_FLOAT_EQ(mPerson->mfStunTime, 2.0f) << "the stun's time runs from the animation's start";
+  EXPECT_EQ(scene::CountMessages("start"), 6);
+  mPerson->SwitchState(kPsIdle);
+  EXPECT_EQ(scene::CountMessages("stop"), 1);
+  EXPECT_EQ(mPerson->mnFlags & kPsfAngleLocked, 0u);
+  mPerson->mpStunnedFx = nullptr;
+}
+
+}  // namespace
