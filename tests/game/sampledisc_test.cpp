@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -103,7 +104,7 @@ TEST(SampleDisc, TheTitleMusicIsHeardOnASoundDevice) {
   } else {
     unsetenv("ALSOFT_DRIVERS");
   }
-  const int status = run.Wait(120s);
+  const int status = run.Wait(std::chrono::seconds(120));
   const std::string log = run.Err();
   std::remove(conf.c_str());
   ASSERT_EQ(status, 0) << log;

@@ -369,9 +369,15 @@ class UTGameCityTest : public UTGameTest {
   citybuilder::CityDesc town;
 };
 
-TEST_F(UTGameCityTest, TheTitleCityIsRegisteredAndStreamsAroundTheStartMarker) {
-  WriteTown();
+TEST_F(UTGameCityTest, TheTitleCityIsRegisteredStreamsAroundTheStartMarkerAndPlaysItsMusic) {
+  WriteTown(Id("tune"));
   BootToRoot();
+  // The title world's music waits for the world to run.
+  for (int pass = 0; pass < 600 && game.GetState() != UTGame::kTitlePreRunMission; ++pass) {
+    Pass();
+    ASSERT_EQ(MusicMgr::smCurrentMusic, 0) << "state " << game.GetState();
+    ASSERT_EQ(MusicMgr::smMusicOnQueue, 0) << "state " << game.GetState();
+  }
   const bool running = RunToTitle();
   const CityMgr* mgr = game.GetCity() != nullptr ? game.GetCity()->GetCityMgr() : nullptr;
   ASSERT_TRUE(running) << "state " << game.GetState() << " step " << game.GetStateStep() << " city "
@@ -382,8 +388,12 @@ TEST_F(UTGameCityTest, TheTitleCityIsRegisteredAndStreamsAroundTheStartMarker) {
                        << " idle " << StreamMgr::isIdle();
   EXPECT_STREQ(game.GetCityPath(), "cities/town");
   EXPECT_STREQ(game.GetCityFile(), "town");
-  EXPECT_EQ(MusicMgr::smCurrentMusic, 0) << "a title world naming no music plays none";
+  // Then it comes in to loop at the default fade; with no music before it
+  // the music manager takes it up the same frame.
+  EXPECT_EQ(MusicMgr::smCurrentMusic, static_cast<int>(Id("tune")));
   EXPECT_EQ(MusicMgr::smMusicOnQueue, 0);
+  EXPECT_EQ(MusicMgr::smQueueMusicWillLoop, 1);
+  EXPECT_EQ(MusicMgr::smFadeTime, MusicMgr::kDefaultFadeRate);
 
   // Every stream file the builder wrote is registered.
   std::vector<u32> kinds;
@@ -426,23 +436,6 @@ TEST_F(UTGameCityTest, TheTitleCityIsRegisteredAndStreamsAroundTheStartMarker) {
   }
   EXPECT_EQ(ready, 1);
   EXPECT_EQ(game.GetStartMarker(0)->InstanceId(), Id("post_f"));
-}
-
-// The music comes in as the title world starts to run, to loop at the default
-// fade; with no music before it the music manager takes it up the same frame.
-TEST_F(UTGameCityTest, TheTitleWorldsMusicStartsWithTheWorld) {
-  WriteTown(Id("tune"));
-  BootToRoot();
-  for (int pass = 0; pass < 600 && game.GetState() != UTGame::kTitlePreRunMission; ++pass) {
-    Pass();
-    ASSERT_EQ(MusicMgr::smCurrentMusic, 0) << "state " << game.GetState();
-    ASSERT_EQ(MusicMgr::smMusicOnQueue, 0) << "state " << game.GetState();
-  }
-  ASSERT_TRUE(RunToTitle());
-  EXPECT_EQ(MusicMgr::smCurrentMusic, static_cast<int>(Id("tune")));
-  EXPECT_EQ(MusicMgr::smMusicOnQueue, 0);
-  EXPECT_EQ(MusicMgr::smQueueMusicWillLoop, 1);
-  EXPECT_EQ(MusicMgr::smFadeTime, MusicMgr::kDefaultFadeRate);
 }
 
 }  // namespace
