@@ -13,7 +13,8 @@
 //      until it is ready, then reads the start position       -> 24
 //   24 TitleStartMission: once the city is loaded, the player
 //      is made at the marker                                  -> 25
-//   25 TitlePreRunMission                                     -> 26
+//   25 TitlePreRunMission: plays the world's music when it
+//      names one                                              -> 26
 //   26 TitleRunMission: the city is drawn from the game's camera.
 // Every other state does nothing and draws nothing.
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include "game/utgame.h"
 #include "game/utgame_city.h"
 #include "render/skydome.h"
+#include "sound/musicmgr.h"
 #include "stream/rominstance.h"
 #include "stream/streammgr.h"
 
@@ -139,6 +141,8 @@ void UTGame::UpdateStateTitleStartMission(float) {
 
 void UTGame::UpdateStateTitlePreRunMission(float) {
   OSReport("UTGame: the title world %s/%s runs\n", mazCityPath, mazCityFile);
+  const u32 music = mnTitleWorldCount > 0 ? mapTitleWorlds[mnChosenTitleWorld]->music.get() : 0;
+  if (music != 0) MusicMgr::PlayMusic(static_cast<int>(music), 1, -1.0f);
   SwitchState(kTitleRunMission, 0);
 }
 

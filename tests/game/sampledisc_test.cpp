@@ -1,12 +1,23 @@
 // The sample disc the build makes, played by the real program.
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/game/program.h"
 
 namespace {
 
 using brisvane_test::Program;
+using brisvane_test::ReadFile;
 
 // Lines of the log that report something gone wrong.
 std::string TroubleIn(const std::string& log) {
@@ -30,6 +41,96 @@ TEST(SampleDisc, PlaysHeadlessForTenSecondsWithoutTrouble) {
   EXPECT_EQ(TroubleIn(run.Err()), "") << run.Err();
   // The sample city streams in behind the title.
   EXPECT_NE(run.Err().find("UTGame: the title world cities/sample/sample runs"), std::string::npos) << run.Err();
+}
+
+// What a 16-bit PCM wave file holds: its channels and its samples, from the
+// start of the "data" chunk to the end of the file (the chunk's size is only
+// right once the writer has closed it cleanly).
+struct Wave {
+  int channels = 0;
+  int bits = 0;
+  std::vector<int16_t> samples;
+};
+
+uint32_t Le32(const std::string& bytes, std::size_t at) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) |
+         static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 1])) << 8 |
+         static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 2])) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3])) << 24;
+}
+
+bool ReadWave(const std::string& bytes, Wave* wave) {
+  if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) return false;
+  for (std::size_t at = 12; at + 8 <= bytes.size();) {
+    const std::string id = bytes.substr(at, 4);
+    const uint32_t size = Le32(bytes, at + 4);
+    const std::size_t body = at + 8;
+    if (id == "fmt " && body + 16 <= bytes.size()) {
+      wave->channels = static_cast<uint8_t>(bytes[body + 2]) | static_cast<uint8_t>(bytes[body + 3]) << 8;
+      wave->bits = static_cast<uint8_t>(bytes[body + 14]) | static_cast<uint8_t>(bytes[body + 15]) << 8;
+    } else if (id == "data") {
+      if (wave->bits != 16) return false;
+      wave->samples.resize((bytes.size() - body) / 2);
+      std::memcpy(wave->samples.data(), bytes.data() + body, wave->samples.size() * 2);  // little-endian host
+      return true;
+    }
+    at = body + size + (size & 1);
+  }
+  return false;
+}
+
+// The title world's music heard: the program, not headless, opens OpenAL
+// Soft's wave file writer as its sound device (with no display the picture is
+// drawn off screen) and the file it writes holds sound, not silence.
+TEST(SampleDisc, TheTitleMusicIsHeardOnASoundDevice) {
+  const std::string stem = testing::TempDir() + "sampledisc_sound_" + std::to_string(getpid());
+  const std::string conf = stem + ".conf";
+  const std::string wav = stem + ".wav";
+  std::remove(wav.c_str());
+  {
+    std::ofstream out(conf);
+    out << "[general]\nchannels = stereo\nsample-type = int16\n[wave]\nfile = " << wav << "\n";
+  }
+  // The test's own choice of driver (the null one, under ctest) is back once
+  // the program has started.
+  const char* drivers = std::getenv("ALSOFT_DRIVERS");
+  const std::string driversBefore = drivers != nullptr ? drivers : "";
+  setenv("ALSOFT_DRIVERS", "wave", 1);
+  setenv("ALSOFT_CONF", conf.c_str(), 1);
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--frames", "400", "--fixed-dt", "0.0166667"});
+  unsetenv("ALSOFT_CONF");
+  if (drivers != nullptr) {
+    setenv("ALSOFT_DRIVERS", driversBefore.c_str(), 1);
+  } else {
+    unsetenv("ALSOFT_DRIVERS");
+  }
+  const int status = run.Wait(std::chrono::seconds(120));
+  const std::string log = run.Err();
+  std::remove(conf.c_str());
+  ASSERT_EQ(status, 0) << log;
+  if (log.find("Audio: playing through") == std::string::npos) {
+    std::remove(wav.c_str());
+    GTEST_SKIP() << "OpenAL Soft's wave file writer did not open as a sound device here:\n" << log;
+  }
+  EXPECT_NE(log.find("UTGame: the title world cities/sample/sample runs"), std::string::npos) << log;
+
+  Wave wave;
+  const bool read = ReadWave(ReadFile(wav), &wave);
+  std::remove(wav.c_str());
+  ASSERT_TRUE(read) << "no 16-bit wave file at " << wav;
+  EXPECT_EQ(wave.channels, 2);
+  // Well above dither or rounding noise: the music plays at full volume once
+  // it has faded in.
+  int peak = 0;
+  double energy = 0;
+  for (int16_t sample : wave.samples) {
+    peak = std::max(peak, std::abs(static_cast<int>(sample)));
+    energy += static_cast<double>(sample) * sample;
+  }
+  ASSERT_FALSE(wave.samples.empty());
+  const double rms = std::sqrt(energy / static_cast<double>(wave.samples.size()));
+  EXPECT_GT(peak, 1000) << "rms " << rms << " over " << wave.samples.size() << " samples";
+  EXPECT_GT(rms, 50.0) << "peak " << peak;
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "stream/citymgr.h"
 #include "stream/citymgrpub.h"
 #include "stream/rominstance.h"
+#include "sound/musicmgr.h"
 #include "tools/citybuilder/citybuilder.h"
 #include "tools/citybuilder/citytext.h"
 #include "tools/discwriter/descwriter.h"
@@ -327,8 +328,9 @@ constexpr char kTownText[] =
     "cell 2 2\n  instance post_i 260 0 270\n";
 
 // The title world over the town.
-ScreenWorldDesc TownTitle() {
+ScreenWorldDesc TownTitle(u32 music = 0) {
   ScreenWorldDesc title{};
+  title.music = music;
   std::snprintf(title.path, sizeof(title.path), "cities/town");
   std::snprintf(title.file, sizeof(title.file), "town");
   title.startmarker = Id("start");
@@ -339,7 +341,7 @@ class UTGameCityTest : public UTGameTest {
  protected:
   // The town's files on the disc; its dataset under the name the database
   // reads a dataset by (".wii").
-  void WriteTown() {
+  void WriteTown(u32 titleMusic = 0) {
     std::string error;
     ASSERT_TRUE(citybuilder::ParseCity(kTownText, &town, &error)) << error;
     for (const auto& [path, bytes] : citybuilder::BuildCity(town)) {
@@ -350,7 +352,7 @@ class UTGameCityTest : public UTGameTest {
       }
     }
     discwriter::DescFileWriter descriptors;
-    descriptors.Add("town_title", "titlescreenworld", 0, TownTitle());
+    descriptors.Add("town_title", "titlescreenworld", 0, TownTitle(titleMusic));
     // A world of the town whose players start by another post.
     WorldDesc world = World("m_town", 1.0f, true);
     world.mission = 0;
@@ -367,9 +369,15 @@ class UTGameCityTest : public UTGameTest {
   citybuilder::CityDesc town;
 };
 
-TEST_F(UTGameCityTest, TheTitleCityIsRegisteredAndStreamsAroundTheStartMarker) {
-  WriteTown();
+TEST_F(UTGameCityTest, TheTitleCityIsRegisteredStreamsAroundTheStartMarkerAndPlaysItsMusic) {
+  WriteTown(Id("tune"));
   BootToRoot();
+  // The title world's music waits for the world to run.
+  for (int pass = 0; pass < 600 && game.GetState() != UTGame::kTitlePreRunMission; ++pass) {
+    Pass();
+    ASSERT_EQ(MusicMgr::smCurrentMusic, 0) << "state " << game.GetState();
+    ASSERT_EQ(MusicMgr::smMusicOnQueue, 0) << "state " << game.GetState();
+  }
   const bool running = RunToTitle();
   const CityMgr* mgr = game.GetCity() != nullptr ? game.GetCity()->GetCityMgr() : nullptr;
   ASSERT_TRUE(running) << "state " << game.GetState() << " step " << game.GetStateStep() << " city "
@@ -380,6 +388,12 @@ TEST_F(UTGameCityTest, TheTitleCityIsRegisteredAndStreamsAroundTheStartMarker) {
                        << " idle " << StreamMgr::isIdle();
   EXPECT_STREQ(game.GetCityPath(), "cities/town");
   EXPECT_STREQ(game.GetCityFile(), "town");
+  // Then it comes in to loop at the default fade; with no music before it
+  // the music manager takes it up the same frame.
+  EXPECT_EQ(MusicMgr::smCurrentMusic, static_cast<int>(Id("tune")));
+  EXPECT_EQ(MusicMgr::smMusicOnQueue, 0);
+  EXPECT_EQ(MusicMgr::smQueueMusicWillLoop, 1);
+  EXPECT_EQ(MusicMgr::smFadeTime, MusicMgr::kDefaultFadeRate);
 
   // Every stream file the builder wrote is registered.
   std::vector<u32> kinds;
