@@ -6,6 +6,7 @@
 // CITY-PATH is the city's path on the disc, which the description's `city`
 // line must name too. The dataset is written as CITY-PATH.wii, the name under
 // which the game's database reads a dataset; the stream files beside it.
+#include <filesystem>
 #include <string>
 
 #include "tools/citybuilder/citybuilder.h"
@@ -28,8 +29,15 @@ bool CityStep(const StepContext& context, SourceFault* fault) {
     *fault = context.LineFault("the city's path is " + city.path + ", not " + context.Line().discPath);
     return false;
   }
+  const std::string described = context.SourceName(source);
+  city.sourceDir = std::filesystem::path(described).parent_path().string();
+  citybuilder::CityFiles files;
+  if (!citybuilder::BuildCity(city, &files, &error)) {
+    *fault = {described, 0, error};
+    return false;
+  }
   const std::string dataset = citybuilder::CityDatasetPath(city);
-  for (const auto& [path, bytes] : citybuilder::BuildCity(city)) {
+  for (const auto& [path, bytes] : files) {
     const std::string onDisc = path == dataset ? city.path + ".wii" : path;
     if (!context.WriteDiscFile(onDisc, bytes, fault)) return false;
   }
