@@ -1,8 +1,16 @@
-// The sample disc the build makes, played by the real program.
+// The sample disc the build makes, played by the real program: the city
+// behind the title as the game's camera shows it, and a recorded flight of
+// the debug camera over it, which plays the same every time.
+#include <unistd.h>
+
+#include <cstdio>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "host/gx/pngfile.h"
 #include "tests/game/program.h"
+#include "tests/render/golden.h"
 
 namespace {
 
@@ -30,6 +38,66 @@ TEST(SampleDisc, PlaysHeadlessForTenSecondsWithoutTrouble) {
   EXPECT_EQ(TroubleIn(run.Err()), "") << run.Err();
   // The sample city streams in behind the title.
   EXPECT_NE(run.Err().find("UTGame: the title world cities/sample/sample runs"), std::string::npos) << run.Err();
+}
+
+// A headless run of the sample disc for a number of frames, with the flight
+// when asked, its last picture in a file.
+class SampleDiscRun {
+ public:
+  SampleDiscRun(int frames, bool flight, const std::string& tag)
+      : mShot(testing::TempDir() + "sampledisc_" + std::to_string(getpid()) + "_" + tag + ".png") {
+    // The software rasteriser gives the same pixels everywhere at this width.
+    setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
+    std::vector<std::string> args = {"--disc",       BRISVANE_SAMPLE_DISC, "--headless", "--frames",
+                                     std::to_string(frames), "--fixed-dt", "0.0166667", "--screenshot", mShot};
+    if (flight) {
+      args.push_back("--input");
+      args.push_back(std::string(BRISVANE_TEST_DATA) + "/input/city_flight.txt");
+    }
+    Program run(args);
+    mStatus = run.Wait();
+    mLog = run.Err();
+    gx::ReadPng(mShot.c_str(), &mRgba, &mWidth, &mHeight);
+  }
+  ~SampleDiscRun() { std::remove(mShot.c_str()); }
+
+  int mStatus = -1;
+  std::string mLog;
+  std::vector<u8> mRgba;
+  u32 mWidth = 0;
+  u32 mHeight = 0;
+
+ private:
+  std::string mShot;
+};
+
+TEST(SampleDisc, TheCityIsShownFromTheGameCamera) {
+  const SampleDiscRun run(300, false, "still");
+  ASSERT_EQ(run.mStatus, 0) << run.mLog;
+  EXPECT_EQ(TroubleIn(run.mLog), "") << run.mLog;
+  ASSERT_FALSE(run.mRgba.empty());
+  EXPECT_TRUE(MatchesGolden("sample_city", run.mRgba, run.mWidth, run.mHeight));
+}
+
+TEST(SampleDisc, TheDebugCameraFliesAcrossTheCity) {
+  const SampleDiscRun run(600, true, "flight");
+  ASSERT_EQ(run.mStatus, 0) << run.mLog;
+  EXPECT_EQ(TroubleIn(run.mLog), "") << run.mLog;
+  ASSERT_FALSE(run.mRgba.empty());
+  EXPECT_TRUE(MatchesGolden("sample_city_flight", run.mRgba, run.mWidth, run.mHeight));
+}
+
+// With a fixed frame time and the same input, two plays of the flight give
+// the same pictures, to the byte, early, half way and at the end.
+TEST(SampleDisc, TheFlightPlaysTheSameTwice) {
+  for (int frames : {200, 400, 600}) {
+    const SampleDiscRun first(frames, true, "first");
+    const SampleDiscRun second(frames, true, "second");
+    ASSERT_EQ(first.mStatus, 0) << first.mLog;
+    ASSERT_EQ(second.mStatus, 0) << second.mLog;
+    ASSERT_FALSE(first.mRgba.empty());
+    EXPECT_TRUE(first.mRgba == second.mRgba) << "the frames differ after " << frames << " frames";
+  }
 }
 
 }  // namespace

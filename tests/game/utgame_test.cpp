@@ -403,8 +403,10 @@ TEST_F(UTGameCityTest, TheTitleCityIsRegisteredAndStreamsAroundTheStartMarker) {
   // A few frames on, the listener is the game's camera, still in the cell.
   for (int pass = 0; pass < 10; ++pass) Pass();
   EXPECT_EQ(city->GetCurrentCellID(), town.Cell(2, 1).id);
-  EXPECT_NEAR(game.GetListenerPosition().x, 247.0f, 0.01f);
-  EXPECT_NEAR(game.GetListenerPosition().z, 150.0f, 0.01f);
+  // The camera orbits 45 units out, 1.2 radians from straight above, turned
+  // -2 radians: 45 sin(1.2) (sin(-2), cos(-2)) from the player.
+  EXPECT_NEAR(game.GetListenerPosition().x, 211.86f, 0.01f);
+  EXPECT_NEAR(game.GetListenerPosition().z, 132.55f, 0.01f);
 
   // The world's marker differs from the title's: both entries go and the
   // world's is asked for, ready once its record is in.
