@@ -71,20 +71,22 @@ class SampleDiscRun {
   std::string mShot;
 };
 
-TEST(SampleDisc, TheCityIsShownFromTheGameCamera) {
-  const SampleDiscRun run(300, false, "still");
-  ASSERT_EQ(run.mStatus, 0) << run.mLog;
-  EXPECT_EQ(TroubleIn(run.mLog), "") << run.mLog;
-  ASSERT_FALSE(run.mRgba.empty());
-  EXPECT_TRUE(MatchesGolden("sample_city", run.mRgba, run.mWidth, run.mHeight));
-}
-
-TEST(SampleDisc, TheDebugCameraFliesAcrossTheCity) {
-  const SampleDiscRun run(600, true, "flight");
-  ASSERT_EQ(run.mStatus, 0) << run.mLog;
-  EXPECT_EQ(TroubleIn(run.mLog), "") << run.mLog;
-  ASSERT_FALSE(run.mRgba.empty());
-  EXPECT_TRUE(MatchesGolden("sample_city_flight", run.mRgba, run.mWidth, run.mHeight));
+// The city from the game's camera over the start, and at the end of the
+// flight of the debug camera across it: no trouble, and the goldens.
+TEST(SampleDisc, TheCityIsShownFromTheGameCameraAndAtTheEndOfTheFlight) {
+  const struct {
+    int frames;
+    bool flight;
+    const char* golden;
+  } runs[] = {{300, false, "sample_city"}, {600, true, "sample_city_flight"}};
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.golden);
+    const SampleDiscRun run(r.frames, r.flight, r.golden);
+    ASSERT_EQ(run.mStatus, 0) << run.mLog;
+    EXPECT_EQ(TroubleIn(run.mLog), "") << run.mLog;
+    ASSERT_FALSE(run.mRgba.empty());
+    EXPECT_TRUE(MatchesGolden(r.golden, run.mRgba, run.mWidth, run.mHeight));
+  }
 }
 
 // With a fixed frame time and the same input, two plays of the flight give

@@ -324,12 +324,12 @@ bool BuildCity(const CityDesc& city, CityFiles* out, std::string* error) {
       }
       for (u32 view : ViewsOf(city, cell, inst)) writer.views[view].push_back(index);
     }
-    // From a cell the objects of the cells it holds physically are seen too,
-    // after its own (the city draws the views' lists in order).
+    // With neighbour views the objects of the cells a cell holds physically
+    // are seen from it too, after its own (the city draws the lists in order).
     std::set<u16> listed;
     for (const auto& view : writer.views) listed.insert(view.begin(), view.end());
     listed.insert(writer.extras.begin(), writer.extras.end());
-    for (size_t n = 0; n < numPhysical; ++n) {
+    for (size_t n = 0; city.neighbourViews && n < numPhysical; ++n) {
       for (const InstanceDesc& inst : neighbours[n]->instances) {
         const u16 index = gridIndex[inst.id];
         if (inst.extra || listed.count(index) != 0) continue;

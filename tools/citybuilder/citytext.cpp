@@ -65,6 +65,8 @@ bool ParseCity(const std::string& text, CityDesc* city, std::string* error) {
           city->cells.push_back(desc);
         }
       }
+    } else if (keyword == "neighbourviews") {
+      city->neighbourViews = true;
     } else if (keyword == "cell") {
       int c = -1;
       int r = -1;

@@ -52,6 +52,9 @@ struct CityDesc {
   int columns = 0;
   int rows = 0;
   f32 cellSize = 0;
+  // A cell's views also list the instances of the cells it holds physically
+  // (`neighbourviews`), so that the city seen from a cell shows them.
+  bool neighbourViews = false;
   std::vector<CellDesc> cells;  // row by row
   // The folder the description's files are named from (empty: the current one).
   std::string sourceDir;

@@ -28,8 +28,8 @@ using citybuilder::CityDesc;
 TEST(CityText, ADescriptionReadsIntoCellsAndInstances) {
   CityDesc city;
   std::string error;
-  ASSERT_TRUE(citybuilder::ParseCity("city c/x   # comment\ngrid 2 1 10\ncell 1 0 outdoor create 3\n"
-                                     "  instance a 15 1 5 archetype lamp size 900\n  instance b 12 0 2 extra\n"
+  ASSERT_TRUE(citybuilder::ParseCity("city c/x   # comment\ngrid 2 1 10\nneighbourviews\ncell 1 0 outdoor create 3\n"
+                                     "  instance a 15 1 5 archetype lamp size 900 wide\n  instance b 12 0 2 extra\n"
                                      "  collision box 1 2 3\n  mesh m 100\ncell 0 0\n  instance a 15 1 5\n",
                                      &city, &error))
       << error;
@@ -41,7 +41,10 @@ TEST(CityText, ADescriptionReadsIntoCellsAndInstances) {
   ASSERT_EQ(cell.instances.size(), 2u);
   EXPECT_EQ(cell.instances[0].archetype, "lamp");
   EXPECT_EQ(cell.instances[0].size, 900u);
+  EXPECT_TRUE(cell.instances[0].wide);
   EXPECT_TRUE(cell.instances[1].extra);
+  EXPECT_FALSE(cell.instances[1].wide);
+  EXPECT_TRUE(city.neighbourViews);
   EXPECT_EQ(cell.collisions.size(), 1u);
   EXPECT_EQ(cell.meshes.size(), 1u);
   EXPECT_EQ(city.Cell(0, 0).instances[0].id, cell.instances[0].id) << "listed again by another cell";
