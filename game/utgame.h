@@ -182,6 +182,8 @@ class UTGame : public UnittestRoot {
   u32 GetTransitionMarker() const { return mnTransitionMarker; }
   int GetRevisit() const { return mnRevisit; }
   int GetDiscErrorCode() const { return mnDiscErrorCode; }
+  bool HasWorldLights() const { return mbWorldLights != 0; }
+  const Light& GetWorldLight(u32 i) const { return maWorldLights[i < kNumWorldLights ? i : 0]; }
 
   // State bodies (utgame_states.cpp).
   void UpdateStateStartup(float dt);
