@@ -208,9 +208,20 @@ void RunRoot(GameRoot* game, float dt) {
     return;
   }
   root->Update(dt);
-  if (game->camCtrl != nullptr) CamCtrl_Update(game->camCtrl, dt);
+  CamGame* camera = root->GetCamera();
+  if (game->camCtrl != nullptr && game->scene != nullptr) {
+    // The debug camera flies the root's camera when it is an orbit camera
+    // (the game's camera, which the world then streams round), else the
+    // scene's own.
+    const bool outside = camera != nullptr && camera->cam.type == CAM_ORBIT;
+    game->camCtrl->cam = outside ? camera : &game->scene->ownCamera;
+    CamCtrl_Update(game->camCtrl, dt);
+    // An outside camera keeps its camera-to-world matrix at its end, where
+    // the scene reads it.
+    if (outside) CamGame_Mtx(camera, &camera->proj);
+  }
   if (game->scene != nullptr) {
-    Scene_SetCamera(game->scene, root->GetCamera());
+    Scene_SetCamera(game->scene, camera);
     Scene_SetViewport(game->scene, 0, 0, static_cast<s32>(Brontavel_vScreenW), static_cast<s32>(Brontavel_vScreenH));
     Scene_Render(game->scene);
   }

@@ -185,6 +185,7 @@ void UTGame::Destroy() {
     DestroyPlayer();
     DestroyGameManagers(0);
   }
+  DestroyWorldLights();
   if (LightMgr::spLightMgr != nullptr) LightMgr::Destroy();
   FlushCityData();
   Overlay::Destroy();
@@ -344,6 +345,8 @@ void UTGame::Update(float dt) {
   Overlay::Update(mpActiveController, mpPlayer2Controller, dt);
   // 5. The city streams around the listener.
   if (mpCity != nullptr) UpdateCity(dt);
+  // The lights' triggers meet the light states of what the city made.
+  if (LightMgr::spLightMgr != nullptr) LightMgr::Update(dt);
   // 6, 7.
   mfClock += dt;
   const StateRow& row = maStates[mnState < kNumStates ? mnState : kStrapWarning];

@@ -54,6 +54,7 @@ void UTGame::CreateGameManagers(int) {
 }
 
 void UTGame::DestroyGameManagers(int) {
+  DestroyWorldLights();
   DebugObjMenu::Destroy();
   AiManager::Flush();
   CutSceneInGameMgr::Destroy();

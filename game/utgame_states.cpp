@@ -6,20 +6,25 @@
 //   40 StrapWarning                                            -> 22
 //   22 TitleLoadTitle: step 0 takes the first "titlescreenworld"
 //      (none: the road stays here; a disc without any world ends
-//      the root), queues its city data and
+//      the root), queues its city data and the archetypes and
 //      creates the game managers and its sky dome             -> step 1
 //      step 1: once the database is idle, makes the city      -> 23
 //   23 TitleLoadMission: asks for the world's start marker
-//      until it is ready, then reads the start position       -> 24
+//      until it is ready, then reads the start position and
+//      lights the world round it                              -> 24
 //   24 TitleStartMission: once the city is loaded, the player
 //      is made at the marker                                  -> 25
 //   25 TitlePreRunMission: plays the world's music when it
 //      names one                                              -> 26
-//   26 TitleRunMission: the city is drawn from the game's camera.
+//   26 TitleRunMission: the city's objects are updated and the city
+//      is drawn from the game's camera.
 // Every other state does nothing and draws nothing.
 #include <cstdio>
 
 #include "core/db.h"
+#include "entity/componentcontainermgr.h"
+#include "entity/componentfactory.h"
+#include "host/dvd.h"
 #include "host/os.h"
 #include "game/gameroot_descs.h"
 #include "game/utgame.h"
@@ -30,6 +35,8 @@
 #include "stream/streammgr.h"
 
 namespace {
+
+constexpr const char* kArchetypeFile = "global/scripts/archetyp.at";
 
 // Frames the title road asks for its start marker before it goes on without.
 constexpr u32 kMarkerWaitFrames = 300;
@@ -109,6 +116,9 @@ void UTGame::UpdateStateTitleLoadTitle(float) {
     std::snprintf(mazCityPath, sizeof(mazCityPath), "%.127s", title->path);
     std::snprintf(mazCityFile, sizeof(mazCityFile), "%.127s", title->file);
     SetCityData(mazCityPath, mazCityFile);
+    // The archetypes of the city's objects, when the disc has them (the rest
+    // of the static data comes with the game's own states).
+    if (DVDConvertPathToEntrynum(kArchetypeFile) >= 0) DB_QFile(kLoadGroup, kArchetypeFile, nullptr, nullptr);
     CreateGameManagers(0);
     mnSkyboxId = title->skydome.get();
     if (mnSkyboxId != 0) mpSkydome = new Skydome(mnSkyboxId);
@@ -130,6 +140,7 @@ void UTGame::UpdateStateTitleLoadMission(float) {
   }
   if (mpStartMarker1 != nullptr && mpStartMarker1->isReady() == 0) return;
   FindStartPos();
+  CreateWorldLights(mvListenerPos);
   SwitchState(kTitleStartMission, 0);
 }
 
@@ -144,6 +155,13 @@ void UTGame::UpdateStateTitlePreRunMission(float) {
   const u32 music = mnTitleWorldCount > 0 ? mapTitleWorlds[mnChosenTitleWorld]->music.get() : 0;
   if (music != 0) MusicMgr::PlayMusic(static_cast<int>(music), 1, -1.0f);
   SwitchState(kTitleRunMission, 0);
+}
+
+void UTGame::UpdateStateTitleRunMission(float dt) {
+  // The world's objects: their components (meshes set up with their light
+  // states, fades), then the containers' queued creations and deletions.
+  if (ComponentFactoryMgr::mpMgr != nullptr) ComponentFactoryMgr::Update(dt);
+  if (ComponentContainerMgr::mpMgr != nullptr) ComponentContainerMgr::Update(dt);
 }
 
 void UTGame::RenderGameRunning() {
@@ -174,7 +192,6 @@ void UTGame::UpdateStateGameoverScreen(float) {}
 void UTGame::UpdateStateDestroy(float) {}
 void UTGame::UpdateStateBootLogos(float) {}
 void UTGame::UpdateStateShowControllerMap(float) {}
-void UTGame::UpdateStateTitleRunMission(float) {}
 void UTGame::UpdateStateTitleEndToWorldSelect(float) {}
 void UTGame::UpdateStateTitleEndToNewGame(float) {}
 void UTGame::UpdateStateTitleEndToLoadGame(float) {}

@@ -3,8 +3,9 @@
 //
 // STANDIN for the player manager: records its life calls; CreatePlayer keeps
 // player 1's start position from the start marker's record and puts a game
-// camera behind it (looking along +x from 3 units back and 2 up), so that a
-// game root draws the world from where the player would stand.
+// camera over it (an orbit camera 45 units out, looking along +x and a
+// little +z at the player from above), so that a game root draws the world round where
+// the player would stand.
 #pragma once
 
 #include "core/snipheap.h"

@@ -5,6 +5,19 @@
 #include "core/standincalls.h"
 #include "entity/instancerecord.h"
 
+namespace {
+
+// The game camera over player 1: it looks at a point above the player from
+// 45 units away, raised 21 degrees over the ground, from the west-south-west
+// (along +x and a little +z), so that the start's surroundings fill the
+// picture.
+constexpr f32 kCameraHeight = 2.0f;
+constexpr f32 kCameraDistance = 45.0f;
+constexpr f32 kCameraAngleY = -2.0f;  // the eye towards -x and a little -z
+constexpr f32 kCameraAngleXZ = 1.2f;  // from straight above
+
+}  // namespace
+
 PlayerMgr* PlayerMgr::mpPlayerMgr = nullptr;
 int PlayerMgr::mvStartingPlayerCount = 1;
 
@@ -30,9 +43,14 @@ void PlayerMgr::CreatePlayer(const RomInstance* p1, const RomInstance*, const Ro
   mgr->mnPlayerCount = 1;
   if (mgr->mpCamera == nullptr) mgr->mpCamera = CamGame_New(0, 0, 0);
   if (CamGame* cam = mgr->mpCamera) {
-    cam->cam.type = CAM_EYE_TARGET;
-    cam->cam.look = {mgr->mvPlayerPos.x + 1.0f, mgr->mvPlayerPos.y + 1.0f, mgr->mvPlayerPos.z};
-    cam->cam.eye = {mgr->mvPlayerPos.x - 3.0f, mgr->mvPlayerPos.y + 2.0f, mgr->mvPlayerPos.z};
+    // An orbit camera, so that the debug camera can fly it from here.
+    cam->cam.type = CAM_ORBIT;
+    cam->cam.look = {mgr->mvPlayerPos.x, mgr->mvPlayerPos.y + kCameraHeight, mgr->mvPlayerPos.z};
+    cam->cam.dist = kCameraDistance;
+    cam->cam.angleY = kCameraAngleY;
+    cam->cam.angleXZ = kCameraAngleXZ;
+    // A scene reads an outside camera's camera-to-world matrix from its end.
+    CamGame_Mtx(cam, &cam->proj);
   }
 }
 

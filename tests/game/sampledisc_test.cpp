@@ -1,10 +1,14 @@
-// The sample disc the build makes, played by the real program.
+// The sample disc the build makes, played by the real program: the city
+// behind the title as the game's camera shows it, a recorded flight of the
+// debug camera over it, which plays the same every time, and the title's
+// music heard through a sound device.
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -12,12 +16,40 @@
 #include <string>
 #include <vector>
 
+#include "host/gx/pngfile.h"
 #include "tests/game/program.h"
+#include "tests/render/golden.h"
 
 namespace {
 
 using brisvane_test::Program;
 using brisvane_test::ReadFile;
+
+// The sample disc's runs draw the city through Mesa's software renderer and
+// play music: at exit, LeakSanitizer's scan of the threads' dynamic TLS then
+// sometimes reads a slot the dynamic loader has not filled and the scan
+// itself crashes, failing a run that leaked nothing. The program's leaks are
+// looked for by its other tests; these runs go without the exit scan.
+class NoExitLeakScan {
+ public:
+  NoExitLeakScan() {
+    const char* options = std::getenv("ASAN_OPTIONS");
+    mHad = options != nullptr;
+    mBefore = mHad ? options : "";
+    setenv("ASAN_OPTIONS", (mBefore.empty() ? "" : mBefore + ":").append("detect_leaks=0").c_str(), 1);
+  }
+  ~NoExitLeakScan() {
+    if (mHad) {
+      setenv("ASAN_OPTIONS", mBefore.c_str(), 1);
+    } else {
+      unsetenv("ASAN_OPTIONS");
+    }
+  }
+
+ private:
+  bool mHad = false;
+  std::string mBefore;
+};
 
 // Lines of the log that report something gone wrong.
 std::string TroubleIn(const std::string& log) {
@@ -35,6 +67,7 @@ std::string TroubleIn(const std::string& log) {
 }
 
 TEST(SampleDisc, PlaysHeadlessForTenSecondsWithoutTrouble) {
+  const NoExitLeakScan noExitLeakScan;
   Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "600", "--fixed-dt", "0.0166667"});
   EXPECT_EQ(run.Wait(), 0) << run.Err();
   EXPECT_EQ(run.Out(), "brisvane: 600 frames\n");
@@ -83,6 +116,7 @@ bool ReadWave(const std::string& bytes, Wave* wave) {
 // Soft's wave file writer as its sound device (with no display the picture is
 // drawn off screen) and the file it writes holds sound, not silence.
 TEST(SampleDisc, TheTitleMusicIsHeardOnASoundDevice) {
+  const NoExitLeakScan noExitLeakScan;
   const std::string stem = testing::TempDir() + "sampledisc_sound_" + std::to_string(getpid());
   const std::string conf = stem + ".conf";
   const std::string wav = stem + ".wav";
@@ -131,6 +165,70 @@ TEST(SampleDisc, TheTitleMusicIsHeardOnASoundDevice) {
   const double rms = std::sqrt(energy / static_cast<double>(wave.samples.size()));
   EXPECT_GT(peak, 1000) << "rms " << rms << " over " << wave.samples.size() << " samples";
   EXPECT_GT(rms, 50.0) << "peak " << peak;
+}
+
+// A headless run of the sample disc for a number of frames, with the flight
+// when asked, its last picture in a file.
+class SampleDiscRun {
+ public:
+  SampleDiscRun(int frames, bool flight, const std::string& tag)
+      : mShot(testing::TempDir() + "sampledisc_" + std::to_string(getpid()) + "_" + tag + ".png") {
+    // The software rasteriser gives the same pixels everywhere at this width.
+    setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
+    std::vector<std::string> args = {"--disc",       BRISVANE_SAMPLE_DISC, "--headless", "--frames",
+                                     std::to_string(frames), "--fixed-dt", "0.0166667", "--screenshot", mShot};
+    if (flight) {
+      args.push_back("--input");
+      args.push_back(std::string(BRISVANE_TEST_DATA) + "/input/city_flight.txt");
+    }
+    Program run(args);
+    mStatus = run.Wait();
+    mLog = run.Err();
+    gx::ReadPng(mShot.c_str(), &mRgba, &mWidth, &mHeight);
+  }
+  ~SampleDiscRun() { std::remove(mShot.c_str()); }
+
+  int mStatus = -1;
+  std::string mLog;
+  std::vector<u8> mRgba;
+  u32 mWidth = 0;
+  u32 mHeight = 0;
+
+ private:
+  std::string mShot;
+};
+
+// The city from the game's camera over the start, and at the end of the
+// flight of the debug camera across it: no trouble, and the goldens.
+TEST(SampleDisc, TheCityIsShownFromTheGameCameraAndAtTheEndOfTheFlight) {
+  const NoExitLeakScan noExitLeakScan;
+  const struct {
+    int frames;
+    bool flight;
+    const char* golden;
+  } runs[] = {{300, false, "sample_city"}, {600, true, "sample_city_flight"}};
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.golden);
+    const SampleDiscRun run(r.frames, r.flight, r.golden);
+    ASSERT_EQ(run.mStatus, 0) << run.mLog;
+    EXPECT_EQ(TroubleIn(run.mLog), "") << run.mLog;
+    ASSERT_FALSE(run.mRgba.empty());
+    EXPECT_TRUE(MatchesGolden(r.golden, run.mRgba, run.mWidth, run.mHeight));
+  }
+}
+
+// With a fixed frame time and the same input, two plays of the flight give
+// the same pictures, to the byte, early, half way and at the end.
+TEST(SampleDisc, TheFlightPlaysTheSameTwice) {
+  const NoExitLeakScan noExitLeakScan;
+  for (int frames : {200, 400, 600}) {
+    const SampleDiscRun first(frames, true, "first");
+    const SampleDiscRun second(frames, true, "second");
+    ASSERT_EQ(first.mStatus, 0) << first.mLog;
+    ASSERT_EQ(second.mStatus, 0) << second.mLog;
+    ASSERT_FALSE(first.mRgba.empty());
+    EXPECT_TRUE(first.mRgba == second.mRgba) << "the frames differ after " << frames << " frames";
+  }
 }
 
 }  // namespace

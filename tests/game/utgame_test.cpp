@@ -22,6 +22,7 @@
 #include "host/dvd.h"
 #include "host/input/pad.h"
 #include "host/os.h"
+#include "render/lightmgr.h"
 #include "player/playerinputmgr.h"
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
@@ -417,8 +418,17 @@ TEST_F(UTGameCityTest, TheTitleCityIsRegisteredStreamsAroundTheStartMarkerAndPla
   // A few frames on, the listener is the game's camera, still in the cell.
   for (int pass = 0; pass < 10; ++pass) Pass();
   EXPECT_EQ(city->GetCurrentCellID(), town.Cell(2, 1).id);
-  EXPECT_NEAR(game.GetListenerPosition().x, 247.0f, 0.01f);
-  EXPECT_NEAR(game.GetListenerPosition().z, 150.0f, 0.01f);
+  // The camera orbits 45 units out, 1.2 radians from straight above, turned
+  // -2 radians: 45 sin(1.2) (sin(-2), cos(-2)) from the player.
+  EXPECT_NEAR(game.GetListenerPosition().x, 211.86f, 0.01f);
+  EXPECT_NEAR(game.GetListenerPosition().z, 132.55f, 0.01f);
+  // The world is lit through the light manager round the start.
+  ASSERT_TRUE(game.HasWorldLights());
+  EXPECT_GT(LightMgr::GetAmbientColorPtr()[0], 0.0f);
+  for (u32 i = 0; i < UTGame::kNumWorldLights; ++i) {
+    EXPECT_NE(game.GetWorldLight(i).flags.get() & LIGHT_FLAG_REGISTERED, 0u) << i;
+  }
+  EXPECT_EQ(game.GetWorldLight(1).position[0].get(), 250.0f) << "the warm light hangs over the start";
 
   // The world's marker differs from the title's: both entries go and the
   // world's is asked for, ready once its record is in.

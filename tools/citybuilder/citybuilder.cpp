@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <set>
 #include <tuple>
 
@@ -16,8 +18,11 @@
 #include "tools/discwriter/collisionwriter.h"
 #include "tools/discwriter/discfolder.h"
 #include "tools/discwriter/duplicateddatawriter.h"
+#include "tools/discwriter/mesh3dwriter.h"
+#include "tools/discwriter/meshdescription.h"
 #include "tools/discwriter/rominstancewriter.h"
 #include "tools/discwriter/streamfilewriter.h"
+#include "tools/discwriter/texromwriter.h"
 #include "tools/discwriter/vararraywriter.h"
 
 namespace citybuilder {
@@ -34,6 +39,45 @@ std::vector<u8> TaggedBytes(u32 size, u32 id) {
   std::vector<u8> bytes(size);
   for (u32 i = 0; i < size; ++i) bytes[i] = static_cast<u8>(id + i);
   return bytes;
+}
+
+// The bytes of a mesh, mesh data or texture: a tagged placeholder block, or
+// the record made from the named file; false with *error naming the
+// description's line when the file does not make one.
+bool DataBytes(const CityDesc& city, CellList kind, const DataDesc& d, std::vector<u8>* out, std::string* error) {
+  if (d.file.empty()) {
+    *out = TaggedBytes(d.bytes, d.id);
+    return true;
+  }
+  const std::string path = city.sourceDir.empty() ? d.file : city.sourceDir + "/" + d.file;
+  auto fail = [&](const std::string& why) {
+    *error = "line " + std::to_string(d.line) + ": " + path + ": " + why;
+    return false;
+  };
+  std::string why;
+  if (kind == CELL_LIST_TEXTURES) {
+    discwriter::Image image;
+    if (!discwriter::ReadImagePng(path, &image, &why)) return fail(why);
+    discwriter::TexRomSpec spec;
+    spec.repeatS = spec.repeatT = true;
+    spec.linearMin = true;
+    spec.mipLevels = 4;
+    *out = discwriter::TexRomBytes(image, spec, &why);
+    return out->empty() ? fail(why) : true;
+  }
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return fail("cannot be read");
+  std::ostringstream text;
+  text << file.rdbuf();
+  discwriter::MeshDescription mesh;
+  if (!discwriter::ParseMeshDescription(text.str(), &mesh, &why)) return fail(why);
+  if (kind == CELL_LIST_MESHES) {
+    const u32 dataKey = Halvoran::Crc32(MeshDataName(d.name).c_str()).Value();
+    *out = discwriter::Mesh3dBytes(mesh, dataKey, &why);
+  } else {
+    *out = discwriter::Mesh3dDataBytes(mesh, &why);
+  }
+  return out->empty() ? fail(why) : true;
 }
 
 // Words as the big-endian bytes of an entry's data.
@@ -71,7 +115,9 @@ std::vector<u32> Without(const std::vector<u32>& all, const std::vector<u32>& ke
 }
 
 // The views that face the point from the cell's centre.
-std::vector<u32> ViewsOf(const CityDesc& city, const CellDesc& cell, const f32 position[3]) {
+std::vector<u32> ViewsOf(const CityDesc& city, const CellDesc& cell, const InstanceDesc& inst) {
+  if (inst.wide) return {0, 1, 2, 3};
+  const f32* position = inst.position;
   const f32 dx = position[0] - (static_cast<f32>(cell.column) + 0.5f) * city.cellSize;
   const f32 dz = position[2] - (static_cast<f32>(cell.row) + 0.5f) * city.cellSize;
   std::vector<u32> views;
@@ -175,6 +221,12 @@ std::vector<const CellDesc*> CellNeighbours(const CityDesc& city, int column, in
 }
 
 CityFiles BuildCity(const CityDesc& city) {
+  CityFiles files;
+  std::string error;
+  return BuildCity(city, &files, &error) ? files : CityFiles{};
+}
+
+bool BuildCity(const CityDesc& city, CityFiles* out, std::string* error) {
   // The grid: every instance once, in the order the cells list them.
   std::vector<u32> gridIds;
   std::map<u32, u16> gridIndex;
@@ -222,9 +274,11 @@ CityFiles BuildCity(const CityDesc& city) {
     for (const auto& [list, file, kind] : blobs) {
       for (const DataDesc& d : *list) {
         if (!written.insert(d.id).second) continue;
-        CountSize(sizeClasses, d.bytes);
-        file->Add(d.id, TaggedBytes(d.bytes, d.id));
-        records[kind][d.id] = TaggedBytes(d.bytes, d.id);
+        std::vector<u8> bytes;
+        if (!DataBytes(city, kind, d, &bytes, error)) return false;
+        CountSize(sizeClasses, bytes.size());
+        file->Add(d.id, bytes);
+        records[kind][d.id] = std::move(bytes);
       }
     }
   }
@@ -268,7 +322,19 @@ CityFiles BuildCity(const CityDesc& city) {
         writer.extras.push_back(index);
         continue;
       }
-      for (u32 view : ViewsOf(city, cell, inst.position)) writer.views[view].push_back(index);
+      for (u32 view : ViewsOf(city, cell, inst)) writer.views[view].push_back(index);
+    }
+    // With neighbour views the objects of the cells a cell holds physically
+    // are seen from it too, after its own (the city draws the lists in order).
+    std::set<u16> listed;
+    for (const auto& view : writer.views) listed.insert(view.begin(), view.end());
+    listed.insert(writer.extras.begin(), writer.extras.end());
+    for (size_t n = 0; city.neighbourViews && n < numPhysical; ++n) {
+      for (const InstanceDesc& inst : neighbours[n]->instances) {
+        const u16 index = gridIndex[inst.id];
+        if (inst.extra || listed.count(index) != 0) continue;
+        for (u32 view : ViewsOf(city, cell, inst)) writer.views[view].push_back(index);
+      }
     }
     const std::vector<u8> bytes = discwriter::CellRecordBytes(writer);
     CountSize(sizeClasses, bytes.size());
@@ -291,11 +357,14 @@ CityFiles BuildCity(const CityDesc& city) {
     if (file->Count() > 0) files[discwriter::StreamTypeFileName(city.path, type)] = file->Bytes();
   }
   files[discwriter::DuplicatedDataFileName(city.path)] = moves.Bytes();
-  return files;
+  *out = std::move(files);
+  return true;
 }
 
 bool WriteCity(const CityDesc& city, const std::string& root, std::string* error) {
-  for (const auto& [path, bytes] : BuildCity(city)) {
+  CityFiles files;
+  if (!BuildCity(city, &files, error)) return false;
+  for (const auto& [path, bytes] : files) {
     if (bytes.empty() || !discwriter::WriteDiscFile(root, path, bytes)) {
       *error = "cannot write " + path;
       return false;

@@ -26,6 +26,11 @@ namespace citybuilder {
 // Disc path -> file bytes.
 using CityFiles = std::map<std::string, std::vector<u8>>;
 
+// The city's files; false with *error naming the description's line when a
+// mesh or texture file does not make a record.
+bool BuildCity(const CityDesc& city, CityFiles* files, std::string* error);
+// The same for a city whose files all make records (placeholder blocks do):
+// empty otherwise.
 CityFiles BuildCity(const CityDesc& city);
 // Writes the files under the disc folder root; false with a message when one
 // could not be written.

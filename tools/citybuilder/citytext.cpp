@@ -1,6 +1,7 @@
 #include "tools/citybuilder/citytext.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 
 #include "core/crc32.h"
@@ -11,12 +12,18 @@ namespace {
 
 u32 NameId(const std::string& name) { return Halvoran::Crc32(name.c_str()).Value(); }
 
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 bool Fail(std::string* error, int line, const std::string& what) {
   *error = "line " + std::to_string(line) + ": " + what;
   return false;
 }
 
 }  // namespace
+
+std::string MeshDataName(const std::string& mesh) { return mesh + ".data"; }
 
 const CellDesc* CityDesc::CellAt(f32 x, f32 z) const {
   if (cellSize <= 0) return nullptr;
@@ -58,6 +65,8 @@ bool ParseCity(const std::string& text, CityDesc* city, std::string* error) {
           city->cells.push_back(desc);
         }
       }
+    } else if (keyword == "neighbourviews") {
+      city->neighbourViews = true;
     } else if (keyword == "cell") {
       int c = -1;
       int r = -1;
@@ -100,6 +109,8 @@ bool ParseCity(const std::string& text, CityDesc* city, std::string* error) {
         while (words >> option) {
           if (option == "extra") {
             inst.extra = true;
+          } else if (option == "wide") {
+            inst.wide = true;
           } else if (option == "archetype" && (words >> inst.archetype)) {
           } else if (option == "size" && (words >> inst.size) && inst.size <= (1u << 20)) {
           } else {
@@ -119,8 +130,31 @@ bool ParseCity(const std::string& text, CityDesc* city, std::string* error) {
         DataDesc data;
         data.name = name;
         data.id = NameId(name);
-        if (!(words >> data.bytes) || data.bytes == 0 || data.bytes > (1u << 20)) {
-          return Fail(error, number, keyword + " needs a size of 1 byte to 1 MB");
+        data.line = number;
+        std::string size;
+        if (!(words >> size)) return Fail(error, number, keyword + " needs a size or a file");
+        const char* wanted = keyword == "mesh" ? ".mesh" : keyword == "texture" ? ".png" : nullptr;
+        if (wanted != nullptr && EndsWith(size, wanted)) {
+          if (size[0] == '/') {
+            return Fail(error, number, keyword + " file " + size + " must be relative to the description");
+          }
+          data.file = size;
+        } else {
+          char* end = nullptr;
+          const unsigned long bytes = std::strtoul(size.c_str(), &end, 10);
+          if (*end != '\0' || bytes == 0 || bytes > (1u << 20)) {
+            return Fail(error, number,
+                        keyword + (wanted != nullptr ? std::string(" needs a ") + wanted + " file or" : " needs") +
+                            " a size of 1 byte to 1 MB");
+          }
+          data.bytes = static_cast<u32>(bytes);
+        }
+        if (keyword == "mesh" && !data.file.empty()) {
+          // A described mesh brings its mesh data, listed beside it.
+          DataDesc meshData = data;
+          meshData.name = MeshDataName(name);
+          meshData.id = NameId(meshData.name);
+          cell->meshData.push_back(meshData);
         }
         (keyword == "mesh" ? cell->meshes : keyword == "meshdata" ? cell->meshData : cell->textures).push_back(data);
       }

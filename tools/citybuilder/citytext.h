@@ -15,13 +15,16 @@ struct InstanceDesc {
   f32 position[3] = {};
   std::string archetype;  // empty: none
   bool extra = false;     // one of the cell's extra objects rather than of a view
+  bool wide = false;      // seen from every view (a ground, a large building)
   u32 size = 0;           // the record is padded to about this many bytes (0: as small as it is)
 };
 
 struct DataDesc {
   std::string name;
   u32 id = 0;
-  u32 bytes = 0;
+  u32 bytes = 0;      // a placeholder block of this size, when no file is named
+  std::string file;   // the source (a .mesh description or a .png picture), relative to the description
+  int line = 0;       // the description's line that names it
 };
 
 struct CollisionDesc {
@@ -49,12 +52,20 @@ struct CityDesc {
   int columns = 0;
   int rows = 0;
   f32 cellSize = 0;
+  // A cell's views also list the instances of the cells it holds physically
+  // (`neighbourviews`), so that the city seen from a cell shows them.
+  bool neighbourViews = false;
   std::vector<CellDesc> cells;  // row by row
+  // The folder the description's files are named from (empty: the current one).
+  std::string sourceDir;
 
   const CellDesc& Cell(int column, int row) const { return cells[static_cast<size_t>(row * columns + column)]; }
   // The cell whose box holds (x, z), or null.
   const CellDesc* CellAt(f32 x, f32 z) const;
 };
+
+// The name of a described mesh's mesh data.
+std::string MeshDataName(const std::string& mesh);
 
 // Reads a description; false with a message naming the line when it is not
 // one.

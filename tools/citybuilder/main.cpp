@@ -6,6 +6,7 @@
 // reported with exit status 1.
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n", input.c_str(), error.c_str());
     return 1;
   }
+  city.sourceDir = std::filesystem::path(input).parent_path().string();
   if (!citybuilder::WriteCity(city, disc, &error)) {
     std::fprintf(stderr, "%s: %s\n", disc.c_str(), error.c_str());
     return 1;

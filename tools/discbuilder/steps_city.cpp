@@ -4,8 +4,10 @@
 //   city CITY-PATH  DESCRIPTION
 //
 // CITY-PATH is the city's path on the disc, which the description's `city`
-// line must name too. The dataset is written as CITY-PATH.wii, the name under
+// line must name too; the meshes and pictures it names must lie in the data
+// folder. The dataset is written as CITY-PATH.wii, the name under
 // which the game's database reads a dataset; the stream files beside it.
+#include <filesystem>
 #include <string>
 
 #include "tools/citybuilder/citybuilder.h"
@@ -28,8 +30,31 @@ bool CityStep(const StepContext& context, SourceFault* fault) {
     *fault = context.LineFault("the city's path is " + city.path + ", not " + context.Line().discPath);
     return false;
   }
+  const std::string described = context.SourceName(source);
+  city.sourceDir = std::filesystem::path(described).parent_path().string();
+  // The files a description names stay inside the data folder, as the
+  // manifest's own sources do.
+  const std::filesystem::path data = std::filesystem::path(context.SourceName("")).lexically_normal();
+  for (const citybuilder::CellDesc& cell : city.cells) {
+    for (const auto* list : {&cell.meshes, &cell.textures}) {
+      for (const citybuilder::DataDesc& d : *list) {
+        if (d.file.empty()) continue;
+        const std::filesystem::path named = (std::filesystem::path(city.sourceDir) / d.file).lexically_normal();
+        const std::filesystem::path inside = named.lexically_relative(data);
+        if (inside.empty() || *inside.begin() == "..") {
+          *fault = {described, d.line, "the file '" + d.file + "' leaves the data folder"};
+          return false;
+        }
+      }
+    }
+  }
+  citybuilder::CityFiles files;
+  if (!citybuilder::BuildCity(city, &files, &error)) {
+    *fault = {described, 0, error};
+    return false;
+  }
   const std::string dataset = citybuilder::CityDatasetPath(city);
-  for (const auto& [path, bytes] : citybuilder::BuildCity(city)) {
+  for (const auto& [path, bytes] : files) {
     const std::string onDisc = path == dataset ? city.path + ".wii" : path;
     if (!context.WriteDiscFile(onDisc, bytes, fault)) return false;
   }

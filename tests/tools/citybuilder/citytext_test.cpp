@@ -5,9 +5,21 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/crc32.h"
+#include "host/gx/pngfile.h"
+#include "stream/streamfiles.h"
 #include "tools/citybuilder/citybuilder.h"
+#include "tools/discwriter/meshdescription.h"
+#include "tools/discwriter/streamfilewriter.h"
+#include "tools/discwriter/texromwriter.h"
 
 namespace {
 
@@ -16,8 +28,8 @@ using citybuilder::CityDesc;
 TEST(CityText, ADescriptionReadsIntoCellsAndInstances) {
   CityDesc city;
   std::string error;
-  ASSERT_TRUE(citybuilder::ParseCity("city c/x   # comment\ngrid 2 1 10\ncell 1 0 outdoor create 3\n"
-                                     "  instance a 15 1 5 archetype lamp size 900\n  instance b 12 0 2 extra\n"
+  ASSERT_TRUE(citybuilder::ParseCity("city c/x   # comment\ngrid 2 1 10\nneighbourviews\ncell 1 0 outdoor create 3\n"
+                                     "  instance a 15 1 5 archetype lamp size 900 wide\n  instance b 12 0 2 extra\n"
                                      "  collision box 1 2 3\n  mesh m 100\ncell 0 0\n  instance a 15 1 5\n",
                                      &city, &error))
       << error;
@@ -29,7 +41,10 @@ TEST(CityText, ADescriptionReadsIntoCellsAndInstances) {
   ASSERT_EQ(cell.instances.size(), 2u);
   EXPECT_EQ(cell.instances[0].archetype, "lamp");
   EXPECT_EQ(cell.instances[0].size, 900u);
+  EXPECT_TRUE(cell.instances[0].wide);
   EXPECT_TRUE(cell.instances[1].extra);
+  EXPECT_FALSE(cell.instances[1].wide);
+  EXPECT_TRUE(city.neighbourViews);
   EXPECT_EQ(cell.collisions.size(), 1u);
   EXPECT_EQ(cell.meshes.size(), 1u);
   EXPECT_EQ(city.Cell(0, 0).instances[0].id, cell.instances[0].id) << "listed again by another cell";
@@ -48,7 +63,12 @@ TEST(CityText, BadDescriptionsAreRefusedNamingTheLine) {
       {"city c\ngrid 1 1 10\ncell 1 0\n", "line 3: cell needs a column and row of the grid"},
       {"city c\ngrid 1 1 10\ninstance a 1 0 1\n", "line 3: instance outside a cell"},
       {"city c\ngrid 2 1 10\ncell 0 0\ninstance a 15 0 1\n", "line 4: instance a lies outside its cell"},
-      {"city c\ngrid 1 1 10\ncell 0 0\nmesh m 0\n", "line 4: mesh needs a size of 1 byte to 1 MB"},
+      {"city c\ngrid 1 1 10\ncell 0 0\nmesh m 0\n", "line 4: mesh needs a .mesh file or a size of 1 byte to 1 MB"},
+      {"city c\ngrid 1 1 10\ncell 0 0\ntexture t a.mesh\n",
+       "line 4: texture needs a .png file or a size of 1 byte to 1 MB"},
+      {"city c\ngrid 1 1 10\ncell 0 0\nmeshdata d a.mesh\n", "line 4: meshdata needs a size of 1 byte to 1 MB"},
+      {"city c\ngrid 1 1 10\ncell 0 0\nmesh m /abs.mesh\n",
+       "line 4: mesh file /abs.mesh must be relative to the description"},
       {"city c\ngrid 1 1 10\ncell 0 0 fast\n", "line 3: unknown cell option fast"},
       {"city c\ngrid 1 1 10\nroad\n", "line 3: unknown keyword road"},
       {"city c\n", "line 1: no grid"},
@@ -73,6 +93,101 @@ TEST(CityBuilder, CellsHoldTheirSurroundingCellsPhysicallyAndTheRingBeyond) {
   EXPECT_EQ(inner.size(), 15u) << "the second ring, cut by the grid's edges";
   EXPECT_EQ(inner[0], &city.Cell(0, 0)) << "row by row";
   EXPECT_EQ(inner[7], &city.Cell(2, 2));
+}
+
+}  // namespace
+
+namespace {
+
+// A folder of source files beside a city description.
+class CitySources : public testing::Test {
+ protected:
+  void SetUp() override {
+    mDir = testing::TempDir() + "citybuilder_" + std::to_string(getpid());
+    std::filesystem::create_directories(mDir + "/shapes");
+  }
+  void TearDown() override { std::filesystem::remove_all(mDir); }
+
+  void Write(const std::string& name, const std::string& text) const {
+    std::ofstream(mDir + "/" + name, std::ios::binary) << text;
+  }
+  void WritePicture(const std::string& name) const {
+    std::vector<u8> rgba(8 * 8 * 4);
+    for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<u8>(i * 7);
+    ASSERT_TRUE(gx::WritePng((mDir + "/" + name).c_str(), rgba.data(), 8, 8));
+  }
+  CityDesc Parse(const std::string& cell) const {
+    CityDesc city;
+    std::string error;
+    EXPECT_TRUE(citybuilder::ParseCity("city c/x\ngrid 1 1 10\ncell 0 0\n" + cell, &city, &error)) << error;
+    city.sourceDir = mDir;
+    return city;
+  }
+
+  std::string mDir;
+};
+
+constexpr char kQuad[] =
+    "lighting lit\nnormals\ntexcoords\n"
+    "vertex 0 0 0 normal 0 1 0 uv 0 0\nvertex 1 0 0 normal 0 1 0 uv 1 0\nvertex 1 0 1 normal 0 1 0 uv 1 1\n"
+    "group texture wall.png\nindices 0 2 1\n";
+
+bool Holds(const std::vector<u8>& file, const std::vector<u8>& record) {
+  return !record.empty() && std::search(file.begin(), file.end(), record.begin(), record.end()) != file.end();
+}
+
+u32 Id(const char* name) { return Halvoran::Crc32(name).Value(); }
+
+TEST_F(CitySources, DescribedMeshesAndPicturesBecomeTheirRecords) {
+  Write("shapes/quad.mesh", kQuad);
+  WritePicture("wall.png");
+  const CityDesc city = Parse("  mesh quad shapes/quad.mesh\n  texture wall.png wall.png\n  mesh blob 64\n");
+  // The mesh brings its mesh data, listed in the same cell.
+  ASSERT_EQ(city.cells[0].meshData.size(), 1u);
+  EXPECT_EQ(city.cells[0].meshData[0].id, Id("quad.data"));
+
+  citybuilder::CityFiles files;
+  std::string error;
+  ASSERT_TRUE(citybuilder::BuildCity(city, &files, &error)) << error;
+  discwriter::MeshDescription mesh;
+  ASSERT_TRUE(discwriter::ParseMeshDescription(kQuad, &mesh, &error)) << error;
+  discwriter::Image picture;
+  ASSERT_TRUE(discwriter::ReadImagePng(mDir + "/wall.png", &picture, &error)) << error;
+  discwriter::TexRomSpec spec;
+  spec.repeatS = spec.repeatT = true;
+  spec.linearMin = true;
+  spec.mipLevels = 4;
+  const auto file = [&](int type) { return files[discwriter::StreamTypeFileName("c/x", type)]; };
+  EXPECT_TRUE(Holds(file(STREAM_TYPE_MESH), discwriter::Mesh3dBytes(mesh, Id("quad.data"))));
+  EXPECT_TRUE(Holds(file(STREAM_TYPE_MESHDATA), discwriter::Mesh3dDataBytes(mesh)));
+  EXPECT_TRUE(Holds(file(STREAM_TYPE_TEXTURE), discwriter::TexRomBytes(picture, spec)));
+  // A size still makes a placeholder block that shows its id.
+  std::vector<u8> blob(64);
+  for (u32 i = 0; i < blob.size(); ++i) blob[i] = static_cast<u8>(Id("blob") + i);
+  EXPECT_TRUE(Holds(file(STREAM_TYPE_MESH), blob));
+}
+
+TEST_F(CitySources, SourcesThatMakeNoRecordAreRefusedNamingTheLine) {
+  Write("bad.mesh", "vertex 0 0 0\ngroup\nindices 0 1 2\n");
+  Write("notapicture.png", "text");
+  struct Case {
+    const char* cell;
+    std::string error;  // its start
+  } cases[] = {
+      {"  mesh m missing.mesh\n", "line 4: " + mDir + "/missing.mesh: cannot be read"},
+      {"\n  mesh m bad.mesh\n", "line 5: " + mDir + "/bad.mesh: "},
+      {"  texture t notapicture.png\n", "line 4: " + mDir + "/notapicture.png: "},
+  };
+  for (const Case& c : cases) {
+    citybuilder::CityFiles files;
+    std::string error;
+    EXPECT_FALSE(citybuilder::BuildCity(Parse(c.cell), &files, &error)) << c.cell;
+    EXPECT_EQ(error.substr(0, c.error.size()), c.error) << error;
+    EXPECT_NE(error.back(), ' ') << "says why: " << error;
+  }
+  std::string error;
+  EXPECT_FALSE(citybuilder::WriteCity(Parse(cases[0].cell), mDir + "/disc", &error));
+  EXPECT_FALSE(std::filesystem::exists(mDir + "/disc")) << "nothing is written";
 }
 
 }  // namespace

@@ -144,6 +144,14 @@ TEST_F(DiscBuilderTest, ABadSourceStopsTheBuildNamingItsFileAndLine) {
       {"font of no glyphs", {{"disc.txt", "dataset d.wii f.font\n"}, {"f.font", "height 12\nglyphs kanji\n"}}, "/f.font:2: the glyphs are latin1, greek or buttons, not 'kanji'"},
       {"font too small", {{"disc.txt", "descriptors d.ddf f.font\n"}, {"f.font", "height 2\n"}}, "/f.font:1: the height is 6 to 64 pixels"},
       {"mesh that does not read", {{"disc.txt", "dataset d.wii m.mesh\n"}, {"m.mesh", "vertex 0 0\n"}}, "/m.mesh: "},
+      {"city mesh missing",
+       {{"disc.txt", "city c/x city/x.txt\n"},
+        {"city/x.txt", "city c/x\ngrid 1 1 10\ncell 0 0\n  mesh m shapes/m.mesh\n"}},
+       "/city/x.txt: line 4: " + Data() + "/city/shapes/m.mesh: cannot be read"},
+      {"city picture outside the data",
+       {{"disc.txt", "city c/x city/x.txt\n"},
+        {"city/x.txt", "city c/x\ngrid 1 1 10\ncell 0 0\n  texture t.png ../../t.png\n"}},
+       "/city/x.txt:4: the file '../../t.png' leaves the data folder"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

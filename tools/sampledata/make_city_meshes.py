@@ -1,0 +1,138 @@
+#!/usr/bin/env python3
+"""Makes the sample city's mesh descriptions (data/city/meshes/*.mesh,
+format tools/discwriter/meshdescription.md) from numbers: a ground square per
+cell, a house, a tree and a rock, lit and textured with the pictures of
+data/textures. The descriptions are kept in the repository; run this again
+after changing a shape.
+
+    python3 tools/sampledata/make_city_meshes.py data/city/meshes
+"""
+import math
+import os
+import sys
+
+
+class Mesh:
+    def __init__(self):
+        self.vertices = []
+        self.groups = []  # (texture, indices)
+
+    def quad(self, texture, corners, normal, uv_scale=(1.0, 1.0)):
+        """A quad of four corners in order round it, wound counter-clockwise
+        seen from the side the normal points to."""
+        a, b, c = corners[0], corners[1], corners[2]
+        u = [b[i] - a[i] for i in range(3)]
+        v = [c[i] - a[i] for i in range(3)]
+        cross = [u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]]
+        if sum(cross[i] * normal[i] for i in range(3)) < 0:
+            corners = list(reversed(corners))
+        uvs = [(0, 1), (1, 1), (1, 0), (0, 0)]
+        base = len(self.vertices)
+        for corner, uv in zip(corners, uvs):
+            self.vertices.append((corner, normal, (uv[0] * uv_scale[0], uv[1] * uv_scale[1])))
+        self.group(texture).extend([base, base + 1, base + 2, base, base + 2, base + 3])
+
+    def triangle(self, texture, corners, uvs):
+        a, b, c = corners
+        u = [b[i] - a[i] for i in range(3)]
+        v = [c[i] - a[i] for i in range(3)]
+        n = [u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]]
+        length = math.sqrt(sum(x * x for x in n)) or 1.0
+        n = [x / length for x in n]
+        base = len(self.vertices)
+        for corner, uv in zip(corners, uvs):
+            self.vertices.append((corner, n, uv))
+        self.group(texture).extend([base, base + 1, base + 2])
+
+    def group(self, texture):
+        for name, indices in self.groups:
+            if name == texture:
+                return indices
+        self.groups.append((texture, []))
+        return self.groups[-1][1]
+
+    def box(self, texture, x0, y0, z0, x1, y1, z1, top=None, uv_per_metre=0.25):
+        """The four sides and the top of a box (its floor is never seen)."""
+        w, d, h = (x1 - x0) * uv_per_metre, (z1 - z0) * uv_per_metre, (y1 - y0) * uv_per_metre
+        self.quad(texture, [(x0, y0, z1), (x1, y0, z1), (x1, y1, z1), (x0, y1, z1)], (0, 0, 1), (w, h))
+        self.quad(texture, [(x1, y0, z0), (x0, y0, z0), (x0, y1, z0), (x1, y1, z0)], (0, 0, -1), (w, h))
+        self.quad(texture, [(x1, y0, z1), (x1, y0, z0), (x1, y1, z0), (x1, y1, z1)], (1, 0, 0), (d, h))
+        self.quad(texture, [(x0, y0, z0), (x0, y0, z1), (x0, y1, z1), (x0, y1, z0)], (-1, 0, 0), (d, h))
+        self.quad(top or texture, [(x0, y1, z1), (x1, y1, z1), (x1, y1, z0), (x0, y1, z0)], (0, 1, 0), (w, d))
+
+    def text(self, comment):
+        def num(x):
+            s = ("%.4f" % x).rstrip("0").rstrip(".")
+            return "0" if s in ("-0", "") else s
+
+        lines = ["# " + comment, "# Made by tools/sampledata/make_city_meshes.py.", "lighting lit", "normals", "texcoords"]
+        for position, normal, uv in self.vertices:
+            lines.append("vertex %s normal %s uv %s" % (" ".join(num(x) for x in position),
+                                                       " ".join(num(x) for x in normal),
+                                                       " ".join(num(x) for x in uv)))
+        for texture, indices in self.groups:
+            lines.append("group texture " + texture)
+            for start in range(0, len(indices), 24):
+                lines.append("indices " + " ".join(str(i) for i in indices[start:start + 24]))
+        return "\n".join(lines) + "\n"
+
+
+def ground():
+    """A cell's ground: 100 m square round its centre, in 4 x 4 tiles so that
+    the lights fall on it, grass with a road along its middle."""
+    m = Mesh()
+    tiles, half = 4, 50.0
+    step = 2 * half / tiles
+    for row in range(tiles):
+        for col in range(tiles):
+            x0, z0 = -half + col * step, -half + row * step
+            texture = "road.png" if row in (1, 2) and col in (1, 2) else "grass.png"
+            m.quad(texture, [(x0, 0, z0 + step), (x0 + step, 0, z0 + step), (x0 + step, 0, z0), (x0, 0, z0)],
+                   (0, 1, 0), (4, 4))
+    return m
+
+
+def house():
+    """A house of 16 x 12 x 16 metres with a pitched roof."""
+    m = Mesh()
+    m.box("stone.png", -8, 0, -8, 8, 12, 8, top="roof.png")
+    # The roof: two slopes and two gables over the flat top.
+    m.quad("roof.png", [(-8, 12, 8), (8, 12, 8), (8, 17, 0), (-8, 17, 0)], (0, 0.85, 0.53), (4, 2))
+    m.quad("roof.png", [(8, 12, -8), (-8, 12, -8), (-8, 17, 0), (8, 17, 0)], (0, 0.85, -0.53), (4, 2))
+    m.triangle("stone.png", [(8, 12, 8), (8, 12, -8), (8, 17, 0)], [(0, 1), (4, 1), (2, 0)])
+    m.triangle("stone.png", [(-8, 12, -8), (-8, 12, 8), (-8, 17, 0)], [(0, 1), (4, 1), (2, 0)])
+    return m
+
+
+def tree():
+    """A tree: a trunk of 4 m and a crown of leaves, a pyramid of 8 m."""
+    m = Mesh()
+    m.box("bark.png", -0.5, 0, -0.5, 0.5, 4, 0.5)
+    top, r, base = (0, 12, 0), 3.5, 3.0
+    ring = [(r * math.cos(a * math.pi / 3), base, r * math.sin(a * math.pi / 3)) for a in range(6)]
+    for i in range(6):
+        a, b = ring[i], ring[(i + 1) % 6]
+        m.triangle("leaves.png", [b, a, top], [(0, 1), (1, 1), (0.5, 0)])
+    return m
+
+
+def rock():
+    """A rock: a squat, slanted block of 6 x 3 x 4 metres."""
+    m = Mesh()
+    m.box("stone.png", -3, 0, -2, 3, 2, 2)
+    m.quad("stone.png", [(-3, 2, 2), (3, 2, 2), (2, 3, 0), (-2, 3, 0)], (0, 0.9, 0.45))
+    m.quad("stone.png", [(3, 2, -2), (-3, 2, -2), (-2, 3, 0), (2, 3, 0)], (0, 0.9, -0.45))
+    return m
+
+
+def main():
+    folder = sys.argv[1] if len(sys.argv) > 1 else "data/city/meshes"
+    os.makedirs(folder, exist_ok=True)
+    for name, make, what in [("ground", ground, "A cell's ground"), ("house", house, "A house"),
+                             ("tree", tree, "A tree"), ("rock", rock, "A rock")]:
+        with open(os.path.join(folder, name + ".mesh"), "w") as out:
+            out.write(make().text(what + " of the sample city."))
+
+
+if __name__ == "__main__":
+    main()
