@@ -14,6 +14,7 @@ const StepKind kKinds[] = {
     {"music", 0, 0, {"kind", "bpm"}, MusicStep},
     {"movie", 0, 0, {"seconds", "width", "height"}, MovieStep},
     {"city", 1, 1, {}, CityStep},
+    {"character", 1, 1, {}, CharacterStep},
 };
 
 }  // namespace

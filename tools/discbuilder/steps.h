@@ -3,6 +3,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "tools/discbuilder/builder.h"
 
@@ -31,5 +32,12 @@ bool SoundsStep(const StepContext& context, SourceFault* fault);
 bool MusicStep(const StepContext& context, SourceFault* fault);
 bool MovieStep(const StepContext& context, SourceFault* fault);
 bool CityStep(const StepContext& context, SourceFault* fault);
+bool CharacterStep(const StepContext& context, SourceFault* fault);
+
+// The binary descriptor file of a descriptor text read by the game's
+// descriptor manager (source names it in messages); false with *fault with
+// the first thing the manager reported.
+bool BinaryDescriptors(const StepContext& context, const std::string& source, const std::string& text,
+                       std::vector<u8>* bytes, SourceFault* fault);
 
 }  // namespace discbuilder

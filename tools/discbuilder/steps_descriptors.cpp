@@ -74,6 +74,21 @@ bool LoadText(const StepContext& context, const std::string& source, const std::
 
 }  // namespace
 
+bool BinaryDescriptors(const StepContext& context, const std::string& source, const std::string& text,
+                       std::vector<u8>* bytes, SourceFault* fault) {
+  EnsureDescriptorTypes();
+  DescMgr::Flush(0);
+  if (!LoadText(context, source, text, fault)) {
+    DescMgr::Flush(0);
+    return false;
+  }
+  discwriter::DescFileWriter writer;
+  writer.AddLoadedRecords(0);
+  DescMgr::Flush(0);
+  *bytes = writer.Bytes();
+  return true;
+}
+
 bool DescriptorsStep(const StepContext& context, SourceFault* fault) {
   const std::string form = context.Option("form", "binary");
   if (form != "binary" && form != "text") {

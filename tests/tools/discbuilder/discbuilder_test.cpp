@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include "character/characterdesc.h"
+#include "core/crc32.h"
 #include "core/dataset.h"
 #include "core/descmgr.h"
 #include "core/stringfile.h"
@@ -114,6 +116,22 @@ TEST_F(DiscBuilderTest, EachKindMakesItsFile) {
   EXPECT_EQ(tuning->emitter_distance.get(), 0.25f);
 }
 
+TEST_F(DiscBuilderTest, ACharacterMakesItsDatasetAndItsDescriptorsBeside) {
+  Write("disc.txt", "character characters/walker.wii rigs/walker.rig\n");
+  Write("rigs/walker.rig", ReadFile(BRISVANE_SAMPLE_DATA "/character/walker.rig"));
+  ASSERT_EQ(Build(), "");
+  EXPECT_EQ(ReadFile(Disc() + "/characters/walker.wii").substr(0, 4), "vaps");
+
+  const std::string ddf = ReadFile(Disc() + "/characters/walker.ddf");
+  DescMgr::Flush(0);
+  ASSERT_EQ(DescMgr::LoadFile(ddf.data(), static_cast<int>(ddf.size()), "walker.ddf"), 1);
+  const auto* walker = static_cast<const CharacterDesc*>(DescMgr::FindName("walker", static_cast<int>(kCharacterDescTypeId)));
+  ASSERT_NE(walker, nullptr);
+  // Its animation table is the one written with it.
+  EXPECT_EQ(walker->defaultAnimTable.get(), Halvoran::Crc32("walker_anims").Value());
+  DescMgr::Flush(0);
+}
+
 TEST_F(DiscBuilderTest, ABadSourceStopsTheBuildNamingItsFileAndLine) {
   struct Case {
     const char* what;
@@ -152,6 +170,9 @@ TEST_F(DiscBuilderTest, ABadSourceStopsTheBuildNamingItsFileAndLine) {
        {{"disc.txt", "city c/x city/x.txt\n"},
         {"city/x.txt", "city c/x\ngrid 1 1 10\ncell 0 0\n  texture t.png ../../t.png\n"}},
        "/city/x.txt:4: the file '../../t.png' leaves the data folder"},
+      {"character of no rig", {{"disc.txt", "character c.wii c.txt\n"}, {"c.txt", ""}}, "/disc.txt:1: a character is made from a .rig text, not 'c.txt'"},
+      {"rig that does not read", {{"disc.txt", "character c.wii c.rig\n"}, {"c.rig", "skeleton \"c\"\n  bone \"b\n"}}, "/c.rig:2: "},
+      {"rig of another skeleton", {{"disc.txt", "character c.wii c.rig\n"}, {"c.rig", "skeleton \"d\"\n  bone \"pelvis\" root pos 0 0 0\nend\n"}}, "/c.rig: the rig has no skeleton \"c\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

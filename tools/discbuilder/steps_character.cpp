@@ -1,0 +1,59 @@
+// A small character from a rig text (tools/discwriter/rigtext.md): the line's
+// file is the character's dataset (skeletons, animations, meshes, skins and
+// textures) and beside it, the same path ending in ".ddf", its descriptors in
+// binary form (the character, its animation table, collision and palette).
+// The character is named after the rig text's file ("walker.rig" makes the
+// character "walker" of the skeleton "walker").
+#include <cstdlib>
+#include <filesystem>
+
+#include "tools/discbuilder/steps.h"
+#include "tools/discwriter/characterwriter.h"
+
+namespace discbuilder {
+
+namespace {
+
+// The rig reader's "line N: message" as a fault at that line of the file.
+SourceFault RigFault(const std::string& file, const std::string& why) {
+  const std::string prefix = "line ";
+  if (why.rfind(prefix, 0) == 0) {
+    const size_t colon = why.find(": ");
+    if (colon != std::string::npos) {
+      const int line = std::atoi(why.substr(prefix.size(), colon - prefix.size()).c_str());
+      if (line > 0) return SourceFault{file, line, why.substr(colon + 2)};
+    }
+  }
+  return SourceFault{file, 0, why};
+}
+
+}  // namespace
+
+bool CharacterStep(const StepContext& context, SourceFault* fault) {
+  const std::string& source = context.Line().sources[0];
+  const std::string path = context.SourceName(source);
+  if (std::filesystem::path(source).extension() != ".rig") {
+    *fault = context.LineFault("a character is made from a .rig text, not '" + source + "'");
+    return false;
+  }
+  std::string text;
+  if (!context.ReadSource(source, &text, fault)) return false;
+  const std::string name = std::filesystem::path(source).stem().string();
+  discwriter::SmallCharacter character;
+  std::string why;
+  if (!discwriter::WriteSmallCharacter(name, text, &character, &why)) {
+    *fault = RigFault(path, why);
+    return false;
+  }
+  std::vector<u8> descriptors;
+  const std::string descriptorText = "<descriptors>\n" + character.descriptors + "</descriptors>\n";
+  if (!BinaryDescriptors(context, source, descriptorText, &descriptors, fault)) return false;
+  const std::string ddfPath = std::filesystem::path(context.Line().discPath).replace_extension(".ddf").string();
+  if (ddfPath == context.Line().discPath) {
+    *fault = context.LineFault("a character's dataset cannot end in .ddf: its descriptors go there");
+    return false;
+  }
+  return context.WriteOutput(character.dataset, fault) && context.WriteDiscFile(ddfPath, descriptors, fault);
+}
+
+}  // namespace discbuilder
