@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "tools/discbuilder/keyvaluetext.h"
+
 namespace discbuilder {
 
 bool MakeDiscFont(const std::string& text, const std::string& fileName, const std::string& name, DiscFont* out,
@@ -28,13 +30,7 @@ bool MakeDiscFont(const std::string& text, const std::string& fileName, const st
       source.ttfPath = value == "default" ? discwriter::DefaultFontPath() : value;
     } else if (statement == "height") {
       float height = 0;
-      try {
-        std::size_t used = 0;
-        height = std::stof(value, &used);
-        if (used != value.size()) height = 0;
-      } catch (...) {
-      }
-      if (!(height >= 6 && height <= 64)) return fail("the height is 6 to 64 pixels");
+      if (!ReadFloat(value, &height) || !(height >= 6 && height <= 64)) return fail("the height is 6 to 64 pixels");
       source.pixelHeight = height;
     } else if (statement == "glyphs") {
       if (value == "latin1") {

@@ -1,5 +1,7 @@
 #include "tools/discbuilder/keyvaluetext.h"
 
+#include <charconv>
+#include <cmath>
 #include <sstream>
 
 namespace discbuilder {
@@ -37,6 +39,12 @@ bool ReadKeyValueText(const std::string& text, const std::string& fileName,
     return false;
   }
   return true;
+}
+
+bool ReadFloat(const std::string& text, float* out) {
+  const char* end = text.data() + text.size();
+  const auto [at, error] = std::from_chars(text.data(), end, *out);
+  return error == std::errc() && at == end && std::isfinite(*out);
 }
 
 }  // namespace discbuilder

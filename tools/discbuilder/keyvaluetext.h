@@ -17,4 +17,7 @@ bool ReadKeyValueText(const std::string& text, const std::string& fileName,
                       const std::function<bool(const std::string&, const std::string&, int, std::string*)>& pair,
                       SourceFault* fault);
 
+// A number that is the whole text and finite ("12", "0.5"); false otherwise.
+bool ReadFloat(const std::string& text, float* out);
+
 }  // namespace discbuilder

@@ -1,22 +1,15 @@
 #include "tools/discbuilder/soundtext.h"
 
-#include <charconv>
-#include <cmath>
 #include <map>
 #include <sstream>
 #include <vector>
 
+#include "tools/discbuilder/keyvaluetext.h"
 #include "tools/discwriter/soundsynth.h"
 
 namespace discbuilder {
 
 namespace {
-
-bool ToFloat(const std::string& text, float* out) {
-  const char* end = text.data() + text.size();
-  const auto [at, error] = std::from_chars(text.data(), end, *out);
-  return error == std::errc() && at == end && std::isfinite(*out);
-}
 
 // The words after a statement's name: flags and key=value pairs.
 struct Words {
@@ -87,7 +80,7 @@ bool ReadSoundText(const std::string& text, const std::string& fileName, discwri
         *value = fallback;
         return true;
       }
-      return ToFloat(found->second, value);
+      return ReadFloat(found->second, value);
     };
     if (statement == "sound") {
       if (words.flags.empty()) return fail("a sound is made as noise, tone or tune");

@@ -1,5 +1,6 @@
 // Sound files of the disc: event projects with their banks, from the sound
 // text (soundtext.h), and music, one sound made from numbers.
+#include "tools/discbuilder/keyvaluetext.h"
 #include "tools/discbuilder/soundtext.h"
 #include "tools/discbuilder/steps.h"
 
@@ -19,14 +20,12 @@ bool SoundsStep(const StepContext& context, SourceFault* fault) {
   return context.WriteOutput(bytes, fault);
 }
 
-// music OUT kind=tune [bpm=120] [seconds=...]: one stereo Ogg Vorbis sound.
+// music OUT [kind=tune] [bpm=120]: one stereo Ogg Vorbis sound.
 bool MusicStep(const StepContext& context, SourceFault* fault) {
   std::vector<u8> encoded;
   std::string why;
   float bpm = 0;
-  try {
-    bpm = std::stof(context.Option("bpm", "120"));
-  } catch (...) {
+  if (!ReadFloat(context.Option("bpm", "120"), &bpm)) {
     *fault = context.LineFault("the tempo does not read");
     return false;
   }
