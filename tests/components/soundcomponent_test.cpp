@@ -59,6 +59,8 @@ class SoundComponentTest : public SoundTest {
     ArchetypeMgr::Create();
     ComponentFactoryMgr::Create();
     ComponentContainerMgr::Create();
+    // (Naming the factory also links its type into the tests.)
+    ASSERT_EQ(ComponentFactoryMgr::FindFactory(SoundComponent::kType), &SoundComponentFactory::mFactory);
     ASSERT_GT(ArchetypeMgr::ParseFile(kArchetypes, static_cast<int>(std::char_traits<char>::length(kArchetypes)),
                                       "archetyp.at"),
               0);
@@ -102,6 +104,18 @@ class SoundComponentTest : public SoundTest {
     return static_cast<u32>(bytes[0]) << 24 | bytes[1] << 16 | bytes[2] << 8 | bytes[3];
   }
 };
+
+// The type and its schema as the data knows them.
+TEST_F(SoundComponentTest, TheTypeRegistersItsSchema) {
+  EXPECT_EQ(SoundComponent::kType, 0xF88EC384u);
+  const ComponentSchema* schema = ArchetypeMgr::FindSchema(SoundComponent::kType);
+  ASSERT_NE(schema, nullptr);
+  EXPECT_EQ(schema->blockSize, 28);
+  ASSERT_EQ(schema->numEntries, 7);
+  EXPECT_EQ(schema->desc[4].name, 0xB79710DFu);  // the positional switch
+  EXPECT_EQ(schema->desc[4].offset, 16u);
+  EXPECT_EQ(SoundComponentFactory::mFactory.GetPriority(), 0);
+}
 
 TEST_F(SoundComponentTest, AnActiveObjectStartsItsSoundAtTheNextUpdateAndStopsItWhenItGoes) {
   ComponentContainer* c = MakeAt("hummer", {3, 0, 4});
