@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "components/healthcomponent.h"
+#include "components/soundcomponent.h"
 #include "core/sniphash.h"
 #include "core/snipheap.h"
 #include "entity/archetypes.h"
@@ -64,6 +65,7 @@ const ComponentTypeKept Game_aComponentTypes[] = {
     {"TriggerComponentFactory", aTriggerComponentStructDesc},
     // components
     {"HealthComponentFactory", aHealthComponentStructDesc},
+    {"SoundComponentFactory", aSoundComponentStructDesc},
 };
 const int Game_nComponentTypes = static_cast<int>(sizeof Game_aComponentTypes / sizeof Game_aComponentTypes[0]);
 

@@ -29,6 +29,7 @@
 #include "game/gameroot_descs.h"
 #include "game/utgame.h"
 #include "game/utgame_city.h"
+#include "player/playermgr.h"
 #include "render/skydome.h"
 #include "sound/musicmgr.h"
 #include "stream/rominstance.h"
@@ -158,8 +159,11 @@ void UTGame::UpdateStateTitlePreRunMission(float) {
 }
 
 void UTGame::UpdateStateTitleRunMission(float dt) {
-  // The world's objects: their components (meshes set up with their light
-  // states, fades), then the containers' queued creations and deletions.
+  // The players' manager (the sound listener follows the camera), then the
+  // world's objects: their components (meshes set up with their light
+  // states, fades, sounds), then the containers' queued creations and
+  // deletions.
+  PlayerMgr::Update(dt);
   if (ComponentFactoryMgr::mpMgr != nullptr) ComponentFactoryMgr::Update(dt);
   if (ComponentContainerMgr::mpMgr != nullptr) ComponentContainerMgr::Update(dt);
 }

@@ -5,7 +5,8 @@
 // player 1's start position from the start marker's record and puts a game
 // camera over it (an orbit camera 45 units out, looking along +x and a
 // little +z at the player from above), so that a game root draws the world round where
-// the player would stand.
+// the player would stand; the sound listener is made there and follows that
+// camera (Update), so that the world's sounds are heard from where it looks.
 #pragma once
 
 #include "core/snipheap.h"
@@ -14,6 +15,10 @@
 
 struct CamGame;
 struct RomInstance;
+
+namespace Halvoran::Sound {
+class SoundListener;
+}
 
 class PlayerMgr : public HeapAllocated {
  public:
@@ -27,6 +32,9 @@ class PlayerMgr : public HeapAllocated {
   static void CreatePlayer(const RomInstance* p1, const RomInstance* p2, const RomInstance* p3, int playerDesc,
                            int unused, int checkpointSpline);
   static void DestroyPlayer();
+  // Once a frame in the world update, before the component factories: the
+  // sound listener moves to the active camera.
+  static void Update(float dt);
   // The active player camera, or null without a player.
   static CamGame* GetNimbraCamera();
   // Player n's position (n = 0 or 1), or null when there is no such player.
@@ -38,4 +46,6 @@ class PlayerMgr : public HeapAllocated {
   int mbHasPlayer = 0;
   V_t mvPlayerPos = {0, 0, 0};
   CamGame* mpCamera = nullptr;
+  // Registered with the sound manager while there is a player.
+  Halvoran::Sound::SoundListener* mpSoundListener = nullptr;
 };

@@ -4,6 +4,12 @@
 #include "core/cam.h"
 #include "core/standincalls.h"
 #include "entity/instancerecord.h"
+#include "sound/soundlistener.h"
+#include "sound/soundmgr.h"
+
+using Halvoran::Math::Vector3;
+using Halvoran::Sound::SoundListener;
+using Halvoran::Sound::SoundMgr;
 
 namespace {
 
@@ -15,6 +21,17 @@ constexpr f32 kCameraHeight = 2.0f;
 constexpr f32 kCameraDistance = 45.0f;
 constexpr f32 kCameraAngleY = -2.0f;  // the eye towards -x and a little -z
 constexpr f32 kCameraAngleXZ = 1.2f;  // from straight above
+
+// The listener's frame from a camera-to-world matrix: position row 3, forward
+// row 2 and up row 1 (the sound kit's left-handed convention: the camera
+// looks along the negated row 2).
+void ListenerFrame(CamGame* cam, Vector3* position, Vector3* forward, Vector3* up) {
+  Mtx_t m;
+  CamGame_Mtx(cam, &m);
+  *position = {m.m[3][0], m.m[3][1], m.m[3][2]};
+  *forward = {m.m[2][0], m.m[2][1], m.m[2][2]};
+  *up = {m.m[1][0], m.m[1][1], m.m[1][2]};
+}
 
 }  // namespace
 
@@ -52,6 +69,21 @@ void PlayerMgr::CreatePlayer(const RomInstance* p1, const RomInstance*, const Ro
     // A scene reads an outside camera's camera-to-world matrix from its end.
     CamGame_Mtx(cam, &cam->proj);
   }
+  if (mgr->mpSoundListener == nullptr && mgr->mpCamera != nullptr) {
+    Vector3 position, forward, up;
+    ListenerFrame(mgr->mpCamera, &position, &forward, &up);
+    mgr->mpSoundListener = new SoundListener(position, forward, up, *Vector3::GetZero());
+    if (SoundMgr* sound = SoundMgr::GetIfCreated(); sound != nullptr && mgr->mpSoundListener != nullptr)
+      sound->AddListener(mgr->mpSoundListener);
+  }
+}
+
+void PlayerMgr::Update(float) {
+  PlayerMgr* mgr = mpPlayerMgr;
+  if (mgr == nullptr || mgr->mpSoundListener == nullptr || mgr->mpCamera == nullptr) return;
+  Vector3 position, forward, up;
+  ListenerFrame(mgr->mpCamera, &position, &forward, &up);
+  mgr->mpSoundListener->SetPosition(position, forward, up);
 }
 
 void PlayerMgr::DestroyPlayer() {
@@ -60,6 +92,11 @@ void PlayerMgr::DestroyPlayer() {
   if (mgr == nullptr) return;
   mgr->mbHasPlayer = 0;
   mgr->mnPlayerCount = 0;
+  if (mgr->mpSoundListener != nullptr) {
+    if (SoundMgr* sound = SoundMgr::GetIfCreated()) sound->RemoveListener(mgr->mpSoundListener);
+    delete mgr->mpSoundListener;
+    mgr->mpSoundListener = nullptr;
+  }
   if (mgr->mpCamera != nullptr) CamGame_Delete(mgr->mpCamera);
   mgr->mpCamera = nullptr;
 }

@@ -38,6 +38,16 @@ bool MixedPaused(const ChannelSlot& slot) {
 
 bool Finite(const FMOD_VECTOR& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
+// The kit's frame is left-handed, as the console's sound kit's (x right, y
+// up, z forward); OpenAL's is right-handed. Every position, velocity and
+// direction changes the sign of z on its way to OpenAL, so that what stands
+// on the listener's right is heard on the right.
+void ToOpenAL(const FMOD_VECTOR& v, ALfloat out[3]) {
+  out[0] = v.x;
+  out[1] = v.y;
+  out[2] = -v.z;
+}
+
 void Unlink(ChannelGroupImpl* group) {
   ChannelGroupImpl* parent = group->parent;
   if (parent == nullptr) return;
@@ -191,8 +201,11 @@ void Channels_Apply(Kit& kit, int i) {
   alSourcef(source, AL_GAIN, MixedGain(slot));
   if (slot.is3D) {
     alSourcei(source, AL_SOURCE_RELATIVE, AL_FALSE);
-    alSource3f(source, AL_POSITION, slot.position.x, slot.position.y, slot.position.z);
-    alSource3f(source, AL_VELOCITY, slot.velocity.x, slot.velocity.y, slot.velocity.z);
+    ALfloat position[3], velocity[3];
+    ToOpenAL(slot.position, position);
+    ToOpenAL(slot.velocity, velocity);
+    alSourcefv(source, AL_POSITION, position);
+    alSourcefv(source, AL_VELOCITY, velocity);
     alSourcef(source, AL_REFERENCE_DISTANCE, slot.minDistance);
     alSourcef(source, AL_MAX_DISTANCE, slot.maxDistance);
     alSourcef(source, AL_ROLLOFF_FACTOR, kit.rolloffScale);
@@ -305,13 +318,13 @@ FMOD_RESULT System::set3DListenerAttributes(int listener, const FMOD_VECTOR* pos
   for (int i = 0; i < 4; ++i) {
     if (given[i] != nullptr) kit.listener[i] = *given[i];
   }
-  const FMOD_VECTOR& p = kit.listener[0];
-  const FMOD_VECTOR& v = kit.listener[1];
-  alListener3f(AL_POSITION, p.x, p.y, p.z);
-  alListener3f(AL_VELOCITY, v.x, v.y, v.z);
-  const FMOD_VECTOR& f = kit.listener[2];
-  const FMOD_VECTOR& u = kit.listener[3];
-  const ALfloat orientation[6] = {f.x, f.y, f.z, u.x, u.y, u.z};
+  ALfloat position[3], velocity[3], orientation[6];
+  ToOpenAL(kit.listener[0], position);
+  ToOpenAL(kit.listener[1], velocity);
+  ToOpenAL(kit.listener[2], orientation);
+  ToOpenAL(kit.listener[3], orientation + 3);
+  alListenerfv(AL_POSITION, position);
+  alListenerfv(AL_VELOCITY, velocity);
   alListenerfv(AL_ORIENTATION, orientation);
   return FMOD_OK;
 }

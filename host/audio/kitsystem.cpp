@@ -101,7 +101,8 @@ FMOD_RESULT EventSystem::init(int maxChannels, u32, void*, u32) {
   alSpeedOfSound(kSpeedOfSound * kit->distanceFactor);
   kit->listener[2] = {0.0f, 0.0f, 1.0f};
   kit->listener[3] = {0.0f, 1.0f, 0.0f};
-  const ALfloat orientation[6] = {0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f};
+  // Facing +z in the kit's left-handed frame: -z in OpenAL's right-handed one.
+  const ALfloat orientation[6] = {0.0f, 0.0f, -1.0f, 0.0f, 1.0f, 0.0f};
   alListenerfv(AL_ORIENTATION, orientation);
   Remotes_Open(*kit);
   kit->initialised = true;

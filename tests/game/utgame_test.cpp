@@ -1,7 +1,8 @@
 // The game world root as the game root job drives it over a fixture disc:
 // creation into the strap warning, the managers' orders, state switching
 // with the status screens and the script pause count, the worlds and the
-// script global `world` called from Talmyr.
+// script global `world` called from Talmyr; and the sample disc's city with
+// its ambient sounds.
 #include "game/utgame.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,12 @@
 #include "stream/citymgrpub.h"
 #include "stream/rominstance.h"
 #include "sound/musicmgr.h"
+#include "components/soundcomponent.h"
+#include "entity/componentcontainer.h"
+#include "entity/componentcontainermgr.h"
+#include "host/audio/audiokit.h"
+#include "sound/soundemitter.h"
+#include "sound/soundmgr.h"
 #include "tools/citybuilder/citybuilder.h"
 #include "tools/citybuilder/citytext.h"
 #include "tools/discwriter/descwriter.h"
@@ -446,6 +453,48 @@ TEST_F(UTGameCityTest, TheTitleCityIsRegisteredStreamsAroundTheStartMarkerAndPla
   }
   EXPECT_EQ(ready, 1);
   EXPECT_EQ(game.GetStartMarker(0)->InstanceId(), Id("post_f"));
+}
+
+// The sample disc's city plays its ambient sounds where they stand, heard
+// by a listener at the game's camera.
+TEST_F(UTGameTest, TheSampleCityPlaysItsAmbientSoundsWhereTheyStand) {
+  ASSERT_TRUE(host::DVDSetDiscRoot(BRISVANE_SAMPLE_DISC));
+  ASSERT_TRUE(host::Pad_UseRecordedText("", "test"));
+  Brontavel_Init();
+  for (int pass = 0; pass < 1200 && game.GetState() != UTGame::kTitleRunMission; ++pass) Pass();
+  ASSERT_EQ(game.GetState(), UTGame::kTitleRunMission);
+  for (int pass = 0; pass < 30; ++pass) Pass();
+
+  struct Placed {
+    const char* instance;
+    V_t at;
+    bool found;
+  } placed[] = {{"sample_fountain_splash", {165, 1, 160}, false}, {"sample_wind_ne", {230, 8, 230}, false}};
+  for (ComponentContainer* c = ComponentContainerMgr::mpMgr->mpHead; c != nullptr; c = c->mpNext) {
+    for (Placed& p : placed) {
+      if (c->mvId != Id(p.instance)) continue;
+      p.found = true;
+      auto* sound = static_cast<SoundComponent*>(c->GetComponentByType(SoundComponent::kType));
+      ASSERT_NE(sound, nullptr) << p.instance;
+      Halvoran::Sound::SoundEmitter* emitter = sound->GetEmitter();
+      ASSERT_NE(emitter, nullptr) << p.instance;
+      EXPECT_NE(emitter->IsPlaying(), 0) << p.instance;
+      EXPECT_EQ(emitter->GetPosition().x, p.at.x) << p.instance;
+      EXPECT_EQ(emitter->GetPosition().y, p.at.y) << p.instance;
+      EXPECT_EQ(emitter->GetPosition().z, p.at.z) << p.instance;
+    }
+  }
+  EXPECT_TRUE(placed[0].found) << "the fountain's cell holds the start";
+  EXPECT_TRUE(placed[1].found) << "the city holds the cells round the start";
+
+  // The kit hears them from the game's camera.
+  Halvoran::Sound::SoundMgr* sound = Halvoran::Sound::SoundMgr::GetIfCreated();
+  ASSERT_NE(sound, nullptr);
+  FMOD_VECTOR listener{};
+  ASSERT_EQ(sound->GetSystem()->get3DListenerAttributes(0, &listener, nullptr, nullptr, nullptr), FMOD_OK);
+  EXPECT_NEAR(listener.x, game.GetListenerPosition().x, 0.01f);
+  EXPECT_NEAR(listener.y, game.GetListenerPosition().y, 0.01f);
+  EXPECT_NEAR(listener.z, game.GetListenerPosition().z, 0.01f);
 }
 
 }  // namespace

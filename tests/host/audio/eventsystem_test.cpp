@@ -145,6 +145,33 @@ TEST_F(EventSystemTest, ThreeDEventFallsOffBetweenItsDistances) {
   EXPECT_NEAR(level[2] / level[0], 2.0f / 20.0f, 0.02f);
 }
 
+// The kit's frame is left-handed, as the console's sound kit's: facing +z
+// with +y up, +x is on the right. (Render measures the left channel.)
+TEST_F(EventSystemTest, ThreeDEventIsHeardOnTheSideItStands) {
+  ASSERT_EQ(Group(1)->loadEventData(2, FMOD_EVENT_DATA_BLOCKING), FMOD_OK);
+  const FMOD_VECTOR zero = {0, 0, 0};
+  const struct {
+    FMOD_VECTOR forward;
+    float rightX;  // where the listener's right lies along x
+  } facings[] = {{{0, 0, 1}, 1.0f}, {{0, 0, -1}, -1.0f}};
+  const FMOD_VECTOR up = {0, 1, 0};
+  for (const auto& facing : facings) {
+    ASSERT_EQ(mSystem->set3DListenerAttributes(0, &zero, &zero, &facing.forward, &up), FMOD_OK);
+    float left[2];
+    for (int side = 0; side < 2; ++side) {
+      FMOD::Event* event = nullptr;
+      ASSERT_EQ(mProject->getEventByProjectID(1, FMOD_EVENT_DEFAULT, &event), FMOD_OK);
+      const FMOD_VECTOR at = {(side == 0 ? 4.0f : -4.0f) * facing.rightX, 0.0f, 0.0f};
+      ASSERT_EQ(event->set3DAttributes(&at, nullptr, nullptr), FMOD_OK);
+      ASSERT_EQ(event->start(), FMOD_OK);
+      left[side] = Level(0.2f);
+      ASSERT_EQ(event->stop(true), FMOD_OK);
+    }
+    EXPECT_LT(left[0] * 1.5f, left[1]) << "facing z " << facing.forward.z << ": on the right " << left[0]
+                                       << ", on the left " << left[1];
+  }
+}
+
 TEST_F(EventSystemTest, EventTakesOverItsOldestInstanceAtItsLimit) {
   FMOD::Event* first = nullptr;
   FMOD::Event* second = nullptr;
