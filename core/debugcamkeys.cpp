@@ -34,8 +34,9 @@ DebugCamKeyInput DebugCamKeys_Input(u32 moves, float dt) {
   const f32 orbitUp = Direction(moves, kCamOrbitUp, kCamOrbitDown);
   const f32 zoomIn = Direction(moves, kCamZoomIn, kCamZoomOut);
 
-  // Axis change per second of speed: the controller multiplies by its
-  // frame time t, the keys' move should grow with dt.
+  // Axis change per unit of speed: the controller multiplies the change by
+  // its frame time t (dt, but at least CAMCTRL_MOUSE_MIN_DT); the keys' change
+  // is dt / t, so that the move comes to speed * dt.
   const f32 perSpeed = dt > 0.0f ? dt / std::max(dt, CAMCTRL_MOUSE_MIN_DT) : 0.0f;
   // Mouse y is down positive: the controller pans forward, rises, tilts up
   // and zooms in for a positive dy.

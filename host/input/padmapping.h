@@ -36,11 +36,12 @@
 // stick_down stick_left stick_right shake_remote shake_remote_back
 // shake_nunchuk shake_nunchuk_back, debugcam (the key mode's switch),
 // cam_forward cam_back cam_left cam_right cam_up cam_down cam_orbit_left
-// cam_orbit_right cam_orbit_up cam_orbit_down cam_zoom_in cam_zoom_out. BINDINGs: key:NAME (SDL's key names:
-// key:Space, key:W, key:Left Shift), mouse:left|middle|right|x1|x2,
-// pad:BUTTON (SDL's game-controller names: a b x y back guide start leftstick
-// rightstick leftshoulder rightshoulder dpup dpdown dpleft dpright, and
-// lefttrigger righttrigger). Lines that do not read are reported and skipped.
+// cam_orbit_right cam_orbit_up cam_orbit_down cam_zoom_in cam_zoom_out.
+// BINDINGs: key:NAME (SDL's key names: key:Space, key:W, key:Left Shift),
+// mouse:left|middle|right|x1|x2, pad:BUTTON (SDL's game-controller names: a b
+// x y back guide start leftstick rightstick leftshoulder rightshoulder dpup
+// dpdown dpleft dpright, and lefttrigger righttrigger). Lines that do not read
+// are reported and skipped.
 //
 // Game controllers are known through SDL's own mapping database, the
 // SDL_GAMECONTROLLERCONFIG variable, and the user's file
