@@ -49,7 +49,7 @@ void CamCtrl_Update_Mouse(CamCtrl* ctrl, float dt) {
   const Input& in = *ctrl->input;
   V_t right, back;
   CameraAxes(ctrl->cam, true, &right, &back);
-  const f32 t = std::max(dt, 0.02f);
+  const f32 t = std::max(dt, CAMCTRL_MOUSE_MIN_DT);
   const f32 dx = in.axes[0].delta, dy = in.axes[1].delta;
   const u32 held = in.held;
 

@@ -17,6 +17,9 @@ constexpr u32 CAMCTRL_BUTTON_ZOOM = 0x00400000;   // right
 constexpr u32 CAMCTRL_BUTTON_ORBIT = 0x00800000;  // left
 constexpr u32 CAMCTRL_BUTTON_PAN = 0x01000000;    // middle
 
+// Mouse mode takes frames shorter than this as this long.
+constexpr f32 CAMCTRL_MOUSE_MIN_DT = 0.02f;
+
 constexpr u32 CAMCTRL_TYPE_MOUSE = 0;
 constexpr u32 CAMCTRL_TYPE_FPS = 1;
 

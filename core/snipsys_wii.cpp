@@ -5,6 +5,7 @@
 #include "core/camctrl.h"
 #include "core/cdvd.h"
 #include "core/contentmgr.h"
+#include "core/debugcamkeys.h"
 #include "core/sifstreamer_ee_stream.h"
 #include "core/snipheap.h"
 #include "core/snipmath.h"
@@ -215,11 +216,13 @@ void System_Init(int a, int, int, const char**, int e, unsigned int maxPlayers) 
 }
 
 namespace {
-bool sMouseOverPicture = false;  // in the previous System_UpdateMouse
+// In the previous System_UpdateMouse, axes 0 and 1 were the mouse's position
+// (it was over the picture and the keys did not drive them).
+bool sMouseTracked = false;
 }  // namespace
 
 void System_CreatePad() {
-  sMouseOverPicture = false;
+  sMouseTracked = false;
   Sys_Inputs = Input_New(INPUT_TYPE_WIIMOTE, 0);
   if (Sys_Inputs == nullptr) OSReport("System_CreatePad: no memory for the system pad\n");
   gTransferErrorCount = mInvalidCount = mCorruptCount = m_noReadCount = 0;
@@ -270,16 +273,35 @@ void System_UpdateMouse(float dt) {
     if (frame.buttons & host::kMouseLeft) buttons |= CAMCTRL_BUTTON_ORBIT;
     if (frame.buttons & host::kMouseMiddle) buttons |= CAMCTRL_BUTTON_PAN;
     if (frame.buttons & host::kMouseRight) buttons |= CAMCTRL_BUTTON_ZOOM;
-    if (!sMouseOverPicture) {
+  }
+  // A mouse button held wins over the keys, which fly the camera otherwise.
+  const DebugCamKeyInput keys =
+      buttons == 0 ? DebugCamKeys_Input(host::Pad_ReadDebugCamMoves(), dt) : DebugCamKeyInput{0, 0.0f, 0.0f};
+  // Away from the picture, with no key held, the mouse keeps its place and
+  // holds nothing.
+  float axes[INPUT_NUM_AXES] = {mouse->axes[0].cur, mouse->axes[1].cur, 0.0f, 0.0f};
+  int connected = frame.present ? 1 : 0;
+  if (keys.held != 0) {
+    // The keys move the axes on from where they are.
+    buttons = keys.held;
+    axes[0] += keys.dx;
+    axes[1] += keys.dy;
+    connected = 1;
+    sMouseTracked = false;
+  } else if (frame.present) {
+    // A mouse that comes over the picture, or takes over from the keys,
+    // starts without movement.
+    if (!sMouseTracked) {
       mouse->axes[0].cur = frame.x;
       mouse->axes[1].cur = frame.y;
     }
+    axes[0] = frame.x;
+    axes[1] = frame.y;
+    sMouseTracked = true;
+  } else {
+    sMouseTracked = false;
   }
-  sMouseOverPicture = frame.present;
-  // Away from the picture the mouse keeps its place and holds nothing.
-  const float axes[INPUT_NUM_AXES] = {frame.present ? frame.x : mouse->axes[0].cur,
-                                      frame.present ? frame.y : mouse->axes[1].cur, 0.0f, 0.0f};
-  Input_Update(mouse, frame.present ? 1 : 0, dt, axes, nullptr, buttons, nullptr, 0.0f, 0.0f, 0.0f, 0.0f);
+  Input_Update(mouse, connected, dt, axes, nullptr, buttons, nullptr, 0.0f, 0.0f, 0.0f, 0.0f);
 }
 
 void System_UpdatePad(float dt) {

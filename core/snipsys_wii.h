@@ -23,7 +23,7 @@ extern Input* Sys_Input1;  // the four player pads, all the system pad
 extern Input* Sys_Input2;
 extern Input* Sys_Input3;
 extern Input* Sys_Input4;
-extern Input* Sys_Mouse;   // kind 2, port 4; the host's mouse (System_UpdateMouse)
+extern Input* Sys_Mouse;   // kind 2, port 4; the host's mouse and the debug camera's keys (System_UpdateMouse)
 extern Keyboard* Sys_Keyboard;  // never updated
 // The sample buffers of the four channels; channel 0's are read each frame
 // (and handed to the Home Button Menu).
@@ -53,7 +53,9 @@ void System_UpdatePad(float dt);
 // Reads the host's mouse into Sys_Mouse, for the debug camera: axes 0 and 1
 // its position on the 640x480 picture (so their change is its movement),
 // held bits 0x00800000 left, 0x01000000 middle, 0x00400000 right. A mouse
-// that comes over the picture starts without movement.
+// that comes over the picture starts without movement. While no mouse button
+// is held, the debug camera's keys (host::Pad_ReadDebugCamMoves) drive it
+// instead, as core/debugcamkeys.h turns them into buttons and movement.
 void System_UpdateMouse(float dt);
 // Stops the first remote's rumble motor.
 void System_StopRumbling();

@@ -81,6 +81,8 @@ void Pad_Shutdown() {
 
 void Pad_ReadMouse(MouseFrame* frame) { pad::StartedSource().ReadMouse(frame); }
 
+u32 Pad_ReadDebugCamMoves() { return pad::StartedSource().ReadDebugCamMoves(); }
+
 void Pad_ReportConnection(int chan, bool connected) {
   pad::Channel* channel = pad::GetChannel(chan);
   if (channel == nullptr || channel->connected == connected) return;

@@ -33,6 +33,9 @@ struct MouseFrame;
 // the SDL mouse over the window, or the recording's. Only debug tools read
 // it; the remote's pointer is the game's.
 void Pad_ReadMouse(MouseFrame* frame);
+// The debug camera's moves of the same frame (host/input/debugcammoves.h):
+// the keys while the camera's key mode is on, or the recording's.
+u32 Pad_ReadDebugCamMoves();
 
 // What the channels are doing, for tests and the host's other layers.
 bool Pad_IsConnected(int chan);

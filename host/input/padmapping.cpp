@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "host/input/debugcammoves.h"
 #include "host/input/pad.h"
 #include "host/input/padsource.h"
 #include "host/input/shake.h"
@@ -46,8 +47,22 @@ constexpr ControlName kControlNames[] = {
     {"shake_remote_back", PadControl::ShakeRemoteBack},
     {"shake_nunchuk", PadControl::ShakeNunchuk},
     {"shake_nunchuk_back", PadControl::ShakeNunchukBack},
+    {"debugcam", PadControl::DebugCam},
+    {"cam_forward", PadControl::CamForward},
+    {"cam_back", PadControl::CamBack},
+    {"cam_left", PadControl::CamLeft},
+    {"cam_right", PadControl::CamRight},
+    {"cam_up", PadControl::CamUp},
+    {"cam_down", PadControl::CamDown},
+    {"cam_orbit_left", PadControl::CamOrbitLeft},
+    {"cam_orbit_right", PadControl::CamOrbitRight},
+    {"cam_orbit_up", PadControl::CamOrbitUp},
+    {"cam_orbit_down", PadControl::CamOrbitDown},
+    {"cam_zoom_in", PadControl::CamZoomIn},
+    {"cam_zoom_out", PadControl::CamZoomOut},
 };
 static_assert(std::size(kControlNames) == kPadControls);
+static_assert(kPadControls - kFirstCamMove == kDebugCamMoves, "a control for every move of the debug camera");
 
 // The remote button of each button control.
 struct ButtonControl {
@@ -146,6 +161,20 @@ PadMapping::PadMapping() {
   set(PadControl::ShakeRemoteBack, {Key(SDL_SCANCODE_G)});
   set(PadControl::ShakeNunchuk, {Key(SDL_SCANCODE_Q), Button(SDL_CONTROLLER_BUTTON_LEFTSTICK)});
   set(PadControl::ShakeNunchukBack, {Key(SDL_SCANCODE_V)});
+  // The debug camera's keys take the game's only while its key mode is on.
+  set(PadControl::DebugCam, {Key(SDL_SCANCODE_F1)});
+  set(PadControl::CamForward, {Key(SDL_SCANCODE_W)});
+  set(PadControl::CamBack, {Key(SDL_SCANCODE_S)});
+  set(PadControl::CamLeft, {Key(SDL_SCANCODE_A)});
+  set(PadControl::CamRight, {Key(SDL_SCANCODE_D)});
+  set(PadControl::CamUp, {Key(SDL_SCANCODE_E), Key(SDL_SCANCODE_PAGEUP)});
+  set(PadControl::CamDown, {Key(SDL_SCANCODE_Q), Key(SDL_SCANCODE_PAGEDOWN)});
+  set(PadControl::CamOrbitLeft, {Key(SDL_SCANCODE_LEFT)});
+  set(PadControl::CamOrbitRight, {Key(SDL_SCANCODE_RIGHT)});
+  set(PadControl::CamOrbitUp, {Key(SDL_SCANCODE_UP)});
+  set(PadControl::CamOrbitDown, {Key(SDL_SCANCODE_DOWN)});
+  set(PadControl::CamZoomIn, {Key(SDL_SCANCODE_EQUALS), Key(SDL_SCANCODE_KP_PLUS)});
+  set(PadControl::CamZoomOut, {Key(SDL_SCANCODE_MINUS), Key(SDL_SCANCODE_KP_MINUS)});
 }
 
 int PadMapping::ReadFile(const char* path) {
@@ -246,6 +275,25 @@ bool PadMapping::Held(PadControl control, const PadDevices& devices) const {
     }
   }
   return false;
+}
+
+void PadMapping::Withhold(PadControl control, PadDevices* devices) const {
+  for (const PadBinding& binding : Bindings(control)) {
+    switch (binding.kind) {
+      case PadBinding::Key:
+        if (binding.code >= 0 && binding.code < PadDevices::kKeys) devices->keys[binding.code] = false;
+        break;
+      case PadBinding::Mouse:
+        if (binding.code >= 1 && binding.code <= 32) devices->mouseButtons &= ~(1u << (binding.code - 1));
+        break;
+      case PadBinding::Button:
+        if (binding.code >= 0 && binding.code < PadDevices::kButtons) devices->controllerButtons[binding.code] = false;
+        break;
+      case PadBinding::Trigger:
+        (binding.code == SDL_CONTROLLER_AXIS_TRIGGERLEFT ? devices->leftTrigger : devices->rightTrigger) = 0.0f;
+        break;
+    }
+  }
 }
 
 KPADStatus PadMapping::Sample(const PadDevices& devices, int shakeFrames[4]) const {

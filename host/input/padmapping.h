@@ -17,6 +17,15 @@
 //   shake remote         R (G the other way)     right shoulder
 //   shake nunchuk        Q (V the other way)     left stick click
 //
+// The debug camera's keys (host/input/debugcamkeymode.h): F1 switches its key
+// mode on and off; while it is on, these keys fly the camera and the remote
+// does not see them:
+//
+//   pan forward, back, left, right   W S A D
+//   up, down                         E, Page Up; Q, Page Down
+//   orbit left, right, up, down      arrow keys
+//   zoom in, out                     = and keypad +; - and keypad -
+//
 // The mapping file ($XDG_CONFIG_HOME/brisvane/input.cfg, else
 // ~/.config/brisvane/input.cfg) changes it line by line; '#' starts a comment:
 //
@@ -25,11 +34,14 @@
 //
 // CONTROLs: up down left right a b 1 2 plus minus home z c stick_up
 // stick_down stick_left stick_right shake_remote shake_remote_back
-// shake_nunchuk shake_nunchuk_back. BINDINGs: key:NAME (SDL's key names:
-// key:Space, key:W, key:Left Shift), mouse:left|middle|right|x1|x2,
-// pad:BUTTON (SDL's game-controller names: a b x y back guide start leftstick
-// rightstick leftshoulder rightshoulder dpup dpdown dpleft dpright, and
-// lefttrigger righttrigger). Lines that do not read are reported and skipped.
+// shake_nunchuk shake_nunchuk_back, debugcam (the key mode's switch),
+// cam_forward cam_back cam_left cam_right cam_up cam_down cam_orbit_left
+// cam_orbit_right cam_orbit_up cam_orbit_down cam_zoom_in cam_zoom_out.
+// BINDINGs: key:NAME (SDL's key names: key:Space, key:W, key:Left Shift),
+// mouse:left|middle|right|x1|x2, pad:BUTTON (SDL's game-controller names: a b
+// x y back guide start leftstick rightstick leftshoulder rightshoulder dpup
+// dpdown dpleft dpright, and lefttrigger righttrigger). Lines that do not read
+// are reported and skipped.
 //
 // Game controllers are known through SDL's own mapping database, the
 // SDL_GAMECONTROLLERCONFIG variable, and the user's file
@@ -48,8 +60,14 @@ enum class PadControl : u8 {
   Up, Down, Left, Right, A, B, One, Two, Plus, Minus, Home, Z, C,
   StickUp, StickDown, StickLeft, StickRight,
   ShakeRemote, ShakeRemoteBack, ShakeNunchuk, ShakeNunchukBack,
+  // The debug camera's: the switch of its key mode, then its moves in the
+  // order of kDebugCamMoveNames (host/input/debugcammoves.h).
+  DebugCam,
+  CamForward, CamBack, CamLeft, CamRight, CamUp, CamDown,
+  CamOrbitLeft, CamOrbitRight, CamOrbitUp, CamOrbitDown, CamZoomIn, CamZoomOut,
   Count
 };
+constexpr int kFirstCamMove = static_cast<int>(PadControl::CamForward);
 constexpr int kPadControls = static_cast<int>(PadControl::Count);
 
 struct PadBinding {
@@ -88,6 +106,9 @@ class PadMapping {
   f32 RumbleStrength() const { return mRumble; }
 
   bool Held(PadControl control, const PadDevices& devices) const;
+  // Lets go of whatever the control is bound to, so that no other control
+  // sees it in this frame.
+  void Withhold(PadControl control, PadDevices* devices) const;
 
   // The sample that the devices make; `shakeFrames` counts, per shake
   // control, the frames it has been held (0: not held), and the caller keeps

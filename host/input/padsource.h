@@ -37,6 +37,9 @@ class PadSource {
   virtual void Read(PadFrame* frame) = 0;
   // The mouse as the last Read left it; sources without one report none.
   virtual void ReadMouse(MouseFrame* frame) { *frame = MouseFrame{}; }
+  // The debug camera's moves held as the last Read left them
+  // (host/input/debugcammoves.h); sources without keys report none.
+  virtual u32 ReadDebugCamMoves() { return 0; }
   virtual void SetMotor(int chan, bool on) {
     (void)chan;
     (void)on;

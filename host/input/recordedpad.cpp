@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "host/dvd.h"
+#include "host/input/debugcammoves.h"
 #include "host/input/pad.h"
 #include "host/input/shake.h"
 #include "host/input/wpad.h"
@@ -167,6 +168,11 @@ class LineReader {
     return text == "-" || NameList(text, '+', kNames, "mouse button", buttons);
   }
 
+  bool CamMoves(std::string_view text, u32* moves) {
+    *moves = 0;
+    return text == "-" || NameList(text, '+', kDebugCamMoveNames, "debug camera move", moves);
+  }
+
   bool Shakes(std::string_view text, u8* shakes) { return NameList(text, ',', kShakeNames, "shake", shakes); }
 
   bool Field(std::string_view key, std::string_view value, RecordedPad::Line* line) {
@@ -192,6 +198,8 @@ class LineReader {
       line->mouseDy = static_cast<f32>(v[1]);
     } else if (key == "mbuttons") {
       if (!MouseButtons(value, &line->mouseButtons)) return false;
+    } else if (key == "debugcam") {
+      if (!CamMoves(value, &line->camMoves)) return false;
     } else if (key == "shake") {
       if (!Shakes(value, &line->shakes)) return false;
     } else if (key == "dev") {
@@ -373,6 +381,7 @@ void RecordedPad::Read(PadFrame* frame) {
   mMouse.x += line.mouseDx;
   mMouse.y += line.mouseDy;
   mMouse.buttons = line.mouseButtons;
+  mCamMoves = line.camMoves;
   if (mHasLine && ++mRepeatDone >= mLine.repeat) {
     mRepeatDone = 0;
     mHasLine = NextLine();

@@ -29,6 +29,10 @@
 //                  to 640 each, y down (default 0,0); it starts at 0,0
 //   mbuttons=B     mouse buttons held: "-" or left, middle, right joined by
 //                  '+' (default none)
+//   debugcam=M     the debug camera's moves held, as its keys give them while
+//                  its key mode is on: "-" or forward back left right up
+//                  down orbit_left orbit_right orbit_up orbit_down zoom_in
+//                  zoom_out joined by '+' (default none)
 //   drive=S        from this frame on the disc drive reports status S: 0
 //                  ready, 4 no disc, 6 wrong disc, 11 retry, -1 fatal
 //   *N             the line stands for N frames (1 to 1000000)
@@ -67,6 +71,7 @@ class RecordedPad : public PadSource {
   void Start() override;
   void Read(PadFrame* frame) override;
   void ReadMouse(MouseFrame* frame) override;
+  u32 ReadDebugCamMoves() override { return mCamMoves; }
 
   // Frames the recording holds (repeats counted).
   u64 FrameCount() const;
@@ -91,6 +96,7 @@ class RecordedPad : public PadSource {
     int samples = 1;
     f32 mouseDx = 0.0f, mouseDy = 0.0f;
     u32 mouseButtons = 0;  // kMouseLeft, kMouseMiddle, kMouseRight
+    u32 camMoves = 0;      // host/input/debugcammoves.h
     u8 connects = 0;     // bit per channel
     u8 disconnects = 0;  // bit per channel
     bool hasDrive = false;
@@ -114,6 +120,7 @@ class RecordedPad : public PadSource {
   u32 mRepeatDone = 0;   // frames of mLine already read
   int mShakeFrames[4] = {};  // frames each shake has run
   MouseFrame mMouse{true, 0.0f, 0.0f, 0};  // after the last frame read
+  u32 mCamMoves = 0;                       // of the last frame read
 };
 
 }  // namespace host

@@ -145,6 +145,8 @@ void SdlPad::Read(PadFrame* frame) {
   UpdateControllers();
   PadDevices devices;
   ReadDevices(&devices);
+  // The camera's keys, while they fly it, are not the remote's.
+  mCamMoves = mCamKeys.Update(mMapping, &devices);
   if (mMotorOn) Rumble();
   // SDL's button masks are 1 left, 2 middle, 4 right, as the mouse frame's.
   mMouse.present = devices.mouseInWindow;

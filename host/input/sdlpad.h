@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "host/input/debugcamkeymode.h"
 #include "host/input/padmapping.h"
 #include "host/input/padsource.h"
 
@@ -31,6 +32,7 @@ class SdlPad : public PadSource {
   void Start() override;
   void Read(PadFrame* frame) override;
   void ReadMouse(MouseFrame* frame) override { *frame = mMouse; }
+  u32 ReadDebugCamMoves() override { return mCamMoves; }
   void SetMotor(int chan, bool on) override;
 
   // The controllers open now.
@@ -49,6 +51,8 @@ class SdlPad : public PadSource {
   std::vector<_SDL_GameController*> mControllers;
   int mShakeFrames[4] = {};
   MouseFrame mMouse;  // as the last Read saw it
+  DebugCamKeyMode mCamKeys;
+  u32 mCamMoves = 0;  // as the last Read saw them
 };
 
 }  // namespace host

@@ -2,16 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
+#include "core/debugcamkeys.h"
 #include "core/snipheap.h"
 #include "core/snipsys_wii.h"
+#include "host/input/debugcammoves.h"
 #include "host/input/pad.h"
 #include "tests/core/mathtest.h"
 
 namespace {
 
 using mathtest::VNear;
+using namespace host;
+
+constexpr f32 kLevel = 1.5707964f;
 
 // A level orbit camera 10 from the origin, its eye on +Z: right is +X and
 // backward +Z.
@@ -125,6 +131,90 @@ TEST(SystemMouse, RecordedMouseBecomesAxesAndButtons) {
     EXPECT_EQ(Sys_Mouse->axes[0].delta, f.dx);
     EXPECT_EQ(Sys_Mouse->axes[1].delta, f.dy);
     EXPECT_EQ(Sys_Mouse->held, f.held);
+  }
+  System_ShutDown();
+}
+
+// The debug camera's keys, one second of frames dt long each, from a camera
+// 40 from the target.
+TEST_F(DebugCamera, EachKeyMovesTheCameraItsWayAsFarAtAnyFrameRate) {
+  struct Case {
+    const char* what;
+    u32 moves;
+    V_t look;
+    f32 dist, angleY, angleXZ;
+  };
+  const f32 diagonal = 30.0f * 0.70710678f;
+  const Case cases[] = {
+      {"forward", kCamForward, {0, 0, -30}, 40, 0, kLevel},
+      {"back", kCamBack, {0, 0, 30}, 40, 0, kLevel},
+      {"left", kCamLeft, {-30, 0, 0}, 40, 0, kLevel},
+      {"right", kCamRight, {30, 0, 0}, 40, 0, kLevel},
+      {"forward and right: no faster", kCamForward | kCamRight, {diagonal, 0, -diagonal}, 40, 0, kLevel},
+      {"up", kCamUp, {0, 20, 0}, 40, 0, kLevel},
+      {"down", kCamDown, {0, -20, 0}, 40, 0, kLevel},
+      {"orbit right", kCamOrbitRight, {0, 0, 0}, 40, 1.5f, kLevel},
+      {"orbit left wraps", kCamOrbitLeft, {0, 0, 0}, 40, 6.2831855f - 1.5f, kLevel},
+      {"orbit up", kCamOrbitUp, {0, 0, 0}, 40, 0, kLevel - 1.0f},
+      {"orbit down", kCamOrbitDown, {0, 0, 0}, 40, 0, kLevel + 1.0f},
+      {"zoom in", kCamZoomIn, {0, 0, 0}, 25, 0, kLevel},
+      {"zoom out", kCamZoomOut, {0, 0, 0}, 55, 0, kLevel},
+      {"up wins over panning", kCamUp | kCamForward, {0, 20, 0}, 40, 0, kLevel},
+      {"orbiting wins over zooming", kCamOrbitRight | kCamZoomIn, {0, 0, 0}, 40, 1.5f, kLevel},
+      {"zooming wins over panning", kCamZoomOut | kCamLeft, {0, 0, 0}, 55, 0, kLevel},
+      {"opposites cancel", kCamForward | kCamBack | kCamUp | kCamDown, {0, 0, 0}, 40, 0, kLevel},
+      {"nothing held", 0, {0, 0, 0}, 40, 0, kLevel},
+  };
+  for (const Case& c : cases) {
+    for (f32 dt : {1.0f / 30, 1.0f / 60, 1.0f / 144, 0.1f}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", frames of " << dt << " s");
+      SetUp();
+      mCam.cam.dist = 40;
+      for (int i = 0; i < static_cast<int>(std::lround(1.0f / dt)); ++i) {
+        const DebugCamKeyInput keys = DebugCamKeys_Input(c.moves, dt);
+        Mouse(keys.held, keys.dx, keys.dy, dt);
+      }
+      EXPECT_TRUE(VNear(mCam.cam.look, c.look, 1e-3f)) << mCam.cam.look.x << " " << mCam.cam.look.y << " "
+                                                         << mCam.cam.look.z;
+      EXPECT_NEAR(mCam.cam.dist, c.dist, 1e-3f);
+      EXPECT_NEAR(mCam.cam.angleY, c.angleY, 1e-4f);
+      EXPECT_NEAR(mCam.cam.angleXZ, c.angleXZ, 1e-4f);
+      TearDown();
+    }
+  }
+}
+
+// Recorded keys reach Sys_Mouse as the controller's buttons and movement; a
+// held mouse button wins, and the mouse takes over without a jump.
+TEST(SystemMouse, TheDebugCameraKeysDriveTheMouseRecordWhileNoButtonIsHeld) {
+  ASSERT_TRUE(Pad_UseRecordedText("debugcam=forward\n"
+                                  "mouse=5,0 mbuttons=left debugcam=forward\n"
+                                  "debugcam=orbit_right\n"
+                                  "-\n"
+                                  "mouse=2,0 mbuttons=left\n",
+                                  "test"));
+  System_Init(1, 1, 0, nullptr, 1, 1);
+  ASSERT_NE(Sys_Mouse, nullptr);
+  // At 60 frames a second the controller counts each frame as 0.02 s.
+  const f32 share = (1.0f / 60) / 0.02f;
+  struct Frame {
+    const char* what;
+    u32 held;
+    f32 dx, dy;
+  };
+  const Frame frames[] = {
+      {"pan forward", CAMCTRL_BUTTON_PAN, 0, DEBUGCAMKEYS_PAN_SPEED / 0.6f * share},
+      {"the mouse's button wins, from where it is", CAMCTRL_BUTTON_ORBIT, 0, 0},
+      {"orbit right", CAMCTRL_BUTTON_ORBIT, DEBUGCAMKEYS_ORBIT_SPEED / 1.5f * share, 0},
+      {"nothing held: the mouse's place again", 0, 0, 0},
+      {"the mouse moves", CAMCTRL_BUTTON_ORBIT, 2, 0},
+  };
+  for (const Frame& f : frames) {
+    SCOPED_TRACE(f.what);
+    System_Update(1.0f / 60);
+    EXPECT_EQ(Sys_Mouse->held, f.held);
+    EXPECT_NEAR(Sys_Mouse->axes[0].delta, f.dx, 1e-5f);
+    EXPECT_NEAR(Sys_Mouse->axes[1].delta, f.dy, 1e-5f);
   }
   System_ShutDown();
 }

@@ -167,19 +167,19 @@ TEST(SampleDisc, TheTitleMusicIsHeardOnASoundDevice) {
   EXPECT_GT(rms, 50.0) << "peak " << peak;
 }
 
-// A headless run of the sample disc for a number of frames, with the flight
-// when asked, its last picture in a file.
+// A headless run of the sample disc for a number of frames, with a recorded
+// input of the test data when asked, its last picture in a file.
 class SampleDiscRun {
  public:
-  SampleDiscRun(int frames, bool flight, const std::string& tag)
+  SampleDiscRun(int frames, const char* input, const std::string& tag)
       : mShot(testing::TempDir() + "sampledisc_" + std::to_string(getpid()) + "_" + tag + ".png") {
     // The software rasteriser gives the same pixels everywhere at this width.
     setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
     std::vector<std::string> args = {"--disc",       BRISVANE_SAMPLE_DISC, "--headless", "--frames",
                                      std::to_string(frames), "--fixed-dt", "0.0166667", "--screenshot", mShot};
-    if (flight) {
+    if (input != nullptr) {
       args.push_back("--input");
-      args.push_back(std::string(BRISVANE_TEST_DATA) + "/input/city_flight.txt");
+      args.push_back(std::string(BRISVANE_TEST_DATA) + "/input/" + input);
     }
     Program run(args);
     mStatus = run.Wait();
@@ -198,18 +198,20 @@ class SampleDiscRun {
   std::string mShot;
 };
 
+constexpr const char* kFlight = "city_flight.txt";
+
 // The city from the game's camera over the start, and at the end of the
 // flight of the debug camera across it: no trouble, and the goldens.
 TEST(SampleDisc, TheCityIsShownFromTheGameCameraAndAtTheEndOfTheFlight) {
   const NoExitLeakScan noExitLeakScan;
   const struct {
     int frames;
-    bool flight;
+    const char* input;
     const char* golden;
-  } runs[] = {{300, false, "sample_city"}, {600, true, "sample_city_flight"}};
+  } runs[] = {{300, nullptr, "sample_city"}, {600, kFlight, "sample_city_flight"}};
   for (const auto& r : runs) {
     SCOPED_TRACE(r.golden);
-    const SampleDiscRun run(r.frames, r.flight, r.golden);
+    const SampleDiscRun run(r.frames, r.input, r.golden);
     ASSERT_EQ(run.mStatus, 0) << run.mLog;
     EXPECT_EQ(TroubleIn(run.mLog), "") << run.mLog;
     ASSERT_FALSE(run.mRgba.empty());
@@ -222,13 +224,31 @@ TEST(SampleDisc, TheCityIsShownFromTheGameCameraAndAtTheEndOfTheFlight) {
 TEST(SampleDisc, TheFlightPlaysTheSameTwice) {
   const NoExitLeakScan noExitLeakScan;
   for (int frames : {200, 400, 600}) {
-    const SampleDiscRun first(frames, true, "first");
-    const SampleDiscRun second(frames, true, "second");
+    const SampleDiscRun first(frames, kFlight, "first");
+    const SampleDiscRun second(frames, kFlight, "second");
     ASSERT_EQ(first.mStatus, 0) << first.mLog;
     ASSERT_EQ(second.mStatus, 0) << second.mLog;
     ASSERT_FALSE(first.mRgba.empty());
     EXPECT_TRUE(first.mRgba == second.mRgba) << "the frames differ after " << frames << " frames";
   }
+}
+
+// The debug camera flown by its keys, as a recording gives them, moves the
+// game's camera: the city is seen from elsewhere than without them.
+TEST(SampleDisc, TheDebugCameraFliesOnTheKeys) {
+  const NoExitLeakScan noExitLeakScan;
+  const SampleDiscRun still(150, nullptr, "still");
+  const SampleDiscRun flown(150, "city_keys_flight.txt", "keys");
+  ASSERT_EQ(still.mStatus, 0) << still.mLog;
+  ASSERT_EQ(flown.mStatus, 0) << flown.mLog;
+  EXPECT_EQ(TroubleIn(flown.mLog), "") << flown.mLog;
+  ASSERT_FALSE(still.mRgba.empty());
+  ASSERT_EQ(flown.mRgba.size(), still.mRgba.size());
+  size_t changed = 0;
+  for (size_t i = 0; i < still.mRgba.size(); i += 4) {
+    if (std::memcmp(&still.mRgba[i], &flown.mRgba[i], 3) != 0) ++changed;
+  }
+  EXPECT_GT(changed, still.mRgba.size() / 4 / 4) << "a quarter of the picture or more changes";
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "host/input/debugcamkeymode.h"
+#include "host/input/debugcammoves.h"
 #include "host/input/kpad.h"
 #include "host/input/padmapping.h"
 #include "host/input/recordedpad.h"
@@ -101,6 +103,7 @@ TEST(RecordedInput, LinesThatDoNotReadAreRefusedWithTheirLineNumber) {
       {"connect=1 disconnect=1", "a channel both connects and disconnects"},
       {"0x10000", "0x10000 is outside 0 to 65535"},
       {"drive=12", "12 is outside -1 to 11"},
+      {"debugcam=forward+roll", "unknown debug camera move 'roll'"},
   };
   Use("a *5\n");
   for (const Case& c : cases) {
@@ -223,6 +226,16 @@ TEST(RecordedInput, ConnectionChangesReachTheCallbackBeforeTheirFrame) {
   EXPECT_EQ(WPADProbe(2, nullptr), WPAD_ERR_NONE);
   EXPECT_EQ(WPADProbe(1, nullptr), WPAD_ERR_NO_CONTROLLER);
   EXPECT_TRUE(Read(2).empty()) << "only channel 0 delivers samples";
+}
+
+TEST(RecordedInput, DebugCameraMovesHoldForTheirLinesFrames) {
+  Use("debugcam=forward+orbit_left+zoom_out *2\ndebugcam=- stick=1,0\ndebugcam=UP\n");
+  const u32 expected[] = {host::kCamForward | host::kCamOrbitLeft | host::kCamZoomOut,
+                          host::kCamForward | host::kCamOrbitLeft | host::kCamZoomOut, 0, host::kCamUp, 0};
+  for (u32 moves : expected) {
+    Read();
+    EXPECT_EQ(host::Pad_ReadDebugCamMoves(), moves);
+  }
 }
 
 TEST(RecordedInput, ShakesRunOnWhileConsecutiveLinesKeepThem) {
@@ -453,6 +466,69 @@ TEST(PadMapping, TheUsersFileRebindsControlsAndSkipsWhatItCannotRead) {
       << "Space no longer presses A, B is unbound, C keeps E, the trigger still presses Z";
   EXPECT_EQ(mapping.RumbleStrength(), 0.25f);
   EXPECT_EQ(mapping.Bindings(host::PadControl::B).size(), 0u);
+}
+
+// The switch turns the key mode over on its press; while the mode is on the
+// camera's keys give moves and the remote does not see them.
+TEST(DebugCamKeys, TheSwitchGivesTheCameraKeysAndTakesThemFromTheRemote) {
+  constexpr int kKeyF1 = 58, kKeyS = 22, kKeyQ = 20, kKeyEquals = 46;
+  const host::PadMapping mapping;
+  host::DebugCamKeyMode mode;
+  LogCapture log;
+  int shakes[4] = {};
+  struct Frame {
+    const char* what;
+    std::initializer_list<int> keys;
+    u32 moves;
+    bool stick;  // the remote's stick is pushed
+    u32 hold;
+  };
+  const Frame frames[] = {
+      {"off: the keys are the game's", {kKeyW, kKeyUp}, 0, true, KPAD_BUTTON_UP},
+      {"the switch goes down", {kKeyF1, kKeyW}, host::kCamForward, false, 0},
+      {"held, it does not switch again", {kKeyF1, kKeyS}, host::kCamBack, false, 0},
+      {"orbit and up; Space stays the game's", {kKeyUp, kKeyE, kKeySpace}, host::kCamOrbitUp | host::kCamUp, false,
+       KPAD_BUTTON_A},
+      {"shake key on Q: the camera's", {kKeyQ, kKeyEquals, kKeyA}, host::kCamDown | host::kCamZoomIn | host::kCamLeft,
+       false, 0},
+      {"released", {}, 0, false, 0},
+      {"pressed again: off", {kKeyF1, kKeyW, kKeyE}, 0, true, KPAD_BUTTON_C},
+  };
+  for (const Frame& f : frames) {
+    SCOPED_TRACE(f.what);
+    host::PadDevices devices = Keys(f.keys);
+    EXPECT_EQ(mode.Update(mapping, &devices), f.moves);
+    const KPADStatus s = mapping.Sample(devices, shakes);
+    EXPECT_EQ(s.exStick.y != 0.0f || s.exStick.x != 0.0f, f.stick);
+    EXPECT_EQ(s.hold, f.hold);
+    EXPECT_EQ(s.exAcc.x, host::kPadRestAcceleration.x) << "Q shakes the nunchuk only while the mode is off";
+  }
+  EXPECT_FALSE(mode.On());
+  const std::string text = log.Text();
+  EXPECT_NE(text.find("debug camera: the keys fly it"), std::string::npos) << text;
+  EXPECT_NE(text.find("debug camera: the keys are the game's again"), std::string::npos) << text;
+}
+
+TEST(DebugCamKeys, TheUsersFileRebindsTheSwitchAndTheMoves) {
+  constexpr int kKeyF1 = 58, kKeyTab = 43, kKeyI = 12;
+  host::PadMapping mapping;
+  EXPECT_EQ(mapping.Apply("debugcam = key:Tab\ncam_forward = key:I, pad:dpup\ncam_left =\n", "input.cfg"), 0);
+  host::DebugCamKeyMode mode;
+  int shakes[4] = {};
+  host::PadDevices devices = Keys({kKeyF1});
+  EXPECT_EQ(mode.Update(mapping, &devices), 0u);
+  EXPECT_FALSE(mode.On()) << "F1 no longer switches";
+  devices = Keys({kKeyTab});
+  mode.Update(mapping, &devices);
+  EXPECT_TRUE(mode.On());
+  EXPECT_EQ(mapping.Sample(devices, shakes).hold, 0u) << "the switch is withheld from minus";
+  devices = Keys({kKeyI, kKeyA, kKeyW});
+  devices.controllerButtons[11] = true;  // d-pad up
+  EXPECT_EQ(mode.Update(mapping, &devices), host::kCamForward);
+  const KPADStatus s = mapping.Sample(devices, shakes);
+  EXPECT_LT(s.exStick.x, 0.0f) << "A, unbound from the camera, pushes the stick";
+  EXPECT_GT(s.exStick.y, 0.0f) << "W, no longer the camera's, pushes the stick";
+  EXPECT_EQ(s.hold & KPAD_BUTTON_UP, 0u) << "the camera's controller button is withheld";
 }
 
 TEST(PadMapping, TheConfigFolderFollowsXdgConfigHome) {

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "host/input/debugcammoves.h"
 #include "host/input/kpad.h"
 #include "host/input/pad.h"
 #include "host/input/wpad.h"
@@ -113,6 +114,26 @@ TEST_F(SdlSource, AControllerPlaysTheRemoteThroughTheUsersMapping) {
   mIndex = -1;
   EXPECT_EQ(Read().hold, 0u);
   EXPECT_TRUE(host::Pad_IsConnected(0));
+}
+
+// The debug camera's switch and moves bound to the controller: once switched
+// on, its moves are the camera's and not the remote's.
+TEST_F(SdlSource, TheDebugCameraTakesItsControlsOnceSwitchedOn) {
+  WriteMapping("debugcam = pad:guide\ncam_zoom_in = pad:b\n");
+  host::Pad_UseSdl();
+  KPADInit();
+  Attach();
+  SDL_JoystickSetVirtualButton(mJoystick, SDL_CONTROLLER_BUTTON_B, 1);
+  EXPECT_EQ(Read().hold, KPAD_BUTTON_B);
+  EXPECT_EQ(host::Pad_ReadDebugCamMoves(), 0u);
+  SDL_JoystickSetVirtualButton(mJoystick, SDL_CONTROLLER_BUTTON_GUIDE, 1);
+  EXPECT_EQ(Read().hold, 0u) << "neither the switch (home) nor the camera's B";
+  EXPECT_EQ(host::Pad_ReadDebugCamMoves(), host::kCamZoomIn);
+  SDL_JoystickSetVirtualButton(mJoystick, SDL_CONTROLLER_BUTTON_GUIDE, 0);
+  Read();
+  SDL_JoystickSetVirtualButton(mJoystick, SDL_CONTROLLER_BUTTON_GUIDE, 1);
+  EXPECT_EQ(Read().hold, KPAD_BUTTON_B) << "switched off";
+  EXPECT_EQ(host::Pad_ReadDebugCamMoves(), 0u);
 }
 
 }  // namespace
