@@ -160,7 +160,7 @@ void UTGame::UpdateStateTitleStartMission(float) {
   CreatePlayer();
   if (mpWalker == nullptr) {
     // The walker faces the game's camera; without one it faces along +z.
-    V_t eye = {mvListenerPos.x, mvListenerPos.y, mvListenerPos.z - 1.0f};
+    V_t eye = {mvListenerPos.x, mvListenerPos.y, mvListenerPos.z + 1.0f};
     if (CamGame* camera = GetCamera()) {
       Mtx_t view;
       Cam_Mtx(&camera->cam, &view);
