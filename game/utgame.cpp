@@ -120,6 +120,7 @@ UnittestRoot* UTGame::Create() {
   mnPreMovieIndex = 0;
   mbMoviePlaying = 0;
   mpCity = nullptr;
+  mpWalker = nullptr;
   mpTransitionCallback = nullptr;
   mnTransitionMarker = 0;
   mpStartMarker1 = mpStartMarker2 = nullptr;

@@ -25,6 +25,7 @@
 class CityMgrPub;
 class RomInstanceStr;
 class Skydome;
+class UTGameWalker;
 struct CamGame;
 struct Input;
 struct ScreenWorldDesc;
@@ -184,6 +185,8 @@ class UTGame : public UnittestRoot {
   int GetDiscErrorCode() const { return mnDiscErrorCode; }
   bool HasWorldLights() const { return mbWorldLights != 0; }
   const Light& GetWorldLight(u32 i) const { return maWorldLights[i < kNumWorldLights ? i : 0]; }
+  // The title world's walker (utgame_walker.h), null while there is none.
+  const UTGameWalker* GetWalker() const { return mpWalker; }
 
   // State bodies (utgame_states.cpp).
   void UpdateStateStartup(float dt);
@@ -333,6 +336,7 @@ class UTGame : public UnittestRoot {
   u8 mbGameManagers = 0;  // 1 between CreateGameManagers and DestroyGameManagers
   Light maWorldLights[kNumWorldLights] = {};
   u8 mbWorldLights = 0;  // 1 while the world lights are with the light manager
+  UTGameWalker* mpWalker = nullptr;
 };
 
 // 1 when the game world root is in state 11 (Pause): the overlay's pause query.

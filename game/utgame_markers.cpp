@@ -10,6 +10,7 @@
 #include "game/mission.h"
 #include "game/utgame.h"
 #include "game/utgame_city.h"
+#include "game/utgame_walker.h"
 #include "physics/triggermgr.h"
 #include "player/playermgr.h"
 #include "render/decalmgr.h"
@@ -83,6 +84,9 @@ void UTGame::CreatePlayer() {
 }
 
 void UTGame::DestroyPlayer() {
+  // The characters placed in the world go with its player.
+  delete mpWalker;
+  mpWalker = nullptr;
   DestroyStartMarker();
   PlayerMgr::DestroyPlayer();
   delete mpSkydome;

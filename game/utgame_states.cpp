@@ -6,21 +6,26 @@
 //   40 StrapWarning                                            -> 22
 //   22 TitleLoadTitle: step 0 takes the first "titlescreenworld"
 //      (none: the road stays here; a disc without any world ends
-//      the root), queues its city data and the archetypes and
-//      creates the game managers and its sky dome             -> step 1
-//      step 1: once the database is idle, makes the city      -> 23
+//      the root), queues its city data, the archetypes and the
+//      walker's files and creates the game managers and its
+//      sky dome                                               -> step 1
+//      step 1: once the database is idle, collects the loaded
+//      skeletal animations and makes the city                 -> 23
 //   23 TitleLoadMission: asks for the world's start marker
 //      until it is ready, then reads the start position and
 //      lights the world round it                              -> 24
 //   24 TitleStartMission: once the city is loaded, the player
-//      is made at the marker                                  -> 25
+//      is made at the marker, and the walker between it and
+//      the game's camera                                      -> 25
 //   25 TitlePreRunMission: plays the world's music when it
 //      names one                                              -> 26
-//   26 TitleRunMission: the city's objects are updated and the city
-//      is drawn from the game's camera.
+//   26 TitleRunMission: the city's objects and the walker are updated
+//      and drawn from the game's camera.
 // Every other state does nothing and draws nothing.
 #include <cstdio>
 
+#include "character/skelanimcache.h"
+#include "core/cam.h"
 #include "core/db.h"
 #include "entity/componentcontainermgr.h"
 #include "entity/componentfactory.h"
@@ -29,6 +34,7 @@
 #include "game/gameroot_descs.h"
 #include "game/utgame.h"
 #include "game/utgame_city.h"
+#include "game/utgame_walker.h"
 #include "player/playermgr.h"
 #include "render/skydome.h"
 #include "sound/musicmgr.h"
@@ -120,6 +126,7 @@ void UTGame::UpdateStateTitleLoadTitle(float) {
     // The archetypes of the city's objects, when the disc has them (the rest
     // of the static data comes with the game's own states).
     if (DVDConvertPathToEntrynum(kArchetypeFile) >= 0) DB_QFile(kLoadGroup, kArchetypeFile, nullptr, nullptr);
+    UTGameWalker::QueueFiles(kCityLoadGroup);
     CreateGameManagers(0);
     mnSkyboxId = title->skydome.get();
     if (mnSkyboxId != 0) mpSkydome = new Skydome(mnSkyboxId);
@@ -127,6 +134,9 @@ void UTGame::UpdateStateTitleLoadTitle(float) {
     return;
   }
   if (DB_Pending() != 0) return;
+  // The skeletal animations of the datasets that came in (the walker's) are
+  // answered by the animation cache from now on.
+  SkelAnimCache::CollectAnim();
   CreateCity();
   SwitchState(kTitleLoadMission, 0);
 }
@@ -148,6 +158,17 @@ void UTGame::UpdateStateTitleLoadMission(float) {
 void UTGame::UpdateStateTitleStartMission(float) {
   if (mpCity != nullptr && UTGameCity_IsLoaded(mpCity) == 0) return;
   CreatePlayer();
+  if (mpWalker == nullptr) {
+    // The walker faces the game's camera; without one it faces along +z.
+    V_t eye = {mvListenerPos.x, mvListenerPos.y, mvListenerPos.z + 1.0f};
+    if (CamGame* camera = GetCamera()) {
+      Mtx_t view;
+      Cam_Mtx(&camera->cam, &view);
+      eye = {view.m[3][0], view.m[3][1], view.m[3][2]};
+    }
+    const V_t* player = PlayerMgr::GetPos(0);
+    mpWalker = UTGameWalker::Create(player != nullptr ? *player : mvListenerPos, eye);
+  }
   SwitchState(kTitlePreRunMission, 0);
 }
 
@@ -166,10 +187,12 @@ void UTGame::UpdateStateTitleRunMission(float dt) {
   PlayerMgr::Update(dt);
   if (ComponentFactoryMgr::mpMgr != nullptr) ComponentFactoryMgr::Update(dt);
   if (ComponentContainerMgr::mpMgr != nullptr) ComponentContainerMgr::Update(dt);
+  if (mpWalker != nullptr) mpWalker->Update(dt);
 }
 
 void UTGame::RenderGameRunning() {
   if (mpCity != nullptr) UTGameCity_Render(mpCity);
+  if (mpWalker != nullptr) mpWalker->Render();
 }
 
 void UTGame::RenderStateTitleMission() { RenderGameRunning(); }

@@ -1,29 +1,38 @@
 // The game world root as the game root job drives it over a fixture disc:
 // creation into the strap warning, the managers' orders, state switching
 // with the status screens and the script pause count, the worlds and the
-// script global `world` called from Talmyr; and the sample disc's city with
-// its ambient sounds.
+// script global `world` called from Talmyr; the sample disc's city with its
+// ambient sounds, and the title world's walker.
 #include "game/utgame.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "character/character.h"
+#include "character/characterdesc.h"
 #include "character/personsimmgr.h"
+#include "character/skelanimcache.h"
 #include "core/crc32.h"
+#include "core/descmgr.h"
 #include "core/jobmgr.h"
 #include "core/standincalls.h"
 #include "game/boot_all.h"
 #include "game/gameroot.h"
 #include "game/gameroot_descs.h"
+#include "game/utgame_walker.h"
 #include "host/dvd.h"
 #include "host/input/pad.h"
 #include "host/os.h"
 #include "render/lightmgr.h"
+#include "render/lightstate.h"
 #include "player/playerinputmgr.h"
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
@@ -43,6 +52,7 @@
 #include "sound/soundmgr.h"
 #include "tools/citybuilder/citybuilder.h"
 #include "tools/citybuilder/citytext.h"
+#include "tools/discwriter/characterwriter.h"
 #include "tools/discwriter/descwriter.h"
 #include "ui/overlay.h"
 
@@ -495,6 +505,116 @@ TEST_F(UTGameTest, TheSampleCityPlaysItsAmbientSoundsWhereTheyStand) {
   EXPECT_NEAR(listener.x, game.GetListenerPosition().x, 0.01f);
   EXPECT_NEAR(listener.y, game.GetListenerPosition().y, 0.01f);
   EXPECT_NEAR(listener.z, game.GetListenerPosition().z, 0.01f);
+}
+
+// The town with the small walker of the character tests on its disc, under
+// the names the title road loads (its descriptors as text).
+class UTGameWalkerTest : public UTGameCityTest {
+ protected:
+  void WriteWalker() {
+    std::ifstream in(std::string(BRISVANE_TEST_DATA) + "/character/walker.rig");
+    std::stringstream rig;
+    rig << in.rdbuf();
+    discwriter::SmallCharacter walker;
+    std::string error;
+    ASSERT_TRUE(discwriter::WriteSmallCharacter("walker", rig.str(), &walker, &error)) << error;
+    Write(UTGameWalker::kDatasetFile, walker.dataset);
+    Write(UTGameWalker::kDescriptorFile, "<descriptors>\n" + walker.descriptors + "</descriptors>\n");
+  }
+
+  // What one frame of the walker shows.
+  struct Frame {
+    UTGameWalker::Pace pace;
+    u32 playing;  // the animation of the request that plays
+    Mtx_t mtx;
+    Mtx_t bones[4];  // the first bones' matrices at level 0
+    f32 speed;
+  };
+  static Frame Look(const UTGameWalker* walker) {
+    const Character* c = walker->GetCharacter();
+    Frame f{walker->GetPace(), c->PlayingReq() >= 0 ? c->Request(c->PlayingReq()).anim : 0, walker->GetMatrix(), {},
+            walker->GetSpeed()};
+    if (const Mtx_t* bones = c->GetBoneMtx(0)) std::memcpy(f.bones, bones, sizeof f.bones);
+    return f;
+  }
+  static V_t Feet(const Mtx_t& m) { return {m.m[3][0], m.m[3][1], m.m[3][2]}; }
+  static f32 Across(const V_t& a, const V_t& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+};
+
+TEST_F(UTGameWalkerTest, TheWalkerStandsBeforeTheCameraCyclesItsPacesAndGoesWithTheWorld) {
+  WriteTown();
+  WriteWalker();
+  BootToRoot();
+  ASSERT_TRUE(RunToTitle());
+  const UTGameWalker* walker = game.GetWalker();
+  ASSERT_NE(walker, nullptr);
+  const Character* character = walker->GetCharacter();
+  EXPECT_EQ(character->GetDesc(), DescMgr::FindName("walker", static_cast<int>(kCharacterDescTypeId)));
+  // Its animations are its dataset's, answered by the cache without streaming.
+  EXPECT_GE(SkelAnimCache::GetStats().staticEntries, 3);
+  EXPECT_EQ(SkelAnimCache::GetStats().streamedEntries, 0);
+
+  // On the ground by the start, on the camera's side of it, facing the camera.
+  const V_t start = *PlayerMgr::GetPos(0);
+  const V_t eye = game.GetListenerPosition();
+  const V_t feet = Feet(walker->GetMatrix());
+  EXPECT_EQ(feet.y, start.y);
+  EXPECT_NEAR(Across(feet, start), UTGameWalker::kLoopTowardsCamera, UTGameWalker::kLoopRadius + 0.01f);
+  EXPECT_LT(Across(feet, eye), Across(start, eye));
+  const V_t forward = {walker->GetMatrix().m[2][0], 0.0f, walker->GetMatrix().m[2][2]};
+  EXPECT_GT(forward.x * (eye.x - feet.x) + forward.z * (eye.z - feet.z), 0.0f);
+
+  // A full round of the schedule and into the next: idle, walk, run, idle.
+  std::vector<Frame> frames;
+  for (int pass = 0; pass < 800; ++pass) {
+    Pass();
+    frames.push_back(Look(walker));
+  }
+  std::vector<u32> played;
+  std::vector<size_t> paceChanges;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    if (frames[i].playing != 0 && (played.empty() || played.back() != frames[i].playing)) {
+      played.push_back(frames[i].playing);
+    }
+    if (i > 0 && frames[i].pace != frames[i - 1].pace) paceChanges.push_back(i);
+  }
+  EXPECT_EQ(played, (std::vector<u32>{Id("walker_idle"), Id("walker_walk"), Id("walker_run"), Id("walker_idle")}));
+  ASSERT_EQ(paceChanges.size(), 3u);
+  EXPECT_EQ(frames[paceChanges[0]].pace, UTGameWalker::kWalk);
+  EXPECT_EQ(frames[paceChanges[1]].pace, UTGameWalker::kRun);
+  EXPECT_EQ(frames[paceChanges[2]].pace, UTGameWalker::kIdle);
+  // Each pace lasts its time, at 60 frames a second.
+  EXPECT_NEAR(static_cast<f32>(paceChanges[1] - paceChanges[0]), UTGameWalker::kPaceSeconds[UTGameWalker::kWalk] * 60, 2);
+  EXPECT_NEAR(static_cast<f32>(paceChanges[2] - paceChanges[1]), UTGameWalker::kPaceSeconds[UTGameWalker::kRun] * 60, 2);
+
+  // A second into each pace: the pose moves from frame to frame, the feet
+  // keep to the ground, and the walker goes at the pace's speed (the table's
+  // 1.4 and 3.5), along the loop, or stands still.
+  const struct {
+    size_t from;
+    f32 speed;
+  } paces[] = {{paceChanges[0] - 90, 0.0f}, {paceChanges[0] + 60, 1.4f}, {paceChanges[1] + 60, 3.5f},
+               {paceChanges[2] + 60, 0.0f}};
+  for (const auto& p : paces) {
+    SCOPED_TRACE(p.from);
+    ASSERT_LT(p.from + 1, frames.size());
+    const Frame& a = frames[p.from];
+    const Frame& b = frames[p.from + 1];
+    EXPECT_NE(std::memcmp(a.bones, b.bones, sizeof a.bones), 0) << "the pose stands still";
+    EXPECT_FLOAT_EQ(a.speed, p.speed);
+    EXPECT_EQ(b.mtx.m[3][1], start.y);
+    const f32 step = Across(Feet(a.mtx), Feet(b.mtx));
+    EXPECT_NEAR(step, p.speed / 60.0f, 0.002f);
+    EXPECT_LE(Across(Feet(b.mtx), Feet(frames[0].mtx)), 2 * UTGameWalker::kLoopRadius + 0.01f) << "off the loop";
+  }
+
+  // Lit by the world's lights.
+  ASSERT_NE(walker->GetLightState(), nullptr);
+  EXPECT_NE(walker->GetLightState()->mapApplied[0], nullptr);
+
+  // The world goes, and the walker with it.
+  JobLib_Flush();
+  EXPECT_EQ(game.GetWalker(), nullptr);
 }
 
 }  // namespace
