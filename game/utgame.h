@@ -19,7 +19,6 @@
 
 #include "core/snipmath.h"
 #include "game/unittestmgr.h"
-#include "render/light.h"
 #include "host/types.h"
 
 class CityMgrPub;
@@ -142,11 +141,6 @@ class UTGame : public UnittestRoot {
   void FindStartPos();
   void CreatePlayer();
   void DestroyPlayer();
-  // The lighting and sky of the world on show (utgame_lights.cpp), placed
-  // round the start position; once each, before the light manager goes.
-  void CreateWorldLights(const V_t& start);
-  void DestroyWorldLights();
-  static constexpr u32 kNumWorldLights = 2;
   void ReleaseTitleTextures();
 
   // The script global `world` (utgame_world.cpp): the class table on the
@@ -182,8 +176,6 @@ class UTGame : public UnittestRoot {
   u32 GetTransitionMarker() const { return mnTransitionMarker; }
   int GetRevisit() const { return mnRevisit; }
   int GetDiscErrorCode() const { return mnDiscErrorCode; }
-  bool HasWorldLights() const { return mbWorldLights != 0; }
-  const Light& GetWorldLight(u32 i) const { return maWorldLights[i < kNumWorldLights ? i : 0]; }
 
   // State bodies (utgame_states.cpp).
   void UpdateStateStartup(float dt);
@@ -331,8 +323,6 @@ class UTGame : public UnittestRoot {
   float mfSavedMusicVolume = 1.0f;
   int mbStatusScriptReady = 0;
   u8 mbGameManagers = 0;  // 1 between CreateGameManagers and DestroyGameManagers
-  Light maWorldLights[kNumWorldLights] = {};
-  u8 mbWorldLights = 0;  // 1 while the world lights are with the light manager
 };
 
 // 1 when the game world root is in state 11 (Pause): the overlay's pause query.

@@ -6,18 +6,19 @@
 //   40 StrapWarning                                            -> 22
 //   22 TitleLoadTitle: step 0 takes the first "titlescreenworld"
 //      (none: the road stays here; a disc without any world ends
-//      the root), queues its city data and the archetypes and
-//      creates the game managers and its sky dome             -> step 1
+//      the root), queues its city data and the archetypes,
+//      creates the game managers, sets the world's ambient
+//      colour and makes its sky dome                          -> step 1
 //      step 1: once the database is idle, makes the city      -> 23
 //   23 TitleLoadMission: asks for the world's start marker
-//      until it is ready, then reads the start position and
-//      lights the world round it                              -> 24
+//      until it is ready, then reads the start position   -> 24
 //   24 TitleStartMission: once the city is loaded, the player
 //      is made at the marker                                  -> 25
 //   25 TitlePreRunMission: plays the world's music when it
 //      names one                                              -> 26
-//   26 TitleRunMission: the city's objects are updated and the city
-//      is drawn from the game's camera.
+//   26 TitleRunMission: the city's objects are updated (light
+//      components switch the world's lights in) and the sky dome and
+//      the city are drawn from the game's camera.
 // Every other state does nothing and draws nothing.
 #include <cstdio>
 
@@ -29,6 +30,7 @@
 #include "game/gameroot_descs.h"
 #include "game/utgame.h"
 #include "game/utgame_city.h"
+#include "render/lightmgr.h"
 #include "render/skydome.h"
 #include "sound/musicmgr.h"
 #include "stream/rominstance.h"
@@ -120,6 +122,8 @@ void UTGame::UpdateStateTitleLoadTitle(float) {
     // of the static data comes with the game's own states).
     if (DVDConvertPathToEntrynum(kArchetypeFile) >= 0) DB_QFile(kLoadGroup, kArchetypeFile, nullptr, nullptr);
     CreateGameManagers(0);
+    const f32 ambient[3] = {title->r.get(), title->g.get(), title->b.get()};
+    LightMgr::SetAmbientColor(ambient);
     mnSkyboxId = title->skydome.get();
     if (mnSkyboxId != 0) mpSkydome = new Skydome(mnSkyboxId);
     mnStateStep = 1;
@@ -140,7 +144,6 @@ void UTGame::UpdateStateTitleLoadMission(float) {
   }
   if (mpStartMarker1 != nullptr && mpStartMarker1->isReady() == 0) return;
   FindStartPos();
-  CreateWorldLights(mvListenerPos);
   SwitchState(kTitleStartMission, 0);
 }
 
@@ -165,6 +168,7 @@ void UTGame::UpdateStateTitleRunMission(float dt) {
 }
 
 void UTGame::RenderGameRunning() {
+  if (mpSkydome != nullptr) mpSkydome->Render();
   if (mpCity != nullptr) UTGameCity_Render(mpCity);
 }
 

@@ -23,6 +23,7 @@
 #include "host/input/pad.h"
 #include "host/os.h"
 #include "render/lightmgr.h"
+#include "render/skydome.h"
 #include "player/playerinputmgr.h"
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
@@ -302,13 +303,12 @@ TEST_F(UTGameTest, WorldFunctionsAnswerAndRaiseRequestsFromTalmyr) {
   Run("noalternate");
   EXPECT_EQ(game.GetAlternateStart(), 0u);
 
-  StandinCalls_Clear();
   Run("sky");
   EXPECT_EQ(game.GetSkyboxId(), Id("sky"));
   ASSERT_NE(game.GetSkydome(), nullptr);
+  EXPECT_EQ(game.GetSkydome()->ModelId(), Id("sky"));
   Run("nosky");
   EXPECT_EQ(game.GetSkydome(), nullptr);
-  EXPECT_EQ(TakeStandinCalls(), (std::vector<std::string>{"Skydome::Skydome", "Skydome::~Skydome"}));
 
   EXPECT_EQ(Run("nothing").type, VM::TYPE_NIL);
 }
@@ -335,6 +335,10 @@ ScreenWorldDesc TownTitle(u32 music = 0) {
   std::snprintf(title.path, sizeof(title.path), "cities/town");
   std::snprintf(title.file, sizeof(title.file), "town");
   title.startmarker = Id("start");
+  title.skydome = Id("town_sky");
+  title.r = 0.25f;
+  title.g = 0.5f;
+  title.b = 0.75f;
   return title;
 }
 
@@ -422,13 +426,11 @@ TEST_F(UTGameCityTest, TheTitleCityIsRegisteredStreamsAroundTheStartMarkerAndPla
   // -2 radians: 45 sin(1.2) (sin(-2), cos(-2)) from the player.
   EXPECT_NEAR(game.GetListenerPosition().x, 211.86f, 0.01f);
   EXPECT_NEAR(game.GetListenerPosition().z, 132.55f, 0.01f);
-  // The world is lit through the light manager round the start.
-  ASSERT_TRUE(game.HasWorldLights());
-  EXPECT_GT(LightMgr::GetAmbientColorPtr()[0], 0.0f);
-  for (u32 i = 0; i < UTGame::kNumWorldLights; ++i) {
-    EXPECT_NE(game.GetWorldLight(i).flags.get() & LIGHT_FLAG_REGISTERED, 0u) << i;
-  }
-  EXPECT_EQ(game.GetWorldLight(1).position[0].get(), 250.0f) << "the warm light hangs over the start";
+  // The title world's ambient colour and sky dome.
+  const f32* ambient = LightMgr::GetAmbientColorPtr();
+  EXPECT_EQ(std::vector<f32>(ambient, ambient + 3), (std::vector<f32>{0.25f, 0.5f, 0.75f}));
+  ASSERT_NE(game.GetSkydome(), nullptr);
+  EXPECT_EQ(game.GetSkydome()->ModelId(), Id("town_sky"));
 
   // The world's marker differs from the title's: both entries go and the
   // world's is asked for, ready once its record is in.
