@@ -7,13 +7,13 @@
 //   22 TitleLoadTitle: step 0 takes the first "titlescreenworld"
 //      (none: the road stays here; a disc without any world ends
 //      the root), queues its city data and the archetypes,
-//      creates the game managers, sets the world's ambient
-//      colour and makes its sky dome                          -> step 1
+//      creates the game managers and sets the world's ambient
+//      colour                                                 -> step 1
 //      step 1: once the database is idle, makes the city      -> 23
 //   23 TitleLoadMission: asks for the world's start marker
 //      until it is ready, then reads the start position   -> 24
-//   24 TitleStartMission: once the city is loaded, the player
-//      is made at the marker                                  -> 25
+//   24 TitleStartMission: once the city is loaded, the world's
+//      sky dome and the player at the marker are made         -> 25
 //   25 TitlePreRunMission: plays the world's music when it
 //      names one                                              -> 26
 //   26 TitleRunMission: the city's objects are updated (light
@@ -125,7 +125,6 @@ void UTGame::UpdateStateTitleLoadTitle(float) {
     const f32 ambient[3] = {title->r.get(), title->g.get(), title->b.get()};
     LightMgr::SetAmbientColor(ambient);
     mnSkyboxId = title->skydome.get();
-    if (mnSkyboxId != 0) mpSkydome = new Skydome(mnSkyboxId);
     mnStateStep = 1;
     return;
   }
@@ -149,6 +148,8 @@ void UTGame::UpdateStateTitleLoadMission(float) {
 
 void UTGame::UpdateStateTitleStartMission(float) {
   if (mpCity != nullptr && UTGameCity_IsLoaded(mpCity) == 0) return;
+  // The sky's mesh is asked for once the stream files can name it.
+  if (mnSkyboxId != 0 && mpSkydome == nullptr) mpSkydome = new Skydome(mnSkyboxId);
   CreatePlayer();
   SwitchState(kTitlePreRunMission, 0);
 }
