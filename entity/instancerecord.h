@@ -14,6 +14,7 @@ struct ComponentHeader;
 constexpr u32 ROMINSTANCE_ENTRY_MESH = 0;
 constexpr u32 ROMINSTANCE_ENTRY_MESH2 = 1;
 constexpr u32 ROMINSTANCE_ENTRY_ICS = 2;
+constexpr u32 ROMINSTANCE_ENTRY_LIGHT = 4;      // a light record (render/light.h)
 constexpr u32 ROMINSTANCE_ENTRY_COMPONENTS = 14;  // the component parameter items
 constexpr u32 ROMINSTANCE_ENTRY_CHILDREN = 20;    // u32 count, then count child instance ids
 constexpr u32 ROMINSTANCE_ENTRY_FIRST_TRACK = 21;  // entries 21 to 25: animation tracks

@@ -1,12 +1,17 @@
 // Instance records as a city's instance stream file delivers them, over any
 // bytes: the check a streamed record must pass, then, for one that passes,
 // the track addresses and every accessor of its entry stream, each entry's
-// data read whole, and an object animation controller playing its tracks.
+// data read whole, its light (when it holds a whole one) switched into the
+// light manager beside a receiver, moved and switched out again, and an
+// object animation controller playing its tracks.
 #include <cstdint>
 #include <cstring>
 
 #include "character/animctrl2.h"
 #include "core/snipheap.h"
+#include "render/light.h"
+#include "render/lightmgr.h"
+#include "render/lightstate.h"
 #include "stream/rominstance.h"
 
 namespace {
@@ -15,6 +20,26 @@ volatile u32 sink;
 
 void ReadWords(const be_u32* data, u32 words) {
   for (u32 i = 0; data != nullptr && i < words; ++i) sink = sink + data[i].get();
+}
+
+// The light manager with one receiver at the origin, for this light alone.
+void SwitchLight(Light* light) {
+  if (LightMgr::Create() == nullptr) return;
+  const V_t origin{0.0f, 0.0f, 0.0f};
+  LightState* receiver = LightMgr::NewLightState(0, &origin, 5.0f, nullptr);
+  LightMgr::AddLight(light);
+  LightMgr::Update(1.0f / 60.0f);
+  const V_t moved{light->position[0].get() * 0.5f, 1.0f, -light->position[2].get()};
+  LightMgr::UpdateLight(light, &moved);
+  LightMgr::Update(1.0f / 60.0f);
+  if (receiver != nullptr) {
+    receiver->Update(&moved, 1.0f / 60.0f);
+    sink = sink + static_cast<u32>(receiver->mnStatic + receiver->mnApplied);
+  }
+  LightMgr::RemoveLight(light);
+  LightMgr::Update(1.0f / 60.0f);
+  LightMgr::DeleteLightState(receiver);
+  LightMgr::Destroy();
 }
 
 }  // namespace
@@ -37,6 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     sink = sink + RomInstance_MeshName(record) + RomInstance_IcsName(record);
     ReadWords(RomInstance_Light(record), 1);
+    if (Light* light = Light_OfInstance(record)) SwitchLight(light);
     ReadWords(RomInstance_Camera(record), 1);
     ReadWords(RomInstance_CellInfo(record), 1);
     u32 componentBytes = 0;

@@ -35,6 +35,7 @@
 #include "physics/surfacepropertiescomponent.h"
 #include "physics/surfacerefcomponent.h"
 #include "physics/triggercomponent.h"
+#include "render/components/lightcomponent.h"
 
 // A new component type goes here too; the program's test of its factories
 // finds one that is missing.
@@ -63,6 +64,8 @@ const ComponentTypeKept Game_aComponentTypes[] = {
     {"SurfacePropertiesComponentFactory", aSurfacePropertiesComponentStructDesc},
     {"SurfaceRefComponentFactory", aSurfaceRefComponentStructDesc},
     {"TriggerComponentFactory", aTriggerComponentStructDesc},
+    // render
+    {"LightComponentFactory", aLightComponentStructDesc},
     // components
     {"HealthComponentFactory", aHealthComponentStructDesc},
     {"SoundComponentFactory", aSoundComponentStructDesc},

@@ -186,7 +186,6 @@ void UTGame::Destroy() {
     DestroyPlayer();
     DestroyGameManagers(0);
   }
-  DestroyWorldLights();
   if (LightMgr::spLightMgr != nullptr) LightMgr::Destroy();
   FlushCityData();
   Overlay::Destroy();

@@ -19,7 +19,6 @@
 
 #include "core/snipmath.h"
 #include "game/unittestmgr.h"
-#include "render/light.h"
 #include "host/types.h"
 
 class CityMgrPub;
@@ -143,11 +142,6 @@ class UTGame : public UnittestRoot {
   void FindStartPos();
   void CreatePlayer();
   void DestroyPlayer();
-  // The lighting and sky of the world on show (utgame_lights.cpp), placed
-  // round the start position; once each, before the light manager goes.
-  void CreateWorldLights(const V_t& start);
-  void DestroyWorldLights();
-  static constexpr u32 kNumWorldLights = 2;
   void ReleaseTitleTextures();
 
   // The script global `world` (utgame_world.cpp): the class table on the
@@ -183,8 +177,6 @@ class UTGame : public UnittestRoot {
   u32 GetTransitionMarker() const { return mnTransitionMarker; }
   int GetRevisit() const { return mnRevisit; }
   int GetDiscErrorCode() const { return mnDiscErrorCode; }
-  bool HasWorldLights() const { return mbWorldLights != 0; }
-  const Light& GetWorldLight(u32 i) const { return maWorldLights[i < kNumWorldLights ? i : 0]; }
   // The title world's walker (utgame_walker.h), null while there is none.
   const UTGameWalker* GetWalker() const { return mpWalker; }
 
@@ -334,8 +326,6 @@ class UTGame : public UnittestRoot {
   float mfSavedMusicVolume = 1.0f;
   int mbStatusScriptReady = 0;
   u8 mbGameManagers = 0;  // 1 between CreateGameManagers and DestroyGameManagers
-  Light maWorldLights[kNumWorldLights] = {};
-  u8 mbWorldLights = 0;  // 1 while the world lights are with the light manager
   UTGameWalker* mpWalker = nullptr;
 };
 

@@ -54,7 +54,6 @@ void UTGame::CreateGameManagers(int) {
 }
 
 void UTGame::DestroyGameManagers(int) {
-  DestroyWorldLights();
   DebugObjMenu::Destroy();
   AiManager::Flush();
   CutSceneInGameMgr::Destroy();

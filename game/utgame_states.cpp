@@ -7,20 +7,21 @@
 //   22 TitleLoadTitle: step 0 takes the first "titlescreenworld"
 //      (none: the road stays here; a disc without any world ends
 //      the root), queues its city data, the archetypes and the
-//      walker's files and creates the game managers and its
-//      sky dome                                               -> step 1
+//      walker's files, creates the game managers and sets the
+//      world's ambient colour                                 -> step 1
 //      step 1: once the database is idle, collects the loaded
 //      skeletal animations and makes the city                 -> 23
 //   23 TitleLoadMission: asks for the world's start marker
-//      until it is ready, then reads the start position and
-//      lights the world round it                              -> 24
-//   24 TitleStartMission: once the city is loaded, the player
-//      is made at the marker, and the walker between it and
-//      the game's camera                                      -> 25
+//      until it is ready, then reads the start position       -> 24
+//   24 TitleStartMission: once the city is loaded, the world's
+//      sky dome and the player at the marker are made, and the
+//      walker between it and the game's camera                -> 25
 //   25 TitlePreRunMission: plays the world's music when it
 //      names one                                              -> 26
-//   26 TitleRunMission: the city's objects and the walker are updated
-//      and drawn from the game's camera.
+//   26 TitleRunMission: the city's objects (light components
+//      switch the world's lights in) and the walker are updated,
+//      and the sky dome, the city and the walker are drawn from
+//      the game's camera.
 // Every other state does nothing and draws nothing.
 #include <cstdio>
 
@@ -36,6 +37,7 @@
 #include "game/utgame_city.h"
 #include "game/utgame_walker.h"
 #include "player/playermgr.h"
+#include "render/lightmgr.h"
 #include "render/skydome.h"
 #include "sound/musicmgr.h"
 #include "stream/rominstance.h"
@@ -128,8 +130,9 @@ void UTGame::UpdateStateTitleLoadTitle(float) {
     if (DVDConvertPathToEntrynum(kArchetypeFile) >= 0) DB_QFile(kLoadGroup, kArchetypeFile, nullptr, nullptr);
     UTGameWalker::QueueFiles(kCityLoadGroup);
     CreateGameManagers(0);
+    const f32 ambient[3] = {title->r.get(), title->g.get(), title->b.get()};
+    LightMgr::SetAmbientColor(ambient);
     mnSkyboxId = title->skydome.get();
-    if (mnSkyboxId != 0) mpSkydome = new Skydome(mnSkyboxId);
     mnStateStep = 1;
     return;
   }
@@ -151,12 +154,13 @@ void UTGame::UpdateStateTitleLoadMission(float) {
   }
   if (mpStartMarker1 != nullptr && mpStartMarker1->isReady() == 0) return;
   FindStartPos();
-  CreateWorldLights(mvListenerPos);
   SwitchState(kTitleStartMission, 0);
 }
 
 void UTGame::UpdateStateTitleStartMission(float) {
   if (mpCity != nullptr && UTGameCity_IsLoaded(mpCity) == 0) return;
+  // The sky's mesh is asked for once the stream files can name it.
+  if (mnSkyboxId != 0 && mpSkydome == nullptr) mpSkydome = new Skydome(mnSkyboxId);
   CreatePlayer();
   if (mpWalker == nullptr) {
     // The walker faces the game's camera; without one it faces along +z.
@@ -191,6 +195,7 @@ void UTGame::UpdateStateTitleRunMission(float dt) {
 }
 
 void UTGame::RenderGameRunning() {
+  if (mpSkydome != nullptr) mpSkydome->Render();
   if (mpCity != nullptr) UTGameCity_Render(mpCity);
   if (mpWalker != nullptr) mpWalker->Render();
 }

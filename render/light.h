@@ -9,6 +9,8 @@
 #include "host/bigendian.h"
 #include "host/types.h"
 
+struct RomInstance;
+
 constexpr u32 LIGHT_FLAG_EXTERNAL = 0x4;
 constexpr u32 LIGHT_FLAG_REGISTERED = 0x8;  // registered once with the light manager
 constexpr u32 LIGHT_FLAG_DYNAMIC = 0x10;    // the light of a movable owner
@@ -26,3 +28,9 @@ struct Light {
 };
 static_assert(offsetof(Light, position) == 4 && offsetof(Light, colour) == 36 && offsetof(Light, nearRadius) == 68 &&
               offsetof(Light, farRadius) == 72 && sizeof(Light) == 76);
+
+// The light record of an instance: the data of its light entry (type 4), or
+// null when the record has none or one too short to hold a whole record
+// (reported with the instance's id), so that nothing reads or writes past
+// the record's data.
+Light* Light_OfInstance(const RomInstance* record);

@@ -70,7 +70,6 @@ void RomInstance_FindTracks(RomInstance* record);
 
 // ---- accessors of a record's entries (null, or 0 for name ids, when absent) ----
 
-constexpr u32 ROMINSTANCE_ENTRY_LIGHT = 4;
 constexpr u32 ROMINSTANCE_ENTRY_CAMERA = 5;
 constexpr u32 ROMINSTANCE_ENTRY_CELLINFO = 19;
 

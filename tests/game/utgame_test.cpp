@@ -31,8 +31,10 @@
 #include "host/dvd.h"
 #include "host/input/pad.h"
 #include "host/os.h"
+#include "render/light.h"
 #include "render/lightmgr.h"
 #include "render/lightstate.h"
+#include "render/skydome.h"
 #include "player/playerinputmgr.h"
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
@@ -319,13 +321,12 @@ TEST_F(UTGameTest, WorldFunctionsAnswerAndRaiseRequestsFromTalmyr) {
   Run("noalternate");
   EXPECT_EQ(game.GetAlternateStart(), 0u);
 
-  StandinCalls_Clear();
   Run("sky");
   EXPECT_EQ(game.GetSkyboxId(), Id("sky"));
   ASSERT_NE(game.GetSkydome(), nullptr);
+  EXPECT_EQ(game.GetSkydome()->ModelId(), Id("sky"));
   Run("nosky");
   EXPECT_EQ(game.GetSkydome(), nullptr);
-  EXPECT_EQ(TakeStandinCalls(), (std::vector<std::string>{"Skydome::Skydome", "Skydome::~Skydome"}));
 
   EXPECT_EQ(Run("nothing").type, VM::TYPE_NIL);
 }
@@ -352,6 +353,10 @@ ScreenWorldDesc TownTitle(u32 music = 0) {
   std::snprintf(title.path, sizeof(title.path), "cities/town");
   std::snprintf(title.file, sizeof(title.file), "town");
   title.startmarker = Id("start");
+  title.skydome = Id("town_sky");
+  title.r = 0.25f;
+  title.g = 0.5f;
+  title.b = 0.75f;
   return title;
 }
 
@@ -439,13 +444,11 @@ TEST_F(UTGameCityTest, TheTitleCityIsRegisteredStreamsAroundTheStartMarkerAndPla
   // -2 radians: 45 sin(1.2) (sin(-2), cos(-2)) from the player.
   EXPECT_NEAR(game.GetListenerPosition().x, 211.86f, 0.01f);
   EXPECT_NEAR(game.GetListenerPosition().z, 132.55f, 0.01f);
-  // The world is lit through the light manager round the start.
-  ASSERT_TRUE(game.HasWorldLights());
-  EXPECT_GT(LightMgr::GetAmbientColorPtr()[0], 0.0f);
-  for (u32 i = 0; i < UTGame::kNumWorldLights; ++i) {
-    EXPECT_NE(game.GetWorldLight(i).flags.get() & LIGHT_FLAG_REGISTERED, 0u) << i;
-  }
-  EXPECT_EQ(game.GetWorldLight(1).position[0].get(), 250.0f) << "the warm light hangs over the start";
+  // The title world's ambient colour and sky dome.
+  const f32* ambient = LightMgr::GetAmbientColorPtr();
+  EXPECT_EQ(std::vector<f32>(ambient, ambient + 3), (std::vector<f32>{0.25f, 0.5f, 0.75f}));
+  ASSERT_NE(game.GetSkydome(), nullptr);
+  EXPECT_EQ(game.GetSkydome()->ModelId(), Id("town_sky"));
 
   // The world's marker differs from the title's: both entries go and the
   // world's is asked for, ready once its record is in.
@@ -608,9 +611,20 @@ TEST_F(UTGameWalkerTest, TheWalkerStandsBeforeTheCameraCyclesItsPacesAndGoesWith
     EXPECT_LE(Across(Feet(b.mtx), Feet(frames[0].mtx)), 2 * UTGameWalker::kLoopRadius + 0.01f) << "off the loop";
   }
 
-  // Lit by the world's lights.
+  // Lit by the world's lights: the town places none, so one is put beside it.
   ASSERT_NE(walker->GetLightState(), nullptr);
-  EXPECT_NE(walker->GetLightState()->mapApplied[0], nullptr);
+  Light lamp{};
+  const V_t lit = Feet(walker->GetMatrix());
+  lamp.position[0] = lit.x;
+  lamp.position[1] = lit.y + 3.0f;
+  lamp.position[2] = lit.z;
+  for (int c = 0; c < 4; ++c) lamp.colour[c] = 1.0f;
+  lamp.nearRadius = 5.0f;
+  lamp.farRadius = 20.0f;
+  LightMgr::AddLight(&lamp);
+  for (int pass = 0; pass < 3; ++pass) Pass();
+  EXPECT_EQ(walker->GetLightState()->mapApplied[0], &lamp);
+  LightMgr::RemoveLight(&lamp);
 
   // The world goes, and the walker with it.
   JobLib_Flush();

@@ -18,6 +18,7 @@
 #include "tools/discwriter/collisionwriter.h"
 #include "tools/discwriter/discfolder.h"
 #include "tools/discwriter/duplicateddatawriter.h"
+#include "tools/discwriter/lightwriter.h"
 #include "tools/discwriter/mesh3dwriter.h"
 #include "tools/discwriter/meshdescription.h"
 #include "tools/discwriter/rominstancewriter.h"
@@ -251,6 +252,7 @@ bool BuildCity(const CityDesc& city, CityFiles* out, std::string* error) {
       // Where the instance stands: its city cell (a start marker's cell is
       // where the city starts), and no AI-map cell.
       writer.Entry(ROMINSTANCE_ENTRY_CELLINFO, BigEndianWords({cell.id, 0}));
+      if (inst.hasLight) writer.Entry(ROMINSTANCE_ENTRY_LIGHT, discwriter::LightRecordBytes(inst.light));
       const size_t plain = writer.Bytes().size();
       if (inst.size > plain + 8) writer.Entry(kPaddingEntry, TaggedBytes(static_cast<u32>(inst.size - plain - 8), inst.id));
       const std::vector<u8> bytes = writer.Bytes();

@@ -113,6 +113,17 @@ bool ParseCity(const std::string& text, CityDesc* city, std::string* error) {
             inst.wide = true;
           } else if (option == "archetype" && (words >> inst.archetype)) {
           } else if (option == "size" && (words >> inst.size) && inst.size <= (1u << 20)) {
+          } else if (option == "light") {
+            discwriter::LightDesc& light = inst.light;
+            if (!(words >> light.colour[0] >> light.colour[1] >> light.colour[2] >> light.nearRadius >>
+                  light.farRadius) ||
+                !(light.nearRadius >= 0.0f) || !(light.farRadius > light.nearRadius)) {
+              return Fail(error, number, "light needs a colour R G B, a near radius and a larger far radius");
+            }
+            for (int i = 0; i < 3; ++i) light.position[i] = inst.position[i];
+            inst.hasLight = true;
+          } else if (option == "external" && inst.hasLight) {
+            inst.light.external = true;
           } else {
             return Fail(error, number, "unknown instance option " + option);
           }

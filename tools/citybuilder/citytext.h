@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/types.h"
+#include "tools/discwriter/lightwriter.h"
 
 namespace citybuilder {
 
@@ -17,6 +18,8 @@ struct InstanceDesc {
   bool extra = false;     // one of the cell's extra objects rather than of a view
   bool wide = false;      // seen from every view (a ground, a large building)
   u32 size = 0;           // the record is padded to about this many bytes (0: as small as it is)
+  bool hasLight = false;  // the record carries a light entry
+  discwriter::LightDesc light;
 };
 
 struct DataDesc {

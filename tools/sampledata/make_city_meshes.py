@@ -2,7 +2,7 @@
 """Makes the sample city's mesh descriptions (data/city/meshes/*.mesh,
 format tools/discwriter/meshdescription.md) from numbers: a ground square per
 cell, a house, a tree and a rock, lit and textured with the pictures of
-data/textures. The descriptions are kept in the repository; run this again
+data/textures, and the sky dome, a sphere coloured from the horizon up. The descriptions are kept in the repository; run this again
 after changing a shape.
 
     python3 tools/sampledata/make_city_meshes.py data/city/meshes
@@ -125,6 +125,39 @@ def rock():
     return m
 
 
+def sky():
+    """The sky dome: a sphere of 100 m round the eye, seen from inside (two-sided),
+    coloured by height: pale at the horizon, deep blue overhead, a haze below
+    the horizon where the city's ground ends."""
+    rings, segments, radius = 12, 16, 100.0
+    zenith, horizon, haze = (60, 105, 195), (140, 180, 228), (130, 160, 196)
+    lines = ["# The sky dome of the sample city.", "# Made by tools/sampledata/make_city_meshes.py.",
+             "lighting colours"]
+    for ring in range(rings + 1):
+        elevation = math.pi / 2 - math.pi * ring / rings  # from straight up to straight down
+        if elevation >= 0:
+            t = (elevation / (math.pi / 2)) ** 0.7
+            colour = [round(horizon[i] + (zenith[i] - horizon[i]) * t) for i in range(3)]
+        else:
+            colour = list(haze)
+        for segment in range(segments + 1):
+            azimuth = 2 * math.pi * segment / segments
+            x = radius * math.cos(elevation) * math.cos(azimuth)
+            z = radius * math.cos(elevation) * math.sin(azimuth)
+            y = radius * math.sin(elevation)
+            lines.append("vertex %.3f %.3f %.3f colour %d %d %d 255" % (x, y, z, *colour))
+    lines.append("group twosided")
+    row = segments + 1
+    indices = []
+    for ring in range(rings):
+        for segment in range(segments):
+            a = ring * row + segment
+            indices += [a, a + row, a + 1, a + 1, a + row, a + row + 1]
+    for start in range(0, len(indices), 24):
+        lines.append("indices " + " ".join(str(i) for i in indices[start:start + 24]))
+    return "\n".join(lines) + "\n"
+
+
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else "data/city/meshes"
     os.makedirs(folder, exist_ok=True)
@@ -132,6 +165,8 @@ def main():
                              ("tree", tree, "A tree"), ("rock", rock, "A rock")]:
         with open(os.path.join(folder, name + ".mesh"), "w") as out:
             out.write(make().text(what + " of the sample city."))
+    with open(os.path.join(folder, "sky.mesh"), "w") as out:
+        out.write(sky())
 
 
 if __name__ == "__main__":

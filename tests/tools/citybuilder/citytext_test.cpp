@@ -29,7 +29,8 @@ TEST(CityText, ADescriptionReadsIntoCellsAndInstances) {
   CityDesc city;
   std::string error;
   ASSERT_TRUE(citybuilder::ParseCity("city c/x   # comment\ngrid 2 1 10\nneighbourviews\ncell 1 0 outdoor create 3\n"
-                                     "  instance a 15 1 5 archetype lamp size 900 wide\n  instance b 12 0 2 extra\n"
+                                     "  instance a 15 1 5 archetype lamp size 900 wide\n"
+                                     "  instance b 12 0 2 extra light 1 0.5 0.25 2 12 external\n"
                                      "  collision box 1 2 3\n  mesh m 100\ncell 0 0\n  instance a 15 1 5\n",
                                      &city, &error))
       << error;
@@ -44,6 +45,14 @@ TEST(CityText, ADescriptionReadsIntoCellsAndInstances) {
   EXPECT_TRUE(cell.instances[0].wide);
   EXPECT_TRUE(cell.instances[1].extra);
   EXPECT_FALSE(cell.instances[1].wide);
+  EXPECT_FALSE(cell.instances[0].hasLight);
+  ASSERT_TRUE(cell.instances[1].hasLight);
+  const discwriter::LightDesc& light = cell.instances[1].light;
+  EXPECT_EQ(std::vector<f32>(light.colour, light.colour + 3), (std::vector<f32>{1, 0.5f, 0.25f}));
+  EXPECT_EQ(std::vector<f32>(light.position, light.position + 3), (std::vector<f32>{12, 0, 2})) << "at the instance";
+  EXPECT_EQ(light.nearRadius, 2.0f);
+  EXPECT_EQ(light.farRadius, 12.0f);
+  EXPECT_TRUE(light.external);
   EXPECT_TRUE(city.neighbourViews);
   EXPECT_EQ(cell.collisions.size(), 1u);
   EXPECT_EQ(cell.meshes.size(), 1u);
@@ -70,6 +79,11 @@ TEST(CityText, BadDescriptionsAreRefusedNamingTheLine) {
       {"city c\ngrid 1 1 10\ncell 0 0\nmesh m /abs.mesh\n",
        "line 4: mesh file /abs.mesh must be relative to the description"},
       {"city c\ngrid 1 1 10\ncell 0 0 fast\n", "line 3: unknown cell option fast"},
+      {"city c\ngrid 1 1 10\ncell 0 0\ninstance a 1 0 1 light 1 1 1 5\n",
+       "line 4: light needs a colour R G B, a near radius and a larger far radius"},
+      {"city c\ngrid 1 1 10\ncell 0 0\ninstance a 1 0 1 light 1 1 1 5 5\n",
+       "line 4: light needs a colour R G B, a near radius and a larger far radius"},
+      {"city c\ngrid 1 1 10\ncell 0 0\ninstance a 1 0 1 external\n", "line 4: unknown instance option external"},
       {"city c\ngrid 1 1 10\nroad\n", "line 3: unknown keyword road"},
       {"city c\n", "line 1: no grid"},
   };
