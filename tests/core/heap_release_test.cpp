@@ -71,6 +71,19 @@ IndexedHeap MakeIndexedHeap() {
   return h;
 }
 
+// Releasing p is reported with the message and leaves the ring and the count
+// of used bytes as they were.
+void ExpectRefusedRelease(Heap* heap, void* p, const std::string& message) {
+  SCOPED_TRACE(message);
+  const auto ring = Ring(heap);
+  const u32 used = heap->used;
+  testing::internal::CaptureStderr();
+  Heap_Free(p);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find(message), std::string::npos);
+  EXPECT_EQ(Ring(heap), ring);
+  EXPECT_EQ(heap->used, used);
+}
+
 TEST(HeapRelease, DataBelowABlockThatNamesAFreeBlockDoesNotMoveItsPlace) {
   IndexedHeap h = MakeIndexedHeap();
   const FreeBlock* elsewhere = FreeBlockBelow(h.heap, Addr(HeaderOf(h.kept[3])));
@@ -99,19 +112,14 @@ TEST(HeapRelease, ABlockWhoseSizeReachesIntoFreeMemoryIsReportedAndChangesNothin
   // A size that ends exactly at a free block beyond the next one, and sizes
   // ending inside a free block's payload.
   for (u32 extra : {96u, 48u + 16u, 8u}) {
+    SCOPED_TRACE(extra);
     IndexedHeap h = MakeIndexedHeap();
     // kept[1] lies between two holes. Grown by 96 it ends at the hole
     // above the next allocated block; by 64 inside that allocated block;
     // by 8 inside the payload of the hole just above it.
     void* damaged = h.kept[1];
     HeaderOf(damaged)->size += extra;
-    const auto ring = Ring(h.heap);
-    const u32 used = h.heap->used;
-    testing::internal::CaptureStderr();
-    Heap_Free(damaged);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("overlaps free memory"), std::string::npos) << extra;
-    EXPECT_EQ(Ring(h.heap), ring) << extra;
-    EXPECT_EQ(h.heap->used, used) << extra;
+    ExpectRefusedRelease(h.heap, damaged, "overlaps free memory");
   }
 }
 
@@ -119,15 +127,10 @@ TEST(HeapRelease, ReleasingABlockTwiceIsReportedAndChangesNothing) {
   IndexedHeap h = MakeIndexedHeap();
   // One block released between two allocated ones, one next to a hole.
   for (size_t i : {12u, 3u}) {
+    SCOPED_TRACE(i);
     void* p = h.kept[i];
     Heap_Free(p);
-    const auto ring = Ring(h.heap);
-    const u32 used = h.heap->used;
-    testing::internal::CaptureStderr();
-    Heap_Free(p);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("not an allocated heap block"), std::string::npos) << i;
-    EXPECT_EQ(Ring(h.heap), ring) << i;
-    EXPECT_EQ(h.heap->used, used) << i;
+    ExpectRefusedRelease(h.heap, p, "not an allocated heap block");
   }
 }
 
