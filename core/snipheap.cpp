@@ -290,7 +290,9 @@ void Heap_Free(void* p) {
   // A block that overlaps a free neighbour was freed already or never came from
   // this heap: report it and leave the ring intact.
   const bool overlapsF = at < Addr(f) + 8 + f->size;
-  const bool overlapsSuccessor = (Addr(successor) > at) & (at + 8 + blockSize > Addr(successor));
+  const bool successorAbove = Addr(successor) > at;
+  const bool reachesSuccessor = at + 8 + blockSize > Addr(successor);
+  const bool overlapsSuccessor = successorAbove & reachesSuccessor;
   if (overlapsF | overlapsSuccessor) [[unlikely]] {
     OSReport("Heap_Free: block %p overlaps free memory of heap %s\n", p, heap->name);
     return;
