@@ -1,5 +1,6 @@
 #include "core/freeblockindex.h"
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 
@@ -42,7 +43,17 @@ FreeBlockIndex* FreeBlockIndex::Lookup(const Heap* heap) {
 FreeBlockIndex::FreeBlockIndex(Heap* heap)
     : mBase(Addr(heap)),
       mSteps(heap->size / 8 + 1),
-      mBins(kBinCount) {}
+      mLastHeader(heap->size - 8),
+      mWholeSteps(heap->size % 8 == 0),
+      mBins(std::make_unique<BinList[]>(kBinCount)) {}
+
+void FreeBlockIndex::Grow(BinList& list) {
+  const u32 capacity = list.capacity == 0 ? 4 : list.capacity * 2;
+  auto entries = std::make_unique<BinEntry[]>(capacity);
+  std::copy_n(list.entries.get(), list.count, entries.get());
+  list.entries = std::move(entries);
+  list.capacity = capacity;
+}
 
 void FreeBlockIndex::Start() {
   if (!mHeaders) mHeaders.emplace(mSteps);
@@ -51,8 +62,11 @@ void FreeBlockIndex::Start() {
   mBlocks = 0;
   do {
     Index(block);
+    Ends(block);
     ++mBlocks;
-    block = block->next.get();
+    FreeBlock* next = block->next.get();
+    Follows(next, block);
+    block = next;
   } while (block != first);
   mServing = true;
 }

@@ -59,13 +59,21 @@ bool MayHold(const Heap* heap, u32 size, Align_t align) {
 
 // Tries the heap and the heaps linked behind it; reports when none has room.
 void* AllocFromChain(Heap* first, u32 size, Align_t align) {
-  for (Heap* heap = first; heap != nullptr; heap = heap->nextHeap.get()) {
-    if (!MayHold(heap, size, align)) continue;
-    if (void* p = Heap_AllocAlign(heap, size, align)) return p;
+  for (Heap* heap = first;;) {
+    if (MayHold(heap, size, align)) {
+      if (void* p = Heap_AllocAlign(heap, size, align)) return p;
+    }
+    if (!heap->nextHeap) break;  // the usual end of the chain, told without a conversion
+    heap = heap->nextHeap.get();
   }
   ReportNoMemory(first, size, align);
   return nullptr;
 }
+
+// The arena offset of an address inside a heap, from the heap's own offset:
+// the heap lies in the arena, so an address proven to lie in the heap (a
+// block of its ring or index) needs no range check of its own.
+u32 OffsetIn(const Heap* heap, const void* p) { return heap->base.offset() + static_cast<u32>(Addr(p) - Addr(heap)); }
 
 // Under AddressSanitizer the payload of every free block is poisoned, so a
 // read or write through a freed engine pointer is reported where it happens.
@@ -226,6 +234,7 @@ void* Heap_AllocAlign(Heap* heap, u32 size, Align_t align) {
     need = NeedFor(best, size, alignMask);
     roverPredecessor = index->BlockBefore(rover);
     index->Resize(best, best->size - need);
+    index->Ends(best);
   } else {
     const RingWalk walk = RingBestFit(rover, size, alignMask);
     if (walk.best == nullptr) {
@@ -243,10 +252,12 @@ void* Heap_AllocAlign(Heap* heap, u32 size, Align_t align) {
   // Only alignments below 8 bytes put a header off the index's 8-byte steps.
   if (index != nullptr && !index->Covers(Addr(header))) FreeBlockIndex::Detach(heap);
   MarkUsable(header, need);
-  header->owner.set(heap);
+  // The owner is the heap's own offset, which its base field holds (release
+  // checks exactly that).
+  header->owner.setOffset(heap->base.offset());
   header->size = need - 8;
   heap->used += need;
-  heap->rover.set(roverPredecessor);
+  heap->rover.setOffset(OffsetIn(heap, roverPredecessor));
   const u32 freeNow = heap->size - heap->used - kHeapOverhead;
   if (freeNow < heap->lowestFree) heap->lowestFree = freeNow;
   return header + 1;
@@ -273,14 +284,16 @@ void Heap_Free(void* p) {
   if (index != nullptr && !index->Serves()) index = nullptr;  // the ring is walked
 
   // The free block F after which the block belongs in address order.
-  FreeBlock* f = index != nullptr ? index->Before(at) : RingPlaceOf(heap->rover.get(), at);
   const u32 blockSize = header->size;
+  FreeBlock* f = index != nullptr ? index->BeforeBlock(at, at + 8 + blockSize) : RingPlaceOf(heap->rover.get(), at);
   FreeBlock* successor = f->next.get();
   // A block that overlaps a free neighbour was freed already or never came from
   // this heap: report it and leave the ring intact.
   const bool overlapsF = at < Addr(f) + 8 + f->size;
-  const bool overlapsSuccessor = Addr(successor) > at && at + 8 + blockSize > Addr(successor);
-  if (overlapsF || overlapsSuccessor) {
+  const bool successorAbove = Addr(successor) > at;
+  const bool reachesSuccessor = at + 8 + blockSize > Addr(successor);
+  const bool overlapsSuccessor = successorAbove & reachesSuccessor;
+  if (overlapsF | overlapsSuccessor) [[unlikely]] {
     OSReport("Heap_Free: block %p overlaps free memory of heap %s\n", p, heap->name);
     return;
   }
@@ -293,7 +306,7 @@ void Heap_Free(void* p) {
     block->size += successor->size + 8;
     block->next = successor->next;
   } else {
-    block->next.set(successor);
+    block->next = f->next;
   }
   if (Addr(f) + 8 + f->size == at) {
     // F takes the block in. Its grown payload starts at most at the block's
@@ -302,16 +315,25 @@ void Heap_Free(void* p) {
     f->next = block->next;
     MarkFree(block, absorbed);
     if (index != nullptr) {
-      index->Resize(f, f->size + absorbed);
+      const u32 oldSize = f->size;
+      index->Resize(f, oldSize + absorbed);
+      index->Grew(f, oldSize);
+      index->Ends(f);
+      index->Follows(f->next.get(), f);
     } else {
       f->size += absorbed;
     }
   } else {
-    f->next.set(block);
+    f->next.setOffset(OffsetIn(heap, block));
     MarkFree(block + 1, block->size);
-    if (index != nullptr) index->Add(block);
+    if (index != nullptr) {
+      index->Add(block);
+      index->Ends(block);
+      index->Follows(block, f);
+      index->Follows(block->next.get(), block);
+    }
   }
-  heap->rover.set(f);
+  heap->rover.setOffset(OffsetIn(heap, f));
   if (index != nullptr) index->Settle();
 }
 

@@ -47,6 +47,8 @@ class SummaryBitmap {
 
   void Clear(u32 i) { ClearIf(i, true); }
 
+  bool Contains(u32 i) const { return (mLevels[0][i / 64] >> (i % 64) & 1) != 0; }
+
   // Clears i when `clear` holds, without a branch on it.
   void ClearIf(u32 i, bool clear) {
     u64 pos = i;
