@@ -109,6 +109,22 @@ void UTGame::FetchWorlds() {
   for (int i = 0; i < mnTitleWorldCount; ++i) mapTitleWorlds[i] = static_cast<const ScreenWorldDesc*>(titles[i]);
 }
 
+int UTGame::SelectableWorldCount() const {
+  int count = 0;
+  for (int i = 0; i < mnWorldCount; ++i) count += mapWorlds[i]->selectable.get() != 0 ? 1 : 0;
+  return count;
+}
+
+const WorldDesc* UTGame::SelectableWorld(int n) const {
+  const WorldDesc* world = nullptr;
+  int counted = 0;
+  for (int i = 0; i < mnWorldCount && n >= 1; ++i) {
+    world = mapWorlds[i];
+    if (world->selectable.get() != 0 && ++counted == n) break;
+  }
+  return world;
+}
+
 UnittestRoot* UTGame::Create() {
   // 1. A clean slate.
   mbMissionWorld = mbGameOver = mbCredits = 0;

@@ -161,6 +161,11 @@ class UTGame : public UnittestRoot {
   u32 GetWorldRequests() const { return mnWorldRequests; }
   int GetWorldCount() const { return mnWorldCount; }
   const WorldDesc* GetWorld(int i) const { return i >= 0 && i < mnWorldCount ? mapWorlds[i] : nullptr; }
+  // How many of the worlds are selectable, and the sorted worlds' n-th
+  // selectable one (n from 1): the last world when fewer are selectable;
+  // null without worlds or for n below 1.
+  int SelectableWorldCount() const;
+  const WorldDesc* SelectableWorld(int n) const;
   int GetTitleWorldCount() const { return mnTitleWorldCount; }
   int GetSelectedWorld() const { return mnSelectedWorld; }
   const char* GetCityPath() const { return mazCityPath; }
@@ -263,9 +268,6 @@ class UTGame : public UnittestRoot {
   static void DEndCredits(int nArgs, int retSlot);
 
  private:
-  // The sorted worlds' n-th selectable one (n from 1); the last world when
-  // fewer are selectable; null without worlds or for n below 1.
-  const WorldDesc* SelectableWorld(int n) const;
   void FetchWorlds();
   static void RaiseRequest(const char* native, u32 request, int retSlot);
   void UpdateCity(float dt);
