@@ -83,12 +83,7 @@ UTGame::~UTGame() {
   if (spLiveRoot == this) spLiveRoot = nullptr;
 }
 
-bool UTGame::IsErrorState(u32 state) {
-  for (u32 s : kErrorStates) {
-    if (s == state) return true;
-  }
-  return false;
-}
+bool UTGame::IsErrorState(u32 state) { return StatusId(state) != kNoStatus; }
 
 u32 UTGame::StatusId(u32 state) {
   for (u32 i = 0; i < sizeof(kErrorStates) / sizeof(kErrorStates[0]); ++i) {

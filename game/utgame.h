@@ -126,7 +126,8 @@ class UTGame : public UnittestRoot {
   void InitializeStateTable();
   void SwitchState(u32 state, u32 step);
   static bool IsErrorState(u32 state);
-  // The name id the status script knows an error state by (0 for others).
+  // The name id the status script knows an error state by (0xFFFFFFFF for
+  // others).
   static u32 StatusId(u32 state);
 
   void LoadStaticData();
