@@ -141,7 +141,6 @@ UnittestRoot* UTGame::Create() {
   mbStatusScreenShown = 0;
   mnSelectedWorld = -1;
   mvListenerPos = {0, 0, 0};
-  InitializeStateTable();
   mnDiscErrorCode = 0;
 
   // 2. The overlay, which asks the root whether the game is paused.
@@ -360,8 +359,7 @@ void UTGame::Update(float dt) {
   if (LightMgr::spLightMgr != nullptr) LightMgr::Update(dt);
   // 6, 7.
   mfClock += dt;
-  const StateRow& row = maStates[mnState < kNumStates ? mnState : kStrapWarning];
-  (this->*row.update)(dt);
+  (this->*RowOf(mnState).update)(dt);
 }
 
 void UTGame::UpdateCity(float dt) {
@@ -382,8 +380,7 @@ void UTGame::UpdateCity(float dt) {
 }
 
 void UTGame::Render() {
-  const StateRow& row = maStates[mnState < kNumStates ? mnState : kStrapWarning];
-  (this->*row.render)();
+  (this->*RowOf(mnState).render)();
   Overlay::Render();
 }
 

@@ -123,7 +123,6 @@ class UTGame : public UnittestRoot {
   CamGame* GetCamera() override;
   int IsDone() override { return mnDone; }
 
-  void InitializeStateTable();
   void SwitchState(u32 state, u32 step);
   static bool IsErrorState(u32 state);
   // The name id the status script knows an error state by (0xFFFFFFFF for
@@ -269,6 +268,8 @@ class UTGame : public UnittestRoot {
   static void DEndCredits(int nArgs, int retSlot);
 
  private:
+  // The row of a state; a state past the table takes StrapWarning's.
+  static const StateRow& RowOf(u32 state);
   void FetchWorlds();
   static void RaiseRequest(const char* native, u32 request, int retSlot);
   void UpdateCity(float dt);
@@ -298,7 +299,6 @@ class UTGame : public UnittestRoot {
   u32 mnState = 0;
   u32 mnStateStep = 0;
   u32 mnPreviousState = kStrapWarning;
-  StateRow maStates[kNumStates] = {};
   u8 mbQuitToTitlePending = 0, mbAbandonPending = 0, mbSecondControllerAlsoLost = 0;
   int mnWorldCount = 0;
   const WorldDesc* mapWorlds[kMaxWorlds] = {};
