@@ -102,14 +102,11 @@ void GameOptions_AudioOutputSet(GameOptions* o, int mode) {
   PushOutputMode(mode);
 }
 
+// Only the changes with an effect beyond the record are applied one by one;
+// the copy at the end brings the rest.
 void GameOptions_ApplyChanges(GameOptions* dst, const GameOptions* src) {
-  if (dst->subtitles != src->subtitles) dst->subtitles = src->subtitles;
   const u32 vibration = src->flags & GAMEOPTIONS_FLAG_VIBRATION;
   if ((dst->flags & GAMEOPTIONS_FLAG_VIBRATION) != vibration) GameOptions_VibrationSet(dst, vibration != 0, 0);
-  if (dst->reservedPair[0] != src->reservedPair[0] || dst->reservedPair[1] != src->reservedPair[1]) {
-    dst->reservedPair[0] = src->reservedPair[0];
-    dst->reservedPair[1] = src->reservedPair[1];
-  }
   if (dst->volumeSfx != src->volumeSfx) GameOptions_VolumeSfxSet(dst, src->volumeSfx);
   if (dst->volumeBgm != src->volumeBgm) GameOptions_VolumeBgmSet(dst, src->volumeBgm);
   if (dst->volumeVo != src->volumeVo) GameOptions_VolumeVoSet(dst, src->volumeVo);

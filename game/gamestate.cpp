@@ -73,10 +73,7 @@ void GameState::Create(SystemCnf*, int heapKB, const char*, int) {
   GameOptions_Init(gs->mpCommittedOptions);
   GameSettings_Init(gs->mpLiveSettings);
   GameSettings_Init(gs->mpCommittedSettings);
-  VolumeSfxSet(1.0f);
-  VolumeVoSet(1.0f);
-  VolumeBgmSet(0.6f);
-  AudioOutputSet(AUDIO_OUTPUT_STEREO);
+  AudioDefaultsRestore();
   CopyProfileName(gs->maProfileName, kDefaultProfileName);
 
   gs->mpSaveGame = new SaveGame(nullptr, nullptr, 0, SavedataSizeof, GetSaveData, SetSaveData, GlobalSavedataSizeof,

@@ -83,12 +83,7 @@ UTGame::~UTGame() {
   if (spLiveRoot == this) spLiveRoot = nullptr;
 }
 
-bool UTGame::IsErrorState(u32 state) {
-  for (u32 s : kErrorStates) {
-    if (s == state) return true;
-  }
-  return false;
-}
+bool UTGame::IsErrorState(u32 state) { return StatusId(state) != kNoStatus; }
 
 u32 UTGame::StatusId(u32 state) {
   for (u32 i = 0; i < sizeof(kErrorStates) / sizeof(kErrorStates[0]); ++i) {
@@ -107,6 +102,22 @@ void UTGame::FetchWorlds() {
                           ? DescMgr::FindAllByType(static_cast<int>(kTitleScreenWorldDescTypeId), titles, kMaxTitleWorlds)
                           : 0;
   for (int i = 0; i < mnTitleWorldCount; ++i) mapTitleWorlds[i] = static_cast<const ScreenWorldDesc*>(titles[i]);
+}
+
+int UTGame::SelectableWorldCount() const {
+  int count = 0;
+  for (int i = 0; i < mnWorldCount; ++i) count += mapWorlds[i]->selectable.get() != 0 ? 1 : 0;
+  return count;
+}
+
+const WorldDesc* UTGame::SelectableWorld(int n) const {
+  const WorldDesc* world = nullptr;
+  int counted = 0;
+  for (int i = 0; i < mnWorldCount && n >= 1; ++i) {
+    world = mapWorlds[i];
+    if (world->selectable.get() != 0 && ++counted == n) break;
+  }
+  return world;
 }
 
 UnittestRoot* UTGame::Create() {
@@ -130,7 +141,6 @@ UnittestRoot* UTGame::Create() {
   mbStatusScreenShown = 0;
   mnSelectedWorld = -1;
   mvListenerPos = {0, 0, 0};
-  InitializeStateTable();
   mnDiscErrorCode = 0;
 
   // 2. The overlay, which asks the root whether the game is paused.
@@ -349,8 +359,7 @@ void UTGame::Update(float dt) {
   if (LightMgr::spLightMgr != nullptr) LightMgr::Update(dt);
   // 6, 7.
   mfClock += dt;
-  const StateRow& row = maStates[mnState < kNumStates ? mnState : kStrapWarning];
-  (this->*row.update)(dt);
+  (this->*RowOf(mnState).update)(dt);
 }
 
 void UTGame::UpdateCity(float dt) {
@@ -371,8 +380,7 @@ void UTGame::UpdateCity(float dt) {
 }
 
 void UTGame::Render() {
-  const StateRow& row = maStates[mnState < kNumStates ? mnState : kStrapWarning];
-  (this->*row.render)();
+  (this->*RowOf(mnState).render)();
   Overlay::Render();
 }
 

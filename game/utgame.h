@@ -123,10 +123,10 @@ class UTGame : public UnittestRoot {
   CamGame* GetCamera() override;
   int IsDone() override { return mnDone; }
 
-  void InitializeStateTable();
   void SwitchState(u32 state, u32 step);
   static bool IsErrorState(u32 state);
-  // The name id the status script knows an error state by (0 for others).
+  // The name id the status script knows an error state by (0xFFFFFFFF for
+  // others).
   static u32 StatusId(u32 state);
 
   void LoadStaticData();
@@ -161,6 +161,11 @@ class UTGame : public UnittestRoot {
   u32 GetWorldRequests() const { return mnWorldRequests; }
   int GetWorldCount() const { return mnWorldCount; }
   const WorldDesc* GetWorld(int i) const { return i >= 0 && i < mnWorldCount ? mapWorlds[i] : nullptr; }
+  // How many of the worlds are selectable, and the sorted worlds' n-th
+  // selectable one (n from 1): the last world when fewer are selectable;
+  // null without worlds or for n below 1.
+  int SelectableWorldCount() const;
+  const WorldDesc* SelectableWorld(int n) const;
   int GetTitleWorldCount() const { return mnTitleWorldCount; }
   int GetSelectedWorld() const { return mnSelectedWorld; }
   const char* GetCityPath() const { return mazCityPath; }
@@ -263,9 +268,8 @@ class UTGame : public UnittestRoot {
   static void DEndCredits(int nArgs, int retSlot);
 
  private:
-  // The sorted worlds' n-th selectable one (n from 1); the last world when
-  // fewer are selectable; null without worlds or for n below 1.
-  const WorldDesc* SelectableWorld(int n) const;
+  // The row of a state; a state past the table takes StrapWarning's.
+  static const StateRow& RowOf(u32 state);
   void FetchWorlds();
   static void RaiseRequest(const char* native, u32 request, int retSlot);
   void UpdateCity(float dt);
@@ -295,7 +299,6 @@ class UTGame : public UnittestRoot {
   u32 mnState = 0;
   u32 mnStateStep = 0;
   u32 mnPreviousState = kStrapWarning;
-  StateRow maStates[kNumStates] = {};
   u8 mbQuitToTitlePending = 0, mbAbandonPending = 0, mbSecondControllerAlsoLost = 0;
   int mnWorldCount = 0;
   const WorldDesc* mapWorlds[kMaxWorlds] = {};

@@ -59,8 +59,8 @@ bool StreamFilesReady() {
 
 }  // namespace
 
-void UTGame::InitializeStateTable() {
-  static const StateRow kStates[kNumStates] = {
+const UTGame::StateRow& UTGame::RowOf(u32 state) {
+  static constexpr StateRow kStates[kNumStates] = {
       {&UTGame::UpdateStateStartup, &UTGame::RenderStateStartup},  // 0 Startup
       {&UTGame::UpdateStateLanguage, &UTGame::RenderStateLanguage},  // 1 Language
       {&UTGame::UpdateStateMovies, &UTGame::RenderStateMovie},  // 2 Movies
@@ -104,7 +104,7 @@ void UTGame::InitializeStateTable() {
       {&UTGame::UpdateStateStrapWarning, &UTGame::RenderStateStrapWarning},  // 40 StrapWarning
       {&UTGame::UpdateStateNunchukWarning, &UTGame::RenderStateNunchukWarning},  // 41 NunchukWarning
   };
-  for (u32 i = 0; i < kNumStates; ++i) maStates[i] = kStates[i];
+  return kStates[state < kNumStates ? state : kStrapWarning];
 }
 
 void UTGame::UpdateStateStrapWarning(float) { SwitchState(kTitleLoadTitle, 0); }

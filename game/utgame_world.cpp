@@ -72,16 +72,9 @@ void ReturnSelectableField(int nArgs, int retSlot, const char* native, int field
   const float n = VM::mpStack[1].GetNumber();
   // Truncated; beyond int's range counts as "more than there are".
   const int wanted = n >= 2147483520.0f ? 0x7FFFFFFF : n <= -2147483520.0f ? 0 : static_cast<int>(n);
-  int selectable = 0;
-  for (int i = 0; i < root->GetWorldCount(); ++i) selectable += root->GetWorld(i)->selectable.get() != 0 ? 1 : 0;
   std::snprintf(text, sizeof(text), "%s - input was greater than the number of selectable worlds", native);
-  VM::Assert(wanted <= selectable ? 1 : 0, text);
-  const WorldDesc* world = nullptr;
-  int counted = 0;
-  for (int i = 0; i < root->GetWorldCount() && wanted >= 1; ++i) {
-    world = root->GetWorld(i);
-    if (world->selectable.get() != 0 && ++counted == wanted) break;
-  }
+  VM::Assert(wanted <= root->SelectableWorldCount() ? 1 : 0, text);
+  const WorldDesc* world = root->SelectableWorld(wanted);
   if (world == nullptr) return VM::ReturnNil(retSlot);
   const u32 values[] = {world->mission.get(), world->caption.get(), world->missionthumb.get(),
                         world->missionimage.get()};
@@ -216,10 +209,7 @@ void UTGame::DWorldStart(int nArgs, int retSlot) {
 
 void UTGame::DGetSelectableWorldCount(int, int retSlot) {
   UTGame* root = CheckedRoot("DGetSelectableWorldCount");
-  int count = 0;
-  if (root != nullptr) {
-    for (int i = 0; i < root->mnWorldCount; ++i) count += root->mapWorlds[i]->selectable.get() != 0 ? 1 : 0;
-  }
+  const int count = root != nullptr ? root->SelectableWorldCount() : 0;
   VM::ReturnNumber(retSlot, static_cast<float>(count));
 }
 

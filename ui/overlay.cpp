@@ -105,6 +105,14 @@ void Overlay::HoldFunction(VM::VMObject** slot, VM::VMObject* fn) {
   *slot = fn;
 }
 
+void Overlay::CallHeldOnce(VM::VMObject** slot) {
+  VM::VMObject* fn = *slot;
+  *slot = nullptr;
+  if (fn == nullptr) return;
+  DScriptMgr::Call(fn, 0, -1);
+  if (VM::CheckObject(fn) != nullptr) VM::UnlockObject(fn);
+}
+
 void Overlay::Flush() {
   Overlay* o = mpOverlay;
   if (o == nullptr) return;
@@ -562,12 +570,7 @@ void Overlay::Update(Input* in1, Input* in2, float dt) {
         if (o->mpMovie->isDone() && StreamMgr::isIdle()) {
           delete o->mpMovie;
           o->mpMovie = nullptr;
-          VM::VMObject* done = o->mpMovieDoneCB;
-          o->mpMovieDoneCB = nullptr;
-          if (done != nullptr) {
-            DScriptMgr::Call(done, 0, -1);
-            if (VM::CheckObject(done) != nullptr) VM::UnlockObject(done);
-          }
+          CallHeldOnce(&o->mpMovieDoneCB);
           ResumeSounds();
           MusicMgr::mvIsMissionStarted = 1;
         }

@@ -147,6 +147,9 @@ class Overlay : public HeapAllocated {
   void AbandonGameLock();
   // Replaces a stored script function, keeping it locked while stored.
   static void HoldFunction(VM::VMObject** slot, VM::VMObject* fn);
+  // Empties the slot, then calls the function it held (no arguments) and
+  // lets it go; nothing when the slot is empty.
+  static void CallHeldOnce(VM::VMObject** slot);
   bool PushFunction(VM::VMObject* fn);
   bool PopFunction();
   void ClearFunctions();

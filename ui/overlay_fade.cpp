@@ -8,8 +8,6 @@
 #include "core/descmgr.h"
 #include "core/crc32.h"
 #include "render/gl/effectbuffer.h"
-#include "script/dscriptmgr.h"
-#include "script/vm.h"
 #include "ui/overlay.h"
 #include "ui/overlaydesc.h"
 #include "ui/overlaytexture.h"
@@ -17,15 +15,6 @@
 namespace {
 
 constexpr u32 kDefaultFadeTexture = 0x44BDE87A;
-
-// Calls a held fade callback once and lets it go.
-void Complete(VM::VMObject** slot) {
-  VM::VMObject* fn = *slot;
-  *slot = nullptr;
-  if (fn == nullptr) return;
-  DScriptMgr::Call(fn, 0, -1);
-  if (VM::CheckObject(fn) != nullptr) VM::UnlockObject(fn);
-}
 
 }  // namespace
 
@@ -59,7 +48,7 @@ void Overlay::UpdateFading(float dt) {
     if (mbFading) {
       mbFading = 0;
       SetFadeColor(0, 0, 0);
-      Complete(&mpFadeInCB);
+      CallHeldOnce(&mpFadeInCB);
     }
   } else if (mfFadeAmount > 1.0f) {
     mfFadeAmount = 1;
@@ -68,7 +57,7 @@ void Overlay::UpdateFading(float dt) {
       mfFadeRate = 0;
       if (mbFading) {
         mbFading = 0;
-        Complete(&mpFadeOutCB);
+        CallHeldOnce(&mpFadeOutCB);
       }
     }
   }
