@@ -149,22 +149,23 @@ void CountSize(std::map<u32, u32>& classes, size_t bytes) {
   ++classes[size];
 }
 
-// The cells a cell holds (it and its neighbours), and the data of the cells
-// it holds physically.
+// The cells a cell holds (it and its neighbours, the physical ones first),
+// and the data of the cells it holds physically.
 struct Holding {
-  std::vector<u32> cells;
+  std::vector<const CellDesc*> neighbours;
+  u32 numPhysical = 0;
+  std::vector<u32> cells;  // its own id, then its neighbours'
   std::array<std::vector<u32>, CELL_NUM_LISTS> data;
 };
 
 Holding HoldingOf(const CityDesc& city, const CellDesc& cell) {
   Holding holding;
-  u32 numPhysical = 0;
-  const std::vector<const CellDesc*> neighbours = CellNeighbours(city, cell.column, cell.row, &numPhysical);
+  holding.neighbours = CellNeighbours(city, cell.column, cell.row, &holding.numPhysical);
   std::vector<const CellDesc*> physical = {&cell};
   holding.cells.push_back(cell.id);
-  for (size_t n = 0; n < neighbours.size(); ++n) {
-    holding.cells.push_back(neighbours[n]->id);
-    if (n < numPhysical) physical.push_back(neighbours[n]);
+  for (size_t n = 0; n < holding.neighbours.size(); ++n) {
+    holding.cells.push_back(holding.neighbours[n]->id);
+    if (n < holding.numPhysical) physical.push_back(holding.neighbours[n]);
   }
   holding.data = DataOf(physical);
   holding.data[CELL_LIST_SUBCELLS] = holding.cells;
@@ -173,22 +174,24 @@ Holding HoldingOf(const CityDesc& city, const CellDesc& cell) {
 
 // The duplicated-data file: for the start in each cell (previous cell 0)
 // everything it holds, and for each move from a physical neighbour what the
-// move adds to what that neighbour held.
-discwriter::DuplicatedDataWriter Moves(const CityDesc& city,
+// move adds to what that neighbour held. holdings[i] is what city.cells[i]
+// holds.
+discwriter::DuplicatedDataWriter Moves(const CityDesc& city, const std::vector<Holding>& holdings,
                                        const std::array<std::map<u32, std::vector<u8>>, CELL_NUM_LISTS>& records) {
   // The file's data type of each list: 0 cell, 1 instance, 2 collision,
   // 3 texture, 4 mesh data, 5 mesh.
   static constexpr int kFileType[CELL_NUM_LISTS] = {0, 1, 2, 5, 4, 3};
+  const Holding nothing;
   discwriter::DuplicatedDataWriter writer;
-  for (const CellDesc& cell : city.cells) {
-    const Holding entered = HoldingOf(city, cell);
-    u32 numPhysical = 0;
-    std::vector<const CellDesc*> from = CellNeighbours(city, cell.column, cell.row, &numPhysical);
-    from.resize(numPhysical);
+  for (size_t c = 0; c < city.cells.size(); ++c) {
+    const CellDesc& cell = city.cells[c];
+    const Holding& entered = holdings[c];
+    std::vector<const CellDesc*> from(entered.neighbours.begin(), entered.neighbours.begin() + entered.numPhysical);
     from.insert(from.begin(), nullptr);  // the start
     for (const CellDesc* previous : from) {
       const u32 previousId = previous != nullptr ? previous->id : 0;
-      const Holding left = previous != nullptr ? HoldingOf(city, *previous) : Holding{};
+      const Holding& left =
+          previous != nullptr ? holdings[static_cast<size_t>(previous - city.cells.data())] : nothing;
       writer.AddPair(cell.id, previousId);
       for (u32 list = 0; list < CELL_NUM_LISTS; ++list) {
         for (u32 id : Without(entered.data[list], left.data[list])) {
@@ -291,29 +294,27 @@ bool BuildCity(const CityDesc& city, CityFiles* out, std::string* error) {
   std::vector<u32> allCellIds;
   for (const CellDesc& cell : city.cells) allCellIds.push_back(cell.id);
 
-  for (const CellDesc& cell : city.cells) {
+  std::vector<Holding> holdings;
+  for (const CellDesc& cell : city.cells) holdings.push_back(HoldingOf(city, cell));
+
+  for (size_t c = 0; c < city.cells.size(); ++c) {
+    const CellDesc& cell = city.cells[c];
+    const Holding& held = holdings[c];
+    const std::vector<const CellDesc*>& neighbours = held.neighbours;
+    const u32 numPhysical = held.numPhysical;
     discwriter::CellDescription writer;
     writer.planes = BoxPlanes(static_cast<f32>(cell.column) * city.cellSize,
                                               static_cast<f32>(cell.row) * city.cellSize,
                                               static_cast<f32>(cell.column + 1) * city.cellSize,
                                               static_cast<f32>(cell.row + 1) * city.cellSize);
-    u32 numPhysical = 0;
-    const std::vector<const CellDesc*> neighbours = CellNeighbours(city, cell.column, cell.row, &numPhysical);
     writer.physicalNeighbours = static_cast<u8>(numPhysical);
-    std::vector<const CellDesc*> physicalSet = {&cell};
-    std::vector<u32> heldCells = {cell.id};
-    for (size_t n = 0; n < neighbours.size(); ++n) {
-      writer.neighbours.push_back(neighbours[n]->id);
-      heldCells.push_back(neighbours[n]->id);
-      if (n < numPhysical) physicalSet.push_back(neighbours[n]);
-    }
-    const auto data = DataOf(physicalSet);
+    writer.neighbours.assign(held.cells.begin() + 1, held.cells.end());
     writer.lists[CELL_LIST_SUBCELLS] = Twice(writer.neighbours);
     for (u32 list = CELL_LIST_INSTANCES; list < CELL_NUM_LISTS; ++list) {
-      writer.lists[list] = Twice(data[list]);
-      writer.releases[list] = Without(allData[list], data[list]);
+      writer.lists[list] = Twice(held.data[list]);
+      writer.releases[list] = Without(allData[list], held.data[list]);
     }
-    writer.releases[CELL_LIST_SUBCELLS] = Without(allCellIds, heldCells);
+    writer.releases[CELL_LIST_SUBCELLS] = Without(allCellIds, held.cells);
     writer.createPerFrame = cell.createPerFrame;
     writer.releasePerFrame = cell.releasePerFrame;
     writer.flags = static_cast<u8>((cell.outdoor ? CELL_FLAG_OUTDOOR : 0));
@@ -343,7 +344,7 @@ bool BuildCity(const CityDesc& city, CityFiles* out, std::string* error) {
     cellFile.Add(cell.id, bytes);
     records[CELL_LIST_SUBCELLS][cell.id] = bytes;
   }
-  const discwriter::DuplicatedDataWriter moves = Moves(city, records);
+  const discwriter::DuplicatedDataWriter moves = Moves(city, holdings, records);
 
   std::vector<discwriter::CityGridSizeClass> rows;
   for (const auto& [size, count] : sizeClasses) rows.push_back({size, static_cast<u16>(std::min<u32>(count, 0xFFFF))});

@@ -1,27 +1,10 @@
 #include "tools/discwriter/cellwriter.h"
 
-#include <cstring>
-
-#include "host/bigendian.h"
+#include "tools/discwriter/bytes.h"
 
 namespace discwriter {
 
 namespace {
-
-void AppendU32(std::vector<u8>& out, u32 value) {
-  out.resize(out.size() + 4);
-  host::WriteBig<u32>(out.data() + out.size() - 4, value);
-}
-
-void AppendU16(std::vector<u8>& out, u16 value) {
-  out.resize(out.size() + 2);
-  host::WriteBig<u16>(out.data() + out.size() - 2, value);
-}
-
-void AppendF32(std::vector<u8>& out, f32 value) {
-  out.resize(out.size() + 4);
-  host::WriteBig<f32>(out.data() + out.size() - 4, value);
-}
 
 void Align4(std::vector<u8>& out) { out.resize((out.size() + 3) & ~size_t{3}, 0); }
 
@@ -48,26 +31,26 @@ std::vector<u8> CellRecordBytes(const CellDescription& cell) {
 
   header()->planes.setOffset(here());
   for (const CellDescription::Plane& plane : cell.planes) {
-    for (f32 n : plane.normal) AppendF32(out, n);
-    AppendF32(out, plane.distance);
+    for (f32 n : plane.normal) AppendBigFloat(out, n);
+    AppendBigFloat(out, plane.distance);
   }
   header()->neighbours.setOffset(here());
-  for (u32 id : cell.neighbours) AppendU32(out, id);
+  for (u32 id : cell.neighbours) AppendBig32(out, id);
   for (int i = 0; i < CELL_NUM_LISTS; ++i) {
     header()->lists[i].setOffset(here());
-    for (u32 id : cell.lists[i].ids) AppendU32(out, id);
+    for (u32 id : cell.lists[i].ids) AppendBig32(out, id);
   }
   for (int i = 0; i < CELL_NUM_LISTS; ++i) {
     header()->releaseLists[i].setOffset(here());
-    for (u32 id : cell.releases[i]) AppendU32(out, id);
+    for (u32 id : cell.releases[i]) AppendBig32(out, id);
   }
   header()->extras.setOffset(here());
-  for (u16 index : cell.extras) AppendU16(out, index);
+  for (u16 index : cell.extras) AppendBig16(out, index);
   std::vector<u32> viewOffsets;
   for (const std::vector<u16>& view : cell.views) {
     viewOffsets.push_back(here());
-    AppendU16(out, static_cast<u16>(view.size()));
-    for (u16 index : view) AppendU16(out, index);
+    AppendBig16(out, static_cast<u16>(view.size()));
+    for (u16 index : view) AppendBig16(out, index);
   }
   Align4(out);
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "character/personmath.h"
 #include "character/skelbone.h"
 #include "character/skin_4.h"
 #include "core/crc32.h"
@@ -39,23 +40,13 @@ Look LookOf(const std::string& bone) {
   return {0.055f, kTop};
 }
 
-Mtx_t Mul(const Mtx_t& a, const Mtx_t& b) {
-  Mtx_t out{};
-  for (int r = 0; r < 4; ++r) {
-    for (int c = 0; c < 4; ++c) {
-      f32 sum = 0;
-      for (int k = 0; k < 4; ++k) sum += a.m[r][k] * b.m[k][c];
-      out.m[r][c] = sum;
-    }
-  }
-  return out;
-}
+using personmath::Add;
+using personmath::Cross;
+using personmath::Mul;
+using personmath::Scale;
+using personmath::Sub;
 
-V_t Sub(const V_t& a, const V_t& b) { return V_t{a.x - b.x, a.y - b.y, a.z - b.z}; }
-V_t Add(const V_t& a, const V_t& b) { return V_t{a.x + b.x, a.y + b.y, a.z + b.z}; }
-V_t Scale(const V_t& a, f32 s) { return V_t{a.x * s, a.y * s, a.z * s}; }
-V_t Cross(const V_t& a, const V_t& b) { return V_t{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-f32 Length(const V_t& a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
+f32 Length(const V_t& a) { return std::sqrt(personmath::LenSq(a)); }
 
 // Each bone's origin in the bind pose.
 std::vector<V_t> BindOrigins(const RigSkeleton& skeleton) {

@@ -4,21 +4,11 @@
 #include <cstring>
 
 #include "physics/havokdata.h"
+#include "tools/discwriter/bytes.h"
 
 namespace discwriter {
 
 namespace {
-
-// Grown, then copied into: GCC 12's optimiser takes an insert at the end of
-// a freshly sized vector for an overflow (a false -Wstringop-overflow).
-template <class T>
-void Append(std::vector<u8>& out, const T& value) {
-  const size_t at = out.size();
-  out.resize(at + sizeof value);
-  std::memcpy(out.data() + at, &value, sizeof value);
-}
-
-void AppendFloat(std::vector<u8>& out, f32 value) { Append(out, be_f32(value)); }
 
 f32 Axis(const V_t& v, int axis) { return axis == 0 ? v.x : (axis == 1 ? v.y : v.z); }
 
@@ -41,18 +31,18 @@ void CollisionRecordWriter::AddHull(const std::vector<V_t>& vertices, const std:
     header.aabbMin[axis] = low;
     header.aabbMax[axis] = high;
   }
-  Append(mParts, HavokDataMesh{be_u32(0)});
-  Append(mParts, header);
+  AppendBytes(mParts, HavokDataMesh{be_u32(0)});
+  AppendBytes(mParts, header);
   // Blocks of four, transposed; the last block repeats its last vertex.
   for (u32 block = 0; block < numFourVerts; ++block) {
     for (int axis = 0; axis < 3; ++axis) {
       for (u32 lane = 0; lane < 4; ++lane) {
-        AppendFloat(mParts, Axis(vertices[std::min(block * 4 + lane, numVerts - 1)], axis));
+        AppendBigFloat(mParts, Axis(vertices[std::min(block * 4 + lane, numVerts - 1)], axis));
       }
     }
   }
   for (const Plane& plane : planes)
-    for (f32 value : plane) AppendFloat(mParts, value);
+    for (f32 value : plane) AppendBigFloat(mParts, value);
   ++mNumParts;
 }
 
@@ -84,16 +74,16 @@ void CollisionRecordWriter::AddSoup(const std::vector<V_t>& vertices, const std:
   header.numTris = static_cast<u32>(triangles.size());
   header.moppSize = static_cast<u32>(code.size());
   for (int i = 0; i < 4; ++i) header.moppInfo[i] = codeInfo[i];
-  Append(mParts, HavokDataMesh{be_u32(HAVOKDATA_KIND_SOUP)});
+  AppendBytes(mParts, HavokDataMesh{be_u32(HAVOKDATA_KIND_SOUP)});
   const std::size_t start = mParts.size();
-  Append(mParts, header);
+  AppendBytes(mParts, header);
   for (const V_t& v : vertices) {
-    AppendFloat(mParts, v.x);
-    AppendFloat(mParts, v.y);
-    AppendFloat(mParts, v.z);
+    AppendBigFloat(mParts, v.x);
+    AppendBigFloat(mParts, v.y);
+    AppendBigFloat(mParts, v.z);
   }
   for (const Triangle& triangle : triangles)
-    for (u16 index : triangle) Append(mParts, be_u16(index));
+    for (u16 index : triangle) AppendBig16(mParts, index);
   mParts.resize(start + HavokDataSoup_CodeOffset(vertices.size(), triangles.size()), 0);
   mParts.insert(mParts.end(), code.begin(), code.end());
   mParts.resize(start + HavokDataSoup_Size(vertices.size(), triangles.size(), code.size()), 0);

@@ -5,6 +5,7 @@
 
 #include "core/crc32.h"
 #include "entity/componentparams.h"
+#include "tools/discwriter/bytes.h"
 
 namespace discwriter {
 
@@ -13,12 +14,6 @@ namespace {
 constexpr u8 kParameterKind = 1;  // any kind but 0 marks a parameter item
 
 u32 Id(const char* name) { return Halvoran::Crc32(name).Value(); }
-
-void PutWord(std::vector<u8>& out, u32 v) {
-  const be_u32 word = v;
-  const auto* p = reinterpret_cast<const u8*>(&word);
-  out.insert(out.end(), p, p + 4);
-}
 
 }  // namespace
 
@@ -40,13 +35,13 @@ void ComponentDataWriter::Component(const char* name, const char* type) { Compon
 
 void ComponentDataWriter::Component(u32 nameId, u32 typeId) {
   std::vector<u8> data;
-  PutWord(data, typeId);
+  AppendBig32(data, typeId);
   Item(nameId, COMPONENTHEADER_KIND_COMPONENT, data);
 }
 
 void ComponentDataWriter::Word(const char* field, u32 value) {
   std::vector<u8> data;
-  PutWord(data, value);
+  AppendBig32(data, value);
   Item(Id(field), kParameterKind, data);
 }
 
@@ -56,7 +51,7 @@ void ComponentDataWriter::Vector(const char* field, float x, float y, float z) {
 
 void ComponentDataWriter::Floats(const char* field, std::initializer_list<float> values) {
   std::vector<u8> data;
-  for (float f : values) PutWord(data, std::bit_cast<u32>(f));
+  for (float f : values) AppendBig32(data, std::bit_cast<u32>(f));
   Item(Id(field), kParameterKind, data);
 }
 
@@ -71,8 +66,8 @@ void ComponentDataWriter::List(const char* field, const std::vector<u32>& words)
 
 void ComponentDataWriter::Table(const char* field, u32 count, u32, const std::vector<u32>& words) {
   std::vector<u8> data;
-  PutWord(data, count);
-  for (u32 w : words) PutWord(data, w);
+  AppendBig32(data, count);
+  for (u32 w : words) AppendBig32(data, w);
   Item(Id(field), kParameterKind, data);
 }
 

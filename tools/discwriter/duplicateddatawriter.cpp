@@ -1,9 +1,8 @@
 #include "tools/discwriter/duplicateddatawriter.h"
 
-#include <cstring>
-
 #include "stream/duplic_file.h"
 #include "stream/streamfiles.h"
+#include "tools/discwriter/bytes.h"
 #include "tools/discwriter/vararraywriter.h"
 
 namespace discwriter {
@@ -17,13 +16,6 @@ void Pad(std::vector<u8>& out, u64 multiple) {
 }
 
 void Append(std::vector<u8>& out, const std::vector<u8>& bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
-
-void AppendWord(std::vector<u8>& out, u32 value) {
-  be_u32 word;
-  word.set(value);
-  const auto* bytes = reinterpret_cast<const u8*>(&word);
-  out.insert(out.end(), bytes, bytes + sizeof word);
-}
 
 u32 Buckets(u32 count) { return count > 1 ? count / 2 * 2 + 1 : 1; }
 
@@ -87,16 +79,16 @@ std::vector<u8> DuplicatedDataWriter::Bytes() const {
   for (u32 i = 0; i < count; ++i) {
     const auto* element = static_cast<const DuplDirElement*>(HashCompact_Element(hash, i));
     const std::vector<PairEntry>& entries = directory.at(element->cellId);
-    for (const PairEntry& e : entries) AppendWord(directoryBytes, e.previousCell);
-    for (const PairEntry& e : entries) AppendWord(directoryBytes, e.position);
-    for (const PairEntry& e : entries) AppendWord(directoryBytes, e.size);
+    for (const PairEntry& e : entries) AppendBig32(directoryBytes, e.previousCell);
+    for (const PairEntry& e : entries) AppendBig32(directoryBytes, e.position);
+    for (const PairEntry& e : entries) AppendBig32(directoryBytes, e.size);
   }
   Pad(file, kSector);
   const auto directorySize = static_cast<u32>(directoryBytes.size());
   Append(file, directoryBytes);
   Pad(file, kSector);
   std::vector<u8> trailer;
-  AppendWord(trailer, directorySize);
+  AppendBig32(trailer, directorySize);
   Append(file, trailer);
   Pad(file, kSector);
   if (file.size() > 0xFFFFFFFFu) return {};

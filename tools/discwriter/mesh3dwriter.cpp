@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "core/dataset.h"
 #include "host/gx/gx.h"
+#include "tools/discwriter/bytes.h"
 #include "tools/discwriter/vararraywriter.h"
 
 namespace discwriter {
@@ -17,12 +17,6 @@ constexpr size_t kMaxIndices = 0xFFFF;
 bool Fail(std::string* error, const std::string& why) {
   if (error != nullptr) *error = why;
   return false;
-}
-
-template <class T>
-void Append(std::vector<u8>& out, const T& value) {
-  const u8* bytes = reinterpret_cast<const u8*>(&value);
-  out.insert(out.end(), bytes, bytes + sizeof value);
 }
 
 // Padding to the next multiple of 32 bytes, a full 32 when already a multiple.
@@ -114,18 +108,18 @@ std::vector<u8> Mesh3dDataBytes(const MeshDescription& mesh, std::string* error)
   SetBounds(mesh, &header);
 
   std::vector<u8> out;
-  Append(out, header);
+  AppendBytes(out, header);
   size_t start = out.size();
-  for (const MeshVertex& v : mesh.vertices) Append(out, GXVec3{v.position.x, v.position.y, v.position.z});
+  for (const MeshVertex& v : mesh.vertices) AppendBytes(out, GXVec3{v.position.x, v.position.y, v.position.z});
   Pad(out, start);
   if (mesh.normals) {
     start = out.size();
-    for (const MeshVertex& v : mesh.vertices) Append(out, GXVec3{v.normal.x, v.normal.y, v.normal.z});
+    for (const MeshVertex& v : mesh.vertices) AppendBytes(out, GXVec3{v.normal.x, v.normal.y, v.normal.z});
     Pad(out, start);
   }
   if (mesh.texCoords) {
     start = out.size();
-    for (const MeshVertex& v : mesh.vertices) Append(out, GXTexCoord2{v.uv[0], v.uv[1]});
+    for (const MeshVertex& v : mesh.vertices) AppendBytes(out, GXTexCoord2{v.uv[0], v.uv[1]});
     Pad(out, start);
   }
   u32 first = 0;
@@ -138,11 +132,11 @@ std::vector<u8> Mesh3dDataBytes(const MeshDescription& mesh, std::string* error)
     record.firstIndex = static_cast<u16>(first);
     record.numIndices = static_cast<u16>(group.indices.size());
     record.kind = group.kind;
-    Append(out, record);
+    AppendBytes(out, record);
     first += static_cast<u32>(group.indices.size());
   }
   for (const MeshGroup& group : mesh.groups)
-    for (u16 index : group.indices) Append(out, be_u16(index));
+    for (u16 index : group.indices) AppendBig16(out, index);
   return out;
 }
 
@@ -152,13 +146,13 @@ std::vector<u8> Mesh3dBytes(const MeshDescription& mesh, u32 meshDataKey, std::s
   header.meshData.setOffset(meshDataKey);
   std::vector<u8> out;
   if (!mesh.colours) {
-    Append(out, header);
+    AppendBytes(out, header);
     return out;
   }
   header.flags = MESH3D_FLAG_EXTLIGHTS;
   header.numLights = static_cast<u8>(mesh.lights.size());
-  Append(out, header);
-  for (u32 light : mesh.lights) Append(out, be_u32(light));
+  AppendBytes(out, header);
+  for (u32 light : mesh.lights) AppendBig32(out, light);
   for (const MeshVertex& v : mesh.vertices) out.insert(out.end(), v.colour.begin(), v.colour.end());
   const size_t states = size_t{1} << mesh.lights.size();
   for (size_t state = 1; state < states; ++state) {

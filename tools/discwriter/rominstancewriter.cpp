@@ -3,18 +3,9 @@
 #include <cstring>
 
 #include "entity/instancerecord.h"
+#include "tools/discwriter/bytes.h"
 
 namespace discwriter {
-
-namespace {
-
-void PutWord(std::vector<u8>& out, u32 v) {
-  const be_u32 word = v;
-  const auto* p = reinterpret_cast<const u8*>(&word);
-  out.insert(out.end(), p, p + 4);
-}
-
-}  // namespace
 
 RomInstanceWriter::RomInstanceWriter(u32 id, u32 archetype) : mId(id), mArchetype(archetype) {}
 
@@ -40,8 +31,8 @@ void RomInstanceWriter::Rotation(float x, float y, float z, float w) {
 
 void RomInstanceWriter::Entry(u32 type, const std::vector<u8>& data) {
   const u32 words = static_cast<u32>((data.size() + 3) / 4);
-  PutWord(mEntries, type);
-  PutWord(mEntries, words + 2);
+  AppendBig32(mEntries, type);
+  AppendBig32(mEntries, words + 2);
   mEntries.insert(mEntries.end(), data.begin(), data.end());
   mEntries.resize(mEntries.size() + words * 4 - data.size(), 0);
 }
@@ -50,8 +41,8 @@ void RomInstanceWriter::Components(const std::vector<u8>& run) { Entry(ROMINSTAN
 
 void RomInstanceWriter::Children(const std::vector<u32>& ids) {
   std::vector<u8> data;
-  PutWord(data, static_cast<u32>(ids.size()));
-  for (u32 id : ids) PutWord(data, id);
+  AppendBig32(data, static_cast<u32>(ids.size()));
+  for (u32 id : ids) AppendBig32(data, id);
   Entry(ROMINSTANCE_ENTRY_CHILDREN, data);
 }
 

@@ -5,17 +5,11 @@
 #include "core/crc32.h"
 #include "core/stringfile.h"
 #include "core/stringmgr.h"
+#include "tools/discwriter/bytes.h"
 
 namespace discwriter {
 
 namespace {
-
-void PutBig32(std::vector<u8>& out, u32 value) {
-  be_u32 big = value;
-  const size_t at = out.size();
-  out.resize(at + sizeof big);
-  std::memcpy(out.data() + at, &big, sizeof big);
-}
 
 void PutUtf16(std::vector<u8>& out, const std::string& text) {
   std::vector<u16> units(text.size() + 1);
@@ -36,7 +30,7 @@ void StringFileWriter::AddComment(const std::string& comment) { mLines.push_back
 
 std::vector<u8> StringFileWriter::Binary() const {
   std::vector<u8> out;
-  PutBig32(out, DATAFILE_BINARY_MAGIC);
+  AppendBig32(out, DATAFILE_BINARY_MAGIC);
   std::string title;
   bool haveTitle = false;
   std::vector<char> expanded(StringMgr::kTextSize);
