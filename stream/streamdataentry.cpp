@@ -44,11 +44,7 @@ StreamDataEntry* StreamDataEntry::FindShared(u32 id, u8 type, int locked) {
       entry->mvFlags |= FLAG_LOCKED;
       StreamMgr::AddData(1, 0, entry);
     }
-  } else if (entry->mvFlags & FLAG_SUSPENDED) {
-    entry->Resume();
-  } else if (entry->mnRefCount < 0xFFFF) {
-    ++entry->mnRefCount;
-  } else {
+  } else if (!entry->TakeReference()) {
     OSReport("StreamDataEntry: entry %08X of type %d has 65535 references; no more is given\n", id, type);
     return nullptr;
   }
@@ -121,6 +117,17 @@ void StreamDataEntry::Resume() {
     Resolve(0);
   }
   // Not loaded yet: the read's completion resolves it, now that it is held.
+}
+
+bool StreamDataEntry::TakeReference() {
+  if (mvFlags & FLAG_SUSPENDED) {
+    Resume();
+  } else if (mnRefCount < 0xFFFF) {
+    ++mnRefCount;
+  } else {
+    return false;
+  }
+  return true;
 }
 
 void StreamDataEntry::ResolveEntry() {

@@ -90,6 +90,9 @@ class StreamDataEntry : public HeapAllocated {
   // A suspended entry is referenced again: OnResume when it was resolved,
   // else Resolve(0) once its data is there.
   void Resume();
+  // One more reference: a suspended entry is resumed. False, and nothing
+  // taken, when the entry holds 65535 references already.
+  bool TakeReference();
   // The data is there: resolve, unless only the lock holds the entry (it is
   // suspended and resolves when first referenced).
   void ResolveEntry();
