@@ -95,7 +95,7 @@ int StreamDataEntry::Destroy() {
     defer = queue == nullptr || queue->RemoveRequestBySector(mvId, mnOffset, this) == 0;
     if (!defer) mvFlags &= static_cast<u8>(~FLAG_READ_QUEUED);
   } else {
-    defer = mvType == STREAM_TYPE_MESH || mvType == STREAM_TYPE_MESHDATA || mvType == STREAM_TYPE_TEXTURE;
+    defer = IsDrawnData(mvType);
   }
   if (defer && StreamMgr::DelayDelete(this)) return 1;
   if (defer) {
@@ -106,6 +106,10 @@ int StreamDataEntry::Destroy() {
   }
   delete this;
   return 0;
+}
+
+bool StreamDataEntry::IsDrawnData(u8 type) {
+  return type == STREAM_TYPE_MESH || type == STREAM_TYPE_MESHDATA || type == STREAM_TYPE_TEXTURE;
 }
 
 void StreamDataEntry::Resume() {
