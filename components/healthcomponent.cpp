@@ -40,11 +40,10 @@ void HealthComponent::PersistenceReset() {
 }
 
 void HealthComponent::HitByExplosion(ExplosionComponent* explosion) {
-  if (mnActive == 0 || explosion == nullptr || mParams.explosion == 0u) return;
+  if (mnActive == 0 || explosion == nullptr || mParams.explosion == 0u || !(mvHealth > 0.0f)) return;
   const V_t centre = explosion->GetCentre();
   const V_t d{centre.x - mvPosition.x, centre.y - mvPosition.y, centre.z - mvPosition.z};
-  const float damage = explosion->CalcExplosionDamage(d.x * d.x + d.y * d.y + d.z * d.z);
-  if (mnActive != 0 && mvHealth > 0.0f) mvHealth -= damage * mParams.damagefactor;
+  mvHealth -= explosion->CalcExplosionDamage(d.x * d.x + d.y * d.y + d.z * d.z) * mParams.damagefactor;
 }
 
 void HealthComponent_HitByExplosion(Component* health, ExplosionComponent* explosion) {

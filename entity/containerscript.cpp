@@ -134,7 +134,7 @@ void DGetPosition(int, int retSlot) {
     VM::ReturnNil(retSlot);
     return;
   }
-  const V_t position{c->mWorld.m[3][0], c->mWorld.m[3][1], c->mWorld.m[3][2]};
+  const V_t position = c->GetWorldPosition();
   ReturnTable(retSlot, DScriptMgr::PosAngle2Table(&position, 0.0f));
 }
 

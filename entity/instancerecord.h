@@ -45,11 +45,25 @@ struct RomStreamEntry {
   be_u32 words;
 };
 
-// The first entry of the stream; null when the stream is empty.
-be_u32* RomInstance_FirstStreamEntry(const RomInstance* record);
-// The entry after this one: entry + its length in words. The walk of a record
-// ends at its streamWords, and at an entry shorter than its two header words.
-be_u32* SkipStreamEntry(be_u32* entry);
+// Walks the stream in order: visit(entry) for each entry (entry points at its
+// type word; the entry lies whole inside the stream) until visit returns
+// true, and that entry is the result; null when none is. The walk ends at the
+// record's streamWords, and at an entry shorter than its two header words or
+// running past the stream (a broken stream).
+template <class Visit>
+be_u32* RomInstance_WalkStream(const RomInstance* record, Visit visit) {
+  if (record->streamWords < 2) return nullptr;
+  be_u32* entry = const_cast<be_u32*>(reinterpret_cast<const be_u32*>(record + 1));
+  const be_u32* end = entry + record->streamWords.get();
+  while (entry + 2 <= end) {
+    const u32 words = entry[1];
+    if (words < 2 || words > static_cast<u64>(end - entry)) return nullptr;
+    if (visit(entry)) return entry;
+    entry += words;
+  }
+  return nullptr;
+}
+
 // The data (third word) of the first entry of the type, or null.
 be_u32* RomInstance_FindStreamEntry(const RomInstance* record, u32 type);
 // The same, with the bytes of data the entry holds.

@@ -229,10 +229,8 @@ int CityGridCellIterator_FreeDiffData(CityGridCellIterator* it) {
         if (entry == nullptr || !(entry->mvFlags & StreamDataEntry::FLAG_LOCKED)) continue;
         // An entry that only the lock holds goes; meshes, mesh data, textures
         // and entries whose read is on its way go later.
-        const u8 type = entry->mvType;
-        const bool goesLater = entry->mnRefCount == 0 &&
-                               ((entry->mvFlags & StreamDataEntry::FLAG_READ_QUEUED) || type == STREAM_TYPE_MESH ||
-                                type == STREAM_TYPE_MESHDATA || type == STREAM_TYPE_TEXTURE);
+        const bool goesLater = entry->mnRefCount == 0 && ((entry->mvFlags & StreamDataEntry::FLAG_READ_QUEUED) ||
+                                                          StreamDataEntry::IsDrawnData(entry->mvType));
         entry->Delete(1);
         if (goesLater) ++deferred;
       }

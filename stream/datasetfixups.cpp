@@ -18,13 +18,9 @@ int Dataset_FixInstance(void* data, u32 key, u32, void* user) {
   RomInstance_FindTracks(record);
   // Mesh and collision entries name their record by key; it becomes the
   // record of this dataset (null when it has none).
-  be_u32* entry = RomInstance_FirstStreamEntry(record);
-  const be_u32* end = entry != nullptr ? entry + record->streamWords.get() : nullptr;
-  while (entry != nullptr && entry + 2 <= end) {
-    const u32 words = entry[1];
-    if (words < 2 || words > static_cast<u64>(end - entry)) break;  // a broken stream ends the walk
+  RomInstance_WalkStream(record, [dataset](be_u32* entry) {
     const u32 type = entry[0];
-    if (words >= 3) {
+    if (entry[1] >= 3) {
       auto* slot = reinterpret_cast<be_ref<void>*>(&entry[2]);
       if (type == ROMINSTANCE_ENTRY_MESH || type == ROMINSTANCE_ENTRY_MESH2) {
         slot->set(Dataset_GetMesh3d(dataset, entry[2]));
@@ -32,8 +28,8 @@ int Dataset_FixInstance(void* data, u32 key, u32, void* user) {
         slot->set(Dataset_GetICS(dataset, entry[2]));
       }
     }
-    entry = SkipStreamEntry(entry);
-  }
+    return false;
+  });
   return 1;
 }
 

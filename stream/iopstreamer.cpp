@@ -91,6 +91,17 @@ void IopStreamer::SortLocked() {
 
 void IopStreamer::FreeRecordLocked(IopRequest* request) { mpRequestPool->DeletePage(request); }
 
+void IopStreamer::RemoveQueuedLocked(u32 i) {
+  IopRequest* request = mapList[i];
+  if (request->priority > 0) {
+    --mnPriorityCount;
+    mnPriorityBytes -= request->size;
+  }
+  mapList[i] = mapList[--mnCount];
+  mbSorted = 0;
+  FreeRecordLocked(request);
+}
+
 int IopStreamer::AddRequest(WiiFile* file, u32 id, u32 position, u32 size, void* destination, IopRequestCB callback,
                             void* arg, int priority) {
   if (destination == nullptr) {
@@ -136,13 +147,7 @@ int IopStreamer::RemoveRequestBySector(u32 id, u32 position, const void* arg) {
     IopRequest* request = mapList[i];
     if (request->position != position || request->id != id) continue;
     if (arg != nullptr && request->arg != arg) continue;
-    mbSorted = 0;
-    if (request->priority > 0) {
-      --mnPriorityCount;
-      mnPriorityBytes -= request->size;
-    }
-    mapList[i] = mapList[--mnCount];
-    FreeRecordLocked(request);
+    RemoveQueuedLocked(i);
     return 1;
   }
   return 0;
@@ -165,13 +170,7 @@ int IopStreamer::CancelRequests(void* arg, IopRequestCB release, void* releaseAr
       ++i;
       continue;
     }
-    if (request->priority > 0) {
-      --mnPriorityCount;
-      mnPriorityBytes -= request->size;
-    }
-    mapList[i] = mapList[--mnCount];
-    mbSorted = 0;
-    FreeRecordLocked(request);
+    RemoveQueuedLocked(i);
   }
   return underWay;
 }

@@ -142,6 +142,8 @@ class IopStreamer : public HeapAllocated {
 
   void SortLocked();
   void FreeRecordLocked(IopRequest* request);
+  // Takes queued request i out of the list and the counts and frees its record.
+  void RemoveQueuedLocked(u32 i);
 
   std::mutex mMutex;  // guards every field below
   u32 mnCount = 0;

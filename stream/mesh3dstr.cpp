@@ -31,13 +31,15 @@ OBB BoundingBox(const Mesh3dData* data) {
   return box;
 }
 
+// The square root rises with its argument: one root, of the longest row's
+// square, gives the same length as the longest of three roots.
 f32 LongestBasisRow(const Mtx_t* m) {
-  f32 longest = 0.0f;
+  f32 longestSquared = 0.0f;
   for (int r = 0; r < 3; ++r) {
-    const f32 length = std::sqrt(m->m[r][0] * m->m[r][0] + m->m[r][1] * m->m[r][1] + m->m[r][2] * m->m[r][2]);
-    longest = std::max(longest, length);
+    longestSquared =
+        std::max(longestSquared, m->m[r][0] * m->m[r][0] + m->m[r][1] * m->m[r][1] + m->m[r][2] * m->m[r][2]);
   }
-  return longest;
+  return std::sqrt(longestSquared);
 }
 
 }  // namespace

@@ -25,14 +25,6 @@ RomInstanceStr::~RomInstanceStr() {
   return (mvFlags & FLAG_READY) && mpData != nullptr ? static_cast<::RomInstance*>(mpData) : nullptr;
 }
 
-void RomInstanceStr::AddReference() {
-  if (mnRefCount == 0 && (mvFlags & FLAG_SUSPENDED)) {
-    Resume();
-  } else if (mnRefCount < 0xFFFF) {
-    ++mnRefCount;
-  }
-}
-
 void RomInstanceStr::ReleaseChildren() {
   const ::RomInstance* record = RomInstance();
   const be_u32* children = record != nullptr ? RomInstance_Children(record) : nullptr;

@@ -32,7 +32,7 @@ class RomInstanceStr : public StreamDataEntry, public StreamedInstance {
   // 1 when RomInstanceStr_CountPending is 0.
   int isReady() const override;
   // One more reference; a suspended entry is resumed by it.
-  void AddReference() override;
+  void AddReference() override { TakeReference(); }
   void Delete(int unlock) override { StreamDataEntry::Delete(unlock); }
   u32 InstanceId() const override { return mvId; }
 

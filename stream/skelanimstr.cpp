@@ -34,14 +34,6 @@ void SkelAnimStr::Resolve(int reloaded) {
 
 ::SkelAnim* SkelAnimStr::SkelAnim() const { return IsReady() ? static_cast<::SkelAnim*>(mpData) : nullptr; }
 
-void SkelAnimStr::AddRef() {
-  if (mvFlags & FLAG_SUSPENDED) {
-    Resume();
-  } else if (mnRefCount < 0xFFFF) {
-    ++mnRefCount;
-  }
-}
-
 void SkelAnimStr::RunWaiting(StreamDataEntry* entry, void* arg) {
   const Waiting waiting = *static_cast<Waiting*>(arg);
   Mem_Free(arg);

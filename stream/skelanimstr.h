@@ -34,7 +34,7 @@ class SkelAnimStr : public StreamDataEntry, public SkelAnimStreamRef {
   ::SkelAnim* GetSkelAnim() override { return SkelAnim(); }
   bool IsResolved() override { return (mvFlags & FLAG_RESOLVED) != 0; }
   int GetRefCount() override { return mnRefCount; }
-  void AddRef() override;
+  void AddRef() override { TakeReference(); }
   void Release() override { Delete(0); }
   void AddResolveCallback(ResolveFn fn, void* user, unsigned tag) override;
   void DeleteResolveCallback(unsigned tag) override;

@@ -44,11 +44,7 @@ StreamDataEntry* StreamDataEntry::FindShared(u32 id, u8 type, int locked) {
       entry->mvFlags |= FLAG_LOCKED;
       StreamMgr::AddData(1, 0, entry);
     }
-  } else if (entry->mvFlags & FLAG_SUSPENDED) {
-    entry->Resume();
-  } else if (entry->mnRefCount < 0xFFFF) {
-    ++entry->mnRefCount;
-  } else {
+  } else if (!entry->TakeReference()) {
     OSReport("StreamDataEntry: entry %08X of type %d has 65535 references; no more is given\n", id, type);
     return nullptr;
   }
@@ -99,7 +95,7 @@ int StreamDataEntry::Destroy() {
     defer = queue == nullptr || queue->RemoveRequestBySector(mvId, mnOffset, this) == 0;
     if (!defer) mvFlags &= static_cast<u8>(~FLAG_READ_QUEUED);
   } else {
-    defer = mvType == STREAM_TYPE_MESH || mvType == STREAM_TYPE_MESHDATA || mvType == STREAM_TYPE_TEXTURE;
+    defer = IsDrawnData(mvType);
   }
   if (defer && StreamMgr::DelayDelete(this)) return 1;
   if (defer) {
@@ -112,6 +108,10 @@ int StreamDataEntry::Destroy() {
   return 0;
 }
 
+bool StreamDataEntry::IsDrawnData(u8 type) {
+  return type == STREAM_TYPE_MESH || type == STREAM_TYPE_MESHDATA || type == STREAM_TYPE_TEXTURE;
+}
+
 void StreamDataEntry::Resume() {
   mvFlags &= static_cast<u8>(~FLAG_SUSPENDED);
   ++mnRefCount;
@@ -121,6 +121,17 @@ void StreamDataEntry::Resume() {
     Resolve(0);
   }
   // Not loaded yet: the read's completion resolves it, now that it is held.
+}
+
+bool StreamDataEntry::TakeReference() {
+  if (mvFlags & FLAG_SUSPENDED) {
+    Resume();
+  } else if (mnRefCount < 0xFFFF) {
+    ++mnRefCount;
+  } else {
+    return false;
+  }
+  return true;
 }
 
 void StreamDataEntry::ResolveEntry() {

@@ -85,11 +85,17 @@ class StreamDataEntry : public HeapAllocated {
 
   // Deletes the entry now (0), or puts it on the stream manager's
   // delayed-delete list (1): when its read cannot be taken back any more, or
-  // when it is a mesh, mesh data or texture.
+  // when its type is drawn data.
   int Destroy();
+  // Meshes, mesh data and textures: the renderer may still draw from them in
+  // the frame their last reference goes, so they are never deleted in it.
+  static bool IsDrawnData(u8 type);
   // A suspended entry is referenced again: OnResume when it was resolved,
   // else Resolve(0) once its data is there.
   void Resume();
+  // One more reference: a suspended entry is resumed. False, and nothing
+  // taken, when the entry holds 65535 references already.
+  bool TakeReference();
   // The data is there: resolve, unless only the lock holds the entry (it is
   // suspended and resolves when first referenced).
   void ResolveEntry();
