@@ -393,6 +393,17 @@ const Mtx_t* Character::GetBoneByType(int type) const {
   return nullptr;
 }
 
+const Mtx_t* Character::GetMarkerByType(int type) const {
+  const int level = BoneLevel();
+  if (!HasLevel(level) || mpaMarkerMtx[level] == nullptr) return nullptr;
+  const BoneArray* pose = mpaPose[level];
+  const int n = BoneArray_NumMarkers(pose);
+  for (int i = 0; i < n; ++i) {
+    if (BoneArray_Marker(pose, i)->type == type) return &mpaMarkerMtx[level][i];
+  }
+  return nullptr;
+}
+
 const CharacterCollisionDesc* Character::Collision() const {
   return static_cast<const CharacterCollisionDesc*>(
       DescMgr::FindID(static_cast<int>(mpDesc->collision.get()), static_cast<int>(kCharacterCollisionDescTypeId)));

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "character/animtabledesc.h"
-#include "character/bonearray.h"
 #include "character/character.h"
 #include "character/cs_skelanim.h"
 #include "character/locomotion.h"
@@ -138,16 +137,7 @@ void PersonSim::SwitchState(int s) {
 }
 
 const Mtx_t* PersonSim::FindMarker(int type) const {
-  if (mpCharacter == nullptr) return nullptr;
-  int level = mpCharacter->GetLod();
-  if (level >= 3) level = 2;
-  if (!mpCharacter->HasLevel(level) || mpCharacter->GetMarkerMtx(level) == nullptr) return nullptr;
-  const BoneArray* pose = mpCharacter->GetPose(level);
-  const int n = BoneArray_NumMarkers(pose);
-  for (int i = 0; i < n; ++i) {
-    if (BoneArray_Marker(pose, i)->type == type) return &mpCharacter->GetMarkerMtx(level)[i];
-  }
-  return nullptr;
+  return mpCharacter != nullptr ? mpCharacter->GetMarkerByType(type) : nullptr;
 }
 
 int PersonSim::DoStunned(int anim, int b, float blend) {
@@ -226,17 +216,9 @@ void UpdateHair(PersonSim* p, float dt, float speed, bool frozen) {
   p->mHairMtx = Mul(*p->mpHairMarkerMtx, p->mRenderMtx);
   if (frozen) p->mpHairCharacter->SetUp();
   p->mpHairCharacter->Update(&p->mHairMtx, dt, speed, frozen ? 0 : ((p->mnFlags & kPsfCulled) != 0 ? 1 : 0));
+  // The gear rides on the hair model's own marker.
   if (p->mpHairGear != nullptr) {
-    // The gear rides on the hair model's own marker.
-    const Mtx_t* gear = nullptr;
-    const int level = p->mpHairCharacter->GetLod() >= 3 ? 2 : p->mpHairCharacter->GetLod();
-    if (p->mpHairCharacter->HasLevel(level) && p->mpHairCharacter->GetMarkerMtx(level) != nullptr) {
-      const BoneArray* pose = p->mpHairCharacter->GetPose(level);
-      for (int i = 0; i < BoneArray_NumMarkers(pose) && gear == nullptr; ++i) {
-        if (BoneArray_Marker(pose, i)->type == kMarkerHairGear) gear = &p->mpHairCharacter->GetMarkerMtx(level)[i];
-      }
-    }
-    PlaceOnMarker(p->mpHairGear, gear, p->mHairMtx);
+    PlaceOnMarker(p->mpHairGear, p->mpHairCharacter->GetMarkerByType(kMarkerHairGear), p->mHairMtx);
   }
 }
 
@@ -275,7 +257,7 @@ void Footsteps(PersonSim* p) {
   const u32 decal = attribute(kAttrFootprintDecal);
   const u32 particle = attribute(kAttrFootprintParticle);
   if (decal == 0u && particle == 0u) return;
-  const int level = p->mpCharacter->GetLod() >= 3 ? 2 : p->mpCharacter->GetLod();
+  const int level = p->mpCharacter->BoneLevel();
   if (!p->mpCharacter->HasLevel(level) || p->mpCharacter->GetBoneMtx(level) == nullptr) return;
   const bool pelvisGround = p->mnPelvisBone >= 0 && p->mpCharacter->GetLod() < 3 && p->mnState == kPsUserAnim;
   const f32 groundY = pelvisGround ? p->mfPelvisGroundY : p->mfGroundY;
@@ -306,7 +288,7 @@ void PersonSim::Update(float dt) {
   // 1. Root point and light position.
   mPelvisMtx = mMtx;
   if (mnPelvisBone >= 0 && mpCharacter != nullptr) {
-    const int level = mpCharacter->GetLod() >= 3 ? 2 : mpCharacter->GetLod();
+    const int level = mpCharacter->BoneLevel();
     if (mpCharacter->HasLevel(level) && mpCharacter->GetBoneMtx(level) != nullptr) {
       mPelvisMtx = mpCharacter->GetBoneMtx(level)[mnPelvisBone];
     }
