@@ -25,7 +25,6 @@ namespace {
 constexpr u32 kFlagDrawn = 1;
 constexpr u32 kFlagDeathScene = 4;  // still drawn in the death sequence
 constexpr u32 kMsgStop = 0xB95616B6u;  // "stop"
-constexpr u32 kPrimTriangleStrip = 0x98;
 constexpr int kLodHidden = 2;  // the flat level draws nothing of the body
 constexpr int kBodyCapsule = 1;
 constexpr int kHeadCapsule = 2;
@@ -75,7 +74,7 @@ void DrawBlobShadow(PersonSim* p) {
   glDepthMask(0);
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, d.shadowTexture);
-  glBegin(kPrimTriangleStrip);
+  glBegin(GX_TRIANGLESTRIP);
   glTexCoord2f(0.0f, 0.0f);
   glVertex3f(cx - sx, top, cz - sz);
   glTexCoord2f(0.0f, 1.0f);

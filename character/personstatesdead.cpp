@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr f32 kTicksPerSecond = 4800.0f;
-
 constexpr int kMoveDeathWater = 33;
 constexpr int kMoveDeathTemptation = 34;
 
@@ -32,7 +30,6 @@ constexpr u32 kCauseSpinAttack = 0xEC789588u;
 constexpr u32 kCauseMagicAttack = 0x75188880u;
 constexpr u32 kCauseMeleeAttack = 0xCAD99652u;
 
-constexpr u32 kMsgStart = 0x9F79558Fu;
 constexpr u32 kNoteWeaponStart = 0x8000u;  // the right-hand weapon's effect starts
 constexpr u32 kNoteLimp = 0x4000u;         // the body leaves the physical world
 constexpr int kRightHand = 1;
@@ -102,7 +99,7 @@ void PersonSim::EnterDead() {
 void PersonSim::DeadAnimCB(Character*, void* user, SkelAnim* anim) {
   auto* p = static_cast<PersonSim*>(user);
   ++p->mnDeadPhase;
-  p->mfDeadTimer = anim != nullptr ? SkelAnim_Duration(anim) / kTicksPerSecond : 0.0f;
+  p->mfDeadTimer = anim != nullptr ? SkelAnim_Duration(anim) / ANIM_TICKS_PER_SECOND : 0.0f;
 }
 
 void PersonSim::StateDead() {
@@ -120,7 +117,7 @@ void PersonSim::StateDead() {
   if (mnDeadPhase == 1 && mpCharacter != nullptr) {
     const u32 notes = static_cast<u32>(mpCharacter->GetNotesMainAnim());
     if ((notes & kNoteWeaponStart) != 0u && mapWeapon[kRightHand] != nullptr) {
-      mapWeapon[kRightHand]->SendMsg(kMsgStart, 1);
+      mapWeapon[kRightHand]->SendMsg(MSG_START, 1);
     }
     if ((notes & kNoteLimp) != 0u && mpLocoMotion != nullptr) mpLocoMotion->SetPhysicalInternal(0);
     if (mfDeadTimer <= 0.0f) {

@@ -25,7 +25,6 @@ constexpr int kMoveRun[4] = {9, 10, 11, 12};
 
 constexpr f32 kMinMoveSq = 0.09f;  // a move of 0.3 makes the body run
 constexpr f32 kAlongWish = 0.2f;   // moving along the wish at least this much plays a walk or run
-constexpr f32 kTicksPerSecond = 4800.0f;
 constexpr s32 kSpawnRequested = 100;
 constexpr s32 kSpawnPlaying = 200;
 
@@ -87,7 +86,7 @@ void PersonSim::StateIdle() {
 
 void PersonSim::SpawnAnimCB(Character*, void* user, SkelAnim* anim) {
   auto* person = static_cast<PersonSim*>(user);
-  const f32 length = SkelAnim_Duration(anim) / kTicksPerSecond;
+  const f32 length = SkelAnim_Duration(anim) / ANIM_TICKS_PER_SECOND;
   person->mnSpawnPhase = kSpawnPlaying;
   person->mfSpawnTimer = length;
   person->mfSpawnInvDuration = length > 0.0f ? 1.0f / length : 0.0f;

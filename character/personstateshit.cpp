@@ -33,8 +33,6 @@ using namespace personmath;
 
 namespace {
 
-constexpr f32 kTicksPerSecond = 4800.0f;
-
 constexpr int kMovePushback = 25;
 constexpr int kMoveHitMelee = 36;
 constexpr int kMoveHitMeleeBack = 37;
@@ -45,9 +43,7 @@ constexpr int kMoveDizzyLandHard = 44;
 
 constexpr u32 kDizzySound = 0xEF703EF5u;
 constexpr u32 kKindTemptation = 0x728F0147u;  // fume and explosion damage
-constexpr u32 kMsgStart = 0x9F79558Fu;
 constexpr u32 kMsgStop = 0xB95616B6u;
-constexpr u32 kContainerMoved = 0x100u;
 constexpr u32 kExplosionTrigger = 2u;      // trigger word bit of explosions
 constexpr unsigned kSightFilterWord = 0x30u;  // what blocks an explosion's line of sight
 
@@ -62,7 +58,7 @@ constexpr f32 kBlastRumbleLength = 0.4f;
 constexpr f32 kHardRumbleLength = 0.2f;
 constexpr f32 kHardRumbleForce = 0.75f;
 
-f32 AnimSeconds(const SkelAnim* anim) { return anim != nullptr ? SkelAnim_Duration(anim) / kTicksPerSecond : 0.0f; }
+f32 AnimSeconds(const SkelAnim* anim) { return anim != nullptr ? SkelAnim_Duration(anim) / ANIM_TICKS_PER_SECOND : 0.0f; }
 
 void Idle(PersonSim* p) {
   if (p->mpLocoMotion != nullptr) p->mpLocoMotion->CalcIdleAcc();
@@ -220,7 +216,7 @@ void PersonSim::EnterStunned() {
     Mtx_t m = mRenderMtx;
     SetRow(&m, 3, {mvPos.x, mvPos.y + mpDesc->stunoffsety, mvPos.z}, 1.0f);
     mpStunnedFx->mLocal = m;
-    mpStunnedFx->mvFlags |= kContainerMoved;
+    mpStunnedFx->mvFlags |= CONTAINER_FLAG_MOVABLE;
   }
 }
 
@@ -232,7 +228,7 @@ void PersonSim::StateStunned() {
         mpCharacter->PlayAnim(static_cast<int>(mnStunAnim), 0, nullptr, 0.0f, StunnedAnimCB, this, mfStunBlend, 0,
                               nullptr, nullptr, 0);
       }
-      if (mpStunnedFx != nullptr) mpStunnedFx->SendMsg(kMsgStart, 1);
+      if (mpStunnedFx != nullptr) mpStunnedFx->SendMsg(MSG_START, 1);
       break;
     case 101:
       mnStunPhase = 102;
@@ -287,7 +283,7 @@ void PersonSim::EnterDizzy() {
       mpDizzyFx = ComponentContainerMgr::CreateContainer(&mMtx, entry, 1, 0, nullptr);
       if (mpDizzyFx != nullptr) {
         mpDizzyFx->mLocal = mMtx;
-        mpDizzyFx->mvFlags |= kContainerMoved;
+        mpDizzyFx->mvFlags |= CONTAINER_FLAG_MOVABLE;
       }
       entry->Delete(0);
     }
@@ -328,7 +324,7 @@ void PersonSim::StateDizzy() {
   }
   if (mpDizzyFx != nullptr) {
     SetRow(&mpDizzyFx->mWorld, 3, mvPos, 1.0f);
-    mpDizzyFx->mvFlags |= kContainerMoved;
+    mpDizzyFx->mvFlags |= CONTAINER_FLAG_MOVABLE;
   }
   mfLeanTarget = 0.0f;
 }

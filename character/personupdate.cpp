@@ -33,8 +33,6 @@ constexpr int kMoveHitLaser = 35;
 constexpr u32 kAttrFootstepSound = 0x59EDCED5u;
 constexpr u32 kAttrFootprintDecal = 0x03C7C271u;
 constexpr u32 kAttrFootprintParticle = 0x8D5D1009u;
-constexpr u32 kMsgStart = 0x9F79558Fu;
-constexpr u32 kContainerMoved = 0x100u;  // the components pick the new matrix up
 
 constexpr int kMarkerBodyFx = 0x23;
 constexpr int kMarkerLeftFoot = 0x41;
@@ -66,7 +64,7 @@ constexpr f32 kLod3Dist2 = 2025.0f;  // 45 m
 void PlaceContainer(ComponentContainer* c, const Mtx_t& m) {
   c->mLocal = m;
   c->mWorld = m;
-  c->mvFlags |= kContainerMoved;
+  c->mvFlags |= CONTAINER_FLAG_MOVABLE;  // the components pick the new matrix up
 }
 
 // The container at marker x m; a model without the marker leaves it where it is.
@@ -164,7 +162,7 @@ void PersonSim::NoteTrackCB(const KeyNote* note, void* user) {
 
 void PersonSim::SubStateAnimCB(Character*, void* user, SkelAnim* anim) {
   auto* person = static_cast<PersonSim*>(user);
-  person->mfHitSubStateTimer = SkelAnim_Duration(anim) / 4800.0f;
+  person->mfHitSubStateTimer = SkelAnim_Duration(anim) / ANIM_TICKS_PER_SECOND;
   person->mbHitSubStateAnim = 0;
 }
 
@@ -346,7 +344,7 @@ void PersonSim::Update(float dt) {
     if (mbBreath != 0u) {
       mfBreathTimer += dt;
       if (mfBreathTimer >= kBreathInterval && mnState == kPsIdle) {
-        mpBreath->SendMsg(kMsgStart, 0);
+        mpBreath->SendMsg(MSG_START, 0);
         mfBreathTimer = 0.0f;
       }
     } else if (mpBreath->IsDead() != 0) {
