@@ -31,12 +31,6 @@ constexpr int kHeadCapsule = 2;
 
 MirrorPlaneFn sMirrorPlane = nullptr;
 
-// The root (pelvis) stands in for the feet while an animation moves the body
-// away from mvPos.
-bool UsesPelvis(const PersonSim* p) {
-  return p->mpCharacter != nullptr && p->mnPelvisBone >= 0 && p->mpCharacter->GetLod() < 3 && p->mnState == kPsUserAnim;
-}
-
 bool BodyDrawn(const PersonSim* p) { return p->mpCharacter != nullptr && p->mpCharacter->GetLod() != kLodHidden; }
 
 void DrawHair(PersonSim* p, const Mtx_t* at) {
@@ -49,7 +43,7 @@ void DrawBlobShadow(PersonSim* p) {
   f32 cx;
   f32 cz;
   f32 y;
-  if (UsesPelvis(p)) {
+  if (p->PelvisStandsIn()) {
     h = (p->mvLightPos.y - p->mfPelvisGroundY) - p->mvRootOffset.y;
     cx = p->mvRootOffset.x;
     cz = p->mvRootOffset.z;
@@ -94,7 +88,7 @@ Sphere CullSphere(const PersonSim* p) {
   const PersonSimDesc& d = *p->mpDesc;
   const f32 length = d.proxylength;
   const f32 radius = d.proxyradius;
-  if (UsesPelvis(p)) return {Add(p->mvPos, p->mvRootOffset), 1.0f + length + radius};
+  if (p->PelvisStandsIn()) return {Add(p->mvPos, p->mvRootOffset), 1.0f + length + radius};
   const V_t feet = Row(p->mMtx, 3);
   return {{feet.x, feet.y + length * 0.5f + radius, feet.z}, length * 0.5f + radius};
 }

@@ -348,6 +348,9 @@ class PersonSim : public TalmyrObject, public PersonSimFields {
   // A body marker matrix of that type at the current level of detail (level
   // 3 reads level 2's); null without a body or without such a marker.
   const Mtx_t* FindMarker(int type) const;
+  // While a user animation moves a skinned body away from mvPos, its root
+  // (pelvis) stands in for the feet: for the ground, footprints and the blob.
+  bool PelvisStandsIn() const;
 
   using StateFn = void (PersonSim::*)();
   struct StateEntry {

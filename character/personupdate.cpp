@@ -138,6 +138,11 @@ const Mtx_t* PersonSim::FindMarker(int type) const {
   return mpCharacter != nullptr ? mpCharacter->GetMarkerByType(type) : nullptr;
 }
 
+bool PersonSim::PelvisStandsIn() const {
+  return mpCharacter != nullptr && mnPelvisBone >= 0 && mpCharacter->GetLod() < CHARACTER_FLAT_LOD &&
+         mnState == kPsUserAnim;
+}
+
 int PersonSim::DoStunned(int anim, int b, float blend) {
   if (mnState == kPsAir || mnState == kPsJump) return 0;
   mnFlags |= kPsfStunRequest;
@@ -257,8 +262,7 @@ void Footsteps(PersonSim* p) {
   if (decal == 0u && particle == 0u) return;
   const int level = p->mpCharacter->BoneLevel();
   if (!p->mpCharacter->HasLevel(level) || p->mpCharacter->GetBoneMtx(level) == nullptr) return;
-  const bool pelvisGround = p->mnPelvisBone >= 0 && p->mpCharacter->GetLod() < 3 && p->mnState == kPsUserAnim;
-  const f32 groundY = pelvisGround ? p->mfPelvisGroundY : p->mfGroundY;
+  const f32 groundY = p->PelvisStandsIn() ? p->mfPelvisGroundY : p->mfGroundY;
   const V_t ground{p->mMtx.m[3][0], groundY, p->mMtx.m[3][2]};
   const V_t footLocal = Row(p->mpCharacter->GetBoneMtx(level)[foot], 3);
   V_t footAt;
@@ -420,9 +424,7 @@ void PersonSim::Update(float dt) {
   // 18. The ground.
   if ((mnFlags & kPsfExternalGround) == 0) {
     const bool forced = (mnFlags & kPsfForceRayCast) != 0 && (mnFlags & kPsfRayCastEnable) != 0;
-    const bool pelvisRay =
-        mpCharacter != nullptr && mnPelvisBone >= 0 && mpCharacter->GetLod() < 3 && mnState == kPsUserAnim;
-    if (forced || pelvisRay) {
+    if (forced || PelvisStandsIn()) {
       const int physics = mpLocoMotion != nullptr && mpLocoMotion->GetMotionType() == LocoMotion::kMotionPhysics;
       mnRayCastResult = DoRayCast(physics) != nullptr ? 1 : 0;
     } else {
