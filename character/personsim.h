@@ -514,6 +514,9 @@ using RumbleHook = void (*)(PlayerInput* input, float length, float force);
 void PersonSim_SetRumbleHook(RumbleHook hook);
 // Rumbles the person's controller (nothing without one).
 void PersonSim_Rumble(PersonSim* person, float length, float force);
+// Plays the sound of that name id once at a point; nothing for id 0 or
+// without a sound manager.
+void PersonSim_PlaySound(u32 id, const V_t& at);
 
 // The plane of a mirror zone (its unit normal and a point on it). Mirror
 // zones are components above this library, which installs the reader at

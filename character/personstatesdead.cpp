@@ -88,11 +88,7 @@ void PersonSim::EnterDead() {
     }
   }
   const u32 sound = death.sound != nullptr ? static_cast<u32>(d.*death.sound) : 0u;
-  if (sound != 0u) {
-    if (Halvoran::Sound::SoundMgr* mgr = Halvoran::Sound::SoundMgr::GetIfCreated()) {
-      mgr->Play(Halvoran::Crc32::FromValue(sound), Halvoran::Math::Vector3(mvPos));
-    }
-  }
+  PersonSim_PlaySound(sound, mvPos);
   CallScript(mpDeathCB, 0);
 }
 

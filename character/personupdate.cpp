@@ -89,6 +89,13 @@ void PersonSim_Rumble(PersonSim* person, float a, float b) {
   if (person->mpInput != nullptr && sRumbleHook != nullptr) sRumbleHook(person->mpInput, a, b);
 }
 
+void PersonSim_PlaySound(u32 id, const V_t& at) {
+  if (id == 0u) return;
+  if (Halvoran::Sound::SoundMgr* mgr = Halvoran::Sound::SoundMgr::GetIfCreated()) {
+    mgr->Play(Halvoran::Crc32::FromValue(id), Halvoran::Math::Vector3(at));
+  }
+}
+
 PersonSim::StateEntry PersonSim::maFuncTable[kPsNumStates] = {
     {&PersonSim::EnterIdle, nullptr, &PersonSim::StateIdle, "idle"},
     {&PersonSim::EnterSpawn, &PersonSim::ExitSpawn, &PersonSim::StateSpawn, "spawn"},
@@ -155,12 +162,7 @@ int PersonSim::DoStunned(int anim, int b, float blend) {
 
 void PersonSim::NoteTrackCB(const KeyNote* note, void* user) {
   auto* person = static_cast<PersonSim*>(user);
-  if (note->sound != 0u) {
-    if (Halvoran::Sound::SoundMgr* sound = Halvoran::Sound::SoundMgr::GetIfCreated()) {
-      sound->Play(Halvoran::Crc32::FromValue(note->sound),
-                  Halvoran::Math::Vector3(person->mvPos));
-    }
-  }
+  PersonSim_PlaySound(note->sound, person->mvPos);
   if (note->message != 0u && person->mpContainer != nullptr) person->mpContainer->SendMsg(note->message, 0);
   if (note->rumble1 > 0.0f && note->rumble2 > 0.0f) PersonSim_Rumble(person, note->rumble1, note->rumble2);
 }
@@ -247,13 +249,7 @@ void Footsteps(PersonSim* p) {
     if (p->mpMaterial == nullptr) return 0u;
     return static_cast<u32>(p->mpMaterial->GetMaterialAttribute(material, static_cast<int>(id), 1.0f));
   };
-  if (p->mpDesc->footstepsounds != 0) {
-    const u32 sound = attribute(kAttrFootstepSound);
-    Halvoran::Sound::SoundMgr* mgr = Halvoran::Sound::SoundMgr::GetIfCreated();
-    if (sound != 0u && mgr != nullptr) {
-      mgr->Play(Halvoran::Crc32::FromValue(sound), Halvoran::Math::Vector3(p->mvPos));
-    }
-  }
+  if (p->mpDesc->footstepsounds != 0) PersonSim_PlaySound(attribute(kAttrFootstepSound), p->mvPos);
 
   const int foot = (notes & kLeftFootNote) != 0u ? p->mnLeftFootBone : p->mnRightFootBone;
   if (p->mnLeftFootBone < 0 || p->mnRightFootBone < 0 || foot < 0) return;
