@@ -376,12 +376,8 @@ void PersonSim::DamageCBEnter(TriggerComponent* trigger, void* user) {
   auto* p = static_cast<PersonSim*>(user);
   if ((trigger->mvActiveFilter & kExplosionTrigger) == 0u || p->mpDesc->hurtbyexplosions == 0) return;
 
-  V_t at = p->mvPos;
-  if (p->mpCharacter != nullptr) {
-    V_t capsule;
-    p->mpCharacter->GetCapsulePosition(&capsule, 1);
-    Mtx_MulV(&p->mRenderMtx, &capsule, &at);
-  }
+  V_t at;
+  p->GetBodyPosition(&at);
   V_t blast;
   trigger->GetPos(&blast);
   if (!ClearSight(blast, at)) {
