@@ -319,17 +319,9 @@ void PersonSim::Destroy() {
     delete mpLocoMotion;
     mpLocoMotion = nullptr;
   }
-  if (mpRegenEmitter != nullptr) {
-    mpRegenEmitter->Stop();
-    mpRegenEmitter->Release();
-    mpRegenEmitter = nullptr;
-  }
+  PersonSim_StopEmitter(&mpRegenEmitter);
   // A person taken apart while dizzy never leaves that state.
-  if (mpDizzyEmitter != nullptr) {
-    mpDizzyEmitter->Stop();
-    mpDizzyEmitter->Release();
-    mpDizzyEmitter = nullptr;
-  }
+  PersonSim_StopEmitter(&mpDizzyEmitter);
   if (mpHint != nullptr) {
     mpHint->SendMsg(kMsgStop, 1);
     ReleaseContainer(&mpHint);

@@ -38,11 +38,7 @@ void ArmRegeneration(PersonSim* p) {
     p->mfRegenDelay = p->mpDesc->timetoregen;
     p->mnRegenPhase = 100;
   }
-  if (p->mpRegenEmitter != nullptr) {
-    p->mpRegenEmitter->Stop();
-    p->mpRegenEmitter->Release();
-    p->mpRegenEmitter = nullptr;
-  }
+  PersonSim_StopEmitter(&p->mpRegenEmitter);
 }
 
 // The masked hit over the running state; nothing while one runs or when dead.

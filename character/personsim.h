@@ -517,6 +517,9 @@ void PersonSim_Rumble(PersonSim* person, float length, float force);
 // Plays the sound of that name id once at a point; nothing for id 0 or
 // without a sound manager.
 void PersonSim_PlaySound(u32 id, const V_t& at);
+// Stops and releases an owned emitter and clears the pointer; nothing when
+// it is null.
+void PersonSim_StopEmitter(Halvoran::Sound::SoundEmitter** emitter);
 
 // The plane of a mirror zone (its unit normal and a point on it). Mirror
 // zones are components above this library, which installs the reader at

@@ -55,19 +55,12 @@ DeathByCause DeathFor(u32 cause) {
   }
 }
 
-void ReleaseRegenEmitter(PersonSim* p) {
-  if (p->mpRegenEmitter == nullptr) return;
-  p->mpRegenEmitter->Stop();
-  p->mpRegenEmitter->Release();
-  p->mpRegenEmitter = nullptr;
-}
-
 }  // namespace
 
 void PersonSim::EnterDead() {
   const PersonSimDesc& d = *mpDesc;
   if (mpLocoMotion != nullptr) mpLocoMotion->ClearVelocity();
-  ReleaseRegenEmitter(this);
+  PersonSim_StopEmitter(&mpRegenEmitter);
   mnDeadPhase = 0;
   mfDeadTimer = 0.0f;
   if (mpContainer != nullptr) {
@@ -136,7 +129,7 @@ void PersonSim::UpdateRegeneration(float dt) {
       mnRegenPhase = 101;
       if (d.regensfx != 0u) {
         if (Halvoran::Sound::SoundMgr* mgr = Halvoran::Sound::SoundMgr::GetIfCreated()) {
-          ReleaseRegenEmitter(this);
+          PersonSim_StopEmitter(&mpRegenEmitter);
           mpRegenEmitter = mgr->CreateEmitter(Halvoran::Crc32::FromValue(d.regensfx), nullptr, nullptr, 0);
           if (mpRegenEmitter != nullptr) mpRegenEmitter->Start();
         }
@@ -151,7 +144,7 @@ void PersonSim::UpdateRegeneration(float dt) {
         mnRegenPhase = 104;
       } else if (h >= mfMaxHealth) {
         mnRegenPhase = 103;
-        ReleaseRegenEmitter(this);
+        PersonSim_StopEmitter(&mpRegenEmitter);
       } else {
         mfRegenElapsed += dt;
         const f32 n = std::fmin(h + static_cast<f32>(d.healthregenrate) * dt, mfMaxHealth);

@@ -68,13 +68,6 @@ void CancelLoading(PersonSim* p) {
   if (p->mpCharacter != nullptr) p->mpCharacter->CancelLoadingAnim();
 }
 
-void ReleaseEmitter(Halvoran::Sound::SoundEmitter** emitter) {
-  if (*emitter == nullptr) return;
-  (*emitter)->Stop();
-  (*emitter)->Release();
-  *emitter = nullptr;
-}
-
 // A free line of sight between two points.
 bool ClearSight(const V_t& from, const V_t& to) {
   f32 fraction = 0.0f;
@@ -264,7 +257,7 @@ void PersonSim::EnterDizzy() {
   mfDizzyTimer = 0.0f;
   mfAirNearGroundTime = 0.0f;
   mfAirStillTime = 0.0f;
-  ReleaseEmitter(&mpDizzyEmitter);
+  PersonSim_StopEmitter(&mpDizzyEmitter);
   if (Halvoran::Sound::SoundMgr* sound = Halvoran::Sound::SoundMgr::GetIfCreated()) {
     mpDizzyEmitter = sound->CreateEmitter(Halvoran::Crc32::FromValue(kDizzySound), Halvoran::Math::Vector3(mvPos),
                                           DizzySoundEmitterDeleteCB, this, 0);
@@ -311,7 +304,7 @@ void PersonSim::StateDizzy() {
       mnDizzyPhase = 100;
       int move = kMoveDizzyLand;
       if (mfMinVelY <= -static_cast<f32>(d.veryhardspeed)) {
-        ReleaseEmitter(&mpDizzyEmitter);
+        PersonSim_StopEmitter(&mpDizzyEmitter);
         if (mpInput != nullptr) PersonSim_Rumble(this, kHardRumbleLength, kHardRumbleForce);
         Damage(d.veryharddamage, 0);
         LandParticles(mfMinVelY);
@@ -339,7 +332,7 @@ void PersonSim::DizzySoundEmitterDeleteCB(void* person) { static_cast<PersonSim*
 
 void PersonSim::ExitDizzy() {
   CancelLoading(this);
-  ReleaseEmitter(&mpDizzyEmitter);
+  PersonSim_StopEmitter(&mpDizzyEmitter);
   if (mpDizzyFx != nullptr) {
     mpDizzyFx->Release();
     mpDizzyFx = nullptr;

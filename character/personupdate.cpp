@@ -22,6 +22,7 @@
 #include "physics/triggerlistener.h"
 #include "render/core/nimbra.h"
 #include "render/decalmgr.h"
+#include "sound/soundemitter.h"
 #include "sound/soundmgr.h"
 
 using namespace personmath;
@@ -94,6 +95,13 @@ void PersonSim_PlaySound(u32 id, const V_t& at) {
   if (Halvoran::Sound::SoundMgr* mgr = Halvoran::Sound::SoundMgr::GetIfCreated()) {
     mgr->Play(Halvoran::Crc32::FromValue(id), Halvoran::Math::Vector3(at));
   }
+}
+
+void PersonSim_StopEmitter(Halvoran::Sound::SoundEmitter** emitter) {
+  if (*emitter == nullptr) return;
+  (*emitter)->Stop();
+  (*emitter)->Release();
+  *emitter = nullptr;
 }
 
 PersonSim::StateEntry PersonSim::maFuncTable[kPsNumStates] = {
