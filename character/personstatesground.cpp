@@ -110,10 +110,7 @@ void PersonSim::EnterSpawn() {
       effect->Release();
     }
   }
-  if (mpDesc->isspawnwithalpha != 0 && mpCharacter != nullptr) {
-    mpCharacter->SetAlpha(0.0f);
-    if (mpHairCharacter != nullptr) mpHairCharacter->SetAlpha(0.0f);
-  }
+  if (mpDesc->isspawnwithalpha != 0 && mpCharacter != nullptr) SetAlpha(0.0f);
 }
 
 void PersonSim::StateSpawn() {
@@ -122,20 +119,13 @@ void PersonSim::StateSpawn() {
   mfMinVelY = 0.0f;
   mfSpawnTimer -= mfLastDt;
   if (mnSpawnPhase != kSpawnPlaying) return;
-  if (mpDesc->isspawnwithalpha != 0 && mpCharacter != nullptr) {
-    const f32 alpha = 1.0f - mfSpawnTimer * mfSpawnInvDuration;
-    mpCharacter->SetAlpha(alpha);
-    if (mpHairCharacter != nullptr) mpHairCharacter->SetAlpha(alpha);
-  }
+  if (mpDesc->isspawnwithalpha != 0 && mpCharacter != nullptr) SetAlpha(1.0f - mfSpawnTimer * mfSpawnInvDuration);
   if (mfSpawnTimer <= 0.0f) mnNextState = kPsIdle;
 }
 
 void PersonSim::ExitSpawn() {
   mnFlags &= ~kPsfSpawning;
-  if (mpCharacter != nullptr) {
-    mpCharacter->SetAlpha(1.0f);
-    if (mpHairCharacter != nullptr) mpHairCharacter->SetAlpha(1.0f);
-  }
+  if (mpCharacter != nullptr) SetAlpha(1.0f);
 }
 
 void PersonSim::EnterRun() {
