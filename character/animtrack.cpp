@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "character/personmath.h"
 #include "character/recordcheck.h"
 
 namespace {
@@ -43,7 +44,7 @@ V_t ChordPoint(const AnimTrack* track, u32 i) {
   return reinterpret_cast<const KeyBezV*>(key)->value.get();
 }
 
-f32 Dot(const V_t& a, const V_t& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+using personmath::Dot;
 
 using Derivative = AnimKeyInterpFn (*)(u8);
 

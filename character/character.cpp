@@ -13,6 +13,7 @@
 #include "character/skelbone.h"
 #include "character/characterstream.h"
 #include "character/limbs.h"
+#include "character/personmath.h"
 #include "character/skelanimcache.h"
 #include "character/skin_4.h"
 #include "character/vu1skinmesh.h"
@@ -59,13 +60,11 @@ void FreeIfAny(void* block) {
   if (block != nullptr) Mem_Free(block);
 }
 
-V_t Row(const Mtx_t& m, int r) { return V_t{m.m[r][0], m.m[r][1], m.m[r][2]}; }
-V_t Add(const V_t& a, const V_t& b) { return V_t{a.x + b.x, a.y + b.y, a.z + b.z}; }
-V_t Sub(const V_t& a, const V_t& b) { return V_t{a.x - b.x, a.y - b.y, a.z - b.z}; }
-V_t Scaled(const V_t& a, f32 s) { return V_t{a.x * s, a.y * s, a.z * s}; }
-V_t Cross(const V_t& a, const V_t& b) {
-  return V_t{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
+using personmath::Add;
+using personmath::Cross;
+using personmath::Row;
+using personmath::Scale;
+using personmath::Sub;
 
 // A count read from a record, held to the array it counts.
 u32 Held(u32 count, int capacity) { return count < static_cast<u32>(capacity) ? count : static_cast<u32>(capacity); }
@@ -394,6 +393,17 @@ const Mtx_t* Character::GetBoneByType(int type) const {
   return nullptr;
 }
 
+const Mtx_t* Character::GetMarkerByType(int type) const {
+  const int level = BoneLevel();
+  if (!HasLevel(level) || mpaMarkerMtx[level] == nullptr) return nullptr;
+  const BoneArray* pose = mpaPose[level];
+  const int n = BoneArray_NumMarkers(pose);
+  for (int i = 0; i < n; ++i) {
+    if (BoneArray_Marker(pose, i)->type == type) return &mpaMarkerMtx[level][i];
+  }
+  return nullptr;
+}
+
 const CharacterCollisionDesc* Character::Collision() const {
   return static_cast<const CharacterCollisionDesc*>(
       DescMgr::FindID(static_cast<int>(mpDesc->collision.get()), static_cast<int>(kCharacterCollisionDescTypeId)));
@@ -410,7 +420,7 @@ void Character::GetCapsulePosition(V_t* out, int zone) const {
     const Mtx_t* bone = GetBoneByType(static_cast<int>(capsule.boneType.get()));
     if (bone == nullptr) continue;
     const f32 along = 0.5f * capsule.length + capsule.offset;
-    *out = Add(Row(*bone, 3), Scaled(Row(*bone, 2), along));
+    *out = Add(Row(*bone, 3), Scale(Row(*bone, 2), along));
     return;
   }
 }
@@ -431,7 +441,7 @@ int Character::IntersectSegmentCapsules(const Mtx_t* world, const V_t* from, con
     const Mtx_t* bone = GetBoneByType(static_cast<int>(capsule.boneType.get()));
     if (bone == nullptr) continue;
     const V_t axisDir = Row(*bone, 2);
-    const V_t origin = Add(Row(*bone, 3), Scaled(axisDir, capsule.offset));
+    const V_t origin = Add(Row(*bone, 3), Scale(axisDir, capsule.offset));
     V_t axis;
     V_SetLength(&axis, &axisDir, capsule.length);
     f32 s = 0, u = 0;
@@ -439,7 +449,7 @@ int Character::IntersectSegmentCapsules(const Mtx_t* world, const V_t* from, con
     if (Dist_SegmentSegment(&a, &d, &origin, &axis, &s, &u) > radius * radius) continue;
     *t = s;
     *zone = static_cast<int>(capsule.zone.get());
-    V_t n = Sub(Add(a, Scaled(d, s)), Add(origin, Scaled(axis, u)));
+    V_t n = Sub(Add(a, Scale(d, s)), Add(origin, Scale(axis, u)));
     V_Norm(&n);
     *normal = n;  // in the character's frame
     return 1;

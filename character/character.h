@@ -87,6 +87,10 @@ class Character : public HeapAllocated {
   // The bone matrix of the first bone of that type at the current level (the
   // flat level reads level 2's); null when absent or not built.
   const Mtx_t* GetBoneByType(int type) const;
+  // The matrix of the first marker of that type at the level whose bones the
+  // current level uses; null when absent or not built.
+  const Mtx_t* GetMarkerByType(int type) const;
+  int BoneLevel() const;  // the level whose bones the current level uses
   void GetCapsulePosition(V_t* out, int zone) const;
   int IntersectSegmentCapsules(const Mtx_t* world, const V_t* from, const V_t* to, f32* t, int* zone,
                                V_t* normal) const;
@@ -182,7 +186,6 @@ class Character : public HeapAllocated {
   void MakeSkin(int level);
   bool MatricesValid() const { return mvMatricesLod >= 0; }
   const CharacterCollisionDesc* Collision() const;
-  int BoneLevel() const;  // the level whose bones the current level uses
   void EvaluateInto(int level);
   void ReleaseTextures();
 

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr f32 kTicksPerSecond = 4800.0f;
 constexpr u32 kDirectKey = 0xFFFFFFFFu;
 
 bool ReachedEnd(const AnimTreeSkelAnim* leaf) {
@@ -204,7 +203,7 @@ void Character::AnimLoaded() {
 
   f32 speed = mvAnimSpeed;
   if (request.duration > 0.0f && mpPlayingMain != nullptr) {
-    speed = SkelAnim_Duration(mpPlayingMain) / kTicksPerSecond / request.duration;
+    speed = SkelAnim_Duration(mpPlayingMain) / ANIM_TICKS_PER_SECOND / request.duration;
   }
   mpMainLeaf->SetSpeed(speed);
 

@@ -2,6 +2,7 @@
 
 #include <cfloat>
 
+#include "character/personmath.h"
 #include "character/personsim.h"
 #include "character/personsimdesc.h"
 #include "host/os.h"
@@ -20,11 +21,11 @@ constexpr f32 kFollowGroundMinY = 0.4f;
 constexpr f32 kLandedHeight = 0.05f;
 constexpr f32 kUprightInertia = 100000.0f;
 
-V_t Add(const V_t& a, const V_t& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-V_t Sub(const V_t& a, const V_t& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-V_t Scale(const V_t& a, f32 s) { return {a.x * s, a.y * s, a.z * s}; }
-f32 Dot(const V_t& a, const V_t& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V_t Row(const Mtx_t& m, int r) { return {m.m[r][0], m.m[r][1], m.m[r][2]}; }
+using personmath::Add;
+using personmath::Dot;
+using personmath::Row;
+using personmath::Scale;
+using personmath::Sub;
 
 bool Flag(const PersonSim* p, u64 bit) { return (p->mnFlags & bit) != 0; }
 void SetFlag(PersonSim* p, u64 bit, bool on) { p->mnFlags = on ? (p->mnFlags | bit) : (p->mnFlags & ~bit); }

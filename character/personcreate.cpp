@@ -28,11 +28,7 @@ using namespace personmath;
 
 namespace {
 
-constexpr u32 kTriggerType = 0x1A6B0F5Du;           // "trigger"
-constexpr u32 kMaterialPropertiesType = 0xF2C18A3Au;  // "materialproperties"
-constexpr u32 kMsgStart = 0x9F79558Fu;               // "start"
-constexpr u32 kMsgStop = 0xB95616B6u;                // "stop"
-constexpr u32 kCharacterDescType = 0x937AB034u;
+constexpr u32 kMsgStop = 0xB95616B6u;  // "stop"
 constexpr u32 kDamageListenerFilter = 0xF800000Au;
 constexpr u32 kPoiListenerFilter = 0xF8010000u;
 constexpr u32 kAttractTriggerBit = 0x100u;
@@ -73,7 +69,7 @@ void RefreshListener(TriggerListener* listener, u32 filter) {
 
 void SetTriggerFilter(ComponentContainer* container, u32 filter, bool orIn) {
   if (container == nullptr) return;
-  auto* trigger = static_cast<TriggerComponent*>(container->GetComponentByType(kTriggerType));
+  auto* trigger = static_cast<TriggerComponent*>(container->GetComponentByType(TriggerComponent::kType));
   if (trigger == nullptr) return;
   trigger->mvFilter = orIn ? (trigger->mvFilter | filter) : filter;
   // Applying takes a trigger in the broadphase out and puts it back, so that
@@ -149,7 +145,7 @@ int PersonSim::Create(const V_t* pos, float angle, const PersonSimDesc* desc, co
     const auto* hairChar =
         mpHairDesc != nullptr
             ? static_cast<const CharacterDesc*>(DescMgr::FindID(static_cast<int>(mpHairDesc->hairchardesc.get()),
-                                                                static_cast<int>(kCharacterDescType)))
+                                                                static_cast<int>(kCharacterDescTypeId)))
             : nullptr;
     if (hairChar != nullptr) {
       mpHairCharacter = new Character(hairChar, static_cast<int>(mpHairDesc->hairanimdesc.get()), nullptr, nullptr, -1);
@@ -162,7 +158,8 @@ int PersonSim::Create(const V_t* pos, float angle, const PersonSimDesc* desc, co
     const u32 attract = desc->attract != 0 ? kAttractTriggerBit : 0u;
     SetTriggerFilter(mpContainer, desc->triggerGroup | 1u | attract, true);
     if (mpContainer != nullptr) {
-      mpMaterial = static_cast<MaterialPropertiesComponent*>(mpContainer->GetComponentByType(kMaterialPropertiesType));
+      mpMaterial = static_cast<MaterialPropertiesComponent*>(
+          mpContainer->GetComponentByType(MaterialPropertiesComponent::kType));
     }
   }
 
@@ -184,7 +181,7 @@ int PersonSim::Create(const V_t* pos, float angle, const PersonSimDesc* desc, co
       const Mtx_t at = Mul(*marker, mMtx);
       *e.slot = ComponentContainerMgr::CreateContainer(&at, e.archetype, 1, 0, 0, nullptr);
     }
-    if (mpBodyFx != nullptr) mpBodyFx->SendMsg(kMsgStart, 0);
+    if (mpBodyFx != nullptr) mpBodyFx->SendMsg(MSG_START, 0);
 
     const u32 weapons[kNumWeaponLocations] = {desc->weaponHandLeft, desc->weaponHandRight, desc->weaponFootLeft,
                                               desc->weaponFootRight, desc->weaponHead};
@@ -322,17 +319,9 @@ void PersonSim::Destroy() {
     delete mpLocoMotion;
     mpLocoMotion = nullptr;
   }
-  if (mpRegenEmitter != nullptr) {
-    mpRegenEmitter->Stop();
-    mpRegenEmitter->Release();
-    mpRegenEmitter = nullptr;
-  }
+  PersonSim_StopEmitter(&mpRegenEmitter);
   // A person taken apart while dizzy never leaves that state.
-  if (mpDizzyEmitter != nullptr) {
-    mpDizzyEmitter->Stop();
-    mpDizzyEmitter->Release();
-    mpDizzyEmitter = nullptr;
-  }
+  PersonSim_StopEmitter(&mpDizzyEmitter);
   if (mpHint != nullptr) {
     mpHint->SendMsg(kMsgStop, 1);
     ReleaseContainer(&mpHint);

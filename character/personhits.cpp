@@ -38,11 +38,7 @@ void ArmRegeneration(PersonSim* p) {
     p->mfRegenDelay = p->mpDesc->timetoregen;
     p->mnRegenPhase = 100;
   }
-  if (p->mpRegenEmitter != nullptr) {
-    p->mpRegenEmitter->Stop();
-    p->mpRegenEmitter->Release();
-    p->mpRegenEmitter = nullptr;
-  }
+  PersonSim_StopEmitter(&p->mpRegenEmitter);
 }
 
 // The masked hit over the running state; nothing while one runs or when dead.
@@ -132,9 +128,7 @@ void PersonSim::HitByAttack(float damage, int kind, const V_t* dir) {
     if (d.ismeleehitstun != 0) {
       DoStunned(static_cast<int>(static_cast<u32>(d.stunanim)), 0, kStunBlend);
     } else {
-      ChangeHealth(mfHealth - damage * static_cast<f32>(d.damagefactor));
-      mnDamageKind = kKindMelee;
-      ArmRegeneration(this);
+      Damage(damage, static_cast<int>(kKindMelee));
     }
     const V_t forward{mRenderMtx.m[2][0], mRenderMtx.m[2][1], mRenderMtx.m[2][2]};
     const f32 along = dir != nullptr ? forward.x * dir->x + forward.y * dir->y + forward.z * dir->z : 0.0f;
@@ -153,10 +147,7 @@ void PersonSim::HitByAttack(float damage, int kind, const V_t* dir) {
     CallScript(mpMagicHitCB, 1);
     return;
   }
-  if (!CanBeHurt(this)) return;
-  ChangeHealth(mfHealth - damage * static_cast<f32>(d.damagefactor));
-  mnDamageKind = kKindTemptation;
-  ArmRegeneration(this);
+  Damage(damage, static_cast<int>(kKindTemptation));
 }
 
 void PersonSim::AddHealth(float amount) {

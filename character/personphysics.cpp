@@ -154,8 +154,7 @@ hkpRigidBody* PersonSim::DoRayCast(int updateGround) {
     mpGroundSurface = nullptr;
   }
 
-  if (updateGround != 0 && mpCharacter != nullptr && mnPelvisBone >= 0 && mpCharacter->GetLod() < 3 &&
-      mnState == kPsUserAnim) {
+  if (updateGround != 0 && PelvisStandsIn()) {
     const V_t p = Add(mvPos, mvRootOffset);
     const V_t pEnd{p.x, p.y - r, p.z};
     hkpRigidBody* pelvisBody = nullptr;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "character/locomotion.h"
+#include "character/personmath.h"
 #include "character/personsim.h"
 #include "entity/componentcontainer.h"
 #include "physics/collisionlistenercomponent.h"
@@ -20,8 +21,8 @@ PersonSeekerFumeHitFn sSeekerFumeHook = nullptr;
 constexpr u32 kLayerPlayer = 20;
 constexpr u32 kLayerAi = 21;
 
-V_t Sub(const V_t& a, const V_t& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-f32 Dot(const V_t& a, const V_t& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+using personmath::Dot;
+using personmath::Sub;
 
 // The entity a proxy contact touched: the first root collidable when it is
 // an entity other than the person's own body, else the second; phantoms

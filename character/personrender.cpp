@@ -25,18 +25,11 @@ namespace {
 constexpr u32 kFlagDrawn = 1;
 constexpr u32 kFlagDeathScene = 4;  // still drawn in the death sequence
 constexpr u32 kMsgStop = 0xB95616B6u;  // "stop"
-constexpr u32 kPrimTriangleStrip = 0x98;
 constexpr int kLodHidden = 2;  // the flat level draws nothing of the body
 constexpr int kBodyCapsule = 1;
 constexpr int kHeadCapsule = 2;
 
 MirrorPlaneFn sMirrorPlane = nullptr;
-
-// The root (pelvis) stands in for the feet while an animation moves the body
-// away from mvPos.
-bool UsesPelvis(const PersonSim* p) {
-  return p->mpCharacter != nullptr && p->mnPelvisBone >= 0 && p->mpCharacter->GetLod() < 3 && p->mnState == kPsUserAnim;
-}
 
 bool BodyDrawn(const PersonSim* p) { return p->mpCharacter != nullptr && p->mpCharacter->GetLod() != kLodHidden; }
 
@@ -50,7 +43,7 @@ void DrawBlobShadow(PersonSim* p) {
   f32 cx;
   f32 cz;
   f32 y;
-  if (UsesPelvis(p)) {
+  if (p->PelvisStandsIn()) {
     h = (p->mvLightPos.y - p->mfPelvisGroundY) - p->mvRootOffset.y;
     cx = p->mvRootOffset.x;
     cz = p->mvRootOffset.z;
@@ -75,7 +68,7 @@ void DrawBlobShadow(PersonSim* p) {
   glDepthMask(0);
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, d.shadowTexture);
-  glBegin(kPrimTriangleStrip);
+  glBegin(GX_TRIANGLESTRIP);
   glTexCoord2f(0.0f, 0.0f);
   glVertex3f(cx - sx, top, cz - sz);
   glTexCoord2f(0.0f, 1.0f);
@@ -95,7 +88,7 @@ Sphere CullSphere(const PersonSim* p) {
   const PersonSimDesc& d = *p->mpDesc;
   const f32 length = d.proxylength;
   const f32 radius = d.proxyradius;
-  if (UsesPelvis(p)) return {Add(p->mvPos, p->mvRootOffset), 1.0f + length + radius};
+  if (p->PelvisStandsIn()) return {Add(p->mvPos, p->mvRootOffset), 1.0f + length + radius};
   const V_t feet = Row(p->mMtx, 3);
   return {{feet.x, feet.y + length * 0.5f + radius, feet.z}, length * 0.5f + radius};
 }

@@ -348,6 +348,9 @@ class PersonSim : public TalmyrObject, public PersonSimFields {
   // A body marker matrix of that type at the current level of detail (level
   // 3 reads level 2's); null without a body or without such a marker.
   const Mtx_t* FindMarker(int type) const;
+  // While a user animation moves a skinned body away from mvPos, its root
+  // (pelvis) stands in for the feet: for the ground, footprints and the blob.
+  bool PelvisStandsIn() const;
 
   using StateFn = void (PersonSim::*)();
   struct StateEntry {
@@ -511,6 +514,12 @@ using RumbleHook = void (*)(PlayerInput* input, float length, float force);
 void PersonSim_SetRumbleHook(RumbleHook hook);
 // Rumbles the person's controller (nothing without one).
 void PersonSim_Rumble(PersonSim* person, float length, float force);
+// Plays the sound of that name id once at a point; nothing for id 0 or
+// without a sound manager.
+void PersonSim_PlaySound(u32 id, const V_t& at);
+// Stops and releases an owned emitter and clears the pointer; nothing when
+// it is null.
+void PersonSim_StopEmitter(Halvoran::Sound::SoundEmitter** emitter);
 
 // The plane of a mirror zone (its unit normal and a point on it). Mirror
 // zones are components above this library, which installs the reader at

@@ -207,28 +207,22 @@ const DescriptorEntry aPersonSimHairDescriptor[] = {
 };
 static_assert(std::size(aPersonSimHairDescriptor) == 6);
 
-constexpr int Count(const DescriptorEntry* begin, const DescriptorEntry* end) { return static_cast<int>(end - begin); }
-
 }  // namespace
 
 bool PersonSimDesc_Register() {
   bool ok = DescMgr::RegisterType(static_cast<int>(kPersonSimDescTypeId), "person", nullptr, nullptr,
                                   sizeof(PersonSimDesc), aPersonSimDescriptor,
-                                  Count(std::begin(aPersonSimDescriptor), std::end(aPersonSimDescriptor)),
-                                  nullptr) != 0;
+                                  static_cast<int>(std::size(aPersonSimDescriptor)), nullptr) != 0;
   ok &= DescMgr::RegisterType(static_cast<int>(kPersonSimHairDescTypeId), "personhair", nullptr, nullptr,
                               sizeof(PersonSimHairDesc), aPersonSimHairDescriptor,
-                              Count(std::begin(aPersonSimHairDescriptor), std::end(aPersonSimHairDescriptor)),
-                              nullptr) != 0;
+                              static_cast<int>(std::size(aPersonSimHairDescriptor)), nullptr) != 0;
   return ok;
 }
 
 void PersonSimDesc_SetDefaults(PersonSimDesc* desc) {
-  DescMgr::SetDefaults(desc, aPersonSimDescriptor, Count(std::begin(aPersonSimDescriptor),
-                                                         std::end(aPersonSimDescriptor)), 0);
+  DescMgr::SetDefaults(desc, aPersonSimDescriptor, static_cast<int>(std::size(aPersonSimDescriptor)), 0);
 }
 
 void PersonSimHairDesc_SetDefaults(PersonSimHairDesc* desc) {
-  DescMgr::SetDefaults(desc, aPersonSimHairDescriptor,
-                       Count(std::begin(aPersonSimHairDescriptor), std::end(aPersonSimHairDescriptor)), 0);
+  DescMgr::SetDefaults(desc, aPersonSimHairDescriptor, static_cast<int>(std::size(aPersonSimHairDescriptor)), 0);
 }

@@ -166,7 +166,7 @@ PersonSim* PersonSimMgr::GetPersonSimInternal(const V_t* pos, float angle, int p
   }
   if (data == nullptr || !AddUser(data)) return nullptr;
 
-  const auto* desc = static_cast<const PersonSimDesc*>(DescMgr::FindID(descId, static_cast<int>(kPersonDescType)));
+  const auto* desc = static_cast<const PersonSimDesc*>(DescMgr::FindID(descId, static_cast<int>(kPersonSimDescTypeId)));
   if (desc == nullptr) {
     // The slot must not count a user that never came.
     DropUser(data);
@@ -309,7 +309,7 @@ CharacterData* PersonSimMgr::AddCharacterToDataPool(int id) {
   }
   // The character id 0 names no character.
   if (id == 0) return nullptr;
-  const auto* desc = static_cast<const CharacterDesc*>(DescMgr::FindID(id, static_cast<int>(kCharacterDescType)));
+  const auto* desc = static_cast<const CharacterDesc*>(DescMgr::FindID(id, static_cast<int>(kCharacterDescTypeId)));
   if (desc == nullptr) return nullptr;
   if (empty < 0) {
     if (unused < 0) return nullptr;

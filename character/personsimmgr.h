@@ -102,9 +102,7 @@ class PersonSimMgr {
   };
 
   static PersonSimMgr* mpMgr;
-  static constexpr u32 kPersonDescType = 0x34DCD176u;     // "person"
-  static constexpr u32 kCharacterDescType = 0x937AB034u;  // "character"
-  static constexpr u32 kScriptGlobalId = 0x93ACA275u;     // "personsimmgr"
+  static constexpr u32 kScriptGlobalId = 0x93ACA275u;  // "personsimmgr"
 
   // Null when the pools cannot be had (the heap is full).
   static PersonSimMgr* Create();

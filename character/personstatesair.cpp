@@ -21,7 +21,6 @@
 #include "entity/componentcontainermgr.h"
 #include "physics/materialpropertiescomponent.h"
 #include "physics/surfacepropertiescomponent.h"
-#include "sound/soundmgr.h"
 
 using namespace personmath;
 
@@ -58,13 +57,6 @@ constexpr f32 kNearGroundLand = 1.0f;
 
 constexpr f32 kVeryHardRumbleLength = 0.2f;
 constexpr f32 kVeryHardRumbleForce = 0.75f;
-
-void PlaySound(u32 id, const V_t& at) {
-  if (id == 0u) return;
-  if (Halvoran::Sound::SoundMgr* mgr = Halvoran::Sound::SoundMgr::GetIfCreated()) {
-    mgr->Play(Halvoran::Crc32::FromValue(id), Halvoran::Math::Vector3(at));
-  }
-}
 
 // The ground material's attribute for a speed; 0 without ground or table.
 u32 GroundAttribute(const PersonSim* p, u32 attribute, f32 speed) {
@@ -181,7 +173,7 @@ void PersonSim::EnterJump() {
   } else {
     PlayMove(kMoveJumpFwd, mfJumpDuration, nullptr, nullptr);
   }
-  PlaySound(d.jumpingsound, mvPos);
+  PersonSim_PlaySound(d.jumpingsound, mvPos);
   PlayVO(d.votagjump);
 
   if ((mnFlags & kPsfAirSafety) != 0) {
@@ -216,7 +208,7 @@ void PersonSim::StateJump() {
     mbDoubleJumped = 1;
     mfJumpTime = 0.0f;
     PlayMove(kMoveJumpDouble, mfJumpDuration, nullptr, nullptr);
-    PlaySound(kDoubleJumpSound, mvPos);
+    PersonSim_PlaySound(kDoubleJumpSound, mvPos);
     PlayVO(d.votagdoublejump);
   }
 
@@ -267,7 +259,7 @@ void PersonSim::LandParticles(float speed) {
 }
 
 void PersonSim::LandSound(float speed) {
-  if (mpDesc->footstepsounds != 0) PlaySound(GroundAttribute(this, kAttrLandSound, speed), mvPos);
+  if (mpDesc->footstepsounds != 0) PersonSim_PlaySound(GroundAttribute(this, kAttrLandSound, speed), mvPos);
 }
 
 void PersonSim::EnterLand() {

@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr f32 kTicksPerSecond = 4800.0f;
-
 constexpr int kMoveDeathWater = 33;
 constexpr int kMoveDeathTemptation = 34;
 
@@ -32,7 +30,6 @@ constexpr u32 kCauseSpinAttack = 0xEC789588u;
 constexpr u32 kCauseMagicAttack = 0x75188880u;
 constexpr u32 kCauseMeleeAttack = 0xCAD99652u;
 
-constexpr u32 kMsgStart = 0x9F79558Fu;
 constexpr u32 kNoteWeaponStart = 0x8000u;  // the right-hand weapon's effect starts
 constexpr u32 kNoteLimp = 0x4000u;         // the body leaves the physical world
 constexpr int kRightHand = 1;
@@ -58,19 +55,12 @@ DeathByCause DeathFor(u32 cause) {
   }
 }
 
-void ReleaseRegenEmitter(PersonSim* p) {
-  if (p->mpRegenEmitter == nullptr) return;
-  p->mpRegenEmitter->Stop();
-  p->mpRegenEmitter->Release();
-  p->mpRegenEmitter = nullptr;
-}
-
 }  // namespace
 
 void PersonSim::EnterDead() {
   const PersonSimDesc& d = *mpDesc;
   if (mpLocoMotion != nullptr) mpLocoMotion->ClearVelocity();
-  ReleaseRegenEmitter(this);
+  PersonSim_StopEmitter(&mpRegenEmitter);
   mnDeadPhase = 0;
   mfDeadTimer = 0.0f;
   if (mpContainer != nullptr) {
@@ -91,18 +81,14 @@ void PersonSim::EnterDead() {
     }
   }
   const u32 sound = death.sound != nullptr ? static_cast<u32>(d.*death.sound) : 0u;
-  if (sound != 0u) {
-    if (Halvoran::Sound::SoundMgr* mgr = Halvoran::Sound::SoundMgr::GetIfCreated()) {
-      mgr->Play(Halvoran::Crc32::FromValue(sound), Halvoran::Math::Vector3(mvPos));
-    }
-  }
+  PersonSim_PlaySound(sound, mvPos);
   CallScript(mpDeathCB, 0);
 }
 
 void PersonSim::DeadAnimCB(Character*, void* user, SkelAnim* anim) {
   auto* p = static_cast<PersonSim*>(user);
   ++p->mnDeadPhase;
-  p->mfDeadTimer = anim != nullptr ? SkelAnim_Duration(anim) / kTicksPerSecond : 0.0f;
+  p->mfDeadTimer = anim != nullptr ? SkelAnim_Duration(anim) / ANIM_TICKS_PER_SECOND : 0.0f;
 }
 
 void PersonSim::StateDead() {
@@ -120,7 +106,7 @@ void PersonSim::StateDead() {
   if (mnDeadPhase == 1 && mpCharacter != nullptr) {
     const u32 notes = static_cast<u32>(mpCharacter->GetNotesMainAnim());
     if ((notes & kNoteWeaponStart) != 0u && mapWeapon[kRightHand] != nullptr) {
-      mapWeapon[kRightHand]->SendMsg(kMsgStart, 1);
+      mapWeapon[kRightHand]->SendMsg(MSG_START, 1);
     }
     if ((notes & kNoteLimp) != 0u && mpLocoMotion != nullptr) mpLocoMotion->SetPhysicalInternal(0);
     if (mfDeadTimer <= 0.0f) {
@@ -143,7 +129,7 @@ void PersonSim::UpdateRegeneration(float dt) {
       mnRegenPhase = 101;
       if (d.regensfx != 0u) {
         if (Halvoran::Sound::SoundMgr* mgr = Halvoran::Sound::SoundMgr::GetIfCreated()) {
-          ReleaseRegenEmitter(this);
+          PersonSim_StopEmitter(&mpRegenEmitter);
           mpRegenEmitter = mgr->CreateEmitter(Halvoran::Crc32::FromValue(d.regensfx), nullptr, nullptr, 0);
           if (mpRegenEmitter != nullptr) mpRegenEmitter->Start();
         }
@@ -158,7 +144,7 @@ void PersonSim::UpdateRegeneration(float dt) {
         mnRegenPhase = 104;
       } else if (h >= mfMaxHealth) {
         mnRegenPhase = 103;
-        ReleaseRegenEmitter(this);
+        PersonSim_StopEmitter(&mpRegenEmitter);
       } else {
         mfRegenElapsed += dt;
         const f32 n = std::fmin(h + static_cast<f32>(d.healthregenrate) * dt, mfMaxHealth);

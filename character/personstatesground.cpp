@@ -25,7 +25,6 @@ constexpr int kMoveRun[4] = {9, 10, 11, 12};
 
 constexpr f32 kMinMoveSq = 0.09f;  // a move of 0.3 makes the body run
 constexpr f32 kAlongWish = 0.2f;   // moving along the wish at least this much plays a walk or run
-constexpr f32 kTicksPerSecond = 4800.0f;
 constexpr s32 kSpawnRequested = 100;
 constexpr s32 kSpawnPlaying = 200;
 
@@ -87,7 +86,7 @@ void PersonSim::StateIdle() {
 
 void PersonSim::SpawnAnimCB(Character*, void* user, SkelAnim* anim) {
   auto* person = static_cast<PersonSim*>(user);
-  const f32 length = SkelAnim_Duration(anim) / kTicksPerSecond;
+  const f32 length = SkelAnim_Duration(anim) / ANIM_TICKS_PER_SECOND;
   person->mnSpawnPhase = kSpawnPlaying;
   person->mfSpawnTimer = length;
   person->mfSpawnInvDuration = length > 0.0f ? 1.0f / length : 0.0f;
@@ -111,10 +110,7 @@ void PersonSim::EnterSpawn() {
       effect->Release();
     }
   }
-  if (mpDesc->isspawnwithalpha != 0 && mpCharacter != nullptr) {
-    mpCharacter->SetAlpha(0.0f);
-    if (mpHairCharacter != nullptr) mpHairCharacter->SetAlpha(0.0f);
-  }
+  if (mpDesc->isspawnwithalpha != 0 && mpCharacter != nullptr) SetAlpha(0.0f);
 }
 
 void PersonSim::StateSpawn() {
@@ -123,20 +119,13 @@ void PersonSim::StateSpawn() {
   mfMinVelY = 0.0f;
   mfSpawnTimer -= mfLastDt;
   if (mnSpawnPhase != kSpawnPlaying) return;
-  if (mpDesc->isspawnwithalpha != 0 && mpCharacter != nullptr) {
-    const f32 alpha = 1.0f - mfSpawnTimer * mfSpawnInvDuration;
-    mpCharacter->SetAlpha(alpha);
-    if (mpHairCharacter != nullptr) mpHairCharacter->SetAlpha(alpha);
-  }
+  if (mpDesc->isspawnwithalpha != 0 && mpCharacter != nullptr) SetAlpha(1.0f - mfSpawnTimer * mfSpawnInvDuration);
   if (mfSpawnTimer <= 0.0f) mnNextState = kPsIdle;
 }
 
 void PersonSim::ExitSpawn() {
   mnFlags &= ~kPsfSpawning;
-  if (mpCharacter != nullptr) {
-    mpCharacter->SetAlpha(1.0f);
-    if (mpHairCharacter != nullptr) mpHairCharacter->SetAlpha(1.0f);
-  }
+  if (mpCharacter != nullptr) SetAlpha(1.0f);
 }
 
 void PersonSim::EnterRun() {

@@ -33,8 +33,6 @@ using namespace personmath;
 
 namespace {
 
-constexpr f32 kTicksPerSecond = 4800.0f;
-
 constexpr int kMovePushback = 25;
 constexpr int kMoveHitMelee = 36;
 constexpr int kMoveHitMeleeBack = 37;
@@ -45,9 +43,7 @@ constexpr int kMoveDizzyLandHard = 44;
 
 constexpr u32 kDizzySound = 0xEF703EF5u;
 constexpr u32 kKindTemptation = 0x728F0147u;  // fume and explosion damage
-constexpr u32 kMsgStart = 0x9F79558Fu;
 constexpr u32 kMsgStop = 0xB95616B6u;
-constexpr u32 kContainerMoved = 0x100u;
 constexpr u32 kExplosionTrigger = 2u;      // trigger word bit of explosions
 constexpr unsigned kSightFilterWord = 0x30u;  // what blocks an explosion's line of sight
 
@@ -62,7 +58,7 @@ constexpr f32 kBlastRumbleLength = 0.4f;
 constexpr f32 kHardRumbleLength = 0.2f;
 constexpr f32 kHardRumbleForce = 0.75f;
 
-f32 AnimSeconds(const SkelAnim* anim) { return anim != nullptr ? SkelAnim_Duration(anim) / kTicksPerSecond : 0.0f; }
+f32 AnimSeconds(const SkelAnim* anim) { return anim != nullptr ? SkelAnim_Duration(anim) / ANIM_TICKS_PER_SECOND : 0.0f; }
 
 void Idle(PersonSim* p) {
   if (p->mpLocoMotion != nullptr) p->mpLocoMotion->CalcIdleAcc();
@@ -70,13 +66,6 @@ void Idle(PersonSim* p) {
 
 void CancelLoading(PersonSim* p) {
   if (p->mpCharacter != nullptr) p->mpCharacter->CancelLoadingAnim();
-}
-
-void ReleaseEmitter(Halvoran::Sound::SoundEmitter** emitter) {
-  if (*emitter == nullptr) return;
-  (*emitter)->Stop();
-  (*emitter)->Release();
-  *emitter = nullptr;
 }
 
 // A free line of sight between two points.
@@ -220,7 +209,7 @@ void PersonSim::EnterStunned() {
     Mtx_t m = mRenderMtx;
     SetRow(&m, 3, {mvPos.x, mvPos.y + mpDesc->stunoffsety, mvPos.z}, 1.0f);
     mpStunnedFx->mLocal = m;
-    mpStunnedFx->mvFlags |= kContainerMoved;
+    mpStunnedFx->mvFlags |= CONTAINER_FLAG_MOVABLE;
   }
 }
 
@@ -232,7 +221,7 @@ void PersonSim::StateStunned() {
         mpCharacter->PlayAnim(static_cast<int>(mnStunAnim), 0, nullptr, 0.0f, StunnedAnimCB, this, mfStunBlend, 0,
                               nullptr, nullptr, 0);
       }
-      if (mpStunnedFx != nullptr) mpStunnedFx->SendMsg(kMsgStart, 1);
+      if (mpStunnedFx != nullptr) mpStunnedFx->SendMsg(MSG_START, 1);
       break;
     case 101:
       mnStunPhase = 102;
@@ -268,7 +257,7 @@ void PersonSim::EnterDizzy() {
   mfDizzyTimer = 0.0f;
   mfAirNearGroundTime = 0.0f;
   mfAirStillTime = 0.0f;
-  ReleaseEmitter(&mpDizzyEmitter);
+  PersonSim_StopEmitter(&mpDizzyEmitter);
   if (Halvoran::Sound::SoundMgr* sound = Halvoran::Sound::SoundMgr::GetIfCreated()) {
     mpDizzyEmitter = sound->CreateEmitter(Halvoran::Crc32::FromValue(kDizzySound), Halvoran::Math::Vector3(mvPos),
                                           DizzySoundEmitterDeleteCB, this, 0);
@@ -287,7 +276,7 @@ void PersonSim::EnterDizzy() {
       mpDizzyFx = ComponentContainerMgr::CreateContainer(&mMtx, entry, 1, 0, nullptr);
       if (mpDizzyFx != nullptr) {
         mpDizzyFx->mLocal = mMtx;
-        mpDizzyFx->mvFlags |= kContainerMoved;
+        mpDizzyFx->mvFlags |= CONTAINER_FLAG_MOVABLE;
       }
       entry->Delete(0);
     }
@@ -315,7 +304,7 @@ void PersonSim::StateDizzy() {
       mnDizzyPhase = 100;
       int move = kMoveDizzyLand;
       if (mfMinVelY <= -static_cast<f32>(d.veryhardspeed)) {
-        ReleaseEmitter(&mpDizzyEmitter);
+        PersonSim_StopEmitter(&mpDizzyEmitter);
         if (mpInput != nullptr) PersonSim_Rumble(this, kHardRumbleLength, kHardRumbleForce);
         Damage(d.veryharddamage, 0);
         LandParticles(mfMinVelY);
@@ -328,7 +317,7 @@ void PersonSim::StateDizzy() {
   }
   if (mpDizzyFx != nullptr) {
     SetRow(&mpDizzyFx->mWorld, 3, mvPos, 1.0f);
-    mpDizzyFx->mvFlags |= kContainerMoved;
+    mpDizzyFx->mvFlags |= CONTAINER_FLAG_MOVABLE;
   }
   mfLeanTarget = 0.0f;
 }
@@ -343,7 +332,7 @@ void PersonSim::DizzySoundEmitterDeleteCB(void* person) { static_cast<PersonSim*
 
 void PersonSim::ExitDizzy() {
   CancelLoading(this);
-  ReleaseEmitter(&mpDizzyEmitter);
+  PersonSim_StopEmitter(&mpDizzyEmitter);
   if (mpDizzyFx != nullptr) {
     mpDizzyFx->Release();
     mpDizzyFx = nullptr;
@@ -380,12 +369,8 @@ void PersonSim::DamageCBEnter(TriggerComponent* trigger, void* user) {
   auto* p = static_cast<PersonSim*>(user);
   if ((trigger->mvActiveFilter & kExplosionTrigger) == 0u || p->mpDesc->hurtbyexplosions == 0) return;
 
-  V_t at = p->mvPos;
-  if (p->mpCharacter != nullptr) {
-    V_t capsule;
-    p->mpCharacter->GetCapsulePosition(&capsule, 1);
-    Mtx_MulV(&p->mRenderMtx, &capsule, &at);
-  }
+  V_t at;
+  p->GetBodyPosition(&at);
   V_t blast;
   trigger->GetPos(&blast);
   if (!ClearSight(blast, at)) {

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "character/animtabledesc.h"
-#include "character/bonearray.h"
 #include "character/character.h"
 #include "character/cs_skelanim.h"
 #include "character/locomotion.h"
@@ -23,6 +22,7 @@
 #include "physics/triggerlistener.h"
 #include "render/core/nimbra.h"
 #include "render/decalmgr.h"
+#include "sound/soundemitter.h"
 #include "sound/soundmgr.h"
 
 using namespace personmath;
@@ -34,8 +34,6 @@ constexpr int kMoveHitLaser = 35;
 constexpr u32 kAttrFootstepSound = 0x59EDCED5u;
 constexpr u32 kAttrFootprintDecal = 0x03C7C271u;
 constexpr u32 kAttrFootprintParticle = 0x8D5D1009u;
-constexpr u32 kMsgStart = 0x9F79558Fu;
-constexpr u32 kContainerMoved = 0x100u;  // the components pick the new matrix up
 
 constexpr int kMarkerBodyFx = 0x23;
 constexpr int kMarkerLeftFoot = 0x41;
@@ -67,7 +65,7 @@ constexpr f32 kLod3Dist2 = 2025.0f;  // 45 m
 void PlaceContainer(ComponentContainer* c, const Mtx_t& m) {
   c->mLocal = m;
   c->mWorld = m;
-  c->mvFlags |= kContainerMoved;
+  c->mvFlags |= CONTAINER_FLAG_MOVABLE;  // the components pick the new matrix up
 }
 
 // The container at marker x m; a model without the marker leaves it where it is.
@@ -90,6 +88,20 @@ void PersonSim_SetRumbleHook(RumbleHook hook) { sRumbleHook = hook; }
 
 void PersonSim_Rumble(PersonSim* person, float a, float b) {
   if (person->mpInput != nullptr && sRumbleHook != nullptr) sRumbleHook(person->mpInput, a, b);
+}
+
+void PersonSim_PlaySound(u32 id, const V_t& at) {
+  if (id == 0u) return;
+  if (Halvoran::Sound::SoundMgr* mgr = Halvoran::Sound::SoundMgr::GetIfCreated()) {
+    mgr->Play(Halvoran::Crc32::FromValue(id), Halvoran::Math::Vector3(at));
+  }
+}
+
+void PersonSim_StopEmitter(Halvoran::Sound::SoundEmitter** emitter) {
+  if (*emitter == nullptr) return;
+  (*emitter)->Stop();
+  (*emitter)->Release();
+  *emitter = nullptr;
 }
 
 PersonSim::StateEntry PersonSim::maFuncTable[kPsNumStates] = {
@@ -138,16 +150,12 @@ void PersonSim::SwitchState(int s) {
 }
 
 const Mtx_t* PersonSim::FindMarker(int type) const {
-  if (mpCharacter == nullptr) return nullptr;
-  int level = mpCharacter->GetLod();
-  if (level >= 3) level = 2;
-  if (!mpCharacter->HasLevel(level) || mpCharacter->GetMarkerMtx(level) == nullptr) return nullptr;
-  const BoneArray* pose = mpCharacter->GetPose(level);
-  const int n = BoneArray_NumMarkers(pose);
-  for (int i = 0; i < n; ++i) {
-    if (BoneArray_Marker(pose, i)->type == type) return &mpCharacter->GetMarkerMtx(level)[i];
-  }
-  return nullptr;
+  return mpCharacter != nullptr ? mpCharacter->GetMarkerByType(type) : nullptr;
+}
+
+bool PersonSim::PelvisStandsIn() const {
+  return mpCharacter != nullptr && mnPelvisBone >= 0 && mpCharacter->GetLod() < CHARACTER_FLAT_LOD &&
+         mnState == kPsUserAnim;
 }
 
 int PersonSim::DoStunned(int anim, int b, float blend) {
@@ -162,19 +170,14 @@ int PersonSim::DoStunned(int anim, int b, float blend) {
 
 void PersonSim::NoteTrackCB(const KeyNote* note, void* user) {
   auto* person = static_cast<PersonSim*>(user);
-  if (note->sound != 0u) {
-    if (Halvoran::Sound::SoundMgr* sound = Halvoran::Sound::SoundMgr::GetIfCreated()) {
-      sound->Play(Halvoran::Crc32::FromValue(note->sound),
-                  Halvoran::Math::Vector3(person->mvPos));
-    }
-  }
+  PersonSim_PlaySound(note->sound, person->mvPos);
   if (note->message != 0u && person->mpContainer != nullptr) person->mpContainer->SendMsg(note->message, 0);
   if (note->rumble1 > 0.0f && note->rumble2 > 0.0f) PersonSim_Rumble(person, note->rumble1, note->rumble2);
 }
 
 void PersonSim::SubStateAnimCB(Character*, void* user, SkelAnim* anim) {
   auto* person = static_cast<PersonSim*>(user);
-  person->mfHitSubStateTimer = SkelAnim_Duration(anim) / 4800.0f;
+  person->mfHitSubStateTimer = SkelAnim_Duration(anim) / ANIM_TICKS_PER_SECOND;
   person->mbHitSubStateAnim = 0;
 }
 
@@ -226,17 +229,9 @@ void UpdateHair(PersonSim* p, float dt, float speed, bool frozen) {
   p->mHairMtx = Mul(*p->mpHairMarkerMtx, p->mRenderMtx);
   if (frozen) p->mpHairCharacter->SetUp();
   p->mpHairCharacter->Update(&p->mHairMtx, dt, speed, frozen ? 0 : ((p->mnFlags & kPsfCulled) != 0 ? 1 : 0));
+  // The gear rides on the hair model's own marker.
   if (p->mpHairGear != nullptr) {
-    // The gear rides on the hair model's own marker.
-    const Mtx_t* gear = nullptr;
-    const int level = p->mpHairCharacter->GetLod() >= 3 ? 2 : p->mpHairCharacter->GetLod();
-    if (p->mpHairCharacter->HasLevel(level) && p->mpHairCharacter->GetMarkerMtx(level) != nullptr) {
-      const BoneArray* pose = p->mpHairCharacter->GetPose(level);
-      for (int i = 0; i < BoneArray_NumMarkers(pose) && gear == nullptr; ++i) {
-        if (BoneArray_Marker(pose, i)->type == kMarkerHairGear) gear = &p->mpHairCharacter->GetMarkerMtx(level)[i];
-      }
-    }
-    PlaceOnMarker(p->mpHairGear, gear, p->mHairMtx);
+    PlaceOnMarker(p->mpHairGear, p->mpHairCharacter->GetMarkerByType(kMarkerHairGear), p->mHairMtx);
   }
 }
 
@@ -262,23 +257,16 @@ void Footsteps(PersonSim* p) {
     if (p->mpMaterial == nullptr) return 0u;
     return static_cast<u32>(p->mpMaterial->GetMaterialAttribute(material, static_cast<int>(id), 1.0f));
   };
-  if (p->mpDesc->footstepsounds != 0) {
-    const u32 sound = attribute(kAttrFootstepSound);
-    Halvoran::Sound::SoundMgr* mgr = Halvoran::Sound::SoundMgr::GetIfCreated();
-    if (sound != 0u && mgr != nullptr) {
-      mgr->Play(Halvoran::Crc32::FromValue(sound), Halvoran::Math::Vector3(p->mvPos));
-    }
-  }
+  if (p->mpDesc->footstepsounds != 0) PersonSim_PlaySound(attribute(kAttrFootstepSound), p->mvPos);
 
   const int foot = (notes & kLeftFootNote) != 0u ? p->mnLeftFootBone : p->mnRightFootBone;
   if (p->mnLeftFootBone < 0 || p->mnRightFootBone < 0 || foot < 0) return;
   const u32 decal = attribute(kAttrFootprintDecal);
   const u32 particle = attribute(kAttrFootprintParticle);
   if (decal == 0u && particle == 0u) return;
-  const int level = p->mpCharacter->GetLod() >= 3 ? 2 : p->mpCharacter->GetLod();
+  const int level = p->mpCharacter->BoneLevel();
   if (!p->mpCharacter->HasLevel(level) || p->mpCharacter->GetBoneMtx(level) == nullptr) return;
-  const bool pelvisGround = p->mnPelvisBone >= 0 && p->mpCharacter->GetLod() < 3 && p->mnState == kPsUserAnim;
-  const f32 groundY = pelvisGround ? p->mfPelvisGroundY : p->mfGroundY;
+  const f32 groundY = p->PelvisStandsIn() ? p->mfPelvisGroundY : p->mfGroundY;
   const V_t ground{p->mMtx.m[3][0], groundY, p->mMtx.m[3][2]};
   const V_t footLocal = Row(p->mpCharacter->GetBoneMtx(level)[foot], 3);
   V_t footAt;
@@ -306,7 +294,7 @@ void PersonSim::Update(float dt) {
   // 1. Root point and light position.
   mPelvisMtx = mMtx;
   if (mnPelvisBone >= 0 && mpCharacter != nullptr) {
-    const int level = mpCharacter->GetLod() >= 3 ? 2 : mpCharacter->GetLod();
+    const int level = mpCharacter->BoneLevel();
     if (mpCharacter->HasLevel(level) && mpCharacter->GetBoneMtx(level) != nullptr) {
       mPelvisMtx = mpCharacter->GetBoneMtx(level)[mnPelvisBone];
     }
@@ -364,7 +352,7 @@ void PersonSim::Update(float dt) {
     if (mbBreath != 0u) {
       mfBreathTimer += dt;
       if (mfBreathTimer >= kBreathInterval && mnState == kPsIdle) {
-        mpBreath->SendMsg(kMsgStart, 0);
+        mpBreath->SendMsg(MSG_START, 0);
         mfBreathTimer = 0.0f;
       }
     } else if (mpBreath->IsDead() != 0) {
@@ -440,9 +428,7 @@ void PersonSim::Update(float dt) {
   // 18. The ground.
   if ((mnFlags & kPsfExternalGround) == 0) {
     const bool forced = (mnFlags & kPsfForceRayCast) != 0 && (mnFlags & kPsfRayCastEnable) != 0;
-    const bool pelvisRay =
-        mpCharacter != nullptr && mnPelvisBone >= 0 && mpCharacter->GetLod() < 3 && mnState == kPsUserAnim;
-    if (forced || pelvisRay) {
+    if (forced || PelvisStandsIn()) {
       const int physics = mpLocoMotion != nullptr && mpLocoMotion->GetMotionType() == LocoMotion::kMotionPhysics;
       mnRayCastResult = DoRayCast(physics) != nullptr ? 1 : 0;
     } else {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "character/animkeys.h"
+#include "character/personmath.h"
 #include "character/personsim.h"
 #include "character/personsimdesc.h"
 #include "entity/instancerecord.h"
@@ -17,7 +18,7 @@ namespace {
 // world's spline paths walk. A record without one offers its first track.
 constexpr u32 kPathTrackEntry = ROMINSTANCE_ENTRY_FIRST_TRACK + 3;
 
-f32 Dot(const V_t& a, const V_t& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+using personmath::Dot;
 
 // The path track of a resident record, checked against the bytes of its entry;
 // null (reported) when there is none fit to walk: a vector track with keys.
@@ -85,8 +86,7 @@ V_t SplineLocoMotion::Derivative(f32 t) {
 }
 
 V_t* SplineLocoMotion::GetDirection() {
-  const Mtx_t& m = mpPerson->mMtx;
-  mvDirection = V_t{m.m[2][0], m.m[2][1], m.m[2][2]};
+  mvDirection = personmath::Row(mpPerson->mMtx, 2);
   return &mvDirection;
 }
 
