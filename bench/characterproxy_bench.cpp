@@ -37,18 +37,7 @@ std::vector<V_t> GroundVertices() {
   return vertices;
 }
 
-std::vector<discwriter::CollisionRecordWriter::Triangle> GroundTriangles() {
-  std::vector<discwriter::CollisionRecordWriter::Triangle> triangles;
-  for (int z = 0; z < kCellsZ; ++z) {
-    for (int x = 0; x < kCellsX; ++x) {
-      const u16 a = static_cast<u16>(z * (kCellsX + 1) + x);
-      const u16 c = static_cast<u16>(a + kCellsX + 1);
-      triangles.push_back({a, c, static_cast<u16>(a + 1)});
-      triangles.push_back({static_cast<u16>(a + 1), c, static_cast<u16>(c + 1)});
-    }
-  }
-  return triangles;
-}
+std::vector<discwriter::CollisionRecordWriter::Triangle> GroundTriangles() { return GridTriangles(kCellsX, kCellsZ); }
 
 // Proxy i starts on a 10 x 10 grid and walks round a circle.
 hkVector4 Start(int i) { return hkVector4((i % 10) * 8.0f - 36.0f, 0.8f, (i / 10) * 4.0f - 18.0f); }

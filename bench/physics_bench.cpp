@@ -35,20 +35,7 @@ std::vector<V_t> FloorVertices() {
   return vertices;
 }
 
-std::vector<discwriter::CollisionRecordWriter::Triangle> FloorTriangles() {
-  std::vector<discwriter::CollisionRecordWriter::Triangle> triangles;
-  for (int z = 0; z < kGrid; ++z) {
-    for (int x = 0; x < kGrid; ++x) {
-      const u16 a = static_cast<u16>(z * (kGrid + 1) + x);
-      const u16 b = static_cast<u16>(a + 1);
-      const u16 c = static_cast<u16>(a + kGrid + 1);
-      const u16 d = static_cast<u16>(c + 1);
-      triangles.push_back({a, c, b});
-      triangles.push_back({b, c, d});
-    }
-  }
-  return triangles;
-}
+std::vector<discwriter::CollisionRecordWriter::Triangle> FloorTriangles() { return GridTriangles(kGrid, kGrid); }
 
 V_t BoxPosition(int i) {
   return {(i % kBoxesPerSide - kBoxesPerSide / 2) * 1.5f, 1.0f + (i % 3) * 0.5f,

@@ -1,6 +1,7 @@
 // A triangle soup straight in Bullet, for the benchmarks' plain-Bullet sides:
 // native vertex and index arrays and Bullet's tree over them, with the skin
-// the physics layer gives collision meshes.
+// the physics layer gives collision meshes. Also the triangles of a grid of
+// cells, which both sides of a benchmark build their ground from.
 #pragma once
 
 #include <btBulletCollisionCommon.h>
@@ -11,6 +12,23 @@
 
 #include "core/snipmath.h"
 #include "host/types.h"
+
+// Two triangles of the same winding for each cell of a grid cellsX x cellsZ
+// cells, over its (cellsX + 1) x (cellsZ + 1) vertices laid out row by row.
+inline std::vector<std::array<u16, 3>> GridTriangles(int cellsX, int cellsZ) {
+  std::vector<std::array<u16, 3>> triangles;
+  for (int z = 0; z < cellsZ; ++z) {
+    for (int x = 0; x < cellsX; ++x) {
+      const u16 a = static_cast<u16>(z * (cellsX + 1) + x);
+      const u16 b = static_cast<u16>(a + 1);
+      const u16 c = static_cast<u16>(a + cellsX + 1);
+      const u16 d = static_cast<u16>(c + 1);
+      triangles.push_back({a, c, b});
+      triangles.push_back({b, c, d});
+    }
+  }
+  return triangles;
+}
 
 struct RawBulletMesh {
   RawBulletMesh(const std::vector<V_t>& points, const std::vector<std::array<u16, 3>>& triangles, float margin) {

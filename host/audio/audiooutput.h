@@ -19,8 +19,6 @@ enum class Output {
 void SetOutput(Output output, const char* why = nullptr);
 // The output started (Device only when a real device is open); Null before init.
 Output ActiveOutput();
-// The name of the device playing (the null device's own name otherwise).
-const char* ActiveOutputName();
 
 // Manual output: mixes `frames` frames at MixRate(), feeding streams as it
 // goes, and stores them in out (interleaved stereo floats, 2 × frames) when

@@ -76,12 +76,6 @@ void Kit_SetPool(void* memory, u32 size) {
   pool.freeList = first;
 }
 
-bool Kit_HasPool() {
-  Pool& pool = ThePool();
-  std::lock_guard<std::mutex> lock(pool.mutex);
-  return pool.base != nullptr;
-}
-
 void* KitAlloc(std::size_t bytes) {
   Pool& pool = ThePool();
   if (bytes > 0x7FFFFFF0u) return nullptr;

@@ -18,7 +18,6 @@ constexpr u32 kKitAlign = 16;
 // Takes the pool (null: the C library from now on). Blocks handed out before
 // must all have been returned.
 void Kit_SetPool(void* pool, u32 size);
-bool Kit_HasPool();
 
 void* KitAlloc(std::size_t size);
 void KitFree(void* p);

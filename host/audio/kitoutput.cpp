@@ -129,7 +129,6 @@ FMOD_RESULT Output_Open(Kit& kit, int maxChannels) {
     return FMOD_ERR_OUTPUT_INIT;
   }
   kit.output = wanted;
-  CopyName(kit.outputName, sizeof kit.outputName, wanted == Output::Manual ? "manual output" : "null device");
   return FMOD_OK;
 }
 
@@ -186,12 +185,6 @@ Output ActiveOutput() {
   if (gKit == nullptr) return Output::Null;
   std::lock_guard<std::mutex> lock(gKit->mutex);
   return gKit->initialised ? gKit->output : Output::Null;
-}
-
-const char* ActiveOutputName() {
-  if (gKit == nullptr) return "none";
-  std::lock_guard<std::mutex> lock(gKit->mutex);
-  return gKit->outputName;
 }
 
 bool RenderFrames(u32 frames, float* out) {

@@ -152,26 +152,52 @@ void StoreColor(Vertex& vx, u32 attr, u8 r, u8 g, u8 b, u8 a) {
   c[3] = a;
 }
 
-// Reads an attribute from its array in the primitive's format.
-void Resolve(Vertex& vx, const PendingRead& read) {
+// How an indexed attribute is read from its array in the primitive's format.
+struct ArrayReader {
+  u8 attr;
+  u8 type;
+  u8 frac;
+  u8 components;
+  u8 colorAlpha;
+  u8 stride;
+  const u8* base;
+};
+
+// False, with a report, when the attribute has no array (it reads as absent).
+bool ReaderFor(u32 attr, ArrayReader* out) {
   const GXState& s = State();
-  const u32 attr = read.attr;
   const ArrayState& array = s.arrays[attr];
-  const VtxAttrFmt& fmt = s.vtxFmt[sAsm.batch.format][attr];
   if (array.base == nullptr) {
     OSReport("GX: no array for attribute %u\n", attr);
+    return false;
+  }
+  const VtxAttrFmt& fmt = s.vtxFmt[sAsm.batch.format][attr];
+  *out = ArrayReader{static_cast<u8>(attr),
+                     fmt.type,
+                     fmt.frac,
+                     static_cast<u8>(ComponentCount(attr, fmt)),
+                     static_cast<u8>(fmt.count == GX_CLR_RGBA && fmt.type == GX_RGBA8),
+                     array.stride,
+                     static_cast<const u8*>(array.base)};
+  return true;
+}
+
+void ReadWith(const ArrayReader& r, u32 index, Vertex& vx) {
+  const u8* p = r.base + index * r.stride;
+  if (r.attr == GX_VA_CLR0 || r.attr == GX_VA_CLR1) {
+    StoreColor(vx, r.attr, p[0], p[1], p[2], r.colorAlpha ? p[3] : 255);
     return;
   }
-  const u8* p = static_cast<const u8*>(array.base) + static_cast<u32>(read.index) * array.stride;
-  if (attr == GX_VA_CLR0 || attr == GX_VA_CLR1) {
-    const bool alpha = fmt.count == GX_CLR_RGBA && fmt.type == GX_RGBA8;
-    StoreColor(vx, attr, p[0], p[1], p[2], alpha ? p[3] : 255);
-  } else {
-    f32 v[3] = {};
-    const u32 n = ComponentCount(attr, fmt);
-    for (u32 i = 0; i < n; ++i) v[i] = ReadComponent(p + i * ComponentSize(fmt.type), fmt.type, fmt.frac);
-    StoreFloats(vx, attr, v, n);
-  }
+  f32 v[3] = {};
+  const u32 size = ComponentSize(r.type);
+  for (u32 i = 0; i < r.components; ++i) v[i] = ReadComponent(p + i * size, r.type, r.frac);
+  StoreFloats(vx, r.attr, v, r.components);
+}
+
+// Reads an attribute from its array in the primitive's format.
+void Resolve(Vertex& vx, const PendingRead& read) {
+  ArrayReader reader{};
+  if (ReaderFor(read.attr, &reader)) ReadWith(reader, read.index, vx);
 }
 
 // The vertex is complete: it is the earlier vertex of the same key, or a new
@@ -204,6 +230,13 @@ void FinishVertex() {
   }
 }
 
+// The last vertex is in: the primitive goes to the back end.
+void SendPrimitive() {
+  sAsm.open = false;
+  detail::ReachBreakPoint();
+  if (detail::gBackend != nullptr) detail::gBackend->Draw(State(), sAsm.batch);
+}
+
 void StartVertex() {
   sAsm.readCount = 0;
   sAsm.key = VertexKey{{0, 0}, 0, true};
@@ -217,9 +250,7 @@ void Advance() {
   FinishVertex();
   StartVertex();
   if (++sAsm.vertex < sAsm.expected) return;
-  sAsm.open = false;
-  detail::ReachBreakPoint();
-  if (detail::gBackend != nullptr) detail::gBackend->Draw(State(), sAsm.batch);
+  SendPrimitive();
 }
 
 bool Expect(u32 kind) {
@@ -262,29 +293,6 @@ void DirectS16(u32 kind, const s16* v, u32 n) {
   StoreFloats(sAsm.current, attr, f, n);
   sAsm.key.usable = false;
   Advance();
-}
-
-// How an indexed attribute is read, worked out once per call.
-struct ArrayReader {
-  u8 attr;
-  u8 type;
-  u8 frac;
-  u8 components;
-  u8 colorAlpha;
-  u8 stride;
-  const u8* base;
-};
-
-void ReadWith(const ArrayReader& r, u32 index, Vertex& vx) {
-  const u8* p = r.base + index * r.stride;
-  if (r.attr == GX_VA_CLR0 || r.attr == GX_VA_CLR1) {
-    StoreColor(vx, r.attr, p[0], p[1], p[2], r.colorAlpha ? p[3] : 255);
-    return;
-  }
-  f32 v[3] = {};
-  const u32 size = ComponentSize(r.type);
-  for (u32 i = 0; i < r.components; ++i) v[i] = ReadComponent(p + i * size, r.type, r.frac);
-  StoreFloats(vx, r.attr, v, r.components);
 }
 
 }  // namespace
@@ -403,19 +411,7 @@ void GXIndexedVertices(const be_u16* indices, u32 count, GXColor colour) {
       OSReport("GX: GXIndexedVertices with attribute %u given directly\n", attr);
       return;
     }
-    const gx::VtxAttrFmt& fmt = s.vtxFmt[sAsm.batch.format][attr];
-    const gx::ArrayState& array = s.arrays[attr];
-    if (array.base == nullptr) {
-      OSReport("GX: no array for attribute %u\n", attr);
-      continue;  // read as if absent
-    }
-    readers[numReaders++] = gx::ArrayReader{static_cast<u8>(attr),
-                                            fmt.type,
-                                            fmt.frac,
-                                            static_cast<u8>(gx::ComponentCount(attr, fmt)),
-                                            static_cast<u8>(fmt.count == GX_CLR_RGBA && fmt.type == GX_RGBA8),
-                                            array.stride,
-                                            static_cast<const u8*>(array.base)};
+    if (gx::ReaderFor(attr, &readers[numReaders])) ++numReaders;  // else read as if absent
   }
   if (sAsm.indexStamp.empty()) {
     sAsm.indexStamp.assign(0x10000, 0);
@@ -436,9 +432,7 @@ void GXIndexedVertices(const be_u16* indices, u32 count, GXColor colour) {
   }
   sAsm.vertex += count;
   if (sAsm.vertex < sAsm.expected) return;
-  sAsm.open = false;
-  gx::detail::ReachBreakPoint();
-  if (gx::detail::gBackend != nullptr) gx::detail::gBackend->Draw(State(), sAsm.batch);
+  gx::SendPrimitive();
 }
 
 void GXPosition1x16(u16 index) { gx::Indexed(GX_VA_POS, index); }

@@ -118,7 +118,7 @@ void hkpBroadPhase::removeObject(hkpBroadPhaseHandle* object, hkArray<hkpBroadPh
       m_pairs[kept++] = p;
     }
   }
-  while (m_pairs.getSize() > kept) m_pairs.removeAt(m_pairs.getSize() - 1);
+  m_pairs.setSize(kept);
   m_tree->dbvt.remove(static_cast<btDbvtNode*>(object->m_leaf));
   object->m_leaf = nullptr;
   object->m_id = 0;
@@ -149,7 +149,7 @@ void hkpBroadPhase::updateAabbs(hkpBroadPhaseHandle* const* objects, const hkAab
   int unique = 0;
   for (int i = 0; i < m_found.getSize(); ++i)
     if (unique == 0 || m_found[unique - 1].key != m_found[i].key) m_found[unique++] = m_found[i];
-  while (m_found.getSize() > unique) m_found.removeAt(m_found.getSize() - 1);
+  m_found.setSize(unique);
 
   // Merge: a pair of a moved handle that is no longer found ends; a found
   // pair that was not there begins; every other pair stays.
@@ -175,7 +175,6 @@ void hkpBroadPhase::updateAabbs(hkpBroadPhaseHandle* const* objects, const hkAab
     m_kept.pushBack(m_found[f]);
     newPairs.pushBack(hkpBroadPhaseHandlePair{m_found[f].a, m_found[f].b});
   }
-  m_pairs.clear();
-  m_pairs.reserve(m_kept.getSize());
-  for (const Pair& p : m_kept) m_pairs.pushBack(p);
+  // The merged pairs become the pairs; the old storage is the next merge's.
+  m_pairs.swap(m_kept);
 }

@@ -87,7 +87,7 @@ class hkpBroadPhase {
   Tree* m_tree;
   hkArray<Pair> m_pairs;  // sorted by key
   hkArray<Pair> m_found;  // scratch of updateAabbs
-  hkArray<Pair> m_kept;
+  hkArray<Pair> m_kept;   // the merge of updateAabbs, traded with m_pairs
   u32 m_nextId = 0;
   u32 m_stamp = 0;
   int m_numObjects = 0;

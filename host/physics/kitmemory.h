@@ -14,6 +14,7 @@
 #include <cstring>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #include "host/types.h"
 
@@ -107,6 +108,12 @@ class hkArray {
   void setSize(int size) {
     reserve(size);
     m_size = size;
+  }
+  // Trades contents (and storage) with other.
+  void swap(hkArray& other) {
+    std::swap(m_data, other.m_data);
+    std::swap(m_size, other.m_size);
+    std::swap(m_capacity, other.m_capacity);
   }
   void reserve(int capacity) {
     if (capacity <= m_capacity) return;
