@@ -7,7 +7,6 @@
 #include "core/snipheap.h"
 #include "entity/archetypes.h"
 #include "entity/componentcontainer.h"
-#include "entity/componentcontainermgr.h"
 #include "physics/havokphysics.h"
 #include "physics/collisionshaperef.h"
 

@@ -6,7 +6,6 @@
 
 #include "entity/archetypes.h"
 #include "entity/componentcontainer.h"
-#include "entity/componentcontainermgr.h"
 #include "physics/havokphysics.h"
 #include "physics/collisionshaperef.h"
 

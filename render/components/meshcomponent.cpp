@@ -271,28 +271,23 @@ int MeshComponent::Render(int mode) {
   }
   const Mtx_t* world = WorldMatrix();
   const int cull = MeshEntry_Cull(mpMesh, world);
+  const u32 flags = mRenderFlags | (cull == 1 ? 1u : 0u);
+  // A fading mesh always goes to the translucent bin; otherwise a named bin
+  // wins over the default one (opaque, or translucent for a lit translucent
+  // mesh).
   if ((mFlags & MESHCOMP_FLAG_VISIBLE) != 0 && cull != 0) {
-    const u32 flags = mRenderFlags | (cull == 1 ? 1u : 0u);
     const V_t at = GetOwner()->GetWorldPosition();
-    const bool fading = mFadeState != MESHFADE_NONE;
-    if (mRenderBin != 0) {
-      if (fading) {
-        RenderObj_AddCB(RENDERBIN_TRANSLUCENT, flags, RenderIntFadeCB, this, &at);
-      } else if (mpLightState != nullptr) {
-        RenderObj_AddCB(static_cast<u32>(mRenderBin), flags, RenderIntCB, this, &at);
-      } else {
-        MeshEntry_RenderDelayed(mpMesh, world, static_cast<u32>(mRenderBin), flags);
-      }
-    } else if (fading) {
+    if (mFadeState != MESHFADE_NONE) {
       RenderObj_AddCB(RENDERBIN_TRANSLUCENT, flags, RenderIntFadeCB, this, &at);
-    } else if (mpLightState != nullptr) {
-      if (IsTranslucent()) {
-        RenderObj_AddCB(RENDERBIN_TRANSLUCENT, flags, RenderIntCB, this, &at);
-      } else {
-        RenderObj_AddCB(RENDERBIN_OPAQUE, flags, RenderIntCB, this, nullptr);
-      }
+    } else if (mpLightState == nullptr) {
+      MeshEntry_RenderDelayed(mpMesh, world, mRenderBin != 0 ? static_cast<u32>(mRenderBin) : RENDERBIN_OPAQUE,
+                              flags);
+    } else if (mRenderBin != 0) {
+      RenderObj_AddCB(static_cast<u32>(mRenderBin), flags, RenderIntCB, this, &at);
+    } else if (IsTranslucent()) {
+      RenderObj_AddCB(RENDERBIN_TRANSLUCENT, flags, RenderIntCB, this, &at);
     } else {
-      MeshEntry_RenderDelayed(mpMesh, world, RENDERBIN_OPAQUE, flags);
+      RenderObj_AddCB(RENDERBIN_OPAQUE, flags, RenderIntCB, this, nullptr);
     }
   }
 
@@ -303,7 +298,7 @@ int MeshComponent::Render(int mode) {
     for (int i = 0; i < ShadowMapMgr_GetNumMaps(); ++i) {
       const ShadowMap* map = ShadowMapMgr_GetMap(i);
       if (map == nullptr || MeshEntry_CullAgainstFrustum6(mpMesh, world, ShadowMap_GetFrustum6(map)) == 0) continue;
-      MeshEntry_RenderDelayed(mpMesh, world, RENDERBIN_SHADOW_RECEIVERS, mRenderFlags | (cull == 1 ? 1u : 0u));
+      MeshEntry_RenderDelayed(mpMesh, world, RENDERBIN_SHADOW_RECEIVERS, flags);
       break;
     }
   }

@@ -41,11 +41,30 @@ struct LoopState {
   u32 extraStages;  // texture stages above 0 set up for the pending base group
 };
 
-
 void AllArraysOff() {
   glDisableClientState(GL_NORMAL_ARRAY);
   glDisableClientState(GL_COLOR_ARRAY);
   glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+}
+
+// The group's texture on the active stage, or texturing off for a group
+// without one.
+void BindGroupTexture(const Mesh3dGrp* group) {
+  if (const u32 texture = group->texture) {
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture);
+  } else {
+    glDisable(GL_TEXTURE_2D);
+  }
+}
+
+// The texture-coordinate array on, from the mesh data's own coordinates; left
+// as it is for mesh data without them.
+void TexCoordArrayOn(const Mesh3dData* data) {
+  if (const GXTexCoord2* texCoords = data->texCoords.get()) {
+    glTexCoordPointer(2, GL_FLOAT_ELEMENTS, 0, texCoords);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  }
 }
 
 void SetDepthBias(const Mesh3dGrp* group) {
@@ -150,10 +169,7 @@ void GlowPass(LoopState& loop, const Mesh3dGrp* base, const Mesh3dGrp* glow) {
   glBindTexture(GL_TEXTURE_2D, glow->texture);
   glEnable(GL_TEXTURE_2D);
   glTexEnvi(0, 0, GL_TEV_INTENSITY_ALPHA);
-  if (const GXTexCoord2* texCoords = loop.data->texCoords.get()) {
-    glTexCoordPointer(2, GL_FLOAT_ELEMENTS, 0, texCoords);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-  }
+  TexCoordArrayOn(loop.data);
   DrawRange(loop.data, loop.indices, base);
 
   StagesOff(loop.extraStages, false);
@@ -218,12 +234,7 @@ void Mesh3d_DrawElements(u32 meshDataFlags, u32 count, const be_u16* indices) {
 }
 
 void Mesh3dGrp_Render(const Mesh3dGrp* group, int fogOn, const f32* colour) {
-  if (const u32 texture = group->texture) {
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, texture);
-  } else {
-    glDisable(GL_TEXTURE_2D);
-  }
+  BindGroupTexture(group);
   SetDepthBias(group);
   (group->flags & MESH3DGRP_FLAG_TWO_SIDED) ? glDisable(GL_CULL_FACE) : glEnable(GL_CULL_FACE);
 
@@ -338,10 +349,7 @@ void Mesh3d_Render(Mesh3d* mesh) {
     default:
       break;
   }
-  if (const GXTexCoord2* texCoords = data->texCoords.get()) {
-    glTexCoordPointer(2, GL_FLOAT_ELEMENTS, 0, texCoords);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-  }
+  TexCoordArrayOn(data);
 
   Mesh3d_RenderElements(mesh);
 
@@ -398,10 +406,7 @@ void Mesh3d_RenderAlpha_v(Mesh3d* mesh, const GXVec3* positions, f32 alpha, u32)
     glColorPointer(4, GL_BYTE_ELEMENTS, 0, colours);
     glEnableClientState(GL_COLOR_ARRAY);
   }
-  if (const GXTexCoord2* texCoords = data->texCoords.get()) {
-    glTexCoordPointer(2, GL_FLOAT_ELEMENTS, 0, texCoords);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-  }
+  TexCoordArrayOn(data);
   Mesh3d_RenderAlpha_Elements(mesh, alpha, 0);
   AllArraysOff();
   if (lit) glDisable(GL_LIGHTING);
@@ -416,12 +421,7 @@ void Mesh3d_RenderAlpha_Elements(Mesh3d* mesh, f32 alpha, u32) {
   const be_u16* indices = data->indices.get();
   for (u32 g = 0; g < data->numGroups; ++g) {
     const Mesh3dGrp* group = &groups[g];
-    if (const u32 texture = group->texture) {
-      glEnable(GL_TEXTURE_2D);
-      glBindTexture(GL_TEXTURE_2D, texture);
-    } else {
-      glDisable(GL_TEXTURE_2D);
-    }
+    BindGroupTexture(group);
     (group->flags & MESH3DGRP_FLAG_TWO_SIDED) ? glDisable(GL_CULL_FACE) : glEnable(GL_CULL_FACE);
     if (alpha == 1.0f) {
       glDisable(GL_BLEND);

@@ -8,6 +8,7 @@
 #include "core/cam.h"
 #include "core/snipheap.h"
 #include "host/gx/gx.h"
+#include "host/mtxvec.h"
 #include "render/gl/gl.h"
 #include "render/gl/shadowpass.h"
 
@@ -26,23 +27,6 @@ constexpr f32 kFrustumEyeHeight = 3.0f;
 constexpr f32 kFrustumWidening = 2.5f;
 constexpr f32 kDegToRad = 0.017453292f;
 
-void Identity(Mtx_t* m) {
-  std::memset(m, 0, sizeof *m);
-  for (int i = 0; i < 4; ++i) m->m[i][i] = 1.0f;
-}
-
-// out = a x b for row vectors: a applies first.
-void Mul44(const Mtx_t& a, const Mtx_t& b, Mtx_t* out) {
-  Mtx_t r;
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) {
-      f32 sum = 0.0f;
-      for (int k = 0; k < 4; ++k) sum += a.m[i][k] * b.m[k][j];
-      r.m[i][j] = sum;
-    }
-  *out = r;
-}
-
 void Transpose(const Mtx_t& in, Mtx_t* out) {
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) out->m[i][j] = in.m[j][i];
@@ -55,10 +39,10 @@ ShadowMap* ShadowMap_New() {
   auto* map = static_cast<ShadowMap*>(_Mem_AllocAlign(sizeof(ShadowMap), ALIGN_16));
   if (map == nullptr) return nullptr;
   std::memset(map, 0, sizeof *map);
-  Identity(&map->viewMtx);
-  Identity(&map->projMtx);
-  Identity(&map->texProjMtx);
-  Identity(&map->projMtxT);
+  PSMTX44Identity(map->viewMtx.m);
+  PSMTX44Identity(map->projMtx.m);
+  PSMTX44Identity(map->texProjMtx.m);
+  PSMTX44Identity(map->projMtxT.m);
   const V_t origin{0.0f, 0.0f, 0.0f};
   ShadowMap_SetLight(map, &origin, &origin, 0.0f);
   glGenTextures(1, &map->texture);
@@ -123,8 +107,8 @@ void ShadowMap_SetLight(ShadowMap* map, const V_t* light, const V_t* target, f32
   Mtx_t texture;
   wiiglShadowMap_MakeProjectionMtx(&texture.m[0][0], kFovY);
   Mtx_t viewProj;
-  Mul44(map->viewMtx, map->projMtx, &viewProj);
-  Mul44(viewProj, texture, &map->texProjMtx);
+  PSMTX44Concat(map->viewMtx.m, map->projMtx.m, viewProj.m);
+  PSMTX44Concat(viewProj.m, texture.m, map->texProjMtx.m);
   Transpose(map->projMtx, &map->projMtxT);
 
   cam.eye = V_t{target->x, target->y + kFrustumEyeHeight, target->z};
