@@ -62,7 +62,12 @@ VideoOutput* sOutput = nullptr;
 void Video_Configure(const VideoSettings& settings) { sSettings = settings; }
 
 bool Video_Open() {
-  if (sOutput != nullptr) return true;
+  // Open already: a start of GX that found no back end (one taken away after
+  // recording calls, say) draws with the open video's renderer again.
+  if (sOutput != nullptr) {
+    if (GetBackend() == nullptr) SetBackend(sOutput->Renderer());
+    return true;
+  }
   u32 scale = sSettings.scale;
   std::unique_ptr<GLContext> context;
   if (!host::IsHeadless()) {

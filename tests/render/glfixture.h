@@ -20,6 +20,9 @@ class GLLayerTest : public testing::Test {
     host::SetManualClock(true);  // retraces do not wait
     gx::SetBackend(&rec);
     __gl.frameFlags = 0;  // as in a new process: no switch (texture generation, fog) left on by another test
+    // The layer's start sends the ambient colour it holds rather than a fresh
+    // one: a new process's is black, whatever a lit scene before set.
+    for (u8& c : __gl.ambient) c = 0;
     wiiglInit();
     rec.Clear();
   }
