@@ -3,18 +3,14 @@
 #include <cmath>
 
 #include "core/snipheap.h"
+#include "core/vecops.h"
 
 namespace {
 
 void IdentityMtx(Mtx_t* m) { PSMTX44Identity(m->m); }
 
-f32 Dot(const V_t& a, const V_t& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-V_t Cross(const V_t& a, const V_t& b) {
-  V_t out;
-  PSVECCrossProduct(&a, &b, &out);
-  return out;
-}
+using vecops::Cross;
+using vecops::Dot;
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "core/snipheap.h"
+#include "core/vecops.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ void FreeBuffers(Input* in) {
   for (waveData* waves : in->waves) Mem_Free(waves);
 }
 
-V_t Sub(const V_t& a, const V_t& b) { return V_t{a.x - b.x, a.y - b.y, a.z - b.z}; }
+using vecops::Sub;
 
 f32 Component(const V_t& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
 

@@ -3,17 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/vecops.h"
+
 namespace {
 
-V_t Sub(const V_t& a, const V_t& b) { return V_t{a.x - b.x, a.y - b.y, a.z - b.z}; }
-V_t Add(const V_t& a, const V_t& b) { return V_t{a.x + b.x, a.y + b.y, a.z + b.z}; }
-V_t Scale(const V_t& a, f32 k) { return V_t{a.x * k, a.y * k, a.z * k}; }
-f32 Dot(const V_t& a, const V_t& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V_t Cross(const V_t& a, const V_t& b) {
-  V_t out;
-  PSVECCrossProduct(&a, &b, &out);
-  return out;
-}
+using vecops::Add;
+using vecops::Cross;
+using vecops::Dot;
+using vecops::Scale;
+using vecops::Sub;
+
 f32 Clamp01(f32 v) { return std::clamp(v, 0.0f, 1.0f); }
 
 // The squared distance between o0 + s.d0 and o1 + t.d1 as the quadratic the

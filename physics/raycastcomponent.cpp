@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "core/vecops.h"
 #include "entity/archetypes.h"
 #include "entity/componentcontainer.h"
 #include "physics/havokphysics.h"
@@ -16,11 +17,7 @@ const ComponentStructDescEntry aRayCastComponentStructDesc[5] = {
 };
 #undef RCC_FIELD
 
-namespace {
-
-V_t Cross(const V_t& a, const V_t& b) { return V_t{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-
-}  // namespace
+using vecops::Cross;
 
 RayCastComponent::RayCastComponent(u32 name, ComponentContainer* owner, const void* params) : Component(name, owner) {
   if (params != nullptr) {

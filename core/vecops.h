@@ -1,0 +1,25 @@
+// The small vector operations on V_t that geometry, camera, physics and
+// person code share: sums, scaling, dot and cross products, unit vectors.
+#pragma once
+
+#include <cmath>
+
+#include "core/snipmath.h"
+
+namespace vecops {
+
+inline f32 Dot(const V_t& a, const V_t& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline f32 LenSq(const V_t& v) { return Dot(v, v); }
+inline V_t Add(const V_t& a, const V_t& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+inline V_t Sub(const V_t& a, const V_t& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline V_t Scale(const V_t& v, f32 k) { return {v.x * k, v.y * k, v.z * k}; }
+inline V_t Cross(const V_t& a, const V_t& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+// The unit vector of v, or zero for a zero vector.
+inline V_t Unit(const V_t& v) {
+  const f32 len = std::sqrt(LenSq(v));
+  return len > 0.0f ? Scale(v, 1.0f / len) : V_t{0, 0, 0};
+}
+
+}  // namespace vecops
