@@ -24,6 +24,7 @@
 #include "core/descmgr.h"
 #include "core/jobmgr.h"
 #include "core/standincalls.h"
+#include "core/wii_hbm.h"
 #include "game/boot_all.h"
 #include "game/gameroot.h"
 #include "game/gameroot_descs.h"
@@ -105,6 +106,10 @@ class UTGameTest : public DiscFixture {
   }
   void TearDown() override {
     JobLib_Flush();
+    // The boot made the Home Button Menu manager, whose library holds its
+    // work memory in MEM2 for good: it goes, so that the next boot makes it
+    // anew and the next game root lays out its heaps as a new process does.
+    HBMmgr::Destroy();
     DiscFixture::TearDown();
   }
 
