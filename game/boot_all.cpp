@@ -127,6 +127,8 @@ float Brontavel_MeasureDelta() {
 }
 
 void Brontavel_Init() {
+  // The count of passes starts here, as it does in a restarted program.
+  sFramesRun = 0;
   Brontavel_vFPS = 0.0f;
   Brontavel_vScreenW = 640.0f;
   Brontavel_vScreenH = 480.0f;

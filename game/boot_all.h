@@ -68,7 +68,7 @@ int Brontavel_GetStartUpDVDErrorHandling();
 // Stop condition: the next Brontavel_Run returns after `passes` passes (0:
 // never, the default).
 void Brontavel_SetFrameLimit(u32 passes);
-// Passes run since start-up.
+// Passes run since start-up (the last Brontavel_Init).
 u32 Brontavel_FramesRun();
 // Fixed time step: the tick counter becomes the manual clock and moves on by
 // `seconds` at the start of each pass, so every measured frame time is that
