@@ -69,7 +69,9 @@ void HBMmgr::Destroy() {
 
 void HBMmgr::WiiHomeMenuInit(int messageFlag) {
   HBMmgr* mgr = mpMgr;
-  if (mgr == nullptr || mgr->expectedCount != 0) return;  // queued once
+  // Queued or created once: a second call would create the library again
+  // over the first one's work memory.
+  if (mgr == nullptr || mgr->expectedCount != 0 || mgr->created != 0) return;
   for (HBMControllerData& c : mgr->controllers) {
     c.x = c.y = 0.0f;
     c.flag = 0;

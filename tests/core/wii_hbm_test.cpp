@@ -76,6 +76,12 @@ TEST_F(HomeMenu, WithoutItsFilesTheLibraryIsCreatedAtOnceInTheConsoleLanguage) {
   EXPECT_NE(mgr->dataInfo.mem, nullptr);
   EXPECT_EQ(mgr->dataInfo.memSize, HBM_WORK_MEMORY);
   EXPECT_EQ(mgr->dataInfo.frameDelta, 1.0f);
+
+  // Asked again, the menu keeps the library and work memory it has.
+  void* const mem = mgr->dataInfo.mem;
+  HBMmgr::WiiHomeMenuInit(0);
+  EXPECT_EQ(fake->creates, 1);
+  EXPECT_EQ(mgr->dataInfo.mem, mem);
 }
 
 TEST_F(HomeMenu, TheLastOfItsFilesCreatesTheLibrary) {
