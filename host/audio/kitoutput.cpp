@@ -44,7 +44,12 @@ bool OpenDevice(Kit& kit, int maxChannels) {
   kit.device = device;
   kit.context = context;
   kit.loopback = false;
-  const ALCchar* name = alcGetString(device, ALC_DEVICE_SPECIFIER);
+  // The name of the output that opened: OpenAL Soft gives it as the full
+  // device name; the plain specifier may be only its own name for any output.
+  const ALCchar* name = alcIsExtensionPresent(device, "ALC_ENUMERATE_ALL_EXT") == ALC_TRUE
+                            ? alcGetString(device, ALC_ALL_DEVICES_SPECIFIER)
+                            : nullptr;
+  if (name == nullptr) name = alcGetString(device, ALC_DEVICE_SPECIFIER);
   CopyName(kit.outputName, sizeof kit.outputName, name != nullptr ? name : "sound device");
   ALCint rate = 0;
   alcGetIntegerv(device, ALC_FREQUENCY, 1, &rate);
@@ -107,12 +112,13 @@ FMOD_RESULT Output_Open(Kit& kit, int maxChannels) {
   }
   if (wanted == Output::Device) {
     if (OpenDevice(kit, maxChannels)) {
-      kit.output = Output::Device;
       // OpenAL Soft falls back to an output of its own that plays nothing
       // when it finds no device; that is no device for the player either.
       if (std::strcmp(kit.outputName, "No Output") == 0) {
+        kit.output = Output::Null;
         OSReport("Audio: warning: no sound device found; sound plays through the null device and is not heard\n");
       } else {
+        kit.output = Output::Device;
         OSReport("Audio: playing through %s at %u Hz\n", kit.outputName, kit.mixRate);
       }
       return FMOD_OK;

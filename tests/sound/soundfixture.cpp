@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/descmgr.h"
+#include "core/singleton.h"
 #include "host/audio/audiofaults.h"
 #include "host/audio/audiooutput.h"
 #include "sound/sounddesc.h"
@@ -73,7 +74,7 @@ const char* const kMoreDescriptors = R"(<descriptors>
 
 void SoundTest::SetUp() {
   DiscFixture::SetUp();
-  host::audio::SetOutput(host::audio::Output::Manual);
+  ASSERT_NO_FATAL_FAILURE(UseOutput(host::audio::Output::Manual));
   DescMgr::Create(DescMgr::kGameHeapSize);
   ASSERT_TRUE(SoundDesc_Register());
   sCallbackStatuses.clear();
@@ -86,6 +87,18 @@ void SoundTest::TearDown() {
   SoundOptions_Reset();
   host::audio::ClearFaults();
   DiscFixture::TearDown();
+}
+
+void SoundTest::UseOutput(host::audio::Output output) {
+  host::audio::SetOutput(output);
+  if (SoundMgr::GetIfCreated() == nullptr || host::audio::ActiveOutput() == output) return;
+  // Of the singletons of these tests the manager goes first at exit: the exit
+  // handler ends it.
+  namespace L = Halvoran::Private::SingletonLongevity;
+  ASSERT_GT(L::g_trackerArray.count, 0u);
+  ASSERT_EQ(L::g_trackerArray.items[L::g_trackerArray.count - 1]->Longevity(), SoundMgr::kLongevity);
+  L::AtExitFn();
+  ASSERT_EQ(SoundMgr::GetIfCreated(), nullptr);
 }
 
 void SoundTest::WriteDisc() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/crc32.h"
+#include "host/audio/audiooutput.h"
 #include "script/vm.h"
 #include "sound/soundmgr.h"
 #include "tests/core/disc_fixture.h"
@@ -40,6 +41,10 @@ class SoundTest : public DiscFixture {
   void LoadDescriptors(const std::string& text);
   // WriteDisc, Mount, the descriptors of the disc, then Init.
   void StartGame();
+  // The output the manager runs on from its next use. The manager lives
+  // until the program ends, so one that an earlier test started on another
+  // output goes now, as it would at exit, and the next use makes it anew.
+  static void UseOutput(host::audio::Output output);
 
   // One frame: the kit's thread done with its work, dt of sound mixed, then
   // the manager's Update(dt), the music manager's and, when the script

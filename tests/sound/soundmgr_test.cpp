@@ -99,7 +99,7 @@ TEST_F(SoundTest, UpdateBeforeInitAndAfterFlushDoesNothing) {
 // An event from a written event project, played through the null device:
 // what the sound Parts set reaches the kit and reads back through it.
 TEST_F(SoundTest, EventPlaysThroughTheNullDeviceWithWhatTheManagerSets) {
-  host::audio::SetOutput(host::audio::Output::Null);
+  ASSERT_NO_FATAL_FAILURE(UseOutput(host::audio::Output::Null));
   StartGame();
   ASSERT_EQ(host::audio::ActiveOutput(), host::audio::Output::Null);
   SoundMgr* mgr = Mgr();

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "host/audio/audiooutput.h"
@@ -11,7 +12,28 @@
 
 namespace {
 
-class OutputTest : public KitTest {};
+// OpenAL Soft's choice of drivers, which a test may change, is put back.
+class OutputTest : public KitTest {
+ protected:
+  void SetUp() override {
+    const char* drivers = std::getenv("ALSOFT_DRIVERS");
+    mHadDrivers = drivers != nullptr;
+    mDrivers = mHadDrivers ? drivers : "";
+    KitTest::SetUp();
+  }
+  void TearDown() override {
+    KitTest::TearDown();
+    if (mHadDrivers) {
+      setenv("ALSOFT_DRIVERS", mDrivers.c_str(), 1);
+    } else {
+      unsetenv("ALSOFT_DRIVERS");
+    }
+  }
+
+ private:
+  bool mHadDrivers = false;
+  std::string mDrivers;
+};
 
 TEST_F(OutputTest, NoSoundAskedForGivesTheNullDeviceWithAWarning) {
   host::audio::SetOutput(host::audio::Output::Null, "--no-sound");
