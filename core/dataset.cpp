@@ -92,6 +92,30 @@ void FreeRecordStarts(Dataset* dataset) {
     if (starts != nullptr) Mem_Free(starts);
     starts = nullptr;
   }
+  for (u8*& refused : dataset->refused) {
+    if (refused != nullptr) Mem_Free(refused);
+    refused = nullptr;
+  }
+}
+
+// The refused mark of the record starting at p among the type's records, or
+// null when no record of the type starts there.
+u8* RefusedMark(const Dataset* dataset, int type, const void* p) {
+  if (dataset == nullptr || dataset->top == nullptr || type < 0 || type >= DATASET_NUM_TYPES) return nullptr;
+  const u32* starts = dataset->recordStarts[type];
+  if (starts == nullptr || dataset->refused[type] == nullptr) return nullptr;
+  const auto* image = static_cast<const u8*>(dataset->top->image);
+  const auto* at = static_cast<const u8*>(p);
+  if (at < image || at >= image + dataset->imageSize) return nullptr;
+  const u32 offset = static_cast<u32>(at - image);
+  const u32* end = starts + dataset->numRecordStarts[type];
+  const u32* found = std::lower_bound(starts, end, offset);
+  return found != end && *found == offset ? dataset->refused[type] + (found - starts) : nullptr;
+}
+
+bool IsRefused(const Dataset* dataset, int type, const void* record) {
+  const u8* mark = RefusedMark(dataset, type, record);
+  return mark != nullptr && *mark != 0;
 }
 
 }  // namespace
@@ -154,7 +178,11 @@ int Dataset_NewROM(Dataset* dataset, void* image, u32 size, const char* name) {
     if (byType[type] == nullptr) continue;
     dataset->recordStarts[type] = SortedRecordStarts(byType[type], static_cast<const u8*>(image),
                                                      &dataset->numRecordStarts[type]);
-    refused = dataset->recordStarts[type] == nullptr;  // no memory (reported by the heap)
+    const u32 marks = dataset->numRecordStarts[type] > 0 ? dataset->numRecordStarts[type] : 1;
+    dataset->refused[type] = static_cast<u8*>(_Mem_Alloc(marks));
+    if (dataset->refused[type] != nullptr) std::memset(dataset->refused[type], 0, marks);
+    // No memory: reported by the heap.
+    refused = dataset->recordStarts[type] == nullptr || dataset->refused[type] == nullptr;
   }
   if (refused) {
     FreeRecordStarts(dataset);
@@ -186,12 +214,47 @@ void Dataset_Delete(Dataset* dataset) {
 
 void* Dataset_Find(Dataset* dataset, int type, u32 key) {
   VarArray* array = Dataset_Type(dataset, type);
-  return array != nullptr ? VarArray_Find(array, key, nullptr) : nullptr;
+  if (array == nullptr) return nullptr;
+  void* found = VarArray_Find(array, key, nullptr);
+  if (found == nullptr || !IsRefused(dataset, type, found)) return found;
+  // The first of that key was refused: a later one of the same key may serve.
+  void* usable = nullptr;
+  return Dataset_FindAll(dataset, type, key, 1, &usable) == 1 ? usable : nullptr;
 }
 
 int Dataset_FindAll(Dataset* dataset, int type, u32 key, int max, void** out) {
   VarArray* array = Dataset_Type(dataset, type);
-  return array != nullptr ? VarArray_FindAll(array, key, max, out, nullptr) : 0;
+  if (array == nullptr || max <= 0) return 0;
+  int kept = 0;
+  int skipped = 0;
+  // Refused records take places in the array's answer: ask again for more
+  // until the answer holds max usable ones or all there are.
+  for (;;) {
+    const int want = max + skipped;
+    void* stack[64];
+    void** all = want <= 64 ? stack : static_cast<void**>(_Mem_Alloc(sizeof(void*) * static_cast<u32>(want)));
+    if (all == nullptr) return 0;
+    const int count = VarArray_FindAll(array, key, want, all, nullptr);
+    kept = 0;
+    skipped = 0;
+    for (int i = 0; i < count; ++i) {
+      if (IsRefused(dataset, type, all[i])) {
+        ++skipped;
+      } else if (kept < max) {
+        out[kept++] = all[i];
+      }
+    }
+    if (all != stack) Mem_Free(all);
+    if (kept == max || count < want) return kept;
+  }
+}
+
+void Dataset_RefuseRecord(Dataset* dataset, int type, const void* record) {
+  if (u8* mark = RefusedMark(dataset, type, record)) *mark = 1;
+}
+
+bool Dataset_IsRefused(const Dataset* dataset, int type, const void* record) {
+  return IsRefused(dataset, type, record);
 }
 
 void* Dataset_GetICS(Dataset* dataset, u32 key) { return Dataset_Find(dataset, DATASET_ICS, key); }

@@ -49,6 +49,8 @@ struct Dataset {
   // a record reaches at most to the next one.
   u32* recordStarts[DATASET_NUM_TYPES];
   u32 numRecordStarts[DATASET_NUM_TYPES];
+  // One byte a record start: non-zero once a fix-up refused the record there.
+  u8* refused[DATASET_NUM_TYPES];
   char name[DATASET_NAME_SIZE]; // the file's name, for messages
 };
 
@@ -62,11 +64,17 @@ int Dataset_NewROM(Dataset* dataset, void* image, u32 size, const char* name);
 // frees the image), then the record.
 void Dataset_Delete(Dataset* dataset);
 
-// The data of the first record with that key in that type, or null (also for
-// a type the dataset lacks).
+// The data of the first record with that key in that type that no fix-up
+// refused, or null (also for a type the dataset lacks).
 void* Dataset_Find(Dataset* dataset, int type, u32 key);
-// Up to max records with that key into out; how many.
+// Up to max records with that key into out, refused ones left out; how many.
 int Dataset_FindAll(Dataset* dataset, int type, u32 key, int max, void** out);
+// Marks a record of the type refused: its fix-up found it unusable (too short
+// to hold what is read from it, or failing its checks), so no lookup hands it
+// out again and nothing links to it. A record that is not among the type's
+// records is ignored.
+void Dataset_RefuseRecord(Dataset* dataset, int type, const void* record);
+bool Dataset_IsRefused(const Dataset* dataset, int type, const void* record);
 void* Dataset_GetICS(Dataset* dataset, u32 key);
 void* Dataset_GetMesh3d(Dataset* dataset, u32 key);
 // The type's array, or null.

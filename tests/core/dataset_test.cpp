@@ -168,6 +168,32 @@ TEST_F(DatasetTest, RecordsAreFoundByTypeAndKey) {
   Dataset_Delete(dataset);
 }
 
+// Lookups pass over records a fix-up refused, to a later one of the same key.
+TEST_F(DatasetTest, RefusedRecordsAreNotFound) {
+  DatasetWriter writer;
+  for (u8 fill = 1; fill <= 3; ++fill) writer.Add(DATASET_ICS, kIcs, std::vector<u8>(32, fill));
+  Dataset* dataset = Load(writer.Bytes());
+  ASSERT_NE(dataset, nullptr);
+  void* all[4];
+  ASSERT_EQ(Dataset_FindAll(dataset, DATASET_ICS, kIcs, 4, all), 3);
+  void* first = Dataset_Find(dataset, DATASET_ICS, kIcs);
+  Dataset_RefuseRecord(dataset, DATASET_ICS, first);
+  Dataset_RefuseRecord(dataset, DATASET_ICS, Bytes(all[1]) + 4);  // not a record start: ignored
+  void* next = Dataset_Find(dataset, DATASET_ICS, kIcs);
+  ASSERT_NE(next, nullptr);
+  EXPECT_NE(next, first);
+  EXPECT_TRUE(Dataset_IsRefused(dataset, DATASET_ICS, first));
+  EXPECT_FALSE(Dataset_IsRefused(dataset, DATASET_MESH3D, first)) << "marks are per type";
+  void* one[1];
+  EXPECT_EQ(Dataset_FindAll(dataset, DATASET_ICS, kIcs, 1, one), 1);
+  EXPECT_EQ(one[0], next);
+  EXPECT_EQ(Dataset_FindAll(dataset, DATASET_ICS, kIcs, 4, all), 2);
+  for (int i = 0; i < 2; ++i) Dataset_RefuseRecord(dataset, DATASET_ICS, all[i]);
+  EXPECT_EQ(Dataset_Find(dataset, DATASET_ICS, kIcs), nullptr);
+  EXPECT_EQ(Dataset_FindAll(dataset, DATASET_ICS, kIcs, 4, all), 0);
+  Dataset_Delete(dataset);
+}
+
 TEST_F(DatasetTest, FixupResolvesReferencesInsideTheDataset) {
   Dataset* dataset = Load(FullImage());
   ASSERT_NE(dataset, nullptr);
@@ -350,8 +376,7 @@ TEST_F(DatasetTest, RecordsThatDoNotFitAreLeftAsLoaded) {
   EXPECT_EQ(loadedAnim->startTime.get(), 0.0f);
   auto* track = static_cast<AnimTrack*>(Dataset_Find(dataset, DATASET_ANIMTRACK, 0x9000));
   EXPECT_FALSE(track->flags & ANIMTRACK_FLAG_PREPARED);
-  auto* loadedData = static_cast<Mesh3dData*>(Dataset_Find(dataset, DATASET_MESH3DDATA, kMeshData));
-  EXPECT_EQ(loadedData->positions.offset(), 0u);
+  EXPECT_EQ(Dataset_Find(dataset, DATASET_MESH3DDATA, kMeshData), nullptr) << "refused mesh data";
   Dataset_Delete(dataset);
 }
 

@@ -84,14 +84,44 @@ TEST_F(RenderFixupTest, BadRecordsAreRefusedNamingTheFileAndGoodOnesAreUsed) {
   auto* data = static_cast<Mesh3dData*>(Dataset_Find(dataset, DATASET_MESH3DDATA, kMeshData));
   EXPECT_EQ(mesh->meshData.get(), data);
   EXPECT_TRUE(Mesh3dData_IsResolved(data));
-  auto* refused = static_cast<Mesh3dData*>(Dataset_Find(dataset, DATASET_MESH3DDATA, kBadMeshData));
-  EXPECT_FALSE(Mesh3dData_IsResolved(refused));
+  EXPECT_EQ(Dataset_Find(dataset, DATASET_MESH3DDATA, kBadMeshData), nullptr) << "a refused record is not handed out";
   EXPECT_EQ(static_cast<Mesh3d*>(Dataset_Find(dataset, DATASET_MESH3D, kBadMesh))->meshData.get(), nullptr);
   EXPECT_EQ(static_cast<Mesh3d*>(Dataset_Find(dataset, DATASET_MESH3D, kOrphan))->meshData.get(), nullptr)
       << "mesh data of another dataset stays null";
 
   Dataset_Fixdown(dataset, nullptr);
   EXPECT_EQ(_glTextureManager_Find(kTexture), nullptr);
+  Dataset_Delete(dataset);
+}
+
+// A record too short for its header is refused and nothing links to it: its
+// fields past the record belong to the next one.
+TEST_F(RenderFixupTest, RecordsShorterThanTheirHeaderAreNeverLinked) {
+  constexpr u32 kShortData = 0x4D40003, kLinked = 0x3E50004, kShortMesh = 0x3E50005;
+  discwriter::MeshDescription quad = QuadMesh();
+  quad.groups = {QuadGroup()};
+  DatasetWriter writer;
+  std::vector<u8> shortData(32, 0);
+  shortData[11] = 1;  // where the positions reference would be
+  writer.Add(DATASET_MESH3DDATA, kShortData, shortData);
+  writer.Add(DATASET_MESH3D, kLinked, discwriter::Mesh3dBytes(quad, kShortData));
+  std::string log;
+  Dataset* dataset = LoadAndFix(writer.Bytes(), &log);
+  EXPECT_NE(log.find("mesh data 04d40003 refused: shorter than its 124-byte header"), std::string::npos) << log;
+  EXPECT_EQ(Dataset_Find(dataset, DATASET_MESH3DDATA, kShortData), nullptr);
+  EXPECT_EQ(static_cast<Mesh3d*>(Dataset_GetMesh3d(dataset, kLinked))->meshData.get(), nullptr);
+  Dataset_Delete(dataset);
+
+  // A mesh of 8 bytes at the end of the file.
+  DatasetWriter tail;
+  const u8 shortMesh[8] = {0, 0, 0, 0, 0, 0, 0, 1};
+  tail.Add(DATASET_MESH3D, kShortMesh, shortMesh, sizeof shortMesh);
+  std::vector<u8> image = tail.Bytes();
+  dataset = LoadAndFix(image, &log);
+  ASSERT_LT(Dataset_BytesAfter(dataset, VarArray_Find(Dataset_Type(dataset, DATASET_MESH3D), kShortMesh, nullptr)),
+            sizeof(Mesh3d));
+  EXPECT_NE(log.find("mesh 03e50005 refused: shorter than its 16-byte header"), std::string::npos) << log;
+  EXPECT_EQ(Dataset_GetMesh3d(dataset, kShortMesh), nullptr);
   Dataset_Delete(dataset);
 }
 
