@@ -6,6 +6,7 @@
 #include "core/crc32.h"
 #include "core/db.h"
 #include "core/xmlparse.h"
+#include "host/arena.h"
 #include "host/os.h"
 #include "render/core/texrom.h"
 
@@ -68,7 +69,10 @@ void MFFontDesc_FixupWith(MFFontDesc* font, TexRom* texture) {
   // Fixed already (by this fix-up, over this texture): the rectangles are
   // texture coordinates. A record's pointer and mark as a file gives them are
   // not trusted.
-  if (font->reserved[0] == kFixedMark && texture != nullptr && font->texture.get() == texture) return;
+  // The words are compared as they stand: the file's word need not be an
+  // address at all.
+  if (font->reserved[0] == kFixedMark && texture != nullptr && font->texture.offset() == host::Arena_ToOffset(texture))
+    return;
   font->texture.set(nullptr);
   font->reserved[0] = 0;
   const u32 width = texture != nullptr ? texture->width.get() : 0;

@@ -89,6 +89,23 @@ TEST(MFFontDescTest, AFontWithoutItsTextureIsSkipped) {
   testing::internal::GetCapturedStderr();
 }
 
+// A binary file gives the texture word and the fixed mark as it likes: a
+// word that is no address is not followed, and the record is fixed.
+TEST(MFFontDescTest, AFilesTextureWordAndFixedMarkAreNotTrusted) {
+  auto font = Parse("<font name=\"f\" texture=\"t\">\n<char id=\"65\" st=\"0 15 0 31\"/>\n</font>\n");
+  font->texture.setOffset(0xFFFFFFF0);
+  font->reserved[0] = 1;
+  Mem_InitCoreHeaps();
+  auto* texture = static_cast<TexRom*>(_Mem_AllocAlign(sizeof(TexRom), ALIGN_32));
+  std::memset(static_cast<void*>(texture), 0, sizeof(TexRom));
+  texture->width = 256;
+  texture->height = 256;
+  MFFontDesc_FixupWith(font.get(), texture);
+  EXPECT_EQ(font->texture.get(), texture);
+  EXPECT_EQ(font->glyphs[0].s1.get(), 0.0625f);
+  Mem_Free(texture);
+}
+
 TEST(MFFontDescTest, KeepsAtMost320Glyphs) {
   std::string text = "<font name=\"f\" texture=\"t\">\n";
   for (int i = 0; i < 330; ++i) text += "<char id=\"" + std::to_string(i + 1) + "\" st=\"0 1 0 1\"/>\n";
