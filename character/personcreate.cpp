@@ -141,7 +141,7 @@ int PersonSim::Create(const V_t* pos, float angle, const PersonSimDesc* desc, co
 
   // Hair.
   if (desc->hairdesc != 0u && bare == 0) {
-    mpHairDesc = static_cast<const PersonSimHairDesc*>(DescMgr::FindID(static_cast<int>(desc->hairdesc.get()), -1));
+    mpHairDesc = static_cast<const PersonSimHairDesc*>(DescMgr::FindID(static_cast<int>(desc->hairdesc.get()), static_cast<int>(kPersonSimHairDescTypeId)));
     const auto* hairChar =
         mpHairDesc != nullptr
             ? static_cast<const CharacterDesc*>(DescMgr::FindID(static_cast<int>(mpHairDesc->hairchardesc.get()),

@@ -109,7 +109,7 @@ void Overlay::ClearFrameBufferEffects() {
 }
 
 EffectDesc* Overlay::FindEffect(const char* name) {
-  return static_cast<EffectDesc*>(DescMgr::FindID(static_cast<int>(Halvoran::Crc32(name).Value()), -1));
+  return static_cast<EffectDesc*>(DescMgr::FindID(static_cast<int>(Halvoran::Crc32(name).Value()), static_cast<int>(kEffectDescTypeId)));
 }
 
 void Overlay::SetEffectStrength(const char* name, float strength, float fadeTime) {

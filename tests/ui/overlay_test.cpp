@@ -241,16 +241,28 @@ TEST_F(OverlayTest, EffectStrengthsGlideToTheirDestination) {
   EXPECT_EQ(blur->type.get(), 2);  // the type stays
 }
 
+// Records of another type named "mono" and "gel" (smaller than an effect
+// record) are not effects: nothing is written into them or past them.
 TEST_F(OverlayTest, ColourSettersSkipAMissingRecord) {
-  // Only the overlay record: no "mono" or "gel" to colour.
-  std::string text = "<descriptors><overlay name=\"overlay\"></overlay></descriptors>\n";
+  std::string text =
+      "<descriptors><overlay name=\"overlay\"></overlay>\n"
+      "<gammaramp name=\"gel\"><params gamma=\"0.75\" blue=\"0.5\"/></gammaramp>\n"
+      "<gammaramp name=\"mono\"><params blue=\"0.5\"/></gammaramp></descriptors>\n";
   std::vector<char> buffer(text.begin(), text.end());
   ASSERT_EQ(DescMgr::AddXML(buffer.data(), static_cast<int>(buffer.size()), 1, "overlay.ddf"), 1);
+  const auto* gel = static_cast<const GammaRampDesc*>(DescMgr::FindName("gel", static_cast<int>(kGammaRampDescTypeId)));
+  const auto* mono = static_cast<const GammaRampDesc*>(DescMgr::FindName("mono", static_cast<int>(kGammaRampDescTypeId)));
+  ASSERT_NE(gel, nullptr);
+  ASSERT_NE(mono, nullptr);
+  ASSERT_EQ(gel->blue.get(), 0.5f);
   Overlay::Create(nullptr);
   ASSERT_TRUE(Load("function go() overlay:setmonoeffectcolor(1, 2, 3) overlay:setgeleffectcolor(1, 2, 3, 4, 5, 6)"
                    " overlay:setgeleffect(1, 0) done = true end\n"));
   Run("go");
   EXPECT_TRUE(True("done"));
+  EXPECT_EQ(gel->gamma.get(), 0.75f);
+  EXPECT_EQ(gel->blue.get(), 0.5f);
+  EXPECT_EQ(mono->blue.get(), 0.5f);
 }
 
 // ---- Menus ----
