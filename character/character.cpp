@@ -90,11 +90,24 @@ Character::Character(const CharacterDesc* desc, int animTableId, NoteCallback no
   mpMainLeaf = new AnimTreeSkelAnim(noteCallback, noteArg);
   mpMaskLeaf = new AnimTreeSkelAnim(nullptr, nullptr);
   mpAddLeaf = new AnimTreeSkelAnim(nullptr, nullptr);
-  mpMasker = new AnimTreeMasker(mpMainLeaf, mpMaskLeaf, AnimTreePair::kReportA | AnimTreePair::kReportB);
-  mpManipulator = new AnimTreeBoneManipulator(mpMasker);
-  mpAdder = new AnimTreeAdder(mpManipulator, mpAddLeaf, AnimTreePair::kReportA);
-  mpTransition = new AnimTreeTransition(mpAdder);
-  if (mpaPose[0] != nullptr) mpTransition->SetDestBones(mpaPose[0], mpaTemp[0], 2, nullptr);
+  // A node is built only over nodes that exist; a tree left short makes the
+  // character refused (Create), and the destructor takes what was built.
+  if (mpMainLeaf != nullptr && mpMaskLeaf != nullptr)
+    mpMasker = new AnimTreeMasker(mpMainLeaf, mpMaskLeaf, AnimTreePair::kReportA | AnimTreePair::kReportB);
+  if (mpMasker != nullptr) mpManipulator = new AnimTreeBoneManipulator(mpMasker);
+  if (mpManipulator != nullptr && mpAddLeaf != nullptr)
+    mpAdder = new AnimTreeAdder(mpManipulator, mpAddLeaf, AnimTreePair::kReportA);
+  if (mpAdder != nullptr) mpTransition = new AnimTreeTransition(mpAdder);
+  if (mpaPose[0] != nullptr && mpTransition != nullptr) mpTransition->SetDestBones(mpaPose[0], mpaTemp[0], 2, nullptr);
+}
+
+Character* Character::Create(const CharacterDesc* desc, int animTableId, NoteCallback noteCallback, void* noteArg,
+                             int skinIndex) {
+  auto* character = new Character(desc, animTableId, noteCallback, noteArg, skinIndex);
+  if (character != nullptr && character->mpSkinMesh != nullptr && character->mpTransition != nullptr) return character;
+  OSReport("Character %s: no memory for the character; it is refused\n", desc->name);
+  delete character;
+  return nullptr;
 }
 
 void Character::BuildLevel(int level) {
@@ -542,8 +555,8 @@ Character* Character::CreateDamageCharacter() {
     return nullptr;
   }
   const int skin = desc->numSkins == mpDesc->numSkins ? mvSkinIndex : -1;
-  auto* damaged = new Character(desc, mvAnimTableId, mpfNoteCallback, mpNoteArg, skin);
-  damaged->Loaded();
+  Character* damaged = Create(desc, mvAnimTableId, mpfNoteCallback, mpNoteArg, skin);
+  if (damaged != nullptr) damaged->Loaded();
   return damaged;
 }
 

@@ -59,6 +59,10 @@ class Character : public HeapAllocated {
   using SelectionCallback = void (*)(void* data, const AnimTable::AnimData* request, MoveData_t* move);
 
   // skinIndex: the skin to wear; negative chooses one at random on load.
+  // Create is how the game makes one: null, with a message naming it, when
+  // the heap could not hold the character or its animation tree.
+  static Character* Create(const CharacterDesc* desc, int animTableId, NoteCallback noteCallback, void* noteArg,
+                           int skinIndex);
   Character(const CharacterDesc* desc, int animTableId, NoteCallback noteCallback, void* noteArg, int skinIndex);
   ~Character();
   Character(const Character&) = delete;

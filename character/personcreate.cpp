@@ -128,7 +128,12 @@ int PersonSim::Create(const V_t* pos, float angle, const PersonSimDesc* desc, co
   mpCharacterDesc = charDesc;
   mnAnimTable = animTable;
   if (charDesc != nullptr) {
-    mpCharacter = new Character(charDesc, animTable, NoteTrackCB, this, charOption);
+    mpCharacter = Character::Create(charDesc, animTable, NoteTrackCB, this, charOption);
+    if (mpCharacter == nullptr) {
+      // Refused (reported): the person is not made.
+      Destroy();
+      return 0;
+    }
     mnLeftFootBone = mnRightFootBone = mnPelvisBone = -1;
     const BoneArray* bones = mpCharacter->HasLevel(0) ? mpCharacter->GetPose(0) : nullptr;
     for (int i = 0; bones != nullptr && i < BoneArray_NumBones(bones); ++i) {
@@ -148,7 +153,8 @@ int PersonSim::Create(const V_t* pos, float angle, const PersonSimDesc* desc, co
                                                                 static_cast<int>(kCharacterDescTypeId)))
             : nullptr;
     if (hairChar != nullptr) {
-      mpHairCharacter = new Character(hairChar, static_cast<int>(mpHairDesc->hairanimdesc.get()), nullptr, nullptr, -1);
+      mpHairCharacter =
+          Character::Create(hairChar, static_cast<int>(mpHairDesc->hairanimdesc.get()), nullptr, nullptr, -1);
     }
   }
 

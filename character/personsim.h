@@ -315,7 +315,8 @@ class PersonSim : public TalmyrObject, public PersonSimFields {
   // ---- creation and destruction (personcreate.cpp) ----
   // Turns the empty record into a person standing at pos; only the person
   // manager calls it. A part that cannot be had (hair, effects, light state,
-  // streamed instances) is left out.
+  // streamed instances) is left out. 0 when the body's character could not
+  // be had (no memory): the record is left empty.
   int Create(const V_t* pos, float angle, const PersonSimDesc* desc, const CharacterDesc* charDesc, int animTable,
              int charOption, int bare, int throwInstance, int physical, int keyFrameBody, int player,
              VM::VMObject* voLookup, TalmyrObject* owner, int splineArg);

@@ -173,8 +173,11 @@ PersonSim* PersonSimMgr::GetPersonSimInternal(const V_t* pos, float angle, int p
     return nullptr;
   }
   PersonSim* person = entry->person;
-  person->Create(pos, angle, desc, data->desc, animTable, charOption, bare, throwInstance, physical, keyFrameBody,
-                 player, voLookup, owner, splineArg);
+  if (person->Create(pos, angle, desc, data->desc, animTable, charOption, bare, throwInstance, physical, keyFrameBody,
+                     player, voLookup, owner, splineArg) == 0) {
+    DropUser(data);  // the person was refused (reported)
+    return nullptr;
+  }
   person->Lock();
   entry->data = data;
   entry->inUse = 1;

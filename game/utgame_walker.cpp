@@ -49,11 +49,8 @@ UTGameWalker* UTGameWalker::Create(const V_t& start, const V_t& eye) {
              kCharacterName);
     return nullptr;
   }
-  auto* character = new Character(desc, static_cast<int>(desc->defaultAnimTable.get()), nullptr, nullptr, 0);
-  if (character == nullptr) {
-    OSReport("UTGame: no memory for the walker\n");
-    return nullptr;
-  }
+  Character* character = Character::Create(desc, static_cast<int>(desc->defaultAnimTable.get()), nullptr, nullptr, 0);
+  if (character == nullptr) return nullptr;  // reported
   character->Loaded();
 
   // The loop's middle lies between the start and the camera, and the walker

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "character/bonearray.h"
 #include "character/skelbone.h"
 #include "core/db.h"
+#include "core/snipheap.h"
 #include "render/core/texrom.h"
 #include "tests/character/walker_fixture.h"
 #include "tools/discwriter/rigtext.h"
@@ -176,6 +178,28 @@ TEST_F(CharacterModelTest, PaletteBlendCopiesTheNamedSection) {
     }
   }
   EXPECT_NE(std::memcmp(before.data() + 2, altPalette + 2, 4), 0);  // the stripes really differ
+}
+
+// Whichever allocation fails, the character is refused with a message or
+// made without the part that failed, and one that is made can be used.
+TEST_F(CharacterModelTest, AFullHeapRefusesTheCharacterInsteadOfCrashing) {
+  int refused = 0;
+  for (u32 n = 1; n <= 40; ++n) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    Mem_FailAllocation(n);
+    Character* c = Character::Create(mDesc, static_cast<int>(mDesc->defaultAnimTable.get()), nullptr, nullptr, 0);
+    Mem_FailAllocation(0);
+    const std::string log = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    if (c == nullptr) {
+      ++refused;
+      EXPECT_NE(log.find("Character walker: no memory for the character; it is refused"), std::string::npos) << log;
+      continue;
+    }
+    Adopt(c)->Loaded();
+    Frames(c, 2);
+  }
+  EXPECT_GT(refused, 0);
 }
 
 class DamageTest : public WalkerTest {

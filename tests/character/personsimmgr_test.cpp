@@ -12,6 +12,7 @@
 #include "character/personsimdesc.h"
 #include "character/personsimmgr.h"
 #include "core/descmgr.h"
+#include "core/snipheap.h"
 #include "host/physics/rigidbody.h"
 #include "host/physics/shapes.h"
 #include "host/physics/world.h"
@@ -157,6 +158,32 @@ TEST_F(PersonSimMgrTest, UnknownDescriptorsAndCharactersGiveNoPersonAndKeepNoUse
   EXPECT_EQ(Slot(IdOf("nocharacter")), nullptr);
   // The random-person ids find an empty table.
   EXPECT_EQ(Get(0, "nobody", 0), nullptr);
+}
+
+// A body whose character the heap cannot hold gives no person: the pool
+// entry and the character slot count nothing for it.
+TEST_F(PersonSimMgrTest, APersonWhoseCharacterIsRefusedIsNotMade) {
+  bool sawRefusal = false;
+  for (u32 n = 1; n <= 60; ++n) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    Mem_FailAllocation(n);
+    PersonSim* p = Get(0);
+    Mem_FailAllocation(0);
+    const std::string log = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    if (log.find("it is refused") != std::string::npos) {
+      sawRefusal = true;
+      EXPECT_EQ(p, nullptr);
+    }
+    if (p != nullptr) {
+      mMgr->DeletePersonSim(p);
+    } else {
+      EXPECT_EQ(mMgr->manUsed[0], 0);
+      const CharacterData* walker = Slot(IdOf("walker"));
+      EXPECT_TRUE(walker == nullptr || walker->users == 0);
+    }
+  }
+  EXPECT_TRUE(sawRefusal);
 }
 
 // The update deletes a person once its last lock is gone; a person locked
