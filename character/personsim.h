@@ -504,6 +504,22 @@ class PersonSim : public TalmyrObject, public PersonSimFields {
   // kPsfRegenPending is set.
   void UpdateRegeneration(float dt);
 
+  // ---- what the player code asks of its body (personactions.cpp) ----
+  // Teleports the body to pos facing angle; 0 (nothing moves) when it is dead.
+  // With resetAnim the body goes idle. Attached containers and the hair are
+  // not moved along.
+  int Beam(const V_t* pos, float angle, int resetAnim);
+  // Calls cb(arg) once the body is idle: at once in the idle state, else after
+  // switching it to idle.
+  void ForceToIdle(ForceIdleFn cb, void* arg);
+  // On: the cutscene state with kPsfCutscene; off: idle without it.
+  void SetCutsceneMode(int on);
+  void SetDontPlayVO(int on);
+  // 1 when the ground (or the person's flag) allows only walking.
+  int IsWalkOnly() const;
+  // Plays one of the character's random idle animations when the state allows.
+  void PlayRandomIdleAnim();
+
   // ---- states built elsewhere, reached through stand-ins (personstatesstandin.cpp) ----
   void EnterStandin();
   void StateStandin();

@@ -46,6 +46,7 @@ constexpr u64 kPsfAttachVelocity = PsfBit(40);
 constexpr u64 kPsfAttachYaw = PsfBit(41);
 constexpr u64 kPsfExternalMtx = PsfBit(42);
 constexpr u64 kPsfHairSwapShown = PsfBit(43);
+constexpr u64 kPsfPlayerLocked = PsfBit(44);        // the player's controls are locked; the body does not read it
 constexpr u64 kPsfUseAltFacing = PsfBit(45);        // the facing targets mfAltAngle
 constexpr u64 kPsfHitFromBehind = PsfBit(46);
 constexpr u64 kPsfCarryChange = PsfBit(49);

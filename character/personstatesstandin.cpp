@@ -2,6 +2,7 @@
 
 #include "character/locomotion.h"
 #include "character/personsim.h"
+#include "core/standincalls.h"
 
 void PersonSim_ServeCarryChange(PersonSim* p) { p->mnFlags &= ~(kPsfCarryChange | kPsfCarryReset); }
 
@@ -13,3 +14,7 @@ void PersonSim::EnterStandin() {
 void PersonSim::StateStandin() {
   if (mpLocoMotion != nullptr) mpLocoMotion->CalcIdleAcc();
 }
+
+// The user-animation state is a stand-in that would hold the body still for
+// good, so a random idle is only recorded, not played.
+void PersonSim::PlayRandomIdleAnim() { StandinCalls_Record("PersonSim::PlayRandomIdleAnim"); }

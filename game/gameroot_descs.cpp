@@ -8,6 +8,8 @@
 #include "core/wiiinputdesc.h"
 #include "game/gameroot.h"
 #include "game/gameroot_font.h"
+#include "player/playerdesc.h"
+#include "player/playerinput.h"
 #include "game/mcmgr_wii.h"
 #include "game/mission.h"
 #include "host/os.h"
@@ -99,6 +101,8 @@ void Game_RegisterDesc() {
   Check(CharacterDesc_Register(), "of the characters");
   Check(PersonSimDesc_Register(), "of the persons");
   Check(CharacterDesc_Register(), "of the characters");
+  Check(PlayerDesc_Register(), "player");
+  Check(PlayerInputDesc_Register(), "playerinput");
   Check(MissionDesc_Register(), "mission");
   Check(VirtualKeyboardElementDesc_Register(), "virtualkeyboardelement");
   Check(ScrollCreditsDesc_Register(), "scrollcredits");

@@ -8,7 +8,11 @@
 #include "game/componentfactories.h"
 #include "game/gamestate.h"
 #include "physics/explosioncomponent.h"
+#include "player/playerhooks.h"
+#include "player/playerinput.h"
 #include "player/seekerfumestandin.h"
+#include "game/cutsceneingamemgr.h"
+#include "character/personsim.h"
 #include "render/datasetfixups.h"
 #include "render/decalmgr.h"
 #include "render/fontset.h"
@@ -60,4 +64,11 @@ void Game_InstallLayerHooks() {
   static const HBMOverlayHooks kHomeMenuOverlay = {Overlay::GetCursorEnable, Overlay::LoadHBMBanIcon,
                                                    Overlay::FreeHBMBanIcon, Overlay::SetHBMBanIconAlpha};
   HBMSetOverlayHooks(&kHomeMenuOverlay);
+  // The player reads the aim option, the cutscenes and the overlay's user
+  // bits; a person's rumble goes to the player's controller.
+  static const PlayerHooks kPlayerHooks = {
+      GameState::AimDeadZone, [] { return CutSceneInGameMgr::GetCamera() != nullptr ? 1 : 0; }, [] { return 0; },
+      [] { return Overlay::mpOverlay != nullptr ? Overlay::mpOverlay->mvUserBits : 0u; }};
+  Player_SetHooks(&kPlayerHooks);
+  PersonSim_SetRumbleHook([](PlayerInput* input, float length, float force) { input->Rumble(length, force); });
 }

@@ -1,31 +1,40 @@
-// The player input manager: each frame it reads the controllers and keeps the
-// player's input and the script input table current.
+// The player input manager: each frame it reads the controllers, keeps the
+// player's input record (PlayerInput) of the first controller current and
+// mirrors its shakes, gestures and stick rotation into the script input table.
 //
-// The player's own input record and its fields in the script input table come
-// with the player subsystem. Until then the manager owns the script input
-// manager (InputMgr) and drives its update, and reports to the log when player
-// 1's controller is connected or lost (and how it is at the first read). The
-// update also counts its calls so that tests see when the run loop updates
-// input.
-//
-// STANDIN for the player's own input record and its script fields.
+// It owns the script input manager (InputMgr) and drives its update, and
+// reports to the log when player 1's controller is connected or lost (and how
+// it is at the first read). The update also counts its calls so that tests
+// see when the run loop updates input.
 #pragma once
 
 #include "host/types.h"
 
+struct Input;
+class PlayerInput;
+
 class PlayerInputMgr {
  public:
-  // Creates the manager and, first, the script input manager.
+  // Creates the script input manager, then the one PlayerInput bound to the
+  // system pad. Nothing when it exists.
   static void Create();
-  // Destroys the manager, then the script input manager.
+  // Deletes the PlayerInput, then destroys the script input manager.
   static void Destroy();
   static bool Exists();
 
   // The per-frame controller update; the frame body calls it each frame, and
   // the run loop calls it instead while the Home Button Menu is open or the
   // program is leaving. While the manager exists it reads the controllers
-  // (InputMgr::Update) and reports a change of player 1's connection.
+  // (InputMgr::Update), reports a change of player 1's connection and, while
+  // the pad is connected, updates the PlayerInput and the script fields.
   static void Update(float dt);
+
+  // The PlayerInput when it is bound to input, else null. Every controller
+  // slot of the system is the one system pad, so every player finds it.
+  static PlayerInput* GetPlayerInput(const Input* input);
+  // Writes the PlayerInput's fields into the controller's script input table
+  // (only the system pad, index 0, has one).
+  static void UpdateScriptInput(int index);
 
   static u32 snUpdateCalls;     // calls of Update so far
   static float svLastUpdateDt;  // the dt of the last call

@@ -1,9 +1,14 @@
 // STANDIN for the PlayerMgr: see playermgr.h.
 #include "player/playermgr.h"
 
+#include <cmath>
+
 #include "core/cam.h"
+#include "core/snipsys_wii.h"
 #include "core/standincalls.h"
 #include "entity/instancerecord.h"
+#include "entity/persistentstore.h"
+#include "player/player.h"
 #include "sound/soundlistener.h"
 #include "sound/soundmgr.h"
 
@@ -12,15 +17,6 @@ using Halvoran::Sound::SoundListener;
 using Halvoran::Sound::SoundMgr;
 
 namespace {
-
-// The game camera over player 1: it looks at a point above the player from
-// 45 units away, raised 21 degrees over the ground, from the west-south-west
-// (along +x and a little +z), so that the start's surroundings fill the
-// picture.
-constexpr f32 kCameraHeight = 2.0f;
-constexpr f32 kCameraDistance = 45.0f;
-constexpr f32 kCameraAngleY = -2.0f;  // the eye towards -x and a little -z
-constexpr f32 kCameraAngleXZ = 1.2f;  // from straight above
 
 // The listener's frame from a camera-to-world matrix: position row 3, forward
 // row 2 and up row 1 (the sound kit's left-handed convention: the camera
@@ -31,6 +27,40 @@ void ListenerFrame(CamGame* cam, Vector3* position, Vector3* forward, Vector3* u
   *position = {m.m[3][0], m.m[3][1], m.m[3][2]};
   *forward = {m.m[2][0], m.m[2][1], m.m[2][2]};
   *up = {m.m[1][0], m.m[1][1], m.m[1][2]};
+}
+
+// The start marker's frame: rows side, up, forward from its rotation
+// (x, y, z, w), then its position.
+Mtx_t StartMatrix(const RomInstance& marker) {
+  const f32 x = marker.rotation[0], y = marker.rotation[1], z = marker.rotation[2], w = marker.rotation[3];
+  Mtx_t m{};
+  m.m[0][0] = 1 - 2 * (y * y + z * z);
+  m.m[0][1] = 2 * (x * y + z * w);
+  m.m[0][2] = 2 * (x * z - y * w);
+  m.m[1][0] = 2 * (x * y - z * w);
+  m.m[1][1] = 1 - 2 * (x * x + z * z);
+  m.m[1][2] = 2 * (y * z + x * w);
+  m.m[2][0] = 2 * (x * z + y * w);
+  m.m[2][1] = 2 * (y * z - x * w);
+  m.m[2][2] = 1 - 2 * (x * x + y * y);
+  m.m[3][0] = marker.position[0];
+  m.m[3][1] = marker.position[1];
+  m.m[3][2] = marker.position[2];
+  m.m[3][3] = 1;
+  return m;
+}
+
+// The camera looks at the player (or, without one, where it was put).
+void Follow(PlayerMgr* mgr) {
+  CamGame* cam = mgr->mpCamera;
+  if (cam == nullptr) return;
+  if (mgr->mpPlayer == nullptr || mgr->mpPlayer->mpBody == nullptr) {
+    CamGame_Mtx(cam, &cam->proj);
+    return;
+  }
+  cam->cam.look = {mgr->mvPlayerPos.x, mgr->mvPlayerPos.y + PlayerMgr::kCameraHeight, mgr->mvPlayerPos.z};
+  // A scene reads an outside camera's camera-to-world matrix from its end.
+  CamGame_Mtx(cam, &cam->proj);
 }
 
 }  // namespace
@@ -51,23 +81,32 @@ void PlayerMgr::Destroy() {
   mpPlayerMgr = nullptr;
 }
 
-void PlayerMgr::CreatePlayer(const RomInstance* p1, const RomInstance*, const RomInstance*, int, int, int) {
+void PlayerMgr::CreatePlayer(const RomInstance* p1, const RomInstance*, const RomInstance*, int playerDesc, int,
+                             int) {
   StandinCalls_Record("PlayerMgr::CreatePlayer");
   PlayerMgr* mgr = mpPlayerMgr;
   if (mgr == nullptr || p1 == nullptr) return;
   mgr->mvPlayerPos = {p1->position[0], p1->position[1], p1->position[2]};
   mgr->mbHasPlayer = 1;
   mgr->mnPlayerCount = 1;
+  if (mgr->mpPlayer == nullptr) {
+    const bool saved = Persistence_GameStore() != nullptr && Persistence_GameStore()->Load(Player::kNameId, nullptr);
+    mgr->mpPlayer = new Player(StartMatrix(*p1), playerDesc, 1, 0, 0);
+    if (mgr->mpPlayer != nullptr && !saved) {
+      for (int a : {Player::kAbilityJump, Player::kAbilityDoubleJump, Player::kAbilityRun}) {
+        mgr->mpPlayer->SetAbility(a, true);
+      }
+    }
+  }
   if (mgr->mpCamera == nullptr) mgr->mpCamera = CamGame_New(0, 0, 0);
   if (CamGame* cam = mgr->mpCamera) {
     // An orbit camera, so that the debug camera can fly it from here.
     cam->cam.type = CAM_ORBIT;
-    cam->cam.look = {mgr->mvPlayerPos.x, mgr->mvPlayerPos.y + kCameraHeight, mgr->mvPlayerPos.z};
     cam->cam.dist = kCameraDistance;
     cam->cam.angleY = kCameraAngleY;
     cam->cam.angleXZ = kCameraAngleXZ;
-    // A scene reads an outside camera's camera-to-world matrix from its end.
-    CamGame_Mtx(cam, &cam->proj);
+    cam->cam.look = {mgr->mvPlayerPos.x, mgr->mvPlayerPos.y + kCameraHeight, mgr->mvPlayerPos.z};
+    Follow(mgr);
   }
   if (mgr->mpSoundListener == nullptr && mgr->mpCamera != nullptr) {
     Vector3 position, forward, up;
@@ -78,18 +117,30 @@ void PlayerMgr::CreatePlayer(const RomInstance* p1, const RomInstance*, const Ro
   }
 }
 
-void PlayerMgr::Update(float) {
+void PlayerMgr::Update(float dt) {
   PlayerMgr* mgr = mpPlayerMgr;
-  if (mgr == nullptr || mgr->mpSoundListener == nullptr || mgr->mpCamera == nullptr) return;
+  if (mgr == nullptr) return;
+  if (Player* player = mgr->mpPlayer) {
+    player->Update(Sys_Inputs, dt);
+    if (const V_t* at = player->GetPosition()) mgr->mvPlayerPos = *at;
+  }
+  Follow(mgr);
+  if (mgr->mpSoundListener == nullptr || mgr->mpCamera == nullptr) return;
   Vector3 position, forward, up;
   ListenerFrame(mgr->mpCamera, &position, &forward, &up);
   mgr->mpSoundListener->SetPosition(position, forward, up);
+}
+
+void PlayerMgr::Render() {
+  if (mpPlayerMgr != nullptr && mpPlayerMgr->mpPlayer != nullptr) mpPlayerMgr->mpPlayer->Render();
 }
 
 void PlayerMgr::DestroyPlayer() {
   StandinCalls_Record("PlayerMgr::DestroyPlayer");
   PlayerMgr* mgr = mpPlayerMgr;
   if (mgr == nullptr) return;
+  delete mgr->mpPlayer;
+  mgr->mpPlayer = nullptr;
   mgr->mbHasPlayer = 0;
   mgr->mnPlayerCount = 0;
   if (mgr->mpSoundListener != nullptr) {
@@ -106,4 +157,14 @@ CamGame* PlayerMgr::GetNimbraCamera() { return mpPlayerMgr != nullptr ? mpPlayer
 const V_t* PlayerMgr::GetPos(int n) {
   if (mpPlayerMgr == nullptr || mpPlayerMgr->mbHasPlayer == 0 || n != 0) return nullptr;
   return &mpPlayerMgr->mvPlayerPos;
+}
+
+Player* PlayerMgr::GetPlayer(int n) { return mpPlayerMgr != nullptr && n == 0 ? mpPlayerMgr->mpPlayer : nullptr; }
+
+void PlayerMgr::CameraAction(int) {}
+
+void PlayerMgr::PlayerBeamed(Player* player) {
+  if (mpPlayerMgr == nullptr || player != mpPlayerMgr->mpPlayer) return;
+  if (const V_t* at = player->GetPosition()) mpPlayerMgr->mvPlayerPos = *at;
+  Follow(mpPlayerMgr);
 }

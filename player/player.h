@@ -1,0 +1,211 @@
+// Player: the controller of one human player. It takes its body (a PersonSim)
+// from the person manager at the start position, turns the controller's
+// commands into requests on that body every frame (the control update,
+// playercontrol.cpp, and the steering, playersteer.cpp), and keeps the
+// player's abilities, unlocked attacks, maximum health and journal in the
+// game's and the mission's persistence stores under the name id of "player".
+//
+// The player manager creates one Player per human player, updates and draws
+// it each frame and destroys it when the mission ends.
+//
+// Control modes: 0 normal (walk, run, jump), 3 held (dead or held by the
+// game), and the modes of the push box (4), ledge (5), animation control (6),
+// slingshot (7), put away (8), spline race (9) and balance (10), whose body
+// states and world objects are not built yet: playermodes_standin.cpp stands
+// in for them. Modes 1 and 2 have no handler.
+#pragma once
+
+#include "core/snipmath.h"
+#include "host/types.h"
+#include "script/talmyrobject.h"
+
+class PersonSim;
+class PlayerInput;
+class TriggerListener;
+class TriggerComponent;
+class ComponentContainer;
+struct PlayerDesc;
+struct Input;
+namespace Halvoran::Sound {
+class SoundEmitter;
+}
+
+class Player : public TalmyrObject {
+ public:
+  // The name id of "player": the body's name, the persistence key and the
+  // script type id.
+  static constexpr u32 kNameId = 0x98197A65u;
+  static constexpr int kTalmyrTypeId = static_cast<int>(kNameId);
+
+  enum Mode : s8 {
+    kModeNormal = 0,
+    kModeHeld = 3,
+    kModePushBox = 4,
+    kModeLedge = 5,
+    kModeAnimControl = 6,
+    kModeSlingshot = 7,
+    kModePutAway = 8,
+    kModeSplineRace = 9,
+    kModeBalance = 10,
+  };
+
+  enum Ability : int {
+    kAbilityJump = 0,
+    kAbilityDoubleJump = 1,
+    kAbilityPushBoxStep = 2,
+    kAbilityLedgeGrab = 3,
+    kAbilityLedgeGrabGround = 4,
+    kAbilityLedgeGrabJump = 5,
+    kAbilityRun = 6,
+    kAbilityAttack = 7,
+    kNumAbilities = 8,
+  };
+  // Ability name ids, by index.
+  static const u32 kAbilityIds[kNumAbilities];
+
+  static constexpr int kMaxAttackNodes = 20;
+  static constexpr int kMaxJournal = 16;
+  static constexpr int kMaxTriggers = 32;
+  static constexpr int kMaxPrompts = 4;
+  static constexpr u32 kGameRecordSize = 24;
+  static constexpr u32 kMissionRecordSize = 128;
+  static constexpr f32 kTargetListenerRadius = 10.0f;
+  // Trigger types the two listeners hear ("vehiclepos", "rumble", "interact",
+  // "camerashake", "playercallback", "player"; "heat", "enemies").
+  static constexpr u32 kInteractionFilter = 0x4000A0D0u;
+  static constexpr u32 kTargetFilter = 0x08000004u;
+  // A prompt that a cutscene without player control never lists.
+  static constexpr u32 kCutsceneHiddenPrompt = 0x0688A1E8u;
+
+  struct JournalEntry {
+    u32 objective;
+    u32 description;
+  };
+
+  // Player number 1 or 2; the two creation flags go unchanged into the
+  // body's creation parameters. Without the descriptor, the person manager
+  // or a free body the player has no body (reported) and does nothing.
+  Player(const Mtx_t& start, int descId, int playerNumber, int creationFlagA, int creationFlagB);
+  ~Player() override;
+
+  bool IsTalmyrType(int typeId) override;
+  VM::VMObject* GetTalmyrClass() override;
+
+  // The frame step (playercontrol.cpp).
+  void Update(Input* input, float dt);
+  void Render();
+
+  // Queries of the body.
+  const V_t* GetPosition() const;
+  const V_t* GetVelocity() const;  // null while being created or without a body
+  f32 GetRadius() const;
+  const Mtx_t* GetMtx() const;
+  f32 GetHealth() const;
+
+  // Teleports the player to pos facing angle: at once in modes 6 and 7,
+  // otherwise once the body has gone idle (FinishBeaming).
+  void Beam(const V_t& pos, f32 angle);
+  static int FinishBeaming(void* player, PersonSim* body);
+  void EnterCutsceneMode(const V_t& pos, f32 angle, int beam);
+  void ExitCutsceneMode(const V_t& pos, f32 angle, int beam);
+
+  // Writes the game record (abilities, unlock word, max health) and the
+  // mission record (journal).
+  void UpdateGameState();
+
+  // Sets an ability; the double jump brings the jump with it.
+  void SetAbility(int index, bool on);
+  bool HasAbility(int index) const { return index >= 0 && index < kNumAbilities && masAbilities[index] != 0; }
+
+  // Steering (playersteer.cpp): the stick on the ground relative to the
+  // camera, and the facing with the move request that follows from it.
+  void AdjustMovementToCameraView(V_t& move);
+  void UpdateAngle(const V_t& move, V_t& out);
+
+  // Adds a prompt text id for this frame (at most 4).
+  void AddPrompt(u32 id);
+
+  // The camera-to-world matrix the player steers by.
+  static void GetSteeringCamera(Mtx_t* out);
+
+  PersonSim* mpBody = nullptr;
+  PlayerInput* mpInput = nullptr;
+  ComponentContainer* mpSlingshotObject = nullptr;
+  s16 mnCameraBasisHold = 0;
+  s16 mnFacingHold = 0;
+  V_t mvPrevCameraForward{0, 0, 0};
+  // The steering basis starts as a camera looking along +z would give it, so
+  // that such a camera (whose forward axis the basis skips) steers at once.
+  V_t mvHeldCameraForward{0, 0, -1};
+  V_t mvHeldCameraRight{-1, 0, 0};
+  TriggerListener* mpInteractionListener = nullptr;
+  TriggerComponent* mapInteractionTriggers[kMaxTriggers] = {};
+  s32 mnInteractionTriggers = 0;
+  TriggerListener* mpTargetListener = nullptr;
+  TriggerComponent* mapTargets[kMaxTriggers] = {};
+  s32 mnTargets = 0;
+  u32 manPrompts[kMaxPrompts] = {};
+  s32 mnPrompts = 0;
+  s32 mnEdgeSuppressionFrames = 0;
+  // The unlocked flags of the attack nodes, kept through the game record.
+  u8 mabNodeUnlocked[kMaxAttackNodes] = {};
+  s32 mnAttackNodes = 0;
+  f32 mfSpeedFactor = 0;
+  V_t mvLastMove{0, 0, 0};
+  V_t mvLastVelocity{0, 0, 0};
+  f32 mfIdleTime = 0;
+  s8 mbMoving = 0;
+  s8 mbCreating = 0;
+  s8 mbMovementLocked = 0;
+  s8 mbStopRequest = 0;
+  s8 mbLedgeInReach = 0;
+  f32 mfMaxHealth = 1.0f;
+  f32 mfFlashlightMeter = 1.0f;
+  f32 mfMeterDrainDelay = 0;
+  V_t mvBeamPos{0, 0, 0};
+  f32 mfBeamAngle = 0;
+  Halvoran::Sound::SoundEmitter* mpFlashlightSound = nullptr;
+  JournalEntry maJournal[kMaxJournal] = {};
+  s32 mnJournal = 0;
+  s32 mnLedgeMode = 4;
+  s32 mbEnemiesNear = 0;
+  s8 mnMode = kModeNormal;
+  s8 mnState = -1;
+  s8 mbAutoAimTurning = 0;
+  s8 mbBalanceLocked = 1;
+  f32 mfFacingAngle = 0;
+  f32 mfAimAngle = 0;
+  f32 mfStickAngle = 0;
+  f32 mfHeldStickAngle = 0;
+  f32 mfDt = 0;
+  const PlayerDesc* mpDesc = nullptr;
+  s16 mnBeamed = 0;
+  s8 mbItemInHand = 0;
+  s8 mnSlingshotRequest = 0;
+  s8 mbStrafe = 0;
+  u32 mnStoredCarriedObject = 0;
+  s8 masAbilities[kNumAbilities] = {};
+
+ private:
+  void TakeBody(const Mtx_t& start, int playerNumber, int creationFlagA, int creationFlagB);
+  void LoadRecords();
+  void CreateListeners();
+  void FinishBeam();
+  static void ListenerCBEnter(TriggerComponent* trigger, void* player);
+  static void ListenerCBExit(TriggerComponent* trigger, void* player);
+  static void EmitterDeleteCB(void* player);
+
+  // Control update steps (playercontrol.cpp).
+  bool IsLocked() const;
+  void UpdateCutscene();
+  void UpdateModeNormal(bool locked);
+  void UpdateJump(bool locked);
+  void UpdateSteering();
+  void UpdateRandomIdle();
+  void UpdateEndOfFrame();
+  void StopFlashlightSound();
+};
+
+// The shared class table of the script class "player", or null until the
+// class is published.
+extern VM::VMObject* Player_pClassTable;

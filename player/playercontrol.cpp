@@ -1,0 +1,170 @@
+// The player's frame step: bind the input, work out whether the controls are
+// locked, run the control mode, then keep the listeners on the body and note
+// the body's velocity. Modes other than normal and held are in
+// playermodes_standin.cpp; the interaction scan and the world objects the
+// player uses (interaction points, push boxes, ledges, carried items,
+// attacks, the flashlight) come with their components.
+#include <cstdlib>
+#include <initializer_list>
+
+#include "character/personsim.h"
+#include "physics/triggerlistener.h"
+#include "player/player.h"
+#include "player/playerdesc.h"
+#include "player/playerhooks.h"
+#include "player/playerinput.h"
+#include "player/playerinputmgr.h"
+#include "player/playermodes_standin.h"
+#include "player/playermgr.h"
+#include "core/input.h"
+#include "script/dscriptmgr.h"
+#include "script/vm.h"
+#include "script/vmglobals.h"
+
+namespace {
+
+constexpr u32 kUserBitNoDamage = 2;
+constexpr f32 kListenerRaise = 1.0f;
+// The global script function an action press calls when nothing else takes it.
+constexpr u32 kActionFunction = 0x0FD5E9CEu;
+
+}  // namespace
+
+bool Player::IsLocked() const {
+  return Player_CutsceneWithoutControl() || mbMovementLocked != 0 || mpBody->mnState == kPsDizzy;
+}
+
+void Player::Update(Input* input, float dt) {
+  if (mpBody == nullptr) return;
+  if (PlayerInput* bound = PlayerInputMgr::GetPlayerInput(input); bound != mpInput) {
+    mpInput = bound;
+    mpBody->mpInput = bound;
+  }
+  if (mnEdgeSuppressionFrames > 0 && input != nullptr) {
+    Input_ClearEdge(input);
+    --mnEdgeSuppressionFrames;
+  }
+  mfMeterDrainDelay -= dt;
+  mfDt = dt;
+  mnPrompts = 0;
+  PlayerModes_ScanInteractions(this);
+
+  const bool cutsceneWithoutControl = Player_CutsceneWithoutControl();
+  mpBody->SetDontPlayVO(0);
+  mfMaxHealth = mpBody->mfMaxHealth;
+  const bool locked = IsLocked();
+  if (locked) {
+    mpBody->mnFlags |= kPsfPlayerLocked;
+  } else {
+    mpBody->mnFlags &= ~kPsfPlayerLocked;
+  }
+  if (Player_CutscenePlaying()) StopFlashlightSound();
+
+  if (cutsceneWithoutControl) {
+    UpdateCutscene();
+    mpBody->UpdateShadowMap();
+  } else {
+    if ((Player_OverlayUserBits() & kUserBitNoDamage) != 0) {
+      mpBody->mnFlags |= kPsfSpawning;
+    } else {
+      mpBody->mnFlags &= ~kPsfSpawning;
+    }
+    switch (mnMode) {
+      case kModeNormal:
+        UpdateModeNormal(locked);
+        break;
+      case kModeHeld:
+        mpBody->SetAngle(mfFacingAngle, 1);
+        break;
+      case 1:
+      case 2:
+        break;  // modes without a handler
+      default:
+        PlayerModes_Update(this, locked);
+        break;
+    }
+    // The tail: a press of the action button that no interaction, push box
+    // or animated object takes goes to the script function for it.
+    if (mnMode == kModeNormal && !locked && mbItemInHand == 0 && mpInput != nullptr &&
+        mpInput->mbActionPressed != 0 && VM::IsCreated() && VM::GetFunction(VM::GetVar(kActionFunction)) != nullptr) {
+      DScriptMgr::Call(kActionFunction, 0, -1);
+    }
+  }
+  UpdateEndOfFrame();
+}
+
+void Player::UpdateCutscene() {
+  const V_t still{0, 0, 0};
+  mpBody->SetMoveDirection(&still);
+  mpBody->mnFlags |= kPsfSpawning;
+  mfFacingAngle = mpBody->mfAngle;
+  if (mpBody->IsDead() != 0) mnMode = kModeHeld;
+}
+
+void Player::UpdateModeNormal(bool locked) {
+  const int bodyState = mpBody->mnState;
+  if (locked || bodyState == kPsLand || bodyState == kPsDizzy || mbStrafe != 0) {
+    mfFacingAngle = mpBody->mfAngle;
+  } else {
+    mpBody->SetAngle(mfFacingAngle, 1);
+  }
+  UpdateJump(locked);
+  UpdateSteering();
+  if (!locked) {
+    if (mpBody->mnState != kPsAttack) mbAutoAimTurning = 0;
+    PlayerModes_UpdateNormalExtras(this);
+    UpdateRandomIdle();
+  }
+  if (mpBody->IsDead() != 0) mnMode = kModeHeld;
+  mpBody->UpdateShadowMap();
+}
+
+// A jump while already jumping is the double jump, which needs its own ability.
+void Player::UpdateJump(bool locked) {
+  if (locked || mpInput == nullptr || mpInput->mbJumpPressed == 0 || !HasAbility(kAbilityJump)) return;
+  if (mpBody->mnState == kPsInteract) return;
+  if (mpBody->mnState == kPsJump && !HasAbility(kAbilityDoubleJump)) return;
+  if (mpBody->DoJump() != 0) PlayerMgr::CameraAction(1);
+}
+
+void Player::UpdateSteering() {
+  V_t move{0, 0, 0};
+  V_t out{0, 0, 0};
+  AdjustMovementToCameraView(move);
+  UpdateAngle(move, out);
+  mpBody->SetMoveDirection(&out);
+}
+
+// After basetime (and a random share of variance) seconds of an untouched
+// controller in the idle state, the body plays a random idle.
+void Player::UpdateRandomIdle() {
+  const f32 basetime = mpDesc->basetime;
+  if (basetime >= 0.0f && mpInput != nullptr && mpInput->mbNoInput != 0 && mpBody->mnState == kPsIdle) {
+    mfIdleTime += mfDt;
+    const f32 wait = basetime + static_cast<f32>(mpDesc->variance) * 0.0001f * static_cast<f32>(std::rand() % 10001);
+    if (mfIdleTime > wait) {
+      mpBody->PlayRandomIdleAnim();
+      mfIdleTime = 0.0f;
+    }
+  } else {
+    mfIdleTime = 0.0f;
+  }
+}
+
+void Player::UpdateEndOfFrame() {
+  const V_t& at = mpBody->mvPos;
+  const V_t raised{at.x, at.y + kListenerRaise, at.z};
+  for (TriggerListener* listener : {mpInteractionListener, mpTargetListener}) {
+    if (listener == nullptr) continue;
+    listener->mvPos = raised;
+    if (listener->IsInBroadPhase()) listener->UpdateAABB();
+  }
+  mvLastVelocity = mpBody->mvMoveDir;
+  if (mbStopRequest != 0) {
+    const V_t still{0, 0, 0};
+    mpBody->SetMoveDirection(&still);
+    mbStopRequest = 0;
+  }
+}
+
+void Player::Render() {}

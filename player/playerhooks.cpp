@@ -1,0 +1,29 @@
+#include "player/playerhooks.h"
+
+namespace {
+
+// The aim dead-zone option as a new game has it.
+constexpr float kDefaultAimDeadZone = 0.4f;
+
+const PlayerHooks* sHooks = nullptr;
+
+}  // namespace
+
+void Player_SetHooks(const PlayerHooks* hooks) { sHooks = hooks; }
+
+float Player_AimDeadZone() {
+  return sHooks != nullptr && sHooks->aimDeadZone != nullptr ? sHooks->aimDeadZone() : kDefaultAimDeadZone;
+}
+
+bool Player_CutscenePlaying() {
+  return sHooks != nullptr && sHooks->cutscenePlaying != nullptr && sHooks->cutscenePlaying() != 0;
+}
+
+bool Player_CutsceneWithoutControl() {
+  if (!Player_CutscenePlaying()) return false;
+  return sHooks->cutscenePlayerControl == nullptr || sHooks->cutscenePlayerControl() == 0;
+}
+
+u32 Player_OverlayUserBits() {
+  return sHooks != nullptr && sHooks->overlayUserBits != nullptr ? sHooks->overlayUserBits() : 0u;
+}
