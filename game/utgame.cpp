@@ -10,6 +10,7 @@
 #include "core/descmgr.h"
 #include "core/file.h"
 #include "core/snipsys_wii.h"
+#include "host/os.h"
 #include "components/objectlockcomponent.h"
 #include "game/cutsceneingamemgr.h"
 #include "game/gameroot_descs.h"
@@ -183,8 +184,6 @@ void UTGame::Destroy() {
   ReleaseTitleTextures();
   DScriptMgr::UnloadScript("global/scripts/globals.ds", 0);
   DScriptMgr::UnloadScript("global/scripts/gld_wii.ds", 0);
-  ComponentFactoryMgr::Destroy();
-  ArchetypeMgr::Destroy();
   if (SoundMgr* sound = SoundMgr::GetIfCreated()) sound->Flush();
   if (mpCity != nullptr) {
     ObjectLockComponent_ForceUnlockAll();
@@ -196,6 +195,12 @@ void UTGame::Destroy() {
     DestroyPlayer();
     DestroyGameManagers(0);
   }
+  // Only now that the city and the containers are gone: the city's shutdown
+  // goes on updating the containers of its objects (for many frames while
+  // the disc cannot be read), and they point at archetypes and factories.
+  ComponentFactoryMgr::Destroy();
+  ArchetypeMgr::Destroy();
+  CloseDiscProbe();
   if (LightMgr::spLightMgr != nullptr) LightMgr::Destroy();
   FlushCityData();
   Overlay::Destroy();
@@ -291,12 +296,7 @@ void UTGame::SwitchState(u32 state, u32 step) {
   SoundMgr* sound = SoundMgr::GetIfCreated();
   // Leaving an error state closes its status screen.
   if (leftError) {
-    if (VM::IsCreated()) {
-      const int base = VM::mnSafeStackIndex;
-      VM::mpStack[base].type = VM::TYPE_USERDATA;
-      VM::mpStack[base].value = StatusId(previous);
-      if (VM::GetVar(kStatusCloseFn) != nullptr) VM::Call(kStatusCloseFn, base, 1, -1);
-    }
+    CloseStatusScreen(previous);
     Overlay::SetSystemCondition(0);
     mbStatusScreenShown = 0;
     if (sound != nullptr) {
@@ -309,21 +309,8 @@ void UTGame::SwitchState(u32 state, u32 step) {
   }
   // Entering one opens the new state's screen.
   if (mbStatusScreenShown == 0 && IsErrorState(state)) {
-    if (VM::IsCreated()) {
-      const int base = VM::mnSafeStackIndex;
-      VM::mpStack[base].type = VM::TYPE_USERDATA;
-      VM::mpStack[base].value = StatusId(state);
-      if (state == kDVDError) {
-        VM::mpStack[base + 1].type = VM::TYPE_NUMBER;
-        VM::mpStack[base + 1].value = std::bit_cast<u32>(static_cast<float>(mnDiscErrorCode));
-      } else {
-        VM::mpStack[base + 1] = VM::VarType{};
-      }
-      Overlay::SetSystemCondition(1);
-      if (VM::GetVar(kStatusOpenFn) != nullptr) DScriptMgr::DelayedCall(kStatusOpenFn, 2, base);
-    } else {
-      Overlay::SetSystemCondition(1);
-    }
+    Overlay::SetSystemCondition(1);
+    OpenStatusScreen(state, mnDiscErrorCode);
     mbStatusScreenShown = 1;
     System_StopRumbling();
     if (sound != nullptr) {
@@ -340,6 +327,30 @@ void UTGame::SwitchState(u32 state, u32 step) {
   // paused until state 11 is left.
   const bool pause = (state == kPause && !leftError) || mbStatusScreenShown != 0;
   if (DScriptMgr::IsCreated()) DScriptMgr::Pause(pause ? 1 : 0);
+}
+
+void UTGame::CloseStatusScreen(u32 state) {
+  if (!VM::IsCreated()) return;
+  const int base = VM::mnSafeStackIndex;
+  VM::mpStack[base].type = VM::TYPE_USERDATA;
+  VM::mpStack[base].value = StatusId(state);
+  if (VM::GetVar(kStatusCloseFn) != nullptr) VM::Call(kStatusCloseFn, base, 1, -1);
+}
+
+// The screen's second argument is the drive status for the disc error, nil
+// for the others.
+void UTGame::OpenStatusScreen(u32 state, int driveStatus) {
+  if (!VM::IsCreated()) return;
+  const int base = VM::mnSafeStackIndex;
+  VM::mpStack[base].type = VM::TYPE_USERDATA;
+  VM::mpStack[base].value = StatusId(state);
+  if (state == kDVDError) {
+    VM::mpStack[base + 1].type = VM::TYPE_NUMBER;
+    VM::mpStack[base + 1].value = std::bit_cast<u32>(static_cast<float>(driveStatus));
+  } else {
+    VM::mpStack[base + 1] = VM::VarType{};
+  }
+  if (VM::GetVar(kStatusOpenFn) != nullptr) DScriptMgr::DelayedCall(kStatusOpenFn, 2, base);
 }
 
 void UTGame::Update(float dt) {
@@ -405,11 +416,15 @@ void UTGame::OnDVDErrorCB(int code, void* user) {
   if (game == nullptr) return;
   if (code == 0) {
     // The drive is ready again: back where the error struck.
-    if (game->mnState == kDVDError) game->SwitchState(game->mnDiscReturnState, game->mnDiscReturnStep);
+    if (game->mnState == kDVDError) {
+      OSReport("UTGame: the disc reads again; the game goes on\n");
+      game->SwitchState(game->mnDiscReturnState, game->mnDiscReturnStep);
+    }
     return;
   }
   game->mnDiscErrorCode = code;
   if (game->mnState == kDVDError) return;
+  OSReport("UTGame: the disc cannot be read (drive status %d): the game waits for it\n", code);
   game->mnDiscReturnState = game->mnState;
   game->mnDiscReturnStep = game->mnStateStep;
   game->mnLastDriveStatus = 0;

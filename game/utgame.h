@@ -273,6 +273,11 @@ class UTGame : public UnittestRoot {
   void FetchWorlds();
   static void RaiseRequest(const char* native, u32 request, int retSlot);
   void UpdateCity(float dt);
+  // The status script's screen of an error state.
+  void OpenStatusScreen(u32 state, int driveStatus);
+  void CloseStatusScreen(u32 state);
+  // The disc error's probe of the drive, closed when the error ends or the root goes.
+  static void CloseDiscProbe();
   void CreateCity();
   void DeleteCity();
   void SelectTitleWorld();

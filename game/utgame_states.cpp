@@ -22,7 +22,8 @@
 //      switch the world's lights in) and the walker are updated,
 //      and the sky dome, the city and the walker are drawn from
 //      the game's camera.
-// Every other state does nothing and draws nothing.
+// State 35, the disc error, is in utgame_discerror.cpp. Every other state
+// does nothing and draws nothing.
 #include <cstdio>
 
 #include "character/skelanimcache.h"
@@ -232,7 +233,6 @@ void UTGame::UpdateStateTitleEndToTitle(float) {}
 void UTGame::UpdateStateTitleEndToCredits(float) {}
 void UTGame::UpdateStateTitleEndToBootMovies(float) {}
 void UTGame::UpdateStateCreditsRunMission(float) {}
-void UTGame::UpdateStateDVDError(float) {}
 void UTGame::UpdateStateNunchukLost(float) {}
 void UTGame::UpdateStateNunchuk2Lost(float) {}
 void UTGame::UpdateStateControllerUnsupported(float) {}

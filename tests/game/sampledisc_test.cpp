@@ -252,3 +252,41 @@ TEST(SampleDisc, TheDebugCameraFliesOnTheKeys) {
 }
 
 }  // namespace
+
+// The disc taken out during the flight, while the city streams: the game
+// shows its disc error and waits, and once the disc is back it returns to
+// the city and the flight ends where it always does (only the walker, who
+// stood still meanwhile, is elsewhere).
+TEST(SampleDisc, TheGameReturnsToTheCityWhenTheDiscIsBack) {
+  const NoExitLeakScan noExitLeakScan;
+  const SampleDiscRun run(600, "city_flight_disc_error.txt", "disc_error");
+  ASSERT_EQ(run.mStatus, 0) << run.mLog;
+  const std::size_t error = run.mLog.find("UTGame: the disc cannot be read (drive status 4)");
+  ASSERT_NE(error, std::string::npos) << run.mLog;
+  EXPECT_NE(run.mLog.find("UTGame: the disc reads again", error), std::string::npos) << run.mLog;
+  std::vector<u8> golden;
+  u32 width = 0, height = 0;
+  ASSERT_TRUE(gx::ReadPng((std::string(BRISVANE_GOLDEN_DIR) + "/sample_city_flight.png").c_str(), &golden, &width,
+                          &height));
+  ASSERT_EQ(run.mRgba.size(), golden.size());
+  size_t differing = 0;
+  for (size_t i = 0; i < golden.size(); i += 4) {
+    for (int c = 0; c < 3; ++c) {
+      if (std::abs(golden[i + c] - run.mRgba[i + c]) > 3) {
+        ++differing;
+        break;
+      }
+    }
+  }
+  EXPECT_LT(differing, golden.size() / 4 / 100) << "more than 1% of the picture differs from the flight's";
+}
+
+// Ending the program while the disc error is shown (the city cannot finish
+// its reads then) ends it cleanly.
+TEST(SampleDisc, EndsCleanlyDuringADiscError) {
+  const NoExitLeakScan noExitLeakScan;
+  const SampleDiscRun run(250, "city_flight_disc_error.txt", "disc_error_end");
+  EXPECT_EQ(run.mStatus, 0) << run.mLog;
+  EXPECT_NE(run.mLog.find("UTGame: the disc cannot be read (drive status 4)"), std::string::npos) << run.mLog;
+  EXPECT_EQ(run.mLog.find("the disc reads again"), std::string::npos) << run.mLog;
+}

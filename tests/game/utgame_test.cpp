@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "character/personsimmgr.h"
 #include "character/skelanimcache.h"
 #include "core/crc32.h"
+#include "core/contentmgr.h"
 #include "core/descmgr.h"
 #include "core/jobmgr.h"
 #include "core/standincalls.h"
@@ -91,8 +93,14 @@ struct StatusCall {
 };
 std::vector<StatusCall> gStatusCalls;
 
+// The numbers the screens opened with (the disc error's drive status).
+std::vector<float> gStatusNumbers;
+
 void StatusOpen(int nArgs, int) {
   gStatusCalls.push_back({true, VM::mpStack[0].value, nArgs > 1 ? VM::mpStack[1].type : -1});
+  if (nArgs > 1 && VM::mpStack[1].type == VM::TYPE_NUMBER) {
+    gStatusNumbers.push_back(std::bit_cast<float>(VM::mpStack[1].value));
+  }
 }
 void StatusClose(int, int) { gStatusCalls.push_back({false, VM::mpStack[0].value, -1}); }
 
@@ -103,6 +111,7 @@ class UTGameTest : public DiscFixture {
     host::SetManualClock(true);
     StandinCalls_Clear();
     gStatusCalls.clear();
+    gStatusNumbers.clear();
   }
   void TearDown() override {
     JobLib_Flush();
@@ -244,6 +253,37 @@ TEST_F(UTGameTest, SwitchingOpensAndClosesStatusScreensAndCountsScriptPauses) {
   }
   game.SwitchState(UTGame::kPause, 0);
   EXPECT_EQ(IsUTGamePaused(), 1);
+}
+
+// The disc error waits for the drive: a new cause reopens the screen with
+// it, and a ready drive takes the game back to where the error struck, with
+// the drive's error forgotten.
+TEST_F(UTGameTest, TheDiscErrorWaitsForTheDriveShowsEachNewCauseAndGoesBack) {
+  WriteWorlds();
+  BootToRoot();
+  for (int pass = 0; pass < 60 && !game.IsStatusScriptReady(); ++pass) Pass();
+  ASSERT_TRUE(game.IsStatusScriptReady());
+  InstallStatusFunctions();
+  const u32 struck = game.GetState();
+  const u32 discError = UTGame::StatusId(UTGame::kDVDError);
+  host::DVDSetDriveStatus(DVD_STATE_NO_DISC);
+  ContentMgr::mErrorCode = DVD_STATE_NO_DISC;
+  UTGame::OnDVDErrorCB(DVD_STATE_NO_DISC, &game);
+  for (int pass = 0; pass < 5; ++pass) Pass();
+  EXPECT_EQ(game.GetState(), UTGame::kDVDError);
+  for (s32 status : {DVD_STATE_RETRY, DVD_STATE_RETRY, DVD_STATE_WRONG_DISC}) {
+    host::DVDSetDriveStatus(status);
+    for (int pass = 0; pass < 3; ++pass) Pass();
+  }
+  EXPECT_EQ(game.GetState(), UTGame::kDVDError);
+  host::DVDSetDriveStatus(DVD_STATE_READY);
+  Pass();
+  EXPECT_EQ(game.GetState(), struck);
+  EXPECT_EQ(ContentMgr::mErrorCode.load(), 0);
+  const StatusCall open = {true, discError, VM::TYPE_NUMBER};
+  const StatusCall close = {false, discError, -1};
+  EXPECT_EQ(gStatusCalls, (std::vector<StatusCall>{open, close, open, close, open, close}));
+  EXPECT_EQ(gStatusNumbers, (std::vector<float>{4, 11, 6}));
 }
 
 TEST_F(UTGameTest, WorldFunctionsAnswerAndRaiseRequestsFromTalmyr) {

@@ -1,0 +1,53 @@
+// State 35, the disc error: the status screen stays up while the drive
+// cannot be read; each frame a probe of the disc asks the drive again, and
+// once it is ready the game goes back to where the error struck.
+#include "core/contentmgr.h"
+#include "game/utgame.h"
+#include "host/dvd.h"
+
+namespace {
+
+// The probe: "system.cnf" opened and a read of no bytes queued, which makes
+// the drive look at the disc again. Its own lifetime, as the drive keeps the
+// record of a queued read until the read has run.
+constexpr const char* kProbeFile = "system.cnf";
+constexpr s32 kProbePriority = 2;
+DVDFileInfo sProbe;
+bool sProbeOpen = false;
+alignas(32) u8 sProbeBuffer[32];
+
+void ProbeReadDone(s32, DVDFileInfo*) {}
+
+bool IsShownCause(s32 status) {
+  return status == DVD_STATE_NO_DISC || status == DVD_STATE_WRONG_DISC || status == DVD_STATE_RETRY;
+}
+
+}  // namespace
+
+void UTGame::UpdateStateDVDError(float) {
+  for (int& check : manControllerChecks) check = 0;
+  if (!sProbeOpen && DVDOpen(kProbeFile, &sProbe) != 0) {
+    sProbeOpen = true;
+    DVDReadAsyncPrio(&sProbe, sProbeBuffer, 0, 0, ProbeReadDone, kProbePriority);
+  }
+  const s32 status = DVDGetDriveStatus();
+  if (status == DVD_STATE_READY) {
+    ContentMgr::mErrorCode = 0;
+    CloseDiscProbe();
+    OnDVDErrorCB(0, this);
+    return;
+  }
+  // A new cause (the disc taken out, then the wrong one put in) is shown on
+  // a screen opened again with it.
+  if (mnLastDriveStatus > 0 && status != mnLastDriveStatus && IsShownCause(status)) {
+    CloseStatusScreen(kDVDError);
+    OpenStatusScreen(kDVDError, status);
+  }
+  mnLastDriveStatus = status;
+}
+
+void UTGame::CloseDiscProbe() {
+  if (!sProbeOpen) return;
+  DVDClose(&sProbe);
+  sProbeOpen = false;
+}
