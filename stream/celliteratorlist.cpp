@@ -351,11 +351,14 @@ int CellIteratorList::RequestMoveData(int firstCellKnown) {
       CityGridCellIterator_LoadAllData(mapActive[i]);
       all = CityGridCellIterator_IsRequestsDone(mapActive[i]) != 0;
     }
-    if (all && firstCellKnown) {
+    if (!all || !firstCellKnown) return 1;
+    mbFirstLoadDone = 1;
+    // A move made meanwhile still has its data to ask for: the requests stay
+    // open for it, or its queue would never drain and no object be made.
+    if (NumQueuedMoves() == 0) {
       StreamMgr::StopCellReq();
-      mbFirstLoadDone = 1;
+      return 1;
     }
-    return 1;
   }
   while (NumQueuedMoves() > 0) {
     auto* front = *static_cast<CityGridCellIterator**>(Queue_PeekEntry(mpCellQueue, 0));

@@ -174,6 +174,29 @@ TEST_F(CityTest, GoingBackAndForthKeepsTheCellsAndOnlyChangesWhichArePhysical) {
   EXPECT_EQ(ObjectsOfCell(2, 1), 0);
 }
 
+// Cells too full for one frame's requests (over the stream manager's limit):
+// a move made while the first full load is still asked for is queued, and
+// the requests stay open until its data is in, so the city fills.
+TEST_F(CityTest, AMoveDuringTheFirstLoadIsStreamedAndTheCityFills) {
+  constexpr int kPerCell = 420;
+  Build(GridCityText(3, 3, kPerCell, 15));
+  mgr->SetStartCellID(CellId(0, 0));
+  CellIteratorList* list = mgr->GetCellIteratorList();
+  for (int i = 0; i < 20 && mgr->GetCurrentCell() == nullptr; ++i) Frame(Centre(0, 0));
+  ASSERT_NE(mgr->GetCurrentCell(), nullptr);
+  Frame(Centre(1, 0));
+  ASSERT_EQ(mgr->GetCurrentCellID(), CellId(1, 0));
+  ASSERT_GE(list->NumQueuedMoves(), 1) << "the move came before the first load was done";
+  ASSERT_TRUE(Settle(Centre(1, 0), 600));
+  EXPECT_EQ(list->NumQueuedMoves(), 0);
+  EXPECT_EQ(list->IsBadStreamingReported(), 0);
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_EQ(ObjectsOfCell(c, r), IsHeldPhysically(1, 0, c, r) ? kPerCell : 0) << "cell " << c << ", " << r;
+    }
+  }
+}
+
 // Lamps in the quarter that both +x and +z face: every one is in views 0 and 1.
 std::string CrowdedCell(int lamps) {
   std::ostringstream text;
