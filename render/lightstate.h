@@ -51,6 +51,7 @@ class LightAmbientZone {
 
 struct LightAmbientRecord {
   const TexRom* texture;  // null: the zone's colour
+  u32 textureBytes;       // of the texture record, header included
   LightAmbientZone* zone;
   f32 fadeTime;
   f32 fadeTimeLeft;
@@ -95,7 +96,9 @@ class LightState {
 
   // Ambient-texture zones.
   void SetupAmbientTextureParams(const V_t& zoneColour, float fadeTime, LightAmbientZone* zone);
-  void SetupAmbientTexture(const TexRom* texture);
+  // bytes: the record's length as loaded (its dataset record or stream
+  // entry); level 0 is sampled only when it lies inside them.
+  void SetupAmbientTexture(const TexRom* texture, u32 bytes);
   void MarkAmbientTextureForDeletion();
 
   // Loads the ambient colour and the applied lights into the drawing layer

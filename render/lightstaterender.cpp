@@ -82,9 +82,10 @@ void LightState::SetupAmbientTextureParams(const V_t& zoneColour, float fadeTime
   a->markedForDeletion = 0;
 }
 
-void LightState::SetupAmbientTexture(const TexRom* texture) {
+void LightState::SetupAmbientTexture(const TexRom* texture, u32 bytes) {
   if (mpAmbient == nullptr) return;
   mpAmbient->texture = texture;
+  mpAmbient->textureBytes = bytes;
   mpAmbient->fadeTimeLeft = 0.0f;
   mpAmbient->markedForDeletion = 0;
 }
@@ -102,8 +103,11 @@ void LightState::SampleAmbient() {
   if (t != nullptr) {
     const u32 width = t->width, height = t->height;
     // One byte a texel, row by row: an image smaller than that is not an
-    // ambient texture and is not sampled.
-    if (a->zone == nullptr || width == 0 || height == 0 || TexRom_MipMapSizeofLevel(t, 0) < width * height) return;
+    // ambient texture, and one whose level 0 runs past its record (a
+    // resident record needs only its header to load) is not sampled.
+    if (a->zone == nullptr || width == 0 || height == 0 || TexRom_MipMapSizeofLevel(t, 0) < width * height ||
+        u64{TEXROM_HEADER_SIZE} + u64{width} * height > a->textureBytes)
+      return;
     V_t min, max;
     a->zone->GetAABBMinMax(min, max);
     const f32 u = Fraction(mvPosition.x, min.x, max.x);

@@ -345,7 +345,7 @@ TEST_F(LightMgrTest, AmbientTexturesSampleTheTexelUnderTheReceiver) {
     SCOPED_TRACE(c.index);
     LightState* s = Receiver(c.at);
     s->SetupAmbientTextureParams(V_t{0, 0, 0}, 0.5f, &zone);
-    s->SetupAmbientTexture(texture);
+    s->SetupAmbientTexture(texture, static_cast<u32>(bytes.size()));
     s->EnableLightsForRendering();
     EXPECT_EQ(s->mpAmbient->paletteIndex, c.index);
     s->Update(&c.at, 0.5f);
@@ -355,7 +355,7 @@ TEST_F(LightMgrTest, AmbientTexturesSampleTheTexelUnderTheReceiver) {
 
   LightState* s = Receiver({8, 0, 10});
   s->SetupAmbientTextureParams(V_t{0, 0, 0}, 0.5f, &zone);
-  s->SetupAmbientTexture(texture);
+  s->SetupAmbientTexture(texture, static_cast<u32>(bytes.size()));
   s->mvPosition = V_t{8, 0, 10};
   s->EnableLightsForRendering();
   EXPECT_EQ(s->mpAmbient->paletteIndex, 2);
@@ -370,7 +370,17 @@ TEST_F(LightMgrTest, AmbientTexturesSampleTheTexelUnderTheReceiver) {
   reinterpret_cast<TexRom*>(narrow.data())->format = 0x00400000;
   LightState* other = Receiver({0, 0, 10});
   other->SetupAmbientTextureParams(V_t{0, 0, 0}, 0.5f, &zone);
-  other->SetupAmbientTexture(reinterpret_cast<const TexRom*>(narrow.data()));
+  other->SetupAmbientTexture(reinterpret_cast<const TexRom*>(narrow.data()), static_cast<u32>(narrow.size()));
+  other->EnableLightsForRendering();
+  EXPECT_EQ(other->mpAmbient->paletteIndex, -1);
+
+  // A resident record of only its header: level 0 is not there to sample.
+  std::vector<u8> header = AmbientTexture();
+  header.resize(sizeof(TexRom));
+  reinterpret_cast<TexRom*>(header.data())->flags = TEXROM_FLAG_RESIDENT;
+  reinterpret_cast<TexRom*>(header.data())->width = 64;
+  ASSERT_EQ(TexRom_Check(reinterpret_cast<const TexRom*>(header.data()), static_cast<u32>(header.size())), nullptr);
+  other->SetupAmbientTexture(reinterpret_cast<const TexRom*>(header.data()), static_cast<u32>(header.size()));
   other->EnableLightsForRendering();
   EXPECT_EQ(other->mpAmbient->paletteIndex, -1);
 }
