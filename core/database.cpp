@@ -361,6 +361,15 @@ int Database_FindAll(Database* database, int type, u32 key, int max, void** out)
   return found;
 }
 
+u32 Database_RecordBytes(Database* database, const void* record) {
+  for (Node_t* node = List_Head(&database->entries); node->next != nullptr; node = node->next) {
+    DatabaseEntry* entry = EntryOf(node);
+    if (entry->kind != DB_ENTRY_DATASET) continue;
+    if (const u32 bytes = Dataset_BytesAfter(static_cast<Dataset*>(entry->data), record)) return bytes;
+  }
+  return 0;
+}
+
 void Database_Callback(Database* database, int type, DBRecordCallback fn, void* user) {
   for (Node_t* node = List_Head(&database->entries); node->next != nullptr; node = node->next) {
     DatabaseEntry* entry = EntryOf(node);

@@ -74,6 +74,11 @@ RomInstance* DB_GetInstance(u32 key) { return static_cast<RomInstance*>(Find(DAT
 void* DB_GetLimbs(u32 key) { return Find(DATASET_LIMBS, key); }
 Skin4Rom* DB_GetSkin4Rom(u32 key) { return static_cast<Skin4Rom*>(Find(DATASET_SKIN4ROM, key)); }
 
+u32 DB_RecordBytes(const void* record) {
+  Database* database = TheDatabase();
+  return database != nullptr && record != nullptr ? Database_RecordBytes(database, record) : 0;
+}
+
 int DB_GetAnimTrackAll(u32 key, int max, const AnimTrack** out) {
   Database* database = TheDatabase();
   if (database == nullptr) return 0;

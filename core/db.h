@@ -72,6 +72,9 @@ SkelAnim* DB_GetSkelAnim(u32 key);
 RomInstance* DB_GetInstance(u32 key);
 void* DB_GetLimbs(u32 key);
 Skin4Rom* DB_GetSkin4Rom(u32 key);
+// The room of a record a lookup returned: bytes to the next record of its
+// array; 0 when no loaded dataset holds it.
+u32 DB_RecordBytes(const void* record);
 // Up to max tracks of that key across all datasets; how many.
 int DB_GetAnimTrackAll(u32 key, int max, const AnimTrack** out);
 

@@ -12,9 +12,11 @@ u32 PhysicalBaseComponent::ShapeName(ComponentContainer* c, u32 surfaceName) {
   if (surfaceName != 0 || c == nullptr) return surfaceName;
   const RomInstance* record = c->GetRomInstance();
   if (record == nullptr) return 0;
+  // The shape's name is data word 1 of the collision entry; word 0 becomes
+  // the record's address when a dataset's instance is fixed up.
   u32 size = 0;
   const be_u32* entry = RomInstance_FindStreamEntry(record, ROMINSTANCE_ENTRY_ICS, &size);
-  return entry != nullptr && size >= sizeof(be_u32) ? entry->get() : 0;
+  return entry != nullptr && size >= 2 * sizeof(be_u32) ? entry[1].get() : 0;
 }
 
 hkpRigidBody* PhysicalBaseComponent::BodyOf(ComponentContainer* c, u32 type) {

@@ -1,5 +1,6 @@
 #include "stream/icsstr.h"
 
+#include "core/db.h"
 #include "physics/havokphysics.h"
 
 IcsStr* IcsStr::Create(unsigned nameId, int locked, unsigned priority) {
@@ -22,7 +23,10 @@ void IcsStr::Resolve(int reloaded) {
   hkVector4 centre;
   hkMatrix3 inertia;
   inertia.setIdentity();
-  mpShape = HavokPhysics::CreateShapeFromStream(mpData, mnSize, &centre, &inertia);
+  // A record of a loaded dataset has no read size: its room in the dataset
+  // bounds it.
+  const u32 bytes = IsDatasetData() ? DB_RecordBytes(mpData) : mnSize;
+  mpShape = HavokPhysics::CreateShapeFromStream(mpData, bytes, &centre, &inertia);
   if (mpShape == nullptr) return;
   mvCentreOfMass = HavokPhysics::FromKitVector(centre);
   mvInertia = V_t{inertia(0, 0), inertia(1, 1), inertia(2, 2)};

@@ -160,8 +160,7 @@ class ChainHingeTest : public scene::SceneTest {
       writer.Rotation(i.rotation.x, i.rotation.y, i.rotation.z, i.rotation.w);
       if (i.shape != nullptr) {
         const u32 shape = Id(i.shape);
-        writer.Entry(ROMINSTANCE_ENTRY_ICS, std::vector<u8>{static_cast<u8>(shape >> 24), static_cast<u8>(shape >> 16),
-                                                            static_cast<u8>(shape >> 8), static_cast<u8>(shape)});
+        writer.Collision(0x22, shape);  // word 0 is no shape's name
       }
       if (!i.children.empty()) writer.Children(i.children);
       entries[k] = StreamInstance(writer.Bytes());

@@ -236,8 +236,7 @@ TEST_F(PhysicalTest, CratesFallOntoTheFloor) {
   discwriter::RomInstanceWriter writer(500, Id("crate|instancecrate"));
   writer.Position(3, 6, 0);
   const u32 shape = Id("crate_ics");
-  writer.Entry(ROMINSTANCE_ENTRY_ICS, std::vector<u8>{static_cast<u8>(shape >> 24), static_cast<u8>(shape >> 16),
-                                                     static_cast<u8>(shape >> 8), static_cast<u8>(shape)});
+  writer.Collision(0x22, shape);  // word 0 is no shape's name
   RomInstanceStr* instance = StreamInstance(writer.Bytes());
   ASSERT_NE(instance, nullptr);
   crates[2] = ComponentContainerMgr::CreateContainer(instance, nullptr, 0, 0, nullptr, 0, 0);

@@ -17,11 +17,13 @@
 #include "core/snipheap.h"
 #include "render/core/texrom.h"
 #include "stream/datasetfixups.h"
+#include "stream/icsstr.h"
 #include "stream/iopstreamer.h"
 #include "stream/rominstance.h"
 #include "stream/streammgr.h"
 #include "tests/stream/probe_entry.h"
 #include "tests/stream/stream_test_disc.h"
+#include "tools/discwriter/collisionwriter.h"
 #include "tools/discwriter/rominstancewriter.h"
 #include "tools/discwriter/vararraywriter.h"
 
@@ -46,6 +48,9 @@ class DatabaseQueueTest : public testing::Test {
     level.Add(DATASET_INSTANCE, Id("statue"), discwriter::RomInstanceWriter(Id("statue"), Id("node")).Bytes());
     level.Add(DATASET_TEXTURE, Id("stone"), TexRom{});
     level.Add(DATASET_TEXTURE, Id("both"), TexRom{});
+    discwriter::CollisionRecordWriter box;
+    box.AddBoxHull({0, 0.5f, 0}, {1, 0.5f, 1});
+    level.Add(DATASET_ICS, Id("crate_ics"), box.Bytes());
     disc->Write("levels/level1.wii", level.Bytes());
     // "both" is in the city's texture file too.
     disc->Add(STREAM_TYPE_TEXTURE, Id("both"), std::vector<u8>(256, 0x5A));
@@ -113,6 +118,19 @@ TEST_F(DatabaseQueueTest, FilesAreReadThroughTheQueueAndTheirRecordsServeEntries
   ASSERT_NE(DB_GetInstance(Id("statue")), nullptr);
   EXPECT_EQ(DB_GetInstance(Id("statue"))->id.get(), Id("statue"));
   both->Delete(0);
+}
+
+// A collision record of a loaded dataset builds its shape at once, bounded
+// by its room in the dataset.
+TEST_F(DatabaseQueueTest, ACollisionRecordOfADatasetBuildsItsShape) {
+  ASSERT_EQ(DB_QFile(0, "levels/level1", nullptr, nullptr), 1);
+  ASSERT_TRUE(Load());
+  IcsStr* crate = IcsStr::Create(Id("crate_ics"), 0, 0);
+  ASSERT_NE(crate, nullptr);
+  EXPECT_TRUE(crate->IsDatasetData());
+  EXPECT_TRUE(crate->IsReady());
+  EXPECT_NE(crate->mpShape, nullptr);
+  crate->Delete(0);
 }
 
 TEST_F(DatabaseQueueTest, AFullQueueIsAskedAgainNextFrameAndNeverBypassed) {

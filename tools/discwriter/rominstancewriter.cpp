@@ -37,6 +37,13 @@ void RomInstanceWriter::Entry(u32 type, const std::vector<u8>& data) {
   mEntries.resize(mEntries.size() + words * 4 - data.size(), 0);
 }
 
+void RomInstanceWriter::Collision(u32 recordKey, u32 shapeName) {
+  std::vector<u8> data;
+  AppendBig32(data, recordKey);
+  AppendBig32(data, shapeName);
+  Entry(ROMINSTANCE_ENTRY_ICS, data);
+}
+
 void RomInstanceWriter::Components(const std::vector<u8>& run) { Entry(ROMINSTANCE_ENTRY_COMPONENTS, run); }
 
 void RomInstanceWriter::Children(const std::vector<u32>& ids) {

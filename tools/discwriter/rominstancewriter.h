@@ -23,6 +23,10 @@ class RomInstanceWriter {
   void Components(const std::vector<u8>& run);
   // The children entry: the child instance ids.
   void Children(const std::vector<u32>& ids);
+  // The collision entry: word 0 the key of the collision record in the
+  // instance's dataset (the fix-up makes it the record's address), word 1 the
+  // name id of the collision shape.
+  void Collision(u32 recordKey, u32 shapeName);
   // Any entry of the stream (its data padded to whole words).
   void Entry(u32 type, const std::vector<u8>& data);
 
