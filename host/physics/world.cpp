@@ -161,6 +161,24 @@ void hkpCollisionDispatcher::reportNewContacts() {
 
 hkpWorldBullet::hkpWorldBullet(const btDefaultCollisionConstructionInfo& configInfo, hkpWorld* world)
     : config(configInfo), dispatcher(&config, world), dynamics(&dispatcher, &broadphase, &solver, &config) {
+  // Bullet's own sphere-triangle test leaves out the mesh's skin (its convex
+  // radius) while its sweeps keep it: a sphere would stand 0.05 lower to the
+  // one than to the other, and a character proxy whose closest points and
+  // casts disagree stops for good where a cast meets the skin at once. The
+  // general convex test keeps the skin in both, as it does for every other
+  // shape.
+  btCollisionAlgorithmCreateFunc* convexTriangle =
+      config.getCollisionAlgorithmCreateFunc(CONVEX_HULL_SHAPE_PROXYTYPE, TRIANGLE_SHAPE_PROXYTYPE);
+  btCollisionAlgorithmCreateFunc* triangleConvex =
+      config.getCollisionAlgorithmCreateFunc(TRIANGLE_SHAPE_PROXYTYPE, CONVEX_HULL_SHAPE_PROXYTYPE);
+  dispatcher.registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, TRIANGLE_SHAPE_PROXYTYPE, convexTriangle);
+  dispatcher.registerCollisionCreateFunc(TRIANGLE_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, triangleConvex);
+  dispatcher.registerClosestPointsCreateFunc(
+      SPHERE_SHAPE_PROXYTYPE, TRIANGLE_SHAPE_PROXYTYPE,
+      config.getClosestPointsAlgorithmCreateFunc(CONVEX_HULL_SHAPE_PROXYTYPE, TRIANGLE_SHAPE_PROXYTYPE));
+  dispatcher.registerClosestPointsCreateFunc(
+      TRIANGLE_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE,
+      config.getClosestPointsAlgorithmCreateFunc(TRIANGLE_SHAPE_PROXYTYPE, CONVEX_HULL_SHAPE_PROXYTYPE));
   broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&pairFilter);
   broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(&ghostPairs);
   // Check every pair in every step, so that an overlap that ends is reported

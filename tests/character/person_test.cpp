@@ -63,7 +63,7 @@ TEST_F(PersonWorldTest, StandsTurnsWalksAndRunsOnScriptedInput) {
     EXPECT_EQ(f.state, kPsIdle);
     EXPECT_EQ(f.move, kMoveIdle);
   }
-  EXPECT_NEAR(trace.back().feet.y, 0.0f, 0.05f) << "standing on the floor";
+  EXPECT_NEAR(trace.back().feet.y, kRestY, 0.01f) << "standing on the floor";
 
   // A new angle plays a turn move in the frame it is given, toward it.
   trace = Steer(still, 1.0f, 2);
@@ -111,7 +111,7 @@ TEST_F(PersonWorldTest, KeepsToTheRampThroughItsGroundRays) {
     if (x > personlevel::kRampFootX + 0.5f && x < personlevel::kRampTopX - 0.5f) {
       ++onRamp;
       EXPECT_NEAR(mPerson->mfGroundY, personlevel::GroundY(x), 0.06f) << x;
-      EXPECT_NEAR(mPerson->mvPos.y, personlevel::GroundY(x), 0.1f) << x;
+      EXPECT_NEAR(mPerson->mvPos.y, personlevel::GroundY(x) + kRestY, 0.1f) << x;
       EXPECT_NEAR(mPerson->mvGroundNormal.x, -std::sin(slope), 0.02f) << x;
       EXPECT_NEAR(mPerson->mvGroundNormal.y, std::cos(slope), 0.02f) << x;
       EXPECT_EQ(mPerson->mnState, kPsRun) << x;

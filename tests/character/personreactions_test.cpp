@@ -103,7 +103,7 @@ TEST_F(PersonWorldTest, ADizzyPersonFallsLandsAndHurtsOnlyWhenHard) {
     }
     EXPECT_EQ(States(trace), (std::vector<int>{kPsDizzy, kPsIdle})) << c.veryHardSpeed;
     EXPECT_EQ(moves, (std::vector<int>{42, c.landMove})) << "dizzyair until the ground, then the landing";
-    EXPECT_NEAR(trace.back().feet.y, 0.0f, 0.05f);
+    EXPECT_NEAR(trace.back().feet.y, kRestY, 0.01f);
     EXPECT_FLOAT_EQ(mPerson->mfHealth, c.health) << c.veryHardSpeed;
     EXPECT_EQ(mPerson->mpDizzyEmitter, nullptr);
     mPerson->Destroy();

@@ -46,6 +46,9 @@ inline const char* kPersonAnimTable =
 class PersonWorld : public animtest::WalkerWorld {
  public:
   static constexpr float kStep = 1.0f / 60.0f;
+  // Where feet rest on the level: its skin and the proxy's keep distance
+  // above it.
+  static constexpr float kRestY = hkConvexShapeDefaultRadius + 0.01f;
 
   void StartWorld() {
     mMoreDescriptors = kPersonAnimTable;
