@@ -317,6 +317,9 @@ void PersonSim::Destroy() {
     mpKeyFrameBody = nullptr;
   }
   mpOldPhysics = nullptr;
+  // The shadow-map manager keeps few maps: a person taken apart gives its
+  // own back.
+  SetShadowType(1);
 
   mnFlags &= ~kPsfDestroying;
   mbActive = 0;

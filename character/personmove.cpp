@@ -9,6 +9,7 @@
 #include "character/personsimdesc.h"
 #include "entity/componentcontainer.h"
 #include "entity/componentcontainermgr.h"
+#include "host/os.h"
 
 using namespace personmath;
 
@@ -216,9 +217,16 @@ int PersonSim::DoJumpToDest(const V_t* dest, float height, int splineId) {
     ComponentContainer* owner = ComponentContainerMgr::FindContainer(static_cast<u32>(splineId));
     if (owner != nullptr) (void)owner->GetComponentByType(kSplinePathType);
   }
+  // Without a pull down the flight would never end (its time has no value).
+  const f32 g = kJumpToDestGravity - static_cast<f32>(mpDesc->airExtraGravity);
+  if (!(g > 0.0f) || !std::isfinite(height)) {
+    OSReport("PersonSim::DoJumpToDest: person 0x%08X refuses a jump with height %g under gravity %g\n", mnName,
+             static_cast<double>(height), static_cast<double>(g));
+    return 0;
+  }
   mnJumpKind = 1;
   mvJumpDest = *dest;
-  mfJumpHeight = height;
+  mfJumpHeight = std::fmax(height, 0.0f);
   SwitchState(kPsJump);
   return 1;
 }

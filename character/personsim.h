@@ -53,6 +53,9 @@ class PersonSim;
 struct PersonSimFields {
   static constexpr u32 kNamePlayer = 0x98197A65u;      // name id of "player"
   static constexpr u32 kDeathCauseNone = 0x7F9000CFu;  // name id of "none"
+  // The gravity a jump to a destination is planned with, less the air's
+  // "extragravity".
+  static constexpr f32 kJumpToDestGravity = 9.81f;
   static constexpr int kMaxPoi = 8;
   static constexpr int kMaxBoneManips = 1;
   static constexpr int kMaxInterests = 8;  // per bone manipulator
@@ -204,7 +207,7 @@ struct PersonSimFields {
   VM::VMObject* mpUserAnimEndCB = nullptr;
   TalmyrObject* mpOwner = nullptr;
   u32 mnDeathCause = kDeathCauseNone;  // name id of the cause of death
-  u32 mnDamageKind = 0;
+  u32 mnDamageKind = kDeathCauseNone;  // name id of the kind of the last damage taken
   f32 mfMinVelY = 0;
   const void* mpGroundSurface = nullptr;  // surface found by the ground ray
   MaterialPropertiesComponent* mpMaterial = nullptr;
@@ -384,6 +387,8 @@ class PersonSim : public TalmyrObject, public PersonSimFields {
   void SetAngle(float angle, int snapToSpline);
   void CalcPlayerMtx();
   int DoJump();
+  // Refused (0) when the air's extra gravity leaves nothing to bring the
+  // body down (9.81 or more); a negative height rises by nothing.
   int DoJumpToDest(const V_t* dest, float height, int splineId);
   void SetGroundNormal(const V_t* normal, float height);
   void SetWind(Component* zone) { mpWindZone = zone; }

@@ -39,7 +39,6 @@ constexpr int kMoveLandRun = 21;
 constexpr int kMoveLandHard = 22;
 constexpr int kMoveLandVeryHard = 23;
 
-constexpr f32 kJumpToDestGravity = 9.81f;
 constexpr f32 kJumpGravity = 9.8f;
 constexpr f32 kMinMoveSq = 0.09f;  // below this the stick counts as released
 

@@ -12,6 +12,7 @@
 #include "host/physics/rigidbody.h"
 #include "host/physics/shapes.h"
 #include "physics/triggerlistener.h"
+#include "render/core/shadowmap.h"
 #include "tests/character/personworld_fixture.h"
 
 namespace persontest {
@@ -42,8 +43,15 @@ TEST_F(PersonWorldTest, CreationStandsOrSpawnsAndDestructionEmptiesTheSlot) {
     EXPECT_EQ(mPerson->mpKeyFrameBody != nullptr, c.keyFrameBody != 0);
     EXPECT_EQ(mPerson->mnFlags & kPsfTurnToAngle, 0u);
     EXPECT_NE(mPerson->mnFlags & kPsfInWorld, 0u);
+    // Its own shadow map comes from the manager's few and goes back with it.
+    const int maps = ShadowMapMgr_GetNumMaps();
+    mPerson->SetShadowType(2);
+    ASSERT_NE(mPerson->mpShadowMap, nullptr);
+    EXPECT_EQ(ShadowMapMgr_GetNumMaps(), maps + 1);
 
     mPerson->Destroy();
+    EXPECT_EQ(ShadowMapMgr_GetNumMaps(), maps);
+    EXPECT_EQ(mPerson->mpShadowMap, nullptr);
     EXPECT_EQ(mPerson->mbActive, 0);
     EXPECT_EQ(mPerson->mpLocoMotion, nullptr);
     EXPECT_EQ(mPerson->mpCharacter, nullptr);
@@ -157,6 +165,16 @@ TEST_F(PersonWorldTest, ZoneDamageAndHealthAtZero) {
   EXPECT_NEAR(mPerson->mfHealth, 0.95f, 1e-6f) << "0.2 x 0.5 x 0.5 a tick";
   EXPECT_EQ(mPerson->mnDamageKind, 0x728F0147u);
   EXPECT_EQ(mPerson->mnState, kPsBeingHit) << "without the hit sub-state a zone hit is a hit";
+
+  // A new person has taken no damage: losing its health without a kind of
+  // damage leaves it alive at about 0, as "none" does.
+  mPerson->Destroy();
+  MakePerson({-8, 0, 0});
+  EXPECT_EQ(mPerson->mnDamageKind, PersonSimFields::kDeathCauseNone);
+  mPerson->AddHealth(-2.0f);
+  mPerson->Update(kStep);
+  EXPECT_NE(mPerson->mnState, kPsDead);
+  EXPECT_EQ(mPerson->mnDeathCause, PersonSimFields::kDeathCauseNone);
 
   // Out of health by a kind that does not kill: alive at about 0.
   mPerson->mfZoneDamage = 0.0f;

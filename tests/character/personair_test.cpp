@@ -245,6 +245,8 @@ TEST_F(PersonAirTest, TheDoubleJumpWaitsForTheMiddleOfTheFlight) {
 // 4 / 1.233585 = 3.242582; the closed-form arc then ends at the destination.
 // Straight up to (0, 3, 0) with a rise of 4: u = 8.858894, the flight
 // (u + sqrt(|u^2 - 6 g|)) / g = 1.354571 s, and no horizontal speed.
+// A rise of -1 rises by nothing: to (3, -2, 0), u = 0, the flight
+// sqrt(4 g) / g = 0.638551 s, the horizontal speed 3 / 0.638551 = 4.698137.
 TEST_F(PersonAirTest, JumpsToADestinationFollowTheHandComputedArc) {
   struct Case {
     V_t dest;
@@ -252,7 +254,8 @@ TEST_F(PersonAirTest, JumpsToADestinationFollowTheHandComputedArc) {
     f32 u, duration, vx;
   };
   for (const Case& c : {Case{{4, -2, 0}, 1.0f, 4.429447f, 1.233585f, 3.242582f},
-                        Case{{0, 3, 0}, 4.0f, 8.858894f, 1.354571f, 0.0f}}) {
+                        Case{{0, 3, 0}, 4.0f, 8.858894f, 1.354571f, 0.0f},
+                        Case{{3, -2, 0}, -1.0f, 0.0f, 0.638551f, 4.698137f}}) {
     mLoco->mSetVelocities.clear();
     mPerson->mnState = kPsIdle;
     mPerson->mvPos = {};
@@ -273,6 +276,19 @@ TEST_F(PersonAirTest, JumpsToADestinationFollowTheHandComputedArc) {
     mPerson->SwitchState(kPsIdle);
     EXPECT_EQ(mPerson->mnJumpKind, 0);
     EXPECT_EQ(mLoco->mSplineCorrection, 1);
+  }
+}
+
+// With an extra gravity of 9.81 or more nothing brings the body down: the
+// flight has no time, so the jump is refused and the person stays as it was.
+TEST_F(PersonAirTest, AJumpToADestinationWithoutGravityIsRefused) {
+  for (const f32 extra : {9.81f, 12.0f}) {
+    mDesc.airExtraGravity = extra;
+    mPerson->mnState = kPsIdle;
+    const V_t dest{4, 0, 0};
+    EXPECT_EQ(mPerson->DoJumpToDest(&dest, 1.0f, 0), 0) << extra;
+    EXPECT_EQ(mPerson->mnState, kPsIdle);
+    EXPECT_TRUE(mLoco->mSetVelocities.empty());
   }
 }
 
