@@ -40,10 +40,6 @@ constexpr int kMarkerEyeCenter = 0x83;
 constexpr int kMarkerEyeLeft = 0x81;
 constexpr int kMarkerEyeRight = 0x82;
 
-constexpr int kBoneLeftFoot = 77;
-constexpr int kBoneRightFoot = 95;
-constexpr int kBonePelvis = 31;
-
 bool ContainersAvailable() { return ComponentContainerMgr::mpMgr != nullptr; }
 
 void ReleaseContainer(ComponentContainer** c) {
@@ -138,9 +134,9 @@ int PersonSim::Create(const V_t* pos, float angle, const PersonSimDesc* desc, co
     const BoneArray* bones = mpCharacter->HasLevel(0) ? mpCharacter->GetPose(0) : nullptr;
     for (int i = 0; bones != nullptr && i < BoneArray_NumBones(bones); ++i) {
       const int type = BoneArray_Bone(bones, i)->type;
-      if (type == kBoneLeftFoot) mnLeftFootBone = i;
-      if (type == kBoneRightFoot) mnRightFootBone = i;
-      if (type == kBonePelvis) mnPelvisBone = i;
+      if (type == kBoneTypeLeftFoot) mnLeftFootBone = i;
+      if (type == kBoneTypeRightFoot) mnRightFootBone = i;
+      if (type == kBoneTypePelvis) mnPelvisBone = i;
     }
   }
 

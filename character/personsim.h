@@ -53,6 +53,10 @@ class PersonSim;
 struct PersonSimFields {
   static constexpr u32 kNamePlayer = 0x98197A65u;      // name id of "player"
   static constexpr u32 kDeathCauseNone = 0x7F9000CFu;  // name id of "none"
+  // Bone types of the bones a person finds in its body.
+  static constexpr int kBoneTypeLeftFoot = 77;
+  static constexpr int kBoneTypeRightFoot = 95;
+  static constexpr int kBoneTypePelvis = 31;
   // The gravity a jump to a destination is planned with, less the air's
   // "extragravity".
   static constexpr f32 kJumpToDestGravity = 9.81f;

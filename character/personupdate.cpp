@@ -57,6 +57,17 @@ constexpr f32 kMinKeyFrameStep = 0.02f;
 constexpr f32 kFootprintSize = 0.35f;
 constexpr f32 kFootprintForward = 0.05f;
 
+// The pose matrix, at the body's current level of detail, of a bone found at
+// level 0 (index there, and its type): coarser levels may order their bones
+// otherwise or have fewer, so there the bone is looked up by its type. Null
+// when the level has no such bone or no matrices.
+const Mtx_t* LevelBoneMtx(const Character* c, int lod0Index, int type) {
+  const int level = c->BoneLevel();
+  if (!c->HasLevel(level) || c->GetBoneMtx(level) == nullptr) return nullptr;
+  if (level == 0) return &c->GetBoneMtx(0)[lod0Index];
+  return c->GetBoneByType(type);
+}
+
 // The squared distances from the camera at which the level of detail drops.
 constexpr f32 kLod1Dist2 = 289.0f;   // 17 m
 constexpr f32 kLod2Dist2 = 900.0f;   // 30 m
@@ -259,16 +270,18 @@ void Footsteps(PersonSim* p) {
   };
   if (p->mpDesc->footstepsounds != 0) PersonSim_PlaySound(attribute(kAttrFootstepSound), p->mvPos);
 
-  const int foot = (notes & kLeftFootNote) != 0u ? p->mnLeftFootBone : p->mnRightFootBone;
+  const bool left = (notes & kLeftFootNote) != 0u;
+  const int foot = left ? p->mnLeftFootBone : p->mnRightFootBone;
   if (p->mnLeftFootBone < 0 || p->mnRightFootBone < 0 || foot < 0) return;
   const u32 decal = attribute(kAttrFootprintDecal);
   const u32 particle = attribute(kAttrFootprintParticle);
   if (decal == 0u && particle == 0u) return;
-  const int level = p->mpCharacter->BoneLevel();
-  if (!p->mpCharacter->HasLevel(level) || p->mpCharacter->GetBoneMtx(level) == nullptr) return;
+  const Mtx_t* footMtx =
+      LevelBoneMtx(p->mpCharacter, foot, left ? PersonSim::kBoneTypeLeftFoot : PersonSim::kBoneTypeRightFoot);
+  if (footMtx == nullptr) return;
   const f32 groundY = p->PelvisStandsIn() ? p->mfPelvisGroundY : p->mfGroundY;
   const V_t ground{p->mMtx.m[3][0], groundY, p->mMtx.m[3][2]};
-  const V_t footLocal = Row(p->mpCharacter->GetBoneMtx(level)[foot], 3);
+  const V_t footLocal = Row(*footMtx, 3);
   V_t footAt;
   Mtx_MulV(&p->mMtx, &footLocal, &footAt);
   footAt = Add(footAt, Scale(Row(p->mMtx, 2), kFootprintForward));
@@ -294,10 +307,7 @@ void PersonSim::Update(float dt) {
   // 1. Root point and light position.
   mPelvisMtx = mMtx;
   if (mnPelvisBone >= 0 && mpCharacter != nullptr) {
-    const int level = mpCharacter->BoneLevel();
-    if (mpCharacter->HasLevel(level) && mpCharacter->GetBoneMtx(level) != nullptr) {
-      mPelvisMtx = mpCharacter->GetBoneMtx(level)[mnPelvisBone];
-    }
+    if (const Mtx_t* pelvis = LevelBoneMtx(mpCharacter, mnPelvisBone, kBoneTypePelvis)) mPelvisMtx = *pelvis;
   }
   V_t rooted;
   Mtx_MulV3(&mMtx, &mvRootOffset, &rooted);

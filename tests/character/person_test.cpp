@@ -203,6 +203,34 @@ TEST_F(PersonWorldTest, LevelOfDetailByDistanceFromTheCamera) {
   }
 }
 
+// A coarser level of detail whose skeleton orders its bones otherwise: the
+// spine first, the pelvis (bone 0 of the finest level) second.
+class PersonCoarseSkeletonTest : public PersonWorldTest {
+ protected:
+  void SetUp() override {
+    mMoreRig =
+        "skeleton \"walker_lod1\"\n"
+        "  bone \"spine\" root pos 0 1.1 0\n"
+        "  bone \"pelvis\" parent \"spine\" pos 0 -0.1 0\n"
+        "  bone \"head\" parent \"spine\" pos 0 0.55 0\n"
+        "end\n";
+    PersonWorldTest::SetUp();
+  }
+};
+
+TEST_F(PersonCoarseSkeletonTest, ThePelvisIsFoundAtEveryLevelOfDetail) {
+  MakePerson({-8, 0, 0});
+  ASSERT_EQ(mPerson->mnPelvisBone, 0);
+  CameraAt({-8, 0, -20});  // level 1
+  for (int i = 0; i < 3; ++i) mPerson->Update(kStep);
+  ASSERT_EQ(mPerson->mpCharacter->GetLod(), 1);
+  mPerson->Update(kStep);
+  const Mtx_t* pelvis = mPerson->mpCharacter->GetBoneMtx(1) + 1;
+  const Mtx_t* spine = mPerson->mpCharacter->GetBoneMtx(1);
+  EXPECT_NEAR(mPerson->mPelvisMtx.m[3][1], pelvis->m[3][1], 0.02f);
+  EXPECT_GT(std::fabs(mPerson->mPelvisMtx.m[3][1] - spine->m[3][1]), 0.05f) << "not the spine's place";
+}
+
 TEST_F(PersonWorldTest, AFrozenPersonWithoutRefreshIsNotSimulated) {
   MakePerson({-8, 0, 0});
   Steer({0, 0, 0}, 0.0f, 5);

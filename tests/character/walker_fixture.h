@@ -86,7 +86,7 @@ class WalkerWorld {
     discwriter::SmallCharacter walker;
     std::string error;
     ASSERT_TRUE(discwriter::WriteSmallCharacter(
-        "walker", ReadText(std::string(BRISVANE_TEST_DATA) + "/character/walker.rig"), &walker, &error))
+        "walker", ReadText(std::string(BRISVANE_TEST_DATA) + "/character/walker.rig") + mMoreRig, &walker, &error))
         << error;
     mDataset = std::make_unique<DatabaseDataset>(walker.dataset, "walker.ds");
     const std::string text = "<descriptors>\n" + walker.descriptors + mMoreDescriptors + "</descriptors>\n";
@@ -132,6 +132,7 @@ class WalkerWorld {
   }
 
   std::string mMoreDescriptors;  // set before Load
+  std::string mMoreRig;          // added to the walker's rig text, set before Load
   const CharacterDesc* mDesc = nullptr;
   std::unique_ptr<DatabaseDataset> mDataset;
   std::vector<std::unique_ptr<Character>> mCharacters;

@@ -202,10 +202,15 @@ bool WriteSmallCharacter(const std::string& name, const std::string& rigText, Sm
   static const int kSides[2] = {8, 4};
   for (int level = 0; level < 2; ++level) {
     const std::string lod = name + "_lod" + std::to_string(level);
-    dataset.Add(DATASET_BONES, Id(lod), BoneArrayBytes(*skeleton));
+    // A rig may give the coarser level a skeleton of its own.
+    const RigSkeleton* levelSkeleton = skeleton;
+    for (const RigSkeleton& s : rig.skeletons) {
+      if (level > 0 && s.name == lod) levelSkeleton = &s;
+    }
+    dataset.Add(DATASET_BONES, Id(lod), BoneArrayBytes(*levelSkeleton));
     MeshDescription mesh;
     RigSkin skin;
-    Body(*skeleton, kSides[level], &mesh, &skin);
+    Body(*levelSkeleton, kSides[level], &mesh, &skin);
     mesh.groups[0].texture = Id(name + "_skin");
     if (!AddMesh(dataset, mesh, Id(lod), Id(lod + "_data"), error)) return false;
     dataset.Add(DATASET_SKIN4ROM, Id(lod), Skin4RomBytes(skin));

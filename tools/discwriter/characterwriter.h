@@ -3,7 +3,8 @@
 // loads.
 //
 // Dataset records, for a character NAME:
-// - skeletons "NAME_lod0" and "NAME_lod1" (the rig's skeleton NAME);
+// - skeletons "NAME_lod0" and "NAME_lod1" (the rig's skeleton NAME, or for
+//   the second its skeleton "NAME_lod1" when it has one);
 // - each animation A of the rig as the skeletal animation "NAME_A";
 // - two levels of detail: meshes "NAME_lod0" (eight-sided tubes round every
 //   bone) and "NAME_lod1" (four-sided), each with its mesh data
