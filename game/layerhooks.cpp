@@ -55,11 +55,10 @@ void Game_InstallLayerHooks() {
     return Overlay::mpOverlay != nullptr && Overlay::mpOverlay->mnState == Overlay::STATE_GAME_LOCK ? 1 : 0;
   };
   // The overlay's profile reload steps through the game state's memory-card
-  // calls; movies play in the console's language. No city manager reports
-  // its city yet: a game lock finds the city loaded.
+  // calls; movies play in the console's language.
   Overlay_SetGameHooks({GameState::McStatusLoading, GameState::McStatusNewGame, GameState::IsSaveStatusOK,
                         GameState::McLoadGlobal, GameState::isIdle, GameState::CancelGlobal,
-                        [] { return static_cast<int>(GameState::Language()); }, [] { return 1; }});
+                        [] { return static_cast<int>(GameState::Language()); }});
   // The home menu asks the overlay for the cursors and its ban icon.
   static const HBMOverlayHooks kHomeMenuOverlay = {Overlay::GetCursorEnable, Overlay::LoadHBMBanIcon,
                                                    Overlay::FreeHBMBanIcon, Overlay::SetHBMBanIconAlpha};

@@ -20,7 +20,7 @@ struct Player {
   bool open = false;
   bool preloaded = false;
   bool loading = false;  // frames are still read
-  bool timing = false;   // the clock runs from startTick
+  bool timing = false;   // the clock runs from the first decode
   std::string path;
   s32 entry = -1;
   u32 fileSize = 0;
@@ -30,13 +30,37 @@ struct Player {
   u8* frameData = nullptr;  // one frame's picture and sound
   u8* scratch = nullptr;
   u32 shown = 0;            // frames put in the planes
-  u32 startTick = 0;
+  // The time since the first decode, in ticks, kept in 64 bits: the tick
+  // counter wraps after about 71 seconds, longer than many movies.
+  u64 elapsedTicks = 0;
+  u32 lastTick = 0;
   s32 volume = THP_MAX_VOLUME;
   bool audioPlaying = false;
   u32 decoded = 0;
 };
 
 Player sPlayer;
+const host::MovieSoundSink* sSoundSink = nullptr;
+
+float SinkVolume() { return static_cast<float>(sPlayer.volume) / static_cast<float>(THP_MAX_VOLUME); }
+
+void StopSound() {
+  if (sPlayer.audioPlaying && sSoundSink != nullptr) sSoundSink->stop();
+  sPlayer.audioPlaying = false;
+}
+
+// The sound of the frame in the frame buffer goes to the audio layer, as
+// 16-bit samples of this machine's order.
+void SendSound(u32 frame) {
+  const host::MovieFrameEntry& e = sPlayer.index[frame];
+  if (!sPlayer.audioPlaying || sSoundSink == nullptr || e.audioBytes == 0 || sPlayer.info.audioChannels == 0) return;
+  const u32 count = e.audioBytes / 2;
+  std::vector<s16> samples(count);
+  const u8* bytes = sPlayer.frameData + e.pictureBytes.get();
+  for (u32 i = 0; i < count; ++i) samples[i] = static_cast<s16>(bytes[2 * i] << 8 | bytes[2 * i + 1]);
+  sSoundSink->play(samples.data(), count / sPlayer.info.audioChannels, sPlayer.info.audioChannels,
+                   sPlayer.info.audioRate);
+}
 
 u32 PlaneBytes(int plane) {
   const host::MovieInfo& info = sPlayer.info;
@@ -68,10 +92,13 @@ bool ReadAndDecode(u32 frame) {
   return true;
 }
 
-// Seconds since the first decode, as frames (whole frames due).
+// Seconds since the first decode, as frames (whole frames due). The clock is
+// asked at least once a frame, so no step between two asks wraps.
 u32 FramesDue() {
-  const u32 ticks = OSGetTick() - sPlayer.startTick;
-  const double seconds = static_cast<double>(ticks) / static_cast<double>(OS_TIMER_CLOCK);
+  const u32 now = OSGetTick();
+  sPlayer.elapsedTicks += static_cast<u32>(now - sPlayer.lastTick);
+  sPlayer.lastTick = now;
+  const double seconds = static_cast<double>(sPlayer.elapsedTicks) / static_cast<double>(OS_TIMER_CLOCK);
   const double frames = seconds * static_cast<double>(sPlayer.info.fpsMilli) / 1000.0;
   // A hair over, so that a frame due on an exact tick is not lost to rounding.
   const double due = frames + 1e-6;
@@ -131,6 +158,7 @@ int THPSimpleOpen(const char* path) {
 }
 
 int THPSimpleClose() {
+  StopSound();
   const bool wasOpen = sPlayer.open;
   const bool initialized = sPlayer.initialized;
   sPlayer = Player{};
@@ -181,17 +209,20 @@ int THPSimplePreLoad(int) {
 }
 
 int THPSimpleAudioStart() {
-  sPlayer.audioPlaying = sPlayer.preloaded;
-  return sPlayer.audioPlaying ? 1 : 0;
+  if (!sPlayer.preloaded || sPlayer.audioPlaying) return sPlayer.audioPlaying ? 1 : 0;
+  sPlayer.audioPlaying = true;
+  if (sSoundSink != nullptr) sSoundSink->setVolume(SinkVolume());
+  return 1;
 }
 
 int THPSimpleAudioStop() {
-  sPlayer.audioPlaying = false;
+  StopSound();
   return 1;
 }
 
 int THPSimpleLoadStop() {
   sPlayer.loading = false;
+  StopSound();
   return 1;
 }
 
@@ -200,13 +231,17 @@ int THPSimpleDecode(int) {
   if (!sPlayer.timing) {
     // The first frame, decoded by the preload, is due at once.
     sPlayer.timing = true;
-    sPlayer.startTick = OSGetTick();
+    sPlayer.lastTick = OSGetTick();
+    sPlayer.elapsedTicks = 0;
+    SendSound(0);
     return 0;
   }
   const u32 due = std::min(FramesDue(), sPlayer.info.frameCount - 1);
   if (due < sPlayer.shown) return 1;
-  // A player that falls behind skips to the frame due.
-  return ReadAndDecode(due) ? 0 : 1;
+  // A player that falls behind skips to the frame due (and its sound).
+  if (!ReadAndDecode(due)) return 1;
+  SendSound(due);
+  return 0;
 }
 
 u8* THPSimpleGetBuffer(int plane) {
@@ -222,6 +257,7 @@ int THPSimpleIsDone() {
 
 int THPSimpleSetVolume(s32 volume, s32) {
   sPlayer.volume = std::clamp(volume, 0, THP_MAX_VOLUME);
+  if (sPlayer.audioPlaying && sSoundSink != nullptr) sSoundSink->setVolume(SinkVolume());
   return 1;
 }
 
@@ -231,4 +267,6 @@ s32 THPSimpleGetTotalFrame() { return sPlayer.open ? static_cast<s32>(sPlayer.in
 
 namespace host {
 u32 THP_DecodedFrames() { return sPlayer.decoded; }
+
+void THP_SetSoundSink(const MovieSoundSink* sink) { sSoundSink = sink; }
 }  // namespace host

@@ -5,9 +5,11 @@
 // picture into three planes at fixed addresses inside the caller's work
 // buffer (host/moviejpeg.h has their layout) and keeps the time on the OS
 // tick counter from the first decode, so a run with a fixed time step sees
-// the same frames every time. The sound of the movie is read and checked but
-// not played: the audio layer plays it once that exists; its volume is kept.
-// A frame that cannot be read or decoded ends the movie with a message.
+// the same frames every time (the time is kept in 64 bits, so a movie longer
+// than the tick counter's 71 seconds plays to its end). While the sound is
+// started, each frame's sound goes to the audio layer as it is shown, at the
+// player's volume. A frame that cannot be read or decoded ends the movie
+// with a message.
 #pragma once
 
 #include "host/types.h"
@@ -67,4 +69,16 @@ s32 THPSimpleGetTotalFrame();
 namespace host {
 // Pictures decoded since the movie was opened (for tests).
 u32 THP_DecodedFrames();
+
+// Where a movie's sound is heard: the audio layer installs it while its
+// output runs (the player sits below the audio layer). play gets the sound of
+// one frame: frames x channels interleaved samples at rate a second; stop
+// drops whatever is still to be heard. A layer that removes its sink stops
+// its own sound.
+struct MovieSoundSink {
+  void (*play)(const s16* samples, u32 frames, u32 channels, u32 rate);
+  void (*setVolume)(float volume);  // 0 to 1
+  void (*stop)();
+};
+void THP_SetSoundSink(const MovieSoundSink* sink);
 }  // namespace host

@@ -17,6 +17,8 @@
 #include "sound/musicmgr.h"
 #include "sound/soundmgr.h"
 #include "stream/blockheap.h"
+#include "stream/citymgr.h"
+#include "stream/citymgrpub.h"
 #include "stream/stream_mem_alloc.h"
 #include "stream/streammgr.h"
 #include "ui/buttonelement.h"
@@ -34,9 +36,15 @@ int OneArg(int) { return 1; }
 void Nothing() {}
 int English() { return 0; }
 
-// Without a game: a profile reload steps straight through, a game lock finds
-// its city loaded.
-OverlayGameHooks sHooks{One, One, One, OneArg, One, Nothing, English, One};
+// Without a game: a profile reload steps straight through.
+OverlayGameHooks sHooks{One, One, One, OneArg, One, Nothing, English};
+
+// The city memory may be lent only once the city has everything it asked
+// for; without a city none of it is in use.
+bool IsCityLoaded() {
+  const CityMgr* city = CityMgrPub_GetCityMgr();
+  return city == nullptr || city->IsCityLoaded() != 0;
+}
 
 void ResumeSounds() {
   if (Halvoran::Sound::SoundMgr* sound = Halvoran::Sound::SoundMgr::GetIfCreated()) sound->ResumeAllSounds();
@@ -76,6 +84,7 @@ Overlay::~Overlay() {
   }
   delete mpMovie;
   mpMovie = nullptr;
+  if (mbMovieSoundsPaused) ResumeSounds();
   for (int layer = 0; layer < kNumLayers; ++layer) {
     for (int i = 0; i < manLayerCount[layer]; ++i) delete mapLayers[layer][i];
     manLayerCount[layer] = 0;
@@ -346,7 +355,7 @@ void Overlay::UpdateStateGameLock(Input* in1, Input* in2, float dt) {
   }
   switch (mnGameLockStep) {
     case 0:
-      if (StreamMgr::isIdle() && sHooks.isCityLoaded()) {
+      if (StreamMgr::isIdle() && IsCityLoaded()) {
         if (mpfnGameLockCheck != nullptr && mpfnGameLockCheck())
           mnGameLockStep = 1;
         else
@@ -392,6 +401,8 @@ void Overlay::UpdateStateGameLock(Input* in1, Input* in2, float dt) {
       break;
     }
     case 5:
+      // A movie made in the borrowed memory plays out before it goes back.
+      if (mpMovie != nullptr && mbMovieInLockHeap) break;
       mpLockHeap = nullptr;
       mfTimer = 0;
       if (StreamMgrMemory* memory = StreamMgr::GetMemory()) memory->SetStreamIntoLockedMemory(1);
@@ -490,7 +501,12 @@ void Overlay::UpdateCursor(int player, Input* in, float dt) {
 void Overlay::PlayMovie(const char* name) {
   Overlay* o = mpOverlay;
   if (o == nullptr || name == nullptr) return;
-  if (Halvoran::Sound::SoundMgr* sound = Halvoran::Sound::SoundMgr::Instance()) sound->PauseAllSounds(1);
+  const bool retry = name == o->mzQueuedMovie;
+  if (!retry) o->mnMovieStartFailures = 0;
+  if (!o->mbMovieSoundsPaused) {
+    if (Halvoran::Sound::SoundMgr* sound = Halvoran::Sound::SoundMgr::Instance()) sound->PauseAllSounds(1);
+    o->mbMovieSoundsPaused = 1;
+  }
   MusicMgr::mvIsMissionStarted = 0;
   MusicMgr::Flush(0);
   // The movie's memory: the stream block heap in a menu, the borrowed heap
@@ -504,16 +520,37 @@ void Overlay::PlayMovie(const char* name) {
     delete movie;
     movie = nullptr;
   }
-  if (movie == nullptr) {
-    if (name != o->mzQueuedMovie) {
-      std::strncpy(o->mzQueuedMovie, name, sizeof o->mzQueuedMovie - 1);
-      o->mzQueuedMovie[sizeof o->mzQueuedMovie - 1] = '\0';
-    }
-    if (o->mnState != STATE_MENU) OSReport("Movie restore %s\n", name);
-  }
   if (heap != nullptr) Mem_SetHeap(nullptr);
   delete o->mpMovie;
   o->mpMovie = movie;
+  o->mbMovieInLockHeap = movie != nullptr && heap != nullptr && heap == o->mpLockHeap ? 1 : 0;
+  if (movie != nullptr) {
+    o->mnMovieStartFailures = 0;
+    return;
+  }
+  // Tried again on the next updates (a disc error may have stopped it), a
+  // few times: a movie that is not on the disc would hold the game for good.
+  if (++o->mnMovieStartFailures >= kMovieStartTries) {
+    OSReport("Overlay: the movie %s cannot be played after %d tries; it is skipped\n", name, kMovieStartTries);
+    o->mzQueuedMovie[0] = '\0';
+    o->mnMovieStartFailures = 0;
+    o->FinishMovie();
+    return;
+  }
+  if (!retry) {
+    std::strncpy(o->mzQueuedMovie, name, sizeof o->mzQueuedMovie - 1);
+    o->mzQueuedMovie[sizeof o->mzQueuedMovie - 1] = '\0';
+    if (o->mnState != STATE_MENU) OSReport("Movie restore %s\n", name);
+  }
+}
+
+void Overlay::FinishMovie() {
+  CallHeldOnce(&mpMovieDoneCB);
+  if (mbMovieSoundsPaused) {
+    ResumeSounds();
+    mbMovieSoundsPaused = 0;
+  }
+  MusicMgr::mvIsMissionStarted = 1;
 }
 
 // ---- Deferred registrations ----
@@ -570,9 +607,8 @@ void Overlay::Update(Input* in1, Input* in2, float dt) {
         if (o->mpMovie->isDone() && StreamMgr::isIdle()) {
           delete o->mpMovie;
           o->mpMovie = nullptr;
-          CallHeldOnce(&o->mpMovieDoneCB);
-          ResumeSounds();
-          MusicMgr::mvIsMissionStarted = 1;
+          o->mbMovieInLockHeap = 0;
+          o->FinishMovie();
         }
       }
       if (o->mzQueuedMovie[0] != '\0') {

@@ -145,6 +145,9 @@ class Overlay : public HeapAllocated {
   // Ends a game lock that cannot go on: the done function runs, the state
   // is normal again.
   void AbandonGameLock();
+  // The movie has ended or is given up: its done function runs, the sounds
+  // paused for it play again.
+  void FinishMovie();
   // Replaces a stored script function, keeping it locked while stored.
   static void HoldFunction(VM::VMObject** slot, VM::VMObject* fn);
   // Empties the slot, then calls the function it held (no arguments) and
@@ -241,6 +244,17 @@ class Overlay : public HeapAllocated {
   char mzQueuedMovie[64] = {};
   VM::VMObject* mpMovieDoneCB = nullptr;  // locked while stored
   u32 mnMovieSubtitleId = 0;
+  // The sounds are paused once for the movies, however many are started or
+  // tried again, and resumed once when the last ends.
+  u8 mbMovieSoundsPaused = 0;
+  // The movie lives in the game lock's heap: the lock keeps its memory until
+  // the movie has ended.
+  u8 mbMovieInLockHeap = 0;
+  // Failed starts of the queued movie.
+  s32 mnMovieStartFailures = 0;
+
+  // Tries of a movie that cannot start before it is given up.
+  static constexpr s32 kMovieStartTries = 30;
 };
 
 // Registrations of overlay functions made before the overlay exists; the

@@ -1,7 +1,7 @@
 // What the overlay asks of the layers above it: the game state's memory-card
-// steps of a profile reload, its language and subtitle switch, and whether a
-// city is loaded. The game installs them at start-up; until then a profile
-// reload steps straight through and a game lock finds the city loaded.
+// steps of a profile reload, and its language and subtitle switch. The game
+// installs them at start-up; until then a profile reload steps straight
+// through.
 #pragma once
 
 struct OverlayGameHooks {
@@ -12,7 +12,6 @@ struct OverlayGameHooks {
   int (*isIdle)();
   void (*cancelGlobal)();
   int (*language)();
-  int (*isCityLoaded)();
 };
 
 void Overlay_SetGameHooks(const OverlayGameHooks& hooks);

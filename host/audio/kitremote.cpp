@@ -22,20 +22,6 @@ constexpr int kMaxChunkBytes = 256;
 
 bool ValidController(int controller) { return controller >= 0 && controller < FMOD_WII_CONTROLLERS; }
 
-// Gives back the buffers of the chunks a speaker's source has played.
-void ReclaimPlayed(Kit& kit, ALuint source) {
-  ALint processed = 0;
-  alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
-  while (processed-- > 0) {
-    ALuint buffer = 0;
-    alSourceUnqueueBuffers(source, 1, &buffer);
-    ALint bytes = 0;
-    alGetBufferi(buffer, AL_SIZE, &bytes);
-    alDeleteBuffers(1, &buffer);
-    Stats_RemoveMixerBuffer(kit, static_cast<u32>(bytes));
-  }
-}
-
 // The controller layer's speaker data: signed 8-bit samples.
 void PlaySpeakerData(int controller, const u8* data, int length) {
   KitLock k;
@@ -43,7 +29,7 @@ void PlaySpeakerData(int controller, const u8* data, int length) {
   Kit& kit = *k.kit;
   RemoteSpeaker& remote = kit.remotes[controller];
   if (remote.source == 0) return;
-  ReclaimPlayed(kit, remote.source);
+  QueuedSource_Reclaim(kit, remote.source);
   ALint queued = 0;
   alGetSourcei(remote.source, AL_BUFFERS_QUEUED, &queued);
   if (queued >= kMaxQueuedChunks) return;
@@ -70,6 +56,19 @@ void PlaySpeakerData(int controller, const u8* data, int length) {
 
 }  // namespace
 
+void QueuedSource_Reclaim(Kit& kit, ALuint source) {
+  ALint processed = 0;
+  alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
+  while (processed-- > 0) {
+    ALuint buffer = 0;
+    alSourceUnqueueBuffers(source, 1, &buffer);
+    ALint bytes = 0;
+    alGetBufferi(buffer, AL_SIZE, &bytes);
+    alDeleteBuffers(1, &buffer);
+    Stats_RemoveMixerBuffer(kit, static_cast<u32>(bytes));
+  }
+}
+
 float Remotes_BusVolume() { return kRemoteBusVolume; }
 
 void Remotes_Open(Kit& kit) {
@@ -93,7 +92,7 @@ void Remotes_Close(Kit& kit) {
   for (RemoteSpeaker& remote : kit.remotes) {
     if (remote.source == 0) continue;
     alSourceStop(remote.source);
-    ReclaimPlayed(kit, remote.source);
+    QueuedSource_Reclaim(kit, remote.source);
     alDeleteSources(1, &remote.source);
     remote = RemoteSpeaker();
   }

@@ -183,6 +183,12 @@ struct RemoteSpeaker {
   u32 dataBytes = 0;
 };
 
+// The movie player's sound: one source fed a frame's sound at a time.
+struct MovieVoice {
+  ALuint source = 0;
+  u64 framesHeard = 0;  // sample frames queued since the kit started
+};
+
 struct Kit {
   FMOD::EventSystem eventSystem;  // the handles the caller gets
   FMOD::System system;
@@ -218,6 +224,8 @@ struct Kit {
 
   // The remotes' speakers (kitremote.cpp).
   RemoteSpeaker remotes[FMOD_WII_CONTROLLERS];
+  // The movie player's sound (kitmovie.cpp).
+  MovieVoice movie;
 
   // Sounds, projects, event instances.
   SoundImpl* sounds = nullptr;
@@ -293,6 +301,12 @@ float Remotes_BusVolume();
 // Makes the speakers' sources and takes the controllers' speaker data.
 void Remotes_Open(Kit& kit);
 void Remotes_Close(Kit& kit);
+// Gives back the buffers a source fed chunk by chunk has played.
+void QueuedSource_Reclaim(Kit& kit, ALuint source);
+
+// The movie player's sound (kitmovie.cpp). Called with the kit locked.
+void Movie_Open(Kit& kit);
+void Movie_Close(Kit& kit);
 
 // Sounds (kitsound.cpp). Called with the kit locked.
 void Sounds_Release(Kit& kit, std::unique_lock<std::mutex>& lock, SoundImpl* sound);

@@ -14,6 +14,7 @@ namespace {
 
 // Frees what init made; the kit locked. The thread has stopped.
 void TearDown(Kit& kit, std::unique_lock<std::mutex>& lock) {
+  Movie_Close(kit);
   Remotes_Close(kit);
   Events_ReleaseProjects(kit, lock);
   while (kit.sounds != nullptr) Sounds_Release(kit, lock, kit.sounds);
@@ -105,6 +106,7 @@ FMOD_RESULT EventSystem::init(int maxChannels, u32, void*, u32) {
   const ALfloat orientation[6] = {0.0f, 0.0f, -1.0f, 0.0f, 1.0f, 0.0f};
   alListenerfv(AL_ORIENTATION, orientation);
   Remotes_Open(*kit);
+  Movie_Open(*kit);
   kit->initialised = true;
   Worker_Start(*kit);
   return FMOD_OK;

@@ -2,15 +2,27 @@
 // elements (the system layers held back until a system condition is
 // raised), the turning loading icon, the iris closing over the frozen frame,
 // and a fade over the elements; and movies, which need the graphics layer.
+#include <unistd.h>
+
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
+#include "core/crc32.h"
 #include "core/descmgr.h"
+#include "host/dvd.h"
+#include "host/ostime.h"
 #include "render/rendermgr.h"
 #include "script/dscriptmgr.h"
+#include "stream/citygrid.h"
+#include "stream/stream_mem_alloc.h"
 #include "stream/streammgr.h"
 #include "tests/render/goldenfixture.h"
 #include "tests/ui/overlayfixture.h"
+#include "tools/discwriter/discfolder.h"
+#include "tools/discwriter/moviewriter.h"
 #include "ui/overlaytexture.h"
 
 namespace {
@@ -190,6 +202,60 @@ TEST_F(GoldenOverlayTest, AMovieOutsideMenuAndLockLeavesTheHeapSelectionAlone) {
   Overlay::Update(nullptr, nullptr, 0.1f);  // tried again
   EXPECT_EQ(Mem_GetHeap(), before);
   StreamMgr::Destroy();
+}
+
+// A movie started in a game lock lives in the borrowed city memory: the
+// lock keeps the memory until the movie has played to its end, and only then
+// gives it back to streaming.
+TEST_F(GoldenOverlayTest, AMovieStartedInAGameLockKeepsTheBorrowedMemoryUntilItEnds) {
+  const std::string root = testing::TempDir() + "overlay_movie_" + std::to_string(getpid());
+  discwriter::MovieSettings settings;
+  settings.width = settings.height = 16;
+  settings.fpsMilli = 10000;
+  std::vector<discwriter::MovieFrameSource> frames(10);
+  for (auto& frame : frames) frame.rgba.assign(16 * 16 * 4, 200);
+  std::string why;
+  const std::string movie = discwriter::MovieBytes(settings, frames, &why);
+  ASSERT_FALSE(movie.empty()) << why;
+  ASSERT_TRUE(discwriter::WriteDiscFile(root, "fmv/lock.thp", std::vector<u8>(movie.begin(), movie.end())));
+  ASSERT_TRUE(host::DVDSetDiscRoot(root.c_str()));
+  host::SetManualClock(true);
+  static const StreamMgr::DataTypeInfo kInfo[STREAM_NUM_DATA_TYPES] = {
+      {64, 36}, {64, 40}, {64, 104}, {64, 36}, {64, 40}, {64, 36}, {64, 64}, {64, 36}};
+  StreamMgr::Create(4096, 3072, kInfo);
+  GridSizeClassRow row{};
+  row.elementSize = 1024;
+  row.count = 64;
+  StreamMgr::GetMemory()->InitMemPools(&row, 1, 1);
+  Overlay* o = Overlay::mpOverlay;
+  o->mpfnGameLockCheck = [] { return 1; };
+  const char* script =
+      "function moviedone() dones = dones + 1 end\n"
+      "function movierun(pad, dt) overlay:playmovie(\"fmv/lock\", moviedone, crc32(\"\")) end\n"
+      "function movielock() dones = 0 overlay:entergamelock(movierun, nil, 65536, false, 0) end\n";
+  ASSERT_EQ(DScriptMgr::LoadScript(script, static_cast<int>(std::strlen(script)), "lockmovie.ds"), 1);
+  DScriptMgr::Call(Halvoran::Crc32("movielock").Value(), 0, -1);
+  bool played = false;
+  for (int i = 0; i < 60 && (o->mnState == Overlay::STATE_GAME_LOCK || i < 2); ++i) {
+    Overlay::Update(nullptr, nullptr, 0.1f);
+    if (o->mpMovie != nullptr) {
+      played = true;
+      EXPECT_TRUE(StreamMgr::GetMemory()->IsLocked()) << "update " << i;
+    }
+    Overlay::Render();
+    RenderMgr_Render();
+    host::AdvanceManualClock(0.1);
+  }
+  EXPECT_TRUE(played);
+  EXPECT_EQ(o->mpMovie, nullptr);
+  const VM::VarType* dones = VM::GetVar(Halvoran::Crc32("dones").Value());
+  ASSERT_NE(dones, nullptr);
+  EXPECT_EQ(dones->GetNumber(), 1.0f);
+  EXPECT_EQ(o->mnState, Overlay::STATE_NORMAL);
+  EXPECT_FALSE(StreamMgr::GetMemory()->IsLocked());
+  StreamMgr::Destroy();
+  host::SetManualClock(false);
+  std::filesystem::remove_all(root);
 }
 
 }  // namespace

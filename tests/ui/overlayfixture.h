@@ -68,6 +68,18 @@ class OffsetEffect : public ElementEffects {
   std::vector<float> mSteps;
 };
 
+// The descriptor records the overlay looks for on its first updates.
+inline void LoadOverlayDescriptors(const std::string& overlayRows = "") {
+  std::string text = "<descriptors>\n<overlay name=\"overlay\">" + overlayRows + "</overlay>\n";
+  for (const char* name : apzEffectNameList) {
+    text += std::string("<effect name=\"") + name + "\"><type type=\"" + name + "\"/></effect>\n";
+  }
+  text += "</descriptors>\n";
+  std::vector<char> buffer(text.begin(), text.end());
+  ASSERT_EQ(DescMgr::AddXML(buffer.data(), static_cast<int>(buffer.size()), 1, "overlay.ddf"), 1);
+  DescMgr::Fixup();
+}
+
 class OverlayFixture : public testing::Test {
  protected:
   void SetUp() override {
@@ -89,17 +101,7 @@ class OverlayFixture : public testing::Test {
 
   static u32 Id(const char* name) { return Halvoran::Crc32(name).Value(); }
 
-  // The descriptor records the overlay looks for on its first updates.
-  static void LoadDescriptors(const std::string& overlayRows = "") {
-    std::string text = "<descriptors>\n<overlay name=\"overlay\">" + overlayRows + "</overlay>\n";
-    for (const char* name : apzEffectNameList) {
-      text += std::string("<effect name=\"") + name + "\"><type type=\"" + name + "\"/></effect>\n";
-    }
-    text += "</descriptors>\n";
-    std::vector<char> buffer(text.begin(), text.end());
-    ASSERT_EQ(DescMgr::AddXML(buffer.data(), static_cast<int>(buffer.size()), 1, "overlay.ddf"), 1);
-    DescMgr::Fixup();
-  }
+  static void LoadDescriptors(const std::string& overlayRows = "") { LoadOverlayDescriptors(overlayRows); }
 
   // An overlay past its start state.
   static void StartOverlay(int (*check)() = nullptr, const std::string& overlayRows = "") {
