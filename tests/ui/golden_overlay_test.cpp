@@ -15,6 +15,7 @@
 #include "host/dvd.h"
 #include "host/ostime.h"
 #include "render/rendermgr.h"
+#include "sound/soundmgr.h"
 #include "script/dscriptmgr.h"
 #include "stream/citygrid.h"
 #include "stream/stream_mem_alloc.h"
@@ -96,6 +97,11 @@ class GoldenOverlayTest : public GoldenTest {
     DescMgr::Destroy();
     DScriptMgr::Destroy();
     GoldenTest::TearDown();
+  }
+
+  static float Number(const char* global) {
+    const VM::VarType* v = VM::GetVar(Halvoran::Crc32(global).Value());
+    return v != nullptr && v->type == VM::TYPE_NUMBER ? v->GetNumber() : -12345.0f;
   }
 
   static void Layered() {
@@ -204,6 +210,31 @@ TEST_F(GoldenOverlayTest, AMovieOutsideMenuAndLockLeavesTheHeapSelectionAlone) {
   StreamMgr::Destroy();
 }
 
+// A movie that cannot start is tried again a few times, with the game's
+// sounds paused once for it, then skipped: its done function runs and the
+// sounds play again.
+TEST_F(GoldenOverlayTest, AMovieThatCannotStartIsTriedAFewTimesThenSkipped) {
+  Overlay* o = Overlay::mpOverlay;
+  Halvoran::Sound::SoundMgr* sound = Halvoran::Sound::SoundMgr::Instance();
+  ASSERT_NE(sound, nullptr);
+  const int paused = sound->GetPauseCount();
+  const char* script =
+      "function done() dones = dones + 1 end\n"
+      "function play() dones = 0 overlay:playmovie(\"fmv/missing\", done, crc32(\"\")) end\n";
+  ASSERT_EQ(DScriptMgr::LoadScript(script, static_cast<int>(std::strlen(script)), "play.ds"), 1);
+  DScriptMgr::Call(Halvoran::Crc32("play").Value(), 0, -1);
+  EXPECT_STREQ(o->mzQueuedMovie, "fmv/missing");
+  int updates = 0;
+  for (; updates < 200 && o->mzQueuedMovie[0] != '\0'; ++updates) {
+    ASSERT_EQ(sound->GetPauseCount(), paused + 1) << "after " << updates << " updates";
+    Overlay::Update(nullptr, nullptr, 0.1f);
+  }
+  EXPECT_EQ(updates, Overlay::kMovieStartTries - 1);
+  EXPECT_EQ(o->mpMovie, nullptr);
+  EXPECT_EQ(Number("dones"), 1.0f);
+  EXPECT_EQ(sound->GetPauseCount(), paused);
+}
+
 // A movie started in a game lock lives in the borrowed city memory: the
 // lock keeps the memory until the movie has played to its end, and only then
 // gives it back to streaming.
@@ -248,9 +279,7 @@ TEST_F(GoldenOverlayTest, AMovieStartedInAGameLockKeepsTheBorrowedMemoryUntilItE
   }
   EXPECT_TRUE(played);
   EXPECT_EQ(o->mpMovie, nullptr);
-  const VM::VarType* dones = VM::GetVar(Halvoran::Crc32("dones").Value());
-  ASSERT_NE(dones, nullptr);
-  EXPECT_EQ(dones->GetNumber(), 1.0f);
+  EXPECT_EQ(Number("dones"), 1.0f);
   EXPECT_EQ(o->mnState, Overlay::STATE_NORMAL);
   EXPECT_FALSE(StreamMgr::GetMemory()->IsLocked());
   StreamMgr::Destroy();

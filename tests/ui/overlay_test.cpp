@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "core/input.h"
-#include "sound/soundmgr.h"
 #include "stream/citygrid.h"
 #include "stream/stream_mem_alloc.h"
 #include "stream/streammgr.h"
@@ -499,30 +498,6 @@ TEST_F(GameLockTest, AScriptedMenuFadeGameLockAndProfileReloadRunInTurn) {
 // ---- Profile reload ----
 
 int sLoadingStatus = 0, sNewGameStatus = 0, sGlobalLoads = 0, sCancels = 0;
-
-// A movie that cannot start is tried again a few times, with the game's
-// sounds paused once for it, then skipped: its done function runs and the
-// sounds play again.
-TEST_F(OverlayTest, AMovieThatCannotStartIsTriedAFewTimesThenSkipped) {
-  StartOverlay();
-  Overlay* o = Overlay::mpOverlay;
-  Halvoran::Sound::SoundMgr* sound = Halvoran::Sound::SoundMgr::Instance();
-  ASSERT_NE(sound, nullptr);
-  const int paused = sound->GetPauseCount();
-  ASSERT_TRUE(Load("function done() dones = dones + 1 end\n"
-                   "function play() dones = 0 overlay:playmovie(\"fmv/missing\", done, crc32(\"\")) end\n"));
-  Run("play");
-  EXPECT_STREQ(o->mzQueuedMovie, "fmv/missing");
-  int updates = 0;
-  for (; updates < 200 && o->mzQueuedMovie[0] != '\0'; ++updates) {
-    ASSERT_EQ(sound->GetPauseCount(), paused + 1) << "after " << updates << " updates";
-    Overlay::Update(nullptr, nullptr, 0.1f);
-  }
-  EXPECT_EQ(updates, Overlay::kMovieStartTries - 1);
-  EXPECT_EQ(o->mpMovie, nullptr);
-  EXPECT_EQ(Number("dones"), 1.0f);
-  EXPECT_EQ(sound->GetPauseCount(), paused);
-}
 
 TEST_F(OverlayTest, AProfileReloadWaitsForItsStatusThenReturnsToTheStateBefore) {
   StartOverlay();
