@@ -31,6 +31,7 @@ class KitWorldTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    for (const std::string& error : mErrors) ADD_FAILURE() << "kit error: " << error;
     for (hkpCharacterProxy* proxy : mProxies) {
       mWorld->removePhantom(proxy->getShapePhantom());
       proxy->removeReference();
@@ -75,13 +76,25 @@ class KitWorldTest : public ::testing::Test {
     out.push_back({a, c, d});
   }
 
+  // A floor of unit squares at height 0, eight units a side round the
+  // origin: cell (i, j) from x -4 + i, z -4 + j holds triangles 16 i + 2 j
+  // (z > x within the cell) and the next.
+  void AddFloor() {
+    std::vector<Triangle> triangles;
+    for (float x = -4; x < 4; x += 1)
+      for (float z = -4; z < 4; z += 1) Quad(triangles, {x, 0, z}, {x, 0, z + 1}, {x + 1, 0, z + 1}, {x + 1, 0, z});
+    AddBody(MeshShape(triangles), {0, 0, 0});
+  }
+
   // Adds a body of the shape (the body keeps the shape; the caller's
   // reference is dropped) and returns it; the world holds it.
   hkpRigidBody* AddBody(hkpShape* shape, const hkVector4& position,
-                        hkpMotion::MotionType type = hkpMotion::MOTION_FIXED, float mass = 1) {
+                        hkpMotion::MotionType type = hkpMotion::MOTION_FIXED, float mass = 1,
+                        const hkQuaternion& rotation = hkQuaternion::getIdentity()) {
     hkpRigidBodyCinfo info;
     info.m_shape = shape;
     info.m_position = position;
+    info.m_rotation = rotation;
     info.m_motionType = type;
     info.m_mass = mass;
     auto* body = new hkpRigidBody(info);

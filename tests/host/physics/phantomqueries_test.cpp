@@ -9,16 +9,7 @@
 
 namespace {
 
-class PhantomQueriesTest : public KitWorldTest {
- protected:
-  // A floor of unit squares at height 0, eight units a side round the origin.
-  void AddFloor() {
-    std::vector<Triangle> triangles;
-    for (float x = -4; x < 4; x += 1)
-      for (float z = -4; z < 4; z += 1) Quad(triangles, {x, 0, z}, {x, 0, z + 1}, {x + 1, 0, z + 1}, {x + 1, 0, z});
-    AddBody(MeshShape(triangles), {0, 0, 0});
-  }
-};
+using PhantomQueriesTest = KitWorldTest;
 
 // Every convex shape keeps the mesh's skin in both queries: a sphere whose
 // closest points and casts disagreed by the skin was how walking persons got
