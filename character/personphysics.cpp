@@ -111,7 +111,10 @@ void PersonSim::Freeze() {
 void PersonSim::Unfreeze() {
   if ((mnFlags & kPsfKeepFrozen) != 0) return;
   mnFlags &= ~kPsfFrozen;
-  // The body model's frozen pose is not kept apart from its animation yet.
+  // A frozen pose holds the models' animation at a phase: it ends here, for
+  // the hair as for the body (a frozen pose holds both).
+  if (mpCharacter != nullptr) mpCharacter->hold = 0;
+  if (mpHairCharacter != nullptr) mpHairCharacter->hold = 0;
 }
 
 hkpRigidBody* PersonSim::DoRayCast(int updateGround) {

@@ -245,12 +245,18 @@ TEST_F(PersonWorldTest, AFrozenPersonWithoutRefreshIsNotSimulated) {
   EXPECT_EQ(mPerson->mfLastDt, 0.5f);
   EXPECT_EQ(mPerson->mvPos.x, before.x);
 
+  // A frozen pose holds the body's animation at a phase; unfreezing lets it
+  // go, unless the freeze is kept.
+  mPerson->mpCharacter->hold = 1;
+  mPerson->mpCharacter->holdPhase = 0.25f;
   mPerson->mnFlags |= kPsfKeepFrozen;
   mPerson->Unfreeze();
   EXPECT_NE(mPerson->mnFlags & kPsfFrozen, 0u);
+  EXPECT_EQ(mPerson->mpCharacter->hold, 1);
   mPerson->mnFlags &= ~kPsfKeepFrozen;
   mPerson->Unfreeze();
   EXPECT_EQ(mPerson->mnFlags & kPsfFrozen, 0u);
+  EXPECT_EQ(mPerson->mpCharacter->hold, 0);
 }
 
 TEST_F(PersonWorldTest, TheSpawnFadesInForItsAnimationThenIdles) {
