@@ -119,7 +119,7 @@ void SoundBank::CountLoad() {
 }
 
 void SoundBank::Load() {
-  if (mvState != kStateNotLoaded) return;
+  if (mvState != kStateNotLoaded || mbRefused) return;
   mvState = kStateLoading;
   const int result = mvEventProject ? LoadEventProject() : CreateSampleBank();
   // A sample bank stays loading until Update sees it open.
@@ -232,6 +232,15 @@ void SoundBank::UpdateLoad(SoundMgr* mgr) {
   if (result == FMOD_ERR_DISK_EJECTED) {
     mgr->CallDVDError(SoundMgr::kDiscErrorBank);
     GotoDvdErrorStateAndReload();
+  } else if (state == FMOD_OPENSTATE_ERROR) {
+    // Not the disc: the file is missing or damaged, and waiting for it would
+    // hold whoever waits on the bank for good.
+    char path[kPathSize];
+    MakePath(path, sizeof path);
+    OSReport("SoundBank: %s cannot be opened (result %d); the bank is refused\n", path, static_cast<int>(result));
+    Free();
+    mbRefused = true;
+    return;
   }
   if (state == FMOD_OPENSTATE_READY) mvState = kStateLoaded;
 }

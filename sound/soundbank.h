@@ -74,6 +74,9 @@ class SoundBank : public HeapAllocated {
   int GetRefCount() const { return mnRefCount; }
   u32 GetFileSize() const { return mvFileSize; }
   bool IsStreamed() const { return mvStreamed != 0; }
+  // The bank's file is missing or damaged: its open failed for a reason other
+  // than the disc, and it is not loaded again.
+  bool IsRefused() const { return mbRefused; }
   bool IsAlwaysLoaded() const { return mvAlwaysLoaded != 0; }
   bool IsEventProject() const { return mvEventProject != 0; }
   s8 GetSwapGroupState() const { return mvSwapGroupState; }
@@ -116,7 +119,8 @@ class SoundBank : public HeapAllocated {
   VM::VMObject* mpSwapCallback = nullptr;  // locked while held
   FMOD::EventGroup* mpSwapGroup = nullptr;
   bool mbInRecovery = false;
-  bool mbLoadCounted = false;  // the current load has raised the reference count  // sent into recovery: it ends the report once loaded again
+  bool mbLoadCounted = false;  // the current load has raised the reference count
+  bool mbRefused = false;
   u32 mvSampleBankSerial = 0;
 };
 

@@ -1,6 +1,7 @@
 // The voice-over bank of the current mission: one streamed sample bank per
 // language in the mission's folder, "<root>/vo/vo_<code>.wii".
 #include <cstdio>
+#include <cstring>
 
 #include "core/cdvd.h"
 #include "core/dynarray.h"
@@ -30,6 +31,13 @@ void SoundMgr::LoadCurrentVO() {
   // The bank of the mission before goes first, whether or not this one has any.
   if (GetBank(Crc32::FromValue(kVoiceBankId)) != nullptr) UnloadBank(Crc32::FromValue(kVoiceBankId));
   if (mpVoiceOverRoot == nullptr) return;
+  // A bank keeps a folder of at most 18 characters: a longer one would be cut
+  // and its file never found.
+  if (std::strlen(mpVoiceOverRoot) + std::strlen("/vo") > static_cast<size_t>(SoundBank::kFolderSize - 1)) {
+    OSReport("SoundMgr: the voice-over folder %s/vo is longer than %d characters; the mission has no voice-over\n",
+             mpVoiceOverRoot, SoundBank::kFolderSize - 1);
+    return;
+  }
   char folder[kPathSize];
   char file[16];
   char path[kPathSize + sizeof file + 8];
@@ -53,7 +61,8 @@ void SoundMgr::LoadCurrentVO() {
 
 int SoundMgr::IsVOLoaded() const {
   const SoundBank* bank = GetBank(Crc32::FromValue(kVoiceBankId));
-  return bank == nullptr || bank->GetState() == SoundBank::kStateLoaded ? 1 : 0;
+  // A refused bank is not waited for: the mission goes on without its voice.
+  return bank == nullptr || bank->GetState() == SoundBank::kStateLoaded || bank->IsRefused() ? 1 : 0;
 }
 
 }  // namespace Halvoran::Sound

@@ -8,6 +8,7 @@
 #include "sound/soundinfo.h"
 #include "sound/soundoptions.h"
 #include "tests/sound/soundfixture.h"
+#include "tools/discwriter/eventprojectwriter.h"
 
 namespace {
 
@@ -77,6 +78,40 @@ TEST_F(VoiceOverTest, MissionWithoutAFolderHasNoVoiceOver) {
   Mgr()->LoadCurrentVO();
   EXPECT_EQ(Voice(), nullptr);
   EXPECT_EQ(Mgr()->IsVOLoaded(), 1);
+}
+
+// A mission whose voice-over folder is too long for a bank, or whose
+// voice-over file is damaged, goes on without its voice: nothing waits.
+TEST_F(VoiceOverTest, AFolderTooLongOrADamagedFileLeavesTheMissionWithoutItsVoice) {
+  Write("missions/mission2/vo/vo_eng.wii",
+        discwriter::WriteSampleBank({{discwriter::EncodeSound(discwriter::MakeTone(300, 0.3f, 22050, 1), 1, 22050,
+                                                              discwriter::SoundEncoding::Vorbis),
+                                      "hello"}}));
+  Write("m02/vo/vo_eng.wii", std::vector<u8>(4000, 0x5A));
+  Mount();
+  struct Case {
+    const char* root;
+    bool bankMade;  // a bank is made, and refused once its file does not open
+  };
+  for (const Case& c : {Case{"missions/mission2", false}, Case{"m02", true}}) {
+    SCOPED_TRACE(c.root);
+    Mgr()->SetVoiceOverRoot(c.root);
+    Mgr()->LoadCurrentVO();
+    EXPECT_TRUE(FramesUntil([] { return Mgr()->IsVOLoaded() == 1; }, 10));
+    if (c.bankMade) {
+      ASSERT_NE(Voice(), nullptr);
+      EXPECT_TRUE(Voice()->IsRefused());
+      EXPECT_NE(Voice()->GetState(), SoundBank::kStateLoaded);
+    } else {
+      EXPECT_EQ(Voice(), nullptr);
+    }
+  }
+  // The next mission's voice comes as before.
+  Mgr()->SetVoiceOverRoot("m01");
+  Mgr()->LoadCurrentVO();
+  EXPECT_EQ(Mgr()->IsVOLoaded(), 0);
+  EXPECT_TRUE(FramesUntil([] { return Mgr()->IsVOLoaded() == 1; }, 10));
+  EXPECT_EQ(Voice()->GetState(), SoundBank::kStateLoaded);
 }
 
 // A line that plays while its bank is replaced loses its sound, not the game.
