@@ -139,10 +139,14 @@ void GameState::Update(Input* input, float dt) {
       if (name != nullptr && name[0] != '\0') CopyProfileName(gs->maProfileName, name);
       if (const u32 desc = save->GetSaveDescID(static_cast<unsigned>(gs->mnCurrentSlot))) gs->mvDescriptionId = desc;
     }
-    gs->mnRequest = REQUEST_NONE;
+    // A request accepted while an automatic save ran is dispatched next, not
+    // dropped: its caller was told it would be done.
+    if (!gs->mbRequestWaits) gs->mnRequest = REQUEST_NONE;
+    gs->mbRequestWaits = 0;
     gs->mbBusy = 0;
   } else if (!save->isIdle()) {
     gs->mbBusy = 1;  // an automatic save still running; the pending request waits
+    gs->mbRequestWaits = gs->mnRequest != REQUEST_NONE ? 1 : 0;
   } else {
     gs->Dispatch();
   }

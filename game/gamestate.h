@@ -211,6 +211,9 @@ class GameState : public HeapAllocated {
   s8 mnDeleteSlot = 0;      // slot of the pending delete
   char maProfileName[kProfileNameSize] = {};
   s32 mnRequest = REQUEST_NONE;
+  // Busy only because an automatic save was still running when the pending
+  // request was to be dispatched: the request waits for it, it is not done.
+  u8 mbRequestWaits = 0;
   Heap* mpPersistenceHeap = nullptr;  // of all four stores
   PersistenceMgr* mpMissionStore = nullptr;
   u8 maMissionImage[GAMESTATE_MISSION_IMAGE_SIZE] = {};

@@ -569,6 +569,28 @@ TEST_F(GameStateTest, AnAutosaveLeavesBusyClearUntilTheNextUpdateSeesItRunning) 
   EXPECT_TRUE(GameState::isIdle());
 }
 
+// A save the queue accepted while an automatic save ran is made once that
+// save has ended, into its slot and as a save of the player's.
+TEST_F(GameStateTest, ASaveAcceptedDuringAnAutosaveIsMadeAfterIt) {
+  GameState::McAutoSave();
+  Update();
+  ASSERT_EQ(GameState::McSave(1, 1), 1);
+  Update();
+  save->StandInFinish();
+  for (int frame = 0; frame < 3; ++frame) Update();
+  ASSERT_EQ(save->mnCalls, 2u);
+  EXPECT_EQ(save->maCalls[1].kind, SaveCall::kSave);
+  EXPECT_EQ(save->maCalls[1].a, 1);  // the slot
+  EXPECT_EQ(save->maCalls[1].b, 0);  // not automatic
+  EXPECT_TRUE(save->maCalls[1].started);
+  EXPECT_TRUE(gs->mbBusy);
+  save->StandInFinish();
+  Update();
+  EXPECT_FALSE(gs->mbBusy);
+  Update();
+  EXPECT_EQ(save->mnCalls, 2u) << "made once";
+}
+
 TEST_F(GameStateTest, ARaisedSystemConditionIsNeverIdle) {
   Overlay::Create(nullptr);
   Overlay::SetSystemCondition(1);
