@@ -2,6 +2,7 @@
 // cannot be read; each frame a probe of the disc asks the drive again, and
 // once it is ready the game goes back to where the error struck.
 #include "core/contentmgr.h"
+#include "core/wii_hbm.h"
 #include "game/utgame.h"
 #include "host/dvd.h"
 
@@ -25,6 +26,8 @@ bool IsShownCause(s32 status) {
 }  // namespace
 
 void UTGame::UpdateStateDVDError(float) {
+  // The player may leave for the system menu or reset while the disc is out.
+  HBMmgr::SetHomeMenuEnable(1);
   for (int& check : manControllerChecks) check = 0;
   if (!sProbeOpen && DVDOpen(kProbeFile, &sProbe) != 0) {
     sProbeOpen = true;
