@@ -1,7 +1,5 @@
 #include "components/healthcomponent.h"
 
-#include <cstring>
-#include <iterator>
 
 #include "entity/archetypes.h"
 #include "entity/componentcontainer.h"
@@ -19,17 +17,11 @@ const ComponentStructDescEntry aHealthComponentStructDesc[4] = {
 #undef HLC_FIELD
 
 HealthComponent::HealthComponent(u32 name, ComponentContainer* owner, const void* params) : Component(name, owner) {
-  if (params != nullptr) {
-    std::memcpy(static_cast<void*>(&mParams), params, sizeof mParams);
-  } else {
-    std::memset(static_cast<void*>(&mParams), 0, sizeof mParams);
-  }
+  kParams.Copy(&mParams, params);
 }
 
 void HealthComponent::LoadParams(const ComponentHeader* items, int existed) {
-  Component_InitStruct(&mParams, items, static_cast<unsigned>(std::size(aHealthComponentStructDesc)),
-                       aHealthComponentStructDesc, static_cast<int>(GetName()),
-                       GetOwner() ? static_cast<int>(GetOwner()->mvId) : 0, existed);
+  kParams.Load(&mParams, this, items, existed);
 }
 
 void HealthComponent::Init() { mvPosition = GetOwner()->GetWorldPosition(); }
@@ -50,19 +42,4 @@ void HealthComponent_HitByExplosion(Component* health, ExplosionComponent* explo
   static_cast<HealthComponent*>(health)->HitByExplosion(explosion);
 }
 
-namespace {
-HealthComponentFactory sHealthComponentFactory;
-}
-
-HealthComponentFactory::HealthComponentFactory() { ComponentFactoryMgr::PreRegister(this); }
-
-void HealthComponentFactory::Create() {
-  ComponentFactory::Create();
-  ComponentFactoryMgr::Register(HealthComponent::kType, this);
-  ArchetypeMgr::RegisterComponent(HealthComponent::kType, sizeof(HealthComponentParams), aHealthComponentStructDesc,
-                                  static_cast<int>(std::size(aHealthComponentStructDesc)));
-}
-
-Component* HealthComponentFactory::CreateComponent(u32 name, ComponentContainer* owner, const void* params) {
-  return new HealthComponent(name, owner, params);
-}
+template class ComponentFactoryOf<HealthComponent>;

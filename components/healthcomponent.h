@@ -12,7 +12,7 @@
 #include "core/crc32.h"
 #include "core/snipmath.h"
 #include "entity/component.h"
-#include "entity/componentfactory.h"
+#include "entity/componentfactoryof.h"
 #include "entity/componentparams.h"
 #include "host/bigendian.h"
 
@@ -37,6 +37,7 @@ extern const ComponentStructDescEntry aHealthComponentStructDesc[4];
 class HealthComponent : public Component {
  public:
   static constexpr u32 kType = Halvoran::Crc32("health").Value();
+  static constexpr ComponentParamBlock kParams{sizeof(HealthComponentParams), aHealthComponentStructDesc};
 
   HealthComponent(u32 name, ComponentContainer* owner, const void* params);
 
@@ -62,9 +63,4 @@ class HealthComponent : public Component {
 // The explosion's hook into the health component.
 void HealthComponent_HitByExplosion(Component* health, ExplosionComponent* explosion);
 
-class HealthComponentFactory : public ComponentFactory {
- public:
-  HealthComponentFactory();
-  void Create() override;
-  Component* CreateComponent(u32 name, ComponentContainer* owner, const void* params) override;
-};
+using HealthComponentFactory = ComponentFactoryOf<HealthComponent>;

@@ -1,7 +1,6 @@
 #include "components/soundcomponent.h"
 
 #include <cstring>
-#include <iterator>
 
 #include "core/snipmath.h"
 #include "entity/archetypes.h"
@@ -18,8 +17,6 @@ static_assert(SoundComponent::kType == 0xF88EC384u);
 // The data knows the positional switch only by this name id.
 static_assert(Halvoran::Crc32("positional").Value() == 0xB79710DFu);
 
-SoundComponentFactory SoundComponentFactory::mFactory;
-
 #define SNC_FIELD(name, kind) ComponentField(#name, kind, offsetof(SoundComponentParams, name))
 const ComponentStructDescEntry aSoundComponentStructDesc[7] = {
     SNC_FIELD(isactive, FieldWord),   SNC_FIELD(startmessage, FieldWord), SNC_FIELD(stopmessage, FieldWord),
@@ -29,19 +26,13 @@ const ComponentStructDescEntry aSoundComponentStructDesc[7] = {
 #undef SNC_FIELD
 
 SoundComponent::SoundComponent(u32 name, ComponentContainer* owner, const void* params) : Component(name, owner) {
-  if (params != nullptr) {
-    std::memcpy(static_cast<void*>(&mParams), params, sizeof mParams);
-  } else {
-    std::memset(static_cast<void*>(&mParams), 0, sizeof mParams);
-  }
+  kParams.Copy(&mParams, params);
 }
 
 SoundComponent::~SoundComponent() { ReleaseEmitter(); }
 
 void SoundComponent::LoadParams(const ComponentHeader* items, int existed) {
-  Component_InitStruct(&mParams, items, static_cast<unsigned>(std::size(aSoundComponentStructDesc)),
-                       aSoundComponentStructDesc, static_cast<int>(GetName()),
-                       GetOwner() ? static_cast<int>(GetOwner()->mvId) : 0, existed);
+  kParams.Load(&mParams, this, items, existed);
 }
 
 void SoundComponent::ReleaseEmitter() {
@@ -152,15 +143,4 @@ void SoundComponent::PersistenceReset() {
 
 // ---- SoundComponentFactory ----
 
-SoundComponentFactory::SoundComponentFactory() { ComponentFactoryMgr::PreRegister(this); }
-
-void SoundComponentFactory::Create() {
-  ComponentFactory::Create();
-  ComponentFactoryMgr::Register(SoundComponent::kType, this);
-  ArchetypeMgr::RegisterComponent(SoundComponent::kType, sizeof(SoundComponentParams), aSoundComponentStructDesc,
-                                  static_cast<int>(std::size(aSoundComponentStructDesc)));
-}
-
-Component* SoundComponentFactory::CreateComponent(u32 name, ComponentContainer* owner, const void* params) {
-  return new SoundComponent(name, owner, params);
-}
+template class ComponentFactoryOf<SoundComponent>;

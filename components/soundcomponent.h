@@ -15,7 +15,7 @@
 
 #include "core/crc32.h"
 #include "entity/component.h"
-#include "entity/componentfactory.h"
+#include "entity/componentfactoryof.h"
 #include "entity/componentparams.h"
 #include "host/bigendian.h"
 #include "host/types.h"
@@ -41,6 +41,7 @@ extern const ComponentStructDescEntry aSoundComponentStructDesc[7];
 class SoundComponent : public Component {
  public:
   static constexpr u32 kType = Halvoran::Crc32("sound").Value();
+  static constexpr ComponentParamBlock kParams{sizeof(SoundComponentParams), aSoundComponentStructDesc};
 
   SoundComponent(u32 name, ComponentContainer* owner, const void* params);
   // Stops and hands back the emitter, if any.
@@ -88,12 +89,4 @@ class SoundComponent : public Component {
   bool mbReportedUnknown = false;  // an unknown sound is reported once, not every frame
 };
 
-class SoundComponentFactory : public ComponentFactory {
- public:
-  SoundComponentFactory();
-  void Create() override;
-  Component* CreateComponent(u32 name, ComponentContainer* owner, const void* params) override;
-
-  // The factory: a program that refers to it links the type in.
-  static SoundComponentFactory mFactory;
-};
+using SoundComponentFactory = ComponentFactoryOf<SoundComponent>;

@@ -13,6 +13,17 @@ int Component_nPreRegistered = 0;
 
 ComponentFactoryMgr* ComponentFactoryMgr::mpMgr = nullptr;
 
+namespace {
+ComponentFactory* const* spOrder = nullptr;
+int snOrder = 0;
+
+bool InOrder(const ComponentFactory* f) {
+  for (int i = 0; i < snOrder; ++i)
+    if (spOrder[i] == f) return true;
+  return false;
+}
+}  // namespace
+
 // ---- ComponentFactory ----
 
 ComponentFactory::ComponentFactory() : mapLists{} {}
@@ -68,6 +79,11 @@ void ComponentFactoryMgr::PreRegister(ComponentFactory* f) {
   Component_aPreRegistered[Component_nPreRegistered++] = f;
 }
 
+void ComponentFactoryMgr::SetOrder(ComponentFactory* const* factories, int count) {
+  spOrder = factories;
+  snOrder = factories != nullptr && count > 0 ? count : 0;
+}
+
 void ComponentFactoryMgr::Create() {
   if (mpMgr != nullptr) return;
   auto* mgr = new ComponentFactoryMgr;
@@ -83,7 +99,9 @@ void ComponentFactoryMgr::Create() {
     return;
   }
   mpMgr = mgr;
-  for (int i = 0; i < Component_nPreRegistered; ++i) Component_aPreRegistered[i]->Create();
+  for (int i = 0; i < snOrder; ++i) spOrder[i]->Create();
+  for (int i = 0; i < Component_nPreRegistered; ++i)
+    if (!InOrder(Component_aPreRegistered[i])) Component_aPreRegistered[i]->Create();
 
   // A stable insertion sort: equal priorities keep their registration order,
   // so the pass order does not depend on the sort.

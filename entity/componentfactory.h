@@ -2,16 +2,19 @@
 //
 // Every component type has exactly one factory, a static object whose
 // constructor pre-registers it (ComponentFactoryMgr::PreRegister). When the
-// game world root creates the registry, each pre-registered factory's Create
-// registers its type id and its parameter schema; the registry then creates
-// components by type id and runs the update pass each frame.
+// game world root creates the registry, each factory's Create registers its
+// type id and its parameter schema; the registry then creates components by
+// type id and runs the update pass each frame. The program names its
+// factories in one ordered table (ComponentFactoryMgr::SetOrder), so that
+// their order does not depend on the order in which the linker put the
+// static constructors.
 //
 // A factory keeps one list per container depth (0 to 15); each list starts at
 // a head that is a plain Component and holds the components of that depth,
 // newest first. The update pass visits depth 0 to 15, then the factories by
 // priority (highest first; equal priorities in registration order), then each
 // list from its head, so parents update before their children and newer
-// components before older ones.
+// components before older ones. Equal priorities keep the program's order.
 //
 // A factory object must be linked into the program for its static constructor
 // to run: a type defined in a library needs a reference from the program.
@@ -72,9 +75,14 @@ class ComponentFactoryMgr : public HeapAllocated {
 
   // Appends f while fewer than 128 are pre-registered; later ones are ignored.
   static void PreRegister(ComponentFactory* f);
-  // Once (nothing when the manager exists): the manager, then Create on every
-  // pre-registered factory in registration order, then the factories sorted
-  // by priority. ArchetypeMgr::Create must have run.
+  // The program's factories in the order that Create takes them (and so the
+  // update pass, among equal priorities); the table must outlive the
+  // registry. Null, or no call: the order of pre-registration.
+  static void SetOrder(ComponentFactory* const* factories, int count);
+  // Once (nothing when the manager exists): the manager, then Create on the
+  // factories of the order table, then on every other pre-registered factory
+  // in registration order, then the factories sorted by priority.
+  // ArchetypeMgr::Create must have run.
   static void Create();
   // Deletes the table, the array and the manager; the factories live on, with
   // their list heads given back.

@@ -2,14 +2,11 @@
 
 #include <cstddef>
 #include <cstring>
-#include <iterator>
 
 #include "entity/archetypes.h"
 #include "entity/componentcontainer.h"
 
 static_assert(MessageInterpreterComponent::kType == 0x1CA9FA50u);
-
-MessageInterpreterComponentFactory MessageInterpreterComponentFactory::mFactory;
 
 const ComponentStructDescEntry aMessageInterpreterComponentStructDesc[5] = {
     ComponentField("isactive", FieldWord, offsetof(MessageInterpreterComponentParams, isactive)),
@@ -38,17 +35,11 @@ static_assert(sizeof(MessageInterpreterRecord) == 4);
 
 MessageInterpreterComponent::MessageInterpreterComponent(u32 name, ComponentContainer* owner, const void* params)
     : Component(name, owner) {
-  if (params != nullptr) {
-    std::memcpy(static_cast<void*>(&mParams), params, sizeof mParams);
-  } else {
-    std::memset(static_cast<void*>(&mParams), 0, sizeof mParams);
-  }
+  kParams.Copy(&mParams, params);
 }
 
 void MessageInterpreterComponent::LoadParams(const ComponentHeader* items, int existed) {
-  Component_InitStruct(&mParams, items, static_cast<unsigned>(std::size(aMessageInterpreterComponentStructDesc)),
-                       aMessageInterpreterComponentStructDesc, static_cast<int>(GetName()),
-                       GetOwner() ? static_cast<int>(GetOwner()->mvId) : 0, existed);
+  kParams.Load(&mParams, this, items, existed);
 }
 
 void MessageInterpreterComponent::Init() { mnEnabled = 0; }
@@ -80,17 +71,4 @@ void MessageInterpreterComponent::PersistenceReset() { mnEnabled = mParams.isact
 
 // ---- MessageInterpreterComponentFactory ----
 
-MessageInterpreterComponentFactory::MessageInterpreterComponentFactory() { ComponentFactoryMgr::PreRegister(this); }
-
-void MessageInterpreterComponentFactory::Create() {
-  ComponentFactory::Create();
-  ComponentFactoryMgr::Register(MessageInterpreterComponent::kType, this);
-  ArchetypeMgr::RegisterComponent(MessageInterpreterComponent::kType, sizeof(MessageInterpreterComponentParams),
-                                  aMessageInterpreterComponentStructDesc,
-                                  static_cast<int>(std::size(aMessageInterpreterComponentStructDesc)));
-}
-
-Component* MessageInterpreterComponentFactory::CreateComponent(u32 name, ComponentContainer* owner,
-                                                               const void* params) {
-  return new MessageInterpreterComponent(name, owner, params);
-}
+template class ComponentFactoryOf<MessageInterpreterComponent>;

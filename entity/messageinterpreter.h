@@ -7,7 +7,7 @@
 
 #include "core/crc32.h"
 #include "entity/component.h"
-#include "entity/componentfactory.h"
+#include "entity/componentfactoryof.h"
 #include "entity/componentparams.h"
 #include "host/bigendian.h"
 #include "host/types.h"
@@ -27,6 +27,7 @@ extern const ComponentStructDescEntry aMessageInterpreterComponentStructDesc[5];
 class MessageInterpreterComponent : public Component {
  public:
   static constexpr u32 kType = Halvoran::Crc32("messageinterpreter").Value();
+  static constexpr ComponentParamBlock kParams{sizeof(MessageInterpreterComponentParams), aMessageInterpreterComponentStructDesc};
 
   MessageInterpreterComponent(u32 name, ComponentContainer* owner, const void* params);
 
@@ -46,12 +47,4 @@ class MessageInterpreterComponent : public Component {
   int mnEnabled = 0;
 };
 
-class MessageInterpreterComponentFactory : public ComponentFactory {
- public:
-  MessageInterpreterComponentFactory();
-  void Create() override;
-  Component* CreateComponent(u32 name, ComponentContainer* owner, const void* params) override;
-
-  // The factory: a program that refers to it links the type in.
-  static MessageInterpreterComponentFactory mFactory;
-};
+using MessageInterpreterComponentFactory = ComponentFactoryOf<MessageInterpreterComponent>;

@@ -2,16 +2,12 @@
 
 #include <cstddef>
 #include <cstring>
-#include <iterator>
 
 #include "entity/archetypes.h"
 #include "entity/componentcontainer.h"
 #include "entity/componentcontainermgr.h"
 
 static_assert(MessagerComponent::kType == 0xAC052E00u && Messager2Component::kType == 0x1A79BB23u);
-
-MessagerComponentFactory MessagerComponentFactory::mFactory;
-Messager2ComponentFactory Messager2ComponentFactory::mFactory;
 
 const ComponentStructDescEntry aMessagerComponentStructDesc[5] = {
     ComponentField("startmessage", FieldWord, offsetof(MessagerComponentParams, startmessage)),
@@ -90,9 +86,7 @@ MessagerComponent::MessagerComponent(u32 name, ComponentContainer* owner, const 
 }
 
 void MessagerComponent::LoadParams(const ComponentHeader* items, int existed) {
-  Component_InitStruct(&mParams, items, static_cast<unsigned>(std::size(aMessagerComponentStructDesc)),
-                       aMessagerComponentStructDesc, static_cast<int>(GetName()),
-                       GetOwner() ? static_cast<int>(GetOwner()->mvId) : 0, existed);
+  kParams.Load(&mParams, this, items, existed);
 }
 
 void MessagerComponent::Message(u32 msg) {
@@ -115,9 +109,7 @@ Messager2Component::Messager2Component(u32 name, ComponentContainer* owner, cons
 }
 
 void Messager2Component::LoadParams(const ComponentHeader* items, int existed) {
-  Component_InitStruct(&mParams, items, static_cast<unsigned>(std::size(aMessager2ComponentStructDesc)),
-                       aMessager2ComponentStructDesc, static_cast<int>(GetName()),
-                       GetOwner() ? static_cast<int>(GetOwner()->mvId) : 0, existed);
+  kParams.Load(&mParams, this, items, existed);
 }
 
 ComponentContainer* Messager2Component::GetMyTopLevelParent() { return Messager_Root(GetOwner()); }
@@ -170,30 +162,5 @@ void Messager2Component::Message(u32 msg) {
 
 // ---- factories ----
 
-MessagerComponentFactory::MessagerComponentFactory() { ComponentFactoryMgr::PreRegister(this); }
-
-void MessagerComponentFactory::Create() {
-  ComponentFactory::Create();
-  ComponentFactoryMgr::Register(MessagerComponent::kType, this);
-  ArchetypeMgr::RegisterComponent(MessagerComponent::kType, sizeof(MessagerComponentParams),
-                                  aMessagerComponentStructDesc,
-                                  static_cast<int>(std::size(aMessagerComponentStructDesc)));
-}
-
-Component* MessagerComponentFactory::CreateComponent(u32 name, ComponentContainer* owner, const void* params) {
-  return new MessagerComponent(name, owner, params);
-}
-
-Messager2ComponentFactory::Messager2ComponentFactory() { ComponentFactoryMgr::PreRegister(this); }
-
-void Messager2ComponentFactory::Create() {
-  ComponentFactory::Create();
-  ComponentFactoryMgr::Register(Messager2Component::kType, this);
-  ArchetypeMgr::RegisterComponent(Messager2Component::kType, sizeof(Messager2ComponentParams),
-                                  aMessager2ComponentStructDesc,
-                                  static_cast<int>(std::size(aMessager2ComponentStructDesc)));
-}
-
-Component* Messager2ComponentFactory::CreateComponent(u32 name, ComponentContainer* owner, const void* params) {
-  return new Messager2Component(name, owner, params);
-}
+template class ComponentFactoryOf<MessagerComponent>;
+template class ComponentFactoryOf<Messager2Component>;

@@ -15,7 +15,7 @@
 
 #include "core/crc32.h"
 #include "entity/component.h"
-#include "entity/componentfactory.h"
+#include "entity/componentfactoryof.h"
 #include "entity/componentparams.h"
 #include "host/bigendian.h"
 #include "host/types.h"
@@ -57,6 +57,7 @@ void Messager_SendToChildren(ComponentContainer* c, u32 msg, int recursive);
 class MessagerComponent : public Component {
  public:
   static constexpr u32 kType = Halvoran::Crc32("messager").Value();
+  static constexpr ComponentParamBlock kParams{sizeof(MessagerComponentParams), aMessagerComponentStructDesc};
 
   MessagerComponent(u32 name, ComponentContainer* owner, const void* params);
 
@@ -72,6 +73,7 @@ class MessagerComponent : public Component {
 class Messager2Component : public Component {
  public:
   static constexpr u32 kType = Halvoran::Crc32("messager2").Value();
+  static constexpr ComponentParamBlock kParams{sizeof(Messager2ComponentParams), aMessager2ComponentStructDesc};
 
   Messager2Component(u32 name, ComponentContainer* owner, const void* params);
 
@@ -105,21 +107,6 @@ class Messager2Component : public Component {
   bool SendsUp() const { return mParams.sendparent != 0u || mParams.sendtoplevelparent != 0u; }
 };
 
-class MessagerComponentFactory : public ComponentFactory {
- public:
-  MessagerComponentFactory();
-  void Create() override;
-  Component* CreateComponent(u32 name, ComponentContainer* owner, const void* params) override;
+using MessagerComponentFactory = ComponentFactoryOf<MessagerComponent>;
 
-  // The factory: a program that refers to it links the type in.
-  static MessagerComponentFactory mFactory;
-};
-
-class Messager2ComponentFactory : public ComponentFactory {
- public:
-  Messager2ComponentFactory();
-  void Create() override;
-  Component* CreateComponent(u32 name, ComponentContainer* owner, const void* params) override;
-
-  static Messager2ComponentFactory mFactory;
-};
+using Messager2ComponentFactory = ComponentFactoryOf<Messager2Component>;

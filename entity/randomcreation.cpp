@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 
 #include "core/snipheap.h"
 #include "entity/archetypes.h"
@@ -11,8 +10,6 @@
 #include "host/os.h"
 
 static_assert(RandomCreationComponent::kType == 0x97BD344Bu);
-
-RandomCreationComponentFactory RandomCreationComponentFactory::mFactory;
 
 const ComponentStructDescEntry aRandomCreationComponentStructDesc[2] = {
     ComponentField("createnum", FieldWord, offsetof(RandomCreationComponentParams, createnum)),
@@ -39,17 +36,11 @@ constexpr int kLocalChildren = 64;
 
 RandomCreationComponent::RandomCreationComponent(u32 name, ComponentContainer* owner, const void* params)
     : Component(name, owner) {
-  if (params != nullptr) {
-    std::memcpy(static_cast<void*>(&mParams), params, sizeof mParams);
-  } else {
-    std::memset(static_cast<void*>(&mParams), 0, sizeof mParams);
-  }
+  kParams.Copy(&mParams, params);
 }
 
 void RandomCreationComponent::LoadParams(const ComponentHeader* items, int existed) {
-  Component_InitStruct(&mParams, items, static_cast<unsigned>(std::size(aRandomCreationComponentStructDesc)),
-                       aRandomCreationComponentStructDesc, static_cast<int>(GetName()),
-                       GetOwner() ? static_cast<int>(GetOwner()->mvId) : 0, existed);
+  kParams.Load(&mParams, this, items, existed);
 }
 
 void RandomCreationComponent::Init() {}
@@ -112,17 +103,4 @@ void RandomCreationComponent::PersistenceReset() { mnPending = 1; }
 
 // ---- RandomCreationComponentFactory ----
 
-RandomCreationComponentFactory::RandomCreationComponentFactory() { ComponentFactoryMgr::PreRegister(this); }
-
-void RandomCreationComponentFactory::Create() {
-  ComponentFactory::Create();
-  ComponentFactoryMgr::Register(RandomCreationComponent::kType, this);
-  ArchetypeMgr::RegisterComponent(RandomCreationComponent::kType, sizeof(RandomCreationComponentParams),
-                                  aRandomCreationComponentStructDesc,
-                                  static_cast<int>(std::size(aRandomCreationComponentStructDesc)));
-}
-
-Component* RandomCreationComponentFactory::CreateComponent(u32 name, ComponentContainer* owner,
-                                                           const void* params) {
-  return new RandomCreationComponent(name, owner, params);
-}
+template class ComponentFactoryOf<RandomCreationComponent>;

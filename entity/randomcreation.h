@@ -8,7 +8,7 @@
 
 #include "core/crc32.h"
 #include "entity/component.h"
-#include "entity/componentfactory.h"
+#include "entity/componentfactoryof.h"
 #include "entity/componentparams.h"
 #include "host/bigendian.h"
 #include "host/types.h"
@@ -25,6 +25,7 @@ extern const ComponentStructDescEntry aRandomCreationComponentStructDesc[2];
 class RandomCreationComponent : public Component {
  public:
   static constexpr u32 kType = Halvoran::Crc32("randomcreation").Value();
+  static constexpr ComponentParamBlock kParams{sizeof(RandomCreationComponentParams), aRandomCreationComponentStructDesc};
 
   RandomCreationComponent(u32 name, ComponentContainer* owner, const void* params);
 
@@ -46,12 +47,4 @@ class RandomCreationComponent : public Component {
   RandomCreationComponentParams mParams;
 };
 
-class RandomCreationComponentFactory : public ComponentFactory {
- public:
-  RandomCreationComponentFactory();
-  void Create() override;
-  Component* CreateComponent(u32 name, ComponentContainer* owner, const void* params) override;
-
-  // The factory: a program that refers to it links the type in.
-  static RandomCreationComponentFactory mFactory;
-};
+using RandomCreationComponentFactory = ComponentFactoryOf<RandomCreationComponent>;

@@ -2,14 +2,11 @@
 
 #include <cstddef>
 #include <cstring>
-#include <iterator>
 
 #include "entity/archetypes.h"
 #include "entity/componentcontainer.h"
 
 static_assert(StateCtrlComponent::kType == 0x1D2C1467u);
-
-StateCtrlComponentFactory StateCtrlComponentFactory::mFactory;
 
 const ComponentStructDescEntry aStateCtrlComponentStructDesc[2] = {
     ComponentField("switchmessage", FieldWord, offsetof(StateCtrlComponentParams, switchmessage)),
@@ -32,17 +29,11 @@ static_assert(sizeof(StateCtrlRecord) == 4);
 
 StateCtrlComponent::StateCtrlComponent(u32 name, ComponentContainer* owner, const void* params)
     : Component(name, owner) {
-  if (params != nullptr) {
-    std::memcpy(static_cast<void*>(&mParams), params, sizeof mParams);
-  } else {
-    std::memset(static_cast<void*>(&mParams), 0, sizeof mParams);
-  }
+  kParams.Copy(&mParams, params);
 }
 
 void StateCtrlComponent::LoadParams(const ComponentHeader* items, int existed) {
-  Component_InitStruct(&mParams, items, static_cast<unsigned>(std::size(aStateCtrlComponentStructDesc)),
-                       aStateCtrlComponentStructDesc, static_cast<int>(GetName()),
-                       GetOwner() ? static_cast<int>(GetOwner()->mvId) : 0, existed);
+  kParams.Load(&mParams, this, items, existed);
 }
 
 void StateCtrlComponent::Message(u32 msg) {
@@ -73,16 +64,4 @@ void StateCtrlComponent::PersistenceReset() { mnIndex = -1; }
 
 // ---- StateCtrlComponentFactory ----
 
-StateCtrlComponentFactory::StateCtrlComponentFactory() { ComponentFactoryMgr::PreRegister(this); }
-
-void StateCtrlComponentFactory::Create() {
-  ComponentFactory::Create();
-  ComponentFactoryMgr::Register(StateCtrlComponent::kType, this);
-  ArchetypeMgr::RegisterComponent(StateCtrlComponent::kType, sizeof(StateCtrlComponentParams),
-                                  aStateCtrlComponentStructDesc,
-                                  static_cast<int>(std::size(aStateCtrlComponentStructDesc)));
-}
-
-Component* StateCtrlComponentFactory::CreateComponent(u32 name, ComponentContainer* owner, const void* params) {
-  return new StateCtrlComponent(name, owner, params);
-}
+template class ComponentFactoryOf<StateCtrlComponent>;

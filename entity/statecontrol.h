@@ -6,7 +6,7 @@
 
 #include "core/crc32.h"
 #include "entity/component.h"
-#include "entity/componentfactory.h"
+#include "entity/componentfactoryof.h"
 #include "entity/componentparams.h"
 #include "host/bigendian.h"
 #include "host/types.h"
@@ -24,6 +24,7 @@ class StateCtrlComponent : public Component {
  public:
   // The type's name is "statecontrol".
   static constexpr u32 kType = Halvoran::Crc32("statecontrol").Value();
+  static constexpr ComponentParamBlock kParams{sizeof(StateCtrlComponentParams), aStateCtrlComponentStructDesc};
 
   StateCtrlComponent(u32 name, ComponentContainer* owner, const void* params);
 
@@ -43,12 +44,4 @@ class StateCtrlComponent : public Component {
   StateCtrlComponentParams mParams;
 };
 
-class StateCtrlComponentFactory : public ComponentFactory {
- public:
-  StateCtrlComponentFactory();
-  void Create() override;
-  Component* CreateComponent(u32 name, ComponentContainer* owner, const void* params) override;
-
-  // The factory: a program that refers to it links the type in.
-  static StateCtrlComponentFactory mFactory;
-};
+using StateCtrlComponentFactory = ComponentFactoryOf<StateCtrlComponent>;

@@ -1,8 +1,6 @@
 #include "entity/talmyrcaller.h"
 
 #include <cstddef>
-#include <cstring>
-#include <iterator>
 
 #include "core/reversecrc32mgr.h"
 #include "entity/archetypes.h"
@@ -11,8 +9,6 @@
 #include "script/vm.h"
 
 static_assert(TalmyrCallerComponent::kType == 0xDF522AACu);
-
-TalmyrCallerComponentFactory TalmyrCallerComponentFactory::mFactory;
 
 const ComponentStructDescEntry aTalmyrCallerComponentStructDesc[7] = {
     ComponentField("isactive", FieldWord, offsetof(TalmyrCallerComponentParams, isactive)),
@@ -38,17 +34,11 @@ const char* FunctionName(u32 nameId) {
 
 TalmyrCallerComponent::TalmyrCallerComponent(u32 name, ComponentContainer* owner, const void* params)
     : Component(name, owner) {
-  if (params != nullptr) {
-    std::memcpy(static_cast<void*>(&mParams), params, sizeof mParams);
-  } else {
-    std::memset(static_cast<void*>(&mParams), 0, sizeof mParams);
-  }
+  kParams.Copy(&mParams, params);
 }
 
 void TalmyrCallerComponent::LoadParams(const ComponentHeader* items, int existed) {
-  Component_InitStruct(&mParams, items, static_cast<unsigned>(std::size(aTalmyrCallerComponentStructDesc)),
-                       aTalmyrCallerComponentStructDesc, static_cast<int>(GetName()),
-                       GetOwner() ? static_cast<int>(GetOwner()->mvId) : 0, existed);
+  kParams.Load(&mParams, this, items, existed);
 }
 
 void TalmyrCallerComponent::Init() {}
@@ -122,16 +112,4 @@ void TalmyrCallerComponent::Trigger() {
 
 // ---- TalmyrCallerComponentFactory ----
 
-TalmyrCallerComponentFactory::TalmyrCallerComponentFactory() { ComponentFactoryMgr::PreRegister(this); }
-
-void TalmyrCallerComponentFactory::Create() {
-  ComponentFactory::Create();
-  ComponentFactoryMgr::Register(TalmyrCallerComponent::kType, this);
-  ArchetypeMgr::RegisterComponent(TalmyrCallerComponent::kType, sizeof(TalmyrCallerComponentParams),
-                                  aTalmyrCallerComponentStructDesc,
-                                  static_cast<int>(std::size(aTalmyrCallerComponentStructDesc)));
-}
-
-Component* TalmyrCallerComponentFactory::CreateComponent(u32 name, ComponentContainer* owner, const void* params) {
-  return new TalmyrCallerComponent(name, owner, params);
-}
+template class ComponentFactoryOf<TalmyrCallerComponent>;

@@ -9,7 +9,7 @@
 
 #include "core/crc32.h"
 #include "entity/component.h"
-#include "entity/componentfactory.h"
+#include "entity/componentfactoryof.h"
 #include "entity/componentparams.h"
 #include "host/bigendian.h"
 #include "host/types.h"
@@ -32,6 +32,7 @@ extern const ComponentStructDescEntry aTalmyrCallerComponentStructDesc[7];
 class TalmyrCallerComponent : public Component {
  public:
   static constexpr u32 kType = Halvoran::Crc32("talmyrcaller").Value();
+  static constexpr ComponentParamBlock kParams{sizeof(TalmyrCallerComponentParams), aTalmyrCallerComponentStructDesc};
 
   TalmyrCallerComponent(u32 name, ComponentContainer* owner, const void* params);
 
@@ -55,12 +56,4 @@ class TalmyrCallerComponent : public Component {
   TalmyrCallerComponentParams mParams;
 };
 
-class TalmyrCallerComponentFactory : public ComponentFactory {
- public:
-  TalmyrCallerComponentFactory();
-  void Create() override;
-  Component* CreateComponent(u32 name, ComponentContainer* owner, const void* params) override;
-
-  // The factory: a program that refers to it links the type in.
-  static TalmyrCallerComponentFactory mFactory;
-};
+using TalmyrCallerComponentFactory = ComponentFactoryOf<TalmyrCallerComponent>;

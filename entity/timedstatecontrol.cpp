@@ -3,14 +3,11 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 
 #include "entity/archetypes.h"
 #include "entity/componentcontainer.h"
 
 static_assert(TimedStateControlComponent::kType == 0x24942F33u);
-
-TimedStateControlComponentFactory TimedStateControlComponentFactory::mFactory;
 
 const ComponentStructDescEntry aTimedStateControlComponentStructDesc[6] = {
     ComponentField("isactive", FieldWord, offsetof(TimedStateControlComponentParams, isactive)),
@@ -50,17 +47,11 @@ TimedStateControlRow RowAt(const ComponentListHeader* rows, u32 i) {
 
 TimedStateControlComponent::TimedStateControlComponent(u32 name, ComponentContainer* owner, const void* params)
     : Component(name, owner) {
-  if (params != nullptr) {
-    std::memcpy(static_cast<void*>(&mParams), params, sizeof mParams);
-  } else {
-    std::memset(static_cast<void*>(&mParams), 0, sizeof mParams);
-  }
+  kParams.Copy(&mParams, params);
 }
 
 void TimedStateControlComponent::LoadParams(const ComponentHeader* items, int existed) {
-  Component_InitStruct(&mParams, items, static_cast<unsigned>(std::size(aTimedStateControlComponentStructDesc)),
-                       aTimedStateControlComponentStructDesc, static_cast<int>(GetName()),
-                       GetOwner() ? static_cast<int>(GetOwner()->mvId) : 0, existed);
+  kParams.Load(&mParams, this, items, existed);
 }
 
 const ComponentListHeader* TimedStateControlComponent::Rows() const {
@@ -135,17 +126,4 @@ void TimedStateControlComponent::PersistenceReset() {
 
 // ---- TimedStateControlComponentFactory ----
 
-TimedStateControlComponentFactory::TimedStateControlComponentFactory() { ComponentFactoryMgr::PreRegister(this); }
-
-void TimedStateControlComponentFactory::Create() {
-  ComponentFactory::Create();
-  ComponentFactoryMgr::Register(TimedStateControlComponent::kType, this);
-  ArchetypeMgr::RegisterComponent(TimedStateControlComponent::kType, sizeof(TimedStateControlComponentParams),
-                                  aTimedStateControlComponentStructDesc,
-                                  static_cast<int>(std::size(aTimedStateControlComponentStructDesc)));
-}
-
-Component* TimedStateControlComponentFactory::CreateComponent(u32 name, ComponentContainer* owner,
-                                                              const void* params) {
-  return new TimedStateControlComponent(name, owner, params);
-}
+template class ComponentFactoryOf<TimedStateControlComponent>;

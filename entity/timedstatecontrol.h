@@ -10,7 +10,7 @@
 
 #include "core/crc32.h"
 #include "entity/component.h"
-#include "entity/componentfactory.h"
+#include "entity/componentfactoryof.h"
 #include "entity/componentparams.h"
 #include "host/bigendian.h"
 #include "host/types.h"
@@ -38,6 +38,7 @@ extern const ComponentStructDescEntry aTimedStateControlComponentStructDesc[6];
 class TimedStateControlComponent : public Component {
  public:
   static constexpr u32 kType = Halvoran::Crc32("timedstatecontrol").Value();
+  static constexpr ComponentParamBlock kParams{sizeof(TimedStateControlComponentParams), aTimedStateControlComponentStructDesc};
 
   TimedStateControlComponent(u32 name, ComponentContainer* owner, const void* params);
 
@@ -70,12 +71,4 @@ class TimedStateControlComponent : public Component {
   const ComponentListHeader* Rows() const;
 };
 
-class TimedStateControlComponentFactory : public ComponentFactory {
- public:
-  TimedStateControlComponentFactory();
-  void Create() override;
-  Component* CreateComponent(u32 name, ComponentContainer* owner, const void* params) override;
-
-  // The factory: a program that refers to it links the type in.
-  static TimedStateControlComponentFactory mFactory;
-};
+using TimedStateControlComponentFactory = ComponentFactoryOf<TimedStateControlComponent>;

@@ -2,14 +2,11 @@
 
 #include <cstddef>
 #include <cstring>
-#include <iterator>
 
 #include "entity/archetypes.h"
 #include "entity/componentcontainer.h"
 
 static_assert(TimerComponent::kType == 0x6AD0DE1Au);
-
-TimerComponentFactory TimerComponentFactory::mFactory;
 
 const ComponentStructDescEntry aTimerComponentStructDesc[4] = {
     ComponentField("isactive", FieldWord, offsetof(TimerComponentParams, isactive)),
@@ -36,17 +33,11 @@ static_assert(sizeof(TimerRecord) == 8);
 }  // namespace
 
 TimerComponent::TimerComponent(u32 name, ComponentContainer* owner, const void* params) : Component(name, owner) {
-  if (params != nullptr) {
-    std::memcpy(static_cast<void*>(&mParams), params, sizeof mParams);
-  } else {
-    std::memset(static_cast<void*>(&mParams), 0, sizeof mParams);
-  }
+  kParams.Copy(&mParams, params);
 }
 
 void TimerComponent::LoadParams(const ComponentHeader* items, int existed) {
-  Component_InitStruct(&mParams, items, static_cast<unsigned>(std::size(aTimerComponentStructDesc)),
-                       aTimerComponentStructDesc, static_cast<int>(GetName()),
-                       GetOwner() ? static_cast<int>(GetOwner()->mvId) : 0, existed);
+  kParams.Load(&mParams, this, items, existed);
 }
 
 void TimerComponent::Message(u32 msg) {
@@ -92,15 +83,4 @@ void TimerComponent::PersistenceReset() {
 
 // ---- TimerComponentFactory ----
 
-TimerComponentFactory::TimerComponentFactory() { ComponentFactoryMgr::PreRegister(this); }
-
-void TimerComponentFactory::Create() {
-  ComponentFactory::Create();
-  ComponentFactoryMgr::Register(TimerComponent::kType, this);
-  ArchetypeMgr::RegisterComponent(TimerComponent::kType, sizeof(TimerComponentParams), aTimerComponentStructDesc,
-                                  static_cast<int>(std::size(aTimerComponentStructDesc)));
-}
-
-Component* TimerComponentFactory::CreateComponent(u32 name, ComponentContainer* owner, const void* params) {
-  return new TimerComponent(name, owner, params);
-}
+template class ComponentFactoryOf<TimerComponent>;

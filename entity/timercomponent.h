@@ -7,7 +7,7 @@
 
 #include "core/crc32.h"
 #include "entity/component.h"
-#include "entity/componentfactory.h"
+#include "entity/componentfactoryof.h"
 #include "entity/componentparams.h"
 #include "host/bigendian.h"
 #include "host/types.h"
@@ -26,6 +26,7 @@ extern const ComponentStructDescEntry aTimerComponentStructDesc[4];
 class TimerComponent : public Component {
  public:
   static constexpr u32 kType = Halvoran::Crc32("timer").Value();
+  static constexpr ComponentParamBlock kParams{sizeof(TimerComponentParams), aTimerComponentStructDesc};
 
   TimerComponent(u32 name, ComponentContainer* owner, const void* params);
 
@@ -48,12 +49,4 @@ class TimerComponent : public Component {
   TimerComponentParams mParams;
 };
 
-class TimerComponentFactory : public ComponentFactory {
- public:
-  TimerComponentFactory();
-  void Create() override;
-  Component* CreateComponent(u32 name, ComponentContainer* owner, const void* params) override;
-
-  // The factory: a program that refers to it links the type in.
-  static TimerComponentFactory mFactory;
-};
+using TimerComponentFactory = ComponentFactoryOf<TimerComponent>;

@@ -36,47 +36,53 @@
 #include "physics/surfacerefcomponent.h"
 #include "physics/triggercomponent.h"
 #include "render/components/lightcomponent.h"
+#include "render/components/meshcomponent.h"
 
-// A new component type goes here too; the program's test of its factories
-// finds one that is missing.
+// The program's component factories in the order the registry creates them,
+// which is the order of the update pass among factories of equal priority.
+// A new component type goes at the end of its layer's group; the program's
+// tests pin this order and find a factory that is missing.
+#define FACTORY(name) {#name, &name::mFactory}
 const ComponentTypeKept Game_aComponentTypes[] = {
-    // entity
-    {"MessageInterpreterComponentFactory", aMessageInterpreterComponentStructDesc},
-    {"MessagerComponentFactory", aMessagerComponentStructDesc},
-    {"Messager2ComponentFactory", aMessager2ComponentStructDesc},
-    {"RandomCreationComponentFactory", aRandomCreationComponentStructDesc},
-    {"StateCtrlComponentFactory", aStateCtrlComponentStructDesc},
-    {"TalmyrCallerComponentFactory", aTalmyrCallerComponentStructDesc},
-    {"TimedStateControlComponentFactory", aTimedStateControlComponentStructDesc},
-    {"TimerComponentFactory", aTimerComponentStructDesc},
-    // physics
-    {"AttractComponentFactory", aAttractComponentStructDesc},
-    {"BounceComponentFactory", aBounceComponentStructDesc},
-    {"CollisionListenerComponentFactory", aCollisionListenerComponentStructDesc},
-    {"ExplosionComponentFactory", aExplosionComponentStructDesc},
-    {"ImpulseComponentFactory", aImpulseComponentStructDesc},
-    {"MaterialPropertiesComponentFactory", aMaterialPropertiesComponentStructDesc},
-    {"PhysicalChainComponentFactory", aPhysicalChainComponentStructDesc},
-    {"PhysicalComponentFactory", aPhysicalComponentStructDesc},
-    {"PhysicalDynamicComponentFactory", aPhysicalDynamicComponentStructDesc},
-    {"PhysicalHingeComponentFactory", aPhysicalHingeComponentStructDesc},
-    {"RayCastComponentFactory", aRayCastComponentStructDesc},
-    {"SurfacePropertiesComponentFactory", aSurfacePropertiesComponentStructDesc},
-    {"SurfaceRefComponentFactory", aSurfaceRefComponentStructDesc},
-    {"TriggerComponentFactory", aTriggerComponentStructDesc},
-    // render
-    {"LightComponentFactory", aLightComponentStructDesc},
     // components
-    {"HealthComponentFactory", aHealthComponentStructDesc},
-    {"SoundComponentFactory", aSoundComponentStructDesc},
+    FACTORY(HealthComponentFactory),
+    FACTORY(SoundComponentFactory),
+    // render
+    FACTORY(MeshComponentFactory),
+    FACTORY(LightComponentFactory),
+    // physics
+    FACTORY(AttractComponentFactory),
+    FACTORY(BounceComponentFactory),
+    FACTORY(CollisionListenerComponentFactory),
+    FACTORY(ExplosionComponentFactory),
+    FACTORY(ImpulseComponentFactory),
+    FACTORY(MaterialPropertiesComponentFactory),
+    FACTORY(PhysicalChainComponentFactory),
+    FACTORY(PhysicalComponentFactory),
+    FACTORY(PhysicalDynamicComponentFactory),
+    FACTORY(PhysicalHingeComponentFactory),
+    FACTORY(RayCastComponentFactory),
+    FACTORY(SurfacePropertiesComponentFactory),
+    FACTORY(SurfaceRefComponentFactory),
+    FACTORY(TriggerComponentFactory),
+    // entity
+    FACTORY(MessageInterpreterComponentFactory),
+    FACTORY(MessagerComponentFactory),
+    FACTORY(Messager2ComponentFactory),
+    FACTORY(RandomCreationComponentFactory),
+    FACTORY(StateCtrlComponentFactory),
+    FACTORY(TalmyrCallerComponentFactory),
+    FACTORY(TimedStateControlComponentFactory),
+    FACTORY(TimerComponentFactory),
 };
+#undef FACTORY
 const int Game_nComponentTypes = static_cast<int>(sizeof Game_aComponentTypes / sizeof Game_aComponentTypes[0]);
 
-namespace {
-const void* volatile sKept = nullptr;
-}  // namespace
-
-void Game_KeepComponentFactories() { sKept = Game_aComponentTypes; }
+void Game_InstallComponentOrder() {
+  static ComponentFactory* order[sizeof Game_aComponentTypes / sizeof Game_aComponentTypes[0]];
+  for (int i = 0; i < Game_nComponentTypes; ++i) order[i] = Game_aComponentTypes[i].factory;
+  ComponentFactoryMgr::SetOrder(order, Game_nComponentTypes);
+}
 
 namespace {
 
@@ -104,6 +110,7 @@ std::string ClassName(const ComponentFactory* factory) {
 int Game_PrintComponentFactories() {
   // The registries as the game world root makes them: each factory registers
   // its type id and the schema its archetype data is read with.
+  Game_InstallComponentOrder();
   Mem_InitCoreHeaps();
   ArchetypeMgr::Create();
   ComponentFactoryMgr::Create();
@@ -114,18 +121,28 @@ int Game_PrintComponentFactories() {
   std::vector<FactoryType> registered;
   HashTab_Call(ComponentFactoryMgr::mpMgr->mpFactoryTable, CollectFactoryType, &registered);
   int status = 0;
-  for (int i = 0; i < Component_nPreRegistered; ++i) {
-    const ComponentFactory* factory = Component_aPreRegistered[i];
+  for (int i = 0; i < Game_nComponentTypes; ++i) {
+    const ComponentTypeKept& kept = Game_aComponentTypes[i];
     u32 typeId = 0;
     for (const FactoryType& entry : registered)
-      if (entry.factory == factory) typeId = entry.typeId;
+      if (entry.factory == kept.factory) typeId = entry.typeId;
     const ComponentSchema* schema = typeId != 0 ? ArchetypeMgr::FindSchema(typeId) : nullptr;
     if (schema == nullptr) {
-      std::printf("%s (not registered)\n", ClassName(factory).c_str());
+      std::printf("%s (not registered)\n", kept.name);
       status = 1;
       continue;
     }
-    std::printf("%s 0x%08X %d\n", ClassName(factory).c_str(), typeId, schema->numEntries);
+    std::printf("%s 0x%08X %d\n", kept.name, typeId, schema->numEntries);
+  }
+  // A factory that the table lacks is made after the table's: its place in
+  // the update pass would follow the link order.
+  for (int i = 0; i < Component_nPreRegistered; ++i) {
+    const ComponentFactory* factory = Component_aPreRegistered[i];
+    bool listed = false;
+    for (int k = 0; k < Game_nComponentTypes; ++k) listed = listed || Game_aComponentTypes[k].factory == factory;
+    if (listed) continue;
+    std::printf("%s (not in the table of component types)\n", ClassName(factory).c_str());
+    status = 1;
   }
   ComponentFactoryMgr::Destroy();
   ArchetypeMgr::Destroy();

@@ -39,7 +39,7 @@ void Game_InstallLayerHooks() {
   RomInstanceStr_InstallInstanceSource();
   CityMgrPub_InstallContainerHooks();
   IcsStr_InstallShapeSource();
-  Game_KeepComponentFactories();
+  Game_InstallComponentOrder();
   SkelAnimStr_InstallSource();
   CharacterAssets_Install();
   Mesh3dStr_InstallMeshEntryOps();

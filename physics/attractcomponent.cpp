@@ -1,7 +1,5 @@
 #include "physics/attractcomponent.h"
 
-#include <cstring>
-#include <iterator>
 
 #include "entity/archetypes.h"
 #include "entity/componentcontainer.h"
@@ -39,11 +37,7 @@ const ComponentStructDescEntry aAttractComponentStructDesc[7] = {
 };
 
 AttractComponent::AttractComponent(u32 name, ComponentContainer* owner, const void* params) : Component(name, owner) {
-  if (params != nullptr) {
-    std::memcpy(static_cast<void*>(&mParams), params, sizeof mParams);
-  } else {
-    std::memset(static_cast<void*>(&mParams), 0, sizeof mParams);
-  }
+  kParams.Copy(&mParams, params);
 }
 
 AttractComponent::~AttractComponent() {
@@ -52,9 +46,7 @@ AttractComponent::~AttractComponent() {
 }
 
 void AttractComponent::LoadParams(const ComponentHeader* items, int existed) {
-  Component_InitStruct(&mParams, items, static_cast<unsigned>(std::size(aAttractComponentStructDesc)),
-                       aAttractComponentStructDesc, static_cast<int>(GetName()),
-                       GetOwner() ? static_cast<int>(GetOwner()->mvId) : 0, existed);
+  kParams.Load(&mParams, this, items, existed);
 }
 
 void AttractComponent::Init() {
@@ -166,19 +158,4 @@ void AttractComponent::PersistenceReset() {
   }
 }
 
-namespace {
-AttractComponentFactory sAttractComponentFactory;
-}
-
-AttractComponentFactory::AttractComponentFactory() { ComponentFactoryMgr::PreRegister(this); }
-
-void AttractComponentFactory::Create() {
-  ComponentFactory::Create();
-  ComponentFactoryMgr::Register(AttractComponent::kType, this);
-  ArchetypeMgr::RegisterComponent(AttractComponent::kType, sizeof(AttractComponentParams), aAttractComponentStructDesc,
-                                  static_cast<int>(std::size(aAttractComponentStructDesc)));
-}
-
-Component* AttractComponentFactory::CreateComponent(u32 name, ComponentContainer* owner, const void* params) {
-  return new AttractComponent(name, owner, params);
-}
+template class ComponentFactoryOf<AttractComponent, 19>;

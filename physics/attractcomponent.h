@@ -7,7 +7,7 @@
 #include "core/crc32.h"
 #include "core/snipmath.h"
 #include "entity/component.h"
-#include "entity/componentfactory.h"
+#include "entity/componentfactoryof.h"
 #include "entity/componentparams.h"
 #include "host/bigendian.h"
 
@@ -34,6 +34,7 @@ extern const ComponentStructDescEntry aAttractComponentStructDesc[7];
 class AttractComponent : public Component {
  public:
   static constexpr u32 kType = Halvoran::Crc32("attract").Value();
+  static constexpr ComponentParamBlock kParams{sizeof(AttractComponentParams), aAttractComponentStructDesc};
   // The ease-in's head start once it has begun.
   static constexpr f32 kHeadStart = 0.05f;
   // The speed factor divides by the radius, taken at least this.
@@ -70,10 +71,4 @@ class AttractComponent : public Component {
   s16 mnAttracted = 0;  // set once the attraction has started, never cleared
 };
 
-class AttractComponentFactory : public ComponentFactory {
- public:
-  AttractComponentFactory();
-  void Create() override;
-  Component* CreateComponent(u32 name, ComponentContainer* owner, const void* params) override;
-  int GetPriority() override { return 19; }
-};
+using AttractComponentFactory = ComponentFactoryOf<AttractComponent, 19>;

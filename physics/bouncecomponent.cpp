@@ -1,8 +1,6 @@
 #include "physics/bouncecomponent.h"
 
 #include <cmath>
-#include <cstring>
-#include <iterator>
 
 #include "entity/archetypes.h"
 #include "entity/componentcontainer.h"
@@ -19,17 +17,11 @@ static_assert(Halvoran::Crc32("bouncedonemessage").Value() == 0x4F526E60u &&
               Halvoran::Crc32("targetpos").Value() == 0xF31628FAu && Halvoran::Crc32("archeight").Value() == 0xBDB50570u);
 
 BounceComponent::BounceComponent(u32 name, ComponentContainer* owner, const void* params) : Component(name, owner) {
-  if (params != nullptr) {
-    std::memcpy(static_cast<void*>(&mParams), params, sizeof mParams);
-  } else {
-    std::memset(static_cast<void*>(&mParams), 0, sizeof mParams);
-  }
+  kParams.Copy(&mParams, params);
 }
 
 void BounceComponent::LoadParams(const ComponentHeader* items, int existed) {
-  Component_InitStruct(&mParams, items, static_cast<unsigned>(std::size(aBounceComponentStructDesc)),
-                       aBounceComponentStructDesc, static_cast<int>(GetName()),
-                       GetOwner() ? static_cast<int>(GetOwner()->mvId) : 0, existed);
+  kParams.Load(&mParams, this, items, existed);
 }
 
 // y(t) = u t - g/2 t^2 rises to the height at its apex (u = sqrt(2 g h)) and
@@ -126,19 +118,4 @@ void BounceComponent::PersistenceReset() {
   }
 }
 
-namespace {
-BounceComponentFactory sBounceComponentFactory;
-}
-
-BounceComponentFactory::BounceComponentFactory() { ComponentFactoryMgr::PreRegister(this); }
-
-void BounceComponentFactory::Create() {
-  ComponentFactory::Create();
-  ComponentFactoryMgr::Register(BounceComponent::kType, this);
-  ArchetypeMgr::RegisterComponent(BounceComponent::kType, sizeof(BounceComponentParams), aBounceComponentStructDesc,
-                                  static_cast<int>(std::size(aBounceComponentStructDesc)));
-}
-
-Component* BounceComponentFactory::CreateComponent(u32 name, ComponentContainer* owner, const void* params) {
-  return new BounceComponent(name, owner, params);
-}
+template class ComponentFactoryOf<BounceComponent, 20>;

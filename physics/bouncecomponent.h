@@ -11,7 +11,7 @@
 #include "core/crc32.h"
 #include "core/snipmath.h"
 #include "entity/component.h"
-#include "entity/componentfactory.h"
+#include "entity/componentfactoryof.h"
 #include "entity/componentparams.h"
 #include "host/bigendian.h"
 
@@ -31,6 +31,7 @@ extern const ComponentStructDescEntry aBounceComponentStructDesc[6];
 class BounceComponent : public Component {
  public:
   static constexpr u32 kType = Halvoran::Crc32("bounce").Value();
+  static constexpr ComponentParamBlock kParams{sizeof(BounceComponentParams), aBounceComponentStructDesc};
   static constexpr f32 kGravity = 9.8f;
   static constexpr u32 FLAG_FLYING = 0x1;
   static constexpr u32 FLAG_LANDED = 0x2;  // the landing message went out
@@ -68,10 +69,4 @@ class BounceComponent : public Component {
   void StopFlying();
 };
 
-class BounceComponentFactory : public ComponentFactory {
- public:
-  BounceComponentFactory();
-  void Create() override;
-  Component* CreateComponent(u32 name, ComponentContainer* owner, const void* params) override;
-  int GetPriority() override { return 20; }
-};
+using BounceComponentFactory = ComponentFactoryOf<BounceComponent, 20>;

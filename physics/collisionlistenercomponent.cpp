@@ -1,8 +1,6 @@
 #include "physics/collisionlistenercomponent.h"
 
 #include <cmath>
-#include <cstring>
-#include <iterator>
 
 #include "entity/archetypes.h"
 #include "entity/componentcontainer.h"
@@ -23,11 +21,7 @@ static_assert(Halvoran::Crc32("objectlist").Value() == 0xCEE85D67u && Halvoran::
 
 CollisionListenerComponent::CollisionListenerComponent(u32 name, ComponentContainer* owner, const void* params)
     : Component(name, owner) {
-  if (params != nullptr) {
-    std::memcpy(static_cast<void*>(&mParams), params, sizeof mParams);
-  } else {
-    std::memset(static_cast<void*>(&mParams), 0, sizeof mParams);
-  }
+  kParams.Copy(&mParams, params);
 }
 
 // The component holds a reference on the body it listens to, so the body is
@@ -43,9 +37,7 @@ CollisionListenerComponent::~CollisionListenerComponent() {
 }
 
 void CollisionListenerComponent::LoadParams(const ComponentHeader* items, int existed) {
-  Component_InitStruct(&mParams, items, static_cast<unsigned>(std::size(aCollisionListenerComponentStructDesc)),
-                       aCollisionListenerComponentStructDesc, static_cast<int>(GetName()),
-                       GetOwner() ? static_cast<int>(GetOwner()->mvId) : 0, existed);
+  kParams.Load(&mParams, this, items, existed);
 }
 
 void CollisionListenerComponent::Init() {
@@ -135,21 +127,4 @@ void* CollisionListenerComponent::PersistenceSave(void* p) {
   return static_cast<u8*>(p) + 4;
 }
 
-namespace {
-CollisionListenerComponentFactory sCollisionListenerComponentFactory;
-}
-
-CollisionListenerComponentFactory::CollisionListenerComponentFactory() { ComponentFactoryMgr::PreRegister(this); }
-
-void CollisionListenerComponentFactory::Create() {
-  ComponentFactory::Create();
-  ComponentFactoryMgr::Register(CollisionListenerComponent::kType, this);
-  ArchetypeMgr::RegisterComponent(CollisionListenerComponent::kType, sizeof(CollisionListenerComponentParams),
-                                  aCollisionListenerComponentStructDesc,
-                                  static_cast<int>(std::size(aCollisionListenerComponentStructDesc)));
-}
-
-Component* CollisionListenerComponentFactory::CreateComponent(u32 name, ComponentContainer* owner,
-                                                              const void* params) {
-  return new CollisionListenerComponent(name, owner, params);
-}
+template class ComponentFactoryOf<CollisionListenerComponent>;

@@ -10,7 +10,7 @@
 #include "core/crc32.h"
 #include "core/snipmath.h"
 #include "entity/component.h"
-#include "entity/componentfactory.h"
+#include "entity/componentfactoryof.h"
 #include "entity/componentparams.h"
 #include "host/bigendian.h"
 #include "host/physics/rigidbody.h"
@@ -43,6 +43,7 @@ class HavokListener : public hkpCollisionListener {
 class CollisionListenerComponent : public Component {
  public:
   static constexpr u32 kType = Halvoran::Crc32("collisionlistener").Value();
+  static constexpr ComponentParamBlock kParams{sizeof(CollisionListenerComponentParams), aCollisionListenerComponentStructDesc};
 
   CollisionListenerComponent(u32 name, ComponentContainer* owner, const void* params);
   // Takes the listener off the body and deletes it.
@@ -78,9 +79,4 @@ class CollisionListenerComponent : public Component {
   void Hit(const V_t* v);
 };
 
-class CollisionListenerComponentFactory : public ComponentFactory {
- public:
-  CollisionListenerComponentFactory();
-  void Create() override;
-  Component* CreateComponent(u32 name, ComponentContainer* owner, const void* params) override;
-};
+using CollisionListenerComponentFactory = ComponentFactoryOf<CollisionListenerComponent>;

@@ -1,8 +1,6 @@
 #include "physics/explosioncomponent.h"
 
 #include <cmath>
-#include <cstring>
-#include <iterator>
 
 #include "entity/archetypes.h"
 #include "entity/componentcontainer.h"
@@ -32,17 +30,11 @@ ExplosionComponent::DecalHook ExplosionComponent::spDecalHook = nullptr;
 
 ExplosionComponent::ExplosionComponent(u32 name, ComponentContainer* owner, const void* params)
     : Component(name, owner) {
-  if (params != nullptr) {
-    std::memcpy(static_cast<void*>(&mParams), params, sizeof mParams);
-  } else {
-    std::memset(static_cast<void*>(&mParams), 0, sizeof mParams);
-  }
+  kParams.Copy(&mParams, params);
 }
 
 void ExplosionComponent::LoadParams(const ComponentHeader* items, int existed) {
-  Component_InitStruct(&mParams, items, static_cast<unsigned>(std::size(aExplosionComponentStructDesc)),
-                       aExplosionComponentStructDesc, static_cast<int>(GetName()),
-                       GetOwner() ? static_cast<int>(GetOwner()->mvId) : 0, existed);
+  kParams.Load(&mParams, this, items, existed);
 }
 
 void ExplosionComponent::Init() {
@@ -179,20 +171,4 @@ void ExplosionComponent::PersistenceReset() {
   }
 }
 
-namespace {
-ExplosionComponentFactory sExplosionComponentFactory;
-}
-
-ExplosionComponentFactory::ExplosionComponentFactory() { ComponentFactoryMgr::PreRegister(this); }
-
-void ExplosionComponentFactory::Create() {
-  ComponentFactory::Create();
-  ComponentFactoryMgr::Register(ExplosionComponent::kType, this);
-  ArchetypeMgr::RegisterComponent(ExplosionComponent::kType, sizeof(ExplosionComponentParams),
-                                  aExplosionComponentStructDesc,
-                                  static_cast<int>(std::size(aExplosionComponentStructDesc)));
-}
-
-Component* ExplosionComponentFactory::CreateComponent(u32 name, ComponentContainer* owner, const void* params) {
-  return new ExplosionComponent(name, owner, params);
-}
+template class ComponentFactoryOf<ExplosionComponent>;

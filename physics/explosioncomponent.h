@@ -13,7 +13,7 @@
 #include "core/crc32.h"
 #include "core/snipmath.h"
 #include "entity/component.h"
-#include "entity/componentfactory.h"
+#include "entity/componentfactoryof.h"
 #include "entity/componentparams.h"
 #include "host/bigendian.h"
 #include "host/physics/phantom.h"
@@ -58,6 +58,7 @@ class DynamicPusherCollector : public hkpCdPointCollector {
 class ExplosionComponent : public Component {
  public:
   static constexpr u32 kType = Halvoran::Crc32("explosion").Value();
+  static constexpr ComponentParamBlock kParams{sizeof(ExplosionComponentParams), aExplosionComponentStructDesc};
   static constexpr u32 kHealthType = Halvoran::Crc32("health").Value();
   static constexpr f32 kBlastTime = 0.2f;
   static constexpr unsigned kQueryFilterWord = 11;  // layer_debris, no group
@@ -116,9 +117,4 @@ class ExplosionComponent : public Component {
   static DecalHook spDecalHook;
 };
 
-class ExplosionComponentFactory : public ComponentFactory {
- public:
-  ExplosionComponentFactory();
-  void Create() override;
-  Component* CreateComponent(u32 name, ComponentContainer* owner, const void* params) override;
-};
+using ExplosionComponentFactory = ComponentFactoryOf<ExplosionComponent>;

@@ -1,7 +1,5 @@
 #include "physics/impulsecomponent.h"
 
-#include <cstring>
-#include <iterator>
 
 #include "entity/archetypes.h"
 #include "entity/componentcontainer.h"
@@ -27,17 +25,11 @@ const ComponentStructDescEntry aImpulseComponentStructDesc[4] = {
 static_assert(Halvoran::Crc32("triggermessage").Value() == 0xD4AFFB7Au);
 
 ImpulseComponent::ImpulseComponent(u32 name, ComponentContainer* owner, const void* params) : Component(name, owner) {
-  if (params != nullptr) {
-    std::memcpy(static_cast<void*>(&mParams), params, sizeof mParams);
-  } else {
-    std::memset(static_cast<void*>(&mParams), 0, sizeof mParams);
-  }
+  kParams.Copy(&mParams, params);
 }
 
 void ImpulseComponent::LoadParams(const ComponentHeader* items, int existed) {
-  Component_InitStruct(&mParams, items, static_cast<unsigned>(std::size(aImpulseComponentStructDesc)),
-                       aImpulseComponentStructDesc, static_cast<int>(GetName()),
-                       GetOwner() ? static_cast<int>(GetOwner()->mvId) : 0, existed);
+  kParams.Load(&mParams, this, items, existed);
 }
 
 void ImpulseComponent::Fire() {
@@ -96,19 +88,4 @@ void ImpulseComponent::DestroyTalmyrClass() {
   ImpulseComponent_pClassTable = nullptr;
 }
 
-namespace {
-ImpulseComponentFactory sImpulseComponentFactory;
-}
-
-ImpulseComponentFactory::ImpulseComponentFactory() { ComponentFactoryMgr::PreRegister(this); }
-
-void ImpulseComponentFactory::Create() {
-  ComponentFactory::Create();
-  ComponentFactoryMgr::Register(ImpulseComponent::kType, this);
-  ArchetypeMgr::RegisterComponent(ImpulseComponent::kType, sizeof(ImpulseComponentParams), aImpulseComponentStructDesc,
-                                  static_cast<int>(std::size(aImpulseComponentStructDesc)));
-}
-
-Component* ImpulseComponentFactory::CreateComponent(u32 name, ComponentContainer* owner, const void* params) {
-  return new ImpulseComponent(name, owner, params);
-}
+template class ComponentFactoryOf<ImpulseComponent>;

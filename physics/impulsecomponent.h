@@ -7,7 +7,7 @@
 
 #include "core/crc32.h"
 #include "entity/component.h"
-#include "entity/componentfactory.h"
+#include "entity/componentfactoryof.h"
 #include "entity/componentparams.h"
 #include "host/bigendian.h"
 #include "script/vmobject.h"
@@ -26,6 +26,7 @@ extern const ComponentStructDescEntry aImpulseComponentStructDesc[4];
 class ImpulseComponent : public Component {
  public:
   static constexpr u32 kType = Halvoran::Crc32("impulse").Value();
+  static constexpr ComponentParamBlock kParams{sizeof(ImpulseComponentParams), aImpulseComponentStructDesc};
   static constexpr int kTalmyrTypeId = static_cast<int>(0x414A80DFu);
 
   ImpulseComponent(u32 name, ComponentContainer* owner, const void* params);
@@ -51,9 +52,4 @@ class ImpulseComponent : public Component {
 
 extern VM::VMObject* ImpulseComponent_pClassTable;
 
-class ImpulseComponentFactory : public ComponentFactory {
- public:
-  ImpulseComponentFactory();
-  void Create() override;
-  Component* CreateComponent(u32 name, ComponentContainer* owner, const void* params) override;
-};
+using ImpulseComponentFactory = ComponentFactoryOf<ImpulseComponent>;

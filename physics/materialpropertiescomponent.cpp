@@ -81,25 +81,4 @@ int MaterialPropertiesComponent::GetMaterialAttribute(int a, int b, float x) con
 
 // ---- factory ----
 
-MaterialPropertiesComponentFactory* MaterialPropertiesComponentFactory::mpFactory = nullptr;
-
-namespace {
-MaterialPropertiesComponentFactory sMaterialPropertiesComponentFactory;
-}
-
-MaterialPropertiesComponentFactory::MaterialPropertiesComponentFactory() {
-  mpFactory = this;
-  ComponentFactoryMgr::PreRegister(this);
-}
-
-void MaterialPropertiesComponentFactory::Create() {
-  ComponentFactory::Create();
-  ComponentFactoryMgr::Register(MaterialPropertiesComponent::kType, this);
-  ArchetypeMgr::RegisterComponent(MaterialPropertiesComponent::kType, sizeof(MaterialPropertiesRecord),
-                                  aMaterialPropertiesComponentStructDesc, 1);
-}
-
-Component* MaterialPropertiesComponentFactory::CreateComponent(u32 name, ComponentContainer* owner,
-                                                               const void* params) {
-  return new MaterialPropertiesComponent(name, owner, params);
-}
+template class ComponentFactoryOf<MaterialPropertiesComponent, 0, ComponentPass::None>;

@@ -12,7 +12,7 @@
 
 #include "core/crc32.h"
 #include "entity/component.h"
-#include "entity/componentfactory.h"
+#include "entity/componentfactoryof.h"
 #include "entity/componentparams.h"
 #include "host/bigendian.h"
 
@@ -36,6 +36,7 @@ extern const ComponentStructDescEntry aMaterialPropertiesComponentStructDesc[1];
 class MaterialPropertiesComponent : public Component {
  public:
   static constexpr u32 kType = Halvoran::Crc32("materialproperties").Value();
+  static constexpr ComponentParamBlock kParams{sizeof(MaterialPropertiesRecord), aMaterialPropertiesComponentStructDesc};
   // What a table slot holds when it was never set.
   static constexpr u32 kNeverSet = 0xCDCDCDCD;
 
@@ -65,12 +66,5 @@ class MaterialPropertiesComponent : public Component {
   const ComponentListHeader* Table() const;
 };
 
-class MaterialPropertiesComponentFactory : public ComponentFactory {
- public:
-  MaterialPropertiesComponentFactory();
-  void Create() override;
-  Component* CreateComponent(u32 name, ComponentContainer* owner, const void* params) override;
-  void Update(float, int) override {}
-
-  static MaterialPropertiesComponentFactory* mpFactory;
-};
+using MaterialPropertiesComponentFactory =
+    ComponentFactoryOf<MaterialPropertiesComponent, 0, ComponentPass::None>;

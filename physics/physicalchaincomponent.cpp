@@ -1,7 +1,5 @@
 #include "physics/physicalchaincomponent.h"
 
-#include <cstring>
-#include <iterator>
 
 #include "entity/archetypes.h"
 #include "entity/componentcontainer.h"
@@ -22,11 +20,7 @@ const ComponentStructDescEntry aPhysicalChainComponentStructDesc[5] = {
 
 PhysicalChainComponent::PhysicalChainComponent(u32 name, ComponentContainer* owner, const void* params)
     : PhysicalBaseComponent(name, owner) {
-  if (params != nullptr) {
-    std::memcpy(static_cast<void*>(&mParams), params, sizeof mParams);
-  } else {
-    std::memset(static_cast<void*>(&mParams), 0, sizeof mParams);
-  }
+  kParams.Copy(&mParams, params);
 }
 
 // The joint goes first: it holds the bodies of its neighbours too.
@@ -42,9 +36,7 @@ PhysicalChainComponent::~PhysicalChainComponent() {
 }
 
 void PhysicalChainComponent::LoadParams(const ComponentHeader* items, int existed) {
-  Component_InitStruct(&mParams, items, static_cast<unsigned>(std::size(aPhysicalChainComponentStructDesc)),
-                       aPhysicalChainComponentStructDesc, static_cast<int>(GetName()),
-                       GetOwner() ? static_cast<int>(GetOwner()->mvId) : 0, existed);
+  kParams.Load(&mParams, this, items, existed);
 }
 
 // The link's shape is always its instance's own.
@@ -114,20 +106,4 @@ void PhysicalChainComponent::Update(float /*dt*/) {
   }
 }
 
-namespace {
-PhysicalChainComponentFactory sPhysicalChainComponentFactory;
-}
-
-PhysicalChainComponentFactory::PhysicalChainComponentFactory() { ComponentFactoryMgr::PreRegister(this); }
-
-void PhysicalChainComponentFactory::Create() {
-  ComponentFactory::Create();
-  ComponentFactoryMgr::Register(PhysicalChainComponent::kType, this);
-  ArchetypeMgr::RegisterComponent(PhysicalChainComponent::kType, sizeof(PhysicalChainComponentParams),
-                                  aPhysicalChainComponentStructDesc,
-                                  static_cast<int>(std::size(aPhysicalChainComponentStructDesc)));
-}
-
-Component* PhysicalChainComponentFactory::CreateComponent(u32 name, ComponentContainer* owner, const void* params) {
-  return new PhysicalChainComponent(name, owner, params);
-}
+template class ComponentFactoryOf<PhysicalChainComponent>;

@@ -13,7 +13,7 @@
 #include <cstddef>
 
 #include "core/crc32.h"
-#include "entity/componentfactory.h"
+#include "entity/componentfactoryof.h"
 #include "entity/componentparams.h"
 #include "host/bigendian.h"
 #include "physics/physicalbasecomponent.h"
@@ -36,6 +36,7 @@ extern const ComponentStructDescEntry aPhysicalChainComponentStructDesc[5];
 class PhysicalChainComponent : public PhysicalBaseComponent {
  public:
   static constexpr u32 kType = Halvoran::Crc32("physicalchain").Value();
+  static constexpr ComponentParamBlock kParams{sizeof(PhysicalChainComponentParams), aPhysicalChainComponentStructDesc};
 
   // The body's fixed settings before the parameters apply.
   static constexpr f32 kFriction = 0.5f;
@@ -69,10 +70,4 @@ class PhysicalChainComponent : public PhysicalBaseComponent {
   void CreateChain(hkpRigidBody* parentBody);
 };
 
-class PhysicalChainComponentFactory : public ComponentFactory {
- public:
-  PhysicalChainComponentFactory();
-  void Create() override;
-  Component* CreateComponent(u32 name, ComponentContainer* owner, const void* params) override;
-  int GetPriority() override { return 0; }
-};
+using PhysicalChainComponentFactory = ComponentFactoryOf<PhysicalChainComponent>;

@@ -211,23 +211,11 @@ void PhysicalComponent::PersistenceReset() {
 
 // ---- factory ----
 
-PhysicalComponentFactory* PhysicalComponentFactory::mpFactory = nullptr;
-
-namespace {
-PhysicalComponentFactory sPhysicalComponentFactory;
-}
-
-PhysicalComponentFactory::PhysicalComponentFactory() {
-  mpFactory = this;
-  ComponentFactoryMgr::PreRegister(this);
-}
+PhysicalComponentFactory PhysicalComponentFactory::mFactory;
+PhysicalComponentFactory* PhysicalComponentFactory::mpFactory = &PhysicalComponentFactory::mFactory;
 
 void PhysicalComponentFactory::Create() {
-  ComponentFactory::Create();
-  ComponentFactoryMgr::Register(PhysicalComponent::kType, this);
-  ArchetypeMgr::RegisterComponent(PhysicalComponent::kType, sizeof(PhysicalComponentParams),
-                                  aPhysicalComponentStructDesc,
-                                  static_cast<int>(std::size(aPhysicalComponentStructDesc)));
+  ComponentFactoryOf::Create();
   // Heads kept from an earlier creation start empty again.
   for (Component** heads : {mapActive, mapStatic}) {
     for (int depth = 0; depth < kComponentDepths; ++depth) {
@@ -243,10 +231,6 @@ void PhysicalComponentFactory::Create() {
       head->mpNext = nullptr;
     }
   }
-}
-
-Component* PhysicalComponentFactory::CreateComponent(u32 name, ComponentContainer* owner, const void* params) {
-  return new PhysicalComponent(name, owner, params);
 }
 
 void PhysicalComponentFactory::MoveFirst(Component* c, Component* head) {

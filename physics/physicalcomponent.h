@@ -12,7 +12,7 @@
 #pragma once
 
 #include "core/crc32.h"
-#include "entity/componentfactory.h"
+#include "entity/componentfactoryof.h"
 #include "entity/componentparams.h"
 #include "host/bigendian.h"
 #include "physics/physicalbasecomponent.h"
@@ -34,6 +34,7 @@ extern const ComponentStructDescEntry aPhysicalComponentStructDesc[5];
 class PhysicalComponent : public PhysicalBaseComponent {
  public:
   static constexpr u32 kType = Halvoran::Crc32("physical").Value();
+  static constexpr ComponentParamBlock kParams{sizeof(PhysicalComponentParams), aPhysicalComponentStructDesc};
 
   // Flags.
   static constexpr u32 FLAG_SNAP = 0x1;        // snap the body to the container at the next update
@@ -91,14 +92,11 @@ class PhysicalComponent : public PhysicalBaseComponent {
   void MoveToPending();
 };
 
-class PhysicalComponentFactory : public ComponentFactory {
+class PhysicalComponentFactory : public ComponentFactoryOf<PhysicalComponent, 10> {
  public:
-  PhysicalComponentFactory();
   // The base lists serve as the pending lists; the active and static lists
   // get their heads here.
   void Create() override;
-  Component* CreateComponent(u32 name, ComponentContainer* owner, const void* params) override;
-  int GetPriority() override { return 10; }
   // The pending list of the depth (components whose body is then in the
   // world move to the active or the static list), then the active list.
   void Update(float dt, int depth) override;
@@ -108,6 +106,7 @@ class PhysicalComponentFactory : public ComponentFactory {
   // Unlinks c from its list and links it first into the list of head.
   static void MoveFirst(Component* c, Component* head);
 
+  static PhysicalComponentFactory mFactory;
   static PhysicalComponentFactory* mpFactory;
 
  private:

@@ -1,8 +1,6 @@
 #include "physics/physicaldynamiccomponent.h"
 
 #include <cmath>
-#include <cstring>
-#include <iterator>
 
 #include "entity/archetypes.h"
 #include "entity/componentcontainer.h"
@@ -25,11 +23,7 @@ const ComponentStructDescEntry aPhysicalDynamicComponentStructDesc[14] = {
 
 PhysicalDynamicComponent::PhysicalDynamicComponent(u32 name, ComponentContainer* owner, const void* params)
     : PhysicalBaseComponent(name, owner) {
-  if (params != nullptr) {
-    std::memcpy(static_cast<void*>(&mParams), params, sizeof mParams);
-  } else {
-    std::memset(static_cast<void*>(&mParams), 0, sizeof mParams);
-  }
+  kParams.Copy(&mParams, params);
 }
 
 PhysicalDynamicComponent::~PhysicalDynamicComponent() {
@@ -41,9 +35,7 @@ PhysicalDynamicComponent::~PhysicalDynamicComponent() {
 }
 
 void PhysicalDynamicComponent::LoadParams(const ComponentHeader* items, int existed) {
-  Component_InitStruct(&mParams, items, static_cast<unsigned>(std::size(aPhysicalDynamicComponentStructDesc)),
-                       aPhysicalDynamicComponentStructDesc, static_cast<int>(GetName()),
-                       GetOwner() ? static_cast<int>(GetOwner()->mvId) : 0, existed);
+  kParams.Load(&mParams, this, items, existed);
 }
 
 void PhysicalDynamicComponent::Init() { mpShapeEntry = RequestShape(mParams.collisionsurface); }
@@ -281,21 +273,4 @@ void PhysicalDynamicComponent::PersistenceReset() {
 
 // ---- factory ----
 
-namespace {
-PhysicalDynamicComponentFactory sPhysicalDynamicComponentFactory;
-}
-
-PhysicalDynamicComponentFactory::PhysicalDynamicComponentFactory() { ComponentFactoryMgr::PreRegister(this); }
-
-void PhysicalDynamicComponentFactory::Create() {
-  ComponentFactory::Create();
-  ComponentFactoryMgr::Register(PhysicalDynamicComponent::kType, this);
-  ArchetypeMgr::RegisterComponent(PhysicalDynamicComponent::kType, sizeof(PhysicalDynamicComponentParams),
-                                  aPhysicalDynamicComponentStructDesc,
-                                  static_cast<int>(std::size(aPhysicalDynamicComponentStructDesc)));
-}
-
-Component* PhysicalDynamicComponentFactory::CreateComponent(u32 name, ComponentContainer* owner,
-                                                            const void* params) {
-  return new PhysicalDynamicComponent(name, owner, params);
-}
+template class ComponentFactoryOf<PhysicalDynamicComponent, 10>;

@@ -9,7 +9,7 @@
 #include <cstddef>
 
 #include "core/crc32.h"
-#include "entity/componentfactory.h"
+#include "entity/componentfactoryof.h"
 #include "entity/componentparams.h"
 #include "host/bigendian.h"
 #include "physics/physicalbasecomponent.h"
@@ -53,6 +53,7 @@ extern const ComponentStructDescEntry aPhysicalDynamicComponentStructDesc[14];
 class PhysicalDynamicComponent : public PhysicalBaseComponent {
  public:
   static constexpr u32 kType = Halvoran::Crc32("physicaldynamic").Value();
+  static constexpr ComponentParamBlock kParams{sizeof(PhysicalDynamicComponentParams), aPhysicalDynamicComponentStructDesc};
 
   // Flags.
   static constexpr u32 FLAG_DYNAMIC = 0x1;        // clear: key-framed
@@ -110,10 +111,4 @@ class PhysicalDynamicComponent : public PhysicalBaseComponent {
   void RemoveActionFromWorld();
 };
 
-class PhysicalDynamicComponentFactory : public ComponentFactory {
- public:
-  PhysicalDynamicComponentFactory();
-  void Create() override;
-  Component* CreateComponent(u32 name, ComponentContainer* owner, const void* params) override;
-  int GetPriority() override { return 10; }
-};
+using PhysicalDynamicComponentFactory = ComponentFactoryOf<PhysicalDynamicComponent, 10>;

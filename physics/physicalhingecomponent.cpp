@@ -1,8 +1,6 @@
 #include "physics/physicalhingecomponent.h"
 
 #include <cmath>
-#include <cstring>
-#include <iterator>
 
 #include "entity/archetypes.h"
 #include "entity/componentcontainer.h"
@@ -31,11 +29,7 @@ constexpr f32 kVerticalAxisTolerance = 1e-4f;
 
 PhysicalHingeComponent::PhysicalHingeComponent(u32 name, ComponentContainer* owner, const void* params)
     : Component(name, owner) {
-  if (params != nullptr) {
-    std::memcpy(static_cast<void*>(&mParams), params, sizeof mParams);
-  } else {
-    std::memset(static_cast<void*>(&mParams), 0, sizeof mParams);
-  }
+  kParams.Copy(&mParams, params);
 }
 
 // The joint leaves the world with the component: it must not go on holding
@@ -48,9 +42,7 @@ PhysicalHingeComponent::~PhysicalHingeComponent() {
 }
 
 void PhysicalHingeComponent::LoadParams(const ComponentHeader* items, int existed) {
-  Component_InitStruct(&mParams, items, static_cast<unsigned>(std::size(aPhysicalHingeComponentStructDesc)),
-                       aPhysicalHingeComponentStructDesc, static_cast<int>(GetName()),
-                       GetOwner() ? static_cast<int>(GetOwner()->mvId) : 0, existed);
+  kParams.Load(&mParams, this, items, existed);
 }
 
 void PhysicalHingeComponent::CreateConstraint() {
@@ -108,20 +100,4 @@ void PhysicalHingeComponent::Update(float dt) {
     CreateConstraint();
 }
 
-namespace {
-PhysicalHingeComponentFactory sPhysicalHingeComponentFactory;
-}
-
-PhysicalHingeComponentFactory::PhysicalHingeComponentFactory() { ComponentFactoryMgr::PreRegister(this); }
-
-void PhysicalHingeComponentFactory::Create() {
-  ComponentFactory::Create();
-  ComponentFactoryMgr::Register(PhysicalHingeComponent::kType, this);
-  ArchetypeMgr::RegisterComponent(PhysicalHingeComponent::kType, sizeof(PhysicalHingeComponentParams),
-                                  aPhysicalHingeComponentStructDesc,
-                                  static_cast<int>(std::size(aPhysicalHingeComponentStructDesc)));
-}
-
-Component* PhysicalHingeComponentFactory::CreateComponent(u32 name, ComponentContainer* owner, const void* params) {
-  return new PhysicalHingeComponent(name, owner, params);
-}
+template class ComponentFactoryOf<PhysicalHingeComponent>;

@@ -9,7 +9,7 @@
 
 #include "core/crc32.h"
 #include "entity/component.h"
-#include "entity/componentfactory.h"
+#include "entity/componentfactoryof.h"
 #include "entity/componentparams.h"
 #include "host/bigendian.h"
 
@@ -29,6 +29,7 @@ extern const ComponentStructDescEntry aPhysicalHingeComponentStructDesc[4];
 class PhysicalHingeComponent : public Component {
  public:
   static constexpr u32 kType = Halvoran::Crc32("physicalhinge").Value();
+  static constexpr ComponentParamBlock kParams{sizeof(PhysicalHingeComponentParams), aPhysicalHingeComponentStructDesc};
 
   PhysicalHingeComponent(u32 name, ComponentContainer* owner, const void* params);
   // Takes the joint out of the world and drops it.
@@ -47,10 +48,4 @@ class PhysicalHingeComponent : public Component {
   void CreateConstraint();
 };
 
-class PhysicalHingeComponentFactory : public ComponentFactory {
- public:
-  PhysicalHingeComponentFactory();
-  void Create() override;
-  Component* CreateComponent(u32 name, ComponentContainer* owner, const void* params) override;
-  int GetPriority() override { return 0; }
-};
+using PhysicalHingeComponentFactory = ComponentFactoryOf<PhysicalHingeComponent>;

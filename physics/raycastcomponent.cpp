@@ -1,7 +1,6 @@
 #include "physics/raycastcomponent.h"
 
 #include <cstring>
-#include <iterator>
 
 #include "core/vecops.h"
 #include "entity/archetypes.h"
@@ -20,17 +19,11 @@ const ComponentStructDescEntry aRayCastComponentStructDesc[5] = {
 using vecops::Cross;
 
 RayCastComponent::RayCastComponent(u32 name, ComponentContainer* owner, const void* params) : Component(name, owner) {
-  if (params != nullptr) {
-    std::memcpy(static_cast<void*>(&mParams), params, sizeof mParams);
-  } else {
-    std::memset(static_cast<void*>(&mParams), 0, sizeof mParams);
-  }
+  kParams.Copy(&mParams, params);
 }
 
 void RayCastComponent::LoadParams(const ComponentHeader* items, int existed) {
-  Component_InitStruct(&mParams, items, static_cast<unsigned>(std::size(aRayCastComponentStructDesc)),
-                       aRayCastComponentStructDesc, static_cast<int>(GetName()),
-                       GetOwner() ? static_cast<int>(GetOwner()->mvId) : 0, existed);
+  kParams.Load(&mParams, this, items, existed);
 }
 
 void RayCastComponent::SurfaceMatrix(const V_t& f, const V_t& n, const V_t& h, Mtx_t* out) {
@@ -85,19 +78,4 @@ void* RayCastComponent::PersistenceSave(void* p) {
 
 void RayCastComponent::PersistenceReset() { mnActive = mParams.isactive != 0u ? 1 : 0; }
 
-namespace {
-RayCastComponentFactory sRayCastComponentFactory;
-}
-
-RayCastComponentFactory::RayCastComponentFactory() { ComponentFactoryMgr::PreRegister(this); }
-
-void RayCastComponentFactory::Create() {
-  ComponentFactory::Create();
-  ComponentFactoryMgr::Register(RayCastComponent::kType, this);
-  ArchetypeMgr::RegisterComponent(RayCastComponent::kType, sizeof(RayCastComponentParams), aRayCastComponentStructDesc,
-                                  static_cast<int>(std::size(aRayCastComponentStructDesc)));
-}
-
-Component* RayCastComponentFactory::CreateComponent(u32 name, ComponentContainer* owner, const void* params) {
-  return new RayCastComponent(name, owner, params);
-}
+template class ComponentFactoryOf<RayCastComponent, 5>;

@@ -9,7 +9,7 @@
 #include "core/crc32.h"
 #include "core/snipmath.h"
 #include "entity/component.h"
-#include "entity/componentfactory.h"
+#include "entity/componentfactoryof.h"
 #include "entity/componentparams.h"
 #include "host/bigendian.h"
 
@@ -28,6 +28,7 @@ extern const ComponentStructDescEntry aRayCastComponentStructDesc[5];
 class RayCastComponent : public Component {
  public:
   static constexpr u32 kType = Halvoran::Crc32("raycast").Value();
+  static constexpr ComponentParamBlock kParams{sizeof(RayCastComponentParams), aRayCastComponentStructDesc};
   // How far short of the surface the container sits.
   static constexpr f32 kStandOff = 0.01f;
   // A side vector shorter than this (before normalising) is taken as none.
@@ -53,10 +54,4 @@ class RayCastComponent : public Component {
   RayCastComponentParams mParams;
 };
 
-class RayCastComponentFactory : public ComponentFactory {
- public:
-  RayCastComponentFactory();
-  void Create() override;
-  Component* CreateComponent(u32 name, ComponentContainer* owner, const void* params) override;
-  int GetPriority() override { return 5; }
-};
+using RayCastComponentFactory = ComponentFactoryOf<RayCastComponent, 5>;

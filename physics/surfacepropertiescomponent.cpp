@@ -93,27 +93,10 @@ void SurfacePropertiesComponent::GetGrappleMtx(Mtx_t* out) const {
 
 // ---- factory ----
 
-SurfacePropertiesComponentFactory* SurfacePropertiesComponentFactory::mpFactory = nullptr;
-
-namespace {
-SurfacePropertiesComponentFactory sSurfacePropertiesComponentFactory;
-}
-
-SurfacePropertiesComponentFactory::SurfacePropertiesComponentFactory() {
-  mpFactory = this;
-  ComponentFactoryMgr::PreRegister(this);
-}
+SurfacePropertiesComponentFactory SurfacePropertiesComponentFactory::mFactory;
 
 void SurfacePropertiesComponentFactory::Create() {
-  ComponentFactory::Create();
-  ComponentFactoryMgr::Register(SurfacePropertiesComponent::kType, this);
-  ArchetypeMgr::RegisterComponent(SurfacePropertiesComponent::kType, sizeof(SurfacePropertiesRecord),
-                                  aSurfacePropertiesComponentStructDesc,
-                                  static_cast<int>(std::size(aSurfacePropertiesComponentStructDesc)));
+  ComponentFactoryOf::Create();
   HavokPhysics::SetDefaultSurfaceLookup(SurfacePropertiesComponent::GetDefault);
 }
 
-Component* SurfacePropertiesComponentFactory::CreateComponent(u32 name, ComponentContainer* owner,
-                                                              const void* params) {
-  return new SurfacePropertiesComponent(name, owner, params);
-}

@@ -14,7 +14,7 @@
 #include "core/crc32.h"
 #include "core/snipmath.h"
 #include "entity/component.h"
-#include "entity/componentfactory.h"
+#include "entity/componentfactoryof.h"
 #include "entity/componentparams.h"
 #include "host/bigendian.h"
 
@@ -48,6 +48,7 @@ extern const ComponentStructDescEntry aSurfacePropertiesComponentStructDesc[16];
 class SurfacePropertiesComponent : public Component {
  public:
   static constexpr u32 kType = Halvoran::Crc32("surfaceproperties").Value();
+  static constexpr ComponentParamBlock kParams{sizeof(SurfacePropertiesRecord), aSurfacePropertiesComponentStructDesc};
   // The archetype of the shared container whose surface is everybody's default.
   static constexpr u32 kDefaultArchetype = 0xA2677D32;
 
@@ -75,13 +76,11 @@ class SurfacePropertiesComponent : public Component {
   int mnOwns = 0;
 };
 
-class SurfacePropertiesComponentFactory : public ComponentFactory {
+class SurfacePropertiesComponentFactory
+    : public ComponentFactoryOf<SurfacePropertiesComponent, 0, ComponentPass::None> {
  public:
-  SurfacePropertiesComponentFactory();
   // Also installs the default surface of the physics layer.
   void Create() override;
-  Component* CreateComponent(u32 name, ComponentContainer* owner, const void* params) override;
-  void Update(float, int) override {}
 
-  static SurfacePropertiesComponentFactory* mpFactory;
+  static SurfacePropertiesComponentFactory mFactory;
 };

@@ -22,23 +22,4 @@ ComponentContainer* SurfaceRefComponent::GetSharedContainer() const {
   return ComponentContainerMgr::GetSingleInstance(GetRefId());
 }
 
-SurfaceRefComponentFactory* SurfaceRefComponentFactory::mpFactory = nullptr;
-
-namespace {
-SurfaceRefComponentFactory sSurfaceRefComponentFactory;
-}
-
-SurfaceRefComponentFactory::SurfaceRefComponentFactory() {
-  mpFactory = this;
-  ComponentFactoryMgr::PreRegister(this);
-}
-
-void SurfaceRefComponentFactory::Create() {
-  ComponentFactory::Create();
-  ComponentFactoryMgr::Register(SurfaceRefComponent::kType, this);
-  ArchetypeMgr::RegisterComponent(SurfaceRefComponent::kType, sizeof(be_u32), aSurfaceRefComponentStructDesc, 1);
-}
-
-Component* SurfaceRefComponentFactory::CreateComponent(u32 name, ComponentContainer* owner, const void* params) {
-  return new SurfaceRefComponent(name, owner, params);
-}
+template class ComponentFactoryOf<SurfaceRefComponent, 0, ComponentPass::None>;

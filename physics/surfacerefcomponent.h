@@ -5,7 +5,7 @@
 
 #include "core/crc32.h"
 #include "entity/component.h"
-#include "entity/componentfactory.h"
+#include "entity/componentfactoryof.h"
 #include "entity/componentparams.h"
 #include "host/bigendian.h"
 
@@ -14,6 +14,7 @@ extern const ComponentStructDescEntry aSurfaceRefComponentStructDesc[1];
 class SurfaceRefComponent : public Component {
  public:
   static constexpr u32 kType = Halvoran::Crc32("surfaceref").Value();
+  static constexpr ComponentParamBlock kParams{sizeof(be_u32), aSurfaceRefComponentStructDesc};
 
   SurfaceRefComponent(u32 name, ComponentContainer* owner, const void* params);
 
@@ -31,12 +32,4 @@ class SurfaceRefComponent : public Component {
   be_u32 mvRefId;
 };
 
-class SurfaceRefComponentFactory : public ComponentFactory {
- public:
-  SurfaceRefComponentFactory();
-  void Create() override;
-  Component* CreateComponent(u32 name, ComponentContainer* owner, const void* params) override;
-  void Update(float, int) override {}
-
-  static SurfaceRefComponentFactory* mpFactory;
-};
+using SurfaceRefComponentFactory = ComponentFactoryOf<SurfaceRefComponent, 0, ComponentPass::None>;

@@ -1,8 +1,6 @@
 #include "physics/triggercomponent.h"
 
 #include <cstddef>
-#include <cstring>
-#include <iterator>
 
 #include "entity/archetypes.h"
 #include "entity/componentcontainer.h"
@@ -13,8 +11,6 @@ static_assert(TriggerComponent::kType == 0x1A6B0F5Du);
 namespace {
 
 constexpr int kPlayerCallbackCrc = static_cast<int>(Halvoran::Crc32("playercallback").Value());
-
-TriggerComponentFactory sTriggerComponentFactory;
 
 }  // namespace
 
@@ -43,11 +39,7 @@ u32 ParseTriggerList(const ComponentListHeader* list) {
 // ---- TriggerComponent ----
 
 TriggerComponent::TriggerComponent(u32 name, ComponentContainer* owner, const void* params) : Component(name, owner) {
-  if (params != nullptr) {
-    std::memcpy(static_cast<void*>(&mParams), params, sizeof mParams);
-  } else {
-    std::memset(static_cast<void*>(&mParams), 0, sizeof mParams);
-  }
+  kParams.Copy(&mParams, params);
 }
 
 // Exits the trigger still owes are heard first, then its pairs end (the
@@ -67,9 +59,7 @@ TriggerComponent::~TriggerComponent() {
 }
 
 void TriggerComponent::LoadParams(const ComponentHeader* items, int existed) {
-  Component_InitStruct(&mParams, items, static_cast<unsigned>(std::size(aTriggerComponentStructDesc)),
-                       aTriggerComponentStructDesc, static_cast<int>(GetName()),
-                       GetOwner() ? static_cast<int>(GetOwner()->mvId) : 0, existed);
+  kParams.Load(&mParams, this, items, existed);
 }
 
 void TriggerComponent::ComputePosition() {
@@ -197,15 +187,4 @@ void TriggerComponent::PersistenceReset() {
 
 // ---- TriggerComponentFactory ----
 
-TriggerComponentFactory::TriggerComponentFactory() { ComponentFactoryMgr::PreRegister(this); }
-
-void TriggerComponentFactory::Create() {
-  ComponentFactory::Create();
-  ComponentFactoryMgr::Register(TriggerComponent::kType, this);
-  ArchetypeMgr::RegisterComponent(TriggerComponent::kType, sizeof(TriggerComponentParams),
-                                  aTriggerComponentStructDesc, static_cast<int>(std::size(aTriggerComponentStructDesc)));
-}
-
-Component* TriggerComponentFactory::CreateComponent(u32 name, ComponentContainer* owner, const void* params) {
-  return new TriggerComponent(name, owner, params);
-}
+template class ComponentFactoryOf<TriggerComponent>;

@@ -15,7 +15,7 @@
 #include "core/crc32.h"
 #include "core/snipmath.h"
 #include "entity/component.h"
-#include "entity/componentfactory.h"
+#include "entity/componentfactoryof.h"
 #include "entity/componentparams.h"
 #include "host/bigendian.h"
 #include "host/types.h"
@@ -43,6 +43,7 @@ extern const ComponentStructDescEntry aTriggerComponentStructDesc[8];
 class TriggerComponent : public Component {
  public:
   static constexpr u32 kType = Halvoran::Crc32("trigger").Value();
+  static constexpr ComponentParamBlock kParams{sizeof(TriggerComponentParams), aTriggerComponentStructDesc};
   static constexpr f32 kMinRadius = 0.1f;
 
   TriggerComponent(u32 name, ComponentContainer* owner, const void* params);
@@ -100,9 +101,4 @@ class TriggerComponent : public Component {
   void WriteBox();
 };
 
-class TriggerComponentFactory : public ComponentFactory {
- public:
-  TriggerComponentFactory();
-  void Create() override;
-  Component* CreateComponent(u32 name, ComponentContainer* owner, const void* params) override;
-};
+using TriggerComponentFactory = ComponentFactoryOf<TriggerComponent>;

@@ -1,7 +1,5 @@
 #include "render/components/lightcomponent.h"
 
-#include <cstring>
-#include <iterator>
 
 #include "entity/archetypes.h"
 #include "entity/componentcontainer.h"
@@ -12,9 +10,6 @@
 
 static_assert(LightComponent::kType == 0x6B1A5CF7u);
 
-LightComponentFactory LightComponentFactory::mFactory;
-LightComponentFactory* LightComponentFactory::mpFactory = &LightComponentFactory::mFactory;
-
 const ComponentStructDescEntry aLightComponentStructDesc[3] = {
     ComponentField("isActive", FieldWord, offsetof(LightParams, isActive)),
     ComponentStructDescEntry{0x8541406C, FieldWord, offsetof(LightParams, onMsg), 0, nullptr, 0},
@@ -22,11 +17,7 @@ const ComponentStructDescEntry aLightComponentStructDesc[3] = {
 };
 
 LightComponent::LightComponent(u32 name, ComponentContainer* owner, const void* params) : Component(name, owner) {
-  if (params != nullptr) {
-    std::memcpy(static_cast<void*>(&mParams), params, sizeof mParams);
-  } else {
-    std::memset(static_cast<void*>(&mParams), 0, sizeof mParams);
-  }
+  kParams.Copy(&mParams, params);
 }
 
 LightComponent::~LightComponent() {
@@ -42,9 +33,7 @@ LightComponent::~LightComponent() {
 }
 
 void LightComponent::LoadParams(const ComponentHeader* items, int existed) {
-  Component_InitStruct(&mParams, items, static_cast<unsigned>(std::size(aLightComponentStructDesc)),
-                       aLightComponentStructDesc, static_cast<int>(GetName()),
-                       GetOwner() ? static_cast<int>(GetOwner()->mvId) : 0, existed);
+  kParams.Load(&mParams, this, items, existed);
 }
 
 void LightComponent::Init() {
@@ -115,15 +104,4 @@ void LightComponent::PersistenceReset() { SetOn(mParams.isActive != 0); }
 
 // ---- factory ----
 
-LightComponentFactory::LightComponentFactory() { ComponentFactoryMgr::PreRegister(this); }
-
-void LightComponentFactory::Create() {
-  ComponentFactory::Create();
-  ComponentFactoryMgr::Register(LightComponent::kType, this);
-  ArchetypeMgr::RegisterComponent(LightComponent::kType, sizeof(LightParams), aLightComponentStructDesc,
-                                  static_cast<int>(std::size(aLightComponentStructDesc)));
-}
-
-Component* LightComponentFactory::CreateComponent(u32 name, ComponentContainer* owner, const void* params) {
-  return new LightComponent(name, owner, params);
-}
+template class ComponentFactoryOf<LightComponent>;

@@ -17,7 +17,7 @@
 
 #include "core/crc32.h"
 #include "entity/component.h"
-#include "entity/componentfactory.h"
+#include "entity/componentfactoryof.h"
 #include "entity/componentparams.h"
 #include "host/bigendian.h"
 #include "host/types.h"
@@ -38,6 +38,7 @@ extern const ComponentStructDescEntry aLightComponentStructDesc[3];
 class LightComponent : public Component {
  public:
   static constexpr u32 kType = Halvoran::Crc32("light").Value();
+  static constexpr ComponentParamBlock kParams{sizeof(LightParams), aLightComponentStructDesc};
 
   LightComponent(u32 name, ComponentContainer* owner, const void* params);
   // A light that is on leaves the light manager (its external controller is
@@ -72,13 +73,4 @@ class LightComponent : public Component {
   void SetOn(bool on);
 };
 
-class LightComponentFactory : public ComponentFactory {
- public:
-  LightComponentFactory();
-  void Create() override;
-  Component* CreateComponent(u32 name, ComponentContainer* owner, const void* params) override;
-
-  static LightComponentFactory* mpFactory;
-  // The factory: a program that refers to it links the type in.
-  static LightComponentFactory mFactory;
-};
+using LightComponentFactory = ComponentFactoryOf<LightComponent>;

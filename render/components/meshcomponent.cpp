@@ -387,21 +387,12 @@ void MeshComponent::PersistenceReset() {
 
 // ---- factory ----
 
-MeshComponentFactory::MeshComponentFactory() { ComponentFactoryMgr::PreRegister(this); }
-
 void MeshComponentFactory::Create() {
-  ComponentFactory::Create();
-  ComponentFactoryMgr::Register(MeshComponent::kType, this);
-  ArchetypeMgr::RegisterComponent(MeshComponent::kType, sizeof(MeshParams), aMeshComponentStructDesc,
-                                  static_cast<int>(std::size(aMeshComponentStructDesc)));
+  ComponentFactoryOf::Create();
   for (int depth = 0; depth < kComponentDepths; ++depth) {
     if (mapActive[depth] == nullptr) mapActive[depth] = new Component(0, nullptr);
     if (mapParked[depth] == nullptr) mapParked[depth] = new Component(0, nullptr);
   }
-}
-
-Component* MeshComponentFactory::CreateComponent(u32 name, ComponentContainer* owner, const void* params) {
-  return new MeshComponent(name, owner, params);
 }
 
 void MeshComponentFactory::Update(float dt, int depth) {

@@ -23,7 +23,7 @@
 
 #include "core/crc32.h"
 #include "entity/component.h"
-#include "entity/componentfactory.h"
+#include "entity/componentfactoryof.h"
 #include "entity/componentparams.h"
 #include "host/bigendian.h"
 #include "host/types.h"
@@ -67,6 +67,7 @@ constexpr u8 MESHCOMP_FLAG_VISIBLE = 0x4;
 class MeshComponent : public Component {
  public:
   static constexpr u32 kType = Halvoran::Crc32("mesh").Value();
+  static constexpr ComponentParamBlock kParams{sizeof(MeshParams), aMeshComponentStructDesc};
 
   MeshComponent(u32 name, ComponentContainer* owner, const void* params);
   // Deletes the light state, gives back the mesh entry; the base unlinks it.
@@ -127,13 +128,11 @@ class MeshComponent : public Component {
   void DrawNowLit();
 };
 
-class MeshComponentFactory : public ComponentFactory {
+class MeshComponentFactory : public ComponentFactoryOf<MeshComponent> {
  public:
-  MeshComponentFactory();
   // Registers the type and its schema, then the 16 active and 16 parked list
   // heads.
   void Create() override;
-  Component* CreateComponent(u32 name, ComponentContainer* owner, const void* params) override;
   // The depth's new components (moved to the active or parked list once
   // their mesh has loaded), then its active list.
   void Update(float dt, int depth) override;

@@ -84,4 +84,37 @@ TEST_F(FactoryTest, FactoriesBeyond128AreNeverCreated) {
   ComponentContainerMgr::Create();
 }
 
+// A factory of priority 0 that notes when the pass reaches it.
+class NotedFactory : public PlainFactory {
+ public:
+  NotedFactory(u32 type, std::vector<u32>* passed) : PlainFactory(type), mpPassed(passed) {}
+  void Update(float, int depth) override {
+    if (depth == 0) mpPassed->push_back(mvType);
+  }
+  std::vector<u32>* mpPassed;
+};
+
+// The program's table decides the order among equal priorities, whatever the
+// order of the static constructors; a factory the table lacks comes after.
+TEST_F(FactoryTest, TheProgramsOrderDecidesAmongEqualPriorities) {
+  ComponentContainerMgr::Destroy();
+  ComponentFactoryMgr::Destroy();
+  const int before = Component_nPreRegistered;
+  std::vector<u32> passed;
+  NotedFactory outside(Id("outside"), &passed);
+  NotedFactory first(Id("first"), &passed);
+  NotedFactory second(Id("second"), &passed);
+  ComponentFactory* const order[] = {&second, &first};
+  ComponentFactoryMgr::SetOrder(order, 2);
+  ComponentFactoryMgr::Create();
+  ComponentFactoryMgr::Update(0.1f);
+  EXPECT_EQ(passed, (std::vector<u32>{Id("second"), Id("first"), Id("outside")}));
+
+  ComponentFactoryMgr::Destroy();
+  ComponentFactoryMgr::SetOrder(nullptr, 0);
+  Component_nPreRegistered = before;
+  ComponentFactoryMgr::Create();
+  ComponentContainerMgr::Create();
+}
+
 }  // namespace

@@ -125,7 +125,8 @@ TEST(Brisvane, TheRunAfterAResetAddsToTheLog) {
 
 // Every component factory that a library defines is in the program, so each
 // component type can be created from data. The factories are found in the
-// sources: a class derived from ComponentFactory in any library folder.
+// sources: a class derived from ComponentFactory or a ComponentFactoryOf, or a
+// name given to a ComponentFactoryOf, in any library folder.
 TEST(Brisvane, ListsAComponentTypeForEveryFactoryOfTheLibraries) {
   Program run({"--list-component-types"});
   ASSERT_EQ(run.Wait(), 0) << run.Err();
@@ -139,7 +140,9 @@ TEST(Brisvane, ListsAComponentTypeForEveryFactoryOfTheLibraries) {
     listed.insert(match.size() > 1 ? match[1].str() : line);
   }
 
-  const std::regex factory(R"(class\s+(\w+)\s*(final\s*)?:\s*public\s+ComponentFactory\b)");
+  const std::regex factory(
+      R"((?:class\s+(\w+)\s*(?:final\s*)?:\s*public\s+ComponentFactory(?:Of\s*<[^;{]*>)?\s*\{)"
+      R"(|using\s+(\w+)\s*=\s*ComponentFactoryOf\s*<))");
   std::set<std::string> defined;
   for (const char* folder : {"core", "script", "entity", "sound", "physics", "render", "character", "player", "ai",
                              "components", "stream", "ui", "game"}) {
@@ -148,12 +151,49 @@ TEST(Brisvane, ListsAComponentTypeForEveryFactoryOfTheLibraries) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
       if (entry.path().extension() != ".h" && entry.path().extension() != ".cpp") continue;
       const std::string text = ReadFile(entry.path().string());
-      for (std::sregex_iterator it(text.begin(), text.end(), factory), end; it != end; ++it) defined.insert((*it)[1]);
+      for (std::sregex_iterator it(text.begin(), text.end(), factory), end; it != end; ++it)
+        defined.insert((*it)[1].matched ? (*it)[1].str() : (*it)[2].str());
+  defined.erase("ComponentFactoryOf");  // the template the one-line factories are made of
     }
   }
   EXPECT_GT(defined.size(), 20u) << "the search finds the factories";
   for (const std::string& name : defined) EXPECT_TRUE(listed.count(name)) << name << " is not in the program";
   EXPECT_EQ(listed.size(), defined.size()) << run.Out();
+}
+
+// The registry creates the factories in the program's table order, the order
+// of the update pass among equal priorities: the same on every build, whatever
+// order the linker gave the static constructors.
+TEST(Brisvane, ListsTheComponentTypesInTheRegistrysOrder) {
+  Program run({"--list-component-types"});
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  EXPECT_EQ(run.Out(),
+            "HealthComponentFactory 0xCEDA2313 4\n"
+            "SoundComponentFactory 0xF88EC384 7\n"
+            "MeshComponentFactory 0xE16F3A56 15\n"
+            "LightComponentFactory 0x6B1A5CF7 3\n"
+            "AttractComponentFactory 0xBDD7D5B6 7\n"
+            "BounceComponentFactory 0x823CF459 6\n"
+            "CollisionListenerComponentFactory 0x4A002006 5\n"
+            "ExplosionComponentFactory 0x7197611C 6\n"
+            "ImpulseComponentFactory 0xEA1CF70B 4\n"
+            "MaterialPropertiesComponentFactory 0xF2C18A3A 1\n"
+            "PhysicalChainComponentFactory 0x88BC851D 5\n"
+            "PhysicalComponentFactory 0xD7293008 5\n"
+            "PhysicalDynamicComponentFactory 0x0B6C8F2B 14\n"
+            "PhysicalHingeComponentFactory 0x45DD6052 4\n"
+            "RayCastComponentFactory 0xE20D26D7 5\n"
+            "SurfacePropertiesComponentFactory 0x48587B0F 16\n"
+            "SurfaceRefComponentFactory 0xB83F0EA7 1\n"
+            "TriggerComponentFactory 0x1A6B0F5D 8\n"
+            "MessageInterpreterComponentFactory 0x1CA9FA50 5\n"
+            "MessagerComponentFactory 0xAC052E00 5\n"
+            "Messager2ComponentFactory 0x1A79BB23 7\n"
+            "RandomCreationComponentFactory 0x97BD344B 2\n"
+            "StateCtrlComponentFactory 0x1D2C1467 2\n"
+            "TalmyrCallerComponentFactory 0xDF522AAC 7\n"
+            "TimedStateControlComponentFactory 0x24942F33 6\n"
+            "TimerComponentFactory 0x6AD0DE1A 4\n");
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ class CityLightsTest : public CityTest {
  protected:
   void SetUp() override {
     CityTest::SetUp();
-    ASSERT_EQ(LightComponentFactory::mpFactory, &LightComponentFactory::mFactory);
+    ASSERT_EQ(ComponentFactoryMgr::FindFactory(LightComponent::kType), &LightComponentFactory::mFactory);
     ASSERT_GT(ArchetypeMgr::ParseFile(kLightArchetypes, static_cast<int>(sizeof kLightArchetypes - 1), "lights.at"),
               0);
     ASSERT_NE(LightMgr::Create(), nullptr);
