@@ -47,6 +47,7 @@ using DebugLink = Halvoran::Singleton<Halvoran::Debug::DebugClient, 3>;
 int sStartUpDVDErrorHandling = 0;
 u32 sFrameLimit = 0;
 u32 sFramesRun = 0;
+void (*spPassObserver)(u32) = nullptr;
 double sFixedStep = 0.0;
 
 // Every exit ends the program in order: the jobs are cleaned up first (the
@@ -162,6 +163,7 @@ void Brontavel_Run(void (*frame)()) {
     // A repeatable run: the reads asked for in this pass land before the next.
     if (sFixedStep > 0.0) StreamMgr::WaitForReads();
     ++sFramesRun;
+    if (spPassObserver != nullptr) spPassObserver(sFramesRun);
   }
 }
 
@@ -220,6 +222,8 @@ int Brontavel_GetStartUpDVDErrorHandling() { return sStartUpDVDErrorHandling; }
 void Brontavel_SetFrameLimit(u32 passes) { sFrameLimit = passes; }
 
 u32 Brontavel_FramesRun() { return sFramesRun; }
+
+void Brontavel_SetPassObserver(void (*observer)(u32 passesRun)) { spPassObserver = observer; }
 
 void Brontavel_SetFixedStep(double seconds) {
   sFixedStep = seconds > 0.0 ? seconds : 0.0;

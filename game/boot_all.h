@@ -70,6 +70,8 @@ int Brontavel_GetStartUpDVDErrorHandling();
 void Brontavel_SetFrameLimit(u32 passes);
 // Passes run since start-up (the last Brontavel_Init).
 u32 Brontavel_FramesRun();
+// Called after every pass with the passes run so far; null for none.
+void Brontavel_SetPassObserver(void (*observer)(u32 passesRun));
 // Fixed time step: the tick counter becomes the manual clock and moves on by
 // `seconds` at the start of each pass, so every measured frame time is that
 // step, and each pass waits for the disc reads it asked for, so that they land

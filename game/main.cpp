@@ -9,6 +9,7 @@
 #include "game/boot_all.h"
 #include "game/componentfactories.h"
 #include "game/sceneunittest.h"
+#include "game/statehash.h"
 #include "game/utgame.h"
 #include "host/audio/audiooutput.h"
 #include "host/dvd.h"
@@ -34,6 +35,7 @@ struct Options {
   bool fullscreen = false;
   bool noSound = false;
   bool listComponentTypes = false;
+  u32 stateHashEvery = 0;  // 0: no digests of the state
 };
 
 // A window size "WxH": the picture gets the largest whole scale of 640x480
@@ -93,6 +95,11 @@ int main(int argc, char** argv) {
       ->type_name("FILE");
   app.add_option("--screenshot", options.screenshot, "When the run ends, write the picture on display to FILE as PNG")
       ->type_name("FILE");
+  app.add_option("--state-hash", options.stateHashEvery,
+                 "Every N frames, print a digest of the game's containers and of the picture on display")
+      ->type_name("N")
+      ->transform(kDecimal)
+      ->check(CLI::Range(1u, 0xFFFFFFFFu));
   app.add_option("--language", options.language,
                  "Set the console's language: ja, en, de, fr, es, it or nl (default: the locale's)")
       ->type_name("L");
@@ -139,6 +146,7 @@ int main(int argc, char** argv) {
   }
   Brontavel_SetFrameLimit(options.frames);
   Brontavel_SetFixedStep(options.fixedDt);
+  Game_PrintStateHashes(options.stateHashEvery);
   OSReport("brisvane %s: starting%s\n", BRISVANE_VERSION, options.headless ? " headless" : "");
   // The game root job runs the game world root; the developer list, which
   // offers the scene root, comes up when a disc has no world to show.

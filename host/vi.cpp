@@ -89,6 +89,10 @@ bool SaveShownFrame(const char* path) {
   return true;
 }
 
+bool ReadShownFrame(std::vector<u8>* rgba, u32* width, u32* height) {
+  return sOutput != nullptr && sOutput->ReadFrame(sShown.xfb, sShown.black, rgba, width, height);
+}
+
 void SetTvFormat(u32 format) { sTvFormat = format; }
 
 }  // namespace host

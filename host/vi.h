@@ -8,6 +8,8 @@
 // clock, returning at once while the tick counter runs on the manual clock.
 #pragma once
 
+#include <vector>
+
 #include "host/types.h"
 
 struct GXRenderModeObj;
@@ -51,6 +53,11 @@ class VideoOutput {
   virtual void Show(const void* xfb, bool black) = 0;
   // Writes that picture to a PNG file; false when it cannot be written.
   virtual bool SaveFrame(const void* xfb, bool black, const char* path) = 0;
+  // That picture as RGBA rows, top first; false when there is none to read.
+  virtual bool ReadFrame(const void* xfb, bool black, std::vector<u8>* rgba, u32* width, u32* height) {
+    (void)xfb, (void)black, (void)rgba, (void)width, (void)height;
+    return false;
+  }
 };
 
 void SetVideoOutput(VideoOutput* output);
@@ -58,6 +65,9 @@ void SetVideoOutput(VideoOutput* output);
 // Writes the picture on display as PNG; false (with a message) without a video
 // output or when the file cannot be written.
 bool SaveShownFrame(const char* path);
+// The picture on display as RGBA rows, top first; false without a video
+// output that reads its pictures.
+bool ReadShownFrame(std::vector<u8>* rgba, u32* width, u32* height);
 
 // The console setting VIGetTvFormat reports (tests choose PAL and EURGB60).
 void SetTvFormat(u32 format);

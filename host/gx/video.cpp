@@ -34,13 +34,20 @@ class VideoOutput : public host::VideoOutput {
   bool SaveFrame(const void* xfb, bool black, const char* path) override {
     std::vector<u8> rgba;
     u32 width = 0, height = 0;
-    if (black || !mRenderer->ReadFrame(xfb, &rgba, &width, &height)) {
-      width = kEfbWidth * mRenderer->Scale();
-      height = kEfbHeight * mRenderer->Scale();
-      rgba.assign(static_cast<size_t>(width) * height * 4, 0);
-      for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
-    }
+    ReadFrame(xfb, black, &rgba, &width, &height);
     return WritePng(path, rgba.data(), width, height);
+  }
+
+  // A black screen, or a frame buffer the renderer does not know, reads as
+  // opaque black.
+  bool ReadFrame(const void* xfb, bool black, std::vector<u8>* rgba, u32* width, u32* height) override {
+    if (black || !mRenderer->ReadFrame(xfb, rgba, width, height)) {
+      *width = kEfbWidth * mRenderer->Scale();
+      *height = kEfbHeight * mRenderer->Scale();
+      rgba->assign(static_cast<size_t>(*width) * *height * 4, 0);
+      for (size_t i = 3; i < rgba->size(); i += 4) (*rgba)[i] = 255;
+    }
+    return true;
   }
 
   GLRenderer* Renderer() { return mRenderer.get(); }

@@ -171,7 +171,7 @@ TEST(SampleDisc, TheTitleMusicIsHeardOnASoundDevice) {
 // input of the test data when asked, its last picture in a file.
 class SampleDiscRun {
  public:
-  SampleDiscRun(int frames, const char* input, const std::string& tag)
+  SampleDiscRun(int frames, const char* input, const std::string& tag, const std::vector<std::string>& more = {})
       : mShot(testing::TempDir() + "sampledisc_" + std::to_string(getpid()) + "_" + tag + ".png") {
     // The software rasteriser gives the same pixels everywhere at this width.
     setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
@@ -181,14 +181,17 @@ class SampleDiscRun {
       args.push_back("--input");
       args.push_back(std::string(BRISVANE_TEST_DATA) + "/input/" + input);
     }
+    args.insert(args.end(), more.begin(), more.end());
     Program run(args);
     mStatus = run.Wait();
+    mOut = run.Out();
     mLog = run.Err();
     gx::ReadPng(mShot.c_str(), &mRgba, &mWidth, &mHeight);
   }
   ~SampleDiscRun() { std::remove(mShot.c_str()); }
 
   int mStatus = -1;
+  std::string mOut;
   std::string mLog;
   std::vector<u8> mRgba;
   u32 mWidth = 0;
@@ -219,18 +222,21 @@ TEST(SampleDisc, TheCityIsShownFromTheGameCameraAndAtTheEndOfTheFlight) {
   }
 }
 
-// With a fixed frame time and the same input, two plays of the flight give
-// the same pictures, to the byte, early, half way and at the end.
+// With a fixed frame time and the same input, two plays of the flight go the
+// same way: the same containers in the same places and the same picture every
+// second, and the same last picture to the byte.
 TEST(SampleDisc, TheFlightPlaysTheSameTwice) {
   const NoExitLeakScan noExitLeakScan;
-  for (int frames : {200, 400, 600}) {
-    const SampleDiscRun first(frames, kFlight, "first");
-    const SampleDiscRun second(frames, kFlight, "second");
-    ASSERT_EQ(first.mStatus, 0) << first.mLog;
-    ASSERT_EQ(second.mStatus, 0) << second.mLog;
-    ASSERT_FALSE(first.mRgba.empty());
-    EXPECT_TRUE(first.mRgba == second.mRgba) << "the frames differ after " << frames << " frames";
-  }
+  const std::vector<std::string> hashes = {"--state-hash", "60"};
+  const SampleDiscRun first(300, kFlight, "first", hashes);
+  const SampleDiscRun second(300, kFlight, "second", hashes);
+  ASSERT_EQ(first.mStatus, 0) << first.mLog;
+  ASSERT_EQ(second.mStatus, 0) << second.mLog;
+  EXPECT_EQ(std::count(first.mOut.begin(), first.mOut.end(), '\n'), 6) << first.mOut;
+  EXPECT_NE(first.mOut.find("brisvane: frame 300 containers "), std::string::npos) << first.mOut;
+  EXPECT_EQ(first.mOut, second.mOut);
+  ASSERT_FALSE(first.mRgba.empty());
+  EXPECT_TRUE(first.mRgba == second.mRgba) << "the last pictures differ";
 }
 
 // The debug camera flown by its keys, as a recording gives them, moves the
