@@ -215,9 +215,10 @@ void hkpCharacterProxy::integrate(const hkStepInfo& stepInfo, const hkVector4& w
     fraction = std::max(0.0f, std::min(1.0f, fraction));
     if (fraction * length < kNoMove) {
       // The cast stops at once on a surface that the closest points still
-      // see further off (their margins differ), as at the foot of a slope:
-      // solving again without it would ask for the same move for ever. It
-      // goes into the manifold as touching, and the next solve slides along it.
+      // see a little further off (the two queries stop at tolerances of
+      // their own): solving again without it would ask for the same move for
+      // ever. It goes into the manifold as touching, and the next solve
+      // slides along it.
       hkpRootCdPoint touching = hit.getHit();
       touching.m_contact.m_separatingNormal.w = m_keepDistance;
       bool known = false;
