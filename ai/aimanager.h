@@ -7,6 +7,9 @@ class AiManager {
   static void Create();
   static void Destroy();
   static void Flush();
+  // Once a frame in the world update; nothing to draw yet.
+  static void Update(float dt);
+  static void Render();
 };
 
 // Registers the AI debug visuals: none are registered.

@@ -8,3 +8,5 @@ void AiManager::Destroy() { StandinCalls_Record("AiManager::Destroy"); }
 void AiManager::Flush() { StandinCalls_Record("AiManager::Flush"); }
 
 void AiDbgVisual_Register() {}
+void AiManager::Update(float) { StandinCalls_Record("AiManager::Update"); }
+void AiManager::Render() { StandinCalls_Record("AiManager::Render"); }

@@ -10,6 +10,8 @@ class MapCellMgr {
   static void Create();
   static void Destroy();
   static void Reset();
+  static void Update(float dt);
+  static void Render();
   // Loads the AI map of this world cell as the only one; the stand-in keeps
   // the id.
   static void SetStartCellID(u32 id);

@@ -18,3 +18,5 @@ void MapCellMgr::SetStartCellID(u32 id) {
   snStartCell = id;
 }
 u32 MapCellMgr::GetStartCellID() { return snStartCell; }
+void MapCellMgr::Update(float) { StandinCalls_Record("MapCellMgr::Update"); }
+void MapCellMgr::Render() { StandinCalls_Record("MapCellMgr::Render"); }

@@ -16,6 +16,8 @@
 #include "entity/streamedinstance.h"
 #include "host/physics/rigidbody.h"
 #include "physics/materialpropertiescomponent.h"
+#include "render/lightmgr.h"
+#include "render/lightstate.h"
 #include "physics/triggercomponent.h"
 #include "physics/triggerlistener.h"
 #include "script/dscriptmgr.h"
@@ -116,8 +118,17 @@ int PersonSim::Create(const V_t* pos, float angle, const PersonSimDesc* desc, co
   mnPlayer = static_cast<s8>(player);
   mnName = player > 0 ? kNamePlayer : 0;
   mnFlashlightStep = 4;
-  // The light manager is not built: a person goes without a light state, as
-  // creation allows when none is returned.
+  // A moving receiver the size of the person's capsule; without a free state
+  // (or a light manager) the person is drawn unlit.
+  mpLightState = LightMgr::NewLightState(1, &mvPos, (desc->proxylength.get() + desc->proxyradius.get()) * 0.5f, nullptr);
+  if (mpLightState != nullptr) {
+    if (player > 0) {
+      mpLightState->mFlags |= LIGHTSTATE_FLAG_PLAYER;
+    } else {
+      mpLightState->mFlags &= static_cast<u16>(~LIGHTSTATE_FLAG_PLAYER);
+    }
+    mpLightState->mFlags |= LIGHTSTATE_FLAG_DYNAMIC;
+  }
 
   mpLocoMotion = LocoMotion_CreateForPerson(this, splineArg);
 
@@ -261,6 +272,7 @@ void PersonSim::Destroy() {
     const StateFn exit = maFuncTable[mnState].exit;
     if (exit != nullptr) (this->*exit)();
   }
+  LightMgr::DeleteLightState(mpLightState);
   mpLightState = nullptr;
 
   if (mpAmbientEmitter != nullptr) {

@@ -21,6 +21,7 @@
 #include "physics/surfacepropertiescomponent.h"
 #include "physics/triggerlistener.h"
 #include "render/core/nimbra.h"
+#include "render/lightstate.h"
 #include "render/decalmgr.h"
 #include "sound/soundemitter.h"
 #include "sound/soundmgr.h"
@@ -317,6 +318,7 @@ void PersonSim::Update(float dt) {
   if ((mnFlags & kPsfFrozen) != 0) {
     if ((mnFlags & kPsfFrozenRefresh) != 0 && mpCharacter != nullptr && mpCharacter->IsLoaded() != 0) {
       mpCharacter->SetUp();
+      if (mpLightState != nullptr) mpLightState->Update(&mRenderMtx, dt);
       mpCharacter->Update(&mRenderMtx, dt, 0.0f, 0);
       UpdateHair(this, dt, 0.0f, true);
       UpdateContainers(&mRenderMtx);
@@ -504,7 +506,8 @@ void PersonSim::Update(float dt) {
     if (mfHitSubStateTimer <= 0.0f) mnHitSubState = 0;
   }
 
-  // 29. No light state without the light manager.
+  // 29. The lights follow the person.
+  if (mpLightState != nullptr) mpLightState->Update(&mvLightPos, dt);
 
   // 30. Facing.
   if ((mnFlags & kPsfTurnToAngle) != 0) {

@@ -5,3 +5,5 @@
 
 void PathMgr::Create() { StandinCalls_Record("PathMgr::Create"); }
 void PathMgr::Destroy() { StandinCalls_Record("PathMgr::Destroy"); }
+void PathMgr::Update(float) { StandinCalls_Record("PathMgr::Update"); }
+void PathMgr::Render() { StandinCalls_Record("PathMgr::Render"); }

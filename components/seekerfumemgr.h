@@ -7,4 +7,6 @@ class SeekerFumeMgr {
   static void Create();
   static void Destroy();
   static void Flush();
+  static void Update(float dt);
+  static void Render();
 };

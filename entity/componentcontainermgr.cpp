@@ -294,10 +294,8 @@ void ComponentContainerMgr::CancelStreamingContainer(void* ctx, CreateCallback c
 
 // ---- the frame ----
 
-void ComponentContainerMgr::Update(float dt) {
-  ComponentContainerMgr* mgr = mpMgr;
-  if (mgr == nullptr) return;
-
+void ComponentContainerMgr::UpdateInternalForCreateContainer() {
+  if (mpMgr == nullptr) return;
   // Each entry is taken out of the queue before it is handled, so callbacks
   // and "start" may queue and cancel freely; an entry moved into a place
   // already passed waits for the next frame.
@@ -314,7 +312,12 @@ void ComponentContainerMgr::Update(float dt) {
       c->Release();
     }
   }
+}
 
+void ComponentContainerMgr::Update(float dt) {
+  ComponentContainerMgr* mgr = mpMgr;
+  if (mgr == nullptr) return;
+  UpdateInternalForCreateContainer();
   for (ComponentContainer* c = mgr->mpHead; c != nullptr; c = mgr->mpWalkNext) {
     mgr->mpWalkNext = c->mpNext;
     c->Update(dt);

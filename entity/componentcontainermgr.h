@@ -120,6 +120,10 @@ class ComponentContainerMgr : public HeapAllocated {
   // Once a frame, after ComponentFactoryMgr::Update: queued creations whose
   // instances are ready, each container's Update, and the deletions.
   static void Update(float dt);
+  // Update's first part alone: the queued creations whose instances are
+  // ready are made (their callbacks run, or they get "start" and lose their
+  // creation lock). The world runs only this while the game is locked.
+  static void UpdateInternalForCreateContainer();
   // Root containers that are not city objects and have rendering enabled.
   static void Render();
 

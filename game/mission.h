@@ -63,6 +63,8 @@ class MissionMgr {
   // themselves (core/standincalls.h). No mission ever becomes current here.
   static void Create();
   static void Destroy();
+  static void Update(float dt);
+  static void Render();
   static void StartMission();
   static void CreateMission(u32 missionId);
   // A new mission record in the mission store for the mission id.

@@ -4,6 +4,8 @@
 
 void MissionMgr::Create() { StandinCalls_Record("MissionMgr::Create"); }
 void MissionMgr::Destroy() { StandinCalls_Record("MissionMgr::Destroy"); }
+void MissionMgr::Update(float) { StandinCalls_Record("MissionMgr::Update"); }
+void MissionMgr::Render() { StandinCalls_Record("MissionMgr::Render"); }
 void MissionMgr::StartMission() { StandinCalls_Record("MissionMgr::StartMission"); }
 void MissionMgr::CreateMission(u32) { StandinCalls_Record("MissionMgr::CreateMission"); }
 void MissionMgr::NewMissionGameState(u32) { StandinCalls_Record("MissionMgr::NewMissionGameState"); }

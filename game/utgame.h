@@ -229,6 +229,10 @@ class UTGame : public UnittestRoot {
   void UpdateStateStrapWarning(float dt);
   void UpdateStateNunchukWarning(float dt);
 
+  // The world's frame (utgame_frame.cpp): every game manager in its order,
+  // in each state in which the world lives.
+  void UpdateWorld(float dt);
+
   void RenderStateStartup();
   void RenderStateLanguage();
   void RenderStateMovie();

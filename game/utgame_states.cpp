@@ -18,10 +18,8 @@
 //      walker between it and the game's camera                -> 25
 //   25 TitlePreRunMission: plays the world's music when it
 //      names one                                              -> 26
-//   26 TitleRunMission: the city's objects (light components
-//      switch the world's lights in) and the walker are updated,
-//      and the sky dome, the city and the walker are drawn from
-//      the game's camera.
+//   26 TitleRunMission: the world is updated and drawn from the
+//      game's camera (utgame_frame.cpp), the walker with it.
 // State 35, the disc error, is in utgame_discerror.cpp. Every other state
 // does nothing and draws nothing.
 #include <cstdio>
@@ -29,8 +27,6 @@
 #include "character/skelanimcache.h"
 #include "core/cam.h"
 #include "core/db.h"
-#include "entity/componentcontainermgr.h"
-#include "entity/componentfactory.h"
 #include "host/dvd.h"
 #include "host/os.h"
 #include "game/gameroot_descs.h"
@@ -184,22 +180,7 @@ void UTGame::UpdateStateTitlePreRunMission(float) {
   SwitchState(kTitleRunMission, 0);
 }
 
-void UTGame::UpdateStateTitleRunMission(float dt) {
-  // The players' manager (the sound listener follows the camera), then the
-  // world's objects: their components (meshes set up with their light
-  // states, fades, sounds), then the containers' queued creations and
-  // deletions.
-  PlayerMgr::Update(dt);
-  if (ComponentFactoryMgr::mpMgr != nullptr) ComponentFactoryMgr::Update(dt);
-  if (ComponentContainerMgr::mpMgr != nullptr) ComponentContainerMgr::Update(dt);
-  if (mpWalker != nullptr) mpWalker->Update(dt);
-}
-
-void UTGame::RenderGameRunning() {
-  if (mpSkydome != nullptr) mpSkydome->Render();
-  if (mpCity != nullptr) UTGameCity_Render(mpCity);
-  if (mpWalker != nullptr) mpWalker->Render();
-}
+void UTGame::UpdateStateTitleRunMission(float dt) { UpdateWorld(dt); }
 
 void UTGame::RenderStateTitleMission() { RenderGameRunning(); }
 

@@ -8,6 +8,7 @@ Heap* HavokPhysics::mpHavokHeap = nullptr;
 hkThreadMemory* HavokPhysics::mpHkThreadMemory = nullptr;
 void* HavokPhysics::mpHkStackBuffer = nullptr;
 hkpWorld* HavokPhysics::mpWorld = nullptr;
+u32 HavokPhysics::mnSteps = 0;
 HavokPhysics::MyGroupFilter* HavokPhysics::mpGroupFilter = nullptr;
 HavokPhysics::RayHitCollector* HavokPhysics::mpRayHitCollector = nullptr;
 HavokPhysics::DefaultSurfaceLookup HavokPhysics::spDefaultSurfaceLookup = nullptr;
@@ -66,6 +67,7 @@ void HavokPhysics::Create() {
   hkpWorldCinfo info;
   info.setBroadPhaseWorldSize(5000.0f);
   mpWorld = new hkpWorld(info, HK_KIT_VERSION);
+  mnSteps = 0;
   hkpAgentRegisterUtil::registerAllAgents(mpWorld->getCollisionDispatcher());
   mpGroupFilter = new MyGroupFilter();
   InitGroupFilter();
@@ -86,7 +88,9 @@ void HavokPhysics::Destroy() {
 // A frame of no time (a pause, a frame scaled to zero) runs no step at all,
 // so no kit callback runs in it either.
 void HavokPhysics::Update(float dt) {
-  if (mpWorld != nullptr && dt > 0.0f) mpWorld->stepDeltaTime(dt);
+  if (mpWorld == nullptr || !(dt > 0.0f)) return;
+  mpWorld->stepDeltaTime(dt);
+  ++mnSteps;
 }
 
 // A quaternion of no length has no direction to keep: it becomes the

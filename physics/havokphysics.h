@@ -115,8 +115,11 @@ class HavokPhysics {
   // The world, once per mission.
   static void Create();
   static void Destroy();
+  // Steps the world by dt (nothing without a world or time).
   static void Update(float dt);
   static hkpWorld* GetWorld() { return mpWorld; }
+  // Steps taken by the world since it was created.
+  static u32 GetStepCount() { return mnSteps; }
 
   // Filter words and layers.
   static unsigned GetCollisionFilter(unsigned layer, unsigned group) { return group << 16 | layer; }
@@ -172,6 +175,7 @@ class HavokPhysics {
   static hkThreadMemory* mpHkThreadMemory;
   static void* mpHkStackBuffer;
   static hkpWorld* mpWorld;
+  static u32 mnSteps;
   static MyGroupFilter* mpGroupFilter;
   static RayHitCollector* mpRayHitCollector;
   static DefaultSurfaceLookup spDefaultSurfaceLookup;

@@ -16,6 +16,7 @@
 #include "host/types.h"
 
 struct CamGame;
+struct Input;
 struct RomInstance;
 class Player;
 
@@ -43,9 +44,11 @@ class PlayerMgr : public HeapAllocated {
   static void CreatePlayer(const RomInstance* p1, const RomInstance* p2, const RomInstance* p3, int playerDesc,
                            int unused, int checkpointSpline);
   static void DestroyPlayer();
-  // Once a frame in the world update, after the persons: player 1 with the
-  // system pad, then the camera follows it and the sound listener the camera.
-  static void Update(float dt);
+  // Once a frame in the world update, after the persons, with the active
+  // controller and player 2's: player 1 with the active controller (the
+  // system pad while the game root has assigned none), then the camera
+  // follows it and the sound listener the camera.
+  static void Update(Input* active, Input* player2, float dt);
   // Queues what the players draw.
   static void Render();
   // The active player camera, or null without a player.

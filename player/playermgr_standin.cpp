@@ -117,11 +117,12 @@ void PlayerMgr::CreatePlayer(const RomInstance* p1, const RomInstance*, const Ro
   }
 }
 
-void PlayerMgr::Update(float dt) {
+void PlayerMgr::Update(Input* active, Input*, float dt) {
+  StandinCalls_Record("PlayerMgr::Update");
   PlayerMgr* mgr = mpPlayerMgr;
   if (mgr == nullptr) return;
   if (Player* player = mgr->mpPlayer) {
-    player->Update(Sys_Inputs, dt);
+    player->Update(active != nullptr ? active : Sys_Inputs, dt);
     if (const V_t* at = player->GetPosition()) mgr->mvPlayerPos = *at;
   }
   Follow(mgr);
@@ -132,6 +133,7 @@ void PlayerMgr::Update(float dt) {
 }
 
 void PlayerMgr::Render() {
+  StandinCalls_Record("PlayerMgr::Render");
   if (mpPlayerMgr != nullptr && mpPlayerMgr->mpPlayer != nullptr) mpPlayerMgr->mpPlayer->Render();
 }
 

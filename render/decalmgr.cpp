@@ -20,3 +20,5 @@ void DecalMgr::ResetRequests() {
 void DecalMgr::Create() { StandinCalls_Record("DecalMgr::Create"); }
 void DecalMgr::Destroy() { StandinCalls_Record("DecalMgr::Destroy"); }
 void DecalMgr::Flush() { StandinCalls_Record("DecalMgr::Flush"); }
+void DecalMgr::Update(float) { StandinCalls_Record("DecalMgr::Update"); }
+void DecalMgr::Render() { StandinCalls_Record("DecalMgr::Render"); }

@@ -14,6 +14,8 @@ class DecalMgr {
   static void Create();
   static void Destroy();
   static void Flush();
+  static void Update(float dt);
+  static void Render();
 
   // One decal as it was asked for.
   struct Request {

@@ -6,4 +6,6 @@ class HaloMgr {
  public:
   static void Create();
   static void Destroy();
+  static void Update(float dt);
+  static void Render();
 };

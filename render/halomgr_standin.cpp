@@ -5,3 +5,5 @@
 
 void HaloMgr::Create() { StandinCalls_Record("HaloMgr::Create"); }
 void HaloMgr::Destroy() { StandinCalls_Record("HaloMgr::Destroy"); }
+void HaloMgr::Update(float) { StandinCalls_Record("HaloMgr::Update"); }
+void HaloMgr::Render() { StandinCalls_Record("HaloMgr::Render"); }

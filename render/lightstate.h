@@ -30,6 +30,7 @@ constexpr int LIGHTSTATE_MAX_STATIC = 15;
 constexpr int LIGHTSTATE_MAX_DYNAMIC = 15;
 constexpr int LIGHTSTATE_MAX_APPLIED = 7;
 constexpr int LIGHTSTATE_MAX_APPLIED_STATIC = 6;
+constexpr u16 LIGHTSTATE_FLAG_PLAYER = 0x1;   // a player's receiver (kept for the lights that care)
 constexpr u16 LIGHTSTATE_FLAG_DYNAMIC = 0x2;  // every light goes to the dynamic list
 // Distance for a light beyond 255 units.
 constexpr u16 LIGHTSTATE_FAR_DISTANCE = 0xFF00;

@@ -7,4 +7,6 @@ class RainMgr {
   static void Create(int flags);
   static void Destroy();
   static void Disable();
+  static void Update(float dt);
+  static void Render();
 };

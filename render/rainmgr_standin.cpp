@@ -6,3 +6,5 @@
 void RainMgr::Create(int) { StandinCalls_Record("RainMgr::Create"); }
 void RainMgr::Destroy() { StandinCalls_Record("RainMgr::Destroy"); }
 void RainMgr::Disable() { StandinCalls_Record("RainMgr::Disable"); }
+void RainMgr::Update(float) { StandinCalls_Record("RainMgr::Update"); }
+void RainMgr::Render() { StandinCalls_Record("RainMgr::Render"); }

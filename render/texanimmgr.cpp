@@ -1,6 +1,7 @@
 #include "render/texanimmgr.h"
 
 #include "core/hashfixed.h"
+#include "core/standincalls.h"
 #include "host/os.h"
 #include "render/core/texrom.h"
 
@@ -30,6 +31,8 @@ void TexAnimMgr::RemoveTexRom(u32 name) {
 TexRom* TexAnimMgr::Find(u32 name) {
   return sTextures != nullptr ? static_cast<TexRom*>(HashFixed_Find(sTextures, name)) : nullptr;
 }
+
+void TexAnimMgr::Update(float) { StandinCalls_Record("TexAnimMgr::Update"); }
 
 void TexAnimMgr::Create() { sCreated = true; }
 

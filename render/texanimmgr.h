@@ -20,6 +20,8 @@ class TexAnimMgr {
   static void RemoveTexRom(u32 name);
   // The texture filed under the name, or null.
   static TexRom* Find(u32 name);
+  // Once a frame in the world update: the stand-in has no frames to advance.
+  static void Update(float dt);
   static void Create();
   // Deletes the table.
   static void Destroy();

@@ -6,4 +6,6 @@ class TreeMgr {
  public:
   static void Create();
   static void Destroy();
+  static void Update(float dt);
+  static void Render();
 };

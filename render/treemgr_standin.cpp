@@ -5,3 +5,5 @@
 
 void TreeMgr::Create() { StandinCalls_Record("TreeMgr::Create"); }
 void TreeMgr::Destroy() { StandinCalls_Record("TreeMgr::Destroy"); }
+void TreeMgr::Update(float) { StandinCalls_Record("TreeMgr::Update"); }
+void TreeMgr::Render() { StandinCalls_Record("TreeMgr::Render"); }

@@ -8,5 +8,8 @@ class SubtitleMgr {
   static void Create();
   static void Destroy();
   static void Stop();
+  // The world update sets the may-update flag before each Update.
+  static void SetMayUpdate(int mayUpdate);
+  static void Update(float dt);
   static void DestroyTalmyrClass();
 };

@@ -7,3 +7,5 @@ void SubtitleMgr::Create() { StandinCalls_Record("SubtitleMgr::Create"); }
 void SubtitleMgr::Destroy() { StandinCalls_Record("SubtitleMgr::Destroy"); }
 void SubtitleMgr::Stop() { StandinCalls_Record("SubtitleMgr::Stop"); }
 void SubtitleMgr::DestroyTalmyrClass() { StandinCalls_Record("SubtitleMgr::DestroyTalmyrClass"); }
+void SubtitleMgr::SetMayUpdate(int) {}
+void SubtitleMgr::Update(float) { StandinCalls_Record("SubtitleMgr::Update"); }

@@ -19,6 +19,8 @@
 
 #include "character/character.h"
 #include "character/characterdesc.h"
+#include "character/personsim.h"
+#include "character/personsimflags.h"
 #include "character/personsimmgr.h"
 #include "character/skelanimcache.h"
 #include "core/crc32.h"
@@ -27,6 +29,7 @@
 #include "core/jobmgr.h"
 #include "core/standincalls.h"
 #include "core/wii_hbm.h"
+#include "physics/havokphysics.h"
 #include "game/boot_all.h"
 #include "game/gameroot.h"
 #include "game/gameroot_descs.h"
@@ -202,6 +205,51 @@ TEST_F(UTGameTest, GameManagersComeAndGoInTheirOrders) {
                                       "SeekerFumeMgr::Destroy", "SubtitleMgr::Stop", "RainMgr::Destroy",
                                       "MapCellMgr::Destroy", "TreeMgr::Destroy",
                                       "HaloMgr::Destroy", "DecalMgr::Destroy"}));
+}
+
+// The world's frame: every manager in its order, the physics world stepped
+// once; under a pause of the overlay only what the game lock lets run, except
+// on the title, whose world plays on behind the menus.
+TEST_F(UTGameTest, TheWorldUpdatesItsManagersInTheirOrderUnlessTheOverlayHoldsIt) {
+  BootToRoot();
+  game.CreateGameManagers(0);
+  const std::vector<std::string> everything = {
+      "MissionMgr::Update", "CutSceneInGameMgr::Update", "SubtitleMgr::Update", "PlayerMgr::Update",
+      "MapCellMgr::Update", "AiManager::Update",         "SeekerFumeMgr::Update", "DecalMgr::Update",
+      "HaloMgr::Update",    "TreeMgr::Update",           "RainMgr::Update",       "PathMgr::Update",
+      "TexAnimMgr::Update"};
+  const struct {
+    Overlay::State overlay;
+    u32 state;
+    std::vector<std::string> calls;
+    u32 steps;
+  } cases[] = {
+      {Overlay::STATE_NORMAL, UTGame::kRun, everything, 1},
+      {Overlay::STATE_GAME_LOCK, UTGame::kRun, {"MissionMgr::Update", "SubtitleMgr::Update", "AiManager::Update"}, 0},
+      {Overlay::STATE_MENU, UTGame::kRun, {"MissionMgr::Update"}, 0},
+      {Overlay::STATE_GAME_LOCK, UTGame::kTitleRunMission, everything, 1},
+  };
+  ASSERT_NE(Overlay::mpOverlay, nullptr);
+  Overlay::mpOverlay->mbPauseGame = 1;  // its menu pauses the game
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.overlay) + " in state " + std::to_string(c.state));
+    game.SwitchState(c.state, 0);
+    Overlay::mpOverlay->mnState = c.overlay;
+    ASSERT_EQ(Overlay::IsPaused() != 0, c.overlay != Overlay::STATE_NORMAL);
+    StandinCalls_Clear();
+    const u32 steps = HavokPhysics::GetStepCount();
+    game.UpdateWorld(1.0f / 60);
+    EXPECT_EQ(TakeStandinCalls(), c.calls);
+    EXPECT_EQ(HavokPhysics::GetStepCount(), steps + c.steps);
+  }
+  Overlay::mpOverlay->mnState = Overlay::STATE_NORMAL;
+  Overlay::mpOverlay->mbPauseGame = 0;
+  game.RenderGameRunning();
+  EXPECT_EQ(TakeStandinCalls(),
+            (std::vector<std::string>{"AiManager::Render", "DecalMgr::Render", "HaloMgr::Render",
+                                      "SeekerFumeMgr::Render", "TreeMgr::Render", "RainMgr::Render",
+                                      "MapCellMgr::Render", "PathMgr::Render", "MissionMgr::Render",
+                                      "CutSceneInGameMgr::PassRenderInfoToOverlay", "PlayerMgr::Render"}));
 }
 
 TEST_F(UTGameTest, SwitchingOpensAndClosesStatusScreensAndCountsScriptPauses) {
@@ -559,7 +607,7 @@ TEST_F(UTGameTest, TheSampleCityPlaysItsAmbientSoundsWhereTheyStand) {
 // the names the title road loads (its descriptors as text).
 class UTGameWalkerTest : public UTGameCityTest {
  protected:
-  void WriteWalker() {
+  void WriteWalker(const std::string& moreDescriptors = "") {
     std::ifstream in(std::string(BRISVANE_TEST_DATA) + "/character/walker.rig");
     std::stringstream rig;
     rig << in.rdbuf();
@@ -567,7 +615,7 @@ class UTGameWalkerTest : public UTGameCityTest {
     std::string error;
     ASSERT_TRUE(discwriter::WriteSmallCharacter("walker", rig.str(), &walker, &error)) << error;
     Write(UTGameWalker::kDatasetFile, walker.dataset);
-    Write(UTGameWalker::kDescriptorFile, "<descriptors>\n" + walker.descriptors + "</descriptors>\n");
+    Write(UTGameWalker::kDescriptorFile, "<descriptors>\n" + walker.descriptors + moreDescriptors + "</descriptors>\n");
   }
 
   // What one frame of the walker shows.
@@ -674,6 +722,52 @@ TEST_F(UTGameWalkerTest, TheWalkerStandsBeforeTheCameraCyclesItsPacesAndGoesWith
   // The world goes, and the walker with it.
   JobLib_Flush();
   EXPECT_EQ(game.GetWalker(), nullptr);
+}
+
+// Persons in the title world: the world's frame updates them after the
+// physics world has stepped (with no ground under it, one falls), pairs them
+// with the lights near them and queues their drawing, which culls one too
+// far off to be seen.
+TEST_F(UTGameWalkerTest, PersonsLiveInTheWorldsFrameLitByTheLightsNearThem) {
+  WriteTown();
+  WriteWalker("<person name=\"walker_person\"><object proxylength=\"1.2\" proxyradius=\"0.4\"/></person>\n");
+  BootToRoot();
+  ASSERT_TRUE(RunToTitle());
+  ASSERT_NE(PersonSimMgr::mpMgr, nullptr);
+  const V_t start = *PlayerMgr::GetPos(0);
+  PersonSimCreateParams params{};
+  params.Init(0, static_cast<int>(Id("walker_person")), static_cast<int>(Id("walker")),
+              static_cast<int>(Id("walker_anims")), 0, 1, 0, 0, 0, nullptr, nullptr);
+  const V_t above = {start.x, start.y + 5.0f, start.z};
+  const V_t farOff = {start.x + 2000.0f, start.y + 50.0f, start.z};
+  PersonSim* person = PersonSimMgr::mpMgr->GetPersonSim(&above, 0.0f, params);
+  PersonSim* distant = PersonSimMgr::mpMgr->GetPersonSim(&farOff, 0.0f, params);
+  ASSERT_NE(person, nullptr);
+  ASSERT_NE(distant, nullptr);
+  ASSERT_NE(person->mpLightState, nullptr);
+  EXPECT_EQ(person->mpLightState->mFlags & (LIGHTSTATE_FLAG_PLAYER | LIGHTSTATE_FLAG_DYNAMIC), LIGHTSTATE_FLAG_DYNAMIC);
+  Light lamp{};
+  lamp.position[0] = above.x;
+  lamp.position[1] = above.y + 3.0f;
+  lamp.position[2] = above.z;
+  for (int c = 0; c < 4; ++c) lamp.colour[c] = 1.0f;
+  lamp.nearRadius = 5.0f;
+  lamp.farRadius = 20.0f;
+  LightMgr::AddLight(&lamp);
+
+  const u32 steps = HavokPhysics::GetStepCount();
+  constexpr int kFrames = 30;
+  for (int pass = 0; pass < kFrames; ++pass) Pass();
+  EXPECT_EQ(HavokPhysics::GetStepCount(), steps + kFrames);
+  EXPECT_FLOAT_EQ(person->mfLastDt, 1.0f / 60);
+  EXPECT_LT(person->mvPos.y, above.y) << "it falls";
+  EXPECT_EQ(person->mpLightState->mapApplied[0], &lamp);
+  EXPECT_EQ(person->mnFlags & kPsfCulled, 0u);
+  EXPECT_NE(distant->mnFlags & kPsfCulled, 0u);
+
+  LightMgr::RemoveLight(&lamp);
+  PersonSimMgr::mpMgr->ReleasePersonSim(person);
+  PersonSimMgr::mpMgr->ReleasePersonSim(distant);
 }
 
 }  // namespace
