@@ -634,6 +634,17 @@ class UTGameWalkerTest : public UTGameCityTest {
     return f;
   }
   static V_t Feet(const Mtx_t& m) { return {m.m[3][0], m.m[3][1], m.m[3][2]}; }
+  // A white light 3 units over a point, reaching 20 (the town places none).
+  static Light LampAbove(const V_t& at) {
+    Light lamp{};
+    lamp.position[0] = at.x;
+    lamp.position[1] = at.y + 3.0f;
+    lamp.position[2] = at.z;
+    for (int c = 0; c < 4; ++c) lamp.colour[c] = 1.0f;
+    lamp.nearRadius = 5.0f;
+    lamp.farRadius = 20.0f;
+    return lamp;
+  }
   static f32 Across(const V_t& a, const V_t& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 };
 
@@ -706,14 +717,7 @@ TEST_F(UTGameWalkerTest, TheWalkerStandsBeforeTheCameraCyclesItsPacesAndGoesWith
 
   // Lit by the world's lights: the town places none, so one is put beside it.
   ASSERT_NE(walker->GetLightState(), nullptr);
-  Light lamp{};
-  const V_t lit = Feet(walker->GetMatrix());
-  lamp.position[0] = lit.x;
-  lamp.position[1] = lit.y + 3.0f;
-  lamp.position[2] = lit.z;
-  for (int c = 0; c < 4; ++c) lamp.colour[c] = 1.0f;
-  lamp.nearRadius = 5.0f;
-  lamp.farRadius = 20.0f;
+  Light lamp = LampAbove(Feet(walker->GetMatrix()));
   LightMgr::AddLight(&lamp);
   for (int pass = 0; pass < 3; ++pass) Pass();
   EXPECT_EQ(walker->GetLightState()->mapApplied[0], &lamp);
@@ -746,13 +750,7 @@ TEST_F(UTGameWalkerTest, PersonsLiveInTheWorldsFrameLitByTheLightsNearThem) {
   ASSERT_NE(distant, nullptr);
   ASSERT_NE(person->mpLightState, nullptr);
   EXPECT_EQ(person->mpLightState->mFlags & (LIGHTSTATE_FLAG_PLAYER | LIGHTSTATE_FLAG_DYNAMIC), LIGHTSTATE_FLAG_DYNAMIC);
-  Light lamp{};
-  lamp.position[0] = above.x;
-  lamp.position[1] = above.y + 3.0f;
-  lamp.position[2] = above.z;
-  for (int c = 0; c < 4; ++c) lamp.colour[c] = 1.0f;
-  lamp.nearRadius = 5.0f;
-  lamp.farRadius = 20.0f;
+  Light lamp = LampAbove(above);
   LightMgr::AddLight(&lamp);
 
   const u32 steps = HavokPhysics::GetStepCount();
