@@ -17,6 +17,7 @@
 #include "host/input/pad.h"
 #include "host/input/sdlpad.h"
 #include "host/os.h"
+#include "host/osreset.h"
 #include "host/sc.h"
 #include "host/vi.h"
 
@@ -74,6 +75,13 @@ const CLI::Validator kFinite(
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The buttons come first: a reset or power-off pressed while the options are
+  // read, the log opens or the disc folder is scanned waits for the run loop's
+  // first pass instead of ending the program.
+  host::SetProgramArguments(argv);
+  OSSetPowerCallback(PowerCallback);
+  OSSetResetCallback(ResetCallback);
+
   CLI::App app{"Brisvane, a third-person action-adventure game.", "brisvane"};
   app.set_version_flag("--version", "brisvane " BRISVANE_VERSION);
   Options options;
@@ -136,7 +144,6 @@ int main(int argc, char** argv) {
     }
     host::SetConsoleLanguage(language);
   }
-  host::SetProgramArguments(argv);
   host::SetHeadless(options.headless);
   host::SdlPad_Install();
   if (options.noSound) host::audio::SetOutput(host::audio::Output::Null, "--no-sound");

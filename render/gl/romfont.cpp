@@ -1,5 +1,7 @@
 #include "render/gl/romfont.h"
 
+#include <algorithm>
+
 #include "core/snipheap.h"
 #include "host/gx/gx.h"
 #include "render/gl/glstate.h"
@@ -70,6 +72,27 @@ void DrawFontChar(s32 x, s32 y, s32 z, s32 s, s32 t) {
   GXEnd();
 }
 
+// The pen advance of the character at p, in 1/16 pixel.
+s32 Advance(const char* p) {
+  void* sheet = nullptr;
+  s32 s = 0, t = 0, charWidth = 0;
+  OSGetFontTexture(p, &sheet, &s, &t, &charWidth);
+  return charWidth * gFontSize / gpFontData->cellWidth.get();
+}
+
+// How far the pen moves over the word at p (up to a blank, a line break or
+// the end), in 1/16 pixel, counted as the per-character wrap counts it.
+s32 WordWidth(const char* p, const char* end) {
+  s32 w = 0;
+  while (p < end && *p != '\0' && *p != ' ' && *p != '\n') {
+    void* sheet = nullptr;
+    s32 s = 0, t = 0, charWidth = 0;
+    p = OSGetFontTexture(p, &sheet, &s, &t, &charWidth);
+    w += charWidth * gFontSize / gpFontData->cellWidth.get() + gFontSpace;
+  }
+  return w;
+}
+
 }  // namespace
 
 void InitROMFont() {
@@ -97,21 +120,36 @@ s32 ROMFontPutsEx(s16 x, s16 y, s16 z, const char* text, s16 width, int maxLen) 
   GXSetVtxAttrFmt(0, GX_VA_POS, GX_POS_XYZ, GX_S16, 4);
   GXSetVtxAttrFmt(0, GX_VA_TEX0, GX_TEX_ST, GX_S16, 0);
   const s32 lineStep = gpFontData->leading.get() * gFontSize / gpFontData->cellWidth.get();
+  const s32 limit = width * 16;
+  const char* const end = text + std::max(maxLen, 0);
   s32 penX = 0;
   s32 penY = y * 16;
   const char* p = text;
-  while (*p != '\0' && p - text < maxLen) {
+  while (p < end && *p != '\0') {
     if (*p == '\n') {
       penX = 0;
       penY -= lineStep;
       ++p;
       continue;
     }
+    if (*p == ' ') {
+      // A blank that would pass the edge ends the line and is not drawn.
+      if (limit < Advance(p) + gFontSpace + penX) {
+        penX = 0;
+        penY -= lineStep;
+        ++p;
+        continue;
+      }
+    } else if (penX > 0 && (p == text || p[-1] == ' ') && limit < WordWidth(p, end) + penX) {
+      // Lines break between words; only a word wider than a line breaks inside.
+      penX = 0;
+      penY -= lineStep;
+    }
     void* sheet = nullptr;
     s32 s = 0, t = 0, charWidth = 0;
     p = OSGetFontTexture(p, &sheet, &s, &t, &charWidth);
     const s32 advance = charWidth * gFontSize / gpFontData->cellWidth.get();
-    if (width * 16 < advance + gFontSpace + penX) {
+    if (limit < advance + gFontSpace + penX) {
       penX = 0;
       penY -= lineStep;
     }

@@ -1,6 +1,8 @@
 // Runs the real brisvane program headless and checks what it does and says.
 #include "tests/game/program.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -96,6 +98,35 @@ TEST(Brisvane, ResetRunsTheProgramAgain) {
   EXPECT_NE(run.Err().find("OS: restarting"), std::string::npos);
   run.Send(SIGINT);
   EXPECT_EQ(run.Wait(), 0) << run.Err();
+}
+
+// A reset pressed while the program is still starting: here it waits to open
+// its log, a pipe no one reads yet, so the press comes before the run loop.
+TEST(Brisvane, AResetDuringStartUpRunsTheProgramAgain) {
+  const std::string log = testing::TempDir() + "brisvane_fifo_" + std::to_string(getpid()) + ".log";
+  ASSERT_EQ(mkfifo(log.c_str(), 0600), 0);
+  Program run({"--headless", "--fixed-dt", "0.0166667", "--log", log});
+  ASSERT_TRUE(run.WaitFor(SIGHUP, "")) << "the reset button is not there while the log opens";
+  run.Send(SIGHUP);
+  const int reader = open(log.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  std::string text;
+  const auto end = std::chrono::steady_clock::now() + 60s;
+  while (Count(text, "starting headless") < 2 && std::chrono::steady_clock::now() < end) {
+    char buffer[4096];
+    const ssize_t n = read(reader, buffer, sizeof buffer);
+    if (n > 0)
+      text.append(buffer, static_cast<size_t>(n));
+    else
+      std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_NE(text.find("OS: restarting"), std::string::npos) << text;
+  EXPECT_EQ(Count(text, "starting headless"), 2) << text;
+  ASSERT_TRUE(run.WaitFor(SIGINT, ""));
+  run.Send(SIGINT);
+  EXPECT_EQ(run.Wait(), 0) << text;
+  close(reader);
+  std::remove(log.c_str());
 }
 
 TEST(Brisvane, HomeMenuResetRunsTheProgramAgain) {

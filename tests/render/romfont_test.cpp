@@ -3,6 +3,10 @@
 #include "render/gl/romfont.h"
 #include "tests/render/glfixture.h"
 
+#include <map>
+#include <string>
+#include <vector>
+
 namespace {
 
 class RomFontTest : public GLLayerTest {
@@ -25,6 +29,32 @@ class RomFontTest : public GLLayerTest {
     for (const auto& d : rec.Draws())
       if (d.batch.primitive == GX_QUADS) out.emplace_back(d.batch.At(0).pos[0], d.batch.At(2).pos[1]);
     return out;
+  }
+  // The drawn characters, a string a line, told by the glyph each quad shows
+  // (the text's characters give the glyphs).
+  std::vector<std::string> DrawnLines(const char* text) const {
+    std::map<std::pair<s32, s32>, char> glyphs;
+    for (const char* p = text; *p != 0; ++p) {
+      void* sheet;
+      s32 s, t, w;
+      OSGetFontTexture(p, &sheet, &s, &t, &w);
+      glyphs[{s, t}] = *p;
+    }
+    std::vector<std::string> lines;
+    f32 lineY = 0;
+    for (const auto& d : rec.Draws()) {
+      if (d.batch.primitive != GX_QUADS) continue;
+      const auto& corner = d.batch.At(0);
+      const s32 s = static_cast<s32>(corner.tex[0][0]);
+      const s32 t = static_cast<s32>(corner.tex[0][1]) - gpFontData->cellHeight.get();
+      if (lines.empty() || corner.pos[1] != lineY) {
+        lines.emplace_back();
+        lineY = corner.pos[1];
+      }
+      const auto glyph = glyphs.find({s, t});
+      lines.back() += glyph != glyphs.end() ? glyph->second : '?';
+    }
+    return lines;
   }
   static s32 Advance(char c) {
     void* sheet;
@@ -74,6 +104,47 @@ TEST_F(RomFontTest, EdgeCasesOfLength) {
   EXPECT_EQ(quads[0].first, quads[1].first);
   EXPECT_FLOAT_EQ(quads[0].second - quads[1].second, gpFontData->leading.get());
   EXPECT_LT(quads[0].second, 100.0f + gpFontData->descent.get());
+}
+
+// Lines break at blanks: a word that does not fit goes whole to the next
+// line, and only a word wider than a line is broken inside.
+TEST_F(RomFontTest, LinesBreakBetweenWords) {
+  // Pen steps in pixels (each character overlaps the next by one).
+  const s32 a = Advance('A') - 1, blank = Advance(' ') - 1;
+  struct Case {
+    const char* text;
+    s32 width;
+    std::vector<std::string> lines;  // as drawn, a blank at a break left out; empty: not checked
+  } const cases[] = {
+      // The English disc-error message at the screen's width.
+      {"The Game Disc could not be read. Refer to the Wii Operations Manual for details.", 512, {}},
+      // Room for "AA A" but not for "AA AA".
+      {"AA AA", 4 * a + blank - 1, {"AA ", "AA"}},
+      // Room for "AA AA" but not for the blank after it.
+      {"AA AA AA", 4 * a + blank, {"AA AA", "AA"}},
+      // A word wider than a line breaks inside.
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZ ABC", 10 * a, {}},
+  };
+  for (const Case& c : cases) {
+    rec.Clear();
+    ROMFontPutsEx(64, 400, 0, c.text, static_cast<s16>(c.width), 1000);
+    const std::vector<std::string> lines = DrawnLines(c.text);
+    if (!c.lines.empty()) {
+      EXPECT_EQ(lines, c.lines) << c.text;
+    }
+    // Whatever the lines, each but the last ends at a blank unless its word
+    // is wider than a line, and together they are the text.
+    std::string joined;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      joined += lines[i];
+      const std::string rest = std::string(c.text).substr(joined.size());
+      if (i + 1 < lines.size() && rest[0] == ' ') joined += ' ';  // the blank left out at the break
+      const bool wholeWords = joined.back() == ' ' || rest.empty() || rest[0] == ' ';
+      const bool longWord = lines[i].find(' ') == std::string::npos && lines[i].size() > 5;
+      EXPECT_TRUE(wholeWords || longWord) << c.text << ": line " << i << " \"" << lines[i] << "\"";
+    }
+    EXPECT_EQ(joined, c.text);
+  }
 }
 
 TEST_F(RomFontTest, NothingIsDrawnWithoutAFont) {
