@@ -359,6 +359,12 @@ void Game_Load(Job* job, void* data) {
   if (root == nullptr) return;
   switch (root->state) {
     case kStageQueueFiles:
+      // A drive without a disc (or with the wrong one) at start-up shows the
+      // console's screen that asks for the disc; loading starts once it is in.
+      if (const s32 drive = DVDGetDriveStatus(); drive == DVD_STATE_NO_DISC || drive == DVD_STATE_WRONG_DISC) {
+        Game_OnDvdError(drive, root);
+        break;
+      }
       // From here on the database reads through the stream manager's queue.
       StreamMgr::Create(kStreamBlockHeapKB, kStreamPoolKB, aDataInfo);
       StreamMgr::SetDVDErrorCB(Game_OnDvdError, root);

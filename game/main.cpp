@@ -159,9 +159,8 @@ int main(int argc, char** argv) {
   // offers the scene root, comes up when a disc has no world to show.
   OSReport("brisvane: game world root \"%s\" registered\n", gtheUTGame.Name());
   OSReport("brisvane: developer root \"%s\" registered\n", gSceneUnittest.Name());
-  if (!host::DVDSetDiscRoot(options.disc.c_str())) {
-    OSReport("brisvane: no disc: the folder %s does not exist or cannot be read; the drive reports no disc\n",
-             options.disc.c_str());
+  if (!host::DVDInsertDisc(options.disc.c_str())) {
+    OSReport("brisvane: no disc in the drive: the game asks for one (--disc names the folder of a disc)\n");
   }
 
   int status = Brontavel_Main();

@@ -246,6 +246,19 @@ bool DVDSetDiscRoot(const char* dir) {
   return mounted;
 }
 
+bool DVDInsertDisc(const char* dir) {
+  if (!DVDSetDiscRoot(dir)) {
+    OSReport("DVD: the disc folder %s does not exist or cannot be read\n", dir);
+    return false;
+  }
+  if (DiscDir_NumEntries() > 0) return true;
+  DiscDir_Unmount();
+  Drive& drive = TheDrive();
+  drive.NotifyAll();
+  drive.work.Notify();
+  return false;
+}
+
 bool DVDIsErrorStatus(s32 status) {
   return status == DVD_STATE_FATAL || status == DVD_STATE_NO_DISC || status == DVD_STATE_WRONG_DISC ||
          status == DVD_STATE_RETRY;

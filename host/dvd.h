@@ -93,6 +93,10 @@ void SetDiscCheckResult(long result);
 // Mounts the folder as the disc (reads queued before are cancelled). False,
 // leaving a drive with no disc, when it is not a readable folder.
 bool DVDSetDiscRoot(const char* dir);
+// The program's disc: the folder mounted as by DVDSetDiscRoot, where a folder
+// that holds no files is no disc either. False, the drive left with no disc
+// and the reason in the log, when there is no disc to play.
+bool DVDInsertDisc(const char* dir);
 
 // True for the statuses that stop the drive: no disc, wrong disc, retry, fatal.
 bool DVDIsErrorStatus(s32 status);

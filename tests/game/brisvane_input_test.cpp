@@ -59,6 +59,9 @@ class ProgramWithInput : public testing::Test {
     mDir = testing::TempDir() + "brisvane_input_" + std::to_string(getpid());
     std::filesystem::remove_all(mDir);
     std::filesystem::create_directories(mDir + "/disc");
+    // A disc with a settings file that sets nothing: a folder with no files
+    // at all is no disc.
+    ASSERT_TRUE(discwriter::WriteDiscFile(mDir + "/disc", "system.cnf", "\n"));
   }
   void TearDown() override { std::filesystem::remove_all(mDir); }
 
@@ -199,6 +202,25 @@ TEST_F(ProgramWithInput, ADiscThatCannotBeReadShowsTheRetryMessageInTheConsolesL
   u32 w = 0, h = 0;
   ASSERT_TRUE(gx::ReadPng(shot.c_str(), &rgba, &w, &h));
   EXPECT_TRUE(MatchesGolden("disc_error_retry_de", rgba, w, h));
+}
+
+// A disc folder that is missing or holds no files is a drive with no disc:
+// the console's screen asks for the disc, and the game waits for it.
+TEST_F(ProgramWithInput, WithoutADiscTheScreenAsksForIt) {
+  setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
+  std::filesystem::remove(mDir + "/disc/system.cnf");
+  for (const bool missing : {false, true}) {
+    if (missing) std::filesystem::remove_all(mDir + "/disc");
+    const std::string shot = mDir + "/no_disc.png";
+    ASSERT_EQ(Run({"--frames", "30", "--language", "en", "--screenshot", shot}), 0);
+    const std::string log = ReadFile(Log());
+    EXPECT_FALSE(LinesWith(log, "no disc in the drive").empty()) << log;
+    EXPECT_TRUE(LinesWith(log, "cannot be opened on the disc").empty()) << "nothing is read without a disc\n" << log;
+    std::vector<u8> rgba;
+    u32 w = 0, h = 0;
+    ASSERT_TRUE(gx::ReadPng(shot.c_str(), &rgba, &w, &h));
+    EXPECT_TRUE(MatchesGolden("disc_insert_en", rgba, w, h)) << (missing ? "missing folder" : "empty folder");
+  }
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "host/sc.h"
 #include "player/playerinputmgr.h"
 #include "render/core/nimbra.h"
+#include "render/gl/romfont.h"
 #include "render/core/scene.h"
 #include "sound/musicmgr.h"
 #include "sound/soundmgr.h"
@@ -319,6 +320,26 @@ TEST_F(GameRootTest, ADiscErrorWhileLoadingHoldsTheGameUntilTheDriveIsReady) {
   Pass();
   EXPECT_EQ(RootJob()->update, Game_Load);
   EXPECT_EQ(game->state, 1) << "loading goes on in the same stage";
+  PassUntilLoaded();
+  EXPECT_STREQ(game->systemCnf.titleId, "BASLUS-21234");
+}
+
+TEST_F(GameRootTest, WithNoDiscAtStartUpTheScreenAsksForItAndLoadingStartsOnceItIsIn) {
+  Write("system.cnf", discwriter::SystemCnfText("SLUS", 21234, "PAL"));
+  host::DVDSetDriveStatus(DVD_STATE_NO_DISC);
+  Boot();
+  Pass();  // Game_New
+  Pass();
+  ASSERT_EQ(RootJob()->update, Game_DvdError);
+  const auto* game = static_cast<const GameRoot*>(RootJob()->data);
+  EXPECT_EQ(game->state, 0) << "nothing is queued without a disc";
+  EXPECT_NE(gpFontData, nullptr) << "the message is drawn in the system font";
+  for (int pass = 0; pass < 5; ++pass) Pass();
+  EXPECT_EQ(RootJob()->update, Game_DvdError);
+
+  host::DVDSetDriveStatus(DVD_STATE_READY);
+  Pass();
+  EXPECT_EQ(RootJob()->update, Game_Load);
   PassUntilLoaded();
   EXPECT_STREQ(game->systemCnf.titleId, "BASLUS-21234");
 }
