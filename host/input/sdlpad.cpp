@@ -24,6 +24,7 @@ f32 Axis(SDL_GameController* controller, SDL_GameControllerAxis axis) {
 }  // namespace
 
 SdlPad::~SdlPad() {
+  if (mWatching) SDL_DelEventWatch(WatchEvent, this);
   for (SDL_GameController* controller : mControllers) {
     if (mMotorOn) SDL_GameControllerRumble(controller, 0, 0, 0);
     SDL_GameControllerClose(controller);
@@ -33,8 +34,22 @@ SdlPad::~SdlPad() {
 
 void SdlPad::Start() { Pad_ReportConnection(0, true); }
 
+int SdlPad::WatchEvent(void* pad, SDL_Event* event) {
+  auto* self = static_cast<SdlPad*>(pad);
+  if (event->type == SDL_KEYDOWN && event->key.repeat == 0) {
+    self->mPresses.Press(event->key.keysym.scancode);
+  } else if (event->type == SDL_MOUSEBUTTONDOWN && event->button.button >= 1 &&
+             event->button.button <= kMouseButtonControls) {
+    self->mPresses.Press(PadDevices::kKeys + event->button.button - 1);
+  }
+  return 1;
+}
+
 void SdlPad::Open() {
   mOpened = true;
+  // Presses are kept from now on, whichever loop takes the events.
+  SDL_AddEventWatch(WatchEvent, this);
+  mWatching = true;
   const std::string dir = Pad_ConfigDir();
   if (!dir.empty()) {
     const std::string mapping = dir + "/input.cfg";
@@ -92,10 +107,13 @@ void SdlPad::ReadDevices(PadDevices* devices) {
     int numKeys = 0;
     const Uint8* keys = SDL_GetKeyboardState(&numKeys);
     for (int i = 0; i < std::min(numKeys, PadDevices::kKeys); ++i) devices->keys[i] = keys[i] != 0;
+    mPresses.Apply(0, devices->keys, PadDevices::kKeys);
 
+    bool buttons[kMouseButtonControls] = {};
     if (SDL_Window* window = SDL_GetMouseFocus()) {
       int x = 0, y = 0, w = 0, h = 0;
-      devices->mouseButtons = SDL_GetMouseState(&x, &y);
+      const u32 state = SDL_GetMouseState(&x, &y);
+      for (int b = 0; b < kMouseButtonControls; ++b) buttons[b] = (state & SDL_BUTTON(b + 1)) != 0;
       SDL_GetWindowSize(window, &w, &h);
       if (w > 0 && h > 0) {
         devices->mouseInWindow = true;
@@ -103,6 +121,9 @@ void SdlPad::ReadDevices(PadDevices* devices) {
         devices->mouseY = 2.0f * (static_cast<f32>(y) + 0.5f) / static_cast<f32>(h) - 1.0f;
       }
     }
+    mPresses.Apply(PadDevices::kKeys, buttons, kMouseButtonControls);
+    for (int b = 0; b < kMouseButtonControls; ++b)
+      if (buttons[b]) devices->mouseButtons |= SDL_BUTTON(b + 1);
   }
 
   f32 leftPush = 0.0f, rightPush = 0.0f;

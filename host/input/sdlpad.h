@@ -3,7 +3,9 @@
 // connected: the keyboard is. Rumble goes to every open game controller.
 //
 // The keyboard and mouse are read only while SDL's video is up (the window
-// layer's); game controllers are opened as they appear and are read without
+// layer's), from their state once a frame and from their press events as they
+// come (host/input/presslatch.h), so that a press let go within a frame still
+// counts; game controllers are opened as they appear and are read without
 // SDL's event queue, so the window layer's event loop is not disturbed.
 #pragma once
 
@@ -12,8 +14,10 @@
 #include "host/input/debugcamkeymode.h"
 #include "host/input/padmapping.h"
 #include "host/input/padsource.h"
+#include "host/input/presslatch.h"
 
 struct _SDL_GameController;
+union SDL_Event;
 
 namespace host {
 
@@ -43,6 +47,8 @@ class SdlPad : public PadSource {
   void UpdateControllers();
   void ReadDevices(PadDevices* devices);
   void Rumble();
+  // SDL's event watch: keeps the presses of keys and mouse buttons.
+  static int WatchEvent(void* pad, SDL_Event* event);
 
   bool mOpened = false;
   bool mControllersUp = false;
@@ -53,6 +59,10 @@ class SdlPad : public PadSource {
   MouseFrame mMouse;  // as the last Read saw it
   DebugCamKeyMode mCamKeys;
   u32 mCamMoves = 0;  // as the last Read saw them
+  // Keys by scancode, then the mouse buttons from left (1) on.
+  static constexpr int kMouseButtonControls = 5;
+  PressLatch mPresses{PadDevices::kKeys + kMouseButtonControls};
+  bool mWatching = false;
 };
 
 }  // namespace host

@@ -11,10 +11,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "host/input/debugcammoves.h"
 #include "host/input/kpad.h"
 #include "host/input/pad.h"
+#include "host/input/presslatch.h"
 #include "host/input/wpad.h"
 
 namespace {
@@ -134,6 +136,84 @@ TEST_F(SdlSource, TheDebugCameraTakesItsControlsOnceSwitchedOn) {
   SDL_JoystickSetVirtualButton(mJoystick, SDL_CONTROLLER_BUTTON_GUIDE, 1);
   EXPECT_EQ(Read().hold, KPAD_BUTTON_B) << "switched off";
   EXPECT_EQ(host::Pad_ReadDebugCamMoves(), 0u);
+}
+
+// Frames of one control: the presses that came since the last read and
+// whether the state shows it held at the read, and what the reader sees.
+TEST(PressLatch, EveryPressShowsOnceHoweverQuick) {
+  struct Frame {
+    int presses;
+    bool held;
+    bool shown;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Frame> frames;
+  } const cases[] = {
+      {"a press held over frames", {{1, true, true}, {0, true, true}, {0, false, false}}},
+      {"a tap within a frame", {{1, false, true}, {0, false, false}, {0, false, false}}},
+      {"two taps within a frame", {{2, false, true}, {0, false, false}, {0, false, true}, {0, false, false}}},
+      {"let go and pressed again within a frame",
+       {{1, true, true}, {1, true, false}, {0, true, true}, {0, false, false}}},
+      {"held with no press seen (held at start)", {{0, true, true}, {0, false, false}}},
+      {"let go and tapped within a frame",
+       {{1, true, true}, {0, true, true}, {1, false, false}, {0, false, true}, {0, false, false}}},
+  };
+  for (const Case& c : cases) {
+    host::PressLatch latch(2);
+    for (size_t f = 0; f < c.frames.size(); ++f) {
+      for (int p = 0; p < c.frames[f].presses; ++p) latch.Press(1);
+      bool held[2] = {false, c.frames[f].held};
+      latch.Apply(0, held, 2);
+      EXPECT_EQ(held[1], c.frames[f].shown) << c.what << ", frame " << f;
+      EXPECT_FALSE(held[0]) << "another control is not touched";
+    }
+  }
+  // A long burst is cut short, not played back for seconds.
+  host::PressLatch latch(1);
+  for (int p = 0; p < 100; ++p) latch.Press(0);
+  int shown = 0;
+  for (int frame = 0; frame < 100; ++frame) {
+    bool held = false;
+    latch.Apply(0, &held, 1);
+    shown += held;
+  }
+  EXPECT_EQ(shown, host::PressLatch::kMaxOwed);
+}
+
+// Key events SDL sends between two reads: eleven taps of Escape, each down
+// and up again before the next read, are eleven presses of home.
+TEST_F(SdlSource, KeyTapsWithinAFrameEachCountOnce) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  host::Pad_UseSdl();
+  KPADInit();
+  EXPECT_EQ(Read().hold, 0u);
+  auto send = [](Uint32 type) {
+    SDL_Event event{};
+    event.type = type;
+    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+    event.key.keysym.sym = SDLK_ESCAPE;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+  };
+  int presses = 0;
+  u32 before = 0;
+  for (int frame = 0; frame < 40; ++frame) {
+    // Taps as fast as a hand goes: two in the first frames, one in others.
+    const int taps = frame < 4 ? 2 : frame < 7 ? 1 : 0;
+    for (int t = 0; t < taps; ++t) {
+      send(SDL_KEYDOWN);
+      send(SDL_KEYUP);
+    }
+    const u32 hold = Read().hold;
+    if ((hold & KPAD_BUTTON_HOME) && !(before & KPAD_BUTTON_HOME)) ++presses;
+    before = hold;
+  }
+  EXPECT_EQ(presses, 11);
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  unsetenv("SDL_VIDEODRIVER");
 }
 
 }  // namespace
