@@ -213,7 +213,10 @@ void PersonSim::StateJump() {
 
   switch (mnJumpPhase) {
     case 0:
-      if (mvPos.y - mfJumpPrevY < 0.0f) mnJumpPhase = 1;
+      // The launch moves the body only from the next step on: the first update
+      // of the jump, where a body that walked over settling ground can read a
+      // hair lower than at the press, is not the start of the fall.
+      if (mfJumpTime > mfLastDt && mvPos.y - mfJumpPrevY < 0.0f) mnJumpPhase = 1;
       mfJumpPrevY = mvPos.y;
       break;
     case 1:

@@ -8,6 +8,7 @@
 
 #include "game/boot_all.h"
 #include "game/componentfactories.h"
+#include "game/playertrace.h"
 #include "game/sceneunittest.h"
 #include "game/statehash.h"
 #include "game/utgame.h"
@@ -31,6 +32,7 @@ struct Options {
   std::string input;     // a recorded input file; empty: the devices
   std::string disc = BRISVANE_DEFAULT_DISC;
   std::string screenshot;  // where the picture on display goes when the run ends
+  std::string playerTrace;  // where player 1's mode, state and position go, a line a frame
   std::string window;      // "WxH"; empty: the frame buffer's size
   std::string language;    // the console's language; empty: the locale's
   bool fullscreen = false;
@@ -108,6 +110,9 @@ int main(int argc, char** argv) {
       ->type_name("N")
       ->transform(kDecimal)
       ->check(CLI::Range(1u, 0xFFFFFFFFu));
+  app.add_option("--player-trace", options.playerTrace,
+                 "Write player 1's mode, state and position to FILE, one line a frame")
+      ->type_name("FILE");
   app.add_option("--language", options.language,
                  "Set the console's language: ja, en, de, fr, es, it or nl (default: the locale's)")
       ->type_name("L");
@@ -151,6 +156,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "brisvane: cannot use the input file %s (the log says why)\n", options.input.c_str());
     return 1;
   }
+  if (!options.playerTrace.empty() && !PlayerTrace_Open(options.playerTrace.c_str())) {
+    std::fprintf(stderr, "brisvane: cannot write the player trace %s\n", options.playerTrace.c_str());
+    return 1;
+  }
   Brontavel_SetFrameLimit(options.frames);
   Brontavel_SetFixedStep(options.fixedDt);
   Game_PrintStateHashes(options.stateHashEvery);
@@ -168,6 +177,7 @@ int main(int argc, char** argv) {
   // A file the run was asked to write that did not get written is a failure.
   if (!options.screenshot.empty() && !host::SaveShownFrame(options.screenshot.c_str())) status = 1;
   Brontavel_DestroySingletons();
+  PlayerTrace_Close();
   if (!host::CloseLogFile()) {
     std::fprintf(stderr, "brisvane: the log file %s could not be written in full\n", options.log.c_str());
     status = 1;

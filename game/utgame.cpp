@@ -132,7 +132,6 @@ UnittestRoot* UTGame::Create() {
   mnPreMovieIndex = 0;
   mbMoviePlaying = 0;
   mpCity = nullptr;
-  mpWalker = nullptr;
   mpTransitionCallback = nullptr;
   mnTransitionMarker = 0;
   mpStartMarker1 = mpStartMarker2 = nullptr;

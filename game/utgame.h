@@ -24,7 +24,6 @@
 class CityMgrPub;
 class RomInstanceStr;
 class Skydome;
-class UTGameWalker;
 struct CamGame;
 struct Input;
 struct ScreenWorldDesc;
@@ -97,6 +96,12 @@ class UTGame : public UnittestRoot {
   static constexpr int kMaxTitleWorlds = 8;
   static constexpr int kLoadGroup = 10;
   static constexpr int kCityLoadGroup = 20;
+  // The player's files (the dataset as the database names it, read from
+  // kPlayerDatasetFile).
+  static constexpr const char* kPlayerDataset = "characters/hero";
+  static constexpr const char* kPlayerDatasetFile = "characters/hero.wii";
+  static constexpr const char* kPlayerCharacterFile = "characters/hero.ddf";
+  static constexpr const char* kPlayerDescriptorFile = "global/scripts/player.ddf";
   static constexpr int kStaticScriptLoadGroup = 5;
   static constexpr char kStatusScript[] = "global/scripts/utiistat.ds";
   // Status script functions: open a status screen (state's status id, detail)
@@ -140,6 +145,7 @@ class UTGame : public UnittestRoot {
   int CreateStartMarker();
   void DestroyStartMarker();
   void FindStartPos();
+  void QueuePlayerFiles(int group);
   void CreatePlayer();
   void DestroyPlayer();
   void ReleaseTitleTextures();
@@ -182,8 +188,6 @@ class UTGame : public UnittestRoot {
   u32 GetTransitionMarker() const { return mnTransitionMarker; }
   int GetRevisit() const { return mnRevisit; }
   int GetDiscErrorCode() const { return mnDiscErrorCode; }
-  // The title world's walker (utgame_walker.h), null while there is none.
-  const UTGameWalker* GetWalker() const { return mpWalker; }
 
   // State bodies (utgame_states.cpp).
   void UpdateStateStartup(float dt);
@@ -338,7 +342,6 @@ class UTGame : public UnittestRoot {
   float mfSavedMusicVolume = 1.0f;
   int mbStatusScriptReady = 0;
   u8 mbGameManagers = 0;  // 1 between CreateGameManagers and DestroyGameManagers
-  UTGameWalker* mpWalker = nullptr;
 };
 
 // 1 when the game world root is in state 11 (Pause): the overlay's pause query.

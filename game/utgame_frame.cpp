@@ -12,9 +12,9 @@
 #include "game/cutsceneingamemgr.h"
 #include "game/debugobjmenu.h"
 #include "game/mission.h"
+#include "game/playertrace.h"
 #include "game/utgame.h"
 #include "game/utgame_city.h"
-#include "game/utgame_walker.h"
 #include "physics/havokphysics.h"
 #include "physics/triggermgr.h"
 #include "player/playermgr.h"
@@ -70,10 +70,7 @@ void UTGame::UpdateWorld(float dt) {
   TriggerMgr::Update(dt);
   PathMgr::Update(dt);
   TexAnimMgr::Update(dt);
-
-  // STANDIN for the persons the player and the AI place: the title world's
-  // walker moves after the world it stands in.
-  if (mpWalker != nullptr) mpWalker->Update(dt);
+  PlayerTrace_Frame();
 }
 
 void UTGame::RenderGameRunning() {
@@ -95,6 +92,4 @@ void UTGame::RenderGameRunning() {
   CutSceneInGameMgr::PassRenderInfoToOverlay();
   PlayerMgr::Render();
   if (mpCity != nullptr) UTGameCity_Render(mpCity);
-  // STANDIN for the persons the player and the AI place (see UpdateWorld).
-  if (mpWalker != nullptr) mpWalker->Render();
 }

@@ -1,8 +1,11 @@
 // The players' start markers (streamed instance entries), the start position
 // read from them, and the player made at them.
+#include <initializer_list>
+
 #include "ai/aimanager.h"
 #include "ai/mapcellmgr.h"
 #include "character/personsimmgr.h"
+#include "core/db.h"
 #include "components/seekerfumemgr.h"
 #include "entity/componentcontainermgr.h"
 #include "entity/instancerecord.h"
@@ -10,7 +13,8 @@
 #include "game/mission.h"
 #include "game/utgame.h"
 #include "game/utgame_city.h"
-#include "game/utgame_walker.h"
+#include "host/dvd.h"
+#include "host/os.h"
 #include "physics/triggermgr.h"
 #include "player/playermgr.h"
 #include "render/decalmgr.h"
@@ -74,6 +78,21 @@ void UTGame::FindStartPos() {
   if (mapCell != 0) MapCellMgr::SetStartCellID(mapCell);
 }
 
+// STANDIN for the mission's list of files: the player's character (its
+// dataset and descriptors) and the player's descriptors, queued with the
+// city's data when the disc holds them.
+void UTGame::QueuePlayerFiles(int group) {
+  for (const char* file : {kPlayerDatasetFile, kPlayerCharacterFile, kPlayerDescriptorFile}) {
+    if (DVDConvertPathToEntrynum(file) < 0) {
+      OSReport("UTGame: the disc has no %s; the title world has no player\n", file);
+      return;
+    }
+  }
+  DB_QFile(group, kPlayerDataset, nullptr, nullptr);
+  DB_QFile(group, kPlayerCharacterFile, nullptr, nullptr);
+  DB_QFile(group, kPlayerDescriptorFile, nullptr, nullptr);
+}
+
 void UTGame::CreatePlayer() {
   const MissionDesc* mission = MissionMgr::GetCurrentMissionDesc();
   const int playerDesc = mission != nullptr ? static_cast<int>(mission->PlayerDesc.get()) : 0;
@@ -84,9 +103,6 @@ void UTGame::CreatePlayer() {
 }
 
 void UTGame::DestroyPlayer() {
-  // The characters placed in the world go with its player.
-  delete mpWalker;
-  mpWalker = nullptr;
   DestroyStartMarker();
   PlayerMgr::DestroyPlayer();
   delete mpSkydome;

@@ -7,19 +7,18 @@
 //   22 TitleLoadTitle: step 0 takes the first "titlescreenworld"
 //      (none: the road stays here; a disc without any world ends
 //      the root), queues its city data, the archetypes and the
-//      walker's files, creates the game managers and sets the
+//      player's files, creates the game managers and sets the
 //      world's ambient colour                                 -> step 1
 //      step 1: once the database is idle, collects the loaded
 //      skeletal animations and makes the city                 -> 23
 //   23 TitleLoadMission: asks for the world's start marker
 //      until it is ready, then reads the start position       -> 24
 //   24 TitleStartMission: once the city is loaded, the world's
-//      sky dome and the player at the marker are made, and the
-//      walker between it and the game's camera                -> 25
+//      sky dome and the player at the marker are made         -> 25
 //   25 TitlePreRunMission: plays the world's music when it
 //      names one                                              -> 26
 //   26 TitleRunMission: the world is updated and drawn from the
-//      game's camera (utgame_frame.cpp), the walker with it.
+//      game's camera (utgame_frame.cpp).
 // State 35, the disc error, is in utgame_discerror.cpp. Every other state
 // does nothing and draws nothing.
 #include <cstdio>
@@ -32,7 +31,6 @@
 #include "game/gameroot_descs.h"
 #include "game/utgame.h"
 #include "game/utgame_city.h"
-#include "game/utgame_walker.h"
 #include "player/playermgr.h"
 #include "render/lightmgr.h"
 #include "render/skydome.h"
@@ -125,7 +123,7 @@ void UTGame::UpdateStateTitleLoadTitle(float) {
     // The archetypes of the city's objects, when the disc has them (the rest
     // of the static data comes with the game's own states).
     if (DVDConvertPathToEntrynum(kArchetypeFile) >= 0) DB_QFile(kLoadGroup, kArchetypeFile, nullptr, nullptr);
-    UTGameWalker::QueueFiles(kCityLoadGroup);
+    QueuePlayerFiles(kCityLoadGroup);
     CreateGameManagers(0);
     const f32 ambient[3] = {title->r.get(), title->g.get(), title->b.get()};
     LightMgr::SetAmbientColor(ambient);
@@ -134,7 +132,7 @@ void UTGame::UpdateStateTitleLoadTitle(float) {
     return;
   }
   if (DB_Pending() != 0) return;
-  // The skeletal animations of the datasets that came in (the walker's) are
+  // The skeletal animations of the datasets that came in (the player's) are
   // answered by the animation cache from now on.
   SkelAnimCache::CollectAnim();
   CreateCity();
@@ -159,17 +157,6 @@ void UTGame::UpdateStateTitleStartMission(float) {
   // The sky's mesh is asked for once the stream files can name it.
   if (mnSkyboxId != 0 && mpSkydome == nullptr) mpSkydome = new Skydome(mnSkyboxId);
   CreatePlayer();
-  if (mpWalker == nullptr) {
-    // The walker faces the game's camera; without one it faces along +z.
-    V_t eye = {mvListenerPos.x, mvListenerPos.y, mvListenerPos.z + 1.0f};
-    if (CamGame* camera = GetCamera()) {
-      Mtx_t view;
-      Cam_Mtx(&camera->cam, &view);
-      eye = {view.m[3][0], view.m[3][1], view.m[3][2]};
-    }
-    const V_t* player = PlayerMgr::GetPos(0);
-    mpWalker = UTGameWalker::Create(player != nullptr ? *player : mvListenerPos, eye);
-  }
   SwitchState(kTitlePreRunMission, 0);
 }
 

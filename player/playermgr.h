@@ -30,10 +30,10 @@ class PlayerMgr : public HeapAllocated {
   static int mvStartingPlayerCount;    // 2 makes a two-player game
 
   // The camera that follows the player.
-  static constexpr f32 kCameraHeight = 2.0f;
-  static constexpr f32 kCameraDistance = 45.0f;
+  static constexpr f32 kCameraHeight = 1.5f;
+  static constexpr f32 kCameraDistance = 8.0f;
   static constexpr f32 kCameraAngleY = -2.0f;  // the eye towards -x and a little -z
-  static constexpr f32 kCameraAngleXZ = 1.2f;  // from straight above
+  static constexpr f32 kCameraAngleXZ = 1.25f;  // from straight above
 
   static void Create();
   static void Destroy();

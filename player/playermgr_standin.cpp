@@ -50,15 +50,15 @@ Mtx_t StartMatrix(const RomInstance& marker) {
   return m;
 }
 
-// The camera looks at the player (or, without one, where it was put).
-void Follow(PlayerMgr* mgr) {
+// The camera moves with the player: the point it looks at goes as far as
+// the player went since the last frame, so that where the debug camera has
+// panned it stays panned.
+void Follow(PlayerMgr* mgr, const V_t& from) {
   CamGame* cam = mgr->mpCamera;
   if (cam == nullptr) return;
-  if (mgr->mpPlayer == nullptr || mgr->mpPlayer->mpBody == nullptr) {
-    CamGame_Mtx(cam, &cam->proj);
-    return;
-  }
-  cam->cam.look = {mgr->mvPlayerPos.x, mgr->mvPlayerPos.y + PlayerMgr::kCameraHeight, mgr->mvPlayerPos.z};
+  cam->cam.look.x += mgr->mvPlayerPos.x - from.x;
+  cam->cam.look.y += mgr->mvPlayerPos.y - from.y;
+  cam->cam.look.z += mgr->mvPlayerPos.z - from.z;
   // A scene reads an outside camera's camera-to-world matrix from its end.
   CamGame_Mtx(cam, &cam->proj);
 }
@@ -91,7 +91,9 @@ void PlayerMgr::CreatePlayer(const RomInstance* p1, const RomInstance*, const Ro
   mgr->mnPlayerCount = 1;
   if (mgr->mpPlayer == nullptr) {
     const bool saved = Persistence_GameStore() != nullptr && Persistence_GameStore()->Load(Player::kNameId, nullptr);
-    mgr->mpPlayer = new Player(StartMatrix(*p1), playerDesc, 1, 0, 0);
+    // Without a mission (the title road) the player is the descriptor "player".
+    const int desc = playerDesc != 0 ? playerDesc : static_cast<int>(Player::kNameId);
+    mgr->mpPlayer = new Player(StartMatrix(*p1), desc, 1, 0, 0);
     if (mgr->mpPlayer != nullptr && !saved) {
       for (int a : {Player::kAbilityJump, Player::kAbilityDoubleJump, Player::kAbilityRun}) {
         mgr->mpPlayer->SetAbility(a, true);
@@ -106,7 +108,7 @@ void PlayerMgr::CreatePlayer(const RomInstance* p1, const RomInstance*, const Ro
     cam->cam.angleY = kCameraAngleY;
     cam->cam.angleXZ = kCameraAngleXZ;
     cam->cam.look = {mgr->mvPlayerPos.x, mgr->mvPlayerPos.y + kCameraHeight, mgr->mvPlayerPos.z};
-    Follow(mgr);
+    Follow(mgr, mgr->mvPlayerPos);
   }
   if (mgr->mpSoundListener == nullptr && mgr->mpCamera != nullptr) {
     Vector3 position, forward, up;
@@ -121,11 +123,13 @@ void PlayerMgr::Update(Input* active, Input*, float dt) {
   StandinCalls_Record("PlayerMgr::Update");
   PlayerMgr* mgr = mpPlayerMgr;
   if (mgr == nullptr) return;
+  const V_t before = mgr->mvPlayerPos;
   if (Player* player = mgr->mpPlayer) {
+    // The title road chooses no controller: then the system pad plays.
     player->Update(active != nullptr ? active : Sys_Inputs, dt);
     if (const V_t* at = player->GetPosition()) mgr->mvPlayerPos = *at;
   }
-  Follow(mgr);
+  Follow(mgr, before);
   if (mgr->mpSoundListener == nullptr || mgr->mpCamera == nullptr) return;
   Vector3 position, forward, up;
   ListenerFrame(mgr->mpCamera, &position, &forward, &up);
@@ -167,6 +171,7 @@ void PlayerMgr::CameraAction(int) {}
 
 void PlayerMgr::PlayerBeamed(Player* player) {
   if (mpPlayerMgr == nullptr || player != mpPlayerMgr->mpPlayer) return;
+  const V_t before = mpPlayerMgr->mvPlayerPos;
   if (const V_t* at = player->GetPosition()) mpPlayerMgr->mvPlayerPos = *at;
-  Follow(mpPlayerMgr);
+  Follow(mpPlayerMgr, before);
 }

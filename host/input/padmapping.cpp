@@ -43,6 +43,7 @@ constexpr ControlName kControlNames[] = {
     {"stick_down", PadControl::StickDown},
     {"stick_left", PadControl::StickLeft},
     {"stick_right", PadControl::StickRight},
+    {"stick_walk", PadControl::StickWalk},
     {"shake_remote", PadControl::ShakeRemote},
     {"shake_remote_back", PadControl::ShakeRemoteBack},
     {"shake_nunchuk", PadControl::ShakeNunchuk},
@@ -82,6 +83,9 @@ constexpr ButtonControl kButtonControls[] = {
 constexpr f32 kTriggerPressed = 0.5f;
 constexpr f32 kPointerStickDeadZone = 0.25f;
 constexpr f32 kDiagonal = 0.70710678f;  // each axis of a stick pushed to a corner
+// How far the keys push the stick while the walk control is held: short of
+// the run (a player runs with the stick pushed more than about 0.7 of the way).
+constexpr f32 kWalkPush = 0.6f;
 
 PadBinding Key(SDL_Scancode code) { return {PadBinding::Key, code}; }
 PadBinding Mouse(int button) { return {PadBinding::Mouse, button}; }
@@ -143,6 +147,7 @@ PadMapping::PadMapping() {
   set(PadControl::StickLeft, {Key(SDL_SCANCODE_A)});
   set(PadControl::StickDown, {Key(SDL_SCANCODE_S)});
   set(PadControl::StickRight, {Key(SDL_SCANCODE_D)});
+  set(PadControl::StickWalk, {Key(SDL_SCANCODE_LCTRL)});
   set(PadControl::Up, {Key(SDL_SCANCODE_UP), Button(SDL_CONTROLLER_BUTTON_DPAD_UP)});
   set(PadControl::Down, {Key(SDL_SCANCODE_DOWN), Button(SDL_CONTROLLER_BUTTON_DPAD_DOWN)});
   set(PadControl::Left, {Key(SDL_SCANCODE_LEFT), Button(SDL_CONTROLLER_BUTTON_DPAD_LEFT)});
@@ -302,10 +307,12 @@ KPADStatus PadMapping::Sample(const PadDevices& devices, int shakeFrames[4]) con
     if (Held(button.control, devices)) sample.hold |= button.mask;
   }
 
-  // The stick: keys push it to the edge (diagonals too), a controller as far
-  // as its stick goes; whichever is pushed further wins.
-  f32 keyX = (Held(PadControl::StickRight, devices) ? 1.0f : 0.0f) - (Held(PadControl::StickLeft, devices) ? 1.0f : 0.0f);
-  f32 keyY = (Held(PadControl::StickUp, devices) ? 1.0f : 0.0f) - (Held(PadControl::StickDown, devices) ? 1.0f : 0.0f);
+  // The stick: keys push it to the edge (diagonals too), or part of the way
+  // while the walk control is held; a controller as far as its stick goes;
+  // whichever is pushed further wins.
+  const f32 keyPush = Held(PadControl::StickWalk, devices) ? kWalkPush : 1.0f;
+  f32 keyX = (Held(PadControl::StickRight, devices) ? keyPush : 0.0f) - (Held(PadControl::StickLeft, devices) ? keyPush : 0.0f);
+  f32 keyY = (Held(PadControl::StickUp, devices) ? keyPush : 0.0f) - (Held(PadControl::StickDown, devices) ? keyPush : 0.0f);
   if (keyX != 0.0f && keyY != 0.0f) {
     keyX *= kDiagonal;
     keyY *= kDiagonal;

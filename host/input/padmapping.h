@@ -58,7 +58,7 @@ namespace host {
 
 enum class PadControl : u8 {
   Up, Down, Left, Right, A, B, One, Two, Plus, Minus, Home, Z, C,
-  StickUp, StickDown, StickLeft, StickRight,
+  StickUp, StickDown, StickLeft, StickRight, StickWalk,
   ShakeRemote, ShakeRemoteBack, ShakeNunchuk, ShakeNunchukBack,
   // The debug camera's: the switch of its key mode, then its moves in the
   // order of kDebugCamMoveNames (host/input/debugcammoves.h).

@@ -64,7 +64,10 @@ class Program {
   }
 
   // The exit status, or -1 when it did not end in time or was killed by a signal.
-  int Wait(std::chrono::seconds limit = 60s) {
+  // The limit only guards against a program that hangs: a run of the sample
+  // disc under the sanitizers on a machine busy with other builds can take
+  // minutes.
+  int Wait(std::chrono::seconds limit = 600s) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
       int status = 0;

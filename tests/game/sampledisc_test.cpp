@@ -1,7 +1,8 @@
 // The sample disc the build makes, played by the real program: the city
 // behind the title as the game's camera shows it, a recorded flight of the
-// debug camera over it, which plays the same every time, and the title's
-// music heard through a sound device.
+// debug camera over it, which plays the same every time, the title's music
+// heard through a sound device, and the player walked, run and jumped by a
+// recorded remote.
 #include <unistd.h>
 
 #include <algorithm>
@@ -255,6 +256,128 @@ TEST(SampleDisc, TheDebugCameraFliesOnTheKeys) {
     if (std::memcmp(&still.mRgba[i], &flown.mRgba[i], 3) != 0) ++changed;
   }
   EXPECT_GT(changed, still.mRgba.size() / 4 / 4) << "a quarter of the picture or more changes";
+}
+
+// The player's trace (--player-trace): a line a frame.
+struct TraceLine {
+  unsigned frame = 0;
+  int mode = 0;
+  int state = 0;
+  float x = 0, y = 0, z = 0;
+  unsigned pressed = 0;
+};
+
+std::vector<TraceLine> ReadTrace(const std::string& text) {
+  std::vector<TraceLine> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    TraceLine t;
+    if (std::sscanf(line.c_str(), "%u %d %d %f %f %f %x", &t.frame, &t.mode, &t.state, &t.x, &t.y, &t.z,
+                    &t.pressed) == 7) {
+      lines.push_back(t);
+    }
+  }
+  return lines;
+}
+
+constexpr const char* kPlayerWalk = "player_walk.txt";
+constexpr unsigned kButtonA = 0x00080000;
+constexpr int kIdle = 0, kMoving = 2, kJump = 4, kLand = 5;
+
+// The recorded play of the README: the player stands at the start (190, 150),
+// walks east across the line x = 200 into the next block, turns north and
+// runs, walks again, jumps and lands on the kerb (x 191 to 201, z 168 to 174,
+// its top at 0.25). The path and the states follow the expected trace, counted
+// from the first frame the player moves: the run has a fixed frame time, so
+// only rounding can move it; 0.1 across the ground and 0.05 in height allow
+// for the optimiser's.
+TEST(SampleDisc, ThePlayerWalksRunsAndJumpsOntoTheKerb) {
+  const NoExitLeakScan noExitLeakScan;
+  const std::string trace = testing::TempDir() + "sampledisc_trace_" + std::to_string(getpid()) + ".txt";
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "745", "--fixed-dt", "0.0166667",
+               "--input", std::string(BRISVANE_TEST_DATA) + "/input/" + kPlayerWalk, "--player-trace", trace});
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  EXPECT_EQ(TroubleIn(run.Err()), "") << run.Err();
+  const std::vector<TraceLine> lines = ReadTrace(ReadFile(trace));
+  std::remove(trace.c_str());
+  ASSERT_FALSE(lines.empty()) << "no player";
+
+  // Standing at the start until the stick moves it.
+  EXPECT_EQ(lines.front().state, kIdle);
+  EXPECT_NEAR(lines.front().x, 190.0f, 0.05f);
+  EXPECT_NEAR(lines.front().z, 150.0f, 0.05f);
+  size_t first = 0;
+  while (first < lines.size() && lines[first].state == kIdle) ++first;
+  ASSERT_LT(first, lines.size()) << "the player never moved";
+
+  const struct {
+    unsigned after;  // frames after the first that moves
+    int state;
+    float x, y, z;
+  } expected[] = {
+      {0, kMoving, 190.000f, 0.030f, 150.000f},    {84, kMoving, 193.276f, 0.030f, 151.499f},
+      {250, kMoving, 199.834f, 0.030f, 154.501f},  {284, kMoving, 201.177f, 0.032f, 155.116f},
+      {334, kMoving, 199.933f, 0.032f, 158.877f},  {384, kMoving, 198.088f, 0.032f, 162.909f},
+      {434, kMoving, 197.184f, 0.031f, 164.884f},  {488, kJump, 196.208f, 0.031f, 167.017f},
+      {524, kJump, 195.557f, 1.408f, 168.440f},    {552, kLand, 195.092f, 0.353f, 169.455f},
+      {629, kIdle, 195.080f, 0.331f, 169.481f},
+  };
+  for (const auto& e : expected) {
+    SCOPED_TRACE(e.after);
+    ASSERT_LT(first + e.after, lines.size());
+    const TraceLine& t = lines[first + e.after];
+    EXPECT_EQ(t.frame, lines[first].frame + e.after);
+    EXPECT_EQ(t.state, e.state);
+    EXPECT_EQ(t.mode, 0);
+    EXPECT_NEAR(t.x, e.x, 0.1f);
+    EXPECT_NEAR(t.z, e.z, 0.1f);
+    EXPECT_NEAR(t.y, e.y, 0.05f);
+  }
+
+  // The states in the order they came: moving, one jump, one landing, standing.
+  std::vector<int> states;
+  for (const TraceLine& t : lines) {
+    if (states.empty() || states.back() != t.state) states.push_back(t.state);
+  }
+  EXPECT_EQ(states, (std::vector<int>{kIdle, kMoving, kJump, kLand, kIdle}));
+  // Two blocks: it started west of x = 200 and went east of it.
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const TraceLine& t) { return t.x > 200.5f; }));
+  // On the kerb at the end.
+  const TraceLine& last = lines.back();
+  EXPECT_GT(last.x, 191.0f);
+  EXPECT_LT(last.x, 201.0f);
+  EXPECT_GT(last.z, 168.0f);
+  EXPECT_LT(last.z, 174.0f);
+  EXPECT_GT(last.y, 0.25f);
+  EXPECT_LT(last.y, 0.45f);
+}
+
+// Input is read and acted on in the same frame: the frame whose buttons
+// show the press of A is the player's first frame in the jump state.
+TEST(SampleDisc, APressActsInTheFrameItIsRead) {
+  const NoExitLeakScan noExitLeakScan;
+  const std::string trace = testing::TempDir() + "sampledisc_press_" + std::to_string(getpid()) + ".txt";
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "130", "--fixed-dt", "0.0166667",
+               "--input", std::string(BRISVANE_TEST_DATA) + "/input/player_jump.txt", "--player-trace", trace});
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  const std::vector<TraceLine> lines = ReadTrace(ReadFile(trace));
+  std::remove(trace.c_str());
+  const auto press = std::find_if(lines.begin(), lines.end(), [](const TraceLine& t) { return t.pressed & kButtonA; });
+  const auto jump = std::find_if(lines.begin(), lines.end(), [](const TraceLine& t) { return t.state == kJump; });
+  ASSERT_NE(press, lines.end()) << "the press was not read while the player lived";
+  ASSERT_NE(jump, lines.end()) << "no jump";
+  EXPECT_EQ(jump->frame, press->frame);
+  ASSERT_NE(press, lines.begin());
+  EXPECT_EQ(std::prev(press)->state, kIdle);
+}
+
+// Mid-stride on the way east, as the game's camera follows the player.
+TEST(SampleDisc, ThePlayerMidStride) {
+  const NoExitLeakScan noExitLeakScan;
+  const SampleDiscRun run(250, kPlayerWalk, "player_mid_stride");
+  ASSERT_EQ(run.mStatus, 0) << run.mLog;
+  ASSERT_FALSE(run.mRgba.empty());
+  EXPECT_TRUE(MatchesGolden("player_mid_stride", run.mRgba, run.mWidth, run.mHeight));
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // creation into the strap warning, the managers' orders, state switching
 // with the status screens and the script pause count, the worlds and the
 // script global `world` called from Talmyr; the sample disc's city with its
-// ambient sounds, and the title world's walker.
+// ambient sounds, and the title world's player.
 #include "game/utgame.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +33,9 @@
 #include "game/boot_all.h"
 #include "game/gameroot.h"
 #include "game/gameroot_descs.h"
-#include "game/utgame_walker.h"
+#include "core/snipsys_wii.h"
+#include "player/player.h"
+#include "player/playerinputmgr.h"
 #include "host/dvd.h"
 #include "host/input/pad.h"
 #include "host/os.h"
@@ -533,10 +535,10 @@ TEST_F(UTGameCityTest, TheTitleCityIsRegisteredStreamsAroundTheStartMarkerAndPla
   // A few frames on, the listener is the game's camera, still in the cell.
   for (int pass = 0; pass < 10; ++pass) Pass();
   EXPECT_EQ(city->GetCurrentCellID(), town.Cell(2, 1).id);
-  // The camera orbits 45 units out, 1.2 radians from straight above, turned
-  // -2 radians: 45 sin(1.2) (sin(-2), cos(-2)) from the player.
-  EXPECT_NEAR(game.GetListenerPosition().x, 211.86f, 0.01f);
-  EXPECT_NEAR(game.GetListenerPosition().z, 132.55f, 0.01f);
+  // The camera orbits 8 units out, 1.25 radians from straight above, turned
+  // -2 radians: 8 sin(1.25) (sin(-2), cos(-2)) from the player.
+  EXPECT_NEAR(game.GetListenerPosition().x, 243.097f, 0.01f);
+  EXPECT_NEAR(game.GetListenerPosition().z, 146.841f, 0.01f);
   // The title world's ambient colour and sky dome.
   const f32* ambient = LightMgr::GetAmbientColorPtr();
   EXPECT_EQ(std::vector<f32>(ambient, ambient + 3), (std::vector<f32>{0.25f, 0.5f, 0.75f}));
@@ -603,37 +605,25 @@ TEST_F(UTGameTest, TheSampleCityPlaysItsAmbientSoundsWhereTheyStand) {
   EXPECT_NEAR(listener.z, game.GetListenerPosition().z, 0.01f);
 }
 
-// The town with the small walker of the character tests on its disc, under
-// the names the title road loads (its descriptors as text).
-class UTGameWalkerTest : public UTGameCityTest {
+// The town with the player on its disc: the small walker of the character
+// tests as its character, under the file names the title road loads (its
+// descriptors as text), worn by the player's descriptor "player".
+class UTGamePlayerTest : public UTGameCityTest {
  protected:
-  void WriteWalker(const std::string& moreDescriptors = "") {
+  void WritePlayer() {
     std::ifstream in(std::string(BRISVANE_TEST_DATA) + "/character/walker.rig");
     std::stringstream rig;
     rig << in.rdbuf();
     discwriter::SmallCharacter walker;
     std::string error;
-    ASSERT_TRUE(discwriter::WriteSmallCharacter("walker", rig.str(), &walker, &error)) << error;
-    Write(UTGameWalker::kDatasetFile, walker.dataset);
-    Write(UTGameWalker::kDescriptorFile, "<descriptors>\n" + walker.descriptors + moreDescriptors + "</descriptors>\n");
+    ASSERT_TRUE(discwriter::WriteSmallCharacter("walker", rig.str(), &walker, &error, 4)) << error;
+    Write(UTGame::kPlayerDatasetFile, walker.dataset);
+    Write(UTGame::kPlayerCharacterFile, "<descriptors>\n" + walker.descriptors + "</descriptors>\n");
+    Write(UTGame::kPlayerDescriptorFile,
+          "<descriptors>\n<person name=\"walker_person\"><object proxylength=\"1.2\" proxyradius=\"0.4\"/></person>\n"
+          "<player name=\"player\"><person persondesc=\"walker_person\" chardesc=\"walker\" "
+          "animdesc=\"walker_anims\"/></player>\n</descriptors>\n");
   }
-
-  // What one frame of the walker shows.
-  struct Frame {
-    UTGameWalker::Pace pace;
-    u32 playing;  // the animation of the request that plays
-    Mtx_t mtx;
-    Mtx_t bones[4];  // the first bones' matrices at level 0
-    f32 speed;
-  };
-  static Frame Look(const UTGameWalker* walker) {
-    const Character* c = walker->GetCharacter();
-    Frame f{walker->GetPace(), c->PlayingReq() >= 0 ? c->Request(c->PlayingReq()).anim : 0, walker->GetMatrix(), {},
-            walker->GetSpeed()};
-    if (const Mtx_t* bones = c->GetBoneMtx(0)) std::memcpy(f.bones, bones, sizeof f.bones);
-    return f;
-  }
-  static V_t Feet(const Mtx_t& m) { return {m.m[3][0], m.m[3][1], m.m[3][2]}; }
   // A white light 3 units over a point, reaching 20 (the town places none).
   static Light LampAbove(const V_t& at) {
     Light lamp{};
@@ -645,96 +635,37 @@ class UTGameWalkerTest : public UTGameCityTest {
     lamp.farRadius = 20.0f;
     return lamp;
   }
-  static f32 Across(const V_t& a, const V_t& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 };
 
-TEST_F(UTGameWalkerTest, TheWalkerStandsBeforeTheCameraCyclesItsPacesAndGoesWithTheWorld) {
+// The title road makes the player at the start marker, wearing the character
+// its descriptor names, and hands it the system pad's input each frame.
+TEST_F(UTGamePlayerTest, TheWorldRootMakesThePlayerAtTheStartMarker) {
   WriteTown();
-  WriteWalker();
+  WritePlayer();
   BootToRoot();
   ASSERT_TRUE(RunToTitle());
-  const UTGameWalker* walker = game.GetWalker();
-  ASSERT_NE(walker, nullptr);
-  const Character* character = walker->GetCharacter();
-  EXPECT_EQ(character->GetDesc(), DescMgr::FindName("walker", static_cast<int>(kCharacterDescTypeId)));
+  const Player* player = PlayerMgr::GetPlayer(0);
+  ASSERT_NE(player, nullptr);
+  ASSERT_NE(player->mpBody, nullptr);
+  EXPECT_EQ(player->mpBody->mpCharacterDesc, DescMgr::FindName("walker", static_cast<int>(kCharacterDescTypeId)));
+  const V_t start = *PlayerMgr::GetPos(0);
+  EXPECT_EQ(player->mpBody->mvPos.x, start.x);
+  EXPECT_EQ(player->mpBody->mvPos.z, start.z);
+  Pass();
+  EXPECT_EQ(player->mpInput, PlayerInputMgr::GetPlayerInput(Sys_Inputs));
+  EXPECT_NE(player->mpInput, nullptr);
   // Its animations are its dataset's, answered by the cache without streaming.
   EXPECT_GE(SkelAnimCache::GetStats().staticEntries, 3);
   EXPECT_EQ(SkelAnimCache::GetStats().streamedEntries, 0);
-
-  // On the ground by the start, on the camera's side of it, facing the camera.
-  const V_t start = *PlayerMgr::GetPos(0);
-  const V_t eye = game.GetListenerPosition();
-  const V_t feet = Feet(walker->GetMatrix());
-  EXPECT_EQ(feet.y, start.y);
-  EXPECT_NEAR(Across(feet, start), UTGameWalker::kLoopTowardsCamera, UTGameWalker::kLoopRadius + 0.01f);
-  EXPECT_LT(Across(feet, eye), Across(start, eye));
-  const V_t forward = {walker->GetMatrix().m[2][0], 0.0f, walker->GetMatrix().m[2][2]};
-  EXPECT_GT(forward.x * (eye.x - feet.x) + forward.z * (eye.z - feet.z), 0.0f);
-
-  // A full round of the schedule and into the next: idle, walk, run, idle.
-  std::vector<Frame> frames;
-  for (int pass = 0; pass < 800; ++pass) {
-    Pass();
-    frames.push_back(Look(walker));
-  }
-  std::vector<u32> played;
-  std::vector<size_t> paceChanges;
-  for (size_t i = 0; i < frames.size(); ++i) {
-    if (frames[i].playing != 0 && (played.empty() || played.back() != frames[i].playing)) {
-      played.push_back(frames[i].playing);
-    }
-    if (i > 0 && frames[i].pace != frames[i - 1].pace) paceChanges.push_back(i);
-  }
-  EXPECT_EQ(played, (std::vector<u32>{Id("walker_idle"), Id("walker_walk"), Id("walker_run"), Id("walker_idle")}));
-  ASSERT_EQ(paceChanges.size(), 3u);
-  EXPECT_EQ(frames[paceChanges[0]].pace, UTGameWalker::kWalk);
-  EXPECT_EQ(frames[paceChanges[1]].pace, UTGameWalker::kRun);
-  EXPECT_EQ(frames[paceChanges[2]].pace, UTGameWalker::kIdle);
-  // Each pace lasts its time, at 60 frames a second.
-  EXPECT_NEAR(static_cast<f32>(paceChanges[1] - paceChanges[0]), UTGameWalker::kPaceSeconds[UTGameWalker::kWalk] * 60, 2);
-  EXPECT_NEAR(static_cast<f32>(paceChanges[2] - paceChanges[1]), UTGameWalker::kPaceSeconds[UTGameWalker::kRun] * 60, 2);
-
-  // A second into each pace: the pose moves from frame to frame, the feet
-  // keep to the ground, and the walker goes at the pace's speed (the table's
-  // 1.4 and 3.5), along the loop, or stands still.
-  const struct {
-    size_t from;
-    f32 speed;
-  } paces[] = {{paceChanges[0] - 90, 0.0f}, {paceChanges[0] + 60, 1.4f}, {paceChanges[1] + 60, 3.5f},
-               {paceChanges[2] + 60, 0.0f}};
-  for (const auto& p : paces) {
-    SCOPED_TRACE(p.from);
-    ASSERT_LT(p.from + 1, frames.size());
-    const Frame& a = frames[p.from];
-    const Frame& b = frames[p.from + 1];
-    EXPECT_NE(std::memcmp(a.bones, b.bones, sizeof a.bones), 0) << "the pose stands still";
-    EXPECT_FLOAT_EQ(a.speed, p.speed);
-    EXPECT_EQ(b.mtx.m[3][1], start.y);
-    const f32 step = Across(Feet(a.mtx), Feet(b.mtx));
-    EXPECT_NEAR(step, p.speed / 60.0f, 0.002f);
-    EXPECT_LE(Across(Feet(b.mtx), Feet(frames[0].mtx)), 2 * UTGameWalker::kLoopRadius + 0.01f) << "off the loop";
-  }
-
-  // Lit by the world's lights: the town places none, so one is put beside it.
-  ASSERT_NE(walker->GetLightState(), nullptr);
-  Light lamp = LampAbove(Feet(walker->GetMatrix()));
-  LightMgr::AddLight(&lamp);
-  for (int pass = 0; pass < 3; ++pass) Pass();
-  EXPECT_EQ(walker->GetLightState()->mapApplied[0], &lamp);
-  LightMgr::RemoveLight(&lamp);
-
-  // The world goes, and the walker with it.
-  JobLib_Flush();
-  EXPECT_EQ(game.GetWalker(), nullptr);
 }
 
 // Persons in the title world: the world's frame updates them after the
 // physics world has stepped (with no ground under it, one falls), pairs them
 // with the lights near them and queues their drawing, which culls one too
 // far off to be seen.
-TEST_F(UTGameWalkerTest, PersonsLiveInTheWorldsFrameLitByTheLightsNearThem) {
+TEST_F(UTGamePlayerTest, PersonsLiveInTheWorldsFrameLitByTheLightsNearThem) {
   WriteTown();
-  WriteWalker("<person name=\"walker_person\"><object proxylength=\"1.2\" proxyradius=\"0.4\"/></person>\n");
+  WritePlayer();
   BootToRoot();
   ASSERT_TRUE(RunToTitle());
   ASSERT_NE(PersonSimMgr::mpMgr, nullptr);
@@ -742,7 +673,8 @@ TEST_F(UTGameWalkerTest, PersonsLiveInTheWorldsFrameLitByTheLightsNearThem) {
   PersonSimCreateParams params{};
   params.Init(0, static_cast<int>(Id("walker_person")), static_cast<int>(Id("walker")),
               static_cast<int>(Id("walker_anims")), 0, 1, 0, 0, 0, nullptr, nullptr);
-  const V_t above = {start.x, start.y + 5.0f, start.z};
+  // Beside the player, whom the game's camera follows as it falls too.
+  const V_t above = {start.x + 1.0f, start.y + 1.0f, start.z};
   const V_t farOff = {start.x + 2000.0f, start.y + 50.0f, start.z};
   PersonSim* person = PersonSimMgr::mpMgr->GetPersonSim(&above, 0.0f, params);
   PersonSim* distant = PersonSimMgr::mpMgr->GetPersonSim(&farOff, 0.0f, params);

@@ -41,7 +41,8 @@ bool CharacterStep(const StepContext& context, SourceFault* fault) {
   const std::string name = std::filesystem::path(source).stem().string();
   discwriter::SmallCharacter character;
   std::string why;
-  if (!discwriter::WriteSmallCharacter(name, text, &character, &why)) {
+  // A person's character data asks for all four levels of detail.
+  if (!discwriter::WriteSmallCharacter(name, text, &character, &why, 4)) {
     *fault = RigFault(path, why);
     return false;
   }

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "character/personmath.h"
 #include "character/skelbone.h"
@@ -171,6 +173,21 @@ std::string Descriptors(const std::string& name, const Rig& rig) {
   if (has("idle")) text += "  <set move=\"idle\" anim=\"" + name + "_idle\" blendtime=\"6\"/>\n";
   if (has("walk")) text += "  <set move=\"walkfwd\" anim=\"" + name + "_walk\" blendtime=\"6\" velocity=\"1.4\"/>\n";
   if (has("run")) text += "  <set move=\"runfwd\" anim=\"" + name + "_run\" blendtime=\"6\" velocity=\"3.5\"/>\n";
+  // The air's animations serve each of their moves: a jump from standing,
+  // running and the second jump; a fall of any height; any landing.
+  const struct {
+    const char* anim;
+    std::vector<const char*> moves;
+  } kAirMoves[] = {{"spawn", {"spawn"}},
+                   {"jump", {"jump", "jumpfwd", "jumpdouble"}},
+                   {"fall", {"fall", "fallfar", "fallveryfar"}},
+                   {"land", {"land", "landwalk", "landrun", "landhard", "landveryhard"}}};
+  for (const auto& air : kAirMoves) {
+    if (!has(air.anim)) continue;
+    for (const char* move : air.moves) {
+      text += "  <set move=\"" + std::string(move) + "\" anim=\"" + name + "_" + air.anim + "\" blendtime=\"4\"/>\n";
+    }
+  }
   text += "</animtable>\n";
   text += "<charactercollision name=\"" + name + "_collision\">\n";
   text += "  <capsule bone=\"head\" zone=\"head\" length=\"0.3\" radius=\"0.15\" offset=\"0\"/>\n";
@@ -185,7 +202,7 @@ std::string Descriptors(const std::string& name, const Rig& rig) {
 }  // namespace
 
 bool WriteSmallCharacter(const std::string& name, const std::string& rigText, SmallCharacter* out,
-                         std::string* error) {
+                         std::string* error, int levels) {
   Rig rig;
   if (!ParseRigText(rigText, &rig, error)) return false;
   const RigSkeleton* skeleton = nullptr;
@@ -199,8 +216,8 @@ bool WriteSmallCharacter(const std::string& name, const std::string& rigText, Sm
   for (RigAnimation& animation : rig.animations) animation.name = name + "_" + animation.name;
 
   DatasetWriter dataset;
-  static const int kSides[2] = {8, 4};
-  for (int level = 0; level < 2; ++level) {
+  static const int kSides[4] = {8, 4, 4, 4};
+  for (int level = 0; level < levels && level < 4; ++level) {
     const std::string lod = name + "_lod" + std::to_string(level);
     // A rig may give the coarser level a skeleton of its own.
     const RigSkeleton* levelSkeleton = skeleton;

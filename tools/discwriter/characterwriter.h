@@ -20,7 +20,9 @@
 // Descriptors (names are one table across types, hence the suffixes):
 // "character" NAME (uselod, both skins in override slot 0), "animtable"
 // "NAME_anims" (idle, walkfwd and runfwd when the rig has "idle", "walk" and
-// "run"), "charactercollision" "NAME_collision" (a capsule on the head and
+// "run"; spawn from "spawn"; jump, jumpfwd and jumpdouble from "jump"; fall,
+// fallfar and fallveryfar from "fall"; land and its four kinds from "land"),
+// "charactercollision" "NAME_collision" (a capsule on the head and
 // one on the spine) and
 // "characterpalette" "defaultpalettesection" (section "NAME_skin_alt":
 // palette entries 1 and 2, the top and the trousers).
@@ -39,7 +41,10 @@ struct SmallCharacter {
 };
 
 // False with *error when the rig text does not read or lacks the skeleton.
+// With levels 4 the character has all four levels of detail a person's
+// character data asks for ("NAME_lod2" and "NAME_lod3" are four-sided like
+// "NAME_lod1"); with 2, the first two.
 bool WriteSmallCharacter(const std::string& name, const std::string& rigText, SmallCharacter* out,
-                         std::string* error);
+                         std::string* error, int levels = 2);
 
 }  // namespace discwriter

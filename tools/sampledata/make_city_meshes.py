@@ -125,6 +125,13 @@ def rock():
     return m
 
 
+def kerb():
+    """A kerb: a raised stone pavement of 10 x 0.25 x 6 metres that the player jumps onto."""
+    m = Mesh()
+    m.box("stone.png", -5, 0, -3, 5, 0.25, 3)
+    return m
+
+
 def sky():
     """The sky dome: a sphere of 100 m round the eye, seen from inside (two-sided),
     coloured by height: pale at the horizon, deep blue overhead, a haze below
@@ -162,7 +169,8 @@ def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else "data/city/meshes"
     os.makedirs(folder, exist_ok=True)
     for name, make, what in [("ground", ground, "A cell's ground"), ("house", house, "A house"),
-                             ("tree", tree, "A tree"), ("rock", rock, "A rock")]:
+                             ("tree", tree, "A tree"), ("rock", rock, "A rock"),
+                             ("kerb", kerb, "A kerb")]:
         with open(os.path.join(folder, name + ".mesh"), "w") as out:
             out.write(make().text(what + " of the sample city."))
     with open(os.path.join(folder, "sky.mesh"), "w") as out:

@@ -117,18 +117,18 @@ TEST_F(DiscBuilderTest, EachKindMakesItsFile) {
 }
 
 TEST_F(DiscBuilderTest, ACharacterMakesItsDatasetAndItsDescriptorsBeside) {
-  Write("disc.txt", "character characters/walker.wii rigs/walker.rig\n");
-  Write("rigs/walker.rig", ReadFile(BRISVANE_SAMPLE_DATA "/character/walker.rig"));
+  Write("disc.txt", "character characters/hero.wii rigs/hero.rig\n");
+  Write("rigs/hero.rig", ReadFile(BRISVANE_SAMPLE_DATA "/character/hero.rig"));
   ASSERT_EQ(Build(), "");
-  EXPECT_EQ(ReadFile(Disc() + "/characters/walker.wii").substr(0, 4), "vaps");
+  EXPECT_EQ(ReadFile(Disc() + "/characters/hero.wii").substr(0, 4), "vaps");
 
-  const std::string ddf = ReadFile(Disc() + "/characters/walker.ddf");
+  const std::string ddf = ReadFile(Disc() + "/characters/hero.ddf");
   DescMgr::Flush(0);
-  ASSERT_EQ(DescMgr::LoadFile(ddf.data(), static_cast<int>(ddf.size()), "walker.ddf"), 1);
-  const auto* walker = static_cast<const CharacterDesc*>(DescMgr::FindName("walker", static_cast<int>(kCharacterDescTypeId)));
-  ASSERT_NE(walker, nullptr);
+  ASSERT_EQ(DescMgr::LoadFile(ddf.data(), static_cast<int>(ddf.size()), "hero.ddf"), 1);
+  const auto* hero = static_cast<const CharacterDesc*>(DescMgr::FindName("hero", static_cast<int>(kCharacterDescTypeId)));
+  ASSERT_NE(hero, nullptr);
   // Its animation table is the one written with it.
-  EXPECT_EQ(walker->defaultAnimTable.get(), Halvoran::Crc32("walker_anims").Value());
+  EXPECT_EQ(hero->defaultAnimTable.get(), Halvoran::Crc32("hero_anims").Value());
   DescMgr::Flush(0);
 }
 
