@@ -71,7 +71,14 @@ void CamCtrl_Update_Mouse(CamCtrl* ctrl, float dt) {
   cam.look = Combine(1.0f, cam.look, t * 5.0f, move);
   cam.angleY += 2.0f * dY * t;
   cam.dist += 2.0f * dDist * t;
-  cam.angleXZ += 2.0f * dXZ * t;
+  // Orbiting stops at the tilt limits; a camera the game left beyond them
+  // only moves back toward them.
+  const f32 angleXZ = cam.angleXZ + 2.0f * dXZ * t;
+  if (dXZ > 0.0f) {
+    cam.angleXZ = std::max(cam.angleXZ, std::min(angleXZ, CAMCTRL_ORBIT_MAX_XZ));
+  } else if (dXZ < 0.0f) {
+    cam.angleXZ = std::min(cam.angleXZ, std::max(angleXZ, CAMCTRL_ORBIT_MIN_XZ));
+  }
   constexpr f32 kTwoPi = 6.2831855f;
   if (cam.angleY < 0.0f) {
     cam.angleY += kTwoPi;

@@ -20,6 +20,13 @@ constexpr u32 CAMCTRL_BUTTON_PAN = 0x01000000;    // middle
 // Mouse mode takes frames shorter than this as this long.
 constexpr f32 CAMCTRL_MOUSE_MIN_DT = 0.02f;
 
+// How far orbiting tilts the mouse mode's camera (its angleXZ, measured from
+// straight above the target): not quite over the top, where the orbit would
+// spin the picture, and no lower than level with the target, so that it never
+// passes under the ground the target stands on.
+constexpr f32 CAMCTRL_ORBIT_MIN_XZ = 0.05f;
+constexpr f32 CAMCTRL_ORBIT_MAX_XZ = 1.5707964f;
+
 constexpr u32 CAMCTRL_TYPE_MOUSE = 0;
 constexpr u32 CAMCTRL_TYPE_FPS = 1;
 

@@ -56,10 +56,10 @@ TEST_F(DebugCamera, MouseGesturesTakeTheFirstMatchingButtons) {
   };
   const f32 level = 1.5707964f;
   const Case cases[] = {
-      {"orbit", CAMCTRL_BUTTON_ORBIT, 10, -4, 1.0f / 60, {0, 0, 0}, 10, 0.3f, level + 0.12f},
-      {"orbit wins over pan", CAMCTRL_BUTTON_ORBIT | CAMCTRL_BUTTON_PAN, 10, -4, 1.0f / 60, {0, 0, 0}, 10, 0.3f,
-       level + 0.12f},
-      {"a short frame counts as 0.02 s", CAMCTRL_BUTTON_ORBIT, 10, -4, 0.001f, {0, 0, 0}, 10, 0.3f, level + 0.12f},
+      {"orbit", CAMCTRL_BUTTON_ORBIT, 10, 4, 1.0f / 60, {0, 0, 0}, 10, 0.3f, level - 0.12f},
+      {"orbit wins over pan", CAMCTRL_BUTTON_ORBIT | CAMCTRL_BUTTON_PAN, 10, 4, 1.0f / 60, {0, 0, 0}, 10, 0.3f,
+       level - 0.12f},
+      {"a short frame counts as 0.02 s", CAMCTRL_BUTTON_ORBIT, 10, 4, 0.001f, {0, 0, 0}, 10, 0.3f, level - 0.12f},
       {"a long frame", CAMCTRL_BUTTON_ORBIT, 10, 0, 0.1f, {0, 0, 0}, 10, 1.5f, level},
       {"zoom", CAMCTRL_BUTTON_ZOOM, 3, -5, 1.0f / 60, {0, 0, 0}, 12, 0, level},
       {"pan in the ground plane", CAMCTRL_BUTTON_PAN, 10, 5, 1.0f / 60, {1.2f, 0, -0.6f}, 10, 0, level},
@@ -78,6 +78,35 @@ TEST_F(DebugCamera, MouseGesturesTakeTheFirstMatchingButtons) {
     EXPECT_NEAR(mCam.cam.dist, c.dist, 1e-5f);
     EXPECT_NEAR(mCam.cam.angleY, c.angleY, 1e-5f);
     EXPECT_NEAR(mCam.cam.angleXZ, c.angleXZ, 1e-5f);
+    TearDown();
+  }
+}
+
+// A second of orbiting either way from any tilt ends within the limits: the
+// eye stays over the target's level and short of straight above it. A tilt
+// the game set beyond a limit is not snapped to it.
+TEST_F(DebugCamera, OrbitingStopsAtTheTiltLimits) {
+  struct Case {
+    f32 from;
+    f32 dy;  // mouse movement a frame: down (positive) lifts the eye
+    f32 to;
+  } const cases[] = {
+      {1.0f, -20, CAMCTRL_ORBIT_MAX_XZ},    // down to level
+      {kLevel, -20, CAMCTRL_ORBIT_MAX_XZ},  // at level, down: stays
+      {1.0f, 20, CAMCTRL_ORBIT_MIN_XZ},     // up to just short of the top
+      {0.01f, 20, 0.01f},                   // beyond the top limit already: stays
+      {2.0f, -20, 2.0f},                    // below level already: no lower
+      {2.0f, 1, 2.0f - 60 * 2 * 5 * 0.15f * 0.02f},  // and back up freely
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    mCam.cam.angleXZ = c.from;
+    for (int frame = 0; frame < 60; ++frame) Mouse(CAMCTRL_BUTTON_ORBIT, 0, c.dy);
+    EXPECT_NEAR(mCam.cam.angleXZ, c.to, 1e-4f) << "from " << c.from << ", " << c.dy << " a frame";
+    if (c.from > CAMCTRL_ORBIT_MIN_XZ && c.from <= kLevel) {
+      Cam_CalcEye(&mCam.cam);
+      EXPECT_GE(mCam.cam.eye.y, mCam.cam.look.y - 1e-4f);
+    }
     TearDown();
   }
 }
@@ -156,7 +185,7 @@ TEST_F(DebugCamera, EachKeyMovesTheCameraItsWayAsFarAtAnyFrameRate) {
       {"orbit right", kCamOrbitRight, {0, 0, 0}, 40, 1.5f, kLevel},
       {"orbit left wraps", kCamOrbitLeft, {0, 0, 0}, 40, 6.2831855f - 1.5f, kLevel},
       {"orbit up", kCamOrbitUp, {0, 0, 0}, 40, 0, kLevel - 1.0f},
-      {"orbit down", kCamOrbitDown, {0, 0, 0}, 40, 0, kLevel + 1.0f},
+      {"orbit down: no lower than level", kCamOrbitDown, {0, 0, 0}, 40, 0, kLevel},
       {"zoom in", kCamZoomIn, {0, 0, 0}, 25, 0, kLevel},
       {"zoom out", kCamZoomOut, {0, 0, 0}, 55, 0, kLevel},
       {"up wins over panning", kCamUp | kCamForward, {0, 20, 0}, 40, 0, kLevel},
