@@ -656,6 +656,7 @@ void GLRenderer::CopyTex(const GXState& state, void* dest, bool clear) {
 }
 
 void GLRenderer::CopyDisp(const GXState& state, void* xfb, bool clear) {
+  mTextures.NewFrame();
   const u16* src = state.dispCopySrc;
   if (src[2] == 0 || src[3] == 0) return;
   if (xfb != nullptr) {

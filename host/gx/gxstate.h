@@ -76,6 +76,7 @@ struct TlutState {
   u16 entries = 0;
   std::vector<u8> data;
   u32 generation = 0;  // changes with every load, for the back end's caches
+  u64 hash = 0;        // of the format and the entries, for the texture cache's key
 };
 
 struct GXState {

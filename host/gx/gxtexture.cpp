@@ -81,6 +81,9 @@ void GXLoadTlut(const GXTlutObj* tlut, u32 slot) {
   else
     t.data.assign(2u * tlut->entries, 0);
   ++t.generation;
+  u64 h = 1469598103934665603ull ^ t.format;
+  for (const u8 byte : t.data) h = (h ^ byte) * 1099511628211ull;
+  t.hash = h;
 }
 
 u32 GXGetTexBufferSize(u16 width, u16 height, u32 format, u8 mipmap, u8 maxLod) {

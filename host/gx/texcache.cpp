@@ -2,7 +2,7 @@
 
 #include <epoxy/gl.h>
 
-#include <algorithm>
+#include <cstring>
 
 #include "host/gx/texcodec.h"
 
@@ -17,17 +17,32 @@ u64 Fnv(u64 h, const u8* p, size_t n) {
   return h;
 }
 
-// A fingerprint of an image's bytes: all of a small image, evenly spread
-// samples of a large one. It tells apart images that a heap block reused at
-// the same address and size holds, without hashing every texel every draw.
-u64 Fingerprint(const u8* p, u32 size) {
-  u64 h = 1469598103934665603ull;
+constexpr u64 kFnvBasis = 1469598103934665603ull;
+
+u64 Mix(u64 h, const u8* p) {
+  u64 word;
+  std::memcpy(&word, p, 8);
+  h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+  return h ^ (h >> 29);
+}
+
+// All of an image's bytes, eight at a time.
+u64 WholeHash(const u8* p, u32 size) {
+  u64 h = kFnvBasis ^ size;
+  u32 i = 0;
+  for (; i + 8 <= size; i += 8) h = Mix(h, p + i);
+  return Fnv(h, p + i, size - i);
+}
+
+// Evenly spread samples of an image's bytes: all of a small image.
+u64 SampledHash(const u8* p, u32 size) {
   constexpr u32 kWhole = 4096;
   constexpr u32 kSamples = 512;
-  if (size <= kWhole) return Fnv(h, p, size);
+  if (size <= kWhole) return WholeHash(p, size);
   const u32 step = size / kSamples;
-  for (u32 i = 0; i < kSamples; ++i) h = Fnv(h, p + i * step, 8);
-  return Fnv(h, p + size - 8, 8);
+  u64 h = kFnvBasis ^ size;
+  for (u32 i = 0; i < kSamples; ++i) h = Mix(h, p + i * step);
+  return Mix(h, p + size - 8);
 }
 
 bool Overlaps(const void* a, u32 aSize, const void* b, u32 bSize) {
@@ -38,45 +53,77 @@ bool Overlaps(const void* a, u32 aSize, const void* b, u32 bSize) {
 
 }  // namespace
 
+size_t TextureCache::KeyHash::operator()(const Key& k) const {
+  u64 h = reinterpret_cast<uintptr_t>(k.image) * 0x9E3779B97F4A7C15ull;
+  h ^= (static_cast<u64>(k.width) << 40 | static_cast<u64>(k.height) << 20 | k.format) + (h << 6) + (h >> 2);
+  h ^= k.palette + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+  return static_cast<size_t>(h);
+}
+
 TextureCache::~TextureCache() {
-  for (const Decoded& d : mDecoded) Release(d);
+  for (auto& [key, d] : mDecoded) glDeleteTextures(1, &d.texture);
   for (auto& [address, copy] : mCopies) glDeleteTextures(1, &copy.texture);
 }
 
-void TextureCache::Release(const Decoded& d) { glDeleteTextures(1, &d.texture); }
-
 u32 TextureCache::Get(const GXTexObj& obj, const GXState& state) {
   if (obj.image == nullptr || obj.width == 0 || obj.height == 0) return 0;
-  if (auto copy = mCopies.find(obj.image); copy != mCopies.end()) return copy->second.texture;
+  if (!mCopies.empty()) {
+    if (auto copy = mCopies.find(obj.image); copy != mCopies.end()) return copy->second.texture;
+  }
 
+  const bool indexed = TexFormatIsIndexed(obj.format) && obj.tlut < GX_MAX_TLUT;
+  const Key key{obj.image, obj.width, obj.height, obj.format, indexed ? state.tluts[obj.tlut].hash : 0};
+  const auto* bytesAt = static_cast<const u8*>(obj.image);
+  const auto found = mDecoded.find(key);
+  if (found != mDecoded.end()) {
+    Decoded& d = found->second;
+    if (!d.stored && d.checkedFrame == mFrame) return d.texture;
+    if (d.stored) {
+      // Written over: the same bytes need no second decode (a store of a
+      // neighbouring array often covers an image it does not change).
+      const u64 whole = WholeHash(bytesAt, d.bytes);
+      d.stored = false;
+      d.checkedFrame = mFrame;
+      if (whole == d.whole) return d.texture;
+      d.whole = whole;
+      d.sampled = SampledHash(bytesAt, d.bytes);
+    } else {
+      d.checkedFrame = mFrame;
+      const u64 sampled = SampledHash(bytesAt, d.bytes);
+      if (sampled == d.sampled) return d.texture;
+      d.sampled = sampled;
+      d.whole = WholeHash(bytesAt, d.bytes);
+    }
+    Upload(obj, state, d.texture);
+    return d.texture;
+  }
+
+  if (mDecoded.size() >= kMaxDecoded) {
+    for (auto& [k, d] : mDecoded) glDeleteTextures(1, &d.texture);
+    mDecoded.clear();
+  }
   const u32 bytes = TexImageSize(obj.width, obj.height, obj.format);
+  Decoded d{bytes, SampledHash(bytesAt, bytes), WholeHash(bytesAt, bytes), 0, mFrame, false};
+  glGenTextures(1, &d.texture);
+  Upload(obj, state, d.texture);
+  mDecoded.emplace(key, d);
+  return d.texture;
+}
+
+void TextureCache::Upload(const GXTexObj& obj, const GXState& state, u32 texture) {
   Palette palette;
-  u64 fingerprint = Fingerprint(static_cast<const u8*>(obj.image), bytes);
   if (TexFormatIsIndexed(obj.format) && obj.tlut < GX_MAX_TLUT) {
     const TlutState& tlut = state.tluts[obj.tlut];
     palette = Palette{tlut.data.data(), static_cast<u32>(tlut.data.size() / 2), tlut.format};
-    fingerprint = Fnv(fingerprint, tlut.data.data(), tlut.data.size()) ^ tlut.format;
-  }
-  for (const Decoded& d : mDecoded)
-    if (d.image == obj.image && d.width == obj.width && d.height == obj.height && d.format == obj.format &&
-        d.fingerprint == fingerprint)
-      return d.texture;
-
-  if (mDecoded.size() >= kMaxDecoded) {
-    for (const Decoded& d : mDecoded) Release(d);
-    mDecoded.clear();
   }
   mScratch.resize(static_cast<size_t>(obj.width) * obj.height * 4);
   DecodeTexture(obj.image, obj.width, obj.height, obj.format, palette, mScratch.data());
-  u32 texture = 0;
-  glGenTextures(1, &texture);
   glBindTexture(GL_TEXTURE_2D, texture);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   // Row 0 of the image (t = 0) is the first row of the texture.
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, obj.width, obj.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, mScratch.data());
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-  mDecoded.push_back(Decoded{obj.image, bytes, obj.width, obj.height, obj.format, fingerprint, texture});
-  return texture;
+  ++mDecodes;
 }
 
 u32 TextureCache::CopyTarget(void* dest, u32 pixelWidth, u32 pixelHeight, u32 bytes) {
@@ -97,13 +144,17 @@ u32 TextureCache::CopyTarget(void* dest, u32 pixelWidth, u32 pixelHeight, u32 by
 void TextureCache::Invalidate(const void* start, u32 size) { Drop(start, size, nullptr); }
 
 void TextureCache::Drop(const void* start, u32 size, const void* keep) {
-  auto stale = [&](const Decoded& d) { return start == nullptr || Overlaps(start, size, d.image, d.bytes); };
-  for (const Decoded& d : mDecoded)
-    if (stale(d)) Release(d);
-  mDecoded.erase(std::remove_if(mDecoded.begin(), mDecoded.end(), stale), mDecoded.end());
+  // Invalidating the whole texture cache says nothing of what changed: each
+  // image's samples are compared again on its next use. A store over an
+  // image's memory compares all of its bytes.
+  if (start == nullptr) {
+    for (auto& [key, d] : mDecoded) d.checkedFrame = 0;
+    return;
+  }
+  for (auto& [key, d] : mDecoded)
+    if (Overlaps(start, size, key.image, d.bytes)) d.stored = true;
   // The processor writing a copy target's memory makes it an ordinary image
   // again; invalidating the whole texture cache keeps the copies.
-  if (start == nullptr) return;
   for (auto it = mCopies.begin(); it != mCopies.end();) {
     if (it->first != keep && Overlaps(start, size, it->first, it->second.bytes)) {
       glDeleteTextures(1, &it->second.texture);

@@ -1,7 +1,13 @@
 // OpenGL textures for the processor's texture images: images decoded to RGBA8
-// on first use and kept by address, size, format, palette and a fingerprint
-// of their bytes; and the targets of frame-buffer copies, kept by address, so
-// that binding an address a copy wrote draws the copy.
+// on first use and kept by address, size, format and palette; and the targets
+// of frame-buffer copies, kept by address, so that binding an address a copy
+// wrote draws the copy.
+//
+// A lookup is one hash-table find. An image's bytes are looked at again only
+// when they may have changed: after a store or flush over its memory (all of
+// its bytes are hashed, and it is decoded again only when they differ), and
+// on its first use in a frame (evenly spread samples), which tells apart
+// images that a heap block reused at the same address holds without a flush.
 //
 // Needs the OpenGL context current; used by the renderer only.
 #pragma once
@@ -30,13 +36,29 @@ class TextureCache {
   // Texels or palettes in [start, start + size) changed (null: everything).
   void Invalidate(const void* start, u32 size);
 
+  // A frame was shown: the next frame looks at each image again on its first use.
+  void NewFrame() { ++mFrame; }
+
+  // Images decoded and uploaded so far.
+  u64 Decodes() const { return mDecodes; }
+
  private:
-  struct Decoded {
+  struct Key {
     const void* image;
-    u32 bytes;
     u32 width, height, format;
-    u64 fingerprint;  // of the texel bytes, and of the palette when indexed
+    u64 palette;  // the palette's hash for an indexed format, else 0
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const;
+  };
+  struct Decoded {
+    u32 bytes;
+    u64 sampled;  // of evenly spread samples of the bytes
+    u64 whole;    // of all the bytes
     u32 texture;
+    u32 checkedFrame;  // the frame its samples were last compared in
+    bool stored;       // its memory was stored or flushed since it was compared
   };
   struct CopyTexture {
     u32 texture;
@@ -44,14 +66,16 @@ class TextureCache {
     u32 bytes;
   };
 
-  void Release(const Decoded& d);
-  // Forgets decoded images and copy targets overlapping the range, except the
-  // copy target at keep.
+  void Upload(const GXTexObj& obj, const GXState& state, u32 texture);
+  // Marks decoded images overlapping the range as stored, and forgets the copy
+  // targets overlapping it except the one at keep.
   void Drop(const void* start, u32 size, const void* keep);
 
-  std::vector<Decoded> mDecoded;
+  std::unordered_map<Key, Decoded, KeyHash> mDecoded;
   std::unordered_map<const void*, CopyTexture> mCopies;
   std::vector<u8> mScratch;
+  u32 mFrame = 1;
+  u64 mDecodes = 0;
 };
 
 }  // namespace gx

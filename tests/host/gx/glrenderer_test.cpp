@@ -6,12 +6,15 @@
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "host/gx/glrenderer.h"
 #include "host/gx/gx.h"
 #include "host/gx/pngfile.h"
+#include "host/gx/texcache.h"
 #include "host/gx/texcodec.h"
 #include "host/gx/video.h"
 #include "host/os.h"
@@ -266,6 +269,42 @@ TEST_F(GLRendererTest, TexturesAreDecodedAgainAfterAFlushOfTheirMemory) {
   DCFlushRange(texels, sizeof texels);
   draw();
   EXPECT_EQ(At(50, 50), (Pixel{0, 255, 0, 255}));
+}
+
+// The cache decodes an image once and finds it again by its key; its bytes
+// are looked at again only after a store over them (all of them: a store
+// that changed nothing decodes nothing) or on the first use in a new frame.
+TEST_F(GLRendererTest, TheTextureCacheDecodesAnImageAgainOnlyWhenItsBytesChange) {
+  alignas(32) static u8 image[64 * 64 * 4];  // RGBA8
+  for (size_t i = 0; i < sizeof image; ++i) image[i] = static_cast<u8>(i * 7);
+  GXTexObj obj;
+  GXInitTexObj(&obj, image, 64, 64, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, 0);
+  const gx::GXState state{};
+  gx::TextureCache cache;
+  const u32 texture = cache.Get(obj, state);
+  ASSERT_NE(texture, 0u);
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    u64 decodes;  // after the lookup that follows
+  } const steps[] = {
+      {"looked up again", [] {}, 1},
+      {"a store over it that changed nothing", [&] { cache.Invalidate(image + 100, 4000); }, 1},
+      {"a texel changed and stored", [&] { image[5] ^= 0xFF; cache.Invalidate(image + 4, 4); }, 2},
+      {"a row changed without a store, same frame", [&] { std::memset(image + 8192, 0x55, 256); }, 2},
+      {"... then the next frame", [&] { cache.NewFrame(); }, 3},
+      {"the whole cache invalidated, nothing changed", [&] { cache.Invalidate(nullptr, 0); }, 3},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    EXPECT_EQ(cache.Get(obj, state), texture) << step.what;
+    EXPECT_EQ(cache.Decodes(), step.decodes) << step.what;
+  }
+  // The same address as another size or format is another image.
+  GXTexObj half;
+  GXInitTexObj(&half, image, 32, 32, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, 0);
+  EXPECT_NE(cache.Get(half, state), texture);
+  EXPECT_EQ(cache.Decodes(), 4u);
 }
 
 TEST_F(GLRendererTest, TheVideoInterfaceShowsAndSavesFrames) {
