@@ -12,6 +12,7 @@ void HBMSetLibrary(const HBMLibrary* library) { sLibrary = library != nullptr ? 
 void HBMSetSoundHooks(const HBMSoundHooks* hooks) { sSound = hooks != nullptr ? *hooks : HBMSoundHooks{}; }
 void HBMSetOverlayHooks(const HBMOverlayHooks* hooks) { sOverlay = hooks != nullptr ? *hooks : HBMOverlayHooks{}; }
 bool HBMHasLibrary() { return sLibrary.create != nullptr && sLibrary.calc != nullptr; }
+bool HBMReadsFiles() { return !(HBMHasLibrary() && sLibrary.drawsWithoutFiles); }
 
 void HBMCreate(const HBMDataInfo* info) {
   if (sLibrary.create) sLibrary.create(info);

@@ -66,6 +66,9 @@ struct HBMLibrary {
   // The orthographic projection the menu draws with (top, bottom, left,
   // right, near, far).
   void (*setOrthoProjection)(f32 top, f32 bottom, f32 left, f32 right, f32 nearZ, f32 farZ);
+  // The menu draws itself and reads none of the disc's menu files: their
+  // absence is nothing to report.
+  bool drawsWithoutFiles;
 };
 
 struct HBMSoundHooks {
@@ -86,6 +89,8 @@ void HBMSetLibrary(const HBMLibrary* library);
 void HBMSetSoundHooks(const HBMSoundHooks* hooks);
 void HBMSetOverlayHooks(const HBMOverlayHooks* hooks);
 bool HBMHasLibrary();
+// True when the installed menu reads the disc's menu files (or none is installed).
+bool HBMReadsFiles();
 
 // The library's calls as the wrapper makes them.
 void HBMCreate(const HBMDataInfo* info);

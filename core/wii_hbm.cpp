@@ -6,6 +6,7 @@
 #include "core/database.h"
 #include "core/db.h"
 #include "core/filedev.h"
+#include "core/hbmlib.h"
 #include "core/snipsys_wii.h"
 #include "host/dvd.h"
 #include "host/input/wpad.h"
@@ -94,7 +95,8 @@ void HBMmgr::WiiHomeMenuInit(int messageFlag) {
     DB_QFile(DB_GROUP_PERMANENT, path, HBMLoadFileCB,
              reinterpret_cast<void*>(static_cast<intptr_t>(file.context)));
   }
-  if (missing > 0) OSReport("Home Button Menu: %d of its %d files are not on the disc\n", missing, HBM_FILES);
+  if (missing > 0 && HBMReadsFiles())
+    OSReport("Home Button Menu: %d of its %d files are not on the disc\n", missing, HBM_FILES);
   if (mgr->expectedCount == 0) mgr->CreateLibrary();
 }
 

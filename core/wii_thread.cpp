@@ -1,5 +1,6 @@
 #include "core/wii_thread.h"
 
+#include <atomic>
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -216,7 +217,9 @@ void FinishSlot(PlatformStreamSlot& slot) {
 void ReadSlot(Worker& worker, PlatformStreamSlot& slot, u32 count) {
   const bool destinationsFine = CheckDestinations(slot, count);
   if (slot.spanBuffer != nullptr) {
-    OSReport("WIIStreamMgr_Thread - reading into cache\n");
+    // Said once: every span after the first is read the same way.
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true)) OSReport("WIIStreamMgr_Thread - reading into cache\n");
     WiiFile* file = slot.requests[0].file.get();
     if (destinationsFine && DirectPieces(slot, count, &worker.pieces)) {
       // One transfer, every byte moved once.

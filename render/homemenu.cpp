@@ -193,7 +193,7 @@ void HomeMenu_Install() {
   static const HBMLibrary kLibrary = {
       Create,     Init,        Calc,        Draw,          Destroy, CreateSound, UpdateSound,
       DeleteSound, SelectBtnNum, SetAdjustFlag, glEffectCopyFrameBufferEXT, DrawFrameBehind, wiigl_HomeMenu_Reset,
-      SetOrthoProjection,
+      SetOrthoProjection, /*drawsWithoutFiles=*/true,
   };
   HBMSetLibrary(&kLibrary);
 }

@@ -44,6 +44,7 @@ struct FakeMenu {
         [] { ++Get().framesBehind; },
         [] { ++Get().graphicsResets; },
         [](f32, f32, f32, f32, f32, f32) { ++Get().projections; },
+        false,
     };
     static const HBMSoundHooks kSound = {[] { ++Get().pauses; }, [] { ++Get().resumes; }, [] { ++Get().stops; }};
     static const HBMOverlayHooks kOverlay = {

@@ -123,8 +123,7 @@ TEST_F(ProgramWithInput, HomeMenuChoosingTheSystemMenuEndsWithStatus3) {
   EXPECT_EQ(Run({"--frames", "300", "--input", Recording("home_menu_system_menu.txt")}), 3) << ReadFile(Log());
   const std::string log = ReadFile(Log());
   EXPECT_EQ(LinesWith(log, "Home Button Menu:"),
-            (std::vector<std::string>{"Home Button Menu: 6 of its 6 files are not on the disc",
-                                      "Home Button Menu: open", "Home Button Menu: the system menu"}))
+            (std::vector<std::string>{"Home Button Menu: open", "Home Button Menu: the system menu"}))
       << log;
 }
 

@@ -23,6 +23,7 @@
 
 namespace {
 
+using brisvane_test::Count;
 using brisvane_test::Program;
 using brisvane_test::ReadFile;
 
@@ -75,6 +76,9 @@ TEST(SampleDisc, PlaysHeadlessForTenSecondsWithoutTrouble) {
   EXPECT_EQ(TroubleIn(run.Err()), "") << run.Err();
   // The sample city streams in behind the title.
   EXPECT_NE(run.Err().find("UTGame: the title world cities/sample/sample runs"), std::string::npos) << run.Err();
+  // Nothing is said over and over, nor of files nothing reads.
+  EXPECT_LE(Count(run.Err(), "reading into cache"), 1) << run.Err();
+  EXPECT_EQ(run.Err().find("Home Button Menu"), std::string::npos) << run.Err();
 }
 
 // What a 16-bit PCM wave file holds: its channels and its samples, from the
