@@ -217,6 +217,9 @@ class Character : public HeapAllocated {
   int mvLoadingReq = -1;
   int mvLastReq = -1;
   int mvPlayingReq = -1;
+  // The loading request has not started yet. Slots alone cannot say so: the
+  // loading slot comes round onto the playing one after kRingSize requests.
+  bool mbLoadingWaits = false;
   AnimTable::AnimData maRequests[kRingSize] = {};
   u32 mvLoadingMain = 0, mvLoadingMask = 0, mvLoadingOverride = 0, mvLoadingAdd = 0;
   u32 mvHeldMain = 0, mvHeldMask = 0, mvHeldOverride = 0, mvHeldAdd = 0;

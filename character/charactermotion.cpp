@@ -127,6 +127,7 @@ void Character::ServeRequests(f32 moveSpeed) {
     if (!waits) {
       ReleaseLoading();
       mvLoadingReq = next;
+      mbLoadingWaits = true;
       mvLoadingMain = maRequests[next].anim;
       mvLoadingMask = maRequests[next].maskAnim;
       mpLoadedMain = nullptr;
@@ -134,7 +135,7 @@ void Character::ServeRequests(f32 moveSpeed) {
       // A static animation arrives inside the request: both ids are set
       // first, so the main one waits for its mask.
       Ask(&mvLoadingMain, AnimCB, this);
-      if (mvLoadingReq != mvPlayingReq) {
+      if (mbLoadingWaits) {
         Ask(&mvLoadingMask, MaskAnimCB, this);
         if (mvLoadingMask == 0) CheckArrived();  // no mask, or the cache refused it
       }
@@ -181,7 +182,7 @@ void Character::MaskAnimCB(void* arg, SkelAnim* anim) {
 }
 
 void Character::CheckArrived() {
-  if (mvLoadingReq < 0 || mvLoadingReq == mvPlayingReq) return;  // already started
+  if (mvLoadingReq < 0 || !mbLoadingWaits) return;  // already started
   if (mvLoadingMain != 0 && mpLoadedMain == nullptr) return;
   if (mvLoadingMask == 0 || mpLoadedMask != nullptr) AnimLoaded();
 }
@@ -224,6 +225,7 @@ void Character::AnimLoaded() {
   }
   if (request.transition == ANIMTRANSITION_KEEP_PHASE) mpMainLeaf->SetPhase(phase);
 
+  mbLoadingWaits = false;
   if (request.callback != nullptr) request.callback(this, request.callbackData, mpPlayingMain);
   mvPlayingReq = mvLoadingReq;
 }

@@ -165,6 +165,24 @@ TEST_F(CharacterMotionTest, ARequestStartsWhenBothItsAnimationsAreThere) {
   EXPECT_EQ(c->MaskLeaf()->GetAnim(), Anim("walker_walk"));
 }
 
+// Ten interrupting requests whose animations have not arrived bring the
+// loading slot round onto the playing one: the last still starts when its
+// animation comes.
+TEST_F(CharacterMotionTest, ARequestStartsAfterTheRingWrapsOntoThePlayingSlot) {
+  Character* c = Idling();
+  u32 last = 0;
+  for (int i = 0; i < Character::kRingSize; ++i) {
+    last = IdOf(("streamed_" + std::to_string(i)).c_str());
+    ASSERT_EQ(Direct(c, last), 1);
+    Frames(c, 1);
+  }
+  ASSERT_EQ(c->LoadingReq(), c->PlayingReq());
+  EXPECT_EQ(c->MainLeaf()->GetAnim(), Anim("walker_idle"));
+  ASSERT_NE(Entry(last), nullptr);
+  Entry(last)->Arrive(Anim("walker_run"));
+  EXPECT_EQ(c->MainLeaf()->GetAnim(), Anim("walker_run"));
+}
+
 TEST_F(CharacterMotionTest, ReleaseNowFreesTheAnimationWhenTheNextStarts) {
   for (int releaseNow : {1, 0}) {
     SCOPED_TRACE(releaseNow);
