@@ -148,6 +148,9 @@ void AnimCtrl2::Update(f32 dt) {
   if (!paused || mbDirty) {
     for (int i = 0; i < mvCount; ++i) {
       const AnimTrack* track = mapTracks[i];
+      // A track without keys has nothing to say: the object keeps what it has
+      // (sampled, it would give a zero position, rotation or scale).
+      if (track->numKeys == 0) continue;
       f32 time = mTimeCtrl.start + mTimeCtrl.time;
       f32 out[16] = {};
       switch (KindOf(track)) {

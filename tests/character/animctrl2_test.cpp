@@ -128,6 +128,42 @@ end
   }
 }
 
+// Tracks without keys leave the position, rotation and scale as they are.
+TEST_F(DoorTest, TracksWithoutKeysLeaveTheObjectAsItIs) {
+  discwriter::Rig rig;
+  std::string error;
+  ASSERT_TRUE(discwriter::ParseRigText(R"(
+track "slide" linv
+  key 0    0 0 0
+  key 4800 0 0 0
+end
+track "spin" linq
+  key 0    0 0 0 1
+end
+track "grow" linv12
+  key 0    2 2 2
+end
+)", &rig, &error)) << error;
+  discwriter::RomInstanceWriter writer(0x1234, 0);
+  for (const auto& [track, entry] : {std::pair{0, 21u}, std::pair{1, 22u}, std::pair{2, 23u}}) {
+    std::vector<u8> bytes = rig.tracks[track].track.Bytes();
+    if (track > 0) reinterpret_cast<AnimTrack*>(bytes.data())->numKeys = 0;
+    writer.Entry(entry, bytes);
+  }
+  auto* record = reinterpret_cast<RomInstance*>(entitytest::ArenaCopy(writer.Bytes()));
+  RomInstance_FindTracks(record);
+  AnimStateRom state;
+  ASSERT_EQ(AnimStateRom_InitRomInstance(record, &state), 3);
+  const V_t at{0, 5, 0};
+  const Q_t turned{0, kSin45, 0, kSin45};
+  AnimCtrl2 lift(&state, &at, &turned);
+  lift.Play(1);
+  lift.Update(0.5f);
+  EXPECT_NEAR(Row(lift.GetMatrix(), 0).z, 1.0f, 1e-5f) << "still turned, unscaled";
+  EXPECT_NEAR(Row(lift.GetMatrix(), 1).y, 1.0f, 1e-5f);
+  EXPECT_EQ(Row(lift.GetMatrix(), 3).y, 0.0f) << "the keyed position track moves it";
+}
+
 TEST_F(DoorTest, ARepeatingRotationLoopsAndKeepsItsPlace) {
   RomInstance* record = Instance(R"(
 track "spin" linq after repeat
