@@ -27,8 +27,9 @@ void SkelAnimStr::Resolve(int reloaded) {
     OSReport("SkelAnimStr: animation %08X of %s refused: %s; it has no bones\n", mvId, StreamMgr::GetFileName(mpFile),
              why != nullptr ? why : "it fails its checks");
     SkelAnim_MakeEmpty(anim);
+    SkelAnim_UpdateInterval(anim);  // an empty animation spans nothing
   }
-  SkelAnim_UpdateInterval(anim);
+  // A streamed animation keeps the start and end it was stored with.
   OnObjectReadyToUse();
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -21,6 +22,7 @@ namespace {
 constexpr u32 kNod = 0xA4100001;   // with notes
 constexpr u32 kWave = 0xA4100002;  // without
 constexpr u32 kBroken = 0xA4100003;
+constexpr u32 kStored = 0xA4100004;  // its interval as stored, not as its keys span
 
 class SkelAnimStrTest : public testing::Test {
  protected:
@@ -33,6 +35,10 @@ class SkelAnimStrTest : public testing::Test {
     file.Add(kNod, discwriter::SkelAnimStreamBytes(animtest::Nod()));
     file.Add(kWave, discwriter::SkelAnimStreamBytes(animtest::Wave()));
     file.Add(kBroken, broken);
+    std::vector<u8> stored = discwriter::SkelAnimStreamBytes(animtest::Nod());
+    host::WriteBig<f32>(stored.data() + offsetof(SkelAnim, startTime), 160.0f);
+    host::WriteBig<f32>(stored.data() + offsetof(SkelAnim, endTime), 3200.0f);
+    file.Add(kStored, stored);
     disc->Write(std::string(STREAM_GLOBAL_SKELANIM_FILE) + STREAM_FILE_EXTENSION, file.Bytes());
     disc->Mount();
     StreamMgr::AddStreamFile(STREAM_TYPE_SKELANIM, STREAM_GLOBAL_SKELANIM_FILE, 200);
@@ -73,6 +79,16 @@ TEST_F(SkelAnimStrTest, TracksAreRelocatedInPlaceAndAMissingNoteTrackIsNull) {
   EXPECT_FLOAT_EQ(SkelAnim_Duration(nod->SkelAnim()), 4800.0f);
   nod->Delete(0);
   wave->Delete(0);
+}
+
+TEST_F(SkelAnimStrTest, AnAnimationKeepsItsStoredInterval) {
+  SkelAnimStr* entry = SkelAnimStr::Create(kStored, 0, 0);
+  ASSERT_NE(entry, nullptr);
+  disc->Settle();
+  ASSERT_NE(entry->SkelAnim(), nullptr);
+  EXPECT_EQ(entry->SkelAnim()->startTime.get(), 160.0f);
+  EXPECT_EQ(entry->SkelAnim()->endTime.get(), 3200.0f);
+  entry->Delete(0);
 }
 
 TEST_F(SkelAnimStrTest, ARecordThatFailsItsChecksResolvesWithoutBones) {
