@@ -1,6 +1,7 @@
 // The sound manager's life, its frame and its emitters.
 #include "sound/soundmgr.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "core/dynarray.h"
@@ -222,8 +223,10 @@ void SoundMgr::UpdateFades(float dt) {
         if (emitter->IsStarted() && !emitter->IsPlaying()) {
           done = true;
         } else {
+          // An infinite rate (a fade over no time) arrives in any frame, a
+          // frame of no time too, where the product would be no number.
           const float v = fade->rate * s.dt + emitter->GetVolume();
-          const bool reached = fade->rate > 0.0f ? v >= fade->target : v <= fade->target;
+          const bool reached = std::isinf(fade->rate) || !(fade->rate > 0.0f ? v < fade->target : v > fade->target);
           if (reached) {
             emitter->SetVolume(fade->target);
             if (fade->stop) emitter->Stop();

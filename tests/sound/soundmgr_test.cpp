@@ -213,7 +213,7 @@ TEST_F(SoundTest, FadesEndAsTheirRateSays) {
   emitter->Release();
 }
 
-TEST_F(SoundTest, FadesOverNoTimeEndAtTheFirstUpdateEvenFromSilence) {
+TEST_F(SoundTest, FadesOverNoTimeEndAtTheFirstUpdateEvenFromSilenceOrInAFrameOfNoTime) {
   StartGame();
   for (float start : {1.0f, 0.0f}) {
     SoundEmitter* emitter = Mgr()->CreateEmitter(Id("hum"), nullptr, nullptr, 0);
@@ -222,7 +222,7 @@ TEST_F(SoundTest, FadesOverNoTimeEndAtTheFirstUpdateEvenFromSilence) {
     Frame();
     emitter->SetVolume(start);
     emitter->StopWithFade(0.0f);
-    Frame();
+    Frame(0.0f);  // a frame of no time ends it as well
     EXPECT_EQ(emitter->GetVolume(), 0.0f) << start;  // never a volume that is not a number
     EXPECT_EQ(Mgr()->GetFade(emitter), nullptr) << start;
     EXPECT_EQ(emitter->IsPlaying(), 0) << start;
