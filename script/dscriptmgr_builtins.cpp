@@ -20,14 +20,7 @@ const VM::VarType& Arg(int i) { return VM::mpStack[i]; }
 
 bool IsNumber(int nArgs, int i) { return i < nArgs && Arg(i).type == VM::TYPE_NUMBER; }
 
-// A float truncated toward zero, saturating where an int cannot hold it (as
-// the console's conversion does); NaN gives 0.
-int Truncate(float f) {
-  if (std::isnan(f)) return 0;
-  if (f >= 2147483647.0f) return INT_MAX;
-  if (f <= -2147483648.0f) return INT_MIN;
-  return static_cast<int>(f);
-}
+int Truncate(float f) { return VM::NumberToInt(f); }
 
 // The value word of argument i read as a float, 0 for a missing argument.
 float ArgWord(int nArgs, int i) { return i < nArgs ? Arg(i).GetNumber() : 0.0f; }

@@ -1,5 +1,8 @@
 #include "script/vmobject.h"
 
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "core/crc32.h"
@@ -418,6 +421,19 @@ void CollectGarbage() {
     mavFreeObjects[mnFreeObjects++] = mavTempObjects[i];
   }
   mnTempObjects = kept;
+}
+
+int NumberToInt(float f) {
+  if (std::isnan(f)) return 0;
+  if (f >= 2147483647.0f) return INT_MAX;
+  if (f <= -2147483648.0f) return INT_MIN;
+  return static_cast<int>(f);
+}
+
+u32 NumberToU32(float f) {
+  if (std::isnan(f) || f <= 0.0f) return 0;
+  if (f >= 4294967295.0f) return UINT32_MAX;
+  return static_cast<u32>(f);
 }
 
 }  // namespace VM

@@ -56,6 +56,12 @@ struct VarType {
 };
 static_assert(sizeof(VarType) == 8, "a script value is eight bytes");
 
+// A script number as a native integer: truncated toward zero, saturating
+// where the integer cannot hold it (as the console's conversion does); NaN
+// gives 0. A plain cast of such a number is undefined.
+int NumberToInt(float f);
+u32 NumberToU32(float f);
+
 // ---- Objects ----
 
 enum : u8 {

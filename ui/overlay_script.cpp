@@ -34,6 +34,9 @@ Overlay* Get() {
 
 bool Is(int nArgs, int slot, int type) { return slot < nArgs && mpStack[slot].type == type; }
 float Num(int nArgs, int slot) { return slot < nArgs ? mpStack[slot].GetNumber() : 0.0f; }
+// A number argument as an integer, saturating (any number a script passes).
+int Int(int nArgs, int slot) { return VM::NumberToInt(Num(nArgs, slot)); }
+u32 Unsigned(int nArgs, int slot) { return VM::NumberToU32(Num(nArgs, slot)); }
 u32 Word(int nArgs, int slot) { return slot < nArgs ? mpStack[slot].value : 0; }
 VM::VMObject* Fn(int nArgs, int slot) { return slot < nArgs ? VM::GetFunction(&mpStack[slot]) : nullptr; }
 
@@ -55,11 +58,11 @@ void DEnterGameLock(int n, int) {
   }
   VM::VMObject* run = Fn(n, 1);
   Check(run != nullptr, "entergamelock() : invalid run function\n");
-  const u32 memory = static_cast<u32>(Num(n, 3));
+  const u32 memory = Unsigned(n, 3);
   Check(memory % 4 == 0, "entergamelock() : not 4 byte aligned size\n");
   o->mnLockMemory = memory;
   o->mnLockNewEntries = static_cast<s32>(Word(n, 4));
-  o->mnLockPoolSize = static_cast<u32>(Num(n, 5));
+  o->mnLockPoolSize = Unsigned(n, 5);
   Overlay::HoldFunction(&o->mpLockRunFn, run);
   Overlay::HoldFunction(&o->mpLockDoneFn, Fn(n, 2));
   o->mnGameLockStep = 0;
@@ -171,7 +174,7 @@ void DRunUser(int n, int) {
   if (o->mnState == Overlay::STATE_MENU) return;
   int player = 0;
   if (args >= 4) {
-    const int plyr = static_cast<int>(Num(n, 4));
+    const int plyr = Int(n, 4);
     if (plyr == 1 || plyr == 2)
       player = plyr - 1;
     else
@@ -224,7 +227,7 @@ void DSetCursorEnable(int n, int) {
     Overlay::SetCursorEnable(0, 1, 0);
     return;
   }
-  const int player = static_cast<int>(Num(n, 1));
+  const int player = Int(n, 1);
   if (player != 1 && player != 2) {
     VM::Error("Syntax Error: overlay:setcursorenable - First arguement needs to be 1 or 2.\n");
     return;
@@ -245,7 +248,7 @@ void DEnableUserBit(int n, int) {
   Overlay* o = Get();
   if (o == nullptr) return;
   Check(Is(n, 1, VM::TYPE_NUMBER), "param 1 must be a number\n");
-  const int bit = static_cast<int>(Num(n, 1));
+  const int bit = Int(n, 1);
   Check(bit >= 0 && bit <= 31, "param 1 must be a bit position between 0-31\n");
   const u32 mask = (bit >= 0 && bit <= 31) ? (1u << bit) : 0;
   bool enable = true;
@@ -263,7 +266,7 @@ void DIsUserBitSet(int n, int r) {
   Overlay* o = Get();
   if (o == nullptr) return;
   Check(Is(n, 1, VM::TYPE_NUMBER), "Error, param 1 must be a bit position between 0-31\n");
-  const int bit = static_cast<int>(Num(n, 1));
+  const int bit = Int(n, 1);
   Check(bit >= 0 && bit <= 31, "param 1 must be a bit position between 0-31\n");
   const u32 mask = (bit >= 0 && bit <= 31) ? (1u << bit) : 0;
   VM::ReturnBool(r, (o->mvUserBits & mask) != 0);
@@ -283,7 +286,7 @@ void DNumSGStatusIndices(int, int) { VM::Error("DNumSGStatusIndices() : need to 
 void DSetSGStatusIndex(int, int) { VM::Error("DSetSGStatusIndex() : need to implement"); }
 
 void DIsCurrentPlayerInput(int n, int r) {
-  if (Overlay* o = Get()) VM::ReturnBool(r, o->mnMenuPlayer == static_cast<int>(Num(n, 1)) - 1);
+  if (Overlay* o = Get()) VM::ReturnBool(r, o->mnMenuPlayer + 1 == Int(n, 1));
 }
 
 // reloadprofiles([profile])

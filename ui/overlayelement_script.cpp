@@ -96,7 +96,7 @@ void DSetWidth(int n, int) {
 // Layers 0 to 5 only; other values are ignored.
 void DSetLayer(int n, int) {
   Setter(n, "DSetLayer", false, [](OverlayElement* e, float v) {
-    const int layer = static_cast<int>(v);
+    const int layer = VM::NumberToInt(v);
     if (layer < 0 || layer > 5) return;
     if (Overlay::ChangeLayer(e, layer)) e->mLayer = layer;
   });
@@ -136,7 +136,7 @@ void DAddTimerEffect(int n, int) {
   if (e == nullptr) return;
   e->mDieWhenDone = 1;
   const auto maker = OverlayElement_GetEffectMakers().timer;
-  Add(e, maker ? maker(e, Number(n, 1), Number(n, 2), static_cast<int>(Number(n, 3))) : nullptr, "DAddTimerEffect");
+  Add(e, maker ? maker(e, Number(n, 1), Number(n, 2), VM::NumberToInt(Number(n, 3))) : nullptr, "DAddTimerEffect");
 }
 
 // addfadeeffect(time, mode [, remove]): remove is 0 with fewer than three
@@ -175,7 +175,7 @@ void DAddAnimationEffect(int n, int) {
   }
   const auto maker = OverlayElement_GetEffectMakers().animation;
   Add(e,
-      maker ? maker(e, static_cast<int>(Number(n, 1)), kScreenW * Number(n, 2), kScreenH * Number(n, 3), Number(n, 4),
+      maker ? maker(e, VM::NumberToInt(Number(n, 1)), kScreenW * Number(n, 2), kScreenH * Number(n, 3), Number(n, 4),
                     callback)
             : nullptr,
       "addanimationeffect");
@@ -229,8 +229,8 @@ void DGetEffect(int n, int retSlot) {
     return;
   }
   if (!IsNumber(n, 1)) VM::Error("Syntax Error: overlayelement:geteffect - 1st argument (index) needs to be a Number.\n");
-  const int index = static_cast<int>(Number(n, 1));
-  ElementEffects* effect = e->GetEffect(index - 1);
+  const int index = VM::NumberToInt(Number(n, 1));
+  ElementEffects* effect = index >= 1 ? e->GetEffect(index - 1) : nullptr;
   VM::VMObject* table = effect != nullptr ? effect->GetTalmyrTable() : nullptr;
   if (table == nullptr || retSlot < 0) {
     VM::ReturnNil(retSlot);

@@ -1,7 +1,9 @@
 // Script values, the object pool, reference counts, temporaries, tables and globals.
 #include "tests/script/vmtest.h"
 
+#include <climits>
 #include <functional>
+#include <limits>
 
 #include "core/mempool.h"
 
@@ -66,6 +68,23 @@ TEST_F(ObjectTest, AllocationFailuresGiveTheSlotBack) {
     Mem_FailAllocation(0);
     EXPECT_EQ(VM::mavTempObjects[VM::mnTempObjects - 1], VM::ObjectIndex(before)) << c.what;
     EXPECT_EQ(VM::NewString("next")->tempIndex, before->tempIndex + 1) << c.what;
+  }
+}
+
+// Numbers handed to native code as integers saturate; NaN is 0.
+TEST(NumberConversion, NumbersSaturateToTheIntegerRange) {
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    float in;
+    int asInt;
+    u32 asU32;
+  };
+  const Case cases[] = {{2.9f, 2, 2},           {-2.9f, -2, 0},          {1e10f, INT_MAX, UINT32_MAX},
+                        {-1e10f, INT_MIN, 0},   {3e9f, INT_MAX, 3000000000u}, {inf, INT_MAX, UINT32_MAX},
+                        {-inf, INT_MIN, 0},     {nan, 0, 0}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(VM::NumberToInt(c.in), c.asInt) << c.in;
+    EXPECT_EQ(VM::NumberToU32(c.in), c.asU32) << c.in;
   }
 }
 

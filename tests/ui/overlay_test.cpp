@@ -346,6 +346,14 @@ class GameLockTest : public OverlayFixture {
   }
 };
 
+// A size no unsigned number holds is 0, not the bits of a cast.
+TEST_F(GameLockTest, ANegativeSizeIsNoSize) {
+  StartOverlay(LockCheck);
+  ASSERT_TRUE(Load(kLockScript));
+  Lock(-4096);
+  EXPECT_EQ(Overlay::mpOverlay->mnLockMemory, 0u);
+}
+
 TEST_F(GameLockTest, LendsCityMemoryRunsTheScriptAndResumesStreaming) {
   CityMemory();
   StartOverlay(LockCheck);
