@@ -5,9 +5,11 @@
 // last the frame's garbage collection and script manager update run, with a
 // frame time of 1/60 s), and prints the last result on one line: a Number as
 // printf "%g", a String as its characters, a Boolean as true or false, Nil as
-// nil, other types by their type name. A file that does not compile, and a
-// script error while it runs, are reported as FILE:LINE: message, with exit
-// status 1.
+// nil, other types by their type name. A file that does not compile is
+// reported as FILE:LINE: message, with exit status 1. A script error while it
+// runs is reported the same way on standard error; the calls stop there, the
+// result of the call that returned is printed all the same (the language runs
+// past many errors), and the exit status is 1.
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <fstream>
@@ -131,18 +133,18 @@ int main(int argc, char** argv) {
   for (unsigned i = 0; i < repeat; ++i) {
     VM::maFullStack[kResultSlot] = VM::VarType{};
     DScriptMgr::Call(id, 0, kResultSlot);
+    // A script error (of the call or of a timer it set) is already in the
+    // log, standard error, with its file and line.
+    if (VM::GetErrorCount() != errorsAtStart) break;
     if (i + 1 < repeat) {
       VM::CollectGarbage();
       DScriptMgr::Update(kFrameTime);
-    }
-    // A script error (of the call or of a timer it set) is already in the
-    // log, standard error, with its file and line.
-    if (VM::GetErrorCount() != errorsAtStart) {
-      DScriptMgr::Destroy();
-      return 1;
+      // The frame's result slot still holds this call's result.
+      if (VM::GetErrorCount() != errorsAtStart) break;
     }
   }
   PrintValue(VM::maFullStack[kResultSlot]);
+  const bool failed = VM::GetErrorCount() != errorsAtStart;
   DScriptMgr::Destroy();
-  return 0;
+  return failed ? 1 : 0;
 }
