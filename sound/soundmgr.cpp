@@ -188,11 +188,11 @@ void SoundMgr::UpdateListener() {
 // Those are gathered first and deleted after the walk, since a deleted
 // emitter's callback may release other emitters.
 void SoundMgr::UpdateEmitters() {
-  HashTab_Call(
+  WalkEmitters(
       mpOwnedEmitters, [](HashTab*, u32, void* value, void*) { static_cast<SoundEmitter*>(value)->IsStarted(); },
       nullptr);
   DynArray_Empty(mpDoomed);
-  HashTab_Call(
+  WalkEmitters(
       mpAutoReleaseEmitters,
       [](HashTab*, u32, void* value, void* user) {
         auto* emitter = static_cast<SoundEmitter*>(value);
@@ -213,7 +213,7 @@ void SoundMgr::UpdateFades(float dt) {
     SoundMgr* mgr;
     float dt;
   } step = {this, dt};
-  HashTab_Call(
+  WalkEmitters(
       mpFadingEmitters,
       [](HashTab* table, u32 key, void* value, void* user) {
         const Step& s = *static_cast<Step*>(user);

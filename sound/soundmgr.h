@@ -174,6 +174,9 @@ class SoundMgr : public HeapAllocated {
 
   // Disc-error reporting.
   void SetDVDErrorCB(DVDErrorCallback callback, void* context);
+  // The handler is called at once, or, when the report comes from inside
+  // the update's walks over the emitter tables, right after the walk: the
+  // handler may run a script that releases an emitter the walk would visit.
   void CallDVDError(int kind);
   void CancelDVDError(int kind);
   int IsInDVDError() const { return mvDVDErrorKind; }
@@ -222,6 +225,10 @@ class SoundMgr : public HeapAllocated {
   void UpdateListener();
   void UpdateEmitters();
   void UpdateFades(float dt);
+  // HashTab_Call over an emitter table; disc-error calls made during it wait
+  // until it ends.
+  void WalkEmitters(HashTab* table, void (*fn)(HashTab*, u32, void*, void*), void* user);
+  void ReportDVDError(s32 status);
   void MoveBankToEnd(SoundBank* bank);
   void RemoveBank(SoundBank* bank);
 
@@ -247,6 +254,10 @@ class SoundMgr : public HeapAllocated {
   DVDErrorCallback mpDVDErrorCB = nullptr;
   void* mpDVDErrorContext = nullptr;
   int mvDVDErrorKind = kDiscErrorNone;
+  int mnWalks = 0;  // emitter-table walks under way
+  static constexpr int kMaxDeferredDVDErrors = 4;
+  s32 maDeferredDVDErrors[kMaxDeferredDVDErrors] = {};
+  int mnDeferredDVDErrors = 0;
   DynArray* mpDoomed = nullptr;  // emitters an update is about to delete (kept to avoid allocating each frame)
   void* mpKitPool = nullptr;
 

@@ -2,7 +2,10 @@
 // failure of a run of them calls the game's handler with the drive's status
 // (learnt through a zero-length read of "system.cnf", which makes the drive
 // report its state); the end of the failure of that kind calls it with 0.
+// Reports made while the update walks an emitter table are called after the
+// walk.
 #include "core/contentmgr.h"
+#include "core/sniphash.h"
 #include "host/dvd.h"
 #include "sound/soundmgr.h"
 
@@ -25,6 +28,33 @@ void SoundMgr::SetDVDErrorCB(DVDErrorCallback callback, void* context) {
   mpDVDErrorContext = context;
 }
 
+void SoundMgr::WalkEmitters(HashTab* table, void (*fn)(HashTab*, u32, void*, void*), void* user) {
+  ++mnWalks;
+  HashTab_Call(table, fn, user);
+  if (--mnWalks > 0) return;
+  // The calls wait in their order; one may report again, which is then
+  // called at once.
+  const int count = mnDeferredDVDErrors;
+  s32 statuses[kMaxDeferredDVDErrors];
+  for (int i = 0; i < count; ++i) statuses[i] = maDeferredDVDErrors[i];
+  mnDeferredDVDErrors = 0;
+  for (int i = 0; i < count; ++i) {
+    if (mpDVDErrorCB != nullptr) mpDVDErrorCB(statuses[i], mpDVDErrorContext);
+  }
+}
+
+void SoundMgr::ReportDVDError(s32 status) {
+  if (mpDVDErrorCB == nullptr) return;
+  if (mnWalks == 0) {
+    mpDVDErrorCB(status, mpDVDErrorContext);
+    return;
+  }
+  // A call and its end alternate, so the few places suffice; past them the
+  // last place takes the newest state.
+  const int at = mnDeferredDVDErrors < kMaxDeferredDVDErrors ? mnDeferredDVDErrors++ : kMaxDeferredDVDErrors - 1;
+  maDeferredDVDErrors[at] = status;
+}
+
 void SoundMgr::CallDVDError(int kind) {
   if (myFileCreated == 0) {
     myFileCreated = 1;
@@ -34,7 +64,7 @@ void SoundMgr::CallDVDError(int kind) {
   const s32 status = DVDGetDriveStatus();
   ContentMgr::mErrorCode = status;
   if (mvDVDErrorKind != kDiscErrorNone) return;
-  if (mpDVDErrorCB != nullptr) mpDVDErrorCB(status, mpDVDErrorContext);
+  ReportDVDError(status);
   mvDVDErrorKind = kind;
 }
 
@@ -49,7 +79,7 @@ void SoundMgr::CancelDVDError(int kind) {
   }
   myFileOpen = false;
   myFileCreated = 0;
-  if (mpDVDErrorCB != nullptr) mpDVDErrorCB(0, mpDVDErrorContext);
+  ReportDVDError(0);
   mvDVDErrorKind = kDiscErrorNone;
 }
 

@@ -3,6 +3,8 @@
 // and sounds played through a remote's speaker.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "host/audio/audiofaults.h"
 #include "host/audio/audiooutput.h"
 #include "host/dvd.h"
@@ -152,6 +154,33 @@ TEST_F(EmitterTest, StreamHeldUpByTheDiscIsReportedReopenedAndPlaysWhenItIsBack)
   EXPECT_EQ(sCallbackStatuses, (std::vector<int>{DVD_STATE_NO_DISC, 0}));
   EXPECT_EQ(calm->GetRetryStep(), SoundEmitter::kRetryIdle);
   ASSERT_TRUE(FramesUntil([calm] { return calm->IsPlaying() == 1; }, 2));
+  calm->Release();
+}
+
+// The game's handler runs a script that may release emitters: it is called
+// after the update's walk over the emitters, never inside it.
+TEST_F(EmitterTest, TheDiscErrorHandlerMayReleaseEmittersTheUpdateWalks) {
+  host::SetManualClock(true);
+  host::DVDSetDriveStatus(DVD_STATE_NO_DISC);
+  static std::vector<SoundEmitter*> others;
+  others.clear();
+  for (int i = 0; i < 16; ++i) others.push_back(Owned("drone"));
+  Mgr()->SetDVDErrorCB(
+      [](int status, void*) {
+        sCallbackStatuses.push_back(status);
+        for (SoundEmitter* e : others) e->Release();
+        others.clear();
+      },
+      nullptr);
+  SoundEmitter* calm = Owned("calm");
+  calm->Start();
+  ASSERT_TRUE(FramesUntil([] { return Mgr()->IsInDVDError() != 0; }, 30));
+  EXPECT_EQ(sCallbackStatuses, std::vector<int>{DVD_STATE_NO_DISC});
+  EXPECT_TRUE(others.empty());
+  EXPECT_EQ(Mgr()->GetNumEmitters(), 1);
+  host::DVDSetDriveStatus(DVD_STATE_READY);
+  ASSERT_TRUE(FramesUntil([] { return Mgr()->IsInDVDError() == 0; }, 30));
+  EXPECT_EQ(sCallbackStatuses, (std::vector<int>{DVD_STATE_NO_DISC, 0}));
   calm->Release();
 }
 
