@@ -113,7 +113,7 @@ class StreamMgrMemory : public HeapAllocated {
   MemPool* mpLockedPool = nullptr;
   u32 mbStreamIntoLocked = 1;
 
-  // Kept beside the Part's fields: where the locked region began (bump
+  // Bookkeeping of this allocator's own: where the locked region began (bump
   // memory is [mpLockedRegionStart, mpLockedStart)), the classes that have
   // pools, and the releases into locked pools held back until the unlock.
   u8* mpLockedRegionStart = nullptr;

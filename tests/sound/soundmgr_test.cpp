@@ -97,7 +97,8 @@ TEST_F(SoundTest, UpdateBeforeInitAndAfterFlushDoesNothing) {
 }
 
 // An event from a written event project, played through the null device:
-// what the sound Parts set reaches the kit and reads back through it.
+// what the sound manager, its emitters and listeners set (position, listener,
+// channel group, volume) reaches the kit and reads back through it.
 TEST_F(SoundTest, EventPlaysThroughTheNullDeviceWithWhatTheManagerSets) {
   ASSERT_NO_FATAL_FAILURE(UseOutput(host::audio::Output::Null));
   StartGame();
