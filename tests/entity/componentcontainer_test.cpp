@@ -7,7 +7,7 @@
 #include "entity/archetypes.h"
 #include "entity/componentcontainer.h"
 #include "entity/componentcontainermgr.h"
-#include "game/persistencemgr.h"
+#include "tests/entity/teststores.h"
 #include "stream/citygrid.h"
 #include "stream/citymgrpub.h"
 #include "stream/rominstance.h"

@@ -9,8 +9,8 @@
 #include "entity/archetypes.h"
 #include "entity/componentcontainer.h"
 #include "entity/componentcontainermgr.h"
-#include "game/layerhooks.h"
 #include "script/dscriptmgr.h"
+#include "stream/citymgrpub.h"
 #include "stream/rominstance.h"
 #include "tests/stream/stream_test_disc.h"
 #include "tools/discwriter/archetypewriter.h"
@@ -60,7 +60,10 @@ u8* ArenaCopy(const std::vector<u8>& bytes) {
 
 void EntityTest::SetUp() {
   Mem_InitCoreHeaps();
-  Game_InstallLayerHooks();  // instance records and city locks
+  // The stream layer's instance records and city locks, as the program
+  // installs them.
+  RomInstanceStr_InstallInstanceSource();
+  CityMgrPub_InstallContainerHooks();
   spDisc = new StreamTestDisc;
   DScriptMgr::Create();
   DScriptMgr::AddFunction("entitylog", -1, DEntityLog, nullptr);

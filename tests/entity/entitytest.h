@@ -14,7 +14,6 @@
 #include "tests/entity/teststores.h"
 
 class ComponentContainer;
-class PersistenceMgr;
 struct RomInstance;
 
 namespace entitytest {
@@ -53,8 +52,8 @@ class EntityTest : public ::testing::Test {
   // Mixed into the keys of the game store's records.
   static constexpr u32 kGlobalSaveId = 0x5A5A0000;
   std::optional<TestStores> mStores;
-  PersistenceMgr* mpMission = nullptr;
-  PersistenceMgr* mpGame = nullptr;
+  TestStore* mpMission = nullptr;
+  TestStore* mpGame = nullptr;
 };
 
 }  // namespace entitytest

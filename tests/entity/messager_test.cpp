@@ -8,7 +8,7 @@
 #include "entity/componentcontainermgr.h"
 #include "entity/messageinterpreter.h"
 #include "entity/messager.h"
-#include "game/persistencemgr.h"
+#include "tests/entity/teststores.h"
 #include "stream/rominstance.h"
 #include "tests/entity/logictest.h"
 #include "tools/discwriter/componentdatawriter.h"

@@ -14,7 +14,7 @@
 #include "entity/statecontrol.h"
 #include "entity/timedstatecontrol.h"
 #include "entity/timercomponent.h"
-#include "game/persistencemgr.h"
+#include "tests/entity/teststores.h"
 #include "tests/entity/logictest.h"
 
 namespace {

@@ -1,12 +1,9 @@
 #include "tests/entity/teststores.h"
 
-#include "entity/persistentstore.h"
-#include "game/persistencemgr.h"
-
 namespace {
 
-PersistenceMgr* spMission = nullptr;
-PersistenceMgr* spGame = nullptr;
+TestStore* spMission = nullptr;
+TestStore* spGame = nullptr;
 u32 svGlobalSaveId = 0;
 
 PersistentStore* MissionStore() { return spMission; }
@@ -16,7 +13,21 @@ constexpr PersistenceSource kSource = {MissionStore, GameStore, GlobalSaveId};
 
 }  // namespace
 
-TestStores::TestStores(u32 globalSaveId) : mpMission(new PersistenceMgr(nullptr)), mpGame(new PersistenceMgr(nullptr)) {
+void* TestStore::Save(unsigned id, unsigned size, u32* recordSize) {
+  std::vector<u8>& record = mRecords[id];
+  if (record.size() < size) record.resize(size);
+  if (recordSize != nullptr) *recordSize = static_cast<u32>(record.size());
+  return record.data();
+}
+
+const void* TestStore::Load(unsigned id, u32* recordSize) const {
+  const auto found = mRecords.find(id);
+  if (found == mRecords.end()) return nullptr;
+  if (recordSize != nullptr) *recordSize = static_cast<u32>(found->second.size());
+  return found->second.data();
+}
+
+TestStores::TestStores(u32 globalSaveId) : mpMission(new TestStore), mpGame(new TestStore) {
   spMission = mpMission;
   spGame = mpGame;
   svGlobalSaveId = globalSaveId;

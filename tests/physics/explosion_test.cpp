@@ -82,10 +82,19 @@ class ExplosionTest : public scene::SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
+    // Blasts damage health components and leave decals, as the program
+    // installs them.
+    ExplosionComponent::SetHealthHook(HealthComponent_HitByExplosion);
+    ExplosionComponent::SetDecalHook(DecalMgr::AddDecal);
     LoadArchetypes(kArchetypes);
     OfferBox("crate_ics", 0.5f);
     OfferFloor("floor_ics");
     DecalMgr::ResetRequests();
+  }
+  void TearDown() override {
+    ExplosionComponent::SetHealthHook(nullptr);
+    ExplosionComponent::SetDecalHook(nullptr);
+    SceneTest::TearDown();
   }
 
   // Bodies keep still where they are put, so that a push shows as the

@@ -8,7 +8,7 @@
 
 #include "entity/componentcontainer.h"
 #include "entity/componentcontainermgr.h"
-#include "game/persistencemgr.h"
+#include "tests/entity/teststores.h"
 #include "physics/collisionshaperef.h"
 #include "physics/havokphysics.h"
 #include "physics/physicalcomponent.h"

@@ -9,14 +9,13 @@
 #include "entity/componentcontainer.h"
 #include "entity/componentcontainermgr.h"
 #include "entity/componentfactory.h"
-#include "game/layerhooks.h"
-#include "game/persistencemgr.h"
 #include "physics/havokphysics.h"
 #include "physics/triggermgr.h"
 #include "script/dscriptmgr.h"
 #include "stream/icsstr.h"
 #include "stream/rominstance.h"
 #include "tests/entity/msglogcomponent.h"
+#include "tests/entity/teststores.h"
 #include "tests/stream/stream_test_disc.h"
 #include "tools/discwriter/collisionwriter.h"
 
@@ -54,7 +53,10 @@ int CountMessages(const char* message) {
 
 void SceneTest::SetUp() {
   Mem_InitCoreHeaps();
-  Game_InstallLayerHooks();  // collision shapes and instance records
+  // The stream layer's collision shapes and instance records, as the
+  // program installs them.
+  IcsStr_InstallShapeSource();
+  RomInstanceStr_InstallInstanceSource();
   spDisc = new StreamTestDisc;
   sUnpublished = false;
   DScriptMgr::Create();

@@ -23,7 +23,6 @@ class CollisionRecordWriter;
 }
 class Component;
 class ComponentContainer;
-class PersistenceMgr;
 class RomInstanceStr;
 
 namespace scene {
@@ -71,8 +70,8 @@ class SceneTest : public ::testing::Test {
   }
 
   std::optional<TestStores> mStores;
-  PersistenceMgr* mpMission = nullptr;
-  PersistenceMgr* mpGame = nullptr;
+  TestStore* mpMission = nullptr;
+  TestStore* mpGame = nullptr;
 };
 
 template <class T>
