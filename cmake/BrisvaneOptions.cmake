@@ -13,9 +13,6 @@ target_compile_options(brisvane_options INTERFACE -Wall -Wextra -ffp-contract=of
 if(BRISVANE_WERROR)
   target_compile_options(brisvane_options INTERFACE -Werror)
 endif()
-if(BRISVANE_VALIDATE)
-  target_compile_definitions(brisvane_options INTERFACE BRISVANE_VALIDATE=1)
-endif()
 
 if(BRISVANE_SANITIZE STREQUAL "address")
   set(_san -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)

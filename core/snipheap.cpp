@@ -25,15 +25,8 @@ Heap* sCurrentHeap = nullptr;
 Heap* sCore2Heap = nullptr;
 u32 sFailCountdown = 0;
 
-#if BRISVANE_VALIDATE
-// Validate builds run in half the memory so that exhaustion shows early while
-// the start-up heaps (database, graphics, stream buffers) still fit.
-constexpr u32 kCore1HeapSize = 0x1080000 / 2;
-constexpr u32 kCore2HeapSize = 52428800 / 2;
-#else
 constexpr u32 kCore1HeapSize = 0x1080000;  // 17,301,504 bytes of MEM1
 constexpr u32 kCore2HeapSize = 52428800;   // 50 MB of MEM2
-#endif
 
 constexpr u32 kPushStackSlots = sizeof(Mem_apPushedHeap) / sizeof(Mem_apPushedHeap[0]);
 constexpr u32 kHeapOverhead = sizeof(Heap);  // header plus the first free block's header
@@ -359,12 +352,21 @@ void Mem_InitCoreHeaps() {
   if (__OMBRIL_InitSetup != 0) return;
   OSInit();
   OSReport("Memory Init: Ombril Heap Init\n");
-  Heap* core1 = Heap_NewInPlace(OSAllocFromMEM1ArenaLo(kCore1HeapSize, 8), kCore1HeapSize, "core1 Heap");
+  // Tiny heaps: half the memory, while the start-up heaps (database,
+  // graphics, stream buffers) still fit.
+  const u32 core1Size = Mem_TinyHeaps() ? kCore1HeapSize / 2 : kCore1HeapSize;
+  const u32 core2Size = Mem_TinyHeaps() ? kCore2HeapSize / 2 : kCore2HeapSize;
+  Heap* core1 = Heap_NewInPlace(OSAllocFromMEM1ArenaLo(core1Size, 8), core1Size, "core1 Heap");
   sCurrentHeap = core1;
   Mem_apPushedHeap[0] = core1;
   Mem_iPushed = 0;
-  sCore2Heap = Heap_NewInPlace(OSAllocFromMEM2ArenaLo(kCore2HeapSize, 8), kCore2HeapSize, "core2 - Heap");
+  sCore2Heap = Heap_NewInPlace(OSAllocFromMEM2ArenaLo(core2Size, 8), core2Size, "core2 - Heap");
   __OMBRIL_InitSetup = 1;
+}
+
+bool Mem_TinyHeaps() {
+  const char* tiny = std::getenv("BRISVANE_TINY_HEAPS");
+  return tiny != nullptr && std::strcmp(tiny, "1") == 0;
 }
 
 void Mem_FailAllocation(u32 n) { sFailCountdown = n; }

@@ -92,6 +92,12 @@ void OMBRIL_sys_free(void* p);
 // "core2 - Heap" in MEM2); later calls do nothing.
 void Mem_InitCoreHeaps();
 
+// Tiny heaps: true when the environment variable BRISVANE_TINY_HEAPS is 1.
+// Then the core heaps get half their size and the stream block heap and the
+// physics heap a quarter, so that running out of memory shows early while the
+// start-up heaps still fit (the tests run so a second time).
+bool Mem_TinyHeaps();
+
 // Allocation failure injection: the n-th allocation from now (1 = the next one)
 // fails as if its heap were full; 0 turns it off. Every heap allocation counts.
 void Mem_FailAllocation(u32 n);

@@ -83,13 +83,9 @@ constexpr f32 kCameraAngleXZ = 1.59267f;
 constexpr int kPersistenceHeapKB = 96;
 
 // Stream memory: the block heap and the budget of a city's size-class pools.
-#if BRISVANE_VALIDATE
-// Validate builds run in half the memory (core/snipheap.cpp): a quarter of the
-// block heap leaves the other start-up heaps their room.
-constexpr u32 kStreamBlockHeapKB = 0x4C00 / 4;
-#else
+// Tiny heaps (Mem_TinyHeaps) halve the core heaps: a quarter of the block
+// heap leaves the other start-up heaps their room.
 constexpr u32 kStreamBlockHeapKB = 0x4C00;
-#endif
 constexpr u32 kStreamPoolKB = 0x3000;
 
 }  // namespace
@@ -366,7 +362,7 @@ void Game_Load(Job* job, void* data) {
         break;
       }
       // From here on the database reads through the stream manager's queue.
-      StreamMgr::Create(kStreamBlockHeapKB, kStreamPoolKB, aDataInfo);
+      StreamMgr::Create(Mem_TinyHeaps() ? kStreamBlockHeapKB / 4 : kStreamBlockHeapKB, kStreamPoolKB, aDataInfo);
       StreamMgr::SetDVDErrorCB(Game_OnDvdError, root);
       DB_QFile(DB_GROUP_PERMANENT, "system.cnf", Game_LoadSystemCnfCB, root);
       DB_QFile(DB_GROUP_PERMANENT, "global/global", nullptr, nullptr);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/snipheap.h"
 #include "host/os.h"
 
 Heap* HavokPhysics::mpHavokHeap = nullptr;
@@ -35,9 +36,11 @@ void HavokPhysics::havokErrorReportFunction(const char* text, void* /*user*/) {
   OSReport("physics kit: %s\n", text != nullptr ? text : "(no text)");
 }
 
+u32 HavokPhysics::HavokHeapSize() { return Mem_TinyHeaps() ? kHavokHeapSize / 4 : kHavokHeapSize; }
+
 void HavokPhysics::Init() {
   if (mpHavokHeap != nullptr) return;
-  mpHavokHeap = Heap_NewInMem1(kHavokHeapSize, "Havok Heap", ALIGN_16);
+  mpHavokHeap = Heap_NewInMem1(HavokHeapSize(), "Havok Heap", ALIGN_16);
   if (mpHavokHeap == nullptr) OSReport("HavokPhysics::Init: no physics heap; the kit takes its memory elsewhere\n");
   hkSystemMalloc = hkOmbrilMalloc;
   hkSystemFree = hkOmbrilFree;

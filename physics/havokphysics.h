@@ -95,12 +95,10 @@ class HavokPhysics {
   // streamed records and lived in 1 MB; Bullet builds its trees (about 70
   // bytes a triangle, with the inside-edge data) and keeps its contact caches
   // in the heap, so the heap is 4 MB: room for some 45,000 resident collision
-  // triangles beside the world. Validate builds run in a quarter of the memory.
-#if BRISVANE_VALIDATE
-  static constexpr u32 kHavokHeapSize = 0x100000;
-#else
+  // triangles beside the world. With tiny heaps (Mem_TinyHeaps) it is a
+  // quarter of that.
   static constexpr u32 kHavokHeapSize = 0x400000;
-#endif
+  static u32 HavokHeapSize();
   static constexpr u32 kStackAreaSize = 0x20000;
   static constexpr int kNumLayers = 49;
 

@@ -1,32 +1,33 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine, checks the layering of the engine's folders
 # (tools/check-layers.sh, also a ctest test), builds every test and runs them
-# all with ctest:
-# first under AddressSanitizer and UndefinedBehaviorSanitizer, then in the
-# validate build (tiny heaps and pools), then the tests of threaded code
-# (label "threads") under ThreadSanitizer, building only what they need. The
-# optimised build of the game is built too, with warnings as errors: the
-# optimiser finds warnings that the debug builds do not.
+# with ctest: each test program whole (all its cases in one process) under
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the same programs once
+# more in tiny heaps (BRISVANE_TINY_HEAPS=1, the validate test preset), then
+# the programs of threaded code under ThreadSanitizer, building only what they
+# need. The optimised build of the game is built too, with warnings as errors:
+# the optimiser finds warnings that the debug builds do not.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash tools/install-deps.sh
 bash tools/check-layers.sh
 jobs=$(nproc)
-for preset in ci validate; do
-  echo "== $preset build"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
-  ctest --preset "$preset" -j "$jobs"
-done
+echo "== ci build"
+cmake --preset ci >/dev/null
+cmake --build --preset ci -j "$jobs"
+ctest --preset ci -j "$jobs"
+echo "== the same tests in tiny heaps"
+ctest --preset validate -j "$jobs"
 
 echo "== optimised build and benchmarks, warnings as errors"
 cmake --preset release-werror >/dev/null
 cmake --build --preset release-werror -j "$jobs"
 
 echo "== tsan build (threaded tests)"
+tsan_tests=(core_thread_tests database_tests stream_thread_tests)
 cmake --preset tsan >/dev/null
-cmake --build --preset tsan -j "$jobs" --target core_thread_tests database_tests stream_thread_tests
+cmake --build --preset tsan -j "$jobs" --target "${tsan_tests[@]}"
 # GCC 12's ThreadSanitizer expects the address-space layout of kernels whose
 # mmap randomisation is at most 28 bits; with more it stops at once with
 # "unexpected memory mapping". Then the tests run with randomisation off for
@@ -35,4 +36,5 @@ run=()
 if [ "$(cat /proc/sys/vm/mmap_rnd_bits 2>/dev/null || echo 28)" -gt 28 ]; then
   run=(setarch "$(uname -m)" -R)
 fi
-"${run[@]}" ctest --preset tsan -L threads -j "$jobs"
+pattern=$(IFS='|'; echo "${tsan_tests[*]}")
+"${run[@]}" ctest --preset tsan -R "^($pattern)\.whole\$" -j "$jobs"

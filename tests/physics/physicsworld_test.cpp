@@ -24,7 +24,7 @@ TEST(PhysicsMemory, KitMemoryComesFromThePhysicsHeapAndGoesBack) {
   Heap* heap = HavokPhysics::mpHavokHeap;
   ASSERT_NE(heap, nullptr);
   EXPECT_STREQ(heap->name, "Havok Heap");
-  EXPECT_EQ(heap->size, HavokPhysics::kHavokHeapSize);
+  EXPECT_EQ(heap->size, HavokPhysics::HavokHeapSize());
   EXPECT_TRUE(InHeap(heap, HavokPhysics::mpHkThreadMemory));
   EXPECT_TRUE(InHeap(heap, HavokPhysics::mpHkStackBuffer));
   EXPECT_EQ(hkThreadMemory::getInstance().getStackAreaSize(), 0x20000);
