@@ -415,10 +415,11 @@ TEST(SampleDisc, TheGameReturnsToTheCityWhenTheDiscIsBack) {
 }
 
 // Ending the program while the disc error is shown (the city cannot finish
-// its reads then) ends it cleanly.
+// its reads then) ends it cleanly. The disc stays out to the end, so the run
+// ends in the error however late the city's next read finds the drive empty.
 TEST(SampleDisc, EndsCleanlyDuringADiscError) {
   const NoExitLeakScan noExitLeakScan;
-  const SampleDiscRun run(250, "city_flight_disc_error.txt", "disc_error_end");
+  const SampleDiscRun run(400, "city_flight_disc_out.txt", "disc_error_end");
   EXPECT_EQ(run.mStatus, 0) << run.mLog;
   EXPECT_NE(run.mLog.find("UTGame: the disc cannot be read (drive status 4)"), std::string::npos) << run.mLog;
   EXPECT_EQ(run.mLog.find("the disc reads again"), std::string::npos) << run.mLog;
