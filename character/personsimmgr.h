@@ -137,6 +137,9 @@ class PersonSimMgr {
   void Preload(u32 charId);
   void Unload(u32 charId);
 
+  // Update passes made, and persons updated in them, since Create.
+  u32 mnUpdatePasses = 0;
+  u32 mnPersonUpdates = 0;
   s32 mbDrawPlayers = 1;
   PersonRayHitCollector* mpRayCollector = nullptr;
   s32 manUsed[kPersonPools] = {};

@@ -176,6 +176,12 @@ int DescMgr::RegisterType(int id, const char* name, XMLParser parser, FixupFn fi
     OSReport("DescMgr: type %s refused: all %d type slots are in use\n", name, kMaxTypes);
     return 0;
   }
+  // A second type of the same id would run its fix-up over the first one's
+  // records (and could not be told apart from it when read).
+  if (mgr->FindType(static_cast<u32>(id)) != nullptr) {
+    OSReport("DescMgr: type %s refused: the type id %08X is registered already\n", name, static_cast<u32>(id));
+    return 0;
+  }
   if (size <= 0 || count < 0 || (count > 0 && entries == nullptr) || !SchemaFits(name, size, entries, count)) {
     OSReport("DescMgr: type %s refused: bad record size or schema\n", name);
     return 0;
@@ -476,7 +482,9 @@ void DescMgr::Fixup() {
         [](HashTab*, u32, void* value, void* user) {
           auto* record = static_cast<Record*>(value);
           auto* t = static_cast<const DescType*>(user);
-          if (record->typeId == t->id) t->fixup(record->data.get());
+          if (record->typeId != t->id || record->fixedUp != 0) return;
+          t->fixup(record->data.get());
+          record->fixedUp = 1;
         },
         const_cast<DescType*>(&type));
   }

@@ -58,7 +58,7 @@ class DescMgr : public HeapAllocated {
     u32 typeId;
     u32 group;
     u16 ownsData;  // 1: the data is freed with the record
-    u16 reserved;
+    u16 fixedUp;   // 1 once Fixup has run its type's fix-up on the data
     host::ArenaRef<void> data;
   };
   static_assert(sizeof(Record) == 20);
@@ -78,7 +78,9 @@ class DescMgr : public HeapAllocated {
   static int AddXML(const char* text, int size, int group, const char* fileName = nullptr);
   static int LoadFile(const char* data, int size, const char* fileName = nullptr);
 
-  // Calls each type's fix-up, in registration order, on every record of it.
+  // Calls each type's fix-up, in registration order, on every record of it
+  // not fixed up yet: the game runs it after each load of descriptor files,
+  // and a fix-up (colours from 0..255 to 0..1, say) must not run twice.
   static void Fixup();
 
   // The data of the record with that name id, when its type is `type` or type

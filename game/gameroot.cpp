@@ -20,7 +20,6 @@
 #include "game/gameroot_font.h"
 #include "game/gamestate.h"
 #include "game/mission.h"
-#include "game/timescale.h"
 #include "game/unittestmgr.h"
 #include "host/dvd.h"
 #include "host/gx/gxenum.h"
@@ -115,7 +114,6 @@ void CreateManagers(GameRoot* root) {
   PlayerInputMgr::Create();
   GameState::Create(&root->systemCnf, kPersistenceHeapKB, "Brisvane", 15);
   GameState::LanguageSet(GameState::Language());
-  TimeScale::RegisterTalmyrFunctions();
   // Found with its own type: a record of another type that happens to bear
   // the name would be read past its end.
   System_DescriptorReady(
@@ -126,9 +124,6 @@ void CreateManagers(GameRoot* root) {
     sound->Init();
   }
   MusicMgr::Create();
-  // STANDIN for the game world root's creation, which publishes the music
-  // manager's script table: with no world root yet, the game root does.
-  MusicMgr::RegisterTalmyrInterface();
   Game_FixupFonts();
   Game_InitFonts();
 }
@@ -400,6 +395,9 @@ void Game_Load(Job* job, void* data) {
 void Game_Run(Job* job, void* data) {
   auto* root = static_cast<GameRoot*>(data);
   const float dt = job->lastDt;
+  // The text printer draws the frame's texts in their bin: over the world and
+  // the interface, under the loading icon, the system layers and the cursors.
+  RenderObj_AddCB(RENDERBIN_TEXT, 0, glTextMgr::Render, nullptr, nullptr);
   RenderMgr_Update(dt);
   if (root != nullptr) {
     switch (root->state) {
@@ -429,9 +427,6 @@ void Game_Run(Job* job, void* data) {
   }
   // The running root's update and render have queued the frame into the bins.
   RenderMgr_Render();
-  // STANDIN for bin 16's callback, which draws the text printer's queue: until
-  // the printer queues itself there, the queue is drawn after the bins.
-  glTextMgr::Render(nullptr);
   if (Halvoran::Sound::SoundMgr* sound = Halvoran::Sound::SoundMgr::Instance()) sound->Update(dt);
   MusicMgr::Update(dt);
   StreamMgr::Update(dt);

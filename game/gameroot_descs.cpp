@@ -97,10 +97,9 @@ void Game_RegisterDesc() {
                      aCreditsScreenWorldDescriptor),
         "creditsscreenworld");
   Check(McMgr_WiiDesc_Register(), "mcmgr_wii");
+  Check(CharacterDesc_Register(), "of the characters");
   Check(AnimTableDesc_Register(), "of the animation tables");
-  Check(CharacterDesc_Register(), "of the characters");
   Check(PersonSimDesc_Register(), "of the persons");
-  Check(CharacterDesc_Register(), "of the characters");
   Check(PlayerDesc_Register(), "player");
   Check(PlayerInputDesc_Register(), "playerinput");
   Check(MissionDesc_Register(), "mission");

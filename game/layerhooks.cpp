@@ -18,6 +18,7 @@
 #include "render/fontset.h"
 #include "render/components/meshcomponent.h"
 #include "render/homemenu.h"
+#include "sound/soundmgr.h"
 #include "stream/characterassets.h"
 #include "stream/meshentryops.h"
 #include "stream/citymgrpub.h"
@@ -63,6 +64,20 @@ void Game_InstallLayerHooks() {
   static const HBMOverlayHooks kHomeMenuOverlay = {Overlay::GetCursorEnable, Overlay::LoadHBMBanIcon,
                                                    Overlay::FreeHBMBanIcon, Overlay::SetHBMBanIconAlpha};
   HBMSetOverlayHooks(&kHomeMenuOverlay);
+  // The menu pauses the game's sounds while it is open, resumes them when the
+  // game goes on and stops them (the music too) before a reset or a return
+  // to the console's menu.
+  static const HBMSoundHooks kHomeMenuSound = {
+      [] {
+        if (auto* sound = Halvoran::Sound::SoundMgr::GetIfCreated()) sound->PauseAllSounds(1);
+      },
+      [] {
+        if (auto* sound = Halvoran::Sound::SoundMgr::GetIfCreated()) sound->ResumeAllSounds();
+      },
+      [] {
+        if (auto* sound = Halvoran::Sound::SoundMgr::GetIfCreated()) sound->StopAll();
+      }};
+  HBMSetSoundHooks(&kHomeMenuSound);
   // The player reads the aim option, the cutscenes and the overlay's user
   // bits; a person's rumble goes to the player's controller.
   static const PlayerHooks kPlayerHooks = {

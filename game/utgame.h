@@ -342,6 +342,7 @@ class UTGame : public UnittestRoot {
   float mfSavedMusicVolume = 1.0f;
   int mbStatusScriptReady = 0;
   u8 mbGameManagers = 0;  // 1 between CreateGameManagers and DestroyGameManagers
+  u32 mnWorldFrames = 0;  // frames the whole world moved since CreateGameManagers
 };
 
 // 1 when the game world root is in state 11 (Pause): the overlay's pause query.

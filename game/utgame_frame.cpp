@@ -52,6 +52,7 @@ void UTGame::UpdateWorld(float dt) {
     return;
   }
 
+  ++mnWorldFrames;
   CutSceneInGameMgr::Update(mpActiveController, mpPlayer2Controller, dt);
   SubtitleMgr::SetMayUpdate(1);
   SubtitleMgr::Update(dt);

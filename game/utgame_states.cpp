@@ -9,8 +9,9 @@
 //      the root), queues its city data, the archetypes and the
 //      player's files, creates the game managers and sets the
 //      world's ambient colour                                 -> step 1
-//      step 1: once the database is idle, collects the loaded
-//      skeletal animations and makes the city                 -> 23
+//      step 1: once the database is idle, runs the descriptor
+//      fix-ups, collects the loaded skeletal animations and
+//      makes the city                                         -> 23
 //   23 TitleLoadMission: asks for the world's start marker
 //      until it is ready, then reads the start position       -> 24
 //   24 TitleStartMission: once the city is loaded, the world's
@@ -26,6 +27,7 @@
 #include "character/skelanimcache.h"
 #include "core/cam.h"
 #include "core/db.h"
+#include "core/descmgr.h"
 #include "host/dvd.h"
 #include "host/os.h"
 #include "game/gameroot_descs.h"
@@ -132,6 +134,9 @@ void UTGame::UpdateStateTitleLoadTitle(float) {
     return;
   }
   if (DB_Pending() != 0) return;
+  // The descriptor files are in (the player's among them): their records are
+  // checked and fixed up before anything reads them.
+  DescMgr::Fixup();
   // The skeletal animations of the datasets that came in (the player's) are
   // answered by the animation cache from now on.
   SkelAnimCache::CollectAnim();

@@ -8,6 +8,7 @@
 #include "entity/componentcontainer.h"
 #include "entity/componentcontainermgr.h"
 #include "host/os.h"
+#include "render/rendermgr.h"
 #include "stream/cellstr.h"
 #include "stream/citygrid.h"
 #include "stream/citygridcelliterator.h"
@@ -17,10 +18,6 @@
 u8 CityMgr::gvRenderID = 0;
 
 namespace {
-
-CityMgr::FinishMoveTest sFinishMoveTest = nullptr;
-
-int IsFinishMove() { return sFinishMoveTest != nullptr ? sFinishMoveTest() : 0; }
 
 bool IsPhysicalNeighbour(const CityGridCell* cell, u32 id) {
   const be_u32* neighbours = cell->neighbours.get();
@@ -38,8 +35,6 @@ int FindRef(const Queue* queue, u32 id) {
 }
 
 }  // namespace
-
-void CityMgr::SetFinishMoveTest(FinishMoveTest test) { sFinishMoveTest = test; }
 
 CityMgr::CityMgr(GridDefinition* grid) : mpGrid(grid) {
   StreamMgr::InitCityMemory(grid);
@@ -123,7 +118,8 @@ void CityMgr::Update(float, const V_t& position, const V_t& forward) {
       mnState = STATE_RUNNING;
       break;
     case STATE_RUNNING:
-      if (!IsFinishMove()) ValidateCell(position);
+      // No cell is entered while the renderer finishes a move.
+      if (RenderMgr_IsFinishMove() == 0) ValidateCell(position);
       if (mpCurrentCell != nullptr) ReadReleaseSetup();
       HandQueuesToList(!StreamMgr::IsBlockCellRequests());
       break;

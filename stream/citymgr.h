@@ -43,11 +43,6 @@ class CityMgr : public HeapAllocated {
   // Counts the calls of RenderCell; wraps at 256, past 0 (never drawn).
   static u8 gvRenderID;
 
-  // Whether the renderer is finishing a move (no cell is entered meanwhile).
-  // The renderer installs it; without one it never is.
-  using FinishMoveTest = int (*)();
-  static void SetFinishMoveTest(FinishMoveTest test);
-
   // Builds the city's size-class pools, the queues, the cell iterator list,
   // the permanent-object array and the dynamic-object table.
   explicit CityMgr(GridDefinition* grid);

@@ -488,6 +488,26 @@ TEST_F(DescMgrTest, FixupRunsPerTypeInRegistrationOrder) {
   EXPECT_EQ(gFixups[0], "late");
   EXPECT_EQ(gFixups[1], "later0");  // the record is a big-endian image: v = 0 is all zero bytes
   EXPECT_EQ(gFixups[2], "later0");
+
+  // After the next load only its records are fixed up: a fix-up runs once
+  // on a record, however often the game asks after loading files.
+  gFixups.clear();
+  ASSERT_EQ(AddText("<late name=\"d\"/>"), 1);
+  DescMgr::Fixup();
+  DescMgr::Fixup();
+  EXPECT_EQ(gFixups, std::vector<std::string>{"late"});
+
+  // A second type of an id already registered is refused: its fix-up would
+  // run over the first one's records too.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(DescMgr::RegisterType(static_cast<int>(Id("late")), "late", nullptr,
+                                  [](void*) { gFixups.push_back("again"); }, 4, schema, 2, nullptr),
+            0);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("type late refused"), std::string::npos);
+  ASSERT_EQ(AddText("<late name=\"e\"/>"), 1);
+  gFixups.clear();
+  DescMgr::Fixup();
+  EXPECT_EQ(gFixups, std::vector<std::string>{"late"});
 }
 
 Heap* gParserHeap;

@@ -24,7 +24,10 @@ class GameRootDescs : public testing::Test {
  protected:
   void SetUp() override {
     Mem_InitCoreHeaps();
+    // Every type registers, each once.
+    testing::internal::CaptureStderr();
     Game_RegisterDesc();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     ASSERT_NE(DescMgr::mpMgr, nullptr);
   }
   void TearDown() override { DescMgr::Destroy(); }

@@ -28,6 +28,8 @@
 #include "render/core/nimbra.h"
 #include "render/gl/romfont.h"
 #include "render/core/scene.h"
+#include "render/renderobjbin.h"
+#include "render/rendermgr.h"
 #include "sound/musicmgr.h"
 #include "sound/soundmgr.h"
 #include "script/dscriptmgr.h"
@@ -136,12 +138,14 @@ TEST_F(GameRootTest, OnceTheStartUpFilesAreInTheManagersComeUpAndTheRemoteIsTune
   EXPECT_EQ(GameState::pGS->mpLiveOptions->language, TEXT_LANGUAGE_FRENCH);
   EXPECT_EQ(DB_Pending(), 1);
   EXPECT_NE(VM::GetVar(InputMgr::kGlobalId), nullptr);
-  // Scripts reach the sound and music managers.
-  for (u32 global : {Halvoran::Sound::SoundMgr::kScriptGlobalId, MusicMgr::kScriptGlobalId}) {
-    const VM::VarType* table = VM::GetVar(global);
-    ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->type, VM::TYPE_TABLE);
-  }
+  // Scripts reach the sound manager. The music manager's table and the time
+  // scale's function are the game world root's to publish, once, when it is
+  // made (this program registers none).
+  const VM::VarType* sound = VM::GetVar(Halvoran::Sound::SoundMgr::kScriptGlobalId);
+  ASSERT_NE(sound, nullptr);
+  EXPECT_EQ(sound->type, VM::TYPE_TABLE);
+  EXPECT_EQ(VM::GetVar(MusicMgr::kScriptGlobalId), nullptr);
+  EXPECT_EQ(VM::GetVar(Id("timescale_set")), nullptr);
   ASSERT_NE(RootJob(), nullptr);
   const auto* root = static_cast<const GameRoot*>(RootJob()->data);
   EXPECT_STREQ(root->systemCnf.titleId, "BASLUS-21234");
@@ -298,6 +302,34 @@ TEST_F(GameRootTest, WithoutAGameWorldRootTheDeveloperListPicksARootByInput) {
   EXPECT_EQ(game->state, 3);
   JobLib_Flush();  // the job lets go of the root before the root goes
   EXPECT_EQ(b.destroyed, 1);
+}
+
+// The text printer draws the frame's texts in their bin (16), once a frame:
+// after what bin 15 holds, before bin 17 (the loading icon, the system
+// layers, the cursors). Bin 15's callback sees it waiting in bin 16.
+std::vector<int> gTextPrinters;
+void CountTextPrinters(void*) {
+  const ObjBin* bin = RenderMgr_Get()->bins[RENDERBIN_TEXT];
+  int n = 0;
+  for (u32 i = 0; i < bin->count; ++i) {
+    const RenderObj* obj = bin->objs[i];
+    n += obj->kind == RENDEROBJ_CALLBACK && obj->callback.cb.one == glTextMgr::Render ? 1 : 0;
+  }
+  gTextPrinters.push_back(n);
+}
+
+TEST_F(GameRootTest, TextsAreDrawnInTheTextBin) {
+  CountingRoot root("a root");
+  Boot();
+  PassUntilLoaded();
+  for (int pass = 0; pass < 13; ++pass) Pass();
+  ASSERT_EQ(RootJob()->update, Game_Run);
+  gTextPrinters.clear();
+  for (int pass = 0; pass < 2; ++pass) {
+    RenderObj_AddCB(RENDERBIN_TEXT - 1, 0, CountTextPrinters, nullptr, nullptr);
+    Pass();
+  }
+  EXPECT_EQ(gTextPrinters, (std::vector<int>{1, 1}));
 }
 
 TEST_F(GameRootTest, ADiscErrorWhileLoadingHoldsTheGameUntilTheDriveIsReady) {

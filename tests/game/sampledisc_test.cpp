@@ -81,6 +81,27 @@ TEST(SampleDisc, PlaysHeadlessForTenSecondsWithoutTrouble) {
   EXPECT_EQ(run.Err().find("Home Button Menu"), std::string::npos) << run.Err();
 }
 
+// The running game moves its world every frame: when the world goes at the
+// end of the run it reports as many physics steps and person manager passes
+// as the frames it ran.
+TEST(SampleDisc, TheWorldStepsItsPhysicsAndPersonsEveryFrame) {
+  const NoExitLeakScan noExitLeakScan;
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "300", "--fixed-dt", "0.0166667"});
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  const std::string log = run.Err();
+  const std::size_t at = log.find("UTGame: the world ran ");
+  ASSERT_NE(at, std::string::npos) << log;
+  unsigned frames = 0, steps = 0, passes = 0, persons = 0;
+  ASSERT_EQ(std::sscanf(log.c_str() + at,
+                        "UTGame: the world ran %u frames: %u physics steps, %u person manager passes, %u person updates",
+                        &frames, &steps, &passes, &persons),
+            4)
+      << log.substr(at);
+  EXPECT_GT(frames, 100u) << "the title world runs from early on";
+  EXPECT_EQ(steps, frames);
+  EXPECT_EQ(passes, frames);
+}
+
 // What a 16-bit PCM wave file holds: its channels and its samples, from the
 // start of the "data" chunk to the end of the file (the chunk's size is only
 // right once the writer has closed it cleanly).

@@ -28,6 +28,7 @@
 #include "core/descmgr.h"
 #include "core/jobmgr.h"
 #include "core/standincalls.h"
+#include "core/hbmlib.h"
 #include "core/wii_hbm.h"
 #include "physics/havokphysics.h"
 #include "game/boot_all.h"
@@ -48,6 +49,7 @@
 #include "script/vm.h"
 #include "stream/streammgr.h"
 #include "tests/core/disc_fixture.h"
+#include "tests/script/scripttest.h"
 #include "ai/mapcellmgr.h"
 #include "player/playermgr.h"
 #include "stream/citymgr.h"
@@ -563,6 +565,25 @@ TEST_F(UTGameCityTest, TheTitleCityIsRegisteredStreamsAroundTheStartMarkerAndPla
   EXPECT_EQ(game.GetStartMarker(0)->InstanceId(), Id("post_f"));
 }
 
+// The Home Button Menu pauses the game's sounds while it is open, resumes
+// them when the game goes on and stops them, the music with them, before a
+// reset: its sound calls reach the sound manager the game made.
+TEST_F(UTGameCityTest, TheHomeButtonMenuPausesResumesAndStopsTheGamesSounds) {
+  WriteTown(Id("tune"));
+  BootToRoot();
+  ASSERT_TRUE(RunToTitle());
+  Halvoran::Sound::SoundMgr* sound = Halvoran::Sound::SoundMgr::GetIfCreated();
+  ASSERT_NE(sound, nullptr);
+  ASSERT_EQ(MusicMgr::smCurrentMusic, static_cast<int>(Id("tune")));
+  const int paused = sound->GetPauseCount();
+  HBMPauseAllSounds();
+  EXPECT_EQ(sound->GetPauseCount(), paused + 1);
+  HBMResumeAllSounds();
+  EXPECT_EQ(sound->GetPauseCount(), paused);
+  HBMStopAllSounds();
+  EXPECT_EQ(MusicMgr::smCurrentMusic, 0);
+}
+
 // The sample disc's city plays its ambient sounds where they stand, heard
 // by a listener at the game's camera.
 TEST_F(UTGameTest, TheSampleCityPlaysItsAmbientSoundsWhereTheyStand) {
@@ -624,6 +645,29 @@ class UTGamePlayerTest : public UTGameCityTest {
           "<player name=\"player\"><person persondesc=\"walker_person\" chardesc=\"walker\" "
           "animdesc=\"walker_anims\"/></player>\n</descriptors>\n");
   }
+
+  // The player's character descriptors as a binary file whose character
+  // record claims `skins` skins (the record holds 21).
+  void WriteBinaryCharacter(u32 skins) {
+    WritePlayer();
+    const std::string text = ReadDisc(UTGame::kPlayerCharacterFile);
+    Game_RegisterDesc();
+    ASSERT_EQ(DescMgr::AddXML(text.data(), static_cast<int>(text.size()), 0, "walker.ddf"), 1);
+    auto* desc = static_cast<CharacterDesc*>(DescMgr::FindName("walker", static_cast<int>(kCharacterDescTypeId)));
+    ASSERT_NE(desc, nullptr);
+    desc->numSkins = skins;
+    discwriter::DescFileWriter binary;
+    binary.AddLoadedRecords(0);
+    DescMgr::Destroy();
+    Write(UTGame::kPlayerCharacterFile, binary.Bytes());
+  }
+  std::string ReadDisc(const std::string& path) const {
+    std::ifstream in(mRoot + "/" + path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+
   // A white light 3 units over a point, reaching 20 (the town places none).
   static Light LampAbove(const V_t& at) {
     Light lamp{};
@@ -698,6 +742,22 @@ TEST_F(UTGamePlayerTest, PersonsLiveInTheWorldsFrameLitByTheLightsNearThem) {
   LightMgr::RemoveLight(&lamp);
   PersonSimMgr::mpMgr->ReleasePersonSim(person);
   PersonSimMgr::mpMgr->ReleasePersonSim(distant);
+}
+
+// A binary "character" record that claims more skins than it holds is cut
+// to the ones it holds when the title road fixes up the descriptors it
+// loaded, before the walker's character reads them.
+TEST_F(UTGamePlayerTest, ACharacterRecordClaimingMoreSkinsThanItHoldsIsCutWhenItLoads) {
+  WriteTown();
+  WriteBinaryCharacter(30);
+  scripttest::LogCapture log;
+  BootToRoot();
+  ASSERT_TRUE(RunToTitle());
+  const auto* desc =
+      static_cast<const CharacterDesc*>(DescMgr::FindName("walker", static_cast<int>(kCharacterDescTypeId)));
+  ASSERT_NE(desc, nullptr);
+  EXPECT_EQ(desc->numSkins.get(), static_cast<u32>(CHARACTERDESC_MAX_SKINS));
+  EXPECT_EQ(log.Count("character walker: 30 skins; it holds 21"), 1) << log.Text();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "render/rendermgr.h"
 #include "stream/celliteratorlist.h"
 #include "stream/citygridcell.h"
 #include "stream/citygrid.h"
@@ -150,6 +151,22 @@ TEST_F(CityTest, AJumpIntoAHeldCellGoesThroughTheLastSharedNeighbour) {
   // Outside every held cell: the current cell stays.
   Frame(V_t{-500, 0, -500});
   EXPECT_EQ(mgr->GetCurrentCellID(), CellId(2, 0));
+}
+
+// While the renderer finishes a move no cell is entered; once it is done the
+// city catches up with where the player is.
+TEST_F(CityTest, NoCellIsEnteredWhileTheRendererFinishesAMove) {
+  ASSERT_NE(RenderMgr_New(), nullptr);
+  Build(GridCityText(3, 3, 2, 10));
+  mgr->SetStartCellID(CellId(0, 0));
+  ASSERT_TRUE(Settle(Centre(0, 0)));
+  RenderMgr_SetFinishMove(1);
+  Frame(Centre(1, 0));
+  EXPECT_EQ(mgr->GetCurrentCellID(), CellId(0, 0));
+  RenderMgr_SetFinishMove(0);
+  Frame(Centre(1, 0));
+  EXPECT_EQ(mgr->GetCurrentCellID(), CellId(1, 0));
+  RenderMgr_Delete();
 }
 
 TEST_F(CityTest, GoingBackAndForthKeepsTheCellsAndOnlyChangesWhichArePhysical) {
