@@ -453,6 +453,7 @@ void Game_Clean(Job*, void* data) {
   PlayerInputMgr::Destroy();
   InputMgr::DestroyTalmyrClass();
   ImpulseComponent::DestroyTalmyrClass();
+  HealthComponent::DestroyTalmyrClass();
   Halvoran::Sound::SoundMgr::DestroyTalmyrClass();
   MusicMgr::DestroyTalmyrClass();
   AnimTree_DestroyTalmyrClasses();
