@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "character/animtreebase.h"
+#include "components/healthcomponent.h"
 #include "core/camctrl.h"
 #include "core/database.h"
 #include "core/db.h"
