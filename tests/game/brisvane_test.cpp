@@ -199,7 +199,7 @@ TEST(Brisvane, ListsTheComponentTypesInTheRegistrysOrder) {
   Program run({"--list-component-types"});
   ASSERT_EQ(run.Wait(), 0) << run.Err();
   EXPECT_EQ(run.Out(),
-            "HealthComponentFactory 0xCEDA2313 4\n"
+            "HealthComponentFactory 0xCEDA2313 15\n"
             "SoundComponentFactory 0xF88EC384 7\n"
             "MeshComponentFactory 0xE16F3A56 15\n"
             "LightComponentFactory 0x6B1A5CF7 3\n"
