@@ -31,11 +31,13 @@ struct RomInstance {
   be_f32 rotation[4];
   // The data of the first entries of types 21 to 25, once resolved (0 when absent).
   be_ref<be_u32> tracks[ROMINSTANCE_NUM_TRACKS];
-  be_f32 zonePriority;
-  be_u32 unused80[6];
+  be_f32 zonePriority;     // a zone's priority: the smaller value is the stronger zone
+  be_f32 boundsMin[3];     // the local bounds of zones, event boxes and flocks
+  be_f32 boundsMax[3];
   be_u32 streamWords;  // words of the entry stream that follows
 };
-static_assert(sizeof(RomInstance) == 108 && offsetof(RomInstance, tracks) == 56 &&
+static_assert(sizeof(RomInstance) == 108 && offsetof(RomInstance, tracks) == 56 && offsetof(RomInstance, zonePriority) == 76 &&
+              offsetof(RomInstance, boundsMin) == 80 &&
               offsetof(RomInstance, streamWords) == 104);
 
 // An entry of the stream: its type, its length in words (these two words

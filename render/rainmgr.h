@@ -7,6 +7,9 @@ class RainMgr {
   static void Create(int flags);
   static void Destroy();
   static void Disable();
+  // Rain on (a rain zone), and off again.
+  static void Enable();
+  static void TurnOffAndDisable();
   static void Update(float dt);
   static void Render();
 };

@@ -29,6 +29,14 @@ void RomInstanceWriter::Rotation(float x, float y, float z, float w) {
   mRotation[3] = w;
 }
 
+void RomInstanceWriter::Zone(float priority, const float min[3], const float max[3]) {
+  mZonePriority = priority;
+  for (int i = 0; i < 3; ++i) {
+    mBoundsMin[i] = min[i];
+    mBoundsMax[i] = max[i];
+  }
+}
+
 void RomInstanceWriter::Entry(u32 type, const std::vector<u8>& data) {
   const u32 words = static_cast<u32>((data.size() + 3) / 4);
   AppendBig32(mEntries, type);
@@ -63,6 +71,11 @@ std::vector<u8> RomInstanceWriter::Bytes() const {
   header.archetype = mArchetype;
   for (int i = 0; i < 3; ++i) header.position[i] = mPosition[i];
   for (int i = 0; i < 4; ++i) header.rotation[i] = mRotation[i];
+  header.zonePriority = mZonePriority;
+  for (int i = 0; i < 3; ++i) {
+    header.boundsMin[i] = mBoundsMin[i];
+    header.boundsMax[i] = mBoundsMax[i];
+  }
   header.streamWords = static_cast<u32>(mEntries.size() / 4);
   // Sized once and copied into: GCC 12's optimiser takes an insert at the end
   // of a freshly sized vector for an overflow (a false -Wstringop-overflow).

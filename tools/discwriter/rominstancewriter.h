@@ -19,6 +19,9 @@ class RomInstanceWriter {
   void ActivityKey(u32 key);
   void Position(float x, float y, float z);
   void Rotation(float x, float y, float z, float w);
+  // A zone's priority (smaller is stronger) and the local bounds (two
+  // corners) of a zone or an event box.
+  void Zone(float priority, const float min[3], const float max[3]);
   // The components entry: a run written by ComponentDataWriter.
   void Components(const std::vector<u8>& run);
   // The children entry: the child instance ids.
@@ -40,6 +43,9 @@ class RomInstanceWriter {
   u32 mActivityKey = 0;
   float mPosition[3] = {};
   float mRotation[4] = {0, 0, 0, 1};
+  float mZonePriority = 0;
+  float mBoundsMin[3] = {};
+  float mBoundsMax[3] = {};
   std::vector<u8> mEntries;
 };
 
