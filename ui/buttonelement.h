@@ -1,18 +1,48 @@
-// A pointer button of the overlay: updated by the overlay with player 1's
-// input while player 1's cursor is on.
-//
-// STANDIN for the button element: only what the overlay's button list uses
-// (the update flag and the update). The kinds come with the buttons.
+// An invisible pointer button of the overlay: a rectangle of the 640 by 480
+// screen (y up) that calls a script function when a pointer starts or stops
+// hovering over it, and another when its click button goes down while a
+// pointer is over it. The overlay keeps up to twenty in a list of their own
+// and updates them each frame player 1's cursor is on, with player 1's input.
 #pragma once
 
-#include "core/snipheap.h"
 #include "host/types.h"
+#include "script/talmyrobject.h"
+#include "script/vmobject.h"
 
 struct Input;
 
-class ButtonElement : public HeapAllocated {
+class ButtonElement : public TalmyrObject {
  public:
-  virtual ~ButtonElement() = default;
-  virtual void Update(Input* in1, Input* in2, float dt) = 0;
+  static constexpr int kTalmyrTypeId = static_cast<int>(0xF6FCA65Bu);  // "buttonelement"
+
+  // clickButton: 0 btn_1 (A), 1 btn_2 (B), 2 btn_4 (Z), 3 btn_3 (C); any
+  // other value never clicks.
+  ButtonElement(float x, float y, float width, float height, u32 hoverCallback, u32 clickCallback, int clickButton);
+  // Lets go of the user data.
+  ~ButtonElement() override;
+
+  bool IsTalmyrType(int typeId) override;
+  VM::VMObject* GetTalmyrClass() override;
+  // Hover changes go to the hover callback (0 entering, 1 leaving), a press
+  // of the click button while hovered to the click callback; the user data,
+  // when not nil, goes with each call.
+  virtual void Update(Input* in1, Input* in2, float dt);
+
+  // The pointer of an input in screen units; (-1, -1) without one.
+  static void PointerOnScreen(const Input* in, float* x, float* y);
+  // The button word bit that clicks, 0 for none.
+  u32 ClickBit() const;
+  // A string, table or function kept as user data is locked while kept, so
+  // a script that drops its own reference cannot leave the button with a
+  // value word of a freed (or reused) object.
+  void SetUserData(const VM::VarType& value);
+
+  float mX, mY, mWidth, mHeight;
+  u8 mbEnabled = 1;
+  u8 mbHovered = 0;
   u8 mbUpdate = 0;  // set by the overlay each frame player 1's cursor is on
+  u32 mnHoverCallback;
+  u32 mnClickCallback;
+  s32 mnClickButton;
+  VM::VarType mUserData{};
 };

@@ -22,6 +22,7 @@
 #include "stream/stream_mem_alloc.h"
 #include "stream/streammgr.h"
 #include "ui/buttonelement.h"
+#include "ui/elementclass.h"
 #include "ui/overlaydesc.h"
 #include "ui/overlayelement.h"
 #include "ui/overlayhooks.h"
@@ -106,6 +107,7 @@ Overlay::~Overlay() {
   gFreezeFrameBuffer.Destroy();
   if (mpOverlay == this) mpOverlay = nullptr;
   ReleaseOverlayClassTable();
+  ElementClass_ReleaseAll();
 }
 
 void Overlay::HoldFunction(VM::VMObject** slot, VM::VMObject* fn) {

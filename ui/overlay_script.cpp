@@ -15,6 +15,7 @@
 #include "stream/stream_mem_alloc.h"
 #include "stream/streammgr.h"
 #include "ui/overlay.h"
+#include "ui/overlay_addelement.h"
 #include "ui/overlaydesc.h"
 
 VM::VMObject* Overlay_pClassTable = nullptr;
@@ -532,6 +533,11 @@ const Row kRows[] = {
     {"enablepause", 2, DEnablePause},
     {"ispaused", -1, DIsPaused},
     {"registertexturestrreadycb", 2, DRegisterTextureStrReadyCB},
+    {"addtexture", 9, OverlayAdd::DAddTexture},
+    {"addtexturestr", 9, OverlayAdd::DAddTextureStr},
+    {"addtext", -1, OverlayAdd::DAddText},
+    {"addusertext", -1, OverlayAdd::DAddUserText},
+    {"addbutton", -1, OverlayAdd::DAddButton},
     {"setinteracttextyoffset", 2, DSetInteractTextYOffset},
     {"pushfunction", 2, DPushFunction},
     {"popfunction", 1, DPopFunction},

@@ -4,15 +4,6 @@
 #include "ui/elementeffects.h"
 #include "ui/overlay.h"
 
-namespace {
-
-ElementEffectMakers sMakers{};
-
-}  // namespace
-
-void OverlayElement_SetEffectMakers(const ElementEffectMakers& makers) { sMakers = makers; }
-const ElementEffectMakers& OverlayElement_GetEffectMakers() { return sMakers; }
-
 OverlayElement::OverlayElement(const Halvoran::Crc32* name, float x, float y, float height, float width, int layer,
                                float alpha, int visible)
     : mX(x),

@@ -83,6 +83,9 @@ class OverlayElement : public TalmyrObject {
   // The points a mode draws from the element's drawn corners; returns how
   // many (at most 9).
   int BuildModePoints(int mode, vec2f* out);
+  // Draws the element's drawn corners in a mode with its drawing function
+  // (modes 4 and 5 take the second texture; mode 6 draws nothing).
+  void DrawInMode(int mode, u32 texture, u32 secondTexture, const float* rgba);
 
   float mX, mY, mHeight, mWidth;
   s32 mLayer;
@@ -94,16 +97,3 @@ class OverlayElement : public TalmyrObject {
   s8 mDieWhenDone = 0;
   s8 mFreezeWhenPaused = 1;
 };
-
-// The element effects whose kinds are built elsewhere, made through these
-// makers (each returns null when the kind is not available).
-struct ElementEffectMakers {
-  ElementEffects* (*wobble)(OverlayElement* e, float magnitude, float speed);
-  ElementEffects* (*elastic)(OverlayElement* e, float width, float height, float stiffX, float stiffY, float mass);
-  ElementEffects* (*timer)(OverlayElement* e, float fadeTime, float holdTime, int repeats);
-  ElementEffects* (*animation)(OverlayElement* e, int mode, float destX, float destY, float time, u32 callback);
-  ElementEffects* (*expand)(OverlayElement* e, float magnitude, float time1, float time2, u32 cb1, u32 cb2);
-  ElementEffects* (*rotation)(OverlayElement* e, float a1, float a2, float pivotX, float pivotY, u32 callback);
-};
-void OverlayElement_SetEffectMakers(const ElementEffectMakers& makers);
-const ElementEffectMakers& OverlayElement_GetEffectMakers();

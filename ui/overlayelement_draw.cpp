@@ -124,3 +124,30 @@ void OverlayElement::DrawLeftRightSeparate(u32 leftTexture, u32 rightTexture, co
   Vertex(p[2], 1, 1);
   glEnd();
 }
+
+void OverlayElement::DrawInMode(int mode, u32 texture, u32 secondTexture, const float* rgba) {
+  vec2f p[9];
+  if (BuildModePoints(mode, p) == 0) return;
+  switch (mode) {
+    case 0:
+      DrawQuad(texture, p, rgba);
+      break;
+    case 1:
+      DrawQuadMirror(texture, p, rgba);
+      break;
+    case 2:
+      DrawVertMirror(texture, p, rgba);
+      break;
+    case 3:
+      DrawHorzMirror(texture, p, rgba);
+      break;
+    case 4:
+      DrawTopBottomSeparate(texture, secondTexture, p, rgba);
+      break;
+    case 5:
+      DrawLeftRightSeparate(texture, secondTexture, p, rgba);
+      break;
+    default:
+      break;
+  }
+}

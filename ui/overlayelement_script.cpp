@@ -51,13 +51,6 @@ void Setter(int nArgs, const char* method, bool tell, Set set) {
   if (tell) e->UpdateEffects();
 }
 
-void Add(OverlayElement* e, ElementEffects* effect, const char* kind) {
-  if (effect == nullptr) {
-    VM::Error("*** OverlayElement::%s - Error, this effect is not available ***\n", kind);
-    return;
-  }
-  e->AddEffect(effect);
-}
 
 void DGetName(int, int retSlot) {
   OverlayElement* e = This("DGetName");
@@ -119,24 +112,21 @@ void DRemove(int, int) {
 void DAddWobbleEffect(int n, int) {
   OverlayElement* e = This("DAddWobbleEffect");
   if (e == nullptr) return;
-  const auto maker = OverlayElement_GetEffectMakers().wobble;
-  Add(e, maker ? maker(e, Number(n, 1), Number(n, 2)) : nullptr, "DAddWobbleEffect");
+  e->AddEffect(new WobbleEffect(e, Number(n, 1), Number(n, 2)));
 }
 
 void DAddElasticEffect(int n, int) {
   OverlayElement* e = This("DAddElasticEffect");
   if (e == nullptr) return;
-  const auto maker = OverlayElement_GetEffectMakers().elastic;
-  Add(e, maker ? maker(e, e->mWidth, e->mHeight, Number(n, 1), Number(n, 2), Number(n, 3)) : nullptr,
-      "DAddElasticEffect");
+  e->AddEffect(new ElasticEffect(e, e->mWidth, e->mHeight, Number(n, 1), Number(n, 2), Number(n, 3)));
 }
 
 void DAddTimerEffect(int n, int) {
   OverlayElement* e = This("DAddTimerEffect");
   if (e == nullptr) return;
   e->mDieWhenDone = 1;
-  const auto maker = OverlayElement_GetEffectMakers().timer;
-  Add(e, maker ? maker(e, Number(n, 1), Number(n, 2), VM::NumberToInt(Number(n, 3))) : nullptr, "DAddTimerEffect");
+  e->AddEffect(
+      new TimerEffect(e->mWidth, e->mHeight, &e->mAlpha, Number(n, 1), Number(n, 2), VM::NumberToInt(Number(n, 3))));
 }
 
 // addfadeeffect(time, mode [, remove]): remove is 0 with fewer than three
@@ -173,12 +163,8 @@ void DAddAnimationEffect(int n, int) {
       VM::Error("Syntax Error: overlayelement:addanimationeffect - 5th argument (callback) needs to be a crc.\n");
     callback = Word(n, 5);
   }
-  const auto maker = OverlayElement_GetEffectMakers().animation;
-  Add(e,
-      maker ? maker(e, VM::NumberToInt(Number(n, 1)), kScreenW * Number(n, 2), kScreenH * Number(n, 3), Number(n, 4),
-                    callback)
-            : nullptr,
-      "addanimationeffect");
+  e->AddEffect(new AnimationEffect(e, VM::NumberToInt(Number(n, 1)), kScreenW * Number(n, 2), kScreenH * Number(n, 3),
+                                   Number(n, 4), callback));
 }
 
 void DAddExpandEffect(int n, int) {
@@ -199,8 +185,7 @@ void DAddExpandEffect(int n, int) {
       VM::Error("Syntax Error: overlayelement:addexpandeffect - 4th argument (callback) needs to be a crc.\n");
     cb[k] = Word(n, slot);
   }
-  const auto maker = OverlayElement_GetEffectMakers().expand;
-  Add(e, maker ? maker(e, Number(n, 1), Number(n, 2), Number(n, 3), cb[0], cb[1]) : nullptr, "addexpandeffect");
+  e->AddEffect(new ExpandEffect(e, Number(n, 1), Number(n, 2), Number(n, 3), cb[0], cb[1]));
 }
 
 // A pivot: a number as it is (pixels), the negative-side name id as minus
@@ -214,11 +199,8 @@ void DAddRotationEffect(int n, int) {
   OverlayElement* e = This("DAddRotationEffect");
   if (e == nullptr) return;
   const u32 callback = IsNil(n, 5) ? 0 : Word(n, 5);
-  const auto maker = OverlayElement_GetEffectMakers().rotation;
-  Add(e,
-      maker ? maker(e, Number(n, 1), Number(n, 2), Pivot(n, 3, e->mWidth), Pivot(n, 4, e->mHeight), callback)
-            : nullptr,
-      "DAddRotationEffect");
+  e->AddEffect(new RotationEffect(e, Number(n, 1), Number(n, 2), Pivot(n, 3, e->mWidth), Pivot(n, 4, e->mHeight),
+                                  callback));
 }
 
 // geteffect(index): 1-based, highest priority first; nil outside 1 to count.

@@ -129,7 +129,7 @@ TEST_F(OverlayTest, PendingElementsArriveInTheirLayersWhenReady) {
 
 class CountingButton : public ButtonElement {
  public:
-  explicit CountingButton(int* deleted) : mDeleted(deleted) {}
+  explicit CountingButton(int* deleted) : ButtonElement(0, 0, 10, 10, 0, 0, 0), mDeleted(deleted) {}
   ~CountingButton() override { ++*mDeleted; }
   void Update(Input*, Input*, float) override { ++mUpdates; }
   int* mDeleted;

@@ -1,0 +1,191 @@
+// The element-adding functions of the "overlay" table as scripts call them:
+// screen fractions become pixels, each element lands in its layer or list
+// with its script table returned, the variable argument lists of addtext and
+// addbutton; and the text, texture and button elements they make.
+#include <cstring>
+
+#include "core/input.h"
+#include "tests/ui/overlayfixture.h"
+#include "ui/buttonelement.h"
+#include "ui/printformat.h"
+#include "ui/textelement.h"
+#include "ui/textureelement.h"
+
+namespace {
+
+using AddElementTest = OverlayFixture;
+
+void SetGlobal(const char* name, float value) {
+  VM::VarType v;
+  VM::SetNumber(&v, value);
+  VM::SetVar(Halvoran::Crc32(name).Value(), &v);
+}
+
+TEST_F(AddElementTest, TexturesAndTextsLandInTheirLayersInPixels) {
+  StartOverlay();
+  Overlay* o = Overlay::mpOverlay;
+  ASSERT_TRUE(Load("function go()\n"
+                   "  t = overlay:addtexture('frame', 0.5, 0.25, 0.1, 0.2, 2, 0.75, true)\n"
+                   "  t:settexturemode('tb') t:setcolor(1, 0.5, 0)\n"
+                   "  a = overlay:addusertext(0.1, 0.2, 3, \"plain\", 0.5, 20, 'align_left', 1, 0, 0, 1, true)\n"
+                   "  b = overlay:addusertext(0.1, 0.2, 3, \"head\", 0.5, 20, 'align_right', 1, 1, 1, 1, false, 'header')\n"
+                   "  c = overlay:addusertext(0, 0, 3, \"@0%.0f left\", 1, 20, 'align_center', 1, 1, 1, 1, true, 'header', 12)\n"
+                   "  d = overlay:addusertext(0, 0, 3, \"x\", 1, 20, 'align_center', 1, 1, 1, 1, true, 'oops')\n"
+                   "  a:setargs(3, 7, -2, 5000000000000, 9) n = a:getxpos()\n"
+                   "end\n"));
+  Run("go");
+  ASSERT_EQ(o->manLayerCount[2], 1);
+  auto* t = static_cast<TextureElement*>(o->mapLayers[2][0]);
+  EXPECT_EQ(t->mNameId, Id("frame"));
+  EXPECT_EQ(t->mX, 320.0f);
+  EXPECT_EQ(t->mY, 120.0f);
+  EXPECT_EQ(t->mHeight, 48.0f);
+  EXPECT_EQ(t->mWidth, 128.0f);
+  EXPECT_EQ(t->mAlpha, 0.75f);
+  EXPECT_EQ(t->mnMode, 6u);  // an unknown mode id draws nothing
+  EXPECT_EQ(t->mnSecondTexture, kDefaultSecondTexture);
+  EXPECT_EQ(t->mGreen, 0.5f);
+
+  ASSERT_EQ(o->manLayerCount[3], 4);
+  auto* a = static_cast<TextElement*>(o->mapLayers[3][0]);
+  auto* b = static_cast<TextElement*>(o->mapLayers[3][1]);
+  auto* c = static_cast<TextElement*>(o->mapLayers[3][2]);
+  auto* d = static_cast<TextElement*>(o->mapLayers[3][3]);
+  EXPECT_STREQ(a->mText, "plain");
+  EXPECT_EQ(a->mX, 64.0f);
+  EXPECT_EQ(a->mWidth, 320.0f);
+  EXPECT_EQ(a->mHeight, 20.0f);  // the line step is not scaled
+  EXPECT_EQ(a->mAlign, 1);
+  EXPECT_EQ(a->mFont, 1);
+  EXPECT_EQ(b->mFont, 0);  // 13 arguments: the 13th is the font
+  EXPECT_EQ(b->mAlign, 2);
+  EXPECT_EQ(b->mVisible, 0);
+  EXPECT_EQ(c->mFont, 1);  // 14: the 13th is not read, the 14th is a value
+  EXPECT_STREQ(c->mText, "12 left");
+  EXPECT_EQ(d->mFont, 1);  // an unknown font keeps the in-game one
+  EXPECT_EQ(a->mArgCount, 5);
+  EXPECT_EQ(a->maArgs[0], 3);
+  EXPECT_EQ(a->maArgs[2], 0);                     // negative: 0
+  EXPECT_EQ(static_cast<u32>(a->maArgs[3]), 0xFFFFFFFFu);  // too large: the largest
+  EXPECT_EQ(Number("n"), 0.1f);
+}
+
+TEST_F(AddElementTest, TextElementMethodsScaleAndPrintOnlyFormatsThatFitTheirArguments) {
+  TextElement e(0, 0, 0, nullptr, 100, 10, 0, 1, 1, 1, 1, 1, 1, 0, nullptr);
+  EXPECT_STREQ(e.mText, "");
+  StartOverlay();
+  auto* t = new TextElement(0, 0, 1, "%d of %d %s", 100, 10, 0, 1, 1, 1, 1, 1, 1, 0, nullptr);
+  VM::VarType v;
+  VM::SetTable(&v, Overlay::AddElement(t));
+  VM::SetVar(Id("t"), &v);
+  ASSERT_TRUE(Load("function go() t:setscale(0.5, 2) t:settempscale(2, 2) t:settempscale(2, 2) end\n"
+                   "function back() t:restore() t:setargs(3, 7) h = t:getfontheight() end\n"));
+  Run("go");
+  EXPECT_EQ(t->mScaleX, 2.0f);
+  EXPECT_EQ(t->mScaleY, 8.0f);
+  Run("back");
+  EXPECT_EQ(t->mScaleX, 0.5f);
+  EXPECT_EQ(t->mArgCount, 2);
+  t->RenderElement();  // "%s" takes no integer: printed as it stands, not formatted
+
+  struct Case {
+    const char* format;
+    PrintArg kind;
+    int args;
+    bool ok;
+  } const cases[] = {
+      {"%d of %d", PrintArg::INTEGER, 2, true},   {"%d of %d", PrintArg::INTEGER, 1, false},
+      {"100%% %s", PrintArg::INTEGER, 4, false},  {"100%%", PrintArg::INTEGER, 0, true},
+      {"%*d", PrintArg::INTEGER, 2, false},       {"%ld", PrintArg::INTEGER, 1, false},
+      {"%05.1f", PrintArg::FLOATING, 1, true},    {"%d", PrintArg::FLOATING, 1, false},
+      {"%n", PrintArg::INTEGER, 1, false},        {"x%", PrintArg::INTEGER, 1, false},
+      {"%3.0f%3.0f", PrintArg::FLOATING, 1, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PrintFormat_Takes(c.format, c.kind, c.args), c.ok) << c.format;
+}
+
+TEST_F(AddElementTest, ButtonsTakeTheirArgumentsByCountAndHaveARoomOfTwenty) {
+  StartOverlay();
+  Overlay* o = Overlay::mpOverlay;
+  ASSERT_TRUE(Load("function go()\n"
+                   "  a = overlay:addbutton(0.5, 0.5, 0.25, 0.125)\n"
+                   "  b = overlay:addbutton(0, 0, 1, 1, 'hover', nil, 2)\n"
+                   "  c = overlay:addbutton(0, 0, 1, 1, 'hover', 'click', 1, 9)\n"
+                   "  b:setpos(0.25, 'no') b:setwidth(0.5)\n"
+                   "end\n"
+                   "function fill() for i = 1, 20 do last = overlay:addbutton(0, 0, 1, 1) end end\n"));
+  Run("go");
+  ASSERT_EQ(o->mnButtons, 3);
+  ButtonElement* a = o->mapButtons[0];
+  EXPECT_EQ(a->mX, 320.0f);
+  EXPECT_EQ(a->mHeight, 60.0f);
+  EXPECT_EQ(a->mnHoverCallback, 0u);
+  EXPECT_EQ(a->mnClickCallback, 0u);
+  EXPECT_EQ(a->mnClickButton, 0);
+  ButtonElement* b = o->mapButtons[1];
+  EXPECT_EQ(b->mnHoverCallback, Id("hover"));
+  EXPECT_EQ(b->mnClickButton, 2);
+  EXPECT_EQ(b->mX, 0.0f);  // setpos with a non-number changes nothing
+  EXPECT_EQ(b->mWidth, 320.0f);
+  ButtonElement* c = o->mapButtons[2];
+  EXPECT_EQ(c->mnHoverCallback, 0u);  // 8 arguments: the rectangle only
+  Run("fill");
+  EXPECT_EQ(o->mnButtons, Overlay::kMaxButtons);
+  EXPECT_EQ(VM::GetVar(Id("last"))->type, VM::TYPE_NIL);
+}
+
+// A pointer at a screen position (pixels, y up) pressing some buttons.
+Input Pointing(float x, float y, u32 pressed = 0, bool valid = true) {
+  Input in{};
+  in.pointerValid = valid;
+  in.pointerX = x / 320.0f - 1.0f;
+  in.pointerY = 1.0f - y / 240.0f;
+  in.pressed = pressed;
+  return in;
+}
+
+TEST_F(AddElementTest, ButtonsReportHoverAndClicksToTheirScripts) {
+  StartOverlay();
+  ASSERT_TRUE(Load("function hover(leaving, data) log = log * 10 + 1 + leaving if data then got = data end end\n"
+                   "function click(data) log = log * 10 + 5 if data then got = data end end\n"));
+  SetGlobal("log", 0);
+  ButtonElement b(100, 100, 50, 20, Id("hover"), Id("click"), 2);  // clicks with btn_4
+  struct Step {
+    float x, y;
+    u32 pressed;
+    float log;  // the calls so far, one digit each
+  } const steps[] = {
+      {99, 110, INPUT_BUTTON_Z, 0},      // outside: nothing
+      {150, 120, 0, 1},                  // the top-right corner hovers: enter (1)
+      {150, 120, INPUT_BUTTON_A, 1},     // btn_1 is not its click button
+      {150, 120, INPUT_BUTTON_Z, 15},    // btn_4 clicks
+      {151, 120, 0, 152},                // leave (2)
+      {120, 110, INPUT_BUTTON_Z, 15215},  // entering and clicking at once: hover first
+  };
+  for (const Step& s : steps) {
+    Input in = Pointing(s.x, s.y, s.pressed);
+    b.Update(&in, nullptr, 0.016f);
+    EXPECT_EQ(Number("log"), s.log) << s.x;
+  }
+  // A second pointer inside keeps the button hovered.
+  Input out = Pointing(0, 0), inside = Pointing(120, 110);
+  b.Update(&out, &inside, 0.016f);
+  EXPECT_EQ(Number("log"), 15215.0f);
+  // Disabled: no reaction, and no leave either.
+  b.mbEnabled = 0;
+  b.Update(&out, nullptr, 0.016f);
+  EXPECT_EQ(Number("log"), 15215.0f);
+  // User data goes with each call; the click then has it as its only argument.
+  b.mbEnabled = 1;
+  b.mbHovered = 0;
+  VM::VarType data;
+  VM::SetNumber(&data, 42);
+  b.SetUserData(data);
+  SetGlobal("log", 0);
+  Input click = Pointing(120, 110, INPUT_BUTTON_Z);
+  b.Update(&click, nullptr, 0.016f);
+  EXPECT_EQ(Number("log"), 15.0f);
+  EXPECT_EQ(Number("got"), 42.0f);
+}
+
+}  // namespace

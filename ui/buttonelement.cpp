@@ -1,0 +1,178 @@
+#include "ui/buttonelement.h"
+
+#include <initializer_list>
+
+#include "core/input.h"
+#include "script/dscriptmgr.h"
+#include "script/vm.h"
+#include "ui/elementclass.h"
+#include "ui/overlay.h"
+
+ButtonElement::ButtonElement(float x, float y, float width, float height, u32 hoverCallback, u32 clickCallback,
+                             int clickButton)
+    : mX(x),
+      mY(y),
+      mWidth(width),
+      mHeight(height),
+      mnHoverCallback(hoverCallback),
+      mnClickCallback(clickCallback),
+      mnClickButton(clickButton) {}
+
+ButtonElement::~ButtonElement() { SetUserData(VM::VarType{}); }
+
+void ButtonElement::SetUserData(const VM::VarType& value) {
+  if (VM::IsCreated()) {
+    if (VM::VMObject* old = VM::GetObject(&mUserData)) VM::UnlockObject(old);
+    if (VM::VMObject* held = VM::GetObject(&value)) VM::LockObject(held);
+  }
+  mUserData = value;
+}
+
+bool ButtonElement::IsTalmyrType(int typeId) { return typeId == kTalmyrTypeId || TalmyrObject::IsTalmyrType(typeId); }
+
+void ButtonElement::PointerOnScreen(const Input* in, float* x, float* y) {
+  if (in == nullptr || !in->pointerValid) {
+    *x = *y = -1.0f;
+    return;
+  }
+  *x = 640.0f * (1.0f + in->pointerX) * 0.5f;
+  *y = 480.0f * (in->pointerY - 1.0f) / -2.0f;
+}
+
+u32 ButtonElement::ClickBit() const {
+  static const u32 kBits[4] = {INPUT_BUTTON_A, INPUT_BUTTON_B, INPUT_BUTTON_Z, INPUT_BUTTON_C};
+  return mnClickButton >= 0 && mnClickButton < 4 ? kBits[mnClickButton] : 0;
+}
+
+namespace {
+
+// Calls a global by name id with the given leading number (when hasNumber)
+// and the user data (when not nil).
+void CallBack(u32 callback, bool hasNumber, float number, const VM::VarType& userData) {
+  if (callback == 0) return;
+  const int base = VM::mnSafeStackIndex;
+  int n = 0;
+  if (hasNumber) VM::SetNumber(&VM::mpStack[base + n++], number);
+  if (userData.type != VM::TYPE_NIL) VM::mpStack[base + n++] = userData;
+  DScriptMgr::Call(callback, n, n > 0 ? base : -1);
+}
+
+}  // namespace
+
+void ButtonElement::Update(Input* in1, Input* in2, float) {
+  if (!mbEnabled) return;
+  bool inside = false;
+  for (const Input* in : {in1, in2}) {
+    float px, py;
+    PointerOnScreen(in, &px, &py);
+    if (px >= mX && px <= mX + mWidth && py >= mY && py <= mY + mHeight) inside = true;
+  }
+  if (!inside) {
+    if (mbHovered) CallBack(mnHoverCallback, true, 1.0f, mUserData);
+    mbHovered = 0;
+    return;
+  }
+  if (!mbHovered) CallBack(mnHoverCallback, true, 0.0f, mUserData);
+  mbHovered = 1;
+  const u32 bit = ClickBit();
+  const bool pressed = bit != 0 && ((in1 != nullptr && (in1->pressed & bit)) || (in2 != nullptr && (in2->pressed & bit)));
+  if (pressed) CallBack(mnClickCallback, false, 0.0f, mUserData);
+}
+
+// ---- Script methods ----
+
+namespace {
+
+using VM::mpStack;
+
+bool Is(int n, int slot, int type) { return slot < n && mpStack[slot].type == type; }
+float Num(int n, int slot) { return slot < n ? mpStack[slot].GetNumber() : 0.0f; }
+
+ButtonElement* This(const char* method) {
+  auto* b = static_cast<ButtonElement*>(TalmyrObject::GetThis(ButtonElement::kTalmyrTypeId));
+  if (b == nullptr) VM::Error("*** ButtonElement::%s - Error, could not find Talmyr Object ***\n", method);
+  return b;
+}
+
+// A setter of one screen-scaled number.
+template <typename Set>
+void Setter(int n, const char* method, Set set) {
+  ButtonElement* b = This(method);
+  if (b == nullptr) return;
+  if (!Is(n, 1, VM::TYPE_NUMBER)) {
+    VM::Error("*** ButtonElement::%s - Error, value passed in is not a number ***\n", method);
+    return;
+  }
+  set(b, Num(n, 1));
+}
+
+void DSetEnabled(int n, int r) {
+  ButtonElement* b = This("DSetEnabled");
+  if (b != nullptr) {
+    if (Is(n, 1, VM::TYPE_BOOLEAN)) {
+      b->mbHovered = 0;
+      b->mbEnabled = mpStack[1].value != 0;
+    } else {
+      VM::Error("*** ButtonElement::DSetEnabled - Error, value passed in is not a bool ***\n");
+    }
+  }
+  VM::ReturnNil(r);
+}
+
+void DRemove(int, int r) {
+  if (ButtonElement* b = This("DRemove")) {
+    b->mbEnabled = 0;
+    Overlay::RemoveButtonElement(b);
+  }
+  VM::ReturnNil(r);
+}
+
+void DSetPos(int n, int) {
+  ButtonElement* b = This("DSetXPos");
+  if (b == nullptr) return;
+  if (!Is(n, 1, VM::TYPE_NUMBER) || !Is(n, 2, VM::TYPE_NUMBER)) {
+    VM::Error("*** ButtonElement::DSetXPos - Error, value passed in is not a number ***\n");
+    return;
+  }
+  b->mX = 640.0f * Num(n, 1);
+  b->mY = 480.0f * Num(n, 2);
+}
+
+void DSetXPos(int n, int) { Setter(n, "DSetXPos", [](ButtonElement* b, float v) { b->mX = 640.0f * v; }); }
+void DSetYPos(int n, int) { Setter(n, "DSetYPos", [](ButtonElement* b, float v) { b->mY = 480.0f * v; }); }
+void DSetHeight(int n, int) { Setter(n, "DSetHeight", [](ButtonElement* b, float v) { b->mHeight = 480.0f * v; }); }
+void DSetWidth(int n, int) { Setter(n, "DSetWidth", [](ButtonElement* b, float v) { b->mWidth = 640.0f * v; }); }
+
+void DSetUserData(int n, int) {
+  auto* b = static_cast<ButtonElement*>(TalmyrObject::GetThis(ButtonElement::kTalmyrTypeId));
+  if (b == nullptr) return;
+  b->SetUserData(n >= 2 ? mpStack[1] : VM::VarType{});
+}
+
+void DSetCallbacks(int n, int) {
+  auto* b = static_cast<ButtonElement*>(TalmyrObject::GetThis(ButtonElement::kTalmyrTypeId));
+  VM::Assert(b != nullptr, "fail");
+  VM::Assert(n == 3, "Syntax Error: buttonelement:settexturemode - wants 2 params.\n");
+  VM::Assert(Is(n, 1, VM::TYPE_USERDATA) || Is(n, 1, VM::TYPE_NIL),
+             "Syntax Error: buttonelement:setcallbacks - 1st argument (mouseovercb) needs to be a Crc32 or Nil.\n");
+  VM::Assert(Is(n, 2, VM::TYPE_USERDATA) || Is(n, 2, VM::TYPE_NIL),
+             "Syntax Error: buttonelement:setcallbacks - 2nd argument (clickycb) needs to be a Crc32 or Nil.\n");
+  if (b == nullptr) return;
+  if (Is(n, 1, VM::TYPE_USERDATA)) b->mnHoverCallback = mpStack[1].value;
+  if (Is(n, 2, VM::TYPE_USERDATA)) b->mnClickCallback = mpStack[2].value;
+}
+
+VM::VMObject* sClass = nullptr;
+const ElementClassMethod kMethods[] = {
+    {"setenabled", nullptr, 2, DSetEnabled}, {"remove", nullptr, 1, DRemove},
+    {"setpos", nullptr, 3, DSetPos},         {"setxpos", nullptr, 2, DSetXPos},
+    {"setypos", nullptr, 2, DSetYPos},       {"setheight", nullptr, 2, DSetHeight},
+    {"setwidth", nullptr, 2, DSetWidth},     {"setuserdata", nullptr, -1, DSetUserData},
+    {"setcallbacks", nullptr, 3, DSetCallbacks},
+};
+
+}  // namespace
+
+VM::VMObject* ButtonElement::GetTalmyrClass() {
+  return ElementClass_Get(&sClass, "buttonelement", ElementBaseMethods::NONE, kMethods);
+}

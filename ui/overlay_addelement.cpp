@@ -1,0 +1,211 @@
+#include "ui/overlay_addelement.h"
+
+#include "core/crc32.h"
+#include "core/db.h"
+#include "script/dscriptmgr.h"
+#include "script/vm.h"
+#include "ui/buttonelement.h"
+#include "ui/overlay.h"
+#include "ui/textelement.h"
+#include "ui/textureelement.h"
+
+namespace {
+
+using VM::mpStack;
+
+constexpr float kW = 640.0f;
+constexpr float kH = 480.0f;
+
+const char* Ordinal(int i) {
+  static const char* const kOrdinals[] = {"0th",  "1st",  "2nd",  "3rd",  "4th",  "5th",  "6th",  "7th",  "8th",
+                                          "9th",  "10th", "11th", "12th", "13th", "14th", "15th", "16th", "17th"};
+  return i >= 0 && i < static_cast<int>(sizeof kOrdinals / sizeof kOrdinals[0]) ? kOrdinals[i] : "nth";
+}
+
+// The arguments of one function, read by position (1 is the first after the
+// overlay table). A wrong kind is reported in the common pattern and the
+// value word is read all the same.
+class Args {
+ public:
+  Args(int nArgs, const char* function) : n(nArgs), mFunction(function) {}
+
+  float Number(int i, const char* name, float scale = 1.0f) const {
+    Expect(i, VM::TYPE_NUMBER, name, "Number");
+    return scale * Raw(i);
+  }
+  // A colour or alpha, 0 to 1 (not clamped).
+  float Unit(int i, const char* name) const {
+    if (!Is(i, VM::TYPE_NUMBER))
+      VM::Error("Syntax Error: overlay:%s - %s argument (%s) needs to be a Number from 0-1.\n", mFunction, Ordinal(i),
+                name);
+    return Raw(i);
+  }
+  int Int(int i, const char* name) const { return VM::NumberToInt(Number(i, name)); }
+  u32 Crc(int i, const char* name) const {
+    Expect(i, VM::TYPE_USERDATA, name, "Crc32");
+    return Word(i);
+  }
+  int Bool(int i, const char* name) const {
+    Expect(i, VM::TYPE_BOOLEAN, name, "Boolean");
+    return Word(i) != 0 ? 1 : 0;
+  }
+  const char* String(int i, const char* name) const {
+    const char* text = i < n ? VM::GetString(&mpStack[i]) : nullptr;
+    if (text == nullptr)
+      VM::Error("Syntax Error: overlay:%s - %s argument (%s) needs to be a Unicode String.\n", mFunction, Ordinal(i),
+                name);
+    return text;
+  }
+  bool Is(int i, int type) const { return i < n && mpStack[i].type == type; }
+  float Raw(int i) const { return i < n ? mpStack[i].GetNumber() : 0.0f; }
+  u32 Word(int i) const { return i < n ? mpStack[i].value : 0; }
+
+  int n;
+
+ private:
+  void Expect(int i, int type, const char* name, const char* kind) const {
+    if (!Is(i, type))
+      VM::Error("Syntax Error: overlay:%s - %s argument (%s) needs to be a %s.\n", mFunction, Ordinal(i), name, kind);
+  }
+  const char* mFunction;
+};
+
+bool OverlayExists() {
+  if (Overlay::mpOverlay != nullptr) return true;
+  VM::Error("Error, overlay doesn't exist\n");
+  return false;
+}
+
+void ReturnTable(int r, VM::VMObject* table) {
+  if (r < 0) return;
+  if (table == nullptr) {
+    VM::ReturnNil(r);
+    return;
+  }
+  VM::SetTable(&VM::maFullStack[r], table);
+}
+
+void Place(OverlayElement* e, int r) { ReturnTable(r, Overlay::AddElement(e)); }
+
+void PlacePending(OverlayElement* e, int r) {
+  ReturnTable(r, Overlay::AddPendingElement(e) ? e->GetTalmyrTable() : nullptr);
+}
+
+// addtexture and addtexturestr: path, xpos, ypos, height, width, layer, alpha, show.
+struct TextureArgs {
+  Halvoran::Crc32 path;
+  float x, y, height, width;
+  int layer;
+  float alpha;
+  int show;
+};
+
+TextureArgs ReadTexture(const Args& a) {
+  TextureArgs t;
+  t.path = Halvoran::Crc32::FromValue(a.Crc(1, "texture path"));
+  t.x = a.Number(2, "xpos", kW);
+  t.y = a.Number(3, "ypos", kH);
+  t.height = a.Number(4, "height", kH);
+  t.width = a.Number(5, "width", kW);
+  t.layer = a.Int(6, "layer");
+  t.alpha = a.Number(7, "alpha");
+  t.show = a.Bool(8, "show");
+  return t;
+}
+
+// addtext and addusertext after the text itself.
+void AddText(const Args& a, const char* text, int r) {
+  const float x = a.Number(1, "x", kW);
+  const float y = a.Number(2, "y", kH);
+  const int layer = a.Int(3, "layer");
+  const float width = a.Number(5, "width", kW);
+  const float height = a.Number(6, "height");
+  const u32 align = a.Crc(7, "alignment");
+  const float red = a.Unit(8, "r"), green = a.Unit(9, "g"), blue = a.Unit(10, "b"), alpha = a.Unit(11, "alpha");
+  const int show = a.Bool(12, "show");
+  const int args = a.n - 1;
+  int font = 1;
+  if (args == 13) {
+    const u32 fontId = a.Crc(13, "font");
+    if (fontId == Halvoran::Crc32("header").Value())
+      font = 0;
+    else if (fontId != Halvoran::Crc32("ingame").Value())
+      VM::Error("Error, the font set should be either ingame or header.\n");
+  }
+  float values[5] = {};
+  int count = 0;
+  if (args > 13) {
+    if (args - 13 > 5) VM::Error("Added more than 5 user parameters\n");
+    for (int i = 14; i <= args && count < 5; ++i) values[count++] = a.Number(i, "user parameter");
+  }
+  Place(new TextElement(x, y, layer, text, width, height, align, red, green, blue, alpha, show, font, count, values),
+        r);
+}
+
+}  // namespace
+
+namespace OverlayAdd {
+
+void DAddTexture(int n, int r) {
+  if (!OverlayExists()) return;
+  const TextureArgs t = ReadTexture(Args(n, "addtexture"));
+  Place(new TextureElement(&t.path, t.x, t.y, t.height, t.width, t.layer, t.alpha, t.show), r);
+}
+
+void DAddTextureStr(int n, int r) {
+  if (!OverlayExists()) return;
+  const TextureArgs t = ReadTexture(Args(n, "addtexturestr"));
+  PlacePending(new TextureStrElement(&t.path, t.x, t.y, t.height, t.width, t.layer, t.alpha, t.show,
+                                     Overlay::UnloadedStreamCB),
+               r);
+}
+
+void DAddText(int n, int r) {
+  if (!OverlayExists()) return;
+  const Args a(n, "addtext");
+  AddText(a, DB_GetString(a.Crc(4, "string id")), r);
+}
+
+void DAddUserText(int n, int r) {
+  if (!OverlayExists()) return;
+  const Args a(n, "addusertext");
+  AddText(a, a.String(4, "string"), r);
+}
+
+// addbutton(x, y, width, height [, hover callback [, click callback [, click button]]])
+void DAddButton(int n, int r) {
+  if (!OverlayExists()) return;
+  const Args a(n, "addbutton");
+  const int args = n - 1;
+  if (args < 4 || args > 7) VM::Error("Syntax Error: overlay:addbutton - Wrong argument number.\n");
+  bool rectangle = true;
+  for (int i = 1; i <= 4; ++i) rectangle = rectangle && a.Is(i, VM::TYPE_NUMBER);
+  if (!rectangle) VM::Error("Syntax Error: overlay:addbutton - param 1 , 2, 3, and 4 must be a Number.\n");
+  u32 callbacks[2] = {0, 0};
+  for (int k = 0; k < 2; ++k) {
+    const int i = 5 + k;
+    if (args < i || args > 7) break;
+    if (a.Is(i, VM::TYPE_USERDATA))
+      callbacks[k] = a.Word(i);
+    else if (!a.Is(i, VM::TYPE_NIL))
+      VM::Error(k == 0 ? "Syntax Error: overlay:addbutton - param 5 must be a Crc32 or nil.\n"
+                       : "Syntax Error: overlay:addbutton - param 6 must be a Crc32 or nil.\n");
+  }
+  int clickButton = 0;
+  if (args == 7) {
+    if (!a.Is(7, VM::TYPE_NUMBER)) VM::Error("Syntax Error: overlay:addbutton - param 7 must be a int.\n");
+    clickButton = VM::NumberToInt(a.Raw(7));
+  }
+  auto* button = new ButtonElement(kW * a.Raw(1), kH * a.Raw(2), kW * a.Raw(3), kH * a.Raw(4), callbacks[0],
+                                   callbacks[1], clickButton);
+  if (Overlay::mpOverlay->mnButtons >= Overlay::kMaxButtons) {
+    VM::Error("overlay:addbutton - Too many button elements!!");
+    delete button;
+    VM::ReturnNil(r);
+    return;
+  }
+  Overlay::AddButtonElement(button);
+  ReturnTable(r, button->GetTalmyrTable());
+}
+
+}  // namespace OverlayAdd
