@@ -26,13 +26,17 @@ void Remember(VM::VMObject** slot) {
 }  // namespace
 
 VM::VMObject* ElementClass_Get(VM::VMObject** slot, const char* className, ElementBaseMethods base,
-                               const ElementClassMethod* methods, int count) {
+                               const ElementClassMethod* methods, int count, const char* const* baseOnly,
+                               int baseCount) {
   if (*slot != nullptr) return *slot;
   if (!VM::IsCreated()) return nullptr;
   VM::VMObject* table = VM::NewTable(nullptr);
   if (table == nullptr) return nullptr;
   VM::LockObject(table);
-  if (base == ElementBaseMethods::BEFORE) OverlayElement::AddBaseTalmyrFunctions(table, className);
+  if (base == ElementBaseMethods::BEFORE && baseOnly != nullptr)
+    OverlayElement::AddBaseTalmyrFunctions(table, className, baseOnly, baseCount);
+  else if (base == ElementBaseMethods::BEFORE)
+    OverlayElement::AddBaseTalmyrFunctions(table, className);
   for (int i = 0; i < count; ++i) {
     const ElementClassMethod& m = methods[i];
     char global[96];

@@ -18,8 +18,10 @@ enum class ElementBaseMethods { NONE, BEFORE, AFTER };
 // The table in *slot, built when the slot is empty: a new locked table with
 // the shared element methods under className (before or after the kind's
 // own, or none) and the kind's methods. Null when the machine has no room.
+// baseOnly (baseCount names): only these shared methods, in that order.
 VM::VMObject* ElementClass_Get(VM::VMObject** slot, const char* className, ElementBaseMethods base,
-                               const ElementClassMethod* methods, int count);
+                               const ElementClassMethod* methods, int count, const char* const* baseOnly = nullptr,
+                               int baseCount = 0);
 
 template <int N>
 VM::VMObject* ElementClass_Get(VM::VMObject** slot, const char* className, ElementBaseMethods base,

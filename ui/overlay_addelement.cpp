@@ -4,7 +4,9 @@
 #include "core/db.h"
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
+#include "ui/barelement.h"
 #include "ui/buttonelement.h"
+#include "ui/circularelement.h"
 #include "ui/overlay.h"
 #include "ui/textelement.h"
 #include "ui/textureelement.h"
@@ -142,9 +144,118 @@ void AddText(const Args& a, const char* text, int r) {
         r);
 }
 
+Halvoran::Crc32 Name(u32 id) { return Halvoran::Crc32::FromValue(id); }
+
+// addcounter and addcountersimple share their first ten arguments.
+struct CounterArgs {
+  int layer;
+  Halvoran::Crc32 image;
+  float x, y, width, height;
+  const char* format;
+  float textX, textY;
+  u32 align;
+};
+
+CounterArgs ReadCounter(const Args& a, bool simple) {
+  CounterArgs c;
+  c.layer = a.Int(1, simple ? "lyr" : "layer");
+  c.image = Name(a.Crc(2, simple ? "imgname" : "image name"));
+  c.x = a.Number(3, "imgx", kW);
+  c.y = a.Number(4, "imgy", kH);
+  c.width = a.Number(5, "imgwd", kW);
+  c.height = a.Number(6, "imght", kH);
+  c.format = DB_GetString(a.Crc(7, simple ? "strname" : "display text"));
+  c.textX = a.Number(8, "txtx", kW);
+  c.textY = a.Number(9, "txty", kH);
+  c.align = a.Crc(10, "align");
+  return c;
+}
+
 }  // namespace
 
 namespace OverlayAdd {
+
+void DAddCounter(int n, int r) {
+  if (!OverlayExists()) return;
+  const Args a(n, "addcounter");
+  const CounterArgs c = ReadCounter(a, false);
+  const float red = a.Unit(11, "r"), green = a.Unit(12, "g"), blue = a.Unit(13, "b"), alpha = a.Unit(14, "alpha");
+  Place(new CounterElement(c.layer, &c.image, c.x, c.y, c.width, c.height, c.format, c.textX, c.textY, c.align, red,
+                           green, blue, alpha, a.Bool(15, "show")),
+        r);
+}
+
+// White, transparent and hidden until the script shows it.
+void DAddCounterSimple(int n, int r) {
+  if (!OverlayExists()) return;
+  const CounterArgs c = ReadCounter(Args(n, "addcountersimple"), true);
+  Place(new CounterElement(c.layer, &c.image, c.x, c.y, c.width, c.height, c.format, c.textX, c.textY, c.align, 1, 1,
+                           1, 0, 0),
+        r);
+}
+
+void DAddBar(int n, int r) {
+  if (!OverlayExists()) return;
+  const Args a(n, "addbar");
+  const Halvoran::Crc32 background = Name(a.Crc(1, "bg img id"));
+  const float x = a.Number(2, "bg x", kW), y = a.Number(3, "bg y", kH);
+  const float height = a.Number(4, "bg height", kH), width = a.Number(5, "bg width", kW);
+  const int layer = a.Int(6, "layer");
+  const Halvoran::Crc32 bar = Name(a.Crc(7, "bar img id"));
+  const float scale = a.Number(8, "meter progress");
+  const u32 direction = a.Crc(9, "direction");
+  const float barX = a.Number(10, "bar img x", kW), barY = a.Number(11, "bar img y", kH);
+  const float barWidth = a.Number(12, "bar width", kW), barHeight = a.Number(13, "bar height", kH);
+  const float alpha = a.Number(14, "alpha");
+  PlacePending(new BarElement(&background, x, y, height, width, layer, &bar, barX, barY, barWidth, barHeight, scale,
+                              direction, alpha, a.Bool(15, "show"), Overlay::UnloadedStreamCB),
+               r);
+}
+
+void DAddCheckBox(int n, int r) {
+  if (!OverlayExists()) return;
+  const Args a(n, "addcheckbox");
+  const Halvoran::Crc32 box = Name(a.Crc(1, "checkbox id"));
+  const float x = a.Number(2, "x", kW), y = a.Number(3, "y", kH);
+  const float height = a.Number(4, "width", kH), width = a.Number(5, "height", kW);
+  const int layer = a.Int(6, "layer");
+  const Halvoran::Crc32 check = Name(a.Crc(7, "path"));
+  const int on = a.Bool(8, "ison");
+  const float alpha = a.Number(9, "alpha");
+  Place(new CheckBoxElement(&box, x, y, height, width, layer, &check, on, alpha, a.Bool(10, "show")), r);
+}
+
+void DAddSlider(int n, int r) {
+  if (!OverlayExists()) return;
+  const Args a(n, "addslider");
+  const Halvoran::Crc32 track = Name(a.Crc(1, "texture path"));
+  const float x = a.Number(2, "x", kW), y = a.Number(3, "y", kH);
+  const float height = a.Number(4, "height", kH), width = a.Number(5, "width", kW);
+  const int layer = a.Int(6, "layer");
+  const Halvoran::Crc32 knob = Name(a.Crc(7, "slider texture path"));
+  const float value = a.Number(8, "scale"), thickness = a.Number(9, "thickness");
+  const float alpha = a.Number(10, "alpha");
+  Place(new SliderElement(&track, x, y, height, width, layer, &knob, value, thickness, alpha, a.Bool(11, "show")),
+        r);
+}
+
+void DAddCircularElement(int n, int r) {
+  if (!OverlayExists()) return;
+  const Args a(n, "addcircularelement");
+  constexpr float kRadiansPerDegree = 0.017453292f;
+  const Halvoran::Crc32 frame = Name(a.Crc(1, "frame texture path"));
+  const Halvoran::Crc32 inside = Name(a.Crc(2, "inside texture path"));
+  const Halvoran::Crc32 background = Name(a.Crc(3, "background texture path"));
+  const float x = a.Number(4, "xpos", kW), y = a.Number(5, "ypos", kH);
+  const float inner = a.Number(6, "inner radius"), outer = a.Number(7, "outer radius");
+  const float start = a.Number(8, "starting degree") * kRadiansPerDegree;
+  const float end = a.Number(9, "ending degree") * kRadiansPerDegree;
+  const int layer = a.Int(10, "layer");
+  const float alpha = a.Number(11, "alpha");
+  Place(new CircularElement(&frame, &inside, &background, x, y, inner, outer, start, end, layer, alpha,
+                            a.Bool(12, "show")),
+        r);
+}
 
 void DAddTexture(int n, int r) {
   if (!OverlayExists()) return;

@@ -66,6 +66,9 @@ class OverlayElement : public TalmyrObject {
 
   // The 31 shared script methods, named className + "_" + method.
   static void AddBaseTalmyrFunctions(VM::VMObject* classTable, const char* className);
+  // Only the shared methods named in only (count of them), in that order.
+  static void AddBaseTalmyrFunctions(VM::VMObject* classTable, const char* className, const char* const* only,
+                                     int count);
   // A draw-mode name id to a mode 0 to 6 (6 draws nothing).
   static int ModeCrc2Enum(u32 modeId);
   // Copies in to out, replacing each "@dFFFF" by values[d] printed with the

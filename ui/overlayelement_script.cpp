@@ -3,6 +3,7 @@
 // a getter then returns nil. Setters and adders given a non-number report it
 // and change nothing.
 #include <cstdio>
+#include <cstring>
 
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
@@ -274,10 +275,25 @@ static_assert(sizeof(kMethods) / sizeof(kMethods[0]) == 31);
 
 }  // namespace
 
+namespace {
+
+void AddMethod(VM::VMObject* classTable, const char* className, const Method& m) {
+  char qualified[96];
+  std::snprintf(qualified, sizeof qualified, "%s_%s", className, m.name);
+  DScriptMgr::AddClassFunction(classTable, m.name, qualified, m.argc, m.fn, nullptr);
+}
+
+}  // namespace
+
 void OverlayElement::AddBaseTalmyrFunctions(VM::VMObject* classTable, const char* className) {
-  for (const Method& m : kMethods) {
-    char qualified[96];
-    std::snprintf(qualified, sizeof qualified, "%s_%s", className, m.name);
-    DScriptMgr::AddClassFunction(classTable, m.name, qualified, m.argc, m.fn, nullptr);
+  for (const Method& m : kMethods) AddMethod(classTable, className, m);
+}
+
+void OverlayElement::AddBaseTalmyrFunctions(VM::VMObject* classTable, const char* className, const char* const* only,
+                                            int count) {
+  for (int i = 0; i < count; ++i) {
+    for (const Method& m : kMethods) {
+      if (std::strcmp(m.name, only[i]) == 0) AddMethod(classTable, className, m);
+    }
   }
 }

@@ -11,12 +11,6 @@ namespace {
 
 using EffectsTest = OverlayFixture;
 
-void SetGlobal(const char* name, float value) {
-  VM::VarType v;
-  VM::SetNumber(&v, value);
-  VM::SetVar(Halvoran::Crc32(name).Value(), &v);
-}
-
 void Corner(OverlayElement& e, int corner, float* x, float* y) { e.GetPostEffectPos(corner, x, y); }
 
 TEST_F(EffectsTest, TimerBlinksItsCountOfCyclesOrForEver) {
@@ -120,7 +114,7 @@ TEST_F(EffectsTest, AnimationMovesTheElementAndCallsBackOnce) {
   };
   for (const Case c : {Case{0, 64, 0, 1, 74, 20}, Case{1, 64, 0, 1, 64, 0}, Case{0, 30, 30, 0, 40, 50}}) {
     TestElement e(1, 10, 20, 10, 10, 0);
-    SetGlobal("arrived", 0);
+    SetNumber("arrived", 0);
     e.AddEffect(new AnimationEffect(&e, c.mode, c.destX, c.destY, c.time, Id("arrive")));
     if (c.time > 0) {
       e.Update(nullptr, 0.5f, 0);
@@ -137,8 +131,8 @@ TEST_F(EffectsTest, AnimationMovesTheElementAndCallsBackOnce) {
 TEST_F(EffectsTest, ExpandGrowsAndShrinksOnCommandAndHoldsBackLowerEffects) {
   StartOverlay();
   ASSERT_TRUE(Load("function g() grown = grown + 1 end\nfunction s() shrunk = shrunk + 1 end\n"));
-  SetGlobal("grown", 0);
-  SetGlobal("shrunk", 0);
+  SetNumber("grown", 0);
+  SetNumber("shrunk", 0);
   TestElement e(1, 0, 0, 100, 50, 0);
   auto* expand = new ExpandEffect(&e, 2, 1, 0.5f, Id("g"), Id("s"));
   e.AddEffect(expand);
@@ -191,7 +185,7 @@ TEST_F(EffectsTest, ExpandGrowsAndShrinksOnCommandAndHoldsBackLowerEffects) {
 TEST_F(EffectsTest, RotationTurnsClockwiseEasesInAndCallsBackAnUpdateLater) {
   StartOverlay();
   ASSERT_TRUE(Load("function t() turned = turned + 1 end\n"));
-  SetGlobal("turned", 0);
+  SetNumber("turned", 0);
   TestElement e(1, 10, 10, 40, 40, 0);
   auto* r = new RotationEffect(&e, 90, 2, 0, 0, Id("t"));
   e.AddEffect(r);

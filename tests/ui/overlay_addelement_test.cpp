@@ -15,12 +15,6 @@ namespace {
 
 using AddElementTest = OverlayFixture;
 
-void SetGlobal(const char* name, float value) {
-  VM::VarType v;
-  VM::SetNumber(&v, value);
-  VM::SetVar(Halvoran::Crc32(name).Value(), &v);
-}
-
 TEST_F(AddElementTest, TexturesAndTextsLandInTheirLayersInPixels) {
   StartOverlay();
   Overlay* o = Overlay::mpOverlay;
@@ -148,7 +142,7 @@ TEST_F(AddElementTest, ButtonsReportHoverAndClicksToTheirScripts) {
   StartOverlay();
   ASSERT_TRUE(Load("function hover(leaving, data) log = log * 10 + 1 + leaving if data then got = data end end\n"
                    "function click(data) log = log * 10 + 5 if data then got = data end end\n"));
-  SetGlobal("log", 0);
+  SetNumber("log", 0);
   ButtonElement b(100, 100, 50, 20, Id("hover"), Id("click"), 2);  // clicks with btn_4
   struct Step {
     float x, y;
@@ -181,7 +175,7 @@ TEST_F(AddElementTest, ButtonsReportHoverAndClicksToTheirScripts) {
   VM::VarType data;
   VM::SetNumber(&data, 42);
   b.SetUserData(data);
-  SetGlobal("log", 0);
+  SetNumber("log", 0);
   Input click = Pointing(120, 110, INPUT_BUTTON_Z);
   b.Update(&click, nullptr, 0.016f);
   EXPECT_EQ(Number("log"), 15.0f);

@@ -124,6 +124,11 @@ class OverlayFixture : public testing::Test {
     const VM::VarType* v = VM::GetVar(Id(global));
     return v != nullptr && v->type == VM::TYPE_NUMBER ? v->GetNumber() : -12345.0f;
   }
+  static void SetNumber(const char* global, float value) {
+    VM::VarType v;
+    VM::SetNumber(&v, value);
+    VM::SetVar(Id(global), &v);
+  }
   static bool True(const char* global) {
     const VM::VarType* v = VM::GetVar(Id(global));
     return v != nullptr && v->type == VM::TYPE_BOOLEAN && v->value != 0;

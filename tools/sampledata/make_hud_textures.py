@@ -1,0 +1,134 @@
+#!/usr/bin/env python3
+"""Makes the pictures of the sample disc's interface (data/textures/hud/*.png):
+the HUD's health bar, gem counter and charge ring, and the pause menu's
+panel, buttons, slider and check box, drawn from numbers with alpha. Run it
+again after changing a picture; the pictures are kept in the repository.
+
+    python3 tools/sampledata/make_hud_textures.py data/textures/hud
+"""
+import math
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+from make_textures import write_png  # noqa: E402
+
+SIZE = 64
+
+
+def image(colour_at):
+    """Rows of RGBA from colour_at(u, v) with u, v in 0..1 at pixel centres."""
+    rows = []
+    for y in range(SIZE):
+        row = []
+        for x in range(SIZE):
+            r, g, b, a = colour_at((x + 0.5) / SIZE, (y + 0.5) / SIZE)
+            row.extend((int(r), int(g), int(b), int(a)))
+        rows.append(row)
+    return rows
+
+
+def border(u, v):
+    return min(u, v, 1 - u, 1 - v)
+
+
+def panel(u, v):
+    edge = border(u, v)
+    if edge < 0.05:
+        return (230, 210, 150, 255)
+    shade = 30 + 30 * v
+    return (shade, shade + 10, shade + 30, 210)
+
+
+def health(u, v):
+    glow = 1 - abs(v - 0.4) * 1.6
+    return (200 + 55 * glow, 40 + 60 * glow, 40, 255)
+
+
+def gem(u, v):
+    d = abs(u - 0.5) + abs(v - 0.5)
+    if d > 0.45:
+        return (0, 0, 0, 0)
+    light = 1 - d * 1.5 if u < 0.5 else 0.6 - d
+    return (60 + 120 * light, 160 + 90 * light, 220, 255)
+
+
+def ring_frame(u, v):
+    # Along the arc u, across it v (0 outer edge, 1 inner edge).
+    on = v < 0.12 or v > 0.88
+    return (240, 230, 200, 255) if on else (0, 0, 0, 0)
+
+
+def ring_fill(u, v):
+    return (255, 120 + 110 * u, 40, 255)
+
+
+def ring_back(u, v):
+    return (20, 20, 30, 150)
+
+
+def button(u, v):
+    edge = border(u, v)
+    if edge < 0.06:
+        return (240, 220, 160, 255)
+    return (70, 90 - 30 * v + 30, 140, 230)
+
+
+def button_lit(u, v):
+    edge = border(u, v)
+    if edge < 0.06:
+        return (255, 255, 255, 255)
+    return (220, 160 - 40 * v, 60, 240)
+
+
+def track(u, v):
+    on = abs(v - 0.5) < 0.15
+    return (200, 200, 210, 255) if on else (0, 0, 0, 0)
+
+
+def knob(u, v):
+    d = math.hypot(u - 0.5, v - 0.5)
+    return (250, 240, 200, 255) if d < 0.45 else (0, 0, 0, 0)
+
+
+def box(u, v):
+    edge = border(u, v)
+    return (240, 230, 200, 255) if edge < 0.1 else (40, 40, 60, 200)
+
+
+def tick(u, v):
+    # Two strokes of a check mark, v down.
+    a = abs((v - 0.55) - (u - 0.2)) < 0.09 and 0.2 < u < 0.42
+    b = abs((v - 0.75) + (u - 0.42) * 1.4) < 0.1 and 0.38 < u < 0.85
+    return (90, 230, 110, 255) if a or b else (0, 0, 0, 0)
+
+
+def corner(u, v):
+    # A quarter ornament: drawn mirrored it becomes a whole frame.
+    d = math.hypot(u, v)
+    on = 0.55 < d < 0.7 or border(u, v) < 0.05
+    return (230, 200, 120, 255) if on else (0, 0, 0, 0)
+
+
+def stripes(u, v):
+    on = int(v * 8) % 2 == 0
+    return (120, 200, 240, 220) if on else (30, 60, 110, 220)
+
+
+PICTURES = {
+    "hud_panel.png": panel, "hud_health.png": health, "hud_gem.png": gem, "hud_ring.png": ring_frame,
+    "hud_charge.png": ring_fill, "hud_ringback.png": ring_back, "menu_button.png": button,
+    "menu_button_lit.png": button_lit, "menu_track.png": track, "menu_knob.png": knob, "menu_box.png": box,
+    "menu_tick.png": tick, "hud_corner.png": corner, "hud_stripes.png": stripes,
+}
+
+
+def main():
+    folder = sys.argv[1] if len(sys.argv) > 1 else "data/textures/hud"
+    os.makedirs(folder, exist_ok=True)
+    for name, colour_at in PICTURES.items():
+        write_png(os.path.join(folder, name), SIZE, SIZE, image(colour_at))
+
+
+if __name__ == "__main__":
+    main()
