@@ -17,6 +17,7 @@
 #include "host/gx/video.h"
 #include "host/input/pad.h"
 #include "host/input/sdlpad.h"
+#include "host/nand.h"
 #include "host/os.h"
 #include "host/osreset.h"
 #include "host/sc.h"
@@ -31,6 +32,7 @@ struct Options {
   std::string log;
   std::string input;     // a recorded input file; empty: the devices
   std::string disc = BRISVANE_DEFAULT_DISC;
+  std::string saveDir = host::NANDDefaultRoot();
   std::string screenshot;  // where the picture on display goes when the run ends
   std::string playerTrace;  // where player 1's mode, state and position go, a line a frame
   std::string window;      // "WxH"; empty: the frame buffer's size
@@ -98,6 +100,9 @@ int main(int argc, char** argv) {
       ->check(kFinite)
       ->check(CLI::Range(0.000001, 1.0));
   app.add_option("--disc", options.disc, "Play the disc whose files are in the folder DIR")
+      ->type_name("DIR")
+      ->capture_default_str();
+  app.add_option("--save-dir", options.saveDir, "Keep the console's flash memory (the saved games) in the folder DIR")
       ->type_name("DIR")
       ->capture_default_str();
   app.add_option("--log", options.log, "Write the log to FILE instead of standard error")->type_name("FILE");
@@ -170,6 +175,11 @@ int main(int argc, char** argv) {
   OSReport("brisvane: developer root \"%s\" registered\n", gSceneUnittest.Name());
   if (!host::DVDInsertDisc(options.disc.c_str())) {
     OSReport("brisvane: no disc in the drive: the game asks for one (--disc names the folder of a disc)\n");
+  }
+
+  if (!host::NANDSetRoot(options.saveDir.c_str())) {
+    std::fprintf(stderr, "brisvane: the save folder %s cannot be used (the log says why)\n", options.saveDir.c_str());
+    return 1;
   }
 
   int status = Brontavel_Main();

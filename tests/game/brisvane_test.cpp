@@ -42,6 +42,7 @@ TEST(Brisvane, OptionsAreCheckedAndExplained) {
       // A file the run was asked to write that did not get written fails the run.
       {{"--log", "/dev/full", "--headless", "--frames", "1"}, 1, "could not be written in full"},
       {{"--screenshot", "/dev/full", "--headless", "--frames", "1"}, 1, "cannot write /dev/full"},
+      {{"--save-dir", "/dev/null/saves", "--headless", "--frames", "1"}, 1, "save folder /dev/null/saves cannot be used"},
   };
   for (const Case& c : cases) {
     Program run(c.args);
@@ -68,6 +69,17 @@ TEST(Brisvane, TheLogGoesToTheGivenFile) {
   EXPECT_EQ(run.Wait(), 0);
   EXPECT_NE(ReadFile(log).find("starting headless"), std::string::npos);
   EXPECT_EQ(run.Err(), "");
+}
+
+TEST(Brisvane, FlashMemoryIsTheSaveFolderWithItsTwoDirectories) {
+  const std::string dir = testing::TempDir() + "brisvane_test_" + std::to_string(getpid()) + "_flash";
+  std::filesystem::create_directories(dir + "/tmp");
+  std::ofstream(dir + "/tmp/game1.dat") << "left from a run that ended";
+  Program run({"--headless", "--frames", "3", "--fixed-dt", "0.02", "--save-dir", dir});
+  EXPECT_EQ(run.Wait(), 0) << run.Err();
+  EXPECT_TRUE(std::filesystem::is_directory(dir + "/save"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir + "/tmp"));
+  std::filesystem::remove_all(dir);
 }
 
 TEST(Brisvane, WithoutSoundItStartsWithAWarning) {

@@ -45,6 +45,10 @@ class Program {
                              std::to_string(runs++);
     mOut = stem + ".out";
     mErr = stem + ".err";
+    // The run's flash memory is its own, not the user's.
+    bool saveDir = false;
+    for (const std::string& arg : args) saveDir = saveDir || arg == "--save-dir";
+    if (!saveDir) args.insert(args.end(), {"--save-dir", stem + ".save"});
     args.insert(args.begin(), BRISVANE_PROGRAM);
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
