@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/gx/pngfile.h"
+#include "tests/game/program.h"
 #include "tests/render/golden.h"
 #include "core/crc32.h"
 #include "core/dataset.h"
@@ -69,7 +70,7 @@ class ProgramWithInput : public testing::Test {
   // going to a file; the exit status (-1 when it did not exit).
   int Run(std::vector<std::string> args) {
     args.insert(args.begin(), {BRISVANE_PROGRAM, "--headless", "--fixed-dt", "0.0166667", "--disc", mDir + "/disc",
-                               "--log", Log()});
+                               "--save-dir", mDir + "/save", "--log", Log()});
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -136,6 +137,7 @@ TEST_F(ProgramWithInput, HomeMenuGoingBackLetsTheGameRunOn) {
 TEST_F(ProgramWithInput, HomeMenuIsShownOverTheFrozenFrame) {
   // The software rasteriser gives the same pixels everywhere at this width.
   setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
+  const brisvane_test::NoExitLeakScan noExitLeakScan;
   const std::string shot = mDir + "/shot.png";
   ASSERT_EQ(Run({"--frames", "120", "--input", Recording("home_menu_open.txt"), "--screenshot", shot}), 0);
   std::vector<u8> rgba;

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -35,6 +36,32 @@ inline int Count(const std::string& text, const std::string& what) {
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
 }
+
+// Runs that draw through Mesa's software renderer (the sample city, the
+// Home Button Menu) and play music: at exit, LeakSanitizer's scan of the threads' dynamic TLS then
+// sometimes reads a slot the dynamic loader has not filled and the scan
+// itself crashes, failing a run that leaked nothing. The program's leaks are
+// looked for by its other tests; these runs go without the exit scan.
+class NoExitLeakScan {
+ public:
+  NoExitLeakScan() {
+    const char* options = std::getenv("ASAN_OPTIONS");
+    mHad = options != nullptr;
+    mBefore = mHad ? options : "";
+    setenv("ASAN_OPTIONS", (mBefore.empty() ? "" : mBefore + ":").append("detect_leaks=0").c_str(), 1);
+  }
+  ~NoExitLeakScan() {
+    if (mHad) {
+      setenv("ASAN_OPTIONS", mBefore.c_str(), 1);
+    } else {
+      unsetenv("ASAN_OPTIONS");
+    }
+  }
+
+ private:
+  bool mHad = false;
+  std::string mBefore;
+};
 
 // One run of the program with its output in two files.
 class Program {

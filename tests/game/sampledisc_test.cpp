@@ -24,34 +24,9 @@
 namespace {
 
 using brisvane_test::Count;
+using brisvane_test::NoExitLeakScan;
 using brisvane_test::Program;
 using brisvane_test::ReadFile;
-
-// The sample disc's runs draw the city through Mesa's software renderer and
-// play music: at exit, LeakSanitizer's scan of the threads' dynamic TLS then
-// sometimes reads a slot the dynamic loader has not filled and the scan
-// itself crashes, failing a run that leaked nothing. The program's leaks are
-// looked for by its other tests; these runs go without the exit scan.
-class NoExitLeakScan {
- public:
-  NoExitLeakScan() {
-    const char* options = std::getenv("ASAN_OPTIONS");
-    mHad = options != nullptr;
-    mBefore = mHad ? options : "";
-    setenv("ASAN_OPTIONS", (mBefore.empty() ? "" : mBefore + ":").append("detect_leaks=0").c_str(), 1);
-  }
-  ~NoExitLeakScan() {
-    if (mHad) {
-      setenv("ASAN_OPTIONS", mBefore.c_str(), 1);
-    } else {
-      unsetenv("ASAN_OPTIONS");
-    }
-  }
-
- private:
-  bool mHad = false;
-  std::string mBefore;
-};
 
 // Lines of the log that report something gone wrong.
 std::string TroubleIn(const std::string& log) {
