@@ -321,6 +321,7 @@ void PersonSim::Destroy() {
   ReleaseContainer(&mpBodyTrigger);
   if (mpKeyFrameBody != nullptr) {
     SetEvents(0);
+    DestroyZoneList();
     mpKeyFrameBody->removeReference();
     mpKeyFrameBody = nullptr;
   }

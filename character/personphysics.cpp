@@ -36,7 +36,20 @@ void SetSurface(PersonSim* p, hkpRigidBody* body) {
   }
 }
 
+PersonZoneListHooks sZoneListHooks{};
+
 }  // namespace
+
+void PersonSim_SetZoneListHooks(const PersonZoneListHooks& hooks) { sZoneListHooks = hooks; }
+
+int PersonSim::IsInZone(int id) const {
+  return mpZoneList != nullptr && sZoneListHooks.isInZone != nullptr ? sZoneListHooks.isInZone(mpZoneList, id) : 0;
+}
+
+void PersonSim::DestroyZoneList() {
+  if (mpZoneList != nullptr && sZoneListHooks.destroy != nullptr) sZoneListHooks.destroy(mpZoneList, mpKeyFrameBody);
+  mpZoneList = nullptr;
+}
 
 void PersonSim::InitPhysical(int proxyArg) {
   if (mpBodyTrigger != nullptr) {
@@ -47,9 +60,9 @@ void PersonSim::InitPhysical(int proxyArg) {
     if ((mnFlags & kPsfBodyRemoved) == 0 && HavokPhysics::GetWorld() != nullptr) {
       HavokPhysics::GetWorld()->removeEntity(mpKeyFrameBody);
     }
+    DestroyZoneList();
     mpKeyFrameBody->removeReference();
     mpKeyFrameBody = nullptr;
-    // No zone list is built yet (mpZoneList stays null).
   }
   mpBodyTrigger = ComponentContainerMgr::mpMgr != nullptr
                       ? ComponentContainerMgr::CreateContainer(&mMtx, kBodyTriggerArchetype, 1, 0, 0, nullptr)
@@ -64,6 +77,7 @@ void PersonSim::InitPhysical(int proxyArg) {
     shape->removeReference();
     if (mpKeyFrameBody != nullptr) {
       HavokPhysics::SetObjectName(mpKeyFrameBody, static_cast<int>(mnName));
+      if (sZoneListHooks.create != nullptr) mpZoneList = sZoneListHooks.create(mpKeyFrameBody, this);
       HavokPhysics::GetWorld()->addEntity(mpKeyFrameBody, HK_ENTITY_ACTIVATION_DO_ACTIVATE);
       mnFlags &= ~kPsfBodyRemoved;
     }

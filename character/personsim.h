@@ -222,6 +222,7 @@ struct PersonSimFields {
   Halvoran::Sound::SoundEmitter* mpAmbientEmitter = nullptr;
   Component* mpWindZone = nullptr;
   Component* mpMirrorZone = nullptr;
+  Component* mpSoundBankZone = nullptr;  // the sound-bank zone whose groups are loaded for the person
   s32 mnRayCastResult = 0;
   ForceIdleFn mpfForceIdleCB = nullptr;
   void* mpForceIdleArg = nullptr;
@@ -397,11 +398,16 @@ class PersonSim : public TalmyrObject, public PersonSimFields {
   void SetGroundNormal(const V_t* normal, float height);
   void SetWind(Component* zone) { mpWindZone = zone; }
   void SetMirror(Component* zone) { mpMirrorZone = zone; }
+  // 1 when one of the zones holding the person belongs to the container of
+  // that id (a container's id is the name id of its name).
+  int IsInZone(int id) const;
   int IsInAir();
   float GetBallRadius() const;
 
   // ---- physics body and ray casts (personphysics.cpp) ----
   void InitPhysical(int proxyArg);
+  // Frees the trigger body's zone list (the person leaves its zones first).
+  void DestroyZoneList();
   void SetPhysical(int on);
   void SetEvents(int on);
   int SwapPhantomShape(hkpShape* shape, const hkVector4& offset);
@@ -552,3 +558,17 @@ void PersonSim_StopEmitter(Halvoran::Sound::SoundEmitter** emitter);
 // start-up; without one (or when it returns false) no mirror copy is drawn.
 using MirrorPlaneFn = bool (*)(Component* zone, V_t* normal, V_t* point);
 void PersonSim_SetMirrorPlaneSource(MirrorPlaneFn fn);
+
+// The zone list of a person's trigger body. Zones are components above this
+// library, which installs these at start-up: create makes the list, marked on
+// the body, before the body enters the world (the zones that hold it then
+// come in); destroy takes the person out of its zones (their defaults set)
+// and the mark off the body before the list goes, so that a removal the
+// world reports later (inside a step it waits) finds no list. Without hooks
+// a person has no zone list.
+struct PersonZoneListHooks {
+  ZoneList* (*create)(hkpRigidBody* body, PersonSim* person);
+  void (*destroy)(ZoneList* list, hkpRigidBody* body);
+  int (*isInZone)(const ZoneList* list, int id);
+};
+void PersonSim_SetZoneListHooks(const PersonZoneListHooks& hooks);

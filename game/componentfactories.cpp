@@ -10,6 +10,8 @@
 
 #include "components/healthcomponent.h"
 #include "components/soundcomponent.h"
+#include "components/zonecomponent.h"
+#include "components/zoneproperties.h"
 #include "core/sniphash.h"
 #include "core/snipheap.h"
 #include "entity/archetypes.h"
@@ -47,6 +49,19 @@ const ComponentTypeKept Game_aComponentTypes[] = {
     // components
     FACTORY(HealthComponentFactory),
     FACTORY(SoundComponentFactory),
+    FACTORY(ZoneComponentFactory),
+    FACTORY(AmbientMusicZoneComponentFactory),
+    FACTORY(AmbientSoundZoneComponentFactory),
+    FACTORY(DamageZoneComponentFactory),
+    FACTORY(EnvironmentZoneComponentFactory),
+    FACTORY(FogZoneComponentFactory),
+    FACTORY(MapZoneComponentFactory),
+    FACTORY(MirrorZoneComponentFactory),
+    FACTORY(RailCamZoneComponentFactory),
+    FACTORY(ReverbZoneComponentFactory),
+    FACTORY(SoundBankZoneComponentFactory),
+    FACTORY(WindZoneComponentFactory),
+    FACTORY(AmbientTextureZoneComponentFactory),
     // render
     FACTORY(MeshComponentFactory),
     FACTORY(LightComponentFactory),

@@ -5,6 +5,8 @@
 #include "character/havoklocomotion.h"
 #include "character/personproxylisteners.h"
 #include "components/healthcomponent.h"
+#include "components/zonelist.h"
+#include "components/zoneproperties.h"
 #include "game/componentfactories.h"
 #include "game/gamestate.h"
 #include "physics/explosioncomponent.h"
@@ -27,6 +29,9 @@
 #include "stream/iopstreamer.h"
 #include "stream/rominstance.h"
 #include "stream/skelanimstr.h"
+#include "stream/texromstr.h"
+#include "host/arena.h"
+#include "render/lightstate.h"
 #include "ui/overlay.h"
 #include "ui/overlayhooks.h"
 
@@ -47,6 +52,29 @@ void Game_InstallLayerHooks() {
   // Blasts damage health components and leave decals.
   ExplosionComponent::SetHealthHook(HealthComponent_HitByExplosion);
   ExplosionComponent::SetDecalHook(DecalMgr::AddDecal);
+  // Persons' trigger bodies carry zone lists; mirror zones reflect them.
+  PersonSim_SetZoneListHooks({ZoneList_Create, ZoneList_Destroy, ZoneList_IsInZone});
+  PersonSim_SetMirrorPlaneSource(MirrorZone_Plane);
+  // Ambient-texture zones take their textures from the stream. (No minimap
+  // and no mission rail cameras exist yet: map and rail-camera zones change
+  // nothing.)
+  ZoneProperties_SetHooks({
+      nullptr,
+      nullptr,
+      nullptr,
+      [](u32 id) -> void* { return TexRomStr::Create(id, 0, 0); },
+      [](void* entry) { static_cast<TexRomStr*>(entry)->Delete(0); },
+      [](void* entry, LightState* state, void* key) {
+        static_cast<TexRomStr*>(entry)->AddResolveCallback(
+            [](StreamDataEntry* resolved, void* light) {
+              auto* texture = static_cast<TexRomStr*>(resolved);
+              if (light != nullptr && texture->GetTexRom() != nullptr)
+                static_cast<LightState*>(light)->SetupAmbientTexture(texture->GetTexRom(), texture->mnSize);
+            },
+            state, host::Arena_ToOffset(key));
+      },
+      [](void* entry, void* key) { static_cast<TexRomStr*>(entry)->DeleteResolveCallback(host::Arena_ToOffset(key)); },
+  });
   // Persons of the movement mode "normal" walk as character proxies, which
   // ask seeker fumes before pushing them.
   LocoMotion_SetMakers({CreateHavokLocoMotion, LocoMotion_GetMakers().splineProxy});

@@ -34,6 +34,8 @@ SoundInfoChar::SoundInfoChar(Crc32 name, u32 index, Crc32 group, Crc32 bank, con
 }
 
 void SoundListener::SetReverb(Crc32 reverb, float value) {
+  mnReverb = reverb.Value();
+  mfReverbValue = value;
   if (SoundMgr* mgr = SoundMgr::Instance())
     mgr->SetReverbEffect(reverb.Value() == kReverbOnId ? SoundMgr::kReverbOn : SoundMgr::kReverbOff, value);
 }

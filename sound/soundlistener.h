@@ -26,6 +26,9 @@ class SoundListener : public HeapAllocated {
   // Selects reverb type 1 for kReverbOnId, else 0, and hands it to the manager
   // (which does nothing with it).
   void SetReverb(Crc32 reverb, float value);
+  // The reverb last set (the name id of "none" before any) and its value.
+  u32 GetReverb() const { return mnReverb; }
+  float GetReverbValue() const { return mfReverbValue; }
 
   const Math::Vector3& GetPosition() const { return mPosition; }
   const Math::Vector3& GetForward() const { return mForward; }
@@ -37,6 +40,8 @@ class SoundListener : public HeapAllocated {
   Math::Vector3 mForward;
   Math::Vector3 mUp;
   Math::Vector3 mVelocity;
+  u32 mnReverb = Crc32("none").Value();
+  float mfReverbValue = 0.0f;
 };
 
 }  // namespace Halvoran::Sound

@@ -1,0 +1,80 @@
+#include "components/zonelist.h"
+
+#include "components/zonecomponent.h"
+#include "entity/componentcontainer.h"
+#include "host/arena.h"
+#include "host/physics/collidable.h"
+#include "host/physics/rigidbody.h"
+#include "physics/havokphysics.h"
+
+static_assert(ZoneList::kPropertyZoneList == 0x23ECDF2Eu);
+
+ZoneList::ZoneList(hkpRigidBody* body, PersonSim* person) : mpPerson(person) {
+  HavokPhysics::SetObjectProperty(body, kPropertyZoneList, this);
+}
+
+ZoneList* ZoneList::OfCollidable(const hkpCollidable* collidable) {
+  if (collidable == nullptr) return nullptr;
+  const hkpCollidable* root = collidable->getRootCollidable();
+  if (root->getType() != HK_BROAD_PHASE_ENTITY) return nullptr;
+  const hkpRigidBody* body = hkpGetRigidBody(root);
+  if (body == nullptr) return nullptr;
+  return static_cast<ZoneList*>(host::Arena_FromOffset(HavokPhysics::GetObjectProperty(body, kPropertyZoneList)));
+}
+
+void ZoneList::Apply(int* applied, int* appliedCount) {
+  *appliedCount = 0;
+  for (int i = static_cast<int>(mnCount) - 1; i >= 0; --i)
+    mapZones[i]->UpdatePersonSim(mpPerson, applied, appliedCount, kMaxAppliedTypes);
+}
+
+void ZoneList::AddZoneComponent(ZoneComponent* zone) {
+  if (mnCount >= static_cast<u32>(kMaxZones)) return;
+  const float priority = zone->GetPriority();
+  u32 at = 0;
+  while (at < mnCount && !(mapZones[at]->GetPriority() < priority)) ++at;
+  for (u32 i = mnCount; i > at; --i) mapZones[i] = mapZones[i - 1];
+  mapZones[at] = zone;
+  ++mnCount;
+  int applied[kMaxAppliedTypes];
+  int appliedCount = 0;
+  Apply(applied, &appliedCount);
+}
+
+void ZoneList::RemoveZoneComponent(ZoneComponent* zone) {
+  u32 at = 0;
+  while (at < mnCount && mapZones[at] != zone) ++at;
+  if (at == mnCount) return;
+  for (u32 i = at + 1; i < mnCount; ++i) mapZones[i - 1] = mapZones[i];
+  mapZones[--mnCount] = nullptr;
+  UpdatePersonSim(zone);
+}
+
+void ZoneList::UpdatePersonSim(ZoneComponent* zone) {
+  int applied[kMaxAppliedTypes];
+  int appliedCount = 0;
+  Apply(applied, &appliedCount);
+  if (zone != nullptr) zone->SetPersonSimDefaults(mpPerson, applied, appliedCount);
+}
+
+int ZoneList::IsInZone(int id) const {
+  for (u32 i = 0; i < mnCount; ++i)
+    if (static_cast<int>(mapZones[i]->GetOwner()->mvId) == id) return 1;
+  return 0;
+}
+
+void ZoneList::Clear(hkpRigidBody* body) {
+  // Weakest first: the strongest zone keeps its values until the last goes.
+  while (mnCount > 0) RemoveZoneComponent(mapZones[0]);
+  if (body != nullptr && body->hasProperty(kPropertyZoneList)) body->removeProperty(kPropertyZoneList);
+}
+
+ZoneList* ZoneList_Create(hkpRigidBody* body, PersonSim* person) { return new ZoneList(body, person); }
+
+void ZoneList_Destroy(ZoneList* list, hkpRigidBody* body) {
+  if (list == nullptr) return;
+  list->Clear(body);
+  delete list;
+}
+
+int ZoneList_IsInZone(const ZoneList* list, int id) { return list != nullptr ? list->IsInZone(id) : 0; }
