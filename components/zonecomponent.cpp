@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "components/instancebox.h"
 #include "components/zonelist.h"
 #include "entity/archetypes.h"
 #include "entity/componentcontainer.h"
@@ -93,20 +94,7 @@ void ZoneComponent::PersistenceReset() {
   }
 }
 
-void ZoneComponent::CalcMinMax(V_t* min, V_t* max) {
-  V_t a{0, 0, 0};
-  V_t b{0, 0, 0};
-  if (const RomInstance* record = GetOwner()->GetRomInstance()) {
-    a = V_t{record->boundsMin[0], record->boundsMin[1], record->boundsMin[2]};
-    b = V_t{record->boundsMax[0], record->boundsMax[1], record->boundsMax[2]};
-  }
-  V_t ta;
-  V_t tb;
-  Mtx_MulV(&GetOwner()->mWorld, &a, &ta);
-  Mtx_MulV(&GetOwner()->mWorld, &b, &tb);
-  *min = V_t{ta.x < tb.x ? ta.x : tb.x, ta.y < tb.y ? ta.y : tb.y, ta.z < tb.z ? ta.z : tb.z};
-  *max = V_t{ta.x > tb.x ? ta.x : tb.x, ta.y > tb.y ? ta.y : tb.y, ta.z > tb.z ? ta.z : tb.z};
-}
+void ZoneComponent::CalcMinMax(V_t* min, V_t* max) { InstanceBox_Calc(GetOwner(), min, max); }
 
 float ZoneComponent::GetPriority() {
   const RomInstance* record = GetOwner()->GetRomInstance();

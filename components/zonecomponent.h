@@ -82,9 +82,7 @@ class ZoneComponent : public Component, public LightAmbientZone {
   // Takes the zone out of the lists of the persons inside, then the sensor
   // out of the world; nothing when there is none.
   void DestroyPhantom();
-  // The zone's box: the instance's two bound corners through the container's
-  // world matrix, component-wise minimum and maximum (only these two points:
-  // a turned zone covers the axis-aligned box between them).
+  // The zone's box: the instance's bounds in the world (components/instancebox.h).
   void CalcMinMax(V_t* min, V_t* max);
   // Attaches a property component; a ninth is ignored.
   void AddZoneProperties(ZonePropertiesComponent* property);

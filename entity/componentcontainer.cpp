@@ -19,6 +19,7 @@ static_assert(ComponentContainer::kTalmyrTypeId == static_cast<int>(0xAB603D96u)
 
 int ComponentContainer::snDispatchDepth = 0;
 int ComponentContainer::snMessageDepth = 0;
+ComponentContainer::MessageObserver ComponentContainer::spMessageObserver = nullptr;
 
 namespace {
 
@@ -301,6 +302,7 @@ void ComponentContainer::SendMsg(u32 msg, int recursive) {
     return;
   }
   ++snMessageDepth;
+  if (spMessageObserver != nullptr) spMessageObserver(this, msg);
   {
     DispatchScope dispatch;
     const u32 n = GetNumComponents();

@@ -120,6 +120,10 @@ class ComponentContainer : public TalmyrObject {
   // Messages. Message 0 is never delivered; a message sent while 64 are
   // already being delivered is dropped with a message (a cycle in the data).
   void SendMsg(u32 msg, int recursive);
+  // Hears every message a container is sent (before its components do);
+  // null for none. A debugging aid of the program.
+  using MessageObserver = void (*)(const ComponentContainer* container, u32 msg);
+  static void SetMessageObserver(MessageObserver observer) { spMessageObserver = observer; }
 
   // Locks.
   void Lock();
@@ -172,6 +176,7 @@ class ComponentContainer : public TalmyrObject {
   static bool IsDispatching() { return snDispatchDepth > 0; }
   static int snDispatchDepth;
   static int snMessageDepth;
+  static MessageObserver spMessageObserver;
 
   u32 mvId;
   Archetype* mpArchetype;

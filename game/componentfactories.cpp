@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "components/healthcomponent.h"
+#include "components/personeventbox.h"
 #include "components/soundcomponent.h"
+#include "components/triggertags.h"
 #include "components/zonecomponent.h"
 #include "components/zoneproperties.h"
 #include "core/sniphash.h"
@@ -62,6 +64,11 @@ const ComponentTypeKept Game_aComponentTypes[] = {
     FACTORY(SoundBankZoneComponentFactory),
     FACTORY(WindZoneComponentFactory),
     FACTORY(AmbientTextureZoneComponentFactory),
+    FACTORY(PersonEventBoxComponentFactory),
+    FACTORY(CameraShakeComponentFactory),
+    FACTORY(HeatComponentFactory),
+    FACTORY(RumbleComponentFactory),
+    FACTORY(PointOfInterestComponentFactory),
     // render
     FACTORY(MeshComponentFactory),
     FACTORY(LightComponentFactory),

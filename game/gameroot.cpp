@@ -5,6 +5,7 @@
 
 #include "character/animtreebase.h"
 #include "components/healthcomponent.h"
+#include "components/triggertags.h"
 #include "core/camctrl.h"
 #include "core/database.h"
 #include "core/db.h"
@@ -455,6 +456,7 @@ void Game_Clean(Job*, void* data) {
   InputMgr::DestroyTalmyrClass();
   ImpulseComponent::DestroyTalmyrClass();
   HealthComponent::DestroyTalmyrClass();
+  HeatComponent::DestroyTalmyrClass();
   Halvoran::Sound::SoundMgr::DestroyTalmyrClass();
   MusicMgr::DestroyTalmyrClass();
   AnimTree_DestroyTalmyrClasses();

@@ -8,6 +8,7 @@
 
 #include "game/boot_all.h"
 #include "game/componentfactories.h"
+#include "game/messagetrace.h"
 #include "game/playertrace.h"
 #include "game/sceneunittest.h"
 #include "game/statehash.h"
@@ -35,6 +36,7 @@ struct Options {
   std::string saveDir = host::NANDDefaultRoot();
   std::string screenshot;  // where the picture on display goes when the run ends
   std::string playerTrace;  // where player 1's mode, state and position go, a line a frame
+  std::string messageTrace;  // where the containers' messages go, a line each
   std::string window;      // "WxH"; empty: the frame buffer's size
   std::string language;    // the console's language; empty: the locale's
   bool fullscreen = false;
@@ -118,6 +120,9 @@ int main(int argc, char** argv) {
   app.add_option("--player-trace", options.playerTrace,
                  "Write player 1's mode, state and position to FILE, one line a frame")
       ->type_name("FILE");
+  app.add_option("--message-trace", options.messageTrace,
+                 "Write every message a container is sent to FILE, one line each")
+      ->type_name("FILE");
   app.add_option("--language", options.language,
                  "Set the console's language: ja, en, de, fr, es, it or nl (default: the locale's)")
       ->type_name("L");
@@ -165,6 +170,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "brisvane: cannot write the player trace %s\n", options.playerTrace.c_str());
     return 1;
   }
+  if (!options.messageTrace.empty() && !MessageTrace_Open(options.messageTrace.c_str())) {
+    std::fprintf(stderr, "brisvane: cannot write the message trace %s\n", options.messageTrace.c_str());
+    return 1;
+  }
   Brontavel_SetFrameLimit(options.frames);
   Brontavel_SetFixedStep(options.fixedDt);
   Game_PrintStateHashes(options.stateHashEvery);
@@ -188,6 +197,7 @@ int main(int argc, char** argv) {
   if (!options.screenshot.empty() && !host::SaveShownFrame(options.screenshot.c_str())) status = 1;
   Brontavel_DestroySingletons();
   PlayerTrace_Close();
+  MessageTrace_Close();
   if (!host::CloseLogFile()) {
     std::fprintf(stderr, "brisvane: the log file %s could not be written in full\n", options.log.c_str());
     status = 1;

@@ -420,3 +420,131 @@ TEST(SampleDisc, EndsCleanlyDuringADiscError) {
   EXPECT_NE(run.mLog.find("UTGame: the disc cannot be read (drive status 4)"), std::string::npos) << run.mLog;
   EXPECT_EQ(run.mLog.find("the disc reads again"), std::string::npos) << run.mLog;
 }
+
+// What the zones set, as the player's trace gives it after the body's health.
+struct ZoneLine {
+  unsigned frame = 0;
+  float x = 0, z = 0;
+  float fogStart = 0, fogEnd = 0;
+  unsigned fogColour = 0, reverb = 0, music = 0;
+  float health = 0;
+};
+
+std::vector<ZoneLine> ReadZoneTrace(const std::string& text) {
+  std::vector<ZoneLine> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    ZoneLine t;
+    int mode = 0, state = 0;
+    float y = 0;
+    unsigned pressed = 0;
+    if (std::sscanf(line.c_str(), "%u %d %d %f %f %f %x %f %f %x %x %x %f", &t.frame, &mode, &state, &t.x, &y, &t.z,
+                    &pressed, &t.fogStart, &t.fogEnd, &t.fogColour, &t.reverb, &t.music, &t.health) == 13) {
+      lines.push_back(t);
+    }
+  }
+  return lines;
+}
+
+unsigned NameId(const char* name) {
+  // The standard CRC-32, as the game's name ids (lower-case names).
+  unsigned crc = 0xFFFFFFFFu;
+  for (const char* p = name; *p != '\0'; ++p) {
+    crc ^= static_cast<unsigned char>(*p);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// The recorded walk through the sample city's nested zones: south from the
+// start into the park (priority 5: its fog, reverb "park" and music "park"),
+// on into the fire inside it (priority 1: its smoke wins over the park's fog
+// and it burns the player), out of the fire (the park's fog again, the burns
+// stop), out of the park (the default fog, no reverb, no playlist), through
+// the gate south of it and back. Where the player stands decides what each
+// line shows, away from the boxes' edges (the body is a sphere of 0.4). The
+// gate sends its enter and leave messages once although it is passed twice,
+// and the lantern it woke drains and dies once, two seconds later.
+TEST(SampleDisc, ThePlayerWalksThroughNestedZones) {
+  const NoExitLeakScan noExitLeakScan;
+  const std::string trace = testing::TempDir() + "zones_trace_" + std::to_string(getpid()) + ".txt";
+  const std::string messages = testing::TempDir() + "zones_messages_" + std::to_string(getpid()) + ".txt";
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "910", "--fixed-dt", "0.0166667",
+               "--no-sound", "--input", std::string(BRISVANE_TEST_DATA) + "/input/zones_walk.txt",
+               "--player-trace", trace, "--message-trace", messages});
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  EXPECT_EQ(TroubleIn(run.Err()), "") << run.Err();
+  const std::vector<ZoneLine> lines = ReadZoneTrace(ReadFile(trace));
+  const std::string sent = ReadFile(messages);
+  std::remove(trace.c_str());
+  std::remove(messages.c_str());
+  ASSERT_FALSE(lines.empty()) << "no player";
+
+  struct Box {
+    float x0, x1, z0, z1;
+    bool Inside(const ZoneLine& t, float margin) const {
+      return t.x > x0 + margin && t.x < x1 - margin && t.z > z0 + margin && t.z < z1 - margin;
+    }
+    bool Outside(const ZoneLine& t, float margin) const {
+      return t.x < x0 - margin || t.x > x1 + margin || t.z < z0 - margin || t.z > z1 + margin;
+    }
+  };
+  const Box park{188, 204, 125, 141};
+  const Box fire{193, 203, 130, 136};
+  const unsigned parkId = NameId("park");
+  int inFire = 0, inPark = 0, outside = 0, burnsOutsideFire = 0;
+  float lastHealth = 1.0f;
+  for (const ZoneLine& t : lines) {
+    SCOPED_TRACE(t.frame);
+    if (fire.Inside(t, 0.6f)) {
+      ++inFire;
+      EXPECT_EQ(t.fogStart, 1.0f);
+      EXPECT_EQ(t.fogEnd, 20.0f);
+      EXPECT_EQ(t.fogColour, 0x302020u);
+      EXPECT_EQ(t.reverb, parkId) << "the park's reverb stands: the fire has none";
+      EXPECT_EQ(t.music, parkId);
+    } else if (park.Inside(t, 0.6f) && fire.Outside(t, 0.6f)) {
+      ++inPark;
+      EXPECT_EQ(t.fogStart, 4.0f);
+      EXPECT_EQ(t.fogEnd, 70.0f);
+      EXPECT_EQ(t.fogColour, 0x78C0A0u);
+      EXPECT_EQ(t.reverb, parkId);
+      EXPECT_EQ(t.music, parkId);
+    } else if (park.Outside(t, 0.6f)) {
+      ++outside;
+      EXPECT_EQ(t.fogStart, 10.0f);
+      EXPECT_EQ(t.fogEnd, 400.0f);
+      EXPECT_EQ(t.fogColour, 0x181416u);
+      EXPECT_EQ(t.reverb, NameId("none"));
+      EXPECT_EQ(t.music, 0u);
+    }
+    if (t.health < lastHealth && fire.Outside(t, 1.0f)) ++burnsOutsideFire;
+    lastHealth = t.health;
+  }
+  EXPECT_GT(inFire, 60);
+  EXPECT_GT(inPark, 100);
+  EXPECT_GT(outside, 200);
+  EXPECT_EQ(burnsOutsideFire, 0);
+  EXPECT_LT(lines.back().health, 0.95f) << "the fire burnt the player";
+  EXPECT_GT(lines.back().health, 0.5f);
+
+  // Each of the gate's messages once, in order, the lantern's death two
+  // seconds after the gate woke it.
+  char entered[16], left[16], died[16];
+  std::snprintf(entered, sizeof entered, " %08X\n", NameId("gateentered"));
+  std::snprintf(left, sizeof left, " %08X\n", NameId("gateleft"));
+  std::snprintf(died, sizeof died, " %08X\n", NameId("lanterndied"));
+  EXPECT_EQ(Count(sent, entered), 1) << sent;
+  EXPECT_EQ(Count(sent, left), 1) << sent;
+  EXPECT_EQ(Count(sent, died), 1) << sent;
+  unsigned enteredAt = 0, diedAt = 0;
+  std::istringstream in(sent);
+  for (std::string line; std::getline(in, line);) {
+    unsigned frame = 0, container = 0, message = 0;
+    if (std::sscanf(line.c_str(), "%u %x %x", &frame, &container, &message) != 3) continue;
+    if (message == NameId("gateentered")) enteredAt = frame;
+    if (message == NameId("lanterndied")) diedAt = frame;
+  }
+  EXPECT_GE(diedAt, enteredAt + 119);
+  EXPECT_LE(diedAt, enteredAt + 121);
+}

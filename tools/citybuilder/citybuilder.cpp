@@ -252,6 +252,7 @@ bool BuildCity(const CityDesc& city, CityFiles* out, std::string* error) {
       const u32 archetype = inst.archetype.empty() ? 0 : Halvoran::Crc32(inst.archetype.c_str()).Value();
       discwriter::RomInstanceWriter writer(inst.id, archetype);
       writer.Position(inst.position[0], inst.position[1], inst.position[2]);
+      writer.Zone(inst.zonePriority, inst.boundsMin, inst.boundsMax);
       // Where the instance stands: its city cell (a start marker's cell is
       // where the city starts), and no AI-map cell.
       writer.Entry(ROMINSTANCE_ENTRY_CELLINFO, BigEndianWords({cell.id, 0}));

@@ -122,6 +122,13 @@ bool ParseCity(const std::string& text, CityDesc* city, std::string* error) {
             }
             for (int i = 0; i < 3; ++i) light.position[i] = inst.position[i];
             inst.hasLight = true;
+          } else if (option == "bounds") {
+            if (!(words >> inst.boundsMin[0] >> inst.boundsMin[1] >> inst.boundsMin[2] >> inst.boundsMax[0] >>
+                  inst.boundsMax[1] >> inst.boundsMax[2])) {
+              return Fail(error, number, "bounds needs two corners MINX MINY MINZ MAXX MAXY MAXZ");
+            }
+          } else if (option == "priority") {
+            if (!(words >> inst.zonePriority)) return Fail(error, number, "priority needs a number");
           } else if (option == "external" && inst.hasLight) {
             inst.light.external = true;
           } else {

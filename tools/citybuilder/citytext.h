@@ -19,6 +19,9 @@ struct InstanceDesc {
   bool wide = false;      // seen from every view (a ground, a large building)
   u32 size = 0;           // the record is padded to about this many bytes (0: as small as it is)
   bool hasLight = false;  // the record carries a light entry
+  f32 zonePriority = 0;   // a zone's priority (smaller is stronger)
+  f32 boundsMin[3] = {};  // local bounds of a zone or an event box
+  f32 boundsMax[3] = {};
   discwriter::LightDesc light;
 };
 
