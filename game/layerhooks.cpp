@@ -5,7 +5,9 @@
 #include "character/havoklocomotion.h"
 #include "character/personproxylisteners.h"
 #include "components/healthcomponent.h"
+#include "components/triggertags.h"
 #include "components/zonelist.h"
+#include "entity/componentcontainer.h"
 #include "components/zoneproperties.h"
 #include "game/componentfactories.h"
 #include "game/gamestate.h"
@@ -106,11 +108,18 @@ void Game_InstallLayerHooks() {
         if (auto* sound = Halvoran::Sound::SoundMgr::GetIfCreated()) sound->StopAll();
       }};
   HBMSetSoundHooks(&kHomeMenuSound);
-  // The player reads the aim option, the cutscenes and the overlay's user
-  // bits; a person's rumble goes to the player's controller.
+  // The player reads the aim option, the cutscenes, the overlay's user bits
+  // and tagged objects' rumble; a person's rumble goes to the player's
+  // controller.
   static const PlayerHooks kPlayerHooks = {
       GameState::AimDeadZone, [] { return CutSceneInGameMgr::GetCamera() != nullptr ? 1 : 0; }, [] { return 0; },
-      [] { return Overlay::mpOverlay != nullptr ? Overlay::mpOverlay->mvUserBits : 0u; }};
+      [] { return Overlay::mpOverlay != nullptr ? Overlay::mpOverlay->mvUserBits : 0u; },
+      [](ComponentContainer* container, const V_t* position) {
+        auto* rumble = container != nullptr
+                           ? static_cast<RumbleComponent*>(container->GetComponentByType(RumbleComponent::kType))
+                           : nullptr;
+        return rumble != nullptr ? rumble->CalculateRumbleStrength(position) : -1.0f;
+      }};
   Player_SetHooks(&kPlayerHooks);
   PersonSim_SetRumbleHook([](PlayerInput* input, float length, float force) { input->Rumble(length, force); });
 }

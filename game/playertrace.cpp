@@ -43,8 +43,10 @@ void PlayerTrace_Frame() {
   const PlayerMgr* mgr = PlayerMgr::mpPlayerMgr;
   const u32 reverb = mgr != nullptr && mgr->mpSoundListener != nullptr ? mgr->mpSoundListener->GetReverb() : 0u;
   const u32 music = MusicMgr::smnPlaylistEntries > 0 ? static_cast<u32>(MusicMgr::smaPlaylist[0]) : 0u;
-  std::fprintf(sFile, "%u %d %d %.3f %.3f %.3f %08X %.1f %.1f %06X %08X %08X %.3f\n", Brontavel_FramesRun() + 1,
+  const Input* input = player->mpInput != nullptr ? player->mpInput->mpInput : nullptr;
+  const f32 rumble = input != nullptr && input->rumbleTime > 0.0f ? input->rumbleStrength : 0.0f;
+  std::fprintf(sFile, "%u %d %d %.3f %.3f %.3f %08X %.1f %.1f %06X %08X %08X %.3f %.3f\n", Brontavel_FramesRun() + 1,
                player->mnMode, player->mpBody->mnState, at.x, at.y, at.z, pressed, fog->targetStart, fog->targetEnd,
-               colour, reverb, music, player->mpBody->mfHealth);
+               colour, reverb, music, player->mpBody->mfHealth, rumble);
   std::fflush(sFile);
 }

@@ -1,11 +1,12 @@
 // The player's trace: with --player-trace FILE the program writes one line a
 // frame while player 1 exists, "FRAME MODE STATE X Y Z PRESSED FOGSTART FOGEND
-// FOGCOLOUR REVERB MUSIC HEALTH" (the run's frame number counting from 1, the
+// FOGCOLOUR REVERB MUSIC HEALTH RUMBLE" (the run's frame number counting from 1, the
 // player's control mode, its body's state, the body's feet and, in
 // hexadecimal, the buttons of the player's controller pressed in that frame;
 // then what the zones it stands in set: the fog's start and end and its
 // colour as hexadecimal RGB, the reverb's name id and the first music of the
-// playlist (0 for none); and the body's health), so that a recorded play can
+// playlist (0 for none); the body's health and the controller's rumble (0
+// when still)), so that a recorded play can
 // be checked against the path and the states it should give, a press against
 // the frame it acts in, and the zones against where the player walks.
 #pragma once

@@ -198,6 +198,10 @@ class Player : public TalmyrObject {
   // Control update steps (playercontrol.cpp).
   bool IsLocked() const;
   void UpdateCutscene();
+  // A tagged object's rumble among the interaction listener's triggers shakes
+  // the controller for a moment. (A camera-shake tag waits for the cameras.)
+  void FeelTriggerTags();
+  static constexpr f32 kTagRumbleTime = 0.2f;
   void UpdateModeNormal(bool locked);
   void UpdateJump(bool locked);
   void UpdateSteering();

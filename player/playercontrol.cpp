@@ -8,7 +8,9 @@
 #include <initializer_list>
 
 #include "character/personsim.h"
+#include "physics/triggercomponent.h"
 #include "physics/triggerlistener.h"
+#include "physics/triggermgr.h"
 #include "player/player.h"
 #include "player/playerdesc.h"
 #include "player/playerhooks.h"
@@ -48,6 +50,7 @@ void Player::Update(Input* input, float dt) {
   mfDt = dt;
   mnPrompts = 0;
   PlayerModes_ScanInteractions(this);
+  FeelTriggerTags();
 
   const bool cutsceneWithoutControl = Player_CutsceneWithoutControl();
   mpBody->SetDontPlayVO(0);
@@ -91,6 +94,17 @@ void Player::Update(Input* input, float dt) {
     }
   }
   UpdateEndOfFrame();
+}
+
+void Player::FeelTriggerTags() {
+  if (mpInput == nullptr) return;
+  const u32 rumbleBit = TriggerMgr::ParseCollisionFilterStr("rumble");
+  for (int i = 0; i < mnInteractionTriggers && i < kMaxTriggers; ++i) {
+    TriggerComponent* trigger = mapInteractionTriggers[i];
+    if (trigger == nullptr || (trigger->mvActiveFilter & rumbleBit) == 0u) continue;
+    const float strength = Player_RumbleStrength(trigger->GetOwner(), &mpBody->mvPos);
+    if (strength >= 0.0f) mpInput->Rumble(kTagRumbleTime, strength);
+  }
 }
 
 void Player::UpdateCutscene() {

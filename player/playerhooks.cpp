@@ -27,3 +27,7 @@ bool Player_CutsceneWithoutControl() {
 u32 Player_OverlayUserBits() {
   return sHooks != nullptr && sHooks->overlayUserBits != nullptr ? sHooks->overlayUserBits() : 0u;
 }
+
+float Player_RumbleStrength(ComponentContainer* container, const V_t* position) {
+  return sHooks != nullptr && sHooks->rumbleStrength != nullptr ? sHooks->rumbleStrength(container, position) : -1.0f;
+}

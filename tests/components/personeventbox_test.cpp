@@ -10,9 +10,7 @@
 #include "entity/componentcontainermgr.h"
 #include "host/physics/world.h"
 #include "physics/havokphysics.h"
-#include "stream/rominstance.h"
 #include "tests/physics/scene_fixture.h"
-#include "tools/discwriter/rominstancewriter.h"
 
 namespace {
 
@@ -73,17 +71,8 @@ class EventBoxTest : public scene::SceneTest {
     SceneTest::TearDown();
   }
 
-  ComponentContainer* Box(const char* name, const char* archetype, V_t at, float half) {
-    discwriter::RomInstanceWriter writer(Id(name), Id(archetype));
-    writer.Position(at.x, at.y, at.z);
-    const float min[3] = {-half, -half, -half};
-    const float max[3] = {half, half, half};
-    writer.Zone(0.0f, min, max);
-    RomInstanceStr* instance = StreamInstance(writer.Bytes());
-    ComponentContainer* c = ComponentContainerMgr::CreateContainer(instance, nullptr, 1, 0, nullptr, 0, 0);
-    instance->Delete(0);
-    EXPECT_NE(c, nullptr);
-    return c;
+  static ComponentContainer* Box(const char* name, const char* archetype, V_t at, float half) {
+    return MakeBoxInstance(name, archetype, at, half);
   }
 
   // A person's trigger body (player layer 27, or AI layer 28) with a name.

@@ -18,9 +18,7 @@
 #include "physics/havokphysics.h"
 #include "render/rendermgr.h"
 #include "sound/musicmgr.h"
-#include "stream/rominstance.h"
 #include "tests/physics/scene_fixture.h"
-#include "tools/discwriter/rominstancewriter.h"
 
 namespace {
 
@@ -123,18 +121,8 @@ class ZoneTest : public scene::SceneTest {
   }
 
   // A zone of the archetype, its box half a side round the position.
-  ComponentContainer* Zone(const char* name, const char* archetype, float priority, V_t at, float half) {
-    discwriter::RomInstanceWriter writer(Id(name), Id(archetype));
-    writer.Position(at.x, at.y, at.z);
-    const float min[3] = {-half, -half, -half};
-    const float max[3] = {half, half, half};
-    writer.Zone(priority, min, max);
-    RomInstanceStr* instance = StreamInstance(writer.Bytes());
-    EXPECT_NE(instance, nullptr);
-    ComponentContainer* c = ComponentContainerMgr::CreateContainer(instance, nullptr, 1, 0, nullptr, 0, 0);
-    instance->Delete(0);
-    EXPECT_NE(c, nullptr);
-    return c;
+  static ComponentContainer* Zone(const char* name, const char* archetype, float priority, V_t at, float half) {
+    return MakeBoxInstance(name, archetype, at, half, priority);
   }
 
   // A person (player number 0, 1 or 2) with its trigger body in the world.

@@ -428,6 +428,7 @@ struct ZoneLine {
   float fogStart = 0, fogEnd = 0;
   unsigned fogColour = 0, reverb = 0, music = 0;
   float health = 0;
+  float rumble = 0;
 };
 
 std::vector<ZoneLine> ReadZoneTrace(const std::string& text) {
@@ -438,8 +439,9 @@ std::vector<ZoneLine> ReadZoneTrace(const std::string& text) {
     int mode = 0, state = 0;
     float y = 0;
     unsigned pressed = 0;
-    if (std::sscanf(line.c_str(), "%u %d %d %f %f %f %x %f %f %x %x %x %f", &t.frame, &mode, &state, &t.x, &y, &t.z,
-                    &pressed, &t.fogStart, &t.fogEnd, &t.fogColour, &t.reverb, &t.music, &t.health) == 13) {
+    if (std::sscanf(line.c_str(), "%u %d %d %f %f %f %x %f %f %x %x %x %f %f", &t.frame, &mode, &state, &t.x, &y, &t.z,
+                    &pressed, &t.fogStart, &t.fogEnd, &t.fogColour, &t.reverb, &t.music, &t.health,
+                    &t.rumble) == 14) {
       lines.push_back(t);
     }
   }
@@ -464,7 +466,9 @@ unsigned NameId(const char* name) {
 // the gate south of it and back. Where the player stands decides what each
 // line shows, away from the boxes' edges (the body is a sphere of 0.4). The
 // gate sends its enter and leave messages once although it is passed twice,
-// and the lantern it woke drains and dies once, two seconds later.
+// and the lantern it woke drains and dies once, two seconds later. Standing
+// by the bell (2.2 from it: inner radius 2, outer 6, strength 0.5) rumbles
+// the remote; south of the park and far from it nothing does.
 TEST(SampleDisc, ThePlayerWalksThroughNestedZones) {
   const NoExitLeakScan noExitLeakScan;
   const std::string trace = testing::TempDir() + "zones_trace_" + std::to_string(getpid()) + ".txt";
@@ -527,6 +531,22 @@ TEST(SampleDisc, ThePlayerWalksThroughNestedZones) {
   EXPECT_EQ(burnsOutsideFire, 0);
   EXPECT_LT(lines.back().health, 0.95f) << "the fire burnt the player";
   EXPECT_GT(lines.back().health, 0.5f);
+  int rumbling = 0;
+  for (const ZoneLine& t : lines) {
+    if (t.z > 124.0f) continue;  // the fire's burns rumble too
+    const float dx = t.x - 206.0f, dz = t.z - 113.0f;
+    const float d = std::sqrt(dx * dx + dz * dz);
+    SCOPED_TRACE(t.frame);
+    if (d > 7.5f) {
+      EXPECT_EQ(t.rumble, 0.0f);  // a rumble lasts 0.2 s
+    } else if (d < 2.0f) {
+      EXPECT_NEAR(t.rumble, 0.5f, 1e-3f);
+    } else if (d < 6.0f) {
+      EXPECT_NEAR(t.rumble, 0.5f * (1.0f - (d - 2.0f) / 4.0f), 0.02f);
+    }
+    if (t.rumble > 0.0f) ++rumbling;
+  }
+  EXPECT_GT(rumbling, 100) << "the player stood by the bell for two seconds";
 
   // Each of the gate's messages once, in order, the lantern's death two
   // seconds after the gate woke it.

@@ -18,6 +18,7 @@
 #include "tests/entity/teststores.h"
 #include "tests/stream/stream_test_disc.h"
 #include "tools/discwriter/collisionwriter.h"
+#include "tools/discwriter/rominstancewriter.h"
 
 namespace scene {
 
@@ -137,6 +138,22 @@ RomInstanceStr* SceneTest::StreamInstance(const std::vector<u8>& record) {
   EXPECT_NE(entry, nullptr);
   spDisc->Settle();
   return entry;
+}
+
+ComponentContainer* SceneTest::MakeBoxInstance(const char* name, const char* archetype, V_t position, float half,
+                                               float zonePriority) {
+  discwriter::RomInstanceWriter writer(Id(name), Id(archetype));
+  writer.Position(position.x, position.y, position.z);
+  const float min[3] = {-half, -half, -half};
+  const float max[3] = {half, half, half};
+  writer.Zone(zonePriority, min, max);
+  RomInstanceStr* instance = StreamInstance(writer.Bytes());
+  EXPECT_NE(instance, nullptr);
+  if (instance == nullptr) return nullptr;
+  ComponentContainer* c = ComponentContainerMgr::CreateContainer(instance, nullptr, 1, 0, nullptr, 0, 0);
+  instance->Delete(0);
+  EXPECT_NE(c, nullptr);
+  return c;
 }
 
 ComponentContainer* SceneTest::Make(const char* archetype, const Mtx_t& at, u32 id, int allowPersist) {
