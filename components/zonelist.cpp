@@ -24,8 +24,12 @@ ZoneList* ZoneList::OfCollidable(const hkpCollidable* collidable) {
 
 void ZoneList::Apply(int* applied, int* appliedCount) {
   *appliedCount = 0;
-  for (int i = static_cast<int>(mnCount) - 1; i >= 0; --i)
-    mapZones[i]->UpdatePersonSim(mpPerson, applied, appliedCount, kMaxAppliedTypes);
+  // A property that makes objects (breath particles) may change this list
+  // under the walk (a zone switched by their creation): an emptied slot is
+  // passed over.
+  for (int i = static_cast<int>(mnCount) - 1; i >= 0; --i) {
+    if (ZoneComponent* zone = mapZones[i]) zone->UpdatePersonSim(mpPerson, applied, appliedCount, kMaxAppliedTypes);
+  }
 }
 
 void ZoneList::AddZoneComponent(ZoneComponent* zone) {

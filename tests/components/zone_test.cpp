@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include "character/personsim.h"
 #include "character/personsimdesc.h"
 #include "components/zonecomponent.h"
 #include "components/zonelist.h"
 #include "components/zoneproperties.h"
+#include "core/standincalls.h"
 #include "entity/componentcontainer.h"
 #include "entity/componentcontainermgr.h"
 #include "host/physics/world.h"
@@ -83,6 +85,42 @@ const char* const kArchetypes = R"(
     <component name="hurt" type="damagezone">
       <float name="damage" value="0.5"/>
       <float name="delay" value="2"/>
+    </component>
+  </archetype>
+  <archetype name="everything">
+    <component name="zone" type="zone">
+      <bool name="isactive" value="1"/>
+    </component>
+    <component name="fog" type="fogzone">
+      <bool name="isactive" value="1"/>
+      <float name="start" value="3"/>
+      <float name="end" value="30"/>
+    </component>
+    <component name="hurt" type="damagezone">
+      <float name="damage" value="0.2"/>
+      <float name="delay" value="1"/>
+    </component>
+    <component name="wind" type="windzone"/>
+    <component name="hum" type="ambientsoundzone">
+      <bool name="isactive" value="1"/>
+      <crc32 name="sound" value="hum"/>
+    </component>
+    <component name="tune" type="ambientmusiczone">
+      <list name="0x10F9FC83"> <item value="tune"/> </list>
+    </component>
+    <component name="rain" type="environmentzone">
+      <bool name="0xB599A0C0" value="1"/>
+    </component>
+  </archetype>
+  <archetype name="deadfog">
+    <component name="zone" type="zone">
+      <bool name="isactive" value="1"/>
+    </component>
+    <component name="fog" type="fogzone">
+      <float name="start" value="7"/>
+    </component>
+    <component name="hum" type="ambientsoundzone">
+      <crc32 name="sound" value="other"/>
     </component>
   </archetype>
 </archetypes>
@@ -288,6 +326,45 @@ TEST_F(ZoneTest, MusicAndWindZones) {
   EXPECT_EQ(MusicMgr::smnPlaylistEntries, 0);
   EXPECT_EQ(player->mpWindZone, nullptr);
   EXPECT_NE(walker->mpWindZone, nullptr);
+}
+
+// Who each type acts for: fog and music for player 1 only; ambient sound and
+// rain for the players; damage and wind for anyone. An inactive fog zone that
+// wins sets the default fog; an inactive ambient-sound zone that wins
+// changes nothing.
+TEST_F(ZoneTest, EachPropertyActsForItsPersons) {
+  Zone("all", "everything", 5.0f, {0, 0, 0}, 3.0f);
+  auto rainCalls = [] {
+    int n = 0;
+    for (u32 i = 0; i < StandinCalls_Count(); ++i) n += std::string(StandinCalls_Get(i)) == "RainMgr::Enable" ? 1 : 0;
+    return n;
+  };
+  const struct {
+    int player;
+    bool fogAndMusic, soundAndRain;
+  } cases[] = {{0, false, false}, {1, true, true}, {2, false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.player);
+    FogZoneComponent::SetDefaultFog();
+    MusicMgr::smnPlaylistEntries = 0;
+    StandinCalls_Clear();
+    PersonSim* p = Person(c.player, {0, 0, 0});
+    Frame();
+    EXPECT_EQ(Fog().start, c.fogAndMusic ? 3.0f : 10.0f);
+    EXPECT_EQ(MusicMgr::smnPlaylistEntries, c.fogAndMusic ? 1 : 0);
+    EXPECT_EQ(p->mnAmbientSound, c.soundAndRain ? Id("hum") : 0u);
+    EXPECT_EQ(rainCalls(), c.soundAndRain ? 1 : 0);
+    EXPECT_EQ(p->mfZoneDamage, 0.2f);
+    EXPECT_NE(p->mpWindZone, nullptr);
+    MoveTo(p, {20, 0, 0});
+    EXPECT_EQ(p->mnAmbientSound, 0u);
+  }
+
+  PersonSim* player = Person(1, {0, 0, 0});
+  Zone("dead", "deadfog", 1.0f, {0, 0, 0}, 3.0f);
+  Frame();
+  EXPECT_EQ(Fog().start, 10.0f) << "the inactive fog zone wins with the default fog";
+  EXPECT_EQ(player->mnAmbientSound, Id("hum")) << "the inactive sound zone wins and changes nothing";
 }
 
 // Zones and bodies that come and go inside the world's step: the world holds
