@@ -371,11 +371,36 @@ u32 Database_RecordBytes(Database* database, const void* record) {
 }
 
 void Database_Callback(Database* database, int type, DBRecordCallback fn, void* user) {
+  struct Walk {
+    Dataset* dataset;
+    int type;
+    DBRecordCallback fn;
+    void* user;
+  };
   for (Node_t* node = List_Head(&database->entries); node->next != nullptr; node = node->next) {
     DatabaseEntry* entry = EntryOf(node);
     if (entry->kind != DB_ENTRY_DATASET) continue;
-    if (VarArray* array = Dataset_Type(static_cast<Dataset*>(entry->data), type)) VarArray_Call(array, fn, user);
+    auto* dataset = static_cast<Dataset*>(entry->data);
+    VarArray* array = Dataset_Type(dataset, type);
+    if (array == nullptr) continue;
+    Walk walk{dataset, type, fn, user};
+    VarArray_Call(
+        array,
+        [](void* data, u32 key, u32 aux, void* w) {
+          const auto* walk = static_cast<Walk*>(w);
+          return Dataset_IsRefused(walk->dataset, walk->type, data) ? 1 : walk->fn(data, key, aux, walk->user);
+        },
+        &walk);
   }
+}
+
+u32 Database_RecordBytes(Database* database, const void* record) {
+  for (Node_t* node = List_Head(&database->entries); node->next != nullptr; node = node->next) {
+    DatabaseEntry* entry = EntryOf(node);
+    if (entry->kind != DB_ENTRY_DATASET) continue;
+    if (const u32 bytes = Dataset_BytesAfter(static_cast<Dataset*>(entry->data), record)) return bytes;
+  }
+  return 0;
 }
 
 Fontset* Database_FindFont(Database* database, u32 id) {

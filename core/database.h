@@ -115,7 +115,8 @@ void DBFileQEntry_Init(DBFileQEntry* entry, int group, const char* name, DBCallb
 int Database_Pending(const Database* database);
 void Database_Flush(Database* database, int group);
 
-// Over the dataset entries in load order.
+// Over the dataset entries in load order; records their fix-ups refused are
+// passed over.
 void* Database_Find(Database* database, int type, u32 key);
 int Database_FindAll(Database* database, int type, u32 key, int max, void** out);
 // Bytes from a record found by a lookup to the next record of its array (its
@@ -123,6 +124,9 @@ int Database_FindAll(Database* database, int type, u32 key, int max, void** out)
 u32 Database_RecordBytes(Database* database, const void* record);
 using DBRecordCallback = int (*)(void* data, u32 key, u32 aux, void* user);
 void Database_Callback(Database* database, int type, DBRecordCallback fn, void* user);
+// Bytes from a record of a loaded dataset to the next record of its array
+// (Dataset_BytesAfter); 0 when no loaded dataset holds it.
+u32 Database_RecordBytes(Database* database, const void* record);
 // True when the name holds the extension of a file read as it is (".at",
 // ".ddf", ".cnf", ".ds", ".txt", ".cre", ".lmc", ".tpl", ".brsar", ".arc",
 // ".csv", ".wmv"): DB_QFile keeps such names, and the database never makes a

@@ -56,8 +56,8 @@ void Dataset_SetTypeFixer(int type, DatasetRecordFixer fixup, DatasetRecordFixer
 
 bool Dataset_RecordFits(Dataset* dataset, const void* record, u64 bytes, int type, u32 key) {
   if (bytes <= Dataset_BytesAfter(dataset, record)) return true;
-  OSReport("Dataset_Fixup: %s: record %08x of type %d does not fit in the file; left as loaded\n", dataset->name, key,
-           type);
+  OSReport("Dataset_Fixup: %s: record %08x of type %d does not fit in the file; refused\n", dataset->name, key, type);
+  Dataset_RefuseRecord(dataset, type, record);
   return false;
 }
 

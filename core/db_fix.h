@@ -9,8 +9,9 @@
 // which installs its fixers at start-up; a type without one stays as loaded.
 //
 // A record is fixed only when every field its fixer touches lies inside the
-// image (Dataset_RecordFits); one that does not fit is left as loaded, with a
-// message naming the file, its type and its key.
+// image (Dataset_RecordFits); one that does not fit is refused, with a message
+// naming the file, its type and its key: it stays as loaded and no lookup
+// returns it.
 //
 // The loaders hand a loaded file to the subsystem that reads it and free the
 // buffer afterwards. Script, archetype and credits files go to loaders that
@@ -37,7 +38,8 @@ inline Dataset* Dataset_OfFixer(void* dataset) { return static_cast<Dataset*>(da
 // Installs the fix-up and the fix-down of a type's records (null: none).
 void Dataset_SetTypeFixer(int type, DatasetRecordFixer fixup, DatasetRecordFixer fixdown);
 // True when `bytes` bytes at record lie inside the dataset's image; else the
-// record is reported (file, type, key) and its fixer leaves it alone.
+// record is reported (file, type, key) and refused (Dataset_RefuseRecord): its
+// fixer leaves it alone and lookups pass it over.
 bool Dataset_RecordFits(Dataset* dataset, const void* record, u64 bytes, int type, u32 key);
 
 // The extension loaders, registered by the game root with DB_RegisterExtension.

@@ -34,7 +34,9 @@ int Dataset_FixInstance(void* data, u32 key, u32, void* user) {
 }
 
 // The grid instances follow the record's header, the size-class rows follow
-// them; both must lie inside the record.
+// them; both must lie inside the record. An instance's reference count, drawn
+// frame and object belong to the running city: whatever the file holds there
+// is cleared, or the city would take a value from the file for a live object.
 int Dataset_FixGrid(void* data, u32 key, u32, void* user) {
   auto* grid = static_cast<GridDefinition*>(data);
   Dataset* dataset = Dataset_OfFixer(user);
@@ -45,6 +47,11 @@ int Dataset_FixGrid(void* data, u32 key, u32, void* user) {
     return 1;
   }
   auto* first = reinterpret_cast<CityGridInstance*>(static_cast<u8*>(data) + sizeof(GridDefinition));
+  for (u32 i = 0; i < grid->numInstances; ++i) {
+    first[i].refCount = 0;
+    first[i].drawnFrame = 0;
+    first[i].object.set(nullptr);
+  }
   grid->instances.set(first);
   grid->sizeRows.set(reinterpret_cast<GridSizeClassRow*>(first + grid->numInstances.get()));
   return 1;

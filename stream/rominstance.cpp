@@ -1,5 +1,6 @@
 #include "stream/rominstance.h"
 
+#include "core/db.h"
 #include "host/os.h"
 #include "stream/streammgr.h"
 
@@ -44,18 +45,18 @@ void RomInstanceStr::TakeChildren() {
 void RomInstanceStr::Resolve(int reloaded) {
   if (mpData == nullptr) return;
   auto* record = static_cast<::RomInstance*>(mpData);
-  if (!IsDatasetData()) {
-    if (!RomInstance_FitsData(record, mnSize)) {
-      if (!reloaded && !(mvFlags & FLAG_RESOLVED)) {
-        OSReport("RomInstanceStr - the record of instance %08X does not fit its %u bytes; it is not used\n", mvId,
-                 mnSize);
-      }
-      mvFlags |= FLAG_RESOLVED;
-      mvFlags &= static_cast<u8>(~FLAG_READY);
-      return;
+  // A dataset's record may reach to the next record of its array.
+  const u32 bytes = IsDatasetData() ? DB_RecordBytes(record) : mnSize;
+  if (!RomInstance_FitsData(record, bytes)) {
+    if (!reloaded && !(mvFlags & FLAG_RESOLVED)) {
+      OSReport("RomInstanceStr - the record of instance %08X does not fit its %u bytes; it is not used\n", mvId, bytes);
     }
-    RomInstance_FindTracks(record);
+    mvFlags |= FLAG_RESOLVED;
+    mvFlags &= static_cast<u8>(~FLAG_READY);
+    return;
   }
+  // The fix-up of a dataset's record found its tracks.
+  if (!IsDatasetData()) RomInstance_FindTracks(record);
   if (reloaded || (mvFlags & FLAG_RESOLVED)) return;
   mvFlags |= FLAG_RESOLVED | FLAG_READY;
   TakeChildren();

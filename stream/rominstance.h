@@ -39,8 +39,9 @@ class RomInstanceStr : public StreamDataEntry, public StreamedInstance {
   // Streamed records: the addresses of the track entries go into the
   // header. The first resolve makes the record ready and takes a reference
   // on every child; a reload only refreshes the addresses. A streamed record
-  // whose header or entry stream does not fit the data read is refused
-  // (reported, resolved but never ready, no children).
+  // whose header or entry stream does not fit the data read (for a
+  // dataset's record: the room up to the next record) is refused (reported,
+  // resolved but never ready, no children).
   void Resolve(int reloaded) override;
   void OnSuspend() override;
   void OnResume() override;

@@ -143,8 +143,9 @@ class DatasetTest : public testing::Test {
     PutWords(animBytes, 216, {0, 1, SKELANIM_NO_TRACK, SKELANIM_NO_TRACK, SKELANIM_NO_TRACK, 7});
     writer.Add(DATASET_SKELANIM, kAnim, animBytes);
 
+    // The run-time fields of the instances hold what a hostile file puts there.
     std::vector<u8> grid(16 + 24, 0);
-    PutWords(grid, 0, {2});
+    PutWords(grid, 0, {2, 0, 0, 0, 0x111, 0x00070900, 0x12345678, 0x222, 0xFFFFFFFF, 0x00000001});
     writer.Add(DATASET_CITYGRID, kGrid, grid);
     writer.Add(DATASET_CITYGRID, kEmptyGrid, std::vector<u8>(16, 0));
 
@@ -240,6 +241,12 @@ TEST_F(DatasetTest, FixupResolvesReferencesInsideTheDataset) {
   u8* grid = Bytes(Dataset_Find(dataset, DATASET_CITYGRID, kGrid));
   EXPECT_EQ(host::ReadBig<u32>(grid + 4), host::Arena_ToOffset(grid + 16));
   EXPECT_EQ(host::ReadBig<u32>(grid + 12), host::Arena_ToOffset(grid + 40));
+  for (const auto& [at, id] : {std::pair{16, 0x111u}, std::pair{28, 0x222u}}) {
+    EXPECT_EQ(host::ReadBig<u32>(grid + at), id) << "the instance id stays";
+    EXPECT_EQ(host::ReadBig<u16>(grid + at + 4), 0u) << "no references before the city takes any";
+    EXPECT_EQ(grid[at + 6], 0u) << "never drawn";
+    EXPECT_EQ(host::ReadBig<u32>(grid + at + 8), 0u) << "no object before the city makes one";
+  }
   u8* empty = Bytes(Dataset_Find(dataset, DATASET_CITYGRID, kEmptyGrid));
   EXPECT_EQ(host::ReadBig<u32>(empty + 4), host::Arena_ToOffset(empty + 16));
   EXPECT_EQ(host::ReadBig<u32>(empty + 12), host::Arena_ToOffset(empty + 16));
@@ -342,10 +349,11 @@ TEST_F(DatasetTest, RecordsOutsideTheirArrayOrMisalignedRefuseTheFile) {
   }
 }
 
-// Records whose fields reach past the file are left as loaded (animation
-// records are emptied so that nothing reads past them); a broken
-// entry stream ends the walk instead of looping.
-TEST_F(DatasetTest, RecordsThatDoNotFitAreLeftAsLoaded) {
+// Records whose fields reach past the file are refused: left as loaded and
+// never found again (animation records that fail their own checks are
+// emptied instead, so that nothing reads past them); a broken entry stream
+// ends the walk instead of looping.
+TEST_F(DatasetTest, RecordsThatDoNotFitAreRefused) {
   DatasetWriter writer;
   std::vector<u8> grid(16 + 12, 0);
   PutWords(grid, 0, {1000000});
@@ -368,9 +376,12 @@ TEST_F(DatasetTest, RecordsThatDoNotFitAreLeftAsLoaded) {
   Dataset* dataset = Load(writer.Bytes());
   ASSERT_NE(dataset, nullptr);
   Dataset_Fixup(dataset, nullptr);
-  u8* loadedGrid = Bytes(Dataset_Find(dataset, DATASET_CITYGRID, kGrid));
-  EXPECT_EQ(host::ReadBig<u32>(loadedGrid + 4), 0u);
+  EXPECT_EQ(Dataset_Find(dataset, DATASET_CITYGRID, kGrid), nullptr);
+  void* all[2] = {};
+  EXPECT_EQ(Dataset_FindAll(dataset, DATASET_CITYGRID, kGrid, 2, all), 0);
+  EXPECT_EQ(Dataset_Find(dataset, DATASET_INSTANCE, kInstance + 1), nullptr);
   auto* loadedInstance = static_cast<RomInstance*>(Dataset_Find(dataset, DATASET_INSTANCE, kInstance));
+  ASSERT_NE(loadedInstance, nullptr);
   EXPECT_EQ(loadedInstance->tracks[0].offset(), 0u);
   auto* loadedAnim = static_cast<SkelAnim*>(Dataset_Find(dataset, DATASET_SKELANIM, kAnim));
   EXPECT_EQ(loadedAnim->startTime.get(), 0.0f);
