@@ -1,5 +1,8 @@
 #include "stream/rominstance.h"
 
+#include <unordered_set>
+#include <vector>
+
 #include "core/db.h"
 #include "host/os.h"
 #include "stream/streammgr.h"
@@ -68,19 +71,30 @@ void RomInstanceStr::OnResume() { TakeChildren(); }
 
 namespace {
 
-// Instance trees are at most as deep as container trees; a deeper chain (a
-// cycle in the data) counts as pending.
-constexpr int kMaxInstanceDepth = 16;
-
-int CountPending(const RomInstanceStr* entry, int depth) {
-  if (entry == nullptr || !(entry->mvFlags & StreamDataEntry::FLAG_RESOLVED) || depth >= kMaxInstanceDepth) return 1;
-  const RomInstance* record = entry->RomInstance();
-  const be_u32* children = record != nullptr ? RomInstance_Children(record) : nullptr;
-  if (children == nullptr) return 0;
+// Each instance of the tree is counted once, whatever number of parents (or,
+// through a cycle in the data, ancestors) list it: the walk stays bounded by
+// the number of distinct instances, however deep a legitimate tree goes.
+int CountPending(const RomInstanceStr* root) {
+  if (root == nullptr || !(root->mvFlags & StreamDataEntry::FLAG_RESOLVED)) return 1;
+  std::unordered_set<u32> visited{root->mvId};
+  std::vector<const RomInstanceStr*> toVisit{root};
   int pending = 0;
-  for (u32 i = 0; i < children[0]; ++i) {
-    const auto* child = static_cast<const RomInstanceStr*>(StreamMgr::FindEntry(children[1 + i], RomInstanceStr::kType));
-    pending += CountPending(child, depth + 1);
+  while (!toVisit.empty()) {
+    const RomInstanceStr* entry = toVisit.back();
+    toVisit.pop_back();
+    const RomInstance* record = entry->RomInstance();
+    const be_u32* children = record != nullptr ? RomInstance_Children(record) : nullptr;
+    if (children == nullptr) continue;
+    for (u32 i = 0; i < children[0]; ++i) {
+      const u32 id = children[1 + i];
+      if (!visited.insert(id).second) continue;
+      const auto* child = static_cast<const RomInstanceStr*>(StreamMgr::FindEntry(id, RomInstanceStr::kType));
+      if (child == nullptr || !(child->mvFlags & StreamDataEntry::FLAG_RESOLVED)) {
+        ++pending;
+      } else {
+        toVisit.push_back(child);
+      }
+    }
   }
   return pending;
 }
@@ -91,7 +105,7 @@ StreamedInstance* CreateStreamedInstance(u32 instanceId, int locked, unsigned pr
 
 }  // namespace
 
-int RomInstanceStr_CountPending(const RomInstanceStr* entry) { return CountPending(entry, 0); }
+int RomInstanceStr_CountPending(const RomInstanceStr* entry) { return CountPending(entry); }
 
 int RomInstanceStr::isReady() const { return RomInstanceStr_CountPending(this) == 0 ? 1 : 0; }
 

@@ -53,8 +53,9 @@ class RomInstanceStr : public StreamDataEntry, public StreamedInstance {
 };
 
 // 1 for a null entry or one not yet resolved; 0 for a resolved record without
-// children (or a refused one); else the sum over its children, each found in
-// the stream manager's table.
+// children (or a refused one); else the number of distinct instances of its
+// tree (children found in the stream manager's table) that are missing or not
+// yet resolved. An instance listed again, also through a cycle, counts once.
 int RomInstanceStr_CountPending(const RomInstanceStr* entry);
 
 // Makes these entries the containers' source of instance records (installed

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/crc32.h"
@@ -206,6 +207,37 @@ TEST_F(InstanceTest, AnEmptyStreamIsReadyAtOnceAndARecordLongerThanItsDataIsRefu
   EXPECT_EQ(refused->RomInstance(), nullptr);
   EXPECT_EQ(RomInstanceStr_CountPending(refused), 0);  // nothing to wait for
   EXPECT_EQ(Refs("empty"), 1);                         // no child reference taken
+}
+
+// The readiness walk visits each instance once: a record that lists itself
+// again and again is answered at once, and a chain deeper than any depth
+// limit still becomes ready once every link has arrived.
+TEST_F(InstanceTest, RepeatedAndCyclicChildrenCountOnceAndDeepChainsBecomeReady) {
+  RomInstanceWriter loop(Id("loop"), Id("node"));
+  loop.Children({Id("loop"), Id("loop"), Id("loop"), Id("loop"), Id("pair")});
+  RomInstanceWriter pair(Id("pair"), Id("node"));
+  pair.Children({Id("loop"), Id("pair")});
+  Add(loop, Id("loop"));
+  Add(pair, Id("pair"));
+  constexpr int kChain = 24;
+  std::vector<u32> chain;
+  for (int i = 0; i < kChain; ++i) chain.push_back(Id(("link" + std::to_string(i)).c_str()));
+  for (int i = 0; i < kChain; ++i) {
+    RomInstanceWriter link(chain[i], Id("node"));
+    if (i + 1 < kChain) link.Children({chain[i + 1]});
+    Add(link, chain[i]);
+  }
+  ASSERT_TRUE(disc->Publish());
+
+  RomInstanceStr* looping = RomInstanceStr::Create(Id("loop"), 0, 0);
+  RomInstanceStr* head = RomInstanceStr::Create(chain[0], 0, 0);
+  ASSERT_TRUE(disc->Settle());
+  EXPECT_EQ(RomInstanceStr_CountPending(looping), 0);
+  EXPECT_EQ(looping->isReady(), 1);
+  EXPECT_EQ(head->isReady(), 1);
+  head->Delete(0);
+  EXPECT_EQ(StreamMgr::FindEntry(chain[kChain - 1], STREAM_TYPE_INSTANCE), nullptr) << "the chain went with its head";
+  looping->Delete(0);
 }
 
 TEST(RomHaloFadeOn, MovesTowardsTheTargetAndNeverPastIt) {
