@@ -28,16 +28,6 @@ void FreeRecord(CDuplDataFile::ReadRecord* record) {
   Mem_Free(record);
 }
 
-// The release of a read cancelled while the reader had it.
-void ReleaseAfterRead(void* arg) {
-  auto* record = static_cast<CDuplDataFile::ReadRecord*>(arg);
-  Leftover* leftover = record->leftover;
-  FreeRecord(record);
-  if (leftover == nullptr || --leftover->pending != 0) return;
-  CDVD_Close(leftover->discFile);
-  Mem_Free(leftover);
-}
-
 }  // namespace
 
 int CDuplDataFile::DataTypeOf(u32 streamType) {
@@ -85,6 +75,10 @@ CDuplDataFile::~CDuplDataFile() {
     if (record != nullptr) FreeRecord(record);
     record = nullptr;
   }
+  while (ReadRecord* record = mpFinishedOverflow) {
+    mpFinishedOverflow = record->nextInFlight;
+    FreeRecord(record);
+  }
   if (mpInFlight != nullptr) {
     // Reads the queue still holds are taken back; those the reader has write
     // into their buffers and read the file until they land.
@@ -93,7 +87,8 @@ CDuplDataFile::~CDuplDataFile() {
     while (ReadRecord* record = mpInFlight) {
       mpInFlight = record->nextInFlight;
       record->leftover = leftover;
-      const int landing = mpQueue != nullptr ? mpQueue->CancelRequests(record, ReleaseAfterRead, record) : 0;
+      record->owner = nullptr;
+      const int landing = mpQueue != nullptr ? mpQueue->CancelRequests(record, ReleaseCancelledRead, record) : 0;
       if (landing == 0) {
         FreeRecord(record);
       } else if (leftover != nullptr) {
@@ -145,13 +140,35 @@ CDuplDataFile::ReadRecord* CDuplDataFile::QueueRead(u32 position, u32 size, u32 
   return record;
 }
 
-void CDuplDataFile::ForgetInFlight(ReadRecord* record) {
+bool CDuplDataFile::ForgetInFlight(ReadRecord* record) {
   for (ReadRecord** link = &mpInFlight; *link != nullptr; link = &(*link)->nextInFlight) {
     if (*link != record) continue;
     *link = record->nextInFlight;
+    record->nextInFlight = nullptr;
     --mnReadsInFlight;
-    return;
+    return true;
   }
+  return false;
+}
+
+void CDuplDataFile::ReleaseCancelledRead(void* arg) {
+  auto* record = static_cast<ReadRecord*>(arg);
+  Leftover* leftover = record->leftover;
+  // A file still alive stops counting it; a deleted one left its leftover.
+  if (record->owner != nullptr) record->owner->ForgetInFlight(record);
+  FreeRecord(record);
+  if (leftover == nullptr || --leftover->pending != 0) return;
+  CDVD_Close(leftover->discFile);
+  Mem_Free(leftover);
+}
+
+void CDuplDataFile::CancelRead(ReadRecord* record) {
+  bool inFlight = false;
+  for (const ReadRecord* r = mpInFlight; r != nullptr && !inFlight; r = r->nextInFlight) inFlight = r == record;
+  if (!inFlight) return;
+  if (mpQueue != nullptr && mpQueue->CancelRequests(record, ReleaseCancelledRead, record) > 0) return;
+  ForgetInFlight(record);
+  FreeRecord(record);
 }
 
 void CDuplDataFile::DuplDataFile_StreamCB(void* arg) {
@@ -163,16 +180,25 @@ void CDuplDataFile::DuplDataFile_StreamCB(void* arg) {
     slot = record;
     return;
   }
-  OSReport("CDuplDataFile: %s: %d finished reads wait; one more is dropped\n", file->macName, kNumFinishedSlots);
-  FreeRecord(record);
+  // The link of the in-flight list is free again: the overflow uses it.
+  record->nextInFlight = file->mpFinishedOverflow;
+  file->mpFinishedOverflow = record;
 }
 
 void* CDuplDataFile::ProcessEntries() {
   void* result = nullptr;
-  for (ReadRecord*& record : mapFinished) {
-    if (record == nullptr) continue;
-    ReadRecord* done = record;
-    record = nullptr;
+  ReadRecord* overflow = mpFinishedOverflow;
+  mpFinishedOverflow = nullptr;
+  for (int k = 0; k < kNumFinishedSlots || overflow != nullptr; ++k) {
+    ReadRecord* done = nullptr;
+    if (k < kNumFinishedSlots) {
+      done = mapFinished[k];
+      mapFinished[k] = nullptr;
+    } else {
+      done = overflow;
+      overflow = overflow->nextInFlight;
+    }
+    if (done == nullptr) continue;
     if (done == mpAwaited) {
       result = done->buffer;
       mpAwaited = nullptr;
@@ -364,8 +390,9 @@ void CDuplDataFile::FreeTable() {
 }
 
 void CDuplDataFile::ClearPreloads() {
-  // A preload still on its way is freed when it lands: nobody waits for it.
+  // Nobody waits for a preload on its way any more: its read is cancelled.
   for (u32 i = 0; i < mnPreloads; ++i) {
+    if (maPreloads[i].reading != nullptr) CancelRead(maPreloads[i].reading);
     Mem_Free(maPreloads[i].table);
     maPreloads[i] = {};
   }
@@ -381,7 +408,8 @@ int CDuplDataFile::OnCellChange(u32 cell, u32 previousCell) {
   FreeTable();
   mnCurrentCell = 0;
   if (mnState == kStateTableQueued) {
-    // The table on its way is freed when it lands.
+    // Nobody waits for the table on its way any more.
+    CancelRead(mpAwaited);
     mpAwaited = nullptr;
     mnState = kStateIdle;
   }

@@ -156,8 +156,12 @@ class CDuplDataFile : public HeapAllocated {
     ReadRecord* nextInFlight;
     Leftover* leftover;  // set when the owner went away first
   };
-  // The completion callback of every read of the file.
+  // The completion callback of every read of the file. A completion never
+  // goes unheard: past the 32 finished slots the records wait in a list.
   static void DuplDataFile_StreamCB(void* record);
+  // Instead of it, for a read cancelled while the reader had it: frees the
+  // record and its buffer when it lands.
+  static void ReleaseCancelledRead(void* record);
 
  private:
   struct PreloadSlot {
@@ -174,7 +178,12 @@ class CDuplDataFile : public HeapAllocated {
   ReadRecord* QueueRead(u32 position, u32 size, u32 id, int priority, bool* noMemory);
   // The trailer or directory read at the awaited position and size.
   void RetryRead();
-  void ForgetInFlight(ReadRecord* record);
+  // False when the record is not in flight (it has landed).
+  bool ForgetInFlight(ReadRecord* record);
+  // A read nobody waits for any more: taken out of the queue, or, when the
+  // reader has it, released as it lands. One that has landed is left to
+  // ProcessEntries.
+  void CancelRead(ReadRecord* record);
   // Empties the finished reads: the awaited one's buffer is the result
   // (null when it has not landed), a preload's goes to its slot, any other
   // is freed.
@@ -211,4 +220,5 @@ class CDuplDataFile : public HeapAllocated {
   u32 mnAwaitedPosition = 0;  // bytes
   u32 mnAwaitedSize = 0;
   ReadRecord* mpInFlight = nullptr;  // every read queued and not yet completed
+  ReadRecord* mpFinishedOverflow = nullptr;  // completions past the finished slots
 };

@@ -179,6 +179,37 @@ TEST_F(DuplDataFileTest, SixteenPreloadsAtMost) {
   EXPECT_EQ(file->GetNumPreloads(), 15);
 }
 
+// Preloads dropped for new ones take their reads back (those the reader has
+// are released as they land), so reads never pile up and the table of the
+// next move is never lost among them.
+TEST_F(DuplDataFileTest, DroppedPreloadsCancelTheirReadsAndTheNextTableArrives) {
+  discwriter::DuplicatedDataWriter writer;
+  std::vector<u32> cells;
+  for (u32 i = 1; i <= 17; ++i) {
+    cells.push_back(i);
+    writer.Add(i, kCellB, CDuplDataFile::DUPL_CELL, i, TaggedBytes(20, static_cast<u8>(i)));
+  }
+  OpenAndLoad(writer.Bytes());
+  for (int round = 0; round < 3; ++round) file->OnPreloadCellHash(kCellB, cells.data(), 17);
+  EXPECT_EQ(Queued(), 16u);
+  EXPECT_EQ(file->GetNumReadsInFlight(), 16);
+
+  const std::vector<_IOPRequestData> taken = StreamTestDisc::HandOutReads();
+  ASSERT_FALSE(taken.empty());
+  file->OnPreloadCellHash(kCellB, cells.data(), 17);
+  EXPECT_EQ(file->GetNumReadsInFlight(), 16 + static_cast<int>(taken.size())) << "the reader's still count";
+  StreamTestDisc::LandReads(taken);
+  StreamMgr::GetRequestQueue()->ReceiveRequests();
+  EXPECT_EQ(file->GetNumReadsInFlight(), 16);
+
+  EXPECT_EQ(file->OnCellChange(17, kCellB), 1);
+  EXPECT_EQ(Frame(), 1) << "the awaited table arrived";
+  EXPECT_TRUE(Found(CDuplDataFile::DUPL_CELL, 17));
+  EXPECT_EQ(file->GetNumReadsInFlight(), 0);
+  EXPECT_EQ(file->OnCellChange(3, kCellB), 0) << "a preload that landed serves at once";
+  EXPECT_TRUE(Found(CDuplDataFile::DUPL_CELL, 3));
+}
+
 TEST_F(DuplDataFileTest, DeletedWithReadsOnTheirWayItFreesThemAsTheyLand) {
   OpenAndLoad(ThreeMoves().Bytes());
   const u32 cells[] = {kCellA, kCellC};
