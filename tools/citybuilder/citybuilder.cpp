@@ -230,7 +230,27 @@ CityFiles BuildCity(const CityDesc& city) {
   return BuildCity(city, &files, &error) ? files : CityFiles{};
 }
 
+namespace {
+
+// The cells' view lists index the grid with 16 bits: the instance that would
+// take the grid past 65,535 is refused, at its line.
+bool GridFitsIndexes(const CityDesc& city, std::string* error) {
+  std::set<u32> distinct;
+  for (const CellDesc& cell : city.cells) {
+    for (const InstanceDesc& inst : cell.instances) {
+      if (!distinct.insert(inst.id).second || distinct.size() <= kMaxGridInstances) continue;
+      *error = "line " + std::to_string(inst.line) + ": instance " + inst.name + " is one more than the " +
+               std::to_string(kMaxGridInstances) + " instances a city can index";
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 bool BuildCity(const CityDesc& city, CityFiles* out, std::string* error) {
+  if (!GridFitsIndexes(city, error)) return false;
   // The grid: every instance once, in the order the cells list them.
   std::vector<u32> gridIds;
   std::map<u32, u16> gridIndex;

@@ -26,8 +26,12 @@ namespace citybuilder {
 // Disc path -> file bytes.
 using CityFiles = std::map<std::string, std::vector<u8>>;
 
+// The most instances a city holds: its cells index the grid with 16 bits.
+constexpr size_t kMaxGridInstances = 0xFFFF;
+
 // The city's files; false with *error naming the description's line when a
-// mesh or texture file does not make a record.
+// mesh or texture file does not make a record, or when an instance would take
+// the city past kMaxGridInstances.
 bool BuildCity(const CityDesc& city, CityFiles* files, std::string* error);
 // The same for a city whose files all make records (placeholder blocks do):
 // empty otherwise.

@@ -93,6 +93,7 @@ bool ParseCity(const std::string& text, CityDesc* city, std::string* error) {
       if (keyword == "instance") {
         InstanceDesc inst;
         inst.name = name;
+        inst.line = number;
         inst.id = NameId(name);
         if (!(words >> inst.position[0] >> inst.position[1] >> inst.position[2])) {
           return Fail(error, number, "instance needs a position");

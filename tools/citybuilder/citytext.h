@@ -23,6 +23,7 @@ struct InstanceDesc {
   f32 boundsMin[3] = {};  // local bounds of a zone or an event box
   f32 boundsMax[3] = {};
   discwriter::LightDesc light;
+  int line = 0;  // the description's line that names it
 };
 
 struct DataDesc {

@@ -1,5 +1,6 @@
 #include "tools/discbuilder/manifest.h"
 
+#include <cstdlib>
 #include <sstream>
 
 namespace discbuilder {
@@ -8,6 +9,18 @@ std::string SourceFault::Text() const {
   std::string text = file;
   if (line > 0) text += ":" + std::to_string(line);
   return text + ": " + message;
+}
+
+SourceFault SourceFault::AtLine(const std::string& file, const std::string& why) {
+  const std::string prefix = "line ";
+  if (why.rfind(prefix, 0) == 0) {
+    const size_t colon = why.find(": ");
+    if (colon != std::string::npos) {
+      const int line = std::atoi(why.substr(prefix.size(), colon - prefix.size()).c_str());
+      if (line > 0) return SourceFault{file, line, why.substr(colon + 2)};
+    }
+  }
+  return SourceFault{file, 0, why};
 }
 
 bool IsContainedPath(const std::string& path) {

@@ -27,6 +27,10 @@ struct SourceFault {
   std::string message;
 
   std::string Text() const;  // "file:line: message"
+
+  // A reader's "line N: message" about file as a fault at that line (a
+  // message without the prefix is about the whole file).
+  static SourceFault AtLine(const std::string& file, const std::string& why);
 };
 
 // Reads the manifest's text; false with *fault at the first line that does not

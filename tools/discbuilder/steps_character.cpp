@@ -14,19 +14,6 @@ namespace discbuilder {
 
 namespace {
 
-// The rig reader's "line N: message" as a fault at that line of the file.
-SourceFault RigFault(const std::string& file, const std::string& why) {
-  const std::string prefix = "line ";
-  if (why.rfind(prefix, 0) == 0) {
-    const size_t colon = why.find(": ");
-    if (colon != std::string::npos) {
-      const int line = std::atoi(why.substr(prefix.size(), colon - prefix.size()).c_str());
-      if (line > 0) return SourceFault{file, line, why.substr(colon + 2)};
-    }
-  }
-  return SourceFault{file, 0, why};
-}
-
 }  // namespace
 
 bool CharacterStep(const StepContext& context, SourceFault* fault) {
@@ -43,7 +30,7 @@ bool CharacterStep(const StepContext& context, SourceFault* fault) {
   std::string why;
   // A person's character data asks for all four levels of detail.
   if (!discwriter::WriteSmallCharacter(name, text, &character, &why, 4)) {
-    *fault = RigFault(path, why);
+    *fault = SourceFault::AtLine(path, why);
     return false;
   }
   std::vector<u8> descriptors;

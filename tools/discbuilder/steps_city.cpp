@@ -50,7 +50,7 @@ bool CityStep(const StepContext& context, SourceFault* fault) {
   }
   citybuilder::CityFiles files;
   if (!citybuilder::BuildCity(city, &files, &error)) {
-    *fault = {described, 0, error};
+    *fault = SourceFault::AtLine(described, error);
     return false;
   }
   const std::string dataset = citybuilder::CityDatasetPath(city);

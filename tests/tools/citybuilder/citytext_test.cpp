@@ -24,6 +24,7 @@
 namespace {
 
 using citybuilder::CityDesc;
+using citybuilder::InstanceDesc;
 
 TEST(CityText, ADescriptionReadsIntoCellsAndInstances) {
   CityDesc city;
@@ -107,6 +108,29 @@ TEST(CityBuilder, CellsHoldTheirSurroundingCellsPhysicallyAndTheRingBeyond) {
   EXPECT_EQ(inner.size(), 15u) << "the second ring, cut by the grid's edges";
   EXPECT_EQ(inner[0], &city.Cell(0, 0)) << "row by row";
   EXPECT_EQ(inner[7], &city.Cell(2, 2));
+}
+
+// The cells index the grid with 16 bits: the instance past 65,535 is refused
+// at its line (listing one again does not count twice).
+TEST(CityBuilder, ACityPastTheGridIndexesIsRefusedAtTheLineOfTheInstanceTooMany) {
+  CityDesc city;
+  std::string error;
+  ASSERT_TRUE(citybuilder::ParseCity("city c\ngrid 1 1 10\ncell 0 0\n  instance i0 1 0 1\n", &city, &error))
+      << error;
+  std::vector<InstanceDesc>& instances = city.cells[0].instances;
+  EXPECT_EQ(instances[0].line, 4);
+  instances.push_back(instances[0]);  // listed again
+  for (u32 i = 1; i <= citybuilder::kMaxGridInstances; ++i) {
+    InstanceDesc inst = instances[0];
+    inst.name = "i" + std::to_string(i);
+    inst.id = 0x10000 + i;
+    inst.line = 5 + static_cast<int>(i);
+    instances.push_back(inst);
+  }
+  citybuilder::CityFiles files;
+  EXPECT_FALSE(citybuilder::BuildCity(city, &files, &error));
+  EXPECT_EQ(error.rfind("line 65540: instance i65535 ", 0), 0u) << error;
+  EXPECT_TRUE(files.empty());
 }
 
 }  // namespace
