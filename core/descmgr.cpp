@@ -302,10 +302,15 @@ int DescMgr::AddXML(const char* text, int size, int group, const char* fileName)
   Record* pending[kMaxRecords];
   int numPending = 0;
   const char* refusal = nullptr;
+  // Sections opened and not yet closed: a file cut short ends inside one.
+  int openSections = 0;
   while (!reader.end && refusal == nullptr) {
     XML_GetRow(&reader, mgr->mpKeywords);
     const int rowId = reader.rowId;
-    if (rowId == kRowDescriptors || rowId == kRowDescriptorsEnd) continue;
+    if (rowId == kRowDescriptors || rowId == kRowDescriptorsEnd) {
+      openSections += rowId == kRowDescriptors ? 1 : openSections > 0 ? -1 : 0;
+      continue;
+    }
     if (rowId < 0 || rowId >= mgr->mnNumTypes) {
       if (rowId == XML_ID_UNKNOWN && reader.opens > 0 && !reader.declaration) {
         OSReport("DescMgr: %s: line %d: no descriptor type \"%s\"; its section is skipped\n", label, reader.line,
@@ -348,6 +353,9 @@ int DescMgr::AddXML(const char* text, int size, int group, const char* fileName)
     OSReport("DescMgr: %s: line %d: a row or value is longer than the reader's buffers\n", label,
              reader.overflowLine);
     refusal = "a row is too long";
+  }
+  if (openSections > 0 && refusal == nullptr) {
+    OSReport("DescMgr: %s: the text ends inside a <descriptors> section; the file may be cut short\n", label);
   }
   if (refusal != nullptr) {
     OSReport("DescMgr: %s refused (%s); none of its records is loaded\n", label, refusal);

@@ -59,7 +59,11 @@ SoundBank::SoundBank(Crc32 name, bool streamed, bool alwaysLoaded, const char* f
   MakePath(path, sizeof path);
   const s64 bankLength = FileLength(path);
   // A bank whose file is missing counts no bytes; its loads fail.
-  if (bankLength >= 0) mvFileSize = static_cast<u32>(bankLength);
+  if (bankLength >= 0) {
+    mvFileSize = static_cast<u32>(bankLength);
+  } else {
+    OSReport("SoundBank: neither %s/%s.fev nor %s is on the disc; the bank plays nothing\n", maFolder, base, path);
+  }
 }
 
 SoundBank::~SoundBank() {

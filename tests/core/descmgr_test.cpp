@@ -271,6 +271,31 @@ TEST_F(DescMgrTest, UnknownTypesAreSkippedWithAMessage) {
   EXPECT_NE(messages.find("Mystery"), std::string::npos);
 }
 
+// A text cut short between records still loads what it holds, with a message
+// naming it, also when a record read by its own parser takes the rest.
+TEST_F(DescMgrTest, TextCutShortInsideASectionLoadsWithAMessage) {
+  ASSERT_EQ(DescMgr::RegisterType(
+                static_cast<int>(Id("banks")), "banks",
+                [](XML* xml, void*) {
+                  while (!xml->end && std::strcmp(xml->tag, "/banks") != 0) XML_GetRow(xml, nullptr);
+                  return static_cast<int>(Id("bank"));
+                },
+                nullptr, 1, nullptr, 0, nullptr),
+            1);
+  const std::string whole = "<descriptors><WiiInput name=\"a\"></WiiInput></descriptors>\n";
+  for (const std::string& text : {whole.substr(0, whole.find("</descriptors>")),
+                                  whole + "<descriptors><banks name=\"b\">\n<bank/>\n"}) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(AddText(text), 1) << text;
+    const std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_NE(messages.find("test.ddf: the text ends inside a <descriptors> section"), std::string::npos) << messages;
+    EXPECT_NE(DescMgr::FindName("a", -1), nullptr);
+  }
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(AddText("<descriptors><WiiInput name=\"c\"/></descriptors>\n<descriptors></descriptors>"), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "whole sections";
+}
+
 // A file that does not read cleanly is refused whole, with a message naming
 // it; records loaded before it stay as they were.
 TEST_F(DescMgrTest, MalformedTextFilesAreRefusedWhole) {
