@@ -68,7 +68,7 @@ void Mesh3dDataStr::Resolve(int reloaded) {
   if (mpData == nullptr || (mvFlags & FLAG_RESOLVED)) return;
   if (const char* why = Mesh3dData_Check(GetMesh3dData(), mnSize)) {
     OSReport("Mesh3dDataStr: mesh data %08X of %s refused: %s\n", mvId, StreamMgr::GetFileName(mpFile), why);
-    Mesh3dData_Unresolve(GetMesh3dData());
+    Mesh3dData_Unresolve(GetMesh3dData(), mnSize);  // the element may be shorter than the header
     return;
   }
   Mesh3dData_Resolve(GetMesh3dData());

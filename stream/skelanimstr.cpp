@@ -20,6 +20,15 @@ SkelAnimStr::~SkelAnimStr() {
 void SkelAnimStr::Resolve(int reloaded) {
   if (mpData == nullptr) return;
   if (reloaded && !IsReady()) return;
+  if (!reloaded && mnSize < sizeof(::SkelAnim)) {
+    // Too short for the header that an emptied animation still writes: it
+    // stays without an animation (its waiters are told).
+    OSReport("SkelAnimStr: animation %08X of %s refused: %u bytes are shorter than its header\n", mvId,
+             StreamMgr::GetFileName(mpFile), mnSize);
+    mvFlags |= FLAG_RESOLVED;
+    OnObjectReadyToUse();
+    return;
+  }
   if (!reloaded) mvFlags |= FLAG_RESOLVED | FLAG_READY;
   auto* anim = static_cast<::SkelAnim*>(mpData);
   const char* why = nullptr;

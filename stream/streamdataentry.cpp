@@ -80,7 +80,12 @@ void StreamDataEntry::Delete(int unlock) {
   if (--mnRefCount != 0) return;
   if (mvFlags & FLAG_LOCKED) {
     mvFlags |= FLAG_SUSPENDED;
-    OnSuspend();
+    // An entry whose resumption waited for its data was never resumed.
+    if (mvBookkeeping & BOOK_RESUME_ON_RELOAD) {
+      mvBookkeeping &= static_cast<u8>(~BOOK_RESUME_ON_RELOAD);
+    } else {
+      OnSuspend();
+    }
   } else if (mvFlags & FLAG_DATASET) {
     delete this;
   } else {
@@ -112,9 +117,21 @@ bool StreamDataEntry::IsDrawnData(u8 type) {
   return type == STREAM_TYPE_MESH || type == STREAM_TYPE_MESHDATA || type == STREAM_TYPE_TEXTURE;
 }
 
+bool StreamDataEntry::IsDataAway() const {
+  return (mvBookkeeping & BOOK_DISPLACED) != 0 || ((mvFlags & FLAG_READ_QUEUED) && (mvFlags & FLAG_LOADED));
+}
+
 void StreamDataEntry::Resume() {
   mvFlags &= static_cast<u8>(~FLAG_SUSPENDED);
   ++mnRefCount;
+  if (IsDataAway()) {
+    mvBookkeeping |= BOOK_RESUME_ON_RELOAD;
+    return;
+  }
+  ResumeWithData();
+}
+
+void StreamDataEntry::ResumeWithData() {
   if (mvFlags & FLAG_RESOLVED) {
     OnResume();
   } else if (mvFlags & FLAG_LOADED) {
@@ -208,5 +225,17 @@ void StreamDataEntry_StreamCB(void* arg) {
 void StreamDataEntry_ReloadedCB(void* arg) {
   auto* entry = static_cast<StreamDataEntry*>(arg);
   entry->mvFlags &= static_cast<u8>(~StreamDataEntry::FLAG_READ_QUEUED);
-  entry->Resolve(1);
+  if (!(entry->mvBookkeeping & StreamDataEntry::BOOK_RESUME_ON_RELOAD)) {
+    entry->Resolve(1);
+    return;
+  }
+  // Referenced while its data was away: the data is refreshed as for the
+  // suspended entry it was, then the entry resumes from it.
+  entry->mvBookkeeping &= static_cast<u8>(~StreamDataEntry::BOOK_RESUME_ON_RELOAD);
+  if (entry->mvFlags & StreamDataEntry::FLAG_RESOLVED) {
+    entry->mvFlags |= StreamDataEntry::FLAG_SUSPENDED;
+    entry->Resolve(1);
+    entry->mvFlags &= static_cast<u8>(~StreamDataEntry::FLAG_SUSPENDED);
+  }
+  entry->ResumeWithData();
 }

@@ -42,6 +42,7 @@ class StreamDataEntry : public HeapAllocated {
   // The stream manager's bookkeeping beside the flag byte (mvBookkeeping).
   static constexpr u8 BOOK_DELAYED = 0x01;    // on the delayed-delete list
   static constexpr u8 BOOK_DISPLACED = 0x02;  // its memory is lent out by a city memory lock
+  static constexpr u8 BOOK_RESUME_ON_RELOAD = 0x04;  // resumed while its data was away: resumes when read back
 
   using ResolveCallback = void (*)(StreamDataEntry* entry, void* user);
   struct ResolveCBNode {
@@ -91,8 +92,15 @@ class StreamDataEntry : public HeapAllocated {
   // the frame their last reference goes, so they are never deleted in it.
   static bool IsDrawnData(u8 type);
   // A suspended entry is referenced again: OnResume when it was resolved,
-  // else Resolve(0) once its data is there.
+  // else Resolve(0) once its data is there. While its memory is lent out by a
+  // city memory lock (or its data is being read back) nothing reads the data:
+  // it resumes when the data is back, through the checks of Resolve.
   void Resume();
+  // Resume's work once the data is there.
+  void ResumeWithData();
+  // True while the memory of a loaded entry holds something else: lent out
+  // by a city memory lock, or waiting for the read that brings it back.
+  bool IsDataAway() const;
   // One more reference: a suspended entry is resumed. False, and nothing
   // taken, when the entry holds 65535 references already.
   bool TakeReference();

@@ -89,8 +89,11 @@ StreamMgr::~StreamMgr() {
   while (mnFiles > 0) RemoveFileAt(mnFiles - 1);
   while (mnRetired > 0) {
     --mnRetired;
-    DeleteFileObject(maRetired[mnRetired]);
+    DeleteFileObject(mpRetired[mnRetired]);
   }
+  Mem_Free(mpRetired);
+  mpRetired = nullptr;
+  mnRetiredCapacity = 0;
   if (IopStreamer::GetStreamMgrQueue() == mpQueue) IopStreamer::SetStreamMgrQueue(nullptr);
   delete mpQueue;
   mpQueue = nullptr;

@@ -231,7 +231,9 @@ class StreamMgr : public HeapAllocated {
   u32 mbShowStatistics = 0;
   Statistics mStats = {};
   // Files replaced while entries still read (or may read again) from them:
-  // kept open until no entry names their file.
-  StreamFileEntry maRetired[kMaxStreamFiles] = {};
+  // kept open until no entry names their file, however many there are (the
+  // list grows on the heap).
+  StreamFileEntry* mpRetired = nullptr;
   int mnRetired = 0;
+  int mnRetiredCapacity = 0;
 };

@@ -4,6 +4,7 @@
 
 #include "core/db.h"
 #include "core/hashfixed.h"
+#include "core/snipheap.h"
 #include "host/os.h"
 #include "stream/duplic_file.h"
 #include "stream/stream_mem_alloc.h"
@@ -18,6 +19,15 @@ WiiFile* StreamMgr::FileOf(const StreamFileEntry& record) {
   if (record.kind == kKindDuplicatedData) return static_cast<CDuplDataFile*>(record.file)->GetFile();
   return static_cast<VarArrayCd*>(record.file)->GetFile();
 }
+
+namespace {
+
+const char* NameOf(const StreamMgr::StreamFileEntry& record) {
+  if (record.kind == StreamMgr::kKindDuplicatedData) return static_cast<CDuplDataFile*>(record.file)->GetName();
+  return static_cast<VarArrayCd*>(record.file)->GetName();
+}
+
+}  // namespace
 
 void StreamMgr::DeleteFileObject(const StreamFileEntry& record) {
   if (record.kind == kKindDuplicatedData) {
@@ -84,6 +94,7 @@ void StreamMgr::AddStreamFile(u32 kind, const char* name, u32 priority) {
   mgr->maFiles[mgr->mnFiles++] = record;
   if (!opened) {
     // Its data comes from the other files or the datasets.
+    OSReport("StreamMgr::AddStreamFile - %s does not open; it is not used\n", NameOf(record));
     mgr->RemoveFileAt(mgr->mnFiles - 1);
   }
   mgr->SortFiles();
@@ -108,12 +119,14 @@ void StreamMgr::UpdateFiles() {
 const char* StreamMgr::GetFileName(const WiiFile* file) {
   StreamMgr* mgr = mpMgr;
   if (mgr != nullptr && file != nullptr) {
-    for (const StreamFileEntry* records : {mgr->maFiles, mgr->maRetired}) {
-      for (int i = 0; i < kMaxStreamFiles; ++i) {
-        const StreamFileEntry& record = records[i];
-        if (record.file == nullptr || FileOf(record) != file) continue;
-        if (record.kind == kKindDuplicatedData) return static_cast<CDuplDataFile*>(record.file)->GetName();
-        return static_cast<VarArrayCd*>(record.file)->GetName();
+    const struct {
+      const StreamFileEntry* records;
+      int count;
+    } lists[] = {{mgr->maFiles, mgr->mnFiles}, {mgr->mpRetired, mgr->mnRetired}};
+    for (const auto& list : lists) {
+      for (int i = 0; i < list.count; ++i) {
+        const StreamFileEntry& record = list.records[i];
+        if (record.file != nullptr && FileOf(record) == file) return NameOf(record);
       }
     }
   }
@@ -154,21 +167,30 @@ void StreamMgr::RetireFile(const StreamFileEntry& record) {
     DeleteFileObject(record);
     return;
   }
-  if (mnRetired >= kMaxStreamFiles) {
-    OSReport("StreamMgr - %d replaced stream files are still in use; the oldest is closed\n", kMaxStreamFiles);
-    DeleteFileObject(maRetired[0]);
-    for (int i = 1; i < mnRetired; ++i) maRetired[i - 1] = maRetired[i];
-    --mnRetired;
+  if (mnRetired >= mnRetiredCapacity) DeleteUnusedRetiredFiles();
+  if (mnRetired >= mnRetiredCapacity) {
+    const int capacity = mnRetiredCapacity > 0 ? 2 * mnRetiredCapacity : kMaxStreamFiles;
+    auto* grown = static_cast<StreamFileEntry*>(_Mem_Alloc(sizeof(StreamFileEntry) * static_cast<u32>(capacity)));
+    if (grown == nullptr) {
+      // Closing it would pull the file from under its entries' reads.
+      OSReport("StreamMgr - no memory to keep a replaced stream file in use; %s stays open for good\n",
+               NameOf(record));
+      return;
+    }
+    for (int i = 0; i < capacity; ++i) grown[i] = i < mnRetired ? mpRetired[i] : StreamFileEntry{};
+    Mem_Free(mpRetired);
+    mpRetired = grown;
+    mnRetiredCapacity = capacity;
   }
-  maRetired[mnRetired++] = record;
+  mpRetired[mnRetired++] = record;
 }
 
 void StreamMgr::DeleteUnusedRetiredFiles() {
   for (int i = mnRetired - 1; i >= 0; --i) {
-    if (IsFileInUse(FileOf(maRetired[i]))) continue;
-    DeleteFileObject(maRetired[i]);
-    for (int j = i + 1; j < mnRetired; ++j) maRetired[j - 1] = maRetired[j];
-    maRetired[--mnRetired] = {};
+    if (IsFileInUse(FileOf(mpRetired[i]))) continue;
+    DeleteFileObject(mpRetired[i]);
+    for (int j = i + 1; j < mnRetired; ++j) mpRetired[j - 1] = mpRetired[j];
+    mpRetired[--mnRetired] = {};
   }
 }
 
@@ -230,8 +252,14 @@ void StreamMgr::StreamEntry(StreamDataEntry* entry) {
     return;
   }
   const int locked = (entry->mvFlags & StreamDataEntry::FLAG_LOCKED) ? 1 : 0;
-  entry->mpData = mgr->mpMemory != nullptr ? mgr->mpMemory->AllocEntryMemory(entry->mnSize, locked) : nullptr;
-  if (entry->mpData == nullptr) {
+  entry->mpData = nullptr;
+  if (entry->mnSize == 0) {
+    // An element without bytes holds no record (and a block of no bytes is no
+    // place to write one): it is not read and the entry never becomes ready.
+    OSReport("StreamMgr - entry %08X of type %d in %s has no bytes; refused\n", entry->mvId, entry->mvType,
+             GetFileName(entry->mpFile));
+  } else if ((entry->mpData = mgr->mpMemory != nullptr ? mgr->mpMemory->AllocEntryMemory(entry->mnSize, locked)
+                                                       : nullptr) == nullptr) {
     // No read without a destination: the entry stays without data and never
     // becomes ready.
     OSReport("StreamMgr - no stream memory for entry %08X of type %d (%u bytes); it is not read\n", entry->mvId,

@@ -24,14 +24,19 @@ void TexRomStr::Unregister() {
 }
 
 void TexRomStr::Resolve(int reloaded) {
+  if (mpData == nullptr) return;
+  // Read back after a city memory lock, the data is checked again before it
+  // goes to graphics.
+  const bool wasRefused = mbRefused;
+  if (const char* why = TexRom_Check(GetTexRom(), mnSize)) {
+    if (!wasRefused) OSReport("TexRomStr: texture %08X of %s refused: %s\n", mvId, StreamMgr::GetFileName(mpFile), why);
+    mbRefused = true;
+  } else {
+    mbRefused = false;
+  }
   if (reloaded) {
     if (IsReady() && !(mvFlags & FLAG_SUSPENDED)) Register();
     return;
-  }
-  if (mpData == nullptr) return;
-  if (const char* why = TexRom_Check(GetTexRom(), mnSize)) {
-    OSReport("TexRomStr: texture %08X of %s refused: %s\n", mvId, StreamMgr::GetFileName(mpFile), why);
-    mbRefused = true;
   }
   Register();
   mvFlags |= FLAG_RESOLVED | FLAG_READY;

@@ -123,6 +123,22 @@ void Mesh3dData_Unresolve(Mesh3dData* data) {
   data->indices.set(nullptr);
 }
 
+void Mesh3dData_Unresolve(Mesh3dData* data, u32 bytes) {
+  if (bytes >= sizeof(Mesh3dData)) {
+    Mesh3dData_Unresolve(data);
+    return;
+  }
+  const auto* start = reinterpret_cast<const u8*>(data);
+  auto clear = [&](auto& field) {
+    if (static_cast<u32>(reinterpret_cast<const u8*>(&field) - start) + sizeof field <= bytes) field.set(nullptr);
+  };
+  clear(data->positions);
+  clear(data->normals);
+  clear(data->texCoords);
+  clear(data->indices);
+  clear(data->groups);
+}
+
 bool Mesh3dData_IsResolved(const Mesh3dData* data) { return static_cast<bool>(data->positions); }
 
 void Mesh3d_SetExtLightState(Mesh3d* mesh, u8 light, int on) {

@@ -128,6 +128,9 @@ void Mesh3d_SetPtrsMeshData(Mesh3d* mesh);
 void Mesh3dData_Resolve(Mesh3dData* data);
 // Clears every pointer field: the record stays unresolved (a refused one).
 void Mesh3dData_Unresolve(Mesh3dData* data);
+// The same for a record of `bytes` bytes, which may be shorter than the
+// header: only the fields that lie wholly inside it are cleared.
+void Mesh3dData_Unresolve(Mesh3dData* data, u32 bytes);
 // True once resolved.
 bool Mesh3dData_IsResolved(const Mesh3dData* data);
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "core/snipgeom.h"
 #include "core/snipmath.h"
+#include "host/bigendian.h"
 #include "render/core/mesh3d.h"
 #include "render/core/nimbra.h"
 #include "render/extlightmgr.h"
@@ -266,6 +268,35 @@ TEST_F(MeshEntryTest, ASuspendedMeshGivesItsMeshDataBackAndTakesItAgainOnResume)
   mesh->Delete(0);
   mesh->Delete(1);
   disc->Frames(3);
+}
+
+// An element without bytes is never read (there is no block to hold it); one
+// shorter than the mesh-data header is refused, and clearing its pointer
+// fields stays inside its bytes.
+TEST_F(MeshEntryTest, MeshDataWithoutBytesOrShorterThanItsHeaderIsRefused) {
+  disc->Add(STREAM_TYPE_MESHDATA, kData, {});
+  disc->Add(STREAM_TYPE_MESHDATA, kData + 1, std::vector<u8>(30, 0xEE));
+  ASSERT_TRUE(disc->Publish());
+  testing::internal::CaptureStderr();
+  Mesh3dDataStr* empty = Mesh3dDataStr::Create(kData, 0, 0);
+  Mesh3dDataStr* truncated = Mesh3dDataStr::Create(kData + 1, 0, 0);
+  disc->Settle();
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(empty->mpData, nullptr);
+  EXPECT_FALSE(empty->mvFlags & StreamDataEntry::FLAG_READ_QUEUED);
+  EXPECT_NE(log.find("has no bytes; refused"), std::string::npos) << log;
+  EXPECT_FALSE(truncated->mvFlags & StreamDataEntry::FLAG_RESOLVED);
+  EXPECT_NE(log.find("refused"), std::string::npos) << log;
+  empty->Delete(0);
+  truncated->Delete(0);
+
+  // A record of 30 bytes holds every pointer field but the groups' (32 to 35).
+  alignas(4) u8 bytes[sizeof(Mesh3dData)];
+  std::memset(bytes, 0xEE, sizeof bytes);
+  Mesh3dData_Unresolve(reinterpret_cast<Mesh3dData*>(bytes), 30);
+  for (u32 at : {8u, 12u, 16u, 24u}) EXPECT_EQ(host::ReadBig<u32>(bytes + at), 0u) << "field at " << at;
+  EXPECT_EQ(host::ReadBig<u32>(bytes + 32), 0xEEEEEEEEu) << "past the record";
+  EXPECT_EQ(bytes[30], 0xEE);
 }
 
 }  // namespace

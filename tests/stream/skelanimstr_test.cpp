@@ -23,6 +23,7 @@ constexpr u32 kNod = 0xA4100001;   // with notes
 constexpr u32 kWave = 0xA4100002;  // without
 constexpr u32 kBroken = 0xA4100003;
 constexpr u32 kStored = 0xA4100004;  // its interval as stored, not as its keys span
+constexpr u32 kShort = 0xA4100005;  // shorter than the header
 
 class SkelAnimStrTest : public testing::Test {
  protected:
@@ -39,6 +40,7 @@ class SkelAnimStrTest : public testing::Test {
     host::WriteBig<f32>(stored.data() + offsetof(SkelAnim, startTime), 160.0f);
     host::WriteBig<f32>(stored.data() + offsetof(SkelAnim, endTime), 3200.0f);
     file.Add(kStored, stored);
+    file.Add(kShort, std::vector<u8>(100, 0xEE));
     disc->Write(std::string(STREAM_GLOBAL_SKELANIM_FILE) + STREAM_FILE_EXTENSION, file.Bytes());
     disc->Mount();
     StreamMgr::AddStreamFile(STREAM_TYPE_SKELANIM, STREAM_GLOBAL_SKELANIM_FILE, 200);
@@ -100,6 +102,22 @@ TEST_F(SkelAnimStrTest, ARecordThatFailsItsChecksResolvesWithoutBones) {
   ASSERT_NE(broken->SkelAnim(), nullptr);
   EXPECT_EQ(SkelAnim_NumAnims(broken->SkelAnim()), 0);
   broken->Delete(0);
+}
+
+// Too short for the header an emptied animation writes: no animation at all,
+// and a waiter is still told.
+TEST_F(SkelAnimStrTest, ARecordShorterThanItsHeaderResolvesWithoutAnAnimation) {
+  testing::internal::CaptureStderr();
+  SkelAnimStr* entry = SkelAnimStr::Create(kShort, 0, 0);
+  bool told = false;
+  entry->AddResolveCallback([](SkelAnimStreamRef*, void* user) { *static_cast<bool*>(user) = true; }, &told, 0);
+  disc->Settle();
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("shorter than its header"), std::string::npos) << log;
+  EXPECT_TRUE(told);
+  EXPECT_EQ(entry->SkelAnim(), nullptr);
+  EXPECT_EQ(host::ReadBig<u32>(static_cast<u8*>(entry->mpData) + 72), 0xEEEEEEEEu) << "its bytes stay as read";
+  entry->Delete(0);
 }
 
 TEST_F(SkelAnimStrTest, TheAnimationCacheSeesTheEntriesThroughTheInstalledSource) {

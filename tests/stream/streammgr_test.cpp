@@ -152,6 +152,35 @@ TEST_F(StreamMgrTest, AReplacedFileStaysOpenWhileItsEntriesNeedIt) {
   EXPECT_EQ(OpenDiscSlots(), open);
 }
 
+// However many replaced files entries still read from, none is closed under
+// them.
+TEST_F(StreamMgrTest, EveryReplacedFileInUseStaysOpen) {
+  constexpr int kReplacements = StreamMgr::kMaxStreamFiles + 2;
+  auto path = [](int k) { return "~r" + std::to_string(100 + k) + "/c_c"; };
+  auto name = [](int k) { return "a" + std::to_string(k); };
+  for (int k = 0; k <= kReplacements; ++k) {
+    disc->Write(path(k) + ".wii", TypeFile(STREAM_TYPE_CELL, {{name(k).c_str(), TaggedBytes(64, static_cast<u8>(k))}}));
+  }
+  disc->Mount();
+  const int open = OpenDiscSlots();
+  std::vector<ProbeEntry*> entries;
+  for (int k = 0; k <= kReplacements; ++k) {
+    StreamMgr::AddStreamFile(STREAM_TYPE_CELL, path(k).c_str(), 100);  // replaces the one before
+    for (int i = 0; i < 30 && !StreamMgr::isReady(); ++i) disc->Frame();
+    entries.push_back(ProbeEntry::Create(STREAM_TYPE_CELL, Id(name(k).c_str()), 0));  // its read waits
+    ASSERT_NE(entries.back(), nullptr);
+  }
+  EXPECT_EQ(OpenDiscSlots(), open + kReplacements + 1);
+  ASSERT_TRUE(disc->Settle());
+  for (int k = 0; k <= kReplacements; ++k) {
+    ASSERT_TRUE(entries[k]->IsReady()) << k;
+    EXPECT_EQ(std::memcmp(entries[k]->mpData, TaggedBytes(64, static_cast<u8>(k)).data(), 64), 0) << k;
+  }
+  for (ProbeEntry* e : entries) e->Delete(0);
+  disc->Frame();
+  EXPECT_EQ(OpenDiscSlots(), open + 1) << "only the file registered last";
+}
+
 TEST_F(StreamMgrTest, TheCityStopsAddingRequestsAt1600AndPastThePriorityByteLimit) {
   disc->Write("x.bin", TaggedBytes(16, 0));
   disc->Mount();
@@ -321,6 +350,43 @@ TEST_F(StreamMgrTest, CityMemoryLentOutIsReadBackOneTypeAtATime) {
   // The destroyed entry's element went back to its pool with the unlock.
   EXPECT_EQ(memory->GetPool(3)->GetNumFree(), freeInClass3 + 1);
   EXPECT_EQ(cell->resolves[0], 1);
+}
+
+// An entry only the lock held, referenced again while its memory is lent out
+// or while its data is read back, resumes from its data once it is back (and
+// through its checks), never from what the borrower left there.
+TEST_F(StreamMgrTest, AnEntryReferencedWhileItsDataIsAwayResumesWhenItIsBack) {
+  disc->Add(STREAM_TYPE_CELL, Id("early"), TaggedBytes(300, 1));
+  disc->Add(STREAM_TYPE_CELL, Id("late"), TaggedBytes(300, 2));
+  ASSERT_TRUE(disc->Publish());
+  StreamMgr::InitCityMemory(PoolGrid());
+  StreamMgrMemory* memory = StreamMgr::GetMemory();
+  ProbeEntry* early = ProbeEntry::Create(STREAM_TYPE_CELL, Id("early"), 1);
+  ProbeEntry* late = ProbeEntry::Create(STREAM_TYPE_CELL, Id("late"), 1);
+  for (ProbeEntry* e : {early, late}) ProbeEntry::Create(e->mvType, e->mvId, 0);
+  disc->Frame();
+  for (ProbeEntry* e : {early, late}) e->Delete(0);  // only the lock holds them: suspended
+  ASSERT_EQ(early->suspends, 1);
+
+  u8* lent = static_cast<u8*>(StreamMgr::LockCityMemory(memory->GetPoolBlockSize(), 0, 0));
+  ASSERT_NE(lent, nullptr);
+  std::memset(lent, 0xEE, memory->GetPoolBlockSize());
+  ASSERT_EQ(ProbeEntry::Create(STREAM_TYPE_CELL, Id("early"), 0), early);
+  EXPECT_EQ(early->resumes, 0) << "its memory is lent out";
+  EXPECT_EQ(StreamMgr::UnlockCityMemory(), 0);  // the reads back are queued
+  ASSERT_EQ(ProbeEntry::Create(STREAM_TYPE_CELL, Id("late"), 0), late);
+  EXPECT_EQ(late->resumes, 0) << "its data is on its way back";
+  disc->Frame();
+  for (ProbeEntry* e : {early, late}) {
+    EXPECT_EQ(e->resumes, 1);
+    EXPECT_EQ(e->resolves[1], 1);
+    EXPECT_EQ(std::memcmp(e->mpData, TaggedBytes(300, e == early ? 1 : 2).data(), 300), 0);
+  }
+  EXPECT_EQ(StreamMgr::UnlockCityMemory(), 1);
+  for (ProbeEntry* e : {early, late}) {
+    e->Delete(0);
+    e->Delete(1);
+  }
 }
 
 // Prepared for streaming, the lent region takes the entries made during the
