@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/snipheap.h"
+#include "host/os.h"
 #include "script/flexlexer.h"
 #include "script/parse.h"
 #include "script/syntaxtree.h"
@@ -47,6 +48,10 @@ void TalmyrCompiler::SyntaxError(const char* message) {
   }
   if (!mError.failed) mError.syntax = true;
   mError.Fail(yylloc.first_line, "%s", message);
+}
+
+void TalmyrCompiler::ErrorStatement(int line) {
+  if (++mnErrorStatements <= kReportedErrorStatements) OSReport("Error statement at line %d\n", line);
 }
 
 ProgramNode* TalmyrCompiler::NewProgramNode() {
@@ -122,6 +127,7 @@ void TalmyrCompiler::Parse(const char* buffer, int length) {
   nConstantsCounter = 0;
   nLocalsCounter = 0;
   nLocalVars = 0;
+  mnErrorStatements = 0;
   isParseError = 0;
   yylloc.first_line = 1;
   dparser_st.Flush();
@@ -140,6 +146,10 @@ void TalmyrCompiler::Parse(const char* buffer, int length) {
   yyparse();
   pTalmyrCompiler = nullptr;
   pMyLexer = nullptr;
+  if (mnErrorStatements > kReportedErrorStatements) {
+    OSReport("Error statement: %d more after the first %d\n", mnErrorStatements - kReportedErrorStatements,
+             kReportedErrorStatements);
+  }
 }
 
 bool TalmyrCompiler::Compile(const char* buffer, int length) {

@@ -53,6 +53,11 @@ class TalmyrCompiler {
   Symbol* GeneratedSymbol(int kind, const char* name);
   void OutOfMemory();
   void SyntaxError(const char* message);
+  // The parser recovered from an error inside a function body at line: the
+  // first kReportedErrorStatements are printed, the rest counted and summed
+  // up once the parse ends.
+  void ErrorStatement(int line);
+  static constexpr int kReportedErrorStatements = 10;
 
   // The parser's stacks live in the engine's heap.
   static void* ParserAlloc(size_t size);
@@ -68,6 +73,7 @@ class TalmyrCompiler {
   IntermediateCode* mpCode = nullptr;
   bool mbDeferred = false;      // translate only after the whole file has been read
   bool mbNeedDeferred = false;  // a late `const` asks for that
+  int mnErrorStatements = 0;    // of this parse
 };
 
 // The compile in progress.

@@ -9,8 +9,8 @@
  * block scope and functions do not nest.
  *
  * Any syntax error fails the whole file. Recovery (rule 28, statement ->
- * error) lets the parse go on inside a function body, printing one
- * "Error statement" line each time it reduces an error statement. */
+ * error) lets the parse go on inside a function body; the compiler prints
+ * the first error statements it reduces and a count of the rest. */
 
 %code requires {
 #include <type_traits>
@@ -166,7 +166,7 @@ statement
   | function_call
   | class_function_call
   | local_decl  { $$ = nullptr; }
-  | error       { OSReport("Error statement\n"); $$ = nullptr; }
+  | error       { pTalmyrCompiler->ErrorStatement(@1.first_line); $$ = nullptr; }
   ;
 
 assign_statement

@@ -59,11 +59,8 @@ SoundBank::SoundBank(Crc32 name, bool streamed, bool alwaysLoaded, const char* f
   MakePath(path, sizeof path);
   const s64 bankLength = FileLength(path);
   // A bank whose file is missing counts no bytes; its loads fail.
-  if (bankLength >= 0) {
-    mvFileSize = static_cast<u32>(bankLength);
-  } else {
-    OSReport("SoundBank: neither %s/%s.fev nor %s is on the disc; the bank plays nothing\n", maFolder, base, path);
-  }
+  if (bankLength >= 0) mvFileSize = static_cast<u32>(bankLength);
+  mbFileMissing = bankLength < 0;
 }
 
 SoundBank::~SoundBank() {
@@ -124,6 +121,15 @@ void SoundBank::CountLoad() {
 
 void SoundBank::Load() {
   if (mvState != kStateNotLoaded || mbRefused) return;
+  if (mbFileMissing) {
+    // Known since the bank was made: refused at once, so nothing waits for it.
+    const char* dot = std::strrchr(maFileName, '.');
+    const int base = dot != nullptr ? static_cast<int>(dot - maFileName) : static_cast<int>(std::strlen(maFileName));
+    OSReport("SoundBank: neither %s/%.*s.fev nor %s/%s is on the disc; the bank is refused\n", maFolder, base,
+             maFileName, maFolder, maFileName);
+    mbRefused = true;
+    return;
+  }
   mvState = kStateLoading;
   const int result = mvEventProject ? LoadEventProject() : CreateSampleBank();
   // A sample bank stays loading until Update sees it open.

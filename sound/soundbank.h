@@ -119,6 +119,7 @@ class SoundBank : public HeapAllocated {
   VM::VMObject* mpSwapCallback = nullptr;  // locked while held
   FMOD::EventGroup* mpSwapGroup = nullptr;
   bool mbInRecovery = false;
+  bool mbFileMissing = false;      // neither its project nor its sample bank is on the disc
   bool mbLoadCounted = false;  // the current load has raised the reference count
   bool mbRefused = false;
   u32 mvSampleBankSerial = 0;

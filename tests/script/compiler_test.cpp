@@ -82,16 +82,27 @@ TEST(GrammarTest, ReportsTheLineOfTheFirstError) {
   EXPECT_EQ(result.error.line, 3);
 }
 
-TEST(GrammarTest, RecoveryPrintsErrorStatementOnlyInsideFunctionBodies) {
+TEST(GrammarTest, RecoveryReportsTheFirstErrorStatementsAndCountsTheRest) {
   {
     LogCapture log;
     EXPECT_FALSE(Compile("function f() x = = 1 y = 2 end").ok);
-    EXPECT_GE(log.Count("Error statement\n"), 1);
+    EXPECT_GE(log.Count("Error statement at line 1\n"), 1);
   }
   {
     LogCapture log;
     EXPECT_FALSE(Compile("x = 1 function f() end").ok);
     EXPECT_EQ(log.Count("Error statement"), 0);
+  }
+  {
+    // One broken statement a line, far more than are reported.
+    std::string source = "function f()\n";
+    for (int i = 0; i < 500; ++i) source += "x = = 1\n";
+    LogCapture log;
+    const Compiled result = Compile(source + "end\n");
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error.line, 2);
+    EXPECT_EQ(log.Count("Error statement at line"), TalmyrCompiler::kReportedErrorStatements);
+    EXPECT_EQ(log.Count("Error statement: "), 1) << "one line sums up the rest";
   }
 }
 

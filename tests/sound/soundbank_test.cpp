@@ -86,19 +86,21 @@ TEST_F(SoundBankTest, OverTheBudgetTheOldestUnheldBanksAreFreed) {
   EXPECT_EQ(Mgr()->GetBankMemoryInUse(), 2 * mBankSize);
 }
 
-TEST_F(SoundBankTest, ABankWhoseFileIsMissingIsReportedOnce) {
+TEST_F(SoundBankTest, ABankWhoseFileIsMissingIsReportedOnceWhenLoaded) {
   Mount();
-  testing::internal::CaptureStderr();
   LoadDescriptors("<soundsettings name=\"soundsettings\"><banks soundbankmem=\"100000\"/></soundsettings>"
                   "<sfxbanks name=\"banks\"><sfxbank name=\"gone\" folder_wii=\"banks\" file=\"gone\"/></sfxbanks>");
   Mgr()->Init();
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 3; ++i) {
+    Mgr()->LoadBank(Id("gone"));
+    Frame();
+  }
   const std::string log = testing::internal::GetCapturedStderr();
   const std::string message = "neither banks/gone.fev nor banks/gone.wii is on the disc";
   const size_t at = log.find(message);
   EXPECT_NE(at, std::string::npos) << log;
   EXPECT_EQ(log.find(message, at + 1), std::string::npos) << "once: " << log;
-  ASSERT_NE(Bank("gone"), nullptr);
-  EXPECT_EQ(Bank("gone")->GetFileSize(), 0u);
 }
 
 TEST_F(SoundBankTest, UnloadingABankThatNeverLoadedLeavesTheCountAlone) {

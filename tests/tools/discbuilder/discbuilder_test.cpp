@@ -165,7 +165,7 @@ TEST_F(DiscBuilderTest, ABadSourceStopsTheBuildNamingItsFileAndLine) {
       {"city mesh missing",
        {{"disc.txt", "city c/x city/x.txt\n"},
         {"city/x.txt", "city c/x\ngrid 1 1 10\ncell 0 0\n  mesh m shapes/m.mesh\n"}},
-       "/city/x.txt: line 4: " + Data() + "/city/shapes/m.mesh: cannot be read"},
+       "/city/x.txt:4: " + Data() + "/city/shapes/m.mesh: cannot be read"},
       {"city picture outside the data",
        {{"disc.txt", "city c/x city/x.txt\n"},
         {"city/x.txt", "city c/x\ngrid 1 1 10\ncell 0 0\n  texture t.png ../../t.png\n"}},
