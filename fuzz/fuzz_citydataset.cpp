@@ -119,7 +119,7 @@ const SampleCity& Sample() {
 void RegisterCityFiles(const citybuilder::CityDesc& city) {
   for (int type = 0; type < STREAM_NUM_DATA_TYPES; ++type) {
     const std::string file = discwriter::StreamTypeFileName(city.path, type);
-    if (!std::filesystem::exists(Sample().root + "/" + file)) continue;
+    if (file.empty() || !std::filesystem::exists(Sample().root + "/" + file)) continue;
     StreamMgr::AddStreamFile(static_cast<u32>(type), file.substr(0, file.size() - 4).c_str(), 100);
   }
   const std::string moves = discwriter::DuplicatedDataFileName(city.path);
@@ -146,9 +146,10 @@ void PlayCity(GridDefinition* grid, const citybuilder::CityDesc& city) {
     StreamMgr::WaitForReads(5.0);
   };
   // From the middle of the city out through each corner cell and back.
+  mgr->SetStartCellID(city.Cell(city.columns / 2, city.rows / 2).id);
   const float size = city.cellSize * static_cast<float>(city.columns);
   const V_t centre{size / 2, 0, size / 2};
-  for (int frameNo = 0; frameNo < 8; ++frameNo) frame(centre, V_t{1, 0, 0});
+  for (int frameNo = 0; frameNo < 20; ++frameNo) frame(centre, V_t{1, 0, 0});
   for (const auto& [x, z] : {std::pair{0.1f, 0.1f}, {0.9f, 0.1f}, {0.9f, 0.9f}, {0.1f, 0.9f}}) {
     for (int step = 0; step < 4; ++step) frame(V_t{x * size, 0, z * size}, V_t{x - 0.5f, 0, z - 0.5f});
   }

@@ -94,7 +94,7 @@ void StreamMgr::AddStreamFile(u32 kind, const char* name, u32 priority) {
   mgr->maFiles[mgr->mnFiles++] = record;
   if (!opened) {
     // Its data comes from the other files or the datasets.
-    OSReport("StreamMgr::AddStreamFile - %s does not open; it is not used\n", NameOf(record));
+    OSReport("StreamMgr::AddStreamFile - %s.wii does not open; it is not used\n", name ? name : "(null)");
     mgr->RemoveFileAt(mgr->mnFiles - 1);
   }
   mgr->SortFiles();
