@@ -20,14 +20,12 @@
 #include "character/datasetfixups.h"
 #include "core/cdvd.h"
 #include "core/contentmgr.h"
-#include "core/crc32.h"
 #include "core/dataset.h"
 #include "core/db_fix.h"
 #include "core/file.h"
 #include "core/sifstreamer_ee_stream.h"
 #include "core/snipheap.h"
 #include "entity/archetypes.h"
-#include "entity/component.h"
 #include "entity/componentcontainermgr.h"
 #include "entity/componentfactory.h"
 #include "host/dvd.h"
@@ -40,36 +38,13 @@
 #include "stream/rominstance.h"
 #include "stream/streammgr.h"
 #include "tests/render/quietlayer.h"
+#include "tests/stream/drawncomponent.h"
 #include "tools/citybuilder/citybuilder.h"
 #include "tools/discwriter/discfolder.h"
 #include "tools/discwriter/duplicateddatawriter.h"
 #include "tools/discwriter/streamfilewriter.h"
 
 namespace {
-
-constexpr u32 kDrawnType = Halvoran::Crc32("drawn").Value();
-
-class DrawnComponent : public Component {
- public:
-  DrawnComponent(u32 name, ComponentContainer* owner) : Component(name, owner) {}
-  u32 GetType() override { return kDrawnType; }
-  int Render(int) override { return 1; }
-};
-
-class DrawnComponentFactory : public ComponentFactory {
- public:
-  DrawnComponentFactory() { ComponentFactoryMgr::PreRegister(this); }
-  void Create() override {
-    ComponentFactory::Create();
-    ComponentFactoryMgr::Register(kDrawnType, this);
-    ArchetypeMgr::RegisterComponent(kDrawnType, 0, nullptr, 0);
-  }
-  Component* CreateComponent(u32 name, ComponentContainer* owner, const void*) override {
-    return new DrawnComponent(name, owner);
-  }
-};
-
-DrawnComponentFactory sDrawnComponentFactory;
 
 const StreamMgr::DataTypeInfo kDataInfo[STREAM_NUM_DATA_TYPES] = {
     {400, 36}, {400, 40}, {200, 104}, {55, 36}, {150, 40}, {50, 36}, {200, 64}, {50, 36},

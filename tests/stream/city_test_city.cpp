@@ -24,36 +24,13 @@
 #include "stream/rominstance.h"
 #include "stream/streammgr.h"
 #include "tests/core/disc_fixture.h"
+#include "tests/stream/drawncomponent.h"
 #include "tools/discwriter/duplicateddatawriter.h"
 #include "tools/discwriter/streamfilewriter.h"
 
 namespace citytest {
 
 namespace {
-
-constexpr u32 kDrawnType = Halvoran::Crc32("drawn").Value();
-
-class DrawnComponent : public Component {
- public:
-  DrawnComponent(u32 name, ComponentContainer* owner) : Component(name, owner) {}
-  u32 GetType() override { return kDrawnType; }
-  int Render(int) override { return 1; }
-};
-
-class DrawnComponentFactory : public ComponentFactory {
- public:
-  DrawnComponentFactory() { ComponentFactoryMgr::PreRegister(this); }
-  void Create() override {
-    ComponentFactory::Create();
-    ComponentFactoryMgr::Register(kDrawnType, this);
-    ArchetypeMgr::RegisterComponent(kDrawnType, 0, nullptr, 0);
-  }
-  Component* CreateComponent(u32 name, ComponentContainer* owner, const void*) override {
-    return new DrawnComponent(name, owner);
-  }
-};
-
-DrawnComponentFactory sDrawnComponentFactory;
 
 constexpr char kArchetypes[] =
     "<archetypes><archetype name=\"lamp\"><component name=\"light\" type=\"drawn\"/></archetype></archetypes>";

@@ -38,6 +38,16 @@ discwriter::DuplicatedDataWriter ThreeMoves() {
   return writer;
 }
 
+// Moves from B into cells 1 to count, each carrying a cell record of its own.
+discwriter::DuplicatedDataWriter MovesFromB(u32 count, std::vector<u32>* cells) {
+  discwriter::DuplicatedDataWriter writer;
+  for (u32 i = 1; i <= count; ++i) {
+    cells->push_back(i);
+    writer.Add(i, kCellB, CDuplDataFile::DUPL_CELL, i, TaggedBytes(20, static_cast<u8>(i)));
+  }
+  return writer;
+}
+
 class DuplDataFileTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -160,13 +170,8 @@ TEST_F(DuplDataFileTest, ASecondMoveBeforeTheTableArrivesDiscardsTheFirst) {
 }
 
 TEST_F(DuplDataFileTest, SixteenPreloadsAtMost) {
-  discwriter::DuplicatedDataWriter writer;
   std::vector<u32> cells;
-  for (u32 i = 1; i <= 17; ++i) {
-    cells.push_back(i);
-    writer.Add(i, kCellB, CDuplDataFile::DUPL_CELL, i, TaggedBytes(20, static_cast<u8>(i)));
-  }
-  OpenAndLoad(writer.Bytes());
+  OpenAndLoad(MovesFromB(17, &cells).Bytes());
   file->OnPreloadCellHash(kCellB, cells.data(), 17);
   EXPECT_EQ(file->GetNumPreloads(), 16);
   EXPECT_EQ(Queued(), 16u);
@@ -183,13 +188,8 @@ TEST_F(DuplDataFileTest, SixteenPreloadsAtMost) {
 // are released as they land), so reads never pile up and the table of the
 // next move is never lost among them.
 TEST_F(DuplDataFileTest, DroppedPreloadsCancelTheirReadsAndTheNextTableArrives) {
-  discwriter::DuplicatedDataWriter writer;
   std::vector<u32> cells;
-  for (u32 i = 1; i <= 17; ++i) {
-    cells.push_back(i);
-    writer.Add(i, kCellB, CDuplDataFile::DUPL_CELL, i, TaggedBytes(20, static_cast<u8>(i)));
-  }
-  OpenAndLoad(writer.Bytes());
+  OpenAndLoad(MovesFromB(17, &cells).Bytes());
   for (int round = 0; round < 3; ++round) file->OnPreloadCellHash(kCellB, cells.data(), 17);
   EXPECT_EQ(Queued(), 16u);
   EXPECT_EQ(file->GetNumReadsInFlight(), 16);
