@@ -11,13 +11,17 @@ namespace {
 
 u64 RoundUp128(u64 bytes) { return (bytes + 127) & ~u64{127}; }
 
+// Reads land in whole lines of 32 bytes.
+u32 RoundUpToLine(u32 bytes) { return static_cast<u32>((u64{bytes} + 31) & ~u64{31}); }
+
 bool Inside(const void* p, const u8* start, const u8* end) {
   const auto at = reinterpret_cast<uintptr_t>(p);
   return at >= reinterpret_cast<uintptr_t>(start) && at < reinterpret_cast<uintptr_t>(end);
 }
 
 struct KeptRow {
-  u32 elementSize;
+  u32 sizeClass;
+  u32 elementSize;  // rounded up to a line
   u32 count;
 };
 
@@ -54,17 +58,21 @@ void StreamMgrMemory::InitMemPools(const GridSizeClassRow* rows, u32 numRows, in
   for (u32 i = 0; i < numRows; ++i) {
     u32 count = rows[i].count;
     if (!countsExact) count = count > 2 ? count * 2 / 3 : 0;
-    const u32 elementSize = rows[i].elementSize;
-    const u32 sizeClass = elementSize / kSizeClassBytes;
+    // The class says which entries use the pool; the elements lie a whole
+    // number of read lines apart, whatever size the grid gives them, so every
+    // element starts where a read may land and a record may be read in place.
+    const u32 sizeClass = rows[i].elementSize / kSizeClassBytes;
+    const u32 elementSize = RoundUpToLine(rows[i].elementSize);
     const u64 bytes = u64{count} * elementSize;
-    if (count == 0 || sizeClass >= kNumSizeClasses || total + bytes > mnPoolBudget) continue;
+    // No entry is of class 0 (an entry has bytes).
+    if (count == 0 || sizeClass == 0 || sizeClass >= kNumSizeClasses || total + bytes > mnPoolBudget) continue;
     if (classTaken[sizeClass]) {
       OSReport("StreamMgrMemory::InitMemPools - a second row of size class %u (%u bytes) is skipped\n", sizeClass,
                elementSize);
       continue;
     }
     classTaken[sizeClass] = true;
-    kept[numKept++] = {elementSize, count};
+    kept[numKept++] = {sizeClass, elementSize, count};
     total += bytes;
   }
 
@@ -81,7 +89,7 @@ void StreamMgrMemory::InitMemPools(const GridSizeClassRow* rows, u32 numRows, in
   std::stable_sort(kept, kept + numKept, [](const KeptRow& a, const KeptRow& b) { return a.elementSize < b.elementSize; });
   u8* address = mpPoolBlockStart;
   for (u32 i = 0; i < numKept; ++i) {
-    const u32 sizeClass = kept[i].elementSize / kSizeClassBytes;
+    const u32 sizeClass = kept[i].sizeClass;
     mapPools[sizeClass] = new MemPool(address, static_cast<int>(kept[i].count), static_cast<int>(kept[i].elementSize));
     if (mapPools[sizeClass] == nullptr) {
       OSReport("StreamMgrMemory::InitMemPools - no memory for the pool of size class %u\n", sizeClass);

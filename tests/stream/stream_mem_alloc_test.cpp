@@ -97,6 +97,21 @@ TEST_F(StreamMemoryTest, PoolsLieInAscendingElementSizeFromTheBlockStart) {
   EXPECT_EQ(memory->GetPool(4)->GetData(), start + 8 * 128 + 2 * 256);
 }
 
+// Whatever sizes the grid gives, every element starts on a read line: a size
+// between lines takes the next line, and a size below the first class makes
+// no pool (no entry is of class 0).
+TEST_F(StreamMemoryTest, ElementsOfAnySizeStartOnReadLines) {
+  Make(4096, {{1, 5}, {257, 3}, {130, 2}}, true);
+  EXPECT_EQ(Pools(), (std::map<u32, int>{{1, 2}, {2, 3}}));
+  u8* start = memory->GetPoolBlockStart();
+  EXPECT_EQ(memory->GetPool(2)->GetData(), start + 2 * 160);
+  for (int i = 0; i < 3; ++i) {
+    void* element = memory->AllocEntryMemory(256, 1);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(element) % 32, 0u) << i;
+  }
+}
+
 TEST_F(StreamMemoryTest, WithoutAPoolBlockEveryEntryUsesTheBlockHeap) {
   Make(4096, {{128, 8}}, true, /*blockHeapKB=*/1024);  // no room for 3 MB
   EXPECT_EQ(memory->GetPoolBlockSize(), 0u);
