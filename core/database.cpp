@@ -394,15 +394,6 @@ void Database_Callback(Database* database, int type, DBRecordCallback fn, void* 
   }
 }
 
-u32 Database_RecordBytes(Database* database, const void* record) {
-  for (Node_t* node = List_Head(&database->entries); node->next != nullptr; node = node->next) {
-    DatabaseEntry* entry = EntryOf(node);
-    if (entry->kind != DB_ENTRY_DATASET) continue;
-    if (const u32 bytes = Dataset_BytesAfter(static_cast<Dataset*>(entry->data), record)) return bytes;
-  }
-  return 0;
-}
-
 Fontset* Database_FindFont(Database* database, u32 id) {
   for (Node_t* node = List_Head(&database->entries); node->next != nullptr; node = node->next) {
     DatabaseEntry* entry = EntryOf(node);

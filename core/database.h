@@ -124,9 +124,6 @@ int Database_FindAll(Database* database, int type, u32 key, int max, void** out)
 u32 Database_RecordBytes(Database* database, const void* record);
 using DBRecordCallback = int (*)(void* data, u32 key, u32 aux, void* user);
 void Database_Callback(Database* database, int type, DBRecordCallback fn, void* user);
-// Bytes from a record of a loaded dataset to the next record of its array
-// (Dataset_BytesAfter); 0 when no loaded dataset holds it.
-u32 Database_RecordBytes(Database* database, const void* record);
 // True when the name holds the extension of a file read as it is (".at",
 // ".ddf", ".cnf", ".ds", ".txt", ".cre", ".lmc", ".tpl", ".brsar", ".arc",
 // ".csv", ".wmv"): DB_QFile keeps such names, and the database never makes a

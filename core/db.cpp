@@ -85,11 +85,6 @@ int DB_GetAnimTrackAll(u32 key, int max, const AnimTrack** out) {
   return Database_FindAll(database, DATASET_ANIMTRACK, key, max, reinterpret_cast<void**>(const_cast<AnimTrack**>(out)));
 }
 
-u32 DB_RecordBytes(const void* record) {
-  Database* database = TheDatabase();
-  return database != nullptr ? Database_RecordBytes(database, record) : 0;
-}
-
 void DB_AddFontset(int group, Fontset* fontset) {
   if (Database* database = TheDatabase()) Database_AddFontset(database, group, fontset, "db_fontset");
 }

@@ -77,9 +77,6 @@ Skin4Rom* DB_GetSkin4Rom(u32 key);
 u32 DB_RecordBytes(const void* record);
 // Up to max tracks of that key across all datasets; how many.
 int DB_GetAnimTrackAll(u32 key, int max, const AnimTrack** out);
-// Bytes a record of a loaded dataset may span (to the next record of its
-// array); 0 when no loaded dataset holds it.
-u32 DB_RecordBytes(const void* record);
 
 void DB_AddFontset(int group, Fontset* fontset);  // named "db_fontset"
 Fontset* DB_GetFont(const char* name);
