@@ -55,9 +55,11 @@ class PersonGroundTest : public PersonWorldTest {
     float lastDx;  // how far the last 30 frames went along x
   };
 
-  // Walks a new person at walking speed from x0 toward x1 over the lane, from
-  // standing on it, until it passes x1 or ten seconds have passed.
-  Walk WalkLane(const std::vector<u8>& lane, float top, bool capsule, int player, float x0, float x1) {
+  // Walks a new person with the stick at `stick` (0.4 walks, 1 runs) from x0
+  // toward x1 along z over the lane, from standing on it, until it passes x1
+  // or ten seconds have passed.
+  Walk WalkLane(const std::vector<u8>& lane, float top, bool capsule, int player, float x0, float x1,
+                float stick = 0.4f, float z = kLaneZ) {
     hkpShape* shape = HavokPhysics::CreateShapeFromStream(lane.data(), static_cast<u32>(lane.size()), nullptr, nullptr);
     const V_t origin{0, 0, 0};
     hkpRigidBody* body = HavokPhysics::CreateRigidBody(shape, &origin, nullptr, 1, hkpMotion::MOTION_FIXED, 1, 0.5f, 0,
@@ -70,13 +72,13 @@ class PersonGroundTest : public PersonWorldTest {
     mPerson = new PersonSim();
     const float dir = x1 > x0 ? 1.0f : -1.0f;
     const float angle = dir > 0 ? 0.0f : kPi;
-    const V_t feet{x0, (x0 > 0 ? top : 0.0f) + kRestY, kLaneZ};
+    const V_t feet{x0, (x0 > 0 ? top : 0.0f) + kRestY, z};
     const int anims = static_cast<int>(animtest::IdOf("walker_person"));
     mPerson->Create(&feet, angle, &mPersonDesc, mDesc, anims, 0, 1, 0, 1, 0, player, nullptr, nullptr, 0);
     mPerson->Loaded();
     std::vector<float> xs;
     for (int i = 0; i < 600 && (mPerson->mvPos.x - x1) * dir < 0; ++i) {
-      Step({0.4f * dir, 0, 0}, angle);
+      Step({stick * dir, 0, 0}, angle);
       xs.push_back(mPerson->mvPos.x);
     }
     const Walk walk{mPerson->mvPos, xs.size() > 30 ? xs.back() - xs[xs.size() - 31] : 1.0f};
@@ -132,6 +134,34 @@ TEST_F(PersonGroundTest, ClimbsWhatIsWalkableAndStopsAtTheRestGoingUpOrDown) {
         const Walk down = WalkLane(lane, top, capsule, player, farX, -2);
         EXPECT_LE(down.end.x, -2.0f) << "walked down";
         EXPECT_LT(down.end.y, 0.1f + kRestY);
+      }
+    }
+  }
+}
+
+// Running, a non-player moves about a quarter metre in each of its
+// integrations (one in four updates): the same steps stop it, whether it runs
+// along the lane's grid lines (over the corners where four quads meet) or
+// between them (across the quads' edges).
+TEST_F(PersonGroundTest, RunningStopsAtTheSameStepsOnAndOffTheGridLines) {
+  constexpr float kRadius = 0.4f;
+  for (const float height : {0.05f, 0.07f, 0.09f, 0.12f}) {
+    const bool walkable = (kRadius + kRestY - height) / (kRadius + kRestY) >= kWalkableNormalY;
+    const std::vector<u8> lane = LaneRecord(height, true);
+    for (const float z : {kLaneZ, kLaneZ + 0.5f}) {
+      for (const bool capsule : {false, true}) {
+        for (const int player : {1, 0}) {
+          SCOPED_TRACE("step " + std::to_string(height) + " at z " + std::to_string(z) +
+                       (capsule ? " capsule" : " sphere") + (player != 0 ? " player" : " non-player"));
+          const Walk up = WalkLane(lane, height, capsule, player, -2, 2, 1.0f, z);
+          if (walkable) {
+            EXPECT_GE(up.end.x, 2.0f) << "climbed";
+          } else {
+            EXPECT_LT(up.end.x, 0.0f) << "stopped at the foot";
+            EXPECT_NEAR(up.lastDx, 0.0f, 1e-3f) << "and stays there";
+            EXPECT_NEAR(up.end.y, kRestY, 0.02f);
+          }
+        }
       }
     }
   }
