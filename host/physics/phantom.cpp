@@ -7,6 +7,7 @@
 #include <BulletCollision/CollisionShapes/btTriangleShape.h>
 
 #include "host/physics/bulletaccess.h"
+#include "host/physics/flatcorners.h"
 
 namespace {
 
@@ -149,21 +150,20 @@ void hkpShapePhantom::setPosition(const hkVector4& position) {
 namespace {
 
 // A closest point on an edge that a mesh triangle shares with a neighbour in
-// its own plane takes the plane's normal. The skin-rounded edge's own normal
-// tilts toward the phantom: as a plane in a character proxy's solver it
-// stands like a small ramp on flat ground and lifts whatever slides over it,
-// the more the longer the move. Edges at a fold (steps, ledges, creases),
-// open edges and corners (shared with triangles this one knows nothing of)
-// keep their normals.
-void FlattenCoplanarEdge(btManifoldPoint& cp, const btCollisionObjectWrapper* triangle, int part, int index,
+// its own plane, or on a corner inside a flat stretch of the mesh, takes the
+// plane's normal. The skin-rounded edge's or corner's own normal tilts toward
+// the phantom: as a plane in a character proxy's solver it stands like a
+// small ramp on flat ground and lifts whatever slides over it, the more the
+// longer the move. Edges at a fold (steps, ledges, creases), open edges and
+// corners with any other triangle round them keep their normals.
+void FlattenWithinPlane(btManifoldPoint& cp, const btCollisionObjectWrapper* triangle, int part, int index,
                          bool triangleIsB) {
   if (triangle->getCollisionShape()->getShapeType() != TRIANGLE_SHAPE_PROXYTYPE) return;
   const btCollisionShape* parent = triangle->getCollisionObject()->getCollisionShape();
   if (parent->getShapeType() != TRIANGLE_MESH_SHAPE_PROXYTYPE) return;
   const btTriangleInfoMap* edges = static_cast<const btBvhTriangleMeshShape*>(parent)->getTriangleInfoMap();
   if (edges == nullptr || index < 0) return;
-  // The key Bullet keeps its edge data under.
-  const btTriangleInfo* info = edges->find(btHashInt((part << (31 - MAX_NUM_PARTS_IN_BITS)) | index));
+  const btTriangleInfo* info = edges->find(btHashInt(hkpTriangleInfoKey(part, index)));
   if (info == nullptr) return;
   const auto* shape = static_cast<const btTriangleShape*>(triangle->getCollisionShape());
   const btTransform& t = triangle->getWorldTransform();
@@ -179,20 +179,25 @@ void FlattenCoplanarEdge(btManifoldPoint& cp, const btCollisionObjectWrapper* tr
   constexpr btScalar kOnEdge = 1e-3f;
   constexpr btScalar kPlanar = 1e-3f;  // radians between the two triangles
   const btScalar angles[3] = {info->m_edgeV0V1Angle, info->m_edgeV1V2Angle, info->m_edgeV2V0Angle};
-  for (const btVector3& corner : v) {
-    if ((corner - p).length() <= kOnEdge) return;
+  int corner = -1;
+  for (int k = 0; k < 3 && corner < 0; ++k) {
+    if ((v[k] - p).length() <= kOnEdge) corner = k;
   }
-  int onEdges = 0;
-  for (int e = 0; e < 3; ++e) {
-    const btVector3& a = v[e];
-    const btVector3& b = v[(e + 1) % 3];
-    const btVector3 ab = b - a;
-    const btScalar s = std::clamp((p - a).dot(ab) / ab.length2(), btScalar(0), btScalar(1));
-    if ((a + ab * s - p).length() > kOnEdge) continue;
-    if (!(std::fabs(angles[e]) < kPlanar)) return;
-    ++onEdges;
+  if (corner >= 0) {
+    if (!hkpIsFlatCorner(*info, corner)) return;
+  } else {
+    int onEdges = 0;
+    for (int e = 0; e < 3; ++e) {
+      const btVector3& a = v[e];
+      const btVector3& b = v[(e + 1) % 3];
+      const btVector3 ab = b - a;
+      const btScalar s = std::clamp((p - a).dot(ab) / ab.length2(), btScalar(0), btScalar(1));
+      if ((a + ab * s - p).length() > kOnEdge) continue;
+      if (!(std::fabs(angles[e]) < kPlanar)) return;
+      ++onEdges;
+    }
+    if (onEdges == 0) return;
   }
-  if (onEdges == 0) return;
   if (face.dot(normal) < 0) face = -face;
   cp.m_normalWorldOnB = triangleIsB ? face : -face;
 }
@@ -207,9 +212,9 @@ struct PhantomPairCallback : btCollisionWorld::ContactResultCallback {
                            const btCollisionObjectWrapper* b, int partB, int indexB) override {
     const bool phantomFirst = a->getCollisionObject() == m_phantomObject;
     if (phantomFirst) {
-      FlattenCoplanarEdge(cp, b, partB, indexB, true);
+      FlattenWithinPlane(cp, b, partB, indexB, true);
     } else {
-      FlattenCoplanarEdge(cp, a, partA, indexA, false);
+      FlattenWithinPlane(cp, a, partA, indexA, false);
     }
     // Bullet's normal points from its second object towards its first.
     const btVector3 normal = phantomFirst ? cp.m_normalWorldOnB : -cp.m_normalWorldOnB;

@@ -6,6 +6,7 @@
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 
 #include "host/physics/bulletaccess.h"
+#include "host/physics/flatcorners.h"
 
 namespace {
 
@@ -260,6 +261,7 @@ hkpMoppBvTreeShape::hkpMoppBvTreeShape(const hkpMeshShape* mesh, const hkpMoppCo
   // resting across them are not bumped by their edges.
   m_edgeInfo = new (hkMemory::Allocate(sizeof(btTriangleInfoMap), alignof(btTriangleInfoMap))) btTriangleInfoMap();
   btGenerateInternalEdgeInfo(tree, m_edgeInfo);
+  hkpMarkFlatCorners(m_mesh->m_triangles, m_edgeInfo);
 }
 
 hkpMoppBvTreeShape::~hkpMoppBvTreeShape() {

@@ -54,22 +54,26 @@ TEST_F(KitProxyTest, WalksUntilAWallThenStopsShortOfItsSkin) {
 
 // Sliding fast over flat ground made of many triangles (a quarter metre a
 // step, as a person integrated every fourth update runs), the proxy keeps its
-// height: the edges between triangles of one plane are no bumps.
+// height: the edges between triangles of one plane are no bumps, nor are the
+// corners where several meet (along a grid line of the floor's quads).
 TEST_F(KitProxyTest, LongMovesOverFlatGroundKeepTheirHeight) {
   AddFloor();
   const float rest = kRadius + kSkin + kKeep;
-  hkpCharacterProxy* proxy = AddProxy(Shape(false), {-3.5f, rest, 0.3f});
-  hkStepInfo step;
-  step.m_deltaTime = 4 * kStep;
-  step.m_invDeltaTime = 1 / step.m_deltaTime;
-  float highest = 0;
-  for (int i = 0; i < 24 && proxy->getPosition().x < 3; ++i) {
-    proxy->setLinearVelocity(hkVector4(4, -0.03f, 0));
-    proxy->integrate(step, hkVector4(0, -9.8f, 0));
-    highest = std::fmax(highest, proxy->getPosition().y);
+  for (const float z : {1.3f, -2.0f}) {
+    SCOPED_TRACE(z == -2.0f ? "along a grid line" : "across the quads");
+    hkpCharacterProxy* proxy = AddProxy(Shape(false), {-3.5f, rest, z});
+    hkStepInfo step;
+    step.m_deltaTime = 4 * kStep;
+    step.m_invDeltaTime = 1 / step.m_deltaTime;
+    float highest = 0;
+    for (int i = 0; i < 24 && proxy->getPosition().x < 3; ++i) {
+      proxy->setLinearVelocity(hkVector4(4, -0.03f, 0));
+      proxy->integrate(step, hkVector4(0, -9.8f, 0));
+      highest = std::fmax(highest, proxy->getPosition().y);
+    }
+    EXPECT_GT(proxy->getPosition().x, 2.5f);
+    EXPECT_LT(highest - rest, 0.005f);
   }
-  EXPECT_GT(proxy->getPosition().x, 2.5f);
-  EXPECT_LT(highest - rest, 0.005f);
 }
 
 // A wall turned 45 degrees about y faces (-0.707, 0, 0.707): walking along
