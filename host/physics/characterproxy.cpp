@@ -196,7 +196,11 @@ void hkpCharacterProxy::integrate(const hkStepInfo& stepInfo, const hkVector4& w
     hkpClosestCdPointCollector hit;
     hkpLinearCastInput castInput;
     castInput.m_to = output.m_position;
-    castInput.m_maxExtraPenetration = m_keepDistance;
+    // Bullet's sweep lets the shape end up to this far inside what it hits.
+    // None: a long move into a step's rounded edge would stop inside its
+    // skin, higher up the rounding, where the edge's normal is steep enough
+    // to walk on and a step too high is climbed.
+    castInput.m_maxExtraPenetration = 0;
     m_shapePhantom->linearCast(castInput, hit, nullptr);
     if (!hit.hasHit()) {
       position = output.m_position;

@@ -143,11 +143,11 @@ TEST_F(PersonGroundTest, ClimbsWhatIsWalkableAndStopsAtTheRestGoingUpOrDown) {
 // integrations (one in four updates): a step it may climb is climbed and a
 // high one stops it, whether it runs along the lane's grid lines (over the
 // corners where four quads meet) or between them (across the quads' edges).
-// Steps just above the limit (0.07, 0.09) are left out: a running non-player
-// still rides up their rounded edge.
+// The 0.09 step is left out: a running non-player pressed against it creeps up
+// its rounded edge by about 0.1 mm an integration.
 TEST_F(PersonGroundTest, RunningStopsAtTheSameStepsOnAndOffTheGridLines) {
   constexpr float kRadius = 0.4f;
-  for (const float height : {0.05f, 0.12f}) {
+  for (const float height : {0.05f, 0.07f, 0.12f}) {
     const bool walkable = (kRadius + kRestY - height) / (kRadius + kRestY) >= kWalkableNormalY;
     const std::vector<u8> lane = LaneRecord(height, true);
     for (const float z : {kLaneZ, kLaneZ + 0.5f}) {
