@@ -6,6 +6,13 @@ if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
 endif()
 
+# LLVM's linker, where the machine has it, links the test programs (a hundred
+# megabytes each under the sanitizers) in half the time of the system's.
+find_program(BRISVANE_LLD ld.lld)
+if(BRISVANE_LLD AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  add_link_options(-fuse-ld=lld)
+endif()
+
 add_library(brisvane_options INTERFACE)
 target_include_directories(brisvane_options INTERFACE "${PROJECT_SOURCE_DIR}")
 # Float results must not depend on whether the compiler fuses multiply-adds.

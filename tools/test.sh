@@ -10,21 +10,26 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Each step is announced with the seconds the run has taken so far.
+step() { echo "== $* (at ${SECONDS} s)"; }
+trap 'echo "== done in ${SECONDS} s"' EXIT
+
 bash tools/install-deps.sh
 bash tools/check-layers.sh
 jobs=$(nproc)
-echo "== ci build"
+step "ci build"
 cmake --preset ci >/dev/null
 cmake --build --preset ci -j "$jobs"
+step "ci tests"
 ctest --preset ci -j "$jobs"
-echo "== the same tests in tiny heaps"
+step "the same tests in tiny heaps"
 ctest --preset validate -j "$jobs"
 
-echo "== optimised build and benchmarks, warnings as errors"
+step "optimised build and benchmarks, warnings as errors"
 cmake --preset release-werror >/dev/null
 cmake --build --preset release-werror -j "$jobs"
 
-echo "== tsan build (threaded tests)"
+step "tsan build (threaded tests)"
 tsan_tests=(core_thread_tests database_tests stream_thread_tests)
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs" --target "${tsan_tests[@]}"
