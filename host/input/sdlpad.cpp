@@ -41,6 +41,8 @@ int SdlPad::WatchEvent(void* pad, SDL_Event* event) {
   } else if (event->type == SDL_MOUSEBUTTONDOWN && event->button.button >= 1 &&
              event->button.button <= kMouseButtonControls) {
     self->mPresses.Press(PadDevices::kKeys + event->button.button - 1);
+  } else if (event->type == SDL_CONTROLLERBUTTONDOWN && event->cbutton.button < PadDevices::kButtons) {
+    self->mPresses.Press(kFirstControllerButton + event->cbutton.button);
   }
   return 1;
 }
@@ -62,9 +64,13 @@ void SdlPad::Open() {
   }
   mControllersUp = true;
   // Controllers are read by polling; their events would only pile up in the
-  // window's queue.
+  // window's queue. Their button presses are the exception: a tap that comes
+  // and goes between two polls shows only as its event, which the watch
+  // latches and UpdateControllers takes out of the queue again.
   SDL_JoystickEventState(SDL_IGNORE);
   SDL_GameControllerEventState(SDL_IGNORE);
+  SDL_EventState(SDL_JOYBUTTONDOWN, SDL_ENABLE);  // the controller's comes from it
+  SDL_EventState(SDL_CONTROLLERBUTTONDOWN, SDL_ENABLE);
   if (!dir.empty()) {
     const std::string database = dir + "/gamecontrollerdb.txt";
     if (SDL_RWops* file = SDL_RWFromFile(database.c_str(), "rb")) {
@@ -99,6 +105,8 @@ void SdlPad::UpdateControllers() {
   }
   // A controller opened this frame shows its state from the next update on.
   SDL_GameControllerUpdate();
+  SDL_FlushEvent(SDL_JOYBUTTONDOWN);
+  SDL_FlushEvent(SDL_CONTROLLERBUTTONDOWN);
 }
 
 void SdlPad::ReadDevices(PadDevices* devices) {
@@ -148,6 +156,7 @@ void SdlPad::ReadDevices(PadDevices* devices) {
       devices->rightY = ry;
     }
   }
+  mPresses.Apply(kFirstControllerButton, devices->controllerButtons, PadDevices::kButtons);
 }
 
 void SdlPad::Rumble() {

@@ -6,7 +6,9 @@
 // layer's), from their state once a frame and from their press events as they
 // come (host/input/presslatch.h), so that a press let go within a frame still
 // counts; game controllers are opened as they appear and are read without
-// SDL's event queue, so the window layer's event loop is not disturbed.
+// SDL's event queue, so the window layer's event loop is not disturbed, but
+// for their button presses, which go through the same latch and are taken out
+// of the queue again.
 #pragma once
 
 #include <vector>
@@ -47,7 +49,7 @@ class SdlPad : public PadSource {
   void UpdateControllers();
   void ReadDevices(PadDevices* devices);
   void Rumble();
-  // SDL's event watch: keeps the presses of keys and mouse buttons.
+  // SDL's event watch: keeps the presses of keys, mouse and controller buttons.
   static int WatchEvent(void* pad, SDL_Event* event);
 
   bool mOpened = false;
@@ -59,9 +61,12 @@ class SdlPad : public PadSource {
   MouseFrame mMouse;  // as the last Read saw it
   DebugCamKeyMode mCamKeys;
   u32 mCamMoves = 0;  // as the last Read saw them
-  // Keys by scancode, then the mouse buttons from left (1) on.
+  // Keys by scancode, then the mouse buttons from left (1) on, then the
+  // controllers' buttons (every controller's press of a button is that
+  // button's).
   static constexpr int kMouseButtonControls = 5;
-  PressLatch mPresses{PadDevices::kKeys + kMouseButtonControls};
+  static constexpr int kFirstControllerButton = PadDevices::kKeys + kMouseButtonControls;
+  PressLatch mPresses{kFirstControllerButton + PadDevices::kButtons};
   bool mWatching = false;
 };
 

@@ -216,4 +216,30 @@ TEST_F(SdlSource, KeyTapsWithinAFrameEachCountOnce) {
   unsetenv("SDL_VIDEODRIVER");
 }
 
+// A controller's button pressed and let go between two reads of the remote
+// (the driver saw both in one update) still counts as one press.
+TEST_F(SdlSource, ControllerTapsWithinAFrameEachCountOnce) {
+  WriteMapping("a = pad:a\n");
+  host::Pad_UseSdl();
+  KPADInit();
+  Attach();
+  EXPECT_EQ(Read().hold, 0u);
+  u32 before = 0;
+  int presses = 0;
+  for (int frame = 0; frame < 10; ++frame) {
+    if (frame < 3) {
+      SDL_JoystickSetVirtualButton(mJoystick, SDL_CONTROLLER_BUTTON_A, 1);
+      SDL_JoystickUpdate();
+      SDL_JoystickSetVirtualButton(mJoystick, SDL_CONTROLLER_BUTTON_A, 0);
+      SDL_JoystickUpdate();
+    }
+    const u32 hold = Read().hold;
+    if ((hold & KPAD_BUTTON_A) && !(before & KPAD_BUTTON_A)) ++presses;
+    before = hold;
+  }
+  EXPECT_EQ(presses, 3);
+  EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLERBUTTONDOWN), 0)
+      << "the presses do not pile up in the queue";
+}
+
 }  // namespace
