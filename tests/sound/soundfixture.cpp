@@ -108,7 +108,7 @@ void SoundTest::WriteDisc() {
   constexpr int kRate = 22050;
   discwriter::EventProjectDef project;
   project.bank.push_back({EncodeSound(MakeTone(220, 1.0f, kRate, 2), 2, kRate, SoundEncoding::Vorbis), "hum"});
-  project.bank.push_back({EncodeSound(MakeTone(440, 0.5f, kRate, 1), 1, kRate, SoundEncoding::Wav16), "bang"});
+  project.bank.push_back({EncodeSound(MakeTone(440, mBangSeconds, kRate, 1), 1, kRate, SoundEncoding::Wav16), "bang"});
   project.bank.push_back({EncodeSound(MakeTone(330, 0.5f, kRate, 1), 1, kRate, SoundEncoding::Wav16), "line"});
   discwriter::EventDef hum{"hum", {{0, 1.0f}}};
   hum.loop = true;

@@ -19,7 +19,7 @@ class SoundTest : public DiscFixture {
   void TearDown() override;
 
   // Writes "sound/sfx.fev" (events: 0 "hum", a looping 2-D tone in group
-  // "ambience"; 1 "bang", a 3-D half-second tone with distances 2 to 20, 2
+  // "ambience"; 1 "bang", a 3-D tone of mBangSeconds with distances 2 to 20, 2
   // "chord" and 3 "line", half a second, in group "effects"; 4 "boom", noise
   // of 0.3 s in group "cutscene", which is not static) and the descriptor file
   // "sound.ddf" (settings with the four groups and a ducker of dialog over
@@ -27,6 +27,9 @@ class SoundTest : public DiscFixture {
   // "bang" and "chord" (sfx), "line" (dialog), "click" (sfxui, event 2),
   // "boom" (sfx)).
   void WriteDisc();
+  // Half a second; a test on the null device, which mixes in real time, makes
+  // it last seconds so that it still plays once a slow machine has set it up.
+  float mBangSeconds = 0.5f;
   // What the tests of playback, voice-over, scripts and music add to it: the
   // sample bank "sound/fx.wii" (always loaded: 0 "step", noise of 0.2 s; 1
   // "bell", 880 Hz for 0.3 s, 3-D; 2 "drone", noise of 0.5 s), music files of

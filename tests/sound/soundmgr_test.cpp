@@ -101,6 +101,7 @@ TEST_F(SoundTest, UpdateBeforeInitAndAfterFlushDoesNothing) {
 // channel group, volume) reaches the kit and reads back through it.
 TEST_F(SoundTest, EventPlaysThroughTheNullDeviceWithWhatTheManagerSets) {
   ASSERT_NO_FATAL_FAILURE(UseOutput(host::audio::Output::Null));
+  mBangSeconds = 3.0f;
   StartGame();
   ASSERT_EQ(host::audio::ActiveOutput(), host::audio::Output::Null);
   SoundMgr* mgr = Mgr();
@@ -158,8 +159,9 @@ TEST_F(SoundTest, EventPlaysThroughTheNullDeviceWithWhatTheManagerSets) {
   mgr->ResumeAllSounds();
   EXPECT_FALSE(Paused(sfx));
 
-  // It ends on its own; the owned emitter stays until it is released.
-  EXPECT_TRUE(FramesUntil([&] { return emitter->IsPlaying() == 0; }, 200, 0.02f));
+  // It ends on its own (waited for as long as a loaded machine may need); the
+  // owned emitter stays until it is released.
+  EXPECT_TRUE(FramesUntil([&] { return emitter->IsPlaying() == 0; }, 1500, 0.02f));
   EXPECT_EQ(mgr->GetNumEmitters(), 1);
   emitter->Release();
   EXPECT_EQ(mgr->GetNumEmitters(), 0);
