@@ -5,6 +5,7 @@
 #include "character/character.h"
 #include "character/characterdesc.h"
 #include "character/locomotion.h"
+#include "character/personmarkers.h"
 #include "character/personmath.h"
 #include "character/personsim.h"
 #include "character/personsimdesc.h"
@@ -35,12 +36,6 @@ constexpr u32 kDamageListenerFilter = 0xF800000Au;
 constexpr u32 kPoiListenerFilter = 0xF8010000u;
 constexpr u32 kAttractTriggerBit = 0x100u;
 constexpr f32 kAmbientFade = 1.0f;
-
-// Effect containers on markers, in creation order.
-constexpr int kMarkerBodyFx = 0x23;
-constexpr int kMarkerEyeCenter = 0x83;
-constexpr int kMarkerEyeLeft = 0x81;
-constexpr int kMarkerEyeRight = 0x82;
 
 bool ContainersAvailable() { return ComponentContainerMgr::mpMgr != nullptr; }
 
@@ -141,28 +136,14 @@ int PersonSim::Create(const V_t* pos, float angle, const PersonSimDesc* desc, co
       Destroy();
       return 0;
     }
-    mnLeftFootBone = mnRightFootBone = mnPelvisBone = -1;
-    const BoneArray* bones = mpCharacter->HasLevel(0) ? mpCharacter->GetPose(0) : nullptr;
-    for (int i = 0; bones != nullptr && i < BoneArray_NumBones(bones); ++i) {
-      const int type = BoneArray_Bone(bones, i)->type;
-      if (type == kBoneTypeLeftFoot) mnLeftFootBone = i;
-      if (type == kBoneTypeRightFoot) mnRightFootBone = i;
-      if (type == kBoneTypePelvis) mnPelvisBone = i;
-    }
+    FindBodyBones();
   }
 
-  // Hair.
+  // Hair, started on the body's animation.
   if (desc->hairdesc != 0u && bare == 0) {
-    mpHairDesc = static_cast<const PersonSimHairDesc*>(DescMgr::FindID(static_cast<int>(desc->hairdesc.get()), static_cast<int>(kPersonSimHairDescTypeId)));
-    const auto* hairChar =
-        mpHairDesc != nullptr
-            ? static_cast<const CharacterDesc*>(DescMgr::FindID(static_cast<int>(mpHairDesc->hairchardesc.get()),
-                                                                static_cast<int>(kCharacterDescTypeId)))
-            : nullptr;
-    if (hairChar != nullptr) {
-      mpHairCharacter =
-          Character::Create(hairChar, static_cast<int>(mpHairDesc->hairanimdesc.get()), nullptr, nullptr, -1);
-    }
+    mpHairDesc = FindHairDesc(desc->hairdesc);
+    mpHairCharacter = MakeHair(mpHairDesc);
+    PlayHairWithBody();
   }
 
   // Own container with its trigger and material.
@@ -300,7 +281,7 @@ void PersonSim::Destroy() {
   ReleaseContainer(&mpEyeCenterFx);
   ReleaseContainer(&mpEyeLeftFx);
   ReleaseContainer(&mpEyeRightFx);
-  mpCarry = nullptr;
+  HoldCarried(nullptr);
   for (ComponentContainer*& weapon : mapWeapon) ReleaseContainer(&weapon);
   ReleaseContainer(&mpDizzyFx);
 
@@ -309,9 +290,19 @@ void PersonSim::Destroy() {
   } else if (mpDesc != nullptr && mpDesc->stunned != 0u && ContainersAvailable()) {
     ComponentContainerMgr::CancelStreamingContainer(this, StunnedEffectCB);
   }
+  for (AttachPending& request : maAttachPending) {
+    if (request.person != nullptr && ContainersAvailable()) {
+      ComponentContainerMgr::CancelStreamingContainer(&request, AttachObjectCB);
+    }
+    request = {};
+  }
   mnAttachPending = 0;
   for (int i = 0; i < mnAttached && i < kMaxAttached; ++i) ReleaseContainer(&maAttached[i].container);
   mnAttached = 0;
+  // The hair gear goes with its hair, and one still streaming in is not
+  // handed to whoever takes this record next.
+  RemoveHeadGear();
+  if (ContainersAvailable()) ComponentContainerMgr::CancelStreamingContainer(this, HeadGearCB);
 
   delete mpCharacter;
   delete mpHairCharacter;
@@ -340,10 +331,7 @@ void PersonSim::Destroy() {
   PersonSim_StopEmitter(&mpRegenEmitter);
   // A person taken apart while dizzy never leaves that state.
   PersonSim_StopEmitter(&mpDizzyEmitter);
-  if (mpHint != nullptr) {
-    mpHint->SendMsg(kMsgStop, 1);
-    ReleaseContainer(&mpHint);
-  }
+  CancelHint();
   if (VM::IsCreated()) TalmyrDeactivate();
 }
 

@@ -14,6 +14,8 @@
 #include "entity/componentcontainermgr.h"
 #include "render/lightstate.h"
 #include "render/core/nimbra.h"
+#include "render/components/meshcomponent.h"
+#include "render/components/meshentry.h"
 #include "render/core/shadowmap.h"
 #include "render/gl/gl.h"
 #include "render/rendermgr.h"
@@ -152,6 +154,17 @@ void PersonSim::RenderCB(PersonSim* p) {
   }
 }
 
+namespace {
+
+// A held mesh drawn at once at its marker of a mirrored matrix.
+void DrawMeshAt(MeshComponent* mesh, const Mtx_t* marker, const Mtx_t& m) {
+  if (mesh == nullptr || marker == nullptr || !mesh->IsLoaded()) return;
+  const Mtx_t at = Mul(*marker, m);
+  MeshEntry_RenderNow(mesh->mpMesh, &at);
+}
+
+}  // namespace
+
 void PersonSim::RenderMirrorCB(PersonSim* p) {
   if (!BodyDrawn(p) || sMirrorPlane == nullptr) return;
   V_t n{};
@@ -169,9 +182,12 @@ void PersonSim::RenderMirrorCB(PersonSim* p) {
   glDepthMask(0);
   if (p->mpLightState != nullptr) p->mpLightState->EnableLightsForRendering();
   p->mpCharacter->Render(&mirrored);
+  DrawMeshAt(p->mpLeftHandMesh, p->mpLeftHandMarkerMtx, mirrored);
+  DrawMeshAt(p->mpRightHandMesh, p->mpRightHandMarkerMtx, mirrored);
   if (p->mpHairCharacter != nullptr && p->mpHairMarkerMtx != nullptr) {
     const Mtx_t hair = Mul(*p->mpHairMarkerMtx, mirrored);
     p->mpHairCharacter->Render(&hair);
+    if (p->mpHairGear != nullptr) DrawMeshAt(p->mpHairGearMesh, p->mpHairGearMarkerMtx, hair);
   }
   if (p->mpLightState != nullptr) glDisable(GL_LIGHTING);
   glEnable(GL_CULL_FACE);

@@ -10,6 +10,4 @@ PersonSim::~PersonSim() = default;
 
 bool PersonSim::IsTalmyrType(int typeId) { return typeId == kTalmyrTypeId || TalmyrObject::IsTalmyrType(typeId); }
 
-VM::VMObject* PersonSim::GetTalmyrClass() { return spTalmyrClass; }
-
 void PersonSim::ResetForCreate() { static_cast<PersonSimFields&>(*this) = PersonSimFields{}; }

@@ -12,6 +12,7 @@
 // Pointers are not owned unless the comment says so.
 #pragma once
 
+#include "character/animtable.h"
 #include "character/personsimflags.h"
 #include "core/snipmath.h"
 #include "host/physics/kitmath.h"
@@ -30,7 +31,6 @@ class TriggerComponent;
 class MaterialPropertiesComponent;
 class MeshComponent;
 class PointOfInterestComponent;
-class CarryObjectComponent;
 class ShadowMap;
 class ZoneList;
 class PlayerInput;
@@ -46,6 +46,7 @@ class SoundEmitter;
 }
 
 class PersonSim;
+struct MoveData_t;
 
 // The fields of a person, with the values a person starts from at creation
 // (before the creation arguments apply). Grouped apart from the class so that
@@ -65,10 +66,17 @@ struct PersonSimFields {
   static constexpr int kMaxInterests = 8;  // per bone manipulator
   static constexpr int kNumWeaponLocations = 5;
   static constexpr int kMaxAttached = 2;
+  // Weapon places (mapWeapon).
+  static constexpr int kWeaponLeftHand = 0;
+  static constexpr int kWeaponRightHand = 1;
+  static constexpr int kWeaponLeftFoot = 2;
+  static constexpr int kWeaponRightFoot = 3;
+  static constexpr int kWeaponHead = 4;
 
   // The free fraction (1: all free) of the way from the person to probe.
   using ConstraintFn = float (*)(void* arg, PersonSim* person, const V_t* probe);
-  using CarryEventFn = void (*)(void* arg, PersonSim* person, int event);
+  // The carried object's events as the player code hears them.
+  using CarryEventFn = void (*)(void* arg, int event, int param);
   using ForceIdleFn = int (*)(void* arg, PersonSim* person);
 
   // One bone turned toward points of interest.
@@ -176,7 +184,7 @@ struct PersonSimFields {
   ComponentContainer* mapWeapon[kNumWeaponLocations] = {};  // left hand, right hand, left foot, right foot, head
   MeshComponent* mpLeftHandMesh = nullptr;
   MeshComponent* mpRightHandMesh = nullptr;
-  CarryObjectComponent* mpCarry = nullptr;
+  Component* mpCarry = nullptr;  // the carried object: a "carryobject" component
   u32 mnPendingCarryId = 0;
   ComponentContainer* mpPendingCarry = nullptr;
   ComponentContainer* mpHairGear = nullptr;
@@ -273,6 +281,23 @@ struct PersonSimFields {
   f32 mfDeadTimer = 0;  // seconds of death animation left
   f32 mfRegenElapsed = 0;  // seconds since regeneration started
   f32 mfStandinTime = 0;  // seconds spent in a stand-in state
+  // Interaction request, read by the interact state.
+  Component* mpInteract = nullptr;
+  u32 maInteractParams[4] = {};
+  s32 mnInteractActive = 0;  // 0 ends the interaction
+  f32 mfInteractAngle = 0;
+  // User animation request, read by the useranim state: the loop animation,
+  // the in and out animations (0 none), the plays of the loop (0 or less:
+  // until broken off), the sub-step and the seconds left of what plays.
+  s32 mnUserAnim = 0;
+  s32 mnUserAnimArgA = 0;
+  s32 mnUserAnimArgB = 0;
+  s32 mnUserAnimLoops = 0;
+  s32 mnUserAnimMode = 0;  // 0-2 in animation, 100-102 loop, 200-202 out
+  f32 mfUserAnimTime = 0;
+  s32 mbUserAnimCancel = 0;
+  f32 mfUserAnimBlend = 0;
+  f32 mfFreezePoseTime = 0;  // fraction of the frozen pose's animation
 };
 
 // The person states, numbered as the state table orders them.
@@ -519,11 +544,98 @@ class PersonSim : public TalmyrObject, public PersonSimFields {
   // kPsfRegenPending is set.
   void UpdateRegeneration(float dt);
 
-  // ---- what the player code asks of its body (personactions.cpp) ----
-  // Teleports the body to pos facing angle; 0 (nothing moves) when it is dead.
-  // With resetAnim the body goes idle. Attached containers and the hair are
-  // not moved along.
+  // ---- teleport and the carried containers (personbeam.cpp) ----
+  // Teleports the body to pos facing angle with its physics, hair and every
+  // container it carries; 0 (nothing moves) when it is dead. The body
+  // restarts its idle; with resetAnim it also goes to the idle state.
   int Beam(const V_t* pos, float angle, int resetAnim);
+  // The hair gear and the attached objects' trees, for a person that the
+  // interface shows outside the world's update.
+  void UpdateAccessories(float dt);
+  static void UpdateAttachedObjectComponent(ComponentContainer* c, float dt);
+  // How far above the feet the person's own container rides.
+  float ContainerRaise() const;
+
+  // ---- attachment (personattach.cpp) ----
+  // Rides on the container's world matrix, or on a matrix the caller keeps
+  // alive until DoDetach.
+  void DoAttach(ComponentContainer* container, int followYaw, int followVelocity, const V_t* offset);
+  void DoAttach(const Mtx_t* mtx, int followYaw, int followVelocity, const V_t* offset);
+  void DoDetach();
+  static void HintCreationCB(void* person, ComponentContainer* c);
+  static void HeadGearCB(void* person, ComponentContainer* c);
+  static void AttachObjectCB(void* request, ComponentContainer* c);
+  // Asks for a container of the archetype on the marker (a marker name id);
+  // 0 (reported) when the person has no room for another object.
+  int RequestAttachObject(u32 markerName, u32 archetype);
+  // archetype 0: every object on the marker; else the first of that archetype.
+  void RemoveAttachedObject(u32 markerName, u32 archetype);
+  void SetHint(u32 archetype, float height);
+  void CancelHint();
+  void SetHeadGear(u32 archetype);
+  void RemoveHeadGear();
+
+  // ---- items, weapons and the carried object (personitems.cpp) ----
+  int DoItemUse();
+  int DoItemEquip(u32 instanceId);
+  int DoItemEquip(ComponentContainer* c);
+  // Puts c at a weapon place (kWeapon...), locking it once more when lock.
+  void SetWeapon(int location, ComponentContainer* c, int lock);
+  // The container at the place lets go (and is released).
+  void ReleaseHand(int location);
+  // A container of the instance at the place's marker times base; null when
+  // the instance cannot be had.
+  ComponentContainer* CreateAtHand(u32 instanceId, int location, const Mtx_t& base);
+  // mpCarry becomes holder's carried-object component (null: none), the old
+  // one's ownership given back.
+  void HoldCarried(ComponentContainer* holder);
+  // 1 when the person now owns mpCarry (then equipped with equipArg).
+  int TakeOwnership(int equipArg);
+  u32 CarryObjectName() const;
+  void CarryObjectReset() { mnFlags |= kPsfCarryReset; }
+  void CarryObjectQuickRelease();
+  static void CarryObjectEventCB(void* person, int event, int param);
+  void SetFlashlightHalo(float meter);
+  // The update's exchange of the carried object once it reported the change.
+  void ServeCarryChange();
+  void SendLightSequence(int step, bool up);
+
+  // ---- actions and animations (personactions.cpp, personhair.cpp) ----
+  // A user animation: the loop anim, with an in (argA) and out (argB)
+  // animation (0 none). 0 when the state refuses; in the useranim state only
+  // with restart.
+  int PlayUserAnim(int anim, int argA, int argB, int loops, int restart, float blend, int last);
+  int CancelUserAnim();
+  // The states that refuse a user animation (useranim itself unless restart).
+  static bool RefusesUserAnim(int state, int restart);
+  // The switch to the useranim state with a new request.
+  void StartUserAnim(int anim, int argA, int argB, int loops, float blend);
+  int PlayAnimID(int anim, int mood, const CharacterBlendMaskDesc* mask, float duration,
+                 void (*callback)(Character*, void*, SkelAnim*), void* data, float blend, int loop);
+  // The hair animation paired with a body animation; -1 when none.
+  int GetAnimXRef(int characterAnim) const;
+  static void AnimSelectedCB(void* person, const AnimTable::AnimData* data, MoveData_t* move);
+  static void SyncAnimCB(Character* character, void* person, SkelAnim* anim);
+  static void FreezeAnimCB(Character* character, void* person, SkelAnim* anim);
+  // A new body model; the old one is deleted.
+  void SetCharacter(const CharacterDesc* desc, int option);
+  void FindBodyBones();
+  static const PersonSimHairDesc* FindHairDesc(u32 id);
+  static Character* MakeHair(const PersonSimHairDesc* hairDesc);
+  // The hair starts the animation paired with the body's latest one.
+  void PlayHairWithBody();
+  // 0 when no such "personhair" record is loaded (the hair stays).
+  int SetHairStyle(u32 id);
+  // id 0: the hair record's own table.
+  void ChangeHairAnimTable(int id);
+
+  // ---- useranim state (personstatesuseranim.cpp) ----
+  void EnterUserAnim();
+  void StateUserAnim();
+  void ExitUserAnim();
+  static void UserAnimCB(Character* character, void* person, SkelAnim* anim);
+
+  // ---- what the player code asks of its body (personactions.cpp) ----
   // Calls cb(arg) once the body is idle: at once in the idle state, else after
   // switching it to idle.
   void ForceToIdle(ForceIdleFn cb, void* arg);
@@ -532,7 +644,8 @@ class PersonSim : public TalmyrObject, public PersonSimFields {
   void SetDontPlayVO(int on);
   // 1 when the ground (or the person's flag) allows only walking.
   int IsWalkOnly() const;
-  // Plays one of the character's random idle animations when the state allows.
+  // Plays one of the character's random idle animations as a user animation
+  // when the state allows (never over a running one).
   void PlayRandomIdleAnim();
 
   // ---- states built elsewhere, reached through stand-ins (personstatesstandin.cpp) ----

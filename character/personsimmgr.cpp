@@ -4,6 +4,7 @@
 #include <new>
 
 #include "character/characterdesc.h"
+#include "character/personscript.h"
 #include "character/personsim.h"
 #include "character/personsimdesc.h"
 #include "core/descmgr.h"
@@ -34,10 +35,6 @@ void ReleaseEntry(Entry*& e) {
   if (e != nullptr) e->Release();
   e = nullptr;
 }
-
-// STANDIN for PersonSim::DestroyTalmyrClass of the person script class (not
-// built yet): the class table, when one was set, is given back.
-void DestroyPersonClass() { Halvoran::Sound::SoundScript_Release(&PersonSim::spTalmyrClass); }
 
 }  // namespace
 
@@ -115,7 +112,7 @@ PersonSimMgr::~PersonSimMgr() {
   for (int slot = 0; slot < kCharacterDataSlots; ++slot) {
     if (maData[slot].id != 0u) DeleteCharacterData(slot);
   }
-  DestroyPersonClass();
+  PersonSim_DestroyTalmyrClass();
   PersonSimMgr_DestroyTalmyrClass();
 }
 

@@ -37,13 +37,6 @@ int TurnMove(f32 t, f32 c, f32 threshold) {
 
 }  // namespace
 
-int PersonSim::PlayMove(int move, float duration, Character::StartCallback callback, void* data) {
-  mnAnimMove = move;
-  if (mpCharacter == nullptr) return 0;
-  // The choice among a move's animations is the character's own.
-  return mpCharacter->PlayAnim(move, mnMood, duration, callback, data, nullptr, nullptr);
-}
-
 void PersonSim::EnterIdle() {
   if (mpLocoMotion == nullptr) return;
   mpLocoMotion->SetPhysicalInternal(1);

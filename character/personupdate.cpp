@@ -8,6 +8,7 @@
 #include "character/character.h"
 #include "character/cs_skelanim.h"
 #include "character/locomotion.h"
+#include "character/personmarkers.h"
 #include "character/personmath.h"
 #include "character/personsim.h"
 #include "character/personsimdesc.h"
@@ -35,18 +36,6 @@ constexpr int kMoveHitLaser = 35;
 constexpr u32 kAttrFootstepSound = 0x59EDCED5u;
 constexpr u32 kAttrFootprintDecal = 0x03C7C271u;
 constexpr u32 kAttrFootprintParticle = 0x8D5D1009u;
-
-constexpr int kMarkerBodyFx = 0x23;
-constexpr int kMarkerLeftFoot = 0x41;
-constexpr int kMarkerRightFoot = 0x42;
-constexpr int kMarkerLeftHand = 0x61;
-constexpr int kMarkerRightHand = 0x62;
-constexpr int kMarkerEyeLeft = 0x81;
-constexpr int kMarkerEyeRight = 0x82;
-constexpr int kMarkerEyeCenter = 0x83;
-constexpr int kMarkerHair = 0x86;
-constexpr int kMarkerMouth = 0x89;
-constexpr int kMarkerHairGear = 0x29;
 
 constexpr u32 kLeftFootNote = 1u << 31;
 constexpr u32 kRightFootNote = 1u << 30;
@@ -126,7 +115,7 @@ PersonSim::StateEntry PersonSim::maFuncTable[kPsNumStates] = {
     {&PersonSim::EnterStandin, nullptr, &PersonSim::StateStandin, "interact"},
     {&PersonSim::EnterHit, &PersonSim::ExitHit, &PersonSim::StateHit, "being hit"},
     {&PersonSim::EnterPushback, &PersonSim::ExitPushback, &PersonSim::StatePushback, "Pushback"},
-    {&PersonSim::EnterStandin, nullptr, &PersonSim::StateStandin, "useranim"},
+    {&PersonSim::EnterUserAnim, &PersonSim::ExitUserAnim, &PersonSim::StateUserAnim, "useranim"},
     {&PersonSim::EnterDead, &PersonSim::ExitDead, &PersonSim::StateDead, "dead"},
     {&PersonSim::EnterStandin, nullptr, &PersonSim::StateStandin, "alert"},
     {&PersonSim::EnterDizzy, &PersonSim::ExitDizzy, &PersonSim::StateDizzy, "dizzy"},
@@ -207,9 +196,7 @@ void PersonSim::UpdateContainers(const Mtx_t* m) {
   }
   if (mpContainer != nullptr) {
     Mtx_t own = mRenderMtx;
-    const f32 radius = mpDesc->proxyradius;
-    const f32 raise = mpDesc->HorizontalProxy != 0 ? radius : 0.5f * static_cast<f32>(mpDesc->proxylength) + radius;
-    SetRow(&own, 3, {at.x, at.y + raise, at.z}, 1.0f);
+    SetRow(&own, 3, {at.x, at.y + ContainerRaise(), at.z}, 1.0f);
     PlaceContainer(mpContainer, own);
   }
   mpLeftHandMarkerMtx = FindMarker(kMarkerLeftHand);
@@ -219,10 +206,8 @@ void PersonSim::UpdateContainers(const Mtx_t* m) {
   PlaceOnMarker(mpEyeCenterFx, FindMarker(kMarkerEyeCenter), *m);
   PlaceOnMarker(mpEyeLeftFx, FindMarker(kMarkerEyeLeft), *m);
   PlaceOnMarker(mpEyeRightFx, FindMarker(kMarkerEyeRight), *m);
-  const int weaponMarkers[kNumWeaponLocations] = {kMarkerLeftHand, kMarkerRightHand, kMarkerLeftFoot,
-                                                   kMarkerRightFoot, kMarkerHairGear};
   for (int i = 0; i < kNumWeaponLocations; ++i) {
-    if (mapWeapon[i] != nullptr) PlaceOnMarker(mapWeapon[i], FindMarker(weaponMarkers[i]), *m);
+    if (mapWeapon[i] != nullptr) PlaceOnMarker(mapWeapon[i], FindMarker(kWeaponMarkers[i]), *m);
   }
   for (int i = 0; i < mnAttached && i < kMaxAttached; ++i) {
     if (maAttached[i].container != nullptr) {
@@ -497,8 +482,8 @@ void PersonSim::Update(float dt) {
   // 26.
   UpdateContainers(&mRenderMtx);
 
-  // 27. Exchanging the carried object belongs to the carried-object code.
-  if ((mnFlags & kPsfCarryChange) != 0) PersonSim_ServeCarryChange(this);
+  // 27. The carried object reported that it may be exchanged.
+  if ((mnFlags & kPsfCarryChange) != 0) ServeCarryChange();
 
   // 28. The hit sub-state runs out.
   if (mbHitSubStateAnim == 0 && mnHitSubState == 1) {

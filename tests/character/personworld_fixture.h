@@ -41,6 +41,7 @@ inline const char* kPersonAnimTable =
     "  <set move=\"dizzyair\" anim=\"walker_idle\" blendtime=\"6\"/>\n"
     "  <set move=\"dizzyland\" anim=\"walker_walk\" blendtime=\"6\"/>\n"
     "  <set move=\"dizzylandhard\" anim=\"walker_run\" blendtime=\"6\"/>\n"
+    "  <set move=\"randomidle\" anim=\"walker_run\" blendtime=\"6\"/>\n"
     "</animtable>\n";
 
 class PersonWorld : public animtest::WalkerWorld {
