@@ -64,6 +64,7 @@ int PersonSim::CancelUserAnim() {
 void PersonSim::PlayRandomIdleAnim() {
   if (mpCharacter == nullptr) return;
   const int anim = mpCharacter->GetAnimFromTable(kMoveRandomIdle, mnMood);
+  if (anim == 0) return;  // the table has no random idle
   // Unlike a user animation, a random idle never replaces a running one.
   if (RefusesUserAnim(mnState, 0)) return;
   StartUserAnim(anim, 0, 0, 1, kUserAnimBlend);
@@ -116,7 +117,7 @@ void PersonSim::SyncAnimCB(Character*, void* user, SkelAnim*) {
 
 void PersonSim::FreezeAnimCB(Character*, void* user, SkelAnim* anim) {
   auto* person = static_cast<PersonSim*>(user);
-  const f32 seconds = SkelAnim_Duration(anim) / ANIM_TICKS_PER_SECOND;
+  const f32 seconds = anim != nullptr ? SkelAnim_Duration(anim) / ANIM_TICKS_PER_SECOND : 0.0f;
   person->mnUserAnimMode = 102;
   person->mfUserAnimTime = seconds * (1.0f - person->mfFreezePoseTime);
 }

@@ -66,13 +66,15 @@ void PersonSim::DoDetach() {
 
 void PersonSim::HintCreationCB(void* user, ComponentContainer* c) {
   auto* person = static_cast<PersonSim*>(user);
+  person->mnFlags &= ~kPsfHintPending;
+  if (c == nullptr) return;  // the instance named no archetype
   person->mpHint = c;
   c->SendMsg(MSG_START, 1);
-  person->mnFlags &= ~kPsfHintPending;
 }
 
 void PersonSim::HeadGearCB(void* user, ComponentContainer* c) {
   auto* person = static_cast<PersonSim*>(user);
+  if (c == nullptr) return;
   // A gear asked for twice before the first arrived: the later one stays.
   StopAndRelease(&person->mpHairGear);
   person->mpHairGear = c;
@@ -85,8 +87,15 @@ void PersonSim::HeadGearCB(void* user, ComponentContainer* c) {
 void PersonSim::AttachObjectCB(void* user, ComponentContainer* c) {
   auto* request = static_cast<AttachPending*>(user);
   PersonSim* p = request->person;
-  if (p == nullptr || p->mnAttached >= kMaxAttached) {
-    c->Release();  // a request with no room left is not served
+  if (p == nullptr) {
+    if (c != nullptr) c->Release();
+    return;
+  }
+  if (c == nullptr || p->mnAttached >= kMaxAttached) {
+    // Not made, or no room left: the request is over all the same.
+    if (c != nullptr) c->Release();
+    p->mnAttachPending -= 1;
+    request->person = nullptr;
     return;
   }
   p->maAttached[p->mnAttached] = {c, request->archetype, request->markerType};

@@ -164,7 +164,11 @@ void SetScale(PersonSim* p, int n, int) {
 }
 
 void ChangeDesc(PersonSim* p, int n, int) {
-  VM::Assert(ArgIs(n, 1, VM::TYPE_USERDATA), "Error: Syntax is as follows changedesc('new persondesc')\n");
+  // A value that is no name never names a descriptor.
+  if (!ArgIs(n, 1, VM::TYPE_USERDATA)) {
+    Message("Error: Syntax is as follows changedesc('new persondesc')\n");
+    return;
+  }
   const auto* desc = static_cast<const PersonSimDesc*>(
       DescMgr::FindID(static_cast<int>(ArgWord(1)), static_cast<int>(kPersonSimDescTypeId)));
   // The person is never left without a descriptor.

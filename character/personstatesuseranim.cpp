@@ -42,7 +42,9 @@ void PersonSim::ExitUserAnim() {
 void PersonSim::UserAnimCB(Character*, void* user, SkelAnim* anim) {
   auto* person = static_cast<PersonSim*>(user);
   person->mnUserAnimMode += 1;
-  person->mfUserAnimTime = SkelAnim_Duration(anim) / ANIM_TICKS_PER_SECOND;
+  // An animation the cache could not have (a script may name any) plays
+  // for no time.
+  person->mfUserAnimTime = anim != nullptr ? SkelAnim_Duration(anim) / ANIM_TICKS_PER_SECOND : 0.0f;
 }
 
 void PersonSim::StateUserAnim() {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "character/animkeys.h"
+#include "character/personscript.h"
 #include "character/personsim.h"
 #include "character/personsimdesc.h"
 #include "core/crc32.h"
@@ -26,6 +27,7 @@ class PersonContainersTest : public entitytest::EntityTest {
   void TearDown() override {
     if (mPerson->mbActive != 0) mPerson->Destroy();
     delete mPerson;
+    PersonSim_DestroyTalmyrClass();  // as the person manager does before the scripts go
     EntityTest::TearDown();
   }
 

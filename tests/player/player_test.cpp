@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/standincalls.h"
 #include "entity/persistentstore.h"
 #include "host/bigendian.h"
 #include "tests/entity/teststores.h"
@@ -237,17 +236,20 @@ TEST_F(PlayerTest, APressChangesThePlayerInItsOwnFrame) {
 }
 
 TEST_F(PlayerTest, AnUntouchedControllerPlaysARandomIdle) {
-  StandinCalls_Clear();
-  MakePlayer("- *400\n", "<randomidle basetime=\"2\" variance=\"1\"/>");
-  auto idles = [] {
-    int n = 0;
-    for (u32 i = 0; i < StandinCalls_Count(); ++i) n += std::strcmp(StandinCalls_Get(i), "PersonSim::PlayRandomIdleAnim") == 0;
-    return n;
-  };
-  Frames(100);  // 1.7 s
-  EXPECT_EQ(idles(), 0);
-  Frames(120);  // 3.7 s: after 2 to 3 s
-  EXPECT_EQ(idles(), 1);
+  MakePlayer("- *600\n", "<randomidle basetime=\"2\" variance=\"1\"/>");
+  // The random idle is the table's "randomidle" animation, played once as a
+  // user animation after 2 to 3 s; then the body is idle again.
+  int started = -1;
+  int ended = -1;
+  for (int frame = 0; frame < 500 && ended < 0; ++frame) {
+    Frames(1);
+    if (started < 0 && Body().mnState == kPsUserAnim) started = frame;
+    if (started >= 0 && Body().mnState == kPsIdle) ended = frame;
+  }
+  EXPECT_GE(started, 100);
+  EXPECT_LT(started, 200);
+  EXPECT_GT(ended, started);
+  EXPECT_EQ(Body().mnUserAnim, static_cast<int>(IdOf("walker_run")));
   EXPECT_LT(mPlayer->mfIdleTime, 1.7f);
 }
 

@@ -1,0 +1,633 @@
+// A person driven by Talmyr through its script class "person": every
+// function called from a script with its errors for wrong arguments, user
+// animations, objects held at the hands following the animated markers,
+// teleport with everything carried, attached objects and the carried
+// object's flashlight.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "character/carryobject.h"
+#include "character/character.h"
+#include "character/cs_skelanim.h"
+#include "character/personmarkers.h"
+#include "character/personmath.h"
+#include "character/personscript.h"
+#include "character/personsim.h"
+#include "entity/archetypes.h"
+#include "entity/componentcontainer.h"
+#include "entity/componentcontainermgr.h"
+#include "entity/componentfactory.h"
+#include "script/dscriptmgr.h"
+#include "script/vm.h"
+#include "tests/character/personworld_fixture.h"
+#include "tests/entity/entitytest.h"
+#include "tests/render/quietlayer.h"
+#include "tools/discwriter/rominstancewriter.h"
+
+namespace {
+
+using entitytest::Id;
+using personmath::Mul;
+using personmath::Row;
+
+constexpr int kResult = 100;
+constexpr u32 kFlashlight = 0x0D7A22BFu;
+constexpr u32 kLeftHandMarker = 0xFAFC5FC6u;   // marker name of type 0x61
+constexpr u32 kRightHandMarker = 0x00F362A5u;  // marker name of type 0x62
+
+// ---- a carried-object component and the calls the person makes on it ----
+
+std::vector<std::string>& CarryLog() {
+  static std::vector<std::string> log;
+  return log;
+}
+
+class TestCarryComponent : public Component {
+ public:
+  TestCarryComponent(u32 name, ComponentContainer* owner) : Component(name, owner) {}
+  u32 GetType() override { return kCarryObjectType; }
+  CarryObjectEventFn mpfEvent = nullptr;
+  void* mpEventArg = nullptr;
+};
+
+class TestCarryFactory : public ComponentFactory {
+ public:
+  TestCarryFactory() { ComponentFactoryMgr::PreRegister(this); }
+  void Create() override {
+    ComponentFactory::Create();
+    ComponentFactoryMgr::Register(kCarryObjectType, this);
+    ArchetypeMgr::RegisterComponent(kCarryObjectType, 0, nullptr, 0);
+  }
+  Component* CreateComponent(u32 name, ComponentContainer* owner, const void*) override {
+    return new TestCarryComponent(name, owner);
+  }
+};
+TestCarryFactory sTestCarryFactory;
+
+const CarryObjectOps kCarryOps = {
+    [](Component*) { CarryLog().push_back("use"); return 1; },
+    [](Component*, int arg) { CarryLog().push_back("equip " + std::to_string(arg)); },
+    [](Component*, int arg) { CarryLog().push_back("unequip " + std::to_string(arg)); },
+    [](Component*, PersonSim*) { CarryLog().push_back("acquire"); return 1; },
+    [](Component*, PersonSim*) { CarryLog().push_back("release"); },
+    [](Component* c, CarryObjectEventFn fn, void* arg) {
+      static_cast<TestCarryComponent*>(c)->mpfEvent = fn;
+      static_cast<TestCarryComponent*>(c)->mpEventArg = arg;
+    },
+    nullptr,
+};
+
+const char* const kArchetypes = R"(
+<archetypes>
+  <archetype name="self"/>
+  <archetype name="torch">
+    <component name="carry" type="carryobject"/>
+    <component name="light" type="counter"/>
+  </archetype>
+  <archetype name="stone">
+    <component name="rock" type="counter"/>
+  </archetype>
+  <archetype name="bell">
+    <component name="ring" type="counter"/>
+  </archetype>
+</archetypes>
+)";
+
+class PersonScriptTest : public entitytest::EntityTest, public persontest::PersonWorld {
+ protected:
+  using EntityTest::Make;
+
+  void SetUp() override {
+    EntityTest::SetUp();
+    StartQuietDrawingLayer();
+    StartWorld();
+    static const std::string text = kArchetypes;
+    ASSERT_GT(ArchetypeMgr::ParseFile(text.data(), static_cast<int>(text.size()), "person.at"), 0);
+    for (const char* archetype : {"torch", "stone", "bell"}) {
+      AddInstance(discwriter::RomInstanceWriter(Id((std::string(archetype) + "_1").c_str()), Id(archetype)).Bytes());
+    }
+    mPersonDesc.archetype = Id("self");
+    MakePerson({0, kRestY, 0}, 0);
+    ASSERT_EQ(mPerson->mbActive, 1);
+    CarryLog().clear();
+    entitytest::Log().clear();
+  }
+  void TearDown() override {
+    PersonSim_SetCarryObjectOps(nullptr);
+    StopWorld();
+    PersonSim_DestroyTalmyrClass();  // as the person manager does before the scripts go
+    EntityTest::TearDown();
+  }
+
+  // Runs the script function with the person's table and the arguments.
+  VM::VarType Run(const char* fn, std::vector<VM::VarType> args = {}) {
+    VM::SetTable(&VM::maFullStack[0], mPerson->GetTalmyrTable());
+    for (size_t i = 0; i < args.size(); ++i) VM::maFullStack[1 + i] = args[i];
+    VM::maFullStack[kResult] = VM::VarType{};
+    DScriptMgr::Call(Id(fn), static_cast<int>(args.size()) + 1, kResult);
+    return VM::maFullStack[kResult];
+  }
+  static VM::VarType Table(ComponentContainer* c) {
+    VM::VarType v;
+    VM::SetTable(&v, c->GetTalmyrTable());
+    return v;
+  }
+  static VM::VarType Name(u32 id) {
+    VM::VarType v;
+    VM::SetUserdata(&v, id);
+    return v;
+  }
+  // Frames of the person, the world and the container manager.
+  void Frames(int n, const V_t& stick = {0, 0, 0}) {
+    for (int i = 0; i < n; ++i) {
+      Step(stick, 0.0f);
+      ComponentContainerMgr::Update(kStep);
+    }
+  }
+  // Serves the streamed container requests: the records are read, the
+  // containers made and handed to their callbacks.
+  static void Stream() {
+    CompleteReads();
+    for (int i = 0; i < PersonSim::kMaxAttached + 1; ++i) ComponentContainerMgr::UpdateInternalForCreateContainer();
+  }
+  V_t MarkerAt(int type) const { return Row(Mul(*mPerson->FindMarker(type), mPerson->mRenderMtx), 3); }
+  static V_t At(const ComponentContainer* c) { return Row(c->mWorld, 3); }
+  // The messages the counter component of that name heard since the last call.
+  static std::vector<std::string> Messages(const char* component) {
+    std::vector<std::string> out;
+    const std::string who = "msg " + entitytest::Name(Id(component)) + "@";
+    for (const std::string& line : entitytest::Log()) {
+      if (line.rfind(who, 0) == 0) out.push_back(line);
+    }
+    entitytest::Log().clear();
+    return out;
+  }
+};
+
+void ExpectNear(const V_t& a, const V_t& b, float eps, const char* what) {
+  EXPECT_NEAR(a.x, b.x, eps) << what;
+  EXPECT_NEAR(a.y, b.y, eps) << what;
+  EXPECT_NEAR(a.z, b.z, eps) << what;
+}
+
+// ---- every function, called from Talmyr ----
+
+struct Case {
+  const char* call;   // a Talmyr expression of p
+  const char* error;  // the start of the message it must give, or null for none
+  std::function<void(PersonSim&, const VM::VarType&)> check;
+};
+
+TEST_F(PersonScriptTest, EveryFunctionFromTalmyrWithItsErrors) {
+  const u32 anims = animtest::IdOf("walker_person");
+  mPerson->mvVel = {3, 0, 4};
+  mPerson->mnName = Id("villager");
+  const std::vector<Case> cases = {
+      {"p:name()", nullptr, [](PersonSim& p, const VM::VarType& r) { EXPECT_EQ(r.value, p.mnName); }},
+      {"p:position().x", nullptr, [](PersonSim& p, const VM::VarType& r) { EXPECT_EQ(r.GetNumber(), p.mvPos.x); }},
+      {"p:angle()", nullptr, [](PersonSim& p, const VM::VarType& r) {
+         EXPECT_FLOAT_EQ(r.GetNumber(), p.mfAngle * 57.29578f);
+       }},
+      {"p:sethealth(0.25)", nullptr, [](PersonSim& p, const VM::VarType& r) {
+         EXPECT_EQ(p.mfHealth, 0.25f);
+         EXPECT_EQ(r.type, VM::TYPE_NIL);
+       }},
+      {"p:sethealth('x')", "Error: Syntax is person:sethealth(float)",
+       [](PersonSim& p, const VM::VarType&) { EXPECT_EQ(p.mfHealth, 0.25f); }},
+      {"p:gethealth()", nullptr, [](PersonSim&, const VM::VarType& r) { EXPECT_EQ(r.GetNumber(), 0.25f); }},
+      {"p:addmaxhealth(0.5)", nullptr, [](PersonSim& p, const VM::VarType&) { EXPECT_EQ(p.mfMaxHealth, 1.5f); }},
+      {"p:getmaxhealth()", nullptr, [](PersonSim&, const VM::VarType& r) { EXPECT_EQ(r.GetNumber(), 1.5f); }},
+      {"p:addmaxhealth(true)", "Error: Syntax is person:addhealth(float)", nullptr},
+      {"p:addhealth(0.25)", nullptr, [](PersonSim& p, const VM::VarType&) { EXPECT_EQ(p.mfHealth, 0.5f); }},
+      {"p:addhealth(nil)", "Error: Syntax is person:addhealth(float)", nullptr},
+      {"p:gender()", nullptr, [](PersonSim&, const VM::VarType& r) { EXPECT_EQ(r.type, VM::TYPE_USERDATA); }},
+      {"p:faction()", nullptr, [](PersonSim& p, const VM::VarType& r) {
+         EXPECT_EQ(r.type, VM::TYPE_USERDATA);
+         EXPECT_EQ(r.value, p.mpDesc->triggerGroup);
+       }},
+      {"p:hide(1)", "Error: Syntax is person:hide(true/false)", nullptr},
+      {"p:hide(false)", nullptr, nullptr},
+      {"p:kill(5)", nullptr, [](PersonSim& p, const VM::VarType&) {
+         EXPECT_EQ(p.mnDamageKind, PersonSim::kDeathCauseNone) << "a number is no cause: nothing happens";
+       }},
+      {"p:playanim(1)", "Error: Syntax is person:playanim(", nullptr},
+      {"p:playanim()", nullptr, nullptr},
+      {"p:setmeleehitcallback(3)", "Error, syntax is person:setmeleehitcallback", nullptr},
+      {"p:setmagichitcallback(cb)", nullptr, [](PersonSim& p, const VM::VarType&) {
+         EXPECT_NE(p.mpMagicHitCB, nullptr);
+       }},
+      {"p:setmagichitcallback(nil)", nullptr, [](PersonSim& p, const VM::VarType&) {
+         EXPECT_EQ(p.mpMagicHitCB, nullptr);
+       }},
+      {"p:setfumeshitcallback('x')", "Error, syntax is person:setfumeshitcallback", nullptr},
+      {"p:setdeathcallback(1)", "Error, syntax is person:setdeathcallback", nullptr},
+      {"p:sethealthchangedcallback(true)", "Error, syntax is person:sethealthchangedcallback", nullptr},
+      {"p:setnodie(true)", nullptr, [](PersonSim& p, const VM::VarType&) { EXPECT_NE(p.mnFlags & kPsfNoDie, 0u); }},
+      {"p:setnodie(0)", "Error, syntax is person:setnodie(true/false)",
+       [](PersonSim& p, const VM::VarType&) { EXPECT_NE(p.mnFlags & kPsfNoDie, 0u); }},
+      {"p:inzone('plaza')", nullptr, [](PersonSim&, const VM::VarType& r) {
+         EXPECT_EQ(r.type, VM::TYPE_BOOLEAN);
+         EXPECT_EQ(r.value, 0u);
+       }},
+      {"p:inzone(2)", "Error, syntax is person:inzone('zone_name')", nullptr},
+      {"p:dontrender('x')", "Error: Syntax is person:dontrender(true/false)", nullptr},
+      {"p:isdead()", nullptr, [](PersonSim&, const VM::VarType& r) {
+         EXPECT_EQ(r.type, VM::TYPE_BOOLEAN);
+         EXPECT_EQ(r.value, 0u);
+       }},
+      {"p:jumptodest({x = 1, y = 0, z = 0})", "Wrong number of arguments to 'jumptodest' needs 2 or 3", nullptr},
+      {"p:jumptodest({x = 1, y = 0, z = 0}, 2, 3)", "Error: JumpToDest 3rd agrument needs to be a spline ID",
+       nullptr},
+      {"p:jumptodest(1, 2)", "Error: Jumptodest 1st argument needs to be a position (table)", nullptr},
+      {"p:setcurrentspline(1)", "Error: Syntax is person:setcurrentspline(splineid)", nullptr},
+      {"p:sethand('left', 'torch_1', 'x')", "Error: Syntax is person:sethand(",
+       [](PersonSim& p, const VM::VarType&) { EXPECT_EQ(p.mapWeapon[0], nullptr); }},
+      {"p:sethand('left', 'torch_1', 1, 2)", "Error: Expected 2 or 3 parameters!", nullptr},
+      {"p:setweapon('left_foot', 'torch_1', 1)", "Error: Expected 1 or 2 parameters!", nullptr},
+      {"p:getweapon()", nullptr, [](PersonSim&, const VM::VarType& r) { EXPECT_EQ(r.type, VM::TYPE_NIL); }},
+      {"p:sethairtexture('x')", "Error: Syntax is person:sethairtexture(texture_index)", nullptr},
+      {"p:setchartexture('x')", "Error: Syntax is person:setchartexture(texture_index)", nullptr},
+      {"p:settexturecolor(1, 2, 3, 0)", "Error: Syntax is person:settexturecolor(", nullptr},
+      {"p:setalpha(0.5)", nullptr, [](PersonSim& p, const VM::VarType&) {
+         EXPECT_EQ(p.mpCharacter->GetAlpha(), 0.5f);
+       }},
+      {"p:changeanimtable('walker_person')", nullptr, [anims](PersonSim& p, const VM::VarType&) {
+         EXPECT_EQ(p.mnAnimTable, static_cast<int>(anims));
+       }},
+      {"p:changehairanimtable(nil)", nullptr, nullptr},
+      {"p:setinvulnerable(true)", nullptr, [](PersonSim& p, const VM::VarType&) {
+         EXPECT_NE(p.mnFlags & kPsfSpawning, 0u);
+       }},
+      {"p:setinvulnerable(0)", nullptr, [](PersonSim& p, const VM::VarType&) {
+         EXPECT_EQ(p.mnFlags & kPsfSpawning, 0u);
+       }},
+      {"p:setallowturninganims(true)", nullptr, [](PersonSim& p, const VM::VarType&) {
+         EXPECT_NE(p.mnFlags & kPsfAllowTurningAnims, 0u);
+       }},
+      {"p:setheadturning(false)", nullptr, [](PersonSim& p, const VM::VarType&) {
+         EXPECT_EQ(p.mnFlags & kPsfHeadTurning, 0u);
+       }},
+      {"p:setrenderindeathscene(1)", "Error: Syntax is person:setrenderingdeathscene(flag)",
+       [](PersonSim& p, const VM::VarType&) {
+         EXPECT_NE(p.mnFlags & kPsfRenderInDeathScene, 0u) << "asserted: applied all the same";
+       }},
+      {"p:getmovespeed()", nullptr, [](PersonSim&, const VM::VarType& r) { EXPECT_FLOAT_EQ(r.GetNumber(), 5.0f); }},
+      {"p:setscale(2)", nullptr, [](PersonSim& p, const VM::VarType&) { EXPECT_EQ(p.mpCharacter->scale, 2.0f); }},
+      {"p:setscale(3, 2)", nullptr, [](PersonSim& p, const VM::VarType&) {
+         EXPECT_EQ(p.mpCharacter->scaleTarget, 3.0f);
+         EXPECT_EQ(p.mpCharacter->scaleSpeed, 0.5f);
+         EXPECT_EQ(p.mpCharacter->scale, 2.0f);
+       }},
+      {"p:setscale()", "Error: Syntax is person:setscale(scale)", nullptr},
+      {"p:setanimationspeed(true)", "Error: Syntax is person:setanimationspeed(speedfactor)", nullptr},
+      {"p:container()", nullptr, [](PersonSim& p, const VM::VarType& r) {
+         EXPECT_EQ(r.type, VM::TYPE_TABLE);
+         EXPECT_EQ(VM::GetTable(&r), p.mpContainer->GetTalmyrTable());
+       }},
+      {"p:changedesc(1)", "Error: Syntax is as follows changedesc('new persondesc')", nullptr},
+      {"p:changedesc('nobody')", "person:changedesc: no person descriptor",
+       [](PersonSim& p, const VM::VarType&) { EXPECT_NE(p.mpDesc, nullptr); }},
+      {"p:sethairstyle('nohair')", "person:sethairstyle: no hair descriptor",
+       [](PersonSim& p, const VM::VarType&) { EXPECT_EQ(p.mpHairCharacter, nullptr); }},
+      {"p:sethintcomponent('bell_1', 2)", nullptr, [](PersonSim& p, const VM::VarType&) {
+         EXPECT_NE(p.mnFlags & kPsfHintPending, 0u);
+         EXPECT_EQ(p.mfHintHeight, 2.0f);
+       }},
+      {"p:cancelhintcomponent()", nullptr, [](PersonSim& p, const VM::VarType&) {
+         EXPECT_EQ(p.mnFlags & kPsfHintPending, 0u);
+       }},
+      {"p:setheadgear('bell_1')", nullptr, nullptr},
+      {"p:removeheadgear()", nullptr, [](PersonSim& p, const VM::VarType&) { EXPECT_EQ(p.mpHairGear, nullptr); }},
+      {"p:detachobject('nothing')", nullptr, nullptr},
+      {"p:switchcharacter('walker', cb)", nullptr, [](PersonSim& p, const VM::VarType&) {
+         EXPECT_NE(p.mpSwitchCharacterCB, nullptr);
+       }},
+      {"p:freeze(true)", nullptr, [](PersonSim& p, const VM::VarType&) {
+         EXPECT_EQ(p.mnFlags & (kPsfKeepFrozen | kPsfFrozen), kPsfKeepFrozen | kPsfFrozen);
+       }},
+      {"p:freeze(false)", nullptr, [](PersonSim& p, const VM::VarType&) {
+         EXPECT_EQ(p.mnFlags & (kPsfKeepFrozen | kPsfFrozen), 0u);
+       }},
+      {"p:kill()", nullptr, [](PersonSim& p, const VM::VarType&) {
+         EXPECT_EQ(p.mfHealth, 0.0f);
+         EXPECT_EQ(p.mnDamageKind, 0u) << "the default cause";
+       }},
+  };
+  std::string source = "function cb() end\n";
+  for (size_t i = 0; i < cases.size(); ++i) {
+    source += "function case" + std::to_string(i) + "(p) return " + cases[i].call + " end\n";
+  }
+  LoadScript(source.c_str());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].call);
+    const int errors = VM::GetErrorCount();
+    const VM::VarType result = Run(("case" + std::to_string(i)).c_str());
+    if (cases[i].error != nullptr) {
+      ASSERT_GT(VM::GetErrorCount(), errors);
+      EXPECT_NE(std::string(VM::GetLastError()).find(cases[i].error), std::string::npos) << VM::GetLastError();
+    } else {
+      EXPECT_EQ(VM::GetErrorCount(), errors) << VM::GetLastError();
+    }
+    if (cases[i].check) cases[i].check(*mPerson, result);
+  }
+}
+
+TEST_F(PersonScriptTest, AScriptTableWithoutALivePersonDoesNothing) {
+  LoadScript("function hit(p) return p:sethealth(0.1) end\n");
+  VM::VMObject* table = mPerson->GetTalmyrTable();
+  mPerson->Destroy();
+  VM::SetTable(&VM::maFullStack[0], table);
+  VM::SetNumber(&VM::maFullStack[kResult], 7.0f);
+  DScriptMgr::Call(Id("hit"), 1, kResult);
+  EXPECT_EQ(mPerson->mfHealth, 1.0f);
+}
+
+// ---- user animations ----
+
+TEST_F(PersonScriptTest, PlayanimPlaysLoopsRestartsAndIsStopped) {
+  LoadScript(
+      "function play(p, a) p:playanim(a) end\n"
+      "function twice(p, a) p:playanim(a, 2, true, ended) end\n"
+      "function stop(p) p:playanim() end\n"
+      "function ended() entitylog(\"ended\") end\n");
+  const u32 walk = animtest::IdOf("walker_walk");
+  const u32 run = animtest::IdOf("walker_run");
+  Frames(2);
+  Run("play", {Name(walk)});
+  ASSERT_EQ(mPerson->mnState, kPsUserAnim);
+  EXPECT_EQ(mPerson->mnUserAnim, static_cast<int>(walk));
+  EXPECT_EQ(mPerson->mnUserAnimLoops, 1);
+  Frames(3);
+  EXPECT_EQ(mPerson->mnUserAnimMode, 102) << "its length is known";
+  // A second request without overwrite is refused; with it, it restarts.
+  Run("play", {Name(run)});
+  EXPECT_EQ(mPerson->mnUserAnim, static_cast<int>(walk));
+  Run("twice", {Name(run)});
+  EXPECT_EQ(mPerson->mnUserAnim, static_cast<int>(run));
+  EXPECT_EQ(mPerson->mnUserAnimLoops, 2);
+  EXPECT_EQ(mPerson->mnUserAnimMode, 100);
+  Frames(3);
+  EXPECT_EQ(mPerson->mnUserAnimMode, 102);
+  Run("stop");
+  Frames(2);
+  EXPECT_EQ(mPerson->mnState, kPsIdle) << "no out animation: straight to idle";
+  DScriptMgr::ExecuteDelayedCalls();
+  int endings = 0;
+  for (const std::string& line : entitytest::Log()) endings += line.find("ended") != std::string::npos;
+  EXPECT_EQ(endings, 2) << "the end callback runs on each leaving: the restart and the stop";
+}
+
+TEST_F(PersonScriptTest, AUserAnimationPlaysItsLoopsThenTheBodyGoesIdle) {
+  const int walk = static_cast<int>(animtest::IdOf("walker_walk"));
+  Frames(2);
+  ASSERT_EQ(mPerson->PlayUserAnim(walk, 0, 0, 2, 0, 5.0f, 0), 1);
+  int played = 0;
+  int frames = 0;
+  for (; frames < 600 && mPerson->mnState == kPsUserAnim; ++frames) {
+    const int before = mPerson->mnUserAnimMode;
+    Frames(1);
+    played += before != 102 && mPerson->mnUserAnimMode == 102;
+  }
+  EXPECT_EQ(mPerson->mnState, kPsIdle);
+  EXPECT_EQ(played, 2);
+  const float seconds = frames * kStep;
+  const float length = mPerson->mpCharacter->GetAnimDuration();
+  EXPECT_GT(seconds, 2.0f * length - 0.1f) << "two plays of " << length << " s";
+  // A random idle is a user animation that never replaces a running one.
+  mPerson->PlayRandomIdleAnim();
+  EXPECT_EQ(mPerson->mnState, kPsUserAnim);
+  EXPECT_EQ(mPerson->mnUserAnim, static_cast<int>(animtest::IdOf("walker_run")));
+  mPerson->mnUserAnim = 7;
+  mPerson->PlayRandomIdleAnim();
+  EXPECT_EQ(mPerson->mnUserAnim, 7);
+  EXPECT_EQ(mPerson->PlayUserAnim(walk, 0, 0, 1, 0, 5.0f, 0), 0);
+}
+
+TEST_F(PersonScriptTest, FreezePoseHoldsTheBodyAtAFractionOfTheAnimation) {
+  LoadScript("function pose(p, a) p:freezepose(a, 0.25) end\n");
+  Frames(2);
+  Run("pose", {Name(animtest::IdOf("walker_walk"))});
+  EXPECT_EQ(mPerson->mnFlags & (kPsfKeepFrozen | kPsfFrozen), kPsfKeepFrozen | kPsfFrozen);
+  EXPECT_EQ(mPerson->mnState, kPsUserAnim);
+  EXPECT_EQ(mPerson->mpCharacter->hold, 1);
+  EXPECT_EQ(mPerson->mpCharacter->holdPhase, 0.25f);
+  // FreezeAnimCB: 3/4 of a 2.4 s animation are left.
+  SkelAnim anim{};
+  anim.startTime = 0;
+  anim.endTime = 11520;
+  PersonSim::FreezeAnimCB(nullptr, mPerson, &anim);
+  EXPECT_EQ(mPerson->mnUserAnimMode, 102);
+  EXPECT_FLOAT_EQ(mPerson->mfUserAnimTime, 1.8f);
+}
+
+// ---- held objects, teleport, attachments ----
+
+TEST_F(PersonScriptTest, AHeldObjectFollowsItsHandThroughAWalk) {
+  LoadScript("function hold(p, c) p:sethand('right', c) end\n");
+  ComponentContainer* stone = Make("stone");
+  Run("hold", {Table(stone)});
+  ASSERT_EQ(mPerson->mapWeapon[PersonSim::kWeaponRightHand], stone);
+  EXPECT_EQ(mPerson->mpCarry, nullptr) << "a stone has no carried-object component";
+  stone->Release();  // the hand's lock keeps it
+
+  // The hand, relative to the chest, as the walk swings it.
+  std::vector<V_t> trace;
+  float low = 1e9f, high = -1e9f;
+  for (int i = 0; i < 90; ++i) {
+    Frames(1, {1.5f, 0, 0});
+    const V_t hand = MarkerAt(kMarkerRightHand);
+    ExpectNear(At(stone), hand, 1e-4f, "the stone is at the hand");
+    trace.push_back(hand);
+    const float forward = hand.x - mPerson->mvPos.x;
+    low = std::fmin(low, forward);
+    high = std::fmax(high, forward);
+  }
+  EXPECT_GT(trace.back().x - trace.front().x, 1.0f) << "the person walked";
+  EXPECT_GT(high - low, 0.05f) << "the hand swung";
+}
+
+TEST_F(PersonScriptTest, ABeamTakesEverythingCarriedAlong) {
+  PersonSim_SetCarryObjectOps(&kCarryOps);
+  LoadScript(
+      "function equip(p) p:sethand('right', 'torch_1') end\n"
+      "function hint(p) p:sethintcomponent('bell_1', 2.5) end\n"
+      "function attach(p, m) p:attachobject(m, 'stone_1') end\n");
+  Run("equip");
+  Run("hint");
+  Run("attach", {Name(kLeftHandMarker)});
+  Stream();
+  ComponentContainer* head = Make("bell");
+  mPerson->SetWeapon(PersonSim::kWeaponHead, head, 0);
+  ASSERT_NE(mPerson->mapWeapon[PersonSim::kWeaponRightHand], nullptr);
+  ASSERT_NE(mPerson->mpHint, nullptr);
+  ASSERT_EQ(mPerson->mnAttached, 1);
+  EXPECT_EQ(mPerson->mnAttachPending, 0);
+  Frames(2);
+  mPerson->PlayUserAnim(static_cast<int>(animtest::IdOf("walker_walk")), 0, 0, 0, 0, 5.0f, 0);
+
+  const V_t to{40, kRestY, -25};
+  ASSERT_EQ(mPerson->Beam(&to, 1.0f, 0), 1);
+  EXPECT_EQ(mPerson->mnState, kPsUserAnim) << "without resetAnim the state stays";
+  auto expectAtMarkers = [&](const char* when) {
+    SCOPED_TRACE(when);
+    ExpectNear(At(mPerson->mapWeapon[PersonSim::kWeaponRightHand]), MarkerAt(kMarkerRightHand), 1e-4f, "hand");
+    ExpectNear(At(head), MarkerAt(kMarkerHairGear), 1e-4f, "head");
+    ExpectNear(At(mPerson->maAttached[0].container), MarkerAt(kMarkerLeftHand), 1e-4f, "attached");
+    // Above the feet (the drawn body stands a skin's width lower).
+    ExpectNear(At(mPerson->mpHint), {mPerson->mvPos.x, mPerson->mvPos.y + 2.5f, mPerson->mvPos.z}, 0.02f, "hint");
+    ExpectNear(At(mPerson->mpContainer),
+               {mPerson->mvPos.x, mPerson->mvPos.y + mPerson->ContainerRaise(), mPerson->mvPos.z}, 0.02f, "own");
+  };
+  expectAtMarkers("at once");
+  EXPECT_NEAR(At(head).x, 40.0f, 1.0f);
+  Frames(1);
+  expectAtMarkers("a frame later");
+  EXPECT_NEAR(mPerson->mvPos.x, 40.0f, 0.1f) << "the body stays where it was beamed";
+
+  // A dead body is not beamed.
+  mPerson->SwitchState(kPsDead);
+  const V_t back{0, kRestY, 0};
+  EXPECT_EQ(mPerson->Beam(&back, 0.0f, 1), 0);
+  EXPECT_NEAR(mPerson->mvPos.x, 40.0f, 0.1f);
+}
+
+TEST_F(PersonScriptTest, AttachedObjectsAreRemovedByMarkerAndArchetype) {
+  LoadScript("function attach(p, m, a) p:attachobject(m, a) end\n"
+             "function detach(p, m, a) p:detachobject(m, a) end\n");
+  mPerson->SetDontRender(1);
+  Run("attach", {Name(kLeftHandMarker), Name(Id("stone_1"))});
+  Run("attach", {Name(kLeftHandMarker), Name(Id("bell_1"))});
+  const int errors = VM::GetErrorCount();
+  Run("attach", {Name(kRightHandMarker), Name(Id("bell_1"))});
+  EXPECT_GT(VM::GetErrorCount(), errors) << "a third object finds no room";
+  Stream();
+  ASSERT_EQ(mPerson->mnAttached, 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(mPerson->maAttached[i].container->mvFlags & CONTAINER_FLAG_RENDER_ENABLED, 0u)
+        << "what arrives while the person is hidden stays hidden";
+  }
+  // Removing the first moves the second into its place, where a removal by
+  // archetype finds it.
+  ASSERT_EQ(mPerson->maAttached[0].archetype, Id("stone_1"));
+  Messages("ring");
+  Run("detach", {Name(kLeftHandMarker), Name(Id("stone_1"))});
+  ASSERT_EQ(mPerson->mnAttached, 1);
+  EXPECT_EQ(mPerson->maAttached[0].archetype, Id("bell_1"));
+  EXPECT_EQ(Messages("ring"), std::vector<std::string>{}) << "the bell is not stopped";
+  Run("detach", {Name(kLeftHandMarker), Name(Id("bell_1"))});
+  EXPECT_EQ(mPerson->mnAttached, 0) << "found in slot 0";
+  Run("attach", {Name(kLeftHandMarker), Name(Id("bell_1"))});
+  Stream();
+  Run("detach", {Name(kRightHandMarker), Name(Id("bell_1"))});
+  EXPECT_EQ(mPerson->mnAttached, 1) << "another marker matches nothing";
+  // Two on one marker, removed with archetype 0 whatever their order.
+  Run("attach", {Name(kLeftHandMarker), Name(Id("stone_1"))});
+  Stream();
+  ASSERT_EQ(mPerson->mnAttached, 2);
+  Run("detach", {Name(kLeftHandMarker)});
+  EXPECT_EQ(mPerson->mnAttached, 0);
+}
+
+TEST_F(PersonScriptTest, RidingOnAMatrixAndGettingOff) {
+  mPerson->mnFlags &= ~kPsfPhysical;
+  Mtx_t seat = animtest::IdentityMtx();
+  seat.m[3][0] = 5;
+  seat.m[3][1] = 2;
+  const V_t offset{0, 1, 0};
+  mPerson->DoAttach(&seat, 1, 1, &offset);
+  EXPECT_NE(mPerson->mnFlags & kPsfAttached, 0u);
+  Frames(1);
+  EXPECT_EQ(mPerson->mvPos.x, 5.0f);
+  seat.m[3][0] = 6;
+  Frames(1);
+  EXPECT_EQ(mPerson->mvPos.x, 6.0f) << "the rider follows the matrix";
+  EXPECT_NEAR(mPerson->mvVel.x, 60.0f, 1e-2f);
+  mPerson->DoDetach();
+  EXPECT_EQ(mPerson->mnFlags & (kPsfAttached | kPsfAttachYaw | kPsfAttachVelocity), 0u);
+  EXPECT_NE(mPerson->mnFlags & kPsfPhysical, 0u) << "getting off makes the person physical";
+  EXPECT_EQ(mPerson->mpAttachMtx, nullptr);
+  mPerson->DoDetach();  // not attached: nothing
+}
+
+// ---- the carried object ----
+
+TEST_F(PersonScriptTest, TheCarriedFlashlightStepsItsLight) {
+  PersonSim_SetCarryObjectOps(&kCarryOps);
+  std::vector<std::pair<int, int>> heard;
+  mPerson->mpfCarryEventCB = [](void* arg, int event, int param) {
+    static_cast<std::vector<std::pair<int, int>>*>(arg)->push_back({event, param});
+  };
+  mPerson->mpCarryEventArg = &heard;
+  ComponentContainer* torch = Make("torch", 0, Id("torch"));
+  ASSERT_EQ(mPerson->DoItemEquip(torch), 1);
+  torch->Release();
+  EXPECT_EQ(CarryLog(), (std::vector<std::string>{"acquire", "equip 0"}));
+  EXPECT_EQ(mPerson->CarryObjectName(), Id("torch"));
+  auto* carry = static_cast<TestCarryComponent*>(mPerson->mpCarry);
+  ASSERT_NE(carry, nullptr);
+  ASSERT_NE(carry->mpfEvent, nullptr);
+  EXPECT_EQ(Messages("light").size(), 1u) << "the weapon-held message";
+
+  // Light on at step 4: all three up messages.
+  carry->mpfEvent(carry->mpEventArg, 0, static_cast<int>(kFlashlight));
+  EXPECT_EQ(mPerson->mnFlags & (kPsfFlashlightOn | kPsfWalkOnly), kPsfFlashlightOn | kPsfWalkOnly);
+  EXPECT_EQ(Messages("light").size(), 3u);
+  struct Halo {
+    float meter;
+    int step;
+    size_t messages;
+  };
+  // The comparisons are strict; a fall sends the new step's down sequence,
+  // anything else its up sequence.
+  for (const Halo& h : {Halo{0.33f, 2, 2}, Halo{0.0f, 1, 3}, Halo{0.68f, 4, 3}, Halo{0.9f, 4, 3}, Halo{0.5f, 3, 1}}) {
+    SCOPED_TRACE(h.meter);
+    mPerson->SetFlashlightHalo(h.meter);
+    EXPECT_EQ(mPerson->mnFlashlightStep, h.step);
+    EXPECT_EQ(Messages("light").size(), h.messages);
+  }
+  mPerson->SetFlashlightHalo(1.0f);
+  Messages("light");
+
+  // Asking for another item puts this one away first.
+  CarryLog().clear();
+  EXPECT_EQ(mPerson->DoItemEquip(Id("stone_1")), 1);
+  EXPECT_EQ(CarryLog(), std::vector<std::string>{"unequip 1"});
+  EXPECT_EQ(mPerson->mnPendingCarryId, Id("stone_1"));
+  EXPECT_EQ(mPerson->mapWeapon[PersonSim::kWeaponRightHand], torch) << "nothing is made yet";
+
+  // Quick release at step 4 with the light on: no message, both flags off.
+  mPerson->CarryObjectQuickRelease();
+  EXPECT_EQ(Messages("light").size(), 0u);
+  EXPECT_EQ(mPerson->mnFlags & (kPsfFlashlightOn | kPsfWalkOnly), 0u);
+  EXPECT_EQ(mPerson->mpCarry, nullptr);
+  EXPECT_EQ(mPerson->mapWeapon[PersonSim::kWeaponRightHand], nullptr);
+  EXPECT_EQ(heard, (std::vector<std::pair<int, int>>{{0, static_cast<int>(kFlashlight)}}));
+}
+
+TEST_F(PersonScriptTest, TheCarriedObjectIsExchangedWhenItReportsTheChange) {
+  PersonSim_SetCarryObjectOps(&kCarryOps);
+  ComponentContainer* torch = Make("torch", 0, Id("torch"));
+  ComponentContainer* other = Make("torch", 0, Id("other"));
+  mPerson->DoItemEquip(torch);
+  torch->Release();
+  mPerson->DoItemEquip(other);
+  other->Release();
+  auto* carry = static_cast<TestCarryComponent*>(mPerson->mpCarry);
+  CarryLog().clear();
+  carry->mpfEvent(carry->mpEventArg, 6, 0);
+  EXPECT_NE(mPerson->mnFlags & kPsfCarryChange, 0u);
+  Frames(1);
+  EXPECT_EQ(mPerson->mnFlags & kPsfCarryChange, 0u);
+  EXPECT_EQ(mPerson->CarryObjectName(), Id("other"));
+  EXPECT_EQ(mPerson->mapWeapon[PersonSim::kWeaponRightHand], other);
+  EXPECT_EQ(CarryLog(), (std::vector<std::string>{"release", "acquire", "equip 1"}));
+  EXPECT_EQ(mPerson->mpPendingCarry, nullptr);
+  Frames(1);
+  ExpectNear(At(other), MarkerAt(kMarkerRightHand), 1e-4f, "held at the hand");
+}
+
+}  // namespace
