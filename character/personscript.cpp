@@ -17,6 +17,8 @@
 
 namespace personscript {
 
+using VM::ReturnUserdata;
+
 bool ArgIs(int nArgs, int slot, int type) { return ArgType(nArgs, slot) == type; }
 
 int ArgType(int nArgs, int slot) { return slot < nArgs ? static_cast<int>(VM::mpStack[slot].type) : static_cast<int>(VM::TYPE_NIL); }
@@ -32,19 +34,6 @@ bool ArgFlag(int slot) {
 }
 
 void Message(const char* text) { VM::Error("%s", text); }
-
-void ReturnTable(int retSlot, VM::VMObject* table) {
-  if (retSlot == -1) return;
-  if (table != nullptr) {
-    VM::SetTable(&VM::maFullStack[retSlot], table);
-  } else {
-    VM::SetNil(&VM::maFullStack[retSlot]);
-  }
-}
-
-void ReturnUserdata(int retSlot, u32 word) {
-  if (retSlot != -1) VM::SetUserdata(&VM::maFullStack[retSlot], word);
-}
 
 void SetCallback(VM::VMObject** slot, int nArgs, const char* message) {
   const int type = ArgType(nArgs, 1);
@@ -75,7 +64,7 @@ u32 GenderOf(const PersonSim* p) {
 void SwitchFlag(PersonSim* p, u64 flag, bool on) { p->mnFlags = on ? (p->mnFlags | flag) : (p->mnFlags & ~flag); }
 
 void Name(PersonSim* p, int, int r) { ReturnUserdata(r, p->mnName); }
-void Position(PersonSim* p, int, int r) { ReturnTable(r, DScriptMgr::PosAngle2Table(&p->mvPos, p->mfAngle)); }
+void Position(PersonSim* p, int, int r) { VM::ReturnTableOrNil(r, DScriptMgr::PosAngle2Table(&p->mvPos, p->mfAngle)); }
 void Angle(PersonSim* p, int, int r) { VM::ReturnNumber(r, p->mfAngle * 57.29578f); }
 void GetHealth(PersonSim* p, int, int r) { VM::ReturnNumber(r, p->mfHealth); }
 
@@ -211,7 +200,7 @@ void SetAnimationSpeed(PersonSim* p, int n, int) {
 }
 
 void Container(PersonSim* p, int, int r) {
-  ReturnTable(r, p->mpContainer != nullptr ? p->mpContainer->GetTalmyrTable() : nullptr);
+  VM::ReturnTableOrNil(r, p->mpContainer != nullptr ? p->mpContainer->GetTalmyrTable() : nullptr);
 }
 
 struct Row {

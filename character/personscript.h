@@ -25,9 +25,6 @@ u32 ArgWord(int slot);
 bool ArgFlag(int slot);
 // The message (exact text) goes to the script error log.
 void Message(const char* text);
-// Results: a table (nil when null), a name id.
-void ReturnTable(int retSlot, VM::VMObject* table);
-void ReturnUserdata(int retSlot, u32 word);
 // Replaces a locked callback: a function is locked and stored, nil clears,
 // any other value gives the message and changes nothing.
 void SetCallback(VM::VMObject** slot, int nArgs, const char* message);

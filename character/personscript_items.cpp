@@ -7,10 +7,13 @@
 #include "entity/componentcontainer.h"
 #include "entity/componentcontainermgr.h"
 #include "entity/streamedinstance.h"
+#include "script/dscriptmgr.h"
 #include "script/talmyrobject.h"
 #include "script/vm.h"
 
 namespace personscript {
+
+using VM::ReturnUserdata;
 
 namespace {
 
@@ -132,7 +135,7 @@ void SetWeapon(PersonSim* p, int n, int) {
 
 void GetWeapon(PersonSim* p, int, int r) {
   ComponentContainer* c = p->mapWeapon[PersonSim::kWeaponRightHand];
-  ReturnTable(r, c != nullptr ? c->GetTalmyrTable() : nullptr);
+  VM::ReturnTableOrNil(r, c != nullptr ? c->GetTalmyrTable() : nullptr);
 }
 
 void SetHintComponent(PersonSim* p, int, int) { p->SetHint(ArgWord(1), ArgNumber(2)); }

@@ -38,18 +38,7 @@ ComponentContainer* ContainerArg(int nArgs, int slot) {
 
 bool IsType(int nArgs, int slot, int type) { return nArgs > slot && mpStack[slot].type == type; }
 
-void ReturnUserdata(int retSlot, u32 word) {
-  if (retSlot != -1) VM::SetUserdata(&VM::maFullStack[retSlot], word);
-}
-
-void ReturnTable(int retSlot, VM::VMObject* table) {
-  if (retSlot == -1) return;
-  if (table != nullptr) {
-    VM::SetTable(&VM::maFullStack[retSlot], table);
-  } else {
-    VM::SetNil(&VM::maFullStack[retSlot]);
-  }
-}
+using VM::ReturnUserdata;
 
 const char* NameText(u32 id) {
   Halvoran::ReverseCrc32Mgr* names = Halvoran::ReverseCrc32MgrSingleton::Instance();
@@ -135,7 +124,7 @@ void DGetPosition(int, int retSlot) {
     return;
   }
   const V_t position = c->GetWorldPosition();
-  ReturnTable(retSlot, DScriptMgr::PosAngle2Table(&position, 0.0f));
+  VM::ReturnTableOrNil(retSlot, DScriptMgr::PosAngle2Table(&position, 0.0f));
 }
 
 void DReset(int, int retSlot) {
@@ -178,7 +167,7 @@ void DCreate(int nArgs, int retSlot) {
     VM::Error("ComponentContainerMgr::DCreate - Error, Couldn't create container, no space left in pool\n");
     return;
   }
-  ReturnTable(retSlot, c->GetTalmyrTable());
+  VM::ReturnTableOrNil(retSlot, c->GetTalmyrTable());
 }
 
 void DCreateFromRomInstance(int nArgs, int retSlot) {
@@ -208,7 +197,7 @@ void DCreateFromRomInstance(int nArgs, int retSlot) {
               "pool\n");
     return;
   }
-  ReturnTable(retSlot, c->GetTalmyrTable());
+  VM::ReturnTableOrNil(retSlot, c->GetTalmyrTable());
 }
 
 void ReleaseClassTable(VM::VMObject*& table) {

@@ -43,18 +43,7 @@ UTGame* CheckedRoot(const char* native) {
   return root;
 }
 
-void ReturnTable(int retSlot, VM::VMObject* table) {
-  if (retSlot < 0) return;
-  if (table == nullptr) {
-    VM::SetNil(&VM::maFullStack[retSlot]);
-  } else {
-    VM::SetTable(&VM::maFullStack[retSlot], table);
-  }
-}
-
-void ReturnUserdata(int retSlot, u32 word) {
-  if (retSlot >= 0) VM::SetUserdata(&VM::maFullStack[retSlot], word);
-}
+using VM::ReturnUserdata;
 
 ComponentContainer* FindContainer(u32 id) {
   return ComponentContainerMgr::mpMgr != nullptr ? ComponentContainerMgr::FindContainer(id) : nullptr;
@@ -139,7 +128,7 @@ void UTGame::DGetObject(int nArgs, int retSlot) {
   const bool ok = ArgIs(nArgs, 1, VM::TYPE_USERDATA);
   VM::Assert(ok ? 1 : 0, "*** DGetObject - Error, syntax is world:obj('object_name') ***\n");
   ComponentContainer* c = ok ? FindContainer(VM::mpStack[1].value) : nullptr;
-  ReturnTable(retSlot, c != nullptr ? c->GetTalmyrTable() : nullptr);
+  VM::ReturnTableOrNil(retSlot, c != nullptr ? c->GetTalmyrTable() : nullptr);
 }
 
 // world:objpos(name): {x, y, z, angle} of the streamed instance, the angle in
@@ -149,13 +138,13 @@ void UTGame::DGetObjectPos(int nArgs, int retSlot) {
   VM::Assert(ok ? 1 : 0, "*** DGetObjectPos - Error, syntax is world:objpos('name') ***\n");
   StreamDataEntry* entry = ok && StreamMgr::mpMgr != nullptr ? StreamMgr::FindEntry(VM::mpStack[1].value, 0) : nullptr;
   const RomInstance* record = entry != nullptr ? static_cast<RomInstanceStr*>(entry)->RomInstance() : nullptr;
-  if (record == nullptr) return ReturnTable(retSlot, nullptr);
+  if (record == nullptr) return VM::ReturnTableOrNil(retSlot, nullptr);
   const Q_t q{record->rotation[0], record->rotation[1], record->rotation[2], record->rotation[3]};
   M_t m;
   M_Q(&m, &q);
   const V_t pos{record->position[0], record->position[1], record->position[2]};
   const float heading = std::atan2(m.m[2][2], m.m[2][0]) * kDegreesPerRadian;
-  ReturnTable(retSlot, DScriptMgr::PosAngle2Table(&pos, heading));
+  VM::ReturnTableOrNil(retSlot, DScriptMgr::PosAngle2Table(&pos, heading));
 }
 
 // world:objmessage(name, message)

@@ -228,4 +228,17 @@ void ReturnBool(int retSlot, int b) {
   if (retSlot != -1) SetBool(&maFullStack[retSlot], b);
 }
 
+void ReturnUserdata(int retSlot, u32 word) {
+  if (retSlot != -1) SetUserdata(&maFullStack[retSlot], word);
+}
+
+void ReturnTableOrNil(int retSlot, VMObject* table) {
+  if (retSlot == -1) return;
+  if (table != nullptr) {
+    SetTable(&maFullStack[retSlot], table);
+  } else {
+    SetNil(&maFullStack[retSlot]);
+  }
+}
+
 }  // namespace VM

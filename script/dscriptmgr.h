@@ -137,5 +137,8 @@ namespace VM {
 void ReturnNil(int retSlot);
 void ReturnNumber(int retSlot, float f);
 void ReturnBool(int retSlot, int b);
+void ReturnUserdata(int retSlot, u32 word);
+// A table, or nil for null.
+void ReturnTableOrNil(int retSlot, VMObject* table);
 
 }  // namespace VM
