@@ -286,9 +286,12 @@ void Dispatch(int nArgs, int retSlot) {
 
 VM::VMObject* PersonSim::GetTalmyrClass() {
   return Halvoran::Sound::SoundScript_ClassTable(&spTalmyrClass, [](VM::VMObject* table) {
+    // Each function is a method of the class and a global taking the
+    // person's table first.
     for (const personscript::Row& row : personscript::kRows) {
-      DScriptMgr::AddClassFunction(table, row.name, row.global, row.argc, personscript::Dispatch,
-                                   const_cast<personscript::Row*>(&row));
+      auto* data = const_cast<personscript::Row*>(&row);
+      DScriptMgr::AddClassFunction(table, row.name, row.global, row.argc, personscript::Dispatch, data);
+      DScriptMgr::AddFunction(row.global, row.argc, personscript::Dispatch, data);
     }
   });
 }

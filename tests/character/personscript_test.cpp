@@ -199,6 +199,10 @@ TEST_F(PersonScriptTest, EveryFunctionFromTalmyrWithItsErrors) {
       {"p:sethealth('x')", "Error: Syntax is person:sethealth(float)",
        [](PersonSim& p, const VM::VarType&) { EXPECT_EQ(p.mfHealth, 0.25f); }},
       {"p:gethealth()", nullptr, [](PersonSim&, const VM::VarType& r) { EXPECT_EQ(r.GetNumber(), 0.25f); }},
+      // The setter is published under the getter's global name.
+      {"person_gethealth(p, 0.125)", nullptr, [](PersonSim& p, const VM::VarType&) { EXPECT_EQ(p.mfHealth, 0.125f); }},
+      {"person_health(p)", nullptr, [](PersonSim&, const VM::VarType& r) { EXPECT_EQ(r.GetNumber(), 0.125f); }},
+      {"p:sethealth(0.25)", nullptr, nullptr},
       {"p:addmaxhealth(0.5)", nullptr, [](PersonSim& p, const VM::VarType&) { EXPECT_EQ(p.mfMaxHealth, 1.5f); }},
       {"p:getmaxhealth()", nullptr, [](PersonSim&, const VM::VarType& r) { EXPECT_EQ(r.GetNumber(), 1.5f); }},
       {"p:addmaxhealth(true)", "Error: Syntax is person:addhealth(float)", nullptr},
