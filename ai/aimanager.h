@@ -1,13 +1,18 @@
-// The AI manager: non-player characters, their spatial registry and voices.
-// STANDIN for the AI manager: records its life calls.
+// AiManager: the front of the AI that the game world root calls. It creates
+// and destroys the AI singletons for a mission, flushes them between
+// missions, updates them once a frame and hands their drawing to the render
+// bins. The one instance only marks that the AI is created.
 #pragma once
 
-class AiManager {
+#include "core/snipheap.h"
+
+class AiManager : public HeapAllocated {
  public:
-  static void Create();
+  static AiManager* spAiManager;
+
+  static AiManager* Create();
   static void Destroy();
   static void Flush();
-  // Once a frame in the world update; nothing to draw yet.
   static void Update(float dt);
   static void Render();
 };

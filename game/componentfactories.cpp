@@ -8,6 +8,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "ai/aicreatecomponent.h"
 #include "components/healthcomponent.h"
 #include "components/personeventbox.h"
 #include "components/soundcomponent.h"
@@ -69,6 +70,8 @@ const ComponentTypeKept Game_aComponentTypes[] = {
     FACTORY(HeatComponentFactory),
     FACTORY(RumbleComponentFactory),
     FACTORY(PointOfInterestComponentFactory),
+    // ai
+    FACTORY(AiCreateComponentFactory),
     // render
     FACTORY(MeshComponentFactory),
     FACTORY(LightComponentFactory),

@@ -1,5 +1,6 @@
 #include "game/gameroot_descs.h"
 
+#include "ai/aiclassdesc.h"
 #include "character/animtabledesc.h"
 #include "character/characterdesc.h"
 #include "character/personsimdesc.h"
@@ -102,6 +103,7 @@ void Game_RegisterDesc() {
   Check(PersonSimDesc_Register(), "of the persons");
   Check(PlayerDesc_Register(), "player");
   Check(PlayerInputDesc_Register(), "playerinput");
+  Check(AiDesc_Register(), "aiclass");
   Check(MissionDesc_Register(), "mission");
   Check(VirtualKeyboardElementDesc_Register(), "virtualkeyboardelement");
   Check(ScrollCreditsDesc_Register(), "scrollcredits");

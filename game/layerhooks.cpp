@@ -1,5 +1,7 @@
 #include "game/layerhooks.h"
 
+#include "ai/aihooks.h"
+#include "ai/ainpc.h"
 #include "character/datasetfixups.h"
 #include "core/hbmlib.h"
 #include "character/havoklocomotion.h"
@@ -122,4 +124,10 @@ void Game_InstallLayerHooks() {
       }};
   Player_SetHooks(&kPlayerHooks);
   PersonSim_SetRumbleHook([](PlayerInput* input, float length, float force) { input->Rumble(length, force); });
+  // The AI keeps NPCs frozen while a cutscene plays and answers the persons'
+  // questions about voices and map sectors.
+  static const AiGameHooks kAiHooks = {[] { return CutSceneInGameMgr::GetCamera() != nullptr ? 1 : 0; }, nullptr,
+                                       nullptr, nullptr};
+  Ai_SetGameHooks(&kAiHooks);
+  AiNpc_InstallPersonServices();
 }

@@ -9,6 +9,7 @@
 #include "game/boot_all.h"
 #include "game/componentfactories.h"
 #include "game/messagetrace.h"
+#include "game/npctrace.h"
 #include "game/playertrace.h"
 #include "game/sceneunittest.h"
 #include "game/statehash.h"
@@ -37,6 +38,7 @@ struct Options {
   std::string screenshot;  // where the picture on display goes when the run ends
   std::string playerTrace;  // where player 1's mode, state and position go, a line a frame
   std::string messageTrace;  // where the containers' messages go, a line each
+  std::string npcTrace;      // where the NPCs' lists, states and positions go, a line a frame each
   std::string window;      // "WxH"; empty: the frame buffer's size
   std::string language;    // the console's language; empty: the locale's
   bool fullscreen = false;
@@ -123,6 +125,9 @@ int main(int argc, char** argv) {
   app.add_option("--message-trace", options.messageTrace,
                  "Write every message a container is sent to FILE, one line each")
       ->type_name("FILE");
+  app.add_option("--npc-trace", options.npcTrace,
+                 "Write each NPC's list, state and position to FILE, one line a frame each")
+      ->type_name("FILE");
   app.add_option("--language", options.language,
                  "Set the console's language: ja, en, de, fr, es, it or nl (default: the locale's)")
       ->type_name("L");
@@ -174,6 +179,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "brisvane: cannot write the message trace %s\n", options.messageTrace.c_str());
     return 1;
   }
+  if (!options.npcTrace.empty() && !NpcTrace_Open(options.npcTrace.c_str())) {
+    std::fprintf(stderr, "brisvane: cannot write the NPC trace %s\n", options.npcTrace.c_str());
+    return 1;
+  }
   Brontavel_SetFrameLimit(options.frames);
   Brontavel_SetFixedStep(options.fixedDt);
   Game_PrintStateHashes(options.stateHashEvery);
@@ -198,6 +207,7 @@ int main(int argc, char** argv) {
   Brontavel_DestroySingletons();
   PlayerTrace_Close();
   MessageTrace_Close();
+  NpcTrace_Close();
   if (!host::CloseLogFile()) {
     std::fprintf(stderr, "brisvane: the log file %s could not be written in full\n", options.log.c_str());
     status = 1;

@@ -230,11 +230,11 @@ void UTGame::LoadStaticData() {
       "global/scripts/halo.ddf",
       "global/scripts/rain.ddf",
       "global/scripts/wissions.ddf",
-      "global/scripts/ai_descs.ddf",
+      kAiDescFile,
       "global/scripts/char.ddf",
       "global/scripts/effects.ddf",
       "global/scripts/archetyp.at",
-      "global/scripts/globals.ds",
+      kGlobalsScript,
   };
   for (const char* file : kFiles) DB_QFile(kLoadGroup, file, nullptr, nullptr);
   DB_QFile(kStaticScriptLoadGroup, "global/scripts/gld_wii.ds", nullptr, nullptr);

@@ -102,6 +102,8 @@ class UTGame : public UnittestRoot {
   static constexpr const char* kPlayerDatasetFile = "characters/hero.wii";
   static constexpr const char* kPlayerCharacterFile = "characters/hero.ddf";
   static constexpr const char* kPlayerDescriptorFile = "global/scripts/player.ddf";
+  static constexpr const char* kAiDescFile = "global/scripts/ai_descs.ddf";
+  static constexpr const char* kGlobalsScript = "global/scripts/globals.ds";
   static constexpr int kStaticScriptLoadGroup = 5;
   static constexpr char kStatusScript[] = "global/scripts/utiistat.ds";
   // Status script functions: open a status screen (state's status id, detail)

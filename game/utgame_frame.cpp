@@ -12,6 +12,7 @@
 #include "game/cutsceneingamemgr.h"
 #include "game/debugobjmenu.h"
 #include "game/mission.h"
+#include "game/npctrace.h"
 #include "game/playertrace.h"
 #include "game/utgame.h"
 #include "game/utgame_city.h"
@@ -72,6 +73,7 @@ void UTGame::UpdateWorld(float dt) {
   PathMgr::Update(dt);
   TexAnimMgr::Update(dt);
   PlayerTrace_Frame();
+  NpcTrace_Frame();
 }
 
 void UTGame::RenderGameRunning() {

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "ai/aimanager.h"
+#include "ai/aispatialmgr.h"
 #include "ai/mapcellmgr.h"
 #include "character/personsimmgr.h"
 #include "core/db.h"
@@ -100,6 +101,8 @@ void UTGame::CreatePlayer() {
   const RomInstance* p1 = mpStartMarker1 != nullptr ? mpStartMarker1->RomInstance() : nullptr;
   const RomInstance* p2 = mpStartMarker2 != nullptr ? mpStartMarker2->RomInstance() : nullptr;
   PlayerMgr::CreatePlayer(p1, p2, nullptr, playerDesc, 0, mnCheckpointSpline);
+  // The AI's level of detail starts where the player does.
+  AiSpatialMgr::InitCamera();
 }
 
 void UTGame::DestroyPlayer() {

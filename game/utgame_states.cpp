@@ -125,6 +125,11 @@ void UTGame::UpdateStateTitleLoadTitle(float) {
     // The archetypes of the city's objects, when the disc has them (the rest
     // of the static data comes with the game's own states).
     if (DVDConvertPathToEntrynum(kArchetypeFile) >= 0) DB_QFile(kLoadGroup, kArchetypeFile, nullptr, nullptr);
+    // So are the NPCs' classes and the global script functions their classes
+    // name, for the people who walk in the city.
+    for (const char* file : {kAiDescFile, kGlobalsScript}) {
+      if (DVDConvertPathToEntrynum(file) >= 0) DB_QFile(kLoadGroup, file, nullptr, nullptr);
+    }
     QueuePlayerFiles(kCityLoadGroup);
     CreateGameManagers(0);
     const f32 ambient[3] = {title->r.get(), title->g.get(), title->b.get()};

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -378,6 +379,72 @@ TEST(SampleDisc, ThePlayerMidStride) {
   ASSERT_EQ(run.mStatus, 0) << run.mLog;
   ASSERT_FALSE(run.mRgba.empty());
   EXPECT_TRUE(MatchesGolden("player_mid_stride", run.mRgba, run.mWidth, run.mHeight));
+}
+
+// The NPCs' trace (--npc-trace): a line a frame for each NPC with a body.
+struct NpcLine {
+  unsigned frame = 0;
+  unsigned name = 0;
+  char list = 0;
+  int state = 0;
+  float x = 0, y = 0, z = 0;
+};
+
+std::map<unsigned, std::vector<NpcLine>> ReadNpcTrace(const std::string& text) {
+  std::map<unsigned, std::vector<NpcLine>> npcs;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    NpcLine t;
+    if (std::sscanf(line.c_str(), "%u %x %c %d %f %f %f", &t.frame, &t.name, &t.list, &t.state, &t.x, &t.y, &t.z) ==
+        7) {
+      npcs[t.name].push_back(t);
+    }
+  }
+  return npcs;
+}
+
+// Villagers come to life at their spawners round the player's start, at most
+// one every second frame, and stroll north from their spawners and back; the
+// one at the far west of the city, beyond its range, does not.
+TEST(SampleDisc, VillagersComeToLifeRoundThePlayerAndStroll) {
+  const NoExitLeakScan noExitLeakScan;
+  const std::string trace = testing::TempDir() + "sampledisc_npcs_" + std::to_string(getpid()) + ".txt";
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "420", "--fixed-dt", "0.0166667",
+               "--npc-trace", trace});
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  EXPECT_EQ(TroubleIn(run.Err()), "") << run.Err();
+  const std::map<unsigned, std::vector<NpcLine>> npcs = ReadNpcTrace(ReadFile(trace));
+  std::remove(trace.c_str());
+
+  // The plaza's three and the one north of it; none from the west block.
+  EXPECT_EQ(npcs.size(), 4u);
+  std::vector<unsigned> born;
+  for (const auto& [name, lines] : npcs) {
+    born.push_back(lines.front().frame);
+    EXPECT_GT(lines.front().x, 100.0f) << std::hex << name;
+  }
+  std::sort(born.begin(), born.end());
+  for (size_t i = 1; i < born.size(); ++i) EXPECT_GE(born[i] - born[i - 1], 2u) << "one creation every second frame";
+
+  // The villager of the spawner at (176, 138) walks 6 north of it and turns
+  // back, staying on the ground.
+  const std::vector<NpcLine>* walker = nullptr;
+  for (const auto& [name, lines] : npcs) {
+    if (std::fabs(lines.front().x - 176.0f) < 0.1f && std::fabs(lines.front().z - 138.0f) < 0.1f) walker = &lines;
+  }
+  ASSERT_NE(walker, nullptr) << "no villager at the spawner at (176, 138)";
+  float farthest = walker->front().z;
+  bool moving = false;
+  for (const NpcLine& t : *walker) {
+    EXPECT_EQ(t.list, 'a') << "frame " << t.frame;
+    EXPECT_NEAR(t.x, 176.0f, 0.25f) << "frame " << t.frame;
+    EXPECT_NEAR(t.y, 0.05f, 0.1f) << "frame " << t.frame;
+    farthest = std::max(farthest, t.z);
+    moving = moving || t.state == kMoving;
+  }
+  EXPECT_TRUE(moving);
+  EXPECT_GT(farthest, 142.5f) << "it strolls north";
+  EXPECT_LT(walker->back().z, farthest - 0.5f) << "and turns back";
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "ai/aimanager.h"
+#include "ai/aispatialmgr.h"
 #include "character/character.h"
 #include "character/characterdesc.h"
 #include "character/personsim.h"
@@ -196,16 +198,20 @@ TEST_F(UTGameTest, GameManagersComeAndGoInTheirOrders) {
             (std::vector<std::string>{"DecalMgr::Create", "HaloMgr::Create", "TreeMgr::Create", "MapCellMgr::Create",
                                       "RainMgr::Create", "SubtitleMgr::Create",
                                       "SeekerFumeMgr::Create", "MissionMgr::Create", "PathMgr::Create",
-                                      "AiManager::Create", "PlayerMgr::Create",
+                                      "PlayerMgr::Create",
                                       "LockOnMgr::Create", "CutSceneInGameMgr::Create"}));
-  // The person manager is the real one, made between the AI and the players.
+  // The person manager and the AI are the real ones.
   EXPECT_NE(PersonSimMgr::mpMgr, nullptr);
+  EXPECT_NE(AiManager::spAiManager, nullptr);
+  EXPECT_NE(AiSpatialMgr::spAiSpatialMgr, nullptr);
   game.DestroyGameManagers(0);
   EXPECT_EQ(PersonSimMgr::mpMgr, nullptr);
+  EXPECT_EQ(AiManager::spAiManager, nullptr);
+  EXPECT_EQ(AiSpatialMgr::spAiSpatialMgr, nullptr);
   EXPECT_EQ(TakeStandinCalls(),
-            (std::vector<std::string>{"AiManager::Flush", "CutSceneInGameMgr::Destroy",
+            (std::vector<std::string>{"CutSceneInGameMgr::Destroy",
                                       "PlayerMgr::Destroy", "PlayerMgr::DestroyPlayer", "LockOnMgr::Destroy",
-                                      "AiManager::Destroy", "PathMgr::Destroy", "MissionMgr::Destroy",
+                                      "PathMgr::Destroy", "MissionMgr::Destroy",
                                       "SeekerFumeMgr::Destroy", "SubtitleMgr::Stop", "RainMgr::Destroy",
                                       "MapCellMgr::Destroy", "TreeMgr::Destroy",
                                       "HaloMgr::Destroy", "DecalMgr::Destroy"}));
@@ -219,7 +225,7 @@ TEST_F(UTGameTest, TheWorldUpdatesItsManagersInTheirOrderUnlessTheOverlayHoldsIt
   game.CreateGameManagers(0);
   const std::vector<std::string> everything = {
       "MissionMgr::Update", "CutSceneInGameMgr::Update", "SubtitleMgr::Update", "PlayerMgr::Update",
-      "MapCellMgr::Update", "AiManager::Update",         "SeekerFumeMgr::Update", "DecalMgr::Update",
+      "MapCellMgr::Update", "SeekerFumeMgr::Update", "DecalMgr::Update",
       "HaloMgr::Update",    "TreeMgr::Update",           "RainMgr::Update",       "PathMgr::Update",
       "TexAnimMgr::Update"};
   const struct {
@@ -227,11 +233,12 @@ TEST_F(UTGameTest, TheWorldUpdatesItsManagersInTheirOrderUnlessTheOverlayHoldsIt
     u32 state;
     std::vector<std::string> calls;
     u32 steps;
+    u32 aiFrames;  // the AI's frames
   } cases[] = {
-      {Overlay::STATE_NORMAL, UTGame::kRun, everything, 1},
-      {Overlay::STATE_GAME_LOCK, UTGame::kRun, {"MissionMgr::Update", "SubtitleMgr::Update", "AiManager::Update"}, 0},
-      {Overlay::STATE_MENU, UTGame::kRun, {"MissionMgr::Update"}, 0},
-      {Overlay::STATE_GAME_LOCK, UTGame::kTitleRunMission, everything, 1},
+      {Overlay::STATE_NORMAL, UTGame::kRun, everything, 1, 1},
+      {Overlay::STATE_GAME_LOCK, UTGame::kRun, {"MissionMgr::Update", "SubtitleMgr::Update"}, 0, 1},
+      {Overlay::STATE_MENU, UTGame::kRun, {"MissionMgr::Update"}, 0, 0},
+      {Overlay::STATE_GAME_LOCK, UTGame::kTitleRunMission, everything, 1, 1},
   };
   ASSERT_NE(Overlay::mpOverlay, nullptr);
   Overlay::mpOverlay->mbPauseGame = 1;  // its menu pauses the game
@@ -242,15 +249,17 @@ TEST_F(UTGameTest, TheWorldUpdatesItsManagersInTheirOrderUnlessTheOverlayHoldsIt
     ASSERT_EQ(Overlay::IsPaused() != 0, c.overlay != Overlay::STATE_NORMAL);
     StandinCalls_Clear();
     const u32 steps = HavokPhysics::GetStepCount();
+    const u32 aiFrames = AiSpatialMgr::spAiSpatialMgr->mnFrameCounter;
     game.UpdateWorld(1.0f / 60);
     EXPECT_EQ(TakeStandinCalls(), c.calls);
     EXPECT_EQ(HavokPhysics::GetStepCount(), steps + c.steps);
+    EXPECT_EQ(AiSpatialMgr::spAiSpatialMgr->mnFrameCounter, aiFrames + c.aiFrames);
   }
   Overlay::mpOverlay->mnState = Overlay::STATE_NORMAL;
   Overlay::mpOverlay->mbPauseGame = 0;
   game.RenderGameRunning();
   EXPECT_EQ(TakeStandinCalls(),
-            (std::vector<std::string>{"AiManager::Render", "DecalMgr::Render", "HaloMgr::Render",
+            (std::vector<std::string>{"DecalMgr::Render", "HaloMgr::Render",
                                       "SeekerFumeMgr::Render", "TreeMgr::Render", "RainMgr::Render",
                                       "MapCellMgr::Render", "PathMgr::Render", "MissionMgr::Render",
                                       "CutSceneInGameMgr::PassRenderInfoToOverlay", "PlayerMgr::Render"}));

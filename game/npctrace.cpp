@@ -1,0 +1,44 @@
+#include "game/npctrace.h"
+
+#include <cstdio>
+
+#include "ai/ainpc.h"
+#include "ai/aispatialmgr.h"
+#include "character/personsim.h"
+#include "game/boot_all.h"
+
+namespace {
+
+std::FILE* sFile = nullptr;
+
+void Lines(AiNpc* const* list, int count, char kind) {
+  for (int i = 0; i < count; ++i) {
+    const AiNpc* npc = list[i];
+    const PersonSim* body = npc->mVars.mpPersonSim;
+    if (body == nullptr) continue;
+    std::fprintf(sFile, "%u %08X %c %d %.3f %.3f %.3f\n", Brontavel_FramesRun() + 1, npc->mVars.mnName, kind,
+                 body->mnState, body->mvPos.x, body->mvPos.y, body->mvPos.z);
+  }
+}
+
+}  // namespace
+
+bool NpcTrace_Open(const char* path) {
+  NpcTrace_Close();
+  sFile = std::fopen(path, "w");
+  return sFile != nullptr;
+}
+
+void NpcTrace_Close() {
+  if (sFile != nullptr) std::fclose(sFile);
+  sFile = nullptr;
+}
+
+void NpcTrace_Frame() {
+  const AiSpatialMgr* m = AiSpatialMgr::spAiSpatialMgr;
+  if (sFile == nullptr || m == nullptr) return;
+  Lines(m->mapActive, m->mnActive, 'a');
+  Lines(m->mapFrozen, m->mnFrozen, 'f');
+  Lines(m->mapDying, m->mnDying, 'd');
+  std::fflush(sFile);
+}
