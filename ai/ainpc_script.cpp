@@ -403,13 +403,11 @@ void DAngle(int, int retSlot) {
   VM::ReturnNumber(retSlot, Wrap(body->mfAngle) * kRadToDeg);
 }
 
-void DInZone(int, int retSlot) {
+void DInZone(int nArgs, int retSlot) {
   AiNpc* npc = This();
   if (npc == nullptr) return VM::ReturnNil(retSlot);
-  // The body's zone list answers once zones are built; until then no person
-  // stands in any zone.
-  Body(npc);
-  VM::ReturnBool(retSlot, 0);
+  PersonSim* body = Body(npc);
+  VM::ReturnBool(retSlot, body != nullptr && nArgs > 1 && body->IsInZone(static_cast<int>(mpStack[1].value)) != 0);
 }
 
 void DSetMood(int nArgs, int retSlot) {
