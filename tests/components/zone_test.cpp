@@ -123,6 +123,14 @@ const char* const kArchetypes = R"(
       <crc32 name="sound" value="other"/>
     </component>
   </archetype>
+  <archetype name="banks">
+    <component name="zone" type="zone">
+      <bool name="isactive" value="1"/>
+    </component>
+    <component name="banks" type="soundbankzone">
+      <list name="banklist"> <item value="birds"/> </list>
+    </component>
+  </archetype>
 </archetypes>
 )";
 
@@ -326,6 +334,24 @@ TEST_F(ZoneTest, MusicAndWindZones) {
   EXPECT_EQ(MusicMgr::smnPlaylistEntries, 0);
   EXPECT_EQ(player->mpWindZone, nullptr);
   EXPECT_NE(walker->mpWindZone, nullptr);
+}
+
+// Player 1's sound-bank link follows the zone whose groups are loaded: the
+// next zone replaces it, leaving every sound-bank zone clears it; other
+// persons have none.
+TEST_F(ZoneTest, TheSoundBankLinkFollowsPlayerOne) {
+  ComponentContainer* west = Zone("west", "banks", 3.0f, {0, 0, 0}, 2.0f);
+  ComponentContainer* east = Zone("east", "banks", 3.0f, {6, 0, 0}, 2.0f);
+  PersonSim* player = Person(1, {-10, 0, 0});
+  PersonSim* walker = Person(0, {-10, 0, 0});
+  MoveTo(player, {0, 0, 0});
+  EXPECT_EQ(player->mpSoundBankZone, FindType(west, SoundBankZoneComponent::kType));
+  MoveTo(player, {6, 0, 0});
+  EXPECT_EQ(player->mpSoundBankZone, FindType(east, SoundBankZoneComponent::kType));
+  MoveTo(player, {20, 0, 0});
+  EXPECT_EQ(player->mpSoundBankZone, nullptr);
+  MoveTo(walker, {0, 0, 0});
+  EXPECT_EQ(walker->mpSoundBankZone, nullptr);
 }
 
 // Who each type acts for: fog and music for player 1 only; ambient sound and
