@@ -57,6 +57,7 @@ ZoneComponent::ZoneComponent(u32 name, ComponentContainer* owner, const void* pa
 
 ZoneComponent::~ZoneComponent() {
   DestroyPhantom();
+  for (u32 i = 0; i < mnProperties; ++i) mapProperties[i]->mpZone = nullptr;
   mpListener = nullptr;
 }
 
@@ -133,7 +134,18 @@ void ZoneComponent::DestroyPhantom() {
 }
 
 void ZoneComponent::AddZoneProperties(ZonePropertiesComponent* property) {
-  if (mnProperties < static_cast<u32>(kMaxProperties)) mapProperties[mnProperties++] = property;
+  if (mnProperties >= static_cast<u32>(kMaxProperties)) return;
+  mapProperties[mnProperties++] = property;
+  property->mpZone = this;
+}
+
+void ZoneComponent::RemoveZoneProperties(ZonePropertiesComponent* property) {
+  u32 at = 0;
+  while (at < mnProperties && mapProperties[at] != property) ++at;
+  if (at == mnProperties) return;
+  for (u32 i = at + 1; i < mnProperties; ++i) mapProperties[i - 1] = mapProperties[i];
+  mapProperties[--mnProperties] = nullptr;
+  property->mpZone = nullptr;
 }
 
 namespace {
@@ -169,6 +181,16 @@ void ZoneComponent::GetAABBMinMax(V_t& min, V_t& max) {
   const hkAabb& box = mpPhantom->getAabb();
   min = V_t{box.m_min.x, box.m_min.y, box.m_min.z};
   max = V_t{box.m_max.x, box.m_max.y, box.m_max.z};
+}
+
+ZonePropertiesComponent::~ZonePropertiesComponent() {
+  if (mpZone != nullptr) mpZone->RemoveZoneProperties(this);
+}
+
+void ZonePropertiesComponent::LeaveZone() {
+  if (mpZone == nullptr) return;
+  mpZone->DestroyPhantom();
+  mpZone->RemoveZoneProperties(this);
 }
 
 void ZonePropertiesComponent::Init() {

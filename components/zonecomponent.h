@@ -86,6 +86,8 @@ class ZoneComponent : public Component, public LightAmbientZone {
   void CalcMinMax(V_t* min, V_t* max);
   // Attaches a property component; a ninth is ignored.
   void AddZoneProperties(ZonePropertiesComponent* property);
+  // Detaches one (a property that goes before its zone).
+  void RemoveZoneProperties(ZonePropertiesComponent* property);
   // The zone's priority: the instance record's, 0 without one.
   float GetPriority();
 
@@ -118,10 +120,21 @@ class ZoneComponent : public Component, public LightAmbientZone {
 class ZonePropertiesComponent : public Component {
  public:
   using Component::Component;
+  // Detaches from the zone (when a type's destructor has not).
+  ~ZonePropertiesComponent() override;
   // Attaches to the container's zone; without one the property never acts.
   void Init() override;
   virtual void UpdatePersonSim(PersonSim* person) = 0;
   virtual void SetPersonSimDefaults(PersonSim* person) = 0;
+
+  ZoneComponent* mpZone = nullptr;  // the zone attached to, while it exists
+
+ protected:
+  // A container deletes its components in their order, so a property may go
+  // before its zone: each type's destructor calls this while the property is
+  // whole, switching the zone off first (the persons inside get its defaults
+  // while all its properties still exist), then detaching.
+  void LeaveZone();
 };
 
 // The listener all zones share.

@@ -325,7 +325,7 @@ const ComponentStructDescEntry aAmbientTextureZoneComponentStructDesc[3] = {
 };
 #undef P
 
-AmbientTextureZoneComponent::~AmbientTextureZoneComponent() {
+void AmbientTextureZoneComponent::ReleaseResources() {
   if (mpTexture != nullptr && sHooks.cancelTexture != nullptr) sHooks.cancelTexture(mpTexture, this);
   if (mpTexture != nullptr && sHooks.releaseTexture != nullptr) sHooks.releaseTexture(mpTexture);
   mpTexture = nullptr;

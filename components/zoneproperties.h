@@ -45,6 +45,8 @@ class ZonePropertiesOf : public ZonePropertiesComponent {
     Derived::kParams.Copy(&mParams, params);
   }
   u32 GetType() override { return Derived::kType; }
+  // What a type holds beyond its block, given back as it goes.
+  virtual void ReleaseResources() {}
   void LoadParams(const ComponentHeader* items, int existed) override {
     Derived::kParams.Load(&mParams, this, items, existed);
   }
@@ -58,6 +60,10 @@ class ZonePropertiesOf : public ZonePropertiesComponent {
     static constexpr u32 kType = Halvoran::Crc32(typeName).Value();                               \
     static constexpr ComponentParamBlock kParams{sizeof(Class##Params), a##Class##StructDesc};    \
     using ZonePropertiesOf::ZonePropertiesOf;                                                     \
+    ~Class() override {                                                                           \
+      LeaveZone();                                                                                \
+      ReleaseResources();                                                                         \
+    }                                                                                             \
     void UpdatePersonSim(PersonSim* person) override;                                             \
     void SetPersonSimDefaults(PersonSim* person) override;
 
@@ -186,7 +192,7 @@ struct AmbientTextureZoneComponentParams {
 static_assert(sizeof(AmbientTextureZoneComponentParams) == 20);
 ZONE_PROPERTY_TYPE(AmbientTextureZoneComponent, "ambienttexturezone", 3)
   // Drops the texture's reference.
-  ~AmbientTextureZoneComponent() override;
+  void ReleaseResources() override;
   // Attaches; takes a reference on the texture.
   void Init() override;
   void* mpTexture = nullptr;

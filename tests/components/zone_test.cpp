@@ -131,6 +131,15 @@ const char* const kArchetypes = R"(
       <list name="banklist"> <item value="birds"/> </list>
     </component>
   </archetype>
+  <archetype name="backwards">
+    <component name="fog" type="fogzone">
+      <bool name="isactive" value="1"/>
+      <float name="start" value="6"/>
+    </component>
+    <component name="zone" type="zone">
+      <bool name="isactive" value="1"/>
+    </component>
+  </archetype>
 </archetypes>
 )";
 
@@ -352,6 +361,20 @@ TEST_F(ZoneTest, TheSoundBankLinkFollowsPlayerOne) {
   EXPECT_EQ(player->mpSoundBankZone, nullptr);
   MoveTo(walker, {0, 0, 0});
   EXPECT_EQ(walker->mpSoundBankZone, nullptr);
+}
+
+// A container deletes its components in their order: a zone whose property
+// comes first in the archetype is switched off as the property goes, so the
+// player inside gets the default fog and the zone never reaches a property
+// that is gone.
+TEST_F(ZoneTest, AZoneWhosePropertiesGoFirst) {
+  ComponentContainer* zone = Zone("backwards", "backwards", 1.0f, {0, 0, 0}, 3.0f);
+  PersonSim* player = Person(1, {0, 0, 0});
+  Frame();
+  EXPECT_EQ(Fog().start, 6.0f);
+  zone->Release();
+  EXPECT_EQ(Fog().start, 10.0f);
+  EXPECT_EQ(player->mpZoneList->GetCount(), 0);
 }
 
 // Who each type acts for: fog and music for player 1 only; ambient sound and
