@@ -1,30 +1,399 @@
 #include "game/mcmgr_wii.h"
 
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
 #include "core/crc32.h"
 #include "core/descmgr.h"
+#include "game/savefile.h"
+#include "host/os.h"
 
 void (*McMgr_Wii::mpfReturnToMenu)() = nullptr;
 
-// STANDIN: see mcmgr_wii.h.
-void McMgr_Wii::Update() {}
+const char kMcMgrBannerTPL[] = "global/icons/wii_banner.tpl";
+const char kMcMgrIconTPL[] = "global/icons/wii_icons.tpl";
 
-const u32 kMcMgr_WiiDescTypeId = Halvoran::Crc32("mcmgr_wii").Value();
+namespace {
 
-// "text", "files" and "misc" head the rows after them and hold nothing.
-const DescriptorEntry aMcMgr_WiiDescriptor[10] = {
-    DescGroup("text"),
-    DescCrc32("title", offsetof(McMgr_WiiDesc, title)),
-    DescCrc32("comments", offsetof(McMgr_WiiDesc, comments)),
-    DescGroup("files"),
-    DescCrc32("banner_tpl", offsetof(McMgr_WiiDesc, banner_tpl)),
-    DescCrc32("icon_tpl", offsetof(McMgr_WiiDesc, icon_tpl)),
-    DescGroup("misc"),
-    DescInt("icon_count", offsetof(McMgr_WiiDesc, icon_count), 1, 1.0f, 8.0f, 1.0f),
-    DescCrc32("icon_speed", offsetof(McMgr_WiiDesc, icon_speed), 0x4B0B990F),
-    DescCrc32("flags", offsetof(McMgr_WiiDesc, flags), 0x97C7FC66),
-};
+// The one request in flight. The I/O thread writes its result here and
+// nothing else; McMgr_Wii::Update takes it on the main thread. They live
+// outside the manager so that a completion after the manager has gone
+// touches nothing freed.
+std::atomic<bool> gCompleted{false};
+std::atomic<s32> gCompletionResult{0};
 
-bool McMgr_WiiDesc_Register() {
-  return DescMgr::RegisterType(static_cast<int>(kMcMgr_WiiDescTypeId), "mcmgr_wii", nullptr, nullptr,
-                               sizeof(McMgr_WiiDesc), aMcMgr_WiiDescriptor, 10, nullptr) != 0;
+constexpr Align_t kAlign32 = 5;
+
+u32 CeilDiv(u32 value, u32 by) { return (value + by - 1) / by; }
+
+}  // namespace
+
+McMgr_Wii::McMgr_Wii() {
+  mpHeaders = static_cast<SaveGameHdr*>(_Mem_AllocAlign(kSlots * sizeof(SaveGameHdr), kAlign32));
+  if (mpHeaders != nullptr)
+    for (u32 slot = 0; slot < kSlots; ++slot) SaveGameHdr_Init(&mpHeaders[slot]);
+}
+
+McMgr_Wii::~McMgr_Wii() {
+  // A request still in flight may read the buffers freed below.
+  if (meInFlight != CB_NONE) host::NANDWaitIdle();
+  gCompleted.store(false);
+  FreeWorkBuffer();
+  FreeTextures();
+  Mem_Free(mpHeaders);
+}
+
+const McMgr_WiiDesc* McMgr_Wii::FindDesc() {
+  return DescMgr::mpMgr != nullptr ? static_cast<const McMgr_WiiDesc*>(DescMgr::FindName("mcmgr_wii", -1)) : nullptr;
+}
+
+McMgr_Wii* McMgr_Wii::Get() { return McMgr_WiiSingleton::Instance(); }
+
+// ---- starting and ending ----
+
+int McMgr_Wii::Start(s32 operation, s32 step, Callback callback, void* user) {
+  if (mnOperation != OP_IDLE) return 0;
+  mnOperation = operation;
+  mnStep = step;
+  mpfCallback = callback;
+  mpUserData = user;
+  return 1;
+}
+
+int McMgr_Wii::CheckSavedTitle(Callback callback, void* user) {
+  if (!Start(OP_CHECK_SAVED_TITLE, 0, callback, user)) return 0;
+  mnAttempts = 0;
+  return 1;
+}
+
+int McMgr_Wii::ReserveSpace(unsigned gameSize, unsigned globalSize, Callback callback, void* user) {
+  if (!Start(OP_RESERVE_SPACE, 20, callback, user)) return 0;
+  mnGameFileSize = gameSize;
+  mnGlobalFileSize = globalSize;
+  mnAttempts = 0;
+  mnFileKind = KIND_GLOBALS;
+  mnSlot = 0;
+  mnStepsDone = 0;
+  mnStepsTotal = 8;
+  return 1;
+}
+
+int McMgr_Wii::Load(unsigned slot, void* buffer, unsigned size, Callback callback, void* user) {
+  if (slot >= kSlots || !Start(OP_LOAD, 40, callback, user)) return 0;
+  mnSlot = static_cast<u8>(slot);
+  mpUserBuffer = buffer;
+  mnGameFileSize = size;
+  return 1;
+}
+
+int McMgr_Wii::Save(unsigned slot, void* buffer, unsigned size, Callback callback, void* user) {
+  if (slot >= kSlots || !Start(OP_SAVE, 60, callback, user)) return 0;
+  mnSlot = static_cast<u8>(slot);
+  mpUserBuffer = buffer;
+  mnGameFileSize = size;
+  return 1;
+}
+
+int McMgr_Wii::LoadGlobalFile(void* buffer, unsigned size, Callback callback, void* user) {
+  if (!Start(OP_LOAD_GLOBAL, 80, callback, user)) return 0;
+  mpUserBuffer = buffer;
+  mnGlobalFileSize = size;
+  return 1;
+}
+
+int McMgr_Wii::SaveGlobalFile(void* buffer, unsigned size, Callback callback, void* user) {
+  if (!Start(OP_SAVE_GLOBAL, 100, callback, user)) return 0;
+  mpUserBuffer = buffer;
+  mnGlobalFileSize = size;
+  return 1;
+}
+
+int McMgr_Wii::LoadHeaders(Callback callback, void* user) {
+  if (!Start(OP_LOAD_HEADERS, 120, callback, user)) return 0;
+  mnAttempts = 0;
+  mnSlot = 0;
+  return 1;
+}
+
+int McMgr_Wii::ReformatGameFile(unsigned slot, unsigned size, Callback callback, void* user) {
+  if (slot >= kSlots || !Start(OP_REFORMAT_GAME_FILE, 140, callback, user)) return 0;
+  mnSlot = static_cast<u8>(slot);
+  mnGameFileSize = size;
+  return 1;
+}
+
+int McMgr_Wii::ReformatGlobalFile(unsigned size, Callback callback, void* user) {
+  if (!Start(OP_REFORMAT_GLOBAL_FILE, 160, callback, user)) return 0;
+  mnGlobalFileSize = size;
+  mnAttempts = 0;
+  return 1;
+}
+
+int McMgr_Wii::DeleteTitle(Callback callback, void* user) {
+  if (!Start(OP_DELETE_TITLE, 180, callback, user)) return 0;
+  mnAttempts = 0;
+  mnFileKind = KIND_BANNER;
+  mnSlot = 0;
+  return 1;
+}
+
+void McMgr_Wii::End(int code) {
+  // An operation that failed between its open and its close leaves the file
+  // open; the close goes before any request of the next operation.
+  if (mFile.file != nullptr) NANDCloseAsync(&mFile, [](s32, NANDCommandBlock*) {}, &mCloseBlock);
+  FreeWorkBuffer();
+  mnOperation = OP_IDLE;
+  mnChainedOperation = OP_IDLE;
+  mpUserBuffer = nullptr;
+  Report(code);
+}
+
+void McMgr_Wii::Report(int code) {
+  if (mpfCallback != nullptr) mpfCallback(code, mpUserData);
+}
+
+void McMgr_Wii::FreeWorkBuffer() {
+  Mem_Free(mpWorkBuffer);
+  mpWorkBuffer = nullptr;
+}
+
+void McMgr_Wii::FreeTextures() {
+  Mem_Free(mpBannerTPL);
+  Mem_Free(mpIconTPL);
+  mpBannerTPL = mpIconTPL = nullptr;
+  mnBannerTPLSize = mnIconTPLSize = 0;
+}
+
+// ---- requests and their completions ----
+
+void McMgr_Wii::Issue(s32 success, s32 failure, s32 retry, s32 wait, Completion completion) {
+  ++mnAttempts;
+  mnSuccessStep = success;
+  mnFailureStep = failure;
+  mnRetryStep = retry;
+  mnStep = wait;
+  meInFlight = completion;
+  mBlock.userData = this;
+}
+
+bool McMgr_Wii::Issued(s32 accepted) {
+  if (accepted == NAND_RESULT_OK) return true;
+  meInFlight = CB_NONE;
+  End(MC_RESULT_FAILED);
+  return false;
+}
+
+void McMgr_Wii::NANDDone(s32 result, NANDCommandBlock*) {
+  gCompletionResult.store(result, std::memory_order_relaxed);
+  gCompleted.store(true, std::memory_order_release);
+}
+
+void McMgr_Wii::BusyRule() {
+  if (mnAttempts > 2) {
+    mnResult = MC_RESULT_BUSY;
+    mnStep = mnFailureStep;
+  } else {
+    mnStep = mnRetryStep;
+  }
+}
+
+// What a request's result makes of the machine: the next step, the result
+// the failure step reports, the failed slot and the attempts.
+void McMgr_Wii::Complete(s32 result) {
+  const Completion completion = meInFlight;
+  meInFlight = CB_NONE;
+  auto fail = [this](s8 code) {
+    mnResult = code;
+    mnStep = mnFailureStep;
+  };
+  auto succeed = [this] {
+    mnAttempts = 0;
+    mnStep = mnSuccessStep;
+  };
+  switch (completion) {
+    case CB_NONE:
+      break;
+    case CB_TITLE_STATUS:
+      if (result == NAND_RESULT_OK) {
+        mnResult = MC_RESULT_TITLE_EXISTS;
+        mnStep = mnSuccessStep;
+      } else if (result == NAND_RESULT_BUSY) {
+        BusyRule();
+      } else if (result == NAND_RESULT_CORRUPT) {
+        fail(MC_RESULT_CORRUPT);
+      } else if (result == NAND_RESULT_NOEXISTS) {
+        if (mnOperation == OP_RESERVE_SPACE)
+          mnStep = 33;
+        else
+          fail(MC_RESULT_NOFILE);
+      } else {
+        fail(MC_RESULT_FAILED);
+      }
+      break;
+    case CB_CHECK: {
+      const u32 answer = mvCheckAnswer;
+      mnStep = 32;
+      if (result == NAND_RESULT_OK) {
+        if (answer == 0)
+          mnStep = 34;
+        else if (answer & NAND_CHECK_SYS_NOSPACE)
+          mnResult = MC_RESULT_SYS_NOSPACE;
+        else if (answer & NAND_CHECK_HOME_NOSPACE)
+          mnResult = MC_RESULT_HOME_NOSPACE;
+        else if (answer & (NAND_CHECK_HOME_NOINODE | NAND_CHECK_SYS_NOINODE))
+          mnResult = MC_RESULT_NOINODE;
+        else
+          mnResult = MC_RESULT_FAILED;
+      } else if (result == NAND_RESULT_BUSY) {
+        mnRetryStep = 22;
+        mnFailureStep = 32;
+        BusyRule();
+      } else if (result == NAND_RESULT_ALLOC_FAILED) {
+        if (answer & (NAND_CHECK_HOME_NOSPACE | NAND_CHECK_SYS_NOSPACE))
+          mnResult = MC_RESULT_SYS_NOSPACE;
+        else if (answer & (NAND_CHECK_HOME_NOINODE | NAND_CHECK_SYS_NOINODE))
+          mnResult = MC_RESULT_NOINODE;
+        else
+          mnResult = MC_RESULT_FAILED;
+      } else {
+        mnResult = MC_RESULT_FAILED;
+      }
+      break;
+    }
+    case CB_CREATE:
+      // A file of the name left in "/tmp" by an earlier attempt that failed
+      // half-way is written over whole by the steps that follow: it counts
+      // as made, or no later attempt could get past it.
+      if (result == NAND_RESULT_OK || result == NAND_RESULT_EXISTS)
+        succeed();
+      else if (result == NAND_RESULT_BUSY)
+        BusyRule();
+      else
+        fail(result == NAND_RESULT_CORRUPT ? MC_RESULT_CORRUPT : MC_RESULT_FAILED);
+      break;
+    case CB_DELETE:
+      if (result == NAND_RESULT_OK || result == NAND_RESULT_NOEXISTS)
+        succeed();
+      else if (result == NAND_RESULT_BUSY)
+        BusyRule();
+      else
+        fail(result == NAND_RESULT_CORRUPT ? MC_RESULT_CORRUPT : MC_RESULT_FAILED);
+      break;
+    case CB_OPEN:
+      if (result == NAND_RESULT_OK) {
+        succeed();
+      } else if (result == NAND_RESULT_BUSY) {
+        OSReport("OpenCB - RC=NAND_RESULT_BUSY\n");
+        BusyRule();
+      } else if (result == NAND_RESULT_NOEXISTS) {
+        mnFailedSlot = mnSlot;
+        fail(MC_RESULT_NOFILE);
+      } else {
+        fail(MC_RESULT_FAILED);
+      }
+      break;
+    case CB_SEEK:
+      if (result == NAND_RESULT_OK)
+        mnStep = mnSuccessStep;
+      else if (result == NAND_RESULT_BUSY)
+        BusyRule();
+      else
+        fail(MC_RESULT_FAILED);
+      break;
+    case CB_CLOSE:
+      // Every write has been committed whole before its own completion, so
+      // a close has nothing left to lose.
+      succeed();
+      break;
+    case CB_MOVE:
+      // A move that failed leaves the file outside the home directory: that
+      // is no success (the banner moved last is what says the data exists).
+      if (result == NAND_RESULT_OK)
+        succeed();
+      else if (result == NAND_RESULT_BUSY)
+        BusyRule();
+      else
+        fail(result == NAND_RESULT_CORRUPT ? MC_RESULT_CORRUPT : MC_RESULT_FAILED);
+      break;
+    case CB_TRANSFER:
+      if (result >= 0 && static_cast<u32>(result) == mnRequested) {
+        succeed();
+      } else {
+        mnFailedSlot = mnSlot;
+        fail(MC_RESULT_DATA);
+      }
+      break;
+  }
+}
+
+// ---- the frame ----
+
+void McMgr_Wii::Update() {
+  McMgr_Wii* mgr = McMgr_WiiSingleton::Instance();
+  if (mgr == nullptr) return;
+  if (mgr->meInFlight != CB_NONE && gCompleted.exchange(false, std::memory_order_acquire))
+    mgr->Complete(gCompletionResult.load(std::memory_order_relaxed));
+  switch (mgr->mnOperation) {
+    case OP_IDLE:
+      mgr->State_Idle();
+      break;
+    case OP_CHECK_SAVED_TITLE:
+      mgr->State_CheckSavedTitle();
+      break;
+    case OP_RESERVE_SPACE:
+      mgr->State_ReserveSpace();
+      break;
+    case OP_LOAD:
+      mgr->State_Load();
+      break;
+    case OP_SAVE:
+      mgr->State_Save();
+      break;
+    case OP_LOAD_GLOBAL:
+      mgr->State_Load_Global();
+      break;
+    case OP_SAVE_GLOBAL:
+      mgr->State_Save_Global();
+      break;
+    case OP_LOAD_HEADERS:
+      mgr->State_Load_Headers();
+      break;
+    case OP_REFORMAT_GAME_FILE:
+      mgr->State_Reformat_Game_File();
+      break;
+    case OP_REFORMAT_GLOBAL_FILE:
+      mgr->State_Reformat_Global_File();
+      break;
+    case OP_DELETE_TITLE:
+      mgr->State_Delete_Title();
+      break;
+    default:
+      mgr->End(MC_RESULT_FAILED);
+      break;
+  }
+}
+
+// ---- queries ----
+
+void McMgr_Wii::InitHeader(unsigned slot) {
+  if (slot < kSlots && mpHeaders != nullptr) SaveGameHdr_Init(&mpHeaders[slot]);
+}
+
+float McMgr_Wii::GetPercentageDone() const {
+  return static_cast<float>(mnStepsTotal != 0 ? mnStepsDone / mnStepsTotal : 0);
+}
+
+unsigned McMgr_Wii::GetNeededFsBlocks(unsigned gameSize, unsigned globalSize) {
+  // Four game files, the globals file and four blocks for the banner.
+  return kSlots * CeilDiv(gameSize, NAND_FS_BLOCK_SIZE) + CeilDiv(globalSize, NAND_FS_BLOCK_SIZE) + 4;
+}
+
+unsigned McMgr_Wii::GetNeededUserBlockSize(unsigned gameSize, unsigned globalSize) {
+  return CeilDiv(GetNeededFsBlocks(gameSize, globalSize), kUserBlockSize / NAND_FS_BLOCK_SIZE);
+}
+
+int McMgr_Wii::QuitToMenu() {
+  if (mpfReturnToMenu != nullptr) mpfReturnToMenu();
+  return 0;
 }

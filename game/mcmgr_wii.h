@@ -1,25 +1,218 @@
-// The save layer over the console's flash memory. It comes with game flow;
-// what is here is the hook through which its quit state returns to the system
-// menu, which the boot sets, and its per-frame update.
+// The flash-memory save manager: every operation on the game's save files in
+// the console's flash memory (check that the save data exists, reserve it,
+// load and save a slot or the globals file, read the four slot headers,
+// rewrite a file blank, delete every file). One operation runs at a time as a
+// machine of numbered steps, at most one step a frame, each step issuing at
+// most one asynchronous request of the flash-memory layer.
 //
-// STANDIN for the save layer over flash memory.
+// A request's completion only records its result; McMgr_Wii::Update, on the
+// main thread, applies it (the next step, the result code, the failed slot,
+// the attempts) and then runs the step, and it alone calls the caller's
+// callback. So nothing of the manager is touched from the I/O thread.
+//
+// The save game state machine is the only caller; the game state calls
+// Update once per frame, before the save game's.
 #pragma once
 
 #include <cstddef>
 
 #include "core/descschema.h"
+#include "core/singleton.h"
+#include "core/snipheap.h"
+#include "game/savegamehdr.h"
 #include "host/bigendian.h"
+#include "host/nand.h"
 
-class McMgr_Wii {
+struct McMgr_WiiDesc;
+
+// The codes an operation reports to its caller's callback.
+enum McResult : int {
+  MC_RESULT_OK = 0,
+  MC_RESULT_DATA = 1,            // a transfer moved another count of bytes, or the data is unreadable
+  MC_RESULT_CORRUPT = 2,         // the file system is corrupt
+  MC_RESULT_BUSY = 4,            // the file system stayed busy through three attempts
+  MC_RESULT_HOME_NOSPACE = 6,    // the title's area would exceed its block allowance
+  MC_RESULT_SYS_NOSPACE = 7,     // flash memory is short of free blocks
+  MC_RESULT_NOINODE = 8,         // too few free file entries
+  MC_RESULT_TITLE_EXISTS = 9,    // the banner exists: the save data is there
+  MC_RESULT_NOFILE = 10,         // a file is missing
+  MC_RESULT_CREATING = 11,       // the space check passed, the files are being made (not an end)
+  MC_RESULT_FAILED = 12,         // any other failure
+};
+
+class McMgr_Wii : public HeapAllocated {
  public:
-  // Called (when set) by the save layer's quit to the system menu.
+  using Callback = void (*)(int code, void* user);
+
+  static constexpr u32 kLongevity = 10;
+  static constexpr u32 kSlots = 4;
+  static constexpr u32 kUserBlockSize = 131072;
+
+  // The operations, in the order of their step functions.
+  enum Operation : s32 {
+    OP_IDLE = 0,
+    OP_CHECK_SAVED_TITLE = 1,
+    OP_RESERVE_SPACE = 2,
+    OP_LOAD = 3,
+    OP_SAVE = 4,
+    OP_LOAD_GLOBAL = 5,
+    OP_SAVE_GLOBAL = 6,
+    OP_LOAD_HEADERS = 7,
+    OP_REFORMAT_GAME_FILE = 8,
+    OP_REFORMAT_GLOBAL_FILE = 9,
+    OP_DELETE_TITLE = 10,
+  };
+  // The file kinds that reserve-space and delete-title walk through.
+  enum FileKind : s8 { KIND_GLOBALS = 0, KIND_GAME = 1, KIND_BANNER = 2 };
+
+  McMgr_Wii();
+  ~McMgr_Wii();
+  McMgr_Wii(const McMgr_Wii&) = delete;
+  McMgr_Wii& operator=(const McMgr_Wii&) = delete;
+
+  // The manager, made on first use; null only when the heap has no room.
+  static McMgr_Wii* Get();
+
+  // Each starts its operation and returns 1 when the manager is idle; while an
+  // operation runs it returns 0 and changes nothing. The callback is called
+  // later from Update.
+  int CheckSavedTitle(Callback callback, void* user);
+  int ReserveSpace(unsigned gameSize, unsigned globalSize, Callback callback, void* user);
+  int Load(unsigned slot, void* buffer, unsigned size, Callback callback, void* user);
+  int Save(unsigned slot, void* buffer, unsigned size, Callback callback, void* user);
+  int LoadGlobalFile(void* buffer, unsigned size, Callback callback, void* user);
+  int SaveGlobalFile(void* buffer, unsigned size, Callback callback, void* user);
+  int LoadHeaders(Callback callback, void* user);
+  int ReformatGameFile(unsigned slot, unsigned size, Callback callback, void* user);
+  int ReformatGlobalFile(unsigned size, Callback callback, void* user);
+  int DeleteTitle(Callback callback, void* user);
+
+  // Applies a finished request, then runs the current step.
+  static void Update();
+
+  SaveGameHdr* GetHeaders() { return mpHeaders; }
+  void InitHeader(unsigned slot);
+  // Steps done over steps total of the last reserve-space, in whole numbers:
+  // 0.0 until it has done every step, then 1.0.
+  float GetPercentageDone() const;
+  // The 128 KB blocks that the save data needs.
+  static unsigned GetNeededUserBlockSize(unsigned gameSize, unsigned globalSize);
+  // The file-system blocks of 16 KB that reserve-space asks the space check for.
+  static unsigned GetNeededFsBlocks(unsigned gameSize, unsigned globalSize);
+  static int QuitToMenu();
+
+  // Builds the banner (61,600 bytes) from the "mcmgr_wii" record and the two
+  // texture files, then frees the texture files.
+  void SetupBannerData(void* banner);
+  // The loads of the two texture files (user: the manager): each keeps its
+  // file (null when it did not load) and counts a step done.
+  static void BannerTPLReady(struct Database*, void* data, u32 size, void* user);
+  static void IconTPLReady(struct Database*, void* data, u32 size, void* user);
+
+  bool isIdle() const { return mnOperation == OP_IDLE; }
+  s32 Operation() const { return mnOperation; }
+  s32 Step() const { return mnStep; }
+  u8 FailedSlot() const { return mnFailedSlot; }
+
+  // Called (when set) by QuitToMenu; the boot sets it.
   static void (*mpfReturnToMenu)();
 
-  // Advances the flash-memory operations, once per frame from the game
-  // state. STANDIN: the flash-memory save manager is not built; the save-game
-  // stand-in completes its requests itself, so this does nothing.
-  static void Update();
+ private:
+  // Which completion rule a request in flight answers to.
+  enum Completion : u8 {
+    CB_NONE,
+    CB_TITLE_STATUS,
+    CB_CHECK,
+    CB_CREATE,
+    CB_DELETE,
+    CB_OPEN,
+    CB_CLOSE,
+    CB_MOVE,
+    CB_SEEK,
+    CB_TRANSFER,
+  };
+
+  int Start(s32 operation, s32 step, Callback callback, void* user);
+  void End(int code);
+  void Report(int code);  // the caller's callback, without ending
+  // Sets the steps of a request and counts the attempt; the step waits.
+  void Issue(s32 success, s32 failure, s32 retry, s32 wait, Completion completion);
+  // False, having ended the operation with 12, when the layer refused the
+  // request.
+  bool Issued(s32 accepted);
+  // The same for a read or write, whose refusals have codes of their own.
+  bool Transfer(s32 accepted);
+  void Complete(s32 result);
+  void BusyRule();
+  bool HomePath(const char* name);
+  bool HomeGamePath(u32 slot);
+  void TmpPath(s8 kind, u32 slot);
+  bool ReadFile(void* buffer, u32 length);
+  bool WriteFile(const void* buffer, u32 length);
+  u8* NewBlankFile(u32 size, bool gameFile);
+  void FreeWorkBuffer();
+  void FreeTextures();
+
+  void State_Idle() {}
+  void State_CheckSavedTitle();
+  void State_ReserveSpace();
+  void State_Load();
+  void State_Save();
+  void State_Load_Global();
+  void State_Save_Global();
+  void State_Load_Headers();
+  void State_Reformat_Game_File();
+  void State_Reformat_Global_File();
+  void State_Delete_Title();
+  // Load and Load_Global, Save and Save_Global differ only in their path and
+  // their first step.
+  void LoadSteps(s32 first, bool gameFile);
+  void SaveSteps(s32 first, bool gameFile);
+  void ReformatSteps(s32 first, bool gameFile);
+
+  static void NANDDone(s32 result, NANDCommandBlock* block);
+  static const McMgr_WiiDesc* FindDesc();
+
+  s32 mnOperation = OP_IDLE;
+  s32 mnChainedOperation = OP_IDLE;
+  s32 mnChainedStep = 0;
+  s32 mnStep = 0;
+  s32 mnSuccessStep = 0;
+  s32 mnFailureStep = 0;
+  s32 mnRetryStep = 0;
+  NANDCommandBlock mBlock = {};
+  NANDStatus mStatus = {};
+  NANDFileInfo mFile = {};
+  char maPath[NAND_MAX_PATH] = {};
+  u32 mvCheckAnswer = 0;
+  u32 mnRequested = 0;
+  u32 mnGameFileSize = 0;
+  u32 mnGlobalFileSize = 0;
+  u8 mnStepsDone = 0;
+  u8 mnStepsTotal = 1;
+  u8 mnSlot = 0;
+  u8 mnFailedSlot = 0;
+  u8 mnAttempts = 0;
+  s8 mnFileKind = 0;
+  s8 mnResult = 0;
+  Completion meInFlight = CB_NONE;
+  NANDCommandBlock mCloseBlock = {};  // closes a file an operation that failed left open
+  SaveGameHdr mReadHeader = {};       // a slot's header as read, before it is checked
+  u8* mpWorkBuffer = nullptr;
+  u32 mnWorkSize = 0;
+  void* mpUserBuffer = nullptr;
+  void* mpUserData = nullptr;
+  Callback mpfCallback = nullptr;
+  SaveGameHdr* mpHeaders = nullptr;
+  void* mpBannerTPL = nullptr;
+  u32 mnBannerTPLSize = 0;
+  void* mpIconTPL = nullptr;
+  u32 mnIconTPLSize = 0;
+  u8 mbBannerTPLLoaded = 0;
+  u8 mbIconTPLLoaded = 0;
 };
+
+using McMgr_WiiSingleton = Halvoran::Singleton<McMgr_Wii, McMgr_Wii::kLongevity>;
 
 // The save banner's descriptor type "mcmgr_wii": the title and comment
 // string ids, the banner and icon texture names, the count and speed of the
@@ -36,3 +229,9 @@ static_assert(sizeof(McMgr_WiiDesc) == 28);
 extern const u32 kMcMgr_WiiDescTypeId;
 extern const DescriptorEntry aMcMgr_WiiDescriptor[10];
 bool McMgr_WiiDesc_Register();
+
+// The files the banner is made of, loaded in this database group while the
+// save data is reserved; the save game's status script loads there too.
+constexpr int MCMGR_LOAD_GROUP = 83;
+extern const char kMcMgrBannerTPL[];  // "global/icons/wii_banner.tpl"
+extern const char kMcMgrIconTPL[];    // "global/icons/wii_icons.tpl"

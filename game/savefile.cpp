@@ -61,11 +61,10 @@ bool SaveFile_OpenGameFile(void* file, u32 size, u32 slot) {
     OSReport("SaveFile: %s holds %u bytes, not %u; refused\n", name, size, static_cast<u32>(sizeof(GameSavePayload)));
     return false;
   }
+  // The header is not under the checksum: what it shows is mended, and the
+  // payload's own checks decide whether the game is taken.
   auto* header = static_cast<SaveGameHdr*>(file);
-  if (!SaveGameHdr_Check(header)) {
-    OSReport("SaveFile: the header of %s is damaged; refused\n", name);
-    return false;
-  }
+  if (!SaveGameHdr_Check(header)) OSReport("SaveFile: the header of %s was damaged and is mended\n", name);
   SaveFile_UnsealFromSlot(header, slot);
   return true;
 }

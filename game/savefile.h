@@ -36,8 +36,8 @@ inline void SaveFile_UnsealFromSlot(SaveGameHdr* header, u32 slot) { SaveFile_Se
 // damaged).
 bool SaveGameHdr_Check(SaveGameHdr* header);
 
-// A game file read from a slot: true when it has the game payload's size and
-// a sound header; the header is then unsealed for the game state's checks.
+// A game file read from a slot: true when it has the game payload's size; its
+// header is then made safe to show and unsealed for the game state's checks.
 bool SaveFile_OpenGameFile(void* file, u32 size, u32 slot);
 
 // The icons and their speed codes of the banner: iconCount (1 to 8) images

@@ -1,24 +1,32 @@
-// The save-game state machine, as far as the game state drives it: requests
-// (check the save data, check the slots, load, save, delete), whether it is
-// idle, its status and saving bytes, and the headers of the slots.
+// The save game state machine: turns the game state's save requests (check
+// the save data at boot, check the slots, load, save, delete) into dialogs
+// with the player and operations of the flash-memory save manager. It is a
+// machine of ten states advanced once a frame; at every question or result
+// it calls the status script's status function with the ids of the situation
+// and waits, and the script answers by calling "doaction" with an option
+// number, which moves the machine to the step that option names.
 //
-// STANDIN for the save-game state machine and the flash-memory save manager
-// below it. It has no dialogs and no flash memory: a request that starts is
-// recorded and keeps the machine busy until StandInFinish completes it the
-// way the machine would, against four slot files and a globals file held in
-// memory. Tests drive it through the game state's request queue. The real
-// machine replaces it with the same calls.
+// Option records 0 to 2 are set for each question; 3, 4 and 5 always lead
+// to creating the save data, returning to the console's menu and deleting
+// the file of the request. Only option 1 is ever withdrawn.
 #pragma once
 
 #include "core/snipheap.h"
 #include "game/savegamehdr.h"
 #include "host/types.h"
 
+struct Database;
 struct Input;
+namespace VM {
+struct VMObject;
+}
 
 class SaveGame : public HeapAllocated {
  public:
   static constexpr u32 kNumSlots = 4;
+  static constexpr const char* kStatusScript = "global/scripts/sgiistat.ds";
+  static constexpr u32 kStatusFn = 0x46D63F85;  // status (context, kind, extra, message)
+  static constexpr u32 kUpdateFn = 0xAF02A877;  // update (dt, input)
 
   // The payload functions of the game state: the size of a payload; the
   // writer fills a buffer of that size and returns 0 when the payload must not
@@ -43,24 +51,38 @@ class SaveGame : public HeapAllocated {
     STATE_LOAD_FILE = 1,
     STATE_SAVE_FILE = 2,
     STATE_FORMAT_FILE = 3,
+    STATE_FORMAT_ALL = 4,
     STATE_BOOT_CHECK = 5,
     STATE_CHECK_GAMES = 6,
+    STATE_CREATE_TITLE = 7,
+    STATE_QUIT_GAME = 8,
+    STATE_DELETE_FILE = 9,
   };
+  static constexpr int kNumOptions = 6;
 
   // Requests: each returns 1 when it started, which it does only while idle.
   int BootCheck();
   int CheckGames(unsigned forSaving, unsigned withMessages);
   int Load(int slot, int mode);
   int LoadGlobals();
-  // Starts nothing while autosave is off.
+  // Starts nothing while autosave is off (the save callback hears 0).
   int Save(int slot, int autosave, int, int noConfirm);
   int SaveGlobals(int inUse);
   int Delete(int slot);
 
+  // Once a frame after the flash-memory manager's: the status script's
+  // update, then the current step. Nothing without an input, before the
+  // status script is ready or while updates are not allowed.
   void Update(Input* input, float dt);
   void Render(int);
   bool isIdle() const { return mnState == STATE_IDLE; }
   bool isAutoSaving() const { return mnState == STATE_SAVE_FILE && mbAutosave; }
+
+  // The script's answer to the current question: option 0 to 5. False (and
+  // nothing changes) for an option outside them, option 1 while withdrawn,
+  // no question (idle), or while a flash-memory operation runs: ending the
+  // request then would free the buffer the operation reads or writes.
+  bool DoAction(int option, u8 actionFlag);
 
   // Resets the header of a slot; writes a fresh header into a payload.
   void InitSaveGame(unsigned slot);
@@ -70,46 +92,16 @@ class SaveGame : public HeapAllocated {
   u32 GetSaveGameName(unsigned slot) const;
   u32 GetSaveDescID(unsigned slot) const;
   const char* GetSaveNameString(unsigned slot) const;
+  static int SaveGameHdr_Sizeof() { return static_cast<int>(sizeof(SaveGameHdr)); }
 
-  u8 mbLoaded = 0;  // a load was applied; the game state reads and clears it
-  u8 mbUpdatesAllowed = 1;
-  u8 mbAutosaveOn = 1;
-  s32 mnStatus = 0;  // 0: the last request succeeded; 1: it failed
-  u8 mbSaving = 0;   // 1 while data is being written to flash
-  s32 mnState = STATE_IDLE;
-  s32 mnSlot = 0;
-  u8 mbAutosave = 0;
-  u8 mbGameFile = 1;  // the request concerns a game slot, not the globals
-  u8 mnMode = 0;      // Load's mode; CheckGames' with-messages
-  SaveGameHdr maHeaders[kNumSlots] = {};
+  // The status script's load: compiled, and the machine may go on whatever
+  // came of it.
+  static void StaticDataReady(Database* database, void* data, u32 size, void* user);
 
-  // ---- what the stand-in records ----
-  struct Call {
-    enum Kind : u8 { kBootCheck, kCheckGames, kLoad, kLoadGlobals, kSave, kSaveGlobals, kDelete } kind;
-    s32 a, b, c;  // the arguments, in order
-    bool started;
+  struct Option {
+    s32 state;
+    s32 step;
   };
-  static constexpr u32 kMaxCalls = 32;
-  Call maCalls[kMaxCalls] = {};
-  u32 mnCalls = 0;    // requests made; only the first kMaxCalls are kept
-  u32 mnUpdates = 0;  // calls of Update
-
-  // Completes the running request as the machine would: a save writes the
-  // payload into the slot's file (or fails when the writer refuses it), a
-  // load hands the file to the reader and sets the loaded byte when accepted
-  // (failing when the file is missing or refused), a delete removes the file
-  // and resets its header; checks succeed. Sets the status and goes idle.
-  void StandInFinish();
-  // The slot files and the globals file: null while never written.
-  u8* mapFiles[kNumSlots] = {};
-  u8* mpGlobalsFile = nullptr;
-
- private:
-  int Start(State state, Call::Kind kind, s32 a, s32 b, s32 c);
-  void Record(Call::Kind kind, s32 a, s32 b, s32 c, bool started);
-  bool SlotInRange(int slot) const { return slot >= 0 && static_cast<u32>(slot) < kNumSlots; }
-  bool FinishSave();
-  bool FinishLoad();
 
   SizeFn mpfGameSize;
   WriteFn mpfGetGame;
@@ -117,4 +109,81 @@ class SaveGame : public HeapAllocated {
   SizeFn mpfGlobalsSize;
   WriteFn mpfGetGlobals;
   ReadFn mpfSetGlobals;
+  u8 mbLoaded = 0;  // a load was applied; the game state reads and clears it
+  u8 mbUpdatesAllowed = 1;
+  u8 mbAutosaveOn = 1;
+  s32 mnStatus = 0;  // 0: the last request succeeded; 1: it failed or was cancelled
+  s32 mbScriptReady = 0;
+  VM::VMObject* mpDeleteCB = nullptr;
+  VM::VMObject* mpLoadProfilesCB = nullptr;
+  VM::VMObject* mpSaveCB = nullptr;
+  Option maOptions[kNumOptions] = {};
+  u8 mbOption1Offered = 0;
+  u8* mpSaveBuffer = nullptr;
+  u8* mpLoadBuffer = nullptr;
+  s32 mnState = STATE_IDLE;
+  s32 mnStep = 0;
+  s32 mnSlot = 0;
+  u32 mvResultId;
+  u32 mvContextId = 0xA3DA554D;
+  u8 mbAutosave = 0;
+  u8 mbTargetInUse = 0;
+  u8 mbTitleFound = 0;
+  u8 mbGameFile = 1;  // the request concerns a game slot, not the globals
+  u8 mbSaving = 0;    // 1 while data is being written to flash
+  u8 mnMode = 0;      // Load's mode; CheckGames' with-messages
+  u8 mbActionFlag = 0;
+  u8 mbCheckForSaving = 0;
+  u8 mbWaitingOnFlash = 0;  // a flash-memory operation of the request runs
+
+  // Calls the script's callbacks (each when set): the load-profiles callback
+  // with a result id, the save callback with 0 or 1, the delete callback with
+  // a Boolean (once: it is cleared first).
+  void CallLoadProfiles(u32 resultId);
+  void CallSave(u32 value);
+  void CallDelete(bool ok);
+  // Holds a script function in a callback slot (null clears it).
+  static void HoldCallback(VM::VMObject** slot, VM::VMObject* fn);
+
+ private:
+  // Options 0 -> a and 2 -> b, option 1 withdrawn.
+  void Offer(s32 a, s32 b);
+  // Option 0 -> a, option 1 -> c offered.
+  void OfferRetry(s32 a, s32 c);
+  void SetRecordStates(s32 state);
+  void End();
+  void Show(u32 context, u32 kind, u32 extra, u32 message);
+  // A flash-memory operation started (or refused: then the request ends).
+  void Started(int started);
+  bool Finished();  // the operation's report arrived: false when no request waits any more
+
+  void State_Idle() {}
+  void State_LoadFile();
+  void State_SaveFile();
+  void State_FormatFile();
+  void State_FormatAll();
+  void State_BootCheck();
+  void State_CheckGames();
+  void State_CreateTitle();
+  void State_QuitGame();
+  void State_DeleteFile();
+
+  static void CheckTitleCB(int code, void* user);
+  static void CheckGames_TitleCB(int code, void* user);
+  static void CheckGamesSaveCB(int code, void* user);
+  static void CheckGamesLoadCB(int code, void* user);
+  static void CheckGamesNoMsgCB(int code, void* user);
+  static void LoadCB(int code, void* user);
+  static void SaveCB(int code, void* user);
+  static void FormatFileCB(int code, void* user);
+  static void FormatAllDeleteCB(int code, void* user);
+  static void FormatAllReserveCB(int code, void* user);
 };
+
+// The message id the dialogs show for a flash-memory result code; 0 for a
+// code without one.
+u32 SaveGame_MessageOfCode(int code);
+
+// The script class savegame: its class table and the global "savegame".
+void SaveGame_CreateClass();
+void SaveGame_ReleaseClass();

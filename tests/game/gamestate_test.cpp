@@ -1,6 +1,6 @@
 // The game state: commits and cancels of its stores, the payloads a save
 // carries, its options, and the request queue that drives the save-game
-// machine (here its recording stand-in).
+// machine (here ended by hand, as the player's answers would end it).
 #include "game/gamestate.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include "core/snipsys_wii.h"
 #include "entity/persistentstore.h"
 #include "game/persistencemgr.h"
+#include "game/mcmgr_wii.h"
 #include "game/savegame_wii.h"
 #include "host/bigendian.h"
 #include "host/sc.h"
@@ -21,8 +22,6 @@
 #include "ui/overlay.h"
 
 namespace {
-
-using SaveCall = SaveGame::Call;
 
 void Put(PersistenceMgr* store, u32 id, const std::string& data) {
   void* p = store->Save(id, static_cast<u32>(data.size()));
@@ -68,13 +67,13 @@ class GameStateTest : public testing::Test {
     gs = GameState::pGS;
     save = SaveGame::mpInstance;
   }
+  // Without an input the machine itself does not move: the queue alone runs.
   static void Update() { GameState::Update(nullptr, 1.0f / 60); }
-  // The queued request goes to the machine, which completes it; the next
-  // update sees it done.
-  void RunQueuedRequest() {
-    Update();
-    save->StandInFinish();
-    Update();
+  // The machine ends its request, as it does once the player has answered.
+  void MachineEnds(int status = 0) {
+    save->mnStatus = status;
+    save->mbSaving = 0;
+    save->mnState = SaveGame::STATE_IDLE;
   }
 
   GameState* gs = nullptr;
@@ -195,12 +194,6 @@ TEST_P(StoreTest, AStoreTooLargeForItsAreaIsNotCommittedAndSavesFailUntilItFits)
     EXPECT_EQ(GameState::GetSaveData(payload), 0) << "a stale image is never saved as current";
   }
   EXPECT_EQ(std::vector<u8>(k.image(gs, 0), k.image(gs, 0) + k.area), before);
-
-  // Through the save machine: the save ends in failure, nothing written.
-  ASSERT_EQ(GameState::McSave(0, 1), 1);
-  RunQueuedRequest();
-  EXPECT_EQ(GameState::IsSaveStatusOK(), 0);
-  EXPECT_EQ(save->mapFiles[0], nullptr);
 
   // Once both images take a commit that fits, saving works again.
   store->Flush();
@@ -433,7 +426,7 @@ TEST_F(GameStateTest, ProfileNamesNeverOverflowTheirTwelveBytes) {
 
   GameState::SetSaveGameName(9);
   GameState::SetGlobalSaveID(8);
-  save->maHeaders[3].used = 1;
+  McMgr_Wii::Get()->GetHeaders()[3].used = 1;
   GameState::FlushHeader(3);
   EXPECT_STREQ(GameState::GetDefaultSaveString(), "_default");
   EXPECT_EQ(GameState::GetCurrentSaveIndex(), 0);
@@ -473,63 +466,64 @@ TEST_F(GameStateTest, SlotsFromScriptsOutsideTheFourAreRefused) {
 // ---- the request queue ----
 
 TEST_F(GameStateTest, EachRequestReachesTheSaveMachineAtTheNextUpdate) {
+  using S = SaveGame;
   const struct {
     const char* what;
     int (*queue)();
-    SaveCall::Kind kind;
-    s32 a, b, c;
+    s32 state, step, slot;
+    int mode;  // Load's mode or CheckGames' with-messages; -1: not looked at
     bool busy;
   } cases[] = {
-      {"autosave", [] { return GameState::McAutoSave(); }, SaveCall::kSave, 1, 1, 0, false},
-      {"save, confirmed", [] { return GameState::McSave(2, 1); }, SaveCall::kSave, 2, 0, 0, true},
-      {"save, unconfirmed", [] { return GameState::McSave(3, 0); }, SaveCall::kSave, 3, 0, 1, true},
-      {"load, option 0", [] { return GameState::McLoad(3, 0); }, SaveCall::kLoad, 3, 1, 0, true},
-      {"load, option 7", [] { return GameState::McLoad(2, 7); }, SaveCall::kLoad, 2, 0, 0, true},
-      {"globals", [] { return GameState::McLoadGlobal(1); }, SaveCall::kLoadGlobals, 0, 0, 0, true},
+      {"autosave", [] { return GameState::McAutoSave(); }, S::STATE_SAVE_FILE, 21, 1, -1, false},
+      {"save, confirmed", [] { return GameState::McSave(2, 1); }, S::STATE_SAVE_FILE, 20, 2, -1, true},
+      {"save, unconfirmed", [] { return GameState::McSave(3, 0); }, S::STATE_SAVE_FILE, 20, 3, -1, true},
+      {"load, option 0", [] { return GameState::McLoad(3, 0); }, S::STATE_LOAD_FILE, 1, 3, 1, true},
+      {"load, option 7", [] { return GameState::McLoad(2, 7); }, S::STATE_LOAD_FILE, 1, 2, 0, true},
+      {"globals", [] { return GameState::McLoadGlobal(1); }, S::STATE_LOAD_FILE, 1, -1, -1, true},
       {"delete current",
        [] {
          GameState::DeleteProfile(-1);
          return 1;
        },
-       SaveCall::kDelete, 1, 0, 0, true},
+       S::STATE_FORMAT_FILE, 60, 1, -1, true},
       {"delete 3",
        [] {
          GameState::DeleteProfile(3);
          return 1;
        },
-       SaveCall::kDelete, 3, 0, 0, true},
-      {"boot check", [] { return GameState::McBootCheck(); }, SaveCall::kBootCheck, 0, 0, 0, true},
-      {"check for loading", [] { return GameState::McStatusLoading(); }, SaveCall::kCheckGames, 0, 1, 0, true},
-      {"check for saving", [] { return GameState::McStatusSaving(); }, SaveCall::kCheckGames, 1, 1, 0, true},
-      {"check for a new game", [] { return GameState::McStatusNewGame(); }, SaveCall::kCheckGames, 1, 1, 0, true},
+       S::STATE_FORMAT_FILE, 60, 3, -1, true},
+      {"boot check", [] { return GameState::McBootCheck(); }, S::STATE_BOOT_CHECK, 40, -1, -1, true},
+      {"check for loading", [] { return GameState::McStatusLoading(); }, S::STATE_CHECK_GAMES, 101, -1, 1, true},
+      {"check for saving", [] { return GameState::McStatusSaving(); }, S::STATE_CHECK_GAMES, 101, -1, 1, true},
+      {"check for a new game", [] { return GameState::McStatusNewGame(); }, S::STATE_CHECK_GAMES, 101, -1, 1, true},
   };
   for (const auto& c : cases) {
     Restart();
     GameState::SetCurrentSaveIndex(1);
     ASSERT_EQ(c.queue(), 1) << c.what;
-    EXPECT_EQ(save->mnCalls, 0u) << c.what;
+    EXPECT_TRUE(save->isIdle()) << c.what;
     Update();
-    ASSERT_EQ(save->mnCalls, 1u) << c.what;
-    const SaveCall& call = save->maCalls[0];
-    EXPECT_EQ(call.kind, c.kind) << c.what;
-    EXPECT_EQ(call.a, c.a) << c.what;
-    EXPECT_EQ(call.b, c.b) << c.what;
-    EXPECT_EQ(call.c, c.c) << c.what;
-    EXPECT_TRUE(call.started) << c.what;
+    EXPECT_EQ(save->mnState, c.state) << c.what;
+    EXPECT_EQ(save->mnStep, c.step) << c.what;
+    if (c.slot >= 0) {
+      EXPECT_EQ(save->mnSlot, c.slot) << c.what;
+    }
+    if (c.mode >= 0) {
+      EXPECT_EQ(save->mnMode, c.mode) << c.what;
+    }
+    EXPECT_EQ(save->mbGameFile, std::string(c.what) == "globals" ? 0 : 1) << c.what;
     EXPECT_EQ(gs->mbBusy != 0, c.busy) << c.what;
     EXPECT_EQ(gs->mnRequest, GameState::REQUEST_NONE) << c.what;
-    EXPECT_EQ(gs->mnLoadOption, c.kind == SaveCall::kLoad ? 0 : gs->mnLoadOption) << c.what;
   }
+  EXPECT_EQ(save->mbCheckForSaving, 1);
 }
 
 TEST_F(GameStateTest, WhileBusyRequestsAreRefusedButTheSlotIsKept) {
   GameState::McBootCheck();
   GameState::McSave(0, 1);  // replaces the boot check: it was not dispatched yet
   Update();
-  ASSERT_EQ(save->mnCalls, 1u);
-  EXPECT_EQ(save->maCalls[0].kind, SaveCall::kSave);
+  EXPECT_EQ(save->mnState, SaveGame::STATE_SAVE_FILE);
   ASSERT_TRUE(gs->mbBusy);
-  EXPECT_EQ(GameState::isSaving(), 1);
   EXPECT_FALSE(GameState::isIdle());
 
   EXPECT_EQ(GameState::McSave(2, 1), 0);
@@ -538,17 +532,15 @@ TEST_F(GameStateTest, WhileBusyRequestsAreRefusedButTheSlotIsKept) {
   EXPECT_EQ(gs->mnLoadOption, 4);
   EXPECT_EQ(GameState::McBootCheck(), 0);
   for (int frame = 0; frame < 3; ++frame) Update();
-  EXPECT_EQ(save->mnCalls, 1u);
-  EXPECT_EQ(save->mnUpdates, 4u);
+  EXPECT_EQ(save->mnSlot, 0);
 
-  save->StandInFinish();
-  EXPECT_EQ(GameState::isSaving(), 0);
+  MachineEnds();
   Update();
   EXPECT_FALSE(gs->mbBusy);
   EXPECT_TRUE(GameState::isIdle());
   EXPECT_EQ(GameState::IsSaveStatusOK(), 1);
   Update();
-  EXPECT_EQ(save->mnCalls, 1u);  // the refused requests never went anywhere
+  EXPECT_TRUE(save->isIdle()) << "the refused requests never went anywhere";
 }
 
 TEST_F(GameStateTest, AnAutosaveLeavesBusyClearUntilTheNextUpdateSeesItRunning) {
@@ -561,11 +553,11 @@ TEST_F(GameStateTest, AnAutosaveLeavesBusyClearUntilTheNextUpdateSeesItRunning) 
   Update();
   EXPECT_TRUE(gs->mbBusy);
   EXPECT_FALSE(GameState::isIdle());
-  EXPECT_EQ(save->mnCalls, 1u);
+  EXPECT_TRUE(save->mbAutosave) << "still the autosave";
 
   // A pending autosave counts as idle once the machine is.
   gs->mnRequest = GameState::REQUEST_AUTO_SAVE;
-  save->StandInFinish();
+  MachineEnds();
   EXPECT_TRUE(GameState::isIdle());
 }
 
@@ -576,19 +568,17 @@ TEST_F(GameStateTest, ASaveAcceptedDuringAnAutosaveIsMadeAfterIt) {
   Update();
   ASSERT_EQ(GameState::McSave(1, 1), 1);
   Update();
-  save->StandInFinish();
+  MachineEnds();
   for (int frame = 0; frame < 3; ++frame) Update();
-  ASSERT_EQ(save->mnCalls, 2u);
-  EXPECT_EQ(save->maCalls[1].kind, SaveCall::kSave);
-  EXPECT_EQ(save->maCalls[1].a, 1);  // the slot
-  EXPECT_EQ(save->maCalls[1].b, 0);  // not automatic
-  EXPECT_TRUE(save->maCalls[1].started);
+  EXPECT_EQ(save->mnState, SaveGame::STATE_SAVE_FILE);
+  EXPECT_EQ(save->mnSlot, 1);
+  EXPECT_EQ(save->mbAutosave, 0);
   EXPECT_TRUE(gs->mbBusy);
-  save->StandInFinish();
+  MachineEnds();
   Update();
   EXPECT_FALSE(gs->mbBusy);
   Update();
-  EXPECT_EQ(save->mnCalls, 2u) << "made once";
+  EXPECT_TRUE(save->isIdle()) << "made once";
 }
 
 TEST_F(GameStateTest, ARaisedSystemConditionIsNeverIdle) {
@@ -597,46 +587,6 @@ TEST_F(GameStateTest, ARaisedSystemConditionIsNeverIdle) {
   EXPECT_FALSE(GameState::isIdle());
   Overlay::SetSystemCondition(0);
   EXPECT_TRUE(GameState::isIdle());
-}
-
-// Save into slot 1 and load it back, through the queue and the machine.
-TEST_F(GameStateTest, ASaveAndALoadRoundTripThroughTheSaveMachine) {
-  Put(GameState::GetMissionPersistence(), 10, "mission record");
-  GameState::CommitMission(0);
-  GameState::SetProfile("Wren", 1);
-  GameState::SetCurrentDescID(0xD35C);
-  ASSERT_EQ(GameState::McSave(1, 1), 1);
-  RunQueuedRequest();
-  ASSERT_EQ(GameState::IsSaveStatusOK(), 1);
-  EXPECT_EQ(GameState::isSaveUsed(1), 1);
-  EXPECT_STREQ(GameState::GetSaveNameString(1), "Wren");
-  EXPECT_EQ(GameState::GetSaveDescID(1), 0xD35Cu);
-
-  // The game goes on elsewhere, then the player loads slot 1.
-  GameState::FlushMission();
-  GameState::CommitMission(0);
-  GameState::SetProfile("Other", 0);
-  GameState::SetCurrentDescID(0);
-  ASSERT_EQ(GameState::McLoad(1, 0), 1);
-  RunQueuedRequest();
-  ASSERT_EQ(GameState::IsSaveStatusOK(), 1);
-  EXPECT_STREQ(GameState::GetDefaultSaveString(), "Wren");
-  EXPECT_EQ(gs->mvDescriptionId, 0xD35Cu);
-  GameState::CancelMission(0);
-  EXPECT_EQ(Get(GameState::GetMissionPersistence(), 10), "mission record");
-
-  // A header name without its terminator gives eleven characters.
-  std::memcpy(save->maHeaders[1].name, "ABCDEFGHIJKL", 12);
-  GameState::McLoad(1, 0);
-  RunQueuedRequest();
-  EXPECT_STREQ(GameState::GetDefaultSaveString(), "ABCDEFGHIJK");
-
-  // A damaged file: the load fails and the profile stays.
-  save->mapFiles[1][70000] ^= 0x01;
-  GameState::McLoad(1, 0);
-  RunQueuedRequest();
-  EXPECT_EQ(GameState::IsSaveStatusOK(), 0);
-  EXPECT_STREQ(GameState::GetDefaultSaveString(), "ABCDEFGHIJK");
 }
 
 }  // namespace

@@ -37,8 +37,9 @@ TEST(SaveFile, BlankFilesAreTheFillByteWithAFreshHeaderOverAGameFile) {
 }
 
 // A sealed payload opens in its own slot with the checksum the game state
-// checks; in another slot, cut short or with a damaged header it does not.
-TEST(SaveFile, AGameFileOpensOnlyInItsOwnSlotWholeAndWithASoundHeader) {
+// checks, in no other; a file cut short does not open; a damaged header is
+// mended.
+TEST(SaveFile, AGameFileOpensWholeWithItsChecksumOnlyInItsOwnSlot) {
   std::vector<u8> saved(sizeof(GameSavePayload), 0x5A);
   SaveGameHdr_Init(Header(saved));
   Header(saved)->used = 1;
@@ -56,7 +57,8 @@ TEST(SaveFile, AGameFileOpensOnlyInItsOwnSlotWholeAndWithASoundHeader) {
   EXPECT_FALSE(SaveFile_OpenGameFile(file.data(), static_cast<u32>(file.size() - 32), 1));
   EXPECT_FALSE(SaveFile_OpenGameFile(file.data(), static_cast<u32>(file.size()), 4));
   Header(file)->clock.month = 13;
-  EXPECT_FALSE(SaveFile_OpenGameFile(file.data(), static_cast<u32>(file.size()), 1));
+  EXPECT_TRUE(SaveFile_OpenGameFile(file.data(), static_cast<u32>(file.size()), 1));
+  EXPECT_EQ(Header(file)->clock.month.get(), 11) << "the blank header's month";
 }
 
 TEST(SaveFile, AHeaderFromFlashIsMadeSafeToShow) {

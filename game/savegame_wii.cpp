@@ -1,0 +1,949 @@
+#include "game/savegame_wii.h"
+
+#include <bit>
+#include <cstring>
+
+#include "core/crc32.h"
+#include "core/db.h"
+#include "game/mcmgr_wii.h"
+#include "game/savefile.h"
+#include "host/os.h"
+#include "player/inputmgr.h"
+#include "script/dscriptmgr.h"
+#include "script/interpreter.h"
+#include "script/vm.h"
+#include "script/vmglobals.h"
+#include "script/vmobject.h"
+
+SaveGame* SaveGame::mpInstance = nullptr;
+
+namespace {
+
+constexpr Align_t kAlign32 = 5;
+
+// Contexts, kinds and extras of the status calls.
+constexpr u32 kContextBoot = 0xA3DA554D;
+constexpr u32 kContextCheck = 0xCB54EF52;
+constexpr u32 kContextLoad = 0x531D689E;
+constexpr u32 kContextSave = 0x5CCB86E9;
+constexpr u32 kContextDelete = 0xC99E9CCA;
+constexpr u32 kKindResult = 0xCBD4FDE3;
+constexpr u32 kKindLoad = 0xA7A56467;
+constexpr u32 kKindLoaded = 0x576038B4;
+constexpr u32 kKindSave = 0xB9DC3D0C;
+constexpr u32 kKindCreate = 0x1FD9000A;
+constexpr u32 kKindCreated = 0x3DA1F9BA;
+constexpr u32 kExtraCheck = 0x4E4B0CE9;
+constexpr u32 kExtraInUse = 0xDB89562E;
+constexpr u32 kExtraAutosave = 0x3A61BE6B;
+constexpr u32 kExtraDeleteMark = 0x345C4C5B;
+constexpr u32 kExtraFormatResult = 0x0A3098E2;
+constexpr u32 kExtraRecreate = 0x60767A39;
+constexpr u32 kMessageOk = 0x907F6D01;
+constexpr u32 kMessageChecking = 0xE9BEAB4D;
+constexpr u32 kMessageDamaged = 0x442F1581;
+constexpr u32 kMessageLoaded = 0xD461DB58;
+constexpr u32 kMessageRecreate = 0xF0DDEB17;
+constexpr u32 kMessageCreate = 0x2E126CD5;
+constexpr u32 kMessageDeleted = 0xCCF10BE4;
+constexpr u32 kResultSlotMissing = 0xF4A5B020;
+constexpr u32 kResultOtherFailure = 0x34E10463;
+
+u32 Id(const char* text) { return Halvoran::Crc32(text).Value(); }
+
+SaveGame* Self(void* user) { return static_cast<SaveGame*>(user); }
+
+}  // namespace
+
+u32 SaveGame_MessageOfCode(int code) {
+  switch (code) {
+    case 0:
+    case 9:
+      return 0x907F6D01;
+    case 1:
+      return 0x442F1581;
+    case 2:
+      return 0x205036AC;
+    case 4:
+      return 0x4666C1EC;
+    case 6:
+      return 0xCF35DDE9;
+    case 7:
+      return 0x67C60E1A;
+    case 8:
+      return 0x5A1AC9A2;
+    case 10:
+      return 0xCD7164B8;
+    default:
+      return 0;
+  }
+}
+
+// ---- life ----
+
+SaveGame::SaveGame(const char*, const char*, int, SizeFn gameSize, WriteFn getGame, ReadFn setGame,
+                   SizeFn globalsSize, WriteFn getGlobals, ReadFn setGlobals)
+    : mpfGameSize(gameSize),
+      mpfGetGame(getGame),
+      mpfSetGame(setGame),
+      mpfGlobalsSize(globalsSize),
+      mpfGetGlobals(getGlobals),
+      mpfSetGlobals(setGlobals),
+      mvResultId(Id("Success")) {
+  mpInstance = this;
+  maOptions[3] = {STATE_CREATE_TITLE, 0};
+  maOptions[4] = {STATE_QUIT_GAME, 0};
+  maOptions[5] = {STATE_DELETE_FILE, 0};
+  if (!DB_QFile(MCMGR_LOAD_GROUP, kStatusScript, StaticDataReady, this))
+    OSReport("SaveGame: %s could not be queued; no save dialog will be shown\n", kStatusScript);
+  SaveGame_CreateClass();
+}
+
+SaveGame::~SaveGame() {
+  // A flash-memory operation of this machine may still read or write its
+  // buffers: it finishes first.
+  if (mbWaitingOnFlash) host::NANDWaitIdle();
+  Mem_Free(mpSaveBuffer);
+  Mem_Free(mpLoadBuffer);
+  if (VM::IsCreated()) {
+    for (VM::VMObject** slot : {&mpDeleteCB, &mpLoadProfilesCB, &mpSaveCB}) HoldCallback(slot, nullptr);
+    DScriptMgr::UnloadScript(kStatusScript, 0);
+  }
+  DB_Flush(MCMGR_LOAD_GROUP);
+  if (mpInstance == this) mpInstance = nullptr;
+  SaveGame_ReleaseClass();
+}
+
+void SaveGame::StaticDataReady(Database*, void* data, u32 size, void* user) {
+  auto* save = static_cast<SaveGame*>(user);
+  if (data != nullptr) {
+    if (!DScriptMgr::LoadScript(static_cast<const char*>(data), static_cast<int>(size), kStatusScript))
+      OSReport("SaveGame: %s did not compile (line %d: %s)\n", kStatusScript, DScriptMgr::GetLastLoadError().line,
+               DScriptMgr::GetLastLoadError().message);
+    Mem_Free(data);
+  } else {
+    OSReport("SaveGame: %s did not load; the save dialogs show nothing\n", kStatusScript);
+  }
+  if (save != nullptr) save->mbScriptReady = 1;
+}
+
+void SaveGame::HoldCallback(VM::VMObject** slot, VM::VMObject* fn) {
+  if (fn != nullptr) VM::LockObject(fn);
+  if (*slot != nullptr && VM::IsCreated() && VM::CheckObject(*slot) != nullptr) VM::UnlockObject(*slot);
+  *slot = fn;
+}
+
+// ---- script calls ----
+
+void SaveGame::Show(u32 context, u32 kind, u32 extra, u32 message) {
+  if (!mbScriptReady || !VM::IsCreated()) return;
+  const VM::VarType* fn = VM::GetVar(kStatusFn);
+  if (fn == nullptr || fn->type != VM::TYPE_FUNCTION) {
+    OSReport("SaveGame: %s has no status function; nothing is shown\n", kStatusScript);
+    return;
+  }
+  const int base = VM::mnSafeStackIndex;
+  const u32 ids[4] = {context, kind, extra, message};
+  for (int i = 0; i < 4; ++i) {
+    VM::mpStack[base + i].type = VM::TYPE_USERDATA;
+    VM::mpStack[base + i].value = ids[i];
+  }
+  VM::Call(kStatusFn, base, 4, -1);
+}
+
+namespace {
+
+// Calls a held function with one argument.
+void CallWith(VM::VMObject* fn, s16 type, u32 value) {
+  if (fn == nullptr || !VM::IsCreated() || VM::CheckObject(fn) == nullptr) return;
+  const int base = VM::mnSafeStackIndex;
+  VM::mpStack[base] = VM::VarType{};
+  VM::mpStack[base].type = type;
+  VM::mpStack[base].value = value;
+  VM::Call(fn, base, 1, -1);
+}
+
+}  // namespace
+
+void SaveGame::CallLoadProfiles(u32 resultId) { CallWith(mpLoadProfilesCB, VM::TYPE_USERDATA, resultId); }
+void SaveGame::CallSave(u32 value) { CallWith(mpSaveCB, VM::TYPE_USERDATA, value); }
+
+void SaveGame::CallDelete(bool ok) {
+  VM::VMObject* fn = mpDeleteCB;
+  if (fn == nullptr) return;
+  mpDeleteCB = nullptr;  // it fires once a registration
+  CallWith(fn, VM::TYPE_BOOLEAN, ok ? 1 : 0);
+  if (VM::IsCreated() && VM::CheckObject(fn) != nullptr) VM::UnlockObject(fn);
+}
+
+// ---- requests ----
+
+void SaveGame::SetRecordStates(s32 state) {
+  for (int i = 0; i < 3; ++i) maOptions[i].state = state;
+}
+
+int SaveGame::BootCheck() {
+  if (mnState != STATE_IDLE) return 0;
+  mnState = STATE_BOOT_CHECK;
+  mnStep = 40;
+  mvContextId = kContextBoot;
+  SetRecordStates(STATE_BOOT_CHECK);
+  return 1;
+}
+
+int SaveGame::CheckGames(unsigned forSaving, unsigned withMessages) {
+  if (mnState != STATE_IDLE) {
+    CallLoadProfiles(Id("Failed"));
+    return 0;
+  }
+  mnState = STATE_CHECK_GAMES;
+  mnStep = 101;
+  mbCheckForSaving = forSaving != 0;
+  mnMode = withMessages != 0;
+  mvContextId = kContextCheck;
+  SetRecordStates(STATE_CHECK_GAMES);
+  mbAutosaveOn = 1;
+  return 1;
+}
+
+int SaveGame::Load(int slot, int mode) {
+  if (mnState != STATE_IDLE || slot < 0 || static_cast<u32>(slot) >= kNumSlots) return 0;
+  mnState = STATE_LOAD_FILE;
+  mnStep = 1;
+  mnSlot = slot;
+  mbGameFile = 1;
+  mnMode = mode != 0;
+  mvContextId = kContextLoad;
+  SetRecordStates(STATE_LOAD_FILE);
+  return 1;
+}
+
+int SaveGame::LoadGlobals() {
+  if (mnState != STATE_IDLE) return 0;
+  mnState = STATE_LOAD_FILE;
+  mnStep = 1;
+  mbGameFile = 0;
+  SetRecordStates(STATE_LOAD_FILE);  // the options of an earlier dialog would name another state
+  return 1;
+}
+
+int SaveGame::Save(int slot, int autosave, int, int noConfirm) {
+  if (!mbAutosaveOn) {
+    CallSave(0);
+    return 0;
+  }
+  if (mnState != STATE_IDLE || slot < 0 || static_cast<u32>(slot) >= kNumSlots) return 0;
+  const u8 inUse = (autosave != 0 || noConfirm != 0) ? 0 : IsFileUsed(static_cast<unsigned>(slot)) != 0;
+  mnState = STATE_SAVE_FILE;
+  mnStep = inUse ? 22 : autosave != 0 ? 21 : 20;
+  mbAutosave = autosave != 0;
+  mbTargetInUse = inUse;
+  mnSlot = slot;
+  mbGameFile = 1;
+  mvContextId = kContextSave;
+  SetRecordStates(STATE_SAVE_FILE);
+  return 1;
+}
+
+int SaveGame::SaveGlobals(int inUse) {
+  if (mnState != STATE_IDLE) return 0;
+  mnState = STATE_SAVE_FILE;
+  mnStep = 22;
+  mbTargetInUse = inUse != 0;
+  mbAutosave = 0;
+  mbGameFile = 0;
+  SetRecordStates(STATE_SAVE_FILE);
+  return 1;
+}
+
+int SaveGame::Delete(int slot) {
+  if (mnState != STATE_IDLE || slot < 0 || static_cast<u32>(slot) >= kNumSlots) return 0;
+  mnState = STATE_FORMAT_FILE;
+  mnStep = 60;
+  mnSlot = slot;
+  mbGameFile = 1;
+  mvContextId = kContextDelete;
+  SetRecordStates(STATE_FORMAT_FILE);
+  return 1;
+}
+
+// ---- the machine ----
+
+void SaveGame::Offer(s32 a, s32 b) {
+  maOptions[0].step = a;
+  maOptions[2].step = b;
+  mbOption1Offered = 0;
+}
+
+void SaveGame::OfferRetry(s32 a, s32 c) {
+  maOptions[0].step = a;
+  maOptions[1].step = c;
+  mbOption1Offered = 1;
+}
+
+void SaveGame::End() {
+  Mem_Free(mpSaveBuffer);
+  Mem_Free(mpLoadBuffer);
+  mpSaveBuffer = mpLoadBuffer = nullptr;
+  mnState = STATE_IDLE;
+}
+
+void SaveGame::Started(int started) {
+  if (started) {
+    mbWaitingOnFlash = 1;
+    return;
+  }
+  // The manager runs an operation of no request of this machine: nothing
+  // would ever report to this one.
+  OSReport("SaveGame: the flash-memory manager is busy; the request fails\n");
+  mnStatus = 1;
+  mbSaving = 0;
+  End();
+}
+
+bool SaveGame::Finished() {
+  mbWaitingOnFlash = 0;
+  return mnState != STATE_IDLE;
+}
+
+bool SaveGame::DoAction(int option, u8 actionFlag) {
+  if (option < 0 || option >= kNumOptions) {
+    OSReport("SaveGame: doaction %d names no option\n", option);
+    return false;
+  }
+  if (mnState == STATE_IDLE || mbWaitingOnFlash || (option == 1 && !mbOption1Offered)) {
+    OSReport("SaveGame: doaction %d ignored (%s)\n", option,
+             mnState == STATE_IDLE ? "no question" : mbWaitingOnFlash ? "flash memory is busy" : "not offered");
+    return false;
+  }
+  if (option == 2 || option == 5) mnStatus = 1;
+  mnState = maOptions[option].state;
+  mnStep = maOptions[option].step;
+  mbActionFlag = actionFlag;
+  return true;
+}
+
+void SaveGame::Update(Input* input, float dt) {
+  if (input == nullptr || !mbScriptReady || !mbUpdatesAllowed) return;
+  if (VM::IsCreated()) {
+    const VM::VarType* fn = VM::GetVar(kUpdateFn);
+    if (fn != nullptr && fn->type == VM::TYPE_FUNCTION) {
+      const int base = VM::mnSafeStackIndex;
+      VM::mpStack[base] = VM::VarType{};
+      VM::mpStack[base].type = VM::TYPE_NUMBER;
+      VM::mpStack[base].value = std::bit_cast<u32>(dt);
+      VM::mpStack[base + 1] = VM::VarType{};
+      if (VM::VMObject* table = InputMgr::GetScriptInput(input)) VM::SetTable(&VM::mpStack[base + 1], table);
+      VM::Call(kUpdateFn, base, 2, -1);
+    }
+  }
+  switch (mnState) {
+    case STATE_IDLE:
+      State_Idle();
+      break;
+    case STATE_LOAD_FILE:
+      State_LoadFile();
+      break;
+    case STATE_SAVE_FILE:
+      State_SaveFile();
+      break;
+    case STATE_FORMAT_FILE:
+      State_FormatFile();
+      break;
+    case STATE_FORMAT_ALL:
+      State_FormatAll();
+      break;
+    case STATE_BOOT_CHECK:
+      State_BootCheck();
+      break;
+    case STATE_CHECK_GAMES:
+      State_CheckGames();
+      break;
+    case STATE_CREATE_TITLE:
+      State_CreateTitle();
+      break;
+    case STATE_QUIT_GAME:
+      State_QuitGame();
+      break;
+    case STATE_DELETE_FILE:
+      State_DeleteFile();
+      break;
+    default:
+      End();
+      break;
+  }
+}
+
+void SaveGame::Render(int) {}
+
+// ---- headers ----
+
+namespace {
+
+const SaveGameHdr* Header(unsigned slot) {
+  if (slot >= SaveGame::kNumSlots) return nullptr;
+  McMgr_Wii* mgr = McMgr_Wii::Get();
+  return mgr != nullptr && mgr->GetHeaders() != nullptr ? &mgr->GetHeaders()[slot] : nullptr;
+}
+
+}  // namespace
+
+void SaveGame::InitSaveGame(unsigned slot) {
+  if (McMgr_Wii* mgr = McMgr_Wii::Get()) mgr->InitHeader(slot);
+}
+
+void SaveGame::InitSaveGame(void* buffer) { SaveGameHdr_Init(static_cast<SaveGameHdr*>(buffer)); }
+
+int SaveGame::IsFileUsed(unsigned slot) const {
+  const SaveGameHdr* h = Header(slot);
+  return h != nullptr && h->used.get() != 0;
+}
+
+u32 SaveGame::GetSaveGameName(unsigned slot) const {
+  const SaveGameHdr* h = Header(slot);
+  return h != nullptr ? h->saveNameId.get() : 0;
+}
+
+u32 SaveGame::GetSaveDescID(unsigned slot) const {
+  const SaveGameHdr* h = Header(slot);
+  return h != nullptr ? h->descriptionId.get() : 0;
+}
+
+const char* SaveGame::GetSaveNameString(unsigned slot) const {
+  const SaveGameHdr* h = Header(slot);
+  return h != nullptr ? h->name : nullptr;
+}
+
+// ---- 5 BootCheck ----
+
+void SaveGame::State_BootCheck() {
+  switch (mnStep) {
+    case 40:
+      if (!mbScriptReady) return;
+      Offer(41, 43);
+      mnStep = 42;
+      Show(kContextBoot, kKindResult, 0, kMessageChecking);
+      break;
+    case 41:
+      OfferRetry(43, 41);
+      mnStep = 42;
+      Started(McMgr_Wii::Get()->CheckSavedTitle(CheckTitleCB, this));
+      break;
+    case 42:
+      break;
+    case 43:
+      End();
+      break;
+    default:
+      mnStatus = 1;
+      End();
+      break;
+  }
+}
+
+void SaveGame::CheckTitleCB(int code, void* user) {
+  SaveGame* s = Self(user);
+  if (!s->Finished()) return;
+  s->mbSaving = 0;
+  switch (code) {
+    case MC_RESULT_TITLE_EXISTS:
+      s->mbTitleFound = 1;
+      s->mnStatus = 0;
+      s->Show(kContextBoot, kKindResult, 0, kMessageOk);
+      break;
+    case MC_RESULT_BUSY:
+    case MC_RESULT_NOFILE:
+    case MC_RESULT_CORRUPT:
+      s->Show(kContextBoot, kKindResult, 0, SaveGame_MessageOfCode(code));
+      break;
+    default:
+      s->mnStatus = 1;
+      s->End();
+      break;
+  }
+}
+
+// ---- 6 CheckGames ----
+
+void SaveGame::State_CheckGames() {
+  switch (mnStep) {
+    case 101:
+      OfferRetry(102, 101);
+      mnStep = 103;
+      Started(McMgr_Wii::Get()->CheckSavedTitle(CheckGames_TitleCB, this));
+      break;
+    case 102: {
+      OfferRetry(104, 102);
+      mnStatus = 0;
+      mnStep = 103;
+      McMgr_Wii::Callback cb = !mnMode ? CheckGamesNoMsgCB : mbCheckForSaving ? CheckGamesSaveCB : CheckGamesLoadCB;
+      Started(McMgr_Wii::Get()->LoadHeaders(cb, this));
+      break;
+    }
+    case 103:
+      break;
+    case 104:
+      CallLoadProfiles(mvResultId);
+      End();
+      break;
+    default:
+      CallLoadProfiles(kResultOtherFailure);
+      mnStatus = 1;
+      End();
+      break;
+  }
+}
+
+void SaveGame::CheckGames_TitleCB(int code, void* user) {
+  SaveGame* s = Self(user);
+  if (!s->Finished()) return;
+  s->mbSaving = 0;
+  switch (code) {
+    case MC_RESULT_TITLE_EXISTS:
+      s->mbTitleFound = 1;
+      s->mnStatus = 0;
+      break;
+    case MC_RESULT_BUSY:
+      s->mvResultId = Id("busy");
+      break;
+    case MC_RESULT_NOFILE:
+    case MC_RESULT_CORRUPT:
+      s->mvResultId = kResultSlotMissing;
+      break;
+    default:
+      s->mnStatus = 1;
+      s->End();
+      return;
+  }
+  s->Show(kContextCheck, kKindResult, kExtraCheck, SaveGame_MessageOfCode(code));
+}
+
+namespace {
+
+// What the three header callbacks share: result id, status and failed slot
+// by code, then the message or, for an end, the report.
+void HeaderReport(SaveGame* s, u32 resultId, s32 status) {
+  s->mvResultId = resultId;
+  s->mnStatus = status;
+}
+
+}  // namespace
+
+void SaveGame::CheckGamesSaveCB(int code, void* user) {
+  SaveGame* s = Self(user);
+  if (!s->Finished()) return;
+  McMgr_Wii* mgr = McMgr_Wii::Get();
+  switch (code) {
+    case MC_RESULT_OK:
+      HeaderReport(s, Id("Success"), 0);
+      break;
+    case MC_RESULT_DATA:
+      HeaderReport(s, kResultSlotMissing, 1);
+      s->mnSlot = mgr->FailedSlot();
+      break;
+    case MC_RESULT_CORRUPT:
+      HeaderReport(s, kResultSlotMissing, 1);
+      break;
+    case MC_RESULT_BUSY:
+      HeaderReport(s, Id("busy"), 1);
+      break;
+    case MC_RESULT_NOFILE:  // the slot is offered to save into; the status stays
+      s->mvResultId = kResultSlotMissing;
+      s->mnSlot = mgr->FailedSlot();
+      break;
+    default:
+      HeaderReport(s, kResultOtherFailure, 1);
+      s->End();
+      s->CallLoadProfiles(kResultOtherFailure);
+      return;
+  }
+  s->Show(kContextCheck, kKindResult, kKindSave, SaveGame_MessageOfCode(code));
+}
+
+void SaveGame::CheckGamesLoadCB(int code, void* user) {
+  SaveGame* s = Self(user);
+  if (!s->Finished()) return;
+  switch (code) {
+    case MC_RESULT_OK:
+    case MC_RESULT_NOFILE:  // a missing game file is an empty slot to a load
+      HeaderReport(s, Id("Success"), 0);
+      break;
+    case MC_RESULT_DATA:
+    case MC_RESULT_CORRUPT:
+      HeaderReport(s, kResultSlotMissing, 1);
+      break;
+    case MC_RESULT_BUSY:
+      HeaderReport(s, Id("busy"), 1);
+      break;
+    default:
+      HeaderReport(s, kResultOtherFailure, 1);
+      s->End();
+      s->CallLoadProfiles(kResultOtherFailure);
+      return;
+  }
+  s->Show(kContextCheck, kKindResult, kKindLoaded, SaveGame_MessageOfCode(code));
+}
+
+void SaveGame::CheckGamesNoMsgCB(int code, void* user) {
+  SaveGame* s = Self(user);
+  if (!s->Finished()) return;
+  u32 result = kResultOtherFailure;
+  switch (code) {
+    case MC_RESULT_OK:
+      result = Id("Success");
+      break;
+    case MC_RESULT_DATA:
+    case MC_RESULT_CORRUPT:
+    case MC_RESULT_NOFILE:
+      result = kResultSlotMissing;
+      break;
+    case MC_RESULT_BUSY:
+      result = Id("busy");
+      break;
+    default:
+      break;
+  }
+  HeaderReport(s, result, code == MC_RESULT_OK ? 0 : 1);
+  s->End();
+  s->CallLoadProfiles(result);
+}
+
+// ---- 1 LoadFile ----
+
+void SaveGame::State_LoadFile() {
+  switch (mnStep) {
+    case 1:
+      mnStep = mbGameFile && mnMode ? 2 : 3;
+      break;
+    case 2:
+    case 3:
+      Offer(4, 7);
+      {
+        const u32 extra = mnStep == 2 ? kExtraInUse : 0;
+        mnStep = 6;  // before the question: the script may answer at once
+        Show(kContextLoad, kKindLoad, extra, kKindLoad);
+      }
+      break;
+    case 4: {
+      OfferRetry(5, 4);
+      const int size = mbGameFile ? mpfGameSize() : mpfGlobalsSize();
+      Mem_Free(mpLoadBuffer);
+      mpLoadBuffer = static_cast<u8*>(_Mem_AllocAlign(static_cast<u32>(size), kAlign32));
+      mnStep = 6;
+      if (mpLoadBuffer == nullptr) {
+        OSReport("SaveGame: no memory for a load of %d bytes\n", size);
+        mnStatus = 1;
+        End();
+        return;
+      }
+      std::memset(mpLoadBuffer, SAVEFILE_BLANK_BYTE, static_cast<u32>(size));
+      McMgr_Wii* mgr = McMgr_Wii::Get();
+      Started(mbGameFile ? mgr->Load(static_cast<unsigned>(mnSlot), mpLoadBuffer, static_cast<unsigned>(size), LoadCB, this)
+                         : mgr->LoadGlobalFile(mpLoadBuffer, static_cast<unsigned>(size), LoadCB, this));
+      break;
+    }
+    case 5: {
+      OfferRetry(7, 4);
+      mnStep = 6;
+      const u32 size = static_cast<u32>(mbGameFile ? mpfGameSize() : mpfGlobalsSize());
+      // A game file is checked as the file of its slot before the game state
+      // looks at what it holds.
+      const bool accepted = mpLoadBuffer != nullptr &&
+                            (mbGameFile ? SaveFile_OpenGameFile(mpLoadBuffer, size, static_cast<u32>(mnSlot)) &&
+                                              mpfSetGame(mpLoadBuffer, size)
+                                        : mpfSetGlobals(mpLoadBuffer, size));
+      if (accepted) {
+        mnStatus = 0;
+        mbLoaded = 1;
+        Show(kContextLoad, kKindLoaded, 0, kMessageLoaded);
+      } else {
+        mnStatus = 1;
+        Show(kContextLoad, kKindResult, 0, kMessageDamaged);
+      }
+      break;
+    }
+    case 6:
+      break;
+    case 7:
+      End();
+      break;
+    default:
+      break;
+  }
+}
+
+void SaveGame::LoadCB(int code, void* user) {
+  SaveGame* s = Self(user);
+  if (!s->Finished()) return;
+  switch (code) {
+    case MC_RESULT_OK:
+      s->mnStatus = 0;
+      s->Show(kContextLoad, kKindResult, 0, kMessageOk);
+      break;
+    case MC_RESULT_DATA:
+    case MC_RESULT_CORRUPT:
+    case MC_RESULT_BUSY:
+    case MC_RESULT_NOFILE:
+      s->mnStatus = 1;
+      s->Show(kContextLoad, kKindResult, 0, SaveGame_MessageOfCode(code));
+      break;
+    default:
+      s->mnStatus = 1;
+      s->End();
+      break;
+  }
+}
+
+// ---- 2 SaveFile ----
+
+void SaveGame::State_SaveFile() {
+  switch (mnStep) {
+    case 20:
+    case 21:
+    case 22:
+      Offer(23, 25);
+      {
+        const u32 extra = mnStep == 20 ? kKindSave : mnStep == 21 ? kExtraAutosave : kExtraInUse;
+        mnStep = 24;
+        Show(kContextSave, kKindSave, extra, kKindSave);
+      }
+      break;
+    case 23: {
+      OfferRetry(26, 23);
+      mnStep = 24;
+      const int size = mbGameFile ? mpfGameSize() : mpfGlobalsSize();
+      Mem_Free(mpSaveBuffer);
+      mpSaveBuffer = static_cast<u8*>(_Mem_AllocAlign(static_cast<u32>(size), kAlign32));
+      const bool filled = mpSaveBuffer != nullptr && (mbGameFile ? mpfGetGame(mpSaveBuffer) : mpfGetGlobals(mpSaveBuffer));
+      if (!filled) {
+        // Nothing that may be saved (no memory, or a store's image is stale):
+        // the save fails rather than writing old data as new.
+        OSReport("SaveGame: there is nothing to save; the save fails\n");
+        mnStatus = 1;
+        CallSave(0);
+        End();
+        return;
+      }
+      McMgr_Wii* mgr = McMgr_Wii::Get();
+      mbSaving = 1;
+      if (mbGameFile) {
+        SaveFile_SealForSlot(reinterpret_cast<SaveGameHdr*>(mpSaveBuffer), static_cast<u32>(mnSlot));
+        Started(mgr->Save(static_cast<unsigned>(mnSlot), mpSaveBuffer, static_cast<unsigned>(size), SaveCB, this));
+      } else {
+        Started(mgr->SaveGlobalFile(mpSaveBuffer, static_cast<unsigned>(size), SaveCB, this));
+      }
+      break;
+    }
+    case 24:
+      break;
+    case 25:
+      CallSave(0);
+      End();
+      break;
+    case 26:
+      CallSave(1);
+      End();
+      break;
+    default:
+      End();
+      break;
+  }
+}
+
+void SaveGame::SaveCB(int code, void* user) {
+  SaveGame* s = Self(user);
+  if (!s->Finished()) return;
+  s->mbSaving = 0;
+  switch (code) {
+    case MC_RESULT_OK:
+      s->mnStatus = 0;
+      // The slot's header is now the one saved: the save screens show it.
+      if (s->mbGameFile && s->mpSaveBuffer != nullptr) {
+        if (SaveGameHdr* headers = McMgr_Wii::Get()->GetHeaders()) {
+          headers[s->mnSlot] = *reinterpret_cast<const SaveGameHdr*>(s->mpSaveBuffer);
+          SaveFile_UnsealFromSlot(&headers[s->mnSlot], static_cast<u32>(s->mnSlot));
+        }
+      }
+      s->Show(kContextSave, kKindResult, s->mbAutosave ? kExtraAutosave : 0, kMessageOk);
+      break;
+    case MC_RESULT_DATA:
+    case MC_RESULT_CORRUPT:
+    case MC_RESULT_BUSY:
+    case MC_RESULT_NOFILE:
+      s->mnStatus = 1;
+      s->Show(kContextSave, kKindResult, 0, SaveGame_MessageOfCode(code));
+      break;
+    default:
+      s->mnStatus = 1;
+      s->End();
+      break;
+  }
+}
+
+// ---- 3 FormatFile: the file of the request made blank ----
+
+void SaveGame::State_FormatFile() {
+  switch (mnStep) {
+    case 60:
+    case 61:
+      Offer(62, 64);
+      {
+        const u32 extra = mnStep == 60 ? kExtraDeleteMark : 0;
+        mnStep = 63;
+        Show(kContextDelete, Id("Deleting"), extra, Id("Deleting"));
+      }
+      break;
+    case 62: {
+      OfferRetry(64, 62);
+      mbSaving = 1;
+      mnStep = 63;
+      McMgr_Wii* mgr = McMgr_Wii::Get();
+      Started(mbGameFile ? mgr->ReformatGameFile(static_cast<unsigned>(mnSlot),
+                                                 static_cast<unsigned>(mpfGameSize()), FormatFileCB, this)
+                         : mgr->ReformatGlobalFile(static_cast<unsigned>(mpfGlobalsSize()), FormatFileCB, this));
+      break;
+    }
+    case 63:
+      break;
+    default:
+      End();
+      break;
+  }
+}
+
+void SaveGame::FormatFileCB(int code, void* user) {
+  SaveGame* s = Self(user);
+  if (!s->Finished()) return;
+  s->mbSaving = 0;
+  switch (code) {
+    case MC_RESULT_OK:
+      s->mnStatus = 0;
+      if (s->mbGameFile) McMgr_Wii::Get()->InitHeader(static_cast<unsigned>(s->mnSlot));  // the file is blank now
+      s->Show(kContextDelete, kKindResult, kExtraFormatResult, kMessageOk);
+      break;
+    case MC_RESULT_DATA:
+    case MC_RESULT_CORRUPT:
+    case MC_RESULT_BUSY:
+    case MC_RESULT_NOFILE:
+      s->mnStatus = 1;
+      s->Show(kContextDelete, kKindResult, kExtraFormatResult, SaveGame_MessageOfCode(code));
+      break;
+    default:
+      s->mnStatus = 1;
+      s->End();
+      break;
+  }
+  s->CallDelete(code == MC_RESULT_OK);
+}
+
+// ---- 4 FormatAll: the save data made ----
+
+void SaveGame::State_FormatAll() {
+  switch (mnStep) {
+    case 80:
+      mbSaving = 1;
+      SetRecordStates(STATE_FORMAT_ALL);
+      maOptions[2].step = 84;
+      mbOption1Offered = 0;
+      mnStep = 83;
+      if (mbActionFlag) {
+        maOptions[0].step = 81;
+        Show(mvContextId, kKindCreate, kExtraRecreate, kMessageRecreate);
+      } else {
+        maOptions[0].step = 82;
+        Show(mvContextId, kKindCreate, Id("message"), kMessageCreate);
+      }
+      break;
+    case 81:
+      OfferRetry(82, 81);
+      mnStep = 83;
+      Started(McMgr_Wii::Get()->DeleteTitle(FormatAllDeleteCB, this));
+      break;
+    case 82:
+      OfferRetry(84, 81);
+      mnStep = 83;
+      Started(McMgr_Wii::Get()->ReserveSpace(static_cast<unsigned>(mpfGameSize()),
+                                             static_cast<unsigned>(mpfGlobalsSize()), FormatAllReserveCB, this));
+      break;
+    case 83:
+      break;
+    default:
+      mbSaving = 0;
+      End();
+      break;
+  }
+}
+
+void SaveGame::FormatAllDeleteCB(int code, void* user) {
+  SaveGame* s = Self(user);
+  if (!s->Finished()) return;
+  switch (code) {
+    case MC_RESULT_OK:
+      s->Show(s->mvContextId, kKindCreate, kExtraRecreate, kMessageDeleted);
+      break;
+    case MC_RESULT_CORRUPT:
+    case MC_RESULT_BUSY:
+      s->mbSaving = 0;
+      s->mnStatus = 1;
+      s->Show(s->mvContextId, kKindCreate, kExtraRecreate, SaveGame_MessageOfCode(code));
+      break;
+    default:
+      s->mbSaving = 0;
+      s->mnStatus = 1;
+      s->End();
+      break;
+  }
+}
+
+void SaveGame::FormatAllReserveCB(int code, void* user) {
+  SaveGame* s = Self(user);
+  if (code == MC_RESULT_CREATING) {  // not an end: the files are being made
+    if (!s->mbActionFlag) s->Show(s->mvContextId, kKindCreate, Id("message"), kKindSave);
+    return;
+  }
+  if (!s->Finished()) return;
+  switch (code) {
+    case MC_RESULT_OK:
+      s->mbSaving = 0;
+      s->mbTitleFound = 1;
+      // Every slot is blank now, whatever the headers held before.
+      for (unsigned slot = 0; slot < kNumSlots; ++slot) McMgr_Wii::Get()->InitHeader(slot);
+      s->Show(s->mvContextId, s->mbActionFlag ? kKindCreated : kKindCreate, kKindResult, kMessageOk);
+      break;
+    case MC_RESULT_DATA:
+    case MC_RESULT_CORRUPT:
+    case MC_RESULT_BUSY:
+    case MC_RESULT_HOME_NOSPACE:
+    case MC_RESULT_SYS_NOSPACE:
+    case MC_RESULT_NOINODE:
+    case MC_RESULT_NOFILE:
+      s->mbSaving = 0;
+      s->mnStatus = 1;
+      s->Show(s->mvContextId, kKindCreate, kKindResult, SaveGame_MessageOfCode(code));
+      break;
+    default:
+      s->mbSaving = 0;
+      s->mnStatus = 1;
+      s->End();
+      break;
+  }
+}
+
+// ---- 7 CreateTitle, 8 QuitGame, 9 DeleteFile: options 3, 4 and 5 ----
+
+void SaveGame::State_CreateTitle() {
+  SetRecordStates(STATE_FORMAT_ALL);
+  mnState = STATE_FORMAT_ALL;
+  mnStep = 80;
+}
+
+void SaveGame::State_QuitGame() {
+  McMgr_Wii::QuitToMenu();
+  End();
+}
+
+void SaveGame::State_DeleteFile() {
+  SetRecordStates(STATE_FORMAT_FILE);
+  mnState = STATE_FORMAT_FILE;
+  mnStep = 61;
+}
