@@ -38,6 +38,7 @@
 #include "render/lightstate.h"
 #include "ui/overlay.h"
 #include "ui/overlayhooks.h"
+#include "ui/overlay_savegame.h"
 
 void Game_InstallLayerHooks() {
   Render_InstallDatasetFixers();
@@ -92,6 +93,48 @@ void Game_InstallLayerHooks() {
   Overlay_SetGameHooks({GameState::McStatusLoading, GameState::McStatusNewGame, GameState::IsSaveStatusOK,
                         GameState::McLoadGlobal, GameState::isIdle, GameState::CancelGlobal,
                         [] { return static_cast<int>(GameState::Language()); }});
+  // The save, load and options screens read and change the game state.
+  static const OverlaySaveGameHooks kSaveGameHooks = {
+      GameState::NumSaveHeaders,
+      GameState::GetSaveNameString,
+      GameState::isSaveUsed,
+      GameState::GetSaveDescID,
+      GameState::GetSaveGameName,
+      GameState::GetDefaultSaveString,
+      [](unsigned slot, const char* name) {
+        GameState::FlushGame();
+        GameState::FlushMission();
+        GameState::FlushOptions();
+        GameState::FlushHeader(slot);
+        GameState::SetProfile(name, static_cast<int>(slot));
+        GameState::SetDefaultSaveString(name);
+        GameState::CommitGame(0);
+        GameState::CommitOptions();
+        GameState::McSave(slot, 1);
+        return GameState::IsSaveStatusOK();
+      },
+      GameState::SetDefaultSaveString,
+      GameState::SetDefaultSaveDescription,
+      GameState::SetCurrentSaveIndex,
+      GameState::DeleteProfile,
+      GameState::isVibrationOn,
+      GameState::VibrationSet,
+      GameState::VolumeBgm,
+      GameState::VolumeBgmSet,
+      GameState::VolumeSfx,
+      GameState::VolumeSfxSet,
+      GameState::VolumeVo,
+      GameState::VolumeVoSet,
+      GameState::AudioOutput,
+      GameState::AudioOutputSet,
+      GameState::isSubtitlesDisplayed,
+      GameState::DisplaySubtitlesSet,
+      GameState::AudioDefaultsRestore,
+      [] { return static_cast<int>(GameState::Language()); },
+      [](int language) { GameState::LanguageSet(static_cast<TextLanguage_t>(language)); },
+      GameState::SetStringLoadedCB,
+  };
+  Overlay_SetSaveGameHooks(kSaveGameHooks);
   // The home menu asks the overlay for the cursors and its ban icon.
   static const HBMOverlayHooks kHomeMenuOverlay = {Overlay::GetCursorEnable, Overlay::LoadHBMBanIcon,
                                                    Overlay::FreeHBMBanIcon, Overlay::SetHBMBanIconAlpha};

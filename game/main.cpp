@@ -200,6 +200,10 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // A run of fixed frame times is repeatable: so are its saves, each request
+  // of flash memory done as it is made instead of on the I/O thread.
+  if (options.fixedDt > 0) host::NANDSetSynchronous(true);
+
   int status = Brontavel_Main();
   std::printf("brisvane: %u frames\n", Brontavel_FramesRun());
   // A file the run was asked to write that did not get written is a failure.

@@ -35,7 +35,7 @@ enum McResult : int {
   MC_RESULT_SYS_NOSPACE = 7,     // flash memory is short of free blocks
   MC_RESULT_NOINODE = 8,         // too few free file entries
   MC_RESULT_TITLE_EXISTS = 9,    // the banner exists: the save data is there
-  MC_RESULT_NOFILE = 10,         // a file is missing
+  MC_RESULT_NOFILE = 10,         // a save file is not there
   MC_RESULT_CREATING = 11,       // the space check passed, the files are being made (not an end)
   MC_RESULT_FAILED = 12,         // any other failure
 };

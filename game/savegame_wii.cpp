@@ -135,8 +135,50 @@ void SaveGame::HoldCallback(VM::VMObject** slot, VM::VMObject* fn) {
 
 // ---- script calls ----
 
+namespace {
+
+// What the log calls a message; the status script decides what the player sees.
+const char* MessageName(u32 kind, u32 message) {
+  if (kind == kKindCreate && message == kKindSave) return "making the save data";
+  if (message == Halvoran::Crc32("Deleting").Value()) return "delete?";
+  switch (message) {
+    case kMessageChecking:
+      return "checking the save data";
+    case kMessageOk:
+      return "done";
+    case 0xCD7164B8:
+      return "a save file is not there";
+    case 0x4666C1EC:
+      return "flash memory is busy";
+    case 0x205036AC:
+      return "flash memory is damaged";
+    case kMessageDamaged:
+      return "the saved data is damaged";
+    case 0xCF35DDE9:
+    case 0x67C60E1A:
+    case 0x5A1AC9A2:
+      return "no room in flash memory";
+    case kMessageLoaded:
+      return "the game is loaded";
+    case kMessageCreate:
+    case kMessageRecreate:
+      return "make the save data?";
+    case kMessageDeleted:
+      return "the old save data is deleted";
+    case kKindSave:
+      return "save?";
+    case kKindLoad:
+      return "load?";
+    default:
+      return "?";
+  }
+}
+
+}  // namespace
+
 void SaveGame::Show(u32 context, u32 kind, u32 extra, u32 message) {
   if (!mbScriptReady || !VM::IsCreated()) return;
+  OSReport("SaveGame: %s (%08X %08X %08X %08X)\n", MessageName(kind, message), context, kind, extra, message);
   const VM::VarType* fn = VM::GetVar(kStatusFn);
   if (fn == nullptr || fn->type != VM::TYPE_FUNCTION) {
     OSReport("SaveGame: %s has no status function; nothing is shown\n", kStatusScript);

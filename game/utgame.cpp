@@ -361,7 +361,9 @@ void UTGame::Update(float dt) {
     PlayerMgr::mpPlayerMgr->mbSecondPlayerRequest = 0;
   }
   // 4. The game store and the overlay.
-  if (GameState::pGS != nullptr) GameState::Update(mpActiveController, dt);
+  // Until the boot states pick the active controller, the save dialogs read
+  // the system pad.
+  if (GameState::pGS != nullptr) GameState::Update(mpActiveController != nullptr ? mpActiveController : Sys_Input1, dt);
   Overlay::Update(mpActiveController, mpPlayer2Controller, dt);
   // 5. The city streams around the listener.
   if (mpCity != nullptr) UpdateCity(dt);

@@ -31,6 +31,7 @@
 #include "host/dvd.h"
 #include "host/os.h"
 #include "game/gameroot_descs.h"
+#include "game/gamestate.h"
 #include "game/utgame.h"
 #include "game/utgame_city.h"
 #include "player/playermgr.h"
@@ -104,7 +105,12 @@ const UTGame::StateRow& UTGame::RowOf(u32 state) {
   return kStates[state < kNumStates ? state : kStrapWarning];
 }
 
-void UTGame::UpdateStateStrapWarning(float) { SwitchState(kTitleLoadTitle, 0); }
+// The boot goes straight to the title; on its way the save data is checked
+// (the language state's step 2).
+void UTGame::UpdateStateStrapWarning(float) {
+  GameState::McBootCheck();
+  SwitchState(kTitleLoadTitle, 0);
+}
 
 void UTGame::UpdateStateTitleLoadTitle(float) {
   if (mnStateStep == 0) {

@@ -50,6 +50,7 @@ struct Flash {
   std::deque<Request> queue;
   u32 running = 0;
   bool manual = false;
+  bool synchronous = false;  // each request runs as it is issued, on the caller's thread
   bool started = false;
   std::thread thread;
   std::string root;
@@ -229,6 +230,7 @@ s32 Issue(NANDCommandBlock* block, NANDCallback callback, std::function<s32()> w
   if (block == nullptr) return NAND_RESULT_INVALID;
   block->callback = callback;
   Flash& flash = TheFlash();
+  bool synchronous = false;
   {
     std::lock_guard<std::mutex> lock(flash.mutex);
     if (!flash.started) {
@@ -243,6 +245,11 @@ s32 Issue(NANDCommandBlock* block, NANDCallback callback, std::function<s32()> w
       flash.injected.pop_front();
     }
     flash.queue.push_back(std::move(request));
+    synchronous = flash.synchronous;
+  }
+  if (synchronous) {
+    host::NANDRunPending();
+    return NAND_RESULT_OK;
   }
   flash.work.Notify();
   return NAND_RESULT_OK;
@@ -502,6 +509,13 @@ void NANDSetManualCompletion(bool manual) {
     flash.manual = manual;
   }
   flash.work.Notify();
+}
+
+void NANDSetSynchronous(bool synchronous) {
+  NANDWaitIdle();
+  Flash& flash = TheFlash();
+  std::lock_guard<std::mutex> lock(flash.mutex);
+  flash.synchronous = synchronous;
 }
 
 u32 NANDRunPending() {

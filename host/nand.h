@@ -111,6 +111,9 @@ bool NANDSetRoot(const char* dir);
 // with their callbacks, on the calling thread; it returns how many ran.
 void NANDSetManualCompletion(bool manual);
 u32 NANDRunPending();
+// Synchronous completion (repeatable runs): each request runs, with its
+// callback, inside the call that issues it.
+void NANDSetSynchronous(bool synchronous);
 // Waits until every request issued has called back.
 void NANDWaitIdle();
 

@@ -17,6 +17,7 @@
 #include "ui/overlay.h"
 #include "ui/overlay_addelement.h"
 #include "ui/overlaydesc.h"
+#include "ui/overlay_savegame.h"
 
 VM::VMObject* Overlay_pClassTable = nullptr;
 
@@ -571,6 +572,35 @@ const Row kRows[] = {
     {"irisclose", -1, DIrisClose},
     {"underwatereffect", 2, DUnderwaterEffect},
     {"enable_atd", 1, DEnableAtd},
+    // The save, option and language functions.
+    {"numsavegames", 1, OverlaySave::DNumSaveGames},
+    {"getsavename", 2, OverlaySave::DGetSaveName},
+    {"getsavedescstring", 2, OverlaySave::DGetSaveDescString},
+    {"getsavedescid", 2, OverlaySave::DGetSaveDescId},
+    {"issaveused", 2, OverlaySave::DIsSaveUsed},
+    {"isgamesaved", 2, OverlaySave::DIsGameSaved},
+    {"isdefaultname", 2, OverlaySave::DIsDefaultName},
+    {"setnewsave", 3, OverlaySave::DSetNewSave},
+    {"setdefaultsavename", 2, OverlaySave::DSetDefaultSaveName},
+    {"setdefaultsavedesc", 2, OverlaySave::DSetDefaultSaveDesc},
+    {"setdefaultsaveindex", 2, OverlaySave::DSetDefaultSaveIndex},
+    {"deletesave", 2, OverlaySave::DDeleteSave},
+    {"isvibration", 1, OverlaySave::DIsVibration},
+    {"setvibration", 2, OverlaySave::DSetVibration},
+    {"setvolumebg", 2, OverlaySave::DSetVolumeBg},
+    {"setvolumesfx", 2, OverlaySave::DSetVolumeSfx},
+    {"setvolumevoice", 2, OverlaySave::DSetVolumeVoice},
+    {"getvolumebg", 1, OverlaySave::DGetVolumeBg},
+    {"getvolumesfx", 1, OverlaySave::DGetVolumeSfx},
+    {"getvolumevoice", 1, OverlaySave::DGetVolumeVoice},
+    {"getaudiotype", 1, OverlaySave::DGetAudioType},
+    {"setaudiotype", 2, OverlaySave::DSetAudioType},
+    {"issubtitles", 1, OverlaySave::DIsSubtitles},
+    {"setsubtitles", 2, OverlaySave::DSetSubtitles},
+    {"restoreaudiodefaults", 1, OverlaySave::DRestoreAudioDefaults},
+    {"getlanguage", 1, OverlaySave::DGetLanguage},
+    {"setlanguage", 2, OverlaySave::DSetLanguage},
+    {"setstringloadedcb", -1, OverlaySave::DSetStringLoadedCB},
 };
 
 }  // namespace

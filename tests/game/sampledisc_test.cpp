@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -634,4 +635,30 @@ TEST(SampleDisc, ThePlayerWalksThroughNestedZones) {
   }
   EXPECT_GE(diedAt, enteredAt + 119);
   EXPECT_LE(diedAt, enteredAt + 121);
+}
+
+// The sample disc's save dialogs: the first run finds no save data in its
+// folder and makes it, the banner last; the next run finds it.
+TEST(SampleDisc, TheFirstRunMakesTheSaveDataAndTheNextFindsIt) {
+  const NoExitLeakScan noExitLeakScan;
+  const std::string saves = testing::TempDir() + "sampledisc_saves_" + std::to_string(getpid());
+  std::filesystem::remove_all(saves);
+  const std::vector<std::string> args = {"--disc",       BRISVANE_SAMPLE_DISC, "--headless", "--frames", "200",
+                                         "--fixed-dt",   "0.0166667",          "--no-sound", "--save-dir", saves};
+  {
+    Program first(args);
+    ASSERT_EQ(first.Wait(), 0) << first.Err();
+    const std::string log = first.Err();
+    const size_t missing = log.find("SaveGame: a save file is not there");
+    ASSERT_NE(missing, std::string::npos) << log;
+    EXPECT_NE(log.find("SaveGame: done", missing), std::string::npos) << log;
+    for (const char* file : {"globals.dat", "game1.dat", "game4.dat", "banner.bin"})
+      EXPECT_TRUE(std::filesystem::exists(saves + "/save/" + file)) << file;
+    EXPECT_EQ(std::filesystem::file_size(saves + "/save/banner.bin"), 61600u);
+  }
+  Program second(args);
+  ASSERT_EQ(second.Wait(), 0) << second.Err();
+  EXPECT_EQ(second.Err().find("SaveGame: a save file is not there"), std::string::npos) << second.Err();
+  EXPECT_NE(second.Err().find("SaveGame: done"), std::string::npos) << second.Err();
+  std::filesystem::remove_all(saves);
 }

@@ -194,6 +194,22 @@ TEST_F(NandTest, RequestsCallBackOnTheIoThreadInTheOrderIssued) {
   EXPECT_EQ(missing.result.load(), NAND_RESULT_NOEXISTS);
 }
 
+// Repeatable runs: each request calls back inside the call that issues it.
+TEST_F(NandTest, SynchronousRequestsCallBackBeforeTheirCallReturns) {
+  host::NANDSetManualCompletion(false);
+  host::NANDSetSynchronous(true);
+  Completion create, status;
+  for (Completion* done : {&create, &status}) done->block.userData = done;
+  NANDStatus st{};
+  ASSERT_EQ(NANDCreateAsync("/save/a.dat", 0x30, 0, Record, &create.block), 0);
+  EXPECT_EQ(create.calls.load(), 1);
+  EXPECT_EQ(create.thread.load(), std::this_thread::get_id());
+  ASSERT_EQ(NANDGetStatusAsync("/save/a.dat", &st, Record, &status.block), 0);
+  EXPECT_EQ(status.calls.load(), 1);
+  EXPECT_EQ(status.result.load(), 0);
+  host::NANDSetSynchronous(false);
+}
+
 TEST_F(NandTest, InjectedResultsTakeThePlaceOfTheNextRequestsAndTouchNothing) {
   ASSERT_EQ(Create("/save/a.dat"), 0);
   host::NANDInjectResult(NAND_RESULT_BUSY, 2);

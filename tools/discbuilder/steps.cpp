@@ -15,6 +15,7 @@ const StepKind kKinds[] = {
     {"movie", 0, 0, {"seconds", "width", "height"}, MovieStep},
     {"city", 1, 1, {}, CityStep},
     {"character", 1, 1, {}, CharacterStep},
+    {"texturefile", 1, 8, {}, TextureFileStep},
 };
 
 }  // namespace

@@ -33,6 +33,7 @@ bool MusicStep(const StepContext& context, SourceFault* fault);
 bool MovieStep(const StepContext& context, SourceFault* fault);
 bool CityStep(const StepContext& context, SourceFault* fault);
 bool CharacterStep(const StepContext& context, SourceFault* fault);
+bool TextureFileStep(const StepContext& context, SourceFault* fault);
 
 // The binary descriptor file of a descriptor text read by the game's
 // descriptor manager (source names it in messages); false with *fault with
