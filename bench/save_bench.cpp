@@ -62,6 +62,7 @@ void FillStores() {
 }
 
 void BM_SaveAFullGameState(benchmark::State& state) {
+  setenv("ALSOFT_DRIVERS", "null", 0);  // the game state sets the sound options
   char pattern[] = "/tmp/brisvane_savebench_XXXXXX";
   const std::string dir = ::mkdtemp(pattern);
   host::SetLogFile("/dev/null");

@@ -83,8 +83,10 @@ void RunPass(void (*frame)()) {
   wiiglSwapBuffers(HBMmgr::IsHomeMenuStart() != 0);
   glEffectResetFrameBufferEXT();
 
-  // A reset waits for the save to end; the request stays until then.
-  if ((gbWiiResetButtonPressed || result == 1) && !GameState::isSaving()) {
+  // A reset waits for the save to end; the request stays until then (the
+  // menu's answer is given once: it is kept as a press of the reset button).
+  if (result == 1) gbWiiResetButtonPressed = 1;
+  if (gbWiiResetButtonPressed && !GameState::isSaving()) {
     gbWiiResetButtonPressed = 0;
     wiiResetPreProcess();
     gDiscCheckCommandBlock.userData = &gCheckDiscResult;

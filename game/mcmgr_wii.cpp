@@ -29,19 +29,41 @@ u32 CeilDiv(u32 value, u32 by) { return (value + by - 1) / by; }
 
 }  // namespace
 
+// The manager's blocks come from the core heap, which lives as long as the
+// program: the manager outlives the heaps of the game that first used it.
+u8* McMgr_Wii::NewBlock(u32 size) { return static_cast<u8*>(Heap_AllocAlign(Mem_GetCore2Heap(), size, kAlign32)); }
+
 McMgr_Wii::McMgr_Wii() {
-  mpHeaders = static_cast<SaveGameHdr*>(_Mem_AllocAlign(kSlots * sizeof(SaveGameHdr), kAlign32));
+  mpHeaders = reinterpret_cast<SaveGameHdr*>(NewBlock(kSlots * sizeof(SaveGameHdr)));
   if (mpHeaders != nullptr)
     for (u32 slot = 0; slot < kSlots; ++slot) SaveGameHdr_Init(&mpHeaders[slot]);
 }
 
 McMgr_Wii::~McMgr_Wii() {
-  // A request still in flight may read the buffers freed below.
-  if (meInFlight != CB_NONE) host::NANDWaitIdle();
+  Abandon();
+  Mem_Free(mpHeaders);
+}
+
+void McMgr_Wii::Abandon() {
+  mpfCallback = nullptr;
+  mpUserData = nullptr;
+  // A request in flight may still read the buffers freed below: every
+  // request issued finishes first, on the I/O thread or (completed by hand)
+  // here.
+  host::NANDWaitIdle();
+  host::NANDRunPending();
   gCompleted.store(false);
+  meInFlight = CB_NONE;
+  if (mFile.file != nullptr) {
+    NANDCloseAsync(&mFile, [](s32, NANDCommandBlock*) {}, &mCloseBlock);
+    host::NANDWaitIdle();
+    host::NANDRunPending();
+  }
   FreeWorkBuffer();
   FreeTextures();
-  Mem_Free(mpHeaders);
+  mnOperation = OP_IDLE;
+  mnChainedOperation = OP_IDLE;
+  mpUserBuffer = nullptr;
 }
 
 const McMgr_WiiDesc* McMgr_Wii::FindDesc() {
@@ -211,6 +233,15 @@ void McMgr_Wii::Complete(s32 result) {
     mnAttempts = 0;
     mnStep = mnSuccessStep;
   };
+  // Creates, deletes and moves: busy is asked again, corruption is 2.
+  auto succeedOrFail = [&](bool ok) {
+    if (ok)
+      succeed();
+    else if (result == NAND_RESULT_BUSY)
+      BusyRule();
+    else
+      fail(result == NAND_RESULT_CORRUPT ? MC_RESULT_CORRUPT : MC_RESULT_FAILED);
+  };
   switch (completion) {
     case CB_NONE:
       break;
@@ -265,20 +296,10 @@ void McMgr_Wii::Complete(s32 result) {
       // A file of the name left in "/tmp" by an earlier attempt that failed
       // half-way is written over whole by the steps that follow: it counts
       // as made, or no later attempt could get past it.
-      if (result == NAND_RESULT_OK || result == NAND_RESULT_EXISTS)
-        succeed();
-      else if (result == NAND_RESULT_BUSY)
-        BusyRule();
-      else
-        fail(result == NAND_RESULT_CORRUPT ? MC_RESULT_CORRUPT : MC_RESULT_FAILED);
+      succeedOrFail(result == NAND_RESULT_OK || result == NAND_RESULT_EXISTS);
       break;
     case CB_DELETE:
-      if (result == NAND_RESULT_OK || result == NAND_RESULT_NOEXISTS)
-        succeed();
-      else if (result == NAND_RESULT_BUSY)
-        BusyRule();
-      else
-        fail(result == NAND_RESULT_CORRUPT ? MC_RESULT_CORRUPT : MC_RESULT_FAILED);
+      succeedOrFail(result == NAND_RESULT_OK || result == NAND_RESULT_NOEXISTS);
       break;
     case CB_OPEN:
       if (result == NAND_RESULT_OK) {
@@ -309,12 +330,7 @@ void McMgr_Wii::Complete(s32 result) {
     case CB_MOVE:
       // A move that failed leaves the file outside the home directory: that
       // is no success (the banner moved last is what says the data exists).
-      if (result == NAND_RESULT_OK)
-        succeed();
-      else if (result == NAND_RESULT_BUSY)
-        BusyRule();
-      else
-        fail(result == NAND_RESULT_CORRUPT ? MC_RESULT_CORRUPT : MC_RESULT_FAILED);
+      succeedOrFail(result == NAND_RESULT_OK);
       break;
     case CB_TRANSFER:
       if (result >= 0 && static_cast<u32>(result) == mnRequested) {

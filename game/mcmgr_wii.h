@@ -89,6 +89,10 @@ class McMgr_Wii : public HeapAllocated {
 
   // Applies a finished request, then runs the current step.
   static void Update();
+  // Ends the running operation without a report, for a caller that goes
+  // away: the requests issued finish first, a file left open is closed and
+  // what the operation holds is freed.
+  void Abandon();
 
   SaveGameHdr* GetHeaders() { return mpHeaders; }
   void InitHeader(unsigned slot);
@@ -149,6 +153,7 @@ class McMgr_Wii : public HeapAllocated {
   void TmpPath(s8 kind, u32 slot);
   bool ReadFile(void* buffer, u32 length);
   bool WriteFile(const void* buffer, u32 length);
+  static u8* NewBlock(u32 size);
   u8* NewBlankFile(u32 size, bool gameFile);
   void FreeWorkBuffer();
   void FreeTextures();

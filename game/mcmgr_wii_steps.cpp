@@ -13,7 +13,6 @@
 namespace {
 
 constexpr u8 kPermissions = NAND_PERM_OWNER_READ | NAND_PERM_OWNER_WRITE;
-constexpr Align_t kAlign32 = 5;
 constexpr u32 kInodes = 6;
 
 }  // namespace
@@ -48,7 +47,7 @@ void McMgr_Wii::TmpPath(s8 kind, u32 slot) {
 }
 
 u8* McMgr_Wii::NewBlankFile(u32 size, bool gameFile) {
-  auto* file = static_cast<u8*>(_Mem_AllocAlign(size, kAlign32));
+  u8* file = NewBlock(size);
   if (file != nullptr) SaveFile_FillBlank(file, size, gameFile);
   return file;
 }
@@ -181,7 +180,7 @@ void McMgr_Wii::State_ReserveSpace() {
             break;
           case KIND_BANNER:
             mnWorkSize = sizeof(NANDBanner);
-            mpWorkBuffer = static_cast<u8*>(_Mem_AllocAlign(mnWorkSize, kAlign32));
+            mpWorkBuffer = NewBlock(mnWorkSize);
             if (mpWorkBuffer != nullptr) SetupBannerData(mpWorkBuffer);
             break;
           default:

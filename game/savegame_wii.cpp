@@ -101,8 +101,10 @@ SaveGame::SaveGame(const char*, const char*, int, SizeFn gameSize, WriteFn getGa
 
 SaveGame::~SaveGame() {
   // A flash-memory operation of this machine may still read or write its
-  // buffers: it finishes first.
-  if (mbWaitingOnFlash) host::NANDWaitIdle();
+  // buffers and would report to it: the manager drops it first.
+  if (mbWaitingOnFlash) {
+    if (McMgr_Wii* mgr = McMgr_Wii::Get()) mgr->Abandon();
+  }
   Mem_Free(mpSaveBuffer);
   Mem_Free(mpLoadBuffer);
   if (VM::IsCreated()) {
@@ -714,26 +716,31 @@ void SaveGame::State_LoadFile() {
   }
 }
 
-void SaveGame::LoadCB(int code, void* user) {
-  SaveGame* s = Self(user);
-  if (!s->Finished()) return;
+// The result of a load, save or rewrite: done or the message of a failure
+// the player can answer; any other failure ends the request.
+void SaveGame::ShowResult(int code, u32 context, u32 okExtra, u32 failExtra) {
   switch (code) {
     case MC_RESULT_OK:
-      s->mnStatus = 0;
-      s->Show(kContextLoad, kKindResult, 0, kMessageOk);
+      mnStatus = 0;
+      Show(context, kKindResult, okExtra, kMessageOk);
       break;
     case MC_RESULT_DATA:
     case MC_RESULT_CORRUPT:
     case MC_RESULT_BUSY:
     case MC_RESULT_NOFILE:
-      s->mnStatus = 1;
-      s->Show(kContextLoad, kKindResult, 0, SaveGame_MessageOfCode(code));
+      mnStatus = 1;
+      Show(context, kKindResult, failExtra, SaveGame_MessageOfCode(code));
       break;
     default:
-      s->mnStatus = 1;
-      s->End();
+      mnStatus = 1;
+      End();
       break;
   }
+}
+
+void SaveGame::LoadCB(int code, void* user) {
+  SaveGame* s = Self(user);
+  if (s->Finished()) s->ShowResult(code, kContextLoad, 0, 0);
 }
 
 // ---- 2 SaveFile ----
@@ -796,30 +803,14 @@ void SaveGame::SaveCB(int code, void* user) {
   SaveGame* s = Self(user);
   if (!s->Finished()) return;
   s->mbSaving = 0;
-  switch (code) {
-    case MC_RESULT_OK:
-      s->mnStatus = 0;
-      // The slot's header is now the one saved: the save screens show it.
-      if (s->mbGameFile && s->mpSaveBuffer != nullptr) {
-        if (SaveGameHdr* headers = McMgr_Wii::Get()->GetHeaders()) {
-          headers[s->mnSlot] = *reinterpret_cast<const SaveGameHdr*>(s->mpSaveBuffer);
-          SaveFile_UnsealFromSlot(&headers[s->mnSlot], static_cast<u32>(s->mnSlot));
-        }
-      }
-      s->Show(kContextSave, kKindResult, s->mbAutosave ? kExtraAutosave : 0, kMessageOk);
-      break;
-    case MC_RESULT_DATA:
-    case MC_RESULT_CORRUPT:
-    case MC_RESULT_BUSY:
-    case MC_RESULT_NOFILE:
-      s->mnStatus = 1;
-      s->Show(kContextSave, kKindResult, 0, SaveGame_MessageOfCode(code));
-      break;
-    default:
-      s->mnStatus = 1;
-      s->End();
-      break;
+  // The slot's header is now the one saved: the save screens show it.
+  if (code == MC_RESULT_OK && s->mbGameFile && s->mpSaveBuffer != nullptr) {
+    if (SaveGameHdr* headers = McMgr_Wii::Get()->GetHeaders()) {
+      headers[s->mnSlot] = *reinterpret_cast<const SaveGameHdr*>(s->mpSaveBuffer);
+      SaveFile_UnsealFromSlot(&headers[s->mnSlot], static_cast<u32>(s->mnSlot));
+    }
   }
+  s->ShowResult(code, kContextSave, s->mbAutosave ? kExtraAutosave : 0, 0);
 }
 
 // ---- 3 FormatFile: the file of the request made blank ----
@@ -857,24 +848,8 @@ void SaveGame::FormatFileCB(int code, void* user) {
   SaveGame* s = Self(user);
   if (!s->Finished()) return;
   s->mbSaving = 0;
-  switch (code) {
-    case MC_RESULT_OK:
-      s->mnStatus = 0;
-      if (s->mbGameFile) McMgr_Wii::Get()->InitHeader(static_cast<unsigned>(s->mnSlot));  // the file is blank now
-      s->Show(kContextDelete, kKindResult, kExtraFormatResult, kMessageOk);
-      break;
-    case MC_RESULT_DATA:
-    case MC_RESULT_CORRUPT:
-    case MC_RESULT_BUSY:
-    case MC_RESULT_NOFILE:
-      s->mnStatus = 1;
-      s->Show(kContextDelete, kKindResult, kExtraFormatResult, SaveGame_MessageOfCode(code));
-      break;
-    default:
-      s->mnStatus = 1;
-      s->End();
-      break;
-  }
+  if (code == MC_RESULT_OK && s->mbGameFile) McMgr_Wii::Get()->InitHeader(static_cast<unsigned>(s->mnSlot));
+  s->ShowResult(code, kContextDelete, kExtraFormatResult, kExtraFormatResult);
   s->CallDelete(code == MC_RESULT_OK);
 }
 

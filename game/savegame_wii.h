@@ -153,6 +153,7 @@ class SaveGame : public HeapAllocated {
   void SetRecordStates(s32 state);
   void End();
   void Show(u32 context, u32 kind, u32 extra, u32 message);
+  void ShowResult(int code, u32 context, u32 okExtra, u32 failExtra);
   // A flash-memory operation started (or refused: then the request ends).
   void Started(int started);
   bool Finished();  // the operation's report arrived: false when no request waits any more
