@@ -48,6 +48,7 @@ int sStartUpDVDErrorHandling = 0;
 u32 sFrameLimit = 0;
 u32 sFramesRun = 0;
 void (*spPassObserver)(u32) = nullptr;
+void (*spPictureObserver)(u32) = nullptr;
 double sFixedStep = 0.0;
 
 // Every exit ends the program in order: the jobs are cleaned up first (the
@@ -166,6 +167,7 @@ void Brontavel_Run(void (*frame)()) {
     if (sFixedStep > 0.0) StreamMgr::WaitForReads();
     ++sFramesRun;
     if (spPassObserver != nullptr) spPassObserver(sFramesRun);
+    if (spPictureObserver != nullptr) spPictureObserver(sFramesRun);
   }
 }
 
@@ -226,6 +228,8 @@ void Brontavel_SetFrameLimit(u32 passes) { sFrameLimit = passes; }
 u32 Brontavel_FramesRun() { return sFramesRun; }
 
 void Brontavel_SetPassObserver(void (*observer)(u32 passesRun)) { spPassObserver = observer; }
+
+void Brontavel_SetPictureObserver(void (*observer)(u32 passesRun)) { spPictureObserver = observer; }
 
 void Brontavel_SetFixedStep(double seconds) {
   sFixedStep = seconds > 0.0 ? seconds : 0.0;

@@ -72,6 +72,8 @@ void Brontavel_SetFrameLimit(u32 passes);
 u32 Brontavel_FramesRun();
 // Called after every pass with the passes run so far; null for none.
 void Brontavel_SetPassObserver(void (*observer)(u32 passesRun));
+// A second observer, after the first: the pictures a run keeps.
+void Brontavel_SetPictureObserver(void (*observer)(u32 passesRun));
 // Fixed time step: the tick counter becomes the manual clock and moves on by
 // `seconds` at the start of each pass, so every measured frame time is that
 // step, and each pass waits for the disc reads it asked for, so that they land

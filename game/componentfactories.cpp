@@ -40,6 +40,7 @@
 #include "physics/surfacepropertiescomponent.h"
 #include "physics/surfacerefcomponent.h"
 #include "physics/triggercomponent.h"
+#include "player/railcameracomponent.h"
 #include "render/components/lightcomponent.h"
 #include "render/components/meshcomponent.h"
 
@@ -72,6 +73,8 @@ const ComponentTypeKept Game_aComponentTypes[] = {
     FACTORY(PointOfInterestComponentFactory),
     // ai
     FACTORY(AiCreateComponentFactory),
+    // player
+    FACTORY(RailCameraComponentFactory),
     // render
     FACTORY(MeshComponentFactory),
     FACTORY(LightComponentFactory),

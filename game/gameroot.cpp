@@ -1,5 +1,7 @@
 #include "game/gameroot.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -192,6 +194,61 @@ void DevList_Run(GameRoot* game) {
   }
 }
 
+// The debug camera flies the root's camera when it is an orbit camera (the
+// game's camera before a player's, which the world then streams round).
+// Another camera (the player's cameras) is taken over once the debug camera
+// moves: the view becomes the scene's own camera, started at that camera's
+// view and moved on with its point every frame. Returns the view's camera
+// (null for the scene's own).
+CamGame* sDebugView = nullptr;
+
+CamGame* FlyDebugCamera(GameRoot* game, CamGame* camera, float dt) {
+  Scene* scene = game->scene;
+  sDebugView = nullptr;
+  if (camera != nullptr && camera->cam.type == CAM_ORBIT) {
+    game->flownCamera = nullptr;
+    game->camCtrl->cam = camera;
+    CamCtrl_Update(game->camCtrl, dt);
+    // An outside camera keeps its camera-to-world matrix at its end, where
+    // the scene reads it.
+    CamGame_Mtx(camera, &camera->proj);
+    return camera;
+  }
+  if (camera != game->flownCamera) game->flownCamera = nullptr;
+  if (camera != nullptr && game->flownCamera == nullptr) {
+    const u32 moving = CAMCTRL_BUTTON_ZOOM | CAMCTRL_BUTTON_ORBIT | CAMCTRL_BUTTON_PAN;
+    if (Sys_Mouse == nullptr || (Sys_Mouse->held & moving) == 0) return camera;
+    // Take over at the camera's view: an orbit about its point from its eye.
+    Mtx_t view;
+    Cam_Mtx(&camera->cam, &view);
+    Cam& own = scene->ownCamera.cam;
+    const V_t eye{view.m[3][0], view.m[3][1], view.m[3][2]};
+    const V_t look = camera->cam.look;
+    const V_t d{eye.x - look.x, eye.y - look.y, eye.z - look.z};
+    own.type = CAM_ORBIT;
+    own.look = look;
+    own.dist = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    own.angleY = std::atan2(d.x, d.z);
+    own.angleXZ = own.dist > 0.0f ? std::acos(std::clamp(d.y / own.dist, -1.0f, 1.0f)) : 0.0f;
+    own.fovY = camera->cam.fovY;
+    own.nearClip = camera->cam.nearClip;
+    Cam_CalcEye(&own);
+    game->flownCamera = camera;
+    game->flownLook = look;
+  }
+  if (game->flownCamera != nullptr) sDebugView = &scene->ownCamera;
+  game->camCtrl->cam = &scene->ownCamera;
+  if (game->flownCamera != nullptr) {
+    const V_t look = game->flownCamera->cam.look;
+    Cam& own = scene->ownCamera.cam;
+    own.look = {own.look.x + look.x - game->flownLook.x, own.look.y + look.y - game->flownLook.y,
+                own.look.z + look.z - game->flownLook.z};
+    game->flownLook = look;
+  }
+  CamCtrl_Update(game->camCtrl, dt);
+  return nullptr;
+}
+
 // Game_Run's stage 3: one frame of the root, drawn with its camera.
 void RunRoot(GameRoot* game, float dt) {
   UnittestRoot* root = game->root;
@@ -202,17 +259,7 @@ void RunRoot(GameRoot* game, float dt) {
   }
   root->Update(dt);
   CamGame* camera = root->GetCamera();
-  if (game->camCtrl != nullptr && game->scene != nullptr) {
-    // The debug camera flies the root's camera when it is an orbit camera
-    // (the game's camera, which the world then streams round), else the
-    // scene's own.
-    const bool outside = camera != nullptr && camera->cam.type == CAM_ORBIT;
-    game->camCtrl->cam = outside ? camera : &game->scene->ownCamera;
-    CamCtrl_Update(game->camCtrl, dt);
-    // An outside camera keeps its camera-to-world matrix at its end, where
-    // the scene reads it.
-    if (outside) CamGame_Mtx(camera, &camera->proj);
-  }
+  if (game->camCtrl != nullptr && game->scene != nullptr) camera = FlyDebugCamera(game, camera, dt);
   if (game->scene != nullptr) {
     Scene_SetCamera(game->scene, camera);
     Scene_SetViewport(game->scene, 0, 0, static_cast<s32>(Brontavel_vScreenW), static_cast<s32>(Brontavel_vScreenH));
@@ -331,6 +378,8 @@ void Game_New(Job* job, void*) {
     root->counter = 0;
     root->selected = 0;
     root->root = nullptr;
+    root->flownCamera = nullptr;
+    root->flownLook = V_t{0, 0, 0};
     SystemCnf_Init(&root->systemCnf);
     if (root->scene != nullptr) {
       Cam& cam = root->scene->ownCamera.cam;
@@ -474,3 +523,5 @@ void Game_LoadSystemCnfCB(Database*, void* data, u32 size, void* user) {
   if (root != nullptr) SystemCnf_Parse(&root->systemCnf, static_cast<const char*>(data), size);
   Mem_Free(data);
 }
+
+CamGame* Game_DebugView() { return sDebugView; }

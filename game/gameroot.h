@@ -34,7 +34,9 @@
 // the render manager and its bins, the light manager.
 #pragma once
 
+#include "core/cam.h"
 #include "core/job.h"
+#include "core/snipmath.h"
 #include "core/systemcnf.h"
 #include "host/types.h"
 #include "stream/streammgr.h"
@@ -55,6 +57,11 @@ struct GameRoot {
   int counter;          // frames left in a waiting stage
   u32 selected;         // the highlighted entry of the developer list
   UnittestRoot* root;   // the game root being driven, or null
+  // The debug camera takes over from a root's camera that it cannot fly (a
+  // player camera looking from an eye at a point) once it is moved, and then
+  // moves on with that camera's point, so that it still follows the player.
+  CamGame* flownCamera;  // the root camera it took over from; null while the root's camera is the view
+  V_t flownLook;         // that camera's point in the last frame
 };
 
 // The stream manager's entry tables by data type (maximum entries, entry bytes).
@@ -73,6 +80,9 @@ void Game_New(Job* job, void* data);
 void Game_Load(Job* job, void* data);
 // The update of every frame once loading is done.
 void Game_Run(Job* job, void* data);
+// The debug camera's view while it has taken over from the root's camera
+// (the world streams round what is seen), else null.
+CamGame* Game_DebugView();
 // The clean-up when the job is deleted: tears down what the job created, in
 // reverse, and frees the record.
 void Game_Clean(Job* job, void* data);

@@ -11,6 +11,8 @@
 #include "game/gameroot_font.h"
 #include "player/playerdesc.h"
 #include "player/playerinput.h"
+#include "player/playermgr.h"
+#include "player/cameradescs.h"
 #include "game/mcmgr_wii.h"
 #include "game/mission.h"
 #include "host/os.h"
@@ -104,6 +106,8 @@ void Game_RegisterDesc() {
   Check(PlayerDesc_Register(), "player");
   Check(PlayerInputDesc_Register(), "playerinput");
   Check(AiDesc_Register(), "aiclass");
+  Check(PlayerMgrDesc_Register(), "playermgr");
+  Check(CameraDescs_Register(), "of the cameras");
   Check(MissionDesc_Register(), "mission");
   Check(VirtualKeyboardElementDesc_Register(), "virtualkeyboardelement");
   Check(ScrollCreditsDesc_Register(), "scrollcredits");

@@ -16,6 +16,11 @@
 #include "physics/explosioncomponent.h"
 #include "player/playerhooks.h"
 #include "player/playerinput.h"
+#include "player/playermgrhooks.h"
+#include "game/mission.h"
+#include "game/timescale.h"
+#include "script/dscriptmgr.h"
+#include "script/vm.h"
 #include "player/seekerfumestandin.h"
 #include "game/cutsceneingamemgr.h"
 #include "character/personsim.h"
@@ -37,6 +42,7 @@
 #include "host/arena.h"
 #include "render/lightstate.h"
 #include "ui/overlay.h"
+#include "ui/overlaydesc.h"
 #include "ui/overlayhooks.h"
 #include "ui/overlay_savegame.h"
 
@@ -166,6 +172,30 @@ void Game_InstallLayerHooks() {
         return rumble != nullptr ? rumble->CalculateRumbleStrength(position) : -1.0f;
       }};
   Player_SetHooks(&kPlayerHooks);
+  // The player manager's camera switches fade the overlay, its cameras keep
+  // moving in a frozen game, and the mission's scripts dress the players.
+  static const PlayerMgrHooks kPlayerMgrHooks = {
+      [] { return TimeScale::mvMultiplier; },
+      [] { return TimeScale::mvUnscaledDelta; },
+      [] { return Overlay::mpOverlay != nullptr ? Overlay::mpOverlay->mfFadeAmount : 0.0f; },
+      [](float rate) {
+        if (Overlay::mpOverlay != nullptr) Overlay::mpOverlay->mfFadeRate = rate;
+      },
+      [] {
+        const Overlay* o = Overlay::mpOverlay;
+        return o != nullptr && o->mpDesc != nullptr ? o->mpDesc->camswitchfadingtime.get() : 0.0f;
+      },
+      [] { return Overlay::mpOverlay != nullptr && Overlay::mpOverlay->mnState == Overlay::STATE_GAME_LOCK ? 1 : 0; },
+      [](u32 which, int step) {
+        const MissionDesc* mission = MissionMgr::GetCurrentMissionDesc();
+        if (mission == nullptr || !VM::IsCreated()) return;
+        const u32 fn = which == Halvoran::Crc32("player2create").Value() ? mission->player2create.get()
+                                                                           : mission->player1create.get();
+        if (fn == 0 || VM::GetVar(fn) == nullptr || VM::GetVar(fn)->type != VM::TYPE_FUNCTION) return;
+        VM::SetNumber(&VM::mpStack[VM::mnSafeStackIndex], static_cast<float>(step));
+        DScriptMgr::DelayedCall(fn, 1, VM::mnSafeStackIndex);
+      }};
+  PlayerMgr_SetHooks(&kPlayerMgrHooks);
   PersonSim_SetRumbleHook([](PlayerInput* input, float length, float force) { input->Rumble(length, force); });
   // The AI keeps NPCs frozen while a cutscene plays and answers the persons'
   // questions about voices and map sectors.

@@ -5,11 +5,13 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "game/boot_all.h"
 #include "game/componentfactories.h"
 #include "game/messagetrace.h"
 #include "game/npctrace.h"
+#include "game/framepictures.h"
 #include "game/playertrace.h"
 #include "game/sceneunittest.h"
 #include "game/statehash.h"
@@ -39,6 +41,7 @@ struct Options {
   std::string playerTrace;  // where player 1's mode, state and position go, a line a frame
   std::string messageTrace;  // where the containers' messages go, a line each
   std::string npcTrace;      // where the NPCs' lists, states and positions go, a line a frame each
+  std::vector<std::string> screenshotsAt;  // "FRAME:FILE": the picture on display after that frame
   std::string window;      // "WxH"; empty: the frame buffer's size
   std::string language;    // the console's language; empty: the locale's
   bool fullscreen = false;
@@ -119,6 +122,9 @@ int main(int argc, char** argv) {
       ->type_name("N")
       ->transform(kDecimal)
       ->check(CLI::Range(1u, 0xFFFFFFFFu));
+  app.add_option("--screenshot-at", options.screenshotsAt,
+                 "After frame N, write the picture on display to FILE as PNG (repeatable)")
+      ->type_name("N:FILE");
   app.add_option("--player-trace", options.playerTrace,
                  "Write player 1's mode, state and position to FILE, one line a frame")
       ->type_name("FILE");
@@ -183,6 +189,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "brisvane: cannot write the NPC trace %s\n", options.npcTrace.c_str());
     return 1;
   }
+  for (const std::string& shot : options.screenshotsAt) {
+    if (!FramePictures_Add(shot.c_str())) {
+      std::fprintf(stderr, "brisvane: --screenshot-at wants FRAME:FILE, not %s\n", shot.c_str());
+      return 1;
+    }
+  }
   Brontavel_SetFrameLimit(options.frames);
   Brontavel_SetFixedStep(options.fixedDt);
   Game_PrintStateHashes(options.stateHashEvery);
@@ -208,6 +220,7 @@ int main(int argc, char** argv) {
   std::printf("brisvane: %u frames\n", Brontavel_FramesRun());
   // A file the run was asked to write that did not get written is a failure.
   if (!options.screenshot.empty() && !host::SaveShownFrame(options.screenshot.c_str())) status = 1;
+  if (!FramePictures_AllWritten()) status = 1;
   Brontavel_DestroySingletons();
   PlayerTrace_Close();
   MessageTrace_Close();

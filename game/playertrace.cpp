@@ -5,6 +5,9 @@
 #include "character/personsim.h"
 #include "game/boot_all.h"
 #include "core/input.h"
+#include "player/basecamera.h"
+#include "player/camerafixed.h"
+#include "player/camerarail.h"
 #include "player/player.h"
 #include "player/playerinput.h"
 #include "player/playermgr.h"
@@ -45,8 +48,28 @@ void PlayerTrace_Frame() {
   const u32 music = MusicMgr::smnPlaylistEntries > 0 ? static_cast<u32>(MusicMgr::smaPlaylist[0]) : 0u;
   const Input* input = player->mpInput != nullptr ? player->mpInput->mpInput : nullptr;
   const f32 rumble = input != nullptr && input->rumbleTime > 0.0f ? input->rumbleStrength : 0.0f;
-  std::fprintf(sFile, "%u %d %d %.3f %.3f %.3f %08X %.1f %.1f %06X %08X %08X %.3f %.3f\n", Brontavel_FramesRun() + 1,
-               player->mnMode, player->mpBody->mnState, at.x, at.y, at.z, pressed, fog->targetStart, fog->targetEnd,
-               colour, reverb, music, player->mpBody->mfHealth, rumble);
+  // The active camera: 1 the rail camera, 2 the fixed camera, 0 another;
+  // where it is and what it looks at, and where the sound listener is.
+  const BaseCamera* camera = PlayerMgr::GetBaseCamera();
+  const int kind = camera == nullptr ? 0
+                   : camera->GetTypeId() == CameraRail::kTypeId ? 1
+                   : camera->GetTypeId() == CameraFixed::kTypeId ? 2
+                                                                  : 0;
+  V_t eye{0, 0, 0}, look{0, 0, 0};
+  if (camera != nullptr && camera->GetCamToWorldMtx() != nullptr) {
+    const Mtx_t& m = *camera->GetCamToWorldMtx();
+    eye = {m.m[3][0], m.m[3][1], m.m[3][2]};
+    look = camera->GetCamera()->cam.look;
+  }
+  Halvoran::Math::Vector3 ear(0, 0, 0);
+  if (mgr != nullptr && mgr->mpSoundListener != nullptr) {
+    ear = mgr->mpSoundListener->GetPosition();
+  }
+  std::fprintf(sFile,
+               "%u %d %d %.3f %.3f %.3f %08X %.1f %.1f %06X %08X %08X %.3f %.3f %d %.3f %.3f %.3f %.3f %.3f %.3f %.3f "
+               "%.3f %.3f\n",
+               Brontavel_FramesRun() + 1, player->mnMode, player->mpBody->mnState, at.x, at.y, at.z, pressed,
+               fog->targetStart, fog->targetEnd, colour, reverb, music, player->mpBody->mfHealth, rumble, kind, eye.x,
+               eye.y, eye.z, look.x, look.y, look.z, ear.x, ear.y, ear.z);
   std::fflush(sFile);
 }

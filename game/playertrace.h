@@ -1,6 +1,6 @@
 // The player's trace: with --player-trace FILE the program writes one line a
 // frame while player 1 exists, "FRAME MODE STATE X Y Z PRESSED FOGSTART FOGEND
-// FOGCOLOUR REVERB MUSIC HEALTH RUMBLE" (the run's frame number counting from 1, the
+// FOGCOLOUR REVERB MUSIC HEALTH RUMBLE ..." (the run's frame number counting from 1, the
 // player's control mode, its body's state, the body's feet and, in
 // hexadecimal, the buttons of the player's controller pressed in that frame;
 // then what the zones it stands in set: the fog's start and end and its
@@ -8,7 +8,10 @@
 // playlist (0 for none); the body's health and the controller's rumble (0
 // when still)), so that a recorded play can
 // be checked against the path and the states it should give, a press against
-// the frame it acts in, and the zones against where the player walks.
+// the frame it acts in, and the zones against where the player walks. Then
+// "CAMERA EX EY EZ LX LY LZ SX SY SZ": the active camera (1 the rail camera,
+// 2 the fixed camera), its eye and the point it looks at, and the sound
+// listener's position.
 #pragma once
 
 // Opens the trace file; false when it cannot be written.

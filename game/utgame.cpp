@@ -20,6 +20,7 @@
 #include "game/utgame_city.h"
 #include "physics/havokphysics.h"
 #include "physics/triggermgr.h"
+#include "game/gameroot.h"
 #include "player/playermgr.h"
 #include "render/lightmgr.h"
 #include "render/skydome.h"
@@ -357,8 +358,8 @@ void UTGame::Update(float dt) {
   dt = TimeScale::Scale(dt);
   // 2. A second player asked for by the player manager gets a controller.
   if (mpPlayer2Controller == nullptr && PlayerMgr::mpPlayerMgr != nullptr &&
-      PlayerMgr::mpPlayerMgr->mbSecondPlayerRequest != 0) {
-    PlayerMgr::mpPlayerMgr->mbSecondPlayerRequest = 0;
+      PlayerMgr::mpPlayerMgr->mbStartingCountChanged != 0) {
+    PlayerMgr::mpPlayerMgr->mbStartingCountChanged = 0;
   }
   // 4. The game store and the overlay.
   // Until the boot states pick the active controller, the save dialogs read
@@ -378,7 +379,9 @@ void UTGame::UpdateCity(float dt) {
   V_t forward = {1, 0, 0};
   const V_t* player = PlayerMgr::GetPos(0);
   if (player != nullptr && mnState != kTransition) {
-    if (CamGame* camera = GetCamera()) {
+    CamGame* camera = Game_DebugView();
+    if (camera == nullptr) camera = GetCamera();
+    if (camera != nullptr) {
       Mtx_t view;
       Cam_Mtx(&camera->cam, &view);
       mvListenerPos = {view.m[3][0], view.m[3][1], view.m[3][2]};

@@ -104,6 +104,8 @@ class UTGame : public UnittestRoot {
   static constexpr const char* kPlayerDescriptorFile = "global/scripts/player.ddf";
   static constexpr const char* kAiDescFile = "global/scripts/ai_descs.ddf";
   static constexpr const char* kGlobalsScript = "global/scripts/globals.ds";
+  // The city's camera script while no mission runs (optional).
+  static constexpr const char* kCityCameraScript = "global/scripts/citycam.ds";
   static constexpr int kStaticScriptLoadGroup = 5;
   static constexpr char kStatusScript[] = "global/scripts/utiistat.ds";
   // Status script functions: open a status screen (state's status id, detail)
@@ -149,6 +151,7 @@ class UTGame : public UnittestRoot {
   void FindStartPos();
   void QueuePlayerFiles(int group);
   void CreatePlayer();
+  void StartWithoutMission(bool savedPlayer);
   void DestroyPlayer();
   void ReleaseTitleTextures();
 

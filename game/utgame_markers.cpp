@@ -17,6 +17,8 @@
 #include "host/dvd.h"
 #include "host/os.h"
 #include "physics/triggermgr.h"
+#include "entity/persistentstore.h"
+#include "player/player.h"
 #include "player/playermgr.h"
 #include "render/decalmgr.h"
 #include "render/rainmgr.h"
@@ -81,7 +83,7 @@ void UTGame::FindStartPos() {
 
 // STANDIN for the mission's list of files: the player's character (its
 // dataset and descriptors) and the player's descriptors, queued with the
-// city's data when the disc holds them.
+// city's data when the disc holds them, and the city's camera script.
 void UTGame::QueuePlayerFiles(int group) {
   for (const char* file : {kPlayerDatasetFile, kPlayerCharacterFile, kPlayerDescriptorFile}) {
     if (DVDConvertPathToEntrynum(file) < 0) {
@@ -92,17 +94,30 @@ void UTGame::QueuePlayerFiles(int group) {
   DB_QFile(group, kPlayerDataset, nullptr, nullptr);
   DB_QFile(group, kPlayerCharacterFile, nullptr, nullptr);
   DB_QFile(group, kPlayerDescriptorFile, nullptr, nullptr);
+  if (DVDConvertPathToEntrynum(kCityCameraScript) >= 0) DB_QFile(group, kCityCameraScript, nullptr, nullptr);
 }
 
 void UTGame::CreatePlayer() {
   const MissionDesc* mission = MissionMgr::GetCurrentMissionDesc();
   const int playerDesc = mission != nullptr ? static_cast<int>(mission->PlayerDesc.get()) : 0;
-  if (PlayerMgr::mpPlayerMgr != nullptr) PlayerMgr::mpPlayerMgr->mbPlayerWanted = 1;
+  if (PlayerMgr::mpPlayerMgr != nullptr) PlayerMgr::mpPlayerMgr->mbInGame = 1;
   const RomInstance* p1 = mpStartMarker1 != nullptr ? mpStartMarker1->RomInstance() : nullptr;
   const RomInstance* p2 = mpStartMarker2 != nullptr ? mpStartMarker2->RomInstance() : nullptr;
+  const PersistentStore* store = Persistence_GameStore();
+  const bool saved = store != nullptr && store->Load(Player::kNameId, nullptr) != nullptr;
   PlayerMgr::CreatePlayer(p1, p2, nullptr, playerDesc, 0, mnCheckpointSpline);
   // The AI's level of detail starts where the player does.
   AiSpatialMgr::InitCamera();
+  if (mission == nullptr) StartWithoutMission(saved);
+}
+
+// STANDIN for what a mission's scripts would do at the start: a player
+// without a saved record may jump, double jump and run.
+void UTGame::StartWithoutMission(bool saved) {
+  Player* player = PlayerMgr::GetPlayer(0);
+  if (player != nullptr && !saved) {
+    for (int a : {Player::kAbilityJump, Player::kAbilityDoubleJump, Player::kAbilityRun}) player->SetAbility(a, true);
+  }
 }
 
 void UTGame::DestroyPlayer() {

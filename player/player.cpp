@@ -160,12 +160,14 @@ Player::~Player() {
   StopFlashlightSound();
   if (mpSlingshotObject != nullptr) mpSlingshotObject->Release();
   mpSlingshotObject = nullptr;
+  SetScriptCallback(&mpInputCallback, nullptr);
+  SetScriptCallback(&mpMeterCallback, nullptr);
+  SetScriptCallback(&mpSlingshotCallback, nullptr);
   ClrTalmyrTable();
 }
 
 bool Player::IsTalmyrType(int typeId) { return typeId == kTalmyrTypeId || TalmyrObject::IsTalmyrType(typeId); }
 
-VM::VMObject* Player::GetTalmyrClass() { return Player_pClassTable; }
 
 void Player::ListenerCBEnter(TriggerComponent* trigger, void*) {
   if (trigger != nullptr) trigger->SendEnterMessage();

@@ -185,6 +185,28 @@ class Player : public TalmyrObject {
   s8 mbStrafe = 0;
   u32 mnStoredCarriedObject = 0;
   s8 masAbilities[kNumAbilities] = {};
+  // Set by the script class "player" (player_script.cpp).
+  s8 mbInventorySlot1 = 0;
+  s8 mbInventorySlot2 = 0;
+  s8 mbScriptedItem = 0;
+  s8 mbQuickReturn = 0;
+  u32 mnKeepJarInCutscene = 0;
+  f32 mfAimX = 0.5f;
+  f32 mfAimY = 0.5f;
+  f32 mfBalanceValue = 0;
+  s16 mnAnimControlStep = 100;
+  // Script functions, locked while held (SetScriptCallback).
+  VM::VMObject* mpInputCallback = nullptr;
+  VM::VMObject* mpMeterCallback = nullptr;
+  VM::VMObject* mpSlingshotCallback = nullptr;
+
+  // Holds fn (a function object or null) in *slot: the old one is unlocked,
+  // the new one locked.
+  static void SetScriptCallback(VM::VMObject** slot, VM::VMObject* fn);
+  // The equip notification: the script function told what the body now holds.
+  static void NotifyEquip(u32 itemId, bool delayed);
+  // The script class "player" (player_script.cpp); released with the last player.
+  static void ReleaseTalmyrClass();
 
  private:
   void TakeBody(const Mtx_t& start, int playerNumber, int creationFlagA, int creationFlagB);
@@ -208,6 +230,7 @@ class Player : public TalmyrObject {
   void UpdateRandomIdle();
   void UpdateEndOfFrame();
   void StopFlashlightSound();
+  void CallInputCallback(Input* input, float dt);
 };
 
 // The shared class table of the script class "player", or null until the

@@ -42,6 +42,8 @@ void Player::Update(Input* input, float dt) {
     mpInput = bound;
     mpBody->mpInput = bound;
   }
+  // The script's input callback sees the controller's script table first.
+  if (mpInputCallback != nullptr) CallInputCallback(input, dt);
   if (mnEdgeSuppressionFrames > 0 && input != nullptr) {
     Input_ClearEdge(input);
     --mnEdgeSuppressionFrames;
@@ -127,6 +129,7 @@ void Player::UpdateModeNormal(bool locked) {
   if (!locked) {
     if (mpBody->mnState != kPsAttack) mbAutoAimTurning = 0;
     PlayerModes_UpdateNormalExtras(this);
+    if (mpInput != nullptr && mpInput->mbCameraTap != 0) PlayerMgr::CameraReset(1);
     UpdateRandomIdle();
   }
   if (mpBody->IsDead() != 0) mnMode = kModeHeld;

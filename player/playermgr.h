@@ -1,75 +1,154 @@
-// The player manager: the one or two players, their cameras and their sound
-// listener.
+// The player manager: the people the players steer and the cameras that look
+// at them. It makes player 1 when a world is entered, keeps the point the
+// cameras and the streaming follow, updates the players and the active
+// camera once a frame, switches cameras (behind the overlay's fade when one
+// is set), moves the sound listener with the camera and keeps the count of
+// lives. Scripts see it as the global table "playermgr"
+// (playermgr_script.cpp).
 //
-// STANDIN for the player manager: records its life calls; CreatePlayer makes
-// player 1 (a Player) at the start marker with the player descriptor it is
-// given and puts a game camera behind it (an orbit camera that follows the
-// player from 10 units out, looking along +x and a little +z from above); the
-// sound listener is made there and follows that camera. Until mission
-// scripts can hand out abilities, a player without a saved game record may
-// jump, double jump and run. The real manager's cameras (rail, fixed, aim),
-// second player, prompts and camera switches replace all of this.
+// The second player's join machine, the players' prompts on the overlay and
+// the aim camera are not built: a second player is never made, the prompt
+// display is not shown and the aim camera's mode (2) leaves the active
+// camera as it is.
 #pragma once
 
+#include "core/crc32.h"
 #include "core/snipheap.h"
 #include "core/snipmath.h"
+#include "host/bigendian.h"
 #include "host/types.h"
 
 struct CamGame;
 struct Input;
 struct RomInstance;
 class Player;
+class PersonSim;
+class BaseCamera;
+class CameraRail;
+class CameraFixed;
+class CameraAim;
 
 namespace Halvoran::Sound {
 class SoundListener;
 }
+namespace VM {
+struct VMObject;
+}
+
+// The "playermgr" descriptor (68 bytes; the colours are 0..1 after the fix-up).
+struct PlayerMgrDesc {
+  be_f32 camerainitpos[3];
+  be_f32 p2relativepos[3];
+  be_f32 camfovratio;
+  be_f32 createplayerdis;
+  be_f32 maxdissq;
+  be_s32 isdebugrender;
+  be_s32 lifecount;
+  be_f32 p1color[3];
+  be_f32 p2color[3];
+};
+static_assert(sizeof(PlayerMgrDesc) == 68);
+
+bool PlayerMgrDesc_Register();
+void PlayerMgrDesc_Fixup(void* record);
 
 class PlayerMgr : public HeapAllocated {
  public:
-  static PlayerMgr* mpPlayerMgr;       // null before Create
-  static int mvStartingPlayerCount;    // 2 makes a two-player game
+  static constexpr u32 kNameId = Halvoran::Crc32("playermgr").Value();
+  static constexpr u32 kRecordSize = 8;
+  static constexpr int kCameraModeRail = 0;
+  static constexpr int kCameraModeAim = 2;
 
-  // The camera that follows the player.
-  static constexpr f32 kCameraHeight = 1.5f;
-  static constexpr f32 kCameraDistance = 8.0f;
-  static constexpr f32 kCameraAngleY = -2.0f;  // the eye towards -x and a little -z
-  static constexpr f32 kCameraAngleXZ = 1.25f;  // from straight above
+  static PlayerMgr* mpPlayerMgr;     // null before Create
+  static int mvStartingPlayerCount;  // players the next world starts with
 
   static void Create();
   static void Destroy();
-  // Player 1 at p1's position and rotation, made from the descriptor
-  // playerDesc (p2, p3 and the remaining arguments are kept for the real
-  // manager). Without a player (no descriptor or no body) the camera still
-  // looks at the start.
-  static void CreatePlayer(const RomInstance* p1, const RomInstance* p2, const RomInstance* p3, int playerDesc,
-                           int unused, int checkpointSpline);
+  // Player 1 at the start record, its cameras and the sound listener.
+  // titleFlag: the title world (no second player from a saved game);
+  // creationFlagB goes to the body. Nothing when two players exist.
+  static void CreatePlayer(const RomInstance* start, const RomInstance* unused1, const RomInstance* unused2,
+                           int playerDesc, int titleFlag, int creationFlagB);
   static void DestroyPlayer();
-  // Once a frame in the world update, after the persons, with the active
-  // controller and player 2's: player 1 with the active controller (the
-  // system pad while the game root has assigned none), then the camera
-  // follows it and the sound listener the camera.
-  static void Update(Input* active, Input* player2, float dt);
-  // Queues what the players draw.
+  // Once a frame in the world update, after the persons, with the
+  // controllers of player 1 and player 2 (null when absent). Without a
+  // controller for player 1 (the title road chooses none) the system pad
+  // plays.
+  static void Update(Input* pad1, Input* pad2, float dt);
   static void Render();
-  // The active player camera, or null without a player.
+  static void SetDontRender(int hide);
+
+  static BaseCamera* GetBaseCamera();
+  // The active camera's record: what the renderer draws with when no
+  // cutscene camera plays.
   static CamGame* GetNimbraCamera();
-  // Player n's position (n = 0 or 1), or null when there is no such player.
-  static const V_t* GetPos(int n);
-  // Player n (0 or 1), or null.
+  static CameraAim* GetAimCamera() { return nullptr; }
+  static CameraRail* GetRailCamera();
+  static CameraFixed* GetFixedCamera();
+  // Settles the active camera (an update without input of 0.2 s).
+  static void InitCamera();
+  static void SetSwitchCamMode(int mode, int force);
+  static void SwitchCamModeNow(int mode);
+  // Makes a camera active at once (the script function setcameramode).
+  static void SetActiveCamera(BaseCamera* camera);
+
+  static PersonSim* GetPersonSim(int n);
   static Player* GetPlayer(int n);
-  // The camera's reaction to a player's action (1: a jump); the stand-in's
-  // camera has none.
+  // n = -1: the camera target while a player exists; else player n's position.
+  static const V_t* GetPos(int n);
+  static const V_t* GetVel(int n);
+  static const Mtx_t* GetMtx(int n);
+  static void Beam(const V_t* pos, float angle, int n);
+  static void SetMovementLocked(int locked);
+  static int EnterCutsceneMode(const V_t* pos, float angle, int beam, int n);
+  static void ExitCutsceneMode(const V_t* pos, float angle, int beam, int n);
+  static void CustomizationSetup(int step);
+  // After player 1 was beamed: recorded and spawn positions from it.
+  static void ReflashSpawnPos();
+  static void UpdateGameState();
+  // The players other than one being removed.
+  static int EffectivePlayerCount();
+
+  // What a player does to the active camera.
   static void CameraAction(int action);
-  // A player was teleported: its camera jumps along.
+  static void CameraReset(int n);
+  // A player was beamed: the active camera follows it and snaps.
   static void PlayerBeamed(Player* player);
 
-  u8 mbPlayerWanted = 0;       // set before CreatePlayer
-  u8 mnPlayerCount = 0;        // 2 in a two-player game
-  u8 mbSecondPlayerRequest = 0;  // raised by the manager, read and cleared by the game root
-  int mbHasPlayer = 0;
-  V_t mvPlayerPos = {0, 0, 0};
-  Player* mpPlayer = nullptr;
-  CamGame* mpCamera = nullptr;
-  // Registered with the sound manager while there is a player.
+  // Script table "playermgr" (playermgr_script.cpp).
+  static void RegisterTalmyr();
+  static void ReleaseTalmyr();
+
+  u8 mbInGame = 0;               // set by the world root before CreatePlayer for a mission
+  u8 mbPlayer2 = 0;              // player 2 expected or joined
+  u8 mbJoinAtStart = 0;
+  u8 mbRemovePlayer2 = 0;
+  s8 mnLives = 0;
+  s8 mnPlayerCount = 0;
+  u8 mbStartingCountChanged = 0;  // read and cleared by the world root
+  V_t mvCameraTarget{0, 0, 0};
+  u32 mnPlayerDescId = 0;
+  u32 mnJoinState = 0;
+  V_t mvRecordedPos{0, 0, 0};
+  V_t mvSpawnPos{0, 0, 0};
+  f32 mfRecordedHealth = 0;
+  const PlayerMgrDesc* mpDesc = nullptr;
+  BaseCamera* mpActiveCamera = nullptr;
+  CameraRail* mpRailCamera = nullptr;
+  CameraFixed* mpFixedCamera = nullptr;
+  s8 mnCameraMode = 0;
+  u8 mbSwitchPending = 0;
+  u8 mbSwitchWithoutFade = 0;
+  u8 mbSwitchWaitingForFade = 0;
   Halvoran::Sound::SoundListener* mpSoundListener = nullptr;
+  Player* mapPlayers[2] = {nullptr, nullptr};
+
+ private:
+  PlayerMgr();
+  void UpdateInternal(Input* pad1, Input* pad2, float dt);
+  void UpdateCameraSwitch();
+  void ApplyCameraMode();
+  void DeleteCameras();
 };
+
+extern VM::VMObject* PlayerMgr_pClassTable;

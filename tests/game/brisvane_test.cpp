@@ -232,6 +232,7 @@ TEST(Brisvane, ListsTheComponentTypesInTheRegistrysOrder) {
             "RumbleComponentFactory 0xB095E33A 3\n"
             "PointOfInterestComponentFactory 0x0BB1CE98 6\n"
             "AiCreateComponentFactory 0x59593722 27\n"
+            "RailCameraComponentFactory 0x53427A93 7\n"
             "MeshComponentFactory 0xE16F3A56 15\n"
             "LightComponentFactory 0x6B1A5CF7 3\n"
             "AttractComponentFactory 0xBDD7D5B6 7\n"

@@ -53,6 +53,7 @@
 #include "tests/core/disc_fixture.h"
 #include "tests/script/scripttest.h"
 #include "ai/mapcellmgr.h"
+#include "player/basecamera.h"
 #include "player/playermgr.h"
 #include "stream/citymgr.h"
 #include "stream/citymgrpub.h"
@@ -198,7 +199,7 @@ TEST_F(UTGameTest, GameManagersComeAndGoInTheirOrders) {
             (std::vector<std::string>{"DecalMgr::Create", "HaloMgr::Create", "TreeMgr::Create", "MapCellMgr::Create",
                                       "RainMgr::Create", "SubtitleMgr::Create",
                                       "SeekerFumeMgr::Create", "MissionMgr::Create", "PathMgr::Create",
-                                      "PlayerMgr::Create",
+                                      
                                       "LockOnMgr::Create", "CutSceneInGameMgr::Create"}));
   // The person manager and the AI are the real ones.
   EXPECT_NE(PersonSimMgr::mpMgr, nullptr);
@@ -210,7 +211,7 @@ TEST_F(UTGameTest, GameManagersComeAndGoInTheirOrders) {
   EXPECT_EQ(AiSpatialMgr::spAiSpatialMgr, nullptr);
   EXPECT_EQ(TakeStandinCalls(),
             (std::vector<std::string>{"CutSceneInGameMgr::Destroy",
-                                      "PlayerMgr::Destroy", "PlayerMgr::DestroyPlayer", "LockOnMgr::Destroy",
+                                      "LockOnMgr::Destroy",
                                       "PathMgr::Destroy", "MissionMgr::Destroy",
                                       "SeekerFumeMgr::Destroy", "SubtitleMgr::Stop", "RainMgr::Destroy",
                                       "MapCellMgr::Destroy", "TreeMgr::Destroy",
@@ -224,7 +225,7 @@ TEST_F(UTGameTest, TheWorldUpdatesItsManagersInTheirOrderUnlessTheOverlayHoldsIt
   BootToRoot();
   game.CreateGameManagers(0);
   const std::vector<std::string> everything = {
-      "MissionMgr::Update", "CutSceneInGameMgr::Update", "SubtitleMgr::Update", "PlayerMgr::Update",
+      "MissionMgr::Update", "CutSceneInGameMgr::Update", "SubtitleMgr::Update",
       "MapCellMgr::Update", "SeekerFumeMgr::Update", "DecalMgr::Update",
       "HaloMgr::Update",    "TreeMgr::Update",           "RainMgr::Update",       "PathMgr::Update",
       "TexAnimMgr::Update"};
@@ -262,7 +263,7 @@ TEST_F(UTGameTest, TheWorldUpdatesItsManagersInTheirOrderUnlessTheOverlayHoldsIt
             (std::vector<std::string>{"DecalMgr::Render", "HaloMgr::Render",
                                       "SeekerFumeMgr::Render", "TreeMgr::Render", "RainMgr::Render",
                                       "MapCellMgr::Render", "PathMgr::Render", "MissionMgr::Render",
-                                      "CutSceneInGameMgr::PassRenderInfoToOverlay", "PlayerMgr::Render"}));
+                                      "CutSceneInGameMgr::PassRenderInfoToOverlay"}));
 }
 
 TEST_F(UTGameTest, SwitchingOpensAndClosesStatusScreensAndCountsScriptPauses) {
@@ -537,19 +538,25 @@ TEST_F(UTGameCityTest, TheTitleCityIsRegisteredStreamsAroundTheStartMarkerAndPla
   EXPECT_EQ(city->GetCurrentCellID(), town.Cell(2, 1).id);
   EXPECT_NE(city->GetCurrentCell(), nullptr);
   EXPECT_EQ(MapCellMgr::GetStartCellID(), 0u) << "the town has no AI map";
-  const V_t* player = PlayerMgr::GetPos(0);
+  // The town has no player descriptor: the player has no body, and the
+  // cameras follow the start.
+  const V_t* player = PlayerMgr::GetPos(-1);
   ASSERT_NE(player, nullptr);
   EXPECT_EQ(player->x, 250.0f);
   EXPECT_EQ(player->z, 150.0f);
   ASSERT_NE(game.GetCamera(), nullptr);
 
-  // A few frames on, the listener is the game's camera, still in the cell.
+  // A few frames on, still in the cell.
   for (int pass = 0; pass < 10; ++pass) Pass();
   EXPECT_EQ(city->GetCurrentCellID(), town.Cell(2, 1).id);
-  // The camera orbits 8 units out, 1.25 radians from straight above, turned
-  // -2 radians: 8 sin(1.25) (sin(-2), cos(-2)) from the player.
-  EXPECT_NEAR(game.GetListenerPosition().x, 243.097f, 0.01f);
-  EXPECT_NEAR(game.GetListenerPosition().z, 146.841f, 0.01f);
+  // Without a body the city streams round the start marker.
+  EXPECT_NEAR(game.GetListenerPosition().x, 250.0f, 0.01f);
+  EXPECT_NEAR(game.GetListenerPosition().z, 150.0f, 0.01f);
+  // Without a camera script the rail camera watches from 2.8 above the start.
+  const Mtx_t* view = PlayerMgr::GetBaseCamera()->GetCamToWorldMtx();
+  EXPECT_NEAR(view->m[3][0], 250.0f, 0.01f);
+  EXPECT_NEAR(view->m[3][1], player->y + 2.8f, 0.01f);
+  EXPECT_NEAR(view->m[3][2], 150.0f, 0.01f);
   // The title world's ambient colour and sky dome.
   const f32* ambient = LightMgr::GetAmbientColorPtr();
   EXPECT_EQ(std::vector<f32>(ambient, ambient + 3), (std::vector<f32>{0.25f, 0.5f, 0.75f}));

@@ -130,6 +130,11 @@ bool ParseCity(const std::string& text, CityDesc* city, std::string* error) {
             }
           } else if (option == "priority") {
             if (!(words >> inst.zonePriority)) return Fail(error, number, "priority needs a number");
+          } else if (option == "yaw" && (words >> inst.yaw)) {
+          } else if (option == "rail") {
+            f32 x, y, z;
+            while (words >> x >> y >> z) inst.rail.insert(inst.rail.end(), {x, y, z});
+            if (inst.rail.size() < 6) return Fail(error, number, "rail needs two points or more, x y z each");
           } else if (option == "external" && inst.hasLight) {
             inst.light.external = true;
           } else {

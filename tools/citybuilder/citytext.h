@@ -22,6 +22,8 @@ struct InstanceDesc {
   f32 zonePriority = 0;   // a zone's priority (smaller is stronger)
   f32 boundsMin[3] = {};  // local bounds of a zone or an event box
   f32 boundsMax[3] = {};
+  f32 yaw = 0;            // degrees about +y
+  std::vector<f32> rail;  // x y z of each rail point, in the instance's space
   discwriter::LightDesc light;
   int line = 0;  // the description's line that names it
 };

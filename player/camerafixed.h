@@ -1,0 +1,40 @@
+// The fixed camera: a look-at camera held at fixed offsets in the player's
+// own frame (left, up and forward from the player, for the viewpoint and for
+// the point looked at), lagging behind them by a time constant. Switching to
+// it through the script function playermgr:setcameramode('fixedcam') first
+// places it exactly at the current view, so the change is seamless and the
+// view then glides to its offsets. Scripts change the offsets and the lag
+// through the class "fixedcam".
+#pragma once
+
+#include "core/crc32.h"
+#include "player/basecamera.h"
+
+class CameraFixed : public BaseCamera {
+ public:
+  static constexpr u32 kTypeId = Halvoran::Crc32("camerafixed").Value();
+
+  explicit CameraFixed(const Mtx_t& start);
+
+  void Update(PlayerInput* input, float dt) override;
+  void Blend(BaseCamera*) override {}
+  void Reset(int) override {}
+  void DoAction(int) override {}
+  void SetSpeed(float) override {}
+  bool IsTalmyrType(int id) override;
+  VM::VMObject* GetTalmyrClass() override;
+
+  // With a view: the record's eye and look-at become the view's; without,
+  // the offset points at once.
+  void SetCameraPosAndEye(const CamGame* view);
+  // The goals from the player matrix and the offsets.
+  V_t EyeGoal() const;
+  V_t LookAtGoal() const;
+
+  f32 mfEyeLeft = 0, mfEyeUp = 0, mfEyeForward = 0;
+  f32 mfLookAtLeft = 0, mfLookAtUp = 0, mfLookAtForward = 0;
+  f32 mfLagTime = 0;  // 0 or less: rigid
+};
+
+extern VM::VMObject* FixedCam_pClassTable;
+void FixedCam_ReleaseClass();

@@ -1,0 +1,681 @@
+// The script class "player": scripts play the player's voice-over lines,
+// switch its abilities, inventory slots and attacks, equip items, attach it
+// to objects, start the slingshot and balance modes, read and refill the
+// flashlight meter, keep the journal and install an input callback. Every
+// function finds its player through the table in the first slot; a table
+// whose player is gone does nothing.
+//
+// Argument checks that are only assertions (VM::Assert) report and go on.
+#include <algorithm>
+#include <cstdlib>
+
+#include "character/personsim.h"
+#include "character/personsimflags.h"
+#include "core/crc32.h"
+#include "core/reversecrc32mgr.h"
+#include "entity/componentcontainer.h"
+#include "entity/componentcontainermgr.h"
+#include "player/inputmgr.h"
+#include "player/player.h"
+#include "player/playerbody_standin.h"
+#include "player/playerdesc.h"
+#include "player/playermgr.h"
+#include "player/scriptargs.h"
+#include "script/dscriptmgr.h"
+
+namespace {
+
+using PlayerScript::ArgIs;
+using PlayerScript::Number;
+using PlayerScript::Word;
+
+constexpr u32 kEquipNotification = 0x756EB5ABu;
+constexpr u32 kHand = Halvoran::Crc32("hand").Value();
+constexpr u32 kSlingshotItem = 0x459FB94Au;
+constexpr u32 kSecondItem = 0x6C9EAC3Bu;
+constexpr u32 kSecondJump = 0xE8D6AE27u;
+constexpr int kStateHanging = 17;
+
+// The body's flag words: "upper" bits are 32 and above.
+constexpr u64 kUpperAttachPerpendicular = kPsfExternalMtx;  // upper 0x400
+constexpr u64 kUpperBalanceFacing = kPsfUseAltFacing;       // upper 0x2000
+constexpr u64 kLowerStrafe = kPsfStrafe;                    // lower 0x00400000
+constexpr u64 kLowerSmoothTurn = kPsfSmoothTurn;            // lower 0x02000000
+
+static_assert(kUpperAttachPerpendicular == u64{0x400} << 32 && kUpperBalanceFacing == u64{0x2000} << 32);
+static_assert(kLowerStrafe == 0x00400000u && kLowerSmoothTurn == 0x02000000u);
+
+Player* This() { return static_cast<Player*>(TalmyrObject::GetThis(Player::kTalmyrTypeId)); }
+
+bool IsBool(int nArgs, int slot) { return ArgIs(nArgs, slot, VM::TYPE_BOOLEAN); }
+bool Bool(int slot) { return VM::mpStack[slot].value != 0; }
+VM::VMObject* FunctionArg(int nArgs, int slot) {
+  if (!ArgIs(nArgs, slot, VM::TYPE_FUNCTION)) return nullptr;
+  return VM::GetFunction(&VM::mpStack[slot]);
+}
+
+void SetFlag(PersonSim* body, u64 flag, bool on) {
+  if (body == nullptr) return;
+  body->mnFlags = on ? (body->mnFlags | flag) : (body->mnFlags & ~flag);
+}
+
+// 0.02 x (a draw of 0 to 1 in steps of 0.0001, less a half).
+float RandomBalance() { return 0.02f * (0.0001f * static_cast<float>(std::rand() % 10001) - 0.5f); }
+
+int AbilityIndex(u32 id) {
+  for (int i = 0; i < Player::kNumAbilities; ++i) {
+    if (Player::kAbilityIds[i] == id) return i;
+  }
+  return -1;
+}
+
+void Nil(int retSlot) { VM::ReturnNil(retSlot); }
+
+// ---- position, voice-over, body ----
+
+void DPosition(int, int retSlot) {
+  Player* p = This();
+  if (p == nullptr) return;
+  const V_t* at = p->GetPosition();
+  const V_t pos = at != nullptr ? *at : V_t{0, 0, 0};
+  PlayerScript::ReturnTable(retSlot, DScriptMgr::PosAngle2Table(&pos, 0.0f));
+}
+
+// (lookup offset) line, [done], [positional]
+void PlayVo(int nArgs, int retSlot, int first, VM::VMObject* lookup, bool queue) {
+  if (!ArgIs(nArgs, first, VM::TYPE_USERDATA)) return;
+  VM::VMObject* done = FunctionArg(nArgs, first + 1);
+  const int positional = IsBool(nArgs, first + 2) && Bool(first + 2) ? 1 : 0;
+  PlayerVo_Play(lookup, Word(first), done, positional, queue);
+  Nil(retSlot);
+}
+
+void DPlayVo(int nArgs, int retSlot) {
+  Player* p = This();
+  if (p == nullptr || p->mpBody == nullptr) return;
+  PlayVo(nArgs, retSlot, 1, p->mpBody->mpVOLookupTable, false);
+}
+
+void DPlayVoEx(int nArgs, int retSlot) {
+  Player* p = This();
+  if (p == nullptr) return;
+  PlayVo(nArgs, retSlot, 2, FunctionArg(nArgs, 1), false);
+}
+
+void DFlushVo(int, int retSlot) {
+  if (This() == nullptr) return;
+  PlayerVo_FlushAndStop();
+  Nil(retSlot);
+}
+
+void DQueueVo(int nArgs, int retSlot) {
+  Player* p = This();
+  if (p == nullptr || p->mpBody == nullptr || !ArgIs(nArgs, 1, VM::TYPE_USERDATA)) return;
+  PlayerVo_Play(p->mpBody->mpVOLookupTable, Word(1), nullptr, 0, true);
+  Nil(retSlot);
+}
+
+void DPerson(int, int retSlot) {
+  Player* p = This();
+  if (p == nullptr) return;
+  PlayerScript::ReturnTable(retSlot, p->mpBody != nullptr ? p->mpBody->GetTalmyrTable() : nullptr);
+}
+
+// ---- items, abilities, slots ----
+
+void DEquipItem(int nArgs, int retSlot) {
+  Player* p = This();
+  if (p == nullptr) return;
+  u32 item = kHand;
+  if (ArgIs(nArgs, 1, VM::TYPE_TABLE)) {
+    auto* object =
+        static_cast<ComponentContainer*>(TalmyrObject::GetThis(&VM::mpStack[1], ComponentContainer::kTalmyrTypeId));
+    if (object == nullptr) return;
+    PlayerBody_ItemEquip(p->mpBody, object->mvId, object);
+    item = object->mvId;
+    p->mbItemInHand = 1;
+    p->mbScriptedItem = 1;
+  } else if (ArgIs(nArgs, 1, VM::TYPE_USERDATA)) {
+    item = Word(1);
+    PlayerBody_ItemEquip(p->mpBody, item, nullptr);
+    p->mbItemInHand = 1;
+    p->mbScriptedItem = 1;
+  } else if (ArgIs(nArgs, 1, VM::TYPE_NIL)) {
+    p->mbItemInHand = static_cast<s8>(PlayerBody_ItemEquip(p->mpBody, 0, nullptr));
+    p->mbScriptedItem = 0;
+    p->mnStoredCarriedObject = 0;
+  } else {
+    VM::Assert(0, "1st arguemnt needs to be an component container or userdata\n");
+    return;
+  }
+  Player::NotifyEquip(item, true);
+  Nil(retSlot);
+}
+
+void DEnableAbility(int nArgs, int retSlot) {
+  Player* p = This();
+  if (p == nullptr) return;
+  if (nArgs != 2 && nArgs != 3) {
+    VM::Error("Error: Expected 1 or 2 parameters! ***\n");
+    return;
+  }
+  if (!ArgIs(nArgs, 1, VM::TYPE_USERDATA) || (nArgs == 3 && !IsBool(nArgs, 2))) {
+    VM::Error("Error: Syntax is player:enableability(type, true/false) ***\n");
+    return;
+  }
+  const int index = AbilityIndex(Word(1));
+  if (index < 0) {
+    VM::Error("Error: Ability tpye is not found. ***\n");
+    return;
+  }
+  p->SetAbility(index, nArgs == 2 || Bool(2));
+  Nil(retSlot);
+}
+
+void DIsAbilityEnabled(int nArgs, int retSlot) {
+  Player* p = This();
+  if (p == nullptr) return;
+  if (!ArgIs(nArgs, 1, VM::TYPE_USERDATA)) {
+    VM::Error("Error: Syntax is player:isabilityenabled(type) ***\n");
+    return;
+  }
+  const int index = AbilityIndex(Word(1));
+  if (index < 0) {
+    VM::Error("Error: Ability tpye is not found. ***\n");
+    return;
+  }
+  VM::ReturnBool(retSlot, p->HasAbility(index) ? 1 : 0);
+}
+
+void DEnableInventorySlot(int nArgs, int retSlot) {
+  Player* p = This();
+  if (p == nullptr) return;
+  VM::Assert(ArgIs(nArgs, 1, VM::TYPE_NUMBER) ? 1 : 0,
+             "ERROR - Argument is not a number. Syntax is player:enableinventoryslot(<number>)\n");
+  const int n = ArgIs(nArgs, 1, VM::TYPE_NUMBER) ? VM::NumberToInt(Number(1)) : -1;
+  if (n < 0 || n > 2) {
+    VM::Error("ERROR - Argument should be either 0, 1 or 2.");
+    return;
+  }
+  p->mbInventorySlot1 = n >= 1 ? 1 : 0;
+  p->mbInventorySlot2 = n == 2 ? 1 : 0;
+  Nil(retSlot);
+}
+
+void SetMovementLocked(int retSlot, bool locked) {
+  Player* p = This();
+  if (p == nullptr) return;
+  p->mbMovementLocked = locked ? 1 : 0;
+  Nil(retSlot);
+}
+void DLockMovement(int, int retSlot) { SetMovementLocked(retSlot, true); }
+void DUnlockMovement(int, int retSlot) { SetMovementLocked(retSlot, false); }
+
+// ---- attaching, animation ----
+
+void DAttach(int nArgs, int retSlot) {
+  Player* p = This();
+  if (p == nullptr) return;
+  VM::Assert(ArgIs(nArgs, 1, VM::TYPE_USERDATA) ? 1 : 0,
+             "*** DAttach - Error, syntax is player:attach('object_name') ***\n");
+  if (nArgs > 2) {
+    VM::Assert(IsBool(nArgs, 2) ? 1 : 0,
+               "*** DAttach - Error, syntax is player:attach('object_name', bUseOrientation) ***\n");
+  }
+  if (nArgs > 3) {
+    VM::Assert(IsBool(nArgs, 3) ? 1 : 0,
+               "*** DAttach - Error, syntax is player:attach('object_name', bUseOrientation, bUseVelocity) ***\n");
+  }
+  if (nArgs > 4) {
+    VM::Assert(IsBool(nArgs, 4) ? 1 : 0,
+               "*** DAttach - Error, syntax is player:attach('object_name', bUseOrientation, bUsePerpendicular) ***\n");
+  }
+  const u32 id = nArgs > 1 ? Word(1) : 0u;
+  ComponentContainer* object = ComponentContainerMgr::FindContainer(id);
+  if (object == nullptr) {
+    // A name that finds no object is reported; there is nothing to attach to.
+    Halvoran::ReverseCrc32Mgr* names = Halvoran::ReverseCrc32MgrSingleton::Instance();
+    VM::Error(
+        "*** DAttach - Error, Object '%s' not found. If this is a marker, make sure you assigned root|marker or "
+        "other components to it.\n",
+        names != nullptr ? names->Get(Halvoran::Crc32::FromValue(id)) : "?");
+    return;
+  }
+  PlayerBody_Attach(p->mpBody, object, IsBool(nArgs, 2) && Bool(2), IsBool(nArgs, 3) && Bool(3));
+  if (nArgs > 4) SetFlag(p->mpBody, kUpperAttachPerpendicular, IsBool(nArgs, 4) && Bool(4));
+  Nil(retSlot);
+}
+
+void DDetach(int, int retSlot) {
+  Player* p = This();
+  if (p == nullptr) return;
+  PlayerBody_Detach(p->mpBody);
+  Nil(retSlot);
+}
+
+// The animation control component is not built: the request is recorded
+// by the body stand-in's log of calls and the player stays in its mode.
+void DUseAnimationControl(int nArgs, int retSlot) {
+  Player* p = This();
+  if (p == nullptr || !ArgIs(nArgs, 1, VM::TYPE_TABLE)) return;
+  p->mnAnimControlStep = 100;
+  Nil(retSlot);
+}
+
+void DChangeAnimTable(int nArgs, int retSlot) {
+  Player* p = This();
+  if (p == nullptr) return;
+  const u32 table = ArgIs(nArgs, 1, VM::TYPE_USERDATA) ? Word(1) : (p->mpDesc != nullptr ? p->mpDesc->animdesc.get() : 0u);
+  PlayerBody_SetAnimTable(p->mpBody, table);
+  Nil(retSlot);
+}
+
+// Only a function (or nil) becomes the body's lookup: anything else would
+// be called as one.
+void DChangeVoLookupTable(int nArgs, int retSlot) {
+  Player* p = This();
+  if (p == nullptr || p->mpBody == nullptr) return;
+  if (ArgIs(nArgs, 1, VM::TYPE_NIL)) {
+    p->mpBody->ChangeVOLookupTable(nullptr);
+  } else if (VM::VMObject* fn = FunctionArg(nArgs, 1)) {
+    p->mpBody->ChangeVOLookupTable(fn);
+  } else {
+    VM::Error("Error, syntax is player:changevolookuptable(function)\n");
+    return;
+  }
+  Nil(retSlot);
+}
+
+// ---- input callback, health, flashlight ----
+
+void DSetInputCb(int nArgs, int retSlot) {
+  Player* p = This();
+  if (p == nullptr) return;
+  if (ArgIs(nArgs, 1, VM::TYPE_NIL)) {
+    Player::SetScriptCallback(&p->mpInputCallback, nullptr);
+  } else if (VM::VMObject* fn = FunctionArg(nArgs, 1)) {
+    Player::SetScriptCallback(&p->mpInputCallback, fn);
+  }
+  if (ArgIs(nArgs, 2, VM::TYPE_NUMBER)) p->mnEdgeSuppressionFrames = VM::NumberToInt(Number(2));
+  Nil(retSlot);
+}
+
+void DGetHealth(int, int retSlot) {
+  Player* p = This();
+  if (p == nullptr) return;
+  VM::ReturnNumber(retSlot, p->mpBody != nullptr ? p->mpBody->mfHealth : 0.0f);
+}
+
+void DGetFlashlightMeter(int, int retSlot) {
+  Player* p = This();
+  if (p == nullptr) return;
+  VM::ReturnNumber(retSlot, p->mfFlashlightMeter);
+}
+
+void DAddFlashlightMeter(int nArgs, int retSlot) {
+  Player* p = This();
+  if (p == nullptr) return;
+  if (!ArgIs(nArgs, 1, VM::TYPE_NUMBER)) {
+    VM::Error("*** DAddFlashlightMeter - Error, syntax is player:addflashlightmeter(amount) ***\n");
+    return;
+  }
+  const float before = p->mfFlashlightMeter;
+  p->mfFlashlightMeter = std::min(1.0f, before + Number(1));
+  PlayerBody_SetFlashlightHalo(p->mpBody, p->mfFlashlightMeter);
+  VM::ReturnNumber(retSlot, before);
+}
+
+void DSetMeterChangedCallback(int nArgs, int retSlot) {
+  Player* p = This();
+  if (p == nullptr) return;
+  if (ArgIs(nArgs, 1, VM::TYPE_NIL)) {
+    Player::SetScriptCallback(&p->mpMeterCallback, nullptr);
+  } else if (VM::VMObject* fn = FunctionArg(nArgs, 1)) {
+    Player::SetScriptCallback(&p->mpMeterCallback, fn);
+  } else {
+    VM::Error("Error, syntax is player:setflashlightmeterchangedcallback(function)\n");
+    return;
+  }
+  Nil(retSlot);
+}
+
+void DIsFlashlightOn(int, int retSlot) {
+  Player* p = This();
+  if (p == nullptr) return;
+  VM::ReturnBool(retSlot, p->mpBody != nullptr && p->mpBody->mnFlashlightStep == 1 ? 0 : 1);
+}
+
+// ---- slingshot ----
+
+void DSlingshotMode(int nArgs, int retSlot) {
+  Player* p = This();
+  if (p == nullptr) return;
+  if (nArgs < 2 || nArgs > 4) {
+    VM::Assert(0, "Player::slingshotmode(true/false, callback(optional))");
+    return;
+  }
+  VM::Assert(IsBool(nArgs, 1) ? 1 : 0, "Player::slingshotmode(): param 1 (turn on/off) must be a true/false");
+  if (nArgs >= 3) {
+    const bool fn = ArgIs(nArgs, 2, VM::TYPE_FUNCTION);
+    VM::Assert(fn || IsBool(nArgs, 2) ? 1 : 0, "Player::slingshotmode(): param 2 must be function or bool");
+    if (nArgs == 4) {
+      VM::Assert(ArgIs(nArgs, 3, VM::TYPE_FUNCTION) ? 1 : 0, "Player::slingshotmode(): param 3 must be function");
+      Player::SetScriptCallback(&p->mpSlingshotCallback, FunctionArg(nArgs, 3));
+    }
+    if (fn) {
+      Player::SetScriptCallback(&p->mpSlingshotCallback, FunctionArg(nArgs, 2));
+    } else if (IsBool(nArgs, 2)) {
+      p->mbQuickReturn = Bool(2) ? 1 : 0;
+    }
+  }
+  const bool on = IsBool(nArgs, 1) && Bool(1);
+  const PlayerMgr* mgr = PlayerMgr::mpPlayerMgr;
+  const bool waiting = mgr != nullptr && mgr->mbSwitchWaitingForFade != 0;
+  bool result = false;
+  if (!on && p->mnMode == Player::kModeSlingshot && !waiting) {
+    p->mnSlingshotRequest = 3;
+    result = true;
+  } else if (on && p->mnMode != Player::kModeSlingshot && !waiting) {
+    p->mnSlingshotRequest = 2;
+    p->mbItemInHand = 1;
+    PlayerBody_ItemEquip(p->mpBody, kSlingshotItem, nullptr);
+    p->mbMovementLocked = 1;
+    Player::NotifyEquip(kSlingshotItem, true);
+    result = true;
+  }
+  VM::ReturnBool(retSlot, result ? 1 : 0);
+}
+
+void DSetSlingshotAimPos(int nArgs, int retSlot) {
+  Player* p = This();
+  if (p == nullptr) return;
+  const bool x = ArgIs(nArgs, 1, VM::TYPE_NUMBER), y = ArgIs(nArgs, 2, VM::TYPE_NUMBER);
+  VM::Assert(x && Number(1) >= 0.0f && Number(1) <= 1.0f ? 1 : 0,
+             "player:SetSlingShotAimPos(posx, posy) : invalid input for param1, should be a number within 0.0f to 1.0f");
+  VM::Assert(y && Number(2) >= 0.0f && Number(2) <= 1.0f ? 1 : 0,
+             "player:SetSlingShotAimPos(posx, posy) : invalid input for param2, should be a number within 0.0f to 1.0f");
+  if (x) p->mfAimX = Number(1);
+  if (y) p->mfAimY = Number(2);
+  Nil(retSlot);
+}
+
+// ---- balance ----
+
+void DBalanceMode(int nArgs, int retSlot) {
+  Player* p = This();
+  VM::Assert(p != nullptr ? 1 : 0, "player:balancemode() : invalid pointer");
+  if (p == nullptr) return;
+  p->mbBalanceLocked = 1;
+  if (nArgs < 2 || nArgs > 8) {
+    VM::Assert(0, "Player::balancemode(): Wrong param count!");
+    return;
+  }
+  VM::Assert(p->mnMode == Player::kModeNormal || p->mnMode == Player::kModeBalance ? 1 : 0,
+             "player:balancemode() : For more safety, player needs to be in person state!!");
+  VM::Assert(IsBool(nArgs, 1) ? 1 : 0, "Player::balancemode(): param 1 (turn on/off) must be a true/false");
+  float speed = 0.5f;
+  u32 spline = 0;
+  int struggle = 0;
+  VM::VMObject* fns[3] = {nullptr, nullptr, nullptr};
+  if (nArgs > 2) {
+    VM::Assert(ArgIs(nArgs, 2, VM::TYPE_NUMBER) ? 1 : 0, "Player::balancemode(): param 2 (move speed) must be a number");
+    if (ArgIs(nArgs, 2, VM::TYPE_NUMBER)) speed = Number(2);
+  }
+  if (nArgs > 3) {
+    VM::Assert(ArgIs(nArgs, 3, VM::TYPE_USERDATA) ? 1 : 0, "Player::balancemode(): param 3 (spline id) must be a crc32");
+    spline = Word(3);
+  }
+  if (nArgs > 4) {
+    VM::Assert(IsBool(nArgs, 4) ? 1 : 0, "Player::balancemode(): param 2 (need to struggle) must be a true/false");
+    struggle = IsBool(nArgs, 4) && Bool(4) ? 1 : 0;
+  }
+  static const char* const kFnMessages[3] = {"Player::balancemode(): param 6 (starthangingcb) must be a function",
+                                             "Player::balancemode(): param 7 (startstrugglingcb) must be a function",
+                                             "Player::balancemode(): param 7 (failanimdonecb) must be a function"};
+  for (int i = 0; i < 3 && 5 + i < nArgs; ++i) {
+    fns[i] = FunctionArg(nArgs, 5 + i);
+    VM::Assert(fns[i] != nullptr ? 1 : 0, kFnMessages[i]);
+  }
+  PersonSim* body = p->mpBody;
+  const bool hanging = body != nullptr && body->mnState == kStateHanging;
+  if (IsBool(nArgs, 1) && Bool(1)) {
+    p->mnMode = Player::kModeBalance;
+    PlayerBody_Balance(body, speed, spline, struggle, fns[0], fns[1], fns[2]);
+    if (!hanging) SetFlag(body, kUpperBalanceFacing, false);
+    SetFlag(body, kLowerSmoothTurn, false);
+    PlayerBody_SetBalancePos(body, RandomBalance());
+  } else {
+    p->mnMode = Player::kModeNormal;
+    PlayerBody_StopBalance(body);
+    if (!hanging) SetFlag(body, kUpperBalanceFacing, true);
+    SetFlag(body, kLowerSmoothTurn, true);
+  }
+  p->mnState = 0;
+  p->mfBalanceValue = 0.0f;
+  Nil(retSlot);
+}
+
+void DBalanceUserAnim(int nArgs, int retSlot) {
+  Player* p = This();
+  VM::Assert(p != nullptr ? 1 : 0, "player:balanceuseranim() : invalid pointer");
+  if (p == nullptr) return;
+  VM::Assert(p->mnMode == Player::kModeNormal || p->mnMode == Player::kModeBalance ? 1 : 0,
+             "player:balancemode() : For more safety, player needs to be in person state!!");
+  VM::Assert(ArgIs(nArgs, 1, VM::TYPE_USERDATA) ? 1 : 0,
+             "player:balanceuseranim('animation') : animation needs to be userdata");
+  PlayerBody_SetBalanceUserAnim(p->mpBody, nArgs > 1 ? Word(1) : 0u);
+  Nil(retSlot);
+}
+
+void DBalanceLocked(int nArgs, int retSlot) {
+  Player* p = This();
+  VM::Assert(p != nullptr ? 1 : 0, "player:balancelocked() : invalid player pointer");
+  if (p == nullptr) return;
+  VM::Assert(IsBool(nArgs, 1) ? 1 : 0, "player:balancelocked() : argument needs to be boolean");
+  p->mbBalanceLocked = IsBool(nArgs, 1) && Bool(1) ? 1 : 0;
+  Nil(retSlot);
+}
+
+void DGetBalanceValue(int, int retSlot) {
+  Player* p = This();
+  VM::Assert(p != nullptr ? 1 : 0, "player:getbalancevalue() : invalid pointer");
+  if (p == nullptr || p->mnMode != Player::kModeBalance) return;
+  VM::ReturnNumber(retSlot, (p->mfBalanceValue + 1.0f) * 0.5f);
+}
+
+void DAddBalanceValue(int nArgs, int retSlot) {
+  Player* p = This();
+  VM::Assert(p != nullptr ? 1 : 0, "player:addbalancevalue() : invalid pointer");
+  if (p == nullptr) return;
+  VM::Assert(ArgIs(nArgs, 1, VM::TYPE_NUMBER) ? 1 : 0, "player:addbalancevalue() : invalid input, should be a number");
+  if (p->mnMode == Player::kModeBalance && ArgIs(nArgs, 1, VM::TYPE_NUMBER)) {
+    p->mfBalanceValue = std::clamp(p->mfBalanceValue + Number(1), -1.0f, 1.0f);
+  }
+  Nil(retSlot);
+}
+
+void DSetBalanceStruggleFinished(int nArgs, int retSlot) {
+  Player* p = This();
+  VM::Assert(p != nullptr ? 1 : 0, "player:setbalancestrugglefinished() : invalid pointer");
+  if (p == nullptr) return;
+  VM::Assert(IsBool(nArgs, 1) ? 1 : 0,
+             "player:setbalancestrugglefinished(true/false) : invalid input, should be a bool");
+  if (p->mnMode == Player::kModeBalance) {
+    PlayerBody_SetBalanceStruggleFinished(p->mpBody, IsBool(nArgs, 1) && Bool(1) ? 1 : 0);
+    p->mfBalanceValue = RandomBalance();
+    PlayerBody_SetBalancePos(p->mpBody, p->mfBalanceValue);
+  }
+  Nil(retSlot);
+}
+
+// ---- journal ----
+
+void DAddJournal(int nArgs, int retSlot) {
+  Player* p = This();
+  if (p == nullptr || !ArgIs(nArgs, 1, VM::TYPE_USERDATA) || !ArgIs(nArgs, 2, VM::TYPE_USERDATA)) return;
+  const Player::JournalEntry entry{Word(1), Word(2)};
+  const bool repeat = p->mnJournal > 0 && p->maJournal[p->mnJournal - 1].objective == entry.objective &&
+                      p->maJournal[p->mnJournal - 1].description == entry.description;
+  // A full journal keeps the entries it has.
+  if (!repeat && p->mnJournal < Player::kMaxJournal) p->maJournal[p->mnJournal++] = entry;
+  Nil(retSlot);
+}
+
+void DDeleteJournal(int, int retSlot) {
+  Player* p = This();
+  if (p == nullptr) return;
+  for (Player::JournalEntry& e : p->maJournal) e = {};
+  p->mnJournal = 0;
+  Nil(retSlot);
+}
+
+void DGetNumJournalEntries(int, int retSlot) {
+  Player* p = This();
+  if (p == nullptr) return;
+  VM::ReturnNumber(retSlot, static_cast<float>(p->mnJournal));
+}
+
+// An index outside the entries in use gives nil.
+template <bool kDescription>
+void DGetJournal(int nArgs, int retSlot) {
+  Player* p = This();
+  if (p == nullptr || !ArgIs(nArgs, 1, VM::TYPE_NUMBER)) return;
+  const int i = VM::NumberToInt(Number(1));
+  if (i < 0 || i >= p->mnJournal) {
+    Nil(retSlot);
+    return;
+  }
+  const Player::JournalEntry& e = p->maJournal[i];
+  PlayerScript::ReturnUserdata(retSlot, kDescription ? e.description : e.objective);
+}
+
+// ---- jar, strafe, attacks ----
+
+void DIsJarOut(int, int retSlot) {
+  Player* p = This();
+  if (p == nullptr) return;
+  VM::ReturnBool(retSlot, PlayerBody_IsJarOut(p->mpBody) ? 1 : 0);
+}
+
+void DKeepJarInCutscene(int nArgs, int retSlot) {
+  Player* p = This();
+  if (p == nullptr) return;
+  VM::Assert(IsBool(nArgs, 1) ? 1 : 0, "player:keepjarincutscene() : param 1 must be a bool");
+  p->mnKeepJarInCutscene = IsBool(nArgs, 1) && Bool(1) ? 1u : 0u;
+  Nil(retSlot);
+}
+
+void DStrafeMovement(int nArgs, int retSlot) {
+  Player* p = This();
+  if (p == nullptr) return;
+  VM::Assert(IsBool(nArgs, 1) ? 1 : 0, "player:StafeMovement(true/false) : invalid input, should be a bool");
+  const bool on = IsBool(nArgs, 1) && Bool(1);
+  p->mbStrafe = on ? 1 : 0;
+  SetFlag(p->mpBody, kLowerStrafe, on);
+  SetFlag(p->mpBody, kLowerSmoothTurn, !on);
+  Nil(retSlot);
+}
+
+// The combo graph is not built: the player has no attack nodes, so every
+// attack is one it does not use.
+void DUnlockAttack(int nArgs, int retSlot) {
+  Player* p = This();
+  if (p == nullptr) return;
+  VM::Assert(nArgs <= 3 ? 1 : 0, "player:unlockattack(attackdefinition) : too many parameters passed\n");
+  VM::Assert(ArgIs(nArgs, 1, VM::TYPE_USERDATA) ? 1 : 0,
+             "player:unlockattack(attackdefinition) : invalid input for param1, should be a CRC for an attack "
+             "definition\n");
+  if (nArgs > 2) {
+    VM::Assert(IsBool(nArgs, 2) ? 1 : 0, "player:unlockattack(attackdefinition, true/false) : 2nd param must be a bool\n");
+  }
+  if (p->mnAttackNodes == 0) {
+    VM::Assert(0, "player:unlockattack(attackdefinition) : attackdefinition is not being used by the player\n");
+  }
+  Nil(retSlot);
+}
+
+void AddFunctions(VM::VMObject* t) {
+  static const PlayerScript::ClassFunction kRows[] = {
+      {"position", "player_position", 1, DPosition},
+      {"playvo", "play_voiceover", -1, DPlayVo},
+      {"playvo_ex", "play_voiceover_ex", -1, DPlayVoEx},
+      {"flushvo", "flush_voiceover", 1, DFlushVo},
+      {"queuevo", "queue_voiceover", -1, DQueueVo},
+      {"person", "player_person", 1, DPerson},
+      {"equipitem", "player_equipitem", 2, DEquipItem},
+      {"enableability", "player_enableability", -1, DEnableAbility},
+      {"isabilityenabled", "player_isabilityenabled", 2, DIsAbilityEnabled},
+      {"enableinventoryslot", "player_enableinventoryslot", 2, DEnableInventorySlot},
+      {"lockmovement", "player_lockmovement", 1, DLockMovement},
+      {"unlockmovement", "player_unlockmovement", 1, DUnlockMovement},
+      {"attach", "player_attach", -1, DAttach},
+      {"detach", "player_detach", 1, DDetach},
+      {"useanimationcontrol", "player_useanimationcontrol", 2, DUseAnimationControl},
+      {"changeanimtable", "player_changeanimtable", 2, DChangeAnimTable},
+      {"changevolookuptable", "player_changevolookuptable", 2, DChangeVoLookupTable},
+      {"setinputcb", "player_setinputcb", -1, DSetInputCb},
+      {"gethealth", "player_gethealth", 1, DGetHealth},
+      {"getflashlightmeter", "player_getflashlightmeter", 1, DGetFlashlightMeter},
+      {"addflashlightmeter", "player_addflashlightmeter", 2, DAddFlashlightMeter},
+      {"slingshotmode", "player_slingshotmode", -1, DSlingshotMode},
+      {"balancemode", "player_balancemode", -1, DBalanceMode},
+      {"balanceuseranim", "player_balanceuseranim", 2, DBalanceUserAnim},
+      {"balancelocked", "player_balancelocked", 2, DBalanceLocked},
+      {"getbalancevalue", "player_getbalancevalue", 1, DGetBalanceValue},
+      {"addbalancevalue", "player_addbalancevalue", 2, DAddBalanceValue},
+      {"setbalancestrugglefinished", "player_setbalancestrugglefinished", 2, DSetBalanceStruggleFinished},
+      {"setflashlightmeterchangedcallback", "player_setflashlightmeterchangedcallback", 2, DSetMeterChangedCallback},
+      {"isflashlighton", "player_isflashlighton", 1, DIsFlashlightOn},
+      {"addjournal", "player_addjournal", 3, DAddJournal},
+      {"deletejournal", "player_deletejournal", 1, DDeleteJournal},
+      {"getnumjournalentries", "player_getnumjournalentries", 1, DGetNumJournalEntries},
+      {"getjournalobjective", "player_getjournalobjective", 2, DGetJournal<false>},
+      {"getjournaldescription", "player_getjournaldescription", 2, DGetJournal<true>},
+      {"isjarout", "player_isjarout", 1, DIsJarOut},
+      {"keepjarincutscene", "player_keepjarincutscene", 2, DKeepJarInCutscene},
+      {"strafemovement", "player_strafemovement", 2, DStrafeMovement},
+      {"setslingshotaimpos", "player_setslingshotaimpos", 3, DSetSlingshotAimPos},
+      {"unlockattack", "player_unlockattack", -1, DUnlockAttack},
+  };
+  static_assert(sizeof(kRows) / sizeof(kRows[0]) == 40);
+  PlayerScript::AddClassFunctions(t, kRows);
+}
+
+}  // namespace
+
+VM::VMObject* Player::GetTalmyrClass() { return PlayerScript::ClassTable(&Player_pClassTable, AddFunctions); }
+
+void Player::ReleaseTalmyrClass() { PlayerScript::ReleaseClassTable(&Player_pClassTable); }
+
+void Player::SetScriptCallback(VM::VMObject** slot, VM::VMObject* fn) {
+  if (*slot == fn) return;
+  if (*slot != nullptr && VM::IsCreated() && VM::CheckObject(*slot) != nullptr) VM::UnlockObject(*slot);
+  *slot = fn;
+  if (fn != nullptr) VM::LockObject(fn);
+}
+
+void Player::NotifyEquip(u32 itemId, bool delayed) {
+  if (!VM::IsCreated()) return;
+  const VM::VarType* fn = VM::GetVar(kEquipNotification);
+  if (fn == nullptr || fn->type != VM::TYPE_FUNCTION) return;
+  const int base = VM::mnSafeStackIndex;
+  VM::SetUserdata(&VM::mpStack[base], itemId);
+  if (delayed) {
+    DScriptMgr::DelayedCall(kEquipNotification, 1, base);
+  } else {
+    VM::Call(kEquipNotification, base, 1, -1);
+  }
+}
+
+void Player::CallInputCallback(Input* input, float dt) {
+  if (!VM::IsCreated() || VM::CheckObject(mpInputCallback) == nullptr) return;
+  VM::VMObject* table = InputMgr::GetScriptInput(input);
+  const int base = VM::mnSafeStackIndex;
+  if (table != nullptr) {
+    VM::SetTable(&VM::mpStack[base], table);
+  } else {
+    VM::SetNil(&VM::mpStack[base]);
+  }
+  VM::SetNumber(&VM::mpStack[base + 1], dt);
+  VM::Call(mpInputCallback, base, 2, -1);
+}

@@ -1,0 +1,464 @@
+#include "player/playermgr.h"
+
+#include <cmath>
+#include <iterator>
+
+#include "character/personsim.h"
+#include "character/personsimdesc.h"
+#include "core/descmgr.h"
+#include "core/descschema.h"
+#include "core/snipsys_wii.h"
+#include "entity/instancerecord.h"
+#include "entity/persistentstore.h"
+#include "host/os.h"
+#include "player/basecamera.h"
+#include "player/camerafixed.h"
+#include "player/camerarail.h"
+#include "player/player.h"
+#include "player/playerhooks.h"
+#include "player/playerinput.h"
+#include "player/playermgrhooks.h"
+#include "render/core/nimbra.h"
+#include "sound/soundlistener.h"
+#include "sound/soundmgr.h"
+
+using Halvoran::Math::Vector3;
+using Halvoran::Sound::SoundListener;
+using Halvoran::Sound::SoundMgr;
+
+PlayerMgr* PlayerMgr::mpPlayerMgr = nullptr;
+int PlayerMgr::mvStartingPlayerCount = 1;
+
+namespace {
+
+using D = PlayerMgrDesc;
+const DescriptorEntry aPlayerMgrDescriptor[] = {
+    DescGroup("settings"),
+    DescVector("camerainitpos", offsetof(D, camerainitpos), 0.0f, 5.0f, 0.0f),
+    DescVector("p2relativepos", offsetof(D, p2relativepos), 1.1f, 0.0f, 0.0f),
+    DescFloat("camfovratio", offsetof(D, camfovratio), 1.0f, 0.1f, 10.0f, 0.0198f),
+    DescFloat("createplayerdis", offsetof(D, createplayerdis), 2.2f, 0.5f, 10.0f, 0.019f),
+    DescFloat("maxdissq", offsetof(D, maxdissq), 400.0f, 0.5f, 10.0f, 0.019f),
+    DescInt("isdebugrender", offsetof(D, isdebugrender), 0, 0.0f, 1.0f, 1.0f),
+    DescInt("lifecount", offsetof(D, lifecount), 1, 0.0f, 10.0f, 1.0f),
+    DescGroup("activatetext"),
+    DescVector("p1color", offsetof(D, p1color), 65.0f, 85.0f, 212.0f),
+    DescVector("p2color", offsetof(D, p2color), 162.0f, 28.0f, 49.0f),
+};
+
+const PlayerMgrDesc* FindDesc() {
+  static PlayerMgrDesc sDefaults{};
+  if (DescMgr::mpMgr != nullptr) {
+    if (auto* desc = static_cast<const PlayerMgrDesc*>(
+            DescMgr::FindName("playermgr", static_cast<int>(PlayerMgr::kNameId)))) {
+      return desc;
+    }
+  }
+  OSReport("PlayerMgr: no \"playermgr\" descriptor; its settings are the defaults\n");
+  DescMgr::SetDefaults(&sDefaults, aPlayerMgrDescriptor, static_cast<int>(std::size(aPlayerMgrDescriptor)), 0);
+  PlayerMgrDesc_Fixup(&sDefaults);
+  return &sDefaults;
+}
+
+V_t Row(const Mtx_t& m, int r) { return {m.m[r][0], m.m[r][1], m.m[r][2]}; }
+
+Vector3 ToVector(const V_t& v) { return Vector3(v.x, v.y, v.z); }
+
+// Player 2's place beside player 1: p2relativepos x along its row 0, z back
+// along its row 2.
+V_t BesidePlayer(const PlayerMgrDesc& desc, const Mtx_t& m) {
+  const V_t p = Row(m, 3);
+  const f32 x = desc.p2relativepos[0], z = desc.p2relativepos[2];
+  return {p.x + x * m.m[0][0] - z * m.m[2][0], p.y + x * m.m[0][1] - z * m.m[2][1],
+          p.z + x * m.m[0][2] - z * m.m[2][2]};
+}
+
+// Sets the listener from a camera-to-world matrix: position row 3, forward
+// row 2, up row 1 (the sound kit's convention).
+void PlaceListener(SoundListener* listener, const Mtx_t& m) {
+  listener->SetPosition(ToVector(Row(m, 3)), ToVector(Row(m, 2)), ToVector(Row(m, 1)));
+}
+
+}  // namespace
+
+bool PlayerMgrDesc_Register() {
+  return DescMgr::RegisterType(static_cast<int>(PlayerMgr::kNameId), "playermgr", nullptr, PlayerMgrDesc_Fixup,
+                               sizeof(PlayerMgrDesc), aPlayerMgrDescriptor,
+                               static_cast<int>(std::size(aPlayerMgrDescriptor)), nullptr) != 0;
+}
+
+void PlayerMgrDesc_Fixup(void* record) {
+  constexpr float kByteToUnit = 0.003921569f;  // 1 / 255
+  auto* desc = static_cast<PlayerMgrDesc*>(record);
+  for (be_f32& c : desc->p1color) c = c.get() * kByteToUnit;
+  for (be_f32& c : desc->p2color) c = c.get() * kByteToUnit;
+}
+
+PlayerMgr::PlayerMgr() : mpDesc(FindDesc()) {
+  mnLives = static_cast<s8>(mpDesc->lifecount.get());
+  u32 size = 0;
+  if (const PersistentStore* store = Persistence_GameStore()) {
+    if (const auto* record = static_cast<const u8*>(store->Load(kNameId, &size)); record != nullptr && size >= 8) {
+      mnLives = static_cast<s8>(host::ReadBig<s32>(record + 4));
+    }
+  }
+}
+
+void PlayerMgr::Create() {
+  if (mpPlayerMgr != nullptr) return;
+  mpPlayerMgr = new PlayerMgr;
+  RegisterTalmyr();
+}
+
+void PlayerMgr::Destroy() {
+  PlayerMgr* mgr = mpPlayerMgr;
+  if (mgr == nullptr) return;
+  DestroyPlayer();
+  ReleaseTalmyr();
+  delete mgr;
+  mpPlayerMgr = nullptr;
+}
+
+int PlayerMgr::EffectivePlayerCount() {
+  if (mpPlayerMgr == nullptr) return 0;
+  return mpPlayerMgr->mbRemovePlayer2 != 0 ? 1 : mpPlayerMgr->mnPlayerCount;
+}
+
+void PlayerMgr::CreatePlayer(const RomInstance* start, const RomInstance*, const RomInstance*, int playerDesc,
+                             int titleFlag, int creationFlagB) {
+  PlayerMgr* mgr = mpPlayerMgr;
+  if (mgr == nullptr || start == nullptr || EffectivePlayerCount() >= 2) return;
+  if (mgr->mapPlayers[0] == nullptr) {
+    const Q_t q{start->rotation[0], start->rotation[1], start->rotation[2], start->rotation[3]};
+    const V_t at{start->position[0], start->position[1], start->position[2]};
+    Mtx_t m;
+    Mtx_QV(&m, &q, &at);
+    // Without a mission (the title road) the player is the descriptor "player".
+    const int desc = playerDesc != 0 ? playerDesc : static_cast<int>(Player::kNameId);
+    const int flagA = mgr->mbInGame != 0 ? 0 : 1;
+    mgr->mapPlayers[0] = new Player(m, desc, 1, flagA, creationFlagB);
+    if (mgr->mapPlayers[0] == nullptr) return;
+    mgr->mnPlayerCount = 1;
+    mgr->mfRecordedHealth = mgr->mapPlayers[0]->GetHealth();
+    ReflashSpawnPos();
+    const Mtx_t* pm = mgr->mapPlayers[0]->GetMtx();
+    const Mtx_t playerMtx = pm != nullptr ? *pm : m;
+    mgr->mvCameraTarget = Row(playerMtx, 3);
+    mgr->mpActiveCamera = nullptr;
+    mgr->DeleteCameras();
+    mgr->mpRailCamera = new CameraRail(playerMtx);
+    if (mgr->mpRailCamera != nullptr) {
+      if (const PersonSim* body = mgr->mapPlayers[0]->mpBody; body != nullptr && body->mpDesc != nullptr) {
+        mgr->mpRailCamera->SetUpJump(body->mpDesc->jumpspeed, body->mpDesc->doublejumpspeed,
+                                     body->mpDesc->groundExtraGravity);
+        mgr->mpRailCamera->SetTopSpeed(body->mpDesc->speedMax);
+      }
+    }
+    mgr->mpFixedCamera = new CameraFixed(playerMtx);
+    mgr->mpActiveCamera = mgr->mpRailCamera;
+    if (mgr->mpSoundListener == nullptr && mgr->mpActiveCamera != nullptr) {
+      const Mtx_t* c = mgr->mpActiveCamera->GetCamToWorldMtx();
+      if (c != nullptr) {
+        mgr->mpSoundListener =
+            new SoundListener(ToVector(Row(*c, 3)), ToVector(Row(*c, 2)), ToVector(Row(*c, 1)), *Vector3::GetZero());
+        if (SoundMgr* sound = SoundMgr::GetIfCreated(); sound != nullptr && mgr->mpSoundListener != nullptr) {
+          sound->AddListener(mgr->mpSoundListener);
+        }
+      }
+    }
+  }
+  if (mgr->mapPlayers[1] == nullptr) {
+    mgr->mbPlayer2 = 0;
+    if (mvStartingPlayerCount == 2) {
+      mgr->mbPlayer2 = 1;
+    } else if (const PersistentStore* store = Persistence_GameStore(); store != nullptr && titleFlag == 0) {
+      u32 size = 0;
+      const auto* record = static_cast<const u8*>(store->Load(kNameId, &size));
+      if (record != nullptr && size >= 4 && host::ReadBig<s32>(record) != 0 && Sys_Input2 != nullptr &&
+          Sys_Input2->connected != 0) {
+        mgr->mbPlayer2 = 1;
+        mvStartingPlayerCount = 2;
+      }
+    }
+    mgr->mnPlayerDescId = static_cast<u32>(playerDesc);
+  }
+}
+
+void PlayerMgr::DeleteCameras() {
+  delete mpRailCamera;
+  mpRailCamera = nullptr;
+  delete mpFixedCamera;
+  mpFixedCamera = nullptr;
+}
+
+void PlayerMgr::DestroyPlayer() {
+  PlayerMgr* mgr = mpPlayerMgr;
+  if (mgr == nullptr) return;
+  mgr->mpActiveCamera = nullptr;
+  mgr->DeleteCameras();
+  if (mgr->mpSoundListener != nullptr) {
+    if (SoundMgr* sound = SoundMgr::GetIfCreated()) sound->RemoveListener(mgr->mpSoundListener);
+    delete mgr->mpSoundListener;
+    mgr->mpSoundListener = nullptr;
+  }
+  for (int i = 1; i >= 0; --i) {
+    if (mgr->mapPlayers[i] == nullptr) continue;
+    delete mgr->mapPlayers[i];
+    mgr->mapPlayers[i] = nullptr;
+    --mgr->mnPlayerCount;
+  }
+  mgr->mnJoinState = 0;
+  mgr->mbPlayer2 = 0;
+}
+
+void PlayerMgr::Update(Input* pad1, Input* pad2, float dt) {
+  if (mpPlayerMgr != nullptr) mpPlayerMgr->UpdateInternal(pad1, pad2, dt);
+}
+
+void PlayerMgr::ApplyCameraMode() {
+  if (mnCameraMode == kCameraModeRail) {
+    mpActiveCamera = mpRailCamera;
+  }
+  // The aim camera (mode 2) is not built: the active camera stays.
+}
+
+void PlayerMgr::UpdateCameraSwitch() {
+  if (mbSwitchPending != 0) {
+    const f32 fadeTime = PlayerMgr_CamSwitchFadeTime();
+    if (fadeTime > 0.0f && mbSwitchWithoutFade == 0) {
+      PlayerMgr_SetFadeRate(1.0f / fadeTime);
+      mbSwitchWaitingForFade = 1;
+    } else {
+      ApplyCameraMode();
+    }
+  }
+  if (PlayerMgr_FadeAmount() == 1.0f && mbSwitchWaitingForFade != 0) {
+    mbSwitchWaitingForFade = 0;
+    const f32 fadeTime = PlayerMgr_CamSwitchFadeTime();
+    if (mbSwitchWithoutFade == 0 && fadeTime > 0.0f) PlayerMgr_SetFadeRate(-1.0f / fadeTime);
+    ApplyCameraMode();
+  }
+}
+
+void PlayerMgr::UpdateInternal(Input* pad1, Input* pad2, float dt) {
+  Player* p1 = mapPlayers[0];
+  Player* p2 = mapPlayers[1];
+  // The title road chooses no controller: then the system pad plays.
+  if (pad1 == nullptr) pad1 = Sys_Inputs;
+  // 1. Whether the camera is steered this frame.
+  bool noInput = Player_CutsceneWithoutControl();
+  if (p2 != nullptr && p1 != nullptr) {
+    if (p1->mbMovementLocked != 0 && p2->mbMovementLocked != 0) noInput = true;
+    if (p1->mpBody != nullptr && p2->mpBody != nullptr && p1->mpBody->mnState == kPsDizzy &&
+        p2->mpBody->mnState == kPsDizzy) {
+      noInput = true;
+    }
+  }
+  if (mpActiveCamera != nullptr && mpActiveCamera->mbLocked != 0) noInput = true;
+  // 2. A pending camera switch.
+  UpdateCameraSwitch();
+  // 3, 4. The active camera follows player 1.
+  if (mpActiveCamera != nullptr && p1 != nullptr) {
+    if (p1->mpBody != nullptr) {
+      Mtx_t m = p1->mpBody->mMtx;
+      m.m[3][0] = mvCameraTarget.x;
+      m.m[3][1] = mvCameraTarget.y;
+      m.m[3][2] = mvCameraTarget.z;
+      mpActiveCamera->SetPlayerMtx(m);
+    }
+    mbSwitchPending = 0;
+    mpActiveCamera->Update(noInput ? nullptr : p1->mpInput, dt);
+    V_t v{0, 0, 0};
+    if (const V_t* vel = p1->GetVelocity()) v = *vel;
+    mpActiveCamera->SetSpeed(std::sqrt(v.x * v.x + v.z * v.z));
+  }
+  // 5. Removal of player 2 waits while the overlay holds the game.
+  if (mbRemovePlayer2 != 0 && !PlayerMgr_OverlayGameLock()) {
+    if (p2 != nullptr) {
+      delete p2;
+      mapPlayers[1] = nullptr;
+      --mnPlayerCount;
+      mnJoinState = 0;
+      mbPlayer2 = 0;
+      if (p1 != nullptr && p1->mpBody != nullptr) p1->mpBody->SetShadowType(2);
+    }
+    mbRemovePlayer2 = 0;
+    return;
+  }
+  if (p1 == nullptr) return;
+  // 6. The recorded position trails player 1.
+  if (const V_t* at = p1->GetPosition()) {
+    const f32 d = mpDesc->createplayerdis;
+    if (std::fabs(at->x - mvRecordedPos.x) >= d || std::fabs(at->y - mvRecordedPos.y) >= d ||
+        std::fabs(at->z - mvRecordedPos.z) >= d) {
+      mvSpawnPos = mvRecordedPos;
+      mvRecordedPos = *at;
+    }
+  }
+  // 7, 8. The players; player 2 never joins here (its join machine is not built).
+  p1->Update(pad1, dt);
+  if (const V_t* at = p1->GetPosition()) mvCameraTarget = *at;
+  (void)pad2;
+  // 9. The sound listener stays at the camera.
+  if (mpSoundListener != nullptr) {
+    if (Player_CutscenePlaying()) {
+      PlaceListener(mpSoundListener, Nimbra_CamToWorldMtx);
+    } else if (mpActiveCamera != nullptr && mpActiveCamera->GetCamToWorldMtx() != nullptr) {
+      PlaceListener(mpSoundListener, *mpActiveCamera->GetCamToWorldMtx());
+    }
+  }
+}
+
+void PlayerMgr::Render() {
+  if (mpPlayerMgr == nullptr) return;
+  for (Player* p : mpPlayerMgr->mapPlayers) {
+    if (p != nullptr) p->Render();
+  }
+}
+
+void PlayerMgr::SetDontRender(int hide) {
+  if (mpPlayerMgr == nullptr) return;
+  for (Player* p : mpPlayerMgr->mapPlayers) {
+    if (p != nullptr && p->mpBody != nullptr) p->mpBody->SetDontRender(hide);
+  }
+}
+
+BaseCamera* PlayerMgr::GetBaseCamera() { return mpPlayerMgr != nullptr ? mpPlayerMgr->mpActiveCamera : nullptr; }
+
+CamGame* PlayerMgr::GetNimbraCamera() {
+  BaseCamera* camera = GetBaseCamera();
+  return camera != nullptr ? camera->GetCamera() : nullptr;
+}
+
+CameraRail* PlayerMgr::GetRailCamera() { return mpPlayerMgr != nullptr ? mpPlayerMgr->mpRailCamera : nullptr; }
+CameraFixed* PlayerMgr::GetFixedCamera() { return mpPlayerMgr != nullptr ? mpPlayerMgr->mpFixedCamera : nullptr; }
+
+void PlayerMgr::InitCamera() {
+  if (BaseCamera* camera = GetBaseCamera()) camera->Update(nullptr, 0.2f);
+}
+
+void PlayerMgr::SetSwitchCamMode(int mode, int force) {
+  PlayerMgr* mgr = mpPlayerMgr;
+  if (mgr == nullptr) return;
+  mgr->mnCameraMode = static_cast<s8>(mode);
+  mgr->mbSwitchPending = 1;
+  mgr->mbSwitchWithoutFade = (PlayerMgr_FadeAmount() == 1.0f || force != 0) ? 1 : 0;
+}
+
+void PlayerMgr::SwitchCamModeNow(int mode) {
+  PlayerMgr* mgr = mpPlayerMgr;
+  if (mgr == nullptr) return;
+  if (mode == kCameraModeRail) {
+    mgr->mpActiveCamera = mgr->mpRailCamera;
+    mgr->mnCameraMode = kCameraModeRail;
+  }
+}
+
+void PlayerMgr::SetActiveCamera(BaseCamera* camera) {
+  if (mpPlayerMgr != nullptr && camera != nullptr) mpPlayerMgr->mpActiveCamera = camera;
+}
+
+Player* PlayerMgr::GetPlayer(int n) {
+  if (mpPlayerMgr == nullptr || n < 0 || n > 1) return nullptr;
+  return mpPlayerMgr->mapPlayers[n];
+}
+
+PersonSim* PlayerMgr::GetPersonSim(int n) {
+  Player* p = GetPlayer(n);
+  return p != nullptr ? p->mpBody : nullptr;
+}
+
+const V_t* PlayerMgr::GetPos(int n) {
+  if (mpPlayerMgr == nullptr) return nullptr;
+  if (n == -1) return mpPlayerMgr->mnPlayerCount > 0 ? &mpPlayerMgr->mvCameraTarget : nullptr;
+  Player* p = GetPlayer(n);
+  return p != nullptr ? p->GetPosition() : nullptr;
+}
+
+const V_t* PlayerMgr::GetVel(int n) {
+  Player* p = GetPlayer(n);
+  return p != nullptr ? p->GetVelocity() : nullptr;
+}
+
+const Mtx_t* PlayerMgr::GetMtx(int n) {
+  Player* p = GetPlayer(n);
+  return p != nullptr ? p->GetMtx() : nullptr;
+}
+
+void PlayerMgr::Beam(const V_t* pos, float angle, int n) {
+  if (Player* p = GetPlayer(n); p != nullptr && pos != nullptr) p->Beam(*pos, angle);
+}
+
+void PlayerMgr::SetMovementLocked(int locked) {
+  for (int i = 0; i < 2; ++i) {
+    Player* p = GetPlayer(i);
+    if (p == nullptr) continue;
+    p->mbMovementLocked = static_cast<s8>(locked != 0 ? 1 : 0);
+    if (locked == 0) p->mnCameraBasisHold = 0;
+  }
+}
+
+int PlayerMgr::EnterCutsceneMode(const V_t* pos, float angle, int beam, int n) {
+  Player* p = GetPlayer(n);
+  if (p == nullptr || pos == nullptr) return 0;
+  p->EnterCutsceneMode(*pos, angle, beam);
+  return 1;
+}
+
+void PlayerMgr::ExitCutsceneMode(const V_t* pos, float angle, int beam, int n) {
+  if (Player* p = GetPlayer(n); p != nullptr && pos != nullptr) p->ExitCutsceneMode(*pos, angle, beam);
+}
+
+void PlayerMgr::CustomizationSetup(int step) {
+  PlayerMgr_MissionPlayerCreate(Halvoran::Crc32("player1create").Value(), step);
+}
+
+void PlayerMgr::ReflashSpawnPos() {
+  PlayerMgr* mgr = mpPlayerMgr;
+  Player* p1 = GetPlayer(0);
+  if (mgr == nullptr || p1 == nullptr) return;
+  if (const V_t* at = p1->GetPosition()) mgr->mvRecordedPos = *at;
+  if (const Mtx_t* m = p1->GetMtx()) {
+    Mtx_t at = *m;
+    at.m[3][0] = mgr->mvRecordedPos.x;
+    at.m[3][1] = mgr->mvRecordedPos.y;
+    at.m[3][2] = mgr->mvRecordedPos.z;
+    mgr->mvSpawnPos = BesidePlayer(*mgr->mpDesc, at);
+  } else {
+    mgr->mvSpawnPos = mgr->mvRecordedPos;
+  }
+}
+
+void PlayerMgr::UpdateGameState() {
+  PlayerMgr* mgr = mpPlayerMgr;
+  if (mgr == nullptr) return;
+  if (PersistentStore* store = Persistence_GameStore()) {
+    if (auto* record = static_cast<u8*>(store->Save(kNameId, kRecordSize, nullptr))) {
+      host::WriteBig<s32>(record, static_cast<s8>(mgr->mbPlayer2));
+      host::WriteBig<s32>(record + 4, mgr->mnLives);
+    }
+  }
+  for (int i = 0; i < mgr->mnPlayerCount && i < 2; ++i) {
+    if (mgr->mapPlayers[i] != nullptr) mgr->mapPlayers[i]->UpdateGameState();
+  }
+}
+
+void PlayerMgr::CameraAction(int action) {
+  if (BaseCamera* camera = GetBaseCamera()) camera->DoAction(action);
+}
+
+void PlayerMgr::CameraReset(int n) {
+  if (BaseCamera* camera = GetBaseCamera()) camera->Reset(n);
+}
+
+void PlayerMgr::PlayerBeamed(Player* player) {
+  BaseCamera* camera = GetBaseCamera();
+  if (camera != nullptr && player != nullptr && player->mpBody != nullptr) {
+    camera->SetPlayerMtx(player->mpBody->mMtx);
+    camera->Reset(0);
+  }
+  if (mpPlayerMgr != nullptr && player == mpPlayerMgr->mapPlayers[0]) {
+    if (const V_t* at = player->GetPosition()) mpPlayerMgr->mvCameraTarget = *at;
+    ReflashSpawnPos();
+  }
+}

@@ -1,0 +1,319 @@
+// The script table "playermgr": the players, their cameras, lives and
+// health. Player numbers are 0 and 1; name ids are Userdata values.
+#include <cmath>
+
+#include "character/character.h"
+#include "character/personsim.h"
+#include "core/crc32.h"
+#include "player/camerafixed.h"
+#include "player/camerarail.h"
+#include "player/player.h"
+#include "player/playermgr.h"
+#include "player/scriptargs.h"
+#include "script/dscriptmgr.h"
+#include "script/talmyrobject.h"
+
+VM::VMObject* PlayerMgr_pClassTable = nullptr;
+
+namespace {
+
+using PlayerScript::ArgIs;
+using PlayerScript::Number;
+using PlayerScript::ReturnTable;
+using PlayerScript::Word;
+
+constexpr u32 kGlobal = Halvoran::Crc32("playermgr").Value();
+constexpr u32 kPlayer2Global = Halvoran::Crc32("player2").Value();
+constexpr u32 kFixedCam = Halvoran::Crc32("fixedcam").Value();
+constexpr u32 kRailCam = Halvoran::Crc32("railcam").Value();
+constexpr float kPi = 3.14159265f;
+
+PlayerMgr* Mgr() { return PlayerMgr::mpPlayerMgr; }
+
+void DPlayer(int nArgs, int retSlot) {
+  int n = 0;
+  if (nArgs > 2) {
+    VM::Error("*** PlayerMgr::DPlayer - Error, syntax is playermgr:player(number). number is optional.***\n");
+  } else if (nArgs == 2) {
+    if (ArgIs(nArgs, 1, VM::TYPE_NUMBER)) {
+      n = VM::NumberToInt(Number(1));
+    } else {
+      VM::Error("*** PlayerMgr::DPlayer - Error, syntax is playermgr:player(number). number is optional. ***\n");
+    }
+  }
+  if (n < 0 || n > 1) {
+    VM::Error("*** PlayerMgr::DPlayer - Error, player number is not set to 0 or 1 ***\n");
+    return;
+  }
+  Player* p = PlayerMgr::GetPlayer(n);
+  ReturnTable(retSlot, p != nullptr ? p->GetTalmyrTable() : nullptr);
+}
+
+void DSetStartingPlayerCount(int nArgs, int retSlot) {
+  if (!ArgIs(nArgs, 1, VM::TYPE_NUMBER)) return;
+  const int count = VM::NumberToInt(Number(1));
+  if (count != PlayerMgr::mvStartingPlayerCount && Mgr() != nullptr) Mgr()->mbStartingCountChanged = 1;
+  PlayerMgr::mvStartingPlayerCount = count;
+  VM::ReturnNil(retSlot);
+}
+
+void DRemovePlayer2(int, int retSlot) {
+  PlayerMgr* mgr = Mgr();
+  if (mgr != nullptr && mgr->mapPlayers[1] != nullptr && mgr->mbRemovePlayer2 == 0) {
+    mgr->mbRemovePlayer2 = 1;
+    PlayerMgr::mvStartingPlayerCount = 1;
+    VM::VarType nil;
+    VM::SetVar(kPlayer2Global, &nil);
+  }
+  VM::ReturnNil(retSlot);
+}
+
+void DIsAbleToRemovePlayer2(int, int retSlot) {
+  PlayerMgr* mgr = Mgr();
+  VM::ReturnBool(retSlot, mgr != nullptr && mgr->mbJoinAtStart == 0 && mgr->mbPlayer2 == 1 ? 1 : 0);
+}
+
+// Locks or unlocks player n, or both without an argument.
+void LockMovement(int nArgs, int retSlot, bool lock, const char* rangeMessage) {
+  auto set = [lock](Player* p) {
+    if (p == nullptr) return;
+    p->mbMovementLocked = lock ? 1 : 0;
+    if (!lock) p->mnCameraBasisHold = 0;
+  };
+  if (nArgs == 1) {
+    set(PlayerMgr::GetPlayer(0));
+    set(PlayerMgr::GetPlayer(1));
+  } else if (nArgs == 2) {
+    if (!ArgIs(nArgs, 1, VM::TYPE_NUMBER)) {
+      VM::Error("%s", rangeMessage);
+      return;
+    }
+    const int n = VM::NumberToInt(Number(1));
+    if (n < 0 || n > 1) {
+      VM::Error("%s", rangeMessage);
+      return;
+    }
+    set(PlayerMgr::GetPlayer(n));
+  }
+  VM::ReturnNil(retSlot);
+}
+
+void DLockMovement(int nArgs, int retSlot) {
+  LockMovement(nArgs, retSlot, true,
+               "*** PlayerMgr::DLockMovement - Error, player number is not set to 0 or 1 ***\n");
+}
+
+void DUnlockMovement(int nArgs, int retSlot) {
+  LockMovement(nArgs, retSlot, false,
+               "*** PlayerMgr::DUnlockMovement - Error, player number is not set to 0 or 1 ***\n");
+}
+
+void DRailCam(int, int retSlot) {
+  CameraRail* c = PlayerMgr::GetRailCamera();
+  ReturnTable(retSlot, c != nullptr ? c->GetTalmyrTable() : nullptr);
+}
+
+void DFixedCam(int, int retSlot) {
+  CameraFixed* c = PlayerMgr::GetFixedCamera();
+  ReturnTable(retSlot, c != nullptr ? c->GetTalmyrTable() : nullptr);
+}
+
+void DSetCameraMode(int nArgs, int retSlot) {
+  if (ArgIs(nArgs, 1, VM::TYPE_USERDATA)) {
+    const u32 id = Word(1);
+    if (id == kFixedCam) {
+      CameraFixed* fixed = PlayerMgr::GetFixedCamera();
+      if (fixed != nullptr) {
+        fixed->SetCameraPosAndEye(PlayerMgr::GetNimbraCamera());
+        PlayerMgr::SetActiveCamera(fixed);
+      }
+    } else if (id == kRailCam) {
+      PlayerMgr::SetActiveCamera(PlayerMgr::GetRailCamera());
+    }
+  }
+  VM::ReturnNil(retSlot);
+}
+
+void SetCameraLock(int retSlot, int locked) {
+  if (BaseCamera* c = PlayerMgr::GetBaseCamera()) c->mbLocked = locked;
+  VM::ReturnNil(retSlot);
+}
+void DLockCamera(int, int retSlot) { SetCameraLock(retSlot, 1); }
+void DUnlockCamera(int, int retSlot) { SetCameraLock(retSlot, 0); }
+
+void DBeam(int nArgs, int retSlot) {
+  if (nArgs == 3) {
+    if (!ArgIs(nArgs, 1, VM::TYPE_TABLE) || !ArgIs(nArgs, 2, VM::TYPE_TABLE)) {
+      VM::Error("Error: Syntax is playermgr:beam(position1, position2) ***\n");
+      return;
+    }
+    for (int i = 0; i < 2; ++i) {
+      V_t pos{0, 0, 0};
+      float angle = 0;
+      DScriptMgr::Table2PosAngle(VM::GetTable(&VM::mpStack[1 + i]), &pos, &angle);
+      PlayerMgr::Beam(&pos, angle, i);
+    }
+  } else if (nArgs == 2) {
+    if (!ArgIs(nArgs, 1, VM::TYPE_TABLE)) {
+      VM::Error("Error: Syntax is playermgr:beam(position) ***\n");
+      return;
+    }
+    V_t pos{0, 0, 0};
+    float angle = 0;
+    DScriptMgr::Table2PosAngle(VM::GetTable(&VM::mpStack[1]), &pos, &angle);
+    PlayerMgr::Beam(&pos, angle, 0);
+    const Mtx_t* m = PlayerMgr::GetMtx(0);
+    const PlayerMgr* mgr = Mgr();
+    if (PlayerMgr::GetPlayer(1) != nullptr && m != nullptr && mgr != nullptr) {
+      const f32 x = mgr->mpDesc->p2relativepos[0], z = mgr->mpDesc->p2relativepos[2];
+      const V_t beside{pos.x + x * m->m[0][0] - z * m->m[2][0], pos.y + x * m->m[0][1] - z * m->m[2][1],
+                       pos.z + x * m->m[0][2] - z * m->m[2][2]};
+      PlayerMgr::Beam(&beside, angle, 1);
+    }
+  } else {
+    VM::Error("Error: Syntax is playermgr:beam(position) ***\n");
+    return;
+  }
+  VM::ReturnNil(retSlot);
+}
+
+void DKillAll(int, int retSlot) {
+  for (int i = 0; i < 2; ++i) {
+    if (PersonSim* body = PlayerMgr::GetPersonSim(i)) body->Kill(0);
+  }
+  VM::ReturnNil(retSlot);
+}
+
+// Bodies do not know their zones yet: no player is in any zone.
+void PlayerInZone(int nArgs, int retSlot, const char* message) {
+  if (!ArgIs(nArgs, 1, VM::TYPE_USERDATA)) {
+    VM::Error("%s", message);
+    return;
+  }
+  VM::ReturnBool(retSlot, 0);
+}
+void DAllPlayerInZone(int nArgs, int retSlot) {
+  PlayerInZone(nArgs, retSlot, "Error: Syntax is playermgr:allplayerinzone('zone_name') ***\n");
+}
+void DOnePlayerInZone(int nArgs, int retSlot) {
+  PlayerInZone(nArgs, retSlot, "Error: Syntax is playermgr:oneplayerinzone('zone_name') ***\n");
+}
+
+void DAddHealth(int nArgs, int retSlot) {
+  if (!ArgIs(nArgs, 1, VM::TYPE_NUMBER)) {
+    VM::Error("*** DAddHealth - Error, syntax is playermgr:addhealth(amount) ***\n");
+    return;
+  }
+  if (PersonSim* body = PlayerMgr::GetPersonSim(0)) body->AddHealth(Number(1));
+  VM::ReturnNil(retSlot);
+}
+
+void DGetHealth(int, int retSlot) { VM::ReturnNumber(retSlot, Mgr() != nullptr ? Mgr()->mfRecordedHealth : 0.0f); }
+
+void DAddLife(int nArgs, int retSlot) {
+  if (!ArgIs(nArgs, 1, VM::TYPE_NUMBER)) {
+    VM::Error("*** DAddLife - Error, syntax is playermgr:addlife(amount) ***\n");
+    return;
+  }
+  if (Mgr() != nullptr) Mgr()->mnLives = static_cast<s8>(Mgr()->mnLives + VM::NumberToInt(Number(1)));
+  VM::ReturnNil(retSlot);
+}
+
+void DGetLife(int, int retSlot) { VM::ReturnNumber(retSlot, Mgr() != nullptr ? Mgr()->mnLives : 0); }
+
+// Player n's body and hair, or false (also for a player that does not exist).
+bool CharactersOf(int nArgs, const char* message, Character** body, Character** hair) {
+  if (!ArgIs(nArgs, 1, VM::TYPE_NUMBER)) {
+    VM::Error("%s", message);
+    return false;
+  }
+  const PersonSim* sim = PlayerMgr::GetPersonSim(VM::NumberToInt(Number(1)));
+  if (sim == nullptr || sim->mpCharacter == nullptr || sim->mpHairCharacter == nullptr) return false;
+  *body = sim->mpCharacter;
+  *hair = sim->mpHairCharacter;
+  return true;
+}
+
+void DIsCharLoaded(int nArgs, int retSlot) {
+  Character *body = nullptr, *hair = nullptr;
+  if (!ArgIs(nArgs, 1, VM::TYPE_NUMBER)) {
+    VM::Error("*** PlayerMgr::DIsCharLoaded - Error, player number is not set to 0 or 1 ***\n");
+    return;
+  }
+  VM::ReturnBool(retSlot, CharactersOf(nArgs, "", &body, &hair) && hair->IsLoaded() != 0 ? 1 : 0);
+}
+
+void DIsTexResolved(int nArgs, int retSlot) {
+  Character *body = nullptr, *hair = nullptr;
+  if (!ArgIs(nArgs, 1, VM::TYPE_NUMBER)) {
+    VM::Error("*** PlayerMgr::DIsTexResolved - Error, player number is not set to 0 or 1 ***\n");
+    return;
+  }
+  const bool resolved = CharactersOf(nArgs, "", &body, &hair) && body->IsSavedTexResolved() != 0 &&
+                        hair->IsSavedTexResolved() != 0;
+  VM::ReturnBool(retSlot, resolved ? 1 : 0);
+}
+
+// Degrees to radians within [-pi, pi] (one turn off at most).
+float LimitAngle(float degrees) {
+  float r = degrees * (kPi / 180.0f);
+  if (r > kPi) r -= 2.0f * kPi;
+  if (r < -kPi) r += 2.0f * kPi;
+  return r;
+}
+
+// The aim camera is not built: the limits are checked and dropped.
+void DSetCameraAimLimits(int nArgs, int retSlot) {
+  if (nArgs == 5) {
+    for (int i = 1; i < 5; ++i) {
+      if (ArgIs(nArgs, i, VM::TYPE_NUMBER)) (void)LimitAngle(Number(i));
+    }
+  }
+  VM::ReturnNil(retSlot);
+}
+
+void AddFunctions(VM::VMObject* t) {
+  static const PlayerScript::ClassFunction kRows[] = {
+      {"player", "playermgr_player", -1, DPlayer},
+      {"setstartingplayercount", "playermgr_setstartingplayercount", 2, DSetStartingPlayerCount},
+      {"removeplayer2", "playermgr_removeplayer2", 1, DRemovePlayer2},
+      {"isabletoremoveplayer2", "playermgr_isabletoremoveplayer2", 1, DIsAbleToRemovePlayer2},
+      {"lockmovement", "playermgr_lockmovement", -1, DLockMovement},
+      {"unlockmovement", "playermgr_unlockmovement", -1, DUnlockMovement},
+      {"railcam", "playermgr_railcam", 1, DRailCam},
+      {"fixedcam", "playermgr_fixedcam", 1, DFixedCam},
+      {"setcameramode", "playermgr_setcameramode", 2, DSetCameraMode},
+      {"lockcamera", "playermgr_lockcamera", 1, DLockCamera},
+      {"unlockcamera", "playermgr_unlockcamera", 1, DUnlockCamera},
+      {"beam", "playermgr_beam", -1, DBeam},
+      {"killall", "playermgr_killall", 1, DKillAll},
+      {"allplayerinzone", "playermgr_allplayerinzone", 2, DAllPlayerInZone},
+      {"oneplayerinzone", "playermgr_oneplayerinzone", 2, DOnePlayerInZone},
+      {"addhealth", "playermgr_addhealth", 2, DAddHealth},
+      {"gethealth", "playermgr_gethealth", 2, DGetHealth},
+      {"addlife", "playermgr_addlife", 2, DAddLife},
+      {"getlife", "playermgr_getlife", 1, DGetLife},
+      {"ischarloaded", "playermgr_ischarloaded", 2, DIsCharLoaded},
+      {"istexresolved", "playermgr_istexresolved", 2, DIsTexResolved},
+      {"setcameraaimlimits", "playermgr_setcameraaimlimits", -1, DSetCameraAimLimits},
+  };
+  PlayerScript::AddClassFunctions(t, kRows);
+}
+
+}  // namespace
+
+void PlayerMgr::RegisterTalmyr() {
+  VM::VMObject* classes = PlayerScript::ClassTable(&PlayerMgr_pClassTable, AddFunctions);
+  if (classes == nullptr) return;
+  if (VM::VMObject* object = VM::NewTable(classes)) {
+    VM::VarType value;
+    VM::SetTable(&value, object);
+    VM::SetVar(kGlobal, &value);
+  }
+}
+
+void PlayerMgr::ReleaseTalmyr() {
+  PlayerScript::ReleaseClassTable(&PlayerMgr_pClassTable);
+  RailCam_ReleaseClass();
+  FixedCam_ReleaseClass();
+}

@@ -1,0 +1,29 @@
+#include "player/playermgrhooks.h"
+
+namespace {
+const PlayerMgrHooks* sHooks = nullptr;
+}  // namespace
+
+void PlayerMgr_SetHooks(const PlayerMgrHooks* hooks) { sHooks = hooks; }
+
+float PlayerMgr_TimeMultiplier() {
+  return sHooks != nullptr && sHooks->timeMultiplier != nullptr ? sHooks->timeMultiplier() : 1.0f;
+}
+float PlayerMgr_UnscaledDelta() {
+  return sHooks != nullptr && sHooks->unscaledDelta != nullptr ? sHooks->unscaledDelta() : 0.0f;
+}
+float PlayerMgr_FadeAmount() {
+  return sHooks != nullptr && sHooks->fadeAmount != nullptr ? sHooks->fadeAmount() : 0.0f;
+}
+void PlayerMgr_SetFadeRate(float rate) {
+  if (sHooks != nullptr && sHooks->setFadeRate != nullptr) sHooks->setFadeRate(rate);
+}
+float PlayerMgr_CamSwitchFadeTime() {
+  return sHooks != nullptr && sHooks->camSwitchFadeTime != nullptr ? sHooks->camSwitchFadeTime() : 0.0f;
+}
+bool PlayerMgr_OverlayGameLock() {
+  return sHooks != nullptr && sHooks->overlayGameLock != nullptr && sHooks->overlayGameLock() != 0;
+}
+void PlayerMgr_MissionPlayerCreate(u32 which, int step) {
+  if (sHooks != nullptr && sHooks->missionPlayerCreate != nullptr) sHooks->missionPlayerCreate(which, step);
+}

@@ -1,0 +1,30 @@
+// What the player manager and its cameras read and ask of the layers above
+// them: the game's time scale, the overlay's fade and its game lock, and the
+// current mission's script functions. Game flow installs them at start-up;
+// without them the time is never frozen, no fade runs (a camera switch
+// happens at once) and no mission is current.
+#pragma once
+
+#include "host/types.h"
+
+struct PlayerMgrHooks {
+  float (*timeMultiplier)();    // the game time multiplier (1 when unset)
+  float (*unscaledDelta)();     // this frame's time before scaling
+  float (*fadeAmount)();        // the overlay's fade, 0 clear to 1 black
+  void (*setFadeRate)(float);   // starts a fade: positive out, negative in
+  float (*camSwitchFadeTime)(); // seconds of a camera switch's fade
+  int (*overlayGameLock)();     // the overlay is in its game-lock mode
+  // The current mission's script function of the player group (the name id
+  // of "player1create" or "player2create"), called with one number.
+  void (*missionPlayerCreate)(u32 which, int step);
+};
+
+void PlayerMgr_SetHooks(const PlayerMgrHooks* hooks);
+
+float PlayerMgr_TimeMultiplier();
+float PlayerMgr_UnscaledDelta();
+float PlayerMgr_FadeAmount();
+void PlayerMgr_SetFadeRate(float rate);
+float PlayerMgr_CamSwitchFadeTime();
+bool PlayerMgr_OverlayGameLock();
+void PlayerMgr_MissionPlayerCreate(u32 which, int step);

@@ -1,0 +1,219 @@
+// The player's cameras on their own: the base's shake, the rail camera's
+// chase (lag, timed blend, snap frames), lead and jump bob, the fixed
+// camera's lag, and the frozen game's camera still moving.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "player/basecamera.h"
+#include "player/cameradescs.h"
+#include "player/camerafixed.h"
+#include "player/camerarail.h"
+#include "player/playermgrhooks.h"
+
+namespace {
+
+Mtx_t At(float x, float y, float z) {
+  Mtx_t m{};
+  for (int i = 0; i < 4; ++i) m.m[i][i] = 1.0f;
+  m.m[3][0] = x;
+  m.m[3][1] = y;
+  m.m[3][2] = z;
+  return m;
+}
+
+float Distance(const V_t& a, const V_t& b) {
+  return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+}
+
+class CameraTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The records' settings as a descriptor file would give them.
+    rail_.forwardoffset = 0.0f;
+    rail_.lagfactor = 0.0f;
+    rail_.movetransitionspeed = 1.0f;
+    rail_.stoptransitionspeed = 1.0f;
+  }
+  void TearDown() override { PlayerMgr_SetHooks(nullptr); }
+
+  // A rail camera at the origin whose goals the test sets.
+  CameraRail* MakeRail() {
+    auto* c = new CameraRail(At(0, 0, 0));
+    c->mpDesc = &rail_;
+    return c;
+  }
+
+  RailCameraDesc rail_{};
+};
+
+// A shake of 0.5 s moves the eye until 0.5 s of updates have passed, then the
+// eye is exactly the one given and the time stays at or below 0.
+TEST_F(CameraTest, AShakeEndsAfterItsTime) {
+  CameraRail* c = MakeRail();
+  c->mvGoalEye = c->mvEye = {0, 3, -5};
+  c->SetShake(0.5f, 0.5f);
+  int shaken = 0;
+  for (int frame = 0; frame < 10; ++frame) {
+    c->Update(nullptr, 0.125f);
+    if (Distance(c->GetCamera()->cam.eye, c->mvEye) > 0.0f) ++shaken;
+  }
+  EXPECT_GE(shaken, 3) << "the offsets move the eye";
+  EXPECT_LE(shaken, 4);
+  EXPECT_LE(c->GetShakeTime(), 0.0f);
+  EXPECT_EQ(Distance(c->GetCamera()->cam.eye, c->mvEye), 0.0f);
+  delete c;
+}
+
+// Lag 0 follows the goals exactly; a lag chases them by lagfactor x dt of the
+// way each update.
+TEST_F(CameraTest, TheRailCameraFollowsItsGoalsWithItsLag) {
+  CameraRail* c = MakeRail();
+  c->mvGoalEye = {10, 0, 0};
+  c->Update(nullptr, 0.1f);
+  EXPECT_EQ(c->mvEye.x, 10.0f) << "no lag";
+  rail_.lagfactor = 2.0f;
+  c->mvGoalEye = {20, 0, 0};
+  c->Update(nullptr, 0.1f);
+  EXPECT_NEAR(c->mvEye.x, 12.0f, 1e-4f) << "a fifth of the way";
+  EXPECT_EQ(c->GetCamera()->cam.eye.x, c->mvEye.x);
+  // The look-at goal rides on the player at the look-at height.
+  c->mfLookAtHeight = 1.5f;
+  c->SetPlayerMtx(At(4, 0, 7));
+  c->Update(nullptr, 0.1f);
+  EXPECT_EQ(c->mvGoalLookAt.x, 4.0f);
+  EXPECT_EQ(c->mvGoalLookAt.y, 1.5f);
+  delete c;
+}
+
+// setblend 1 with updates of 0.25 s: a third of the way, then half of the
+// rest, then all of it; snap frames sit on the goals and freeze the blend.
+TEST_F(CameraTest, ATimedBlendAndTheSnapFrames) {
+  CameraRail* c = MakeRail();
+  rail_.lagfactor = 5.0f;
+  c->mvGoalEye = {12, 0, 0};
+  c->mfBlendTime = 1.0f;
+  c->Update(nullptr, 0.25f);
+  EXPECT_NEAR(c->mvEye.x, 4.0f, 1e-4f);
+  c->Update(nullptr, 0.25f);
+  EXPECT_NEAR(c->mvEye.x, 8.0f, 1e-4f);
+  c->Reset(0);
+  c->mvGoalEye = {-3, 0, 0};
+  for (int i = 0; i < 5; ++i) {
+    c->Update(nullptr, 0.25f);
+    EXPECT_EQ(c->mvEye.x, -3.0f) << "snap frame " << i;
+    EXPECT_EQ(c->mfBlendTime, 0.5f) << "the blend waits";
+  }
+  c->mvGoalEye = {1, 0, 0};
+  c->Update(nullptr, 0.25f);
+  EXPECT_NEAR(c->mvEye.x, 1.0f, 1e-4f) << "the blend goes on: its last quarter second";
+  c->mvGoalEye = {2, 0, 0};
+  c->Update(nullptr, 0.25f);
+  EXPECT_EQ(c->mvEye.x, 2.0f) << "at its end the blend sits on the goal";
+  EXPECT_EQ(c->mfBlendTime, 0.0f);
+  // Then the lag (5 a second), not held to the goal; a recentre changes
+  // nothing.
+  c->Reset(1);
+  c->mvGoalEye = {3, 0, 0};
+  c->Update(nullptr, 0.25f);
+  EXPECT_NEAR(c->mvEye.x, 3.25f, 1e-4f);
+  delete c;
+}
+
+// A jump bobs the view; a second jump in the middle of the air time kicks it
+// once, a third does nothing; the bob ends when it falls below 0.
+TEST_F(CameraTest, AJumpBobsTheViewAndADoubleJumpKicksItOnce) {
+  CameraRail* c = MakeRail();
+  c->SetUpJump(5.0f, 4.0f, 0.0f);
+  c->mvGoalEye = c->mvEye = {0, 3, -5};
+  c->DoAction(1);
+  EXPECT_NEAR(c->mfBobDuration, 2.0f * 5.0f / 9.8f, 1e-5f);
+  c->Update(nullptr, 0.1f);
+  EXPECT_NEAR(c->GetCamera()->cam.eye.y, 3.5f, 1e-4f);
+  c->DoAction(1);
+  EXPECT_EQ(c->mbDoubleJumpTaken, 0) << "too early in the jump";
+  for (int i = 0; i < 4; ++i) c->Update(nullptr, 0.1f);  // half of the air time
+  const float before = c->mfBobVelocity;
+  c->DoAction(1);
+  EXPECT_EQ(c->mbDoubleJumpTaken, 1);
+  EXPECT_NEAR(c->mfBobVelocity, before + 4.0f, 1e-5f);
+  c->DoAction(1);
+  EXPECT_NEAR(c->mfBobVelocity, before + 4.0f, 1e-5f) << "one kick";
+  for (int i = 0; i < 40 && c->mfBobOffset >= 0.0f; ++i) c->Update(nullptr, 0.1f);
+  EXPECT_LT(c->mfBobOffset, 0.0f);
+  c->Update(nullptr, 0.1f);
+  EXPECT_EQ(c->GetCamera()->cam.eye.y, 3.0f) << "no bob once it ended";
+  delete c;
+}
+
+// The lead: while the player moves the look-at goal leads along its forward
+// axis, up to the forward offset at the top speed.
+TEST_F(CameraTest, TheLookAtLeadsAMovingPlayer) {
+  CameraRail* c = MakeRail();
+  rail_.movetransitionspeed = 5.0f;
+  c->mfForwardOffset = 2.0f;
+  c->SetTopSpeed(10.0f);
+  c->SetSpeed(3.0f);
+  for (int i = 0; i < 10; ++i) c->Update(nullptr, 0.1f);
+  EXPECT_EQ(c->mfLeadSpeed, 10.0f);
+  EXPECT_NEAR(c->mvGoalLookAt.z, 2.0f, 1e-5f) << "forward is +z";
+  c->SetSpeed(0.0f);
+  for (int i = 0; i < 30; ++i) c->Update(nullptr, 0.1f);
+  EXPECT_EQ(c->mfLeadSpeed, 0.0f);
+  EXPECT_NEAR(c->mvGoalLookAt.z, 0.0f, 1e-5f);
+  delete c;
+}
+
+// A frozen game (time multiplier 0) still moves the camera, with the frame's
+// time before scaling.
+TEST_F(CameraTest, AFrozenGameStillMovesTheCamera) {
+  static const PlayerMgrHooks kFrozen = {[] { return 0.0f; }, [] { return 0.5f; }, nullptr, nullptr,
+                                         nullptr,             nullptr,             nullptr};
+  PlayerMgr_SetHooks(&kFrozen);
+  CameraRail* c = MakeRail();
+  rail_.lagfactor = 1.0f;
+  c->mvGoalEye = {10, 0, 0};
+  c->Update(nullptr, 0.0f);
+  EXPECT_NEAR(c->mvEye.x, 5.0f, 1e-4f);
+  delete c;
+}
+
+// The fixed camera starts on its offset points, closes dt / lag of the way
+// each update, is rigid with lag 0, and takes another view over exactly.
+TEST_F(CameraTest, TheFixedCameraLagsBehindItsOffsets) {
+  auto* c = new CameraFixed(At(0, 0, 0));
+  c->mfEyeForward = -10;
+  c->mfEyeUp = 5;
+  c->mfLookAtForward = 15;
+  c->mfLookAtUp = 3;
+  c->mfLagTime = 0.25f;
+  c->SetCameraPosAndEye(nullptr);
+  EXPECT_EQ(c->GetCamera()->cam.eye.z, -10.0f);
+  EXPECT_EQ(c->GetCamera()->cam.look.z, 15.0f);
+  c->SetPlayerMtx(At(15, 0, 0));
+  c->Update(nullptr, 1.0f / 60);
+  EXPECT_NEAR(c->GetCamera()->cam.eye.x, 1.0f, 1e-4f) << "a fifteenth of the way";
+  EXPECT_NEAR(c->GetCamera()->cam.look.x, 1.0f, 1e-4f);
+  c->Update(nullptr, 0.5f);
+  EXPECT_NEAR(c->GetCamera()->cam.eye.x, 1.0f + 2.0f * 14.0f, 1e-3f) << "past the goal with dt above the lag";
+  c->mfLagTime = 0.0f;
+  c->Update(nullptr, 1.0f / 60);
+  EXPECT_EQ(c->GetCamera()->cam.eye.x, 15.0f);
+  // Another camera's view: taken over exactly, then left by the lag.
+  CameraRail* rail = MakeRail();
+  rail->mvGoalEye = {3, 4, 5};
+  rail->Update(nullptr, 0.1f);
+  c->SetCameraPosAndEye(rail->GetCamera());
+  EXPECT_EQ(Distance(c->GetCamera()->cam.eye, rail->GetCamera()->cam.eye), 0.0f);
+  EXPECT_EQ(Distance(c->GetCamera()->cam.look, rail->GetCamera()->cam.look), 0.0f);
+  for (int r = 0; r < 4; ++r) {
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(c->GetCamToWorldMtx()->m[r][k], rail->GetCamToWorldMtx()->m[r][k], 1e-6f);
+  }
+  c->mbLocked = 1;
+  c->Update(nullptr, 0.1f);
+  EXPECT_EQ(c->GetCamera()->cam.eye.x, 3.0f) << "a locked camera holds still";
+  delete rail;
+  delete c;
+}
+
+}  // namespace

@@ -1,0 +1,235 @@
+// The script class "player" called from Talmyr on a player in the person test
+// level: each of its forty functions, with the edge cases that matter (the
+// second jump bringing the jump, the journal's repeats, the meter's cap,
+// strafing's flags, balance outside its mode, the slingshot in its mode,
+// argument errors) and the input callback called every update.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "character/personsimflags.h"
+#include "core/crc32.h"
+#include "script/dscriptmgr.h"
+#include "script/vm.h"
+#include "tests/entity/teststores.h"
+#include "tests/player/player_fixture.h"
+
+namespace playertest {
+namespace {
+
+u32 Id(const char* name) { return Halvoran::Crc32(name).Value(); }
+
+class PlayerScriptTest : public PlayerWorldTest {
+ protected:
+  void SetUp() override {
+    PlayerWorldTest::SetUp();
+    DScriptMgr::Create();
+    ASSERT_TRUE(DScriptMgr::IsCreated());
+  }
+  void TearDown() override {
+    delete mPlayer;
+    mPlayer = nullptr;
+    Player::ReleaseTalmyrClass();
+    PlayerWorldTest::TearDown();
+    DScriptMgr::Destroy();
+  }
+
+  // The player, and the global "p" holding its script table.
+  void Start() {
+    MakePlayer("- *200\n");
+    VM::VarType table;
+    VM::SetTable(&table, mPlayer->GetTalmyrTable());
+    VM::SetVar(Id("p"), &table);
+  }
+
+  // Runs `body` as a script function; its result.
+  VM::VarType Run(const std::string& body) {
+    const std::string source = "function t()\n" + body + "\nend\n";
+    EXPECT_EQ(DScriptMgr::LoadScript(source.c_str(), static_cast<int>(source.size()), "t.ds"), 1)
+        << DScriptMgr::GetLastLoadError().message << "\n" << source;
+    errors_ = VM::GetErrorCount();
+    VM::maFullStack[0] = VM::VarType{};
+    DScriptMgr::Call(Id("t"), 0, 0);
+    return VM::maFullStack[0];
+  }
+  // The last error of the last Run, or "" without one.
+  std::string Error() const { return VM::GetErrorCount() > errors_ ? VM::GetLastError() : ""; }
+
+  int errors_ = 0;
+};
+
+TEST_F(PlayerScriptTest, EachFunctionAnswersFromTalmyr) {
+  const TestStores stores;
+  Start();
+  Settle(5);
+  struct Case {
+    const char* body;
+    int type;          // of the result
+    float number;      // a Number result
+    const char* error;  // part of the message reported, or null
+  };
+  const Case cases[] = {
+      {"local t = p:position() return t.x + t.y * 0 + t.angle", VM::TYPE_NUMBER, 0.0f, nullptr},
+      {"return p:person()", VM::TYPE_TABLE, 0, nullptr},
+      {"return p:gethealth()", VM::TYPE_NUMBER, 1.0f, nullptr},
+      {"return p:getflashlightmeter()", VM::TYPE_NUMBER, 1.0f, nullptr},
+      {"return p:isflashlighton()", VM::TYPE_BOOLEAN, 1, nullptr},
+      {"return p:isjarout()", VM::TYPE_BOOLEAN, 0, nullptr},
+      {"return p:getnumjournalentries()", VM::TYPE_NUMBER, 0, nullptr},
+      {"return p:enableinventoryslot(2)", VM::TYPE_NIL, 0, nullptr},
+      {"return p:enableinventoryslot(3)", VM::TYPE_NIL, 0, "should be either 0, 1 or 2"},
+      {"return p:enableability('nosuchability')", VM::TYPE_NIL, 0, "Ability tpye is not found"},
+      {"return p:enableability(1)", VM::TYPE_NIL, 0, "Syntax is player:enableability"},
+      {"return p:enableability()", VM::TYPE_NIL, 0, "Expected 1 or 2 parameters"},
+      {"return p:isabilityenabled(2)", VM::TYPE_NIL, 0, "Syntax is player:isabilityenabled"},
+      {"return p:addflashlightmeter('x')", VM::TYPE_NIL, 0, "addflashlightmeter(amount)"},
+      {"return p:setflashlightmeterchangedcallback(5)", VM::TYPE_NIL, 0, "setflashlightmeterchangedcallback(function)"},
+      {"return p:changevolookuptable(5)", VM::TYPE_NIL, 0, "changevolookuptable(function)"},
+      {"return p:attach('nowhere')", VM::TYPE_NIL, 0, "Object '"},
+      {"return p:detach()", VM::TYPE_NIL, 0, nullptr},
+      {"return p:equipitem('lamp')", VM::TYPE_NIL, 0, nullptr},
+      {"return p:equipitem(nil)", VM::TYPE_NIL, 0, nullptr},
+      {"return p:equipitem(5)", VM::TYPE_NIL, 0, "component container or userdata"},
+      {"return p:changeanimtable(nil)", VM::TYPE_NIL, 0, nullptr},
+      {"return p:useanimationcontrol(p)", VM::TYPE_NIL, 0, nullptr},
+      {"return p:playvo('hello')", VM::TYPE_NIL, 0, nullptr},
+      {"return p:playvo_ex(nil, 'hello')", VM::TYPE_NIL, 0, nullptr},
+      {"return p:queuevo('hello')", VM::TYPE_NIL, 0, nullptr},
+      {"return p:flushvo()", VM::TYPE_NIL, 0, nullptr},
+      {"return p:keepjarincutscene(true)", VM::TYPE_NIL, 0, nullptr},
+      {"return p:keepjarincutscene(1)", VM::TYPE_NIL, 0, "param 1 must be a bool"},
+      {"return p:setslingshotaimpos(0.25, 2)", VM::TYPE_NIL, 0, "invalid input for param2"},
+      {"return p:balanceuseranim('lean')", VM::TYPE_NIL, 0, nullptr},
+      {"return p:balancelocked(false)", VM::TYPE_NIL, 0, nullptr},
+      {"return p:addbalancevalue(0.5)", VM::TYPE_NIL, 0, nullptr},
+      {"return p:setbalancestrugglefinished(true)", VM::TYPE_NIL, 0, nullptr},
+      {"return p:getbalancevalue()", VM::TYPE_NIL, 0, nullptr},
+      {"return p:unlockattack('kick')", VM::TYPE_NIL, 0, "is not being used by the player"},
+      {"return p:lockmovement()", VM::TYPE_NIL, 0, nullptr},
+      {"return p:unlockmovement()", VM::TYPE_NIL, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    const VM::VarType r = Run(c.body);
+    EXPECT_EQ(r.type, c.type);
+    if (c.type == VM::TYPE_NUMBER) {
+      EXPECT_NEAR(r.GetNumber(), c.number, 1e-4f);
+    }
+    if (c.type == VM::TYPE_BOOLEAN) {
+      EXPECT_EQ(r.value != 0, c.number != 0);
+    }
+    if (c.error != nullptr) {
+      EXPECT_NE(Error().find(c.error), std::string::npos) << Error();
+    } else {
+      EXPECT_EQ(Error(), "");
+    }
+  }
+  EXPECT_EQ(mPlayer->mbInventorySlot1, 1);
+  EXPECT_EQ(mPlayer->mbInventorySlot2, 1);
+  EXPECT_EQ(mPlayer->mnKeepJarInCutscene, 0u) << "the check only asserts: a number counts as false";
+  EXPECT_EQ(mPlayer->mfAimX, 0.25f);
+  EXPECT_EQ(mPlayer->mfAimY, 2.0f) << "a check that only asserts keeps the value";
+  EXPECT_EQ(mPlayer->mbBalanceLocked, 0);
+  EXPECT_EQ(mPlayer->mfBalanceValue, 0.0f) << "outside balance mode nothing is added";
+  EXPECT_EQ(mPlayer->mbMovementLocked, 0);
+  EXPECT_EQ(mPlayer->mbItemInHand, 0) << "dropped";
+}
+
+TEST_F(PlayerScriptTest, TheSecondJumpBringsTheJumpAndStaysApartFromIt) {
+  const TestStores stores;
+  Start();
+  mPlayer->SetAbility(Player::kAbilityJump, false);
+  mPlayer->SetAbility(Player::kAbilityDoubleJump, false);
+  Run("p:enableability('doublejump')");
+  EXPECT_TRUE(mPlayer->HasAbility(Player::kAbilityDoubleJump));
+  EXPECT_TRUE(mPlayer->HasAbility(Player::kAbilityJump)) << "the jump comes with it";
+  Run("p:enableability('doublejump', false)");
+  EXPECT_FALSE(mPlayer->HasAbility(Player::kAbilityDoubleJump));
+  EXPECT_TRUE(mPlayer->HasAbility(Player::kAbilityJump)) << "and stays";
+  EXPECT_EQ(Run("return p:isabilityenabled('doublejump')").value, 0u);
+}
+
+TEST_F(PlayerScriptTest, TheJournalSkipsARepeatAndClearsWhole) {
+  const TestStores stores;
+  Start();
+  Run("p:addjournal('find', 'the_well') p:addjournal('find', 'the_well')");
+  EXPECT_EQ(Run("return p:getnumjournalentries()").GetNumber(), 1.0f);
+  Run("p:addjournal('ask', 'the_smith') p:addjournal('find', 'the_well')");
+  EXPECT_EQ(Run("return p:getnumjournalentries()").GetNumber(), 3.0f) << "apart, the pair is added again";
+  EXPECT_EQ(Run("return p:getjournalobjective(1.9)").value, Id("ask")) << "the index is truncated";
+  EXPECT_EQ(Run("return p:getjournaldescription(2)").value, Id("the_well"));
+  EXPECT_EQ(Run("return p:getjournaldescription(3)").type, VM::TYPE_NIL) << "past the entries";
+  for (int i = 0; i < 20; ++i) Run("p:addjournal('a" + std::to_string(i) + "', 'b')");
+  EXPECT_EQ(mPlayer->mnJournal, Player::kMaxJournal) << "a full journal keeps what it has";
+  Run("p:deletejournal()");
+  EXPECT_EQ(mPlayer->mnJournal, 0);
+  for (const Player::JournalEntry& e : mPlayer->maJournal) EXPECT_EQ(e.objective | e.description, 0u);
+}
+
+TEST_F(PlayerScriptTest, TheMeterCapsAtOneAndStrafeSwapsTheTurnFlags) {
+  const TestStores stores;
+  Start();
+  EXPECT_EQ(Run("return p:addflashlightmeter(-5)").GetNumber(), 1.0f) << "the meter before";
+  EXPECT_EQ(mPlayer->mfFlashlightMeter, -4.0f) << "no lower bound";
+  Run("p:addflashlightmeter(50)");
+  EXPECT_EQ(mPlayer->mfFlashlightMeter, 1.0f);
+  Run("p:strafemovement(true)");
+  EXPECT_EQ(mPlayer->mbStrafe, 1);
+  EXPECT_NE(Body().mnFlags & kPsfStrafe, 0u);
+  EXPECT_EQ(Body().mnFlags & kPsfSmoothTurn, 0u);
+  Run("p:strafemovement(false)");
+  EXPECT_EQ(mPlayer->mbStrafe, 0);
+  EXPECT_EQ(Body().mnFlags & kPsfStrafe, 0u);
+  EXPECT_NE(Body().mnFlags & kPsfSmoothTurn, 0u);
+}
+
+TEST_F(PlayerScriptTest, BalanceAndSlingshotModes) {
+  const TestStores stores;
+  Start();
+  mPlayer->mbBalanceLocked = 0;
+  Run("p:balancemode()");
+  EXPECT_EQ(mPlayer->mbBalanceLocked, 1) << "a wrong count still locks the balance";
+  EXPECT_NE(Error().find("Wrong param count"), std::string::npos);
+  Run("p:balancemode(true, 0.5)");
+  EXPECT_EQ(mPlayer->mnMode, Player::kModeBalance);
+  Run("p:balancelocked(false) p:addbalancevalue(3)");
+  EXPECT_EQ(mPlayer->mfBalanceValue, 1.0f) << "clamped";
+  EXPECT_EQ(Run("return p:getbalancevalue()").GetNumber(), 1.0f);
+  Run("p:balancemode(false)");
+  EXPECT_EQ(mPlayer->mnMode, Player::kModeNormal);
+  EXPECT_EQ(mPlayer->mfBalanceValue, 0.0f);
+  // The slingshot: on from normal, not again while in its mode.
+  EXPECT_EQ(Run("return p:slingshotmode(true)").value, 1u);
+  EXPECT_EQ(mPlayer->mnSlingshotRequest, 2);
+  EXPECT_EQ(mPlayer->mbMovementLocked, 1);
+  mPlayer->mnMode = Player::kModeSlingshot;
+  mPlayer->mnSlingshotRequest = 0;
+  EXPECT_EQ(Run("return p:slingshotmode(true)").value, 0u);
+  EXPECT_EQ(mPlayer->mnSlingshotRequest, 0) << "nothing changes";
+  EXPECT_EQ(Run("return p:slingshotmode(false, true)").value, 1u);
+  EXPECT_EQ(mPlayer->mnSlingshotRequest, 3);
+  EXPECT_EQ(mPlayer->mbQuickReturn, 1);
+}
+
+// The input callback gets the controller's script table and dt every update,
+// until nil clears it; a third argument suppresses the edges for frames.
+TEST_F(PlayerScriptTest, TheInputCallbackRunsEveryUpdate) {
+  const TestStores stores;
+  Start();
+  Run("calls = 0");
+  const std::string cb = "function oninput(input, dt)\n  calls = calls + 1\n  lastdt = dt\nend\n";
+  ASSERT_EQ(DScriptMgr::LoadScript(cb.c_str(), static_cast<int>(cb.size()), "cb.ds"), 1);
+  Run("p:setinputcb(oninput, 3)");
+  EXPECT_EQ(mPlayer->mnEdgeSuppressionFrames, 3);
+  Frames(4);
+  EXPECT_EQ(VM::GetVar(Id("calls"))->GetNumber(), 4.0f);
+  EXPECT_NEAR(VM::GetVar(Id("lastdt"))->GetNumber(), kFrame, 1e-6f);
+  EXPECT_EQ(mPlayer->mnEdgeSuppressionFrames, 0);
+  Run("p:setinputcb(nil)");
+  Frames(2);
+  EXPECT_EQ(VM::GetVar(Id("calls"))->GetNumber(), 4.0f);
+}
+
+}  // namespace
+}  // namespace playertest
