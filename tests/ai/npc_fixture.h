@@ -51,7 +51,7 @@ class NpcWorldTest : public playertest::PlayerWorldTest {
               1);
     MakePlayer("-\n");
     PlayerMgr::Create();
-    PlayerMgr::mpPlayerMgr->mpPlayer = mPlayer;
+    PlayerMgr::mpPlayerMgr->mapPlayers[0] = mPlayer;
     AiManager::Create();
     AiSpatialMgr::InitCamera();
     mClass = static_cast<const AiClassDesc*>(DescMgr::FindID(static_cast<int>(IdOf("villager")), -1));
@@ -59,7 +59,7 @@ class NpcWorldTest : public playertest::PlayerWorldTest {
   }
   void TearDown() override {
     AiManager::Destroy();
-    PlayerMgr::mpPlayerMgr->mpPlayer = nullptr;
+    PlayerMgr::mpPlayerMgr->mapPlayers[0] = nullptr;
     PlayerMgr::Destroy();
     PlayerWorldTest::TearDown();
     DScriptMgr::Destroy();
