@@ -17,6 +17,7 @@
 #include "character/personmath.h"
 #include "character/personscript.h"
 #include "character/personsim.h"
+#include "core/snipheap.h"
 #include "entity/archetypes.h"
 #include "entity/componentcontainer.h"
 #include "entity/componentcontainermgr.h"
@@ -455,6 +456,9 @@ TEST_F(PersonScriptTest, AHeldObjectFollowsItsHandThroughAWalk) {
 }
 
 TEST_F(PersonScriptTest, ABeamTakesEverythingCarriedAlong) {
+  // The walker's stream and three streamed objects beside it do not fit the
+  // quartered stream heap of a tiny-heaps run.
+  if (Mem_TinyHeaps()) GTEST_SKIP() << "needs the stream heap's full size";
   PersonSim_SetCarryObjectOps(&kCarryOps);
   LoadScript(
       "function equip(p) p:sethand('right', 'torch_1') end\n"
@@ -500,6 +504,9 @@ TEST_F(PersonScriptTest, ABeamTakesEverythingCarriedAlong) {
 }
 
 TEST_F(PersonScriptTest, AttachedObjectsAreRemovedByMarkerAndArchetype) {
+  // The walker's stream and three streamed objects beside it do not fit the
+  // quartered stream heap of a tiny-heaps run.
+  if (Mem_TinyHeaps()) GTEST_SKIP() << "needs the stream heap's full size";
   LoadScript("function attach(p, m, a) p:attachobject(m, a) end\n"
              "function detach(p, m, a) p:detachobject(m, a) end\n");
   mPerson->SetDontRender(1);
