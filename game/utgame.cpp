@@ -10,6 +10,7 @@
 #include "core/descmgr.h"
 #include "core/file.h"
 #include "core/snipsys_wii.h"
+#include "game/interface_standin.h"
 #include "host/os.h"
 #include "components/objectlockcomponent.h"
 #include "game/cutsceneingamemgr.h"
@@ -204,6 +205,7 @@ void UTGame::Destroy() {
   if (LightMgr::spLightMgr != nullptr) LightMgr::Destroy();
   FlushCityData();
   Overlay::Destroy();
+  InterfaceStandin_Reset();
   DescMgr::Flush(kLoadGroup);
   DB_Flush(kLoadGroup);
   SubtitleMgr::DestroyTalmyrClass();
@@ -365,7 +367,9 @@ void UTGame::Update(float dt) {
   // Until the boot states pick the active controller, the save dialogs read
   // the system pad.
   if (GameState::pGS != nullptr) GameState::Update(mpActiveController != nullptr ? mpActiveController : Sys_Input1, dt);
-  Overlay::Update(mpActiveController, mpPlayer2Controller, dt);
+  // The title road chooses no controller: then the system pad drives the
+  // overlay's menus and pointer buttons, as it plays the player.
+  Overlay::Update(mpActiveController != nullptr ? mpActiveController : Sys_Inputs, mpPlayer2Controller, dt);
   // 5. The city streams around the listener.
   if (mpCity != nullptr) UpdateCity(dt);
   // The lights' triggers meet the light states of what the city made.

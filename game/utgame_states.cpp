@@ -28,10 +28,12 @@
 #include "core/cam.h"
 #include "core/db.h"
 #include "core/descmgr.h"
+#include "core/snipsys_wii.h"
 #include "host/dvd.h"
 #include "host/os.h"
 #include "game/gameroot_descs.h"
 #include "game/gamestate.h"
+#include "game/interface_standin.h"
 #include "game/utgame.h"
 #include "game/utgame_city.h"
 #include "player/playermgr.h"
@@ -40,6 +42,7 @@
 #include "sound/musicmgr.h"
 #include "stream/rominstance.h"
 #include "stream/streammgr.h"
+#include "ui/overlay.h"
 
 namespace {
 
@@ -131,8 +134,9 @@ void UTGame::UpdateStateTitleLoadTitle(float) {
     // The archetypes of the city's objects, when the disc has them (the rest
     // of the static data comes with the game's own states).
     if (DVDConvertPathToEntrynum(kArchetypeFile) >= 0) DB_QFile(kLoadGroup, kArchetypeFile, nullptr, nullptr);
-    // So are the NPCs' classes and the global script functions their classes
-    // name, for the people who walk in the city.
+    // So are the NPCs' classes and the global script functions (those the
+    // classes name, for the people who walk in the city, and the HUD's and
+    // the pause menu's).
     for (const char* file : {kAiDescFile, kGlobalsScript}) {
       if (DVDConvertPathToEntrynum(file) >= 0) DB_QFile(kLoadGroup, file, nullptr, nullptr);
     }
@@ -183,7 +187,10 @@ void UTGame::UpdateStateTitlePreRunMission(float) {
   SwitchState(kTitleRunMission, 0);
 }
 
-void UTGame::UpdateStateTitleRunMission(float dt) { UpdateWorld(dt); }
+void UTGame::UpdateStateTitleRunMission(float dt) {
+  UpdateWorld(dt);
+  if (InterfaceStandin_Frame(mpActiveController != nullptr ? mpActiveController : Sys_Inputs)) SwitchState(kPause, 0);
+}
 
 void UTGame::RenderStateTitleMission() { RenderGameRunning(); }
 
@@ -198,7 +205,13 @@ void UTGame::UpdateStateRun(float) {}
 void UTGame::UpdateStateBadStreaming(float) {}
 void UTGame::UpdateStateControllerLost(float) {}
 void UTGame::UpdateStateController2Lost(float) {}
-void UTGame::UpdateStatePause(float) {}
+// The world stands still under the overlay's pause; once the menu has
+// closed the game goes back to the title world, the one state that pauses
+// while the run state is not built.
+void UTGame::UpdateStatePause(float dt) {
+  UpdateWorld(dt);
+  if (Overlay::IsPaused() == 0) SwitchState(kTitleRunMission, 0);
+}
 void UTGame::UpdateStateDebugPause(float) {}
 void UTGame::UpdateStateTransition(float) {}
 void UTGame::UpdateStateRestartMission(float) {}
@@ -229,7 +242,9 @@ void UTGame::RenderStateMovie() {}
 void UTGame::RenderStateWorldSelect() {}
 void UTGame::RenderStateMovieOrLoading() {}
 void UTGame::RenderNothing() {}
-void UTGame::RenderStatePause() {}
+void UTGame::RenderStatePause() {
+  if (Overlay::mpOverlay == nullptr || Overlay::mpOverlay->mnState != Overlay::STATE_GAME_LOCK) RenderGameRunning();
+}
 void UTGame::RenderStateDebugPause() {}
 void UTGame::RenderStateEndMovie() {}
 void UTGame::RenderStateBootLogos() {}

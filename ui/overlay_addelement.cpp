@@ -2,11 +2,13 @@
 
 #include "core/crc32.h"
 #include "core/db.h"
+#include "entity/componentcontainer.h"
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
 #include "ui/barelement.h"
 #include "ui/buttonelement.h"
 #include "ui/circularelement.h"
+#include "ui/compcontainerelement.h"
 #include "ui/overlay.h"
 #include "ui/textelement.h"
 #include "ui/textureelement.h"
@@ -317,6 +319,31 @@ void DAddButton(int n, int r) {
   }
   Overlay::AddButtonElement(button);
   ReturnTable(r, button->GetTalmyrTable());
+}
+
+// addcompcontainer(archetype or container table, x, y, width, height,
+// objectscalex, objectscaley, layer, alpha, show)
+void DAddCompContainer(int n, int r) {
+  if (!OverlayExists()) return;
+  const Args a(n, "addcompcontainer");
+  const float x = a.Number(2, "x", kW), y = a.Number(3, "y", kH);
+  const float width = a.Number(4, "width", kW), height = a.Number(5, "height", kH);
+  const float scaleX = a.Number(6, "objectscalex", kW), scaleY = a.Number(7, "objectscaley", kH);
+  const int layer = a.Int(8, "layer");
+  const float alpha = a.Number(9, "alpha");
+  const int show = a.Bool(10, "show");
+  if (a.Is(1, VM::TYPE_USERDATA)) {
+    Place(new CompContainerElement(a.Word(1), x, y, width, height, scaleX, scaleY, layer, alpha, show), r);
+    return;
+  }
+  if (a.Is(1, VM::TYPE_TABLE)) {
+    auto* container =
+        static_cast<ComponentContainer*>(TalmyrObject::GetThis(&VM::mpStack[1], ComponentContainer::kTalmyrTypeId));
+    Place(new CompContainerElement(container, x, y, width, height, scaleX, scaleY, layer, alpha, show), r);
+    return;
+  }
+  VM::Error("Syntax Error: overlay:addcompcontainer - 1st argument (archetype) needs to be a Crc32 or a table.\n");
+  VM::ReturnNil(r);
 }
 
 }  // namespace OverlayAdd

@@ -544,6 +544,7 @@ const Row kRows[] = {
     {"addtext", -1, OverlayAdd::DAddText},
     {"addusertext", -1, OverlayAdd::DAddUserText},
     {"addbutton", -1, OverlayAdd::DAddButton},
+    {"addcompcontainer", 11, OverlayAdd::DAddCompContainer},
     {"addcircularelement", 13, OverlayAdd::DAddCircularElement},
     {"setinteracttextyoffset", 2, DSetInteractTextYOffset},
     {"pushfunction", 2, DPushFunction},

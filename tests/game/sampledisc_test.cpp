@@ -473,6 +473,19 @@ TEST(SampleDisc, VillagersComeToLifeRoundThePlayerAndStroll) {
   EXPECT_LT(walker->back().z, farthest - 0.5f) << "and turns back";
 }
 
+// The pause menu played with a recorded pointer: 1 opens it over the
+// frozen city; the pointer hovers Resume (lit), drags the music volume's
+// knob from the ninth step to the second with A held, and clicks the check
+// box, which hides the HUD. The last picture shows the menu as it was left.
+TEST(SampleDisc, ThePointerPlaysThePauseMenu) {
+  const NoExitLeakScan noExitLeakScan;
+  const SampleDiscRun run(260, "pause_menu.txt", "pause_menu");
+  ASSERT_EQ(run.mStatus, 0) << run.mLog;
+  EXPECT_EQ(TroubleIn(run.mLog), "") << run.mLog;
+  ASSERT_FALSE(run.mRgba.empty());
+  EXPECT_TRUE(MatchesGolden("pause_menu", run.mRgba, run.mWidth, run.mHeight));
+}
+
 }  // namespace
 
 // The disc taken out during the flight, while the city streams: the game

@@ -7,6 +7,7 @@
 #include "core/input.h"
 #include "tests/ui/overlayfixture.h"
 #include "ui/buttonelement.h"
+#include "ui/compcontainerelement.h"
 #include "ui/printformat.h"
 #include "ui/textelement.h"
 #include "ui/textureelement.h"
@@ -180,6 +181,30 @@ TEST_F(AddElementTest, ButtonsReportHoverAndClicksToTheirScripts) {
   b.Update(&click, nullptr, 0.016f);
   EXPECT_EQ(Number("log"), 15.0f);
   EXPECT_EQ(Number("got"), 42.0f);
+}
+
+// An unknown archetype makes no container: the element keeps its scales as
+// clamped at creation, and as given to setobjectscale, and removes itself at
+// its first update.
+TEST_F(AddElementTest, ContainerElementsClampScalesAtCreationAndGoWithoutAContainer) {
+  StartOverlay();
+  Overlay* o = Overlay::mpOverlay;
+  CompContainerElement direct(Id("nothing"), 0, 0, 10, 10, 1.5f, -0.2f, 1, 1, 1);
+  EXPECT_EQ(direct.mObjectScaleX, 1.0f);
+  EXPECT_EQ(direct.mObjectScaleY, 0.0f);
+  EXPECT_EQ(direct.GetContainer(), nullptr);
+  ASSERT_TRUE(Load("function go() c = overlay:addcompcontainer('nothing', 0.1, 0.1, 0.2, 0.2, 0.001, 0.001, 2, 1, true)\n"
+                   "  c:setobjectscale(1.5, -0.2) x = c:getobjectscalex() y = c:getobjectscaley()\n"
+                   "  bad = overlay:addcompcontainer(3, 0, 0, 1, 1, 1, 1, 2, 1, true) end\n"));
+  Run("go");
+  EXPECT_EQ(Number("x"), 1.5f);
+  EXPECT_EQ(Number("y"), -0.2f);
+  EXPECT_EQ(VM::GetVar(Id("bad"))->type, VM::TYPE_NIL);
+  ASSERT_EQ(o->manLayerCount[2], 1);
+  auto* e = static_cast<CompContainerElement*>(o->mapLayers[2][0]);
+  EXPECT_EQ(e->mWidth, 128.0f);
+  Overlay::Update(nullptr, nullptr, 0.016f);
+  EXPECT_EQ(o->manLayerCount[2], 0);
 }
 
 }  // namespace

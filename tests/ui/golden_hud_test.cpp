@@ -1,0 +1,130 @@
+// Pictures of the sample disc's interface: its own script (data/scripts/
+// globals.ds) builds the HUD and the pause menu from its own pictures
+// (data/textures/hud) and strings, which together use every element kind the
+// overlay draws and every draw mode; drawn headless and compared with the
+// goldens.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/db.h"
+#include "core/stringmgr.h"
+#include "host/gx/gxenum.h"
+#include "render/core/vtxheap.h"
+#include "render/rendermgr.h"
+#include "tests/render/fontfixture.h"
+#include "tests/render/goldenfixture.h"
+#include "tests/ui/overlayfixture.h"
+#include "player/inputmgr.h"
+#include "tools/discwriter/stringwriter.h"
+#include "tools/discwriter/texromwriter.h"
+#include "ui/gltextmgr.h"
+
+namespace {
+
+const std::string kData = BRISVANE_SAMPLE_DATA;
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class GoldenHudTest : public GoldenTest {
+ protected:
+  void SetUp() override {
+    GoldenTest::SetUp();
+    mVertices = _Mem_AllocAlign(65536, ALIGN_32);
+    VtxHeap_Init(mVertices, 65536);
+    DScriptMgr::Create();
+    DescMgr::Create(DescMgr::kGameHeapSize);
+    ASSERT_TRUE(EffectDesc_Register());
+    ASSERT_TRUE(OverlayDesc_Register());
+    ASSERT_NE(RenderMgr_New(), nullptr);
+    // The interface's pictures under their file names, as the disc's
+    // dataset registers them.
+    for (const auto& entry : std::filesystem::directory_iterator(kData + "/textures/hud")) {
+      discwriter::Image image;
+      std::string why;
+      ASSERT_TRUE(discwriter::ReadImagePng(entry.path().string(), &image, &why)) << why;
+      Texture(Halvoran::Crc32(entry.path().filename().string().c_str()).Value(), image.rgba, image.width,
+              image.height, GX_TF_RGBA8);
+    }
+    // The English strings of the disc.
+    DB_New(nullptr, nullptr);
+    discwriter::StringFileWriter english;
+    std::istringstream lines(ReadText(kData + "/strings/en.txt"));
+    for (std::string line; std::getline(lines, line);) {
+      const size_t eq = line.find(" = ");
+      if (line.empty() || line[0] == '#' || eq == std::string::npos) continue;
+      english.Add(line.substr(0, eq), line.substr(eq + 3));
+    }
+    const std::vector<u8> file = english.Text8();
+    ASSERT_EQ(DB_pDB->mpStrings->ParseStrings2Mem(file.data(), static_cast<u32>(file.size()), "wiistrus.txt"), 1);
+    // Fonts as the game root builds them: header in slot 0, in-game in slot 1.
+    mText = MakeTestFont(discwriter::Latin1FontGlyphs(), 20, 0x7E57101);
+    mHeader = Fontset_New2("font_header", mText.texture, static_cast<int>(mText.name), mText.metrics);
+    mIngame = Fontset_New2("font_ingame", mText.texture, static_cast<int>(mText.name), mText.metrics);
+    glTextMgr::AddFont(mIngame);
+    glTextMgr::AddFont(mHeader);
+    glTextMgr::SetFont(mIngame);
+
+    InputMgr::Create();  // the menu asks for the held buttons
+    LoadOverlayDescriptors();
+    Overlay::Create(nullptr);
+    Overlay::Update(nullptr, nullptr, 0);
+    Overlay::Update(nullptr, nullptr, 0);
+    const std::string script = ReadText(kData + "/scripts/globals.ds");
+    ASSERT_EQ(DScriptMgr::LoadScript(script.c_str(), static_cast<int>(script.size()), "globals.ds"), 1)
+        << DScriptMgr::GetLastLoadError().message;
+  }
+  void TearDown() override {
+    Overlay::Destroy();
+    InputMgr::Destroy();
+    InputMgr::DestroyTalmyrClass();
+    glTextMgr::Destroy();
+    Fontset_Delete(mHeader);
+    Fontset_Delete(mIngame);
+    FreeTestFont(&mText);
+    delete DB_pDB->mpStrings;
+    delete DB_pDB;
+    DB_pDB = nullptr;
+    RenderMgr_Delete();
+    DescMgr::Destroy();
+    DScriptMgr::Destroy();
+    Mem_Free(mVertices);
+    GoldenTest::TearDown();
+  }
+
+  static void Call(const char* function) { DScriptMgr::Call(Halvoran::Crc32(function).Value(), 0, -1); }
+
+  static void Draw() {
+    glClear(0);
+    Overlay::Update(nullptr, nullptr, 0.016f);  // pending elements whose textures are in join their layers
+    Overlay::Render();
+    RenderMgr_Render();
+  }
+
+  void* mVertices = nullptr;
+  TestFont mText;
+  Fontset* mHeader = nullptr;
+  Fontset* mIngame = nullptr;
+};
+
+TEST_F(GoldenHudTest, HudAndPauseMenu) {
+  Call("hud_start");
+  const int errors = VM::GetErrorCount();
+  ASSERT_TRUE(DScriptMgr::LoadScript("function show() hud_set(0.6, 12, 70) end\n", 41, "test.ds") == 1);
+  Call("show");
+  Draw();
+  EXPECT_TRUE(Frame("hud"));
+  ASSERT_TRUE(Overlay::RunUser(Halvoran::Crc32("pausemenu").Value(), 1, 0, 0));
+  Draw();
+  EXPECT_TRUE(Frame("hud_pause_menu"));
+  EXPECT_EQ(VM::GetErrorCount(), errors) << VM::GetLastError();
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+#include "ui/compcontainerelement.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "entity/componentcontainer.h"
+#include "entity/componentcontainermgr.h"
+#include "render/core/nimbra.h"
+#include "render/gl/gl.h"
+#include "script/dscriptmgr.h"
+#include "script/vm.h"
+#include "ui/elementclass.h"
+
+CompContainerElement::CompContainerElement(ComponentContainer* container, float x, float y, float width,
+                                           float height, float scaleX, float scaleY, int layer, float alpha,
+                                           int visible)
+    : OverlayElement(nullptr, x, y, height, width, layer, alpha, visible) {
+  Init(container, scaleX, scaleY);
+}
+
+CompContainerElement::CompContainerElement(u32 archetypeId, float x, float y, float width, float height, float scaleX,
+                                           float scaleY, int layer, float alpha, int visible)
+    : OverlayElement(nullptr, x, y, height, width, layer, alpha, visible) {
+  Mtx_t identity = {};
+  for (int i = 0; i < 4; ++i) identity.m[i][i] = 1.0f;
+  Init(ComponentContainerMgr::CreateContainer(&identity, archetypeId, 1, 0, 0, nullptr), scaleX, scaleY);
+}
+
+void CompContainerElement::Init(ComponentContainer* container, float scaleX, float scaleY) {
+  SetPerspMatrix(&mProjection);
+  mObjectScaleX = std::clamp(scaleX, 0.0f, 1.0f);
+  mObjectScaleY = std::clamp(scaleY, 0.0f, 1.0f);
+  mnContainerHandle = container != nullptr ? container->GetTalmyrHandle() : 0;
+}
+
+CompContainerElement::~CompContainerElement() {
+  if (ComponentContainer* c = GetContainer()) c->EnableRendering(1);
+  mnContainerHandle = 0;
+}
+
+ComponentContainer* CompContainerElement::GetContainer() const {
+  if (mnContainerHandle == 0) return nullptr;
+  return dynamic_cast<ComponentContainer*>(TalmyrObject::FromTalmyrHandle(mnContainerHandle));
+}
+
+bool CompContainerElement::IsTalmyrType(int typeId) {
+  return typeId == kTalmyrTypeId || OverlayElement::IsTalmyrType(typeId);
+}
+
+void CompContainerElement::SetPerspMatrix(Mtx_t* m) {
+  const float halfAngle = 3.14159265f / 32.0f;
+  const float cot = std::cos(halfAngle) / std::sin(halfAngle);
+  const float n = 1.0f, f = 1000.0f, aspect = 1.3333f;
+  for (auto& row : m->m)
+    for (float& e : row) e = 0.0f;
+  m->m[0][0] = cot / aspect;
+  m->m[1][1] = cot;
+  m->m[2][2] = -n / (f - n);
+  m->m[2][3] = -(f * n) / (f - n);
+  m->m[3][2] = -1.0f;
+}
+
+void CompContainerElement::Update(Input* input, float dt, int paused) {
+  if (GetContainer() == nullptr) {
+    Remove();
+    return;
+  }
+  OverlayElement::Update(input, dt, paused);
+}
+
+void CompContainerElement::RenderElement() {
+  ComponentContainer* c = GetContainer();
+  if (c == nullptr) return;
+  GL_PopOrtho();
+  s32 viewport[4];
+  glViewport4i_Get(viewport);
+
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadMatrixf(&mProjection.m[0][0]);
+  glScalef(mObjectScaleX, mObjectScaleY, 1.0f);
+
+  // The object 0.8 in front of the camera, turned as it is in the world.
+  Mtx_t view;
+  Mtx_FastInverse(&view, &c->mWorld);
+  view.m[3][2] += -0.8f;
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadMatrixf(&view.m[0][0]);
+
+  glViewport(static_cast<s32>(mX), static_cast<s32>(mY), static_cast<u32>(std::max(0.0f, mWidth)),
+             static_cast<u32>(std::max(0.0f, mHeight)));
+  const Mtx_t camToWorld = Nimbra_CamToWorldMtx;
+  Nimbra_CamToWorldMtx = view;
+  c->EnableRendering(1);
+  c->Render(0);
+  c->EnableRendering(0);
+  Nimbra_CamToWorldMtx = camToWorld;
+
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+  glViewport(viewport[0], viewport[1], static_cast<u32>(viewport[2]), static_cast<u32>(viewport[3]));
+  GL_PushOrtho();
+}
+
+// ---- Script methods ----
+
+namespace {
+
+CompContainerElement* This(const char* method) {
+  auto* e = static_cast<CompContainerElement*>(TalmyrObject::GetThis(CompContainerElement::kTalmyrTypeId));
+  if (e == nullptr) VM::Error("*** CompContainerElement::%s - Error, could not find Talmyr Object ***\n", method);
+  return e;
+}
+
+bool IsNumber(int n, int slot) { return slot < n && VM::mpStack[slot].type == VM::TYPE_NUMBER; }
+
+// Kept as given, without clamping.
+void DSetObjectScale(int n, int) {
+  CompContainerElement* e = This("DSetObjectScale");
+  if (e == nullptr) return;
+  if (!IsNumber(n, 1) || !IsNumber(n, 2)) {
+    VM::Error("*** CompContainerElement::DSetObjectScale - Error, value passed in is not a number ***\n");
+    return;
+  }
+  e->mObjectScaleX = VM::mpStack[1].GetNumber();
+  e->mObjectScaleY = VM::mpStack[2].GetNumber();
+}
+
+void DGetObjectScaleX(int, int r) {
+  CompContainerElement* e = This("DGetObjectScaleX");
+  if (e == nullptr) {
+    VM::ReturnNil(r);
+    return;
+  }
+  VM::ReturnNumber(r, e->mObjectScaleX);
+}
+
+void DGetObjectScaleY(int, int r) {
+  CompContainerElement* e = This("DGetObjectScaleY");
+  if (e == nullptr) {
+    VM::ReturnNil(r);
+    return;
+  }
+  VM::ReturnNumber(r, e->mObjectScaleY);
+}
+
+VM::VMObject* sClass = nullptr;
+const ElementClassMethod kMethods[] = {
+    {"setobjectscale", "compcontainerelement_setobjectscale", 3, DSetObjectScale},
+    {"getobjectscalex", "compcontainerelement_getobjectscale", 1, DGetObjectScaleX},
+    {"getobjectscaley", "compcontainerelement_getobjectscale", 1, DGetObjectScaleY},
+};
+
+}  // namespace
+
+VM::VMObject* CompContainerElement::GetTalmyrClass() {
+  return ElementClass_Get(&sClass, "compcontainerelement", ElementBaseMethods::BEFORE, kMethods);
+}
