@@ -21,12 +21,12 @@
 #include "stream/citymgrpub.h"
 #include "stream/stream_mem_alloc.h"
 #include "stream/streammgr.h"
+#include "stream/texromstr.h"
 #include "ui/buttonelement.h"
 #include "ui/elementclass.h"
 #include "ui/overlaydesc.h"
 #include "ui/overlayelement.h"
 #include "ui/overlayhooks.h"
-#include "ui/overlaytexture.h"
 
 Overlay* Overlay::mpOverlay = nullptr;
 
@@ -79,8 +79,8 @@ Overlay::Overlay(int (*gameLockCheck)()) : mpfnGameLockCheck(gameLockCheck) {
 Overlay::~Overlay() {
   FreeHBMBanIcon();
   FreeContinuePrompt();
-  for (OverlayTexture** t : {&mpFadeTexTop, &mpFadeTexBottom, &mpTitleTop, &mpTitleBottom, &mpTitleCenter}) {
-    if (*t != nullptr) (*t)->Release();
+  for (TexRomStr** t : {&mpFadeTexTop, &mpFadeTexBottom, &mpTitleTop, &mpTitleBottom, &mpTitleCenter}) {
+    if (*t != nullptr) (*t)->Delete(0);
     *t = nullptr;
   }
   delete mpMovie;

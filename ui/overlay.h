@@ -21,7 +21,7 @@
 class ButtonElement;
 class CMovie;
 class OverlayElement;
-class OverlayTexture;
+class TexRomStr;
 struct EffectDesc;
 struct Heap;
 struct Input;
@@ -192,12 +192,12 @@ class Overlay : public HeapAllocated {
   s32 mnSystemCondition = 0;
   s32 mbConditionChanged = 0;
   u32 mnProfileId = 0;
-  OverlayTexture* mpFadeTexTop = nullptr;
-  OverlayTexture* mpFadeTexBottom = nullptr;
-  OverlayTexture* mpTitleTop = nullptr;
-  OverlayTexture* mpTitleBottom = nullptr;
-  OverlayTexture* mpTitleCenter = nullptr;
-  OverlayTexture* mpPromptTexture = nullptr;
+  TexRomStr* mpFadeTexTop = nullptr;
+  TexRomStr* mpFadeTexBottom = nullptr;
+  TexRomStr* mpTitleTop = nullptr;
+  TexRomStr* mpTitleBottom = nullptr;
+  TexRomStr* mpTitleCenter = nullptr;
+  TexRomStr* mpPromptTexture = nullptr;
   s32 mbShowContinuePrompt = 0;
   float mfFadeRed = 0, mfFadeBlue = 0, mfFadeGreen = 0;
   float mfFadeAmount = 0;
@@ -208,7 +208,7 @@ class Overlay : public HeapAllocated {
   VM::VMObject* mpFadeInCB = nullptr;   // locked while stored
   u32 mnBanIconId = 0;
   float mfBanIconAlpha = 0;
-  OverlayTexture* mpBanIcon = nullptr;
+  TexRomStr* mpBanIcon = nullptr;
   OverlayIris mIris;
   void* mpUnderwaterEffect = nullptr;  // the underwater effect is not built yet: never set
   float mfMessageRate = 0, mfMessageLevel = 0;

@@ -10,7 +10,7 @@
 #include "render/gl/effectbuffer.h"
 #include "ui/overlay.h"
 #include "ui/overlaydesc.h"
-#include "ui/overlaytexture.h"
+#include "stream/texromstr.h"
 
 namespace {
 
@@ -78,16 +78,16 @@ void Overlay::UpdateEffectRecords(float dt) {
 void Overlay::LoadFadingTexture(u32 topId, u32 bottomId) {
   Overlay* o = mpOverlay;
   if (o == nullptr || o->mpFadeTexTop != nullptr || o->mpFadeTexBottom != nullptr) return;
-  o->mpFadeTexTop = OverlayTexture::Create(topId != 0 ? topId : kDefaultFadeTexture, 0, 0);
-  o->mpFadeTexBottom = OverlayTexture::Create(bottomId != 0 ? bottomId : kDefaultFadeTexture, 0, 0);
+  o->mpFadeTexTop = TexRomStr::Create(topId != 0 ? topId : kDefaultFadeTexture, 0, 0);
+  o->mpFadeTexBottom = TexRomStr::Create(bottomId != 0 ? bottomId : kDefaultFadeTexture, 0, 0);
   if (o->mpFadeTexTop == nullptr || o->mpFadeTexBottom == nullptr) FreeFadingTexture();
 }
 
 void Overlay::FreeFadingTexture() {
   Overlay* o = mpOverlay;
   if (o == nullptr) return;
-  for (OverlayTexture** t : {&o->mpFadeTexTop, &o->mpFadeTexBottom}) {
-    if (*t != nullptr) (*t)->Release();
+  for (TexRomStr** t : {&o->mpFadeTexTop, &o->mpFadeTexBottom}) {
+    if (*t != nullptr) (*t)->Delete(0);
     *t = nullptr;
   }
   o->mfFadeAmount = 0;

@@ -16,7 +16,7 @@
 #include "ui/overlay.h"
 #include "ui/overlaydesc.h"
 #include "ui/overlayelement.h"
-#include "ui/overlaytexture.h"
+#include "stream/texromstr.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ constexpr u32 kCutsceneMessage4 = 0xD03D0B4D;
 
 Overlay* Of(void* arg) { return static_cast<Overlay*>(arg); }
 
-bool Ready(const OverlayTexture* t) { return t != nullptr && t->IsReady(); }
+bool Ready(const TexRomStr* t) { return t != nullptr && t->IsReady(); }
 
 void Quad(float x0, float y0, float x1, float y1) { Overlay::RenderPiece(x0, y0, x1 - x0, y1 - y0, 0); }
 
@@ -188,9 +188,9 @@ void RenderFadeCB(void* arg) {
   } else {
     glEnable(GL_TEXTURE_2D);
     glColor4f(1, 1, 1, o->mfFadeAmount);
-    glBindTexture(GL_TEXTURE_2D, o->mpFadeTexTop->GetId());
+    glBindTexture(GL_TEXTURE_2D, o->mpFadeTexTop->mvId);
     HalfQuad(240, 480, 1.0f, 0.125f);
-    glBindTexture(GL_TEXTURE_2D, o->mpFadeTexBottom->GetId());
+    glBindTexture(GL_TEXTURE_2D, o->mpFadeTexBottom->mvId);
     HalfQuad(0, 240, 0.875f, 0.0f);
     glDisable(GL_TEXTURE_2D);
   }
@@ -263,9 +263,9 @@ void RenderTitleBackgroundCB(void* arg) {
   GL_PushOrtho();
   BlendTexture(true);
   glColor4f(1, 1, 1, 1);
-  glBindTexture(GL_TEXTURE_2D, o->mpTitleTop->GetId());
+  glBindTexture(GL_TEXTURE_2D, o->mpTitleTop->mvId);
   HalfQuad(240, 480, 1.0f, 0.0625f);
-  glBindTexture(GL_TEXTURE_2D, o->mpTitleBottom->GetId());
+  glBindTexture(GL_TEXTURE_2D, o->mpTitleBottom->mvId);
   HalfQuad(0, 240, 0.9375f, 0.0f);
   BlendTexture(false);
   GL_PopOrtho();
@@ -277,13 +277,13 @@ void RenderPressToContinue(Overlay* o) {
   const OverlayDesc& d = *o->mpDesc;
   if (d.prompttexture_wii.get() != 0 || d.prompttexture_ps2.get() != 0) {
     if (o->mpPromptTexture == nullptr) {
-      o->mpPromptTexture = OverlayTexture::Create(d.prompttexture_wii.get(), 0, 0);
+      o->mpPromptTexture = TexRomStr::Create(d.prompttexture_wii.get(), 0, 0);
     } else if (o->mpPromptTexture->IsReady()) {
       glEnable(GL_BLEND);
       glBlendFunc(4, 5);
       glEnable(GL_TEXTURE_2D);
       glColor4f(1, 1, 1, 1);
-      glBindTexture(GL_TEXTURE_2D, o->mpPromptTexture->GetId());
+      glBindTexture(GL_TEXTURE_2D, o->mpPromptTexture->mvId);
       Overlay::RenderPiece(640.0f * d.promptx.get(), 480.0f * d.prompty.get(), 640.0f * d.promptwidth.get(),
                            480.0f * d.promptheight.get(), 0);
       BlendTexture(false);
@@ -317,7 +317,7 @@ void RenderTitleCenterCB(void* arg) {
   if (TitleCenterOn(o) && Ready(o->mpTitleCenter)) {
     BlendTexture(true);
     glColor4f(1, 1, 1, 1);
-    glBindTexture(GL_TEXTURE_2D, o->mpTitleCenter->GetId());
+    glBindTexture(GL_TEXTURE_2D, o->mpTitleCenter->mvId);
     const float hw = 320.0f * (o->mpDesc ? o->mpDesc->centerscalewidth.get() : 1.0f);
     const float hh = 137.136f * (o->mpDesc ? o->mpDesc->centerscaleheight.get() : 1.0f);
     Overlay::RenderPiece(320 - hw, 240 - hh, 2 * hw, 2 * hh, 0);
@@ -360,10 +360,10 @@ void Overlay::RenderTitle(unsigned showPrompt) {
   o->mbShowContinuePrompt = static_cast<s32>(showPrompt);
   // The title textures are asked for once the descriptor names them.
   if (o->mpDesc != nullptr && o->mpTitleTop == nullptr && o->mpTitleBottom == nullptr) {
-    o->mpTitleTop = OverlayTexture::Create(o->mpDesc->titletop.get(), 0, 0);
-    o->mpTitleBottom = OverlayTexture::Create(o->mpDesc->titlebottom.get(), 0, 0);
+    o->mpTitleTop = TexRomStr::Create(o->mpDesc->titletop.get(), 0, 0);
+    o->mpTitleBottom = TexRomStr::Create(o->mpDesc->titlebottom.get(), 0, 0);
     if (o->mpDesc->titlecentercount.get() > 0)
-      o->mpTitleCenter = OverlayTexture::Create(o->mpDesc->titlecenter[0].get(), 0, 0);
+      o->mpTitleCenter = TexRomStr::Create(o->mpDesc->titlecenter[0].get(), 0, 0);
   }
   if (Ready(o->mpTitleTop) && Ready(o->mpTitleBottom)) {
     RenderObj_AddCB(15, 0, RenderTitleBackgroundCB, o, nullptr);
@@ -378,7 +378,7 @@ void Overlay::RenderLoadingIcon(float t) {
 void Overlay::FreeContinuePrompt() {
   Overlay* o = mpOverlay;
   if (o == nullptr || o->mpPromptTexture == nullptr) return;
-  o->mpPromptTexture->Release();
+  o->mpPromptTexture->Delete(0);
   o->mpPromptTexture = nullptr;
 }
 
@@ -386,17 +386,18 @@ int Overlay::LoadHBMBanIcon(int textureId) {
   Overlay* o = mpOverlay;
   if (o == nullptr) return 0;
   if (o->mpBanIcon == nullptr) {
-    o->mpBanIcon = OverlayTexture::Create(static_cast<u32>(textureId), 0, 0);
+    o->mpBanIcon = TexRomStr::Create(static_cast<u32>(textureId), 0, 0);
     o->mnBanIconId = static_cast<u32>(textureId);
     return 0;
   }
-  return o->mpBanIcon->IsReady() ? 1 : 0;
+  // An icon no file holds is never loaded.
+  return o->mpBanIcon != nullptr && o->mpBanIcon->IsReady() ? 1 : 0;
 }
 
 void Overlay::FreeHBMBanIcon() {
   Overlay* o = mpOverlay;
   if (o == nullptr || o->mpBanIcon == nullptr) return;
-  o->mpBanIcon->Release();
+  o->mpBanIcon->Delete(0);
   o->mpBanIcon = nullptr;
 }
 

@@ -476,14 +476,22 @@ TEST(SampleDisc, VillagersComeToLifeRoundThePlayerAndStroll) {
 // The pause menu played with a recorded pointer: 1 opens it over the
 // frozen city; the pointer hovers Resume (lit), drags the music volume's
 // knob from the ninth step to the second with A held, and clicks the check
-// box, which hides the HUD. The last picture shows the menu as it was left.
+// box, which hides the HUD. The last picture shows the menu as it was left;
+// its opaque panel is compared (the city's pictures have tests of their own).
 TEST(SampleDisc, ThePointerPlaysThePauseMenu) {
   const NoExitLeakScan noExitLeakScan;
-  const SampleDiscRun run(260, "pause_menu.txt", "pause_menu");
+  const SampleDiscRun run(430, "pause_menu.txt", "pause_menu");
   ASSERT_EQ(run.mStatus, 0) << run.mLog;
   EXPECT_EQ(TroubleIn(run.mLog), "") << run.mLog;
-  ASSERT_FALSE(run.mRgba.empty());
-  EXPECT_TRUE(MatchesGolden("pause_menu", run.mRgba, run.mWidth, run.mHeight));
+  ASSERT_EQ(run.mWidth, 640u);
+  // The panel: x 160 to 480, y 96 to 394 from the top of the picture.
+  constexpr u32 kX = 160, kY = 96, kW = 320, kH = 298;
+  std::vector<u8> panel;
+  for (u32 y = kY; y < kY + kH; ++y) {
+    const u8* row = &run.mRgba[(y * run.mWidth + kX) * 4];
+    panel.insert(panel.end(), row, row + kW * 4);
+  }
+  EXPECT_TRUE(MatchesGolden("pause_menu", panel, kW, kH));
 }
 
 }  // namespace

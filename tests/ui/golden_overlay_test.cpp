@@ -24,7 +24,10 @@
 #include "tests/ui/overlayfixture.h"
 #include "tools/discwriter/discfolder.h"
 #include "tools/discwriter/moviewriter.h"
-#include "ui/overlaytexture.h"
+#include "stream/texromstr.h"
+#include "tests/stream/stream_test_disc.h"
+#include "tools/discwriter/texromwriter.h"
+#include "ui/textureelement.h"
 
 namespace {
 
@@ -113,11 +116,17 @@ class GoldenOverlayTest : public GoldenTest {
     Overlay::AddElement(new TestElement(kRed, 20, 20, 120, 80, 6));  // a system layer
   }
 
+  static bool Load(const char* source) {
+    return DScriptMgr::LoadScript(source, static_cast<int>(std::char_traits<char>::length(source)), "test.ds") == 1;
+  }
+  static void Run(const char* function) { DScriptMgr::Call(Halvoran::Crc32(function).Value(), 0, -1); }
+
   static void Draw() {
     Overlay::Render();
     RenderMgr_Render();
   }
 
+  static constexpr u32 kFadeTop = 0x7E570005, kFadeBottom = 0x7E570006;
   static constexpr u32 kRed = 0x7E570001, kBlue = 0x7E570002, kGreen = 0x7E570003, kIris = 0x7E570004;
   static constexpr u32 kIcon = Halvoran::Crc32("loadicon").Value();
 };
@@ -163,14 +172,71 @@ TEST_F(GoldenOverlayTest, FadeOverTheElements) {
   Overlay::SetFadeAmount(0.6f, 0.1f, 0.05f, 0.3f);
   Draw();
   EXPECT_TRUE(Frame("overlay_fade"));
-  // A texture pair that has not streamed in draws nothing, not even the colour.
-  OverlayTexture::SetHeldBack(1);
-  Overlay::LoadFadingTexture(kRed, kBlue);
-  OverlayTexture::SetHeldBack(0);
-  glClear(0);
-  Draw();
-  EXPECT_TRUE(Frame("overlay_layered_elements"));
-  Overlay::FreeFadingTexture();
+  // A texture pair that has not streamed in draws nothing, not even the
+  // colour: the pair is on a stream file whose reads have not been made.
+  {
+    StreamTestDisc disc;
+    discwriter::Image image;
+    image.width = image.height = 8;
+    image.rgba.assign(8 * 8 * 4, 0xFF);
+    disc.Add(STREAM_TYPE_TEXTURE, kFadeTop, discwriter::TexRomBytes(image, discwriter::TexRomSpec{}));
+    disc.Add(STREAM_TYPE_TEXTURE, kFadeBottom, discwriter::TexRomBytes(image, discwriter::TexRomSpec{}));
+    ASSERT_TRUE(disc.Publish());
+    Overlay::SetFadeAmount(0.6f, 0.1f, 0.05f, 0.3f);
+    Overlay::LoadFadingTexture(kFadeTop, kFadeBottom);
+    ASSERT_NE(Overlay::mpOverlay->mpFadeTexTop, nullptr);
+    EXPECT_FALSE(Overlay::mpOverlay->mpFadeTexTop->IsReady());
+    glClear(0);
+    Draw();
+    EXPECT_TRUE(Frame("overlay_layered_elements"));
+    Overlay::FreeFadingTexture();
+  }
+}
+
+// A streamed texture element waits for its pictures: until they are in it
+// is neither drawn nor moved by its effects, and the overlay keeps it on the
+// pending list; a second picture asked for again gives the first back.
+TEST_F(GoldenOverlayTest, StreamedTextureElementsWaitForTheirPictures) {
+  StreamTestDisc disc;
+  discwriter::Image image;
+  image.width = image.height = 8;
+  image.rgba.assign(8 * 8 * 4, 0x80);
+  for (const char* name : {"main", "second", "third"})
+    disc.Add(STREAM_TYPE_TEXTURE, Halvoran::Crc32(name).Value(),
+             discwriter::TexRomBytes(image, discwriter::TexRomSpec{}));
+  ASSERT_TRUE(disc.Publish());
+  Overlay* o = Overlay::mpOverlay;
+  ASSERT_TRUE(Load("function go() t = overlay:addtexturestr('main', 0.1, 0.1, 0.1, 0.1, 2, 1, true)\n"
+                   "  t:addanimationeffect(0, 0.5, 0, 1) end\n"
+                   "function two() t:settexturemode('topbottom_separate', 'second') "
+                   "t:settexturemode('topbottom_separate', 'third') end\n"
+                   "function bare() t:settexturemode('leftright_separate') end\n"));
+  Run("go");
+  ASSERT_EQ(o->mnPending, 1);
+  auto* t = static_cast<TextureStrElement*>(o->mapPending[0]);
+  EXPECT_FALSE(t->IsReady());
+  t->Update(nullptr, 0.5f, 0);
+  EXPECT_EQ(t->mX, 64.0f);  // the effect waits with it
+  ASSERT_TRUE(disc.Settle());
+  Overlay::Update(nullptr, nullptr, 0);  // the preload pass moves it into its layer
+  EXPECT_EQ(o->mnPending, 0);
+  ASSERT_EQ(o->manLayerCount[2], 1);
+  EXPECT_TRUE(t->IsReady());
+  Overlay::Update(nullptr, nullptr, 0.5f);
+  EXPECT_GT(t->mX, 64.0f);
+
+  Run("two");
+  ASSERT_NE(t->mpSecond, nullptr);
+  EXPECT_EQ(t->mnSecondTexture, Halvoran::Crc32("third").Value());
+  EXPECT_EQ(StreamMgr::FindEntry(Halvoran::Crc32("second").Value(), STREAM_TYPE_TEXTURE), nullptr);  // given back
+  EXPECT_FALSE(t->IsReady());
+  ASSERT_TRUE(disc.Settle());
+  EXPECT_TRUE(t->IsReady());
+  // Without a second picture named, mode 5 keeps the one it has.
+  Run("bare");
+  EXPECT_EQ(t->mnMode, 5u);
+  EXPECT_TRUE(t->IsReady());
+  Overlay::RemoveAllElements();  // the entries go before the stream manager
 }
 
 // In a game lock the cutscene bars vanish and their flags are cleared;

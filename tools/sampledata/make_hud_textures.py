@@ -37,7 +37,7 @@ def panel(u, v):
     if edge < 0.05:
         return (230, 210, 150, 255)
     shade = 30 + 30 * v
-    return (shade, shade + 10, shade + 30, 210)
+    return (shade, shade + 10, shade + 30, 255)
 
 
 def health(u, v):
