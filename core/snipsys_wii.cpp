@@ -219,7 +219,11 @@ namespace {
 // In the previous System_UpdateMouse, axes 0 and 1 were the mouse's position
 // (it was over the picture and the keys did not drive them).
 bool sMouseTracked = false;
+// The mouse's buttons belong to an interface menu, not to the debug camera.
+bool sMouseButtonsForMenus = false;
 }  // namespace
+
+void System_SetMouseButtonsForMenus(int on) { sMouseButtonsForMenus = on != 0; }
 
 void System_CreatePad() {
   sMouseTracked = false;
@@ -269,7 +273,7 @@ void System_UpdateMouse(float dt) {
   host::MouseFrame frame;
   host::Pad_ReadMouse(&frame);
   u32 buttons = 0;
-  if (frame.present) {
+  if (frame.present && !sMouseButtonsForMenus) {
     if (frame.buttons & host::kMouseLeft) buttons |= CAMCTRL_BUTTON_ORBIT;
     if (frame.buttons & host::kMouseMiddle) buttons |= CAMCTRL_BUTTON_PAN;
     if (frame.buttons & host::kMouseRight) buttons |= CAMCTRL_BUTTON_ZOOM;

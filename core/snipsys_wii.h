@@ -57,6 +57,9 @@ void System_UpdatePad(float dt);
 // is held, the debug camera's keys (host::Pad_ReadDebugCamMoves) drive it
 // instead, as core/debugcamkeys.h turns them into buttons and movement.
 void System_UpdateMouse(float dt);
+// While an interface menu takes the pointer (on), the mouse's buttons are
+// the pointer's and do not fly the debug camera; its keys still do.
+void System_SetMouseButtonsForMenus(int on);
 // Stops the first remote's rumble motor.
 void System_StopRumbling();
 // The pointer sensor of the record's remote (the system pad's is channel 0,

@@ -106,6 +106,7 @@ Overlay::~Overlay() {
   }
   gFreezeFrameBuffer.Destroy();
   if (mpOverlay == this) mpOverlay = nullptr;
+  System_SetMouseButtonsForMenus(0);
   ReleaseOverlayClassTable();
   ElementClass_ReleaseAll();
 }
@@ -254,6 +255,9 @@ void Overlay::SetCursorEnable(int player, int on, int style) {
   if (o == nullptr || player < 0 || player > 1) return;
   o->mabCursorOn[player] = on ? 1 : 0;
   o->mabPointerSwitch[player] = 1;
+  // Player 1's cursor is the mouse's: while it is on, a drag with the left
+  // button is the menu's, not an orbit of the debug camera behind it.
+  if (player == 0) System_SetMouseButtonsForMenus(on);
   o->mnCursorStyle = static_cast<s8>(on ? style : 0);
 }
 

@@ -164,6 +164,20 @@ TEST(SystemMouse, RecordedMouseBecomesAxesAndButtons) {
   System_ShutDown();
 }
 
+// While a menu has the pointer, the mouse's buttons are the menu's: a drag
+// moves the mouse's axes but holds no camera button.
+TEST(SystemMouse, AMenuTakesTheMouseButtonsFromTheCamera) {
+  ASSERT_TRUE(host::Pad_UseRecordedText("mouse=100,50 mbuttons=left\nmouse=3,0 mbuttons=left\n", "test"));
+  System_Init(1, 1, 0, nullptr, 1, 1);
+  System_SetMouseButtonsForMenus(1);
+  System_Update(1.0f / 60);
+  System_Update(1.0f / 60);
+  EXPECT_EQ(Sys_Mouse->held, 0u);
+  EXPECT_EQ(Sys_Mouse->axes[0].delta, 3.0f);
+  System_SetMouseButtonsForMenus(0);
+  System_ShutDown();
+}
+
 // The debug camera's keys, one second of frames dt long each, from a camera
 // 40 from the target.
 TEST_F(DebugCamera, EachKeyMovesTheCameraItsWayAsFarAtAnyFrameRate) {
