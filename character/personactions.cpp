@@ -140,6 +140,13 @@ void PersonSim::FindBodyBones() {
 }
 
 void PersonSim::ForceToIdle(ForceIdleFn cb, void* arg) {
+  if (mnState == kPsPushBoxStep) {
+    // The box is let go of first; the push-box step calls back once idle.
+    mpfForceIdleCB = cb;
+    mpForceIdleArg = arg;
+    ForcePushBoxStepExit();
+    return;
+  }
   if (mnState != kPsIdle) SwitchState(kPsIdle);
   if (cb != nullptr) cb(arg, this);
 }

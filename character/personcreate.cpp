@@ -270,6 +270,9 @@ void PersonSim::Destroy() {
   UnlockCallback(&mpDeathCB);
   UnlockCallback(&mpSwitchCharacterCB);
   UnlockCallback(&mpUserAnimEndCB);
+  UnlockCallback(&mpBalanceLoseCB);
+  UnlockCallback(&mpBalanceHangCB);
+  UnlockCallback(&mpBalanceFallCB);
 
   ReleaseContainer(&mpContainer);
   if (mpDamageListener != nullptr) mpDamageListener->Destroy();

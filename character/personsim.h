@@ -30,13 +30,17 @@ class TriggerListener;
 class TriggerComponent;
 class MaterialPropertiesComponent;
 class MeshComponent;
-class PointOfInterestComponent;
+class PersonLedge;
+class PersonPushBox;
+class PersonInteractPoint;
+class PersonAttackDef;
 class ShadowMap;
 class ZoneList;
 class PlayerInput;
 class SplineLocoMotion;
 struct KeyNote;
 struct SkelAnim;
+struct SkelBone;
 struct CharacterBlendMaskDesc;
 class LightState;
 class hkpRigidBody;
@@ -87,7 +91,7 @@ struct PersonSimFields {
     Mtx_t bindMtx;  // bind matrix of the bone in its parent's space
   };
   struct Interest {
-    PointOfInterestComponent* poi;
+    Component* poi;  // a "pointofinterest" component
     s8 ready;
     f32 timer;
   };
@@ -280,12 +284,68 @@ struct PersonSimFields {
   s32 mnDeadPhase = 0;  // 0 waiting for the death animation's length, 1 dying, 2 pose locked
   f32 mfDeadTimer = 0;  // seconds of death animation left
   f32 mfRegenElapsed = 0;  // seconds since regeneration started
-  f32 mfStandinTime = 0;  // seconds spent in a stand-in state
-  // Interaction request, read by the interact state.
-  Component* mpInteract = nullptr;
-  u32 maInteractParams[4] = {};
+  // Interaction request, read by the interact state: the point's animation
+  // words (in, loop, out; 0 none) and its loop count (-1: until ended).
+  PersonInteractPoint* mpInteract = nullptr;
+  s32 maInteractParams[4] = {};
   s32 mnInteractActive = 0;  // 0 ends the interaction
   f32 mfInteractAngle = 0;
+  f32 mfInteractTimer = 0;  // the walking time left, then the animation's
+  s32 mnInteractPhase = 0;  // 0 walk; 100-102 in, 200-202 loop, 300-302 out
+  // Alert state.
+  s32 mnAlertPhase = 0;  // 0-2 "alertin", 100-102 "alert", 200-202 "alertout"
+  s32 mbAlertEnd = 0;    // ends the "alert" loop
+  f32 mfAlertTimer = 0;
+  // Ledge state.
+  PersonLedge* mpLedge = nullptr;  // linked by the ledge itself
+  f32 mfLedgeTimer = 0;
+  f32 mfLedgeDuration = 0;
+  f32 mfLedgeDist = 0;   // distance the current animation covers
+  f32 mfLedgeAngle = 0;  // facing the wall
+  s32 mnLedgePhase = 0;
+  V_t mvLedgeMove{};     // the current move; the animation's length makes it a velocity
+  V_t mvLedgeHangPos{};  // feet while hanging
+  V_t mvLedgeTopPos{};   // feet on top after the pull-up
+  // Throw state.
+  ComponentContainer* mpThrowProjectile = nullptr;  // a reference is held
+  s32 mnThrowPhase = 0;  // 0 start, 1-2 waiting for the release note, 3 launch, 4 follow-through
+  f32 mfThrowTimer = 0;
+  f32 mfThrowSpeed = 0;  // horizontal
+  V_t mvThrowTarget{};
+  // Balance state.
+  s32 mnBalancePhase = 0;
+  f32 mfBalanceTimer = 0;
+  f32 mfBalanceSpeed = 0;
+  f32 mfBalancePos = 0;  // 0..1, 0.5 centred; lost below 0.0001 or above 0.9999
+  s32 mnBalanceUserAnim = 0;
+  LocoMotion* mpSavedLocoMotion = nullptr;  // the own locomotion while a balance one is used
+  VM::VMObject* mpBalanceLoseCB = nullptr;  // locked while held, as the three below
+  VM::VMObject* mpBalanceHangCB = nullptr;
+  VM::VMObject* mpBalanceFallCB = nullptr;
+  // First-person state.
+  s8 mnFirstPersonPhase = 0;  // 0 aiming, 1 shooting, 2 reloading, 3 leave
+  u8 mbSlingShot = 0;
+  u8 mbSlingShotFire = 0;
+  f32 mfFirstPersonTimer = 0;
+  // Attack state.
+  const PersonAttackDef* mpAttackDef = nullptr;
+  const PersonAttackDef* mpQueuedAttackDef = nullptr;  // the combo's next attack
+  s32 mnAttackInMove = 0;  // lead-in move; 0 none
+  s32 mnAttackPhase = 0;
+  s32 mnAttackNextPhase = 0;  // where the animation callback goes
+  f32 mfAttackTimer = 0;
+  V_t mvAttackLunge{};
+  // Push-box step state.
+  PersonPushBox* mpPushBox = nullptr;
+  f32 mfPushBoxTimer = 0;  // the walk time, then the animation's time left
+  f32 mfPushBoxAngle = 0;  // facing the box
+  s8 mnPushBoxPhase = 0;
+  s8 mnPushBoxNextPhase = 0;
+  s8 mnPushBoxSide = 0;  // 0 the upper interaction point, else the lower
+  s8 mbPushBoxHolding = 0;
+  s8 mbPushBoxForceExit = 0;
+  void (*mpfPushBoxDoneCB)(void*) = nullptr;
+  void* mpPushBoxDoneArg = nullptr;
   // User animation request, read by the useranim state: the loop animation,
   // the in and out animations (0 none), the plays of the loop (0 or less:
   // until broken off), the sub-step and the seconds left of what plays.
@@ -648,10 +708,103 @@ class PersonSim : public TalmyrObject, public PersonSimFields {
   // when the state allows (never over a running one).
   void PlayRandomIdleAnim();
 
-  // ---- states built elsewhere, reached through stand-ins (personstatesstandin.cpp) ----
-  void EnterStandin();
-  void StateStandin();
+  // ---- interaction and alert (personstatesinteract.cpp, personstatesalert.cpp) ----
+  // Takes the point into use from idle, run or useranim: 1 when the person
+  // now interacts, or when the point has no animation to play.
+  int UseInteractComponent(PersonInteractPoint* point, int mode);
+  void EndInteractComponent();
+  void EnterInteract();
+  void StateInteract();
+  void ExitInteract();
+  static void InteractAnimCB(Character* character, void* person, SkelAnim* anim);
+  void EnterAlert();
+  void StateAlert();
+  void ExitAlert();
+  static void AlertAnimCB(Character* character, void* person, SkelAnim* anim);
+
+  // ---- ledge (personstatesledge.cpp) ----
+  enum LedgeMode : s32 {
+    kLedgeGrab = 0,      // from the air
+    kLedgeClimbDown = 1, // from the top into the hanging position
+    kLedgeGrabHigh = 2,  // from the air
+    kLedgeFailPullUp = 3 // a pull-up tried from the ground; no ledge needed
+  };
+  // point: the grab point on the edge; normal: horizontal, out of the wall.
+  int GrabLedge(PersonLedge* ledge, const V_t* point, const V_t* normal, LedgeMode mode);
+  void EnterLedge();
+  void StateLedge();
+  void ExitLedge();
+  static void LedgeAnimCB(Character* character, void* person, SkelAnim* anim);
+
+  // ---- throw (personstatesthrow.cpp) ----
+  // Throws the creation's throw instance at target with that horizontal
+  // speed: 1 when the throw started.
+  int DoThrow(const V_t* target, float speed);
+  void EnterThrow();
+  void StateThrow();
+  void ExitThrow();
+  static void ThrowAnimCB(Character* character, void* person, SkelAnim* anim);
+
+  // ---- balance and first person (personstatesbalance.cpp, personstatesfirstperson.cpp) ----
+  void DoBalance(float speed, int spline, int struggle, VM::VMObject* loseCB, VM::VMObject* hangCB,
+                 VM::VMObject* fallCB);
+  void StopBalance() { mnBalancePhase = 12; }
+  void SetCurrentBalancePos(float p) { mfBalancePos = 0.5f * p + 0.5f; }
+  void SetBalanceStruggleFinished(int pulledUp) { mnBalancePhase = pulledUp != 0 ? 4 : 6; }
+  void EnterBalance();
+  void StateBalance();
+  void ExitBalance();
+  static void BalanceAnimCB(Character* character, void* person, SkelAnim* anim);
+  int DoFirstPersonMode(int slingShot);
+  void StopFirstPersonMode() { mnFirstPersonPhase = 3; }
+  void DoSlingShotFireAnim() { mbSlingShotFire = 1; }
+  void EnterFirstPersonMode();
+  void StateFirstPersonMode();
+  void ExitFirstPersonMode() {}
+  static void FirstPersonModeAnimCB(Character* character, void* person, SkelAnim* anim);
+
+  // ---- attack (personstatesattack.cpp) ----
+  // Starts the attack (with a lead-in move, 0 none) or queues it as the
+  // combo's next: 1 when started or queued.
+  int DoAttack(const PersonAttackDef* def, int inMove);
+  void EnterAttack();
+  void StateAttack();
+  void ExitAttack();
+  static void AttackAnimCB(Character* character, void* person, SkelAnim* anim);
+  // The collision note flags of each weapon place: {on, off}.
+  static const u32 mWeaponCollisionNotes[kNumWeaponLocations][2];
+
+  // ---- push-box step (personstatespushbox.cpp) ----
+  void InitPushBoxStep();
+  int IsPushingBoxStep() const { return mnState == kPsPushBoxStep && mnPushBoxPhase == 3 ? 1 : 0; }
+  int DoPushBoxStep(PersonPushBox* box, int side, void (*doneCB)(void*), void* arg);
+  int StopPushingBoxStep();
+  void ForcePushBoxStepExit();
+  void EnterPushBoxStep();
+  void StatePushBoxStep();
+  void ExitPushBoxStep();
+  static void PushBoxStepAnimCB(Character* character, void* person, SkelAnim* anim);
+
+  // ---- bone manipulation toward points of interest (personbonemanip.cpp) ----
+  void UpdateManipulatedBones(float dt);
+  static int IsBoneManipValid(const Mtx_t* m, int axis, const V_t* dir, float maxH, float maxV);
+  static void ManipulateBone(int bone, void* person, const Q_t* parentRot, const Q_t* curRot, SkelBone* out);
 };
+
+// What a person reads of a point-of-interest component, a component of the
+// layers above, which install the reader at start-up. Without one no point
+// is ever a candidate.
+struct PersonPoiParams {
+  u32 type;
+  s32 priority;
+  f32 reach;      // ignored beyond
+  f32 looktime;   // seconds a person keeps looking
+  f32 againtime;  // seconds before it may be looked at again; below 0 never
+  V_t offset;     // the look-at point in the container's space
+};
+using PersonPoiReader = bool (*)(Component* poi, PersonPoiParams* out);
+void PersonSim_SetPoiReader(PersonPoiReader reader);
+constexpr u32 kPointOfInterestType = 0x0BB1CE98u;  // name id of "pointofinterest"
 
 // The controller a person rumbles through belongs to the player code, which
 // installs how to rumble it at start-up.

@@ -12,7 +12,6 @@
 #include "character/personmath.h"
 #include "character/personsim.h"
 #include "character/personsimdesc.h"
-#include "character/personstatesstandin.h"
 #include "core/descmgr.h"
 #include "entity/componentcontainer.h"
 #include "entity/componentcontainermgr.h"
@@ -112,20 +111,20 @@ PersonSim::StateEntry PersonSim::maFuncTable[kPsNumStates] = {
     {&PersonSim::EnterAir, &PersonSim::ExitAir, &PersonSim::StateAir, "air"},
     {&PersonSim::EnterJump, &PersonSim::ExitJump, &PersonSim::StateJump, "jump"},
     {&PersonSim::EnterLand, &PersonSim::ExitLand, &PersonSim::StateLand, "land"},
-    {&PersonSim::EnterStandin, nullptr, &PersonSim::StateStandin, "interact"},
+    {&PersonSim::EnterInteract, &PersonSim::ExitInteract, &PersonSim::StateInteract, "interact"},
     {&PersonSim::EnterHit, &PersonSim::ExitHit, &PersonSim::StateHit, "being hit"},
     {&PersonSim::EnterPushback, &PersonSim::ExitPushback, &PersonSim::StatePushback, "Pushback"},
     {&PersonSim::EnterUserAnim, &PersonSim::ExitUserAnim, &PersonSim::StateUserAnim, "useranim"},
     {&PersonSim::EnterDead, &PersonSim::ExitDead, &PersonSim::StateDead, "dead"},
-    {&PersonSim::EnterStandin, nullptr, &PersonSim::StateStandin, "alert"},
+    {&PersonSim::EnterAlert, &PersonSim::ExitAlert, &PersonSim::StateAlert, "alert"},
     {&PersonSim::EnterDizzy, &PersonSim::ExitDizzy, &PersonSim::StateDizzy, "dizzy"},
-    {&PersonSim::EnterStandin, nullptr, &PersonSim::StateStandin, "pushboxstep"},
-    {&PersonSim::EnterStandin, nullptr, &PersonSim::StateStandin, "ledge"},
-    {&PersonSim::EnterStandin, nullptr, &PersonSim::StateStandin, "throw"},
-    {&PersonSim::EnterStandin, nullptr, &PersonSim::StateStandin, "firstperson"},
+    {&PersonSim::EnterPushBoxStep, &PersonSim::ExitPushBoxStep, &PersonSim::StatePushBoxStep, "pushboxstep"},
+    {&PersonSim::EnterLedge, &PersonSim::ExitLedge, &PersonSim::StateLedge, "ledge"},
+    {&PersonSim::EnterThrow, &PersonSim::ExitThrow, &PersonSim::StateThrow, "throw"},
+    {&PersonSim::EnterFirstPersonMode, &PersonSim::ExitFirstPersonMode, &PersonSim::StateFirstPersonMode, "firstperson"},
     {&PersonSim::EnterStunned, &PersonSim::ExitStunned, &PersonSim::StateStunned, "stunned"},
-    {&PersonSim::EnterStandin, nullptr, &PersonSim::StateStandin, "balance"},
-    {&PersonSim::EnterStandin, nullptr, &PersonSim::StateStandin, "attack"},
+    {&PersonSim::EnterBalance, &PersonSim::ExitBalance, &PersonSim::StateBalance, "balance"},
+    {&PersonSim::EnterAttack, &PersonSim::ExitAttack, &PersonSim::StateAttack, "attack"},
     {&PersonSim::EnterCutscene, &PersonSim::ExitCutscene, &PersonSim::StateCutscene, "cutscene"},
 };
 

@@ -52,7 +52,9 @@ class PersonWorld : public animtest::WalkerWorld {
   static constexpr float kRestY = hkConvexShapeDefaultRadius + 0.01f;
 
   void StartWorld() {
-    mMoreDescriptors = kPersonAnimTable;
+    std::string table = kPersonAnimTable;
+    table.insert(table.find("</animtable>"), mMoreMoves);
+    mMoreDescriptors = table;
     Load();
     HavokPhysics::Init();
     HavokPhysics::Create();
@@ -124,6 +126,7 @@ class PersonWorld : public animtest::WalkerWorld {
     return trace;
   }
 
+  std::string mMoreMoves;  // rows added to the person's animation table, set before StartWorld
   PersonSimDesc mPersonDesc{};
   PersonSim* mPerson = nullptr;
   std::vector<u8> mLevel;
