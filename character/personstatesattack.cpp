@@ -123,6 +123,9 @@ void PersonSim::StateAttack() {
     tellEffectWeapons(kMsgStepStarts);
   };
 
+  // Out of the attack step the body stands: the lunge's velocity would
+  // carry it on through the out move and the next lead-in.
+  if (mnAttackPhase != kStepPlaying && mpLocoMotion != nullptr) mpLocoMotion->CalcIdleAcc();
   switch (mnAttackPhase) {
     case kLeadInPlaying:
       weaponNotes();

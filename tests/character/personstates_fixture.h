@@ -50,7 +50,7 @@ inline std::string SpecialStateMoves() {
       {"pickupbox_backward", "walk"}, {"pickupbox_turnleft", "walk"},
       {"pickupbox_turnright", "walk"}, {"pickupbox_idle", "idle"},
       {"meleeattack1", "act"},     {"meleeattack1_out", "run"},
-      {"rangedattack_charge", "walk"},
+      {"rangedattack_charge", "walk"}, {"magicattack", "act"},
   };
   std::string text;
   for (const auto& r : rows) text += Row(r[0], r[1]);
