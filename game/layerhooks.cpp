@@ -199,8 +199,12 @@ void Game_InstallLayerHooks() {
   PersonSim_SetRumbleHook([](PlayerInput* input, float length, float force) { input->Rumble(length, force); });
   // The AI keeps NPCs frozen while a cutscene plays and answers the persons'
   // questions about voices and map sectors.
-  static const AiGameHooks kAiHooks = {[] { return CutSceneInGameMgr::GetCamera() != nullptr ? 1 : 0; }, nullptr,
-                                       nullptr, nullptr};
+  // NPCs made for a mission are listed in its ai table.
+  static const AiGameHooks kAiHooks = {
+      [] { return CutSceneInGameMgr::GetCamera() != nullptr ? 1 : 0; },
+      [] { return MissionMgr::GetCurrentMission(); },
+      [](Mission* mission, u32 name, VM::VMObject* npcTable) { mission->AddAiTable(name, npcTable); },
+      [](Mission* mission, u32 name) { mission->ClrAiTable(name); }};
   Ai_SetGameHooks(&kAiHooks);
   AiNpc_InstallPersonServices();
 }

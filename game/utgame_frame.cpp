@@ -9,6 +9,7 @@
 #include "components/seekerfumemgr.h"
 #include "entity/componentcontainermgr.h"
 #include "entity/componentfactory.h"
+#include "core/crc32.h"
 #include "game/cutsceneingamemgr.h"
 #include "game/debugobjmenu.h"
 #include "game/mission.h"
@@ -25,10 +26,22 @@
 #include "render/skydome.h"
 #include "render/texanimmgr.h"
 #include "render/treemgr.h"
+#include "script/dscriptmgr.h"
 #include "ui/overlay.h"
 #include "ui/subtitlemgr.h"
 
 namespace {
+
+// STANDIN for the title world's camera (its "camera" object, which the title
+// states start): while no mission runs, the city's camera script function
+// "camupdate" (when the disc's scripts define one) runs every frame in the
+// mission's place.
+void CityCameraStandin() {
+  constexpr u32 kCamUpdate = Halvoran::Crc32("camupdate").Value();
+  if (!VM::IsCreated()) return;
+  const VM::VarType* fn = VM::GetVar(kCamUpdate);
+  if (fn != nullptr && fn->type == VM::TYPE_FUNCTION) DScriptMgr::Call(kCamUpdate, 0, -1);
+}
 
 void UpdatePersons(float dt) {
   if (PersonSimMgr::mpMgr != nullptr) PersonSimMgr::mpMgr->Update(dt);
@@ -39,6 +52,7 @@ void UpdatePersons(float dt) {
 void UTGame::UpdateWorld(float dt) {
   DebugObjMenu::Update();
   MissionMgr::Update(dt);
+  if (MissionMgr::GetCurrentMission() == nullptr) CityCameraStandin();
 
   // Nothing else of the world moves under a pause of the overlay, except on
   // the title, whose world plays on behind its menus. In the game lock the

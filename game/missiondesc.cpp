@@ -1,4 +1,4 @@
-// STANDIN for the missions and the mission manager: see mission.h.
+// The "mission" descriptor type: its 43 field rows and its registration.
 #include "game/mission.h"
 
 #include "core/descmgr.h"
@@ -6,8 +6,6 @@
 namespace {
 using Desc = MissionDesc;
 
-// The key of the objects that belong to no mission.
-constexpr u32 kNoMissionKey = 0x56D2ACC0;
 // The name id of "player".
 constexpr u32 kPlayerDescId = 0x98197A65;
 
@@ -67,5 +65,3 @@ bool MissionDesc_Register() {
   return DescMgr::RegisterType(static_cast<int>(kMissionDescTypeId), "mission", nullptr, nullptr, sizeof(Desc),
                                aMissionDescriptor, 43, nullptr) != 0;
 }
-
-int MissionMgr::IsObjectActive(u32 key) { return key == 0 || key == kNoMissionKey ? 1 : 0; }
