@@ -35,6 +35,7 @@
 #include "physics/havokphysics.h"
 #include "game/boot_all.h"
 #include "game/gameroot.h"
+#include "game/mission.h"
 #include "game/gameroot_descs.h"
 #include "core/snipsys_wii.h"
 #include "player/player.h"
@@ -198,21 +199,23 @@ TEST_F(UTGameTest, GameManagersComeAndGoInTheirOrders) {
   EXPECT_EQ(TakeStandinCalls(),
             (std::vector<std::string>{"DecalMgr::Create", "HaloMgr::Create", "TreeMgr::Create", "MapCellMgr::Create",
                                       "RainMgr::Create", "SubtitleMgr::Create",
-                                      "SeekerFumeMgr::Create", "MissionMgr::Create", "PathMgr::Create",
+                                      "SeekerFumeMgr::Create", "PathMgr::Create",
                                       
                                       "LockOnMgr::Create", "CutSceneInGameMgr::Create"}));
-  // The person manager and the AI are the real ones.
+  // The person manager, the missions and the AI are the real ones.
   EXPECT_NE(PersonSimMgr::mpMgr, nullptr);
+  EXPECT_NE(MissionMgr::mpMgr, nullptr);
   EXPECT_NE(AiManager::spAiManager, nullptr);
   EXPECT_NE(AiSpatialMgr::spAiSpatialMgr, nullptr);
   game.DestroyGameManagers(0);
   EXPECT_EQ(PersonSimMgr::mpMgr, nullptr);
+  EXPECT_EQ(MissionMgr::mpMgr, nullptr);
   EXPECT_EQ(AiManager::spAiManager, nullptr);
   EXPECT_EQ(AiSpatialMgr::spAiSpatialMgr, nullptr);
   EXPECT_EQ(TakeStandinCalls(),
             (std::vector<std::string>{"CutSceneInGameMgr::Destroy",
                                       "LockOnMgr::Destroy",
-                                      "PathMgr::Destroy", "MissionMgr::Destroy",
+                                      "PathMgr::Destroy",
                                       "SeekerFumeMgr::Destroy", "SubtitleMgr::Stop", "RainMgr::Destroy",
                                       "MapCellMgr::Destroy", "TreeMgr::Destroy",
                                       "HaloMgr::Destroy", "DecalMgr::Destroy"}));
@@ -225,7 +228,7 @@ TEST_F(UTGameTest, TheWorldUpdatesItsManagersInTheirOrderUnlessTheOverlayHoldsIt
   BootToRoot();
   game.CreateGameManagers(0);
   const std::vector<std::string> everything = {
-      "MissionMgr::Update", "CutSceneInGameMgr::Update", "SubtitleMgr::Update",
+      "CutSceneInGameMgr::Update", "SubtitleMgr::Update",
       "MapCellMgr::Update", "SeekerFumeMgr::Update", "DecalMgr::Update",
       "HaloMgr::Update",    "TreeMgr::Update",           "RainMgr::Update",       "PathMgr::Update",
       "TexAnimMgr::Update"};
@@ -237,8 +240,8 @@ TEST_F(UTGameTest, TheWorldUpdatesItsManagersInTheirOrderUnlessTheOverlayHoldsIt
     u32 aiFrames;  // the AI's frames
   } cases[] = {
       {Overlay::STATE_NORMAL, UTGame::kRun, everything, 1, 1},
-      {Overlay::STATE_GAME_LOCK, UTGame::kRun, {"MissionMgr::Update", "SubtitleMgr::Update"}, 0, 1},
-      {Overlay::STATE_MENU, UTGame::kRun, {"MissionMgr::Update"}, 0, 0},
+      {Overlay::STATE_GAME_LOCK, UTGame::kRun, {"SubtitleMgr::Update"}, 0, 1},
+      {Overlay::STATE_MENU, UTGame::kRun, {}, 0, 0},
       {Overlay::STATE_GAME_LOCK, UTGame::kTitleRunMission, everything, 1, 1},
   };
   ASSERT_NE(Overlay::mpOverlay, nullptr);
@@ -262,7 +265,7 @@ TEST_F(UTGameTest, TheWorldUpdatesItsManagersInTheirOrderUnlessTheOverlayHoldsIt
   EXPECT_EQ(TakeStandinCalls(),
             (std::vector<std::string>{"DecalMgr::Render", "HaloMgr::Render",
                                       "SeekerFumeMgr::Render", "TreeMgr::Render", "RainMgr::Render",
-                                      "MapCellMgr::Render", "PathMgr::Render", "MissionMgr::Render",
+                                      "MapCellMgr::Render", "PathMgr::Render",
                                       "CutSceneInGameMgr::PassRenderInfoToOverlay"}));
 }
 
