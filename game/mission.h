@@ -158,7 +158,7 @@ class Mission : public TalmyrObject {
   VM::VMObject* mpSpecialSceneCallback = nullptr;  // locked while held
   f32 mfSpecialSceneTime = 0.5f;
   ComponentContainer* mpSpecialSceneObject = nullptr;
-  char mazRefusedFile[64] = {};
+  char mazRefusedFile[65] = {};
   // The script files LoadMission queued (bits by file index) and those that
   // came in; the database calls back with the serial and the index.
   u32 mvScriptsQueued = 0;
