@@ -90,11 +90,6 @@ VM::VMObject* FunctionArg(int nArgs, int slot) {
 
 void ForgetMission(AiNpc* npc) { npc->RemMission(); }
 
-// The body's own attach and detach come with the person's attached
-// containers; until then an attach only checks its arguments.
-void PersonAttach(PersonSim*, ComponentContainer*, int, int) {}
-void PersonDetach(PersonSim*) {}
-
 // ---- life ----
 
 void DRemove(int, int retSlot) {
@@ -468,7 +463,9 @@ void DAttach(int nArgs, int) {
       VM::Error("*** DAttach - Error, syntax is player:attach('object_name', bUseOrientation, bUseVelocity) ***\n");
     }
   }
-  PersonAttach(body, container, useOrientation, useVelocity);
+  // The body rides on the object's world matrix; a name that finds no
+  // object has been reported and leaves the body where it is.
+  if (container != nullptr) body->DoAttach(container, useOrientation, useVelocity, nullptr);
   if (nArgs >= 5) {
     if (mpStack[4].value != 0) {
       body->mnFlags |= kAttachFlag;
@@ -480,7 +477,7 @@ void DAttach(int nArgs, int) {
 
 void DDetach(int, int) {
   AiNpc* npc = This();
-  if (npc != nullptr && npc->mVars.mpPersonSim != nullptr) PersonDetach(npc->mVars.mpPersonSim);
+  if (npc != nullptr && npc->mVars.mpPersonSim != nullptr) npc->mVars.mpPersonSim->DoDetach();
 }
 
 // ---- voices ----

@@ -8,6 +8,10 @@
 #include <string>
 
 #include "ai/aivomanager.h"
+#include "entity/archetypes.h"
+#include "entity/componentcontainer.h"
+#include "entity/componentcontainermgr.h"
+#include "entity/componentfactory.h"
 #include "script/vm.h"
 #include "tests/ai/npc_fixture.h"
 
@@ -66,6 +70,7 @@ function forcemood(npc) npc:forcemood(5) ai_setmood(npc, 1) end
 function releasemood(npc) ai_forcemood(npc, nil) npc:setmood(2) end
 function attach_missing(npc) ai_attach(npc, 'nosuchobject', true, false, 1) end
 function detach(npc) npc:detach() end
+function ride(npc) ai_attach(npc, 'cart', true, true) end
 function voices(npc) ai_playvo(npc, 'hello', villager_goals, true) npc:queuevo('bye') ai_flushvo(npc) end
 function changevolookuptable(npc) ai_changevolookuptable(npc, villager_goals) end
 function changevolookuptable_bad(npc) npc:changevolookuptable(3) end
@@ -239,7 +244,10 @@ TEST_F(AiScriptTest, EveryFunctionOfTheClassDoesWhatItSaysFromTalmyr) {
        }, 0},
       {"releasemood", None, [](AiNpc& n, const VM::VarType&) { EXPECT_EQ(BodyOf(n).mnMood, 2); }, 0},
       {"attach_missing", None,
-       [](AiNpc& n, const VM::VarType&) { EXPECT_NE(BodyOf(n).mnFlags & (u64{0x400} << 32), 0u); }, 1},
+       [](AiNpc& n, const VM::VarType&) {
+         EXPECT_NE(BodyOf(n).mnFlags & (u64{0x400} << 32), 0u);
+         EXPECT_EQ(BodyOf(n).mnFlags & kPsfAttached, 0u) << "no object, no ride";
+       }, 1},
       {"detach", None, [](AiNpc&, const VM::VarType&) {}, 0},
       {"voices", [](AiNpc&) { AiVoManager::snLinesAsked = 0; },
        [](AiNpc&, const VM::VarType&) { EXPECT_EQ(AiVoManager::snLinesAsked, 2u); }, 0},
@@ -274,6 +282,48 @@ TEST_F(AiScriptTest, EveryFunctionOfTheClassDoesWhatItSaysFromTalmyr) {
     c.check(*mNpc, result);
     EXPECT_EQ(VM::GetErrorCount() - errors, c.errors) << VM::GetLastError();
   }
+}
+
+// Attached to an object, the body rides on the object's matrix as it moves
+// and is physical again once detached.
+TEST_F(AiScriptTest, AttachRidesTheBodyOnAnObjectUntilDetach) {
+  constexpr char kCart[] = "<archetypes><archetype name=\"cart\"></archetype></archetypes>";
+  ArchetypeMgr::Create();
+  ComponentFactoryMgr::Create();
+  ComponentContainerMgr::Create();
+  ASSERT_GT(ArchetypeMgr::ParseFile(kCart, static_cast<int>(sizeof kCart - 1), "archetyp.at"), 0);
+  Mtx_t at{};
+  at.m[0][0] = at.m[1][1] = at.m[2][2] = at.m[3][3] = 1.0f;
+  at.m[3][0] = 4.0f;
+  at.m[3][2] = 2.0f;
+  ComponentContainer* cart = ComponentContainerMgr::CreateContainer(&at, Id("cart"), 1, Id("cart"), 0, nullptr);
+  ASSERT_NE(cart, nullptr);
+  PersonSim& body = BodyOf(*mNpc);
+
+  const int errors = VM::GetErrorCount();
+  Run("ride");
+  EXPECT_EQ(VM::GetErrorCount(), errors) << VM::GetLastError();
+  EXPECT_EQ(body.mpAttachMtx, &cart->mWorld);
+  EXPECT_EQ(body.mnFlags & (kPsfAttached | kPsfAttachYaw | kPsfAttachVelocity),
+            kPsfAttached | kPsfAttachYaw | kPsfAttachVelocity);
+  EXPECT_EQ(body.mnFlags & kPsfPhysical, 0u) << "a rider is not physical";
+  Frames(1);
+  EXPECT_FLOAT_EQ(body.mvPos.x, 4.0f);
+  EXPECT_FLOAT_EQ(body.mvPos.z, 2.0f);
+  cart->mWorld.m[3][0] = 7.0f;
+  Frames(1);
+  EXPECT_FLOAT_EQ(body.mvPos.x, 7.0f) << "the rider follows the object";
+
+  Run("detach");
+  EXPECT_EQ(body.mnFlags & (kPsfAttached | kPsfAttachYaw | kPsfAttachVelocity), 0u);
+  EXPECT_NE(body.mnFlags & kPsfPhysical, 0u);
+  EXPECT_EQ(body.mpAttachMtx, nullptr);
+  Frames(2);
+  EXPECT_NEAR(body.mvPos.x, 7.0f, 0.2f) << "once off it stays near where it got off";
+
+  ComponentContainerMgr::Destroy();
+  ComponentFactoryMgr::Destroy();
+  ArchetypeMgr::Destroy();
 }
 
 // The methods of a table whose NPC is gone do nothing.
