@@ -2,6 +2,7 @@
 
 #include "ai/aihooks.h"
 #include "ai/ainpc.h"
+#include "ai/aivomanager.h"
 #include "character/datasetfixups.h"
 #include "core/hbmlib.h"
 #include "character/havoklocomotion.h"
@@ -160,8 +161,8 @@ void Game_InstallLayerHooks() {
       }};
   HBMSetSoundHooks(&kHomeMenuSound);
   // The player reads the aim option, the cutscenes, the overlay's user bits
-  // and tagged objects' rumble; a person's rumble goes to the player's
-  // controller.
+  // and tagged objects' rumble and camera shake, and speaks through the
+  // voice-over manager; a person's rumble goes to the player's controller.
   static const PlayerHooks kPlayerHooks = {
       GameState::AimDeadZone, [] { return CutSceneInGameMgr::GetCamera() != nullptr ? 1 : 0; }, [] { return 0; },
       [] { return Overlay::mpOverlay != nullptr ? Overlay::mpOverlay->mvUserBits : 0u; },
@@ -170,6 +171,27 @@ void Game_InstallLayerHooks() {
                            ? static_cast<RumbleComponent*>(container->GetComponentByType(RumbleComponent::kType))
                            : nullptr;
         return rumble != nullptr ? rumble->CalculateRumbleStrength(position) : -1.0f;
+      },
+      [](ComponentContainer* container, float* strength, float* time) {
+        auto* shake = container != nullptr ? static_cast<CameraShakeComponent*>(
+                                                 container->GetComponentByType(CameraShakeComponent::kType))
+                                           : nullptr;
+        if (shake == nullptr) return 0;
+        *strength = shake->GetStrength();
+        *time = shake->GetTime();
+        return 1;
+      },
+      [](const V_t* speaker, TalmyrObject* owner, VM::VMObject* lookup, u32 line, VM::VMObject* done, int positional,
+         int queue) {
+        if (queue != 0) {
+          AiVoManager::QueuePlay(speaker, owner, lookup, line, true);
+        } else {
+          AiVoManager::Play(speaker, owner, lookup, line, done, positional != 0);
+        }
+      },
+      [](const V_t* speaker) {
+        AiVoManager::FlushQueue(speaker);
+        AiVoManager::Stop(speaker);
       }};
   Player_SetHooks(&kPlayerHooks);
   // The player manager's camera switches fade the overlay, its cameras keep

@@ -49,7 +49,8 @@ void PlayerTrace_Frame() {
   const Input* input = player->mpInput != nullptr ? player->mpInput->mpInput : nullptr;
   const f32 rumble = input != nullptr && input->rumbleTime > 0.0f ? input->rumbleStrength : 0.0f;
   // The active camera: 1 the rail camera, 2 the fixed camera, 0 another;
-  // where it is and what it looks at, and where the sound listener is.
+  // where it is and what it looks at, where the sound listener is, and the
+  // shake the camera was last given with the time left of it.
   const BaseCamera* camera = PlayerMgr::GetBaseCamera();
   const int kind = camera == nullptr ? 0
                    : camera->GetTypeId() == CameraRail::kTypeId ? 1
@@ -67,9 +68,10 @@ void PlayerTrace_Frame() {
   }
   std::fprintf(sFile,
                "%u %d %d %.3f %.3f %.3f %08X %.1f %.1f %06X %08X %08X %.3f %.3f %d %.3f %.3f %.3f %.3f %.3f %.3f %.3f "
-               "%.3f %.3f\n",
+               "%.3f %.3f %.3f %.3f\n",
                Brontavel_FramesRun() + 1, player->mnMode, player->mpBody->mnState, at.x, at.y, at.z, pressed,
                fog->targetStart, fog->targetEnd, colour, reverb, music, player->mpBody->mfHealth, rumble, kind, eye.x,
-               eye.y, eye.z, look.x, look.y, look.z, ear.x, ear.y, ear.z);
+               eye.y, eye.z, look.x, look.y, look.z, ear.x, ear.y, ear.z,
+               camera != nullptr ? camera->GetShakeMagnitude() : 0.0f, camera != nullptr ? camera->GetShakeTime() : 0.0f);
   std::fflush(sFile);
 }

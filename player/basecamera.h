@@ -60,4 +60,5 @@ class BaseCamera : public TalmyrObject {
 
  public:
   float GetShakeTime() const { return mfShakeTime; }
+  float GetShakeMagnitude() const { return mfShakeMagnitude; }
 };

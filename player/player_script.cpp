@@ -18,6 +18,7 @@
 #include "player/inputmgr.h"
 #include "player/player.h"
 #include "player/playerbody_standin.h"
+#include "player/playerhooks.h"
 #include "player/playerdesc.h"
 #include "player/playermgr.h"
 #include "player/scriptargs.h"
@@ -81,37 +82,39 @@ void DPosition(int, int retSlot) {
   PlayerScript::ReturnTable(retSlot, DScriptMgr::PosAngle2Table(&pos, 0.0f));
 }
 
-// (lookup offset) line, [done], [positional]
-void PlayVo(int nArgs, int retSlot, int first, VM::VMObject* lookup, bool queue) {
-  if (!ArgIs(nArgs, first, VM::TYPE_USERDATA)) return;
+// (lookup offset) line, [done], [positional]; the player speaks at its
+// body's position.
+void PlayVo(Player* p, int nArgs, int retSlot, int first, VM::VMObject* lookup) {
+  if (!ArgIs(nArgs, first, VM::TYPE_USERDATA) || p->GetPosition() == nullptr) return;
   VM::VMObject* done = FunctionArg(nArgs, first + 1);
   const int positional = IsBool(nArgs, first + 2) && Bool(first + 2) ? 1 : 0;
-  PlayerVo_Play(lookup, Word(first), done, positional, queue);
+  Player_VoPlay(p->GetPosition(), p, lookup, Word(first), done, positional, 0);
   Nil(retSlot);
 }
 
 void DPlayVo(int nArgs, int retSlot) {
   Player* p = This();
   if (p == nullptr || p->mpBody == nullptr) return;
-  PlayVo(nArgs, retSlot, 1, p->mpBody->mpVOLookupTable, false);
+  PlayVo(p, nArgs, retSlot, 1, p->mpBody->mpVOLookupTable);
 }
 
 void DPlayVoEx(int nArgs, int retSlot) {
   Player* p = This();
   if (p == nullptr) return;
-  PlayVo(nArgs, retSlot, 2, FunctionArg(nArgs, 1), false);
+  PlayVo(p, nArgs, retSlot, 2, FunctionArg(nArgs, 1));
 }
 
 void DFlushVo(int, int retSlot) {
-  if (This() == nullptr) return;
-  PlayerVo_FlushAndStop();
+  Player* p = This();
+  if (p == nullptr || p->GetPosition() == nullptr) return;
+  Player_VoFlushAndStop(p->GetPosition());
   Nil(retSlot);
 }
 
 void DQueueVo(int nArgs, int retSlot) {
   Player* p = This();
   if (p == nullptr || p->mpBody == nullptr || !ArgIs(nArgs, 1, VM::TYPE_USERDATA)) return;
-  PlayerVo_Play(p->mpBody->mpVOLookupTable, Word(1), nullptr, 0, true);
+  Player_VoPlay(p->GetPosition(), p, p->mpBody->mpVOLookupTable, Word(1), nullptr, 0, 1);
   Nil(retSlot);
 }
 
@@ -131,17 +134,17 @@ void DEquipItem(int nArgs, int retSlot) {
     auto* object =
         static_cast<ComponentContainer*>(TalmyrObject::GetThis(&VM::mpStack[1], ComponentContainer::kTalmyrTypeId));
     if (object == nullptr) return;
-    PlayerBody_ItemEquip(p->mpBody, object->mvId, object);
+    if (p->mpBody != nullptr) p->mpBody->DoItemEquip(object);
     item = object->mvId;
     p->mbItemInHand = 1;
     p->mbScriptedItem = 1;
   } else if (ArgIs(nArgs, 1, VM::TYPE_USERDATA)) {
     item = Word(1);
-    PlayerBody_ItemEquip(p->mpBody, item, nullptr);
+    if (p->mpBody != nullptr) p->mpBody->DoItemEquip(item);
     p->mbItemInHand = 1;
     p->mbScriptedItem = 1;
   } else if (ArgIs(nArgs, 1, VM::TYPE_NIL)) {
-    p->mbItemInHand = static_cast<s8>(PlayerBody_ItemEquip(p->mpBody, 0, nullptr));
+    p->mbItemInHand = static_cast<s8>(p->mpBody != nullptr ? p->mpBody->DoItemEquip(0u) : 0);
     p->mbScriptedItem = 0;
     p->mnStoredCarriedObject = 0;
   } else {
@@ -241,7 +244,9 @@ void DAttach(int nArgs, int retSlot) {
         names != nullptr ? names->Get(Halvoran::Crc32::FromValue(id)) : "?");
     return;
   }
-  PlayerBody_Attach(p->mpBody, object, IsBool(nArgs, 2) && Bool(2), IsBool(nArgs, 3) && Bool(3));
+  if (p->mpBody != nullptr) {
+    p->mpBody->DoAttach(object, IsBool(nArgs, 2) && Bool(2) ? 1 : 0, IsBool(nArgs, 3) && Bool(3) ? 1 : 0, nullptr);
+  }
   if (nArgs > 4) SetFlag(p->mpBody, kUpperAttachPerpendicular, IsBool(nArgs, 4) && Bool(4));
   Nil(retSlot);
 }
@@ -249,7 +254,7 @@ void DAttach(int nArgs, int retSlot) {
 void DDetach(int, int retSlot) {
   Player* p = This();
   if (p == nullptr) return;
-  PlayerBody_Detach(p->mpBody);
+  if (p->mpBody != nullptr) p->mpBody->DoDetach();
   Nil(retSlot);
 }
 
@@ -266,7 +271,7 @@ void DChangeAnimTable(int nArgs, int retSlot) {
   Player* p = This();
   if (p == nullptr) return;
   const u32 table = ArgIs(nArgs, 1, VM::TYPE_USERDATA) ? Word(1) : (p->mpDesc != nullptr ? p->mpDesc->animdesc.get() : 0u);
-  PlayerBody_SetAnimTable(p->mpBody, table);
+  if (p->mpBody != nullptr) p->mpBody->ChangeAnimTable(static_cast<int>(table));
   Nil(retSlot);
 }
 
@@ -321,7 +326,7 @@ void DAddFlashlightMeter(int nArgs, int retSlot) {
   }
   const float before = p->mfFlashlightMeter;
   p->mfFlashlightMeter = std::min(1.0f, before + Number(1));
-  PlayerBody_SetFlashlightHalo(p->mpBody, p->mfFlashlightMeter);
+  if (p->mpBody != nullptr) p->mpBody->SetFlashlightHalo(p->mfFlashlightMeter);
   VM::ReturnNumber(retSlot, before);
 }
 
@@ -378,7 +383,7 @@ void DSlingshotMode(int nArgs, int retSlot) {
   } else if (on && p->mnMode != Player::kModeSlingshot && !waiting) {
     p->mnSlingshotRequest = 2;
     p->mbItemInHand = 1;
-    PlayerBody_ItemEquip(p->mpBody, kSlingshotItem, nullptr);
+    if (p->mpBody != nullptr) p->mpBody->DoItemEquip(kSlingshotItem);
     p->mbMovementLocked = 1;
     Player::NotifyEquip(kSlingshotItem, true);
     result = true;

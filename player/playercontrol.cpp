@@ -11,6 +11,7 @@
 #include "physics/triggercomponent.h"
 #include "physics/triggerlistener.h"
 #include "physics/triggermgr.h"
+#include "player/basecamera.h"
 #include "player/player.h"
 #include "player/playerdesc.h"
 #include "player/playerhooks.h"
@@ -99,13 +100,23 @@ void Player::Update(Input* input, float dt) {
 }
 
 void Player::FeelTriggerTags() {
-  if (mpInput == nullptr) return;
   const u32 rumbleBit = TriggerMgr::ParseCollisionFilterStr("rumble");
+  const u32 shakeBit = TriggerMgr::ParseCollisionFilterStr("camerashake");
   for (int i = 0; i < mnInteractionTriggers && i < kMaxTriggers; ++i) {
     TriggerComponent* trigger = mapInteractionTriggers[i];
-    if (trigger == nullptr || (trigger->mvActiveFilter & rumbleBit) == 0u) continue;
-    const float strength = Player_RumbleStrength(trigger->GetOwner(), &mpBody->mvPos);
-    if (strength >= 0.0f) mpInput->Rumble(kTagRumbleTime, strength);
+    if (trigger == nullptr) continue;
+    if ((trigger->mvActiveFilter & rumbleBit) != 0u && mpInput != nullptr) {
+      const float strength = Player_RumbleStrength(trigger->GetOwner(), &mpBody->mvPos);
+      if (strength >= 0.0f) mpInput->Rumble(kTagRumbleTime, strength);
+    }
+    // A shake switched off still tags its trigger and hands the camera 0, 0.
+    float strength = 0.0f;
+    float time = 0.0f;
+    BaseCamera* camera = PlayerMgr::GetBaseCamera();
+    if ((trigger->mvActiveFilter & shakeBit) != 0u && camera != nullptr &&
+        Player_CameraShake(trigger->GetOwner(), &strength, &time)) {
+      camera->SetShake(strength, time);
+    }
   }
 }
 

@@ -31,3 +31,16 @@ u32 Player_OverlayUserBits() {
 float Player_RumbleStrength(ComponentContainer* container, const V_t* position) {
   return sHooks != nullptr && sHooks->rumbleStrength != nullptr ? sHooks->rumbleStrength(container, position) : -1.0f;
 }
+
+bool Player_CameraShake(ComponentContainer* container, float* strength, float* time) {
+  return sHooks != nullptr && sHooks->cameraShake != nullptr && sHooks->cameraShake(container, strength, time) != 0;
+}
+
+void Player_VoPlay(const V_t* speaker, TalmyrObject* owner, VM::VMObject* lookup, u32 line, VM::VMObject* done,
+                   int positional, int queue) {
+  if (sHooks != nullptr && sHooks->voPlay != nullptr) sHooks->voPlay(speaker, owner, lookup, line, done, positional, queue);
+}
+
+void Player_VoFlushAndStop(const V_t* speaker) {
+  if (sHooks != nullptr && sHooks->voFlushAndStop != nullptr) sHooks->voFlushAndStop(speaker);
+}

@@ -184,19 +184,28 @@ void DKillAll(int, int retSlot) {
   VM::ReturnNil(retSlot);
 }
 
-// Bodies do not know their zones yet: no player is in any zone.
-void PlayerInZone(int nArgs, int retSlot, const char* message) {
+// Player 1 in the zone, and player 2 as well (all) or instead (one) when
+// there is a second player; false while player 1 has no body.
+void PlayerInZone(int nArgs, int retSlot, const char* message, bool all) {
   if (!ArgIs(nArgs, 1, VM::TYPE_USERDATA)) {
     VM::Error("%s", message);
     return;
   }
-  VM::ReturnBool(retSlot, 0);
+  const int zone = static_cast<int>(Word(1));
+  const PersonSim* first = PlayerMgr::GetPersonSim(0);
+  const PersonSim* second = PlayerMgr::GetPersonSim(1);
+  bool in = first != nullptr && first->IsInZone(zone) != 0;
+  if (first != nullptr && second != nullptr) {
+    const bool secondIn = second->IsInZone(zone) != 0;
+    in = all ? (in && secondIn) : (in || secondIn);
+  }
+  VM::ReturnBool(retSlot, in ? 1 : 0);
 }
 void DAllPlayerInZone(int nArgs, int retSlot) {
-  PlayerInZone(nArgs, retSlot, "Error: Syntax is playermgr:allplayerinzone('zone_name') ***\n");
+  PlayerInZone(nArgs, retSlot, "Error: Syntax is playermgr:allplayerinzone('zone_name') ***\n", true);
 }
 void DOnePlayerInZone(int nArgs, int retSlot) {
-  PlayerInZone(nArgs, retSlot, "Error: Syntax is playermgr:oneplayerinzone('zone_name') ***\n");
+  PlayerInZone(nArgs, retSlot, "Error: Syntax is playermgr:oneplayerinzone('zone_name') ***\n", false);
 }
 
 void DAddHealth(int nArgs, int retSlot) {

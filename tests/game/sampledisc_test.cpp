@@ -543,6 +543,7 @@ struct ZoneLine {
   unsigned fogColour = 0, reverb = 0, music = 0;
   float health = 0;
   float rumble = 0;
+  float shake = 0, shakeTime = 0;  // the active camera's, at the line's end
 };
 
 std::vector<ZoneLine> ReadZoneTrace(const std::string& text) {
@@ -553,9 +554,10 @@ std::vector<ZoneLine> ReadZoneTrace(const std::string& text) {
     int mode = 0, state = 0;
     float y = 0;
     unsigned pressed = 0;
-    if (std::sscanf(line.c_str(), "%u %d %d %f %f %f %x %f %f %x %x %x %f %f", &t.frame, &mode, &state, &t.x, &y, &t.z,
-                    &pressed, &t.fogStart, &t.fogEnd, &t.fogColour, &t.reverb, &t.music, &t.health,
-                    &t.rumble) == 14) {
+    if (std::sscanf(line.c_str(),
+                    "%u %d %d %f %f %f %x %f %f %x %x %x %f %f %*d %*f %*f %*f %*f %*f %*f %*f %*f %*f %f %f",
+                    &t.frame, &mode, &state, &t.x, &y, &t.z, &pressed, &t.fogStart, &t.fogEnd, &t.fogColour, &t.reverb,
+                    &t.music, &t.health, &t.rumble, &t.shake, &t.shakeTime) == 16) {
       lines.push_back(t);
     }
   }
@@ -582,7 +584,9 @@ unsigned NameId(const char* name) {
 // gate sends its enter and leave messages once although it is passed twice,
 // and the lantern it woke drains and dies once, two seconds later. Standing
 // by the bell (2.2 from it: inner radius 2, outer 6, strength 0.5) rumbles
-// the remote; south of the park and far from it nothing does.
+// the remote; south of the park and far from it nothing does. Near the bell
+// the player hands its camera shake (strength 0.3 for 0.5 s) to the active
+// camera every frame; before it came near, the camera had no shake.
 TEST(SampleDisc, ThePlayerWalksThroughNestedZones) {
   const NoExitLeakScan noExitLeakScan;
   const std::string trace = testing::TempDir() + "zones_trace_" + std::to_string(getpid()) + ".txt";
@@ -661,6 +665,22 @@ TEST(SampleDisc, ThePlayerWalksThroughNestedZones) {
     if (t.rumble > 0.0f) ++rumbling;
   }
   EXPECT_GT(rumbling, 100) << "the player stood by the bell for two seconds";
+  int shaken = 0;
+  bool cameNear = false;
+  for (const ZoneLine& t : lines) {
+    const float dx = t.x - 206.0f, dz = t.z - 113.0f;
+    const float d = std::sqrt(dx * dx + dz * dz);
+    SCOPED_TRACE(t.frame);
+    if (d < 5.0f) {
+      cameNear = true;
+      ++shaken;
+      EXPECT_FLOAT_EQ(t.shake, 0.3f);
+      EXPECT_GT(t.shakeTime, 0.45f);
+    } else if (!cameNear && d > 10.0f) {  // the listener's box reaches a few metres past the range
+      EXPECT_EQ(t.shake, 0.0f);
+    }
+  }
+  EXPECT_GT(shaken, 100);
 
   // Each of the gate's messages once, in order, the lantern's death two
   // seconds after the gate woke it.

@@ -6,10 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "character/personsimflags.h"
 #include "core/crc32.h"
+#include "entity/archetypes.h"
+#include "entity/componentcontainer.h"
+#include "entity/componentcontainermgr.h"
+#include "entity/componentfactory.h"
+#include "player/playerhooks.h"
+#include "player/playermgr.h"
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
 #include "tests/entity/teststores.h"
@@ -229,6 +236,123 @@ TEST_F(PlayerScriptTest, TheInputCallbackRunsEveryUpdate) {
   Run("p:setinputcb(nil)");
   Frames(2);
   EXPECT_EQ(VM::GetVar(Id("calls"))->GetNumber(), 4.0f);
+}
+
+// The manager's zone questions ask the players' bodies: every player in the
+// zone, or one of them; player 1 alone answers for itself.
+TEST_F(PlayerScriptTest, TheManagerAsksThePlayersBodiesForTheirZones) {
+  const TestStores stores;
+  Start();
+  // What the zones would have told each body; a list stands for its zones.
+  std::set<int> firstZones, secondZones;
+  PersonSim_SetZoneListHooks({nullptr, nullptr, [](const ZoneList* list, int id) {
+                                return static_cast<int>(reinterpret_cast<const std::set<int>*>(list)->count(id));
+                              }});
+  Mtx_t beside = animtest::IdentityMtx();
+  beside.m[3][0] = 3.0f;
+  Player* second = new Player(beside, static_cast<int>(Id("player")), 2, 0, 0);
+  ASSERT_NE(second->mpBody, nullptr);
+  Body().mpZoneList = reinterpret_cast<ZoneList*>(&firstZones);
+  second->mpBody->mpZoneList = reinterpret_cast<ZoneList*>(&secondZones);
+  PlayerMgr::Create();
+  PlayerMgr::mpPlayerMgr->mapPlayers[0] = mPlayer;
+  const int park = static_cast<int>(Id("park"));
+
+  struct Case {
+    bool secondPlays, firstIn, secondIn;
+    bool all, one;
+  } const cases[] = {
+      {false, true, false, true, true},   {false, false, true, false, false}, {true, true, true, true, true},
+      {true, true, false, false, true},   {true, false, true, false, true},   {true, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.secondPlays << c.firstIn << c.secondIn);
+    PlayerMgr::mpPlayerMgr->mapPlayers[1] = c.secondPlays ? second : nullptr;
+    firstZones = c.firstIn ? std::set<int>{park} : std::set<int>{};
+    secondZones = c.secondIn ? std::set<int>{park} : std::set<int>{};
+    const VM::VarType all = Run("return playermgr:allplayerinzone('park')");
+    ASSERT_EQ(all.type, VM::TYPE_BOOLEAN);
+    EXPECT_EQ(all.value != 0, c.all);
+    const VM::VarType one = Run("return playermgr:oneplayerinzone('park')");
+    ASSERT_EQ(one.type, VM::TYPE_BOOLEAN);
+    EXPECT_EQ(one.value != 0, c.one);
+  }
+  Run("return playermgr:oneplayerinzone(5)");
+  EXPECT_NE(Error().find("playermgr:oneplayerinzone('zone_name')"), std::string::npos) << Error();
+
+  PlayerMgr::mpPlayerMgr->mapPlayers[0] = PlayerMgr::mpPlayerMgr->mapPlayers[1] = nullptr;
+  PlayerMgr::Destroy();
+  Body().mpZoneList = second->mpBody->mpZoneList = nullptr;
+  PersonSim_SetZoneListHooks({});
+  delete second;
+}
+
+// What the script asks of the body reaches it: attached, it rides on the
+// object until detached; its animation table changes; its lines go to the
+// voice-over manager with the player as speaker at its position.
+TEST_F(PlayerScriptTest, TheBodyRidesChangesItsTableAndSpeaksAsTheScriptAsks) {
+  const TestStores stores;
+  constexpr char kCart[] = "<archetypes><archetype name=\"cart\"></archetype></archetypes>";
+  ArchetypeMgr::Create();
+  ComponentFactoryMgr::Create();
+  ComponentContainerMgr::Create();
+  ASSERT_GT(ArchetypeMgr::ParseFile(kCart, static_cast<int>(sizeof kCart - 1), "archetyp.at"), 0);
+  Start();
+  Settle(5);
+  Mtx_t at = animtest::IdentityMtx();
+  at.m[3][0] = 4.0f;
+  ComponentContainer* cart = ComponentContainerMgr::CreateContainer(&at, Id("cart"), 1, Id("cart"), 0, nullptr);
+  ASSERT_NE(cart, nullptr);
+
+  Run("p:attach('cart', true)");
+  EXPECT_EQ(Error(), "");
+  EXPECT_EQ(Body().mpAttachMtx, &cart->mWorld);
+  EXPECT_EQ(Body().mnFlags & (kPsfAttached | kPsfAttachYaw | kPsfAttachVelocity), kPsfAttached | kPsfAttachYaw);
+  cart->mWorld.m[3][0] = 6.0f;
+  Frames(1);
+  EXPECT_FLOAT_EQ(Body().mvPos.x, 6.0f) << "the rider follows the object";
+  Run("p:detach()");
+  EXPECT_EQ(Body().mnFlags & kPsfAttached, 0u);
+  EXPECT_NE(Body().mnFlags & kPsfPhysical, 0u);
+
+  Run("p:changeanimtable('other_table')");
+  EXPECT_EQ(Body().mnAnimTable, static_cast<s32>(Id("other_table")));
+  Run("p:changeanimtable(nil)");
+  EXPECT_EQ(Body().mnAnimTable, static_cast<s32>(Id("walker_person"))) << "nil gives the descriptor's table back";
+
+  struct Spoken {
+    const V_t* speaker;
+    TalmyrObject* owner;
+    u32 line;
+    int positional, queue, flushes;
+  };
+  static Spoken spoken;
+  spoken = {};
+  static const PlayerHooks kVoices = {
+      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+      [](const V_t* speaker, TalmyrObject* owner, VM::VMObject*, u32 line, VM::VMObject*, int positional, int queue) {
+        spoken = {speaker, owner, line, positional, queue, spoken.flushes};
+      },
+      [](const V_t*) { ++spoken.flushes; }};
+  Player_SetHooks(&kVoices);
+  Run("p:playvo('hello', nil, true)");
+  EXPECT_EQ(spoken.speaker, &Body().mvPos);
+  EXPECT_EQ(spoken.owner, mPlayer);
+  EXPECT_EQ(spoken.line, Id("hello"));
+  EXPECT_EQ(spoken.positional, 1);
+  EXPECT_EQ(spoken.queue, 0);
+  Run("p:queuevo('bye')");
+  EXPECT_EQ(spoken.line, Id("bye"));
+  EXPECT_EQ(spoken.queue, 1);
+  Run("p:flushvo()");
+  EXPECT_EQ(spoken.flushes, 1);
+  Player_SetHooks(nullptr);
+
+  delete mPlayer;
+  mPlayer = nullptr;
+  ComponentContainerMgr::Destroy();
+  ComponentFactoryMgr::Destroy();
+  ArchetypeMgr::Destroy();
 }
 
 }  // namespace
