@@ -195,7 +195,8 @@ void Game_InstallLayerHooks() {
       }};
   Player_SetHooks(&kPlayerHooks);
   // The player manager's camera switches fade the overlay, its cameras keep
-  // moving in a frozen game, and the mission's scripts dress the players.
+  // moving in a frozen game, the mission's scripts dress the players, and a
+  // second player joins only when the overlay lets it.
   static const PlayerMgrHooks kPlayerMgrHooks = {
       [] { return TimeScale::mvMultiplier; },
       [] { return TimeScale::mvUnscaledDelta; },
@@ -216,7 +217,19 @@ void Game_InstallLayerHooks() {
         if (fn == 0 || VM::GetVar(fn) == nullptr || VM::GetVar(fn)->type != VM::TYPE_FUNCTION) return;
         VM::SetNumber(&VM::mpStack[VM::mnSafeStackIndex], static_cast<float>(step));
         DScriptMgr::DelayedCall(fn, 1, VM::mnSafeStackIndex);
-      }};
+      },
+      [] {
+        const Overlay* o = Overlay::mpOverlay;
+        return o == nullptr || (o->mbPauseEnabled != 0 && o->mIris.state == OverlayIris::IDLE && o->mfFadeAmount < 1.0f &&
+                                o->mfFadeRate == 0.0f)
+                   ? 1
+                   : 0;
+      },
+      [](int enabled) {
+        if (Overlay::mpOverlay != nullptr) Overlay::mpOverlay->mbPauseEnabled = static_cast<u8>(enabled != 0 ? 1 : 0);
+      },
+      [] { return Overlay::IsPreloadFinished(); },
+      [] { return Overlay::IsDynArrayCleared(); }};
   PlayerMgr_SetHooks(&kPlayerMgrHooks);
   PersonSim_SetRumbleHook([](PlayerInput* input, float length, float force) { input->Rumble(length, force); });
   // The AI keeps NPCs frozen while a cutscene plays and answers the persons'

@@ -295,10 +295,15 @@ void PlayerMgr::UpdateInternal(Input* pad1, Input* pad2, float dt) {
       mvRecordedPos = *at;
     }
   }
-  // 7, 8. The players; player 2 never joins here (its join machine is not built).
-  p1->Update(pad1, dt);
-  if (const V_t* at = p1->GetPosition()) mvCameraTarget = *at;
-  (void)pad2;
+  // 7, 8. Two players once player 2 has joined; else player 1, and the join
+  // machine while a second player may come.
+  if (pad2 != nullptr && p2 != nullptr && mbPlayer2 != 0 && mbJoinAtStart == 0 && mnJoinState == kJoined) {
+    UpdateTwoPlayers(pad1, pad2, dt);
+  } else {
+    p1->Update(pad1, dt);
+    if (const V_t* at = p1->GetPosition()) mvCameraTarget = *at;
+    if ((pad2 != nullptr || mbPlayer2 != 0) && mbInGame != 0) UpdateJoin(pad2);
+  }
   // 9. The sound listener stays at the camera.
   if (mpSoundListener != nullptr) {
     if (Player_CutscenePlaying()) {

@@ -6,10 +6,11 @@
 // lives. Scripts see it as the global table "playermgr"
 // (playermgr_script.cpp).
 //
-// The second player's join machine, the players' prompts on the overlay and
-// the aim camera are not built: a second player is never made, the prompt
-// display is not shown and the aim camera's mode (2) leaves the active
-// camera as it is.
+// A second player joins on the second controller (playermgr_join.cpp).
+//
+// The players' prompts on the overlay and the aim camera are not built: the
+// prompt display is not shown and the aim camera's mode (2) leaves the
+// active camera as it is.
 #pragma once
 
 #include "core/crc32.h"
@@ -58,6 +59,7 @@ class PlayerMgr : public HeapAllocated {
   static constexpr u32 kRecordSize = 8;
   static constexpr int kCameraModeRail = 0;
   static constexpr int kCameraModeAim = 2;
+  static constexpr u32 kJoined = 6;  // the last join state
 
   static PlayerMgr* mpPlayerMgr;     // null before Create
   static int mvStartingPlayerCount;  // players the next world starts with
@@ -146,6 +148,11 @@ class PlayerMgr : public HeapAllocated {
  private:
   PlayerMgr();
   void UpdateInternal(Input* pad1, Input* pad2, float dt);
+  // Both players with the camera between them (playermgr_join.cpp).
+  void UpdateTwoPlayers(Input* pad1, Input* pad2, float dt);
+  // One step of the join machine (mnJoinState).
+  void UpdateJoin(Input* pad2);
+  void PlaceSecondPlayer();
   void UpdateCameraSwitch();
   void ApplyCameraMode();
   void DeleteCameras();

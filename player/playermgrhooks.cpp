@@ -27,3 +27,15 @@ bool PlayerMgr_OverlayGameLock() {
 void PlayerMgr_MissionPlayerCreate(u32 which, int step) {
   if (sHooks != nullptr && sHooks->missionPlayerCreate != nullptr) sHooks->missionPlayerCreate(which, step);
 }
+bool PlayerMgr_OverlayReadyForJoin() {
+  return sHooks == nullptr || sHooks->overlayReadyForJoin == nullptr || sHooks->overlayReadyForJoin() != 0;
+}
+void PlayerMgr_SetOverlayPauseEnabled(int enabled) {
+  if (sHooks != nullptr && sHooks->setOverlayPauseEnabled != nullptr) sHooks->setOverlayPauseEnabled(enabled);
+}
+bool PlayerMgr_OverlayPreloadFinished() {
+  return sHooks == nullptr || sHooks->overlayPreloadFinished == nullptr || sHooks->overlayPreloadFinished() != 0;
+}
+bool PlayerMgr_OverlayElementsCleared() {
+  return sHooks == nullptr || sHooks->overlayElementsCleared == nullptr || sHooks->overlayElementsCleared() != 0;
+}

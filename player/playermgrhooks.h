@@ -1,8 +1,9 @@
 // What the player manager and its cameras read and ask of the layers above
-// them: the game's time scale, the overlay's fade and its game lock, and the
-// current mission's script functions. Game flow installs them at start-up;
-// without them the time is never frozen, no fade runs (a camera switch
-// happens at once) and no mission is current.
+// them: the game's time scale, the overlay's fade, its game lock, its pause
+// and its element lists, and the current mission's script functions. Game
+// flow installs them at start-up; without them the time is never frozen, no
+// fade runs (a camera switch happens at once), the overlay never holds up a
+// second player's join and no mission is current.
 #pragma once
 
 #include "host/types.h"
@@ -17,6 +18,12 @@ struct PlayerMgrHooks {
   // The current mission's script function of the player group (the name id
   // of "player1create" or "player2create"), called with one number.
   void (*missionPlayerCreate)(u32 which, int step);
+  // The overlay lets a second player join now: its pause is enabled, no
+  // iris wipe runs, the screen is not faded out and no fade runs.
+  int (*overlayReadyForJoin)();
+  void (*setOverlayPauseEnabled)(int enabled);
+  int (*overlayPreloadFinished)();
+  int (*overlayElementsCleared)();
 };
 
 void PlayerMgr_SetHooks(const PlayerMgrHooks* hooks);
@@ -28,3 +35,7 @@ void PlayerMgr_SetFadeRate(float rate);
 float PlayerMgr_CamSwitchFadeTime();
 bool PlayerMgr_OverlayGameLock();
 void PlayerMgr_MissionPlayerCreate(u32 which, int step);
+bool PlayerMgr_OverlayReadyForJoin();
+void PlayerMgr_SetOverlayPauseEnabled(int enabled);
+bool PlayerMgr_OverlayPreloadFinished();
+bool PlayerMgr_OverlayElementsCleared();

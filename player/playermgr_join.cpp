@@ -1,0 +1,179 @@
+// The second player: the join machine that brings player 2 in on the second
+// controller, and the frame of two players, who share one camera.
+//
+// Join states: 0 waits for "btn_1" on pad 2, 1 places player 2 where the
+// spawn box is free, 3 waits for its characters to load, 4 for the
+// overlay's preload, 5 for the overlay's element lists to clear, 6 joined.
+// Player 2 stays hidden until it has joined.
+#include <algorithm>
+#include <cmath>
+
+#include "character/character.h"
+#include "character/personsim.h"
+#include "core/input.h"
+#include "physics/havokphysics.h"
+#include "player/player.h"
+#include "player/playerhooks.h"
+#include "player/playermgr.h"
+#include "player/playermgrhooks.h"
+#include "render/core/nimbra.h"
+
+namespace {
+
+constexpr u32 kPlayer2Create = Halvoran::Crc32("player2create").Value();
+constexpr u32 kJoinButton = INPUT_BUTTON_A;  // "btn_1"
+constexpr unsigned kSpawnFilter = 20;
+constexpr f32 kPi = 3.14159265f;
+
+V_t Sub(const V_t& a, const V_t& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+f32 Dot(const V_t& a, const V_t& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+f32 Length(const V_t& a) { return std::sqrt(Dot(a, a)); }
+
+// Where a player will be a tenth of a second on.
+V_t Led(const Player* p) {
+  const V_t at = p->GetPosition() != nullptr ? *p->GetPosition() : V_t{0, 0, 0};
+  return {at.x + 0.1f * p->mvLastVelocity.x, at.y + 0.1f * p->mvLastVelocity.y, at.z + 0.1f * p->mvLastVelocity.z};
+}
+
+// The cosine between the camera's line to its target and its line to a
+// point; a point at the eye, or a target there, counts as straight ahead.
+f32 ViewCosine(const V_t& toTarget, const V_t& toPoint) {
+  const f32 lengths = Length(toTarget) * Length(toPoint);
+  return lengths > 0.0f ? Dot(toPoint, toTarget) / lengths : 1.0f;
+}
+
+// Both characters of a body that has them; a body without hair waits for
+// its body character alone.
+bool CharactersLoaded(PersonSim* body) {
+  return body->mpCharacter != nullptr && body->mpCharacter->IsLoaded() != 0 &&
+         (body->mpHairCharacter == nullptr || body->mpHairCharacter->IsLoaded() != 0);
+}
+
+bool TexturesResolved(PersonSim* body) {
+  return body->mpCharacter != nullptr && body->mpCharacter->IsSavedTexResolved() != 0 &&
+         (body->mpHairCharacter == nullptr || body->mpHairCharacter->IsSavedTexResolved() != 0);
+}
+
+}  // namespace
+
+void PlayerMgr::UpdateTwoPlayers(Input* pad1, Input* pad2, float dt) {
+  Player* p1 = mapPlayers[0];
+  Player* p2 = mapPlayers[1];
+  const V_t led1 = Led(p1);
+  const V_t led2 = Led(p2);
+  const V_t toTarget = Sub(mvCameraTarget, Nimbra_CamEye);
+  const V_t a1 = Sub(led1, Nimbra_CamEye);
+  const V_t a2 = Sub(led2, Nimbra_CamEye);
+  const f32 d1 = Length(a1);
+  const f32 d2 = Length(a2);
+  const f32 cos1 = ViewCosine(toTarget, a1);
+  const f32 cos2 = ViewCosine(toTarget, a2);
+  const f32 limit = std::cos(0.5f * std::min(Nimbra_CamFovX, Nimbra_CamFovY) * (kPi / 180.0f));
+  const V_t at1 = p1->GetPosition() != nullptr ? *p1->GetPosition() : led1;
+  const V_t at2 = p2->GetPosition() != nullptr ? *p2->GetPosition() : led2;
+  // A player about to leave the view is held back while the two drift apart.
+  if ((cos1 < limit || cos2 < limit) && Length(Sub(led1, led2)) > Length(Sub(at1, at2))) {
+    if (cos1 < limit) p1->mbStopRequest = 1;
+    if (cos2 < limit) p2->mbStopRequest = 1;
+  }
+  const V_t apart = Sub(led1, led2);
+  if (Dot(apart, apart) > mpDesc->maxdissq) {
+    p1->mbStopRequest = 1;
+    p2->mbStopRequest = 1;
+  }
+  p1->Update(pad1, dt);
+  p2->Update(pad2, dt);
+  // The camera follows both, the nearer one weighing more.
+  const V_t n1 = p1->GetPosition() != nullptr ? *p1->GetPosition() : at1;
+  const V_t n2 = p2->GetPosition() != nullptr ? *p2->GetPosition() : at2;
+  const f32 sum = d1 + d2;
+  if (sum > 0.0f) {
+    mvCameraTarget = {(n1.x * d2 + n2.x * d1) / sum, (n1.y * d2 + n2.y * d1) / sum, (n1.z * d2 + n2.z * d1) / sum};
+  } else {
+    mvCameraTarget = n1;
+  }
+}
+
+void PlayerMgr::UpdateJoin(Input* pad2) {
+  if (mbJoinAtStart != 0 && mbPlayer2 != 0 && mnJoinState == 0) mnJoinState = 1;
+  switch (mnJoinState) {
+    case 0:
+      if (pad2 != nullptr && (pad2->pressed & kJoinButton) != 0u && !Player_CutscenePlaying() &&
+          PlayerMgr_OverlayReadyForJoin()) {
+        PlayerMgr_SetOverlayPauseEnabled(0);
+        mnJoinState = 1;
+      }
+      break;
+    case 1:
+      PlaceSecondPlayer();
+      break;
+    case 3:
+      if (Player* p2 = mapPlayers[1]; p2 != nullptr && p2->mpBody != nullptr) {
+        p2->mpBody->SetDontRender(1);
+        if (CharactersLoaded(p2->mpBody)) {
+          PlayerMgr_MissionPlayerCreate(kPlayer2Create, 2);
+          mnJoinState = 4;
+        } else if (TexturesResolved(p2->mpBody)) {
+          p2->mpBody->mpCharacter->SetUp();
+          if (p2->mpBody->mpHairCharacter != nullptr) p2->mpBody->mpHairCharacter->SetUp();
+        }
+      }
+      break;
+    case 4:
+      if (PlayerMgr_OverlayPreloadFinished()) {
+        PlayerMgr_MissionPlayerCreate(kPlayer2Create, 3);
+        for (Player* p : mapPlayers) {
+          if (p != nullptr && p->mpBody != nullptr) p->mpBody->SetShadowType(1);
+        }
+        mnJoinState = 5;
+      }
+      break;
+    case 5:
+      if (PlayerMgr_OverlayElementsCleared()) mnJoinState = kJoined;
+      break;
+    case kJoined:
+      if (Player* p2 = mapPlayers[1]; p2 != nullptr && p2->mpBody != nullptr) {
+        p2->mpBody->SetAlpha(1.0f);
+        p2->mpBody->SetDontRender(0);
+      }
+      mbJoinAtStart = 0;
+      mbPlayer2 = 1;
+      PlayerMgr_SetOverlayPauseEnabled(1);
+      break;
+    default:
+      break;
+  }
+}
+
+void PlayerMgr::PlaceSecondPlayer() {
+  Player* p1 = mapPlayers[0];
+  if (p1 == nullptr || p1->mpBody == nullptr || mapPlayers[1] != nullptr) return;
+  const f32 r = p1->mpBody->GetBallRadius();
+  const V_t min{mvSpawnPos.x - r, mvSpawnPos.y + 0.1f, mvSpawnPos.z - r};
+  const V_t max{mvSpawnPos.x + r, mvSpawnPos.y + 2.0f, mvSpawnPos.z + r};
+  if (HavokPhysics::DoPhantomTest(&min, &max, kSpawnFilter) != 0) {
+    // Blocked: near the recorded position the spot is lifted, else the two
+    // remembered spots change places; the next frame tries again.
+    const f32 d = mpDesc->createplayerdis;
+    if (std::fabs(mvSpawnPos.x - mvRecordedPos.x) < d && std::fabs(mvSpawnPos.y - mvRecordedPos.y) < d &&
+        std::fabs(mvSpawnPos.z - mvRecordedPos.z) < d) {
+      mvSpawnPos.y += d + 0.01f;
+    } else {
+      std::swap(mvSpawnPos, mvRecordedPos);
+    }
+    return;
+  }
+  Mtx_t m = p1->mpBody->mMtx;
+  m.m[3][0] = mvSpawnPos.x;
+  m.m[3][1] = mvSpawnPos.y;
+  m.m[3][2] = mvSpawnPos.z;
+  // Without a mission's descriptor player 2 is, like player 1, "player".
+  const int desc = mnPlayerDescId != 0u ? static_cast<int>(mnPlayerDescId) : static_cast<int>(Player::kNameId);
+  auto* p2 = new Player(m, desc, 2, mbInGame != 0 ? 0 : 1, 0);
+  if (p2 == nullptr) return;
+  mapPlayers[1] = p2;
+  ++mnPlayerCount;
+  if (p2->mpBody != nullptr) p2->mpBody->SetDontRender(1);
+  PlayerMgr_MissionPlayerCreate(kPlayer2Create, 1);
+  mnJoinState = 3;
+}

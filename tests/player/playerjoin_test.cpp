@@ -1,0 +1,193 @@
+// A second player joining on the second controller: the press that starts
+// the join, waiting while the overlay is busy, player 2 made hidden beside
+// player 1 and shown once it has joined, then both players under one camera
+// whose target lies between them, nearer the one nearer the camera.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "character/personsimflags.h"
+#include "core/input.h"
+#include "player/playermgr.h"
+#include "player/playermgrhooks.h"
+#include "render/core/nimbra.h"
+#include "tests/entity/teststores.h"
+#include "tests/player/player_fixture.h"
+
+namespace playertest {
+namespace {
+
+// What the overlay would say, and what the join asked of it.
+struct OverlayState {
+  int ready = 1;
+  int pauseEnabled = 1;
+  int pauseChanges = 0;
+  int preloadFinished = 1;
+  int player2Creates = 0;
+} sOverlay;
+
+const PlayerMgrHooks kHooks = {
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    [](u32 which, int) {
+      if (which == Halvoran::Crc32("player2create").Value()) ++sOverlay.player2Creates;
+    },
+    [] { return sOverlay.ready; },
+    [](int enabled) {
+      sOverlay.pauseEnabled = enabled;
+      ++sOverlay.pauseChanges;
+    },
+    [] { return sOverlay.preloadFinished; },
+    nullptr};
+
+class PlayerJoinTest : public PlayerWorldTest {
+ protected:
+  void SetUp() override {
+    PlayerWorldTest::SetUp();
+    sOverlay = {};
+    PlayerMgr_SetHooks(&kHooks);
+    MakePlayer(Recording(), "", {0, 0, 0});
+    PlayerMgr::Create();
+    Mgr().mapPlayers[0] = mPlayer;
+    Mgr().mnPlayerCount = 1;
+    Mgr().mbInGame = 1;
+    PlayerMgr::ReflashSpawnPos();
+    Settle(5);
+  }
+  void TearDown() override {
+    // The manager deletes the second player; the fixture deletes the first.
+    Mgr().mapPlayers[0] = nullptr;
+    PlayerMgr::Destroy();
+    PlayerMgr_SetHooks(nullptr);
+    PlayerWorldTest::TearDown();
+  }
+
+  // Player 1's remote.
+  virtual const char* Recording() const { return "- *600\n"; }
+  static PlayerMgr& Mgr() { return *PlayerMgr::mpPlayerMgr; }
+
+  // The world's frame with the manager updating the players.
+  void ManagerFrames(int n) {
+    for (int i = 0; i < n; ++i) {
+      PlayerInputMgr::Update(kFrame);
+      HavokPhysics::Update(kFrame);
+      TriggerMgr::Update(kFrame);
+      mPersons->Update(kFrame);
+      PlayerMgr::Update(Sys_Inputs, &mPad2, kFrame);
+      mPad2.pressed = 0;
+    }
+  }
+  void Press() { mPad2.pressed = INPUT_BUTTON_A; }
+
+  Input mPad2{};
+};
+
+TEST_F(PlayerJoinTest, TheSecondPadBringsPlayerTwoInBesidePlayerOne) {
+  const TestStores stores;
+  ManagerFrames(10);
+  EXPECT_EQ(Mgr().mnJoinState, 0u) << "nobody pressed";
+  sOverlay.ready = 0;
+  Press();
+  ManagerFrames(2);
+  EXPECT_EQ(Mgr().mnJoinState, 0u) << "the overlay is busy: the press is lost";
+  sOverlay.ready = 1;
+  sOverlay.preloadFinished = 0;
+  Press();
+  ManagerFrames(1);
+  EXPECT_EQ(Mgr().mnJoinState, 1u);
+  EXPECT_EQ(sOverlay.pauseEnabled, 0) << "no pause while a player joins";
+
+  // The spot beside player 1 is blocked (the level is one mesh whose box
+  // reaches 8 m up): near player 1's recorded spot it is lifted, and tried
+  // again in the next frame.
+  const V_t blocked = Mgr().mvSpawnPos;
+  ManagerFrames(1);
+  EXPECT_EQ(Mgr().mapPlayers[1], nullptr);
+  EXPECT_EQ(Mgr().mnJoinState, 1u);
+  EXPECT_FLOAT_EQ(Mgr().mvSpawnPos.y, blocked.y + 2.2f + 0.01f);
+  Mgr().mvSpawnPos = {blocked.x, 10.0f, blocked.z};  // above the level's box: free
+  ManagerFrames(1);
+  Player* p2 = Mgr().mapPlayers[1];
+  ASSERT_NE(p2, nullptr);
+  ASSERT_NE(p2->mpBody, nullptr);
+  EXPECT_EQ(Mgr().mnPlayerCount, 2);
+  const V_t& p1At = Body().mvPos;
+  EXPECT_NEAR(std::hypot(p2->mpBody->mvPos.x - p1At.x, p2->mpBody->mvPos.z - p1At.z), 1.1f, 0.05f)
+      << "beside player 1, p2relativepos away";
+  EXPECT_NEAR(p2->mpBody->mvPos.y, 10.0f, 0.1f);
+  EXPECT_NE(p2->mpBody->mnFlags & kPsfDontRender, 0u) << "hidden until joined";
+
+  // It waits for its characters' meshes, which stream in only in the game:
+  // here the wait is ended by hand. Then the overlay's preload holds it.
+  ManagerFrames(30);
+  EXPECT_EQ(Mgr().mnJoinState, 3u);
+  EXPECT_EQ(sOverlay.player2Creates, 1);
+  Mgr().mnJoinState = 4;
+  ManagerFrames(5);
+  EXPECT_EQ(Mgr().mnJoinState, 4u);
+  EXPECT_NE(p2->mpBody->mnFlags & kPsfDontRender, 0u);
+  sOverlay.preloadFinished = 1;
+  ManagerFrames(3);
+  EXPECT_EQ(Mgr().mnJoinState, PlayerMgr::kJoined);
+  EXPECT_EQ(p2->mpBody->mnFlags & kPsfDontRender, 0u) << "shown once joined";
+  EXPECT_EQ(Mgr().mbPlayer2, 1);
+  EXPECT_EQ(sOverlay.pauseEnabled, 1);
+  EXPECT_EQ(sOverlay.player2Creates, 2) << "made, then preloaded (the loaded step was skipped by hand)";
+
+  // Both players now: the camera aims between them, nearer the nearer one.
+  Nimbra_CamEye = {p1At.x - 10.0f, 3.0f, p1At.z};
+  ManagerFrames(1);
+  const V_t a = Body().mvPos, b = p2->mpBody->mvPos, t = Mgr().mvCameraTarget;
+  const float da = std::hypot(a.x - Nimbra_CamEye.x, a.y - Nimbra_CamEye.y, a.z - Nimbra_CamEye.z);
+  const float db = std::hypot(b.x - Nimbra_CamEye.x, b.y - Nimbra_CamEye.y, b.z - Nimbra_CamEye.z);
+  EXPECT_NEAR(t.x, (a.x * db + b.x * da) / (da + db), 0.05f);
+  EXPECT_NEAR(t.z, (a.z * db + b.z * da) / (da + db), 0.05f);
+  EXPECT_GT(std::hypot(t.x - a.x, t.z - a.z), 0.1f) << "the target left player 1";
+}
+
+// A second player expected from the start joins without a press. Then, with
+// player 1 walking: the two in view stay free; when their positions a tenth
+// of a second on lie farther apart than maxdissq allows, both are held back
+// (their bodies' moves are cleared at the end of the update).
+class PlayerJoinWalkingTest : public PlayerJoinTest {
+ protected:
+  const char* Recording() const override { return "- stick=0,1 *600\n"; }
+};
+
+TEST_F(PlayerJoinWalkingTest, AJoinAtTheStartNeedsNoPressAndPlayersDriftingFarApartAreHeld) {
+  const TestStores stores;
+  Mgr().mbJoinAtStart = 1;
+  Mgr().mbPlayer2 = 1;
+  Mgr().mvSpawnPos.y = 10.0f;  // above the level's box (see above)
+  ManagerFrames(2);
+  ASSERT_EQ(Mgr().mnJoinState, 3u);
+  Mgr().mnJoinState = 4;  // its meshes are there (see above)
+  ManagerFrames(60);
+  ASSERT_EQ(Mgr().mnJoinState, PlayerMgr::kJoined);
+  Player* p2 = Mgr().mapPlayers[1];
+  ASSERT_NE(p2, nullptr);
+  EXPECT_EQ(Mgr().mbJoinAtStart, 0);
+  Nimbra_CamFovY = 60.0f;
+  Nimbra_CamFovX = 80.0f;
+
+  struct Case {
+    const char* what;
+    V_t p2Velocity;
+    bool held;
+  } const cases[] = {
+      {"close together", {0, 0, 0}, false},
+      {"drifting 30 m apart in a tenth of a second", {-300.0f, 0, 0}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The camera well behind both, looking at the point between them.
+    const V_t target = Mgr().mvCameraTarget;
+    Nimbra_CamEye = {target.x, target.y + 3.0f, target.z - 12.0f};
+    p2->mvLastVelocity = c.p2Velocity;
+    ManagerFrames(1);
+    const V_t& move = Body().mvMoveDir;
+    EXPECT_EQ(move.x == 0.0f && move.z == 0.0f, c.held) << move.x << " " << move.z;
+  }
+}
+
+}  // namespace
+}  // namespace playertest
