@@ -43,6 +43,7 @@
 #include "host/arena.h"
 #include "render/lightstate.h"
 #include "ui/overlay.h"
+#include "ui/playerinteracttext.h"
 #include "ui/overlaydesc.h"
 #include "ui/overlayhooks.h"
 #include "ui/overlay_savegame.h"
@@ -229,7 +230,7 @@ void Game_InstallLayerHooks() {
         if (Overlay::mpOverlay != nullptr) Overlay::mpOverlay->mbPauseEnabled = static_cast<u8>(enabled != 0 ? 1 : 0);
       },
       [] { return Overlay::IsPreloadFinished(); },
-      [] { return Overlay::IsDynArrayCleared(); }};
+      [] { return Overlay::IsDynArrayCleared(); }, PlayerInteractText::ShowPrompts, PlayerInteractText::Clear};
   PlayerMgr_SetHooks(&kPlayerMgrHooks);
   PersonSim_SetRumbleHook([](PlayerInput* input, float length, float force) { input->Rumble(length, force); });
   // The AI keeps NPCs frozen while a cutscene plays and answers the persons'

@@ -113,6 +113,7 @@ void PlayerMgr::Create() {
 void PlayerMgr::Destroy() {
   PlayerMgr* mgr = mpPlayerMgr;
   if (mgr == nullptr) return;
+  PlayerMgr_ClearPrompts();
   DestroyPlayer();
   ReleaseTalmyr();
   delete mgr;
@@ -312,6 +313,10 @@ void PlayerMgr::UpdateInternal(Input* pad1, Input* pad2, float dt) {
       PlaceListener(mpSoundListener, *mpActiveCamera->GetCamToWorldMtx());
     }
   }
+  // 10. The prompts show on the overlay while a player has one.
+  bool prompts = false;
+  for (const Player* p : mapPlayers) prompts = prompts || (p != nullptr && p->mnPrompts > 0);
+  PlayerMgr_ShowPrompts(prompts ? 1 : 0);
 }
 
 void PlayerMgr::Render() {

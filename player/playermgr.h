@@ -6,11 +6,11 @@
 // lives. Scripts see it as the global table "playermgr"
 // (playermgr_script.cpp).
 //
-// A second player joins on the second controller (playermgr_join.cpp).
+// A second player joins on the second controller (playermgr_join.cpp). The
+// players' prompts show through the overlay (a hook the game installs).
 //
-// The players' prompts on the overlay and the aim camera are not built: the
-// prompt display is not shown and the aim camera's mode (2) leaves the
-// active camera as it is.
+// The aim camera is not built: its mode (2) leaves the active camera as it
+// is.
 #pragma once
 
 #include "core/crc32.h"

@@ -39,3 +39,9 @@ bool PlayerMgr_OverlayPreloadFinished() {
 bool PlayerMgr_OverlayElementsCleared() {
   return sHooks == nullptr || sHooks->overlayElementsCleared == nullptr || sHooks->overlayElementsCleared() != 0;
 }
+void PlayerMgr_ShowPrompts(int any) {
+  if (sHooks != nullptr && sHooks->showPrompts != nullptr) sHooks->showPrompts(any);
+}
+void PlayerMgr_ClearPrompts() {
+  if (sHooks != nullptr && sHooks->clearPrompts != nullptr) sHooks->clearPrompts();
+}

@@ -1,6 +1,7 @@
 // What the player manager and its cameras read and ask of the layers above
-// them: the game's time scale, the overlay's fade, its game lock, its pause
-// and its element lists, and the current mission's script functions. Game
+// them: the game's time scale, the overlay's fade, its game lock, its pause,
+// its element lists and its prompt display, and the current mission's script
+// functions. Game
 // flow installs them at start-up; without them the time is never frozen, no
 // fade runs (a camera switch happens at once), the overlay never holds up a
 // second player's join and no mission is current.
@@ -24,6 +25,10 @@ struct PlayerMgrHooks {
   void (*setOverlayPauseEnabled)(int enabled);
   int (*overlayPreloadFinished)();
   int (*overlayElementsCleared)();
+  // The players' prompts on the overlay: shown while any player has one;
+  // taken off when the manager goes.
+  void (*showPrompts)(int any);
+  void (*clearPrompts)();
 };
 
 void PlayerMgr_SetHooks(const PlayerMgrHooks* hooks);
@@ -39,3 +44,5 @@ bool PlayerMgr_OverlayReadyForJoin();
 void PlayerMgr_SetOverlayPauseEnabled(int enabled);
 bool PlayerMgr_OverlayPreloadFinished();
 bool PlayerMgr_OverlayElementsCleared();
+void PlayerMgr_ShowPrompts(int any);
+void PlayerMgr_ClearPrompts();

@@ -170,7 +170,7 @@ TEST_F(CameraTest, AFrozenGameStillMovesTheCamera) {
   static const PlayerMgrHooks kFrozen = {[] { return 0.0f; }, [] { return 0.5f; }, nullptr, nullptr,
                                          nullptr,             nullptr,             nullptr,
                                          nullptr,             nullptr,             nullptr,
-                                         nullptr};
+                                         nullptr,             nullptr,             nullptr};
   PlayerMgr_SetHooks(&kFrozen);
   CameraRail* c = MakeRail();
   rail_.lagfactor = 1.0f;

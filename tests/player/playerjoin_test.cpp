@@ -37,6 +37,8 @@ const PlayerMgrHooks kHooks = {
       ++sOverlay.pauseChanges;
     },
     [] { return sOverlay.preloadFinished; },
+    nullptr,
+    nullptr,
     nullptr};
 
 class PlayerJoinTest : public PlayerWorldTest {
