@@ -445,13 +445,15 @@ void DBalanceMode(int nArgs, int retSlot) {
   const bool hanging = body != nullptr && body->mnState == kStateHanging;
   if (IsBool(nArgs, 1) && Bool(1)) {
     p->mnMode = Player::kModeBalance;
-    PlayerBody_Balance(body, speed, spline, struggle, fns[0], fns[1], fns[2]);
+    // The hanging, struggling and fall functions: the body calls them when
+    // it loses its balance, starts to struggle and has fallen.
+    if (body != nullptr) body->DoBalance(speed, static_cast<int>(spline), struggle, fns[0], fns[1], fns[2]);
     if (!hanging) SetFlag(body, kUpperBalanceFacing, false);
     SetFlag(body, kLowerSmoothTurn, false);
-    PlayerBody_SetBalancePos(body, RandomBalance());
+    if (body != nullptr) body->SetCurrentBalancePos(RandomBalance());
   } else {
     p->mnMode = Player::kModeNormal;
-    PlayerBody_StopBalance(body);
+    if (body != nullptr) body->StopBalance();
     if (!hanging) SetFlag(body, kUpperBalanceFacing, true);
     SetFlag(body, kLowerSmoothTurn, true);
   }
@@ -468,7 +470,7 @@ void DBalanceUserAnim(int nArgs, int retSlot) {
              "player:balancemode() : For more safety, player needs to be in person state!!");
   VM::Assert(ArgIs(nArgs, 1, VM::TYPE_USERDATA) ? 1 : 0,
              "player:balanceuseranim('animation') : animation needs to be userdata");
-  PlayerBody_SetBalanceUserAnim(p->mpBody, nArgs > 1 ? Word(1) : 0u);
+  if (p->mpBody != nullptr) p->mpBody->mnBalanceUserAnim = static_cast<s32>(nArgs > 1 ? Word(1) : 0u);
   Nil(retSlot);
 }
 
@@ -506,9 +508,9 @@ void DSetBalanceStruggleFinished(int nArgs, int retSlot) {
   VM::Assert(IsBool(nArgs, 1) ? 1 : 0,
              "player:setbalancestrugglefinished(true/false) : invalid input, should be a bool");
   if (p->mnMode == Player::kModeBalance) {
-    PlayerBody_SetBalanceStruggleFinished(p->mpBody, IsBool(nArgs, 1) && Bool(1) ? 1 : 0);
+    if (p->mpBody != nullptr) p->mpBody->SetBalanceStruggleFinished(IsBool(nArgs, 1) && Bool(1) ? 1 : 0);
     p->mfBalanceValue = RandomBalance();
-    PlayerBody_SetBalancePos(p->mpBody, p->mfBalanceValue);
+    if (p->mpBody != nullptr) p->mpBody->SetCurrentBalancePos(p->mfBalanceValue);
   }
   Nil(retSlot);
 }

@@ -200,10 +200,18 @@ TEST_F(PlayerScriptTest, BalanceAndSlingshotModes) {
   EXPECT_NE(Error().find("Wrong param count"), std::string::npos);
   Run("p:balancemode(true, 0.5)");
   EXPECT_EQ(mPlayer->mnMode, Player::kModeBalance);
+  EXPECT_EQ(Body().mnState, kPsBalance) << "the body balances";
+  EXPECT_EQ(Body().mfBalanceSpeed, 0.5f);
+  Run("p:balanceuseranim('lean')");
+  EXPECT_EQ(Body().mnBalanceUserAnim, static_cast<s32>(Id("lean")));
   Run("p:balancelocked(false) p:addbalancevalue(3)");
   EXPECT_EQ(mPlayer->mfBalanceValue, 1.0f) << "clamped";
   EXPECT_EQ(Run("return p:getbalancevalue()").GetNumber(), 1.0f);
+  Run("p:setbalancestrugglefinished(true)");
+  EXPECT_EQ(Body().mnBalancePhase, 4) << "pulled up";
+  EXPECT_NEAR(Body().mfBalancePos, 0.5f, 0.01f) << "a new balance near the middle";
   Run("p:balancemode(false)");
+  EXPECT_EQ(Body().mnBalancePhase, 12) << "the body is told to stop";
   EXPECT_EQ(mPlayer->mnMode, Player::kModeNormal);
   EXPECT_EQ(mPlayer->mfBalanceValue, 0.0f);
   // The slingshot: on from normal, not again while in its mode.
