@@ -738,6 +738,7 @@ struct CameraLine {
   float x = 0, y = 0, z = 0;
   int camera = 0;
   V_t eye{0, 0, 0}, look{0, 0, 0}, ear{0, 0, 0};
+  float shake = 0;  // the shake the active camera was last given
 };
 
 std::vector<CameraLine> ReadCameraTrace(const std::string& text) {
@@ -748,10 +749,10 @@ std::vector<CameraLine> ReadCameraTrace(const std::string& text) {
     int mode = 0, state = 0;
     unsigned pressed = 0, colour = 0, reverb = 0, music = 0;
     float fogStart = 0, fogEnd = 0, health = 0, rumble = 0;
-    if (std::sscanf(line.c_str(), "%u %d %d %f %f %f %x %f %f %x %x %x %f %f %d %f %f %f %f %f %f %f %f %f",
+    if (std::sscanf(line.c_str(), "%u %d %d %f %f %f %x %f %f %x %x %x %f %f %d %f %f %f %f %f %f %f %f %f %f",
                     &t.frame, &mode, &state, &t.x, &t.y, &t.z, &pressed, &fogStart, &fogEnd, &colour, &reverb, &music,
                     &health, &rumble, &t.camera, &t.eye.x, &t.eye.y, &t.eye.z, &t.look.x, &t.look.y, &t.look.z,
-                    &t.ear.x, &t.ear.y, &t.ear.z) == 24) {
+                    &t.ear.x, &t.ear.y, &t.ear.z, &t.shake) == 25) {
       lines.push_back(t);
     }
   }
@@ -839,6 +840,46 @@ TEST(SampleDisc, TheCameraFollowsRidesTheRailAndCutsAtTheFountain) {
     std::remove(file.c_str());
     EXPECT_TRUE(NearGolden(name, rgba, width, height));
   }
+}
+
+// The old tram rails at the west end of the rail street (tramrails_walk.txt):
+// the player runs along the street as in the camera walk and on over them.
+// Until their tag reaches the player the rail camera's eye stays on the rail;
+// from then on the rail camera has the rails' shake (strength 0.3) and its
+// eye leaves the rail's line, moved by up to the strength on each axis.
+TEST(SampleDisc, TheRailCameraShakesOverTheTramRails) {
+  const NoExitLeakScan noExitLeakScan;
+  const std::string trace = testing::TempDir() + "tramrails_" + std::to_string(getpid()) + ".txt";
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "1200", "--fixed-dt", "0.0166667",
+               "--no-sound", "--input", std::string(BRISVANE_TEST_DATA) + "/input/tramrails_walk.txt", "--player-trace",
+               trace});
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  EXPECT_EQ(TroubleIn(run.Err()), "") << run.Err();
+  const std::vector<CameraLine> lines = ReadCameraTrace(ReadFile(trace));
+  std::remove(trace.c_str());
+  ASSERT_FALSE(lines.empty()) << "no player";
+  int steady = 0, shaking = 0, offTheRail = 0;
+  for (const CameraLine& t : lines) {
+    if (t.camera != 1) continue;
+    SCOPED_TRACE(t.frame);
+    const float dx = t.x - 135.0f, dz = t.z - 184.0f;
+    if (t.shake == 0.0f) {
+      ++steady;
+      EXPECT_GT(dx * dx + dz * dz, 6.0f * 6.0f) << "no shake this near the rails";
+      EXPECT_EQ(t.eye.y, 3.5f);
+      EXPECT_EQ(t.eye.z, 194.0f);
+    } else {
+      ++shaking;
+      EXPECT_FLOAT_EQ(t.shake, 0.3f);
+      EXPECT_LT(dx * dx + dz * dz, 10.0f * 10.0f);
+      EXPECT_LE(std::fabs(t.eye.y - 3.5f), 0.3f + 1e-3f);
+      EXPECT_LE(std::fabs(t.eye.z - 194.0f), 0.3f + 1e-3f);
+      if (std::fabs(t.eye.y - 3.5f) > 0.01f || std::fabs(t.eye.z - 194.0f) > 0.01f) ++offTheRail;
+    }
+  }
+  EXPECT_GT(steady, 300);
+  EXPECT_GT(shaking, 100);
+  EXPECT_GT(offTheRail, shaking * 3 / 4) << "the view shakes";
 }
 
 }  // namespace
