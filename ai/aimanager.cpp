@@ -1,11 +1,12 @@
 #include "ai/aimanager.h"
 
+#include "ai/actionbase.h"
 #include "ai/ainpc.h"
+#include "ai/aiscriptactions.h"
 #include "ai/aispatialmgr.h"
 #include "ai/aivomanager.h"
 
-// The perception pools, the script actions and the action pool join Create
-// and Destroy when those subsystems are built.
+// The perception pools join Create and Destroy when the world database is built.
 AiManager* AiManager::spAiManager = nullptr;
 
 AiManager* AiManager::Create() {
@@ -13,6 +14,8 @@ AiManager* AiManager::Create() {
     spAiManager = new AiManager;
     AiSpatialMgr::Create();
     AiVoManager::Create();
+    AiScriptActions::SetupScriptFunctions();
+    ActionMemPool::Initialize();
   }
   return spAiManager;
 }
@@ -21,6 +24,7 @@ void AiManager::Destroy() {
   if (spAiManager == nullptr) return;
   AiVoManager::Destroy();
   AiSpatialMgr::Destroy();
+  ActionMemPool::Destroy();
   AiNpc::DestroyTalmyrClass();
   delete spAiManager;
   spAiManager = nullptr;

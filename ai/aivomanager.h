@@ -26,6 +26,8 @@ class AiVoManager {
   static void QueuePlay(const V_t* speaker, TalmyrObject* owner, VM::VMObject* lookup, u32 line, bool last);
   static void FlushQueue(const V_t* speaker);
   static void Stop(const V_t* speaker);
+  // 1 while a line of that speaker plays.
+  static int IsVoPlaying(const V_t* speaker, int);
 
   // Lines asked for since Create (Play and QueuePlay).
   static u32 snLinesAsked;

@@ -16,3 +16,4 @@ void AiVoManager::Play(const V_t*, TalmyrObject*, VM::VMObject*, u32, VM::VMObje
 void AiVoManager::QueuePlay(const V_t*, TalmyrObject*, VM::VMObject*, u32, bool) { ++snLinesAsked; }
 void AiVoManager::FlushQueue(const V_t*) {}
 void AiVoManager::Stop(const V_t*) {}
+int AiVoManager::IsVoPlaying(const V_t*, int) { return 0; }

@@ -6,10 +6,50 @@
 // but perceives nothing.
 #pragma once
 
+#include "core/snipheap.h"
 #include "core/snipmath.h"
 #include "host/types.h"
 
 struct AiNpcVariables;
+namespace VM {
+struct VarType;
+}
+
+// One thing an NPC perceives (an object, a person or a fixed position), as
+// goals, plan actions and scripts hold it: each holder takes one lock.
+//
+// STANDIN for the world database's entries: the stand-in database makes
+// none; an entry has a position of its own until it is told it lost it, and
+// it is known to scripts (as a userdata word) while it exists.
+class AiWorldDbEntry : public HeapAllocated {
+ public:
+  static constexpr int kMaxLive = 64;
+
+  AiWorldDbEntry();
+  ~AiWorldDbEntry();
+  AiWorldDbEntry(const AiWorldDbEntry&) = delete;
+  AiWorldDbEntry& operator=(const AiWorldDbEntry&) = delete;
+
+  void Lock() { ++mnLocks; }
+  void UnLock() {
+    if (mnLocks > 0) --mnLocks;
+  }
+  // 0 once the thing it stood for is gone.
+  int HasPosition() const { return mbHasPosition; }
+  const V_t* GetPosition() const { return &mvPos; }
+
+  // The word scripts see; 0 when the table of live entries was full.
+  u32 ScriptWord() const { return mnScriptWord; }
+  // The live entry of a userdata value, or null (a stale or made-up word).
+  static AiWorldDbEntry* FromScript(const VM::VarType* v);
+
+  s32 mnLocks = 0;
+  u8 mbHasPosition = 1;
+  V_t mvPos{0, 0, 0};
+
+ private:
+  u32 mnScriptWord = 0;
+};
 
 class AiWorldDb {
  public:

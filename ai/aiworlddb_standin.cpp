@@ -1,6 +1,40 @@
 // STANDIN for the world database: see aiworlddb.h.
 #include "ai/aiworlddb.h"
 
+#include "script/vmobject.h"
+
+namespace {
+
+// The live entries; a script word is (generation << 8) | (slot + 1), so a
+// word of an entry that has gone finds nothing.
+AiWorldDbEntry* sapLive[AiWorldDbEntry::kMaxLive] = {};
+u32 sanGeneration[AiWorldDbEntry::kMaxLive] = {};
+
+}  // namespace
+
+AiWorldDbEntry::AiWorldDbEntry() {
+  for (int i = 0; i < kMaxLive; ++i) {
+    if (sapLive[i] != nullptr) continue;
+    sapLive[i] = this;
+    ++sanGeneration[i];
+    mnScriptWord = ((sanGeneration[i] & 0xFFFFFFu) << 8) | static_cast<u32>(i + 1);
+    return;
+  }
+}
+
+AiWorldDbEntry::~AiWorldDbEntry() {
+  const u32 slot = (mnScriptWord & 0xFFu) - 1;
+  if (mnScriptWord != 0 && slot < kMaxLive && sapLive[slot] == this) sapLive[slot] = nullptr;
+}
+
+AiWorldDbEntry* AiWorldDbEntry::FromScript(const VM::VarType* v) {
+  if (v == nullptr || v->type != VM::TYPE_USERDATA || v->value == 0) return nullptr;
+  const u32 slot = (v->value & 0xFFu) - 1;
+  if (slot >= kMaxLive) return nullptr;
+  AiWorldDbEntry* e = sapLive[slot];
+  return e != nullptr && e->mnScriptWord == v->value ? e : nullptr;
+}
+
 void AiWorldDb::Init(AiNpcVariables* vars) { mpVars = vars; }
 
 void AiWorldDb::Clear() {

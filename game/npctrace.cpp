@@ -6,6 +6,7 @@
 #include "ai/aispatialmgr.h"
 #include "character/personsim.h"
 #include "game/boot_all.h"
+#include "script/vm.h"
 
 namespace {
 
@@ -16,8 +17,11 @@ void Lines(AiNpc* const* list, int count, char kind) {
     const AiNpc* npc = list[i];
     const PersonSim* body = npc->mVars.mpPersonSim;
     if (body == nullptr) continue;
-    std::fprintf(sFile, "%u %08X %c %d %.3f %.3f %.3f\n", Brontavel_FramesRun() + 1, npc->mVars.mnName, kind,
-                 body->mnState, body->mvPos.x, body->mvPos.y, body->mvPos.z);
+    const AiGoalMgr& goals = npc->mGoalMgr;
+    const VM::VMObject* goal = goals.mCurrent.mpFunction;
+    const u32 goalName = goal != nullptr ? VM::GetFunctionData(goal)->nameId : 0;
+    std::fprintf(sFile, "%u %08X %c %d %.3f %.3f %.3f %08X %d\n", Brontavel_FramesRun() + 1, npc->mVars.mnName, kind,
+                 body->mnState, body->mvPos.x, body->mvPos.y, body->mvPos.z, goalName, goals.mPlan.CurrentStep());
   }
 }
 

@@ -1,9 +1,11 @@
 // The NPCs' trace: with --npc-trace FILE the program writes one line a frame
-// for every NPC with a body, "FRAME NAME LIST STATE X Y Z" (the run's frame
-// number counting from 1, the NPC's name id in hexadecimal, the list it is in
-// (a active, f frozen, d dying), its body's state and its feet), so that a
-// run can be checked for the people who come to life round the player and
-// where they walk.
+// for every NPC with a body, "FRAME NAME LIST STATE X Y Z GOAL STEP" (the
+// run's frame number counting from 1, the NPC's name id in hexadecimal, the
+// list it is in (a active, f frozen, d dying), its body's state, its feet,
+// the name id of its current goal's function in hexadecimal (0 for none) and
+// the running action's place in its plan, from 1 (0 for none)), so that a
+// run can be checked for the people who come to life round the player, where
+// they walk and what their plans do.
 #pragma once
 
 // Opens the trace file; false when it cannot be written.

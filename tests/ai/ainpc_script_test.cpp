@@ -153,7 +153,7 @@ TEST_F(AiScriptTest, EveryFunctionOfTheClassDoesWhatItSaysFromTalmyr) {
       {"changegoal", None,
        [](AiNpc& n, const VM::VarType&) {
          EXPECT_EQ(n.mGoalMgr.mnGoalsFunction, Id("othergoals"));
-         EXPECT_EQ(n.mGoalMgr.mnGoalsInit, Id("otherinit"));
+         EXPECT_EQ(n.mGoalMgr.mnInitFunction, Id("otherinit"));
        }, 0},
       {"setdeathcb", None,
        [](AiNpc& n, const VM::VarType&) {

@@ -414,6 +414,8 @@ struct NpcLine {
   char list = 0;
   int state = 0;
   float x = 0, y = 0, z = 0;
+  unsigned goal = 0;  // name id of the current goal's function
+  int step = 0;       // the running action's place in the plan, from 1
 };
 
 std::map<unsigned, std::vector<NpcLine>> ReadNpcTrace(const std::string& text) {
@@ -421,8 +423,8 @@ std::map<unsigned, std::vector<NpcLine>> ReadNpcTrace(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
     NpcLine t;
-    if (std::sscanf(line.c_str(), "%u %x %c %d %f %f %f", &t.frame, &t.name, &t.list, &t.state, &t.x, &t.y, &t.z) ==
-        7) {
+    if (std::sscanf(line.c_str(), "%u %x %c %d %f %f %f %x %d", &t.frame, &t.name, &t.list, &t.state, &t.x, &t.y,
+                    &t.z, &t.goal, &t.step) == 9) {
       npcs[t.name].push_back(t);
     }
   }
@@ -430,12 +432,14 @@ std::map<unsigned, std::vector<NpcLine>> ReadNpcTrace(const std::string& text) {
 }
 
 // Villagers come to life at their spawners round the player's start, at most
-// one every second frame, and stroll north from their spawners and back; the
-// one at the far west of the city, beyond its range, does not.
-TEST(SampleDisc, VillagersComeToLifeRoundThePlayerAndStroll) {
+// one every second frame; the one at the far west of the city, beyond its
+// range, does not. Each follows the plan its class's script builds for its
+// round: a pause, a face east, a look about, an animation, a swing, a stroll
+// six metres north, back home, and again from the start.
+TEST(SampleDisc, VillagersComeToLifeRoundThePlayerAndFollowTheirPlans) {
   const NoExitLeakScan noExitLeakScan;
   const std::string trace = testing::TempDir() + "sampledisc_npcs_" + std::to_string(getpid()) + ".txt";
-  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "420", "--fixed-dt", "0.0166667",
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "900", "--fixed-dt", "0.0166667",
                "--npc-trace", trace});
   ASSERT_EQ(run.Wait(), 0) << run.Err();
   EXPECT_EQ(TroubleIn(run.Err()), "") << run.Err();
@@ -452,25 +456,43 @@ TEST(SampleDisc, VillagersComeToLifeRoundThePlayerAndStroll) {
   std::sort(born.begin(), born.end());
   for (size_t i = 1; i < born.size(); ++i) EXPECT_GE(born[i] - born[i - 1], 2u) << "one creation every second frame";
 
-  // The villager of the spawner at (176, 138) walks 6 north of it and turns
-  // back, staying on the ground.
   const std::vector<NpcLine>* walker = nullptr;
   for (const auto& [name, lines] : npcs) {
     if (std::fabs(lines.front().x - 176.0f) < 0.1f && std::fabs(lines.front().z - 138.0f) < 0.1f) walker = &lines;
   }
   ASSERT_NE(walker, nullptr) << "no villager at the spawner at (176, 138)";
+
+  // The plan's steps in order, every one of them, then the restart (no
+  // action current for a frame) and the first step again.
+  enum Step { kWait = 1, kFace, kLookAround, kAnimation, kSwing, kSetNorth, kWalkNorth, kSetHome, kWalkHome, kRestart };
+  const unsigned round = 0x26293F01u;  // "villager_round"
+  std::vector<int> steps;
   float farthest = walker->front().z;
-  bool moving = false;
+  float homeAgain = 1e9f;
+  bool animated = false;
   for (const NpcLine& t : *walker) {
     EXPECT_EQ(t.list, 'a') << "frame " << t.frame;
     EXPECT_NEAR(t.x, 176.0f, 0.25f) << "frame " << t.frame;
     EXPECT_NEAR(t.y, 0.05f, 0.1f) << "frame " << t.frame;
-    farthest = std::max(farthest, t.z);
-    moving = moving || t.state == kMoving;
+    if (t.step == 0) continue;
+    EXPECT_EQ(t.goal, round) << "frame " << t.frame;
+    if (steps.empty() || steps.back() != t.step) steps.push_back(t.step);
+    if (t.step < kWalkNorth) {
+      EXPECT_NEAR(t.z, 138.0f, 0.35f) << "it stays home (within its arrival radius) until its stroll; frame " << t.frame;
+    }
+    if (t.step == kWalkNorth) farthest = std::max(farthest, t.z);
+    if (t.step == kWalkHome) homeAgain = std::min(homeAgain, t.z);
+    animated = animated || (t.step == kAnimation && t.state == 9);
   }
-  EXPECT_TRUE(moving);
-  EXPECT_GT(farthest, 142.5f) << "it strolls north";
-  EXPECT_LT(walker->back().z, farthest - 0.5f) << "and turns back";
+  std::vector<int> want;
+  for (int s = kWait; s <= kRestart; ++s) want.push_back(s);
+  want.push_back(kWait);
+  ASSERT_GE(steps.size(), want.size());
+  steps.resize(want.size());
+  EXPECT_EQ(steps, want);
+  EXPECT_TRUE(animated) << "the body played the animation";
+  EXPECT_GT(farthest, 143.5f) << "it strolls six metres north";
+  EXPECT_LT(homeAgain, 138.5f) << "and back home";
 }
 
 // The pause menu played with a recorded pointer: 1 opens it over the
