@@ -92,5 +92,5 @@ void ActThrowAt::SwitchTo(const AiPlanSharedData*) {
     target.x += distance * std::cos(angle);
     target.z += distance * std::sin(angle);
   }
-  Started(AiBody_DoThrow(Body(), &target, mfValue) != 0);
+  Started(Body()->DoThrow(&target, mfValue) != 0);
 }
