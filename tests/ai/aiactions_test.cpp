@@ -1,0 +1,226 @@
+// Plan actions on an NPC's body in the person test level: a class script's
+// plan of wait, face, look around, animation, attack and restart run in
+// order; the steering step's choice of direction; animation entries played
+// in order; a refused animation failing its goal; the undo steps of a
+// cleared plan; a walk to a point.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "ai/actionbase.h"
+#include "ai/actionfacing.h"
+#include "ai/actionplayanimation.h"
+#include "ai/aigoalmgr.h"
+#include "tests/ai/npc_fixture.h"
+
+namespace npctest {
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+float LenSq(const V_t& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
+
+constexpr char kPlans[] = R"(
+function round_goals(npc, outcome) act_creategoal(0, 1, round_plan) end
+function round_plan(npc)
+  gen_wait(0.2)
+  gen_face(0)
+  gen_lookaround(90, -90, 10)
+  mov_playanimation('walker_walk')
+  act_attackmelee(0.2, 'swing')
+  gen_restartplan()
+end
+
+function three_goals(npc, outcome) act_creategoal(0, 1, three_plan) end
+function three_plan(npc)
+  three_animations()
+  gen_wait(100)
+end
+
+function refused_goals(npc, outcome) act_creategoal(0, 1, refused_plan) end
+function refused_plan(npc) mov_playanimation('walker_idle') end
+
+function undo_goals(npc, outcome)
+  if undo_done then act_creategoal(0, 1, rest_plan) else act_creategoal(0, 1, undo_plan) end
+end
+function rest_goals(npc, outcome) act_creategoal(0, 1, rest_plan) end
+function rest_plan(npc) gen_wait(100) end
+function undo_plan(npc)
+  undo_done = true
+  gen_ignoreavoidance(true)
+  gen_setmood(mood_afraid)
+  gen_wait(100)
+  gen_wait(100)
+end
+
+function walk_goals(npc, outcome) act_creategoal(0, 1, walk_plan) end
+function walk_plan(npc)
+  mov_setpos({x = 6, y = 0, z = 4})
+  mov_moveto(0.3, 0, 0.5)
+  gen_wait(100)
+end
+)";
+
+// three_animations(): walk, idle, walk, in order, twice (a script table's
+// entries come in its own order, so the test makes the action itself).
+void DThreeAnimations(int, int retSlot) {
+  VM::ReturnNil(retSlot);
+  AiNpc* npc = AiNpc::spAiNpc;
+  auto* a = ActionMemPool::New<ActionPlayAnimation>(&npc->mVars, nullptr, ActionPlayAnimation::kSequential, 2, 0);
+  for (const char* anim : {"walker_walk", "walker_idle", "walker_walk"}) a->AddEntry({IdOf(anim), 0, 0, 1});
+  npc->mGoalMgr.Plan().AddAction(a);
+}
+
+class AiActionsTest : public NpcWorldTest {
+ protected:
+  void SetUp() override {
+    NpcWorldTest::SetUp();
+    DScriptMgr::AddFunction("three_animations", 0, DThreeAnimations, nullptr);
+    ASSERT_EQ(DScriptMgr::LoadScript(kPlans, static_cast<int>(sizeof kPlans - 1), "plans.ds"), 1);
+  }
+  // An NPC at `at` facing north, made and settled, following the goals function.
+  AiNpc* Villager(V_t at, const char* goals) {
+    AiNpc* npc = Ask(0x2000u, 2, at, kPi / 2);
+    if (npc == nullptr) return nullptr;
+    for (int i = 0; i < 10 && npc->mVars.mpPersonSim == nullptr; ++i) Frames(1);
+    Frames(5);
+    npc->mGoalMgr.Init(npc, IdOf(goals), 0);
+    return npc;
+  }
+};
+
+TEST_F(AiActionsTest, APlanOfWaitFaceLookAroundAnimationAttackAndRestartRunsInOrder) {
+  AiNpc* npc = Villager({5, 0, 5}, "round_goals");
+  ASSERT_NE(npc, nullptr);
+  PersonSim* body = npc->mVars.mpPersonSim;
+  enum { kWait = 1, kFace, kLook, kAnim, kAttack, kRestart };
+  std::vector<int> steps;
+  float most = -10, least = 10, base = 0;
+  bool played = false, busy = false;
+  for (int frame = 0; frame < 900 && steps.size() < 8; ++frame) {
+    Frames(1);
+    const int step = npc->mGoalMgr.Plan().CurrentStep();
+    if (step != 0 && (steps.empty() || steps.back() != step)) steps.push_back(step);
+    if (step == kLook) {
+      base = static_cast<ActionLookAround*>(npc->mGoalMgr.Plan().Current())->mfBase;
+      most = std::max(most, body->mfAngle);
+      least = std::min(least, body->mfAngle);
+    }
+    played = played || (step == kAnim && body->mnState == kPsUserAnim);
+    if (step == kAttack) busy = busy || (npc->mVars.mnFlags & AiNpcVariables::kFlagBusy) != 0;
+    if (step == kRestart) {
+      EXPECT_EQ(npc->mVars.mnFlags & AiNpcVariables::kFlagBusy, 0) << "frame " << frame;
+    }
+  }
+  EXPECT_EQ(steps, (std::vector<int>{kWait, kFace, kLook, kAnim, kAttack, kRestart, kWait, kFace}));
+  EXPECT_NEAR(base, 0.0f, 0.1f) << "the look starts facing east";
+  EXPECT_NEAR(most, base + kPi / 2, 0.1f) << "the look turns 90 degrees left";
+  EXPECT_NEAR(least, base - kPi / 2, 0.1f) << "and 90 degrees right";
+  EXPECT_TRUE(played);
+  EXPECT_TRUE(busy) << "the attack holds the NPC busy";
+  EXPECT_EQ(npc->mGoalMgr.mnFailedCount, 0);
+}
+
+TEST_F(AiActionsTest, TheSteeringStepPicksItsDirectionBySideRuleAndStandsWhenBlocked) {
+  AiNpc* npc = Villager({5, 0, 5}, "rest_goals");
+  ASSERT_NE(npc, nullptr);
+  AiNpcVariables& vars = npc->mVars;
+  PersonSim* body = vars.mpPersonSim;
+  body->mfAngle = 0.3f;  // on the positive side of the first avoidance direction (east)
+  vars.mvAvoidDir1 = {1, 0, 0};
+  vars.mvAvoidDir2 = {0, 0, -1};
+  const V_t target{5, 0, 25};  // straight north
+  const struct {
+    u16 flags;
+    s8 side;
+    V_t want;
+  } cases[] = {
+      {0, 1, {0, 0, 1}},  // avoidance not valid: straight on
+      {AiNpcVariables::kFlagAvoidValid, 0, {1, 0, 0}},
+      {AiNpcVariables::kFlagAvoidValid, 1, {0, 0, -1}},
+      {AiNpcVariables::kFlagAvoidValid, 2, {1, 0, 0}},
+      {AiNpcVariables::kFlagAvoidValid, 3, {0, 0, -1}},
+      {AiNpcVariables::kFlagAvoidValid | AiNpcVariables::kFlagIgnoreAvoidance, 2, {0, 0, 1}},
+      {AiNpcVariables::kFlagBlocked, 0, {0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    vars.mnFlags = c.flags;
+    vars.mnMoveSide = c.side;
+    ActionUtilsMoveToVars v;
+    ActionUtilsInitMoveToVars(&v, 0.3f);
+    v.mvTarget = target;
+    v.mfSpeedFactor = 2.0f;
+    ActionUtilsMoveTo(&vars, &v);
+    const float len = std::sqrt(v.mvDirection.x * v.mvDirection.x + v.mvDirection.z * v.mvDirection.z);
+    const float wantLen = c.want.x == 0 && c.want.z == 0 ? 0.0f : 0.6f;
+    EXPECT_NEAR(len, wantLen, 1e-4f) << c.flags << " " << int{c.side};
+    EXPECT_NEAR(v.mvDirection.x, c.want.x * wantLen, 1e-3f) << c.flags << " " << int{c.side};
+    EXPECT_NEAR(v.mvDirection.z, c.want.z * wantLen, 1e-3f) << c.flags << " " << int{c.side};
+    EXPECT_NEAR(v.mfDistSq, 400.0f, 1.0f) << "measured even when blocked";
+    EXPECT_NEAR(vars.mvDesiredDir.z, 1.0f, 1e-3f);
+  }
+  EXPECT_EQ(LenSq(body->mvMoveDir), 0.0f) << "blocked: the body stands";
+}
+
+TEST_F(AiActionsTest, AnimationEntriesPlayInOrderForTheirPlaysThenThePlanGoesOn) {
+  AiNpc* npc = Villager({5, 0, 5}, "three_goals");
+  ASSERT_NE(npc, nullptr);
+  PersonSim* body = npc->mVars.mpPersonSim;
+  std::vector<u32> played;
+  bool inAnim = false;
+  for (int frame = 0; frame < 1200 && npc->mGoalMgr.Plan().CurrentStep() != 2; ++frame) {
+    Frames(1);
+    const bool now = body->mnState == kPsUserAnim;
+    if (now && !inAnim) played.push_back(static_cast<u32>(body->mnUserAnim));
+    inAnim = now;
+  }
+  EXPECT_EQ(npc->mGoalMgr.Plan().CurrentStep(), 2);
+  const u32 walk = IdOf("walker_walk"), idle = IdOf("walker_idle");
+  EXPECT_EQ(played, (std::vector<u32>{walk, idle, walk, walk, idle, walk}));
+}
+
+TEST_F(AiActionsTest, AnAnimationAskedForWhileAnotherPlaysFailsItsGoal) {
+  AiNpc* npc = Villager({5, 0, 5}, "rest_goals");
+  ASSERT_NE(npc, nullptr);
+  PersonSim* body = npc->mVars.mpPersonSim;
+  ASSERT_EQ(body->PlayUserAnim(static_cast<int>(IdOf("walker_walk")), 0, 0, 100, 0, 5.0f, 0), 1);
+  Frames(2);
+  ASSERT_EQ(body->mnState, kPsUserAnim);
+  npc->mGoalMgr.Init(npc, IdOf("refused_goals"), 0);
+  Frames(1);
+  EXPECT_EQ(npc->mGoalMgr.mnFailedCount, 1) << "refused while the other animation is being cancelled";
+  EXPECT_EQ(body->mbUserAnimCancel, 1);
+}
+
+TEST_F(AiActionsTest, ClearingAPlanTakesBackTheMoodAndTheAvoidanceBit) {
+  AiNpc* npc = Villager({5, 0, 5}, "undo_goals");
+  ASSERT_NE(npc, nullptr);
+  PersonSim* body = npc->mVars.mpPersonSim;
+  const s32 mood = body->mnMood;
+  Frames(2);
+  ASSERT_EQ(npc->mGoalMgr.Plan().CurrentStep(), 3);
+  EXPECT_NE(npc->mVars.mnFlags & AiNpcVariables::kFlagIgnoreAvoidance, 0);
+  EXPECT_EQ(body->mnMood, 2);
+  npc->mnAiFlags |= AiNpc::kAiReevaluate;  // a forced choice rebuilds the plan
+  Frames(1);
+  EXPECT_EQ(npc->mVars.mnFlags & AiNpcVariables::kFlagIgnoreAvoidance, 0);
+  EXPECT_EQ(body->mnMood, mood);
+}
+
+TEST_F(AiActionsTest, AWalkToAPointEndsWithinItsArrivalRadius) {
+  AiNpc* npc = Villager({5, 0, 5}, "walk_goals");
+  ASSERT_NE(npc, nullptr);
+  PersonSim* body = npc->mVars.mpPersonSim;
+  int frames = 0;
+  for (; frames < 600 && npc->mGoalMgr.Plan().CurrentStep() != 3; ++frames) Frames(1);
+  ASSERT_EQ(npc->mGoalMgr.Plan().CurrentStep(), 3) << "arrived in " << frames << " frames";
+  EXPECT_LT(std::hypot(body->mvPos.x - 6.0f, body->mvPos.z - 4.0f), 0.5f);
+  EXPECT_EQ(npc->mVars.mnFlags & AiNpcVariables::kFlagStuck, 0);
+  Frames(30);
+  EXPECT_LT(LenSq(body->mvVel), 0.01f) << "it stands once there";
+}
+
+}  // namespace
+}  // namespace npctest
