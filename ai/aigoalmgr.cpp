@@ -164,7 +164,8 @@ bool AiGoalMgr::Step() {
   }
   if (mnState == kChoosing) {
     mPending.Reset();
-    CallGoalsFunction();
+    // A class without a goals function has nothing to choose from.
+    if (mnGoalsFunction != 0) CallGoalsFunction();
     if (mnEpoch != epoch) return false;
     if (mPending.IsEmpty()) {
       mnLastOutcome = kGoalFailed;

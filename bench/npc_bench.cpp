@@ -25,8 +25,23 @@ using Clock = std::chrono::steady_clock;
 constexpr double kGoalMs = 1.5;
 constexpr int kNpcs = AiSpatialMgr::kMaxNpcs;
 
-// "standing": a class without a goal function, so its NPCs have nothing to do.
-const char* kStandingClass = "<descriptors>\n<aiclass name=\"idler\"/>\n</descriptors>\n";
+// "standing": a class without a goal function, so its NPCs have nothing to do;
+// "strolling": a class whose goal's plan walks 6 along +x from home and back
+// (four actions: the pool's 120 pages give 30 NPCs four each); the goal is
+// chosen again each time the plan completes.
+const char* kClasses =
+    "<descriptors>\n<aiclass name=\"idler\"/>\n"
+    "<aiclass name=\"stroller\"><goals function=\"stroll_goals\"/></aiclass>\n</descriptors>\n";
+constexpr char kStrollScript[] = R"(
+function stroll_goals(npc, outcome) act_creategoal(0, 1, stroll_plan) end
+function stroll_plan(npc)
+  local home = ai_gethomeposition(npc)
+  mov_setpos({x = home.x + 6, y = home.y, z = home.z})
+  mov_moveto(0.3, 0, 0.3)
+  mov_setposhome()
+  mov_moveto(0.3, 0, 0.3)
+end
+)";
 
 enum class Scene { kNone, kStanding, kStrolling };
 
@@ -41,14 +56,14 @@ class NpcScene : public npctest::NpcWorldTest {
 
   void Populate(Scene scene) {
     if (scene == Scene::kNone) return;
-    ASSERT_EQ(DescMgr::AddXML(kStandingClass, static_cast<int>(std::strlen(kStandingClass)), 0, "bench.ddf"), 1);
+    ASSERT_EQ(DescMgr::AddXML(kClasses, static_cast<int>(std::strlen(kClasses)), 0, "bench.ddf"), 1);
+    ASSERT_EQ(DScriptMgr::LoadScript(kStrollScript, static_cast<int>(sizeof kStrollScript - 1), "bench.ds"), 1);
     AiCreateParams p = Params(2, AiCreateRequest::kFlagConnectToPosition);
-    if (scene == Scene::kStanding) {
-      p.classDesc = static_cast<const AiClassDesc*>(DescMgr::FindID(static_cast<int>(npctest::IdOf("idler")), -1));
-    }
+    const char* cls = scene == Scene::kStanding ? "idler" : "stroller";
+    p.classDesc = static_cast<const AiClassDesc*>(DescMgr::FindID(static_cast<int>(npctest::IdOf(cls)), -1));
     // Three columns of ten on the level's floor, each NPC strolling 6 along
     // +x (two of them up the ramp and onto the plateau) without meeting
-    // another.
+    // another, by the plan its goal builds.
     for (int i = 0; i < kNpcs; ++i) {
       const V_t at{-11.5f + 7.0f * static_cast<float>(i / 10), 0.0f, -11.0f + 2.4f * static_cast<float>(i % 10)};
       Ask(0x100u + static_cast<u32>(i), at, 0.0f, p);

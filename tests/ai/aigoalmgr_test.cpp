@@ -149,6 +149,12 @@ TEST_F(GoalTest, WithoutAProposalTheGoalsFunctionIsAskedFiveTimesAnUpdate) {
   EXPECT_EQ(Goals().mnState, AiGoalMgr::kChoosing);
   EXPECT_TRUE(Goals().Plan().IsEmpty());
   EXPECT_EQ(Update(), "1 1 1 1 1");
+
+  const int errors = VM::GetErrorCount();
+  Goals().Init(mNpc, 0, 0);
+  EXPECT_EQ(Update(), "");
+  EXPECT_EQ(VM::GetErrorCount(), errors) << "a class without a goals function has nothing to choose";
+  EXPECT_EQ(Goals().mnLastOutcome, AiGoalMgr::kGoalFailed);
 }
 
 TEST_F(GoalTest, AFailedGoalIsRefusedForTwoSecondsAndTheNextChoiceFollowsAtOnce) {
