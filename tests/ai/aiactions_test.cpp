@@ -55,6 +55,11 @@ function undo_plan(npc)
   gen_wait(100)
 end
 
+function sure_goals(npc, outcome) act_creategoal(0, 1, sure_plan) end
+function sure_plan(npc) act_throw({x = 5, y = 0, z = 15}, 10, 1, 0.2, 1, 2, 4) end
+function wild_goals(npc, outcome) act_creategoal(0, 1, wild_plan) end
+function wild_plan(npc) act_throw({x = 5, y = 0, z = 15}, 10, 1, 0.2, 0, 2, 4) end
+
 function walk_goals(npc, outcome) act_creategoal(0, 1, walk_plan) end
 function walk_plan(npc)
   mov_setpos({x = 6, y = 0, z = 4})
@@ -207,6 +212,33 @@ TEST_F(AiActionsTest, ClearingAPlanTakesBackTheMoodAndTheAvoidanceBit) {
   Frames(1);
   EXPECT_EQ(npc->mVars.mnFlags & AiNpcVariables::kFlagIgnoreAvoidance, 0);
   EXPECT_EQ(body->mnMood, mood);
+}
+
+// A throw of accuracy 1 hits its target (raised by the height offset); one
+// of accuracy 0 misses it by a distance between the two miss values.
+TEST_F(AiActionsTest, ThrowsHitWithFullAccuracyAndMissWithinTheMissRangeWithout) {
+  AiNpc* npc = Villager({5, 0, 5}, "rest_goals");
+  ASSERT_NE(npc, nullptr);
+  PersonSim* body = npc->mVars.mpPersonSim;
+  for (int i = 0; i < 8; ++i) {
+    const bool sure = i == 0;
+    npc->mGoalMgr.Init(npc, IdOf(sure ? "sure_goals" : "wild_goals"), 0);
+    Frames(1);
+    ASSERT_EQ(body->mnState, kPsThrow) << i;
+    EXPECT_NE(npc->mVars.mnFlags & AiNpcVariables::kFlagBusy, 0) << i;
+    const V_t& t = body->mvThrowTarget;
+    EXPECT_EQ(t.y, 1.0f) << i;
+    const float miss = std::hypot(t.x - 5.0f, t.z - 15.0f);
+    if (sure) {
+      EXPECT_EQ(miss, 0.0f);
+    } else {
+      EXPECT_GE(miss, 2.0f - 1e-4f) << i;
+      EXPECT_LE(miss, 4.0f + 1e-4f) << i;
+    }
+    npc->mGoalMgr.Init(npc, IdOf("rest_goals"), 0);
+    for (int f = 0; f < 600 && body->mnState == kPsThrow; ++f) Frames(1);
+    EXPECT_EQ(npc->mVars.mnFlags & AiNpcVariables::kFlagBusy, 0) << "the throw's action went: " << i;
+  }
 }
 
 TEST_F(AiActionsTest, AWalkToAPointEndsWithinItsArrivalRadius) {

@@ -86,6 +86,16 @@ function plan_walk(npc, e)
 end
 
 function init_once(npc) trace("init") end
+
+function goals_general(npc, outcome) act_creategoal(0, 1, plan_general) end
+function plan_general(npc)
+  gen_scriptcall(called_later)
+  gen_ignoreavoidance(true)
+  gen_reevaluategoals()
+  gen_wait(0)
+  probe("end", 0)
+end
+function called_later() trace("called") end
 )";
 
 u32 Id(const char* name) { return Halvoran::Crc32(name).Value(); }
@@ -197,6 +207,22 @@ TEST_F(GoalTest, TheSameGoalKeepsItsPlanOnATimedChoiceAndAForcedOneRebuildsIt) {
   EXPECT_EQ(target->mnLocks, 0);
   EXPECT_EQ(other->mnLocks, 0);
   EXPECT_EQ(ActionMemPool::NumFree(), ActionMemPool::kPages);
+}
+
+// The general steps that need no body: a script call queued for later, the
+// ignore-avoidance bit, a forced choice asked for, a wait of 0 s done at once.
+TEST_F(GoalTest, GeneralStepsQueueACallSetTheirBitAndAskForAChoice) {
+  Start("goals_general");
+  EXPECT_EQ(Update(), "") << "the call is queued, not made";
+  EXPECT_NE(mNpc->mVars.mnFlags & AiNpcVariables::kFlagIgnoreAvoidance, 0);
+  EXPECT_EQ(mNpc->mnAiFlags & AiNpc::kAiReevaluate, 0u);
+  Update();
+  EXPECT_NE(mNpc->mnAiFlags & AiNpc::kAiReevaluate, 0u);
+  Update();
+  EXPECT_EQ(Goals().Plan().CurrentStep(), 4);
+  EXPECT_EQ(Update(), "end:to") << "the wait of 0 s is done at its first update";
+  DScriptMgr::ExecuteDelayedCalls();
+  EXPECT_EQ(TakeProbeLog(), "called");
 }
 
 // Each case is a plan function calling one script function; what it appended
