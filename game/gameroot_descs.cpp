@@ -9,6 +9,7 @@
 #include "core/wiiinputdesc.h"
 #include "game/gameroot.h"
 #include "game/gameroot_font.h"
+#include "player/attackdefinitiondesc.h"
 #include "player/playerdesc.h"
 #include "player/playerinput.h"
 #include "player/playermgr.h"
@@ -104,6 +105,7 @@ void Game_RegisterDesc() {
   Check(AnimTableDesc_Register(), "of the animation tables");
   Check(PersonSimDesc_Register(), "of the persons");
   Check(PlayerDesc_Register(), "player");
+  Check(AttackDefinitionDesc_Register(), "attackdefinition");
   Check(PlayerInputDesc_Register(), "playerinput");
   Check(AiDesc_Register(), "aiclass");
   Check(PlayerMgrDesc_Register(), "playermgr");

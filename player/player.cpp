@@ -54,6 +54,7 @@ VM::VMObject* GlobalFunction(u32 id) {
 
 Player::Player(const Mtx_t& start, int descId, int playerNumber, int creationFlagA, int creationFlagB) {
   mpDesc = static_cast<const PlayerDesc*>(DescMgr::FindID(descId, -1));
+  BuildComboGraph();
   LoadRecords();
   mfMeterDrainDelay = mpDesc != nullptr ? static_cast<f32>(mpDesc->degeneratetimer) : 0.0f;
   mfFacingAngle = std::atan2(start.m[2][2], start.m[2][0]);
@@ -109,10 +110,10 @@ void Player::LoadRecords() {
     game = static_cast<const u8*>(store->Load(kNameId, &size));
     if (game != nullptr && size < kGameRecordSize) game = nullptr;
   }
-  for (int n = 0; n < kMaxAttackNodes; ++n) mabNodeUnlocked[n] = 1;
   if (game != nullptr) {
+    // The saved unlock word replaces the descriptors' flags.
     const u32 word = host::ReadBig<u32>(game + kRecordUnlockWord);
-    for (int n = 0; n < kMaxAttackNodes; ++n) mabNodeUnlocked[n] = (word >> n) & 1u;
+    for (int n = 0; n < kMaxAttackNodes; ++n) maAttackNodes[n].unlocked = static_cast<s32>((word >> n) & 1u);
     masAbilities[kAbilityJump] = static_cast<s8>(game[kRecordAbility0]);
     masAbilities[kAbilityDoubleJump] = static_cast<s8>(game[kRecordAbility0 + 1]);
     for (int i = kAbilityPushBoxStep; i < kNumAbilities; ++i) {
@@ -225,7 +226,7 @@ void Player::UpdateGameState() {
       }
       u32 word = host::ReadBig<u32>(game + kRecordUnlockWord);
       for (int n = 0; n < kMaxAttackNodes; ++n) {
-        word = mabNodeUnlocked[n] != 0 ? word | (1u << n) : word & ~(1u << n);
+        word = maAttackNodes[n].unlocked != 0 ? word | (1u << n) : word & ~(1u << n);
       }
       host::WriteBig<u32>(game + kRecordUnlockWord, word);
       host::WriteBig<f32>(game + kRecordMaxHealth, mfMaxHealth);

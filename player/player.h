@@ -16,6 +16,7 @@
 #pragma once
 
 #include "core/snipmath.h"
+#include "player/playerattackdefinition.h"
 #include "host/types.h"
 #include "script/talmyrobject.h"
 
@@ -64,6 +65,7 @@ class Player : public TalmyrObject {
   static const u32 kAbilityIds[kNumAbilities];
 
   static constexpr int kMaxAttackNodes = 20;
+  static constexpr int kPlayerStartAttackNodes = 4;
   static constexpr int kMaxJournal = 16;
   static constexpr int kMaxTriggers = 32;
   static constexpr int kMaxPrompts = 4;
@@ -122,6 +124,16 @@ class Player : public TalmyrObject {
   void AdjustMovementToCameraView(V_t& move);
   void UpdateAngle(const V_t& move, V_t& out);
 
+  // The combo graph (playerattacks.cpp). AddAttack answers the node of the
+  // attack, building it and its follow-ups depth first when new; -1 when the
+  // id names no "attackdefinition" record or the graph is full (reported).
+  int AddAttack(int id);
+  // Starts the next attack when the buttons just pressed, the weapons in
+  // hand and the unlocked nodes allow one; 1 when the body took it.
+  int AttemptAttack(const Input* input);
+  // The first node with the id gets the flag; false when no node has it.
+  bool UnlockAttack(u32 id, bool unlocked);
+
   // Adds a prompt text id for this frame (at most 4).
   void AddPrompt(u32 id);
 
@@ -147,8 +159,11 @@ class Player : public TalmyrObject {
   u32 manPrompts[kMaxPrompts] = {};
   s32 mnPrompts = 0;
   s32 mnEdgeSuppressionFrames = 0;
-  // The unlocked flags of the attack nodes, kept through the game record.
-  u8 mabNodeUnlocked[kMaxAttackNodes] = {};
+  // The combo graph: node n's unlocked flag is bit n of the game record's
+  // unlock word, so the build order is part of the save format.
+  PlayerAttackDefinition maAttackNodes[kMaxAttackNodes];
+  PlayerAttackDefinition* mapStartAttacks[kPlayerStartAttackNodes] = {};
+  PlayerAttackDefinition* mpCurrentAttack = nullptr;
   s32 mnAttackNodes = 0;
   f32 mfSpeedFactor = 0;
   V_t mvLastMove{0, 0, 0};
@@ -210,6 +225,8 @@ class Player : public TalmyrObject {
 
  private:
   void TakeBody(const Mtx_t& start, int playerNumber, int creationFlagA, int creationFlagB);
+  void BuildComboGraph();
+  bool HoldsWeaponsFor(const AttackDefinitionDesc& desc) const;
   void LoadRecords();
   void CreateListeners();
   void FinishBeam();
@@ -226,6 +243,7 @@ class Player : public TalmyrObject {
   static constexpr f32 kTagRumbleTime = 0.2f;
   void UpdateModeNormal(bool locked);
   void UpdateJump(bool locked);
+  void UpdateAttack();
   void UpdateSteering();
   void UpdateRandomIdle();
   void UpdateEndOfFrame();

@@ -583,19 +583,24 @@ void DStrafeMovement(int nArgs, int retSlot) {
   Nil(retSlot);
 }
 
-// The combo graph is not built: the player has no attack nodes, so every
-// attack is one it does not use.
+// The first node of the combo graph with the attack's id gets the flag (true
+// unless a second argument says otherwise); it is saved with the game record.
 void DUnlockAttack(int nArgs, int retSlot) {
   Player* p = This();
   if (p == nullptr) return;
   VM::Assert(nArgs <= 3 ? 1 : 0, "player:unlockattack(attackdefinition) : too many parameters passed\n");
-  VM::Assert(ArgIs(nArgs, 1, VM::TYPE_USERDATA) ? 1 : 0,
+  const bool isId = ArgIs(nArgs, 1, VM::TYPE_USERDATA);
+  VM::Assert(isId ? 1 : 0,
              "player:unlockattack(attackdefinition) : invalid input for param1, should be a CRC for an attack "
              "definition\n");
+  bool unlocked = true;
+  bool valid = isId && nArgs <= 3;
   if (nArgs > 2) {
     VM::Assert(IsBool(nArgs, 2) ? 1 : 0, "player:unlockattack(attackdefinition, true/false) : 2nd param must be a bool\n");
+    valid = valid && IsBool(nArgs, 2);
+    unlocked = IsBool(nArgs, 2) && Bool(2);
   }
-  if (p->mnAttackNodes == 0) {
+  if (valid && !p->UnlockAttack(Word(1), unlocked)) {
     VM::Assert(0, "player:unlockattack(attackdefinition) : attackdefinition is not being used by the player\n");
   }
   Nil(retSlot);

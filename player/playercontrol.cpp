@@ -4,6 +4,7 @@
 // playermodes_standin.cpp; the interaction scan and the world objects the
 // player uses (interaction points, push boxes, ledges, carried items,
 // attacks, the flashlight) come with their components.
+#include <cmath>
 #include <cstdlib>
 #include <initializer_list>
 
@@ -14,6 +15,7 @@
 #include "player/basecamera.h"
 #include "player/player.h"
 #include "player/playerdesc.h"
+#include "entity/componentcontainer.h"
 #include "player/playerhooks.h"
 #include "player/playerinput.h"
 #include "player/playerinputmgr.h"
@@ -140,11 +142,44 @@ void Player::UpdateModeNormal(bool locked) {
   if (!locked) {
     if (mpBody->mnState != kPsAttack) mbAutoAimTurning = 0;
     PlayerModes_UpdateNormalExtras(this);
+    UpdateAttack();
     if (mpInput != nullptr && mpInput->mbCameraTap != 0) PlayerMgr::CameraReset(1);
     UpdateRandomIdle();
   }
   if (mpBody->IsDead() != 0) mnMode = kModeHeld;
   mpBody->UpdateShadowMap();
+}
+
+// An attack on the ground with nothing carried; once it starts, the body
+// turns toward the nearest target of the target listener within the
+// auto-aim range (standing), or the nearest one ahead (moving).
+void Player::UpdateAttack() {
+  const int state = mpBody->mnState;
+  if (state == kPsAir || state == kPsJump || mpBody->mpCarry != nullptr || !HasAbility(kAbilityAttack)) return;
+  if (mpInput == nullptr || AttemptAttack(mpInput->mpInput) == 0) return;
+  const V_t& at = mpBody->mvPos;
+  const V_t& vel = mpBody->mvVel;
+  const bool standing = vel.x * vel.x + vel.y * vel.y + vel.z * vel.z < 1.0f;
+  const f32 forwardX = std::cos(mpBody->mfAngle);
+  const f32 forwardZ = std::sin(mpBody->mfAngle);
+  const f32 range = mpDesc->AttackAutoAimRange;
+  f32 best = range * range;
+  bool found = false;
+  V_t aim{0, 0, 0};
+  for (int i = 0; i < mnTargets && i < kMaxTriggers; ++i) {
+    if (mapTargets[i] == nullptr) continue;
+    const V_t p = mapTargets[i]->GetOwner()->GetWorldPosition();
+    const V_t d{p.x - at.x, p.y - at.y, p.z - at.z};
+    const f32 distance = d.x * d.x + d.y * d.y + d.z * d.z;
+    if (distance >= best) continue;
+    if (!standing && d.x * forwardX + d.z * forwardZ <= 0.0f) continue;
+    best = distance;
+    aim = d;
+    found = true;
+  }
+  if (!found) return;
+  mfAimAngle = std::atan2(aim.z, aim.x);
+  mbAutoAimTurning = 1;
 }
 
 // A jump while already jumping is the double jump, which needs its own ability.

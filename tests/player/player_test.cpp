@@ -26,7 +26,7 @@ TEST_F(PlayerTest, ANewGameHasOnlyTheAttackAndAnEmptyJournal) {
   const TestStores stores;
   MakePlayer("-\n");
   for (int a = 0; a < Player::kNumAbilities; ++a) EXPECT_EQ(mPlayer->HasAbility(a), a == Player::kAbilityAttack) << a;
-  for (u8 unlocked : mPlayer->mabNodeUnlocked) EXPECT_EQ(unlocked, 1);
+  EXPECT_EQ(mPlayer->mnAttackNodes, 0) << "the descriptor names no start attacks";
   EXPECT_EQ(mPlayer->mfMaxHealth, 1.0f);
   EXPECT_EQ(mPlayer->mnJournal, 0);
   EXPECT_EQ(mPlayer->maJournal[0].objective, 0u);
@@ -53,14 +53,14 @@ TEST_F(PlayerTest, RecordsKeepAbilitiesUnlocksHealthAndTheJournal) {
   MakePlayer("-\n");
   EXPECT_TRUE(mPlayer->HasAbility(Player::kAbilityRun));
   EXPECT_FALSE(mPlayer->HasAbility(Player::kAbilityAttack)) << "a saved record holds every ability";
-  EXPECT_EQ(mPlayer->mabNodeUnlocked[3], 0);
-  EXPECT_EQ(mPlayer->mabNodeUnlocked[4], 1);
+  EXPECT_EQ(mPlayer->maAttackNodes[3].unlocked, 0);
+  EXPECT_EQ(mPlayer->maAttackNodes[4].unlocked, 1);
   EXPECT_EQ(mPlayer->mfMaxHealth, 1.5f);
   EXPECT_EQ(Body().mfMaxHealth, 1.5f);
 
   mPlayer->SetAbility(Player::kAbilityDoubleJump, true);
   EXPECT_TRUE(mPlayer->HasAbility(Player::kAbilityJump)) << "the double jump brings the jump";
-  mPlayer->mabNodeUnlocked[4] = 0;
+  mPlayer->maAttackNodes[4].unlocked = 0;
   mPlayer->maJournal[2] = {0x11u, 0x22u};
   mPlayer->mnJournal = 3;
   mPlayer->UpdateGameState();
@@ -78,7 +78,7 @@ TEST_F(PlayerTest, RecordsKeepAbilitiesUnlocksHealthAndTheJournal) {
   Mtx_t start = animtest::IdentityMtx();
   Player again(start, static_cast<int>(IdOf("player")), 1, 0, 0);
   EXPECT_TRUE(again.HasAbility(Player::kAbilityDoubleJump));
-  EXPECT_EQ(again.mabNodeUnlocked[4], 0);
+  EXPECT_EQ(again.maAttackNodes[4].unlocked, 0);
   EXPECT_EQ(again.maJournal[2].objective, 0x11u);
   EXPECT_EQ(again.maJournal[2].description, 0x22u);
   EXPECT_EQ(again.mnJournal, 0) << "the count is not saved";
@@ -91,7 +91,7 @@ TEST_F(PlayerTest, ANewGameRecordStartsCleared) {
   const u8* game = static_cast<const u8*>(Persistence_GameStore()->Load(Player::kNameId, nullptr));
   ASSERT_NE(game, nullptr);
   for (int i : {2, 3, 4, 5, 20, 21, 22, 23}) EXPECT_EQ(game[i], 0) << i;
-  EXPECT_EQ(host::ReadBig<u32>(game + 12), 0xFFFFFu);
+  EXPECT_EQ(host::ReadBig<u32>(game + 12), 0u) << "no attack nodes: every unlock bit is cleared";
   EXPECT_EQ(game[6 + Player::kAbilityAttack - 2], 1);
 }
 
