@@ -390,6 +390,15 @@ void Character::RenderLimbs(const Mtx_t* world) {
 
 u32 Character::GetGender() const { return mpDesc->gender; }
 
+int Character::FindBoneIndexByType(int type) const {
+  const BoneArray* skeleton = mpaSkeleton[BoneLevel()];
+  const int bones = skeleton != nullptr ? BoneArray_NumBones(skeleton) : 0;
+  for (int i = 0; i < bones; ++i) {
+    if (BoneArray_Bone(skeleton, i)->type == static_cast<u32>(type)) return i;
+  }
+  return -1;
+}
+
 const Mtx_t* Character::GetBoneByType(int type) const {
   const int level = BoneLevel();
   const BoneArray* skeleton = mpaSkeleton[level];

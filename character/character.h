@@ -91,6 +91,8 @@ class Character : public HeapAllocated {
   // The bone matrix of the first bone of that type at the current level (the
   // flat level reads level 2's); null when absent or not built.
   const Mtx_t* GetBoneByType(int type) const;
+  // The index of the first bone of that type in the bones in use; -1 when none.
+  int FindBoneIndexByType(int type) const;
   // The matrix of the first marker of that type at the level whose bones the
   // current level uses; null when absent or not built.
   const Mtx_t* GetMarkerByType(int type) const;

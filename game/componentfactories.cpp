@@ -40,6 +40,8 @@
 #include "physics/surfacepropertiescomponent.h"
 #include "physics/surfacerefcomponent.h"
 #include "physics/triggercomponent.h"
+#include "player/attacklistenercomponent.h"
+#include "player/lockoncomponent.h"
 #include "player/railcameracomponent.h"
 #include "render/components/lightcomponent.h"
 #include "render/components/meshcomponent.h"
@@ -75,6 +77,9 @@ const ComponentTypeKept Game_aComponentTypes[] = {
     FACTORY(AiCreateComponentFactory),
     // player
     FACTORY(RailCameraComponentFactory),
+    FACTORY(AttackListenerComponentFactory),
+    FACTORY(FPIListenerComponentFactory),
+    FACTORY(LockonComponentFactory),
     // render
     FACTORY(MeshComponentFactory),
     FACTORY(LightComponentFactory),

@@ -10,6 +10,7 @@
 #include "game/gameroot.h"
 #include "game/gameroot_font.h"
 #include "player/attackdefinitiondesc.h"
+#include "player/lockonmgr.h"
 #include "player/playerdesc.h"
 #include "player/playerinput.h"
 #include "player/playermgr.h"
@@ -106,6 +107,7 @@ void Game_RegisterDesc() {
   Check(PersonSimDesc_Register(), "of the persons");
   Check(PlayerDesc_Register(), "player");
   Check(AttackDefinitionDesc_Register(), "attackdefinition");
+  Check(LockOnMgrDesc_Register(), "lockonmgr");
   Check(PlayerInputDesc_Register(), "playerinput");
   Check(AiDesc_Register(), "aiclass");
   Check(PlayerMgrDesc_Register(), "playermgr");

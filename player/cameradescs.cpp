@@ -82,6 +82,19 @@ const DescriptorEntry aBallNChainCamDescriptor[] = {
     DescField(DESC_ANGLE, "maxvertangle", offsetof(B, maxvertangle), 70.0f * kDeg, 0, 0.0f, 1.55334f, 0.00310669f),
 };
 
+using A = CameraAimDesc;
+const DescriptorEntry aCamAimDescriptor[] = {
+    DescGroup("settings"),
+    DescVector("campos", offsetof(A, campos), -1.6f, 1.8f, 0.65f),
+    DescVector("focuspos", offsetof(A, focuspos), 0.0f, 0.3f, 0.3f),
+    DescField(DESC_ANGLE, "relatedangle", offsetof(A, relatedangle), 0.523599f, 0, 0.0f, 1.5708f, 0.00314159f),
+    DescField(DESC_ANGLE, "minpitch", offsetof(A, minpitch), 1.0472f, 0, 0.0f, 1.5708f, 0.00314159f),
+    DescField(DESC_ANGLE, "maxpitch", offsetof(A, maxpitch), 2.26893f, 0, 1.5708f, 3.14159f, 0.00314159f),
+    DescFloat("turnspeed", offsetof(A, turnspeed), 1.0f, 0.0f, 10.0f, 0.02f),
+    DescFloat("pitchspeed", offsetof(A, pitchspeed), 1.0f, 0.0f, 10.0f, 0.02f),
+    DescFloat("switchratio", offsetof(A, switchratio), 0.5f, 0.0f, 10.0f, 0.02f),
+};
+
 template <size_t N>
 bool Register(const char* name, int size, const DescriptorEntry (&rows)[N]) {
   return DescMgr::RegisterType(static_cast<int>(Halvoran::Crc32(name).Value()), name, nullptr, nullptr, size, rows,
@@ -118,8 +131,11 @@ bool BallNChainCamDesc_Register() {
   return Register("ballnchaincamera", sizeof(BallNChainCamDesc), aBallNChainCamDescriptor);
 }
 
+bool CamAimDesc_Register() { return Register("cameraaim", sizeof(CameraAimDesc), aCamAimDescriptor); }
+
 bool CameraDescs_Register() {
   bool ok = BaseCamDesc_Register();
+  ok = CamAimDesc_Register() && ok;
   ok = RailCamDesc_Register() && ok;
   ok = FixedCamDesc_Register() && ok;
   ok = Camera3rdPersonDesc_Register() && ok;
@@ -130,3 +146,7 @@ bool CameraDescs_Register() {
 const BaseCameraDesc* BaseCamDesc_Find() { return Find<BaseCameraDesc>("basecamera", aBaseCamDescriptor); }
 const RailCameraDesc* RailCamDesc_Find() { return Find<RailCameraDesc>("railcamera", aRailCamDescriptor); }
 const FixedCameraDesc* FixedCamDesc_Find() { return Find<FixedCameraDesc>("fixedcamera", aFixedCamDescriptor); }
+
+CameraAimDesc* CamAimDesc_Find() {
+  return const_cast<CameraAimDesc*>(Find<CameraAimDesc>("cameraaim", aCamAimDescriptor));
+}

@@ -55,6 +55,20 @@ struct BallNChainCamDesc {
 };
 static_assert(sizeof(BallNChainCamDesc) == 44 && offsetof(BallNChainCamDesc, maxvertangle) == 28);
 
+// "cameraaim": the aim camera's offsets from its bone, its angles and speeds.
+struct CameraAimDesc {
+  be_f32 campos[3];     // camera offset from the aim point, bone frame
+  be_f32 focuspos[3];   // aim point offset from the bone, bone frame
+  be_f32 relatedangle;  // yaw of the view from the body, times the shoulder side
+  be_f32 minpitch;      // radians from the up axis (looking up)
+  be_f32 maxpitch;      // (looking down)
+  be_f32 turnspeed;     // radians a second at full stick
+  be_f32 pitchspeed;
+  be_f32 switchratio;   // blocked fraction below which a head-on wall switches the shoulder
+};
+static_assert(sizeof(CameraAimDesc) == 48 && offsetof(CameraAimDesc, relatedangle) == 24 &&
+              offsetof(CameraAimDesc, switchratio) == 44);
+
 bool BaseCamDesc_Register();
 bool RailCamDesc_Register();
 bool FixedCamDesc_Register();
@@ -62,6 +76,7 @@ bool Camera3rdPersonDesc_Register();
 bool CamFPSDesc_Register();
 bool BallNChainCamDesc_Register();
 // All six.
+bool CamAimDesc_Register();
 bool CameraDescs_Register();
 
 // The named record of its type, or the schema's defaults (a static copy)
@@ -69,3 +84,5 @@ bool CameraDescs_Register();
 const BaseCameraDesc* BaseCamDesc_Find();
 const RailCameraDesc* RailCamDesc_Find();
 const FixedCameraDesc* FixedCamDesc_Find();
+// Writable: scripts set the pitch limits in the shared record.
+CameraAimDesc* CamAimDesc_Find();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "character/character.h"
 #include "character/personsim.h"
 #include "character/personsimdesc.h"
 #include "core/descmgr.h"
@@ -12,6 +13,7 @@
 #include "entity/persistentstore.h"
 #include "host/os.h"
 #include "player/basecamera.h"
+#include "player/cameraaim.h"
 #include "player/camerafixed.h"
 #include "player/camerarail.h"
 #include "player/player.h"
@@ -156,6 +158,7 @@ void PlayerMgr::CreatePlayer(const RomInstance* start, const RomInstance*, const
       }
     }
     mgr->mpFixedCamera = new CameraFixed(playerMtx);
+    if (PersonSim* body = mgr->mapPlayers[0]->mpBody; body != nullptr) mgr->mpAimCamera = new CameraAim(playerMtx, body);
     mgr->mpActiveCamera = mgr->mpRailCamera;
     if (mgr->mpSoundListener == nullptr && mgr->mpActiveCamera != nullptr) {
       const Mtx_t* c = mgr->mpActiveCamera->GetCamToWorldMtx();
@@ -190,6 +193,8 @@ void PlayerMgr::DeleteCameras() {
   mpRailCamera = nullptr;
   delete mpFixedCamera;
   mpFixedCamera = nullptr;
+  delete mpAimCamera;
+  mpAimCamera = nullptr;
 }
 
 void PlayerMgr::DestroyPlayer() {
@@ -216,11 +221,20 @@ void PlayerMgr::Update(Input* pad1, Input* pad2, float dt) {
   if (mpPlayerMgr != nullptr) mpPlayerMgr->UpdateInternal(pad1, pad2, dt);
 }
 
+// Mode 0: the rail camera, and the aim bone back at rest. Mode 2: the aim
+// camera hanging from the aim bone. Other modes leave the active camera.
 void PlayerMgr::ApplyCameraMode() {
   if (mnCameraMode == kCameraModeRail) {
     mpActiveCamera = mpRailCamera;
+    if (mpAimCamera != nullptr) mpAimCamera->SetBoneIndex(0);
+    if (Player* p1 = mapPlayers[0]; p1 != nullptr && p1->mpBody != nullptr && p1->mpBody->mpCharacter != nullptr) {
+      V_t axis{1, 0, 0};
+      p1->mpBody->mpCharacter->SetBoneRotation(CameraAim::kAimBoneType, 0, &axis, 0.0f, 0.0f);
+    }
+  } else if (mnCameraMode == kCameraModeAim && mpAimCamera != nullptr) {
+    mpAimCamera->SetBoneIndex(CameraAim::kAimBoneType);
+    mpActiveCamera = mpAimCamera;
   }
-  // The aim camera (mode 2) is not built: the active camera stays.
 }
 
 void PlayerMgr::UpdateCameraSwitch() {
@@ -341,6 +355,10 @@ CamGame* PlayerMgr::GetNimbraCamera() {
 }
 
 CameraRail* PlayerMgr::GetRailCamera() { return mpPlayerMgr != nullptr ? mpPlayerMgr->mpRailCamera : nullptr; }
+CameraAim* PlayerMgr::GetAimCamera() {
+  return mpPlayerMgr != nullptr && mpPlayerMgr->mpActiveCamera != nullptr ? mpPlayerMgr->mpAimCamera : nullptr;
+}
+int PlayerMgr::GetCameraMode() { return mpPlayerMgr != nullptr ? mpPlayerMgr->mnCameraMode : 0; }
 CameraFixed* PlayerMgr::GetFixedCamera() { return mpPlayerMgr != nullptr ? mpPlayerMgr->mpFixedCamera : nullptr; }
 
 void PlayerMgr::InitCamera() {
@@ -361,6 +379,9 @@ void PlayerMgr::SwitchCamModeNow(int mode) {
   if (mode == kCameraModeRail) {
     mgr->mpActiveCamera = mgr->mpRailCamera;
     mgr->mnCameraMode = kCameraModeRail;
+  } else if (mode == kCameraModeAim && mgr->mpAimCamera != nullptr) {
+    mgr->mpActiveCamera = mgr->mpAimCamera;
+    mgr->mnCameraMode = kCameraModeAim;
   }
 }
 

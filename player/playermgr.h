@@ -84,7 +84,9 @@ class PlayerMgr : public HeapAllocated {
   // The active camera's record: what the renderer draws with when no
   // cutscene camera plays.
   static CamGame* GetNimbraCamera();
-  static CameraAim* GetAimCamera() { return nullptr; }
+  // Null while there is no active camera.
+  static CameraAim* GetAimCamera();
+  static int GetCameraMode();
   static CameraRail* GetRailCamera();
   static CameraFixed* GetFixedCamera();
   // Settles the active camera (an update without input of 0.2 s).
@@ -138,6 +140,7 @@ class PlayerMgr : public HeapAllocated {
   BaseCamera* mpActiveCamera = nullptr;
   CameraRail* mpRailCamera = nullptr;
   CameraFixed* mpFixedCamera = nullptr;
+  CameraAim* mpAimCamera = nullptr;
   s8 mnCameraMode = 0;
   u8 mbSwitchPending = 0;
   u8 mbSwitchWithoutFade = 0;

@@ -5,6 +5,7 @@
 #include "character/character.h"
 #include "character/personsim.h"
 #include "core/crc32.h"
+#include "player/cameraaim.h"
 #include "player/camerafixed.h"
 #include "player/camerarail.h"
 #include "player/player.h"
@@ -271,13 +272,16 @@ float LimitAngle(float degrees) {
   return r;
 }
 
-// The aim camera is not built: the limits are checked and dropped.
+// Four numbers (degrees): pitch range and yaw range of the aim camera;
+// anything else restores its defaults.
 void DSetCameraAimLimits(int nArgs, int retSlot) {
-  if (nArgs == 5) {
-    for (int i = 1; i < 5; ++i) {
-      if (ArgIs(nArgs, i, VM::TYPE_NUMBER)) (void)LimitAngle(Number(i));
-    }
+  float limits[4] = {0, 0, 0, 0};
+  bool four = nArgs == 5;
+  for (int i = 1; four && i < 5; ++i) four = ArgIs(nArgs, i, VM::TYPE_NUMBER);
+  if (four) {
+    for (int i = 1; i < 5; ++i) limits[i - 1] = LimitAngle(Number(i));
   }
+  if (CameraAim* aim = PlayerMgr::GetAimCamera()) aim->SetCameraAimLimits(limits[0], limits[1], limits[2], limits[3]);
   VM::ReturnNil(retSlot);
 }
 

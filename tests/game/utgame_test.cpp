@@ -38,6 +38,7 @@
 #include "game/mission.h"
 #include "game/gameroot_descs.h"
 #include "core/snipsys_wii.h"
+#include "player/lockonmgr.h"
 #include "player/player.h"
 #include "player/playerinputmgr.h"
 #include "host/dvd.h"
@@ -201,7 +202,8 @@ TEST_F(UTGameTest, GameManagersComeAndGoInTheirOrders) {
                                       "RainMgr::Create", "SubtitleMgr::Create",
                                       "SeekerFumeMgr::Create", "PathMgr::Create",
                                       
-                                      "LockOnMgr::Create", "CutSceneInGameMgr::Create"}));
+                                      "CutSceneInGameMgr::Create"}));
+  EXPECT_NE(LockOnMgr::mpMgr, nullptr);
   // The person manager, the missions and the AI are the real ones.
   EXPECT_NE(PersonSimMgr::mpMgr, nullptr);
   EXPECT_NE(MissionMgr::mpMgr, nullptr);
@@ -210,11 +212,11 @@ TEST_F(UTGameTest, GameManagersComeAndGoInTheirOrders) {
   game.DestroyGameManagers(0);
   EXPECT_EQ(PersonSimMgr::mpMgr, nullptr);
   EXPECT_EQ(MissionMgr::mpMgr, nullptr);
+  EXPECT_EQ(LockOnMgr::mpMgr, nullptr);
   EXPECT_EQ(AiManager::spAiManager, nullptr);
   EXPECT_EQ(AiSpatialMgr::spAiSpatialMgr, nullptr);
   EXPECT_EQ(TakeStandinCalls(),
             (std::vector<std::string>{"CutSceneInGameMgr::Destroy",
-                                      "LockOnMgr::Destroy",
                                       "PathMgr::Destroy",
                                       "SeekerFumeMgr::Destroy", "SubtitleMgr::Stop", "RainMgr::Destroy",
                                       "MapCellMgr::Destroy", "TreeMgr::Destroy",
