@@ -13,6 +13,7 @@
 #include "components/personeventbox.h"
 #include "components/soundcomponent.h"
 #include "components/triggertags.h"
+#include "components/visioncomponent.h"
 #include "components/zonecomponent.h"
 #include "components/zoneproperties.h"
 #include "core/sniphash.h"
@@ -41,6 +42,7 @@
 #include "physics/surfacerefcomponent.h"
 #include "physics/triggercomponent.h"
 #include "player/attacklistenercomponent.h"
+#include "player/attackphantomcomponent.h"
 #include "player/lockoncomponent.h"
 #include "player/railcameracomponent.h"
 #include "render/components/lightcomponent.h"
@@ -73,6 +75,7 @@ const ComponentTypeKept Game_aComponentTypes[] = {
     FACTORY(HeatComponentFactory),
     FACTORY(RumbleComponentFactory),
     FACTORY(PointOfInterestComponentFactory),
+    FACTORY(VisionComponentFactory),
     // ai
     FACTORY(AiCreateComponentFactory),
     // player
@@ -80,6 +83,7 @@ const ComponentTypeKept Game_aComponentTypes[] = {
     FACTORY(AttackListenerComponentFactory),
     FACTORY(FPIListenerComponentFactory),
     FACTORY(LockonComponentFactory),
+    FACTORY(AttackPhantomComponentFactory),
     // render
     FACTORY(MeshComponentFactory),
     FACTORY(LightComponentFactory),

@@ -23,11 +23,7 @@ constexpr f32 kHeadOnWall = -0.95f;
 constexpr f32 kDefaultMinPitch = 1.0472f;
 constexpr f32 kDefaultMaxPitch = 2.26893f;
 
-f32 Wrap(f32 x) {
-  if (x > kPi) return x - kTwoPi;
-  if (x < -kPi) return x + kTwoPi;
-  return x;
-}
+f32 Wrap(f32 x) { return CameraAim::WrapOnce(x); }
 
 f32 PositiveAngle(f32 a) { return a < 0.0f ? a + kTwoPi : a; }
 
@@ -39,6 +35,12 @@ V_t Along(const Mtx_t& m, f32 x, f32 y, f32 z) {
 }
 
 }  // namespace
+
+f32 CameraAim::WrapOnce(f32 x) {
+  if (x > kPi) return x - kTwoPi;
+  if (x < -kPi) return x + kTwoPi;
+  return x;
+}
 
 CameraAim::CameraAim(const Mtx_t& start, PersonSim* body) : BaseCamera(start), mpBody(body) {
   mnTypeId = kTypeId;

@@ -25,6 +25,10 @@ class CameraAim : public BaseCamera {
 
   CameraAim(const Mtx_t& start, PersonSim* body);
 
+  // An angle brought back into -pi..pi by one turn at the most, as the aim
+  // camera and the lock-on turn the view.
+  static f32 WrapOnce(f32 x);
+
   void Update(PlayerInput* input, float dt) override;
   void Blend(BaseCamera*) override { Reset(0); }
   // Bone cleared, level, shoulder and turn reset, base yaw = the body's

@@ -21,7 +21,6 @@ LockOnMgr* LockOnMgr::mpMgr = nullptr;
 namespace {
 
 constexpr f32 kPi = 3.14159265f;
-constexpr f32 kTwoPi = 6.2831853f;
 constexpr f32 kSteering = 0.1f;
 constexpr f32 kTurnShare = 0.1f;
 
@@ -34,11 +33,7 @@ const DescriptorEntry aLockOnMgrDescriptor[] = {
 };
 constexpr u32 kTypeId = Halvoran::Crc32("lockonmgr").Value();
 
-f32 Wrap(f32 x) {
-  if (x > kPi) return x - kTwoPi;
-  if (x < -kPi) return x + kTwoPi;
-  return x;
-}
+f32 Wrap(f32 x) { return CameraAim::WrapOnce(x); }
 
 V_t Row(const Mtx_t& m, int r) { return V_t{m.m[r][0], m.m[r][1], m.m[r][2]}; }
 

@@ -56,6 +56,16 @@ class PlayerAttackTest : public PlayerWorldTest {
     return -1;
   }
 
+  // What the body performs, as the player's definitions.
+  const AttackDefinition* Performing() { return dynamic_cast<const AttackDefinition*>(Body().mpAttackDef); }
+  const AttackDefinition* Queued() { return dynamic_cast<const AttackDefinition*>(Body().mpQueuedAttackDef); }
+  // Back to idle, as an ended attack leaves the body.
+  void Idle() {
+    Body().SwitchState(kPsIdle);
+    Body().mpAttackDef = nullptr;
+    Body().mpQueuedAttackDef = nullptr;
+  }
+
   static Input Buttons(u32 pressed, u32 held) {
     Input in{};
     in.pressed = pressed;
@@ -132,21 +142,21 @@ TEST_F(PlayerAttackTest, ButtonsHeldButtonsAndLocksChooseTheAttack) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Body().mnState = kPsIdle;
-    Body().mpAttackDef = nullptr;
+    Idle();
     const Input in = Buttons(c.pressed, c.held);
     EXPECT_EQ(mPlayer->AttemptAttack(&in), c.started != nullptr ? 1 : 0);
     if (c.started != nullptr) {
-      ASSERT_NE(Body().mpAttackDef, nullptr);
-      EXPECT_EQ(Body().mpAttackDef->Id(), IdOf(c.started));
+      ASSERT_NE(Performing(), nullptr);
+      EXPECT_EQ(Performing()->Id(), IdOf(c.started));
+      EXPECT_EQ(Body().mnState, kPsAttack);
       EXPECT_EQ(Body().mnAttackInMove, 0) << "a start attack blends in with nothing";
     }
   }
   EXPECT_TRUE(mPlayer->UnlockAttack(IdOf("sweep"), true));
-  Body().mnState = kPsIdle;
+  Idle();
   const Input btn2 = Buttons(kBtn2, 0);
   EXPECT_EQ(mPlayer->AttemptAttack(&btn2), 1);
-  EXPECT_EQ(Body().mpAttackDef->Id(), IdOf("sweep")) << "the first start attack that passes";
+  EXPECT_EQ(Performing()->Id(), IdOf("sweep")) << "the first start attack that passes";
 }
 
 TEST_F(PlayerAttackTest, AFollowUpComesOnlyWhileTheAttackRuns) {
@@ -158,21 +168,24 @@ TEST_F(PlayerAttackTest, AFollowUpComesOnlyWhileTheAttackRuns) {
   ASSERT_EQ(mPlayer->AttemptAttack(&btn1), 1);
   EXPECT_EQ(mPlayer->mpCurrentAttack, &mPlayer->maAttackNodes[0]);
 
-  // The body runs the jab: the hook is its follow-up, blending in with the
+  ASSERT_EQ(Body().mnState, kPsAttack);
+  EXPECT_EQ(mPlayer->AttemptAttack(&hookButtons), 0) << "the body takes a follow-up only in its attack step";
+  EXPECT_EQ(mPlayer->mpCurrentAttack, &mPlayer->maAttackNodes[0]);
+
+  // In the jab's attack step the hook is its follow-up, blending in with the
   // jab's transition move.
-  Body().mnState = kPsAttack;
+  Body().mnAttackPhase = 3;
   ASSERT_EQ(mPlayer->AttemptAttack(&hookButtons), 1);
-  EXPECT_EQ(Body().mpQueuedAttackDef, &mPlayer->maAttackNodes[1]);
+  EXPECT_EQ(Queued(), &mPlayer->maAttackNodes[1]);
   EXPECT_EQ(Body().mnAttackInMove, mPlayer->maAttackNodes[0].Desc()->nextattacks[0].getTransitionMove());
   EXPECT_EQ(mPlayer->mpCurrentAttack, &mPlayer->maAttackNodes[1]);
   EXPECT_EQ(mPlayer->AttemptAttack(&btn1), 0) << "the body refuses a second queued attack";
   EXPECT_EQ(mPlayer->mpCurrentAttack, &mPlayer->maAttackNodes[1]);
 
   // The attack is over: the same press starts again from the start attacks.
-  Body().mnState = kPsIdle;
-  Body().mpQueuedAttackDef = nullptr;
+  Idle();
   ASSERT_EQ(mPlayer->AttemptAttack(&hookButtons), 1);
-  EXPECT_EQ(Body().mpAttackDef->Id(), IdOf("jab"));
+  EXPECT_EQ(Performing()->Id(), IdOf("jab"));
   EXPECT_EQ(mPlayer->mpCurrentAttack, &mPlayer->maAttackNodes[0]);
 }
 
