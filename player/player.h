@@ -134,6 +134,24 @@ class Player : public TalmyrObject {
   // The first node with the id gets the flag; false when no node has it.
   bool UnlockAttack(u32 id, bool unlocked);
 
+  // Slingshot mode (playerslingshot.cpp): the mode's frame step, the shot,
+  // the tracers' flight in every mode and the cursor and tracers drawn.
+  struct Tracer {
+    V_t start;
+    V_t end;
+    Mtx_t impact;  // the impact's orientation and place once a hit is seen
+    f32 age;
+    f32 life;
+    f32 brightness;
+  };
+  static constexpr int kMaxTracers = 5;
+  static constexpr u32 kRenderBin = 15;
+  void UpdateModeSlingshot();
+  void EnterSlingshotRequest();
+  void Shoot();
+  void UpdateTracers(float dt);
+  static void PlayerRenderCB(void* player);
+
   // Adds a prompt text id for this frame (at most 4).
   void AddPrompt(u32 id);
 
@@ -206,6 +224,9 @@ class Player : public TalmyrObject {
   s8 mbScriptedItem = 0;
   s8 mbQuickReturn = 0;
   u32 mnKeepJarInCutscene = 0;
+  s8 mnSlingshotFireStep = 0;
+  Tracer maTracers[kMaxTracers] = {};
+  s32 mnTracers = 0;
   f32 mfAimX = 0.5f;
   f32 mfAimY = 0.5f;
   f32 mfBalanceValue = 0;

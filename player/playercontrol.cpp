@@ -19,6 +19,7 @@
 #include "player/playerhooks.h"
 #include "player/playerinput.h"
 #include "player/playerinputmgr.h"
+#include "render/rendermgr.h"
 #include "player/playermodes_standin.h"
 #include "player/playermgr.h"
 #include "core/input.h"
@@ -84,6 +85,9 @@ void Player::Update(Input* input, float dt) {
       case kModeHeld:
         mpBody->SetAngle(mfFacingAngle, 1);
         break;
+      case kModeSlingshot:
+        UpdateModeSlingshot();
+        break;
       case 1:
       case 2:
         break;  // modes without a handler
@@ -144,6 +148,7 @@ void Player::UpdateModeNormal(bool locked) {
     PlayerModes_UpdateNormalExtras(this);
     UpdateAttack();
     if (mpInput != nullptr && mpInput->mbCameraTap != 0) PlayerMgr::CameraReset(1);
+    EnterSlingshotRequest();
     UpdateRandomIdle();
   }
   if (mpBody->IsDead() != 0) mnMode = kModeHeld;
@@ -215,6 +220,7 @@ void Player::UpdateRandomIdle() {
 }
 
 void Player::UpdateEndOfFrame() {
+  UpdateTracers(mfDt);
   const V_t& at = mpBody->mvPos;
   const V_t raised{at.x, at.y + kListenerRaise, at.z};
   for (TriggerListener* listener : {mpInteractionListener, mpTargetListener}) {
@@ -230,4 +236,7 @@ void Player::UpdateEndOfFrame() {
   }
 }
 
-void Player::Render() {}
+// The cursor and the tracers are drawn in the render pass of the frame.
+void Player::Render() {
+  if (mpBody != nullptr) RenderObj_AddCB(kRenderBin, 0, PlayerRenderCB, this, nullptr);
+}

@@ -1,0 +1,106 @@
+// The slingshot's shot and its tracers, from a camera behind the player in
+// the person test level: a shot at open sky flies to the point 100 units
+// along the aim in the tracers' whole life; a shot at a near wall stops at
+// the wall sooner, with the wall's normal as the impact frame's third axis;
+// a tracer removed from the middle of the block gives its place to the last.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "host/physics/shapes.h"
+#include "player/camerafixed.h"
+#include "player/playermgr.h"
+#include "render/core/nimbra.h"
+#include "tests/entity/teststores.h"
+#include "tests/player/player_fixture.h"
+
+namespace playertest {
+namespace {
+
+class SlingshotTest : public PlayerWorldTest {
+ protected:
+  void SetUp() override {
+    PlayerWorldTest::SetUp();
+    MakePlayer("-\n", "<tracers life=\"2\" maxflydist=\"50\" width=\"0.1\"/>");
+    Settle();
+    PlayerMgr::Create();
+    PlayerMgr::mpPlayerMgr->mapPlayers[0] = mPlayer;
+    // The camera 3 behind the player's feet and 1.5 up, looking along -x
+    // (away from the level's ramp).
+    Mtx_t m{};
+    for (int i = 0; i < 4; ++i) m.m[i][i] = 1.0f;
+    camera_ = new CameraFixed(m);
+    const V_t feet = Body().mvPos;
+    camera_->GetCamera()->cam.eye = {feet.x + 3, feet.y + 1.5f, feet.z};
+    camera_->GetCamera()->cam.look = {feet.x - 7, feet.y + 1.5f, feet.z};
+    camera_->mbLocked = 1;
+    camera_->UpdateMtx();
+    PlayerMgr::SetActiveCamera(camera_);
+    Nimbra_CamFovY = 60.0f;
+  }
+  void TearDown() override {
+    PlayerMgr::mpPlayerMgr->mapPlayers[0] = nullptr;
+    PlayerMgr::Destroy();
+    delete camera_;
+    PlayerWorldTest::TearDown();
+  }
+  static void Wall(V_t centre, V_t half) {
+    auto* box = new hkpBoxShape(hkVector4(half.x, half.y, half.z));
+    hkpRigidBody* body = HavokPhysics::CreateRigidBody(box, &centre, nullptr, 1, hkpMotion::MOTION_FIXED, 1, 0.5f,
+                                                       0, 0, 0, nullptr, nullptr);
+    HavokPhysics::GetWorld()->addEntity(body);
+    body->removeReference();
+    box->removeReference();
+  }
+  void Fly(float seconds) {
+    for (float t = 0; t < seconds; t += kFrame) mPlayer->UpdateTracers(kFrame);
+  }
+
+  CameraFixed* camera_ = nullptr;
+};
+
+TEST_F(SlingshotTest, AShotAtOpenSkyFliesToTheEndOfTheAimInItsWholeLife) {
+  mPlayer->Shoot();
+  ASSERT_EQ(mPlayer->mnTracers, 1);
+  const Player::Tracer& t = mPlayer->maTracers[0];
+  const V_t eye = camera_->GetCamera()->cam.eye;
+  EXPECT_NEAR(t.end.x, eye.x - 100.0f, 1e-3f);
+  EXPECT_NEAR(t.end.y, eye.y, 1e-3f);
+  EXPECT_NEAR(t.life, 2.0f, 1e-5f);
+  Fly(1.9f);
+  EXPECT_EQ(mPlayer->mnTracers, 1);
+  Fly(0.2f);
+  EXPECT_EQ(mPlayer->mnTracers, 0);
+}
+
+TEST_F(SlingshotTest, AShotAtANearWallStopsThereSooner) {
+  const V_t feet = Body().mvPos;
+  Wall({feet.x - 10.5f, feet.y + 1.5f, feet.z}, {0.5f, 5.0f, 5.0f});  // its face at feet.x - 10
+  mPlayer->Shoot();
+  ASSERT_EQ(mPlayer->mnTracers, 1);
+  const Player::Tracer& t = mPlayer->maTracers[0];
+  EXPECT_NEAR(t.end.x, feet.x - 10.0f, 0.1f) << "at the wall";
+  // The first ray from the start (level with the body, 3 ahead of the eye)
+  // meets the wall at 10 of its 100 units: f = 0.1, so the tracer flies
+  // 0.1 x 100 / 50 of the tracers' life (h a hair below 1).
+  EXPECT_NEAR(t.life, 0.1f * 100.0f / 50.0f * 2.0f, 0.02f);
+  Fly(t.life + 0.05f);
+  EXPECT_EQ(mPlayer->mnTracers, 0);
+  EXPECT_NEAR(mPlayer->maTracers[0].impact.m[2][0], 1.0f, 1e-3f) << "the wall's normal as the third axis";
+  EXPECT_NEAR(mPlayer->maTracers[0].impact.m[3][0], feet.x - 10.0f, 0.1f);
+}
+
+TEST_F(SlingshotTest, ATracerThatEndsGivesItsPlaceToTheLast) {
+  for (int i = 0; i < 6; ++i) mPlayer->Shoot();
+  EXPECT_EQ(mPlayer->mnTracers, Player::kMaxTracers) << "a sixth shot while five fly leaves no tracer";
+  mPlayer->mnTracers = 3;
+  mPlayer->maTracers[1].life = 0.001f;
+  mPlayer->maTracers[2].start.z = 42.0f;  // the last one, marked
+  mPlayer->UpdateTracers(kFrame);
+  ASSERT_EQ(mPlayer->mnTracers, 2);
+  EXPECT_EQ(mPlayer->maTracers[1].start.z, 42.0f);
+  EXPECT_FLOAT_EQ(mPlayer->maTracers[1].age, 0.0f) << "the moved tracer waits for the next frame";
+}
+
+}  // namespace
+}  // namespace playertest
