@@ -174,14 +174,22 @@ std::string Descriptors(const std::string& name, const Rig& rig) {
   if (has("walk")) text += "  <set move=\"walkfwd\" anim=\"" + name + "_walk\" blendtime=\"6\" velocity=\"1.4\"/>\n";
   if (has("run")) text += "  <set move=\"runfwd\" anim=\"" + name + "_run\" blendtime=\"6\" velocity=\"3.5\"/>\n";
   // The air's animations serve each of their moves: a jump from standing,
-  // running and the second jump; a fall of any height; any landing.
+  // running and the second jump; a fall of any height; any landing. Other
+  // animations serve one move each.
   const struct {
     const char* anim;
     std::vector<const char*> moves;
   } kAirMoves[] = {{"spawn", {"spawn"}},
                    {"jump", {"jump", "jumpfwd", "jumpdouble"}},
                    {"fall", {"fall", "fallfar", "fallveryfar"}},
-                   {"land", {"land", "landwalk", "landrun", "landhard", "landveryhard"}}};
+                   {"land", {"land", "landwalk", "landrun", "landhard", "landveryhard"}},
+                   // The attacks of a combo (the attack definitions name these
+                   // moves) and the slingshot's aim and shot.
+                   {"punch", {"meleeattack1"}},
+                   {"hook", {"shockwaveattack"}},
+                   {"kick", {"magicattack"}},
+                   {"slingshot_idle", {"slingshot_idle"}},
+                   {"slingshot_attack", {"slingshot_attack"}}};
   for (const auto& air : kAirMoves) {
     if (!has(air.anim)) continue;
     for (const char* move : air.moves) {
