@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "core/crc32.h"
 #include "core/snipmath.h"
 #include "host/gx/pngfile.h"
 #include "tests/game/program.h"
@@ -321,12 +322,16 @@ constexpr int kIdle = 0, kMoving = 2, kJump = 4, kLand = 5;
 TEST(SampleDisc, ThePlayerWalksRunsAndJumpsOntoTheKerb) {
   const NoExitLeakScan noExitLeakScan;
   const std::string trace = testing::TempDir() + "sampledisc_trace_" + std::to_string(getpid()) + ".txt";
+  const std::string messages = testing::TempDir() + "sampledisc_walkmsg_" + std::to_string(getpid()) + ".txt";
   Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "745", "--fixed-dt", "0.0166667",
-               "--input", std::string(BRISVANE_TEST_DATA) + "/input/" + kPlayerWalk, "--player-trace", trace});
+               "--input", std::string(BRISVANE_TEST_DATA) + "/input/" + kPlayerWalk, "--player-trace", trace,
+               "--message-trace", messages});
   ASSERT_EQ(run.Wait(), 0) << run.Err();
   EXPECT_EQ(TroubleIn(run.Err()), "") << run.Err();
   const std::vector<TraceLine> lines = ReadTrace(ReadFile(trace));
+  const std::string sent = ReadFile(messages);
   std::remove(trace.c_str());
+  std::remove(messages.c_str());
   ASSERT_FALSE(lines.empty()) << "no player";
 
   // Standing at the start until the stick moves it.
@@ -377,6 +382,55 @@ TEST(SampleDisc, ThePlayerWalksRunsAndJumpsOntoTheKerb) {
   EXPECT_LT(last.z, 174.0f);
   EXPECT_GT(last.y, 0.25f);
   EXPECT_LT(last.y, 0.45f);
+
+  // The watch post north of the kerb (at 199, 1.5, 185, looking south, 20
+  // metres far) sees the player once, when it has come within its range,
+  // and never loses it: the player stays on the kerb.
+  std::istringstream in(sent);
+  std::vector<unsigned> seenAt;
+  int lost = 0;
+  for (std::string line; std::getline(in, line);) {
+    unsigned frame = 0, container = 0, message = 0;
+    if (std::sscanf(line.c_str(), "%u %x %x", &frame, &container, &message) != 3) continue;
+    if (message == Halvoran::Crc32("watchpost_sees").Value()) seenAt.push_back(frame);
+    if (message == Halvoran::Crc32("watchpost_lost").Value()) ++lost;
+  }
+  ASSERT_EQ(seenAt.size(), 1u) << sent;
+  EXPECT_EQ(lost, 0);
+  const auto seen = std::find_if(lines.begin(), lines.end(), [&](const TraceLine& t) { return t.frame == seenAt[0]; });
+  ASSERT_NE(seen, lines.end());
+  EXPECT_LT(std::hypot(seen->x - 199.0f, seen->z - 185.0f), 20.5f);
+  EXPECT_GT(seen->z, 160.0f) << "on the way north, not at the start";
+}
+
+// The hero's combo (combat_combo.txt): Z at the start punches, Z twice more
+// while each attack lands chains the hook and the kick, so the body stays
+// in its attack state through all three; a single Z later punches once and
+// the hero stands again sooner.
+TEST(SampleDisc, ZChainsTheHerosThreeAttacks) {
+  const NoExitLeakScan noExitLeakScan;
+  const std::string trace = testing::TempDir() + "sampledisc_combo_" + std::to_string(getpid()) + ".txt";
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "470", "--fixed-dt", "0.0166667",
+               "--no-sound", "--input", std::string(BRISVANE_TEST_DATA) + "/input/combat_combo.txt",
+               "--player-trace", trace});
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  EXPECT_EQ(TroubleIn(run.Err()), "") << run.Err();
+  const std::vector<TraceLine> lines = ReadTrace(ReadFile(trace));
+  std::remove(trace.c_str());
+  ASSERT_FALSE(lines.empty()) << "no player";
+  constexpr int kAttack = 19;
+  // The runs of the attack state, in frames.
+  std::vector<int> runs;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].state != kAttack) continue;
+    if (i == 0 || lines[i - 1].state != kAttack) runs.push_back(0);
+    ++runs.back();
+  }
+  ASSERT_EQ(runs.size(), 2u) << "the combo, then the single punch";
+  // The punch and the hook take 0.8 s each, the kick 1 s; the single punch 0.8 s.
+  EXPECT_GT(runs[0], 140) << "three attacks in a row";
+  EXPECT_LT(runs[1], 60) << "one attack";
+  EXPECT_GT(runs[1], 40);
 }
 
 // Input is read and acted on in the same frame: the frame whose buttons
