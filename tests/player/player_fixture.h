@@ -14,6 +14,7 @@
 #include "character/personsimmgr.h"
 #include "core/descmgr.h"
 #include "core/snipsys_wii.h"
+#include "host/physics/shapes.h"
 #include "host/input/pad.h"
 #include "physics/havokphysics.h"
 #include "physics/triggermgr.h"
@@ -107,6 +108,16 @@ class PlayerWorldTest : public persontest::PersonWorldTest {
   }
 
   PersonSim& Body() { return *mPlayer->mpBody; }
+
+  // A wall: a fixed box of the half extents at the centre, on the level's layer.
+  static void Wall(V_t centre, V_t half) {
+    auto* box = new hkpBoxShape(hkVector4(half.x, half.y, half.z));
+    hkpRigidBody* body = HavokPhysics::CreateRigidBody(box, &centre, nullptr, 1, hkpMotion::MOTION_FIXED, 1, 0.5f,
+                                                       0, 0, 0, nullptr, nullptr);
+    HavokPhysics::GetWorld()->addEntity(body);
+    body->removeReference();
+    box->removeReference();
+  }
 
   PersonSimMgr* mPersons = nullptr;
   Player* mPlayer = nullptr;

@@ -7,7 +7,6 @@
 
 #include <cmath>
 
-#include "host/physics/shapes.h"
 #include "player/camerafixed.h"
 #include "player/playermgr.h"
 #include "render/core/nimbra.h"
@@ -43,14 +42,6 @@ class SlingshotTest : public PlayerWorldTest {
     PlayerMgr::Destroy();
     delete camera_;
     PlayerWorldTest::TearDown();
-  }
-  static void Wall(V_t centre, V_t half) {
-    auto* box = new hkpBoxShape(hkVector4(half.x, half.y, half.z));
-    hkpRigidBody* body = HavokPhysics::CreateRigidBody(box, &centre, nullptr, 1, hkpMotion::MOTION_FIXED, 1, 0.5f,
-                                                       0, 0, 0, nullptr, nullptr);
-    HavokPhysics::GetWorld()->addEntity(body);
-    body->removeReference();
-    box->removeReference();
   }
   void Fly(float seconds) {
     for (float t = 0; t < seconds; t += kFrame) mPlayer->UpdateTracers(kFrame);

@@ -12,7 +12,6 @@
 #include "entity/componentcontainer.h"
 #include "entity/componentcontainermgr.h"
 #include "entity/componentfactory.h"
-#include "host/physics/shapes.h"
 #include "player/playermgr.h"
 #include "tests/entity/teststores.h"
 #include "tests/player/player_fixture.h"
@@ -87,15 +86,6 @@ class VisionTest : public PlayerWorldTest {
     auto* vision = static_cast<VisionComponent*>(c->GetComponentByType(VisionComponent::kType));
     vision->PersistenceReset();
     return vision;
-  }
-  // A wall: a fixed box of the half extents at the centre.
-  static void Wall(V_t centre, V_t half) {
-    auto* box = new hkpBoxShape(hkVector4(half.x, half.y, half.z));
-    hkpRigidBody* body = HavokPhysics::CreateRigidBody(box, &centre, nullptr, 1, hkpMotion::MOTION_FIXED, 1, 0.5f,
-                                                       0, 0, 0, nullptr, nullptr);
-    HavokPhysics::GetWorld()->addEntity(body);
-    body->removeReference();
-    box->removeReference();
   }
   V_t Head() { V_t p; Body().GetHeadPosition(&p); return p; }
 };
