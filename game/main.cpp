@@ -10,6 +10,7 @@
 #include "game/boot_all.h"
 #include "game/componentfactories.h"
 #include "game/messagetrace.h"
+#include "game/missiontrace.h"
 #include "game/npctrace.h"
 #include "game/framepictures.h"
 #include "game/playertrace.h"
@@ -41,6 +42,7 @@ struct Options {
   std::string playerTrace;  // where player 1's mode, state and position go, a line a frame
   std::string messageTrace;  // where the containers' messages go, a line each
   std::string npcTrace;      // where the NPCs' lists, states and positions go, a line a frame each
+  std::string missionTrace;  // where the world root's and the missions' states go, a line a change
   std::vector<std::string> screenshotsAt;  // "FRAME:FILE": the picture on display after that frame
   std::string window;      // "WxH"; empty: the frame buffer's size
   std::string language;    // the console's language; empty: the locale's
@@ -134,6 +136,9 @@ int main(int argc, char** argv) {
   app.add_option("--npc-trace", options.npcTrace,
                  "Write each NPC's list, state and position to FILE, one line a frame each")
       ->type_name("FILE");
+  app.add_option("--mission-trace", options.missionTrace,
+                 "Write the game's and the mission's states to FILE, one line each time they change")
+      ->type_name("FILE");
   app.add_option("--language", options.language,
                  "Set the console's language: ja, en, de, fr, es, it or nl (default: the locale's)")
       ->type_name("L");
@@ -189,6 +194,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "brisvane: cannot write the NPC trace %s\n", options.npcTrace.c_str());
     return 1;
   }
+  if (!options.missionTrace.empty() && !MissionTrace_Open(options.missionTrace.c_str())) {
+    std::fprintf(stderr, "brisvane: cannot write the mission trace %s\n", options.missionTrace.c_str());
+    return 1;
+  }
   for (const std::string& shot : options.screenshotsAt) {
     if (!FramePictures_Add(shot.c_str())) {
       std::fprintf(stderr, "brisvane: --screenshot-at wants FRAME:FILE, not %s\n", shot.c_str());
@@ -225,6 +234,7 @@ int main(int argc, char** argv) {
   PlayerTrace_Close();
   MessageTrace_Close();
   NpcTrace_Close();
+  MissionTrace_Close();
   if (!host::CloseLogFile()) {
     std::fprintf(stderr, "brisvane: the log file %s could not be written in full\n", options.log.c_str());
     status = 1;

@@ -64,19 +64,19 @@ void Mission::UpdateSpecialScene() {
       if (mpSpecialSceneObject != nullptr) mpSpecialSceneObject->SendMsg(kMsgSceneCreated, 1);
       mnSpecialSceneStep = 40;
       return;
-    case 40:
-      if (MissionCalls::Function(mpDesc->specialscenesetup.get()) == nullptr) {
+    case 40: {
+      VM::VMObject* setup = MissionCalls::Function(mpDesc->specialscenesetup.get());
+      if (setup == nullptr) {
         mnSpecialSceneStep = 60;
         return;
-      } else {
-        VM::VMObject* fn = MissionCalls::Function(mpDesc->specialscenesetup.get());
-        const int base = VM::mnSafeStackIndex;
-        VM::SetUserdata(&VM::mpStack[base], mpDesc->PlayerDesc.get());
-        VM::SetUserdata(&VM::mpStack[base + 1], mnSpecialSceneType);
-        VM::Call(fn, base, 2, -1);
       }
+      const int base = VM::mnSafeStackIndex;
+      VM::SetUserdata(&VM::mpStack[base], mpDesc->PlayerDesc.get());
+      VM::SetUserdata(&VM::mpStack[base + 1], mnSpecialSceneType);
+      VM::Call(setup, base, 2, -1);
       mnSpecialSceneStep = 45;
       return;
+    }
     case 45:
       if (!ScenePrepared()) return;
       if (mpSpecialSceneObject != nullptr) mpSpecialSceneObject->SendMsg(kMsgSceneReady, 1);

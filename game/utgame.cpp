@@ -17,6 +17,7 @@
 #include "game/gameroot_descs.h"
 #include "game/gamestate.h"
 #include "game/mission.h"
+#include "game/missiontrace.h"
 #include "game/timescale.h"
 #include "game/utgame_city.h"
 #include "physics/havokphysics.h"
@@ -232,7 +233,7 @@ void UTGame::LoadStaticData() {
       "global/scripts/player.ddf",
       "global/scripts/halo.ddf",
       "global/scripts/rain.ddf",
-      "global/scripts/wissions.ddf",
+      kMissionDescFile,
       kAiDescFile,
       "global/scripts/char.ddf",
       "global/scripts/effects.ddf",
@@ -377,6 +378,7 @@ void UTGame::Update(float dt) {
   // 6, 7.
   mfClock += dt;
   (this->*RowOf(mnState).update)(dt);
+  MissionTrace_Frame(*this);
 }
 
 void UTGame::UpdateCity(float dt) {

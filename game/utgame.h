@@ -13,8 +13,10 @@
 // script manager's pause count.
 //
 // Create enters state 40 (StrapWarning); from there the boot runs 40, 41, 0,
-// 1, 20, 2 and the title states 22 to 26. The bodies of the boot, title,
-// mission, error and ending states are in utgame_states.cpp.
+// 1, 20, 2 and the title states 22 to 26. The bodies of the boot, title and
+// error states are in utgame_states.cpp, the mission states in
+// utgame_mission.cpp and the restart and end of missions in
+// utgame_missionend.cpp.
 #pragma once
 
 #include "core/snipmath.h"
@@ -104,6 +106,7 @@ class UTGame : public UnittestRoot {
   static constexpr const char* kPlayerDescriptorFile = "global/scripts/player.ddf";
   static constexpr const char* kAiDescFile = "global/scripts/ai_descs.ddf";
   static constexpr const char* kGlobalsScript = "global/scripts/globals.ds";
+  static constexpr const char* kMissionDescFile = "global/scripts/wissions.ddf";
   // The city's camera script while no mission runs (optional).
   static constexpr const char* kCityCameraScript = "global/scripts/citycam.ds";
   static constexpr int kStaticScriptLoadGroup = 5;
@@ -238,6 +241,15 @@ class UTGame : public UnittestRoot {
   void UpdateStateStrapWarning(float dt);
   void UpdateStateNunchukWarning(float dt);
 
+  // The mission's teardown (utgame_missionend.cpp): 1 once complete. The
+  // post-mission movie is not played yet.
+  int internalUpdateMissionDelete(float dt, bool playPostMovie);
+  // The title world's teardown: 1 once complete.
+  int internalUpdateTitleEnd(float dt);
+  // A refused mission (utgame_mission.cpp) is left for the title: true when
+  // the current mission is refused and the root has switched to its end.
+  bool LeaveRefusedMission();
+
   // The world's frame (utgame_frame.cpp): every game manager in its order,
   // in each state in which the world lives.
   void UpdateWorld(float dt);
@@ -318,6 +330,8 @@ class UTGame : public UnittestRoot {
   u32 mnStateStep = 0;
   u32 mnPreviousState = kStrapWarning;
   u8 mbQuitToTitlePending = 0, mbAbandonPending = 0, mbSecondControllerAlsoLost = 0;
+  u8 mbMissionRefused = 0;      // the mission being left could not be played
+  u8 mbPostMissionCallDue = 1;  // the post-mission script function is still to be called
   int mnWorldCount = 0;
   const WorldDesc* mapWorlds[kMaxWorlds] = {};
   int mnTitleWorldCount = 0;

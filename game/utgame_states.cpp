@@ -1,8 +1,9 @@
 // The state table of the game world root and the bodies of its states.
 //
-// STANDIN for the boot, title and menu states, the mission states, the error
-// states and the ending of missions: until they are built, a short road
-// through the title states shows the first title world's city:
+// STANDIN for the boot, title and menu states and the error states: until
+// they are built, a short road through the title states shows the first
+// title world's city, from which 2 ("btn_8") starts a new game in the
+// mission states (utgame_mission.cpp, utgame_missionend.cpp):
 //   40 StrapWarning                                            -> 22
 //   22 TitleLoadTitle: step 0 takes the first "titlescreenworld"
 //      (none: the road stays here; a disc without any world ends
@@ -19,7 +20,10 @@
 //   25 TitlePreRunMission: plays the world's music when it
 //      names one                                              -> 26
 //   26 TitleRunMission: the world is updated and drawn from the
-//      game's camera (utgame_frame.cpp).
+//      game's camera (utgame_frame.cpp); a new-game request (2,
+//      or the scripts' world:worldstart and world:donewgame)   -> 28
+//   28 TitleEndToNewGame: the title world goes, a new game starts
+//      in the first world that starts one                      -> 4
 // State 35, the disc error, is in utgame_discerror.cpp. Every other state
 // does nothing and draws nothing.
 #include <cstdio>
@@ -28,6 +32,7 @@
 #include "core/cam.h"
 #include "core/db.h"
 #include "core/descmgr.h"
+#include "core/input.h"
 #include "core/snipsys_wii.h"
 #include "host/dvd.h"
 #include "host/os.h"
@@ -137,7 +142,8 @@ void UTGame::UpdateStateTitleLoadTitle(float) {
     // So are the NPCs' classes and the global script functions (those the
     // classes name, for the people who walk in the city, and the HUD's and
     // the pause menu's).
-    for (const char* file : {kAiDescFile, kGlobalsScript}) {
+    // And the missions' descriptors, which stay from one mission to the next.
+    for (const char* file : {kAiDescFile, kGlobalsScript, kMissionDescFile}) {
       if (DVDConvertPathToEntrynum(file) >= 0) DB_QFile(kLoadGroup, file, nullptr, nullptr);
     }
     QueuePlayerFiles(kCityLoadGroup);
@@ -188,8 +194,14 @@ void UTGame::UpdateStateTitlePreRunMission(float) {
 }
 
 void UTGame::UpdateStateTitleRunMission(float dt) {
+  Input* pad = mpActiveController != nullptr ? mpActiveController : Sys_Inputs;
+  const u32 requests = mnWorldRequests | (pad != nullptr && (pad->pressed & INPUT_BUTTON_2) ? kRequestNewGame : 0u);
   UpdateWorld(dt);
-  if (InterfaceStandin_Frame(mpActiveController != nullptr ? mpActiveController : Sys_Inputs)) SwitchState(kPause, 0);
+  if ((requests & kRequestNewGame) && mnWorldCount > 0) {
+    SwitchState(kTitleEndToNewGame, 0);
+    return;
+  }
+  if (InterfaceStandin_Frame(pad)) SwitchState(kPause, 0);
 }
 
 void UTGame::RenderStateTitleMission() { RenderGameRunning(); }
@@ -198,32 +210,15 @@ void UTGame::UpdateStateStartup(float) {}
 void UTGame::UpdateStateLanguage(float) {}
 void UTGame::UpdateStateMovies(float) {}
 void UTGame::UpdateStateWorldSelect(float) {}
-void UTGame::UpdateStateLoadMission(float) {}
-void UTGame::UpdateStateStartMission(float) {}
-void UTGame::UpdateStatePreRun(float) {}
-void UTGame::UpdateStateRun(float) {}
 void UTGame::UpdateStateBadStreaming(float) {}
 void UTGame::UpdateStateControllerLost(float) {}
 void UTGame::UpdateStateController2Lost(float) {}
-// The world stands still under the overlay's pause; once the menu has
-// closed the game goes back to the title world, the one state that pauses
-// while the run state is not built.
-void UTGame::UpdateStatePause(float dt) {
-  UpdateWorld(dt);
-  if (Overlay::IsPaused() == 0) SwitchState(kTitleRunMission, 0);
-}
 void UTGame::UpdateStateDebugPause(float) {}
 void UTGame::UpdateStateTransition(float) {}
-void UTGame::UpdateStateRestartMission(float) {}
-void UTGame::UpdateStateRestartMissionNow(float) {}
-void UTGame::UpdateStatePreEndMission(float) {}
-void UTGame::UpdateStateEndMission(float) {}
 void UTGame::UpdateStateGameoverScreen(float) {}
-void UTGame::UpdateStateDestroy(float) {}
 void UTGame::UpdateStateBootLogos(float) {}
 void UTGame::UpdateStateShowControllerMap(float) {}
 void UTGame::UpdateStateTitleEndToWorldSelect(float) {}
-void UTGame::UpdateStateTitleEndToNewGame(float) {}
 void UTGame::UpdateStateTitleEndToLoadGame(float) {}
 void UTGame::UpdateStateTitleEndToMinigame(float) {}
 void UTGame::UpdateStateTitleEndToTitle(float) {}

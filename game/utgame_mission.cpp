@@ -1,0 +1,360 @@
+// The game world root's mission states: loading a mission's world (4),
+// starting it (5), the fade-in before play (6), play (7) and its pause (11).
+// Each state runs in numbered steps; a step that waits returns and is tried
+// again next frame.
+//
+// Not here yet: the pre-mission movies (a mission that names one goes on
+// without it, with a message), the transition state (13), the Home Button
+// Menu and controller checks of each state, and the second player's
+// controller.
+#include "ai/aimanager.h"
+#include "ai/aispatialmgr.h"
+#include "character/personsimmgr.h"
+#include "core/db.h"
+#include "core/descmgr.h"
+#include "core/input.h"
+#include "core/snipsys_wii.h"
+#include "entity/componentcontainermgr.h"
+#include "entity/componentfactory.h"
+#include "game/gamestate.h"
+#include "game/mission.h"
+#include "game/persistencemgr.h"
+#include "game/utgame.h"
+#include "game/utgame_city.h"
+#include "host/os.h"
+#include "player/playermgr.h"
+#include "render/lightmgr.h"
+#include "script/vm.h"
+#include "sound/musicmgr.h"
+#include "sound/soundmgr.h"
+#include "stream/citymgr.h"
+#include "stream/citymgrpub.h"
+#include "stream/streammgr.h"
+#include "ui/overlay.h"
+
+namespace {
+
+using Halvoran::Sound::SoundMgr;
+
+constexpr u32 kPauseMenuFn = 0xDE879A82;
+constexpr u32 kButtonMenuFn = 0x5AABF344;
+
+bool CityIdle() {
+  const CityMgr* city = CityMgrPub_GetCityMgr();
+  return city == nullptr || city->isIdle() != 0;
+}
+
+void SetVolumeFactor(float factor) {
+  if (SoundMgr* sound = SoundMgr::GetIfCreated()) sound->SetGlobalVolumeFactor(factor);
+}
+
+float FadeAmount() { return Overlay::mpOverlay != nullptr ? Overlay::mpOverlay->mfFadeAmount : 0.0f; }
+float FadeRate() { return Overlay::mpOverlay != nullptr ? Overlay::mpOverlay->mfFadeRate : 0.0f; }
+void SetFadeRate(float rate) {
+  if (Overlay::mpOverlay != nullptr) Overlay::mpOverlay->mfFadeRate = rate;
+}
+
+float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+
+bool IsFunction(u32 id) {
+  const VM::VarType* v = VM::IsCreated() ? VM::GetVar(id) : nullptr;
+  return v != nullptr && v->type == VM::TYPE_FUNCTION;
+}
+
+void LoadLoadingScreen() {
+  const Mission* m = MissionMgr::GetCurrentMission();
+  Overlay::LoadFadingTexture(m != nullptr ? m->GetLoadingScreenTop() : 0, m != nullptr ? m->GetLoadingScreenBottom() : 0);
+}
+
+}  // namespace
+
+// A mission that cannot be played (no descriptor, or a script of it that
+// does not compile) goes back to the title through the end of the mission.
+bool UTGame::LeaveRefusedMission() {
+  if (MissionMgr::IsMissionRefused() == 0) return false;
+  const Mission* m = MissionMgr::GetCurrentMission();
+  OSReport("UTGame: mission %08X cannot be played (%s); back to the title\n", m->mnId,
+           m->RefusedFile() != nullptr ? m->RefusedFile() : "no \"mission\" descriptor");
+  mbMissionRefused = 1;
+  mbQuitToTitlePending = 1;
+  SwitchState(kEndMission, 0);
+  return true;
+}
+
+void UTGame::UpdateStateLoadMission(float dt) {
+  switch (mnStateStep) {
+    case 0:
+      mnStateStep = 1;
+      return;
+    case 1:
+      if (StreamMgr::GetNumEntries(-1) == 0) mnStateStep = 2;
+      return;
+    case 2:
+      CreateGameManagers(0);
+      if (mbMissionWorld != 0) {
+        MissionMgr::CreateMission(mnMissionToCreate);
+        char path[65], file[65];
+        MissionMgr::GetMissionCityData(path, file);
+        std::snprintf(mazCityPath, sizeof mazCityPath, "%s", path);
+        std::snprintf(mazCityFile, sizeof mazCityFile, "%s", file);
+        mnMissionToCreate = 0;
+      }
+      LoadLoadingScreen();
+      Overlay::SetFadeAmount(1.0f);
+      if (LeaveRefusedMission()) return;
+      SetCityData(mazCityPath, mazCityFile);
+      mnStateStep = 3;
+      return;
+    case 3: {
+      const char* movie = MissionMgr::GetMissionPreMovie(0);
+      if (movie != nullptr && movie[0] != 0) OSReport("UTGame: the mission's movie %s is not played\n", movie);
+      mnStateStep = 1111;
+      return;
+    }
+    case 1111: {
+      if (DB_Pending() != 0) return;
+      // The descriptors that came with the city's data are checked and fixed
+      // up before anything reads them.
+      DescMgr::Fixup();
+      CreateCity();
+      if (const MissionDesc* d = MissionMgr::GetCurrentMissionDesc()) {
+        const f32 ambient[3] = {d->r.get(), d->g.get(), d->b.get()};
+        LightMgr::SetAmbientColor(ambient);
+      }
+      MissionMgr::LoadMission();
+      mnStateStep = 1112;
+      return;
+    }
+    case 1112: {
+      MissionMgr::Update(dt);
+      if (LeaveRefusedMission()) return;
+      const SoundMgr* sound = SoundMgr::GetIfCreated();
+      if (CityIdle() && DB_Pending() == 0 && (sound == nullptr || sound->IsAllSwpBankLoaded() != 0)) mnStateStep = 1113;
+      return;
+    }
+    case 1113:
+      MissionMgr::Update(dt);
+      if (LeaveRefusedMission()) return;
+      if (PersonSimMgr::mpMgr != nullptr) PersonSimMgr::mpMgr->Update(dt);
+      if (MissionMgr::IsMissionLoaded() != 0) {
+        DescMgr::Fixup();
+        mnStateStep = 1114;
+      }
+      return;
+    default:
+      SwitchState(kStartMission, 0);
+      return;
+  }
+}
+
+void UTGame::UpdateStateStartMission(float dt) {
+  if (GameState::isIdle() == 0) return;
+  switch (mnStateStep) {
+    case 0:
+      StartMission();
+      mnStateStep = 1;
+      return;
+    case 1:
+      if (CreateStartMarker() == 1) mnStateStep = 2;
+      return;
+    case 2:
+      FindStartPos();
+      mnStateStep = 3;
+      return;
+    case 3:
+      if (!CityIdle()) return;
+      CreatePlayer();
+      PlayerMgr::SetMovementLocked(1);
+      PlayerMgr::CustomizationSetup(1);
+      ComponentFactoryMgr::Update(0.01f);
+      ComponentContainerMgr::Update(0.01f);
+      PlayerMgr::InitCamera();
+      mnStateStep = 4;
+      return;
+    case 4:
+      if (!CityIdle()) return;
+      AiSpatialMgr::InitCamera();
+      mfStateTimer = 0.0f;
+      mnStateStep = 5;
+      return;
+    case 5:
+      if (!CityIdle()) {
+        mfStateTimer = 0.0f;
+        return;
+      }
+      mfStateTimer += dt;
+      if (mfStateTimer <= 0.5f) return;
+      MissionMgr::MissionPreStartup();
+      mnStateStep = 6;
+      return;
+    case 6:
+      AiManager::Update(dt);
+      MissionMgr::Update(dt);
+      if (MissionMgr::IsMissionPreStartupDone() != 0) mnStateStep = 999;
+      return;
+    default:
+      SwitchState(kPreRun, 0);
+      return;
+  }
+}
+
+void UTGame::UpdateStatePreRun(float dt) {
+  if (GameState::isIdle() == 0) return;
+  switch (mnStateStep) {
+    case 0:
+      Overlay::SetHUD(1);
+      SetVolumeFactor(1.0f);
+      MissionMgr::IsRestart();  // a restart asked for before the start is dropped
+      MusicMgr::mvIsMissionStarted = 0;
+      mnStateStep = 1;
+      return;
+    case 1:
+      if (PersonSimMgr::mpMgr != nullptr) PersonSimMgr::mpMgr->Update(dt);
+      PlayerMgr::Update(mpActiveController, mpPlayer2Controller, dt);
+      mnStateStep = 2;
+      return;
+    case 2:
+      if (!CityIdle() || StreamMgr::isIdle() == 0) return;
+      PlayerMgr::CustomizationSetup(2);
+      mnStateStep = 3;
+      return;
+    case 3:
+      if (Overlay::IsPreloadFinished() == 0) return;
+      PlayerMgr::CustomizationSetup(3);
+      mnStateStep = 5;
+      return;
+    case 5:
+      if (Overlay::IsDynArrayCleared() == 0 || !CityIdle() || StreamMgr::isIdle() == 0) return;
+      if (SoundMgr* sound = SoundMgr::GetIfCreated()) sound->LoadCurrentVO();
+      mfStateTimer = 0.0f;
+      mnStateStep = 6;
+      return;
+    case 6: {
+      const SoundMgr* sound = SoundMgr::GetIfCreated();
+      if (sound == nullptr || sound->IsVOLoaded() != 0) mnStateStep = 7;
+      return;
+    }
+    default: {
+      const Mission* m = MissionMgr::GetCurrentMission();
+      if (m != nullptr && m->mbLoadingScreenLock != 0) {
+        // The mission's script lifts the loading screen itself.
+        PlayerMgr::SetMovementLocked(0);
+        SwitchState(kRun, 0);
+        return;
+      }
+      UpdateWorld(dt);
+      mfStateTimer += dt;
+      Overlay::SetFadeAmount(Clamp01(1.0f - mfStateTimer * 0.5f));
+      if (mfStateTimer < 2.0f) return;
+      mfStateTimer = 0.0f;
+      Overlay::FreeFadingTexture();
+      SwitchState(kRun, 0);
+      PlayerMgr::SetMovementLocked(0);
+      return;
+    }
+  }
+}
+
+void UTGame::UpdateStateRun(float dt) {
+  // The loading screen's fade, once the mission's script has lifted its lock.
+  Mission* mission = MissionMgr::GetCurrentMission();
+  if (mission != nullptr && mission->mbLoadingScreenReleased != 0) {
+    mfStateTimer += dt;
+    Overlay::SetFadeAmount(Clamp01(1.0f - mfStateTimer * 0.5f));
+    if (mfStateTimer >= 2.0f) {
+      mfStateTimer = 0.0f;
+      Overlay::FreeFadingTexture();
+      mission->mbLoadingScreenReleased = 0;
+      MusicMgr::mvIsMissionStarted = 1;
+    }
+  } else if (mfStateTimer < 2.0f) {
+    mfStateTimer += dt;
+    if (mfStateTimer >= 2.0f) {
+      mfStateTimer = 2.0f;
+      MusicMgr::mvIsMissionStarted = 1;
+    }
+  }
+  if (mnStateStep == 0) {
+    mnStateStep = 1;
+    return;
+  }
+  if (GameState::isIdle() == 0) return;
+  const u32 requests = mnWorldRequests;
+  if (requests & kRequestQuitToTitle) {
+    mbQuitToTitlePending = 1;
+    SwitchState(kPreEndMission, 0);
+  }
+  UpdateWorld(dt);
+  if (mnState != kRun) return;
+  SoundMgr* sound = SoundMgr::GetIfCreated();
+  if (MissionMgr::IsRestarting() != 0) {
+    SetFadeRate(2.0f);
+    mfStateTimer = 0.0f;
+    SwitchState(kRestartMission, 0);
+  } else if (MissionMgr::IsRestart() != 0) {
+    SwitchState(kRestartMissionNow, 0);
+  } else if (MissionMgr::IsNextMission() != 0) {
+    ++mnSelectedWorld;
+    SwitchState(kPreEndMission, 0);
+  } else if (MissionMgr::IsGameOver() != 0) {
+    mbGameOver = 1;
+    SwitchState(kPreEndMission, 0);
+  } else if (MissionMgr::IsPlayer1ControllerRequested() != 0) {
+    MissionMgr::WasAbleToSwitchToPlayer1Controller(0);
+  } else if (MissionMgr::IsPlayer2ControllerRequested() != 0) {
+    MissionMgr::WasAbleToSwitchToPlayer2Controller(0);
+  } else if (requests & kRequestTransition) {
+    OSReport("UTGame: transitions are not built; the request is dropped\n");
+  } else if (Overlay::IsPaused() != 0) {
+    if (sound != nullptr && Overlay::IsSoundPaused() != 0) sound->PauseAllSounds(0);
+    SwitchState(kPause, 0);
+  } else {
+    const Overlay* o = Overlay::mpOverlay;
+    const bool mayPause = o != nullptr && o->mbPauseEnabled != 0 && FadeAmount() < 1.0f && FadeRate() == 0.0f &&
+                          (mission == nullptr || mission->mbLoadingScreenLock == 0);
+    const Input* pad = mpActiveController != nullptr ? mpActiveController : Sys_Inputs;
+    const u32 pressed = mayPause && pad != nullptr ? pad->pressed : 0;
+    u32 menu = 0;
+    if ((pressed & INPUT_BUTTON_1) && GameState::isAutoSaving() == 0) {
+      menu = kPauseMenuFn;
+    } else if (pressed & INPUT_BUTTON_2) {
+      menu = kButtonMenuFn;
+    }
+    if (menu != 0 && IsFunction(menu) && Overlay::RunUser(menu, 1, 1, 0) != 0) {
+      if (sound != nullptr) sound->PauseAllSounds(0);
+      SwitchState(kPause, 0);
+    }
+  }
+}
+
+void UTGame::UpdateStatePause(float dt) {
+  UpdateWorld(dt);
+  // STANDIN for the title's menus: the title world pauses under the disc's
+  // pause menu and goes back to itself when it closes.
+  if (mbMissionWorld == 0 || MissionMgr::GetCurrentMission() == nullptr) {
+    if (Overlay::IsPaused() == 0) SwitchState(kTitleRunMission, 0);
+    return;
+  }
+  if (Overlay::mpOverlay != nullptr && Overlay::mpOverlay->mnState == Overlay::STATE_GAME_LOCK) return;
+  if (MissionMgr::IsPlayer1ControllerRequested() != 0) {
+    MissionMgr::WasAbleToSwitchToPlayer1Controller(0);
+    return;
+  }
+  SoundMgr* sound = SoundMgr::GetIfCreated();
+  const u32 requests = mnWorldRequests;
+  if (requests & kRequestResumeGame) {
+    GameState::CancelMission(0);
+    GameState::CancelGame(0);
+    GameState::CancelOptions();
+    SwitchState(kPreEndMission, 0);
+  } else if (requests & kRequestAbandonGame) {
+    mbAbandonPending = 1;
+    SwitchState(kPreEndMission, 0);
+  } else if (requests & kRequestQuitToTitle) {
+    mbQuitToTitlePending = 1;
+    SwitchState(kPreEndMission, 0);
+  } else if (Overlay::IsPaused() == 0) {
+    if (sound != nullptr) sound->ResumeAllSounds();
+    SwitchState(kRun, 0);
+  }
+}

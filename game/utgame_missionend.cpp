@@ -1,0 +1,246 @@
+// The game world root's states that restart a failed mission at its
+// checkpoint (14, 15) and end a mission (16, 17, 19): the fade to black, the
+// teardown of the mission's world, and the choice of what follows (the next
+// mission, or the title). And the way from the title world into a new game
+// (28), through the title world's teardown.
+//
+// Not here yet: the post-mission movie (the teardown goes on without it),
+// the game-over screen (18) and the credits after a game over, the Home
+// Button Menu and controller checks of each state.
+#include "ai/aimanager.h"
+#include "components/objectlockcomponent.h"
+#include "game/gamestate.h"
+#include "game/interface_standin.h"
+#include "game/gameroot_descs.h"
+#include "game/mission.h"
+#include "game/utgame.h"
+#include "host/os.h"
+#include "script/dscriptmgr.h"
+#include "script/vm.h"
+#include "sound/soundmgr.h"
+#include "stream/citymgr.h"
+#include "stream/citymgrpub.h"
+#include "stream/streammgr.h"
+#include "ui/overlay.h"
+#include "ui/subtitlemgr.h"
+
+namespace {
+
+using Halvoran::Sound::SoundMgr;
+
+constexpr u32 kPostMissionFn = 0xD8808029;
+
+bool CityIdle() {
+  const CityMgr* city = CityMgrPub_GetCityMgr();
+  return city == nullptr || city->isIdle() != 0;
+}
+
+void SetVolumeFactor(float factor) {
+  if (SoundMgr* sound = SoundMgr::GetIfCreated()) sound->SetGlobalVolumeFactor(factor);
+}
+
+float FadeAmount() { return Overlay::mpOverlay != nullptr ? Overlay::mpOverlay->mfFadeAmount : 0.0f; }
+
+bool IsFunction(u32 id) {
+  const VM::VarType* v = VM::IsCreated() ? VM::GetVar(id) : nullptr;
+  return v != nullptr && v->type == VM::TYPE_FUNCTION;
+}
+
+}  // namespace
+
+void UTGame::UpdateStateRestartMission(float dt) {
+  if (GameState::isIdle() == 0) return;
+  UpdateWorld(dt);
+  mfStateTimer += dt;
+  if (mnStateStep == 0) {
+    SetVolumeFactor(0.0f);
+    mnStateStep = 1;
+    return;
+  }
+  if (mfStateTimer < 3.0f) return;
+  SetVolumeFactor(1.0f);
+  SwitchState(kRestartMissionNow, 0);
+}
+
+// The city and the game managers stay: the run ends, the player goes (and
+// with it the world's objects), and the mission starts again behind its
+// loading screen.
+void UTGame::UpdateStateRestartMissionNow(float) {
+  if (GameState::isIdle() == 0) return;
+  MissionMgr::FinishMission();
+  AiManager::Flush();
+  DestroyPlayer();
+  SubtitleMgr::Stop();
+  const Mission* m = MissionMgr::GetCurrentMission();
+  Overlay::LoadFadingTexture(m != nullptr ? m->GetLoadingScreenTop() : 0, m != nullptr ? m->GetLoadingScreenBottom() : 0);
+  Overlay::SetFadeAmount(1.0f);
+  SwitchState(kStartMission, 0);
+}
+
+void UTGame::UpdateStatePreEndMission(float dt) {
+  if (GameState::isIdle() == 0) return;
+  switch (mnStateStep) {
+    case 0:
+      Overlay::SetHUD(0);
+      if (SoundMgr* sound = SoundMgr::GetIfCreated()) sound->ResumeAllSounds();
+      SetVolumeFactor(0.0f);
+      mfStateTimer = 0.0f;
+      mnStateStep = 1;
+      return;
+    case 1:
+      mfStateTimer += dt;
+      if (mfStateTimer <= 2.0f) return;
+      if (Overlay::mpOverlay != nullptr) Overlay::mpOverlay->mfFadeRate = 1.0f;
+      mnStateStep = 2;
+      return;
+    default:
+      if (MissionMgr::IsMissionFadeAtEnd() != 0 && FadeAmount() < 1.0f) return;
+      if (mbAbandonPending != 0) {
+        MissionMgr::AbandonMission();
+        mbAbandonPending = 0;
+      }
+      Overlay::SetCutsceneRenderBar(0.0f);
+      SwitchState(kEndMission, 0);
+      SetVolumeFactor(1.0f);
+      if (SoundMgr* sound = SoundMgr::GetIfCreated()) sound->HandleEventGroup(0, 0, nullptr);
+      return;
+  }
+}
+
+int UTGame::internalUpdateMissionDelete(float, bool) {
+  switch (mnStateStep) {
+    case 0:
+      if (!CityIdle()) return 0;
+      if (const char* movie = MissionMgr::GetMissionPostMovie()) {
+        if (MissionMgr::IsMissionSucceeded() != 0) OSReport("UTGame: the mission's movie %s is not played\n", movie);
+      }
+      MissionMgr::FinishMission();
+      ObjectLockComponent_ForceUnlockAll();
+      AiManager::Flush();
+      DestroyPlayer();
+      MissionMgr::DestroyMission();
+      mnStateStep = 1;
+      return 0;
+    case 1:
+      // The city's shutdown gives back its cells and objects; the managers
+      // go once it is dead.
+      if (mpCity != nullptr) DeleteCity();
+      mnStateStep = 2;
+      return 0;
+    case 2:
+      DestroyGameManagers(0);
+      FlushCityData();
+      mnStateStep = 3;
+      return 0;
+    case 3:
+      if (StreamMgr::FlushDelayedDelete() != 0) return 0;
+      StreamMgr::ReleaseCityMemory();
+      mnStateStep = 4;
+      return 0;
+    case 4:
+      if (StreamMgr::isIdle() == 0 || StreamMgr::FlushDelayedDelete() != 0) return 0;
+      GameState::FlushMission();
+      mnStateStep = 2222;
+      return 0;
+    case 2222:
+      mnStateStep = 2223;
+      return 0;
+    default:
+      return 1;
+  }
+}
+
+void UTGame::UpdateStateEndMission(float dt) {
+  if (internalUpdateMissionDelete(dt, true) == 0) return;
+  Overlay* o = Overlay::mpOverlay;
+  // A disc without the post-mission function (or a refused mission) goes on
+  // at once instead of waiting for a continue that nothing would give.
+  const bool go = mbMissionRefused != 0 || !IsFunction(kPostMissionFn) || (o != nullptr && o->mbContinueRequested != 0);
+  if (go) {
+    if (o != nullptr) o->mbContinueRequested = 0;
+    mbPostMissionCallDue = 1;
+    mbMissionRefused = 0;
+    if (mbQuitToTitlePending != 0) {
+      mbQuitToTitlePending = 0;
+      mbMissionWorld = 0;
+      SwitchState(kTitleLoadTitle, 0);
+    } else if (mbGameOver != 0) {
+      mbCredits = 1;
+      mbMissionWorld = 0;
+      SwitchState(kTitleLoadTitle, 0);
+    } else {
+      SwitchState(kLoadMission, 0);
+    }
+    return;
+  }
+  if (mbPostMissionCallDue != 0) {
+    mbPostMissionCallDue = 0;
+    DScriptMgr::Call(kPostMissionFn, 0, -1);
+  }
+}
+
+void UTGame::UpdateStateDestroy(float dt) {
+  if (internalUpdateMissionDelete(dt, false) != 0) mnDone = 1;
+}
+
+// The title world's teardown, then a new game in the first world that starts
+// one.
+int UTGame::internalUpdateTitleEnd(float) {
+  switch (mnStateStep) {
+    case 0:
+      if (GameState::isIdle() != 0) mnStateStep = 1;
+      return 0;
+    case 1:
+      ObjectLockComponent_ForceUnlockAll();
+      AiManager::Flush();
+      DestroyPlayer();
+      if (SoundMgr* sound = SoundMgr::GetIfCreated()) sound->StopAll();
+      mnStateStep = 2;
+      return 0;
+    case 2:
+      if (mpCity != nullptr) DeleteCity();
+      DestroyGameManagers(0);
+      FlushCityData();
+      mnStateStep = 3;
+      return 0;
+    case 3:
+      if (StreamMgr::FlushDelayedDelete() != 0) return 0;
+      StreamMgr::ReleaseCityMemory();
+      mnStateStep = 4;
+      return 0;
+    case 4:
+      if (StreamMgr::isIdle() == 0 || StreamMgr::FlushDelayedDelete() != 0) return 0;
+      mnStateStep = 5;
+      return 0;
+    default:
+      mbMissionWorld = 0;
+      mnSelectedWorld = 0;
+      ReleaseTitleTextures();
+      Overlay::FreeContinuePrompt();
+      Overlay::SetHUD(0);
+      // The title world's interface goes with it (its textures are stream
+      // entries, and the mission's load waits for the stream manager to hold
+      // none); the mission's scripts build their own.
+      Overlay::RemoveAllElements();
+      InterfaceStandin_Reset();
+      GameState::FlushMission();
+      return 1;
+  }
+}
+
+void UTGame::UpdateStateTitleEndToNewGame(float dt) {
+  if (internalUpdateTitleEnd(dt) == 0) return;
+  for (int i = 0; i < mnWorldCount; ++i) {
+    if (mapWorlds[i]->isnewgamestartworld.get() != 0) {
+      mnSelectedWorld = i;
+      break;
+    }
+  }
+  if (mnAlternateStart != 0) {
+    for (int i = 0; i < mnWorldCount; ++i) {
+      if (mapWorlds[i]->mission.get() == mnAlternateStart) mnSelectedWorld = i;
+    }
+    mnAlternateStart = 0;
+  }
+  StartNewGame();
+}
