@@ -13,6 +13,7 @@
 #include "ai/actionfacing.h"
 #include "ai/actionplayanimation.h"
 #include "ai/aigoalmgr.h"
+#include "ai/movactions.h"
 #include "tests/ai/npc_fixture.h"
 
 namespace npctest {
@@ -59,6 +60,20 @@ function sure_goals(npc, outcome) act_creategoal(0, 1, sure_plan) end
 function sure_plan(npc) act_throw({x = 5, y = 0, z = 15}, 10, 1, 0.2, 1, 2, 4) end
 function wild_goals(npc, outcome) act_creategoal(0, 1, wild_plan) end
 function wild_plan(npc) act_throw({x = 5, y = 0, z = 15}, 10, 1, 0.2, 0, 2, 4) end
+
+function runaway_goals(npc, outcome) act_creategoal(0, 1, runaway_plan) end
+function runaway_plan(npc)
+  mov_setpos({x = 5, y = 0, z = 17.5})
+  mov_runawayto(0.3, 5, 20)
+end
+function flexible_goals(npc, outcome) act_creategoal(0, 1, flexible_plan) end
+function flexible_plan(npc)
+  mov_setpos({x = 5, y = 0, z = 8})
+  mov_movetoflexible(0.8, 0, 0.5)
+  mov_setposhome()
+  mov_movetoflexible(2.0, 0, 0.5)
+  gen_restartplan()
+end
 
 function walk_goals(npc, outcome) act_creategoal(0, 1, walk_plan) end
 function walk_plan(npc)
@@ -239,6 +254,30 @@ TEST_F(AiActionsTest, ThrowsHitWithFullAccuracyAndMissWithinTheMissRangeWithout)
     for (int f = 0; f < 600 && body->mnState == kPsThrow; ++f) Frames(1);
     EXPECT_EQ(npc->mVars.mnFlags & AiNpcVariables::kFlagBusy, 0) << "the throw's action went: " << i;
   }
+}
+
+// The run-away move's speed falls from 1 near its target to the far speed
+// far from it; the flexible move halves its speed near its target on every
+// pass, down to 0.25.
+TEST_F(AiActionsTest, RunAwayAndFlexibleMovesSetTheirSpeedByTheDistance) {
+  AiNpc* npc = Villager({5, 0, 5}, "runaway_goals");
+  ASSERT_NE(npc, nullptr);
+  Frames(2);
+  auto* away = dynamic_cast<MovRunAwayTo*>(npc->mGoalMgr.Plan().Current());
+  ASSERT_NE(away, nullptr);
+  const float dist = std::hypot(npc->mVars.mpPersonSim->mvPos.x - 5.0f, npc->mVars.mpPersonSim->mvPos.z - 17.5f);
+  EXPECT_NEAR(away->mSteer.mfSpeed, 0.7f * (1.0f - (dist - 5.0f) / 15.0f) + 0.3f, 1e-4f);
+  EXPECT_NEAR(dist, 12.5f, 0.1f);
+
+  npc->mGoalMgr.Init(npc, IdOf("flexible_goals"), 0);
+  std::vector<float> speeds;  // of the first move, at each pass
+  for (int frame = 0; frame < 1200 && speeds.size() < 3; ++frame) {
+    Frames(1);
+    if (npc->mGoalMgr.Plan().CurrentStep() != 2) continue;
+    const float speed = static_cast<MovMoveTo*>(npc->mGoalMgr.Plan().Current())->mSteer.mfSpeed;
+    if (speeds.empty() || speeds.back() != speed) speeds.push_back(speed);
+  }
+  EXPECT_EQ(speeds, (std::vector<float>{0.4f, 0.25f}));
 }
 
 TEST_F(AiActionsTest, AWalkToAPointEndsWithinItsArrivalRadius) {
