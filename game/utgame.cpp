@@ -24,6 +24,7 @@
 #include "physics/triggermgr.h"
 #include "game/gameroot.h"
 #include "player/playermgr.h"
+#include "render/extlightmgr.h"
 #include "render/lightmgr.h"
 #include "render/skydome.h"
 #include "script/dscriptmgr.h"
@@ -153,6 +154,7 @@ UnittestRoot* UTGame::Create() {
   // 4. Script interfaces.
   MusicMgr::RegisterTalmyrInterface();
   StreamMgr::RegisterTalmyrFunctions();
+  ExtLightMgr::RegisterTalmyrFunctions();
   TimeScale::RegisterTalmyrFunctions();
   RegisterTalmyr();
   // 5. The physics kit and the triggers.

@@ -89,11 +89,12 @@ class ExplosionTest : public scene::SceneTest {
     LoadArchetypes(kArchetypes);
     OfferBox("crate_ics", 0.5f);
     OfferFloor("floor_ics");
-    DecalMgr::ResetRequests();
+    DecalMgr::Create();
   }
   void TearDown() override {
     ExplosionComponent::SetHealthHook(nullptr);
     ExplosionComponent::SetDecalHook(nullptr);
+    DecalMgr::Destroy();
     SceneTest::TearDown();
   }
 
@@ -202,22 +203,27 @@ TEST_F(ExplosionTest, AScorchDecalMarksTheSurfaceBelow) {
   };
   for (const Case& c : {Case{{1, 1, 2}, true, Id("scorch"), true}, Case{{1, 3, 2}, true, Id("scorch"), false},
                         Case{{1, 1, 2}, false, Id("scorch"), false}, Case{{1, 1, 2}, true, 0, false}}) {
-    DecalMgr::ResetRequests();
+    DecalMgr::Flush();
     decals.decal = c.decalSurface ? 1 : 0;
     ComponentContainer* bomb = MakeAt("bomb", c.at);
     Find<ExplosionComponent>(bomb)->mParams.decaltexture = c.decal;
     Frame();
     bomb->SendMsg(Id("boom"), 0);
-    EXPECT_EQ(DecalMgr::GetNumRequests(), c.expected ? 1 : 0) << c.at.y << c.decalSurface << c.decal;
-    if (c.expected && DecalMgr::GetNumRequests() == 1) {
-      const DecalMgr::Request& r = DecalMgr::GetLastRequest();
-      EXPECT_NEAR(r.position.x, 1.0f, 1e-5f);
-      EXPECT_NEAR(r.position.y, 0.0f, 0.06f);
-      EXPECT_NEAR(r.position.z, 2.0f, 1e-5f);
-      EXPECT_NEAR(r.normal.y, 1.0f, 1e-3f);
-      EXPECT_FALSE(r.hasDirection);
-      EXPECT_EQ(r.size, 1.5f);
-      EXPECT_EQ(static_cast<u32>(r.decalId), Id("scorch"));
+    const DecalMgr::Group* scorches = DecalMgr::GetGroup(0);
+    ASSERT_NE(scorches, nullptr);
+    EXPECT_EQ(scorches->count, c.expected ? 1 : 0) << c.at.y << c.decalSurface << c.decal;
+    if (c.expected && scorches->count == 1) {
+      // A 1.5-unit square on the floor, centred under the blast.
+      const DecalMgr::Quad& q = scorches->quads[0];
+      EXPECT_EQ(q.texture, Id("scorch"));
+      const V_t centre{q.origin.x + 0.5f * (q.edge1.x + q.edge2.x), q.origin.y + 0.5f * (q.edge1.y + q.edge2.y),
+                       q.origin.z + 0.5f * (q.edge1.z + q.edge2.z)};
+      EXPECT_NEAR(centre.x, 1.0f, 1e-5f);
+      EXPECT_NEAR(centre.y, DecalMgr::kLift, 0.06f);
+      EXPECT_NEAR(centre.z, 2.0f, 1e-5f);
+      EXPECT_NEAR(std::fabs(q.edge1.x) + std::fabs(q.edge1.z), 1.5f, 1e-4f);
+      EXPECT_NEAR(q.edge1.y, 0.0f, 1e-3f) << "flat on the floor";
+      EXPECT_NEAR(q.edge2.y, 0.0f, 1e-3f);
     }
     bomb->Release();
     Frame();
