@@ -15,6 +15,7 @@
 #include "player/playerinput.h"
 #include "player/playermgr.h"
 #include "player/cameradescs.h"
+#include "render/halodesc.h"
 #include "game/mcmgr_wii.h"
 #include "game/mission.h"
 #include "host/os.h"
@@ -122,4 +123,5 @@ void Game_RegisterDesc() {
   Check(Halvoran::Sound::SoundDesc_Register(), "of the sounds");
   Check(EffectDesc_Register(), "effect or gammaramp");
   Check(OverlayDesc_Register(), "overlay");
+  Check(HaloDesc_Register(), "halodesc");
 }

@@ -12,6 +12,7 @@
 
 #include "core/snipheap.h"
 #include "core/snipmath.h"
+#include "host/bigendian.h"
 #include "host/gx/gx.h"
 #include "host/types.h"
 

@@ -1,13 +1,17 @@
 // The written scene of the world-effect pictures: a lit checker ground seen
 // from a little above, under a night-blue clear, with the render manager
 // running, and the small textures the effects draw with (a soft round spot, a
-// scorch ring, a drip streak), made here so the pictures need no disc.
+// scorch ring, a drip streak, a glow), made here so the pictures need no
+// disc and named as a descriptor file names them ("fx_glow").
 #pragma once
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "core/crc32.h"
+#include "core/descmgr.h"
 #include "render/core/scene.h"
 #include "render/rendermgr.h"
 #include "tests/render/goldenfixture.h"
@@ -17,10 +21,11 @@
 
 namespace worldfxscene {
 
-constexpr u32 kGroundTexture = 0x6A0D0001;
-constexpr u32 kSpotTexture = 0x6A0D0002;
-constexpr u32 kRingTexture = 0x6A0D0003;
-constexpr u32 kStreakTexture = 0x6A0D0004;
+inline const u32 kGroundTexture = Halvoran::Crc32("fx_ground").Value();
+inline const u32 kSpotTexture = Halvoran::Crc32("fx_spot").Value();
+inline const u32 kRingTexture = Halvoran::Crc32("fx_ring").Value();
+inline const u32 kStreakTexture = Halvoran::Crc32("fx_streak").Value();
+inline const u32 kGlowTexture = Halvoran::Crc32("fx_glow").Value();
 
 inline Mtx_t At(f32 x, f32 y, f32 z) {
   Mtx_t m;
@@ -52,6 +57,13 @@ class WorldFxGoldenTest : public GoldenTest {
               return Rgba{255, 255, 255, static_cast<int>(a * 255)};
             }),
             32, 32, GX_TF_RGBA8);
+    // Colour falling off from the centre: what additive glows draw with.
+    Texture(kGlowTexture, Image([](f32 u, f32 v) {
+              const f32 r = std::sqrt((u - 0.5f) * (u - 0.5f) + (v - 0.5f) * (v - 0.5f)) * 2.0f;
+              const int c = static_cast<int>((r >= 1.0f ? 0.0f : (1.0f - r) * (1.0f - r)) * 255);
+              return Rgba{c, c, c, 255};
+            }),
+            32, 32, GX_TF_RGBA8);
     // A dark ring with a burnt orange rim: a scorch mark.
     Texture(kRingTexture, Image([](f32 u, f32 v) {
               const f32 r = std::sqrt((u - 0.5f) * (u - 0.5f) + (v - 0.5f) * (v - 0.5f)) * 2.0f;
@@ -69,6 +81,7 @@ class WorldFxGoldenTest : public GoldenTest {
   }
   void TearDown() override {
     RenderMgr_Delete();
+    if (mpDescs) DescMgr::Destroy();
     Scene_Delete(mScene);
     GoldenTest::TearDown();
   }
@@ -88,17 +101,34 @@ class WorldFxGoldenTest : public GoldenTest {
     return rgba;
   }
 
+  static constexpr GoldenLight kLight{{0.5f, 0.5f, 0.55f, 1.0f}, {-0.2f, 1.0f, 0.3f, 0.0f}};
+
   // The camera from eye to target, a soft light from above, and the ground
-  // queued in the opaque bin.
-  void StartFrame(const V_t& eye, const V_t& target) {
-    StartSceneFrame(mScene, eye, target, GoldenLight{{0.5f, 0.5f, 0.55f, 1.0f}, {-0.2f, 1.0f, 0.3f, 0.0f}});
+  // queued in the opaque bin (unless the picture is of what lies below it).
+  void StartFrame(const V_t& eye, const V_t& target, bool ground = true) {
+    StartSceneFrame(mScene, eye, target, kLight);
+    if (!ground) return;
     if (!mGroundLoaded) mGround.Load(discwriter::GroundMesh(8.0f, kGroundTexture));
     mGroundLoaded = true;
     mGroundPlace = At(0, 0, 0);
     RenderObj_AddMtx(RENDERBIN_OPAQUE, 0, mGround.Mesh(), &mGroundPlace);
   }
 
+  // Loads the text of a descriptor file, as the game does at start.
+  void LoadDescriptors(bool (*registerType)(), const std::string& text) {
+    if (!mpDescs) DescMgr::Create(DescMgr::kGameHeapSize);
+    mpDescs = true;
+    ASSERT_TRUE(registerType());
+    std::vector<char> buffer(text.begin(), text.end());
+    ASSERT_EQ(DescMgr::AddXML(buffer.data(), static_cast<int>(buffer.size()), 1, "test.ddf"), 1);
+    DescMgr::Fixup();
+  }
+
+  // Moves the camera without starting a frame (what a frame's camera update does).
+  void Aim(const V_t& eye, const V_t& target) { StartSceneFrame(mScene, eye, target, kLight); }
+
   Scene* mScene = nullptr;
+  bool mpDescs = false;
   LoadedMesh mGround;
   bool mGroundLoaded = false;
   Mtx_t mGroundPlace;
