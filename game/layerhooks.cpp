@@ -30,6 +30,7 @@
 #include "render/fontset.h"
 #include "render/components/meshcomponent.h"
 #include "render/homemenu.h"
+#include "render/texanimmgr.h"
 #include "sound/soundmgr.h"
 #include "stream/characterassets.h"
 #include "stream/meshentryops.h"
@@ -88,6 +89,12 @@ void Game_InstallLayerHooks() {
       },
       [](void* entry, void* key) { static_cast<TexRomStr*>(entry)->DeleteResolveCallback(host::Arena_ToOffset(key)); },
   });
+  // Animated textures stream their frames in as texture entries.
+  static const TexAnimMgr::FrameStreams kFrameStreams = {
+      [](u32 id) -> void* { return TexRomStr::Create(id, 0, 0); },
+      [](void* entry) { static_cast<TexRomStr*>(entry)->Delete(0); },
+  };
+  TexAnimMgr::SetFrameStreams(&kFrameStreams);
   // Persons of the movement mode "normal" walk as character proxies, which
   // ask seeker fumes before pushing them.
   LocoMotion_SetMakers({CreateHavokLocoMotion, LocoMotion_GetMakers().splineProxy});

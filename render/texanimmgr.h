@@ -1,30 +1,88 @@
-// The animated-texture manager as texture registration needs it: textures
-// that carry animation frames are filed under their name when registered and
-// unfiled when removed. It lives as long as the stream manager, which creates
-// and destroys it.
+// The animated-texture manager: flip-book animation of textures that carry
+// frames. Each frame of the game every animation advances; at a frame change
+// the texture's name is re-pointed at the frame's texture object, so every
+// mesh drawing with the name shows the new frame without knowing of it. The
+// frames' own textures stream in through entries the manager holds and may
+// arrive late: until a frame's texture is there, the previous frame stays.
 //
-// STANDIN for the animated-texture manager: it files the textures but keeps
-// no animation state, requests no frames and never changes the frame shown.
+// Texture registration adds and removes animated textures; the stream
+// manager creates and destroys the manager; the world update advances it.
+// Main thread only.
 #pragma once
 
+#include "core/snipheap.h"
 #include "host/types.h"
+#include "render/core/texrom.h"
 
-struct TexRom;
+struct HashFixed;
+struct TextureObject_t;
 
-class TexAnimMgr {
+class TexRomAnimHelper : public HeapAllocated {
  public:
-  // Files the texture under its name field; the table (127 textures) is made
-  // on first use, and an insertion into a full table is dropped.
-  static void AddTexRom(TexRom* texture);
-  // Unfiles the texture of that name; nothing when none is filed.
-  static void RemoveTexRom(u32 name);
-  // The texture filed under the name, or null.
-  static TexRom* Find(u32 name);
-  // Once a frame in the world update: the stand-in has no frames to advance.
-  static void Update(float dt);
+  explicit TexRomAnimHelper(TexRom* texture) : mpTexRom(texture) {}
+  // Asks for the frames' textures (when streams are installed) and counts
+  // the frames present.
+  void ExecuteAnimFrameStreams();
+  // Gives back the frames' entries.
+  void ReleaseFrameStreams();
+  // One step of dt seconds.
+  void Update(float dt);
+  // Puts the base image back under the texture's name (before the frames go).
+  void RestoreBase();
+
+  s16 CurrentFrame() const { return mnFrame; }
+  s16 FrameCount() const { return mnCount; }
+  void* FrameEntry(u32 slot) const { return slot < TEXROM_NUM_FRAMES ? mapFrames[slot] : nullptr; }
+
+ private:
+  u32 FrameName(int n) const { return mpTexRom->frames[n - 1].id.get(); }
+  f32 FrameTime(int n) const { return n == 0 ? mpTexRom->baseTime.get() : mpTexRom->frames[n - 1].time.get(); }
+
+  s16 mnFrame = 0;  // 0 the base image, n animation frame n
+  s16 mnCount = 1;  // 1 + the frames present
+  f32 mfTime = 0.0f;
+  TexRom* mpTexRom;
+  void* mapFrames[TEXROM_NUM_FRAMES] = {};
+  TextureObject_t* mpBase = nullptr;  // the object under the base name when the animation first ran
+};
+
+class TexAnimMgr : public HeapAllocated {
+ public:
+  static constexpr u32 kBuckets = 32;
+  static constexpr u32 kNodes = 127;
+
+  // How frames stream in (the stream manager's texture entries); without them
+  // the frames are counted and never asked for.
+  struct FrameStreams {
+    void* (*acquire)(u32 name);
+    void (*release)(void* entry);
+  };
+  static void SetFrameStreams(const FrameStreams* streams);
+
   static void Create();
-  // Deletes the table.
   static void Destroy();
-  // Between Create and Destroy.
-  static bool IsCreated();
+  static bool IsCreated() { return mpMgr != nullptr; }
+
+  // Files the texture under its name field (the manager is made when
+  // missing) and starts its animation; a full table drops the insertion.
+  static void AddTexRom(TexRom* texture);
+  // Unfiles the texture; its animation puts the base image back and gives
+  // its frames back. Nothing when none is filed under the name.
+  static void RemoveTexRom(u32 name);
+  static TexRom* Find(u32 name);
+  static TexRomAnimHelper* FindAnim(u32 name);
+  // Once a frame in the world update.
+  static void Update(float dt);
+
+  static TexAnimMgr* mpMgr;
+  static FrameStreams sStreams;
+
+ private:
+  TexAnimMgr();
+  ~TexAnimMgr();
+  static void UpdateCB(HashFixed* table, u32 key, void* helper, void* user);
+  static void DeleteCB(HashFixed* table, u32 key, void* helper, void* user);
+
+  HashFixed* mpTextures;
+  HashFixed* mpAnims;
 };
