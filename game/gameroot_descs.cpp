@@ -16,6 +16,7 @@
 #include "player/playermgr.h"
 #include "player/cameradescs.h"
 #include "render/halodesc.h"
+#include "render/raindesc.h"
 #include "game/mcmgr_wii.h"
 #include "game/mission.h"
 #include "host/os.h"
@@ -124,4 +125,5 @@ void Game_RegisterDesc() {
   Check(EffectDesc_Register(), "effect or gammaramp");
   Check(OverlayDesc_Register(), "overlay");
   Check(HaloDesc_Register(), "halodesc");
+  Check(RainDesc_Register(), "rain");
 }

@@ -1,5 +1,7 @@
 #include "game/layerhooks.h"
 
+#include <cmath>
+
 #include "ai/aihooks.h"
 #include "ai/ainpc.h"
 #include "ai/aivomanager.h"
@@ -17,6 +19,7 @@
 #include "physics/explosioncomponent.h"
 #include "player/playerhooks.h"
 #include "player/playerinput.h"
+#include "player/playermgr.h"
 #include "player/playermgrhooks.h"
 #include "game/mission.h"
 #include "game/timescale.h"
@@ -30,10 +33,12 @@
 #include "render/fontset.h"
 #include "render/components/meshcomponent.h"
 #include "render/homemenu.h"
+#include "render/rainmgr.h"
 #include "render/texanimmgr.h"
 #include "sound/soundmgr.h"
 #include "stream/characterassets.h"
 #include "stream/meshentryops.h"
+#include "stream/citymgr.h"
 #include "stream/citymgrpub.h"
 #include "stream/datasetfixups.h"
 #include "stream/icsstr.h"
@@ -95,6 +100,19 @@ void Game_InstallLayerHooks() {
       [](void* entry) { static_cast<TexRomStr*>(entry)->Delete(0); },
   };
   TexAnimMgr::SetFrameStreams(&kFrameStreams);
+  // Rain asks how fast player 1 runs and whether the player is outdoors.
+  RainMgr::SetHooks({
+      [](f32* speed) {
+        const V_t* v = PlayerMgr::GetVel(0);
+        if (v == nullptr) return false;
+        *speed = std::sqrt(v->x * v->x + v->y * v->y + v->z * v->z);
+        return true;
+      },
+      [] {
+        const CityMgr* city = CityMgrPub_GetCityMgr();
+        return city != nullptr && city->IsPlayerOutdoor() != 0;
+      },
+  });
   // Persons of the movement mode "normal" walk as character proxies, which
   // ask seeker fumes before pushing them.
   LocoMotion_SetMakers({CreateHavokLocoMotion, LocoMotion_GetMakers().splineProxy});

@@ -13,11 +13,11 @@
 #include "components/zonecomponent.h"
 #include "components/zonelist.h"
 #include "components/zoneproperties.h"
-#include "core/standincalls.h"
 #include "entity/componentcontainer.h"
 #include "entity/componentcontainermgr.h"
 #include "host/physics/world.h"
 #include "physics/havokphysics.h"
+#include "render/rainmgr.h"
 #include "render/rendermgr.h"
 #include "sound/musicmgr.h"
 #include "tests/physics/scene_fixture.h"
@@ -383,11 +383,7 @@ TEST_F(ZoneTest, AZoneWhosePropertiesGoFirst) {
 // changes nothing.
 TEST_F(ZoneTest, EachPropertyActsForItsPersons) {
   Zone("all", "everything", 5.0f, {0, 0, 0}, 3.0f);
-  auto rainCalls = [] {
-    int n = 0;
-    for (u32 i = 0; i < StandinCalls_Count(); ++i) n += std::string(StandinCalls_Get(i)) == "RainMgr::Enable" ? 1 : 0;
-    return n;
-  };
+  RainMgr::Create(0);
   const struct {
     int player;
     bool fogAndMusic, soundAndRain;
@@ -396,13 +392,13 @@ TEST_F(ZoneTest, EachPropertyActsForItsPersons) {
     SCOPED_TRACE(c.player);
     FogZoneComponent::SetDefaultFog();
     MusicMgr::smnPlaylistEntries = 0;
-    StandinCalls_Clear();
+    RainMgr::Disable();
     PersonSim* p = Person(c.player, {0, 0, 0});
     Frame();
     EXPECT_EQ(Fog().start, c.fogAndMusic ? 3.0f : 10.0f);
     EXPECT_EQ(MusicMgr::smnPlaylistEntries, c.fogAndMusic ? 1 : 0);
     EXPECT_EQ(p->mnAmbientSound, c.soundAndRain ? Id("hum") : 0u);
-    EXPECT_EQ(rainCalls(), c.soundAndRain ? 1 : 0);
+    EXPECT_EQ(RainMgr::mpMgr->IsEnabled(), c.soundAndRain);
     EXPECT_EQ(p->mfZoneDamage, 0.2f);
     EXPECT_NE(p->mpWindZone, nullptr);
     MoveTo(p, {20, 0, 0});
@@ -414,6 +410,7 @@ TEST_F(ZoneTest, EachPropertyActsForItsPersons) {
   Frame();
   EXPECT_EQ(Fog().start, 10.0f) << "the inactive fog zone wins with the default fog";
   EXPECT_EQ(player->mnAmbientSound, Id("hum")) << "the inactive sound zone wins and changes nothing";
+  RainMgr::Destroy();
 }
 
 // Zones and bodies that come and go inside the world's step: the world holds
