@@ -12,6 +12,7 @@
 #include "core/snipsys_wii.h"
 #include "player/inputmgr.h"
 #include "render/moviewii.h"
+#include "render/underwatereffect.h"
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
 #include "sound/musicmgr.h"
@@ -85,6 +86,8 @@ Overlay::~Overlay() {
   }
   delete mpMovie;
   mpMovie = nullptr;
+  if (mpUnderwaterEffect != nullptr) UnderwaterEffect::Destroy();
+  mpUnderwaterEffect = nullptr;
   if (mbMovieSoundsPaused) ResumeSounds();
   for (int layer = 0; layer < kNumLayers; ++layer) {
     for (int i = 0; i < manLayerCount[layer]; ++i) delete mapLayers[layer][i];
@@ -664,6 +667,7 @@ void Overlay::Update(Input* in1, Input* in2, float dt) {
   const int paused = IsPaused() || o->mnSystemCondition != 0;
   o->UpdateElements(in1, dt, paused);
   IsPreloadFinished();
+  if (o->mpUnderwaterEffect != nullptr) o->mpUnderwaterEffect->Update(dt);
   if (o->mnSystemCondition == 0) o->UpdateFading(dt);
   o->mfTimer += dt;
   if (o->mabCursorOn[0]) {

@@ -22,6 +22,7 @@ class ButtonElement;
 class CMovie;
 class OverlayElement;
 class TexRomStr;
+class UnderwaterEffect;
 struct EffectDesc;
 struct Heap;
 struct Input;
@@ -210,7 +211,7 @@ class Overlay : public HeapAllocated {
   float mfBanIconAlpha = 0;
   TexRomStr* mpBanIcon = nullptr;
   OverlayIris mIris;
-  void* mpUnderwaterEffect = nullptr;  // the underwater effect is not built yet: never set
+  UnderwaterEffect* mpUnderwaterEffect = nullptr;  // made and destroyed by the script's underwatereffect
   float mfMessageRate = 0, mfMessageLevel = 0;
   float mfInteractTextOffset = 0;
   s32 mbLoadingIconOn = 0;

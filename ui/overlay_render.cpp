@@ -12,6 +12,7 @@
 #include "render/gl/effectbuffer.h"
 #include "render/gl/gl.h"
 #include "render/rendermgr.h"
+#include "render/underwatereffect.h"
 #include "ui/gltextmgr.h"
 #include "ui/overlay.h"
 #include "ui/overlaydesc.h"
@@ -346,6 +347,7 @@ void Overlay::Render() {
     RenderObj_AddCB(15, 0, RenderCB, o, nullptr);
     RenderObj_AddCB(15, kKeepInDeath, RenderElementsCB, o, nullptr);
   }
+  if (o->mpUnderwaterEffect != nullptr) o->mpUnderwaterEffect->Render();
   RenderObj_AddCB(15, 0, RenderCutsceneCB, o, nullptr);
   if (o->mIris.state != OverlayIris::IDLE) RenderObj_AddCB(17, kKeepInDeath, RenderIrisCB, o, nullptr);
   if (o->mbLoadingIconOn) RenderObj_AddCB(17, kKeepInDeath, RenderLoadingIconCB, o, nullptr);

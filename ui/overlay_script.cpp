@@ -10,6 +10,7 @@
 #include "host/os.h"
 #include "core/snipsys_wii.h"
 #include "render/gl/effectbuffer.h"
+#include "render/underwatereffect.h"
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
 #include "stream/stream_mem_alloc.h"
@@ -477,10 +478,21 @@ void DIrisClose(int n, int) {
   if (n > 4) VM::Error("Syntax Error: overlay:irisclose - There should be 2 or 3 args!\n");
 }
 
-// STANDIN for the underwater effect of the graphics layer, not built yet:
-// the switch is refused with a message.
-void DUnderwaterEffect(int, int) {
-  if (Get() != nullptr) VM::Error("overlay:underwatereffect - the underwater effect is not available\n");
+// underwatereffect(on): the screen wobbles as under water while on.
+void DUnderwaterEffect(int n, int r) {
+  if (Overlay* o = Get()) {
+    if (Is(n, 1, VM::TYPE_BOOLEAN)) {
+      if (Word(n, 1) != 0) {
+        o->mpUnderwaterEffect = UnderwaterEffect::Create();
+      } else {
+        UnderwaterEffect::Destroy();
+        o->mpUnderwaterEffect = nullptr;
+      }
+    } else {
+      VM::Error("Syntax Error: overlay:underwatereffect - 1st argument (on) needs to be a Boolean.\n");
+    }
+  }
+  VM::ReturnNil(r);
 }
 
 // playmovie(filename, donecallback, subtitle_crc)

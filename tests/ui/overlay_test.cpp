@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/input.h"
+#include "render/underwatereffect.h"
 #include "stream/citygrid.h"
 #include "stream/stream_mem_alloc.h"
 #include "stream/streammgr.h"
@@ -239,6 +240,30 @@ TEST_F(OverlayTest, EffectStrengthsGlideToTheirDestination) {
   Overlay::ClearFrameBufferEffects();
   EXPECT_EQ(blur->strength.get(), 0.0f);
   EXPECT_EQ(blur->type.get(), 2);  // the type stays
+}
+
+// The script switches the underwater effect; the overlay then advances it
+// every update, and a switch that is not a Boolean is a script error.
+TEST_F(OverlayTest, TheScriptSwitchesTheUnderwaterEffectAndTheOverlayAdvancesIt) {
+  StartOverlay();
+  ASSERT_TRUE(Load("function on() overlay:underwatereffect(true) end\n"
+                   "function off() overlay:underwatereffect(false) end\n"
+                   "function bad() overlay:underwatereffect(1) end\n"));
+  Overlay* o = Overlay::mpOverlay;
+  Run("on");
+  ASSERT_NE(o->mpUnderwaterEffect, nullptr);
+  EXPECT_EQ(o->mpUnderwaterEffect, UnderwaterEffect::Get());
+  Run("on");
+  EXPECT_EQ(o->mpUnderwaterEffect, UnderwaterEffect::Get()) << "one effect";
+  Overlay::Update(nullptr, nullptr, 0.25f);
+  Overlay::Update(nullptr, nullptr, 0.25f);
+  EXPECT_EQ(o->mpUnderwaterEffect->Time(), 0.5f);
+  Run("bad");
+  EXPECT_NE(o->mpUnderwaterEffect, nullptr);
+  Run("off");
+  EXPECT_EQ(o->mpUnderwaterEffect, nullptr);
+  EXPECT_EQ(UnderwaterEffect::Get(), nullptr);
+  Run("on");  // left on: the overlay's end takes it
 }
 
 // Records of another type named "mono" and "gel" (smaller than an effect
