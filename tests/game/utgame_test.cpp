@@ -44,10 +44,14 @@
 #include "host/dvd.h"
 #include "host/input/pad.h"
 #include "host/os.h"
+#include "render/decalmgr.h"
+#include "render/halomgr.h"
 #include "render/light.h"
 #include "render/lightmgr.h"
 #include "render/lightstate.h"
+#include "render/rainmgr.h"
 #include "render/skydome.h"
+#include "render/treemgr.h"
 #include "player/playerinputmgr.h"
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
@@ -198,15 +202,19 @@ TEST_F(UTGameTest, GameManagersComeAndGoInTheirOrders) {
   StandinCalls_Clear();
   game.CreateGameManagers(0);
   EXPECT_EQ(TakeStandinCalls(),
-            (std::vector<std::string>{"DecalMgr::Create", "HaloMgr::Create", "TreeMgr::Create", "MapCellMgr::Create",
-                                      "RainMgr::Create", "SubtitleMgr::Create",
+            (std::vector<std::string>{"MapCellMgr::Create", "SubtitleMgr::Create",
                                       "SeekerFumeMgr::Create", "PathMgr::Create",
                                       
                                       "CutSceneInGameMgr::Create"}));
   EXPECT_NE(LockOnMgr::mpMgr, nullptr);
-  // The person manager, the missions and the AI are the real ones.
+  // The person manager, the missions, the AI and the world effects are the
+  // real ones.
   EXPECT_NE(PersonSimMgr::mpMgr, nullptr);
   EXPECT_NE(MissionMgr::mpMgr, nullptr);
+  EXPECT_NE(DecalMgr::mpMgr, nullptr);
+  EXPECT_NE(HaloMgr::mpMgr, nullptr);
+  EXPECT_NE(TreeMgr::mpMgr, nullptr);
+  EXPECT_NE(RainMgr::mpMgr, nullptr);
   EXPECT_NE(AiManager::spAiManager, nullptr);
   EXPECT_NE(AiSpatialMgr::spAiSpatialMgr, nullptr);
   game.DestroyGameManagers(0);
@@ -215,12 +223,15 @@ TEST_F(UTGameTest, GameManagersComeAndGoInTheirOrders) {
   EXPECT_EQ(LockOnMgr::mpMgr, nullptr);
   EXPECT_EQ(AiManager::spAiManager, nullptr);
   EXPECT_EQ(AiSpatialMgr::spAiSpatialMgr, nullptr);
+  EXPECT_EQ(DecalMgr::mpMgr, nullptr);
+  EXPECT_EQ(HaloMgr::mpMgr, nullptr);
+  EXPECT_EQ(TreeMgr::mpMgr, nullptr);
+  EXPECT_EQ(RainMgr::mpMgr, nullptr);
   EXPECT_EQ(TakeStandinCalls(),
             (std::vector<std::string>{"CutSceneInGameMgr::Destroy",
                                       "PathMgr::Destroy",
-                                      "SeekerFumeMgr::Destroy", "SubtitleMgr::Stop", "RainMgr::Destroy",
-                                      "MapCellMgr::Destroy", "TreeMgr::Destroy",
-                                      "HaloMgr::Destroy", "DecalMgr::Destroy"}));
+                                      "SeekerFumeMgr::Destroy", "SubtitleMgr::Stop",
+                                      "MapCellMgr::Destroy"}));
 }
 
 // The world's frame: every manager in its order, the physics world stepped
@@ -231,9 +242,7 @@ TEST_F(UTGameTest, TheWorldUpdatesItsManagersInTheirOrderUnlessTheOverlayHoldsIt
   game.CreateGameManagers(0);
   const std::vector<std::string> everything = {
       "CutSceneInGameMgr::Update", "SubtitleMgr::Update",
-      "MapCellMgr::Update", "SeekerFumeMgr::Update", "DecalMgr::Update",
-      "HaloMgr::Update",    "TreeMgr::Update",           "RainMgr::Update",       "PathMgr::Update",
-      "TexAnimMgr::Update"};
+      "MapCellMgr::Update", "SeekerFumeMgr::Update", "PathMgr::Update"};
   const struct {
     Overlay::State overlay;
     u32 state;
@@ -265,8 +274,7 @@ TEST_F(UTGameTest, TheWorldUpdatesItsManagersInTheirOrderUnlessTheOverlayHoldsIt
   Overlay::mpOverlay->mbPauseGame = 0;
   game.RenderGameRunning();
   EXPECT_EQ(TakeStandinCalls(),
-            (std::vector<std::string>{"DecalMgr::Render", "HaloMgr::Render",
-                                      "SeekerFumeMgr::Render", "TreeMgr::Render", "RainMgr::Render",
+            (std::vector<std::string>{"SeekerFumeMgr::Render",
                                       "MapCellMgr::Render", "PathMgr::Render",
                                       "CutSceneInGameMgr::PassRenderInfoToOverlay"}));
 }
