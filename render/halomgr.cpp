@@ -45,6 +45,16 @@ Placed Place(const HaloGroup::Instance& h) {
   return out;
 }
 
+// The halo's place moved towards the eye by the descriptor's z offset, and
+// its distance from the eye before the move.
+Placed Approach(const HaloGroup::Instance& h, const HaloDesc& d, const V_t& eye, f32* distance) {
+  Placed at = Place(h);
+  const V_t toEye = Sub(eye, at.p);
+  *distance = std::sqrt(LenSq(toEye));
+  at.p = Add(at.p, Scale(Unit(toEye), d.zOffset.get()));
+  return at;
+}
+
 // The size of the glow at distance d: fade_size is added in full at fade_min
 // or nearer and not at all from fade_max on.
 f32 FadedSize(const HaloDesc& d, f32 distance) {
@@ -156,10 +166,8 @@ void HaloGroup::RenderW32_Halo() const {
   for (u32 i = 0; i < mnCount; ++i) {
     const Instance& h = maInstances[i];
     if (h.culled != 0 || h.rom->intensity.get() == 0.0f) continue;
-    Placed at = Place(h);
-    const V_t toEye = Sub(eye, at.p);
-    const f32 distance = std::sqrt(LenSq(toEye));
-    at.p = Add(at.p, Scale(Unit(toEye), d.zOffset.get()));
+    f32 distance;
+    const Placed at = Approach(h, d, eye, &distance);
     const f32 size = FadedSize(d, distance);
     const f32 b = Brightness(d, at.n, camZ, distance);
     glBegin(GX_TRIANGLEFAN);
@@ -221,10 +229,8 @@ void HaloGroup::RenderW32_Trail() const {
   for (u32 i = 0; i < mnCount; ++i) {
     const Instance& h = maInstances[i];
     if (h.culled != 0 || h.rom->intensity.get() == 0.0f) continue;
-    Placed at = Place(h);
-    const V_t toEye = Sub(eye, at.p);
-    const f32 distance = std::sqrt(LenSq(toEye));
-    at.p = Add(at.p, Scale(Unit(toEye), d.zOffset.get()));
+    f32 distance;
+    const Placed at = Approach(h, d, eye, &distance);
     const f32 b = Brightness(d, at.n, camZ, distance);
     V_t upper[HaloMgr::kTrailPoints], lower[HaloMgr::kTrailPoints];
     for (int k = 0; k < HaloMgr::kTrailPoints; ++k) {
