@@ -391,7 +391,9 @@ void PersonSim::Update(float dt) {
         mvVel = Scale(mvVel, 1.0f / dt);
       }
     }
-    SetMoveDirection(&mvVel);
+    // A person pushing a box rides on the box's matrix, yet its move is the
+    // stick's: the push-box step hands that to the box.
+    if (mnState != kPsPushBoxStep) SetMoveDirection(&mvVel);
   }
 
   // 13. The state step; only the last request written counts.

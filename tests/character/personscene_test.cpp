@@ -4,13 +4,18 @@
 // distance and the hit reaction), and the effect a stunned person drives.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "character/personsim.h"
 #include "character/personsimdesc.h"
 #include "entity/componentcontainer.h"
+#include "host/arena.h"
 #include "host/physics/rigidbody.h"
 #include "host/physics/shapes.h"
 #include "physics/explosioncomponent.h"
 #include "physics/havokphysics.h"
+#include "physics/physicalbasecomponent.h"
+#include "physics/physicaldynamiccomponent.h"
 #include "physics/triggercomponent.h"
 #include "tests/physics/scene_fixture.h"
 
@@ -175,3 +180,54 @@ TEST_F(PersonSceneTest, AStunWaitingForItsAnimationKeepsStartingItsEffect) {
 }
 
 }  // namespace
+
+// The throw's launch: the object released at the hand flies on a ballistic
+// arc that reaches the target at the asked horizontal speed, from where it
+// is when the launch step runs.
+TEST_F(PersonSceneTest, AThrownObjectReachesItsTargetOnABallisticArc) {
+  LoadArchetypes(R"(
+<archetypes>
+  <archetype name="stone">
+    <component name="body" type="physicaldynamic">
+      <bool name="isactive" value="1"/>
+      <bool name="isdynamic" value="1"/>
+      <crc32 name="collisionsurface" value="stone_ics"/>
+      <float name="mass" value="2"/>
+    </component>
+  </archetype>
+</archetypes>
+)");
+  OfferBox("stone_ics", 0.1f);
+  ComponentContainer* stone = MakeAt("stone", {0, 3, 0});  // the state's reference
+  Frame();
+  const V_t target{4, 3, 2};
+  mPerson->mnState = kPsThrow;
+  mPerson->mpThrowProjectile = stone;
+  stone->Lock();  // the test keeps looking at it after the state lets go
+  mPerson->mfThrowTimer = 2.0f;
+  mPerson->mnThrowPhase = 3;
+  mPerson->mvThrowTarget = target;
+  mPerson->mfThrowSpeed = std::sqrt(20.0f) / 1.0f;  // a horizontal way of sqrt(20): one second
+  mPerson->mfLastDt = kStep;
+  mPerson->StateThrow();
+  EXPECT_EQ(mPerson->mnThrowPhase, 4);
+  hkpRigidBody* body = PhysicalBaseComponent::BodyOf(stone, PhysicalDynamicComponent::kType);
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(host::Arena_FromOffset(HavokPhysics::GetObjectProperty(body, 0x007269B7u)), stone)
+      << "marked as being thrown";
+  const hkVector4 v = body->getLinearVelocity();
+  EXPECT_NEAR(v(1), 4.9f, 0.01f) << "a target at the same height: vy = 4.9 t";
+  EXPECT_NEAR(std::sqrt(v(0) * v(0) + v(2) * v(2)), std::sqrt(20.0f), 0.01f);
+  Frames(60);
+  const V_t at = stone->GetWorldPosition();
+  EXPECT_NEAR(at.x, target.x, 0.1f);
+  EXPECT_NEAR(at.y, target.y, 0.15f);
+  EXPECT_NEAR(at.z, target.z, 0.1f);
+
+  // The follow-through lets go of the object once the animation has played.
+  mPerson->mfThrowTimer = kStep / 2;
+  mPerson->StateThrow();
+  EXPECT_EQ(mPerson->mpThrowProjectile, nullptr);
+  EXPECT_EQ(mPerson->mnNextState, kPsIdle);
+  stone->Release();
+}

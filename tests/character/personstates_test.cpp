@@ -3,6 +3,8 @@
 // each request step is over within the frame that makes it).
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "character/personstatelinks.h"
 #include "tests/character/personstates_fixture.h"
 #include "tests/character/walker_fixture.h"
@@ -240,6 +242,59 @@ TEST_F(PersonStatesTest, TheStatesThatRefuseAnAttack) {
   ASSERT_EQ(mPerson->mnState, kPsUserAnim);
   EXPECT_EQ(mPerson->DoAttack(&attack, 0), 1) << "a user animation gives way";
   EXPECT_EQ(mPerson->mnState, kPsAttack);
+}
+
+}  // namespace
+}  // namespace persontest
+
+namespace persontest {
+namespace {
+
+// ---- throw ----
+
+TEST_F(PersonStatesTest, AThrowIsRefusedAboveItsAngleLimit) {
+  mPersonDesc.throwanglelimit = 60.0f;
+  MakePerson({-8, 0, 0});
+  Steer({0, 0, 0}, 0.0f, 5);
+  struct Case {
+    float degrees;  // above the horizon, seen from the feet
+    int result;
+  };
+  // Refused when the target is more than the limit above the horizon.
+  for (const Case c : {Case{30.0f, 1}, Case{59.5f, 1}, Case{60.5f, 0}, Case{-60.0f, 1}}) {
+    const float a = c.degrees * 3.14159265f / 180.0f;
+    const V_t target{mPerson->mvPos.x + 5 * std::cos(a), mPerson->mvPos.y + 5 * std::sin(a), mPerson->mvPos.z};
+    EXPECT_EQ(mPerson->DoThrow(&target, 4.0f), c.result) << c.degrees;
+    EXPECT_EQ(mPerson->mnState, c.result != 0 ? kPsThrow : kPsIdle) << c.degrees;
+    mPerson->SwitchState(kPsIdle);
+  }
+  const V_t target{0, 0, 0};
+  mPerson->mnState = kPsAir;
+  EXPECT_EQ(mPerson->DoThrow(&target, 4.0f), 0);
+}
+
+TEST_F(PersonStatesTest, AThrowPlaysOutItsAnimationEvenWithoutAnObjectToThrow) {
+  constexpr int kMoveThrow = 73;
+  mPersonDesc.throwNote = animtest::IdOf("rumble");
+  MakePerson({-8, 0, 0});
+  Steer({0, 0, 0}, 0.0f, 5);
+  mPerson->mnThrowInstance = static_cast<s32>(animtest::IdOf("no such instance"));
+  const V_t target{-3, 0, 0};
+  ASSERT_EQ(mPerson->DoThrow(&target, 4.0f), 1);
+  const auto trace = RunUntilIdle([this] { return mPerson->mnThrowPhase; });
+  // Released at the note half way, launched the frame after (nothing to
+  // launch), then the rest of the animation.
+  EXPECT_EQ(Phases(trace), (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(trace[0].move, kMoveThrow);
+  EXPECT_NEAR(FramesIn(trace, 2) * kStep, 0.5f * kAct, 3 * kStep);
+  EXPECT_NEAR((FramesIn(trace, 2) + FramesIn(trace, 3) + FramesIn(trace, 4)) * kStep, kAct, 3 * kStep);
+  EXPECT_EQ(mPerson->mpThrowProjectile, nullptr);
+
+  // Nothing to throw at all: back to idle in the update after the start.
+  ASSERT_EQ(mPerson->DoThrow(&target, 4.0f), 1);
+  mPerson->mnThrowInstance = 0;
+  const auto nothing = RunUntilIdle([this] { return mPerson->mnThrowPhase; });
+  EXPECT_EQ(nothing.size(), 3u);
 }
 
 }  // namespace
