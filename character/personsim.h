@@ -166,6 +166,7 @@ struct PersonSimFields {
   Interest maInterest[kMaxBoneManips][kMaxInterests] = {};
   s32 mnInterest[kMaxBoneManips] = {};
   Interest* mpInterestTarget[kMaxBoneManips] = {};
+  V_t mvInterestLookAt[kMaxBoneManips] = {};  // the target's look-at point, world space
   f32 mfZoneDamage = 0;
   f32 mfZoneInterval = 0;
   f32 mfZoneTimer = 0;
@@ -791,20 +792,22 @@ class PersonSim : public TalmyrObject, public PersonSimFields {
   static void ManipulateBone(int bone, void* person, const Q_t* parentRot, const Q_t* curRot, SkelBone* out);
 };
 
-// What a person reads of a point-of-interest component, a component of the
-// layers above, which install the reader at start-up. Without one no point
-// is ever a candidate.
-struct PersonPoiParams {
+// What a person reads of a point of interest in range: a "pointofinterest"
+// component on the container of a trigger its point-of-interest listener
+// reports. The components live above this library, which installs the
+// reader at start-up; without one no point is ever a candidate.
+struct PersonPoi {
+  Component* component;  // the point itself (null: the trigger's container has none)
   u32 type;
-  s32 priority;
+  s32 priority;   // higher first
   f32 reach;      // ignored beyond
   f32 looktime;   // seconds a person keeps looking
   f32 againtime;  // seconds before it may be looked at again; below 0 never
   V_t offset;     // the look-at point in the container's space
+  Mtx_t world;    // the container's world matrix
 };
-using PersonPoiReader = bool (*)(Component* poi, PersonPoiParams* out);
+using PersonPoiReader = bool (*)(TriggerComponent* trigger, PersonPoi* out);
 void PersonSim_SetPoiReader(PersonPoiReader reader);
-constexpr u32 kPointOfInterestType = 0x0BB1CE98u;  // name id of "pointofinterest"
 
 // The controller a person rumbles through belongs to the player code, which
 // installs how to rumble it at start-up.

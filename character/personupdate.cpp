@@ -439,7 +439,8 @@ void PersonSim::Update(float dt) {
   MoveListener(mpDamageListener, mvPos);
   MoveListener(mpPoiListener, mvPos);
 
-  // 20. Bone manipulation toward points of interest is not built here.
+  // 20.
+  UpdateManipulatedBones(dt);
 
   // 21. Level of detail by the distance from the camera.
   const V_t fromCamera = Sub(Row(mMtx, 3), Row(Nimbra_CamToWorldMtx, 3));

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "character/personsim.h"
 #include "entity/archetypes.h"
 #include "entity/componentcontainer.h"
 #include "host/bigendian.h"
@@ -192,6 +193,22 @@ void PointOfInterestComponent::Init() {
   TriggerTag_Apply(this, "pointofinterest");
   const f32 reach = mParams.reach;
   mvReachSquared = reach * reach;
+}
+
+bool PointOfInterest_ReadForPerson(TriggerComponent* trigger, PersonPoi* out) {
+  ComponentContainer* c = trigger != nullptr ? trigger->GetOwner() : nullptr;
+  auto* poi = c != nullptr ? static_cast<PointOfInterestComponent*>(c->GetComponentByType(PointOfInterestComponent::kType))
+                           : nullptr;
+  if (poi == nullptr) return false;
+  out->component = poi;
+  out->type = poi->mParams.type;
+  out->priority = poi->mParams.priority;
+  out->reach = poi->mParams.reach;
+  out->looktime = poi->mParams.looktime;
+  out->againtime = poi->mParams.againtime;
+  out->offset = V_t{0, 0, 0};  // a person looks at the container's position (the block's vector is read by nothing)
+  out->world = c->mWorld;
+  return true;
 }
 
 template class ComponentFactoryOf<CameraShakeComponent>;

@@ -151,6 +151,12 @@ class PointOfInterestComponent : public Component {
   PointOfInterestComponentParams mParams;
 };
 
+// What a person looking at points of interest reads of the point on the
+// trigger's container (the person library's reader): false without one.
+struct PersonPoi;
+class TriggerComponent;
+bool PointOfInterest_ReadForPerson(TriggerComponent* trigger, PersonPoi* out);
+
 using CameraShakeComponentFactory = ComponentFactoryOf<CameraShakeComponent>;
 using HeatComponentFactory = ComponentFactoryOf<HeatComponent>;
 using RumbleComponentFactory = ComponentFactoryOf<RumbleComponent>;

@@ -74,6 +74,8 @@ void Game_InstallLayerHooks() {
   // Persons' trigger bodies carry zone lists; mirror zones reflect them.
   PersonSim_SetZoneListHooks({ZoneList_Create, ZoneList_Destroy, ZoneList_IsInZone});
   PersonSim_SetMirrorPlaneSource(MirrorZone_Plane);
+  // Persons turn their heads toward points of interest.
+  PersonSim_SetPoiReader(PointOfInterest_ReadForPerson);
   // Ambient-texture zones take their textures from the stream. (No minimap
   // and no mission rail cameras exist yet: map and rail-camera zones change
   // nothing.)
