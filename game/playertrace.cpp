@@ -66,12 +66,15 @@ void PlayerTrace_Frame() {
   if (mgr != nullptr && mgr->mpSoundListener != nullptr) {
     ear = mgr->mpSoundListener->GetPosition();
   }
+  // 1 while the player's head turns toward a point of interest.
+  const int looking = player->mpBody->mpInterestTarget[0] != nullptr ? 1 : 0;
   std::fprintf(sFile,
                "%u %d %d %.3f %.3f %.3f %08X %.1f %.1f %06X %08X %08X %.3f %.3f %d %.3f %.3f %.3f %.3f %.3f %.3f %.3f "
-               "%.3f %.3f %.3f %.3f\n",
+               "%.3f %.3f %.3f %.3f %d\n",
                Brontavel_FramesRun() + 1, player->mnMode, player->mpBody->mnState, at.x, at.y, at.z, pressed,
                fog->targetStart, fog->targetEnd, colour, reverb, music, player->mpBody->mfHealth, rumble, kind, eye.x,
                eye.y, eye.z, look.x, look.y, look.z, ear.x, ear.y, ear.z,
-               camera != nullptr ? camera->GetShakeMagnitude() : 0.0f, camera != nullptr ? camera->GetShakeTime() : 0.0f);
+               camera != nullptr ? camera->GetShakeMagnitude() : 0.0f, camera != nullptr ? camera->GetShakeTime() : 0.0f,
+               looking);
   std::fflush(sFile);
 }

@@ -433,6 +433,48 @@ TEST(SampleDisc, ZChainsTheHerosThreeAttacks) {
   EXPECT_GT(runs[1], 40);
 }
 
+// The sight on the kerb (196, 0.3, 171) draws the player's eyes on the
+// recorded walk: the last column of the trace is 1 while the head turns
+// toward a point of interest. Far from it at the start the head looks
+// ahead; within its seven metres it looks, for at most its three seconds.
+TEST(SampleDisc, ThePlayerLooksAtTheSightOnTheKerbAsItComesNear) {
+  const NoExitLeakScan noExitLeakScan;
+  const std::string trace = testing::TempDir() + "sampledisc_sight_" + std::to_string(getpid()) + ".txt";
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "745", "--fixed-dt", "0.0166667",
+               "--input", std::string(BRISVANE_TEST_DATA) + "/input/" + kPlayerWalk, "--player-trace", trace});
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  EXPECT_EQ(TroubleIn(run.Err()), "") << run.Err();
+  const std::string text = ReadFile(trace);
+  std::remove(trace.c_str());
+  struct Sample {
+    float x, z;
+    int looking;
+  };
+  std::vector<Sample> samples;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::vector<std::string> words;
+    for (std::string w; fields >> w;) words.push_back(w);
+    ASSERT_GE(words.size(), 25u) << line;
+    samples.push_back({std::stof(words[3]), std::stof(words[5]), std::stoi(words.back())});
+  }
+  ASSERT_GT(samples.size(), 600u);
+  int looking = 0, longest = 0, stretch = 0;
+  for (const Sample& s : samples) {
+    const float dx = s.x - 196.0f, dz = s.z - 171.0f;
+    if (s.looking != 0) {
+      ++looking;
+      EXPECT_LT(std::sqrt(dx * dx + dz * dz), 7.5f) << "looking only within the sight's reach";
+    }
+    stretch = s.looking != 0 ? stretch + 1 : 0;
+    longest = std::max(longest, stretch);
+  }
+  EXPECT_EQ(samples.front().looking, 0);
+  EXPECT_GT(looking, 20) << "the head turned toward the sight";
+  EXPECT_LE(longest, 181) << "for its look time at the most";
+}
+
 // Input is read and acted on in the same frame: the frame whose buttons
 // show the press of A is the player's first frame in the jump state.
 TEST(SampleDisc, APressActsInTheFrameItIsRead) {
