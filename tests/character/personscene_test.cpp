@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "character/personsim.h"
+#include "character/personstatelinks.h"
 #include "character/personsimdesc.h"
 #include "entity/componentcontainer.h"
 #include "host/arena.h"
@@ -230,4 +231,78 @@ TEST_F(PersonSceneTest, AThrownObjectReachesItsTargetOnABallisticArc) {
   EXPECT_EQ(mPerson->mpThrowProjectile, nullptr);
   EXPECT_EQ(mPerson->mnNextState, kPsIdle);
   stone->Release();
+}
+
+// An attack tells the weapons on the body when it starts and ends and, for
+// the places whose attack says so, when its attack step starts (a body-less
+// person: its moves are never queued, so the attack ends at once in idle);
+// the alert state stops the body and eye effects while it lasts and starts
+// them again as it calms down.
+class PersonMessagesTest : public PersonSceneTest {
+ protected:
+  // The messages the container of that id heard, in hexadecimal.
+  static std::vector<std::string> Heard(u32 id) {
+    std::vector<std::string> heard;
+    const std::string prefix = std::to_string(id) + " ";
+    for (const std::string& line : scene::Messages())
+      if (line.compare(0, prefix.size(), prefix) == 0) heard.push_back(line.substr(prefix.size()));
+    return heard;
+  }
+  ComponentContainer* Log(u32 id) {
+    ComponentContainer* c = MakeAt("stars", {0, 0, 0}, id);
+    mLogs.push_back(c);
+    return c;
+  }
+  void TearDown() override {
+    for (ComponentContainer* c : mLogs) c->Release();
+    PersonSceneTest::TearDown();
+  }
+  std::vector<ComponentContainer*> mLogs;
+};
+
+class EffectOnRightHand final : public PersonAttackDef {
+ public:
+  int getAnimMove() const override { return 38; }
+  int getOutAnimMove() const override { return 39; }
+  float MoveDist() const override { return 1.0f; }
+  u32 SoundEffect() const override { return 0; }
+  int ActivatesEffect(int location) const override { return location == PersonSim::kWeaponRightHand ? 1 : 0; }
+};
+
+TEST_F(PersonMessagesTest, TheWeaponsHearAnAttackStartAndEnd) {
+  mPerson->mapWeapon[PersonSim::kWeaponLeftHand] = Log(11);
+  mPerson->mapWeapon[PersonSim::kWeaponRightHand] = Log(12);
+  scene::Messages().clear();
+  EffectOnRightHand attack;
+  ASSERT_EQ(mPerson->DoAttack(&attack, 0), 1);
+  mPerson->mfLastDt = kStep;
+  mPerson->StateAttack();
+  EXPECT_EQ(mPerson->mnNextState, kPsIdle) << "no body to play the attack";
+  mPerson->SwitchState(kPsIdle);
+  // start, ready (0x0FDBA924); the right hand the step's start (0xD0BB24E3);
+  // on leaving collision off (0xA7A73C35), stop, over (0x4BD19A03).
+  const std::string start = "9f79558f", stop = "b95616b6";
+  EXPECT_EQ(Heard(11), (std::vector<std::string>{start, "0fdba924", "a7a73c35", stop, "4bd19a03"}));
+  EXPECT_EQ(Heard(12), (std::vector<std::string>{start, "0fdba924", "d0bb24e3", "a7a73c35", stop, "4bd19a03"}));
+  mPerson->mapWeapon[PersonSim::kWeaponLeftHand] = mPerson->mapWeapon[PersonSim::kWeaponRightHand] = nullptr;
+}
+
+TEST_F(PersonMessagesTest, TheAlertStopsTheEffectsAndStartsThemAgain) {
+  mPerson->mpBodyFx = Log(21);
+  mPerson->mpEyeCenterFx = Log(22);
+  mPerson->mpEyeLeftFx = Log(23);
+  scene::Messages().clear();
+  mPerson->SwitchState(kPsAlert);
+  mPerson->mfLastDt = kStep;
+  // No body: the alert goes on without waiting for its animations.
+  for (int i = 0; i < 5; ++i) mPerson->StateAlert();
+  EXPECT_EQ(mPerson->mnAlertPhase, 102) << "held until its end is asked";
+  mPerson->mbAlertEnd = 1;
+  for (int i = 0; i < 3; ++i) mPerson->StateAlert();
+  EXPECT_EQ(mPerson->mnNextState, kPsIdle);
+  const std::string start = "9f79558f", stop = "b95616b6";
+  EXPECT_EQ(Heard(21), (std::vector<std::string>{stop, start}));
+  EXPECT_EQ(Heard(22), (std::vector<std::string>{stop, start}));
+  EXPECT_EQ(Heard(23), (std::vector<std::string>{stop, start}));
+  mPerson->mpBodyFx = mPerson->mpEyeCenterFx = mPerson->mpEyeLeftFx = nullptr;
 }
