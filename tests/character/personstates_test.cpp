@@ -6,7 +6,9 @@
 #include <cmath>
 
 #include "character/personstatelinks.h"
+#include "script/dscriptmgr.h"
 #include "tests/character/personstates_fixture.h"
+#include "tests/character/scriptcalls.h"
 #include "tests/character/walker_fixture.h"
 
 namespace persontest {
@@ -143,6 +145,35 @@ TEST_F(PersonStatesTest, WithoutStruggleALostBalanceFallsAndStaysDownUntilStoppe
   mPerson->StopBalance();
   Steer({0, 0, 0}, 0.0f, 2);
   EXPECT_EQ(mPerson->mnState, kPsIdle);
+}
+
+TEST_F(PersonStatesTest, TheScriptHearsTheBalanceLostTheHangAndTheFallOnce) {
+  const bool ownScripts = !DScriptMgr::IsCreated();
+  if (ownScripts) DScriptMgr::Create();
+  ScriptCallLog().clear();
+  MakePerson({-8, 0, 0});
+  Steer({0, 0, 0}, 0.0f, 5);
+  VM::VMObject* lose = RecordingCallback("lose");
+  VM::VMObject* hang = RecordingCallback("hang");
+  VM::VMObject* fall = RecordingCallback("fall");
+  mPerson->DoBalance(0.8f, 0, 1, lose, hang, fall);
+  mPerson->SetCurrentBalancePos(-1.0f);
+  Steer({0, 0, 0}, 0.0f, 60);
+  EXPECT_EQ(mPerson->mnBalancePhase, 3);
+  EXPECT_EQ(TakeScriptCalls(), (std::vector<std::string>{"lose", "hang"}));
+
+  // The struggle fails: the fall animation plays, the fall is heard once at
+  // its end (no fall note), and the person stays down.
+  mPerson->SetBalanceStruggleFinished(0);
+  Steer({0, 0, 0}, 0.0f, 120);
+  EXPECT_EQ(mPerson->mnBalancePhase, 8);
+  EXPECT_EQ(TakeScriptCalls(), (std::vector<std::string>{"fall"}));
+  mPerson->StopBalance();
+  Steer({0, 0, 0}, 0.0f, 2);
+  EXPECT_EQ(mPerson->mnState, kPsIdle);
+  for (VM::VMObject* fn : {lose, hang, fall}) VM::UnlockObject(fn);
+  mPerson->Destroy();
+  if (ownScripts) DScriptMgr::Destroy();
 }
 
 // ---- attack ----
