@@ -272,9 +272,9 @@ Mesh3d* Character::GetMesh(int level) {
   Mesh3d* mesh = mpaMesh[level]->GetMesh();
   if (mesh == nullptr) return nullptr;
   for (CharacterTexEntry* tex : mpaTexOverride) {
-    if (tex != nullptr && tex->GetTex() == nullptr) return nullptr;
+    if (tex != nullptr && !tex->IsReadyToDraw()) return nullptr;
   }
-  if (mpBillboard != nullptr && mpBillboard->GetTex() == nullptr) return nullptr;
+  if (mpBillboard != nullptr && !mpBillboard->IsReadyToDraw()) return nullptr;
   return mesh;
 }
 
@@ -339,14 +339,14 @@ void Character::Render(const Mtx_t* world) {
   CharacterMeshEntry* entry = mpaMesh[mvLod];
   if (mvLod < CHARACTER_FLAT_LOD && mpaSkin[mvLod] != nullptr) {
     for (int slot = 0; slot < CHARACTER_NUM_TEX_SLOTS; ++slot) {
-      if (mpaTexOverride[slot] != nullptr) entry->ForceResolveTextures(mpaTexOverride[slot], slot);
+      if (mpaTexOverride[slot] != nullptr) entry->ForceTexture(mpaTexOverride[slot], slot);
     }
     glPushMultMatrixf(&world->m[0][0]);
     if (scale != 1.0f) glScalef(scale, scale, scale);
     if (mpaVtxBuffer[mvVtxBufferIndex] != nullptr) mpSkinMesh->Render(mesh, mvAlpha, 0);
     glPopMatrix();
   } else {
-    if (mpBillboard != nullptr) entry->ForceResolveTextures(mpBillboard, -1);
+    if (mpBillboard != nullptr) entry->ForceTexture(mpBillboard, -1);
     // Turned about its up axis to face the camera.
     Mtx_t card{};
     const V_t side = Row(Nimbra_CamToWorldMtx, 0), up = Row(*world, 1);
@@ -503,7 +503,7 @@ void Character::ChangeTextureIndex(int i) {
   if (mpaTexOverride[slot] != nullptr) mpaTexOverride[slot]->Release();
   mpaTexOverride[slot] = CharacterStream_CreateTex(mpDesc->skinName[i - 1]);
   CharacterMeshEntry* entry = mvLod >= 0 && mvLod < CHARACTER_NUM_LODS ? mpaMesh[mvLod] : nullptr;
-  if (entry != nullptr && mpaTexOverride[slot] != nullptr) entry->ForceResolveTextures(mpaTexOverride[slot], slot);
+  if (entry != nullptr && mpaTexOverride[slot] != nullptr) entry->ForceTexture(mpaTexOverride[slot], slot);
 }
 
 int Character::IsSavedTexResolved() {

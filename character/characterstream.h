@@ -13,8 +13,9 @@ struct TexRom;
 class CharacterTexEntry {
  public:
   virtual u32 NameId() const = 0;
-  // The texture once the entry is ready to draw with, else null.
-  virtual TexRom* GetTex() = 0;
+  // The entry is ready: what draws with it can draw (a texture whose record
+  // was refused is ready too, and is drawn without).
+  virtual bool IsReadyToDraw() = 0;
   // The entry's data has been resolved (it may still wait for more).
   virtual bool IsResolved() = 0;
   virtual void Release() = 0;
@@ -28,7 +29,7 @@ class CharacterMeshEntry {
   // The mesh once it and its mesh data can be used, else null.
   virtual Mesh3d* GetMesh() = 0;
   // Makes the groups of slot (-1: every group) draw with the texture.
-  virtual void ForceResolveTextures(CharacterTexEntry* texture, int slot) = 0;
+  virtual void ForceTexture(CharacterTexEntry* texture, int slot) = 0;
   virtual void Release() = 0;
 
  protected:

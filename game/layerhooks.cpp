@@ -36,7 +36,7 @@
 #include "render/rainmgr.h"
 #include "render/texanimmgr.h"
 #include "sound/soundmgr.h"
-#include "stream/characterassets.h"
+#include "stream/characterentries.h"
 #include "stream/meshentryops.h"
 #include "stream/citymgr.h"
 #include "stream/citymgrpub.h"
@@ -66,7 +66,7 @@ void Game_InstallLayerHooks() {
   IcsStr_InstallShapeSource();
   Game_InstallComponentOrder();
   SkelAnimStr_InstallSource();
-  CharacterAssets_Install();
+  CharacterEntries_Install();
   Mesh3dStr_InstallMeshEntryOps();
   // Blasts damage health components and leave decals.
   ExplosionComponent::SetHealthHook(HealthComponent_HitByExplosion);

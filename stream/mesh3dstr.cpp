@@ -209,3 +209,15 @@ int Mesh3dStr::ForceResolveTextures(TexRomStr* texture, int groupOrAll) {
   if (!IsReady() || mpMeshData == nullptr) return 0;
   return mpMeshData->ForceResolveTextures(texture, groupOrAll);
 }
+
+Mesh3d* Mesh3dStr::GetMesh() {
+  if (!IsReady() || mpData == nullptr) return nullptr;
+  Mesh3d* mesh = GetMesh3d();
+  return mesh->meshData.get() != nullptr ? mesh : nullptr;
+}
+
+void Mesh3dStr::ForceTexture(CharacterTexEntry* texture, int slot) {
+  Mesh3d* mesh = GetMesh();
+  if (mesh == nullptr || texture == nullptr || !texture->IsResolved()) return;
+  Mesh3dData_SetTexID(mesh->meshData.get(), texture->NameId(), slot);
+}

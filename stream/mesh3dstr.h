@@ -1,9 +1,11 @@
 // The mesh entry: one mesh (stream data type 1, the elements of a city's
 // "%s_m" file or a loaded dataset), which needs its mesh data; it is ready,
 // and drawn, once the mesh data and every texture of it are. It also offers
-// the culling and drawing of streamed meshes.
+// the culling and drawing of streamed meshes, and is the mesh entry a
+// character holds for each of its levels of detail.
 #pragma once
 
+#include "character/characterstream.h"
 #include "host/types.h"
 #include "stream/streamdataentry.h"
 #include "stream/streamfiles.h"
@@ -16,7 +18,7 @@ struct Mtx_t;
 class Mesh3dDataStr;
 class TexRomStr;
 
-class Mesh3dStr : public StreamDataEntry {
+class Mesh3dStr : public StreamDataEntry, public CharacterMeshEntry {
  public:
   static constexpr u8 kType = STREAM_TYPE_MESH;
   // Render bins whose translucent meshes go to the translucent bin.
@@ -62,6 +64,14 @@ class Mesh3dStr : public StreamDataEntry {
   static void MeshDataResolveCallBack(StreamDataEntry* meshData, void* mesh);
 
   Mesh3d* GetMesh3d() const { return static_cast<Mesh3d*>(mpData); }
+
+  // As a character's mesh: the mesh once it is ready with its mesh data.
+  Mesh3d* GetMesh() override;
+  // Names the texture in the groups of slot (-1: every group) once the
+  // texture is resolved. A dataset mesh has no mesh-data entry: its dataset's
+  // mesh data is named directly.
+  void ForceTexture(CharacterTexEntry* texture, int slot) override;
+  void Release() override { Delete(0); }
 
   Mesh3dDataStr* mpMeshData = nullptr;  // null until asked for, and while suspended
 

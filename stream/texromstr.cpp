@@ -50,3 +50,12 @@ void TexRomStr::OnResume() { Register(); }
 void TexRomStr::OnFlushData() {
   if (IsReady() && !(mvFlags & FLAG_SUSPENDED)) Unregister();
 }
+
+TexRom* TexRomStr::FindReady(u32 id) {
+  auto* entry = static_cast<TexRomStr*>(StreamMgr::FindEntry(id, kType));
+  if (entry == nullptr || !entry->IsReady() || entry->mbRefused || (entry->mvFlags & FLAG_SUSPENDED) ||
+      entry->IsDataAway()) {
+    return nullptr;
+  }
+  return entry->GetTexRom();
+}

@@ -1,15 +1,17 @@
 // The texture entry: one texture record (stream data type 3, the elements of
 // a city's "%s_t" file, of "global/gtex_s" or a loaded dataset), registered
 // with the graphics layer under its id while it is ready and not suspended.
+// It is also the texture entry a character holds for its skins.
 #pragma once
 
+#include "character/characterstream.h"
 #include "host/types.h"
 #include "stream/streamdataentry.h"
 #include "stream/streamfiles.h"
 
 struct TexRom;
 
-class TexRomStr : public StreamDataEntry {
+class TexRomStr : public StreamDataEntry, public CharacterTexEntry {
  public:
   static constexpr u8 kType = STREAM_TYPE_TEXTURE;
 
@@ -32,6 +34,17 @@ class TexRomStr : public StreamDataEntry {
   void OnFlushData() override;
 
   TexRom* GetTexRom() const { return static_cast<TexRom*>(mpData); }
+  // The record failed its check: the entry is ready but holds no texture to use.
+  bool IsRefused() const { return mbRefused; }
+  // The texture of the ready, usable entry of the id that exists already (no
+  // reference is taken), else null.
+  static TexRom* FindReady(u32 id);
+
+  // As a character's texture.
+  u32 NameId() const override { return mvId; }
+  bool IsReadyToDraw() override { return IsReady(); }
+  bool IsResolved() override { return (mvFlags & FLAG_RESOLVED) != 0; }
+  void Release() override { Delete(0); }
 
  private:
   TexRomStr(u32 id, int locked, u32 priority) : StreamDataEntry(id, kType, locked, priority) {}

@@ -16,7 +16,6 @@
 #include "host/physics/rigidbody.h"
 #include "host/physics/shapes.h"
 #include "host/physics/world.h"
-#include "stream/characterassets.h"
 #include "physics/havokphysics.h"
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
@@ -38,7 +37,7 @@ class FakeTex final : public CharacterTexEntry {
  public:
   explicit FakeTex(u32 id) : mId(id) { ++gLive; }
   u32 NameId() const override { return mId; }
-  TexRom* GetTex() override { return nullptr; }
+  bool IsReadyToDraw() override { return false; }
   bool IsResolved() override { return gPending.count(mId) == 0; }
   void Release() override {
     --gLive;
@@ -54,7 +53,7 @@ class FakeMesh final : public CharacterMeshEntry {
   explicit FakeMesh(u32 id) : mId(id) { ++gLive; }
   // Never drawn: only tested against null.
   Mesh3d* GetMesh() override { return gPending.count(mId) == 0 ? reinterpret_cast<Mesh3d*>(this) : nullptr; }
-  void ForceResolveTextures(CharacterTexEntry*, int) override {}
+  void ForceTexture(CharacterTexEntry*, int) override {}
   void Release() override {
     --gLive;
     delete this;
@@ -69,15 +68,15 @@ const CharacterStreamSource kTestSource = {
       if (gFailing.count(id) != 0) return nullptr;
       // The small walker has two levels of detail; the farther two draw the second.
       if (id == IdOf("walker_lod2") || id == IdOf("walker_lod3")) id = IdOf("walker_lod1");
-      if (gFakeIds.count(id) == 0) return CharacterAssets_Source()->createMesh(id);
+      if (gFakeIds.count(id) == 0) return animtest::kDatasetSource.createMesh(id);
       return new FakeMesh(id);
     },
     [](u32 id) -> CharacterTexEntry* {
       if (gFailing.count(id) != 0) return nullptr;
-      if (gFakeIds.count(id) == 0) return CharacterAssets_Source()->createTex(id);
+      if (gFakeIds.count(id) == 0) return animtest::kDatasetSource.createTex(id);
       return new FakeTex(id);
     },
-    [](u32 id) { return CharacterAssets_Source()->findReadyTex(id); }};
+    [](u32 id) { return animtest::kDatasetSource.findReadyTex(id); }};
 
 u32 Char(int n) { return IdOf(("c" + std::to_string(n)).c_str()); }
 u32 CharMesh(int n) { return IdOf(("c" + std::to_string(n) + "_lod0").c_str()); }

@@ -26,7 +26,7 @@
 #include "core/crc32.h"
 #include "core/descmgr.h"
 #include "render/datasetfixups.h"
-#include "stream/characterassets.h"
+#include "tests/character/dataset_character_source.h"
 #include "tests/character/db_fixture.h"
 #include "tests/character/fake_animstream.h"
 #include "tests/render/quietlayer.h"
@@ -44,7 +44,7 @@ class StreamingTex final : public CharacterTexEntry {
  public:
   explicit StreamingTex(u32 id) : mId(id) {}
   u32 NameId() const override { return mId; }
-  TexRom* GetTex() override { return nullptr; }
+  bool IsReadyToDraw() override { return false; }
   bool IsResolved() override { return false; }
   void Release() override { delete this; }
 
@@ -56,12 +56,12 @@ inline std::set<u32> gHeldTextures;
 
 inline CharacterTexEntry* CreateTexHeldBack(u32 id) {
   if (gHeldTextures.count(id) != 0) return new StreamingTex(id);
-  return CharacterAssets_Source()->createTex(id);
+  return kDatasetSource.createTex(id);
 }
 
 inline const CharacterStreamSource kHeldBackSource = {
-    [](u32 id) { return CharacterAssets_Source()->createMesh(id); }, CreateTexHeldBack,
-    [](u32 id) { return CharacterAssets_Source()->findReadyTex(id); }};
+    [](u32 id) { return kDatasetSource.createMesh(id); }, CreateTexHeldBack,
+    [](u32 id) { return kDatasetSource.findReadyTex(id); }};
 
 inline std::string ReadText(const std::string& path) {
   std::ifstream in(path);
@@ -86,8 +86,10 @@ class WalkerWorld {
     discwriter::SmallCharacter walker;
     std::string error;
     ASSERT_TRUE(discwriter::WriteSmallCharacter(
-        "walker", ReadText(std::string(BRISVANE_TEST_DATA) + "/character/walker.rig") + mMoreRig, &walker, &error))
+        "walker", ReadText(std::string(BRISVANE_TEST_DATA) + "/character/walker.rig") + mMoreRig, &walker, &error, 2,
+        mMeshes))
         << error;
+    mWritten = walker;
     mDataset = std::make_unique<DatabaseDataset>(walker.dataset, "walker.ds");
     const std::string text = "<descriptors>\n" + walker.descriptors + mMoreDescriptors + "</descriptors>\n";
     ASSERT_EQ(DescMgr::AddXML(text.data(), static_cast<int>(text.size()), 0, "walker.ddf"), 1);
@@ -133,6 +135,8 @@ class WalkerWorld {
 
   std::string mMoreDescriptors;  // set before Load
   std::string mMoreRig;          // added to the walker's rig text, set before Load
+  discwriter::CharacterMeshes mMeshes = discwriter::CharacterMeshes::kInDataset;  // set before Load
+  discwriter::SmallCharacter mWritten;  // what Load wrote (with streamed meshes, their records too)
   const CharacterDesc* mDesc = nullptr;
   std::unique_ptr<DatabaseDataset> mDataset;
   std::vector<std::unique_ptr<Character>> mCharacters;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "character/personmath.h"
@@ -210,7 +211,11 @@ std::string Descriptors(const std::string& name, const Rig& rig) {
 }  // namespace
 
 bool WriteSmallCharacter(const std::string& name, const std::string& rigText, SmallCharacter* out,
-                         std::string* error, int levels) {
+                         std::string* error, int levels, CharacterMeshes meshes) {
+  const bool streamed = meshes == CharacterMeshes::kInStreamFiles;
+  out->meshes.clear();
+  out->meshData.clear();
+  out->textures.clear();
   Rig rig;
   if (!ParseRigText(rigText, &rig, error)) return false;
   const RigSkeleton* skeleton = nullptr;
@@ -237,7 +242,15 @@ bool WriteSmallCharacter(const std::string& name, const std::string& rigText, Sm
     RigSkin skin;
     Body(*levelSkeleton, kSides[level], &mesh, &skin);
     mesh.groups[0].texture = Id(name + "_skin");
-    if (!AddMesh(dataset, mesh, Id(lod), Id(lod + "_data"), error)) return false;
+    if (streamed) {
+      std::vector<u8> data = Mesh3dDataBytes(mesh, error);
+      std::vector<u8> record = Mesh3dBytes(mesh, Id(lod + "_data"), error);
+      if (data.empty() || record.empty()) return false;
+      out->meshData.push_back({Id(lod + "_data"), std::move(data)});
+      out->meshes.push_back({Id(lod), std::move(record)});
+    } else if (!AddMesh(dataset, mesh, Id(lod), Id(lod + "_data"), error)) {
+      return false;
+    }
     dataset.Add(DATASET_SKIN4ROM, Id(lod), Skin4RomBytes(skin));
   }
   for (const RigAnimation& animation : rig.animations) AddSkelAnim(dataset, Id(animation.name), animation);
@@ -252,7 +265,11 @@ bool WriteSmallCharacter(const std::string& name, const std::string& rigText, Sm
   for (int i = 0; i < 2; ++i) {
     std::vector<u8> tex = TexRomBytes(Stripes(kColours[i]), spec, error);
     if (tex.empty()) return false;
-    dataset.Add(DATASET_TEXTURE, Id(name + kSkins[i]), tex);
+    if (streamed) {
+      out->textures.push_back({Id(name + kSkins[i]), std::move(tex)});
+    } else {
+      dataset.Add(DATASET_TEXTURE, Id(name + kSkins[i]), tex);
+    }
   }
   out->dataset = dataset.Bytes();
   out->descriptors = Descriptors(name, rig);

@@ -35,16 +35,32 @@
 
 namespace discwriter {
 
+// A record of a stream file: its name id and bytes.
+struct StreamedRecord {
+  u32 id;
+  std::vector<u8> bytes;
+};
+
 struct SmallCharacter {
   std::vector<u8> dataset;
   std::string descriptors;  // the records, without the enclosing <descriptors>
+  // With the meshes in stream files, the records for them (the dataset then
+  // holds none of these).
+  std::vector<StreamedRecord> meshes;
+  std::vector<StreamedRecord> meshData;
+  std::vector<StreamedRecord> textures;
 };
+
+// Where the meshes, their mesh data and the skins go.
+enum class CharacterMeshes { kInDataset, kInStreamFiles };
 
 // False with *error when the rig text does not read or lacks the skeleton.
 // With levels 4 the character has all four levels of detail a person's
 // character data asks for ("NAME_lod2" and "NAME_lod3" are four-sided like
-// "NAME_lod1"); with 2, the first two.
+// "NAME_lod1"); with 2, the first two. The skeletons, skins and animations
+// are always dataset records.
 bool WriteSmallCharacter(const std::string& name, const std::string& rigText, SmallCharacter* out,
-                         std::string* error, int levels = 2);
+                         std::string* error, int levels = 2,
+                         CharacterMeshes meshes = CharacterMeshes::kInDataset);
 
 }  // namespace discwriter
