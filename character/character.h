@@ -167,6 +167,7 @@ class Character : public HeapAllocated {
   int LastReq() const { return mvLastReq; }
   int PlayingReq() const { return mvPlayingReq; }
   const AnimTable::AnimData& Request(int i) const { return maRequests[i]; }
+  const AnimTable::AnimData& PlayingRequest() const { return mPlaying; }
   bool IsRingFull() const { return (mvLastReq + 1 + kRingSize) % kRingSize == (mvLoadingReq + kRingSize) % kRingSize; }
   bool IsOverrideActive() const { return mbOverrideActive != 0; }
   bool IsAdditiveActive() const { return mbAdditiveActive != 0; }
@@ -223,6 +224,10 @@ class Character : public HeapAllocated {
   // loading slot comes round onto the playing one after kRingSize requests.
   bool mbLoadingWaits = false;
   AnimTable::AnimData maRequests[kRingSize] = {};
+  // The playing request as it started, read each frame (hold, speed scaling,
+  // mask aiming). A copy: queued requests may come round onto its slot while
+  // the loading one waits for its animations.
+  AnimTable::AnimData mPlaying = {};
   u32 mvLoadingMain = 0, mvLoadingMask = 0, mvLoadingOverride = 0, mvLoadingAdd = 0;
   u32 mvHeldMain = 0, mvHeldMask = 0, mvHeldOverride = 0, mvHeldAdd = 0;
   SkelAnim* mpLoadedMain = nullptr;

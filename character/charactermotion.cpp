@@ -142,7 +142,7 @@ void Character::ServeRequests(f32 moveSpeed) {
     }
   }
   if (mvPlayingReq >= 0) {
-    AnimTable::AnimData& playing = maRequests[mvPlayingReq];
+    AnimTable::AnimData& playing = mPlaying;
     playing.hold = hold;
     if (mbOverrideActive) {
       mpMaskLeaf->SetFlag(AnimTreeSkelAnim::kPaused, false);
@@ -156,7 +156,7 @@ void Character::ServeRequests(f32 moveSpeed) {
   }
   if (mbAdditiveActive && (mpAddLeaf->GetFlags() & AnimTreeSkelAnim::kReachedEnd) != 0) ReleaseAdditive();
   if (mvPlayingReq >= 0) {
-    const AnimTable::AnimData& playing = maRequests[mvPlayingReq];
+    const AnimTable::AnimData& playing = mPlaying;
     if (playing.speedScaled && playing.velocity > 0.0f) mpMainLeaf->SetSpeed(moveSpeed / playing.velocity);
     if (playing.hold && playing.velocity > 0.0f) {
       mpMainLeaf->SetFlag(AnimTreeSkelAnim::kPaused, true);
@@ -189,7 +189,7 @@ void Character::CheckArrived() {
 
 void Character::AnimLoaded() {
   if (mvLoadingReq < 0) return;
-  const bool freeNow = mvPlayingReq >= 0 && maRequests[mvPlayingReq].releaseNow;
+  const bool freeNow = mvPlayingReq >= 0 && mPlaying.releaseNow;
   if (mvHeldMain != 0 && freeNow) mpMainLeaf->SetAnim(nullptr);
   Release(&mvHeldMain, nullptr, this, freeNow ? 1 : 0);
   Release(&mvHeldMask, nullptr, this);
@@ -226,6 +226,7 @@ void Character::AnimLoaded() {
   if (request.transition == ANIMTRANSITION_KEEP_PHASE) mpMainLeaf->SetPhase(phase);
 
   mbLoadingWaits = false;
+  mPlaying = request;
   if (request.callback != nullptr) request.callback(this, request.callbackData, mpPlayingMain);
   mvPlayingReq = mvLoadingReq;
 }

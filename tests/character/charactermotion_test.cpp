@@ -183,6 +183,30 @@ TEST_F(CharacterMotionTest, ARequestStartsAfterTheRingWrapsOntoThePlayingSlot) {
   EXPECT_EQ(c->MainLeaf()->GetAnim(), Anim("walker_run"));
 }
 
+// While the ring wraps onto the slot of the request still playing, the walk
+// keeps following the mover and holding its phase: a queued request takes the
+// slot, not the playing request's parameters.
+TEST_F(CharacterMotionTest, ThePlayingRequestKeepsItsParametersWhenTheRingWrapsOntoItsSlot) {
+  Character* c = Idling();
+  ASSERT_EQ(c->PlayAnim(Move("walkfwd"), 0, 0.0f, nullptr, nullptr, nullptr, nullptr), 1);
+  Frames(c, 1, 1.0f / 30.0f, 2.8f);
+  ASSERT_EQ(c->MainLeaf()->GetAnim(), Anim("walker_walk"));
+  const int walking = c->PlayingReq();
+  for (int i = 0; i < Character::kRingSize; ++i) {
+    ASSERT_EQ(Direct(c, IdOf(("streamed_" + std::to_string(i)).c_str())), 1);
+    Frames(c, 1, 1.0f / 30.0f, 2.8f);
+  }
+  ASSERT_EQ(c->LastReq(), walking) << "the tenth request went into the walk's slot";
+  EXPECT_EQ(c->MainLeaf()->GetAnim(), Anim("walker_walk"));
+  Frames(c, 1, 1.0f / 30.0f, 0.7f);
+  EXPECT_FLOAT_EQ(c->MainLeaf()->GetSpeed(), 0.5f);  // half the walk's reference velocity of 1.4
+  c->hold = 1;
+  c->holdPhase = 0.35f;
+  Frames(c, 1, 1.0f / 30.0f, 0.7f);
+  EXPECT_NE(c->MainLeaf()->GetFlags() & AnimTreeSkelAnim::kPaused, 0u);
+  EXPECT_FLOAT_EQ(c->GetAnimTime(), 0.25f);
+}
+
 TEST_F(CharacterMotionTest, ReleaseNowFreesTheAnimationWhenTheNextStarts) {
   for (int releaseNow : {1, 0}) {
     SCOPED_TRACE(releaseNow);
