@@ -47,6 +47,7 @@
 #include "player/railcameracomponent.h"
 #include "render/components/lightcomponent.h"
 #include "render/components/meshcomponent.h"
+#include "ui/mapcomponent.h"
 
 // The program's component factories in the order the registry creates them,
 // which is the order of the update pass among factories of equal priority.
@@ -111,6 +112,8 @@ const ComponentTypeKept Game_aComponentTypes[] = {
     FACTORY(TalmyrCallerComponentFactory),
     FACTORY(TimedStateControlComponentFactory),
     FACTORY(TimerComponentFactory),
+    // ui
+    FACTORY(MapComponentFactory),
 };
 #undef FACTORY
 const int Game_nComponentTypes = static_cast<int>(sizeof Game_aComponentTypes / sizeof Game_aComponentTypes[0]);

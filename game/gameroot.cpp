@@ -44,6 +44,7 @@
 #include "stream/factorymgr.h"
 #include "stream/streammgr.h"
 #include "ui/gltextmgr.h"
+#include "ui/scrollcredits.h"
 
 int pad_delay = 0;
 
@@ -111,10 +112,15 @@ constexpr LanguageFile kLanguageFiles[] = {
     {TEXT_LANGUAGE_ITALIAN, "global/scripts/wiistrit.txt"}, {TEXT_LANGUAGE_JAPANESE, "global/scripts/wiistrjp.txt"},
 };
 
+int LoadCreditsFile(const char* data, int size, const char*) {
+  return size < 0 ? 0 : ScrollCredits::LoadCredits(data, static_cast<u32>(size));
+}
+
 // Stage 1, once the start-up files are in: the managers that need them.
 void CreateManagers(GameRoot* root) {
   DScriptMgr::Create();
   Dataset_SetFileLoader(DATASET_FILE_SCRIPT, DScriptMgr::LoadScript);
+  Dataset_SetFileLoader(DATASET_FILE_CREDITS, LoadCreditsFile);
   PlayerInputMgr::Create();
   GameState::Create(&root->systemCnf, kPersistenceHeapKB, "Brisvane", 15);
   GameState::LanguageSet(GameState::Language());
@@ -510,6 +516,8 @@ void Game_Clean(Job*, void* data) {
   MusicMgr::DestroyTalmyrClass();
   AnimTree_DestroyTalmyrClasses();
   Dataset_SetFileLoader(DATASET_FILE_SCRIPT, nullptr);
+  Dataset_SetFileLoader(DATASET_FILE_CREDITS, nullptr);
+  ScrollCredits::Destroy();
   DScriptMgr::Destroy();
   // The database job is a child of this one and would only be deleted after
   // this clean-up: it goes now, while the file layer can still close its file.

@@ -211,6 +211,8 @@ void UTGame::Destroy() {
   InterfaceStandin_Reset();
   DescMgr::Flush(kLoadGroup);
   DB_Flush(kLoadGroup);
+  // The title's end destroys the subtitles with the game managers.
+  SubtitleMgr::Destroy();
   SubtitleMgr::DestroyTalmyrClass();
   MusicMgr::DestroyTalmyrClass();
   DestroyTalmyrClass();

@@ -28,6 +28,7 @@
 #include "ui/overlaydesc.h"
 #include "ui/overlayelement.h"
 #include "ui/overlayhooks.h"
+#include "ui/subtitlemgr.h"
 
 Overlay* Overlay::mpOverlay = nullptr;
 
@@ -535,6 +536,10 @@ void Overlay::PlayMovie(const char* name) {
   o->mbMovieInLockHeap = movie != nullptr && heap != nullptr && heap == o->mpLockHeap ? 1 : 0;
   if (movie != nullptr) {
     o->mnMovieStartFailures = 0;
+    if (o->mnMovieSubtitleId != 0) {
+      SubtitleMgr::SetMayUpdate(1);
+      SubtitleMgr::Start(o->mnMovieSubtitleId);
+    }
     return;
   }
   // Tried again on the next updates (a disc error may have stopped it), a
@@ -555,6 +560,7 @@ void Overlay::PlayMovie(const char* name) {
 
 void Overlay::FinishMovie() {
   CallHeldOnce(&mpMovieDoneCB);
+  SubtitleMgr::Stop();
   if (mbMovieSoundsPaused) {
     ResumeSounds();
     mbMovieSoundsPaused = 0;

@@ -9,6 +9,7 @@
 #include "ui/buttonelement.h"
 #include "ui/circularelement.h"
 #include "ui/compcontainerelement.h"
+#include "ui/minimapelement.h"
 #include "ui/overlay.h"
 #include "ui/textelement.h"
 #include "ui/textureelement.h"
@@ -270,6 +271,21 @@ void DAddTextureStr(int n, int r) {
   const TextureArgs t = ReadTexture(Args(n, "addtexturestr"));
   PlacePending(new TextureStrElement(&t.path, t.x, t.y, t.height, t.width, t.layer, t.alpha, t.show,
                                      Overlay::UnloadedStreamCB),
+               r);
+}
+
+// addminimap(background, xpos, ypos, height, width, layer, alpha, show,
+//            worldx, worldz, worldsize [, player icon])
+void DAddMinimap(int n, int r) {
+  if (!OverlayExists()) return;
+  const Args a(n, "addminimap");
+  const TextureArgs t = ReadTexture(a);
+  const float worldX = a.Number(9, "worldx"), worldZ = a.Number(10, "worldz");
+  const float worldSize = a.Number(11, "worldsize");
+  if (!(worldSize > 0.0f)) VM::Error("Syntax Error: overlay:addminimap - 11th argument (worldsize) must be above 0.\n");
+  const u32 player = a.Is(12, VM::TYPE_USERDATA) ? a.Word(12) : 0;
+  PlacePending(new MinimapElement(&t.path, t.x, t.y, t.height, t.width, t.layer, t.alpha, t.show, worldX, worldZ,
+                                  worldSize, player, Overlay::UnloadedStreamCB),
                r);
 }
 

@@ -19,5 +19,6 @@ void DAddUserText(int nArgs, int retSlot);
 void DAddButton(int nArgs, int retSlot);
 void DAddCompContainer(int nArgs, int retSlot);
 void DAddCircularElement(int nArgs, int retSlot);
+void DAddMinimap(int nArgs, int retSlot);
 
 }  // namespace OverlayAdd

@@ -15,8 +15,10 @@
 #include "render/underwatereffect.h"
 #include "ui/gltextmgr.h"
 #include "ui/overlay.h"
+#include "ui/overlay_savegame.h"
 #include "ui/overlaydesc.h"
 #include "ui/overlayelement.h"
+#include "ui/subtitlemgr.h"
 #include "stream/texromstr.h"
 
 namespace {
@@ -336,8 +338,10 @@ void Overlay::Render() {
   if (o->mpMovie != nullptr) {
     if (o->mnSystemCondition > 0 || o->mbSaveState)
       RenderObj_AddCB(18, kKeepInDeath, RenderSysElemCB, o, nullptr);
-    else
+    else {
       RenderObj_AddCB(15, 0, RenderMovieCB, o, nullptr);
+      SubtitleMgr::Render(Overlay_SubtitlesDisplayed());
+    }
     return;
   }
   if (o->mnSystemCondition <= 0 && o->mbHUDShown) RenderObj_AddCB(14, kKeepInDeath, RenderEffectsCB, o, nullptr);
@@ -349,6 +353,7 @@ void Overlay::Render() {
   }
   if (o->mpUnderwaterEffect != nullptr) o->mpUnderwaterEffect->Render();
   RenderObj_AddCB(15, 0, RenderCutsceneCB, o, nullptr);
+  SubtitleMgr::Render(Overlay_SubtitlesDisplayed());
   if (o->mIris.state != OverlayIris::IDLE) RenderObj_AddCB(17, kKeepInDeath, RenderIrisCB, o, nullptr);
   if (o->mbLoadingIconOn) RenderObj_AddCB(17, kKeepInDeath, RenderLoadingIconCB, o, nullptr);
   if (o->mfFadeAmount > 0.0f) RenderObj_AddCB(15, kKeepInDeath, RenderFadeCB, o, nullptr);

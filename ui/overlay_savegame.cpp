@@ -43,6 +43,10 @@ constexpr const char kSlotMessage[] = "Syntax Error: overlay:getsavename - index
 
 void Overlay_SetSaveGameHooks(const OverlaySaveGameHooks& hooks) { gHooks = hooks; }
 
+int Overlay_SubtitlesDisplayed() {
+  return gHooks.isSubtitlesDisplayed != nullptr && gHooks.isSubtitlesDisplayed() != 0 ? 1 : 0;
+}
+
 namespace OverlaySave {
 
 // ---- save games ----

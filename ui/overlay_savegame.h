@@ -44,6 +44,8 @@ struct OverlaySaveGameHooks {
 };
 
 void Overlay_SetSaveGameHooks(const OverlaySaveGameHooks& hooks);
+// The player's subtitles option (off while the game has not installed it).
+int Overlay_SubtitlesDisplayed();
 
 // The rows of the overlay's class table: script name, argument count, function.
 namespace OverlaySave {

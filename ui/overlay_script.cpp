@@ -558,6 +558,7 @@ const Row kRows[] = {
     {"addbutton", -1, OverlayAdd::DAddButton},
     {"addcompcontainer", 11, OverlayAdd::DAddCompContainer},
     {"addcircularelement", 13, OverlayAdd::DAddCircularElement},
+    {"addminimap", -1, OverlayAdd::DAddMinimap},
     {"setinteracttextyoffset", 2, DSetInteractTextYOffset},
     {"pushfunction", 2, DPushFunction},
     {"popfunction", 1, DPopFunction},

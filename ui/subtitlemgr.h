@@ -1,15 +1,81 @@
-// The subtitle manager: timed lines of a localised string under movies and
-// cutscenes.
-// STANDIN for the subtitle manager: records its life calls.
+// The subtitle manager: one localised string shown as a sequence of timed
+// lines at the bottom of the screen (under movies, mission loads, voice-over
+// and when a script asks). The string carries its own timing as marks:
+//   "{t}"  ends the current line, which is shown t seconds; the next line
+//          starts with 15 seconds;
+//   "[t"   gives the current line an absolute end time t (seconds from the
+//          start of the string); the mark runs to the next "}" or the end.
+// A line of no time (0 or less) stays until the subtitles stop or restart.
+// One sequence plays at a time; starting another replaces it.
+//
+// Limits: 16 lines (text after the sixteenth line's end is dropped), 511
+// characters a line (the rest of the line is dropped) and 127 characters of
+// a mark's number (the rest of the mark is skipped).
 #pragma once
 
-class SubtitleMgr {
+#include "core/snipheap.h"
+#include "host/types.h"
+
+struct Fontset;
+namespace VM {
+struct VMObject;
+}
+
+class SubtitleMgr : public HeapAllocated {
  public:
+  static constexpr int kMaxLines = 16;
+  static constexpr int kLineSize = 512;    // 511 characters and the terminator
+  static constexpr int kNumberSize = 128;  // 127 characters and the terminator
+  static constexpr float kDefaultLineTime = 15.0f;
+
+  struct Line {
+    f32 time;
+    char text[kLineSize];
+  };
+
+  static SubtitleMgr* mpMgr;
+
+  // The singleton (stopped, font "font_ingame") and the script global
+  // `subtitlemgr`; nothing when it exists.
   static void Create();
   static void Destroy();
+  // Parses the localised string with that id into lines and starts at line
+  // 0; a string of no lines leaves the current line as it was.
+  static void Start(u32 stringId);
+  // The same with the string itself.
+  static void StartText(const char* text);
   static void Stop();
-  // The world update sets the may-update flag before each Update.
-  static void SetMayUpdate(int mayUpdate);
-  static void Update(float dt);
+  // The wide-layout flag: set, lines wrap at 512 screen units, clear at 416.
+  // The game sets it before every subtitle update and movie start; nothing
+  // clears it. Clear until first set.
+  static void SetMayUpdate(int wide);
+  static void Update(f32 dt);
+  // Queues the current line's drawing (bin 15) when visible is non-zero.
+  static void Render(int visible);
+  static void RenderCB(void* unused);
   static void DestroyTalmyrClass();
+
+  // Script: subtitlemgr:start('text_id').
+  static void DStart(int n, int r);
+
+  // Parses text into the manager's lines; true when it holds at least one.
+  bool Parse(const char* text);
+
+  int GetNumLines() const { return mnLines; }
+  const Line& GetLine(int i) const { return maLines[i]; }
+  int GetCurrentLine() const { return mnCurrent; }
+  f32 GetTimer() const { return mfTimer; }
+  bool IsWide() const { return mbWide != 0; }
+
+ private:
+  SubtitleMgr();
+
+  s32 mnLines = 0;
+  Line maLines[kMaxLines];
+  Fontset* mpFontset = nullptr;
+  s32 mnCurrent = -1;
+  f32 mfTimer = 0.0f;
+  u32 mbWide = 0;
 };
+
+extern VM::VMObject* SubtitleMgr_pClassTable;

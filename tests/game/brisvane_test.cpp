@@ -261,7 +261,8 @@ TEST(Brisvane, ListsTheComponentTypesInTheRegistrysOrder) {
             "StateCtrlComponentFactory 0x1D2C1467 2\n"
             "TalmyrCallerComponentFactory 0xDF522AAC 7\n"
             "TimedStateControlComponentFactory 0x24942F33 6\n"
-            "TimerComponentFactory 0x6AD0DE1A 4\n");
+            "TimerComponentFactory 0x6AD0DE1A 4\n"
+            "MapComponentFactory 0x93ADAABB 6\n");
 }
 
 }  // namespace

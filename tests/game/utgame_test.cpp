@@ -76,6 +76,7 @@
 #include "tools/discwriter/characterwriter.h"
 #include "tools/discwriter/descwriter.h"
 #include "ui/overlay.h"
+#include "ui/subtitlemgr.h"
 
 namespace {
 
@@ -202,13 +203,15 @@ TEST_F(UTGameTest, GameManagersComeAndGoInTheirOrders) {
   StandinCalls_Clear();
   game.CreateGameManagers(0);
   EXPECT_EQ(TakeStandinCalls(),
-            (std::vector<std::string>{"MapCellMgr::Create", "SubtitleMgr::Create",
+            (std::vector<std::string>{"MapCellMgr::Create",
                                       "SeekerFumeMgr::Create", "PathMgr::Create",
                                       
                                       "CutSceneInGameMgr::Create"}));
   EXPECT_NE(LockOnMgr::mpMgr, nullptr);
-  // The person manager, the missions, the AI and the world effects are the
-  // real ones.
+  // The person manager, the missions, the AI, the world effects and the
+  // subtitles are the real ones.
+  ASSERT_NE(SubtitleMgr::mpMgr, nullptr);
+  SubtitleMgr::StartText("a line");
   EXPECT_NE(PersonSimMgr::mpMgr, nullptr);
   EXPECT_NE(MissionMgr::mpMgr, nullptr);
   EXPECT_NE(DecalMgr::mpMgr, nullptr);
@@ -227,10 +230,12 @@ TEST_F(UTGameTest, GameManagersComeAndGoInTheirOrders) {
   EXPECT_EQ(HaloMgr::mpMgr, nullptr);
   EXPECT_EQ(TreeMgr::mpMgr, nullptr);
   EXPECT_EQ(RainMgr::mpMgr, nullptr);
+  ASSERT_NE(SubtitleMgr::mpMgr, nullptr);  // only stopped
+  EXPECT_EQ(SubtitleMgr::mpMgr->GetCurrentLine(), -1);
   EXPECT_EQ(TakeStandinCalls(),
             (std::vector<std::string>{"CutSceneInGameMgr::Destroy",
                                       "PathMgr::Destroy",
-                                      "SeekerFumeMgr::Destroy", "SubtitleMgr::Stop",
+                                      "SeekerFumeMgr::Destroy",
                                       "MapCellMgr::Destroy"}));
 }
 
@@ -241,7 +246,7 @@ TEST_F(UTGameTest, TheWorldUpdatesItsManagersInTheirOrderUnlessTheOverlayHoldsIt
   BootToRoot();
   game.CreateGameManagers(0);
   const std::vector<std::string> everything = {
-      "CutSceneInGameMgr::Update", "SubtitleMgr::Update",
+      "CutSceneInGameMgr::Update",
       "MapCellMgr::Update", "SeekerFumeMgr::Update", "PathMgr::Update"};
   const struct {
     Overlay::State overlay;
@@ -249,11 +254,12 @@ TEST_F(UTGameTest, TheWorldUpdatesItsManagersInTheirOrderUnlessTheOverlayHoldsIt
     std::vector<std::string> calls;
     u32 steps;
     u32 aiFrames;  // the AI's frames
+    bool subtitles;  // their line's time runs
   } cases[] = {
-      {Overlay::STATE_NORMAL, UTGame::kRun, everything, 1, 1},
-      {Overlay::STATE_GAME_LOCK, UTGame::kRun, {"SubtitleMgr::Update"}, 0, 1},
-      {Overlay::STATE_MENU, UTGame::kRun, {}, 0, 0},
-      {Overlay::STATE_GAME_LOCK, UTGame::kTitleRunMission, everything, 1, 1},
+      {Overlay::STATE_NORMAL, UTGame::kRun, everything, 1, 1, true},
+      {Overlay::STATE_GAME_LOCK, UTGame::kRun, {}, 0, 1, true},
+      {Overlay::STATE_MENU, UTGame::kRun, {}, 0, 0, false},
+      {Overlay::STATE_GAME_LOCK, UTGame::kTitleRunMission, everything, 1, 1, true},
   };
   ASSERT_NE(Overlay::mpOverlay, nullptr);
   Overlay::mpOverlay->mbPauseGame = 1;  // its menu pauses the game
@@ -265,8 +271,14 @@ TEST_F(UTGameTest, TheWorldUpdatesItsManagersInTheirOrderUnlessTheOverlayHoldsIt
     StandinCalls_Clear();
     const u32 steps = HavokPhysics::GetStepCount();
     const u32 aiFrames = AiSpatialMgr::spAiSpatialMgr->mnFrameCounter;
+    SubtitleMgr::StartText("a line");
     game.UpdateWorld(1.0f / 60);
     EXPECT_EQ(TakeStandinCalls(), c.calls);
+    EXPECT_EQ(SubtitleMgr::mpMgr->GetTimer() > 0.0f, c.subtitles);
+    // The world update lays subtitles out wide.
+    if (c.subtitles) {
+      EXPECT_TRUE(SubtitleMgr::mpMgr->IsWide());
+    }
     EXPECT_EQ(HavokPhysics::GetStepCount(), steps + c.steps);
     EXPECT_EQ(AiSpatialMgr::spAiSpatialMgr->mnFrameCounter, aiFrames + c.aiFrames);
   }

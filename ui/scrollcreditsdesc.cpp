@@ -1,4 +1,4 @@
-// STANDIN for the scrolling credits: see scrollcredits.h.
+// The descriptor type "scrollcredits" of the credits roll.
 #include "ui/scrollcredits.h"
 
 #include "core/crc32.h"

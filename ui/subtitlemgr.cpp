@@ -1,0 +1,180 @@
+#include "ui/subtitlemgr.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/crc32.h"
+#include "core/db.h"
+#include "render/core/nimbra.h"
+#include "render/rendermgr.h"
+#include "script/dscriptmgr.h"
+#include "script/interpreter.h"
+#include "script/vm.h"
+#include "script/vmglobals.h"
+#include "script/vmobject.h"
+#include "script/vmtable.h"
+#include "ui/gltextmgr.h"
+#include "ui/overlay.h"
+#include "ui/overlaydesc.h"
+
+SubtitleMgr* SubtitleMgr::mpMgr = nullptr;
+VM::VMObject* SubtitleMgr_pClassTable = nullptr;
+
+namespace {
+
+// The characters from *p up to the closing brace (or the end) into number,
+// at most kNumberSize - 1 of them; *p then stands after the brace.
+void ReadMark(const char** p, char (&number)[SubtitleMgr::kNumberSize]) {
+  const char* s = *p;
+  size_t n = 0;
+  while (*s != '\0' && *s != '}') {
+    if (n < sizeof number - 1) number[n++] = *s;
+    ++s;
+  }
+  number[n] = '\0';
+  *p = *s == '}' ? s + 1 : s;
+}
+
+void BuildClassAndGlobal() {
+  if (!VM::IsCreated()) return;
+  if (SubtitleMgr_pClassTable == nullptr) {
+    VM::VMObject* table = VM::NewTable(nullptr);
+    if (table == nullptr) return;
+    VM::LockObject(table);
+    SubtitleMgr_pClassTable = table;
+    DScriptMgr::AddClassFunction(table, "start", "subtitlemgr_start", 2, SubtitleMgr::DStart, nullptr);
+  }
+  if (VM::VMObject* object = VM::NewTable(SubtitleMgr_pClassTable)) {
+    VM::VarType value;
+    VM::SetTable(&value, object);
+    VM::SetVar(Halvoran::Crc32("subtitlemgr").Value(), &value);
+  }
+}
+
+}  // namespace
+
+SubtitleMgr::SubtitleMgr() : mpFontset(DB_GetFont("font_ingame")) { std::memset(maLines, 0, sizeof maLines); }
+
+void SubtitleMgr::Create() {
+  if (mpMgr == nullptr) mpMgr = new SubtitleMgr();
+  BuildClassAndGlobal();
+}
+
+void SubtitleMgr::Destroy() {
+  delete mpMgr;
+  mpMgr = nullptr;
+}
+
+bool SubtitleMgr::Parse(const char* text) {
+  mnLines = 0;
+  maLines[0].time = kDefaultLineTime;
+  size_t write = 0;
+  char number[kNumberSize];
+  const char* p = text;
+  while (*p != '\0' && mnLines < kMaxLines) {
+    Line& line = maLines[mnLines];
+    const char c = *p++;
+    if (c == '{') {
+      ReadMark(&p, number);
+      std::sscanf(number, "%f", &line.time);
+      line.text[write] = '\0';
+      ++mnLines;
+      write = 0;
+      if (mnLines < kMaxLines) maLines[mnLines].time = kDefaultLineTime;
+    } else if (c == '[') {
+      ReadMark(&p, number);
+      f32 end = 0.0f;
+      if (std::sscanf(number, "%f", &end) == 1) {
+        for (int i = 0; i < mnLines; ++i) end -= maLines[i].time;
+        line.time = end;
+      }
+    } else if (write < kLineSize - 1) {
+      line.text[write++] = c;
+    }
+  }
+  if (write > 0 && mnLines < kMaxLines) {
+    maLines[mnLines].text[write] = '\0';
+    ++mnLines;
+  }
+  return mnLines > 0;
+}
+
+void SubtitleMgr::Start(u32 stringId) {
+  if (mpMgr != nullptr) StartText(DB_GetString(stringId));
+}
+
+void SubtitleMgr::StartText(const char* text) {
+  if (mpMgr == nullptr || text == nullptr) return;
+  if (mpMgr->Parse(text)) {
+    mpMgr->mnCurrent = 0;
+    mpMgr->mfTimer = 0.0f;
+  }
+}
+
+void SubtitleMgr::Stop() {
+  if (mpMgr != nullptr) mpMgr->mnCurrent = -1;
+}
+
+void SubtitleMgr::SetMayUpdate(int wide) {
+  if (mpMgr != nullptr) mpMgr->mbWide = wide != 0 ? 1 : 0;
+}
+
+void SubtitleMgr::Update(f32 dt) {
+  SubtitleMgr* m = mpMgr;
+  if (m == nullptr || m->mnCurrent < 0) return;
+  const f32 time = m->maLines[m->mnCurrent].time;
+  if (!(time > 0.0f)) return;
+  m->mfTimer += dt;
+  if (m->mfTimer > time) {
+    if (m->mnCurrent >= m->mnLines - 1) {
+      m->mnCurrent = -1;
+    } else {
+      ++m->mnCurrent;
+      m->mfTimer = 0.0f;
+    }
+  }
+}
+
+void SubtitleMgr::Render(int visible) {
+  if (visible != 0 && mpMgr != nullptr && mpMgr->mnCurrent >= 0) RenderObj_AddCB(15, 0, RenderCB, nullptr, nullptr);
+}
+
+void SubtitleMgr::RenderCB(void*) {
+  SubtitleMgr* m = mpMgr;
+  if (m == nullptr || m->mnCurrent < 0) return;
+  GL_PushOrtho();
+  f32 y = 0.24f, spacing = 0.04f, scale = 1.0f;
+  if (Overlay::mpOverlay != nullptr && Overlay::mpOverlay->mpDesc != nullptr) {
+    const OverlayDesc* desc = Overlay::mpOverlay->mpDesc;
+    y = desc->subtitley.get();
+    spacing = desc->subtitlespacing.get();
+    scale = desc->subtitlescale.get();
+  }
+  const f32 width = m->mbWide != 0 ? 512.0f : 416.0f;
+  const f32 x = 0.5f * (640.0f - width);
+  glTextMgr::SetFont(m->mpFontset);
+  glTextMgr::SetScale(scale, scale);
+  const Line& line = m->maLines[m->mnCurrent];
+  glTextMgr::printWrapNowWithTime(x, 480.0f * y, 480.0f * spacing, width, 1.0f, 1.0f, 1.0f, 1.0f, 0, 2, line.time,
+                                  m->mfTimer, "%s", line.text);
+  glTextMgr::SetScale(1.0f, 1.0f);
+  GL_PopOrtho();
+}
+
+void SubtitleMgr::DestroyTalmyrClass() {
+  if (SubtitleMgr_pClassTable != nullptr && VM::IsCreated() && VM::CheckObject(SubtitleMgr_pClassTable) != nullptr)
+    VM::UnlockObject(SubtitleMgr_pClassTable);
+  SubtitleMgr_pClassTable = nullptr;
+}
+
+void SubtitleMgr::DStart(int n, int) {
+  if (mpMgr == nullptr) {
+    VM::Error("Error, subtitlemgr doesn't exist");
+    return;
+  }
+  if (n < 2 || VM::mpStack[1].type != VM::TYPE_USERDATA) {
+    VM::Error("Error: Syntax is subtitlemgr:start('text_id')");
+    return;
+  }
+  Start(VM::mpStack[1].value);
+}
