@@ -17,7 +17,7 @@ bool Init() {
   if (!ScrollCreditsDesc_Register()) return false;
   // A fast roll: a whole screen of lines a tenth of a second.
   std::string text =
-      "<descriptors>\n<scrollcredits name=\"scrollcredits\"><settings scrollrate=\"10\"/></scrollcredits>\n"
+      "<descriptors>\n<scrollcredits name=\"scrollcredits\"><settings scrollrate=\"10\" filename=\"credits.cre\"/></scrollcredits>\n"
       "</descriptors>\n";
   std::vector<char> buffer(text.begin(), text.end());
   if (DescMgr::AddXML(buffer.data(), static_cast<int>(buffer.size()), 1, "credits.ddf") != 1) return false;

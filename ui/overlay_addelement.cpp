@@ -10,6 +10,7 @@
 #include "ui/circularelement.h"
 #include "ui/compcontainerelement.h"
 #include "ui/minimapelement.h"
+#include "ui/musicbarelement.h"
 #include "ui/overlay.h"
 #include "ui/textelement.h"
 #include "ui/textureelement.h"
@@ -271,6 +272,29 @@ void DAddTextureStr(int n, int r) {
   const TextureArgs t = ReadTexture(Args(n, "addtexturestr"));
   PlacePending(new TextureStrElement(&t.path, t.x, t.y, t.height, t.width, t.layer, t.alpha, t.show,
                                      Overlay::UnloadedStreamCB),
+               r);
+}
+
+// addmusicbar(bg, frame, x, y, width, height, bar, hold, flash, speed, scale,
+//             layer, alpha, visible [, callback]): the callback only with
+//             exactly 15 arguments.
+void DAddMusicBar(int n, int r) {
+  if (!OverlayExists()) return;
+  const Args a(n, "addmusicbar");
+  const Halvoran::Crc32 background = Halvoran::Crc32::FromValue(a.Crc(1, "bg id"));
+  const Halvoran::Crc32 frame = Halvoran::Crc32::FromValue(a.Crc(2, "frame id"));
+  const float x = a.Number(3, "x", kW), y = a.Number(4, "y", kH);
+  const float width = a.Number(5, "width", kW), height = a.Number(6, "height", kH);
+  const Halvoran::Crc32 bar = Halvoran::Crc32::FromValue(a.Crc(7, "bar id"));
+  const Halvoran::Crc32 hold = Halvoran::Crc32::FromValue(a.Crc(8, "hold id"));
+  const Halvoran::Crc32 flash = Halvoran::Crc32::FromValue(a.Crc(9, "flash id"));
+  const float speed = a.Number(10, "speed"), scale = a.Number(11, "scale");
+  const int layer = a.Int(12, "layer");
+  const float alpha = a.Number(13, "alpha");
+  const int visible = a.Int(14, "is visible");
+  VM::VMObject* callback = n - 1 == 15 ? VM::GetFunction(&mpStack[15]) : nullptr;
+  PlacePending(new MusicBarElement(&background, &frame, x, y, width, height, &bar, &hold, &flash, speed, scale, layer,
+                                   alpha, visible, callback, Overlay::UnloadedStreamCB),
                r);
 }
 

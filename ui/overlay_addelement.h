@@ -20,5 +20,6 @@ void DAddButton(int nArgs, int retSlot);
 void DAddCompContainer(int nArgs, int retSlot);
 void DAddCircularElement(int nArgs, int retSlot);
 void DAddMinimap(int nArgs, int retSlot);
+void DAddMusicBar(int nArgs, int retSlot);
 
 }  // namespace OverlayAdd

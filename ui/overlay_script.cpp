@@ -552,6 +552,7 @@ const Row kRows[] = {
     {"addcountersimple", 11, OverlayAdd::DAddCounterSimple},
     {"addbar", 16, OverlayAdd::DAddBar},
     {"addcheckbox", 11, OverlayAdd::DAddCheckBox},
+    {"addmusicbar", -1, OverlayAdd::DAddMusicBar},
     {"addslider", 12, OverlayAdd::DAddSlider},
     {"addtext", -1, OverlayAdd::DAddText},
     {"addusertext", -1, OverlayAdd::DAddUserText},

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Makes the pictures of the sample disc's interface (data/textures/hud/*.png):
-the HUD's health bar, gem counter and charge ring, and the pause menu's
-panel, buttons, slider and check box, drawn from numbers with alpha. Run it
+the HUD's health bar, gem counter, charge ring and minimap (a plan of the
+city, its player marker and the icons of houses, the gate and the music
+spot), the pause menu's panel, buttons, slider and check box, and the music
+game's bar, marker, prompt, tail and flash, drawn from numbers with alpha. Run it
 again after changing a picture; the pictures are kept in the repository.
 
     python3 tools/sampledata/make_hud_textures.py data/textures/hud
@@ -115,11 +117,84 @@ def stripes(u, v):
     return (120, 200, 240, 220) if on else (30, 60, 110, 220)
 
 
+def city_plan(u, v):
+    # The sample city from above, x to the right and z down: three by three
+    # blocks of 100 metres with lanes between them and the plaza lighter.
+    if border(u, v) < 0.03:
+        return (230, 210, 150, 255)
+    lane = min(abs(u * 3 - round(u * 3)), abs(v * 3 - round(v * 3))) < 0.04
+    if lane:
+        return (90, 90, 100, 235)
+    plaza = 1 / 3 < u < 2 / 3 and 1 / 3 < v < 2 / 3
+    return (90, 150, 80, 220) if plaza else (50, 110, 50, 220)
+
+
+def map_player(u, v):
+    d = math.hypot(u - 0.5, v - 0.5)
+    if d < 0.3:
+        return (255, 60, 40, 255)
+    return (255, 255, 255, 255) if d < 0.45 else (0, 0, 0, 0)
+
+
+def map_house(u, v):
+    if border(u, v) < 0.1:
+        return (60, 30, 20, 255)
+    return (200, 110, 60, 255)
+
+
+def map_gate(u, v):
+    d = abs(u - 0.5) + abs(v - 0.5)
+    return (250, 220, 60, 255) if d < 0.45 else (0, 0, 0, 0)
+
+
+def map_note(u, v):
+    head = math.hypot(u - 0.38, v - 0.72) < 0.18
+    stem = 0.5 < u < 0.6 and 0.15 < v < 0.72
+    flag = 0.6 <= u < 0.8 and 0.15 < v < 0.3
+    return (120, 220, 255, 255) if head or stem or flag else (0, 0, 0, 0)
+
+
+def music_bg(u, v):
+    return (20, 20, 40, 170)
+
+
+def music_frame(u, v):
+    return (230, 210, 150, 255) if v < 0.08 or v > 0.92 or u < 0.04 else (0, 0, 0, 0)
+
+
+def music_marker(u, v):
+    return (255, 255, 255, 230)
+
+
+def music_flash(u, v):
+    d = math.hypot(u - 0.5, v - 0.5)
+    return (255, 240, 150, max(0, int(255 * (1 - d * 2))))
+
+
+def music_hold(u, v):
+    return (80, 200, 120, 200) if abs(v - 0.5) < 0.25 else (0, 0, 0, 0)
+
+
+def music_a(u, v):
+    d = math.hypot(u - 0.5, v - 0.5)
+    if d > 0.47:
+        return (0, 0, 0, 0)
+    # The letter A (v down): two legs from the apex and a bar, light on a
+    # green disc.
+    left = abs((u - 0.5) + (v - 0.22) * 0.45) < 0.06 and 0.2 < v < 0.8
+    right = abs((u - 0.5) - (v - 0.22) * 0.45) < 0.06 and 0.2 < v < 0.8
+    bar = 0.38 < u < 0.62 and abs(v - 0.6) < 0.05
+    return (255, 255, 255, 255) if left or right or bar else (40, 170, 80, 255)
+
+
 PICTURES = {
     "hud_panel.png": panel, "hud_health.png": health, "hud_gem.png": gem, "hud_ring.png": ring_frame,
     "hud_charge.png": ring_fill, "hud_ringback.png": ring_back, "menu_button.png": button,
     "menu_button_lit.png": button_lit, "menu_track.png": track, "menu_knob.png": knob, "menu_box.png": box,
-    "menu_tick.png": tick, "hud_corner.png": corner, "hud_stripes.png": stripes,
+    "menu_tick.png": tick, "hud_corner.png": corner, "hud_stripes.png": stripes, "hud_map.png": city_plan,
+    "hud_mapplayer.png": map_player, "map_house.png": map_house, "map_gate.png": map_gate, "map_note.png": map_note,
+    "music_bg.png": music_bg, "music_frame.png": music_frame, "music_marker.png": music_marker,
+    "music_flash.png": music_flash, "music_hold.png": music_hold, "music_a.png": music_a,
 }
 
 

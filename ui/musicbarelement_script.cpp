@@ -1,0 +1,92 @@
+// The script methods of the music bar (class "musicbarelement").
+#include "core/crc32.h"
+#include "script/dscriptmgr.h"
+#include "script/vm.h"
+#include "ui/elementclass.h"
+#include "ui/musicbarelement.h"
+#include "ui/overlay.h"
+
+namespace {
+
+using VM::mpStack;
+
+VM::VMObject* sClass = nullptr;
+
+// A prompt description's fields, known by their name ids.
+constexpr u32 kTimeField = 0x6F949845u;    // "time": the gap before it, seconds
+constexpr u32 kButtonField = 0x3A06AC3Du;  // "button": its kind
+constexpr u32 kHoldField = 0x1FCA0D07u;    // "hold": seconds held
+
+MusicBarElement* This() { return dynamic_cast<MusicBarElement*>(TalmyrObject::GetThis(MusicBarElement::kTalmyrTypeId)); }
+
+float NumberField(VM::VMObject* table, u32 key, bool* found) {
+  const VM::VarType* v = VM::GetTableVar(table, key);
+  *found = v != nullptr && v->type == VM::TYPE_NUMBER;
+  return *found ? v->GetNumber() : 0.0f;
+}
+
+const ElementClassMethod kMethods[] = {
+    {"setbuttonsequence", nullptr, 2, MusicBarElement::DSetButtonSequence},
+    {"addvalidbutton", nullptr, -1, MusicBarElement::DAddValidButton},
+    {"setcb", nullptr, 2, MusicBarElement::DSetCallback},
+    {"remove", nullptr, 1, MusicBarElement::DRemove},
+};
+
+}  // namespace
+
+bool MusicBarElement::IsTalmyrType(int typeId) {
+  return typeId == kTalmyrTypeId || OverlayElement::IsTalmyrType(typeId);
+}
+
+VM::VMObject* MusicBarElement::GetTalmyrClass() {
+  return ElementClass_Get(&sClass, "musicbarelement", ElementBaseMethods::BEFORE, kMethods);
+}
+
+// setbuttonsequence({time = gap, button = kind, hold = seconds}): a prompt
+// without its button is reported and not queued.
+void MusicBarElement::DSetButtonSequence(int n, int) {
+  MusicBarElement* bar = This();
+  VM::VMObject* table = n > 1 ? VM::GetTable(&mpStack[1]) : nullptr;
+  if (bar == nullptr || table == nullptr) {
+    VM::Error("musicbarelement:setbuttonsequence() : a table {time, button, hold} expected\n");
+    return;
+  }
+  bool found = false;
+  const float gap = NumberField(table, kTimeField, &found);
+  const float kind = NumberField(table, kButtonField, &found);
+  if (!found) {
+    VM::Error("musicbarelement:setbuttonsequence() : the prompt has no button\n");
+    return;
+  }
+  bool held = false;
+  const float hold = NumberField(table, kHoldField, &held);
+  bar->QueuePrompt(gap, VM::NumberToInt(kind), hold);
+}
+
+void MusicBarElement::DAddValidButton(int n, int r) {
+  VM::ReturnNil(r);
+  const int args = n - 1;
+  if (args != 2 && args != 3) {
+    VM::Error("MusicBarElement::DAddValidButton function takes 2 or 3 parameters\n");
+    return;
+  }
+  VM::Assert(mpStack[1].type == VM::TYPE_NUMBER, "ERROR: First argument for MusicBarElement:DAddValidButton is number\n");
+  VM::Assert(mpStack[2].type == VM::TYPE_USERDATA, "ERROR: Second argument for MusicBarElement:DAddValidButton is crc32\n");
+  u32 sound = kDefaultSound;
+  if (args == 3) {
+    VM::Assert(mpStack[3].type == VM::TYPE_USERDATA, "ERROR: Third argument for MusicBarElement:DAddValidButton is crc32\n");
+    sound = mpStack[3].value;
+  }
+  if (MusicBarElement* bar = This()) bar->AddValidButton(VM::NumberToInt(mpStack[1].GetNumber()), mpStack[2].value, sound);
+}
+
+void MusicBarElement::DSetCallback(int n, int r) {
+  VM::ReturnNil(r);
+  VM::VMObject* fn = n > 1 ? VM::GetFunction(&mpStack[1]) : nullptr;
+  VM::Assert(fn != nullptr, "ERROR: Argument for MusicBarElement:DSetCallback is a function\n");
+  if (MusicBarElement* bar = This(); bar != nullptr && fn != nullptr) bar->SetCallback(fn);
+}
+
+void MusicBarElement::DRemove(int, int) {
+  if (MusicBarElement* bar = This()) Overlay::RemoveElement(bar);
+}
