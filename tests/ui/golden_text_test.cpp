@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/crc32.h"
+#include "core/descmgr.h"
 #include "core/stringmgr.h"
 #include "render/core/nimbra.h"
 #include "render/core/vtxheap.h"
@@ -13,6 +14,7 @@
 #include "tests/render/goldenfixture.h"
 #include "tools/discwriter/stringwriter.h"
 #include "ui/gltextmgr.h"
+#include "ui/scrollcredits.h"
 
 namespace {
 
@@ -120,6 +122,37 @@ TEST_F(GoldenPrinterTest, LocalisedStringsInTwoLanguages) {
   FreeTestFont(&greekText);
   delete en;
   delete el;
+}
+
+// The credits roll half-way through its text: a background darkening the
+// picture behind it, header lines larger, lines left, right and centred,
+// lines fading in at the bottom and out at the top.
+TEST_F(GoldenPrinterTest, TheCreditsRollHalfWay) {
+  DescMgr::Create(DescMgr::kGameHeapSize);
+  ASSERT_TRUE(ScrollCreditsDesc_Register());
+  const std::string rows =
+      "<descriptors>\n<scrollcredits name=\"scrollcredits\">"
+      "<settings textcolor=\"255 240 200\" bgcolor=\"0 0 40\" bgalpha=\"0.8\" leftalignx=\"0.15\""
+      " rightalignx=\"0.85\"/><fonts headersizex=\"1.4\" headersizey=\"1.4\"/></scrollcredits>\n</descriptors>\n";
+  std::vector<char> buffer(rows.begin(), rows.end());
+  ASSERT_EQ(DescMgr::AddXML(buffer.data(), static_cast<int>(buffer.size()), 1, "credits.ddf"), 1);
+  DescMgr::Fixup();
+  ScrollCredits::Create();
+  const std::string text =
+      "\\hBrisvane\n\n\\hThe City\nStreets and blocks\n\\lHouses\\rRoofs\n\\rLanterns\n\n\\hThe People\n"
+      "\\lThe hero\n\\rThe villagers\nThe strollers on the plaza\n\n\\hThanks\nTo everyone who walked here\n";
+  ASSERT_EQ(ScrollCredits::LoadCredits(text.data(), static_cast<u32>(text.size())), 1);
+  for (int i = 0; i < 300; ++i) ScrollCredits::Update(nullptr, 1.0f / 60.0f);  // 5 s: 480 units
+  // Something behind the roll, to show it darkened.
+  GL_PushOrtho();
+  glColor4f(0.9f, 0.5f, 0.2f, 1);
+  Quad(0, 0, 320, 480);
+  GL_PopOrtho();
+  ScrollCredits::RenderCB(ScrollCredits::mpSC);
+  glTextMgr::Render(nullptr);
+  EXPECT_TRUE(Frame("credits_half_way"));
+  ScrollCredits::Destroy();
+  DescMgr::Destroy();
 }
 
 }  // namespace
