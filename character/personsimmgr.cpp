@@ -197,6 +197,10 @@ PersonSimMgr::PoolEntry* PersonSimMgr::FindEntry(const PersonSim* person) {
   return nullptr;
 }
 
+bool PersonSimMgr::IsLive(const PersonSim* person) {
+  return person != nullptr && mpMgr != nullptr && mpMgr->FindEntry(person) != nullptr;
+}
+
 void PersonSimMgr::DeletePersonSim(PersonSim* person) {
   for (int pool = 0; pool < kPersonPools; ++pool) {
     for (int i = 0; mapEntries[pool] != nullptr && i < manCapacity[pool]; ++i) {

@@ -113,6 +113,9 @@ class PersonSimMgr {
   PersonSim* GetPersonSimNonPhysical(const V_t* pos, float angle, const PersonSimCreateParams& p);
   void ReleasePersonSim(PersonSim* person);
   void DeletePersonSim(PersonSim* person);
+  // True while the person is one of the manager's live persons (false
+  // without a manager): for holders that may outlive it.
+  static bool IsLive(const PersonSim* person);
   void Restart();
   const CharacterDesc* ChangeCharacter(PersonSim* person, int charId);
   int IsPreloadingDone() const;

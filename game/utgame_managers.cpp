@@ -24,6 +24,7 @@
 #include "render/rainmgr.h"
 #include "render/treemgr.h"
 #include "script/dscriptmgr.h"
+#include "ui/characterframeelement.h"
 #include "ui/subtitlemgr.h"
 
 void UTGame::CreateGameManagers(int) {
@@ -44,6 +45,9 @@ void UTGame::CreateGameManagers(int) {
   AiManager::Create();
   if (PersonSimMgr::Create() == nullptr) OSReport("UTGame: no memory for the person pools; no person can be made\n");
   PlayerMgr::Create();
+  // The player manager's build registers the character frame's overlay
+  // function (the player library sits below the interface).
+  CharFrameReg::Instance();
   LockOnMgr::Create();
   CutSceneInGameMgr::Create();
   DebugObjMenu::Create();
