@@ -2,11 +2,11 @@
 // "aiclass" type registered as the game registers it (its faction and object
 // masks read by the trigger names' parser), every record found read whole
 // the way an NPC reads it, then the manager torn down.
-#include <climits>
 #include <cstdint>
 
 #include "ai/aiclassdesc.h"
 #include "core/descmgr.h"
+#include "fuzz/descinput.h"
 #include "core/snipheap.h"
 
 namespace {
@@ -27,11 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Mem_InitCoreHeaps();
   DescMgr::Create(DescMgr::kGameHeapSize);
   AiDesc_Register();
-  const int length = size > INT_MAX ? INT_MAX : static_cast<int>(size);
-  const char* text = reinterpret_cast<const char*>(data);
-  DescMgr::AddXML(text, length, 1, "fuzz.ddf");
-  DescMgr::LoadFile(text, length, "fuzz.ddf");
-  DescMgr::Fixup();
+  LoadDescriptorInput(data, size);
   void* records[DescMgr::kMaxRecords];
   const int n = DescMgr::FindAllByType(static_cast<int>(kAiClassDescTypeId), records, DescMgr::kMaxRecords);
   for (int i = 0; i < n; ++i) ReadClass(static_cast<const AiClassDesc*>(records[i]));

@@ -2,7 +2,6 @@
 // four types are read and fixed up, every table is built and asked for every
 // move in every mood, and every mask is turned into weights for a small
 // skeleton; then the tables, the manager and the descriptors are torn down.
-#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "character/bonearray.h"
 #include "character/skelbone.h"
 #include "core/descmgr.h"
+#include "fuzz/descinput.h"
 #include "core/snipheap.h"
 
 namespace {
@@ -42,11 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DescMgr::Create(DescMgr::kGameHeapSize);
   AnimTableDesc_Register();
   AnimTableMgr::Create();
-  const int length = size > INT_MAX ? INT_MAX : static_cast<int>(size);
-  const char* text = reinterpret_cast<const char*>(data);
-  DescMgr::AddXML(text, length, 1, "fuzz.ddf");
-  DescMgr::LoadFile(text, length, "fuzz.ddf");
-  DescMgr::Fixup();
+  LoadDescriptorInput(data, size);
 
   static volatile u32 sink;
   BoneArray* skeleton = Skeleton();

@@ -6,13 +6,13 @@
 // (a length from the disc's entry): the rail takes it or refuses it, and the
 // nearest-point, fraction and glide queries run for points taken from the
 // bytes.
-#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "core/crc32.h"
 #include "core/descmgr.h"
+#include "fuzz/descinput.h"
 #include "core/snipheap.h"
 #include "entity/archetypes.h"
 #include "entity/componentcontainer.h"
@@ -47,11 +47,7 @@ void Descriptors(const uint8_t* data, size_t size) {
   DescMgr::Create(DescMgr::kGameHeapSize);
   PlayerMgrDesc_Register();
   CameraDescs_Register();
-  const int length = size > INT_MAX ? INT_MAX : static_cast<int>(size);
-  const char* text = reinterpret_cast<const char*>(data);
-  DescMgr::AddXML(text, length, 1, "fuzz.ddf");
-  DescMgr::LoadFile(text, length, "fuzz.ddf");
-  DescMgr::Fixup();
+  LoadDescriptorInput(data, size);
   void* records[DescMgr::kMaxRecords];
   const int n = DescMgr::FindAllByType(static_cast<int>(PlayerMgr::kNameId), records, DescMgr::kMaxRecords);
   for (int i = 0; i < n; ++i) {

@@ -4,7 +4,6 @@
 // without levels), made to wear every skin index around its skins, asked for
 // its damage character and for the palette section of every skin, and
 // updated once.
-#include <climits>
 #include <cstdint>
 
 #include "character/animtabledesc.h"
@@ -12,6 +11,7 @@
 #include "character/character.h"
 #include "character/characterdesc.h"
 #include "core/descmgr.h"
+#include "fuzz/descinput.h"
 #include "core/snipheap.h"
 
 namespace {
@@ -47,11 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CharacterDesc_Register();
   AnimTableMgr::Create();
   Character::SeedRandom(1);
-  const int length = size > INT_MAX ? INT_MAX : static_cast<int>(size);
-  const char* text = reinterpret_cast<const char*>(data);
-  DescMgr::AddXML(text, length, 1, "fuzz.ddf");
-  DescMgr::LoadFile(text, length, "fuzz.ddf");
-  DescMgr::Fixup();
+  LoadDescriptorInput(data, size);
   void* records[16];
   const int n = DescMgr::FindAllByType(static_cast<int>(kCharacterDescTypeId), records, 16);
   for (int i = 0; i < n; ++i) Exercise(static_cast<const CharacterDesc*>(records[i]));

@@ -3,12 +3,12 @@
 // "cameraaim", every record read the way its users read it: an attack and
 // its follow-ups looked up through their clamped count, and the trigger
 // buttons written back as names.
-#include <climits>
 #include <cstdint>
 
 #include "character/attackdefinition.h"
 #include "core/crc32.h"
 #include "core/descmgr.h"
+#include "fuzz/descinput.h"
 #include "core/snipheap.h"
 #include "player/attackdefinitiondesc.h"
 #include "player/cameradescs.h"
@@ -39,11 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   AttackDefinitionDesc_Register();
   LockOnMgrDesc_Register();
   CamAimDesc_Register();
-  const int length = size > INT_MAX ? INT_MAX : static_cast<int>(size);
-  const char* text = reinterpret_cast<const char*>(data);
-  DescMgr::AddXML(text, length, 1, "fuzz.ddf");
-  DescMgr::LoadFile(text, length, "fuzz.ddf");
-  DescMgr::Fixup();
+  LoadDescriptorInput(data, size);
   void* records[DescMgr::kMaxRecords];
   int n = DescMgr::FindAllByType(static_cast<int>(kAttackDefinitionTypeId), records, DescMgr::kMaxRecords);
   for (int i = 0; i < n; ++i) ReadAttack(static_cast<const AttackDefinitionDesc*>(records[i]));

@@ -1,10 +1,10 @@
 // The descriptor loader over any file, as text and as binary, with the test
 // types registered; then every byte of every record is read (a block freed too
 // early is poisoned under AddressSanitizer) and the manager torn down.
-#include <climits>
 #include <cstdint>
 
 #include "core/descmgr.h"
+#include "fuzz/descinput.h"
 #include "core/snipheap.h"
 #include "tests/core/desc_test_types.h"
 
@@ -12,11 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Mem_InitCoreHeaps();
   DescMgr::Create(DescMgr::kGameHeapSize);
   DescTestTypes_Register();
-  const int length = size > INT_MAX ? INT_MAX : static_cast<int>(size);
-  const char* text = reinterpret_cast<const char*>(data);
-  DescMgr::AddXML(text, length, 1, "fuzz.ddf");
-  DescMgr::LoadFile(text, length, "fuzz.ddf");
-  DescMgr::Fixup();
+  LoadDescriptorInput(data, size);
   static volatile u32 sink;
   DescMgr::CallRecords(
       [](const DescMgr::Record* record, void*) {

@@ -3,11 +3,11 @@
 // read the way a mission and the mission manager read it (its city, movies,
 // files queued, lock objects, every checkpoint's markers), the manager torn
 // down with its mission.
-#include <climits>
 #include <cstdint>
 #include <cstring>
 
 #include "core/descmgr.h"
+#include "fuzz/descinput.h"
 #include "core/snipheap.h"
 #include "game/mission.h"
 
@@ -49,11 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DescMgr::Create(DescMgr::kGameHeapSize);
   MissionDesc_Register();
   MissionMgr::Create();
-  const int length = size > INT_MAX ? INT_MAX : static_cast<int>(size);
-  const char* text = reinterpret_cast<const char*>(data);
-  DescMgr::AddXML(text, length, 1, "fuzz.ddf");
-  DescMgr::LoadFile(text, length, "fuzz.ddf");
-  DescMgr::Fixup();
+  LoadDescriptorInput(data, size);
   void* records[DescMgr::kMaxRecords];
   const int n = DescMgr::FindAllByType(static_cast<int>(kMissionDescTypeId), records, DescMgr::kMaxRecords);
   for (int i = 0; i < n; ++i) ReadMission(static_cast<const MissionDesc*>(records[i]));

@@ -2,10 +2,10 @@
 // "player" and "playerinput" types registered with the player's fix-up, every
 // record found read whole the way the player reads it (its two lists through
 // their clamped counts), then the manager torn down.
-#include <climits>
 #include <cstdint>
 
 #include "core/descmgr.h"
+#include "fuzz/descinput.h"
 #include "core/snipheap.h"
 #include "player/playerdesc.h"
 #include "player/playerinput.h"
@@ -32,11 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DescMgr::Create(DescMgr::kGameHeapSize);
   PlayerDesc_Register();
   PlayerInputDesc_Register();
-  const int length = size > INT_MAX ? INT_MAX : static_cast<int>(size);
-  const char* text = reinterpret_cast<const char*>(data);
-  DescMgr::AddXML(text, length, 1, "fuzz.ddf");
-  DescMgr::LoadFile(text, length, "fuzz.ddf");
-  DescMgr::Fixup();
+  LoadDescriptorInput(data, size);
   void* records[DescMgr::kMaxRecords];
   int n = DescMgr::FindAllByType(static_cast<int>(kPlayerDescTypeId), records, DescMgr::kMaxRecords);
   for (int i = 0; i < n; ++i) ReadPlayer(static_cast<const PlayerDesc*>(records[i]));
