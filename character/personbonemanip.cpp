@@ -29,11 +29,6 @@ int AxisRow(u32 axis) {
   return 2;
 }
 
-V_t Norm(const V_t& v) {
-  const f32 sq = LenSq(v);
-  return sq > 0.0f ? Scale(v, 1.0f / std::sqrt(sq)) : v;
-}
-
 V_t PointBy(const V_t& v, const Mtx_t& m) {
   V_t out;
   Mtx_MulV(&m, &v, &out);
@@ -49,7 +44,7 @@ V_t TurnBy(const V_t& v, const Mtx_t& m) {
 // The rotation of m alone (rows made unit, no translation).
 Mtx_t RotationOf(const Mtx_t& m) {
   Mtx_t r{};
-  for (int i = 0; i < 3; ++i) SetRow(&r, i, Norm(Row(m, i)), 0.0f);
+  for (int i = 0; i < 3; ++i) SetRow(&r, i, Unit(Row(m, i)), 0.0f);
   r.m[3][3] = 1.0f;
   return r;
 }
@@ -190,12 +185,12 @@ void PersonSim::UpdateManipulatedBones(float dt) {
     const Mtx_t& bone = pose[manip.bone];
     const Mtx_t parentPose = manip.parentBone >= 0 ? pose[manip.parentBone] : Mtx_t{};
     const V_t head = PointBy(Row(bone, 3), mRenderMtx);
-    const V_t forward = Norm(TurnBy(Row(bone, axis), mRenderMtx));
+    const V_t forward = Unit(TurnBy(Row(bone, axis), mRenderMtx));
     const Mtx_t parentWorld = Mul(parentPose, mRenderMtx);
     V_t rest = forward;
     if (const M_t* unmodified = mpCharacter->GetUnModifiedBoneMtx(manip.bone)) {
       const V_t row{unmodified->m[axis][0], unmodified->m[axis][1], unmodified->m[axis][2]};
-      rest = Norm(TurnBy(row, parentWorld));
+      rest = Unit(TurnBy(row, parentWorld));
     }
     const Mtx_t restWorld = Mul(Mul(manip.bindMtx, parentPose), mRenderMtx);
 
@@ -274,9 +269,9 @@ void PersonSim::ManipulateBone(int bone, void* user, const Q_t* parentRot, const
     const Mtx_t* pose = p->mpCharacter != nullptr ? p->mpCharacter->GetBoneMtx(0) : nullptr;
     const V_t local = pose != nullptr ? Row(pose[manip.bone], 3) : V_t{};
     const V_t head = PointBy(local, p->mRenderMtx);
-    const V_t d = Norm(Sub(p->mvInterestLookAt[0], head));
-    const V_t s = Norm(Cross(V_t{0, 1, 0}, d));
-    const V_t u = Norm(Cross(d, s));
+    const V_t d = Unit(Sub(p->mvInterestLookAt[0], head));
+    const V_t s = Unit(Cross(V_t{0, 1, 0}, d));
+    const V_t u = Unit(Cross(d, s));
     const V_t rows[3][3] = {{d, s, u}, {u, d, s}, {s, u, d}};
     for (int r = 0; r < 3; ++r) SetRow(&target, r, rows[axis][r], 0.0f);
   } else {
@@ -291,7 +286,7 @@ void PersonSim::ManipulateBone(int bone, void* user, const Q_t* parentRot, const
     const V_t to = Row(target, r);
     V_t row;
     V_Slerp(&row, &from, &to, k);
-    SetRow(&turned, r, Norm(row), 0.0f);
+    SetRow(&turned, r, Unit(row), 0.0f);
   }
   Mtx_t parentInv;
   Mtx_FastInverse(&parentInv, &parent);
