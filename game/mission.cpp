@@ -1,5 +1,6 @@
 // The live mission: its life from loading to the per-frame script update,
 // its script table and sub-tables, and the end of its run.
+#include "game/worldqueries.h"
 #include "game/mission.h"
 
 #include <algorithm>
@@ -80,6 +81,8 @@ void Release(VM::VMObject** slot) {
 
 namespace {
 
+using worldqueries::CityIdle;
+
 using namespace MissionIds;
 
 // The sub-tables the mission owns, in the order Finish walks them.
@@ -87,11 +90,6 @@ constexpr u32 kOwnedTables[] = {kTimers, kTable2, kAi, kReleased, kObjects};
 
 constexpr u32 kDestroy = Halvoran::Crc32("destroy").Value();
 constexpr u32 kRelease = Halvoran::Crc32("release").Value();
-
-bool CityIdle() {
-  const CityMgr* city = CityMgrPub_GetCityMgr();
-  return city == nullptr || city->isIdle() != 0;
-}
 
 bool PersonsPreloaded() {
   return PersonSimMgr::mpMgr == nullptr || PersonSimMgr::mpMgr->IsPreloadingDone() != 0;

@@ -8,6 +8,7 @@
 #include "core/snipsys_wii.h"
 #include "entity/componentcontainer.h"
 #include "entity/componentcontainermgr.h"
+#include "game/worldqueries.h"
 #include "game/mission.h"
 #include "game/mission_calls.h"
 #include "player/playermgr.h"
@@ -17,12 +18,13 @@
 
 namespace {
 
+using worldqueries::FadeAmount;
+
 constexpr u32 kMsgSceneCreated = 0x8EA1AF53;
 constexpr u32 kMsgSceneReady = 0x3347FBCE;
 constexpr u32 kMsgSceneButton = 0x3B01179D;
 constexpr u32 kButton1 = 0x80000;  // "btn_1" in the pressed word
 
-float FadeAmount() { return Overlay::mpOverlay != nullptr ? Overlay::mpOverlay->mfFadeAmount : 0.0f; }
 void SetFadeRate(float rate) {
   if (Overlay::mpOverlay != nullptr) Overlay::mpOverlay->mfFadeRate = rate;
 }

@@ -16,6 +16,7 @@
 #include "core/snipsys_wii.h"
 #include "entity/componentcontainermgr.h"
 #include "entity/componentfactory.h"
+#include "game/worldqueries.h"
 #include "game/gamestate.h"
 #include "game/mission.h"
 #include "game/persistencemgr.h"
@@ -34,32 +35,22 @@
 
 namespace {
 
+using worldqueries::CityIdle;
+using worldqueries::SetVolumeFactor;
+using worldqueries::FadeAmount;
+using worldqueries::IsFunction;
+
 using Halvoran::Sound::SoundMgr;
 
 constexpr u32 kPauseMenuFn = 0xDE879A82;
 constexpr u32 kButtonMenuFn = 0x5AABF344;
 
-bool CityIdle() {
-  const CityMgr* city = CityMgrPub_GetCityMgr();
-  return city == nullptr || city->isIdle() != 0;
-}
-
-void SetVolumeFactor(float factor) {
-  if (SoundMgr* sound = SoundMgr::GetIfCreated()) sound->SetGlobalVolumeFactor(factor);
-}
-
-float FadeAmount() { return Overlay::mpOverlay != nullptr ? Overlay::mpOverlay->mfFadeAmount : 0.0f; }
 float FadeRate() { return Overlay::mpOverlay != nullptr ? Overlay::mpOverlay->mfFadeRate : 0.0f; }
 void SetFadeRate(float rate) {
   if (Overlay::mpOverlay != nullptr) Overlay::mpOverlay->mfFadeRate = rate;
 }
 
 float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
-
-bool IsFunction(u32 id) {
-  const VM::VarType* v = VM::IsCreated() ? VM::GetVar(id) : nullptr;
-  return v != nullptr && v->type == VM::TYPE_FUNCTION;
-}
 
 void LoadLoadingScreen() {
   const Mission* m = MissionMgr::GetCurrentMission();

@@ -9,6 +9,7 @@
 // Button Menu and controller checks of each state.
 #include "ai/aimanager.h"
 #include "components/objectlockcomponent.h"
+#include "game/worldqueries.h"
 #include "game/gamestate.h"
 #include "game/interface_standin.h"
 #include "game/gameroot_descs.h"
@@ -26,25 +27,15 @@
 
 namespace {
 
+using worldqueries::CityIdle;
+using worldqueries::SetVolumeFactor;
+using worldqueries::FadeAmount;
+using worldqueries::IsFunction;
+
 using Halvoran::Sound::SoundMgr;
 
 constexpr u32 kPostMissionFn = 0xD8808029;
 
-bool CityIdle() {
-  const CityMgr* city = CityMgrPub_GetCityMgr();
-  return city == nullptr || city->isIdle() != 0;
-}
-
-void SetVolumeFactor(float factor) {
-  if (SoundMgr* sound = SoundMgr::GetIfCreated()) sound->SetGlobalVolumeFactor(factor);
-}
-
-float FadeAmount() { return Overlay::mpOverlay != nullptr ? Overlay::mpOverlay->mfFadeAmount : 0.0f; }
-
-bool IsFunction(u32 id) {
-  const VM::VarType* v = VM::IsCreated() ? VM::GetVar(id) : nullptr;
-  return v != nullptr && v->type == VM::TYPE_FUNCTION;
-}
 
 }  // namespace
 
