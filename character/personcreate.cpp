@@ -31,7 +31,6 @@ using namespace personmath;
 
 namespace {
 
-constexpr u32 kMsgStop = 0xB95616B6u;  // "stop"
 constexpr u32 kDamageListenerFilter = 0xF800000Au;
 constexpr u32 kPoiListenerFilter = 0xF8010000u;
 constexpr u32 kAttractTriggerBit = 0x100u;

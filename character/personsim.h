@@ -34,7 +34,7 @@ class PersonLedge;
 class PersonPushBox;
 class PersonInteractPoint;
 class PersonAttackDef;
-class ShadowMap;
+struct ShadowMap;
 class ZoneList;
 class PlayerInput;
 class SplineLocoMotion;

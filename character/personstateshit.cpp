@@ -48,7 +48,6 @@ constexpr u32 kExplosionTrigger = 2u;      // trigger word bit of explosions
 constexpr unsigned kSightFilterWord = 0x30u;  // what blocks an explosion's line of sight
 
 constexpr f32 kStunBlend = 5.0f;
-constexpr f32 kDefaultPushDistance = 1.0f;
 constexpr f32 kPushWallGap = 0.51f;  // kept from a blocked probe
 constexpr f32 kFaceDeadZone = 0.1f;
 constexpr f32 kFaceRate = 20.0f;

@@ -53,9 +53,7 @@
 #include "core/snipheap.h"
 #include "core/summarybitmap.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#endif
+#include "core/asanpoison.h"
 
 class FreeBlockIndex {
  public:
@@ -248,7 +246,7 @@ class FreeBlockIndex {
   // too, every block of an exact bin has the bin's payload.
   bool mWholeSteps;
   bool mServing = false;
-  u32 mSpareWord = 0;  // takes the payload words of blocks too small for them
+  [[maybe_unused]] u32 mSpareWord = 0;  // takes the payload words of small blocks (unused under ASan)
   std::optional<SummaryBitmap> mHeaders;  // steps holding a free block's header; made when first needed
   std::array<u64, kBinWords> mNonEmptyBins{};
   u64 mNonEmptyBinWords = 0;  // which words of mNonEmptyBins have a bit set
@@ -266,7 +264,7 @@ class FreeBlockIndex {
 // granule poisoned and the second not.
 inline u32 FreeBlockIndex::LoadPayloadWord(const void* at) {
   u32 value;
-#if defined(__SANITIZE_ADDRESS__)
+#if BRISVANE_ASAN
   const void* granule = reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(at) & ~uintptr_t{7});
   ASAN_UNPOISON_MEMORY_REGION(granule, 8);
   std::memcpy(&value, at, sizeof value);
@@ -278,7 +276,7 @@ inline u32 FreeBlockIndex::LoadPayloadWord(const void* at) {
 }
 
 inline void FreeBlockIndex::StorePayloadWord(void* at, u32 value) {
-#if defined(__SANITIZE_ADDRESS__)
+#if BRISVANE_ASAN
   void* granule = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(at) & ~uintptr_t{7});
   ASAN_UNPOISON_MEMORY_REGION(granule, 8);
   std::memcpy(at, &value, sizeof value);
@@ -292,7 +290,7 @@ inline void FreeBlockIndex::StorePayloadWord(void* at, u32 value) {
 // the sanitizer's build the word is stored either way, into a spare place
 // when the block is too small.
 inline void FreeBlockIndex::StorePayloadWordIf(bool store, void* at, u32 value) {
-#if defined(__SANITIZE_ADDRESS__)
+#if BRISVANE_ASAN
   if (store) StorePayloadWord(at, value);
 #else
   // A select of the two addresses the compiler cannot turn into a branch.
@@ -306,7 +304,7 @@ inline void FreeBlockIndex::StorePayloadWordIf(bool store, void* at, u32 value) 
 // payload (poisoned), of another block's data or of a free-block header.
 inline u32 FreeBlockIndex::LoadWordBelow(uintptr_t at) {
   const auto* below = reinterpret_cast<const u32*>(at) - 1;
-#if defined(__SANITIZE_ADDRESS__)
+#if BRISVANE_ASAN
   if (__asan_address_is_poisoned(below)) return LoadPayloadWord(below);
 #endif
   u32 value;

@@ -9,9 +9,7 @@
 #include "core/snipdbg.h"
 #include "host/os.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#endif
+#include "core/asanpoison.h"
 
 using host::ArenaRef;
 
@@ -72,7 +70,7 @@ u32 OffsetIn(const Heap* heap, const void* p) { return heap->base.offset() + sta
 // read or write through a freed engine pointer is reported where it happens.
 // Free-block headers stay readable: the allocator walks them.
 void MarkFree(const void* p, uintptr_t size) {
-#if defined(__SANITIZE_ADDRESS__)
+#if BRISVANE_ASAN
   ASAN_POISON_MEMORY_REGION(p, size);
 #else
   (void)p, (void)size;
@@ -80,7 +78,7 @@ void MarkFree(const void* p, uintptr_t size) {
 }
 
 void MarkUsable(const void* p, uintptr_t size) {
-#if defined(__SANITIZE_ADDRESS__)
+#if BRISVANE_ASAN
   ASAN_UNPOISON_MEMORY_REGION(p, size);
 #else
   (void)p, (void)size;
@@ -88,7 +86,7 @@ void MarkUsable(const void* p, uintptr_t size) {
 }
 
 bool IsMarkedFree(const void* p, uintptr_t size) {
-#if defined(__SANITIZE_ADDRESS__)
+#if BRISVANE_ASAN
   return __asan_region_is_poisoned(const_cast<void*>(p), size) != nullptr;
 #else
   (void)p, (void)size;

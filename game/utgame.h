@@ -29,7 +29,7 @@ class Skydome;
 struct CamGame;
 struct Input;
 struct ScreenWorldDesc;
-struct TexRomStr;
+class TexRomStr;
 struct WorldDesc;
 
 namespace VM {

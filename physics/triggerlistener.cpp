@@ -2,10 +2,7 @@
 
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#endif
-
+#include "core/asanpoison.h"
 #include "host/os.h"
 #include "physics/triggermgr.h"
 
@@ -16,7 +13,7 @@ namespace {
 constexpr u32 kPoolLinkBytes = 8;
 
 void PoisonRecord([[maybe_unused]] void* record, [[maybe_unused]] bool poison) {
-#if defined(__SANITIZE_ADDRESS__)
+#if BRISVANE_ASAN
   u8* body = static_cast<u8*>(record) + kPoolLinkBytes;
   const u32 size = sizeof(TriggerListener) - kPoolLinkBytes;
   if (poison) {

@@ -33,8 +33,6 @@ using PlayerScript::Word;
 constexpr u32 kEquipNotification = 0x756EB5ABu;
 constexpr u32 kHand = Halvoran::Crc32("hand").Value();
 constexpr u32 kSlingshotItem = 0x459FB94Au;
-constexpr u32 kSecondItem = 0x6C9EAC3Bu;
-constexpr u32 kSecondJump = 0xE8D6AE27u;
 constexpr int kStateHanging = 17;
 
 // The body's flag words: "upper" bits are 32 and above.

@@ -11,7 +11,7 @@
 namespace animtest {
 
 // A stream entry whose animation arrives when the test says so.
-class FakeEntry : public SkelAnimStreamRef {
+class FakeEntry final : public SkelAnimStreamRef {
  public:
   explicit FakeEntry(u32 id) : mId(id) {}
 

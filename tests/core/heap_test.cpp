@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/asanpoison.h"
 #include "core/snipspad.h"
 
 namespace {
@@ -284,7 +285,7 @@ TEST(ScratchRing, RequestLargerThanTheRingIsRefused) {
 
 }  // namespace
 
-#if defined(__SANITIZE_ADDRESS__)
+#if BRISVANE_ASAN
 namespace {
 TEST(HeapDeathTest, ReadingAFreedBlockIsCaughtUnderAddressSanitizer) {
   Mem_InitCoreHeaps();
