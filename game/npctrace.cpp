@@ -5,6 +5,7 @@
 #include "ai/ainpc.h"
 #include "ai/aispatialmgr.h"
 #include "character/personsim.h"
+#include "entity/componentcontainer.h"
 #include "game/boot_all.h"
 #include "script/vm.h"
 
@@ -20,8 +21,13 @@ void Lines(AiNpc* const* list, int count, char kind) {
     const AiGoalMgr& goals = npc->mGoalMgr;
     const VM::VMObject* goal = goals.mCurrent.mpFunction;
     const u32 goalName = goal != nullptr ? VM::GetFunctionData(goal)->nameId : 0;
-    std::fprintf(sFile, "%u %08X %c %d %.3f %.3f %.3f %08X %d\n", Brontavel_FramesRun() + 1, npc->mVars.mnName, kind,
+    std::fprintf(sFile, "%u %08X %c %d %.3f %.3f %.3f %08X %d", Brontavel_FramesRun() + 1, npc->mVars.mnName, kind,
                  body->mnState, body->mvPos.x, body->mvPos.y, body->mvPos.z, goalName, goals.mPlan.CurrentStep());
+    if (const ComponentContainer* held = body->mapWeapon[PersonSim::kWeaponRightHand]) {
+      const V_t at = held->GetWorldPosition();
+      std::fprintf(sFile, " %.3f %.3f %.3f", at.x, at.y, at.z);
+    }
+    std::fputc('\n', sFile);
   }
 }
 

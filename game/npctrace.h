@@ -3,9 +3,10 @@
 // run's frame number counting from 1, the NPC's name id in hexadecimal, the
 // list it is in (a active, f frozen, d dying), its body's state, its feet,
 // the name id of its current goal's function in hexadecimal (0 for none) and
-// the running action's place in its plan, from 1 (0 for none)), so that a
-// run can be checked for the people who come to life round the player, where
-// they walk and what their plans do.
+// the running action's place in its plan, from 1 (0 for none)), followed by
+// "HX HY HZ", where the object it holds in its right hand is, when it holds
+// one; so that a run can be checked for the people who come to life round the
+// player, where they walk, what their plans do and what they carry.
 #pragma once
 
 // Opens the trace file; false when it cannot be written.

@@ -503,7 +503,8 @@ TEST(SampleDisc, ThePlayerMidStride) {
   EXPECT_TRUE(NearGolden("player_mid_stride", run.mRgba, run.mWidth, run.mHeight));
 }
 
-// The NPCs' trace (--npc-trace): a line a frame for each NPC with a body.
+// The NPCs' trace (--npc-trace): a line a frame for each NPC with a body, and
+// where the object in its right hand is when it holds one.
 struct NpcLine {
   unsigned frame = 0;
   unsigned name = 0;
@@ -512,6 +513,8 @@ struct NpcLine {
   float x = 0, y = 0, z = 0;
   unsigned goal = 0;  // name id of the current goal's function
   int step = 0;       // the running action's place in the plan, from 1
+  bool holds = false;
+  float hx = 0, hy = 0, hz = 0;
 };
 
 std::map<unsigned, std::vector<NpcLine>> ReadNpcTrace(const std::string& text) {
@@ -519,12 +522,38 @@ std::map<unsigned, std::vector<NpcLine>> ReadNpcTrace(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
     NpcLine t;
-    if (std::sscanf(line.c_str(), "%u %x %c %d %f %f %f %x %d", &t.frame, &t.name, &t.list, &t.state, &t.x, &t.y,
-                    &t.z, &t.goal, &t.step) == 9) {
+    const int read = std::sscanf(line.c_str(), "%u %x %c %d %f %f %f %x %d %f %f %f", &t.frame, &t.name, &t.list,
+                                 &t.state, &t.x, &t.y, &t.z, &t.goal, &t.step, &t.hx, &t.hy, &t.hz);
+    if (read == 9 || read == 12) {
+      t.holds = read == 12;
       npcs[t.name].push_back(t);
     }
   }
   return npcs;
+}
+
+// The NPCs of fifteen seconds from the start, the player standing still (one
+// run for the tests that read it).
+const std::map<unsigned, std::vector<NpcLine>>& NpcsOfTheFirstFifteenSeconds() {
+  static const std::map<unsigned, std::vector<NpcLine>> npcs = [] {
+    const std::string trace = testing::TempDir() + "sampledisc_npcs_" + std::to_string(getpid()) + ".txt";
+    Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "900", "--fixed-dt", "0.0166667",
+                 "--npc-trace", trace});
+    EXPECT_EQ(run.Wait(), 0) << run.Err();
+    EXPECT_EQ(TroubleIn(run.Err()), "") << run.Err();
+    std::map<unsigned, std::vector<NpcLine>> read = ReadNpcTrace(ReadFile(trace));
+    std::remove(trace.c_str());
+    return read;
+  }();
+  return npcs;
+}
+
+// The lines of the NPC that came to life at (x, z), or null.
+const std::vector<NpcLine>* NpcBornAt(const std::map<unsigned, std::vector<NpcLine>>& npcs, float x, float z) {
+  for (const auto& [name, lines] : npcs) {
+    if (std::fabs(lines.front().x - x) < 0.1f && std::fabs(lines.front().z - z) < 0.1f) return &lines;
+  }
+  return nullptr;
 }
 
 // Villagers come to life at their spawners round the player's start, at most
@@ -534,16 +563,11 @@ std::map<unsigned, std::vector<NpcLine>> ReadNpcTrace(const std::string& text) {
 // six metres north, back home, and again from the start.
 TEST(SampleDisc, VillagersComeToLifeRoundThePlayerAndFollowTheirPlans) {
   const NoExitLeakScan noExitLeakScan;
-  const std::string trace = testing::TempDir() + "sampledisc_npcs_" + std::to_string(getpid()) + ".txt";
-  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "900", "--fixed-dt", "0.0166667",
-               "--npc-trace", trace});
-  ASSERT_EQ(run.Wait(), 0) << run.Err();
-  EXPECT_EQ(TroubleIn(run.Err()), "") << run.Err();
-  const std::map<unsigned, std::vector<NpcLine>> npcs = ReadNpcTrace(ReadFile(trace));
-  std::remove(trace.c_str());
+  const std::map<unsigned, std::vector<NpcLine>>& npcs = NpcsOfTheFirstFifteenSeconds();
 
-  // The plaza's three and the one north of it; none from the west block.
-  EXPECT_EQ(npcs.size(), 4u);
+  // The plaza's three villagers, the villager north of it and the porter east of it;
+  // none from the west block.
+  EXPECT_EQ(npcs.size(), 5u);
   std::vector<unsigned> born;
   for (const auto& [name, lines] : npcs) {
     born.push_back(lines.front().frame);
@@ -552,10 +576,9 @@ TEST(SampleDisc, VillagersComeToLifeRoundThePlayerAndFollowTheirPlans) {
   std::sort(born.begin(), born.end());
   for (size_t i = 1; i < born.size(); ++i) EXPECT_GE(born[i] - born[i - 1], 2u) << "one creation every second frame";
 
-  const std::vector<NpcLine>* walker = nullptr;
-  for (const auto& [name, lines] : npcs) {
-    if (std::fabs(lines.front().x - 176.0f) < 0.1f && std::fabs(lines.front().z - 138.0f) < 0.1f) walker = &lines;
-  }
+  // The villager of the spawner at (176, 138) walks 6 north of it and turns
+  // back, staying on the ground.
+  const std::vector<NpcLine>* walker = NpcBornAt(npcs, 176.0f, 138.0f);
   ASSERT_NE(walker, nullptr) << "no villager at the spawner at (176, 138)";
 
   // The plan's steps in order, every one of them, then the restart (no
@@ -610,6 +633,43 @@ TEST(SampleDisc, ThePointerPlaysThePauseMenu) {
     panel.insert(panel.end(), row, row + kW * 4);
   }
   EXPECT_TRUE(MatchesGolden("pause_menu", panel, kW, kH));
+}
+
+// The porter's script (porter_init of the disc's globals.ds) drives its body
+// through the person class: the crate it makes in the right hand stays at the
+// hand's marker, the wave plays its two seconds standing, and then the porter
+// walks to the point six metres north and turns back, the crate swinging
+// with the walking arm.
+TEST(SampleDisc, ThePortersScriptHandsItACrateWavesAndWalksToAPoint) {
+  const NoExitLeakScan noExitLeakScan;
+  const std::vector<NpcLine>* porter = NpcBornAt(NpcsOfTheFirstFifteenSeconds(), 214.0f, 142.0f);
+  ASSERT_NE(porter, nullptr) << "no porter at its spawner at (214, 142)";
+  constexpr int kUserAnim = 9;
+  auto waving = std::find_if(porter->begin(), porter->end(), [](const NpcLine& t) { return t.state == kUserAnim; });
+  ASSERT_NE(waving, porter->end()) << "the wave never played";
+  auto walking = std::find_if(waving, porter->end(), [](const NpcLine& t) { return t.state != kUserAnim; });
+  ASSERT_NE(walking, porter->end()) << "the wave never ended";
+  EXPECT_NEAR(static_cast<float>(walking->frame - waving->frame), 120.0f, 3.0f) << "the wave's two seconds";
+  for (auto t = waving; t != walking; ++t) EXPECT_EQ(t->z, waving->z) << "it stands while it waves";
+
+  float farthest = 0.0f, minSwing = 1.0f, maxSwing = -1.0f;
+  for (auto t = waving; t != porter->end(); ++t) {
+    ASSERT_TRUE(t->holds) << "frame " << t->frame;
+    // At the right hand, about a metre up and a forearm's width aside.
+    const float aside = std::hypot(t->hx - t->x, t->hz - t->z);
+    EXPECT_GT(t->hy - t->y, 0.8f) << "frame " << t->frame;
+    EXPECT_LT(t->hy - t->y, 1.2f) << "frame " << t->frame;
+    EXPECT_GT(aside, 0.15f) << "frame " << t->frame;
+    EXPECT_LT(aside, 0.6f) << "frame " << t->frame;
+    if (std::distance(walking, t) >= 0) {
+      farthest = std::max(farthest, t->z);
+      minSwing = std::min(minSwing, t->hz - t->z);
+      maxSwing = std::max(maxSwing, t->hz - t->z);
+    }
+  }
+  EXPECT_GT(farthest, 147.5f) << "it walks to the point six metres north";
+  EXPECT_LT(porter->back().z, farthest - 0.5f) << "and turns back";
+  EXPECT_GT(maxSwing - minSwing, 0.2f) << "the crate swings with the walking arm";
 }
 
 }  // namespace

@@ -375,6 +375,7 @@ bool BuildCity(const CityDesc& city, CityFiles* out, std::string* error) {
     writer.views.assign(4, {});
     for (const InstanceDesc& inst : cell.instances) {
       const u16 index = gridIndex[inst.id];
+      if (inst.unplaced) continue;
       if (inst.extra) {
         writer.extras.push_back(index);
         continue;
@@ -389,7 +390,7 @@ bool BuildCity(const CityDesc& city, CityFiles* out, std::string* error) {
     for (size_t n = 0; city.neighbourViews && n < numPhysical; ++n) {
       for (const InstanceDesc& inst : neighbours[n]->instances) {
         const u16 index = gridIndex[inst.id];
-        if (inst.extra || listed.count(index) != 0) continue;
+        if (inst.extra || inst.unplaced || listed.count(index) != 0) continue;
         for (u32 view : ViewsOf(city, cell, inst)) writer.views[view].push_back(index);
       }
     }

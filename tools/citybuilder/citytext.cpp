@@ -112,6 +112,8 @@ bool ParseCity(const std::string& text, CityDesc* city, std::string* error) {
             inst.extra = true;
           } else if (option == "wide") {
             inst.wide = true;
+          } else if (option == "unplaced") {
+            inst.unplaced = true;
           } else if (option == "archetype" && (words >> inst.archetype)) {
           } else if (option == "size" && (words >> inst.size) && inst.size <= (1u << 20)) {
           } else if (option == "light") {

@@ -17,6 +17,7 @@ struct InstanceDesc {
   std::string archetype;  // empty: none
   bool extra = false;     // one of the cell's extra objects rather than of a view
   bool wide = false;      // seen from every view (a ground, a large building)
+  bool unplaced = false;  // in no view and no extras: the city never makes it, scripts may
   u32 size = 0;           // the record is padded to about this many bytes (0: as small as it is)
   bool hasLight = false;  // the record carries a light entry
   f32 zonePriority = 0;   // a zone's priority (smaller is stronger)

@@ -174,6 +174,7 @@ std::string Descriptors(const std::string& name, const Rig& rig) {
   if (has("idle")) text += "  <set move=\"idle\" anim=\"" + name + "_idle\" blendtime=\"6\"/>\n";
   if (has("walk")) text += "  <set move=\"walkfwd\" anim=\"" + name + "_walk\" blendtime=\"6\" velocity=\"1.4\"/>\n";
   if (has("run")) text += "  <set move=\"runfwd\" anim=\"" + name + "_run\" blendtime=\"6\" velocity=\"3.5\"/>\n";
+  if (has("wave")) text += "  <set move=\"randomidle\" anim=\"" + name + "_wave\" blendtime=\"6\"/>\n";
   // The air's animations serve each of their moves: a jump from standing,
   // running and the second jump; a fall of any height; any landing. Other
   // animations serve one move each.

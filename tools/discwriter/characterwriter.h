@@ -20,7 +20,7 @@
 // Descriptors (names are one table across types, hence the suffixes):
 // "character" NAME (uselod, both skins in override slot 0), "animtable"
 // "NAME_anims" (idle, walkfwd and runfwd when the rig has "idle", "walk" and
-// "run"; spawn from "spawn"; jump, jumpfwd and jumpdouble from "jump"; fall,
+// "run"; randomidle from "wave"; spawn from "spawn"; jump, jumpfwd and jumpdouble from "jump"; fall,
 // fallfar and fallveryfar from "fall"; land and its four kinds from "land"),
 // "charactercollision" "NAME_collision" (a capsule on the head and
 // one on the spine) and

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Makes the sample city's mesh descriptions (data/city/meshes/*.mesh,
 format tools/discwriter/meshdescription.md) from numbers: a ground square per
-cell, a house, a tree and a rock, lit and textured with the pictures of
+cell, a house, a tree, a rock, a kerb and a crate, lit and textured with the pictures of
 data/textures, and the sky dome, a sphere coloured from the horizon up. The descriptions are kept in the repository; run this again
 after changing a shape.
 
@@ -132,6 +132,14 @@ def kerb():
     return m
 
 
+def crate():
+    """A crate of 0.4 metres a side hanging from its top's middle, where the
+    hand that carries it holds it."""
+    m = Mesh()
+    m.box("bark.png", -0.2, -0.4, -0.2, 0.2, 0, 0.2, uv_per_metre=2.5)
+    return m
+
+
 def sky():
     """The sky dome: a sphere of 100 m round the eye, seen from inside (two-sided),
     coloured by height: pale at the horizon, deep blue overhead, a haze below
@@ -170,7 +178,7 @@ def main():
     os.makedirs(folder, exist_ok=True)
     for name, make, what in [("ground", ground, "A cell's ground"), ("house", house, "A house"),
                              ("tree", tree, "A tree"), ("rock", rock, "A rock"),
-                             ("kerb", kerb, "A kerb")]:
+                             ("kerb", kerb, "A kerb"), ("crate", crate, "A crate")]:
         with open(os.path.join(folder, name + ".mesh"), "w") as out:
             out.write(make().text(what + " of the sample city."))
     with open(os.path.join(folder, "sky.mesh"), "w") as out:

@@ -15,6 +15,7 @@
 
 #include "core/crc32.h"
 #include "host/gx/pngfile.h"
+#include "stream/citygridcell.h"
 #include "stream/streamfiles.h"
 #include "tools/citybuilder/citybuilder.h"
 #include "tools/discwriter/meshdescription.h"
@@ -131,6 +132,40 @@ TEST(CityBuilder, ACityPastTheGridIndexesIsRefusedAtTheLineOfTheInstanceTooMany)
   EXPECT_FALSE(citybuilder::BuildCity(city, &files, &error));
   EXPECT_EQ(error.rfind("line 65540: instance i65535 ", 0), 0u) << error;
   EXPECT_TRUE(files.empty());
+}
+
+// An unplaced instance is in the cell's instance list (its record is held
+// with the cell) but in no view and no extras, so the city never makes it.
+TEST(CityBuilder, AnUnplacedInstanceIsHeldButInNoViewAndNoExtras) {
+  CityDesc city;
+  std::string error;
+  ASSERT_TRUE(citybuilder::ParseCity("city c\ngrid 1 1 10\ncell 0 0\n  instance a 5 0 5 wide\n"
+                                     "  instance b 6 0 5 unplaced\n",
+                                     &city, &error))
+      << error;
+  EXPECT_TRUE(city.cells[0].instances[1].unplaced);
+  citybuilder::CityFiles files;
+  ASSERT_TRUE(citybuilder::BuildCity(city, &files, &error)) << error;
+  // The cell file's one record starts the data area, after the header and key
+  // table (header word 7), at the next multiple of 128 bytes.
+  const std::vector<u8>& file = files.at(discwriter::StreamTypeFileName("c", STREAM_TYPE_CELL));
+  auto u32At = [&](size_t at) {
+    return static_cast<u32>(file.at(at) << 24 | file.at(at + 1) << 16 | file.at(at + 2) << 8 | file.at(at + 3));
+  };
+  auto u16At = [&](size_t at) { return static_cast<u32>(file.at(at) << 8 | file.at(at + 1)); };
+  const size_t cell = (u32At(28) + 127u) & ~size_t{127};
+  const u32 instances = u32At(cell + 12 + 4 * CELL_LIST_INSTANCES);
+  const u32 numInstances = u16At(cell + 36 + 4 * CELL_LIST_INSTANCES + 2);
+  std::vector<u32> held;
+  for (u32 i = 0; i < numInstances; ++i) held.push_back(u32At(cell + instances + 4 * i));
+  EXPECT_NE(std::find(held.begin(), held.end(), Halvoran::Crc32("b").Value()), held.end());
+  EXPECT_EQ(u16At(cell + 102), 0u) << "no extras";
+  u32 seen = 0;
+  for (u32 view = 0; view < file.at(cell + 3); ++view) {
+    const size_t list = cell + u32At(cell + 108 + 4 * view);
+    for (u32 i = 0; i < u16At(list); ++i, ++seen) EXPECT_EQ(u16At(list + 2 + 2 * i), 0u) << "only a, grid index 0";
+  }
+  EXPECT_EQ(seen, 4u) << "a in each of the four views";
 }
 
 }  // namespace
