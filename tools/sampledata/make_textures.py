@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Makes the sample disc's textures (data/textures/*.png) from numbers: tiled
-patterns with a little value noise, so that they need no picture editor and
-stay small. Run it again after changing a pattern; the pictures are kept in
+patterns with a little value noise, and the persons' blob shadow, so that they
+need no picture editor and stay small. Run it again after changing a pattern; the pictures are kept in
 the repository so a build needs no Python.
 
     python3 tools/sampledata/make_textures.py data/textures
@@ -103,8 +103,21 @@ def roof(size):
     return picture(size, at)
 
 
+def blob_shadow(size):
+    """The blob shadow under a person: black, opaque in the middle and fading
+    to clear at the rim of the circle."""
+    rows = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            r = math.hypot((x + 0.5) / size - 0.5, (y + 0.5) / size - 0.5) * 2.0
+            row.extend((0, 0, 0, int(round(160 * max(0.0, 1.0 - r * r)))))
+        rows.append(row)
+    return rows
+
+
 PATTERNS = {"grass.png": grass, "stone.png": stone, "road.png": road, "bark.png": bark,
-            "leaves.png": leaves, "roof.png": roof}
+            "leaves.png": leaves, "roof.png": roof, "blob_shadow.png": blob_shadow}
 
 
 def main():
