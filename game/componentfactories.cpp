@@ -10,6 +10,8 @@
 
 #include "ai/aicreatecomponent.h"
 #include "components/healthcomponent.h"
+#include "components/missioncheckcomponent.h"
+#include "components/objectlockcomponent.h"
 #include "components/personeventbox.h"
 #include "components/soundcomponent.h"
 #include "components/triggertags.h"
@@ -77,6 +79,8 @@ const ComponentTypeKept Game_aComponentTypes[] = {
     FACTORY(RumbleComponentFactory),
     FACTORY(PointOfInterestComponentFactory),
     FACTORY(VisionComponentFactory),
+    FACTORY(MissionCheckComponentFactory),
+    FACTORY(ObjectLockComponentFactory),
     // ai
     FACTORY(AiCreateComponentFactory),
     // player

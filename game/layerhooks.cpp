@@ -26,6 +26,7 @@
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
 #include "player/seekerfumestandin.h"
+#include "components/missioncheckcomponent.h"
 #include "game/cutsceneingamemgr.h"
 #include "character/personsim.h"
 #include "render/datasetfixups.h"
@@ -269,5 +270,10 @@ void Game_InstallLayerHooks() {
       [](Mission* mission, u32 name, VM::VMObject* npcTable) { mission->AddAiTable(name, npcTable); },
       [](Mission* mission, u32 name) { mission->ClrAiTable(name); }};
   Ai_SetGameHooks(&kAiHooks);
+  // Mission checks compare their mission with the one now running.
+  MissionCheckComponent_SetCurrentMissionHook([] {
+    const Mission* mission = MissionMgr::GetCurrentMission();
+    return mission != nullptr ? mission->mnId : 0u;
+  });
   AiNpc_InstallPersonServices();
 }

@@ -232,6 +232,8 @@ TEST(Brisvane, ListsTheComponentTypesInTheRegistrysOrder) {
             "RumbleComponentFactory 0xB095E33A 3\n"
             "PointOfInterestComponentFactory 0x0BB1CE98 6\n"
             "VisionComponentFactory 0x8E789EA9 7\n"
+            "MissionCheckComponentFactory 0x48E97007 3\n"
+            "ObjectLockComponentFactory 0x0DAF3E71 8\n"
             "AiCreateComponentFactory 0x59593722 27\n"
             "RailCameraComponentFactory 0x53427A93 7\n"
             "AttackListenerComponentFactory 0x186AB9B8 5\n"
