@@ -13,6 +13,7 @@
 #include "components/missioncheckcomponent.h"
 #include "components/objectlockcomponent.h"
 #include "components/personeventbox.h"
+#include "components/pushboxstepcomponent.h"
 #include "components/soundcomponent.h"
 #include "components/triggertags.h"
 #include "components/visioncomponent.h"
@@ -81,6 +82,7 @@ const ComponentTypeKept Game_aComponentTypes[] = {
     FACTORY(VisionComponentFactory),
     FACTORY(MissionCheckComponentFactory),
     FACTORY(ObjectLockComponentFactory),
+    FACTORY(PushBoxStepComponentFactory),
     // ai
     FACTORY(AiCreateComponentFactory),
     // player

@@ -7,6 +7,7 @@
 
 #include "character/animtreebase.h"
 #include "components/healthcomponent.h"
+#include "components/pushboxstepcomponent.h"
 #include "components/triggertags.h"
 #include "core/camctrl.h"
 #include "core/database.h"
@@ -511,6 +512,7 @@ void Game_Clean(Job*, void* data) {
   InputMgr::DestroyTalmyrClass();
   ImpulseComponent::DestroyTalmyrClass();
   HealthComponent::DestroyTalmyrClass();
+  PushBoxStepComponent::DestroyTalmyrClass();
   HeatComponent::DestroyTalmyrClass();
   Halvoran::Sound::SoundMgr::DestroyTalmyrClass();
   MusicMgr::DestroyTalmyrClass();

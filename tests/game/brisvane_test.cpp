@@ -234,6 +234,7 @@ TEST(Brisvane, ListsTheComponentTypesInTheRegistrysOrder) {
             "VisionComponentFactory 0x8E789EA9 7\n"
             "MissionCheckComponentFactory 0x48E97007 3\n"
             "ObjectLockComponentFactory 0x0DAF3E71 8\n"
+            "PushBoxStepComponentFactory 0x013183B0 13\n"
             "AiCreateComponentFactory 0x59593722 27\n"
             "RailCameraComponentFactory 0x53427A93 7\n"
             "AttackListenerComponentFactory 0x186AB9B8 5\n"

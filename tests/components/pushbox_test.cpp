@@ -1,0 +1,273 @@
+// The push box among containers with physics: it finds its body and floor,
+// moves a cell at a time, refuses moves into walls and off floors, tips over
+// an edge and falls, tells its neighbours as it arrives and leaves, and
+// keeps its place in the save data. The person's side is driven by hand here,
+// in the order the person's push-box state calls it; the person itself
+// pushing a box is in the person scene tests.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "character/personmath.h"
+#include "components/pushboxstepcomponent.h"
+#include "entity/componentcontainer.h"
+#include "host/physics/rigidbody.h"
+#include "physics/physicalcomponent.h"
+#include "tests/physics/scene_fixture.h"
+
+namespace {
+
+using personmath::Row;
+using scene::Id;
+
+// The mesh rotate component as the box sees it: a component of its type
+// that is handed the visual matrix.
+class MeshRotateFixture : public Component {
+ public:
+  static constexpr u32 kType = Halvoran::Crc32("meshrotate").Value();
+  using Component::Component;
+  u32 GetType() override { return kType; }
+  const Mtx_t* mpVisual = nullptr;
+};
+
+class MeshRotateFixtureFactory : public ComponentFactory {
+ public:
+  MeshRotateFixtureFactory() { ComponentFactoryMgr::PreRegister(this); }
+  void Create() override {
+    ComponentFactory::Create();
+    ComponentFactoryMgr::Register(MeshRotateFixture::kType, this);
+    ArchetypeMgr::RegisterComponent(MeshRotateFixture::kType, 4, nullptr, 0);
+  }
+  Component* CreateComponent(u32 name, ComponentContainer* owner, const void*) override {
+    return new MeshRotateFixture(name, owner);
+  }
+};
+MeshRotateFixtureFactory sMeshRotateFactory;
+
+const char* const kArchetypes = R"(
+<archetypes>
+  <archetype name="ground">
+    <component name="body" type="physical">
+      <bool name="isactive" value="1"/>
+      <crc32 name="collisionsurface" value="floor_ics"/>
+      <crc32 name="collisionlayer" value="layer_static"/>
+    </component>
+    <component name="log" type="msglog"/>
+  </archetype>
+  <archetype name="block">
+    <component name="body" type="physical">
+      <bool name="isactive" value="1"/>
+      <crc32 name="collisionsurface" value="block_ics"/>
+      <crc32 name="collisionlayer" value="layer_static"/>
+    </component>
+    <component name="log" type="msglog"/>
+  </archetype>
+  <archetype name="crate">
+    <component name="body" type="physicaldynamic">
+      <bool name="isactive" value="1"/>
+      <crc32 name="collisionsurface" value="crate_ics"/>
+      <crc32 name="collisionlayer" value="layer_dynamic_pushbox"/>
+      <float name="mass" value="1"/>
+    </component>
+    <component name="look" type="meshrotate"/>
+    <component name="box" type="pushboxstep">
+      <bool name="isactive" value="1"/>
+      <crc32 name="startmessage" value="boxon"/>
+      <crc32 name="stopmessage" value="boxoff"/>
+      <crc32 name="startsupportmsg" value="leanon"/>
+      <crc32 name="endsupportmsg" value="leave"/>
+      <float name="stepsize" value="1"/>
+      <float name="halflength" value="0.5"/>
+      <float name="interactdist" value="1.5"/>
+    </component>
+  </archetype>
+</archetypes>
+)";
+
+constexpr float kPi = 3.14159265f;
+
+class PushBoxTest : public scene::SceneTest {
+ protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    PushBoxStepComponent::SetVisualMtxSetter(
+        [](Component* c, const Mtx_t* m) { static_cast<MeshRotateFixture*>(c)->mpVisual = m; });
+    // The floor and blocks are static physical components; the box goes
+    // after them and before the dynamic ones.
+    ASSERT_EQ(ComponentFactoryMgr::FindFactory(PhysicalComponent::kType), &PhysicalComponentFactory::mFactory);
+    ASSERT_EQ(PushBoxStepComponentFactory::mFactory.GetPriority(), 15);
+    LoadArchetypes(kArchetypes);
+    OfferFloor("floor_ics");
+    OfferBox("block_ics", 1.0f);
+    OfferBox("crate_ics", 0.5f);
+    mpGround = MakeAt("ground", {0, 0, 0}, 100);
+  }
+  void TearDown() override {
+    PushBoxStepComponent::SetVisualMtxSetter(nullptr);
+    SceneTest::TearDown();
+  }
+
+  // A crate resting at (x, y, z), settled into its idle state.
+  PushBoxStepComponent* Crate(V_t at, u32 id = 200) {
+    mpCrate = MakeAt("crate", at, id);
+    Frames(2);
+    return Find<PushBoxStepComponent>(mpCrate);
+  }
+  // The stand point chosen from where the person is, and the hold.
+  static void Approach(PushBoxStepComponent* box, V_t person) {
+    box->GetInteractPos(person, 0);
+    box->GrabBox();
+  }
+  // Runs a move of `seconds` to its end in uneven frames.
+  void Play(PushBoxStepComponent* box, float seconds) {
+    box->SetMoveTime(seconds);
+    const float steps[] = {0.013f, 0.021f, 0.017f, 0.033f};
+    for (int i = 0; i < 400 && box->mnState != PushBoxStepComponent::kIdle; ++i) Frame(steps[i % 4]);
+  }
+
+  ComponentContainer* mpGround = nullptr;
+  ComponentContainer* mpCrate = nullptr;
+};
+
+TEST_F(PushBoxTest, FindsItsBodyAndFloorThenRestsIdleTellingWhatItRestsOnAndAgainst) {
+  MakeAt("block", {2.5f, 1.0f, 0}, 300);  // its face at x = 1.5, one cell beyond the crate's side
+  Frame();
+  PushBoxStepComponent* box = Crate({0.5f, 0.5f, 0});
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->mnState, PushBoxStepComponent::kIdle);
+  ASSERT_NE(box->mpBody, nullptr);
+  EXPECT_EQ(box->mpBody->getMotionType(), hkpMotion::MOTION_KEYFRAMED);
+  EXPECT_TRUE(box->IsActive());
+  auto* look = Find<MeshRotateFixture>(mpCrate);
+  EXPECT_EQ(look->mpVisual, &box->mVisualMtx);
+  // The floor below and the block beside heard the box once each.
+  EXPECT_EQ(scene::CountMessages("leanon"), 2);
+  EXPECT_EQ(box->mCurrent.count, 2);
+
+  box->Message(Id("boxoff"));
+  EXPECT_FALSE(box->IsActive());
+  EXPECT_EQ(box->ApplyPushForce({0, 0, 1}), PushBoxStepComponent::kRefused);
+}
+
+// With F = (0, 0, 1): a stick within 45 degrees of the axis pushes or pulls,
+// one across it is refused, and a stick at rest is no push.
+TEST_F(PushBoxTest, TheStickChoosesPushPullOrNothingByItsAngleToTheAxis) {
+  struct Case {
+    V_t stick;
+    int expected;
+  } cases[] = {
+      {{0.6f, 0, 0.8f}, PushBoxStepComponent::kPushAway},
+      {{0.8f, 0, 0.6f}, PushBoxStepComponent::kRefused},
+      {{0, 0, -1}, PushBoxStepComponent::kPullBack},
+      {{0.05f, 0, 0.0866f}, PushBoxStepComponent::kRefused},  // squared length 0.01
+  };
+  PushBoxStepComponent* box = Crate({0.5f, 0.5f, 0.5f});
+  for (const Case& c : cases) {
+    box->mnState = PushBoxStepComponent::kIdle;
+    Approach(box, {0.5f, 0, -3.0f});
+    EXPECT_EQ(box->ApplyPushForce(c.stick), c.expected) << c.stick.x << " " << c.stick.z;
+  }
+}
+
+TEST_F(PushBoxTest, APushOfOneStepEndsExactlyOneStepOnWhateverTheFrameTimes) {
+  PushBoxStepComponent* box = Crate({0.5f, 0.5f, 0.5f});
+  Approach(box, {-3.0f, 0, 0.5f});
+  const V_t stand = Row(box->mInteractMtx, 3);
+  EXPECT_NEAR(stand.x, -0.5f, 1e-6f);
+  EXPECT_NEAR(stand.y, 0.03f, 1e-6f);
+  ASSERT_EQ(box->ApplyPushForce({1, 0, 0}), PushBoxStepComponent::kPushAway);
+  // Nothing moves until the move's time is known.
+  Frames(3);
+  EXPECT_EQ(box->mvLogicalPos.x, 0.5f);
+  Play(box, 0.5f);
+  EXPECT_EQ(box->mnState, PushBoxStepComponent::kIdle);
+  EXPECT_EQ(box->mvLogicalPos.x, 1.5f);
+  EXPECT_NEAR(box->mInteractMtx.m[3][0], stand.x + 1.0f, 1e-6f);
+  EXPECT_EQ(box->mnFlags & PushBoxStepComponent::kMoving, 0u);
+}
+
+TEST_F(PushBoxTest, AWallBeyondRefusesThePushAndAMissingFloorRefusesThePull) {
+  MakeAt("block", {2.5f, 1.0f, 0.5f}, 300);  // fills the cell beyond the crate
+  Frame();
+  PushBoxStepComponent* box = Crate({0.5f, 0.5f, 0.5f});
+  Approach(box, {-3.0f, 0, 0.5f});
+  EXPECT_EQ(box->ApplyPushForce({1, 0, 0}), PushBoxStepComponent::kRefused);
+  EXPECT_EQ(box->mnState, PushBoxStepComponent::kIdle);
+  EXPECT_EQ(box->ApplyPushForce({-1, 0, 0}), PushBoxStepComponent::kPullBack);
+
+  // On a block of its own, with the person on its edge: no floor behind him.
+  PushBoxStepComponent* high = Crate({5.5f, 2.5f, 5.0f}, 201);
+  MakeAt("block", {5.0f, 1.0f, 5.0f}, 301);  // top at 2, from x = 4 to 6
+  Frame();
+  high->GetInteractPos({3.0f, 2.0f, 5.0f}, 0);
+  EXPECT_NEAR(high->mInteractMtx.m[3][0], 4.5f, 1e-6f);
+  EXPECT_EQ(high->ApplyPushForce({-1, 0, 0}), PushBoxStepComponent::kRefused);
+}
+
+// Pushed off a block: it slides half a step to the edge, tips a quarter turn
+// about its bottom edge (starting at pi/0.5 s, gaining 9.8 a second), falls
+// and lands h above the floor below, h further on.
+TEST_F(PushBoxTest, PushedOverAnEdgeItTipsAQuarterTurnAndFallsToTheFloorBelow) {
+  MakeAt("block", {0, 1.0f, 0}, 300);  // top at 2, from x = -1 to 1
+  Frame();
+  PushBoxStepComponent* box = Crate({0.5f, 2.5f, 0});
+  ASSERT_EQ(box->mnState, PushBoxStepComponent::kIdle);
+  Approach(box, {-3.0f, 2.0f, 0});
+  ASSERT_EQ(box->ApplyPushForce({1, 0, 0}), PushBoxStepComponent::kPushAway);
+  EXPECT_NE(box->mnFlags & PushBoxStepComponent::kEdge, 0u);
+  EXPECT_NEAR(box->mvEdgePoint.x, 1.0f, 1e-6f);
+  EXPECT_NEAR(box->mfLandingHeight, 0.5f, 0.05f);  // the floor's hull lies a little above 0
+
+  box->SetMoveTime(0.5f);
+  for (int i = 0; i < 100 && box->mnState == PushBoxStepComponent::kPushing; ++i) Frame(0.02f);
+  ASSERT_EQ(box->mnState, PushBoxStepComponent::kRotating);
+  EXPECT_NEAR(box->mfAngularRate, kPi, 1e-5f);
+  EXPECT_NEAR(mpCrate->mLocal.m[3][0], 1.0f, 1e-6f);
+
+  int frames = 0;
+  while (box->mnState == PushBoxStepComponent::kRotating && frames++ < 100) Frame(0.02f);
+  ASSERT_EQ(box->mnState, PushBoxStepComponent::kFalling);
+  EXPECT_NEAR(box->mfFallSpeed, -(kPi + 9.8f * 0.02f * frames), 1e-3f);
+  EXPECT_NEAR(box->mfAngle, kPi / 2, 1e-6f);
+  // The tilt is a quarter turn about Z, toward -X's side: X becomes -Y.
+  EXPECT_NEAR(box->mTiltMtx.m[0][1], -1.0f, 1e-5f);
+
+  while (box->mnState == PushBoxStepComponent::kFalling && frames++ < 300) Frame(0.02f);
+  EXPECT_EQ(box->mnState, PushBoxStepComponent::kIdle);
+  EXPECT_NEAR(mpCrate->mWorld.m[3][0], 1.5f, 1e-5f);
+  EXPECT_NEAR(mpCrate->mWorld.m[3][1], box->mfLandingHeight, 1e-6f);
+  // The floor heard it land.
+  char floorHeard[32];
+  std::snprintf(floorHeard, sizeof floorHeard, "100 %08x", Id("leanon"));
+  EXPECT_NE(std::find(scene::Messages().begin(), scene::Messages().end(), floorHeard), scene::Messages().end());
+}
+
+TEST_F(PushBoxTest, AFallWithTimeStepOneTenthMovesDownByTheNewSpeed) {
+  PushBoxStepComponent* box = Crate({0.5f, 3.5f, 0.5f});
+  box->mnState = PushBoxStepComponent::kFalling;
+  box->mfFallSpeed = 0.0f;
+  box->mfLandingHeight = 0.5f;
+  Frame(0.1f);
+  EXPECT_NEAR(mpCrate->mWorld.m[3][1], 3.5f - 0.196f, 1e-5f);
+}
+
+TEST_F(PushBoxTest, ItsPlaceAndActiveFlagAreSavedLoadedAndResetToTheInstance) {
+  PushBoxStepComponent* box = Crate({0.5f, 0.5f, 0.5f});
+  mpCrate->mLocal.m[3][0] = 3.5f;
+  u8 record[16];
+  EXPECT_EQ(box->PersistenceSave(record), record + 16);
+  box->Message(Id("boxoff"));
+  mpCrate->mLocal.m[3][0] = 0.0f;
+  record[3] = 0;  // isactive 0
+  EXPECT_EQ(box->PersistenceLoad(record), record + 16);
+  EXPECT_FLOAT_EQ(mpCrate->mLocal.m[3][0], 3.5f);
+  EXPECT_FALSE(box->IsActive());
+  box->mParams.isactive = 1;
+  box->PersistenceReset();
+  EXPECT_TRUE(box->IsActive());
+}
+
+}  // namespace
