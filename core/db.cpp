@@ -29,6 +29,14 @@ void DB_New(DBDatasetHook fixup, DBDatasetHook release) {
   DB_pDB->mpStrings = new StringMgr(128, 2000);
 }
 
+void DB_Delete() {
+  if (DB_pDB == nullptr) return;
+  Database_Delete(DB_pDB->mpDatabase);
+  delete DB_pDB->mpStrings;
+  delete DB_pDB;
+  DB_pDB = nullptr;
+}
+
 int DB_QFile(int group, const char* name, DBCallback callback, void* arg) {
   Database* database = TheDatabase();
   if (database == nullptr || name == nullptr) return 0;

@@ -51,6 +51,10 @@ extern DBSingleton* DB_pDB;
 // Once: the singleton, its database (a job, child of the job running now),
 // a string table StringMgr(128, 2000) and 16 empty language paths.
 void DB_New(DBDatasetHook fixup, DBDatasetHook release);
+// Lets the database go (deleting its job), with the string table and the
+// singleton, so that a second boot in the same process starts a database of
+// its own rather than finding the first one's singleton without a database.
+void DB_Delete();
 
 // Queues a whole-file load. A name holding any of ".at", ".ddf", ".cnf",
 // ".ds", ".txt", ".cre", ".lmc", ".tpl", ".brsar", ".arc", ".csv", ".wmv"

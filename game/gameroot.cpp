@@ -522,8 +522,9 @@ void Game_Clean(Job*, void* data) {
   ScrollCredits::Destroy();
   DScriptMgr::Destroy();
   // The database job is a child of this one and would only be deleted after
-  // this clean-up: it goes now, while the file layer can still close its file.
-  if (DB_pDB != nullptr) Database_Delete(DB_pDB->mpDatabase);
+  // this clean-up: it goes now, while the file layer can still close its file,
+  // and the facade with it, so that the next boot makes both anew.
+  DB_Delete();
   CFile::Destroy();
   Mem_Free(data);
 }

@@ -407,7 +407,7 @@ TEST_P(GameRootCleanUp, UndoesWhatTheJobMade) {
   EXPECT_FALSE(VM::IsCreated());
   EXPECT_EQ(DescMgr::mpMgr, nullptr);
   EXPECT_EQ(glTextMgr::mpMgr, nullptr);
-  EXPECT_EQ(DB_pDB->mpDatabase, nullptr);
+  EXPECT_EQ(DB_pDB, nullptr) << "the next boot makes a database of its own";
   EXPECT_EQ(CFile::GetInstance(), nullptr);
 }
 
