@@ -12,6 +12,7 @@ namespace {
 using namespace std::chrono_literals;
 using brisvane_test::Count;
 using brisvane_test::Program;
+using brisvane_test::ScopedEnv;
 using brisvane_test::ReadFile;
 
 TEST(Brisvane, AFixedStepRunOfAGivenNumberOfFramesEndsWithStatus0) {
@@ -87,9 +88,10 @@ TEST(Brisvane, WithoutSoundItStartsWithAWarning) {
   EXPECT_EQ(quiet.Wait(), 0);
   EXPECT_NE(quiet.Err().find("Audio: warning: --no-sound"), std::string::npos) << quiet.Err();
   // A machine with no sound device: no output driver of OpenAL Soft opens.
-  setenv("ALSOFT_DRIVERS", "nosuchdriver", 1);
-  Program noDevice({"--frames", "5", "--fixed-dt", "0.02"});
-  unsetenv("ALSOFT_DRIVERS");
+  Program noDevice = [] {
+    const ScopedEnv noDriver("ALSOFT_DRIVERS", "nosuchdriver");
+    return Program({"--frames", "5", "--fixed-dt", "0.02"});
+  }();
   EXPECT_EQ(noDevice.Wait(), 0) << noDevice.Err();
   EXPECT_NE(noDevice.Err().find("Audio: warning: no sound device"), std::string::npos) << noDevice.Err();
 }

@@ -37,6 +37,33 @@ inline int Count(const std::string& text, const std::string& what) {
   return n;
 }
 
+// Sets an environment variable (which the programs started meanwhile
+// inherit) and puts back what it was, or unsets it, when it goes: the cases
+// after this one see the environment ctest gave the program.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : mName(name) {
+    const char* before = std::getenv(name);
+    mHad = before != nullptr;
+    mBefore = mHad ? before : "";
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (mHad) {
+      setenv(mName.c_str(), mBefore.c_str(), 1);
+    } else {
+      unsetenv(mName.c_str());
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string mName;
+  bool mHad = false;
+  std::string mBefore;
+};
+
 // Runs that draw through Mesa's software renderer (the sample city, the
 // Home Button Menu) and play music: at exit, LeakSanitizer's scan of the threads' dynamic TLS then
 // sometimes reads a slot the dynamic loader has not filled and the scan
@@ -44,23 +71,14 @@ inline int Count(const std::string& text, const std::string& what) {
 // looked for by its other tests; these runs go without the exit scan.
 class NoExitLeakScan {
  public:
-  NoExitLeakScan() {
-    const char* options = std::getenv("ASAN_OPTIONS");
-    mHad = options != nullptr;
-    mBefore = mHad ? options : "";
-    setenv("ASAN_OPTIONS", (mBefore.empty() ? "" : mBefore + ":").append("detect_leaks=0").c_str(), 1);
-  }
-  ~NoExitLeakScan() {
-    if (mHad) {
-      setenv("ASAN_OPTIONS", mBefore.c_str(), 1);
-    } else {
-      unsetenv("ASAN_OPTIONS");
-    }
-  }
+  NoExitLeakScan() : mOptions("ASAN_OPTIONS", WithoutLeakScan()) {}
 
  private:
-  bool mHad = false;
-  std::string mBefore;
+  static std::string WithoutLeakScan() {
+    const char* options = std::getenv("ASAN_OPTIONS");
+    return (options != nullptr && options[0] != '\0' ? std::string(options) + ":" : "") + "detect_leaks=0";
+  }
+  ScopedEnv mOptions;
 };
 
 // One run of the program with its output in two files.

@@ -30,6 +30,7 @@ namespace {
 using brisvane_test::Count;
 using brisvane_test::NoExitLeakScan;
 using brisvane_test::Program;
+using brisvane_test::ScopedEnv;
 using brisvane_test::ReadFile;
 
 // Lines of the log that report something gone wrong.
@@ -132,17 +133,11 @@ TEST(SampleDisc, TheTitleMusicIsHeardOnASoundDevice) {
   }
   // The test's own choice of driver (the null one, under ctest) is back once
   // the program has started.
-  const char* drivers = std::getenv("ALSOFT_DRIVERS");
-  const std::string driversBefore = drivers != nullptr ? drivers : "";
-  setenv("ALSOFT_DRIVERS", "wave", 1);
-  setenv("ALSOFT_CONF", conf.c_str(), 1);
-  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--frames", "400", "--fixed-dt", "0.0166667"});
-  unsetenv("ALSOFT_CONF");
-  if (drivers != nullptr) {
-    setenv("ALSOFT_DRIVERS", driversBefore.c_str(), 1);
-  } else {
-    unsetenv("ALSOFT_DRIVERS");
-  }
+  Program run = [&conf] {
+    const ScopedEnv drivers("ALSOFT_DRIVERS", "wave");
+    const ScopedEnv driverConf("ALSOFT_CONF", conf);
+    return Program({"--disc", BRISVANE_SAMPLE_DISC, "--frames", "400", "--fixed-dt", "0.0166667"});
+  }();
   const int status = run.Wait(std::chrono::seconds(120));
   const std::string log = run.Err();
   std::remove(conf.c_str());
