@@ -10,7 +10,9 @@
 #include "core/debugclient.h"
 #include "core/job.h"
 #include "core/jobmgr.h"
+#include "core/cdvd.h"
 #include "core/memdelay.h"
+#include "core/sifstreamer_ee_stream.h"
 #include "core/singleton.h"
 #include "core/wii_hbm.h"
 #include "tests/core/hbm_fake.h"
@@ -76,6 +78,11 @@ class RunLoop : public testing::Test {
       } catch (const ExitTaken&) {
       }
     }
+    // The power-off ends the jobs but leaves the stream threads to the end of
+    // the process, their batches in the heaps the next test sets up again:
+    // they stop here, and the next boot starts them anew.
+    streamShutdown();
+    CDVD_nOpen = -1;
     host::SetDiscCheckResult(1);
     gbWiiResetButtonPressed = 0;
     gbWiiPowerButtonPressed = 0;
