@@ -37,7 +37,7 @@ struct AnimTrack {
   u8 keyType;   // AnimKeyType_t
   u8 keyWords;  // 32-bit words per key (the key stride)
   u8 flags;
-  u8 reserved3;
+  u8 channel;   // camera tracks: the field driven (1 look-at point, 2 rotation, 4 alternative rotation)
   be_u16 numKeys;
   be_u16 reserved6;
   // The keys from byte 8.

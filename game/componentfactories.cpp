@@ -44,7 +44,10 @@
 #include "physics/surfacepropertiescomponent.h"
 #include "physics/surfacerefcomponent.h"
 #include "physics/triggercomponent.h"
+#include "player/actorcomponent.h"
 #include "player/attacklistenercomponent.h"
+#include "player/cameracomponent.h"
+#include "player/cutscenecomponent.h"
 #include "player/attackphantomcomponent.h"
 #include "player/lockoncomponent.h"
 #include "player/railcameracomponent.h"
@@ -91,6 +94,10 @@ const ComponentTypeKept Game_aComponentTypes[] = {
     FACTORY(FPIListenerComponentFactory),
     FACTORY(LockonComponentFactory),
     FACTORY(AttackPhantomComponentFactory),
+    FACTORY(CameraComponentFactory),
+    FACTORY(CameraAnimatorComponentFactory),
+    FACTORY(CutsceneComponentFactory),
+    FACTORY(ActorComponentFactory),
     // render
     FACTORY(MeshComponentFactory),
     FACTORY(LightComponentFactory),

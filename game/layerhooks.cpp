@@ -4,6 +4,7 @@
 
 #include "ai/aihooks.h"
 #include "ai/ainpc.h"
+#include "ai/aispatialmgr.h"
 #include "ai/aivomanager.h"
 #include "character/datasetfixups.h"
 #include "core/hbmlib.h"
@@ -17,6 +18,7 @@
 #include "game/componentfactories.h"
 #include "game/gamestate.h"
 #include "physics/explosioncomponent.h"
+#include "player/cutscenehooks.h"
 #include "player/playerhooks.h"
 #include "player/playerinput.h"
 #include "player/playermgr.h"
@@ -193,7 +195,7 @@ void Game_InstallLayerHooks() {
   // and tagged objects' rumble and camera shake, and speaks through the
   // voice-over manager; a person's rumble goes to the player's controller.
   static const PlayerHooks kPlayerHooks = {
-      GameState::AimDeadZone, [] { return CutSceneInGameMgr::GetCamera() != nullptr ? 1 : 0; }, [] { return 0; },
+      GameState::AimDeadZone, CutSceneInGameMgr::IsPlaying, CutSceneInGameMgr::IsPlayerControl,
       [] { return Overlay::mpOverlay != nullptr ? Overlay::mpOverlay->mvUserBits : 0u; },
       [](ComponentContainer* container, const V_t* position) {
         auto* rumble = container != nullptr
@@ -265,11 +267,26 @@ void Game_InstallLayerHooks() {
   // questions about voices and map sectors.
   // NPCs made for a mission are listed in its ai table.
   static const AiGameHooks kAiHooks = {
-      [] { return CutSceneInGameMgr::GetCamera() != nullptr ? 1 : 0; },
+      CutSceneInGameMgr::IsPlaying,
       [] { return MissionMgr::GetCurrentMission(); },
       [](Mission* mission, u32 name, VM::VMObject* npcTable) { mission->AddAiTable(name, npcTable); },
       [](Mission* mission, u32 name) { mission->ClrAiTable(name); }};
   Ai_SetGameHooks(&kAiHooks);
+  // Cutscene objects start and stop through the cutscene player, a camera's
+  // note sets the time scale, and actors find non-player characters by name.
+  static const CutsceneHooks kCutsceneHooks = {
+      CutSceneInGameMgr::Start, CutSceneInGameMgr::Stop, TimeScale::SetDeltaMultiplier,
+      [](u32 name) -> PersonSim* {
+        AiNpc* npc = AiSpatialMgr::FindAi(static_cast<int>(name));
+        return npc != nullptr ? npc->mVars.mpPersonSim : nullptr;
+      },
+      [](u32 name, const V_t* position, float angle, int beam) {
+        if (AiNpc* npc = AiSpatialMgr::FindAi(static_cast<int>(name))) npc->EnterCutsceneMode(position, angle, beam);
+      },
+      [](u32 name, const V_t* position, float angle, int beam) {
+        if (AiNpc* npc = AiSpatialMgr::FindAi(static_cast<int>(name))) npc->ExitCutsceneMode(position, angle, beam);
+      }};
+  Cutscene_SetHooks(&kCutsceneHooks);
   // Mission checks compare their mission with the one now running.
   MissionCheckComponent_SetCurrentMissionHook([] {
     const Mission* mission = MissionMgr::GetCurrentMission();

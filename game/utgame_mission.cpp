@@ -17,6 +17,7 @@
 #include "entity/componentcontainermgr.h"
 #include "entity/componentfactory.h"
 #include "game/worldqueries.h"
+#include "game/cutsceneingamemgr.h"
 #include "game/gamestate.h"
 #include "game/mission.h"
 #include "game/persistencemgr.h"
@@ -306,7 +307,9 @@ void UTGame::UpdateStateRun(float dt) {
     const Input* pad = mpActiveController != nullptr ? mpActiveController : Sys_Inputs;
     const u32 pressed = mayPause && pad != nullptr ? pad->pressed : 0;
     u32 menu = 0;
-    if ((pressed & INPUT_BUTTON_1) && GameState::isAutoSaving() == 0) {
+    if ((pressed & INPUT_BUTTON_1) && CutSceneInGameMgr::IsCurrent()) {
+      CutSceneInGameMgr::DoPause();  // a cutscene pauses itself, without the menu
+    } else if ((pressed & INPUT_BUTTON_1) && GameState::isAutoSaving() == 0) {
       menu = kPauseMenuFn;
     } else if (pressed & INPUT_BUTTON_2) {
       menu = kButtonMenuFn;

@@ -14,6 +14,7 @@
 #include "game/interface_standin.h"
 #include "game/gameroot_descs.h"
 #include "game/mission.h"
+#include "game/cutsceneingamemgr.h"
 #include "game/utgame.h"
 #include "host/os.h"
 #include "script/dscriptmgr.h"
@@ -58,6 +59,7 @@ void UTGame::UpdateStateRestartMission(float dt) {
 // loading screen.
 void UTGame::UpdateStateRestartMissionNow(float) {
   if (GameState::isIdle() == 0) return;
+  CutSceneInGameMgr::Stop(1, nullptr);
   MissionMgr::FinishMission();
   AiManager::Flush();
   DestroyPlayer();
@@ -105,6 +107,7 @@ int UTGame::internalUpdateMissionDelete(float, bool) {
       if (const char* movie = MissionMgr::GetMissionPostMovie()) {
         if (MissionMgr::IsMissionSucceeded() != 0) OSReport("UTGame: the mission's movie %s is not played\n", movie);
       }
+      CutSceneInGameMgr::Stop(1, nullptr);
       MissionMgr::FinishMission();
       ObjectLockComponent_ForceUnlockAll();
       AiManager::Flush();
@@ -182,6 +185,7 @@ int UTGame::internalUpdateTitleEnd(float) {
       if (GameState::isIdle() != 0) mnStateStep = 1;
       return 0;
     case 1:
+      CutSceneInGameMgr::Stop(1, nullptr);
       ObjectLockComponent_ForceUnlockAll();
       AiManager::Flush();
       DestroyPlayer();

@@ -3,6 +3,7 @@
 // with the status screens and the script pause count, the worlds and the
 // script global `world` called from Talmyr; the sample disc's city with its
 // ambient sounds, and the title world's player.
+#include "game/cutsceneingamemgr.h"
 #include "game/utgame.h"
 
 #include <gtest/gtest.h>
@@ -204,10 +205,9 @@ TEST_F(UTGameTest, GameManagersComeAndGoInTheirOrders) {
   game.CreateGameManagers(0);
   EXPECT_EQ(TakeStandinCalls(),
             (std::vector<std::string>{"MapCellMgr::Create",
-                                      "SeekerFumeMgr::Create", "PathMgr::Create",
-                                      
-                                      "CutSceneInGameMgr::Create"}));
+                                      "SeekerFumeMgr::Create", "PathMgr::Create"}));
   EXPECT_NE(LockOnMgr::mpMgr, nullptr);
+  EXPECT_NE(CutSceneInGameMgr::mpMgr, nullptr);
   // The person manager, the missions, the AI, the world effects and the
   // subtitles are the real ones.
   ASSERT_NE(SubtitleMgr::mpMgr, nullptr);
@@ -224,6 +224,7 @@ TEST_F(UTGameTest, GameManagersComeAndGoInTheirOrders) {
   EXPECT_EQ(PersonSimMgr::mpMgr, nullptr);
   EXPECT_EQ(MissionMgr::mpMgr, nullptr);
   EXPECT_EQ(LockOnMgr::mpMgr, nullptr);
+  EXPECT_EQ(CutSceneInGameMgr::mpMgr, nullptr);
   EXPECT_EQ(AiManager::spAiManager, nullptr);
   EXPECT_EQ(AiSpatialMgr::spAiSpatialMgr, nullptr);
   EXPECT_EQ(DecalMgr::mpMgr, nullptr);
@@ -233,8 +234,7 @@ TEST_F(UTGameTest, GameManagersComeAndGoInTheirOrders) {
   ASSERT_NE(SubtitleMgr::mpMgr, nullptr);  // only stopped
   EXPECT_EQ(SubtitleMgr::mpMgr->GetCurrentLine(), -1);
   EXPECT_EQ(TakeStandinCalls(),
-            (std::vector<std::string>{"CutSceneInGameMgr::Destroy",
-                                      "PathMgr::Destroy",
+            (std::vector<std::string>{"PathMgr::Destroy",
                                       "SeekerFumeMgr::Destroy",
                                       "MapCellMgr::Destroy"}));
 }
@@ -246,7 +246,6 @@ TEST_F(UTGameTest, TheWorldUpdatesItsManagersInTheirOrderUnlessTheOverlayHoldsIt
   BootToRoot();
   game.CreateGameManagers(0);
   const std::vector<std::string> everything = {
-      "CutSceneInGameMgr::Update",
       "MapCellMgr::Update", "SeekerFumeMgr::Update", "PathMgr::Update"};
   const struct {
     Overlay::State overlay;
@@ -287,8 +286,7 @@ TEST_F(UTGameTest, TheWorldUpdatesItsManagersInTheirOrderUnlessTheOverlayHoldsIt
   game.RenderGameRunning();
   EXPECT_EQ(TakeStandinCalls(),
             (std::vector<std::string>{"SeekerFumeMgr::Render",
-                                      "MapCellMgr::Render", "PathMgr::Render",
-                                      "CutSceneInGameMgr::PassRenderInfoToOverlay"}));
+                                      "MapCellMgr::Render", "PathMgr::Render"}));
 }
 
 TEST_F(UTGameTest, SwitchingOpensAndClosesStatusScreensAndCountsScriptPauses) {

@@ -1,0 +1,385 @@
+// Cutscenes in a world of containers: a camera object following its tracks
+// (position, cut, notes) on the object's placement, its animator's passes
+// and done message, the cutscene's cameras in their order, and the cutscene
+// player: start, play with its camera, end with the camera's animation and
+// the finished message, skippable only once played; a queue behind the
+// playing cutscene and the priority that stops it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "character/animkeys.h"
+#include "character/animtrack.h"
+#include "core/input.h"
+#include "entity/componentcontainer.h"
+#include "entity/componentcontainermgr.h"
+#include "game/cutsceneingamemgr.h"
+#include "game/timescale.h"
+#include "host/bigendian.h"
+#include "player/cameracomponent.h"
+#include "player/cutscenecomponent.h"
+#include "player/cutscenehooks.h"
+#include "player/playermgrhooks.h"
+#include "stream/rominstance.h"
+#include "tests/physics/scene_fixture.h"
+#include "tools/discwriter/rominstancewriter.h"
+
+namespace {
+
+using scene::CountMessages;
+using scene::Id;
+
+const char* const kArchetypes = R"(
+<archetypes>
+  <archetype name="shot">
+    <component name="log" type="msglog"/>
+    <component name="camera" type="camera"> <bool name="isactive" value="1"/> </component>
+    <component name="animator" type="cameraanimator">
+      <crc32 name="startmessage" value="roll"/>
+      <crc32 name="donemessage" value="rolled"/>
+      <bool name="isloop" value="1"/>
+      <float name="time" value="1"/>
+    </component>
+  </archetype>
+  <archetype name="halfshot">
+    <component name="log" type="msglog"/>
+    <component name="camera" type="camera"> <bool name="isactive" value="1"/> </component>
+    <component name="animator" type="cameraanimator">
+      <crc32 name="startmessage" value="roll"/>
+      <crc32 name="donemessage" value="rolled"/>
+      <bool name="0x6E023A40" value="1"/>
+      <float name="time" value="0.5"/>
+    </component>
+  </archetype>
+  <archetype name="scene">
+    <component name="log" type="msglog"/>
+    <component name="cutscene" type="cutscene">
+      <crc32 name="startmessage" value="action"/>
+      <crc32 name="stopmessage" value="enough"/>
+      <crc32 name="finishedmessage" value="cut"/>
+      <crc32 name="0xF95780B4" value="roll"/>
+      <int name="0x3356F7D1" value="1"/>
+      <list name="0x871641F9"> <item value="shot_c"/> </list>
+      <int name="0xB12E777F" value="1"/>
+      <int name="0xB6848194" value="1"/>
+    </component>
+    <component name="camera" type="camera"> <bool name="isactive" value="1"/> </component>
+    <component name="animator" type="cameraanimator">
+      <crc32 name="startmessage" value="roll"/>
+      <bool name="isloop" value="1"/>
+      <float name="time" value="1"/>
+    </component>
+    <component name="actor" type="actor"> <crc32 name="0x992FC97A" value="nobody"/> </component>
+  </archetype>
+  <archetype name="lowscene">
+    <component name="log" type="msglog"/>
+    <component name="cutscene" type="cutscene">
+      <crc32 name="startmessage" value="low"/>
+      <crc32 name="stopmessage" value="lowstop"/>
+      <crc32 name="finishedmessage" value="lowdone"/>
+      <int name="priority" value="1"/>
+    </component>
+  </archetype>
+  <archetype name="highscene">
+    <component name="log" type="msglog"/>
+    <component name="cutscene" type="cutscene">
+      <crc32 name="startmessage" value="high"/>
+      <crc32 name="stopmessage" value="highstop"/>
+      <crc32 name="finishedmessage" value="highdone"/>
+      <int name="priority" value="2"/>
+    </component>
+  </archetype>
+</archetypes>
+)";
+
+// Tracks by key: the position and cut tracks the camera entries name, and
+// the note tracks of the objects.
+std::map<u32, std::vector<u8>> sTracks;
+
+const AnimTrack* AsTrack(const std::vector<u8>& bytes) { return reinterpret_cast<const AnimTrack*>(bytes.data()); }
+
+const CameraTrackLookup kTestTracks = {
+    [](u32 key, int max, const AnimTrack** out) {
+      auto it = sTracks.find(key);
+      if (it == sTracks.end() || max < 1) return 0;
+      out[0] = AsTrack(it->second);
+      return 1;
+    },
+    [](u32 key) -> const AnimTrack* {
+      auto it = sTracks.find(key);
+      return it != sTracks.end() ? AsTrack(it->second) : nullptr;
+    }};
+
+std::vector<u8> Header(u8 type, u8 words, size_t keys) {
+  std::vector<u8> bytes(8 + keys * 4 * words);
+  bytes[0] = type;
+  bytes[1] = words;
+  host::WriteBig<u16>(&bytes[4], static_cast<u16>(keys));
+  return bytes;
+}
+
+// Linear vectors at the times (ticks).
+std::vector<u8> VectorTrack(const std::vector<std::pair<float, V_t>>& keys) {
+  std::vector<u8> bytes = Header(ANIMKEY_LINV, 4, keys.size());
+  for (size_t k = 0; k < keys.size(); ++k) {
+    u8* key = &bytes[8 + 16 * k];
+    host::WriteBig<f32>(key, keys[k].first);
+    host::WriteBig<f32>(key + 4, keys[k].second.x);
+    host::WriteBig<f32>(key + 8, keys[k].second.y);
+    host::WriteBig<f32>(key + 12, keys[k].second.z);
+  }
+  return bytes;
+}
+
+std::vector<u8> FloatTrack(const std::vector<std::pair<float, float>>& keys) {
+  std::vector<u8> bytes = Header(ANIMKEY_LINF, 2, keys.size());
+  for (size_t k = 0; k < keys.size(); ++k) {
+    host::WriteBig<f32>(&bytes[8 + 8 * k], keys[k].first);
+    host::WriteBig<f32>(&bytes[12 + 8 * k], keys[k].second);
+  }
+  return bytes;
+}
+
+// One note at the time with a time scale and a message.
+std::vector<u8> NoteTrack(float time, float timeScale, u32 message) {
+  std::vector<u8> bytes = Header(ANIMKEY_NOTE, 9, 1);
+  KeyNote* note = reinterpret_cast<KeyNote*>(&bytes[8]);
+  note->time = time;
+  note->timeScale = timeScale;
+  note->message = message;
+  return bytes;
+}
+
+struct CameraEntry {
+  V_t position{0, 2, -5};
+  V_t look{0, 1, 0};
+  u32 positionTrack = 0;
+  u32 cutTrack = 0;
+};
+
+std::vector<u8> EntryBytes(const CameraEntry& e) {
+  std::vector<u8> bytes(kInstanceCameraWords * 4, 0);
+  const float floats[14] = {e.position.x, e.position.y, e.position.z, e.look.x, e.look.y, e.look.z, 0, 0, 0, 0,
+                            0.5f,         100.0f,       1.0f,         1.6f};
+  for (int i = 0; i < 14; ++i) host::WriteBig<f32>(&bytes[4 * i], floats[i]);
+  host::WriteBig<u32>(&bytes[4 * 14], e.positionTrack);
+  host::WriteBig<u32>(&bytes[4 * 18], e.cutTrack);
+  return bytes;
+}
+
+Input Pressing(u32 buttons) {
+  Input in;
+  std::memset(&in, 0, sizeof in);
+  in.pressed = buttons;
+  return in;
+}
+
+class CutsceneTest : public scene::SceneTest {
+ protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    LoadArchetypes(kArchetypes);
+    sTracks.clear();
+    CameraComponent_SetTrackLookup(&kTestTracks);
+    static const CutsceneHooks kHooks = {
+        CutSceneInGameMgr::Start, CutSceneInGameMgr::Stop, TimeScale::SetDeltaMultiplier, nullptr, nullptr, nullptr};
+    Cutscene_SetHooks(&kHooks);
+    // Cameras read the game's time scale as the player manager does.
+    static const PlayerMgrHooks kTime = [] {
+      PlayerMgrHooks h{};
+      h.timeMultiplier = [] { return TimeScale::mvMultiplier; };
+      h.unscaledDelta = [] { return TimeScale::mvUnscaledDelta; };
+      return h;
+    }();
+    PlayerMgr_SetHooks(&kTime);
+    TimeScale::mvMultiplier = 1.0f;
+    CutSceneInGameMgr::Create();
+  }
+  void TearDown() override {
+    CutSceneInGameMgr::Destroy();
+    Cutscene_SetHooks(nullptr);
+    PlayerMgr_SetHooks(nullptr);
+    CameraComponent_SetTrackLookup(nullptr);
+    TimeScale::mvMultiplier = 1.0f;
+    SceneTest::TearDown();
+  }
+
+  // An object of the archetype from an instance with a camera entry.
+  static ComponentContainer* MakeCamera(const char* name, const char* archetype, V_t at, const CameraEntry& entry) {
+    discwriter::RomInstanceWriter writer(Id(name), Id(archetype));
+    writer.Position(at.x, at.y, at.z);
+    writer.Entry(ROMINSTANCE_ENTRY_CAMERA, EntryBytes(entry));
+    RomInstanceStr* instance = StreamInstance(writer.Bytes());
+    if (instance == nullptr) return nullptr;
+    ComponentContainer* c = ComponentContainerMgr::CreateContainer(instance, nullptr, 1, 0, nullptr, 0, 0);
+    instance->Delete(0);
+    return c;
+  }
+  // One world update: the containers, then the cutscene player.
+  static void Step(float dt, const Input* in = nullptr) {
+    Frame(dt);
+    CutSceneInGameMgr::Update(const_cast<Input*>(in), nullptr, dt);
+  }
+  static CutSceneInGameMgr& Mgr() { return *CutSceneInGameMgr::mpMgr; }
+};
+
+// The eye follows the position track from the object's placement; the cut
+// track makes the camera live after half a second; the note at 1.5 s sends
+// its message and halves the game's speed; one pass ends with the done
+// message, once.
+TEST_F(CutsceneTest, CameraFollowsItsTracksCutAndNotes) {
+  sTracks[Id("pan")] = VectorTrack({{0, {0, 2, -5}}, {9600, {4, 2, -5}}});
+  sTracks[Id("pan_cut")] = FloatTrack({{0, 0}, {2400, 0}, {2401, 1}, {9600, 1}});
+  sTracks[Id("shot_a")] = NoteTrack(7000, 0.5f, Id("noted"));
+  CameraEntry entry;
+  entry.positionTrack = Id("pan");
+  entry.cutTrack = Id("pan_cut");
+  ComponentContainer* shot = MakeCamera("shot_a", "shot", {10, 0, 0}, entry);
+  ASSERT_NE(shot, nullptr);
+  auto* camera = Find<CameraComponent>(shot);
+  ASSERT_NE(camera->GetCamGame(), nullptr) << "isactive: on after the reset";
+  EXPECT_EQ(camera->mTime.end, 9600.0f);
+  Frame(0.25f);
+  EXPECT_FALSE(camera->IsShowing()) << "the cut track says 0";
+
+  shot->SendMsg(Id("roll"), 0);
+  struct Expect {
+    float eyeX;
+    bool live;
+    int noted, rolled;
+  };
+  const Expect steps[] = {{10.5f, false, 0, 0}, {11.0f, false, 0, 0}, {11.5f, true, 0, 0}, {12.0f, true, 0, 0},
+                          {12.5f, true, 0, 0},  {13.0f, true, 1, 0},  {13.5f, true, 1, 0}, {14.0f, true, 1, 1},
+                          {14.0f, true, 1, 1}};
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    Frame(0.25f);
+    const Expect& e = steps[i];
+    EXPECT_NEAR(camera->GetCamGame()->cam.eye.x, e.eyeX, 1e-3f) << "step " << i;
+    EXPECT_NEAR(camera->GetCamGame()->cam.look.x, 10.0f, 1e-3f) << "look-at on the object";
+    EXPECT_EQ(camera->IsShowing(), e.live) << "step " << i;
+    EXPECT_EQ(CountMessages("noted"), e.noted) << "step " << i;
+    EXPECT_EQ(CountMessages("rolled"), e.rolled) << "step " << i;
+  }
+  EXPECT_EQ(TimeScale::mvMultiplier, 0.5f);
+  EXPECT_EQ(camera->AnimIsDone(), 1);
+}
+
+// Play-to 0.5 stops half-way and then reports done; with the game frozen the
+// camera still runs on the unscaled frame time.
+TEST_F(CutsceneTest, AnimatorPlaysToAFractionThroughAFreeze) {
+  sTracks[Id("pan")] = VectorTrack({{0, {0, 2, -5}}, {9600, {4, 2, -5}}});
+  CameraEntry entry;
+  entry.positionTrack = Id("pan");
+  ComponentContainer* shot = MakeCamera("shot_h", "halfshot", {0, 0, 0}, entry);
+  ASSERT_NE(shot, nullptr);
+  auto* camera = Find<CameraComponent>(shot);
+  shot->SendMsg(Id("roll"), 0);
+  TimeScale::mvMultiplier = 0.0f;
+  TimeScale::mvUnscaledDelta = 0.5f;
+  Frame(0.0f);  // the frozen world's time: the camera takes the unscaled 0.5 s
+  EXPECT_NEAR(camera->GetCamGame()->cam.eye.x, 1.0f, 1e-3f);
+  TimeScale::mvMultiplier = 1.0f;
+  for (int i = 0; i < 6; ++i) Frame(0.5f);
+  EXPECT_NEAR(camera->GetCamGame()->cam.eye.x, 2.0f, 1e-3f) << "stopped at the middle";
+  EXPECT_EQ(CountMessages("rolled"), 1);
+}
+
+// The own camera, the child's, then the listed container's; max 2 keeps the
+// first two. An object without a camera entry stays off.
+TEST_F(CutsceneTest, GathersItsCamerasInOrder) {
+  ComponentContainer* scene = MakeCamera("scene_1", "scene", {0, 0, 0}, CameraEntry{});
+  ComponentContainer* child = MakeCamera("shot_b", "shot", {5, 0, 0}, CameraEntry{});
+  ComponentContainer* listed = MakeCamera("shot_c", "shot", {9, 0, 0}, CameraEntry{});
+  ASSERT_TRUE(scene && child && listed);
+  ASSERT_TRUE(scene->AddChild(child, 0, 0));
+  auto* cutscene = Find<CutsceneComponent>(scene);
+  CameraComponent* cameras[3] = {};
+  ASSERT_EQ(cutscene->GetCameras(cameras, 3), 3);
+  EXPECT_EQ(cameras[0], Find<CameraComponent>(scene));
+  EXPECT_EQ(cameras[1], Find<CameraComponent>(child));
+  EXPECT_EQ(cameras[2], Find<CameraComponent>(listed));
+  CameraComponent* two[2] = {};
+  EXPECT_EQ(cutscene->GetCameras(two, 2), 2);
+  EXPECT_EQ(two[1], cameras[1]);
+
+  ComponentContainer* plain = MakeAt("shot", {0, 0, 0});
+  EXPECT_EQ(Find<CameraComponent>(plain)->GetCamGame(), nullptr);
+}
+
+// The cutscene plays from its start message, shows its camera, ends with
+// the camera's animation (finished message, played) and goes idle; the skip
+// is refused the first time and taken the second; an actor whose character
+// is not found does not hold the cutscene.
+TEST_F(CutsceneTest, PlaysToItsEndThenSkipsOncePlayed) {
+  sTracks[Id("pan")] = VectorTrack({{0, {0, 2, -5}}, {4800, {4, 2, -5}}});
+  CameraEntry entry;
+  entry.positionTrack = Id("pan");
+  ComponentContainer* scene = MakeCamera("scene_1", "scene", {0, 0, 0}, entry);
+  ASSERT_NE(scene, nullptr);
+  const Input skip = Pressing(INPUT_BUTTON_B);
+  EXPECT_EQ(CutSceneInGameMgr::GetCamera(), nullptr);
+
+  scene->SendMsg(Id("action"), 0);
+  EXPECT_EQ(Mgr().mnState, CutSceneInGameMgr::kStarting);
+  EXPECT_EQ(CutSceneInGameMgr::IsPlaying(), 1);
+  Step(0.25f);
+  EXPECT_EQ(Mgr().mnState, CutSceneInGameMgr::kPlaying);
+  Step(0.25f, &skip);
+  Step(0.25f);
+  EXPECT_EQ(Mgr().mnState, CutSceneInGameMgr::kPlaying) << "not skippable before it was played";
+  CamGame* view = CutSceneInGameMgr::GetCamera();
+  ASSERT_NE(view, nullptr);
+  EXPECT_NEAR(view->cam.eye.x, 2.0f, 0.6f) << "the cutscene camera's eye";
+  int steps = 0;
+  while (Mgr().mnState != CutSceneInGameMgr::kIdle && steps < 20) {
+    Step(0.25f);
+    ++steps;
+  }
+  EXPECT_EQ(Mgr().mnState, CutSceneInGameMgr::kIdle);
+  EXPECT_EQ(CountMessages("cut"), 1);
+  EXPECT_EQ(Find<CutsceneComponent>(scene)->mnPlayed, 1);
+  EXPECT_EQ(CutSceneInGameMgr::GetCamera(), nullptr);
+  EXPECT_EQ(Find<CameraComponent>(scene)->GetCamGame(), nullptr) << "switched off at the stop";
+
+  Find<CameraComponent>(scene)->TurnOn();
+  scene->SendMsg(Id("action"), 0);
+  Step(0.25f);
+  Step(0.25f, &skip);
+  Step(0.25f);  // the skip stops it
+  Step(0.25f);  // and it ends
+  EXPECT_EQ(Mgr().mnState, CutSceneInGameMgr::kIdle) << "skipped";
+  EXPECT_EQ(CountMessages("cut"), 2);
+}
+
+// Priority 2 started while 1 plays stops it and plays after it; 1 started
+// while 2 plays waits behind it.
+TEST_F(CutsceneTest, QueuesBehindThePlayingCutsceneAndHonoursPriority) {
+  ComponentContainer* low = MakeAt("lowscene", {0, 0, 0});
+  ComponentContainer* high = MakeAt("highscene", {0, 0, 0});
+  low->SendMsg(Id("low"), 0);
+  Step(0.1f);
+  ASSERT_EQ(Mgr().mpCutscene, Find<CutsceneComponent>(low));
+  high->SendMsg(Id("high"), 0);
+  EXPECT_EQ(Mgr().mnState, CutSceneInGameMgr::kEnding) << "the lower one stops";
+  Step(0.1f);
+  EXPECT_EQ(CountMessages("lowdone"), 1);
+  EXPECT_EQ(Mgr().mpCutscene, Find<CutsceneComponent>(high));
+  Step(0.1f);
+  EXPECT_EQ(Mgr().mnState, CutSceneInGameMgr::kPlaying);
+
+  low->SendMsg(Id("low"), 0);
+  Step(0.1f);
+  EXPECT_EQ(Mgr().mpCutscene, Find<CutsceneComponent>(high)) << "the lower one waits";
+  low->SendMsg(Id("lowstop"), 0);  // not the playing one: ignored
+  EXPECT_EQ(Mgr().mnState, CutSceneInGameMgr::kPlaying);
+  high->SendMsg(Id("highstop"), 0);
+  Step(0.1f);
+  EXPECT_EQ(CountMessages("highdone"), 1);
+  EXPECT_EQ(Mgr().mpCutscene, Find<CutsceneComponent>(low));
+  Step(0.1f);
+  EXPECT_EQ(Mgr().mnState, CutSceneInGameMgr::kPlaying);
+}
+
+}  // namespace
