@@ -150,7 +150,7 @@ void AiNpc::SetFlatGroundThroughHome() {
 }
 
 void AiNpc::ConnectToAreaMap(const V_t* position) {
-  mVars.mnSector = MapArea_SectorFind(position, kMapAreaNoSector, 1);
+  mVars.mnSector = MapArea_SectorFind(position);
   if (mVars.mnSector != kMapAreaNoSector) {
     MapArea_GetGndPlane(&mVars.mGroundPlane, mVars.mnSector);
   } else {
@@ -374,6 +374,9 @@ void AiNpc::ExitCutsceneMode(const V_t* position, float angle, int beam) {
 
 float AiNpc::PersonSimConstraintCB(void* arg, PersonSim*, const V_t* position) {
   auto* npc = static_cast<AiNpc*>(arg);
+  // An NPC off the AI map (no map loaded where it stands) is not held
+  // still: nothing bounds its moves there.
+  if (npc->mVars.mnSector == kMapAreaNoSector) return 1.0f;
   if (MapArea_Clear2Position(npc->mVars.mnSector, position) != 0) return 1.0f;
   const V_t* at = npc->GetPosition();
   return at != nullptr ? MapArea_PositionOnSectorSide(npc->mVars.mnSector, at, position) : 1.0f;

@@ -370,7 +370,7 @@ void DBeam(int nArgs, int retSlot) {
       float angle = 0;
       DScriptMgr::Table2PosAngle(VM::GetTable(&mpStack[1]), &at, &angle);
       body->Beam(&at, angle, 1);
-      npc->mVars.mnSector = MapArea_SectorFind(&body->mvPos, kMapAreaNoSector, 1);
+      npc->mVars.mnSector = MapArea_SectorFind(&body->mvPos);
       if (npc->mVars.mnSector != kMapAreaNoSector) {
         MapArea_GetGndPlane(&npc->mVars.mGroundPlane, npc->mVars.mnSector);
       } else {

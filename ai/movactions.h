@@ -4,8 +4,10 @@
 #pragma once
 
 #include "ai/actionbase.h"
+#include "ai/mrapath.h"
 
 class GenFace;
+using MRAPathEntry = MRAPath::AStarPath;
 
 // ---- position-setting actions ----
 
@@ -72,27 +74,50 @@ class MovSetPosInteract : public ActionBase {
 // ---- moving actions ----
 
 // Walks to the target the shared record holds (an entry it follows, or a
-// point) until within the arrive radius; aborted when it stops making way.
+// point) over the AI map: asks the portal path search for a chain of portals
+// from the NPC's sector to the target's, walks it portal by portal (jumping
+// at jump links), then straight to the target. It searches again when a
+// followed entry moved more than 2 units, when a partial path is used up and
+// after a jump; it is aborted when the body stops making way.
 class MovMoveTo : public ActionBase {
  public:
   static constexpr float kStuckPeriod = 1.1f;
+  static constexpr int kPathMax = 12;
+  enum State : u8 { kPathWait, kSetupNextPortal, kMoveToTarget, kMoveToPortal, kJumpToPortal };
 
   MovMoveTo(AiNpcVariables* vars, float speed, float portalRadiusSq, float arriveRadiusSq, int side);
   ~MovMoveTo() override;
   void SwitchTo(const AiPlanSharedData* shared) override;
   void SwitchFrom(AiPlanSharedData* shared) override;
   int Update() override;
+  void StartPathfinder();
 
+  host::ArenaRef<MRAPath> mPathRequest;
+  MRAPathEntry maPath[kPathMax];
+  s8 mnPathIndex = 0;
+  u8 mnState = kPathWait;
+  u8 mnResult = kRunning;
+  u8 mbFace = 0;
+  f32 mfBestDistSq = 999999.0f;
+  f32 mfStuckTimer = kStuckPeriod;
+  s8 mbTargetInside = 0;
+  u8 mbQueueRefused = 0;  // the manager's queue was full: asked again each update
+  u32 mnTargetSector = 0xFFFFFFFFu;
+  f32 mfPortalRadiusSq;
+  f32 mfArriveRadiusSq;
   ActionUtilsMoveToVars mSteer;
   host::ArenaRef<AiWorldDbEntry> mEntry;
   V_t mvTarget{0, 0, 0};
-  f32 mfPortalRadiusSq;
-  f32 mfArriveRadiusSq;
-  f32 mfStuckTimer = kStuckPeriod;
-  f32 mfBestDistSq = 999999.0f;
   s8 mnSide;
-  u8 mnResult = kRunning;
-  u8 mbFace = 0;
+
+ private:
+  void StateSetupNextPortal();
+  void StateMoveToTarget();
+  void StateMoveToPortal();
+  void StateJumpToPortal();
+  void StuckTest();
+  void Queue();
+  void EndJump();
 };
 
 // Slows down near a target close by.

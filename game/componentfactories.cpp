@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ai/aicreatecomponent.h"
+#include "ai/aimapctrlcomponent.h"
 #include "components/healthcomponent.h"
 #include "components/missioncheckcomponent.h"
 #include "components/objectlockcomponent.h"
@@ -88,6 +89,7 @@ const ComponentTypeKept Game_aComponentTypes[] = {
     FACTORY(PushBoxStepComponentFactory),
     // ai
     FACTORY(AiCreateComponentFactory),
+    FACTORY(AiMapCtrlComponentFactory),
     // player
     FACTORY(RailCameraComponentFactory),
     FACTORY(AttackListenerComponentFactory),

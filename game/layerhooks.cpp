@@ -39,6 +39,7 @@
 #include "render/rainmgr.h"
 #include "render/texanimmgr.h"
 #include "sound/soundmgr.h"
+#include "stream/aimapstr.h"
 #include "stream/characterentries.h"
 #include "stream/meshentryops.h"
 #include "stream/citymgr.h"
@@ -67,6 +68,7 @@ void Game_InstallLayerHooks() {
   RomInstanceStr_InstallInstanceSource();
   CityMgrPub_InstallContainerHooks();
   IcsStr_InstallShapeSource();
+  AiMapStr_InstallMapCellSource();
   Game_InstallComponentOrder();
   SkelAnimStr_InstallSource();
   CharacterEntries_Install();

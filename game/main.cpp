@@ -134,7 +134,8 @@ int main(int argc, char** argv) {
                  "Write every message a container is sent to FILE, one line each")
       ->type_name("FILE");
   app.add_option("--npc-trace", options.npcTrace,
-                 "Write each NPC's list, state, position and what its right hand holds to FILE, one line a frame each")
+                 "Write each NPC's list, state, position, goal, plan step, AI-map sector and what its right hand holds "
+                 "to FILE, one line a frame each")
       ->type_name("FILE");
   app.add_option("--mission-trace", options.missionTrace,
                  "Write the game's and the mission's states to FILE, one line each time they change")

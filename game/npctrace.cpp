@@ -21,8 +21,9 @@ void Lines(AiNpc* const* list, int count, char kind) {
     const AiGoalMgr& goals = npc->mGoalMgr;
     const VM::VMObject* goal = goals.mCurrent.mpFunction;
     const u32 goalName = goal != nullptr ? VM::GetFunctionData(goal)->nameId : 0;
-    std::fprintf(sFile, "%u %08X %c %d %.3f %.3f %.3f %08X %d", Brontavel_FramesRun() + 1, npc->mVars.mnName, kind,
-                 body->mnState, body->mvPos.x, body->mvPos.y, body->mvPos.z, goalName, goals.mPlan.CurrentStep());
+    std::fprintf(sFile, "%u %08X %c %d %.3f %.3f %.3f %08X %d %08X", Brontavel_FramesRun() + 1, npc->mVars.mnName,
+                 kind, body->mnState, body->mvPos.x, body->mvPos.y, body->mvPos.z, goalName, goals.mPlan.CurrentStep(),
+                 npc->mVars.mnSector);
     if (const ComponentContainer* held = body->mapWeapon[PersonSim::kWeaponRightHand]) {
       const V_t at = held->GetWorldPosition();
       std::fprintf(sFile, " %.3f %.3f %.3f", at.x, at.y, at.z);

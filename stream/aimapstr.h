@@ -23,3 +23,6 @@ class AiMapStr : public StreamDataEntry {
  private:
   AiMapStr(u32 id, int locked) : StreamDataEntry(id, kType, locked, 0) {}
 };
+
+// Installs the AI-map entries as the source of the AI map cell manager's maps.
+void AiMapStr_InstallMapCellSource();

@@ -99,10 +99,18 @@ class AiActionsTest : public NpcWorldTest {
     NpcWorldTest::SetUp();
     DScriptMgr::AddFunction("three_animations", 0, DThreeAnimations, nullptr);
     ASSERT_EQ(DScriptMgr::LoadScript(kPlans, static_cast<int>(sizeof kPlans - 1), "plans.ds"), 1);
+    // The floor's AI map: all of it but the ramp and the plateau.
+    discwriter::AiMapDesc map;
+    map.cells = {aimaptest::Cell(aimaptest::kCellA, -12, -12, 12, 12)};
+    map.boxes = discwriter::AiMapBoxesAround(-12, -12, 12, 12, 0, {{2, -2, 12, 2, 0}});
+    LoadAiMap(mMapSource, map);
   }
-  // An NPC at `at` facing north, made and settled, following the goals function.
+  aimaptest::MapSource mMapSource;
+  // An NPC at `at` facing north in its sector of the AI map, made and
+  // settled, following the goals function.
   AiNpc* Villager(V_t at, const char* goals) {
-    AiNpc* npc = Ask(0x2000u, 2, at, kPi / 2);
+    AiNpc* npc = Ask(0x2000u, at, kPi / 2,
+                     Params(2, AiCreateRequest::kFlagNeverPhysical | AiCreateRequest::kFlagConnectToAreaMap));
     if (npc == nullptr) return nullptr;
     for (int i = 0; i < 10 && npc->mVars.mpPersonSim == nullptr; ++i) Frames(1);
     Frames(5);

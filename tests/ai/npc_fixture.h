@@ -13,10 +13,12 @@
 #include "ai/ainpc.h"
 #include "ai/aimanager.h"
 #include "ai/aispatialmgr.h"
+#include "ai/mapcellmgr.h"
 #include "character/personsim.h"
 #include "core/descmgr.h"
 #include "player/playermgr.h"
 #include "script/dscriptmgr.h"
+#include "tests/ai/aimap_fixture.h"
 #include "tests/player/player_fixture.h"
 
 namespace npctest {
@@ -58,7 +60,9 @@ class NpcWorldTest : public playertest::PlayerWorldTest {
     ASSERT_NE(mClass, nullptr);
   }
   void TearDown() override {
-    AiManager::Destroy();
+    AiManager::Destroy();  // its moves give their path searches back to the map's pool
+    MapCellMgr::Destroy();
+    aimaptest::MapSource::Uninstall();
     PlayerMgr::mpPlayerMgr->mapPlayers[0] = nullptr;
     PlayerMgr::Destroy();
     PlayerWorldTest::TearDown();
@@ -96,9 +100,19 @@ class NpcWorldTest : public playertest::PlayerWorldTest {
       HavokPhysics::Update(kFrame);
       TriggerMgr::Update(kFrame);
       mPersons->Update(kFrame);
+      MapCellMgr::Update(kFrame);
       AiManager::Update(kFrame);
       DScriptMgr::ExecuteDelayedCalls();
     }
+  }
+
+  // Loads the map's cells (through the source) with the first as the start.
+  void LoadAiMap(aimaptest::MapSource& source, const discwriter::AiMapDesc& desc) {
+    source.Build(desc);
+    source.Install();
+    MapCellMgr::Create();
+    MapCellMgr::SetStartCellID(desc.cells.front().id);
+    MapCellMgr::Update(kFrame);
   }
 
   // Moves the player at once (the body goes idle there).

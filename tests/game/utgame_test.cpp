@@ -204,8 +204,7 @@ TEST_F(UTGameTest, GameManagersComeAndGoInTheirOrders) {
   StandinCalls_Clear();
   game.CreateGameManagers(0);
   EXPECT_EQ(TakeStandinCalls(),
-            (std::vector<std::string>{"MapCellMgr::Create",
-                                      "SeekerFumeMgr::Create", "PathMgr::Create"}));
+            (std::vector<std::string>{"SeekerFumeMgr::Create", "PathMgr::Create"}));
   EXPECT_NE(LockOnMgr::mpMgr, nullptr);
   EXPECT_NE(CutSceneInGameMgr::mpMgr, nullptr);
   // The person manager, the missions, the AI, the world effects and the
@@ -220,7 +219,9 @@ TEST_F(UTGameTest, GameManagersComeAndGoInTheirOrders) {
   EXPECT_NE(RainMgr::mpMgr, nullptr);
   EXPECT_NE(AiManager::spAiManager, nullptr);
   EXPECT_NE(AiSpatialMgr::spAiSpatialMgr, nullptr);
+  EXPECT_NE(MapCellMgr::mpInstance, nullptr);
   game.DestroyGameManagers(0);
+  EXPECT_EQ(MapCellMgr::mpInstance, nullptr);
   EXPECT_EQ(PersonSimMgr::mpMgr, nullptr);
   EXPECT_EQ(MissionMgr::mpMgr, nullptr);
   EXPECT_EQ(LockOnMgr::mpMgr, nullptr);
@@ -235,8 +236,7 @@ TEST_F(UTGameTest, GameManagersComeAndGoInTheirOrders) {
   EXPECT_EQ(SubtitleMgr::mpMgr->GetCurrentLine(), -1);
   EXPECT_EQ(TakeStandinCalls(),
             (std::vector<std::string>{"PathMgr::Destroy",
-                                      "SeekerFumeMgr::Destroy",
-                                      "MapCellMgr::Destroy"}));
+                                      "SeekerFumeMgr::Destroy"}));
 }
 
 // The world's frame: every manager in its order, the physics world stepped
@@ -246,7 +246,7 @@ TEST_F(UTGameTest, TheWorldUpdatesItsManagersInTheirOrderUnlessTheOverlayHoldsIt
   BootToRoot();
   game.CreateGameManagers(0);
   const std::vector<std::string> everything = {
-      "MapCellMgr::Update", "SeekerFumeMgr::Update", "PathMgr::Update"};
+      "SeekerFumeMgr::Update", "PathMgr::Update"};
   const struct {
     Overlay::State overlay;
     u32 state;
@@ -286,7 +286,7 @@ TEST_F(UTGameTest, TheWorldUpdatesItsManagersInTheirOrderUnlessTheOverlayHoldsIt
   game.RenderGameRunning();
   EXPECT_EQ(TakeStandinCalls(),
             (std::vector<std::string>{"SeekerFumeMgr::Render",
-                                      "MapCellMgr::Render", "PathMgr::Render"}));
+                                      "PathMgr::Render"}));
 }
 
 TEST_F(UTGameTest, SwitchingOpensAndClosesStatusScreensAndCountsScriptPauses) {

@@ -13,6 +13,7 @@
 #include "stream/citygridcell.h"
 #include "stream/rominstance.h"
 #include "stream/streamfiles.h"
+#include "tools/citybuilder/cityaimap.h"
 #include "tools/discwriter/cellwriter.h"
 #include "tools/discwriter/citygridwriter.h"
 #include "tools/discwriter/collisionwriter.h"
@@ -307,8 +308,8 @@ bool BuildCity(const CityDesc& city, CityFiles* out, std::string* error) {
       }
       if (!inst.rail.empty()) writer.Entry(kRailEntry, RailTrackBytes(inst.rail));
       // Where the instance stands: its city cell (a start marker's cell is
-      // where the city starts), and no AI-map cell.
-      writer.Entry(ROMINSTANCE_ENTRY_CELLINFO, BigEndianWords({cell.id, 0}));
+      // where the city starts) and its AI-map cell (0 without one).
+      writer.Entry(ROMINSTANCE_ENTRY_CELLINFO, BigEndianWords({cell.id, CityAiMapId(city, cell)}));
       if (inst.hasLight) writer.Entry(ROMINSTANCE_ENTRY_LIGHT, discwriter::LightRecordBytes(inst.light));
       const size_t plain = writer.Bytes().size();
       if (inst.size > plain + 8) writer.Entry(kPaddingEntry, TaggedBytes(static_cast<u32>(inst.size - plain - 8), inst.id));
@@ -415,6 +416,13 @@ bool BuildCity(const CityDesc& city, CityFiles* out, std::string* error) {
     if (file->Count() > 0) files[discwriter::StreamTypeFileName(city.path, type)] = file->Bytes();
   }
   files[discwriter::DuplicatedDataFileName(city.path)] = moves.Bytes();
+  std::vector<std::pair<u32, std::vector<u8>>> aiMaps;
+  if (!BuildCityAiMaps(city, &aiMaps, error)) return false;
+  if (!aiMaps.empty()) {
+    discwriter::StreamFileWriter aiMapFile(STREAM_TYPE_AIMAP);
+    for (const auto& [id, bytes] : aiMaps) aiMapFile.Add(id, bytes);
+    files[discwriter::StreamTypeFileName(city.path, STREAM_TYPE_AIMAP)] = aiMapFile.Bytes();
+  }
   *out = std::move(files);
   return true;
 }

@@ -85,6 +85,34 @@ bool ParseCity(const std::string& text, CityDesc* city, std::string* error) {
           return Fail(error, number, "unknown cell option " + option);
         }
       }
+    } else if (keyword == "aimap" || keyword == "aiblock") {
+      if (cell == nullptr) return Fail(error, number, keyword + " outside a cell");
+      if (keyword == "aimap") {
+        cell->aiMap = true;
+        if (!(words >> cell->aiMapY)) cell->aiMapY = 0;
+      } else {
+        discwriter::AiMapBox b{};
+        if (!(words >> b.x0 >> b.z0 >> b.x1 >> b.z1) || !(b.x0 < b.x1) || !(b.z0 < b.z1)) {
+          return Fail(error, number, "aiblock needs a rectangle X0 Z0 X1 Z1 (X0 < X1, Z0 < Z1)");
+        }
+        cell->aiBlocks.push_back(b);
+      }
+    } else if (keyword == "aijump") {
+      discwriter::AiMapJump j{};
+      if (!(words >> j.fromA.x >> j.fromA.z >> j.fromB.x >> j.fromB.z >> j.toA.x >> j.toA.z >> j.toB.x >> j.toB.z)) {
+        return Fail(error, number, "aijump needs two segments AX0 AZ0 AX1 AZ1 BX0 BZ0 BX1 BZ1");
+      }
+      city->aiJumps.push_back(j);
+    } else if (keyword == "aidoor") {
+      std::string name, option;
+      discwriter::AiMapDoor d{};
+      if (!(words >> name >> d.x >> d.z)) return Fail(error, number, "aidoor needs a name and a point X Z");
+      d.controlId = NameId(name);
+      if (words >> option) {
+        if (option != "closed") return Fail(error, number, "unknown aidoor option " + option);
+        d.closed = true;
+      }
+      city->aiDoors.push_back(d);
     } else if (keyword == "instance" || keyword == "mesh" || keyword == "meshdata" || keyword == "texture" ||
                keyword == "collision") {
       if (cell == nullptr) return Fail(error, number, keyword + " outside a cell");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/types.h"
+#include "tools/discwriter/aimapwriter.h"
 #include "tools/discwriter/lightwriter.h"
 
 namespace citybuilder {
@@ -55,6 +56,11 @@ struct CellDesc {
   std::vector<DataDesc> meshes;
   std::vector<DataDesc> meshData;
   std::vector<DataDesc> textures;
+  // The cell's AI map (`aimap`): its ground at aiMapY is walkable but for the
+  // blocks (`aiblock`, x0 z0 x1 z1 each).
+  bool aiMap = false;
+  f32 aiMapY = 0;
+  std::vector<discwriter::AiMapBox> aiBlocks;
 };
 
 struct CityDesc {
@@ -66,6 +72,8 @@ struct CityDesc {
   // (`neighbourviews`), so that the city seen from a cell shows them.
   bool neighbourViews = false;
   std::vector<CellDesc> cells;  // row by row
+  std::vector<discwriter::AiMapJump> aiJumps;  // `aijump`
+  std::vector<discwriter::AiMapDoor> aiDoors;  // `aidoor`
   // The folder the description's files are named from (empty: the current one).
   std::string sourceDir;
 
