@@ -1,0 +1,86 @@
+// An NPC walks the AI map in the person test level: from one cell into the
+// next, through the portals of its path and over a jump link up onto the
+// plateau, to its target.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+
+#include "ai/maparea.h"
+#include "ai/movactions.h"
+#include "tests/ai/npc_fixture.h"
+#include "tests/character/personlevel.h"
+
+namespace npctest {
+namespace {
+
+using aimaptest::kCellA;
+using aimaptest::kCellB;
+
+constexpr char kPlans[] = R"(
+function plateau_goals(npc, outcome) act_creategoal(0, 1, plateau_plan) end
+function plateau_plan(npc)
+  mov_setpos({x = 10, y = 2, z = 0})
+  mov_moveto(0.5, 0, 0.5)
+  gen_wait(100)
+end
+)";
+
+class NavWalkTest : public NpcWorldTest {
+ protected:
+  void SetUp() override {
+    NpcWorldTest::SetUp();
+    ASSERT_EQ(DScriptMgr::LoadScript(kPlans, static_cast<int>(sizeof kPlans - 1), "plans.ds"), 1);
+    // Cell A the west half of the floor, B the east half a unit clear of the
+    // ramp and the plateau, and the plateau itself (kept half a unit in from
+    // its edges), reached from the floor north of it by a jump.
+    discwriter::AiMapDesc map;
+    map.cells = {aimaptest::Cell(kCellA, -12, -12, 0, 12, {kCellB}), aimaptest::Cell(kCellB, 0, -12, 12, 12, {kCellA})};
+    map.boxes = {{-12, -12, 0, 12, 0}};
+    for (const discwriter::AiMapBox& b : discwriter::AiMapBoxesAround(0, -12, 12, 12, 0, {{2, -3, 12, 3, 0}}))
+      map.boxes.push_back(b);
+    map.boxes.push_back({personlevel::kRampTopX + 0.5f, -1.5f, 11.5f, 1.5f, personlevel::kPlateauY});
+    map.jumps.push_back({{9, 0, 3}, {11, 0, 3}, {9, 2, 1.5f}, {11, 2, 1.5f}});
+    LoadAiMap(mMapSource, map);
+    Frames(1);  // the neighbour cell set up
+  }
+  aimaptest::MapSource mMapSource;
+};
+
+TEST_F(NavWalkTest, AnNpcWalksItsPortalPathAcrossTwoCellsAndJumpsOntoThePlateau) {
+  ASSERT_EQ(MapCellMgr::mpInstance->GetCellCount(), 2);
+  AiNpc* npc = Ask(0x3000u, {-8, 0, 6}, 0,
+                   Params(2, AiCreateRequest::kFlagConnectToAreaMap));
+  ASSERT_NE(npc, nullptr);
+  for (int i = 0; i < 10 && npc->mVars.mpPersonSim == nullptr; ++i) Frames(1);
+  PersonSim* body = npc->mVars.mpPersonSim;
+  ASSERT_NE(body, nullptr);
+  Frames(5);
+  EXPECT_EQ(npc->mVars.mnSector & kMapCellIdMask, kCellA);
+  npc->mGoalMgr.Init(npc, IdOf("plateau_goals"), 0);
+
+  std::set<u32> cells;
+  bool jumped = false, searched = false;
+  int frames = 0;
+  for (; frames < 2400 && npc->mGoalMgr.Plan().CurrentStep() != 3; ++frames) {
+    Frames(1);
+    if (npc->mVars.mnSector != kMapAreaNoSector) cells.insert(npc->mVars.mnSector & kMapCellIdMask);
+    jumped = jumped || body->mnState == kPsJump;
+    if (auto* move = dynamic_cast<MovMoveTo*>(npc->mGoalMgr.Plan().Current())) {
+      searched = searched || move->mnPathIndex >= 4;  // B's three portals and the jump's two
+      EXPECT_NE(move->mnResult, ActionBase::kFailed) << "frame " << frames;
+      EXPECT_NE(move->mnResult, ActionBase::kAborted) << "frame " << frames;
+    }
+  }
+  ASSERT_EQ(npc->mGoalMgr.Plan().CurrentStep(), 3) << "arrived in " << frames << " frames at " << body->mvPos.x
+                                                   << " " << body->mvPos.y << " " << body->mvPos.z;
+  EXPECT_TRUE(searched);
+  EXPECT_TRUE(jumped);
+  EXPECT_EQ(cells, (std::set<u32>{kCellA, kCellB}));
+  EXPECT_LT(std::hypot(body->mvPos.x - 10.0f, body->mvPos.z), 0.8f);
+  EXPECT_NEAR(body->mvPos.y, personlevel::kPlateauY, 0.3f) << "up on the plateau";
+}
+
+}  // namespace
+}  // namespace npctest
