@@ -498,8 +498,9 @@ TEST(SampleDisc, ThePlayerMidStride) {
   EXPECT_TRUE(NearGolden("player_mid_stride", run.mRgba, run.mWidth, run.mHeight));
 }
 
-// The NPCs' trace (--npc-trace): a line a frame for each NPC with a body, and
-// where the object in its right hand is when it holds one.
+// The NPCs' trace (--npc-trace): a line a frame for each NPC with a body, with
+// its sector of the AI map, and where the object in its right hand is when it
+// holds one.
 struct NpcLine {
   unsigned frame = 0;
   unsigned name = 0;
@@ -508,6 +509,7 @@ struct NpcLine {
   float x = 0, y = 0, z = 0;
   unsigned goal = 0;  // name id of the current goal's function
   int step = 0;       // the running action's place in the plan, from 1
+  unsigned sector = 0;  // of the AI map, 0xFFFFFFFF for none
   bool holds = false;
   float hx = 0, hy = 0, hz = 0;
 };
@@ -517,22 +519,22 @@ std::map<unsigned, std::vector<NpcLine>> ReadNpcTrace(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
     NpcLine t;
-    const int read = std::sscanf(line.c_str(), "%u %x %c %d %f %f %f %x %d %f %f %f", &t.frame, &t.name, &t.list,
-                                 &t.state, &t.x, &t.y, &t.z, &t.goal, &t.step, &t.hx, &t.hy, &t.hz);
-    if (read == 9 || read == 12) {
-      t.holds = read == 12;
+    const int read = std::sscanf(line.c_str(), "%u %x %c %d %f %f %f %x %d %x %f %f %f", &t.frame, &t.name, &t.list,
+                                 &t.state, &t.x, &t.y, &t.z, &t.goal, &t.step, &t.sector, &t.hx, &t.hy, &t.hz);
+    if (read == 10 || read == 13) {
+      t.holds = read == 13;
       npcs[t.name].push_back(t);
     }
   }
   return npcs;
 }
 
-// The NPCs of fifteen seconds from the start, the player standing still (one
-// run for the tests that read it).
-const std::map<unsigned, std::vector<NpcLine>>& NpcsOfTheFirstFifteenSeconds() {
+// The NPCs of seventeen and a half seconds from the start, the player
+// standing still (one run for the tests that read it).
+const std::map<unsigned, std::vector<NpcLine>>& NpcsOfTheFirstSeconds() {
   static const std::map<unsigned, std::vector<NpcLine>> npcs = [] {
     const std::string trace = testing::TempDir() + "sampledisc_npcs_" + std::to_string(getpid()) + ".txt";
-    Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "900", "--fixed-dt", "0.0166667",
+    Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "1050", "--fixed-dt", "0.0166667",
                  "--npc-trace", trace});
     EXPECT_EQ(run.Wait(), 0) << run.Err();
     EXPECT_EQ(TroubleIn(run.Err()), "") << run.Err();
@@ -558,11 +560,11 @@ const std::vector<NpcLine>* NpcBornAt(const std::map<unsigned, std::vector<NpcLi
 // six metres north, back home, and again from the start.
 TEST(SampleDisc, VillagersComeToLifeRoundThePlayerAndFollowTheirPlans) {
   const NoExitLeakScan noExitLeakScan;
-  const std::map<unsigned, std::vector<NpcLine>>& npcs = NpcsOfTheFirstFifteenSeconds();
+  const std::map<unsigned, std::vector<NpcLine>>& npcs = NpcsOfTheFirstSeconds();
 
-  // The plaza's three villagers, the villager north of it and the porter east of it;
-  // none from the west block.
-  EXPECT_EQ(npcs.size(), 5u);
+  // The plaza's three villagers, the courier, the villager north of it and the
+  // porter east of it; none from the west block.
+  EXPECT_EQ(npcs.size(), 6u);
   std::vector<unsigned> born;
   for (const auto& [name, lines] : npcs) {
     born.push_back(lines.front().frame);
@@ -637,7 +639,7 @@ TEST(SampleDisc, ThePointerPlaysThePauseMenu) {
 // with the walking arm.
 TEST(SampleDisc, ThePortersScriptHandsItACrateWavesAndWalksToAPoint) {
   const NoExitLeakScan noExitLeakScan;
-  const std::vector<NpcLine>* porter = NpcBornAt(NpcsOfTheFirstFifteenSeconds(), 214.0f, 142.0f);
+  const std::vector<NpcLine>* porter = NpcBornAt(NpcsOfTheFirstSeconds(), 214.0f, 142.0f);
   ASSERT_NE(porter, nullptr) << "no porter at its spawner at (214, 142)";
   constexpr int kUserAnim = 9;
   auto waving = std::find_if(porter->begin(), porter->end(), [](const NpcLine& t) { return t.state == kUserAnim; });
@@ -665,6 +667,43 @@ TEST(SampleDisc, ThePortersScriptHandsItACrateWavesAndWalksToAPoint) {
   EXPECT_GT(farthest, 147.5f) << "it walks to the point six metres north";
   EXPECT_LT(porter->back().z, farthest - 0.5f) << "and turns back";
   EXPECT_GT(maxSwing - minSwing, 0.2f) << "the crate swings with the walking arm";
+}
+
+// The courier runs from its post south of the fountain to the street north
+// of the plaza, in the next block of the city: its path leads through the
+// portals of the AI map's sectors, over the fountain's stone by the jump
+// link, and across into the next cell's sectors, straight north all the way.
+TEST(SampleDisc, TheCourierRunsItsPortalPathOverTheFountainIntoTheNextBlock) {
+  const NoExitLeakScan noExitLeakScan;
+  const std::vector<NpcLine>* courier = NpcBornAt(NpcsOfTheFirstSeconds(), 165.0f, 150.0f);
+  ASSERT_NE(courier, nullptr) << "no courier at its post (165, 150)";
+  enum Step { kWait = 1, kSetGoal, kRun, kWaitThere };
+  const unsigned errand = Halvoran::Crc32("courier_errand").Value();
+  std::vector<unsigned> sectors;  // in the order it passed them
+  bool jumpedTheStone = false;
+  float reached = 0;
+  int lastStep = 0;
+  for (const NpcLine& t : *courier) {
+    if (t.step == 0) continue;
+    EXPECT_EQ(t.goal, errand) << "frame " << t.frame;
+    EXPECT_NEAR(t.x, 165.0f, 0.3f) << "straight north; frame " << t.frame;
+    lastStep = std::max(lastStep, t.step);
+    if (lastStep > kRun) continue;
+    ASSERT_NE(t.sector, 0xFFFFFFFFu) << "always on the map; frame " << t.frame;
+    if (sectors.empty() || sectors.back() != t.sector) sectors.push_back(t.sector);
+    jumpedTheStone = jumpedTheStone || (t.state == 4 && t.z > 157.0f && t.z < 163.0f && t.y > 1.0f);
+    reached = std::max(reached, t.z);
+  }
+  EXPECT_GE(lastStep, kWaitThere) << "it arrived";
+  EXPECT_GT(reached, 205.4f);
+  EXPECT_TRUE(jumpedTheStone);
+  // Its own sector, the jump link, the plaza north of the stone, then the
+  // street's sector in the next cell.
+  ASSERT_EQ(sectors.size(), 4u);
+  const unsigned startCell = sectors[0] & 0x7FFF0000u;
+  EXPECT_EQ(sectors[1] & 0x7FFF0000u, startCell);
+  EXPECT_EQ(sectors[2] & 0x7FFF0000u, startCell);
+  EXPECT_NE(sectors[3] & 0x7FFF0000u, startCell) << "the next cell";
 }
 
 }  // namespace
