@@ -48,6 +48,17 @@ SectorLayout LayoutOf(const MapAreaSectorNew* s) {
   return l;
 }
 
+// Coordinates of a world: finite and within ten thousand kilometres (sums and
+// products of them stay finite).
+bool Sane(f32 v) { return v > -1e7f && v < 1e7f; }
+
+bool SaneFloats(const u8* at, u32 count) {
+  for (u32 i = 0; i < count; ++i) {
+    if (!Sane(host::ReadBig<f32>(at + i * 4))) return false;
+  }
+  return true;
+}
+
 bool Fail(std::string* why, const char* format, unsigned long long a = 0, unsigned long long b = 0) {
   char text[160];
   std::snprintf(text, sizeof text, format, a, b);
@@ -97,6 +108,9 @@ bool CheckArea(const u8* areaBytes, u32 size, u32 cellId, std::string* why) {
     const auto* s = reinterpret_cast<const MapAreaSectorNew*>(block + at);
     const SectorLayout sl = LayoutOf(s);
     if (u64{at} + sl.end > blockSize) return Fail(why, "sector %llu's lists leave the sector block", i);
+    const bool jump = s->kind == kMapSectorJumpLink;
+    if (!SaneFloats(block + at + 4, 4) || (!jump && !SaneFloats(block + at + sl.planes, s->planeCount * 4u)))
+      return Fail(why, "sector %llu has a number that is not a coordinate", i);
     for (u32 k = 0; k < s->portalCount; ++k) {
       const u32 portal = host::ReadBig<u16>(block + at + sl.portalIndices + k * 2);
       if (portal >= portals) return Fail(why, "sector %llu names portal %llu, past the portal array", i, portal);
@@ -109,6 +123,10 @@ bool CheckArea(const u8* areaBytes, u32 size, u32 cellId, std::string* why) {
           return Fail(why, "jump link %llu links a sector this cell does not have", i);
       }
     }
+  }
+  for (u32 k = 0; k < portals; ++k) {
+    if (!SaneFloats(areaBytes + l.portals + u64{k} * sizeof(MapAreaPortalNew), 6))
+      return Fail(why, "portal %llu has an end that is not a coordinate", k);
   }
   for (u32 k = 0; k < a->controlCount.get(); ++k) {
     const u32 portal = host::ReadBig<u32>(areaBytes + l.controls + u64{k} * 8 + 4);
@@ -174,7 +192,8 @@ bool AiMapData_Check(const u8* data, u32 size, u32 expectedId, std::string* why)
   if ((id & ~kMapCellIdMask) != 0) return Fail(why, "its cell id %08llX has low or top bits set", id);
   if (id != expectedId) return Fail(why, "its cell id %08llX is not its entry's %08llX", id, expectedId);
   for (int i = 0; i < 3; ++i) {
-    if (!(h->box[i].get() <= h->box[i + 3].get())) return Fail(why, "its bounding box is empty");
+    if (!Sane(h->box[i].get()) || !Sane(h->box[i + 3].get()) || !(h->box[i].get() <= h->box[i + 3].get()))
+      return Fail(why, "its bounding box is empty or not made of coordinates");
   }
   if (h->switchSize.get() % 4 != 0) return Fail(why, "its switch table size %llu is not a multiple of 4", h->switchSize.get());
   const CellLayout l = LayoutOf(h);

@@ -15,6 +15,7 @@
 MapCellMgr* MapCellMgr::mpInstance = nullptr;
 MemPool* MapCellMgr::mpRequestPool = nullptr;
 u32 MapCellMgr::snStartCellId = 0;
+V_t MapCellMgr::svListenerWithoutPlayer{0, 0, 0};
 
 namespace {
 
@@ -144,6 +145,8 @@ void MapCellMgr::Destroy() {
   snStartCellId = 0;
 }
 
+void MapCellMgr::SetListenerWithoutPlayer(const V_t* p) { svListenerWithoutPlayer = p != nullptr ? *p : V_t{0, 0, 0}; }
+
 void MapCellMgr::SetStartCellID(u32 id) {
   snStartCellId = id;
   MapCellMgr* m = mpInstance;
@@ -176,7 +179,7 @@ void MapCellMgr::Update(float) {
   MapCellMgr* m = mpInstance;
   if (m == nullptr) return;
   const V_t* player = PlayerMgr::GetPos(0);
-  m->mvListener = player != nullptr ? *player : V_t{0, 0, 0};
+  m->mvListener = player != nullptr ? *player : svListenerWithoutPlayer;
   m->SetUpNewCells();
   m->RunRequests();
   m->FollowListener();

@@ -79,6 +79,9 @@ class MapCellMgr {
   static void Reset() {}
   static void Update(float dt);
   static void Render() {}
+  // Where the manager follows the listener while there is no player 1
+  // (tools, tests, benchmarks): null gives (0, 0, 0).
+  static void SetListenerWithoutPlayer(const V_t* p);
   // Releases every cell and loads the AI map of this cell as the only one.
   static void SetStartCellID(u32 id);
   static u32 GetStartCellID() { return snStartCellId; }
@@ -122,6 +125,7 @@ class MapCellMgr {
   void SwitchPortals(u32 id, u32 closed);
 
   static u32 snStartCellId;
+  static V_t svListenerWithoutPlayer;
 
   u8 mnCellCount = 0;
   u8 mnRequestCount = 0;

@@ -44,15 +44,15 @@ MRAPath::Node MRAPath::ResetNode() {
   n.sector = kMapAreaNoSector;
   n.parentSector = kMapAreaNoSector;
   n.depth = 1;
-  n.g = n.h = n.f = 1e6f;
+  n.g = n.f = 1e6f;
   return n;
 }
 
-// A portal is known by its index in its cell's portal array: the same index
-// in two cells is two portals.
-bool MRAPath::SamePortal(const Node& a, const Node& b) {
-  return a.portal == b.portal && (a.sector & kMapCellIdMask) == (b.sector & kMapCellIdMask);
-}
+// A node is a portal crossed one way: the portal (its index in its cell's
+// portal array: the same index in two cells is two portals) left from one
+// sector. The crossing back is another node, so that a way back through a
+// portal never takes the place of the way forward that the path is built on.
+bool MRAPath::SamePortal(const Node& a, const Node& b) { return a.portal == b.portal && a.sector == b.sector; }
 
 void MRAPath::Setup(AStarPath* path, u8 maximum, u32 startSector, u32 goalSector, const V_t* startPoint,
                     const V_t* goalPoint) {
@@ -87,7 +87,8 @@ int MRAPath::CalculateCost(const V_t* a, const V_t* b, const MapAreaPortalNew* p
   if (Segment2D_x_Segment2D(a->x, a->z, b->x, b->z, e1.x, e1.z, e2.x, e2.z, &s, &t) != 0) {
     *costA = len * s;
     *costB = len - *costA;
-    return static_cast<int>(t * 65535.0f);
+    // t is a fraction along the portal (0 when the points make none).
+    return t > 0.0f ? (t < 1.0f ? static_cast<int>(t * 65535.0f) : 65535) : 0;
   }
   const float a1 = Dist2D(e1, *a), b1 = Dist2D(e1, *b);
   const float a2 = Dist2D(e2, *a), b2 = Dist2D(e2, *b);
@@ -102,6 +103,7 @@ int MRAPath::CalculateCost(const V_t* a, const V_t* b, const MapAreaPortalNew* p
 }
 
 void MRAPath::Update(int budget) {
+  mbExpansionReady = 0;
   while (budget > 0) {
     switch (mnState) {
       case kFail:
@@ -151,10 +153,11 @@ void MRAPath::StepStart() {
     if (mnOpen >= kOpenMax) break;
     Node n = ResetNode();
     n.sector = mnStartSector;
-    n.slot = static_cast<u16>(i);
+    n.slot = static_cast<u8>(i);
     n.portal = index;
-    n.crossing = static_cast<u16>(CalculateCost(&mvStart, &mvGoal, portal, &n.g, &n.h));
-    n.f = n.g + n.h;
+    float h = 0;
+    n.crossing = static_cast<u16>(CalculateCost(&mvStart, &mvGoal, portal, &n.g, &h));
+    n.f = n.g + h;
     maOpen[mnOpen++] = n;
   }
   mnState = kPop;
@@ -180,6 +183,7 @@ void MRAPath::StepPop() {
 
 void MRAPath::StepCheck() {
   mnState = kExpand;
+  mbExpansionReady = 0;
   const MapAreaSectorNew* s = MapArea_GetSector(mCurrent.sector);
   if (s == nullptr) {
     mnState = kFail;
@@ -194,44 +198,48 @@ void MRAPath::StepCheck() {
   }
 }
 
-void MRAPath::StepExpand() {
+bool MRAPath::PrepareExpansion() {
   const MapAreaData* area = nullptr;
   const MapAreaSectorNew* s = MapArea_GetSector(mCurrent.sector, &area);
   const MapAreaPortalNew* through = s != nullptr ? SlotPortal(area, s, mCurrent.slot, nullptr) : nullptr;
-  if (through == nullptr) {
-    mnState = kFail;
-    return;
-  }
+  if (through == nullptr) return false;
   const V_t a = MapPortal_A(through);
   const V_t b = MapPortal_B(through);
   const float f = mCurrent.crossing / 65535.0f;
-  const V_t x{a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, a.z + (b.z - a.z) * f};
-  const u32 nextId = SlotNeighbour(s, mCurrent.slot);
-  const MapAreaData* nextArea = nullptr;
-  const MapAreaSectorNew* next = MapArea_GetSector(nextId, &nextArea);
-  if (next == nullptr) {
+  mvCrossing = {a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, a.z + (b.z - a.z) * f};
+  mnNextSector = SlotNeighbour(s, mCurrent.slot);
+  mpNext = MapArea_GetSector(mnNextSector, &mpNextArea);
+  mbExpansionReady = mpNext != nullptr ? 1 : 0;
+  return mpNext != nullptr;
+}
+
+void MRAPath::StepExpand() {
+  if (mbExpansionReady == 0 && !PrepareExpansion()) {
     mnState = kFail;
     return;
   }
-  if (mnCursor >= next->portalCount) {
+  if (mnCursor >= mpNext->portalCount) {
     mnCursor = 0;
     mnState = kClose;
     return;
   }
   u16 index = 0;
-  const MapAreaPortalNew* p = SlotPortal(nextArea, next, mnCursor, &index);
-  if (p != nullptr && p->closed.get() == 0 && p != through) {
+  const MapAreaPortalNew* p = SlotPortal(mpNextArea, mpNext, mnCursor, &index);
+  // The portal crossed to get here is not crossed back (the same record: the
+  // same index in the same cell).
+  const bool back = index == mCurrent.portal && (mnNextSector & kMapCellIdMask) == (mCurrent.sector & kMapCellIdMask);
+  if (p != nullptr && p->closed.get() == 0 && !back) {
     Node c = ResetNode();
-    c.sector = nextId;
+    c.sector = mnNextSector;
     c.parentSector = mCurrent.sector;
+    c.parentSlot = mCurrent.slot;
     c.depth = static_cast<u16>(mCurrent.depth + 1);
-    c.slot = static_cast<u16>(mnCursor);
+    c.slot = static_cast<u8>(mnCursor);
     c.portal = index;
     float costA = 0, costB = 0;
-    c.crossing = static_cast<u16>(CalculateCost(&x, &mvGoal, p, &costA, &costB));
+    c.crossing = static_cast<u16>(CalculateCost(&mvCrossing, &mvGoal, p, &costA, &costB));
     c.g = mCurrent.g + costA;
-    c.h = costB;
-    c.f = c.g + c.h;
+    c.f = c.g + costB;
     mCandidate = c;
     mnState = kMerge;
   }
@@ -239,24 +247,24 @@ void MRAPath::StepExpand() {
 }
 
 void MRAPath::StepMerge() {
-  bool mayAdd = true;
+  // A portal crossing already closed is not opened again, even for a cheaper
+  // candidate: a crossing's cost depends on where its parent crossed, so a
+  // reopened crossing could become an ancestor of its own parent, and the
+  // path built back from the goal would go round in a circle. Closed
+  // crossings stay closed and every node's parent stays in the closed list.
   for (int i = 0; i < mnClosed; ++i) {
-    if (!SamePortal(maClosed[i], mCandidate)) continue;
-    if (mCandidate.f < maClosed[i].f) {
-      maClosed[i] = maClosed[--mnClosed];
-    } else {
-      mayAdd = false;
+    if (SamePortal(maClosed[i], mCandidate)) {
+      mnState = kExpand;
+      return;
     }
-    break;
   }
   bool inOpen = false;
-  for (int i = 0; i < mnOpen; ++i) {
+  for (int i = 0; i < mnOpen && !inOpen; ++i) {
     if (!SamePortal(maOpen[i], mCandidate)) continue;
     if (mCandidate.f < maOpen[i].f) maOpen[i] = mCandidate;
     inOpen = true;
-    break;
   }
-  if (!inOpen && mayAdd && mnOpen < kOpenMax) maOpen[mnOpen++] = mCandidate;
+  if (!inOpen && mnOpen < kOpenMax) maOpen[mnOpen++] = mCandidate;
   mnState = kExpand;
 }
 
@@ -279,29 +287,24 @@ void MRAPath::StepBuild() {
   if (mnGoalSector != kMapAreaNoSector && mbComplete != 0) mpPath[++mnResultIndex] = {mnGoalSector, kGoalSlot};
   while (mCurrent.parentSector != kMapAreaNoSector && mnResultIndex < r - 1) {
     mpPath[++mnResultIndex] = {mCurrent.sector, mCurrent.slot};
-    bool found = false;
-    for (int i = 0; i < mnClosed && !found; ++i) {
-      const Node& n = maClosed[i];
-      if (n.sector != mCurrent.parentSector) continue;
-      const MapAreaSectorNew* s = MapArea_GetSector(n.sector);
-      if (s == nullptr) {
-        mnState = kFail;
-        return;
-      }
-      if (SlotNeighbour(s, n.slot) == mCurrent.sector) {
-        mCurrent = n;
-        found = true;
-      }
+    // The parent, in the closed list (a closed node never leaves it).
+    if (MapArea_GetSector(mCurrent.parentSector) == nullptr) {
+      mnState = kFail;
+      return;
     }
-    // The parent's node was replaced by a cheaper one while merging: the
-    // chain back to the start is broken, and a path that does not begin at
-    // the start cannot be walked.
-    if (!found) {
+    const Node* parent = nullptr;
+    for (int i = 0; i < mnClosed && parent == nullptr; ++i) {
+      if (maClosed[i].sector == mCurrent.parentSector && maClosed[i].slot == mCurrent.parentSlot) parent = &maClosed[i];
+    }
+    // Not there: the chain back to the start is broken, and a path that
+    // does not begin at the start cannot be walked.
+    if (parent == nullptr) {
       mnResultIndex = -1;
       mnState = kFail;
       Finish(kStatusDone | kStatusFailed | kStatusResult);
       return;
     }
+    mCurrent = *parent;
   }
   mpPath[++mnResultIndex] = {mCurrent.sector, mCurrent.slot};
   Finish(r != 0 ? kStatusDone | kStatusResult : kStatusDone | kStatusFailed | kStatusResult);

@@ -24,10 +24,12 @@ class MRAPath : public MapReqBase {
     u32 sector;        // the sector the node leaves through its portal
     u32 parentSector;  // kMapAreaNoSector for the start sector's portals
     u16 depth;         // portals from the start, this one included
-    u16 slot;          // in the sector's portal list
+    u8 slot;           // in the sector's portal list (a sector has at most 255)
+    u8 parentSlot;     // the parent's slot: with the parent sector, its identity
     u16 portal;        // in its cell's portal array
     u16 crossing;      // on the portal, fraction of its length x 65535
-    f32 g, h, f;
+    f32 g;             // cost from the start point to the crossing
+    f32 f;             // g + the estimate from the crossing to the goal
   };
 
   enum State : u8 { kStart, kPop, kCheck, kExpand, kMerge, kClose, kFail, kBuild, kSameSector, kBuilt };
@@ -63,6 +65,10 @@ class MRAPath : public MapReqBase {
   void StepMerge();
   void StepClose();
   void StepBuild();
+  // The node being expanded: the portal it crosses, where, and the sector
+  // beyond; looked up once a node and again at each update (cells may have
+  // gone between frames). False when a cell or record is missing.
+  bool PrepareExpansion();
   void Finish(u8 bits) { mnStatus |= bits; }
   static Node ResetNode();
   static bool SamePortal(const Node& a, const Node& b);
@@ -74,6 +80,7 @@ class MRAPath : public MapReqBase {
   u8 mnOpen = 0;
   u8 mnClosed = 0;
   u8 mbComplete = 0;
+  u8 mbExpansionReady = 0;
   u32 mnStartSector = kMapAreaNoSector;
   u32 mnGoalSector = kMapAreaNoSector;
   u32 mnCursor = 0;
@@ -82,6 +89,10 @@ class MRAPath : public MapReqBase {
   Node maClosed[kClosedMax];
   Node mCurrent{};
   Node mCandidate{};
+  const MapAreaSectorNew* mpNext = nullptr;
+  const MapAreaData* mpNextArea = nullptr;
+  u32 mnNextSector = kMapAreaNoSector;
+  V_t mvCrossing{0, 0, 0};
   V_t mvStart{0, 0, 0};
   V_t mvGoal{0, 0, 0};
 };

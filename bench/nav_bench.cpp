@@ -6,6 +6,7 @@
 // ratio; the goal is at most 1.5 times the plain search's time.
 //
 //   nav_bench [--rounds N]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -127,6 +128,9 @@ int main(int argc, char** argv) {
   }
   MapCellMgr_SetSource(&kSource);
   MapCellMgr::Create();
+  // Standing on the plaza, the centre cell's neighbours are the whole city.
+  const V_t plaza{150, 0, 150};
+  MapCellMgr::SetListenerWithoutPlayer(&plaza);
   MapCellMgr::SetStartCellID(citybuilder::CityAiMapId(city, city.Cell(1, 1)));
   MapCellMgr::Update(0);
   MapCellMgr::Update(0);
@@ -168,28 +172,39 @@ int main(int argc, char** argv) {
     }
     plainPortals += PlainSearch(q);
   }
-  double engine = 0, plain = 0;
+  // The two searches alternate query by query, so that both meet the same
+  // load of the machine; the medians of the rounds are printed.
+  std::vector<double> engineRounds, plainRounds, ratios;
   volatile long sink = 0;
   for (int r = 0; r < rounds; ++r) {
-    const auto t0 = Clock::now();
+    double engine = 0, plain = 0;
     for (const Query& q : queries) {
+      const auto t0 = Clock::now();
       search->Setup(path, 127, q.from, q.to, &q.a, &q.b);
       search->Update(1 << 30);
       sink = sink + search->IsDone();
+      const auto t1 = Clock::now();
+      sink = sink + PlainSearch(q);
+      const auto t2 = Clock::now();
+      engine += std::chrono::duration<double, std::micro>(t1 - t0).count();
+      plain += std::chrono::duration<double, std::micro>(t2 - t1).count();
     }
-    const auto t1 = Clock::now();
-    for (const Query& q : queries) sink = sink + PlainSearch(q);
-    const auto t2 = Clock::now();
-    engine += std::chrono::duration<double, std::micro>(t1 - t0).count();
-    plain += std::chrono::duration<double, std::micro>(t2 - t1).count();
+    engineRounds.push_back(engine / 100.0);
+    plainRounds.push_back(plain / 100.0);
+    ratios.push_back(engine / plain);
   }
   MRAPath::Destroy(search);
-  const double n = 100.0 * rounds;
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  const double ratio = median(ratios);
   std::printf("  found %ld of 100, %.1f portals a path (plain search %.1f), %.1f steps a search (%.1f frames at 30)\n",
               found, found > 0 ? static_cast<double>(portals) / found : 0.0, plainPortals / 100.0, steps / 100.0,
               steps / 100.0 / 30.0);
-  std::printf("  portal path search %.2f us a search, plain A* %.2f us: ratio %.2f (goal at most %.1f)\n", engine / n,
-              plain / n, engine / plain, kGoal);
+  std::printf("  portal path search %.2f us a search, plain A* %.2f us (medians of %d rounds): ratio %.2f (goal at most "
+              "%.1f)\n",
+              median(engineRounds), median(plainRounds), rounds, ratio, kGoal);
   MapCellMgr::Destroy();
-  return engine / plain <= kGoal ? 0 : 2;
+  return ratio <= kGoal ? 0 : 2;
 }

@@ -6,6 +6,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <vector>
 
 #include "ai/aimapctrlcomponent.h"
@@ -14,6 +17,8 @@
 #include "ai/mrapath.h"
 #include "core/snipheap.h"
 #include "tests/ai/aimap_fixture.h"
+#include "tools/citybuilder/cityaimap.h"
+#include "tools/citybuilder/citytext.h"
 
 namespace aimaptest {
 namespace {
@@ -181,6 +186,9 @@ TEST(AiMapDataTest, ACellWithAFlawIsRefused) {
       {"more sectors than the table holds",
        [](std::vector<u8>& b, u32 at) { host::WriteBig<u32>(b.data() + at, 1000); }, area, 0},
       {"a switch table too small", [](std::vector<u8>& b, u32) { host::WriteBig<u32>(b.data() + 48, 8); }, 0, 0},
+      {"a plane that is not a number",
+       [](std::vector<u8>& b, u32 at) { host::WriteBig<u32>(b.data() + at + 36 + 4, 0x7FC00000u); }, sector0, 0},
+      {"a box beyond the world", [](std::vector<u8>& b, u32) { host::WriteBig<f32>(b.data() + 16, 1e30f); }, 0, 0},
   };
   for (const Case& c : cases) {
     std::vector<u8> bytes = good;
@@ -391,6 +399,62 @@ TEST_F(NavigationTest, APathLongerThanItsArrayStopsShortAndIncomplete) {
   EXPECT_FALSE(s.request->IsComplete());
   EXPECT_EQ(s.path[2].sector, kCellA | 0) << "the walk starts at the start";
   EXPECT_EQ(s.path[0].sector, kCellA | 2);
+}
+
+// Every search between two sectors of the sample city's AI map finds a
+// path (nearly all of them whole), and the path chains: each entry's portal leads into the sector
+// of the entry after it, the last into the goal, and no sector comes twice
+// (a crossing's cost depends on where its parent crossed, so a search that
+// reopened closed crossings could build a circle).
+TEST_F(NavigationTest, EverySearchOnTheSampleCityFindsAChainedPathWithoutCircles) {
+  std::ifstream file(BRISVANE_SAMPLE_CITY);
+  std::stringstream text;
+  text << file.rdbuf();
+  citybuilder::CityDesc city;
+  std::string error;
+  std::vector<std::pair<u32, std::vector<u8>>> cells;
+  ASSERT_TRUE(citybuilder::ParseCity(text.str(), &city, &error)) << error;
+  ASSERT_TRUE(citybuilder::BuildCityAiMaps(city, &cells, &error)) << error;
+  MapCellMgr::Destroy();
+  for (auto& [id, bytes] : cells) mSource.Put(id, bytes);
+  const V_t plaza{150, 0, 150};
+  MapCellMgr::SetListenerWithoutPlayer(&plaza);
+  MapCellMgr::Create();
+  MapCellMgr::SetStartCellID(citybuilder::CityAiMapId(city, city.Cell(1, 1)));
+  MapCellMgr::Update(0);
+  MapCellMgr::Update(0);
+  MapCellMgr::SetListenerWithoutPlayer(nullptr);
+  ASSERT_EQ(MapCellMgr::mpInstance->GetCellCount(), 9);
+  std::vector<u32> sectors;
+  for (const auto& [id, bytes] : cells) {
+    for (u32 i = 0; MapArea_GetSector(id | i) != nullptr; ++i) {
+      if (MapArea_GetSector(id | i)->kind == kMapSectorWalk) sectors.push_back(id | i);
+    }
+  }
+  Search s;
+  MRAPath::AStarPath path[127];
+  int complete = 0, searches = 0;
+  for (u32 from : sectors) {
+    for (u32 to : sectors) {
+      if (from == to) continue;
+      const V_t a = MapSector_Centre(MapArea_GetSector(from)), b = MapSector_Centre(MapArea_GetSector(to));
+      s.request->Setup(path, 127, from, to, &a, &b);
+      s.request->Update(1 << 30);
+      s8 index = -2;
+      ASSERT_EQ(s.request->GetResult(&index), 1) << std::hex << from << " to " << to;
+      complete += s.request->IsComplete() ? 1 : 0;
+      ++searches;
+      std::set<u32> seen{to};
+      for (int i = index; i >= 1; --i) {
+        ASSERT_TRUE(seen.insert(path[i].sector).second) << "a circle: " << std::hex << from << " to " << to;
+        const MapAreaSectorNew* sector = MapArea_GetSector(path[i].sector);
+        ASSERT_EQ(MapSector_Neighbours(sector)[path[i].slot].get(), path[i - 1].sector) << std::hex << from << " to " << to;
+      }
+      EXPECT_EQ(path[index].sector, from);
+    }
+  }
+  // The rest stopped with a full closed list: a partial path from the start.
+  EXPECT_GE(complete, searches * 95 / 100) << complete << " of " << searches;
 }
 
 // ---- the map control component ----
