@@ -665,7 +665,13 @@ TEST(SampleDisc, ThePortersScriptHandsItACrateWavesAndWalksToAPoint) {
     }
   }
   EXPECT_GT(farthest, 147.5f) << "it walks to the point six metres north";
-  EXPECT_LT(porter->back().z, farthest - 0.5f) << "and turns back";
+  // The run may end after it set out north again.
+  float backAfterFarthest = farthest;
+  for (auto t = std::find_if(walking, porter->end(), [&](const NpcLine& l) { return l.z == farthest; });
+       t != porter->end(); ++t) {
+    backAfterFarthest = std::min(backAfterFarthest, t->z);
+  }
+  EXPECT_LT(backAfterFarthest, farthest - 0.5f) << "and turns back";
   EXPECT_GT(maxSwing - minSwing, 0.2f) << "the crate swings with the walking arm";
 }
 
