@@ -14,6 +14,7 @@
 #include "character/characterstream.h"
 #include "character/limbs.h"
 #include "character/personmath.h"
+#include "character/ragdoll.h"
 #include "character/skelanimcache.h"
 #include "character/skin_4.h"
 #include "character/vu1skinmesh.h"
@@ -23,6 +24,7 @@
 #include "core/memdelay.h"
 #include "core/snipgeom.h"
 #include "host/os.h"
+#include "physics/havokphysics.h"
 #include "render/core/mesh3d.h"
 #include "render/core/nimbra.h"
 #include "render/core/texrom.h"
@@ -151,6 +153,7 @@ void Character::BuildLevel(int level) {
 }
 
 Character::~Character() {
+  delete mpRagDoll;
   delete mpTransition;
   delete mpAdder;
   delete mpManipulator;
@@ -279,7 +282,7 @@ Mesh3d* Character::GetMesh(int level) {
 }
 
 void Character::SetLod(int level) {
-  if (mpDesc->uselod == 0) return;
+  if (mpDesc->uselod == 0 || mpRagDoll != nullptr) return;
   mvRequestedLod = static_cast<s8>(level);
 }
 
@@ -287,7 +290,7 @@ int Character::BoneLevel() const { return mvLod >= CHARACTER_FLAT_LOD ? CHARACTE
 
 // ---- frame ----
 
-void Character::Update(const Mtx_t*, f32 dt, f32 moveSpeed, int skipBones) {
+void Character::Update(const Mtx_t* world, f32 dt, f32 moveSpeed, int skipBones) {
   if (mvRequestedLod != mvLod) {
     const int level = mvRequestedLod >= CHARACTER_FLAT_LOD ? CHARACTER_FLAT_LOD - 1 : mvRequestedLod;
     // Only levels built at construction can be switched to.
@@ -310,7 +313,13 @@ void Character::Update(const Mtx_t*, f32 dt, f32 moveSpeed, int skipBones) {
   for (int level = 0; level < CHARACTER_FLAT_LOD; ++level) MakeSkin(level);
 
   const int level = BoneLevel();
-  if (!mbPoseLocked) {
+  if (mpRagDoll != nullptr) {
+    mpRagDoll->Update(dt);
+    if (mpaPose[level] != nullptr) {
+      mpRagDoll->MapToBoneMtx(world, mpaPose[level], mpaBoneMtx[level], mpDesc->offset);
+      mvMatricesLod = mvLod;
+    }
+  } else if (!mbPoseLocked) {
     ServeRequests(moveSpeed);
     mpTransition->Update(dt);
     const bool drawsBones = mvLod < CHARACTER_FLAT_LOD && (mpaSkin[mvLod] != nullptr || mpaLimbs[mvLod] != nullptr);
@@ -569,7 +578,27 @@ Character* Character::CreateDamageCharacter() {
   return damaged;
 }
 
-int Character::GetNotesMainAnim() const { return mpMasker->GetNotesA(); }
+int Character::GetNotesMainAnim() const { return mpRagDoll != nullptr ? 0 : mpMasker->GetNotesA(); }
+
+void Character::ActivateRagDoll(const Mtx_t* world, const V_t* velocity, int strong, int layer13) {
+  if (mpRagDoll != nullptr || mpaPose[0] == nullptr || HavokPhysics::GetWorld() == nullptr) return;
+  mvLod = mvRequestedLod = 0;
+  EvaluateInto(0);
+  mpRagDoll = new RagDoll(world, mpaPose[0], mpaBoneMtx[0], strong, layer13);
+  // The bodies start with the pose's motion: the tree a moment on.
+  constexpr f32 kAhead = 0.04f;
+  mpTransition->Update(kAhead);
+  BoneArray* ahead = BoneArray_Clone(mpaPose[0]);
+  mpTransition->SetDestBones(ahead, mpaTemp[0], 2, nullptr);
+  mpTransition->CalcBones(nullptr, 0);
+  const int bones = BoneArray_NumBones(ahead);
+  Mtx_t* aheadMtx = new Mtx_t[static_cast<size_t>(bones > 0 ? bones : 1)];
+  BoneArray_MakeMtx(ahead, mpDesc->offset, aheadMtx, nullptr);
+  mpTransition->SetDestBones(mpaPose[0], mpaTemp[0], 2, nullptr);
+  mpRagDoll->SetBoneVels(world, velocity, aheadMtx, kAhead);
+  delete[] aheadMtx;
+  BoneArray_Delete(ahead);
+}
 int Character::GetNotesMaskAnim() const { return mpMasker->GetNotesB(); }
 
 void Character::EvaluateInto(int level) {

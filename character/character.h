@@ -36,6 +36,7 @@ class AnimTreeTransition;
 class CharacterMeshEntry;
 class CharacterTexEntry;
 class SkinMesh;
+class RagDoll;
 struct BoneArray;
 struct CharacterCollisionDesc;
 struct GXVec3;
@@ -114,6 +115,12 @@ class Character : public HeapAllocated {
   int GetPaletteSection(unsigned id, int& first, int& num) const;
 
   Character* CreateDamageCharacter();
+  // The limp body takes over the skeleton at the pose as it stands (level
+  // 0), moving with velocity; nothing when one exists. strong: its pelvis is
+  // damped harder; layer13: on the finishing ragdoll layer. From then on the
+  // bodies drive the pose, the tree stands and the level stays 0.
+  void ActivateRagDoll(const Mtx_t* world, const V_t* velocity, int strong, int layer13);
+  RagDoll* GetRagDoll() const { return mpRagDoll; }
 
   int GetNotesMainAnim() const;
   int GetNotesMaskAnim() const;
@@ -284,4 +291,5 @@ class Character : public HeapAllocated {
   GXVec3* mpaVtxBuffer[2] = {};
   u32 mvVtxCount = 0;
   SkinMesh* mpSkinMesh = nullptr;
+  RagDoll* mpRagDoll = nullptr;
 };

@@ -2,9 +2,11 @@
 
 #include <cfloat>
 
+#include "character/character.h"
 #include "character/personmath.h"
 #include "character/personsim.h"
 #include "character/personsimdesc.h"
+#include "character/ragdoll.h"
 #include "host/os.h"
 #include "physics/havokphysics.h"
 #include "physics/surfacepropertiescomponent.h"
@@ -253,10 +255,14 @@ void HavokLocoMotion::CalcAirAcc(const V_t* wanted) {
 
 void HavokLocoMotion::UpdateMotion(float dt) {
   if (!Flag(mpPerson, kPsfInWorld)) {
-    // STANDIN for the ragdoll's hold on a body out of the world: no person
-    // has a ragdoll until ragdolls are built, so the body keeps the
+    // A limp body is where its ragdoll lies; any other keeps the
     // locomotion's velocity.
-    mpPerson->mvVel = mvLocoVel;
+    RagDoll* ragdoll = mpPerson->mpCharacter != nullptr ? mpPerson->mpCharacter->GetRagDoll() : nullptr;
+    if (ragdoll != nullptr) {
+      ragdoll->GetPos(&mpPerson->mvPos);
+    } else {
+      mpPerson->mvVel = mvLocoVel;
+    }
     return;
   }
   if (mpRigidBody != nullptr) {

@@ -598,6 +598,9 @@ class PersonSim : public TalmyrObject, public PersonSimFields {
 
   // ---- dead state and regeneration (personstatesdead.cpp) ----
   void EnterDead();
+  // Hands the body to its character's ragdoll when the character names one;
+  // true when a ragdoll took it.
+  bool FallLimp();
   void StateDead();
   void ExitDead() {}
   static void DeadAnimCB(Character* character, void* person, SkelAnim* anim);

@@ -15,6 +15,7 @@
 #include "character/personsimdesc.h"
 #include "entity/componentcontainer.h"
 #include "entity/componentcontainermgr.h"
+#include "physics/havokphysics.h"
 #include "physics/triggercomponent.h"
 #include "sound/soundemitter.h"
 #include "sound/soundmgr.h"
@@ -70,7 +71,9 @@ void PersonSim::EnterDead() {
   }
 
   const DeathByCause death = DeathFor(mnDeathCause);
-  if (death.move >= 0) {
+  if (FallLimp()) {
+    mnDeadPhase = 1;  // the bodies take the pose: a death without animation
+  } else if (death.move >= 0) {
     PlayMove(death.move, 0.0f, DeadAnimCB, this);
   } else {
     mnDeadPhase = 1;
@@ -83,6 +86,17 @@ void PersonSim::EnterDead() {
   const u32 sound = death.sound != nullptr ? static_cast<u32>(d.*death.sound) : 0u;
   PersonSim_PlaySound(sound, mvPos);
   CallScript(mpDeathCB, 0);
+}
+
+bool PersonSim::FallLimp() {
+  // A body whose character names a ragdoll falls limp: it leaves the world,
+  // and the ragdoll takes over its skeleton with the body's velocity.
+  if (mpCharacter == nullptr || mpCharacter->GetDesc()->ragdoll == 0u || mpLocoMotion == nullptr ||
+      HavokPhysics::GetWorld() == nullptr)
+    return false;
+  mpLocoMotion->SetPhysicalInternal(0);
+  mpCharacter->ActivateRagDoll(&mRenderMtx, &mvVel, 0, 0);
+  return mpCharacter->GetRagDoll() != nullptr;
 }
 
 void PersonSim::DeadAnimCB(Character*, void* user, SkelAnim* anim) {

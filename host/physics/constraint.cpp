@@ -33,6 +33,27 @@ hkVector4 PointInBody(const hkTransform& body, const hkVector4& worldPoint) {
   return FromBullet(t.invXform(ToBullet(worldPoint)));
 }
 
+// A frame whose columns 0, 1 and 2 are x, y and x cross y, at origin.
+hkTransform FrameOf(const btVector3& origin, const btVector3& x, const btVector3& y) {
+  const btVector3 z = x.cross(y);
+  btTransform t;
+  t.getBasis().setValue(x.x(), y.x(), z.x(), x.y(), y.y(), z.y(), x.z(), y.z(), z.z());
+  t.setOrigin(origin);
+  return FromBullet(t);
+}
+
+// a made unit, and b made unit and perpendicular to it (any perpendicular
+// when b runs along a).
+void Orthonormal(btVector3* a, btVector3* b) {
+  *a = a->length2() > 0 ? a->normalized() : btVector3(1, 0, 0);
+  btVector3 p = *b - *a * a->dot(*b);
+  if (p.length2() < 1e-12f) {
+    btVector3 unused;
+    btPlaneSpace1(*a, p, unused);
+  }
+  *b = p.normalized();
+}
+
 }  // namespace
 
 // ---- data ----
@@ -61,6 +82,26 @@ void hkpHingeConstraintData::setInWorldSpace(const hkTransform& bodyATransform, 
   world.setOrigin(ToBullet(pivot));
   m_frameA = FromBullet(ToBullet(bodyATransform).inverse() * world);
   m_frameB = FromBullet(ToBullet(bodyBTransform).inverse() * world);
+}
+
+void hkpHingeConstraintData::setInBodySpace(const hkVector4& pivotA, const hkVector4& pivotB, const hkVector4& axleA,
+                                            const hkVector4& axleB, const hkVector4& perpA, const hkVector4& perpB) {
+  btVector3 za = ToBullet(axleA), xa = ToBullet(perpA), zb = ToBullet(axleB), xb = ToBullet(perpB);
+  Orthonormal(&za, &xa);
+  Orthonormal(&zb, &xb);
+  // Columns x (the angle's zero), z cross x, z (the axle).
+  m_frameA = FrameOf(ToBullet(pivotA), xa, za.cross(xa));
+  m_frameB = FrameOf(ToBullet(pivotB), xb, zb.cross(xb));
+}
+
+void hkpRagdollConstraintData::setInBodySpace(const hkVector4& pivotA, const hkVector4& pivotB,
+                                              const hkVector4& planeAxisA, const hkVector4& planeAxisB,
+                                              const hkVector4& twistAxisA, const hkVector4& twistAxisB) {
+  btVector3 ta = ToBullet(twistAxisA), pa = ToBullet(planeAxisA), tb = ToBullet(twistAxisB), pb = ToBullet(planeAxisB);
+  Orthonormal(&ta, &pa);
+  Orthonormal(&tb, &pb);
+  m_frameA = FrameOf(ToBullet(pivotA), ta, pa);
+  m_frameB = FrameOf(ToBullet(pivotB), tb, pb);
 }
 
 void hkpBallSocketChainData::addConstraintInfoInBodySpace(const hkVector4& pivotInA, const hkVector4& pivotInB) {
@@ -122,34 +163,87 @@ bool hkpConstraintInstance::buildBullet() {
     case hkpConstraintData::CONSTRAINT_TYPE_HINGE:
     case hkpConstraintData::CONSTRAINT_TYPE_LIMITEDHINGE: {
       const auto* data = static_cast<const hkpHingeConstraintData*>(m_data);
-      btTransform frameA = ToBulletBodySpace(m_entityA, data->m_frameA);
-      btTransform frameB =
-          b != nullptr ? ToBulletBodySpace(m_entityB, data->m_frameB) : ToBullet(data->m_frameB);
-      bool limited = false;
-      hkReal halfRange = 0;
-      if (m_data->getType() == hkpConstraintData::CONSTRAINT_TYPE_LIMITEDHINGE) {
-        const auto* limits = static_cast<const hkpLimitedHingeConstraintData*>(m_data);
-        if (limits->getMinAngle() > limits->getMaxAngle()) {
-          hkError_Report("hkpLimitedHingeConstraintData: minimum angle %f above maximum %f; the hinge is free",
-                         static_cast<double>(limits->getMinAngle()), static_cast<double>(limits->getMaxAngle()));
-        } else if (limits->getMaxAngle() - limits->getMinAngle() < 2 * kPi) {
-          // Bullet measures the angle within (-pi, pi]: the range is centred
-          // on Bullet's zero by turning B's reference by the range's centre.
-          limited = true;
-          halfRange = (limits->getMaxAngle() - limits->getMinAngle()) * 0.5f;
-          const hkReal centre = limits->getMinAngle() + halfRange;
-          frameB.setBasis(frameB.getBasis() * btMatrix3x3(btQuaternion(btVector3(0, 0, 1), centre)));
-        }
+      const btTransform frameA = ToBulletBodySpace(m_entityA, data->m_frameA);
+      const btTransform frameB = b != nullptr ? ToBulletBodySpace(m_entityB, data->m_frameB) : ToBullet(data->m_frameB);
+      addBullet(b == nullptr ? new btHingeConstraint(*a, frameA, true)
+                             : new btHingeConstraint(*a, *b, frameA, frameB, true));
+      applyLimits();
+      return true;
+    }
+    case hkpConstraintData::CONSTRAINT_TYPE_RAGDOLL: {
+      const auto* data = static_cast<const hkpRagdollConstraintData*>(m_data);
+      const btTransform frameA = ToBulletBodySpace(m_entityA, data->m_frameA);
+      if (b == nullptr) {
+        addBullet(new btConeTwistConstraint(*a, frameA));
+      } else {
+        addBullet(new btConeTwistConstraint(*a, *b, frameA, ToBulletBodySpace(m_entityB, data->m_frameB)));
       }
-      btHingeConstraint* hinge = b == nullptr ? new btHingeConstraint(*a, frameA, true)
-                                              : new btHingeConstraint(*a, *b, frameA, frameB, true);
-      if (limited) hinge->setLimit(-halfRange, halfRange);
-      addBullet(hinge);
+      applyLimits();
       return true;
     }
     default:
       hkError_Report("hkpConstraintInstance: constraint data of type %d needs its own instance", m_data->getType());
       return false;
+  }
+}
+
+void hkpConstraintInstance::limitsChanged() {
+  if (!m_bullet.isEmpty()) applyLimits();
+}
+
+void hkpConstraintInstance::applyLimits() {
+  if (m_bullet.isEmpty() || m_data == nullptr) return;
+  btRigidBody* b = BulletBody(m_entityB);
+  switch (m_data->getType()) {
+    case hkpConstraintData::CONSTRAINT_TYPE_LIMITEDHINGE: {
+      const auto* data = static_cast<const hkpLimitedHingeConstraintData*>(m_data);
+      auto* hinge = static_cast<btHingeConstraint*>(m_bullet[0]);
+      btTransform frameB = b != nullptr ? ToBulletBodySpace(m_entityB, data->m_frameB) : ToBullet(data->m_frameB);
+      const hkReal lo = data->getMinAngle();
+      const hkReal hi = data->getMaxAngle();
+      if (lo > hi) {
+        hkError_Report("hkpLimitedHingeConstraintData: minimum angle %f above maximum %f; the hinge is free",
+                       static_cast<double>(lo), static_cast<double>(hi));
+        hinge->setLimit(1, -1);  // Bullet's free hinge
+      } else if (hi - lo < 2 * kPi) {
+        // Bullet measures the angle within (-pi, pi]: the range is centred
+        // on Bullet's zero by turning B's reference by the range's centre.
+        const hkReal halfRange = (hi - lo) * 0.5f;
+        frameB.setBasis(frameB.getBasis() * btMatrix3x3(btQuaternion(btVector3(0, 0, 1), lo + halfRange)));
+        hinge->setLimit(-halfRange, halfRange);
+      } else {
+        hinge->setLimit(1, -1);
+      }
+      hinge->setFrames(ToBulletBodySpace(m_entityA, data->m_frameA), frameB);
+      return;
+    }
+    case hkpConstraintData::CONSTRAINT_TYPE_RAGDOLL: {
+      const auto* data = static_cast<const hkpRagdollConstraintData*>(m_data);
+      auto* joint = static_cast<btConeTwistConstraint*>(m_bullet[0]);
+      // The twist axis may lean within the cone and within the plane band:
+      // along the plane axis the band cut by the cone, centred on Bullet's
+      // zero by turning A's frame about z (which tilts x toward y); across
+      // it as far as keeps the tilted axis within the cone.
+      const hkReal cone = std::fmax(0.0f, data->getConeAngle());
+      const hkReal planeLo = std::fmax(data->getPlaneMinAngle(), -cone);
+      const hkReal planeHi = std::fmin(data->getPlaneMaxAngle(), cone);
+      const hkReal planeCentre = planeLo <= planeHi ? (planeLo + planeHi) * 0.5f : 0.0f;
+      const hkReal planeHalf = planeLo <= planeHi ? (planeHi - planeLo) * 0.5f : 0.0f;
+      const hkReal across = std::sqrt(std::fmax(0.0f, cone * cone - planeCentre * planeCentre));
+      const hkReal twistCentre = (data->getTwistMinAngle() + data->getTwistMaxAngle()) * 0.5f;
+      const hkReal twistHalf = std::fmax(0.0f, (data->getTwistMaxAngle() - data->getTwistMinAngle()) * 0.5f);
+      btTransform frameA = ToBulletBodySpace(m_entityA, data->m_frameA);
+      frameA.setBasis(frameA.getBasis() * btMatrix3x3(btQuaternion(btVector3(0, 0, 1), planeCentre)) *
+                      btMatrix3x3(btQuaternion(btVector3(1, 0, 0), twistCentre)));
+      const btTransform frameB =
+          b != nullptr ? ToBulletBodySpace(m_entityB, data->m_frameB) : ToBullet(data->m_frameB);
+      joint->setFrames(frameA, frameB);
+      // swingSpan1 turns about z, swingSpan2 about y.
+      joint->setLimit(planeHalf, across, twistHalf);
+      return;
+    }
+    default:
+      return;
   }
 }
 

@@ -28,6 +28,7 @@ class hkpConstraintData : public hkReferencedObject {
     CONSTRAINT_TYPE_BALLANDSOCKET = 0,
     CONSTRAINT_TYPE_HINGE = 1,
     CONSTRAINT_TYPE_LIMITEDHINGE = 2,
+    CONSTRAINT_TYPE_RAGDOLL = 7,
     CONSTRAINT_TYPE_BALL_SOCKET_CHAIN = 100,
   };
   virtual ConstraintType getType() const = 0;
@@ -54,6 +55,10 @@ class hkpHingeConstraintData : public hkpConstraintData {
   // The axis need not be unit length; a zero axis is taken as +y.
   void setInWorldSpace(const hkTransform& bodyATransform, const hkTransform& bodyBTransform, const hkVector4& pivot,
                        const hkVector4& axis);
+  // The pivot, the axle and the angle's zero (a perpendicular of the axle)
+  // in each body's space. The axles and perpendiculars are made unit.
+  void setInBodySpace(const hkVector4& pivotA, const hkVector4& pivotB, const hkVector4& axleA, const hkVector4& axleB,
+                      const hkVector4& perpA, const hkVector4& perpB);
 
   // The hinge's frame in each body's space: the pivot as origin, the axis as
   // column 2, and a perpendicular (the angle's zero) as column 0.
@@ -75,6 +80,53 @@ class hkpLimitedHingeConstraintData : public hkpHingeConstraintData {
  private:
   hkReal m_minAngle = -3.14159265f;
   hkReal m_maxAngle = 3.14159265f;
+};
+
+// A joint of a limp body: holds a point of A on a point of B and limits how
+// B turns relative to A. B's twist axis stays within a cone of `coneAngle`
+// about A's; its angle out of the plane that has A's plane axis as normal
+// (positive toward the plane axis) stays between the plane minimum and
+// maximum; its turn about its own twist axis stays between the twist minimum
+// and maximum. The angles are 0 where the frames coincide.
+//
+// Over Bullet: a cone-twist constraint whose frames have the twist axis as x
+// and the plane axis as y. Toward the plane axis the swing spans the plane
+// range cut by the cone, across it the rest of the cone; the ranges are
+// centred on Bullet's zero by turning A's frame by their centres (Bullet's
+// cone is an ellipse, so the region is the cone's and the band's overlap
+// approximately). The friction torque is kept but not applied (Bullet's
+// cone-twist has no joint friction).
+class hkpRagdollConstraintData : public hkpConstraintData {
+ public:
+  ConstraintType getType() const override { return CONSTRAINT_TYPE_RAGDOLL; }
+  // The axes are made unit, and each plane axis perpendicular to its twist.
+  void setInBodySpace(const hkVector4& pivotA, const hkVector4& pivotB, const hkVector4& planeAxisA,
+                      const hkVector4& planeAxisB, const hkVector4& twistAxisA, const hkVector4& twistAxisB);
+  void setConeAngle(hkReal angle) { m_coneAngle = angle; }
+  void setPlaneMinAngle(hkReal angle) { m_planeMin = angle; }
+  void setPlaneMaxAngle(hkReal angle) { m_planeMax = angle; }
+  void setTwistMinAngle(hkReal angle) { m_twistMin = angle; }
+  void setTwistMaxAngle(hkReal angle) { m_twistMax = angle; }
+  void setMaxFrictionTorque(hkReal torque) { m_maxFrictionTorque = torque; }
+  hkReal getConeAngle() const { return m_coneAngle; }
+  hkReal getPlaneMinAngle() const { return m_planeMin; }
+  hkReal getPlaneMaxAngle() const { return m_planeMax; }
+  hkReal getTwistMinAngle() const { return m_twistMin; }
+  hkReal getTwistMaxAngle() const { return m_twistMax; }
+  hkReal getMaxFrictionTorque() const { return m_maxFrictionTorque; }
+
+  // Each body's joint frame: the pivot as origin, the twist axis as column
+  // 0, the plane axis as column 1.
+  hkTransform m_frameA;
+  hkTransform m_frameB;
+
+ private:
+  hkReal m_coneAngle = 3.14159265f;
+  hkReal m_planeMin = -1.5707964f;
+  hkReal m_planeMax = 1.5707964f;
+  hkReal m_twistMin = -3.14159265f;
+  hkReal m_twistMax = 3.14159265f;
+  hkReal m_maxFrictionTorque = 0;
 };
 
 // A chain of ball sockets: link i holds a point of entity i on a point of
@@ -123,6 +175,10 @@ class hkpConstraintInstance : public hkReferencedObject {
   virtual bool involves(const hkpEntity* e) const { return e != nullptr && (e == m_entityA || e == m_entityB); }
   // Whether every body of the instance is in the world.
   virtual bool entitiesIn(const hkpWorld* world) const;
+  // Applies the data's limits anew to an instance in a world (a limited
+  // hinge or a ragdoll joint whose limits were changed); the kit reads them
+  // at every step, Bullet only when told.
+  void limitsChanged();
 
  protected:
   // For chains, whose entities come later.
@@ -134,6 +190,8 @@ class hkpConstraintInstance : public hkReferencedObject {
   virtual bool buildBullet();
   void releaseBullet();
   void addBullet(btTypedConstraint* constraint);
+  // The limits and the frames that centre them, onto the Bullet constraint.
+  void applyLimits();
 
   hkpWorld* m_world = nullptr;
   hkpEntity* m_entityA = nullptr;
