@@ -324,9 +324,14 @@ void UTGame::UpdateStateRun(float dt) {
 void UTGame::UpdateStatePause(float dt) {
   UpdateWorld(dt);
   // STANDIN for the title's menus: the title world pauses under the disc's
-  // pause menu and goes back to itself when it closes.
+  // pause menu and goes back to itself when it closes, or leaves for the game
+  // the menu loaded (its resume-game request).
   if (mbMissionWorld == 0 || MissionMgr::GetCurrentMission() == nullptr) {
-    if (Overlay::IsPaused() == 0) SwitchState(kTitleRunMission, 0);
+    if (mnWorldRequests & kRequestResumeGame) {
+      SwitchState(kTitleEndToLoadGame, 0);
+    } else if (Overlay::IsPaused() == 0) {
+      SwitchState(kTitleRunMission, 0);
+    }
     return;
   }
   if (Overlay::mpOverlay != nullptr && Overlay::mpOverlay->mnState == Overlay::STATE_GAME_LOCK) return;

@@ -239,3 +239,16 @@ void UTGame::UpdateStateTitleEndToNewGame(float dt) {
   }
   StartNewGame();
 }
+
+// A game loaded on the title: the stores are rebuilt from the loaded images
+// (throwing away whatever the title world changed), and the mission the
+// loaded game was in is loaded (its id is in the game's record).
+void UTGame::UpdateStateTitleEndToLoadGame(float dt) {
+  if (internalUpdateTitleEnd(dt) == 0) return;
+  GameState::CancelMission(0);
+  GameState::CancelGame(0);
+  GameState::CancelOptions();
+  mbMissionWorld = 1;
+  mnMissionToCreate = 0;
+  SwitchState(kLoadMission, 0);
+}

@@ -219,7 +219,6 @@ void UTGame::UpdateStateGameoverScreen(float) {}
 void UTGame::UpdateStateBootLogos(float) {}
 void UTGame::UpdateStateShowControllerMap(float) {}
 void UTGame::UpdateStateTitleEndToWorldSelect(float) {}
-void UTGame::UpdateStateTitleEndToLoadGame(float) {}
 void UTGame::UpdateStateTitleEndToMinigame(float) {}
 void UTGame::UpdateStateTitleEndToTitle(float) {}
 void UTGame::UpdateStateTitleEndToCredits(float) {}
