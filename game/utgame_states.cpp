@@ -201,6 +201,11 @@ void UTGame::UpdateStateTitleRunMission(float dt) {
     SwitchState(kTitleEndToNewGame, 0);
     return;
   }
+  // A game loaded by the title's menu (its resume-game request).
+  if (requests & kRequestResumeGame) {
+    SwitchState(kTitleEndToLoadGame, 0);
+    return;
+  }
   if (InterfaceStandin_Frame(pad)) SwitchState(kPause, 0);
 }
 

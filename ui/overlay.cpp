@@ -658,6 +658,9 @@ void Overlay::Update(Input* in1, Input* in2, float dt) {
       o->mnEffectRecords = DescMgr::FindAllByType(static_cast<int>(kEffectDescTypeId),
                                                   reinterpret_cast<void**>(o->mapEffectRecords), kMaxEffectRecords);
     if (o->mnState == STATE_MENU) o->UpdateStateMenu(o->mnMenuPlayer == 1 ? in2 : in1, dt);
+    // A profile reload asked for by a menu finishes here too: a disc without
+    // effect records would otherwise keep the overlay in it, its menu dead.
+    if (o->mnState == STATE_PROFILE) o->UpdateStateProfileLoad(in1, dt);
   }
   if (o->mpDesc != nullptr && o->mnCursorStyle == -1) {
     o->mnCursorStyle = 0;
