@@ -2,17 +2,21 @@
 // --mission-trace: a new game from the title, the errand loaded, started,
 // paused and resumed, failed and restarted at its checkpoint with the
 // checkpoint's saved table, finished, and the stroll that follows; and a
-// disc whose mission script does not compile, which goes back to the title.
+// disc whose mission script does not compile, which goes back to the title;
+// and a game saved from the pause menu, left for the title and loaded again.
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "host/gx/pngfile.h"
 #include "tests/game/program.h"
+#include "tests/render/golden.h"
 
 namespace {
 
@@ -136,6 +140,89 @@ TEST(SampleDiscMission, AMissionScriptThatDoesNotCompileTakesTheGameBackToTheTit
   const std::vector<unsigned> expected = {22, 23, 24, 25, 26, 28, 4, 17, 22, 23, 24, 25, 26};
   EXPECT_EQ(RootStates(lines), expected);
   EXPECT_EQ(Count(log, "the title world cities/sample/sample runs"), 2) << log;
+}
+
+// Played as the player would: a new game, the errand's checkpoint (saved by
+// itself), the pause menu's Save game with the overwrite question answered,
+// Quit to title, and the title menu's Load game with its question answered:
+// the game goes on in the errand at its checkpoint with the saved table it
+// had when it was saved.
+TEST(SampleDiscMission, AGameSavedFromThePauseMenuIsLoadedFromTheTitle) {
+  const NoExitLeakScan noExitLeakScan;
+  const std::string trace = testing::TempDir() + "sampledisc_saveload_" + std::to_string(getpid()) + ".txt";
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "2400", "--fixed-dt", "0.0166667",
+               "--input", BRISVANE_TEST_DATA "/input/save_and_load.txt", "--mission-trace", trace});
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  const std::string log = run.Err();
+  EXPECT_EQ(ErrorsIn(log), "") << log;
+  const std::vector<TraceLine> lines = ReadTrace(ReadFile(trace));
+  std::remove(trace.c_str());
+
+  // Play, pause, the end of the mission for the title, the title, its menu,
+  // the load's way out of the title and the loaded mission's start.
+  std::vector<unsigned> states = RootStates(lines);
+  const std::vector<unsigned> expected = {22, 23, 24, 25, 26, 28, 4,  5,  6,  7, 11, 16, 17,
+                                          22, 23, 24, 25, 26, 11, 26, 29, 4, 5, 6, 7};
+  ASSERT_GE(states.size(), expected.size());
+  states.resize(expected.size());
+  EXPECT_EQ(states, expected);
+
+  // What the mission was when it was saved (the pause), and what it is once
+  // the loaded game plays.
+  const TraceLine* saved = nullptr;
+  const TraceLine* loaded = nullptr;
+  bool title = false;
+  for (const TraceLine& t : lines) {
+    if (t.root == 11 && t.mission == kErrand && saved == nullptr) saved = &t;
+    title = title || t.root == 29;
+    if (title && loaded == nullptr && t.root == 7 && t.mission != 0) loaded = &t;
+  }
+  ASSERT_NE(saved, nullptr);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(saved->checkpoint, 1);
+  EXPECT_EQ(loaded->mission, kErrand);
+  EXPECT_EQ(loaded->checkpoint, saved->checkpoint);
+  EXPECT_EQ(loaded->save, saved->save);
+
+  // The player saw the overwrite question (the checkpoint had saved the
+  // slot), the load question and the loaded game's message.
+  EXPECT_EQ(Count(log, "SaveGame: save? (5CCB86E9 B9DC3D0C DB89562E B9DC3D0C)"), 1) << log;
+  EXPECT_EQ(Count(log, "SaveGame: load?"), 1) << log;
+  EXPECT_EQ(Count(log, "SaveGame: the game is loaded"), 1) << log;
+}
+
+// The save dialogs of that play as the player sees them, over the pause
+// menu: the question whether to save over the slot's game, and the loaded
+// game's message on the title. The dialog's panel is compared.
+TEST(SampleDiscMission, TheSaveDialogsShowTheirQuestions) {
+  const NoExitLeakScan noExitLeakScan;
+  setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
+  struct Shot {
+    int frames;
+    const char* golden;
+  };
+  for (const Shot& shot : {Shot{740, "save_question"}, Shot{1440, "load_done"}}) {
+    SCOPED_TRACE(shot.golden);
+    const std::string file =
+        testing::TempDir() + "sampledisc_" + shot.golden + "_" + std::to_string(getpid()) + ".png";
+    Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", std::to_string(shot.frames), "--fixed-dt",
+                 "0.0166667", "--input", BRISVANE_TEST_DATA "/input/save_and_load.txt", "--screenshot", file});
+    ASSERT_EQ(run.Wait(), 0) << run.Err();
+    std::vector<u8> rgba;
+    u32 width = 0, height = 0;
+    ASSERT_TRUE(gx::ReadPng(file.c_str(), &rgba, &width, &height));
+    std::remove(file.c_str());
+    ASSERT_EQ(width, 640u);
+    // The dialog over the pause menu's opaque panel: x 160 to 480, y 172 to
+    // 308 from the top of the picture.
+    constexpr u32 kX = 160, kY = 172, kW = 320, kH = 136;
+    std::vector<u8> panel;
+    for (u32 y = kY; y < kY + kH; ++y) {
+      const u8* row = &rgba[(y * width + kX) * 4];
+      panel.insert(panel.end(), row, row + kW * 4);
+    }
+    EXPECT_TRUE(MatchesGolden(shot.golden, panel, kW, kH));
+  }
 }
 
 }  // namespace
