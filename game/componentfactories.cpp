@@ -11,8 +11,10 @@
 #include "ai/aicreatecomponent.h"
 #include "ai/aimapctrlcomponent.h"
 #include "components/healthcomponent.h"
+#include "components/ledgecomponent.h"
 #include "components/missioncheckcomponent.h"
 #include "components/objectlockcomponent.h"
+#include "components/pathcomponent.h"
 #include "components/personeventbox.h"
 #include "components/pushboxstepcomponent.h"
 #include "components/soundcomponent.h"
@@ -87,6 +89,8 @@ const ComponentTypeKept Game_aComponentTypes[] = {
     FACTORY(MissionCheckComponentFactory),
     FACTORY(ObjectLockComponentFactory),
     FACTORY(PushBoxStepComponentFactory),
+    FACTORY(LedgeComponentFactory),
+    FACTORY(PathComponentFactory),
     // ai
     FACTORY(AiCreateComponentFactory),
     FACTORY(AiMapCtrlComponentFactory),

@@ -5,7 +5,7 @@
 #include "ai/aimanager.h"
 #include "ai/mapcellmgr.h"
 #include "character/personsimmgr.h"
-#include "components/pathmgr.h"
+#include "character/pathmgr.h"
 #include "components/seekerfumemgr.h"
 #include "entity/componentcontainermgr.h"
 #include "entity/componentfactory.h"

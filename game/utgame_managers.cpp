@@ -8,7 +8,7 @@
 #include "character/personsimmgr.h"
 #include "host/os.h"
 #include "character/skelanimcache.h"
-#include "components/pathmgr.h"
+#include "character/pathmgr.h"
 #include "components/seekerfumemgr.h"
 #include "entity/componentcontainermgr.h"
 #include "game/cutsceneingamemgr.h"

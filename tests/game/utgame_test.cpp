@@ -22,6 +22,7 @@
 #include "ai/aispatialmgr.h"
 #include "character/character.h"
 #include "character/characterdesc.h"
+#include "character/pathmgr.h"
 #include "character/personsim.h"
 #include "character/personsimflags.h"
 #include "character/personsimmgr.h"
@@ -204,9 +205,10 @@ TEST_F(UTGameTest, GameManagersComeAndGoInTheirOrders) {
   StandinCalls_Clear();
   game.CreateGameManagers(0);
   EXPECT_EQ(TakeStandinCalls(),
-            (std::vector<std::string>{"SeekerFumeMgr::Create", "PathMgr::Create"}));
+            (std::vector<std::string>{"SeekerFumeMgr::Create"}));
   EXPECT_NE(LockOnMgr::mpMgr, nullptr);
   EXPECT_NE(CutSceneInGameMgr::mpMgr, nullptr);
+  EXPECT_TRUE(PathMgr::Exists());
   // The person manager, the missions, the AI, the world effects and the
   // subtitles are the real ones.
   ASSERT_NE(SubtitleMgr::mpMgr, nullptr);
@@ -226,6 +228,7 @@ TEST_F(UTGameTest, GameManagersComeAndGoInTheirOrders) {
   EXPECT_EQ(MissionMgr::mpMgr, nullptr);
   EXPECT_EQ(LockOnMgr::mpMgr, nullptr);
   EXPECT_EQ(CutSceneInGameMgr::mpMgr, nullptr);
+  EXPECT_FALSE(PathMgr::Exists());
   EXPECT_EQ(AiManager::spAiManager, nullptr);
   EXPECT_EQ(AiSpatialMgr::spAiSpatialMgr, nullptr);
   EXPECT_EQ(DecalMgr::mpMgr, nullptr);
@@ -235,8 +238,7 @@ TEST_F(UTGameTest, GameManagersComeAndGoInTheirOrders) {
   ASSERT_NE(SubtitleMgr::mpMgr, nullptr);  // only stopped
   EXPECT_EQ(SubtitleMgr::mpMgr->GetCurrentLine(), -1);
   EXPECT_EQ(TakeStandinCalls(),
-            (std::vector<std::string>{"PathMgr::Destroy",
-                                      "SeekerFumeMgr::Destroy"}));
+            (std::vector<std::string>{"SeekerFumeMgr::Destroy"}));
 }
 
 // The world's frame: every manager in its order, the physics world stepped
@@ -246,7 +248,7 @@ TEST_F(UTGameTest, TheWorldUpdatesItsManagersInTheirOrderUnlessTheOverlayHoldsIt
   BootToRoot();
   game.CreateGameManagers(0);
   const std::vector<std::string> everything = {
-      "SeekerFumeMgr::Update", "PathMgr::Update"};
+      "SeekerFumeMgr::Update"};
   const struct {
     Overlay::State overlay;
     u32 state;
@@ -285,8 +287,7 @@ TEST_F(UTGameTest, TheWorldUpdatesItsManagersInTheirOrderUnlessTheOverlayHoldsIt
   Overlay::mpOverlay->mbPauseGame = 0;
   game.RenderGameRunning();
   EXPECT_EQ(TakeStandinCalls(),
-            (std::vector<std::string>{"SeekerFumeMgr::Render",
-                                      "PathMgr::Render"}));
+            (std::vector<std::string>{"SeekerFumeMgr::Render"}));
 }
 
 TEST_F(UTGameTest, SwitchingOpensAndClosesStatusScreensAndCountsScriptPauses) {

@@ -36,8 +36,6 @@ constexpr int kOuterRing = 2;
 constexpr u32 kSizeClassBytes = 128;
 // The entry type of an instance's padding: no reader looks for it.
 constexpr u32 kPaddingEntry = 31;
-// An instance's path track (a camera rail's spline) is its entry of type 24.
-constexpr u32 kRailEntry = 24;
 // A rail's keys are a second apart.
 constexpr f32 kRailTicksPerPoint = 4800.0f;
 
@@ -88,28 +86,6 @@ bool DataBytes(const CityDesc& city, CellList kind, const DataDesc& d, std::vect
 
 // A spline track through the points, straight between them at an even
 // pace: each key's control points lie a third of the way to its neighbours.
-std::vector<u8> RailTrackBytes(const std::vector<f32>& xyz) {
-  constexpr u8 kSplineKeys = 9;
-  constexpr u8 kKeyWords = 10;
-  const size_t keys = xyz.size() / 3;
-  std::vector<u8> bytes(8 + keys * kKeyWords * 4);
-  bytes[0] = kSplineKeys;
-  bytes[1] = kKeyWords;
-  host::WriteBig<u16>(&bytes[4], static_cast<u16>(keys));
-  for (size_t k = 0; k < keys; ++k) {
-    u8* key = &bytes[8 + k * kKeyWords * 4];
-    host::WriteBig<f32>(key, static_cast<f32>(k) * kRailTicksPerPoint);
-    const size_t before = k > 0 ? k - 1 : k, after = k + 1 < keys ? k + 1 : k;
-    for (int axis = 0; axis < 3; ++axis) {
-      const f32 p = xyz[3 * k + axis];
-      host::WriteBig<f32>(key + 4 + 4 * axis, p);
-      host::WriteBig<f32>(key + 16 + 4 * axis, p - (p - xyz[3 * before + axis]) / 3.0f);
-      host::WriteBig<f32>(key + 28 + 4 * axis, p + (xyz[3 * after + axis] - p) / 3.0f);
-    }
-  }
-  return bytes;
-}
-
 // Words as the big-endian bytes of an entry's data.
 std::vector<u8> BigEndianWords(std::initializer_list<u32> words) {
   std::vector<u8> bytes(words.size() * sizeof(be_u32));
@@ -306,7 +282,7 @@ bool BuildCity(const CityDesc& city, CityFiles* out, std::string* error) {
         const f32 half = 0.5f * inst.yaw * 0.017453292f;
         writer.Rotation(0.0f, std::sin(half), 0.0f, std::cos(half));
       }
-      if (!inst.rail.empty()) writer.Entry(kRailEntry, RailTrackBytes(inst.rail));
+      if (!inst.rail.empty()) writer.Entry(discwriter::kPathEntry, discwriter::PathTrackBytes(inst.rail, kRailTicksPerPoint));
       // Where the instance stands: its city cell (a start marker's cell is
       // where the city starts) and its AI-map cell (0 without one).
       writer.Entry(ROMINSTANCE_ENTRY_CELLINFO, BigEndianWords({cell.id, CityAiMapId(city, cell)}));

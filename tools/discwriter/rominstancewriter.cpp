@@ -85,4 +85,26 @@ std::vector<u8> RomInstanceWriter::Bytes() const {
   return out;
 }
 
+std::vector<u8> PathTrackBytes(const std::vector<float>& xyz, float ticksPerPoint) {
+  constexpr u8 kSplineKeys = 9;
+  constexpr u8 kKeyWords = 10;
+  const size_t keys = xyz.size() / 3;
+  std::vector<u8> bytes(8 + keys * kKeyWords * 4);
+  bytes[0] = kSplineKeys;
+  bytes[1] = kKeyWords;
+  host::WriteBig<u16>(&bytes[4], static_cast<u16>(keys));
+  for (size_t k = 0; k < keys; ++k) {
+    u8* key = &bytes[8 + k * kKeyWords * 4];
+    host::WriteBig<f32>(key, static_cast<f32>(k) * ticksPerPoint);
+    const size_t before = k > 0 ? k - 1 : k, after = k + 1 < keys ? k + 1 : k;
+    for (int axis = 0; axis < 3; ++axis) {
+      const f32 p = xyz[3 * k + axis];
+      host::WriteBig<f32>(key + 4 + 4 * axis, p);
+      host::WriteBig<f32>(key + 16 + 4 * axis, p - (p - xyz[3 * before + axis]) / 3.0f);
+      host::WriteBig<f32>(key + 28 + 4 * axis, p + (xyz[3 * after + axis] - p) / 3.0f);
+    }
+  }
+  return bytes;
+}
+
 }  // namespace discwriter

@@ -49,4 +49,11 @@ class RomInstanceWriter {
   std::vector<u8> mEntries;
 };
 
+// The entry type of an instance's path (a rail, a ledge, a spline path).
+constexpr u32 kPathEntry = 24;
+// A path track through the points (x y z each, in the instance's space): a
+// spline of ten-word keys ticksPerPoint apart, each key's tangents a third of
+// the way to its neighbours, so that straight runs stay straight.
+std::vector<u8> PathTrackBytes(const std::vector<float>& xyz, float ticksPerPoint);
+
 }  // namespace discwriter

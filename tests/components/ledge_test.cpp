@@ -1,0 +1,213 @@
+// Ledges and plain paths in a scene: a ledge accepts a point whose sphere
+// meets a segment strictly between its keys, in the object's own frame;
+// messages, saving and the person link; the path manager finds the nearest
+// ledge among several and forgets one whose object goes.
+#include <gtest/gtest.h>
+
+#include "character/pathmgr.h"
+#include "character/personsim.h"
+#include "components/ledgecomponent.h"
+#include "components/pathcomponent.h"
+#include "tests/components/path_fixture.h"
+
+namespace {
+
+using scene::Id;
+
+const char* const kArchetypes = R"(
+<archetypes>
+  <archetype name="wall_ledge">
+    <component name="ledge" type="ledge">
+      <bool name="isactive" value="1"/>
+      <crc32 name="createmessage" value="ledgeon"/>
+      <crc32 name="destroymessage" value="ledgeoff"/>
+      <bool name="0xCA252094" value="1"/>
+      <float name="0x7913BE01" value="0.5"/>
+    </component>
+  </archetype>
+  <archetype name="hidden_ledge">
+    <component name="ledge" type="ledge">
+      <crc32 name="createmessage" value="toggle"/>
+      <crc32 name="destroymessage" value="toggle"/>
+      <float name="0x7913BE01" value="0.5"/>
+    </component>
+  </archetype>
+  <archetype name="plain_path">
+    <component name="path" type="path">
+      <bool name="isactive" value="1"/>
+      <crc32 name="createmessage" value="pathon"/>
+      <crc32 name="destroymessage" value="pathoff"/>
+    </component>
+  </archetype>
+</archetypes>
+)";
+
+class LedgeTest : public pathtest::PathSceneTest {
+ protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    PathMgr::Create();
+    LoadArchetypes(kArchetypes);
+  }
+  void TearDown() override {
+    SceneTest::TearDown();
+    PathMgr::Destroy();
+  }
+
+  // A ledge three keys long, 2 m up, along the object's x, the object at
+  // (10, 0, 5) turned a quarter about y.
+  LedgeComponent* Wall(const char* name = "wall", const char* archetype = "wall_ledge") {
+    ComponentContainer* c = MakePathObject(name, archetype, {10, 0, 5}, 90, {0, 2, 0, 4, 2, 0, 8, 2, 0});
+    EXPECT_NE(c, nullptr);
+    return Find<LedgeComponent>(c);
+  }
+
+  // The ledge's world point at t, moved by offset.
+  static V_t At(LedgeComponent* ledge, f32 t, V_t offset = {}) {
+    V_t p{};
+    ledge->GetPosVec(t, &p, 0);
+    return V_t{p.x + offset.x, p.y + offset.y, p.z + offset.z};
+  }
+
+  static int Test(LedgeComponent* ledge, V_t point, f32* time = nullptr, f32* distance = nullptr) {
+    f32 t = -1, d = -1, s = -1, e = -1;
+    const int hit = ledge->TestPoint(&point, &t, &d, &s, &e);
+    if (time != nullptr) *time = t;
+    if (distance != nullptr) *distance = d;
+    return hit;
+  }
+};
+
+TEST_F(LedgeTest, APointAcceptedStrictlyInsideASegmentInTheObjectsFrame) {
+  LedgeComponent* ledge = Wall();
+  ASSERT_NE(ledge, nullptr);
+  ASSERT_NE(ledge->GetPath(), nullptr);
+  const V_t start = At(ledge, 0), end = At(ledge, 9600);
+  EXPECT_NEAR(start.x, 10.0f, 1e-4f);
+  EXPECT_NEAR(start.y, 2.0f, 1e-4f);
+  EXPECT_NEAR(std::fabs(end.z - start.z), 8.0f, 1e-4f) << "the path runs along the turned object's x";
+  EXPECT_NEAR(end.x, 10.0f, 1e-4f);
+
+  const struct {
+    const char* what;
+    f32 t;
+    V_t offset;
+    int hit;
+    f32 time, distance;
+  } cases[] = {
+      {"a quarter of the way, 0.3 above", 1200, {0, 0.3f, 0}, 1, 1200, 0.09f},
+      {"three quarters, 0.4 out", 7200, {0.4f, 0, 0}, 1, 7200, 0.16f},
+      {"beyond the radius, inside the bounds", 2400, {0, 0.6f, 0}, 0, 0, 0},
+      {"nearest to the middle key", 4800, {0, 0.2f, 0}, 0, 0, 0},
+      {"nearest to the first key", 0, {0, 0.1f, 0}, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    f32 time = 0, distance = 0;
+    EXPECT_EQ(Test(ledge, At(ledge, c.t, c.offset), &time, &distance), c.hit);
+    if (c.hit == 0) continue;
+    EXPECT_NEAR(time, c.time, 1.0f);
+    EXPECT_NEAR(distance, c.distance, 1e-4f);
+  }
+  EXPECT_EQ(ledge->RangeCheck(9600), 1);
+  EXPECT_EQ(ledge->RangeCheck(0), 0);
+  EXPECT_EQ(ledge->RangeCheck(-1), -1);
+  const V_t* normal = ledge->GetNormal();
+  EXPECT_NEAR(normal->y, 0.0f, 1e-6f);
+  EXPECT_NEAR(std::fabs(normal->x), 1.0f, 1e-5f) << "across the turned ledge";
+}
+
+TEST_F(LedgeTest, MessagesSwitchTheLedgeAndItsStateIsSaved) {
+  LedgeComponent* hidden = Wall("hidden", "hidden_ledge");
+  ComponentContainer* c = hidden->GetOwner();
+  const V_t onIt = At(hidden, 2400, {0, 0.1f, 0});
+  EXPECT_EQ(Test(hidden, onIt), 0) << "inactive from the start";
+  c->SendMsg(Id("toggle"), 0);
+  EXPECT_EQ(Test(hidden, onIt), 1) << "the same id for both messages activates";
+  c->SendMsg(Id("toggle"), 0);
+  EXPECT_EQ(Test(hidden, onIt), 1);
+
+  u8 word[4] = {};
+  hidden->PersistenceSave(word);
+  EXPECT_EQ(word[3], 4);
+  hidden->PersistenceReset();
+  EXPECT_EQ(Test(hidden, onIt), 0) << "isactive 0";
+  word[3] = 1;
+  hidden->PersistenceLoad(word);
+  EXPECT_EQ(Test(hidden, onIt), 1) << "any non-zero word activates";
+
+  LedgeComponent* wall = Wall();
+  wall->GetOwner()->SendMsg(Id("ledgeoff"), 0);
+  EXPECT_FALSE(wall->IsActive());
+  wall->GetOwner()->SendMsg(Id("ledgeon"), 0);
+  EXPECT_TRUE(wall->IsActive());
+}
+
+TEST_F(LedgeTest, TheManagerFindsTheNearestLedgeAndForgetsOneThatGoes) {
+  LedgeComponent* low = Wall("low");
+  ComponentContainer* highObject = MakePathObject("high", "wall_ledge", {10, 0.5f, 5}, 90, {0, 2, 0, 4, 2, 0});
+  auto* high = Find<LedgeComponent>(highObject);
+  ASSERT_EQ(PathMgr::NumPaths(), 2);
+  // 0.1 above the low ledge, 0.4 below the high one.
+  V_t probe = At(low, 2400, {0, 0.1f, 0});
+  f32 distance = 0, time = 0, start = 0, end = 0;
+  EXPECT_EQ(PathMgr::ISect(&probe, &distance, &time, &start, &end, static_cast<int>(kLedgePathType)), low);
+  EXPECT_NEAR(distance, 0.01f, 1e-4f);
+  EXPECT_EQ(start, 0.0f);
+  EXPECT_EQ(end, 4800.0f);
+  probe.y += 0.3f;  // now nearer the high one
+  EXPECT_EQ(PathMgr::ISect(&probe, &distance, &time, &start, &end, -1), high);
+
+  highObject->mvFlags |= CONTAINER_FLAG_INSTANT_DELETE;
+  highObject->Release();
+  Frame();
+  EXPECT_EQ(PathMgr::NumPaths(), 1);
+  EXPECT_EQ(PathMgr::ISect(&probe, &distance, &time, &start, &end, -1), low);
+}
+
+TEST_F(LedgeTest, APersonHangingIsLinkedOnceAndUnlinkedOnlyOnItsSide) {
+  LedgeComponent* ledge = Wall();
+  PersonSim person;
+  ledge->AddLedgePerson(&person);
+  EXPECT_EQ(person.mpLedge, static_cast<PersonLedge*>(ledge));
+  EXPECT_EQ(ledge->mpLedgePerson, &person);
+  ledge->mpLedgePerson = nullptr;
+  ledge->AddLedgePerson(&person);
+  EXPECT_EQ(ledge->mpLedgePerson, nullptr) << "already this ledge's: nothing changes";
+  ledge->mpLedgePerson = &person;
+  ledge->RemoveLedgePerson(&person);
+  EXPECT_EQ(person.mpLedge, nullptr);
+  EXPECT_EQ(ledge->mpLedgePerson, &person) << "the ledge keeps its last person";
+  EXPECT_EQ(ledge->CanPullUp(), 1);
+  EXPECT_EQ(Wall("other", "hidden_ledge")->CanPullUp(), 0);
+}
+
+TEST_F(LedgeTest, ALedgeWithoutAPathRefusesEverything) {
+  ComponentContainer* c = MakePathObject("bare", "wall_ledge", {0, 0, 0}, 0, {});
+  auto* ledge = Find<LedgeComponent>(c);
+  ASSERT_NE(ledge, nullptr);
+  EXPECT_EQ(ledge->GetPath(), nullptr);
+  EXPECT_EQ(Test(ledge, V_t{0, 0, 0}), 0);
+  EXPECT_EQ(ledge->RangeCheck(0), 0);
+  EXPECT_EQ(PathMgr::NumPaths(), 1) << "registered all the same";
+}
+
+TEST_F(LedgeTest, APlainPathAnswersWithinItsBoundsAndIsNotRegistered) {
+  ComponentContainer* c = MakePathObject("path", "plain_path", {0, 0, 0}, 0, {0, 0, 0, 5, 0, 0});
+  auto* path = Find<PathComponent>(c);
+  ASSERT_NE(path, nullptr);
+  EXPECT_EQ(PathMgr::NumPaths(), 0);
+  path->PersistenceReset();
+  f32 time = 0, distance = 0;
+  const V_t near{2.5f, 0.2f, 0};
+  EXPECT_EQ(path->TestPoint(&near, 0.5f, &time, &distance), 1);
+  EXPECT_NEAR(time, 2400.0f, 1.0f);
+  const V_t outside{2.5f, 2.5f, 0};  // beyond the 2 m margin
+  EXPECT_EQ(path->TestPoint(&outside, 5.0f, &time, &distance), 0);
+  c->SendMsg(Id("pathoff"), 0);
+  EXPECT_EQ(path->TestPoint(&near, 0.5f, &time, &distance), 0);
+  EXPECT_EQ(path->IsGoingUp(), 1);
+  EXPECT_EQ(path->GetNextPath(), nullptr);
+}
+
+}  // namespace
