@@ -39,7 +39,8 @@ class SplinePath {
   // The unit tangent at time t in the spline's own frame; returns the
   // derivative's length before it was made unit.
   virtual f32 GetSplineTangent(V_t* out, f32 t, u16& key) = 0;
-  // How far position lies from the spline (1e8 when nothing is found).
+  // How far position lies from the spline, squared, as the track search
+  // measures it (1e8 when nothing is found).
   virtual f32 GetDistanceToSpline(const V_t& position) = 0;
   virtual void RenderDebug(f32, f32, f32, f32) {}
 

@@ -18,6 +18,7 @@
 #include "components/personeventbox.h"
 #include "components/pushboxstepcomponent.h"
 #include "components/soundcomponent.h"
+#include "components/splinepathcomponent.h"
 #include "components/triggertags.h"
 #include "components/visioncomponent.h"
 #include "components/zonecomponent.h"
@@ -91,6 +92,7 @@ const ComponentTypeKept Game_aComponentTypes[] = {
     FACTORY(PushBoxStepComponentFactory),
     FACTORY(LedgeComponentFactory),
     FACTORY(PathComponentFactory),
+    FACTORY(SplinePathComponentFactory),
     // ai
     FACTORY(AiCreateComponentFactory),
     FACTORY(AiMapCtrlComponentFactory),
