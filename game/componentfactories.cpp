@@ -11,6 +11,7 @@
 #include "ai/aicreatecomponent.h"
 #include "ai/aimapctrlcomponent.h"
 #include "components/healthcomponent.h"
+#include "components/interactcomponent.h"
 #include "components/ledgecomponent.h"
 #include "components/missioncheckcomponent.h"
 #include "components/objectlockcomponent.h"
@@ -93,6 +94,7 @@ const ComponentTypeKept Game_aComponentTypes[] = {
     FACTORY(LedgeComponentFactory),
     FACTORY(PathComponentFactory),
     FACTORY(SplinePathComponentFactory),
+    FACTORY(InteractComponentFactory),
     // ai
     FACTORY(AiCreateComponentFactory),
     FACTORY(AiMapCtrlComponentFactory),

@@ -8,6 +8,7 @@
 #include "character/animtreebase.h"
 #include "components/healthcomponent.h"
 #include "components/pushboxstepcomponent.h"
+#include "components/interactcomponent.h"
 #include "components/triggertags.h"
 #include "core/camctrl.h"
 #include "core/database.h"
@@ -513,6 +514,7 @@ void Game_Clean(Job*, void* data) {
   ImpulseComponent::DestroyTalmyrClass();
   HealthComponent::DestroyTalmyrClass();
   PushBoxStepComponent::DestroyTalmyrClass();
+  InteractComponent::DestroyTalmyrClass();
   HeatComponent::DestroyTalmyrClass();
   Halvoran::Sound::SoundMgr::DestroyTalmyrClass();
   MusicMgr::DestroyTalmyrClass();
