@@ -58,6 +58,14 @@ class AnimCtrl2 : public HeapAllocated {
   // Negative plays backwards to the start, positive forwards to the end.
   void SetAnimSpeed(f32 speed);
 
+  // The time state for the save data, and back from it (the matrix is
+  // recomputed at the next update).
+  void SaveTime(TimeCtrlSave* out) const { TimeCtrl_Save(&mTimeCtrl, out); }
+  void LoadTime(const TimeCtrlSave* in) {
+    TimeCtrl_Load(&mTimeCtrl, in);
+    mbDirty = 1;
+  }
+
   // Where note messages go; none until set.
   void SetOwner(ComponentContainer* owner) { mpOwner = owner; }
 

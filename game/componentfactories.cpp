@@ -10,6 +10,7 @@
 
 #include "ai/aicreatecomponent.h"
 #include "ai/aimapctrlcomponent.h"
+#include "components/animatorcomponent.h"
 #include "components/healthcomponent.h"
 #include "components/interactcomponent.h"
 #include "components/ledgecomponent.h"
@@ -95,6 +96,7 @@ const ComponentTypeKept Game_aComponentTypes[] = {
     FACTORY(PathComponentFactory),
     FACTORY(SplinePathComponentFactory),
     FACTORY(InteractComponentFactory),
+    FACTORY(AnimatorComponentFactory),
     // ai
     FACTORY(AiCreateComponentFactory),
     FACTORY(AiMapCtrlComponentFactory),

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "character/animtreebase.h"
+#include "components/animatorcomponent.h"
 #include "components/healthcomponent.h"
 #include "components/pushboxstepcomponent.h"
 #include "components/interactcomponent.h"
@@ -515,6 +516,7 @@ void Game_Clean(Job*, void* data) {
   HealthComponent::DestroyTalmyrClass();
   PushBoxStepComponent::DestroyTalmyrClass();
   InteractComponent::DestroyTalmyrClass();
+  AnimatorComponent::DestroyTalmyrClass();
   HeatComponent::DestroyTalmyrClass();
   Halvoran::Sound::SoundMgr::DestroyTalmyrClass();
   MusicMgr::DestroyTalmyrClass();

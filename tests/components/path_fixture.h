@@ -1,9 +1,11 @@
-// Objects that carry a path: an instance record with the path track through
-// the given points (a second apart), placed and turned about y, made into a
-// container of the archetype in the scene.
+// Objects that carry a path or other tracks: an instance record with the path
+// track through the given points (a second apart), or with any entries,
+// placed and turned about y, made into a container of the archetype in the
+// scene.
 #pragma once
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "entity/componentcontainer.h"
@@ -18,11 +20,19 @@ class PathSceneTest : public scene::SceneTest {
  protected:
   static ComponentContainer* MakePathObject(const char* name, const char* archetype, V_t at, float yawDegrees,
                                           const std::vector<float>& points) {
+    std::vector<std::pair<u32, std::vector<u8>>> entries;
+    if (!points.empty()) entries.emplace_back(discwriter::kPathEntry, discwriter::PathTrackBytes(points, 4800));
+    return MakeObject(name, archetype, at, yawDegrees, entries);
+  }
+
+  // The same with any entries (type, data).
+  static ComponentContainer* MakeObject(const char* name, const char* archetype, V_t at, float yawDegrees,
+                                        const std::vector<std::pair<u32, std::vector<u8>>>& entries) {
   discwriter::RomInstanceWriter writer(scene::Id(name), scene::Id(archetype));
   writer.Position(at.x, at.y, at.z);
   const float half = yawDegrees * 3.14159265f / 360.0f;
   writer.Rotation(0, std::sin(half), 0, std::cos(half));
-  if (!points.empty()) writer.Entry(discwriter::kPathEntry, discwriter::PathTrackBytes(points, 4800));
+  for (const auto& [type, data] : entries) writer.Entry(type, data);
   RomInstanceStr* instance = StreamInstance(writer.Bytes());
   if (instance == nullptr) return nullptr;
   ComponentContainer* c = ComponentContainerMgr::CreateContainer(instance, nullptr, 1, 0, nullptr, 0, 0);
