@@ -10,6 +10,7 @@
 
 #include "ai/aicreatecomponent.h"
 #include "ai/aimapctrlcomponent.h"
+#include "components/animationcontrolcomponent.h"
 #include "components/animatorcomponent.h"
 #include "components/healthcomponent.h"
 #include "components/interactcomponent.h"
@@ -97,6 +98,7 @@ const ComponentTypeKept Game_aComponentTypes[] = {
     FACTORY(SplinePathComponentFactory),
     FACTORY(InteractComponentFactory),
     FACTORY(AnimatorComponentFactory),
+    FACTORY(AnimationControlComponentFactory),
     // ai
     FACTORY(AiCreateComponentFactory),
     FACTORY(AiMapCtrlComponentFactory),

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "character/animtreebase.h"
+#include "components/animationcontrolcomponent.h"
 #include "components/animatorcomponent.h"
 #include "components/healthcomponent.h"
 #include "components/pushboxstepcomponent.h"
@@ -517,6 +518,7 @@ void Game_Clean(Job*, void* data) {
   PushBoxStepComponent::DestroyTalmyrClass();
   InteractComponent::DestroyTalmyrClass();
   AnimatorComponent::DestroyTalmyrClass();
+  AnimationControlComponent::DestroyTalmyrClass();
   HeatComponent::DestroyTalmyrClass();
   Halvoran::Sound::SoundMgr::DestroyTalmyrClass();
   MusicMgr::DestroyTalmyrClass();

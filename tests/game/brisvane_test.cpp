@@ -242,6 +242,7 @@ TEST(Brisvane, ListsTheComponentTypesInTheRegistrysOrder) {
             "SplinePathComponentFactory 0xDE01EBFE 7\n"
             "InteractComponentFactory 0x21F5A0EA 25\n"
             "AnimatorComponentFactory 0x60BF9208 11\n"
+            "AnimationControlComponentFactory 0x5979E1F9 11\n"
             "AiCreateComponentFactory 0x59593722 27\n"
             "RailCameraComponentFactory 0x53427A93 7\n"
             "AttackListenerComponentFactory 0x186AB9B8 5\n"
