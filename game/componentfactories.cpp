@@ -12,6 +12,7 @@
 #include "ai/aimapctrlcomponent.h"
 #include "components/animationcontrolcomponent.h"
 #include "components/animatorcomponent.h"
+#include "components/carryobjectcomponent.h"
 #include "components/healthcomponent.h"
 #include "components/interactcomponent.h"
 #include "components/ledgecomponent.h"
@@ -99,6 +100,7 @@ const ComponentTypeKept Game_aComponentTypes[] = {
     FACTORY(InteractComponentFactory),
     FACTORY(AnimatorComponentFactory),
     FACTORY(AnimationControlComponentFactory),
+    FACTORY(CarryObjectComponentFactory),
     // ai
     FACTORY(AiCreateComponentFactory),
     FACTORY(AiMapCtrlComponentFactory),

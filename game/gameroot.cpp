@@ -8,6 +8,7 @@
 #include "character/animtreebase.h"
 #include "components/animationcontrolcomponent.h"
 #include "components/animatorcomponent.h"
+#include "components/carryobjectcomponent.h"
 #include "components/healthcomponent.h"
 #include "components/pushboxstepcomponent.h"
 #include "components/interactcomponent.h"
@@ -519,6 +520,7 @@ void Game_Clean(Job*, void* data) {
   InteractComponent::DestroyTalmyrClass();
   AnimatorComponent::DestroyTalmyrClass();
   AnimationControlComponent::DestroyTalmyrClass();
+  CarryObjectComponent::DestroyTalmyrClass();
   HeatComponent::DestroyTalmyrClass();
   Halvoran::Sound::SoundMgr::DestroyTalmyrClass();
   MusicMgr::DestroyTalmyrClass();

@@ -10,6 +10,7 @@
 #include "core/hbmlib.h"
 #include "character/havoklocomotion.h"
 #include "character/personproxylisteners.h"
+#include "components/carryobjectcomponent.h"
 #include "components/healthcomponent.h"
 #include "components/triggertags.h"
 #include "components/zonelist.h"
@@ -81,6 +82,8 @@ void Game_InstallLayerHooks() {
   PersonSim_SetMirrorPlaneSource(MirrorZone_Plane);
   // Persons turn their heads toward points of interest.
   PersonSim_SetPoiReader(PointOfInterest_ReadForPerson);
+  // Persons carry objects through their carry-object components.
+  PersonSim_SetCarryObjectOps(&CarryObjectComponent::kOps);
   // Ambient-texture zones take their textures from the stream. (No minimap
   // and no mission rail cameras exist yet: map and rail-camera zones change
   // nothing.)

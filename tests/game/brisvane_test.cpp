@@ -243,6 +243,7 @@ TEST(Brisvane, ListsTheComponentTypesInTheRegistrysOrder) {
             "InteractComponentFactory 0x21F5A0EA 25\n"
             "AnimatorComponentFactory 0x60BF9208 11\n"
             "AnimationControlComponentFactory 0x5979E1F9 11\n"
+            "CarryObjectComponentFactory 0xCC2BCC92 10\n"
             "AiCreateComponentFactory 0x59593722 27\n"
             "RailCameraComponentFactory 0x53427A93 7\n"
             "AttackListenerComponentFactory 0x186AB9B8 5\n"
