@@ -1104,4 +1104,29 @@ TEST(SampleDisc, TheRailCameraShakesOverTheTramRails) {
   EXPECT_GT(offTheRail, shaking * 3 / 4) << "the view shakes";
 }
 
+// West of the plaza the shutter's animator lifts it when the city starts: its
+// done message comes once, no sooner than the three seconds of its track, and the ledge, bridge, lever, box and crank beside
+// it are made without complaint.
+TEST(SampleDisc, TheShutterWestOfThePlazaRisesOnceByItsAnimator) {
+  const std::string messages = testing::TempDir() + "shutter_messages_" + std::to_string(getpid()) + ".txt";
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "480", "--fixed-dt", "0.0166667",
+               "--no-sound", "--message-trace", messages});
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  EXPECT_EQ(TroubleIn(run.Err()), "") << run.Err();
+  const std::string sent = ReadFile(messages);
+  std::remove(messages.c_str());
+  unsigned upAt = 0, ups = 0;
+  std::istringstream in(sent);
+  for (std::string line; std::getline(in, line);) {
+    unsigned frame = 0, container = 0, message = 0;
+    if (std::sscanf(line.c_str(), "%u %x %x", &frame, &container, &message) != 3) continue;
+    if (message == NameId("sample_shutter_up") && container == NameId("sample_shutter")) {
+      upAt = frame;
+      ++ups;
+    }
+  }
+  EXPECT_EQ(ups, 1u) << sent;
+  EXPECT_GE(upAt, 180u) << "not before its three seconds";
+}
+
 }  // namespace

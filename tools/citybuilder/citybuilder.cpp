@@ -38,6 +38,7 @@ constexpr u32 kSizeClassBytes = 128;
 constexpr u32 kPaddingEntry = 31;
 // A rail's keys are a second apart.
 constexpr f32 kRailTicksPerPoint = 4800.0f;
+constexpr f32 kTicksPerSecond = 4800.0f;
 
 std::vector<u8> TaggedBytes(u32 size, u32 id) {
   std::vector<u8> bytes(size);
@@ -283,6 +284,12 @@ bool BuildCity(const CityDesc& city, CityFiles* out, std::string* error) {
         writer.Rotation(0.0f, std::sin(half), 0.0f, std::cos(half));
       }
       if (!inst.rail.empty()) writer.Entry(discwriter::kPathEntry, discwriter::PathTrackBytes(inst.rail, kRailTicksPerPoint));
+      if (inst.slideSeconds > 0.0f) {
+        const f32 to[3] = {inst.position[0] + inst.slide[0], inst.position[1] + inst.slide[1],
+                           inst.position[2] + inst.slide[2]};
+        writer.Entry(discwriter::kPositionTrackEntry,
+                     discwriter::SlideTrackBytes(inst.position, to, inst.slideSeconds * kTicksPerSecond));
+      }
       // Where the instance stands: its city cell (a start marker's cell is
       // where the city starts) and its AI-map cell (0 without one).
       writer.Entry(ROMINSTANCE_ENTRY_CELLINFO, BigEndianWords({cell.id, CityAiMapId(city, cell)}));

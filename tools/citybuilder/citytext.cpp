@@ -161,6 +161,11 @@ bool ParseCity(const std::string& text, CityDesc* city, std::string* error) {
           } else if (option == "priority") {
             if (!(words >> inst.zonePriority)) return Fail(error, number, "priority needs a number");
           } else if (option == "yaw" && (words >> inst.yaw)) {
+          } else if (option == "slide") {
+            if (!(words >> inst.slide[0] >> inst.slide[1] >> inst.slide[2] >> inst.slideSeconds) ||
+                !(inst.slideSeconds > 0.0f)) {
+              return Fail(error, number, "slide needs a move DX DY DZ and a time in seconds above 0");
+            }
           } else if (option == "rail") {
             f32 x, y, z;
             while (words >> x >> y >> z) inst.rail.insert(inst.rail.end(), {x, y, z});

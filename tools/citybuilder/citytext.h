@@ -26,6 +26,8 @@ struct InstanceDesc {
   f32 boundsMax[3] = {};
   f32 yaw = 0;            // degrees about +y
   std::vector<f32> rail;  // x y z of each rail point, in the instance's space
+  f32 slide[3] = {};      // an animated object's move from its position
+  f32 slideSeconds = 0;   // 0: no position track
   discwriter::LightDesc light;
   int line = 0;  // the description's line that names it
 };

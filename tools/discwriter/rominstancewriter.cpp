@@ -107,4 +107,19 @@ std::vector<u8> PathTrackBytes(const std::vector<float>& xyz, float ticksPerPoin
   return bytes;
 }
 
+std::vector<u8> SlideTrackBytes(const float from[3], const float to[3], float ticks) {
+  constexpr u8 kLinearVectorKeys = 1;
+  constexpr u8 kKeyWords = 4;
+  std::vector<u8> bytes(8 + 2 * kKeyWords * 4);
+  bytes[0] = kLinearVectorKeys;
+  bytes[1] = kKeyWords;
+  host::WriteBig<u16>(&bytes[4], 2);
+  for (int k = 0; k < 2; ++k) {
+    u8* key = &bytes[8 + k * kKeyWords * 4];
+    host::WriteBig<f32>(key, k == 0 ? 0.0f : ticks);
+    for (int axis = 0; axis < 3; ++axis) host::WriteBig<f32>(key + 4 + 4 * axis, k == 0 ? from[axis] : to[axis]);
+  }
+  return bytes;
+}
+
 }  // namespace discwriter

@@ -56,4 +56,11 @@ constexpr u32 kPathEntry = 24;
 // the way to its neighbours, so that straight runs stay straight.
 std::vector<u8> PathTrackBytes(const std::vector<float>& xyz, float ticksPerPoint);
 
+// The entry type of an instance's position track (an animated object's).
+constexpr u32 kPositionTrackEntry = 21;
+// A position track of linear keys that moves the object from one point to
+// another (world points: an animator's own track places the object) in the
+// given ticks.
+std::vector<u8> SlideTrackBytes(const float from[3], const float to[3], float ticks);
+
 }  // namespace discwriter
