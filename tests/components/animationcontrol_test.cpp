@@ -48,24 +48,12 @@ const char* const kArchetypes = R"(
 </archetypes>
 )";
 
-std::vector<u8> Lift(V_t at) {
-  std::vector<u8> bytes(8 + 2 * 16);
-  bytes[0] = 1;
-  bytes[1] = 4;
-  host::WriteBig<u16>(&bytes[4], 2);
-  const f32 keys[2][4] = {{0, at.x, 0, at.z}, {4800, at.x, 4, at.z}};
-  for (int k = 0; k < 2; ++k) {
-    for (int w = 0; w < 4; ++w) host::WriteBig<f32>(&bytes[8 + 16 * k + 4 * w], keys[k][w]);
-  }
-  return bytes;
-}
-
 class AnimationControlTest : public pathtest::PathSceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
     LoadArchetypes(kArchetypes);
-    ComponentContainer* gate = MakeObject("gate", "gate", {0, 0, 0}, 0, {{21, Lift({0, 0, 0})}});
+    ComponentContainer* gate = MakeObject("gate", "gate", {0, 0, 0}, 0, {{21, pathtest::LiftTrack({0, 0, 0}, 0, 4)}});
     mGate = Find<AnimatorComponent>(gate);
     ASSERT_NE(mGate, nullptr);
     mCrank = Find<AnimationControlComponent>(MakeAt("crank", {2, 0, 0}));

@@ -48,25 +48,12 @@ const char* const kArchetypes = R"(
 </archetypes>
 )";
 
-// A linear position track: (x, y0, z) at 0 to (x, y1, z) at 4800 ticks.
-std::vector<u8> Lift(V_t at, f32 y0, f32 y1) {
-  std::vector<u8> bytes(8 + 2 * 16);
-  bytes[0] = 1;  // linear vector keys
-  bytes[1] = 4;
-  host::WriteBig<u16>(&bytes[4], 2);
-  const f32 keys[2][4] = {{0, at.x, y0, at.z}, {4800, at.x, y1, at.z}};
-  for (int k = 0; k < 2; ++k) {
-    for (int w = 0; w < 4; ++w) host::WriteBig<f32>(&bytes[8 + 16 * k + 4 * w], keys[k][w]);
-  }
-  return bytes;
-}
-
 class AnimatorTest : public pathtest::PathSceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
     LoadArchetypes(kArchetypes);
-    mGate = MakeObject("gate", "gate", {5, 0, 0}, 0, {{21, Lift({5, 0, 0}, 0, 4)}});
+    mGate = MakeObject("gate", "gate", {5, 0, 0}, 0, {{21, pathtest::LiftTrack({5, 0, 0}, 0, 4)}});
     ASSERT_NE(mGate, nullptr);
     mLift = Find<AnimatorComponent>(mGate);
     ASSERT_NE(mLift, nullptr);

@@ -9,12 +9,27 @@
 #include <vector>
 
 #include "entity/componentcontainer.h"
+#include "host/bigendian.h"
 #include "entity/componentcontainermgr.h"
 #include "stream/rominstance.h"
 #include "tests/physics/scene_fixture.h"
 #include "tools/discwriter/rominstancewriter.h"
 
 namespace pathtest {
+
+// A linear position track (an animator's own): the object at `at` with its
+// height going from y0 at tick 0 to y1 at tick 4800 (one second).
+inline std::vector<u8> LiftTrack(V_t at, float y0, float y1) {
+  std::vector<u8> bytes(8 + 2 * 16);
+  bytes[0] = 1;  // linear vector keys
+  bytes[1] = 4;
+  host::WriteBig<u16>(&bytes[4], 2);
+  const float keys[2][4] = {{0, at.x, y0, at.z}, {4800, at.x, y1, at.z}};
+  for (int k = 0; k < 2; ++k) {
+    for (int w = 0; w < 4; ++w) host::WriteBig<float>(&bytes[8 + 16 * k + 4 * w], keys[k][w]);
+  }
+  return bytes;
+}
 
 class PathSceneTest : public scene::SceneTest {
  protected:
