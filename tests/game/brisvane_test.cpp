@@ -245,6 +245,7 @@ TEST(Brisvane, ListsTheComponentTypesInTheRegistrysOrder) {
             "AnimationControlComponentFactory 0x5979E1F9 11\n"
             "CarryObjectComponentFactory 0xCC2BCC92 10\n"
             "AiCreateComponentFactory 0x59593722 27\n"
+            "AiMapCtrlComponentFactory 0xA5EF2BDD 4\n"
             "RailCameraComponentFactory 0x53427A93 7\n"
             "AttackListenerComponentFactory 0x186AB9B8 5\n"
             "FPIListenerComponentFactory 0x25D1B4BB 5\n"
