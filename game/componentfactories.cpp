@@ -61,6 +61,7 @@
 #include "player/railcameracomponent.h"
 #include "render/components/lightcomponent.h"
 #include "render/components/meshcomponent.h"
+#include "render/components/paramparticlescomponent.h"
 #include "ui/mapcomponent.h"
 
 // The program's component factories in the order the registry creates them,
@@ -117,6 +118,7 @@ const ComponentTypeKept Game_aComponentTypes[] = {
     // render
     FACTORY(MeshComponentFactory),
     FACTORY(LightComponentFactory),
+    FACTORY(ParamParticlesComponentFactory),
     // physics
     FACTORY(AttractComponentFactory),
     FACTORY(BounceComponentFactory),

@@ -24,6 +24,7 @@
 #include "physics/triggermgr.h"
 #include "game/gameroot.h"
 #include "player/playermgr.h"
+#include "render/components/paramparticlescomponent.h"
 #include "render/extlightmgr.h"
 #include "render/lightmgr.h"
 #include "render/skydome.h"
@@ -155,6 +156,7 @@ UnittestRoot* UTGame::Create() {
   MusicMgr::RegisterTalmyrInterface();
   StreamMgr::RegisterTalmyrFunctions();
   ExtLightMgr::RegisterTalmyrFunctions();
+  ParamParticlesComponent::RegisterTalmyrFunctions();
   TimeScale::RegisterTalmyrFunctions();
   RegisterTalmyr();
   // 5. The physics kit and the triggers.

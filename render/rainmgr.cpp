@@ -9,6 +9,7 @@
 #include "core/memdelay.h"
 #include "core/vecops.h"
 #include "render/core/nimbra.h"
+#include "render/fxrandom.h"
 #include "render/gl/gl.h"
 #include "render/rendermgr.h"
 #include "script/dscriptmgr.h"
@@ -24,9 +25,6 @@ VM::VMObject* RainMgr::RainMgr_pClassTable = nullptr;
 RainMgr::Hooks RainMgr::sHooks = {nullptr, nullptr};
 
 namespace {
-
-// A random step of 0.02 in -1..1 (101 values).
-f32 RandomUnit() { return 0.02f * static_cast<f32>(std::rand() % 101 - 50); }
 
 template <typename T>
 T* AllocPool(s32 count) {
@@ -131,14 +129,14 @@ void RainMgr::TurnOffAndDisable() {
 
 void RainMgr::SpawnDrop(Drop* drop) {
   const f32 innerRadius = mDesc.innerRadius.get(), outerRadius = mDesc.outerRadius.get();
-  const V_t around = Unit(V_t{RandomUnit(), 0.0f, RandomUnit()});
-  const f32 radius = innerRadius + (outerRadius - innerRadius) * 0.0001f * static_cast<f32>(std::rand() % 10001);
+  const V_t around = Unit(V_t{FxRandomSigned(), 0.0f, FxRandomSigned()});
+  const f32 radius = innerRadius + (outerRadius - innerRadius) * FxRandomUnit();
   drop->position = Scale(around, radius);
   drop->position.y += mDesc.startHeight.get();
   V_t fall;
-  fall.x = mDesc.fallDir[0].get() + RandomUnit() * mDesc.fallDirRand[0].get();
-  fall.y = mDesc.fallDir[1].get() + RandomUnit() * mDesc.fallDirRand[1].get();
-  fall.z = mDesc.fallDir[2].get() + RandomUnit() * mDesc.fallDirRand[2].get();
+  fall.x = mDesc.fallDir[0].get() + FxRandomSigned() * mDesc.fallDirRand[0].get();
+  fall.y = mDesc.fallDir[1].get() + FxRandomSigned() * mDesc.fallDirRand[1].get();
+  fall.z = mDesc.fallDir[2].get() + FxRandomSigned() * mDesc.fallDirRand[2].get();
   drop->direction = Unit(fall);
   drop->age = 0.0f;
   ++mnSpawned;

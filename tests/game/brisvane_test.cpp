@@ -257,6 +257,7 @@ TEST(Brisvane, ListsTheComponentTypesInTheRegistrysOrder) {
             "ActorComponentFactory 0x447556F9 10\n"
             "MeshComponentFactory 0xE16F3A56 15\n"
             "LightComponentFactory 0x6B1A5CF7 3\n"
+            "ParamParticlesComponentFactory 0xBFDF3DDE 30\n"
             "AttractComponentFactory 0xBDD7D5B6 7\n"
             "BounceComponentFactory 0x823CF459 6\n"
             "CollisionListenerComponentFactory 0x4A002006 5\n"
