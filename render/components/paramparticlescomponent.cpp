@@ -76,7 +76,8 @@ const char* ParamParticles_CheckParams(const ParamParticlesParams& p) {
     return "its rate is not 0.01..10000 a second";
   if ((p.flags & PARTICLES_LOOP) == 0) {
     const f32 life = p.lifetime;
-    if (!std::isfinite(life) || life <= 0.0f || life > kParticlesMaxLife) return "its lifetime is not above 0 and up to 3600 s";
+    if (!std::isfinite(life) || life < kParticlesMinLife || life > kParticlesMaxLife)
+      return "its lifetime is not 0.001..3600 s";
   }
   const f32 scalars[] = {p.speed, p.spin, p.startWidth, p.startHeight, p.widthGrowth, p.heightGrowth};
   for (f32 v : scalars)
@@ -85,7 +86,7 @@ const char* ParamParticles_CheckParams(const ParamParticlesParams& p) {
     for (int i = 0; i < 3; ++i)
       if (!InRange(v[i])) return "a vector is not made of numbers of at most 100000";
   for (const be_f32& q : p.rotation)
-    if (!std::isfinite(q.get())) return "its rotation is not a number";
+    if (!InRange(q)) return "its rotation is not a number of at most 100000";
   return nullptr;
 }
 
@@ -139,7 +140,11 @@ void ParamParticlesComponent::Init() {
              GetOwner()->mvId, why);
     return;
   }
-  const Q_t q{mParams.rotation[0], mParams.rotation[1], mParams.rotation[2], mParams.rotation[3]};
+  // A turn from data is meant to be a unit quaternion; one that is not would
+  // scale the emitter's axes (and its speeds) by its square length.
+  Q_t q{mParams.rotation[0], mParams.rotation[1], mParams.rotation[2], mParams.rotation[3]};
+  const f32 length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+  if (length > 0.0f) q = Q_t{q.x / length, q.y / length, q.z / length, q.w / length};
   const V_t at = Vec3(mParams.position);
   Mtx_QV(&mLocalMtx, &q, &at);
   UpdateMtx();

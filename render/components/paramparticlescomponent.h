@@ -87,6 +87,7 @@ constexpr u16 PSTATE_FIRST_CYCLE = 0x100;
 constexpr u32 kParticlesMax = 4096;
 constexpr f32 kParticlesMinRate = 0.01f;
 constexpr f32 kParticlesMaxRate = 10000.0f;
+constexpr f32 kParticlesMinLife = 0.001f;
 constexpr f32 kParticlesMaxLife = 3600.0f;
 constexpr f32 kParticlesMaxMagnitude = 1.0e5f;  // of every size, speed and vector component
 
