@@ -59,9 +59,18 @@
 #include "player/attackphantomcomponent.h"
 #include "player/lockoncomponent.h"
 #include "player/railcameracomponent.h"
+#include "render/components/billboardcomponent.h"
+#include "render/components/decalcomponent.h"
+#include "render/components/halocomponent.h"
+#include "render/components/hinticoncomponent.h"
+#include "render/components/lensflarecomponent.h"
 #include "render/components/lightcomponent.h"
+#include "render/components/lightningcomponent.h"
 #include "render/components/meshcomponent.h"
+#include "render/components/mesheffectcomponents.h"
 #include "render/components/paramparticlescomponent.h"
+#include "render/components/shadowcomponent.h"
+#include "render/components/shockwavecomponent.h"
 #include "ui/mapcomponent.h"
 
 // The program's component factories in the order the registry creates them,
@@ -119,6 +128,19 @@ const ComponentTypeKept Game_aComponentTypes[] = {
     FACTORY(MeshComponentFactory),
     FACTORY(LightComponentFactory),
     FACTORY(ParamParticlesComponentFactory),
+    FACTORY(HaloComponentFactory),
+    FACTORY(BillboardComponentFactory),
+    FACTORY(ShadowComponentFactory),
+    FACTORY(LightningComponentFactory),
+    FACTORY(ShockwaveComponentFactory),
+    FACTORY(MeshShockwaveComponentFactory),
+    FACTORY(DecalComponentFactory),
+    FACTORY(ProjectedDecalComponentFactory),
+    FACTORY(LensFlareComponentFactory),
+    FACTORY(HintIconComponentFactory),
+    FACTORY(MeshAnimComponentFactory),
+    FACTORY(MeshBlinkingComponentFactory),
+    FACTORY(MeshRotateComponentFactory),
     // physics
     FACTORY(AttractComponentFactory),
     FACTORY(BounceComponentFactory),

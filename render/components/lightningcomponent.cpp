@@ -1,0 +1,276 @@
+#include "render/components/lightningcomponent.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/snipgeom.h"
+#include "core/vecops.h"
+#include "entity/componentcontainer.h"
+#include "host/os.h"
+#include "render/core/nimbra.h"
+#include "render/fxrandom.h"
+#include "render/gl/gl.h"
+#include "render/rendermgr.h"
+
+using namespace vecops;
+
+static_assert(LightningComponent::kType == 0x8149A690u);
+
+namespace {
+
+using P = LightningComponentParams;
+
+constexpr ComponentStructDescEntry Row(u32 key, ComponentFieldKind kind, u32 offset, u32 mask = 0) {
+  return ComponentStructDescEntry{key, kind, offset, mask, nullptr, 0};
+}
+constexpr ComponentStructDescEntry Named(const char* name, ComponentFieldKind kind, u32 offset, u32 mask = 0) {
+  return ComponentField(name, kind, offset, mask);
+}
+
+void SetRow(Mtx_t* m, int r, const V_t& v, f32 w) {
+  m->m[r][0] = v.x;
+  m->m[r][1] = v.y;
+  m->m[r][2] = v.z;
+  m->m[r][3] = w;
+}
+
+constexpr f32 kTwoPi = 6.28318531f;
+
+}  // namespace
+
+const ComponentStructDescEntry aLightningComponentStructDesc[46] = {
+    Named("isActive", FieldWord, offsetof(P, isActive)),
+    Named("Start", FieldWord, offsetof(P, startMsg)),
+    Named("stop", FieldWord, offsetof(P, stopMsg)),
+    Named("hit", FieldWord, offsetof(P, hitMsg)),
+    Row(0x899683FB, FieldFloat, offsetof(P, minWidth)),
+    Row(0xB59BBCA2, FieldFloat, offsetof(P, maxWidth)),
+    Row(0x4FF338FC, FieldFloat, offsetof(P, wave1Freq)),
+    Row(0xD6FA6946, FieldFloat, offsetof(P, wave1Phase)),
+    Row(0xA1FD59D0, FieldFloat, offsetof(P, waveAmplitude)),
+    Row(0x64DE6B3F, FieldFloat, offsetof(P, wave2Freq)),
+    Row(0xFDD73A85, FieldFloat, offsetof(P, wave2Phase)),
+    Row(0x8AD00A13, FieldFloat, offsetof(P, wave2Amplitude)),
+    Row(0x7DC55A7E, FieldFloat, offsetof(P, wave3Freq)),
+    Row(0xE4CC0BC4, FieldFloat, offsetof(P, wave3Phase)),
+    Row(0x93CB3B52, FieldFloat, offsetof(P, wave3Amplitude)),
+    Row(0x3A711907, FieldFloat, offsetof(P, maxStepX)),
+    Row(0x4D762991, FieldFloat, offsetof(P, maxStepY)),
+    Row(0x374118E4, FieldFloat, offsetof(P, driftX)),
+    Row(0x40462872, FieldFloat, offsetof(P, driftY)),
+    Row(0x485AB490, FieldFloat, offsetof(P, driftZ)),
+    Row(0x3F5D8406, FieldFloat, offsetof(P, driftW)),
+    Row(0xB4E21A18, FieldFloat, offsetof(P, growRate)),
+    Row(0x6B99DAD0, FieldFloat, offsetof(P, fadeStepRate)),
+    Row(0x0B4EC19E, FieldFloat, offsetof(P, holdTime)),
+    Row(0x58D612C0, FieldFloat, offsetof(P, fadeTime)),
+    Row(0x381A08B2, FieldFloat, offsetof(P, boltLength)),
+    Row(0xE8559F37, FieldWord, offsetof(P, segmentCount)),
+    Row(0xDEFB4F2B, FieldWord, offsetof(P, texture)),
+    Row(0x801568DC, FieldFloat, offsetof(P, jitterX)),
+    Row(0xF712584A, FieldFloat, offsetof(P, jitterY)),
+    Row(0x52953FAD, FieldFloat, offsetof(P, jitterWidth)),
+    Named("color", FieldWord, offsetof(P, color)),
+    Named("SPHERE", FieldFlag, offsetof(P, shape), LIGHTNING_SHAPE_SPHERE),
+    Named("CYLINDER", FieldFlag, offsetof(P, shape), LIGHTNING_SHAPE_CYLINDER),
+    Named("disc", FieldFlag, offsetof(P, shape), LIGHTNING_SHAPE_DISC),
+    Row(0x98DAB4FA, FieldFlag, offsetof(P, frame), LIGHTNING_FRAME_FLAG1),
+    Row(0x39C2FFA5, FieldFlag, offsetof(P, frame), LIGHTNING_FRAME_RIBBON_TURN),
+    Row(0xDAABB271, FieldWord, offsetof(P, boltCount)),
+    Row(0x52E2DAD1, FieldFloat, offsetof(P, fireRate)),
+    Row(0x9DF6936A, FieldFloat, offsetof(P, shapeRadius)),
+    Named("Jitter", FieldFlag, offsetof(P, flags), LIGHTNING_JITTER),
+    Row(0x072D6562, FieldFlag, offsetof(P, flags), LIGHTNING_JITTER_TIP),
+    Named("fade", FieldFlag, offsetof(P, flags), LIGHTNING_FADE),
+    Named("local", FieldFlag, offsetof(P, flags), LIGHTNING_LOCAL),
+    Named("area", FieldFlag, offsetof(P, flags), LIGHTNING_AREA),
+    Row(0xC806A61B, FieldFlag, offsetof(P, flags), LIGHTNING_LOOP),
+};
+
+LightningComponent::LightningComponent(u32 name, ComponentContainer* owner, const void* params)
+    : Component(name, owner) {
+  kParams.Copy(&mParams, params);
+}
+
+LightningComponent::~LightningComponent() {
+  for (u32 i = 0; i < mBoltCount; ++i) delete mpBolts[i];
+  delete[] mpBolts;
+  mpBolts = nullptr;
+  mBoltCount = 0;
+}
+
+void LightningComponent::LoadParams(const ComponentHeader* items, int existed) {
+  kParams.Load(&mParams, this, items, existed);
+}
+
+void LightningComponent::Init() {
+  mLightningState = 0;
+  mCurrentBolt = 0;
+  mOn = 0;
+  mFireTimer = 0.0f;
+  if (mpBolts != nullptr || GetOwner() == nullptr) return;
+  const u32 bolts = mParams.boltCount, segments = mParams.segmentCount;
+  if (bolts < 1 || bolts > kLightningMaxBolts || segments < 1 || segments > kLightningMaxSegments) {
+    OSReport("LightningComponent %08X of container %u: %u bolts of %u segments are not 1..127 of 1..254; it never fires\n",
+             GetName(), GetOwner()->mvId, bolts, segments);
+    return;
+  }
+  mpBolts = new Lightning*[bolts];
+  for (u32 i = 0; i < bolts; ++i) mpBolts[i] = new Lightning(&mParams, static_cast<int>(i));
+  mBoltCount = bolts;
+}
+
+// A sphere bolt points outwards in a random direction; a cylinder bolt
+// starts on the cylinder round the owner's Z axis and runs along it; a disc
+// bolt starts on the circle in the owner's X-Y plane and points outwards.
+// With no single shape chosen the bolt starts at the owner and runs along
+// its Z axis.
+void LightningComponent::FireFrame(Mtx_t* out, f32 d) const {
+  const u32 shape = mParams.shape;
+  const bool ribbonTurn = (mParams.frame & LIGHTNING_FRAME_RIBBON_TURN) != 0;
+  Mtx_EulerY(out, 0.0f);
+  if (shape == LIGHTNING_SHAPE_SPHERE) {
+    const f32 ax = kTwoPi * FxRandomUnit(), ay = kTwoPi * FxRandomUnit(), az = kTwoPi * FxRandomUnit();
+    Mtx_Euler(out, ax, ay, az);
+    SetRow(out, 3, Scale(V_t{out->m[2][0], out->m[2][1], out->m[2][2]}, d), 1.0f);
+  } else if (shape == LIGHTNING_SHAPE_CYLINDER) {
+    const f32 theta = kTwoPi * FxRandomUnit(), c = std::cos(theta), s = std::sin(theta);
+    SetRow(out, 0, ribbonTurn ? V_t{c, s, 0} : V_t{-s, c, 0}, 0.0f);
+    SetRow(out, 1, ribbonTurn ? V_t{s, -c, 0} : V_t{c, s, 0}, 0.0f);
+    SetRow(out, 2, V_t{0, 0, 1}, 0.0f);
+    SetRow(out, 3, V_t{c * d, s * d, 0}, 1.0f);
+  } else if (shape == LIGHTNING_SHAPE_DISC) {
+    const f32 theta = kTwoPi * FxRandomUnit(), c = std::cos(theta), s = std::sin(theta);
+    const V_t z{c, s, 0};
+    if (ribbonTurn) {
+      const V_t x{0, 0, 1};
+      SetRow(out, 0, x, 0.0f);
+      SetRow(out, 1, Cross(x, z), 0.0f);
+    } else {
+      const V_t y{0, 0, 1};
+      SetRow(out, 0, Cross(y, z), 0.0f);
+      SetRow(out, 1, y, 0.0f);
+    }
+    SetRow(out, 2, z, 0.0f);
+    SetRow(out, 3, Scale(z, d), 1.0f);
+  }
+}
+
+void LightningComponent::Update(float dt) {
+  Component::Update(dt);
+  if (mBoltCount == 0) return;
+  if (mOn != 0 && (mLightningState & kAllFired) == 0) mFireTimer += mParams.fireRate * dt;
+  const bool local = (mParams.flags & LIGHTNING_LOCAL) != 0;
+  // More bolts due in one update than the pool holds would only refire the
+  // same bolts (and a rate from data may be huge): at most the pool fires.
+  const f32 most = static_cast<f32>(mBoltCount) + 1.0f;
+  if (mFireTimer > most) mFireTimer = most;
+  while (mFireTimer > 1.0f) {
+    const f32 d = (mParams.flags & LIGHTNING_AREA) != 0 ? mParams.shapeRadius * FxRandomUnit()
+                                                         : static_cast<f32>(mParams.shapeRadius);
+    Mtx_t frame;
+    FireFrame(&frame, d);
+    // A bolt of a static owner, or a local one, lives in the world where it
+    // was fired; the others are drawn under the owner's matrix.
+    if (GetOwner()->IsMovable() == 0 || local) {
+      Mtx_t world;
+      PSMTX44Concat(frame.m, GetOwner()->mWorld.m, world.m);
+      frame = world;
+    }
+    mpBolts[mCurrentBolt]->Fire(&frame);
+    if ((mParams.flags & LIGHTNING_LOOP) != 0) {
+      mCurrentBolt = static_cast<s8>((mCurrentBolt + 1) % static_cast<int>(mBoltCount));
+    } else if (static_cast<u32>(mCurrentBolt) + 1 < mBoltCount) {
+      ++mCurrentBolt;
+    } else {
+      mFireTimer = 0.0f;
+      mLightningState |= kAllFired;
+    }
+    mFireTimer -= 1.0f;
+    mLightningState |= kVisible;
+  }
+  if ((mLightningState & kVisible) == 0) return;
+  bool any = false;
+  for (u32 i = 0; i < mBoltCount; ++i) {
+    Lightning* bolt = mpBolts[i];
+    bolt->Update(dt);
+    if (!bolt->IsActive()) continue;
+    any = true;
+    if (bolt->IsFull() && (mLightningState & kHitSent) == 0) {
+      mLightningState |= kHitSent;
+      if (mParams.hitMsg != 0) GetOwner()->SendMsg(mParams.hitMsg, 0);
+    }
+  }
+  if (!any) mLightningState &= static_cast<u8>(~kVisible);
+}
+
+int LightningComponent::Render(int mode) {
+  if (mode == 0) {
+    RenderCallBack(this);
+    return 1;
+  }
+  if ((mLightningState & kVisible) == 0) return 0;
+  const V_t at = GetOwner()->GetWorldPosition();
+  const Sphere sphere{at, mParams.boltLength};
+  const int cull = Frustum_x_Sphere(&Nimbra_ScreenFrustum, &sphere);
+  if (cull != FRUSTUM_OUTSIDE) RenderObj_AddCB(RENDERBIN_TRANSLUCENT, 0, RenderCallBack, this, &at);
+  return cull;
+}
+
+void LightningComponent::RenderCallBack(void* arg) {
+  const auto* c = static_cast<LightningComponent*>(arg);
+  const bool underOwner = c->GetOwner()->IsMovable() != 0 && (c->mParams.flags & LIGHTNING_LOCAL) == 0;
+  if (underOwner) glPushMultMatrixf(&c->GetOwner()->mWorld.m[0][0]);
+  for (u32 i = 0; i < c->mBoltCount; ++i) c->mpBolts[i]->Render();
+  if (underOwner) glPopMatrix();
+}
+
+void LightningComponent::SwitchOn() {
+  if (mOn != 0) return;
+  mOn = 1;
+  if (mParams.holdTime <= 0.0f) mLightningState |= kVisible;
+  mCurrentBolt = 0;
+  mLightningState &= static_cast<u8>(~(kAllFired | kHitSent));
+}
+
+void LightningComponent::SwitchOff() {
+  if (mOn == 0) return;
+  mOn = 0;
+  if (mParams.holdTime <= 0.0f) mLightningState &= static_cast<u8>(~kVisible);
+}
+
+void LightningComponent::Message(u32 msg) {
+  if (msg == 0) return;
+  if (msg == mParams.startMsg) {
+    SwitchOn();
+  } else if (msg == mParams.stopMsg) {
+    SwitchOff();
+  }
+}
+
+const void* LightningComponent::PersistenceLoad(const void* p) {
+  be_u32 word;
+  std::memcpy(&word, p, sizeof word);
+  if (word != 0u) {
+    SwitchOn();
+  } else {
+    SwitchOff();
+  }
+  return static_cast<const u8*>(p) + sizeof word;
+}
+
+void* LightningComponent::PersistenceSave(void* p) {
+  const be_u32 word(static_cast<u32>(mOn));
+  std::memcpy(p, &word, sizeof word);
+  return static_cast<u8*>(p) + sizeof word;
+}
+
+void LightningComponent::PersistenceReset() {
+  if (mParams.isActive != 0) {
+    SwitchOn();
+  } else {
+    SwitchOff();
+  }
+}
+
+template class ComponentFactoryOf<LightningComponent>;
