@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Makes the sample disc's textures (data/textures/*.png) from numbers: tiled
-patterns with a little value noise, and the persons' blob shadow, so that they
+patterns with a little value noise, the persons' blob shadow and the effects'
+glow, smoke and hint icon, so that they
 need no picture editor and stay small. Run it again after changing a pattern; the pictures are kept in
 the repository so a build needs no Python.
 
@@ -116,8 +117,45 @@ def blob_shadow(size):
     return rows
 
 
+def radial(size, texel):
+    rows = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            row.extend(texel(math.hypot((x + 0.5) / size - 0.5, (y + 0.5) / size - 0.5) * 2.0))
+        rows.append(row)
+    return rows
+
+
+def fx_glow(size):
+    """The glow of lamps' halos, flares and sparks, drawn additively: white
+    falling off to black at the rim, opaque."""
+    return radial(size, lambda r: (int(round(255 * max(0.0, 1.0 - r) ** 2)),) * 3 + (255,))
+
+
+def fx_smoke(size):
+    """A puff of smoke: white, its alpha falling off from the middle (the
+    particles' colours tint it)."""
+    return radial(size, lambda r: (255, 255, 255, int(round(255 * max(0.0, 1.0 - r * r) ** 1.5))))
+
+
+def fx_hint(size):
+    """The hint icon: a golden disc with a pale rim and a dark dot in the
+    middle, clear outside."""
+    def texel(r):
+        if r > 1.0:
+            return (0, 0, 0, 0)
+        if r > 0.8:
+            return (255, 245, 200, 255)
+        if r < 0.25:
+            return (90, 50, 10, 255)
+        return (240, 180, 40, 235)
+    return radial(size, texel)
+
+
 PATTERNS = {"grass.png": grass, "stone.png": stone, "road.png": road, "bark.png": bark,
-            "leaves.png": leaves, "roof.png": roof, "blob_shadow.png": blob_shadow}
+            "leaves.png": leaves, "roof.png": roof, "blob_shadow.png": blob_shadow,
+            "fx_glow.png": fx_glow, "fx_smoke.png": fx_smoke, "fx_hint.png": fx_hint}
 
 
 def main():
