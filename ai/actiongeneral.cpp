@@ -46,7 +46,7 @@ void GenPlayVO::SwitchTo(const AiPlanSharedData*) {
 
 int GenPlayVO::Update() {
   if (mnWait == 0) return kDone;
-  return AiVoManager::IsVoPlaying(&Body()->mvPos, 0) != 0 ? kRunning : kDone;
+  return AiVoManager::IsVoPlaying(&Body()->mvPos) != 0 ? kRunning : kDone;
 }
 
 void GenReevaluateGoals::SwitchTo(const AiPlanSharedData*) { mNpc->mnAiFlags |= AiNpc::kAiReevaluate; }

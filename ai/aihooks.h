@@ -1,5 +1,6 @@
 // What the AI asks of the game above it: whether an in-game cutscene plays,
-// and the missions that list NPCs in their script tables. The game installs
+// the missions that list NPCs in their script tables, and the subtitles of
+// spoken lines. The game installs
 // the table at start-up; until it does (and for each entry left null), no
 // cutscene plays and no mission lists an NPC.
 #pragma once
@@ -19,6 +20,9 @@ struct AiGameHooks {
   void (*missionAddAi)(Mission* mission, u32 name, VM::VMObject* npcTable);
   // Mission::ClrAiTable: the mission forgets the NPC of that name.
   void (*missionClrAiTable)(Mission* mission, u32 name);
+  // The subtitle manager: the localised string's timed lines start, or stop.
+  void (*subtitleStart)(u32 stringId);
+  void (*subtitleStop)();
 };
 
 // hooks must outlive their use; null restores the empty table.

@@ -5,16 +5,20 @@
 #include "ai/aiscriptactions.h"
 #include "ai/aispatialmgr.h"
 #include "ai/aivomanager.h"
+#include "ai/aiworlddb.h"
+#include "ai/aiworlddbscript.h"
 
-// The perception pools join Create and Destroy when the world database is built.
 AiManager* AiManager::spAiManager = nullptr;
 
 AiManager* AiManager::Create() {
   if (spAiManager == nullptr) {
     spAiManager = new AiManager;
+    AiWorldDbEntry::MemPoolCreate();
     AiSpatialMgr::Create();
     AiVoManager::Create();
     AiScriptActions::SetupScriptFunctions();
+    AiWorldDbScript::SetupScriptFunctions();
+    AiWorldDbEntryScript::SetupScriptFunctions();
     ActionMemPool::Initialize();
   }
   return spAiManager;
@@ -25,6 +29,8 @@ void AiManager::Destroy() {
   AiVoManager::Destroy();
   AiSpatialMgr::Destroy();
   ActionMemPool::Destroy();
+  // Last: the NPCs' databases and the plan actions gave their entries back above.
+  AiWorldDbEntry::MemPoolDestroy();
   AiNpc::DestroyTalmyrClass();
   delete spAiManager;
   spAiManager = nullptr;

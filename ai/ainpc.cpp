@@ -13,6 +13,7 @@
 #include "character/personsimmgr.h"
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
+#include "script/vmtable.h"
 
 AiNpc* AiNpc::spAiNpc = nullptr;
 
@@ -114,6 +115,8 @@ float AiNpc::GetRadius() const { return mVars.mpPersonSim != nullptr ? mVars.mpP
 void AiNpc::PersonUse(PersonSim* body, int hidden) {
   body->Lock();
   mVars.mpPersonSim = body;
+  // Who drives the body: peers that inform it reach its world database.
+  body->mpOwner = this;
   body->SetName(static_cast<int>(mVars.mnName));
   body->mpfConstraintCB = PersonSimConstraintCB;
   body->mpConstraintArg = this;
@@ -139,9 +142,8 @@ void AiNpc::CreateClass(const AiClassDesc* desc) {
     }
   }
   mGoalMgr.Init(this, desc->goalsFunction, desc->goalsInit);
-  mWorldDb.CreateListener(&mVars.mvHomePos, desc->friendsFaction | desc->friendsObjects,
-                          desc->enemiesFaction | desc->enemiesObjects, desc->neutralFaction | desc->neutralObjects,
-                          desc->range);
+  mWorldDb.CreateListener(&mVars.mvHomePos, desc->range, desc->friendsFaction | desc->friendsObjects,
+                          desc->enemiesFaction | desc->enemiesObjects, desc->neutralFaction | desc->neutralObjects);
 }
 
 void AiNpc::SetFlatGroundThroughHome() {
@@ -302,6 +304,19 @@ int AiNpc::Update(int, float dt) {
   return 0;
 }
 
+void AiNpc::UnlockScriptEntries() {
+  VM::VMObject* table = VM::IsCreated() ? GetTalmyrTable() : nullptr;
+  const VM::VarType* sub = table != nullptr ? VM::GetTableVar(table, kWorldDbEntryKey) : nullptr;
+  VM::VMObject* entries = sub != nullptr ? VM::GetTable(sub) : nullptr;
+  if (entries == nullptr) return;
+  VM::TableCall(
+      entries,
+      [](int, VM::VarType* value, void*) {
+        if (AiWorldDbEntry* e = AiWorldDbEntry::FromScript(value)) e->ScriptUnLock();
+      },
+      nullptr);
+}
+
 void AiNpc::Remove() {
   if (const V_t* at = GetPosition()) AiVoManager::Remove(at);
   if (mVars.mpDeleteCB != nullptr) {
@@ -311,8 +326,7 @@ void AiNpc::Remove() {
   HoldFunction(&mVars.mpDeathCB, nullptr);
   HoldFunction(&mVars.mpVOLookup, nullptr);
   RemMission();
-  // The world database's entries kept in the "worlddbentry" sub-table go
-  // with the database itself (Clear below).
+  UnlockScriptEntries();
   ClrTalmyrTable();
   mGoalMgr.Reset();
   mGoalMgr.mnState = AiGoalMgr::kNotStarted;
@@ -322,6 +336,7 @@ void AiNpc::Remove() {
     body->Unlock();
     body->mpConstraintArg = nullptr;
     body->mpfConstraintCB = nullptr;
+    if (body->mpOwner == this) body->mpOwner = nullptr;
     if (PersonSimMgr::mpMgr != nullptr) PersonSimMgr::mpMgr->ReleasePersonSim(body);
     mVars.mpPersonSim = nullptr;
   }
@@ -396,7 +411,12 @@ int SectorTest(const V_t* pos, unsigned* sector) { return MapArea_SectorTest(pos
 
 void GndPlane(Plane* out, unsigned sector) { MapArea_GetGndPlane(out, sector); }
 
-const PersonAiServices kPersonServices = {AiVoManager::Play, AiVoManager::Stop, SectorTest, GndPlane,
+void PlayVO(const V_t* speaker, TalmyrObject* owner, VM::VMObject* lookup, u32 line, VM::VMObject* done,
+            bool positional) {
+  AiVoManager::Play(speaker, owner, lookup, line, done, positional);
+}
+
+const PersonAiServices kPersonServices = {PlayVO, AiVoManager::Stop, SectorTest, GndPlane,
                                           CharacterMapState, UpdateEdges};
 
 }  // namespace

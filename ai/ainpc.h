@@ -154,6 +154,8 @@ class AiNpc : public AiSpatialReader {
 
  private:
   void ResetPooledFields();
+  // The entries scripts kept in the "worlddbentry" sub-table give their locks back.
+  void UnlockScriptEntries();
 };
 
 // "past by at least period": the clock is strictly past the stamp and the

@@ -222,7 +222,7 @@ void DFaction(int nArgs, int) {
   const u32 mask = MaskArg(nArgs);
   u32& word = npc->mWorldDb.manPendingFilter[Slot];
   word = Add ? word | mask : word & ~mask;
-  npc->mWorldDb.mbFiltersDirty = 1;
+  npc->mWorldDb.mnFlags |= AiWorldDb::kFlagFiltersChanged;
 }
 
 // ---- state ----

@@ -378,7 +378,7 @@ void AiSpatialMgr::UpdateInt() {
   }
   UpdateActive();
   UpdateFrozen();
-  // Flock avoidance (CalculateFlockAdjustVel) comes with the avoidance.
+  CalculateFlockAdjustVel();
   UpdateLiving();
   UpdateDying();
   if ((mnFrameCounter & 1) != 0) {

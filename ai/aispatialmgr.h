@@ -98,6 +98,12 @@ class AiSpatialMgr : public HeapAllocated {
   static int IsPositionClear(const V_t* position, float radius, int skipPlayers, u32 flagMask);
   static int IsPositionClearOfEnemies(const V_t* position, float radius, u32 factionMask);
   static int IsReaderInsideType(AiSpatialReader* reader, int type);
+  // The readers of the grid cells within k of the position's cell, x-major,
+  // newest first within a cell; at most max.
+  static u32 CollectReaders(const V_t* position, int k, AiSpatialReader** out, u32 max);
+  // Flock avoidance: for every active moving NPC, a way round the readers
+  // ahead of it, left in its blackboard for the steering (aiflock.cpp).
+  static void CalculateFlockAdjustVel();
   static void ReaderAdd(AiSpatialReader* reader);
   static void ReaderRemove(AiSpatialReader* reader);
 

@@ -15,20 +15,8 @@ namespace {
 constexpr u32 kSmallQuery = 25;
 constexpr u32 kLargeQuery = 50;
 
-// The readers of the cells within k of position's cell, x-major, newest
-// first within a cell; at most max.
 u32 Collect(const V_t* position, int k, AiSpatialReader** out, u32 max) {
-  if (AiSpatialMgr::mpHashGrid == nullptr) return 0;
-  const int cx = AiGridCell(position->x);
-  const int cz = AiGridCell(position->z);
-  u32 n = 0;
-  for (int x = cx - k; x <= cx + k && n < max; ++x) {
-    for (int z = cz - k; z <= cz + k && n < max; ++z) {
-      n += HashFixed_FindAll(AiSpatialMgr::mpHashGrid, AiGridKey(static_cast<s16>(x), static_cast<s16>(z)),
-                             reinterpret_cast<void**>(out + n), max - n);
-    }
-  }
-  return n;
+  return AiSpatialMgr::CollectReaders(position, k, out, max);
 }
 
 float DistSq(const V_t& a, const V_t& b) {
@@ -45,6 +33,20 @@ bool Overlaps(AiSpatialReader* reader, const V_t* position, float radius) {
 }
 
 }  // namespace
+
+u32 AiSpatialMgr::CollectReaders(const V_t* position, int k, AiSpatialReader** out, u32 max) {
+  if (AiSpatialMgr::mpHashGrid == nullptr) return 0;
+  const int cx = AiGridCell(position->x);
+  const int cz = AiGridCell(position->z);
+  u32 n = 0;
+  for (int x = cx - k; x <= cx + k && n < max; ++x) {
+    for (int z = cz - k; z <= cz + k && n < max; ++z) {
+      n += HashFixed_FindAll(AiSpatialMgr::mpHashGrid, AiGridKey(static_cast<s16>(x), static_cast<s16>(z)),
+                             reinterpret_cast<void**>(out + n), max - n);
+    }
+  }
+  return n;
+}
 
 int AiSpatialMgr::IsPositionClear(const V_t* position, float radius, int skipPlayers, u32 flagMask) {
   Create();

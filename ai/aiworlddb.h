@@ -1,54 +1,118 @@
-// The world database of one NPC: what it perceives (the player, other NPCs,
-// objects) through a trigger listener around it and its vision.
+// The world database of one NPC: what it perceives (persons, explosions,
+// hotspots and tagged objects) through a trigger listener around its body,
+// how aware it is of each thing (global, vision, threat, light, each 0 to 1),
+// and what other NPCs told it.
 //
-// STANDIN for the world database: it keeps the listener's filter words, its
-// radius and whether it is in the trigger broadphase, and the vision mode,
-// but perceives nothing.
+// Entries come from one pool of 400 shared by every NPC and are reference
+// counted: the database, each goal, each plan action and each script holder
+// keeps one lock, and the record goes back to the pool when the last lock
+// goes. An entry that leaves its database loses its link to the thing (its
+// pointer, or its position set to the origin), which is how its other
+// holders see that the thing is gone.
 #pragma once
 
-#include "core/snipheap.h"
 #include "core/snipmath.h"
+#include "host/arena.h"
 #include "host/types.h"
 
 struct AiNpcVariables;
+class AiSpatialReader;
+class HotspotComponent;
+class PersonSim;
+class TriggerComponent;
+class TriggerListener;
 namespace VM {
 struct VarType;
-}
+struct VMObject;
+}  // namespace VM
 
-// One thing an NPC perceives (an object, a person or a fixed position), as
-// goals, plan actions and scripts hold it: each holder takes one lock.
-//
-// STANDIN for the world database's entries: the stand-in database makes
-// none; an entry has a position of its own until it is told it lost it, and
-// it is known to scripts (as a userdata word) while it exists.
-class AiWorldDbEntry : public HeapAllocated {
+class AiWorldDbEntry {
  public:
-  static constexpr int kMaxLive = 64;
+  static constexpr int kPoolSize = 400;
 
-  AiWorldDbEntry();
-  ~AiWorldDbEntry();
-  AiWorldDbEntry(const AiWorldDbEntry&) = delete;
-  AiWorldDbEntry& operator=(const AiWorldDbEntry&) = delete;
+  enum Kind : s8 {
+    kOther = 0,
+    kPerson = 1,
+    kSpatialReader = 2,
+    kExplosion = 3,
+    kHotspot = 5,
+    kGrenade = 6,
+    kWorldDbEntryComponent = 8,
+  };
+  // mnFlags bits.
+  static constexpr u8 kFlagReturned = 0x4;    // back in the pool
+  static constexpr u8 kFlagTransient = 0x20;  // stays after its trigger leaves, until unaware
+  static constexpr u8 kFlagByPosition = 0x40; // holds a position instead of a pointer
+  static constexpr u8 kFlagReported = 0x80;   // told by another NPC
+  // mnFlags2 bits.
+  static constexpr u8 kFlag2ExplosionSet = 0x2;
+  static constexpr u8 kFlag2InDatabase = 0x80;  // linked in a database's list (holds its lock)
+
+  enum Awareness : int { kGlobal = 0, kVision = 1, kThreat = 2, kLight = 3, kNumAwareness = 4 };
+
+  // The entry pool, made and freed by the AI manager.
+  static void MemPoolCreate();
+  static void MemPoolDestroy();
+  static bool MemPoolExists();
+  static int NumLive();
+
+  // A record of the pool with no locks, or null when the pool is empty (or
+  // was never made). id is the identity of the thing (its container).
+  static AiWorldDbEntry* Create(s8 kind, float range, const void* id, void* thing);
+  // The same holding a position: flags 0x60 (position, transient).
+  static AiWorldDbEntry* Create(s8 kind, float range, const void* id, const V_t* position);
 
   void Lock() { ++mnLocks; }
-  void UnLock() {
-    if (mnLocks > 0) --mnLocks;
-  }
-  // 0 once the thing it stood for is gone.
-  int HasPosition() const { return mbHasPosition; }
-  const V_t* GetPosition() const { return &mvPos; }
+  // One lock less; at none the record goes back to the pool.
+  void UnLock();
+  // A lock a script holds goes: refused (0) when the only lock left is the
+  // database's own, which would free a record still in its list.
+  int ScriptUnLock();
 
-  // The word scripts see; 0 when the table of live entries was full.
-  u32 ScriptWord() const { return mnScriptWord; }
-  // The live entry of a userdata value, or null (a stale or made-up word).
+  // Where the thing is: an explosion's stored position, a person's body, a
+  // hotspot's person spot; null for other kinds and for a thing that is gone.
+  const V_t* GetPosition() const;
+  // A person's speed, else 0.
+  float GetSpeed() const;
+  // A person's script table, else null.
+  VM::VMObject* GetTalmyrTable() const;
+  // A person's reader (its NPC or its player's), or the reader itself of a
+  // kind-2 entry; else null.
+  AiSpatialReader* GetSpatialReader() const;
+  // Whether the entry still links to its thing: a pointer, or a position
+  // whose first word is not 0.
+  int TstObj() const;
+  // Whether there is a position to go to: the thing is still linked and has one.
+  int HasPosition() const { return TstObj() != 0 && GetPosition() != nullptr ? 1 : 0; }
+
+  // The live person or hotspot the entry links to, else null. A pointer
+  // whose thing was deleted while the entry was out of any database (made
+  // by a script, or reported) is not followed.
+  PersonSim* Person() const;
+  HotspotComponent* Hotspot() const;
+
+  // The handle scripts see (a userdata word): the pool index and a
+  // generation, so a word kept after the record went back finds nothing.
+  u32 ScriptWord() const;
   static AiWorldDbEntry* FromScript(const VM::VarType* v);
 
-  s32 mnLocks = 0;
-  u8 mbHasPosition = 1;
+  const void* mpId = nullptr;
+  s8 mnKind = kOther;
+  u8 mnLocks = 0;
+  u8 mnFlags = 0;
+  u8 mnFlags2 = 0;
+  f32 mfRange = 0;
+  f32 mafAwareness[kNumAwareness] = {};
+  f32 mfAge = 0;
+  f32 mfReportLife = 0;
+  void* mpThing = nullptr;
   V_t mvPos{0, 0, 0};
+  host::ArenaRef<AiWorldDbEntry> mNext;
+  host::ArenaRef<AiWorldDbEntry> mPrev;
 
  private:
-  u32 mnScriptWord = 0;
+  static AiWorldDbEntry* Alloc();
+  int PoolIndex() const;
 };
 
 class AiWorldDb {
@@ -57,28 +121,77 @@ class AiWorldDb {
   enum FilterSlot : int { kFriends = 0, kEnemies = 1, kNeutral = 2, kNumSlots = 3 };
   // Vision modes: field-of-view test and vision matrix pairs.
   enum VisionMode : s8 { kVisionNormal = 0, kVisionSimplified = 1, kVisionSphere = 2 };
+  // mnFlags bits.
+  static constexpr u8 kFlagFiltersChanged = 0x1;
+
+  // Awareness decay per second.
+  static constexpr float kGlobalDecay = 0.1f;
+  static constexpr float kOtherDecay = 0.2f;
+  static constexpr float kReportLife = 10.0f;
+  static constexpr float kFarAway = 10000000.0f;
+  // The vision rays' collision filter word (layer_vision).
+  static constexpr unsigned kVisionFilter = 45;
+  // The skeleton marker of the eyes.
+  static constexpr int kEyeMarker = 131;
+
+  AiWorldDb() = default;
+  ~AiWorldDb() { Clear(); }
+  AiWorldDb(const AiWorldDb&) = delete;
+  AiWorldDb& operator=(const AiWorldDb&) = delete;
 
   void Init(AiNpcVariables* vars);
-  // Forgets everything perceived and the listener.
+  // Destroys the listener and removes every entry.
   void Clear();
-  void CreateListener(const V_t* at, u32 friends, u32 enemies, u32 neutral, float radius);
-  // Applies pending filter words when they were changed since the last update.
-  void Update();
-  void InitVisionMtx() {}
-  void SetVisionMode(int mode) { mnVisionMode = static_cast<s8>(mode); }
-  // The listener enters and leaves the trigger broadphase.
-  void ListenerAdd() { mbListenerInBroadphase = mbHasListener; }
-  void ListenerRemove() { mbListenerInBroadphase = 0; }
-  // Sets the pending words and applies them at once, with a new radius.
+  // The perception sphere with its three filter words, applied at once, in
+  // the trigger broadphase.
+  void CreateListener(const V_t* centre, float radius, u32 friends, u32 enemies, u32 neutral);
+  // Sets the pending words and a new radius and applies them at once (a
+  // change of class).
   void SetFiltersNow(u32 friends, u32 enemies, u32 neutral, float radius);
+  // The listener enters and leaves the trigger broadphase (thaw, freeze, death).
+  void ListenerAdd();
+  void ListenerRemove();
+  void SetVisionMode(int mode) { mnVisionMode = static_cast<s8>(mode); }
+  void InitVisionMtx();
+  // Once per NPC update: filters, listener place, vision, awareness.
+  void Update();
+
+  // Entries for a trigger, and for another NPC's report. Both return 1.
+  int DBEntryAdd(TriggerComponent* trigger);
+  int DBEntryAddExternal(const AiWorldDbEntry* report);
+  void DBEntryRemove(AiWorldDbEntry* entry);
+  AiWorldDbEntry* Head() const { return mHead.get(); }
+  int Count() const;
+
+  static void ListenWorldDBEnter(TriggerComponent* trigger, void* database);
+  static void ListenWorldDBExit(TriggerComponent* trigger, void* database);
+
+  // Visibility of p1 (or p2 when given) from the eye: 1 when seen. distance
+  // and direction are written as the test measured them.
+  int InFOV(const V_t* p1, const V_t* p2, float* distance, V_t* direction) const;
+  int InFOVNormal(const V_t* p1, const V_t* p2, float* distance, V_t* direction) const;
+  int InFOVSimple(const V_t* p1, const V_t* p2, float* distance, V_t* direction) const;
+  int InFOVSphere(const V_t* p1, const V_t* p2, float* distance, V_t* direction) const;
+  void SetupVisionMtx();
 
   AiNpcVariables* mpVars = nullptr;
+  host::ArenaRef<AiWorldDbEntry> mHead;
+  host::ArenaRef<AiWorldDbEntry> mTail;
+  TriggerListener* mpListener = nullptr;
+  Mtx_t mVisionMtx{};
+  u8 mnFlags = 0;
+  s8 mnVisionMode = kVisionNormal;
+  // The words of the three slots: pending (changed by scripts) and applied
+  // (what the listener hears now; the faction searches read these).
   u32 manPendingFilter[kNumSlots] = {};
   u32 manFilter[kNumSlots] = {};
-  u8 mbFiltersDirty = 0;
-  u8 mbHasListener = 0;
-  u8 mbListenerInBroadphase = 0;
-  s8 mnVisionMode = kVisionNormal;
-  float mfRadius = 0.0f;
-  V_t mvListenerPos{0, 0, 0};
+  f32 mfRadius = 0.0f;
+
+ private:
+  void ApplyFilters();
+  void Append(AiWorldDbEntry* e);
+  void UpdatePerson(AiWorldDbEntry* e, float dt);
+  // A ray that hits nothing passes.
+  static bool RayPasses(const V_t* from, const V_t* to);
+  const V_t* BodyPos() const;
 };

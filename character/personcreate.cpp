@@ -151,6 +151,10 @@ int PersonSim::Create(const V_t* pos, float angle, const PersonSimDesc* desc, co
     const u32 attract = desc->attract != 0 ? kAttractTriggerBit : 0u;
     SetTriggerFilter(mpContainer, desc->triggerGroup | 1u | attract, true);
     if (mpContainer != nullptr) {
+      // Listeners that perceive persons (the NPCs' world databases) find the
+      // person behind its trigger.
+      if (auto* trigger = static_cast<TriggerComponent*>(mpContainer->GetComponentByType(TriggerComponent::kType)))
+        trigger->mpUser = this;
       mpMaterial = static_cast<MaterialPropertiesComponent*>(
           mpContainer->GetComponentByType(MaterialPropertiesComponent::kType));
     }

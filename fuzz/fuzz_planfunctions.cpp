@@ -13,6 +13,7 @@
 #include "ai/ainpc.h"
 #include "ai/aiworlddb.h"
 #include "core/crc32.h"
+#include "fuzz/bytereader.h"
 #include "core/snipheap.h"
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
@@ -29,18 +30,7 @@ constexpr int kNumFunctions = sizeof kFunctions / sizeof kFunctions[0];
 
 constexpr char kScript[] = "function plan(npc) end\n";
 
-struct Reader {
-  const uint8_t* data;
-  size_t size;
-  size_t at = 0;
-  bool More() const { return at < size; }
-  uint8_t Byte() { return at < size ? data[at++] : 0; }
-  u32 Word() {
-    u32 w = 0;
-    for (int i = 0; i < 4; ++i) w = (w << 8) | Byte();
-    return w;
-  }
-};
+using Reader = FuzzBytes;
 
 void SetNumberField(VM::VMObject* table, const char* key, float value) {
   VM::VarType v;
@@ -113,7 +103,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   AiScriptActions::SetupScriptFunctions();
   ActionMemPool::Initialize();
   AiNpc* npc = new AiNpc(0);
-  AiWorldDbEntry* entry = new AiWorldDbEntry;
+  AiWorldDbEntry::MemPoolCreate();
+  const V_t at{1, 0, 1};
+  AiWorldDbEntry* entry = AiWorldDbEntry::Create(AiWorldDbEntry::kExplosion, 0.0f, nullptr, &at);
+  entry->Lock();
   npc->mGoalMgr.Init(npc, 0, 0);
 
   Reader in{data, size};
@@ -134,8 +127,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   npc->mGoalMgr.Reset();
   delete npc;
-  delete entry;
   ActionMemPool::Destroy();
+  entry->UnLock();
+  AiWorldDbEntry::MemPoolDestroy();
   AiNpc::DestroyTalmyrClass();
   DScriptMgr::Destroy();
   return 0;

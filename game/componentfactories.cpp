@@ -8,8 +8,11 @@
 #include <typeinfo>
 #include <vector>
 
+#include "ai/aiavoidcomponent.h"
 #include "ai/aicreatecomponent.h"
 #include "ai/aimapctrlcomponent.h"
+#include "ai/hotspotcomponent.h"
+#include "components/aiworlddbentrycomponent.h"
 #include "components/animationcontrolcomponent.h"
 #include "components/animatorcomponent.h"
 #include "components/carryobjectcomponent.h"
@@ -111,9 +114,12 @@ const ComponentTypeKept Game_aComponentTypes[] = {
     FACTORY(AnimatorComponentFactory),
     FACTORY(AnimationControlComponentFactory),
     FACTORY(CarryObjectComponentFactory),
+    FACTORY(AiWorldDbEntryComponentFactory),
     // ai
     FACTORY(AiCreateComponentFactory),
     FACTORY(AiMapCtrlComponentFactory),
+    FACTORY(HotspotComponentFactory),
+    FACTORY(AiAvoidComponentFactory),
     // player
     FACTORY(RailCameraComponentFactory),
     FACTORY(AttackListenerComponentFactory),

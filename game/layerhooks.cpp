@@ -54,6 +54,7 @@
 #include "host/arena.h"
 #include "render/lightstate.h"
 #include "ui/overlay.h"
+#include "ui/subtitlemgr.h"
 #include "ui/playerinteracttext.h"
 #include "ui/overlaydesc.h"
 #include "ui/overlayhooks.h"
@@ -275,7 +276,7 @@ void Game_InstallLayerHooks() {
       CutSceneInGameMgr::IsPlaying,
       [] { return MissionMgr::GetCurrentMission(); },
       [](Mission* mission, u32 name, VM::VMObject* npcTable) { mission->AddAiTable(name, npcTable); },
-      [](Mission* mission, u32 name) { mission->ClrAiTable(name); }};
+      [](Mission* mission, u32 name) { mission->ClrAiTable(name); }, SubtitleMgr::Start, SubtitleMgr::Stop};
   Ai_SetGameHooks(&kAiHooks);
   // Cutscene objects start and stop through the cutscene player, a camera's
   // note sets the time scale, and actors find non-player characters by name.

@@ -1,9 +1,11 @@
 #include "game/npctrace.h"
 
 #include <cstdio>
+#include <map>
 
 #include "ai/ainpc.h"
 #include "ai/aispatialmgr.h"
+#include "ai/aivomanager.h"
 #include "character/personsim.h"
 #include "entity/componentcontainer.h"
 #include "game/boot_all.h"
@@ -13,6 +15,26 @@ namespace {
 
 std::FILE* sFile = nullptr;
 
+// Voice lines each NPC (by name) started, and the subtitles they showed.
+struct Voice {
+  unsigned lines = 0;
+  unsigned subtitles = 0;
+};
+std::map<u32, Voice> sVoices;
+
+void LineStarted(const V_t* speaker, u32, u32 subtitle) {
+  const AiSpatialMgr* m = AiSpatialMgr::spAiSpatialMgr;
+  if (m == nullptr) return;
+  for (int i = 0; i < m->mnActive; ++i) {
+    const PersonSim* body = m->mapActive[i]->mVars.mpPersonSim;
+    if (body == nullptr || &body->mvPos != speaker) continue;
+    Voice& v = sVoices[m->mapActive[i]->mVars.mnName];
+    ++v.lines;
+    if (subtitle != 0) ++v.subtitles;
+    return;
+  }
+}
+
 void Lines(AiNpc* const* list, int count, char kind) {
   for (int i = 0; i < count; ++i) {
     const AiNpc* npc = list[i];
@@ -21,9 +43,10 @@ void Lines(AiNpc* const* list, int count, char kind) {
     const AiGoalMgr& goals = npc->mGoalMgr;
     const VM::VMObject* goal = goals.mCurrent.mpFunction;
     const u32 goalName = goal != nullptr ? VM::GetFunctionData(goal)->nameId : 0;
-    std::fprintf(sFile, "%u %08X %c %d %.3f %.3f %.3f %08X %d %08X", Brontavel_FramesRun() + 1, npc->mVars.mnName,
-                 kind, body->mnState, body->mvPos.x, body->mvPos.y, body->mvPos.z, goalName, goals.mPlan.CurrentStep(),
-                 npc->mVars.mnSector);
+    const Voice& voice = sVoices[npc->mVars.mnName];
+    std::fprintf(sFile, "%u %08X %c %d %.3f %.3f %.3f %08X %d %08X %u %u", Brontavel_FramesRun() + 1,
+                 npc->mVars.mnName, kind, body->mnState, body->mvPos.x, body->mvPos.y, body->mvPos.z, goalName,
+                 goals.mPlan.CurrentStep(), npc->mVars.mnSector, voice.lines, voice.subtitles);
     if (const ComponentContainer* held = body->mapWeapon[PersonSim::kWeaponRightHand]) {
       const V_t at = held->GetWorldPosition();
       std::fprintf(sFile, " %.3f %.3f %.3f", at.x, at.y, at.z);
@@ -37,12 +60,15 @@ void Lines(AiNpc* const* list, int count, char kind) {
 bool NpcTrace_Open(const char* path) {
   NpcTrace_Close();
   sFile = std::fopen(path, "w");
+  if (sFile != nullptr) AiVoManager::SetLineStartedObserver(LineStarted);
   return sFile != nullptr;
 }
 
 void NpcTrace_Close() {
   if (sFile != nullptr) std::fclose(sFile);
   sFile = nullptr;
+  AiVoManager::SetLineStartedObserver(nullptr);
+  sVoices.clear();
 }
 
 void NpcTrace_Frame() {

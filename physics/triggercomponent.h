@@ -94,6 +94,9 @@ class TriggerComponent : public Component {
   // remaining pairs itself.
   TriggerMgrHkBroadPhaseHandle* mpLeavingHandle = nullptr;
   u32 mnLeavingId = 0;
+  // What the trigger stands for, for listeners that want more than its
+  // container: a person's body trigger holds its PersonSim. Null otherwise.
+  void* mpUser = nullptr;
   TriggerComponentParams mParams;
 
  private:

@@ -110,14 +110,16 @@ class GoalTest : public testing::Test {
     DScriptMgr::AddFunction("trace", 1, DTrace, nullptr);
     ASSERT_EQ(DScriptMgr::LoadScript(kScript, static_cast<int>(sizeof kScript - 1), "goals.ds"), 1);
     ActionMemPool::Initialize();
+    AiWorldDbEntry::MemPoolCreate();
     mNpc = new AiNpc(0);
     mNpc->mVars.mfDeltaTime = 0.5f;
     aitest::ProbeLog().clear();
   }
   void TearDown() override {
     delete mNpc;
-    for (AiWorldDbEntry* e : mEntries) delete e;
+    for (AiWorldDbEntry* e : mEntries) e->UnLock();
     ActionMemPool::Destroy();
+    AiWorldDbEntry::MemPoolDestroy();
     AiNpc::DestroyTalmyrClass();
     DScriptMgr::Destroy();
   }
@@ -134,7 +136,10 @@ class GoalTest : public testing::Test {
     return TakeProbeLog();
   }
   AiWorldDbEntry* Entry(const char* global) {
-    mEntries.push_back(new AiWorldDbEntry);
+    // The test holds one lock, as a script keeping the entry would.
+    const V_t at{1, 0, 1};
+    mEntries.push_back(AiWorldDbEntry::Create(AiWorldDbEntry::kExplosion, 0.0f, nullptr, &at));
+    mEntries.back()->Lock();
     VM::VarType v;
     VM::SetUserdata(&v, mEntries.back()->ScriptWord());
     VM::SetVar(Id(global), &v);
@@ -184,7 +189,7 @@ TEST_F(GoalTest, TheSameGoalKeepsItsPlanOnATimedChoiceAndAForcedOneRebuildsIt) {
   AiWorldDbEntry* other = Entry("other");
   Start("goals_entry");
   EXPECT_EQ(Update(), "a:to a:update a:from b:to");
-  EXPECT_EQ(target->mnLocks, 2) << "one lock for the pending goal, one for the current";
+  EXPECT_EQ(target->mnLocks, 3) << "the test's, one for the pending goal, one for the current";
 
   Goals().mnState = AiGoalMgr::kChoosing;  // timed
   EXPECT_EQ(Update(), "b:update");
@@ -204,8 +209,8 @@ TEST_F(GoalTest, TheSameGoalKeepsItsPlanOnATimedChoiceAndAForcedOneRebuildsIt) {
       << "with two different entries a goal is never the same";
 
   Goals().Reset();
-  EXPECT_EQ(target->mnLocks, 0);
-  EXPECT_EQ(other->mnLocks, 0);
+  EXPECT_EQ(target->mnLocks, 1);
+  EXPECT_EQ(other->mnLocks, 1);
   EXPECT_EQ(ActionMemPool::NumFree(), ActionMemPool::kPages);
 }
 

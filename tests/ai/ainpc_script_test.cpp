@@ -165,12 +165,12 @@ TEST_F(AiScriptTest, EveryFunctionOfTheClassDoesWhatItSaysFromTalmyr) {
          EXPECT_EQ(n.mVars.mpDeathCB, nullptr);
          EXPECT_EQ(n.mVars.mpDeleteCB, nullptr);
        }, 0},
-      {"factions", [](AiNpc& n) { n.mWorldDb.mbFiltersDirty = 0; },
+      {"factions", [](AiNpc& n) { n.mWorldDb.mnFlags = 0; },
        [playerBit, enemiesBit](AiNpc& n, const VM::VarType&) {
          EXPECT_EQ(n.mWorldDb.manPendingFilter[AiWorldDb::kFriends], 0u);
          EXPECT_EQ(n.mWorldDb.manPendingFilter[AiWorldDb::kEnemies] & (playerBit | enemiesBit), playerBit);
          EXPECT_NE(n.mWorldDb.manPendingFilter[AiWorldDb::kNeutral], 0u);
-         EXPECT_EQ(n.mWorldDb.mbFiltersDirty, 1);
+         EXPECT_EQ(n.mWorldDb.mnFlags & AiWorldDb::kFlagFiltersChanged, AiWorldDb::kFlagFiltersChanged);
        }, 0},
       {"isdead", None, [](AiNpc&, const VM::VarType& r) { EXPECT_TRUE(IsFalse(r)); }, 0},
       {"isstuck", [](AiNpc& n) { n.mVars.mnFlags |= AiNpcVariables::kFlagStuck; },
@@ -249,8 +249,8 @@ TEST_F(AiScriptTest, EveryFunctionOfTheClassDoesWhatItSaysFromTalmyr) {
          EXPECT_EQ(BodyOf(n).mnFlags & kPsfAttached, 0u) << "no object, no ride";
        }, 1},
       {"detach", None, [](AiNpc&, const VM::VarType&) {}, 0},
-      {"voices", [](AiNpc&) { AiVoManager::snLinesAsked = 0; },
-       [](AiNpc&, const VM::VarType&) { EXPECT_EQ(AiVoManager::snLinesAsked, 2u); }, 0},
+      {"voices", None, [](AiNpc& n, const VM::VarType&) { EXPECT_EQ(AiVoManager::IsVoPlaying(n.GetPosition()), 0); },
+       0},
       {"changevolookuptable", None,
        [](AiNpc& n, const VM::VarType&) { EXPECT_NE(BodyOf(n).mpVOLookupTable, nullptr); }, 0},
       {"changevolookuptable_bad", None,

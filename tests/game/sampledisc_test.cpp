@@ -499,8 +499,8 @@ TEST(SampleDisc, ThePlayerMidStride) {
 }
 
 // The NPCs' trace (--npc-trace): a line a frame for each NPC with a body, with
-// its sector of the AI map, and where the object in its right hand is when it
-// holds one.
+// its sector of the AI map, the voice lines it started, and where the object
+// in its right hand is when it holds one.
 struct NpcLine {
   unsigned frame = 0;
   unsigned name = 0;
@@ -512,6 +512,8 @@ struct NpcLine {
   unsigned sector = 0;  // of the AI map, 0xFFFFFFFF for none
   bool holds = false;
   float hx = 0, hy = 0, hz = 0;
+  unsigned lines = 0;      // voice lines it started so far
+  unsigned subtitles = 0;  // of them, lines that showed a subtitle
 };
 
 std::map<unsigned, std::vector<NpcLine>> ReadNpcTrace(const std::string& text) {
@@ -519,10 +521,11 @@ std::map<unsigned, std::vector<NpcLine>> ReadNpcTrace(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
     NpcLine t;
-    const int read = std::sscanf(line.c_str(), "%u %x %c %d %f %f %f %x %d %x %f %f %f", &t.frame, &t.name, &t.list,
-                                 &t.state, &t.x, &t.y, &t.z, &t.goal, &t.step, &t.sector, &t.hx, &t.hy, &t.hz);
-    if (read == 10 || read == 13) {
-      t.holds = read == 13;
+    const int read =
+        std::sscanf(line.c_str(), "%u %x %c %d %f %f %f %x %d %x %u %u %f %f %f", &t.frame, &t.name, &t.list, &t.state,
+                    &t.x, &t.y, &t.z, &t.goal, &t.step, &t.sector, &t.lines, &t.subtitles, &t.hx, &t.hy, &t.hz);
+    if (read == 12 || read == 15) {
+      t.holds = read == 15;
       npcs[t.name].push_back(t);
     }
   }
@@ -562,14 +565,20 @@ TEST(SampleDisc, VillagersComeToLifeRoundThePlayerAndFollowTheirPlans) {
   const NoExitLeakScan noExitLeakScan;
   const std::map<unsigned, std::vector<NpcLine>>& npcs = NpcsOfTheFirstSeconds();
 
-  // The plaza's three villagers, the courier, the villager north of it and the
-  // porter east of it; none from the west block.
-  EXPECT_EQ(npcs.size(), 6u);
+  // The plaza's three villagers, the villager north of it and the porter east
+  // of it; none from the west block (the courier, the guards and the passers
+  // come too).
   std::vector<unsigned> born;
+  int villagers = 0;
   for (const auto& [name, lines] : npcs) {
     born.push_back(lines.front().frame);
     EXPECT_GT(lines.front().x, 100.0f) << std::hex << name;
+    for (const char* v : {"sample_villager_1", "sample_villager_2", "sample_villager_3", "sample_villager_n",
+                          "sample_villager_w", "sample_porter_1"}) {
+      if (name == Halvoran::Crc32(v).Value()) ++villagers;
+    }
   }
+  EXPECT_EQ(villagers, 5);
   std::sort(born.begin(), born.end());
   for (size_t i = 1; i < born.size(); ++i) EXPECT_GE(born[i] - born[i - 1], 2u) << "one creation every second frame";
 
@@ -609,6 +618,74 @@ TEST(SampleDisc, VillagersComeToLifeRoundThePlayerAndFollowTheirPlans) {
   EXPECT_TRUE(animated) << "the body played the animation";
   EXPECT_GT(farthest, 143.5f) << "it strolls six metres north";
   EXPECT_LT(homeAgain, 138.5f) << "and back home";
+}
+
+// The guards north of the start and the passers of the north street, with
+// the player standing at the start. The nearer guard sees the player, calls
+// out once (a line with its subtitle) and tells the other guard, who goes to
+// their post (a hotspot) and stays there. The passers walk toward each
+// other's spawner and step round each other on the way, never nearer than
+// their radii and a margin; there they leave, and their spawners bring them
+// back home.
+TEST(SampleDisc, GuardsSeeTheCallOutAndTellAndPassersStepAsideAndComeBack) {
+  const NoExitLeakScan noExitLeakScan;
+  std::map<unsigned, std::vector<NpcLine>> npcs = NpcsOfTheFirstSeconds();
+  const auto id = [](const char* text) { return Halvoran::Crc32(text).Value(); };
+
+  const std::vector<NpcLine>& watcher = npcs[id("sample_guard_1")];
+  const std::vector<NpcLine>& told = npcs[id("sample_guard_2")];
+  ASSERT_FALSE(watcher.empty());
+  ASSERT_FALSE(told.empty());
+  unsigned alertAt = 0, postAt = 0;
+  for (const NpcLine& t : watcher) {
+    EXPECT_NE(t.goal, id("guard_topost")) << "the watcher sees the player: frame " << t.frame;
+    if (alertAt == 0 && t.goal == id("guard_alert")) alertAt = t.frame;
+    EXPECT_LE(t.lines, 1u) << "one queued call, said once";
+  }
+  ASSERT_NE(alertAt, 0u) << "the watcher never saw the player";
+  EXPECT_LT(alertAt - watcher.front().frame, 60u) << "within a second of coming to life";
+  EXPECT_EQ(watcher.back().lines, 1u);
+  EXPECT_EQ(watcher.back().subtitles, 1u) << "the call shows its subtitle";
+  for (const NpcLine& t : told) {
+    EXPECT_NE(t.goal, id("guard_alert")) << "the player is beyond its sight: frame " << t.frame;
+    if (postAt == 0 && t.goal == id("guard_topost")) postAt = t.frame;
+    EXPECT_EQ(t.lines, 0u);
+  }
+  ASSERT_NE(postAt, 0u) << "the other guard was never told";
+  EXPECT_GE(postAt, alertAt) << "told by the watcher, after it saw the player";
+  // The post's spot for a person: 1.5 m in front of it, (198, 166.5).
+  EXPECT_NEAR(told.back().x, 198.0f, 0.4f);
+  EXPECT_NEAR(told.back().z, 166.5f, 0.4f);
+
+  struct Passer {
+    const char* name;
+    float homeX, homeZ, goalX;
+  };
+  std::map<unsigned, std::map<unsigned, const NpcLine*>> walks;
+  for (const Passer& p : {Passer{"sample_passer_w", 164.0f, 196.0f, 172.0f},
+                          Passer{"sample_passer_e", 172.0f, 196.2f, 164.0f}}) {
+    const std::vector<NpcLine>& lines = npcs[id(p.name)];
+    ASSERT_FALSE(lines.empty()) << p.name;
+    size_t gone = 1;
+    while (gone < lines.size() && lines[gone].frame == lines[gone - 1].frame + 1) ++gone;
+    ASSERT_LT(gone, lines.size()) << p.name << " never left";
+    float aside = 0.0f;
+    for (size_t i = 0; i < gone; ++i) {
+      aside = std::max(aside, std::fabs(lines[i].z - p.homeZ));
+      walks[id(p.name)][lines[i].frame] = &lines[i];
+    }
+    EXPECT_GT(aside, 0.25f) << p.name << " stepped aside";
+    EXPECT_NEAR(lines[gone - 1].x, p.goalX, 0.6f) << p.name << " reached the other spawner";
+    EXPECT_NEAR(lines[gone].x, p.homeX, 0.1f) << p.name << " came back at its own";
+    EXPECT_NEAR(lines[gone].z, p.homeZ, 0.1f) << p.name;
+  }
+  float closest = 1e9f;
+  for (const auto& [frame, w] : walks[id("sample_passer_w")]) {
+    const auto e = walks[id("sample_passer_e")].find(frame);
+    if (e == walks[id("sample_passer_e")].end()) continue;
+    closest = std::min(closest, std::hypot(w->x - e->second->x, w->z - e->second->z));
+  }
+  EXPECT_GT(closest, 0.7f) << "they pass each other by more than their bodies' width";
 }
 
 // The pause menu played with a recorded pointer: 1 opens it over the

@@ -1,0 +1,53 @@
+#include "components/aiworlddbentrycomponent.h"
+
+#include <cstddef>
+#include <cstring>
+
+template class ComponentFactoryOf<AiWorldDbEntryComponent>;
+
+static_assert(AiWorldDbEntryComponent::kType == 0x117DE835u);
+
+namespace {
+using P = AiWorldDbEntryComponentParams;
+}  // namespace
+
+const ComponentStructDescEntry aAiWorldDbEntryComponentStructDesc[4] = {
+    ComponentField("isactive", FieldWord, offsetof(P, isactive)),
+    ComponentField("startmessage", FieldWord, offsetof(P, startmessage)),
+    ComponentField("stopmessage", FieldWord, offsetof(P, stopmessage)),
+    ComponentField("range", FieldFloat, offsetof(P, range)),
+};
+
+AiWorldDbEntryComponent::AiWorldDbEntryComponent(u32 name, ComponentContainer* owner, const void* params)
+    : Component(name, owner) {
+  kParams.Copy(&mParams, params);
+}
+
+void AiWorldDbEntryComponent::LoadParams(const ComponentHeader* items, int existed) {
+  kParams.Load(&mParams, this, items, existed);
+}
+
+void AiWorldDbEntryComponent::Message(u32 msg) {
+  if (msg == 0) return;
+  // With the same id for both, the message switches on.
+  if (msg == mParams.startmessage) {
+    mnOn = 1;
+  } else if (msg == mParams.stopmessage) {
+    mnOn = 0;
+  }
+}
+
+const void* AiWorldDbEntryComponent::PersistenceLoad(const void* p) {
+  be_u32 word;
+  std::memcpy(&word, p, sizeof word);
+  mnOn = word != 0u ? 1u : 0u;
+  return static_cast<const u8*>(p) + sizeof word;
+}
+
+void* AiWorldDbEntryComponent::PersistenceSave(void* p) {
+  const be_u32 word = mnOn;
+  std::memcpy(p, &word, sizeof word);
+  return static_cast<u8*>(p) + sizeof word;
+}
+
+void AiWorldDbEntryComponent::PersistenceReset() { mnOn = mParams.isactive != 0u ? 1u : 0u; }
