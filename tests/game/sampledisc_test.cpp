@@ -885,14 +885,17 @@ unsigned NameId(const char* name) {
 // by the bell (2.2 from it: inner radius 2, outer 6, strength 0.5) rumbles
 // the remote; south of the park and far from it nothing does. Near the bell
 // the player hands its camera shake (strength 0.3 for 0.5 s) to the active
-// camera every frame; before it came near, the camera had no shake.
+// camera every frame; before it came near, the camera had no shake. It rains
+// in the park: its script turned the rain on as the player came in, and its
+// zone lets it fall (the picture by the fire, in the smoke).
 TEST(SampleDisc, ThePlayerWalksThroughNestedZones) {
   const NoExitLeakScan noExitLeakScan;
-  const std::string trace = testing::TempDir() + "zones_trace_" + std::to_string(getpid()) + ".txt";
-  const std::string messages = testing::TempDir() + "zones_messages_" + std::to_string(getpid()) + ".txt";
+  setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
+  const std::string tag = testing::TempDir() + "zones_" + std::to_string(getpid());
+  const std::string trace = tag + "_trace.txt", messages = tag + "_messages.txt", rain = tag + "_rain.png";
   Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "910", "--fixed-dt", "0.0166667",
                "--no-sound", "--input", std::string(BRISVANE_TEST_DATA) + "/input/zones_walk.txt",
-               "--player-trace", trace, "--message-trace", messages});
+               "--player-trace", trace, "--message-trace", messages, "--screenshot-at", "350:" + rain});
   ASSERT_EQ(run.Wait(), 0) << run.Err();
   EXPECT_EQ(TroubleIn(run.Err()), "") << run.Err();
   const std::vector<ZoneLine> lines = ReadZoneTrace(ReadFile(trace));
@@ -900,6 +903,13 @@ TEST(SampleDisc, ThePlayerWalksThroughNestedZones) {
   std::remove(trace.c_str());
   std::remove(messages.c_str());
   ASSERT_FALSE(lines.empty()) << "no player";
+  {
+    std::vector<u8> rgba;
+    u32 width = 0, height = 0;
+    ASSERT_TRUE(gx::ReadPng(rain.c_str(), &rgba, &width, &height)) << rain;
+    std::remove(rain.c_str());
+    EXPECT_TRUE(NearGolden("park_rain", rgba, width, height));
+  }
 
   struct Box {
     float x0, x1, z0, z1;
