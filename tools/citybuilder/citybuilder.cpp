@@ -279,9 +279,12 @@ bool BuildCity(const CityDesc& city, CityFiles* out, std::string* error) {
       discwriter::RomInstanceWriter writer(inst.id, archetype);
       writer.Position(inst.position[0], inst.position[1], inst.position[2]);
       writer.Zone(inst.zonePriority, inst.boundsMin, inst.boundsMax);
-      if (inst.yaw != 0.0f) {
-        const f32 half = 0.5f * inst.yaw * 0.017453292f;
-        writer.Rotation(0.0f, std::sin(half), 0.0f, std::cos(half));
+      if (inst.yaw != 0.0f || inst.pitch != 0.0f) {
+        // The pitch's quaternion times the yaw's: the record's matrix turns
+        // by the conjugate, so the object is pitched first, then turned.
+        const f32 y = 0.5f * inst.yaw * 0.017453292f, p = 0.5f * inst.pitch * 0.017453292f;
+        const f32 sy = std::sin(y), cy = std::cos(y), sp = std::sin(p), cp = std::cos(p);
+        writer.Rotation(cy * sp, cp * sy, sp * sy, cp * cy);
       }
       if (!inst.rail.empty()) writer.Entry(discwriter::kPathEntry, discwriter::PathTrackBytes(inst.rail, kRailTicksPerPoint));
       if (inst.slideSeconds > 0.0f) {

@@ -161,6 +161,7 @@ bool ParseCity(const std::string& text, CityDesc* city, std::string* error) {
           } else if (option == "priority") {
             if (!(words >> inst.zonePriority)) return Fail(error, number, "priority needs a number");
           } else if (option == "yaw" && (words >> inst.yaw)) {
+          } else if (option == "pitch" && (words >> inst.pitch)) {
           } else if (option == "slide") {
             if (!(words >> inst.slide[0] >> inst.slide[1] >> inst.slide[2] >> inst.slideSeconds) ||
                 !(inst.slideSeconds > 0.0f)) {
