@@ -428,6 +428,42 @@ TEST(SampleDisc, ZChainsTheHerosThreeAttacks) {
   EXPECT_GT(runs[1], 40);
 }
 
+// The effects walk (effects_walk.txt): the hero's combo throws sparks from its
+// fist (the picture as the hook lands, the sun's lens flare in view), then the
+// player walks into the park, whose script starts the rain and the lightning
+// storm over the fire's smoke. Sparks, smoke, bolts and drops follow from the
+// fixed frame time and the input alone: two plays give the same pictures to
+// the byte, and they match their goldens.
+TEST(SampleDisc, TheEffectsDrawTheSameFramesTwice) {
+  const NoExitLeakScan noExitLeakScan;
+  setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
+  const char* const kShots[] = {"effects_sparks", "effects_storm"};
+  const char* const kFrames[] = {"130", "500"};
+  std::vector<u8> pictures[2][2];
+  for (int play = 0; play < 2; ++play) {
+    SCOPED_TRACE(play);
+    const std::string tag = testing::TempDir() + "effects_" + std::to_string(getpid()) + "_" + std::to_string(play);
+    std::vector<std::string> args = {"--disc",     BRISVANE_SAMPLE_DISC, "--headless", "--frames", "501",
+                                     "--fixed-dt", "0.0166667",          "--no-sound", "--input",
+                                     std::string(BRISVANE_TEST_DATA) + "/input/effects_walk.txt"};
+    for (int shot = 0; shot < 2; ++shot) {
+      args.push_back("--screenshot-at");
+      args.push_back(std::string(kFrames[shot]) + ":" + tag + "_" + kShots[shot] + ".png");
+    }
+    Program run(args);
+    ASSERT_EQ(run.Wait(), 0) << run.Err();
+    EXPECT_EQ(TroubleIn(run.Err()), "") << run.Err();
+    for (int shot = 0; shot < 2; ++shot) {
+      const std::string file = tag + "_" + kShots[shot] + ".png";
+      u32 width = 0, height = 0;
+      ASSERT_TRUE(gx::ReadPng(file.c_str(), &pictures[play][shot], &width, &height)) << file;
+      std::remove(file.c_str());
+      if (play == 0) EXPECT_TRUE(NearGolden(kShots[shot], pictures[play][shot], width, height));
+    }
+  }
+  for (int shot = 0; shot < 2; ++shot) EXPECT_TRUE(pictures[0][shot] == pictures[1][shot]) << kShots[shot];
+}
+
 // The sight on the kerb (196, 0.3, 171) draws the player's eyes on the
 // recorded walk: the last column of the trace is 1 while the head turns
 // toward a point of interest. Far from it at the start the head looks

@@ -153,9 +153,34 @@ def fx_hint(size):
     return radial(size, texel)
 
 
+def fx_compass(size):
+    """The compass rose laid in the plaza: a pale stone ring and a four-pointed
+    star, its north point dark red, clear outside the ring."""
+    rows = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            u = (x + 0.5) / size * 2.0 - 1.0
+            v = 1.0 - (y + 0.5) / size * 2.0
+            r = math.hypot(u, v)
+            # The star: inside |u| + |v| / 4 or |v| + |u| / 4 along its arms.
+            star = min(abs(u) + abs(v) * 4.0, abs(v) + abs(u) * 4.0) < 0.9
+            if 0.86 < r < 0.98:
+                row.extend((215, 205, 185, 230))
+            elif star and v > 0.0 and abs(u) < abs(v):
+                row.extend((150, 40, 30, 235))
+            elif star:
+                row.extend((225, 215, 195, 235))
+            else:
+                row.extend((0, 0, 0, 0))
+        rows.append(row)
+    return rows
+
+
 PATTERNS = {"grass.png": grass, "stone.png": stone, "road.png": road, "bark.png": bark,
             "leaves.png": leaves, "roof.png": roof, "blob_shadow.png": blob_shadow,
-            "fx_glow.png": fx_glow, "fx_smoke.png": fx_smoke, "fx_hint.png": fx_hint}
+            "fx_glow.png": fx_glow, "fx_smoke.png": fx_smoke, "fx_hint.png": fx_hint,
+            "fx_compass.png": fx_compass}
 
 
 def main():
