@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -462,6 +463,48 @@ TEST(SampleDisc, TheEffectsDrawTheSameFramesTwice) {
     }
   }
   for (int shot = 0; shot < 2; ++shot) EXPECT_TRUE(pictures[0][shot] == pictures[1][shot]) << kShots[shot];
+}
+
+// The plaza's street lamps at dusk (lamps_dusk.txt): the player stands with
+// a house beyond the plaza in view while the lamps come on, eight seconds
+// after the city began. Their external lights move the house to its lamplit
+// colour set: the house grows brighter and warmer (red rises more than blue),
+// the sky stays as it was. The lit city matches its golden.
+TEST(SampleDisc, TheStreetLampsLightTheHousesAtDusk) {
+  const NoExitLeakScan noExitLeakScan;
+  setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
+  const std::string tag = testing::TempDir() + "dusk_" + std::to_string(getpid());
+  const std::string before = tag + "_before.png", after = tag + "_after.png";
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "621", "--fixed-dt", "0.0166667",
+               "--no-sound", "--input", std::string(BRISVANE_TEST_DATA) + "/input/lamps_dusk.txt", "--screenshot-at",
+               "520:" + before, "--screenshot-at", "620:" + after});
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  EXPECT_EQ(TroubleIn(run.Err()), "") << run.Err();
+  std::vector<u8> pictures[2];
+  u32 width = 0, height = 0;
+  for (int i = 0; i < 2; ++i) {
+    const std::string& file = i == 0 ? before : after;
+    ASSERT_TRUE(gx::ReadPng(file.c_str(), &pictures[i], &width, &height)) << file;
+    std::remove(file.c_str());
+  }
+  ASSERT_EQ(width, 640u);
+  // The mean colour of a rectangle of the picture.
+  auto mean = [&](const std::vector<u8>& rgba, u32 x0, u32 y0, u32 x1, u32 y1) {
+    double sum[3] = {};
+    for (u32 y = y0; y < y1; ++y) {
+      for (u32 x = x0; x < x1; ++x) {
+        for (int c = 0; c < 3; ++c) sum[c] += rgba[(y * width + x) * 4 + c];
+      }
+    }
+    const double n = static_cast<double>((x1 - x0) * (y1 - y0));
+    return std::array<double, 3>{sum[0] / n, sum[1] / n, sum[2] / n};
+  };
+  const auto houseBefore = mean(pictures[0], 115, 100, 185, 130), houseAfter = mean(pictures[1], 115, 100, 185, 130);
+  EXPECT_GT(houseAfter[0] - houseBefore[0], 8.0) << "the house's wall grows brighter";
+  EXPECT_GT(houseAfter[0] - houseBefore[0], houseAfter[2] - houseBefore[2] + 5.0) << "and warmer";
+  const auto skyBefore = mean(pictures[0], 250, 20, 350, 60), skyAfter = mean(pictures[1], 250, 20, 350, 60);
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(skyAfter[c], skyBefore[c], 0.5) << c;
+  EXPECT_TRUE(NearGolden("lamps_on", pictures[1], width, height));
 }
 
 // The sight on the kerb (196, 0.3, 171) draws the player's eyes on the

@@ -60,16 +60,30 @@ class Mesh:
         self.quad(texture, [(x0, y0, z0), (x0, y0, z1), (x0, y1, z1), (x0, y1, z0)], (-1, 0, 0), (d, h))
         self.quad(top or texture, [(x0, y1, z1), (x1, y1, z1), (x1, y1, z0), (x0, y1, z0)], (0, 1, 0), (w, d))
 
-    def text(self, comment):
+    def text(self, comment, lights=(), prelit=None):
+        """The description; with prelit(position, normal, lamps_on) the mesh is
+        prelit instead of lit: a colour set for every on/off state of the
+        external lights named, lamps_on counting the lights on in the state."""
         def num(x):
             s = ("%.4f" % x).rstrip("0").rstrip(".")
             return "0" if s in ("-0", "") else s
 
-        lines = ["# " + comment, "# Made by tools/sampledata/make_city_meshes.py.", "lighting lit", "normals", "texcoords"]
+        lines = ["# " + comment, "# Made by tools/sampledata/make_city_meshes.py.",
+                 "lighting colours" if prelit else "lighting lit", "normals", "texcoords"]
+        lines += ["light " + name for name in lights]
         for position, normal, uv in self.vertices:
-            lines.append("vertex %s normal %s uv %s" % (" ".join(num(x) for x in position),
-                                                       " ".join(num(x) for x in normal),
-                                                       " ".join(num(x) for x in uv)))
+            colour = ""
+            if prelit:
+                colour = " colour %d %d %d 255" % prelit(position, normal, 0)
+            lines.append("vertex %s normal %s uv %s%s" % (" ".join(num(x) for x in position),
+                                                         " ".join(num(x) for x in normal),
+                                                         " ".join(num(x) for x in uv), colour))
+        if prelit:
+            for state in range(1, 1 << len(lights)):
+                lines.append("set %d" % state)
+                on = bin(state).count("1")
+                for position, normal, uv in self.vertices:
+                    lines.append("colour %d %d %d 255" % prelit(position, normal, on))
         for texture, indices in self.groups:
             lines.append("group texture " + texture)
             for start in range(0, len(indices), 24):
@@ -102,6 +116,23 @@ def house():
     m.triangle("stone.png", [(8, 12, 8), (8, 12, -8), (8, 17, 0)], [(0, 1), (4, 1), (2, 0)])
     m.triangle("stone.png", [(-8, 12, -8), (-8, 12, 8), (-8, 17, 0)], [(0, 1), (4, 1), (2, 0)])
     return m
+
+
+# The plaza's four street lamps, external lights that the houses were prelit by.
+STREET_LAMPS = ("sample_light_plaza_sw", "sample_light_plaza_se", "sample_light_plaza_nw", "sample_light_plaza_ne")
+
+
+def house_prelit(position, normal, lamps_on):
+    """A house's prelit colour: daylight from high in the south-east, brighter
+    on the roof than on the walls, and with each street lamp on a warm glow,
+    strongest at the foot of the walls."""
+    light = (0.3, 0.9, -0.3)
+    length = math.sqrt(sum(x * x for x in light))
+    facing = max(0.0, sum(normal[i] * light[i] / length for i in range(3)))
+    day = 0.62 + 0.38 * facing
+    glow = 0.25 * lamps_on / len(STREET_LAMPS) * (1.0 - 0.6 * min(1.0, position[1] / 12.0))
+    warm = (1.0, 0.72, 0.3)
+    return tuple(min(255, int(round(255 * (day + glow * warm[i])))) for i in range(3))
 
 
 def tree():
@@ -180,7 +211,11 @@ def main():
                              ("tree", tree, "A tree"), ("rock", rock, "A rock"),
                              ("kerb", kerb, "A kerb"), ("crate", crate, "A crate")]:
         with open(os.path.join(folder, name + ".mesh"), "w") as out:
-            out.write(make().text(what + " of the sample city."))
+            if name == "house":
+                out.write(make().text(what + " of the sample city, prelit by the plaza's street lamps.",
+                                      STREET_LAMPS, house_prelit))
+            else:
+                out.write(make().text(what + " of the sample city."))
     with open(os.path.join(folder, "sky.mesh"), "w") as out:
         out.write(sky())
 
