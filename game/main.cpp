@@ -179,6 +179,9 @@ int main(int argc, char** argv) {
   host::SetHeadless(options.headless);
   host::SdlPad_Install();
   if (options.noSound) host::audio::SetOutput(host::audio::Output::Null, "--no-sound");
+  // Fixed frame times: unheard sound plays by the frame too, so a stream that
+  // runs dry (a disc taken out) does so at the same frame in every run.
+  if (options.fixedDt > 0) host::audio::SetNullStep(options.fixedDt);
   if (!options.input.empty() && !host::Pad_UseRecordedFile(options.input.c_str())) {
     std::fprintf(stderr, "brisvane: cannot use the input file %s (the log says why)\n", options.input.c_str());
     return 1;

@@ -20,6 +20,13 @@ void SetOutput(Output output, const char* why = nullptr);
 // The output started (Device only when a real device is open); Null before init.
 Output ActiveOutput();
 
+// In a run of fixed frame times, the null output mixes `seconds` of sound at
+// each EventSystem::update instead of following the clock, so that what has
+// played by a given frame (and when a stream left without data runs dry) is
+// the same from run to run however busy the machine is. 0 (the default) goes
+// back to the clock. Takes effect at the next EventSystem::init.
+void SetNullStep(double seconds);
+
 // Manual output: mixes `frames` frames at MixRate(), feeding streams as it
 // goes, and stores them in out (interleaved stereo floats, 2 × frames) when
 // out is not null. False when the manual output is not running.

@@ -23,6 +23,7 @@ constexpr double kNullMaxCatchUp = 0.1;  // seconds the null device mixes at mos
 
 host::audio::Output sRequested = host::audio::Output::Device;
 const char* sWhy = nullptr;
+double sNullStep = 0.0;
 
 LPALCRENDERSAMPLESSOFT sRender = nullptr;
 
@@ -98,6 +99,21 @@ void RenderLoopback(Kit& kit, u32 frames, float* out) {
   }
 }
 
+// Mixes frames with the streams fed between slices a quarter of a chunk long,
+// so that a stream whose data can be read never runs dry in a mix the layer
+// drives itself.
+void RenderFed(Kit& kit, u32 frames, float* out) {
+  constexpr u32 kSlice = kStreamChunkFrames / 4;
+  while (frames > 0) {
+    const u32 slice = frames < kSlice ? frames : kSlice;
+    Streams_Feed(kit);
+    RenderLoopback(kit, slice, out);
+    if (out != nullptr) out += 2 * slice;
+    frames -= slice;
+  }
+  Streams_Feed(kit);
+}
+
 }  // namespace
 
 FMOD_RESULT Output_Open(Kit& kit, int maxChannels) {
@@ -135,6 +151,8 @@ FMOD_RESULT Output_Open(Kit& kit, int maxChannels) {
     return FMOD_ERR_OUTPUT_INIT;
   }
   kit.output = wanted;
+  kit.nullStepSeconds = wanted == Output::Null ? sNullStep : 0.0;
+  kit.nullStepCarry = 0.0;
   return FMOD_OK;
 }
 
@@ -149,7 +167,7 @@ void Output_Close(Kit& kit) {
 }
 
 void Output_RenderNull(Kit& kit) {
-  if (kit.output != host::audio::Output::Null || !kit.loopback) return;
+  if (kit.output != host::audio::Output::Null || !kit.loopback || kit.nullStepSeconds > 0.0) return;
   const u64 now = NowNanoseconds();
   double seconds = static_cast<double>(now - kit.nullLastTick) * 1e-9;
   if (seconds > kNullMaxCatchUp) seconds = kNullMaxCatchUp;
@@ -158,6 +176,14 @@ void Output_RenderNull(Kit& kit) {
   // The time of the frames mixed is consumed; the rest carries over.
   kit.nullLastTick = now - static_cast<u64>((seconds - static_cast<double>(frames) / kit.mixRate) * 1e9);
   RenderLoopback(kit, frames, nullptr);
+}
+
+void Output_StepNull(Kit& kit) {
+  if (kit.output != host::audio::Output::Null || !kit.loopback || kit.nullStepSeconds <= 0.0) return;
+  const double wanted = kit.nullStepSeconds * kit.mixRate + kit.nullStepCarry;
+  const u32 frames = static_cast<u32>(wanted);
+  kit.nullStepCarry = wanted - frames;
+  RenderFed(kit, frames, nullptr);
 }
 
 void Stats_AddMixerBuffer(Kit& kit, u32 bytes) {
@@ -187,6 +213,8 @@ void SetOutput(Output output, const char* why) {
   audiokit::sWhy = why;
 }
 
+void SetNullStep(double seconds) { audiokit::sNullStep = seconds > 0.0 ? seconds : 0.0; }
+
 Output ActiveOutput() {
   if (gKit == nullptr) return Output::Null;
   std::lock_guard<std::mutex> lock(gKit->mutex);
@@ -198,17 +226,7 @@ bool RenderFrames(u32 frames, float* out) {
   audiokit::Kit& kit = *gKit;
   std::lock_guard<std::mutex> lock(kit.mutex);
   if (!kit.initialised || kit.output != Output::Manual) return false;
-  // Streams are fed between slices a quarter of a chunk long, so a playing
-  // stream never runs dry in a manual mix.
-  constexpr u32 kSlice = audiokit::kStreamChunkFrames / 4;
-  while (frames > 0) {
-    const u32 slice = frames < kSlice ? frames : kSlice;
-    audiokit::Streams_Feed(kit);
-    audiokit::RenderLoopback(kit, slice, out);
-    if (out != nullptr) out += 2 * slice;
-    frames -= slice;
-  }
-  audiokit::Streams_Feed(kit);
+  audiokit::RenderFed(kit, frames, out);
   return true;
 }
 

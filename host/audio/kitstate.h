@@ -207,6 +207,8 @@ struct Kit {
   char outputName[96] = {};
   float* nullScratch = nullptr;  // where the null device mixes to
   u64 nullLastTick = 0;
+  double nullStepSeconds = 0.0;  // > 0: the null device mixes this much at each update, not by the clock
+  double nullStepCarry = 0.0;    // frames of a step not mixed yet (a fraction of one)
 
   // 3-D settings.
   float dopplerScale = 1.0f;
@@ -269,8 +271,11 @@ u32 Faults_OpenDelay();
 // Output (kitoutput.cpp). Called with the kit locked.
 FMOD_RESULT Output_Open(Kit& kit, int maxChannels);
 void Output_Close(Kit& kit);
-// The null device's pacing: mixes the time passed since the last call.
+// The null device's pacing: mixes the time passed since the last call
+// (nothing when it is paced by the updates instead).
 void Output_RenderNull(Kit& kit);
+// The null device paced by the updates: mixes one step's sound.
+void Output_StepNull(Kit& kit);
 
 // Channels (kitchannel.cpp). Called with the kit locked.
 // A free channel, or the one started longest ago stopped for reuse; -1 when

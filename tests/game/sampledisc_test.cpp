@@ -872,11 +872,11 @@ TEST(SampleDisc, TheCourierRunsItsPortalPathOverTheFountainIntoTheNextBlock) {
 
 // The disc taken out during the flight, while the city streams: the game
 // shows its disc error and waits, and once the disc is back it returns to
-// the city: the last picture is the city's, its head-up display and sky as
-// at the end of the flight. (Where the camera ends depends on how long the
-// reads pending when the disc went out take to come back, the AI map's
-// among them, while the recorded flight goes on: the rest of the picture is
-// not compared.)
+// the city. The flight's input that came while the game waited is lost, so
+// the camera ends elsewhere than in the plain flight, but at the same place
+// in every run: in a run of fixed frame times the music plays by the frame,
+// so its stream runs dry and raises the error at the same frame however busy
+// the machine is.
 TEST(SampleDisc, TheGameReturnsToTheCityWhenTheDiscIsBack) {
   const NoExitLeakScan noExitLeakScan;
   const SampleDiscRun run(600, "city_flight_disc_error.txt", "disc_error");
@@ -884,22 +884,7 @@ TEST(SampleDisc, TheGameReturnsToTheCityWhenTheDiscIsBack) {
   const std::size_t error = run.mLog.find("UTGame: the disc cannot be read (drive status 4)");
   ASSERT_NE(error, std::string::npos) << run.mLog;
   EXPECT_NE(run.mLog.find("UTGame: the disc reads again", error), std::string::npos) << run.mLog;
-  std::vector<u8> golden;
-  u32 width = 0, height = 0;
-  ASSERT_TRUE(gx::ReadPng((std::string(BRISVANE_GOLDEN_DIR) + "/sample_city_flight.png").c_str(), &golden, &width,
-                          &height));
-  ASSERT_EQ(run.mRgba.size(), golden.size());
-  size_t differing = 0;
-  const size_t top = static_cast<size_t>(width) * 80 * 4;  // the display's bar and the sky above the horizon
-  for (size_t i = 0; i < top; i += 4) {
-    for (int c = 0; c < 3; ++c) {
-      if (std::abs(golden[i + c] - run.mRgba[i + c]) > 3) {
-        ++differing;
-        break;
-      }
-    }
-  }
-  EXPECT_LT(differing, top / 4 / 100) << "more than 1% of the top of the picture differs from the flight's";
+  EXPECT_TRUE(NearGolden("disc_error_back", run.mRgba, run.mWidth, run.mHeight));
 }
 
 // Ending the program while the disc error is shown (the city cannot finish
