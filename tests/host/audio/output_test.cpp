@@ -76,6 +76,33 @@ TEST_F(OutputTest, NullDeviceKeepsTime) {
   EXPECT_FALSE(playing);
 }
 
+// Stepped by the updates, the null device plays one step's time at each
+// update and none in between, however long the wall clock runs: a 0.1 s
+// sound still plays after 5 steps of 1/60 s and has ended after 8.
+TEST_F(OutputTest, NullDeviceSteppedByUpdatesPlaysByTheFrame) {
+  Write("beep.wii", ToneFile(0.1f));
+  Mount();
+  host::audio::SetOutput(host::audio::Output::Null);
+  host::audio::SetNullStep(1.0 / 60.0);
+  Start();
+  host::audio::SetNullStep(0.0);  // the next start follows the clock again
+  FMOD::Sound* sound = nullptr;
+  ASSERT_EQ(mSystem->createSound("beep.wii", FMOD_DEFAULT, nullptr, &sound), FMOD_OK);
+  FMOD::Channel* channel = nullptr;
+  ASSERT_EQ(mSystem->playSound(FMOD_CHANNEL_FREE, sound, false, &channel), FMOD_OK);
+  bool playing = false;
+  for (int step = 0; step < 5; ++step) {
+    ASSERT_EQ(mEventSystem->update(), FMOD_OK);
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));  // more than the sound's length in all
+  }
+  channel->isPlaying(&playing);
+  EXPECT_TRUE(playing) << "the clock played the sound, not the steps";
+  for (int step = 0; step < 3; ++step) ASSERT_EQ(mEventSystem->update(), FMOD_OK);
+  host::audio::WaitForIdle();
+  channel->isPlaying(&playing);
+  EXPECT_FALSE(playing);
+}
+
 TEST_F(OutputTest, KitAllocatesOnlyFromItsPoolAndRefusesWhenItIsFull) {
   Write("long.wii", ToneFile(20.0f));  // 860 KB of samples to decode
   Mount();
