@@ -19,6 +19,7 @@
 #include "entity/componentcontainermgr.h"
 #include "physics/triggermgr.h"
 #include "script/dscriptmgr.h"
+#include "script/nativeclass.h"
 #include "script/vm.h"
 #include "sound/soundscript.h"
 
@@ -590,6 +591,6 @@ void AddMethods(VM::VMObject* table) {
 
 }  // namespace
 
-VM::VMObject* AiNpc::BuildTalmyrClass() { return Halvoran::Sound::SoundScript_ClassTable(&AiNpc_pClassTable, AddMethods); }
+VM::VMObject* AiNpc::BuildTalmyrClass() { return NativeClass::Table(&AiNpc_pClassTable, AddMethods); }
 
-void AiNpc::DestroyTalmyrClass() { Halvoran::Sound::SoundScript_Release(&AiNpc_pClassTable); }
+void AiNpc::DestroyTalmyrClass() { NativeClass::Release(&AiNpc_pClassTable); }

@@ -9,6 +9,7 @@
 #include "host/os.h"
 #include "player/playermgr.h"
 #include "script/dscriptmgr.h"
+#include "script/nativeclass.h"
 #include "script/vm.h"
 #include "sound/soundscript.h"
 
@@ -119,7 +120,7 @@ MapCellMgr::MapCellMgr() {
   mpRequestPool = new MemPool(kMaxRequests, kRequestPageSize);
   if (spScriptTable == nullptr && VM::IsCreated()) {
     // The table is published once (locked) and kept by the global "aimap".
-    Halvoran::Sound::SoundScript_PublishGlobal(&spScriptTable, Halvoran::Crc32("aimap").Value(), AddScriptFunctions);
+    NativeClass::PublishGlobal(&spScriptTable, Halvoran::Crc32("aimap").Value(), AddScriptFunctions);
   }
 }
 
@@ -131,7 +132,7 @@ MapCellMgr::~MapCellMgr() {
   mnCellCount = 0;
   delete mpRequestPool;
   mpRequestPool = nullptr;
-  Halvoran::Sound::SoundScript_Release(&spScriptTable);
+  NativeClass::Release(&spScriptTable);
 }
 
 MapCellMgr* MapCellMgr::Create() {

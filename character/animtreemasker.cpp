@@ -6,6 +6,7 @@
 #include "character/bonearray.h"
 #include "core/descmgr.h"
 #include "script/dscriptmgr.h"
+#include "script/nativeclass.h"
 
 VM::VMObject* AnimTreeMasker_pClassTable = nullptr;
 
@@ -15,17 +16,15 @@ AnimTreeMasker::AnimTreeMasker(AnimTreeBase* base, AnimTreeBase* masked, u32 rep
 bool AnimTreeMasker::IsTalmyrType(int typeId) { return typeId == kTalmyrTypeId || AnimTreePair::IsTalmyrType(typeId); }
 
 VM::VMObject* AnimTreeMasker::GetTalmyrClass() {
-  if (AnimTreeMasker_pClassTable == nullptr) {
-    VM::VMObject* table = VM::NewTable(nullptr);
-    if (table == nullptr) return nullptr;
-    VM::LockObject(table);
-    AnimTreeMasker_pClassTable = table;
-    DScriptMgr::AddClassFunction(table, "setmask", "animtreemasker_setmask", 2, DSetMask, nullptr);
-  }
-  return AnimTreeMasker_pClassTable;
+  return NativeClass::Table(&AnimTreeMasker_pClassTable, [](VM::VMObject* table) {
+    static constexpr NativeClass::Function kFunctions[] = {
+        {"setmask", "animtreemasker_setmask", 2, DSetMask},
+    };
+    NativeClass::AddFunctions(table, kFunctions);
+  });
 }
 
-void AnimTreeMasker::DestroyTalmyrClass() { animtreescript::ReleaseClassTable(&AnimTreeMasker_pClassTable); }
+void AnimTreeMasker::DestroyTalmyrClass() { NativeClass::Release(&AnimTreeMasker_pClassTable); }
 
 void AnimTreeMasker::SetMask(const CharacterBlendMaskDesc* mask) {
   mpMask = mask;

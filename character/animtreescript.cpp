@@ -29,10 +29,4 @@ const char* NameText(u32 id) {
   return text;
 }
 
-void ReleaseClassTable(VM::VMObject** table) {
-  if (*table == nullptr) return;
-  if (VM::IsCreated() && VM::CheckObject(*table) != nullptr) VM::UnlockObject(*table);
-  *table = nullptr;
-}
-
 }  // namespace animtreescript

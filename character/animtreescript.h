@@ -27,7 +27,4 @@ NameArgKind NameArg(int nArgs, u32* id);
 // A name id as text for a message.
 const char* NameText(u32 id);
 
-// Unlocks a class table and forgets it.
-void ReleaseClassTable(VM::VMObject** table);
-
 }  // namespace animtreescript

@@ -10,6 +10,7 @@
 #include "core/db.h"
 #include "host/os.h"
 #include "script/dscriptmgr.h"
+#include "script/nativeclass.h"
 
 VM::VMObject* AnimTreeSkelAnim_pClassTable = nullptr;
 
@@ -39,23 +40,21 @@ bool AnimTreeSkelAnim::IsTalmyrType(int typeId) {
 }
 
 VM::VMObject* AnimTreeSkelAnim::GetTalmyrClass() {
-  if (AnimTreeSkelAnim_pClassTable == nullptr) {
-    VM::VMObject* table = VM::NewTable(nullptr);
-    if (table == nullptr) return nullptr;
-    VM::LockObject(table);
-    AnimTreeSkelAnim_pClassTable = table;
-    DScriptMgr::AddClassFunction(table, "setanim", "animtreeskelanim_setanim", 2, DSetAnim, nullptr);
-    DScriptMgr::AddClassFunction(table, "setpause", "animtreeskelanim_setpause", 2, DSetPause, nullptr);
-    DScriptMgr::AddClassFunction(table, "setloop", "animtreeskelanim_setloop", 2, DSetLoop, nullptr);
-    DScriptMgr::AddClassFunction(table, "setspeed", "animtreeskelanim_setspeed", 2, DSetSpeed, nullptr);
-    DScriptMgr::AddClassFunction(table, "settime", "animtreeskelanim_settime", 2, DSetTime, nullptr);
-    DScriptMgr::AddClassFunction(table, "gettime", "animtreeskelanim_gettime", 1, DGetTime, nullptr);
-    DScriptMgr::AddClassFunction(table, "getduration", "animtreeskelanim_getduration", 1, DGetDuration, nullptr);
-  }
-  return AnimTreeSkelAnim_pClassTable;
+  return NativeClass::Table(&AnimTreeSkelAnim_pClassTable, [](VM::VMObject* table) {
+    static constexpr NativeClass::Function kFunctions[] = {
+        {"setanim", "animtreeskelanim_setanim", 2, DSetAnim},
+        {"setpause", "animtreeskelanim_setpause", 2, DSetPause},
+        {"setloop", "animtreeskelanim_setloop", 2, DSetLoop},
+        {"setspeed", "animtreeskelanim_setspeed", 2, DSetSpeed},
+        {"settime", "animtreeskelanim_settime", 2, DSetTime},
+        {"gettime", "animtreeskelanim_gettime", 1, DGetTime},
+        {"getduration", "animtreeskelanim_getduration", 1, DGetDuration},
+    };
+    NativeClass::AddFunctions(table, kFunctions);
+  });
 }
 
-void AnimTreeSkelAnim::DestroyTalmyrClass() { animtreescript::ReleaseClassTable(&AnimTreeSkelAnim_pClassTable); }
+void AnimTreeSkelAnim::DestroyTalmyrClass() { NativeClass::Release(&AnimTreeSkelAnim_pClassTable); }
 
 void AnimTreeSkelAnim::ClearCursors() { std::memset(maCursors, 0, sizeof maCursors); }
 

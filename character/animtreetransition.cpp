@@ -4,6 +4,7 @@
 #include "character/animtreescript.h"
 #include "character/bonearray.h"
 #include "script/dscriptmgr.h"
+#include "script/nativeclass.h"
 
 VM::VMObject* AnimTreeTransition_pClassTable = nullptr;
 
@@ -31,17 +32,15 @@ bool AnimTreeTransition::IsTalmyrType(int typeId) {
 }
 
 VM::VMObject* AnimTreeTransition::GetTalmyrClass() {
-  if (AnimTreeTransition_pClassTable == nullptr) {
-    VM::VMObject* table = VM::NewTable(nullptr);
-    if (table == nullptr) return nullptr;
-    VM::LockObject(table);
-    AnimTreeTransition_pClassTable = table;
-    DScriptMgr::AddClassFunction(table, "start", "animtreetransition_start", 2, DStart, nullptr);
-  }
-  return AnimTreeTransition_pClassTable;
+  return NativeClass::Table(&AnimTreeTransition_pClassTable, [](VM::VMObject* table) {
+    static constexpr NativeClass::Function kFunctions[] = {
+        {"start", "animtreetransition_start", 2, DStart},
+    };
+    NativeClass::AddFunctions(table, kFunctions);
+  });
 }
 
-void AnimTreeTransition::DestroyTalmyrClass() { animtreescript::ReleaseClassTable(&AnimTreeTransition_pClassTable); }
+void AnimTreeTransition::DestroyTalmyrClass() { NativeClass::Release(&AnimTreeTransition_pClassTable); }
 
 int AnimTreeTransition::IsTemporaryNeeded() { return mpChild != nullptr ? mpChild->IsTemporaryNeeded() : 0; }
 

@@ -11,6 +11,7 @@
 #include "entity/componentcontainer.h"
 #include "script/dscriptmgr.h"
 #include "script/interpreter.h"
+#include "script/nativeclass.h"
 #include "script/talmyrobject.h"
 #include "script/vm.h"
 #include "sound/soundscript.h"
@@ -285,7 +286,7 @@ void Dispatch(int nArgs, int retSlot) {
 }  // namespace personscript
 
 VM::VMObject* PersonSim::GetTalmyrClass() {
-  return Halvoran::Sound::SoundScript_ClassTable(&spTalmyrClass, [](VM::VMObject* table) {
+  return NativeClass::Table(&spTalmyrClass, [](VM::VMObject* table) {
     // Each function is a method of the class and a global taking the
     // person's table first.
     for (const personscript::Row& row : personscript::kRows) {
@@ -296,4 +297,4 @@ VM::VMObject* PersonSim::GetTalmyrClass() {
   });
 }
 
-void PersonSim_DestroyTalmyrClass() { Halvoran::Sound::SoundScript_Release(&PersonSim::spTalmyrClass); }
+void PersonSim_DestroyTalmyrClass() { NativeClass::Release(&PersonSim::spTalmyrClass); }

@@ -3,6 +3,7 @@
 // does nothing.
 #include "character/personsimmgr.h"
 #include "script/dscriptmgr.h"
+#include "script/nativeclass.h"
 #include "script/vm.h"
 #include "sound/soundscript.h"
 
@@ -37,7 +38,7 @@ void DPrintStats(int, int retSlot) { VM::ReturnNil(retSlot); }
 }  // namespace
 
 void PersonSimMgr_RegisterTalmyrInterface() {
-  Halvoran::Sound::SoundScript_PublishGlobal(&PersonSimMgr_pClassTable, PersonSimMgr::kScriptGlobalId,
+  NativeClass::PublishGlobal(&PersonSimMgr_pClassTable, PersonSimMgr::kScriptGlobalId,
                                              [](VM::VMObject* table) {
                                                DScriptMgr::AddClassFunction(table, "preload", "personsimmgr_preload",
                                                                             2, DPreload, nullptr);
@@ -49,4 +50,4 @@ void PersonSimMgr_RegisterTalmyrInterface() {
                                              });
 }
 
-void PersonSimMgr_DestroyTalmyrClass() { Halvoran::Sound::SoundScript_Release(&PersonSimMgr_pClassTable); }
+void PersonSimMgr_DestroyTalmyrClass() { NativeClass::Release(&PersonSimMgr_pClassTable); }

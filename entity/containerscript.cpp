@@ -13,6 +13,7 @@
 #include "entity/componentcontainer.h"
 #include "entity/componentcontainermgr.h"
 #include "script/dscriptmgr.h"
+#include "script/nativeclass.h"
 #include "script/vm.h"
 #include "entity/streamedinstance.h"
 
@@ -200,11 +201,6 @@ void DCreateFromRomInstance(int nArgs, int retSlot) {
   VM::ReturnTableOrNil(retSlot, c->GetTalmyrTable());
 }
 
-void ReleaseClassTable(VM::VMObject*& table) {
-  if (table != nullptr && VM::IsCreated() && VM::CheckObject(table) != nullptr) VM::UnlockObject(table);
-  table = nullptr;
-}
-
 }  // namespace
 
 // ---- the container's script object ----
@@ -214,24 +210,22 @@ bool ComponentContainer::IsTalmyrType(int typeId) {
 }
 
 VM::VMObject* ComponentContainer::GetTalmyrClass() {
-  if (ComponentContainer_pClassTable == nullptr && VM::IsCreated()) {
-    VM::VMObject* table = VM::NewTable(nullptr);
-    if (table == nullptr) return nullptr;
-    VM::LockObject(table);
-    ComponentContainer_pClassTable = table;
-    DScriptMgr::AddClassFunction(table, "name", "componentcontainer_name", -1, DName, nullptr);
-    DScriptMgr::AddClassFunction(table, "message", "componentcontainer_message", -1, DMessage, nullptr);
-    DScriptMgr::AddClassFunction(table, "release", "componentcontainer_release", 1, DRelease, nullptr);
-    DScriptMgr::AddClassFunction(table, "addchild", "componentcontainer_addchild", 4, DAddChild, nullptr);
-    DScriptMgr::AddClassFunction(table, "removechild", "componentcontainer_removechild", 2, DRemoveChild, nullptr);
-    DScriptMgr::AddClassFunction(table, "isattached", "componentcontainer_isattached", 1, DIsAttached, nullptr);
-    DScriptMgr::AddClassFunction(table, "getposition", "componentcontainer_getposition", 1, DGetPosition, nullptr);
-    DScriptMgr::AddClassFunction(table, "reset", "componentcontainer_reset", 1, DReset, nullptr);
-  }
-  return ComponentContainer_pClassTable;
+  return NativeClass::Table(&ComponentContainer_pClassTable, [](VM::VMObject* table) {
+    static constexpr NativeClass::Function kFunctions[] = {
+        {"name", "componentcontainer_name", -1, DName},
+        {"message", "componentcontainer_message", -1, DMessage},
+        {"release", "componentcontainer_release", 1, DRelease},
+        {"addchild", "componentcontainer_addchild", 4, DAddChild},
+        {"removechild", "componentcontainer_removechild", 2, DRemoveChild},
+        {"isattached", "componentcontainer_isattached", 1, DIsAttached},
+        {"getposition", "componentcontainer_getposition", 1, DGetPosition},
+        {"reset", "componentcontainer_reset", 1, DReset},
+    };
+    NativeClass::AddFunctions(table, kFunctions);
+  });
 }
 
-void ComponentContainer::DestroyTalmyrClass() { ReleaseClassTable(ComponentContainer_pClassTable); }
+void ComponentContainer::DestroyTalmyrClass() { NativeClass::Release(&ComponentContainer_pClassTable); }
 
 void ComponentContainer::InitTalmyrFields(VM::VMObject* table) {
   TalmyrObject::InitTalmyrFields(table);
@@ -249,21 +243,13 @@ void ComponentContainer::InitTalmyrFields(VM::VMObject* table) {
 // ---- the global "componentmgr" ----
 
 void ContainerScript_CreateGlobal() {
-  if (!VM::IsCreated()) return;
-  if (ComponentMgr_pClassTable == nullptr) {
-    VM::VMObject* table = VM::NewTable(nullptr);
-    if (table == nullptr) return;
-    VM::LockObject(table);
-    ComponentMgr_pClassTable = table;
-    DScriptMgr::AddClassFunction(table, "create", "componentmgr_create", 4, DCreate, nullptr);
-    DScriptMgr::AddClassFunction(table, "createfromrominstance", "componentmgr_createfromrominstance", 4,
-                                 DCreateFromRomInstance, nullptr);
-  }
-  VM::VMObject* global = VM::NewTable(ComponentMgr_pClassTable);
-  if (global == nullptr) return;
-  VM::VarType value;
-  VM::SetTable(&value, global);
-  VM::SetVar(kComponentMgrGlobal, &value);
+  NativeClass::PublishGlobal(&ComponentMgr_pClassTable, kComponentMgrGlobal, [](VM::VMObject* table) {
+    static constexpr NativeClass::Function kFunctions[] = {
+        {"create", "componentmgr_create", 4, DCreate},
+        {"createfromrominstance", "componentmgr_createfromrominstance", 4, DCreateFromRomInstance},
+    };
+    NativeClass::AddFunctions(table, kFunctions);
+  });
 }
 
 void ContainerScript_Destroy() {
@@ -273,5 +259,5 @@ void ContainerScript_Destroy() {
     if (VM::GetVar(kComponentMgrGlobal) != nullptr) VM::SetVar(kComponentMgrGlobal, &nil);
   }
   ComponentContainer::DestroyTalmyrClass();
-  ReleaseClassTable(ComponentMgr_pClassTable);
+  NativeClass::Release(&ComponentMgr_pClassTable);
 }

@@ -4,6 +4,7 @@
 #include "game/mission.h"
 #include "player/scriptargs.h"
 #include "script/dscriptmgr.h"
+#include "script/nativeclass.h"
 
 VM::VMObject* Mission_pClassTable = nullptr;
 
@@ -92,7 +93,7 @@ void DLockLoadingScreen(int nArgs, int retSlot) {
 }
 
 void AddFunctions(VM::VMObject* table) {
-  static constexpr PlayerScript::ClassFunction kRows[] = {
+  static constexpr NativeClass::Function kRows[] = {
       {"finish", "mission_finish", 2, DFinish},
       {"fail", "mission_fail", 1, DFail},
       {"failduetoblackout", "mission_failduetoblackout", 1, DFail},
@@ -105,9 +106,9 @@ void AddFunctions(VM::VMObject* table) {
       {"ishub", "mission_ishub", 1, DIsHub},
       {"lockloadingscreen", "mission_lockloadingscreen", 2, DLockLoadingScreen},
   };
-  PlayerScript::AddClassFunctions(table, kRows);
+  NativeClass::AddFunctions(table, kRows);
 }
 
 }  // namespace
 
-VM::VMObject* Mission_ClassTable() { return PlayerScript::ClassTable(&Mission_pClassTable, AddFunctions); }
+VM::VMObject* Mission_ClassTable() { return NativeClass::Table(&Mission_pClassTable, AddFunctions); }

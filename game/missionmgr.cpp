@@ -14,6 +14,7 @@
 #include "player/playermgr.h"
 #include "player/scriptargs.h"
 #include "script/dscriptmgr.h"
+#include "script/nativeclass.h"
 #include "stream/citymgr.h"
 #include "stream/citymgrpub.h"
 
@@ -72,8 +73,8 @@ void MissionMgr::Create() {
 void MissionMgr::Destroy() {
   if (mpMgr == nullptr) return;
   MissionCalls::Release(&mpMgr->mpCountdownCallback);
-  PlayerScript::ReleaseClassTable(&MissionMgr_pClassTable);
-  PlayerScript::ReleaseClassTable(&Mission_pClassTable);
+  NativeClass::Release(&MissionMgr_pClassTable);
+  NativeClass::Release(&Mission_pClassTable);
   delete mpMgr->mpMission;
   mpMgr->mpMission = nullptr;
   delete mpMgr;

@@ -9,6 +9,7 @@
 #include "game/mission_calls.h"
 #include "player/scriptargs.h"
 #include "script/dscriptmgr.h"
+#include "script/nativeclass.h"
 #include "ui/overlay.h"
 
 VM::VMObject* MissionMgr_pClassTable = nullptr;
@@ -191,7 +192,7 @@ void DStartSpecialScene(int nArgs, int retSlot) {
 }
 
 void AddFunctions(VM::VMObject* table) {
-  static constexpr PlayerScript::ClassFunction kRows[] = {
+  static constexpr NativeClass::Function kRows[] = {
       {"startcountdown", "missionmgr_startcountdown", 2, DStartCountdown},
       {"stopcountdown", "missionmgr_stopcountdown", 1, DStopCountdown},
       {"countdown", "missionmgr_countdown", 1, DCountdown},
@@ -205,7 +206,7 @@ void AddFunctions(VM::VMObject* table) {
       {"isgameloaded", "missionmgr_isgameloaded", 1, DIsGameLoaded},
       {"startspecialscene", "missionmgr_startspecialscene", -1, DStartSpecialScene},
   };
-  PlayerScript::AddClassFunctions(table, kRows);
+  NativeClass::AddFunctions(table, kRows);
 }
 
 // Calls a held callback (with one Boolean when withResult) and forgets it.
@@ -223,7 +224,7 @@ void CallAndForget(VM::VMObject** callback, int withResult, int result) {
 }  // namespace
 
 void MissionMgr::RegisterTalmyr() {
-  VM::VMObject* classes = PlayerScript::ClassTable(&MissionMgr_pClassTable, AddFunctions);
+  VM::VMObject* classes = NativeClass::Table(&MissionMgr_pClassTable, AddFunctions);
   if (classes == nullptr) return;
   VM::VMObject* global = VM::NewTable(classes);
   if (global == nullptr) return;

@@ -8,6 +8,7 @@
 #include "physics/havokphysics.h"
 #include "physics/physicaldynamiccomponent.h"
 #include "script/dscriptmgr.h"
+#include "script/nativeclass.h"
 #include "script/vm.h"
 
 static_assert(ImpulseComponent::kType == 0xEA1CF70Bu);
@@ -72,20 +73,14 @@ void ImpulseComponent::DSetForce(int nArgs, int retSlot) {
 }
 
 VM::VMObject* ImpulseComponent::GetTalmyrClass() {
-  if (ImpulseComponent_pClassTable == nullptr && VM::IsCreated()) {
-    VM::VMObject* table = VM::NewTable(nullptr);
-    if (table == nullptr) return nullptr;
-    VM::LockObject(table);
-    ImpulseComponent_pClassTable = table;
-    DScriptMgr::AddClassFunction(table, "setforce", "impulse_setforce", 2, DSetForce, nullptr);
-  }
-  return ImpulseComponent_pClassTable;
+  return NativeClass::Table(&ImpulseComponent_pClassTable, [](VM::VMObject* table) {
+    static constexpr NativeClass::Function kFunctions[] = {
+        {"setforce", "impulse_setforce", 2, DSetForce},
+    };
+    NativeClass::AddFunctions(table, kFunctions);
+  });
 }
 
-void ImpulseComponent::DestroyTalmyrClass() {
-  if (ImpulseComponent_pClassTable != nullptr && VM::IsCreated() && VM::CheckObject(ImpulseComponent_pClassTable))
-    VM::UnlockObject(ImpulseComponent_pClassTable);
-  ImpulseComponent_pClassTable = nullptr;
-}
+void ImpulseComponent::DestroyTalmyrClass() { NativeClass::Release(&ImpulseComponent_pClassTable); }
 
 template class ComponentFactoryOf<ImpulseComponent>;

@@ -3,6 +3,7 @@
 #include "player/camerafixed.h"
 #include "player/scriptargs.h"
 #include "script/dscriptmgr.h"
+#include "script/nativeclass.h"
 
 VM::VMObject* FixedCam_pClassTable = nullptr;
 
@@ -54,6 +55,6 @@ void AddFunctions(VM::VMObject* t) {
 
 }  // namespace
 
-VM::VMObject* CameraFixed::GetTalmyrClass() { return PlayerScript::ClassTable(&FixedCam_pClassTable, AddFunctions); }
+VM::VMObject* CameraFixed::GetTalmyrClass() { return NativeClass::Table(&FixedCam_pClassTable, AddFunctions); }
 
-void FixedCam_ReleaseClass() { PlayerScript::ReleaseClassTable(&FixedCam_pClassTable); }
+void FixedCam_ReleaseClass() { NativeClass::Release(&FixedCam_pClassTable); }

@@ -10,6 +10,7 @@
 #include "player/railcameracomponent.h"
 #include "player/scriptargs.h"
 #include "script/dscriptmgr.h"
+#include "script/nativeclass.h"
 
 VM::VMObject* RailCam_pClassTable = nullptr;
 
@@ -197,7 +198,7 @@ void DGetClosestTime(int nArgs, int retSlot) {
 }
 
 void AddFunctions(VM::VMObject* t) {
-  static const PlayerScript::ClassFunction kRows[] = {
+  static const NativeClass::Function kRows[] = {
       {"setfwdoffset", "railcam_setforwardoffset", 2, DSetFwdOffset},
       {"setclosest", "railcam_setclosest", 2, DSetClosest<false>},
       {"lookat_setclosest", "railcam_lookat_setclosest", 2, DSetClosest<true>},
@@ -214,11 +215,11 @@ void AddFunctions(VM::VMObject* t) {
       {"suppressblending", "railcam_suppressblending", 1, DSuppressBlending},
       {"getclosesttime", "railcam_getclosesttime", 2, DGetClosestTime},
   };
-  PlayerScript::AddClassFunctions(t, kRows);
+  NativeClass::AddFunctions(t, kRows);
 }
 
 }  // namespace
 
-VM::VMObject* CameraRail::GetTalmyrClass() { return PlayerScript::ClassTable(&RailCam_pClassTable, AddFunctions); }
+VM::VMObject* CameraRail::GetTalmyrClass() { return NativeClass::Table(&RailCam_pClassTable, AddFunctions); }
 
-void RailCam_ReleaseClass() { PlayerScript::ReleaseClassTable(&RailCam_pClassTable); }
+void RailCam_ReleaseClass() { NativeClass::Release(&RailCam_pClassTable); }

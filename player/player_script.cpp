@@ -23,6 +23,7 @@
 #include "player/playermgr.h"
 #include "player/scriptargs.h"
 #include "script/dscriptmgr.h"
+#include "script/nativeclass.h"
 
 namespace {
 
@@ -605,7 +606,7 @@ void DUnlockAttack(int nArgs, int retSlot) {
 }
 
 void AddFunctions(VM::VMObject* t) {
-  static const PlayerScript::ClassFunction kRows[] = {
+  static const NativeClass::Function kRows[] = {
       {"position", "player_position", 1, DPosition},
       {"playvo", "play_voiceover", -1, DPlayVo},
       {"playvo_ex", "play_voiceover_ex", -1, DPlayVoEx},
@@ -648,14 +649,14 @@ void AddFunctions(VM::VMObject* t) {
       {"unlockattack", "player_unlockattack", -1, DUnlockAttack},
   };
   static_assert(sizeof(kRows) / sizeof(kRows[0]) == 40);
-  PlayerScript::AddClassFunctions(t, kRows);
+  NativeClass::AddFunctions(t, kRows);
 }
 
 }  // namespace
 
-VM::VMObject* Player::GetTalmyrClass() { return PlayerScript::ClassTable(&Player_pClassTable, AddFunctions); }
+VM::VMObject* Player::GetTalmyrClass() { return NativeClass::Table(&Player_pClassTable, AddFunctions); }
 
-void Player::ReleaseTalmyrClass() { PlayerScript::ReleaseClassTable(&Player_pClassTable); }
+void Player::ReleaseTalmyrClass() { NativeClass::Release(&Player_pClassTable); }
 
 void Player::SetScriptCallback(VM::VMObject** slot, VM::VMObject* fn) {
   if (*slot == fn) return;

@@ -12,6 +12,7 @@
 #include "player/playermgr.h"
 #include "player/scriptargs.h"
 #include "script/dscriptmgr.h"
+#include "script/nativeclass.h"
 #include "script/talmyrobject.h"
 
 VM::VMObject* PlayerMgr_pClassTable = nullptr;
@@ -286,7 +287,7 @@ void DSetCameraAimLimits(int nArgs, int retSlot) {
 }
 
 void AddFunctions(VM::VMObject* t) {
-  static const PlayerScript::ClassFunction kRows[] = {
+  static const NativeClass::Function kRows[] = {
       {"player", "playermgr_player", -1, DPlayer},
       {"setstartingplayercount", "playermgr_setstartingplayercount", 2, DSetStartingPlayerCount},
       {"removeplayer2", "playermgr_removeplayer2", 1, DRemovePlayer2},
@@ -310,13 +311,13 @@ void AddFunctions(VM::VMObject* t) {
       {"istexresolved", "playermgr_istexresolved", 2, DIsTexResolved},
       {"setcameraaimlimits", "playermgr_setcameraaimlimits", -1, DSetCameraAimLimits},
   };
-  PlayerScript::AddClassFunctions(t, kRows);
+  NativeClass::AddFunctions(t, kRows);
 }
 
 }  // namespace
 
 void PlayerMgr::RegisterTalmyr() {
-  VM::VMObject* classes = PlayerScript::ClassTable(&PlayerMgr_pClassTable, AddFunctions);
+  VM::VMObject* classes = NativeClass::Table(&PlayerMgr_pClassTable, AddFunctions);
   if (classes == nullptr) return;
   if (VM::VMObject* object = VM::NewTable(classes)) {
     VM::VarType value;
@@ -326,7 +327,7 @@ void PlayerMgr::RegisterTalmyr() {
 }
 
 void PlayerMgr::ReleaseTalmyr() {
-  PlayerScript::ReleaseClassTable(&PlayerMgr_pClassTable);
+  NativeClass::Release(&PlayerMgr_pClassTable);
   RailCam_ReleaseClass();
   FixedCam_ReleaseClass();
 }

@@ -1,6 +1,7 @@
 #include "script/timerfunction.h"
 
 #include "script/dscriptmgr.h"
+#include "script/nativeclass.h"
 
 VM::VMObject* Timer_pClassTable = nullptr;
 
@@ -16,21 +17,15 @@ TimerFunction::~TimerFunction() {
 bool TimerFunction::IsTalmyrType(int typeId) { return typeId == kTalmyrTypeId || TalmyrObject::IsTalmyrType(typeId); }
 
 VM::VMObject* TimerFunction::GetTalmyrClass() {
-  if (Timer_pClassTable == nullptr) {
-    VM::VMObject* table = VM::NewTable(nullptr);
-    if (table == nullptr) return nullptr;
-    VM::LockObject(table);
-    Timer_pClassTable = table;
-    DScriptMgr::AddClassFunction(table, "destroy", "timer_destroy", 1, DDestroy, nullptr);
-  }
-  return Timer_pClassTable;
+  return NativeClass::Table(&Timer_pClassTable, [](VM::VMObject* table) {
+    static constexpr NativeClass::Function kFunctions[] = {
+        {"destroy", "timer_destroy", 1, DDestroy},
+    };
+    NativeClass::AddFunctions(table, kFunctions);
+  });
 }
 
-void TimerFunction::DestroyTalmyrClass() {
-  if (Timer_pClassTable == nullptr) return;
-  if (VM::IsCreated() && VM::CheckObject(Timer_pClassTable) != nullptr) VM::UnlockObject(Timer_pClassTable);
-  Timer_pClassTable = nullptr;
-}
+void TimerFunction::DestroyTalmyrClass() { NativeClass::Release(&Timer_pClassTable); }
 
 void TimerFunction::Update(float dt) {
   if (!mbRunsWhilePaused && DScriptMgr::mvPauseRefCount > 0) return;

@@ -2,6 +2,7 @@
 // errors go to the script error function and the native carries on with its
 // defaults, except that without a name nothing is played.
 #include "script/dscriptmgr.h"
+#include "script/nativeclass.h"
 #include "script/vm.h"
 #include "sound/musicmgr.h"
 #include "sound/soundemitter.h"
@@ -19,14 +20,14 @@ constexpr float kInstantRate = 1000000000.0f;
 }  // namespace
 
 void MusicMgr::RegisterTalmyrInterface() {
-  Halvoran::Sound::SoundScript_PublishGlobal(&MusicMgr_pClassTable, kScriptGlobalId, [](VM::VMObject* table) {
+  NativeClass::PublishGlobal(&MusicMgr_pClassTable, kScriptGlobalId, [](VM::VMObject* table) {
     DScriptMgr::AddClassFunction(table, "playmusic", "musicmgr_playmusic", -1, DPlayMusic, nullptr);
     DScriptMgr::AddClassFunction(table, "stopmusic", "musicmgr_stopmusic", 1, DStopMusic, nullptr);
     DScriptMgr::AddClassFunction(table, "isplaying", "musicmgr_isplaying", 2, DIsPlaying, nullptr);
   });
 }
 
-void MusicMgr::DestroyTalmyrClass() { Halvoran::Sound::SoundScript_Release(&MusicMgr_pClassTable); }
+void MusicMgr::DestroyTalmyrClass() { NativeClass::Release(&MusicMgr_pClassTable); }
 
 // playmusic(name [, isOneShot [, fadeSeconds [, crossFade]]]). Cross-fade is
 // off unless the fourth argument says true.

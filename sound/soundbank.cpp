@@ -7,6 +7,7 @@
 #include "host/audio/audiokit.h"
 #include "host/os.h"
 #include "script/dscriptmgr.h"
+#include "script/nativeclass.h"
 #include "script/vm.h"
 #include "sound/sounddesc.h"
 #include "sound/soundmgr.h"
@@ -182,7 +183,7 @@ void SoundBank::Free() {
 }
 
 void SoundBank::SetSwapCallback(VM::VMObject* callback) {
-  SoundScript_Release(&mpSwapCallback);
+  NativeClass::Release(&mpSwapCallback);
   // Held locked until it is queued: the script may drop its own reference
   // while the data loads.
   if (callback != nullptr && VM::IsCreated() && VM::CheckObject(callback) != nullptr) {

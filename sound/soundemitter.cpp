@@ -6,6 +6,7 @@
 
 #include "host/audio/audiokit.h"
 #include "host/os.h"
+#include "script/nativeclass.h"
 #include "sound/soundbank.h"
 #include "sound/soundgroup.h"
 #include "sound/soundinfo.h"
@@ -49,7 +50,7 @@ SoundEmitter::~SoundEmitter() {
   StopPlayback();
   if (SoundGroup* group = mpSoundInfo->GetGroup()) group->RemoveEmitterRef();
   // The class table goes with the last emitter.
-  if (--g_SoundEmitterRefCount == 0) SoundScript_Release(&SoundEmitter_pClassTable);
+  if (--g_SoundEmitterRefCount == 0) NativeClass::Release(&SoundEmitter_pClassTable);
 }
 
 int SoundEmitter::GetRefCount() { return g_SoundEmitterRefCount; }

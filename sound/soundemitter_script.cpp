@@ -1,6 +1,7 @@
 // The script class "soundemitter": the emitters that "soundmgr:createemitter"
 // gives scripts.
 #include "script/dscriptmgr.h"
+#include "script/nativeclass.h"
 #include "script/vm.h"
 #include "sound/soundemitter.h"
 #include "sound/soundscript.h"
@@ -20,7 +21,7 @@ SoundEmitter* This(const char* native) {
 bool SoundEmitter::IsTalmyrType(int typeId) { return typeId == kTalmyrTypeId || TalmyrObject::IsTalmyrType(typeId); }
 
 VM::VMObject* SoundEmitter::GetTalmyrClass() {
-  return SoundScript_ClassTable(&SoundEmitter_pClassTable, [](VM::VMObject* table) {
+  return NativeClass::Table(&SoundEmitter_pClassTable, [](VM::VMObject* table) {
     DScriptMgr::AddClassFunction(table, "stop", "soundemitter_stop", 1, DStop, nullptr);
     DScriptMgr::AddClassFunction(table, "play", "soundemitter_play", 1, DPlay, nullptr);
     DScriptMgr::AddClassFunction(table, "release", "soundemitter_release", 1, DRelease, nullptr);

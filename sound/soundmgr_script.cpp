@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "script/dscriptmgr.h"
+#include "script/nativeclass.h"
 #include "script/vm.h"
 #include "sound/soundemitter.h"
 #include "sound/soundmgr.h"
@@ -54,9 +55,9 @@ void AddSoundMgrFunctions(VM::VMObject* table) {
 
 }  // namespace
 
-void SoundMgr::InitTalmyrClass() { SoundScript_PublishGlobal(&SoundMgr_pClassTable, kScriptGlobalId, AddSoundMgrFunctions); }
+void SoundMgr::InitTalmyrClass() { NativeClass::PublishGlobal(&SoundMgr_pClassTable, kScriptGlobalId, AddSoundMgrFunctions); }
 
-void SoundMgr::DestroyTalmyrClass() { SoundScript_Release(&SoundMgr_pClassTable); }
+void SoundMgr::DestroyTalmyrClass() { NativeClass::Release(&SoundMgr_pClassTable); }
 
 // playanddie(name), playanddie(name, x, y, z) or playanddie(name, position):
 // a fire-and-forget sound that scripts never see.
