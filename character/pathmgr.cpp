@@ -55,6 +55,8 @@ int PathISectInterface::TestPoint(const V_t*, f32*, f32*, f32*, f32*) { return 0
 
 const AnimTrack* PathISectInterface::GetPath() { return nullptr; }
 
+void PathISectInterface::GetPosVec(f32, V_t*, u16) {}
+
 void PathMgr::Create() {
   if (mpMgr != nullptr) return;
   mpMgr = new Record();

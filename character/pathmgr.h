@@ -16,6 +16,8 @@
 #include "entity/component.h"
 #include "host/types.h"
 
+class PersonLedge;
+
 // The ledge type id, the only type the manager's search serves.
 constexpr u32 kLedgePathType = Halvoran::Crc32("ledge").Value();
 static_assert(kLedgePathType == 0xCEA2612Bu);
@@ -41,6 +43,10 @@ class PathISectInterface : public Component {
   // there and the times of the keys around it. The base accepts nothing.
   virtual int TestPoint(const V_t* point, f32* time, f32* distance, f32* keyStart, f32* keyEnd);
   virtual const AnimTrack* GetPath();
+  // The path's point at t in world space; the base writes nothing.
+  virtual void GetPosVec(f32 t, V_t* out, u16 key);
+  // The ledge a person hangs from, when the path is one.
+  virtual PersonLedge* GetPersonLedge() { return nullptr; }
 
   u32 mnFlags = 0;
   AABB mBounds{};

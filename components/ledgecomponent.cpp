@@ -27,6 +27,10 @@ LedgeComponent::LedgeComponent(u32 name, ComponentContainer* owner, const void* 
   kParams.Copy(&mParams, params);
 }
 
+LedgeComponent::~LedgeComponent() {
+  if (mpLedgePerson != nullptr && mpLedgePerson->mpLedge == this) mpLedgePerson->mpLedge = nullptr;
+}
+
 void LedgeComponent::LoadParams(const ComponentHeader* items, int existed) {
   kParams.Load(&mParams, this, items, existed);
 }
@@ -87,4 +91,7 @@ void LedgeComponent::AddLedgePerson(PersonSim* person) {
   mpLedgePerson = person;
 }
 
-void LedgeComponent::RemoveLedgePerson(PersonSim* person) { person->mpLedge = nullptr; }
+void LedgeComponent::RemoveLedgePerson(PersonSim* person) {
+  person->mpLedge = nullptr;
+  if (mpLedgePerson == person) mpLedgePerson = nullptr;
+}

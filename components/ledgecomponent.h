@@ -34,6 +34,9 @@ class LedgeComponent : public PathISectInterface, public PersonLedge {
   static constexpr ComponentParamBlock kParams{sizeof(LedgeComponentParams), aLedgeComponentStructDesc};
 
   LedgeComponent(u32 name, ComponentContainer* owner, const void* params);
+  // A person still hanging from the ledge lets go of it: it would otherwise
+  // keep a pointer to a ledge that is gone.
+  ~LedgeComponent() override;
 
   u32 GetType() override { return kType; }
   void LoadParams(const ComponentHeader* items, int existed) override;
@@ -53,7 +56,8 @@ class LedgeComponent : public PathISectInterface, public PersonLedge {
   const AnimTrack* GetPath() override { return mpTrack; }
 
   // The path's point at t in world space.
-  void GetPosVec(f32 t, V_t* out, u16 key);
+  void GetPosVec(f32 t, V_t* out, u16 key) override;
+  PersonLedge* GetPersonLedge() override { return this; }
   int RangeCheck(f32 t) const;
   f32 GetStart() const;
   f32 GetStop() const;
@@ -63,7 +67,8 @@ class LedgeComponent : public PathISectInterface, public PersonLedge {
 
   // The person side of the link: the person's current ledge becomes this one.
   void AddLedgePerson(PersonSim* person) override;
-  // Clears the person's current ledge; the ledge keeps its last person.
+  // Clears the person's current ledge; the ledge forgets the person when it
+  // was its last one.
   void RemoveLedgePerson(PersonSim* person) override;
   int CanPullUp() const override { return mParams.pullup != 0u ? 1 : 0; }
 

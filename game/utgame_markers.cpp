@@ -112,11 +112,12 @@ void UTGame::CreatePlayer() {
 }
 
 // STANDIN for what a mission's scripts would do at the start: a player
-// without a saved record may jump, double jump and run.
+// without a saved record may jump, double jump, run and grab ledges.
 void UTGame::StartWithoutMission(bool saved) {
   Player* player = PlayerMgr::GetPlayer(0);
   if (player != nullptr && !saved) {
-    for (int a : {Player::kAbilityJump, Player::kAbilityDoubleJump, Player::kAbilityRun}) player->SetAbility(a, true);
+    for (int a : {Player::kAbilityJump, Player::kAbilityDoubleJump, Player::kAbilityRun, Player::kAbilityLedgeGrab})
+      player->SetAbility(a, true);
   }
 }
 

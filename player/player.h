@@ -20,6 +20,7 @@
 #include "host/types.h"
 #include "script/talmyrobject.h"
 
+class PathISectInterface;
 class PersonSim;
 class PlayerInput;
 class TriggerListener;
@@ -117,6 +118,10 @@ class Player : public TalmyrObject {
 
   // Sets an ability; the double jump brings the jump with it.
   void SetAbility(int index, bool on);
+  // The ledge probe: mode 0 falling onto a ledge ahead, 1 climbing down over
+  // an edge at the feet, 2 reaching up from the ground. True with mpLedge,
+  // mvLedgePoint and mvLedgeNormal set; false with mpLedge cleared.
+  bool CheckForLedge(int mode);
   bool HasAbility(int index) const { return index >= 0 && index < kNumAbilities && masAbilities[index] != 0; }
 
   // Steering (playersteer.cpp): the stick on the ground relative to the
@@ -201,6 +206,10 @@ class Player : public TalmyrObject {
   JournalEntry maJournal[kMaxJournal] = {};
   s32 mnJournal = 0;
   s32 mnLedgeMode = 4;
+  // The ledge the last probe found (null: none), its point and its normal.
+  PathISectInterface* mpLedge = nullptr;
+  V_t mvLedgePoint{0, 0, 0};
+  V_t mvLedgeNormal{0, 0, 0};
   s32 mbEnemiesNear = 0;
   s8 mnMode = kModeNormal;
   s8 mnState = -1;
@@ -264,6 +273,10 @@ class Player : public TalmyrObject {
   static constexpr f32 kTagRumbleTime = 0.2f;
   void UpdateModeNormal(bool locked);
   void UpdateJump(bool locked);
+  // Ledges (playerledges.cpp): the probe ahead of the body, the grab from the
+  // normal mode, and the ledge mode while the body hangs.
+  void UpdateLedgeGrab();
+  void UpdateModeLedge();
   void UpdateAttack();
   void UpdateSteering();
   void UpdateRandomIdle();

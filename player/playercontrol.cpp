@@ -88,6 +88,9 @@ void Player::Update(Input* input, float dt) {
       case kModeSlingshot:
         UpdateModeSlingshot();
         break;
+      case kModeLedge:
+        UpdateModeLedge();
+        break;
       case 1:
       case 2:
         break;  // modes without a handler
@@ -145,6 +148,7 @@ void Player::UpdateModeNormal(bool locked) {
   UpdateSteering();
   if (!locked) {
     if (mpBody->mnState != kPsAttack) mbAutoAimTurning = 0;
+    UpdateLedgeGrab();
     PlayerModes_UpdateNormalExtras(this);
     UpdateAttack();
     if (mpInput != nullptr && mpInput->mbCameraTap != 0) PlayerMgr::CameraReset(1);

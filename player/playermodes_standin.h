@@ -1,8 +1,8 @@
 // STANDIN for what the player does with the world objects and body states
 // that are not built yet: the interaction scan over the interaction listener
 // (interaction points, push boxes, animated controls, rumble and camera-shake
-// tags), the flashlight meter, ledge grabs, carried items, attacks and the
-// slingshot of the normal mode, and the push-box, ledge, animation-control,
+// tags), the flashlight meter, carried items, attacks and the
+// slingshot of the normal mode, and the push-box, animation-control,
 // slingshot, put-away, spline-race and balance modes. Nothing in the world
 // can put the player into those modes yet; should one be set, the body is
 // held still and the mode goes back to normal.

@@ -165,7 +165,7 @@ TEST_F(LedgeTest, TheManagerFindsTheNearestLedgeAndForgetsOneThatGoes) {
   EXPECT_EQ(PathMgr::ISect(&probe, &distance, &time, &start, &end, -1), low);
 }
 
-TEST_F(LedgeTest, APersonHangingIsLinkedOnceAndUnlinkedOnlyOnItsSide) {
+TEST_F(LedgeTest, APersonHangingIsLinkedOnceAndUnlinkedOnBothSides) {
   LedgeComponent* ledge = Wall();
   PersonSim person;
   ledge->AddLedgePerson(&person);
@@ -177,9 +177,22 @@ TEST_F(LedgeTest, APersonHangingIsLinkedOnceAndUnlinkedOnlyOnItsSide) {
   ledge->mpLedgePerson = &person;
   ledge->RemoveLedgePerson(&person);
   EXPECT_EQ(person.mpLedge, nullptr);
-  EXPECT_EQ(ledge->mpLedgePerson, &person) << "the ledge keeps its last person";
+  EXPECT_EQ(ledge->mpLedgePerson, nullptr) << "the person is gone from the ledge too";
   EXPECT_EQ(ledge->CanPullUp(), 1);
   EXPECT_EQ(Wall("other", "hidden_ledge")->CanPullUp(), 0);
+}
+
+// The world can go before the person (a city unloads, the game ends): the
+// person hanging from a ledge that is deleted holds no pointer to it.
+TEST_F(LedgeTest, ALedgeDeletedUnderAHangingPersonLetsGoOfIt) {
+  LedgeComponent* ledge = Wall();
+  PersonSim person;
+  ledge->AddLedgePerson(&person);
+  ledge->GetOwner()->mvFlags |= CONTAINER_FLAG_INSTANT_DELETE;
+  ledge->GetOwner()->Release();
+  Frame();
+  EXPECT_EQ(PathMgr::NumPaths(), 0);
+  EXPECT_EQ(person.mpLedge, nullptr);
 }
 
 TEST_F(LedgeTest, ALedgeWithoutAPathRefusesEverything) {

@@ -191,7 +191,14 @@ std::string Descriptors(const std::string& name, const Rig& rig) {
                    {"hook", {"shockwaveattack"}},
                    {"kick", {"magicattack"}},
                    {"slingshot_idle", {"slingshot_idle"}},
-                   {"slingshot_attack", {"slingshot_attack"}}};
+                   {"slingshot_attack", {"slingshot_attack"}},
+                   // Hanging from a ledge: the grab, the hang, the pull-up,
+                   // the climb down into the hang and the failed pull-up.
+                   {"ledge_in", {"ledge_in"}},
+                   {"ledge_idle", {"ledge_idle"}},
+                   {"ledge_pullup", {"ledge_pullup"}},
+                   {"ledge_downgrab", {"ledge_downgrab"}},
+                   {"ledge_pullup_fail", {"ledge_pullup_fail"}}};
   for (const auto& air : kAirMoves) {
     if (!has(air.anim)) continue;
     for (const char* move : air.moves) {
