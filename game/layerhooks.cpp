@@ -11,6 +11,7 @@
 #include "character/havoklocomotion.h"
 #include "character/personproxylisteners.h"
 #include "components/carryobjectcomponent.h"
+#include "components/playerobjectcalls.h"
 #include "components/healthcomponent.h"
 #include "components/triggertags.h"
 #include "components/zonelist.h"
@@ -21,6 +22,7 @@
 #include "physics/explosioncomponent.h"
 #include "player/cutscenehooks.h"
 #include "player/playerhooks.h"
+#include "player/playerobjects.h"
 #include "player/playerinput.h"
 #include "player/playermgr.h"
 #include "player/playermgrhooks.h"
@@ -231,6 +233,9 @@ void Game_InstallLayerHooks() {
         AiVoManager::Stop(speaker);
       }};
   Player_SetHooks(&kPlayerHooks);
+  // The player's scan finds interaction points, push boxes and animation
+  // controls through their library.
+  Player_SetObjectHooks(Components_PlayerObjectHooks());
   // The player manager's camera switches fade the overlay, its cameras keep
   // moving in a frozen game, the mission's scripts dress the players, and a
   // second player joins only when the overlay lets it.

@@ -9,10 +9,10 @@
 // it each frame and destroys it when the mission ends.
 //
 // Control modes: 0 normal (walk, run, jump), 3 held (dead or held by the
-// game), and the modes of the push box (4), ledge (5), animation control (6),
-// slingshot (7), put away (8), spline race (9) and balance (10), whose body
-// states and world objects are not built yet: playermodes_standin.cpp stands
-// in for them. Modes 1 and 2 have no handler.
+// game), push box (4), ledge (5), animation control (6), slingshot (7), put
+// away (8), and the spline race (9) and balance (10), whose body states and
+// world objects are not built yet: playermodes_standin.cpp stands in for
+// them. Modes 1 and 2 have no handler.
 #pragma once
 
 #include "core/snipmath.h"
@@ -20,7 +20,9 @@
 #include "host/types.h"
 #include "script/talmyrobject.h"
 
+class Component;
 class PathISectInterface;
+class PersonInteractPoint;
 class PersonSim;
 class PlayerInput;
 class TriggerListener;
@@ -182,6 +184,19 @@ class Player : public TalmyrObject {
   u32 manPrompts[kMaxPrompts] = {};
   s32 mnPrompts = 0;
   s32 mnEdgeSuppressionFrames = 0;
+  // The interaction scan's results (playerinteractions.cpp): the best
+  // interaction point of the frame and whether it is automatic, the push box
+  // chosen or being pushed, the animation control the player may drive, and
+  // the interaction to start once the carried object is put away.
+  Component* mpBestInteraction = nullptr;
+  PersonInteractPoint* mpBestPoint = nullptr;
+  s8 mbBestAutomatic = 0;
+  Component* mpPushBox = nullptr;
+  Component* mpAnimControl = nullptr;
+  PersonInteractPoint* mpPendingInteraction = nullptr;
+  u32 mnPendingMode = 0;
+  s8 mbLeavePushBox = 0;
+  s8 mbPushFromSameLevel = 0;
   // The combo graph: node n's unlocked flag is bit n of the game record's
   // unlock word, so the build order is part of the save format.
   PlayerAttackDefinition maAttackNodes[kMaxAttackNodes];
@@ -277,6 +292,25 @@ class Player : public TalmyrObject {
   // normal mode, and the ledge mode while the body hangs.
   void UpdateLedgeGrab();
   void UpdateModeLedge();
+  // Interactions (playerinteractions.cpp): the scan of the interaction
+  // listener's triggers, and the tail of the frame that starts what it found.
+  void ScanInteractions();
+  void UpdateInteractionTail(bool locked);
+  void UseBestInteraction();
+  void StartPushBox();
+  // The climb prompt's probe, every 0.3 s (one timer for every player).
+  void UpdateLedgeInReach();
+  // Modes and items (playermodes.cpp).
+  void UpdateModePushBox(bool locked);
+  void UpdateModeAnimControl();
+  void UpdateModePutAway();
+  void UpdateItems();
+  // The carried object goes into the store (a scripted item does not) and
+  // the hands are emptied.
+  void PutCarriedAway();
+  // A stored carried object comes back into the hand and is forgotten.
+  void ReequipStored();
+  static void PushBoxStepEndCB(void* player);
   void UpdateAttack();
   void UpdateSteering();
   void UpdateRandomIdle();

@@ -1,9 +1,10 @@
-// The player's frame step: bind the input, work out whether the controls are
-// locked, run the control mode, then keep the listeners on the body and note
-// the body's velocity. Modes other than normal and held are in
-// playermodes_standin.cpp; the interaction scan and the world objects the
-// player uses (interaction points, push boxes, ledges, carried items,
-// attacks, the flashlight) come with their components.
+// The player's frame step: bind the input, scan the interaction listener,
+// work out whether the controls are locked, run the control mode and the
+// tail that starts interactions, then keep the listeners on the body and
+// note the body's velocity. The ledges are in playerledges.cpp, the
+// interaction scan and tail in playerinteractions.cpp, the push-box,
+// animation-control and put-away modes and the carried items in
+// playermodes.cpp, the slingshot in playerslingshot.cpp.
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
@@ -31,8 +32,6 @@ namespace {
 
 constexpr u32 kUserBitNoDamage = 2;
 constexpr f32 kListenerRaise = 1.0f;
-// The global script function an action press calls when nothing else takes it.
-constexpr u32 kActionFunction = 0x0FD5E9CEu;
 
 }  // namespace
 
@@ -54,8 +53,10 @@ void Player::Update(Input* input, float dt) {
   }
   mfMeterDrainDelay -= dt;
   mfDt = dt;
+  if (mnMode != kModeAnimControl) mpAnimControl = nullptr;
+  if (mnMode != kModePushBox && mnMode != kModePutAway) mpPushBox = nullptr;
   mnPrompts = 0;
-  PlayerModes_ScanInteractions(this);
+  ScanInteractions();
   FeelTriggerTags();
 
   const bool cutsceneWithoutControl = Player_CutsceneWithoutControl();
@@ -91,6 +92,15 @@ void Player::Update(Input* input, float dt) {
       case kModeLedge:
         UpdateModeLedge();
         break;
+      case kModePushBox:
+        UpdateModePushBox(locked);
+        break;
+      case kModeAnimControl:
+        UpdateModeAnimControl();
+        break;
+      case kModePutAway:
+        UpdateModePutAway();
+        break;
       case 1:
       case 2:
         break;  // modes without a handler
@@ -98,12 +108,7 @@ void Player::Update(Input* input, float dt) {
         PlayerModes_Update(this, locked);
         break;
     }
-    // The tail: a press of the action button that no interaction, push box
-    // or animated object takes goes to the script function for it.
-    if (mnMode == kModeNormal && !locked && mbItemInHand == 0 && mpInput != nullptr &&
-        mpInput->mbActionPressed != 0 && VM::IsCreated() && VM::GetFunction(VM::GetVar(kActionFunction)) != nullptr) {
-      DScriptMgr::Call(kActionFunction, 0, -1);
-    }
+    UpdateInteractionTail(locked);
   }
   UpdateEndOfFrame();
 }
@@ -149,13 +154,18 @@ void Player::UpdateModeNormal(bool locked) {
   if (!locked) {
     if (mpBody->mnState != kPsAttack) mbAutoAimTurning = 0;
     UpdateLedgeGrab();
-    PlayerModes_UpdateNormalExtras(this);
+    UpdateItems();
     UpdateAttack();
     if (mpInput != nullptr && mpInput->mbCameraTap != 0) PlayerMgr::CameraReset(1);
     EnterSlingshotRequest();
     UpdateRandomIdle();
   }
   if (mpBody->IsDead() != 0) mnMode = kModeHeld;
+  if (mpBody->mpCarry == nullptr && mpBody->mnState != kPsInteract) {
+    ReequipStored();
+    mpPendingInteraction = nullptr;
+  }
+  UpdateLedgeInReach();
   mpBody->UpdateShadowMap();
 }
 

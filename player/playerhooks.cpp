@@ -1,11 +1,14 @@
 #include "player/playerhooks.h"
 
+#include "player/playerobjects.h"
+
 namespace {
 
 // The aim dead-zone option as a new game has it.
 constexpr float kDefaultAimDeadZone = 0.4f;
 
 const PlayerHooks* sHooks = nullptr;
+const PlayerObjectHooks* sObjectHooks = nullptr;
 
 }  // namespace
 
@@ -44,3 +47,7 @@ void Player_VoPlay(const V_t* speaker, TalmyrObject* owner, VM::VMObject* lookup
 void Player_VoFlushAndStop(const V_t* speaker) {
   if (sHooks != nullptr && sHooks->voFlushAndStop != nullptr) sHooks->voFlushAndStop(speaker);
 }
+
+void Player_SetObjectHooks(const PlayerObjectHooks* hooks) { sObjectHooks = hooks; }
+
+const PlayerObjectHooks* Player_ObjectHooks() { return sObjectHooks; }

@@ -87,7 +87,14 @@ void Player::UpdateLedgeGrab() {
     if (mode == PersonSim::kLedgeGrabHigh) body.GrabLedge(nullptr, nullptr, nullptr, PersonSim::kLedgeFailPullUp);
     return;
   }
-  // (Carried objects are put away first once the player carries any.)
+  // Hands that carry something put it away first (the put-away mode then
+  // grabs the ledge).
+  if (body.mpCarry != nullptr) {
+    PutCarriedAway();
+    mnLedgeMode = mode;
+    mnMode = kModePutAway;
+    return;
+  }
   PersonLedge* ledge = mpLedge->GetPersonLedge();
   if (ledge != nullptr &&
       body.GrabLedge(ledge, &mvLedgePoint, &mvLedgeNormal, static_cast<PersonSim::LedgeMode>(mode)) != 0) {
@@ -105,6 +112,7 @@ void Player::UpdateModeLedge() {
     mbLedgeInReach = 0;
     mfFacingAngle = body.mfAngle;
     mnMode = kModeNormal;
+    ReequipStored();
     return;
   }
   body.UpdateShadowMap();

@@ -5,10 +5,6 @@
 #include "core/standincalls.h"
 #include "player/player.h"
 
-void PlayerModes_ScanInteractions(Player*) {}
-
-void PlayerModes_UpdateNormalExtras(Player*) {}
-
 void PlayerModes_Update(Player* player, bool) {
   StandinCalls_Record("Player: a mode without its objects");
   const V_t still{0, 0, 0};

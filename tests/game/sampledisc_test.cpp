@@ -23,6 +23,7 @@
 #include "core/crc32.h"
 #include "core/snipmath.h"
 #include "host/gx/pngfile.h"
+#include "tests/game/playertracelines.h"
 #include "tests/game/program.h"
 #include "tests/render/golden.h"
 
@@ -283,26 +284,8 @@ TEST(SampleDisc, TheDebugCameraFliesOnTheKeys) {
 }
 
 // The player's trace (--player-trace): a line a frame.
-struct TraceLine {
-  unsigned frame = 0;
-  int mode = 0;
-  int state = 0;
-  float x = 0, y = 0, z = 0;
-  unsigned pressed = 0;
-};
-
-std::vector<TraceLine> ReadTrace(const std::string& text) {
-  std::vector<TraceLine> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    TraceLine t;
-    if (std::sscanf(line.c_str(), "%u %d %d %f %f %f %x", &t.frame, &t.mode, &t.state, &t.x, &t.y, &t.z,
-                    &t.pressed) == 7) {
-      lines.push_back(t);
-    }
-  }
-  return lines;
-}
+using brisvane_test::ReadTrace;
+using brisvane_test::TraceLine;
 
 constexpr const char* kPlayerWalk = "player_walk.txt";
 constexpr unsigned kButtonA = 0x00080000;

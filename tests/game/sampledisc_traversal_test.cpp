@@ -1,5 +1,6 @@
 // The traversal objects west of the sample city's plaza, played by the real
-// program with a recorded remote: the player grabs the rock's ledge.
+// program with a recorded remote: the player grabs the rock's ledge, pulls
+// the lever and turns the crank that drives the shutter.
 #include <unistd.h>
 
 #include <cmath>
@@ -8,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/crc32.h"
+#include "tests/game/playertracelines.h"
 #include "tests/game/program.h"
 
 namespace {
@@ -16,28 +19,8 @@ using brisvane_test::NoExitLeakScan;
 using brisvane_test::Program;
 using brisvane_test::ReadFile;
 
-// The first columns of --player-trace: frame, mode, body state, position,
-// buttons pressed this frame.
-struct TraceLine {
-  unsigned frame = 0;
-  int mode = 0;
-  int state = 0;
-  float x = 0, y = 0, z = 0;
-  unsigned pressed = 0;
-};
-
-std::vector<TraceLine> ReadTrace(const std::string& text) {
-  std::vector<TraceLine> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    TraceLine t;
-    if (std::sscanf(line.c_str(), "%u %d %d %f %f %f %x", &t.frame, &t.mode, &t.state, &t.x, &t.y, &t.z,
-                    &t.pressed) == 7) {
-      lines.push_back(t);
-    }
-  }
-  return lines;
-}
+using brisvane_test::ReadTrace;
+using brisvane_test::TraceLine;
 
 // Each value once per stay, in the order they came.
 template <typename F>
@@ -64,28 +47,61 @@ std::string TroubleIn(const std::string& log) {
   return trouble;
 }
 
+// A message of --message-trace: the frame, the container told, the message.
+struct Message {
+  unsigned frame = 0, container = 0, message = 0;
+};
+
+unsigned NameId(const char* name) { return Halvoran::Crc32(name).Value(); }
+
 struct TracedRun {
   std::vector<TraceLine> lines;
+  std::vector<Message> messages;
   std::string log;
   int status = -1;
+
+  // The messages of the containers named, in the order they were sent.
+  std::vector<Message> To(const char* container) const {
+    std::vector<Message> out;
+    for (const Message& m : messages) {
+      if (m.container == NameId(container)) out.push_back(m);
+    }
+    return out;
+  }
 };
 
 TracedRun PlayRecording(const char* input, int frames) {
-  const std::string trace = testing::TempDir() + "traversal_trace_" + std::to_string(getpid()) + ".txt";
+  const std::string tag = std::to_string(getpid());
+  const std::string trace = testing::TempDir() + "traversal_trace_" + tag + ".txt";
+  const std::string sent = testing::TempDir() + "traversal_messages_" + tag + ".txt";
   Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", std::to_string(frames), "--fixed-dt",
                "0.0166667", "--no-sound", "--input", std::string(BRISVANE_TEST_DATA) + "/input/" + input,
-               "--player-trace", trace});
+               "--player-trace", trace, "--message-trace", sent});
   TracedRun out;
   out.status = run.Wait();
   out.log = run.Err();
   out.lines = ReadTrace(ReadFile(trace));
+  std::istringstream in(ReadFile(sent));
+  for (std::string line; std::getline(in, line);) {
+    Message m;
+    if (std::sscanf(line.c_str(), "%u %x %x", &m.frame, &m.container, &m.message) == 3) out.messages.push_back(m);
+  }
   std::remove(trace.c_str());
+  std::remove(sent.c_str());
   return out;
 }
 
-constexpr int kModeNormal = 0, kModeLedge = 5;
-constexpr int kStateIdle = 0, kStateJump = 4, kStateLedge = 14;
-constexpr unsigned kButtonA = 0x00080000;
+// The frame of the first line whose buttons pressed include the button.
+unsigned FirstPress(const std::vector<TraceLine>& lines, unsigned button, unsigned after = 0) {
+  for (const TraceLine& t : lines) {
+    if (t.frame > after && (t.pressed & button) != 0u) return t.frame;
+  }
+  return 0;
+}
+
+constexpr int kModeNormal = 0, kModeLedge = 5, kModeAnimControl = 6;
+constexpr int kStateIdle = 0, kStateJump = 4, kStateInteract = 6, kStateLedge = 14;
+constexpr unsigned kButtonA = 0x00080000, kButtonB = 0x00200000, kButtonZ = 0x00100000;
 
 // The rock west of the plaza (120, 0, 112) has a ledge along the top of its
 // north face, 2 m up at z = 114, from x = 117.5 to 122.5. The player runs
@@ -133,6 +149,91 @@ TEST(SampleDiscTraversal, ThePlayerJumpsAtTheRockGrabsItsLedgeHangsAndPullsItsel
   EXPECT_NEAR(last.y, 2.03f, 0.05f);
   EXPECT_NEAR(last.z, 113.6f, 0.05f);
   EXPECT_NEAR(last.x, lines[grab].x, 0.05f) << "straight up from where it hung";
+}
+
+// The lever west of the plaza (126, 0, 124) is used with B ("use"); the
+// player stops north of it, presses B, walks to the lever's place (a metre
+// south of it) and plays the pull: its in, one loop and its out. The lever
+// hears, in this order, the use begin and end (the use is renewed by no
+// further press), then each animation done.
+TEST(SampleDiscTraversal, ThePlayerPullsTheLeverAndItHearsEachStepInOrder) {
+  const NoExitLeakScan noExitLeakScan;
+  const TracedRun run = PlayRecording("lever_pull.txt", 1200);
+  ASSERT_EQ(run.status, 0) << run.log;
+  EXPECT_EQ(TroubleIn(run.log), "") << run.log;
+  const unsigned press = FirstPress(run.lines, kButtonB);
+  ASSERT_NE(press, 0u) << "no B pressed while the player lived";
+
+  std::vector<unsigned> heard;
+  std::vector<unsigned> at;
+  for (const Message& m : run.To("sample_lever")) {
+    heard.push_back(m.message);
+    at.push_back(m.frame);
+  }
+  EXPECT_EQ(heard, (std::vector<unsigned>{NameId("sample_lever_pulled"), NameId("sample_lever_released"),
+                                          NameId("sample_lever_down"), NameId("sample_lever_held"),
+                                          NameId("sample_lever_up")}));
+  ASSERT_EQ(at.size(), 5u);
+  EXPECT_EQ(at[0], press) << "the press uses it at once";
+  EXPECT_EQ(at[1], press + 1) << "no press renews the use";
+  for (size_t i = 1; i < at.size(); ++i) EXPECT_LT(at[i - 1], at[i]);
+
+  // Interacting from the press until the out is done, at the lever's place.
+  int interacting = 0;
+  for (const TraceLine& t : run.lines) {
+    if (t.state != kStateInteract) continue;
+    ++interacting;
+    EXPECT_GE(t.frame, press);
+    EXPECT_LE(t.frame, at[4]);
+  }
+  EXPECT_GT(interacting, 60);
+  const TraceLine& last = run.lines.back();
+  EXPECT_EQ(last.state, kStateIdle);
+  EXPECT_EQ(last.mode, kModeNormal);
+  EXPECT_NEAR(last.x, 126.0f, 0.05f);
+  EXPECT_NEAR(last.z, 123.0f, 0.05f);
+}
+
+// The crank west of the plaza (114, 0, 128) drives the shutter's animator a
+// quarter of its track a step, wrapping at the ends. The shutter rose to the
+// top of its track when the city started; Z at the crank takes it (the
+// player's animation-control mode, the crank told), each push of the stick
+// to the right turns it a step: the first wraps the shutter round to the
+// bottom and lifts it a quarter, and only the fourth brings it to the top
+// again, which its animator says. Z again lets go of the crank.
+TEST(SampleDiscTraversal, FourStepsOfTheCrankBringTheShutterRoundToTheTop) {
+  const NoExitLeakScan noExitLeakScan;
+  const TracedRun run = PlayRecording("crank_turn.txt", 1400);
+  ASSERT_EQ(run.status, 0) << run.log;
+  EXPECT_EQ(TroubleIn(run.log), "") << run.log;
+  const unsigned take = FirstPress(run.lines, kButtonZ);
+  ASSERT_NE(take, 0u);
+  const unsigned letGo = FirstPress(run.lines, kButtonZ, take);
+  ASSERT_NE(letGo, 0u);
+
+  const std::vector<Message> crank = run.To("sample_crank");
+  ASSERT_EQ(crank.size(), 2u);
+  EXPECT_EQ(crank[0].message, NameId("sample_crank_taken"));
+  EXPECT_EQ(crank[0].frame, take);
+  EXPECT_EQ(crank[1].message, NameId("sample_crank_released"));
+  EXPECT_EQ(crank[1].frame, letGo + 1) << "the mode lets go in the frame after the press";
+
+  const std::vector<Message> shutter = run.To("sample_shutter");
+  std::vector<unsigned> ups;
+  for (const Message& m : shutter) {
+    if (m.message == NameId("sample_shutter_up")) ups.push_back(m.frame);
+  }
+  ASSERT_EQ(ups.size(), 2u) << "once as the city starts, once after the fourth step";
+  EXPECT_LT(ups[0], take);
+  // The pushes come 70 frames apart, 30 after the take: the top comes back
+  // in the fourth step.
+  EXPECT_GT(ups[1], take + 30 + 3 * 70);
+  EXPECT_LT(ups[1], letGo);
+
+  for (const TraceLine& t : run.lines) {
+    if (t.frame >= take && t.frame <= letGo) EXPECT_EQ(t.mode, kModeAnimControl) << t.frame;
+  }
+  EXPECT_EQ(run.lines.back().mode, kModeNormal);
 }
 
 }  // namespace

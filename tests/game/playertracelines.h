@@ -1,0 +1,34 @@
+// The first columns of the program's --player-trace, one line a frame: the
+// frame, player 1's control mode, its body's state, its position and the
+// buttons pressed in the frame.
+#pragma once
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace brisvane_test {
+
+struct TraceLine {
+  unsigned frame = 0;
+  int mode = 0;
+  int state = 0;
+  float x = 0, y = 0, z = 0;
+  unsigned pressed = 0;
+};
+
+inline std::vector<TraceLine> ReadTrace(const std::string& text) {
+  std::vector<TraceLine> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    TraceLine t;
+    if (std::sscanf(line.c_str(), "%u %d %d %f %f %f %x", &t.frame, &t.mode, &t.state, &t.x, &t.y, &t.z,
+                    &t.pressed) == 7) {
+      lines.push_back(t);
+    }
+  }
+  return lines;
+}
+
+}  // namespace brisvane_test
