@@ -256,11 +256,20 @@ TEST_F(PlayerTest, AnUntouchedControllerPlaysARandomIdle) {
 TEST_F(PlayerTest, AModeWithoutItsObjectsGoesBackToNormal) {
   MakePlayer("- *10\n");
   Settle(5);
-  for (s8 mode : {Player::kModePushBox, Player::kModeBalance, Player::kModeSplineRace}) {
+  for (s8 mode : {Player::kModeBalance, Player::kModeSplineRace}) {
     mPlayer->mnMode = mode;
     Frames(1);
     EXPECT_EQ(mPlayer->mnMode, Player::kModeNormal);
   }
+  // The push-box mode waits for the end of the body's push (state 20).
+  mPlayer->mnMode = Player::kModePushBox;
+  mPlayer->mnState = 10;
+  Frames(1);
+  EXPECT_EQ(mPlayer->mnMode, Player::kModePushBox);
+  mPlayer->mnState = 20;  // what the body's end-of-push callback sets
+  Frames(1);
+  EXPECT_EQ(mPlayer->mnMode, Player::kModeNormal);
+  EXPECT_EQ(mPlayer->mpPushBox, nullptr);
   mPlayer->mnMode = 1;  // no handler: left alone
   Frames(1);
   EXPECT_EQ(mPlayer->mnMode, 1);
