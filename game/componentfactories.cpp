@@ -70,10 +70,15 @@
 #include "render/components/lightcomponent.h"
 #include "render/components/lightningcomponent.h"
 #include "render/components/meshcomponent.h"
+#include "render/components/meshshearingcomponent.h"
 #include "render/components/mesheffectcomponents.h"
 #include "render/components/paramparticlescomponent.h"
 #include "render/components/shadowcomponent.h"
 #include "render/components/shockwavecomponent.h"
+#include "render/components/trailcomponent.h"
+#include "render/components/treecomponent.h"
+#include "render/components/uvscrollcomponent.h"
+#include "render/components/watercomponent.h"
 #include "ui/mapcomponent.h"
 
 // The program's component factories in the order the registry creates them,
@@ -147,6 +152,11 @@ const ComponentTypeKept Game_aComponentTypes[] = {
     FACTORY(MeshAnimComponentFactory),
     FACTORY(MeshBlinkingComponentFactory),
     FACTORY(MeshRotateComponentFactory),
+    FACTORY(MeshShearingComponentFactory),
+    FACTORY(UVScrollComponentFactory),
+    FACTORY(TrailComponentFactory),
+    FACTORY(WaterComponentFactory),
+    FACTORY(TreeComponentFactory),
     // physics
     FACTORY(AttractComponentFactory),
     FACTORY(BounceComponentFactory),

@@ -37,6 +37,7 @@
 #include "physics/impulsecomponent.h"
 #include "player/inputmgr.h"
 #include "player/playerinputmgr.h"
+#include "render/components/uvscrollcomponent.h"
 #include "render/core/nimbra.h"
 #include "render/core/scene.h"
 #include "render/gl/gl.h"
@@ -516,6 +517,7 @@ void Game_Clean(Job*, void* data) {
   InputMgr::DestroyTalmyrClass();
   ImpulseComponent::DestroyTalmyrClass();
   HealthComponent::DestroyTalmyrClass();
+  UVScrollComponent::DestroyTalmyrClass();
   PushBoxStepComponent::DestroyTalmyrClass();
   InteractComponent::DestroyTalmyrClass();
   AnimatorComponent::DestroyTalmyrClass();

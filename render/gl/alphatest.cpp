@@ -56,3 +56,48 @@ void glForceFixedAlphaEXT(f32 alpha) {
 }
 
 f32 glGetFixedAlphaEXT() { return __gl.fixedAlpha; }
+
+// A small stack of alpha-test states for callbacks that change the test and
+// must leave it as they found it. Pushes past the last entry are counted but
+// not stored, so pushes and pops stay paired; their pops restore nothing.
+namespace {
+
+struct AlphaTestEntry {
+  u32 function;
+  f32 reference;  // negative: the test was off
+};
+constexpr int kAlphaTestStackSize = 4;
+AlphaTestEntry sAlphaTestStack[kAlphaTestStackSize];
+int sAlphaTestDepth = 0;
+
+}  // namespace
+
+int glAlphaTestPushEXT() {
+  const int depth = sAlphaTestDepth++;
+  if (depth >= kAlphaTestStackSize) return 0;
+  AlphaTestEntry& e = sAlphaTestStack[depth];
+  if (glIsEnabled(GL_ALPHA_TEST) != 0) {
+    s32 function = 0;
+    glGetIntegerv(GL_ALPHA_TEST_FUNC, &function);
+    e.function = static_cast<u32>(function);
+    glGetFloatv(GL_ALPHA_TEST_REF, &e.reference);
+  } else {
+    e.function = GX_ALWAYS;
+    e.reference = -1.0f;
+  }
+  return 1;
+}
+
+int glAlphaTestPopEXT() {
+  if (sAlphaTestDepth == 0) return 0;
+  const int depth = --sAlphaTestDepth;
+  if (depth >= kAlphaTestStackSize) return 0;
+  const AlphaTestEntry& e = sAlphaTestStack[depth];
+  if (e.reference < 0.0f) {
+    glDisable(GL_ALPHA_TEST);
+  } else {
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(e.function, e.reference);
+  }
+  return 1;
+}
