@@ -11,6 +11,9 @@
 #include "host/bigendian.h"
 #include "host/types.h"
 
+// The entry type of an instance record that holds a tree's particle set.
+constexpr u32 ROMINSTANCE_ENTRY_TREE_PARTICLES = 12;
+
 // A tree's particle set as the world's streamed data carries it: a count, the
 // texture, then 16-byte particles of eight s16 fields (f0..f2 the position
 // in sixteenths z, y, x; f3 and f7 the half width and half height in

@@ -11,6 +11,7 @@
 #include "host/gx/gxenum.h"
 #include "host/os.h"
 #include "render/core/nimbra.h"
+#include "render/gl/alphateststack.h"
 #include "render/gl/gl.h"
 #include "render/rendermgr.h"
 

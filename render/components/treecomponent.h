@@ -16,9 +16,6 @@ class TreeBase;
 struct RomInstance;
 struct RomTreeParticles;
 
-// The instance record's stream entry that holds a tree particle set.
-constexpr u32 ROMINSTANCE_ENTRY_TREE_PARTICLES = 12;
-
 // The parameter block: 12 bytes, 3 fields.
 struct TreeParams {
   be_u32 isActive;

@@ -2,6 +2,7 @@
 // the alpha test turns off (a fragment must not write depth before the test
 // has kept it).
 #include "host/gx/gx.h"
+#include "render/gl/alphateststack.h"
 #include "render/gl/gl.h"
 #include "render/gl/glstate.h"
 

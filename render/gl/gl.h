@@ -152,13 +152,6 @@ void _glVertexFormat_Flush();
 void glAlphaFunc(u32 function, f32 reference);
 void glForceFixedAlphaEXT(f32 alpha);
 f32 glGetFixedAlphaEXT();
-// Saves the alpha test (on or off, its function and reference) on a stack of
-// four; 1, or 0 when the stack is full (the push is counted all the same, so
-// each push keeps its pop).
-int glAlphaTestPushEXT();
-// Restores the last pushed state: 1, or 0 with nothing pushed (no change)
-// or for a push that found the stack full.
-int glAlphaTestPopEXT();
 void glBlendFunc(u32 source, u32 destination);
 void glBlendColorEXT(f32 r, f32 g, f32 b, f32 a);
 void glColorMask(u8 r, u8 g, u8 b, u8 a);

@@ -25,6 +25,8 @@
 #include "tools/discwriter/rominstancewriter.h"
 #include "tools/discwriter/streamfilewriter.h"
 #include "tools/discwriter/texromwriter.h"
+#include "render/treemgr.h"
+#include "tools/discwriter/treewriter.h"
 #include "tools/discwriter/vararraywriter.h"
 
 namespace citybuilder {
@@ -297,6 +299,14 @@ bool BuildCity(const CityDesc& city, CityFiles* out, std::string* error) {
       // where the city starts) and its AI-map cell (0 without one).
       writer.Entry(ROMINSTANCE_ENTRY_CELLINFO, BigEndianWords({cell.id, CityAiMapId(city, cell)}));
       if (inst.hasLight) writer.Entry(ROMINSTANCE_ENTRY_LIGHT, discwriter::LightRecordBytes(inst.light));
+      // The object's own mesh: word 1 of the entry names it.
+      if (!inst.mesh.empty()) writer.Entry(ROMINSTANCE_ENTRY_MESH, BigEndianWords({0, Halvoran::Crc32(inst.mesh.c_str()).Value()}));
+      if (inst.treeParticles > 0) {
+        writer.Entry(ROMINSTANCE_ENTRY_TREE_PARTICLES,
+                     discwriter::TreeParticlesBytes(Halvoran::Crc32(inst.treeTexture.c_str()).Value(),
+                                                    discwriter::TreeCrown(inst.treeParticles, inst.treeRadius,
+                                                                          inst.treeHeight)));
+      }
       const size_t plain = writer.Bytes().size();
       if (inst.size > plain + 8) writer.Entry(kPaddingEntry, TaggedBytes(static_cast<u32>(inst.size - plain - 8), inst.id));
       const std::vector<u8> bytes = writer.Bytes();

@@ -162,6 +162,15 @@ bool ParseCity(const std::string& text, CityDesc* city, std::string* error) {
             if (!(words >> inst.zonePriority)) return Fail(error, number, "priority needs a number");
           } else if (option == "yaw" && (words >> inst.yaw)) {
           } else if (option == "pitch" && (words >> inst.pitch)) {
+          } else if (option == "mesh") {
+            if (!(words >> inst.mesh)) return Fail(error, number, "mesh needs the name of a mesh");
+          } else if (option == "tree") {
+            if (!(words >> inst.treeTexture >> inst.treeParticles >> inst.treeRadius >> inst.treeHeight) ||
+                inst.treeParticles < 1 || inst.treeParticles > 64 || !(inst.treeRadius >= 0.25f && inst.treeRadius <= 6.0f) ||
+                !(inst.treeHeight >= 0.0f && inst.treeHeight <= 100.0f)) {
+              return Fail(error, number,
+                          "tree needs a texture, 1 to 64 particles, a crown radius of 0.25 to 6 and a height of 0 to 100");
+            }
           } else if (option == "slide") {
             if (!(words >> inst.slide[0] >> inst.slide[1] >> inst.slide[2] >> inst.slideSeconds) ||
                 !(inst.slideSeconds > 0.0f)) {

@@ -30,6 +30,12 @@ struct InstanceDesc {
   f32 slide[3] = {};      // an animated object's move from its position
   f32 slideSeconds = 0;   // 0: no position track
   discwriter::LightDesc light;
+  std::string mesh;       // the record's own mesh (its mesh entry); empty: none
+  // A tree's crown of particles (the record's tree particle entry); 0 particles: none.
+  std::string treeTexture;
+  u32 treeParticles = 0;
+  f32 treeRadius = 0;     // of the crown
+  f32 treeHeight = 0;     // of the crown's centre above the instance
   int line = 0;  // the description's line that names it
 };
 

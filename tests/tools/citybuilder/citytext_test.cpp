@@ -86,6 +86,11 @@ TEST(CityText, BadDescriptionsAreRefusedNamingTheLine) {
       {"city c\ngrid 1 1 10\ncell 0 0\ninstance a 1 0 1 light 1 1 1 5 5\n",
        "line 4: light needs a colour R G B, a near radius and a larger far radius"},
       {"city c\ngrid 1 1 10\ncell 0 0\ninstance a 1 0 1 external\n", "line 4: unknown instance option external"},
+      {"city c\ngrid 1 1 10\ncell 0 0\ninstance a 1 0 1 tree leaves.png 0 2 4\n",
+       "line 4: tree needs a texture, 1 to 64 particles, a crown radius of 0.25 to 6 and a height of 0 to 100"},
+      {"city c\ngrid 1 1 10\ncell 0 0\ninstance a 1 0 1 tree leaves.png 8 2\n",
+       "line 4: tree needs a texture, 1 to 64 particles, a crown radius of 0.25 to 6 and a height of 0 to 100"},
+      {"city c\ngrid 1 1 10\ncell 0 0\ninstance a 1 0 1 mesh\n", "line 4: mesh needs the name of a mesh"},
       {"city c\ngrid 1 1 10\nroad\n", "line 3: unknown keyword road"},
       {"city c\n", "line 1: no grid"},
   };
