@@ -147,6 +147,33 @@ def tree():
     return m
 
 
+def trunk():
+    """A park tree's trunk of 4.5 m: its crown is the tree's particles."""
+    m = Mesh()
+    m.box("bark.png", -0.3, 0, -0.3, 0.3, 4.5, 0.3)
+    return m
+
+
+def river():
+    """A river 8 m wide and 100 m long along z, its water picture repeating
+    twelve times along it (the river's texture scroll moves it)."""
+    m = Mesh()
+    m.quad("water.png", [(-4, 0, 50), (4, 0, 50), (4, 0, -50), (-4, 0, -50)], (0, 1, 0), (1, 12))
+    return m
+
+
+def flag():
+    """A flag on a pole: the pole runs 4 m down from the flag's top corner
+    (the origin), the cloth of 2.2 x 1.3 m flies along +x, seen from both
+    sides. A shear of y by x makes the cloth flap and leaves the pole be."""
+    m = Mesh()
+    m.box("bark.png", -0.06, -4, -0.06, 0.06, 0.2, 0.06, uv_per_metre=1)
+    cloth = [(0.06, -1.3, 0), (2.26, -1.3, 0), (2.26, 0, 0), (0.06, 0, 0)]
+    m.quad("flag.png", cloth, (0, 0, 1))
+    m.quad("flag.png", list(reversed(cloth)), (0, 0, -1))
+    return m
+
+
 def rock():
     """A rock: a squat, slanted block of 6 x 3 x 4 metres."""
     m = Mesh()
@@ -209,7 +236,9 @@ def main():
     os.makedirs(folder, exist_ok=True)
     for name, make, what in [("ground", ground, "A cell's ground"), ("house", house, "A house"),
                              ("tree", tree, "A tree"), ("rock", rock, "A rock"),
-                             ("kerb", kerb, "A kerb"), ("crate", crate, "A crate")]:
+                             ("kerb", kerb, "A kerb"), ("crate", crate, "A crate"),
+                             ("trunk", trunk, "A park tree's trunk"), ("river", river, "The river"),
+                             ("flag", flag, "A flag")]:
         with open(os.path.join(folder, name + ".mesh"), "w") as out:
             if name == "house":
                 out.write(make().text(what + " of the sample city, prelit by the plaza's street lamps.",

@@ -177,10 +177,50 @@ def fx_compass(size):
     return rows
 
 
+def leafcluster(size):
+    """A clump of leaves for the trees' crowns: green flecks in a round
+    clump, clear outside it and in its gaps (the trees are alpha-tested)."""
+    noise, fine = value_noise(size, 4, 7), value_noise(size, 16, 8)
+    rows = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            r = math.hypot((x + 0.5) / size - 0.5, (y + 0.5) / size - 0.5) * 2.0
+            leafy = fine(x, y) > 0.3 + 0.5 * r * r
+            row.extend(mix((34, 86, 30), (90, 150, 60), noise(x, y)) + ((255,) if leafy and r < 1.0 else (0,)))
+        rows.append(row)
+    return rows
+
+
+def water(size):
+    """A river's water: blue ripples running along the picture, which the
+    river's texture scroll moves downstream."""
+    noise = value_noise(size, 4, 9)
+
+    def at(x, y):
+        ripple = 0.5 + 0.5 * math.sin(2 * math.pi * (3 * y / size + 0.8 * noise(x, y)))
+        return mix((30, 70, 120), (90, 150, 200), ripple)
+
+    return picture(size, at)
+
+
+def water_sky(size):
+    """The sky a pool of water reflects: pale overhead (the middle), deeper
+    blue towards the horizon (the rim)."""
+    return radial(size, lambda r: mix((150, 190, 230), (40, 90, 160), min(1.0, r)) + (255,))
+
+
+def flag(size):
+    """A flag of three stripes."""
+    return picture(size, lambda x, y: (190, 40, 40) if y < size // 3 else (235, 230, 210) if y < 2 * size // 3
+                   else (40, 80, 160))
+
+
 PATTERNS = {"grass.png": grass, "stone.png": stone, "road.png": road, "bark.png": bark,
             "leaves.png": leaves, "roof.png": roof, "blob_shadow.png": blob_shadow,
             "fx_glow.png": fx_glow, "fx_smoke.png": fx_smoke, "fx_hint.png": fx_hint,
-            "fx_compass.png": fx_compass}
+            "fx_compass.png": fx_compass, "leafcluster.png": leafcluster, "water.png": water,
+            "water_sky.png": water_sky, "flag.png": flag}
 
 
 def main():
