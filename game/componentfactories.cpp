@@ -19,6 +19,7 @@
 #include "components/healthcomponent.h"
 #include "components/interactcomponent.h"
 #include "components/ledgecomponent.h"
+#include "components/meshskincomponent.h"
 #include "components/missioncheckcomponent.h"
 #include "components/objectlockcomponent.h"
 #include "components/pathcomponent.h"
@@ -113,6 +114,7 @@ const ComponentTypeKept Game_aComponentTypes[] = {
     FACTORY(ObjectLockComponentFactory),
     FACTORY(PushBoxStepComponentFactory),
     FACTORY(LedgeComponentFactory),
+    FACTORY(MeshSkinComponentFactory),
     FACTORY(PathComponentFactory),
     FACTORY(SplinePathComponentFactory),
     FACTORY(InteractComponentFactory),
