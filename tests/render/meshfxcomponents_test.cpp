@@ -145,6 +145,24 @@ discwriter::MeshDescription Pane(f32 width, f32 height, u32 texture) {
   return m;
 }
 
+// A parameter block spoilt one way at a time, each refused with its reason.
+template <class Params>
+struct Spoilt {
+  void (*spoil)(Params&);
+  const char* why;
+};
+template <class Params, size_t N>
+void ExpectRefused(const Params& good, const char* (*check)(const Params&), const Spoilt<Params> (&cases)[N]) {
+  EXPECT_EQ(check(good), nullptr);
+  for (const Spoilt<Params>& c : cases) {
+    Params p = good;
+    c.spoil(p);
+    const char* why = check(p);
+    ASSERT_NE(why, nullptr) << c.why;
+    EXPECT_NE(std::strstr(why, c.why), nullptr) << why;
+  }
+}
+
 class MeshFxComponentsTest : public MeshFxTest {
  protected:
   void SetUp() override {
@@ -390,11 +408,7 @@ TEST_F(MeshFxComponentsTest, TrailParametersThatGiveNoRibbonAreRefusedWithWhatIs
   good.startWidth = 0.3f;
   good.endWidth = 0.0f;
   good.fadeStart = 0.5f;
-  EXPECT_EQ(TrailComponent::CheckParams(good), nullptr);
-  struct Case {
-    void (*spoil)(TrailParams&);
-    const char* why;
-  } cases[] = {
+  const Spoilt<TrailParams> cases[] = {
       {[](TrailParams& p) { p.numSamples = 2; }, "numSamples must be 3 to 100"},
       {[](TrailParams& p) { p.numSamples = 200; }, "numSamples must be 3 to 100"},
       {[](TrailParams& p) { p.subdivisions = 0; }, "subdivisions must be 1 to 32"},
@@ -402,13 +416,7 @@ TEST_F(MeshFxComponentsTest, TrailParametersThatGiveNoRibbonAreRefusedWithWhatIs
       {[](TrailParams& p) { p.endWidth = std::nanf(""); }, "startWidth and endWidth must be 0 to 100"},
       {[](TrailParams& p) { p.fadeStart = 1.5f; }, "fadeStart must be 0 to 1"},
   };
-  for (const Case& c : cases) {
-    TrailParams p = good;
-    c.spoil(p);
-    const char* why = TrailComponent::CheckParams(p);
-    ASSERT_NE(why, nullptr) << c.why;
-    EXPECT_STREQ(why, c.why);
-  }
+  ExpectRefused(good, TrailComponent::CheckParams, cases);
 }
 
 // ---- water ----
@@ -458,11 +466,7 @@ TEST_F(MeshFxComponentsTest, WaterParametersThatGiveNoGridOrAnUnboundedWaveAreRe
   good.damping = 0.99f;
   good.dropInterval = 0.5f;
   good.dropHeight = 0.2f;
-  EXPECT_EQ(WaterComponent::CheckParams(good), nullptr);
-  struct Case {
-    void (*spoil)(WaterParams&);
-    const char* why;
-  } cases[] = {
+  const Spoilt<WaterParams> cases[] = {
       {[](WaterParams& p) { p.cellSize = 0; }, "cellSize must be at least 0.01"},
       {[](WaterParams& p) { p.cellSize = 5; }, "cellSize must be at least 0.01"},
       {[](WaterParams& p) { p.sizeZ = -2; }, "sizeX and sizeZ must be above 0"},
@@ -479,13 +483,7 @@ TEST_F(MeshFxComponentsTest, WaterParametersThatGiveNoGridOrAnUnboundedWaveAreRe
       {[](WaterParams& p) { p.damping = 1.5f; }, "damping must be 0 to 1"},
       {[](WaterParams& p) { p.dropHeight = 3; }, "dropHeight must be -1 to 1"},
   };
-  for (const Case& c : cases) {
-    WaterParams p = good;
-    c.spoil(p);
-    const char* why = WaterComponent::CheckParams(p);
-    ASSERT_NE(why, nullptr) << c.why;
-    EXPECT_NE(std::strstr(why, c.why), nullptr) << why;
-  }
+  ExpectRefused(good, WaterComponent::CheckParams, cases);
   ComponentContainer* owner = Place("pool", At(0, 0, 0));
   WaterParams bad = good;
   bad.cellSize = 0;
