@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstdlib>
 #include <cstring>
 
 #include "core/memdelay.h"
@@ -39,6 +38,7 @@ const ComponentStructDescEntry aWaterComponentStructDesc[18] = {
 
 WaterComponent::WaterComponent(u32 name, ComponentContainer* owner, const void* params) : Component(name, owner) {
   kParams.Copy(&mParams, params);
+  mRandom = name != 0 ? name : 1u;
 }
 
 WaterComponent::~WaterComponent() { FreeGrid(); }
@@ -152,6 +152,12 @@ void WaterComponent::FreeGrid() {
   mNumIndices = 0;
 }
 
+// A 32-bit linear congruential step; the top bits are the random ones.
+u32 WaterComponent::NextRandom() {
+  mRandom = mRandom * 1664525u + 1013904223u;
+  return mRandom >> 8;
+}
+
 void WaterComponent::Simulate() {
   const f32 speed = mParams.waveSpeed;
   const f32 c = kStep * speed / mStepX;
@@ -161,8 +167,8 @@ void WaterComponent::Simulate() {
   mDropTimer += kStep;
   if (mDropTimer > mParams.dropInterval) {
     mDropTimer = 0.0f;
-    const s32 i = 1 + std::rand() % (mNumX - 2);
-    const s32 j = 1 + std::rand() % (mNumZ - 2);
+    const s32 i = 1 + static_cast<s32>(NextRandom() % static_cast<u32>(mNumX - 2));
+    const s32 j = 1 + static_cast<s32>(NextRandom() % static_cast<u32>(mNumZ - 2));
     Disturb(i, j, mParams.dropHeight);
   }
   const f32 damping = mParams.damping;

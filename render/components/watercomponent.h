@@ -98,10 +98,14 @@ class WaterComponent : public Component {
   GXTexCoord2* mpTexCoords = nullptr;
   s32 mNumIndices = 0;
   be_u16* mpIndices = nullptr;
+  // The drops' own random numbers, so that where drops fall depends on this
+  // water alone and not on what else draws random numbers.
+  u32 mRandom = 1;
 
  private:
   bool Build();
   void FreeGrid();
+  u32 NextRandom();
   void Simulate();
   void UpdateNormals();
   void UpdateReflection();

@@ -57,7 +57,6 @@ class MeshFxTest : public effectscene::EffectTest {
     meshtest::Entries().clear();
     MeshEntry_Install(&kInstanceMeshOps);
     ASSERT_NE(LightMgr::Create(), nullptr);
-    std::srand(1);
   }
   // The containers let go of their meshes before the meshes go.
   void TearDown() override {
