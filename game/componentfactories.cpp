@@ -16,6 +16,7 @@
 #include "components/animationcontrolcomponent.h"
 #include "components/animatorcomponent.h"
 #include "components/carryobjectcomponent.h"
+#include "components/flockcomponent.h"
 #include "components/healthcomponent.h"
 #include "components/interactcomponent.h"
 #include "components/ledgecomponent.h"
@@ -25,6 +26,7 @@
 #include "components/pathcomponent.h"
 #include "components/personeventbox.h"
 #include "components/pushboxstepcomponent.h"
+#include "components/ropecomponent.h"
 #include "components/soundcomponent.h"
 #include "components/splinepathcomponent.h"
 #include "components/triggertags.h"
@@ -122,6 +124,8 @@ const ComponentTypeKept Game_aComponentTypes[] = {
     FACTORY(AnimationControlComponentFactory),
     FACTORY(CarryObjectComponentFactory),
     FACTORY(AiWorldDbEntryComponentFactory),
+    FACTORY(FlockComponentFactory),
+    FACTORY(RopeComponentFactory),
     // ai
     FACTORY(AiCreateComponentFactory),
     FACTORY(AiMapCtrlComponentFactory),

@@ -245,6 +245,8 @@ TEST(Brisvane, ListsTheComponentTypesInTheRegistrysOrder) {
             "AnimationControlComponentFactory 0x5979E1F9 11\n"
             "CarryObjectComponentFactory 0xCC2BCC92 10\n"
             "AiWorldDbEntryComponentFactory 0x117DE835 4\n"
+            "FlockComponentFactory 0x769B31E2 21\n"
+            "RopeComponentFactory 0xB11ED737 10\n"
             "AiCreateComponentFactory 0x59593722 27\n"
             "AiMapCtrlComponentFactory 0xA5EF2BDD 4\n"
             "HotspotComponentFactory 0x48B38313 15\n"
