@@ -27,6 +27,7 @@
 #include "components/personeventbox.h"
 #include "components/pushboxstepcomponent.h"
 #include "components/ropecomponent.h"
+#include "components/seekerfumeemittercomponent.h"
 #include "components/soundcomponent.h"
 #include "components/splinepathcomponent.h"
 #include "components/triggertags.h"
@@ -126,6 +127,7 @@ const ComponentTypeKept Game_aComponentTypes[] = {
     FACTORY(AiWorldDbEntryComponentFactory),
     FACTORY(FlockComponentFactory),
     FACTORY(RopeComponentFactory),
+    FACTORY(SeekerFumeEmitterComponentFactory),
     // ai
     FACTORY(AiCreateComponentFactory),
     FACTORY(AiMapCtrlComponentFactory),

@@ -4,6 +4,7 @@
 #include "character/animtabledesc.h"
 #include "character/characterdesc.h"
 #include "character/personsimdesc.h"
+#include "components/seekerfumedesc.h"
 #include "core/crc32.h"
 #include "core/descmgr.h"
 #include "core/wiiinputdesc.h"
@@ -126,4 +127,5 @@ void Game_RegisterDesc() {
   Check(OverlayDesc_Register(), "overlay");
   Check(HaloDesc_Register(), "halodesc");
   Check(RainDesc_Register(), "rain");
+  Check(SeekerFumeDesc_Register(), "seekerfume");
 }

@@ -13,6 +13,8 @@
 #include "components/carryobjectcomponent.h"
 #include "components/playerobjectcalls.h"
 #include "components/healthcomponent.h"
+#include "components/seekerfume.h"
+#include "components/seekerfumemgr.h"
 #include "components/triggertags.h"
 #include "components/zonelist.h"
 #include "entity/componentcontainer.h"
@@ -30,7 +32,6 @@
 #include "game/timescale.h"
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
-#include "player/seekerfumestandin.h"
 #include "components/missioncheckcomponent.h"
 #include "game/cutsceneingamemgr.h"
 #include "character/personsim.h"
@@ -130,6 +131,8 @@ void Game_InstallLayerHooks() {
   // ask seeker fumes before pushing them.
   LocoMotion_SetMakers({CreateHavokLocoMotion, LocoMotion_GetMakers().splineProxy});
   PersonProxy_SetSeekerFumeHook(SeekerFume_HitPerson);
+  // Seeker fumes die when a cutscene disables weapons.
+  SeekerFumeMgr::SetWeaponsDisabledHook(CutSceneInGameMgr::IsWeaponsDisabled);
   // Meshes draw without their lights while the interface holds the game.
   MeshComponent::spIsGameLocked = [] {
     return Overlay::mpOverlay != nullptr && Overlay::mpOverlay->mnState == Overlay::STATE_GAME_LOCK ? 1 : 0;

@@ -247,6 +247,7 @@ TEST(Brisvane, ListsTheComponentTypesInTheRegistrysOrder) {
             "AiWorldDbEntryComponentFactory 0x117DE835 4\n"
             "FlockComponentFactory 0x769B31E2 21\n"
             "RopeComponentFactory 0xB11ED737 10\n"
+            "SeekerFumeEmitterComponentFactory 0xA1ECC595 28\n"
             "AiCreateComponentFactory 0x59593722 27\n"
             "AiMapCtrlComponentFactory 0xA5EF2BDD 4\n"
             "HotspotComponentFactory 0x48B38313 15\n"

@@ -31,6 +31,8 @@
 #include "core/contentmgr.h"
 #include "core/descmgr.h"
 #include "core/jobmgr.h"
+#include "components/seekerfume.h"
+#include "components/seekerfumemgr.h"
 #include "core/standincalls.h"
 #include "core/hbmlib.h"
 #include "core/wii_hbm.h"
@@ -83,13 +85,6 @@
 namespace {
 
 u32 Id(const char* name) { return Halvoran::Crc32(name).Value(); }
-
-std::vector<std::string> TakeStandinCalls() {
-  std::vector<std::string> calls;
-  for (u32 i = 0; i < StandinCalls_Count(); ++i) calls.emplace_back(StandinCalls_Get(i));
-  StandinCalls_Clear();
-  return calls;
-}
 
 WorldDesc World(const char* mission, float sequence, bool selectable, const char* caption = "caption") {
   WorldDesc w{};
@@ -202,10 +197,8 @@ TEST_F(UTGameTest, CreateEntersTheStrapWarningWithTheWorldsSortedAndTheStatusScr
 
 TEST_F(UTGameTest, GameManagersComeAndGoInTheirOrders) {
   BootToRoot();
-  StandinCalls_Clear();
   game.CreateGameManagers(0);
-  EXPECT_EQ(TakeStandinCalls(),
-            (std::vector<std::string>{"SeekerFumeMgr::Create"}));
+  EXPECT_NE(SeekerFumeMgr::mpMgr, nullptr);
   EXPECT_NE(LockOnMgr::mpMgr, nullptr);
   EXPECT_NE(CutSceneInGameMgr::mpMgr, nullptr);
   EXPECT_TRUE(PathMgr::Exists());
@@ -237,8 +230,7 @@ TEST_F(UTGameTest, GameManagersComeAndGoInTheirOrders) {
   EXPECT_EQ(RainMgr::mpMgr, nullptr);
   ASSERT_NE(SubtitleMgr::mpMgr, nullptr);  // only stopped
   EXPECT_EQ(SubtitleMgr::mpMgr->GetCurrentLine(), -1);
-  EXPECT_EQ(TakeStandinCalls(),
-            (std::vector<std::string>{"SeekerFumeMgr::Destroy"}));
+  EXPECT_EQ(SeekerFumeMgr::mpMgr, nullptr);
 }
 
 // The world's frame: every manager in its order, the physics world stepped
@@ -247,20 +239,27 @@ TEST_F(UTGameTest, GameManagersComeAndGoInTheirOrders) {
 TEST_F(UTGameTest, TheWorldUpdatesItsManagersInTheirOrderUnlessTheOverlayHoldsIt) {
   BootToRoot();
   game.CreateGameManagers(0);
-  const std::vector<std::string> everything = {
-      "SeekerFumeMgr::Update"};
+  // A fume in flight witnesses the fume manager's update: it ages.
+  SeekerFumeDesc tuning;
+  SeekerFumeDesc_SetDefaults(&tuning);
+  tuning.isnolockon = 1;
+  Mtx_t at;
+  Mtx_EulerY(&at, 0.0f);  // no turn, at the origin
+  const V_t ahead{0, 0, 1};
+  SeekerFume* fume = SeekerFume::Launch(&at, &ahead, &tuning, nullptr);
+  ASSERT_NE(fume, nullptr);
   const struct {
     Overlay::State overlay;
     u32 state;
-    std::vector<std::string> calls;
+    bool fumes;  // the fume manager's update runs
     u32 steps;
     u32 aiFrames;  // the AI's frames
     bool subtitles;  // their line's time runs
   } cases[] = {
-      {Overlay::STATE_NORMAL, UTGame::kRun, everything, 1, 1, true},
-      {Overlay::STATE_GAME_LOCK, UTGame::kRun, {}, 0, 1, true},
-      {Overlay::STATE_MENU, UTGame::kRun, {}, 0, 0, false},
-      {Overlay::STATE_GAME_LOCK, UTGame::kTitleRunMission, everything, 1, 1, true},
+      {Overlay::STATE_NORMAL, UTGame::kRun, true, 1, 1, true},
+      {Overlay::STATE_GAME_LOCK, UTGame::kRun, false, 0, 1, true},
+      {Overlay::STATE_MENU, UTGame::kRun, false, 0, 0, false},
+      {Overlay::STATE_GAME_LOCK, UTGame::kTitleRunMission, true, 1, 1, true},
   };
   ASSERT_NE(Overlay::mpOverlay, nullptr);
   Overlay::mpOverlay->mbPauseGame = 1;  // its menu pauses the game
@@ -269,12 +268,12 @@ TEST_F(UTGameTest, TheWorldUpdatesItsManagersInTheirOrderUnlessTheOverlayHoldsIt
     game.SwitchState(c.state, 0);
     Overlay::mpOverlay->mnState = c.overlay;
     ASSERT_EQ(Overlay::IsPaused() != 0, c.overlay != Overlay::STATE_NORMAL);
-    StandinCalls_Clear();
     const u32 steps = HavokPhysics::GetStepCount();
     const u32 aiFrames = AiSpatialMgr::spAiSpatialMgr->mnFrameCounter;
+    const f32 age = fume->mvAge;
     SubtitleMgr::StartText("a line");
     game.UpdateWorld(1.0f / 60);
-    EXPECT_EQ(TakeStandinCalls(), c.calls);
+    EXPECT_EQ(fume->mvAge > age, c.fumes);
     EXPECT_EQ(SubtitleMgr::mpMgr->GetTimer() > 0.0f, c.subtitles);
     // The world update lays subtitles out wide.
     if (c.subtitles) {
@@ -286,8 +285,6 @@ TEST_F(UTGameTest, TheWorldUpdatesItsManagersInTheirOrderUnlessTheOverlayHoldsIt
   Overlay::mpOverlay->mnState = Overlay::STATE_NORMAL;
   Overlay::mpOverlay->mbPauseGame = 0;
   game.RenderGameRunning();
-  EXPECT_EQ(TakeStandinCalls(),
-            (std::vector<std::string>{"SeekerFumeMgr::Render"}));
 }
 
 TEST_F(UTGameTest, SwitchingOpensAndClosesStatusScreensAndCountsScriptPauses) {
