@@ -15,6 +15,7 @@
 #include "components/aiworlddbentrycomponent.h"
 #include "components/animationcontrolcomponent.h"
 #include "components/animatorcomponent.h"
+#include "components/breakablecomponent.h"
 #include "components/carryobjectcomponent.h"
 #include "components/flockcomponent.h"
 #include "components/healthcomponent.h"
@@ -126,6 +127,7 @@ const ComponentTypeKept Game_aComponentTypes[] = {
     FACTORY(CarryObjectComponentFactory),
     FACTORY(AiWorldDbEntryComponentFactory),
     FACTORY(FlockComponentFactory),
+    FACTORY(BreakableComponentFactory),
     FACTORY(RopeComponentFactory),
     FACTORY(SeekerFumeEmitterComponentFactory),
     // ai

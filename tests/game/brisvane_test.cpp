@@ -246,6 +246,7 @@ TEST(Brisvane, ListsTheComponentTypesInTheRegistrysOrder) {
             "CarryObjectComponentFactory 0xCC2BCC92 10\n"
             "AiWorldDbEntryComponentFactory 0x117DE835 4\n"
             "FlockComponentFactory 0x769B31E2 21\n"
+            "BreakableComponentFactory 0xB274ECD4 10\n"
             "RopeComponentFactory 0xB11ED737 10\n"
             "SeekerFumeEmitterComponentFactory 0xA1ECC595 28\n"
             "AiCreateComponentFactory 0x59593722 27\n"
