@@ -402,6 +402,9 @@ void SeekerFume::Update(float dt) {
         mnFlags |= kFlagFaded;
         ShutDown(1);
         SendIfAny(mpVisualObject, kMsgFade, 1);
+        // The trail stops too: a looping trail would otherwise never die,
+        // and the faded fume, waiting for it, would live for ever.
+        SendIfAny(mpTrailObject, kMsgStop, 0);
       }
     } else if (d.lifetime != 0.0f) {
       ShutDown(0);

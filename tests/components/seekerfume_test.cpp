@@ -138,10 +138,10 @@ class SeekerFumeTest : public EffectWorldTest {
 };
 
 TEST_F(SeekerFumeTest, AFumeReachesItsLimitByDistanceBeforeItsLifetimeAndFadesOnce) {
+  mTuning.trailparticles = Id("blast");  // a trail object that logs its messages
   SeekerFume* fume = Fume();
   ASSERT_NE(fume, nullptr);
   ASSERT_NE(fume->mpBody, nullptr);
-  ++fume->mnHolders;  // held, as an emitter holds it, so that it stays to be seen
   f32 fadedAt = 0.0f;
   for (int i = 0; i < 180 && fadedAt == 0.0f; ++i) {
     Frame();
@@ -150,11 +150,13 @@ TEST_F(SeekerFumeTest, AFumeReachesItsLimitByDistanceBeforeItsLifetimeAndFadesOn
   }
   // 10 units at 5 a second: two seconds, well before the lifetime of 4.
   EXPECT_NEAR(fadedAt, 2.0f, 0.05f);
-  EXPECT_EQ(fume->mnFlags, SeekerFume::kFlagFaded | SeekerFume::kFlagShutDown | SeekerFume::kFlagDead)
-      << "faded, and with no objects to wait for, dead at once";
-  --fume->mnHolders;
-  Frame();
-  EXPECT_EQ(SeekerFumeMgr::GetCount(), 0) << "deleted once nobody holds it";
+  ASSERT_EQ(Messages().size(), 2u);
+  EXPECT_NE(Messages()[0].find(" 9f79558f"), std::string::npos) << "the trail started at the launch";
+  EXPECT_NE(Messages()[1].find(" b95616b6"), std::string::npos) << "and stopped at the fade";
+  // This trail object never reports dead: the fume waits for it.
+  for (int i = 0; i < 10; ++i) Frame();
+  EXPECT_EQ(fume->mnFlags, SeekerFume::kFlagFaded | SeekerFume::kFlagShutDown);
+  EXPECT_EQ(SeekerFumeMgr::GetCount(), 1);
 }
 
 // The emitter launches at its first update after the start, then every
