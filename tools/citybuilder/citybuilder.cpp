@@ -255,10 +255,52 @@ bool GridFitsIndexes(const CityDesc& city, std::string* error) {
   return true;
 }
 
+// The parent of each instance that another names among its children; a
+// child named twice, or a name that is no instance of the city, is refused.
+bool ParentsOf(const CityDesc& city, std::map<u32, const InstanceDesc*>* parents, std::string* error) {
+  std::set<u32> known;
+  for (const CellDesc& cell : city.cells) {
+    for (const InstanceDesc& inst : cell.instances) known.insert(inst.id);
+  }
+  for (const CellDesc& cell : city.cells) {
+    for (const InstanceDesc& inst : cell.instances) {
+      for (const std::string& name : inst.children) {
+        const u32 id = Halvoran::Crc32(name.c_str()).Value();
+        const std::string where = "line " + std::to_string(inst.line) + ": child " + name;
+        if (known.count(id) == 0) {
+          *error = where + " is no instance of the city";
+          return false;
+        }
+        // A parent listed again by a later cell is the same instance.
+        const auto [at, added] = parents->emplace(id, &inst);
+        if (!added && at->second->id != inst.id) {
+          *error = where + " has another parent already";
+          return false;
+        }
+      }
+    }
+  }
+  return true;
+}
+
+// Where a child's record places it: its city position relative to its
+// parent's, turned back by the parent's yaw (a yaw of d turns the parent's x
+// axis to (cos d, 0, sin d) and its z axis to (-sin d, 0, cos d)).
+void RelativeToParent(const InstanceDesc& child, const InstanceDesc& parent, f32 out[3]) {
+  const f32 dx = child.position[0] - parent.position[0];
+  const f32 dz = child.position[2] - parent.position[2];
+  const f32 yaw = parent.yaw * 0.017453292f;
+  out[0] = std::cos(yaw) * dx + std::sin(yaw) * dz;
+  out[1] = child.position[1] - parent.position[1];
+  out[2] = -std::sin(yaw) * dx + std::cos(yaw) * dz;
+}
+
 }  // namespace
 
 bool BuildCity(const CityDesc& city, CityFiles* out, std::string* error) {
   if (!GridFitsIndexes(city, error)) return false;
+  std::map<u32, const InstanceDesc*> parents;
+  if (!ParentsOf(city, &parents, error)) return false;
   // The grid: every instance once, in the order the cells list them.
   std::vector<u32> gridIds;
   std::map<u32, u16> gridIndex;
@@ -279,7 +321,13 @@ bool BuildCity(const CityDesc& city, CityFiles* out, std::string* error) {
       gridIds.push_back(inst.id);
       const u32 archetype = inst.archetype.empty() ? 0 : Halvoran::Crc32(inst.archetype.c_str()).Value();
       discwriter::RomInstanceWriter writer(inst.id, archetype);
-      writer.Position(inst.position[0], inst.position[1], inst.position[2]);
+      if (const auto parent = parents.find(inst.id); parent != parents.end()) {
+        f32 at[3];
+        RelativeToParent(inst, *parent->second, at);
+        writer.Position(at[0], at[1], at[2]);
+      } else {
+        writer.Position(inst.position[0], inst.position[1], inst.position[2]);
+      }
       writer.Zone(inst.zonePriority, inst.boundsMin, inst.boundsMax);
       if (inst.yaw != 0.0f || inst.pitch != 0.0f) {
         // The pitch's quaternion times the yaw's: the record's matrix turns
@@ -287,6 +335,11 @@ bool BuildCity(const CityDesc& city, CityFiles* out, std::string* error) {
         const f32 y = 0.5f * inst.yaw * 0.017453292f, p = 0.5f * inst.pitch * 0.017453292f;
         const f32 sy = std::sin(y), cy = std::cos(y), sp = std::sin(p), cp = std::cos(p);
         writer.Rotation(cy * sp, cp * sy, sp * sy, cp * cy);
+      }
+      if (!inst.children.empty()) {
+        std::vector<u32> ids;
+        for (const std::string& name : inst.children) ids.push_back(Halvoran::Crc32(name.c_str()).Value());
+        writer.Children(ids);
       }
       if (!inst.rail.empty()) writer.Entry(discwriter::kPathEntry, discwriter::PathTrackBytes(inst.rail, kRailTicksPerPoint));
       if (inst.slideSeconds > 0.0f) {

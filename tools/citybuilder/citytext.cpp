@@ -180,6 +180,10 @@ bool ParseCity(const std::string& text, CityDesc* city, std::string* error) {
             f32 x, y, z;
             while (words >> x >> y >> z) inst.rail.insert(inst.rail.end(), {x, y, z});
             if (inst.rail.size() < 6) return Fail(error, number, "rail needs two points or more, x y z each");
+          } else if (option == "children") {
+            std::string child;
+            while (words >> child) inst.children.push_back(child);
+            if (inst.children.empty()) return Fail(error, number, "children needs one instance name or more");
           } else if (option == "external" && inst.hasLight) {
             inst.light.external = true;
           } else {

@@ -27,6 +27,7 @@ struct InstanceDesc {
   f32 yaw = 0;            // degrees about +y
   f32 pitch = 0;          // degrees about +x, turned before the yaw
   std::vector<f32> rail;  // x y z of each rail point, in the instance's space
+  std::vector<std::string> children;  // names of its child instances (a breakable's pieces)
   f32 slide[3] = {};      // an animated object's move from its position
   f32 slideSeconds = 0;   // 0: no position track
   discwriter::LightDesc light;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -266,6 +267,54 @@ TEST_F(CitySources, SourcesThatMakeNoRecordAreRefusedNamingTheLine) {
   std::string error;
   EXPECT_FALSE(citybuilder::WriteCity(Parse(cases[0].cell), mDir + "/disc", &error));
   EXPECT_FALSE(std::filesystem::exists(mDir + "/disc")) << "nothing is written";
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<u8> BigEndianFloats(std::initializer_list<f32> values) {
+  std::vector<u8> bytes;
+  for (f32 v : values) {
+    u32 w;
+    std::memcpy(&w, &v, 4);
+    for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<u8>(w >> shift));
+  }
+  return bytes;
+}
+
+// A parent's record names its children; each child's record places it
+// relative to its parent; a child that is no
+// instance, or that has two parents, is refused.
+TEST(CityBuilder, ChildrenAreNamedByTheirParentAndPlacedRelativeToIt) {
+  CityDesc city;
+  std::string error;
+  ASSERT_TRUE(citybuilder::ParseCity("city c\ngrid 1 1 10\ncell 0 0\n  instance box 5 0 5 children lid side\n"
+                                     "  instance lid 5 1 5 unplaced\n  instance side 5.5 0.5 4 unplaced\n",
+                                     &city, &error))
+      << error;
+  EXPECT_EQ(city.cells[0].instances[0].children, (std::vector<std::string>{"lid", "side"}));
+  citybuilder::CityFiles files;
+  ASSERT_TRUE(citybuilder::BuildCity(city, &files, &error)) << error;
+  const std::vector<u8>& records = files.at(discwriter::StreamTypeFileName("c", STREAM_TYPE_INSTANCE));
+  std::vector<u8> entry;
+  for (u32 word : {2u, Halvoran::Crc32("lid").Value(), Halvoran::Crc32("side").Value()}) {
+    for (int shift = 24; shift >= 0; shift -= 8) entry.push_back(static_cast<u8>(word >> shift));
+  }
+  EXPECT_TRUE(std::search(records.begin(), records.end(), entry.begin(), entry.end()) != records.end())
+      << "the children entry: a count and the ids";
+  for (const auto& at : {BigEndianFloats({0, 1, 0}), BigEndianFloats({0.5f, 0.5f, -1})}) {
+    EXPECT_TRUE(std::search(records.begin(), records.end(), at.begin(), at.end()) != records.end());
+  }
+
+  for (const char* text : {"city c\ngrid 1 1 10\ncell 0 0\n  instance a 1 0 1 children nobody\n",
+                           "city c\ngrid 1 1 10\ncell 0 0\n  instance a 1 0 1 children c\n"
+                           "  instance b 2 0 1 children c\n  instance c 3 0 1 unplaced\n"}) {
+    CityDesc bad;
+    ASSERT_TRUE(citybuilder::ParseCity(text, &bad, &error)) << error;
+    EXPECT_FALSE(citybuilder::BuildCity(bad, &files, &error)) << text;
+    EXPECT_NE(error.find(": child "), std::string::npos) << error;
+  }
 }
 
 }  // namespace
