@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "components/randomfactors.h"
 #include "core/vecops.h"
 #include "host/bigendian.h"
 #include "host/physics/rigidbody.h"
@@ -28,9 +29,6 @@ const ComponentStructDescEntry aBreakableComponentStructDesc[10] = {
 #undef BRK_FIELD_ID
 
 namespace {
-
-// From -1 to 1 in steps of 0.02.
-f32 SignedFactor() { return 0.02f * static_cast<f32>(std::rand() % 101 - 50); }
 
 Component* DynamicOf(ComponentContainer* c) { return c->GetComponentByType(PhysicalDynamicComponent::kType); }
 
@@ -121,14 +119,14 @@ void BreakableComponent::Throw(ComponentContainer* piece, Component* dynamic) {
   const V_t at = piece->GetWorldPosition();
   V_t out = Sub(at, GetOwner()->GetWorldPosition());
   out.y = 0.0f;
-  V_SetLength(&out, &out, mParams.outspeed + mParams.outrange * SignedFactor());
-  out.y = mParams.upspeed + mParams.uprange * SignedFactor();
+  V_SetLength(&out, &out, mParams.outspeed + mParams.outrange * RandomSignedFactor());
+  out.y = mParams.upspeed + mParams.uprange * RandomSignedFactor();
   out = Add(out, Scale(mvBreakVector, mParams.breakfactor));
   const f32 mass = body->getMass();
   const V_t impulse = Scale(out, mass);
-  const f32 f3 = SignedFactor();
-  const f32 f4 = SignedFactor();
-  const f32 f5 = SignedFactor();
+  const f32 f3 = RandomSignedFactor();
+  const f32 f4 = RandomSignedFactor();
+  const f32 f5 = RandomSignedFactor();
   const V_t point = Add(at, Scale(V_t{f5, f4, f3}, mParams.pointrange));
   body->activate();
   body->applyPointImpulse(HavokPhysics::ToKitVector(impulse), HavokPhysics::ToKitVector(point));

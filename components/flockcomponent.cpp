@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "components/randomfactors.h"
 #include "core/db.h"
 #include "core/snipdbg.h"
 #include "core/vecops.h"
@@ -52,11 +53,6 @@ const ComponentStructDescEntry aFlockComponentStructDesc[21] = {
 #undef FLK_FIELD
 
 namespace {
-
-// From 0 to 1 in steps of 0.0001.
-f32 UnitFactor() { return 0.0001f * static_cast<f32>(std::rand() % 10001); }
-// From -1 to 1 in steps of 0.02.
-f32 SignedFactor() { return 0.02f * static_cast<f32>(std::rand() % 101 - 50); }
 
 f32 Steer(f32 p, f32 lo, f32 hi, f32 speed) {
   if (p < lo) return speed;
@@ -120,19 +116,19 @@ void FlockComponent::ResetBirdPositions() {
   for (Bird& bird : mBirds) {
     V_t offset;
     if (mParams.centery != 0u) {
-      const f32 a = UnitFactor();
-      const f32 b = UnitFactor();
+      const f32 a = RandomUnitFactor();
+      const f32 b = RandomUnitFactor();
       offset = V_t{e.x * b, e.y * 0.5f, e.z * a};
     } else {
-      const f32 a = UnitFactor();
-      const f32 b = UnitFactor();
-      const f32 c = UnitFactor();
+      const f32 a = RandomUnitFactor();
+      const f32 b = RandomUnitFactor();
+      const f32 c = RandomUnitFactor();
       offset = V_t{e.x * c, e.y * b, e.z * a};
     }
     bird.position = Add(mvBoxMin, offset);
-    const f32 s1 = SignedFactor();
-    const f32 s2 = SignedFactor();
-    const f32 s3 = SignedFactor();
+    const f32 s1 = RandomSignedFactor();
+    const f32 s2 = RandomSignedFactor();
+    const f32 s3 = RandomSignedFactor();
     bird.velocity = V_t{maxSpeed * s3, maxVertical * s2, maxSpeed * s1};
     const u32 r = static_cast<u32>(std::rand());
     // Without meshes there are no frames to pick from.
@@ -213,14 +209,14 @@ void FlockComponent::MoveBirds(float dt) {
       if (LenSq(d) < minDistSq) v = Add(v, Scale(d, separation));
     }
     if (random) {
-      const f32 f1 = SignedFactor();
-      const f32 f2 = SignedFactor();
-      const f32 f3 = SignedFactor();
+      const f32 f1 = RandomSignedFactor();
+      const f32 f2 = RandomSignedFactor();
+      const f32 f3 = RandomSignedFactor();
       v = Add(v, Scale(V_t{jitter * f3, jitter * f2, jitter * f1}, jitter));
     } else if (smooth) {
-      const f32 s1 = 0.1f + UnitFactor();
-      const f32 s2 = 0.1f + UnitFactor();
-      const f32 s3 = 0.1f + UnitFactor();
+      const f32 s1 = 0.1f + RandomUnitFactor();
+      const f32 s2 = 0.1f + RandomUnitFactor();
+      const f32 s3 = 0.1f + RandomUnitFactor();
       v = Add(v, Scale(V_t{v.x * s3, v.y * s2, v.z * s1}, jitter));
     }
     v = Add(v, Scale(Sub(meanVelocity, v), alignment));

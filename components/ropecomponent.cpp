@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "components/randomfactors.h"
 #include "core/snipgeom.h"
 #include "core/vecops.h"
 #include "entity/componentcontainer.h"
@@ -42,9 +43,6 @@ namespace {
 // ask for an unbounded allocation.
 constexpr u32 kMaxSegments = 256;
 
-// A signed factor from -1 to 1 in steps of 0.02.
-f32 SignedFactor() { return 0.02f * static_cast<f32>(std::rand() % 101 - 50); }
-
 // A collision filter word that meets the static world.
 constexpr unsigned kGroundRayFilter = 5;
 
@@ -82,9 +80,9 @@ void RopeComponent::Init() {
   for (u32 i = 0; i < mPoints.size(); ++i) {
     V_t p = coiled ? Add(origin, Scale(xAxis, static_cast<f32>(i % 2) * mvSegmentLength))
                    : Add(origin, Scale(zAxis, static_cast<f32>(i) * mvSegmentLength));
-    p.z += jitter * SignedFactor();
-    p.y += jitter * SignedFactor();
-    p.x += jitter * SignedFactor();
+    p.z += jitter * RandomSignedFactor();
+    p.y += jitter * RandomSignedFactor();
+    p.x += jitter * RandomSignedFactor();
     mPoints[i] = Point{p, p};
   }
 

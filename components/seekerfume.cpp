@@ -6,6 +6,7 @@
 #include <new>
 
 #include "character/personsim.h"
+#include "components/randomfactors.h"
 #include "components/seekerfumemgr.h"
 #include "components/triggertags.h"
 #include "core/vecops.h"
@@ -121,7 +122,7 @@ SeekerFume::SeekerFume(const Mtx_t* matrix, const V_t* direction, const SeekerFu
   mvLaunchDirection = *direction;
   mvLockCos = desc->lockangle;
   const f32 wobbleTime = desc->wobbletime;
-  mvWobbleClock = wobbleTime * 0.01f * static_cast<f32>(std::rand() % 101 - 50);
+  mvWobbleClock = 0.5f * wobbleTime * RandomSignedFactor();
   mContacts.reserve(8);
   mpBoxListener = new SeekerFumeListener(this);
 

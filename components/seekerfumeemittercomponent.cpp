@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "components/randomfactors.h"
 #include "components/seekerfume.h"
 #include "components/seekerfumemgr.h"
 #include "entity/componentcontainer.h"
@@ -102,9 +103,9 @@ void SeekerFumeEmitterComponent::Start() {
 void SeekerFumeEmitterComponent::LaunchOne() {
   const Mtx_t& m = GetOwner()->mWorld;
   V_t direction{m.m[2][0], m.m[2][1], m.m[2][2]};
-  direction.x += 0.02f * static_cast<f32>(std::rand() % 101 - 50) * mParams.spread[0];
-  direction.y += 0.02f * static_cast<f32>(std::rand() % 101 - 50) * mParams.spread[1];
-  direction.z += 0.02f * static_cast<f32>(std::rand() % 101 - 50) * mParams.spread[2];
+  direction.x += RandomSignedFactor() * mParams.spread[0];
+  direction.y += RandomSignedFactor() * mParams.spread[1];
+  direction.z += RandomSignedFactor() * mParams.spread[2];
   V_Norm(&direction);
   ++mnLaunched;
   SeekerFume* fume = SeekerFume::Launch(&m, &direction, &mRecord, mpOwner);
