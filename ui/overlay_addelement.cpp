@@ -14,6 +14,7 @@
 #include "ui/overlay.h"
 #include "ui/textelement.h"
 #include "ui/textureelement.h"
+#include "ui/virtualkeyboardelement.h"
 
 namespace {
 
@@ -384,6 +385,27 @@ void DAddCompContainer(int n, int r) {
   }
   VM::Error("Syntax Error: overlay:addcompcontainer - 1st argument (archetype) needs to be a Crc32 or a table.\n");
   VM::ReturnNil(r);
+}
+
+// addkeyboard(layer, bg upper, bg lower, r, g, b, a, show [, filtering])
+void DAddKeyboard(int n, int r) {
+  if (!OverlayExists()) return;
+  const Args a(n, "addkeyboard");
+  const int args = n - 1;
+  if (args != 8 && args != 9) VM::Error("addkeyboard () : 8 or 9 parameters expected");
+  const int layer = a.Int(1, "layer");
+  const u32 upper = a.Crc(2, "bg upper"), lower = a.Crc(3, "bg lower");
+  const float red = a.Number(4, "r"), green = a.Number(5, "g"), blue = a.Number(6, "b"), alpha = a.Number(7, "a");
+  const int show = a.Bool(8, "show");
+  int filtering = 1;
+  if (args >= 9) {
+    if (!a.Is(9, VM::TYPE_BOOLEAN)) VM::Error("addkeyboard() : param 9 (filtering) boolean expected");
+    filtering = a.Word(9) != 0 ? 1 : 0;
+  }
+  VM::VMObject* table =
+      Overlay::AddElement(new VirtualKeyboardElement(layer, upper, lower, red, green, blue, alpha, show, filtering));
+  if (table == nullptr) VM::Error("addkeyboard() - add element failed\n");
+  ReturnTable(r, table);
 }
 
 }  // namespace OverlayAdd

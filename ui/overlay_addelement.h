@@ -21,5 +21,6 @@ void DAddCompContainer(int nArgs, int retSlot);
 void DAddCircularElement(int nArgs, int retSlot);
 void DAddMinimap(int nArgs, int retSlot);
 void DAddMusicBar(int nArgs, int retSlot);
+void DAddKeyboard(int nArgs, int retSlot);
 
 }  // namespace OverlayAdd

@@ -569,6 +569,7 @@ const Row kRows[] = {
     {"fadeout", -1, DFadeOut},
     {"loadfadingtexture", 3, DLoadFadingTexture},
     {"freefadingtexture", 1, DFreeFadingTexture},
+    {"addkeyboard", -1, OverlayAdd::DAddKeyboard},
     {"reloadprofiles", -1, DReloadProfiles},
     {"iscurrentplayerinput", 2, DIsCurrentPlayerInput},
     {"numsgstatusindices", 1, DNumSGStatusIndices},

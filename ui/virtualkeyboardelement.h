@@ -1,16 +1,30 @@
-// The on-screen keyboard of the overlay, as far as start-up needs it: its
-// descriptor type "virtualkeyboardelement", which the game registers with its
-// other descriptor types so that the keyboard's record is read with the
-// start-up files.
+// The on-screen keyboard of the overlay: an element with which one player
+// types a short text (a save or profile name). The cursor moves over the
+// drawn keys with the d-pad or the stick, or the pointer picks a key; A types
+// the key under the cursor, Z deletes, C toggles shift, B cancels. The PC
+// keyboard types into it directly: a typed character goes to the key that
+// gives it, Backspace deletes, Return accepts and Escape cancels. When the
+// player accepts or cancels, the script function given to promptinput is
+// called once, with the text or with nil, and the prompt turns off; the
+// element stays in its layer until the script removes it.
 //
-// STANDIN for the virtual keyboard element: only its descriptor type and the
-// fix-up of its record. The element itself comes with the overlay.
+// With filtering on, a text that is blank or holds a word of the language's
+// word list (ui/keyboardwordfilter.h) cannot be accepted and is drawn in the
+// refused colour. The layouts and the cursor's rules are in
+// ui/virtualkeyboardlayout.h. Positions are overlay screen units (640 by 480,
+// y up); the descriptor's values are fractions of the screen.
 #pragma once
 
 #include <cstddef>
 
 #include "core/descschema.h"
 #include "host/bigendian.h"
+#include "script/vmobject.h"
+#include "ui/keyboardwordfilter.h"
+#include "ui/overlayelement.h"
+#include "ui/virtualkeyboardlayout.h"
+
+struct Database;
 
 // Sizes and places are fractions of the screen; the alphas are 0 to 255 in
 // the file and 0 to 1 after the fix-up.
@@ -40,3 +54,82 @@ extern const DescriptorEntry aVirtualKeyboardElementDescriptor[36];
 void VirtualKeyboardElementDesc_Fixup(void* record);
 // True when the descriptor manager took the type.
 bool VirtualKeyboardElementDesc_Register();
+
+class VirtualKeyboardElement : public OverlayElement {
+ public:
+  static constexpr int kTalmyrTypeId = static_cast<int>(kVirtualKeyboardElementDescTypeId);
+  static constexpr u32 kTextSize = 64;  // 63 characters and the terminator
+  static constexpr int kFilterGroup = 100;
+
+  // Made off, in the Latin layout, with the cursor on the OK key. A missing
+  // "virtualkeyboardelement" descriptor record is reported and the element
+  // keeps a zero-sized background (its keys then sit at the screen's origin).
+  VirtualKeyboardElement(int layer, u32 upperTexture, u32 lowerTexture, float r, float g, float b, float a, int show,
+                         int filtering);
+  // Gives the pointer cursors back as they were, lets pause work again and
+  // forgets a filter file still loading.
+  ~VirtualKeyboardElement() override;
+
+  bool IsTalmyrType(int typeId) override;
+  VM::VMObject* GetTalmyrClass() override;
+  void RenderElement() override;
+  void Update(Input* input, float dt, int paused) override;
+
+  // Starts a prompt: empty text, the cursor on OK; shown at once, or when the
+  // word-filter file has arrived while filtering is on.
+  void PromptInput(u32 maxLength, VM::VMObject* callback, u32 promptTextId, int masked, u32 player);
+  // The filter file's completion: builds the table and shows the keyboard.
+  static void GetInputCB(Database* database, void* data, u32 size, void* token);
+  void BuildFilterTable(const char* data, u32 size);
+  // 1 when the text cannot be accepted; always 0 with filtering off.
+  int SequenceFilter() const;
+  void SetLanguage(VKE_LANG lang);
+  void EnableCancel(bool on);
+  // What the PC keyboard typed: a character goes to the key of the current
+  // layout that gives it (with shift when only the shifted key does), which
+  // becomes the cursor; the control codes of host/input/pad.h delete, accept
+  // and cancel.
+  // Characters no key gives are ignored. True when this ended the prompt.
+  bool TypeCharacter(u32 code);
+
+  const VirtualKeyboardElementDesc* mpDesc = nullptr;
+  VirtualKeyboardLayout mLayout;
+  char mText[kTextSize] = {};
+  char mMaskedText[kTextSize] = {};
+  s8 mShift = 0;
+  s8 mOn = 0;
+  s8 mMasked = 0;
+  s8 mFiltering;
+  u8 mabCursorState[2] = {};
+  u32 mMaxLength = 64;
+  u32 mPromptTextId = 0;
+  VM::VMObject* mpCallback = nullptr;  // locked while stored
+  u32 mFilterResult = 0;
+  float mTextColor[3];
+  float mRefusedColor[3] = {1.0f, 0.2f, 0.2f};
+  u32 mUpperTexture, mLowerTexture;
+  s32 mPointerX = -1, mPointerY = -1;
+  u32 mPlayer = 0;
+  float mHighlight[VirtualKeyboardLayout::kRowStride * VirtualKeyboardLayout::kAllocatedRows] = {};
+  u32 mDrawMode = 4;
+  KeyboardFilterTable mFilterTable;
+
+ private:
+  // The prompt ends: the callback (if any) is called once with the text or
+  // with nil, and the prompt turns off. The callback may remove (delete) the
+  // keyboard, so nothing touches the element after it: the functions that
+  // can end the prompt say so by returning true, and their callers return.
+  void Finish(bool accepted);
+  bool PressKey();
+  bool PressSpecialKey(u16 key);
+  void AppendByte(char c);
+  void DeleteLast();
+  bool Accept();
+  // Cancelling with B or Escape: only while shown and the cancel key is on.
+  bool CancelFromButton();
+  void DrawKeys();
+  void RenderKey(int row, int col, const char* label, u32 texture, int align, float x, float y, float w, float h);
+
+  u32 mLoadToken = 0;  // of the filter file this prompt waits for; 0 none
+  VirtualKeyboardElement* mpNextLive = nullptr;
+};

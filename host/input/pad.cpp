@@ -51,6 +51,7 @@ void Pad_UseSource(std::unique_ptr<PadSource> source) {
   for (int chan = 0; chan < KPAD_MAX_CHANNELS; ++chan) Pad_ReportConnection(chan, false);
   state.source = std::move(source);
   state.started = false;
+  if (state.source) state.source->SetTextEntry(state.textEntry);
 }
 
 void Pad_SetDeviceSource(PadDeviceSourceFactory factory) { pad::sDeviceSource = factory; }
@@ -82,6 +83,19 @@ void Pad_Shutdown() {
 void Pad_ReadMouse(MouseFrame* frame) { pad::StartedSource().ReadMouse(frame); }
 
 u32 Pad_ReadDebugCamMoves() { return pad::StartedSource().ReadDebugCamMoves(); }
+
+void Pad_SetTextEntry(bool on) {
+  pad::State& state = pad::GetState();
+  state.textEntry = on;
+  if (state.source) state.source->SetTextEntry(on);
+}
+
+bool Pad_IsTextEntry() { return pad::GetState().textEntry; }
+
+int Pad_ReadTypedText(u32* out, int max) {
+  pad::State& state = pad::GetState();
+  return state.source && max > 0 ? state.source->TakeTyped(out, max) : 0;
+}
 
 void Pad_ReportConnection(int chan, bool connected) {
   pad::Channel* channel = pad::GetChannel(chan);

@@ -37,6 +37,22 @@ void Pad_ReadMouse(MouseFrame* frame);
 // the keys while the camera's key mode is on, or the recording's.
 u32 Pad_ReadDebugCamMoves();
 
+// Text entry: while an on-screen keyboard wants text, the PC keyboard types
+// into it. Its keys then stop playing the remote (but for the arrow keys, the
+// d-pad still), and what they type is kept, as code points, for
+// Pad_ReadTypedText: characters, and kTypedBackspace, kTypedReturn and
+// kTypedEscape for the keys that delete, accept and cancel. A recording types
+// with its `type=` word whether or not text entry is on.
+constexpr int kMaxTypedPerFrame = 32;
+constexpr u32 kTypedBackspace = 0x08;
+constexpr u32 kTypedReturn = 0x0D;
+constexpr u32 kTypedEscape = 0x1B;
+void Pad_SetTextEntry(bool on);
+bool Pad_IsTextEntry();
+// Takes what was typed since the last call (at most max code points; the
+// rest waits for the next call); the count.
+int Pad_ReadTypedText(u32* out, int max);
+
 // What the channels are doing, for tests and the host's other layers.
 bool Pad_IsConnected(int chan);
 bool Pad_IsMotorOn(int chan);

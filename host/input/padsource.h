@@ -40,6 +40,15 @@ class PadSource {
   // The debug camera's moves held as the last Read left them
   // (host/input/debugcammoves.h); sources without keys report none.
   virtual u32 ReadDebugCamMoves() { return 0; }
+  // Text entry (Pad_SetTextEntry): while on, the keyboard types rather than
+  // plays the remote.
+  virtual void SetTextEntry(bool on) { (void)on; }
+  // Takes up to max code points typed so far (host/input/pad.h); the count.
+  virtual int TakeTyped(u32* out, int max) {
+    (void)out;
+    (void)max;
+    return 0;
+  }
   virtual void SetMotor(int chan, bool on) {
     (void)chan;
     (void)on;

@@ -31,6 +31,7 @@ struct State {
   Channel channels[KPAD_MAX_CHANNELS];
   std::unique_ptr<PadSource> source;
   bool started = false;
+  bool textEntry = false;  // Pad_SetTextEntry
   f32 objInterval = 0.2f;
   u8 dpdSensitivity = 3;
   u32 resets = 0;

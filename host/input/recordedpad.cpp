@@ -47,6 +47,44 @@ constexpr ShakeName kShakeNames[] = {
     {"nunchuk-back", RecordedPad::kShakeNunchukBack},
 };
 
+// The code points of a type= word: its UTF-8 text with the escapes \s, \b,
+// \n, \e and \\; the count, or -1 (with the problem in *error) when it does
+// not read.
+int TypedCodes(std::string_view text, u32* out, int max, std::string* error) {
+  std::string plain;
+  int count = 0;
+  auto flush = [&]() {
+    const int n = TypedText::DecodeUtf8(plain, out + count, max - count);
+    plain.clear();
+    if (n < 0) return false;
+    count += n;
+    return true;
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      plain += text[i];
+      continue;
+    }
+    if (!flush()) break;
+    const char escape = i + 1 < text.size() ? text[++i] : '\0';
+    u32 code;
+    switch (escape) {
+      case 's': code = ' '; break;
+      case 'b': code = kTypedBackspace; break;
+      case 'n': code = kTypedReturn; break;
+      case 'e': code = kTypedEscape; break;
+      case '\\': code = '\\'; break;
+      default: *error = "unknown escape in type= (\\s \\b \\n \\e \\\\ are known)"; return -1;
+    }
+    if (count < max) out[count++] = code;
+  }
+  if (!flush()) {
+    *error = "type= text is not UTF-8";
+    return -1;
+  }
+  return count;
+}
+
 bool SameText(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -219,6 +257,11 @@ class LineReader {
     } else if (key == "connect" || key == "disconnect") {
       if (!Integer(value, 0, KPAD_MAX_CHANNELS - 1, &n)) return false;
       (key == "connect" ? line->connects : line->disconnects) |= static_cast<u8>(1u << n);
+    } else if (key == "type") {
+      u32 codes[TypedText::kCapacity];
+      if (value.empty()) return Fail("type= needs a text");
+      if (TypedCodes(value, codes, TypedText::kCapacity, mError) < 0) return false;
+      line->typed = value;
     } else if (key == "drive") {
       if (!Integer(value, -1, 11, &n)) return false;
       line->hasDrive = true;
@@ -382,6 +425,12 @@ void RecordedPad::Read(PadFrame* frame) {
   mMouse.y += line.mouseDy;
   mMouse.buttons = line.mouseButtons;
   mCamMoves = line.camMoves;
+  if (mHasLine && mRepeatDone == 0 && !line.typed.empty()) {
+    u32 codes[TypedText::kCapacity];
+    std::string unused;
+    const int count = TypedCodes(line.typed, codes, TypedText::kCapacity, &unused);
+    for (int i = 0; i < count; ++i) mTyped.Push(codes[i]);
+  }
   if (mHasLine && ++mRepeatDone >= mLine.repeat) {
     mRepeatDone = 0;
     mHasLine = NextLine();

@@ -35,6 +35,9 @@
 //                  zoom_out joined by '+' (default none)
 //   drive=S        from this frame on the disc drive reports status S: 0
 //                  ready, 4 no disc, 6 wrong disc, 11 retry, -1 fatal
+//   type=TEXT      the PC keyboard types TEXT (UTF-8) in the line's first
+//                  frame (host/input/pad.h); \s types a space, \b Backspace,
+//                  \n Return, \e Escape and \\ a backslash
 //   *N             the line stands for N frames (1 to 1000000)
 //
 // A file is at most kMaxRecordingBytes (64 MB); a larger one is refused. The
@@ -52,9 +55,11 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "host/input/padsource.h"
 #include "host/input/shake.h"
+#include "host/input/typedtext.h"
 #include "host/input/wpad.h"
 
 namespace host {
@@ -72,6 +77,7 @@ class RecordedPad : public PadSource {
   void Read(PadFrame* frame) override;
   void ReadMouse(MouseFrame* frame) override;
   u32 ReadDebugCamMoves() override { return mCamMoves; }
+  int TakeTyped(u32* out, int max) override { return mTyped.Take(out, max); }
 
   // Frames the recording holds (repeats counted).
   u64 FrameCount() const;
@@ -101,6 +107,7 @@ class RecordedPad : public PadSource {
     u8 disconnects = 0;  // bit per channel
     bool hasDrive = false;
     s32 drive = 0;       // DVD_STATE_*
+    std::string_view typed;  // the type= word's text as written (escapes kept)
     u32 repeat = 1;
   };
 
@@ -121,6 +128,7 @@ class RecordedPad : public PadSource {
   int mShakeFrames[4] = {};  // frames each shake has run
   MouseFrame mMouse{true, 0.0f, 0.0f, 0};  // after the last frame read
   u32 mCamMoves = 0;                       // of the last frame read
+  TypedText mTyped;                        // typed by the lines read, not yet taken
 };
 
 }  // namespace host

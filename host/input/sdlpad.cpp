@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "host/input/pad.h"
 #include "host/input/wpad.h"
 #include "host/os.h"
 
@@ -36,6 +37,19 @@ void SdlPad::Start() { Pad_ReportConnection(0, true); }
 
 int SdlPad::WatchEvent(void* pad, SDL_Event* event) {
   auto* self = static_cast<SdlPad*>(pad);
+  if (self->mTextEntry) {
+    if (event->type == SDL_TEXTINPUT) {
+      self->mTyped.PushUtf8(event->text.text);
+    } else if (event->type == SDL_KEYDOWN) {
+      switch (event->key.keysym.scancode) {
+        case SDL_SCANCODE_BACKSPACE: self->mTyped.Push(kTypedBackspace); break;
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_KP_ENTER: self->mTyped.Push(kTypedReturn); break;
+        case SDL_SCANCODE_ESCAPE: self->mTyped.Push(kTypedEscape); break;
+        default: break;
+      }
+    }
+  }
   if (event->type == SDL_KEYDOWN && event->key.repeat == 0) {
     self->mPresses.Press(event->key.keysym.scancode);
   } else if (event->type == SDL_MOUSEBUTTONDOWN && event->button.button >= 1 &&
@@ -116,6 +130,12 @@ void SdlPad::ReadDevices(PadDevices* devices) {
     const Uint8* keys = SDL_GetKeyboardState(&numKeys);
     for (int i = 0; i < std::min(numKeys, PadDevices::kKeys); ++i) devices->keys[i] = keys[i] != 0;
     mPresses.Apply(0, devices->keys, PadDevices::kKeys);
+    if (mTextEntry) {
+      // The keys type now; the arrow keys still move the on-screen cursor.
+      for (int i = 0; i < PadDevices::kKeys; ++i) {
+        if (i < SDL_SCANCODE_RIGHT || i > SDL_SCANCODE_UP) devices->keys[i] = false;
+      }
+    }
 
     bool buttons[kMouseButtonControls] = {};
     if (SDL_Window* window = SDL_GetMouseFocus()) {

@@ -17,6 +17,7 @@
 #include "host/input/padmapping.h"
 #include "host/input/padsource.h"
 #include "host/input/presslatch.h"
+#include "host/input/typedtext.h"
 
 struct _SDL_GameController;
 union SDL_Event;
@@ -40,6 +41,10 @@ class SdlPad : public PadSource {
   void ReadMouse(MouseFrame* frame) override { *frame = mMouse; }
   u32 ReadDebugCamMoves() override { return mCamMoves; }
   void SetMotor(int chan, bool on) override;
+  // While on, the keys type (SDL's text input, and Backspace, Return and
+  // Escape) and only the arrow keys still play the remote.
+  void SetTextEntry(bool on) override { mTextEntry = on; }
+  int TakeTyped(u32* out, int max) override { return mTyped.Take(out, max); }
 
   // The controllers open now.
   int ControllerCount() const { return static_cast<int>(mControllers.size()); }
@@ -68,6 +73,8 @@ class SdlPad : public PadSource {
   static constexpr int kFirstControllerButton = PadDevices::kKeys + kMouseButtonControls;
   PressLatch mPresses{kFirstControllerButton + PadDevices::kButtons};
   bool mWatching = false;
+  bool mTextEntry = false;
+  TypedText mTyped;
 };
 
 }  // namespace host

@@ -104,6 +104,9 @@ TEST(RecordedInput, LinesThatDoNotReadAreRefusedWithTheirLineNumber) {
       {"0x10000", "0x10000 is outside 0 to 65535"},
       {"drive=12", "12 is outside -1 to 11"},
       {"debugcam=forward+roll", "unknown debug camera move 'roll'"},
+      {"type=a\\q", "unknown escape in type="},
+      {"type=\xC3", "type= text is not UTF-8"},
+      {"type=", "type= needs a text"},
   };
   Use("a *5\n");
   for (const Case& c : cases) {
@@ -236,6 +239,56 @@ TEST(RecordedInput, DebugCameraMovesHoldForTheirLinesFrames) {
     Read();
     EXPECT_EQ(host::Pad_ReadDebugCamMoves(), moves);
   }
+}
+
+TEST(RecordedInput, TypedTextComesOnceInItsLinesFirstFrameUntilTaken) {
+  Use("type=Ab\\sc\\b *2\n-\ntype=\xE3\x81\x95\xE3\x82\xAF\\n\\e\\\\\n");
+  u32 typed[host::kMaxTypedPerFrame];
+  EXPECT_EQ(host::Pad_ReadTypedText(typed, host::kMaxTypedPerFrame), 0);
+  Read();
+  Read();  // the repeat types nothing more
+  ASSERT_EQ(host::Pad_ReadTypedText(typed, 3), 3) << "at most what the caller takes";
+  EXPECT_EQ(typed[0], u32{'A'});
+  EXPECT_EQ(typed[2], u32{' '});
+  ASSERT_EQ(host::Pad_ReadTypedText(typed, host::kMaxTypedPerFrame), 2) << "the rest waits";
+  EXPECT_EQ(typed[0], u32{'c'});
+  EXPECT_EQ(typed[1], host::kTypedBackspace);
+  Read();
+  Read();
+  ASSERT_EQ(host::Pad_ReadTypedText(typed, host::kMaxTypedPerFrame), 5);
+  const u32 want[] = {0x3055, 0x30AF, host::kTypedReturn, host::kTypedEscape, '\\'};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(typed[i], want[i]) << i;
+}
+
+TEST(TypedText, DecodesUtf8AndRefusesWhatIsNotWellFormed) {
+  struct Case {
+    const char* text;
+    int count;
+    u32 last;
+  };
+  const Case kCases[] = {
+      {"", 0, 0},
+      {"a\xC3\xA9", 2, 0xE9},
+      {"\xE3\x83\xBC", 1, 0x30FC},
+      {"\xF0\x9F\x98\x80", 1, 0x1F600},
+      {"\xC3", -1, 0},              // cut short
+      {"\xE3\x81", -1, 0},          // cut short
+      {"\x80", -1, 0},              // a continuation byte alone
+      {"\xC0\xAF", -1, 0},          // overlong
+      {"\xED\xA0\x80", -1, 0},      // a surrogate
+      {"\xF4\x90\x80\x80", -1, 0},  // past U+10FFFF
+      {"\xFF", -1, 0},
+  };
+  for (const Case& c : kCases) {
+    u32 out[8] = {};
+    const int count = host::TypedText::DecodeUtf8(c.text, out, 8);
+    EXPECT_EQ(count, c.count) << c.text;
+    if (count > 0) EXPECT_EQ(out[count - 1], c.last) << c.text;
+  }
+  host::TypedText queue;
+  for (int i = 0; i < host::TypedText::kCapacity + 5; ++i) queue.Push(static_cast<u32>(i));
+  u32 out[host::TypedText::kCapacity + 5];
+  EXPECT_EQ(queue.Take(out, host::TypedText::kCapacity + 5), host::TypedText::kCapacity) << "the rest is dropped";
 }
 
 TEST(RecordedInput, ShakesRunOnWhileConsecutiveLinesKeepThem) {

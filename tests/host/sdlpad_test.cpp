@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -211,6 +212,57 @@ TEST_F(SdlSource, KeyTapsWithinAFrameEachCountOnce) {
     before = hold;
   }
   EXPECT_EQ(presses, 11);
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  unsetenv("SDL_VIDEODRIVER");
+}
+
+// While an on-screen keyboard wants text, the keys type: SDL's text input
+// and Backspace, Return and Escape reach it, and Space no longer presses A,
+// while the arrow keys still move its cursor.
+TEST_F(SdlSource, TextEntryTakesTheKeysButTheArrows) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  host::Pad_UseSdl();
+  KPADInit();
+  Read();
+  auto key = [](SDL_Scancode code, bool down) {
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = code;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+  };
+  auto text = [](const char* utf8) {
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    std::snprintf(event.text.text, sizeof event.text.text, "%s", utf8);
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+  };
+  u32 typed[host::kMaxTypedPerFrame];
+  key(SDL_SCANCODE_SPACE, true);
+  text("x");
+  EXPECT_TRUE(Read().hold & KPAD_BUTTON_A) << "Space is A while nothing wants text";
+  EXPECT_EQ(host::Pad_ReadTypedText(typed, host::kMaxTypedPerFrame), 0) << "and nothing is typed";
+  key(SDL_SCANCODE_SPACE, false);
+  Read();
+
+  host::Pad_SetTextEntry(true);
+  key(SDL_SCANCODE_SPACE, true);
+  text(" \xE3\x81\x95");
+  key(SDL_SCANCODE_BACKSPACE, true);
+  key(SDL_SCANCODE_RETURN, true);
+  key(SDL_SCANCODE_UP, true);
+  const u32 hold = Read().hold;
+  EXPECT_FALSE(hold & KPAD_BUTTON_A);
+  EXPECT_FALSE(hold & KPAD_BUTTON_PLUS) << "Return accepts, it is not plus";
+  EXPECT_TRUE(hold & KPAD_BUTTON_UP);
+  ASSERT_EQ(host::Pad_ReadTypedText(typed, host::kMaxTypedPerFrame), 4);
+  EXPECT_EQ(typed[0], u32{' '});
+  EXPECT_EQ(typed[1], 0x3055u);
+  EXPECT_EQ(typed[2], host::kTypedBackspace);
+  EXPECT_EQ(typed[3], host::kTypedReturn);
+  host::Pad_SetTextEntry(false);
   SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   unsetenv("SDL_VIDEODRIVER");

@@ -68,9 +68,10 @@ class OffsetEffect : public ElementEffects {
   std::vector<float> mSteps;
 };
 
-// The descriptor records the overlay looks for on its first updates.
-inline void LoadOverlayDescriptors(const std::string& overlayRows = "") {
-  std::string text = "<descriptors>\n<overlay name=\"overlay\">" + overlayRows + "</overlay>\n";
+// The descriptor records the overlay looks for on its first updates, and
+// moreRecords (whole records of other types).
+inline void LoadOverlayDescriptors(const std::string& overlayRows = "", const std::string& moreRecords = "") {
+  std::string text = "<descriptors>\n<overlay name=\"overlay\">" + overlayRows + "</overlay>\n" + moreRecords;
   for (const char* name : apzEffectNameList) {
     text += std::string("<effect name=\"") + name + "\"><type type=\"" + name + "\"/></effect>\n";
   }
@@ -101,11 +102,14 @@ class OverlayFixture : public testing::Test {
 
   static u32 Id(const char* name) { return Halvoran::Crc32(name).Value(); }
 
-  static void LoadDescriptors(const std::string& overlayRows = "") { LoadOverlayDescriptors(overlayRows); }
+  static void LoadDescriptors(const std::string& overlayRows = "", const std::string& moreRecords = "") {
+    LoadOverlayDescriptors(overlayRows, moreRecords);
+  }
 
   // An overlay past its start state.
-  static void StartOverlay(int (*check)() = nullptr, const std::string& overlayRows = "") {
-    LoadDescriptors(overlayRows);
+  static void StartOverlay(int (*check)() = nullptr, const std::string& overlayRows = "",
+                           const std::string& moreRecords = "") {
+    LoadDescriptors(overlayRows, moreRecords);
     Overlay::Create(check);
     ASSERT_NE(Overlay::mpOverlay, nullptr);
     Overlay::Update(nullptr, nullptr, 0);  // finds the records

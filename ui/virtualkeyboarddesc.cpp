@@ -1,4 +1,5 @@
-// STANDIN for the virtual keyboard element: see virtualkeyboardelement.h.
+// The descriptor type "virtualkeyboardelement", which lays the on-screen
+// keyboard out; the game registers it with its other descriptor types.
 #include "ui/virtualkeyboardelement.h"
 
 #include "core/descmgr.h"

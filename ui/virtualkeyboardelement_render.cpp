@@ -1,0 +1,204 @@
+// Drawing the on-screen keyboard: the background, the prompt, the keys (with
+// the cursor key grown and a key the cursor left shrinking back over 0.3 s)
+// and the input box with the typed text. A key drawn under the pointer
+// becomes the cursor.
+#include <cstring>
+
+#include "core/db.h"
+#include "host/gx/gxenum.h"
+#include "render/gl/gl.h"
+#include "ui/gltextmgr.h"
+#include "ui/virtualkeyboardelement.h"
+
+namespace {
+
+constexpr u32 kCentred = 0;
+constexpr u32 kLeftEdge = 1;
+
+constexpr u32 kLabelDelete = 0xA9681211;
+constexpr u32 kLabelOk = 0x02ED6595;
+constexpr u32 kLabelShift = 0x1E969EBE;
+constexpr u32 kLabelCancel = 0x7CC27343;
+constexpr u32 kLabelSpace = 0x92EF64C1;
+constexpr u32 kLabelKana = 0x453DFD29;
+
+constexpr float kCursorGrowth = 6.4f;
+constexpr float kCursorHighlight = 0.3f;
+
+// The labels are localised strings; a disc whose string files lack one of
+// the special keys' labels gets a plain English word rather than a blank key.
+const char* Label(u32 id) {
+  const char* text = DB_GetString(id);
+  if (text != nullptr && text[0] != '\0') return text;
+  static constexpr struct {
+    u32 id;
+    const char* text;
+  } kFallbacks[] = {{kLabelDelete, "Delete"}, {kLabelOk, "OK"},       {kLabelShift, "Shift"},
+                    {kLabelCancel, "Cancel"}, {kLabelSpace, "Space"}, {kLabelKana, "Kana"}};
+  for (const auto& f : kFallbacks) {
+    if (f.id == id) return f.text;
+  }
+  return "";
+}
+
+void Quad(u32 texture, float x, float y, float w, float h, float alpha) {
+  glColor4f(1, 1, 1, alpha);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glBegin(GX_TRIANGLESTRIP);
+  glTexCoord2f(0, 1);
+  glVertex3f(x, y, 0);
+  glTexCoord2f(1, 1);
+  glVertex3f(x + w, y, 0);
+  glTexCoord2f(0, 0);
+  glVertex3f(x, y + h, 0);
+  glTexCoord2f(1, 0);
+  glVertex3f(x + w, y + h, 0);
+  glEnd();
+}
+
+}  // namespace
+
+void VirtualKeyboardElement::RenderKey(int row, int col, const char* label, u32 texture, int align, float x, float y,
+                                       float w, float h) {
+  const auto& d = *mpDesc;
+  if (mPointerX >= x && mPointerX <= x + w && mPointerY >= y && mPointerY <= y + h) {
+    mLayout.mCursor = {static_cast<s8>(row), static_cast<s8>(col)};
+    mLayout.mPrevious = mLayout.GetKeyCoord(VKE_OK);
+  }
+  glEnable(GL_BLEND);
+  glEnable(GL_TEXTURE_2D);
+  const float keyAlpha = d.keyalpha.get(), selectedAlpha = d.keyselectedalpha.get();
+  float& timer = mHighlight[row * VirtualKeyboardLayout::kRowStride + col];
+  const bool cursor = mLayout.mCursor == VKE_Coord{static_cast<s8>(row), static_cast<s8>(col)};
+  float grow = 0.0f, alpha = keyAlpha;
+  if (cursor) {
+    grow = kCursorGrowth;
+    alpha = selectedAlpha;
+    timer = kCursorHighlight;
+  } else if (timer >= 0.225f && timer < 0.3f) {
+    grow = 4.8f, alpha = keyAlpha + 0.75f * (selectedAlpha - keyAlpha);
+  } else if (timer >= 0.15f && timer < 0.225f) {
+    grow = 3.2f, alpha = keyAlpha + 0.5f * (selectedAlpha - keyAlpha);
+  } else if (timer >= 0.075f && timer < 0.15f) {
+    grow = 1.6f, alpha = keyAlpha + 0.25f * (selectedAlpha - keyAlpha);
+  }
+  Quad(texture, x - grow, y - grow, w + 2 * grow, h + 2 * grow, alpha);
+  if (label == nullptr || label[0] == '\0') return;
+  const float anchorX = align == 0 ? x + 0.5f * w : x + 0.1f * w;
+  if (cursor) glTextMgr::SetScale(d.highlightscale.get(), d.highlightscale.get());
+  glTextMgr::printNow(anchorX, y + 0.5f * h, mTextColor[0], mTextColor[1], mTextColor[2], mAlpha,
+                      align == 0 ? kCentred : kLeftEdge, "%s", label);
+  glTextMgr::SetScale(d.textscale.get(), d.textscale.get());
+}
+
+void VirtualKeyboardElement::DrawKeys() {
+  const auto& d = *mpDesc;
+  const float K = 640.0f * d.keysize.get(), G = 640.0f * d.keygap.get(), L = 480.0f * d.linegap.get();
+  const float I = 640.0f * d.lineindent.get(), S = K + L;
+  const float x0 = 640.0f * d.x.get(), y0 = 480.0f * d.y.get();
+  const bool kana = mLayout.IsKana();
+  const u32 keyTexture = d.keytexture.get(), specialTexture = d.specialkeytexture.get();
+
+  // Row starts: Latin rows step right by the indent (the non-standard model
+  // by 0, 1 and 3 indents); kana rows centre twelve keys and eleven gaps.
+  float starts[5];
+  for (int r = 0; r < 5; ++r) {
+    if (kana) {
+      starts[r] = 0.5f * (640.0f - (11.0f * G + 12.0f * K));
+    } else if (mLayout.mbStandardModel) {
+      starts[r] = x0 + static_cast<float>(r) * I;
+    } else {
+      static constexpr float kIndents[5] = {0, 0, 1, 3, 3};
+      starts[r] = x0 + kIndents[r] * I;
+    }
+  }
+  for (int r = 0; r < 4; ++r) {
+    float x = starts[r];
+    const float y = y0 - static_cast<float>(r) * S;
+    for (int c = 0; c < mLayout.mColumns; ++c) {
+      const VKE_Coord at{static_cast<s8>(r), static_cast<s8>(c)};
+      if ((mLayout.Cell(r, c) & VirtualKeyboardLayout::kNoKey) || mLayout.IsSpecial(at)) continue;
+      const bool shift = mShift && (kana || r != 0);
+      const char label[2] = {static_cast<char>(mLayout.GetChar(c, r, shift) & 0xFF), '\0'};
+      RenderKey(r, c, label, keyTexture, 0, x, y, K, K);
+      x += K + G;
+    }
+  }
+
+  const float spaceY = y0 - 4.0f * S;
+  if (!kana) {
+    const VKE_Coord space = mLayout.GetKeyCoord(VKE_SPACE);
+    RenderKey(space.row, space.col, Label(kLabelSpace), d.spacekeytexture.get(), 0, starts[4], spaceY,
+              640.0f * d.spacewidth.get(), K);
+    const float w = 640.0f * d.specialwidth.get();
+    const float left = 640.0f * d.specialleftx.get(), right = 640.0f * d.specialrightx.get();
+    const float top = 480.0f * d.specialy.get();
+    auto special = [&](VKE_Key key, u32 label, float x, float y) {
+      const VKE_Coord at = mLayout.GetKeyCoord(key);
+      RenderKey(at.row, at.col, Label(label), specialTexture, 1, x, y, w, K);
+    };
+    special(VKE_DELETE, kLabelDelete, left, top);
+    special(VKE_OK, kLabelOk, right, top);
+    special(VKE_SHIFT, kLabelShift, left, top - S);
+    if (mLayout.CancelEnabled()) special(VKE_CANCEL, kLabelCancel, right, top - S);
+    return;
+  }
+  // Kana: shift, space and delete on the space line; the kana switch, OK and
+  // cancel a key and a gap below it.
+  auto key = [&](VKE_Key k, u32 label, float x, float y, float w, u32 texture) {
+    const VKE_Coord at = mLayout.GetKeyCoord(k);
+    RenderKey(at.row, at.col, Label(label), texture, 0, x, y, w, K);
+  };
+  float x = starts[4];
+  key(VKE_SHIFT, kLabelShift, x, spaceY, 3 * K + 2 * G, d.spacekeytexture.get());
+  x += 3 * K + 2 * G + G;
+  key(VKE_SPACE, kLabelSpace, x, spaceY, 5 * K + 4 * G, d.spacekeytexture.get());
+  x += 5 * K + 4 * G + G;
+  key(VKE_DELETE, kLabelDelete, x, spaceY, 4 * K + 3 * G, d.spacekeytexture.get());
+  const float lastY = spaceY - (K + G);
+  const float wide = 4 * K + 3 * G;
+  x = starts[4];
+  key(VKE_KANA, kLabelKana, x, lastY, wide, specialTexture);
+  x += wide + G;
+  key(VKE_OK, kLabelOk, x, lastY, wide, specialTexture);
+  x += wide + G;
+  if (mLayout.CancelEnabled()) key(VKE_CANCEL, kLabelCancel, x, lastY, wide, specialTexture);
+}
+
+void VirtualKeyboardElement::RenderElement() {
+  if (!mOn || mpDesc == nullptr) return;
+  const auto& d = *mpDesc;
+  glEnable(GL_BLEND);
+  glEnable(GL_TEXTURE_2D);
+  const float white[4] = {1, 1, 1, mAlpha};
+  DrawInMode(static_cast<int>(mDrawMode), mUpperTexture, mLowerTexture, white);
+
+  if (mPromptTextId != 0) {
+    glTextMgr::SetScale(d.prompttextscale.get(), d.prompttextscale.get());
+    glTextMgr::printNow(640.0f * d.promptx.get(), 480.0f * d.prompty.get(), mTextColor[0], mTextColor[1],
+                        mTextColor[2], mAlpha, kCentred, "%s", Label(mPromptTextId));
+  }
+  glTextMgr::SetScale(d.textscale.get(), d.textscale.get());
+  DrawKeys();
+
+  glEnable(GL_BLEND);
+  glEnable(GL_TEXTURE_2D);
+  const float boxX = 640.0f * d.inputx.get(), boxY = 480.0f * d.inputy.get();
+  const float boxW = 640.0f * d.inputwidth.get(), boxH = 480.0f * d.inputheight.get();
+  Quad(d.inputtexture.get(), boxX, boxY, boxW, boxH, 1.0f);
+  if (mText[0] != '\0') {
+    const float* colour = mFilterResult != 0 && !mMasked ? mRefusedColor : mTextColor;
+    const char* shown = mText;
+    if (mMasked) {
+      const size_t length = std::strlen(mText);
+      std::memset(mMaskedText, '*', length);
+      mMaskedText[length] = '\0';
+      shown = mMaskedText;
+    }
+    glTextMgr::print(boxX + 0.5f * boxW, boxY + 0.5f * boxH, colour[0], colour[1], colour[2], mAlpha, kCentred, "%s",
+                     shown);
+  }
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_BLEND);
+  glTextMgr::SetScale(1.0f, 1.0f);
+}

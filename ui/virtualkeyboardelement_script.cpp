@@ -1,0 +1,80 @@
+// The script methods of the on-screen keyboard (class "virtualkeyboardelement").
+// Like the original methods of the element they check no argument kinds: a
+// wrong kind reads as its value word.
+#include "script/dscriptmgr.h"
+#include "script/vm.h"
+#include "ui/elementclass.h"
+#include "ui/virtualkeyboardelement.h"
+
+namespace {
+
+using VM::mpStack;
+
+VirtualKeyboardElement* This() {
+  return static_cast<VirtualKeyboardElement*>(TalmyrObject::GetThis(VirtualKeyboardElement::kTalmyrTypeId));
+}
+float Num(int n, int slot) { return slot < n ? mpStack[slot].GetNumber() : 0.0f; }
+u32 Word(int n, int slot) { return slot < n ? mpStack[slot].value : 0; }
+
+// promptinput(max length, callback, prompt text id, masked [, player])
+void DPromptInput(int n, int) {
+  VirtualKeyboardElement* e = This();
+  if (e == nullptr) return;
+  const float length = Num(n, 1);
+  VM::VMObject* callback = n > 2 ? VM::GetFunction(&mpStack[2]) : nullptr;
+  const u32 player = n == 6 ? static_cast<u32>(VM::NumberToInt(Num(n, 5))) : 0;
+  e->PromptInput(length > 0.0f ? static_cast<u32>(length) : 0, callback, Word(n, 3), Word(n, 4) != 0 ? 1 : 0,
+                 player);
+}
+
+void DGetInput(int, int r) {
+  VirtualKeyboardElement* e = This();
+  if (e == nullptr || e->mText[0] == '\0') {
+    VM::ReturnNil(r);
+    return;
+  }
+  VM::VMObject* text = VM::NewString(e->mText);
+  if (text == nullptr || r < 0) {
+    VM::ReturnNil(r);
+    return;
+  }
+  VM::SetString(&VM::maFullStack[r], text);
+}
+
+void DIsOn(int, int r) {
+  VirtualKeyboardElement* e = This();
+  VM::ReturnBool(r, e != nullptr && e->mOn != 0);
+}
+
+// settexturemode(mode [, lower background texture])
+void DSetTextureMode(int n, int) {
+  VirtualKeyboardElement* e = This();
+  if (e == nullptr) return;
+  constexpr u32 kDefaultLowerTexture = 0x427D1D44;
+  e->mDrawMode = static_cast<u32>(OverlayElement::ModeCrc2Enum(Word(n, 1)));
+  e->mLowerTexture = n >= 3 ? Word(n, 2) : kDefaultLowerTexture;
+}
+
+void DEnableCancel(int n, int) {
+  if (VirtualKeyboardElement* e = This()) e->EnableCancel(Word(n, 1) != 0);
+}
+
+void DSetLanguage(int n, int) {
+  VirtualKeyboardElement* e = This();
+  if (e == nullptr) return;
+  const int lang = VM::NumberToInt(Num(n, 1));
+  e->SetLanguage(lang == 2 ? VKE_LANG_KATAKANA : lang == 1 ? VKE_LANG_HIRAGANA : VKE_LANG_LATIN);
+}
+
+VM::VMObject* sClass = nullptr;
+const ElementClassMethod kMethods[] = {
+    {"promptinput", nullptr, -1, DPromptInput}, {"getinput", nullptr, 0, DGetInput},
+    {"ison", nullptr, 0, DIsOn},                {"settexturemode", nullptr, -1, DSetTextureMode},
+    {"enablecancel", nullptr, 2, DEnableCancel}, {"setlanguage", nullptr, 2, DSetLanguage},
+};
+
+}  // namespace
+
+VM::VMObject* VirtualKeyboardElement::GetTalmyrClass() {
+  return ElementClass_Get(&sClass, "virtualkeyboardelement", ElementBaseMethods::BEFORE, kMethods);
+}
