@@ -11,6 +11,7 @@
 #include "game/componentfactories.h"
 #include "game/messagetrace.h"
 #include "game/missiontrace.h"
+#include "game/soundtrace.h"
 #include "game/npctrace.h"
 #include "game/framepictures.h"
 #include "game/playertrace.h"
@@ -43,6 +44,7 @@ struct Options {
   std::string messageTrace;  // where the containers' messages go, a line each
   std::string npcTrace;      // where the NPCs' lists, states and positions go, a line a frame each
   std::string missionTrace;  // where the world root's and the missions' states go, a line a change
+  std::string soundTrace;    // where the sound groups' volumes go, a line a frame
   std::vector<std::string> screenshotsAt;  // "FRAME:FILE": the picture on display after that frame
   std::string window;      // "WxH"; empty: the frame buffer's size
   std::string language;    // the console's language; empty: the locale's
@@ -140,6 +142,9 @@ int main(int argc, char** argv) {
   app.add_option("--mission-trace", options.missionTrace,
                  "Write the game's and the mission's states to FILE, one line each time they change")
       ->type_name("FILE");
+  app.add_option("--sound-trace", options.soundTrace,
+                 "Write the music's and the sound effects' volumes, as set and as played, to FILE, one line a frame")
+      ->type_name("FILE");
   app.add_option("--language", options.language,
                  "Set the console's language: ja, en, de, fr, es, it or nl (default: the locale's)")
       ->type_name("L");
@@ -202,6 +207,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "brisvane: cannot write the mission trace %s\n", options.missionTrace.c_str());
     return 1;
   }
+  if (!options.soundTrace.empty() && !SoundTrace_Open(options.soundTrace.c_str())) {
+    std::fprintf(stderr, "brisvane: cannot write the sound trace %s\n", options.soundTrace.c_str());
+    return 1;
+  }
   for (const std::string& shot : options.screenshotsAt) {
     if (!FramePictures_Add(shot.c_str())) {
       std::fprintf(stderr, "brisvane: --screenshot-at wants FRAME:FILE, not %s\n", shot.c_str());
@@ -239,6 +248,7 @@ int main(int argc, char** argv) {
   MessageTrace_Close();
   NpcTrace_Close();
   MissionTrace_Close();
+  SoundTrace_Close();
   if (!host::CloseLogFile()) {
     std::fprintf(stderr, "brisvane: the log file %s could not be written in full\n", options.log.c_str());
     status = 1;

@@ -18,6 +18,7 @@
 #include "game/gamestate.h"
 #include "game/mission.h"
 #include "game/missiontrace.h"
+#include "game/soundtrace.h"
 #include "game/timescale.h"
 #include "game/utgame_city.h"
 #include "physics/havokphysics.h"
@@ -385,6 +386,7 @@ void UTGame::Update(float dt) {
   mfClock += dt;
   (this->*RowOf(mnState).update)(dt);
   MissionTrace_Frame(*this);
+  SoundTrace_Frame();
 }
 
 void UTGame::UpdateCity(float dt) {

@@ -753,13 +753,35 @@ TEST(SampleDisc, GuardsSeeTheCallOutAndTellAndPassersStepAsideAndComeBack) {
 // The pause menu played with a recorded pointer: 1 opens it over the
 // frozen city; the pointer hovers Resume (lit), drags the music volume's
 // knob from the ninth step to the second with A held, and clicks the check
-// box, which hides the HUD. The last picture shows the menu as it was left;
-// its opaque panel is compared (the city's pictures have tests of their own).
+// box, which hides the HUD. The sound trace shows the music group's volume
+// follow the knob down, step by step, to 0.2, and the music play at it. The
+// last picture shows the menu as it was left; its opaque panel is compared
+// (the city's pictures have tests of their own).
 TEST(SampleDisc, ThePointerPlaysThePauseMenu) {
   const NoExitLeakScan noExitLeakScan;
-  const SampleDiscRun run(430, "pause_menu.txt", "pause_menu");
+  const std::string sounds = testing::TempDir() + "sampledisc_pausesound_" + std::to_string(getpid()) + ".txt";
+  const SampleDiscRun run(430, "pause_menu.txt", "pause_menu", {"--sound-trace", sounds});
   ASSERT_EQ(run.mStatus, 0) << run.mLog;
   EXPECT_EQ(TroubleIn(run.mLog), "") << run.mLog;
+  std::vector<float> musicVolumes;  // each new volume the music group gets, in order
+  float lastPlayed = -1.0f;
+  {
+    std::istringstream in(ReadFile(sounds));
+    std::remove(sounds.c_str());
+    for (std::string line; std::getline(in, line);) {
+      unsigned frame = 0;
+      float music = 0, played = 0, sfx = 0, sfxPlayed = 0;
+      ASSERT_EQ(std::sscanf(line.c_str(), "%u %f %f %f %f", &frame, &music, &played, &sfx, &sfxPlayed), 5) << line;
+      if (musicVolumes.empty() || musicVolumes.back() != music) musicVolumes.push_back(music);
+      lastPlayed = played;
+    }
+  }
+  ASSERT_FALSE(musicVolumes.empty()) << "no sound trace";
+  EXPECT_NEAR(musicVolumes.front(), 0.6f, 1e-3f) << "the options' music volume before the menu";
+  EXPECT_NEAR(musicVolumes.back(), 0.2f, 1e-3f) << "where the knob was left";
+  EXPECT_NEAR(lastPlayed, 0.2f, 1e-3f) << "the music plays at it";
+  EXPECT_GE(musicVolumes.size(), 7u) << "the drag passes the steps between";
+  for (size_t i = 2; i < musicVolumes.size(); ++i) EXPECT_LT(musicVolumes[i], musicVolumes[i - 1]) << i;
   ASSERT_EQ(run.mWidth, 640u);
   // The panel: x 160 to 480, y 96 to 394 from the top of the picture.
   constexpr u32 kX = 160, kY = 96, kW = 320, kH = 298;
