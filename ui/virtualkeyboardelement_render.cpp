@@ -195,8 +195,9 @@ void VirtualKeyboardElement::RenderElement() {
       mMaskedText[length] = '\0';
       shown = mMaskedText;
     }
-    glTextMgr::print(boxX + 0.5f * boxW, boxY + 0.5f * boxH, colour[0], colour[1], colour[2], mAlpha, kCentred, "%s",
-                     shown);
+    // Drawn at once like the labels: queued, the text would go under the box.
+    glTextMgr::printNow(boxX + 0.5f * boxW, boxY + 0.5f * boxH, colour[0], colour[1], colour[2], mAlpha, kCentred,
+                        "%s", shown);
   }
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_BLEND);

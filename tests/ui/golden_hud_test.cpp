@@ -3,6 +3,7 @@
 // (data/textures/hud) and strings, which together use every element kind the
 // overlay draws and every draw mode; drawn headless and compared with the
 // goldens.
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -21,6 +22,7 @@
 #include "tools/discwriter/stringwriter.h"
 #include "tools/discwriter/texromwriter.h"
 #include "ui/gltextmgr.h"
+#include "ui/virtualkeyboardelement.h"
 
 namespace {
 
@@ -73,7 +75,13 @@ class GoldenHudTest : public GoldenTest {
     glTextMgr::SetFont(mIngame);
 
     InputMgr::Create();  // the menu asks for the held buttons
-    LoadOverlayDescriptors();
+    // The on-screen keyboard's record, as the universe's descriptors give it.
+    ASSERT_TRUE(VirtualKeyboardElementDesc_Register());
+    const std::string universe = ReadText(kData + "/descriptors/universe.xml");
+    const size_t from = universe.find("<virtualkeyboardelement");
+    const size_t to = universe.find("</virtualkeyboardelement>");
+    ASSERT_TRUE(from != std::string::npos && to != std::string::npos);
+    LoadOverlayDescriptors("", universe.substr(from, to + std::strlen("</virtualkeyboardelement>") - from) + "\n");
     Overlay::Create(nullptr);
     Overlay::Update(nullptr, nullptr, 0);
     Overlay::Update(nullptr, nullptr, 0);
@@ -124,6 +132,48 @@ TEST_F(GoldenHudTest, HudAndPauseMenu) {
   ASSERT_TRUE(Overlay::RunUser(Halvoran::Crc32("pausemenu").Value(), 1, 0, 0));
   Draw();
   EXPECT_TRUE(Frame("hud_pause_menu"));
+  EXPECT_EQ(VM::GetErrorCount(), errors) << VM::GetLastError();
+}
+
+// The disc's naming keyboard: a name typed on the PC keyboard, the pointer
+// over a key (which becomes the cursor, drawn grown), then the kana layout
+// with its wide keys of the space line; the name goes to the script on OK.
+TEST_F(GoldenHudTest, NamingKeyboard) {
+  const int errors = VM::GetErrorCount();
+  const char* script = "function kb_named(name) kb_name = name end\n"
+                       "function kb_open() name_prompt(kb_named) end\n"
+                       "function kb_kana() name_keyboard:setlanguage(1) end\n";
+  ASSERT_EQ(DScriptMgr::LoadScript(script, static_cast<int>(std::strlen(script)), "test.ds"), 1);
+  Call("kb_open");
+  Overlay* o = Overlay::mpOverlay;
+  ASSERT_GT(o->manLayerCount[4], 0);
+  auto* kb = static_cast<VirtualKeyboardElement*>(o->mapLayers[4][o->manLayerCount[4] - 1]);
+  ASSERT_TRUE(kb->IsTalmyrType(VirtualKeyboardElement::kTalmyrTypeId));
+  EXPECT_EQ(kb->mVisible, 0) << "hidden until its word list has loaded";
+  // No disc here: the list arrives as the database's completion hands it over.
+  const std::string list = ReadText(kData + "/scripts/filt_us.txt");
+  kb->BuildFilterTable(list.data(), static_cast<u32>(list.size()));
+  kb->mVisible = 1;
+  for (u32 c : {u32{'A'}, u32{'d'}, u32{'a'}}) kb->TypeCharacter(c);
+  // The pointer over e (row 1, column 2: x 160 to 196, y 316 to 352 up).
+  Input in{};
+  in.pointerValid = 1;
+  in.pointerX = 178.0f / 320.0f - 1.0f;
+  in.pointerY = 1.0f - 334.0f / 240.0f;
+  Overlay::Update(&in, nullptr, 0.016f);
+  Draw();
+  EXPECT_EQ(kb->mLayout.mCursor, (VKE_Coord{1, 2}));
+  EXPECT_TRUE(Frame("keyboard_latin"));
+  Call("kb_kana");
+  in.pointerValid = 0;
+  Overlay::Update(&in, nullptr, 0.016f);
+  Draw();
+  EXPECT_TRUE(Frame("keyboard_kana"));
+  kb->TypeCharacter(0x0D);
+  const VM::VarType* name = VM::GetVar(Halvoran::Crc32("kb_name").Value());
+  ASSERT_NE(name, nullptr);
+  EXPECT_STREQ(VM::GetString(name), "Ada");
+  EXPECT_EQ(o->manLayerCount[4], 0) << "the script removed the keyboard";
   EXPECT_EQ(VM::GetErrorCount(), errors) << VM::GetLastError();
 }
 

@@ -2,8 +2,9 @@
 """Makes the pictures of the sample disc's interface (data/textures/hud/*.png):
 the HUD's health bar, gem counter, charge ring and minimap (a plan of the
 city, its player marker and the icons of houses, the gate and the music
-spot), the pause menu's panel, buttons, slider and check box, and the music
-game's bar, marker, prompt, tail and flash, drawn from numbers with alpha. Run it
+spot), the pause menu's panel, buttons, slider and check box, the music
+game's bar, marker, prompt, tail and flash, and the naming keyboard's panel
+halves, drawn from numbers with alpha. Run it
 again after changing a picture; the pictures are kept in the repository.
 
     python3 tools/sampledata/make_hud_textures.py data/textures/hud
@@ -39,6 +40,15 @@ def panel(u, v):
     if edge < 0.05:
         return (230, 210, 150, 255)
     shade = 30 + 30 * v
+    return (shade, shade + 10, shade + 30, 255)
+
+
+def panel_half(u, v, top):
+    """A half of the panel, drawn as the upper (top) or lower half of a taller one: no border where
+    the halves meet, and the shade running on across them."""
+    if min(u, 1 - u) < 0.05 or (v < 0.1 if top else v > 0.9):
+        return (230, 210, 150, 255)
+    shade = 30 + 30 * (v / 2 if top else 0.5 + v / 2)
     return (shade, shade + 10, shade + 30, 255)
 
 
@@ -195,6 +205,8 @@ PICTURES = {
     "hud_mapplayer.png": map_player, "map_house.png": map_house, "map_gate.png": map_gate, "map_note.png": map_note,
     "music_bg.png": music_bg, "music_frame.png": music_frame, "music_marker.png": music_marker,
     "music_flash.png": music_flash, "music_hold.png": music_hold, "music_a.png": music_a,
+    "kb_panel_top.png": lambda u, v: panel_half(u, v, True),
+    "kb_panel_bottom.png": lambda u, v: panel_half(u, v, False),
 }
 
 
