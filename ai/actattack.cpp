@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "ai/aibodymoves.h"
 #include "ai/ainpc.h"
 #include "ai/aiworlddb.h"
 #include "character/personsim.h"
@@ -42,14 +41,23 @@ int ActBodyMove::Update() {
   return mnResult;
 }
 
+AiAttackDefinition::~AiAttackDefinition() = default;
+
 ActAttackMelee::ActAttackMelee(AiNpcVariables* vars, float recovery, u32 attackId)
-    : ActBodyMove(vars, recovery, kPsAttack), mnAttackId(attackId) {}
+    : ActBodyMove(vars, recovery, kPsAttack), mDefinition(attackId) {}
+
+ActAttackMelee::~ActAttackMelee() {
+  // The body keeps playing from the definition it was given: an attack cut
+  // short by its plan's clearing must not go on reading this one once the
+  // action's page is reused.
+  if (PersonSim* body = Body()) body->ForgetAttackDef(&mDefinition);
+}
 
 void ActAttackMelee::SwitchTo(const AiPlanSharedData*) {
   PersonSim* body = Body();
   const V_t still{0, 0, 0};
   body->SetMoveDirection(&still);
-  Started(AiBody_DoAttack(body, mnAttackId) != 0);
+  Started(body->DoAttack(&mDefinition, 0) != 0);
 }
 
 ActThrowAt::ActThrowAt(AiNpcVariables* vars, AiWorldDbEntry* entry, const float params[6])

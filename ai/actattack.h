@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ai/actionbase.h"
+#include "character/attackdefinition.h"
 
 // The common timeline: the move runs (phase 0) until the body leaves the
 // move's state, then the recovery time (phase 1).
@@ -25,12 +26,21 @@ class ActBodyMove : public ActionBase {
   u8 mnResult = kFailed;
 };
 
+// The attack definition a melee attack action plays: the "attackdefinition"
+// record of its id, living as long as the action.
+class AiAttackDefinition : public AttackDefinition {
+ public:
+  explicit AiAttackDefinition(u32 attackId) : AttackDefinition(static_cast<int>(attackId)) {}
+  ~AiAttackDefinition() override;
+};
+
 class ActAttackMelee : public ActBodyMove {
  public:
   ActAttackMelee(AiNpcVariables* vars, float recovery, u32 attackId);
+  ~ActAttackMelee() override;
   void SwitchTo(const AiPlanSharedData*) override;
 
-  u32 mnAttackId;  // name id of the attack definition
+  AiAttackDefinition mDefinition;
 };
 
 class ActThrowAt : public ActBodyMove {

@@ -771,6 +771,9 @@ class PersonSim : public TalmyrObject, public PersonSimFields {
   // Starts the attack (with a lead-in move, 0 none) or queues it as the
   // combo's next: 1 when started or queued.
   int DoAttack(const PersonAttackDef* def, int inMove);
+  // The definition goes away: the body forgets it, and an attack still
+  // playing it ends (the body stands).
+  void ForgetAttackDef(const PersonAttackDef* def);
   void EnterAttack();
   void StateAttack();
   void ExitAttack();

@@ -67,6 +67,14 @@ int PersonSim::DoAttack(const PersonAttackDef* def, int inMove) {
   return 1;
 }
 
+void PersonSim::ForgetAttackDef(const PersonAttackDef* def) {
+  if (def == nullptr) return;
+  if (mpQueuedAttackDef == def) mpQueuedAttackDef = nullptr;
+  if (mpAttackDef != def) return;
+  if (mnState == kPsAttack) SwitchState(kPsIdle);
+  mpAttackDef = nullptr;
+}
+
 void PersonSim::EnterAttack() {
   mvAttackLunge = {};
   mfAttackTimer = 0.0f;

@@ -1,11 +1,14 @@
 // Plan actions on an NPC's body in the person test level: a class script's
 // plan of wait, face, look around, animation, attack and restart run in
-// order; the steering step's choice of direction; animation entries played
+// order, the attack played from its "attackdefinition" record; an attack
+// cut short by its plan's clearing; the steering step's choice of direction; animation entries played
 // in order; a refused animation failing its goal; the undo steps of a
 // cleared plan; a walk to a point.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,10 @@
 #include "ai/actionplayanimation.h"
 #include "ai/aigoalmgr.h"
 #include "ai/movactions.h"
+#include "character/attackdefinition.h"
+#include "character/animtable.h"
+#include "player/attackdefinitiondesc.h"
+#include "tests/character/personstates_fixture.h"
 #include "tests/ai/npc_fixture.h"
 
 namespace npctest {
@@ -32,6 +39,12 @@ function round_plan(npc)
   mov_playanimation('walker_walk')
   act_attackmelee(0.2, 'swing')
   gen_restartplan()
+end
+
+function attack_goals(npc, outcome) act_creategoal(0, 1, attack_plan) end
+function attack_plan(npc)
+  act_attackmelee(0.2, 'swing')
+  gen_wait(100)
 end
 
 function three_goals(npc, outcome) act_creategoal(0, 1, three_plan) end
@@ -93,10 +106,19 @@ void DThreeAnimations(int, int retSlot) {
   npc->mGoalMgr.Plan().AddAction(a);
 }
 
+// The NPC's swing: the walker's run (2/3 s) as its move and its walk (1 s)
+// as the move out of it.
+const char* kSwing =
+    "<descriptors>\n<attackdefinition name=\"swing\"><attackinfo move=\"meleeattack1\" "
+    "outmove=\"meleeattack1_out\"/></attackdefinition>\n</descriptors>\n";
+
 class AiActionsTest : public NpcWorldTest {
  protected:
   void SetUp() override {
+    mMoreMoves = persontest::Row("meleeattack1", "run") + persontest::Row("meleeattack1_out", "walk");
     NpcWorldTest::SetUp();
+    ASSERT_TRUE(AttackDefinitionDesc_Register());
+    ASSERT_EQ(DescMgr::AddXML(kSwing, static_cast<int>(std::strlen(kSwing)), 0, "attacks.ddf"), 1);
     DScriptMgr::AddFunction("three_animations", 0, DThreeAnimations, nullptr);
     ASSERT_EQ(DScriptMgr::LoadScript(kPlans, static_cast<int>(sizeof kPlans - 1), "plans.ds"), 1);
     // The floor's AI map: all of it but the ramp and the plateau.
@@ -119,36 +141,97 @@ class AiActionsTest : public NpcWorldTest {
   }
 };
 
+// The plan's state trace: each change of the running step or of the body's
+// state, in order.
 TEST_F(AiActionsTest, APlanOfWaitFaceLookAroundAnimationAttackAndRestartRunsInOrder) {
   AiNpc* npc = Villager({5, 0, 5}, "round_goals");
   ASSERT_NE(npc, nullptr);
   PersonSim* body = npc->mVars.mpPersonSim;
   enum { kWait = 1, kFace, kLook, kAnim, kAttack, kRestart };
-  std::vector<int> steps;
+  const int swingMove = AnimTable::ParseMoveFromCrc32(static_cast<int>(IdOf("meleeattack1")));
+  const int outMove = AnimTable::ParseMoveFromCrc32(static_cast<int>(IdOf("meleeattack1_out")));
+  struct State {
+    int step, body;
+    bool operator==(const State&) const = default;
+  };
+  std::vector<State> trace;
+  std::vector<int> attackMoves;
   float most = -10, least = 10, base = 0;
-  bool played = false, busy = false;
-  for (int frame = 0; frame < 900 && steps.size() < 8; ++frame) {
+  int attackFrames = 0, recoveryFrames = 0;
+  bool busyThroughout = true;
+  for (int frame = 0; frame < 900; ++frame) {
     Frames(1);
     const int step = npc->mGoalMgr.Plan().CurrentStep();
-    if (step != 0 && (steps.empty() || steps.back() != step)) steps.push_back(step);
+    if (trace.size() > 1 && step == kFace && trace.back().step == kWait) break;  // the second round
+    const State now{step, body->mnState};
+    if (trace.empty() || !(trace.back() == now)) trace.push_back(now);
     if (step == kLook) {
       base = static_cast<ActionLookAround*>(npc->mGoalMgr.Plan().Current())->mfBase;
       most = std::max(most, body->mfAngle);
       least = std::min(least, body->mfAngle);
     }
-    played = played || (step == kAnim && body->mnState == kPsUserAnim);
-    if (step == kAttack) busy = busy || (npc->mVars.mnFlags & AiNpcVariables::kFlagBusy) != 0;
+    if (step == kAttack) {
+      busyThroughout = busyThroughout && (npc->mVars.mnFlags & AiNpcVariables::kFlagBusy) != 0;
+      if (body->mnState == kPsAttack) {
+        ++attackFrames;
+        if (attackMoves.empty() || attackMoves.back() != body->mnAnimMove) attackMoves.push_back(body->mnAnimMove);
+      } else {
+        ++recoveryFrames;
+      }
+    }
     if (step == kRestart) {
       EXPECT_EQ(npc->mVars.mnFlags & AiNpcVariables::kFlagBusy, 0) << "frame " << frame;
     }
   }
-  EXPECT_EQ(steps, (std::vector<int>{kWait, kFace, kLook, kAnim, kAttack, kRestart, kWait, kFace}));
+  std::string text;
+  for (const State& t : trace) text += std::to_string(t.step) + "/" + std::to_string(t.body) + " ";
+  SCOPED_TRACE(text);
+  std::vector<int> steps;
+  for (const State& t : trace) {
+    if (t.step != 0 && (steps.empty() || steps.back() != t.step)) steps.push_back(t.step);  // 0: between plans
+  }
+  EXPECT_EQ(steps, (std::vector<int>{kWait, kFace, kLook, kAnim, kAttack, kRestart, kWait}));
   EXPECT_NEAR(base, 0.0f, 0.1f) << "the look starts facing east";
   EXPECT_NEAR(most, base + kPi / 2, 0.1f) << "the look turns 90 degrees left";
   EXPECT_NEAR(least, base - kPi / 2, 0.1f) << "and 90 degrees right";
-  EXPECT_TRUE(played);
-  EXPECT_TRUE(busy) << "the attack holds the NPC busy";
+  // The body stands until its animation, plays it, stands again, attacks,
+  // and stands through the recovery.
+  const auto has = [&](State s) { return std::find(trace.begin(), trace.end(), s) != trace.end(); };
+  EXPECT_TRUE(has({kAnim, kPsUserAnim}));
+  EXPECT_TRUE(has({kAttack, kPsAttack}));
+  EXPECT_TRUE(has({kAttack, kPsIdle})) << "the recovery, standing";
+  for (const State& t : trace) {
+    if (t.step == kAttack) continue;
+    EXPECT_NE(t.body, kPsAttack) << "only the attack step attacks";
+  }
+  // The record's move, then its move out (in the attack's first frame the
+  // body still shows its last move): 2/3 s and 1 s of the walker's
+  // animations, then 0.2 s of recovery.
+  ASSERT_GE(attackMoves.size(), 2u);
+  EXPECT_EQ(std::vector<int>(attackMoves.end() - 2, attackMoves.end()), (std::vector<int>{swingMove, outMove}));
+  EXPECT_LE(attackMoves.size(), 3u);
+  EXPECT_NEAR(attackFrames, 100, 6);
+  EXPECT_NEAR(recoveryFrames, 12, 2);
+  EXPECT_TRUE(busyThroughout) << "the attack holds the NPC busy";
   EXPECT_EQ(npc->mGoalMgr.mnFailedCount, 0);
+}
+
+// A plan cleared while its attack plays: the body stands at once and holds
+// no reference to the action's definition, whose page goes back to the pool.
+TEST_F(AiActionsTest, AnAttackCutShortByItsPlansClearingLeavesTheBodyStanding) {
+  AiNpc* npc = Villager({5, 0, 5}, "attack_goals");
+  ASSERT_NE(npc, nullptr);
+  PersonSim* body = npc->mVars.mpPersonSim;
+  for (int i = 0; i < 30 && body->mnState != kPsAttack; ++i) Frames(1);
+  ASSERT_EQ(body->mnState, kPsAttack);
+  ASSERT_NE(dynamic_cast<const AttackDefinition*>(body->mpAttackDef), nullptr);
+  EXPECT_EQ(dynamic_cast<const AttackDefinition*>(body->mpAttackDef)->Id(), IdOf("swing"));
+  npc->mGoalMgr.Init(npc, IdOf("rest_goals"), 0);
+  EXPECT_EQ(body->mpAttackDef, nullptr);
+  EXPECT_NE(body->mnState, kPsAttack);
+  Frames(120);  // the rest plan's wait takes the freed page
+  EXPECT_EQ(body->mnState, kPsIdle);
+  EXPECT_EQ(npc->mVars.mnFlags & AiNpcVariables::kFlagBusy, 0);
 }
 
 TEST_F(AiActionsTest, TheSteeringStepPicksItsDirectionBySideRuleAndStandsWhenBlocked) {

@@ -656,7 +656,7 @@ TEST(SampleDisc, VillagersComeToLifeRoundThePlayerAndFollowTheirPlans) {
   std::vector<int> steps;
   float farthest = walker->front().z;
   float homeAgain = 1e9f;
-  bool animated = false;
+  bool animated = false, swung = false;
   for (const NpcLine& t : *walker) {
     EXPECT_EQ(t.list, 'a') << "frame " << t.frame;
     EXPECT_NEAR(t.x, 176.0f, 0.25f) << "frame " << t.frame;
@@ -670,6 +670,7 @@ TEST(SampleDisc, VillagersComeToLifeRoundThePlayerAndFollowTheirPlans) {
     if (t.step == kWalkNorth) farthest = std::max(farthest, t.z);
     if (t.step == kWalkHome) homeAgain = std::min(homeAgain, t.z);
     animated = animated || (t.step == kAnimation && t.state == 9);
+    swung = swung || (t.step == kSwing && t.state == 19);  // attacking by its "attackdefinition" record
   }
   std::vector<int> want;
   for (int s = kWait; s <= kRestart; ++s) want.push_back(s);
@@ -678,6 +679,7 @@ TEST(SampleDisc, VillagersComeToLifeRoundThePlayerAndFollowTheirPlans) {
   steps.resize(want.size());
   EXPECT_EQ(steps, want);
   EXPECT_TRUE(animated) << "the body played the animation";
+  EXPECT_TRUE(swung) << "the body attacked";
   EXPECT_GT(farthest, 143.5f) << "it strolls six metres north";
   EXPECT_LT(homeAgain, 138.5f) << "and back home";
 }
