@@ -1,8 +1,8 @@
 // What the AI asks of the game above it: whether an in-game cutscene plays,
 // the missions that list NPCs in their script tables, and the subtitles of
-// spoken lines. The game installs
-// the table at start-up; until it does (and for each entry left null), no
-// cutscene plays and no mission lists an NPC.
+// spoken lines. The game installs the table at start-up; until it does (and
+// for each entry left null), no cutscene plays, no mission lists an NPC and
+// no subtitle shows.
 #pragma once
 
 #include "host/types.h"
