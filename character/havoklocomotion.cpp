@@ -135,7 +135,7 @@ void HavokLocoMotion::InitPhysical(int inWorld) {
   SetFlag(mpPerson, kPsfInWorld, inWorld != 0);
   SetFlag(mpPerson, kPsfPhysicalInternal, inWorld != 0);
   SetFlag(mpPerson, kPsfForcePhysical, false);
-  hkpShape* shape = MakeShape(false);
+  hkpShape* shape = MakeInitialShape();
   const hkVector4 position = PhysicsPosition();
 
   if (mpPerson->mpDesc->rigidbody.get() != 0) {
@@ -178,9 +178,12 @@ void HavokLocoMotion::ForcePhysicalInternal(int on) {
   ProcessPhysicalStateChange();
 }
 
+bool HavokLocoMotion::WantsPhysical() const {
+  return (Flag(mpPerson, kPsfPhysical) && Flag(mpPerson, kPsfPhysicalInternal)) || Flag(mpPerson, kPsfForcePhysical);
+}
+
 void HavokLocoMotion::ProcessPhysicalStateChange() {
-  const bool wanted = (Flag(mpPerson, kPsfPhysical) && Flag(mpPerson, kPsfPhysicalInternal)) ||
-                      Flag(mpPerson, kPsfForcePhysical);
+  const bool wanted = WantsPhysical();
   if (wanted == Flag(mpPerson, kPsfInWorld)) return;
   hkpWorld* world = HavokPhysics::GetWorld();
   if (world == nullptr || (mpRigidBody == nullptr && mpPhantom == nullptr)) return;
@@ -200,12 +203,8 @@ void HavokLocoMotion::ProcessPhysicalStateChange() {
     world->removeEntity(mpRigidBody);
   } else {
     // The phantom stays for a later return; the proxy goes.
-    if (mpProxy != nullptr) mpProxy->removeCharacterProxyListener(mpInteractionListener);
-    delete mpInteractionListener;
-    mpInteractionListener = nullptr;
     world->removePhantom(mpPhantom);
-    if (mpProxy != nullptr) mpProxy->removeReference();
-    mpProxy = nullptr;
+    ReleaseProxy();
   }
 }
 

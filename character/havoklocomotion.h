@@ -81,18 +81,24 @@ class HavokLocoMotion : public LocoMotion {
   PersonProxy* mpProxy = nullptr;
   PersonProxyInteractionListener* mpInteractionListener = nullptr;
 
- private:
+ protected:
   f32 Radius() const;
   // The shape for standing (capsule when "proxylength" > 0) or crouching.
   hkpShape* MakeShape(bool crouch) const;
-  u32 FilterWord() const;
+  // The shape the body is built with.
+  virtual hkpShape* MakeInitialShape() const { return MakeShape(false); }
+  virtual u32 FilterWord() const;
+  // Whether the person asks to be in the world.
+  virtual bool WantsPhysical() const;
   void SetProperties(hkpWorldObject* object) const;
-  void CreateProxy();
-  void ReleaseProxy();
+  // The proxy and what lives exactly as long as it.
+  virtual void CreateProxy();
+  virtual void ReleaseProxy();
   void Release();
   // The person position raised to the shape's origin.
   hkVector4 PhysicsPosition() const;
 
+ private:
   V_t mvDirection{};
 };
 

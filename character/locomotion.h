@@ -22,6 +22,7 @@
 #include "host/types.h"
 
 class PersonSim;
+class SplinePath;
 class hkpRigidBody;
 class hkpShape;
 class hkpShapePhantom;
@@ -95,6 +96,10 @@ class LocoMotion : public HeapAllocated {
   // Turns the spline-constrained proxy's pull back onto its spline on or off;
   // the other locomotions have none.
   virtual void SetSplineCorrection(int) {}
+  // Makes spline the spline-constrained proxy's current spline (fromStart:
+  // its search begins at the spline's first key); the other locomotions
+  // have none.
+  virtual void SetLedgeSpline(SplinePath*, bool /*fromStart*/) {}
   // Debug drawing hooks.
   virtual void RenderShape() = 0;
   virtual void RenderDebug(float, float, float, float) = 0;

@@ -7,6 +7,7 @@
 #include "character/personmath.h"
 #include "character/personsim.h"
 #include "character/personsimdesc.h"
+#include "character/splinepath.h"
 #include "entity/componentcontainer.h"
 #include "entity/componentcontainermgr.h"
 #include "host/os.h"
@@ -17,7 +18,6 @@ namespace {
 
 constexpr f32 kMinMoveLength = 0.3f;  // shorter digital moves stand still
 constexpr f32 kSplineSnap = 0.3f;     // projections beyond this pick a way along the spline
-constexpr u32 kSplinePathType = Halvoran::Crc32("splinepath").Value();
 
 // States in which the body takes no move: the move is cleared and refused.
 bool RefusesMove(int state) {
@@ -211,11 +211,17 @@ int PersonSim::DoJump() {
 }
 
 int PersonSim::DoJumpToDest(const V_t* dest, float height, int splineId) {
-  // STANDIN for handing the spline to the spline-constrained proxy's ledge
-  // (that locomotion is not built): the spline is looked up and dropped.
-  if (splineId != 0 && (mnFlags & kPsfTurnToAngle) != 0) {
-    ComponentContainer* owner = ComponentContainerMgr::FindContainer(static_cast<u32>(splineId));
-    if (owner != nullptr) (void)owner->GetComponentByType(kSplinePathType);
+  // The spline-constrained locomotion lands on the spline given, searched
+  // from its start, and makes no correction toward it during the flight (the
+  // jump's end turns the correction on again).
+  if (splineId != 0 && (mnFlags & kPsfTurnToAngle) != 0 && mpLocoMotion != nullptr) {
+    if (SplinePath* spline = SplinePath::OfContainer(ComponentContainerMgr::FindContainer(static_cast<u32>(splineId)))) {
+      mpLocoMotion->SetLedgeSpline(spline, true);
+    } else {
+      OSReport("PersonSim::DoJumpToDest: 0x%08X is no spline path; person 0x%08X keeps its spline\n",
+               static_cast<u32>(splineId), mnName);
+    }
+    mpLocoMotion->SetSplineCorrection(0);
   }
   // Without a pull down the flight would never end (its time has no value).
   const f32 g = kJumpToDestGravity - static_cast<f32>(mpDesc->airExtraGravity);

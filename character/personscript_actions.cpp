@@ -10,9 +10,11 @@
 #include "character/personsim.h"
 #include "character/personsimdesc.h"
 #include "character/personsimmgr.h"
+#include "character/splinepath.h"
 #include "core/descmgr.h"
 #include "entity/componentcontainer.h"
 #include "entity/componentcontainermgr.h"
+#include "host/os.h"
 #include "host/physics/rigidbody.h"
 #include "render/lightstate.h"
 #include "script/dscriptmgr.h"
@@ -23,7 +25,6 @@ namespace personscript {
 namespace {
 
 constexpr f32 kUserAnimBlend = 5.0f;
-constexpr u32 kSplinePathType = Halvoran::Crc32("splinepath").Value();
 
 constexpr const char* kPlayAnimSyntax =
     "Error: Syntax is person:playanim('anim_name', nloops=[0-x], isOverwrite=false, end_cb=nil) ***\n";
@@ -122,18 +123,21 @@ void JumpToDest(PersonSim* p, int n, int) {
   p->DoJumpToDest(&dest, ArgNumber(2), spline);
 }
 
-// STANDIN for handing the spline to the spline-constrained locomotion's
-// ledge (that locomotion is not built): the spline's container is looked up
-// and nothing more happens.
-void SetCurrentSpline(PersonSim*, int n, int) {
+// The spline the spline-constrained locomotion walks on from now; other
+// locomotions keep no spline.
+void SetCurrentSpline(PersonSim* p, int n, int) {
   if (!ArgIs(n, 1, VM::TYPE_USERDATA)) {
     Message("Error: Syntax is person:setcurrentspline(splineid)\n");
     return;
   }
-  if (ComponentContainerMgr::mpMgr == nullptr) return;
-  if (ComponentContainer* owner = ComponentContainerMgr::FindContainer(ArgWord(1))) {
-    (void)owner->GetComponentByType(kSplinePathType);
+  if (ComponentContainerMgr::mpMgr == nullptr || p->mpLocoMotion == nullptr) return;
+  SplinePath* spline = SplinePath::OfContainer(ComponentContainerMgr::FindContainer(ArgWord(1)));
+  if (spline == nullptr) {
+    OSReport("person:setcurrentspline: 0x%08X is no spline path; person 0x%08X keeps its spline\n", ArgWord(1),
+             p->mnName);
+    return;
   }
+  p->mpLocoMotion->SetLedgeSpline(spline, false);
 }
 
 void SwitchCharacter(PersonSim* p, int n, int) {

@@ -38,6 +38,23 @@ void RememberName(const char* name) {
   if (auto* names = Halvoran::ReverseCrc32MgrSingleton::Instance()) names->Add(name);
 }
 
+// A name's id: its CRC-32, or, for a value known only by its id, the id
+// itself written as "0x" and eight hexadecimal digits.
+u32 NameIdOf(const char* text) {
+  if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X') && std::strlen(text) == 10) {
+    u32 id = 0;
+    bool hex = true;
+    for (const char* p = text + 2; *p != '\0' && hex; ++p) {
+      const char c = *p;
+      const int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+      hex = v >= 0;
+      id = id << 4 | static_cast<u32>(v & 15);
+    }
+    if (hex) return id;
+  }
+  return Halvoran::Crc32(text).Value();
+}
+
 void StoreDefault(u8* record, u32 base, const DescriptorEntry& e) {
   u8* at = record + base + e.offset;
   switch (e.type) {
@@ -115,7 +132,7 @@ void ReadField(XML* xml, u8* record, u32 base, const DescriptorEntry& e) {
     }
     case DESC_CRC32:
       if (!XML_Tag1z(xml, e.keyword, text, true)) return;
-      StoreBig<u32>(at, Halvoran::Crc32(text).Value());
+      StoreBig<u32>(at, NameIdOf(text));
       RememberName(text);
       return;
     case DESC_CRC32_LIST: {

@@ -9,6 +9,7 @@
 #include "character/datasetfixups.h"
 #include "core/hbmlib.h"
 #include "character/havoklocomotion.h"
+#include "character/havoksplinelocomotion.h"
 #include "character/personproxylisteners.h"
 #include "components/carryobjectcomponent.h"
 #include "components/playerobjectcalls.h"
@@ -128,8 +129,9 @@ void Game_InstallLayerHooks() {
       },
   });
   // Persons of the movement mode "normal" walk as character proxies, which
-  // ask seeker fumes before pushing them.
-  LocoMotion_SetMakers({CreateHavokLocoMotion, LocoMotion_GetMakers().splineProxy});
+  // ask seeker fumes before pushing them; those of the spline mode, and
+  // balancing ones, as proxies held near a spline path.
+  LocoMotion_SetMakers({CreateHavokLocoMotion, CreateHavokSplineLocoMotion});
   PersonProxy_SetSeekerFumeHook(SeekerFume_HitPerson);
   // Seeker fumes die when a cutscene disables weapons.
   SeekerFumeMgr::SetWeaponsDisabledHook(CutSceneInGameMgr::IsWeaponsDisabled);

@@ -182,6 +182,24 @@ TEST_F(DescMgrTest, EveryFieldCodeReadsFromTextAndKeepsItsDefault) {
   EXPECT_EQ(defaults->custom, -1);
 }
 
+// A name id is the CRC-32 of its text, except for "0x" and exactly eight
+// hexadecimal digits: a value known only by its id, which stands as written.
+TEST_F(DescMgrTest, ANameIdWrittenAsEightHexDigitsIsTheIdItself) {
+  ASSERT_EQ(AddText(R"(<soundsettings name="ids">
+  <group name="0x45A78000"/>
+  <group name="0x45a7800"/>
+  <group name="0x45A7800G"/>
+  <group name="sfx"/>
+</soundsettings>)"),
+            1);
+  const auto* ids = Find<SoundSettingsDesc>("ids", kSoundSettingsTypeId);
+  ASSERT_NE(ids, nullptr);
+  EXPECT_EQ(ids->groups[0].name, 0x45A78000u);
+  EXPECT_EQ(ids->groups[1].name, Id("0x45a7800")) << "seven digits are a name";
+  EXPECT_EQ(ids->groups[2].name, Id("0x45A7800G")) << "a letter beyond f makes a name";
+  EXPECT_EQ(ids->groups[3].name, Id("sfx"));
+}
+
 // Rows that name no element, or find their group full, were once read over the
 // record's first fields; they are ignored.
 TEST_F(DescMgrTest, ElementRowsThatFitNoElementAreIgnored) {

@@ -628,8 +628,8 @@ TEST(SampleDisc, VillagersComeToLifeRoundThePlayerAndFollowTheirPlans) {
   const std::map<unsigned, std::vector<NpcLine>>& npcs = NpcsOfTheFirstSeconds();
 
   // The plaza's three villagers, the villager north of it and the porter east
-  // of it; none from the west block (the courier, the guards and the passers
-  // come too).
+  // of it; none from the west block (the courier, the guards, the passers and
+  // the plank walker by the bridge come too).
   std::vector<unsigned> born;
   int villagers = 0;
   for (const auto& [name, lines] : npcs) {
@@ -873,6 +873,35 @@ TEST(SampleDisc, TheCourierRunsItsPortalPathOverTheFountainIntoTheNextBlock) {
   EXPECT_EQ(sectors[1] & 0x7FFF0000u, startCell);
   EXPECT_EQ(sectors[2] & 0x7FFF0000u, startCell);
   EXPECT_NE(sectors[3] & 0x7FFF0000u, startCell) << "the next cell";
+}
+
+// The plank walker is held on the bridge's spline path west of the plaza: its
+// body stays on the bridge's line and at the planks' height, 0.4 m over the
+// ground (the spline lifts it whenever it sinks 0.15 below), is handed from
+// the west plank onto the east one, which rises to 0.8 m at its end, walks on
+// past that end and comes back over the bridge.
+TEST(SampleDisc, ThePlankWalkerIsHeldOnTheBridgesSplinesFromOnePlankToTheNext) {
+  const NoExitLeakScan noExitLeakScan;
+  const std::vector<NpcLine>* walker = NpcBornAt(NpcsOfTheFirstSeconds(), 106.0f, 120.0f);
+  ASSERT_NE(walker, nullptr) << "no plank walker at its spawner at (106, 120)";
+  float farthest = 0.0f, highestNearTheEastEnd = 0.0f, backWest = 1e9f;
+  bool onTheWestPlank = false;
+  for (const NpcLine& t : *walker) {
+    EXPECT_NEAR(t.z, 120.0f, 0.01f) << "on the bridge's line; frame " << t.frame;
+    if (t.step == 0) continue;
+    if (t.x > 108.5f && t.x < 113.5f) {
+      onTheWestPlank = true;
+      EXPECT_GT(t.y, 0.2f) << "held up at the west plank's height; frame " << t.frame;
+      EXPECT_LT(t.y, 0.45f) << "frame " << t.frame;
+    }
+    if (farthest < 120.5f && t.x > 119.5f && t.x < 120.5f) highestNearTheEastEnd = std::max(highestNearTheEastEnd, t.y);
+    farthest = std::max(farthest, t.x);
+    if (farthest > 120.5f) backWest = std::min(backWest, t.x);
+  }
+  EXPECT_TRUE(onTheWestPlank);
+  EXPECT_GT(highestNearTheEastEnd, 0.6f) << "handed on to the rising east plank";
+  EXPECT_GT(farthest, 120.8f) << "it walks on past the east end";
+  EXPECT_LT(backWest, 108.0f) << "and back over the bridge";
 }
 
 }  // namespace
