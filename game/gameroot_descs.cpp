@@ -3,6 +3,7 @@
 #include "ai/aiclassdesc.h"
 #include "character/animtabledesc.h"
 #include "character/characterdesc.h"
+#include "character/ragdolldesc.h"
 #include "character/personsimdesc.h"
 #include "components/seekerfumedesc.h"
 #include "core/crc32.h"
@@ -106,6 +107,7 @@ void Game_RegisterDesc() {
         "creditsscreenworld");
   Check(McMgr_WiiDesc_Register(), "mcmgr_wii");
   Check(CharacterDesc_Register(), "of the characters");
+  Check(RagdollDesc_Register(), "ragdoll");
   Check(AnimTableDesc_Register(), "of the animation tables");
   Check(PersonSimDesc_Register(), "of the persons");
   Check(PlayerDesc_Register(), "player");

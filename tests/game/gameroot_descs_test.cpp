@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "character/ragdolldesc.h"
 #include "core/crc32.h"
 #include "core/descmgr.h"
 #include "core/snipheap.h"
@@ -50,7 +51,7 @@ TEST_F(GameRootDescs, EveryTypeIsRegisteredWithItsRecordSize) {
   for (const Case c : {Case{kWorldDescTypeId, 32}, Case{kTitleScreenWorldDescTypeId, 292},
                        Case{kCreditsScreenWorldDescTypeId, 292}, Case{kMcMgr_WiiDescTypeId, 28},
                        Case{kMissionDescTypeId, 3516}, Case{kVirtualKeyboardElementDescTypeId, 124},
-                       Case{kScrollCreditsDescTypeId, 144}}) {
+                       Case{kScrollCreditsDescTypeId, 144}, Case{kRagdollDescTypeId, 3968}}) {
     EXPECT_EQ(DescMgr::TypeSize(c.type), c.size) << std::hex << c.type;
   }
 }

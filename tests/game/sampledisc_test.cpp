@@ -628,8 +628,8 @@ TEST(SampleDisc, VillagersComeToLifeRoundThePlayerAndFollowTheirPlans) {
   const std::map<unsigned, std::vector<NpcLine>>& npcs = NpcsOfTheFirstSeconds();
 
   // The plaza's three villagers, the villager north of it and the porter east
-  // of it; none from the west block (the courier, the guards, the passers and
-  // the plank walker by the bridge come too).
+  // of it; none from the west block (the courier, the guards, the passers,
+  // and the plank walker and the fainter by the bridge come too).
   std::vector<unsigned> born;
   int villagers = 0;
   for (const auto& [name, lines] : npcs) {
@@ -902,6 +902,33 @@ TEST(SampleDisc, ThePlankWalkerIsHeldOnTheBridgesSplinesFromOnePlankToTheNext) {
   EXPECT_GT(highestNearTheEastEnd, 0.6f) << "handed on to the rising east plank";
   EXPECT_GT(farthest, 120.8f) << "it walks on past the east end";
   EXPECT_LT(backWest, 108.0f) << "and back over the bridge";
+}
+
+// The fainter by the bridge dies four seconds after it came to life and
+// falls limp: its body becomes a ragdoll, which stands where the body stood
+// (the person is at its pelvis, a metre up), folds to the ground there and
+// comes to rest, until its body has faded (eight seconds).
+TEST(SampleDisc, TheFainterFallsLimpAsARagdollAndComesToRest) {
+  const NoExitLeakScan noExitLeakScan;
+  const std::vector<NpcLine>* fainter = NpcBornAt(NpcsOfTheFirstSeconds(), 111.0f, 116.0f);
+  ASSERT_NE(fainter, nullptr) << "no fainter at its spawner at (111, 116)";
+  constexpr int kDead = 10;
+  auto died = std::find_if(fainter->begin(), fainter->end(), [](const NpcLine& t) { return t.state == kDead; });
+  ASSERT_NE(died, fainter->end()) << "it never died";
+  EXPECT_NEAR(static_cast<float>(died->frame - fainter->front().frame), 240.0f, 30.0f) << "four seconds on";
+  ASSERT_GT(std::distance(died, fainter->end()), 180) << "the run goes on three seconds after";
+  float highest = 0.0f;
+  for (auto t = died; t != fainter->end(); ++t) {
+    EXPECT_EQ(t->state, kDead) << "frame " << t->frame;
+    EXPECT_LT(std::hypot(t->x - 111.0f, t->z - 116.0f), 1.5f) << "it falls where it stood; frame " << t->frame;
+    if (t - died < 10) highest = std::max(highest, t->y);
+  }
+  EXPECT_GT(highest, 0.7f) << "the person is at the ragdoll's pelvis";
+  const NpcLine& last = fainter->back();
+  const NpcLine& before = *(fainter->end() - 30);
+  EXPECT_LT(last.y, 0.4f) << "it lies on the ground";
+  EXPECT_LT(std::hypot(last.x - before.x, last.y - before.y, last.z - before.z), 0.1f)
+      << "and barely moves (under 10 cm in its last half second)";
 }
 
 }  // namespace

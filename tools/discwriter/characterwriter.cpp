@@ -169,6 +169,7 @@ std::string Descriptors(const std::string& name, const Rig& rig) {
   text += "  <skin name=\"" + name + "_skin\" group=\"0\"/>\n";
   text += "  <skin name=\"" + name + "_skin_alt\" group=\"0\"/>\n";
   text += "  <skeleton offset=\"0\"/>\n";
+  if (!rig.ragdoll.empty()) text += "  <ragdoll name=\"" + rig.ragdoll + "\"/>\n";
   text += "</character>\n";
   text += "<animtable name=\"" + name + "_anims\">\n";
   if (has("idle")) text += "  <set move=\"idle\" anim=\"" + name + "_idle\" blendtime=\"6\"/>\n";

@@ -87,8 +87,11 @@ class RigParser {
         ok = LimbsBlock();
       } else if (what == "skin") {
         ok = Skin();
+      } else if (what == "ragdoll") {
+        // One line: the ragdoll descriptor the character falls limp with.
+        ok = Word(&mRig->ragdoll, "a ragdoll name") && NoMore();
       } else {
-        ok = Fail("'" + what + "' is not a block (skeleton, animation, track, limbs or skin)");
+        ok = Fail("'" + what + "' is not a block (skeleton, animation, track, limbs or skin) nor a ragdoll line");
       }
       if (!ok) return false;
     }

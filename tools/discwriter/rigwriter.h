@@ -91,6 +91,7 @@ struct Rig {
   std::vector<RigTrack> tracks;
   std::vector<RigLimbs> limbs;
   std::vector<RigSkin> skins;
+  std::string ragdoll;  // the character's ragdoll descriptor; empty for none
 };
 
 // A BoneArray record; its bone-types hash from the bones' types in order.
