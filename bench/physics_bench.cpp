@@ -62,22 +62,52 @@ V_t RayStart(u32& seed) {
   return {x, 10.0f, z};
 }
 
+// A fresh layer world with the floor in it; the floor's collision record,
+// which its shape reads, goes to the caller to keep.
+std::vector<u8> StartLayerWorldWithFloor() {
+  Mem_InitCoreHeaps();
+  HavokPhysics::Init();
+  HavokPhysics::Create();
+  discwriter::CollisionRecordWriter writer;
+  writer.AddSoup(FloorVertices(), FloorTriangles());
+  std::vector<u8> record = writer.Bytes();
+  hkpShape* floor = HavokPhysics::CreateShapeFromStream(record.data(), static_cast<u32>(record.size()), nullptr, nullptr);
+  const V_t origin{0, 0, 0};
+  hkpRigidBody* body = HavokPhysics::CreateRigidBody(floor, &origin, nullptr, 1, hkpMotion::MOTION_FIXED, 1, 0.5f, 0, 0,
+                                                     0.05f, nullptr, nullptr);
+  HavokPhysics::GetWorld()->addEntity(body);
+  body->removeReference();
+  floor->removeReference();
+  return record;
+}
+
+// A Bullet world as both raw scenes make it: the layer's settings (small
+// pools, the dynamic tree, gravity 9.8).
+struct RawWorld {
+  RawWorld() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 64;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 64;
+    config = std::make_unique<btDefaultCollisionConfiguration>(info);
+    dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+    broadphase = std::make_unique<btDbvtBroadphase>();
+    solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
+    world->setGravity(btVector3(0, -9.8f, 0));
+    world->setForceUpdateAllAabbs(false);
+  }
+  std::unique_ptr<btDefaultCollisionConfiguration> config;
+  std::unique_ptr<btCollisionDispatcher> dispatcher;
+  std::unique_ptr<btDbvtBroadphase> broadphase;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+  std::unique_ptr<btDiscreteDynamicsWorld> world;
+};
+
 // The scene through the layer.
 class LayerScene {
  public:
   LayerScene() {
-    Mem_InitCoreHeaps();
-    HavokPhysics::Init();
-    HavokPhysics::Create();
-    discwriter::CollisionRecordWriter writer;
-    writer.AddSoup(FloorVertices(), FloorTriangles());
-    mRecord = writer.Bytes();
-    hkpShape* floor =
-        HavokPhysics::CreateShapeFromStream(mRecord.data(), static_cast<u32>(mRecord.size()), nullptr, nullptr);
-    const V_t origin{0, 0, 0};
-    Add(HavokPhysics::CreateRigidBody(floor, &origin, nullptr, 1, hkpMotion::MOTION_FIXED, 1, 0.5f, 0, 0, 0.05f,
-                                      nullptr, nullptr));
-    floor->removeReference();
+    mRecord = StartLayerWorldWithFloor();
     hkpShape* box = new hkpBoxShape(hkVector4(0.45f, 0.45f, 0.45f));
     const V_t inertia{kBoxInertia, kBoxInertia, kBoxInertia};
     for (int i = 0; i < kBoxesPerSide * kBoxesPerSide; ++i) {
@@ -114,17 +144,6 @@ class LayerScene {
 class RawScene {
  public:
   RawScene() {
-    btDefaultCollisionConstructionInfo info;
-    info.m_defaultMaxPersistentManifoldPoolSize = 64;
-    info.m_defaultMaxCollisionAlgorithmPoolSize = 64;
-    mConfig = std::make_unique<btDefaultCollisionConfiguration>(info);
-    mDispatcher = std::make_unique<btCollisionDispatcher>(mConfig.get());
-    mBroadphase = std::make_unique<btDbvtBroadphase>();
-    mSolver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    mWorld = std::make_unique<btDiscreteDynamicsWorld>(mDispatcher.get(), mBroadphase.get(), mSolver.get(),
-                                                       mConfig.get());
-    mWorld->setGravity(btVector3(0, -9.8f, 0));
-    mWorld->setForceUpdateAllAabbs(false);
     mPreviousContactAdded = gContactAddedCallback;
     gContactAddedCallback = AdjustEdges;
 
@@ -173,11 +192,8 @@ class RawScene {
     mWorld->addRigidBody(mBodies.back().get());
   }
 
-  std::unique_ptr<btDefaultCollisionConfiguration> mConfig;
-  std::unique_ptr<btCollisionDispatcher> mDispatcher;
-  std::unique_ptr<btDbvtBroadphase> mBroadphase;
-  std::unique_ptr<btSequentialImpulseConstraintSolver> mSolver;
-  std::unique_ptr<btDiscreteDynamicsWorld> mWorld;
+  RawWorld mRaw;
+  btDiscreteDynamicsWorld* mWorld = mRaw.world.get();
   std::unique_ptr<RawBulletMesh> mFloor;
   btBvhTriangleMeshShape* mFloorShape = nullptr;
   btTriangleInfoMap mEdges;
@@ -264,20 +280,7 @@ Mtx_t RagdollWorld(int i) {
 class LayerRagdolls {
  public:
   LayerRagdolls() {
-    Mem_InitCoreHeaps();
-    HavokPhysics::Init();
-    HavokPhysics::Create();
-    discwriter::CollisionRecordWriter writer;
-    writer.AddSoup(FloorVertices(), FloorTriangles());
-    mRecord = writer.Bytes();
-    hkpShape* floor =
-        HavokPhysics::CreateShapeFromStream(mRecord.data(), static_cast<u32>(mRecord.size()), nullptr, nullptr);
-    const V_t origin{0, 0, 0};
-    hkpRigidBody* body = HavokPhysics::CreateRigidBody(floor, &origin, nullptr, 1, hkpMotion::MOTION_FIXED, 1, 0.5f, 0,
-                                                       0, 0.05f, nullptr, nullptr);
-    HavokPhysics::GetWorld()->addEntity(body);
-    body->removeReference();
-    floor->removeReference();
+    mRecord = StartLayerWorldWithFloor();
     for (int i = 0; i < kRagdolls; ++i) {
       const Mtx_t world = RagdollWorld(i);
       mRagdolls.push_back(std::make_unique<RagDoll>(&world, mRig.Bones(), mRig.mtx, 0, 0));
@@ -397,17 +400,6 @@ class RawRagdolls {
  public:
   RawRagdolls() {
     static const RagdollCopy copy = RagdollCopy::OfLayer();
-    btDefaultCollisionConstructionInfo info;
-    info.m_defaultMaxPersistentManifoldPoolSize = 64;
-    info.m_defaultMaxCollisionAlgorithmPoolSize = 64;
-    mConfig = std::make_unique<btDefaultCollisionConfiguration>(info);
-    mDispatcher = std::make_unique<btCollisionDispatcher>(mConfig.get());
-    mBroadphase = std::make_unique<btDbvtBroadphase>();
-    mSolver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    mWorld = std::make_unique<btDiscreteDynamicsWorld>(mDispatcher.get(), mBroadphase.get(), mSolver.get(),
-                                                       mConfig.get());
-    mWorld->setGravity(btVector3(0, -9.8f, 0));
-    mWorld->setForceUpdateAllAabbs(false);
     mFloor = std::make_unique<RawBulletMesh>(FloorVertices(), FloorTriangles(), 0.05f);
     btRigidBody::btRigidBodyConstructionInfo floorInfo(0, nullptr, mFloor->shape.get());
     floorInfo.m_friction = 0.7071f;
@@ -453,11 +445,8 @@ class RawRagdolls {
   void Step() { mWorld->stepSimulation(kStep, 0, kStep); }
 
  private:
-  std::unique_ptr<btDefaultCollisionConfiguration> mConfig;
-  std::unique_ptr<btCollisionDispatcher> mDispatcher;
-  std::unique_ptr<btDbvtBroadphase> mBroadphase;
-  std::unique_ptr<btSequentialImpulseConstraintSolver> mSolver;
-  std::unique_ptr<btDiscreteDynamicsWorld> mWorld;
+  RawWorld mRaw;
+  btDiscreteDynamicsWorld* mWorld = mRaw.world.get();
   std::unique_ptr<RawBulletMesh> mFloor;
   std::unique_ptr<btRigidBody> mFloorBody;
   std::vector<std::unique_ptr<btCollisionShape>> mShapes;
@@ -465,27 +454,11 @@ class RawRagdolls {
   std::vector<std::unique_ptr<btTypedConstraint>> mJoints;
 };
 
-// Two seconds of ten ragdolls falling and folding, a fresh scene each
-// iteration.
-template <class Scene>
-void StepRagdolls(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto scene = std::make_unique<Scene>();
-    state.ResumeTiming();
-    for (int i = 0; i < kSettleSteps; ++i) scene->Step();
-    state.PauseTiming();
-    scene.reset();
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(state.iterations() * kSettleSteps);
-}
-
 BENCHMARK(StepScene<LayerScene>)->Name("BM_PhysicsStep_Layer")->Unit(benchmark::kMillisecond);
 BENCHMARK(StepScene<RawScene>)->Name("BM_PhysicsStep_RawBullet")->Unit(benchmark::kMillisecond);
 BENCHMARK(CastRays<LayerScene>)->Name("BM_PhysicsRayCast_Layer");
 BENCHMARK(CastRays<RawScene>)->Name("BM_PhysicsRayCast_RawBullet");
-BENCHMARK(StepRagdolls<LayerRagdolls>)->Name("BM_RagdollStep_Layer")->Unit(benchmark::kMillisecond);
-BENCHMARK(StepRagdolls<RawRagdolls>)->Name("BM_RagdollStep_RawBullet")->Unit(benchmark::kMillisecond);
+BENCHMARK(StepScene<LayerRagdolls>)->Name("BM_RagdollStep_Layer")->Unit(benchmark::kMillisecond);
+BENCHMARK(StepScene<RawRagdolls>)->Name("BM_RagdollStep_RawBullet")->Unit(benchmark::kMillisecond);
 
 }  // namespace
