@@ -50,6 +50,7 @@ struct Options {
   std::string language;    // the console's language; empty: the locale's
   bool fullscreen = false;
   bool noSound = false;
+  bool quickBoot = false;
   bool listComponentTypes = false;
   u32 stateHashEvery = 0;  // 0: no digests of the state
 };
@@ -152,6 +153,8 @@ int main(int argc, char** argv) {
       app.add_option("--window", options.window, "Open a window of W by H pixels")->type_name("WxH");
   app.add_flag("--fullscreen", options.fullscreen, "Cover the whole screen")->excludes(window);
   app.add_flag("--no-sound", options.noSound, "Play no sound (the sound still runs, on the null device)");
+  app.add_flag("--quick-boot", options.quickBoot,
+               "Pass over the warnings, the logos, the boot movies and the title's fades: straight to the title");
   app.add_flag("--list-component-types", options.listComponentTypes,
                "Print the component types the program can create from data (their factories), then end");
   CLI11_PARSE(app, argc, argv);
@@ -183,6 +186,7 @@ int main(int argc, char** argv) {
   }
   host::SetHeadless(options.headless);
   host::SdlPad_Install();
+  UTGame::SetQuickBoot(options.quickBoot);
   if (options.noSound) host::audio::SetOutput(host::audio::Output::Null, "--no-sound");
   // Fixed frame times: unheard sound plays by the frame too, so a stream that
   // runs dry (a disc taken out) does so at the same frame in every run.

@@ -4,6 +4,7 @@
 #include "game/utgame.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "core/cam.h"
 #include "core/db.h"
@@ -11,6 +12,7 @@
 #include "core/file.h"
 #include "core/snipsys_wii.h"
 #include "game/interface_standin.h"
+#include "host/dvd.h"
 #include "host/os.h"
 #include "components/objectlockcomponent.h"
 #include "game/cutsceneingamemgr.h"
@@ -109,6 +111,11 @@ void UTGame::FetchWorlds() {
                           ? DescMgr::FindAllByType(static_cast<int>(kTitleScreenWorldDescTypeId), titles, kMaxTitleWorlds)
                           : 0;
   for (int i = 0; i < mnTitleWorldCount; ++i) mapTitleWorlds[i] = static_cast<const ScreenWorldDesc*>(titles[i]);
+  void* credits[1];
+  mpCreditsWorld = DescMgr::mpMgr != nullptr && DescMgr::FindAllByType(static_cast<int>(kCreditsScreenWorldDescTypeId),
+                                                                       credits, 1) > 0
+                       ? static_cast<const ScreenWorldDesc*>(credits[0])
+                       : nullptr;
 }
 
 int UTGame::SelectableWorldCount() const {
@@ -247,8 +254,16 @@ void UTGame::LoadStaticData() {
       "global/scripts/archetyp.at",
       kGlobalsScript,
   };
-  for (const char* file : kFiles) DB_QFile(kLoadGroup, file, nullptr, nullptr);
-  DB_QFile(kStaticScriptLoadGroup, "global/scripts/gld_wii.ds", nullptr, nullptr);
+  for (const char* file : kFiles) QueueOnDisc(kLoadGroup, file);
+  QueueOnDisc(kStaticScriptLoadGroup, "global/scripts/gld_wii.ds");
+}
+
+// A disc need not carry every file of the game: what it lacks is not asked
+// for (the database would report each as a file that cannot be opened).
+void UTGame::QueueOnDisc(int group, const char* file) {
+  char path[256];
+  std::snprintf(path, sizeof(path), "%s%s", file, std::strchr(file, '.') != nullptr ? "" : ".wii");
+  if (DVDConvertPathToEntrynum(path) >= 0) DB_QFile(group, file, nullptr, nullptr);
 }
 
 void UTGame::SetCityData(const char* path, const char* file) {
@@ -288,13 +303,6 @@ void UTGame::StartNewGame() {
   const u32 mission = world != nullptr ? world->mission.get() : 0;
   MissionMgr::NewMissionGameState(mission);
   if (mission != 0) mbMissionWorld = 1;
-}
-
-void UTGame::ReleaseTitleTextures() {
-  for (TexRomStr*& texture : mapWarningTextures) {
-    if (texture != nullptr) texture->Delete(0);
-    texture = nullptr;
-  }
 }
 
 void UTGame::SwitchState(u32 state, u32 step) {
@@ -366,6 +374,8 @@ void UTGame::OpenStatusScreen(u32 state, int driveStatus) {
 void UTGame::Update(float dt) {
   // 1. Every manager gets the scaled time.
   dt = TimeScale::Scale(dt);
+  // A controller gone (or its nunchuk) interrupts whatever the root does.
+  SwitchStateOnControllerLost();
   // 2. A second player asked for by the player manager gets a controller.
   if (mpPlayer2Controller == nullptr && PlayerMgr::mpPlayerMgr != nullptr &&
       PlayerMgr::mpPlayerMgr->mbStartingCountChanged != 0) {
@@ -385,8 +395,35 @@ void UTGame::Update(float dt) {
   // 6, 7.
   mfClock += dt;
   (this->*RowOf(mnState).update)(dt);
+  // A quick boot runs the boot's steps that wait for nothing one after the
+  // other in the same frame, up to the title world's load, so that the title
+  // comes up as soon as its data is in.
+  for (int chained = 0; IsQuickBoot() && chained < kQuickBootChain && IsQuickBootChainStep(); ++chained) {
+    const u32 state = mnState, step = mnStateStep;
+    (this->*RowOf(mnState).update)(0.0f);
+    if (state == mnState && step == mnStateStep) break;
+  }
   MissionTrace_Frame(*this);
   SoundTrace_Frame();
+}
+
+// The boot states, the title's textures and the title world's load and
+// start: none of them moves the world.
+bool UTGame::IsQuickBootChainStep() const {
+  switch (mnState) {
+    case kStrapWarning:
+    case kNunchukWarning:
+    case kStartup:
+    case kLanguage:
+    case kBootLogos:
+    case kMovies:
+    case kTitleLoadTitle:
+    case kTitleLoadMission:
+    case kTitleStartMission:
+      return true;
+    default:
+      return false;
+  }
 }
 
 void UTGame::UpdateCity(float dt) {

@@ -13,10 +13,12 @@
 // script manager's pause count.
 //
 // Create enters state 40 (StrapWarning); from there the boot runs 40, 41, 0,
-// 1, 20, 2 and the title states 22 to 26. The bodies of the boot, title and
-// error states are in utgame_states.cpp, the mission states in
-// utgame_mission.cpp and the restart and end of missions in
-// utgame_missionend.cpp.
+// 1, 20, 2 and the title states 22 to 26. The state table is in
+// utgame_statetable.cpp, the boot states in utgame_boot.cpp, the title and
+// credits in utgame_title.cpp, the controllers and their error states in
+// utgame_controllers.cpp, the disc error and bad streaming in
+// utgame_discerror.cpp, the mission states in utgame_mission.cpp and the
+// restart and end of missions in utgame_missionend.cpp.
 #pragma once
 
 #include "core/snipmath.h"
@@ -142,6 +144,9 @@ class UTGame : public UnittestRoot {
   static u32 StatusId(u32 state);
 
   void LoadStaticData();
+  // Queues a file of the disc (a dataset by its name without ".wii") when
+  // the disc holds it.
+  static void QueueOnDisc(int group, const char* file);
   void SetCityData(const char* path, const char* file);
   void FlushCityData();
   void CreateGameManagers(int unused);
@@ -157,6 +162,38 @@ class UTGame : public UnittestRoot {
   void StartWithoutMission(bool savedPlayer);
   void DestroyPlayer();
   void ReleaseTitleTextures();
+
+  // A quick boot (the program's --quick-boot) passes over the warnings, the
+  // logos and the boot movies: the boot's states run, in their order, with
+  // nothing to show.
+  static void SetQuickBoot(bool quick);
+  static bool IsQuickBoot();
+  static constexpr int kQuickBootChain = 32;
+  bool IsQuickBootChainStep() const;
+
+  // The controllers (utgame_controllers.cpp).
+  void PretendWeClickedStartOnFirstAvailableController();
+  void AttemptToGetSecondAvailableController();
+  int SwitchToPlayer1Controller();
+  int SwitchToPlayer2Controller();
+  // The three above, as the boot states pick player 1's controller.
+  void PickActiveController();
+  // The four controller checks: player 1, player 2, player 1's nunchuk
+  // required, player 2's nunchuk required.
+  void SetControllerChecks(int player1, int player2, int nunchuk1, int nunchuk2);
+  // Player 1 with its nunchuk, and player 2 with its in a two-player game.
+  void SetGameControllerChecks();
+  bool IsTwoPlayerGame() const;
+  int wasController1Lost() const;
+  int wasController2Lost() const;
+  // Player slot's controller still there (a press of "btn_1" on it), or a
+  // replacement taken by a press of "btn_1".
+  int CheckForControllerInput(Input** slot);
+  int SwitchStateOnControllerLost();
+  // Back to the state and step a controller error interrupted.
+  void ReturnFromControllerError();
+  Input* GetActiveController() const { return mpActiveController; }
+  const int* GetControllerChecks() const { return manControllerChecks; }
 
   // The script global `world` (utgame_world.cpp): the class table on the
   // first call, a new `world` table on every call.
@@ -271,6 +308,8 @@ class UTGame : public UnittestRoot {
   void RenderStateCredits();
   void RenderStateStrapWarning();
   void RenderStateNunchukWarning();
+  static void RenderStrapWarningCB(void* root);
+  static void RenderStartupCB(void* root);
 
   // The `world` script functions (utgame_world.cpp).
   static void DGetObject(int nArgs, int retSlot);
@@ -306,6 +345,10 @@ class UTGame : public UnittestRoot {
   void CreateCity();
   void DeleteCity();
   void SelectTitleWorld();
+  // The world of the title states: the credits world while the credits
+  // flag is set (when the disc has one), else the chosen title world.
+  const ScreenWorldDesc* ScreenWorld() const;
+  void TitleWithoutMenu(Input* pad);
 
   RomInstanceStr* mpStartMarker1 = nullptr;
   RomInstanceStr* mpStartMarker2 = nullptr;
@@ -336,6 +379,7 @@ class UTGame : public UnittestRoot {
   const WorldDesc* mapWorlds[kMaxWorlds] = {};
   int mnTitleWorldCount = 0;
   const ScreenWorldDesc* mapTitleWorlds[kMaxTitleWorlds] = {};
+  const ScreenWorldDesc* mpCreditsWorld = nullptr;
   int mnSelectedWorld = -1;
   int mnMinigameWorld = 0;
   int mnChosenTitleWorld = 0;
@@ -343,6 +387,8 @@ class UTGame : public UnittestRoot {
   VM::VMObject* mpTransitionCallback = nullptr;
   u32 mnTransitionMarker = 0;
   int mnBootMovieIndex = 0;
+  int mnMovieOpenTries = 0;
+  u8 mbLogosShown = 0;
   int mnRevisit = 0;
   float mfStateTimer = 0.0f;
   float mfClock = 0.0f;

@@ -54,3 +54,12 @@ void UTGame::CloseDiscProbe() {
   DVDClose(&sProbe);
   sProbeOpen = false;
 }
+
+// State 8: the city could not stream its data in time. The world goes on
+// (and is drawn) so that the streaming catches up; the overlay shows that it
+// waits.
+void UTGame::UpdateStateBadStreaming(float dt) {
+  SetControllerChecks(0, 0, 0, 0);
+  HBMmgr::SetHomeMenuEnable(0);
+  UpdateWorld(dt);
+}

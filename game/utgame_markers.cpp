@@ -93,7 +93,7 @@ void UTGame::QueuePlayerFiles(int group) {
   }
   DB_QFile(group, kPlayerDataset, nullptr, nullptr);
   DB_QFile(group, kPlayerCharacterFile, nullptr, nullptr);
-  DB_QFile(group, kPlayerDescriptorFile, nullptr, nullptr);
+  // The player's descriptors came with the static data.
   if (DVDConvertPathToEntrynum(kCityCameraScript) >= 0) DB_QFile(group, kCityCameraScript, nullptr, nullptr);
 }
 

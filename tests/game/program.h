@@ -81,10 +81,11 @@ class NoExitLeakScan {
   ScopedEnv mOptions;
 };
 
-// One run of the program with its output in two files.
+// One run of the program with its output in two files. Runs go straight to
+// the title (--quick-boot) unless they are about the boot itself.
 class Program {
  public:
-  explicit Program(std::vector<std::string> args) {
+  explicit Program(std::vector<std::string> args, bool quickBoot = true) {
     static int runs = 0;
     const std::string stem = testing::TempDir() + "brisvane_test_" + std::to_string(getpid()) + "_" +
                              std::to_string(runs++);
@@ -94,6 +95,7 @@ class Program {
     bool saveDir = false;
     for (const std::string& arg : args) saveDir = saveDir || arg == "--save-dir";
     if (!saveDir) args.insert(args.end(), {"--save-dir", stem + ".save"});
+    if (quickBoot) args.push_back("--quick-boot");
     args.insert(args.begin(), BRISVANE_PROGRAM);
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());

@@ -81,7 +81,8 @@ TEST(SampleDisc, TheWorldStepsItsPhysicsAndPersonsEveryFrame) {
       << log.substr(at);
   EXPECT_GT(frames, 100u) << "the title world runs from early on";
   EXPECT_EQ(steps, frames);
-  EXPECT_EQ(passes, frames);
+  // And the persons once more while the title world loads.
+  EXPECT_EQ(passes, frames + 1);
 }
 
 // What a 16-bit PCM wave file holds: its channels and its samples, from the

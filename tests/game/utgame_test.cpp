@@ -128,6 +128,7 @@ class UTGameTest : public DiscFixture {
     gStatusNumbers.clear();
   }
   void TearDown() override {
+    UTGame::SetQuickBoot(false);
     JobLib_Flush();
     // The boot made the Home Button Menu manager, whose library holds its
     // work memory in MEM2 for good: it goes, so that the next boot makes it
@@ -147,9 +148,16 @@ class UTGameTest : public DiscFixture {
   }
 
   // Boots the game root job until the root has been created and has run one
-  // frame.
+  // frame. The boot goes quickly: the fixture's disc has no save data for
+  // its check, which would keep the boot waiting.
   void BootToRoot() {
+    UTGame::SetQuickBoot(true);
     Write("global/scripts/utiistat.ds", "function statusready()\n  return 1\nend\n");
+    // The save dialogs: the boot's check of the save data finds none, and
+    // the player declines to make it.
+    Write("global/scripts/sgiistat.ds",
+          "function savestatus_8iet2w(context, kind, extra, message)\n  savegame:doaction(2)\nend\n"
+          "function saveupdate_ihrhnj(dt, input)\nend\n");
     ASSERT_TRUE(host::DVDSetDiscRoot(mRoot.c_str()));
     ASSERT_TRUE(host::Pad_UseRecordedText("", "test"));
     Brontavel_Init();
@@ -182,8 +190,8 @@ TEST_F(UTGameTest, CreateEntersTheStrapWarningWithTheWorldsSortedAndTheStatusScr
   WriteWorlds();
   BootToRoot();
   for (int pass = 0; pass < 60 && !game.IsStatusScriptReady(); ++pass) Pass();
-  // Created into 40, whose body moved on.
-  EXPECT_EQ(game.GetPreviousState(), UTGame::kStrapWarning);
+  // Created into 40; the boot ran on to the title.
+  EXPECT_EQ(game.GetPreviousState(), UTGame::kMovies);
   EXPECT_EQ(game.GetSelectedWorld(), -1);
   EXPECT_TRUE(game.IsStatusScriptReady());
   EXPECT_NE(VM::GetVar(Id("statusready")), nullptr);
