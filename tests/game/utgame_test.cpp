@@ -128,7 +128,6 @@ class UTGameTest : public DiscFixture {
     gStatusNumbers.clear();
   }
   void TearDown() override {
-    UTGame::SetQuickBoot(false);
     JobLib_Flush();
     // The boot made the Home Button Menu manager, whose library holds its
     // work memory in MEM2 for good: it goes, so that the next boot makes it
@@ -147,11 +146,9 @@ class UTGameTest : public DiscFixture {
     Write("global/scripts/universe.ddf", descriptors.Bytes());
   }
 
-  // Boots the game root job until the root has been created and has run one
-  // frame. The boot goes quickly: the fixture's disc has no save data for
-  // its check, which would keep the boot waiting.
+  // Boots the game root job until the root has booted to the title's first
+  // state.
   void BootToRoot() {
-    UTGame::SetQuickBoot(true);
     Write("global/scripts/utiistat.ds", "function statusready()\n  return 1\nend\n");
     // The save dialogs: the boot's check of the save data finds none, and
     // the player declines to make it.
