@@ -168,6 +168,9 @@ class UTGame : public UnittestRoot {
   // nothing to show.
   static void SetQuickBoot(bool quick);
   static bool IsQuickBoot();
+  // Allows or forbids the Home Button Menu in the boot's and the title's
+  // states.
+  static void AllowHomeMenu(int allow);
   static constexpr int kQuickBootChain = 32;
   bool IsQuickBootChainStep() const;
 

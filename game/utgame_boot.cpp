@@ -184,6 +184,11 @@ void ReleaseOverlayTitle() {
 }  // namespace
 
 void UTGame::SetQuickBoot(bool quick) { sQuickBoot = quick; }
+
+// A quick boot leaves the Home Button Menu as the game root job allowed it.
+void UTGame::AllowHomeMenu(int allow) {
+  if (allow != 0 || !sQuickBoot) HBMmgr::SetHomeMenuEnable(allow);
+}
 bool UTGame::IsQuickBoot() { return sQuickBoot; }
 
 void UTGame::ReleaseTitleTextures() {
@@ -214,7 +219,7 @@ void UTGame::PickActiveController() {
 }
 
 void UTGame::UpdateStateStrapWarning(float dt) {
-  HBMmgr::SetHomeMenuEnable(0);
+  AllowHomeMenu(0);
   SetControllerChecks(0, 0, 0, 0);
   PickActiveController();
   switch (mnStateStep) {
@@ -290,7 +295,7 @@ void UTGame::RenderStrapWarningCB(void* root) {
 
 void UTGame::UpdateStateNunchukWarning(float dt) {
   HBMmgr::SetHomeMenuReady(1, static_cast<int>(0x891A9B12));
-  HBMmgr::SetHomeMenuEnable(0);
+  AllowHomeMenu(0);
   SetControllerChecks(0, 0, 0, 0);
   Overlay* o = Overlay::mpOverlay;
   switch (mnStateStep) {
@@ -350,7 +355,7 @@ void UTGame::RenderStateNunchukWarning() {
 }
 
 void UTGame::UpdateStateStartup(float) {
-  HBMmgr::SetHomeMenuEnable(0);
+  AllowHomeMenu(0);
   switch (mnStateStep) {
     case 0:
       // A quick boot goes on while the status script is read.
@@ -381,7 +386,7 @@ void UTGame::RenderStartupCB(void*) {
 }
 
 void UTGame::UpdateStateLanguage(float) {
-  HBMmgr::SetHomeMenuEnable(0);
+  AllowHomeMenu(0);
   PickActiveController();
   switch (mnStateStep) {
     case 0:
@@ -405,7 +410,7 @@ void UTGame::UpdateStateLanguage(float) {
 void UTGame::RenderStateLanguage() {}
 
 void UTGame::UpdateStateBootLogos(float dt) {
-  HBMmgr::SetHomeMenuEnable(0);
+  AllowHomeMenu(0);
   Overlay* o = Overlay::mpOverlay;
   switch (mnStateStep) {
     case 0:
@@ -463,7 +468,7 @@ void UTGame::RenderStateBootLogos() {
 }
 
 void UTGame::UpdateStateMovies(float dt) {
-  HBMmgr::SetHomeMenuEnable(1);
+  AllowHomeMenu(1);
   SetGameControllerChecks();
   auto* movie = static_cast<CMovie*>(mpMovie);
   switch (mnStateStep) {

@@ -110,7 +110,7 @@ const ScreenWorldDesc* UTGame::ScreenWorld() const {
 }
 
 void UTGame::UpdateStateTitleLoadTitle(float) {
-  HBMmgr::SetHomeMenuEnable(0);
+  AllowHomeMenu(0);
   SetGameControllerChecks();
   switch (mnStateStep) {
     case 0:
@@ -142,7 +142,7 @@ void UTGame::UpdateStateTitleLoadTitle(float) {
 }
 
 void UTGame::UpdateStateTitleLoadMission(float dt) {
-  HBMmgr::SetHomeMenuEnable(0);
+  AllowHomeMenu(0);
   SetGameControllerChecks();
   switch (mnStateStep) {
     case 0:
@@ -168,8 +168,11 @@ void UTGame::UpdateStateTitleLoadMission(float dt) {
         const ScreenWorldDesc* world = ScreenWorld();
         std::snprintf(mazCityPath, sizeof(mazCityPath), "%.127s", world->path);
         std::snprintf(mazCityFile, sizeof(mazCityFile), "%.127s", world->file);
-        const f32 ambient[3] = {world->r.get(), world->g.get(), world->b.get()};
-        LightMgr::SetAmbientColor(ambient);
+        // The credits record carries no ambient colour: the title's stays.
+        if (world != mpCreditsWorld) {
+          const f32 ambient[3] = {world->r.get(), world->g.get(), world->b.get()};
+          LightMgr::SetAmbientColor(ambient);
+        }
         SetCityData(mazCityPath, mazCityFile);
       }
       QueuePlayerFiles(kCityLoadGroup);
@@ -200,7 +203,7 @@ void UTGame::SelectTitleWorld() {
 }
 
 void UTGame::UpdateStateTitleStartMission(float dt) {
-  HBMmgr::SetHomeMenuEnable(0);
+  AllowHomeMenu(0);
   SetGameControllerChecks();
   const ScreenWorldDesc* world = ScreenWorld();
   switch (mnStateStep) {
@@ -265,7 +268,7 @@ void UTGame::UpdateStateTitleStartMission(float dt) {
 }
 
 void UTGame::UpdateStateTitlePreRunMission(float dt) {
-  HBMmgr::SetHomeMenuEnable(0);
+  AllowHomeMenu(0);
   SetControllerChecks(0, 0, 0, 0);
   if (mnStateStep == 0) {
     SetVolumeFactor(1.0f);
@@ -287,17 +290,22 @@ void UTGame::UpdateStateTitleRunMission(float dt) {
   // for it, but no menu opens before it is done.
   const bool idle = GameState::isIdle() != 0;
   if (!idle && !IsQuickBoot()) return;
-  HBMmgr::SetHomeMenuEnable(1);
+  AllowHomeMenu(1);
   SetGameControllerChecks();
-  UpdateWorld(dt);
+  // The press is read before the world's frame, whose player may take it.
   Input* pad = mpActiveController != nullptr ? mpActiveController : Sys_Inputs;
+  const bool menuPressed = Pressed(pad, kButton7);
+  UpdateWorld(dt);
   if (!IsFunction(kTitleMenuFn)) {
     TitleWithoutMenu(pad);
     return;
   }
+  // The HUD over the title world (its stand-in only builds it: the pause
+  // menu is the title menu's Options).
+  InterfaceStandin_Frame(nullptr);
   if (!idle) return;
   if (Overlay::IsPaused() == 0) {
-    if (Pressed(pad, kButton7)) Overlay::RunUser(kTitleMenuFn, 1, 1, 0);
+    if (menuPressed) Overlay::RunUser(kTitleMenuFn, 1, 1, 0);
     return;
   }
   // The menu runs: its requests are acted on.
@@ -368,7 +376,7 @@ void UTGame::UpdateStateTitleEndToBootMovies(float dt) {
 
 void UTGame::UpdateStateCreditsRunMission(float dt) {
   if (GameState::isIdle() == 0) return;
-  HBMmgr::SetHomeMenuEnable(1);
+  AllowHomeMenu(1);
   SetGameControllerChecks();
   Input* pad = mpActiveController != nullptr ? mpActiveController : Sys_Inputs;
   switch (mnStateStep) {

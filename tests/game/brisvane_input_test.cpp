@@ -69,8 +69,8 @@ class ProgramWithInput : public testing::Test {
   // Runs the program to its end with the options after the disc, the log
   // going to a file; the exit status (-1 when it did not exit).
   int Run(std::vector<std::string> args) {
-    args.insert(args.begin(), {BRISVANE_PROGRAM, "--headless", "--fixed-dt", "0.0166667", "--disc", mDir + "/disc",
-                               "--save-dir", mDir + "/save", "--log", Log()});
+    args.insert(args.begin(), {BRISVANE_PROGRAM, "--headless", "--fixed-dt", "0.0166667", "--quick-boot", "--disc",
+                               mDir + "/disc", "--save-dir", mDir + "/save", "--log", Log()});
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);

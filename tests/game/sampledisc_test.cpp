@@ -763,7 +763,7 @@ TEST(SampleDisc, GuardsSeeTheCallOutAndTellAndPassersStepAsideAndComeBack) {
 TEST(SampleDisc, ThePointerPlaysThePauseMenu) {
   const NoExitLeakScan noExitLeakScan;
   const std::string sounds = testing::TempDir() + "sampledisc_pausesound_" + std::to_string(getpid()) + ".txt";
-  const SampleDiscRun run(430, "pause_menu.txt", "pause_menu", {"--sound-trace", sounds});
+  const SampleDiscRun run(435, "pause_menu.txt", "pause_menu", {"--sound-trace", sounds});
   ASSERT_EQ(run.mStatus, 0) << run.mLog;
   EXPECT_EQ(TroubleIn(run.mLog), "") << run.mLog;
   std::vector<float> musicVolumes;  // each new volume the music group gets, in order

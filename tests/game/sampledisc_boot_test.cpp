@@ -1,0 +1,147 @@
+// The sample disc's boot, title and error screens played by the real program
+// and traced with --mission-trace: the whole boot through the title movie
+// to the title, the title menu's credits rolled to their end and back, a
+// controller pulled and put back, and the disc taken out and put back, each
+// screen against its golden.
+#include <unistd.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/gx/pngfile.h"
+#include "tests/game/program.h"
+#include "tests/render/golden.h"
+
+namespace {
+
+using brisvane_test::Count;
+using brisvane_test::NoExitLeakScan;
+using brisvane_test::Program;
+using brisvane_test::ReadFile;
+
+// A state of the root and the frame it began in.
+struct Stay {
+  unsigned state = 0, frame = 0;
+};
+
+// The root's states in the order they came, from the mission trace
+// ("FRAME ROOTSTATE STEP ...").
+std::vector<Stay> RootStates(const std::string& trace) {
+  std::vector<Stay> stays;
+  std::istringstream in(trace);
+  for (std::string line; std::getline(in, line);) {
+    unsigned frame = 0, state = 0;
+    if (std::sscanf(line.c_str(), "%u %u", &frame, &state) != 2) continue;
+    if (stays.empty() || stays.back().state != state) stays.push_back({state, frame});
+  }
+  return stays;
+}
+
+std::vector<unsigned> States(const std::vector<Stay>& stays) {
+  std::vector<unsigned> states;
+  for (const Stay& s : stays) states.push_back(s.state);
+  return states;
+}
+
+// A run of the sample disc with its trace and pictures: the last frame's and
+// one at each frame asked for.
+struct BootRun {
+  BootRun(const std::string& tag, int frames, const char* input, std::vector<int> shots, bool quickBoot) {
+    setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
+    const std::string stem = testing::TempDir() + "sampledisc_" + tag + "_" + std::to_string(getpid());
+    const std::string trace = stem + ".txt";
+    std::vector<std::string> args = {"--disc",        BRISVANE_SAMPLE_DISC, "--headless", "--frames",
+                                     std::to_string(frames), "--fixed-dt", "0.0166667", "--mission-trace", trace};
+    if (input != nullptr) args.insert(args.end(), {"--input", std::string(BRISVANE_TEST_DATA) + "/input/" + input});
+    std::vector<std::string> files;
+    for (int at : shots) {
+      files.push_back(stem + "_" + std::to_string(at) + ".png");
+      args.insert(args.end(), {"--screenshot-at", std::to_string(at) + ":" + files.back()});
+    }
+    Program run(args, quickBoot);
+    status = run.Wait();
+    log = run.Err();
+    stays = RootStates(ReadFile(trace));
+    std::remove(trace.c_str());
+    for (const std::string& file : files) {
+      Picture p;
+      gx::ReadPng(file.c_str(), &p.rgba, &p.width, &p.height);
+      pictures.push_back(p);
+      std::remove(file.c_str());
+    }
+  }
+  struct Picture {
+    std::vector<u8> rgba;
+    u32 width = 0, height = 0;
+  };
+  int status = -1;
+  std::string log;
+  std::vector<Stay> stays;
+  std::vector<Picture> pictures;
+};
+
+testing::AssertionResult ScreenMatches(const char* golden, const BootRun::Picture& p) {
+  if (p.rgba.empty()) return testing::AssertionFailure() << "no picture for " << golden;
+  return MatchesGolden(golden, p.rgba, p.width, p.height);
+}
+
+// The whole boot: the warnings and logos the disc does not carry are passed
+// over, the title movie plays its three seconds, and the title world fades
+// in behind the title.
+TEST(SampleDiscBoot, BootsThroughTheTitleMovieToTheTitle) {
+  const NoExitLeakScan noExitLeakScan;
+  const BootRun run("boot", 700, nullptr, {240}, false);
+  ASSERT_EQ(run.status, 0) << run.log;
+  const std::vector<unsigned> expected = {40, 41, 0, 1, 20, 2, 22, 23, 24, 25, 26};
+  EXPECT_EQ(States(run.stays), expected);
+  ASSERT_EQ(run.stays.size(), expected.size());
+  // The movie is the only thing state 2 waits for: 3 s at 60 frames a second.
+  const unsigned movieFrames = run.stays[6].frame - run.stays[5].frame;
+  EXPECT_GE(movieFrames, 180u);
+  EXPECT_LE(movieFrames, 185u);
+  EXPECT_NE(run.log.find("the strap warning is passed over"), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find("UTGame: the boot movie"), std::string::npos) << run.log;
+  EXPECT_NE(run.log.find("UTGame: the title world cities/sample/sample runs"), std::string::npos) << run.log;
+  ASSERT_EQ(run.pictures.size(), 1u);
+  EXPECT_TRUE(ScreenMatches("boot_movie", run.pictures[0]));
+}
+
+}  // namespace
+
+namespace {
+
+// The title menu's Credits: the title world goes, the credits world comes
+// with the roll over it, the roll runs to its end, and the title is back.
+TEST(SampleDiscBoot, TheTitleMenuRollsTheCreditsAndComesBack) {
+  const NoExitLeakScan noExitLeakScan;
+  const BootRun run("credits", 720, "title_credits.txt", {224, 450}, true);
+  ASSERT_EQ(run.status, 0) << run.log;
+  // (The boot's states and 22 go by within a frame: the trace shows a frame's last.)
+  const std::vector<unsigned> expected = {23, 24, 25, 26, 32, 23, 24, 25, 34, 31, 23, 24, 25, 26};
+  EXPECT_EQ(States(run.stays), expected);
+  EXPECT_EQ(Count(run.log, "UTGame: the credits world cities/sample/sample runs"), 1) << run.log;
+  EXPECT_EQ(Count(run.log, "UTGame: the credits rolled to their end"), 1) << run.log;
+  EXPECT_EQ(Count(run.log, "UTGame: the title world cities/sample/sample runs"), 2) << run.log;
+  ASSERT_EQ(run.pictures.size(), 2u);
+  EXPECT_TRUE(ScreenMatches("title_menu", run.pictures[0]));
+  EXPECT_TRUE(ScreenMatches("title_credits", run.pictures[1]));
+}
+
+// The player's remote pulled on the title: the game waits on the
+// controller's screen, and goes on where it was once the remote is back and
+// A is pressed on it.
+TEST(SampleDiscBoot, APulledControllerShowsItsScreenUntilItIsBack) {
+  const NoExitLeakScan noExitLeakScan;
+  const BootRun run("controller", 330, "controller_pull.txt", {260}, true);
+  ASSERT_EQ(run.status, 0) << run.log;
+  const std::vector<unsigned> expected = {23, 24, 25, 26, 9, 26};
+  EXPECT_EQ(States(run.stays), expected);
+  EXPECT_EQ(Count(run.log, "UTGame: a player's controller is gone; the game waits in state 9"), 1) << run.log;
+  EXPECT_EQ(Count(run.log, "UTGame: the controller is back; the game goes on"), 1) << run.log;
+  ASSERT_EQ(run.pictures.size(), 1u);
+  EXPECT_TRUE(ScreenMatches("controller_lost", run.pictures[0]));
+}
+
+}  // namespace
