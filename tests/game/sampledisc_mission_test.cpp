@@ -79,8 +79,9 @@ TEST(SampleDiscMission, TheErrandIsPlayedPausedFailedRestartedAtItsCheckpointAnd
 
   // Title, new game, load, start, play, pause and back, the fail's fade and
   // restart, play again, the end, and the next mission's load and play.
-  const std::vector<unsigned> expected = {40, 41, 0, 1, 20, 2, 22, 23, 24, 25, 26, 28, 4, 5, 6, 7, 11, 7, 14,
-                                          15, 5,  6, 7, 16, 17, 4,  5,  6,  7};
+  // (The quick boot's states and 22 go by within a frame: the trace shows a frame's last.)
+  const std::vector<unsigned> expected = {23, 24, 25, 26, 28, 4, 5, 6, 7, 11, 7, 14,
+                                          15, 5,  6,  7,  16, 17, 4, 5, 6, 7};
   EXPECT_EQ(RootStates(lines), expected);
 
   // The checkpoint: the first line of the errand at checkpoint 1, in play.
@@ -137,7 +138,7 @@ TEST(SampleDiscMission, AMissionScriptThatDoesNotCompileTakesTheGameBackToTheTit
       << log;
   // The load goes to the end of the mission, and from there back to the
   // title, whose world runs again.
-  const std::vector<unsigned> expected = {40, 41, 0, 1, 20, 2, 22, 23, 24, 25, 26, 28, 4, 17, 22, 23, 24, 25, 26};
+  const std::vector<unsigned> expected = {23, 24, 25, 26, 28, 4, 17, 23, 24, 25, 26};
   EXPECT_EQ(RootStates(lines), expected);
   EXPECT_EQ(Count(log, "the title world cities/sample/sample runs"), 2) << log;
 }
