@@ -159,11 +159,12 @@ TEST(SampleDiscMission, AGameSavedFromThePauseMenuIsLoadedFromTheTitle) {
   const std::vector<TraceLine> lines = ReadTrace(ReadFile(trace));
   std::remove(trace.c_str());
 
-  // Play, pause, the end of the mission for the title, the title, its menu,
-  // the load's way out of the title and the loaded mission's start.
+  // Play, pause, the end of the mission for the title, the title (its menu
+  // runs within 26), the load's way out of the title and the loaded mission's
+  // start.
   std::vector<unsigned> states = RootStates(lines);
-  const std::vector<unsigned> expected = {22, 23, 24, 25, 26, 28, 4,  5,  6,  7, 11, 16, 17,
-                                          22, 23, 24, 25, 26, 11, 26, 29, 4, 5, 6, 7};
+  const std::vector<unsigned> expected = {23, 24, 25, 26, 28, 4,  5,  6,  7, 11, 16,
+                                          17, 23, 24, 25, 26, 29, 4,  5,  6, 7};
   ASSERT_GE(states.size(), expected.size());
   states.resize(expected.size());
   EXPECT_EQ(states, expected);
@@ -192,9 +193,9 @@ TEST(SampleDiscMission, AGameSavedFromThePauseMenuIsLoadedFromTheTitle) {
   EXPECT_EQ(Count(log, "SaveGame: the game is loaded"), 1) << log;
 }
 
-// The save dialogs of that play as the player sees them, over the pause
-// menu: the question whether to save over the slot's game, and the loaded
-// game's message on the title. The dialog's panel is compared.
+// The save dialogs of that play as the player sees them: the question
+// whether to save over the slot's game, over the pause menu, and the loaded
+// game's message over the title menu. The dialog's panel is compared.
 TEST(SampleDiscMission, TheSaveDialogsShowTheirQuestions) {
   const NoExitLeakScan noExitLeakScan;
   setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
@@ -214,8 +215,8 @@ TEST(SampleDiscMission, TheSaveDialogsShowTheirQuestions) {
     ASSERT_TRUE(gx::ReadPng(file.c_str(), &rgba, &width, &height));
     std::remove(file.c_str());
     ASSERT_EQ(width, 640u);
-    // The dialog over the pause menu's opaque panel: x 160 to 480, y 172 to
-    // 308 from the top of the picture.
+    // The dialog over the menu's opaque panel: x 160 to 480, y 172 to 308
+    // from the top of the picture.
     constexpr u32 kX = 160, kY = 172, kW = 320, kH = 136;
     std::vector<u8> panel;
     for (u32 y = kY; y < kY + kH; ++y) {
