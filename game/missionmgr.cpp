@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ai/mapcellmgr.h"
 #include "entity/componentcontainermgr.h"
 #include "game/gamestate.h"
 #include "game/mission.h"
@@ -232,6 +233,7 @@ void MissionMgr::StartMission() {
   GameState::CancelMission(0);
   GameState::CancelGame(0);
   ComponentContainerMgr::ForcePersistenceLoad();
+  MapCellMgr::PersistenceUpdate();  // the portals as the rebuilt mission store has them
   LoadSaveTableFromGameRecord();
   m->Start();
   GameState::SetGlobalSaveID(m->mpDesc != nullptr ? static_cast<int>(m->mpDesc->globalsaveid.get()) : 0);
@@ -258,6 +260,7 @@ void MissionMgr::AbandonMission() {
   GameState::CommitMission(0);
   GameState::CommitGame(0);
   ComponentContainerMgr::ForcePersistenceLoad();
+  MapCellMgr::PersistenceUpdate();
   LoadSaveTableFromGameRecord();
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "ai/maparea.h"
+#include "ai/mapcellmgr.h"
 #include "core/crc32.h"
 #include "core/descmgr.h"
 #include "core/snipheap.h"
@@ -18,6 +20,7 @@
 #include "game/persistencemgr.h"
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
+#include "tests/ai/aimap_fixture.h"
 #include "tests/game/soundrecorder.h"
 #include "ui/overlay.h"
 
@@ -305,6 +308,42 @@ TEST_F(MissionTest, TheEndOfARunDestroysItsObjectsAndCallsCleanup) {
   MissionMgr::DestroyMission();
   EXPECT_EQ(Text("trace"), "preload pre startup cleanup unload ");
   EXPECT_EQ(M(), nullptr);
+}
+
+// A run that starts again and an abandoned mission rebuild the mission
+// store; the AI map's portals follow it: a door closed since the store was
+// last committed opens again (no record: open).
+TEST_F(MissionTest, StartingAndAbandoningPutThePortalsAsTheRebuiltStoreHasThem) {
+  constexpr u32 kDoor = 0xD00Du;
+  aimaptest::MapSource source;
+  discwriter::AiMapDesc map;
+  map.cells = {aimaptest::Cell(aimaptest::kCellA, 0, 0, 20, 10)};
+  map.boxes = {{0, 0, 10, 10, 0}, {10, 0, 20, 10, 0}};
+  map.doors = {{kDoor, 10, 5, false}};
+  source.Build(map);
+  source.Install();
+  MapCellMgr::Create();
+  MapCellMgr::SetStartCellID(aimaptest::kCellA);
+  MapCellMgr::Update(0);
+  auto doorClosed = [] {
+    const MapAreaData* area = nullptr;
+    const MapAreaSectorNew* first = MapArea_GetSector(aimaptest::kCellA | 0, &area);
+    return MapArea_Portal(area, MapSector_PortalIndices(first)[0].get())->closed.get();
+  };
+  StartRunning();
+  struct Way {
+    const char* name;
+    void (*leave)();
+  };
+  for (const Way& way : {Way{"start again", &MissionMgr::StartMission}, Way{"abandon", &MissionMgr::AbandonMission}}) {
+    SCOPED_TRACE(way.name);
+    MapCellMgr::DeactivatePortal(kDoor);
+    ASSERT_EQ(doorClosed(), 1u);
+    way.leave();
+    EXPECT_EQ(doorClosed(), 0u);
+  }
+  MapCellMgr::Destroy();
+  aimaptest::MapSource::Uninstall();
 }
 
 TEST_F(MissionTest, TheCountdownFiresOnceAndStandsStillOutsideTheRunningState) {
