@@ -1,18 +1,12 @@
-// What opens the sample disc's interface while missions and the run state
-// are not built.
+// The HUD over the title's world.
 //
-// STANDIN for the mission's start-up script and the run state's pause button:
-// while the title world runs, the disc's global script function "hud_start"
-// (when the disc has one) is called once to build the HUD, and 1 ("btn_7")
-// on the controller opens the disc's pause menu, the global function
-// "pausemenu", as the overlay's modal menu. The menu pauses the game but not
-// the sound, so that the music it sets the volume of is heard.
+// STANDIN for the title world's own start-up (its camera object's script,
+// which the title states start): while the title world runs, the disc's
+// global script function "hud_start" (when the disc has one) is called once
+// to build the HUD over it. A mission's start-up script builds its own.
 #pragma once
 
-struct Input;
-
-// Once a frame while the title world runs; true when the pause menu opened
-// (the game world root then waits in its pause state until it closes).
-bool InterfaceStandin_Frame(Input* controller);
+// Once a frame while the title world runs.
+void InterfaceStandin_Frame();
 // Forgets the HUD built for the world that goes.
 void InterfaceStandin_Reset();

@@ -162,15 +162,20 @@ class UTGame : public UnittestRoot {
   void StartWithoutMission(bool savedPlayer);
   void DestroyPlayer();
   void ReleaseTitleTextures();
+  // A movie plays its music at full volume; the player's volume comes back
+  // after it.
+  void SaveMusicVolume();
+  void RestoreMusicVolume();
 
   // A quick boot (the program's --quick-boot) passes over the warnings, the
   // logos and the boot movies: the boot's states run, in their order, with
   // nothing to show.
   static void SetQuickBoot(bool quick);
   static bool IsQuickBoot();
-  // Allows or forbids the Home Button Menu in the boot's and the title's
-  // states.
+  // Allows or forbids the Home Button Menu, each state every frame (a quick
+  // boot leaves it allowed until the title world has run: NoteTitleReached).
   static void AllowHomeMenu(int allow);
+  static void NoteTitleReached();
   static constexpr int kQuickBootChain = 32;
   bool IsQuickBootChainStep() const;
 
@@ -351,7 +356,6 @@ class UTGame : public UnittestRoot {
   // The world of the title states: the credits world while the credits
   // flag is set (when the disc has one), else the chosen title world.
   const ScreenWorldDesc* ScreenWorld() const;
-  void TitleWithoutMenu(Input* pad);
 
   RomInstanceStr* mpStartMarker1 = nullptr;
   RomInstanceStr* mpStartMarker2 = nullptr;
@@ -391,6 +395,9 @@ class UTGame : public UnittestRoot {
   u32 mnTransitionMarker = 0;
   int mnBootMovieIndex = 0;
   int mnMovieOpenTries = 0;
+  // The music volume of the options while a movie plays at full volume
+  // (negative: none saved).
+  float mfSavedMusicVolume = -1.0f;
   u8 mbLogosShown = 0;
   int mnRevisit = 0;
   float mfStateTimer = 0.0f;
@@ -407,7 +414,6 @@ class UTGame : public UnittestRoot {
   Input* mpPlayer1Controller = nullptr;
   Input* mpPlayer2Controller = nullptr;
   int mbStatusScreenShown = 0;
-  float mfSavedMusicVolume = 1.0f;
   int mbStatusScriptReady = 0;
   u8 mbGameManagers = 0;  // 1 between CreateGameManagers and DestroyGameManagers
   u32 mnWorldFrames = 0;  // frames the whole world moved since CreateGameManagers

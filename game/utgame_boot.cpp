@@ -36,6 +36,7 @@ namespace {
 using worldqueries::FadeAmount;
 
 bool sQuickBoot = false;
+bool sTitleReached = false;  // the title world has run once
 
 constexpr float kWarningPageSeconds = 5.0f;
 constexpr float kWarningSeconds = 20.0f;
@@ -183,13 +184,31 @@ void ReleaseOverlayTitle() {
 
 }  // namespace
 
-void UTGame::SetQuickBoot(bool quick) { sQuickBoot = quick; }
-
-// A quick boot leaves the Home Button Menu as the game root job allowed it.
-void UTGame::AllowHomeMenu(int allow) {
-  if (allow != 0 || !sQuickBoot) HBMmgr::SetHomeMenuEnable(allow);
+void UTGame::SetQuickBoot(bool quick) {
+  sQuickBoot = quick;
+  sTitleReached = false;
 }
+
+// A quick boot leaves the Home Button Menu as the game root job allowed it
+// until the title world runs (the boot it passes over takes no time in which
+// the player could wait for the menu); from then on every state has its say.
+void UTGame::AllowHomeMenu(int allow) {
+  if (allow != 0 || !sQuickBoot || sTitleReached) HBMmgr::SetHomeMenuEnable(allow);
+}
+
+void UTGame::NoteTitleReached() { sTitleReached = true; }
 bool UTGame::IsQuickBoot() { return sQuickBoot; }
+
+void UTGame::SaveMusicVolume() {
+  mfSavedMusicVolume = GameState::VolumeBgm();
+  GameState::VolumeBgmSet(1.0f);
+}
+
+void UTGame::RestoreMusicVolume() {
+  if (mfSavedMusicVolume < 0.0f) return;
+  GameState::VolumeBgmSet(mfSavedMusicVolume);
+  mfSavedMusicVolume = -1.0f;
+}
 
 void UTGame::ReleaseTitleTextures() {
   for (TexRomStr*& texture : mapWarningTextures) {
@@ -476,6 +495,7 @@ void UTGame::UpdateStateMovies(float dt) {
       SubtitleMgr::Create();
       mnBootMovieIndex = 0;
       mnMovieOpenTries = 0;
+      SaveMusicVolume();
       mnStateStep = 1;
       return;
     case 1: {
@@ -503,12 +523,16 @@ void UTGame::UpdateStateMovies(float dt) {
       if (movie != nullptr) {
         movie->Update(nullptr, dt, kBootMovies[mnBootMovieIndex].cancel);
         if (movie->isDone() == 0 || StreamMgr::isIdle() == 0) return;
+        RestoreMusicVolume();
         delete movie;
         mpMovie = nullptr;
       }
       mnStateStep = ++mnBootMovieIndex < kBootMovieCount ? 1 : 3;
       return;
     default:
+      // Without a movie that played to its end the volume is given back here
+      // (it would otherwise stay at full for the whole game).
+      RestoreMusicVolume();
       SubtitleMgr::Destroy();
       SwitchState(kTitleLoadTitle, 0);
       return;

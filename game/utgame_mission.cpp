@@ -1,12 +1,12 @@
 // The game world root's mission states: loading a mission's world (4),
 // starting it (5), the fade-in before play (6), play (7) and its pause (11).
 // Each state runs in numbered steps; a step that waits returns and is tried
-// again next frame.
+// again next frame. Every frame a state says whether the Home Button Menu
+// may open and which controllers are checked.
 //
 // Not here yet: the pre-mission movies (a mission that names one goes on
-// without it, with a message), the transition state (13), the Home Button
-// Menu and controller checks of each state, and the second player's
-// controller.
+// without it, with a message), the transition state (13), and the second
+// player's controller.
 #include "ai/aimanager.h"
 #include "ai/aispatialmgr.h"
 #include "character/personsimmgr.h"
@@ -18,6 +18,7 @@
 #include "entity/componentfactory.h"
 #include "game/worldqueries.h"
 #include "game/cutsceneingamemgr.h"
+#include "game/gameroot_descs.h"
 #include "game/gamestate.h"
 #include "game/mission.h"
 #include "game/persistencemgr.h"
@@ -74,6 +75,8 @@ bool UTGame::LeaveRefusedMission() {
 }
 
 void UTGame::UpdateStateLoadMission(float dt) {
+  AllowHomeMenu(0);
+  SetGameControllerChecks();
   switch (mnStateStep) {
     case 0:
       mnStateStep = 1;
@@ -84,6 +87,12 @@ void UTGame::UpdateStateLoadMission(float dt) {
     case 2:
       CreateGameManagers(0);
       if (mbMissionWorld != 0) {
+        // After the game's end and its credits the game goes on in the
+        // credits world's end mission, as a loaded game would.
+        if (mbCreditsEndMission != 0) {
+          MissionMgr::NewMissionGameState(mpCreditsWorld != nullptr ? mpCreditsWorld->endmission.get() : 0);
+          mbCreditsEndMission = 0;
+        }
         MissionMgr::CreateMission(mnMissionToCreate);
         char path[65], file[65];
         MissionMgr::GetMissionCityData(path, file);
@@ -140,6 +149,8 @@ void UTGame::UpdateStateLoadMission(float dt) {
 }
 
 void UTGame::UpdateStateStartMission(float dt) {
+  AllowHomeMenu(0);
+  SetGameControllerChecks();
   if (GameState::isIdle() == 0) return;
   switch (mnStateStep) {
     case 0:
@@ -191,6 +202,8 @@ void UTGame::UpdateStateStartMission(float dt) {
 }
 
 void UTGame::UpdateStatePreRun(float dt) {
+  AllowHomeMenu(0);
+  SetControllerChecks(0, 0, 0, 0);
   if (GameState::isIdle() == 0) return;
   switch (mnStateStep) {
     case 0:
@@ -266,10 +279,12 @@ void UTGame::UpdateStateRun(float dt) {
       MusicMgr::mvIsMissionStarted = 1;
     }
   }
+  AllowHomeMenu(1);
   if (mnStateStep == 0) {
     mnStateStep = 1;
     return;
   }
+  SetGameControllerChecks();
   if (GameState::isIdle() == 0) return;
   const u32 requests = mnWorldRequests;
   if (requests & kRequestQuitToTitle) {
@@ -322,18 +337,9 @@ void UTGame::UpdateStateRun(float dt) {
 }
 
 void UTGame::UpdateStatePause(float dt) {
+  AllowHomeMenu(1);
+  SetGameControllerChecks();
   UpdateWorld(dt);
-  // STANDIN for the title's menus: the title world pauses under the disc's
-  // pause menu and goes back to itself when it closes, or leaves for the game
-  // the menu loaded (its resume-game request).
-  if (mbMissionWorld == 0 || MissionMgr::GetCurrentMission() == nullptr) {
-    if (mnWorldRequests & kRequestResumeGame) {
-      SwitchState(kTitleEndToLoadGame, 0);
-    } else if (Overlay::IsPaused() == 0) {
-      SwitchState(kTitleRunMission, 0);
-    }
-    return;
-  }
   if (Overlay::mpOverlay != nullptr && Overlay::mpOverlay->mnState == Overlay::STATE_GAME_LOCK) return;
   if (MissionMgr::IsPlayer1ControllerRequested() != 0) {
     MissionMgr::WasAbleToSwitchToPlayer1Controller(0);

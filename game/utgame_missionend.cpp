@@ -1,12 +1,11 @@
 // The game world root's states that restart a failed mission at its
 // checkpoint (14, 15) and end a mission (16, 17, 19): the fade to black, the
 // teardown of the mission's world, and the choice of what follows (the next
-// mission, or the title). And the way from the title world into a new game
-// (28), through the title world's teardown.
+// mission, the title, or after the game's end its credits). And the way from
+// the title world into a new game (28), through the title world's teardown.
 //
-// Not here yet: the post-mission movie (the teardown goes on without it),
-// the game-over screen (18) and the credits after a game over, the Home
-// Button Menu and controller checks of each state.
+// Not here yet: the post-mission movie (the teardown goes on without it) and
+// the game-over screen (18), which no state enters.
 #include "ai/aimanager.h"
 #include "components/objectlockcomponent.h"
 #include "game/worldqueries.h"
@@ -41,6 +40,8 @@ constexpr u32 kPostMissionFn = 0xD8808029;
 }  // namespace
 
 void UTGame::UpdateStateRestartMission(float dt) {
+  AllowHomeMenu(0);
+  SetControllerChecks(0, 0, 0, 0);
   if (GameState::isIdle() == 0) return;
   UpdateWorld(dt);
   mfStateTimer += dt;
@@ -58,6 +59,8 @@ void UTGame::UpdateStateRestartMission(float dt) {
 // with it the world's objects), and the mission starts again behind its
 // loading screen.
 void UTGame::UpdateStateRestartMissionNow(float) {
+  AllowHomeMenu(0);
+  SetControllerChecks(0, 0, 0, 0);
   if (GameState::isIdle() == 0) return;
   CutSceneInGameMgr::Stop(1, nullptr);
   MissionMgr::FinishMission();
@@ -71,6 +74,8 @@ void UTGame::UpdateStateRestartMissionNow(float) {
 }
 
 void UTGame::UpdateStatePreEndMission(float dt) {
+  AllowHomeMenu(1);
+  SetControllerChecks(0, 0, 0, 0);
   if (GameState::isIdle() == 0) return;
   switch (mnStateStep) {
     case 0:
@@ -145,6 +150,8 @@ int UTGame::internalUpdateMissionDelete(float, bool) {
 }
 
 void UTGame::UpdateStateEndMission(float dt) {
+  AllowHomeMenu(1);
+  SetGameControllerChecks();
   if (internalUpdateMissionDelete(dt, true) == 0) return;
   Overlay* o = Overlay::mpOverlay;
   // A disc without the post-mission function (or a refused mission) goes on
@@ -159,6 +166,9 @@ void UTGame::UpdateStateEndMission(float dt) {
       mbMissionWorld = 0;
       SwitchState(kTitleLoadTitle, 0);
     } else if (mbGameOver != 0) {
+      // The game's end: the credits, and then its end mission when the
+      // credits world names one.
+      mbCreditsEndMission = mpCreditsWorld != nullptr && mpCreditsWorld->endmission.get() != 0 ? 1 : 0;
       mbCredits = 1;
       mbMissionWorld = 0;
       SwitchState(kTitleLoadTitle, 0);
@@ -174,12 +184,16 @@ void UTGame::UpdateStateEndMission(float dt) {
 }
 
 void UTGame::UpdateStateDestroy(float dt) {
+  AllowHomeMenu(0);
+  SetControllerChecks(0, 0, 0, 0);
   if (internalUpdateMissionDelete(dt, false) != 0) mnDone = 1;
 }
 
 // The title world's teardown, then a new game in the first world that starts
 // one.
 int UTGame::internalUpdateTitleEnd(float) {
+  AllowHomeMenu(0);
+  SetControllerChecks(0, 0, 0, 0);
   switch (mnStateStep) {
     case 0:
       if (GameState::isIdle() != 0) mnStateStep = 1;

@@ -290,19 +290,14 @@ void UTGame::UpdateStateTitleRunMission(float dt) {
   // for it, but no menu opens before it is done.
   const bool idle = GameState::isIdle() != 0;
   if (!idle && !IsQuickBoot()) return;
+  NoteTitleReached();
   AllowHomeMenu(1);
   SetGameControllerChecks();
   // The press is read before the world's frame, whose player may take it.
   Input* pad = mpActiveController != nullptr ? mpActiveController : Sys_Inputs;
   const bool menuPressed = Pressed(pad, kButton7);
   UpdateWorld(dt);
-  if (!IsFunction(kTitleMenuFn)) {
-    TitleWithoutMenu(pad);
-    return;
-  }
-  // The HUD over the title world (its stand-in only builds it: the pause
-  // menu is the title menu's Options).
-  InterfaceStandin_Frame(nullptr);
+  InterfaceStandin_Frame();
   if (!idle) return;
   if (Overlay::IsPaused() == 0) {
     if (menuPressed) Overlay::RunUser(kTitleMenuFn, 1, 1, 0);
@@ -318,17 +313,6 @@ void UTGame::UpdateStateTitleRunMission(float dt) {
   } else if (requests & kRequestCredits) {
     SwitchState(kTitleEndToCredits, 0);
   }
-}
-
-// STANDIN for a disc without a title menu: 2 starts a new game, and the
-// pause menu opens over the title world.
-void UTGame::TitleWithoutMenu(Input* pad) {
-  if ((Pressed(pad, INPUT_BUTTON_2) || (mnWorldRequests & kRequestNewGame)) && mnWorldCount > 0 &&
-      GameState::isIdle() != 0) {
-    SwitchState(kTitleEndToNewGame, 0);
-    return;
-  }
-  if (InterfaceStandin_Frame(pad)) SwitchState(kPause, 0);
 }
 
 void UTGame::RenderStateTitleMissionLoading() {
@@ -401,8 +385,11 @@ void UTGame::UpdateStateCreditsRunMission(float dt) {
       return;
     }
     case 1:
-      // The script function "endcredits" moves the step on.
+      // The script function "endcredits" moves the step on: the game-over
+      // function's menu calls it. A disc without that function has nothing
+      // that would, and goes on at once.
       UpdateWorld(dt);
+      if (!IsFunction(kCreditsGameOverFn)) mnStateStep = 2;
       return;
     default:
       if (IsFunction(kCreditsAfterEndFn)) DScriptMgr::Call(kCreditsAfterEndFn, 0, -1);

@@ -5,6 +5,7 @@
 // screen against its golden.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -21,20 +22,26 @@ using brisvane_test::NoExitLeakScan;
 using brisvane_test::Program;
 using brisvane_test::ReadFile;
 
-// A state of the root and the frame it began in.
+// A state of the root, the frame it began in, and the loudest the music was
+// and how loud it was at the end of the stay.
 struct Stay {
   unsigned state = 0, frame = 0;
+  float loudestMusic = 0.0f, lastMusic = 0.0f;
 };
 
 // The root's states in the order they came, from the mission trace
-// ("FRAME ROOTSTATE STEP ...").
+// ("FRAME ROOTSTATE STEP MISSION MSTATE MGRSTATE CHECKPOINT SAVE HOMEMENU
+// CHECKS MUSIC").
 std::vector<Stay> RootStates(const std::string& trace) {
   std::vector<Stay> stays;
   std::istringstream in(trace);
   for (std::string line; std::getline(in, line);) {
     unsigned frame = 0, state = 0;
-    if (std::sscanf(line.c_str(), "%u %u", &frame, &state) != 2) continue;
-    if (stays.empty() || stays.back().state != state) stays.push_back({state, frame});
+    float music = 0.0f;
+    if (std::sscanf(line.c_str(), "%u %u %*u %*x %*d %*d %*d %*x %*d %*s %f", &frame, &state, &music) != 3) continue;
+    if (stays.empty() || stays.back().state != state) stays.push_back({state, frame, music, music});
+    stays.back().loudestMusic = std::max(stays.back().loudestMusic, music);
+    stays.back().lastMusic = music;
   }
   return stays;
 }
@@ -101,6 +108,11 @@ TEST(SampleDiscBoot, BootsThroughTheTitleMovieToTheTitle) {
   const unsigned movieFrames = run.stays[6].frame - run.stays[5].frame;
   EXPECT_GE(movieFrames, 180u);
   EXPECT_LE(movieFrames, 185u);
+  // The movie's music at full volume; the player's volume (the options'
+  // 0.6) before and after it.
+  EXPECT_FLOAT_EQ(run.stays[4].lastMusic, 0.6f);
+  EXPECT_FLOAT_EQ(run.stays[5].loudestMusic, 1.0f);
+  EXPECT_FLOAT_EQ(run.stays.back().lastMusic, 0.6f);
   EXPECT_NE(run.log.find("the strap warning is passed over"), std::string::npos) << run.log;
   EXPECT_EQ(run.log.find("UTGame: the boot movie"), std::string::npos) << run.log;
   EXPECT_NE(run.log.find("UTGame: the title world cities/sample/sample runs"), std::string::npos) << run.log;

@@ -25,11 +25,15 @@ using brisvane_test::NoExitLeakScan;
 using brisvane_test::Program;
 using brisvane_test::ReadFile;
 
-// "FRAME ROOTSTATE STEP MISSION MSTATE MGRSTATE CHECKPOINT SAVE"
+// "FRAME ROOTSTATE STEP MISSION MSTATE MGRSTATE CHECKPOINT SAVE HOMEMENU
+// CHECKS MUSIC"
 struct TraceLine {
   unsigned frame = 0, root = 0, step = 0, mission = 0;
   int missionState = 0, mgrState = 0, checkpoint = 0;
   unsigned save = 0;
+  int homeMenu = -1;
+  char checks[5] = {};
+  float music = 0.0f;
 };
 
 std::vector<TraceLine> ReadTrace(const std::string& text) {
@@ -37,8 +41,8 @@ std::vector<TraceLine> ReadTrace(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
     TraceLine t;
-    if (std::sscanf(line.c_str(), "%u %u %u %x %d %d %d %x", &t.frame, &t.root, &t.step, &t.mission,
-                    &t.missionState, &t.mgrState, &t.checkpoint, &t.save) == 8) {
+    if (std::sscanf(line.c_str(), "%u %u %u %x %d %d %d %x %d %4s %f", &t.frame, &t.root, &t.step, &t.mission,
+                    &t.missionState, &t.mgrState, &t.checkpoint, &t.save, &t.homeMenu, t.checks, &t.music) == 11) {
       lines.push_back(t);
     }
   }
@@ -113,6 +117,69 @@ TEST(SampleDiscMission, TheErrandIsPlayedPausedFailedRestartedAtItsCheckpointAnd
   EXPECT_EQ(lines.back().missionState, 5);
   // Two automatic saves: at the checkpoint, and at the start of the next mission.
   EXPECT_EQ(Count(run.Err(), "SaveGame: save?"), 2) << run.Err();
+}
+
+// The sample disc played to its end: the errand, the stroll, which ends the
+// game when the player leaves the way east, the credits over the city, "The
+// end", and the stroll again (the credits world's end mission, started as a
+// loaded game). And what each state lets the player do: the Home Button Menu
+// and the controller checks, once the title has run (a quick boot holds the
+// menu allowed before).
+TEST(SampleDiscMission, TheGamesEndRollsTheCreditsAndTheGameGoesOnInTheStroll) {
+  const NoExitLeakScan noExitLeakScan;
+  setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
+  const std::string stem = testing::TempDir() + "sampledisc_gameend_" + std::to_string(getpid());
+  const std::string trace = stem + ".txt", picture = stem + ".png";
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "2300", "--fixed-dt", "0.0166667",
+               "--input", BRISVANE_TEST_DATA "/input/game_end.txt", "--mission-trace", trace, "--screenshot-at",
+               "1990:" + picture});
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  const std::string log = run.Err();
+  EXPECT_EQ(ErrorsIn(log), "") << log;
+  const std::vector<TraceLine> lines = ReadTrace(ReadFile(trace));
+  std::remove(trace.c_str());
+  ASSERT_FALSE(lines.empty());
+
+  // The errand and its end, the stroll and the game's end, the credits world
+  // (34), the end mission as a loaded game (29) and its play.
+  const std::vector<unsigned> expected = {23, 24, 25, 26, 28, 4, 5,  6,  7,  16, 17, 4, 5,
+                                          6,  7,  16, 17, 23, 24, 25, 34, 29, 4,  5, 6, 7};
+  EXPECT_EQ(RootStates(lines), expected);
+  EXPECT_EQ(lines.back().mission, kStroll);
+  EXPECT_EQ(lines.back().missionState, 5);
+  EXPECT_EQ(Count(log, "UTGame: the credits world cities/sample/sample runs"), 1) << log;
+
+  // Each state's settings, on the last line of each stay (a stay's first
+  // line is written in the frame the state before switched to it).
+  struct Allowed {
+    unsigned state;
+    int homeMenu;
+    const char* checks;
+  };
+  const Allowed kAllowed[] = {{4, 0, "1010"},  {5, 0, "1010"},  {6, 0, "0000"},  {7, 1, "1010"},  {16, 1, "0000"},
+                              {17, 1, "1010"}, {23, 0, "1010"}, {24, 0, "1010"}, {25, 0, "0000"}, {26, 1, "1010"},
+                              {28, 0, "0000"}, {29, 0, "0000"}, {34, 1, "1010"}};
+  bool titleRan = false;
+  int checked = 0;
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    titleRan = titleRan || lines[i].root == 26;
+    if (!titleRan || lines[i + 1].root == lines[i].root || i == 0 || lines[i - 1].root != lines[i].root) continue;
+    for (const Allowed& a : kAllowed) {
+      if (a.state != lines[i].root) continue;
+      SCOPED_TRACE("state " + std::to_string(a.state) + " at frame " + std::to_string(lines[i].frame));
+      EXPECT_EQ(lines[i].homeMenu, a.homeMenu);
+      EXPECT_STREQ(lines[i].checks, a.checks);
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, 20);
+
+  // "The end" over the credits world.
+  std::vector<u8> rgba;
+  u32 width = 0, height = 0;
+  ASSERT_TRUE(gx::ReadPng(picture.c_str(), &rgba, &width, &height));
+  std::remove(picture.c_str());
+  EXPECT_TRUE(MatchesGolden("the_end", rgba, width, height));
 }
 
 // The sample disc with its mission script broken: the log names the script,
