@@ -85,6 +85,13 @@ void TexStr_CalcSize(TexStr* str, int lineHeight, int caseSensitive) {
   int line = 0, widest = 0, lines = 1;
   while (*p != 0) {
     u32 code = *p;
+    if (code == '\n') {  // the byte 10 breaks the line as the escape does, and has no glyph
+      ++lines;
+      if (line > widest) widest = line;
+      line = 0;
+      ++p;
+      continue;
+    }
     if (code == 0x80 && p[1] != 0) code = 0x8000u | *++p;
     if (!caseSensitive) code = UpperCase(code);
     line += static_cast<int>(Fontset_CharW(str->fontset, static_cast<int>(code)) * str->scaleX);
@@ -136,7 +143,7 @@ void TexStr_RenderSJIS(TexStr* str, f32 maxWidth, int caseSensitive) {
       c = *++p;
       escaped = true;
     }
-    if (escaped && c == 'n') {
+    if ((escaped && c == 'n') || (!escaped && c == '\n')) {
       x = lineStart;
       y -= static_cast<f32>(lineHeight);
       continue;

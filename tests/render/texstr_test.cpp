@@ -78,6 +78,7 @@ TEST_F(TexStrTest, MeasuresLinesEscapesAndCase) {
     f32 width, height;
   } cases[] = {
       {"AB\\nCD", 1, 24, 40},   // the backslash is measured, the n is not
+      {"AB\nCD", 1, 20, 40},    // the byte 10 breaks the line too, unmeasured
       {"AB\\tC", 1, 34, 20},    // a tab is measured as a backslash
       {"ab", 1, 19, 20},        // 'a' has a glyph, 'b' shows glyph 0
       {"ab", 0, 20, 20},        // folded to capitals
@@ -124,6 +125,18 @@ TEST_F(TexStrTest, DrawsOneQuadPerGlyphWithSpacesTabsAndLineBreaks) {
   EXPECT_FLOAT_EQ(last.At(1).pos[1], 260.0f);
   EXPECT_FALSE(glIsEnabled(GL_BLEND));
   EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+
+  // The byte 10 breaks the line like the escape, and draws no glyph of its
+  // own (a text of one space and a line end, as the credits' blank lines
+  // are, draws nothing).
+  mStr->text = "A\nB";
+  rec.Clear();
+  TexStr_Render(mStr, 1);
+  EXPECT_EQ(DrawnLefts(), (std::vector<f32>{100, 100}));
+  mStr->text = " \n";
+  rec.Clear();
+  TexStr_Render(mStr, 1);
+  EXPECT_TRUE(DrawnLefts().empty());
 }
 
 TEST_F(TexStrTest, AlignmentMovesTheStartByTheMeasuredSize) {
