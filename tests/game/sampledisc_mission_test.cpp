@@ -174,12 +174,20 @@ TEST(SampleDiscMission, TheGamesEndRollsTheCreditsAndTheGameGoesOnInTheStroll) {
   }
   EXPECT_GE(checked, 20);
 
-  // "The end" over the credits world.
+  // "The end" over the credits world: its opaque panel is compared (where
+  // the strollers behind it stand has tests of its own).
   std::vector<u8> rgba;
   u32 width = 0, height = 0;
   ASSERT_TRUE(gx::ReadPng(picture.c_str(), &rgba, &width, &height));
   std::remove(picture.c_str());
-  EXPECT_TRUE(MatchesGolden("the_end", rgba, width, height));
+  ASSERT_EQ(width, 640u);
+  constexpr u32 kX = 193, kY = 183, kW = 254, kH = 114;  // the panel, from the top of the picture
+  std::vector<u8> panel;
+  for (u32 y = kY; y < kY + kH; ++y) {
+    const u8* row = &rgba[(y * width + kX) * 4];
+    panel.insert(panel.end(), row, row + kW * 4);
+  }
+  EXPECT_TRUE(MatchesGolden("the_end", panel, kW, kH));
 }
 
 // The sample disc with its mission script broken: the log names the script,
