@@ -97,9 +97,7 @@ class GoldenHudTest : public GoldenTest {
     Fontset_Delete(mHeader);
     Fontset_Delete(mIngame);
     FreeTestFont(&mText);
-    delete DB_pDB->mpStrings;
-    delete DB_pDB;
-    DB_pDB = nullptr;
+    DB_Delete();
     RenderMgr_Delete();
     DescMgr::Destroy();
     DScriptMgr::Destroy();

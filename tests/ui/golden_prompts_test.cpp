@@ -68,9 +68,7 @@ class GoldenPromptsTest : public GoldenTest {
     glTextMgr::Destroy();
     Fontset_Delete(mIngame);
     FreeTestFont(&mText);
-    delete DB_pDB->mpStrings;
-    delete DB_pDB;
-    DB_pDB = nullptr;
+    DB_Delete();
     RenderMgr_Delete();
     DescMgr::Destroy();
     DScriptMgr::Destroy();
