@@ -14,6 +14,23 @@ cd "$(dirname "$0")/.."
 step() { echo "== $* (at ${SECONDS} s)"; }
 trap 'echo "== done in ${SECONDS} s"' EXIT
 
+# The leak checker stops every thread of a test program when it ends; on rare
+# runs its own stopping thread crashes ("Tracer caught signal 11", "LeakSanitizer
+# has encountered a fatal error") after every case has passed. That failure is
+# the checker's, not the program's: the failed programs run once more, and only
+# when the log shows that crash. Any other failure stands.
+run_tests() {
+  local preset=$1
+  shift
+  if ctest --preset "$preset" -j "$jobs" "$@"; then return 0; fi
+  if grep -q "LeakSanitizer has encountered a fatal error" build/ci/Testing/Temporary/LastTest.log; then
+    step "the leak checker crashed in a test program; the failed ones once more"
+    ctest --preset "$preset" -j "$jobs" --rerun-failed
+    return
+  fi
+  return 1
+}
+
 bash tools/install-deps.sh
 bash tools/check-layers.sh
 jobs=$(nproc)
@@ -21,9 +38,9 @@ step "ci build"
 cmake --preset ci >/dev/null
 cmake --build --preset ci -j "$jobs"
 step "ci tests"
-ctest --preset ci -j "$jobs"
+run_tests ci
 step "the same tests in tiny heaps"
-ctest --preset validate -j "$jobs"
+run_tests validate
 
 step "optimised build and benchmarks, warnings as errors"
 cmake --preset release-werror >/dev/null
