@@ -156,4 +156,22 @@ TEST(SampleDiscBoot, APulledControllerShowsItsScreenUntilItIsBack) {
   EXPECT_TRUE(ScreenMatches("controller_lost", run.pictures[0]));
 }
 
+// The disc taken out on the title: the title's music runs dry, and the game
+// waits on the disc's status screen; when the drive asks to retry the screen
+// is opened again with that cause; with the disc back the title goes on.
+TEST(SampleDiscBoot, ADiscTakenOutShowsEachCauseOnItsScreenUntilItIsBack) {
+  const NoExitLeakScan noExitLeakScan;
+  const BootRun run("disc_out", 420, "disc_out_title.txt", {270, 330}, true);
+  ASSERT_EQ(run.status, 0) << run.log;
+  const std::vector<unsigned> expected = {23, 24, 25, 26, 35, 26};
+  EXPECT_EQ(States(run.stays), expected);
+  ASSERT_EQ(run.stays.size(), expected.size());
+  EXPECT_GT(run.stays[5].frame, 340u) << "the drive is ready again from frame 341";
+  EXPECT_EQ(Count(run.log, "UTGame: the disc cannot be read (drive status 4)"), 1) << run.log;
+  EXPECT_EQ(Count(run.log, "UTGame: the disc reads again; the game goes on"), 1) << run.log;
+  ASSERT_EQ(run.pictures.size(), 2u);
+  EXPECT_TRUE(ScreenMatches("disc_out_screen", run.pictures[0]));
+  EXPECT_TRUE(ScreenMatches("disc_retry_screen", run.pictures[1]));
+}
+
 }  // namespace

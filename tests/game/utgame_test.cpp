@@ -374,6 +374,42 @@ TEST_F(UTGameTest, TheDiscErrorWaitsForTheDriveShowsEachNewCauseAndGoesBack) {
   EXPECT_EQ(gStatusNumbers, (std::vector<float>{4, 11, 6}));
 }
 
+// The city that cannot keep up its streaming: the root waits in state 8 with
+// the status screen up and the overlay in its bad-streaming state, while the
+// world goes on (physics steps every frame) with the controller checks and
+// the Home Button Menu off. A second report changes nothing; once the city
+// has caught up the root goes back to the state and step it left.
+TEST_F(UTGameTest, BadStreamingKeepsTheWorldGoingBehindItsScreenAndGoesBack) {
+  BootToRoot();
+  for (int pass = 0; pass < 60 && !game.IsStatusScriptReady(); ++pass) Pass();
+  ASSERT_TRUE(game.IsStatusScriptReady());
+  InstallStatusFunctions();
+  game.CreateGameManagers(0);
+  game.SwitchState(UTGame::kRun, 3);
+  const u32 badStreaming = UTGame::StatusId(UTGame::kBadStreaming);
+  UTGame::OnBadStreamingCB(1, &game);
+  ASSERT_EQ(game.GetState(), UTGame::kBadStreaming);
+  EXPECT_EQ(Overlay::mpOverlay->mnState, Overlay::STATE_BAD_STREAMING);
+  const u32 steps = HavokPhysics::GetStepCount();
+  for (int pass = 0; pass < 3; ++pass) Pass();
+  UTGame::OnBadStreamingCB(1, &game);
+  Pass();
+  EXPECT_EQ(game.GetState(), UTGame::kBadStreaming);
+  EXPECT_EQ(HavokPhysics::GetStepCount(), steps + 4);
+  EXPECT_EQ(std::vector<int>(game.GetControllerChecks(), game.GetControllerChecks() + 4), std::vector<int>(4, 0));
+  EXPECT_NE(HBMmgr::mpMgr->disabled, 0);
+  UTGame::OnBadStreamingCB(0, &game);
+  EXPECT_EQ(game.GetState(), UTGame::kRun);
+  EXPECT_EQ(game.GetStateStep(), 3u);
+  EXPECT_EQ(Overlay::mpOverlay->mnState, Overlay::STATE_NORMAL);
+  DScriptMgr::ExecuteDelayedCalls();
+  EXPECT_EQ(gStatusCalls, (std::vector<StatusCall>{{true, badStreaming, VM::TYPE_NIL}, {false, badStreaming, -1}}));
+  // Caught up outside the state: nothing to go back to.
+  UTGame::OnBadStreamingCB(0, &game);
+  EXPECT_EQ(game.GetState(), UTGame::kRun);
+  game.SwitchState(UTGame::kTitleLoadTitle, 0);
+}
+
 TEST_F(UTGameTest, WorldFunctionsAnswerAndRaiseRequestsFromTalmyr) {
   WriteWorlds();
   BootToRoot();
