@@ -283,7 +283,7 @@ class LayerRagdolls {
     mRecord = StartLayerWorldWithFloor();
     for (int i = 0; i < kRagdolls; ++i) {
       const Mtx_t world = RagdollWorld(i);
-      mRagdolls.push_back(std::make_unique<RagDoll>(&world, mRig.Bones(), mRig.mtx, 0, 0));
+      mRagdolls.push_back(std::make_unique<RagDoll>(nullptr, &world, mRig.Bones(), mRig.mtx, nullptr, 0, 0));
     }
   }
   ~LayerRagdolls() {

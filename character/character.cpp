@@ -15,6 +15,7 @@
 #include "character/limbs.h"
 #include "character/personmath.h"
 #include "character/ragdoll.h"
+#include "character/ragdolldesc.h"
 #include "character/skelanimcache.h"
 #include "character/skin_4.h"
 #include "character/vu1skinmesh.h"
@@ -580,11 +581,29 @@ Character* Character::CreateDamageCharacter() {
 
 int Character::GetNotesMainAnim() const { return mpRagDoll != nullptr ? 0 : mpMasker->GetNotesA(); }
 
+// The "ragdoll" descriptor the character names; null (the built-in tables)
+// when it is not loaded or not sound, said in the log.
+const RagdollDesc_t* Character::RagdollDescOf() const {
+  const u32 id = mpDesc->ragdoll.get();
+  const auto* desc =
+      static_cast<const RagdollDesc_t*>(DescMgr::FindID(static_cast<int>(id), static_cast<int>(kRagdollDescTypeId)));
+  if (desc == nullptr) {
+    OSReport("Character %s: its ragdoll 0x%08X is not loaded; the built-in ragdoll falls\n", mpDesc->name, id);
+    return nullptr;
+  }
+  const char* why = "";
+  if (!RagdollDesc_Check(desc, &why)) {
+    OSReport("Character %s: its ragdoll 0x%08X is refused (%s); the built-in ragdoll falls\n", mpDesc->name, id, why);
+    return nullptr;
+  }
+  return desc;
+}
+
 void Character::ActivateRagDoll(const Mtx_t* world, const V_t* velocity, int strong, int layer13) {
   if (mpRagDoll != nullptr || mpaPose[0] == nullptr || HavokPhysics::GetWorld() == nullptr) return;
   mvLod = mvRequestedLod = 0;
   EvaluateInto(0);
-  mpRagDoll = new RagDoll(world, mpaPose[0], mpaBoneMtx[0], strong, layer13);
+  mpRagDoll = new RagDoll(RagdollDescOf(), world, mpaPose[0], mpaBoneMtx[0], mpaInvBindMtx[0], strong, layer13);
   // The bodies start with the pose's motion: the tree a moment on.
   constexpr f32 kAhead = 0.04f;
   mpTransition->Update(kAhead);

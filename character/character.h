@@ -37,6 +37,7 @@ class CharacterMeshEntry;
 class CharacterTexEntry;
 class SkinMesh;
 class RagDoll;
+struct RagdollDesc_t;
 struct BoneArray;
 struct CharacterCollisionDesc;
 struct GXVec3;
@@ -201,6 +202,7 @@ class Character : public HeapAllocated {
   bool MatricesValid() const { return mvMatricesLod >= 0; }
   const CharacterCollisionDesc* Collision() const;
   void EvaluateInto(int level);
+  const RagdollDesc_t* RagdollDescOf() const;
   void ReleaseTextures();
 
   // Request helpers (charactermotion.cpp).

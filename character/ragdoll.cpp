@@ -6,6 +6,7 @@
 
 #include "character/bonearray.h"
 #include "character/personmath.h"
+#include "character/ragdollkit.h"
 #include "host/physics/action.h"
 #include "host/physics/constraint.h"
 #include "host/physics/rigidbody.h"
@@ -62,6 +63,12 @@ class RagDollAction : public hkpUnaryAction {
 
 namespace {
 
+using ragdollkit::BodyMtx;
+using ragdollkit::FromKit;
+using ragdollkit::FromRows;
+using ragdollkit::Kit;
+using ragdollkit::Unscaled;
+
 constexpr f32 kHalfPi = 1.5707964f;
 constexpr f32 kWideCone = 1.7453f;  // 100 degrees
 constexpr f32 kMass = 5.0f;
@@ -70,35 +77,6 @@ constexpr unsigned kLayerRagdoll = 12;
 constexpr unsigned kLayerRagdollFinish = 13;
 // The bone a skeleton without the chest's "spine1" gives the body piece.
 constexpr int kSpine = 32;
-
-Mtx_t FromRows(const V_t& x, const V_t& y, const V_t& z, const V_t& t) {
-  Mtx_t m;
-  SetRow(&m, 0, x, 0.0f);
-  SetRow(&m, 1, y, 0.0f);
-  SetRow(&m, 2, z, 0.0f);
-  SetRow(&m, 3, t, 1.0f);
-  return m;
-}
-
-// The unit rows of a bone's world matrix (its scale taken out).
-Mtx_t Unscaled(const Mtx_t& m) {
-  V_t x = Unit(Row(m, 0));
-  V_t z = Unit(Cross(x, Unit(Row(m, 1))));
-  if (LenSq(z) == 0.0f) z = Unit(Row(m, 2));
-  const V_t y = Cross(z, x);
-  return FromRows(x, y, z, Row(m, 3));
-}
-
-hkVector4 Kit(const V_t& v) { return hkVector4(v.x, v.y, v.z); }
-V_t FromKit(const hkVector4& v) { return V_t{v.x, v.y, v.z}; }
-
-Mtx_t BodyMtx(const hkpRigidBody* body) {
-  Mtx_t m;
-  const Q_t q = HavokPhysics::FromKitRotation(body->getRotation());
-  const V_t p = FromKit(body->getPosition());
-  Mtx_QV(&m, &q, &p);
-  return m;
-}
 
 void Pose(const Mtx_t& m, hkVector4* position, hkQuaternion* rotation) {
   const Mtx_t unit = Unscaled(m);
@@ -155,7 +133,36 @@ const RagDoll::PieceInfo RagDoll::maCrouchedConstraints[kPieces] = {
     {"lowerleg_r", 94, 8, 1, 0, {0.4f, 0.07f, 0}, {-1.5708f, 1.5708f, -1.5708f, 1.5708f, 3.1416f}, 0.1f},
 };
 
-RagDoll::RagDoll(const Mtx_t* world, const BoneArray* bones, const Mtx_t* boneMtx, int strong, int layer13) {
+RagDoll::RagDoll(const RagdollDesc_t* desc, const Mtx_t* world, const BoneArray* bones, const Mtx_t* boneMtx,
+                 const Mtx_t* invBind, int strong, int layer13)
+    : mpDesc(desc) {
+  FindBones(bones);
+  const int thigh = manBones[kUpperLegL];
+  const int calf = manBones[kLowerLegL];
+  mbCrouched = thigh >= 0 && calf >= 0 && Dot(Row(boneMtx[thigh], 2), Row(boneMtx[calf], 2)) <= 0.0f ? 1 : 0;
+  mpTable = mbCrouched != 0 ? maCrouchedConstraints : maPieceInfo;
+  for (int p = 0; p < kPieces; ++p) manParent[p] = maPieceInfo[p].parent;
+
+  mnCollisionGroup = HavokPhysics::GetNewCollisionGroup();
+  const unsigned filter =
+      HavokPhysics::GetCollisionFilter(layer13 != 0 ? kLayerRagdollFinish : kLayerRagdoll, mnCollisionGroup);
+  if (mpDesc != nullptr) {
+    BuildFromDesc(world, boneMtx, invBind, filter);
+  } else {
+    BuildFromTables(world, boneMtx, filter);
+  }
+  ApplyLimits(0.0f);
+  hkpWorld* kit = HavokPhysics::GetWorld();
+  for (int j = 0; j < mnJoints; ++j)
+    if (kit != nullptr) kit->addConstraint(maJoints[j].instance);
+
+  if (mapBodies[kPelvis] != nullptr) {
+    mpAction = new RagDollAction(mapBodies[kPelvis], strong);
+    if (kit != nullptr) kit->addAction(mpAction);
+  }
+}
+
+void RagDoll::FindBones(const BoneArray* bones) {
   std::fill(std::begin(manBones), std::end(manBones), -1);
   std::fill(std::begin(mnBonePiece), std::end(mnBonePiece), -1);
   const int numBones = std::min(BoneArray_NumBones(bones), 256);
@@ -171,22 +178,41 @@ RagDoll::RagDoll(const Mtx_t* world, const BoneArray* bones, const Mtx_t* boneMt
     if (manBones[p] >= 0 && mnBonePiece[manBones[p]] >= 0) manBones[p] = -1;
     if (manBones[p] >= 0) mnBonePiece[manBones[p]] = p;
   }
+}
 
+hkpRigidBody* RagDoll::AddBody(int piece, hkpShape* shape, const Mtx_t& body, const Mtx_t& bone, f32 mass,
+                               f32 friction, f32 restitution, f32 linearDamping, f32 angularDamping,
+                               const V_t& inertia, const V_t* centreOfMass, unsigned filter) {
+  const V_t position = Row(body, 3);
+  Q_t rotation;
+  Q_Mtx(&rotation, &body);
+  hkpRigidBody* rb =
+      HavokPhysics::CreateRigidBody(shape, &position, &rotation, filter, hkpMotion::MOTION_BOX_INERTIA, mass, friction,
+                                    restitution, linearDamping, angularDamping, &inertia, centreOfMass);
+  shape->removeReference();
+  if (rb == nullptr) return nullptr;
+  HavokPhysics::SetObjectProperty(rb, kPropertyKey, this);
+  if (hkpWorld* kit = HavokPhysics::GetWorld()) kit->addEntity(rb, HK_ENTITY_ACTIVATION_DO_ACTIVATE);
+  mapBodies[piece] = rb;
+  Mtx_t bodyInv;
+  Mtx_FastInverse(&bodyInv, &body);
+  maBodyToBone[piece] = Mul(bone, bodyInv);
+  return rb;
+}
+
+void RagDoll::AddJoint(hkpConstraintInstance* instance, int child, int hinge, const f32 limits[5]) {
+  JointSlot& slot = maJoints[mnJoints++];
+  slot.instance = instance;
+  slot.child = child;
+  slot.hinge = hinge;
+  std::copy(limits, limits + 5, slot.limits);
+}
+
+void RagDoll::BuildFromTables(const Mtx_t* world, const Mtx_t* boneMtx, unsigned filter) {
   // The bones' world matrices as the pose stands.
   Mtx_t boneWorld[kPieces];
   for (int p = 0; p < kPieces; ++p)
     if (manBones[p] >= 0) boneWorld[p] = Unscaled(Mul(boneMtx[manBones[p]], *world));
-
-  const int thigh = manBones[kUpperLegL];
-  const int calf = manBones[kLowerLegL];
-  mbCrouched = thigh >= 0 && calf >= 0 && Dot(Row(boneMtx[thigh], 2), Row(boneMtx[calf], 2)) <= 0.0f ? 1 : 0;
-  mpTable = mbCrouched != 0 ? maCrouchedConstraints : maPieceInfo;
-
-  hkpWorld* kit = HavokPhysics::GetWorld();
-  mnCollisionGroup = HavokPhysics::GetNewCollisionGroup();
-  const unsigned filter =
-      HavokPhysics::GetCollisionFilter(layer13 != 0 ? kLayerRagdollFinish : kLayerRagdoll, mnCollisionGroup);
-
   // The piece that continues each piece's limb: where its capsule ends.
   auto nextPiece = [](int p) {
     for (int c = 0; c < kPieces; ++c)
@@ -210,8 +236,7 @@ RagDoll::RagDoll(const Mtx_t* world, const BoneArray* bones, const Mtx_t* boneMt
       if (p == kBody && next >= 0 && manBones[next] >= 0)
         SetRow(&body, 3, Scale(Add(start, Row(boneWorld[next], 3)), 0.5f), 1.0f);
       shape = new hkpBoxShape(Kit(half));
-      inertia = V_t{kMass / 3.0f * (half.y * half.y + half.z * half.z), kMass / 3.0f * (half.x * half.x + half.z * half.z),
-                    kMass / 3.0f * (half.x * half.x + half.y * half.y)};
+      inertia = ragdollkit::BoxInertia(kMass, half);
     } else {
       const f32 radius = info.size[1];
       const int next = nextPiece(p);
@@ -240,19 +265,7 @@ RagDoll::RagDoll(const Mtx_t* world, const BoneArray* bones, const Mtx_t* boneMt
       const f32 across = kMass * (3.0f * radius * radius + full * full) / 12.0f;
       inertia = V_t{across, across, kMass * radius * radius * 0.5f};
     }
-    V_t position = Row(body, 3);
-    Q_t rotation;
-    Q_Mtx(&rotation, &body);
-    hkpRigidBody* rb = HavokPhysics::CreateRigidBody(shape, &position, &rotation, filter, hkpMotion::MOTION_BOX_INERTIA,
-                                                     kMass, kFriction, 0.0f, 0.0f, 0.0f, &inertia, nullptr);
-    shape->removeReference();
-    if (rb == nullptr) continue;
-    HavokPhysics::SetObjectProperty(rb, kPropertyKey, this);
-    if (kit != nullptr) kit->addEntity(rb, HK_ENTITY_ACTIVATION_DO_ACTIVATE);
-    mapBodies[p] = rb;
-    Mtx_t bodyInv;
-    Mtx_FastInverse(&bodyInv, &body);
-    maBodyToBone[p] = Mul(bone, bodyInv);
+    AddBody(p, shape, body, bone, kMass, kFriction, 0.0f, 0.0f, 0.0f, inertia, nullptr, filter);
   }
 
   for (int p = 0; p < kPieces; ++p) {
@@ -284,16 +297,8 @@ RagDoll::RagDoll(const Mtx_t* world, const BoneArray* bones, const Mtx_t* boneMt
       joint->setMaxFrictionTorque(mpTable[p].friction);
       data = joint;
     }
-    mapJoints[p] = new hkpConstraintInstance(a, b, data);
+    AddJoint(new hkpConstraintInstance(a, b, data), p, mpTable[p].hinge, mpTable[p].limits);
     data->removeReference();
-  }
-  ApplyLimits(0.0f);
-  for (hkpConstraintInstance* joint : mapJoints)
-    if (joint != nullptr && kit != nullptr) kit->addConstraint(joint);
-
-  if (mapBodies[kPelvis] != nullptr) {
-    mpAction = new RagDollAction(mapBodies[kPelvis], strong);
-    if (kit != nullptr) kit->addAction(mpAction);
   }
 }
 
@@ -303,12 +308,7 @@ RagDoll::~RagDoll() {
     if (kit != nullptr && mpAction->getWorld() != nullptr) kit->removeAction(mpAction);
     mpAction->removeReference();
   }
-  for (int p = kPieces - 1; p >= 0; --p) {
-    if (mapJoints[p] != nullptr) {
-      if (kit != nullptr && mapJoints[p]->getWorld() != nullptr) kit->removeConstraint(mapJoints[p]);
-      mapJoints[p]->removeReference();
-    }
-  }
+  for (int j = mnJoints - 1; j >= 0; --j) RemoveJoint(&maJoints[j]);
   for (hkpRigidBody* body : mapBodies) {
     if (body == nullptr) continue;
     if (kit != nullptr && body->getWorld() != nullptr) kit->removeEntity(body);
@@ -316,52 +316,81 @@ RagDoll::~RagDoll() {
   }
 }
 
-void RagDoll::Limits(int piece, f32 k, f32 out[5]) const {
-  const PieceInfo& info = mpTable[piece];
-  if (info.hinge != 0) {
-    out[0] = Lerp(-kPi, info.limits[0], k);
-    out[1] = Lerp(kPi, info.limits[1], k);
+const RagDoll::JointSlot* RagDoll::SlotOf(int piece) const {
+  for (int j = 0; j < mnJoints; ++j)
+    if (maJoints[j].child == piece && maJoints[j].instance != nullptr) return &maJoints[j];
+  return nullptr;
+}
+
+hkpConstraintInstance* RagDoll::Joint(int piece) const {
+  const JointSlot* slot = SlotOf(piece);
+  return slot != nullptr ? slot->instance : nullptr;
+}
+
+bool RagDoll::IsHinge(int piece) const {
+  const JointSlot* slot = SlotOf(piece);
+  return slot != nullptr && slot->hinge != 0;
+}
+
+void RagDoll::Limits(const JointSlot& joint, f32 k, f32 out[5]) const {
+  const f32* to = joint.limits;
+  if (joint.hinge != 0) {
+    out[0] = Lerp(-kPi, to[0], k);
+    out[1] = Lerp(kPi, to[1], k);
     out[2] = out[3] = out[4] = 0.0f;
     return;
   }
-  out[0] = Lerp(-kHalfPi, info.limits[0], k);
-  out[1] = Lerp(kHalfPi, info.limits[1], k);
-  out[2] = Lerp(-kHalfPi, info.limits[2], k);
-  out[3] = Lerp(kHalfPi, info.limits[3], k);
-  out[4] = Lerp(kWideCone, info.limits[4], k);
+  out[0] = Lerp(-kHalfPi, to[0], k);
+  out[1] = Lerp(kHalfPi, to[1], k);
+  out[2] = Lerp(-kHalfPi, to[2], k);
+  out[3] = Lerp(kHalfPi, to[3], k);
+  out[4] = Lerp(kWideCone, to[4], k);
 }
 
 void RagDoll::CurrentLimits(int piece, f32 out[5]) const {
-  Limits(piece, std::clamp(mfBlendTime / BlendDuration(), 0.0f, 1.0f), out);
+  const JointSlot* slot = SlotOf(piece);
+  if (slot == nullptr) {
+    std::fill(out, out + 5, 0.0f);
+    return;
+  }
+  Limits(*slot, std::clamp(mfBlendTime / BlendDuration(), 0.0f, 1.0f), out);
 }
 
 void RagDoll::ApplyLimits(f32 k) {
-  for (int p = 0; p < kPieces; ++p) {
-    hkpConstraintInstance* joint = mapJoints[p];
-    if (joint == nullptr) continue;
+  for (int j = 0; j < mnJoints; ++j) {
+    const JointSlot& slot = maJoints[j];
+    if (slot.instance == nullptr) continue;
     f32 l[5];
-    Limits(p, k, l);
-    if (mpTable[p].hinge != 0) {
-      auto* hinge = static_cast<hkpLimitedHingeConstraintData*>(joint->getData());
+    Limits(slot, k, l);
+    if (slot.hinge != 0) {
+      auto* hinge = static_cast<hkpLimitedHingeConstraintData*>(slot.instance->getData());
       hinge->setMinAngle(l[0]);
       hinge->setMaxAngle(l[1]);
     } else {
-      auto* data = static_cast<hkpRagdollConstraintData*>(joint->getData());
+      auto* data = static_cast<hkpRagdollConstraintData*>(slot.instance->getData());
       data->setTwistMinAngle(l[0]);
       data->setTwistMaxAngle(l[1]);
       data->setPlaneMinAngle(l[2]);
       data->setPlaneMaxAngle(l[3]);
       data->setConeAngle(l[4]);
     }
-    joint->limitsChanged();
+    slot.instance->limitsChanged();
   }
 }
 
 void RagDoll::Update(float dt) {
   const f32 duration = BlendDuration();
-  if (mfBlendTime > duration) return;
-  mfBlendTime += dt;
-  ApplyLimits(std::clamp(mfBlendTime / duration, 0.0f, 1.0f));
+  if (mfBlendTime <= duration) {
+    mfBlendTime += dt;
+    ApplyLimits(std::clamp(mfBlendTime / duration, 0.0f, 1.0f));
+  }
+  if (mpDesc == nullptr) return;
+  for (int p = 0; p < kPieces; ++p)
+    if (mabRemove[p] != 0 && mapBodies[p] != nullptr) RemoveRigidBody(p);
+}
+
+void RagDoll::MarkForRemoval(int piece) {
+  if (piece >= 0 && piece < kPieces) mabRemove[piece] = 1;
 }
 
 void RagDoll::SetBoneVels(const Mtx_t* world, const V_t* vel, const Mtx_t* boneMtx, float dt) {
@@ -416,20 +445,30 @@ void RagDoll::GetPos(V_t* out) const {
   }
 }
 
+void RagDoll::RemoveJoint(JointSlot* joint) {
+  if (joint->instance == nullptr) return;
+  hkpWorld* kit = HavokPhysics::GetWorld();
+  if (kit != nullptr && joint->instance->getWorld() != nullptr) kit->removeConstraint(joint->instance);
+  joint->instance->removeReference();
+  joint->instance = nullptr;
+}
+
 void RagDoll::RemoveRigidBody(int piece) {
   if (piece < 0 || piece >= kPieces || mapBodies[piece] == nullptr) return;
   for (int c = 0; c < kPieces; ++c)
-    if (mpTable[c].parent == piece) RemoveRigidBody(c);
-  hkpWorld* kit = HavokPhysics::GetWorld();
-  if (hkpConstraintInstance* joint = mapJoints[piece]) {
-    if (kit != nullptr && joint->getWorld() != nullptr) kit->removeConstraint(joint);
-    joint->removeReference();
-    mapJoints[piece] = nullptr;
-  }
+    if (manParent[c] == piece) RemoveRigidBody(c);
   hkpRigidBody* body = mapBodies[piece];
+  // Every joint the body is in goes with it, not only the one to the piece
+  // above: a joint left holding a freed body would reach into freed memory.
+  for (int j = 0; j < mnJoints; ++j) {
+    hkpConstraintInstance* joint = maJoints[j].instance;
+    if (joint != nullptr && (joint->getEntityA() == body || joint->getEntityB() == body)) RemoveJoint(&maJoints[j]);
+  }
+  hkpWorld* kit = HavokPhysics::GetWorld();
   if (kit != nullptr && body->getWorld() != nullptr) kit->removeEntity(body);
   body->removeReference();
   mapBodies[piece] = nullptr;
+  mabRemove[piece] = 0;
   if (piece == kPelvis && mpAction != nullptr) {
     if (kit != nullptr && mpAction->getWorld() != nullptr) kit->removeAction(mpAction);
     mpAction->removeReference();

@@ -70,59 +70,68 @@ void ReadBody(XML* xml, RagdollDesc_t* desc) {
   ReadV(xml, "halfextents", &b.halfExtents);
 }
 
-void ReadRagdollConstraint(XML* xml, RagdollDesc_t* desc) {
-  const u32 n = desc->numRagdollConstraints.get();
+// The next free record of a constraint table (the count grows), or null
+// when all 11 are stored: the row is then ignored.
+template <class Record>
+Record* NextRecord(Record (&table)[kRagdollDescPieces], be_u32* count, const char* kind) {
+  const u32 n = count->get();
   if (n >= static_cast<u32>(kRagdollDescPieces)) {
-    OSReport("ragdoll: ragdoll constraints past %d ignored\n", kRagdollDescPieces);
-    return;
+    OSReport("ragdoll: %s constraints past %d ignored\n", kind, kRagdollDescPieces);
+    return nullptr;
   }
-  RagdollConstraintDesc& c = desc->ragdollConstraints[n];
-  c.bodyA = PieceOfKey(xml, "bodya");
-  c.bodyB = PieceOfKey(xml, "bodyb");
-  ReadV(xml, "pivota", &c.pivotA);
-  ReadV(xml, "pivotb", &c.pivotB);
-  ReadV(xml, "planea", &c.planeA);
-  ReadV(xml, "planeb", &c.planeB);
-  ReadV(xml, "twista", &c.twistA);
-  ReadV(xml, "twistb", &c.twistB);
-  ReadF(xml, "conemin", &c.coneMin);
-  ReadF(xml, "planemin", &c.planeMin);
-  ReadF(xml, "planemax", &c.planeMax);
-  ReadF(xml, "twistmin", &c.twistMin);
-  ReadF(xml, "twistmax", &c.twistMax);
-  ReadF(xml, "friction", &c.friction);
-  desc->numRagdollConstraints = n + 1;
+  *count = n + 1;
+  return &table[n];
+}
+
+void ReadRagdollConstraint(XML* xml, RagdollDesc_t* desc) {
+  RagdollConstraintDesc* c = NextRecord(desc->ragdollConstraints, &desc->numRagdollConstraints, "ragdoll");
+  if (c == nullptr) return;
+  c->bodyA = PieceOfKey(xml, "bodya");
+  c->bodyB = PieceOfKey(xml, "bodyb");
+  ReadV(xml, "pivota", &c->pivotA);
+  ReadV(xml, "pivotb", &c->pivotB);
+  ReadV(xml, "planea", &c->planeA);
+  ReadV(xml, "planeb", &c->planeB);
+  ReadV(xml, "twista", &c->twistA);
+  ReadV(xml, "twistb", &c->twistB);
+  ReadF(xml, "conemin", &c->coneMin);
+  ReadF(xml, "planemin", &c->planeMin);
+  ReadF(xml, "planemax", &c->planeMax);
+  ReadF(xml, "twistmin", &c->twistMin);
+  ReadF(xml, "twistmax", &c->twistMax);
+  ReadF(xml, "friction", &c->friction);
 }
 
 void ReadHinge(XML* xml, RagdollDesc_t* desc) {
-  const u32 n = desc->numHingeConstraints.get();
-  if (n >= static_cast<u32>(kRagdollDescPieces)) {
-    OSReport("ragdoll: hinge constraints past %d ignored\n", kRagdollDescPieces);
-    return;
-  }
-  RagdollHingeDesc& h = desc->hingeConstraints[n];
-  h.bodyA = PieceOfKey(xml, "bodya");
-  h.bodyB = PieceOfKey(xml, "bodyb");
-  ReadV(xml, "pivota", &h.pivotA);
-  ReadV(xml, "pivotb", &h.pivotB);
-  ReadV(xml, "axlea", &h.axleA);
-  ReadV(xml, "axleb", &h.axleB);
-  ReadV(xml, "perpa1", &h.perpA1);
-  ReadV(xml, "perpa2", &h.perpA2);
-  ReadV(xml, "perpb", &h.perpB);
-  ReadF(xml, "minangle", &h.minAngle);
-  ReadF(xml, "maxangle", &h.maxAngle);
-  ReadF(xml, "friction", &h.friction);
-  desc->numHingeConstraints = n + 1;
+  RagdollHingeDesc* h = NextRecord(desc->hingeConstraints, &desc->numHingeConstraints, "hinge");
+  if (h == nullptr) return;
+  h->bodyA = PieceOfKey(xml, "bodya");
+  h->bodyB = PieceOfKey(xml, "bodyb");
+  ReadV(xml, "pivota", &h->pivotA);
+  ReadV(xml, "pivotb", &h->pivotB);
+  ReadV(xml, "axlea", &h->axleA);
+  ReadV(xml, "axleb", &h->axleB);
+  ReadV(xml, "perpa1", &h->perpA1);
+  ReadV(xml, "perpa2", &h->perpA2);
+  ReadV(xml, "perpb", &h->perpB);
+  ReadF(xml, "minangle", &h->minAngle);
+  ReadF(xml, "maxangle", &h->maxAngle);
+  ReadF(xml, "friction", &h->friction);
+}
+
+// A body's transform rows as a matrix.
+Mtx_t TransformOf(const RagdollBodyDesc& b) {
+  Mtx_t transform{};
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 3; ++c) transform.m[r][c] = b.transform[r][c].get();
+  transform.m[3][3] = 1.0f;
+  return transform;
 }
 
 // A body's frame as its record gives it: the matrix of its rotation and
 // position, placed by its transform.
 Mtx_t RecordFrame(const RagdollBodyDesc& b) {
-  Mtx_t transform{};
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 3; ++c) transform.m[r][c] = b.transform[r][c].get();
-  transform.m[3][3] = 1.0f;
+  const Mtx_t transform = TransformOf(b);
   const Q_t q = b.rotation.get();
   const V_t p = b.position.get();
   Mtx_t own;
@@ -147,10 +156,7 @@ void ToBodySpace(RagdollDesc_t* desc) {
   Mtx_t inverse[kRagdollDescPieces];
   for (int p = 0; p < kRagdollDescPieces; ++p) {
     RagdollBodyDesc& b = desc->bodies[p];
-    Mtx_t transform{};
-    for (int r = 0; r < 4; ++r)
-      for (int c = 0; c < 3; ++c) transform.m[r][c] = b.transform[r][c].get();
-    transform.m[3][3] = 1.0f;
+    const Mtx_t transform = TransformOf(b);
     Mtx_t transformInverse;
     Mtx_FastInverse(&transformInverse, &transform);
     b.centreOfMass.set(PointIn(transformInverse, b.centreOfMass.get()));

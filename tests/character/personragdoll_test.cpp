@@ -1,6 +1,8 @@
 // A person whose character names a ragdoll falls limp when it dies: on the
 // test level's ramp the bodies fall, fold within their joints' limits, stay
-// above the ground and come to rest, and the skeleton follows them.
+// above the ground and come to rest, and the skeleton follows them. The
+// bodies and joints are those of the named "ragdoll" descriptor, or the
+// built-in ones when it is not loaded or not sound.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,9 +10,12 @@
 
 #include "character/character.h"
 #include "character/characterdesc.h"
+#include "character/personmath.h"
 #include "character/personsim.h"
 #include "character/ragdoll.h"
+#include "character/ragdolldesc.h"
 #include "core/crc32.h"
+#include "core/descmgr.h"
 #include "host/physics/constraint.h"
 #include "host/physics/rigidbody.h"
 #include "tests/character/personworld_fixture.h"
@@ -73,7 +78,7 @@ f32 BeyondLimits(const RagDoll& doll, int piece) {
   f32 l[5];
   doll.CurrentLimits(piece, l);
   auto beyond = [](f32 a, f32 lo, f32 hi) { return std::max({0.0f, lo - a, a - hi}); };
-  if (doll.Info(piece).hinge != 0) {
+  if (doll.IsHinge(piece)) {
     const auto* data = static_cast<const hkpLimitedHingeConstraintData*>(joint->getData());
     const Frame a = WorldFrame(joint->getEntityA(), data->m_frameA);
     const Frame b = WorldFrame(joint->getEntityB(), data->m_frameB);
@@ -101,27 +106,156 @@ f32 BeyondLimits(const RagDoll& doll, int piece) {
   return std::max({beyond(cone, 0.0f, l[4]), beyond(plane, l[2], l[3]), beyond(twist, l[0], l[1])});
 }
 
+// A ragdoll for the walker (tests/data/character/walker.rig), in its bind
+// pose's model space: boxes but for the shins, capsules turned along the
+// leg; cone-and-twist joints at hips, shoulders, waist and neck, hinges at
+// knees and elbows.
+constexpr const char* kWalkerLimp =
+    "<body name=\"pelvis\" mass=\"8\" friction=\"1.2\" lineardamping=\"0.1\" angulardamping=\"0.3\" position=\"0 1 0\" isbox=\"1\" halfextents=\"0.14 0.08 0.1\"/>\n"
+    "<body name=\"body\" mass=\"10\" friction=\"1.2\" lineardamping=\"0.1\" angulardamping=\"0.3\" position=\"0 1.35 0\" isbox=\"1\" halfextents=\"0.15 0.2 0.1\"/>\n"
+    "<body name=\"head\" mass=\"4\" friction=\"1.2\" lineardamping=\"0.1\" angulardamping=\"0.3\" position=\"0 1.78 0\" isbox=\"1\" halfextents=\"0.1 0.12 0.1\"/>\n"
+    "<body name=\"upperarm_l\" mass=\"2\" friction=\"1.2\" lineardamping=\"0.1\" angulardamping=\"0.3\" position=\"0.27 1.45 0\" isbox=\"1\" halfextents=\"0.04 0.14 0.04\"/>\n"
+    "<body name=\"upperarm_r\" mass=\"2\" friction=\"1.2\" lineardamping=\"0.1\" angulardamping=\"0.3\" position=\"-0.27 1.45 0\" isbox=\"1\" halfextents=\"0.04 0.14 0.04\"/>\n"
+    "<body name=\"lowerarm_l\" mass=\"1.5\" friction=\"1.2\" lineardamping=\"0.1\" angulardamping=\"0.3\" position=\"0.27 1.15 0\" isbox=\"1\" halfextents=\"0.04 0.14 0.04\"/>\n"
+    "<body name=\"lowerarm_r\" mass=\"1.5\" friction=\"1.2\" lineardamping=\"0.1\" angulardamping=\"0.3\" position=\"-0.27 1.15 0\" isbox=\"1\" halfextents=\"0.04 0.14 0.04\"/>\n"
+    "<body name=\"upperleg_l\" mass=\"6\" friction=\"1.2\" lineardamping=\"0.1\" angulardamping=\"0.3\" position=\"0.14 0.72 0\" isbox=\"1\" halfextents=\"0.06 0.2 0.06\"/>\n"
+    "<body name=\"upperleg_r\" mass=\"6\" friction=\"1.2\" lineardamping=\"0.1\" angulardamping=\"0.3\" position=\"-0.14 0.72 0\" isbox=\"1\" halfextents=\"0.06 0.2 0.06\"/>\n"
+    "<body name=\"lowerleg_l\" mass=\"4\" friction=\"1.2\" lineardamping=\"0.1\" angulardamping=\"0.3\" position=\"0.14 0.28 0\" rotation=\"0.7071068 0 0 0.7071068\""
+    " halfextents=\"0.05 0.05 0.22\"/>\n"
+    "<body name=\"lowerleg_r\" mass=\"4\" friction=\"1.2\" lineardamping=\"0.1\" angulardamping=\"0.3\" position=\"-0.14 0.28 0\" rotation=\"0.7071068 0 0 0.7071068\""
+    " halfextents=\"0.05 0.05 0.22\"/>\n"
+    "<ragdollconstraint bodya=\"pelvis\" bodyb=\"body\" pivota=\"0 1.1 0\" pivotb=\"0 1.1 0\" planea=\"1 0 0\" planeb=\"1 0 0\""
+    " twista=\"0 1 0\" twistb=\"0 1 0\" conemin=\"0.35\" planemin=\"-0.3\" planemax=\"0.3\" twistmin=\"-0.1\" twistmax=\"0.1\"/>\n"
+    "<ragdollconstraint bodya=\"body\" bodyb=\"head\" pivota=\"0 1.65 0\" pivotb=\"0 1.65 0\" planea=\"1 0 0\" planeb=\"1 0 0\""
+    " twista=\"0 1 0\" twistb=\"0 1 0\" conemin=\"0.35\" planemin=\"-0.3\" planemax=\"0.3\" twistmin=\"-0.1\" twistmax=\"0.1\"/>\n"
+    "<ragdollconstraint bodya=\"body\" bodyb=\"upperarm_l\" pivota=\"0.27 1.6 0\" pivotb=\"0.27 1.6 0\" planea=\"0 0 1\""
+    " planeb=\"0 0 1\" twista=\"0 -1 0\" twistb=\"0 -1 0\" conemin=\"1.2\" planemin=\"-0.5\" planemax=\"1\" twistmin=\"-0.2\""
+    " twistmax=\"0.2\"/>\n"
+    "<ragdollconstraint bodya=\"body\" bodyb=\"upperarm_r\" pivota=\"-0.27 1.6 0\" pivotb=\"-0.27 1.6 0\" planea=\"0 0 1\""
+    " planeb=\"0 0 1\" twista=\"0 -1 0\" twistb=\"0 -1 0\" conemin=\"1.2\" planemin=\"-0.5\" planemax=\"1\" twistmin=\"-0.2\""
+    " twistmax=\"0.2\"/>\n"
+    "<ragdollconstraint bodya=\"pelvis\" bodyb=\"upperleg_l\" pivota=\"0.14 0.95 0\" pivotb=\"0.14 0.95 0\" planea=\"0 0 1\""
+    " planeb=\"0 0 1\" twista=\"0 -1 0\" twistb=\"0 -1 0\" conemin=\"0.9\" planemin=\"-0.6\" planemax=\"0.6\" twistmin=\"-0.1\""
+    " twistmax=\"0.1\"/>\n"
+    "<ragdollconstraint bodya=\"pelvis\" bodyb=\"upperleg_r\" pivota=\"-0.14 0.95 0\" pivotb=\"-0.14 0.95 0\" planea=\"0 0 1\""
+    " planeb=\"0 0 1\" twista=\"0 -1 0\" twistb=\"0 -1 0\" conemin=\"0.9\" planemin=\"-0.6\" planemax=\"0.6\" twistmin=\"-0.1\""
+    " twistmax=\"0.1\"/>\n"
+    "<hingeconstraint bodya=\"upperarm_l\" bodyb=\"lowerarm_l\" pivota=\"0.27 1.3 0\" pivotb=\"0.27 1.3 0\" axlea=\"1 0 0\""
+    " axleb=\"1 0 0\" perpa1=\"0 -1 0\" perpb=\"0 -1 0\" minangle=\"-1.4\" maxangle=\"0.1\"/>\n"
+    "<hingeconstraint bodya=\"upperarm_r\" bodyb=\"lowerarm_r\" pivota=\"-0.27 1.3 0\" pivotb=\"-0.27 1.3 0\" axlea=\"1 0 0\""
+    " axleb=\"1 0 0\" perpa1=\"0 -1 0\" perpb=\"0 -1 0\" minangle=\"-1.4\" maxangle=\"0.1\"/>\n"
+    "<hingeconstraint bodya=\"upperleg_l\" bodyb=\"lowerleg_l\" pivota=\"0.14 0.5 0\" pivotb=\"0.14 0.5 0\" axlea=\"1 0 0\""
+    " axleb=\"1 0 0\" perpa1=\"0 -1 0\" perpb=\"0 -1 0\" minangle=\"-0.1\" maxangle=\"1.6\"/>\n"
+    "<hingeconstraint bodya=\"upperleg_r\" bodyb=\"lowerleg_r\" pivota=\"-0.14 0.5 0\" pivotb=\"-0.14 0.5 0\" axlea=\"1 0 0\""
+    " axleb=\"1 0 0\" perpa1=\"0 -1 0\" perpb=\"0 -1 0\" minangle=\"-0.1\" maxangle=\"1.6\"/>\n";
+
 class PersonRagdollTest : public PersonWorldTest {
  protected:
   void SetUp() override {
     PersonWorldTest::SetUp();
+    ASSERT_TRUE(RagdollDesc_Register());
     // The walker's character names a ragdoll, as a character descriptor's
-    // "ragdoll" row does.
-    const_cast<CharacterDesc*>(mDesc)->ragdoll = Halvoran::Crc32("walker_ragdoll").Value();
+    // "ragdoll" row does; no such descriptor is loaded.
+    NameRagdoll("walker_ragdoll");
   }
+
+  void NameRagdoll(const char* name) {
+    const_cast<CharacterDesc*>(mDesc)->ragdoll = Halvoran::Crc32(name).Value();
+  }
+  // Loads a "ragdoll" descriptor of these rows and names it.
+  void LoadRagdoll(const char* name, const std::string& rows) {
+    const std::string text =
+        std::string("<descriptors>\n<ragdoll name=\"") + name + "\">\n" + rows + "</ragdoll>\n</descriptors>\n";
+    ASSERT_EQ(DescMgr::AddXML(text.data(), static_cast<int>(text.size()), 0, "ragdoll.ddf"), 1);
+    NameRagdoll(name);
+  }
+
+  // Killed at x (on the ramp by default), a frame on.
+  RagDoll* Kill(float x = 5.0f) {
+    MakePerson({x, personlevel::GroundY(x) + kRestY, 0}, 0);
+    for (int i = 0; i < 10; ++i) Step({0, 0, 0}, 0.0f);
+    mPerson->Kill(0);
+    Step({0, 0, 0}, 0.0f);
+    EXPECT_EQ(mPerson->mnState, 10);
+    return mPerson->mpCharacter->GetRagDoll();
+  }
+
+  void ExpectFallsWithinItsJointsAndComesToRest(RagDoll* doll);
 };
 
 TEST_F(PersonRagdollTest, APersonKilledOnTheRampFallsLimpWithinItsJointsAndComesToRest) {
-  MakePerson({5.0f, personlevel::GroundY(5.0f) + kRestY, 0}, 0);
-  for (int i = 0; i < 10; ++i) Step({0, 0, 0}, 0.0f);
-  mPerson->Kill(0);
-  Step({0, 0, 0}, 0.0f);
-  ASSERT_EQ(mPerson->mnState, 10);
-  RagDoll* doll = mPerson->mpCharacter->GetRagDoll();
+  RagDoll* doll = Kill();
   ASSERT_NE(doll, nullptr);
+  EXPECT_EQ(doll->Desc(), nullptr) << "no descriptor loaded: the built-in ragdoll";
   // The walker has every piece's bone but "spine1": its chest is "spine".
   for (int p = 0; p < RagDoll::kPieces; ++p) EXPECT_NE(doll->Body(p), nullptr) << doll->Info(p).name;
   EXPECT_FALSE(doll->IsCrouched());
+  ExpectFallsWithinItsJointsAndComesToRest(doll);
+  // Marks for removal are the descriptor's (its pieces' phantoms): the
+  // built-in ragdoll keeps its pieces.
+  doll->MarkForRemoval(RagDoll::kUpperArmL);
+  Step({0, 0, 0}, 0.0f);
+  EXPECT_NE(doll->Body(RagDoll::kUpperArmL), nullptr);
+}
+
+TEST_F(PersonRagdollTest, ARagdollFromItsDescriptorHasItsBodiesAndJointsAndFallsWithinThem) {
+  LoadRagdoll("walker_limp", kWalkerLimp);
+  // On the level ground short of the ramp: on the ramp these boxes creep
+  // down it.
+  RagDoll* doll = Kill(0.0f);
+  ASSERT_NE(doll, nullptr);
+  ASSERT_NE(doll->Desc(), nullptr);
+  EXPECT_EQ(doll->NumJoints(), 10);
+  EXPECT_FLOAT_EQ(doll->Body(RagDoll::kPelvis)->getMass(), 8.0f);
+  EXPECT_FLOAT_EQ(doll->Body(RagDoll::kLowerLegL)->getMass(), 4.0f);
+  EXPECT_TRUE(doll->IsHinge(RagDoll::kLowerLegR));
+  EXPECT_FALSE(doll->IsHinge(RagDoll::kUpperLegR));
+  // Each body keeps its bind-pose place against its bone: the head's box
+  // stands 0.13 up the head bone, the shin's capsule 0.22 down the calf's.
+  const Mtx_t& world = mPerson->mRenderMtx;
+  auto boneWorld = [&](int type) {
+    return personmath::Mul(*mPerson->mpCharacter->GetBoneByType(type), world);
+  };
+  auto expectAlongBone = [&](int piece, int type, f32 along) {
+    const Mtx_t bone = boneWorld(type);
+    const hkVector4 at = doll->Body(piece)->getPosition();
+    EXPECT_NEAR(at.x, bone.m[3][0] + bone.m[1][0] * along, 0.01f) << doll->Info(piece).name;
+    EXPECT_NEAR(at.y, bone.m[3][1] + bone.m[1][1] * along, 0.01f) << doll->Info(piece).name;
+    EXPECT_NEAR(at.z, bone.m[3][2] + bone.m[1][2] * along, 0.01f) << doll->Info(piece).name;
+  };
+  expectAlongBone(RagDoll::kHead, 1, 0.13f);
+  expectAlongBone(RagDoll::kLowerLegL, 76, -0.22f);
+  ExpectFallsWithinItsJointsAndComesToRest(doll);
+}
+
+TEST_F(PersonRagdollTest, ADescriptorThatIsNotSoundLeavesTheBuiltInRagdoll) {
+  LoadRagdoll("walker_bad", "<body name=\"pelvis\" mass=\"-1\" isbox=\"1\" halfextents=\"0.1 0.1 0.1\"/>\n");
+  RagDoll* doll = Kill();
+  ASSERT_NE(doll, nullptr);
+  EXPECT_EQ(doll->Desc(), nullptr);
+  EXPECT_FLOAT_EQ(doll->Body(RagDoll::kPelvis)->getMass(), 5.0f);
+}
+
+TEST_F(PersonRagdollTest, APieceMarkedForRemovalGoesWithTheLimbBelowIt) {
+  LoadRagdoll("walker_limp", kWalkerLimp);
+  RagDoll* doll = Kill();
+  ASSERT_NE(doll, nullptr);
+  doll->MarkForRemoval(RagDoll::kUpperArmL);
+  Step({0, 0, 0}, 0.0f);
+  EXPECT_EQ(doll->Body(RagDoll::kUpperArmL), nullptr);
+  EXPECT_EQ(doll->Body(RagDoll::kLowerArmL), nullptr);
+  EXPECT_EQ(doll->Joint(RagDoll::kUpperArmL), nullptr);
+  EXPECT_EQ(doll->Joint(RagDoll::kLowerArmL), nullptr);
+  EXPECT_NE(doll->Joint(RagDoll::kUpperArmR), nullptr);
+  EXPECT_NE(doll->Body(RagDoll::kLowerArmR), nullptr);
+  // The rest falls on without them.
+  for (int i = 0; i < 120; ++i) Step({0, 0, 0}, 0.0f);
+  V_t pelvis;
+  doll->GetPos(&pelvis);
+  EXPECT_LT(pelvis.y - personlevel::GroundY(pelvis.x), 0.5f);
+}
+
+void PersonRagdollTest::ExpectFallsWithinItsJointsAndComesToRest(RagDoll* doll) {
 
   // The joints' give: Bullet's cone-twist bounds an ellipse about the
   // middle of the plane range, which matches the cone and the plane band
@@ -142,6 +276,7 @@ TEST_F(PersonRagdollTest, APersonKilledOnTheRampFallsLimpWithinItsJointsAndComes
         if (b > worst) worst = b, worstPiece = p;
         if (frame >= 540) worstAtRest = std::max(worstAtRest, b);
       }
+      if (doll->Body(p) == nullptr) continue;
       const hkVector4 at = doll->Body(p)->getPosition();
       lowest = std::min(lowest, at.y - personlevel::GroundY(at.x));
     }
