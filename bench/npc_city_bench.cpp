@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -27,16 +26,11 @@
 #include "ai/aiclassdesc.h"
 #include "ai/ainpc.h"
 #include "ai/aispatialmgr.h"
+#include "bench/cityframe.h"
 #include "character/personsim.h"
 #include "core/crc32.h"
 #include "core/descmgr.h"
 #include "game/boot_all.h"
-#include "game/utgame.h"
-#include "host/audio/audiooutput.h"
-#include "host/dvd.h"
-#include "host/input/pad.h"
-#include "host/nand.h"
-#include "host/os.h"
 #include "player/player.h"
 #include "player/playermgr.h"
 #include "script/dscriptmgr.h"
@@ -45,7 +39,6 @@ namespace {
 
 constexpr double kGoalMs = 1.5;
 constexpr int kNpcs = AiSpatialMgr::kMaxNpcs;
-constexpr double kStep = 1.0 / 60.0;
 
 u32 Id(const char* text) { return Halvoran::Crc32(text).Value(); }
 
@@ -70,23 +63,6 @@ function bench_plan(npc)
   mov_moveto(0.3, 0, 0.3)
 end
 )";
-
-// The main thread's CPU time in milliseconds: unlike the wall clock, it does
-// not count the time the thread waits for a core on a busy machine (nor the
-// stream and sound threads' work).
-double ThreadMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
-}
-
-// One pass of the game's run loop; the main thread's time in it.
-double Pass() {
-  Brontavel_SetFrameLimit(1);
-  const double start = ThreadMs();
-  Brontavel_Run(Brontavel_Mainloop);
-  return ThreadMs() - start;
-}
 
 int LiveNpcs() {
   const AiSpatialMgr* m = AiSpatialMgr::spAiSpatialMgr;
@@ -114,7 +90,7 @@ Result Measure(int frames) {
   std::vector<double> ms;
   std::vector<V_t> feet = Feet();
   for (int i = 0; i < frames; ++i) {
-    ms.push_back(Pass());
+    ms.push_back(cityframe::Pass());
     const std::vector<V_t> now = Feet();
     for (size_t n = 0; n < feet.size() && n < now.size(); ++n) {
       r.walked += std::hypot(now[n].x - feet[n].x, now[n].z - feet[n].z);
@@ -141,20 +117,6 @@ bool Load(const char* text, int length, const char* name) {
   return false;
 }
 
-bool Boot(const std::string& saves) {
-  host::SetHeadless(true);
-  host::audio::SetOutput(host::audio::Output::Null, "benchmark");
-  if (!host::Pad_UseRecordedText("", "bench")) return Fail("no input");
-  if (!host::DVDSetDiscRoot(BRISVANE_SAMPLE_DISC)) return Fail("the sample disc " BRISVANE_SAMPLE_DISC " is missing");
-  if (!host::NANDSetRoot(saves.c_str())) return Fail("no save folder");
-  host::NANDSetSynchronous(true);
-  Brontavel_SetFixedStep(kStep);
-  Brontavel_Init();
-  for (int pass = 0; pass < 3000 && gtheUTGame.GetState() != UTGame::kTitleRunMission; ++pass) Pass();
-  if (gtheUTGame.GetState() != UTGame::kTitleRunMission) return Fail("the city did not start");
-  return true;
-}
-
 // The player to the south-east block, and the city settled there: its cells
 // streamed, the NPCs of the plaza gone (or frozen) with their spawners out of
 // range.
@@ -163,8 +125,8 @@ bool MovePlayer() {
   if (player == nullptr || player->mpBody == nullptr) return Fail("no player");
   const V_t at{228.0f, 0.0f, 1.5f};
   if (player->mpBody->Beam(&at, 3.14159265f / 2, 1) == 0) return Fail("the player could not be moved");
-  for (int pass = 0; pass < 900 && LiveNpcs() != AiSpatialMgr::spAiSpatialMgr->mnFrozen; ++pass) Pass();
-  for (int pass = 0; pass < 120; ++pass) Pass();
+  for (int pass = 0; pass < 900 && LiveNpcs() != AiSpatialMgr::spAiSpatialMgr->mnFrozen; ++pass) cityframe::Pass();
+  for (int pass = 0; pass < 120; ++pass) cityframe::Pass();
   // A frozen NPC costs nothing a frame and gives its record back to the
   // bench's NPCs, which ask with a higher priority.
   if (LiveNpcs() != AiSpatialMgr::spAiSpatialMgr->mnFrozen) return Fail("the city's own NPCs stayed");
@@ -190,7 +152,8 @@ bool MakeNpcs() {
     if (npc == nullptr) return Fail("the pool gave no NPC");
     AiSpatialMgr::AiCreateRequestNormal(npc, p, &at, 0.0f);
   }
-  for (int pass = 0; pass < 2 * kNpcs + 120; ++pass) Pass();  // one creation every second frame, then settle
+  // One creation every second frame, then settle.
+  for (int pass = 0; pass < 2 * kNpcs + 120; ++pass) cityframe::Pass();
   return true;
 }
 
@@ -204,7 +167,7 @@ int main(int argc, char** argv) {
   const std::string saves =
       (std::filesystem::temp_directory_path() / ("npc_city_bench_" + std::to_string(getpid()))).string();
   std::filesystem::create_directories(saves);
-  const bool ready = Boot(saves) && MovePlayer();
+  const bool ready = cityframe::Boot("npc_city_bench", saves, nullptr, false) && MovePlayer();
   Result none, standing, walking;
   bool made = false;
   if (ready) {
@@ -219,7 +182,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < AiSpatialMgr::spAiSpatialMgr->mnActive; ++i) {
       AiSpatialMgr::spAiSpatialMgr->mapActive[i]->mnAiFlags |= AiNpc::kAiReevaluate;
     }
-    for (int pass = 0; pass < 60; ++pass) Pass();
+    for (int pass = 0; pass < 60; ++pass) cityframe::Pass();
     walking = Measure(frames);
   }
   Brontavel_DestroySingletons();

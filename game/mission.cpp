@@ -22,6 +22,7 @@
 #include "game/mission_calls.h"
 #include "game/persistencemgr.h"
 #include "host/os.h"
+#include "player/cameracost.h"
 #include "script/dscriptmgr.h"
 #include "sound/soundmgr.h"
 #include "stream/citymgr.h"
@@ -345,6 +346,7 @@ void Mission::Update(float dt) {
     case kRunning: {
       MissionCalls::CallWithTable(mpDesc->update.get(), GetTalmyrTable());
       if (VM::VMObject* fn = MissionCalls::Function(mpDesc->camupdate.get())) {
+        const CameraCost::Scope cost;
         const int base = VM::mnSafeStackIndex;
         VM::SetUserdata(&VM::mpStack[base], mnRailCamZone);
         VM::Call(fn, base, 1, -1);

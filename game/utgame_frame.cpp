@@ -19,6 +19,7 @@
 #include "game/utgame_city.h"
 #include "physics/havokphysics.h"
 #include "physics/triggermgr.h"
+#include "player/cameracost.h"
 #include "player/playermgr.h"
 #include "render/decalmgr.h"
 #include "render/halomgr.h"
@@ -40,7 +41,10 @@ void CityCameraStandin() {
   constexpr u32 kCamUpdate = Halvoran::Crc32("camupdate").Value();
   if (!VM::IsCreated()) return;
   const VM::VarType* fn = VM::GetVar(kCamUpdate);
-  if (fn != nullptr && fn->type == VM::TYPE_FUNCTION) DScriptMgr::Call(kCamUpdate, 0, -1);
+  if (fn != nullptr && fn->type == VM::TYPE_FUNCTION) {
+    const CameraCost::Scope cost;
+    DScriptMgr::Call(kCamUpdate, 0, -1);
+  }
 }
 
 void UpdatePersons(float dt) {

@@ -14,6 +14,7 @@
 #include "host/os.h"
 #include "player/basecamera.h"
 #include "player/cameraaim.h"
+#include "player/cameracost.h"
 #include "player/camerafixed.h"
 #include "player/camerarail.h"
 #include "player/player.h"
@@ -255,21 +256,9 @@ void PlayerMgr::UpdateCameraSwitch() {
   }
 }
 
-void PlayerMgr::UpdateInternal(Input* pad1, Input* pad2, float dt) {
+void PlayerMgr::UpdateActiveCamera(bool noInput, float dt) {
+  const CameraCost::Scope cost;
   Player* p1 = mapPlayers[0];
-  Player* p2 = mapPlayers[1];
-  // The title road chooses no controller: then the system pad plays.
-  if (pad1 == nullptr) pad1 = Sys_Inputs;
-  // 1. Whether the camera is steered this frame.
-  bool noInput = Player_CutsceneWithoutControl();
-  if (p2 != nullptr && p1 != nullptr) {
-    if (p1->mbMovementLocked != 0 && p2->mbMovementLocked != 0) noInput = true;
-    if (p1->mpBody != nullptr && p2->mpBody != nullptr && p1->mpBody->mnState == kPsDizzy &&
-        p2->mpBody->mnState == kPsDizzy) {
-      noInput = true;
-    }
-  }
-  if (mpActiveCamera != nullptr && mpActiveCamera->mbLocked != 0) noInput = true;
   // 2. A pending camera switch.
   UpdateCameraSwitch();
   // 3, 4. The active camera follows player 1.
@@ -287,6 +276,24 @@ void PlayerMgr::UpdateInternal(Input* pad1, Input* pad2, float dt) {
     if (const V_t* vel = p1->GetVelocity()) v = *vel;
     mpActiveCamera->SetSpeed(std::sqrt(v.x * v.x + v.z * v.z));
   }
+}
+
+void PlayerMgr::UpdateInternal(Input* pad1, Input* pad2, float dt) {
+  Player* p1 = mapPlayers[0];
+  Player* p2 = mapPlayers[1];
+  // The title road chooses no controller: then the system pad plays.
+  if (pad1 == nullptr) pad1 = Sys_Inputs;
+  // 1. Whether the camera is steered this frame.
+  bool noInput = Player_CutsceneWithoutControl();
+  if (p2 != nullptr && p1 != nullptr) {
+    if (p1->mbMovementLocked != 0 && p2->mbMovementLocked != 0) noInput = true;
+    if (p1->mpBody != nullptr && p2->mpBody != nullptr && p1->mpBody->mnState == kPsDizzy &&
+        p2->mpBody->mnState == kPsDizzy) {
+      noInput = true;
+    }
+  }
+  if (mpActiveCamera != nullptr && mpActiveCamera->mbLocked != 0) noInput = true;
+  UpdateActiveCamera(noInput, dt);
   // 5. Removal of player 2 waits while the overlay holds the game.
   if (mbRemovePlayer2 != 0 && !PlayerMgr_OverlayGameLock()) {
     if (p2 != nullptr) {
@@ -321,6 +328,7 @@ void PlayerMgr::UpdateInternal(Input* pad1, Input* pad2, float dt) {
   }
   // 9. The sound listener stays at the camera.
   if (mpSoundListener != nullptr) {
+    const CameraCost::Scope cost;
     if (Player_CutscenePlaying()) {
       PlaceListener(mpSoundListener, Nimbra_CamToWorldMtx);
     } else if (mpActiveCamera != nullptr && mpActiveCamera->GetCamToWorldMtx() != nullptr) {

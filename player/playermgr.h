@@ -9,8 +9,7 @@
 // A second player joins on the second controller (playermgr_join.cpp). The
 // players' prompts show through the overlay (a hook the game installs).
 //
-// The aim camera is not built: its mode (2) leaves the active camera as it
-// is.
+// Camera mode 0 is the rail camera, mode 2 the aim camera (player/cameraaim.h).
 #pragma once
 
 #include "core/crc32.h"
@@ -157,6 +156,9 @@ class PlayerMgr : public HeapAllocated {
   void UpdateJoin(Input* pad2);
   void PlaceSecondPlayer();
   void UpdateCameraSwitch();
+  // Steps 2 to 4 of the frame: a pending switch, then the active camera
+  // follows player 1 (steered unless noInput).
+  void UpdateActiveCamera(bool noInput, float dt);
   void ApplyCameraMode();
   void DeleteCameras();
 };
