@@ -5,8 +5,8 @@
 // may open and which controllers are checked.
 //
 // Not here yet: the pre-mission movies (a mission that names one goes on
-// without it, with a message), the transition state (13), and the second
-// player's controller.
+// without it, with a message) and the second player's controller. The
+// transition (13) is in utgame_transition.cpp.
 #include "ai/aimanager.h"
 #include "ai/aispatialmgr.h"
 #include "character/personsimmgr.h"
@@ -311,7 +311,7 @@ void UTGame::UpdateStateRun(float dt) {
   } else if (MissionMgr::IsPlayer2ControllerRequested() != 0) {
     MissionMgr::WasAbleToSwitchToPlayer2Controller(0);
   } else if (requests & kRequestTransition) {
-    OSReport("UTGame: transitions are not built; the request is dropped\n");
+    SwitchState(kTransition, 0);
   } else if (Overlay::IsPaused() != 0) {
     if (sound != nullptr && Overlay::IsSoundPaused() != 0) sound->PauseAllSounds(0);
     SwitchState(kPause, 0);

@@ -53,8 +53,6 @@ const UTGame::StateRow& UTGame::RowOf(u32 state) {
 
 void UTGame::UpdateStateWorldSelect(float) {}
 void UTGame::UpdateStateDebugPause(float) {}
-void UTGame::UpdateStateTransition(float) {}
-void UTGame::UpdateStateGameoverScreen(float) {}
 void UTGame::UpdateStateShowControllerMap(float) {}
 
 void UTGame::RenderStateWorldSelect() {}

@@ -410,6 +410,30 @@ TEST_F(UTGameTest, BadStreamingKeepsTheWorldGoingBehindItsScreenAndGoesBack) {
   game.SwitchState(UTGame::kTitleLoadTitle, 0);
 }
 
+// The game-over screen fades in over 1.5 s, waits for a press however long
+// it takes, then fades out over 3 s and hands over to the title's load.
+TEST_F(UTGameTest, TheGameOverScreenFadesInWaitsForAPressAndFadesOutToTheTitle) {
+  BootToRoot();
+  ASSERT_TRUE(host::Pad_UseRecordedText("- *150\na\n", "gameover"));
+  game.SwitchState(UTGame::kGameoverScreen, 0);
+  int frames = 0;
+  for (; frames < 150 && game.GetStateStep() != 3; ++frames) Pass();
+  EXPECT_EQ(game.GetStateStep(), 3u);
+  EXPECT_GE(frames, 90);
+  EXPECT_LE(frames, 95);
+  EXPECT_EQ(Overlay::mpOverlay->mfFadeAmount, 0.0f);
+  for (; frames < 150; ++frames) Pass();
+  EXPECT_EQ(game.GetStateStep(), 3u) << "no press yet";
+  Pass();
+  EXPECT_EQ(game.GetStateStep(), 4u);
+  int fadeOut = 0;
+  for (; fadeOut < 300 && game.GetState() == UTGame::kGameoverScreen; ++fadeOut) Pass();
+  EXPECT_EQ(game.GetState(), UTGame::kTitleLoadTitle);
+  EXPECT_GE(fadeOut, 180);
+  EXPECT_LE(fadeOut, 185);
+  EXPECT_EQ(Overlay::mpOverlay->mfFadeRate, 0.0f);
+}
+
 TEST_F(UTGameTest, WorldFunctionsAnswerAndRaiseRequestsFromTalmyr) {
   WriteWorlds();
   BootToRoot();
@@ -758,6 +782,36 @@ class UTGamePlayerTest : public UTGameCityTest {
     return lamp;
   }
 };
+
+// A script's transition in play: the player is taken to the marker's place
+// in the same city (post_g, two cells away) and held there until the city has
+// streamed round it; the script's callback then runs once and play goes on.
+TEST_F(UTGamePlayerTest, ATransitionTakesThePlayerToItsMarkerAndCallsTheScriptBackOnce) {
+  WriteTown();
+  WritePlayer();
+  BootToRoot();
+  ASSERT_TRUE(RunToTitle());
+  const char* script =
+      "function arrive()\n  arrivals = arrivals + 1\nend\n"
+      "function go()\n  arrivals = 0\n  world:dotransition(crc32(\"post_g\"), arrive)\nend\n"
+      "function count()\n  return arrivals\nend\n";
+  ASSERT_EQ(DScriptMgr::LoadScript(script, static_cast<int>(std::strlen(script)), "transition.ds"), 1)
+      << DScriptMgr::GetLastLoadError().message;
+  game.SwitchState(UTGame::kRun, 1);
+  Run("go");
+  Pass();
+  ASSERT_EQ(game.GetState(), UTGame::kTransition);
+  for (int pass = 0; pass < 300 && game.GetState() == UTGame::kTransition; ++pass) Pass();
+  ASSERT_EQ(game.GetState(), UTGame::kRun);
+  const V_t at = *PlayerMgr::GetPos(0);
+  EXPECT_NEAR(at.x, 40.0f, 0.5f);
+  EXPECT_NEAR(at.z, 250.0f, 0.5f);
+  EXPECT_EQ(Run("count").GetNumber(), 1.0f);
+  EXPECT_EQ(game.GetStartMarker(0)->InstanceId(), Id("post_g"));
+  Pass();
+  EXPECT_EQ(Run("count").GetNumber(), 1.0f) << "the callback runs once";
+  game.SwitchState(UTGame::kTitleRunMission, 0);
+}
 
 // The title road makes the player at the start marker, wearing the character
 // its descriptor names, and hands it the system pad's input each frame.

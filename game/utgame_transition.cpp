@@ -1,0 +1,77 @@
+// State 13, the transition: a script moves the player to another place of
+// the same city (world:dotransition(marker, callback)). The marker's
+// instance entry becomes player 1's start marker, the city streams round it,
+// the player is held on it until the city is idle, and the script's callback
+// then runs once.
+#include <cmath>
+
+#include "ai/aimanager.h"
+#include "core/snipmath.h"
+#include "game/utgame.h"
+#include "game/worldqueries.h"
+#include "host/os.h"
+#include "player/playermgr.h"
+#include "script/dscriptmgr.h"
+#include "script/vm.h"
+#include "sound/musicmgr.h"
+#include "stream/citymgr.h"
+#include "stream/citymgrpub.h"
+#include "stream/rominstance.h"
+
+using worldqueries::CityIdle;
+
+namespace {
+
+void SetPlayerInWorldCB(CityMgrPub* city, UTGame* game, bool on) {
+  CityMgr* mgr = city != nullptr ? city->GetCityMgr() : nullptr;
+  if (mgr == nullptr) return;
+  if (on) {
+    mgr->SetIsPlayerInWorldCB(UTGame::OnIsPlayerInWorld, game);
+  } else {
+    mgr->SetIsPlayerInWorldCB(nullptr, nullptr);
+  }
+}
+
+}  // namespace
+
+void UTGame::UpdateStateTransition(float) {
+  switch (mnStateStep) {
+    case 0:
+      if (mpStartMarker1 != nullptr) mpStartMarker1->Delete(0);
+      mpStartMarker1 = RomInstanceStr::Create(mnTransitionMarker, 0, 0);
+      AiManager::Flush();
+      MusicMgr::Flush(1);
+      MusicMgr::mvIsMissionStarted = 0;
+      SetPlayerInWorldCB(mpCity, this, false);
+      mnStateStep = 1;
+      return;
+    case 1:
+      if (mpStartMarker1 != nullptr && mpStartMarker1->isReady() != 0) mnStateStep = 2;
+      return;
+    case 2:
+      FindStartPos();
+      mnStateStep = 3;
+      return;
+    default: {
+      const RomInstance* marker = mpStartMarker1 != nullptr ? mpStartMarker1->RomInstance() : nullptr;
+      if (marker != nullptr) {
+        const Q_t q{marker->rotation[0], marker->rotation[1], marker->rotation[2], marker->rotation[3]};
+        const V_t at{marker->position[0], marker->position[1], marker->position[2]};
+        Mtx_t m;
+        Mtx_QV(&m, &q, &at);
+        PlayerMgr::Beam(&at, std::atan2(m.m[2][2], m.m[2][0]), 0);
+      }
+      if (!CityIdle()) return;
+      SetPlayerInWorldCB(mpCity, this, true);
+      VM::VMObject* callback = mpTransitionCallback;
+      mpTransitionCallback = nullptr;
+      if (callback != nullptr && VM::CheckObject(callback) != nullptr) {
+        DScriptMgr::Call(callback, 0, -1);
+        VM::UnlockObject(callback);
+      }
+      MusicMgr::mvIsMissionStarted = 1;
+      SwitchState(kRun, 0);
+      return;
+    }
+  }
+}
