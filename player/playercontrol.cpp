@@ -157,9 +157,11 @@ void Player::UpdateModeNormal(bool locked) {
     UpdateItems();
     UpdateAttack();
     if (mpInput != nullptr && mpInput->mbCameraTap != 0) PlayerMgr::CameraReset(1);
-    EnterSlingshotRequest();
-    UpdateRandomIdle();
   }
+  // A slingshot request is taken while locked too: taking up the slingshot
+  // locks the player's movement.
+  EnterSlingshotRequest();
+  if (!locked) UpdateRandomIdle();
   if (mpBody->IsDead() != 0) mnMode = kModeHeld;
   if (mpBody->mpCarry == nullptr && mpBody->mnState != kPsInteract) {
     ReequipStored();

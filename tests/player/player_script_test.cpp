@@ -218,10 +218,10 @@ TEST_F(PlayerScriptTest, BalanceAndSlingshotModes) {
   EXPECT_EQ(Run("return p:slingshotmode(true)").value, 1u);
   EXPECT_EQ(mPlayer->mnSlingshotRequest, 2);
   EXPECT_EQ(mPlayer->mbMovementLocked, 1);
-  mPlayer->mnMode = Player::kModeSlingshot;
-  mPlayer->mnSlingshotRequest = 0;
+  Frames(1);
+  EXPECT_EQ(mPlayer->mnMode, Player::kModeSlingshot) << "taken up although the movement is locked";
   EXPECT_EQ(Run("return p:slingshotmode(true)").value, 0u);
-  EXPECT_EQ(mPlayer->mnSlingshotRequest, 0) << "nothing changes";
+  EXPECT_EQ(mPlayer->mnSlingshotRequest, 2) << "nothing changes";
   EXPECT_EQ(Run("return p:slingshotmode(false, true)").value, 1u);
   EXPECT_EQ(mPlayer->mnSlingshotRequest, 3);
   EXPECT_EQ(mPlayer->mbQuickReturn, 1);
