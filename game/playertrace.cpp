@@ -6,6 +6,7 @@
 #include "game/boot_all.h"
 #include "core/input.h"
 #include "player/basecamera.h"
+#include "player/cameraaim.h"
 #include "player/camerafixed.h"
 #include "player/camerarail.h"
 #include "player/player.h"
@@ -48,13 +49,15 @@ void PlayerTrace_Frame() {
   const u32 music = MusicMgr::smnPlaylistEntries > 0 ? static_cast<u32>(MusicMgr::smaPlaylist[0]) : 0u;
   const Input* input = player->mpInput != nullptr ? player->mpInput->mpInput : nullptr;
   const f32 rumble = input != nullptr && input->rumbleTime > 0.0f ? input->rumbleStrength : 0.0f;
-  // The active camera: 1 the rail camera, 2 the fixed camera, 0 another;
+  // The active camera: 1 the rail camera, 2 the fixed camera, 3 the aim
+  // camera, 0 another;
   // where it is and what it looks at, where the sound listener is, and the
   // shake the camera was last given with the time left of it.
   const BaseCamera* camera = PlayerMgr::GetBaseCamera();
   const int kind = camera == nullptr ? 0
                    : camera->GetTypeId() == CameraRail::kTypeId ? 1
                    : camera->GetTypeId() == CameraFixed::kTypeId ? 2
+                   : camera->GetTypeId() == CameraAim::kTypeId   ? 3
                                                                   : 0;
   V_t eye{0, 0, 0}, look{0, 0, 0};
   if (camera != nullptr && camera->GetCamToWorldMtx() != nullptr) {

@@ -10,7 +10,7 @@
 // be checked against the path and the states it should give, a press against
 // the frame it acts in, and the zones against where the player walks. Then
 // "CAMERA EX EY EZ LX LY LZ SX SY SZ": the active camera (1 the rail camera,
-// 2 the fixed camera), its eye and the point it looks at, and the sound
+// 2 the fixed camera, 3 the aim camera), its eye and the point it looks at, and the sound
 // listener's position; then "SHAKE TIME": the shake the active camera was
 // last given and the time left of it (a camera that applies no shake keeps
 // its time).

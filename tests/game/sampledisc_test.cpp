@@ -1344,4 +1344,78 @@ TEST(SampleDisc, TheShutterWestOfThePlazaRisesOnceByItsAnimator) {
   EXPECT_GE(upAt, 180u) << "not before its three seconds";
 }
 
+// The shooting stand east of the start (slingshot_stand.txt): walking onto it
+// takes up the slingshot; the player aims over its shoulder through the aim
+// camera, turns the view onto the target and shoots twice. The target tells
+// of the first hit only, one tracer's flight after the first shot; a second
+// and a half later the stand puts the slingshot away, the city's camera
+// follows behind the player again and the player walks off the stand. The
+// aim camera's picture, the target under the aim, matches its golden.
+TEST(SampleDisc, TheShootingStandsTargetTakesTheSlingshotsFirstHit) {
+  const NoExitLeakScan noExitLeakScan;
+  setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
+  const std::string tag = testing::TempDir() + "slingshot_" + std::to_string(getpid());
+  const std::string trace = tag + ".txt", messages = tag + "_sent.txt", aim = tag + "_aim.png";
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "800", "--fixed-dt", "0.0166667",
+               "--no-sound", "--input", std::string(BRISVANE_TEST_DATA) + "/input/slingshot_stand.txt",
+               "--player-trace", trace, "--message-trace", messages, "--screenshot-at", "440:" + aim});
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  EXPECT_EQ(TroubleIn(run.Err()), "") << run.Err();
+  const std::string text = ReadFile(trace);
+  const std::vector<TraceLine> lines = ReadTrace(text);
+  const std::vector<CameraLine> cameras = ReadCameraTrace(text);
+  std::istringstream sent(ReadFile(messages));
+  std::remove(trace.c_str());
+  std::remove(messages.c_str());
+  ASSERT_FALSE(lines.empty()) << "no player";
+  ASSERT_EQ(lines.size(), cameras.size());
+
+  constexpr int kSlingshot = 7, kAimCamera = 3, kFixedCamera = 2;
+  constexpr unsigned kB = 0x00200000;
+  std::vector<int> modes;
+  std::vector<unsigned> shots;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const TraceLine& t = lines[i];
+    if (modes.empty() || modes.back() != t.mode) modes.push_back(t.mode);
+    if (t.mode != kSlingshot) continue;
+    if ((t.pressed & kB) != 0u) shots.push_back(t.frame);
+    // Still at the stand's middle, facing the target.
+    EXPECT_NEAR(t.x, 212.0f, 0.2f) << t.frame;
+    EXPECT_NEAR(t.z, 160.0f, 0.2f) << t.frame;
+    if (i > 0 && lines[i - 1].mode == kSlingshot && cameras[i].camera == kAimCamera) {
+      EXPECT_LT(cameras[i].eye.x, t.x) << t.frame << ": the aim camera looks over the shoulder from behind";
+    }
+  }
+  EXPECT_EQ(modes, (std::vector<int>{0, kSlingshot, 0}));
+  ASSERT_EQ(shots.size(), 2u) << "both shots in the slingshot's mode";
+
+  unsigned hits = 0, hitAt = 0, off = 0;
+  std::string line;
+  while (std::getline(sent, line)) {
+    unsigned frame = 0, container = 0, message = 0;
+    if (std::sscanf(line.c_str(), "%u %x %x", &frame, &container, &message) != 3) continue;
+    if (container == NameId("sample_target") && message == NameId("target_hit")) {
+      ++hits;
+      hitAt = frame;
+    }
+    if (container == NameId("sample_shootingstand") && message == NameId("stand_out")) off = frame;
+  }
+  EXPECT_EQ(hits, 1u) << "the first hit only";
+  EXPECT_GT(hitAt, shots[0]);
+  EXPECT_LT(hitAt, shots[1]) << "the first shot hit";
+  ASSERT_GT(off, 0u) << "the player walked off the stand";
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].frame == off) {
+      EXPECT_EQ(lines[i].mode, 0);
+      EXPECT_EQ(cameras[i].camera, kFixedCamera) << "the city's camera follows again";
+    }
+  }
+
+  std::vector<u8> rgba;
+  u32 width = 0, height = 0;
+  ASSERT_TRUE(gx::ReadPng(aim.c_str(), &rgba, &width, &height)) << aim;
+  std::remove(aim.c_str());
+  EXPECT_TRUE(NearGolden("slingshot_aim", rgba, width, height));
+}
+
 }  // namespace
