@@ -156,7 +156,7 @@ const char* Text64(const char* field) {
 const char* MissionMgr::GetMissionPreMovie(int i) {
   const MissionDesc* d = Desc();
   if (d == nullptr || i < 0 || i >= 2) return nullptr;
-  return i == 0 ? d->premovie : d->premovieb;
+  return Text64(i == 0 ? d->premovie : d->premovieb);
 }
 
 u32 MissionMgr::GetMissionPreMovieSubtitle(int i) {

@@ -166,6 +166,15 @@ class UTGame : public UnittestRoot {
   // after it.
   void SaveMusicVolume();
   void RestoreMusicVolume();
+  // The mission's movies (utgame_missionmovie.cpp): whether the disc holds
+  // one, whether the game store says it was seen, and marking it seen (the
+  // store committed). Start is false when the movie is passed over; Update
+  // plays a frame and is true once the movie is done and gone.
+  static bool MovieOnDisc(const char* name);
+  static bool MovieSeen(const char* name);
+  static void MarkMovieSeen(const char* name);
+  bool StartMissionMovie(const char* name, u32 subtitle);
+  bool UpdateMissionMovie(float dt);
 
   // A quick boot (the program's --quick-boot) passes over the warnings, the
   // logos and the boot movies: the boot's states run, in their order, with
@@ -373,6 +382,10 @@ class UTGame : public UnittestRoot {
   void* mpMovie = nullptr;
   int mnPreMovieIndex = 0;
   int mbMoviePlaying = 0;
+  // The post-mission movie, noted at the teardown's start.
+  char mazPostMovie[128] = {};
+  u32 mnPostMovieSubtitle = 0;
+  int mbMissionHasEndingMovie = 0;
   V_t mvListenerPos = {0, 0, 0};
   CityMgrPub* mpCity = nullptr;
   u32 mnAlternateStart = 0;

@@ -164,12 +164,7 @@ void DrawPicturePair(const TexRomStr* lower, const TexRomStr* upper) {
   GL_PopOrtho();
 }
 
-bool BootMovieOnDisc(const BootMovie& row) {
-  if (row.path == nullptr || sQuickBoot) return false;
-  char file[FILEDEV_MAX_PATH];
-  CMovie::RemapFilename(row.path, file, 0);
-  return DVDConvertPathToEntrynum(file) >= 0;
-}
+bool BootMovieOnDisc(const BootMovie& row) { return !sQuickBoot && UTGame::MovieOnDisc(row.path); }
 
 void RenderMovieCB(void* movie) { static_cast<CMovie*>(movie)->Render(); }
 

@@ -4,9 +4,8 @@
 // again next frame. Every frame a state says whether the Home Button Menu
 // may open and which controllers are checked.
 //
-// Not here yet: the pre-mission movies (a mission that names one goes on
-// without it, with a message) and the second player's controller. The
-// transition (13) is in utgame_transition.cpp.
+// Not here yet: the second player's controller. The transition (13) is in
+// utgame_transition.cpp, the mission's movies in utgame_missionmovie.cpp.
 #include "ai/aimanager.h"
 #include "ai/aispatialmgr.h"
 #include "character/personsimmgr.h"
@@ -107,13 +106,41 @@ void UTGame::UpdateStateLoadMission(float dt) {
       mnStateStep = 3;
       return;
     case 3: {
-      const char* movie = MissionMgr::GetMissionPreMovie(0);
-      if (movie != nullptr && movie[0] != 0) OSReport("UTGame: the mission's movie %s is not played\n", movie);
+      // The pre-mission movies play once per game store.
+      const char* first = MissionMgr::GetMissionPreMovie(0);
+      if (first == nullptr || MovieSeen(first)) {
+        mnStateStep = 1111;
+        return;
+      }
+      if (StreamMgr::isReady() == 0) return;
+      const char* movie = MissionMgr::GetMissionPreMovie(mnPreMovieIndex);
+      if (movie == nullptr) {
+        mnStateStep = 1111;
+        return;
+      }
+      mbMoviePlaying = 1;
+      if (StartMissionMovie(movie, MissionMgr::GetMissionPreMovieSubtitle(mnPreMovieIndex))) {
+        Overlay::SetFadeAmount(0.0f);
+      }
+      mnStateStep = 4;
+      return;
+    }
+    case 4: {
+      if (!UpdateMissionMovie(dt)) return;
+      Overlay::SetFadeAmount(1.0f);
+      const char* first = MissionMgr::GetMissionPreMovie(0);
+      if (MissionMgr::GetMissionPreMovie(++mnPreMovieIndex) != nullptr) {
+        mnStateStep = 3;
+        return;
+      }
+      mnPreMovieIndex = 0;
+      if (first != nullptr) MarkMovieSeen(first);
       mnStateStep = 1111;
       return;
     }
     case 1111: {
       if (DB_Pending() != 0) return;
+      mbMoviePlaying = 0;
       // The descriptors that came with the city's data are checked and fixed
       // up before anything reads them.
       DescMgr::Fixup();

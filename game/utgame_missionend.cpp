@@ -4,8 +4,10 @@
 // mission, the title, or after the game's end its credits). And the way from
 // the title world into a new game (28), through the title world's teardown.
 //
-// Not here yet: the post-mission movie (the teardown goes on without it) and
-// the game-over screen (18), which no state enters.
+// The post-mission movie is played through utgame_missionmovie.cpp; the
+// game-over screen (18), which no state enters, is in utgame_gameover.cpp.
+#include <cstdio>
+
 #include "ai/aimanager.h"
 #include "components/objectlockcomponent.h"
 #include "game/worldqueries.h"
@@ -105,13 +107,14 @@ void UTGame::UpdateStatePreEndMission(float dt) {
   }
 }
 
-int UTGame::internalUpdateMissionDelete(float, bool) {
+int UTGame::internalUpdateMissionDelete(float dt, bool playPostMovie) {
   switch (mnStateStep) {
     case 0:
       if (!CityIdle()) return 0;
-      if (const char* movie = MissionMgr::GetMissionPostMovie()) {
-        if (MissionMgr::IsMissionSucceeded() != 0) OSReport("UTGame: the mission's movie %s is not played\n", movie);
-      }
+      mbMissionHasEndingMovie = mbMissionWorld != 0 && MissionMgr::IsMissionSucceeded() != 0 ? 1 : 0;
+      std::snprintf(mazPostMovie, sizeof mazPostMovie, "%s",
+                    MissionMgr::GetMissionPostMovie() != nullptr ? MissionMgr::GetMissionPostMovie() : "");
+      mnPostMovieSubtitle = MissionMgr::GetMissionPostMovieSubtitle();
       CutSceneInGameMgr::Stop(1, nullptr);
       MissionMgr::FinishMission();
       ObjectLockComponent_ForceUnlockAll();
@@ -139,9 +142,22 @@ int UTGame::internalUpdateMissionDelete(float, bool) {
     case 4:
       if (StreamMgr::isIdle() == 0 || StreamMgr::FlushDelayedDelete() != 0) return 0;
       GameState::FlushMission();
+      // The post-mission movie of a mission that succeeded, once per game
+      // store.
+      mnStateStep = playPostMovie && mbMissionHasEndingMovie != 0 && mazPostMovie[0] != 0 && !MovieSeen(mazPostMovie)
+                        ? 5
+                        : 2222;
+      return 0;
+    case 5:
+      mnStateStep = StreamMgr::isReady() != 0 && StartMissionMovie(mazPostMovie, mnPostMovieSubtitle) ? 6 : 2222;
+      return 0;
+    case 6:
+      if (!UpdateMissionMovie(dt)) return 0;
+      MarkMovieSeen(mazPostMovie);
       mnStateStep = 2222;
       return 0;
     case 2222:
+      AllowHomeMenu(0);
       mnStateStep = 2223;
       return 0;
     default:

@@ -1,5 +1,6 @@
 // The state table of the game world root: each state's update and render
 // functions, and the states not built yet, which do nothing and draw nothing.
+#include "game/gamestate.h"
 #include "game/utgame.h"
 #include "ui/overlay.h"
 
@@ -56,11 +57,17 @@ void UTGame::UpdateStateDebugPause(float) {}
 void UTGame::UpdateStateShowControllerMap(float) {}
 
 void UTGame::RenderStateWorldSelect() {}
-void UTGame::RenderStateMovieOrLoading() {}
+// The pre-mission movie while it plays (the loading icon is not drawn).
+void UTGame::RenderStateMovieOrLoading() {
+  if (mnStateStep == 4) RenderStateMovie();
+}
 void UTGame::RenderNothing() {}
 void UTGame::RenderStatePause() {
   if (Overlay::mpOverlay == nullptr || Overlay::mpOverlay->mnState != Overlay::STATE_GAME_LOCK) RenderGameRunning();
 }
 void UTGame::RenderStateDebugPause() {}
-void UTGame::RenderStateEndMovie() {}
+// The post-mission movie of the teardown, while no save or load runs.
+void UTGame::RenderStateEndMovie() {
+  if (GameState::isIdle() != 0) RenderStateMovie();
+}
 void UTGame::RenderStateShowControllerMap() {}

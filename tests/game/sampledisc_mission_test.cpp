@@ -6,6 +6,8 @@
 // and a game saved from the pause menu, left for the title and loaded again.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "game/mission.h"
 #include "host/gx/pngfile.h"
 #include "tests/game/program.h"
 #include "tests/render/golden.h"
@@ -188,6 +191,92 @@ TEST(SampleDiscMission, TheGamesEndRollsTheCreditsAndTheGameGoesOnInTheStroll) {
     panel.insert(panel.end(), row, row + kW * 4);
   }
   EXPECT_TRUE(MatchesGolden("the_end", panel, kW, kH));
+}
+
+// A copy of the sample disc whose missions name the title's movie as their
+// pre-mission movie or as their post-mission movie: the text written into
+// each record of the missions' file at that field.
+std::filesystem::path DiscWithMissionMovie(const char* tag, std::size_t field) {
+  namespace fs = std::filesystem;
+  const fs::path disc = testing::TempDir() + "brisvane_movie_disc_" + tag + "_" + std::to_string(getpid());
+  fs::remove_all(disc);
+  fs::copy(BRISVANE_SAMPLE_DISC, disc, fs::copy_options::recursive);
+  const fs::path file = disc / "global/scripts/wissions.ddf";
+  std::string bytes = ReadFile(file.string());
+  const std::string movie = "fmv/intro";
+  int records = 0;
+  for (std::size_t city = bytes.find("cities/sample"); city != std::string::npos;
+       city = bytes.find("cities/sample", city + 1)) {
+    if (city < offsetof(MissionDesc, citypath)) continue;
+    bytes.replace(city - offsetof(MissionDesc, citypath) + field, movie.size(), movie);
+    ++records;
+  }
+  EXPECT_EQ(records, 2) << "the errand and the stroll";
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+  return disc;
+}
+
+// The loudest the music was while the root stayed in a state, and how long
+// (frames) the first stay lasted.
+struct StateStay {
+  unsigned frames = 0;
+  float loudest = 0.0f;
+};
+StateStay FirstStay(const std::vector<TraceLine>& lines, unsigned state) {
+  StateStay stay;
+  unsigned from = 0;
+  bool in = false;
+  for (const TraceLine& t : lines) {
+    if (t.root == state && !in && stay.frames == 0) {
+      in = true;
+      from = t.frame;
+    } else if (t.root != state && in) {
+      stay.frames = t.frame - from;
+      in = false;
+    }
+    if (in) stay.loudest = std::max(stay.loudest, t.music);
+  }
+  return stay;
+}
+
+// The mission's movies: a new game plays the errand's pre-mission movie (its
+// three seconds) in the mission's load before the city loads, and the errand
+// finished plays its post-mission movie in the mission's end before the
+// stroll loads; each at full music volume, the player's volume back after.
+TEST(SampleDiscMission, TheErrandsMoviesPlayBeforeItsCityAndAfterItsEnd) {
+  const NoExitLeakScan noExitLeakScan;
+  const struct {
+    const char* tag;
+    std::size_t field;
+    const char* input;
+    int frames;
+    unsigned state;  // where the movie plays
+    std::vector<unsigned> states;
+  } runs[] = {
+      {"pre", offsetof(MissionDesc, premovie), "new_game.txt", 800, 4, {23, 24, 25, 26, 28, 4, 5, 6, 7}},
+      {"post", offsetof(MissionDesc, postmovie), "mission_errand.txt", 2200, 17,
+       {23, 24, 25, 26, 28, 4, 5, 6, 7, 11, 7, 14, 15, 5, 6, 7, 16, 17, 4, 5, 6, 7}},
+  };
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.tag);
+    const std::filesystem::path disc = DiscWithMissionMovie(r.tag, r.field);
+    const std::string trace = testing::TempDir() + "sampledisc_movie_" + r.tag + std::to_string(getpid()) + ".txt";
+    Program run({"--disc", disc.string(), "--headless", "--frames", std::to_string(r.frames), "--fixed-dt",
+                 "0.0166667", "--input", std::string(BRISVANE_TEST_DATA) + "/input/" + r.input, "--mission-trace",
+                 trace});
+    ASSERT_EQ(run.Wait(), 0) << run.Err();
+    const std::vector<TraceLine> lines = ReadTrace(ReadFile(trace));
+    std::remove(trace.c_str());
+    std::filesystem::remove_all(disc);
+    const std::string log = run.Err();
+    EXPECT_EQ(Count(log, "UTGame: the mission's movie fmv/intro plays"), 1) << log;
+    EXPECT_EQ(RootStates(lines), r.states);
+    const StateStay stay = FirstStay(lines, r.state);
+    EXPECT_GE(stay.frames, 180u) << "the movie's three seconds";
+    EXPECT_FLOAT_EQ(stay.loudest, 1.0f);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_FLOAT_EQ(lines.back().music, 0.6f);
+  }
 }
 
 // The sample disc with its mission script broken: the log names the script,
