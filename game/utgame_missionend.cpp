@@ -157,7 +157,6 @@ int UTGame::internalUpdateMissionDelete(float dt, bool playPostMovie) {
       mnStateStep = 2222;
       return 0;
     case 2222:
-      AllowHomeMenu(0);
       mnStateStep = 2223;
       return 0;
     default:
