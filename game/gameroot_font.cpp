@@ -18,10 +18,10 @@ const MFFontDesc* FindFont(const char* name) {
   return static_cast<const MFFontDesc*>(DescMgr::FindName(name, static_cast<int>(kFontDescTypeId)));
 }
 
-// A font set from the record, with the button page from "font_button";
-// registered in the permanent group. Nothing for a missing record or one
-// whose texture never loaded (its fix-up said so).
-void BuildFontset(const char* name) {
+// A font set from the record, with the button page from "font_button" when
+// asked; registered in the permanent group. Nothing for a missing record or
+// one whose texture never loaded (its fix-up said so).
+void BuildFontset(const char* name, bool buttons = true) {
   const MFFontDesc* desc = FindFont(name);
   if (desc == nullptr) return;
   if (!MFFontDesc_IsReady(desc)) {
@@ -34,8 +34,9 @@ void BuildFontset(const char* name) {
     OSReport("Game_InitFonts: no memory for the font %s\n", name);
     return;
   }
-  if (const MFFontDesc* buttons = FindFont("font_button"); buttons != nullptr && MFFontDesc_IsReady(buttons))
-    Fontset_SetPage1(fontset, buttons->texture.get(), static_cast<int>(buttons->textureId.get()), buttons->glyphs);
+  const MFFontDesc* page1 = buttons ? FindFont("font_button") : nullptr;
+  if (page1 != nullptr && MFFontDesc_IsReady(page1))
+    Fontset_SetPage1(fontset, page1->texture.get(), static_cast<int>(page1->textureId.get()), page1->glyphs);
   DB_AddFontset(DB_GROUP_PERMANENT, fontset);
 }
 
@@ -56,4 +57,7 @@ void Game_InitFonts() {
   }
   BuildFontset("font_header");
   if (Fontset* header = DB_GetFont("font_header")) glTextMgr::AddFont(header);
+  // The kana page takes no slot: the on-screen keyboard draws its kana with
+  // it by name. Without buttons: its bytes 1 and 2 are kana punctuation.
+  BuildFontset("font_kana", false);
 }

@@ -15,5 +15,7 @@ void Game_FixupFonts();
 // glyphs of "font_button" as its page 1, when that record exists), registers
 // them in the permanent load group and hands them to the text printer, with
 // "font_ingame" current. A missing record leaves its font out: without
-// "font_ingame" the printer has no current font and prints nothing.
+// "font_ingame" the printer has no current font and prints nothing. The kana
+// page "font_kana", when the disc has it, is registered too but given no
+// slot: the on-screen keyboard finds it by name.
 void Game_InitFonts();

@@ -13,7 +13,7 @@ packages=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # data, compression, script benchmarks
-  zlib1g-dev libjpeg-dev libstb-dev fonts-dejavu-core liblua5.4-dev lua5.4 lua5.1 luajit
+  zlib1g-dev libjpeg-dev libstb-dev fonts-dejavu-core fonts-vlgothic liblua5.4-dev lua5.4 lua5.1 luajit
   # Talmyr compiler generators (libfl-dev holds the C++ scanner's FlexLexer.h)
   bison flex libfl-dev
   # window, input, video (Mesa's GL/EGL and its software rasteriser)

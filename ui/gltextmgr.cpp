@@ -59,6 +59,7 @@ glTextBase::glTextBase(f32 x, f32 y, f32 z) : mpText(mText) {
 
 glTextMgr::~glTextMgr() {
   for (Slot& slot : mSlots) TexStr_Delete(slot.texStr);
+  TexStr_Delete(mpOtherStr);
   if (mpItems != nullptr) {
     for (int i = 0; i < kNumItems; ++i) mpItems[i].~glTextBase();
     Mem_Free(mpItems);
@@ -208,6 +209,23 @@ void glTextMgr::printNow(f32 x, f32 y, f32 r, f32 g, f32 b, f32 a, AlignFlags_t 
   glTextMgr* mgr = Formatted(format, args);
   va_end(args);
   if (mgr != nullptr) mgr->DrawNow(x, y, r, g, b, a, align, mgr->mFormat);
+}
+
+void glTextMgr::printNowIn(Fontset* fontset, f32 x, f32 y, f32 r, f32 g, f32 b, f32 a, AlignFlags_t align,
+                           const char* text) {
+  glTextMgr* mgr = mpMgr;
+  if (mgr == nullptr || text == nullptr) return;
+  if (fontset == nullptr) {
+    mgr->DrawNow(x, y, r, g, b, a, align, text);
+    return;
+  }
+  if (mgr->mpOtherStr == nullptr) mgr->mpOtherStr = TexStr_New(fontset, nullptr, 0, 0, 0);
+  TexStr* str = mgr->mpOtherStr;
+  if (str == nullptr) return;
+  str->fontset = fontset;
+  CopyCut(mgr->mNowText, kFormatSize, text);
+  FillTexStr(str, align, mgr->mfScaleX, mgr->mfScaleY, r, g, b, a, mgr->mNowText, x, y);
+  TexStr_Render(str, 1);
 }
 
 void glTextMgr::printWrapNow(f32 x, f32 y, f32 lineStep, f32 width, f32 r, f32 g, f32 b, f32 a, AlignFlags_t align,

@@ -68,6 +68,10 @@ class glTextMgr : public HeapAllocated {
                         const char* format, ...) __attribute__((format(printf, 10, 11)));
   static void printNow(f32 x, f32 y, f32 r, f32 g, f32 b, f32 a, AlignFlags_t align, const char* format, ...)
       __attribute__((format(printf, 8, 9)));
+  // Draws a text at once in a font set that need not hold a slot (its case
+  // kept); the current font when fontset is null.
+  static void printNowIn(Fontset* fontset, f32 x, f32 y, f32 r, f32 g, f32 b, f32 a, AlignFlags_t align,
+                         const char* text);
   static void printWrapNow(f32 x, f32 y, f32 lineStep, f32 width, f32 r, f32 g, f32 b, f32 a, AlignFlags_t align,
                            const char* format, ...) __attribute__((format(printf, 10, 11)));
   // Draws the page of wrapped lines that the time falls in: the page starting
@@ -118,6 +122,7 @@ class glTextMgr : public HeapAllocated {
                   int count, bool now);
 
   Slot mSlots[kNumSlots];
+  TexStr* mpOtherStr = nullptr;  // printNowIn's string, over whichever set it is given
   s32 mnCurrentSlot = 0;
   f32 mfScaleX = 1.0f, mfScaleY = 1.0f;
   glTextBase* mpItems = nullptr;

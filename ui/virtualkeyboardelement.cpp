@@ -272,7 +272,24 @@ bool VirtualKeyboardElement::TypeCharacter(u32 code) {
     mLayout.mCursor = mLayout.GetKeyCoord(VKE_SPACE);
     return mLayout.IsKana() ? PressSpecialKey(VKE_SPACE) : PressKey();
   }
-  // The key that gives the character: without shift first, then with it.
+  // A name's first character may come from another layout than the one
+  // shown: the keyboard turns to the layout that has it (a name keeps to
+  // one layout, whose bytes alone say which characters they are).
+  if (FindKey(code)) return PressKey();
+  if (mText[0] != '\0') return false;
+  const VKE_LANG shown = mLayout.mLanguage;
+  for (VKE_LANG other : {VKE_LANG_LATIN, VKE_LANG_HIRAGANA, VKE_LANG_KATAKANA}) {
+    if (other == shown) continue;
+    mLayout.SetLanguage(other);
+    if (FindKey(code)) return PressKey();
+  }
+  mLayout.SetLanguage(shown);
+  return false;
+}
+
+// The key that gives the character, without shift first, then with it: the
+// cursor goes there and shift is set as it needs.
+bool VirtualKeyboardElement::FindKey(u32 code) {
   for (int shifted = 0; shifted < 2; ++shifted) {
     for (int row = 0; row < mLayout.mRows; ++row) {
       for (int col = 0; col < mLayout.mColumns; ++col) {
@@ -283,7 +300,7 @@ bool VirtualKeyboardElement::TypeCharacter(u32 code) {
         mLayout.mPrevious = mLayout.GetKeyCoord(VKE_OK);
         mLayout.mCursor = {static_cast<s8>(row), static_cast<s8>(col)};
         mShift = static_cast<s8>(shifted);
-        return PressKey();
+        return true;
       }
     }
   }

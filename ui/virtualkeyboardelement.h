@@ -24,6 +24,8 @@
 #include "ui/overlayelement.h"
 #include "ui/virtualkeyboardlayout.h"
 
+struct Fontset;
+
 struct Database;
 
 // Sizes and places are fractions of the screen; the alphas are 0 to 255 in
@@ -89,8 +91,11 @@ class VirtualKeyboardElement : public OverlayElement {
   // layout that gives it (with shift when only the shifted key does), which
   // becomes the cursor; the control codes of host/input/pad.h delete, accept
   // and cancel.
-  // Characters no key gives are ignored. True when this ended the prompt.
+  // Characters no key gives are ignored, except that the first character of
+  // a name turns the keyboard to the layout that has it. True when this
+  // ended the prompt.
   bool TypeCharacter(u32 code);
+  bool FindKey(u32 code);
 
   const VirtualKeyboardElementDesc* mpDesc = nullptr;
   VirtualKeyboardLayout mLayout;
@@ -105,6 +110,7 @@ class VirtualKeyboardElement : public OverlayElement {
   u32 mPromptTextId = 0;
   VM::VMObject* mpCallback = nullptr;  // locked while stored
   u32 mFilterResult = 0;
+  mutable bool mbKanaFontMissingSaid = false;  // the missing kana font is reported once
   float mTextColor[3];
   float mRefusedColor[3] = {1.0f, 0.2f, 0.2f};
   u32 mUpperTexture, mLowerTexture;
@@ -127,8 +133,12 @@ class VirtualKeyboardElement : public OverlayElement {
   bool Accept();
   // Cancelling with B or Escape: only while shown and the cancel key is on.
   bool CancelFromButton();
+  // The kana keys and a kana text are drawn in the disc's kana page
+  // ("font_kana"); null (the current font) in the Latin layout or without it.
+  Fontset* KanaFont() const;
   void DrawKeys();
-  void RenderKey(int row, int col, const char* label, u32 texture, int align, float x, float y, float w, float h);
+  void RenderKey(int row, int col, const char* label, u32 texture, int align, float x, float y, float w, float h,
+                 Fontset* font = nullptr);
 
   u32 mLoadToken = 0;  // of the filter file this prompt waits for; 0 none
   VirtualKeyboardElement* mpNextLive = nullptr;

@@ -6,6 +6,7 @@
 
 #include "core/db.h"
 #include "host/gx/gxenum.h"
+#include "host/os.h"
 #include "render/gl/gl.h"
 #include "ui/gltextmgr.h"
 #include "ui/virtualkeyboardelement.h"
@@ -58,8 +59,18 @@ void Quad(u32 texture, float x, float y, float w, float h, float alpha) {
 
 }  // namespace
 
+Fontset* VirtualKeyboardElement::KanaFont() const {
+  if (!mLayout.IsKana()) return nullptr;
+  Fontset* kana = DB_GetFont("font_kana");
+  if (kana == nullptr && !mbKanaFontMissingSaid) {
+    mbKanaFontMissingSaid = true;
+    OSReport("VirtualKeyboardElement: the disc has no font \"font_kana\"; kana are drawn with the in-game font\n");
+  }
+  return kana;
+}
+
 void VirtualKeyboardElement::RenderKey(int row, int col, const char* label, u32 texture, int align, float x, float y,
-                                       float w, float h) {
+                                       float w, float h, Fontset* font) {
   const auto& d = *mpDesc;
   if (mPointerX >= x && mPointerX <= x + w && mPointerY >= y && mPointerY <= y + h) {
     mLayout.mCursor = {static_cast<s8>(row), static_cast<s8>(col)};
@@ -86,8 +97,8 @@ void VirtualKeyboardElement::RenderKey(int row, int col, const char* label, u32 
   if (label == nullptr || label[0] == '\0') return;
   const float anchorX = align == 0 ? x + 0.5f * w : x + 0.1f * w;
   if (cursor) glTextMgr::SetScale(d.highlightscale.get(), d.highlightscale.get());
-  glTextMgr::printNow(anchorX, y + 0.5f * h, mTextColor[0], mTextColor[1], mTextColor[2], mAlpha,
-                      align == 0 ? kCentred : kLeftEdge, "%s", label);
+  glTextMgr::printNowIn(font, anchorX, y + 0.5f * h, mTextColor[0], mTextColor[1], mTextColor[2], mAlpha,
+                        align == 0 ? kCentred : kLeftEdge, label);
   glTextMgr::SetScale(d.textscale.get(), d.textscale.get());
 }
 
@@ -98,6 +109,7 @@ void VirtualKeyboardElement::DrawKeys() {
   const float x0 = 640.0f * d.x.get(), y0 = 480.0f * d.y.get();
   const bool kana = mLayout.IsKana();
   const u32 keyTexture = d.keytexture.get(), specialTexture = d.specialkeytexture.get();
+  Fontset* const keyFont = KanaFont();
 
   // Row starts: Latin rows step right by the indent (the non-standard model
   // by 0, 1 and 3 indents); kana rows centre twelve keys and eleven gaps.
@@ -120,7 +132,7 @@ void VirtualKeyboardElement::DrawKeys() {
       if ((mLayout.Cell(r, c) & VirtualKeyboardLayout::kNoKey) || mLayout.IsSpecial(at)) continue;
       const bool shift = mShift && (kana || r != 0);
       const char label[2] = {static_cast<char>(mLayout.GetChar(c, r, shift) & 0xFF), '\0'};
-      RenderKey(r, c, label, keyTexture, 0, x, y, K, K);
+      RenderKey(r, c, label, keyTexture, 0, x, y, K, K, keyFont);
       x += K + G;
     }
   }
@@ -196,8 +208,8 @@ void VirtualKeyboardElement::RenderElement() {
       shown = mMaskedText;
     }
     // Drawn at once like the labels: queued, the text would go under the box.
-    glTextMgr::printNow(boxX + 0.5f * boxW, boxY + 0.5f * boxH, colour[0], colour[1], colour[2], mAlpha, kCentred,
-                        "%s", shown);
+    glTextMgr::printNowIn(mMasked ? nullptr : KanaFont(), boxX + 0.5f * boxW, boxY + 0.5f * boxH, colour[0],
+                          colour[1], colour[2], mAlpha, kCentred, shown);
   }
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_BLEND);

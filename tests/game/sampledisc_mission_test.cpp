@@ -279,6 +279,47 @@ TEST(SampleDiscMission, TheErrandsMoviesPlayBeforeItsCityAndAfterItsEnd) {
   }
 }
 
+// New game asks for the save's name on the on-screen keyboard: typed in
+// Latin letters after a cancelled first try (the title menu stays), and in
+// kana (a name's bytes are its kana's low bytes: さくら). The errand's
+// checkpoint then saves the game under that name in the first slot.
+TEST(SampleDiscMission, ANewGameIsNamedOnTheKeyboardAndItsSaveCarriesTheName) {
+  const NoExitLeakScan noExitLeakScan;
+  struct Case {
+    const char* input;
+    const char* name;
+    unsigned newGameFrom;  // the first frame the title may leave: after the cancelled try
+  };
+  for (const Case& c : {Case{"new_game_named.txt", "Ada", 225}, Case{"new_game_kana.txt", "\x55\x4F\x89", 203}}) {
+    SCOPED_TRACE(c.input);
+    namespace fs = std::filesystem;
+    const std::string stem = testing::TempDir() + "sampledisc_named_" + std::to_string(getpid());
+    const std::string trace = stem + ".txt", saves = stem + ".save";
+    fs::remove_all(saves);
+    Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "700", "--fixed-dt", "0.0166667",
+                 "--input", std::string(BRISVANE_TEST_DATA "/input/") + c.input, "--mission-trace", trace,
+                 "--save-dir", saves});
+    ASSERT_EQ(run.Wait(), 0) << run.Err();
+    EXPECT_EQ(ErrorsIn(run.Err()), "") << run.Err();
+    const std::vector<TraceLine> lines = ReadTrace(ReadFile(trace));
+    std::remove(trace.c_str());
+    const std::vector<unsigned> expected = {23, 24, 25, 26, 28, 4, 5, 6, 7};
+    EXPECT_EQ(RootStates(lines), expected);
+    for (const TraceLine& t : lines) {
+      if (t.root == 28) {
+        EXPECT_GT(t.frame, c.newGameFrom);
+        break;
+      }
+    }
+    // The checkpoint's save: the header's name (44 bytes in, 12 long).
+    std::ifstream save(saves + "/save/game1.dat", std::ios::binary);
+    char header[64] = {};
+    ASSERT_TRUE(save.read(header, sizeof header));
+    EXPECT_EQ(std::string(header + 44), c.name);
+    fs::remove_all(saves);
+  }
+}
+
 // The sample disc with its mission script broken: the log names the script,
 // and the game goes back to the title world instead of hanging.
 TEST(SampleDiscMission, AMissionScriptThatDoesNotCompileTakesTheGameBackToTheTitle) {

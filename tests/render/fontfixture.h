@@ -20,11 +20,13 @@ struct TestFont {
   u32 name = 0;
 };
 
-// Rasterises the glyphs at a line height and registers the texture under name.
-inline TestFont MakeTestFont(const std::vector<discwriter::FontGlyphSource>& glyphs, f32 lineHeight, u32 name) {
+// Rasterises the glyphs at a line height (from the project's font unless
+// another is named) and registers the texture under name.
+inline TestFont MakeTestFont(const std::vector<discwriter::FontGlyphSource>& glyphs, f32 lineHeight, u32 name,
+                             const std::string& ttf = discwriter::DefaultFontPath()) {
   TestFont font;
   discwriter::FontSource source;
-  source.ttfPath = discwriter::DefaultFontPath();
+  source.ttfPath = ttf;
   source.pixelHeight = lineHeight;
   source.glyphs = glyphs;
   discwriter::FontBitmap bitmap;

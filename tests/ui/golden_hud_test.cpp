@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "core/database.h"
 #include "core/db.h"
 #include "core/stringmgr.h"
 #include "host/gx/gxenum.h"
+#include "host/input/pad.h"
 #include "render/core/vtxheap.h"
 #include "render/rendermgr.h"
 #include "tests/render/fontfixture.h"
@@ -73,6 +75,11 @@ class GoldenHudTest : public GoldenTest {
     glTextMgr::AddFont(mIngame);
     glTextMgr::AddFont(mHeader);
     glTextMgr::SetFont(mIngame);
+    // The kana page, found by name in the database as the game root leaves it.
+    mKanaText = MakeTestFont(discwriter::KanaFontGlyphs(), 16, 0x7E57102, discwriter::KanaFontPath());
+    mKana = Fontset_New2("font_kana", mKanaText.texture, static_cast<int>(mKanaText.name), mKanaText.metrics);
+    Fontset_InstallDatabaseHooks();
+    DB_AddFontset(DB_GROUP_PERMANENT, mKana);
 
     InputMgr::Create();  // the menu asks for the held buttons
     // The on-screen keyboard's record, as the universe's descriptors give it.
@@ -98,6 +105,9 @@ class GoldenHudTest : public GoldenTest {
     Fontset_Delete(mIngame);
     FreeTestFont(&mText);
     DB_Delete();
+    Database_SetFontHooks(nullptr);
+    Fontset_Delete(mKana);
+    FreeTestFont(&mKanaText);
     RenderMgr_Delete();
     DescMgr::Destroy();
     DScriptMgr::Destroy();
@@ -115,7 +125,8 @@ class GoldenHudTest : public GoldenTest {
   }
 
   void* mVertices = nullptr;
-  TestFont mText;
+  TestFont mText, mKanaText;
+  Fontset* mKana = nullptr;
   Fontset* mHeader = nullptr;
   Fontset* mIngame = nullptr;
 };
@@ -135,7 +146,8 @@ TEST_F(GoldenHudTest, HudAndPauseMenu) {
 
 // The disc's naming keyboard: a name typed on the PC keyboard, the pointer
 // over a key (which becomes the cursor, drawn grown), then the kana layout
-// with its wide keys of the space line; the name goes to the script on OK.
+// with its wide keys of the space line, its kana drawn from the kana page
+// with a kana name typed; the name goes to the script on OK.
 TEST_F(GoldenHudTest, NamingKeyboard) {
   const int errors = VM::GetErrorCount();
   const char* script = "function kb_named(name) kb_name = name end\n"
@@ -164,13 +176,15 @@ TEST_F(GoldenHudTest, NamingKeyboard) {
   EXPECT_TRUE(Frame("keyboard_latin"));
   Call("kb_kana");
   in.pointerValid = 0;
+  for (int i = 0; i < 3; ++i) kb->TypeCharacter(host::kTypedBackspace);
+  for (u32 c : {0x3055u, 0x304Fu, 0x3089u}) kb->TypeCharacter(c);  // さくら
   Overlay::Update(&in, nullptr, 0.016f);
   Draw();
   EXPECT_TRUE(Frame("keyboard_kana"));
   kb->TypeCharacter(0x0D);
   const VM::VarType* name = VM::GetVar(Halvoran::Crc32("kb_name").Value());
   ASSERT_NE(name, nullptr);
-  EXPECT_STREQ(VM::GetString(name), "Ada");
+  EXPECT_STREQ(VM::GetString(name), "\x55\x4F\x89");
   EXPECT_EQ(o->manLayerCount[4], 0) << "the script removed the keyboard";
   EXPECT_EQ(VM::GetErrorCount(), errors) << VM::GetLastError();
 }

@@ -181,6 +181,18 @@ TEST_F(KeyboardTest, ThePcKeyboardTypesIntoIt) {
   EXPECT_STREQ(kb->mText, "\x55\x63\x02");
   kb->TypeCharacter(host::kTypedEscape);
   EXPECT_EQ(Name(), "<nil>");
+
+  // A name's first character turns the keyboard to the layout that has it;
+  // after that the name keeps to that layout (its bytes say no more).
+  Run("plain");
+  kb = static_cast<VirtualKeyboardElement*>(Overlay::mpOverlay->mapLayers[6][2]);
+  for (u32 c : {0x30AFu, u32{'B'}, 0x3055u, 0x30B5u}) kb->TypeCharacter(c);  // ク B さ サ
+  EXPECT_EQ(kb->mLayout.mLanguage, VKE_LANG_KATAKANA);
+  EXPECT_STREQ(kb->mText, "\xAF\xB5");
+  for (int i = 0; i < 2; ++i) kb->TypeCharacter(host::kTypedBackspace);
+  kb->TypeCharacter('B');
+  EXPECT_EQ(kb->mLayout.mLanguage, VKE_LANG_LATIN) << "an empty name may turn back";
+  EXPECT_STREQ(kb->mText, "B");
 }
 
 TEST_F(KeyboardTest, TheFilterRefusesBlankAndListedNames) {

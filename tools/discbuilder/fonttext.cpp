@@ -27,7 +27,9 @@ bool MakeDiscFont(const std::string& text, const std::string& fileName, const st
     if (!(words >> statement)) continue;
     if (!(words >> value) || (words >> extra)) return fail("'" + statement + "' takes one value");
     if (statement == "ttf") {
-      source.ttfPath = value == "default" ? discwriter::DefaultFontPath() : value;
+      source.ttfPath = value == "default" ? discwriter::DefaultFontPath()
+                       : value == "kana"  ? discwriter::KanaFontPath()
+                                          : value;
     } else if (statement == "height") {
       float height = 0;
       if (!ReadFloat(value, &height) || !(height >= 6 && height <= 64)) return fail("the height is 6 to 64 pixels");
@@ -39,8 +41,10 @@ bool MakeDiscFont(const std::string& text, const std::string& fileName, const st
         source.glyphs = discwriter::GreekFontGlyphs();
       } else if (value == "buttons") {
         source.glyphs = discwriter::ButtonFontGlyphs();
+      } else if (value == "kana") {
+        source.glyphs = discwriter::KanaFontGlyphs();
       } else {
-        return fail("the glyphs are latin1, greek or buttons, not '" + value + "'");
+        return fail("the glyphs are latin1, greek, buttons or kana, not '" + value + "'");
       }
     } else if (statement == "texture") {
       out->texture = value;

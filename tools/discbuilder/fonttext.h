@@ -2,9 +2,10 @@
 // are drawn from, the line height and which glyphs. One statement a line,
 // '#' starts a comment:
 //
-//   ttf default|PATH         # default: the project's font (fonts-dejavu-core)
+//   ttf default|kana|PATH    # default: the project's font (fonts-dejavu-core);
+//                            # kana: the kana font (fonts-vlgothic)
 //   height PIXELS            # the line height, 6 to 64 (default 24)
-//   glyphs latin1|greek|buttons
+//   glyphs latin1|greek|buttons|kana
 //   texture NAME             # the texture's name (default: the font's name and "_tex")
 //
 // The font's name is the source's file name without ".font". A dataset line

@@ -176,6 +176,19 @@ std::vector<FontGlyphSource> GreekFontGlyphs() {
   return glyphs;
 }
 
+std::vector<FontGlyphSource> KanaFontGlyphs() {
+  std::vector<FontGlyphSource> glyphs{Glyph(0x7F, U""), Glyph(0x20, U" ")};
+  auto kana = [&](u32 from, u32 to) {
+    for (u32 b = from; b <= to; ++b) glyphs.push_back(Glyph(b, std::u32string(1, static_cast<char32_t>(0x3000 + b))));
+  };
+  kana(0x01, 0x02);
+  kana(0x0C, 0x0D);
+  kana(0x41, 0x96);
+  kana(0x9B, 0x9C);
+  kana(0xA1, 0xFC);
+  return glyphs;
+}
+
 std::vector<FontGlyphSource> ButtonFontGlyphs() {
   return {Glyph(0x7F, U""),      Glyph(1, U"\u2715"),  Glyph(2, U"\u25A1"),  Glyph(3, U"\u25B3"),
           Glyph(4, U"\u25CB"),   Glyph(16, U"\u2190"), Glyph(17, U"\u2196"), Glyph(18, U"\u2191"),
@@ -189,6 +202,14 @@ std::string DefaultFontPath() {
   return BRISVANE_FONT_TTF;
 #else
   return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+#endif
+}
+
+std::string KanaFontPath() {
+#ifdef BRISVANE_KANA_FONT_TTF
+  return BRISVANE_KANA_FONT_TTF;
+#else
+  return "/usr/share/fonts/truetype/vlgothic/VL-Gothic-Regular.ttf";
 #endif
 }
 

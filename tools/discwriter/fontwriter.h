@@ -61,11 +61,19 @@ std::vector<MyBitmapST> FontMetrics(const FontBitmap& font);
 std::vector<FontGlyphSource> Latin1FontGlyphs();
 // The same codes for a Greek page: the bytes of the ISO 8859-7 code page.
 std::vector<FontGlyphSource> GreekFontGlyphs();
+// The kana page the on-screen keyboard's kana texts are drawn with: such a
+// text holds the low byte of each kana's code point, so byte b draws
+// U+3000 + b: the hiragana (0x41 to 0x96), the sound marks (0x9B, 0x9C), the
+// katakana (0xA1 to 0xFA), the middle dot and the long vowel mark (0xFB,
+// 0xFC) and the punctuation (0x01, 0x02, 0x0C, 0x0D); 0x20 is a space.
+std::vector<FontGlyphSource> KanaFontGlyphs();
 // Button symbols for codes 1 to 4 and 16 to 29 (cross, square, triangle,
 // circle, eight arrows, off, on, L1, L2, R1, R2), after a fallback glyph 0.
 std::vector<FontGlyphSource> ButtonFontGlyphs();
 
 // The TrueType font the project's fonts are made from (fonts-dejavu-core).
 std::string DefaultFontPath();
+// The TrueType font the kana page is made from (fonts-vlgothic).
+std::string KanaFontPath();
 
 }  // namespace discwriter

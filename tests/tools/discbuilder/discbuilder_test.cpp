@@ -159,7 +159,7 @@ TEST_F(DiscBuilderTest, ABadSourceStopsTheBuildNamingItsFileAndLine) {
       {"event of no sound", {{"disc.txt", "sounds s.fev a.txt\n"}, {"a.txt", "group g\nevent e sounds=s\n"}}, "/a.txt:2: no sound 's' above the event"},
       {"sound of no kind", {{"disc.txt", "sounds s.fev a.txt\n"}, {"a.txt", "sound s chirp\n"}}, "/a.txt:1: a sound is made as noise, tone or tune, not 'chirp'"},
       {"movie size", {{"disc.txt", "movie m.thp width=100\n"}}, "/disc.txt:1: a movie lasts 1 to 30 seconds"},
-      {"font of no glyphs", {{"disc.txt", "dataset d.wii f.font\n"}, {"f.font", "height 12\nglyphs kanji\n"}}, "/f.font:2: the glyphs are latin1, greek or buttons, not 'kanji'"},
+      {"font of no glyphs", {{"disc.txt", "dataset d.wii f.font\n"}, {"f.font", "height 12\nglyphs kanji\n"}}, "/f.font:2: the glyphs are latin1, greek, buttons or kana, not 'kanji'"},
       {"font too small", {{"disc.txt", "descriptors d.ddf f.font\n"}, {"f.font", "height 2\n"}}, "/f.font:1: the height is 6 to 64 pixels"},
       {"mesh that does not read", {{"disc.txt", "dataset d.wii m.mesh\n"}, {"m.mesh", "vertex 0 0\n"}}, "/m.mesh: "},
       {"city mesh missing",
