@@ -355,10 +355,30 @@ TEST(SampleDiscMission, AMissionScriptThatDoesNotCompileTakesTheGameBackToTheTit
 // had when it was saved.
 TEST(SampleDiscMission, AGameSavedFromThePauseMenuIsLoadedFromTheTitle) {
   const NoExitLeakScan noExitLeakScan;
+  setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
   const std::string trace = testing::TempDir() + "sampledisc_saveload_" + std::to_string(getpid()) + ".txt";
+  const std::string shot = testing::TempDir() + "sampledisc_saveload_" + std::to_string(getpid()) + ".png";
   Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "2400", "--fixed-dt", "0.0166667",
-               "--input", BRISVANE_TEST_DATA "/input/save_and_load.txt", "--mission-trace", trace});
+               "--input", BRISVANE_TEST_DATA "/input/save_and_load.txt", "--mission-trace", trace, "--screenshot-at",
+               "2390:" + shot});
   ASSERT_EQ(run.Wait(), 0) << run.Err();
+  {
+    // The loaded game's minimap (the HUD's bottom left): the city's marked
+    // houses, the park's note and the player at the checkpoint, as the map
+    // components came back with their objects' saved state.
+    std::vector<u8> rgba;
+    u32 width = 0, height = 0;
+    ASSERT_TRUE(gx::ReadPng(shot.c_str(), &rgba, &width, &height));
+    std::remove(shot.c_str());
+    ASSERT_EQ(width, 640u);
+    constexpr u32 kX = 16, kY = 332, kW = 128, kH = 128;
+    std::vector<u8> map;
+    for (u32 y = kY; y < kY + kH; ++y) {
+      const u8* row = &rgba[(y * width + kX) * 4];
+      map.insert(map.end(), row, row + kW * 4);
+    }
+    EXPECT_TRUE(MatchesGolden("minimap_loaded", map, kW, kH));
+  }
   const std::string log = run.Err();
   EXPECT_EQ(ErrorsIn(log), "") << log;
   const std::vector<TraceLine> lines = ReadTrace(ReadFile(trace));
