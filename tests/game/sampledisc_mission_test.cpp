@@ -70,6 +70,16 @@ std::string ErrorsIn(const std::string& log) {
   return errors;
 }
 
+// A rectangle of an RGBA picture width pixels wide, its rows from the top.
+std::vector<u8> Crop(const std::vector<u8>& rgba, u32 width, u32 x, u32 y, u32 w, u32 h) {
+  std::vector<u8> part;
+  for (u32 row = y; row < y + h; ++row) {
+    const u8* from = &rgba[(row * width + x) * 4];
+    part.insert(part.end(), from, from + w * 4);
+  }
+  return part;
+}
+
 const unsigned kErrand = 0xC3DC6A17;  // "sample_errand"
 const unsigned kStroll = 0xAF60B98B;  // "sample_stroll"
 
@@ -185,12 +195,7 @@ TEST(SampleDiscMission, TheGamesEndRollsTheCreditsAndTheGameGoesOnInTheStroll) {
   std::remove(picture.c_str());
   ASSERT_EQ(width, 640u);
   constexpr u32 kX = 193, kY = 183, kW = 254, kH = 114;  // the panel, from the top of the picture
-  std::vector<u8> panel;
-  for (u32 y = kY; y < kY + kH; ++y) {
-    const u8* row = &rgba[(y * width + kX) * 4];
-    panel.insert(panel.end(), row, row + kW * 4);
-  }
-  EXPECT_TRUE(MatchesGolden("the_end", panel, kW, kH));
+  EXPECT_TRUE(MatchesGolden("the_end", Crop(rgba, width, kX, kY, kW, kH), kW, kH));
 }
 
 // A copy of the sample disc whose missions name the title's movie as their
@@ -372,12 +377,7 @@ TEST(SampleDiscMission, AGameSavedFromThePauseMenuIsLoadedFromTheTitle) {
     std::remove(shot.c_str());
     ASSERT_EQ(width, 640u);
     constexpr u32 kX = 16, kY = 332, kW = 128, kH = 128;
-    std::vector<u8> map;
-    for (u32 y = kY; y < kY + kH; ++y) {
-      const u8* row = &rgba[(y * width + kX) * 4];
-      map.insert(map.end(), row, row + kW * 4);
-    }
-    EXPECT_TRUE(MatchesGolden("minimap_loaded", map, kW, kH));
+    EXPECT_TRUE(MatchesGolden("minimap_loaded", Crop(rgba, width, kX, kY, kW, kH), kW, kH));
   }
   const std::string log = run.Err();
   EXPECT_EQ(ErrorsIn(log), "") << log;
@@ -443,12 +443,7 @@ TEST(SampleDiscMission, TheSaveDialogsShowTheirQuestions) {
     // The dialog over the menu's opaque panel: x 160 to 480, y 172 to 308
     // from the top of the picture.
     constexpr u32 kX = 160, kY = 172, kW = 320, kH = 136;
-    std::vector<u8> panel;
-    for (u32 y = kY; y < kY + kH; ++y) {
-      const u8* row = &rgba[(y * width + kX) * 4];
-      panel.insert(panel.end(), row, row + kW * 4);
-    }
-    EXPECT_TRUE(MatchesGolden(shot.golden, panel, kW, kH));
+    EXPECT_TRUE(MatchesGolden(shot.golden, Crop(rgba, width, kX, kY, kW, kH), kW, kH));
   }
 }
 
