@@ -1,9 +1,10 @@
 // A texture record as a dataset or a stream entry would hand it over: checked,
-// and when it passes, read as the drawing layer reads it (level 0 decoded in
-// the format GX draws it in, the palette of a palettised image, the levels
-// within the record), registered and removed again, and its palette copied.
-// The record lies in a buffer of exactly its size, so a read past it is
-// reported.
+// and when it passes, read as the drawing layer reads it (level 0 and the
+// further levels the layer draws decoded in the format GX draws them in, the
+// palette of a palettised image, the levels within the record), registered
+// and removed again, and its palette copied. The record lies in a buffer of
+// exactly its size, so a read past it is reported.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -39,6 +40,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (TexRom_IsPalettized(texture->format)) palette = {TexRom_Palette(texture), 2 * TEXROM_PALETTE_ENTRIES, GX_TL_IA8};
   std::vector<u8> rgba(static_cast<size_t>(w) * h * 4);
   gx::DecodeTexture(TexRom_MipMapImage(texture, 0), w, h, format, palette, rgba.data());
+  // The further levels the layer is told of, read as the host's renderer
+  // reads them: one after the other from level 0, in whole tiles.
+  const u8* level = TexRom_MipMapImage(texture, 0) + gx::TexImageSize(w, h, format);
+  for (u32 l = 1; l <= TexRom_DrawnMipLevels(texture); ++l) {
+    const u32 lw = std::max(w >> l, 1u), lh = std::max(h >> l, 1u);
+    gx::DecodeTexture(level, lw, lh, format, palette, rgba.data());
+    level += gx::TexImageSize(lw, lh, format);
+  }
 
   const u32 name = 0x7E40000 | (sum & 0xFF);
   GL_AddTexRom(texture, name);

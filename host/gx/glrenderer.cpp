@@ -162,9 +162,27 @@ GLenum WrapMode(u32 wrap) {
   return wrap == GX_REPEAT ? GL_REPEAT : wrap == GX_MIRROR ? GL_MIRRORED_REPEAT : GL_CLAMP_TO_EDGE;
 }
 
-// Level 0 only is drawn, so the mipmap filters reduce to their level filter.
 GLenum Filter(u32 filter) {
   return filter == GX_NEAR || filter == GX_NEAR_MIP_NEAR || filter == GX_NEAR_MIP_LIN ? GL_NEAREST : GL_LINEAR;
+}
+
+// The minification filter: a mipmapped object's mipmap filters as they are
+// (a texture without further levels has its maximum level at 0, so they
+// draw level 0 alone); an object without mipmaps draws level 0.
+GLenum MinFilter(const GXTexObj& obj) {
+  if (!obj.mipmap) return Filter(obj.minFilter);
+  switch (obj.minFilter) {
+    case GX_NEAR_MIP_NEAR:
+      return GL_NEAREST_MIPMAP_NEAREST;
+    case GX_LIN_MIP_NEAR:
+      return GL_LINEAR_MIPMAP_NEAREST;
+    case GX_NEAR_MIP_LIN:
+      return GL_NEAREST_MIPMAP_LINEAR;
+    case GX_LIN_MIP_LIN:
+      return GL_LINEAR_MIPMAP_LINEAR;
+    default:
+      return Filter(obj.minFilter);
+  }
 }
 
 CopyMode CopyModeOf(u32 format) {
@@ -460,7 +478,7 @@ void GLRenderer::BindTextures(const Program& p, const GXState& s) {
     const u32 sampler = mSamplers[map];
     glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, WrapMode(t.obj.wrapS));
     glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, WrapMode(t.obj.wrapT));
-    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, Filter(t.obj.minFilter));
+    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, MinFilter(t.obj));
     glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, Filter(t.obj.magFilter));
     glBindSampler(map, sampler);
   }

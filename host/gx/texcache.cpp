@@ -51,11 +51,33 @@ bool Overlaps(const void* a, u32 aSize, const void* b, u32 bSize) {
   return pa < pb + bSize && pb < pa + aSize;
 }
 
+u32 Halved(u32 size, u32 level) { return size >> level > 0 ? size >> level : 1; }
+
+// The further levels an object draws: those its largest level of detail
+// allows, while each is still at least a texel across.
+u32 FurtherLevels(const GXTexObj& obj) {
+  if (!obj.mipmap || obj.maxLod <= 0) return 0;
+  u32 levels = 0;
+  const u32 wanted = static_cast<u32>(obj.maxLod) / 256;
+  while (levels < wanted && (obj.width >> (levels + 1) > 0 || obj.height >> (levels + 1) > 0)) ++levels;
+  return levels;
+}
+
+// Bytes of level 0 and the further levels, each in whole tiles, one after
+// the other as the processor reads them.
+u32 ImageBytes(const GXTexObj& obj, u32 levels) {
+  u32 bytes = 0;
+  for (u32 level = 0; level <= levels; ++level)
+    bytes += TexImageSize(Halved(obj.width, level), Halved(obj.height, level), obj.format);
+  return bytes;
+}
+
 }  // namespace
 
 size_t TextureCache::KeyHash::operator()(const Key& k) const {
   u64 h = reinterpret_cast<uintptr_t>(k.image) * 0x9E3779B97F4A7C15ull;
   h ^= (static_cast<u64>(k.width) << 40 | static_cast<u64>(k.height) << 20 | k.format) + (h << 6) + (h >> 2);
+  h ^= k.levels * 0xBF58476D1CE4E5B9ull;
   h ^= k.palette + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
   return static_cast<size_t>(h);
 }
@@ -72,7 +94,8 @@ u32 TextureCache::Get(const GXTexObj& obj, const GXState& state) {
   }
 
   const bool indexed = TexFormatIsIndexed(obj.format) && obj.tlut < GX_MAX_TLUT;
-  const Key key{obj.image, obj.width, obj.height, obj.format, indexed ? state.tluts[obj.tlut].hash : 0};
+  const u32 levels = FurtherLevels(obj);
+  const Key key{obj.image, obj.width, obj.height, obj.format, levels, indexed ? state.tluts[obj.tlut].hash : 0};
   const auto* bytesAt = static_cast<const u8*>(obj.image);
   const auto found = mDecoded.find(key);
   if (found != mDecoded.end()) {
@@ -94,7 +117,7 @@ u32 TextureCache::Get(const GXTexObj& obj, const GXState& state) {
       d.sampled = sampled;
       d.whole = WholeHash(bytesAt, d.bytes);
     }
-    Upload(obj, state, d.texture);
+    Upload(obj, levels, state, d.texture);
     return d.texture;
   }
 
@@ -102,27 +125,33 @@ u32 TextureCache::Get(const GXTexObj& obj, const GXState& state) {
     for (auto& [k, d] : mDecoded) glDeleteTextures(1, &d.texture);
     mDecoded.clear();
   }
-  const u32 bytes = TexImageSize(obj.width, obj.height, obj.format);
+  const u32 bytes = ImageBytes(obj, levels);
   Decoded d{bytes, SampledHash(bytesAt, bytes), WholeHash(bytesAt, bytes), 0, mFrame, false};
   glGenTextures(1, &d.texture);
-  Upload(obj, state, d.texture);
+  Upload(obj, levels, state, d.texture);
   mDecoded.emplace(key, d);
   return d.texture;
 }
 
-void TextureCache::Upload(const GXTexObj& obj, const GXState& state, u32 texture) {
+void TextureCache::Upload(const GXTexObj& obj, u32 levels, const GXState& state, u32 texture) {
   Palette palette;
   if (TexFormatIsIndexed(obj.format) && obj.tlut < GX_MAX_TLUT) {
     const TlutState& tlut = state.tluts[obj.tlut];
     palette = Palette{tlut.data.data(), static_cast<u32>(tlut.data.size() / 2), tlut.format};
   }
-  mScratch.resize(static_cast<size_t>(obj.width) * obj.height * 4);
-  DecodeTexture(obj.image, obj.width, obj.height, obj.format, palette, mScratch.data());
   glBindTexture(GL_TEXTURE_2D, texture);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  // Row 0 of the image (t = 0) is the first row of the texture.
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, obj.width, obj.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, mScratch.data());
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  const auto* at = static_cast<const u8*>(obj.image);
+  for (u32 level = 0; level <= levels; ++level) {
+    const u32 w = Halved(obj.width, level), h = Halved(obj.height, level);
+    mScratch.resize(static_cast<size_t>(w) * h * 4);
+    DecodeTexture(at, w, h, obj.format, palette, mScratch.data());
+    // Row 0 of the image (t = 0) is the first row of the texture.
+    glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA8, static_cast<GLsizei>(w),
+                 static_cast<GLsizei>(h), 0, GL_RGBA, GL_UNSIGNED_BYTE, mScratch.data());
+    at += TexImageSize(w, h, obj.format);
+  }
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels));
   ++mDecodes;
 }
 

@@ -1,5 +1,7 @@
 // OpenGL textures for the processor's texture images: images decoded to RGBA8
-// on first use and kept by address, size, format and palette; and the targets
+// on first use, with the further mip levels that follow them in memory when
+// the texture object is mipmapped (up to its largest level of detail), and
+// kept by address, size, format, levels and palette; and the targets
 // of frame-buffer copies, kept by address, so that binding an address a copy
 // wrote draws the copy.
 //
@@ -46,6 +48,7 @@ class TextureCache {
   struct Key {
     const void* image;
     u32 width, height, format;
+    u32 levels;   // further mip levels drawn after level 0
     u64 palette;  // the palette's hash for an indexed format, else 0
     bool operator==(const Key&) const = default;
   };
@@ -66,7 +69,7 @@ class TextureCache {
     u32 bytes;
   };
 
-  void Upload(const GXTexObj& obj, const GXState& state, u32 texture);
+  void Upload(const GXTexObj& obj, u32 levels, const GXState& state, u32 texture);
   // Marks decoded images overlapping the range as stored, and forgets the copy
   // targets overlapping it except the one at keep.
   void Drop(const void* start, u32 size, const void* keep);

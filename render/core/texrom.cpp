@@ -104,6 +104,27 @@ u32 TexRom_DrawnFormat(u32 format) {
   return TexRom_TexelType(format) == GL_TYPE_RGB5A3 ? GX_TF_RGB5A3 : glPixelFormat(format);
 }
 
+u32 TexRom_DrawnMipLevels(const TexRom* texture) {
+  constexpr u32 kMostLevels = 10;
+  const u32 drawn = TexRom_DrawnFormat(texture->format);
+  const u32 tileW = gx::TexTileWidth(drawn), tileH = gx::TexTileHeight(drawn);
+  if (tileW == 0 || tileH == 0) return 0;
+  // GX finds level 1 right after level 0 as it reads it.
+  if (TexRom_MipMapSizeofLevel(texture, 0) != gx::TexImageSize(texture->width, texture->height, drawn)) return 0;
+  u64 used = 0;
+  u32 levels = 0;
+  for (u32 level = 1; level <= kMostLevels; ++level) {
+    const u32 w = TexRom_MipMapWidth(texture, level), h = TexRom_MipMapHeight(texture, level);
+    if (w < tileW || h < tileH || w % tileW != 0 || h % tileH != 0) break;
+    const u32 size = TexRom_MipMapSizeofLevel(texture, level);
+    if (size != gx::TexImageSize(w, h, drawn)) break;
+    used += size;
+    if (used > texture->mipBytes) break;
+    levels = level;
+  }
+  return levels;
+}
+
 const char* TexRom_Check(const TexRom* texture, u32 bytes) {
   if (bytes < TEXROM_HEADER_SIZE) return "shorter than its 128-byte header";
   if (texture->flags & TEXROM_FLAG_RESIDENT) return nullptr;
@@ -136,10 +157,14 @@ void GL_AddTexRom(TexRom* texture, u32 name) {
   if (TexRom_IsCompressed(format)) {
     glCompressedTexImage2D(GL_TEXTURE_2D, 0, GX_TF_CMPR, texture->width, texture->height, 0,
                            TexRom_MipMapSizeofLevel(texture, 0), level0);
+    _glTexture_SetMipLevels(TexRom_DrawnMipLevels(texture));
     return;
   }
   glTexImage2D(GL_TEXTURE_2D, 0, Components(format), texture->width, texture->height, 0, glPixelFormat(format),
                TexRom_TexelType(format), level0);
+  // The record's further levels follow level 0; without them a texture seen
+  // from afar shimmers, every screen pixel picking one texel of many.
+  _glTexture_SetMipLevels(TexRom_DrawnMipLevels(texture));
   // The layer takes a palette to follow the indices; a record's follows its
   // further levels too, so with mip levels it lies further on.
   if (TexRom_IsPalettized(format)) _glTexture_SetPalette(TexRom_Palette(texture));

@@ -95,6 +95,13 @@ u32 TexRom_TexelType(u32 format);
 // The GX texture format the layer will draw the record's level 0 as.
 u32 TexRom_DrawnFormat(u32 format);
 
+// The further mip levels the layer draws after level 0: those, in order,
+// that lie within the record's mipBytes, halve the level before, and are laid
+// out as GX reads them (whole tiles of the drawn format, the record's size of
+// the level the tiles' size); at most 10. Levels after one that is not are
+// left undrawn.
+u32 TexRom_DrawnMipLevels(const TexRom* texture);
+
 // Null when the record (bytes long, header included) can be registered: its
 // size is at most 1024 x 1024, level 0 as GX reads it, the further levels and
 // a palettised image's palette all lie inside it. Otherwise what is wrong.
@@ -106,7 +113,8 @@ const char* TexRom_Check(const TexRom* texture, u32 bytes);
 // it is 0; unless the record is resident, animated records (frame 1 named) go
 // to the animated-texture manager under the record's name, and the layer's
 // texture name is bound and given the wrap modes, filters and level 0 (the
-// further levels follow it in memory), with the palette where it really lies.
+// further levels follow it in memory, and the layer is told how many of them
+// it can draw), with the palette where it really lies.
 void GL_AddTexRom(TexRom* texture, u32 name);
 // Unless resident: an animated record leaves the animated-texture manager
 // (under its name field, as it was filed), then the layer's texture name is

@@ -219,6 +219,11 @@ void glTexParameteri(u32 target, u32 key, u32 value);
 // The bound object's palette, for a palettised image whose palette does not
 // directly follow its indices (a texture record's follows its mip levels).
 void _glTexture_SetPalette(const void* palette);
+// The bound object's image is followed by this many further mip levels, each
+// half the one before in whole tiles of its format (at most 10): they are
+// drawn with the minification filter's mipmapped form. glTexImage2D sets
+// the count back to 0.
+void _glTexture_SetMipLevels(u32 further);
 void glTexGeni(u32 coord, u32 pname, u32 mode);
 void glCopyTexImage2D(u32 target, s32 level, u32 internalFormat, s32 x, s32 y, u32 width, u32 height,
                       s32 border);

@@ -24,6 +24,7 @@ struct TextureObject_t {
   u32 minFilter;
   u8 mipmap;
   u8 dirty;
+  u8 mipLevels;  // further mip levels following the image (0: level 0 alone)
 
   // Sends the object to GX on its map (every draw, dirty or not).
   void Flush();

@@ -13,6 +13,20 @@ void UseOnActiveStage(TextureObject_t* obj) {
   stage.flags |= GL_STAGE_CHANGED;
 }
 
+// Further levels beyond level 0: a 1024-texel image halves ten times.
+constexpr u32 kMaxMipLevels = 10;
+
+// The minification filter a mipmapped image is drawn with: the level filter
+// the texture asked for, blended linearly between the two nearest levels.
+u32 MipFilter(u32 filter) { return filter == GX_NEAR ? GX_NEAR_MIP_LIN : filter == GX_LINEAR ? GX_LIN_MIP_LIN : filter; }
+
+// Sends obj's image description and filters to a GX object.
+void InitLod(const TextureObject_t& obj, GXTexObj* gxObj) {
+  const bool mipmapped = obj.mipLevels > 0;
+  GXInitTexObjLOD(gxObj, mipmapped ? MipFilter(obj.minFilter) : obj.minFilter, obj.magFilter, 0.0f,
+                  static_cast<f32>(obj.mipLevels), 0.0f, 0, 0, 0);
+}
+
 }  // namespace
 
 void glTexImage2D(u32, s32 level, u32, u32 width, u32 height, s32, u32 format, u32 type, const void* pixels) {
@@ -23,6 +37,7 @@ void glTexImage2D(u32, s32 level, u32, u32 width, u32 height, s32, u32 format, u
   obj->height = static_cast<u16>(height);
   obj->image = pixels;
   obj->mipmap = level != 0 ? 1 : 0;
+  obj->mipLevels = 0;
   obj->dirty = 1;
   // A palettised image's palette follows its indices.
   if (format == GX_TF_C8 && type == GL_TYPE_PALETTE && pixels != nullptr)
@@ -45,8 +60,16 @@ void glCompressedTexImage2D(u32, s32 level, u32, u32 width, u32 height, s32, u32
   obj->height = static_cast<u16>(height);
   obj->image = data;
   obj->mipmap = level != 0 ? 1 : 0;
+  obj->mipLevels = 0;
   obj->dirty = 1;
   UseOnActiveStage(obj);
+}
+
+void _glTexture_SetMipLevels(u32 further) {
+  TextureObject_t* obj = __gl.boundTexture;
+  if (obj == nullptr) return;
+  obj->mipLevels = static_cast<u8>(further < kMaxMipLevels ? further : kMaxMipLevels);
+  obj->dirty = 1;
 }
 
 void TextureObject_t::Flush() {
@@ -54,8 +77,8 @@ void TextureObject_t::Flush() {
     FlushPalettized8Bit32Entry();
     return;
   }
-  GXInitTexObj(&gxObj, image, width, height, format, wrapS, wrapT, mipmap);
-  GXInitTexObjLOD(&gxObj, minFilter, magFilter, 0.0f, 0.0f, 0.0f, 0, 0, 0);
+  GXInitTexObj(&gxObj, image, width, height, format, wrapS, wrapT, mipmap || mipLevels > 0 ? 1 : 0);
+  InitLod(*this, &gxObj);
   GXLoadTexObj(&gxObj, texMap);
   dirty = 0;
 }
@@ -70,11 +93,12 @@ void TextureObject_t::FlushPalettized8Bit32Entry() {
   GXInitTlutObj(&tlut2, half != nullptr ? half + 512 : nullptr, GX_TL_IA8, 256);
   GXLoadTlut(&tlut, texMap);
   GXLoadTlut(&tlut2, texMap + 1);
-  GXInitTexObjCI(&gxObj, image, width, height, GX_TF_C8, wrapS, wrapT, 0, texMap);
-  GXInitTexObjLOD(&gxObj, minFilter, magFilter, 0.0f, 0.0f, 0.0f, 0, 0, 0);
+  const u8 mipmapped = mipLevels > 0 ? 1 : 0;
+  GXInitTexObjCI(&gxObj, image, width, height, GX_TF_C8, wrapS, wrapT, mipmapped, texMap);
+  InitLod(*this, &gxObj);
   GXLoadTexObj(&gxObj, texMap);
-  GXInitTexObjCI(&gxObj2, image, width, height, GX_TF_C8, wrapS, wrapT, 0, texMap + 1);
-  GXInitTexObjLOD(&gxObj2, minFilter, magFilter, 0.0f, 0.0f, 0.0f, 0, 0, 0);
+  GXInitTexObjCI(&gxObj2, image, width, height, GX_TF_C8, wrapS, wrapT, mipmapped, texMap + 1);
+  InitLod(*this, &gxObj2);
   GXLoadTexObj(&gxObj2, texMap + 1);
   dirty = 0;
 }

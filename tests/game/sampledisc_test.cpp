@@ -1005,7 +1005,7 @@ unsigned NameId(const char* name) {
 // start into the park (priority 5: its fog, reverb "park" and music "park"),
 // on into the fire inside it (priority 1: its smoke wins over the park's fog
 // and it burns the player), out of the fire (the park's fog again, the burns
-// stop), out of the park (the default fog, no reverb, no playlist), through
+// stop), out of the park (the city's own fog, no reverb, no playlist), through
 // the gate south of it and back. Where the player stands decides what each
 // line shows, away from the boxes' edges (the body is a sphere of 0.4). The
 // gate sends its enter and leave messages once although it is passed twice,
@@ -1071,9 +1071,10 @@ TEST(SampleDisc, ThePlayerWalksThroughNestedZones) {
       EXPECT_EQ(t.music, parkId);
     } else if (park.Outside(t, 0.6f)) {
       ++outside;
-      EXPECT_EQ(t.fogStart, 10.0f);
-      EXPECT_EQ(t.fogEnd, 400.0f);
-      EXPECT_EQ(t.fogColour, 0x181416u);
+      // The city's air, the zone over the whole city.
+      EXPECT_EQ(t.fogStart, 12.0f);
+      EXPECT_EQ(t.fogEnd, 170.0f);
+      EXPECT_EQ(t.fogColour, 0x96B2D4u);
       EXPECT_EQ(t.reverb, NameId("none"));
       EXPECT_EQ(t.music, 0u);
     }

@@ -190,6 +190,53 @@ TEST_F(GoldenTest, TextureFormats) {
   EXPECT_TRUE(Frame("texture_formats"));
 }
 
+// An image followed by further mip levels: a texture drawn smaller than its
+// texels samples the level its size calls for. Each level is one plain
+// colour (red, green, blue, white), so the level drawn shows in the pixels.
+TEST_F(GoldenTest, MipLevelsAreDrawnWhenATextureIsMinified) {
+  ScreenSpace();
+  constexpr u32 kSize = 64;
+  const u8 colours[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+  u32 bytes = 0;
+  for (u32 level = 0; level < 4; ++level) bytes += gx::TexImageSize(kSize >> level, kSize >> level, GX_TF_RGBA8);
+  u8* texels = Block(bytes);
+  u8* at = texels;
+  for (u32 level = 0; level < 4; ++level) {
+    const u32 size = kSize >> level;
+    std::vector<u8> rgba(size * size * 4, 255);
+    for (u32 t = 0; t < size * size; ++t) std::memcpy(&rgba[t * 4], colours[level], 3);
+    gx::EncodeTexture(rgba.data(), size, size, GX_TF_RGBA8, at);
+    at += gx::TexImageSize(size, size, GX_TF_RGBA8);
+  }
+  glEnable(GL_TEXTURE_2D);
+  glColor4f(1, 1, 1, 1);
+  const struct {
+    u32 further;  // levels the layer is told of
+    f32 pixels;   // the quad's side
+    u32 level;    // the level expected on screen
+  } cases[] = {{3, 64, 0}, {3, 32, 1}, {3, 16, 2}, {3, 8, 3}, {0, 16, 0}, {1, 8, 1}};
+  for (u32 i = 0; i < std::size(cases); ++i) {
+    glBindTexture(GL_TEXTURE_2D, 200 + i);
+    glTexImage2D(GL_TEXTURE_2D, 0, 0, kSize, kSize, 0, GX_TF_RGBA8, 0, texels);
+    _glTexture_SetMipLevels(cases[i].further);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GX_NEAR);
+    const f32 x = 20.0f + 100.0f * static_cast<f32>(i);
+    Quad(x, 200, x + cases[i].pixels, 200 + cases[i].pixels);
+  }
+  wiiglSwapBuffers(false);
+  std::vector<u8> rgba;
+  u32 w = 0, h = 0;
+  ASSERT_TRUE(gx::Video_ReadLastFrame(&rgba, &w, &h));
+  for (u32 i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    // The quad's middle; rows of the frame run from the top.
+    const u32 px = 20 + 100 * i + static_cast<u32>(cases[i].pixels) / 2;
+    const u32 py = h - 1 - (200 + static_cast<u32>(cases[i].pixels) / 2);
+    const u8* p = &rgba[(py * w + px) * 4];
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(p[c], colours[cases[i].level][c], 40) << "channel " << c;
+  }
+}
+
 TEST_F(GoldenTest, FogAlphaTestBlendingAndCulling) {
   // A floor going into the distance, in perspective, fading into the fog.
   f32 projection[4][4];

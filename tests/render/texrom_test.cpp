@@ -178,6 +178,46 @@ TEST_F(TexRomTest, APalettisedRecordWithMipLevelsGivesTheLayerItsRealPalette) {
   EXPECT_EQ(static_cast<const u8*>(obj->palette), TexRom_MipMapImage(t, 0) + 256 + t->mipBytes);
 }
 
+// The layer draws the further levels that lie within the record where GX
+// reads them; a level that is not whole tiles, or not all in the record, ends
+// them.
+TEST_F(TexRomTest, TheLayerIsToldOfTheMipLevelsItCanDraw) {
+  const struct {
+    const char* what;
+    TexRomFormat format;
+    u32 size, levels;
+    u32 mipBytes;  // the record's claim; ~0u: as written
+    u32 drawn;
+  } cases[] = {
+      {"four levels of RGBA8", TexRomFormat::RGBA8, 64, 4, ~0u, 3},
+      {"compressed", TexRomFormat::Compressed, 64, 4, ~0u, 3},
+      {"palettised", TexRomFormat::C8, 32, 3, ~0u, 2},
+      {"I8 stops at 8 x 8 (its tiles are 8 wide)", TexRomFormat::I8, 16, 4, ~0u, 1},
+      {"level 0 alone", TexRomFormat::RGBA8, 64, 1, ~0u, 0},
+      {"a claim of one level's bytes", TexRomFormat::RGBA8, 64, 4, 32 * 32 * 4, 1},
+      {"a claim short of the first level", TexRomFormat::RGBA8, 64, 4, 32 * 32 * 4 - 1, 0},
+  };
+  u32 name = 0x600;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TexRom* t = Written(c.format, c.size, c.size, c.levels);
+    if (c.mipBytes != ~0u) t->mipBytes = c.mipBytes;
+    EXPECT_EQ(TexRom_DrawnMipLevels(t), c.drawn);
+    GL_AddTexRom(t, ++name);
+    const TextureObject_t* obj = _glTextureManager_Find(name);
+    ASSERT_NE(obj, nullptr);
+    EXPECT_EQ(obj->mipLevels, c.drawn);
+  }
+  // A record whose level 0 is not whole tiles of its drawn format: GX would
+  // not find level 1 where the record has it.
+  TexRom odd{};
+  odd.format = TEXROM_FORMAT_I8;
+  odd.width = 12;
+  odd.height = 8;
+  odd.mipBytes = 1024;
+  EXPECT_EQ(TexRom_DrawnMipLevels(&odd), 0u);
+}
+
 TEST_F(TexRomTest, ChecksRefuseRecordsWhoseImageLiesOutsideThem) {
   const std::vector<u8> rgba8 = discwriter::TexRomBytes(Picture(16, 16), {});
   TexRomSpec palettised;
