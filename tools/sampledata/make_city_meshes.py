@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Makes the sample city's mesh descriptions (data/city/meshes/*.mesh,
-format tools/discwriter/meshdescription.md) from numbers: a ground square per
-cell, a house, a tree, a rock, a kerb and a crate, lit and textured with the pictures of
+format tools/discwriter/meshdescription.md) from numbers: each cell's ground
+(its streets, pavements, plaza, yards and grass, from one ground plan), a house, a tree, a rock, a kerb and a crate, lit and textured with the pictures of
 data/textures, and the sky dome, a sphere coloured from the horizon up. The descriptions are kept in the repository; run this again
 after changing a shape.
 
@@ -30,6 +30,15 @@ class Mesh:
         base = len(self.vertices)
         for corner, uv in zip(corners, uvs):
             self.vertices.append((corner, normal, (uv[0] * uv_scale[0], uv[1] * uv_scale[1])))
+        self.group(texture).extend([base, base + 1, base + 2, base, base + 2, base + 3])
+
+    def flat(self, texture, x0, z0, x1, z1, uv_at):
+        """A flat quad on the ground from (x0, z0) to (x1, z1), facing up,
+        each corner's texture coordinates from uv_at(x, z)."""
+        corners = [(x0, 0, z1), (x1, 0, z1), (x1, 0, z0), (x0, 0, z0)]
+        base = len(self.vertices)
+        for x, y, z in corners:
+            self.vertices.append(((x, y, z), (0, 1, 0), uv_at(x, z)))
         self.group(texture).extend([base, base + 1, base + 2, base, base + 2, base + 3])
 
     def triangle(self, texture, corners, uvs):
@@ -91,18 +100,85 @@ class Mesh:
         return "\n".join(lines) + "\n"
 
 
-def ground():
-    """A cell's ground: 100 m square round its centre, in 4 x 4 tiles so that
-    the lights fall on it, grass with a road along its middle."""
+# The city's ground plan, in world metres (data/city/sample.txt): a square
+# plaza of sandstone setts round (150, 150) with a pavement round it; an
+# avenue running east and west across the whole city north of the plaza (its
+# tram rails and camera rail), and a street running north and south through
+# the middle blocks east of the plaza's middle; pavements along both; a path
+# from the plaza east past the start to the river; a paved yard round each
+# corner house; grass everywhere else. The city's cells are 100 m squares.
+CELL = 100.0
+TILE = 4.0
+PLAZA = (128, 172)
+AVENUE_Z = (184, 196)
+STREET_X = (160, 172)
+SIDEWALK = 4
+HOUSES = [(40, 40), (260, 40), (40, 260), (260, 260)]
+
+
+def inside(v, span, margin=0):
+    return span[0] - margin <= v < span[1] + margin
+
+
+def surface(x, z):
+    """What covers the ground at (x, z): the texture's name and how its
+    texture coordinates run there."""
+    on_avenue, on_street = inside(z, AVENUE_Z), inside(x, STREET_X) and not inside(z, PLAZA)
+    if on_avenue and on_street:
+        return "asphalt"
+    if on_avenue:
+        return "road_x"
+    if on_street:
+        return "road_z"
+    if inside(x, PLAZA) and inside(z, PLAZA):
+        return "plaza"
+    if inside(z, AVENUE_Z, SIDEWALK) or (inside(x, STREET_X, SIDEWALK) and not inside(z, PLAZA)):
+        return "pavement"
+    if inside(x, PLAZA, SIDEWALK) and inside(z, PLAZA, SIDEWALK):
+        return "pavement"
+    if inside(z, (146, 154)) and PLAZA[1] <= x < 244:
+        return "pavement"
+    for hx, hz in HOUSES:
+        if abs(x - hx) < 12 and abs(z - hz) < 12:
+            return "pavement"
+    return "grass"
+
+
+def surface_uv(kind, x, z):
+    """Texture coordinates at (x, z), in world metres so that neighbouring
+    tiles and cells meet: a street's picture spans its width (its middle line
+    down the street's middle) and repeats every 24 m along it."""
+    if kind == "road_x":
+        return ((z - AVENUE_Z[0]) / (AVENUE_Z[1] - AVENUE_Z[0]), x / 24.0)
+    if kind == "road_z":
+        return ((x - STREET_X[0]) / (STREET_X[1] - STREET_X[0]), z / 24.0)
+    metres = {"asphalt": 12.0, "plaza": 8.0, "pavement": 6.0, "grass": 6.25}[kind]
+    return (x / metres, z / metres)
+
+
+def ground(column, row):
+    """The ground of the cell at column, row: 100 m square round its centre,
+    in tiles of 4 m (so that lights fall on it between its corners), each
+    covered as the ground plan says; tiles in a row of the same cover are
+    joined, three at most (12 m), except on the plaza's cell and the one
+    east of it, where the street lamps stand."""
     m = Mesh()
-    tiles, half = 4, 50.0
-    step = 2 * half / tiles
-    for row in range(tiles):
-        for col in range(tiles):
-            x0, z0 = -half + col * step, -half + row * step
-            texture = "road.png" if row in (1, 2) and col in (1, 2) else "grass.png"
-            m.quad(texture, [(x0, 0, z0 + step), (x0 + step, 0, z0 + step), (x0 + step, 0, z0), (x0, 0, z0)],
-                   (0, 1, 0), (4, 4))
+    cx, cz = (column + 0.5) * CELL, (row + 0.5) * CELL
+    tiles = int(CELL / TILE)
+    longest = 1 if (column, row) in ((1, 1), (2, 1)) else 3
+    for r in range(tiles):
+        c = 0
+        while c < tiles:
+            x0, z0 = column * CELL + c * TILE, row * CELL + r * TILE
+            kind = surface(x0 + TILE / 2, z0 + TILE / 2)
+            run = 1
+            while (run < longest and c + run < tiles and
+                   surface(x0 + (run + 0.5) * TILE, z0 + TILE / 2) == kind):
+                run += 1
+            texture = {"road_x": "road.png", "road_z": "road.png"}.get(kind, kind + ".png")
+            m.flat(texture, x0 - cx, z0 - cz, x0 + run * TILE - cx, z0 + TILE - cz,
+                   lambda x, z, kind=kind: surface_uv(kind, x + cx, z + cz))
+            c += run
     return m
 
 
@@ -198,14 +274,59 @@ def crate():
     return m
 
 
-def sky():
+def lamppost():
+    """A street lamp's post, its origin at the lamp (where the light is): a
+    dark metal pole of 4.6 m from the ground, an arm and a lantern of pale
+    glass under a cap."""
+    m = Mesh()
+    m.box("metal.png", -0.09, -5, -0.09, 0.09, -0.3, 0.09, uv_per_metre=1)
+    m.box("metal.png", -0.16, -5, -0.16, 0.16, -4.6, 0.16, uv_per_metre=1)
+    m.box("glass.png", -0.22, -0.3, -0.22, 0.22, 0.25, 0.22, uv_per_metre=2)
+    m.box("metal.png", -0.3, 0.25, -0.3, 0.3, 0.38, 0.3, uv_per_metre=1)
+    return m
+
+
+def bench():
+    """A bench of 2 m along x, its seat 0.45 m up, its back to -z: wooden
+    planks on two dark metal frames."""
+    m = Mesh()
+    for x in (-0.85, 0.85):
+        m.box("metal.png", x - 0.05, 0, -0.25, x + 0.05, 0.42, 0.2, uv_per_metre=1)
+        m.box("metal.png", x - 0.05, 0.42, -0.28, x + 0.05, 0.95, -0.2, uv_per_metre=1)
+    m.box("planks.png", -1, 0.42, -0.25, 1, 0.47, 0.25, uv_per_metre=0.5)
+    m.box("planks.png", -1, 0.6, -0.3, 1, 0.9, -0.25, uv_per_metre=0.5)
+    return m
+
+
+def signpost():
+    """A sign on a post: the post of 2.6 m, the board of 1.2 x 0.8 m on top
+    facing +z and -z (its picture, sign.png, on both faces)."""
+    m = Mesh()
+    m.box("metal.png", -0.05, 0, -0.05, 0.05, 2.2, 0.05, uv_per_metre=1)
+    m.box("metal.png", -0.62, 1.78, -0.04, 0.62, 2.62, 0.04, uv_per_metre=1)
+    m.quad("sign.png", [(-0.6, 1.8, 0.045), (0.6, 1.8, 0.045), (0.6, 2.6, 0.045), (-0.6, 2.6, 0.045)], (0, 0, 1))
+    m.quad("sign.png", [(0.6, 1.8, -0.045), (-0.6, 1.8, -0.045), (-0.6, 2.6, -0.045), (0.6, 2.6, -0.045)], (0, 0, -1))
+    return m
+
+
+def bin_():
+    """A litter bin: a dark metal drum of 0.5 x 0.9 m."""
+    m = Mesh()
+    m.box("metal.png", -0.25, 0, -0.25, 0.25, 0.9, 0.25, uv_per_metre=1)
+    return m
+
+
+def sky(night=False):
     """The sky dome: a sphere of 100 m round the eye, seen from inside (two-sided),
     coloured by height: pale at the horizon, deep blue overhead, a haze below
-    the horizon where the city's ground ends."""
+    the horizon where the city's ground ends. At night: near black overhead,
+    a dark blue at the horizon and the city's glow below it."""
     rings, segments, radius = 12, 16, 100.0
     zenith, horizon, haze = (60, 105, 195), (140, 180, 228), (130, 160, 196)
-    lines = ["# The sky dome of the sample city.", "# Made by tools/sampledata/make_city_meshes.py.",
-             "lighting colours"]
+    if night:
+        zenith, horizon, haze = (4, 6, 16), (22, 30, 56), (26, 30, 44)
+    lines = ["# The %ssky dome of the sample city." % ("night " if night else ""),
+             "# Made by tools/sampledata/make_city_meshes.py.", "lighting colours"]
     for ring in range(rings + 1):
         elevation = math.pi / 2 - math.pi * ring / rings  # from straight up to straight down
         if elevation >= 0:
@@ -234,11 +355,18 @@ def sky():
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else "data/city/meshes"
     os.makedirs(folder, exist_ok=True)
-    for name, make, what in [("ground", ground, "A cell's ground"), ("house", house, "A house"),
+    for column in range(3):
+        for row in range(3):
+            name = "ground_%d_%d" % (column, row)
+            with open(os.path.join(folder, name + ".mesh"), "w") as out:
+                out.write(ground(column, row).text("The ground of the sample city's cell %d %d." % (column, row)))
+    for name, make, what in [("house", house, "A house"),
                              ("tree", tree, "A tree"), ("rock", rock, "A rock"),
                              ("kerb", kerb, "A kerb"), ("crate", crate, "A crate"),
                              ("trunk", trunk, "A park tree's trunk"), ("river", river, "The river"),
-                             ("flag", flag, "A flag")]:
+                             ("flag", flag, "A flag"), ("lamppost", lamppost, "A street lamp's post"),
+                             ("bench", bench, "A bench"), ("signpost", signpost, "A sign"),
+                             ("bin", bin_, "A litter bin")]:
         with open(os.path.join(folder, name + ".mesh"), "w") as out:
             if name == "house":
                 out.write(make().text(what + " of the sample city, prelit by the plaza's street lamps.",
@@ -247,6 +375,8 @@ def main():
                 out.write(make().text(what + " of the sample city."))
     with open(os.path.join(folder, "sky.mesh"), "w") as out:
         out.write(sky())
+    with open(os.path.join(folder, "sky_night.mesh"), "w") as out:
+        out.write(sky(night=True))
 
 
 if __name__ == "__main__":

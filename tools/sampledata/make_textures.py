@@ -78,11 +78,113 @@ def stone(size):
 
 
 def road(size):
-    noise = value_noise(size, 16, 4)
+    """A street across the picture's width: asphalt with a dashed white line
+    down the middle (where two blocks' halves of the street meet) and darker
+    gutters along its edges."""
+    noise, fine = value_noise(size, 8, 4), value_noise(size, 32, 10)
 
     def at(x, y):
-        line = abs(x - size // 2) < 2 and (y // (size // 8)) % 2 == 0
-        return (230, 220, 120) if line else mix((60, 60, 64), (90, 90, 94), noise(x, y))
+        line = abs(x + 0.5 - size / 2) < 1.0 and (y // (size // 4)) % 2 == 0
+        if line:
+            return mix((200, 200, 196), (230, 230, 226), fine(x, y))
+        base = mix((58, 58, 62), (80, 80, 84), 0.6 * noise(x, y) + 0.4 * fine(x, y))
+        gutter = min(x, size - 1 - x) < size // 16
+        return mix(base, (40, 40, 42), 0.5) if gutter else base
+
+    return picture(size, at)
+
+
+def asphalt(size):
+    """Plain asphalt, where streets cross."""
+    noise, fine = value_noise(size, 8, 11), value_noise(size, 32, 12)
+    return picture(size, lambda x, y: mix((58, 58, 62), (80, 80, 84), 0.6 * noise(x, y) + 0.4 * fine(x, y)))
+
+
+def pavement(size):
+    """A pavement of square pale slabs, a little uneven in shade, with dark
+    joints: four slabs across the picture."""
+    noise = value_noise(size, 8, 13)
+    slab = size // 4
+    shades = random.Random(14)
+    tone = [[shades.uniform(-0.12, 0.12) for _ in range(4)] for _ in range(4)]
+
+    def at(x, y):
+        if x % slab < 1 or y % slab < 1:
+            return (92, 90, 86)
+        t = 0.5 + tone[y // slab][x // slab] + 0.25 * (noise(x, y) - 0.5)
+        return mix((150, 148, 142), (190, 186, 178), max(0.0, min(1.0, t)))
+
+    return picture(size, at)
+
+
+def plaza(size):
+    """The plaza's paving: warm sandstone setts in courses, every other course
+    shifted by half a sett, with a border of darker setts round the picture
+    that repeats as a grid of bands across the square."""
+    noise = value_noise(size, 8, 15)
+    rng = random.Random(16)
+    tone = [[rng.uniform(-0.15, 0.15) for _ in range(16)] for _ in range(16)]
+    sett = size // 8
+
+    def at(x, y):
+        course = y // sett
+        sx = (x + (sett // 2 if course % 2 else 0)) % size
+        if y % sett < 1 or sx % sett < 1:
+            return (110, 96, 80)
+        band = x < sett or y < sett
+        t = 0.5 + tone[course % 16][(sx // sett) % 16] + 0.3 * (noise(x, y) - 0.5)
+        t = max(0.0, min(1.0, t))
+        return mix((120, 100, 84), (150, 126, 104), t) if band else mix((196, 170, 130), (226, 204, 160), t)
+
+    return picture(size, at)
+
+
+def metal(size):
+    """Dark green painted metal, a little worn."""
+    noise = value_noise(size, 8, 17)
+    return picture(size, lambda x, y: mix((34, 46, 40), (58, 72, 64), noise(x, y)))
+
+
+def glass(size):
+    """A lantern's pale, warm glass, brighter in the middle."""
+    def at(x, y):
+        r = abs((x + 0.5) / size - 0.5) * 2.0
+        return mix((255, 240, 190), (200, 180, 130), r * r)
+
+    return picture(size, at)
+
+
+def planks(size):
+    """Wooden planks along the picture's width, with dark gaps between them."""
+    noise = value_noise(size, 8, 18)
+
+    def at(x, y):
+        if y % (size // 4) < 2:
+            return (60, 40, 26)
+        grain = 0.5 + 0.5 * math.sin(y * 1.3 + 6 * noise(x, y))
+        return mix((120, 82, 50), (160, 116, 72), grain)
+
+    return picture(size, at)
+
+
+def sign(size):
+    """A sign pointing to the park: a white board with a green border, a
+    tree and an arrow pointing right (and a wider picture would not tile)."""
+    def at(x, y):
+        u, v = (x + 0.5) / size, (y + 0.5) / size
+        if u < 0.06 or u > 0.94 or v < 0.09 or v > 0.91:
+            return (30, 110, 60)
+        # The tree: a round crown over a trunk, on the left.
+        if math.hypot(u - 0.3, v - 0.4) < 0.17:
+            return (40, 130, 60)
+        if abs(u - 0.3) < 0.035 and 0.5 < v < 0.8:
+            return (100, 70, 40)
+        # The arrow, on the right: a shaft and a head.
+        if 0.55 < u < 0.75 and abs(v - 0.5) < 0.06:
+            return (30, 110, 60)
+        if 0.72 < u < 0.88 and abs(v - 0.5) < (0.88 - u) * 1.3:
+            return (30, 110, 60)
+        return (240, 240, 232)
 
     return picture(size, at)
 
@@ -216,7 +318,9 @@ def flag(size):
                    else (40, 80, 160))
 
 
-PATTERNS = {"grass.png": grass, "stone.png": stone, "road.png": road, "bark.png": bark,
+PATTERNS = {"grass.png": grass, "stone.png": stone, "road.png": road, "asphalt.png": asphalt,
+            "pavement.png": pavement, "plaza.png": plaza, "metal.png": metal, "glass.png": glass,
+            "planks.png": planks, "sign.png": sign, "bark.png": bark,
             "leaves.png": leaves, "roof.png": roof, "blob_shadow.png": blob_shadow,
             "fx_glow.png": fx_glow, "fx_smoke.png": fx_smoke, "fx_hint.png": fx_hint,
             "fx_compass.png": fx_compass, "leafcluster.png": leafcluster, "water.png": water,
