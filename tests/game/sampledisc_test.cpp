@@ -1072,8 +1072,8 @@ TEST(SampleDisc, ThePlayerWalksThroughNestedZones) {
     } else if (park.Outside(t, 0.6f)) {
       ++outside;
       // The city's air, the zone over the whole city.
-      EXPECT_EQ(t.fogStart, 12.0f);
-      EXPECT_EQ(t.fogEnd, 170.0f);
+      EXPECT_EQ(t.fogStart, 20.0f);
+      EXPECT_EQ(t.fogEnd, 280.0f);
       EXPECT_EQ(t.fogColour, 0x96B2D4u);
       EXPECT_EQ(t.reverb, NameId("none"));
       EXPECT_EQ(t.music, 0u);
