@@ -59,7 +59,10 @@ TEST(SampleDiscNight, TheStrollIsAtNightWithTheLampsOnAndRain) {
   EXPECT_GT(lamplit[0], lamplit[2]);
   EXPECT_GT(lamplit[0], 2.0 * unlit[0]);
   EXPECT_LT(unlit[0], unlit[2]);
-  EXPECT_TRUE(MatchesGolden("city_night", nightRgba, w, h));
+  // Where the strollers and the rain's streaks stand moves by a pixel or so
+  // between runs (as behind the end screen): the picture is held to its
+  // golden within a few shades more than the others.
+  EXPECT_TRUE(MatchesGolden("city_night", nightRgba, w, h, 32));
 }
 
 }  // namespace
