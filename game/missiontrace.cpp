@@ -10,6 +10,7 @@
 #include "game/mission.h"
 #include "game/utgame.h"
 #include "script/dscriptmgr.h"
+#include "ui/subtitlemgr.h"
 
 namespace {
 
@@ -44,11 +45,12 @@ void MissionTrace_Frame(const UTGame& root) {
   const MissionMgr* mgr = MissionMgr::mpMgr;
   const int* checks = root.GetControllerChecks();
   const int homeMenu = HBMmgr::mpMgr != nullptr ? (HBMmgr::mpMgr->disabled == 0 ? 1 : 0) : -1;
+  const int subtitle = SubtitleMgr::mpMgr != nullptr ? SubtitleMgr::mpMgr->GetCurrentLine() : -1;
   char line[128];
-  std::snprintf(line, sizeof line, "%u %u %08X %d %d %d %08X %d %d%d%d%d %.2f", root.GetState(), root.GetStateStep(),
+  std::snprintf(line, sizeof line, "%u %u %08X %d %d %d %08X %d %d%d%d%d %.2f %d", root.GetState(), root.GetStateStep(),
                 m != nullptr ? m->mnId : 0u, m != nullptr ? m->mnState : -1, mgr != nullptr ? mgr->mnState : -1,
                 m != nullptr ? m->mnCheckpoint : -1, SavedTableCrc(m), homeMenu, checks[0] != 0, checks[1] != 0,
-                checks[2] != 0, checks[3] != 0, static_cast<double>(GameState::VolumeBgm()));
+                checks[2] != 0, checks[3] != 0, static_cast<double>(GameState::VolumeBgm()), subtitle);
   if (std::strcmp(line, sLast) == 0) return;
   std::memcpy(sLast, line, sizeof sLast);
   std::fprintf(sFile, "%u %s\n", Brontavel_FramesRun() + 1, line);

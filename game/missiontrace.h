@@ -2,13 +2,14 @@
 // whenever the game world root's state or step, the current mission, its
 // state, the mission manager's state, the checkpoint or the mission's saved
 // table change, or what the root allows the player: "FRAME ROOTSTATE STEP
-// MISSION MSTATE MGRSTATE CHECKPOINT SAVE HOMEMENU CHECKS MUSIC" (the run's
+// MISSION MSTATE MGRSTATE CHECKPOINT SAVE HOMEMENU CHECKS MUSIC SUBTITLE" (the run's
 // frame number counting from 1, the mission's name id in hexadecimal, 0 and -1
 // for the states without a mission, SAVE the CRC-32 of the mission's `save`
 // table as a save carries it, HOMEMENU 1 while the Home Button Menu may open,
 // CHECKS four digits for the controller checks of player 1, player 2 and their
-// nunchuks, MUSIC the music volume), so that a run can be checked for the way
-// a mission is loaded, played, restarted and ended.
+// nunchuks, MUSIC the music volume, SUBTITLE the subtitle line on screen from
+// 0, -1 for none), so that a run can be checked for the way a mission is
+// loaded, played, restarted and ended, and for its subtitles' times.
 #pragma once
 
 #include "host/types.h"

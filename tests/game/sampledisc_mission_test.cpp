@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/mission.h"
@@ -323,6 +324,35 @@ TEST(SampleDiscMission, ANewGameIsNamedOnTheKeyboardAndItsSaveCarriesTheName) {
     EXPECT_EQ(std::string(header + 44), c.name);
     fs::remove_all(saves);
   }
+}
+
+// The city's greeting (the string sub_welcome: "Welcome to the sample
+// city.{4}Walk west to meet the villagers on the plaza.{5}") as the title's
+// HUD starts it: the first line shows for four seconds, the second for five,
+// then none; the trace's last column is the line on screen.
+TEST(SampleDiscMission, TheGreetingsSubtitlesShowAndLeaveOnTheirLinesTimes) {
+  const NoExitLeakScan noExitLeakScan;
+  const std::string trace = testing::TempDir() + "sampledisc_subtitles_" + std::to_string(getpid()) + ".txt";
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "700", "--fixed-dt", "0.0166667",
+               "--mission-trace", trace});
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  std::vector<std::pair<unsigned, int>> changes;  // (frame, line) each time the line on screen changes
+  std::istringstream in(ReadFile(trace));
+  std::remove(trace.c_str());
+  for (std::string text; std::getline(in, text);) {
+    unsigned frame = 0;
+    int subtitle = -2;
+    if (std::sscanf(text.c_str(), "%u %*u %*u %*x %*d %*d %*d %*x %*d %*s %*f %d", &frame, &subtitle) != 2) continue;
+    if (changes.empty() || changes.back().second != subtitle) changes.emplace_back(frame, subtitle);
+  }
+  ASSERT_EQ(changes.size(), 4u);
+  EXPECT_EQ(changes[0].second, -1);
+  EXPECT_EQ(changes[1].second, 0);
+  EXPECT_EQ(changes[2].second, 1);
+  EXPECT_EQ(changes[3].second, -1);
+  // At 60 frames a second, give or take the frame on which a time runs out.
+  EXPECT_NEAR(static_cast<int>(changes[2].first - changes[1].first), 240, 1);
+  EXPECT_NEAR(static_cast<int>(changes[3].first - changes[2].first), 300, 1);
 }
 
 // The sample disc with its mission script broken: the log names the script,
