@@ -755,6 +755,9 @@ class PersonSim : public TalmyrObject, public PersonSimFields {
   void StopBalance() { mnBalancePhase = 12; }
   void SetCurrentBalancePos(float p) { mfBalancePos = 0.5f * p + 0.5f; }
   void SetBalanceStruggleFinished(int pulledUp) { mnBalancePhase = pulledUp != 0 ? 4 : 6; }
+  // True once the balance can no longer be held: the person is falling or
+  // has fallen off the beam, is stopping, or is out of the balance state.
+  bool IsBalanceFinished() const;
   void EnterBalance();
   void StateBalance();
   void ExitBalance();

@@ -89,6 +89,12 @@ void PersonSim::DoBalance(float speed, int spline, int struggle, VM::VMObject* l
   EnterState(kPsBalance);
 }
 
+bool PersonSim::IsBalanceFinished() const {
+  if (mnState != kPsBalance) return true;
+  return mnBalancePhase == kFallStart || mnBalancePhase == kFalling || mnBalancePhase == kFallen ||
+         mnBalancePhase == kStop;
+}
+
 void PersonSim::EnterBalance() {
   mnBalancePhase = kWalking;
   mfBalanceTimer = 0.0f;

@@ -10,9 +10,8 @@
 //
 // Control modes: 0 normal (walk, run, jump), 3 held (dead or held by the
 // game), push box (4), ledge (5), animation control (6), slingshot (7), put
-// away (8), and the spline race (9) and balance (10), whose body states and
-// world objects are not built yet: playermodes_standin.cpp stands in for
-// them. Modes 1 and 2 have no handler.
+// away (8), the spline race (9) and balance (10). Modes 1 and 2 have no
+// handler.
 #pragma once
 
 #include "core/snipmath.h"
@@ -254,6 +253,7 @@ class Player : public TalmyrObject {
   f32 mfAimX = 0.5f;
   f32 mfAimY = 0.5f;
   f32 mfBalanceValue = 0;
+  f32 mfRaceSpeed = 0;
   s16 mnAnimControlStep = 100;
   // Script functions, locked while held (SetScriptCallback).
   VM::VMObject* mpInputCallback = nullptr;
@@ -304,6 +304,9 @@ class Player : public TalmyrObject {
   void UpdateModePushBox(bool locked);
   void UpdateModeAnimControl();
   void UpdateModePutAway();
+  // The spline race and the balance on a beam (playerracebalance.cpp).
+  void UpdateModeSplineRace();
+  void UpdateModeBalance();
   void UpdateItems();
   // The carried object goes into the store (a scripted item does not) and
   // the hands are emptied.

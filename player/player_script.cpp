@@ -17,7 +17,6 @@
 #include "entity/componentcontainermgr.h"
 #include "player/inputmgr.h"
 #include "player/player.h"
-#include "player/playerbody_standin.h"
 #include "player/playerhooks.h"
 #include "player/playerdesc.h"
 #include "player/playermgr.h"
@@ -560,7 +559,9 @@ void DGetJournal(int nArgs, int retSlot) {
 void DIsJarOut(int, int retSlot) {
   Player* p = This();
   if (p == nullptr) return;
-  VM::ReturnBool(retSlot, PlayerBody_IsJarOut(p->mpBody) ? 1 : 0);
+  // The jar is out while the body's flashlight shines (its carried light is in use).
+  const bool out = p->mpBody != nullptr && (p->mpBody->mnFlags & kPsfFlashlightOn) != 0;
+  VM::ReturnBool(retSlot, out ? 1 : 0);
 }
 
 void DKeepJarInCutscene(int nArgs, int retSlot) {

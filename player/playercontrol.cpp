@@ -21,7 +21,6 @@
 #include "player/playerinput.h"
 #include "player/playerinputmgr.h"
 #include "render/rendermgr.h"
-#include "player/playermodes_standin.h"
 #include "player/playermgr.h"
 #include "core/input.h"
 #include "script/dscriptmgr.h"
@@ -101,12 +100,14 @@ void Player::Update(Input* input, float dt) {
       case kModePutAway:
         UpdateModePutAway();
         break;
-      case 1:
-      case 2:
-        break;  // modes without a handler
-      default:
-        PlayerModes_Update(this, locked);
+      case kModeSplineRace:
+        UpdateModeSplineRace();
         break;
+      case kModeBalance:
+        UpdateModeBalance();
+        break;
+      default:
+        break;  // modes 1 and 2 have no handler
     }
     UpdateInteractionTail(locked);
   }

@@ -5,6 +5,7 @@
 // argument errors) and the input callback called every update.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <set>
 #include <string>
@@ -43,8 +44,8 @@ class PlayerScriptTest : public PlayerWorldTest {
   }
 
   // The player, and the global "p" holding its script table.
-  void Start() {
-    MakePlayer("- *200\n");
+  void Start(const std::string& recording = "- *200\n") {
+    MakePlayer(recording);
     VM::VarType table;
     VM::SetTable(&table, mPlayer->GetTalmyrTable());
     VM::SetVar(Id("p"), &table);
@@ -174,7 +175,7 @@ TEST_F(PlayerScriptTest, TheJournalSkipsARepeatAndClearsWhole) {
   for (const Player::JournalEntry& e : mPlayer->maJournal) EXPECT_EQ(e.objective | e.description, 0u);
 }
 
-TEST_F(PlayerScriptTest, TheMeterCapsAtOneAndStrafeSwapsTheTurnFlags) {
+TEST_F(PlayerScriptTest, TheMeterCapsAtOneStrafeSwapsTheTurnFlagsAndTheJarIsTheLight) {
   const TestStores stores;
   Start();
   EXPECT_EQ(Run("return p:addflashlightmeter(-5)").GetNumber(), 1.0f) << "the meter before";
@@ -189,6 +190,10 @@ TEST_F(PlayerScriptTest, TheMeterCapsAtOneAndStrafeSwapsTheTurnFlags) {
   EXPECT_EQ(mPlayer->mbStrafe, 0);
   EXPECT_EQ(Body().mnFlags & kPsfStrafe, 0u);
   EXPECT_NE(Body().mnFlags & kPsfSmoothTurn, 0u);
+  // The jar is out while the body's carried light shines.
+  EXPECT_EQ(Run("return p:isjarout()").value, 0u);
+  Body().mnFlags |= kPsfFlashlightOn;
+  EXPECT_EQ(Run("return p:isjarout()").value, 1u);
 }
 
 TEST_F(PlayerScriptTest, BalanceAndSlingshotModes) {
@@ -225,6 +230,46 @@ TEST_F(PlayerScriptTest, BalanceAndSlingshotModes) {
   EXPECT_EQ(Run("return p:slingshotmode(false, true)").value, 1u);
   EXPECT_EQ(mPlayer->mnSlingshotRequest, 3);
   EXPECT_EQ(mPlayer->mbQuickReturn, 1);
+}
+
+// On the beam: locked, the value stays at the middle; unlocked it starts a
+// little off it and drifts further, the stick pushes it back past the middle,
+// and once it reaches an end the body falls and the player stops feeding it.
+TEST_F(PlayerScriptTest, OnTheBeamTheBalanceDriftsTheStickPushesItBackAndAnEndFallsOff) {
+  const TestStores stores;
+  Start("- *80\n- stick=1,0 *40\n- *600\n");
+  Run("p:balancemode(true, 0.5)");
+  Frames(20);
+  EXPECT_EQ(mPlayer->mfBalanceValue, 0.0f) << "locked";
+  EXPECT_EQ(Body().mfBalancePos, 0.5f);
+  Run("p:balancelocked(false)");
+  Frames(1);
+  EXPECT_LE(std::fabs(mPlayer->mfBalanceValue), 0.01f);
+  Frames(1);
+  const float start = mPlayer->mfBalanceValue;
+  ASSERT_NE(start, 0.0f);
+  Frames(58);
+  const float drifted = mPlayer->mfBalanceValue;
+  EXPECT_GT(drifted * start, 0.0f) << "the same side";
+  EXPECT_GE(std::fabs(drifted), std::fabs(start) + 0.09f) << "at least half the random speed";
+  EXPECT_LE(std::fabs(drifted), std::fabs(start) + 0.21f) << "at most the random speed";
+  EXPECT_NEAR(Body().mfBalancePos, 0.5f * drifted + 0.5f, 1e-6f);
+  Frames(40);  // the stick right pushes it down by 5 x 0.2 a second, against the drift
+  EXPECT_LT(mPlayer->mfBalanceValue, drifted - 0.4f);
+  int fell = -1;
+  for (int frame = 0; frame < 500 && fell < 0; ++frame) {
+    Frames(1);
+    if (Body().IsBalanceFinished()) fell = frame;
+  }
+  ASSERT_GE(fell, 0) << "the drift reaches an end";
+  EXPECT_GT(std::fabs(mPlayer->mfBalanceValue), 0.9998f) << "the body loses it past 0.9999 of its range";
+  EXPECT_EQ(Body().mnState, kPsBalance) << "fallen, the body stays on the beam until the script stops it";
+  const float fallen = mPlayer->mfBalanceValue;
+  Body().mfBalancePos = 0.25f;
+  Frames(10);
+  EXPECT_EQ(Body().mfBalancePos, 0.25f) << "no longer fed";
+  EXPECT_EQ(mPlayer->mfBalanceValue, fallen);
+  EXPECT_EQ(mPlayer->mnMode, Player::kModeBalance);
 }
 
 // The input callback gets the controller's script table and dt every update,

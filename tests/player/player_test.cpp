@@ -4,6 +4,7 @@
 // ability, the random idle, and input applied in the frame it is read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -253,14 +254,9 @@ TEST_F(PlayerTest, AnUntouchedControllerPlaysARandomIdle) {
   EXPECT_LT(mPlayer->mfIdleTime, 1.7f);
 }
 
-TEST_F(PlayerTest, AModeWithoutItsObjectsGoesBackToNormal) {
+TEST_F(PlayerTest, ThePushBoxModeWaitsForTheEndOfThePushAndModeOneHasNoHandler) {
   MakePlayer("- *10\n");
   Settle(5);
-  for (s8 mode : {Player::kModeBalance, Player::kModeSplineRace}) {
-    mPlayer->mnMode = mode;
-    Frames(1);
-    EXPECT_EQ(mPlayer->mnMode, Player::kModeNormal);
-  }
   // The push-box mode waits for the end of the body's push (state 20).
   mPlayer->mnMode = Player::kModePushBox;
   mPlayer->mnState = 10;
@@ -273,6 +269,44 @@ TEST_F(PlayerTest, AModeWithoutItsObjectsGoesBackToNormal) {
   mPlayer->mnMode = 1;  // no handler: left alone
   Frames(1);
   EXPECT_EQ(mPlayer->mnMode, 1);
+}
+
+// A racing player is made in the race mode. Pushed forward the speed grows
+// by the acceleration up to the run speed, pulled back it falls to the walk
+// speed, and at rest it settles at the idle speed, one step either side.
+TEST_F(PlayerTest, TheRaceSpeedFollowsTheStickBetweenWalkAndRunAndSettlesAtIdle) {
+  MakePlayer("- *30\n- stick=0,1 *120\n- stick=0,-1 *120\n- *60\n",
+             "<SplineRace DoSplineRace=\"1\" Acceleration=\"2\" IdleSpeed=\"1\"/>");
+  ASSERT_EQ(mPlayer->mnMode, Player::kModeSplineRace);
+  CameraLooking({1, 0, 0}, {-5, 3, 0});  // behind the body: up on the stick is straight ahead
+  const float step = 2.0f * kFrame;
+  Frames(30);
+  EXPECT_NEAR(mPlayer->mfRaceSpeed, 1.0f, step + 1e-4f);
+  EXPECT_EQ(Body().mnFlags & kPsfStickInput, 0u);
+  Frames(60);
+  EXPECT_NEAR(mPlayer->mfRaceSpeed, 3.0f, step + 1e-4f) << "2 per second for a second";
+  EXPECT_NE(Body().mnFlags & kPsfStickInput, 0u);
+  Frames(30);
+  EXPECT_NEAR(mPlayer->mfRaceSpeed, 4.0f, 1e-4f) << "held at the run speed";
+  // The stick's side steers the body round to the stick's direction (+x);
+  // there it races straight on at the run speed.
+  const V_t from = Body().mvPos;
+  Frames(30);
+  EXPECT_GT(Body().mvPos.x - from.x, 1.6f) << "4 m/s for half a second, less what the proxy takes to catch up";
+  EXPECT_NEAR(Body().mvPos.z - from.z, 0.0f, 0.05f);
+  Frames(120);
+  EXPECT_NEAR(mPlayer->mfRaceSpeed, 1.5f, 1e-4f) << "pulled back no slower than the walk speed";
+  float low = 10;
+  float high = 0;
+  Frames(30);
+  for (int i = 0; i < 30; ++i) {
+    Frames(1);
+    low = std::min(low, mPlayer->mfRaceSpeed);
+    high = std::max(high, mPlayer->mfRaceSpeed);
+  }
+  EXPECT_LE(high - low, step + 1e-4f);
+  EXPECT_NEAR(0.5f * (low + high), 1.0f, step);
+  EXPECT_EQ(Body().mnFlags & kPsfStickInput, 0u);
 }
 
 TEST_F(PlayerTest, ABeamPutsThePlayerThereFacingTheAngle) {
