@@ -7,6 +7,7 @@
 #include "character/personsimflags.h"
 #include "core/descmgr.h"
 #include "entity/componentcontainer.h"
+#include "player/attackphantomcomponent.h"
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
 
@@ -49,7 +50,12 @@ const CarryObjectOps CarryObjectComponent::kOps = {
     [](Component* c, PersonSim* person) { return Of(c)->OwnershipAquire(person); },
     [](Component* c, PersonSim* person) { Of(c)->OwnershipRelease(person); },
     [](Component* c, CarryObjectEventFn fn, void* arg) { Of(c)->SetEventCallback(fn, arg); },
-    nullptr,
+    // A weapon's attack volume strikes for the person who wields it.
+    [](ComponentContainer* weapon, PersonSim* person) {
+      if (Component* volume = weapon->GetComponentByType(AttackPhantomComponent::kType)) {
+        static_cast<AttackPhantomComponent*>(volume)->SetOwner(person, 1);
+      }
+    },
 };
 
 CarryObjectComponent::CarryObjectComponent(u32 name, ComponentContainer* owner, const void* params)

@@ -80,6 +80,8 @@ class AttackPhantomComponent : public Component {
   const AttackPhantomComponentParams& GetParams() const { return mParams; }
   NarrowPhaseOverlapPhantom* GetPhantom() const { return mpPhantom; }
   u32 GetAttackBits() const { return mnAttackBits; }
+  void* GetOwnerObject() const { return mpOwnerObject; }
+  int GetOwnerKind() const { return mnOwnerKind; }
 
   static AttackPhantomOverlapListener mAttackPhantomListener;
 

@@ -8,6 +8,7 @@
 #include "character/personsim.h"
 #include "character/personsimflags.h"
 #include "components/carryobjectcomponent.h"
+#include "player/attackphantomcomponent.h"
 #include "entity/componentcontainer.h"
 #include "tests/physics/scene_fixture.h"
 
@@ -28,6 +29,12 @@ const char* const kArchetypes = R"(
       <crc32 name="0xFBE36EA9" value="flashlight"/>
       <int name="0xB4CDD9BE" value="102"/>
       <int name="0x4940367B" value="104"/>
+    </component>
+  </archetype>
+  <archetype name="sword">
+    <component name="blade" type="attackphantom">
+      <float name="radius" value="0.3"/>
+      <float name="length" value="1"/>
     </component>
   </archetype>
   <archetype name="sling">
@@ -147,6 +154,21 @@ TEST_F(CarryObjectTest, AnOwnerInteractingHoldsTheMachineStill) {
   jar->mnState = 1;
   EXPECT_EQ(States(jar, 1), (std::vector<int>{1})) << "the hold animation starts again";
   EXPECT_EQ(jar->mnInterrupted, 0u);
+}
+
+// A weapon put in a person's hand strikes for that person: the calls the
+// persons are given make its attack volume the wielder's.
+TEST_F(CarryObjectTest, AWeaponInTheHandStrikesForItsWielder) {
+  ComponentContainer* sword = MakeAt("sword", {0, 0, 0});
+  auto* blade = Find<AttackPhantomComponent>(sword);
+  ASSERT_NE(blade, nullptr);
+  PersonSim_SetCarryObjectOps(&CarryObjectComponent::kOps);
+  mPerson.SetWeapon(PersonSim::kWeaponRightHand, sword, 0);
+  PersonSim_SetCarryObjectOps(nullptr);
+  EXPECT_EQ(blade->GetOwnerObject(), &mPerson);
+  EXPECT_EQ(blade->GetOwnerKind(), 1);
+  EXPECT_EQ(mPerson.mapWeapon[PersonSim::kWeaponRightHand], sword);
+  mPerson.mapWeapon[PersonSim::kWeaponRightHand] = nullptr;
 }
 
 }  // namespace
