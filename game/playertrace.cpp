@@ -5,6 +5,8 @@
 #include "character/personsim.h"
 #include "game/boot_all.h"
 #include "core/input.h"
+#include "entity/component.h"
+#include "entity/componentcontainer.h"
 #include "player/basecamera.h"
 #include "player/cameraaim.h"
 #include "player/camerafixed.h"
@@ -71,13 +73,19 @@ void PlayerTrace_Frame() {
   }
   // 1 while the player's head turns toward a point of interest.
   const int looking = player->mpBody->mpInterestTarget[0] != nullptr ? 1 : 0;
+  // What the body carries: its object's name and where that object is.
+  const Component* carry = player->mpBody->mpCarry;
+  const ComponentContainer* carried = carry != nullptr ? carry->GetOwner() : nullptr;
+  const u32 carriedName = carried != nullptr ? carried->mvId : 0u;
+  const V_t carriedAt = carried != nullptr ? V_t{carried->mWorld.m[3][0], carried->mWorld.m[3][1], carried->mWorld.m[3][2]}
+                                           : V_t{0, 0, 0};
   std::fprintf(sFile,
                "%u %d %d %.3f %.3f %.3f %08X %.1f %.1f %06X %08X %08X %.3f %.3f %d %.3f %.3f %.3f %.3f %.3f %.3f %.3f "
-               "%.3f %.3f %.3f %.3f %d\n",
+               "%.3f %.3f %.3f %.3f %d %08X %.3f %.3f %.3f\n",
                Brontavel_FramesRun() + 1, player->mnMode, player->mpBody->mnState, at.x, at.y, at.z, pressed,
                fog->targetStart, fog->targetEnd, colour, reverb, music, player->mpBody->mfHealth, rumble, kind, eye.x,
                eye.y, eye.z, look.x, look.y, look.z, ear.x, ear.y, ear.z,
                camera != nullptr ? camera->GetShakeMagnitude() : 0.0f, camera != nullptr ? camera->GetShakeTime() : 0.0f,
-               looking);
+               looking, carriedName, carriedAt.x, carriedAt.y, carriedAt.z);
   std::fflush(sFile);
 }

@@ -76,6 +76,8 @@ Player::Player(const Mtx_t& start, int descId, int playerNumber, int creationFla
   CreateListeners();
   mpBody->Update(kFirstUpdateDt);
   mpBody->mfMaxHealth = mfMaxHealth;
+  mpBody->mpfCarryEventCB = PersonSimEventCB;
+  mpBody->mpCarryEventArg = this;
   if (VM::IsCreated()) TalmyrActivate();
   if ((Player_OverlayUserBits() & kUserBitNoDamage) != 0) mpBody->mnFlags |= kPsfSpawning;
 }
@@ -152,6 +154,10 @@ void Player::CreateListeners() {
 }
 
 Player::~Player() {
+  if (mpBody != nullptr && mpBody->mpCarryEventArg == this) {
+    mpBody->mpfCarryEventCB = nullptr;
+    mpBody->mpCarryEventArg = nullptr;
+  }
   if (mpBody != nullptr && PersonSimMgr::mpMgr != nullptr) PersonSimMgr::mpMgr->ReleasePersonSim(mpBody);
   mpBody = nullptr;
   if (mpInteractionListener != nullptr) mpInteractionListener->Destroy();

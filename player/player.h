@@ -314,6 +314,11 @@ class Player : public TalmyrObject {
   // A stored carried object comes back into the hand and is forgotten.
   void ReequipStored();
   static void PushBoxStepEndCB(void* player);
+  // What the body's carried object tells (playermodes.cpp): handed over (0),
+  // equipped (1), let go of (2), put away (3) and exchanged (4).
+  static void PersonSimEventCB(void* player, int event, int item);
+  // The slingshot callback, once: called at the next script update and forgotten.
+  void CallSlingshotCallback();
   void UpdateAttack();
   void UpdateSteering();
   void UpdateRandomIdle();

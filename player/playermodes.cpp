@@ -9,12 +9,14 @@
 #include "player/player.h"
 #include "player/playerinput.h"
 #include "player/playerobjects.h"
+#include "script/dscriptmgr.h"
 
 namespace {
 
 constexpr u32 kHandItem = 0x2762428Fu;       // nothing in hand
 constexpr u32 kSlingshotItem = 0x459FB94Au;  // inventory slot 1
 constexpr u32 kSecondItem = 0x6C9EAC3Bu;     // inventory slot 2
+constexpr u32 kSlingshotKind = 0x25E2C5ACu;  // the carried object's kind "slingshot"
 constexpr u32 kDirLeft = INPUT_BUTTON_LEFT;
 constexpr u32 kDirRight = INPUT_BUTTON_RIGHT;
 
@@ -39,6 +41,50 @@ void Player::ReequipStored() {
   mpBody->DoItemEquip(mnStoredCarriedObject);
   NotifyEquip(mnStoredCarriedObject, false);
   mnStoredCarriedObject = 0;
+}
+
+// A scripted item goes back where it came from once it is put away; the
+// hands count as empty again once an item is handed over or exchanged.
+void Player::PersonSimEventCB(void* player, int event, int item) {
+  auto* p = static_cast<Player*>(player);
+  switch (event) {
+    case 0:
+      if (static_cast<u32>(item) == kSlingshotKind) {
+        p->mnSlingshotRequest = 1;
+      } else {
+        p->mbItemInHand = 0;
+      }
+      break;
+    case 1:
+      p->CallSlingshotCallback();
+      break;
+    case 2:
+      if (p->mnMode != kModeSlingshot) p->mnSlingshotRequest = 0;
+      break;
+    case 3:
+      p->CallSlingshotCallback();
+      if (p->mbScriptedItem != 0 && p->mpBody != nullptr) {
+        p->mpBody->CarryObjectReset();
+        p->mbScriptedItem = 0;
+      }
+      p->StopFlashlightSound();
+      break;
+    case 4:
+      if (p->mbScriptedItem != 0 && p->mpBody != nullptr) {
+        p->mpBody->CarryObjectReset();
+        p->mbScriptedItem = 0;
+      }
+      if (p->mnSlingshotRequest != 2) p->mbItemInHand = 0;
+      break;
+    default:
+      break;
+  }
+}
+
+void Player::CallSlingshotCallback() {
+  if (mpSlingshotCallback == nullptr) return;
+  DScriptMgr::DelayedCall(mpSlingshotCallback, 0, 0);
+  SetScriptCallback(&mpSlingshotCallback, nullptr);
 }
 
 void Player::PushBoxStepEndCB(void* player) { static_cast<Player*>(player)->mnState = kPushDone; }

@@ -1,6 +1,7 @@
-// The first columns of the program's --player-trace, one line a frame: the
-// frame, player 1's control mode, its body's state, its position and the
-// buttons pressed in the frame.
+// Columns of the program's --player-trace, one line a frame: the frame,
+// player 1's control mode, its body's state, its position and the buttons
+// pressed in the frame; and from column 28 on, what the body carries (its
+// object's name id, 0 for nothing) and where that object is.
 #pragma once
 
 #include <cstdio>
@@ -16,6 +17,8 @@ struct TraceLine {
   int state = 0;
   float x = 0, y = 0, z = 0;
   unsigned pressed = 0;
+  unsigned carried = 0;
+  float carriedX = 0, carriedY = 0, carriedZ = 0;
 };
 
 inline std::vector<TraceLine> ReadTrace(const std::string& text) {
@@ -25,6 +28,11 @@ inline std::vector<TraceLine> ReadTrace(const std::string& text) {
     TraceLine t;
     if (std::sscanf(line.c_str(), "%u %d %d %f %f %f %x", &t.frame, &t.mode, &t.state, &t.x, &t.y, &t.z,
                     &t.pressed) == 7) {
+      // Columns 8 to 27 (fog, sound, health, cameras, the head) are skipped.
+      std::string tail = "%*s %*s %*s %*s %*s %*s %*s";
+      for (int i = 0; i < 20; ++i) tail += " %*s";
+      tail += " %x %f %f %f";
+      std::sscanf(line.c_str(), tail.c_str(), &t.carried, &t.carriedX, &t.carriedY, &t.carriedZ);
       lines.push_back(t);
     }
   }

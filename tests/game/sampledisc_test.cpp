@@ -492,7 +492,7 @@ TEST(SampleDisc, TheStreetLampsLightTheHousesAtDusk) {
 }
 
 // The sight on the kerb (196, 0.3, 171) draws the player's eyes on the
-// recorded walk: the last column of the trace is 1 while the head turns
+// recorded walk: column 27 of the trace is 1 while the head turns
 // toward a point of interest. Far from it at the start the head looks
 // ahead; within its seven metres it looks, for at most its three seconds.
 TEST(SampleDisc, ThePlayerLooksAtTheSightOnTheKerbAsItComesNear) {
@@ -514,8 +514,8 @@ TEST(SampleDisc, ThePlayerLooksAtTheSightOnTheKerbAsItComesNear) {
     std::istringstream fields(line);
     std::vector<std::string> words;
     for (std::string w; fields >> w;) words.push_back(w);
-    ASSERT_GE(words.size(), 25u) << line;
-    samples.push_back({std::stof(words[3]), std::stof(words[5]), std::stoi(words.back())});
+    ASSERT_GE(words.size(), 27u) << line;
+    samples.push_back({std::stof(words[3]), std::stof(words[5]), std::stoi(words[26])});
   }
   ASSERT_GT(samples.size(), 600u);
   int looking = 0, longest = 0, stretch = 0;

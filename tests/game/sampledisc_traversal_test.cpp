@@ -1,6 +1,6 @@
 // The traversal objects west of the sample city's plaza, played by the real
 // program with a recorded remote: the player grabs the rock's ledge, pulls
-// the lever and turns the crank that drives the shutter.
+// the lever, turns the crank that drives the shutter and carries the box.
 #include <unistd.h>
 
 #include <cmath>
@@ -233,6 +233,65 @@ TEST(SampleDiscTraversal, FourStepsOfTheCrankBringTheShutterRoundToTheTop) {
   for (const TraceLine& t : run.lines) {
     if (t.frame >= take && t.frame <= letGo) EXPECT_EQ(t.mode, kModeAnimControl) << t.frame;
   }
+  EXPECT_EQ(run.lines.back().mode, kModeNormal);
+}
+
+// The box west of the plaza (129, 0, 118). B beside it: the box is used,
+// and its script hands it to the player, whose lift shows it; from then on
+// the body carries it in its right hand, about a metre up, and it goes where
+// the player walks. B again: the box would be used again, but the player's
+// hands must be empty first: the put-away mode waits while the putting down
+// hides the box and lets go of it, then the use comes.
+TEST(SampleDiscTraversal, ThePlayerLiftsTheBoxCarriesItAndPutsItAwayBeforeUsingItAgain) {
+  const NoExitLeakScan noExitLeakScan;
+  const TracedRun run = PlayRecording("box_carry.txt", 1320);
+  ASSERT_EQ(run.status, 0) << run.log;
+  EXPECT_EQ(TroubleIn(run.log), "") << run.log;
+  const unsigned lift = FirstPress(run.lines, kButtonB);
+  ASSERT_NE(lift, 0u) << "no B pressed while the player lived";
+  const unsigned putDown = FirstPress(run.lines, kButtonB, lift);
+  ASSERT_NE(putDown, 0u);
+
+  std::vector<unsigned> heard;
+  std::vector<unsigned> at;
+  for (const Message& m : run.To("sample_carry_box")) {
+    if (m.message == NameId("sample_box_used") || m.message == NameId("show") || m.message == NameId("hide") ||
+        m.message == NameId("unequip")) {
+      heard.push_back(m.message);
+      at.push_back(m.frame);
+    }
+  }
+  EXPECT_EQ(heard, (std::vector<unsigned>{NameId("sample_box_used"), NameId("show"), NameId("hide"),
+                                          NameId("unequip"), NameId("sample_box_used")}));
+  ASSERT_EQ(at.size(), 5u);
+  EXPECT_EQ(at[0], lift);
+  EXPECT_GT(at[2], putDown) << "hidden by the putting down";
+
+  constexpr int kModePutAway = 8;
+  const unsigned box = NameId("sample_carry_box");
+  unsigned carriedFrom = 0, carriedTo = 0;
+  float walkedZ = 0, boxWalkedZ = 0;
+  const TraceLine* first = nullptr;
+  for (const TraceLine& t : run.lines) {
+    if (t.carried == box) {
+      if (carriedFrom == 0) carriedFrom = t.frame;
+      carriedTo = t.frame;
+      if (first == nullptr) first = &t;
+      // In the right hand, about a metre up, beside the body.
+      EXPECT_LT(std::hypot(t.carriedX - t.x, t.carriedZ - t.z), 0.6f) << t.frame;
+      EXPECT_NEAR(t.carriedY - t.y, 1.0f, 0.3f) << t.frame;
+      walkedZ = t.z - first->z;
+      boxWalkedZ = t.carriedZ - first->carriedZ;
+    } else {
+      EXPECT_EQ(t.carried, 0u) << t.frame;
+    }
+    if (t.frame > putDown && t.frame < at[4]) EXPECT_EQ(t.mode, kModePutAway) << t.frame;
+  }
+  EXPECT_EQ(carriedFrom, lift + 1) << "carried from the frame after the use";
+  EXPECT_GE(carriedTo, at[3]) << "until the hands let go";
+  EXPECT_LT(carriedTo, at[4]);
+  EXPECT_LT(walkedZ, -3.0f) << "the player walked south carrying it";
+  EXPECT_NEAR(boxWalkedZ, walkedZ, 0.3f);
   EXPECT_EQ(run.lines.back().mode, kModeNormal);
 }
 
