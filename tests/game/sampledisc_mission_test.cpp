@@ -83,6 +83,7 @@ std::vector<u8> Crop(const std::vector<u8>& rgba, u32 width, u32 x, u32 y, u32 w
 
 const unsigned kErrand = 0xC3DC6A17;  // "sample_errand"
 const unsigned kStroll = 0xAF60B98B;  // "sample_stroll"
+const unsigned kHunt = 0x9DCC7B0A;    // "sample_hunt"
 
 TEST(SampleDiscMission, TheErrandIsPlayedPausedFailedRestartedAtItsCheckpointAndFinished) {
   const NoExitLeakScan noExitLeakScan;
@@ -353,6 +354,31 @@ TEST(SampleDiscMission, TheGreetingsSubtitlesShowAndLeaveOnTheirLinesTimes) {
   // At 60 frames a second, give or take the frame on which a time runs out.
   EXPECT_NEAR(static_cast<int>(changes[2].first - changes[1].first), 240, 1);
   EXPECT_NEAR(static_cast<int>(changes[3].first - changes[2].first), 300, 1);
+}
+
+// The way into the hunt: after the errand, the stroll's player turns round
+// and walks back west, which ends the stroll for the hunt; the hunt loads
+// (its script compiled, its items made without an error) and plays from its
+// start, with no item taken and no checkpoint reached.
+TEST(SampleDiscMission, WalkingBackWestInTheStrollStartsTheHunt) {
+  const NoExitLeakScan noExitLeakScan;
+  const std::string trace = testing::TempDir() + "sampledisc_hunt_" + std::to_string(getpid()) + ".txt";
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "1900", "--fixed-dt", "0.0166667",
+               "--input", BRISVANE_TEST_DATA "/input/hunt_reach.txt", "--mission-trace", trace});
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  const std::string log = run.Err();
+  EXPECT_EQ(ErrorsIn(log), "") << log;
+  const std::vector<TraceLine> lines = ReadTrace(ReadFile(trace));
+  std::remove(trace.c_str());
+  ASSERT_FALSE(lines.empty());
+
+  // The errand, the stroll and the hunt, each loaded, started and played.
+  const std::vector<unsigned> expected = {23, 24, 25, 26, 28, 4, 5, 6, 7, 16, 17, 4, 5, 6, 7, 16, 17, 4, 5, 6, 7};
+  EXPECT_EQ(RootStates(lines), expected);
+  EXPECT_EQ(lines.back().mission, kHunt);
+  EXPECT_EQ(lines.back().root, 7u);
+  EXPECT_EQ(lines.back().missionState, 5);
+  EXPECT_EQ(lines.back().checkpoint, 0);
 }
 
 // The sample disc with its mission script broken: the log names the script,
