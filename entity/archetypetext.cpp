@@ -128,6 +128,11 @@ class TextParser {
     return XML_Tag1z(&mReader, key, out, true) != 0;
   }
   void Warn(const char* what) { OSReport("ArchetypeMgr: %s: line %d: %s\n", mFile, mReader.line, what); }
+  void WarnUnclosed(const char* format) {
+    char what[sizeof mFullName + 128];
+    std::snprintf(what, sizeof what, format, mFullName);
+    Warn(what);
+  }
 
   const char* mFile;
   XML mReader;
@@ -174,6 +179,17 @@ int TextParser::Run(const char* text, int length) {
 }
 
 void TextParser::Row(int id) {
+  // An archetype or component row while one is still open means its closing
+  // rows are missing: without closing it here, the next archetype's components
+  // would be read into the open one and the next archetype would not exist.
+  if (id == kArchetype && mpArchetype != nullptr) {
+    WarnUnclosed("an archetype opens inside the archetype %s, whose closing row is missing: it ends here");
+    CloseArchetype();
+  }
+  if (id == kComponent && mpComponent != nullptr) {
+    WarnUnclosed("a component opens inside a component of the archetype %s, whose closing row is missing: it ends here");
+    CloseComponent();
+  }
   const bool archetypeOpen = mpArchetype != nullptr;
   const bool componentOpen = mpComponent != nullptr;
   const bool listOpen = mpList != nullptr;

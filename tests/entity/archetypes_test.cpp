@@ -193,6 +193,27 @@ TEST_F(ArchetypeTest, AFileEndingInsideAnArchetypeAddsNothingOfIt) {
   EXPECT_EQ(ArchetypeMgr::Find(Id("cut")), nullptr);
 }
 
+// A text whose archetype lost its closing rows: the next archetype ends it,
+// keeps its own components and is there under its own name, and the log says
+// where.
+TEST_F(ArchetypeTest, AnArchetypeLeftOpenEndsWhereTheNextBegins) {
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Parse(Archetypes("<archetype name='open'><component name='glow' type='counter'><float name='rate' "
+                             "value='3'/>\n<archetype name='next'><component name='pulse' type='counter'>"
+                             "<float name='rate' value='5'/></component></archetype>")),
+            2);
+  const std::string log = testing::internal::GetCapturedStderr();
+  const Archetype* open = ArchetypeMgr::Find(Id("open"));
+  const Archetype* next = ArchetypeMgr::Find(Id("next"));
+  ASSERT_NE(open, nullptr);
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(open->numComponents, 1);
+  EXPECT_EQ(Params(open, "glow")->rate.get(), 3.0f);
+  EXPECT_EQ(Params(open, "pulse"), nullptr);
+  EXPECT_EQ(Params(next, "pulse")->rate.get(), 5.0f);
+  EXPECT_NE(log.find("an archetype opens inside the archetype open, whose closing row is missing"), std::string::npos) << log;
+}
+
 TEST_F(ArchetypeTest, ALaterArchetypeOfTheSameNameWins) {
   Parse(Archetypes("<archetype name='twice' persistent='no'/><archetype name='twice'/>"));
   EXPECT_EQ(ArchetypeMgr::Find(Id("twice"))->persistent, 1);
