@@ -12,6 +12,8 @@
 #include "game/messagetrace.h"
 #include "game/missiontrace.h"
 #include "game/soundtrace.h"
+#include "game/breakabletrace.h"
+#include "game/fumetrace.h"
 #include "game/npctrace.h"
 #include "game/framepictures.h"
 #include "game/playertrace.h"
@@ -42,6 +44,8 @@ struct Options {
   std::string screenshot;  // where the picture on display goes when the run ends
   std::string playerTrace;  // where player 1's mode, state and position go, a line a frame
   std::string messageTrace;  // where the containers' messages go, a line each
+  std::string fumeTrace;     // where the seeker fumes' states, places and targets go, a line a frame each
+  std::string breakableTrace;  // where the breakables' states and their pieces' places go, a line a frame each
   std::string npcTrace;      // where the NPCs' lists, states and positions go, a line a frame each
   std::string missionTrace;  // where the world root's and the missions' states go, a line a change
   std::string soundTrace;    // where the sound groups' volumes go, a line a frame
@@ -136,6 +140,14 @@ int main(int argc, char** argv) {
   app.add_option("--message-trace", options.messageTrace,
                  "Write every message a container is sent to FILE, one line each")
       ->type_name("FILE");
+  app.add_option("--fume-trace", options.fumeTrace,
+                 "Write each seeker fume's state flags, holders, age, position and the container it homes on to FILE, "
+                 "one line a frame each")
+      ->type_name("FILE");
+  app.add_option("--breakable-trace", options.breakableTrace,
+                 "Write each breakable object's state flags and its pieces' ids and positions to FILE, one line a frame "
+                 "each")
+      ->type_name("FILE");
   app.add_option("--npc-trace", options.npcTrace,
                  "Write each NPC's list, state, position, goal, plan step, AI-map sector and what its right hand holds "
                  "to FILE, one line a frame each")
@@ -203,6 +215,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "brisvane: cannot write the message trace %s\n", options.messageTrace.c_str());
     return 1;
   }
+  if (!options.fumeTrace.empty() && !FumeTrace_Open(options.fumeTrace.c_str())) {
+    std::fprintf(stderr, "brisvane: cannot write the fume trace %s\n", options.fumeTrace.c_str());
+    return 1;
+  }
+  if (!options.breakableTrace.empty() && !BreakableTrace_Open(options.breakableTrace.c_str())) {
+    std::fprintf(stderr, "brisvane: cannot write the breakable trace %s\n", options.breakableTrace.c_str());
+    return 1;
+  }
   if (!options.npcTrace.empty() && !NpcTrace_Open(options.npcTrace.c_str())) {
     std::fprintf(stderr, "brisvane: cannot write the NPC trace %s\n", options.npcTrace.c_str());
     return 1;
@@ -251,6 +271,8 @@ int main(int argc, char** argv) {
   PlayerTrace_Close();
   MessageTrace_Close();
   NpcTrace_Close();
+  FumeTrace_Close();
+  BreakableTrace_Close();
   MissionTrace_Close();
   SoundTrace_Close();
   if (!host::CloseLogFile()) {

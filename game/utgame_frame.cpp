@@ -7,6 +7,8 @@
 #include "character/personsimmgr.h"
 #include "character/pathmgr.h"
 #include "components/seekerfumemgr.h"
+#include "game/breakabletrace.h"
+#include "game/fumetrace.h"
 #include "entity/componentcontainermgr.h"
 #include "entity/componentfactory.h"
 #include "core/crc32.h"
@@ -92,6 +94,8 @@ void UTGame::UpdateWorld(float dt) {
   TexAnimMgr::Update(dt);
   PlayerTrace_Frame();
   NpcTrace_Frame();
+  FumeTrace_Frame();
+  BreakableTrace_Frame();
 }
 
 void UTGame::RenderGameRunning() {

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Makes the sample city's mesh descriptions (data/city/meshes/*.mesh,
 format tools/discwriter/meshdescription.md) from numbers: each cell's ground
-(its streets, pavements, plaza, yards and grass, from one ground plan), a house, a tree, a rock, a kerb and a crate, lit and textured with the pictures of
+(its streets, pavements, plaza, yards and grass, from one ground plan), a house, a tree, a rock, a kerb, a crate,
+a breakable crate and its planks, a bird with its wings up and down, a park lamp post and a brazier,
+street lamps, benches, signs and bins, lit and textured with the pictures of
 data/textures, and the sky dome, a sphere coloured from the horizon up. The descriptions are kept in the repository; run this again
 after changing a shape.
 
@@ -16,6 +18,7 @@ class Mesh:
     def __init__(self):
         self.vertices = []
         self.groups = []  # (texture, indices)
+        self.twosided = set()  # textures whose group is drawn from both sides
 
     def quad(self, texture, corners, normal, uv_scale=(1.0, 1.0)):
         """A quad of four corners in order round it, wound counter-clockwise
@@ -94,7 +97,8 @@ class Mesh:
                 for position, normal, uv in self.vertices:
                     lines.append("colour %d %d %d 255" % prelit(position, normal, on))
         for texture, indices in self.groups:
-            lines.append("group texture " + texture)
+            words = ["group"] + (["texture", texture] if texture else []) + (["twosided"] if texture in self.twosided else [])
+            lines.append(" ".join(words))
             for start in range(0, len(indices), 24):
                 lines.append("indices " + " ".join(str(i) for i in indices[start:start + 24]))
         return "\n".join(lines) + "\n"
@@ -316,6 +320,53 @@ def bin_():
     return m
 
 
+
+
+def bigcrate():
+    """A crate of a metre a side standing on the ground, that shatters into
+    planks when something strikes it."""
+    m = Mesh()
+    m.box("bark.png", -0.5, 0, -0.5, 0.5, 1, 0.5, uv_per_metre=1.0)
+    return m
+
+
+def plank():
+    """One of the breakable crate's planks, 0.9 x 0.1 x 0.3 metres round its
+    middle, closed all round (it tumbles)."""
+    m = Mesh()
+    m.box("bark.png", -0.45, -0.05, -0.15, 0.45, 0.05, 0.15, uv_per_metre=1.0)
+    m.quad("bark.png", [(-0.45, -0.05, -0.15), (0.45, -0.05, -0.15), (0.45, -0.05, 0.15), (-0.45, -0.05, 0.15)],
+           (0, -1, 0))
+    return m
+
+
+def bird(lift):
+    """A bird flying along +x: a body from its tail to its beak and two wings
+    along z, their tips raised by lift; untextured (it is in the global
+    dataset, without the city's pictures) and seen from both sides."""
+    m = Mesh()
+    m.twosided.add("")
+    m.triangle("", [(0.25, 0, 0), (-0.15, 0, 0), (0, lift, 0.35)], [(1, 0), (0, 0), (0.5, 1)])
+    m.triangle("", [(-0.15, 0, 0), (0.25, 0, 0), (0, lift, -0.35)], [(0, 0), (1, 0), (0.5, 1)])
+    return m
+
+
+def parklamp():
+    """The park's lamp post: a thin pole of 4.5 metres with an arm at the top reaching
+    a metre along +x, where a rope hangs."""
+    m = Mesh()
+    m.box("stone.png", -0.08, 0, -0.08, 0.08, 4.5, 0.08, uv_per_metre=1.0)
+    m.box("stone.png", -0.08, 4.35, -0.06, 1.1, 4.5, 0.06, uv_per_metre=1.0)
+    return m
+
+
+def brazier():
+    """A brazier: a squat stone bowl 0.8 metres high, warm to the fumes."""
+    m = Mesh()
+    m.box("stone.png", -0.4, 0, -0.4, 0.4, 0.8, 0.4, uv_per_metre=1.0)
+    return m
+
+
 def sky(night=False):
     """The sky dome: a sphere of 100 m round the eye, seen from inside (two-sided),
     coloured by height: pale at the horizon, deep blue overhead, a haze below
@@ -366,7 +417,11 @@ def main():
                              ("trunk", trunk, "A park tree's trunk"), ("river", river, "The river"),
                              ("flag", flag, "A flag"), ("lamppost", lamppost, "A street lamp's post"),
                              ("bench", bench, "A bench"), ("signpost", signpost, "A sign"),
-                             ("bin", bin_, "A litter bin")]:
+                             ("bin", bin_, "A litter bin"),
+                             ("bigcrate", bigcrate, "A breakable crate"), ("plank", plank, "A crate's plank"),
+                             ("bird_up", lambda: bird(0.15), "A bird with its wings up"),
+                             ("bird_down", lambda: bird(-0.08), "A bird with its wings down"),
+                             ("parklamp", parklamp, "The park's lamp post"), ("brazier", brazier, "A brazier")]:
         with open(os.path.join(folder, name + ".mesh"), "w") as out:
             if name == "house":
                 out.write(make().text(what + " of the sample city, prelit by the plaza's street lamps.",

@@ -1,0 +1,36 @@
+#include "game/fumetrace.h"
+
+#include <cstdio>
+
+#include "components/seekerfume.h"
+#include "components/seekerfumemgr.h"
+#include "entity/componentcontainer.h"
+#include "game/boot_all.h"
+#include "physics/triggercomponent.h"
+
+namespace {
+std::FILE* sFile = nullptr;
+}
+
+bool FumeTrace_Open(const char* path) {
+  FumeTrace_Close();
+  sFile = std::fopen(path, "w");
+  return sFile != nullptr;
+}
+
+void FumeTrace_Close() {
+  if (sFile != nullptr) std::fclose(sFile);
+  sFile = nullptr;
+}
+
+void FumeTrace_Frame() {
+  if (sFile == nullptr) return;
+  for (int i = 0; i < SeekerFumeMgr::GetCount(); ++i) {
+    const SeekerFume* fume = SeekerFumeMgr::GetFume(i);
+    const ComponentContainer* target = fume->mpTarget != nullptr ? fume->mpTarget->GetOwner() : nullptr;
+    std::fprintf(sFile, "%u %d %X %d %.3f %.3f %.3f %.3f %08X\n", Brontavel_FramesRun() + 1, i, fume->mnFlags,
+                 fume->mnHolders, fume->mvAge, fume->mMtx.m[3][0], fume->mMtx.m[3][1], fume->mMtx.m[3][2],
+                 target != nullptr ? target->mvId : 0u);
+  }
+  std::fflush(sFile);
+}

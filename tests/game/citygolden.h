@@ -1,0 +1,35 @@
+// A picture of a play of the sample disc against its golden: the same, or at
+// most one pixel in a thousand off by more than 3 in a channel (runs of the
+// city differ at a few edge pixels from one run to the next).
+#pragma once
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "host/gx/pngfile.h"
+#include "host/types.h"
+#include "tests/render/golden.h"
+
+inline testing::AssertionResult NearGolden(const char* name, const std::vector<u8>& rgba, u32 width, u32 height) {
+  if (MatchesGolden(name, rgba, width, height)) return testing::AssertionSuccess();
+  std::vector<u8> golden;
+  u32 w = 0, h = 0;
+  if (!gx::ReadPng((std::string(BRISVANE_GOLDEN_DIR) + "/" + name + ".png").c_str(), &golden, &w, &h) ||
+      golden.size() != rgba.size()) {
+    return testing::AssertionFailure() << "no golden of this size for " << name;
+  }
+  size_t differing = 0;
+  for (size_t i = 0; i < golden.size(); i += 4) {
+    for (int c = 0; c < 3; ++c) {
+      if (std::abs(golden[i + c] - rgba[i + c]) > 3) {
+        ++differing;
+        break;
+      }
+    }
+  }
+  if (differing < golden.size() / 4 / 1000) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << differing << " pixels of " << name << " differ from the golden";
+}

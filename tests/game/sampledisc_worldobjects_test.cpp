@@ -1,0 +1,197 @@
+// The sample disc's objects of the side street west of the plaza, seen
+// through the program's traces. The seeker fumes: the emitter launches a fume
+// every two seconds; each flies straight until its heat search starts, then
+// locks onto the brazier up the street, homes in, shuts down in its heat, dies
+// once its trail has faded and is deleted. The crate: the player runs into it,
+// it shatters and its planks fly up and away from where it stood, a shockwave
+// running out over the ground, and come down on the street.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/crc32.h"
+#include "host/gx/pngfile.h"
+#include "tests/game/citygolden.h"
+#include "tests/game/playertracelines.h"
+#include "tests/game/program.h"
+
+namespace {
+
+using brisvane_test::NoExitLeakScan;
+using brisvane_test::Program;
+using brisvane_test::ReadFile;
+using brisvane_test::ReadTrace;
+using brisvane_test::TraceLine;
+
+struct FumeLine {
+  unsigned frame;
+  int index;
+  unsigned flags;
+  int holders;
+  float age, x, y, z;
+  unsigned target;
+};
+
+std::vector<FumeLine> ReadFumeTrace(const std::string& text) {
+  std::vector<FumeLine> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    FumeLine f{};
+    words >> f.frame >> f.index >> std::hex >> f.flags >> std::dec >> f.holders >> f.age >> f.x >> f.y >> f.z >>
+        std::hex >> f.target;
+    if (words) lines.push_back(f);
+  }
+  return lines;
+}
+
+TEST(SampleDisc, FumesFromTheSideStreetLockOntoTheBrazierAndDieInItsHeat) {
+  const NoExitLeakScan noExitLeakScan;
+  const std::string trace = testing::TempDir() + "fumes_" + std::to_string(getpid()) + ".txt";
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "400", "--fixed-dt", "0.0166667",
+               "--no-sound", "--fume-trace", trace});
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  const std::vector<FumeLine> lines = ReadFumeTrace(ReadFile(trace));
+  std::remove(trace.c_str());
+  ASSERT_FALSE(lines.empty()) << "no fume flew";
+
+  const unsigned brazier = Halvoran::Crc32("sample_brazier").Value();
+  // Each fume's life, told apart by its launch: age restarting from a frame.
+  std::vector<std::vector<FumeLine>> fumes;
+  std::map<int, size_t> current;  // list index -> fume
+  for (const FumeLine& f : lines) {
+    const auto at = current.find(f.index);
+    if (at == current.end() || f.age < fumes[at->second].back().age) {
+      current[f.index] = fumes.size();
+      fumes.push_back({});
+    }
+    fumes[current[f.index]].push_back(f);
+  }
+  ASSERT_GE(fumes.size(), 2u);
+  // Two seconds between launches.
+  EXPECT_NEAR(static_cast<float>(fumes[1].front().frame - fumes[0].front().frame), 120.0f, 2.0f);
+
+  const std::vector<FumeLine>& first = fumes[0];
+  EXPECT_NEAR(first.front().x, 108.0f, 0.5f) << "launched from the emitter";
+  EXPECT_NEAR(first.front().z, 142.0f, 0.5f);
+  bool locked = false, shutDown = false, dead = false;
+  for (const FumeLine& f : first) {
+    EXPECT_EQ(f.holders, 1) << "held by its emitter; frame " << f.frame;
+    if (f.age < 0.3f - 1e-3f) EXPECT_EQ(f.target, 0u) << "no heat search before its lock wait; frame " << f.frame;
+    if (f.target == brazier) locked = true;
+    if ((f.flags & 2u) != 0 && !shutDown) {
+      shutDown = true;
+      EXPECT_TRUE(locked);
+      EXPECT_EQ(f.flags & 0x14u, 0u) << "neither exploded nor faded: it died in the heat";
+      const float dx = f.x - 110.0f, dy = f.y - 1.0f, dz = f.z - 154.0f;
+      EXPECT_LT(std::sqrt(dx * dx + dy * dy + dz * dz), 0.45f) << "at the brazier's heat";
+    }
+    dead = dead || (f.flags & 1u) != 0;
+  }
+  EXPECT_TRUE(locked);
+  EXPECT_TRUE(shutDown);
+  EXPECT_TRUE(dead) << "dead once its trail faded";
+  EXPECT_LT(first.back().frame, 400u) << "and deleted";
+}
+
+struct Piece {
+  unsigned id;
+  float x, y, z;
+};
+
+struct BreakableLine {
+  unsigned frame;
+  unsigned id;
+  unsigned flags;
+  std::vector<Piece> pieces;
+};
+
+std::vector<BreakableLine> ReadBreakableTrace(const std::string& text) {
+  std::vector<BreakableLine> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    BreakableLine b{};
+    words >> b.frame >> std::hex >> b.id >> b.flags;
+    if (!words) continue;
+    for (Piece p{}; words >> p.id >> std::dec >> p.x >> p.y >> p.z >> std::hex;) b.pieces.push_back(p);
+    lines.push_back(b);
+  }
+  return lines;
+}
+
+float FromCrate(const Piece& p) { return std::hypot(p.x - 104.0f, p.z - 150.0f); }
+
+TEST(SampleDisc, TheCrateShattersIntoPlanksWhenThePlayerRunsIntoIt) {
+  const NoExitLeakScan noExitLeakScan;
+  const std::string tag = testing::TempDir() + "crate_" + std::to_string(getpid());
+  const std::string trace = tag + "_breakables.txt", players = tag + "_player.txt", shot = tag + "_shatter.png";
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "1130", "--fixed-dt", "0.0166667",
+               "--no-sound", "--input", std::string(BRISVANE_TEST_DATA) + "/input/crate_walk.txt",
+               "--breakable-trace", trace, "--player-trace", players, "--screenshot-at", "1035:" + shot});
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  std::vector<BreakableLine> lines = ReadBreakableTrace(ReadFile(trace));
+  const std::vector<TraceLine> player = ReadTrace(ReadFile(players));
+  std::remove(trace.c_str());
+  std::remove(players.c_str());
+  {
+    std::vector<u8> rgba;
+    u32 width = 0, height = 0;
+    ASSERT_TRUE(gx::ReadPng(shot.c_str(), &rgba, &width, &height)) << shot;
+    std::remove(shot.c_str());
+    EXPECT_TRUE(NearGolden("crate_shatters", rgba, width, height)) << "planks in the air, the shockwave's rings";
+  }
+
+  const unsigned crate = Halvoran::Crc32("sample_bigcrate").Value();
+  std::vector<BreakableLine> crateLines;
+  for (BreakableLine& b : lines)
+    if (b.id == crate) crateLines.push_back(std::move(b));
+  ASSERT_FALSE(crateLines.empty()) << "the crate is not in the world";
+  size_t broke = 0;
+  while (broke < crateLines.size() && (crateLines[broke].flags & 4u) == 0) {
+    EXPECT_TRUE(crateLines[broke].pieces.empty()) << "whole, without pieces; frame " << crateLines[broke].frame;
+    ++broke;
+  }
+  ASSERT_LT(broke, crateLines.size()) << "the crate never broke";
+  ASSERT_GT(broke, 0u) << "broken from the start";
+  const BreakableLine& atBreak = crateLines[broke];
+  for (const TraceLine& t : player) {
+    if (t.frame != atBreak.frame) continue;
+    EXPECT_LT(std::hypot(t.x - 104.0f, t.z - 150.0f), 1.5f) << "broken as the player reached it";
+  }
+
+  // The six planks start where they stood in the crate, then fly up and away.
+  ASSERT_EQ(atBreak.pieces.size(), 6u);
+  std::map<unsigned, Piece> start;
+  for (const Piece& p : atBreak.pieces) {
+    EXPECT_LT(FromCrate(p), 0.5f);
+    start[p.id] = p;
+  }
+  const size_t later = broke + 15;  // a quarter of a second on
+  ASSERT_LT(later, crateLines.size());
+  EXPECT_NE(crateLines[later].flags & 0x10u, 0u) << "every plank thrown";
+  ASSERT_EQ(crateLines[later].pieces.size(), 6u);
+  for (const Piece& p : crateLines[later].pieces) {
+    SCOPED_TRACE(p.id);
+    ASSERT_EQ(start.count(p.id), 1u);
+    EXPECT_GT(p.y, start[p.id].y + 0.1f) << "thrown up";
+    EXPECT_GT(FromCrate(p), FromCrate(start[p.id]) + 0.3f) << "thrown outward";
+  }
+  // They come down on the street and stay on it.
+  ASSERT_EQ(crateLines.back().pieces.size(), 6u);
+  for (const Piece& p : crateLines.back().pieces) {
+    SCOPED_TRACE(p.id);
+    EXPECT_GT(p.y, 0.0f) << "not through the ground";
+    EXPECT_LT(p.y, 0.5f) << "down";
+    EXPECT_LT(FromCrate(p), 6.0f);
+  }
+}
+
+}  // namespace
