@@ -218,7 +218,7 @@ std::filesystem::path DiscWithMissionMovie(const char* tag, std::size_t field) {
     bytes.replace(city - offsetof(MissionDesc, citypath) + field, movie.size(), movie);
     ++records;
   }
-  EXPECT_EQ(records, 2) << "the errand and the stroll";
+  EXPECT_EQ(records, 3) << "the errand, the stroll and the hunt";
   std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
   return disc;
 }
