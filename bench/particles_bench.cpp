@@ -10,18 +10,12 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/cam.h"
+#include "bench/benchscene.h"
 #include "core/crc32.h"
-#include "core/snipheap.h"
-#include "entity/archetypes.h"
 #include "entity/componentcontainer.h"
-#include "entity/componentcontainermgr.h"
-#include "entity/componentfactory.h"
 #include "render/components/paramparticlescomponent.h"
-#include "render/core/scene.h"
 #include "render/gl/gl.h"
 #include "render/rendermgr.h"
-#include "tests/render/quietlayer.h"
 
 namespace {
 
@@ -56,31 +50,11 @@ const char kArchetypes[] = R"(<archetypes>
   </archetype>
 </archetypes>)";
 
-Scene* StartScene() {
-  Mem_InitCoreHeaps();
-  StartQuietDrawingLayer();
-  RenderMgr_New();
-  Scene* scene = Scene_New(nullptr);
-  Cam& cam = scene->ownCamera.cam;
-  cam.type = CAM_EYE_TARGET;
-  cam.eye = V_t{0, 3, 25};
-  cam.look = V_t{0, 2, 0};
-  cam.fovY = 45.0f;
-  Scene_SetViewport(scene, 0, 0, 640, 480);
-  return scene;
-}
-
-void StopScene(Scene* scene) {
-  Scene_Delete(scene);
-  RenderMgr_Delete();
-}
+Scene* StartScene() { return StartBenchScene(V_t{0, 3, 25}, V_t{0, 2, 0}, 45.0f); }
 
 void BM_ParticleEmitters2000(benchmark::State& state) {
   Scene* scene = StartScene();
-  ArchetypeMgr::Create();
-  ComponentFactoryMgr::Create();
-  ComponentContainerMgr::Create();
-  ArchetypeMgr::ParseFile(kArchetypes, static_cast<int>(sizeof kArchetypes - 1), "bench.at");
+  StartBenchWorld(kArchetypes, static_cast<int>(sizeof kArchetypes - 1));
   std::srand(1);
   std::vector<ComponentContainer*> owners;
   for (int i = 0; i < kEmitters; ++i) {
@@ -95,23 +69,15 @@ void BM_ParticleEmitters2000(benchmark::State& state) {
   }
   const f32 dt = 1.0f / 60;
   for (int i = 0; i < 90; ++i) ComponentFactoryMgr::Update(dt);  // a whole cycle: every particle in the air
-  for (auto _ : state) {
-    Scene_Render(scene);
-    ComponentFactoryMgr::Update(dt);
-    ComponentContainerMgr::Update(dt);
-    ComponentContainerMgr::Render();
-    RenderMgr_Render();
-  }
+  for (auto _ : state) RunBenchWorldFrame(scene, dt);
   int live = 0;
   for (ComponentContainer* c : owners) {
     auto* fx = static_cast<ParamParticlesComponent*>(c->GetComponentByType(ParamParticlesComponent::kType));
     live += fx->ForEachQuad(V_t{1, 0, 0}, V_t{0, 1, 0}, [](const ParticleQuad&, void*) {}, nullptr);
   }
   state.counters["live"] = live;
-  ComponentContainerMgr::Destroy();
-  ComponentFactoryMgr::Destroy();
-  ArchetypeMgr::Destroy();
-  StopScene(scene);
+  StopBenchWorld();
+  StopBenchScene(scene);
 }
 BENCHMARK(BM_ParticleEmitters2000)->Unit(benchmark::kMicrosecond);
 
@@ -170,7 +136,7 @@ void BM_PlainQuads2000(benchmark::State& state) {
     }, &frame, nullptr);
     RenderMgr_Render();
   }
-  StopScene(scene);
+  StopBenchScene(scene);
 }
 BENCHMARK(BM_PlainQuads2000)->Unit(benchmark::kMicrosecond);
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchscene.h"
 #include "core/cam.h"
 #include "core/crc32.h"
 #include "core/descmgr.h"
@@ -19,7 +20,6 @@
 #include "render/rainmgr.h"
 #include "render/rendermgr.h"
 #include "render/treemgr.h"
-#include "tests/render/quietlayer.h"
 
 namespace {
 
@@ -28,16 +28,8 @@ constexpr int kHalos = 64;
 constexpr int kParticlesPerTree = 24;
 
 void BM_WorldEffectsFrame(benchmark::State& state) {
-  Mem_InitCoreHeaps();
-  StartQuietDrawingLayer();
-  RenderMgr_New();
-  Scene* scene = Scene_New(nullptr);
+  Scene* scene = StartBenchScene(V_t{0, 2, 20}, V_t{0, 1, 0}, 45.0f);
   Cam& cam = scene->ownCamera.cam;
-  cam.type = CAM_EYE_TARGET;
-  cam.eye = V_t{0, 2, 20};
-  cam.look = V_t{0, 1, 0};
-  cam.fovY = 45.0f;
-  Scene_SetViewport(scene, 0, 0, 640, 480);
 
   DescMgr::Create(DescMgr::kGameHeapSize);
   HaloDesc_Register();
@@ -109,8 +101,7 @@ void BM_WorldEffectsFrame(benchmark::State& state) {
   Mem_Free(particles);
   HaloMgr::Destroy();
   DescMgr::Destroy();
-  Scene_Delete(scene);
-  RenderMgr_Delete();
+  StopBenchScene(scene);
 }
 BENCHMARK(BM_WorldEffectsFrame)->Unit(benchmark::kMicrosecond);
 

@@ -8,20 +8,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/benchscene.h"
 #include "components/flockcomponent.h"
 #include "components/ropecomponent.h"
-#include "core/cam.h"
 #include "core/crc32.h"
-#include "core/snipheap.h"
-#include "entity/archetypes.h"
 #include "entity/componentcontainer.h"
-#include "entity/componentcontainermgr.h"
-#include "entity/componentfactory.h"
-#include "render/core/scene.h"
-#include "render/rendermgr.h"
 #include "script/dscriptmgr.h"
 #include "tests/render/meshfixture.h"
-#include "tests/render/quietlayer.h"
 
 namespace {
 
@@ -70,25 +63,12 @@ discwriter::MeshDescription BirdMesh() {
 }
 
 void BM_FlockAndRopesFrame(benchmark::State& state) {
-  Mem_InitCoreHeaps();
-  StartQuietDrawingLayer();
-  RenderMgr_New();
-  Scene* scene = Scene_New(nullptr);
-  Cam& cam = scene->ownCamera.cam;
-  cam.type = CAM_EYE_TARGET;
-  cam.eye = V_t{0, 4, 18};
-  cam.look = V_t{0, 3, 0};
-  cam.fovY = 60.0f;
-  Scene_SetViewport(scene, 0, 0, 640, 480);
-
+  Scene* scene = StartBenchScene(V_t{0, 4, 18}, V_t{0, 3, 0}, 60.0f);
   DScriptMgr::Create();
-  ArchetypeMgr::Create();
-  ComponentFactoryMgr::Create();
-  ComponentContainerMgr::Create();
   benchmark::DoNotOptimize(&FlockComponentFactory::mFactory);
   benchmark::DoNotOptimize(&RopeComponentFactory::mFactory);
   const std::string text = kArchetypes;
-  ArchetypeMgr::ParseFile(text.data(), static_cast<int>(text.size()), "bench.at");
+  StartBenchWorld(text.data(), static_cast<int>(text.size()));
 
   std::srand(1);
   LoadedMesh bird(BirdMesh());
@@ -114,24 +94,15 @@ void BM_FlockAndRopesFrame(benchmark::State& state) {
 
   const V_t start = flock->GetBirds()[0].position;
   const f32 dt = 1.0f / 60;
-  for (auto _ : state) {
-    Scene_Render(scene);
-    ComponentFactoryMgr::Update(dt);
-    ComponentContainerMgr::Update(dt);
-    ComponentContainerMgr::Render();
-    RenderMgr_Render();
-  }
+  for (auto _ : state) RunBenchWorldFrame(scene, dt);
   // Birds that were drawn move: 1 when the first bird left where it began
   // (a flock out of view would cost nothing and prove nothing).
   const V_t end = flock->GetBirds()[0].position;
   state.counters["flock_moved"] = end.x != start.x || end.z != start.z ? 1 : 0;
 
-  ComponentContainerMgr::Destroy();
-  ComponentFactoryMgr::Destroy();
-  ArchetypeMgr::Destroy();
+  StopBenchWorld();
   DScriptMgr::Destroy();
-  Scene_Delete(scene);
-  RenderMgr_Delete();
+  StopBenchScene(scene);
 }
 BENCHMARK(BM_FlockAndRopesFrame)->Unit(benchmark::kMicrosecond);
 
