@@ -23,6 +23,7 @@
 #include "game/soundtrace.h"
 #include "game/timescale.h"
 #include "game/utgame_city.h"
+#include "game/worldqueries.h"
 #include "physics/havokphysics.h"
 #include "physics/triggermgr.h"
 #include "game/gameroot.h"
@@ -303,6 +304,15 @@ void UTGame::StartNewGame() {
   const u32 mission = world != nullptr ? world->mission.get() : 0;
   MissionMgr::NewMissionGameState(mission);
   if (mission != 0) mbMissionWorld = 1;
+}
+
+bool UTGame::CityIdleFor(float dt, float seconds) {
+  if (!worldqueries::CityIdle()) {
+    mfStateTimer = 0.0f;
+    return false;
+  }
+  mfStateTimer += dt;
+  return seconds <= 0.0f || mfStateTimer > seconds;
 }
 
 void UTGame::SwitchState(u32 state, u32 step) {

@@ -138,6 +138,11 @@ class UTGame : public UnittestRoot {
   int IsDone() override { return mnDone; }
 
   void SwitchState(u32 state, u32 step);
+  // A world's start waits for the city to settle: true once the city has
+  // stayed idle for more than `seconds` (at once with 0), counted in
+  // mfStateTimer, which a busy frame sets back to 0.
+  static constexpr float kCitySettleSeconds = 0.5f;
+  bool CityIdleFor(float dt, float seconds);
   static bool IsErrorState(u32 state);
   // The name id the status script knows an error state by (0xFFFFFFFF for
   // others).

@@ -208,12 +208,7 @@ void UTGame::UpdateStateStartMission(float dt) {
       mnStateStep = 5;
       return;
     case 5:
-      if (!CityIdle()) {
-        mfStateTimer = 0.0f;
-        return;
-      }
-      mfStateTimer += dt;
-      if (mfStateTimer <= 0.5f) return;
+      if (!CityIdleFor(dt, kCitySettleSeconds)) return;
       MissionMgr::MissionPreStartup();
       mnStateStep = 6;
       return;

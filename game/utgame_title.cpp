@@ -245,12 +245,8 @@ void UTGame::UpdateStateTitleStartMission(float dt) {
       mnStateStep = 5;
       return;
     case 5:
-      if (!CityIdle()) {
-        mfStateTimer = 0.0f;
-        return;
-      }
-      mfStateTimer += dt;
-      if (mfStateTimer <= 0.5f && !IsQuickBoot()) return;
+      // A quick boot goes on as soon as the city is idle.
+      if (!CityIdleFor(dt, IsQuickBoot() ? 0.0f : kCitySettleSeconds)) return;
       mnStateStep = 6;
       return;
     case 6:
