@@ -75,8 +75,10 @@ PushBoxStepComponent::PushBoxStepComponent(u32 name, ComponentContainer* owner, 
 }
 
 PushBoxStepComponent::~PushBoxStepComponent() {
+  // The mesh rotate component is not handed its own matrix back: it is its
+  // container's, which deletes it with the box, before or after it, and it
+  // reads the visual matrix only while both live.
   StopPushSfx();
-  if (mpMeshRotate != nullptr && spVisualMtxSetter != nullptr) spVisualMtxSetter(mpMeshRotate, nullptr);
 }
 
 void PushBoxStepComponent::LoadParams(const ComponentHeader* items, int existed) {

@@ -13,6 +13,7 @@
 #include "character/personproxylisteners.h"
 #include "components/carryobjectcomponent.h"
 #include "components/playerobjectcalls.h"
+#include "components/pushboxstepcomponent.h"
 #include "components/healthcomponent.h"
 #include "components/seekerfume.h"
 #include "components/seekerfumemgr.h"
@@ -40,6 +41,7 @@
 #include "render/decalmgr.h"
 #include "render/fontset.h"
 #include "render/components/meshcomponent.h"
+#include "render/components/mesheffectcomponents.h"
 #include "render/homemenu.h"
 #include "render/rainmgr.h"
 #include "render/texanimmgr.h"
@@ -241,6 +243,10 @@ void Game_InstallLayerHooks() {
   // The player's scan finds interaction points, push boxes and animation
   // controls through their library.
   Player_SetObjectHooks(Components_PlayerObjectHooks());
+  // A push box draws its mesh, tilted as it tips, through its container's
+  // mesh rotate component.
+  PushBoxStepComponent::SetVisualMtxSetter(
+      [](Component* c, const Mtx_t* m) { static_cast<MeshRotateComponent*>(c)->SetVisualMtx(m); });
   // The player manager's camera switches fade the overlay, its cameras keep
   // moving in a frozen game, the mission's scripts dress the players, and a
   // second player joins only when the overlay lets it.

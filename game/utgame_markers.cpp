@@ -112,11 +112,13 @@ void UTGame::CreatePlayer() {
 }
 
 // STANDIN for what a mission's scripts would do at the start: a player
-// without a saved record may jump, double jump, run and grab ledges.
+// without a saved record may jump, double jump, run, grab ledges and push
+// boxes.
 void UTGame::StartWithoutMission(bool saved) {
   Player* player = PlayerMgr::GetPlayer(0);
   if (player != nullptr && !saved) {
-    for (int a : {Player::kAbilityJump, Player::kAbilityDoubleJump, Player::kAbilityRun, Player::kAbilityLedgeGrab})
+    for (int a : {Player::kAbilityJump, Player::kAbilityDoubleJump, Player::kAbilityRun, Player::kAbilityLedgeGrab,
+                  Player::kAbilityPushBoxStep})
       player->SetAbility(a, true);
   }
 }

@@ -42,6 +42,13 @@ constexpr u32 kClimbPrompt = 0x52983AB1u;
 constexpr u32 kActionFunction = 0x0FD5E9CEu;
 constexpr f32 kLedgeProbeInterval = 0.3f;
 constexpr f32 kFacingBox = 0.707f;
+// The floor test under a push box's stand point casts on the push boxes' ray
+// layer, which meets the world but no person: a player standing against the
+// box stands on the stand point, and its own proxy would hide the floor. The
+// ray starts a cell's half above the stand point: the stand point lies a few
+// millimetres over the floor, within the floor shape's margin, where a ray
+// finds nothing.
+constexpr unsigned kLayerPushBoxRay = 18;
 
 const PlayerObjectHooks* Hooks() { return Player_ObjectHooks(); }
 
@@ -130,11 +137,11 @@ void Player::ScanInteractions() {
         if (std::fabs(d.y) < 0.1f) {
           const Mtx_t* stand = hooks->pushBoxInteractPos != nullptr ? hooks->pushBoxInteractPos(component, &at, 0) : nullptr;
           if (stand == nullptr) continue;
-          const V_t from{stand->m[3][0], stand->m[3][1], stand->m[3][2]};
-          const V_t to{from.x, from.y - 0.5f, from.z};
+          const V_t from{stand->m[3][0], stand->m[3][1] + info.height, stand->m[3][2]};
+          const V_t to{from.x, stand->m[3][1] - 0.5f, from.z};
           f32 fraction = 0.0f;
           V_t normal{};
-          if (HavokPhysics::DoRayCast(&from, &to, 0, &fraction, &normal, nullptr) == 0) continue;
+          if (HavokPhysics::DoRayCast(&from, &to, kLayerPushBoxRay, &fraction, &normal, nullptr) == 0) continue;
           if (facesBox(d, dist)) choose(dist, 1);
         } else if (info.hasStep && d.y > info.height && d.y < 3.0f * info.height) {
           d.y -= 2.0f * info.height;

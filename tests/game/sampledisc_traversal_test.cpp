@@ -1,8 +1,10 @@
 // The traversal objects west of the sample city's plaza, played by the real
 // program with a recorded remote: the player grabs the rock's ledge, pulls
-// the lever, turns the crank that drives the shutter and carries the box.
+// the lever, turns the crank that drives the shutter, carries one box and
+// pushes the other to the wall.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -99,8 +101,8 @@ unsigned FirstPress(const std::vector<TraceLine>& lines, unsigned button, unsign
   return 0;
 }
 
-constexpr int kModeNormal = 0, kModeLedge = 5, kModeAnimControl = 6;
-constexpr int kStateIdle = 0, kStateJump = 4, kStateInteract = 6, kStateLedge = 14;
+constexpr int kModeNormal = 0, kModePushBox = 4, kModeLedge = 5, kModeAnimControl = 6;
+constexpr int kStateIdle = 0, kStateJump = 4, kStateInteract = 6, kStatePushBox = 13, kStateLedge = 14;
 constexpr unsigned kButtonA = 0x00080000, kButtonB = 0x00200000, kButtonZ = 0x00100000;
 
 // The rock west of the plaza (120, 0, 112) has a ledge along the top of its
@@ -293,6 +295,60 @@ TEST(SampleDiscTraversal, ThePlayerLiftsTheBoxCarriesItAndPutsItAwayBeforeUsingI
   EXPECT_LT(walkedZ, -3.0f) << "the player walked south carrying it";
   EXPECT_NEAR(boxWalkedZ, walkedZ, 0.3f);
   EXPECT_EQ(run.lines.back().mode, kModeNormal);
+}
+
+// The box south of the plaza's south-west lamp (133.5, 0.5, 124.5) is a
+// metre a side; a low wall stands a metre beyond its south face. The player
+// runs south into it and presses Z: it steps to the box's stand point (a
+// metre north of its middle), takes hold (the box told), and the stick
+// pushes it a metre south, the player going along, until it leans against
+// the wall, which it tells. The stick held on pushes no further. Z lets go
+// of it (the box told) and the player is back in the normal mode.
+TEST(SampleDiscTraversal, ThePlayerPushesTheBoxAMetreToTheWallWhereItStops) {
+  const NoExitLeakScan noExitLeakScan;
+  const TracedRun run = PlayRecording("box_push.txt", 1250);
+  ASSERT_EQ(run.status, 0) << run.log;
+  EXPECT_EQ(TroubleIn(run.log), "") << run.log;
+  const unsigned take = FirstPress(run.lines, kButtonZ);
+  ASSERT_NE(take, 0u);
+  const unsigned letGo = FirstPress(run.lines, kButtonZ, take);
+  ASSERT_NE(letGo, 0u);
+
+  const std::vector<Message> box = run.To("sample_push_box");
+  ASSERT_EQ(box.size(), 2u);
+  EXPECT_EQ(box[0].message, NameId("sample_box_taken"));
+  EXPECT_GE(box[0].frame, take);
+  EXPECT_LT(box[0].frame, take + 60) << "taken once the player stands at it";
+  EXPECT_EQ(box[1].message, NameId("sample_box_let_go"));
+  EXPECT_GT(box[1].frame, letGo);
+
+  // Pushing from the press until the box is let go of; the player goes a
+  // metre south with the box, from its stand point to the wall's.
+  const TraceLine* arrived = nullptr;
+  float northmost = 0.0f;
+  for (const TraceLine& t : run.lines) {
+    if (t.frame < take || t.frame >= box[1].frame) continue;
+    EXPECT_EQ(t.mode, kModePushBox) << t.frame;
+    EXPECT_EQ(t.state, kStatePushBox) << t.frame;
+    northmost = std::max(northmost, t.z);
+    if (arrived == nullptr && std::abs(t.z - 124.5f) < 0.01f) arrived = &t;
+    if (arrived != nullptr) EXPECT_NEAR(t.z, 124.5f, 0.01f) << t.frame << ": pushed on past the wall";
+  }
+  EXPECT_NEAR(northmost, 125.5f, 0.01f) << "the stand point";
+  ASSERT_NE(arrived, nullptr) << "the box was not pushed a metre";
+  EXPECT_LT(arrived->frame + 100, letGo) << "the stick was held on against the wall";
+
+  // The wall hears the box lean on it once, as the push ends: the box finds
+  // it only from the cell beside it.
+  const std::vector<Message> wall = run.To("sample_push_wall");
+  ASSERT_EQ(wall.size(), 1u);
+  EXPECT_EQ(wall[0].message, NameId("sample_box_leans"));
+  EXPECT_LE(wall[0].frame, arrived->frame);
+  EXPECT_GE(wall[0].frame + 2, arrived->frame);
+
+  const TraceLine& last = run.lines.back();
+  EXPECT_EQ(last.mode, kModeNormal);
+  EXPECT_EQ(last.state, kStateIdle);
 }
 
 }  // namespace

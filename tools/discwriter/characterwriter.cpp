@@ -199,7 +199,14 @@ std::string Descriptors(const std::string& name, const Rig& rig) {
                    {"ledge_idle", {"ledge_idle"}},
                    {"ledge_pullup", {"ledge_pullup"}},
                    {"ledge_downgrab", {"ledge_downgrab"}},
-                   {"ledge_pullup_fail", {"ledge_pullup_fail"}}};
+                   {"ledge_pullup_fail", {"ledge_pullup_fail"}},
+                   // A push box: taking hold, holding, a step forwards and
+                   // backwards, letting go.
+                   {"pushboxstep_in", {"pushboxstep_in"}},
+                   {"pushboxstep_idle", {"pushboxstep_idle"}},
+                   {"pushboxstep_forward", {"pushboxstep_forward"}},
+                   {"pushboxstep_backward", {"pushboxstep_backward"}},
+                   {"pushboxstep_out", {"pushboxstep_out"}}};
   for (const auto& air : kAirMoves) {
     if (!has(air.anim)) continue;
     for (const char* move : air.moves) {

@@ -2,7 +2,7 @@
 """Makes the sample city's mesh descriptions (data/city/meshes/*.mesh,
 format tools/discwriter/meshdescription.md) from numbers: each cell's ground
 (its streets, pavements, plaza, yards and grass, from one ground plan), a house, a tree, a rock, a kerb, a crate,
-a breakable crate and its planks, a bird with its wings up and down, a park lamp post and a brazier,
+a breakable crate and its planks, a bird with its wings up and down, a park lamp post, a brazier, a box to push and a low wall,
 street lamps, benches, signs and bins, lit and textured with the pictures of
 data/textures, and the sky dome, a sphere coloured from the horizon up. The descriptions are kept in the repository; run this again
 after changing a shape.
@@ -320,8 +320,6 @@ def bin_():
     return m
 
 
-
-
 def bigcrate():
     """A crate of a metre a side standing on the ground, that shatters into
     planks when something strikes it."""
@@ -364,6 +362,22 @@ def brazier():
     """A brazier: a squat stone bowl 0.8 metres high, warm to the fumes."""
     m = Mesh()
     m.box("stone.png", -0.4, 0, -0.4, 0.4, 0.8, 0.4, uv_per_metre=1.0)
+    return m
+
+
+def pushbox():
+    """A box of a metre a side round its middle, which the player pushes a
+    metre at a time."""
+    m = Mesh()
+    m.box("bark.png", -0.5, -0.5, -0.5, 0.5, 0.5, 0.5, uv_per_metre=1.0)
+    return m
+
+
+def wall():
+    """A low stone wall of 3 x 2 x 1 metres standing on its base, which stops
+    the pushed box."""
+    m = Mesh()
+    m.box("stone.png", -1.5, 0, -0.5, 1.5, 2, 0.5)
     return m
 
 
@@ -414,6 +428,7 @@ def main():
     for name, make, what in [("house", house, "A house"),
                              ("tree", tree, "A tree"), ("rock", rock, "A rock"),
                              ("kerb", kerb, "A kerb"), ("crate", crate, "A crate"),
+                             ("pushbox", pushbox, "A box to push"), ("wall", wall, "A low wall"),
                              ("trunk", trunk, "A park tree's trunk"), ("river", river, "The river"),
                              ("flag", flag, "A flag"), ("lamppost", lamppost, "A street lamp's post"),
                              ("bench", bench, "A bench"), ("signpost", signpost, "A sign"),
