@@ -12,6 +12,7 @@
 #include "character/personmath.h"
 #include "character/personsim.h"
 #include "character/personsimdesc.h"
+#include "character/ragdoll.h"
 #include "core/descmgr.h"
 #include "entity/componentcontainer.h"
 #include "entity/componentcontainermgr.h"
@@ -416,9 +417,11 @@ void PersonSim::Update(float dt) {
   mvForceB = V_t{0, 0, 0};
   if (mpLocoMotion != nullptr) mpLocoMotion->CalcNewPosition(dt);
 
-  // 17. The key-framed body follows the chest.
+  // 17. The key-framed body follows the chest, or the limp body's pelvis.
+  RagDoll* const ragdoll = mpCharacter != nullptr ? mpCharacter->GetRagDoll() : nullptr;
   if (mpKeyFrameBody != nullptr && (mnFlags & kPsfBodyRemoved) == 0) {
-    const V_t target{mvPos.x, mvPos.y + static_cast<f32>(d.proxyradius), mvPos.z};
+    V_t target{mvPos.x, mvPos.y + static_cast<f32>(d.proxyradius), mvPos.z};
+    if (ragdoll != nullptr) ragdoll->GetPos(&target);
     hkpKeyFrameUtility::applyHardKeyFrame(hkVector4(target.x, target.y, target.z, 0), hkQuaternion(0, 0, 0, 1),
                                           1.0f / std::fmax(dt, kMinKeyFrameStep), mpKeyFrameBody);
   }
@@ -493,8 +496,12 @@ void PersonSim::Update(float dt) {
     if (mfHitSubStateTimer <= 0.0f) mnHitSubState = 0;
   }
 
-  // 29. The lights follow the person.
-  if (mpLightState != nullptr) mpLightState->Update(&mvLightPos, dt);
+  // 29. The lights follow the person, or where its limp body lies.
+  if (mpLightState != nullptr) {
+    V_t lightAt = mvLightPos;
+    if (ragdoll != nullptr) ragdoll->GetPos(&lightAt);
+    mpLightState->Update(&lightAt, dt);
+  }
 
   // 30. Facing.
   if ((mnFlags & kPsfTurnToAngle) != 0) {

@@ -171,8 +171,8 @@ class PersonRagdollTest : public PersonWorldTest {
   }
 
   // Killed at x (on the ramp by default), a frame on.
-  RagDoll* Kill(float x = 5.0f) {
-    MakePerson({x, personlevel::GroundY(x) + kRestY, 0}, 0);
+  RagDoll* Kill(float x = 5.0f, int keyFrameBody = 0) {
+    MakePerson({x, personlevel::GroundY(x) + kRestY, 0}, 0, keyFrameBody);
     for (int i = 0; i < 10; ++i) Step({0, 0, 0}, 0.0f);
     mPerson->Kill(0);
     Step({0, 0, 0}, 0.0f);
@@ -226,6 +226,28 @@ TEST_F(PersonRagdollTest, ARagdollFromItsDescriptorHasItsBodiesAndJointsAndFalls
   expectAlongBone(RagDoll::kHead, 1, 0.13f);
   expectAlongBone(RagDoll::kLowerLegL, 76, -0.22f);
   ExpectFallsWithinItsJointsAndComesToRest(doll);
+}
+
+// The person's key-framed body (what others hit and zones hear) follows the
+// limp body's pelvis as it falls and rolls, not the chest of a standing
+// body at the person's position.
+TEST_F(PersonRagdollTest, TheKeyFramedBodyFollowsTheRagdollsPelvis) {
+  RagDoll* doll = Kill(5.0f, 1);
+  ASSERT_NE(doll, nullptr);
+  ASSERT_NE(mPerson->mpKeyFrameBody, nullptr);
+  for (int frame = 0; frame < 240; ++frame) {
+    Step({0, 0, 0}, 0.0f);
+    V_t pelvis;
+    doll->GetPos(&pelvis);
+    // The hard key-frame reaches the target of the update before the step
+    // the pelvis then took.
+    const hkVector4 body = mPerson->mpKeyFrameBody->getPosition();
+    const V_t moved = HavokPhysics::FromKitVector(doll->Body(RagDoll::kPelvis)->getLinearVelocity());
+    const f32 slack = 0.01f + std::sqrt(Dot(moved, moved)) * kStep;
+    EXPECT_NEAR(body.x, pelvis.x, slack) << frame;
+    EXPECT_NEAR(body.y, pelvis.y, slack) << frame;
+    EXPECT_NEAR(body.z, pelvis.z, slack) << frame;
+  }
 }
 
 TEST_F(PersonRagdollTest, ADescriptorThatIsNotSoundLeavesTheBuiltInRagdoll) {

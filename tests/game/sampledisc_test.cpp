@@ -574,6 +574,12 @@ std::map<unsigned, std::vector<NpcLine>> ReadNpcTrace(const std::string& text) {
 
 // The NPCs of seventeen and a half seconds from the start, the player
 // standing still (one run for the tests that read it).
+// The log of the run NpcsOfTheFirstSeconds made.
+std::string& NpcRunLog() {
+  static std::string log;
+  return log;
+}
+
 const std::map<unsigned, std::vector<NpcLine>>& NpcsOfTheFirstSeconds() {
   static const std::map<unsigned, std::vector<NpcLine>> npcs = [] {
     const std::string trace = testing::TempDir() + "sampledisc_npcs_" + std::to_string(getpid()) + ".txt";
@@ -581,6 +587,7 @@ const std::map<unsigned, std::vector<NpcLine>>& NpcsOfTheFirstSeconds() {
                  "--npc-trace", trace});
     EXPECT_EQ(run.Wait(), 0) << run.Err();
     EXPECT_EQ(TroubleIn(run.Err()), "") << run.Err();
+    NpcRunLog() = run.Err();
     std::map<unsigned, std::vector<NpcLine>> read = ReadNpcTrace(ReadFile(trace));
     std::remove(trace.c_str());
     return read;
@@ -883,13 +890,15 @@ TEST(SampleDisc, ThePlankWalkerIsHeldOnTheBridgesSplinesFromOnePlankToTheNext) {
 }
 
 // The fainter by the bridge dies four seconds after it came to life and
-// falls limp: its body becomes a ragdoll, which stands where the body stood
-// (the person is at its pelvis, a metre up), folds to the ground there and
-// comes to rest, until its body has faded (eight seconds).
+// falls limp: its body becomes the disc's "hero_ragdoll", which stands where
+// the body stood (the person is at its pelvis, a metre up), folds to the
+// ground there and comes to rest, until its body has faded (eight seconds).
 TEST(SampleDisc, TheFainterFallsLimpAsARagdollAndComesToRest) {
   const NoExitLeakScan noExitLeakScan;
   const std::vector<NpcLine>* fainter = NpcBornAt(NpcsOfTheFirstSeconds(), 111.0f, 116.0f);
   ASSERT_NE(fainter, nullptr) << "no fainter at its spawner at (111, 116)";
+  EXPECT_EQ(NpcRunLog().find("the built-in ragdoll falls"), std::string::npos)
+      << "the hero's ragdoll descriptor is on the disc:\n" << NpcRunLog();
   constexpr int kDead = 10;
   auto died = std::find_if(fainter->begin(), fainter->end(), [](const NpcLine& t) { return t.state == kDead; });
   ASSERT_NE(died, fainter->end()) << "it never died";
