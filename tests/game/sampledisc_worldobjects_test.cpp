@@ -4,7 +4,8 @@
 // locks onto the brazier up the street, homes in, shuts down in its heat, dies
 // once its trail has faded and is deleted. The crate: the player runs into it,
 // it shatters and its planks fly up and away from where it stood, a shockwave
-// running out over the ground, and come down on the street.
+// running out over the ground, and come down on the street; the stale fumes it
+// held drift out and fade at their limit.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -52,6 +53,31 @@ std::vector<FumeLine> ReadFumeTrace(const std::string& text) {
   return lines;
 }
 
+// Each fume's life: a line goes on the life whose last line was a frame
+// earlier, a frame's age younger and near it (a fume's index in the list
+// moves down as those before it are deleted); any other starts a life.
+std::vector<std::vector<FumeLine>> FumeLives(const std::vector<FumeLine>& lines) {
+  constexpr float kFrameAge = 1.0f / 60.0f;
+  std::vector<std::vector<FumeLine>> fumes;
+  for (const FumeLine& f : lines) {
+    std::vector<FumeLine>* life = nullptr;
+    for (std::vector<FumeLine>& fume : fumes) {
+      const FumeLine& last = fume.back();
+      if (last.frame + 1 == f.frame && std::fabs(f.age - last.age - kFrameAge) < 0.005f &&
+          std::hypot(f.x - last.x, f.y - last.y, f.z - last.z) < 0.5f) {
+        life = &fume;
+        break;
+      }
+    }
+    if (life == nullptr) {
+      fumes.push_back({});
+      life = &fumes.back();
+    }
+    life->push_back(f);
+  }
+  return fumes;
+}
+
 TEST(SampleDisc, FumesFromTheSideStreetLockOntoTheBrazierAndDieInItsHeat) {
   const NoExitLeakScan noExitLeakScan;
   const std::string trace = testing::TempDir() + "fumes_" + std::to_string(getpid()) + ".txt";
@@ -63,17 +89,7 @@ TEST(SampleDisc, FumesFromTheSideStreetLockOntoTheBrazierAndDieInItsHeat) {
   ASSERT_FALSE(lines.empty()) << "no fume flew";
 
   const unsigned brazier = Halvoran::Crc32("sample_brazier").Value();
-  // Each fume's life, told apart by its launch: age restarting from a frame.
-  std::vector<std::vector<FumeLine>> fumes;
-  std::map<int, size_t> current;  // list index -> fume
-  for (const FumeLine& f : lines) {
-    const auto at = current.find(f.index);
-    if (at == current.end() || f.age < fumes[at->second].back().age) {
-      current[f.index] = fumes.size();
-      fumes.push_back({});
-    }
-    fumes[current[f.index]].push_back(f);
-  }
+  const std::vector<std::vector<FumeLine>> fumes = FumeLives(lines);
   ASSERT_GE(fumes.size(), 2u);
   // Two seconds between launches.
   EXPECT_NEAR(static_cast<float>(fumes[1].front().frame - fumes[0].front().frame), 120.0f, 2.0f);
@@ -129,18 +145,67 @@ std::vector<BreakableLine> ReadBreakableTrace(const std::string& text) {
 
 float FromCrate(const Piece& p) { return std::hypot(p.x - 104.0f, p.z - 150.0f); }
 
+// The stale fumes the crate held leak out as it shatters: three, half a
+// second apart, that seek no heat and fade at their limit, four metres from
+// where they left or four seconds old, then die once their trails are gone.
+void ExpectTheStaleFumesFadeAtTheirLimit(const std::vector<FumeLine>& lines, unsigned breakFrame, unsigned frames) {
+  constexpr float kRange = 4.0f, kLifetime = 4.0f;
+  constexpr unsigned kFlying = 0, kFaded = 0x12, kDead = 0x13;
+  std::vector<std::vector<FumeLine>> stale;
+  for (std::vector<FumeLine>& fume : FumeLives(lines)) {
+    if (std::hypot(fume.front().x - 104.0f, fume.front().z - 150.0f) < 0.5f) stale.push_back(std::move(fume));
+  }
+  ASSERT_EQ(stale.size(), 3u);
+  for (size_t i = 0; i < stale.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::vector<FumeLine>& fume = stale[i];
+    EXPECT_NEAR(static_cast<float>(fume.front().frame), static_cast<float>(breakFrame + 30 * i), 2.0f)
+        << "launched as the crate broke, half a second apart";
+    const FumeLine& from = fume.front();
+    auto flown = [&](const FumeLine& f) { return std::hypot(f.x - from.x, f.y - from.y, f.z - from.z); };
+    unsigned state = kFlying;
+    bool faded = false;
+    for (const FumeLine& f : fume) {
+      EXPECT_EQ(f.target, 0u) << "seeks no heat; frame " << f.frame;
+      if (f.flags != state) {
+        // Flying, then faded (shut down with it), then dead: never exploded.
+        ASSERT_TRUE((state == kFlying && f.flags == kFaded) || (state == kFaded && f.flags == kDead))
+            << std::hex << state << " -> " << f.flags << std::dec << " at frame " << f.frame;
+        if (f.flags == kFaded) {
+          faded = true;
+          EXPECT_TRUE(flown(f) > kRange - 0.1f || f.age > kLifetime - 0.02f)
+              << "at its limit: " << flown(f) << " m, " << f.age << " s";
+        }
+        state = f.flags;
+      }
+      if (state == kFlying) {
+        EXPECT_LT(flown(f), kRange + 0.05f) << "frame " << f.frame;
+        EXPECT_LT(f.age, kLifetime + 0.02f) << "frame " << f.frame;
+      }
+    }
+    EXPECT_TRUE(faded);
+    EXPECT_EQ(state, kDead) << "dead once its trail faded";
+    EXPECT_LT(fume.back().frame, frames) << "and deleted";
+  }
+}
+
 TEST(SampleDisc, TheCrateShattersIntoPlanksWhenThePlayerRunsIntoIt) {
   const NoExitLeakScan noExitLeakScan;
   const std::string tag = testing::TempDir() + "crate_" + std::to_string(getpid());
-  const std::string trace = tag + "_breakables.txt", players = tag + "_player.txt", shot = tag + "_shatter.png";
-  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "1130", "--fixed-dt", "0.0166667",
-               "--no-sound", "--input", std::string(BRISVANE_TEST_DATA) + "/input/crate_walk.txt",
-               "--breakable-trace", trace, "--player-trace", players, "--screenshot-at", "1035:" + shot});
+  const std::string trace = tag + "_breakables.txt", players = tag + "_player.txt", shot = tag + "_shatter.png",
+                    fumeTrace = tag + "_fumes.txt";
+  constexpr unsigned kFrames = 1400;
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", std::to_string(kFrames), "--fixed-dt",
+               "0.0166667", "--no-sound", "--input", std::string(BRISVANE_TEST_DATA) + "/input/crate_walk.txt",
+               "--breakable-trace", trace, "--player-trace", players, "--fume-trace", fumeTrace, "--screenshot-at",
+               "1035:" + shot});
   ASSERT_EQ(run.Wait(), 0) << run.Err();
   std::vector<BreakableLine> lines = ReadBreakableTrace(ReadFile(trace));
   const std::vector<TraceLine> player = ReadTrace(ReadFile(players));
+  const std::vector<FumeLine> fumes = ReadFumeTrace(ReadFile(fumeTrace));
   std::remove(trace.c_str());
   std::remove(players.c_str());
+  std::remove(fumeTrace.c_str());
   {
     std::vector<u8> rgba;
     u32 width = 0, height = 0;
@@ -192,6 +257,7 @@ TEST(SampleDisc, TheCrateShattersIntoPlanksWhenThePlayerRunsIntoIt) {
     EXPECT_LT(p.y, 0.5f) << "down";
     EXPECT_LT(FromCrate(p), 6.0f);
   }
+  ExpectTheStaleFumesFadeAtTheirLimit(fumes, atBreak.frame, kFrames);
 }
 
 }  // namespace
