@@ -62,10 +62,16 @@ bool LockOnMgrDesc_Register() {
                                aLockOnMgrDescriptor, static_cast<int>(std::size(aLockOnMgrDescriptor)), nullptr) != 0;
 }
 
+// The record is looked up when first needed, not here: the world root makes
+// its managers while the player's descriptors may still be loading.
 void LockOnMgr::Create() {
   if (mpMgr != nullptr) return;
   mpMgr = new LockOnMgr;
-  mpMgr->mpDesc = FindDesc();
+}
+
+const LockOnMgrDesc& LockOnMgr::Desc() {
+  if (mpDesc == nullptr) mpDesc = FindDesc();
+  return *mpDesc;
 }
 
 void LockOnMgr::Destroy() {
@@ -90,7 +96,7 @@ void LockOnMgr::RemoveLockonTarget(LockonComponent* target) {
   if (mgr->mpCurrent == target) {
     mgr->mpCurrent = nullptr;
     ClearAimCameraLock();
-    mgr->mfTimer = mgr->mpDesc->timetoleavewithoutlockon;
+    mgr->mfTimer = mgr->Desc().timetoleavewithoutlockon;
   }
   for (int i = 0; i < kMaxTargets; ++i) {
     if (mgr->mapTargets[i] != target) continue;
@@ -110,7 +116,7 @@ void LockOnMgr::DropLock() {
   mpCurrent->SendLockoff();
   mpCurrent = nullptr;
   ClearAimCameraLock();
-  mfTimer = mpDesc->timetoleavewithoutlockon;
+  mfTimer = Desc().timetoleavewithoutlockon;
 }
 
 void LockOnMgr::UpdateInternal(float dt, PlayerInput* input, float aimX, float aimY) {
@@ -171,7 +177,7 @@ void LockOnMgr::UpdateInternal(float dt, PlayerInput* input, float aimX, float a
       mfTimer = 0.0f;
     } else {
       mfTimer += dt;
-      if (mfTimer >= mpDesc->timetowaitforplayerinput || !lockedNow) DropLock();
+      if (mfTimer >= Desc().timetowaitforplayerinput || !lockedNow) DropLock();
     }
   }
 
@@ -190,7 +196,7 @@ void LockOnMgr::UpdateInternal(float dt, PlayerInput* input, float aimX, float a
     aim->mbForcedUpdate = 1;
   }
   // A turn time of 0 turns the whole way at once (the share would divide by 0).
-  const f32 moveTime = mpDesc->timetomovetotarget;
+  const f32 moveTime = Desc().timetomovetotarget;
   const f32 share = moveTime > 0.0f ? kTurnShare / moveTime : 1.0f;
   r.angleY += share * Wrap(std::atan2(-b.z, -b.x) - r.angleY - hx);
   if (PlayerMgr::GetCameraMode() == PlayerMgr::kCameraModeAim && aim != nullptr) {

@@ -52,9 +52,11 @@ class LockOnMgr : public HeapAllocated {
   LockonComponent* mapTargets[kMaxTargets] = {};
   LockonComponent* mpCurrent = nullptr;
   f32 mfTimer = 0;
+  // The "lockonmgr" record (or the defaults), found at its first use.
   const LockOnMgrDesc* mpDesc = nullptr;
 
  private:
+  const LockOnMgrDesc& Desc();
   void UpdateInternal(float dt, PlayerInput* input, float aimX, float aimY);
   void DropLock();
 };

@@ -1333,7 +1333,8 @@ TEST(SampleDisc, TheShutterWestOfThePlazaRisesOnceByItsAnimator) {
 
 // The shooting stand east of the start (slingshot_stand.txt): walking onto it
 // takes up the slingshot; the player aims over its shoulder through the aim
-// camera, turns the view onto the target and shoots twice. The target tells
+// camera, turns the view until the lock-on takes the target, shoots twice
+// and turns the view off it again (the lock-on lets go). The target tells
 // of the first hit only, one tracer's flight after the first shot; a second
 // and a half later the stand puts the slingshot away, the city's camera
 // follows behind the player again and the player walks off the stand. The
@@ -1377,6 +1378,7 @@ TEST(SampleDisc, TheShootingStandsTargetTakesTheSlingshotsFirstHit) {
   ASSERT_EQ(shots.size(), 2u) << "both shots in the slingshot's mode";
 
   unsigned hits = 0, hitAt = 0, off = 0;
+  std::vector<unsigned> locks, unlocks;
   std::string line;
   while (std::getline(sent, line)) {
     unsigned frame = 0, container = 0, message = 0;
@@ -1385,11 +1387,21 @@ TEST(SampleDisc, TheShootingStandsTargetTakesTheSlingshotsFirstHit) {
       ++hits;
       hitAt = frame;
     }
+    if (container == NameId("sample_target") && message == NameId("target_locked")) locks.push_back(frame);
+    if (container == NameId("sample_target") && message == NameId("target_unlocked")) unlocks.push_back(frame);
     if (container == NameId("sample_shootingstand") && message == NameId("stand_out")) off = frame;
   }
   EXPECT_EQ(hits, 1u) << "the first hit only";
   EXPECT_GT(hitAt, shots[0]);
   EXPECT_LT(hitAt, shots[1]) << "the first shot hit";
+  // The lock-on takes the target under the aim (its own box does not hide
+  // it), holds it through both shots and lets go when the stick turns the
+  // view off it.
+  ASSERT_EQ(locks.size(), 1u) << "one lock";
+  ASSERT_EQ(unlocks.size(), 1u) << "one lock-off";
+  EXPECT_LT(locks[0], shots[0]);
+  EXPECT_GT(unlocks[0], shots[1]);
+  EXPECT_LT(unlocks[0], off);
   ASSERT_GT(off, 0u) << "the player walked off the stand";
   for (size_t i = 0; i < lines.size(); ++i) {
     if (lines[i].frame == off) {

@@ -232,6 +232,20 @@ TEST_F(LockOnTest, RemovingTheLockedTargetDropsTheLockQuietly) {
   EXPECT_FLOAT_EQ(LockOnMgr::mpMgr->mfTimer, 0.5f);
 }
 
+// The world root makes the manager before the player's descriptors are in:
+// a record loaded afterwards still gives the settings.
+TEST_F(LockOnTest, ARecordLoadedAfterTheManagerWasMadeGivesItsSettings) {
+  const std::string text =
+      "<descriptors><lockonmgr name=\"lockonmgr\"><settings timetoleavewithoutlockon=\"1.5\"/></lockonmgr>"
+      "</descriptors>\n";
+  ASSERT_EQ(DescMgr::AddXML(text.data(), static_cast<int>(text.size()), 0, "player.ddf"), 1);
+  ComponentContainer* target = Place("quiet", {0, 0, -10});
+  Aim();
+  ASSERT_EQ(LockOnMgr::mpMgr->mpCurrent, Lock(target));
+  EXPECT_EQ(target->Release(), 1);
+  EXPECT_FLOAT_EQ(LockOnMgr::mpMgr->mfTimer, 1.5f);
+}
+
 TEST_F(LockOnTest, TheTableTakesTwentyTargets) {
   std::vector<ComponentContainer*> targets;
   for (int i = 0; i < 21; ++i) targets.push_back(Place("quiet", {static_cast<float>(i), 0, -10}));

@@ -36,7 +36,7 @@ struct Look {
 
 Look LookOf(const std::string& bone) {
   if (bone.find("head") != std::string::npos) return {0.12f, kSkin};
-  if (bone == "spine" || bone == "pelvis") return {0.16f, kTop};
+  if (bone == "spine" || bone == "spine1" || bone == "pelvis") return {0.16f, kTop};
   if (bone.find("calf") != std::string::npos || bone.find("foot") != std::string::npos) return {0.07f, kShoes};
   if (bone.find("thigh") != std::string::npos) return {0.08f, kTrousers};
   if (bone.find("hand") != std::string::npos) return {0.05f, kSkin};
@@ -156,6 +156,17 @@ Image Stripes(const u8 (&colours)[kStripes][3]) {
   return image;
 }
 
+// The body's capsule rides on the chest: "spine1" where the skeleton has
+// one (the bone an aiming camera hangs from), else "spine".
+std::string ChestBone(const Rig& rig) {
+  for (const RigSkeleton& skeleton : rig.skeletons) {
+    for (const RigBone& bone : skeleton.bones) {
+      if (std::string(apzSkelBoneNames[bone.type]) == "spine1") return "spine1";
+    }
+  }
+  return "spine";
+}
+
 std::string Descriptors(const std::string& name, const Rig& rig) {
   auto has = [&](const char* anim) {
     for (const RigAnimation& a : rig.animations) {
@@ -216,7 +227,7 @@ std::string Descriptors(const std::string& name, const Rig& rig) {
   text += "</animtable>\n";
   text += "<charactercollision name=\"" + name + "_collision\">\n";
   text += "  <capsule bone=\"head\" zone=\"head\" length=\"0.3\" radius=\"0.15\" offset=\"0\"/>\n";
-  text += "  <capsule bone=\"spine\" zone=\"body\" length=\"0.5\" radius=\"0.2\" offset=\"0\"/>\n";
+  text += "  <capsule bone=\"" + ChestBone(rig) + "\" zone=\"body\" length=\"0.5\" radius=\"0.2\" offset=\"0\"/>\n";
   text += "</charactercollision>\n";
   text += "<characterpalette name=\"defaultpalettesection\">\n";
   text += "  <palsection name=\"" + name + "_skin_alt\" first=\"1\" num=\"2\"/>\n";

@@ -15,7 +15,7 @@
 //   colours.
 // A bone's tube runs from its origin to its first child's, or on past its
 // parent's direction for a bone without children; its width and stripe
-// follow its name (head, spine and pelvis, arms, legs).
+// follow its name (head, spine, spine1 and pelvis, arms, legs).
 //
 // Descriptors (names are one table across types, hence the suffixes):
 // "character" NAME (uselod, both skins in override slot 0), "animtable"
@@ -23,7 +23,7 @@
 // "run"; randomidle from "wave"; spawn from "spawn"; jump, jumpfwd and jumpdouble from "jump"; fall,
 // fallfar and fallveryfar from "fall"; land and its four kinds from "land"),
 // "charactercollision" "NAME_collision" (a capsule on the head and
-// one on the spine) and
+// one on the chest, "spine1" or else "spine") and
 // "characterpalette" "defaultpalettesection" (section "NAME_skin_alt":
 // palette entries 1 and 2, the top and the trousers).
 #pragma once
