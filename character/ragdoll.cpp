@@ -7,6 +7,8 @@
 #include "character/bonearray.h"
 #include "character/personmath.h"
 #include "character/ragdollkit.h"
+#include "character/ragdollprobes.h"
+#include "host/os.h"
 #include "host/physics/action.h"
 #include "host/physics/constraint.h"
 #include "host/physics/rigidbody.h"
@@ -302,7 +304,10 @@ void RagDoll::BuildFromTables(const Mtx_t* world, const Mtx_t* boneMtx, unsigned
   }
 }
 
+static_assert(RagdollProbes::kPieces == RagDoll::kPieces, "a probe a piece");
+
 RagDoll::~RagDoll() {
+  delete mpProbes;
   hkpWorld* kit = HavokPhysics::GetWorld();
   if (mpAction != nullptr) {
     if (kit != nullptr && mpAction->getWorld() != nullptr) kit->removeAction(mpAction);
@@ -385,6 +390,15 @@ void RagDoll::Update(float dt) {
     ApplyLimits(std::clamp(mfBlendTime / duration, 0.0f, 1.0f));
   }
   if (mpDesc == nullptr) return;
+  if (mpProbes != nullptr) {
+    u8 pressed[kPieces] = {};
+    mpProbes->Find(mapBodies, pressed);
+    for (int p = 0; p < kPieces; ++p) {
+      if (pressed[p] == 0 || mabRemove[p] != 0) continue;
+      OSReport("RagDoll: a key-framed or fixed body presses into its %s, which comes off\n", maPieceInfo[p].name);
+      mabRemove[p] = 1;
+    }
+  }
   for (int p = 0; p < kPieces; ++p)
     if (mabRemove[p] != 0 && mapBodies[p] != nullptr) RemoveRigidBody(p);
 }
@@ -458,6 +472,7 @@ void RagDoll::RemoveRigidBody(int piece) {
   for (int c = 0; c < kPieces; ++c)
     if (manParent[c] == piece) RemoveRigidBody(c);
   hkpRigidBody* body = mapBodies[piece];
+  if (mpProbes != nullptr) mpProbes->Remove(piece);
   // Every joint the body is in goes with it, not only the one to the piece
   // above: a joint left holding a freed body would reach into freed memory.
   for (int j = 0; j < mnJoints; ++j) {

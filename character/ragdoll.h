@@ -33,6 +33,7 @@ class hkpConstraintInstance;
 class hkpShape;
 class hkpRigidBody;
 class RagDollAction;
+class RagdollProbes;
 
 class RagDoll : public HeapAllocated {
  public:
@@ -81,7 +82,8 @@ class RagDoll : public HeapAllocated {
   RagDoll& operator=(const RagDoll&) = delete;
 
   // The limits' blend toward their values; with a descriptor, the pieces
-  // marked for removal go.
+  // whose touch probes a key-framed or fixed body reached are marked
+  // (character/ragdollprobes.h), and the pieces marked for removal go.
   void Update(float dt);
   // Each body driven toward its bone's pose in boneMtx within dt (at least
   // 0.02 s), then pushed by vel.
@@ -134,6 +136,7 @@ class RagDoll : public HeapAllocated {
   const RagdollDesc_t* mpDesc;
   const PieceInfo* mpTable;
   RagDollAction* mpAction = nullptr;
+  RagdollProbes* mpProbes = nullptr;  // descriptor ragdolls only
   hkpRigidBody* mapBodies[kPieces] = {};
   JointSlot maJoints[kMaxJoints] = {};
   int mnJoints = 0;

@@ -7,6 +7,7 @@
 #include "character/ragdoll.h"
 #include "character/ragdolldesc.h"
 #include "character/ragdollkit.h"
+#include "character/ragdollprobes.h"
 #include "host/physics/constraint.h"
 #include "host/physics/shapes.h"
 
@@ -29,6 +30,22 @@ Q_t UnitRotation(Q_t q) {
   return Q_t{q.x / len, q.y / len, q.z / len, q.w / len};
 }
 
+// The radius of a body that is not a box: the smaller of its x and y half
+// extents (or the larger, or a ball's without extents).
+f32 RoundRadius(const V_t& half) {
+  f32 radius = std::fmin(half.x, half.y);
+  if (!(radius > 0.0f)) radius = std::fmax(half.x, half.y);
+  if (!(radius > 0.0f)) radius = kRoundRadius;
+  return radius;
+}
+
+// How thick a body's shape is: a box's smallest half extent, a capsule's
+// radius.
+f32 Thickness(const RagdollBodyDesc& b) {
+  const V_t half = b.halfExtents.get();
+  return b.isBox.get() != 0 ? std::fmin(half.x, std::fmin(half.y, half.z)) : RoundRadius(half);
+}
+
 // The record gives a box its shape; any other body becomes a capsule along
 // its z as long as its half extents, as thick as the smaller of the other
 // two (or a ball when it has no extents).
@@ -38,9 +55,7 @@ hkpShape* ShapeOf(const RagdollBodyDesc& b, f32 mass, V_t* inertia) {
     *inertia = ragdollkit::BoxInertia(mass, half);
     return new hkpBoxShape(Kit(half));
   }
-  f32 radius = std::fmin(half.x, half.y);
-  if (!(radius > 0.0f)) radius = std::fmax(half.x, half.y);
-  if (!(radius > 0.0f)) radius = kRoundRadius;
+  const f32 radius = RoundRadius(half);
   const f32 h = std::fmax(0.01f, half.z - radius);
   *inertia = ragdollkit::BoxInertia(mass, V_t{radius, radius, h + radius});
   return new hkpCapsuleShape(hkVector4(0, 0, -h), hkVector4(0, 0, h), radius);
@@ -75,6 +90,11 @@ void RagDoll::BuildFromDesc(const Mtx_t* world, const Mtx_t* boneMtx, const Mtx_
     const V_t centre = b.centreOfMass.get();
     AddBody(p, shape, body, boneWorld, mass, b.friction.get(), b.restitution.get(), b.linearDamping.get(),
             b.angularDamping.get(), inertia, &centre, filter);
+  }
+  // The pieces below the chest feel what presses into them.
+  mpProbes = new RagdollProbes;
+  for (int p = kHead; p < kPieces; ++p) {
+    if (mapBodies[p] != nullptr) mpProbes->Add(p, mapBodies[p], Thickness(desc.bodies[p]), filter);
   }
 
   auto bodiesOf = [this](u32 a, u32 b, hkpRigidBody** bodyA, hkpRigidBody** bodyB) {

@@ -18,6 +18,9 @@
 #include "core/descmgr.h"
 #include "host/physics/constraint.h"
 #include "host/physics/rigidbody.h"
+#include "host/physics/shapes.h"
+#include "host/physics/world.h"
+#include "physics/havokphysics.h"
 #include "tests/character/personworld_fixture.h"
 
 namespace {
@@ -248,6 +251,38 @@ TEST_F(PersonRagdollTest, TheKeyFramedBodyFollowsTheRagdollsPelvis) {
     EXPECT_NEAR(body.y, pelvis.y, slack) << frame;
     EXPECT_NEAR(body.z, pelvis.z, slack) << frame;
   }
+}
+
+// A descriptor ragdoll lying on the ground keeps its pieces (the ground only
+// rests against them); a key-framed block brought down onto its left
+// forearm takes that piece off, and nothing more.
+TEST_F(PersonRagdollTest, AKeyFramedBodyPressingIntoALimbTakesItOffTheGroundDoesNot) {
+  LoadRagdoll("walker_limp", kWalkerLimp);
+  RagDoll* doll = Kill(0.0f);
+  ASSERT_NE(doll, nullptr);
+  for (int i = 0; i < 300; ++i) Step({0, 0, 0}, 0.0f);
+  for (int p = 0; p < RagDoll::kPieces; ++p) ASSERT_NE(doll->Body(p), nullptr) << doll->Info(p).name;
+
+  const hkVector4 arm = doll->Body(RagDoll::kLowerArmL)->getPosition();
+  auto* shape = new hkpBoxShape(hkVector4(0.1f, 0.1f, 0.1f));
+  const V_t above{arm.x, arm.y + 0.09f, arm.z};  // its bottom a centimetre into the arm's middle
+  constexpr unsigned kLayerDynamic = 5;
+  hkpRigidBody* block = HavokPhysics::CreateRigidBody(shape, &above, nullptr, kLayerDynamic,
+                                                      hkpMotion::MOTION_KEYFRAMED, 1.0f, 0.5f, 0.0f, 0.0f, 0.0f,
+                                                      nullptr, nullptr);
+  shape->removeReference();
+  ASSERT_NE(block, nullptr);
+  HavokPhysics::GetWorld()->addEntity(block);
+  testing::internal::CaptureStderr();  // the log
+  Step({0, 0, 0}, 0.0f);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(doll->Body(RagDoll::kLowerArmL), nullptr) << "pressed into";
+  EXPECT_NE(log.find("presses into its lowerarm_l, which comes off"), std::string::npos) << log;
+  for (int p = 0; p < RagDoll::kPieces; ++p) {
+    if (p != RagDoll::kLowerArmL) EXPECT_NE(doll->Body(p), nullptr) << doll->Info(p).name;
+  }
+  HavokPhysics::GetWorld()->removeEntity(block);
+  block->removeReference();
 }
 
 TEST_F(PersonRagdollTest, ADescriptorThatIsNotSoundLeavesTheBuiltInRagdoll) {

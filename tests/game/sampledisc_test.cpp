@@ -899,6 +899,7 @@ TEST(SampleDisc, TheFainterFallsLimpAsARagdollAndComesToRest) {
   ASSERT_NE(fainter, nullptr) << "no fainter at its spawner at (111, 116)";
   EXPECT_EQ(NpcRunLog().find("the built-in ragdoll falls"), std::string::npos)
       << "the hero's ragdoll descriptor is on the disc:\n" << NpcRunLog();
+  EXPECT_EQ(NpcRunLog().find("which comes off"), std::string::npos) << "the ground takes no piece off";
   constexpr int kDead = 10;
   auto died = std::find_if(fainter->begin(), fainter->end(), [](const NpcLine& t) { return t.state == kDead; });
   ASSERT_NE(died, fainter->end()) << "it never died";
