@@ -17,6 +17,7 @@ volatile f32 sink;
 void ReadPlayer(const PlayerDesc* d) {
   sink = sink + d->turnspeed + d->anglethreshold + d->acc + d->dec + d->basetime + d->variance + d->Radius;
   sink = sink + d->color[0] + d->color[1] + d->color[2] + static_cast<f32>(d->persondesc.get() & 0xFF);
+  sink = sink + static_cast<f32>(d->trail.get() & 0xFF);
   const int points = PlayerDesc_AimCurveCount(*d);
   for (int i = 0; i < points; ++i) sink = sink + d->aimcurve[i].input + d->aimcurve[i].response;
   const int attacks = PlayerDesc_StartAttackCount(*d);

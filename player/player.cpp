@@ -167,6 +167,8 @@ Player::~Player() {
   StopFlashlightSound();
   if (mpSlingshotObject != nullptr) mpSlingshotObject->Release();
   mpSlingshotObject = nullptr;
+  for (int i = 0; i < mnTracers; ++i) EndTracerTrail(&maTracers[i]);
+  mnTracers = 0;
   SetScriptCallback(&mpInputCallback, nullptr);
   SetScriptCallback(&mpMeterCallback, nullptr);
   SetScriptCallback(&mpSlingshotCallback, nullptr);

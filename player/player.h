@@ -149,6 +149,9 @@ class Player : public TalmyrObject {
     f32 age;
     f32 life;
     f32 brightness;
+    // The descriptor's trail object riding the tracer's head (one lock
+    // held), or null.
+    ComponentContainer* trail;
   };
   static constexpr int kMaxTracers = 5;
   static constexpr u32 kRenderBin = 15;
@@ -156,6 +159,9 @@ class Player : public TalmyrObject {
   void EnterSlingshotRequest();
   void Shoot();
   void UpdateTracers(float dt);
+  void StartTracerTrail(Tracer* t);
+  static void PlaceTracerTrail(const Tracer& t, const V_t& head);
+  static void EndTracerTrail(Tracer* t);
   static void PlayerRenderCB(void* player);
 
   // Adds a prompt text id for this frame (at most 4).

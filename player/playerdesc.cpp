@@ -49,6 +49,7 @@ const DescriptorEntry aPlayerDescriptor[] = {
     DescFloat("maxflydist", offsetof(D, maxflydist), 15.0f, 0.0f, 100.0f, 0.2f),
     DescCrc32("texture", offsetof(D, texture)),
     DescCrc32("particles", offsetof(D, particles)),
+    DescCrc32("trail", offsetof(D, trail)),
     DescGroup("slingshot"),
     DescCrc32("aimtexture", offsetof(D, aimtexture)),
     DescGroup("flashlight"),
@@ -68,7 +69,7 @@ const DescriptorEntry aPlayerDescriptor[] = {
                       sizeof(be_u32)),
     DescCrc32("attackdef", 0),
 };
-static_assert(std::size(aPlayerDescriptor) == 49);
+static_assert(std::size(aPlayerDescriptor) == 50);
 
 }  // namespace
 

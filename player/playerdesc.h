@@ -22,7 +22,7 @@ struct PlayerAimCurvePoint {
   be_f32 response;
 };
 
-// "player": 244 bytes. Name ids are CRC-32s of the lower-cased text.
+// "player": 248 bytes. Name ids are CRC-32s of the lower-cased text.
 struct PlayerDesc {
   be_u32 persondesc;
   be_u32 chardesc;
@@ -59,12 +59,14 @@ struct PlayerDesc {
   be_f32 balancerandomspeed;
   be_s32 startattacksCount;
   be_u32 startattacks[kPlayerStartAttacks];  // "attackdefinition" records
+  be_u32 trail;  // archetype of an object that rides each tracer's head
 };
 static_assert(offsetof(PlayerDesc, aimcurve) == 40 && offsetof(PlayerDesc, vosetupFunction) == 120 &&
               offsetof(PlayerDesc, offsetfromcamera) == 140 && offsetof(PlayerDesc, degeneration) == 188 &&
-              offsetof(PlayerDesc, startattacksCount) == 224 && sizeof(PlayerDesc) == 244);
+              offsetof(PlayerDesc, startattacksCount) == 224 && offsetof(PlayerDesc, trail) == 244 &&
+              sizeof(PlayerDesc) == 248);
 
-// Registers the type "player" (49 rows) with its fix-up; true when done.
+// Registers the type "player" (50 rows) with its fix-up; true when done.
 bool PlayerDesc_Register();
 // Scales the tracer colour from 0..255 to 0..1.
 void PlayerDesc_Fixup(void* record);

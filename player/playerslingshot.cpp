@@ -204,6 +204,7 @@ void Player::Shoot() {
   t.brightness = 1.0f;
   t.life = mpDesc->life;
   if (h > 1e-5f && maxFly > 0.0f) t.life = f * mpDesc->life * h / (maxFly / kAimReach);
+  StartTracerTrail(&t);
 }
 
 void Player::UpdateTracers(float dt) {
@@ -215,6 +216,7 @@ void Player::UpdateTracers(float dt) {
     const V_t path = Sub(t.end, t.start);
     const V_t p0 = Add(t.start, Scale(path, t.age / life));
     const V_t p1 = Add(t.start, Scale(path, (t.age + dt) / life));
+    PlaceTracerTrail(t, t.age < life ? p0 : t.end);
     PersonRayCastHitObject hits[kMaxHits];
     if (persons != nullptr && persons->DoRayCastList(&p0, &p1, kRayMask, hits, kMaxHits) > 0) {
       const PersonRayCastHitObject& hit = hits[0];
@@ -271,6 +273,7 @@ void Player::UpdateTracers(float dt) {
         effect->Release();
       }
     }
+    EndTracerTrail(&t);
     // The last tracer takes this one's place and waits for the next frame.
     t = maTracers[--mnTracers];
     if (i == mnTracers) break;

@@ -1339,15 +1339,18 @@ TEST(SampleDisc, TheShutterWestOfThePlazaRisesOnceByItsAnimator) {
 // of the first hit only, one tracer's flight after the first shot; a second
 // and a half later the stand puts the slingshot away, the city's camera
 // follows behind the player again and the player walks off the stand. The
-// aim camera's picture, the target under the aim, matches its golden.
+// aim camera's picture, the target under the aim, and the first shot's
+// streak in flight match their goldens.
 TEST(SampleDisc, TheShootingStandsTargetTakesTheSlingshotsFirstHit) {
   const NoExitLeakScan noExitLeakScan;
   setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
   const std::string tag = testing::TempDir() + "slingshot_" + std::to_string(getpid());
-  const std::string trace = tag + ".txt", messages = tag + "_sent.txt", aim = tag + "_aim.png";
+  const std::string trace = tag + ".txt", messages = tag + "_sent.txt", aim = tag + "_aim.png",
+                    streak = tag + "_streak.png";
   Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "800", "--fixed-dt", "0.0166667",
                "--no-sound", "--input", std::string(BRISVANE_TEST_DATA) + "/input/slingshot_stand.txt",
-               "--player-trace", trace, "--message-trace", messages, "--screenshot-at", "440:" + aim});
+               "--player-trace", trace, "--message-trace", messages, "--screenshot-at", "440:" + aim,
+               "--screenshot-at", "472:" + streak});
   ASSERT_EQ(run.Wait(), 0) << run.Err();
   EXPECT_EQ(TroubleIn(run.Err()), "") << run.Err();
   const std::string text = ReadFile(trace);
@@ -1416,6 +1419,25 @@ TEST(SampleDisc, TheShootingStandsTargetTakesTheSlingshotsFirstHit) {
   ASSERT_TRUE(gx::ReadPng(aim.c_str(), &rgba, &width, &height)) << aim;
   std::remove(aim.c_str());
   EXPECT_TRUE(NearGolden("slingshot_aim", rgba, width, height));
+  // The first shot a frame before it lands: its streak narrows back toward
+  // the sling. A streak is a few hundred pixels, under what the golden's
+  // tolerance lets through, so its warm pixels are also counted over the
+  // grass below the crate.
+  auto warm = [&](const std::vector<u8>& picture) {
+    int n = 0;
+    for (u32 y = 270; y < 320; ++y) {
+      for (u32 x = 240; x < 310; ++x) {
+        const u8* p = &picture[(y * width + x) * 4];
+        n += p[0] > 150 && p[0] + 20 > p[1] ? 1 : 0;
+      }
+    }
+    return n;
+  };
+  EXPECT_EQ(warm(rgba), 0) << "grass only before the shot";
+  ASSERT_TRUE(gx::ReadPng(streak.c_str(), &rgba, &width, &height)) << streak;
+  std::remove(streak.c_str());
+  EXPECT_TRUE(NearGolden("slingshot_streak", rgba, width, height));
+  EXPECT_GT(warm(rgba), 100) << "the streak behind the shot";
 }
 
 }  // namespace

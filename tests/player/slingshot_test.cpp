@@ -2,11 +2,17 @@
 // the person test level: a shot at open sky flies to the point 100 units
 // along the aim in the tracers' whole life; a shot at a near wall stops at
 // the wall sooner, with the wall's normal as the impact frame's third axis;
-// a tracer removed from the middle of the block gives its place to the last.
+// a tracer removed from the middle of the block gives its place to the last;
+// a trail object rides a tracer's head and goes with it.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
+#include "entity/archetypes.h"
+#include "entity/componentcontainer.h"
+#include "entity/componentcontainermgr.h"
+#include "entity/componentfactory.h"
 #include "player/camerafixed.h"
 #include "player/playermgr.h"
 #include "render/core/nimbra.h"
@@ -20,7 +26,7 @@ class SlingshotTest : public PlayerWorldTest {
  protected:
   void SetUp() override {
     PlayerWorldTest::SetUp();
-    MakePlayer("-\n", "<tracers life=\"2\" maxflydist=\"50\" width=\"0.1\"/>");
+    MakePlayer("-\n", "<tracers life=\"2\" maxflydist=\"50\" width=\"0.1\" trail=\"streak\"/>");
     Settle();
     PlayerMgr::Create();
     PlayerMgr::mpPlayerMgr->mapPlayers[0] = mPlayer;
@@ -49,6 +55,45 @@ class SlingshotTest : public PlayerWorldTest {
 
   CameraFixed* camera_ = nullptr;
 };
+
+// The containers alive in the manager's list.
+int Containers() {
+  int n = 0;
+  for (const ComponentContainer* c = ComponentContainerMgr::mpMgr->mpHead; c != nullptr; c = c->mpNext) ++n;
+  return n;
+}
+
+TEST_F(SlingshotTest, TheTrailObjectRidesTheTracersHeadAndGoesWithIt) {
+  ArchetypeMgr::Create();
+  ComponentFactoryMgr::Create();
+  ComponentContainerMgr::Create();
+  const char* archetypes = "<archetypes><archetype name=\"streak\"></archetype></archetypes>";
+  ASSERT_GT(ArchetypeMgr::ParseFile(archetypes, static_cast<int>(std::strlen(archetypes)), "archetyp.at"), 0);
+  mPlayer->Shoot();
+  mPlayer->Shoot();
+  ASSERT_EQ(mPlayer->mnTracers, 2);
+  ASSERT_NE(mPlayer->maTracers[0].trail, nullptr);
+  EXPECT_EQ(Containers(), 2) << "one trail a tracer";
+  Fly(1.0f);
+  const Player::Tracer& t = mPlayer->maTracers[0];
+  const V_t at = t.trail->GetWorldPosition();
+  const float share = t.age / t.life;
+  EXPECT_NEAR(at.x, t.start.x + (t.end.x - t.start.x) * share, 1e-3f) << "at the head";
+  EXPECT_NEAR(t.trail->mWorld.m[2][0], -1.0f, 1e-3f) << "looking along the shot";
+  EXPECT_NEAR(t.trail->mWorld.m[0][1], 0.0f, 1e-5f) << "its side level";
+  Fly(1.1f);
+  EXPECT_EQ(mPlayer->mnTracers, 0);
+  EXPECT_EQ(Containers(), 0) << "the trails went with their tracers";
+  // A player that goes while its shots fly takes their trails with it.
+  mPlayer->Shoot();
+  EXPECT_EQ(Containers(), 1);
+  delete mPlayer;
+  mPlayer = nullptr;
+  EXPECT_EQ(Containers(), 0);
+  ComponentContainerMgr::Destroy();
+  ComponentFactoryMgr::Destroy();
+  ArchetypeMgr::Destroy();
+}
 
 TEST_F(SlingshotTest, AShotAtOpenSkyFliesToTheEndOfTheAimInItsWholeLife) {
   mPlayer->Shoot();

@@ -241,6 +241,15 @@ def fx_smoke(size):
     return radial(size, lambda r: (255, 255, 255, int(round(255 * max(0.0, 1.0 - r * r) ** 1.5))))
 
 
+def fx_streak(size):
+    """A streak behind something fast (a trail's ribbon): white along its
+    length, its alpha falling off from the middle line to the edges."""
+    def at(x, y):
+        d = abs((y + 0.5) / size * 2.0 - 1.0)
+        return (255, 255, 255, int(round(255 * max(0.0, 1.0 - d * d))))
+    return [[c for x in range(size) for c in at(x, y)] for y in range(size)]
+
+
 def fx_hint(size):
     """The hint icon: a golden disc with a pale rim and a dark dot in the
     middle, clear outside."""
@@ -322,7 +331,7 @@ PATTERNS = {"grass.png": grass, "stone.png": stone, "road.png": road, "asphalt.p
             "pavement.png": pavement, "plaza.png": plaza, "metal.png": metal, "glass.png": glass,
             "planks.png": planks, "sign.png": sign, "bark.png": bark,
             "leaves.png": leaves, "roof.png": roof, "blob_shadow.png": blob_shadow,
-            "fx_glow.png": fx_glow, "fx_smoke.png": fx_smoke, "fx_hint.png": fx_hint,
+            "fx_glow.png": fx_glow, "fx_smoke.png": fx_smoke, "fx_streak.png": fx_streak, "fx_hint.png": fx_hint,
             "fx_compass.png": fx_compass, "leafcluster.png": leafcluster, "water.png": water,
             "water_sky.png": water_sky, "flag.png": flag}
 
