@@ -109,6 +109,9 @@ void AiCreateComponent::LetGo(bool atOnce) {
   mbEnabled = 0;
   if (mpNpc == nullptr) return;
   AiNpc* npc = mpNpc;
+  // The NPC lets go of this spawner too: a removal by request ends later,
+  // perhaps after the spawner's container has gone.
+  npc->ReleaseAiCreateComponent();
   mpNpc = nullptr;
   if (atOnce) {
     AiSpatialMgr::AiRemove(npc);

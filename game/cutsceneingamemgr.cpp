@@ -356,7 +356,13 @@ void CutSceneInGameMgr::UpdateEnding() {
   }
 }
 
-CamGame* CutSceneInGameMgr::GetCamera() { return mpMgr != nullptr ? mpMgr->View() : nullptr; }
+CamGame* CutSceneInGameMgr::GetCamera() {
+  CamGame* view = mpMgr != nullptr ? mpMgr->View() : nullptr;
+  // The scene draws from a camera's camera-to-world matrix, which the blend
+  // and the converted copies do not carry by themselves.
+  if (view != nullptr) CamGame_Mtx(view, &view->proj);
+  return view;
+}
 
 CamGame* CutSceneInGameMgr::View() {
   const bool current = mpCutscene != nullptr && mnState != kEnding;

@@ -213,6 +213,7 @@ void CameraComponent::Update(float dt) {
   Mtx_t m;
   CamGame_Mtx(mpCamera, &m);
   owner->mWorld = m;
+  mpCamera->proj = m;
   mnFlags &= ~kForceUpdate;
 }
 

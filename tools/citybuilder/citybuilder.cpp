@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <set>
 #include <tuple>
@@ -41,6 +42,9 @@ constexpr u32 kPaddingEntry = 31;
 // A rail's keys are a second apart.
 constexpr f32 kRailTicksPerPoint = 4800.0f;
 constexpr f32 kTicksPerSecond = 4800.0f;
+// An instance camera entry's words: eye, look-at point, rotation, near, far,
+// field of view, aspect and five track ids.
+constexpr u32 kInstanceCameraEntryWords = 19;
 
 std::vector<u8> TaggedBytes(u32 size, u32 id) {
   std::vector<u8> bytes(size);
@@ -87,8 +91,6 @@ bool DataBytes(const CityDesc& city, CellList kind, const DataDesc& d, std::vect
   return out->empty() ? fail(why) : true;
 }
 
-// A spline track through the points, straight between them at an even
-// pace: each key's control points lie a third of the way to its neighbours.
 // Words as the big-endian bytes of an entry's data.
 std::vector<u8> BigEndianWords(std::initializer_list<u32> words) {
   std::vector<u8> bytes(words.size() * sizeof(be_u32));
@@ -210,6 +212,22 @@ discwriter::DuplicatedDataWriter Moves(const CityDesc& city, const std::vector<H
     }
   }
   return writer;
+}
+
+// The name id of an instance's camera path track.
+u32 CameraPathKey(const InstanceDesc& inst) { return Halvoran::Crc32((inst.name + "_campath").c_str()).Value(); }
+
+// The instance camera entry: eye, look-at point, no rotation (the camera
+// looks from its eye at the point), the camera record's own near, far and
+// aspect, the field of view in radians and the eye path's track.
+std::vector<u8> CameraEntryBytes(const InstanceDesc& inst) {
+  std::vector<u8> bytes(kInstanceCameraEntryWords * 4, 0);
+  const f32 fields[] = {inst.cameraEye[0],  inst.cameraEye[1],  inst.cameraEye[2],
+                        inst.cameraLook[0], inst.cameraLook[1], inst.cameraLook[2]};
+  for (size_t i = 0; i < std::size(fields); ++i) host::WriteBig<f32>(&bytes[4 * i], fields[i]);
+  host::WriteBig<f32>(&bytes[4 * 12], inst.cameraFovDegrees * 0.017453292f);
+  if (!inst.cameraPath.empty()) host::WriteBig<u32>(&bytes[4 * 14], CameraPathKey(inst));
+  return bytes;
 }
 
 }  // namespace
@@ -351,6 +369,7 @@ bool BuildCity(const CityDesc& city, CityFiles* out, std::string* error) {
       // Where the instance stands: its city cell (a start marker's cell is
       // where the city starts) and its AI-map cell (0 without one).
       writer.Entry(ROMINSTANCE_ENTRY_CELLINFO, BigEndianWords({cell.id, CityAiMapId(city, cell)}));
+      if (inst.hasCamera) writer.Entry(ROMINSTANCE_ENTRY_CAMERA, CameraEntryBytes(inst));
       if (inst.hasLight) writer.Entry(ROMINSTANCE_ENTRY_LIGHT, discwriter::LightRecordBytes(inst.light));
       // The object's own mesh: word 1 of the entry names it.
       if (!inst.mesh.empty()) writer.Entry(ROMINSTANCE_ENTRY_MESH, BigEndianWords({0, Halvoran::Crc32(inst.mesh.c_str()).Value()}));
@@ -455,6 +474,15 @@ bool BuildCity(const CityDesc& city, CityFiles* out, std::string* error) {
   for (const auto& [size, count] : sizeClasses) rows.push_back({size, static_cast<u16>(std::min<u32>(count, 0xFFFF))});
   discwriter::DatasetWriter dataset;
   dataset.Add(DATASET_CITYGRID, CityGridKey(city), discwriter::CityGridRecord(gridIds, rows, true));
+  // The cameras' eye paths, found by the name ids their entries give.
+  std::set<u32> paths;
+  for (const CellDesc& cell : city.cells) {
+    for (const InstanceDesc& inst : cell.instances) {
+      if (inst.cameraPath.empty() || !paths.insert(CameraPathKey(inst)).second) continue;
+      dataset.Add(DATASET_ANIMTRACK, CameraPathKey(inst),
+                  discwriter::PathTrackBytes(inst.cameraPath, inst.cameraPathSeconds * kTicksPerSecond));
+    }
+  }
 
   CityFiles files;
   files[CityDatasetPath(city)] = dataset.Bytes();

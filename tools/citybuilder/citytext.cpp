@@ -180,6 +180,22 @@ bool ParseCity(const std::string& text, CityDesc* city, std::string* error) {
             f32 x, y, z;
             while (words >> x >> y >> z) inst.rail.insert(inst.rail.end(), {x, y, z});
             if (inst.rail.size() < 6) return Fail(error, number, "rail needs two points or more, x y z each");
+          } else if (option == "camera") {
+            if (!(words >> inst.cameraEye[0] >> inst.cameraEye[1] >> inst.cameraEye[2] >> inst.cameraLook[0] >>
+                  inst.cameraLook[1] >> inst.cameraLook[2] >> inst.cameraFovDegrees) ||
+                !(inst.cameraFovDegrees > 0.0f && inst.cameraFovDegrees < 180.0f)) {
+              return Fail(error, number,
+                          "camera needs an eye EX EY EZ, a look-at point LX LY LZ and a field of view of 1 to 179 degrees");
+            }
+            inst.hasCamera = true;
+          } else if (option == "campath") {
+            f32 x, y, z;
+            if (!inst.hasCamera || !(words >> inst.cameraPathSeconds) || !(inst.cameraPathSeconds > 0.0f)) {
+              return Fail(error, number,
+                          "campath needs a camera before it and a time in seconds above 0 between its points");
+            }
+            while (words >> x >> y >> z) inst.cameraPath.insert(inst.cameraPath.end(), {x, y, z});
+            if (inst.cameraPath.size() < 6) return Fail(error, number, "campath needs two points or more, x y z each");
           } else if (option == "children") {
             std::string child;
             while (words >> child) inst.children.push_back(child);

@@ -37,6 +37,17 @@ struct InstanceDesc {
   u32 treeParticles = 0;
   f32 treeRadius = 0;     // of the crown
   f32 treeHeight = 0;     // of the crown's centre above the instance
+  // A camera (the record's instance camera entry): its eye and the point it
+  // looks at, in the instance's space, and its field of view across.
+  bool hasCamera = false;
+  f32 cameraEye[3] = {};
+  f32 cameraLook[3] = {};
+  f32 cameraFovDegrees = 0;
+  // The camera's eye path (x y z of each point, in the instance's space),
+  // its points cameraPathSeconds apart: a position track of the city's
+  // dataset that the camera entry names.
+  std::vector<f32> cameraPath;
+  f32 cameraPathSeconds = 0;
   int line = 0;  // the description's line that names it
 };
 

@@ -92,6 +92,12 @@ TEST(CityText, BadDescriptionsAreRefusedNamingTheLine) {
       {"city c\ngrid 1 1 10\ncell 0 0\ninstance a 1 0 1 tree leaves.png 8 2\n",
        "line 4: tree needs a texture, 1 to 64 particles, a crown radius of 0.25 to 6 and a height of 0 to 100"},
       {"city c\ngrid 1 1 10\ncell 0 0\ninstance a 1 0 1 mesh\n", "line 4: mesh needs the name of a mesh"},
+      {"city c\ngrid 1 1 10\ncell 0 0\ninstance a 1 0 1 camera 0 2 -5 0 1 0 180\n",
+       "line 4: camera needs an eye EX EY EZ, a look-at point LX LY LZ and a field of view of 1 to 179 degrees"},
+      {"city c\ngrid 1 1 10\ncell 0 0\ninstance a 1 0 1 campath 1 0 2 -5 0 2 5\n",
+       "line 4: campath needs a camera before it and a time in seconds above 0 between its points"},
+      {"city c\ngrid 1 1 10\ncell 0 0\ninstance a 1 0 1 camera 0 2 -5 0 1 0 50 campath 1 0 2 -5\n",
+       "line 4: campath needs two points or more, x y z each"},
       {"city c\ngrid 1 1 10\nroad\n", "line 3: unknown keyword road"},
       {"city c\n", "line 1: no grid"},
   };

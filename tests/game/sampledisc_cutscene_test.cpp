@@ -1,0 +1,86 @@
+// The hunt's opening cutscene on the sample disc, played by the real
+// program: the hunt starting from its beginning makes its guard, the guard's
+// arrival starts the cutscene, whose camera circles the player and the
+// guard and ends it; the guard is let go after it.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/crc32.h"
+#include "host/gx/pngfile.h"
+#include "tests/game/citygolden.h"
+#include "tests/game/program.h"
+
+namespace {
+
+using brisvane_test::NoExitLeakScan;
+using brisvane_test::Program;
+using brisvane_test::ReadFile;
+
+// "FRAME CONTAINER MESSAGE" lines of --message-trace.
+struct Sent {
+  unsigned frame, container, message;
+};
+
+std::vector<Sent> ReadMessages(const std::string& text) {
+  std::vector<Sent> sent;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    Sent s{};
+    if (std::sscanf(line.c_str(), "%u %x %x", &s.frame, &s.container, &s.message) == 3) sent.push_back(s);
+  }
+  return sent;
+}
+
+// The frames the container was sent the message, in order.
+std::vector<unsigned> FramesOf(const std::vector<Sent>& sent, const char* container, const char* message) {
+  const unsigned c = Halvoran::Crc32(container).Value(), m = Halvoran::Crc32(message).Value();
+  std::vector<unsigned> frames;
+  for (const Sent& s : sent) {
+    if (s.container == c && s.message == m) frames.push_back(s.frame);
+  }
+  return frames;
+}
+
+TEST(SampleDiscCutscene, TheHuntOpensWithTheGuardAtTheFountainAndTheCameraCirclingThem) {
+  const NoExitLeakScan noExitLeakScan;
+  const std::string tag = testing::TempDir() + "fountain_scene_" + std::to_string(getpid());
+  const std::string messages = tag + "_messages.txt", shot = tag + ".png";
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "2200", "--fixed-dt", "0.0166667",
+               "--no-sound", "--input", std::string(BRISVANE_TEST_DATA) + "/input/hunt_reach.txt",
+               "--message-trace", messages, "--screenshot-at", "1950:" + shot});
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  const std::vector<Sent> sent = ReadMessages(ReadFile(messages));
+  std::remove(messages.c_str());
+  {
+    std::vector<u8> rgba;
+    u32 width = 0, height = 0;
+    ASSERT_TRUE(gx::ReadPng(shot.c_str(), &rgba, &width, &height)) << shot;
+    std::remove(shot.c_str());
+    EXPECT_TRUE(NearGolden("fountain_scene", rgba, width, height)) << "the guard waving to the player, the bars";
+  }
+
+  const std::vector<unsigned> come = FramesOf(sent, "sample_scene_guard", "scene_guard_come");
+  const std::vector<unsigned> start = FramesOf(sent, "sample_fountain_scene", "fountain_scene_start");
+  const std::vector<unsigned> roll = FramesOf(sent, "sample_fountain_scene", "fountain_scene_roll");
+  const std::vector<unsigned> done = FramesOf(sent, "sample_fountain_scene", "fountain_scene_done");
+  const std::vector<unsigned> gone = FramesOf(sent, "sample_scene_guard", "scene_guard_go");
+  ASSERT_EQ(come.size(), 1u) << "the guard made once, at the hunt's start";
+  ASSERT_EQ(start.size(), 1u) << "the cutscene started once";
+  ASSERT_EQ(roll.size(), 1u) << "its camera switched on and rolled once";
+  ASSERT_EQ(done.size(), 1u) << "the cutscene ended once";
+  ASSERT_EQ(gone.size(), 1u) << "the guard let go once";
+  EXPECT_GE(start[0], come[0]) << "started once the guard was there";
+  EXPECT_LE(start[0], come[0] + 2);
+  EXPECT_LE(roll[0], start[0] + 2) << "the camera rolls as the cutscene plays";
+  // The camera's eye path: five stretches of a second and a half.
+  EXPECT_NEAR(static_cast<double>(done[0] - roll[0]), 450.0, 3.0) << "ended with the camera's path";
+  EXPECT_EQ(gone[0], done[0]) << "the guard goes as the cutscene ends";
+}
+
+}  // namespace
