@@ -2,7 +2,8 @@
 // through the program's traces. The seeker fumes: the emitter launches a fume
 // every two seconds; each flies straight until its heat search starts, then
 // locks onto the brazier up the street, homes in, shuts down in its heat, dies
-// once its trail has faded and is deleted. The crate: the player runs into it,
+// once its trail has faded and is deleted; while the hunt's opening cutscene
+// plays (weapons disabled) fumes die at once. The crate: the player runs into it,
 // it shatters and its planks fly up and away from where it stood, a shockwave
 // running out over the ground, and come down on the street; the stale fumes it
 // held drift out and fade at their limit.
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -20,6 +22,7 @@
 #include "core/crc32.h"
 #include "host/gx/pngfile.h"
 #include "tests/game/citygolden.h"
+#include "tests/game/messagetrace.h"
 #include "tests/game/playertracelines.h"
 #include "tests/game/program.h"
 
@@ -115,6 +118,69 @@ TEST(SampleDisc, FumesFromTheSideStreetLockOntoTheBrazierAndDieInItsHeat) {
   EXPECT_TRUE(shutDown);
   EXPECT_TRUE(dead) << "dead once its trail faded";
   EXPECT_LT(first.back().frame, 400u) << "and deleted";
+}
+
+// The hunt's opening cutscene disables weapons: a fume in flight as it
+// starts dies at once, without shutting down, and so does each one the
+// side street's emitter launches while it plays; once it is over the fumes
+// fly and lock onto the brazier again.
+TEST(SampleDisc, FumesDieAtOnceWhileTheHuntsOpeningCutscenePlays) {
+  const NoExitLeakScan noExitLeakScan;
+  const std::string tag = testing::TempDir() + "fumes_cutscene_" + std::to_string(getpid());
+  const std::string fumeTrace = tag + "_fumes.txt", messageTrace = tag + "_messages.txt";
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "2300", "--fixed-dt", "0.0166667",
+               "--no-sound", "--input", std::string(BRISVANE_TEST_DATA) + "/input/hunt_reach.txt", "--fume-trace",
+               fumeTrace, "--message-trace", messageTrace});
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  const std::vector<std::vector<FumeLine>> fumes = FumeLives(ReadFumeTrace(ReadFile(fumeTrace)));
+  const std::vector<brisvane_test::SentMessage> sent = brisvane_test::ReadMessageTrace(ReadFile(messageTrace));
+  std::remove(fumeTrace.c_str());
+  std::remove(messageTrace.c_str());
+  const unsigned scene = Halvoran::Crc32("sample_fountain_scene").Value();
+  const std::vector<unsigned> start =
+      brisvane_test::FramesSent(sent, scene, Halvoran::Crc32("fountain_scene_start").Value());
+  const std::vector<unsigned> done =
+      brisvane_test::FramesSent(sent, scene, Halvoran::Crc32("fountain_scene_done").Value());
+  ASSERT_EQ(start.size(), 1u) << "the cutscene never started";
+  ASSERT_EQ(done.size(), 1u) << "the cutscene never ended";
+
+  const unsigned brazier = Halvoran::Crc32("sample_brazier").Value();
+  constexpr unsigned kDead = 0x1, kShutDown = 0x2;
+  int inFlight = 0, launchedInIt = 0, after = 0;
+  for (const std::vector<FumeLine>& fume : fumes) {
+    const unsigned born = fume.front().frame;
+    SCOPED_TRACE(born);
+    unsigned diedAt = 0;
+    for (const FumeLine& f : fume) {
+      if ((f.flags & kDead) != 0 && (f.flags & kShutDown) == 0) {
+        diedAt = f.frame;
+        break;
+      }
+    }
+    if (diedAt != 0) {
+      EXPECT_GE(diedAt, start[0]) << "died without shutting down before the cutscene";
+      EXPECT_LE(diedAt, done[0]) << "died without shutting down after the cutscene";
+    }
+    if (born < start[0] && fume.back().frame >= start[0]) {
+      const bool flying = std::any_of(fume.begin(), fume.end(),
+                                      [&](const FumeLine& f) { return f.frame + 1 == start[0] && f.flags == 0; });
+      if (!flying) continue;
+      ++inFlight;
+      EXPECT_NE(diedAt, 0u) << "flying as the cutscene started, it did not die";
+      EXPECT_LE(diedAt, start[0] + 2) << "at once";
+    } else if (born > start[0] && born < done[0]) {
+      ++launchedInIt;
+      EXPECT_EQ(diedAt, born) << "launched in the cutscene, it dies in its first frame";
+    } else if (born > done[0] + 1) {
+      ++after;
+      EXPECT_EQ(diedAt, 0u);
+      EXPECT_TRUE(std::any_of(fume.begin(), fume.end(), [&](const FumeLine& f) { return f.target == brazier; }))
+          << "locks onto the brazier again";
+    }
+  }
+  EXPECT_GE(inFlight, 1) << "no fume was flying as the cutscene started";
+  EXPECT_GE(launchedInIt, 2);
+  EXPECT_GE(after, 1);
 }
 
 struct Piece {
