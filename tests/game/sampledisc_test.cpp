@@ -1340,7 +1340,8 @@ TEST(SampleDisc, TheShutterWestOfThePlazaRisesOnceByItsAnimator) {
 // and a half later the stand puts the slingshot away, the city's camera
 // follows behind the player again and the player walks off the stand. The
 // aim camera's picture, the target under the aim, and the first shot's
-// streak in flight match their goldens.
+// streak in flight match their goldens; between the two the swinging sign
+// beside the stand (a skinned mesh) has moved.
 TEST(SampleDisc, TheShootingStandsTargetTakesTheSlingshotsFirstHit) {
   const NoExitLeakScan noExitLeakScan;
   setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
@@ -1434,10 +1435,31 @@ TEST(SampleDisc, TheShootingStandsTargetTakesTheSlingshotsFirstHit) {
     return n;
   };
   EXPECT_EQ(warm(rgba), 0) << "grass only before the shot";
+  const std::vector<u8> atAim = rgba;
   ASSERT_TRUE(gx::ReadPng(streak.c_str(), &rgba, &width, &height)) << streak;
   std::remove(streak.c_str());
   EXPECT_TRUE(NearGolden("slingshot_streak", rgba, width, height));
   EXPECT_GT(warm(rgba), 100) << "the streak behind the shot";
+  // Half a second on, the view held still by the lock: the crate is where it
+  // was, and the sign left of the stand has swung (its board turned to the
+  // light otherwise).
+  auto differing = [&](u32 x0, u32 y0, u32 x1, u32 y1) {
+    int n = 0;
+    for (u32 y = y0; y < y1; ++y) {
+      for (u32 x = x0; x < x1; ++x) {
+        const size_t i = (y * width + x) * 4;
+        for (int c = 0; c < 3; ++c) {
+          if (std::abs(atAim[i + c] - rgba[i + c]) > 3) {
+            ++n;
+            break;
+          }
+        }
+      }
+    }
+    return n;
+  };
+  EXPECT_EQ(differing(290, 215, 350, 265), 0) << "the crate under the aim";
+  EXPECT_GT(differing(30, 180, 160, 300), 2000) << "the sign's board swinging";
 }
 
 }  // namespace

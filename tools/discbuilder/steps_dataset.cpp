@@ -2,7 +2,9 @@
 // record keyed by the picture's file name, as mesh descriptions name their
 // textures) or a mesh description ending in ".mesh" (a mesh keyed by its file
 // name without ".mesh", its mesh data by that name and ".data") or a font
-// ending in ".font" (its texture, fonttext.h).
+// ending in ".font" (its texture, fonttext.h) or a rig text ending in ".rig"
+// (its skeletons, animations, tracks, limbs and skins, each keyed by its
+// name: tools/discwriter/rigtext.md).
 #include <filesystem>
 
 #include "core/crc32.h"
@@ -11,6 +13,8 @@
 #include "tools/discbuilder/steps.h"
 #include "tools/discwriter/mesh3dwriter.h"
 #include "tools/discwriter/meshdescription.h"
+#include "tools/discwriter/rigtext.h"
+#include "tools/discwriter/rigwriter.h"
 #include "tools/discwriter/texromwriter.h"
 #include "tools/discwriter/vararraywriter.h"
 
@@ -80,6 +84,20 @@ bool AddFont(const StepContext& context, const std::string& source, discwriter::
   return true;
 }
 
+bool AddRig(const StepContext& context, const std::string& source, discwriter::DatasetWriter* dataset,
+            SourceFault* fault) {
+  std::string text;
+  if (!context.ReadSource(source, &text, fault)) return false;
+  discwriter::Rig rig;
+  std::string why;
+  if (!discwriter::ParseRigText(text, &rig, &why)) {
+    *fault = SourceFault{context.SourceName(source), 0, why};
+    return false;
+  }
+  discwriter::AddRigRecords(*dataset, rig);
+  return true;
+}
+
 }  // namespace
 
 bool DatasetStep(const StepContext& context, SourceFault* fault) {
@@ -92,8 +110,11 @@ bool DatasetStep(const StepContext& context, SourceFault* fault) {
       added = AddMesh(context, source, &dataset, fault);
     } else if (EndsWith(source, ".font")) {
       added = AddFont(context, source, &dataset, fault);
+    } else if (EndsWith(source, ".rig")) {
+      added = AddRig(context, source, &dataset, fault);
     } else {
-      *fault = context.LineFault("a dataset is made of .png pictures, .mesh descriptions and .font fonts, not '" + source + "'");
+      *fault = context.LineFault("a dataset is made of .png pictures, .mesh descriptions, .font fonts and .rig rigs, not '" +
+                                 source + "'");
       return false;
     }
     if (!added) return false;

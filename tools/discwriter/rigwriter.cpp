@@ -218,13 +218,17 @@ std::vector<u8> Skin4RomBytes(const RigSkin& skin) {
   return bytes;
 }
 
-std::vector<u8> RigDatasetBytes(const Rig& rig) {
-  DatasetWriter dataset;
+void AddRigRecords(DatasetWriter& dataset, const Rig& rig) {
   for (const RigTrack& track : rig.tracks) dataset.Add(DATASET_ANIMTRACK, Id(track.name), track.track.Bytes());
   for (const RigSkeleton& skeleton : rig.skeletons) dataset.Add(DATASET_BONES, Id(skeleton.name), BoneArrayBytes(skeleton));
   for (const RigAnimation& animation : rig.animations) AddSkelAnim(dataset, Id(animation.name), animation);
   for (const RigLimbs& limbs : rig.limbs) dataset.Add(DATASET_LIMBS, Id(limbs.name), LimbsBytes(limbs));
   for (const RigSkin& skin : rig.skins) dataset.Add(DATASET_SKIN4ROM, Id(skin.name), Skin4RomBytes(skin));
+}
+
+std::vector<u8> RigDatasetBytes(const Rig& rig) {
+  DatasetWriter dataset;
+  AddRigRecords(dataset, rig);
   return dataset.Bytes();
 }
 

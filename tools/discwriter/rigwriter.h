@@ -108,5 +108,7 @@ std::vector<u8> LimbsBytes(const RigLimbs& limbs);
 std::vector<u8> Skin4RomBytes(const RigSkin& skin);
 // Every record of the rig in one dataset, keyed by the name ids of the names.
 std::vector<u8> RigDatasetBytes(const Rig& rig);
+// The same records added to a dataset being written.
+void AddRigRecords(DatasetWriter& dataset, const Rig& rig);
 
 }  // namespace discwriter
