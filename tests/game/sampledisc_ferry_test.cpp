@@ -1,0 +1,92 @@
+// The ferry on the sample disc, played by the real program: stepping onto
+// its landing by the river takes the player through the transition state to
+// the landing in the west block, two blocks away, and the city, which held
+// nothing of that block's objects, catches up behind the bad-streaming state
+// before play goes on.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/gx/pngfile.h"
+#include "tests/game/citygolden.h"
+#include "tests/game/playertracelines.h"
+#include "tests/game/program.h"
+
+namespace {
+
+using brisvane_test::NoExitLeakScan;
+using brisvane_test::Program;
+using brisvane_test::ReadFile;
+using brisvane_test::ReadTrace;
+using brisvane_test::TraceLine;
+
+// The game world root's state at each line of --mission-trace.
+struct RootLine {
+  unsigned frame, root;
+};
+
+std::vector<RootLine> ReadRootStates(const std::string& text) {
+  std::vector<RootLine> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    RootLine r{};
+    if (std::sscanf(line.c_str(), "%u %u", &r.frame, &r.root) == 2) lines.push_back(r);
+  }
+  return lines;
+}
+
+constexpr unsigned kRun = 7, kBadStreaming = 8, kTransition = 13, kMissionEnd = 16;
+
+TEST(SampleDiscFerry, TheFerryTakesThePlayerTwoBlocksWestAndTheCityCatchesUpBehindItsScreen) {
+  const NoExitLeakScan noExitLeakScan;
+  const std::string tag = testing::TempDir() + "ferry_" + std::to_string(getpid());
+  const std::string missions = tag + "_missions.txt", players = tag + "_player.txt", shot = tag + ".png";
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "1700", "--fixed-dt", "0.0166667",
+               "--no-sound", "--input", std::string(BRISVANE_TEST_DATA) + "/input/ferry_ride.txt",
+               "--mission-trace", missions, "--player-trace", players, "--screenshot-at", "1681:" + shot});
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  const std::vector<RootLine> roots = ReadRootStates(ReadFile(missions));
+  const std::vector<TraceLine> player = ReadTrace(ReadFile(players));
+  std::remove(missions.c_str());
+  std::remove(players.c_str());
+
+  // In the stroll: play, the transition, play, the bad-streaming state, then
+  // the stroll's end (the player stands west of its start).
+  std::vector<RootLine> stays;
+  for (const RootLine& r : roots) {
+    if (stays.empty() || stays.back().root != r.root) stays.push_back(r);
+  }
+  size_t at = 0;
+  while (at < stays.size() && stays[at].root != kTransition) ++at;
+  ASSERT_LT(at + 3, stays.size()) << "no transition, or nothing after it";
+  EXPECT_EQ(stays[at - 1].root, kRun);
+  EXPECT_EQ(stays[at + 1].root, kRun) << "play goes on after the transition";
+  EXPECT_EQ(stays[at + 2].root, kBadStreaming) << "the west block's objects are still to make";
+  EXPECT_EQ(stays[at + 3].root, kMissionEnd);
+  const unsigned landed = stays[at + 1].frame;
+  EXPECT_GT(landed, stays[at].frame + 5) << "the transition waits for the city round the landing";
+
+  // On the landing (60, 150) when the transition hands play back (the
+  // player's first line from then on).
+  size_t first = 0;
+  while (first < player.size() && player[first].frame < landed) ++first;
+  ASSERT_LT(first, player.size()) << "no player after frame " << landed;
+  EXPECT_NEAR(player[first].x, 60.0f, 0.25f);
+  EXPECT_NEAR(player[first].z, 150.0f, 0.25f);
+
+  // The picture is of that state.
+  EXPECT_LE(stays[at + 2].frame, 1681u);
+  EXPECT_GT(stays[at + 3].frame, 1681u);
+  std::vector<u8> rgba;
+  u32 width = 0, height = 0;
+  ASSERT_TRUE(gx::ReadPng(shot.c_str(), &rgba, &width, &height)) << shot;
+  std::remove(shot.c_str());
+  EXPECT_TRUE(NearGolden("ferry_bad_streaming", rgba, width, height)) << "the world behind the bad-streaming state";
+}
+
+}  // namespace
