@@ -105,6 +105,10 @@ void QueuedRenderCreateShadowMapCB(void* p) { PersonSim::RenderCreateShadowMapCB
 void PersonSim_SetMirrorPlaneSource(MirrorPlaneFn fn) { sMirrorPlane = fn; }
 
 void PersonSim::Render() {
+  if ((mnFlags & kPsfInFrame) != 0) {
+    mnFlags &= ~kPsfCulled;
+    return;
+  }
   if ((mnFlags & (kPsfDontRender | kPsfNoRenderQueue)) == 0) {
     const u32 base = (mnFlags & kPsfRenderInDeathScene) != 0 ? kFlagDeathScene : 0u;
     const V_t at = Row(mMtx, 3);
@@ -264,6 +268,15 @@ void PersonSim::SetDontRender(int on) {
   if (mpHairGear != nullptr) mpHairGear->EnableRendering(show);
   for (const Attached& a : maAttached) {
     if (a.container != nullptr) a.container->EnableRendering(show);
+  }
+}
+
+void PersonSim::SetInFrame(int on) {
+  if (on != 0) {
+    mnFlags |= kPsfInFrame;
+    mnFlags &= ~kPsfCulled;
+  } else {
+    mnFlags &= ~kPsfInFrame;
   }
 }
 

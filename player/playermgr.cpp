@@ -263,7 +263,9 @@ void PlayerMgr::UpdateActiveCamera(bool noInput, float dt) {
   UpdateCameraSwitch();
   // 3, 4. The active camera follows player 1.
   if (mpActiveCamera != nullptr && p1 != nullptr) {
-    if (p1->mpBody != nullptr) {
+    // A body on show in an interface frame stands in the frame's view, not
+    // the world's: the camera stays where it last followed it.
+    if (p1->mpBody != nullptr && !p1->mpBody->IsInFrame()) {
       Mtx_t m = p1->mpBody->mMtx;
       m.m[3][0] = mvCameraTarget.x;
       m.m[3][1] = mvCameraTarget.y;
@@ -321,7 +323,8 @@ void PlayerMgr::UpdateInternal(Input* pad1, Input* pad2, float dt) {
   // machine while a second player may come.
   if (pad2 != nullptr && p2 != nullptr && mbPlayer2 != 0 && mbJoinAtStart == 0 && mnJoinState == kJoined) {
     UpdateTwoPlayers(pad1, pad2, dt);
-  } else {
+  } else if (p1->mpBody == nullptr || !p1->mpBody->IsInFrame()) {
+    // No controls reach a body on show in an interface frame.
     p1->Update(pad1, dt);
     if (const V_t* at = p1->GetPosition()) mvCameraTarget = *at;
     if ((pad2 != nullptr || mbPlayer2 != 0) && mbInGame != 0) UpdateJoin(pad2);

@@ -19,6 +19,7 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 constexpr float kW = 640.0f, kH = 480.0f;
+constexpr float kPreviewDepthSlice = 1.0f / 64.0f;
 
 // A quad from (x, y) of size (a, b) in white at the alpha, its corners'
 // texture coordinates in strip order.
@@ -88,6 +89,9 @@ PersonPreview::PersonPreview(PersonSim* person, const Mtx_t* matrix)
     : mpPerson(person), mvPosition(person->mvPos), mfHeading(person->mfAngle) {
   person->SetEvents(0);
   person->DoAttach(matrix, 1, 0, nullptr);
+  // The matrix is in the frame's view, not the world's: the world leaves the
+  // person to the frame while it is borrowed.
+  person->SetInFrame(1);
 }
 
 // The person may be gone before the frame (the game's managers end before
@@ -96,6 +100,7 @@ bool PersonPreview::Usable() const { return PersonSimMgr::IsLive(mpPerson) && mp
 
 PersonPreview::~PersonPreview() {
   if (!Usable()) return;
+  mpPerson->SetInFrame(0);
   mpPerson->Beam(&mvPosition, mfHeading, 1);
   mpPerson->DoDetach();
   mpPerson->SetDontRender(0);
@@ -241,7 +246,12 @@ void CharacterFrameElement::RenderElement() {
     glViewport(static_cast<s32>(kW * (mX + mfViewOffsetX)), static_cast<s32>(kH * (mY + mfViewOffsetY)),
                static_cast<u32>(mfViewWidth * kW), static_cast<u32>(mfViewHeight * kH));
     LightState::RenderFixedLighting(1, mafLightPos, mafLightColour);
+    // The world's depths are still in the buffer: the character is drawn
+    // into a slice nearer than any of them, so the world behind the
+    // interface never hides it, while it still hides itself.
+    glDepthRange(0.0f, kPreviewDepthSlice);
     mpPreview->Render();
+    glDepthRange(0.0f, 1.0f);
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);

@@ -30,6 +30,8 @@ void wiigl_ResetStateBlock() {
     box[2] = 640;
     box[3] = 480;
   }
+  __gl.depthRange[0] = 0.0f;
+  __gl.depthRange[1] = 1.0f;
   for (TextureStage_t& stage : __gl.stages) {
     stage.tevMode = GL_TEV_PASS_COLOR;
     stage.numTevStages = 0;

@@ -111,6 +111,10 @@ void glScalef(f32 x, f32 y, f32 z);
 void glTranslatef(f32 x, f32 y, f32 z);
 void glOrtho(f32 left, f32 right, f32 bottom, f32 top, f32 nearZ, f32 farZ);
 void glViewport(s32 x, s32 y, u32 w, u32 h);
+// The depths of what is drawn next map onto [nearZ, farZ] of the depth
+// buffer (0 to 1 when not set): a picture drawn into a slice nearer than the
+// world's is never hidden by it and still hides itself.
+void glDepthRange(f32 nearZ, f32 farZ);
 void glViewport4i_Get(s32* out);
 void glViewport4f_Get(f32* out);
 void _glMatrix_Init();

@@ -155,8 +155,10 @@ struct GLState {
   u8 scissorEnabled;
   u32 scissorBox[4];
 
-  // 23. Viewport (top-left origin).
+  // 23. Viewport (top-left origin) and the part of the depth buffer it maps
+  // depths onto (glDepthRange).
   u32 viewport[4];
+  f32 depthRange[2];
 
   // 24. Current vertex attributes.
   u8 currentColor[4];

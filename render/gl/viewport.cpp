@@ -12,8 +12,8 @@ void SetViewportBox(u32 x, u32 yTop, u32 w, u32 h) {
   v[1] = yTop;
   v[2] = w;
   v[3] = h;
-  GXSetViewport(static_cast<f32>(x), static_cast<f32>(yTop), static_cast<f32>(w), static_cast<f32>(h), 0.0f,
-                1.0f);
+  GXSetViewport(static_cast<f32>(x), static_cast<f32>(yTop), static_cast<f32>(w), static_cast<f32>(h),
+                __gl.depthRange[0], __gl.depthRange[1]);
   // While the scissor test is off the scissor follows the viewport.
   if (!__gl.scissorEnabled) GXSetScissor(x, yTop, w, h);
 }
@@ -27,7 +27,19 @@ void glViewport(s32 x, s32 y, u32 w, u32 h) {
   SetViewportBox(static_cast<u32>(x), yTop, w, h);
 }
 
-void _glViewport_Init() { SetViewportBox(0, 0, wiigl_FbWidth(), wiigl_EfbHeight()); }
+void glDepthRange(f32 nearZ, f32 farZ) {
+  if (__gl.depthRange[0] == nearZ && __gl.depthRange[1] == farZ) return;
+  __gl.depthRange[0] = nearZ;
+  __gl.depthRange[1] = farZ;
+  const u32* v = __gl.viewport;
+  SetViewportBox(v[0], v[1], v[2], v[3]);
+}
+
+void _glViewport_Init() {
+  __gl.depthRange[0] = 0.0f;
+  __gl.depthRange[1] = 1.0f;
+  SetViewportBox(0, 0, wiigl_FbWidth(), wiigl_EfbHeight());
+}
 
 void glViewport4i_Get(s32* out) {
   const u32* v = __gl.viewport;

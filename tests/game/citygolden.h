@@ -13,6 +13,16 @@
 #include "host/types.h"
 #include "tests/render/golden.h"
 
+// A rectangle of an RGBA picture width pixels wide, its rows from the top.
+inline std::vector<u8> Crop(const std::vector<u8>& rgba, u32 width, u32 x, u32 y, u32 w, u32 h) {
+  std::vector<u8> part;
+  for (u32 row = y; row < y + h; ++row) {
+    const u8* from = &rgba[(row * width + x) * 4];
+    part.insert(part.end(), from, from + w * 4);
+  }
+  return part;
+}
+
 inline testing::AssertionResult NearGolden(const char* name, const std::vector<u8>& rgba, u32 width, u32 height) {
   if (MatchesGolden(name, rgba, width, height)) return testing::AssertionSuccess();
   std::vector<u8> golden;

@@ -19,6 +19,7 @@
 
 #include "game/mission.h"
 #include "host/gx/pngfile.h"
+#include "tests/game/citygolden.h"
 #include "tests/game/program.h"
 #include "tests/render/golden.h"
 
@@ -69,16 +70,6 @@ std::string ErrorsIn(const std::string& log) {
     if (line.find("rror") != std::string::npos || line.find("refused") != std::string::npos) errors += line + "\n";
   }
   return errors;
-}
-
-// A rectangle of an RGBA picture width pixels wide, its rows from the top.
-std::vector<u8> Crop(const std::vector<u8>& rgba, u32 width, u32 x, u32 y, u32 w, u32 h) {
-  std::vector<u8> part;
-  for (u32 row = y; row < y + h; ++row) {
-    const u8* from = &rgba[(row * width + x) * 4];
-    part.insert(part.end(), from, from + w * 4);
-  }
-  return part;
 }
 
 const unsigned kErrand = 0xC3DC6A17;  // "sample_errand"

@@ -738,12 +738,14 @@ TEST(SampleDisc, GuardsSeeTheCallOutAndTellAndPassersStepAsideAndComeBack) {
 }
 
 // The pause menu played with a recorded pointer: 1 opens it over the
-// frozen city; the pointer hovers Resume (lit), drags the music volume's
-// knob from the ninth step to the second with A held, and clicks the check
-// box, which hides the HUD. The sound trace shows the music group's volume
-// follow the knob down, step by step, to 0.2, and the music play at it. The
-// last picture shows the menu as it was left; its opaque panel is compared
-// (the city's pictures have tests of their own).
+// city; the pointer hovers Resume (lit), drags the music volume's knob from
+// the ninth step to the second with A held, and clicks the check box, which
+// hides the HUD. The sound trace shows the music group's volume follow the
+// knob down, step by step, to 0.2, and the music play at it. The last
+// picture shows the menu as it was left; its opaque panel is compared (the
+// city's pictures have tests of their own), and the frame beside it, where
+// the player's hero stands turning, drawn in the frame's own view in front
+// of the city behind the menu (and no longer in the city itself).
 TEST(SampleDisc, ThePointerPlaysThePauseMenu) {
   const NoExitLeakScan noExitLeakScan;
   const std::string sounds = testing::TempDir() + "sampledisc_pausesound_" + std::to_string(getpid()) + ".txt";
@@ -772,12 +774,11 @@ TEST(SampleDisc, ThePointerPlaysThePauseMenu) {
   ASSERT_EQ(run.mWidth, 640u);
   // The panel: x 160 to 480, y 96 to 394 from the top of the picture.
   constexpr u32 kX = 160, kY = 96, kW = 320, kH = 298;
-  std::vector<u8> panel;
-  for (u32 y = kY; y < kY + kH; ++y) {
-    const u8* row = &run.mRgba[(y * run.mWidth + kX) * 4];
-    panel.insert(panel.end(), row, row + kW * 4);
-  }
-  EXPECT_TRUE(MatchesGolden("pause_menu", panel, kW, kH));
+  EXPECT_TRUE(MatchesGolden("pause_menu", Crop(run.mRgba, run.mWidth, kX, kY, kW, kH), kW, kH));
+  // Inside the hero's frame: x 506 to 620, y 150 to 330.
+  constexpr u32 kHeroX = 506, kHeroY = 150, kHeroW = 114, kHeroH = 180;
+  EXPECT_TRUE(MatchesGolden("pause_menu_hero", Crop(run.mRgba, run.mWidth, kHeroX, kHeroY, kHeroW, kHeroH), kHeroW,
+                            kHeroH));
 }
 
 // The porter's script (porter_init of the disc's globals.ds) drives its body

@@ -91,6 +91,14 @@ TEST_F(GLLayerTest, ViewportKeepsATopLeftOriginAndSendsOnlyChanges) {
   EXPECT_EQ(v[3], 50);
   glGetIntegerv(GL_VIEWPORT, v);
   EXPECT_EQ(v[1], 20);
+
+  // A depth range goes out with the box at once and stays for later boxes.
+  glDepthRange(0.0f, 0.25f);
+  EXPECT_EQ(rec.Last("GXSetViewport"), "GXSetViewport(10, 410, 100, 50, 0, 0.25)");
+  glViewport(0, 0, 640, 480);
+  EXPECT_EQ(rec.Last("GXSetViewport"), "GXSetViewport(0, 0, 640, 480, 0, 0.25)");
+  glDepthRange(0.0f, 1.0f);
+  EXPECT_EQ(rec.Last("GXSetViewport"), "GXSetViewport(0, 0, 640, 480, 0, 1)");
 }
 
 TEST_F(GLLayerTest, OnlyStageZerosTextureMatrixIsSent) {
