@@ -7,13 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/crc32.h"
 #include "host/gx/pngfile.h"
 #include "tests/game/citygolden.h"
+#include "tests/game/messagetrace.h"
 #include "tests/game/program.h"
 
 namespace {
@@ -21,30 +21,12 @@ namespace {
 using brisvane_test::NoExitLeakScan;
 using brisvane_test::Program;
 using brisvane_test::ReadFile;
-
-// "FRAME CONTAINER MESSAGE" lines of --message-trace.
-struct Sent {
-  unsigned frame, container, message;
-};
-
-std::vector<Sent> ReadMessages(const std::string& text) {
-  std::vector<Sent> sent;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    Sent s{};
-    if (std::sscanf(line.c_str(), "%u %x %x", &s.frame, &s.container, &s.message) == 3) sent.push_back(s);
-  }
-  return sent;
-}
+using brisvane_test::ReadMessageTrace;
+using brisvane_test::SentMessage;
 
 // The frames the container was sent the message, in order.
-std::vector<unsigned> FramesOf(const std::vector<Sent>& sent, const char* container, const char* message) {
-  const unsigned c = Halvoran::Crc32(container).Value(), m = Halvoran::Crc32(message).Value();
-  std::vector<unsigned> frames;
-  for (const Sent& s : sent) {
-    if (s.container == c && s.message == m) frames.push_back(s.frame);
-  }
-  return frames;
+std::vector<unsigned> FramesOf(const std::vector<SentMessage>& sent, const char* container, const char* message) {
+  return FramesSent(sent, Halvoran::Crc32(container).Value(), Halvoran::Crc32(message).Value());
 }
 
 TEST(SampleDiscCutscene, TheHuntOpensWithTheGuardAtTheFountainAndTheCameraCirclingThem) {
@@ -55,7 +37,7 @@ TEST(SampleDiscCutscene, TheHuntOpensWithTheGuardAtTheFountainAndTheCameraCircli
                "--no-sound", "--input", std::string(BRISVANE_TEST_DATA) + "/input/hunt_reach.txt",
                "--message-trace", messages, "--screenshot-at", "1950:" + shot});
   ASSERT_EQ(run.Wait(), 0) << run.Err();
-  const std::vector<Sent> sent = ReadMessages(ReadFile(messages));
+  const std::vector<SentMessage> sent = ReadMessageTrace(ReadFile(messages));
   std::remove(messages.c_str());
   {
     std::vector<u8> rgba;
