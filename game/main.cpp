@@ -10,6 +10,7 @@
 #include "game/boot_all.h"
 #include "game/componentfactories.h"
 #include "game/messagetrace.h"
+#include "game/musictrace.h"
 #include "game/missiontrace.h"
 #include "game/soundtrace.h"
 #include "game/breakabletrace.h"
@@ -43,6 +44,7 @@ struct Options {
   std::string saveDir = host::NANDDefaultRoot();
   std::string screenshot;  // where the picture on display goes when the run ends
   std::string playerTrace;  // where player 1's mode, state and position go, a line a frame
+  std::string musicTrace;  // where the music bars' judgements go, a line each
   std::string messageTrace;  // where the containers' messages go, a line each
   std::string fumeTrace;     // where the seeker fumes' states, places and targets go, a line a frame each
   std::string breakableTrace;  // where the breakables' states and their pieces' places go, a line a frame each
@@ -140,6 +142,9 @@ int main(int argc, char** argv) {
   app.add_option("--message-trace", options.messageTrace,
                  "Write every message a container is sent to FILE, one line each")
       ->type_name("FILE");
+  app.add_option("--music-trace", options.musicTrace,
+                 "Write every judgement of a music bar (missed, good, perfect, a hold begun) to FILE, one line each")
+      ->type_name("FILE");
   app.add_option("--fume-trace", options.fumeTrace,
                  "Write each seeker fume's state flags, holders, age, position and the container it homes on to FILE, "
                  "one line a frame each")
@@ -215,6 +220,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "brisvane: cannot write the message trace %s\n", options.messageTrace.c_str());
     return 1;
   }
+  if (!options.musicTrace.empty() && !MusicTrace_Open(options.musicTrace.c_str())) {
+    std::fprintf(stderr, "brisvane: cannot write the music trace %s\n", options.musicTrace.c_str());
+    return 1;
+  }
   if (!options.fumeTrace.empty() && !FumeTrace_Open(options.fumeTrace.c_str())) {
     std::fprintf(stderr, "brisvane: cannot write the fume trace %s\n", options.fumeTrace.c_str());
     return 1;
@@ -270,6 +279,7 @@ int main(int argc, char** argv) {
   Brontavel_DestroySingletons();
   PlayerTrace_Close();
   MessageTrace_Close();
+  MusicTrace_Close();
   NpcTrace_Close();
   FumeTrace_Close();
   BreakableTrace_Close();

@@ -15,6 +15,8 @@
 
 namespace {
 
+MusicBarElement::JudgeObserver sJudgeObserver = nullptr;
+
 bool ReadyOrAbsent(const TexRomStr* entry) { return entry == nullptr || entry->IsReady(); }
 
 void Release(TexRomStr** entry) {
@@ -292,8 +294,13 @@ int MusicBarElement::CheckButtonPressed(Input* input, float) {
   if (mpFirst == nullptr) return NO_PROMPTS;
   const int kind = mpFirst->GetButton();
   if (kind < 1 || kind > kNumKinds) return NOTHING;
-  return PlaySFX(CheckButtonInput(input, MusicBar_InputBit(kind)), manKindSound[kind - 1]);
+  const int result = PlaySFX(CheckButtonInput(input, MusicBar_InputBit(kind)), manKindSound[kind - 1]);
+  if (sJudgeObserver != nullptr && (result == MISS || result == GOOD || result == PERFECT || result == HOLD_STARTED))
+    sJudgeObserver(result);
+  return result;
 }
+
+void MusicBarElement::SetJudgeObserver(JudgeObserver observer) { sJudgeObserver = observer; }
 
 int MusicBarElement::CheckButtonInput(Input* input, u32 bit) {
   scrollableButton* p = mpFirst;

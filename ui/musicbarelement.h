@@ -97,6 +97,10 @@ class MusicBarElement : public OverlayElement {
   int CheckButtonPressed(Input* input, float dt);
   int CheckButtonInput(Input* input, u32 bit);
   int PlaySFX(int result, u32 sound);
+  // Told of every judgement CheckButtonPressed makes (MISS, GOOD, PERFECT,
+  // HOLD_STARTED): the program's music trace listens.
+  using JudgeObserver = void (*)(int result);
+  static void SetJudgeObserver(JudgeObserver observer);
 
   float HitX() const { return mX + mfMarkerOffsetX + 5.0f; }
   float PromptSize() const { return 0.4f * mHeight; }

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/crc32.h"
@@ -779,6 +780,37 @@ TEST(SampleDisc, ThePointerPlaysThePauseMenu) {
   constexpr u32 kHeroX = 506, kHeroY = 150, kHeroW = 114, kHeroH = 180;
   EXPECT_TRUE(MatchesGolden("pause_menu_hero", Crop(run.mRgba, run.mWidth, kHeroX, kHeroY, kHeroW, kHeroH), kHeroW,
                             kHeroH));
+}
+
+// The park's music game played by a recorded pad: the walk onto the note
+// opens the music bar; A pressed far too early is judged a miss, and pressed
+// as each of the six prompts meets the marker a hit (good or perfect), the
+// fourth one held along its tail and judged as its end passes, three
+// quarters of a second later. The music trace holds every judgement.
+TEST(SampleDisc, TheMusicGamesPressesInTimeAreJudgedHits) {
+  const NoExitLeakScan noExitLeakScan;
+  const std::string trace = testing::TempDir() + "sampledisc_music_" + std::to_string(getpid()) + ".txt";
+  const SampleDiscRun run(520, "music_play.txt", "music_play", {"--music-trace", trace});
+  ASSERT_EQ(run.mStatus, 0) << run.mLog;
+  EXPECT_EQ(TroubleIn(run.mLog), "") << run.mLog;
+  const std::string lines = ReadFile(trace);
+  std::remove(trace.c_str());
+  constexpr int kMiss = 0, kHoldStarted = 5;
+  std::vector<std::pair<unsigned, int>> judged;  // frame, result
+  std::istringstream in(lines);
+  for (std::string line; std::getline(in, line);) {
+    unsigned frame = 0;
+    int result = -1;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%u %d", &frame, &result), 2) << line;
+    judged.emplace_back(frame, result);
+  }
+  ASSERT_EQ(judged.size(), 8u) << lines;
+  EXPECT_EQ(judged[0].second, kMiss) << "the early press";
+  EXPECT_EQ(judged[4].second, kHoldStarted) << lines;
+  EXPECT_EQ(judged[5].first - judged[4].first, 45u) << "the tail's end passes three quarters of a second later";
+  for (size_t i : {1, 2, 3, 5, 6, 7}) {
+    EXPECT_TRUE(judged[i].second == 1 || judged[i].second == 2) << "judgement " << i << ":\n" << lines;
+  }
 }
 
 // The porter's script (porter_init of the disc's globals.ds) drives its body
