@@ -21,6 +21,7 @@
 #include "render/effectbuffer.h"
 #include "render/core/nimbra.h"
 #include "render/wiigl.h"
+#include "stream/iopstreamer.h"
 #include "stream/streammgr.h"
 
 float Brontavel_vFPS = 0.0f;
@@ -49,6 +50,7 @@ u32 sFrameLimit = 0;
 u32 sFramesRun = 0;
 void (*spPassObserver)(u32) = nullptr;
 void (*spPictureObserver)(u32) = nullptr;
+void (*spPassStartObserver)(u32) = nullptr;
 double sFixedStep = 0.0;
 
 // Every exit ends the program in order: the jobs are cleaned up first (the
@@ -162,6 +164,7 @@ int Brontavel_Main() {
 void Brontavel_Run(void (*frame)()) {
   for (u32 passes = 0; sFrameLimit == 0 || passes < sFrameLimit; ++passes) {
     if (sFixedStep > 0.0) host::AdvanceManualClock(sFixedStep);
+    if (spPassStartObserver != nullptr) spPassStartObserver(sFramesRun + 1);
     RunPass(frame);
     // A repeatable run: the reads asked for in this pass land before the next.
     if (sFixedStep > 0.0) StreamMgr::WaitForReads();
@@ -231,7 +234,11 @@ void Brontavel_SetPassObserver(void (*observer)(u32 passesRun)) { spPassObserver
 
 void Brontavel_SetPictureObserver(void (*observer)(u32 passesRun)) { spPictureObserver = observer; }
 
+void Brontavel_SetPassStartObserver(void (*observer)(u32 frame)) { spPassStartObserver = observer; }
+
 void Brontavel_SetFixedStep(double seconds) {
   sFixedStep = seconds > 0.0 ? seconds : 0.0;
   if (sFixedStep > 0.0) host::SetManualClock(true);
+  // The reads a pass asks for are made at its end, while the run waits.
+  IopStreamer::SetReadsOnlyWhenWaited(sFixedStep > 0.0);
 }

@@ -74,6 +74,9 @@ u32 Brontavel_FramesRun();
 void Brontavel_SetPassObserver(void (*observer)(u32 passesRun));
 // A second observer, after the first: the pictures a run keeps.
 void Brontavel_SetPictureObserver(void (*observer)(u32 passesRun));
+// Called before every pass with the number of the frame it makes (the
+// passes run so far plus one); null for none.
+void Brontavel_SetPassStartObserver(void (*observer)(u32 frame));
 // Fixed time step: the tick counter becomes the manual clock and moves on by
 // `seconds` at the start of each pass, so every measured frame time is that
 // step, and each pass waits for the disc reads it asked for, so that they land

@@ -9,6 +9,7 @@
 
 #include "game/boot_all.h"
 #include "game/componentfactories.h"
+#include "game/drawnframes.h"
 #include "game/messagetrace.h"
 #include "game/musictrace.h"
 #include "game/missiontrace.h"
@@ -58,7 +59,9 @@ struct Options {
   bool noSound = false;
   bool quickBoot = false;
   bool listComponentTypes = false;
+  bool drawReadFrames = false;  // draw only the frames whose picture is read, and a few before each
   u32 stateHashEvery = 0;  // 0: no digests of the state
+  u32 driveKilobytesPerSecond = 0;  // 0: the disc reads as fast as the files do
 };
 
 // A window size "WxH": the picture gets the largest whole scale of 640x480
@@ -133,6 +136,15 @@ int main(int argc, char** argv) {
       ->type_name("N")
       ->transform(kDecimal)
       ->check(CLI::Range(1u, 0xFFFFFFFFu));
+  app.add_option("--drive-speed", options.driveKilobytesPerSecond,
+                 "Read the disc no faster than N kilobytes a second, as a slow drive would")
+      ->type_name("N")
+      ->transform(kDecimal)
+      ->check(CLI::Range(1u, 4000000u));
+  app.add_flag("--draw-read-frames", options.drawReadFrames,
+               "Draw only the frames whose picture is read (--screenshot-at, --state-hash, --screenshot with --frames) "
+               "and a few before each; the game still runs every frame")
+      ->needs("--headless");
   app.add_option("--screenshot-at", options.screenshotsAt,
                  "After frame N, write the picture on display to FILE as PNG (repeatable)")
       ->type_name("N:FILE");
@@ -250,6 +262,12 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  if (options.drawReadFrames) {
+    DrawnFrames_Enable();
+    DrawnFrames_ReadEvery(options.stateHashEvery);
+    for (const std::string& shot : options.screenshotsAt) DrawnFrames_Read(std::stoul(shot));
+    if (!options.screenshot.empty()) DrawnFrames_Read(options.frames);
+  }
   Brontavel_SetFrameLimit(options.frames);
   Brontavel_SetFixedStep(options.fixedDt);
   Game_PrintStateHashes(options.stateHashEvery);
@@ -258,6 +276,7 @@ int main(int argc, char** argv) {
   // offers the scene root, comes up when a disc has no world to show.
   OSReport("brisvane: game world root \"%s\" registered\n", gtheUTGame.Name());
   OSReport("brisvane: developer root \"%s\" registered\n", gSceneUnittest.Name());
+  host::DVDSetThrottle(options.driveKilobytesPerSecond * 1000u);
   if (!host::DVDInsertDisc(options.disc.c_str())) {
     OSReport("brisvane: no disc in the drive: the game asks for one (--disc names the folder of a disc)\n");
   }

@@ -1,6 +1,7 @@
 #include "stream/iopstreamer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 
 #include "core/database.h"
@@ -11,6 +12,7 @@
 namespace {
 
 IopStreamer* sStreamMgrQueue = nullptr;
+std::atomic<bool> sReadsOnlyWhenWaited{false};
 
 // The order key of a request: taken and done requests sort after every queued
 // one whatever their priority, done after taken.
@@ -179,6 +181,7 @@ int IopStreamer::RequestListLoaderCB(_IOPRequestData* batch, int maxCount, void*
   auto* queue = static_cast<IopStreamer*>(user);
   std::lock_guard<std::mutex> lock(queue->mMutex);
   if (queue->mnCount == 0 || queue->mbDrained) return 0;
+  if (sReadsOnlyWhenWaited.load() && !queue->mbWaited) return 0;
   if (!queue->mbSorted) queue->SortLocked();
 
   // Taken requests are marked at once: keep what the later ones compare with.
@@ -276,6 +279,18 @@ int IopStreamer::IsSettled() {
     if (stage == kQueued && (request->priority > 0 || !mbCellMode)) return 0;
   }
   return 1;
+}
+
+void IopStreamer::SetReadsOnlyWhenWaited(bool on) { sReadsOnlyWhenWaited.store(on); }
+
+void IopStreamer::BeginWait() {
+  std::lock_guard<std::mutex> lock(mMutex);
+  mbWaited = 1;
+}
+
+void IopStreamer::EndWait() {
+  std::lock_guard<std::mutex> lock(mMutex);
+  mbWaited = 0;
 }
 
 void IopStreamer::SetCellMode(int on) {

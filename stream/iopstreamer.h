@@ -113,6 +113,14 @@ class IopStreamer : public HeapAllocated {
   // in the list is done (waiting for ReceiveRequests) or held back by cell
   // mode.
   int IsSettled();
+  // Reads made only while waited for: on, the stream thread is handed no
+  // request except between BeginWait and EndWait, so that no read starts or
+  // lands while a frame runs (a read started by the stream thread as soon as
+  // it was queued could land before the same frame looked for it, or after,
+  // as the machine's load had it). Runs with a fixed time step use it.
+  static void SetReadsOnlyWhenWaited(bool on);
+  void BeginWait();
+  void EndWait();
 
   // The loader the stream thread calls (user is the queue): fills batch with
   // up to maxCount requests and returns how many.
@@ -157,6 +165,7 @@ class IopStreamer : public HeapAllocated {
   u32 mbSorted = 1;
   u32 mbDrained = 0;
   u32 mbPriorityByteLimit = 0;
+  u32 mbWaited = 0;  // between BeginWait and EndWait
   // Callbacks of the requests completed by one ReceiveRequests (main thread only).
   Completion maReqCB[kMaxRequests] = {};
 };

@@ -351,15 +351,17 @@ void StreamMgr::WaitForReads(double maxSeconds) {
   IopStreamer* queue = GetRequestQueue();
   if (queue == nullptr) return;
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(maxSeconds);
+  queue->BeginWait();
   while (!queue->IsSettled()) {
-    if (queue->IsDVDError() != 0) return;
+    if (queue->IsDVDError() != 0) break;
     if (std::chrono::steady_clock::now() >= end) {
       OSReport("StreamMgr::WaitForReads - the reads are not in after %.0f s; going on\n", maxSeconds);
-      return;
+      break;
     }
     queue->SendRequests();
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
+  queue->EndWait();
 }
 
 int StreamMgr::isReady() {

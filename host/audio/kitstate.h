@@ -337,6 +337,9 @@ void Events_ReleaseProjects(Kit& kit, std::unique_lock<std::mutex>& lock);
 // The layer's thread and its work (kitworker.cpp).
 void Worker_Start(Kit& kit);
 void Worker_Stop(Kit& kit, std::unique_lock<std::mutex>& lock);
+// With the null device paced by the updates: runs the work that is due on
+// the caller (the update), which the layer's thread then leaves alone.
+void Worker_RunDue(Kit& kit, std::unique_lock<std::mutex>& lock);
 void Work_Queue(Kit& kit, Work* work);
 // Takes queued work back, or waits until running work has finished; then the
 // object is the caller's again.

@@ -140,6 +140,7 @@ FMOD_RESULT EventSystem::update() {
   if (k.status != FMOD_OK) return k.status;
   Kit& kit = *k.kit;
   ++kit.updateCount;
+  Worker_RunDue(kit, k.lock);
   Output_StepNull(kit);
   Channels_Reap(kit);
   Events_Reap(kit);

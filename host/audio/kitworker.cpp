@@ -49,14 +49,22 @@ void Run(Kit& kit, std::unique_lock<std::mutex>& lock, Work* work) {
   kit.changed.notify_all();
 }
 
+// A null device paced by the updates (a run with a fixed time step) has its
+// opens and loads run and its streams fed by the updates themselves, so that
+// each one's result shows at the same update in every run, whatever the
+// machine's load; this thread then only waits.
+bool SteppedByUpdates(const Kit& kit) {
+  return kit.output == host::audio::Output::Null && kit.loopback && kit.nullStepSeconds > 0.0;
+}
+
 void WorkerMain(Kit* kit) {
   std::unique_lock<std::mutex> lock(kit->mutex);
   while (!kit->quit) {
-    if (Work* work = TakeEligible(*kit)) {
+    if (Work* work = SteppedByUpdates(*kit) ? nullptr : TakeEligible(*kit)) {
       Run(*kit, lock, work);
       continue;
     }
-    if (kit->output != host::audio::Output::Manual) Streams_Feed(*kit);
+    if (kit->output != host::audio::Output::Manual && !SteppedByUpdates(*kit)) Streams_Feed(*kit);
     Output_RenderNull(*kit);
     kit->idle = true;
     kit->changed.notify_all();
@@ -65,6 +73,11 @@ void WorkerMain(Kit* kit) {
 }
 
 }  // namespace
+
+void Worker_RunDue(Kit& kit, std::unique_lock<std::mutex>& lock) {
+  if (!SteppedByUpdates(kit)) return;
+  while (Work* work = TakeEligible(kit)) Run(kit, lock, work);
+}
 
 void Worker_Start(Kit& kit) {
   kit.quit = false;

@@ -48,4 +48,12 @@ class Backend {
 void SetBackend(Backend* backend);
 Backend* GetBackend();
 
+// Drawing on (the default) or skipped: while skipped, the calls keep their
+// state and the back end still hears of changed texture memory, but it gets
+// no primitives, copies or finishes, so nothing is rasterised and the
+// pictures of those frames are never made. A run that reads only some
+// frames' pictures skips the others' drawing to save the rasteriser's time.
+void SetDrawing(bool on);
+bool IsDrawing();
+
 }  // namespace gx

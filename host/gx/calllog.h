@@ -6,6 +6,9 @@
 namespace gx::detail {
 
 extern Backend* gBackend;
+// False while drawing is skipped (SetDrawing): the back end gets no draws,
+// copies or finishes, only the calls and the texture invalidations.
+extern bool gDrawing;
 
 inline bool Logging() { return gBackend != nullptr && gBackend->WantsCalls(); }
 

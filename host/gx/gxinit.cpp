@@ -13,6 +13,7 @@ namespace gx {
 namespace detail {
 
 Backend* gBackend = nullptr;
+bool gDrawing = true;
 
 void LogCall(const char* format, ...) {
   char line[512];
@@ -64,6 +65,8 @@ GXState& State() { return sState; }
 
 void SetBackend(Backend* backend) { detail::gBackend = backend; }
 Backend* GetBackend() { return detail::gBackend; }
+void SetDrawing(bool on) { detail::gDrawing = on; }
+bool IsDrawing() { return detail::gDrawing; }
 
 }  // namespace gx
 
@@ -114,7 +117,7 @@ void GXFlush() {
 
 void GXDrawDone() {
   GX_LOG("GXDrawDone()");
-  if (gBackend != nullptr) gBackend->Finish();
+  if (gBackend != nullptr && gx::detail::gDrawing) gBackend->Finish();
 }
 
 void GXPixModeSync() { GX_LOG("GXPixModeSync()"); }

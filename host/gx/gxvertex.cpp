@@ -234,7 +234,7 @@ void FinishVertex() {
 void SendPrimitive() {
   sAsm.open = false;
   detail::ReachBreakPoint();
-  if (detail::gBackend != nullptr) detail::gBackend->Draw(State(), sAsm.batch);
+  if (detail::gBackend != nullptr && detail::gDrawing) detail::gBackend->Draw(State(), sAsm.batch);
 }
 
 void StartVertex() {
@@ -412,6 +412,13 @@ void GXIndexedVertices(const be_u16* indices, u32 count, GXColor colour) {
       return;
     }
     if (gx::ReaderFor(attr, &readers[numReaders])) ++numReaders;  // else read as if absent
+  }
+  // Nothing is rasterised while drawing is skipped: the vertices are counted,
+  // not read.
+  if (!gx::detail::gDrawing) {
+    sAsm.vertex += count;
+    if (sAsm.vertex >= sAsm.expected) gx::SendPrimitive();
+    return;
   }
   if (sAsm.indexStamp.empty()) {
     sAsm.indexStamp.assign(0x10000, 0);

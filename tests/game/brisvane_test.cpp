@@ -37,6 +37,8 @@ TEST(Brisvane, OptionsAreCheckedAndExplained) {
       {{"--frames", "0x10"}, -2, "decimal digits"},
       {{"--fixed-dt", "nan"}, -2, "finite number"},
       {{"--disc-of-another-game"}, -2, "--disc-of-another-game"},
+      {{"--drive-speed", "0"}, -2, "--drive-speed"},
+      {{"--draw-read-frames", "--frames", "1"}, -2, "--headless"},
       {{"--log", "/nonexistent-dir/brisvane.log", "--frames", "1"}, 1, "cannot open the log file"},
       {{"--language", "klingon", "--frames", "1"}, 1, "--language wants a language"},
       {{"--language", "de_DE.UTF-8", "--headless", "--frames", "1"}, 0, "1 frames"},

@@ -229,16 +229,17 @@ TEST(SampleDisc, TheCityIsShownFromTheGameCameraAndAtTheEndOfTheFlight) {
 
 // With a fixed frame time and the same input, two plays of the flight go the
 // same way: the same containers in the same places and the same picture every
-// second, and the same last picture to the byte.
+// second, and the same last picture to the byte. Only the frames whose
+// pictures are read are drawn.
 TEST(SampleDisc, TheFlightPlaysTheSameTwice) {
   const NoExitLeakScan noExitLeakScan;
-  const std::vector<std::string> hashes = {"--state-hash", "60"};
+  const std::vector<std::string> hashes = {"--state-hash", "60", "--draw-read-frames"};
   const SampleDiscRun first(300, kFlight, "first", hashes);
   const SampleDiscRun second(300, kFlight, "second", hashes);
   ASSERT_EQ(first.mStatus, 0) << first.mLog;
   ASSERT_EQ(second.mStatus, 0) << second.mLog;
   EXPECT_EQ(std::count(first.mOut.begin(), first.mOut.end(), '\n'), 6) << first.mOut;
-  EXPECT_NE(first.mOut.find("brisvane: frame 300 containers "), std::string::npos) << first.mOut;
+  EXPECT_NE(first.mOut.find("brisvane: frame 300 player "), std::string::npos) << first.mOut;
   EXPECT_EQ(first.mOut, second.mOut);
   ASSERT_FALSE(first.mRgba.empty());
   EXPECT_TRUE(first.mRgba == second.mRgba) << "the last pictures differ";
@@ -395,20 +396,24 @@ TEST(SampleDisc, ZChainsTheHerosThreeAttacks) {
 // fist (the picture as the hook lands, the sun's lens flare in view), then the
 // player walks into the park, whose script starts the rain and the lightning
 // storm over the fire's smoke. Sparks, smoke, bolts and drops follow from the
-// fixed frame time and the input alone: two plays give the same pictures to
-// the byte, and they match their goldens.
+// fixed frame time and the input alone: two plays give the same state every
+// second and the same pictures to the byte, and they match their goldens,
+// which were made drawing every frame (these plays draw only the frames
+// whose pictures are read).
 TEST(SampleDisc, TheEffectsDrawTheSameFramesTwice) {
   const NoExitLeakScan noExitLeakScan;
   setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
   const char* const kShots[] = {"effects_sparks", "effects_storm"};
   const char* const kFrames[] = {"130", "500"};
   std::vector<u8> pictures[2][2];
+  std::string hashes[2];
   for (int play = 0; play < 2; ++play) {
     SCOPED_TRACE(play);
     const std::string tag = testing::TempDir() + "effects_" + std::to_string(getpid()) + "_" + std::to_string(play);
     std::vector<std::string> args = {"--disc",     BRISVANE_SAMPLE_DISC, "--headless", "--frames", "501",
                                      "--fixed-dt", "0.0166667",          "--no-sound", "--input",
-                                     std::string(BRISVANE_TEST_DATA) + "/input/effects_walk.txt"};
+                                     std::string(BRISVANE_TEST_DATA) + "/input/effects_walk.txt",
+                                     "--state-hash", "60", "--draw-read-frames"};
     for (int shot = 0; shot < 2; ++shot) {
       args.push_back("--screenshot-at");
       args.push_back(std::string(kFrames[shot]) + ":" + tag + "_" + kShots[shot] + ".png");
@@ -416,6 +421,7 @@ TEST(SampleDisc, TheEffectsDrawTheSameFramesTwice) {
     Program run(args);
     ASSERT_EQ(run.Wait(), 0) << run.Err();
     EXPECT_EQ(TroubleIn(run.Err()), "") << run.Err();
+    hashes[play] = run.Out();
     for (int shot = 0; shot < 2; ++shot) {
       const std::string file = tag + "_" + kShots[shot] + ".png";
       u32 width = 0, height = 0;
@@ -424,6 +430,8 @@ TEST(SampleDisc, TheEffectsDrawTheSameFramesTwice) {
       if (play == 0) EXPECT_TRUE(NearGolden(kShots[shot], pictures[play][shot], width, height));
     }
   }
+  EXPECT_EQ(std::count(hashes[0].begin(), hashes[0].end(), '\n'), 9) << hashes[0];
+  EXPECT_EQ(hashes[0], hashes[1]);
   for (int shot = 0; shot < 2; ++shot) EXPECT_TRUE(pictures[0][shot] == pictures[1][shot]) << kShots[shot];
 }
 
