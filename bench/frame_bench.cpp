@@ -1,20 +1,24 @@
-// The engine's frame in the sample city, and the cameras' share of it: the
-// game's whole frame (streaming, physics, persons, AI, drawing and sound, as
-// `brisvane --headless --fixed-dt --quick-boot` runs it) while the recorded
-// camera walk (tests/data/input/camera_walk.txt) plays: the fixed camera
-// follows the player to the fountain, the fountain's camera cuts in and out,
-// the rail camera rides the rail street and the fixed camera takes the view
-// back. Each frame's main-thread CPU time is measured, and within it the
-// cameras' (the player manager's camera steps and the listener, and the
-// city's camera script: player/cameracost.h). The median, mean and worst of
-// both are printed, with the frames each camera was active. The goal: the
-// cameras cost less than 0.05 ms a frame.
+// The engine's frame in the sample city: the game's whole frame (streaming,
+// physics, persons, AI, scripts, drawing and sound, as `brisvane --headless
+// --fixed-dt --quick-boot` runs it) while a recorded play runs, by default
+// the hunt's (tests/data/input/playthrough.txt, the whole game from the title
+// to the credits, or while that is missing hunt_reach.txt, the errand, the
+// stroll and the hunt's start). Each frame's main-thread CPU time is
+// measured, and within it the cameras' (the player manager's camera steps and
+// the listener, and the city's camera script: player/cameracost.h). The
+// report gives the median, 99th percentile and worst of both, the frames each
+// camera was active, and the ten functions where the main thread spent most
+// of its time (a sampling profile of its CPU clock). The goals: the frame's
+// 99th percentile below 4 ms, the cameras below 0.05 ms a frame.
 //
-//   frame_bench [--frames N]   (N frames after the city starts; default the
-//                               rest of the walk)
+//   frame_bench [--input FILE] [--frames N]
+//     FILE: a recording in tests/data/input (camera_walk.txt: the cameras'
+//           walk); N: frames after the city starts (default the rest of the
+//           recording)
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,18 +27,26 @@
 #include <vector>
 
 #include "bench/cityframe.h"
+#include "bench/mainthreadprofile.h"
 #include "game/boot_all.h"
+#include "host/input/recordedpad.h"
 #include "player/cameracost.h"
 #include "player/playermgr.h"
 
 namespace {
 
+constexpr double kFrameGoalMs = 4.0;
 constexpr double kCameraGoalMs = 0.05;
-constexpr int kWalkFrames = 1063;  // the recording's length
+constexpr unsigned kProfileIntervalMicroseconds = 250;
 
 struct Times {
   std::vector<double> ms;
-  double Median() const { return ms.empty() ? 0.0 : ms[ms.size() / 2]; }
+  // The value below which the fraction p of the frames lie (nearest rank).
+  double Percentile(double p) const {
+    if (ms.empty()) return 0.0;
+    const size_t rank = static_cast<size_t>(std::ceil(p * static_cast<double>(ms.size())));
+    return ms[std::clamp<size_t>(rank, 1, ms.size()) - 1];
+  }
   double Mean() const {
     double sum = 0;
     for (double m : ms) sum += m;
@@ -44,27 +56,39 @@ struct Times {
   void Sort() { std::sort(ms.begin(), ms.end()); }
 };
 
+std::string DefaultRecording() {
+  const std::string dir = std::string(BRISVANE_TEST_DATA) + "/input/";
+  return std::filesystem::exists(dir + "playthrough.txt") ? "playthrough.txt" : "hunt_reach.txt";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int frames = -1;
+  std::string recording = DefaultRecording();
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--frames") == 0) frames = std::max(1, std::atoi(argv[i + 1]));
+    if (std::strcmp(argv[i], "--input") == 0) recording = argv[i + 1];
   }
+  const std::string path = std::string(BRISVANE_TEST_DATA) + "/input/" + recording;
+  host::RecordedPad lengthOf;
+  if (!lengthOf.LoadFile(path.c_str())) return 1;
+  const auto recordedFrames = static_cast<int>(std::min<u64>(lengthOf.FrameCount(), 1u << 30));
+
   const std::string saves =
       (std::filesystem::temp_directory_path() / ("frame_bench_" + std::to_string(getpid()))).string();
   std::filesystem::create_directories(saves);
-  const std::string walk = std::string(BRISVANE_TEST_DATA) + "/input/camera_walk.txt";
-  if (!cityframe::Boot("frame_bench", saves, walk.c_str(), true)) {
+  if (!cityframe::Boot("frame_bench", saves, path.c_str(), true)) {
     std::filesystem::remove_all(saves);
     return 1;
   }
-  if (frames < 0) frames = std::max(1, kWalkFrames - static_cast<int>(Brontavel_FramesRun()));
+  if (frames < 0) frames = std::max(1, recordedFrames - static_cast<int>(Brontavel_FramesRun()));
 
   Times frame, camera;
   int rail = 0, fixed = 0, other = 0;
   CameraCost::sClock = cityframe::ThreadMs;
   CameraCost::Take();
+  const bool profiled = mainthreadprofile::Start(kProfileIntervalMicroseconds);
   for (int i = 0; i < frames; ++i) {
     frame.ms.push_back(cityframe::Pass());
     camera.ms.push_back(CameraCost::Take());
@@ -78,18 +102,23 @@ int main(int argc, char** argv) {
       ++other;
     }
   }
+  mainthreadprofile::Stop();
   CameraCost::sClock = nullptr;
   Brontavel_DestroySingletons();
   std::filesystem::remove_all(saves);
 
   frame.Sort();
   camera.Sort();
-  std::printf("the sample city's frame over the camera walk, main-thread CPU time, %d frames\n", frames);
+  std::printf("the sample city's frame over %s, main-thread CPU time, %d frames\n", recording.c_str(), frames);
   std::printf("(the rail camera active in %d, the fixed camera in %d, none or another in %d):\n", rail, fixed, other);
-  std::printf("                 median     mean    worst (ms)\n");
-  std::printf("  whole frame   %7.3f  %7.3f  %7.3f\n", frame.Median(), frame.Mean(), frame.Worst());
-  std::printf("  cameras       %7.4f  %7.4f  %7.4f   %.2f%% of the frame (goal below %.2f ms: %s)\n", camera.Median(),
-              camera.Mean(), camera.Worst(), frame.Mean() > 0 ? 100.0 * camera.Mean() / frame.Mean() : 0.0,
-              kCameraGoalMs, camera.Mean() < kCameraGoalMs ? "met" : "NOT met");
+  std::printf("                 median      p99    worst     mean (ms)\n");
+  std::printf("  whole frame   %7.3f  %7.3f  %7.3f  %7.3f   (goal: p99 below %.0f ms: %s)\n", frame.Percentile(0.5),
+              frame.Percentile(0.99), frame.Worst(), frame.Mean(), kFrameGoalMs,
+              frame.Percentile(0.99) < kFrameGoalMs ? "met" : "NOT met");
+  std::printf("  cameras       %7.4f  %7.4f  %7.4f  %7.4f   %.2f%% of the frame (goal below %.2f ms: %s)\n",
+              camera.Percentile(0.5), camera.Percentile(0.99), camera.Worst(), camera.Mean(),
+              frame.Mean() > 0 ? 100.0 * camera.Mean() / frame.Mean() : 0.0, kCameraGoalMs,
+              camera.Mean() < kCameraGoalMs ? "met" : "NOT met");
+  if (profiled) mainthreadprofile::Print(stdout, 10);
   return 0;
 }
