@@ -38,6 +38,8 @@ constexpr f32 kAmbientFade = 1.0f;
 
 bool ContainersAvailable() { return ComponentContainerMgr::mpMgr != nullptr; }
 
+PersonHeatSetter sHeatSetter = nullptr;
+
 void ReleaseContainer(ComponentContainer** c) {
   if (*c != nullptr) {
     (*c)->Release();
@@ -84,6 +86,8 @@ Mtx_t BoneRest(const SkelBone* bone) {
 }
 
 }  // namespace
+
+void PersonSim_SetHeatSetter(PersonHeatSetter setter) { sHeatSetter = setter; }
 
 void PersonSim::StunnedEffectCB(void* person, ComponentContainer* container) {
   static_cast<PersonSim*>(person)->mpStunnedFx = container;
@@ -157,6 +161,9 @@ int PersonSim::Create(const V_t* pos, float angle, const PersonSimDesc* desc, co
         trigger->mpUser = this;
       mpMaterial = static_cast<MaterialPropertiesComponent*>(
           mpContainer->GetComponentByType(MaterialPropertiesComponent::kType));
+      if (Component* heat = mpContainer->GetComponentByType(kPersonHeatComponentType)) {
+        if (sHeatSetter != nullptr) sHeatSetter(heat, desc->heatfactor.get());
+      }
     }
   }
 

@@ -823,6 +823,14 @@ struct PersonPoi {
 using PersonPoiReader = bool (*)(TriggerComponent* trigger, PersonPoi* out);
 void PersonSim_SetPoiReader(PersonPoiReader reader);
 
+// The heat a person gives off: its descriptor's heat factor becomes the
+// current heat of the "heat" component of its own container, which lives
+// above this library; the setter is installed at start-up, and without one
+// the component keeps its own value.
+constexpr u32 kPersonHeatComponentType = 0xBA44E6F8u;  // name id of "heat"
+using PersonHeatSetter = void (*)(Component* heat, float value);
+void PersonSim_SetHeatSetter(PersonHeatSetter setter);
+
 // The controller a person rumbles through belongs to the player code, which
 // installs how to rumble it at start-up.
 using RumbleHook = void (*)(PlayerInput* input, float length, float force);

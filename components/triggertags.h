@@ -93,6 +93,9 @@ class HeatComponent : public Component {
 
   // heat:set(n)
   static void DSet(int nArgs, int retSlot);
+  // A person's heat factor on the heat component of its own container (the
+  // persons' heat setter).
+  static void SetFromPerson(Component* heat, float value) { static_cast<HeatComponent*>(heat)->mvHeat = value; }
 
   f32 mvHeat = 0.0f;
   HeatComponentParams mParams;

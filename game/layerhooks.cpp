@@ -89,6 +89,8 @@ void Game_InstallLayerHooks() {
   PersonSim_SetMirrorPlaneSource(MirrorZone_Plane);
   // Persons turn their heads toward points of interest.
   PersonSim_SetPoiReader(PointOfInterest_ReadForPerson);
+  // A person's own container gives off the heat its descriptor names.
+  PersonSim_SetHeatSetter(HeatComponent::SetFromPerson);
   // Persons carry objects through their carry-object components.
   PersonSim_SetCarryObjectOps(&CarryObjectComponent::kOps);
   // Ambient-texture zones take their textures from the stream. (No minimap

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "character/personsim.h"
+#include "character/personsimdesc.h"
 #include "components/triggertags.h"
 #include "entity/componentcontainer.h"
 #include "physics/triggercomponent.h"
@@ -158,6 +160,36 @@ TEST_F(TriggerTagTest, HeatIsSetByScriptsAndSaved) {
   EXPECT_EQ(heat->mvHeat, 3.0f);
   heat->PersistenceLoad(word);
   EXPECT_EQ(heat->mvHeat, 7.5f);
+}
+
+// A person's own container (its descriptor's archetype): its trigger knows
+// the person, and its heat is the descriptor's heat factor rather than the
+// component's own value, as long as the persons are given the setter.
+TEST_F(TriggerTagTest, APersonsOwnContainerGivesOffItsHeatFactor) {
+  PersonSimDesc desc{};
+  PersonSimDesc_SetDefaults(&desc);
+  desc.archetype = Id("shaker");
+  desc.heatfactor = 0.5f;
+  const V_t at{0, 0, 0};
+  const auto heatOf = [](const PersonSim& p) {
+    return static_cast<HeatComponent*>(p.mpContainer->GetComponentByType(HeatComponent::kType))->mvHeat;
+  };
+
+  PersonSim_SetHeatSetter(HeatComponent::SetFromPerson);
+  PersonSim warm;
+  warm.Create(&at, 0.0f, &desc, nullptr, 0, 0, 0, 0, 1, 0, 0, nullptr, nullptr, 0);
+  PersonSim_SetHeatSetter(nullptr);
+  PersonSim plain;
+  plain.Create(&at, 0.0f, &desc, nullptr, 0, 0, 0, 0, 1, 0, 0, nullptr, nullptr, 0);
+  ASSERT_NE(warm.mpContainer, nullptr);
+  ASSERT_NE(plain.mpContainer, nullptr);
+
+  EXPECT_FLOAT_EQ(heatOf(warm), 0.5f);
+  EXPECT_FLOAT_EQ(heatOf(plain), 3.0f) << "without the setter the component keeps its own heat";
+  const auto* trigger = static_cast<TriggerComponent*>(warm.mpContainer->GetComponentByType(TriggerComponent::kType));
+  EXPECT_EQ(trigger->mpUser, &warm);
+  warm.Destroy();
+  plain.Destroy();
 }
 
 }  // namespace
