@@ -25,6 +25,7 @@
 #include "core/snipmath.h"
 #include "host/gx/pngfile.h"
 #include "tests/game/citygolden.h"
+#include "tests/game/npctracelines.h"
 #include "tests/game/playertracelines.h"
 #include "tests/game/program.h"
 #include "tests/render/golden.h"
@@ -547,39 +548,8 @@ TEST(SampleDisc, ThePlayerMidStride) {
   EXPECT_TRUE(NearGolden("player_mid_stride", run.mRgba, run.mWidth, run.mHeight));
 }
 
-// The NPCs' trace (--npc-trace): a line a frame for each NPC with a body, with
-// its sector of the AI map, the voice lines it started, and where the object
-// in its right hand is when it holds one.
-struct NpcLine {
-  unsigned frame = 0;
-  unsigned name = 0;
-  char list = 0;
-  int state = 0;
-  float x = 0, y = 0, z = 0;
-  unsigned goal = 0;  // name id of the current goal's function
-  int step = 0;       // the running action's place in the plan, from 1
-  unsigned sector = 0;  // of the AI map, 0xFFFFFFFF for none
-  bool holds = false;
-  float hx = 0, hy = 0, hz = 0;
-  unsigned lines = 0;      // voice lines it started so far
-  unsigned subtitles = 0;  // of them, lines that showed a subtitle
-};
-
-std::map<unsigned, std::vector<NpcLine>> ReadNpcTrace(const std::string& text) {
-  std::map<unsigned, std::vector<NpcLine>> npcs;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    NpcLine t;
-    const int read =
-        std::sscanf(line.c_str(), "%u %x %c %d %f %f %f %x %d %x %u %u %f %f %f", &t.frame, &t.name, &t.list, &t.state,
-                    &t.x, &t.y, &t.z, &t.goal, &t.step, &t.sector, &t.lines, &t.subtitles, &t.hx, &t.hy, &t.hz);
-    if (read == 12 || read == 15) {
-      t.holds = read == 15;
-      npcs[t.name].push_back(t);
-    }
-  }
-  return npcs;
-}
+using brisvane_test::NpcLine;
+using brisvane_test::ReadNpcTrace;
 
 // The NPCs of seventeen and a half seconds from the start, the player
 // standing still (one run for the tests that read it).
