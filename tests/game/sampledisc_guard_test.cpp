@@ -1,9 +1,10 @@
-// The hunt's guard played by the real program: once the hunt starts, the
-// guard comes to life at its post by the carry box, picks up its baton and
-// walks its round through the items' corner west of the plaza; the player
-// runs into the corner and stands there, the guard sees it and runs at it,
-// and the catch fails the hunt back to its checkpoint, where the guard
-// starts again at its post. Traced with --npc-trace, --player-trace and --mission-trace.
+// The hunt's guard played by the real program: ten seconds into the hunt
+// (its opening cutscene over) the guard comes to life at its post by the
+// carry box, picks up its baton and walks its round through the items'
+// corner west of the plaza; the player runs into the corner and stands
+// there, the guard sees it and runs at it, and the catch fails the hunt back
+// to its checkpoint, where the guard starts again at its post. Traced with
+// --npc-trace, --player-trace and --mission-trace.
 #include <unistd.h>
 
 #include <algorithm>
@@ -55,7 +56,7 @@ float Distance(float x0, float z0, float x1, float z1) { return std::hypot(x1 - 
 TEST(SampleDiscGuard, TheHuntsGuardWalksItsRoundChasesThePlayerOnSightAndCatchesIt) {
   const NoExitLeakScan noExitLeakScan;
   const std::string stem = testing::TempDir() + "sampledisc_guard_" + std::to_string(getpid());
-  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "5600", "--fixed-dt", "0.0166667",
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "6400", "--fixed-dt", "0.0166667",
                "--input", BRISVANE_TEST_DATA "/input/hunt_guard.txt", "--npc-trace", stem + "_npc.txt",
                "--player-trace", stem + "_player.txt", "--mission-trace", stem + "_mission.txt"});
   ASSERT_EQ(run.Wait(), 0) << run.Err();
