@@ -14,6 +14,7 @@
 
 #include "host/gx/pngfile.h"
 #include "tests/game/citygolden.h"
+#include "tests/game/missiontracelines.h"
 #include "tests/game/playertracelines.h"
 #include "tests/game/program.h"
 
@@ -25,20 +26,8 @@ using brisvane_test::ReadFile;
 using brisvane_test::ReadTrace;
 using brisvane_test::TraceLine;
 
-// The game world root's state at each line of --mission-trace.
-struct RootLine {
-  unsigned frame, root;
-};
-
-std::vector<RootLine> ReadRootStates(const std::string& text) {
-  std::vector<RootLine> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    RootLine r{};
-    if (std::sscanf(line.c_str(), "%u %u", &r.frame, &r.root) == 2) lines.push_back(r);
-  }
-  return lines;
-}
+using brisvane_test::MissionLine;
+using brisvane_test::ReadMissionTrace;
 
 constexpr unsigned kRun = 7, kBadStreaming = 8, kTransition = 13, kMissionEnd = 16;
 
@@ -50,15 +39,15 @@ TEST(SampleDiscFerry, TheFerryTakesThePlayerTwoBlocksWestAndTheCityCatchesUpBehi
                "--no-sound", "--input", std::string(BRISVANE_TEST_DATA) + "/input/ferry_ride.txt",
                "--mission-trace", missions, "--player-trace", players, "--screenshot-at", "1681:" + shot});
   ASSERT_EQ(run.Wait(), 0) << run.Err();
-  const std::vector<RootLine> roots = ReadRootStates(ReadFile(missions));
+  const std::vector<MissionLine> roots = ReadMissionTrace(ReadFile(missions));
   const std::vector<TraceLine> player = ReadTrace(ReadFile(players));
   std::remove(missions.c_str());
   std::remove(players.c_str());
 
   // In the stroll: play, the transition, play, the bad-streaming state, then
   // the stroll's end (the player stands west of its start).
-  std::vector<RootLine> stays;
-  for (const RootLine& r : roots) {
+  std::vector<MissionLine> stays;
+  for (const MissionLine& r : roots) {
     if (stays.empty() || stays.back().root != r.root) stays.push_back(r);
   }
   size_t at = 0;

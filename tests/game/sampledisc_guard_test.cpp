@@ -18,6 +18,7 @@
 #include "core/crc32.h"
 #include "tests/game/npctracelines.h"
 #include "tests/game/playertracelines.h"
+#include "tests/game/missiontracelines.h"
 #include "tests/game/program.h"
 
 namespace {
@@ -33,23 +34,8 @@ const unsigned kHunt = Id("sample_hunt");
 constexpr unsigned kFailFade = 14;  // the root's state while a failed mission fades out
 constexpr unsigned kPlaying = 7;
 
-// The frame, the root's state and the mission of each --mission-trace line.
-struct MissionLine {
-  unsigned frame = 0, root = 0, mission = 0;
-  int checkpoint = 0;
-};
-
-std::vector<MissionLine> ReadMissionTrace(const std::string& text) {
-  std::vector<MissionLine> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    MissionLine t;
-    if (std::sscanf(line.c_str(), "%u %u %*u %x %*d %*d %d", &t.frame, &t.root, &t.mission, &t.checkpoint) == 4) {
-      lines.push_back(t);
-    }
-  }
-  return lines;
-}
+using brisvane_test::MissionLine;
+using brisvane_test::ReadMissionTrace;
 
 float Distance(float x0, float z0, float x1, float z1) { return std::hypot(x1 - x0, z1 - z0); }
 

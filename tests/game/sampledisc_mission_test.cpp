@@ -20,6 +20,7 @@
 #include "game/mission.h"
 #include "host/gx/pngfile.h"
 #include "tests/game/citygolden.h"
+#include "tests/game/missiontracelines.h"
 #include "tests/game/program.h"
 #include "tests/render/golden.h"
 
@@ -30,29 +31,9 @@ using brisvane_test::NoExitLeakScan;
 using brisvane_test::Program;
 using brisvane_test::ReadFile;
 
-// "FRAME ROOTSTATE STEP MISSION MSTATE MGRSTATE CHECKPOINT SAVE HOMEMENU
-// CHECKS MUSIC"
-struct TraceLine {
-  unsigned frame = 0, root = 0, step = 0, mission = 0;
-  int missionState = 0, mgrState = 0, checkpoint = 0;
-  unsigned save = 0;
-  int homeMenu = -1;
-  char checks[5] = {};
-  float music = 0.0f;
-};
+using TraceLine = brisvane_test::MissionLine;
 
-std::vector<TraceLine> ReadTrace(const std::string& text) {
-  std::vector<TraceLine> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    TraceLine t;
-    if (std::sscanf(line.c_str(), "%u %u %u %x %d %d %d %x %d %4s %f", &t.frame, &t.root, &t.step, &t.mission,
-                    &t.missionState, &t.mgrState, &t.checkpoint, &t.save, &t.homeMenu, t.checks, &t.music) == 11) {
-      lines.push_back(t);
-    }
-  }
-  return lines;
-}
+std::vector<TraceLine> ReadTrace(const std::string& text) { return brisvane_test::ReadMissionTrace(text); }
 
 // The root's states in the order they came, each once per stay.
 std::vector<unsigned> RootStates(const std::vector<TraceLine>& trace) {

@@ -1,0 +1,37 @@
+// The program's --mission-trace, one line a frame: "FRAME ROOTSTATE STEP
+// MISSION MSTATE MGRSTATE CHECKPOINT SAVE HOMEMENU CHECKS MUSIC" (the game
+// world root's state and step, the running mission's name id, its and the
+// mission manager's states, its checkpoint, the saved table's check, the Home
+// Button Menu, the controller checks and the music's volume).
+#pragma once
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace brisvane_test {
+
+struct MissionLine {
+  unsigned frame = 0, root = 0, step = 0, mission = 0;
+  int missionState = 0, mgrState = 0, checkpoint = 0;
+  unsigned save = 0;
+  int homeMenu = -1;
+  char checks[5] = {};
+  float music = 0.0f;
+};
+
+inline std::vector<MissionLine> ReadMissionTrace(const std::string& text) {
+  std::vector<MissionLine> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    MissionLine t;
+    if (std::sscanf(line.c_str(), "%u %u %u %x %d %d %d %x %d %4s %f", &t.frame, &t.root, &t.step, &t.mission,
+                    &t.missionState, &t.mgrState, &t.checkpoint, &t.save, &t.homeMenu, t.checks, &t.music) == 11) {
+      lines.push_back(t);
+    }
+  }
+  return lines;
+}
+
+}  // namespace brisvane_test
