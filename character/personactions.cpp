@@ -124,6 +124,9 @@ void PersonSim::FreezeAnimCB(Character*, void* user, SkelAnim* anim) {
 
 void PersonSim::SetCharacter(const CharacterDesc* desc, int option) {
   delete mpCharacter;
+  // The marker matrices the mirror copy reads lay in the old body; the next
+  // update finds the new body's.
+  mpLeftHandMarkerMtx = mpRightHandMarkerMtx = mpHairMarkerMtx = nullptr;
   mpCharacter = Character::Create(desc, mnAnimTable, NoteTrackCB, this, option);
   FindBodyBones();
 }

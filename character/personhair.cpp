@@ -45,6 +45,9 @@ int PersonSim::SetHairStyle(u32 id) {
     mpOldHairCharacter = mpHairCharacter;
     mpHairCharacter = nullptr;
     mnFlags &= ~kPsfHairSwapShown;
+    // The gear's marker lay in a hair that may go before the next update
+    // finds the new one's.
+    mpHairGearMarkerMtx = nullptr;
   }
   mpHairDesc = hairDesc;
   mpHairCharacter = MakeHair(hairDesc);

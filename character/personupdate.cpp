@@ -226,10 +226,10 @@ void UpdateHair(PersonSim* p, float dt, float speed, bool frozen) {
   p->mHairMtx = Mul(*p->mpHairMarkerMtx, p->mRenderMtx);
   if (frozen) p->mpHairCharacter->SetUp();
   p->mpHairCharacter->Update(&p->mHairMtx, dt, speed, frozen ? 0 : ((p->mnFlags & kPsfCulled) != 0 ? 1 : 0));
-  // The gear rides on the hair model's own marker.
-  if (p->mpHairGear != nullptr) {
-    PlaceOnMarker(p->mpHairGear, p->mpHairCharacter->GetMarkerByType(kMarkerHairGear), p->mHairMtx);
-  }
+  // The gear rides on the hair model's own marker, which the mirror copy
+  // reads too.
+  p->mpHairGearMarkerMtx = p->mpHairCharacter->GetMarkerByType(kMarkerHairGear);
+  if (p->mpHairGear != nullptr) PlaceOnMarker(p->mpHairGear, p->mpHairGearMarkerMtx, p->mHairMtx);
 }
 
 // The zone's hit: damage, rumble, and the hit sub-state or a hit. The zone's

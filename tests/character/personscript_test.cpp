@@ -1,8 +1,9 @@
 // A person driven by Talmyr through its script class "person": every
 // function called from a script with its errors for wrong arguments, user
 // animations, objects held at the hands following the animated markers,
-// teleport with everything carried, attached objects and the carried
-// object's flashlight.
+// teleport with everything carried, attached objects, the carried object's
+// flashlight and its exchange, the hair following the body, and the copy in a
+// mirror with what it holds and wears.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,11 +18,16 @@
 #include "character/personmath.h"
 #include "character/personscript.h"
 #include "character/personsim.h"
+#include "character/personsimdesc.h"
+#include "core/descmgr.h"
 #include "core/snipheap.h"
 #include "entity/archetypes.h"
 #include "entity/componentcontainer.h"
 #include "entity/componentcontainermgr.h"
 #include "entity/componentfactory.h"
+#include "entity/streamedinstance.h"
+#include "render/components/meshcomponent.h"
+#include "render/components/meshentry.h"
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
 #include "tests/character/personworld_fixture.h"
@@ -95,7 +101,73 @@ const char* const kArchetypes = R"(
   <archetype name="bell">
     <component name="ring" type="counter"/>
   </archetype>
+  <archetype name="lantern">
+    <component name="m" type="mesh">
+      <crc32 name="MeshName" value="lantern"/>
+    </component>
+  </archetype>
+  <archetype name="unlit">
+    <component name="m" type="mesh">
+      <crc32 name="MeshName" value="unlit"/>
+    </component>
+  </archetype>
 </archetypes>
+)";
+
+// Mesh entries as the stream would hold them, by name: loaded or not yet.
+// Each mesh drawn at once is kept with its matrix (whether loaded or not: the
+// drawer is to ask first).
+struct FakeMesh {
+  u32 name;
+  bool loaded;
+};
+struct DrawnMesh {
+  u32 name;
+  Mtx_t at;
+};
+std::vector<FakeMesh>& MeshEntries() {
+  static std::vector<FakeMesh> entries;
+  return entries;
+}
+std::vector<DrawnMesh>& DrawnNow() {
+  static std::vector<DrawnMesh> drawn;
+  return drawn;
+}
+const FakeMesh* AsFake(const Mesh3dStr* e) { return reinterpret_cast<const FakeMesh*>(e); }
+
+const MeshEntryOps kMeshOps = {
+    [](u32 name) -> Mesh3dStr* {
+      for (FakeMesh& m : MeshEntries()) {
+        if (m.name == name) return reinterpret_cast<Mesh3dStr*>(&m);
+      }
+      return nullptr;
+    },
+    [](Mesh3dStr*) {},
+    [](const Mesh3dStr* e) { return AsFake(e)->loaded; },
+    [](const Mesh3dStr*) -> Mesh3d* { return nullptr; },
+    [](const Mesh3dStr*, const Mtx_t*) { return 0; },
+    [](const Mesh3dStr*, const Mtx_t*, const Frustum6*) { return 0; },
+    [](Mesh3dStr*, const Mtx_t*, u32, u32) {},
+    [](Mesh3dStr* e, const Mtx_t* m) { DrawnNow().push_back({AsFake(e)->name, *m}); },
+    [](const RomInstance*) -> u32 { return 0; },
+};
+
+// Hair models: the walker again, so that the hair's animation tells which
+// body animation it follows. "mop" pairs the body's idle with the run and
+// the walk with the idle; "curls" the idle with the walk and the walk with
+// the run.
+constexpr const char* kHairRecords = R"(<descriptors>
+<personhair name="mop">
+  <hair hairchardesc="walker" hairanimdesc="walker_person"/>
+  <animationxref characteranim="walker_idle" hairanim="walker_run"/>
+  <animationxref characteranim="walker_walk" hairanim="walker_idle"/>
+</personhair>
+<personhair name="curls">
+  <hair hairchardesc="walker" hairanimdesc="walker_person"/>
+  <animationxref characteranim="walker_idle" hairanim="walker_walk"/>
+  <animationxref characteranim="walker_walk" hairanim="walker_run"/>
+</personhair>
+</descriptors>
 )";
 
 class PersonScriptTest : public entitytest::EntityTest, public persontest::PersonWorld {
@@ -108,7 +180,10 @@ class PersonScriptTest : public entitytest::EntityTest, public persontest::Perso
     StartWorld();
     static const std::string text = kArchetypes;
     ASSERT_GT(ArchetypeMgr::ParseFile(text.data(), static_cast<int>(text.size()), "person.at"), 0);
-    for (const char* archetype : {"torch", "stone", "bell"}) {
+    // The mesh components' factory is linked in by this reference.
+    ASSERT_EQ(MeshComponentFactory::mpFactory, &MeshComponentFactory::mFactory);
+    MeshEntry_Install(&kMeshOps);
+    for (const char* archetype : {"torch", "stone", "bell", "lantern"}) {
       AddInstance(discwriter::RomInstanceWriter(Id((std::string(archetype) + "_1").c_str()), Id(archetype)).Bytes());
     }
     mPersonDesc.archetype = Id("self");
@@ -119,10 +194,30 @@ class PersonScriptTest : public entitytest::EntityTest, public persontest::Perso
   }
   void TearDown() override {
     PersonSim_SetCarryObjectOps(nullptr);
+    PersonSim_SetMirrorPlaneSource(nullptr);
     StopWorld();
     PersonSim_DestroyTalmyrClass();  // as the person manager does before the scripts go
     EntityTest::TearDown();
+    MeshEntry_Install(nullptr);
+    MeshEntries().clear();
+    DrawnNow().clear();
   }
+
+  // The person made again, not bare, with the hair record of that name.
+  void MakeWithHair(const char* hair) {
+    ASSERT_TRUE(PersonSimDesc_Register());
+    const std::string text = kHairRecords;
+    ASSERT_EQ(DescMgr::AddXML(text.data(), static_cast<int>(text.size()), 0, "hair.ddf"), 1);
+    mPerson->Destroy();
+    mPersonDesc.hairdesc = Id(hair);
+    const V_t feet{0, kRestY, 0};
+    const int anims = static_cast<int>(animtest::IdOf("walker_person"));
+    mPerson->Create(&feet, 0.0f, &mPersonDesc, mDesc, anims, 0, 0, 0, 1, 0, 1, nullptr, nullptr, 0);
+    mPerson->Loaded();
+    ASSERT_NE(mPerson->mpHairCharacter, nullptr);
+  }
+  // The animation a model was last asked to play (0: none).
+  static u32 LastAnim(const Character* c) { return c->LastReq() < 0 ? 0u : c->Request(c->LastReq()).anim; }
 
   // Runs the script function with the person's table and the arguments.
   VM::VarType Run(const char* fn, std::vector<VM::VarType> args = {}) {
@@ -228,6 +323,7 @@ TEST_F(PersonScriptTest, EveryFunctionFromTalmyrWithItsErrors) {
       {"p:setmagichitcallback(nil)", nullptr, [](PersonSim& p, const VM::VarType&) {
          EXPECT_EQ(p.mpMagicHitCB, nullptr);
        }},
+      {"p:setmagichitcallback(1)", "Error, syntax is person:setmagichitcallback", nullptr},
       {"p:setfumeshitcallback('x')", "Error, syntax is person:setfumeshitcallback", nullptr},
       {"p:setdeathcallback(1)", "Error, syntax is person:setdeathcallback", nullptr},
       {"p:sethealthchangedcallback(true)", "Error, syntax is person:sethealthchangedcallback", nullptr},
@@ -240,6 +336,12 @@ TEST_F(PersonScriptTest, EveryFunctionFromTalmyrWithItsErrors) {
        }},
       {"p:inzone(2)", "Error, syntax is person:inzone('zone_name')", nullptr},
       {"p:dontrender('x')", "Error: Syntax is person:dontrender(true/false)", nullptr},
+      {"p:dontrender(true)", nullptr, [](PersonSim& p, const VM::VarType&) {
+         EXPECT_NE(p.mnFlags & kPsfDontRender, 0u);
+       }},
+      {"p:dontrender(false)", nullptr, [](PersonSim& p, const VM::VarType&) {
+         EXPECT_EQ(p.mnFlags & kPsfDontRender, 0u);
+       }},
       {"p:isdead()", nullptr, [](PersonSim&, const VM::VarType& r) {
          EXPECT_EQ(r.type, VM::TYPE_BOOLEAN);
          EXPECT_EQ(r.value, 0u);
@@ -248,6 +350,8 @@ TEST_F(PersonScriptTest, EveryFunctionFromTalmyrWithItsErrors) {
       {"p:jumptodest({x = 1, y = 0, z = 0}, 2, 3)", "Error: JumpToDest 3rd agrument needs to be a spline ID",
        nullptr},
       {"p:jumptodest(1, 2)", "Error: Jumptodest 1st argument needs to be a position (table)", nullptr},
+      {"p:jumptodest({x = 1, y = 0, z = 0}, 'high')", "Error: Jumptodest 2nd argument needs to be a height (number)",
+       nullptr},
       {"p:setcurrentspline(1)", "Error: Syntax is person:setcurrentspline(splineid)", nullptr},
       {"p:sethand('left', 'torch_1', 'x')", "Error: Syntax is person:sethand(",
        [](PersonSim& p, const VM::VarType&) { EXPECT_EQ(p.mapWeapon[0], nullptr); }},
@@ -308,9 +412,21 @@ TEST_F(PersonScriptTest, EveryFunctionFromTalmyrWithItsErrors) {
       {"p:setheadgear('bell_1')", nullptr, nullptr},
       {"p:removeheadgear()", nullptr, [](PersonSim& p, const VM::VarType&) { EXPECT_EQ(p.mpHairGear, nullptr); }},
       {"p:detachobject('nothing')", nullptr, nullptr},
+      {"p:attachobject('marker', 'stone_1')", nullptr, [](PersonSim& p, const VM::VarType&) {
+         EXPECT_EQ(p.mnAttachPending, 1) << "on its way";
+       }},
       {"p:switchcharacter('walker', cb)", nullptr, [](PersonSim& p, const VM::VarType&) {
          EXPECT_NE(p.mpSwitchCharacterCB, nullptr);
        }},
+      {"p:freezepose('walker_walk', 0.5)", nullptr, [](PersonSim& p, const VM::VarType&) {
+         EXPECT_EQ(p.mnFlags & (kPsfKeepFrozen | kPsfFrozen), kPsfKeepFrozen | kPsfFrozen);
+         EXPECT_EQ(p.mfFreezePoseTime, 0.5f);
+       }},
+      // Asserted: each is played all the same.
+      {"p:playanim('walker_walk', 'x')", "Error: person:playanim() 1st agrument needs to be a number", nullptr},
+      {"p:playanim('walker_walk', 2, 1)", "Error: person:playanim() 3rd agrument needs to be a bool", nullptr},
+      {"p:playanim('walker_walk', 2, true, 1)", "Error: person:playanim() 4th agrument needs to be a function",
+       [](PersonSim& p, const VM::VarType&) { EXPECT_EQ(p.mnUserAnimLoops, 2); }},
       {"p:freeze(true)", nullptr, [](PersonSim& p, const VM::VarType&) {
          EXPECT_EQ(p.mnFlags & (kPsfKeepFrozen | kPsfFrozen), kPsfKeepFrozen | kPsfFrozen);
        }},
@@ -639,6 +755,162 @@ TEST_F(PersonScriptTest, TheCarriedObjectIsExchangedWhenItReportsTheChange) {
   EXPECT_EQ(mPerson->mpPendingCarry, nullptr);
   Frames(1);
   ExpectNear(At(other), MarkerAt(kMarkerRightHand), 1e-4f, "held at the hand");
+}
+
+TEST_F(PersonScriptTest, APendingItemIsMadeAtTheHandAndAnItemPutAwayGoesBackToItsPlace) {
+  // The walker's stream and the streamed torches beside it do not fit the
+  // quartered stream heap of a tiny-heaps run.
+  if (Mem_TinyHeaps()) GTEST_SKIP() << "needs the stream heap's full size";
+  PersonSim_SetCarryObjectOps(&kCarryOps);
+  discwriter::RomInstanceWriter placed(Id("torch_2"), Id("torch"));
+  placed.Position(4, 1, 2);
+  placed.Rotation(0, 0.70710678f, 0, 0.70710678f);
+  AddInstance(placed.Bytes());
+  // The torch of the placed record, as the world holds it.
+  StreamedInstance* record = StreamedInstance_Create(Id("torch_2"), 0, 0);
+  ASSERT_NE(record, nullptr);
+  const Mtx_t origin = animtest::IdentityMtx();
+  ComponentContainer* torch = ComponentContainerMgr::CreateContainer(&origin, record, 1, 0, nullptr);
+  record->Delete(0);
+  ASSERT_NE(torch, nullptr);
+  mPerson->DoItemEquip(torch);
+  Frames(1);
+  ASSERT_EQ(mPerson->CarryObjectName(), Id("torch_2"));
+
+  // An item by its instance name waits until the held one reports that it is
+  // put away; then it is made at the hand and equipped.
+  mPerson->DoItemEquip(Id("torch_1"));
+  EXPECT_EQ(mPerson->mapWeapon[PersonSim::kWeaponRightHand], torch);
+  auto* carry = static_cast<TestCarryComponent*>(mPerson->mpCarry);
+  CarryLog().clear();
+  carry->mpfEvent(carry->mpEventArg, 6, 0);
+  Frames(1);
+  EXPECT_EQ(mPerson->CarryObjectName(), Id("torch_1"));
+  EXPECT_EQ(mPerson->mnPendingCarryId, 0u);
+  EXPECT_EQ(CarryLog(), (std::vector<std::string>{"release", "acquire", "equip 1"}));
+  ComponentContainer* made = mPerson->mapWeapon[PersonSim::kWeaponRightHand];
+  ASSERT_NE(made, nullptr);
+  ASSERT_NE(made, torch);
+  Frames(1);
+  ExpectNear(At(made), MarkerAt(kMarkerRightHand), 1e-4f, "made at the hand");
+
+  // Put away with nothing waiting: the hand lets go; with the reset asked
+  // for, the torch goes back where its record placed it.
+  mPerson->DoItemEquip(torch);
+  carry = static_cast<TestCarryComponent*>(mPerson->mpCarry);
+  carry->mpfEvent(carry->mpEventArg, 6, 0);
+  Frames(1);
+  ASSERT_EQ(mPerson->mapWeapon[PersonSim::kWeaponRightHand], torch);
+  torch->mWorld.m[3][0] = 9.0f;  // wherever it was carried
+  mPerson->CarryObjectReset();
+  carry = static_cast<TestCarryComponent*>(mPerson->mpCarry);
+  CarryLog().clear();
+  carry->mpfEvent(carry->mpEventArg, 6, 0);
+  Frames(1);
+  EXPECT_EQ(mPerson->mpCarry, nullptr);
+  EXPECT_EQ(mPerson->mapWeapon[PersonSim::kWeaponRightHand], nullptr);
+  EXPECT_EQ(mPerson->mnFlags & (kPsfCarryChange | kPsfCarryReset), 0u);
+  EXPECT_EQ(CarryLog(), std::vector<std::string>{"release"});
+  ExpectNear(At(torch), {4, 1, 2}, 1e-5f, "back at its place");
+  EXPECT_NEAR(std::fabs(torch->mWorld.m[0][2]), 1.0f, 1e-5f) << "a quarter turn, as its record turns it";
+  torch->Release();
+}
+
+// ---- the hair ----
+
+TEST_F(PersonScriptTest, TheHairPlaysWhatItsRecordPairsWithTheBodysAnimation) {
+  MakeWithHair("mop");
+  const u32 idle = animtest::IdOf("walker_idle");
+  const u32 walk = animtest::IdOf("walker_walk");
+  const u32 run = animtest::IdOf("walker_run");
+  Frames(2);
+  ASSERT_EQ(LastAnim(mPerson->mpCharacter), idle);
+  EXPECT_EQ(LastAnim(mPerson->mpHairCharacter), idle) << "a move of the body: that move of the hair's table";
+
+  // A new hair starts at once on the animation its record pairs with the
+  // body's, without waiting for the body's next one, and in step with it.
+  LoadScript(
+      "function style(p, h) p:sethairstyle(h) end\n"
+      "function play(p, a) p:playanim(a) end\n");
+  Character* before = mPerson->mpHairCharacter;
+  Run("style", {Name(Id("curls"))});
+  ASSERT_NE(mPerson->mpHairCharacter, before);
+  EXPECT_EQ(mPerson->mpOldHairCharacter, before) << "drawn until the new one has been";
+  EXPECT_EQ(LastAnim(mPerson->mpHairCharacter), walk);
+  EXPECT_EQ(mPerson->mpHairCharacter->Request(mPerson->mpHairCharacter->LastReq()).duration,
+            mPerson->mpCharacter->Request(mPerson->mpCharacter->LastReq()).duration);
+  Frames(1);
+  // Started at the body's time, not at 0 (the hair is updated after the
+  // body: its own step of this frame comes on top).
+  const float ahead = mPerson->mpHairCharacter->GetAnimTime() - mPerson->mpCharacter->GetAnimTime();
+  EXPECT_GE(ahead, 0.0f);
+  EXPECT_LE(ahead, kStep + 1e-4f);
+  EXPECT_GT(mPerson->mpHairCharacter->GetAnimTime(), kStep + 1e-3f);
+
+  // An animation played by its name pairs through the record too.
+  Run("play", {Name(walk)});
+  Frames(1);
+  EXPECT_EQ(LastAnim(mPerson->mpHairCharacter), run);
+}
+
+// ---- the copy in a mirror ----
+
+// A mirror standing across x = -1.5, facing +x.
+bool MirrorAtXMinus1_5(Component*, V_t* normal, V_t* point) {
+  *normal = {1, 0, 0};
+  *point = {-1.5f, 0, 0};
+  return true;
+}
+V_t Mirrored(const V_t& v) { return {-3.0f - v.x, v.y, v.z}; }
+float Det3(const Mtx_t& m) {
+  return m.m[0][0] * (m.m[1][1] * m.m[2][2] - m.m[1][2] * m.m[2][1]) -
+         m.m[0][1] * (m.m[1][0] * m.m[2][2] - m.m[1][2] * m.m[2][0]) +
+         m.m[0][2] * (m.m[1][0] * m.m[2][1] - m.m[1][1] * m.m[2][0]);
+}
+
+TEST_F(PersonScriptTest, TheMirrorCopyHoldsTheHandMeshesAndWearsTheHairGear) {
+  MeshEntries() = {{Id("lantern"), true}, {Id("unlit"), false}};
+  MakeWithHair("mop");
+  LoadScript(
+      "function hold(p, hand, c) p:sethand(hand, c) end\n"
+      "function gear(p, g) p:setheadgear(g) end\n");
+  ComponentContainer* left = Make("lantern");
+  ComponentContainer* right = Make("unlit");
+  Run("hold", {Name(Id("left")), Table(left)});
+  Run("hold", {Name(Id("right")), Table(right)});
+  left->Release();
+  right->Release();
+  Run("gear", {Name(Id("lantern_1"))});
+  Stream();
+  ASSERT_NE(mPerson->mpHairGear, nullptr);
+  mPersonDesc.mirrorcharacter = 1;
+  PersonSim_SetMirrorPlaneSource(MirrorAtXMinus1_5);
+  mPerson->SetMirror(left->GetComponentByType(MeshComponent::kType));  // only tested against null
+  Frames(20, {1.5f, 0, 0});
+
+  DrawnNow().clear();
+  PersonSim::RenderMirrorCB(mPerson);
+  // The left hand's lantern and the gear; the right hand's mesh has not
+  // loaded. Each at the mirror image of where the real one is, mirrored
+  // (its axes handed the other way), not turned.
+  ASSERT_EQ(DrawnNow().size(), 2u);
+  const struct {
+    const char* what;
+    ComponentContainer* real;
+  } expected[] = {{"left hand", left}, {"hair gear", mPerson->mpHairGear}};
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(expected[i].what);
+    const DrawnMesh& drawn = DrawnNow()[i];
+    EXPECT_EQ(drawn.name, Id("lantern"));
+    const V_t real = At(expected[i].real);
+    const V_t image = Row(drawn.at, 3);
+    EXPECT_NEAR(image.x, Mirrored(real).x, 1e-3f);
+    EXPECT_NEAR(image.z, real.z, 1e-3f);
+    // The copy stands at the feet, the real body a skin's width lower.
+    EXPECT_NEAR(image.y, real.y, 0.1f);
+    EXPECT_LT(Det3(drawn.at), -0.5f);
+  }
+  EXPECT_LT(Row(DrawnNow()[0].at, 3).x, -2.5f) << "behind the mirror";
 }
 
 }  // namespace
