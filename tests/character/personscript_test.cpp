@@ -869,6 +869,9 @@ float Det3(const Mtx_t& m) {
 }
 
 TEST_F(PersonScriptTest, TheMirrorCopyHoldsTheHandMeshesAndWearsTheHairGear) {
+  // The walker's stream and the streamed gear beside it do not fit the
+  // quartered stream heap of a tiny-heaps run.
+  if (Mem_TinyHeaps()) GTEST_SKIP() << "needs the stream heap's full size";
   MeshEntries() = {{Id("lantern"), true}, {Id("unlit"), false}};
   MakeWithHair("mop");
   LoadScript(
