@@ -110,20 +110,44 @@ void ReadButtons(const KPADStatus& sample, PadReading* reading) {
   }
 }
 
+// What the grace periods of one remote count: the system pad's are the
+// globals of the header, the second remote's its own.
+struct PadCounters {
+  u32& invalid;
+  u32& corrupt;
+  u32& noRead;
+  u32& prevType;
+  u32& nunchukFrames;
+};
+
+PadCounters SystemPadCounters() {
+  return {mInvalidCount, mCorruptCount, m_noReadCount, mPrevInputType, mNunchukReconnectFrames};
+}
+
+struct SecondPadCounts {
+  u32 invalid = 0, corrupt = 0, noRead = 0, prevType = 0, nunchukFrames = 0;
+};
+SecondPadCounts sSecondPad;
+
+PadCounters SecondPadCounters() {
+  return {sSecondPad.invalid, sSecondPad.corrupt, sSecondPad.noRead, sSecondPad.prevType, sSecondPad.nunchukFrames};
+}
+
 // The probe's verdict on a frame that delivered samples.
-void ReadProbe(const KPADStatus& newest, u16 previousType, PadReading* reading) {
-  const s32 status = WPADProbe(0, nullptr);
+void ReadProbe(s32 chan, const Input& pad, const KPADStatus& newest, u16 previousType, const PadCounters& counts,
+               PadReading* reading) {
+  const s32 status = WPADProbe(chan, nullptr);
   switch (status) {
     case WPAD_ERR_NONE:
-      mInvalidCount = 0;
-      mCorruptCount = 0;
+      counts.invalid = 0;
+      counts.corrupt = 0;
       [[fallthrough]];
     case WPAD_ERR_CORRUPTED:
       reading->connected = 1;
       reading->devType = newest.devType;
       switch (newest.devType) {
         case WPAD_DEV_NUNCHUK:
-          ReadStick(newest, Sys_Inputs->deadZone, reading);
+          ReadStick(newest, pad.deadZone, reading);
           ReadButtons(newest, reading);
           break;
         case WPAD_DEV_REMOTE:
@@ -149,8 +173,8 @@ void ReadProbe(const KPADStatus& newest, u16 previousType, PadReading* reading) 
       reading->devType = previousType;
       break;
     case WPAD_ERR_INVALID:
-      ++mInvalidCount;
-      if (mInvalidCount <= kInvalidFramesTolerated) {
+      ++counts.invalid;
+      if (counts.invalid <= kInvalidFramesTolerated) {
         reading->connected = 1;
         reading->devType = previousType;
       } else {
@@ -164,22 +188,66 @@ void ReadProbe(const KPADStatus& newest, u16 previousType, PadReading* reading) 
       break;
   }
   if (newest.wpadErr == WPAD_ERR_CORRUPTED) {
-    ++mCorruptCount;
+    ++counts.corrupt;
     reading->connected = 1;
-    if (mCorruptCount <= kCorruptSamplesKeepingType) reading->devType = previousType;
+    if (counts.corrupt <= kCorruptSamplesKeepingType) reading->devType = previousType;
   }
 }
 
-void DriveMotor(Input* pad) {
+void DriveMotor(s32 chan, Input* pad) {
   if (!(pad->flags & INPUT_FLAG_RUMBLE)) return;
   if (!pad->motorOn && pad->rumbleTime > 0.0f) {
-    WPADControlMotor(0, WPAD_MOTOR_RUMBLE);
+    WPADControlMotor(chan, WPAD_MOTOR_RUMBLE);
     pad->motorOn = 1;
   } else if (pad->motorOn && pad->rumbleTime <= 0.0f) {
-    WPADControlMotor(0, WPAD_MOTOR_STOP);
+    WPADControlMotor(chan, WPAD_MOTOR_STOP);
     pad->motorOn = 0;
   }
 }
+
+// Reads the channel's newest samples into pad.
+void UpdateChannel(s32 chan, Input* pad, const PadCounters& counts, float dt) {
+  const u16 previousType = pad->devType;
+  PadReading reading;
+  if (mConnection[chan]) {
+    reading.connected = 1;
+    reading.devType = previousType;
+  }
+
+  KPADStatus* samples = Wii_ControllerStatus[chan];
+  const s32 n = KPADRead(chan, samples, KPAD_MAX_SAMPLES);
+  if (n > 0) {
+    counts.noRead = 0;
+    ReadProbe(chan, *pad, samples[0], previousType, counts, &reading);
+  } else {
+    ++counts.noRead;
+    if (counts.noRead <= kEmptyReadsTolerated) reading.update = false;
+  }
+
+  // For 30 frames after the remote (re)connects the game sees a nunchuk, even
+  // before the extension has reported itself.
+  if (counts.prevType == 0) {
+    if (reading.connected) reading.devType = WPAD_DEV_NUNCHUK;
+    counts.nunchukFrames = 0;
+  } else if (counts.nunchukFrames < kNunchukGraceFrames) {
+    ++counts.nunchukFrames;
+    if (counts.nunchukFrames < kNunchukGraceFrames) reading.devType = WPAD_DEV_NUNCHUK;
+  }
+  counts.prevType = static_cast<u32>(reading.connected);
+
+  if (reading.update) {
+    // A full buffer of 16 is passed on as no samples: the histories keep
+    // their values for that frame.
+    const int count = n == KPAD_MAX_SAMPLES ? 0 : (n > 0 ? n : 0);
+    Input_Update(pad, reading.connected, dt, reading.axes, nullptr, reading.buttons, nullptr, reading.stickAngle,
+                 reading.stickMagnitude, 0.0f, 0.0f, reading.pointerValid, reading.pointerX, reading.pointerY,
+                 reading.devType, 0, 0, samples, count);
+  }
+  DriveMotor(chan, pad);
+}
+
+// The second remote's own record, or null while Sys_Input2 is the system pad.
+Input* SecondPad() { return Sys_Input2 != Sys_Inputs ? Sys_Input2 : nullptr; }
 
 }  // namespace
 
@@ -235,9 +303,21 @@ void System_CreatePad() {
   Sys_Mouse = Input_New(INPUT_TYPE_MOUSE, 4);
   if (Sys_Mouse) Sys_Mouse->flags &= ~(INPUT_FLAG_STICK_X_DIR | INPUT_FLAG_STICK_Y_DIR);
   Sys_Keyboard = Keyboard_New();
+  // The second remote has a record of its own, not connected until the
+  // remote is; without memory for it the second pad stays the system pad.
+  sSecondPad = SecondPadCounts{};
+  if (Input* second = Input_New(INPUT_TYPE_NONE, 1)) {
+    Sys_Input2 = second;
+  } else {
+    OSReport("System_CreatePad: no memory for the second pad\n");
+  }
 }
 
 void System_ShutDown() {
+  if (Input* second = SecondPad()) {
+    if (second->motorOn) WPADControlMotor(1, WPAD_MOTOR_STOP);
+    Input_Delete(second);
+  }
   if (Sys_Inputs) {
     if (Sys_Inputs->motorOn) {
       WPADControlMotor(0, WPAD_MOTOR_STOP);
@@ -309,46 +389,9 @@ void System_UpdateMouse(float dt) {
 }
 
 void System_UpdatePad(float dt) {
-  Input* pad = Sys_Inputs;
-  if (pad == nullptr) return;
-
-  const u16 previousType = pad->devType;
-  PadReading reading;
-  if (mConnection[0]) {
-    reading.connected = 1;
-    reading.devType = previousType;
-  }
-
-  KPADStatus* samples = Wii_ControllerStatus[0];
-  const s32 n = KPADRead(0, samples, KPAD_MAX_SAMPLES);
-  if (n > 0) {
-    m_noReadCount = 0;
-    ReadProbe(samples[0], previousType, &reading);
-  } else {
-    ++m_noReadCount;
-    if (m_noReadCount <= kEmptyReadsTolerated) reading.update = false;
-  }
-
-  // For 30 frames after the remote (re)connects the game sees a nunchuk, even
-  // before the extension has reported itself.
-  if (mPrevInputType == 0) {
-    if (reading.connected) reading.devType = WPAD_DEV_NUNCHUK;
-    mNunchukReconnectFrames = 0;
-  } else if (mNunchukReconnectFrames < kNunchukGraceFrames) {
-    ++mNunchukReconnectFrames;
-    if (mNunchukReconnectFrames < kNunchukGraceFrames) reading.devType = WPAD_DEV_NUNCHUK;
-  }
-  mPrevInputType = static_cast<u32>(reading.connected);
-
-  if (reading.update) {
-    // A full buffer of 16 is passed on as no samples: the histories keep
-    // their values for that frame.
-    const int count = n == KPAD_MAX_SAMPLES ? 0 : (n > 0 ? n : 0);
-    Input_Update(pad, reading.connected, dt, reading.axes, nullptr, reading.buttons, nullptr, reading.stickAngle,
-                 reading.stickMagnitude, 0.0f, 0.0f, reading.pointerValid, reading.pointerX, reading.pointerY,
-                 reading.devType, 0, 0, samples, count);
-  }
-  DriveMotor(pad);
+  if (Sys_Inputs == nullptr) return;
+  UpdateChannel(0, Sys_Inputs, SystemPadCounters(), dt);
+  if (Input* second = SecondPad()) UpdateChannel(1, second, SecondPadCounters(), dt);
 }
 
 void System_StopRumbling() {

@@ -139,7 +139,8 @@ void Brontavel_Init() {
   Brontavel_vScreenW = 640.0f;
   Brontavel_vScreenH = 480.0f;
   Game_InstallLayerHooks();
-  System_Init(1, 1, 0, nullptr, 1, 1);
+  // Two remotes may stay connected: the second player's is the second.
+  System_Init(1, 1, 0, nullptr, 1, 2);
   wiiglInit();
   HBMmgr::Create();
   OSSetPowerCallback(PowerCallback);

@@ -386,10 +386,12 @@ void UTGame::Update(float dt) {
   dt = TimeScale::Scale(dt);
   // A controller gone (or its nunchuk) interrupts whatever the root does.
   SwitchStateOnControllerLost();
-  // 2. A second player asked for by the player manager gets a controller.
-  if (mpPlayer2Controller == nullptr && PlayerMgr::mpPlayerMgr != nullptr &&
-      PlayerMgr::mpPlayerMgr->mbStartingCountChanged != 0) {
-    PlayerMgr::mpPlayerMgr->mbStartingCountChanged = 0;
+  // 2. A second player asked for by the player manager gets a controller, and
+  // so does a second remote that comes while player 2 has none: its press
+  // of "btn_1" lets player 2 join.
+  if (mpPlayer2Controller == nullptr) {
+    if (PlayerMgr::mpPlayerMgr != nullptr) PlayerMgr::mpPlayerMgr->mbStartingCountChanged = 0;
+    AttemptToGetSecondAvailableController();
   }
   // 4. The game store and the overlay.
   // Until the boot states pick the active controller, the save dialogs read

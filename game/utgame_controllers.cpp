@@ -45,9 +45,11 @@ void UTGame::PretendWeClickedStartOnFirstAvailableController() {
   }
 }
 
+// The second remote has a pad of its own (Sys_Input2), connected only while
+// the remote is: player 2's controller.
 void UTGame::AttemptToGetSecondAvailableController() {
-  if (mpPlayer2Controller == nullptr && Connected(Sys_Input1) && Sys_Input1 != mpPlayer1Controller) {
-    mpPlayer2Controller = Sys_Input1;
+  if (mpPlayer2Controller == nullptr && Connected(Sys_Input2) && Sys_Input2 != mpPlayer1Controller) {
+    mpPlayer2Controller = Sys_Input2;
   }
 }
 

@@ -1,5 +1,7 @@
 #include "player/playerinputmgr.h"
 
+#include <initializer_list>
+
 #include "core/input.h"
 #include "core/snipsys_wii.h"
 #include "host/os.h"
@@ -14,6 +16,7 @@ namespace {
 
 bool sCreated = false;
 PlayerInput* sInput = nullptr;
+PlayerInput* sSecondInput = nullptr;  // the second remote's pad's, when it has its own
 // The connection of player 1's controller as last reported; -1 before the
 // first read.
 int sReportedConnection = -1;
@@ -67,10 +70,16 @@ void PlayerInputMgr::Create() {
     sInput = new PlayerInput(Sys_Inputs);
     if (sInput == nullptr) OSReport("PlayerInputMgr: no memory for the player's input\n");
   }
+  if (Sys_Input2 != nullptr && Sys_Input2 != Sys_Inputs) {
+    sSecondInput = new PlayerInput(Sys_Input2);
+    if (sSecondInput == nullptr) OSReport("PlayerInputMgr: no memory for the second player's input\n");
+  }
 }
 
 void PlayerInputMgr::Destroy() {
   if (!sCreated) return;
+  delete sSecondInput;
+  sSecondInput = nullptr;
   delete sInput;
   sInput = nullptr;
   sCreated = false;
@@ -89,10 +98,15 @@ void PlayerInputMgr::Update(float dt) {
     sInput->Update(dt);
     UpdateScriptInput(0);
   }
+  if (sSecondInput != nullptr && sSecondInput->mpInput->connected != 0) sSecondInput->Update(dt);
 }
 
 PlayerInput* PlayerInputMgr::GetPlayerInput(const Input* input) {
-  return sInput != nullptr && input != nullptr && sInput->mpInput == input ? sInput : nullptr;
+  if (input == nullptr) return nullptr;
+  for (PlayerInput* bound : {sInput, sSecondInput}) {
+    if (bound != nullptr && bound->mpInput == input) return bound;
+  }
+  return nullptr;
 }
 
 void PlayerInputMgr::UpdateScriptInput(int index) {

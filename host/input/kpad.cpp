@@ -15,14 +15,18 @@ void KPADReset() { ++GetState().resets; }
 s32 KPADRead(s32 chan, KPADStatus* buf, u32 length) {
   Channel* channel = GetChannel(chan);
   if (channel == nullptr || buf == nullptr) return 0;
-  // Only the first remote is fed; the others are seen connected or not and
-  // deliver nothing.
-  if (chan != 0) return 0;
 
+  // Channel 0's read moves the source on a frame; the other channels deliver
+  // what that frame holds for them.
   static host::PadFrame frame;
-  frame.probe = WPAD_ERR_NONE;
   frame.count = 0;
-  host::pad::StartedSource().Read(&frame);
+  if (chan == 0) {
+    frame.probe = WPAD_ERR_NONE;
+    host::pad::StartedSource().Read(&frame);
+  } else {
+    frame.probe = channel->probe;
+    host::pad::StartedSource().ReadChannel(chan, &frame);
+  }
 
   channel->probe = frame.probe;
   const int count = std::clamp(frame.count, 0, std::min<int>(KPAD_MAX_SAMPLES, static_cast<int>(length)));

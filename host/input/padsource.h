@@ -9,7 +9,7 @@
 
 namespace host {
 
-// One frame of channel 0: what the probe says and the samples, newest first.
+// One frame of a channel: what the probe says and the samples, newest first.
 struct PadFrame {
   s32 probe;
   int count;
@@ -33,8 +33,17 @@ class PadSource {
   // Reports the remotes present at the start (Pad_ReportConnection). Cheap:
   // devices are opened on the first read.
   virtual void Start() = 0;
-  // Produces channel 0's next frame; KPADRead calls it once per read.
+  // Produces channel 0's next frame; KPADRead calls it once per read of
+  // channel 0, which moves the source on to its next frame.
   virtual void Read(PadFrame* frame) = 0;
+  // Channel chan's (1 to 3) samples of the frame the last Read produced:
+  // the engine reads channel 0 first each frame, then the others. frame
+  // comes with the channel's probe and no samples, which sources that feed
+  // channel 0 alone leave as they are.
+  virtual void ReadChannel(int chan, PadFrame* frame) {
+    (void)chan;
+    (void)frame;
+  }
   // The mouse as the last Read left it; sources without one report none.
   virtual void ReadMouse(MouseFrame* frame) { *frame = MouseFrame{}; }
   // The debug camera's moves held as the last Read left them

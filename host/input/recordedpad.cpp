@@ -216,9 +216,11 @@ class LineReader {
   bool Field(std::string_view key, std::string_view value, RecordedPad::Line* line) {
     double v[3];
     long n = 0;
-    if (key == "stick") {
+    if (key == "stick" || key == "p2stick") {
       if (!Numbers(value, 2, -1.0, 1.0, v)) return false;
-      line->stick = KPADVec2{static_cast<f32>(v[0]), static_cast<f32>(v[1])};
+      (key == "stick" ? line->stick : line->stick2) = KPADVec2{static_cast<f32>(v[0]), static_cast<f32>(v[1])};
+    } else if (key == "p2") {
+      if (!Buttons(value, &line->hold2)) return false;
     } else if (key == "pointer") {
       if (!Numbers(value, 2, -2.0, 2.0, v)) return false;
       line->pointer = true;
@@ -421,6 +423,7 @@ void RecordedPad::Read(PadFrame* frame) {
   static const Line kIdle;
   const Line& line = mHasLine ? mLine : kIdle;
   Fill(line, frame);
+  FillSecond(line);
   mMouse.x += line.mouseDx;
   mMouse.y += line.mouseDy;
   mMouse.buttons = line.mouseButtons;
@@ -439,6 +442,23 @@ void RecordedPad::Read(PadFrame* frame) {
 }
 
 void RecordedPad::ReadMouse(MouseFrame* frame) { *frame = mMouse; }
+
+// The connection as it is now: the next line's changes were made at the end
+// of channel 0's read, before channel 1 is read in the same frame.
+void RecordedPad::ReadChannel(int chan, PadFrame* frame) {
+  if (chan != 1) return;
+  const bool connected = Pad_IsConnected(1);
+  frame->probe = connected ? WPAD_ERR_NONE : WPAD_ERR_NO_CONTROLLER;
+  frame->count = connected ? 1 : 0;
+  frame->samples[0] = mSecond;
+}
+
+void RecordedPad::FillSecond(const Line& line) {
+  KPADStatus& sample = mSecond;
+  sample = Pad_RestSample();
+  sample.hold = line.hold2;
+  sample.exStick = line.stick2;
+}
 
 void RecordedPad::Fill(const Line& line, PadFrame* frame) {
   const bool connected = Pad_IsConnected(0);

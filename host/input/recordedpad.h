@@ -1,5 +1,6 @@
-// A recorded input file as the source of the first remote: headless runs
-// (`--input FILE`) and tests.
+// A recorded input file as the source of the remotes: headless runs
+// (`--input FILE`) and tests. The words below play the first remote (channel
+// 0) but for the p2 words, which play the second (channel 1).
 //
 // Format: text, one line per frame (one read of the remote); '#' starts a
 // comment, blank lines are skipped. A line is a list of words:
@@ -17,6 +18,9 @@
 //   shake=WHICH    synthetic shake replacing acc or nacc (host/input/shake.h):
 //                  remote, remote-back, nunchuk, nunchuk-back, comma-separated;
 //                  each runs on from frame 0 while consecutive lines keep it
+//   p2=BUTTONS     held buttons of the second remote, named as BUTTONS
+//                  (default none)
+//   p2stick=X,Y    the second remote's nunchuk stick (default 0,0)
 //   dev=N          device type of the samples, 0 to 255 (default 1: nunchuk)
 //   probe=N        what WPADProbe says this frame, -128 to 127 (default 0, or
 //                  -1 while channel 0 is disconnected)
@@ -44,13 +48,20 @@
 // recording keeps its text and reads each line as its frame comes, so it
 // costs its size in memory however many lines it has.
 //
-// Channel 0 is connected at the start. After the last line the remote stays
-// as the connections left it, idle: no buttons, stick centred, at rest.
+// Channel 0 is connected at the start, channel 1 once a line connects it
+// (connect=1); while it is connected it delivers one sample a frame, a
+// nunchuk at rest with the p2 words' buttons and stick, and no pointer. A
+// line's connection changes are made as the frame before it is read on
+// channel 0, so channel 1, read after channel 0, follows them in that frame.
+// After the last line the remotes stay as the connections left them, idle:
+// no buttons, sticks centred, at rest.
 // Example: an A press held for half a second with the stick pushed right, then
-// a short shake:
+// a short shake, then a second remote that connects and presses A:
 //
 //   a stick=1,0 *30
 //   - shake=remote *16
+//   - connect=1 *10
+//   - p2=a *2
 #pragma once
 
 #include <cstddef>
@@ -75,6 +86,7 @@ class RecordedPad : public PadSource {
 
   void Start() override;
   void Read(PadFrame* frame) override;
+  void ReadChannel(int chan, PadFrame* frame) override;
   void ReadMouse(MouseFrame* frame) override;
   u32 ReadDebugCamMoves() override { return mCamMoves; }
   int TakeTyped(u32* out, int max) override { return mTyped.Take(out, max); }
@@ -87,6 +99,8 @@ class RecordedPad : public PadSource {
   struct Line {
     u32 hold = 0;
     KPADVec2 stick{0.0f, 0.0f};
+    u32 hold2 = 0;  // the second remote's
+    KPADVec2 stick2{0.0f, 0.0f};
     bool pointer = false;
     KPADVec2 pos{0.0f, 0.0f};
     Vec acc = kPadRestAcceleration;
@@ -118,6 +132,7 @@ class RecordedPad : public PadSource {
   // The line's connection changes and drive status, before its frame is read.
   void ApplyConnections(const Line& line);
   void Fill(const Line& line, PadFrame* frame);
+  void FillSecond(const Line& line);
 
   std::string mText;     // the whole recording, checked at the load
   size_t mNext = 0;      // where the text after mLine starts
@@ -126,6 +141,7 @@ class RecordedPad : public PadSource {
   u64 mFrames = 0;       // frames the recording holds
   u32 mRepeatDone = 0;   // frames of mLine already read
   int mShakeFrames[4] = {};  // frames each shake has run
+  KPADStatus mSecond = Pad_RestSample();  // channel 1's sample of the last frame read
   MouseFrame mMouse{true, 0.0f, 0.0f, 0};  // after the last frame read
   u32 mCamMoves = 0;                       // of the last frame read
   TypedText mTyped;                        // typed by the lines read, not yet taken

@@ -27,7 +27,7 @@ f32 Axis(SDL_GameController* controller, SDL_GameControllerAxis axis) {
 SdlPad::~SdlPad() {
   if (mWatching) SDL_DelEventWatch(WatchEvent, this);
   for (SDL_GameController* controller : mControllers) {
-    if (mMotorOn) SDL_GameControllerRumble(controller, 0, 0, 0);
+    if (mMotorOn[0] || mMotorOn[1]) SDL_GameControllerRumble(controller, 0, 0, 0);
     SDL_GameControllerClose(controller);
   }
   if (mControllersUp) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
@@ -56,7 +56,8 @@ int SdlPad::WatchEvent(void* pad, SDL_Event* event) {
              event->button.button <= kMouseButtonControls) {
     self->mPresses.Press(PadDevices::kKeys + event->button.button - 1);
   } else if (event->type == SDL_CONTROLLERBUTTONDOWN && event->cbutton.button < PadDevices::kButtons) {
-    self->mPresses.Press(kFirstControllerButton + event->cbutton.button);
+    const bool second = event->cbutton.which == self->mSecondId;
+    self->mPresses.Press((second ? kFirstSecondControllerButton : kFirstControllerButton) + event->cbutton.button);
   }
   return 1;
 }
@@ -117,13 +118,48 @@ void SdlPad::UpdateControllers() {
       mControllers.push_back(controller);
     }
   }
+  // A second controller that comes (or changes) connects the second remote;
+  // one the game dropped (WPADDisconnect) stays dropped while it is there.
+  SDL_GameController* second = Second();
+  const int secondId = second != nullptr ? SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(second)) : -1;
+  if (secondId != mSecondId) {
+    mSecondId = secondId;
+    Pad_ReportConnection(1, false);
+    if (second != nullptr) Pad_ReportConnection(1, true);
+  }
   // A controller opened this frame shows its state from the next update on.
   SDL_GameControllerUpdate();
   SDL_FlushEvent(SDL_JOYBUTTONDOWN);
   SDL_FlushEvent(SDL_CONTROLLERBUTTONDOWN);
 }
 
-void SdlPad::ReadDevices(PadDevices* devices) {
+namespace {
+
+// A controller's buttons, triggers and sticks joined into devices: buttons
+// ORed, the triggers' furthest, the sticks of the controller pushed furthest.
+void AddController(SDL_GameController* controller, PadDevices* devices) {
+  for (int b = 0; b < PadDevices::kButtons; ++b) {
+    if (SDL_GameControllerGetButton(controller, static_cast<SDL_GameControllerButton>(b))) {
+      devices->controllerButtons[b] = true;
+    }
+  }
+  devices->leftTrigger = std::max(devices->leftTrigger, Axis(controller, SDL_CONTROLLER_AXIS_TRIGGERLEFT));
+  devices->rightTrigger = std::max(devices->rightTrigger, Axis(controller, SDL_CONTROLLER_AXIS_TRIGGERRIGHT));
+  const f32 lx = Axis(controller, SDL_CONTROLLER_AXIS_LEFTX), ly = Axis(controller, SDL_CONTROLLER_AXIS_LEFTY);
+  if (std::hypot(lx, ly) > std::hypot(devices->leftX, devices->leftY)) {
+    devices->leftX = lx;
+    devices->leftY = ly;
+  }
+  const f32 rx = Axis(controller, SDL_CONTROLLER_AXIS_RIGHTX), ry = Axis(controller, SDL_CONTROLLER_AXIS_RIGHTY);
+  if (std::hypot(rx, ry) > std::hypot(devices->rightX, devices->rightY)) {
+    devices->rightX = rx;
+    devices->rightY = ry;
+  }
+}
+
+}  // namespace
+
+void SdlPad::ReadDevices(PadDevices* devices, PadDevices* second) {
   if (SDL_WasInit(SDL_INIT_VIDEO)) {
     SDL_PumpEvents();
     int numKeys = 0;
@@ -154,35 +190,17 @@ void SdlPad::ReadDevices(PadDevices* devices) {
       if (buttons[b]) devices->mouseButtons |= SDL_BUTTON(b + 1);
   }
 
-  f32 leftPush = 0.0f, rightPush = 0.0f;
   for (SDL_GameController* controller : mControllers) {
-    for (int b = 0; b < PadDevices::kButtons; ++b) {
-      if (SDL_GameControllerGetButton(controller, static_cast<SDL_GameControllerButton>(b))) {
-        devices->controllerButtons[b] = true;
-      }
-    }
-    devices->leftTrigger = std::max(devices->leftTrigger, Axis(controller, SDL_CONTROLLER_AXIS_TRIGGERLEFT));
-    devices->rightTrigger = std::max(devices->rightTrigger, Axis(controller, SDL_CONTROLLER_AXIS_TRIGGERRIGHT));
-    const f32 lx = Axis(controller, SDL_CONTROLLER_AXIS_LEFTX), ly = Axis(controller, SDL_CONTROLLER_AXIS_LEFTY);
-    if (std::hypot(lx, ly) > leftPush) {
-      leftPush = std::hypot(lx, ly);
-      devices->leftX = lx;
-      devices->leftY = ly;
-    }
-    const f32 rx = Axis(controller, SDL_CONTROLLER_AXIS_RIGHTX), ry = Axis(controller, SDL_CONTROLLER_AXIS_RIGHTY);
-    if (std::hypot(rx, ry) > rightPush) {
-      rightPush = std::hypot(rx, ry);
-      devices->rightX = rx;
-      devices->rightY = ry;
-    }
+    AddController(controller, controller == Second() ? second : devices);
   }
   mPresses.Apply(kFirstControllerButton, devices->controllerButtons, PadDevices::kButtons);
+  mPresses.Apply(kFirstSecondControllerButton, second->controllerButtons, PadDevices::kButtons);
 }
 
 void SdlPad::Rumble() {
   const Uint16 strength = static_cast<Uint16>(std::lround(mMapping.RumbleStrength() * 0xFFFF));
   for (SDL_GameController* controller : mControllers) {
-    if (mMotorOn) {
+    if (mMotorOn[controller == Second() ? 1 : 0]) {
       SDL_GameControllerRumble(controller, strength, strength, kRumbleRenewMs);
     } else {
       SDL_GameControllerRumble(controller, 0, 0, 0);
@@ -193,11 +211,11 @@ void SdlPad::Rumble() {
 void SdlPad::Read(PadFrame* frame) {
   if (!mOpened) Open();
   UpdateControllers();
-  PadDevices devices;
-  ReadDevices(&devices);
+  PadDevices devices, second;
+  ReadDevices(&devices, &second);
   // The camera's keys, while they fly it, are not the remote's.
   mCamMoves = mCamKeys.Update(mMapping, &devices);
-  if (mMotorOn) Rumble();
+  if (mMotorOn[0] || mMotorOn[1]) Rumble();
   // SDL's button masks are 1 left, 2 middle, 4 right, as the mouse frame's.
   mMouse.present = devices.mouseInWindow;
   mMouse.x = (devices.mouseX + 1.0f) * 320.0f;
@@ -207,11 +225,20 @@ void SdlPad::Read(PadFrame* frame) {
   frame->probe = WPAD_ERR_NONE;
   frame->count = 1;
   frame->samples[0] = mMapping.Sample(devices, mShakeFrames);
+
+  const bool secondThere = Second() != nullptr && Pad_IsConnected(1);
+  mSecond.probe = secondThere ? WPAD_ERR_NONE : WPAD_ERR_NO_CONTROLLER;
+  mSecond.count = secondThere ? 1 : 0;
+  mSecond.samples[0] = mMapping.Sample(second, mSecondShakeFrames);
+}
+
+void SdlPad::ReadChannel(int chan, PadFrame* frame) {
+  if (chan == 1) *frame = mSecond;
 }
 
 void SdlPad::SetMotor(int chan, bool on) {
-  if (chan != 0 || on == mMotorOn) return;
-  mMotorOn = on;
+  if (chan < 0 || chan > 1 || on == mMotorOn[chan]) return;
+  mMotorOn[chan] = on;
   Rumble();
 }
 

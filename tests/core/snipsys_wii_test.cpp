@@ -52,6 +52,9 @@ TEST_F(SystemPad, StartUpSetsUpTheRecordsAndTheChannels) {
   EXPECT_EQ(Sys_Input1, Sys_Inputs);
   EXPECT_EQ(Sys_Input4, Sys_Inputs);
   EXPECT_EQ(Sys_Inputs->connected, INPUT_TYPE_WIIMOTE);
+  ASSERT_NE(Sys_Input2, Sys_Inputs) << "the second remote's own record";
+  EXPECT_EQ(Sys_Input2->port, 1);
+  EXPECT_EQ(Sys_Input2->connected, INPUT_TYPE_NONE);
   ASSERT_NE(Sys_Mouse, nullptr);
   EXPECT_EQ(Sys_Mouse->port, 4);
   EXPECT_EQ(Sys_Mouse->flags, 0x2u);
@@ -233,10 +236,39 @@ TEST_F(SystemPad, RemotesBeyondTheAllowedPlayersAreDropped) {
   EXPECT_EQ(mConnection[0], 1);
 }
 
-TEST_F(SystemPad, TwoPlayersKeepTheSecondRemote) {
-  Boot("connect=1\n", 2);
+// The second remote plays the second pad and no other: its buttons, stick
+// and motor are its own, and the system pad is as a one-remote run has it.
+TEST_F(SystemPad, TwoPlayersKeepTheSecondRemoteOnItsOwnPad) {
+  Boot("a\n"
+       "a connect=1 p2=b\n"
+       "- p2=a p2stick=0,1 *3\n"
+       "disconnect=1 *10\n",
+       2);
+  EXPECT_EQ(Sys_Input2->connected, INPUT_TYPE_NONE);
+  Frames(1);  // line 2 connects the remote as line 1 is read
   EXPECT_EQ(mConnection[1], 1);
   EXPECT_TRUE(host::Pad_IsConnected(1));
+  EXPECT_EQ(Sys_Input2->connected, INPUT_TYPE_WIIMOTE);
+  EXPECT_EQ(Sys_Input2->held, 0u);
+  Frames(1);
+  EXPECT_EQ(Sys_Input2->devType, WPAD_DEV_NUNCHUK);
+  EXPECT_EQ(Sys_Input2->held, INPUT_BUTTON_B);
+  EXPECT_EQ(Sys_Inputs->held, INPUT_BUTTON_A);
+  Frames(1);
+  EXPECT_EQ(Sys_Input2->pressed, INPUT_BUTTON_A);
+  EXPECT_EQ(Sys_Inputs->held, 0u);
+  EXPECT_LT(Sys_Input2->axes[1].cur, -0.5f) << "pushed up";
+  EXPECT_EQ(Sys_Inputs->axes[1].cur, 0.0f);
+
+  Input_Rumble(Sys_Input2, 1.0f, 1.0f);
+  Frames(1);
+  EXPECT_TRUE(host::Pad_IsMotorOn(1));
+  EXPECT_FALSE(host::Pad_IsMotorOn(0));
+  Frames(1);
+  EXPECT_FALSE(host::Pad_IsMotorOn(1)) << "the motor went with the remote";
+  Frames(10);
+  EXPECT_EQ(Sys_Input2->connected, INPUT_TYPE_NONE);
+  EXPECT_EQ(Sys_Inputs->connected, INPUT_TYPE_WIIMOTE);
 }
 
 TEST_F(SystemPad, TheMotorRunsWhileThePadHasRumbleTime) {
@@ -276,6 +308,7 @@ TEST_F(SystemPad, ShutDownStopsTheMotorAndReleasesThePad) {
   System_ShutDown();
   EXPECT_FALSE(host::Pad_IsMotorOn(0));
   EXPECT_EQ(Sys_Inputs, nullptr);
+  EXPECT_EQ(Sys_Input2, nullptr);
   EXPECT_EQ(Sys_Input3, nullptr);
   Frames(1);  // no pad: nothing to update
   System_StopRumbling();

@@ -107,6 +107,8 @@ TEST(RecordedInput, LinesThatDoNotReadAreRefusedWithTheirLineNumber) {
       {"type=a\\q", "unknown escape in type="},
       {"type=\xC3", "type= text is not UTF-8"},
       {"type=", "type= needs a text"},
+      {"p2=a+x", "unknown button 'x'"},
+      {"p2stick=0,-1.5", "-1.5 is outside -1 to 1"},
   };
   Use("a *5\n");
   for (const Case& c : cases) {
@@ -228,7 +230,47 @@ TEST(RecordedInput, ConnectionChangesReachTheCallbackBeforeTheirFrame) {
   EXPECT_EQ(WPADProbe(0, nullptr), WPAD_ERR_NONE);
   EXPECT_EQ(WPADProbe(2, nullptr), WPAD_ERR_NONE);
   EXPECT_EQ(WPADProbe(1, nullptr), WPAD_ERR_NO_CONTROLLER);
-  EXPECT_TRUE(Read(2).empty()) << "only channel 0 delivers samples";
+  EXPECT_TRUE(Read(2).empty()) << "channels 2 and 3 deliver no samples";
+}
+
+// The p2 words play the second remote, which delivers its samples once a
+// line has connected it (read after channel 0, it follows the next line's
+// connection changes); channel 0's samples and frames are as they were.
+TEST(RecordedInput, TheSecondRemotePlaysItsOwnWordsOnceConnected) {
+  Use("a p2=b *2\n"
+      "- connect=1\n"
+      "z stick=1,0 p2=1+a p2stick=-0.5,1 *2\n"
+      "disconnect=1 p2=a\n");
+  ASSERT_EQ(Read().size(), 1u);
+  EXPECT_TRUE(Read(1).empty()) << "not connected yet: the p2 words play nothing";
+  EXPECT_EQ(WPADProbe(1, nullptr), WPAD_ERR_NO_CONTROLLER);
+  ASSERT_EQ(Read().size(), 1u);
+  std::vector<KPADStatus> second = Read(1);
+  ASSERT_EQ(second.size(), 1u) << "connected by the next line, as channel 0's frame was read";
+  EXPECT_EQ(second[0].hold, KPAD_BUTTON_B);
+  EXPECT_EQ(WPADProbe(1, nullptr), WPAD_ERR_NONE);
+  EXPECT_EQ(Read()[0].hold, 0u);
+  EXPECT_EQ(Read(1)[0].hold, 0u);
+
+  for (int frame = 0; frame < 2; ++frame) {
+    const KPADStatus first = Read()[0];
+    EXPECT_EQ(first.hold, KPAD_BUTTON_Z);
+    EXPECT_EQ(first.exStick.x, 1.0f);
+    second = Read(1);
+    if (frame == 1) break;  // the next line took the remote away
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0].hold, KPAD_BUTTON_1 | KPAD_BUTTON_A);
+    EXPECT_EQ(second[0].exStick.x, -0.5f);
+    EXPECT_EQ(second[0].exStick.y, 1.0f);
+    EXPECT_EQ(second[0].devType, WPAD_DEV_NUNCHUK);
+    EXPECT_EQ(second[0].dpdValid, 0);
+    EXPECT_EQ(second[0].acc.y, host::kPadRestAcceleration.y);
+    EXPECT_EQ(Read(1).size(), 1u) << "a second read of channel 1 reads the same frame";
+  }
+  EXPECT_TRUE(second.empty()) << "gone";
+  EXPECT_EQ(WPADProbe(1, nullptr), WPAD_ERR_NO_CONTROLLER);
+  EXPECT_EQ(Read()[0].hold, 0u);
+  EXPECT_TRUE(Read(1).empty());
 }
 
 TEST(RecordedInput, DebugCameraMovesHoldForTheirLinesFrames) {

@@ -26,12 +26,14 @@ struct Rumble {
   int calls = 0;
   Uint16 low = 0, high = 0;
 };
-Rumble gRumble;
+Rumble gRumble;        // the first controller's
+Rumble gSecondRumble;  // the second's
 
-int OnRumble(void*, Uint16 low, Uint16 high) {
-  ++gRumble.calls;
-  gRumble.low = low;
-  gRumble.high = high;
+int OnRumble(void* which, Uint16 low, Uint16 high) {
+  Rumble& r = *static_cast<Rumble*>(which);
+  ++r.calls;
+  r.low = low;
+  r.high = high;
   return 0;
 }
 
@@ -44,6 +46,7 @@ class SdlSource : public testing::Test {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
   }
   void TearDown() override {
+    DetachSecond();
     if (mJoystick) SDL_JoystickClose(mJoystick);
     if (mIndex >= 0) SDL_JoystickDetachVirtual(mIndex);
     host::Pad_Shutdown();
@@ -55,7 +58,17 @@ class SdlSource : public testing::Test {
   void WriteMapping(const char* text) { std::ofstream(mConfig / "brisvane" / "input.cfg") << text; }
 
   // A standard controller: SDL maps its buttons and axes one to one.
-  void Attach() {
+  void Attach() { ASSERT_NO_FATAL_FAILURE(AttachVirtual(&gRumble, &mIndex, &mJoystick)); }
+  void AttachSecond() { ASSERT_NO_FATAL_FAILURE(AttachVirtual(&gSecondRumble, &mSecondIndex, &mSecond)); }
+  void DetachSecond() {
+    if (mSecond) SDL_JoystickClose(mSecond);
+    if (mSecondIndex >= 0) SDL_JoystickDetachVirtual(mSecondIndex);
+    mSecond = nullptr;
+    mSecondIndex = -1;
+  }
+
+  static void AttachVirtual(Rumble* rumble, int* index, SDL_Joystick** joystick) {
+    *rumble = Rumble{};
     SDL_VirtualJoystickDesc desc;
     SDL_zero(desc);
     desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
@@ -64,10 +77,11 @@ class SdlSource : public testing::Test {
     desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
     desc.name = "test controller";
     desc.Rumble = OnRumble;
-    mIndex = SDL_JoystickAttachVirtualEx(&desc);
-    ASSERT_GE(mIndex, 0) << SDL_GetError();
-    mJoystick = SDL_JoystickOpen(mIndex);
-    ASSERT_NE(mJoystick, nullptr);
+    desc.userdata = rumble;
+    *index = SDL_JoystickAttachVirtualEx(&desc);
+    ASSERT_GE(*index, 0) << SDL_GetError();
+    *joystick = SDL_JoystickOpen(*index);
+    ASSERT_NE(*joystick, nullptr);
   }
 
   static KPADStatus Read() {
@@ -79,6 +93,8 @@ class SdlSource : public testing::Test {
   std::filesystem::path mConfig;
   int mIndex = -1;
   SDL_Joystick* mJoystick = nullptr;
+  int mSecondIndex = -1;
+  SDL_Joystick* mSecond = nullptr;
 };
 
 TEST_F(SdlSource, AControllerPlaysTheRemoteThroughTheUsersMapping) {
@@ -116,6 +132,70 @@ TEST_F(SdlSource, AControllerPlaysTheRemoteThroughTheUsersMapping) {
   SDL_JoystickDetachVirtual(mIndex);
   mIndex = -1;
   EXPECT_EQ(Read().hold, 0u);
+  EXPECT_TRUE(host::Pad_IsConnected(0));
+}
+
+// The controller opened second plays the second remote, through the same
+// mapping, with its own presses and its own rumble; the first remote keeps the
+// first controller. The second remote is there while its controller is.
+TEST_F(SdlSource, ASecondControllerPlaysTheSecondRemote) {
+  WriteMapping("a = pad:a\n");
+  host::Pad_UseSdl();
+  KPADInit();
+  KPADStatus samples[KPAD_MAX_SAMPLES];
+  Attach();
+  Read();
+  EXPECT_FALSE(host::Pad_IsConnected(1));
+  EXPECT_EQ(KPADRead(1, samples, KPAD_MAX_SAMPLES), 0);
+
+  AttachSecond();
+  Read();
+  EXPECT_TRUE(host::Pad_IsConnected(1));
+  SDL_JoystickSetVirtualButton(mSecond, SDL_CONTROLLER_BUTTON_A, 1);
+  SDL_JoystickSetVirtualAxis(mSecond, SDL_CONTROLLER_AXIS_LEFTX, -32768);
+  SDL_JoystickSetVirtualButton(mJoystick, SDL_CONTROLLER_BUTTON_START, 1);
+  const KPADStatus first = Read();
+  EXPECT_EQ(first.hold, KPAD_BUTTON_PLUS) << "the second controller's A is not the first remote's";
+  EXPECT_EQ(first.exStick.x, 0.0f);
+  ASSERT_EQ(KPADRead(1, samples, KPAD_MAX_SAMPLES), 1);
+  EXPECT_EQ(samples[0].hold, KPAD_BUTTON_A);
+  EXPECT_EQ(samples[0].exStick.x, -1.0f);
+  EXPECT_EQ(samples[0].dpdValid, 0) << "no pointer without the right stick";
+  EXPECT_EQ(WPADProbe(1, nullptr), WPAD_ERR_NONE);
+
+  // A tap between two reads counts on the second remote alone.
+  SDL_JoystickSetVirtualButton(mSecond, SDL_CONTROLLER_BUTTON_A, 0);
+  SDL_JoystickUpdate();
+  SDL_JoystickSetVirtualButton(mSecond, SDL_CONTROLLER_BUTTON_B, 1);
+  SDL_JoystickUpdate();
+  SDL_JoystickSetVirtualButton(mSecond, SDL_CONTROLLER_BUTTON_B, 0);
+  SDL_JoystickUpdate();
+  EXPECT_EQ(Read().hold, KPAD_BUTTON_PLUS);
+  ASSERT_EQ(KPADRead(1, samples, KPAD_MAX_SAMPLES), 1);
+  EXPECT_EQ(samples[0].hold, KPAD_BUTTON_B);
+
+  WPADControlMotor(1, WPAD_MOTOR_RUMBLE);
+  Read();
+  EXPECT_GT(gSecondRumble.low, 0);
+  EXPECT_EQ(gRumble.low, 0) << "the first remote's motor is off";
+  WPADControlMotor(1, WPAD_MOTOR_STOP);
+  EXPECT_EQ(gSecondRumble.low, 0);
+
+  // The game drops the second remote: it stays dropped while its controller
+  // is there, and comes back when a controller comes again.
+  WPADDisconnect(1);
+  Read();
+  EXPECT_FALSE(host::Pad_IsConnected(1));
+  EXPECT_EQ(KPADRead(1, samples, KPAD_MAX_SAMPLES), 0);
+  DetachSecond();
+  Read();
+  EXPECT_FALSE(host::Pad_IsConnected(1));
+  AttachSecond();
+  Read();
+  EXPECT_TRUE(host::Pad_IsConnected(1));
+  DetachSecond();
+  Read();
+  EXPECT_FALSE(host::Pad_IsConnected(1)) << "gone with its controller";
   EXPECT_TRUE(host::Pad_IsConnected(0));
 }
 
