@@ -33,9 +33,9 @@ TEST(SampleDiscCutscene, TheHuntOpensWithTheGuardAtTheFountainAndTheCameraCircli
   const NoExitLeakScan noExitLeakScan;
   const std::string tag = testing::TempDir() + "fountain_scene_" + std::to_string(getpid());
   const std::string messages = tag + "_messages.txt", shot = tag + ".png";
-  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "2200", "--fixed-dt", "0.0166667",
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "1600", "--fixed-dt", "0.0166667",
                "--no-sound", "--input", std::string(BRISVANE_TEST_DATA) + "/input/hunt_reach.txt",
-               "--message-trace", messages, "--screenshot-at", "1950:" + shot});
+               "--message-trace", messages, "--screenshot-at", "1314:" + shot});
   ASSERT_EQ(run.Wait(), 0) << run.Err();
   const std::vector<SentMessage> sent = ReadMessageTrace(ReadFile(messages));
   std::remove(messages.c_str());

@@ -1,12 +1,13 @@
 // The sample disc's missions played by the real program, traced with
 // --mission-trace: a new game from the title, the errand loaded, started,
 // paused and resumed, failed and restarted at its checkpoint with the
-// checkpoint's saved table, finished, and the stroll that follows; and a
+// checkpoint's saved table, finished, and the hunt that follows; and a
 // disc whose mission script does not compile, which goes back to the title;
 // and a game saved from the pause menu, left for the title and loaded again.
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +52,16 @@ std::string ErrorsIn(const std::string& log) {
     if (line.find("rror") != std::string::npos || line.find("refused") != std::string::npos) errors += line + "\n";
   }
   return errors;
+}
+
+// The mean of each colour channel over a box of the picture (rows from the top).
+std::vector<double> Mean(const std::vector<u8>& rgba, u32 width, u32 x0, u32 y0, u32 x1, u32 y1) {
+  std::vector<double> sum(3, 0.0);
+  for (u32 y = y0; y < y1; ++y)
+    for (u32 x = x0; x < x1; ++x)
+      for (u32 c = 0; c < 3; ++c) sum[c] += rgba[(y * width + x) * 4 + c];
+  for (double& s : sum) s /= static_cast<double>((x1 - x0) * (y1 - y0));
+  return sum;
 }
 
 const unsigned kErrand = 0xC3DC6A17;  // "sample_errand"
@@ -98,43 +109,74 @@ TEST(SampleDiscMission, TheErrandIsPlayedPausedFailedRestartedAtItsCheckpointAnd
   ASSERT_NE(finished, nullptr);
   EXPECT_EQ(finished->mgrState, 0);  // the finish leaves the manager idle
 
-  // The stroll follows and plays.
-  EXPECT_EQ(lines.back().mission, kStroll);
+  // The hunt follows and plays.
+  EXPECT_EQ(lines.back().mission, kHunt);
   EXPECT_EQ(lines.back().root, 7u);
   EXPECT_EQ(lines.back().missionState, 5);
   // Two automatic saves: at the checkpoint, and at the start of the next mission.
   EXPECT_EQ(Count(run.Err(), "SaveGame: save?"), 2) << run.Err();
 }
 
-// The sample disc played to its end: the errand, the stroll, which ends the
-// game when the player leaves the way east, the credits over the city, "The
-// end", and the stroll again (the credits world's end mission, started as a
-// loaded game). And what each state lets the player do: the Home Button Menu
-// and the controller checks, once the title has run (a quick boot holds the
-// menu allowed before).
-TEST(SampleDiscMission, TheGamesEndRollsTheCreditsAndTheGameGoesOnInTheStroll) {
+// The sample game played through from the title (playthrough.txt): New game
+// named on the keyboard, the errand, then the hunt: the crate broken for the
+// first item, the lever pulled, which lifts the shutter, the rock's ledge
+// climbed for the second item, which sets the checkpoint and saves the game,
+// the item under the shutter, and the park with all three, which ends the
+// game: the credits over the city (34), "The end", and the stroll after them
+// (the credits world's end mission, started as a loaded game, 29). And what
+// each state lets the player do: the Home Button Menu and the controller
+// checks, once the title has run (a quick boot holds the menu allowed
+// before). A second run loads the checkpoint's save from the title: the hunt
+// goes on at its checkpoint with the saved table it had, two items taken.
+TEST(SampleDiscMission, TheGameIsPlayedToItsCreditsAndItsCheckpointIsLoadedFromTheTitle) {
   const NoExitLeakScan noExitLeakScan;
   setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
-  const std::string stem = testing::TempDir() + "sampledisc_gameend_" + std::to_string(getpid());
-  const std::string trace = stem + ".txt", picture = stem + ".png";
-  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "2300", "--fixed-dt", "0.0166667",
-               "--input", BRISVANE_TEST_DATA "/input/game_end.txt", "--mission-trace", trace, "--screenshot-at",
-               "1990:" + picture});
-  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  namespace fs = std::filesystem;
+  const std::string stem = testing::TempDir() + "sampledisc_playthrough_" + std::to_string(getpid());
+  const std::string trace = stem + ".txt", picture = stem + ".png", saves = stem + ".save";
+  const std::string day = stem + "_day.png", night = stem + "_night.png";
+  fs::remove_all(saves);
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "5690", "--fixed-dt", "0.0166667",
+               "--input", BRISVANE_TEST_DATA "/input/playthrough.txt", "--mission-trace", trace, "--save-dir", saves,
+               "--screenshot-at", "5380:" + picture, "--screenshot-at", "700:" + day, "--screenshot-at",
+               "5680:" + night});
+  // The whole game is long under the sanitizers on a busy machine: more
+  // time than the other plays before the run counts as hung.
+  ASSERT_EQ(run.Wait(std::chrono::seconds(1500)), 0) << run.Err();
   const std::string log = run.Err();
   EXPECT_EQ(ErrorsIn(log), "") << log;
   const std::vector<TraceLine> lines = ReadTrace(ReadFile(trace));
   std::remove(trace.c_str());
   ASSERT_FALSE(lines.empty());
 
-  // The errand and its end, the stroll and the game's end, the credits world
-  // (34), the end mission as a loaded game (29) and its play.
-  const std::vector<unsigned> expected = {23, 24, 25, 26, 28, 4, 5,  6,  7,  16, 17, 4, 5,
+  // The errand and its end, the hunt and its end, the credits world, the end
+  // mission as a loaded game and its play.
+  const std::vector<unsigned> expected = {23, 24, 25, 26, 28, 4,  5,  6,  7,  16, 17, 4, 5,
                                           6,  7,  16, 17, 23, 24, 25, 34, 29, 4,  5, 6, 7};
   EXPECT_EQ(RootStates(lines), expected);
   EXPECT_EQ(lines.back().mission, kStroll);
   EXPECT_EQ(lines.back().missionState, 5);
   EXPECT_EQ(Count(log, "UTGame: the credits world cities/sample/sample runs"), 1) << log;
+
+  // The hunt's checkpoint, reached in play, and its finish: the mission's end
+  // requested from play at that checkpoint, which leaves the manager idle.
+  const TraceLine* checkpoint = nullptr;
+  const TraceLine* finished = nullptr;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const TraceLine& t = lines[i];
+    if (t.mission != kHunt) continue;
+    if (checkpoint == nullptr && t.checkpoint == 1) checkpoint = &t;
+    if (finished == nullptr && t.root == 16 && lines[i - 1].root == 7) finished = &t;
+  }
+  ASSERT_NE(checkpoint, nullptr);
+  EXPECT_EQ(checkpoint->root, 7u);
+  ASSERT_NE(finished, nullptr);
+  EXPECT_GT(finished->frame, checkpoint->frame);
+  EXPECT_EQ(finished->checkpoint, 1);
+  EXPECT_EQ(finished->mgrState, 0);
+  // The automatic saves: the errand's checkpoint, the hunt's start (the
+  // mission after a finished one), the hunt's checkpoint.
+  EXPECT_EQ(Count(log, "SaveGame: save?"), 3) << log;
 
   // Each state's settings, on the last line of each stay (a stay's first
   // line is written in the frame the state before switched to it).
@@ -163,13 +205,64 @@ TEST(SampleDiscMission, TheGamesEndRollsTheCreditsAndTheGameGoesOnInTheStroll) {
 
   // "The end" over the credits world: its opaque panel is compared (where
   // the strollers behind it stand has tests of its own).
-  std::vector<u8> rgba;
-  u32 width = 0, height = 0;
-  ASSERT_TRUE(gx::ReadPng(picture.c_str(), &rgba, &width, &height));
-  std::remove(picture.c_str());
-  ASSERT_EQ(width, 640u);
-  constexpr u32 kX = 193, kY = 183, kW = 254, kH = 114;  // the panel, from the top of the picture
-  EXPECT_TRUE(MatchesGolden("the_end", Crop(rgba, width, kX, kY, kW, kH), kW, kH));
+  {
+    std::vector<u8> rgba;
+    u32 width = 0, height = 0;
+    ASSERT_TRUE(gx::ReadPng(picture.c_str(), &rgba, &width, &height));
+    std::remove(picture.c_str());
+    ASSERT_EQ(width, 640u);
+    constexpr u32 kX = 193, kY = 183, kW = 254, kH = 114;  // the panel, from the top of the picture
+    EXPECT_TRUE(MatchesGolden("the_end", Crop(rgba, width, kX, kY, kW, kH), kW, kH));
+  }
+
+  // The stroll after the credits is at night: the sun off, the night sky and
+  // a dark fog, the street lamps on, rain. Pictured at the errand's
+  // checkpoint by day (in the errand, frame 700) and by night (the stroll
+  // starts there).
+  {
+    std::vector<u8> dayRgba, nightRgba;
+    u32 w = 0, h = 0;
+    ASSERT_TRUE(gx::ReadPng(day.c_str(), &dayRgba, &w, &h));
+    ASSERT_TRUE(gx::ReadPng(night.c_str(), &nightRgba, &w, &h));
+    std::remove(day.c_str());
+    std::remove(night.c_str());
+    ASSERT_EQ(w, 640u);
+    // The sky over the city: a bright blue by day, dark by night.
+    const std::vector<double> daySky = Mean(dayRgba, w, 240, 0, 520, 120);
+    const std::vector<double> nightSky = Mean(nightRgba, w, 240, 0, 520, 120);
+    EXPECT_GT(daySky[2], 180.0);
+    for (int c = 0; c < 3; ++c) EXPECT_LT(nightSky[c], daySky[c] / 2.5) << "channel " << c;
+    // The path under the far street lamp is lit warm (more red than blue),
+    // the unlit path beside the player is the night's cold blue.
+    const std::vector<double> lamplit = Mean(nightRgba, w, 255, 160, 275, 172);
+    const std::vector<double> unlit = Mean(nightRgba, w, 320, 172, 360, 190);
+    EXPECT_GT(lamplit[0], lamplit[2]);
+    EXPECT_GT(lamplit[0], 2.0 * unlit[0]);
+    EXPECT_LT(unlit[0], unlit[2]);
+    // Where the strollers and the rain's streaks stand moves by a pixel or so
+    // between runs (as behind the end screen): the picture is held to its
+    // golden within a few shades more than the others.
+    EXPECT_TRUE(MatchesGolden("city_night", nightRgba, w, h, 32));
+  }
+
+  // The second run: the title's Load game takes up the hunt at its
+  // checkpoint. (The trace's CRC of the saved table follows the table's
+  // order, which the load rebuilds: it is not compared here.)
+  const std::string loadTrace = stem + "_load.txt";
+  Program load({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "800", "--fixed-dt", "0.0166667",
+                "--input", BRISVANE_TEST_DATA "/input/playthrough_load.txt", "--mission-trace", loadTrace,
+                "--save-dir", saves});
+  ASSERT_EQ(load.Wait(), 0) << load.Err();
+  EXPECT_EQ(ErrorsIn(load.Err()), "") << load.Err();
+  const std::vector<TraceLine> loaded = ReadTrace(ReadFile(loadTrace));
+  std::remove(loadTrace.c_str());
+  fs::remove_all(saves);
+  EXPECT_EQ(RootStates(loaded), (std::vector<unsigned>{23, 24, 25, 26, 29, 4, 5, 6, 7}));
+  ASSERT_FALSE(loaded.empty());
+  EXPECT_EQ(loaded.back().mission, kHunt);
+  EXPECT_EQ(loaded.back().missionState, 5);
+  EXPECT_EQ(loaded.back().checkpoint, 1);
+  EXPECT_EQ(Count(load.Err(), "SaveGame: the game is loaded"), 1) << load.Err();
 }
 
 // A copy of the sample disc whose missions name the title's movie as their
@@ -328,14 +421,14 @@ TEST(SampleDiscMission, TheGreetingsSubtitlesShowAndLeaveOnTheirLinesTimes) {
   EXPECT_NEAR(static_cast<int>(changes[3].first - changes[2].first), 300, 1);
 }
 
-// The way into the hunt: after the errand, the stroll's player turns round
-// and walks back west, which ends the stroll for the hunt; the hunt loads
-// (its script compiled, its items made without an error) and plays from its
-// start, with no item taken and no checkpoint reached.
-TEST(SampleDiscMission, WalkingBackWestInTheStrollStartsTheHunt) {
+// The way into the hunt: the errand finished, the hunt loads (its script
+// compiled, nothing made that must wait: the shutter's and the crate's items
+// come once those are open) and plays from its start, with no item taken
+// and no checkpoint reached.
+TEST(SampleDiscMission, TheErrandsEndStartsTheHunt) {
   const NoExitLeakScan noExitLeakScan;
   const std::string trace = testing::TempDir() + "sampledisc_hunt_" + std::to_string(getpid()) + ".txt";
-  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "1900", "--fixed-dt", "0.0166667",
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "1300", "--fixed-dt", "0.0166667",
                "--input", BRISVANE_TEST_DATA "/input/hunt_reach.txt", "--mission-trace", trace});
   ASSERT_EQ(run.Wait(), 0) << run.Err();
   const std::string log = run.Err();
@@ -344,8 +437,8 @@ TEST(SampleDiscMission, WalkingBackWestInTheStrollStartsTheHunt) {
   std::remove(trace.c_str());
   ASSERT_FALSE(lines.empty());
 
-  // The errand, the stroll and the hunt, each loaded, started and played.
-  const std::vector<unsigned> expected = {23, 24, 25, 26, 28, 4, 5, 6, 7, 16, 17, 4, 5, 6, 7, 16, 17, 4, 5, 6, 7};
+  // The errand and the hunt, each loaded, started and played.
+  const std::vector<unsigned> expected = {23, 24, 25, 26, 28, 4, 5, 6, 7, 16, 17, 4, 5, 6, 7};
   EXPECT_EQ(RootStates(lines), expected);
   EXPECT_EQ(lines.back().mission, kHunt);
   EXPECT_EQ(lines.back().root, 7u);
