@@ -20,9 +20,10 @@ namespace {
 using brisvane_test::NoExitLeakScan;
 using brisvane_test::Program;
 
-// The recorded way into the hunt: the errand, the stroll and the hunt's start.
-constexpr const char* kRecording = "hunt_reach.txt";
-constexpr int kFrames = 1900;
+// The whole game recorded: the title, the errand, the hunt to the credits and
+// the stroll after them.
+constexpr const char* kRecording = "playthrough.txt";
+constexpr int kFrames = 6330;
 
 struct Play {
   int status = -1;

@@ -29,23 +29,23 @@ using brisvane_test::TraceLine;
 using brisvane_test::MissionLine;
 using brisvane_test::ReadMissionTrace;
 
-constexpr unsigned kRun = 7, kBadStreaming = 8, kTransition = 13, kMissionEnd = 16;
+constexpr unsigned kRun = 7, kBadStreaming = 8, kTransition = 13;
 
 TEST(SampleDiscFerry, TheFerryTakesThePlayerTwoBlocksWestAndTheCityCatchesUpBehindItsScreen) {
   const NoExitLeakScan noExitLeakScan;
   const std::string tag = testing::TempDir() + "ferry_" + std::to_string(getpid());
   const std::string missions = tag + "_missions.txt", players = tag + "_player.txt", shot = tag + ".png";
-  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "1700", "--fixed-dt", "0.0166667",
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "2400", "--fixed-dt", "0.0166667",
                "--no-sound", "--input", std::string(BRISVANE_TEST_DATA) + "/input/ferry_ride.txt",
-               "--mission-trace", missions, "--player-trace", players, "--screenshot-at", "1681:" + shot});
+               "--mission-trace", missions, "--player-trace", players, "--screenshot-at", "2374:" + shot});
   ASSERT_EQ(run.Wait(), 0) << run.Err();
   const std::vector<MissionLine> roots = ReadMissionTrace(ReadFile(missions));
   const std::vector<TraceLine> player = ReadTrace(ReadFile(players));
   std::remove(missions.c_str());
   std::remove(players.c_str());
 
-  // In the stroll: play, the transition, play, the bad-streaming state, then
-  // the stroll's end (the player stands west of its start).
+  // In the hunt: play, the transition, play, the bad-streaming state, then
+  // play again once the west block's objects are made.
   std::vector<MissionLine> stays;
   for (const MissionLine& r : roots) {
     if (stays.empty() || stays.back().root != r.root) stays.push_back(r);
@@ -56,7 +56,7 @@ TEST(SampleDiscFerry, TheFerryTakesThePlayerTwoBlocksWestAndTheCityCatchesUpBehi
   EXPECT_EQ(stays[at - 1].root, kRun);
   EXPECT_EQ(stays[at + 1].root, kRun) << "play goes on after the transition";
   EXPECT_EQ(stays[at + 2].root, kBadStreaming) << "the west block's objects are still to make";
-  EXPECT_EQ(stays[at + 3].root, kMissionEnd);
+  EXPECT_EQ(stays[at + 3].root, kRun) << "play goes on once the city has caught up";
   const unsigned landed = stays[at + 1].frame;
   EXPECT_GT(landed, stays[at].frame + 5) << "the transition waits for the city round the landing";
 
@@ -69,8 +69,8 @@ TEST(SampleDiscFerry, TheFerryTakesThePlayerTwoBlocksWestAndTheCityCatchesUpBehi
   EXPECT_NEAR(player[first].z, 150.0f, 0.25f);
 
   // The picture is of that state.
-  EXPECT_LE(stays[at + 2].frame, 1681u);
-  EXPECT_GT(stays[at + 3].frame, 1681u);
+  EXPECT_LE(stays[at + 2].frame, 2374u);
+  EXPECT_GT(stays[at + 3].frame, 2374u);
   std::vector<u8> rgba;
   u32 width = 0, height = 0;
   ASSERT_TRUE(gx::ReadPng(shot.c_str(), &rgba, &width, &height)) << shot;

@@ -42,7 +42,7 @@ float Distance(float x0, float z0, float x1, float z1) { return std::hypot(x1 - 
 TEST(SampleDiscGuard, TheHuntsGuardWalksItsRoundChasesThePlayerOnSightAndCatchesIt) {
   const NoExitLeakScan noExitLeakScan;
   const std::string stem = testing::TempDir() + "sampledisc_guard_" + std::to_string(getpid());
-  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "6400", "--fixed-dt", "0.0166667",
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "4500", "--fixed-dt", "0.0166667",
                "--input", BRISVANE_TEST_DATA "/input/hunt_guard.txt", "--npc-trace", stem + "_npc.txt",
                "--player-trace", stem + "_player.txt", "--mission-trace", stem + "_mission.txt"});
   ASSERT_EQ(run.Wait(), 0) << run.Err();

@@ -136,10 +136,10 @@ TEST(SampleDiscMission, TheGameIsPlayedToItsCreditsAndItsCheckpointIsLoadedFromT
   const std::string trace = stem + ".txt", picture = stem + ".png", saves = stem + ".save";
   const std::string day = stem + "_day.png", night = stem + "_night.png";
   fs::remove_all(saves);
-  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "5690", "--fixed-dt", "0.0166667",
-               "--input", BRISVANE_TEST_DATA "/input/playthrough.txt", "--mission-trace", trace, "--save-dir", saves,
-               "--screenshot-at", "5380:" + picture, "--screenshot-at", "700:" + day, "--screenshot-at",
-               "5680:" + night});
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "6330", "--fixed-dt", "0.0166667",
+               "--no-sound", "--draw-read-frames", "--input", BRISVANE_TEST_DATA "/input/playthrough.txt",
+               "--mission-trace", trace, "--save-dir", saves, "--screenshot-at", "6020:" + picture,
+               "--screenshot-at", "700:" + day, "--screenshot-at", "6320:" + night});
   // The whole game is long under the sanitizers on a busy machine: more
   // time than the other plays before the run counts as hung.
   ASSERT_EQ(run.Wait(std::chrono::seconds(1500)), 0) << run.Err();
@@ -250,8 +250,8 @@ TEST(SampleDiscMission, TheGameIsPlayedToItsCreditsAndItsCheckpointIsLoadedFromT
   // order, which the load rebuilds: it is not compared here.)
   const std::string loadTrace = stem + "_load.txt";
   Program load({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "800", "--fixed-dt", "0.0166667",
-                "--input", BRISVANE_TEST_DATA "/input/playthrough_load.txt", "--mission-trace", loadTrace,
-                "--save-dir", saves});
+                "--no-sound", "--draw-read-frames", "--input", BRISVANE_TEST_DATA "/input/playthrough_load.txt",
+                "--mission-trace", loadTrace, "--save-dir", saves});
   ASSERT_EQ(load.Wait(), 0) << load.Err();
   EXPECT_EQ(ErrorsIn(load.Err()), "") << load.Err();
   const std::vector<TraceLine> loaded = ReadTrace(ReadFile(loadTrace));

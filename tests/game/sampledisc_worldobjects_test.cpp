@@ -128,7 +128,7 @@ TEST(SampleDisc, FumesDieAtOnceWhileTheHuntsOpeningCutscenePlays) {
   const NoExitLeakScan noExitLeakScan;
   const std::string tag = testing::TempDir() + "fumes_cutscene_" + std::to_string(getpid());
   const std::string fumeTrace = tag + "_fumes.txt", messageTrace = tag + "_messages.txt";
-  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "2300", "--fixed-dt", "0.0166667",
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "1900", "--fixed-dt", "0.0166667",
                "--no-sound", "--input", std::string(BRISVANE_TEST_DATA) + "/input/hunt_reach.txt", "--fume-trace",
                fumeTrace, "--message-trace", messageTrace});
   ASSERT_EQ(run.Wait(), 0) << run.Err();
