@@ -172,7 +172,7 @@ hkpRigidBody* PersonSim::DoRayCast(int updateGround) {
   }
 
   if (updateGround != 0 && PelvisStandsIn()) {
-    const V_t p = Add(mvPos, mvRootOffset);
+    const V_t p = RootPosition();  // the offset is in body space
     const V_t pEnd{p.x, p.y - r, p.z};
     hkpRigidBody* pelvisBody = nullptr;
     if (HavokPhysics::DoRayCast(&p, &pEnd, kLayerPlayer, &fraction, &normal, &pelvisBody) != 0) {

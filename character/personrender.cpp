@@ -90,7 +90,7 @@ Sphere CullSphere(const PersonSim* p) {
   const PersonSimDesc& d = *p->mpDesc;
   const f32 length = d.proxylength;
   const f32 radius = d.proxyradius;
-  if (p->PelvisStandsIn()) return {Add(p->mvPos, p->mvRootOffset), 1.0f + length + radius};
+  if (p->PelvisStandsIn()) return {p->RootPosition(), 1.0f + length + radius};
   const V_t feet = Row(p->mMtx, 3);
   return {{feet.x, feet.y + length * 0.5f + radius, feet.z}, length * 0.5f + radius};
 }

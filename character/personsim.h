@@ -134,7 +134,7 @@ struct PersonSimFields {
   Mtx_t mRenderMtx{};
   Mtx_t mHairMtx{};
   Mtx_t mPelvisMtx{};
-  V_t mvRootOffset{};  // animated root from mvPos, body space
+  V_t mvRootOffset{};  // animated root from mvPos, body space (in cutscene mode; else zero)
   V_t mvLightPos{};
   f32 mfStunTime = 0;
   u8 mnStunFlag = 0;
@@ -443,9 +443,12 @@ class PersonSim : public TalmyrObject, public PersonSimFields {
   // A body marker matrix of that type at the current level of detail (level
   // 3 reads level 2's); null without a body or without such a marker.
   const Mtx_t* FindMarker(int type) const;
-  // While a user animation moves a skinned body away from mvPos, its root
-  // (pelvis) stands in for the feet: for the ground, footprints and the blob.
+  // While a user animation or a cutscene moves a skinned body away from
+  // mvPos, its root (pelvis) stands in for the feet: for the ground,
+  // footprints and the blob.
   bool PelvisStandsIn() const;
+  // mvPos moved by the root offset turned into the world.
+  V_t RootPosition() const;
 
   using StateFn = void (PersonSim::*)();
   struct StateEntry {

@@ -156,7 +156,13 @@ const Mtx_t* PersonSim::FindMarker(int type) const {
 
 bool PersonSim::PelvisStandsIn() const {
   return mpCharacter != nullptr && mnPelvisBone >= 0 && mpCharacter->GetLod() < CHARACTER_FLAT_LOD &&
-         mnState == kPsUserAnim;
+         (mnState == kPsUserAnim || mnState == kPsCutscene);
+}
+
+V_t PersonSim::RootPosition() const {
+  V_t rooted;
+  Mtx_MulV3(&mMtx, &mvRootOffset, &rooted);
+  return Add(rooted, mvPos);
 }
 
 int PersonSim::DoStunned(int anim, int b, float blend) {
@@ -292,12 +298,14 @@ void PersonSim::Update(float dt) {
 
   // 1. Root point and light position.
   mPelvisMtx = mMtx;
-  if (mnPelvisBone >= 0 && mpCharacter != nullptr) {
-    if (const Mtx_t* pelvis = LevelBoneMtx(mpCharacter, mnPelvisBone, kBoneTypePelvis)) mPelvisMtx = *pelvis;
-  }
-  V_t rooted;
-  Mtx_MulV3(&mMtx, &mvRootOffset, &rooted);
-  mvLightPos = Add(rooted, mvPos);
+  const Mtx_t* pelvis = nullptr;
+  if (mnPelvisBone >= 0 && mpCharacter != nullptr) pelvis = LevelBoneMtx(mpCharacter, mnPelvisBone, kBoneTypePelvis);
+  if (pelvis != nullptr) mPelvisMtx = *pelvis;
+  // A person in cutscene mode stays where the cutscene put it (its state
+  // takes no move); a cutscene walks it by its animation, which carries the
+  // pelvis away from mvPos in body space.
+  mvRootOffset = pelvis != nullptr && mnState == kPsCutscene ? Row(*pelvis, 3) : V_t{0, 0, 0};
+  mvLightPos = RootPosition();
 
   // 2. A frozen person only refreshes its pose when asked to.
   if ((mnFlags & kPsfFrozen) != 0) {

@@ -231,6 +231,46 @@ TEST_F(PersonCoarseSkeletonTest, ThePelvisIsFoundAtEveryLevelOfDetail) {
   EXPECT_GT(std::fabs(mPerson->mPelvisMtx.m[3][1] - spine->m[3][1]), 0.05f) << "not the spine's place";
 }
 
+// A cutscene's walk: an animation that carries the pelvis six metres
+// forwards in a second, as a cutscene's animations carry a person's root.
+class PersonCutsceneWalkTest : public PersonWorldTest {
+ protected:
+  void SetUp() override {
+    mMoreRig =
+        "animation \"stroll\"\n"
+        "  track \"pelvis\" pos linv\n"
+        "    key 0 0 1 0\n"
+        "    key 4800 0 1 6\n"
+        "end\n";
+    PersonWorldTest::SetUp();
+  }
+};
+
+TEST_F(PersonCutsceneWalkTest, TheAnimatedRootLeadsTheLightAndTheGroundWhileTheBodyStays) {
+  MakePerson({0, 0, 0});  // facing +x, toward the ramp
+  Steer({0, 0, 0}, 0.0f, 5);
+  const V_t feet = mPerson->mvPos;
+  mPerson->SetCutsceneMode(1);
+  ASSERT_NE(mPerson->mpCharacter->PlayAnim(static_cast<int>(animtest::IdOf("walker_stroll")), 0, nullptr, 0.0f,
+                                           nullptr, nullptr, 0.0f, 0, nullptr, nullptr, 0),
+            0);
+  Steer({0, 0, 0}, 0.0f, 45);  // three quarters of the walk: the pelvis 4.5 m ahead
+  EXPECT_NEAR(mPerson->mvPos.x, feet.x, 0.01f) << "the cutscene state takes no move";
+  EXPECT_NEAR(mPerson->mvLightPos.x, 4.5f, 0.15f) << "the root ahead of the feet, turned with the body";
+  EXPECT_NEAR(mPerson->mvLightPos.z, feet.z, 0.01f);
+  EXPECT_NEAR(mPerson->mvLightPos.y, feet.y + 1.0f, 0.01f) << "at the pelvis";
+  // The root has walked onto the ramp: its ground is the ramp's, not the
+  // floor's beside it (which a root offset not turned with the body finds).
+  EXPECT_NEAR(mPerson->mfPelvisGroundY, personlevel::GroundY(mPerson->mvLightPos.x), 0.05f);
+  EXPECT_GT(mPerson->mfPelvisGroundY, 0.5f);
+
+  mPerson->SetCutsceneMode(0);
+  Steer({0, 0, 0}, 0.0f, 1);
+  EXPECT_EQ(mPerson->mvRootOffset.x, 0.0f) << "out of cutscene mode the root is the feet";
+  EXPECT_EQ(mPerson->mvRootOffset.z, 0.0f);
+  EXPECT_FLOAT_EQ(mPerson->mvLightPos.x, mPerson->mvPos.x);
+}
+
 TEST_F(PersonWorldTest, AFrozenPersonWithoutRefreshIsNotSimulated) {
   MakePerson({-8, 0, 0});
   Steer({0, 0, 0}, 0.0f, 5);
