@@ -17,6 +17,7 @@
 #include "game/breakabletrace.h"
 #include "game/fumetrace.h"
 #include "game/npctrace.h"
+#include "game/objecttrace.h"
 #include "game/framepictures.h"
 #include "game/playertrace.h"
 #include "game/sceneunittest.h"
@@ -50,6 +51,7 @@ struct Options {
   std::string fumeTrace;     // where the seeker fumes' states, places and targets go, a line a frame each
   std::string breakableTrace;  // where the breakables' states and their pieces' places go, a line a frame each
   std::string npcTrace;      // where the NPCs' lists, states and positions go, a line a frame each
+  std::string objectTrace;   // where the containers made and let go go, a line each
   std::string missionTrace;  // where the world root's and the missions' states go, a line a change
   std::string soundTrace;    // where the sound groups' volumes go, a line a frame
   std::vector<std::string> screenshotsAt;  // "FRAME:FILE": the picture on display after that frame
@@ -169,6 +171,9 @@ int main(int argc, char** argv) {
                  "Write each NPC's list, state, position, goal, plan step, AI-map sector and what its right hand holds "
                  "to FILE, one line a frame each")
       ->type_name("FILE");
+  app.add_option("--object-trace", options.objectTrace,
+                 "Write each container that comes into the world or leaves it to FILE, one line each")
+      ->type_name("FILE");
   app.add_option("--mission-trace", options.missionTrace,
                  "Write the game's and the mission's states to FILE, one line each time they change")
       ->type_name("FILE");
@@ -248,6 +253,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "brisvane: cannot write the NPC trace %s\n", options.npcTrace.c_str());
     return 1;
   }
+  if (!options.objectTrace.empty() && !ObjectTrace_Open(options.objectTrace.c_str())) {
+    std::fprintf(stderr, "brisvane: cannot write the object trace %s\n", options.objectTrace.c_str());
+    return 1;
+  }
   if (!options.missionTrace.empty() && !MissionTrace_Open(options.missionTrace.c_str())) {
     std::fprintf(stderr, "brisvane: cannot write the mission trace %s\n", options.missionTrace.c_str());
     return 1;
@@ -300,6 +309,7 @@ int main(int argc, char** argv) {
   MessageTrace_Close();
   MusicTrace_Close();
   NpcTrace_Close();
+  ObjectTrace_Close();
   FumeTrace_Close();
   BreakableTrace_Close();
   MissionTrace_Close();

@@ -16,6 +16,7 @@
 #include "game/debugobjmenu.h"
 #include "game/mission.h"
 #include "game/npctrace.h"
+#include "game/objecttrace.h"
 #include "game/playertrace.h"
 #include "game/utgame.h"
 #include "game/utgame_city.h"
@@ -94,6 +95,7 @@ void UTGame::UpdateWorld(float dt) {
   TexAnimMgr::Update(dt);
   PlayerTrace_Frame();
   NpcTrace_Frame();
+  ObjectTrace_Frame();
   FumeTrace_Frame();
   BreakableTrace_Frame();
 }

@@ -64,9 +64,28 @@ std::vector<double> Mean(const std::vector<u8>& rgba, u32 width, u32 x0, u32 y0,
   return sum;
 }
 
+// The frames at which containers of the id `id` came into the world ('+') or
+// left it ('-'), from an --object-trace file.
+std::vector<unsigned> ObjectFrames(const std::string& text, char sign, unsigned id) {
+  std::vector<unsigned> frames;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    unsigned frame = 0, traced = 0;
+    char traceSign = 0;
+    if (std::sscanf(line.c_str(), "%u %c %x", &frame, &traceSign, &traced) == 3 && traceSign == sign &&
+        traced == id) {
+      frames.push_back(frame);
+    }
+  }
+  return frames;
+}
+
 const unsigned kErrand = 0xC3DC6A17;  // "sample_errand"
 const unsigned kStroll = 0xAF60B98B;  // "sample_stroll"
 const unsigned kHunt = 0x9DCC7B0A;    // "sample_hunt"
+const unsigned kLedgeItem = 0x813EFD14;    // "sample_hunt_item_ledge"
+const unsigned kShutterItem = 0x253A353A;  // "sample_hunt_item_shutter"
+const unsigned kCrateItem = 0xA984869A;    // "sample_hunt_item_crate"
 
 TEST(SampleDiscMission, TheErrandIsPlayedPausedFailedRestartedAtItsCheckpointAndFinished) {
   const NoExitLeakScan noExitLeakScan;
@@ -134,12 +153,13 @@ TEST(SampleDiscMission, TheGameIsPlayedToItsCreditsAndItsCheckpointIsLoadedFromT
   namespace fs = std::filesystem;
   const std::string stem = testing::TempDir() + "sampledisc_playthrough_" + std::to_string(getpid());
   const std::string trace = stem + ".txt", picture = stem + ".png", saves = stem + ".save";
+  const std::string objects = stem + "_objects.txt", loadObjects = stem + "_load_objects.txt";
   const std::string day = stem + "_day.png", night = stem + "_night.png";
   fs::remove_all(saves);
   Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "6330", "--fixed-dt", "0.0166667",
                "--no-sound", "--draw-read-frames", "--input", BRISVANE_TEST_DATA "/input/playthrough.txt",
-               "--mission-trace", trace, "--save-dir", saves, "--screenshot-at", "6020:" + picture,
-               "--screenshot-at", "700:" + day, "--screenshot-at", "6320:" + night});
+               "--mission-trace", trace, "--object-trace", objects, "--save-dir", saves, "--screenshot-at",
+               "6020:" + picture, "--screenshot-at", "700:" + day, "--screenshot-at", "6320:" + night});
   // The whole game is long under the sanitizers on a busy machine: more
   // time than the other plays before the run counts as hung.
   ASSERT_EQ(run.Wait(std::chrono::seconds(1500)), 0) << run.Err();
@@ -174,6 +194,27 @@ TEST(SampleDiscMission, TheGameIsPlayedToItsCreditsAndItsCheckpointIsLoadedFromT
   EXPECT_GT(finished->frame, checkpoint->frame);
   EXPECT_EQ(finished->checkpoint, 1);
   EXPECT_EQ(finished->mgrState, 0);
+  // The items: the ledge's made as the hunt starts and let go as it is
+  // taken, at the checkpoint; the shutter's made once the lever has lifted
+  // the shutter, before the checkpoint, and taken after it. (The crate's is
+  // made and taken in the frame the crate breaks, the player running into
+  // it: the trace, a line a frame, does not show it.)
+  {
+    const std::string made = ReadFile(objects);
+    std::remove(objects.c_str());
+    const std::vector<unsigned> ledgeMade = ObjectFrames(made, '+', kLedgeItem);
+    const std::vector<unsigned> ledgeTaken = ObjectFrames(made, '-', kLedgeItem);
+    const std::vector<unsigned> shutterMade = ObjectFrames(made, '+', kShutterItem);
+    const std::vector<unsigned> shutterTaken = ObjectFrames(made, '-', kShutterItem);
+    ASSERT_EQ(ledgeMade.size(), 1u);
+    ASSERT_EQ(ledgeTaken.size(), 1u);
+    ASSERT_EQ(shutterMade.size(), 1u);
+    ASSERT_EQ(shutterTaken.size(), 1u);
+    EXPECT_LT(ledgeMade[0], checkpoint->frame);
+    EXPECT_EQ(ledgeTaken[0], checkpoint->frame);
+    EXPECT_LT(shutterMade[0], checkpoint->frame);
+    EXPECT_GT(shutterTaken[0], checkpoint->frame);
+  }
   // The automatic saves: the errand's checkpoint, the hunt's start (the
   // mission after a finished one), the hunt's checkpoint.
   EXPECT_EQ(Count(log, "SaveGame: save?"), 3) << log;
@@ -246,12 +287,13 @@ TEST(SampleDiscMission, TheGameIsPlayedToItsCreditsAndItsCheckpointIsLoadedFromT
   }
 
   // The second run: the title's Load game takes up the hunt at its
-  // checkpoint. (The trace's CRC of the saved table follows the table's
+  // checkpoint, and the items taken before it are not made again: only the
+  // shutter's is. (The trace's CRC of the saved table follows the table's
   // order, which the load rebuilds: it is not compared here.)
   const std::string loadTrace = stem + "_load.txt";
   Program load({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "800", "--fixed-dt", "0.0166667",
                 "--no-sound", "--draw-read-frames", "--input", BRISVANE_TEST_DATA "/input/playthrough_load.txt",
-                "--mission-trace", loadTrace, "--save-dir", saves});
+                "--mission-trace", loadTrace, "--object-trace", loadObjects, "--save-dir", saves});
   ASSERT_EQ(load.Wait(), 0) << load.Err();
   EXPECT_EQ(ErrorsIn(load.Err()), "") << load.Err();
   const std::vector<TraceLine> loaded = ReadTrace(ReadFile(loadTrace));
@@ -263,6 +305,11 @@ TEST(SampleDiscMission, TheGameIsPlayedToItsCreditsAndItsCheckpointIsLoadedFromT
   EXPECT_EQ(loaded.back().missionState, 5);
   EXPECT_EQ(loaded.back().checkpoint, 1);
   EXPECT_EQ(Count(load.Err(), "SaveGame: the game is loaded"), 1) << load.Err();
+  const std::string madeAfterLoad = ReadFile(loadObjects);
+  std::remove(loadObjects.c_str());
+  EXPECT_EQ(ObjectFrames(madeAfterLoad, '+', kShutterItem).size(), 1u) << madeAfterLoad;
+  EXPECT_TRUE(ObjectFrames(madeAfterLoad, '+', kLedgeItem).empty()) << "taken before the checkpoint";
+  EXPECT_TRUE(ObjectFrames(madeAfterLoad, '+', kCrateItem).empty()) << "taken before the checkpoint";
 }
 
 // A copy of the sample disc whose missions name the title's movie as their
