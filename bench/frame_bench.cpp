@@ -11,13 +11,16 @@
 // of its time (a sampling profile of its CPU clock). The goals: the frame's
 // 99th percentile below 4 ms, the cameras below 0.05 ms a frame.
 //
-//   frame_bench [--input FILE] [--frames N]
+//   frame_bench [--input FILE] [--frames N] [--frame-log OUT]
 //     FILE: a recording in tests/data/input (camera_walk.txt: the cameras'
 //           walk); N: frames after the city starts (default the rest of the
-//           recording)
+//           recording); OUT: a file that gets each frame's number (counted
+//           from the game's first pass) and its main-thread time, a line
+//           each, to find which frames are over the goal
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -66,9 +69,11 @@ std::string DefaultRecording() {
 int main(int argc, char** argv) {
   int frames = -1;
   std::string recording = DefaultRecording();
+  const char* frameLog = nullptr;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--frames") == 0) frames = std::max(1, std::atoi(argv[i + 1]));
     if (std::strcmp(argv[i], "--input") == 0) recording = argv[i + 1];
+    if (std::strcmp(argv[i], "--frame-log") == 0) frameLog = argv[i + 1];
   }
   const std::string path = std::string(BRISVANE_TEST_DATA) + "/input/" + recording;
   host::RecordedPad lengthOf;
@@ -84,13 +89,16 @@ int main(int argc, char** argv) {
   }
   if (frames < 0) frames = std::max(1, recordedFrames - static_cast<int>(Brontavel_FramesRun()));
 
-  Times frame, camera;
+  Times frame, camera, wall;
+  const auto firstFrame = static_cast<unsigned long long>(Brontavel_FramesRun());
   int rail = 0, fixed = 0, other = 0;
   CameraCost::sClock = cityframe::ThreadMs;
   CameraCost::Take();
   const bool profiled = mainthreadprofile::Start(kProfileIntervalMicroseconds);
   for (int i = 0; i < frames; ++i) {
+    const auto started = std::chrono::steady_clock::now();
     frame.ms.push_back(cityframe::Pass());
+    wall.ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
     camera.ms.push_back(CameraCost::Take());
     const PlayerMgr* mgr = PlayerMgr::mpPlayerMgr;
     const void* active = mgr != nullptr ? static_cast<const void*>(mgr->mpActiveCamera) : nullptr;
@@ -107,14 +115,27 @@ int main(int argc, char** argv) {
   Brontavel_DestroySingletons();
   std::filesystem::remove_all(saves);
 
+  if (frameLog != nullptr) {
+    std::FILE* out = std::fopen(frameLog, "w");
+    if (out == nullptr) {
+      std::fprintf(stderr, "frame_bench: cannot write %s\n", frameLog);
+    } else {
+      for (size_t i = 0; i < frame.ms.size(); ++i) std::fprintf(out, "%llu %.3f\n", firstFrame + i, frame.ms[i]);
+      std::fclose(out);
+    }
+  }
   frame.Sort();
   camera.Sort();
+  wall.Sort();
   std::printf("the sample city's frame over %s, main-thread CPU time, %d frames\n", recording.c_str(), frames);
   std::printf("(the rail camera active in %d, the fixed camera in %d, none or another in %d):\n", rail, fixed, other);
   std::printf("                 median      p99    worst     mean (ms)\n");
   std::printf("  whole frame   %7.3f  %7.3f  %7.3f  %7.3f   (goal: p99 below %.0f ms: %s)\n", frame.Percentile(0.5),
               frame.Percentile(0.99), frame.Worst(), frame.Mean(), kFrameGoalMs,
               frame.Percentile(0.99) < kFrameGoalMs ? "met" : "NOT met");
+  std::printf("  wall clock    %7.3f  %7.3f  %7.3f  %7.3f   (the frame's elapsed time: waits for the rasteriser's\n"
+              "                                               threads and for a core on a busy machine count)\n",
+              wall.Percentile(0.5), wall.Percentile(0.99), wall.Worst(), wall.Mean());
   std::printf("  cameras       %7.4f  %7.4f  %7.4f  %7.4f   %.2f%% of the frame (goal below %.2f ms: %s)\n",
               camera.Percentile(0.5), camera.Percentile(0.99), camera.Worst(), camera.Mean(),
               frame.Mean() > 0 ? 100.0 * camera.Mean() / frame.Mean() : 0.0, kCameraGoalMs,

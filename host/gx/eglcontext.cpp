@@ -3,6 +3,8 @@
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
+#include <cstdlib>
+
 #include "host/gx/glcontext.h"
 #include "host/os.h"
 
@@ -27,6 +29,12 @@ class HeadlessContext : public GLContext {
 }  // namespace
 
 std::unique_ptr<GLContext> CreateHeadlessContext() {
+  // Mesa's software rasteriser starts a thread a core, and the drawing thread
+  // wakes all of them for every scene it finishes (every copy out of the frame
+  // buffer and every flush): on a machine shared with other work those wakes
+  // cost the game's thread more than the rasterising they buy. A 640x480
+  // frame is rasterised by two in time. A value set by the user stands.
+  setenv("LP_NUM_THREADS", "2", 0);
   if (!epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless")) {
     OSReport("video: EGL has no surfaceless platform (Mesa's EGL is needed for headless runs)\n");
     return nullptr;

@@ -1,5 +1,7 @@
 #include "host/gx/video.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <memory>
 
@@ -64,6 +66,19 @@ constexpr u32 kMaxScale = 8;
 VideoSettings sSettings;
 VideoOutput* sOutput = nullptr;
 
+// The software rasteriser allocates and frees blocks of tens of kilobytes with
+// every draw and every finished scene. Left to its defaults the C library
+// gives the top of the heap back to the kernel whenever 128 KB of it lie free
+// and serves larger blocks from fresh mappings, so each frame paid for page
+// faults and zeroed pages to get the same memory back. The heap keeps what it
+// has once had (a few megabytes, the frame's own peak) instead.
+void KeepFreedDriverMemory() {
+  constexpr int kKeep = 256 << 20;
+  mallopt(M_TRIM_THRESHOLD, kKeep);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TOP_PAD, 16 << 20);
+}
+
 }  // namespace
 
 void Video_Configure(const VideoSettings& settings) { sSettings = settings; }
@@ -75,6 +90,7 @@ bool Video_Open() {
     if (GetBackend() == nullptr) SetBackend(sOutput->Renderer());
     return true;
   }
+  KeepFreedDriverMemory();
   u32 scale = sSettings.scale;
   std::unique_ptr<GLContext> context;
   if (!host::IsHeadless()) {
