@@ -32,6 +32,7 @@
 #include "bench/cityframe.h"
 #include "bench/mainthreadprofile.h"
 #include "game/boot_all.h"
+#include "host/gx/video.h"
 #include "host/input/recordedpad.h"
 #include "player/cameracost.h"
 #include "player/playermgr.h"
@@ -89,7 +90,7 @@ int main(int argc, char** argv) {
   }
   if (frames < 0) frames = std::max(1, recordedFrames - static_cast<int>(Brontavel_FramesRun()));
 
-  Times frame, camera, wall;
+  Times frame, camera, wall, render;
   const auto firstFrame = static_cast<unsigned long long>(Brontavel_FramesRun());
   int rail = 0, fixed = 0, other = 0;
   CameraCost::sClock = cityframe::ThreadMs;
@@ -97,7 +98,9 @@ int main(int argc, char** argv) {
   const bool profiled = mainthreadprofile::Start(kProfileIntervalMicroseconds);
   for (int i = 0; i < frames; ++i) {
     const auto started = std::chrono::steady_clock::now();
+    const double renderBefore = gx::Video_RenderThreadCpuMs();
     frame.ms.push_back(cityframe::Pass());
+    render.ms.push_back(gx::Video_RenderThreadCpuMs() - renderBefore);
     wall.ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
     camera.ms.push_back(CameraCost::Take());
     const PlayerMgr* mgr = PlayerMgr::mpPlayerMgr;
@@ -127,12 +130,16 @@ int main(int argc, char** argv) {
   frame.Sort();
   camera.Sort();
   wall.Sort();
+  render.Sort();
   std::printf("the sample city's frame over %s, main-thread CPU time, %d frames\n", recording.c_str(), frames);
   std::printf("(the rail camera active in %d, the fixed camera in %d, none or another in %d):\n", rail, fixed, other);
   std::printf("                 median      p99    worst     mean (ms)\n");
   std::printf("  whole frame   %7.3f  %7.3f  %7.3f  %7.3f   (goal: p99 below %.0f ms: %s)\n", frame.Percentile(0.5),
               frame.Percentile(0.99), frame.Worst(), frame.Mean(), kFrameGoalMs,
               frame.Percentile(0.99) < kFrameGoalMs ? "met" : "NOT met");
+  std::printf("  render thread %7.3f  %7.3f  %7.3f  %7.3f   (its CPU time a frame: the driver's work, beside the\n"
+              "                                               game's thread)\n",
+              render.Percentile(0.5), render.Percentile(0.99), render.Worst(), render.Mean());
   std::printf("  wall clock    %7.3f  %7.3f  %7.3f  %7.3f   (the frame's elapsed time: waits for the rasteriser's\n"
               "                                               threads and for a core on a busy machine count)\n",
               wall.Percentile(0.5), wall.Percentile(0.99), wall.Worst(), wall.Mean());

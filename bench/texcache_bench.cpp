@@ -19,6 +19,9 @@ constexpr int kLookupsPerTexture = 4;
 
 void BM_TextureCacheFrame(benchmark::State& st) {
   host::SetHeadless(true);
+  gx::VideoSettings settings;
+  settings.renderThread = false;  // the cache's calls run here, in the context
+  gx::Video_Configure(settings);
   GXInit(nullptr, 0);
   if (gx::Video_Renderer() == nullptr) {
     st.SkipWithError("no headless OpenGL context");
@@ -32,7 +35,8 @@ void BM_TextureCacheFrame(benchmark::State& st) {
     GXInitTexObj(&objects[i], &images[static_cast<size_t>(i) * kImageBytes], kSide, kSide, GX_TF_RGBA8, GX_CLAMP,
                  GX_CLAMP, 0);
   const gx::GXState state{};
-  gx::TextureCache cache;
+  gx::GLTextureStore store;
+  gx::TextureCache cache(store);
   for (const GXTexObj& obj : objects) cache.Get(obj, state);  // decoded once, before the frames
   for (auto _ : st) {
     for (int k = 0; k < kLookupsPerTexture; ++k)

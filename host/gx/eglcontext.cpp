@@ -20,6 +20,8 @@ class HeadlessContext : public GLContext {
     eglTerminate(mDisplay);
   }
   void Present(u32, u32, u32) override {}
+  void Acquire() override { eglMakeCurrent(mDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, mContext); }
+  void Release() override { eglMakeCurrent(mDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT); }
 
  private:
   EGLDisplay mDisplay;

@@ -21,6 +21,10 @@ class GLContext {
     *width = 0;
     *height = 0;
   }
+  // Makes the context current on the calling thread, or lets go of it there
+  // (a context is current on one thread at a time).
+  virtual void Acquire() = 0;
+  virtual void Release() = 0;
 };
 
 // An OpenGL 3.3 core context without a surface, made current; null (after a

@@ -290,8 +290,7 @@ bool GLRenderer::Init() {
   return glGetError() == GL_NO_ERROR;
 }
 
-GLRenderer::Program* GLRenderer::GetProgram(const GXState& state) {
-  const ProgramKey key = MakeProgramKey(state);
+GLRenderer::Program* GLRenderer::GetProgram(const ProgramKey& key) {
   auto& list = mPrograms[HashProgramKey(key)];
   for (auto& program : list)
     if (program->key == key) return program.get();
@@ -462,19 +461,31 @@ void GLRenderer::SetUniforms(Program& p, const GXState& s) {
   if (p.Changed(kIndScale, indScale, sizeof indScale)) glUniform1fv(loc[kIndScale], GX_MAX_INDTEXMTX, indScale);
 }
 
-void GLRenderer::BindTextures(const Program& p, const GXState& s) {
-  bool used[GX_MAX_TEXMAP] = {};
-  for (u32 i = 0; i < p.key.numTevStages; ++i) {
-    if (p.key.stages[i].texMap < GX_MAX_TEXMAP) used[p.key.stages[i].texMap] = true;
-    if (p.key.stages[i].indirect) used[p.key.stages[i].indMap] = true;
+u32 GLRenderer::UsedTexMaps(const ProgramKey& key) {
+  u32 used = 0;
+  for (u32 i = 0; i < key.numTevStages; ++i) {
+    if (key.stages[i].texMap < GX_MAX_TEXMAP) used |= 1u << key.stages[i].texMap;
+    if (key.stages[i].indirect) used |= 1u << key.stages[i].indMap;
   }
+  return used;
+}
+
+void GLRenderer::ResolveTextures(TextureCache& cache, const ProgramKey& key, const GXState& state,
+                                 Textures* textures) {
+  const u32 used = UsedTexMaps(key);
   for (u32 map = 0; map < GX_MAX_TEXMAP; ++map) {
-    if (!used[map]) continue;
+    const TexMapState& t = state.texMaps[map];
+    textures->map[map] = (used & 1u << map) != 0 && t.loaded ? cache.Get(t.obj, state) : 0;
+  }
+}
+
+void GLRenderer::BindTextures(const Program& p, const GXState& s, const Textures& textures) {
+  const u32 used = UsedTexMaps(p.key);
+  for (u32 map = 0; map < GX_MAX_TEXMAP; ++map) {
+    if ((used & 1u << map) == 0) continue;
     const TexMapState& t = s.texMaps[map];
-    // Decoding binds the new texture to the active unit: make it this map's.
     glActiveTexture(GL_TEXTURE0 + map);
-    const u32 texture = t.loaded ? mTextures.Get(t.obj, s) : 0;
-    glBindTexture(GL_TEXTURE_2D, texture);
+    glBindTexture(GL_TEXTURE_2D, textures.map[map]);
     const u32 sampler = mSamplers[map];
     glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, WrapMode(t.obj.wrapS));
     glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, WrapMode(t.obj.wrapT));
@@ -487,12 +498,21 @@ void GLRenderer::BindTextures(const Program& p, const GXState& s) {
 
 void GLRenderer::Draw(const GXState& state, const DrawBatch& batch) {
   if (batch.vertices.empty()) return;
-  Program* program = GetProgram(state);
+  const ProgramKey key = MakeProgramKey(state);
+  Textures textures;
+  ResolveTextures(mTextures, key, state, &textures);
+  DrawWith(state, batch, key, textures);
+}
+
+void GLRenderer::DrawWith(const GXState& state, const DrawBatch& batch, const ProgramKey& key,
+                          const Textures& textures) {
+  if (batch.vertices.empty()) return;
+  Program* program = GetProgram(key);
   if (program->id == 0) return;
   ApplyPipeline(state);
   glUseProgram(program->id);
   SetUniforms(*program, state);
-  BindTextures(*program, state);
+  BindTextures(*program, state, textures);
 
   glBindVertexArray(mVao);
   // The distinct vertices, drawn through the index of each vertex given.
@@ -662,14 +682,21 @@ void GLRenderer::ClearRect(const u16 rect[4], const GXState& s) {
 }
 
 void GLRenderer::CopyTex(const GXState& state, void* dest, bool clear) {
+  CopyTexTo(state, CopyTexTarget(mTextures, state, dest), clear);
+}
+
+u32 GLRenderer::CopyTexTarget(TextureCache& cache, const GXState& state, void* dest) const {
   const u16* src = state.texCopySrc;
   // A destination of no size copies nothing: the copy only clears.
   const u32 w = state.texCopyDst[0], h = state.texCopyDst[1];
-  if (dest != nullptr && w > 0 && h > 0 && src[2] > 0 && src[3] > 0) {
-    const u32 bytes = TexImageSize(w, h, state.texCopyFormat);
-    const u32 texture = mTextures.CopyTarget(dest, src[2] * mScale, src[3] * mScale, bytes ? bytes : w * h * 4);
-    CopyRect(src, texture, src[2] * mScale, src[3] * mScale, state.texCopyFormat);
-  }
+  if (dest == nullptr || w == 0 || h == 0 || src[2] == 0 || src[3] == 0) return 0;
+  const u32 bytes = TexImageSize(w, h, state.texCopyFormat);
+  return cache.CopyTarget(dest, src[2] * mScale, src[3] * mScale, bytes ? bytes : w * h * 4);
+}
+
+void GLRenderer::CopyTexTo(const GXState& state, u32 texture, bool clear) {
+  const u16* src = state.texCopySrc;
+  if (texture != 0) CopyRect(src, texture, src[2] * mScale, src[3] * mScale, state.texCopyFormat);
   if (clear && src[2] > 0 && src[3] > 0) ClearRect(src, state);
 }
 

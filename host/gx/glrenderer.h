@@ -50,6 +50,23 @@ class GLRenderer : public Backend {
 
   u32 Scale() const { return mScale; }
 
+  // The renderer driven from another thread (gx/renderthread.h): that thread
+  // keeps a texture cache of its own, reading memory when the GX calls run,
+  // and hands the renderer the textures each draw samples and each copy
+  // fills; the calls below need only the context.
+  struct Textures {
+    u32 map[GX_MAX_TEXMAP] = {};  // by texture map; 0 for none
+  };
+  // The maps a program of key samples, a bit each.
+  static u32 UsedTexMaps(const ProgramKey& key);
+  // The textures a draw with key samples, from cache.
+  static void ResolveTextures(TextureCache& cache, const ProgramKey& key, const GXState& state, Textures* textures);
+  void DrawWith(const GXState& state, const DrawBatch& batch, const ProgramKey& key, const Textures& textures);
+  // The texture the copy the state describes fills, from cache; 0 when it
+  // copies nothing (it may still clear).
+  u32 CopyTexTarget(TextureCache& cache, const GXState& state, void* dest) const;
+  void CopyTexTo(const GXState& state, u32 texture, bool clear);
+
  private:
   struct Program {
     ProgramKey key;
@@ -62,10 +79,10 @@ class GLRenderer : public Backend {
     bool Changed(int uniform, const void* data, size_t bytes);
   };
 
-  Program* GetProgram(const GXState& state);
+  Program* GetProgram(const ProgramKey& key);
   void ApplyPipeline(const GXState& state);
   void SetUniforms(Program& program, const GXState& state);
-  void BindTextures(const Program& program, const GXState& state);
+  void BindTextures(const Program& program, const GXState& state, const Textures& textures);
   // Copies a rectangle of the frame buffer (top-left origin, unscaled) into
   // texture dst, converting as the copy format says.
   void CopyRect(const u16 rect[4], u32 dst, u32 dstWidth, u32 dstHeight, u32 format);
@@ -108,7 +125,8 @@ class GLRenderer : public Backend {
   s32 mCopyRectLoc = -1, mCopyModeLoc = -1, mCopyColorLoc = -1, mCopyDepthLoc = -1;
   u32 mSamplers[GX_MAX_TEXMAP] = {};
   std::unordered_map<u64, std::vector<std::unique_ptr<Program>>> mPrograms;
-  TextureCache mTextures;
+  GLTextureStore mTextureStore;
+  TextureCache mTextures{mTextureStore};
   std::unordered_map<const void*, Frame> mFrames;
   const void* mLastFrame = nullptr;
   std::vector<u16> mQuadIndices;

@@ -79,7 +79,9 @@ struct TlutState {
   u64 hash = 0;        // of the format and the entries, for the texture cache's key
 };
 
-struct GXState {
+// The registers: every setting but the palettes, plain values that copy as
+// bytes (the back end's thread takes a copy with each draw).
+struct GXRegs {
   // Vertices.
   std::array<u8, GX_VA_MAX> vtxDesc{};  // GX_NONE, GX_DIRECT, GX_INDEX8, GX_INDEX16
   std::array<std::array<VtxAttrFmt, GX_VA_MAX>, GX_MAX_VTXFMT> vtxFmt{};
@@ -101,7 +103,6 @@ struct GXState {
 
   // Textures and coordinates.
   std::array<TexMapState, GX_MAX_TEXMAP> texMaps{};
-  std::array<TlutState, GX_MAX_TLUT> tluts{};
   u8 numTexGens = 0;
   std::array<TexGenState, GX_MAX_TEXCOORD> texGens{};
 
@@ -144,6 +145,10 @@ struct GXState {
   u16 dispCopySrc[4] = {0, 0, 640, 480};
   u16 dispCopyDst[2] = {640, 480};
   f32 dispCopyYScale = 1.0f;
+};
+
+struct GXState : GXRegs {
+  std::array<TlutState, GX_MAX_TLUT> tluts{};
 };
 
 // Vertices of one primitive, attributes resolved to floats and bytes.

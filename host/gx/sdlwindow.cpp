@@ -53,6 +53,9 @@ class WindowContext : public GLContext {
     *height = static_cast<u32>(h > 0 ? h : 0);
   }
 
+  void Acquire() override { SDL_GL_MakeCurrent(mWindow, mContext); }
+  void Release() override { SDL_GL_MakeCurrent(mWindow, nullptr); }
+
   bool PumpEvents() override {
     SDL_Event event;
     while (SDL_PollEvent(&event))

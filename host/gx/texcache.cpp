@@ -63,16 +63,45 @@ u32 FurtherLevels(const GXTexObj& obj) {
   return levels;
 }
 
-// Bytes of level 0 and the further levels, each in whole tiles, one after
-// the other as the processor reads them.
-u32 ImageBytes(const GXTexObj& obj, u32 levels) {
+}  // namespace
+
+u32 TextureImageBytes(const GXTexObj& obj, u32 levels) {
   u32 bytes = 0;
   for (u32 level = 0; level <= levels; ++level)
     bytes += TexImageSize(Halved(obj.width, level), Halved(obj.height, level), obj.format);
   return bytes;
 }
 
-}  // namespace
+u32 GLTextureStore::Create() {
+  u32 texture = 0;
+  glGenTextures(1, &texture);
+  return texture;
+}
+
+void GLTextureStore::Delete(u32 texture) { glDeleteTextures(1, &texture); }
+
+void GLTextureStore::Upload(u32 texture, const GXTexObj& obj, u32 levels, const Palette& palette, const u8* bytes) {
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  const u8* at = bytes;
+  for (u32 level = 0; level <= levels; ++level) {
+    const u32 w = Halved(obj.width, level), h = Halved(obj.height, level);
+    mScratch.resize(static_cast<size_t>(w) * h * 4);
+    DecodeTexture(at, w, h, obj.format, palette, mScratch.data());
+    // Row 0 of the image (t = 0) is the first row of the texture.
+    glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA8, static_cast<GLsizei>(w),
+                 static_cast<GLsizei>(h), 0, GL_RGBA, GL_UNSIGNED_BYTE, mScratch.data());
+    at += TexImageSize(w, h, obj.format);
+  }
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels));
+}
+
+void GLTextureStore::Allocate(u32 texture, u32 width, u32 height) {
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_RGBA,
+               GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+}
 
 size_t TextureCache::KeyHash::operator()(const Key& k) const {
   u64 h = reinterpret_cast<uintptr_t>(k.image) * 0x9E3779B97F4A7C15ull;
@@ -83,8 +112,13 @@ size_t TextureCache::KeyHash::operator()(const Key& k) const {
 }
 
 TextureCache::~TextureCache() {
-  for (auto& [key, d] : mDecoded) glDeleteTextures(1, &d.texture);
-  for (auto& [address, copy] : mCopies) glDeleteTextures(1, &copy.texture);
+  DeleteAll();
+  for (auto& [address, copy] : mCopies) mStore.Delete(copy.texture);
+}
+
+void TextureCache::DeleteAll() {
+  for (auto& [key, d] : mDecoded) mStore.Delete(d.texture);
+  mDecoded.clear();
 }
 
 u32 TextureCache::Get(const GXTexObj& obj, const GXState& state) {
@@ -121,13 +155,10 @@ u32 TextureCache::Get(const GXTexObj& obj, const GXState& state) {
     return d.texture;
   }
 
-  if (mDecoded.size() >= kMaxDecoded) {
-    for (auto& [k, d] : mDecoded) glDeleteTextures(1, &d.texture);
-    mDecoded.clear();
-  }
-  const u32 bytes = ImageBytes(obj, levels);
+  if (mDecoded.size() >= kMaxDecoded) DeleteAll();
+  const u32 bytes = TextureImageBytes(obj, levels);
   Decoded d{bytes, SampledHash(bytesAt, bytes), WholeHash(bytesAt, bytes), 0, mFrame, false};
-  glGenTextures(1, &d.texture);
+  d.texture = mStore.Create();
   Upload(obj, levels, state, d.texture);
   mDecoded.emplace(key, d);
   return d.texture;
@@ -139,30 +170,16 @@ void TextureCache::Upload(const GXTexObj& obj, u32 levels, const GXState& state,
     const TlutState& tlut = state.tluts[obj.tlut];
     palette = Palette{tlut.data.data(), static_cast<u32>(tlut.data.size() / 2), tlut.format};
   }
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  const auto* at = static_cast<const u8*>(obj.image);
-  for (u32 level = 0; level <= levels; ++level) {
-    const u32 w = Halved(obj.width, level), h = Halved(obj.height, level);
-    mScratch.resize(static_cast<size_t>(w) * h * 4);
-    DecodeTexture(at, w, h, obj.format, palette, mScratch.data());
-    // Row 0 of the image (t = 0) is the first row of the texture.
-    glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA8, static_cast<GLsizei>(w),
-                 static_cast<GLsizei>(h), 0, GL_RGBA, GL_UNSIGNED_BYTE, mScratch.data());
-    at += TexImageSize(w, h, obj.format);
-  }
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels));
+  mStore.Upload(texture, obj, levels, palette, static_cast<const u8*>(obj.image));
   ++mDecodes;
 }
 
 u32 TextureCache::CopyTarget(void* dest, u32 pixelWidth, u32 pixelHeight, u32 bytes) {
   Drop(dest, bytes, dest);
   CopyTexture& copy = mCopies[dest];
-  if (copy.texture == 0) glGenTextures(1, &copy.texture);
+  if (copy.texture == 0) copy.texture = mStore.Create();
   if (copy.width != pixelWidth || copy.height != pixelHeight) {
-    glBindTexture(GL_TEXTURE_2D, copy.texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pixelWidth, pixelHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    mStore.Allocate(copy.texture, pixelWidth, pixelHeight);
     copy.width = pixelWidth;
     copy.height = pixelHeight;
   }
@@ -186,7 +203,7 @@ void TextureCache::Drop(const void* start, u32 size, const void* keep) {
   // again; invalidating the whole texture cache keeps the copies.
   for (auto it = mCopies.begin(); it != mCopies.end();) {
     if (it->first != keep && Overlaps(start, size, it->first, it->second.bytes)) {
-      glDeleteTextures(1, &it->second.texture);
+      mStore.Delete(it->second.texture);
       it = mCopies.erase(it);
     } else {
       ++it;

@@ -11,24 +11,58 @@
 // on its first use in a frame (evenly spread samples), which tells apart
 // images that a heap block reused at the same address holds without a flush.
 //
-// Needs the OpenGL context current; used by the renderer only.
+// The cache decides; its store makes, fills and deletes the textures: in the
+// renderer's context (GLTextureStore), or handed to the renderer's thread
+// with a copy of the bytes to decode, so that the cache itself reads memory
+// where the GX calls run, when they run.
 #pragma once
 
 #include <unordered_map>
 #include <vector>
 
 #include "host/gx/gxstate.h"
+#include "host/gx/texcodec.h"
 
 namespace gx {
 
+class TextureStore {
+ public:
+  virtual ~TextureStore() = default;
+  // A new texture, by a number of the store's choosing (never 0).
+  virtual u32 Create() = 0;
+  virtual void Delete(u32 texture) = 0;
+  // Fills texture with level 0 and the further levels of an image of obj's
+  // size and format, decoded from bytes (the levels one after the other, as
+  // in memory) with palette.
+  virtual void Upload(u32 texture, const GXTexObj& obj, u32 levels, const Palette& palette, const u8* bytes) = 0;
+  // Makes texture width x height RGBA8 without contents, for a copy to land in.
+  virtual void Allocate(u32 texture, u32 width, u32 height) = 0;
+};
+
+// OpenGL textures: a texture's number is its OpenGL name. Needs the OpenGL
+// context current.
+class GLTextureStore : public TextureStore {
+ public:
+  u32 Create() override;
+  void Delete(u32 texture) override;
+  void Upload(u32 texture, const GXTexObj& obj, u32 levels, const Palette& palette, const u8* bytes) override;
+  void Allocate(u32 texture, u32 width, u32 height) override;
+
+ private:
+  std::vector<u8> mScratch;
+};
+
+// Bytes of level 0 and the further levels of obj's image, each in whole tiles.
+u32 TextureImageBytes(const GXTexObj& obj, u32 levels);
+
 class TextureCache {
  public:
-  TextureCache() = default;
+  explicit TextureCache(TextureStore& store) : mStore(store) {}
   TextureCache(const TextureCache&) = delete;
   TextureCache& operator=(const TextureCache&) = delete;
   ~TextureCache();
 
-  // The OpenGL texture to sample for a loaded texture object.
+  // The store's texture to sample for a loaded texture object.
   u32 Get(const GXTexObj& obj, const GXState& state);
 
   // The copy target at dest, created or resized to width x height pixels of
@@ -70,13 +104,14 @@ class TextureCache {
   };
 
   void Upload(const GXTexObj& obj, u32 levels, const GXState& state, u32 texture);
+  void DeleteAll();
   // Marks decoded images overlapping the range as stored, and forgets the copy
   // targets overlapping it except the one at keep.
   void Drop(const void* start, u32 size, const void* keep);
 
+  TextureStore& mStore;
   std::unordered_map<Key, Decoded, KeyHash> mDecoded;
   std::unordered_map<const void*, CopyTexture> mCopies;
-  std::vector<u8> mScratch;
   u32 mFrame = 1;
   u64 mDecodes = 0;
 };

@@ -3,12 +3,14 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "host/gx/backend.h"
 #include "host/gx/glcontext.h"
 #include "host/gx/glrenderer.h"
 #include "host/gx/pngfile.h"
+#include "host/gx/renderthread.h"
 #include "host/os.h"
 #include "host/vi.h"
 
@@ -17,16 +19,32 @@ namespace {
 
 class VideoOutput : public host::VideoOutput {
  public:
-  VideoOutput(std::unique_ptr<GLContext> context, std::unique_ptr<GLRenderer> renderer)
-      : mContext(std::move(context)), mRenderer(std::move(renderer)) {}
+  VideoOutput(std::unique_ptr<GLContext> context, std::unique_ptr<GLRenderer> renderer, bool renderThread)
+      : mContext(std::move(context)), mRenderer(std::move(renderer)) {
+    if (renderThread) mThread = std::make_unique<RenderThread>(*mContext, *mRenderer);
+  }
   ~VideoOutput() override {
+    mThread.reset();    // the context comes back to this thread
     mRenderer.reset();  // its objects go before their context
     mContext.reset();
   }
 
+  // Where the GX calls go: the render thread when there is one.
+  Backend* GXBackend() { return mThread ? static_cast<Backend*>(mThread.get()) : mRenderer.get(); }
+
+  // Runs job where the context is current, after every draw handed over.
+  void OnRenderer(const std::function<void()>& job) {
+    if (mThread)
+      mThread->Run(job);
+    else
+      job();
+  }
+
   void Show(const void* xfb, bool black) override {
-    const GLRenderer::Frame frame = black ? GLRenderer::Frame{} : mRenderer->FrameAt(xfb);
-    mContext->Present(frame.texture, frame.width, frame.height);
+    OnRenderer([&] {
+      const GLRenderer::Frame frame = black ? GLRenderer::Frame{} : mRenderer->FrameAt(xfb);
+      mContext->Present(frame.texture, frame.width, frame.height);
+    });
     if (!mContext->PumpEvents() && !mClosed) {
       mClosed = true;  // closing the window is the power button
       host::PressPowerButton();
@@ -43,7 +61,9 @@ class VideoOutput : public host::VideoOutput {
   // A black screen, or a frame buffer the renderer does not know, reads as
   // opaque black.
   bool ReadFrame(const void* xfb, bool black, std::vector<u8>* rgba, u32* width, u32* height) override {
-    if (black || !mRenderer->ReadFrame(xfb, rgba, width, height)) {
+    bool read = false;
+    if (!black) OnRenderer([&] { read = mRenderer->ReadFrame(xfb, rgba, width, height); });
+    if (!read) {
       *width = kEfbWidth * mRenderer->Scale();
       *height = kEfbHeight * mRenderer->Scale();
       rgba->assign(static_cast<size_t>(*width) * *height * 4, 0);
@@ -53,10 +73,12 @@ class VideoOutput : public host::VideoOutput {
   }
 
   GLRenderer* Renderer() { return mRenderer.get(); }
+  double RenderThreadCpuMs() const { return mThread ? mThread->CpuMs() : 0.0; }
 
  private:
   std::unique_ptr<GLContext> mContext;
   std::unique_ptr<GLRenderer> mRenderer;
+  std::unique_ptr<RenderThread> mThread;
   bool mClosed = false;
 };
 
@@ -87,7 +109,7 @@ bool Video_Open() {
   // Open already: a start of GX that found no back end (one taken away after
   // recording calls, say) draws with the open video's renderer again.
   if (sOutput != nullptr) {
-    if (GetBackend() == nullptr) SetBackend(sOutput->Renderer());
+    if (GetBackend() == nullptr) SetBackend(sOutput->GXBackend());
     return true;
   }
   KeepFreedDriverMemory();
@@ -118,15 +140,15 @@ bool Video_Open() {
   }
   // Kept until Video_Close; a run that never closes it leaves it to the
   // process's end, after which no OpenGL call may run.
-  sOutput = new VideoOutput(std::move(context), std::move(renderer));
-  SetBackend(sOutput->Renderer());
+  sOutput = new VideoOutput(std::move(context), std::move(renderer), sSettings.renderThread);
+  SetBackend(sOutput->GXBackend());
   host::SetVideoOutput(sOutput);
   return true;
 }
 
 void Video_Close() {
   if (sOutput == nullptr) return;
-  if (GetBackend() == sOutput->Renderer()) SetBackend(nullptr);
+  if (GetBackend() == sOutput->GXBackend()) SetBackend(nullptr);
   host::SetVideoOutput(nullptr);
   delete sOutput;
   sOutput = nullptr;
@@ -136,9 +158,14 @@ bool Video_IsOpen() { return sOutput != nullptr; }
 
 GLRenderer* Video_Renderer() { return sOutput ? sOutput->Renderer() : nullptr; }
 
+double Video_RenderThreadCpuMs() { return sOutput ? sOutput->RenderThreadCpuMs() : 0.0; }
+
 bool Video_ReadLastFrame(std::vector<u8>* rgba, u32* width, u32* height) {
-  GLRenderer* renderer = Video_Renderer();
-  return renderer != nullptr && renderer->ReadFrame(renderer->LastFrameAddress(), rgba, width, height);
+  if (sOutput == nullptr) return false;
+  GLRenderer* renderer = sOutput->Renderer();
+  bool read = false;
+  sOutput->OnRenderer([&] { read = renderer->ReadFrame(renderer->LastFrameAddress(), rgba, width, height); });
+  return read;
 }
 
 }  // namespace gx

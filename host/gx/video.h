@@ -18,6 +18,10 @@ struct VideoSettings {
   u32 windowWidth = 0;  // 0: the frame buffer's size
   u32 windowHeight = 0;
   bool fullscreen = false;  // the window covers the desktop; its size is ignored
+  // The renderer works on a thread of its own (gx/renderthread.h); off, it
+  // runs in the GX calls and its context stays current on the opening thread,
+  // for code that calls it directly.
+  bool renderThread = true;
 };
 
 // Settings for the next Video_Open.
@@ -31,8 +35,12 @@ bool Video_Open();
 void Video_Close();
 bool Video_IsOpen();
 
-// The back end while open, else null.
+// The OpenGL renderer while open, else null. Its calls need its context
+// current: only while the render thread is off.
 GLRenderer* Video_Renderer();
+
+// The render thread's CPU time so far in milliseconds; 0 without one.
+double Video_RenderThreadCpuMs();
 
 // The picture of the last display copy, as RGBA8 rows from the top (what the
 // display shows next, whether or not the video interface is blanked).

@@ -88,7 +88,7 @@ class GLRendererTest : public testing::Test {
     GXCopyDisp(mXfb, 0);
     std::vector<u8> rgba;
     u32 w = 0, h = 0;
-    EXPECT_TRUE(gx::Video_Renderer()->ReadFrame(mXfb, &rgba, &w, &h));
+    EXPECT_TRUE(gx::Video_ReadLastFrame(&rgba, &w, &h));
     const u8* p = &rgba[(y * w + x) * 4];
     return {p[0], p[1], p[2], p[3]};
   }
@@ -237,38 +237,57 @@ TEST_F(GLRendererTest, DepthCopyKeepsTheTopByteOfTheDepth) {
   EXPECT_EQ(p[0], p[1]);
 }
 
-TEST_F(GLRendererTest, TexturesAreDecodedAgainAfterAFlushOfTheirMemory) {
-  alignas(32) static u8 texels[32];  // a 4 x 4 RGB565 image
-  auto fill = [](u8 hi, u8 lo) {
-    for (int i = 0; i < 32; i += 2) {
-      texels[i] = hi;
-      texels[i + 1] = lo;
-    }
-  };
+// A 4 x 4 RGB565 image of one colour, and its drawing (replacing the
+// vertex colour) over the 100-pixel square at (x, 0).
+alignas(32) u8 sTexels[32];
+
+void FillTexels(u8 hi, u8 lo) {
+  for (int i = 0; i < 32; i += 2) {
+    sTexels[i] = hi;
+    sTexels[i + 1] = lo;
+  }
+}
+
+void DrawTexels(f32 x) {
   GXSetNumTexGens(1);
   GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, 0, GX_PTIDENTITY);
   GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
   GXSetTevOrder(0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
   GXSetTevOp(0, GX_REPLACE);
-  auto draw = [] {
-    GXTexObj obj;
-    GXInitTexObj(&obj, texels, 4, 4, GX_TF_RGB565, GX_CLAMP, GX_CLAMP, 0);
-    GXLoadTexObj(&obj, GX_TEXMAP0);
-    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
-    const f32 corners[4][2] = {{0, 100}, {100, 100}, {100, 0}, {0, 0}};
-    for (const auto& c : corners) {
-      GXPosition3f32(c[0], c[1], -1);
-      GXColor4u8(255, 255, 255, 255);
-      GXTexCoord2f32(0.5f, 0.5f);
-    }
-  };
-  fill(0xF8, 0x00);  // red
-  draw();
+  GXTexObj obj;
+  GXInitTexObj(&obj, sTexels, 4, 4, GX_TF_RGB565, GX_CLAMP, GX_CLAMP, 0);
+  GXLoadTexObj(&obj, GX_TEXMAP0);
+  GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+  const f32 corners[4][2] = {{x, 100}, {x + 100, 100}, {x + 100, 0}, {x, 0}};
+  for (const auto& c : corners) {
+    GXPosition3f32(c[0], c[1], -1);
+    GXColor4u8(255, 255, 255, 255);
+    GXTexCoord2f32(0.5f, 0.5f);
+  }
+}
+
+TEST_F(GLRendererTest, TexturesAreDecodedAgainAfterAFlushOfTheirMemory) {
+  FillTexels(0xF8, 0x00);  // red
+  DrawTexels(0);
   EXPECT_EQ(At(50, 50), (Pixel{255, 0, 0, 255}));
-  fill(0x07, 0xE0);  // green, written in place
-  DCFlushRange(texels, sizeof texels);
-  draw();
+  FillTexels(0x07, 0xE0);  // green, written in place
+  DCFlushRange(sTexels, sizeof sTexels);
+  DrawTexels(0);
   EXPECT_EQ(At(50, 50), (Pixel{0, 255, 0, 255}));
+}
+
+// The renderer runs behind the GX calls on its own thread; a texture's bytes
+// are read when its draw is given, so the game may write them again at once.
+TEST_F(GLRendererTest, ADrawShowsTheTexelsItWasGivenWhenTheirMemoryIsWrittenRightAfter) {
+  FillTexels(0xF8, 0x00);  // red
+  DrawTexels(0);
+  FillTexels(0x07, 0xE0);  // green over it, before anything was read back
+  DCFlushRange(sTexels, sizeof sTexels);
+  DrawTexels(200);
+  FillTexels(0x00, 0x1F);  // blue, drawn by nobody
+  DCFlushRange(sTexels, sizeof sTexels);
+  EXPECT_EQ(At(50, 50), (Pixel{255, 0, 0, 255}));
+  EXPECT_EQ(At(250, 50), (Pixel{0, 255, 0, 255}));
 }
 
 // The cache decodes an image once and finds it again by its key; its bytes
@@ -280,7 +299,15 @@ TEST_F(GLRendererTest, TheTextureCacheDecodesAnImageAgainOnlyWhenItsBytesChange)
   GXTexObj obj;
   GXInitTexObj(&obj, image, 64, 64, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, 0);
   const gx::GXState state{};
-  gx::TextureCache cache;
+  // Textures as numbers: the cache's decisions need no context.
+  struct NumberedTextures : gx::TextureStore {
+    u32 made = 0;
+    u32 Create() override { return ++made; }
+    void Delete(u32) override {}
+    void Upload(u32, const GXTexObj&, u32, const gx::Palette&, const u8*) override {}
+    void Allocate(u32, u32, u32) override {}
+  } store;
+  gx::TextureCache cache(store);
   const u32 texture = cache.Get(obj, state);
   ASSERT_NE(texture, 0u);
   struct Step {
