@@ -1,7 +1,8 @@
 // The hunt's opening cutscene on the sample disc, played by the real
 // program: the hunt starting from its beginning makes its guard, the guard's
 // arrival starts the cutscene, whose camera circles the player and the
-// guard and ends it; the guard is let go after it.
+// guard while the guard walks up to the player and waves, and ends it; the
+// guard is let go after it.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,14 +15,17 @@
 #include "host/gx/pngfile.h"
 #include "tests/game/citygolden.h"
 #include "tests/game/messagetrace.h"
+#include "tests/game/npctracelines.h"
 #include "tests/game/program.h"
 
 namespace {
 
 using brisvane_test::NoExitLeakScan;
+using brisvane_test::NpcLine;
 using brisvane_test::Program;
 using brisvane_test::ReadFile;
 using brisvane_test::ReadMessageTrace;
+using brisvane_test::ReadNpcTrace;
 using brisvane_test::SentMessage;
 
 // The frames the container was sent the message, in order.
@@ -29,22 +33,48 @@ std::vector<unsigned> FramesOf(const std::vector<SentMessage>& sent, const char*
   return FramesSent(sent, Halvoran::Crc32(container).Value(), Halvoran::Crc32(message).Value());
 }
 
+// The first line of the NPC's trace at or after frame, null when none.
+const NpcLine* LineAt(const std::vector<NpcLine>& lines, unsigned frame) {
+  for (const NpcLine& l : lines) {
+    if (l.frame >= frame) return &l;
+  }
+  return nullptr;
+}
+
 TEST(SampleDiscCutscene, TheHuntOpensWithTheGuardAtTheFountainAndTheCameraCirclingThem) {
   const NoExitLeakScan noExitLeakScan;
   const std::string tag = testing::TempDir() + "fountain_scene_" + std::to_string(getpid());
-  const std::string messages = tag + "_messages.txt", shot = tag + ".png";
-  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "1600", "--fixed-dt", "0.0166667",
-               "--no-sound", "--input", std::string(BRISVANE_TEST_DATA) + "/input/hunt_reach.txt",
-               "--message-trace", messages, "--screenshot-at", "1314:" + shot});
+  const std::string messages = tag + "_messages.txt", npcs = tag + "_npcs.txt";
+  // Three points of the camera's circle (it rolls at about frame 1081): the
+  // guard walking up, waving beside the player, and the camera past them.
+  struct Shot {
+    unsigned frame;
+    const char* golden;
+    const char* what;
+  };
+  const Shot shots[] = {{1181, "fountain_scene_walkup", "the guard walking up to the player, the bars"},
+                        {1314, "fountain_scene", "the guard waving to the player"},
+                        {1454, "fountain_scene_circled", "the camera round the other side of them"}};
+  std::vector<std::string> args = {"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--draw-read-frames", "--frames",
+                                   "1600", "--fixed-dt", "0.0166667", "--no-sound", "--input",
+                                   std::string(BRISVANE_TEST_DATA) + "/input/hunt_reach.txt", "--message-trace",
+                                   messages, "--npc-trace", npcs};
+  for (const Shot& s : shots) {
+    args.insert(args.end(), {"--screenshot-at", std::to_string(s.frame) + ":" + tag + "_" + s.golden + ".png"});
+  }
+  Program run(args);
   ASSERT_EQ(run.Wait(), 0) << run.Err();
   const std::vector<SentMessage> sent = ReadMessageTrace(ReadFile(messages));
+  const std::vector<NpcLine> guard = ReadNpcTrace(ReadFile(npcs))[Halvoran::Crc32("sample_scene_guard").Value()];
   std::remove(messages.c_str());
-  {
+  std::remove(npcs.c_str());
+  for (const Shot& s : shots) {
+    const std::string shot = tag + "_" + s.golden + ".png";
     std::vector<u8> rgba;
     u32 width = 0, height = 0;
     ASSERT_TRUE(gx::ReadPng(shot.c_str(), &rgba, &width, &height)) << shot;
     std::remove(shot.c_str());
-    EXPECT_TRUE(NearGolden("fountain_scene", rgba, width, height)) << "the guard waving to the player, the bars";
+    EXPECT_TRUE(NearGolden(s.golden, rgba, width, height)) << s.what;
   }
 
   const std::vector<unsigned> come = FramesOf(sent, "sample_scene_guard", "scene_guard_come");
@@ -63,6 +93,20 @@ TEST(SampleDiscCutscene, TheHuntOpensWithTheGuardAtTheFountainAndTheCameraCircli
   // The camera's eye path: five stretches of a second and a half.
   EXPECT_NEAR(static_cast<double>(done[0] - roll[0]), 450.0, 3.0) << "ended with the camera's path";
   EXPECT_EQ(gone[0], done[0]) << "the guard goes as the cutscene ends";
+
+  // The guard is put at his start marker as the cutscene plays; his walk
+  // carries him east to the player, and the cutscene leaves him at his end
+  // marker, where the walk took him.
+  const NpcLine* rolled = LineAt(guard, roll[0] + 1);
+  const NpcLine* after = LineAt(guard, done[0] + 1);
+  ASSERT_NE(rolled, nullptr);
+  ASSERT_NE(after, nullptr);
+  EXPECT_EQ(rolled->state, 20) << "in cutscene mode";
+  EXPECT_NEAR(rolled->x, 172.8f, 0.05f);
+  EXPECT_NEAR(rolled->z, 151.0f, 0.05f);
+  EXPECT_NE(after->state, 20);
+  EXPECT_NEAR(after->x, 177.0f, 0.05f) << "three metres west of the player at (180, 150)";
+  EXPECT_NEAR(after->z, 151.0f, 0.05f);
 }
 
 }  // namespace

@@ -3,8 +3,9 @@
 // carry box, picks up its baton and walks its round through the items'
 // corner west of the plaza; the player runs into the corner and stands
 // there, the guard sees it and runs at it, and the catch fails the hunt back
-// to its checkpoint, where the guard starts again at its post. Traced with
-// --npc-trace, --player-trace and --mission-trace.
+// to its checkpoint, where the guard starts again at its post and the
+// hunt's opening cutscene, played once before, is skipped with B. Traced
+// with --npc-trace, --player-trace, --mission-trace and --message-trace.
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "core/crc32.h"
+#include "tests/game/messagetrace.h"
 #include "tests/game/npctracelines.h"
 #include "tests/game/playertracelines.h"
 #include "tests/game/missiontracelines.h"
@@ -44,13 +46,17 @@ TEST(SampleDiscGuard, TheHuntsGuardWalksItsRoundChasesThePlayerOnSightAndCatches
   const std::string stem = testing::TempDir() + "sampledisc_guard_" + std::to_string(getpid());
   Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "4500", "--fixed-dt", "0.0166667",
                "--input", BRISVANE_TEST_DATA "/input/hunt_guard.txt", "--npc-trace", stem + "_npc.txt",
-               "--player-trace", stem + "_player.txt", "--mission-trace", stem + "_mission.txt"});
+               "--player-trace", stem + "_player.txt", "--mission-trace", stem + "_mission.txt",
+               "--message-trace", stem + "_messages.txt"});
   ASSERT_EQ(run.Wait(), 0) << run.Err();
   EXPECT_EQ(run.Err().find("script error"), std::string::npos) << run.Err();
   const std::vector<NpcLine> guard = brisvane_test::ReadNpcTrace(ReadFile(stem + "_npc.txt"))[Id("sample_guard_hunt")];
   const std::vector<brisvane_test::TraceLine> player = brisvane_test::ReadTrace(ReadFile(stem + "_player.txt"));
   const std::vector<MissionLine> mission = ReadMissionTrace(ReadFile(stem + "_mission.txt"));
-  for (const char* suffix : {"_npc.txt", "_player.txt", "_mission.txt"}) std::remove((stem + suffix).c_str());
+  const std::vector<brisvane_test::SentMessage> sent = brisvane_test::ReadMessageTrace(ReadFile(stem + "_messages.txt"));
+  for (const char* suffix : {"_npc.txt", "_player.txt", "_mission.txt", "_messages.txt"}) {
+    std::remove((stem + suffix).c_str());
+  }
   ASSERT_FALSE(guard.empty()) << "the hunt's guard never came to life";
   ASSERT_FALSE(player.empty());
 
@@ -136,6 +142,21 @@ TEST(SampleDiscGuard, TheHuntsGuardWalksItsRoundChasesThePlayerOnSightAndCatches
   ASSERT_NE(reborn, guard.end()) << "the guard did not come back for the restarted hunt";
   EXPECT_NEAR((reborn + 1)->x, 132.0f, 0.2f);
   EXPECT_NEAR((reborn + 1)->z, 117.0f, 0.2f);
+
+  // The opening cutscene plays at both starts from checkpoint 0. B, pressed
+  // about 50 frames into each, does nothing the first time (never played
+  // before: it runs to its camera's end, 7.5 s); its played flag outlives the
+  // restart, so the second time B skips it.
+  const unsigned scene = Id("sample_fountain_scene");
+  const std::vector<unsigned> rolls = brisvane_test::FramesSent(sent, scene, Id("fountain_scene_roll"));
+  const std::vector<unsigned> ends = brisvane_test::FramesSent(sent, scene, Id("fountain_scene_done"));
+  ASSERT_EQ(rolls.size(), 2u) << "the cutscene played at both starts";
+  ASSERT_EQ(ends.size(), 2u);
+  EXPECT_LT(rolls[0], fail->frame);
+  EXPECT_GT(rolls[1], fail->frame);
+  EXPECT_NEAR(static_cast<double>(ends[0] - rolls[0]), 450.0, 3.0) << "the first play is not skipped";
+  EXPECT_GT(ends[1], rolls[1] + 30);
+  EXPECT_LT(ends[1], rolls[1] + 120) << "the second play is skipped";
 }
 
 }  // namespace
