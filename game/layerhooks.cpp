@@ -265,9 +265,12 @@ void Game_InstallLayerHooks() {
       },
       [] { return Overlay::mpOverlay != nullptr && Overlay::mpOverlay->mnState == Overlay::STATE_GAME_LOCK ? 1 : 0; },
       [](u32 which, int step) {
+        if (!VM::IsCreated()) return;
+        // Without a mission the world's own function of that name (when the
+        // disc's scripts have one) prepares the players.
         const MissionDesc* mission = MissionMgr::GetCurrentMissionDesc();
-        if (mission == nullptr || !VM::IsCreated()) return;
-        const u32 fn = which == Halvoran::Crc32("player2create").Value() ? mission->player2create.get()
+        const u32 fn = mission == nullptr                                  ? which
+                       : which == Halvoran::Crc32("player2create").Value() ? mission->player2create.get()
                                                                            : mission->player1create.get();
         if (fn == 0 || VM::GetVar(fn) == nullptr || VM::GetVar(fn)->type != VM::TYPE_FUNCTION) return;
         VM::SetNumber(&VM::mpStack[VM::mnSafeStackIndex], static_cast<float>(step));

@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
       ->type_name("DIR")
       ->capture_default_str();
   app.add_option("--log", options.log, "Write the log to FILE instead of standard error")->type_name("FILE");
-  app.add_option("--input", options.input, "Play the remote from the recorded input FILE, one line a frame")
+  app.add_option("--input", options.input, "Play the remotes from the recorded input FILE, one line a frame")
       ->type_name("FILE");
   app.add_option("--screenshot", options.screenshot, "When the run ends, write the picture on display to FILE as PNG")
       ->type_name("FILE");
@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
                  "After frame N, write the picture on display to FILE as PNG (repeatable)")
       ->type_name("N:FILE");
   app.add_option("--player-trace", options.playerTrace,
-                 "Write player 1's mode, state and position to FILE, one line a frame")
+                 "Write player 1's mode, state and position to FILE, one line a frame (and one for player 2)")
       ->type_name("FILE");
   app.add_option("--message-trace", options.messageTrace,
                  "Write every message a container is sent to FILE, one line each")

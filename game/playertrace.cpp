@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "character/personsim.h"
+#include "character/personsimflags.h"
 #include "game/boot_all.h"
 #include "core/input.h"
 #include "entity/component.h"
@@ -21,6 +22,22 @@
 namespace {
 
 std::FILE* sFile = nullptr;
+
+// Player 2's line, while the join machine runs or player 2 exists: "P2 FRAME
+// JOIN MODE STATE X Y Z PRESSED SHOWN" (the join state, its control mode, its
+// body's state and feet, its controller's presses, 1 while its body is drawn).
+void SecondPlayerLine() {
+  const PlayerMgr* mgr = PlayerMgr::mpPlayerMgr;
+  if (mgr == nullptr) return;
+  const Player* player = PlayerMgr::GetPlayer(1);
+  if (player == nullptr && mgr->mnJoinState == 0) return;
+  const PersonSim* body = player != nullptr ? player->mpBody : nullptr;
+  const V_t at = body != nullptr ? body->mvPos : V_t{0, 0, 0};
+  const u32 pressed = player != nullptr && player->mpInput != nullptr ? player->mpInput->mpInput->pressed : 0u;
+  std::fprintf(sFile, "P2 %u %u %d %d %.3f %.3f %.3f %08X %d\n", Brontavel_FramesRun() + 1, mgr->mnJoinState,
+               player != nullptr ? player->mnMode : -1, body != nullptr ? body->mnState : -1, at.x, at.y, at.z,
+               pressed, body != nullptr && (body->mnFlags & kPsfDontRender) == 0 ? 1 : 0);
+}
 
 }  // namespace
 
@@ -87,5 +104,6 @@ void PlayerTrace_Frame() {
                eye.y, eye.z, look.x, look.y, look.z, ear.x, ear.y, ear.z,
                camera != nullptr ? camera->GetShakeMagnitude() : 0.0f, camera != nullptr ? camera->GetShakeTime() : 0.0f,
                looking, carriedName, carriedAt.x, carriedAt.y, carriedAt.z);
+  SecondPlayerLine();
   std::fflush(sFile);
 }

@@ -1,0 +1,121 @@
+// A second player joins the sample city on the second remote, played by the
+// real program from a recording (player2_join.txt): the remote connects, its
+// A press starts the player manager's join, player 2 comes in beside player 1
+// and, once in, walks on its own stick while player 1 stands.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/gx/pngfile.h"
+#include "tests/game/citygolden.h"
+#include "tests/game/playertracelines.h"
+#include "tests/game/program.h"
+
+namespace {
+
+using brisvane_test::NoExitLeakScan;
+using brisvane_test::Program;
+using brisvane_test::ReadFile;
+using brisvane_test::ReadTrace;
+using brisvane_test::TraceLine;
+
+// Player 2's lines of the player trace: "P2 FRAME JOIN MODE STATE X Y Z
+// PRESSED SHOWN".
+struct SecondLine {
+  unsigned frame = 0, join = 0;
+  int mode = 0, state = 0;
+  float x = 0, y = 0, z = 0;
+  unsigned pressed = 0;
+  int shown = 0;
+};
+
+std::vector<SecondLine> ReadSecond(const std::string& text) {
+  std::vector<SecondLine> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    SecondLine t;
+    if (std::sscanf(line.c_str(), "P2 %u %u %d %d %f %f %f %x %d", &t.frame, &t.join, &t.mode, &t.state, &t.x, &t.y,
+                    &t.z, &t.pressed, &t.shown) == 9) {
+      lines.push_back(t);
+    }
+  }
+  return lines;
+}
+
+constexpr unsigned kJoined = 6;
+
+TEST(SampleDiscPlayer2, ASecondRemoteJoinsAndPlayer2WalksOnItsOwnStick) {
+  const NoExitLeakScan noExitLeakScan;
+  setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
+  const std::string tag = testing::TempDir() + "player2_" + std::to_string(getpid());
+  const std::string trace = tag + ".txt", shot = tag + ".png";
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "420", "--fixed-dt", "0.0166667",
+               "--no-sound", "--input", std::string(BRISVANE_TEST_DATA) + "/input/player2_join.txt", "--player-trace",
+               trace, "--screenshot-at", "400:" + shot});
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  const std::string text = ReadFile(trace);
+  std::remove(trace.c_str());
+  const std::vector<TraceLine> first = ReadTrace(text);
+  const std::vector<SecondLine> second = ReadSecond(text);
+  ASSERT_FALSE(first.empty()) << "no player";
+  ASSERT_FALSE(second.empty()) << "no join";
+
+  // The join machine's states in the order they came: the press, the place
+  // (tried again while something stands there), the load, the preload, the
+  // interface, joined; player 2 is hidden until it has joined (and shown
+  // by the join machine's next pass).
+  std::vector<unsigned> states;
+  for (const SecondLine& s : second) {
+    if (states.empty() || states.back() != s.join) states.push_back(s.join);
+    if (s.join != kJoined) EXPECT_EQ(s.shown, 0) << s.frame;
+  }
+  EXPECT_EQ(states, (std::vector<unsigned>{1, 3, 4, 5, kJoined}));
+  EXPECT_EQ(second.back().join, kJoined);
+  EXPECT_EQ(second.back().shown, 1);
+
+  // The press was the second remote's: player 1's controller saw none.
+  const unsigned pressedAt = second.front().frame;
+  for (const TraceLine& t : first) {
+    if (t.frame + 5 > pressedAt && t.frame <= pressedAt) EXPECT_EQ(t.pressed, 0u) << t.frame;
+  }
+
+  // Player 2 comes in beside player 1 (its offset in the player manager's
+  // descriptor), over the spot, and drops to the street.
+  const auto made = std::find_if(second.begin(), second.end(), [](const SecondLine& s) { return s.mode >= 0; });
+  ASSERT_NE(made, second.end());
+  const auto p1AtJoin =
+      std::find_if(first.begin(), first.end(), [&](const TraceLine& t) { return t.frame == made->frame; });
+  ASSERT_NE(p1AtJoin, first.end());
+  EXPECT_NEAR(made->x, p1AtJoin->x, 0.01f);
+  EXPECT_NEAR(made->z, p1AtJoin->z - 1.1f, 0.01f);
+  EXPECT_GT(made->y, p1AtJoin->y + 1.0f) << "lifted over a blocked spot";
+  const SecondLine& joined = second.back();
+  EXPECT_NEAR(joined.y, p1AtJoin->y, 0.05f) << "on the street";
+
+  // Player 2 walks ahead alone (player 1 stands), then both walk on.
+  const auto startsWalking =
+      std::find_if(second.begin(), second.end(), [&](const SecondLine& s) { return s.x > made->x + 0.2f; });
+  ASSERT_NE(startsWalking, second.end()) << "player 2 never walked";
+  const auto p1Then =
+      std::find_if(first.begin(), first.end(), [&](const TraceLine& t) { return t.frame == startsWalking->frame; });
+  ASSERT_NE(p1Then, first.end());
+  EXPECT_NEAR(p1Then->x, p1AtJoin->x, 0.01f) << "player 1's stick was still";
+  EXPECT_GT(first.back().x, p1AtJoin->x + 3.0f);
+  EXPECT_GT(joined.x, made->x + 3.0f);
+
+  // Both players in the follow camera's frame.
+  std::vector<u8> rgba;
+  u32 width = 0, height = 0;
+  ASSERT_TRUE(gx::ReadPng(shot.c_str(), &rgba, &width, &height)) << shot;
+  std::remove(shot.c_str());
+  EXPECT_TRUE(NearGolden("player2_join", rgba, width, height));
+}
+
+}  // namespace
