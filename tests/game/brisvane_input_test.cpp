@@ -68,9 +68,10 @@ class ProgramWithInput : public testing::Test {
 
   // Runs the program to its end with the options after the disc, the log
   // going to a file; the exit status (-1 when it did not exit).
-  int Run(std::vector<std::string> args) {
+  int Run(std::vector<std::string> args, brisvane_test::Drawing drawing = brisvane_test::Drawing::kReadFrames) {
     args.insert(args.begin(), {BRISVANE_PROGRAM, "--headless", "--fixed-dt", "0.0166667", "--quick-boot", "--disc",
                                mDir + "/disc", "--save-dir", mDir + "/save", "--log", Log()});
+    if (drawing == brisvane_test::Drawing::kReadFrames) brisvane_test::DrawOnlyReadFrames(&args);
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
@@ -139,7 +140,10 @@ TEST_F(ProgramWithInput, HomeMenuIsShownOverTheFrozenFrame) {
   setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
   const brisvane_test::NoExitLeakScan noExitLeakScan;
   const std::string shot = mDir + "/shot.png";
-  ASSERT_EQ(Run({"--frames", "120", "--input", Recording("home_menu_open.txt"), "--screenshot", shot}), 0);
+  // The menu freezes the frame on display when it opens: that frame is drawn.
+  ASSERT_EQ(Run({"--frames", "120", "--input", Recording("home_menu_open.txt"), "--screenshot", shot},
+                brisvane_test::Drawing::kEveryFrame),
+            0);
   std::vector<u8> rgba;
   u32 w = 0, h = 0;
   ASSERT_TRUE(gx::ReadPng(shot.c_str(), &rgba, &w, &h));

@@ -127,7 +127,7 @@ TEST(Brisvane, AResetDuringStartUpRunsTheProgramAgain) {
   const int reader = open(log.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
   std::string text;
-  const auto end = std::chrono::steady_clock::now() + 60s;
+  const auto end = std::chrono::steady_clock::now() + 600s;
   while (Count(text, "starting headless") < 2 && std::chrono::steady_clock::now() < end) {
     char buffer[4096];
     const ssize_t n = read(reader, buffer, sizeof buffer);

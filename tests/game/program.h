@@ -81,11 +81,35 @@ class NoExitLeakScan {
   ScopedEnv mOptions;
 };
 
+// What a headless run draws. Rasterising is most of a headless frame's work,
+// so by default a run whose pictures are all read at frames it names
+// (--screenshot-at, --state-hash, --screenshot with --frames) draws only those
+// and the few before each (--draw-read-frames): the game runs every frame as
+// before and gives the same states and pictures. A run whose picture shows
+// what was drawn longer before (a movie's frame held until the next is due,
+// the frame the Home Button Menu freezes) asks for every frame.
+enum class Drawing { kReadFrames, kEveryFrame };
+
+inline bool Has(const std::vector<std::string>& args, const char* option) {
+  for (const std::string& arg : args)
+    if (arg == option) return true;
+  return false;
+}
+
+// --draw-read-frames where a run can have it: headless, and the last frame's
+// picture (--screenshot) only when --frames says which frame is the last.
+inline void DrawOnlyReadFrames(std::vector<std::string>* args) {
+  if (!Has(*args, "--headless") || Has(*args, "--draw-read-frames")) return;
+  if (Has(*args, "--screenshot") && !Has(*args, "--frames")) return;
+  args->push_back("--draw-read-frames");
+}
+
 // One run of the program with its output in two files. Runs go straight to
 // the title (--quick-boot) unless they are about the boot itself.
 class Program {
  public:
-  explicit Program(std::vector<std::string> args, bool quickBoot = true) {
+  explicit Program(std::vector<std::string> args, bool quickBoot = true, Drawing drawing = Drawing::kReadFrames) {
+    if (drawing == Drawing::kReadFrames) DrawOnlyReadFrames(&args);
     static int runs = 0;
     const std::string stem = testing::TempDir() + "brisvane_test_" + std::to_string(getpid()) + "_" +
                              std::to_string(runs++);
@@ -132,9 +156,11 @@ class Program {
   }
 
   // Waits until the program catches `signal` and its standard error (or the
-  // log file) holds `what` `times` times.
+  // log file) holds `what` `times` times. As with Wait, the limit only guards
+  // against a program that hangs: a start under the sanitizers on a busy
+  // machine can take a minute.
   bool WaitFor(int signal, const std::string& what, int times = 1, const std::string& log = "") {
-    const auto end = std::chrono::steady_clock::now() + 60s;
+    const auto end = std::chrono::steady_clock::now() + 600s;
     while (std::chrono::steady_clock::now() < end) {
       // The text first: once it shows, a restart has run and the signal mask is the new program's.
       if (Count(log.empty() ? Err() : ReadFile(log), what) >= times && Catches(signal)) return true;

@@ -18,6 +18,7 @@
 namespace {
 
 using brisvane_test::Count;
+using brisvane_test::Drawing;
 using brisvane_test::NoExitLeakScan;
 using brisvane_test::Program;
 using brisvane_test::ReadFile;
@@ -67,7 +68,10 @@ struct BootRun {
       files.push_back(stem + "_" + std::to_string(at) + ".png");
       args.insert(args.end(), {"--screenshot-at", std::to_string(at) + ":" + files.back()});
     }
-    Program run(args, quickBoot);
+    // The boot movie draws its picture only when its next frame is due, which
+    // can be longer before a picture is read than the few frames a run that
+    // draws only the read ones draws: a run through the boot draws them all.
+    Program run(args, quickBoot, quickBoot ? Drawing::kReadFrames : Drawing::kEveryFrame);
     status = run.Wait();
     log = run.Err();
     stays = RootStates(ReadFile(trace));

@@ -144,7 +144,7 @@ TEST(SampleDisc, TheTitleMusicIsHeardOnASoundDevice) {
     const ScopedEnv driverConf("ALSOFT_CONF", conf);
     return Program({"--disc", BRISVANE_SAMPLE_DISC, "--frames", "400", "--fixed-dt", "0.0166667"});
   }();
-  const int status = run.Wait(std::chrono::seconds(120));
+  const int status = run.Wait();
   const std::string log = run.Err();
   std::remove(conf.c_str());
   ASSERT_EQ(status, 0) << log;
