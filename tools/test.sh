@@ -7,7 +7,9 @@
 # program-level runs of game_tests run whole in tiny heaps already), then
 # the programs of threaded code under ThreadSanitizer, building only what they
 # need. The optimised build of the game is built too, with warnings as errors:
-# the optimiser finds warnings that the debug builds do not.
+# the optimiser finds warnings that the debug builds do not; its program plays
+# the sample disc's long recordings twice (the determinism tests), which would
+# take minutes under the sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -46,6 +48,8 @@ run_tests validate
 step "optimised build and benchmarks, warnings as errors"
 cmake --preset release-werror >/dev/null
 cmake --build --preset release-werror -j "$jobs"
+step "the sample disc played twice the same way by the optimised program"
+ctest --preset determinism -j "$jobs"
 
 step "tsan build (threaded tests)"
 tsan_tests=(core_thread_tests database_tests stream_thread_tests)
