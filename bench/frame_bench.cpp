@@ -11,12 +11,14 @@
 // of its time (a sampling profile of its CPU clock). The goals: the frame's
 // 99th percentile below 4 ms, the cameras below 0.05 ms a frame.
 //
-//   frame_bench [--input FILE] [--frames N] [--frame-log OUT]
+//   frame_bench [--input FILE] [--frames N] [--frame-log OUT] [--direct]
 //     FILE: a recording in tests/data/input (camera_walk.txt: the cameras'
 //           walk); N: frames after the city starts (default the rest of the
 //           recording); OUT: a file that gets each frame's number (counted
 //           from the game's first pass) and its main-thread time, a line
-//           each, to find which frames are over the goal
+//           each, to find which frames are over the goal; --direct: the
+//           renderer runs in the GX calls on the game's thread instead of on
+//           its own thread, for the comparison
 #include <unistd.h>
 
 #include <algorithm>
@@ -71,6 +73,12 @@ int main(int argc, char** argv) {
   int frames = -1;
   std::string recording = DefaultRecording();
   const char* frameLog = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--direct") != 0) continue;
+    gx::VideoSettings settings;
+    settings.renderThread = false;
+    gx::Video_Configure(settings);
+  }
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--frames") == 0) frames = std::max(1, std::atoi(argv[i + 1]));
     if (std::strcmp(argv[i], "--input") == 0) recording = argv[i + 1];
