@@ -314,6 +314,15 @@ class Player : public TalmyrObject {
   void UpdateModeSplineRace();
   void UpdateModeBalance();
   void UpdateItems();
+  // An item of the inventory taken into the hand (the slingshot locks the
+  // movement), with its equip notification.
+  void EquipItem(u32 item);
+  // The jar (playerflashlight.cpp): the meter drains while it shines, a
+  // swipe of it costs more.
+  bool JarShines() const;
+  void DrainFlashlightMeter(f32 amount);
+  void UpdateFlashlight();
+  void SwipeJar();
   // The carried object goes into the store (a scripted item does not) and
   // the hands are emptied.
   void PutCarriedAway();

@@ -31,6 +31,7 @@ namespace {
 
 constexpr u32 kUserBitNoDamage = 2;
 constexpr f32 kListenerRaise = 1.0f;
+constexpr u32 kHandItem = 0x2762428Fu;  // nothing in hand
 
 }  // namespace
 
@@ -141,6 +142,22 @@ void Player::UpdateCutscene() {
   mpBody->mnFlags |= kPsfSpawning;
   mfFacingAngle = mpBody->mfAngle;
   if (mpBody->IsDead() != 0) mnMode = kModeHeld;
+  // The scene takes what is in hand: the slingshot is left, an item on its
+  // way to the slingshot is dropped, and the jar goes unless the script keeps
+  // it out.
+  if (mnMode == kModeSlingshot) {
+    mbQuickReturn = 1;
+    mnSlingshotRequest = 3;
+  } else if (mbItemInHand != 0 && mnSlingshotRequest != 0) {
+    mpBody->DoItemEquip(0u);
+    NotifyEquip(kHandItem, false);
+    mbItemInHand = 0;
+    mnSlingshotRequest = 0;
+  } else if ((mpBody->mnFlags & kPsfFlashlightOn) != 0 && mnKeepJarInCutscene == 0u) {
+    mpBody->DoItemEquip(0u);
+    NotifyEquip(kHandItem, false);
+    mpBody->CarryObjectQuickRelease();
+  }
 }
 
 void Player::UpdateModeNormal(bool locked) {
@@ -154,6 +171,7 @@ void Player::UpdateModeNormal(bool locked) {
   UpdateSteering();
   if (!locked) {
     if (mpBody->mnState != kPsAttack) mbAutoAimTurning = 0;
+    UpdateFlashlight();
     UpdateLedgeGrab();
     UpdateItems();
     UpdateAttack();

@@ -182,12 +182,14 @@ void Player::UpdateInteractionTail(bool locked) {
     UseBestInteraction();
   } else if (mpPushBox != nullptr && mpInput->mbActionPressed != 0) {
     StartPushBox();
-  } else if (mpInput->mbActionPressed != 0) {
-    if (VM::IsCreated() && VM::GetFunction(VM::GetVar(kActionFunction)) != nullptr) {
+  } else {
+    if (mpInput->mbActionPressed != 0 && VM::IsCreated() && VM::GetFunction(VM::GetVar(kActionFunction)) != nullptr) {
       DScriptMgr::Call(kActionFunction, 0, -1);
     }
+    // A swing or use of what is carried (the jar's swipe among them).
     if (body.mnState != kPsInteract && (body.mpCarry != nullptr || mnStoredCarriedObject != 0u)) {
       body.EndInteractComponent();
+      SwipeJar();
     }
   }
 }

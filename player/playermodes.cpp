@@ -190,6 +190,13 @@ void Player::UpdateModePutAway() {
   Still(body);
 }
 
+void Player::EquipItem(u32 item) {
+  mbItemInHand = 1;
+  mpBody->DoItemEquip(item);
+  if (item == kSlingshotItem) mbMovementLocked = 1;
+  NotifyEquip(item, false);
+}
+
 void Player::UpdateItems() {
   PersonSim& body = *mpBody;
   if (mpInput == nullptr) return;
@@ -197,17 +204,11 @@ void Player::UpdateItems() {
   if (mpInput->mnUseHeld != 0u) body.DoItemUse();
   if (mbItemInHand != 0 || body.mnState == kPsInteract || mpPendingInteraction != nullptr) return;
   const bool action = mpInput->mbActionPressed != 0;
-  auto equip = [&](u32 item) {
-    mbItemInHand = 1;
-    body.DoItemEquip(item);
-    if (item == kSlingshotItem) mbMovementLocked = 1;
-    NotifyEquip(item, false);
-  };
   if (body.mpCarry != nullptr && mbScriptedItem != 0) {
     if (mbInventorySlot2 != 0 && mpInput->mbItemPressed != 0 && !action) {
-      equip(kSecondItem);
+      EquipItem(kSecondItem);
     } else if (mbInventorySlot1 != 0 && mpInput->mbEquipPressed != 0 && !action) {
-      equip(kSlingshotItem);
+      EquipItem(kSlingshotItem);
     }
   } else if (body.mpCarry != nullptr) {
     if (mpInput->mbItemPressed != 0) {
@@ -216,7 +217,7 @@ void Player::UpdateItems() {
       mbItemInHand = 1;
     }
   } else {
-    if (mbInventorySlot1 != 0 && mpInput->mbEquipPressed != 0 && !action) equip(kSlingshotItem);
-    if (mbInventorySlot2 != 0 && mpInput->mbItemPressed != 0 && !action && mbItemInHand == 0) equip(kSecondItem);
+    if (mbInventorySlot1 != 0 && mpInput->mbEquipPressed != 0 && !action) EquipItem(kSlingshotItem);
+    if (mbInventorySlot2 != 0 && mpInput->mbItemPressed != 0 && !action && mbItemInHand == 0) EquipItem(kSecondItem);
   }
 }

@@ -13,6 +13,7 @@
 #include "character/personsimflags.h"
 #include "core/crc32.h"
 #include "entity/archetypes.h"
+#include "entity/component.h"
 #include "entity/componentcontainer.h"
 #include "entity/componentcontainermgr.h"
 #include "entity/componentfactory.h"
@@ -44,8 +45,8 @@ class PlayerScriptTest : public PlayerWorldTest {
   }
 
   // The player, and the global "p" holding its script table.
-  void Start(const std::string& recording = "- *200\n") {
-    MakePlayer(recording);
+  void Start(const std::string& recording = "- *200\n", const std::string& playerRows = "") {
+    MakePlayer(recording, playerRows);
     VM::VarType table;
     VM::SetTable(&table, mPlayer->GetTalmyrTable());
     VM::SetVar(Id("p"), &table);
@@ -60,6 +61,17 @@ class PlayerScriptTest : public PlayerWorldTest {
     VM::maFullStack[0] = VM::VarType{};
     DScriptMgr::Call(Id("t"), 0, 0);
     return VM::maFullStack[0];
+  }
+  // The container managers and a container of an empty archetype "jar",
+  // whose carried-object component a test puts in the body's hand.
+  static ComponentContainer* MakeJar() {
+    constexpr char kJar[] = "<archetypes><archetype name=\"jar\"></archetype></archetypes>";
+    ArchetypeMgr::Create();
+    ComponentFactoryMgr::Create();
+    ComponentContainerMgr::Create();
+    if (ArchetypeMgr::ParseFile(kJar, static_cast<int>(sizeof kJar - 1), "archetyp.at") <= 0) return nullptr;
+    const Mtx_t at = animtest::IdentityMtx();
+    return ComponentContainerMgr::CreateContainer(&at, Id("jar"), 1, Id("jar"), 0, nullptr);
   }
   // The last error of the last Run, or "" without one.
   std::string Error() const { return VM::GetErrorCount() > errors_ ? VM::GetLastError() : ""; }
@@ -194,6 +206,106 @@ TEST_F(PlayerScriptTest, TheMeterCapsAtOneStrafeSwapsTheTurnFlagsAndTheJarIsTheL
   EXPECT_EQ(Run("return p:isjarout()").value, 0u);
   Body().mnFlags |= kPsfFlashlightOn;
   EXPECT_EQ(Run("return p:isjarout()").value, 1u);
+}
+
+// The jar held out lit: the meter drains by the descriptor's rate each time
+// the drain delay has run out, the halo and the script's callback follow
+// every change, the overlay's hold bit stops the drain, a swipe of the jar
+// costs more, and an empty meter drains no further.
+TEST_F(PlayerScriptTest, TheLitJarDrainsTheMeterAndASwipeCostsMore) {
+  const TestStores stores;
+  ComponentContainer* jar = MakeJar();
+  ASSERT_NE(jar, nullptr);
+  // Per drain 0.6 / 60, per swipe 0.9 / 60; a drain at most every 0.1 s.
+  Start("- *60\nz\n- *600\n", "<flashlight degeneration=\"0.6\" degeneratetimer=\"0.1\" swipe=\"0.9\"/>");
+  Component light(Id("light"), jar);
+  Body().mpCarry = &light;  // the jar in the hand
+  const std::string counter = "function counted()\ncalls = calls + 1\nend\n";
+  ASSERT_EQ(DScriptMgr::LoadScript(counter.c_str(), static_cast<int>(counter.size()), "counted.ds"), 1);
+  Run("calls = 0 p:setflashlightmeterchangedcallback(counted)");
+  auto calls = [&] { return static_cast<int>(Run("return calls").GetNumber()); };
+  constexpr float kDrain = 0.6f / 60;
+  constexpr float kSwipe = 0.9f / 60;
+
+  Frames(30);
+  EXPECT_EQ(mPlayer->mfFlashlightMeter, 1.0f) << "the jar is not out";
+  EXPECT_EQ(calls(), 0);
+
+  // Out: a drain at once (the delay ran out long ago), then one every six
+  // or seven frames.
+  Body().mnFlags |= kPsfFlashlightOn;
+  Frames(30);
+  const int drains = calls();
+  EXPECT_GE(drains, 5);
+  EXPECT_LE(drains, 6);
+  EXPECT_NEAR(mPlayer->mfFlashlightMeter, 1.0f - kDrain * static_cast<float>(drains), 1e-4f);
+  EXPECT_EQ(Body().mnFlashlightStep, 4);
+
+  // Frame 61 presses the action button: the swipe costs its share (and a
+  // drain may fall on the same frame).
+  const float before = mPlayer->mfFlashlightMeter;
+  Frames(1);
+  const int more = calls() - drains;
+  ASSERT_GE(more, 1) << "the swipe";
+  ASSERT_LE(more, 2);
+  EXPECT_NEAR(mPlayer->mfFlashlightMeter, before - kSwipe - kDrain * static_cast<float>(more - 1), 1e-4f);
+
+  // A menu holding the meter: nothing drains.
+  static const PlayerHooks kHold = {nullptr, nullptr, nullptr, [] { return 4u; }, nullptr, nullptr, nullptr, nullptr};
+  Player_SetHooks(&kHold);
+  const float held = mPlayer->mfFlashlightMeter;
+  const int heldCalls = calls();
+  Frames(30);
+  Player_SetHooks(nullptr);
+  EXPECT_EQ(mPlayer->mfFlashlightMeter, held);
+  EXPECT_EQ(calls(), heldCalls);
+
+  // The halo follows the meter down a step.
+  mPlayer->mfFlashlightMeter = 0.335f;
+  Body().SetFlashlightHalo(0.335f);
+  ASSERT_EQ(Body().mnFlashlightStep, 3);
+  Frames(8);
+  EXPECT_LT(mPlayer->mfFlashlightMeter, 0.33f);
+  EXPECT_EQ(Body().mnFlashlightStep, 2);
+
+  // Empty: the light goes out and the meter stays.
+  mPlayer->mfFlashlightMeter = 0.005f;
+  Frames(8);
+  EXPECT_EQ(Body().mnFlashlightStep, 1);
+  const float empty = mPlayer->mfFlashlightMeter;
+  EXPECT_LE(empty, 0.0f);
+  const int emptyCalls = calls();
+  Frames(30);
+  EXPECT_EQ(mPlayer->mfFlashlightMeter, empty);
+  EXPECT_EQ(calls(), emptyCalls);
+  Body().mpCarry = nullptr;
+  jar->Release();
+}
+
+// A cutscene that takes the control puts the lit jar away at once, unless
+// the script asked to keep it out.
+TEST_F(PlayerScriptTest, ACutsceneTakesTheJarUnlessTheScriptKeepsIt) {
+  const TestStores stores;
+  ComponentContainer* jar = MakeJar();
+  ASSERT_NE(jar, nullptr);
+  Start();
+  Component light(Id("light"), jar);
+  Body().mpCarry = &light;  // the jar in the hand, lit
+  Body().mnFlags |= kPsfFlashlightOn;
+  static const PlayerHooks kScene = {nullptr, [] { return 1; }, [] { return 0; }, nullptr,
+                                     nullptr, nullptr,            nullptr,          nullptr};
+  Player_SetHooks(&kScene);
+  Run("p:keepjarincutscene(true)");
+  Frames(2);
+  EXPECT_EQ(Body().mpCarry, &light);
+  EXPECT_NE(Body().mnFlags & kPsfFlashlightOn, 0u);
+  Run("p:keepjarincutscene(false)");
+  Frames(1);
+  Player_SetHooks(nullptr);
+  EXPECT_EQ(Body().mpCarry, nullptr);
+  EXPECT_EQ(Body().mnFlags & (kPsfFlashlightOn | kPsfWalkOnly), 0u);
+  EXPECT_EQ(Body().mnPendingCarryId, 0u) << "nothing to take up after it";
+  jar->Release();
 }
 
 TEST_F(PlayerScriptTest, BalanceAndSlingshotModes) {
