@@ -154,12 +154,13 @@ TEST(SampleDiscMission, TheGameIsPlayedToItsCreditsAndItsCheckpointIsLoadedFromT
   const std::string stem = testing::TempDir() + "sampledisc_playthrough_" + std::to_string(getpid());
   const std::string trace = stem + ".txt", picture = stem + ".png", saves = stem + ".save";
   const std::string objects = stem + "_objects.txt", loadObjects = stem + "_load_objects.txt";
-  const std::string day = stem + "_day.png", night = stem + "_night.png";
+  const std::string day = stem + "_day.png", night = stem + "_night.png", movie = stem + "_movie.png";
   fs::remove_all(saves);
-  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "6330", "--fixed-dt", "0.0166667",
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "6451", "--fixed-dt", "0.0166667",
                "--no-sound", "--draw-read-frames", "--input", BRISVANE_TEST_DATA "/input/playthrough.txt",
                "--mission-trace", trace, "--object-trace", objects, "--save-dir", saves, "--screenshot-at",
-               "6020:" + picture, "--screenshot-at", "700:" + day, "--screenshot-at", "6320:" + night});
+               "6141:" + picture, "--screenshot-at", "700:" + day, "--screenshot-at", "6441:" + night,
+               "--screenshot-at", "5600:" + movie});
   // The whole game is long under the sanitizers on a busy machine: more
   // time than the other plays before the run counts as hung.
   ASSERT_EQ(run.Wait(std::chrono::seconds(1500)), 0) << run.Err();
@@ -177,6 +178,16 @@ TEST(SampleDiscMission, TheGameIsPlayedToItsCreditsAndItsCheckpointIsLoadedFromT
   EXPECT_EQ(lines.back().mission, kStroll);
   EXPECT_EQ(lines.back().missionState, 5);
   EXPECT_EQ(Count(log, "UTGame: the credits world cities/sample/sample runs"), 1) << log;
+  // The hunt won, its post-mission movie plays in the mission's end, before
+  // the credits (two seconds, frames 5571 to 5690).
+  EXPECT_EQ(Count(log, "UTGame: the mission's movie fmv/hunt_end plays"), 1) << log;
+  {
+    std::vector<u8> rgba;
+    u32 width = 0, height = 0;
+    ASSERT_TRUE(gx::ReadPng(movie.c_str(), &rgba, &width, &height));
+    std::remove(movie.c_str());
+    EXPECT_TRUE(NearGolden("hunt_end_movie", rgba, width, height)) << "the hunt's movie half way through";
+  }
 
   // The hunt's checkpoint, reached in play, and its finish: the mission's end
   // requested from play at that checkpoint, which leaves the manager idle.
@@ -322,7 +333,8 @@ std::filesystem::path DiscWithMissionMovie(const char* tag, std::size_t field) {
   fs::copy(BRISVANE_SAMPLE_DISC, disc, fs::copy_options::recursive);
   const fs::path file = disc / "global/scripts/wissions.ddf";
   std::string bytes = ReadFile(file.string());
-  const std::string movie = "fmv/intro";
+  // With its end: the field may hold a longer name (the hunt's own movie).
+  const std::string movie = std::string("fmv/intro") + '\0';
   int records = 0;
   for (std::size_t city = bytes.find("cities/sample"); city != std::string::npos;
        city = bytes.find("cities/sample", city + 1)) {
