@@ -120,8 +120,13 @@ void RainMgr::Disable() {
 
 void RainMgr::TurnOffAndDisable() {
   if (mpMgr == nullptr || !mpMgr->mbEnabled) return;
+  // The latch brings back rain the player ran out of: rain that was off, or
+  // already fading out, must not start on the way back in (the whole city
+  // is a rain zone, and leaving it by a transition at a run would otherwise
+  // start a shower no script asked for).
+  const bool falling = mpMgr->mbOn && mpMgr->mfRate >= 0.0f;
   f32 speed = 0.0f;
-  if (sHooks.player1Speed != nullptr && sHooks.player1Speed(&speed) && speed > kRunningSpeed)
+  if (falling && sHooks.player1Speed != nullptr && sHooks.player1Speed(&speed) && speed > kRunningSpeed)
     mpMgr->mbRunningLatch = true;
   mpMgr->TurnOff();
   mpMgr->mbDisableAfterFade = true;

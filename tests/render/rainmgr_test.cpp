@@ -93,17 +93,19 @@ TEST_F(RainTest, ItRainsOnlyWhenNoFadeIsUnderwayAndTurningOffBringsThePlainFogBa
 TEST_F(RainTest, APlayerRunningOutOfTheRainBringsItBackOnReturningUnlessTheySlowDown) {
   struct Case {
     f32 speedAtExit, speedAfter;
-    bool onAgain;
+    bool rainingAtExit, onAgain;
   };
-  for (const Case& c : {Case{6.0f, 6.0f, true}, Case{6.0f, 5.0f, false}, Case{5.0f, 6.0f, false},
-                        Case{-1.0f, -1.0f, false}}) {
+  // Rain that was not falling as the player ran out (never turned on, or
+  // turned off and fading) stays off on the way back in.
+  for (const Case& c : {Case{6.0f, 6.0f, true, true}, Case{6.0f, 5.0f, true, false}, Case{5.0f, 6.0f, true, false},
+                        Case{-1.0f, -1.0f, true, false}, Case{6.0f, 6.0f, false, false}}) {
     Call("restart");
     RainMgr::Enable();
-    Call("on");
+    if (c.rainingAtExit) Call("on");
     Run(2.1f);
     sPlayerSpeed = c.speedAtExit;
     RainMgr::TurnOffAndDisable();
-    EXPECT_EQ(Rain().IsRunningLatch(), c.speedAtExit > RainMgr::kRunningSpeed) << c.speedAtExit;
+    EXPECT_EQ(Rain().IsRunningLatch(), c.rainingAtExit && c.speedAtExit > RainMgr::kRunningSpeed) << c.speedAtExit;
     sPlayerSpeed = c.speedAfter;
     Run(2.1f);
     EXPECT_FALSE(Rain().IsEnabled()) << "disabled after the fade";
