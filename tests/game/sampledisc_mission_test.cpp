@@ -225,6 +225,17 @@ TEST(SampleDiscMission, TheGameIsPlayedToItsCreditsAndItsCheckpointIsLoadedFromT
     EXPECT_EQ(ledgeTaken[0], checkpoint->frame);
     EXPECT_LT(shutterMade[0], checkpoint->frame);
     EXPECT_GT(shutterTaken[0], checkpoint->frame);
+    // Taking an item puts its line on the HUD as it is taken (the trace
+    // writes a line when something changes: the last one by then holds).
+    for (const unsigned taken : {ledgeTaken[0], shutterTaken[0]}) {
+      const TraceLine* shown = nullptr;
+      for (const TraceLine& t : lines) {
+        if (t.frame <= taken + 1) shown = &t;
+      }
+      ASSERT_NE(shown, nullptr);
+      EXPECT_EQ(shown->subtitle, 0) << "taken at " << taken;
+      EXPECT_GE(shown->frame, taken) << "a line from before the item was taken";
+    }
   }
   // The automatic saves: the errand's checkpoint, the hunt's start (the
   // mission after a finished one), the hunt's checkpoint.
