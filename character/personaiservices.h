@@ -1,8 +1,9 @@
 // What persons use of the AI: voice-over lines, and the map sectors and ground
 // planes that an AI character keeps for the person it controls. The AI lies
-// above this library and fills the table at start-up; until it does (STANDIN:
-// the AI's voice-over manager and map areas are not built yet), every call
-// does nothing: no line is played and an AI character's sector stays as it is.
+// above this library: the program installs its voice-over manager and map
+// areas at start-up (AiNpc_InstallPersonServices). A program without the AI
+// (a test of persons alone) keeps the empty table, in which every call does
+// nothing: no line is played and an AI character's sector stays as it is.
 #pragma once
 
 #include "core/snipgeom.h"

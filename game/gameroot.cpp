@@ -55,11 +55,6 @@
 int pad_delay = 0;
 
 namespace {
-// Texture name id of the Home Button Menu's not-available icon.
-constexpr int kBanIconTexture = static_cast<int>(0x891A9B12u);
-}  // namespace
-
-namespace {
 
 // The renderer core's ring of per-frame vertices, and how far the scene's
 // view frustums reach.
@@ -444,10 +439,6 @@ void Game_Load(Job* job, void* data) {
         root->root = world->Create();
         root->state = kStageRunning;
       }
-      // STANDIN for the game world root's calls, which allow the Home Button
-      // Menu once start-up is over: the root itself allows it from now on.
-      HBMmgr::SetHomeMenuReady(1, kBanIconTexture);
-      HBMmgr::SetHomeMenuEnable(1);
       break;
     default:
       break;

@@ -184,11 +184,11 @@ void UTGame::SetQuickBoot(bool quick) {
   sTitleReached = false;
 }
 
-// A quick boot leaves the Home Button Menu as the game root job allowed it
-// until the title world runs (the boot it passes over takes no time in which
-// the player could wait for the menu); from then on every state has its say.
+// A quick boot allows the Home Button Menu until the title world runs (the
+// boot it passes over takes no time in which the player could wait for the
+// menu); from then on every state has its say.
 void UTGame::AllowHomeMenu(int allow) {
-  if (allow != 0 || !sQuickBoot || sTitleReached) HBMmgr::SetHomeMenuEnable(allow);
+  HBMmgr::SetHomeMenuEnable(sQuickBoot && !sTitleReached ? 1 : allow);
 }
 
 void UTGame::NoteTitleReached() { sTitleReached = true; }
