@@ -11,7 +11,6 @@
 #include "core/descmgr.h"
 #include "core/file.h"
 #include "core/snipsys_wii.h"
-#include "game/interface_standin.h"
 #include "host/dvd.h"
 #include "host/os.h"
 #include "components/objectlockcomponent.h"
@@ -219,7 +218,6 @@ void UTGame::Destroy() {
   if (LightMgr::spLightMgr != nullptr) LightMgr::Destroy();
   FlushCityData();
   Overlay::Destroy();
-  InterfaceStandin_Reset();
   DescMgr::Flush(kLoadGroup);
   DB_Flush(kLoadGroup);
   // The title's end destroys the subtitles with the game managers.

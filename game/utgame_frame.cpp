@@ -11,7 +11,6 @@
 #include "game/fumetrace.h"
 #include "entity/componentcontainermgr.h"
 #include "entity/componentfactory.h"
-#include "core/crc32.h"
 #include "game/cutsceneingamemgr.h"
 #include "game/debugobjmenu.h"
 #include "game/mission.h"
@@ -22,7 +21,6 @@
 #include "game/utgame_city.h"
 #include "physics/havokphysics.h"
 #include "physics/triggermgr.h"
-#include "player/cameracost.h"
 #include "player/playermgr.h"
 #include "render/decalmgr.h"
 #include "render/halomgr.h"
@@ -30,25 +28,10 @@
 #include "render/skydome.h"
 #include "render/texanimmgr.h"
 #include "render/treemgr.h"
-#include "script/dscriptmgr.h"
 #include "ui/overlay.h"
 #include "ui/subtitlemgr.h"
 
 namespace {
-
-// STANDIN for the title world's camera (its "camera" object, which the title
-// states start): while no mission runs, the city's camera script function
-// "camupdate" (when the disc's scripts define one) runs every frame in the
-// mission's place.
-void CityCameraStandin() {
-  constexpr u32 kCamUpdate = Halvoran::Crc32("camupdate").Value();
-  if (!VM::IsCreated()) return;
-  const VM::VarType* fn = VM::GetVar(kCamUpdate);
-  if (fn != nullptr && fn->type == VM::TYPE_FUNCTION) {
-    const CameraCost::Scope cost;
-    DScriptMgr::Call(kCamUpdate, 0, -1);
-  }
-}
 
 void UpdatePersons(float dt) {
   if (PersonSimMgr::mpMgr != nullptr) PersonSimMgr::mpMgr->Update(dt);
@@ -59,7 +42,6 @@ void UpdatePersons(float dt) {
 void UTGame::UpdateWorld(float dt) {
   DebugObjMenu::Update();
   MissionMgr::Update(dt);
-  if (MissionMgr::GetCurrentMission() == nullptr) CityCameraStandin();
 
   // Nothing else of the world moves under a pause of the overlay, except on
   // the title, whose world plays on behind its menus. In the game lock the

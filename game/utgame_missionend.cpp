@@ -12,7 +12,6 @@
 #include "components/objectlockcomponent.h"
 #include "game/worldqueries.h"
 #include "game/gamestate.h"
-#include "game/interface_standin.h"
 #include "game/gameroot_descs.h"
 #include "game/mission.h"
 #include "game/cutsceneingamemgr.h"
@@ -246,7 +245,6 @@ int UTGame::internalUpdateTitleEnd(float) {
       // entries, and the mission's load waits for the stream manager to hold
       // none); the mission's scripts build their own.
       Overlay::RemoveAllElements();
-      InterfaceStandin_Reset();
       GameState::FlushMission();
       return 1;
   }

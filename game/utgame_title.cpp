@@ -20,7 +20,6 @@
 #include "entity/componentfactory.h"
 #include "game/gamestate.h"
 #include "game/gameroot_descs.h"
-#include "game/interface_standin.h"
 #include "game/mission.h"
 #include "game/savegame_wii.h"
 #include "game/utgame.h"
@@ -255,6 +254,9 @@ void UTGame::UpdateStateTitleStartMission(float dt) {
     default:
       if (ComponentContainer* camera = ComponentContainerMgr::FindContainer(world->camera.get())) {
         camera->SendMsg(kStartMessage, 0);
+      } else if (world->camera.get() != 0) {
+        OSReport("UTGame: the world's camera object 0x%08X is not in the city; nothing starts it\n",
+                 static_cast<unsigned>(world->camera.get()));
       }
       if (mbCredits != 0) ScrollCredits::Create();
       SetFade(1.0f, IsQuickBoot() ? -1000.0f : -0.5f);
@@ -293,7 +295,6 @@ void UTGame::UpdateStateTitleRunMission(float dt) {
   Input* pad = mpActiveController != nullptr ? mpActiveController : Sys_Inputs;
   const bool menuPressed = Pressed(pad, kButton7);
   UpdateWorld(dt);
-  InterfaceStandin_Frame();
   if (!idle) return;
   if (Overlay::IsPaused() == 0) {
     if (menuPressed) Overlay::RunUser(kTitleMenuFn, 1, 1, 0);
