@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/ax.h"
 #include "host/ostime.h"
 #include "host/thp.h"
 #include "tests/host/audio/kitfixture.h"
@@ -93,6 +94,29 @@ TEST_F(MovieSoundTest, TheSoundIsHeardAtThePlayersVolumeUntilItStops) {
     EXPECT_EQ(mEventSystem->release(), FMOD_OK);
     mEventSystem = nullptr;
   }
+}
+
+// The program's last steps before it leaves (the mixer quits, the audio
+// interface is reset) silence the kit, the movie's sound with the rest; the
+// interface's start, as a movie is made, makes it heard again.
+TEST_F(MovieSoundTest, TheResetBeforeLeavingSilencesTheKitUntilTheInterfaceStarts) {
+  WriteMovie(1);
+  Mount();
+  Start();
+  AIInit(nullptr);
+  StartMovie();
+  ShowFrame();
+  EXPECT_GT(ShowFrame(), 0.1f);
+  MIXQuit();
+  AXQuit();
+  AIReset();
+  ShowFrame();
+  EXPECT_LT(ShowFrame(), 0.001f);
+  AIInit(nullptr);
+  ShowFrame();
+  EXPECT_GT(ShowFrame(), 0.1f);
+  THPSimpleAudioStop();
+  THPSimpleClose();
 }
 
 }  // namespace

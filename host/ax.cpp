@@ -1,6 +1,0 @@
-#include "host/ax.h"
-
-void AIInit(void*) {}
-void AIReset() {}
-void AXQuit() {}
-void MIXQuit() {}
