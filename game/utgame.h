@@ -164,7 +164,6 @@ class UTGame : public UnittestRoot {
   void FindStartPos();
   void QueuePlayerFiles(int group);
   void CreatePlayer();
-  void StartWithoutMission(bool savedPlayer);
   void DestroyPlayer();
   void ReleaseTitleTextures();
   // A movie plays its music at full volume; the player's volume comes back

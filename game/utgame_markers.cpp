@@ -17,8 +17,6 @@
 #include "host/dvd.h"
 #include "host/os.h"
 #include "physics/triggermgr.h"
-#include "entity/persistentstore.h"
-#include "player/player.h"
 #include "player/playermgr.h"
 #include "render/decalmgr.h"
 #include "render/rainmgr.h"
@@ -103,24 +101,9 @@ void UTGame::CreatePlayer() {
   if (PlayerMgr::mpPlayerMgr != nullptr) PlayerMgr::mpPlayerMgr->mbInGame = 1;
   const RomInstance* p1 = mpStartMarker1 != nullptr ? mpStartMarker1->RomInstance() : nullptr;
   const RomInstance* p2 = mpStartMarker2 != nullptr ? mpStartMarker2->RomInstance() : nullptr;
-  const PersistentStore* store = Persistence_GameStore();
-  const bool saved = store != nullptr && store->Load(Player::kNameId, nullptr) != nullptr;
   PlayerMgr::CreatePlayer(p1, p2, nullptr, playerDesc, 0, mnCheckpointSpline);
   // The AI's level of detail starts where the player does.
   AiSpatialMgr::InitCamera();
-  if (mission == nullptr) StartWithoutMission(saved);
-}
-
-// STANDIN for what a mission's scripts would do at the start: a player
-// without a saved record may jump, double jump, run, grab ledges and push
-// boxes.
-void UTGame::StartWithoutMission(bool saved) {
-  Player* player = PlayerMgr::GetPlayer(0);
-  if (player != nullptr && !saved) {
-    for (int a : {Player::kAbilityJump, Player::kAbilityDoubleJump, Player::kAbilityRun, Player::kAbilityLedgeGrab,
-                  Player::kAbilityPushBoxStep})
-      player->SetAbility(a, true);
-  }
 }
 
 void UTGame::DestroyPlayer() {
