@@ -1,7 +1,8 @@
 // Columns of the program's --player-trace, one line a frame: the frame,
 // player 1's control mode, its body's state, its position and the buttons
 // pressed in the frame; and from column 28 on, what the body carries (its
-// object's name id, 0 for nothing) and where that object is.
+// object's name id, 0 for nothing) and where that object is. Player 2's
+// lines, which begin with "P2", are read apart.
 #pragma once
 
 #include <cstdio>
@@ -33,6 +34,29 @@ inline std::vector<TraceLine> ReadTrace(const std::string& text) {
       for (int i = 0; i < 20; ++i) tail += " %*s";
       tail += " %x %f %f %f";
       std::sscanf(line.c_str(), tail.c_str(), &t.carried, &t.carriedX, &t.carriedY, &t.carriedZ);
+      lines.push_back(t);
+    }
+  }
+  return lines;
+}
+
+// Player 2's lines of the player trace: "P2 FRAME JOIN MODE STATE X Y Z
+// PRESSED SHOWN".
+struct SecondPlayerLine {
+  unsigned frame = 0, join = 0;
+  int mode = 0, state = 0;
+  float x = 0, y = 0, z = 0;
+  unsigned pressed = 0;
+  int shown = 0;
+};
+
+inline std::vector<SecondPlayerLine> ReadSecondPlayerTrace(const std::string& text) {
+  std::vector<SecondPlayerLine> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    SecondPlayerLine t;
+    if (std::sscanf(line.c_str(), "P2 %u %u %d %d %f %f %f %x %d", &t.frame, &t.join, &t.mode, &t.state, &t.x, &t.y,
+                    &t.z, &t.pressed, &t.shown) == 9) {
       lines.push_back(t);
     }
   }

@@ -23,31 +23,10 @@ namespace {
 using brisvane_test::NoExitLeakScan;
 using brisvane_test::Program;
 using brisvane_test::ReadFile;
+using brisvane_test::ReadSecondPlayerTrace;
 using brisvane_test::ReadTrace;
+using brisvane_test::SecondPlayerLine;
 using brisvane_test::TraceLine;
-
-// Player 2's lines of the player trace: "P2 FRAME JOIN MODE STATE X Y Z
-// PRESSED SHOWN".
-struct SecondLine {
-  unsigned frame = 0, join = 0;
-  int mode = 0, state = 0;
-  float x = 0, y = 0, z = 0;
-  unsigned pressed = 0;
-  int shown = 0;
-};
-
-std::vector<SecondLine> ReadSecond(const std::string& text) {
-  std::vector<SecondLine> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    SecondLine t;
-    if (std::sscanf(line.c_str(), "P2 %u %u %d %d %f %f %f %x %d", &t.frame, &t.join, &t.mode, &t.state, &t.x, &t.y,
-                    &t.z, &t.pressed, &t.shown) == 9) {
-      lines.push_back(t);
-    }
-  }
-  return lines;
-}
 
 constexpr unsigned kJoined = 6;
 
@@ -63,7 +42,7 @@ TEST(SampleDiscPlayer2, ASecondRemoteJoinsAndPlayer2WalksOnItsOwnStick) {
   const std::string text = ReadFile(trace);
   std::remove(trace.c_str());
   const std::vector<TraceLine> first = ReadTrace(text);
-  const std::vector<SecondLine> second = ReadSecond(text);
+  const std::vector<SecondPlayerLine> second = ReadSecondPlayerTrace(text);
   ASSERT_FALSE(first.empty()) << "no player";
   ASSERT_FALSE(second.empty()) << "no join";
 
@@ -72,7 +51,7 @@ TEST(SampleDiscPlayer2, ASecondRemoteJoinsAndPlayer2WalksOnItsOwnStick) {
   // interface, joined; player 2 is hidden until it has joined (and shown
   // by the join machine's next pass).
   std::vector<unsigned> states;
-  for (const SecondLine& s : second) {
+  for (const SecondPlayerLine& s : second) {
     if (states.empty() || states.back() != s.join) states.push_back(s.join);
     if (s.join != kJoined) EXPECT_EQ(s.shown, 0) << s.frame;
   }
@@ -88,7 +67,7 @@ TEST(SampleDiscPlayer2, ASecondRemoteJoinsAndPlayer2WalksOnItsOwnStick) {
 
   // Player 2 comes in beside player 1 (its offset in the player manager's
   // descriptor), over the spot, and drops to the street.
-  const auto made = std::find_if(second.begin(), second.end(), [](const SecondLine& s) { return s.mode >= 0; });
+  const auto made = std::find_if(second.begin(), second.end(), [](const SecondPlayerLine& s) { return s.mode >= 0; });
   ASSERT_NE(made, second.end());
   const auto p1AtJoin =
       std::find_if(first.begin(), first.end(), [&](const TraceLine& t) { return t.frame == made->frame; });
@@ -96,12 +75,12 @@ TEST(SampleDiscPlayer2, ASecondRemoteJoinsAndPlayer2WalksOnItsOwnStick) {
   EXPECT_NEAR(made->x, p1AtJoin->x, 0.01f);
   EXPECT_NEAR(made->z, p1AtJoin->z - 1.1f, 0.01f);
   EXPECT_GT(made->y, p1AtJoin->y + 1.0f) << "lifted over a blocked spot";
-  const SecondLine& joined = second.back();
+  const SecondPlayerLine& joined = second.back();
   EXPECT_NEAR(joined.y, p1AtJoin->y, 0.05f) << "on the street";
 
   // Player 2 walks ahead alone (player 1 stands), then both walk on.
   const auto startsWalking =
-      std::find_if(second.begin(), second.end(), [&](const SecondLine& s) { return s.x > made->x + 0.2f; });
+      std::find_if(second.begin(), second.end(), [&](const SecondPlayerLine& s) { return s.x > made->x + 0.2f; });
   ASSERT_NE(startsWalking, second.end()) << "player 2 never walked";
   const auto p1Then =
       std::find_if(first.begin(), first.end(), [&](const TraceLine& t) { return t.frame == startsWalking->frame; });
