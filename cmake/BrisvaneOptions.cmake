@@ -13,6 +13,18 @@ if(BRISVANE_LLD AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   add_link_options(-fuse-ld=lld)
 endif()
 
+# A unity build compiles each target's files in batches of eight, one compiler
+# run a batch: the headers every file reads are read once a batch, and a cold
+# build takes about half the time. CI's builds use it; a developer's build
+# leaves it off, so that a change recompiles only its own file. Files of one
+# batch share a translation unit: file-local names (anonymous namespaces,
+# statics, aliases) must not repeat between the files of a folder.
+option(BRISVANE_UNITY "Compile each target's files in batches (unity build)" OFF)
+if(BRISVANE_UNITY)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+endif()
+
 add_library(brisvane_options INTERFACE)
 target_include_directories(brisvane_options INTERFACE "${PROJECT_SOURCE_DIR}")
 # Float results must not depend on whether the compiler fuses multiply-adds.
