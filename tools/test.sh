@@ -37,6 +37,11 @@ run_tests() {
 bash tools/install-deps.sh
 bash tools/check-layers.sh
 jobs=$(nproc)
+# The C library's allocator asks the kernel for transparent huge pages: clang
+# spends about a quarter less processor time a file when its memory is not
+# spread over thousands of small pages (the kernel's setting "madvise", the
+# usual default, allows it per process). A kernel without them ignores it.
+export GLIBC_TUNABLES="${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1"
 step "ci build"
 cmake --preset ci >/dev/null
 cmake --build --preset ci -j "$jobs"
