@@ -10,7 +10,7 @@ namespace {
 
 // A record back in the pool is poisoned past the pool's free link, so that a
 // listener used after its destruction is reported under AddressSanitizer.
-constexpr u32 kPoolLinkBytes = 8;
+[[maybe_unused]] constexpr u32 kPoolLinkBytes = 8;
 
 void PoisonRecord([[maybe_unused]] void* record, [[maybe_unused]] bool poison) {
 #if BRISVANE_ASAN

@@ -60,7 +60,7 @@ step "tsan build (threaded tests)"
 tsan_tests=(core_thread_tests database_tests stream_thread_tests)
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs" --target "${tsan_tests[@]}"
-# GCC 12's ThreadSanitizer expects the address-space layout of kernels whose
+# Clang 14's ThreadSanitizer (as GCC 12's) expects the address-space layout of kernels whose
 # mmap randomisation is at most 28 bits; with more it stops at once with
 # "unexpected memory mapping". Then the tests run with randomisation off for
 # their processes only (setarch -R), which leaves the machine as it is.
