@@ -1,8 +1,5 @@
 // The brisvane program: reads the options that the platform layers and the run
 // loop take, then boots the game.
-#include <CLI/CLI.hpp>
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -24,6 +21,7 @@
 #include "game/statehash.h"
 #include "game/utgame.h"
 #include "host/audio/audiooutput.h"
+#include "host/cmdline/commandline.h"
 #include "host/dvd.h"
 #include "host/gx/video.h"
 #include "host/input/pad.h"
@@ -79,26 +77,6 @@ bool ParseWindowSize(const std::string& text, gx::VideoSettings* video) {
   return true;
 }
 
-// Counts are read in decimal: the option parser would take "0100" for octal
-// and "0x10" for hexadecimal. Leading zeros go, so "0100" is 100.
-const CLI::Validator kDecimal(
-    [](std::string& text) -> std::string {
-      if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
-        return "wants a whole number in decimal digits, not " + text;
-      text.erase(0, std::min(text.find_first_not_of('0'), text.size() - 1));
-      return {};
-    },
-    "DECIMAL");
-
-// A range check lets NaN through (every comparison with it is false).
-const CLI::Validator kFinite(
-    [](std::string& text) -> std::string {
-      double value = 0;
-      if (!CLI::detail::lexical_cast(text, value) || !std::isfinite(value)) return "wants a finite number, not " + text;
-      return {};
-    },
-    "FINITE");
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -109,89 +87,89 @@ int main(int argc, char** argv) {
   OSSetPowerCallback(PowerCallback);
   OSSetResetCallback(ResetCallback);
 
-  CLI::App app{"Brisvane, a third-person action-adventure game.", "brisvane"};
-  app.set_version_flag("--version", "brisvane " BRISVANE_VERSION);
+  host::CommandLine cli{"Brisvane, a third-person action-adventure game.", "brisvane"};
+  cli.SetVersionFlag("--version", "brisvane " BRISVANE_VERSION);
   Options options;
-  app.add_flag("--headless", options.headless, "Run without a window or a sound device");
-  app.add_option("--frames", options.frames, "Run N frames, then end the program")
-      ->type_name("N")
-      ->transform(kDecimal)
-      ->check(CLI::Range(1u, 0xFFFFFFFFu));
-  app.add_option("--fixed-dt", options.fixedDt,
-                 "Advance the clock by S seconds each frame instead of following real time")
-      ->type_name("S")
-      ->check(kFinite)
-      ->check(CLI::Range(0.000001, 1.0));
-  app.add_option("--disc", options.disc, "Play the disc whose files are in the folder DIR")
-      ->type_name("DIR")
-      ->capture_default_str();
-  app.add_option("--save-dir", options.saveDir, "Keep the console's flash memory (the saved games) in the folder DIR")
-      ->type_name("DIR")
-      ->capture_default_str();
-  app.add_option("--log", options.log, "Write the log to FILE instead of standard error")->type_name("FILE");
-  app.add_option("--input", options.input, "Play the remotes from the recorded input FILE, one line a frame")
-      ->type_name("FILE");
-  app.add_option("--screenshot", options.screenshot, "When the run ends, write the picture on display to FILE as PNG")
-      ->type_name("FILE");
-  app.add_option("--state-hash", options.stateHashEvery,
-                 "Every N frames, print a digest of the game's containers and of the picture on display")
-      ->type_name("N")
-      ->transform(kDecimal)
-      ->check(CLI::Range(1u, 0xFFFFFFFFu));
-  app.add_option("--drive-speed", options.driveKilobytesPerSecond,
-                 "Read the disc no faster than N kilobytes a second, as a slow drive would")
-      ->type_name("N")
-      ->transform(kDecimal)
-      ->check(CLI::Range(1u, 4000000u));
-  app.add_flag("--draw-read-frames", options.drawReadFrames,
-               "Draw only the frames whose picture is read (--screenshot-at, --state-hash, --screenshot with --frames) "
-               "and a few before each; the game still runs every frame")
-      ->needs("--headless");
-  app.add_option("--screenshot-at", options.screenshotsAt,
-                 "After frame N, write the picture on display to FILE as PNG (repeatable)")
-      ->type_name("N:FILE");
-  app.add_option("--player-trace", options.playerTrace,
-                 "Write player 1's mode, state and position to FILE, one line a frame (and one for player 2)")
-      ->type_name("FILE");
-  app.add_option("--message-trace", options.messageTrace,
-                 "Write every message a container is sent to FILE, one line each")
-      ->type_name("FILE");
-  app.add_option("--music-trace", options.musicTrace,
-                 "Write every judgement of a music bar (missed, good, perfect, a hold begun) to FILE, one line each")
-      ->type_name("FILE");
-  app.add_option("--fume-trace", options.fumeTrace,
-                 "Write each seeker fume's state flags, holders, age, position and the container it homes on to FILE, "
-                 "one line a frame each")
-      ->type_name("FILE");
-  app.add_option("--breakable-trace", options.breakableTrace,
-                 "Write each breakable object's state flags and its pieces' ids and positions to FILE, one line a frame "
-                 "each")
-      ->type_name("FILE");
-  app.add_option("--npc-trace", options.npcTrace,
-                 "Write each NPC's list, state, position, goal, plan step, AI-map sector and what its right hand holds "
-                 "to FILE, one line a frame each")
-      ->type_name("FILE");
-  app.add_option("--object-trace", options.objectTrace,
-                 "Write each container that comes into the world or leaves it to FILE, one line each")
-      ->type_name("FILE");
-  app.add_option("--mission-trace", options.missionTrace,
-                 "Write the game's and the mission's states to FILE, one line each time they change")
-      ->type_name("FILE");
-  app.add_option("--sound-trace", options.soundTrace,
-                 "Write the music's and the sound effects' volumes, as set and as played, to FILE, one line a frame")
-      ->type_name("FILE");
-  app.add_option("--language", options.language,
-                 "Set the console's language: ja, en, de, fr, es, it or nl (default: the locale's)")
-      ->type_name("L");
-  CLI::Option* window =
-      app.add_option("--window", options.window, "Open a window of W by H pixels")->type_name("WxH");
-  app.add_flag("--fullscreen", options.fullscreen, "Cover the whole screen")->excludes(window);
-  app.add_flag("--no-sound", options.noSound, "Play no sound (the sound still runs, on the null device)");
-  app.add_flag("--quick-boot", options.quickBoot,
-               "Pass over the warnings, the logos, the boot movies and the title's fades: straight to the title");
-  app.add_flag("--list-component-types", options.listComponentTypes,
-               "Print the component types the program can create from data (their factories), then end");
-  CLI11_PARSE(app, argc, argv);
+  cli.AddFlag("--headless", options.headless, "Run without a window or a sound device");
+  cli.AddOption("--frames", options.frames, "Run N frames, then end the program")
+      .TypeName("N")
+      .Decimal()
+      .Range(1u, 0xFFFFFFFFu);
+  cli.AddOption("--fixed-dt", options.fixedDt,
+                "Advance the clock by S seconds each frame instead of following real time")
+      .TypeName("S")
+      .Finite()
+      .Range(0.000001, 1.0);
+  cli.AddOption("--disc", options.disc, "Play the disc whose files are in the folder DIR")
+      .TypeName("DIR")
+      .CaptureDefault();
+  cli.AddOption("--save-dir", options.saveDir, "Keep the console's flash memory (the saved games) in the folder DIR")
+      .TypeName("DIR")
+      .CaptureDefault();
+  cli.AddOption("--log", options.log, "Write the log to FILE instead of standard error").TypeName("FILE");
+  cli.AddOption("--input", options.input, "Play the remotes from the recorded input FILE, one line a frame")
+      .TypeName("FILE");
+  cli.AddOption("--screenshot", options.screenshot, "When the run ends, write the picture on display to FILE as PNG")
+      .TypeName("FILE");
+  cli.AddOption("--state-hash", options.stateHashEvery,
+                "Every N frames, print a digest of the game's containers and of the picture on display")
+      .TypeName("N")
+      .Decimal()
+      .Range(1u, 0xFFFFFFFFu);
+  cli.AddOption("--drive-speed", options.driveKilobytesPerSecond,
+                "Read the disc no faster than N kilobytes a second, as a slow drive would")
+      .TypeName("N")
+      .Decimal()
+      .Range(1u, 4000000u);
+  cli.AddFlag("--draw-read-frames", options.drawReadFrames,
+              "Draw only the frames whose picture is read (--screenshot-at, --state-hash, --screenshot with --frames) "
+              "and a few before each; the game still runs every frame")
+      .Needs("--headless");
+  cli.AddOption("--screenshot-at", options.screenshotsAt,
+                "After frame N, write the picture on display to FILE as PNG (repeatable)")
+      .TypeName("N:FILE");
+  cli.AddOption("--player-trace", options.playerTrace,
+                "Write player 1's mode, state and position to FILE, one line a frame (and one for player 2)")
+      .TypeName("FILE");
+  cli.AddOption("--message-trace", options.messageTrace,
+                "Write every message a container is sent to FILE, one line each")
+      .TypeName("FILE");
+  cli.AddOption("--music-trace", options.musicTrace,
+                "Write every judgement of a music bar (missed, good, perfect, a hold begun) to FILE, one line each")
+      .TypeName("FILE");
+  cli.AddOption("--fume-trace", options.fumeTrace,
+                "Write each seeker fume's state flags, holders, age, position and the container it homes on to FILE, "
+                "one line a frame each")
+      .TypeName("FILE");
+  cli.AddOption("--breakable-trace", options.breakableTrace,
+                "Write each breakable object's state flags and its pieces' ids and positions to FILE, one line a frame "
+                "each")
+      .TypeName("FILE");
+  cli.AddOption("--npc-trace", options.npcTrace,
+                "Write each NPC's list, state, position, goal, plan step, AI-map sector and what its right hand holds "
+                "to FILE, one line a frame each")
+      .TypeName("FILE");
+  cli.AddOption("--object-trace", options.objectTrace,
+                "Write each container that comes into the world or leaves it to FILE, one line each")
+      .TypeName("FILE");
+  cli.AddOption("--mission-trace", options.missionTrace,
+                "Write the game's and the mission's states to FILE, one line each time they change")
+      .TypeName("FILE");
+  cli.AddOption("--sound-trace", options.soundTrace,
+                "Write the music's and the sound effects' volumes, as set and as played, to FILE, one line a frame")
+      .TypeName("FILE");
+  cli.AddOption("--language", options.language,
+                "Set the console's language: ja, en, de, fr, es, it or nl (default: the locale's)")
+      .TypeName("L");
+  const host::CommandLine::Option window =
+      cli.AddOption("--window", options.window, "Open a window of W by H pixels").TypeName("WxH");
+  cli.AddFlag("--fullscreen", options.fullscreen, "Cover the whole screen").Excludes(window);
+  cli.AddFlag("--no-sound", options.noSound, "Play no sound (the sound still runs, on the null device)");
+  cli.AddFlag("--quick-boot", options.quickBoot,
+              "Pass over the warnings, the logos, the boot movies and the title's fades: straight to the title");
+  cli.AddFlag("--list-component-types", options.listComponentTypes,
+              "Print the component types the program can create from data (their factories), then end");
+  if (const auto status = cli.Parse(argc, argv)) return *status;
   if (options.listComponentTypes) return Game_PrintComponentFactories();
 
   gx::VideoSettings video;

@@ -40,7 +40,7 @@ done
 # belong to host).
 library_folder() {
   case "$1" in
-    brisvane_gx | brisvane_physics_kit | brisvane_sdlpad) echo host ;;
+    brisvane_gx | brisvane_physics_kit | brisvane_sdlpad | brisvane_cmdline) echo host ;;
     brisvane_options) echo "" ;;
     *) echo "${1#brisvane_}" ;;
   esac

@@ -4,23 +4,23 @@
 // city's dataset, stream files and indexes into the disc folder DISC. A
 // description that does not read, or a file that cannot be written, is
 // reported with exit status 1.
-#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "host/cmdline/commandline.h"
 #include "tools/citybuilder/citybuilder.h"
 #include "tools/citybuilder/citytext.h"
 
 int main(int argc, char** argv) {
-  CLI::App app{"Writes a city from its text description into a disc folder"};
+  host::CommandLine cli{"Writes a city from its text description into a disc folder"};
   std::string input;
   std::string disc;
-  app.add_option("city", input, "the city description")->required();
-  app.add_option("disc", disc, "the disc folder")->required();
-  CLI11_PARSE(app, argc, argv);
+  cli.AddOption("city", input, "the city description").Required();
+  cli.AddOption("disc", disc, "the disc folder").Required();
+  if (const auto status = cli.Parse(argc, argv)) return *status;
 
   std::ifstream file(input);
   if (!file) {

@@ -11,7 +11,6 @@
 // then each marker's with --markers: one header line, then the four rows.
 // A rig that does not read, a refused record or a missing name is reported
 // with exit status 1.
-#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -26,6 +25,7 @@
 #include "core/dataset.h"
 #include "core/db_fix.h"
 #include "core/snipheap.h"
+#include "host/cmdline/commandline.h"
 #include "tools/discwriter/rigtext.h"
 #include "tools/discwriter/rigwriter.h"
 
@@ -153,29 +153,29 @@ int Matrices(const std::string& path, const PoseOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Writes rigs and prints the bone matrices of a written rig at a time."};
-  app.require_subcommand(1);
+  host::CommandLine cli{"Writes rigs and prints the bone matrices of a written rig at a time."};
+  cli.RequireSubcommands(1);
 
   std::string in, out;
-  CLI::App* write = app.add_subcommand("write", "Write a rig text as a dataset file");
-  write->add_option("RIG", in, "rig text")->required();
-  write->add_option("OUT", out, "dataset file to write")->required();
+  host::CommandLine& write = cli.AddSubcommand("write", "Write a rig text as a dataset file");
+  write.AddOption("RIG", in, "rig text").Required();
+  write.AddOption("OUT", out, "dataset file to write").Required();
 
   PoseOptions options;
   std::string rig;
   double seconds = 0.0;
-  CLI::App* matrices = app.add_subcommand("matrices", "Print the bone matrices of a rig at a time");
-  matrices->add_option("RIG", rig, "dataset file or rig text")->required();
-  matrices->add_option("--skeleton", options.skeleton, "skeleton name (the first one by default)");
-  matrices->add_option("--animation", options.animation, "skeletal animation name (none by default)");
-  CLI::Option* ticks = matrices->add_option("--time", options.ticks, "time in ticks (4800 a second)");
-  CLI::Option* secs = matrices->add_option("--seconds", seconds, "time in seconds");
-  ticks->excludes(secs);
-  matrices->add_flag("--markers", options.markers, "also print the marker matrices");
+  host::CommandLine& matrices = cli.AddSubcommand("matrices", "Print the bone matrices of a rig at a time");
+  matrices.AddOption("RIG", rig, "dataset file or rig text").Required();
+  matrices.AddOption("--skeleton", options.skeleton, "skeleton name (the first one by default)");
+  matrices.AddOption("--animation", options.animation, "skeletal animation name (none by default)");
+  host::CommandLine::Option ticks = matrices.AddOption("--time", options.ticks, "time in ticks (4800 a second)");
+  const host::CommandLine::Option secs = matrices.AddOption("--seconds", seconds, "time in seconds");
+  ticks.Excludes(secs);
+  matrices.AddFlag("--markers", options.markers, "also print the marker matrices");
 
-  CLI11_PARSE(app, argc, argv);
-  if (write->parsed()) return Write(in, out);
-  if (secs->count() > 0) options.ticks = seconds * 4800.0;
-  options.haveTime = ticks->count() > 0 || secs->count() > 0;
+  if (const auto status = cli.Parse(argc, argv)) return *status;
+  if (write.Parsed()) return Write(in, out);
+  if (secs.Given()) options.ticks = seconds * 4800.0;
+  options.haveTime = ticks.Given() || secs.Given();
   return Matrices(rig, options);
 }

@@ -10,7 +10,6 @@
 // runs is reported the same way on standard error; the calls stop there, the
 // result of the call that returned is printed all the same (the language runs
 // past many errors), and the exit status is 1.
-#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -18,6 +17,7 @@
 
 #include "core/crc32.h"
 #include "core/snipheap.h"
+#include "host/cmdline/commandline.h"
 #include "host/os.h"
 #include "script/compiler.h"
 #include "script/dscriptmgr.h"
@@ -84,17 +84,17 @@ bool WritePrecompiled(const std::vector<char>& text, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Compiles a Talmyr script and runs one of its functions.", "talmyr"};
+  host::CommandLine cli{"Compiles a Talmyr script and runs one of its functions.", "talmyr"};
   std::string path;
   std::string function;
   unsigned repeat = 1;
   std::string precompile;
-  app.add_option("FILE", path, "The script: Talmyr source text, or a precompiled file")->required();
-  app.add_option("FUNCTION", function, "The function to call, with no arguments")->required();
-  app.add_option("--repeat", repeat, "Call it N times, one frame each")->type_name("N")->check(CLI::Range(1u, 0xFFFFFFFFu));
-  app.add_option("--precompile", precompile, "Also write the compiled source as a precompiled file OUT")
-      ->type_name("OUT");
-  CLI11_PARSE(app, argc, argv);
+  cli.AddOption("FILE", path, "The script: Talmyr source text, or a precompiled file").Required();
+  cli.AddOption("FUNCTION", function, "The function to call, with no arguments").Required();
+  cli.AddOption("--repeat", repeat, "Call it N times, one frame each").TypeName("N").Range(1u, 0xFFFFFFFFu);
+  cli.AddOption("--precompile", precompile, "Also write the compiled source as a precompiled file OUT")
+      .TypeName("OUT");
+  if (const auto status = cli.Parse(argc, argv)) return *status;
 
   std::vector<char> text;
   if (!ReadFile(path, &text) || text.size() > 0x7FFFFFFF) {
