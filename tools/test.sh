@@ -2,9 +2,10 @@
 # Sets up a fresh machine, checks the layering of the engine's folders
 # (tools/check-layers.sh, also a ctest test), builds every test and runs them
 # with ctest: each test program whole (all its cases in one process) under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then the same programs once
-# more in tiny heaps (BRISVANE_TINY_HEAPS=1, the validate test preset; the
-# program-level runs of game_tests run whole in tiny heaps already), then
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the programs that make
+# the engine's heaps once more in tiny heaps (BRISVANE_TINY_HEAPS=1, the
+# validate test preset; the program-level runs of game_tests run whole in tiny
+# heaps already, and tests/CMakeLists.txt lists the programs without heaps), then
 # the programs of threaded code under ThreadSanitizer, building only what they
 # need. The optimised build of the game is built too, with warnings as errors:
 # the optimiser finds warnings that the debug builds do not; its program plays
