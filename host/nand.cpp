@@ -198,7 +198,7 @@ void Run(Request& request) {
   if (request.callback != nullptr) request.callback(result, request.block);
 }
 
-void IoThread() {
+void FlashIoThread() {
   Flash& flash = TheFlash();
   for (;;) {
     const u32 seen = flash.work.Count();
@@ -234,7 +234,7 @@ s32 Issue(NANDCommandBlock* block, NANDCallback callback, std::function<s32()> w
   {
     std::lock_guard<std::mutex> lock(flash.mutex);
     if (!flash.started) {
-      flash.thread = std::thread(IoThread);
+      flash.thread = std::thread(FlashIoThread);
       flash.thread.detach();
       flash.started = true;
     }

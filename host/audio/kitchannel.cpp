@@ -36,8 +36,6 @@ bool MixedPaused(const ChannelSlot& slot) {
   return slot.paused || (slot.event != nullptr && slot.event->attributes.paused) || ChainPaused(slot.group);
 }
 
-bool Finite(const FMOD_VECTOR& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 // The kit's frame is left-handed, as the console's sound kit's (x right, y
 // up, z forward); OpenAL's is right-handed. Every position, velocity and
 // direction changes the sign of z on its way to OpenAL, so that what stands

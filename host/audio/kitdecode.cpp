@@ -12,6 +12,19 @@
 
 namespace audiokit {
 
+// Where libsndfile reads from: bytes in memory, or a span of the disc read a
+// block at a time. A failed disc read is remembered for the caller. Not in the
+// anonymous namespace: a StreamDecoder holds one.
+struct DecodeSource {
+  const u8* memory = nullptr;
+  DiscSpan span;
+  u8* block = nullptr;
+  u32 blockStart = 0;
+  u32 blockLength = 0;
+  sf_count_t position = 0;
+  FMOD_RESULT failure = FMOD_OK;
+};
+
 namespace {
 
 // A sound longer than this (about 20 minutes at 48 kHz) is taken for a
@@ -22,22 +35,10 @@ constexpr u32 kReadBlock = 16 * 1024;  // bytes a stream reads from the disc at 
 
 std::atomic<u32> sOpenDecoders{0};
 
-// Where libsndfile reads from: bytes in memory, or a span of the disc read a
-// block at a time. A failed disc read is remembered for the caller.
-struct Source {
-  const u8* memory = nullptr;
-  DiscSpan span;
-  u8* block = nullptr;
-  u32 blockStart = 0;
-  u32 blockLength = 0;
-  sf_count_t position = 0;
-  FMOD_RESULT failure = FMOD_OK;
-};
-
-sf_count_t Size(void* user) { return static_cast<Source*>(user)->span.size; }
+sf_count_t Size(void* user) { return static_cast<DecodeSource*>(user)->span.size; }
 
 sf_count_t Seek(sf_count_t offset, int whence, void* user) {
-  auto* source = static_cast<Source*>(user);
+  auto* source = static_cast<DecodeSource*>(user);
   sf_count_t to = offset;
   if (whence == SEEK_CUR) to += source->position;
   if (whence == SEEK_END) to += source->span.size;
@@ -46,12 +47,12 @@ sf_count_t Seek(sf_count_t offset, int whence, void* user) {
   return to;
 }
 
-sf_count_t Tell(void* user) { return static_cast<Source*>(user)->position; }
+sf_count_t Tell(void* user) { return static_cast<DecodeSource*>(user)->position; }
 
 sf_count_t Write(const void*, sf_count_t, void*) { return 0; }
 
 sf_count_t Read(void* out, sf_count_t count, void* user) {
-  auto* source = static_cast<Source*>(user);
+  auto* source = static_cast<DecodeSource*>(user);
   const sf_count_t left = static_cast<sf_count_t>(source->span.size) - source->position;
   if (count > left) count = left;
   if (count <= 0) return 0;
@@ -85,7 +86,7 @@ sf_count_t Read(void* out, sf_count_t count, void* user) {
 
 SF_VIRTUAL_IO kVirtualIo = {Size, Seek, Read, Write, Tell};
 
-SNDFILE* OpenSource(Source* source, SF_INFO* info) {
+SNDFILE* OpenSource(DecodeSource* source, SF_INFO* info) {
   std::memset(info, 0, sizeof *info);
   source->position = 0;
   SNDFILE* file = sf_open_virtual(&kVirtualIo, SFM_READ, info, source);
@@ -124,7 +125,7 @@ void MixFrames(const s16* in, u32 frames, u32 sourceChannels, s16* out, u32 outC
 }  // namespace
 
 struct StreamDecoder {
-  Source source;
+  DecodeSource source;
   SNDFILE* file = nullptr;
   SF_INFO info = {};
   bool mono = false;
@@ -165,7 +166,7 @@ FMOD_RESULT Decode_Sample(const DiscSpan& span, bool mono, Pcm* out) {
     return FMOD_ERR_MEMORY;
   }
   FMOD_RESULT result = Disc_Read(span, 0, bytes, span.size);
-  Source source;
+  DecodeSource source;
   source.memory = bytes;
   source.span = span;
   SF_INFO info;

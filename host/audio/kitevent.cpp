@@ -214,8 +214,6 @@ FMOD_RESULT WithEventGroup(const FMOD::EventGroup* handle, Fn fn) {
   return fn(*k.kit, k.lock, *group);
 }
 
-bool Finite(const FMOD_VECTOR& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 template <class Fn>
 FMOD_RESULT WithProject(const FMOD::EventProject* handle, Fn fn) {
   KitLock k;

@@ -10,6 +10,7 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -351,5 +352,8 @@ void Stats_RemoveMixerBuffer(Kit& kit, u32 bytes);
 
 // Copies text into a fixed buffer, cut and terminated.
 void CopyName(char* to, std::size_t size, const char* from);
+
+// Whether every coordinate of a caller's vector is a number (calls refuse others).
+inline bool Finite(const FMOD_VECTOR& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 }  // namespace audiokit
