@@ -18,13 +18,6 @@ namespace {
 
 const char* FileLabel(const char* fileName) { return fileName != nullptr ? fileName : "(descriptor data)"; }
 
-// Hands a name to the reverse lookup table. Called with the caller's heap
-// current: the table is a singleton made on first use, and it outlives this
-// manager's heap.
-void RememberName(const char* name) {
-  if (auto* names = Halvoran::ReverseCrc32MgrSingleton::Instance()) names->Add(name);
-}
-
 // Makes a heap current for a scope; every push is matched by one pop.
 class HeapScope {
  public:
@@ -186,7 +179,7 @@ int DescMgr::RegisterType(int id, const char* name, XMLParser parser, FixupFn fi
     OSReport("DescMgr: type %s refused: bad record size or schema\n", name);
     return 0;
   }
-  RememberName(name);
+  Halvoran::RememberName(name);
 
   HeapScope scope(mgr->mpHeap);
   int groups = 0;
@@ -337,7 +330,7 @@ int DescMgr::AddXML(const char* text, int size, int group, const char* fileName)
       record->nameId = Halvoran::Crc32(name).Value();
       const int line = reader.line;
       CallerHeapScope caller(mgr->mpHeap);
-      RememberName(name);
+      Halvoran::RememberName(name);
       if (!ParseXMLDescriptor(&reader, data, type, name)) {
         OSReport("DescMgr: %s: line %d: record \"%s\" of type %s is not closed\n", label, line, name, type->name);
         refusal = "a record is not closed";

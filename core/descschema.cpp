@@ -32,12 +32,6 @@ void UnpackColour(u32 argb, int out[4]) {
   out[3] = static_cast<int>(argb >> 24);
 }
 
-// The reverse lookup table is made on first use; records are read with the
-// caller's heap current, so it never lands in the manager's heap.
-void RememberName(const char* name) {
-  if (auto* names = Halvoran::ReverseCrc32MgrSingleton::Instance()) names->Add(name);
-}
-
 // A name's id: its CRC-32, or, for a value known only by its id, the id
 // itself written as "0x" and eight hexadecimal digits.
 u32 NameIdOf(const char* text) {
@@ -133,7 +127,7 @@ void ReadField(XML* xml, u8* record, u32 base, const DescriptorEntry& e) {
     case DESC_CRC32:
       if (!XML_Tag1z(xml, e.keyword, text, true)) return;
       StoreBig<u32>(at, NameIdOf(text));
-      RememberName(text);
+      Halvoran::RememberName(text);
       return;
     case DESC_CRC32_LIST: {
       if (!XML_Tag1z(xml, e.keyword, text, true)) return;

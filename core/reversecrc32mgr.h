@@ -31,4 +31,11 @@ class ReverseCrc32Mgr : public HeapAllocated {
 
 using ReverseCrc32MgrSingleton = Singleton<ReverseCrc32Mgr, ReverseCrc32Mgr::kLongevity>;
 
+// Hands a name to the table. The table is made on first use in the heap current
+// then, so callers that run with a short-lived heap of their own call this with
+// their caller's heap current.
+inline void RememberName(const char* name) {
+  if (ReverseCrc32Mgr* names = ReverseCrc32MgrSingleton::Instance()) names->Add(name);
+}
+
 }  // namespace Halvoran

@@ -20,10 +20,6 @@ bool IsCounted(const VM::VarType& v) {
   return v.type == VM::TYPE_STRING || v.type == VM::TYPE_TABLE || v.type == VM::TYPE_FUNCTION;
 }
 
-void RememberName(const char* name) {
-  if (Halvoran::ReverseCrc32Mgr* names = Halvoran::ReverseCrc32MgrSingleton::Instance()) names->Add(name);
-}
-
 TimerFunction* TimerAt(int i) { return *static_cast<TimerFunction**>(DynArray_Element(DScriptMgr::mpTimerFuncs, i)); }
 
 }  // namespace
@@ -43,7 +39,7 @@ void DScriptMgr::Create() {
   }
   mvTimestamp = 0;
   mvPauseRefCount = 0;
-  RememberName("_talmyrobject");
+  Halvoran::RememberName("_talmyrobject");
   RegisterBuiltins();
 }
 
@@ -197,7 +193,7 @@ void DScriptMgr::DelayedCall(VM::VMObject* fn, int nArgs, int firstArg) {
 
 void DScriptMgr::AddFunction(const char* name, int argc, VM::NativeFunction fn, void* userdata) {
   const u32 id = Halvoran::Crc32(name).Value();
-  RememberName(name);
+  Halvoran::RememberName(name);
   VM::VMObject* function = VM::NewFunction(id, argc, fn, userdata);
   if (function == nullptr) return;  // reported by the VM
   VM::SetVarFunction(id, function);
@@ -205,8 +201,8 @@ void DScriptMgr::AddFunction(const char* name, int argc, VM::NativeFunction fn, 
 
 void DScriptMgr::AddClassFunction(VM::VMObject* table, const char* name, const char* qualifiedName, int argc,
                                   VM::NativeFunction fn, void* userdata) {
-  RememberName(name);
-  RememberName(qualifiedName);
+  Halvoran::RememberName(name);
+  Halvoran::RememberName(qualifiedName);
   VM::VMObject* function = VM::NewFunction(Halvoran::Crc32(qualifiedName).Value(), argc, fn, userdata);
   if (function == nullptr) return;
   VM::VarType value;

@@ -12,10 +12,6 @@ namespace {
 
 CompileError sLastLoadError;
 
-void RememberName(const char* name) {
-  if (Halvoran::ReverseCrc32Mgr* names = Halvoran::ReverseCrc32MgrSingleton::Instance()) names->Add(name);
-}
-
 struct NewFunction {
   u32 nameId;
   VM::VMObject* function;
@@ -70,7 +66,7 @@ const CompileError& DScriptMgr::GetLastLoadError() { return sLastLoadError; }
 int DScriptMgr::LoadScript(const char* buffer, int length, const char* fileName) {
   sLastLoadError = CompileError{};
   if (fileName == nullptr) fileName = "";
-  RememberName(fileName);
+  Halvoran::RememberName(fileName);
   if (!VM::IsCreated()) {
     sLastLoadError.Fail(0, "the script manager is not running");
     return 0;
@@ -106,7 +102,7 @@ int DScriptMgr::LoadScript(const char* buffer, int length, const char* fileName)
       OSReport("DScriptMgr::LoadScript - Error, %s:%d: %s\n", fileName, sLastLoadError.line, sLastLoadError.message);
     return 0;
   }
-  for (int i = 0; i < compiler.GetNumFunctions(); ++i) RememberName(compiler.GetFunction(i)->GetName());
+  for (int i = 0; i < compiler.GetNumFunctions(); ++i) Halvoran::RememberName(compiler.GetFunction(i)->GetName());
   const bool ok = Install(compiler.GetNumFunctions(), fileName,
                           [&](int i, u32* nameId, int* nParams, const int** code, int* nWords) {
                             const IntermediateFunction* f = compiler.GetFunction(i);

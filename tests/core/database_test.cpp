@@ -79,8 +79,8 @@ int ArchetypeTextLoader(const char*, int size, const char* fileName) {
   return 1;
 }
 
-constexpr u32 kMesh = 0x3E50001;
-constexpr u32 kMeshData = 0x4D40001;
+constexpr u32 kStoredMesh = 0x3E50001;
+constexpr u32 kStoredMeshData = 0x4D40001;
 constexpr u32 kTexture = 0x7E40001;
 constexpr u32 kLevelMesh = 0x3E50009;
 
@@ -88,12 +88,12 @@ constexpr u32 kLevelMesh = 0x3E50009;
 std::vector<u8> GlobalDataset() {
   discwriter::DatasetWriter writer;
   Mesh3d mesh{};
-  mesh.meshData.setOffset(kMeshData);
-  writer.Add(DATASET_MESH3D, kMesh, mesh);
+  mesh.meshData.setOffset(kStoredMeshData);
+  writer.Add(DATASET_MESH3D, kStoredMesh, mesh);
   Mesh3dData data{};
   std::vector<u8> dataBytes(sizeof data + 64, 0);
   std::memcpy(dataBytes.data(), &data, sizeof data);
-  writer.Add(DATASET_MESH3DDATA, kMeshData, dataBytes);
+  writer.Add(DATASET_MESH3DDATA, kStoredMeshData, dataBytes);
   writer.Add(DATASET_TEXTURE, kTexture, discwriter::TexRomBytes({8, 8, std::vector<u8>(8 * 8 * 4, 200)}, {}));
   return writer.Bytes();
 }
@@ -195,13 +195,13 @@ TEST_F(DatabaseTest, TheGameRootsStartUpFilesLoadThroughTheDatabase) {
   EXPECT_STREQ(gSystemCnf.videoMode, "pal");
 
   // The dataset: found by type and key, its fix-ups done.
-  Mesh3d* mesh = DB_GetMesh3d(kMesh);
+  Mesh3d* mesh = DB_GetMesh3d(kStoredMesh);
   ASSERT_NE(mesh, nullptr);
   EXPECT_NE(mesh->meshData.offset(), 0u);
-  EXPECT_EQ(mesh->meshData.get(), Dataset_Find(static_cast<Dataset*>(gDeliveries[1].data), DATASET_MESH3DDATA, kMeshData));
+  EXPECT_EQ(mesh->meshData.get(), Dataset_Find(static_cast<Dataset*>(gDeliveries[1].data), DATASET_MESH3DDATA, kStoredMeshData));
   EXPECT_NE(DB_GetTex(kTexture), nullptr);
   EXPECT_NE(_glTextureManager_Find(kTexture), nullptr);
-  EXPECT_EQ(DB_GetMesh3d(kMeshData), nullptr);
+  EXPECT_EQ(DB_GetMesh3d(kStoredMeshData), nullptr);
 
   const auto* wiiInput = static_cast<const WiiInputDesc*>(DescMgr::FindName("wiiinput", -1));
   ASSERT_NE(wiiInput, nullptr);
@@ -214,7 +214,7 @@ TEST_F(DatabaseTest, TheGameRootsStartUpFilesLoadThroughTheDatabase) {
   // Every buffer was handed on or freed: only the dataset's image is left.
   const u32 withDataset = FileHeap()->used;
   DB_Flush(0);
-  EXPECT_NE(DB_GetMesh3d(kMesh), nullptr) << "group 10000 stays";
+  EXPECT_NE(DB_GetMesh3d(kStoredMesh), nullptr) << "group 10000 stays";
   Database_Delete(DB_pDB->mpDatabase);
   EXPECT_EQ(DB_pDB->mpDatabase, nullptr);
   EXPECT_EQ(_glTextureManager_Find(kTexture), nullptr) << "released with the database";
@@ -246,7 +246,7 @@ TEST_F(DatabaseTest, FlushingEverythingKeepsGroup10000AndDropsTheQueue) {
   EXPECT_EQ(DB_Pending(), 0);
   for (int i = 0; i < 10; ++i) Frame();
   EXPECT_EQ(Delivered(), (std::vector<std::string>{"global", "level"})) << "dropped loads have no callback";
-  EXPECT_NE(DB_GetMesh3d(kMesh), nullptr);
+  EXPECT_NE(DB_GetMesh3d(kStoredMesh), nullptr);
   EXPECT_EQ(DB_GetMesh3d(kLevelMesh), nullptr);
 }
 
@@ -275,7 +275,7 @@ TEST_F(DatabaseTest, APlainFileBeginningWithTheDatasetMagicStaysAPlainFile) {
   RunUntilIdle();
   EXPECT_EQ(Delivered(), std::vector<std::string>{"cnf"});
   EXPECT_TRUE(sawImage);
-  EXPECT_EQ(DB_GetMesh3d(kMesh), nullptr);
+  EXPECT_EQ(DB_GetMesh3d(kStoredMesh), nullptr);
   DB_Flush(0);
 }
 

@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "core/snipheap.h"
+#include "tests/core/heaptest.h"
 #include "core/summarybitmap.h"
 
 namespace {
 
-uintptr_t Addr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+using heaptest::Addr;
 
 // Best fit as one walk of the ring: from the block after the rover round to
 // the rover, the smallest payload that fits, the first visited on a tie.

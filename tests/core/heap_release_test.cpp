@@ -13,10 +13,11 @@
 #include <vector>
 
 #include "core/snipheap.h"
+#include "tests/core/heaptest.h"
 
 namespace {
 
-uintptr_t Addr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+using heaptest::Addr;
 
 // The free block a released block at `at` belongs after: the highest one
 // below it, or the highest of all when none lies below.

@@ -8,6 +8,7 @@
 
 #include "core/asanpoison.h"
 #include "core/snipspad.h"
+#include "tests/core/heaptest.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ Heap* MakeHeap(u32 size) {
   return Heap_NewInPlace(mem, size, "test heap");
 }
 
-uintptr_t Addr(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+using heaptest::Addr;
 
 TEST(Heap, FreshHeapHasOneFreeBlockOfSizeLessSixtyFour) {
   Heap* heap = MakeHeap(4096);

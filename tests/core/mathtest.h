@@ -10,11 +10,20 @@
 
 namespace mathtest {
 
-inline ::testing::AssertionResult VNear(const V_t& got, const V_t& want, f32 tol = 1e-5f) {
+// The tolerance of the math tests' comparisons.
+constexpr f32 kTol = 1e-5f;
+
+inline ::testing::AssertionResult VNear(const V_t& got, const V_t& want, f32 tol = kTol) {
   if (std::fabs(got.x - want.x) <= tol && std::fabs(got.y - want.y) <= tol && std::fabs(got.z - want.z) <= tol)
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "got (" << got.x << ", " << got.y << ", " << got.z << "), want ("
                                        << want.x << ", " << want.y << ", " << want.z << ")";
+}
+
+inline Mtx_t Identity() {
+  Mtx_t m;
+  PSMTX44Identity(m.m);
+  return m;
 }
 
 // Row r of m's upper 3-by-3 part (r = 3: the translation).

@@ -10,21 +10,16 @@
 
 namespace {
 
+using mathtest::Identity;
+using mathtest::kTol;
 using mathtest::VNear;
 
-constexpr f32 kTol = 1e-5f;
 constexpr f32 kUnwritten = -99.0f;
 
 // The unit cube [0, 1]^3 as six outward planes.
 constexpr Plane kCube[6] = {
     {{1, 0, 0}, 1}, {{-1, 0, 0}, 0}, {{0, 1, 0}, 1}, {{0, -1, 0}, 0}, {{0, 0, 1}, 1}, {{0, 0, -1}, 0},
 };
-
-Mtx_t Identity() {
-  Mtx_t m;
-  PSMTX44Identity(m.m);
-  return m;
-}
 
 TEST(DistPointSegment, ClampsToTheSegmentAndHandlesAZeroLengthOne) {
   struct Case {

@@ -6,9 +6,14 @@
 #include <numbers>
 #include <vector>
 
+#include "tests/core/mathtest.h"
+
 namespace {
 
-constexpr f32 kTol = 1e-5f;
+using mathtest::Identity;
+using mathtest::kTol;
+using mathtest::VNear;
+
 const f32 kPi = std::numbers::pi_v<f32>;
 const f32 kHalfPi = kPi / 2;
 const f32 kSin45 = std::sqrt(0.5f);
@@ -22,23 +27,10 @@ Q_t AxisAngle(V_t axis, f32 angle) {
 
 Q_t Conjugate(const Q_t& q) { return Q_t{-q.x, -q.y, -q.z, q.w}; }
 
-Mtx_t Identity() {
-  Mtx_t m;
-  PSMTX44Identity(m.m);
-  return m;
-}
-
 Mtx_t Concat(const Mtx_t& a, const Mtx_t& b) {
   Mtx_t ab;
   PSMTX44Concat(a.m, b.m, ab.m);
   return ab;
-}
-
-::testing::AssertionResult VNear(const V_t& got, const V_t& want, f32 tol = kTol) {
-  if (std::fabs(got.x - want.x) <= tol && std::fabs(got.y - want.y) <= tol && std::fabs(got.z - want.z) <= tol)
-    return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "got (" << got.x << ", " << got.y << ", " << got.z << "), want ("
-                                       << want.x << ", " << want.y << ", " << want.z << ")";
 }
 
 ::testing::AssertionResult QNear(const Q_t& got, const Q_t& want, f32 tol = kTol) {
