@@ -17,8 +17,6 @@ using VM::VMObject;
 
 using InterpreterTest = VmTest;
 
-VarType Bool(bool b) { return VarType{VM::TYPE_BOOLEAN, 0, b ? 1u : 0u}; }
-
 TEST_F(InterpreterTest, RunsTheExampleWords) {
   Asm add;
   add.word(0x0302010A).ret(3);  // R[3] = R[1] + R[2]

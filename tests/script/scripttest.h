@@ -19,10 +19,11 @@
 #include "host/os.h"
 #include "script/compiler.h"
 #include "script/dscriptmgr.h"
+#include "tests/script/vmtest.h"
 
 namespace scripttest {
 
-inline u32 Id(const char* name) { return Halvoran::Crc32(name).Value(); }
+using vmtest::Id;
 
 inline VM::VarType Num(float f) {
   VM::VarType v;

@@ -14,8 +14,6 @@ using VM::VarType;
 
 using PredecodeTest = VmTest;
 
-VarType Bool(bool b) { return VarType{VM::TYPE_BOOLEAN, 0, b ? 1u : 0u}; }
-
 // Assembles with a NOP after every instruction when spread.
 struct Builder {
   Asm code;

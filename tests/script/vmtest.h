@@ -17,6 +17,8 @@ namespace vmtest {
 
 inline u32 Id(const char* name) { return Halvoran::Crc32(name).Value(); }
 
+inline VM::VarType Bool(bool b) { return VM::VarType{VM::TYPE_BOOLEAN, 0, b ? 1u : 0u}; }
+
 // Code words, assembled in order. Jump targets are word indices (here()).
 class Asm {
  public:
