@@ -18,9 +18,9 @@ namespace Halvoran::Sound {
 namespace {
 
 // IGNORETAGS, NONBLOCKING, HARDWARE, 2D, LOOP_OFF: a streamed sample bank.
-constexpr FMOD_MODE kStreamMode = 0x2010029;
+constexpr FMOD_MODE kStreamedBankMode = 0x2010029;
 // IGNORETAGS, HARDWARE, 2D, LOOP_OFF: a sample bank loaded whole.
-constexpr FMOD_MODE kSoundMode = 0x2000029;
+constexpr FMOD_MODE kLoadedBankMode = 0x2000029;
 constexpr int kPathSize = 64;
 
 // The length of a file of the disc, or -1 when it does not open.
@@ -106,9 +106,9 @@ int SoundBank::CreateSampleBank() {
     std::memset(&info, 0, sizeof info);
     info.cbsize = sizeof info;
     info.initialsubsound = 1;
-    return system->createStream(path, kStreamMode, &info, &mpSampleBank);
+    return system->createStream(path, kStreamedBankMode, &info, &mpSampleBank);
   }
-  return system->createSound(path, kSoundMode, nullptr, &mpSampleBank);
+  return system->createSound(path, kLoadedBankMode, nullptr, &mpSampleBank);
 }
 
 void SoundBank::CountLoad() {

@@ -21,25 +21,10 @@ using namespace entitytest;
 using discwriter::ComponentDataWriter;
 using discwriter::RomInstanceWriter;
 
-Mtx_t Translation(float x, float y, float z) {
-  Mtx_t m;
-  PSMTX44Identity(m.m);
-  m.m[3][0] = x;
-  m.m[3][1] = y;
-  m.m[3][2] = z;
-  return m;
-}
-
 void ExpectPosition(const Mtx_t& m, float x, float y, float z) {
   EXPECT_FLOAT_EQ(m.m[3][0], x);
   EXPECT_FLOAT_EQ(m.m[3][1], y);
   EXPECT_FLOAT_EQ(m.m[3][2], z);
-}
-
-int Count(const std::string& line) {
-  int n = 0;
-  for (const std::string& l : Log()) n += l == line;
-  return n;
 }
 
 ComponentContainer* FromInstance(u32 id) {

@@ -18,12 +18,6 @@ namespace {
 using namespace entitytest;
 using discwriter::RomInstanceWriter;
 
-int Count(const std::string& line) {
-  int n = 0;
-  for (const std::string& l : Log()) n += l == line;
-  return n;
-}
-
 struct Received {
   std::vector<ComponentContainer*> containers;
 };

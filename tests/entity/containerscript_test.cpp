@@ -17,15 +17,6 @@ namespace {
 using namespace entitytest;
 using discwriter::RomInstanceWriter;
 
-Mtx_t Translation(float x, float y, float z) {
-  Mtx_t m;
-  PSMTX44Identity(m.m);
-  m.m[3][0] = x;
-  m.m[3][1] = y;
-  m.m[3][2] = z;
-  return m;
-}
-
 VM::VarType TableOf(ComponentContainer* c) {
   VM::VarType v;
   VM::SetTable(&v, c->GetTalmyrTable());

@@ -45,6 +45,21 @@ void DEntityLog(int nArgs, int) {
 
 }  // namespace
 
+int Count(const std::string& line) {
+  int n = 0;
+  for (const std::string& l : Log()) n += l == line;
+  return n;
+}
+
+Mtx_t Translation(float x, float y, float z) {
+  Mtx_t m;
+  PSMTX44Identity(m.m);
+  m.m[3][0] = x;
+  m.m[3][1] = y;
+  m.m[3][2] = z;
+  return m;
+}
+
 // ---- the fixture ----
 
 std::string ArchetypeText() {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/snipmath.h"
 #include "tests/entity/entity_test_types.h"
 #include "tests/entity/teststores.h"
 
@@ -24,6 +25,12 @@ std::string ArchetypeText();
 // A copy of bytes in the engine's heap (data that blocks point into must lie
 // in the arena), kept for the rest of the test.
 u8* ArenaCopy(const std::vector<u8>& bytes);
+
+// How many lines of the test log are exactly `line`.
+int Count(const std::string& line);
+
+// A matrix that moves by (x, y, z) and does not turn.
+Mtx_t Translation(float x, float y, float z);
 
 enum class Form { kText, kBinary };
 

@@ -14,7 +14,7 @@ namespace {
 using namespace Halvoran;
 using namespace Halvoran::Sound;
 
-Crc32 Id(const char* name) { return Crc32(name); }
+using soundtest::Id;
 
 class SoundBankTest : public SoundTest {
  protected:

@@ -13,6 +13,13 @@
 #include "sound/soundmgr.h"
 #include "tests/core/disc_fixture.h"
 
+namespace soundtest {
+
+// The id of a sound's, bank's or group's name.
+inline Halvoran::Crc32 Id(const char* name) { return Halvoran::Crc32(name); }
+
+}  // namespace soundtest
+
 class SoundTest : public DiscFixture {
  protected:
   void SetUp() override;

@@ -18,7 +18,7 @@ namespace {
 using namespace Halvoran;
 using namespace Halvoran::Sound;
 
-Crc32 Id(const char* name) { return Crc32(name); }
+using soundtest::Id;
 
 bool Paused(const SoundGroup* group) {
   bool paused = false;
