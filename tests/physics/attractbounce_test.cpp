@@ -18,7 +18,7 @@ namespace {
 
 using scene::Id;
 
-const char* const kArchetypes = R"(
+const char* const kAttractBounceArchetypes = R"(
 <archetypes>
   <archetype name="pickup">
     <component name="attract" type="attract">
@@ -58,7 +58,7 @@ class AttractTest : public scene::SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
-    LoadArchetypes(kArchetypes);
+    LoadArchetypes(kAttractBounceArchetypes);
   }
 
   // A pickup that listens for "player" triggers tagged "attract", and sends

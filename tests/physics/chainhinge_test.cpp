@@ -26,7 +26,7 @@ namespace {
 
 using scene::Id;
 
-const char* const kArchetypes = R"(
+const char* const kChainArchetypes = R"(
 <archetypes>
   <archetype name="hook">
     <component name="body" type="physical">
@@ -118,7 +118,7 @@ class ChainHingeTest : public scene::SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
-    LoadArchetypes(kArchetypes);
+    LoadArchetypes(kChainArchetypes);
     Box("hook_ics", {0, 5, 0}, {0.1f, 0.1f, 0.1f}, 1);  // well clear of whatever hangs from the hook
     // A link spans from its origin up to its end point, a little short of both.
     Box("link_ics", {0, 0.25f, 0}, {0.05f, 0.2f, 0.05f}, 1);

@@ -15,7 +15,7 @@ namespace {
 
 using scene::Id;
 
-const char* const kArchetypes = R"(
+const char* const kListenerArchetypes = R"(
 <archetypes>
   <archetype name="pane">
     <component name="body" type="physical">
@@ -73,7 +73,7 @@ class CollisionListenerTest : public scene::SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
-    LoadArchetypes(kArchetypes);
+    LoadArchetypes(kListenerArchetypes);
     OfferBox("pane_ics", 1.0f);  // its top at y = 1 from its origin
     OfferBox("crate_ics", 0.5f);
   }

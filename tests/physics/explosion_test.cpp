@@ -22,7 +22,7 @@ namespace {
 
 using scene::Id;
 
-const char* const kArchetypes = R"(
+const char* const kExplosionArchetypes = R"(
 <archetypes>
   <archetype name="bomb">
     <component name="blast" type="trigger">
@@ -86,7 +86,7 @@ class ExplosionTest : public scene::SceneTest {
     // installs them.
     ExplosionComponent::SetHealthHook(HealthComponent_HitByExplosion);
     ExplosionComponent::SetDecalHook(DecalMgr::AddDecal);
-    LoadArchetypes(kArchetypes);
+    LoadArchetypes(kExplosionArchetypes);
     OfferBox("crate_ics", 0.5f);
     OfferFloor("floor_ics");
     DecalMgr::Create();

@@ -21,7 +21,7 @@ namespace {
 
 using scene::Id;
 
-const char* const kArchetypes = R"(
+const char* const kPhysicalArchetypes = R"(
 <archetypes>
   <archetype name="floor" persistent="0">
     <component name="body" type="physical">
@@ -113,7 +113,7 @@ class PhysicalTest : public scene::SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
-    LoadArchetypes(kArchetypes);
+    LoadArchetypes(kPhysicalArchetypes);
     OfferFloor("floor_ics");
     OfferBox("door_ics", 1.0f);
     OfferBox("crate_ics", 0.5f);

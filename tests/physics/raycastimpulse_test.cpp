@@ -19,7 +19,7 @@ namespace {
 
 using scene::Id;
 
-const char* const kArchetypes = R"(
+const char* const kRaycastArchetypes = R"(
 <archetypes>
   <archetype name="ground">
     <component name="body" type="physical">
@@ -84,7 +84,7 @@ class RayCastTest : public scene::SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
-    LoadArchetypes(kArchetypes);
+    LoadArchetypes(kRaycastArchetypes);
     OfferFloor("floor_ics");
     OfferBox("wall_ics", 1.0f);
     OfferBox("crate_ics", 0.5f);

@@ -19,7 +19,7 @@ namespace {
 
 using scene::Id;
 
-const char* const kArchetypes = R"(
+const char* const kSceneArchetypes = R"(
 <archetypes>
   <archetype name="floor" persistent="0">
     <component name="body" type="physical">
@@ -66,7 +66,7 @@ void PassOnExit(TriggerComponent* t, void*) { t->SendExitMessage(); }
 using SceneTest = scene::SceneTest;
 
 TEST_F(SceneTest, APlayerOpensATrapdoorUnderACrate) {
-  LoadArchetypes(kArchetypes);
+  LoadArchetypes(kSceneArchetypes);
   OfferFloor("floor_ics");
   OfferBox("platform_ics", 1.0f);
   OfferBox("crate_ics", 0.5f);

@@ -23,7 +23,7 @@ namespace {
 
 using scene::Id;
 
-const char* const kArchetypes = R"(
+const char* const kSurfaceArchetypes = R"(
 <archetypes>
   <archetype name="metal">
     <component name="surface" type="surfaceproperties">
@@ -64,7 +64,7 @@ class SurfaceTest : public scene::SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
-    LoadArchetypes(kArchetypes);
+    LoadArchetypes(kSurfaceArchetypes);
     // The default shared container's archetype, made as a loader would.
     Archetype* a = ArchetypeMgr::NewArchetype();
     a->nameId = SurfacePropertiesComponent::kDefaultArchetype;

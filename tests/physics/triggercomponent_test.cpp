@@ -19,7 +19,7 @@ using scene::Id;
 using scene::Messages;
 using Strings = std::vector<std::string>;
 
-const char* const kArchetypes = R"(
+const char* const kTriggerArchetypes = R"(
 <archetypes>
   <archetype name="alarm">
     <component name="zone" type="trigger">
@@ -86,7 +86,7 @@ class TriggerComponentTest : public scene::SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
-    LoadArchetypes(kArchetypes);
+    LoadArchetypes(kTriggerArchetypes);
   }
 };
 
