@@ -23,9 +23,9 @@
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+constexpr float kCameraFrame = 1.0f / 60.0f;
 
-const char* const kArchetypes = R"(<archetypes><archetype name="rail">
+const char* const kRailArchetypes = R"(<archetypes><archetype name="rail">
 <component name="rail" type="railcamera"><bool name="isactive" value="1"/><float name="movespeed" value="4800"/>
 </component></archetype></archetypes>)";
 
@@ -72,7 +72,7 @@ void BM_RailCameraFrame(benchmark::State& state) {
   ArchetypeMgr::Create();
   ComponentFactoryMgr::Create();
   ComponentContainerMgr::Create();
-  ArchetypeMgr::ParseFile(kArchetypes, static_cast<int>(std::strlen(kArchetypes)), "archetyp.at");
+  ArchetypeMgr::ParseFile(kRailArchetypes, static_cast<int>(std::strlen(kRailArchetypes)), "archetyp.at");
   Mtx_t at = PlayerAt(0);
   const u32 id = Halvoran::Crc32("bench_rail").Value();
   ComponentContainerMgr::CreateContainer(&at, Halvoran::Crc32("rail").Value(), 1, id, 0, nullptr);
@@ -92,9 +92,9 @@ void BM_RailCameraFrame(benchmark::State& state) {
     const Mtx_t player = PlayerAt(x);
     const V_t target{player.m[3][0], player.m[3][1], player.m[3][2]};
     rail->GetClosestPosition(&camera.mvGoalEye, &target);
-    rail->Update(kFrame);
+    rail->Update(kCameraFrame);
     camera.SetPlayerMtx(player);
-    camera.Update(nullptr, kFrame);
+    camera.Update(nullptr, kCameraFrame);
     camera.SetSpeed(6.0f);
     Listen(&ear, *camera.GetCamToWorldMtx());
     benchmark::DoNotOptimize(ear);
@@ -113,7 +113,7 @@ void BM_FixedCameraFrame(benchmark::State& state) {
   for (auto _ : state) {
     x = x > 100.0f ? 0.0f : x + 0.1f;
     camera.SetPlayerMtx(PlayerAt(x));
-    camera.Update(nullptr, kFrame);
+    camera.Update(nullptr, kCameraFrame);
     Listen(&ear, *camera.GetCamToWorldMtx());
     benchmark::DoNotOptimize(ear);
   }

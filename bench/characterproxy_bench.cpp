@@ -25,7 +25,7 @@ constexpr int kCellsZ = 50;
 constexpr int kProxies = 100;
 constexpr float kRadius = 0.4f;
 constexpr float kLength = 1.0f;
-constexpr float kStep = 1.0f / 60.0f;
+constexpr float kProxyStep = 1.0f / 60.0f;
 constexpr float kSpeed = 3.0f;
 // The ground undulates gently, so the proxies' contacts change as they walk.
 float GroundY(int x, int z) { return 0.15f * std::sin(x * 0.7f) * std::cos(z * 0.5f); }
@@ -93,21 +93,21 @@ class ProxyScene {
 
   void Step(int frame) {
     hkStepInfo step;
-    step.m_deltaTime = kStep;
-    step.m_invDeltaTime = 1 / kStep;
+    step.m_deltaTime = kProxyStep;
+    step.m_invDeltaTime = 1 / kProxyStep;
     const hkVector4 gravity = HavokPhysics::GetWorld()->getGravity();
     for (int i = 0; i < kProxies; ++i) {
       hkpCharacterProxy* proxy = mProxies[i];
       hkpSurfaceInfo ground;
       proxy->checkSupport(hkVector4(0, -1, 0), ground);
       hkVector4 v = Walk(i, frame);
-      v.y = ground.m_supportedState == hkpSurfaceInfo::UNSUPPORTED ? proxy->getLinearVelocity().y - 9.8f * kStep
+      v.y = ground.m_supportedState == hkpSurfaceInfo::UNSUPPORTED ? proxy->getLinearVelocity().y - 9.8f * kProxyStep
                                                                    : -0.1f;
       proxy->setLinearVelocity(v);
       proxy->integrate(step, gravity);
     }
   }
-  void StepWorld() { HavokPhysics::Update(kStep); }
+  void StepWorld() { HavokPhysics::Update(kProxyStep); }
 
  private:
   std::vector<u8> mRecord;
@@ -142,7 +142,7 @@ class SweepScene {
       from.setIdentity();
       from.setOrigin(mPositions[i]);
       btTransform to = from;
-      to.setOrigin(mPositions[i] + btVector3(walk.x, -0.1f, walk.z) * kStep);
+      to.setOrigin(mPositions[i] + btVector3(walk.x, -0.1f, walk.z) * kProxyStep);
       btCollisionWorld::ClosestConvexResultCallback callback(from.getOrigin(), to.getOrigin());
       mWorld->convexSweepTest(&mCapsule, from, to, callback);
       mPositions[i].setInterpolate3(from.getOrigin(), to.getOrigin(), callback.m_closestHitFraction);

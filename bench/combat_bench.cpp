@@ -29,9 +29,9 @@
 namespace {
 
 constexpr int kObjects = 50;
-constexpr float kFrame = 1.0f / 60.0f;
+constexpr float kCombatFrame = 1.0f / 60.0f;
 
-const char* const kArchetypes = R"(<archetypes><archetype name="target">
+const char* const kCombatArchetypes = R"(<archetypes><archetype name="target">
 <component name="lock" type="lockon"><bool name="isactive" value="1"/><float name="0xBFD4870F" value="1"/>
 </component></archetype></archetypes>)";
 
@@ -49,7 +49,7 @@ void BM_AttackVolumeAndLockOnFrame(benchmark::State& state) {
   ArchetypeMgr::Create();
   ComponentFactoryMgr::Create();
   ComponentContainerMgr::Create();
-  ArchetypeMgr::ParseFile(kArchetypes, static_cast<int>(std::strlen(kArchetypes)), "archetyp.at");
+  ArchetypeMgr::ParseFile(kCombatArchetypes, static_cast<int>(std::strlen(kCombatArchetypes)), "archetyp.at");
   LockOnMgr::Create();
   PlayerMgr::Create();
 
@@ -104,7 +104,7 @@ void BM_AttackVolumeAndLockOnFrame(benchmark::State& state) {
     place.m_translation.set(0, 1, 0);
     weapon->setTransform(place);
     benchmark::DoNotOptimize(weapon->refreshNarrowPhaseCollisions());
-    LockOnMgr::Update(kFrame, &input, 0.5f, 0.5f);
+    LockOnMgr::Update(kCombatFrame, &input, 0.5f, 0.5f);
   }
   state.counters["entries"] = benchmark::Counter(static_cast<double>(counter.entered), benchmark::Counter::kAvgIterations);
 

@@ -35,7 +35,7 @@ namespace {
 constexpr int kGrid = 20;        // floor quads per side
 constexpr float kCell = 2.0f;    // floor quad size
 constexpr int kBoxesPerSide = 10;
-constexpr float kStep = 1.0f / 60.0f;
+constexpr float kPhysicsStep = 1.0f / 60.0f;
 constexpr int kSettleSteps = 120;
 constexpr float kBoxInertia = 1.0f / 6.0f;  // a solid unit box of mass 1
 
@@ -121,7 +121,7 @@ class LayerScene {
     HavokPhysics::Destroy();
     HavokPhysics::Quit();
   }
-  void Step() { HavokPhysics::Update(kStep); }
+  void Step() { HavokPhysics::Update(kPhysicsStep); }
   bool Ray(const V_t& from) {
     const V_t to{from.x, -1.0f, from.z};
     float fraction;
@@ -165,7 +165,7 @@ class RawScene {
     for (auto& body : mBodies) mWorld->removeRigidBody(body.get());
     gContactAddedCallback = mPreviousContactAdded;
   }
-  void Step() { mWorld->stepSimulation(kStep, 0, kStep); }
+  void Step() { mWorld->stepSimulation(kPhysicsStep, 0, kPhysicsStep); }
   bool Ray(const V_t& from) {
     const btVector3 a(from.x, from.y, from.z);
     const btVector3 b(from.x, -1.0f, from.z);
@@ -292,8 +292,8 @@ class LayerRagdolls {
     HavokPhysics::Quit();
   }
   void Step() {
-    for (auto& ragdoll : mRagdolls) ragdoll->Update(kStep);
-    HavokPhysics::Update(kStep);
+    for (auto& ragdoll : mRagdolls) ragdoll->Update(kPhysicsStep);
+    HavokPhysics::Update(kPhysicsStep);
   }
   const std::vector<std::unique_ptr<RagDoll>>& Ragdolls() const { return mRagdolls; }
 
@@ -442,7 +442,7 @@ class RawRagdolls {
     for (auto& body : mBodies) mWorld->removeRigidBody(body.get());
     mWorld->removeRigidBody(mFloorBody.get());
   }
-  void Step() { mWorld->stepSimulation(kStep, 0, kStep); }
+  void Step() { mWorld->stepSimulation(kPhysicsStep, 0, kPhysicsStep); }
 
  private:
   RawWorld mRaw;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "character/animtrack.h"
+#include "tools/discwriter/writerhelpers.h"
 
 namespace discwriter {
 
@@ -29,11 +30,6 @@ void Append(std::vector<u8>& bytes, const Key& key, u32 keyBytes) {
 
 void PutV(BeV_t& out, const f32* v) { out.set(V_t{v[0], v[1], v[2]}); }
 void PutQ(BeQ_t& out, const f32* q) { out.set(Q_t{q[0], q[1], q[2], q[3]}); }
-
-bool Fail(std::string* error, const std::string& what) {
-  if (error != nullptr) *error = what;
-  return false;
-}
 
 }  // namespace
 

@@ -18,12 +18,11 @@
 #include "tools/discwriter/rigwriter.h"
 #include "tools/discwriter/texromwriter.h"
 #include "tools/discwriter/vararraywriter.h"
+#include "tools/discwriter/writerhelpers.h"
 
 namespace discwriter {
 
 namespace {
-
-u32 Id(const std::string& name) { return Halvoran::Crc32(name.c_str()).Value(); }
 
 enum Stripe : int { kSkin = 0, kTop = 1, kTrousers = 2, kShoes = 3 };
 constexpr int kStripes = 4;

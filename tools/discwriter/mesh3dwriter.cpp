@@ -7,17 +7,13 @@
 #include "host/gx/gx.h"
 #include "tools/discwriter/bytes.h"
 #include "tools/discwriter/vararraywriter.h"
+#include "tools/discwriter/writerhelpers.h"
 
 namespace discwriter {
 namespace {
 
 constexpr size_t kArrayAlign = 32;
 constexpr size_t kMaxIndices = 0xFFFF;
-
-bool Fail(std::string* error, const std::string& why) {
-  if (error != nullptr) *error = why;
-  return false;
-}
 
 // Padding to the next multiple of 32 bytes, a full 32 when already a multiple.
 void Pad(std::vector<u8>& out, size_t arrayStart) {

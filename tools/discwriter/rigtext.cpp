@@ -11,6 +11,7 @@
 #include "character/skelbone.h"
 #include "character/skin_4.h"
 #include "core/crc32.h"
+#include "tools/discwriter/writerhelpers.h"
 
 namespace discwriter {
 
@@ -20,8 +21,6 @@ struct Line {
   int number;
   std::vector<std::string> words;
 };
-
-u32 Id(const std::string& name) { return Halvoran::Crc32(name.c_str()).Value(); }
 
 // Splits the text into lines of words: spaces separate words, double quotes
 // hold a word with spaces, '#' outside quotes ends the line. Empty lines are

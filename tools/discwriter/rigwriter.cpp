@@ -10,12 +10,11 @@
 #include "character/skin_4.h"
 #include "core/crc32.h"
 #include "core/dataset.h"
+#include "tools/discwriter/writerhelpers.h"
 
 namespace discwriter {
 
 namespace {
-
-u32 Id(const std::string& name) { return Halvoran::Crc32(name.c_str()).Value(); }
 
 template <class Record>
 void Put(std::vector<u8>& bytes, size_t at, const Record& record) {

@@ -9,14 +9,10 @@
 #include "host/gx/pngfile.h"
 #include "host/gx/texcodec.h"
 #include "render/core/texrom.h"
+#include "tools/discwriter/writerhelpers.h"
 
 namespace discwriter {
 namespace {
-
-bool Fail(std::string* error, const std::string& why) {
-  if (error != nullptr) *error = why;
-  return false;
-}
 
 // The GX format a record format is drawn as.
 u32 GxFormatOf(TexRomFormat format) { return TexRom_DrawnFormat(TexRomFormatCode(format)); }
