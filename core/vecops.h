@@ -22,4 +22,15 @@ inline V_t Unit(const V_t& v) {
   return len > 0.0f ? Scale(v, 1.0f / len) : V_t{0, 0, 0};
 }
 
+// Row r of a matrix's upper 3-by-3 part (r = 3: the translation).
+inline V_t MtxRow(const Mtx_t& m, int r) { return V_t{m.m[r][0], m.m[r][1], m.m[r][2]}; }
+
+// Sets row r of a matrix to v and its fourth column to w.
+inline void SetMtxRow(Mtx_t* m, int r, const V_t& v, f32 w) {
+  m->m[r][0] = v.x;
+  m->m[r][1] = v.y;
+  m->m[r][2] = v.z;
+  m->m[r][3] = w;
+}
+
 }  // namespace vecops

@@ -78,6 +78,11 @@ constexpr ComponentStructDescEntry ComponentField(const char* name, ComponentFie
   return ComponentStructDescEntry{Halvoran::Crc32(name).Value(), kind, offset, mask, converter, rowSize};
 }
 
+// A schema entry by its name's id, for a field whose name is known only by its id.
+constexpr ComponentStructDescEntry ComponentKeyField(u32 key, ComponentFieldKind kind, u32 offset, u32 mask = 0) {
+  return ComponentStructDescEntry{key, kind, offset, mask, nullptr, 0};
+}
+
 // One item of parameter data, big-endian, 4-byte aligned.
 struct ComponentHeader {
   be_u32 name;   // component instance name id (kind 0) or field name id

@@ -7,21 +7,19 @@
 
 namespace {
 
-using D = HaloDesc;
-
 const DescriptorEntry aHaloDesc[] = {
     DescGroup("settings"),
-    DescCrc32("texture", offsetof(D, texture)),
-    DescCrc32("reflectiontexture", offsetof(D, reflectionTexture)),
-    DescCrc32("trailtexture", offsetof(D, trailTexture)),
-    DescFloat("view_angle", offsetof(D, viewAngle), 0.0f),
-    DescFloat("light_angle", offsetof(D, lightAngle), 0.0f),
-    DescFloat("fade_max", offsetof(D, fadeMax), 0.0f),
-    DescFloat("fade_min", offsetof(D, fadeMin), 0.0f),
-    DescFloat("fade_size", offsetof(D, fadeSize), 0.0f),
-    DescFloat("z_offset", offsetof(D, zOffset), 0.0f),
-    DescVector("color", offsetof(D, colour), 0.0f, 0.0f, 0.0f),
-    DescFloat("radius", offsetof(D, radius), 0.0f),
+    DescCrc32("texture", offsetof(HaloDesc, texture)),
+    DescCrc32("reflectiontexture", offsetof(HaloDesc, reflectionTexture)),
+    DescCrc32("trailtexture", offsetof(HaloDesc, trailTexture)),
+    DescFloat("view_angle", offsetof(HaloDesc, viewAngle), 0.0f),
+    DescFloat("light_angle", offsetof(HaloDesc, lightAngle), 0.0f),
+    DescFloat("fade_max", offsetof(HaloDesc, fadeMax), 0.0f),
+    DescFloat("fade_min", offsetof(HaloDesc, fadeMin), 0.0f),
+    DescFloat("fade_size", offsetof(HaloDesc, fadeSize), 0.0f),
+    DescFloat("z_offset", offsetof(HaloDesc, zOffset), 0.0f),
+    DescVector("color", offsetof(HaloDesc, colour), 0.0f, 0.0f, 0.0f),
+    DescFloat("radius", offsetof(HaloDesc, radius), 0.0f),
 };
 
 // The text gives the colour in 0..255; drawing wants 0..1. Runs once a record.

@@ -25,8 +25,6 @@ constexpr f32 kPi = 3.14159265f;
 
 f32 Clamp01(f32 x) { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); }
 
-V_t Row(const Mtx_t& m, int r) { return V_t{m.m[r][0], m.m[r][1], m.m[r][2]}; }
-
 // Where the halo is and where it faces this frame.
 struct Placed {
   V_t p;
@@ -161,7 +159,7 @@ void HaloGroup::RenderW32_Halo() const {
   const HaloDesc& d = *mpDesc;
   const HaloMgr& mgr = *HaloMgr::mpMgr;
   const Mtx_t& cam = Nimbra_CamToWorldMtx;
-  const V_t eye = Row(cam, 3), camZ = Row(cam, 2);
+  const V_t eye = MtxRow(cam, 3), camZ = MtxRow(cam, 2);
   BeginAdditive(d.texture.get());
   for (u32 i = 0; i < mnCount; ++i) {
     const Instance& h = maInstances[i];
@@ -191,7 +189,7 @@ void HaloGroup::RenderW32_Halo() const {
 void HaloGroup::RenderW32_Reflect() const {
   const HaloDesc& d = *mpDesc;
   const Mtx_t& cam = Nimbra_CamToWorldMtx;
-  const V_t eye = Row(cam, 3), camZ = Row(cam, 2), camX = Row(cam, 0);
+  const V_t eye = MtxRow(cam, 3), camZ = MtxRow(cam, 2), camX = MtxRow(cam, 0);
   BeginAdditive(d.reflectionTexture.get());
   for (u32 i = 0; i < mnCount; ++i) {
     const Instance& h = maInstances[i];
@@ -223,7 +221,7 @@ void HaloGroup::RenderW32_Trail() const {
   if (!mgr.mbTrails || mgr.mpNearOffsets == nullptr || mgr.mpFarOffsets == nullptr) return;
   const HaloDesc& d = *mpDesc;
   const Mtx_t& cam = Nimbra_CamToWorldMtx;
-  const V_t eye = Row(cam, 3), camZ = Row(cam, 2);
+  const V_t eye = MtxRow(cam, 3), camZ = MtxRow(cam, 2);
   const f32 hw = 0.5f * d.radius.get();
   BeginAdditive(d.trailTexture.get());
   for (u32 i = 0; i < mnCount; ++i) {

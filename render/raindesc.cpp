@@ -9,30 +9,28 @@
 
 namespace {
 
-using D = RainDesc;
-
 const DescriptorEntry aRainDesc[] = {
     DescGroup("drops"),
-    DescFloat("width", offsetof(D, dropWidth), 0.025f, 0.01f, 1.0f, 0.00198f),
-    DescFloat("height", offsetof(D, dropHeight), 1.0f, 0.01f, 1.0f, 0.00198f),
-    DescInt("max", offsetof(D, maxDrops), 600, 50, 1000, 1),
-    DescFloat("maxpersec", offsetof(D, maxPerSec), 250.0f, 10.0f, 500.0f, 0.98f),
-    DescFloat("startheight", offsetof(D, startHeight), 15.0f, -500.0f, 500.0f, 2.0f),
-    DescFloat("alphafactor", offsetof(D, alphaFactor), 1.0f, 0.0f, 10.0f, 0.02f),
+    DescFloat("width", offsetof(RainDesc, dropWidth), 0.025f, 0.01f, 1.0f, 0.00198f),
+    DescFloat("height", offsetof(RainDesc, dropHeight), 1.0f, 0.01f, 1.0f, 0.00198f),
+    DescInt("max", offsetof(RainDesc, maxDrops), 600, 50, 1000, 1),
+    DescFloat("maxpersec", offsetof(RainDesc, maxPerSec), 250.0f, 10.0f, 500.0f, 0.98f),
+    DescFloat("startheight", offsetof(RainDesc, startHeight), 15.0f, -500.0f, 500.0f, 2.0f),
+    DescFloat("alphafactor", offsetof(RainDesc, alphaFactor), 1.0f, 0.0f, 10.0f, 0.02f),
     DescGroup("splashes"),
-    DescFloat("width", offsetof(D, splashWidth), 0.125f, 0.01f, 1.0f, 0.00198f),
-    DescFloat("height", offsetof(D, splashHeight), 0.09f, 0.01f, 1.0f, 0.00198f),
-    DescFloat("planeheight", offsetof(D, planeHeight), 0.0f, -500.0f, 500.0f, 2.0f),
-    DescInt("max", offsetof(D, maxSplashes), 40, 0, 100, 1),
-    DescFloat("life", offsetof(D, splashLife), 0.04f, 0.0f, 2.0f, 0.004f),
+    DescFloat("width", offsetof(RainDesc, splashWidth), 0.125f, 0.01f, 1.0f, 0.00198f),
+    DescFloat("height", offsetof(RainDesc, splashHeight), 0.09f, 0.01f, 1.0f, 0.00198f),
+    DescFloat("planeheight", offsetof(RainDesc, planeHeight), 0.0f, -500.0f, 500.0f, 2.0f),
+    DescInt("max", offsetof(RainDesc, maxSplashes), 40, 0, 100, 1),
+    DescFloat("life", offsetof(RainDesc, splashLife), 0.04f, 0.0f, 2.0f, 0.004f),
     DescGroup("falldir"),
-    DescVector("dir", offsetof(D, fallDir), 0.05f, 1.0f, 0.0f),
-    DescFloat("speed", offsetof(D, speed), -15.0f, -50.0f, 50.0f, 0.2f),
+    DescVector("dir", offsetof(RainDesc, fallDir), 0.05f, 1.0f, 0.0f),
+    DescFloat("speed", offsetof(RainDesc, speed), -15.0f, -50.0f, 50.0f, 0.2f),
     DescGroup("falldir_rand"),
-    DescVector("dir", offsetof(D, fallDirRand), 0.09f, 0.0f, 0.09f),
+    DescVector("dir", offsetof(RainDesc, fallDirRand), 0.09f, 0.0f, 0.09f),
     DescGroup("area"),
-    DescFloat("innerradius", offsetof(D, innerRadius), 3.0f, 0.0f, 10.0f, 0.02f),
-    DescFloat("outerradius", offsetof(D, outerRadius), 9.0f, 0.0f, 30.0f, 0.06f),
+    DescFloat("innerradius", offsetof(RainDesc, innerRadius), 3.0f, 0.0f, 10.0f, 0.02f),
+    DescFloat("outerradius", offsetof(RainDesc, outerRadius), 9.0f, 0.0f, 30.0f, 0.06f),
 };
 static_assert(std::size(aRainDesc) == 21);
 

@@ -13,7 +13,7 @@ UnderwaterEffect* UnderwaterEffect::spThis = nullptr;
 
 namespace {
 
-constexpr f32 kPi = 3.14159265f;
+constexpr f32 kWavePi = 3.14159265f;
 constexpr u32 kScreenDistortionBin = 14;
 
 template <typename T>
@@ -82,8 +82,8 @@ void UnderwaterEffect::Update(float dt) {
       const f32 p = mpWaves[2 * v], q = mpWaves[2 * v + 1];
       f32 s = static_cast<f32>(c) / static_cast<f32>(kColumns - 1);
       f32 t = 1.0f - static_cast<f32>(r) / static_cast<f32>(kRows - 1);
-      s += (0.002f * q + 0.0025f) * std::cos(kPi * p * mfTime);
-      t += (0.002f * p + 0.0025f) * std::sin(kPi * q * mfTime);
+      s += (0.002f * q + 0.0025f) * std::cos(kWavePi * p * mfTime);
+      t += (0.002f * p + 0.0025f) * std::sin(kWavePi * q * mfTime);
       mpTexCoords[v].s = std::clamp(s, 0.0f, 1.0f);
       mpTexCoords[v].t = std::clamp(t, 0.0f, 1.0f);
     }

@@ -12,32 +12,19 @@ const ComponentStructDescEntry aBillboardComponentStructDesc[1] = {
     ComponentStructDescEntry{0x61DD1C13, FieldWord, offsetof(BillboardParams, upright), 0, nullptr, 0},
 };
 
-namespace {
-
-void SetRow(Mtx_t* m, int r, const V_t& v, f32 w) {
-  m->m[r][0] = v.x;
-  m->m[r][1] = v.y;
-  m->m[r][2] = v.z;
-  m->m[r][3] = w;
-}
-
-V_t Row(const Mtx_t& m, int r) { return V_t{m.m[r][0], m.m[r][1], m.m[r][2]}; }
-
-}  // namespace
-
 void Billboard_Facing(Mtx_t* out, const V_t& at, const V_t& eye, const Mtx_t& camera, const V_t* uprightUp) {
   if (uprightUp != nullptr) {
     const V_t forward = Unit(V_t{eye.x - at.x, 0.0f, eye.z - at.z});
     const V_t up = Unit(*uprightUp);
-    SetRow(out, 0, Cross(up, forward), 0.0f);
-    SetRow(out, 1, up, 0.0f);
-    SetRow(out, 2, forward, 0.0f);
+    SetMtxRow(out, 0, Cross(up, forward), 0.0f);
+    SetMtxRow(out, 1, up, 0.0f);
+    SetMtxRow(out, 2, forward, 0.0f);
   } else {
-    SetRow(out, 0, Row(camera, 0), 0.0f);
-    SetRow(out, 1, Row(camera, 1), 0.0f);
-    SetRow(out, 2, Unit(Sub(eye, at)), 0.0f);
+    SetMtxRow(out, 0, MtxRow(camera, 0), 0.0f);
+    SetMtxRow(out, 1, MtxRow(camera, 1), 0.0f);
+    SetMtxRow(out, 2, Unit(Sub(eye, at)), 0.0f);
   }
-  SetRow(out, 3, at, 1.0f);
+  SetMtxRow(out, 3, at, 1.0f);
 }
 
 BillboardComponent::BillboardComponent(u32 name, ComponentContainer* owner, const void* params)
@@ -61,14 +48,14 @@ void BillboardComponent::Update(float dt) {
   const V_t at = GetOwner()->GetWorldPosition();
   Mtx_t facing;
   if (mParams.upright != 0) {
-    const V_t up = Row(world, 1);
+    const V_t up = MtxRow(world, 1);
     Billboard_Facing(&facing, at, Nimbra_CamEye, Nimbra_CamToWorldMtx, &up);
   } else if (mUseUserCamera != 0) {
     // Inside a menu the object faces the menu's camera straight on.
-    SetRow(&facing, 0, Row(mUserCamera, 0), 0.0f);
-    SetRow(&facing, 1, Row(mUserCamera, 1), 0.0f);
-    SetRow(&facing, 2, V_t{0, 0, 1}, 0.0f);
-    SetRow(&facing, 3, at, 1.0f);
+    SetMtxRow(&facing, 0, MtxRow(mUserCamera, 0), 0.0f);
+    SetMtxRow(&facing, 1, MtxRow(mUserCamera, 1), 0.0f);
+    SetMtxRow(&facing, 2, V_t{0, 0, 1}, 0.0f);
+    SetMtxRow(&facing, 3, at, 1.0f);
   } else {
     Billboard_Facing(&facing, at, Nimbra_CamEye, Nimbra_CamToWorldMtx, nullptr);
   }

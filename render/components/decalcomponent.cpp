@@ -17,10 +17,6 @@ static_assert(ProjectedDecalComponent::kType == 0x2B2929E9u);
 
 namespace {
 
-constexpr ComponentStructDescEntry Row(u32 key, ComponentFieldKind kind, u32 offset, u32 mask = 0) {
-  return ComponentStructDescEntry{key, kind, offset, mask, nullptr, 0};
-}
-
 void UnpackColour(u32 c, f32* out) {
   for (int ch = 0; ch < 4; ++ch) out[ch] = static_cast<f32>((c >> (8 * ch)) & 0xFF) / 255.0f;
 }
@@ -36,15 +32,6 @@ void* SaveWord(void* p, const DecalShow& show) {
   const be_u32 word(show.SaveWord());
   std::memcpy(p, &word, sizeof word);
   return static_cast<u8*>(p) + sizeof word;
-}
-
-V_t Row3(const Mtx_t& m, int r) { return V_t{m.m[r][0], m.m[r][1], m.m[r][2]}; }
-
-void SetRow(Mtx_t* m, int r, const V_t& v, f32 w) {
-  m->m[r][0] = v.x;
-  m->m[r][1] = v.y;
-  m->m[r][2] = v.z;
-  m->m[r][3] = w;
 }
 
 // Draws with depth writes off and the texture on, then puts texturing and
@@ -114,15 +101,15 @@ void DecalShow::Reset(bool fadeOnCreate, bool createdAtStart, f32 fadeTime) {
 // ---- the decal ----
 
 const ComponentStructDescEntry aDecalComponentStructDesc[9] = {
-    Row(0x80953DE2, FieldWord, offsetof(DecalParams, fadeOnCreate)),
+    ComponentKeyField(0x80953DE2, FieldWord, offsetof(DecalParams, fadeOnCreate)),
     ComponentField("texture", FieldWord, offsetof(DecalParams, texture)),
-    Row(0xB68B310F, FieldWord, offsetof(DecalParams, colour)),
-    Row(0x750F694A, FieldWord, offsetof(DecalParams, createMsg)),
-    Row(0xA3911CA7, FieldWord, offsetof(DecalParams, destroyMsg)),
-    Row(0xE5057A82, FieldWord, offsetof(DecalParams, fadeOutMsg)),
+    ComponentKeyField(0xB68B310F, FieldWord, offsetof(DecalParams, colour)),
+    ComponentKeyField(0x750F694A, FieldWord, offsetof(DecalParams, createMsg)),
+    ComponentKeyField(0xA3911CA7, FieldWord, offsetof(DecalParams, destroyMsg)),
+    ComponentKeyField(0xE5057A82, FieldWord, offsetof(DecalParams, fadeOutMsg)),
     ComponentField("fadetime", FieldFloat, offsetof(DecalParams, fadeTime)),
-    Row(0x8C3D8164, FieldFloat, offsetof(DecalParams, size)),
-    Row(0xF861EF15, FieldWord, offsetof(DecalParams, createdAtStart)),
+    ComponentKeyField(0x8C3D8164, FieldFloat, offsetof(DecalParams, size)),
+    ComponentKeyField(0xF861EF15, FieldWord, offsetof(DecalParams, createdAtStart)),
 };
 
 DecalComponent::DecalComponent(u32 name, ComponentContainer* owner, const void* params) : Component(name, owner) {
@@ -191,20 +178,20 @@ void DecalComponent::PersistenceReset() {
 // ---- the projected decal ----
 
 const ComponentStructDescEntry aProjectedDecalComponentStructDesc[14] = {
-    Row(0xFD0BF652, FieldPosQuat, offsetof(ProjectedDecalParams, rayPosition)),
-    Row(0x134561F5, FieldFlag, offsetof(ProjectedDecalParams, flags), PROJDECAL_CONE),
-    Row(0x082EBEDB, FieldFlag, offsetof(ProjectedDecalParams, flags), PROJDECAL_UPRIGHT),
-    Row(0x80953DE2, FieldWord, offsetof(ProjectedDecalParams, fadeOnCreate)),
+    ComponentKeyField(0xFD0BF652, FieldPosQuat, offsetof(ProjectedDecalParams, rayPosition)),
+    ComponentKeyField(0x134561F5, FieldFlag, offsetof(ProjectedDecalParams, flags), PROJDECAL_CONE),
+    ComponentKeyField(0x082EBEDB, FieldFlag, offsetof(ProjectedDecalParams, flags), PROJDECAL_UPRIGHT),
+    ComponentKeyField(0x80953DE2, FieldWord, offsetof(ProjectedDecalParams, fadeOnCreate)),
     ComponentField("texture", FieldWord, offsetof(ProjectedDecalParams, texture)),
-    Row(0xB68B310F, FieldWord, offsetof(ProjectedDecalParams, colour)),
-    Row(0x750F694A, FieldWord, offsetof(ProjectedDecalParams, createMsg)),
-    Row(0xA3911CA7, FieldWord, offsetof(ProjectedDecalParams, destroyMsg)),
-    Row(0xE5057A82, FieldWord, offsetof(ProjectedDecalParams, fadeOutMsg)),
+    ComponentKeyField(0xB68B310F, FieldWord, offsetof(ProjectedDecalParams, colour)),
+    ComponentKeyField(0x750F694A, FieldWord, offsetof(ProjectedDecalParams, createMsg)),
+    ComponentKeyField(0xA3911CA7, FieldWord, offsetof(ProjectedDecalParams, destroyMsg)),
+    ComponentKeyField(0xE5057A82, FieldWord, offsetof(ProjectedDecalParams, fadeOutMsg)),
     ComponentField("fadetime", FieldFloat, offsetof(ProjectedDecalParams, fadeTime)),
-    Row(0x8C3D8164, FieldFloat, offsetof(ProjectedDecalParams, size)),
-    Row(0xF861EF15, FieldWord, offsetof(ProjectedDecalParams, createdAtStart)),
+    ComponentKeyField(0x8C3D8164, FieldFloat, offsetof(ProjectedDecalParams, size)),
+    ComponentKeyField(0xF861EF15, FieldWord, offsetof(ProjectedDecalParams, createdAtStart)),
     ComponentField("range", FieldFloat, offsetof(ProjectedDecalParams, range)),
-    Row(0x39931633, FieldWord, offsetof(ProjectedDecalParams, rayFilter)),
+    ComponentKeyField(0x39931633, FieldWord, offsetof(ProjectedDecalParams, rayFilter)),
 };
 
 ProjectedDecalComponent::ProjectedDecalComponent(u32 name, ComponentContainer* owner, const void* params)
@@ -232,10 +219,10 @@ void ProjectedDecalComponent::SurfaceFrame(Mtx_t* out, const V_t& p, const V_t& 
     if (std::sqrt(LenSq(side)) <= 0.01f) side = V_t{0.0f, normal.z, -normal.y};
   }
   side = Unit(side);
-  SetRow(out, 0, side, 0.0f);
-  SetRow(out, 1, Cross(normal, side), 0.0f);
-  SetRow(out, 2, normal, 0.0f);
-  SetRow(out, 3, Add(p, Scale(normal, 0.075f)), 1.0f);
+  SetMtxRow(out, 0, side, 0.0f);
+  SetMtxRow(out, 1, Cross(normal, side), 0.0f);
+  SetMtxRow(out, 2, normal, 0.0f);
+  SetMtxRow(out, 3, Add(p, Scale(normal, 0.075f)), 1.0f);
 }
 
 void ProjectedDecalComponent::Footprint(f32 d, f32 c) {
@@ -269,24 +256,24 @@ void ProjectedDecalComponent::Update(float dt) {
   mShow.Update(dt);
   if (!mShow.visible) return;
   const Mtx_t& world = GetOwner()->mWorld;
-  const V_t ownerZ = Row3(world, 2);
+  const V_t ownerZ = MtxRow(world, 2);
   V_t origin = GetOwner()->GetWorldPosition();
   V_t direction = ownerZ;
   if ((mParams.flags & PROJDECAL_UPRIGHT) != 0) {
     V_t side = Cross(V_t{0, 1, 0}, ownerZ);
     if (LenSq(side) > 1e-5f) side = Unit(side);
     Mtx_t frame;
-    SetRow(&frame, 0, side, 0.0f);
-    SetRow(&frame, 1, Cross(ownerZ, side), 0.0f);
-    SetRow(&frame, 2, ownerZ, 0.0f);
-    SetRow(&frame, 3, origin, 1.0f);
+    SetMtxRow(&frame, 0, side, 0.0f);
+    SetMtxRow(&frame, 1, Cross(ownerZ, side), 0.0f);
+    SetMtxRow(&frame, 2, ownerZ, 0.0f);
+    SetMtxRow(&frame, 3, origin, 1.0f);
     Mtx_t local, projector;
     const Q_t q{mParams.rayRotation[0], mParams.rayRotation[1], mParams.rayRotation[2], mParams.rayRotation[3]};
     const V_t at{mParams.rayPosition[0], mParams.rayPosition[1], mParams.rayPosition[2]};
     Mtx_QV(&local, &q, &at);
     PSMTX44Concat(local.m, frame.m, projector.m);
-    direction = Row3(projector, 2);
-    origin = Row3(projector, 3);
+    direction = MtxRow(projector, 2);
+    origin = MtxRow(projector, 3);
   }
   const f32 range = mParams.range;
   const V_t to = Add(origin, Scale(direction, range));

@@ -11,31 +11,21 @@
 
 static_assert(HintIconComponent::kType == 0x027EB3B3u);
 
-namespace {
-
-using P = HintIconParams;
-
-constexpr ComponentStructDescEntry Row(u32 key, ComponentFieldKind kind, u32 offset) {
-  return ComponentStructDescEntry{key, kind, offset, 0, nullptr, 0};
-}
-
-}  // namespace
-
 const ComponentStructDescEntry aHintIconComponentStructDesc[14] = {
-    Row(0x61DD1C13, FieldWord, offsetof(P, upright)),
-    ComponentField("yoffset", FieldFloat, offsetof(P, yOffset)),
-    Row(0x19FCBD54, FieldFloat, offsetof(P, iconSize)),
-    ComponentField("fadetime", FieldFloat, offsetof(P, fadeTime)),
-    ComponentField("texture", FieldWord, offsetof(P, texture)),
-    Row(0x750F694A, FieldWord, offsetof(P, createMsg)),
-    Row(0xA3911CA7, FieldWord, offsetof(P, destroyMsg)),
-    Row(0xE5057A82, FieldWord, offsetof(P, fadeOutMsg)),
-    Row(0xDB26239F, FieldWord, offsetof(P, fadeInMsg)),
-    Row(0xF861EF15, FieldWord, offsetof(P, createdAtStart)),
-    Row(0x2BD7CDB1, FieldFloat, offsetof(P, bobAmplitude)),
-    Row(0x2BAFE8C1, FieldFloat, offsetof(P, bobSpeed)),
-    Row(0x9D8DB70A, FieldFloat, offsetof(P, pulseAmplitude)),
-    Row(0x7F51F6B3, FieldFloat, offsetof(P, pulseSpeed)),
+    ComponentKeyField(0x61DD1C13, FieldWord, offsetof(HintIconParams, upright)),
+    ComponentField("yoffset", FieldFloat, offsetof(HintIconParams, yOffset)),
+    ComponentKeyField(0x19FCBD54, FieldFloat, offsetof(HintIconParams, iconSize)),
+    ComponentField("fadetime", FieldFloat, offsetof(HintIconParams, fadeTime)),
+    ComponentField("texture", FieldWord, offsetof(HintIconParams, texture)),
+    ComponentKeyField(0x750F694A, FieldWord, offsetof(HintIconParams, createMsg)),
+    ComponentKeyField(0xA3911CA7, FieldWord, offsetof(HintIconParams, destroyMsg)),
+    ComponentKeyField(0xE5057A82, FieldWord, offsetof(HintIconParams, fadeOutMsg)),
+    ComponentKeyField(0xDB26239F, FieldWord, offsetof(HintIconParams, fadeInMsg)),
+    ComponentKeyField(0xF861EF15, FieldWord, offsetof(HintIconParams, createdAtStart)),
+    ComponentKeyField(0x2BD7CDB1, FieldFloat, offsetof(HintIconParams, bobAmplitude)),
+    ComponentKeyField(0x2BAFE8C1, FieldFloat, offsetof(HintIconParams, bobSpeed)),
+    ComponentKeyField(0x9D8DB70A, FieldFloat, offsetof(HintIconParams, pulseAmplitude)),
+    ComponentKeyField(0x7F51F6B3, FieldFloat, offsetof(HintIconParams, pulseSpeed)),
 };
 
 HintIconComponent::HintIconComponent(u32 name, ComponentContainer* owner, const void* params)

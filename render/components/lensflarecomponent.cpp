@@ -14,12 +14,6 @@ static_assert(LensFlareComponent::kType == 0x9C2C65F4u);
 
 namespace {
 
-using P = LensFlareParams;
-
-constexpr ComponentStructDescEntry Row(u32 key, ComponentFieldKind kind, u32 offset) {
-  return ComponentStructDescEntry{key, kind, offset, 0, nullptr, 0};
-}
-
 constexpr f32 kDegToRad = 3.14159265f / 180.0f;
 
 void Square(f32 cx, f32 cy, f32 h) {
@@ -38,18 +32,18 @@ void Square(f32 cx, f32 cy, f32 h) {
 }  // namespace
 
 const ComponentStructDescEntry aLensFlareDesc[12] = {
-    ComponentField("isActive", FieldWord, offsetof(P, isActive)),
-    Row(0xC2329090, FieldWord, offsetof(P, element) + 0),
-    Row(0x2B5135A5, FieldWord, offsetof(P, element) + 4),
-    Row(0xC55F5489, FieldWord, offsetof(P, element) + 8),
-    Row(0x22E7798E, FieldWord, offsetof(P, element) + 12),
-    Row(0x6E74D0EC, FieldFloat, offsetof(P, flareScale)),
-    Row(0x4A52A93C, FieldWord, offsetof(P, texture) + 0),
-    Row(0x3D5599AA, FieldWord, offsetof(P, texture) + 4),
-    Row(0xA45CC810, FieldWord, offsetof(P, texture) + 8),
-    Row(0xD35BF886, FieldWord, offsetof(P, texture) + 12),
-    Row(0x8541406C, FieldWord, offsetof(P, onMsg)),
-    Row(0xF7BE9018, FieldWord, offsetof(P, offMsg)),
+    ComponentField("isActive", FieldWord, offsetof(LensFlareParams, isActive)),
+    ComponentKeyField(0xC2329090, FieldWord, offsetof(LensFlareParams, element) + 0),
+    ComponentKeyField(0x2B5135A5, FieldWord, offsetof(LensFlareParams, element) + 4),
+    ComponentKeyField(0xC55F5489, FieldWord, offsetof(LensFlareParams, element) + 8),
+    ComponentKeyField(0x22E7798E, FieldWord, offsetof(LensFlareParams, element) + 12),
+    ComponentKeyField(0x6E74D0EC, FieldFloat, offsetof(LensFlareParams, flareScale)),
+    ComponentKeyField(0x4A52A93C, FieldWord, offsetof(LensFlareParams, texture) + 0),
+    ComponentKeyField(0x3D5599AA, FieldWord, offsetof(LensFlareParams, texture) + 4),
+    ComponentKeyField(0xA45CC810, FieldWord, offsetof(LensFlareParams, texture) + 8),
+    ComponentKeyField(0xD35BF886, FieldWord, offsetof(LensFlareParams, texture) + 12),
+    ComponentKeyField(0x8541406C, FieldWord, offsetof(LensFlareParams, onMsg)),
+    ComponentKeyField(0xF7BE9018, FieldWord, offsetof(LensFlareParams, offMsg)),
 };
 
 LensFlareComponent::LensFlareComponent(u32 name, ComponentContainer* owner, const void* params)

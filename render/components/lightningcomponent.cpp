@@ -18,73 +18,57 @@ static_assert(LightningComponent::kType == 0x8149A690u);
 
 namespace {
 
-using P = LightningComponentParams;
-
-constexpr ComponentStructDescEntry Row(u32 key, ComponentFieldKind kind, u32 offset, u32 mask = 0) {
-  return ComponentStructDescEntry{key, kind, offset, mask, nullptr, 0};
-}
-constexpr ComponentStructDescEntry Named(const char* name, ComponentFieldKind kind, u32 offset, u32 mask = 0) {
-  return ComponentField(name, kind, offset, mask);
-}
-
-void SetRow(Mtx_t* m, int r, const V_t& v, f32 w) {
-  m->m[r][0] = v.x;
-  m->m[r][1] = v.y;
-  m->m[r][2] = v.z;
-  m->m[r][3] = w;
-}
-
 constexpr f32 kTwoPi = 6.28318531f;
 
 }  // namespace
 
 const ComponentStructDescEntry aLightningComponentStructDesc[46] = {
-    Named("isActive", FieldWord, offsetof(P, isActive)),
-    Named("Start", FieldWord, offsetof(P, startMsg)),
-    Named("stop", FieldWord, offsetof(P, stopMsg)),
-    Named("hit", FieldWord, offsetof(P, hitMsg)),
-    Row(0x899683FB, FieldFloat, offsetof(P, minWidth)),
-    Row(0xB59BBCA2, FieldFloat, offsetof(P, maxWidth)),
-    Row(0x4FF338FC, FieldFloat, offsetof(P, wave1Freq)),
-    Row(0xD6FA6946, FieldFloat, offsetof(P, wave1Phase)),
-    Row(0xA1FD59D0, FieldFloat, offsetof(P, waveAmplitude)),
-    Row(0x64DE6B3F, FieldFloat, offsetof(P, wave2Freq)),
-    Row(0xFDD73A85, FieldFloat, offsetof(P, wave2Phase)),
-    Row(0x8AD00A13, FieldFloat, offsetof(P, wave2Amplitude)),
-    Row(0x7DC55A7E, FieldFloat, offsetof(P, wave3Freq)),
-    Row(0xE4CC0BC4, FieldFloat, offsetof(P, wave3Phase)),
-    Row(0x93CB3B52, FieldFloat, offsetof(P, wave3Amplitude)),
-    Row(0x3A711907, FieldFloat, offsetof(P, maxStepX)),
-    Row(0x4D762991, FieldFloat, offsetof(P, maxStepY)),
-    Row(0x374118E4, FieldFloat, offsetof(P, driftX)),
-    Row(0x40462872, FieldFloat, offsetof(P, driftY)),
-    Row(0x485AB490, FieldFloat, offsetof(P, driftZ)),
-    Row(0x3F5D8406, FieldFloat, offsetof(P, driftW)),
-    Row(0xB4E21A18, FieldFloat, offsetof(P, growRate)),
-    Row(0x6B99DAD0, FieldFloat, offsetof(P, fadeStepRate)),
-    Row(0x0B4EC19E, FieldFloat, offsetof(P, holdTime)),
-    Row(0x58D612C0, FieldFloat, offsetof(P, fadeTime)),
-    Row(0x381A08B2, FieldFloat, offsetof(P, boltLength)),
-    Row(0xE8559F37, FieldWord, offsetof(P, segmentCount)),
-    Row(0xDEFB4F2B, FieldWord, offsetof(P, texture)),
-    Row(0x801568DC, FieldFloat, offsetof(P, jitterX)),
-    Row(0xF712584A, FieldFloat, offsetof(P, jitterY)),
-    Row(0x52953FAD, FieldFloat, offsetof(P, jitterWidth)),
-    Named("color", FieldWord, offsetof(P, color)),
-    Named("SPHERE", FieldFlag, offsetof(P, shape), LIGHTNING_SHAPE_SPHERE),
-    Named("CYLINDER", FieldFlag, offsetof(P, shape), LIGHTNING_SHAPE_CYLINDER),
-    Named("disc", FieldFlag, offsetof(P, shape), LIGHTNING_SHAPE_DISC),
-    Row(0x98DAB4FA, FieldFlag, offsetof(P, frame), LIGHTNING_FRAME_FLAG1),
-    Row(0x39C2FFA5, FieldFlag, offsetof(P, frame), LIGHTNING_FRAME_RIBBON_TURN),
-    Row(0xDAABB271, FieldWord, offsetof(P, boltCount)),
-    Row(0x52E2DAD1, FieldFloat, offsetof(P, fireRate)),
-    Row(0x9DF6936A, FieldFloat, offsetof(P, shapeRadius)),
-    Named("Jitter", FieldFlag, offsetof(P, flags), LIGHTNING_JITTER),
-    Row(0x072D6562, FieldFlag, offsetof(P, flags), LIGHTNING_JITTER_TIP),
-    Named("fade", FieldFlag, offsetof(P, flags), LIGHTNING_FADE),
-    Named("local", FieldFlag, offsetof(P, flags), LIGHTNING_LOCAL),
-    Named("area", FieldFlag, offsetof(P, flags), LIGHTNING_AREA),
-    Row(0xC806A61B, FieldFlag, offsetof(P, flags), LIGHTNING_LOOP),
+    ComponentField("isActive", FieldWord, offsetof(LightningComponentParams, isActive)),
+    ComponentField("Start", FieldWord, offsetof(LightningComponentParams, startMsg)),
+    ComponentField("stop", FieldWord, offsetof(LightningComponentParams, stopMsg)),
+    ComponentField("hit", FieldWord, offsetof(LightningComponentParams, hitMsg)),
+    ComponentKeyField(0x899683FB, FieldFloat, offsetof(LightningComponentParams, minWidth)),
+    ComponentKeyField(0xB59BBCA2, FieldFloat, offsetof(LightningComponentParams, maxWidth)),
+    ComponentKeyField(0x4FF338FC, FieldFloat, offsetof(LightningComponentParams, wave1Freq)),
+    ComponentKeyField(0xD6FA6946, FieldFloat, offsetof(LightningComponentParams, wave1Phase)),
+    ComponentKeyField(0xA1FD59D0, FieldFloat, offsetof(LightningComponentParams, waveAmplitude)),
+    ComponentKeyField(0x64DE6B3F, FieldFloat, offsetof(LightningComponentParams, wave2Freq)),
+    ComponentKeyField(0xFDD73A85, FieldFloat, offsetof(LightningComponentParams, wave2Phase)),
+    ComponentKeyField(0x8AD00A13, FieldFloat, offsetof(LightningComponentParams, wave2Amplitude)),
+    ComponentKeyField(0x7DC55A7E, FieldFloat, offsetof(LightningComponentParams, wave3Freq)),
+    ComponentKeyField(0xE4CC0BC4, FieldFloat, offsetof(LightningComponentParams, wave3Phase)),
+    ComponentKeyField(0x93CB3B52, FieldFloat, offsetof(LightningComponentParams, wave3Amplitude)),
+    ComponentKeyField(0x3A711907, FieldFloat, offsetof(LightningComponentParams, maxStepX)),
+    ComponentKeyField(0x4D762991, FieldFloat, offsetof(LightningComponentParams, maxStepY)),
+    ComponentKeyField(0x374118E4, FieldFloat, offsetof(LightningComponentParams, driftX)),
+    ComponentKeyField(0x40462872, FieldFloat, offsetof(LightningComponentParams, driftY)),
+    ComponentKeyField(0x485AB490, FieldFloat, offsetof(LightningComponentParams, driftZ)),
+    ComponentKeyField(0x3F5D8406, FieldFloat, offsetof(LightningComponentParams, driftW)),
+    ComponentKeyField(0xB4E21A18, FieldFloat, offsetof(LightningComponentParams, growRate)),
+    ComponentKeyField(0x6B99DAD0, FieldFloat, offsetof(LightningComponentParams, fadeStepRate)),
+    ComponentKeyField(0x0B4EC19E, FieldFloat, offsetof(LightningComponentParams, holdTime)),
+    ComponentKeyField(0x58D612C0, FieldFloat, offsetof(LightningComponentParams, fadeTime)),
+    ComponentKeyField(0x381A08B2, FieldFloat, offsetof(LightningComponentParams, boltLength)),
+    ComponentKeyField(0xE8559F37, FieldWord, offsetof(LightningComponentParams, segmentCount)),
+    ComponentKeyField(0xDEFB4F2B, FieldWord, offsetof(LightningComponentParams, texture)),
+    ComponentKeyField(0x801568DC, FieldFloat, offsetof(LightningComponentParams, jitterX)),
+    ComponentKeyField(0xF712584A, FieldFloat, offsetof(LightningComponentParams, jitterY)),
+    ComponentKeyField(0x52953FAD, FieldFloat, offsetof(LightningComponentParams, jitterWidth)),
+    ComponentField("color", FieldWord, offsetof(LightningComponentParams, color)),
+    ComponentField("SPHERE", FieldFlag, offsetof(LightningComponentParams, shape), LIGHTNING_SHAPE_SPHERE),
+    ComponentField("CYLINDER", FieldFlag, offsetof(LightningComponentParams, shape), LIGHTNING_SHAPE_CYLINDER),
+    ComponentField("disc", FieldFlag, offsetof(LightningComponentParams, shape), LIGHTNING_SHAPE_DISC),
+    ComponentKeyField(0x98DAB4FA, FieldFlag, offsetof(LightningComponentParams, frame), LIGHTNING_FRAME_FLAG1),
+    ComponentKeyField(0x39C2FFA5, FieldFlag, offsetof(LightningComponentParams, frame), LIGHTNING_FRAME_RIBBON_TURN),
+    ComponentKeyField(0xDAABB271, FieldWord, offsetof(LightningComponentParams, boltCount)),
+    ComponentKeyField(0x52E2DAD1, FieldFloat, offsetof(LightningComponentParams, fireRate)),
+    ComponentKeyField(0x9DF6936A, FieldFloat, offsetof(LightningComponentParams, shapeRadius)),
+    ComponentField("Jitter", FieldFlag, offsetof(LightningComponentParams, flags), LIGHTNING_JITTER),
+    ComponentKeyField(0x072D6562, FieldFlag, offsetof(LightningComponentParams, flags), LIGHTNING_JITTER_TIP),
+    ComponentField("fade", FieldFlag, offsetof(LightningComponentParams, flags), LIGHTNING_FADE),
+    ComponentField("local", FieldFlag, offsetof(LightningComponentParams, flags), LIGHTNING_LOCAL),
+    ComponentField("area", FieldFlag, offsetof(LightningComponentParams, flags), LIGHTNING_AREA),
+    ComponentKeyField(0xC806A61B, FieldFlag, offsetof(LightningComponentParams, flags), LIGHTNING_LOOP),
 };
 
 LightningComponent::LightningComponent(u32 name, ComponentContainer* owner, const void* params)
@@ -132,27 +116,27 @@ void LightningComponent::FireFrame(Mtx_t* out, f32 d) const {
   if (shape == LIGHTNING_SHAPE_SPHERE) {
     const f32 ax = kTwoPi * FxRandomUnit(), ay = kTwoPi * FxRandomUnit(), az = kTwoPi * FxRandomUnit();
     Mtx_Euler(out, ax, ay, az);
-    SetRow(out, 3, Scale(V_t{out->m[2][0], out->m[2][1], out->m[2][2]}, d), 1.0f);
+    SetMtxRow(out, 3, Scale(V_t{out->m[2][0], out->m[2][1], out->m[2][2]}, d), 1.0f);
   } else if (shape == LIGHTNING_SHAPE_CYLINDER) {
     const f32 theta = kTwoPi * FxRandomUnit(), c = std::cos(theta), s = std::sin(theta);
-    SetRow(out, 0, ribbonTurn ? V_t{c, s, 0} : V_t{-s, c, 0}, 0.0f);
-    SetRow(out, 1, ribbonTurn ? V_t{s, -c, 0} : V_t{c, s, 0}, 0.0f);
-    SetRow(out, 2, V_t{0, 0, 1}, 0.0f);
-    SetRow(out, 3, V_t{c * d, s * d, 0}, 1.0f);
+    SetMtxRow(out, 0, ribbonTurn ? V_t{c, s, 0} : V_t{-s, c, 0}, 0.0f);
+    SetMtxRow(out, 1, ribbonTurn ? V_t{s, -c, 0} : V_t{c, s, 0}, 0.0f);
+    SetMtxRow(out, 2, V_t{0, 0, 1}, 0.0f);
+    SetMtxRow(out, 3, V_t{c * d, s * d, 0}, 1.0f);
   } else if (shape == LIGHTNING_SHAPE_DISC) {
     const f32 theta = kTwoPi * FxRandomUnit(), c = std::cos(theta), s = std::sin(theta);
     const V_t z{c, s, 0};
     if (ribbonTurn) {
       const V_t x{0, 0, 1};
-      SetRow(out, 0, x, 0.0f);
-      SetRow(out, 1, Cross(x, z), 0.0f);
+      SetMtxRow(out, 0, x, 0.0f);
+      SetMtxRow(out, 1, Cross(x, z), 0.0f);
     } else {
       const V_t y{0, 0, 1};
-      SetRow(out, 0, Cross(y, z), 0.0f);
-      SetRow(out, 1, y, 0.0f);
+      SetMtxRow(out, 0, Cross(y, z), 0.0f);
+      SetMtxRow(out, 1, y, 0.0f);
     }
-    SetRow(out, 2, z, 0.0f);
-    SetRow(out, 3, Scale(z, d), 1.0f);
+    SetMtxRow(out, 2, z, 0.0f);
+    SetMtxRow(out, 3, Scale(z, d), 1.0f);
   }
 }
 

@@ -9,26 +9,16 @@
 
 static_assert(MeshBlinkingComponent::kType == 0x42C6A842u);
 
-namespace {
-
-using P = MeshBlinkingParams;
-
-constexpr ComponentStructDescEntry Row(u32 key, ComponentFieldKind kind, u32 offset) {
-  return ComponentStructDescEntry{key, kind, offset, 0, nullptr, 0};
-}
-
-}  // namespace
-
 const ComponentStructDescEntry aMeshBlinkingComponentStructDesc[9] = {
-    ComponentField("position", FieldPosQuat, offsetof(P, position)),
-    ComponentField("isActive", FieldWord, offsetof(P, isActive)),
-    Row(0x750F694A, FieldWord, offsetof(P, createMsg)),
-    Row(0xA3911CA7, FieldWord, offsetof(P, destroyMsg)),
-    ComponentField("MeshName", FieldWord, offsetof(P, meshName)),
-    Row(0xFEBBB42D, FieldWord, offsetof(P, blinkOnMsg)),
-    Row(0x772C6422, FieldWord, offsetof(P, blinkOffMsg)),
-    Row(0x957FD4B0, FieldFloat, offsetof(P, blinkInterval)),
-    Row(0x6E756C9E, FieldWord, offsetof(P, visibleAfterBlink)),
+    ComponentField("position", FieldPosQuat, offsetof(MeshBlinkingParams, position)),
+    ComponentField("isActive", FieldWord, offsetof(MeshBlinkingParams, isActive)),
+    ComponentKeyField(0x750F694A, FieldWord, offsetof(MeshBlinkingParams, createMsg)),
+    ComponentKeyField(0xA3911CA7, FieldWord, offsetof(MeshBlinkingParams, destroyMsg)),
+    ComponentField("MeshName", FieldWord, offsetof(MeshBlinkingParams, meshName)),
+    ComponentKeyField(0xFEBBB42D, FieldWord, offsetof(MeshBlinkingParams, blinkOnMsg)),
+    ComponentKeyField(0x772C6422, FieldWord, offsetof(MeshBlinkingParams, blinkOffMsg)),
+    ComponentKeyField(0x957FD4B0, FieldFloat, offsetof(MeshBlinkingParams, blinkInterval)),
+    ComponentKeyField(0x6E756C9E, FieldWord, offsetof(MeshBlinkingParams, visibleAfterBlink)),
 };
 
 MeshBlinkingComponent::MeshBlinkingComponent(u32 name, ComponentContainer* owner, const void* params)

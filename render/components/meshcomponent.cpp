@@ -20,30 +20,22 @@ MeshComponentFactory MeshComponentFactory::mFactory;
 MeshComponentFactory* MeshComponentFactory::mpFactory = &MeshComponentFactory::mFactory;
 MeshComponent::GameLockQuery MeshComponent::spIsGameLocked = nullptr;
 
-namespace {
-
-constexpr ComponentStructDescEntry Row(u32 key, ComponentFieldKind kind, u32 offset) {
-  return ComponentStructDescEntry{key, kind, offset, 0, nullptr, 0};
-}
-
-}  // namespace
-
 const ComponentStructDescEntry aMeshComponentStructDesc[15] = {
     ComponentField("isActive", FieldWord, offsetof(MeshParams, isActive)),
-    Row(0x750F694A, FieldWord, offsetof(MeshParams, createMsg)),
-    Row(0xA3911CA7, FieldWord, offsetof(MeshParams, destroyMsg)),
+    ComponentKeyField(0x750F694A, FieldWord, offsetof(MeshParams, createMsg)),
+    ComponentKeyField(0xA3911CA7, FieldWord, offsetof(MeshParams, destroyMsg)),
     ComponentField("MeshName", FieldWord, offsetof(MeshParams, meshName)),
-    Row(0x0597DE41, FieldWord, offsetof(MeshParams, fadeOutMsg)),
-    Row(0x3FE4F6D6, FieldWord, offsetof(MeshParams, fadeOutDoneMsg)),
-    Row(0x5E0393BD, FieldFloat, offsetof(MeshParams, fadeOutTime)),
-    Row(0xE43374CD, FieldFloat, offsetof(MeshParams, fadedAlpha)),
-    Row(0x2E2F2266, FieldWord, offsetof(MeshParams, autoFadeOut)),
-    Row(0xCE2C3D39, FieldWord, offsetof(MeshParams, fadeInMsg)),
-    Row(0xE5B40266, FieldWord, offsetof(MeshParams, fadeInDoneMsg)),
-    Row(0xF465B2B5, FieldFloat, offsetof(MeshParams, fadeInTime)),
-    Row(0x6E3BE7FD, FieldWord, offsetof(MeshParams, autoFadeIn)),
-    Row(0x2D393803, FieldWord, offsetof(MeshParams, renderBinName)),
-    Row(0x9E7E4E69, FieldWord, offsetof(MeshParams, noShadow)),
+    ComponentKeyField(0x0597DE41, FieldWord, offsetof(MeshParams, fadeOutMsg)),
+    ComponentKeyField(0x3FE4F6D6, FieldWord, offsetof(MeshParams, fadeOutDoneMsg)),
+    ComponentKeyField(0x5E0393BD, FieldFloat, offsetof(MeshParams, fadeOutTime)),
+    ComponentKeyField(0xE43374CD, FieldFloat, offsetof(MeshParams, fadedAlpha)),
+    ComponentKeyField(0x2E2F2266, FieldWord, offsetof(MeshParams, autoFadeOut)),
+    ComponentKeyField(0xCE2C3D39, FieldWord, offsetof(MeshParams, fadeInMsg)),
+    ComponentKeyField(0xE5B40266, FieldWord, offsetof(MeshParams, fadeInDoneMsg)),
+    ComponentKeyField(0xF465B2B5, FieldFloat, offsetof(MeshParams, fadeInTime)),
+    ComponentKeyField(0x6E3BE7FD, FieldWord, offsetof(MeshParams, autoFadeIn)),
+    ComponentKeyField(0x2D393803, FieldWord, offsetof(MeshParams, renderBinName)),
+    ComponentKeyField(0x9E7E4E69, FieldWord, offsetof(MeshParams, noShadow)),
 };
 
 namespace {

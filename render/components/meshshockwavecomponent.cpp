@@ -14,12 +14,6 @@ static_assert(MeshShockwaveComponent::kType == 0x7FB6A6E3u);
 
 namespace {
 
-using P = MeshShockwaveParams;
-
-constexpr ComponentStructDescEntry Row(u32 key, ComponentFieldKind kind, u32 offset) {
-  return ComponentStructDescEntry{key, kind, offset, 0, nullptr, 0};
-}
-
 // The mesh type tells its trigger with the ids of its own messages.
 constexpr u32 kTriggerStartMsg = 0x8541406C;
 constexpr u32 kTriggerStopMsg = 0xF7BE9018;
@@ -27,16 +21,16 @@ constexpr u32 kTriggerStopMsg = 0xF7BE9018;
 }  // namespace
 
 const ComponentStructDescEntry aMeshShockwaveComponentDesc[10] = {
-    ComponentField("isActive", FieldWord, offsetof(P, isActive)),
-    Row(0x8541406C, FieldWord, offsetof(P, onMsg)),
-    Row(0xF7BE9018, FieldWord, offsetof(P, offMsg)),
-    ComponentField("height", FieldFloat, offsetof(P, height)),
-    Row(0x700F6884, FieldFloat, offsetof(P, waveSpeed)),
-    ComponentField("damage", FieldFloat, offsetof(P, damage)),
-    Row(0xF11B4790, FieldFloat, offsetof(P, startRadius)),
-    Row(0xE060A616, FieldFloat, offsetof(P, endRadius)),
-    ComponentField("fadetime", FieldFloat, offsetof(P, fadeTime)),
-    ComponentField("innerradius", FieldFloat, offsetof(P, bandWidth)),
+    ComponentField("isActive", FieldWord, offsetof(MeshShockwaveParams, isActive)),
+    ComponentKeyField(0x8541406C, FieldWord, offsetof(MeshShockwaveParams, onMsg)),
+    ComponentKeyField(0xF7BE9018, FieldWord, offsetof(MeshShockwaveParams, offMsg)),
+    ComponentField("height", FieldFloat, offsetof(MeshShockwaveParams, height)),
+    ComponentKeyField(0x700F6884, FieldFloat, offsetof(MeshShockwaveParams, waveSpeed)),
+    ComponentField("damage", FieldFloat, offsetof(MeshShockwaveParams, damage)),
+    ComponentKeyField(0xF11B4790, FieldFloat, offsetof(MeshShockwaveParams, startRadius)),
+    ComponentKeyField(0xE060A616, FieldFloat, offsetof(MeshShockwaveParams, endRadius)),
+    ComponentField("fadetime", FieldFloat, offsetof(MeshShockwaveParams, fadeTime)),
+    ComponentField("innerradius", FieldFloat, offsetof(MeshShockwaveParams, bandWidth)),
 };
 
 MeshShockwaveComponent::MeshShockwaveComponent(u32 name, ComponentContainer* owner, const void* params)

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/snipgeom.h"
+#include "core/vecops.h"
 #include "entity/componentcontainer.h"
 #include "render/components/paramparticlescomponent.h"
 #include "render/core/nimbra.h"
@@ -13,8 +14,6 @@
 #include "render/rendermgr.h"
 
 namespace {
-
-V_t Row(const Mtx_t& m, int r) { return V_t{m.m[r][0], m.m[r][1], m.m[r][2]}; }
 
 void SetBlendMode(u32 mode) {
   switch (mode) {
@@ -60,15 +59,15 @@ void DrawHeatQuad(const ParticleQuad& q, void*) {
 void ParamParticlesComponent::QuadAxes(V_t* x, V_t* y) const {
   const Mtx_t& base = (mParams.flags & PARTICLES_BILLBOARD) != 0 ? Nimbra_CamToWorldMtx : GetOwner()->mWorld;
   if ((mState & PSTATE_ROTATING) == 0) {
-    *x = Row(base, 0);
-    *y = Row(base, 1);
+    *x = vecops::MtxRow(base, 0);
+    *y = vecops::MtxRow(base, 1);
     return;
   }
   Mtx_t spin, turned;
   Mtx_EulerZ(&spin, mSpinAngle);
   PSMTX44Concat(spin.m, base.m, turned.m);
-  *x = Row(turned, 0);
-  *y = Row(turned, 1);
+  *x = vecops::MtxRow(turned, 0);
+  *y = vecops::MtxRow(turned, 1);
 }
 
 int ParamParticlesComponent::Render(int mode) {

@@ -17,15 +17,6 @@ static_assert(ParamParticlesComponent::kType == 0xBFDF3DDEu);
 
 namespace {
 
-constexpr ComponentStructDescEntry Row(u32 key, ComponentFieldKind kind, u32 offset, u32 mask = 0) {
-  return ComponentStructDescEntry{key, kind, offset, mask, nullptr, 0};
-}
-constexpr ComponentStructDescEntry Named(const char* name, ComponentFieldKind kind, u32 offset, u32 mask = 0) {
-  return ComponentField(name, kind, offset, mask);
-}
-
-using P = ParamParticlesParams;
-
 V_t Vec3(const be_f32 (&v)[3]) { return V_t{v[0], v[1], v[2]}; }
 
 bool IsZero(const V_t& v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
@@ -36,36 +27,36 @@ bool InRange(f32 v) { return std::isfinite(v) && std::fabs(v) <= kParticlesMaxMa
 }  // namespace
 
 const ComponentStructDescEntry aParamParticlesComponentStructDesc[30] = {
-    Named("position", FieldPosQuat, offsetof(P, position)),
-    Row(0x8541406C, FieldWord, offsetof(P, onMsg)),
-    Row(0xF7BE9018, FieldWord, offsetof(P, offMsg)),
-    Row(0x8C1D1043, FieldWord, offsetof(P, doneMsg)),
-    Named("max", FieldWord, offsetof(P, maxParticles)),
-    Row(0xE7965460, FieldFloat, offsetof(P, rate)),
-    Named("lifetime", FieldFloat, offsetof(P, lifetime)),
-    Named("speed", FieldFloat, offsetof(P, speed)),
-    Named("rotation", FieldAngle, offsetof(P, spin)),
-    Named("spread", FieldVector, offsetof(P, spread)),
-    Named("AREA", FieldVector, offsetof(P, area)),
-    Named("Acceleration", FieldVector, offsetof(P, acceleration)),
-    Row(0x118A27C7, FieldFloat, offsetof(P, startWidth)),
-    Row(0x9C822A32, FieldFloat, offsetof(P, startHeight)),
-    Row(0x27703ECE, FieldFloat, offsetof(P, widthGrowth)),
-    Row(0xAA78333B, FieldFloat, offsetof(P, heightGrowth)),
-    Row(0x5A6CE323, FieldWord, offsetof(P, colour) + 0),
-    Row(0xC365B299, FieldWord, offsetof(P, colour) + 4),
-    Row(0xB462820F, FieldWord, offsetof(P, colour) + 8),
-    Row(0x2A0617AC, FieldWord, offsetof(P, colour) + 12),
-    Named("texture", FieldWord, offsetof(P, texture)),
-    Row(0x22944C2A, FieldWord, offsetof(P, blendMode)),
-    Row(0xC806A61B, FieldFlag, offsetof(P, flags), PARTICLES_LOOP),
-    Named("billboard", FieldFlag, offsetof(P, flags), PARTICLES_BILLBOARD),
-    Row(0x3E7E0252, FieldFlag, offsetof(P, flags), PARTICLES_AREA_SHELL),
-    Row(0xAA9373F5, FieldFlag, offsetof(P, flags), PARTICLES_WORLD_SPACE),
-    Row(0x348A8C55, FieldFlag, offsetof(P, flags), PARTICLES_HEAT),
-    Row(0x20CD3C8E, FieldFlag, offsetof(P, flags), PARTICLES_FINISH_MOVE_ONLY),
-    Row(0xD5A4C30A, FieldFlag, offsetof(P, flags), PARTICLES_DEATH_SEQUENCE),
-    Named("isActive", FieldFlag, offsetof(P, flags), PARTICLES_IS_ACTIVE),
+    ComponentField("position", FieldPosQuat, offsetof(ParamParticlesParams, position)),
+    ComponentKeyField(0x8541406C, FieldWord, offsetof(ParamParticlesParams, onMsg)),
+    ComponentKeyField(0xF7BE9018, FieldWord, offsetof(ParamParticlesParams, offMsg)),
+    ComponentKeyField(0x8C1D1043, FieldWord, offsetof(ParamParticlesParams, doneMsg)),
+    ComponentField("max", FieldWord, offsetof(ParamParticlesParams, maxParticles)),
+    ComponentKeyField(0xE7965460, FieldFloat, offsetof(ParamParticlesParams, rate)),
+    ComponentField("lifetime", FieldFloat, offsetof(ParamParticlesParams, lifetime)),
+    ComponentField("speed", FieldFloat, offsetof(ParamParticlesParams, speed)),
+    ComponentField("rotation", FieldAngle, offsetof(ParamParticlesParams, spin)),
+    ComponentField("spread", FieldVector, offsetof(ParamParticlesParams, spread)),
+    ComponentField("AREA", FieldVector, offsetof(ParamParticlesParams, area)),
+    ComponentField("Acceleration", FieldVector, offsetof(ParamParticlesParams, acceleration)),
+    ComponentKeyField(0x118A27C7, FieldFloat, offsetof(ParamParticlesParams, startWidth)),
+    ComponentKeyField(0x9C822A32, FieldFloat, offsetof(ParamParticlesParams, startHeight)),
+    ComponentKeyField(0x27703ECE, FieldFloat, offsetof(ParamParticlesParams, widthGrowth)),
+    ComponentKeyField(0xAA78333B, FieldFloat, offsetof(ParamParticlesParams, heightGrowth)),
+    ComponentKeyField(0x5A6CE323, FieldWord, offsetof(ParamParticlesParams, colour) + 0),
+    ComponentKeyField(0xC365B299, FieldWord, offsetof(ParamParticlesParams, colour) + 4),
+    ComponentKeyField(0xB462820F, FieldWord, offsetof(ParamParticlesParams, colour) + 8),
+    ComponentKeyField(0x2A0617AC, FieldWord, offsetof(ParamParticlesParams, colour) + 12),
+    ComponentField("texture", FieldWord, offsetof(ParamParticlesParams, texture)),
+    ComponentKeyField(0x22944C2A, FieldWord, offsetof(ParamParticlesParams, blendMode)),
+    ComponentKeyField(0xC806A61B, FieldFlag, offsetof(ParamParticlesParams, flags), PARTICLES_LOOP),
+    ComponentField("billboard", FieldFlag, offsetof(ParamParticlesParams, flags), PARTICLES_BILLBOARD),
+    ComponentKeyField(0x3E7E0252, FieldFlag, offsetof(ParamParticlesParams, flags), PARTICLES_AREA_SHELL),
+    ComponentKeyField(0xAA9373F5, FieldFlag, offsetof(ParamParticlesParams, flags), PARTICLES_WORLD_SPACE),
+    ComponentKeyField(0x348A8C55, FieldFlag, offsetof(ParamParticlesParams, flags), PARTICLES_HEAT),
+    ComponentKeyField(0x20CD3C8E, FieldFlag, offsetof(ParamParticlesParams, flags), PARTICLES_FINISH_MOVE_ONLY),
+    ComponentKeyField(0xD5A4C30A, FieldFlag, offsetof(ParamParticlesParams, flags), PARTICLES_DEATH_SEQUENCE),
+    ComponentField("isActive", FieldFlag, offsetof(ParamParticlesParams, flags), PARTICLES_IS_ACTIVE),
 };
 
 const char* ParamParticles_CheckParams(const ParamParticlesParams& p) {

@@ -12,14 +12,8 @@ static_assert(ShockwaveComponent::kType == 0xCA152581u);
 
 namespace {
 
-using P = ShockwaveParams;
-
-constexpr ComponentStructDescEntry Row(u32 key, ComponentFieldKind kind, u32 offset) {
-  return ComponentStructDescEntry{key, kind, offset, 0, nullptr, 0};
-}
-
-constexpr u32 kTriggerStartMsg = 0x9F79558F;  // "start"
-constexpr u32 kTriggerStopMsg = 0xB95616B6;   // "stop"
+constexpr u32 kShockwaveStartMsg = 0x9F79558F;  // "start"
+constexpr u32 kShockwaveStopMsg = 0xB95616B6;   // "stop"
 constexpr f32 kTwoPi = 6.28318531f;
 
 // Rings and points enough for any wave; more is refused rather than
@@ -30,19 +24,19 @@ constexpr u32 kMaxSegments = 1024;
 }  // namespace
 
 const ComponentStructDescEntry ShockwaveDesc[13] = {
-    ComponentField("isActive", FieldWord, offsetof(P, isActive)),
-    Row(0x8541406C, FieldWord, offsetof(P, onMsg)),
-    Row(0xF7BE9018, FieldWord, offsetof(P, offMsg)),
-    Row(0x939B68A0, FieldWord, offsetof(P, ringParam)),
-    Row(0xCEBCBE02, FieldWord, offsetof(P, ringCount)),
-    Row(0xE9F8A50E, FieldWord, offsetof(P, ringSegments)),
-    Row(0x6BAD9811, FieldFloat, offsetof(P, waveHeight)),
-    Row(0x700F6884, FieldFloat, offsetof(P, waveSpeed)),
-    Row(0x0B1D7850, FieldFloat, offsetof(P, heightPower)),
-    ComponentField("damage", FieldFloat, offsetof(P, damage)),
-    Row(0xF11B4790, FieldFloat, offsetof(P, startRadius)),
-    Row(0xE060A616, FieldFloat, offsetof(P, endRadius)),
-    Row(0xDC8182FF, FieldWord, offsetof(P, texture)),
+    ComponentField("isActive", FieldWord, offsetof(ShockwaveParams, isActive)),
+    ComponentKeyField(0x8541406C, FieldWord, offsetof(ShockwaveParams, onMsg)),
+    ComponentKeyField(0xF7BE9018, FieldWord, offsetof(ShockwaveParams, offMsg)),
+    ComponentKeyField(0x939B68A0, FieldWord, offsetof(ShockwaveParams, ringParam)),
+    ComponentKeyField(0xCEBCBE02, FieldWord, offsetof(ShockwaveParams, ringCount)),
+    ComponentKeyField(0xE9F8A50E, FieldWord, offsetof(ShockwaveParams, ringSegments)),
+    ComponentKeyField(0x6BAD9811, FieldFloat, offsetof(ShockwaveParams, waveHeight)),
+    ComponentKeyField(0x700F6884, FieldFloat, offsetof(ShockwaveParams, waveSpeed)),
+    ComponentKeyField(0x0B1D7850, FieldFloat, offsetof(ShockwaveParams, heightPower)),
+    ComponentField("damage", FieldFloat, offsetof(ShockwaveParams, damage)),
+    ComponentKeyField(0xF11B4790, FieldFloat, offsetof(ShockwaveParams, startRadius)),
+    ComponentKeyField(0xE060A616, FieldFloat, offsetof(ShockwaveParams, endRadius)),
+    ComponentKeyField(0xDC8182FF, FieldWord, offsetof(ShockwaveParams, texture)),
 };
 
 TriggerComponent* Shockwave_TagTrigger(ComponentContainer* owner) {
@@ -97,7 +91,7 @@ void ShockwaveComponent::Init() {
 
 void ShockwaveComponent::FireShockwave() {
   if (mPhases == nullptr) return;
-  if (mpTrigger != nullptr) mpTrigger->Message(kTriggerStartMsg);
+  if (mpTrigger != nullptr) mpTrigger->Message(kShockwaveStartMsg);
   for (u32 i = 0; i < mParams.ringCount; ++i) mPhases[i] = -static_cast<f32>(i) * mPhaseStep;
   mFireMtx = GetOwner()->mLocal;
   if (mpTrigger != nullptr) mpTrigger->TurnOn();
@@ -107,7 +101,7 @@ void ShockwaveComponent::FireShockwave() {
 }
 
 void ShockwaveComponent::CancelShockwave() {
-  if (mpTrigger != nullptr) mpTrigger->Message(kTriggerStopMsg);
+  if (mpTrigger != nullptr) mpTrigger->Message(kShockwaveStopMsg);
   mRadius = 0.0f;
   Shockwave_SetTriggerRadius(mpTrigger, 0.0f);
   if (mpTrigger != nullptr) mpTrigger->TurnOff();

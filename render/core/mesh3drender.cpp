@@ -25,7 +25,7 @@ constexpr u32 kTexGenMode = 0;
 // object planes (1) only.
 constexpr u32 kEyePlane = 2;
 constexpr u32 kTexGenLinear = 0;
-constexpr u32 kBothFaces = 3;
+constexpr u32 kColorMaterialFaces = 3;
 constexpr u32 kColorMaterialMode = 257;
 constexpr u32 kShortIndices = 3;
 constexpr f32 kDepthBiasScale = -10.0f;
@@ -339,7 +339,7 @@ void Mesh3d_Render(Mesh3d* mesh) {
       break;
     case MESH3DDATA_LIGHTING_LIT_MATERIAL:
       glEnable(GL_COLOR_MATERIAL);
-      glColorMaterial(kBothFaces, kColorMaterialMode);
+      glColorMaterial(kColorMaterialFaces, kColorMaterialMode);
       [[fallthrough]];
     case MESH3DDATA_LIGHTING_LIT:
       glNormalPointer(GL_FLOAT_ELEMENTS, 0, data->normals.get());

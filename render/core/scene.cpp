@@ -14,7 +14,7 @@ constexpr f32 kDegToRad = 0.017453292f;
 constexpr f32 kClipWidening = 1632.0f;
 
 // Material keys and faces of the default material.
-constexpr u32 kBothFaces = 3;
+constexpr u32 kMaterialFaces = 3;
 constexpr u32 kMaterialAmbient = 0;
 constexpr u32 kMaterialSpecular = 2;
 constexpr u32 kMaterialEmission = 256;
@@ -174,11 +174,11 @@ void Scene_Render(Scene* scene) {
 void Scene_LightSetup(Scene* scene) {
   const f32 white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
   const f32 none[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-  glMaterialfv(kBothFaces, kMaterialAmbient, white);
-  glMaterialfv(kBothFaces, GL_DIFFUSE, white);
-  glMaterialfv(kBothFaces, kMaterialSpecular, white);
-  glMaterialfv(kBothFaces, kMaterialEmission, none);
-  glMaterialf(kBothFaces, GL_SHININESS, 10.0f);
+  glMaterialfv(kMaterialFaces, kMaterialAmbient, white);
+  glMaterialfv(kMaterialFaces, GL_DIFFUSE, white);
+  glMaterialfv(kMaterialFaces, kMaterialSpecular, white);
+  glMaterialfv(kMaterialFaces, kMaterialEmission, none);
+  glMaterialf(kMaterialFaces, GL_SHININESS, 10.0f);
 
   const f32 i = scene->ambientIntensity;
   const f32 ambient[4] = {scene->ambient[0] * i, scene->ambient[1] * i, scene->ambient[2] * i, i};

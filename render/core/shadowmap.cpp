@@ -25,7 +25,7 @@ constexpr f32 kAspect = 1.0f;
 // is this many times the lens wide.
 constexpr f32 kFrustumEyeHeight = 3.0f;
 constexpr f32 kFrustumWidening = 2.5f;
-constexpr f32 kDegToRad = 0.017453292f;
+constexpr f32 kShadowDegToRad = 0.017453292f;
 
 void Transpose(const Mtx_t& in, Mtx_t* out) {
   for (int i = 0; i < 4; ++i)
@@ -114,8 +114,8 @@ void ShadowMap_SetLight(ShadowMap* map, const V_t* light, const V_t* target, f32
   cam.eye = V_t{target->x, target->y + kFrustumEyeHeight, target->z};
   cam.look = *target;
   Cam_Mtx(&cam, &world);
-  const f32 halfW = farZ * std::tan(0.5f * (kFrustumWidening * kFovY * kAspect * kDegToRad));
-  const f32 halfH = farZ * std::tan(0.5f * (kFrustumWidening * kFovY * kDegToRad));
+  const f32 halfW = farZ * std::tan(0.5f * (kFrustumWidening * kFovY * kAspect * kShadowDegToRad));
+  const f32 halfH = farZ * std::tan(0.5f * (kFrustumWidening * kFovY * kShadowDegToRad));
   Frustum6_Init(&map->frustum, &world, 0.0f, farZ, halfW, halfH);
 }
 
