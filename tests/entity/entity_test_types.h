@@ -11,12 +11,13 @@
 #include "entity/componentfactory.h"
 #include "entity/componentparams.h"
 #include "host/bigendian.h"
+#include "tests/core/nameid.h"
 
 class ComponentContainer;
 
 namespace entitytest {
 
-inline u32 Id(const char* name) { return Halvoran::Crc32(name).Value(); }
+using testnames::Id;
 
 // What happened, in order: "update glow", "msg glow@box hit" (a component of
 // the container with id "box"), "init glow", "reset glow", "load glow", and

@@ -16,6 +16,7 @@
 #include "core/crc32.h"
 #include "core/snipmath.h"
 #include "host/types.h"
+#include "tests/core/nameid.h"
 #include "tests/entity/teststores.h"
 
 namespace discwriter {
@@ -27,7 +28,7 @@ class RomInstanceStr;
 
 namespace scene {
 
-inline u32 Id(const char* name) { return Halvoran::Crc32(name).Value(); }
+using testnames::Id;
 
 // "container-id message" for each message a msglog component received.
 std::vector<std::string>& Messages();

@@ -32,7 +32,7 @@ const char* const kHaloText =
     "</halodesc>\n"
     "</descriptors>\n";
 
-const char* const kArchetypes = R"(
+const char* const kEffectArchetypes = R"(
 <archetypes>
   <archetype name="lamp">
     <component name="glow" type="halo">
@@ -124,7 +124,7 @@ class EffectComponentsTest : public EffectWorldTest {
       ASSERT_NE(f, nullptr);
     LoadDescriptors(HaloDesc_Register, kHaloText);
     HaloMgr::Create();
-    LoadArchetypes(kArchetypes);
+    LoadArchetypes(kEffectArchetypes);
   }
   void TearDown() override {
     EffectWorldTest::TearDown();

@@ -15,12 +15,13 @@
 #include "entity/componentcontainermgr.h"
 #include "entity/componentfactory.h"
 #include "script/dscriptmgr.h"
+#include "tests/core/nameid.h"
 #include "tests/entity/msglogcomponent.h"
 #include "tests/render/worldfxscene.h"
 
 namespace effectscene {
 
-inline u32 Id(const char* name) { return Halvoran::Crc32(name).Value(); }
+using testnames::Id;
 
 class EffectTest : public worldfxscene::WorldFxGoldenTest {
  protected:

@@ -14,6 +14,7 @@
 #include "render/core/scene.h"
 #include "render/core/vtxheap.h"
 #include "render/datasetfixups.h"
+#include "tests/core/nameid.h"
 #include "tests/render/goldenfixture.h"
 #include "tests/render/goldenscene.h"
 #include "tests/render/meshfixture.h"
@@ -31,7 +32,7 @@ using discwriter::MeshVertex;
 using discwriter::TexRomFormat;
 using discwriter::TexRomSpec;
 
-u32 Id(const char* name) { return Halvoran::Crc32(name).Value(); }
+using testnames::Id;
 
 Image Checker(u32 size, const u8 a[4], const u8 b[4], u32 cell) {
   Image image{size, size, std::vector<u8>(static_cast<size_t>(size) * size * 4)};

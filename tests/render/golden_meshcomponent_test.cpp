@@ -74,14 +74,14 @@ Light PointLight(V_t at, f32 r, f32 g, f32 b) {
   return l;
 }
 
-struct Caster {
+struct MeshShadowCaster {
   ShadowMap* map;
   Mesh3d* mesh;
   Mtx_t place;
 };
 
-void CastShadow(void* arg) {
-  const auto* c = static_cast<const Caster*>(arg);
+void CastMeshShadow(void* arg) {
+  const auto* c = static_cast<const MeshShadowCaster*>(arg);
   ShadowMap_CreatePreRender(c->map);
   glPushMultMatrixf(&c->place.m[0][0]);
   Mesh3d_Render(c->mesh);
@@ -138,7 +138,7 @@ TEST_F(GoldenMeshComponentTest, AStatueFadesInLitByPointLightsOverAShadowedGroun
   LoadedMesh ball(discwriter::SphereMesh(0.7f, 10, 16));
   ShadowMap* map = ShadowMap_New();
   ASSERT_NE(map, nullptr);
-  Caster caster{map, ball.Mesh(), At(2.0f, 1.5f, 1.5f)};
+  MeshShadowCaster caster{map, ball.Mesh(), At(2.0f, 1.5f, 1.5f)};
   const V_t light{3.5f, 12.0f, 3.0f}, target{2.0f, 0.0f, 1.5f};
   ShadowMap_SetLight(map, &light, &target, 1.5f);
 
@@ -155,7 +155,7 @@ TEST_F(GoldenMeshComponentTest, AStatueFadesInLitByPointLightsOverAShadowedGroun
     MeshWorld::Frame(f.dt);
     StartSceneFrame(mScene, V_t{0, 6.0f, 10.0f}, V_t{0, 0.8f, 0},
                     GoldenLight{{0, 0, 0, 1}, {0, 1, 0, 0}});
-    RenderObj_AddCB(RENDERBIN_SHADOW_CASTERS, 0, CastShadow, &caster, nullptr);
+    RenderObj_AddCB(RENDERBIN_SHADOW_CASTERS, 0, CastMeshShadow, &caster, nullptr);
     RenderObj_AddMtx(RENDERBIN_PERSONS, 0, ball.Mesh(), &caster.place);
     EXPECT_NE(MeshWorld::MeshOf(ground)->Render(1), 0);
     EXPECT_NE(MeshWorld::MeshOf(statue)->Render(1), 0);

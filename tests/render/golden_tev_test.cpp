@@ -41,7 +41,7 @@ void ColouredQuad(f32 x0, f32 y0, f32 x1, f32 y1, const f32 (*colors)[4]) {
 constexpr f32 kCorners[4][4] = {{1, 1, 0.2f, 1}, {0.2f, 1, 1, 1}, {1, 0.3f, 1, 1}, {1, 1, 1, 1}};
 
 // An I8 plane of one channel of a picture.
-std::vector<u8> Plane(const std::vector<u8>& values) {
+std::vector<u8> ChannelPlane(const std::vector<u8>& values) {
   std::vector<u8> rgba(values.size() * 4);
   for (size_t i = 0; i < values.size(); ++i) std::fill_n(&rgba[i * 4], 4, values[i]);
   return rgba;
@@ -76,7 +76,7 @@ TEST_F(GoldenTest, QuadsInEachTevMode) {
   for (u32 s = 0; s < 3; ++s) {
     glActiveTexture(s);
     glEnable(GL_TEXTURE_2D);
-    Texture(210 + s, Plane(*planes[s]), kSize, kSize, GX_TF_I8);
+    Texture(210 + s, ChannelPlane(*planes[s]), kSize, kSize, GX_TF_I8);
     glTexEnvi(0, 0, GL_TEV_YUV);
   }
   glActiveTexture(0);
@@ -104,7 +104,7 @@ TEST_F(GoldenTest, QuadsInEachTevMode) {
   for (u32 s = 0; s < 2; ++s) {
     glActiveTexture(s);
     glEnable(GL_TEXTURE_2D);
-    Texture(220 + s, Plane(s == 0 ? ramp : depth), kRamp, kRamp, GX_TF_I8);
+    Texture(220 + s, ChannelPlane(s == 0 ? ramp : depth), kRamp, kRamp, GX_TF_I8);
     __gl.stages[s].flags |= GL_STAGE_SHADOW_PROJECTION;
   }
   glActiveTexture(0);

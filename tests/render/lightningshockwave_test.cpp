@@ -21,7 +21,7 @@ using effectscene::EffectWorldTest;
 using effectscene::Id;
 using worldfxscene::At;
 
-const char* const kArchetypes = R"(
+const char* const kLightningArchetypes = R"(
 <archetypes>
   <archetype name="storm">
     <component name="bolts" type="lightning">
@@ -136,7 +136,7 @@ class StormTest : public EffectWorldTest {
                                       static_cast<ComponentFactory*>(&MeshRotateComponentFactory::mFactory),
                                       static_cast<ComponentFactory*>(&TriggerComponentFactory::mFactory)})
       ASSERT_NE(f, nullptr);
-    LoadArchetypes(kArchetypes);
+    LoadArchetypes(kLightningArchetypes);
     std::srand(3);
   }
   ComponentContainer* Place(const char* archetype, const Mtx_t& at) { return Make(archetype, at, ++mIds); }

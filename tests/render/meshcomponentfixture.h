@@ -29,12 +29,13 @@
 #include "render/lightmgr.h"
 #include "render/rendermgr.h"
 #include "script/dscriptmgr.h"
+#include "tests/core/nameid.h"
 #include "tests/entity/msglogcomponent.h"
 #include "tests/render/meshfixture.h"
 
 namespace meshtest {
 
-inline u32 Id(const char* name) { return Halvoran::Crc32(name).Value(); }
+using testnames::Id;
 
 // A mesh entry as the stream manager would hold it.
 struct FakeMeshEntry {

@@ -12,10 +12,11 @@
 #include "core/crc32.h"
 #include "core/snipheap.h"
 #include "script/vm.h"
+#include "tests/core/nameid.h"
 
 namespace vmtest {
 
-inline u32 Id(const char* name) { return Halvoran::Crc32(name).Value(); }
+using testnames::Id;
 
 inline VM::VarType Bool(bool b) { return VM::VarType{VM::TYPE_BOOLEAN, 0, b ? 1u : 0u}; }
 
