@@ -21,7 +21,7 @@ using personmath::Row;
 using personmath::Scale;
 using personmath::Sub;
 
-bool Flag(const PersonSim* p, u64 bit) { return (p->mnFlags & bit) != 0; }
+bool HasFlag(const PersonSim* p, u64 bit) { return (p->mnFlags & bit) != 0; }
 
 // v set to length len along dir (V_SetLength: a direction of no length gives
 // (len, 0, 0)).
@@ -106,11 +106,11 @@ hkpShape* HavokSplineLocoMotion::MakeInitialShape() const {
 }
 
 u32 HavokSplineLocoMotion::FilterWord() const {
-  return HavokPhysics::GetCollisionFilter(Flag(mpPerson, kPsfPlayerLayer) ? kLayerPlayer : kLayerAi, 0);
+  return HavokPhysics::GetCollisionFilter(HasFlag(mpPerson, kPsfPlayerLayer) ? kLayerPlayer : kLayerAi, 0);
 }
 
 bool HavokSplineLocoMotion::WantsPhysical() const {
-  return Flag(mpPerson, kPsfPhysical) || Flag(mpPerson, kPsfForcePhysical);
+  return HasFlag(mpPerson, kPsfPhysical) || HasFlag(mpPerson, kPsfForcePhysical);
 }
 
 void HavokSplineLocoMotion::CreateProxy() {
@@ -145,7 +145,7 @@ void HavokSplineLocoMotion::IncrVelChange(const V_t* add) {
 }
 
 void HavokSplineLocoMotion::UpdateMotion(float dt) {
-  if (mpPostCollideListener == nullptr || !Flag(mpPerson, kPsfInWorld)) {
+  if (mpPostCollideListener == nullptr || !HasFlag(mpPerson, kPsfInWorld)) {
     HavokLocoMotion::UpdateMotion(dt);
     return;
   }
@@ -158,7 +158,7 @@ void HavokSplineLocoMotion::UpdateMotion(float dt) {
 void HavokSplineLocoMotion::TurnHorizontalProxy() {
   if (mpPhantom == nullptr || mpPerson->mpDesc->HorizontalProxy.get() == 0) return;
   const PersonSim& p = *mpPerson;
-  const f32 target = Flag(&p, kPsfUseAltFacing) ? p.mfAltAngle : p.mfAngle;
+  const f32 target = HasFlag(&p, kPsfUseAltFacing) ? p.mfAltAngle : p.mfAngle;
   if (target == p.mfFacing) return;
   const hkTransform& now = mpPhantom->getTransform();
   const V_t up = HavokPhysics::FromKitVector(now.m_rotation.getColumn(1));
@@ -200,7 +200,7 @@ V_t HavokSplineLocoMotion::Correct(V_t v) {
   const f32 width = desc.SplineWidth.get();
   const f32 pull = desc.CorrectionSpeed.get();
   // The player steering, or a body rising or falling, gets no pull.
-  const bool mayPull = !Flag(&person, kPsfStickInput) && std::fabs(vy) < kStillVertical;
+  const bool mayPull = !HasFlag(&person, kPsfStickInput) && std::fabs(vy) < kStillVertical;
 
   if (std::fabs(along) > kAlongSpeed) {
     if (width <= 0) {
@@ -240,7 +240,7 @@ void HavokSplineLocoMotion::CalcNewPosition(float dt) {
   mvLocoVelChange = V_t{0, 0, 0};
   if (mpPerson->mnState != kPsLedge && mbSplineCorrection != 0) v = Correct(v);
 
-  if (!Flag(mpPerson, kPsfInWorld)) {
+  if (!HasFlag(mpPerson, kPsfInWorld)) {
     mpPerson->mvPos = Add(mpPerson->mvPos, Scale(v, dt));
   } else if (mpRigidBody != nullptr) {
     mpRigidBody->activate();
@@ -252,7 +252,7 @@ void HavokSplineLocoMotion::CalcNewPosition(float dt) {
 
 int HavokSplineLocoMotion::IsInAir(float minTime, float minHeight) {
   const f32 height = mpPerson->mvPos.y - mpPerson->mfGroundY;
-  if (mpProxy != nullptr && Flag(mpPerson, kPsfForceRayCast) && Flag(mpPerson, kPsfRayCastEnable) &&
+  if (mpProxy != nullptr && HasFlag(mpPerson, kPsfForceRayCast) && HasFlag(mpPerson, kPsfRayCastEnable) &&
       mpPerson->mnPlayer > 0)
     return mfUnsupportedTime > minTime && height > minHeight ? 1 : 0;
   return height > mpPerson->mpDesc->maxgrounddist.get() ? 1 : 0;

@@ -19,13 +19,13 @@ using namespace personmath;
 
 namespace {
 
-constexpr u32 kMsgStop = 0xB95616B6u;  // "stop"
+constexpr u32 kAttachStopMsg = 0xB95616B6u;  // "stop"
 
 bool ContainersAvailable() { return ComponentContainerMgr::mpMgr != nullptr; }
 
 void StopAndRelease(ComponentContainer** c) {
   if (*c == nullptr) return;
-  (*c)->SendMsg(kMsgStop, 1);
+  (*c)->SendMsg(kAttachStopMsg, 1);
   (*c)->Release();
   *c = nullptr;
 }

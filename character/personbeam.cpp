@@ -17,7 +17,7 @@ using namespace personmath;
 
 namespace {
 
-constexpr int kMoveIdle = 1;
+constexpr int kBeamMoveIdle = 1;
 
 void BeamTo(ComponentContainer* c, const Mtx_t& m) {
   if (c == nullptr) return;
@@ -63,7 +63,7 @@ int PersonSim::Beam(const V_t* pos, float angle, int resetAnim) {
   // The body restarts its idle (the hair follows it through the selection
   // callback).
   if (mpCharacter != nullptr) {
-    mpCharacter->PlayAnim(mpCharacter->GetAnimFromTable(kMoveIdle, 0), 0, nullptr, 0.0f, nullptr, nullptr, 0.0f, 0,
+    mpCharacter->PlayAnim(mpCharacter->GetAnimFromTable(kBeamMoveIdle, 0), 0, nullptr, 0.0f, nullptr, nullptr, 0.0f, 0,
                           AnimSelectedCB, this, 0);
   }
 
@@ -96,8 +96,9 @@ int PersonSim::Beam(const V_t* pos, float angle, int resetAnim) {
   }
 
   if (resetAnim != 0) {
-    if (mpCharacter != nullptr) mpCharacter->PlayAnim(kMoveIdle, 0, 0.0f, nullptr, nullptr, nullptr, nullptr);
-    if (mpHairCharacter != nullptr) mpHairCharacter->PlayAnim(kMoveIdle, 0, 0.0f, nullptr, nullptr, nullptr, nullptr);
+    if (mpCharacter != nullptr) mpCharacter->PlayAnim(kBeamMoveIdle, 0, 0.0f, nullptr, nullptr, nullptr, nullptr);
+    if (mpHairCharacter != nullptr)
+      mpHairCharacter->PlayAnim(kBeamMoveIdle, 0, 0.0f, nullptr, nullptr, nullptr, nullptr);
     SwitchState(kPsIdle);
   }
   return 1;

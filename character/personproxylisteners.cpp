@@ -18,7 +18,7 @@ namespace {
 
 PersonSeekerFumeHitFn sSeekerFumeHook = nullptr;
 
-constexpr u32 kLayerPlayer = 20;
+constexpr u32 kListenerLayerPlayer = 20;
 constexpr u32 kLayerAi = 21;
 
 using personmath::Dot;
@@ -97,7 +97,7 @@ void PersonProxyInteractionListener::contactPointAddedCallback(const hkpRootCdPo
   const V_t n = HavokPhysics::FromKitVector(point.m_contact.getNormal());
   const f32 s = Dot(rel, n);
   const V_t hit{n.x * s, n.y * s, n.z * s};
-  listener->HitByPerson(s, &hit, static_cast<int>(mpPerson->mnPlayer > 0 ? kLayerPlayer : kLayerAi));
+  listener->HitByPerson(s, &hit, static_cast<int>(mpPerson->mnPlayer > 0 ? kListenerLayerPlayer : kLayerAi));
 }
 
 void PersonProxyInteractionListener::objectInteractionCallback(hkpCharacterProxy* /*proxy*/,

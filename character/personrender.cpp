@@ -26,7 +26,7 @@ namespace {
 
 constexpr u32 kFlagDrawn = 1;
 constexpr u32 kFlagDeathScene = 4;  // still drawn in the death sequence
-constexpr u32 kMsgStop = 0xB95616B6u;  // "stop"
+constexpr u32 kRenderStopMsg = 0xB95616B6u;  // "stop"
 constexpr int kLodHidden = 2;  // the flat level draws nothing of the body
 constexpr int kBodyCapsule = 1;
 constexpr int kHeadCapsule = 2;
@@ -289,7 +289,7 @@ void PersonSim::SetBreathParticles(int archetype) {
                    ? ComponentContainerMgr::CreateContainer(&mMtx, id, 1, 0, 0, nullptr)
                    : nullptr;
     // The update starts the puffs.
-    if (mpBreath != nullptr) mpBreath->SendMsg(kMsgStop, 0);
+    if (mpBreath != nullptr) mpBreath->SendMsg(kRenderStopMsg, 0);
   }
   mbBreath = id;
 }

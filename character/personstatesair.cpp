@@ -40,7 +40,7 @@ constexpr int kMoveLandHard = 22;
 constexpr int kMoveLandVeryHard = 23;
 
 constexpr f32 kJumpGravity = 9.8f;
-constexpr f32 kMinMoveSq = 0.09f;  // below this the stick counts as released
+constexpr f32 kAirMinMoveSq = 0.09f;  // below this the stick counts as released
 
 constexpr u32 kAttrLandEffect = 0xE6E67109u;
 constexpr u32 kAttrLandSound = 0xED084F6Au;
@@ -166,7 +166,7 @@ void PersonSim::EnterJump() {
   }
 
   // The animation lasts the whole flight.
-  if (LenSq(mvMoveDir) < kMinMoveSq) {
+  if (LenSq(mvMoveDir) < kAirMinMoveSq) {
     mnFlags |= kPsfStandingJump;
     PlayMove(kMoveJump, mfJumpDuration, nullptr, nullptr);
   } else {
@@ -267,7 +267,7 @@ void PersonSim::LandSound(float speed) {
 void PersonSim::EnterLand() {
   const PersonSimDesc& d = *mpDesc;
   const f32 s = mfMinVelY;
-  const bool standing = LenSq(mvMoveDir) < kMinMoveSq;
+  const bool standing = LenSq(mvMoveDir) < kAirMinMoveSq;
   if (mpLocoMotion != nullptr) mpLocoMotion->SetPhysicalInternal(1);
 
   if (s <= -static_cast<f32>(d.veryhardspeed)) {
@@ -300,7 +300,7 @@ void PersonSim::StateLand() {
     if (mpLocoMotion != nullptr) mpLocoMotion->CalcMoveAcc(&still);
   }
   mfLeanTarget = 0.0f;
-  if (LenSq(mvMoveDir) >= kMinMoveSq) {
+  if (LenSq(mvMoveDir) >= kAirMinMoveSq) {
     mnNextState = kPsRun;
   } else if (mfLandLockTime <= 0.0f) {
     mnNextState = kPsIdle;

@@ -14,8 +14,8 @@ namespace {
 constexpr int kMoveAlertIn = 28;
 constexpr int kMoveAlert = 29;
 constexpr int kMoveAlertOut = 30;
-constexpr u32 kMsgStop = 0xB95616B6u;
-constexpr u32 kMsgStart = 0x9F79558Fu;
+constexpr u32 kAlertStopMsg = 0xB95616B6u;
+constexpr u32 kAlertStartMsg = 0x9F79558Fu;
 
 void Send(ComponentContainer* c, u32 msg) {
   if (c != nullptr) c->SendMsg(msg, 0);
@@ -49,11 +49,11 @@ void PersonSim::StateAlert() {
     case 201:
       break;  // the animation's callback moves on
     case 2:
-      Send(mpBodyFx, kMsgStop);
-      Send(mpEyeCenterFx, kMsgStop);
+      Send(mpBodyFx, kAlertStopMsg);
+      Send(mpEyeCenterFx, kAlertStopMsg);
       if (mfAlertTimer <= 0.0f) {
-        Send(mpEyeLeftFx, kMsgStop);
-        Send(mpEyeRightFx, kMsgStop);
+        Send(mpEyeLeftFx, kAlertStopMsg);
+        Send(mpEyeRightFx, kAlertStopMsg);
         mnAlertPhase = 100;
       }
       break;
@@ -67,11 +67,11 @@ void PersonSim::StateAlert() {
       request(kMoveAlertOut, 201);
       break;
     case 202:
-      Send(mpBodyFx, kMsgStart);
-      Send(mpEyeLeftFx, kMsgStart);
-      Send(mpEyeRightFx, kMsgStart);
+      Send(mpBodyFx, kAlertStartMsg);
+      Send(mpEyeLeftFx, kAlertStartMsg);
+      Send(mpEyeRightFx, kAlertStartMsg);
       if (mfAlertTimer <= 0.0f) {
-        Send(mpEyeCenterFx, kMsgStart);
+        Send(mpEyeCenterFx, kAlertStartMsg);
         mnNextState = kPsIdle;
       }
       break;

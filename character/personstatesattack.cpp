@@ -19,8 +19,8 @@ using namespace personmath;
 
 namespace {
 
-constexpr u32 kMsgStart = 0x9F79558Fu;
-constexpr u32 kMsgStop = 0xB95616B6u;
+constexpr u32 kAttackStartMsg = 0x9F79558Fu;
+constexpr u32 kAttackStopMsg = 0xB95616B6u;
 constexpr u32 kMsgAttackReady = 0x0FDBA924u;
 constexpr u32 kMsgCollisionOn = 0x6A2720ECu;
 constexpr u32 kMsgCollisionOff = 0xA7A73C35u;
@@ -82,7 +82,7 @@ void PersonSim::EnterAttack() {
   mpQueuedAttackDef = nullptr;
   for (ComponentContainer* weapon : mapWeapon) {
     if (weapon == nullptr) continue;
-    weapon->SendMsg(kMsgStart, 1);
+    weapon->SendMsg(kAttackStartMsg, 1);
     weapon->SendMsg(kMsgAttackReady, 0);
   }
   if (mpAttackDef != nullptr) PersonSim_PlaySound(mpAttackDef->SoundEffect(), mvPos);
@@ -185,7 +185,7 @@ void PersonSim::ExitAttack() {
   for (ComponentContainer* weapon : mapWeapon) {
     if (weapon == nullptr) continue;
     weapon->SendMsg(kMsgCollisionOff, 1);
-    weapon->SendMsg(kMsgStop, 1);
+    weapon->SendMsg(kAttackStopMsg, 1);
     weapon->SendMsg(kMsgAttackOver, 0);
   }
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kMoveIdle = 1;
+constexpr int kFirstPersonMoveIdle = 1;
 constexpr int kMoveSlingShotIdle = 74;
 constexpr int kMoveSlingShotAttack = 75;
 constexpr u32 kMsgShot = 0x58120999u;
@@ -53,7 +53,7 @@ void PersonSim::StateFirstPersonMode() {
     return;
   }
   if (mbSlingShot == 0) {
-    if (mnFirstPersonPhase == kAiming) PlayMove(kMoveIdle, 0.0f, nullptr, nullptr);
+    if (mnFirstPersonPhase == kAiming) PlayMove(kFirstPersonMoveIdle, 0.0f, nullptr, nullptr);
     return;
   }
   switch (mnFirstPersonPhase) {

@@ -43,7 +43,7 @@ constexpr int kMoveDizzyLandHard = 44;
 
 constexpr u32 kDizzySound = 0xEF703EF5u;
 constexpr u32 kKindTemptation = 0x728F0147u;  // fume and explosion damage
-constexpr u32 kMsgStop = 0xB95616B6u;
+constexpr u32 kHitStopMsg = 0xB95616B6u;
 constexpr u32 kExplosionTrigger = 2u;      // trigger word bit of explosions
 constexpr unsigned kSightFilterWord = 0x30u;  // what blocks an explosion's line of sight
 
@@ -245,7 +245,7 @@ void PersonSim::StunnedAnimCB(Character*, void* user, SkelAnim*) { ++static_cast
 
 void PersonSim::ExitStunned() {
   mnFlags &= ~kPsfAngleLocked;
-  if (mpStunnedFx != nullptr) mpStunnedFx->SendMsg(kMsgStop, 1);
+  if (mpStunnedFx != nullptr) mpStunnedFx->SendMsg(kHitStopMsg, 1);
   CancelLoading(this);
 }
 

@@ -19,17 +19,17 @@ using namespace personmath;
 
 namespace {
 
-constexpr s32 kWalk = 0;
-constexpr s32 kIn = 100;
-constexpr s32 kInPlaying = 102;
-constexpr s32 kLoop = 200;
-constexpr s32 kLoopPlaying = 202;
-constexpr s32 kOut = 300;
-constexpr s32 kOutPlaying = 302;
-constexpr s32 kWaiting = 1;
+constexpr s32 kInteractWalk = 0;
+constexpr s32 kInteractIn = 100;
+constexpr s32 kInteractInPlaying = 102;
+constexpr s32 kInteractLoop = 200;
+constexpr s32 kInteractLoopPlaying = 202;
+constexpr s32 kInteractOut = 300;
+constexpr s32 kInteractOutPlaying = 302;
+constexpr s32 kInteractWaiting = 1;
 
-constexpr int kMoveWalkFwd = 5;
-constexpr f32 kTurnRate = 5.0f;
+constexpr int kInteractMoveWalkFwd = 5;
+constexpr f32 kInteractTurnRate = 5.0f;
 constexpr f32 kAnimBlend = 5.0f;
 constexpr u32 kLoopNotes = 0x0F000000u;  // note flags the point hears of
 constexpr s32 kLoopUntilEnded = -1;
@@ -62,7 +62,7 @@ void PersonSim::EndInteractComponent() {
 
 void PersonSim::EnterInteract() {
   if (mpLocoMotion != nullptr) mpLocoMotion->SetPhysicalInternal(1);
-  mnInteractPhase = kWalk;
+  mnInteractPhase = kInteractWalk;
   mfLeanTarget = 0.0f;
   V_t pos{}, dir{};
   if (mpInteract != nullptr) mpInteract->GetAnimPos(&pos, &dir);
@@ -77,7 +77,7 @@ void PersonSim::InteractAnimCB(Character*, void* user, SkelAnim* anim) {
 
 void PersonSim::StateInteract() {
   mfInteractTimer -= mfLastDt;
-  mfAngle += kTurnRate * Shortest(mfInteractAngle - mfAngle) * mfLastDt;
+  mfAngle += kInteractTurnRate * Shortest(mfInteractAngle - mfAngle) * mfLastDt;
 
   // Word i of the point: a move of the table or an animation id.
   auto play = [this](int i) {
@@ -90,35 +90,35 @@ void PersonSim::StateInteract() {
     }
   };
   auto loopDone = [this]() {
-    mnInteractPhase = kOut;
+    mnInteractPhase = kInteractOut;
     if (mpInteract != nullptr) mpInteract->SendLoopAnimationDoneMessage();
   };
 
   switch (mnInteractPhase) {
-    case kIn:
+    case kInteractIn:
       if (mpLocoMotion != nullptr) mpLocoMotion->CalcIdleAcc();
       if (mpCharacter != nullptr && maInteractParams[0] != 0) {
-        mnInteractPhase = kIn + kWaiting;
+        mnInteractPhase = kInteractIn + kInteractWaiting;
         play(0);
       } else {
-        mnInteractPhase = kLoop;
+        mnInteractPhase = kInteractLoop;
       }
       break;
-    case kInPlaying:
+    case kInteractInPlaying:
       if (mfInteractTimer <= 0.0f) {
         if (mpInteract != nullptr) mpInteract->SendInAnimationDoneMessage();
-        mnInteractPhase = kLoop;
+        mnInteractPhase = kInteractLoop;
       }
       break;
-    case kLoop:
+    case kInteractLoop:
       if (mpCharacter != nullptr) {
-        mnInteractPhase = kLoop + kWaiting;
+        mnInteractPhase = kInteractLoop + kInteractWaiting;
         play(1);
       } else {
-        mnInteractPhase = kOut;
+        mnInteractPhase = kInteractOut;
       }
       break;
-    case kLoopPlaying:
+    case kInteractLoopPlaying:
       if (mpCharacter != nullptr && (mpCharacter->GetNotesMainAnim() & kLoopNotes) != 0 && mpInteract != nullptr) {
         mpInteract->SendNoteMessage();
       }
@@ -126,38 +126,38 @@ void PersonSim::StateInteract() {
         if (mnInteractActive == 0) {
           loopDone();  // at once, cutting the loop short
         } else if (mfInteractTimer <= 0.0f) {
-          mnInteractPhase = kLoop;
+          mnInteractPhase = kInteractLoop;
         }
       } else if (mfInteractTimer <= 0.0f) {
         maInteractParams[3] -= 1;
         if (maInteractParams[3] > 0) {
-          mnInteractPhase = kLoop;
+          mnInteractPhase = kInteractLoop;
         } else {
           loopDone();
         }
       }
       break;
-    case kOut:
+    case kInteractOut:
       if (mpCharacter != nullptr && maInteractParams[2] != 0) {
-        mnInteractPhase = kOut + kWaiting;
+        mnInteractPhase = kInteractOut + kInteractWaiting;
         play(2);
       } else {
         mnNextState = kPsIdle;
       }
       break;
-    case kOutPlaying:
+    case kInteractOutPlaying:
       if (mfInteractTimer <= 0.0f) {
         if (mpInteract != nullptr) mpInteract->SendOutAnimationDoneMessage();
         mnNextState = kPsIdle;
       }
       break;
-    case kIn + kWaiting:
-    case kLoop + kWaiting:
-    case kOut + kWaiting:
+    case kInteractIn + kInteractWaiting:
+    case kInteractLoop + kInteractWaiting:
+    case kInteractOut + kInteractWaiting:
       break;  // the animation's callback moves on
-    default: {  // kWalk and any other value
+    default: {  // kInteractWalk and any other value
       if (mpInteract == nullptr || (mpInteract->Flags() & PersonInteractPoint::kFacePoint) != 0) {
-        mnInteractPhase = kIn;
+        mnInteractPhase = kInteractIn;
         break;
       }
       V_t pos{}, dir{};
@@ -166,8 +166,8 @@ void PersonSim::StateInteract() {
       const f32 len = std::sqrt(LenSq(to));
       V_t vel = len > 0.0f ? Scale(to, mpDesc->speedWalk / len) : V_t{0, 0, 0};
       if (mpLocoMotion != nullptr) mpLocoMotion->SetVelocity(&vel);
-      PlayMove(kMoveWalkFwd, 0.0f, nullptr, nullptr);
-      if (mfInteractTimer <= 0.0f) mnInteractPhase = kIn;
+      PlayMove(kInteractMoveWalkFwd, 0.0f, nullptr, nullptr);
+      if (mfInteractTimer <= 0.0f) mnInteractPhase = kInteractIn;
       break;
     }
   }

@@ -24,7 +24,7 @@ constexpr int kMoveLedgePullUp = 70;
 constexpr int kMoveLedgeDownGrab = 71;
 constexpr int kMoveLedgePullUpFail = 72;
 constexpr u32 kPullUpSound = 0x10089232u;
-constexpr f32 kTurnRate = 5.0f;
+constexpr f32 kLedgeTurnRate = 5.0f;
 constexpr f32 kHangPull = 20.0f;  // how hard the grab pulls the feet to the hang position
 
 // Sub-steps.
@@ -115,7 +115,7 @@ void PersonSim::StateLedge() {
       PlayMove(kMoveLedgeIn, 0.0f, LedgeAnimCB, this);
       break;
     case kGrabMoving:
-      mfAngle += kTurnRate * Shortest(mfLedgeAngle - mfAngle) * mfLastDt;
+      mfAngle += kLedgeTurnRate * Shortest(mfLedgeAngle - mfAngle) * mfLastDt;
       setVelocity(Scale(Sub(mvLedgeHangPos, mvPos), kHangPull));
       if (mfLedgeTimer <= 0.0f) mnLedgePhase = kHang;
       break;

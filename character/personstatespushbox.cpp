@@ -8,6 +8,7 @@
 #include "character/cs_skelanim.h"
 #include "character/animkeys.h"
 #include "character/locomotion.h"
+#include "character/personmarkers.h"
 #include "character/personmath.h"
 #include "character/personsim.h"
 #include "character/personsimdesc.h"
@@ -17,7 +18,7 @@ using namespace personmath;
 
 namespace {
 
-constexpr int kMoveIdle = 1;
+constexpr int kBoxMoveIdle = 1;
 constexpr int kMoveTurnLeft = 3;
 constexpr int kMoveTurnRight = 4;
 constexpr int kMoveWalkFwd = 5;
@@ -36,12 +37,19 @@ constexpr int kMoveCarryTurnLeft = 65;
 constexpr int kMoveCarryTurnRight = 66;
 constexpr int kMoveCarryIdle = 67;
 
-constexpr int kMarkerRightHand = 98;
 constexpr u32 kNoteGrab = 0x2000u;  // grab point, release point
-constexpr f32 kTurnRate = 5.0f;
+constexpr f32 kBoxTurnRate = 5.0f;
 constexpr f32 kFacedWithin = 0.017f;
 
-enum : s8 { kWalk = 0, kGrabStart = 1, kGrab = 2, kPush = 3, kReleaseStart = 4, kRelease = 5, kWaiting = 6 };
+enum : s8 {
+  kBoxWalk = 0,
+  kBoxGrabStart = 1,
+  kBoxGrab = 2,
+  kBoxPush = 3,
+  kBoxReleaseStart = 4,
+  kBoxRelease = 5,
+  kBoxWaiting = 6
+};
 
 }  // namespace
 
@@ -66,7 +74,7 @@ int PersonSim::DoPushBoxStep(PersonPushBox* box, int side, void (*doneCB)(void*)
 
 int PersonSim::StopPushingBoxStep() {
   if (mpPushBox != nullptr && mpPushBox->IsMoving() != 0) return 0;
-  mnPushBoxPhase = kReleaseStart;
+  mnPushBoxPhase = kBoxReleaseStart;
   return 1;
 }
 
@@ -76,7 +84,7 @@ void PersonSim::ForcePushBoxStepExit() {
 }
 
 void PersonSim::EnterPushBoxStep() {
-  mnPushBoxPhase = kWalk;
+  mnPushBoxPhase = kBoxWalk;
   const Mtx_t& m = *mpPushBox->GetInteractPos(mvPos, mnPushBoxSide == 0 ? 1 : 0);
   mfPushBoxTimer = std::sqrt(LenSq(Sub(Row(m, 3), mvPos))) / mpDesc->speedWalk;
   mnFlags |= kPsfAngleLocked;
@@ -97,7 +105,7 @@ void PersonSim::PushBoxStepAnimCB(Character*, void* user, SkelAnim* anim) {
   auto* p = static_cast<PersonSim*>(user);
   const f32 length = anim != nullptr ? SkelAnim_Duration(anim) / ANIM_TICKS_PER_SECOND : 0.0f;
   p->mfPushBoxTimer = length;
-  if (p->mnPushBoxNextPhase == kPush && p->mpPushBox != nullptr) p->mpPushBox->SetMoveTime(length);
+  if (p->mnPushBoxNextPhase == kBoxPush && p->mpPushBox != nullptr) p->mpPushBox->SetMoveTime(length);
   p->mnPushBoxPhase = p->mnPushBoxNextPhase;
 }
 
@@ -124,19 +132,19 @@ void PersonSim::StatePushBoxStep() {
   };
 
   switch (mnPushBoxPhase) {
-    case kGrabStart:
+    case kBoxGrabStart:
       if (pickUp) {
-        playTimed(mnPushBoxSide == 0 ? kMovePickUpHighIn : kMovePickUpLowIn, kGrab);
+        playTimed(mnPushBoxSide == 0 ? kMovePickUpHighIn : kMovePickUpLowIn, kBoxGrab);
       } else {
-        playTimed(kMovePushIn, kGrab);
+        playTimed(kMovePushIn, kBoxGrab);
       }
-      mnPushBoxPhase = kWaiting;
+      mnPushBoxPhase = kBoxWaiting;
       box->SendEnterMessage();
       break;
-    case kGrab:
+    case kBoxGrab:
       mfPushBoxTimer -= mfLastDt;
       if (mfPushBoxTimer <= 0.0f) {
-        mnPushBoxPhase = kPush;
+        mnPushBoxPhase = kBoxPush;
         DoAttach(box->GetInteractPos(mvPos, mnPushBoxSide == 0 ? 1 : 0), 1, 0, nullptr);
       }
       if (notesHit()) {
@@ -145,24 +153,24 @@ void PersonSim::StatePushBoxStep() {
       }
       handUpdate();
       break;
-    case kPush:
+    case kBoxPush:
       if (mbPushBoxForceExit != 0 && box->IsMoving() == 0) {
-        mnPushBoxPhase = kReleaseStart;
+        mnPushBoxPhase = kBoxReleaseStart;
         handUpdate();
         break;
       }
       switch (box->ApplyPushForce(mvMoveDir)) {
         case 1:
-          playTimed(pickUp ? kMoveCarryForward : kMovePushForward, kPush);
+          playTimed(pickUp ? kMoveCarryForward : kMovePushForward, kBoxPush);
           break;
         case 2:
-          playTimed(pickUp ? kMoveCarryBackward : kMovePushBackward, kPush);
+          playTimed(pickUp ? kMoveCarryBackward : kMovePushBackward, kBoxPush);
           break;
         case 3:
-          playTimed(kMoveCarryTurnLeft, kPush);
+          playTimed(kMoveCarryTurnLeft, kBoxPush);
           break;
         case 4:
-          playTimed(kMoveCarryTurnRight, kPush);
+          playTimed(kMoveCarryTurnRight, kBoxPush);
           break;
         default:
           break;
@@ -170,7 +178,7 @@ void PersonSim::StatePushBoxStep() {
       if (box->IsMoving() == 0) PlayMove(pickUp ? kMoveCarryIdle : kMovePushIdle, 0.0f, nullptr, nullptr);
       handUpdate();
       break;
-    case kReleaseStart: {
+    case kBoxReleaseStart: {
       const int type = box->GetReleaseType();
       int move = kMovePushOut;
       if (type == 0) {
@@ -178,11 +186,11 @@ void PersonSim::StatePushBoxStep() {
       } else if (type == 1 || type == 2) {
         move = kMovePickUpHighOut;
       }
-      playTimed(move, kRelease);
-      mnPushBoxPhase = kWaiting;
+      playTimed(move, kBoxRelease);
+      mnPushBoxPhase = kBoxWaiting;
       break;
     }
-    case kRelease:
+    case kBoxRelease:
       if (notesHit()) {
         DoDetach();
         box->ReleaseBox();
@@ -202,12 +210,12 @@ void PersonSim::StatePushBoxStep() {
         }
       }
       break;
-    case kWaiting:
+    case kBoxWaiting:
       break;  // the animation's callback moves on
-    default: {  // kWalk and any value above
+    default: {  // kBoxWalk and any value above
       const f32 d = Shortest(mfPushBoxAngle - mfAngle);
       mfPushBoxTimer -= mfLastDt;
-      mfAngle += kTurnRate * d * mfLastDt;
+      mfAngle += kBoxTurnRate * d * mfLastDt;
       if (mfPushBoxTimer > 0.0f) {
         V_t target = Row(*box->GetInteractPos(mvPos, 0), 3);
         target.y = mvPos.y;
@@ -221,8 +229,8 @@ void PersonSim::StatePushBoxStep() {
         if (mpLocoMotion != nullptr) mpLocoMotion->SetVelocity(&still);
         PlayMove(d < 0.0f ? kMoveTurnLeft : kMoveTurnRight, 0.0f, nullptr, nullptr);
         if (std::fabs(d) < kFacedWithin) {
-          PlayMove(kMoveIdle, 0.0f, nullptr, nullptr);
-          mnPushBoxPhase = kGrabStart;
+          PlayMove(kBoxMoveIdle, 0.0f, nullptr, nullptr);
+          mnPushBoxPhase = kBoxGrabStart;
         }
       }
       break;

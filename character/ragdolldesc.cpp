@@ -139,12 +139,12 @@ Mtx_t RecordFrame(const RagdollBodyDesc& b) {
   return Mul(own, transform);
 }
 
-V_t PointIn(const Mtx_t& inverse, const V_t& p) {
+V_t PointInInverse(const Mtx_t& inverse, const V_t& p) {
   V_t out;
   Mtx_MulV(&inverse, &p, &out);
   return out;
 }
-V_t DirIn(const Mtx_t& inverse, const V_t& d) {
+V_t DirInInverse(const Mtx_t& inverse, const V_t& d) {
   V_t out;
   Mtx_MulV3(&inverse, &d, &out);
   return out;
@@ -159,7 +159,7 @@ void ToBodySpace(RagdollDesc_t* desc) {
     const Mtx_t transform = TransformOf(b);
     Mtx_t transformInverse;
     Mtx_FastInverse(&transformInverse, &transform);
-    b.centreOfMass.set(PointIn(transformInverse, b.centreOfMass.get()));
+    b.centreOfMass.set(PointInInverse(transformInverse, b.centreOfMass.get()));
     frame[p] = RecordFrame(b);
     Q_t q;
     Q_Mtx(&q, &frame[p]);
@@ -171,24 +171,24 @@ void ToBodySpace(RagdollDesc_t* desc) {
     RagdollConstraintDesc& c = desc->ragdollConstraints[i];
     const Mtx_t& a = inverse[c.bodyA.get()];
     const Mtx_t& b = inverse[c.bodyB.get()];
-    c.pivotA.set(PointIn(a, c.pivotA.get()));
-    c.pivotB.set(PointIn(b, c.pivotB.get()));
-    c.planeA.set(DirIn(a, c.planeA.get()));
-    c.planeB.set(DirIn(b, c.planeB.get()));
-    c.twistA.set(DirIn(a, c.twistA.get()));
-    c.twistB.set(DirIn(b, c.twistB.get()));
+    c.pivotA.set(PointInInverse(a, c.pivotA.get()));
+    c.pivotB.set(PointInInverse(b, c.pivotB.get()));
+    c.planeA.set(DirInInverse(a, c.planeA.get()));
+    c.planeB.set(DirInInverse(b, c.planeB.get()));
+    c.twistA.set(DirInInverse(a, c.twistA.get()));
+    c.twistB.set(DirInInverse(b, c.twistB.get()));
   }
   for (u32 i = 0; i < desc->numHingeConstraints.get(); ++i) {
     RagdollHingeDesc& h = desc->hingeConstraints[i];
     const Mtx_t& a = inverse[h.bodyA.get()];
     const Mtx_t& b = inverse[h.bodyB.get()];
-    h.pivotA.set(PointIn(a, h.pivotA.get()));
-    h.pivotB.set(PointIn(b, h.pivotB.get()));
-    h.axleA.set(DirIn(a, h.axleA.get()));
-    h.axleB.set(DirIn(b, h.axleB.get()));
-    h.perpA1.set(DirIn(a, h.perpA1.get()));
-    h.perpA2.set(DirIn(a, h.perpA2.get()));
-    h.perpB.set(DirIn(b, h.perpB.get()));
+    h.pivotA.set(PointInInverse(a, h.pivotA.get()));
+    h.pivotB.set(PointInInverse(b, h.pivotB.get()));
+    h.axleA.set(DirInInverse(a, h.axleA.get()));
+    h.axleB.set(DirInInverse(b, h.axleB.get()));
+    h.perpA1.set(DirInInverse(a, h.perpA1.get()));
+    h.perpA2.set(DirInInverse(a, h.perpA2.get()));
+    h.perpB.set(DirInInverse(b, h.perpB.get()));
   }
 }
 
