@@ -23,6 +23,9 @@
 
 namespace animtest {
 
+// sin 45 degrees: the parts of a quarter turn's quaternion.
+constexpr f32 kSin45 = 0.70710678f;
+
 struct Key {
   f32 time;
   std::vector<f32> values;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "character/animtrack.h"
+#include "character/personmath.h"
 #include "entity/instancerecord.h"
 #include "script/dscriptmgr.h"
 #include "sound/soundemitter.h"
@@ -40,7 +41,7 @@ RomInstance* Instance(const std::string& rigText, std::initializer_list<std::pai
   return record;
 }
 
-V_t Row(const Mtx_t& m, int r) { return V_t{m.m[r][0], m.m[r][1], m.m[r][2]}; }
+using personmath::Row;
 
 constexpr f32 kSin45 = 0.70710678f;
 

@@ -15,7 +15,7 @@ using animtest::FloatsNear;
 using animtest::Key;
 using animtest::TrackBytes;
 
-constexpr double kSin45 = 0.70710678;
+constexpr double kSin45Exact = 0.70710678;
 constexpr f32 kUnset = std::numeric_limits<f32>::quiet_NaN();
 
 // One key type evaluated at t between two keys: the value, and the first and
@@ -40,11 +40,11 @@ const std::vector<InterpCase> kInterpCases = {
     {"LinF", ANIMKEY_LINF, {{0, {2}}, {4800, {6}}}, 0.25f, {3}, {}, {}},
     {"LinV", ANIMKEY_LINV, {{0, {1, 2, 3}}, {10, {5, 6, 7}}}, 0.5f, {3, 4, 5}, {4, 4, 4}, {}},
     {"LinV12", ANIMKEY_LINV12, {{0, {1, 2, 3}}, {10, {5, 6, 7}}}, 0.25f, {2, 3, 4}, {4, 4, 4}, {}},
-    {"LinQ", ANIMKEY_LINQ, {{0, {0, 0, 0, 1}}, {10, {0, 0, kSin45, kSin45}}}, 0.5f, {0, 0, 0.38268343, 0.92387953},
+    {"LinQ", ANIMKEY_LINQ, {{0, {0, 0, 0, 1}}, {10, {0, 0, kSin45Exact, kSin45Exact}}}, 0.5f, {0, 0, 0.38268343, 0.92387953},
      {}, {}},
     {"LinQV",
      ANIMKEY_LINQV,
-     {{0, {0, 0, 0, 1, 0, 0, 0}}, {10, {0, 0, kSin45, kSin45, 2, 4, 6}}},
+     {{0, {0, 0, 0, 1, 0, 0, 0}}, {10, {0, 0, kSin45Exact, kSin45Exact, 2, 4, 6}}},
      0.5f,
      {0, 0, 0.38268343, 0.92387953, 1, 2, 3},
      {},
@@ -53,16 +53,16 @@ const std::vector<InterpCase> kInterpCases = {
     {"BezV", ANIMKEY_BEZV, kBezVKeys, 0.5f, {2.25, 1.5, 0}, {0, 4.5, 0}, {-18, 0, 0}},
     {"BezV at the start", ANIMKEY_BEZV, kBezVKeys, 0.0f, {0, 0, 0}, {9, 0, 0}, {-18, 18, 0}},
     {"BezV13", ANIMKEY_BEZV13, kBezVKeys, 0.5f, {2.25, 1.5, 0}, {}, {}},
-    {"TcbQ", ANIMKEY_TCBQ, {{0, {0, 0, 0, 1}}, {10, {0, 0, kSin45, kSin45}}}, 0.5f, {0, 0, 0.38268343, 0.92387953},
+    {"TcbQ", ANIMKEY_TCBQ, {{0, {0, 0, 0, 1}}, {10, {0, 0, kSin45Exact, kSin45Exact}}}, 0.5f, {0, 0, 0.38268343, 0.92387953},
      {}, {}},
     {"SplV", ANIMKEY_SPLV, kSplVKeys, 0.5f, {2.25, 1.5, 0}, {0, 4.5, 0}, {-18, 0, 0}},
     {"SplV at the end", ANIMKEY_SPLV, kSplVKeys, 1.0f, {0, 3, 0}, {-9, 0, 0}, {-18, -18, 0}},
-    {"LinQ16", ANIMKEY_LINQ16, {{0, {0, 0, 0, 1}}, {10, {0, 0, kSin45, kSin45}}}, 0.5f,
+    {"LinQ16", ANIMKEY_LINQ16, {{0, {0, 0, 0, 1}}, {10, {0, 0, kSin45Exact, kSin45Exact}}}, 0.5f,
      {0, 0, 0.38268343, 0.92387953}, {}, {}, 1e-4},
     // 0.7071 packs to 90 / 127, which a slerp at t = 1 returns unnormalised.
-    {"LinQ8", ANIMKEY_LINQ8, {{0, {0, 0, 0, 1}}, {10, {0, 0, kSin45, kSin45}}}, 1.0f,
+    {"LinQ8", ANIMKEY_LINQ8, {{0, {0, 0, 0, 1}}, {10, {0, 0, kSin45Exact, kSin45Exact}}}, 1.0f,
      {0, 0, 90.0 / 127, 90.0 / 127}, {}, {}},
-    {"LinQ14", ANIMKEY_LINQ14, {{0, {0, 0, 0, 1}}, {160, {0, 0, kSin45, kSin45}}}, 0.5f,
+    {"LinQ14", ANIMKEY_LINQ14, {{0, {0, 0, 0, 1}}, {160, {0, 0, kSin45Exact, kSin45Exact}}}, 0.5f,
      {0, 0, 0.38268343, 0.92387953}, {}, {}, 1e-4},
     {"CatV", ANIMKEY_CATV, kCatVKeys, 0.5f, {1.5, 0.5, 0}, {1, 1.25, 0}, {}},
     {"CatV passes its points", ANIMKEY_CATV, kCatVKeys, 1.0f, {2, 1, 0}, {1, 0.5, 0}, {}},

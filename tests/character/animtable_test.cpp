@@ -16,6 +16,7 @@
 #include "core/crc32.h"
 #include "core/descmgr.h"
 #include "tests/character/anim_fixture.h"
+#include "tests/core/nameid.h"
 #include "tools/discwriter/descwriter.h"
 
 namespace {
@@ -24,7 +25,7 @@ using animtest::BoneType;
 using discwriter::RigBone;
 using discwriter::RigSkeleton;
 
-u32 Id(const char* name) { return Halvoran::Crc32(name).Value(); }
+using testnames::Id;
 
 int Move(const char* name) { return AnimTable::ParseMoveFromCrc32(static_cast<int>(Id(name))); }
 

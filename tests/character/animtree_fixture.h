@@ -14,7 +14,6 @@
 
 namespace animtest {
 
-constexpr f32 kSin45 = 0.70710678f;
 constexpr Q_t kIdentity{0, 0, 0, 1};
 // Turns about one axis by an angle, as Q_t.
 inline Q_t TurnZ(f32 angle) { return Q_t{0, 0, std::sin(angle / 2), std::cos(angle / 2)}; }

@@ -18,7 +18,7 @@ using discwriter::RigAnimation;
 using discwriter::RigBone;
 using discwriter::RigSkeleton;
 
-constexpr f32 kSin45 = 0.70710678f;
+using animtest::kSin45;
 
 u16 Type(const char* name) { return animtest::BoneType(name); }
 using animtest::Track;

@@ -9,10 +9,11 @@
 #include "core/snipheap.h"
 #include "script/dscriptmgr.h"
 #include "tests/character/anim_fixture.h"
+#include "tests/core/nameid.h"
 
 namespace {
 
-u32 Id(const char* name) { return Halvoran::Crc32(name).Value(); }
+using testnames::Id;
 
 // Notes at 0, 50 and 100 ticks, flagged 1 << 20, 1 << 21 and 1 << 22.
 std::vector<u8> ThreeNotes() {

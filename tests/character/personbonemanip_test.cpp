@@ -23,11 +23,11 @@ constexpr u32 kAxisZ = 0x62D277AFu;
 constexpr u32 kList = 0x1234u, kType = 0x55u, kOtherType = 0x66u;
 constexpr float kDeg = 3.14159265f / 180.0f;
 
-struct Point {
+struct LookPoint {
   PersonPoi poi;
 };
-std::map<const TriggerComponent*, Point*>& Points() {
-  static std::map<const TriggerComponent*, Point*> points;
+std::map<const TriggerComponent*, LookPoint*>& Points() {
+  static std::map<const TriggerComponent*, LookPoint*> points;
   return points;
 }
 bool Read(TriggerComponent* trigger, PersonPoi* out) {
@@ -62,8 +62,8 @@ class PersonHeadTest : public PersonWorldTest {
   }
 
   // A point at the place; its trigger is only a key the reader knows.
-  Point& AddPoint(const V_t& at, s32 priority = 0, float looktime = 100.0f, float againtime = 1.0f, u32 type = kType) {
-    auto& p = mPoints.emplace_back(std::make_unique<Point>());
+  LookPoint& AddPoint(const V_t& at, s32 priority = 0, float looktime = 100.0f, float againtime = 1.0f, u32 type = kType) {
+    auto& p = mPoints.emplace_back(std::make_unique<LookPoint>());
     p->poi.component = reinterpret_cast<Component*>(p.get());
     p->poi.type = type;
     p->poi.priority = priority;
@@ -74,13 +74,13 @@ class PersonHeadTest : public PersonWorldTest {
     p->poi.world = Mtx_t{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {at.x, at.y, at.z, 1}}};
     return *p;
   }
-  static TriggerComponent* Key(Point& p) { return reinterpret_cast<TriggerComponent*>(&p); }
+  static TriggerComponent* Key(LookPoint& p) { return reinterpret_cast<TriggerComponent*>(&p); }
   // Frames with these points in range.
-  void Frames(std::vector<Point*> inRange, int n) {
+  void Frames(std::vector<LookPoint*> inRange, int n) {
     for (int i = 0; i < n; ++i) {
       Points().clear();
       mPerson->mnPoi = 0;
-      for (Point* p : inRange) {
+      for (LookPoint* p : inRange) {
         Points()[Key(*p)] = p;
         mPerson->mapPoi[mPerson->mnPoi++] = Key(*p);
       }
@@ -106,12 +106,12 @@ class PersonHeadTest : public PersonWorldTest {
                     std::sqrt((fwd.x * fwd.x + fwd.y * fwd.y + fwd.z * fwd.z) * (to.x * to.x + to.y * to.y + to.z * to.z));
     return std::acos(std::fmax(-1.0f, std::fmin(1.0f, c)));
   }
-  Point* Target() const {
+  LookPoint* Target() const {
     const auto* t = mPerson->mpInterestTarget[0];
-    return t != nullptr ? reinterpret_cast<Point*>(t->poi) : nullptr;
+    return t != nullptr ? reinterpret_cast<LookPoint*>(t->poi) : nullptr;
   }
 
-  std::vector<std::unique_ptr<Point>> mPoints;
+  std::vector<std::unique_ptr<LookPoint>> mPoints;
 };
 
 TEST_F(PersonHeadTest, TheHeadTurnsTowardAPointAndBackWithinItsLimits) {
@@ -124,7 +124,7 @@ TEST_F(PersonHeadTest, TheHeadTurnsTowardAPointAndBackWithinItsLimits) {
 
   // 40 degrees to the left, in reach and within the limits.
   const V_t left{-8 + 3 * std::cos(40 * kDeg), 1.7f, 3 * std::sin(40 * kDeg)};
-  Point& p = AddPoint(left);
+  LookPoint& p = AddPoint(left);
   Frames({&p}, 60);
   EXPECT_EQ(Target(), &p);
   EXPECT_EQ(mPerson->maBoneManip[0].state, 1);
@@ -140,8 +140,8 @@ TEST_F(PersonHeadTest, TheHeadTurnsTowardAPointAndBackWithinItsLimits) {
   // Beyond the horizontal limit, or of a kind the person does not look at:
   // never a target.
   const V_t farLeft{-8 + 3 * std::cos(70 * kDeg), 1.7f, 3 * std::sin(70 * kDeg)};
-  Point& wide = AddPoint(farLeft);
-  Point& other = AddPoint(left, 0, 100.0f, 1.0f, kOtherType);
+  LookPoint& wide = AddPoint(farLeft);
+  LookPoint& other = AddPoint(left, 0, 100.0f, 1.0f, kOtherType);
   Frames({&wide, &other}, 30);
   EXPECT_EQ(Target(), nullptr);
   EXPECT_LT(LookError(ahead), 3 * kDeg);
@@ -155,13 +155,13 @@ TEST_F(PersonHeadTest, APointStaysTheTargetThreeDegreesBeyondTheLimitANewOneMust
     bool takenWhenNew;
   };
   for (const Case c : {Case{56.0f, true}, Case{58.0f, false}}) {
-    Point& p = AddPoint({-8 + 3 * std::cos(c.degrees * kDeg), 1.7f, 3 * std::sin(c.degrees * kDeg)});
+    LookPoint& p = AddPoint({-8 + 3 * std::cos(c.degrees * kDeg), 1.7f, 3 * std::sin(c.degrees * kDeg)});
     Frames({&p}, 2);
     EXPECT_EQ(Target() == &p, c.takenWhenNew) << c.degrees;
     Frames({}, 60);
   }
   // Taken at 50 degrees, then moved to 62: kept; at 64 it is dropped.
-  Point& p = AddPoint({-8 + 3 * std::cos(50 * kDeg), 1.7f, 3 * std::sin(50 * kDeg)});
+  LookPoint& p = AddPoint({-8 + 3 * std::cos(50 * kDeg), 1.7f, 3 * std::sin(50 * kDeg)});
   Frames({&p}, 2);
   ASSERT_EQ(Target(), &p);
   for (float degrees : {62.0f, 64.0f}) {
@@ -175,11 +175,11 @@ TEST_F(PersonHeadTest, APointStaysTheTargetThreeDegreesBeyondTheLimitANewOneMust
 TEST_F(PersonHeadTest, PriorityThenNearnessChoosesTheTarget) {
   MakePerson({-8, 0, 0});
   Frames({}, 5);
-  Point& nearLow = AddPoint({-6, 1.7f, 0.5f}, 0);
-  Point& farLow = AddPoint({-3, 1.7f, -0.5f}, 0);
+  LookPoint& nearLow = AddPoint({-6, 1.7f, 0.5f}, 0);
+  LookPoint& farLow = AddPoint({-3, 1.7f, -0.5f}, 0);
   Frames({&farLow, &nearLow}, 2);
   EXPECT_EQ(Target(), &nearLow) << "equal priorities: the nearer";
-  Point& farHigh = AddPoint({-2, 1.7f, 1.0f}, 5);
+  LookPoint& farHigh = AddPoint({-2, 1.7f, 1.0f}, 5);
   Frames({&farLow, &nearLow, &farHigh}, 2);
   EXPECT_EQ(Target(), &farHigh) << "a higher priority at any distance in reach";
   farHigh.poi.reach = 3.0f;
@@ -190,7 +190,7 @@ TEST_F(PersonHeadTest, PriorityThenNearnessChoosesTheTarget) {
 TEST_F(PersonHeadTest, AfterItsLookTimeAPointRestsForItsDelayOrForGood) {
   MakePerson({-8, 0, 0});
   Frames({}, 5);
-  Point& again = AddPoint({-6, 1.7f, 0.5f}, 0, 0.5f, 1.0f);
+  LookPoint& again = AddPoint({-6, 1.7f, 0.5f}, 0, 0.5f, 1.0f);
   std::vector<bool> looking;
   for (int i = 0; i < 150; ++i) {
     Frames({&again}, 1);
@@ -202,7 +202,7 @@ TEST_F(PersonHeadTest, AfterItsLookTimeAPointRestsForItsDelayOrForGood) {
   EXPECT_FALSE(looking[80]);
   EXPECT_TRUE(looking[100]);
 
-  Point& once = AddPoint({-6, 1.7f, -0.5f}, 0, 0.5f, -1.0f);
+  LookPoint& once = AddPoint({-6, 1.7f, -0.5f}, 0, 0.5f, -1.0f);
   int frames = 0;
   for (int i = 0; i < 240; ++i) {
     Frames({&once}, 1);
@@ -214,7 +214,7 @@ TEST_F(PersonHeadTest, AfterItsLookTimeAPointRestsForItsDelayOrForGood) {
 TEST_F(PersonHeadTest, WithoutHeadTurningNoTargetIsTaken) {
   MakePerson({-8, 0, 0});
   mPerson->mnFlags &= ~kPsfHeadTurning;
-  Point& p = AddPoint({-6, 1.7f, 1.0f});
+  LookPoint& p = AddPoint({-6, 1.7f, 1.0f});
   Frames({&p}, 30);
   EXPECT_EQ(Target(), nullptr);
   EXPECT_LT(LookError({-4, 1.7f, 0}), 3 * kDeg);

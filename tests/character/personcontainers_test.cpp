@@ -14,7 +14,7 @@
 
 namespace {
 
-u32 Id(const char* name) { return Halvoran::Crc32(name).Value(); }
+using entitytest::Id;
 
 class PersonContainersTest : public entitytest::EntityTest {
  protected:

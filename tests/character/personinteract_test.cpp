@@ -15,7 +15,7 @@
 namespace persontest {
 namespace {
 
-constexpr float kWalk = 1.0f, kRun = 2.0f / 3.0f;  // seconds
+constexpr float kInteractWalk = 1.0f, kInteractRun = 2.0f / 3.0f;  // seconds
 
 class Point final : public PersonInteractPoint {
  public:
@@ -56,9 +56,9 @@ TEST_F(PersonStatesTest, APersonWalksToThePointAndPlaysInLoopAndOut) {
   EXPECT_EQ(Phases(trace), (std::vector<int>{0, 100, 102, 200, 202, 200, 202, 200, 202, 300, 302}));
   EXPECT_NEAR(FramesIn(trace, 0) * kStep, 3.0f / 1.5f, 2 * kStep) << "three units at the walking speed";
   EXPECT_LT(std::fabs(FeetAtEndOf(trace, 0).x - point.mPos.x), 0.1f) << "at the point";
-  EXPECT_NEAR(FramesIn(trace, 102) * kStep, kWalk, 2 * kStep);
-  EXPECT_NEAR(FramesIn(trace, 202) * kStep, 3 * kRun, 4 * kStep) << "the loop three times";
-  EXPECT_NEAR(FramesIn(trace, 302) * kStep, kWalk, 2 * kStep);
+  EXPECT_NEAR(FramesIn(trace, 102) * kStep, kInteractWalk, 2 * kStep);
+  EXPECT_NEAR(FramesIn(trace, 202) * kStep, 3 * kInteractRun, 4 * kStep) << "the loop three times";
+  EXPECT_NEAR(FramesIn(trace, 302) * kStep, kInteractWalk, 2 * kStep);
   EXPECT_EQ(point.mHeard, (std::vector<std::string>{"in", "loop", "out"}));
   EXPECT_NEAR(mPerson->mfAngle, 1.5707963f, 0.05f) << "turned to the point's direction";
 }
@@ -105,7 +105,7 @@ TEST_F(PersonStatesTest, APointToFaceIsTurnedToInPlaceAndLoopCountsZeroAndOnePla
     const auto trace = RunUntilIdle([this] { return InteractPhase(mPerson); });
     EXPECT_EQ(Phases(trace), (std::vector<int>{100, 102, 200, 202, 300, 302})) << loops;
     EXPECT_LT(Dist(trace.back().feet, start), 0.02f) << "no walk";
-    EXPECT_NEAR(FramesIn(trace, 202) * kStep, kRun, 2 * kStep) << "one play of the loop";
+    EXPECT_NEAR(FramesIn(trace, 202) * kStep, kInteractRun, 2 * kStep) << "one play of the loop";
     // Five times the remaining difference a second, from the start.
     const float turned = 1.5707963f * (1.0f - std::exp(-5.0f * (trace.size() - 1) * kStep));
     EXPECT_NEAR(mPerson->mfAngle, turned, 0.05f) << "turned toward the point";

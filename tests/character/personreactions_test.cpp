@@ -16,7 +16,7 @@
 namespace persontest {
 namespace {
 
-constexpr int kMoveHitMelee = 36, kMoveDizzyLand = 43, kMoveDizzyLandHard = 44;
+constexpr int kReactionMoveHitMelee = 36, kMoveDizzyLand = 43, kMoveDizzyLandHard = 44;
 
 // The states a trace went through, each once in a row.
 std::vector<int> States(const std::vector<PersonWorld::Frame>& trace) {
@@ -42,7 +42,7 @@ TEST_F(PersonWorldTest, AMeleeHitPlaysItsAnimationThenIdles) {
     if (mPerson->mnHitPhase == 102) length = std::fmax(length, mPerson->mfHitTimer);
   }
   EXPECT_EQ(States(trace), (std::vector<int>{kPsBeingHit, kPsIdle}));
-  EXPECT_EQ(trace[1].move, kMoveHitMelee);
+  EXPECT_EQ(trace[1].move, kReactionMoveHitMelee);
   ASSERT_GT(length, 0.1f) << "the animation's length reached the state";
   int hitFrames = 0;
   for (const Frame& f : trace) hitFrames += f.state == kPsBeingHit ? 1 : 0;

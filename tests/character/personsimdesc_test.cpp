@@ -10,11 +10,12 @@
 #include "core/crc32.h"
 #include "core/descmgr.h"
 #include "core/snipheap.h"
+#include "tests/core/nameid.h"
 #include "tools/discwriter/descwriter.h"
 
 namespace {
 
-u32 Id(const char* name) { return Halvoran::Crc32(name).Value(); }
+using testnames::Id;
 
 class PersonSimDescTest : public ::testing::Test {
  protected:

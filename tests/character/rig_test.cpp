@@ -17,12 +17,13 @@
 #include "core/dataset.h"
 #include "core/db_fix.h"
 #include "tests/character/anim_fixture.h"
+#include "tests/core/nameid.h"
 #include "tools/discwriter/rigtext.h"
 #include "tools/discwriter/rigwriter.h"
 
 namespace {
 
-u32 Id(const char* name) { return Halvoran::Crc32(name).Value(); }
+using testnames::Id;
 
 std::string ReadText(const std::string& path) {
   std::ifstream file(path);
