@@ -130,19 +130,25 @@ void hkpBroadPhase::updateAabbs(hkpBroadPhaseHandle* const* objects, const hkAab
                                 hkArray<hkpBroadPhaseHandlePair>& removedPairs) {
   if (++m_stamp == 0) ++m_stamp;
   const u32 stamp = m_stamp;
-  // Every box first, so that the queries below see where everything is now.
+  // Every box that changed first, so that the queries below see where
+  // everything is now. A handle handed over with the box it has did not
+  // move: its pairs with others that did not move stand, and those with one
+  // that did are found by that one's query. (Callers hand over every handle
+  // each step, and most of them stand still.)
   for (int i = 0; i < numObjects; ++i) {
     hkpBroadPhaseHandle* h = objects[i];
     if (h == nullptr || h->m_id == 0) continue;
+    auto* leaf = static_cast<btDbvtNode*>(h->m_leaf);
     btDbvtVolume volume = Volume(aabbs[i]);
-    m_tree->dbvt.update(static_cast<btDbvtNode*>(h->m_leaf), volume);
+    if (leaf->volume.Mins() == volume.Mins() && leaf->volume.Maxs() == volume.Maxs()) continue;
+    m_tree->dbvt.update(leaf, volume);
     h->m_movedStamp = stamp;
   }
   // The overlaps of every moved handle, sorted, each pair once.
   m_found.clear();
   for (int i = 0; i < numObjects; ++i) {
     hkpBroadPhaseHandle* h = objects[i];
-    if (h == nullptr || h->m_id == 0) continue;
+    if (h == nullptr || h->m_id == 0 || h->m_movedStamp != stamp) continue;
     query(h, aabbs[i], m_found);
   }
   std::sort(m_found.begin(), m_found.end(), [](const Pair& x, const Pair& y) { return x.key < y.key; });
