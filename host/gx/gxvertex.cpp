@@ -203,6 +203,9 @@ void Resolve(Vertex& vx, const PendingRead& read) {
 // The vertex is complete: it is the earlier vertex of the same key, or a new
 // one whose array reads are made now.
 void FinishVertex() {
+  // Nothing is rasterised while drawing is skipped: the vertex is counted
+  // (Advance), not read from its arrays.
+  if (!detail::gDrawing) return;
   DrawBatch& b = sAsm.batch;
   const VertexKey& key = sAsm.key;
   u32 at = 0;
