@@ -44,7 +44,9 @@ float Distance(float x0, float z0, float x1, float z1) { return std::hypot(x1 - 
 TEST(SampleDiscGuard, TheHuntsGuardWalksItsRoundChasesThePlayerOnSightAndCatchesIt) {
   const NoExitLeakScan noExitLeakScan;
   const std::string stem = testing::TempDir() + "sampledisc_guard_" + std::to_string(getpid());
-  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "4500", "--fixed-dt", "0.0166667",
+  // The run ends soon after the last thing checked: the guard's next life,
+  // which starts about frame 3970 (the restarted hunt's cutscene skipped).
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "4000", "--fixed-dt", "0.0166667",
                "--input", BRISVANE_TEST_DATA "/input/hunt_guard.txt", "--npc-trace", stem + "_npc.txt",
                "--player-trace", stem + "_player.txt", "--mission-trace", stem + "_mission.txt",
                "--message-trace", stem + "_messages.txt"});
