@@ -616,16 +616,24 @@ TEST(SampleDiscMission, TheSaveDialogsShowTheirQuestions) {
   const NoExitLeakScan noExitLeakScan;
   setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
   struct Shot {
-    int frames;
+    int frame;
     const char* golden;
   };
-  for (const Shot& shot : {Shot{740, "save_question"}, Shot{1440, "load_done"}}) {
+  // One play: the question comes before the loaded game's message.
+  const Shot shots[] = {{740, "save_question"}, {1440, "load_done"}};
+  const std::string stem = testing::TempDir() + "sampledisc_dialogs_" + std::to_string(getpid()) + "_";
+  std::vector<std::string> args = {"--disc",     BRISVANE_SAMPLE_DISC, "--headless", "--frames", "1440",
+                                   "--fixed-dt", "0.0166667",          "--input",
+                                   BRISVANE_TEST_DATA "/input/save_and_load.txt"};
+  for (const Shot& shot : shots) {
+    args.push_back("--screenshot-at");
+    args.push_back(std::to_string(shot.frame) + ":" + stem + shot.golden + ".png");
+  }
+  Program run(args);
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  for (const Shot& shot : shots) {
     SCOPED_TRACE(shot.golden);
-    const std::string file =
-        testing::TempDir() + "sampledisc_" + shot.golden + "_" + std::to_string(getpid()) + ".png";
-    Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", std::to_string(shot.frames), "--fixed-dt",
-                 "0.0166667", "--input", BRISVANE_TEST_DATA "/input/save_and_load.txt", "--screenshot", file});
-    ASSERT_EQ(run.Wait(), 0) << run.Err();
+    const std::string file = stem + shot.golden + ".png";
     std::vector<u8> rgba;
     u32 width = 0, height = 0;
     ASSERT_TRUE(gx::ReadPng(file.c_str(), &rgba, &width, &height));
