@@ -384,7 +384,7 @@ StateStay FirstStay(const std::vector<TraceLine>& lines, unsigned state) {
 // The mission's movies: a new game plays the errand's pre-mission movie (its
 // three seconds) in the mission's load before the city loads, and the errand
 // finished plays its post-mission movie in the mission's end before the
-// stroll loads; each at full music volume, the player's volume back after.
+// hunt loads; each at full music volume, the player's volume back after.
 TEST(SampleDiscMission, TheErrandsMoviesPlayBeforeItsCityAndAfterItsEnd) {
   const NoExitLeakScan noExitLeakScan;
   const struct {
@@ -396,8 +396,10 @@ TEST(SampleDiscMission, TheErrandsMoviesPlayBeforeItsCityAndAfterItsEnd) {
     std::vector<unsigned> states;
   } runs[] = {
       {"pre", offsetof(MissionDesc, premovie), "new_game.txt", 800, 4, {23, 24, 25, 26, 28, 4, 5, 6, 7}},
-      {"post", offsetof(MissionDesc, postmovie), "mission_errand.txt", 2200, 17,
-       {23, 24, 25, 26, 28, 4, 5, 6, 7, 11, 7, 14, 15, 5, 6, 7, 16, 17, 4, 5, 6, 7}},
+      // The errand walked straight to its end (its pause, fail and restart
+      // are another case's).
+      {"post", offsetof(MissionDesc, postmovie), "hunt_reach.txt", 1450, 17,
+       {23, 24, 25, 26, 28, 4, 5, 6, 7, 16, 17, 4, 5, 6, 7}},
   };
   for (const auto& r : runs) {
     SCOPED_TRACE(r.tag);
