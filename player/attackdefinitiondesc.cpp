@@ -12,34 +12,34 @@ namespace {
 
 const char** ButtonNames() { return const_cast<const char**>(InputMgr::mInputButtonStrings); }
 
-using D = AttackDefinitionDesc;
-using N = NextAttackInfo;
+using AttackD = AttackDefinitionDesc;
+using NextAttack = NextAttackInfo;
 
 constexpr DescriptorEntry Limb(const char* group) { return DescGroup(group); }
 constexpr DescriptorEntry LimbWeapon(int limb) {
-  return DescCrc32("weapontype", static_cast<u32>(offsetof(D, limbs) + limb * sizeof(AttackLimbDesc)),
+  return DescCrc32("weapontype", static_cast<u32>(offsetof(AttackD, limbs) + limb * sizeof(AttackLimbDesc)),
                    kAttackWeaponNone);
 }
 constexpr DescriptorEntry LimbEffect(int limb) {
   return DescBool("activateeffect",
-                  static_cast<u32>(offsetof(D, limbs) + limb * sizeof(AttackLimbDesc) + offsetof(AttackLimbDesc, activateeffect)),
+                  static_cast<u32>(offsetof(AttackD, limbs) + limb * sizeof(AttackLimbDesc) + offsetof(AttackLimbDesc, activateeffect)),
                   false);
 }
 
 const DescriptorEntry aAttackDefinitionDescriptor[] = {
     DescGroup("attackinfo"),
-    DescCrc32("move", offsetof(D, move), 0),
-    DescCrc32("outmove", offsetof(D, outmove), 0),
-    DescFloat("movedist", offsetof(D, movedist), 0.0f, 0.0f, 10.0f, 0.02f),
-    DescFloat("dmgmultiplier", offsetof(D, dmgmultiplier), 1.0f, 0.0f, 10.0f, 0.02f),
-    DescCrc32("soundeffect", offsetof(D, soundeffect), 0),
-    DescCustom("triggerbuttons", offsetof(D, triggerbuttons), AttackDefinitionBitField_ParseBitFieldStr,
+    DescCrc32("move", offsetof(AttackD, move), 0),
+    DescCrc32("outmove", offsetof(AttackD, outmove), 0),
+    DescFloat("movedist", offsetof(AttackD, movedist), 0.0f, 0.0f, 10.0f, 0.02f),
+    DescFloat("dmgmultiplier", offsetof(AttackD, dmgmultiplier), 1.0f, 0.0f, 10.0f, 0.02f),
+    DescCrc32("soundeffect", offsetof(AttackD, soundeffect), 0),
+    DescCustom("triggerbuttons", offsetof(AttackD, triggerbuttons), AttackDefinitionBitField_ParseBitFieldStr,
                static_cast<s32>(kAttackDefaultTrigger)),
-    DescFloat("attackRange", offsetof(D, attackRange), 1.0f, 0.0f, 10.0f, 0.02f),
-    DescBool("isunlocked", offsetof(D, isunlocked), false),
-    DescAppendedGroup("nextattacks", offsetof(D, nextattacks), kAttackNextMax, offsetof(D, nextattacksCount), sizeof(N)),
-    DescCrc32("transitionMove", offsetof(N, transitionMove), 0),
-    DescCrc32("attackdef", offsetof(N, attackdef), 0),
+    DescFloat("attackRange", offsetof(AttackD, attackRange), 1.0f, 0.0f, 10.0f, 0.02f),
+    DescBool("isunlocked", offsetof(AttackD, isunlocked), false),
+    DescAppendedGroup("nextattacks", offsetof(AttackD, nextattacks), kAttackNextMax, offsetof(AttackD, nextattacksCount), sizeof(NextAttack)),
+    DescCrc32("transitionMove", offsetof(NextAttack, transitionMove), 0),
+    DescCrc32("attackdef", offsetof(NextAttack, attackdef), 0),
     Limb("lefthandweapon"),
     LimbWeapon(0),
     LimbEffect(0),

@@ -8,10 +8,12 @@
 #include "physics/havokphysics.h"
 #include "player/cameradescs.h"
 #include "player/playerinput.h"
+#include "player/playermath.h"
 
 namespace {
 
-constexpr f32 kPi = 3.14159265f;
+using namespace playermath;
+
 constexpr f32 kTwoPi = 6.2831853f;
 constexpr f32 kHalfPi = 1.5707963f;
 // The view's yaw sits this much beyond the related angle.
@@ -26,8 +28,6 @@ constexpr f32 kDefaultMaxPitch = 2.26893f;
 f32 Wrap(f32 x) { return CameraAim::WrapOnce(x); }
 
 f32 PositiveAngle(f32 a) { return a < 0.0f ? a + kTwoPi : a; }
-
-V_t Row(const Mtx_t& m, int r) { return V_t{m.m[r][0], m.m[r][1], m.m[r][2]}; }
 
 V_t Along(const Mtx_t& m, f32 x, f32 y, f32 z) {
   return V_t{m.m[0][0] * x + m.m[1][0] * y + m.m[2][0] * z, m.m[0][1] * x + m.m[1][1] * y + m.m[2][1] * z,

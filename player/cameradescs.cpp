@@ -25,74 +25,74 @@ const DescriptorEntry aRailCamDescriptor[] = {
     DescFloat("stoptransitionspeed", offsetof(RailCameraDesc, stoptransitionspeed), 1.0f, 1.0f, 5.0f, 0.008f),
 };
 
-using F = FixedCameraDesc;
+using FixedD = FixedCameraDesc;
 const DescriptorEntry aFixedCamDescriptor[] = {
     DescGroup("settings"),
-    DescFloat("camfwdoffset", offsetof(F, camfwdoffset), -10.0f, -20.0f, 50.0f, 0.14f),
-    DescFloat("camupoffset", offsetof(F, camupoffset), 5.0f, 0.0f, 30.0f, 0.06f),
-    DescFloat("camleftoffset", offsetof(F, camleftoffset), 0.0f, -20.0f, 20.0f, 0.08f),
-    DescFloat("lookatfwdoffset", offsetof(F, lookatfwdoffset), 15.0f, -20.0f, 50.0f, 0.14f),
-    DescFloat("lookatupoffset", offsetof(F, lookatupoffset), 3.0f, -20.0f, 20.0f, 0.08f),
-    DescFloat("lookatleftoffset", offsetof(F, lookatleftoffset), 0.0f, -20.0f, 20.0f, 0.08f),
-    DescFloat("LagTime", offsetof(F, LagTime), 0.25f, 0.0f, 3.0f, 0.006f),
+    DescFloat("camfwdoffset", offsetof(FixedD, camfwdoffset), -10.0f, -20.0f, 50.0f, 0.14f),
+    DescFloat("camupoffset", offsetof(FixedD, camupoffset), 5.0f, 0.0f, 30.0f, 0.06f),
+    DescFloat("camleftoffset", offsetof(FixedD, camleftoffset), 0.0f, -20.0f, 20.0f, 0.08f),
+    DescFloat("lookatfwdoffset", offsetof(FixedD, lookatfwdoffset), 15.0f, -20.0f, 50.0f, 0.14f),
+    DescFloat("lookatupoffset", offsetof(FixedD, lookatupoffset), 3.0f, -20.0f, 20.0f, 0.08f),
+    DescFloat("lookatleftoffset", offsetof(FixedD, lookatleftoffset), 0.0f, -20.0f, 20.0f, 0.08f),
+    DescFloat("LagTime", offsetof(FixedD, LagTime), 0.25f, 0.0f, 3.0f, 0.006f),
 };
 
-using T = Camera3rdPersonDesc;
+using ThirdPersonD = Camera3rdPersonDesc;
 const DescriptorEntry aCamera3rdPersonDescriptor[] = {
     DescGroup("settings"),
-    DescFloat("eyeoffset", offsetof(T, eyeoffset), 2.0f, -100.0f, 100.0f, 0.4f),
-    DescVector("initposition", offsetof(T, initposition), 0.0f, 3.5f, -8.0f),
-    DescInt("isfollowjump", offsetof(T, isfollowjump), 0, 0.0f, 1.0f, 1.0f),
-    DescFloat("springconst", offsetof(T, springconst), 4.0f, 0.0f, 10.0f, 0.02f),
-    DescFloat("dampconst", offsetof(T, dampconst), 1.0f, 0.0f, 10.0f, 0.02f),
-    DescField(DESC_ANGLE, "pitchmaxangel", offsetof(T, pitchmaxangel), 150.0f * kDeg, 0, 0.0f, 3.14159f, 0.00628319f),
-    DescField(DESC_ANGLE, "pitchminangel", offsetof(T, pitchminangel), 30.0f * kDeg, 0, 0.0f, 3.14159f, 0.00628319f),
-    DescFloat("sensitive", offsetof(T, sensitive), 0.1f, 0.0f, 1.0f, 0.002f),
-    DescInt("isautorecover", offsetof(T, isautorecover), 1, 0.0f, 1.0f, 1.0f),
-    DescFloat("movevel", offsetof(T, movevel), 8.0f, 0.0f, 10.0f, 0.02f),
-    DescFloat("moveacc", offsetof(T, moveacc), 2.0f, 0.0f, 10.0f, 0.02f),
+    DescFloat("eyeoffset", offsetof(ThirdPersonD, eyeoffset), 2.0f, -100.0f, 100.0f, 0.4f),
+    DescVector("initposition", offsetof(ThirdPersonD, initposition), 0.0f, 3.5f, -8.0f),
+    DescInt("isfollowjump", offsetof(ThirdPersonD, isfollowjump), 0, 0.0f, 1.0f, 1.0f),
+    DescFloat("springconst", offsetof(ThirdPersonD, springconst), 4.0f, 0.0f, 10.0f, 0.02f),
+    DescFloat("dampconst", offsetof(ThirdPersonD, dampconst), 1.0f, 0.0f, 10.0f, 0.02f),
+    DescField(DESC_ANGLE, "pitchmaxangel", offsetof(ThirdPersonD, pitchmaxangel), 150.0f * kDeg, 0, 0.0f, 3.14159f, 0.00628319f),
+    DescField(DESC_ANGLE, "pitchminangel", offsetof(ThirdPersonD, pitchminangel), 30.0f * kDeg, 0, 0.0f, 3.14159f, 0.00628319f),
+    DescFloat("sensitive", offsetof(ThirdPersonD, sensitive), 0.1f, 0.0f, 1.0f, 0.002f),
+    DescInt("isautorecover", offsetof(ThirdPersonD, isautorecover), 1, 0.0f, 1.0f, 1.0f),
+    DescFloat("movevel", offsetof(ThirdPersonD, movevel), 8.0f, 0.0f, 10.0f, 0.02f),
+    DescFloat("moveacc", offsetof(ThirdPersonD, moveacc), 2.0f, 0.0f, 10.0f, 0.02f),
 };
 
-using C = CamFPSDesc;
+using FpsD = CamFPSDesc;
 const DescriptorEntry aCamFPSDescriptor[] = {
     DescGroup("settings"),
-    DescField(DESC_ANGLE, "minpitch", offsetof(C, minpitch), 15.0f * kDeg, 0, -15.0f * kDeg, 85.0f * kDeg,
+    DescField(DESC_ANGLE, "minpitch", offsetof(FpsD, minpitch), 15.0f * kDeg, 0, -15.0f * kDeg, 85.0f * kDeg,
               0.00349066f),
     // The default lies outside the range; the data has it so.
-    DescField(DESC_ANGLE, "maxpitch", offsetof(C, maxpitch), 165.0f * kDeg, 0, -15.0f * kDeg, 85.0f * kDeg,
+    DescField(DESC_ANGLE, "maxpitch", offsetof(FpsD, maxpitch), 165.0f * kDeg, 0, -15.0f * kDeg, 85.0f * kDeg,
               0.00349066f),
-    DescFloat("turnspeed", offsetof(C, turnspeed), 1.0f, 0.0f, 10.0f, 0.02f),
-    DescFloat("yoffsettoplayerpos", offsetof(C, yoffsettoplayerpos), 2.0f, 0.0f, 100.0f, 0.2f),
-    DescFloat("transitionspeed", offsetof(C, transitionspeed), 4.0f, 0.1f, 10.0f, 0.0198f),
+    DescFloat("turnspeed", offsetof(FpsD, turnspeed), 1.0f, 0.0f, 10.0f, 0.02f),
+    DescFloat("yoffsettoplayerpos", offsetof(FpsD, yoffsettoplayerpos), 2.0f, 0.0f, 100.0f, 0.2f),
+    DescFloat("transitionspeed", offsetof(FpsD, transitionspeed), 4.0f, 0.1f, 10.0f, 0.0198f),
 };
 
-using B = BallNChainCamDesc;
+using ChainD = BallNChainCamDesc;
 const DescriptorEntry aBallNChainCamDescriptor[] = {
     DescGroup("settings"),
-    DescFloat("mindist", offsetof(B, mindist), 8.0f, 1.0f, 50.0f, 0.098f),
-    DescFloat("desiredYoffset", offsetof(B, desiredYoffset), 3.0f, 0.0f, 10.0f, 0.02f),
-    DescFloat("lookatYoffset", offsetof(B, lookatYoffset), 1.5f, 0.0f, 10.0f, 0.02f),
-    DescFloat("horizrotspeed", offsetof(B, horizrotspeed), 8.0f, 0.0f, 15.0f, 0.03f),
-    DescFloat("vertrotspeed", offsetof(B, vertrotspeed), 0.5f, 0.0f, 10.0f, 0.02f),
-    DescFloat("rotationsensitivity", offsetof(B, rotationsensitivity), 0.1f, 0.0f, 1.0f, 0.002f),
-    DescFloat("cameraradius", offsetof(B, cameraradius), 0.5f, 0.0f, 3.0f, 0.006f),
-    DescFloat("movefactor", offsetof(B, movefactor), 0.1f, 0.0f, 5.0f, 0.01f),
-    DescFloat("distspeed", offsetof(B, distspeed), 4.0f, 0.0f, 10.0f, 0.02f),
-    DescFloat("transitionspeed", offsetof(B, transitionspeed), 4.0f, 0.0f, 10.0f, 0.02f),
-    DescField(DESC_ANGLE, "maxvertangle", offsetof(B, maxvertangle), 70.0f * kDeg, 0, 0.0f, 1.55334f, 0.00310669f),
+    DescFloat("mindist", offsetof(ChainD, mindist), 8.0f, 1.0f, 50.0f, 0.098f),
+    DescFloat("desiredYoffset", offsetof(ChainD, desiredYoffset), 3.0f, 0.0f, 10.0f, 0.02f),
+    DescFloat("lookatYoffset", offsetof(ChainD, lookatYoffset), 1.5f, 0.0f, 10.0f, 0.02f),
+    DescFloat("horizrotspeed", offsetof(ChainD, horizrotspeed), 8.0f, 0.0f, 15.0f, 0.03f),
+    DescFloat("vertrotspeed", offsetof(ChainD, vertrotspeed), 0.5f, 0.0f, 10.0f, 0.02f),
+    DescFloat("rotationsensitivity", offsetof(ChainD, rotationsensitivity), 0.1f, 0.0f, 1.0f, 0.002f),
+    DescFloat("cameraradius", offsetof(ChainD, cameraradius), 0.5f, 0.0f, 3.0f, 0.006f),
+    DescFloat("movefactor", offsetof(ChainD, movefactor), 0.1f, 0.0f, 5.0f, 0.01f),
+    DescFloat("distspeed", offsetof(ChainD, distspeed), 4.0f, 0.0f, 10.0f, 0.02f),
+    DescFloat("transitionspeed", offsetof(ChainD, transitionspeed), 4.0f, 0.0f, 10.0f, 0.02f),
+    DescField(DESC_ANGLE, "maxvertangle", offsetof(ChainD, maxvertangle), 70.0f * kDeg, 0, 0.0f, 1.55334f, 0.00310669f),
 };
 
-using A = CameraAimDesc;
+using AimD = CameraAimDesc;
 const DescriptorEntry aCamAimDescriptor[] = {
     DescGroup("settings"),
-    DescVector("campos", offsetof(A, campos), -1.6f, 1.8f, 0.65f),
-    DescVector("focuspos", offsetof(A, focuspos), 0.0f, 0.3f, 0.3f),
-    DescField(DESC_ANGLE, "relatedangle", offsetof(A, relatedangle), 0.523599f, 0, 0.0f, 1.5708f, 0.00314159f),
-    DescField(DESC_ANGLE, "minpitch", offsetof(A, minpitch), 1.0472f, 0, 0.0f, 1.5708f, 0.00314159f),
-    DescField(DESC_ANGLE, "maxpitch", offsetof(A, maxpitch), 2.26893f, 0, 1.5708f, 3.14159f, 0.00314159f),
-    DescFloat("turnspeed", offsetof(A, turnspeed), 1.0f, 0.0f, 10.0f, 0.02f),
-    DescFloat("pitchspeed", offsetof(A, pitchspeed), 1.0f, 0.0f, 10.0f, 0.02f),
-    DescFloat("switchratio", offsetof(A, switchratio), 0.5f, 0.0f, 10.0f, 0.02f),
+    DescVector("campos", offsetof(AimD, campos), -1.6f, 1.8f, 0.65f),
+    DescVector("focuspos", offsetof(AimD, focuspos), 0.0f, 0.3f, 0.3f),
+    DescField(DESC_ANGLE, "relatedangle", offsetof(AimD, relatedangle), 0.523599f, 0, 0.0f, 1.5708f, 0.00314159f),
+    DescField(DESC_ANGLE, "minpitch", offsetof(AimD, minpitch), 1.0472f, 0, 0.0f, 1.5708f, 0.00314159f),
+    DescField(DESC_ANGLE, "maxpitch", offsetof(AimD, maxpitch), 2.26893f, 0, 1.5708f, 3.14159f, 0.00314159f),
+    DescFloat("turnspeed", offsetof(AimD, turnspeed), 1.0f, 0.0f, 10.0f, 0.02f),
+    DescFloat("pitchspeed", offsetof(AimD, pitchspeed), 1.0f, 0.0f, 10.0f, 0.02f),
+    DescFloat("switchratio", offsetof(AimD, switchratio), 0.5f, 0.0f, 10.0f, 0.02f),
 };
 
 template <size_t N>

@@ -36,7 +36,7 @@ FIXEDCAM_SETTER(mfLookAtLeft, "*** DSetLookAtLeftOffset() : Bad parameter - Must
 FIXEDCAM_SETTER(mfLagTime, "*** DSetLagTime() : Bad parameter - Must be a number \n")
 #undef FIXEDCAM_SETTER
 
-void AddFunctions(VM::VMObject* t) {
+void AddFixedCamFunctions(VM::VMObject* t) {
   DScriptMgr::AddClassFunction(t, "setcamfwdoffset", "fixedcam_setcamforwardoffset", 2,
                                Setter<&CameraFixed::mfEyeForward>::Call, nullptr);
   DScriptMgr::AddClassFunction(t, "setcamupoffset", "fixedcam_setcamupoffset", 2, Setter<&CameraFixed::mfEyeUp>::Call,
@@ -55,6 +55,6 @@ void AddFunctions(VM::VMObject* t) {
 
 }  // namespace
 
-VM::VMObject* CameraFixed::GetTalmyrClass() { return NativeClass::Table(&FixedCam_pClassTable, AddFunctions); }
+VM::VMObject* CameraFixed::GetTalmyrClass() { return NativeClass::Table(&FixedCam_pClassTable, AddFixedCamFunctions); }
 
 void FixedCam_ReleaseClass() { NativeClass::Release(&FixedCam_pClassTable); }

@@ -197,7 +197,7 @@ void DGetClosestTime(int nArgs, int retSlot) {
   VM::ReturnNumber(retSlot, rail->GetClosestTime(target));
 }
 
-void AddFunctions(VM::VMObject* t) {
+void AddRailCamFunctions(VM::VMObject* t) {
   static const NativeClass::Function kRows[] = {
       {"setfwdoffset", "railcam_setforwardoffset", 2, DSetFwdOffset},
       {"setclosest", "railcam_setclosest", 2, DSetClosest<false>},
@@ -220,6 +220,6 @@ void AddFunctions(VM::VMObject* t) {
 
 }  // namespace
 
-VM::VMObject* CameraRail::GetTalmyrClass() { return NativeClass::Table(&RailCam_pClassTable, AddFunctions); }
+VM::VMObject* CameraRail::GetTalmyrClass() { return NativeClass::Table(&RailCam_pClassTable, AddRailCamFunctions); }
 
 void RailCam_ReleaseClass() { NativeClass::Release(&RailCam_pClassTable); }

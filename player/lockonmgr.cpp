@@ -13,6 +13,7 @@
 #include "player/cameraaim.h"
 #include "player/lockoncomponent.h"
 #include "player/playerinput.h"
+#include "player/playermath.h"
 #include "player/playermgr.h"
 #include "render/core/nimbra.h"
 
@@ -20,22 +21,19 @@ LockOnMgr* LockOnMgr::mpMgr = nullptr;
 
 namespace {
 
-constexpr f32 kPi = 3.14159265f;
+using namespace playermath;
+
 constexpr f32 kSteering = 0.1f;
 constexpr f32 kTurnShare = 0.1f;
 
-using D = LockOnMgrDesc;
+using LockOnD = LockOnMgrDesc;
 const DescriptorEntry aLockOnMgrDescriptor[] = {
     DescGroup("settings"),
-    DescFloat("timetoleavewithoutlockon", offsetof(D, timetoleavewithoutlockon), 0.5f, 0.0f, 5.0f, 0.01f),
-    DescFloat("timetowaitforplayerinput", offsetof(D, timetowaitforplayerinput), 0.2f, 0.0f, 5.0f, 0.01f),
-    DescFloat("timetomovetotarget", offsetof(D, timetomovetotarget), 0.2f, 0.0f, 5.0f, 0.01f),
+    DescFloat("timetoleavewithoutlockon", offsetof(LockOnD, timetoleavewithoutlockon), 0.5f, 0.0f, 5.0f, 0.01f),
+    DescFloat("timetowaitforplayerinput", offsetof(LockOnD, timetowaitforplayerinput), 0.2f, 0.0f, 5.0f, 0.01f),
+    DescFloat("timetomovetotarget", offsetof(LockOnD, timetomovetotarget), 0.2f, 0.0f, 5.0f, 0.01f),
 };
 constexpr u32 kTypeId = Halvoran::Crc32("lockonmgr").Value();
-
-f32 Wrap(f32 x) { return CameraAim::WrapOnce(x); }
-
-V_t Row(const Mtx_t& m, int r) { return V_t{m.m[r][0], m.m[r][1], m.m[r][2]}; }
 
 const LockOnMgrDesc* FindDesc() {
   static LockOnMgrDesc sDefaults{};
@@ -198,10 +196,10 @@ void LockOnMgr::UpdateInternal(float dt, PlayerInput* input, float aimX, float a
   // A turn time of 0 turns the whole way at once (the share would divide by 0).
   const f32 moveTime = Desc().timetomovetotarget;
   const f32 share = moveTime > 0.0f ? kTurnShare / moveTime : 1.0f;
-  r.angleY += share * Wrap(std::atan2(-b.z, -b.x) - r.angleY - hx);
+  r.angleY += share * CameraAim::WrapOnce(std::atan2(-b.z, -b.x) - r.angleY - hx);
   if (PlayerMgr::GetCameraMode() == PlayerMgr::kCameraModeAim && aim != nullptr) {
     const f32 lift = std::fmax(-1.0f, std::fmin(1.0f, -5.0f * b.y));
-    aim->mfPitch = r.angleXZ + share * Wrap(std::acos(lift) - r.angleXZ + hy);
+    aim->mfPitch = r.angleXZ + share * CameraAim::WrapOnce(std::acos(lift) - r.angleXZ + hy);
     camera->Update(nullptr, 0.0f);
   }
 }

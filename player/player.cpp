@@ -18,6 +18,7 @@
 #include "physics/triggerlistener.h"
 #include "player/playerdesc.h"
 #include "player/playerhooks.h"
+#include "player/playeritems.h"
 #include "player/playermgr.h"
 #include "script/vm.h"
 #include "script/vmglobals.h"
@@ -30,6 +31,8 @@ VM::VMObject* Player_pClassTable = nullptr;
 
 namespace {
 
+using playeritems::kUserBitNoDamage;
+
 constexpr int kBodyPool = 1;
 constexpr f32 kFirstUpdateDt = 0.01f;
 // Byte offsets of the game record.
@@ -41,8 +44,6 @@ constexpr int kRecordMaxHealth = 16;
 // and a smooth turn.
 constexpr u64 kBodyFlagsCleared = kPsfAllowTurningAnims | kPsfStrafe;
 constexpr u64 kBodyFlagsSet = kPsfSmoothTurn;
-// The overlay's user bit that makes the player's body take no damage.
-constexpr u32 kUserBitNoDamage = 2;
 
 // The global script function named id, or null when that global is no function.
 VM::VMObject* GlobalFunction(u32 id) {
@@ -176,7 +177,6 @@ Player::~Player() {
 }
 
 bool Player::IsTalmyrType(int typeId) { return typeId == kTalmyrTypeId || TalmyrObject::IsTalmyrType(typeId); }
-
 
 void Player::ListenerCBEnter(TriggerComponent* trigger, void*) {
   if (trigger != nullptr) trigger->SendEnterMessage();

@@ -19,6 +19,7 @@
 #include "player/player.h"
 #include "player/playerhooks.h"
 #include "player/playerdesc.h"
+#include "player/playeritems.h"
 #include "player/playermgr.h"
 #include "player/scriptargs.h"
 #include "script/dscriptmgr.h"
@@ -26,13 +27,14 @@
 
 namespace {
 
+using playeritems::kSlingshotItem;
+
 using PlayerScript::ArgIs;
 using PlayerScript::Number;
 using PlayerScript::Word;
 
 constexpr u32 kEquipNotification = 0x756EB5ABu;
 constexpr u32 kHand = Halvoran::Crc32("hand").Value();
-constexpr u32 kSlingshotItem = 0x459FB94Au;
 constexpr int kStateHanging = 17;
 
 // The body's flag words: "upper" bits are 32 and above.
@@ -606,7 +608,7 @@ void DUnlockAttack(int nArgs, int retSlot) {
   Nil(retSlot);
 }
 
-void AddFunctions(VM::VMObject* t) {
+void AddPlayerFunctions(VM::VMObject* t) {
   static const NativeClass::Function kRows[] = {
       {"position", "player_position", 1, DPosition},
       {"playvo", "play_voiceover", -1, DPlayVo},
@@ -655,7 +657,7 @@ void AddFunctions(VM::VMObject* t) {
 
 }  // namespace
 
-VM::VMObject* Player::GetTalmyrClass() { return NativeClass::Table(&Player_pClassTable, AddFunctions); }
+VM::VMObject* Player::GetTalmyrClass() { return NativeClass::Table(&Player_pClassTable, AddPlayerFunctions); }
 
 void Player::ReleaseTalmyrClass() { NativeClass::Release(&Player_pClassTable); }
 

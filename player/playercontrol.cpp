@@ -20,6 +20,7 @@
 #include "player/playerhooks.h"
 #include "player/playerinput.h"
 #include "player/playerinputmgr.h"
+#include "player/playeritems.h"
 #include "render/rendermgr.h"
 #include "player/playermgr.h"
 #include "core/input.h"
@@ -29,9 +30,10 @@
 
 namespace {
 
-constexpr u32 kUserBitNoDamage = 2;
+using playeritems::kHandItem;
+using playeritems::kUserBitNoDamage;
+
 constexpr f32 kListenerRaise = 1.0f;
-constexpr u32 kHandItem = 0x2762428Fu;  // nothing in hand
 
 }  // namespace
 

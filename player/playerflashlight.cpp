@@ -8,6 +8,7 @@
 #include "player/playerdesc.h"
 #include "player/playerhooks.h"
 #include "player/playerinput.h"
+#include "player/playeritems.h"
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
 #include "sound/soundemitter.h"
@@ -15,9 +16,10 @@
 
 namespace {
 
+using playeritems::kSlingshotItem;
+
 constexpr u32 kFlashlightSound = 0x474167EAu;
 constexpr u32 kSwipeSound = 0xC808E467u;
-constexpr u32 kSlingshotItem = 0x459FB94Au;  // inventory slot 1
 // The overlay's user bit that holds the meter (a menu or a scene over the game).
 constexpr u32 kUserBitHoldMeter = 4;
 

@@ -8,12 +8,14 @@
 #include "core/input.h"
 #include "host/os.h"
 #include "player/playerhooks.h"
+#include "player/playermath.h"
 
 namespace {
 
-using D = PlayerInputDesc;
+using playermath::kPi;
 
-constexpr f32 kPi = 3.14159265f;
+using InputD = PlayerInputDesc;
+
 constexpr f32 kOneDegree = kPi / 180.0f;
 constexpr f32 kSwipeMinSpan = 1.0f;  // g between the two extremes of a swipe
 constexpr int kSwipeMaxAge = 3;      // samples since the swipe's nearer extreme
@@ -30,16 +32,16 @@ constexpr u32 kEquip = INPUT_BUTTON_PLUS | INPUT_BUTTON_MINUS;
 
 const DescriptorEntry aPlayerInputDescriptor[] = {
     DescGroup("wiimote"),
-    DescFloat("wiimote_min_accel", offsetof(D, wiimote_min_accel), 0.1f, 0.0f, 3.2f, 0.0064f),
-    DescFloat("aoe_min_accel", offsetof(D, aoe_min_accel), 0.85f, 0.0f, 3.2f, 0.0064f),
-    DescFloat("aoe_vert_threshold", offsetof(D, aoe_vert_threshold), 0.87f, 0.0f, 1.0f, 0.002f),
-    DescFloat("fireball_min_accel", offsetof(D, fireball_min_accel), 0.1f, 0.0f, 3.2f, 0.0064f),
-    DescFloat("fireball_angle", offsetof(D, fireball_angle), 0.524f, 0.0f, 0.785f, 0.00157f),
-    DescFloat("magic_min_accel", offsetof(D, magic_min_accel), 0.1f, 0.0f, 3.2f, 0.0064f),
-    DescFloat("magic_angle", offsetof(D, magic_angle), 0.524f, 0.0f, 0.785f, 0.00157f),
-    DescFloat("scale_factor", offsetof(D, scale_factor), 3.0f, 0.0f, 5.0f, 0.01f),
+    DescFloat("wiimote_min_accel", offsetof(InputD, wiimote_min_accel), 0.1f, 0.0f, 3.2f, 0.0064f),
+    DescFloat("aoe_min_accel", offsetof(InputD, aoe_min_accel), 0.85f, 0.0f, 3.2f, 0.0064f),
+    DescFloat("aoe_vert_threshold", offsetof(InputD, aoe_vert_threshold), 0.87f, 0.0f, 1.0f, 0.002f),
+    DescFloat("fireball_min_accel", offsetof(InputD, fireball_min_accel), 0.1f, 0.0f, 3.2f, 0.0064f),
+    DescFloat("fireball_angle", offsetof(InputD, fireball_angle), 0.524f, 0.0f, 0.785f, 0.00157f),
+    DescFloat("magic_min_accel", offsetof(InputD, magic_min_accel), 0.1f, 0.0f, 3.2f, 0.0064f),
+    DescFloat("magic_angle", offsetof(InputD, magic_angle), 0.524f, 0.0f, 0.785f, 0.00157f),
+    DescFloat("scale_factor", offsetof(InputD, scale_factor), 3.0f, 0.0f, 5.0f, 0.01f),
     DescGroup("nunchuk"),
-    DescFloat("nunchuk_min_accel", offsetof(D, nunchuk_min_accel), 0.1f, 0.0f, 3.2f, 0.0064f),
+    DescFloat("nunchuk_min_accel", offsetof(InputD, nunchuk_min_accel), 0.1f, 0.0f, 3.2f, 0.0064f),
 };
 
 // Kept for a disc without the record.

@@ -19,12 +19,15 @@
 #include "player/player.h"
 #include "player/playerhooks.h"
 #include "player/playerinput.h"
+#include "player/playermath.h"
 #include "player/playerobjects.h"
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
 #include "script/vmglobals.h"
 
 namespace {
+
+using namespace playermath;
 
 constexpr u32 kInteractType = 0x21F5A0EAu;            // "interact"
 constexpr u32 kPushBoxStepType = 0x013183B0u;         // "pushboxstep"
@@ -51,8 +54,6 @@ constexpr f32 kFacingBox = 0.707f;
 constexpr unsigned kLayerPushBoxRay = 18;
 
 const PlayerObjectHooks* Hooks() { return Player_ObjectHooks(); }
-
-f32 Dot(const V_t& a, const V_t& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 // Whether the action button ("btn_4") went down this frame on the controller
 // itself.

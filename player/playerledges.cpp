@@ -11,11 +11,11 @@
 #include "entity/componentcontainer.h"
 #include "player/player.h"
 #include "player/playerinput.h"
+#include "player/playermath.h"
 
 namespace {
 
-V_t Row(const Mtx_t& m, int r) { return V_t{m.m[r][0], m.m[r][1], m.m[r][2]}; }
-f32 Dot(const V_t& a, const V_t& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+using namespace playermath;
 
 // The least gap between the body and the ledge's face in a climb down.
 constexpr f32 kClimbDownGap = 0.1f;

@@ -20,6 +20,7 @@
 #include "player/player.h"
 #include "player/playerhooks.h"
 #include "player/playerinput.h"
+#include "player/playermath.h"
 #include "player/playermgrhooks.h"
 #include "render/core/nimbra.h"
 #include "sound/soundlistener.h"
@@ -34,19 +35,21 @@ int PlayerMgr::mvStartingPlayerCount = 1;
 
 namespace {
 
-using D = PlayerMgrDesc;
+using namespace playermath;
+
+using MgrD = PlayerMgrDesc;
 const DescriptorEntry aPlayerMgrDescriptor[] = {
     DescGroup("settings"),
-    DescVector("camerainitpos", offsetof(D, camerainitpos), 0.0f, 5.0f, 0.0f),
-    DescVector("p2relativepos", offsetof(D, p2relativepos), 1.1f, 0.0f, 0.0f),
-    DescFloat("camfovratio", offsetof(D, camfovratio), 1.0f, 0.1f, 10.0f, 0.0198f),
-    DescFloat("createplayerdis", offsetof(D, createplayerdis), 2.2f, 0.5f, 10.0f, 0.019f),
-    DescFloat("maxdissq", offsetof(D, maxdissq), 400.0f, 0.5f, 10.0f, 0.019f),
-    DescInt("isdebugrender", offsetof(D, isdebugrender), 0, 0.0f, 1.0f, 1.0f),
-    DescInt("lifecount", offsetof(D, lifecount), 1, 0.0f, 10.0f, 1.0f),
+    DescVector("camerainitpos", offsetof(MgrD, camerainitpos), 0.0f, 5.0f, 0.0f),
+    DescVector("p2relativepos", offsetof(MgrD, p2relativepos), 1.1f, 0.0f, 0.0f),
+    DescFloat("camfovratio", offsetof(MgrD, camfovratio), 1.0f, 0.1f, 10.0f, 0.0198f),
+    DescFloat("createplayerdis", offsetof(MgrD, createplayerdis), 2.2f, 0.5f, 10.0f, 0.019f),
+    DescFloat("maxdissq", offsetof(MgrD, maxdissq), 400.0f, 0.5f, 10.0f, 0.019f),
+    DescInt("isdebugrender", offsetof(MgrD, isdebugrender), 0, 0.0f, 1.0f, 1.0f),
+    DescInt("lifecount", offsetof(MgrD, lifecount), 1, 0.0f, 10.0f, 1.0f),
     DescGroup("activatetext"),
-    DescVector("p1color", offsetof(D, p1color), 65.0f, 85.0f, 212.0f),
-    DescVector("p2color", offsetof(D, p2color), 162.0f, 28.0f, 49.0f),
+    DescVector("p1color", offsetof(MgrD, p1color), 65.0f, 85.0f, 212.0f),
+    DescVector("p2color", offsetof(MgrD, p2color), 162.0f, 28.0f, 49.0f),
 };
 
 const PlayerMgrDesc* FindDesc() {
@@ -62,8 +65,6 @@ const PlayerMgrDesc* FindDesc() {
   PlayerMgrDesc_Fixup(&sDefaults);
   return &sDefaults;
 }
-
-V_t Row(const Mtx_t& m, int r) { return {m.m[r][0], m.m[r][1], m.m[r][2]}; }
 
 Vector3 ToVector(const V_t& v) { return Vector3(v.x, v.y, v.z); }
 

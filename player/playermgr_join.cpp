@@ -14,20 +14,18 @@
 #include "physics/havokphysics.h"
 #include "player/player.h"
 #include "player/playerhooks.h"
+#include "player/playermath.h"
 #include "player/playermgr.h"
 #include "player/playermgrhooks.h"
 #include "render/core/nimbra.h"
 
 namespace {
 
+using namespace playermath;
+
 constexpr u32 kPlayer2Create = Halvoran::Crc32("player2create").Value();
 constexpr u32 kJoinButton = INPUT_BUTTON_A;  // "btn_1"
 constexpr unsigned kSpawnFilter = 20;
-constexpr f32 kPi = 3.14159265f;
-
-V_t Sub(const V_t& a, const V_t& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-f32 Dot(const V_t& a, const V_t& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-f32 Length(const V_t& a) { return std::sqrt(Dot(a, a)); }
 
 // Where a player will be a tenth of a second on.
 V_t Led(const Player* p) {

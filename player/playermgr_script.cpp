@@ -9,6 +9,7 @@
 #include "player/camerafixed.h"
 #include "player/camerarail.h"
 #include "player/player.h"
+#include "player/playermath.h"
 #include "player/playermgr.h"
 #include "player/scriptargs.h"
 #include "script/dscriptmgr.h"
@@ -19,6 +20,8 @@ VM::VMObject* PlayerMgr_pClassTable = nullptr;
 
 namespace {
 
+using playermath::kPi;
+
 using PlayerScript::ArgIs;
 using PlayerScript::Number;
 using PlayerScript::ReturnTable;
@@ -28,7 +31,6 @@ constexpr u32 kGlobal = Halvoran::Crc32("playermgr").Value();
 constexpr u32 kPlayer2Global = Halvoran::Crc32("player2").Value();
 constexpr u32 kFixedCam = Halvoran::Crc32("fixedcam").Value();
 constexpr u32 kRailCam = Halvoran::Crc32("railcam").Value();
-constexpr float kPi = 3.14159265f;
 
 PlayerMgr* Mgr() { return PlayerMgr::mpPlayerMgr; }
 
@@ -100,12 +102,12 @@ void LockMovement(int nArgs, int retSlot, bool lock, const char* rangeMessage) {
   VM::ReturnNil(retSlot);
 }
 
-void DLockMovement(int nArgs, int retSlot) {
+void DMgrLockMovement(int nArgs, int retSlot) {
   LockMovement(nArgs, retSlot, true,
                "*** PlayerMgr::DLockMovement - Error, player number is not set to 0 or 1 ***\n");
 }
 
-void DUnlockMovement(int nArgs, int retSlot) {
+void DMgrUnlockMovement(int nArgs, int retSlot) {
   LockMovement(nArgs, retSlot, false,
                "*** PlayerMgr::DUnlockMovement - Error, player number is not set to 0 or 1 ***\n");
 }
@@ -219,7 +221,7 @@ void DAddHealth(int nArgs, int retSlot) {
   VM::ReturnNil(retSlot);
 }
 
-void DGetHealth(int, int retSlot) { VM::ReturnNumber(retSlot, Mgr() != nullptr ? Mgr()->mfRecordedHealth : 0.0f); }
+void DMgrGetHealth(int, int retSlot) { VM::ReturnNumber(retSlot, Mgr() != nullptr ? Mgr()->mfRecordedHealth : 0.0f); }
 
 void DAddLife(int nArgs, int retSlot) {
   if (!ArgIs(nArgs, 1, VM::TYPE_NUMBER)) {
@@ -286,14 +288,14 @@ void DSetCameraAimLimits(int nArgs, int retSlot) {
   VM::ReturnNil(retSlot);
 }
 
-void AddFunctions(VM::VMObject* t) {
+void AddPlayerMgrFunctions(VM::VMObject* t) {
   static const NativeClass::Function kRows[] = {
       {"player", "playermgr_player", -1, DPlayer},
       {"setstartingplayercount", "playermgr_setstartingplayercount", 2, DSetStartingPlayerCount},
       {"removeplayer2", "playermgr_removeplayer2", 1, DRemovePlayer2},
       {"isabletoremoveplayer2", "playermgr_isabletoremoveplayer2", 1, DIsAbleToRemovePlayer2},
-      {"lockmovement", "playermgr_lockmovement", -1, DLockMovement},
-      {"unlockmovement", "playermgr_unlockmovement", -1, DUnlockMovement},
+      {"lockmovement", "playermgr_lockmovement", -1, DMgrLockMovement},
+      {"unlockmovement", "playermgr_unlockmovement", -1, DMgrUnlockMovement},
       {"railcam", "playermgr_railcam", 1, DRailCam},
       {"fixedcam", "playermgr_fixedcam", 1, DFixedCam},
       {"setcameramode", "playermgr_setcameramode", 2, DSetCameraMode},
@@ -304,7 +306,7 @@ void AddFunctions(VM::VMObject* t) {
       {"allplayerinzone", "playermgr_allplayerinzone", 2, DAllPlayerInZone},
       {"oneplayerinzone", "playermgr_oneplayerinzone", 2, DOnePlayerInZone},
       {"addhealth", "playermgr_addhealth", 2, DAddHealth},
-      {"gethealth", "playermgr_gethealth", 2, DGetHealth},
+      {"gethealth", "playermgr_gethealth", 2, DMgrGetHealth},
       {"addlife", "playermgr_addlife", 2, DAddLife},
       {"getlife", "playermgr_getlife", 1, DGetLife},
       {"ischarloaded", "playermgr_ischarloaded", 2, DIsCharLoaded},
@@ -317,7 +319,7 @@ void AddFunctions(VM::VMObject* t) {
 }  // namespace
 
 void PlayerMgr::RegisterTalmyr() {
-  VM::VMObject* classes = NativeClass::Table(&PlayerMgr_pClassTable, AddFunctions);
+  VM::VMObject* classes = NativeClass::Table(&PlayerMgr_pClassTable, AddPlayerMgrFunctions);
   if (classes == nullptr) return;
   if (VM::VMObject* object = VM::NewTable(classes)) {
     VM::VarType value;

@@ -8,14 +8,16 @@
 #include "core/input.h"
 #include "player/player.h"
 #include "player/playerinput.h"
+#include "player/playeritems.h"
 #include "player/playerobjects.h"
 #include "script/dscriptmgr.h"
 
 namespace {
 
-constexpr u32 kHandItem = 0x2762428Fu;       // nothing in hand
-constexpr u32 kSlingshotItem = 0x459FB94Au;  // inventory slot 1
-constexpr u32 kSecondItem = 0x6C9EAC3Bu;     // inventory slot 2
+using playeritems::kHandItem;
+using playeritems::kSecondItem;
+using playeritems::kSlingshotItem;
+
 constexpr u32 kSlingshotKind = 0x25E2C5ACu;  // the carried object's kind "slingshot"
 constexpr u32 kDirLeft = INPUT_BUTTON_LEFT;
 constexpr u32 kDirRight = INPUT_BUTTON_RIGHT;

@@ -21,6 +21,8 @@
 #include "player/playerdesc.h"
 #include "player/playerhooks.h"
 #include "player/playerinput.h"
+#include "player/playeritems.h"
+#include "player/playermath.h"
 #include "player/playermgr.h"
 #include "player/playermgrhooks.h"
 #include "render/core/nimbra.h"
@@ -31,21 +33,16 @@
 
 namespace {
 
-constexpr f32 kPi = 3.14159265f;
+using namespace playermath;
+using playeritems::kHandItem;
+using playeritems::kSecondItem;
+
 constexpr u32 kRayMask = 0x2B;
 constexpr f32 kAimReach = 100.0f;
 constexpr int kMaxHits = 3;
 constexpr int kSlingMarker = 98;
 constexpr u32 kFireSound = 0xCB09F232u;
 constexpr u32 kShotSoundEvent = 0xA02C8884u;
-constexpr u32 kHandItem = 0x2762428Fu;
-constexpr u32 kSecondItem = 0x6C9EAC3Bu;
-
-V_t Row(const Mtx_t& m, int r) { return V_t{m.m[r][0], m.m[r][1], m.m[r][2]}; }
-V_t Add(V_t a, V_t b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-V_t Sub(V_t a, V_t b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-V_t Scale(V_t a, f32 k) { return {a.x * k, a.y * k, a.z * k}; }
-f32 Length(V_t a) { return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z); }
 
 // Where the aim point on the screen looks from the active camera.
 bool AimRay(f32 aimX, f32 aimY, V_t* origin, V_t* dir) {

@@ -13,12 +13,14 @@
 #include "player/playerdesc.h"
 #include "player/playerhooks.h"
 #include "player/playerinput.h"
+#include "player/playermath.h"
 #include "player/playermgr.h"
 #include "render/core/nimbra.h"
 
 namespace {
 
-constexpr f32 kPi = 3.14159265f;
+using namespace playermath;
+
 constexpr f32 kLookingDown = 0.99f;     // y of the camera's z axis above which it looks straight down
 constexpr f32 kCutDot = 0.8f;           // forward axes closer than this are a cut
 constexpr f32 kHoldReleaseAngle = kPi / 4.0f;
@@ -27,13 +29,6 @@ constexpr f32 kStickMoves = 0.005f;      // squared magnitude above which the st
 constexpr f32 kFacingHoldRelease = 0.1f;
 constexpr f32 kMovingTurnRate = 10.0f;   // per second, while moving
 constexpr f32 kWalkMargin = 0.01f;
-
-V_t Row(const Mtx_t& m, int r) { return {m.m[r][0], m.m[r][1], m.m[r][2]}; }
-V_t Add(const V_t& a, const V_t& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-V_t Scale(const V_t& a, f32 s) { return {a.x * s, a.y * s, a.z * s}; }
-f32 Dot(const V_t& a, const V_t& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V_t Cross(const V_t& a, const V_t& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-f32 Length(const V_t& a) { return std::sqrt(Dot(a, a)); }
 
 f32 WrapAngle(f32 a) {
   if (a > kPi) return a - 2.0f * kPi;
