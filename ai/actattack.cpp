@@ -3,12 +3,14 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "ai/aimath.h"
 #include "ai/ainpc.h"
 #include "ai/aiworlddb.h"
 #include "character/personsim.h"
 
 namespace {
-constexpr float kPi = 3.14159265f;
+
+using aimath::kPi;
 
 // A uniform draw in [0, 1] in steps of 1/10000.
 float Roll() { return static_cast<float>(std::rand() % 10001) * 0.0001f; }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ai/aimath.h"
 #include "ai/ainpc.h"
 #include "character/personsim.h"
 #include "core/mempool.h"
@@ -9,8 +10,10 @@
 MemPool* ActionMemPool::mActionMem = nullptr;
 
 namespace {
-constexpr float kPi = 3.14159265f;
-constexpr float kTwoPi = 6.28318531f;
+
+using aimath::kPi;
+using aimath::kTwoPi;
+
 }  // namespace
 
 PersonSim* ActionBase::Body() const { return Vars()->mpPersonSim; }

@@ -2,13 +2,15 @@
 
 #include <cmath>
 
+#include "ai/aimath.h"
 #include "ai/ainpc.h"
 #include "ai/aiworlddb.h"
 #include "character/personsim.h"
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+using aimath::kPi;
+
 constexpr float kDegToRad = kPi / 180.0f;
 
 bool InAir(const PersonSim* body) { return body->mnState == kPsAir || body->mnState == kPsJump; }

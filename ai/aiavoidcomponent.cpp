@@ -10,14 +10,14 @@ template class ComponentFactoryOf<AiAvoidComponent>;
 static_assert(AiAvoidComponent::kType == 0xC83B9EB2u);
 
 namespace {
-using P = AiAvoidComponentParams;
+using AvoidParams = AiAvoidComponentParams;
 }  // namespace
 
 const ComponentStructDescEntry aAiAvoidComponentStructDesc[4] = {
-    ComponentField("isactive", FieldWord, offsetof(P, isactive)),
-    ComponentField("startmessage", FieldWord, offsetof(P, startmessage)),
-    ComponentField("stopmessage", FieldWord, offsetof(P, stopmessage)),
-    ComponentField("radius", FieldFloat, offsetof(P, radius)),
+    ComponentField("isactive", FieldWord, offsetof(AvoidParams, isactive)),
+    ComponentField("startmessage", FieldWord, offsetof(AvoidParams, startmessage)),
+    ComponentField("stopmessage", FieldWord, offsetof(AvoidParams, stopmessage)),
+    ComponentField("radius", FieldFloat, offsetof(AvoidParams, radius)),
 };
 
 const V_t* AiAvoidReader::GetPosition() const {

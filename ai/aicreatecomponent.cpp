@@ -18,7 +18,7 @@ static_assert(AiCreateComponent::kType == 0x59593722u);
 
 namespace {
 
-using P = AiCreateComponentParams;
+using CreateParams = AiCreateComponentParams;
 
 constexpr ComponentStructDescEntry IdField(u32 id, u32 offset) { return {id, FieldWord, offset, 0, nullptr, 0}; }
 
@@ -45,33 +45,33 @@ static_assert(sizeof(Record) == 4);
 }  // namespace
 
 const ComponentStructDescEntry aAiCreateComponentStructDesc[27] = {
-    ComponentField("isactive", FieldWord, offsetof(P, isactive)),
-    ComponentField("isrespawn", FieldWord, offsetof(P, isrespawn)),
-    ComponentField("createmessage", FieldWord, offsetof(P, createmessage)),
-    ComponentField("removemessage", FieldWord, offsetof(P, removemessage)),
-    ComponentField("destroymessage", FieldWord, offsetof(P, destroymessage)),
-    ComponentField("ainame", FieldWord, offsetof(P, ainame)),
-    ComponentField("aiclass", FieldWord, offsetof(P, aiclass)),
-    ComponentField("person", FieldWord, offsetof(P, person)),
-    ComponentField("character", FieldWord, offsetof(P, character)),
-    ComponentField("animtable", FieldWord, offsetof(P, animtable)),
-    ComponentField("splineid", FieldWord, offsetof(P, splineid)),
-    IdField(0x20D386A1u, offsetof(P, bodyValue)),
-    ComponentField("textureid", FieldWord, offsetof(P, textureid)),
-    ComponentField("creationcb", FieldWord, offsetof(P, creationcb)),
-    ComponentField("deathcb", FieldWord, offsetof(P, deathcb)),
-    ComponentField("deletecb", FieldWord, offsetof(P, deletecb)),
-    ComponentField("volookupfunc", FieldWord, offsetof(P, volookupfunc)),
-    ComponentField("prio", FieldWord, offsetof(P, prio)),
-    ComponentField("visionmode", FieldWord, offsetof(P, visionmode)),
-    {0x544FEF92u, FieldFlag, offsetof(P, flags), 0, nullptr, 0},
-    ComponentField("isphysicalnever", FieldFlag, offsetof(P, flags), 0x4),
-    ComponentField("isphysicalalways", FieldFlag, offsetof(P, flags), 0x2),
-    ComponentField("ismarkergnd", FieldFlag, offsetof(P, flags), 0x200),
-    ComponentField("cutsceneexclude", FieldFlag, offsetof(P, flags), 0x400),
-    IdField(0xA9CE86DBu, offsetof(P, unused80)),
-    IdField(0xEA63F65Au, offsetof(P, unused84)),
-    IdField(0x90D81130u, offsetof(P, lookedUpGlobal)),
+    ComponentField("isactive", FieldWord, offsetof(CreateParams, isactive)),
+    ComponentField("isrespawn", FieldWord, offsetof(CreateParams, isrespawn)),
+    ComponentField("createmessage", FieldWord, offsetof(CreateParams, createmessage)),
+    ComponentField("removemessage", FieldWord, offsetof(CreateParams, removemessage)),
+    ComponentField("destroymessage", FieldWord, offsetof(CreateParams, destroymessage)),
+    ComponentField("ainame", FieldWord, offsetof(CreateParams, ainame)),
+    ComponentField("aiclass", FieldWord, offsetof(CreateParams, aiclass)),
+    ComponentField("person", FieldWord, offsetof(CreateParams, person)),
+    ComponentField("character", FieldWord, offsetof(CreateParams, character)),
+    ComponentField("animtable", FieldWord, offsetof(CreateParams, animtable)),
+    ComponentField("splineid", FieldWord, offsetof(CreateParams, splineid)),
+    IdField(0x20D386A1u, offsetof(CreateParams, bodyValue)),
+    ComponentField("textureid", FieldWord, offsetof(CreateParams, textureid)),
+    ComponentField("creationcb", FieldWord, offsetof(CreateParams, creationcb)),
+    ComponentField("deathcb", FieldWord, offsetof(CreateParams, deathcb)),
+    ComponentField("deletecb", FieldWord, offsetof(CreateParams, deletecb)),
+    ComponentField("volookupfunc", FieldWord, offsetof(CreateParams, volookupfunc)),
+    ComponentField("prio", FieldWord, offsetof(CreateParams, prio)),
+    ComponentField("visionmode", FieldWord, offsetof(CreateParams, visionmode)),
+    {0x544FEF92u, FieldFlag, offsetof(CreateParams, flags), 0, nullptr, 0},
+    ComponentField("isphysicalnever", FieldFlag, offsetof(CreateParams, flags), 0x4),
+    ComponentField("isphysicalalways", FieldFlag, offsetof(CreateParams, flags), 0x2),
+    ComponentField("ismarkergnd", FieldFlag, offsetof(CreateParams, flags), 0x200),
+    ComponentField("cutsceneexclude", FieldFlag, offsetof(CreateParams, flags), 0x400),
+    IdField(0xA9CE86DBu, offsetof(CreateParams, unused80)),
+    IdField(0xEA63F65Au, offsetof(CreateParams, unused84)),
+    IdField(0x90D81130u, offsetof(CreateParams, lookedUpGlobal)),
 };
 
 AiCreateComponent::AiCreateComponent(u32 name, ComponentContainer* owner, const void* params)

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "ai/aiclassdesc.h"
+#include "ai/aimath.h"
 #include "ai/ainpc.h"
 #include "ai/aispatialmgr.h"
 #include "character/personsim.h"
@@ -16,8 +17,9 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-constexpr float kTwoPi = 2.0f * kPi;
+using aimath::kPi;
+using aimath::kTwoPi;
+
 constexpr float kHalfPi = 0.5f * kPi;
 constexpr float kWallTurn = 1.6708f;  // a boundary this far from a wall's inward normal runs into it
 constexpr float kMinSpeed = 0.01f;

@@ -7,13 +7,13 @@
 
 namespace {
 
-void Hold(VM::VMObject* fn) {
+void HoldFunction(VM::VMObject* fn) {
   if (fn != nullptr) VM::LockObject(fn);
 }
 
 // Function references outlive the machine only at shutdown, when there is
 // nothing left to release.
-void Release(VM::VMObject* fn) {
+void ReleaseFunction(VM::VMObject* fn) {
   if (fn != nullptr && VM::IsCreated()) VM::UnlockObject(fn);
 }
 
@@ -32,7 +32,7 @@ void PutTable(VM::VarType* slot, AiNpc* owner) {
 // ---- AiGoal ----
 
 void AiGoal::Reset() {
-  Release(mpFunction);
+  ReleaseFunction(mpFunction);
   mpFunction = nullptr;
   for (int i = mnCount - 1; i >= 0; --i) {
     if (mapEntries[i] != nullptr) mapEntries[i]->UnLock();
@@ -43,8 +43,8 @@ void AiGoal::Reset() {
 }
 
 void AiGoal::SetFunction(VM::VMObject* function, float priority) {
-  Hold(function);
-  Release(mpFunction);
+  HoldFunction(function);
+  ReleaseFunction(mpFunction);
   mpFunction = function;
   mfPriority = priority;
 }
@@ -99,7 +99,7 @@ void AiGoalMgr::Reset() {
 }
 
 void AiGoalMgr::ForgetFailed() {
-  for (int i = 0; i < mnFailedCount; ++i) Release(maFailed[i].function);
+  for (int i = 0; i < mnFailedCount; ++i) ReleaseFunction(maFailed[i].function);
   mnFailedCount = 0;
 }
 
@@ -108,7 +108,7 @@ void AiGoalMgr::AgeFailed(float dt) {
   while (i < mnFailedCount) {
     maFailed[i].timeLeft -= dt;
     if (maFailed[i].timeLeft < 0.0f) {
-      Release(maFailed[i].function);
+      ReleaseFunction(maFailed[i].function);
       maFailed[i] = maFailed[--mnFailedCount];
       continue;  // the entry moved here is aged in this pass too
     }
@@ -118,7 +118,7 @@ void AiGoalMgr::AgeFailed(float dt) {
 
 void AiGoalMgr::RememberFailed(VM::VMObject* function) {
   if (mnFailedCount >= kMaxFailed || function == nullptr) return;
-  Hold(function);
+  HoldFunction(function);
   maFailed[mnFailedCount++] = {function, kFailedRefusal};
 }
 

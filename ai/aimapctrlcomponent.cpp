@@ -9,14 +9,14 @@ template class ComponentFactoryOf<AiMapCtrlComponent>;
 static_assert(AiMapCtrlComponent::kType == 0xA5EF2BDDu);
 
 namespace {
-using P = AiMapCtrlComponentParams;
+using MapCtrlParams = AiMapCtrlComponentParams;
 }
 
 const ComponentStructDescEntry aAiMapCtrlComponentStructDesc[4] = {
-    ComponentField("isActive", FieldWord, offsetof(P, isActive)),
-    ComponentField("activatemessage", FieldWord, offsetof(P, activatemessage)),
-    ComponentField("deactivatemessage", FieldWord, offsetof(P, deactivatemessage)),
-    ComponentField("LinkList", FieldList, offsetof(P, LinkList)),
+    ComponentField("isActive", FieldWord, offsetof(MapCtrlParams, isActive)),
+    ComponentField("activatemessage", FieldWord, offsetof(MapCtrlParams, activatemessage)),
+    ComponentField("deactivatemessage", FieldWord, offsetof(MapCtrlParams, deactivatemessage)),
+    ComponentField("LinkList", FieldList, offsetof(MapCtrlParams, LinkList)),
 };
 
 AiMapCtrlComponent::AiMapCtrlComponent(u32 name, ComponentContainer* owner, const void* params)

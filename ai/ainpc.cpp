@@ -5,6 +5,7 @@
 #include "ai/aiclassdesc.h"
 #include "ai/aicreatecomponent.h"
 #include "ai/aihooks.h"
+#include "ai/aimath.h"
 #include "ai/aispatialmgr.h"
 #include "ai/aivomanager.h"
 #include "ai/maparea.h"
@@ -19,8 +20,9 @@ AiNpc* AiNpc::spAiNpc = nullptr;
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-constexpr float kTwoPi = 6.28318531f;
+using aimath::kPi;
+using aimath::kTwoPi;
+
 // The body stands this far above the ground plane the NPC gives it.
 constexpr float kGroundLift = 0.03f;
 // A ground plane steeper than this (|normal.y| below it) gives no height.

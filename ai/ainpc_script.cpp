@@ -8,6 +8,7 @@
 
 #include "ai/aiclassdesc.h"
 #include "ai/aihooks.h"
+#include "ai/aimath.h"
 #include "ai/ainpc.h"
 #include "ai/aispatialmgr.h"
 #include "ai/aivomanager.h"
@@ -25,12 +26,13 @@
 
 namespace {
 
+using aimath::kPi;
+using aimath::kTwoPi;
+
 using VM::mpStack;
 
 VM::VMObject* AiNpc_pClassTable = nullptr;
 
-constexpr float kPi = 3.14159265f;
-constexpr float kTwoPi = 6.28318531f;
 constexpr float kRadToDeg = 57.2957795f;
 constexpr float kDegToRad = 0.0174532925f;
 constexpr const char* kNoPerson = "ERROR: Ai doesn't have a person\n";

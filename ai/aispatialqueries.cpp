@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ai/aiclassdesc.h"
+#include "ai/aimath.h"
 #include "ai/ainpc.h"
 #include "ai/aispatialmgr.h"
 #include "character/personsim.h"
@@ -12,16 +13,13 @@
 
 namespace {
 
+using aimath::DistSq;
+
 constexpr u32 kSmallQuery = 25;
 constexpr u32 kLargeQuery = 50;
 
 u32 Collect(const V_t* position, int k, AiSpatialReader** out, u32 max) {
   return AiSpatialMgr::CollectReaders(position, k, out, max);
-}
-
-float DistSq(const V_t& a, const V_t& b) {
-  const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-  return dx * dx + dy * dy + dz * dz;
 }
 
 // Strict: circles that just touch do not overlap.

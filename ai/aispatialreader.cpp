@@ -2,10 +2,13 @@
 
 #include <cmath>
 
+#include "ai/aimath.h"
 #include "ai/maparea.h"
 
 namespace {
-float Dot(const V_t& a, const V_t& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+using aimath::Dot;
+
 }  // namespace
 
 AiSpatialReader::AiSpatialReader(int type) : mnType(static_cast<u8>(type)) {}

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ai/aiclassdesc.h"
+#include "ai/aimath.h"
 #include "ai/ainpc.h"
 #include "ai/aiworlddb.h"
 #include "character/personmath.h"
@@ -11,12 +12,12 @@
 
 namespace {
 
+using aimath::Dot;
+using aimath::Row;
+
 constexpr float kEyeHeight = 1.8f;
 constexpr float kInitEyeHeight = 1.0f;
 constexpr float kMinPartLengthSq = 0.00001f;
-
-float Dot(const V_t& a, const V_t& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V_t Row(const Mtx_t& m, int r) { return {m.m[r][0], m.m[r][1], m.m[r][2]}; }
 
 void NormaliseIfLong(V_t* v) {
   const float sq = Dot(*v, *v);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "ai/aimath.h"
 #include "character/personmath.h"
 #include "entity/componentcontainer.h"
 #include "physics/triggercomponent.h"
@@ -13,9 +14,11 @@ static_assert(HotspotComponent::kType == 0x48B38313u);
 
 namespace {
 
-using P = HotspotComponentParams;
+using aimath::Dot;
+using aimath::kPi;
 
-constexpr float kPi = 3.14159265f;
+using HotspotParams = HotspotComponentParams;
+
 constexpr float kMinAxisLengthSq = 0.00001f;
 
 // Every hotspot that exists, newest first.
@@ -41,26 +44,24 @@ V_t FlatAxis(const Mtx_t& m, int row) {
   return a;
 }
 
-float Dot(const V_t& a, const V_t& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
 }  // namespace
 
 const ComponentStructDescEntry aHotspotComponentStructDesc[15] = {
-    ComponentField("isActive", FieldWord, offsetof(P, isActive)),
-    ComponentField("startmessage", FieldWord, offsetof(P, startmessage)),
-    ComponentField("stopmessage", FieldWord, offsetof(P, stopmessage)),
-    ComponentField("entermessage", FieldWord, offsetof(P, entermessage)),
-    ComponentField("angleleft", FieldCosAngle, offsetof(P, angleleft)),
-    ComponentField("angleright", FieldCosAngle, offsetof(P, angleright)),
-    ComponentField("rangemax", FieldFloat, offsetof(P, rangemax)),
-    ComponentField("rangemin", FieldFloat, offsetof(P, rangemin)),
-    ComponentField("heightmax", FieldFloat, offsetof(P, heightmax)),
-    ComponentField("heightmin", FieldFloat, offsetof(P, heightmin)),
-    ComponentField("type", FieldWord, offsetof(P, type)),
-    ComponentField("influence", FieldFloat, offsetof(P, influence)),
-    {0xEC0A7F24u, FieldFlag, offsetof(P, options), HotspotComponent::kOptionA, nullptr, 0},
-    {0xCB361537u, FieldFlag, offsetof(P, options), HotspotComponent::kOptionB, nullptr, 0},
-    ComponentField("personpos", FieldPosQuat, offsetof(P, personpos)),
+    ComponentField("isActive", FieldWord, offsetof(HotspotParams, isActive)),
+    ComponentField("startmessage", FieldWord, offsetof(HotspotParams, startmessage)),
+    ComponentField("stopmessage", FieldWord, offsetof(HotspotParams, stopmessage)),
+    ComponentField("entermessage", FieldWord, offsetof(HotspotParams, entermessage)),
+    ComponentField("angleleft", FieldCosAngle, offsetof(HotspotParams, angleleft)),
+    ComponentField("angleright", FieldCosAngle, offsetof(HotspotParams, angleright)),
+    ComponentField("rangemax", FieldFloat, offsetof(HotspotParams, rangemax)),
+    ComponentField("rangemin", FieldFloat, offsetof(HotspotParams, rangemin)),
+    ComponentField("heightmax", FieldFloat, offsetof(HotspotParams, heightmax)),
+    ComponentField("heightmin", FieldFloat, offsetof(HotspotParams, heightmin)),
+    ComponentField("type", FieldWord, offsetof(HotspotParams, type)),
+    ComponentField("influence", FieldFloat, offsetof(HotspotParams, influence)),
+    {0xEC0A7F24u, FieldFlag, offsetof(HotspotParams, options), HotspotComponent::kOptionA, nullptr, 0},
+    {0xCB361537u, FieldFlag, offsetof(HotspotParams, options), HotspotComponent::kOptionB, nullptr, 0},
+    ComponentField("personpos", FieldPosQuat, offsetof(HotspotParams, personpos)),
 };
 
 HotspotComponent::HotspotComponent(u32 name, ComponentContainer* owner, const void* params)

@@ -2,12 +2,13 @@
 
 #include <cmath>
 
+#include "ai/aimath.h"
 #include "ai/mapcellmgr.h"
 
 namespace {
 
-float Dot(const V_t& a, const V_t& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V_t Sub(const V_t& a, const V_t& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+using aimath::Dot;
+using aimath::Sub;
 
 bool HasHull(const MapAreaSectorNew* s) { return s->kind != kMapSectorJumpLink && s->kind != kMapSectorNoHull; }
 

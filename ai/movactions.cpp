@@ -4,27 +4,22 @@
 #include <cmath>
 
 #include "ai/actionfacing.h"
+#include "ai/aimath.h"
 #include "ai/ainpc.h"
 #include "ai/aiworlddb.h"
+#include "ai/movstand.h"
 #include "character/personsim.h"
 
 namespace {
+
+using aimath::DistSq;
+using movstand::Stand;
 
 void Lock(AiWorldDbEntry* e) {
   if (e != nullptr) e->Lock();
 }
 void Unlock(AiWorldDbEntry* e) {
   if (e != nullptr) e->UnLock();
-}
-
-void Stand(PersonSim* body) {
-  const V_t still{0, 0, 0};
-  body->SetMoveDirection(&still);
-}
-
-float DistSq(const V_t& a, const V_t& b) {
-  const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-  return dx * dx + dy * dy + dz * dz;
 }
 
 V_t Forward(const PersonSim* body) { return {body->mMtx.m[2][0], body->mMtx.m[2][1], body->mMtx.m[2][2]}; }

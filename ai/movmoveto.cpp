@@ -2,25 +2,19 @@
 #include <cmath>
 
 #include "ai/ainpc.h"
+#include "ai/aimath.h"
 #include "ai/aiworlddb.h"
 #include "ai/maparea.h"
 #include "ai/movactions.h"
+#include "ai/movstand.h"
 #include "character/personsim.h"
 #include "character/personsimdesc.h"
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
-
-float DistSq(const V_t& a, const V_t& b) {
-  const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-  return dx * dx + dy * dy + dz * dz;
-}
-
-void Stand(PersonSim* body) {
-  const V_t still{0, 0, 0};
-  body->SetMoveDirection(&still);
-}
+using aimath::DistSq;
+using aimath::kPi;
+using movstand::Stand;
 
 V_t Midpoint(const MapAreaPortalNew* p) {
   const V_t a = MapPortal_A(p), b = MapPortal_B(p);

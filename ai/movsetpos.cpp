@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "ai/aiinteracthooks.h"
+#include "ai/aimath.h"
 #include "ai/ainpc.h"
 #include "ai/aiworlddb.h"
 #include "ai/maparea.h"
@@ -12,10 +13,10 @@
 
 namespace {
 
+using aimath::Dot;
+
 const AiInteractHooks kNoInteract{};
 const AiInteractHooks* spInteract = &kNoInteract;
-
-float Dot(const V_t& a, const V_t& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 V_t Unit(V_t v) {
   const float len2 = Dot(v, v);
