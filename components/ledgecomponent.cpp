@@ -20,7 +20,7 @@ const ComponentStructDescEntry aLedgeComponentStructDesc[5] = {
 #undef LDG_FIELD
 
 // The bounds read the three vectors after each key's time.
-constexpr u32 kPathKeyWords = 10;
+constexpr u32 kLedgeKeyWords = 10;
 
 LedgeComponent::LedgeComponent(u32 name, ComponentContainer* owner, const void* params)
     : PathISectInterface(name, owner) {
@@ -36,7 +36,7 @@ void LedgeComponent::LoadParams(const ComponentHeader* items, int existed) {
 }
 
 void LedgeComponent::Init() {
-  mpTrack = PathTrack_OfRecord(GetOwner()->GetRomInstance(), kPathKeyWords, "LedgeComponent");
+  mpTrack = PathTrack_OfRecord(GetOwner()->GetRomInstance(), kLedgeKeyWords, "LedgeComponent");
   mpLedgePerson = nullptr;
   InitPath(static_cast<int>(mParams.isactive.get()), mpTrack);
 }

@@ -41,9 +41,10 @@ const ComponentStructDescEntry aPushBoxStepComponentStructDesc[13] = {
 
 namespace {
 
+using pushboxstep::kFilterPushBox;
+using pushboxstep::kRayDrop;
+
 constexpr f32 kQuarterTurn = 1.5707964f;
-constexpr f32 kRayDrop = 50.0f;
-constexpr unsigned kFilterPushBox = 9;  // layer_dynamic_pushbox
 constexpr unsigned kFilterStatic = 1;   // layer_static
 constexpr u32 kMeshRotateType = Halvoran::Crc32("meshrotate").Value();
 constexpr V_t kUp{0.0f, 1.0f, 0.0f};

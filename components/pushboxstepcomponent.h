@@ -41,6 +41,13 @@ namespace VM {
 struct VMObject;
 }
 
+// The floor rays of the box and of the person's side: how far down they
+// reach, and the layer of the push boxes they meet.
+namespace pushboxstep {
+constexpr f32 kRayDrop = 50.0f;
+constexpr unsigned kFilterPushBox = 9;  // layer_dynamic_pushbox
+}  // namespace pushboxstep
+
 // The parameter block: 52 bytes, 13 rows.
 struct PushBoxStepComponentParams {
   be_u32 isactive;         // active after a persistence reset

@@ -26,8 +26,9 @@ using namespace personmath;
 
 namespace {
 
-constexpr f32 kRayDrop = 50.0f;
-constexpr unsigned kFilterPushBox = 9;  // layer_dynamic_pushbox
+using pushboxstep::kFilterPushBox;
+using pushboxstep::kRayDrop;
+
 constexpr f32 kStandAbove = 0.03f;      // S above the floor
 constexpr f32 kNarrow = 0.35f;          // the cell test's margin inside a cell
 constexpr f32 kNoFloor = 0.25f;         // a drop beyond this is an edge
