@@ -35,8 +35,8 @@ void MarkSetUp(void* entry) { static_cast<AiMapStr*>(entry)->mvFlags |= StreamDa
 
 const char* MapFileName(void* entry) { return StreamMgr::GetFileName(static_cast<AiMapStr*>(entry)->mpFile); }
 
-const MapCellSource kSource = {RequestMap, ReleaseMap, MapData, MarkSetUp, MapFileName};
+const MapCellSource kMapCellSource = {RequestMap, ReleaseMap, MapData, MarkSetUp, MapFileName};
 
 }  // namespace
 
-void AiMapStr_InstallMapCellSource() { MapCellMgr_SetSource(&kSource); }
+void AiMapStr_InstallMapCellSource() { MapCellMgr_SetSource(&kMapCellSource); }

@@ -6,7 +6,7 @@
 
 namespace {
 
-const CharacterStreamSource kSource = {
+const CharacterStreamSource kCharacterSource = {
     [](u32 id) -> CharacterMeshEntry* { return Mesh3dStr::Create(id, 0, 0); },
     [](u32 id) -> CharacterTexEntry* { return TexRomStr::Create(id, 0, 0); },
     TexRomStr::FindReady,
@@ -14,4 +14,4 @@ const CharacterStreamSource kSource = {
 
 }  // namespace
 
-void CharacterEntries_Install() { CharacterStream_SetSource(&kSource); }
+void CharacterEntries_Install() { CharacterStream_SetSource(&kCharacterSource); }
