@@ -9,28 +9,28 @@
 #include "physics/triggercomponent.h"
 
 namespace {
-std::FILE* sFile = nullptr;
+std::FILE* sFumeFile = nullptr;
 }
 
 bool FumeTrace_Open(const char* path) {
   FumeTrace_Close();
-  sFile = std::fopen(path, "w");
-  return sFile != nullptr;
+  sFumeFile = std::fopen(path, "w");
+  return sFumeFile != nullptr;
 }
 
 void FumeTrace_Close() {
-  if (sFile != nullptr) std::fclose(sFile);
-  sFile = nullptr;
+  if (sFumeFile != nullptr) std::fclose(sFumeFile);
+  sFumeFile = nullptr;
 }
 
 void FumeTrace_Frame() {
-  if (sFile == nullptr) return;
+  if (sFumeFile == nullptr) return;
   for (int i = 0; i < SeekerFumeMgr::GetCount(); ++i) {
     const SeekerFume* fume = SeekerFumeMgr::GetFume(i);
     const ComponentContainer* target = fume->mpTarget != nullptr ? fume->mpTarget->GetOwner() : nullptr;
-    std::fprintf(sFile, "%u %d %X %d %.3f %.3f %.3f %.3f %08X\n", Brontavel_FramesRun() + 1, i, fume->mnFlags,
+    std::fprintf(sFumeFile, "%u %d %X %d %.3f %.3f %.3f %.3f %08X\n", Brontavel_FramesRun() + 1, i, fume->mnFlags,
                  fume->mnHolders, fume->mvAge, fume->mMtx.m[3][0], fume->mMtx.m[3][1], fume->mMtx.m[3][2],
                  target != nullptr ? target->mvId : 0u);
   }
-  std::fflush(sFile);
+  std::fflush(sFumeFile);
 }

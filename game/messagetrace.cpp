@@ -7,25 +7,25 @@
 
 namespace {
 
-std::FILE* sFile = nullptr;
+std::FILE* sMessageFile = nullptr;
 
 void Observe(const ComponentContainer* container, u32 msg) {
-  if (sFile == nullptr) return;
-  std::fprintf(sFile, "%u %08X %08X\n", Brontavel_FramesRun() + 1, container->mvId, msg);
-  std::fflush(sFile);
+  if (sMessageFile == nullptr) return;
+  std::fprintf(sMessageFile, "%u %08X %08X\n", Brontavel_FramesRun() + 1, container->mvId, msg);
+  std::fflush(sMessageFile);
 }
 
 }  // namespace
 
 bool MessageTrace_Open(const char* path) {
   MessageTrace_Close();
-  sFile = std::fopen(path, "w");
-  if (sFile != nullptr) ComponentContainer::SetMessageObserver(Observe);
-  return sFile != nullptr;
+  sMessageFile = std::fopen(path, "w");
+  if (sMessageFile != nullptr) ComponentContainer::SetMessageObserver(Observe);
+  return sMessageFile != nullptr;
 }
 
 void MessageTrace_Close() {
   ComponentContainer::SetMessageObserver(nullptr);
-  if (sFile != nullptr) std::fclose(sFile);
-  sFile = nullptr;
+  if (sMessageFile != nullptr) std::fclose(sMessageFile);
+  sMessageFile = nullptr;
 }

@@ -92,7 +92,7 @@ void DLockLoadingScreen(int nArgs, int retSlot) {
   VM::ReturnNil(retSlot);
 }
 
-void AddFunctions(VM::VMObject* table) {
+void AddMissionFunctions(VM::VMObject* table) {
   static constexpr NativeClass::Function kRows[] = {
       {"finish", "mission_finish", 2, DFinish},
       {"fail", "mission_fail", 1, DFail},
@@ -111,4 +111,4 @@ void AddFunctions(VM::VMObject* table) {
 
 }  // namespace
 
-VM::VMObject* Mission_ClassTable() { return NativeClass::Table(&Mission_pClassTable, AddFunctions); }
+VM::VMObject* Mission_ClassTable() { return NativeClass::Table(&Mission_pClassTable, AddMissionFunctions); }

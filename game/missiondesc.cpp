@@ -4,7 +4,7 @@
 #include "core/descmgr.h"
 
 namespace {
-using Desc = MissionDesc;
+using MissionD = MissionDesc;
 
 // The name id of "player".
 constexpr u32 kPlayerDescId = 0x98197A65;
@@ -16,43 +16,43 @@ constexpr DescriptorEntry Ambient(const char* keyword, u32 offset, float def) {
 
 const DescriptorEntry aMissionDescriptor[43] = {
     DescGroup("settings"),
-    DescBool("ishub", offsetof(Desc, ishub), false),
-    DescString("citypath", offsetof(Desc, citypath), 64),
-    DescString("cityfile", offsetof(Desc, cityfile), 64),
-    DescBool("fadeatend", offsetof(Desc, fadeatend), false),
-    DescCrc32("globalsaveid", offsetof(Desc, globalsaveid)),
+    DescBool("ishub", offsetof(MissionD, ishub), false),
+    DescString("citypath", offsetof(MissionD, citypath), 64),
+    DescString("cityfile", offsetof(MissionD, cityfile), 64),
+    DescBool("fadeatend", offsetof(MissionD, fadeatend), false),
+    DescCrc32("globalsaveid", offsetof(MissionD, globalsaveid)),
     DescGroup("ambient"),
-    Ambient("r", offsetof(Desc, r), 95.0f / 255.0f),
-    Ambient("g", offsetof(Desc, g), 100.0f / 255.0f),
-    Ambient("b", offsetof(Desc, b), 110.0f / 255.0f),
+    Ambient("r", offsetof(MissionD, r), 95.0f / 255.0f),
+    Ambient("g", offsetof(MissionD, g), 100.0f / 255.0f),
+    Ambient("b", offsetof(MissionD, b), 110.0f / 255.0f),
     DescGroup("main"),
-    DescCrc32("preload", offsetof(Desc, preload)),
-    DescCrc32("unload", offsetof(Desc, unload)),
-    DescCrc32("startup", offsetof(Desc, startup)),
-    DescCrc32("update", offsetof(Desc, update)),
-    DescCrc32("cleanup", offsetof(Desc, cleanup)),
-    DescCrc32("camupdate", offsetof(Desc, camupdate)),
-    DescCrc32("prestartup", offsetof(Desc, prestartup)),
-    DescCrc32("prestartupdone", offsetof(Desc, prestartupdone)),
-    DescCrc32("specialscenesetup", offsetof(Desc, specialscenesetup)),
-    DescCrc32("specialscenefinish", offsetof(Desc, specialscenefinish)),
-    DescString("premovie", offsetof(Desc, premovie), 64),
-    DescCrc32("premoviesubtitle", offsetof(Desc, premoviesubtitle)),
-    DescString("premovieb", offsetof(Desc, premovieb), 64),
-    DescCrc32("premoviebsubtitle", offsetof(Desc, premoviebsubtitle)),
-    DescString("postmovie", offsetof(Desc, postmovie), 64),
-    DescCrc32("postmoviesubtitle", offsetof(Desc, postmoviesubtitle)),
-    DescCrc32("PlayerDesc", offsetof(Desc, PlayerDesc), kPlayerDescId),
-    DescCrc32("loadtopscreen", offsetof(Desc, loadtopscreen)),
-    DescCrc32("loadbottomscreen", offsetof(Desc, loadbottomscreen)),
+    DescCrc32("preload", offsetof(MissionD, preload)),
+    DescCrc32("unload", offsetof(MissionD, unload)),
+    DescCrc32("startup", offsetof(MissionD, startup)),
+    DescCrc32("update", offsetof(MissionD, update)),
+    DescCrc32("cleanup", offsetof(MissionD, cleanup)),
+    DescCrc32("camupdate", offsetof(MissionD, camupdate)),
+    DescCrc32("prestartup", offsetof(MissionD, prestartup)),
+    DescCrc32("prestartupdone", offsetof(MissionD, prestartupdone)),
+    DescCrc32("specialscenesetup", offsetof(MissionD, specialscenesetup)),
+    DescCrc32("specialscenefinish", offsetof(MissionD, specialscenefinish)),
+    DescString("premovie", offsetof(MissionD, premovie), 64),
+    DescCrc32("premoviesubtitle", offsetof(MissionD, premoviesubtitle)),
+    DescString("premovieb", offsetof(MissionD, premovieb), 64),
+    DescCrc32("premoviebsubtitle", offsetof(MissionD, premoviebsubtitle)),
+    DescString("postmovie", offsetof(MissionD, postmovie), 64),
+    DescCrc32("postmoviesubtitle", offsetof(MissionD, postmoviesubtitle)),
+    DescCrc32("PlayerDesc", offsetof(MissionD, PlayerDesc), kPlayerDescId),
+    DescCrc32("loadtopscreen", offsetof(MissionD, loadtopscreen)),
+    DescCrc32("loadbottomscreen", offsetof(MissionD, loadbottomscreen)),
     DescGroup("playermgr"),
-    DescCrc32("player1create", offsetof(Desc, player1create)),
-    DescCrc32("player2create", offsetof(Desc, player2create)),
-    DescAppendedGroup("file", offsetof(Desc, file), 16, offsetof(Desc, fileCount), sizeof(MissionFileDesc)),
+    DescCrc32("player1create", offsetof(MissionD, player1create)),
+    DescCrc32("player2create", offsetof(MissionD, player2create)),
+    DescAppendedGroup("file", offsetof(MissionD, file), 16, offsetof(MissionD, fileCount), sizeof(MissionFileDesc)),
     DescString("name", offsetof(MissionFileDesc, name), 64),
-    DescAppendedGroup("lockobject", offsetof(Desc, lockobject), 100, offsetof(Desc, lockobjectCount), 4),
+    DescAppendedGroup("lockobject", offsetof(MissionD, lockobject), 100, offsetof(MissionD, lockobjectCount), 4),
     DescCrc32("name", 0),
-    DescAppendedGroup("checkpoint", offsetof(Desc, checkpoint), 32, offsetof(Desc, checkpointCount),
+    DescAppendedGroup("checkpoint", offsetof(MissionD, checkpoint), 32, offsetof(MissionD, checkpointCount),
                       sizeof(MissionCheckpointDesc)),
     DescCrc32("marker", offsetof(MissionCheckpointDesc, marker)),
     DescCrc32("carmarker", offsetof(MissionCheckpointDesc, carmarker)),
@@ -62,6 +62,6 @@ const DescriptorEntry aMissionDescriptor[43] = {
 };
 
 bool MissionDesc_Register() {
-  return DescMgr::RegisterType(static_cast<int>(kMissionDescTypeId), "mission", nullptr, nullptr, sizeof(Desc),
+  return DescMgr::RegisterType(static_cast<int>(kMissionDescTypeId), "mission", nullptr, nullptr, sizeof(MissionD),
                                aMissionDescriptor, 43, nullptr) != 0;
 }

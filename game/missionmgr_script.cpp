@@ -191,7 +191,7 @@ void DStartSpecialScene(int nArgs, int retSlot) {
   if (m != nullptr) m->StartSpecialScene(nArgs);
 }
 
-void AddFunctions(VM::VMObject* table) {
+void AddMissionMgrFunctions(VM::VMObject* table) {
   static constexpr NativeClass::Function kRows[] = {
       {"startcountdown", "missionmgr_startcountdown", 2, DStartCountdown},
       {"stopcountdown", "missionmgr_stopcountdown", 1, DStopCountdown},
@@ -224,7 +224,7 @@ void CallAndForget(VM::VMObject** callback, int withResult, int result) {
 }  // namespace
 
 void MissionMgr::RegisterTalmyr() {
-  VM::VMObject* classes = NativeClass::Table(&MissionMgr_pClassTable, AddFunctions);
+  VM::VMObject* classes = NativeClass::Table(&MissionMgr_pClassTable, AddMissionMgrFunctions);
   if (classes == nullptr) return;
   VM::VMObject* global = VM::NewTable(classes);
   if (global == nullptr) return;

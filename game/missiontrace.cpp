@@ -14,7 +14,7 @@
 
 namespace {
 
-std::FILE* sFile = nullptr;
+std::FILE* sMissionFile = nullptr;
 char sLast[128] = {};
 
 u32 SavedTableCrc(Mission* m) {
@@ -29,18 +29,18 @@ u32 SavedTableCrc(Mission* m) {
 
 bool MissionTrace_Open(const char* path) {
   MissionTrace_Close();
-  sFile = std::fopen(path, "w");
+  sMissionFile = std::fopen(path, "w");
   sLast[0] = 0;
-  return sFile != nullptr;
+  return sMissionFile != nullptr;
 }
 
 void MissionTrace_Close() {
-  if (sFile != nullptr) std::fclose(sFile);
-  sFile = nullptr;
+  if (sMissionFile != nullptr) std::fclose(sMissionFile);
+  sMissionFile = nullptr;
 }
 
 void MissionTrace_Frame(const UTGame& root) {
-  if (sFile == nullptr) return;
+  if (sMissionFile == nullptr) return;
   Mission* m = MissionMgr::GetCurrentMission();
   const MissionMgr* mgr = MissionMgr::mpMgr;
   const int* checks = root.GetControllerChecks();
@@ -53,6 +53,6 @@ void MissionTrace_Frame(const UTGame& root) {
                 checks[2] != 0, checks[3] != 0, static_cast<double>(GameState::VolumeBgm()), subtitle);
   if (std::strcmp(line, sLast) == 0) return;
   std::memcpy(sLast, line, sizeof sLast);
-  std::fprintf(sFile, "%u %s\n", Brontavel_FramesRun() + 1, line);
-  std::fflush(sFile);
+  std::fprintf(sMissionFile, "%u %s\n", Brontavel_FramesRun() + 1, line);
+  std::fflush(sMissionFile);
 }

@@ -7,25 +7,25 @@
 
 namespace {
 
-std::FILE* sFile = nullptr;
+std::FILE* sMusicFile = nullptr;
 
 void Observe(int result) {
-  if (sFile == nullptr) return;
-  std::fprintf(sFile, "%u %d\n", Brontavel_FramesRun() + 1, result);
-  std::fflush(sFile);
+  if (sMusicFile == nullptr) return;
+  std::fprintf(sMusicFile, "%u %d\n", Brontavel_FramesRun() + 1, result);
+  std::fflush(sMusicFile);
 }
 
 }  // namespace
 
 bool MusicTrace_Open(const char* path) {
   MusicTrace_Close();
-  sFile = std::fopen(path, "w");
-  if (sFile != nullptr) MusicBarElement::SetJudgeObserver(Observe);
-  return sFile != nullptr;
+  sMusicFile = std::fopen(path, "w");
+  if (sMusicFile != nullptr) MusicBarElement::SetJudgeObserver(Observe);
+  return sMusicFile != nullptr;
 }
 
 void MusicTrace_Close() {
   MusicBarElement::SetJudgeObserver(nullptr);
-  if (sFile != nullptr) std::fclose(sFile);
-  sFile = nullptr;
+  if (sMusicFile != nullptr) std::fclose(sMusicFile);
+  sMusicFile = nullptr;
 }

@@ -13,7 +13,7 @@
 
 namespace {
 
-std::FILE* sFile = nullptr;
+std::FILE* sNpcFile = nullptr;
 
 // Voice lines each NPC (by name) started, and the subtitles they showed.
 struct Voice {
@@ -44,14 +44,14 @@ void Lines(AiNpc* const* list, int count, char kind) {
     const VM::VMObject* goal = goals.mCurrent.mpFunction;
     const u32 goalName = goal != nullptr ? VM::GetFunctionData(goal)->nameId : 0;
     const Voice& voice = sVoices[npc->mVars.mnName];
-    std::fprintf(sFile, "%u %08X %c %d %.3f %.3f %.3f %08X %d %08X %u %u", Brontavel_FramesRun() + 1,
+    std::fprintf(sNpcFile, "%u %08X %c %d %.3f %.3f %.3f %08X %d %08X %u %u", Brontavel_FramesRun() + 1,
                  npc->mVars.mnName, kind, body->mnState, body->mvPos.x, body->mvPos.y, body->mvPos.z, goalName,
                  goals.mPlan.CurrentStep(), npc->mVars.mnSector, voice.lines, voice.subtitles);
     if (const ComponentContainer* held = body->mapWeapon[PersonSim::kWeaponRightHand]) {
       const V_t at = held->GetWorldPosition();
-      std::fprintf(sFile, " %.3f %.3f %.3f", at.x, at.y, at.z);
+      std::fprintf(sNpcFile, " %.3f %.3f %.3f", at.x, at.y, at.z);
     }
-    std::fputc('\n', sFile);
+    std::fputc('\n', sNpcFile);
   }
 }
 
@@ -59,23 +59,23 @@ void Lines(AiNpc* const* list, int count, char kind) {
 
 bool NpcTrace_Open(const char* path) {
   NpcTrace_Close();
-  sFile = std::fopen(path, "w");
-  if (sFile != nullptr) AiVoManager::SetLineStartedObserver(LineStarted);
-  return sFile != nullptr;
+  sNpcFile = std::fopen(path, "w");
+  if (sNpcFile != nullptr) AiVoManager::SetLineStartedObserver(LineStarted);
+  return sNpcFile != nullptr;
 }
 
 void NpcTrace_Close() {
-  if (sFile != nullptr) std::fclose(sFile);
-  sFile = nullptr;
+  if (sNpcFile != nullptr) std::fclose(sNpcFile);
+  sNpcFile = nullptr;
   AiVoManager::SetLineStartedObserver(nullptr);
   sVoices.clear();
 }
 
 void NpcTrace_Frame() {
   const AiSpatialMgr* m = AiSpatialMgr::spAiSpatialMgr;
-  if (sFile == nullptr || m == nullptr) return;
+  if (sNpcFile == nullptr || m == nullptr) return;
   Lines(m->mapActive, m->mnActive, 'a');
   Lines(m->mapFrozen, m->mnFrozen, 'f');
   Lines(m->mapDying, m->mnDying, 'd');
-  std::fflush(sFile);
+  std::fflush(sNpcFile);
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::FILE* sFile = nullptr;
+std::FILE* sObjectFile = nullptr;
 // The ids of the containers at the end of the frame before, sorted (one id
 // may stand for several containers: each is counted).
 std::vector<u32> sBefore;
@@ -19,19 +19,19 @@ std::vector<u32> sBefore;
 
 bool ObjectTrace_Open(const char* path) {
   ObjectTrace_Close();
-  sFile = std::fopen(path, "w");
-  return sFile != nullptr;
+  sObjectFile = std::fopen(path, "w");
+  return sObjectFile != nullptr;
 }
 
 void ObjectTrace_Close() {
-  if (sFile != nullptr) std::fclose(sFile);
-  sFile = nullptr;
+  if (sObjectFile != nullptr) std::fclose(sObjectFile);
+  sObjectFile = nullptr;
   sBefore.clear();
 }
 
 void ObjectTrace_Frame() {
   const ComponentContainerMgr* mgr = ComponentContainerMgr::mpMgr;
-  if (sFile == nullptr || mgr == nullptr) return;
+  if (sObjectFile == nullptr || mgr == nullptr) return;
   std::vector<u32> now;
   for (const ComponentContainer* c = mgr->mpHead; c != nullptr; c = c->mpNext) now.push_back(c->mvId);
   std::sort(now.begin(), now.end());
@@ -39,8 +39,8 @@ void ObjectTrace_Frame() {
   std::set_difference(now.begin(), now.end(), sBefore.begin(), sBefore.end(), std::back_inserter(came));
   std::set_difference(sBefore.begin(), sBefore.end(), now.begin(), now.end(), std::back_inserter(went));
   const unsigned frame = Brontavel_FramesRun() + 1;
-  for (const u32 id : came) std::fprintf(sFile, "%u + %08X\n", frame, id);
-  for (const u32 id : went) std::fprintf(sFile, "%u - %08X\n", frame, id);
-  if (!came.empty() || !went.empty()) std::fflush(sFile);
+  for (const u32 id : came) std::fprintf(sObjectFile, "%u + %08X\n", frame, id);
+  for (const u32 id : went) std::fprintf(sObjectFile, "%u - %08X\n", frame, id);
+  if (!came.empty() || !went.empty()) std::fflush(sObjectFile);
   sBefore.swap(now);
 }

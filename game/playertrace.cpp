@@ -21,7 +21,7 @@
 
 namespace {
 
-std::FILE* sFile = nullptr;
+std::FILE* sPlayerFile = nullptr;
 
 // Player 2's line, while the join machine runs or player 2 exists: "P2 FRAME
 // JOIN MODE STATE X Y Z PRESSED SHOWN" (the join state, its control mode, its
@@ -34,7 +34,7 @@ void SecondPlayerLine() {
   const PersonSim* body = player != nullptr ? player->mpBody : nullptr;
   const V_t at = body != nullptr ? body->mvPos : V_t{0, 0, 0};
   const u32 pressed = player != nullptr && player->mpInput != nullptr ? player->mpInput->mpInput->pressed : 0u;
-  std::fprintf(sFile, "P2 %u %u %d %d %.3f %.3f %.3f %08X %d\n", Brontavel_FramesRun() + 1, mgr->mnJoinState,
+  std::fprintf(sPlayerFile, "P2 %u %u %d %d %.3f %.3f %.3f %08X %d\n", Brontavel_FramesRun() + 1, mgr->mnJoinState,
                player != nullptr ? player->mnMode : -1, body != nullptr ? body->mnState : -1, at.x, at.y, at.z,
                pressed, body != nullptr && (body->mnFlags & kPsfDontRender) == 0 ? 1 : 0);
 }
@@ -43,17 +43,17 @@ void SecondPlayerLine() {
 
 bool PlayerTrace_Open(const char* path) {
   PlayerTrace_Close();
-  sFile = std::fopen(path, "w");
-  return sFile != nullptr;
+  sPlayerFile = std::fopen(path, "w");
+  return sPlayerFile != nullptr;
 }
 
 void PlayerTrace_Close() {
-  if (sFile != nullptr) std::fclose(sFile);
-  sFile = nullptr;
+  if (sPlayerFile != nullptr) std::fclose(sPlayerFile);
+  sPlayerFile = nullptr;
 }
 
 void PlayerTrace_Frame() {
-  if (sFile == nullptr) return;
+  if (sPlayerFile == nullptr) return;
   const Player* player = PlayerMgr::GetPlayer(0);
   if (player == nullptr || player->mpBody == nullptr) return;
   const V_t& at = player->mpBody->mvPos;
@@ -96,7 +96,7 @@ void PlayerTrace_Frame() {
   const u32 carriedName = carried != nullptr ? carried->mvId : 0u;
   const V_t carriedAt = carried != nullptr ? V_t{carried->mWorld.m[3][0], carried->mWorld.m[3][1], carried->mWorld.m[3][2]}
                                            : V_t{0, 0, 0};
-  std::fprintf(sFile,
+  std::fprintf(sPlayerFile,
                "%u %d %d %.3f %.3f %.3f %08X %.1f %.1f %06X %08X %08X %.3f %.3f %d %.3f %.3f %.3f %.3f %.3f %.3f %.3f "
                "%.3f %.3f %.3f %.3f %d %08X %.3f %.3f %.3f\n",
                Brontavel_FramesRun() + 1, player->mnMode, player->mpBody->mnState, at.x, at.y, at.z, pressed,
@@ -105,5 +105,5 @@ void PlayerTrace_Frame() {
                camera != nullptr ? camera->GetShakeMagnitude() : 0.0f, camera != nullptr ? camera->GetShakeTime() : 0.0f,
                looking, carriedName, carriedAt.x, carriedAt.y, carriedAt.z);
   SecondPlayerLine();
-  std::fflush(sFile);
+  std::fflush(sPlayerFile);
 }

@@ -9,36 +9,36 @@
 
 namespace {
 
-std::FILE* sFile = nullptr;
+std::FILE* sSoundFile = nullptr;
 
 void Group(const Halvoran::Sound::SoundMgr& mgr, const char* name) {
   const Halvoran::Sound::SoundGroup* group = mgr.GetGroupByName(Halvoran::Crc32(name));
   if (group == nullptr) {
-    std::fprintf(sFile, " -1 -1");
+    std::fprintf(sSoundFile, " -1 -1");
     return;
   }
-  std::fprintf(sFile, " %.3f %.3f", group->GetVolume(), group->GetChannelVolume());
+  std::fprintf(sSoundFile, " %.3f %.3f", group->GetVolume(), group->GetChannelVolume());
 }
 
 }  // namespace
 
 bool SoundTrace_Open(const char* path) {
   SoundTrace_Close();
-  sFile = std::fopen(path, "w");
-  return sFile != nullptr;
+  sSoundFile = std::fopen(path, "w");
+  return sSoundFile != nullptr;
 }
 
 void SoundTrace_Close() {
-  if (sFile != nullptr) std::fclose(sFile);
-  sFile = nullptr;
+  if (sSoundFile != nullptr) std::fclose(sSoundFile);
+  sSoundFile = nullptr;
 }
 
 void SoundTrace_Frame() {
-  if (sFile == nullptr) return;
+  if (sSoundFile == nullptr) return;
   const Halvoran::Sound::SoundMgr* mgr = Halvoran::Sound::SoundMgr::GetIfCreated();
   if (mgr == nullptr) return;
-  std::fprintf(sFile, "%u", Brontavel_FramesRun() + 1);
+  std::fprintf(sSoundFile, "%u", Brontavel_FramesRun() + 1);
   Group(*mgr, "music");
   Group(*mgr, "sfx");
-  std::fputc('\n', sFile);
+  std::fputc('\n', sSoundFile);
 }
