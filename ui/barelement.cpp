@@ -9,25 +9,22 @@
 #include "stream/texromstr.h"
 #include "ui/gltextmgr.h"
 #include "ui/printformat.h"
+#include "ui/texentries.h"
 #include "ui/textelement.h"
 #include "ui/textureelement.h"
 
 namespace {
 
-bool ReadyOrAbsent(const TexRomStr* entry) { return entry == nullptr || entry->IsReady(); }
+using texentries::ReadyOrAbsent;
+using texentries::Release;
 
-void Release(TexRomStr** entry) {
-  if (*entry != nullptr) (*entry)->Delete(0);
-  *entry = nullptr;
-}
-
-void Vertex(float x, float y, float u, float v) {
+void BarVertex(float x, float y, float u, float v) {
   glTexCoord2f(u, v);
   glVertex3f(x, y, 0.0f);
 }
 
 // The element's texture on its drawn corners, coordinates as DrawQuad's.
-void Quad(OverlayElement* e, u32 texture, const float* rgba) {
+void BarQuad(OverlayElement* e, u32 texture, const float* rgba) {
   vec2f p[9];
   e->BuildModePoints(0, p);
   OverlayElement::DrawQuad(texture, p, rgba);
@@ -120,22 +117,22 @@ void BarElement::RenderBar() {
   switch (mDirection) {
     case GROW_RIGHT: {
       const float xe = x0 + s * (x1 - x0);
-      Vertex(x0, y0, 0, 1), Vertex(xe, y0, s, 1), Vertex(x0, y1, 0, 0), Vertex(xe, y1, s, 0);
+      BarVertex(x0, y0, 0, 1), BarVertex(xe, y0, s, 1), BarVertex(x0, y1, 0, 0), BarVertex(xe, y1, s, 0);
       break;
     }
     case GROW_DOWN: {
       const float ye = y1 + s * (y0 - y1);
-      Vertex(x0, ye, 0, s), Vertex(x1, ye, 1, s), Vertex(x0, y1, 0, 0), Vertex(x1, y1, 1, 0);
+      BarVertex(x0, ye, 0, s), BarVertex(x1, ye, 1, s), BarVertex(x0, y1, 0, 0), BarVertex(x1, y1, 1, 0);
       break;
     }
     case GROW_LEFT: {
       const float xe = x1 + s * (x0 - x1);
-      Vertex(xe, y0, 1 - s, 1), Vertex(x1, y0, 1, 1), Vertex(xe, y1, 1 - s, 0), Vertex(x1, y1, 1, 0);
+      BarVertex(xe, y0, 1 - s, 1), BarVertex(x1, y0, 1, 1), BarVertex(xe, y1, 1 - s, 0), BarVertex(x1, y1, 1, 0);
       break;
     }
     default: {
       const float ye = y0 + s * (y1 - y0);
-      Vertex(x0, y0, 0, 1), Vertex(x1, y0, 1, 1), Vertex(x0, ye, 0, 1 - s), Vertex(x1, ye, 1, 1 - s);
+      BarVertex(x0, y0, 0, 1), BarVertex(x1, y0, 1, 1), BarVertex(x0, ye, 0, 1 - s), BarVertex(x1, ye, 1, 1 - s);
       break;
     }
   }
@@ -165,7 +162,7 @@ SliderElement::SliderElement(const Halvoran::Crc32* track, float x, float y, flo
 
 void SliderElement::RenderElement() {
   const float rgba[4] = {1, 1, 1, mAlpha};
-  Quad(this, mNameId, rgba);
+  BarQuad(this, mNameId, rgba);
   vec2f c[4];
   for (int i = 0; i < 4; ++i) GetPostEffectPos(i, &c[i].x, &c[i].y);
   const vec2f b = {c[0].x + mValue * (c[1].x - c[0].x), c[0].y + mValue * (c[1].y - c[0].y)};
@@ -185,8 +182,8 @@ CheckBoxElement::CheckBoxElement(const Halvoran::Crc32* box, float x, float y, f
 
 void CheckBoxElement::RenderElement() {
   const float rgba[4] = {1, 1, 1, mAlpha};
-  Quad(this, mNameId, rgba);
-  if (mbOn) Quad(this, mnCheckTexture, rgba);
+  BarQuad(this, mNameId, rgba);
+  if (mbOn) BarQuad(this, mnCheckTexture, rgba);
 }
 
 // ---- Counter ----

@@ -7,13 +7,15 @@
 #include "script/vm.h"
 #include "ui/barelement.h"
 #include "ui/elementclass.h"
+#include "ui/scriptargs.h"
 
 namespace {
 
+using uiscript::Is;
+using uiscript::Num;
+
 using VM::mpStack;
 
-bool Is(int n, int slot, int type) { return slot < n && mpStack[slot].type == type; }
-float Num(int n, int slot) { return slot < n ? mpStack[slot].GetNumber() : 0.0f; }
 float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
 // The element of the running method when it is of kind T (the slider and
@@ -108,7 +110,7 @@ void DSetFlash(int n, int) {
   e->mbFlashOn = 1;
 }
 
-void DRemove(int, int) {
+void DBarRemove(int, int) {
   auto* e = static_cast<OverlayElement*>(TalmyrObject::GetThis(OverlayElement::kTalmyrTypeId));
   if (e == nullptr) {
     VM::Error("*** OverlayElement::DRemove - Error, could not find Talmyr Object ***\n");
@@ -131,7 +133,7 @@ void DSliderAddScale(int n, int r) {
 
 // ---- Check box ----
 
-void DIsOn(int, int r) {
+void DCheckBoxIsOn(int, int r) {
   auto* e = FindOrReport<CheckBoxElement>(kAny, "*** CheckBoxElement::DIsOn - Error, could not find Talmyr Object ***\n");
   if (e == nullptr) {
     VM::ReturnNil(r);
@@ -207,19 +209,19 @@ const ElementClassMethod kBarMethods[] = {
     {"settexturemode", nullptr, -1, DBarSetTextureMode},
     {"setbaratfront", nullptr, 2, DSetBarAtFront},
     {"setflash", nullptr, -1, DSetFlash},
-    {"remove", nullptr, 1, DRemove},
+    {"remove", nullptr, 1, DBarRemove},
 };
 const ElementClassMethod kSliderMethods[] = {
     {"getscale", nullptr, 1, DSliderGetScale},
     {"setscale", nullptr, 2, DSliderSetScale},
     {"addscale", nullptr, 2, DSliderAddScale},
-    {"remove", nullptr, 1, DRemove},
+    {"remove", nullptr, 1, DBarRemove},
 };
 const ElementClassMethod kCheckBoxMethods[] = {
-    {"ison", nullptr, 1, DIsOn},
+    {"ison", nullptr, 1, DCheckBoxIsOn},
     {"set", nullptr, 2, DSet},
     {"toggle", nullptr, 1, DToggle},
-    {"remove", "barelement_remove", 1, DRemove},
+    {"remove", "barelement_remove", 1, DBarRemove},
 };
 const ElementClassMethod kCounterMethods[] = {
     {"getcounter", nullptr, 1, DGetCounter},

@@ -7,6 +7,7 @@
 #include "script/vm.h"
 #include "ui/elementclass.h"
 #include "ui/overlay.h"
+#include "ui/scriptargs.h"
 
 ButtonElement::ButtonElement(float x, float y, float width, float height, u32 hoverCallback, u32 clickCallback,
                              int clickButton)
@@ -45,6 +46,9 @@ u32 ButtonElement::ClickBit() const {
 }
 
 namespace {
+
+using uiscript::Is;
+using uiscript::Num;
 
 // Calls a global by name id with the given leading number (when hasNumber)
 // and the user data (when not nil).
@@ -85,10 +89,7 @@ namespace {
 
 using VM::mpStack;
 
-bool Is(int n, int slot, int type) { return slot < n && mpStack[slot].type == type; }
-float Num(int n, int slot) { return slot < n ? mpStack[slot].GetNumber() : 0.0f; }
-
-ButtonElement* This(const char* method) {
+ButtonElement* ThisButton(const char* method) {
   auto* b = static_cast<ButtonElement*>(TalmyrObject::GetThis(ButtonElement::kTalmyrTypeId));
   if (b == nullptr) VM::Error("*** ButtonElement::%s - Error, could not find Talmyr Object ***\n", method);
   return b;
@@ -97,7 +98,7 @@ ButtonElement* This(const char* method) {
 // A setter of one screen-scaled number.
 template <typename Set>
 void Setter(int n, const char* method, Set set) {
-  ButtonElement* b = This(method);
+  ButtonElement* b = ThisButton(method);
   if (b == nullptr) return;
   if (!Is(n, 1, VM::TYPE_NUMBER)) {
     VM::Error("*** ButtonElement::%s - Error, value passed in is not a number ***\n", method);
@@ -107,7 +108,7 @@ void Setter(int n, const char* method, Set set) {
 }
 
 void DSetEnabled(int n, int r) {
-  ButtonElement* b = This("DSetEnabled");
+  ButtonElement* b = ThisButton("DSetEnabled");
   if (b != nullptr) {
     if (Is(n, 1, VM::TYPE_BOOLEAN)) {
       b->mbHovered = 0;
@@ -119,16 +120,16 @@ void DSetEnabled(int n, int r) {
   VM::ReturnNil(r);
 }
 
-void DRemove(int, int r) {
-  if (ButtonElement* b = This("DRemove")) {
+void DButtonRemove(int, int r) {
+  if (ButtonElement* b = ThisButton("DRemove")) {
     b->mbEnabled = 0;
     Overlay::RemoveButtonElement(b);
   }
   VM::ReturnNil(r);
 }
 
-void DSetPos(int n, int) {
-  ButtonElement* b = This("DSetXPos");
+void DButtonSetPos(int n, int) {
+  ButtonElement* b = ThisButton("DSetXPos");
   if (b == nullptr) return;
   if (!Is(n, 1, VM::TYPE_NUMBER) || !Is(n, 2, VM::TYPE_NUMBER)) {
     VM::Error("*** ButtonElement::DSetXPos - Error, value passed in is not a number ***\n");
@@ -138,10 +139,10 @@ void DSetPos(int n, int) {
   b->mY = 480.0f * Num(n, 2);
 }
 
-void DSetXPos(int n, int) { Setter(n, "DSetXPos", [](ButtonElement* b, float v) { b->mX = 640.0f * v; }); }
-void DSetYPos(int n, int) { Setter(n, "DSetYPos", [](ButtonElement* b, float v) { b->mY = 480.0f * v; }); }
-void DSetHeight(int n, int) { Setter(n, "DSetHeight", [](ButtonElement* b, float v) { b->mHeight = 480.0f * v; }); }
-void DSetWidth(int n, int) { Setter(n, "DSetWidth", [](ButtonElement* b, float v) { b->mWidth = 640.0f * v; }); }
+void DButtonSetXPos(int n, int) { Setter(n, "DSetXPos", [](ButtonElement* b, float v) { b->mX = 640.0f * v; }); }
+void DButtonSetYPos(int n, int) { Setter(n, "DSetYPos", [](ButtonElement* b, float v) { b->mY = 480.0f * v; }); }
+void DButtonSetHeight(int n, int) { Setter(n, "DSetHeight", [](ButtonElement* b, float v) { b->mHeight = 480.0f * v; }); }
+void DButtonSetWidth(int n, int) { Setter(n, "DSetWidth", [](ButtonElement* b, float v) { b->mWidth = 640.0f * v; }); }
 
 void DSetUserData(int n, int) {
   auto* b = static_cast<ButtonElement*>(TalmyrObject::GetThis(ButtonElement::kTalmyrTypeId));
@@ -162,17 +163,17 @@ void DSetCallbacks(int n, int) {
   if (Is(n, 2, VM::TYPE_USERDATA)) b->mnClickCallback = mpStack[2].value;
 }
 
-VM::VMObject* sClass = nullptr;
-const ElementClassMethod kMethods[] = {
-    {"setenabled", nullptr, 2, DSetEnabled}, {"remove", nullptr, 1, DRemove},
-    {"setpos", nullptr, 3, DSetPos},         {"setxpos", nullptr, 2, DSetXPos},
-    {"setypos", nullptr, 2, DSetYPos},       {"setheight", nullptr, 2, DSetHeight},
-    {"setwidth", nullptr, 2, DSetWidth},     {"setuserdata", nullptr, -1, DSetUserData},
+VM::VMObject* sButtonClass = nullptr;
+const ElementClassMethod kButtonMethods[] = {
+    {"setenabled", nullptr, 2, DSetEnabled}, {"remove", nullptr, 1, DButtonRemove},
+    {"setpos", nullptr, 3, DButtonSetPos},         {"setxpos", nullptr, 2, DButtonSetXPos},
+    {"setypos", nullptr, 2, DButtonSetYPos},       {"setheight", nullptr, 2, DButtonSetHeight},
+    {"setwidth", nullptr, 2, DButtonSetWidth},     {"setuserdata", nullptr, -1, DSetUserData},
     {"setcallbacks", nullptr, 3, DSetCallbacks},
 };
 
 }  // namespace
 
 VM::VMObject* ButtonElement::GetTalmyrClass() {
-  return ElementClass_Get(&sClass, "buttonelement", ElementBaseMethods::NONE, kMethods);
+  return ElementClass_Get(&sButtonClass, "buttonelement", ElementBaseMethods::NONE, kButtonMethods);
 }

@@ -14,16 +14,19 @@
 #include "render/gl/gl.h"
 #include "core/input.h"
 #include "render/lightstate.h"
+#include "ui/overlayscreen.h"
 
 namespace {
 
+using overlayscreen::kScreenH;
+using overlayscreen::kScreenW;
+
 constexpr float kPi = 3.14159265f;
-constexpr float kW = 640.0f, kH = 480.0f;
 constexpr float kPreviewDepthSlice = 1.0f / 64.0f;
 
 // A quad from (x, y) of size (a, b) in white at the alpha, its corners'
 // texture coordinates in strip order.
-void Quad(float x, float y, float a, float b, float alpha, const float (&uv)[4][2]) {
+void FrameQuad(float x, float y, float a, float b, float alpha, const float (&uv)[4][2]) {
   const float pos[4][2] = {{x, y}, {x + a, y}, {x, y + b}, {x + a, y + b}};
   glColor4f(1, 1, 1, alpha);
   glBegin(GX_TRIANGLESTRIP);
@@ -232,7 +235,7 @@ void CharacterFrameElement::RenderElement() {
   glEnable(GL_BLEND);
   glBlendFunc(4, 5);
   glBindTexture(GL_TEXTURE_2D, mnBackground);
-  Quad(kW * (mX + mfBgOffsetX), kH * (mY + mfBgOffsetY), kW * mfBgWidth, kH * mfBgHeight, a, kPlainUV);
+  FrameQuad(kScreenW * (mX + mfBgOffsetX), kScreenH * (mY + mfBgOffsetY), kScreenW * mfBgWidth, kScreenH * mfBgHeight, a, kPlainUV);
   if (mpPreview != nullptr) {
     GL_PopOrtho();
     s32 viewport[4];
@@ -243,8 +246,8 @@ void CharacterFrameElement::RenderElement() {
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
-    glViewport(static_cast<s32>(kW * (mX + mfViewOffsetX)), static_cast<s32>(kH * (mY + mfViewOffsetY)),
-               static_cast<u32>(mfViewWidth * kW), static_cast<u32>(mfViewHeight * kH));
+    glViewport(static_cast<s32>(kScreenW * (mX + mfViewOffsetX)), static_cast<s32>(kScreenH * (mY + mfViewOffsetY)),
+               static_cast<u32>(mfViewWidth * kScreenW), static_cast<u32>(mfViewHeight * kScreenH));
     LightState::RenderFixedLighting(1, mafLightPos, mafLightColour);
     // The world's depths are still in the buffer: the character is drawn
     // into a slice nearer than any of them, so the world behind the
@@ -267,13 +270,13 @@ void CharacterFrameElement::RenderElement() {
   glDepthFunc(7);
   const float w = mWidth, h = mHeight;
   BindClamped(mnFrame2);
-  Quad(kW * mX, kH * mY, kW * w, kH * h, a, kPlainUV);
+  FrameQuad(kScreenW * mX, kScreenH * mY, kScreenW * w, kScreenH * h, a, kPlainUV);
   BindClamped(mnFrame1);
-  Quad(kW * mX, kH * (mY + h), kW * w, kH * h, a, kPlainUV);
+  FrameQuad(kScreenW * mX, kScreenH * (mY + h), kScreenW * w, kScreenH * h, a, kPlainUV);
   BindClamped(mnFrame2);
-  Quad(kW * (mX + w), kH * mY, kW * w, kH * h, a, kMirroredUV);
+  FrameQuad(kScreenW * (mX + w), kScreenH * mY, kScreenW * w, kScreenH * h, a, kMirroredUV);
   BindClamped(mnFrame1);
-  Quad(kW * (mX + w), kH * (mY + h), kW * w, kH * h, a, kMirroredUV);
+  FrameQuad(kScreenW * (mX + w), kScreenH * (mY + h), kScreenW * w, kScreenH * h, a, kMirroredUV);
   if (blendWasOff) glDisable(GL_BLEND);
   glDisable(GL_TEXTURE_2D);
   // Screen space draws without a depth test: the elements after this one

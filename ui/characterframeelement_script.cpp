@@ -8,17 +8,18 @@
 #include "ui/characterframeelement.h"
 #include "ui/elementclass.h"
 #include "ui/overlay.h"
+#include "ui/scriptargs.h"
 
 namespace {
 
+using uiscript::Is;
+using uiscript::Num;
+
 using VM::mpStack;
 
-VM::VMObject* sClass = nullptr;
+VM::VMObject* sFrameClass = nullptr;
 
-bool Is(int n, int slot, int type) { return slot < n && mpStack[slot].type == type; }
-float Num(int n, int slot) { return slot < n ? mpStack[slot].GetNumber() : 0.0f; }
-
-CharacterFrameElement* This() {
+CharacterFrameElement* ThisFrame() {
   return dynamic_cast<CharacterFrameElement*>(TalmyrObject::GetThis(CharacterFrameElement::kTalmyrTypeId));
 }
 
@@ -36,7 +37,7 @@ bool Numbers(int n, int first, const char* const* messages, int count) {
 void DPlayAnim(int n, int) {
   VM::Assert(Is(n, 1, VM::TYPE_USERDATA), "playanim() : param 1 (anim) must be a Crc");
   VM::Assert(Is(n, 2, VM::TYPE_NUMBER), "playanim() : param 2 (looping) must be a Number");
-  CharacterFrameElement* e = This();
+  CharacterFrameElement* e = ThisFrame();
   if (e != nullptr && e->mpPreview != nullptr)
     e->mpPreview->PlayAnim(static_cast<int>(mpStack[1].value), VM::NumberToInt(Num(n, 2)));
 }
@@ -46,22 +47,22 @@ void DSetCharacterPos(int n, int) {
                                           "setdistance() : param 2 (y) must be a number",
                                           "setdistance() : param 3 (z) must be a number"};
   Numbers(n, 1, kMessages, 3);
-  if (CharacterFrameElement* e = This()) e->mvTarget = e->mvHome = V_t{Num(n, 1), Num(n, 2), Num(n, 3)};
+  if (CharacterFrameElement* e = ThisFrame()) e->mvTarget = e->mvHome = V_t{Num(n, 1), Num(n, 2), Num(n, 3)};
 }
 
 void DSetCharacterRotation(int n, int) {
   VM::Assert(Is(n, 1, VM::TYPE_NUMBER), "setcharacterrotation() : param 1 (angle) must be a number");
-  if (CharacterFrameElement* e = This()) e->mfBaseRotation = Num(n, 1) * 3.14159265f / 180.0f;
+  if (CharacterFrameElement* e = ThisFrame()) e->mfBaseRotation = Num(n, 1) * 3.14159265f / 180.0f;
 }
 
 void DSetCharacterRotationRate(int n, int) {
   VM::Assert(Is(n, 1, VM::TYPE_NUMBER), "setcharacterrotationrate() : param 1 (rate) must be a number");
-  if (CharacterFrameElement* e = This()) e->mfRotationRate = Num(n, 1) * 3.14159265f / 180.0f;
+  if (CharacterFrameElement* e = ThisFrame()) e->mfRotationRate = Num(n, 1) * 3.14159265f / 180.0f;
 }
 
 void DEnableUserRotation(int n, int) {
   VM::Assert(Is(n, 1, VM::TYPE_BOOLEAN), "enableuserrotation() : param 1 (enable) must be a boolean");
-  if (CharacterFrameElement* e = This()) e->mbUserRotation = n > 1 && mpStack[1].value != 0 ? 1 : 0;
+  if (CharacterFrameElement* e = ThisFrame()) e->mbUserRotation = n > 1 && mpStack[1].value != 0 ? 1 : 0;
 }
 
 void DSetZoom(int n, int) {
@@ -77,18 +78,18 @@ void DSetZoom(int n, int) {
   // A factor below 1 would widen the view past its field; such a zoom is
   // reported and not made.
   ok = ok && factor && time;
-  if (CharacterFrameElement* e = This(); e != nullptr && ok)
+  if (CharacterFrameElement* e = ThisFrame(); e != nullptr && ok)
     e->SetZoom(V_t{Num(n, 1), Num(n, 2), Num(n, 3)}, Num(n, 4), Num(n, 5));
 }
 
 void DUnzoom(int, int) {
-  if (CharacterFrameElement* e = This()) e->Unzoom();
+  if (CharacterFrameElement* e = ThisFrame()) e->Unzoom();
 }
 
 void DSetAspect(int n, int) {
   const bool ok = Is(n, 1, VM::TYPE_NUMBER) && Num(n, 1) > 0.0f;
   VM::Assert(ok, "characterframe:setaspect() : param 1 (aspect) must be a float number");
-  if (CharacterFrameElement* e = This(); e != nullptr && ok) e->mfAspect = Num(n, 1);
+  if (CharacterFrameElement* e = ThisFrame(); e != nullptr && ok) e->mfAspect = Num(n, 1);
 }
 
 void DSetLight(int n, int) {
@@ -97,7 +98,7 @@ void DSetLight(int n, int) {
     std::snprintf(message, sizeof message, "characterframe:setlight() : param %d (aspect) must be a float number", i);
     VM::Assert(Is(n, i, VM::TYPE_NUMBER), message);
   }
-  CharacterFrameElement* e = This();
+  CharacterFrameElement* e = ThisFrame();
   if (e == nullptr) return;
   for (int i = 0; i < 3; ++i) {
     e->mafLightPos[i] = Num(n, 1 + i);
@@ -105,7 +106,7 @@ void DSetLight(int n, int) {
   }
 }
 
-const ElementClassMethod kMethods[] = {
+const ElementClassMethod kFrameMethods[] = {
     {"playanim", nullptr, 3, DPlayAnim},
     {"setcharacterpos", nullptr, 4, DSetCharacterPos},
     {"setcharacterrotation", nullptr, 2, DSetCharacterRotation},
@@ -124,7 +125,7 @@ bool CharacterFrameElement::IsTalmyrType(int typeId) {
 }
 
 VM::VMObject* CharacterFrameElement::GetTalmyrClass() {
-  return ElementClass_Get(&sClass, "characterframeelement", ElementBaseMethods::AFTER, kMethods);
+  return ElementClass_Get(&sFrameClass, "characterframeelement", ElementBaseMethods::AFTER, kFrameMethods);
 }
 
 void CharFrameReg::Instance() {

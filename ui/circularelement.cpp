@@ -76,7 +76,7 @@ void CircularElement::RenderElement() {
 
 namespace {
 
-CircularElement* This() {
+CircularElement* ThisCircular() {
   auto* e = static_cast<CircularElement*>(TalmyrObject::GetThis(CircularElement::kTalmyrTypeId));
   VM::Assert(e != nullptr, "CircularElement::DSetStartingHealth() : invalid this");
   return e;
@@ -89,13 +89,13 @@ bool NumberArgument(int n) {
 }
 
 void DSetMaxValue(int n, int) {
-  CircularElement* e = This();
+  CircularElement* e = ThisCircular();
   NumberArgument(n);
   if (e != nullptr && n >= 2) e->SetMaximum(VM::mpStack[1].GetNumber());
 }
 
 void DSetCurrentValue(int n, int) {
-  CircularElement* e = This();
+  CircularElement* e = ThisCircular();
   NumberArgument(n);
   if (e == nullptr || n < 2) return;
   const float value = VM::mpStack[1].GetNumber();
@@ -103,8 +103,8 @@ void DSetCurrentValue(int n, int) {
   e->SetCurrent(value);
 }
 
-VM::VMObject* sClass = nullptr;
-const ElementClassMethod kMethods[] = {
+VM::VMObject* sCircularClass = nullptr;
+const ElementClassMethod kCircularMethods[] = {
     {"setmaxvalue", nullptr, 2, DSetMaxValue},
     {"setcurrentvalue", nullptr, 2, DSetCurrentValue},
 };
@@ -112,5 +112,5 @@ const ElementClassMethod kMethods[] = {
 }  // namespace
 
 VM::VMObject* CircularElement::GetTalmyrClass() {
-  return ElementClass_Get(&sClass, "circularelement", ElementBaseMethods::BEFORE, kMethods);
+  return ElementClass_Get(&sCircularClass, "circularelement", ElementBaseMethods::BEFORE, kCircularMethods);
 }

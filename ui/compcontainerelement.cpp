@@ -10,6 +10,7 @@
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
 #include "ui/elementclass.h"
+#include "ui/scriptargs.h"
 
 CompContainerElement::CompContainerElement(ComponentContainer* container, float x, float y, float width,
                                            float height, float scaleX, float scaleY, int layer, float alpha,
@@ -109,17 +110,17 @@ void CompContainerElement::RenderElement() {
 
 namespace {
 
-CompContainerElement* This(const char* method) {
+using uiscript::IsNumber;
+
+CompContainerElement* ThisCompContainer(const char* method) {
   auto* e = static_cast<CompContainerElement*>(TalmyrObject::GetThis(CompContainerElement::kTalmyrTypeId));
   if (e == nullptr) VM::Error("*** CompContainerElement::%s - Error, could not find Talmyr Object ***\n", method);
   return e;
 }
 
-bool IsNumber(int n, int slot) { return slot < n && VM::mpStack[slot].type == VM::TYPE_NUMBER; }
-
 // Kept as given, without clamping.
 void DSetObjectScale(int n, int) {
-  CompContainerElement* e = This("DSetObjectScale");
+  CompContainerElement* e = ThisCompContainer("DSetObjectScale");
   if (e == nullptr) return;
   if (!IsNumber(n, 1) || !IsNumber(n, 2)) {
     VM::Error("*** CompContainerElement::DSetObjectScale - Error, value passed in is not a number ***\n");
@@ -130,7 +131,7 @@ void DSetObjectScale(int n, int) {
 }
 
 void DGetObjectScaleX(int, int r) {
-  CompContainerElement* e = This("DGetObjectScaleX");
+  CompContainerElement* e = ThisCompContainer("DGetObjectScaleX");
   if (e == nullptr) {
     VM::ReturnNil(r);
     return;
@@ -139,7 +140,7 @@ void DGetObjectScaleX(int, int r) {
 }
 
 void DGetObjectScaleY(int, int r) {
-  CompContainerElement* e = This("DGetObjectScaleY");
+  CompContainerElement* e = ThisCompContainer("DGetObjectScaleY");
   if (e == nullptr) {
     VM::ReturnNil(r);
     return;
@@ -147,8 +148,8 @@ void DGetObjectScaleY(int, int r) {
   VM::ReturnNumber(r, e->mObjectScaleY);
 }
 
-VM::VMObject* sClass = nullptr;
-const ElementClassMethod kMethods[] = {
+VM::VMObject* sCompContainerClass = nullptr;
+const ElementClassMethod kCompContainerMethods[] = {
     {"setobjectscale", "compcontainerelement_setobjectscale", 3, DSetObjectScale},
     {"getobjectscalex", "compcontainerelement_getobjectscale", 1, DGetObjectScaleX},
     {"getobjectscaley", "compcontainerelement_getobjectscale", 1, DGetObjectScaleY},
@@ -157,5 +158,5 @@ const ElementClassMethod kMethods[] = {
 }  // namespace
 
 VM::VMObject* CompContainerElement::GetTalmyrClass() {
-  return ElementClass_Get(&sClass, "compcontainerelement", ElementBaseMethods::BEFORE, kMethods);
+  return ElementClass_Get(&sCompContainerClass, "compcontainerelement", ElementBaseMethods::BEFORE, kCompContainerMethods);
 }

@@ -10,11 +10,12 @@
 #include "ui/elementclass.h"
 #include "ui/elementeffects.h"
 #include "ui/overlayelement.h"
+#include "ui/scriptargs.h"
 
 namespace {
 
-bool IsNumber(int nArgs, int slot) { return slot < nArgs && VM::mpStack[slot].type == VM::TYPE_NUMBER; }
-float Number(int nArgs, int slot) { return slot < nArgs ? VM::mpStack[slot].GetNumber() : 0.0f; }
+using uiscript::IsNumber;
+using uiscript::Num;
 
 template <typename T>
 T* This(const char* message) {
@@ -222,21 +223,21 @@ RotationEffect* Rotation(const char* method) {
 }
 
 void DSetAngle(int n, int) {
-  if (auto* e = Rotation("DSetAngle")) e->mAngle = Number(n, 1);
+  if (auto* e = Rotation("DSetAngle")) e->mAngle = Num(n, 1);
 }
 void DAddAngle(int n, int) {
-  if (auto* e = Rotation("DAddAngle")) e->mAngle += Number(n, 1);
+  if (auto* e = Rotation("DAddAngle")) e->mAngle += Num(n, 1);
 }
 void DSetSpeed(int n, int) {
-  if (auto* e = Rotation("DSetSpeed")) e->mSpeed = Number(n, 1);
+  if (auto* e = Rotation("DSetSpeed")) e->mSpeed = Num(n, 1);
 }
 void DSetPivotX(int n, int) {
   if (auto* e = Rotation("DSetPivotX"))
-    e->mPivotX = IsNumber(n, 1) ? e->mpElement->mWidth * 0.5f + Number(n, 1) : e->mpElement->mWidth;
+    e->mPivotX = IsNumber(n, 1) ? e->mpElement->mWidth * 0.5f + Num(n, 1) : e->mpElement->mWidth;
 }
 void DSetPivotY(int n, int) {
   if (auto* e = Rotation("DSetPivotY"))
-    e->mPivotY = IsNumber(n, 1) ? e->mpElement->mHeight * 0.5f + Number(n, 1) : e->mpElement->mHeight;
+    e->mPivotY = IsNumber(n, 1) ? e->mpElement->mHeight * 0.5f + Num(n, 1) : e->mpElement->mHeight;
 }
 void DRemoveEffect(int, int) {
   if (auto* e = Rotation("DRemoveEffect")) e->mRemove = 1;

@@ -8,10 +8,14 @@
 #include "stream/texromstr.h"
 #include "ui/elementclass.h"
 #include "ui/mapcomponent.h"
+#include "ui/texentries.h"
 
 MinimapElement* MinimapElement::mpMinimapElement = nullptr;
 
 namespace {
+
+using texentries::ReadyOrAbsent;
+using texentries::Release;
 
 MapComponent* gMarks[MinimapElement::kMaxMarks];
 int gNumMarks = 0;
@@ -20,13 +24,6 @@ VM::VMObject* gClass = nullptr;
 // A mark is never drawn smaller than this, in screen units.
 constexpr float kMinMarkSize = 8.0f;
 constexpr float kPlayerMarkSize = 12.0f;
-
-bool ReadyOrAbsent(const TexRomStr* entry) { return entry == nullptr || entry->IsReady(); }
-
-void Release(TexRomStr** entry) {
-  if (*entry != nullptr) (*entry)->Delete(0);
-  *entry = nullptr;
-}
 
 // A quad centred on (cx, cy), its corners in the order DrawQuad takes them.
 void CentredQuad(float cx, float cy, float halfW, float halfH, vec2f* p) {

@@ -12,17 +12,16 @@
 #include "sound/soundemitter.h"
 #include "sound/soundmgr.h"
 #include "stream/texromstr.h"
+#include "ui/texentries.h"
+#include "ui/uisound.h"
 
 namespace {
 
+using texentries::ReadyOrAbsent;
+using texentries::Release;
+using uisound::Play;
+
 MusicBarElement::JudgeObserver sJudgeObserver = nullptr;
-
-bool ReadyOrAbsent(const TexRomStr* entry) { return entry == nullptr || entry->IsReady(); }
-
-void Release(TexRomStr** entry) {
-  if (*entry != nullptr) (*entry)->Delete(0);
-  *entry = nullptr;
-}
 
 TexRomStr* Stream(u32 id) { return TexRomStr::Create(id, 0, 0); }
 
@@ -42,13 +41,8 @@ void CallWith(VM::VMObject* fn, float number) {
 
 float Distance(float a, float b) { return std::sqrt(std::fabs(a * a - b * b)); }
 
-void Play(u32 sound) {
-  if (Halvoran::Sound::SoundMgr* mgr = Halvoran::Sound::SoundMgr::Instance())
-    mgr->Play(Halvoran::Crc32::FromValue(sound));
-}
-
 // A textured quad from (left, bottom) to (right, top), u running 0 to uRight.
-void Quad(u32 texture, float left, float bottom, float right, float top, float uRight, float alpha) {
+void MusicBarQuad(u32 texture, float left, float bottom, float right, float top, float uRight, float alpha) {
   glColor4f(1, 1, 1, alpha);
   glBindTexture(GL_TEXTURE_2D, texture);
   glBegin(GX_TRIANGLESTRIP);
@@ -129,11 +123,11 @@ void scrollableButton::Render(float x, float, float w, float) {
       l -= 0.5f * ew, r += 0.5f * ew, b -= 0.5f * eh, t += 0.5f * eh;
     }
     if (!inside(l, r)) return;
-    Quad(mTexture, std::max(l, spanLeft), b, std::min(r, spanRight), t, mScale, mAlpha);
+    MusicBarQuad(mTexture, std::max(l, spanLeft), b, std::min(r, spanRight), t, mScale, mAlpha);
   };
   if (mHoldLength > 0.0f) {
     const float l = std::max(mCentre, spanLeft), r = std::min(mCentre + mHoldLength, spanRight);
-    if (l < r) Quad(mHoldTexture, l, mBottom, r, mTop, 1.0f, mAlpha);
+    if (l < r) MusicBarQuad(mHoldTexture, l, mBottom, r, mTop, 1.0f, mAlpha);
     head(mHoldLength, mEnlarged == 2);
   }
   head(0.0f, mEnlarged == 1);

@@ -10,14 +10,14 @@ namespace {
 
 using VM::mpStack;
 
-VM::VMObject* sClass = nullptr;
+VM::VMObject* sMusicBarClass = nullptr;
 
 // A prompt description's fields, known by their name ids.
 constexpr u32 kTimeField = 0x6F949845u;    // "time": the gap before it, seconds
 constexpr u32 kButtonField = 0x3A06AC3Du;  // "button": its kind
 constexpr u32 kHoldField = 0x1FCA0D07u;    // "hold": seconds held
 
-MusicBarElement* This() { return dynamic_cast<MusicBarElement*>(TalmyrObject::GetThis(MusicBarElement::kTalmyrTypeId)); }
+MusicBarElement* ThisMusicBar() { return dynamic_cast<MusicBarElement*>(TalmyrObject::GetThis(MusicBarElement::kTalmyrTypeId)); }
 
 float NumberField(VM::VMObject* table, u32 key, bool* found) {
   const VM::VarType* v = VM::GetTableVar(table, key);
@@ -25,7 +25,7 @@ float NumberField(VM::VMObject* table, u32 key, bool* found) {
   return *found ? v->GetNumber() : 0.0f;
 }
 
-const ElementClassMethod kMethods[] = {
+const ElementClassMethod kMusicBarMethods[] = {
     {"setbuttonsequence", nullptr, 2, MusicBarElement::DSetButtonSequence},
     {"addvalidbutton", nullptr, -1, MusicBarElement::DAddValidButton},
     {"setcb", nullptr, 2, MusicBarElement::DSetCallback},
@@ -39,13 +39,13 @@ bool MusicBarElement::IsTalmyrType(int typeId) {
 }
 
 VM::VMObject* MusicBarElement::GetTalmyrClass() {
-  return ElementClass_Get(&sClass, "musicbarelement", ElementBaseMethods::BEFORE, kMethods);
+  return ElementClass_Get(&sMusicBarClass, "musicbarelement", ElementBaseMethods::BEFORE, kMusicBarMethods);
 }
 
 // setbuttonsequence({time = gap, button = kind, hold = seconds}): a prompt
 // without its button is reported and not queued.
 void MusicBarElement::DSetButtonSequence(int n, int) {
-  MusicBarElement* bar = This();
+  MusicBarElement* bar = ThisMusicBar();
   VM::VMObject* table = n > 1 ? VM::GetTable(&mpStack[1]) : nullptr;
   if (bar == nullptr || table == nullptr) {
     VM::Error("musicbarelement:setbuttonsequence() : a table {time, button, hold} expected\n");
@@ -77,16 +77,16 @@ void MusicBarElement::DAddValidButton(int n, int r) {
     VM::Assert(mpStack[3].type == VM::TYPE_USERDATA, "ERROR: Third argument for MusicBarElement:DAddValidButton is crc32\n");
     sound = mpStack[3].value;
   }
-  if (MusicBarElement* bar = This()) bar->AddValidButton(VM::NumberToInt(mpStack[1].GetNumber()), mpStack[2].value, sound);
+  if (MusicBarElement* bar = ThisMusicBar()) bar->AddValidButton(VM::NumberToInt(mpStack[1].GetNumber()), mpStack[2].value, sound);
 }
 
 void MusicBarElement::DSetCallback(int n, int r) {
   VM::ReturnNil(r);
   VM::VMObject* fn = n > 1 ? VM::GetFunction(&mpStack[1]) : nullptr;
   VM::Assert(fn != nullptr, "ERROR: Argument for MusicBarElement:DSetCallback is a function\n");
-  if (MusicBarElement* bar = This(); bar != nullptr && fn != nullptr) bar->SetCallback(fn);
+  if (MusicBarElement* bar = ThisMusicBar(); bar != nullptr && fn != nullptr) bar->SetCallback(fn);
 }
 
 void MusicBarElement::DRemove(int, int) {
-  if (MusicBarElement* bar = This()) Overlay::RemoveElement(bar);
+  if (MusicBarElement* bar = ThisMusicBar()) Overlay::RemoveElement(bar);
 }

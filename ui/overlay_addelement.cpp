@@ -12,16 +12,20 @@
 #include "ui/minimapelement.h"
 #include "ui/musicbarelement.h"
 #include "ui/overlay.h"
+#include "ui/overlaycheck.h"
+#include "ui/overlayscreen.h"
 #include "ui/textelement.h"
 #include "ui/textureelement.h"
 #include "ui/virtualkeyboardelement.h"
 
 namespace {
 
-using VM::mpStack;
+using overlayscreen::kScreenH;
+using overlayscreen::kScreenW;
 
-constexpr float kW = 640.0f;
-constexpr float kH = 480.0f;
+using overlaycheck::OverlayExists;
+
+using VM::mpStack;
 
 const char* Ordinal(int i) {
   static const char* const kOrdinals[] = {"0th",  "1st",  "2nd",  "3rd",  "4th",  "5th",  "6th",  "7th",  "8th",
@@ -77,12 +81,6 @@ class Args {
   const char* mFunction;
 };
 
-bool OverlayExists() {
-  if (Overlay::mpOverlay != nullptr) return true;
-  VM::Error("Error, overlay doesn't exist\n");
-  return false;
-}
-
 void ReturnTable(int r, VM::VMObject* table) {
   if (r < 0) return;
   if (table == nullptr) {
@@ -110,10 +108,10 @@ struct TextureArgs {
 TextureArgs ReadTexture(const Args& a) {
   TextureArgs t;
   t.path = Halvoran::Crc32::FromValue(a.Crc(1, "texture path"));
-  t.x = a.Number(2, "xpos", kW);
-  t.y = a.Number(3, "ypos", kH);
-  t.height = a.Number(4, "height", kH);
-  t.width = a.Number(5, "width", kW);
+  t.x = a.Number(2, "xpos", kScreenW);
+  t.y = a.Number(3, "ypos", kScreenH);
+  t.height = a.Number(4, "height", kScreenH);
+  t.width = a.Number(5, "width", kScreenW);
   t.layer = a.Int(6, "layer");
   t.alpha = a.Number(7, "alpha");
   t.show = a.Bool(8, "show");
@@ -122,10 +120,10 @@ TextureArgs ReadTexture(const Args& a) {
 
 // addtext and addusertext after the text itself.
 void AddText(const Args& a, const char* text, int r) {
-  const float x = a.Number(1, "x", kW);
-  const float y = a.Number(2, "y", kH);
+  const float x = a.Number(1, "x", kScreenW);
+  const float y = a.Number(2, "y", kScreenH);
   const int layer = a.Int(3, "layer");
-  const float width = a.Number(5, "width", kW);
+  const float width = a.Number(5, "width", kScreenW);
   const float height = a.Number(6, "height");
   const u32 align = a.Crc(7, "alignment");
   const float red = a.Unit(8, "r"), green = a.Unit(9, "g"), blue = a.Unit(10, "b"), alpha = a.Unit(11, "alpha");
@@ -165,13 +163,13 @@ CounterArgs ReadCounter(const Args& a, bool simple) {
   CounterArgs c;
   c.layer = a.Int(1, simple ? "lyr" : "layer");
   c.image = Name(a.Crc(2, simple ? "imgname" : "image name"));
-  c.x = a.Number(3, "imgx", kW);
-  c.y = a.Number(4, "imgy", kH);
-  c.width = a.Number(5, "imgwd", kW);
-  c.height = a.Number(6, "imght", kH);
+  c.x = a.Number(3, "imgx", kScreenW);
+  c.y = a.Number(4, "imgy", kScreenH);
+  c.width = a.Number(5, "imgwd", kScreenW);
+  c.height = a.Number(6, "imght", kScreenH);
   c.format = DB_GetString(a.Crc(7, simple ? "strname" : "display text"));
-  c.textX = a.Number(8, "txtx", kW);
-  c.textY = a.Number(9, "txty", kH);
+  c.textX = a.Number(8, "txtx", kScreenW);
+  c.textY = a.Number(9, "txty", kScreenH);
   c.align = a.Crc(10, "align");
   return c;
 }
@@ -203,14 +201,14 @@ void DAddBar(int n, int r) {
   if (!OverlayExists()) return;
   const Args a(n, "addbar");
   const Halvoran::Crc32 background = Name(a.Crc(1, "bg img id"));
-  const float x = a.Number(2, "bg x", kW), y = a.Number(3, "bg y", kH);
-  const float height = a.Number(4, "bg height", kH), width = a.Number(5, "bg width", kW);
+  const float x = a.Number(2, "bg x", kScreenW), y = a.Number(3, "bg y", kScreenH);
+  const float height = a.Number(4, "bg height", kScreenH), width = a.Number(5, "bg width", kScreenW);
   const int layer = a.Int(6, "layer");
   const Halvoran::Crc32 bar = Name(a.Crc(7, "bar img id"));
   const float scale = a.Number(8, "meter progress");
   const u32 direction = a.Crc(9, "direction");
-  const float barX = a.Number(10, "bar img x", kW), barY = a.Number(11, "bar img y", kH);
-  const float barWidth = a.Number(12, "bar width", kW), barHeight = a.Number(13, "bar height", kH);
+  const float barX = a.Number(10, "bar img x", kScreenW), barY = a.Number(11, "bar img y", kScreenH);
+  const float barWidth = a.Number(12, "bar width", kScreenW), barHeight = a.Number(13, "bar height", kScreenH);
   const float alpha = a.Number(14, "alpha");
   PlacePending(new BarElement(&background, x, y, height, width, layer, &bar, barX, barY, barWidth, barHeight, scale,
                               direction, alpha, a.Bool(15, "show"), Overlay::UnloadedStreamCB),
@@ -221,8 +219,8 @@ void DAddCheckBox(int n, int r) {
   if (!OverlayExists()) return;
   const Args a(n, "addcheckbox");
   const Halvoran::Crc32 box = Name(a.Crc(1, "checkbox id"));
-  const float x = a.Number(2, "x", kW), y = a.Number(3, "y", kH);
-  const float height = a.Number(4, "width", kH), width = a.Number(5, "height", kW);
+  const float x = a.Number(2, "x", kScreenW), y = a.Number(3, "y", kScreenH);
+  const float height = a.Number(4, "width", kScreenH), width = a.Number(5, "height", kScreenW);
   const int layer = a.Int(6, "layer");
   const Halvoran::Crc32 check = Name(a.Crc(7, "path"));
   const int on = a.Bool(8, "ison");
@@ -234,8 +232,8 @@ void DAddSlider(int n, int r) {
   if (!OverlayExists()) return;
   const Args a(n, "addslider");
   const Halvoran::Crc32 track = Name(a.Crc(1, "texture path"));
-  const float x = a.Number(2, "x", kW), y = a.Number(3, "y", kH);
-  const float height = a.Number(4, "height", kH), width = a.Number(5, "width", kW);
+  const float x = a.Number(2, "x", kScreenW), y = a.Number(3, "y", kScreenH);
+  const float height = a.Number(4, "height", kScreenH), width = a.Number(5, "width", kScreenW);
   const int layer = a.Int(6, "layer");
   const Halvoran::Crc32 knob = Name(a.Crc(7, "slider texture path"));
   const float value = a.Number(8, "scale"), thickness = a.Number(9, "thickness");
@@ -251,7 +249,7 @@ void DAddCircularElement(int n, int r) {
   const Halvoran::Crc32 frame = Name(a.Crc(1, "frame texture path"));
   const Halvoran::Crc32 inside = Name(a.Crc(2, "inside texture path"));
   const Halvoran::Crc32 background = Name(a.Crc(3, "background texture path"));
-  const float x = a.Number(4, "xpos", kW), y = a.Number(5, "ypos", kH);
+  const float x = a.Number(4, "xpos", kScreenW), y = a.Number(5, "ypos", kScreenH);
   const float inner = a.Number(6, "inner radius"), outer = a.Number(7, "outer radius");
   const float start = a.Number(8, "starting degree") * kRadiansPerDegree;
   const float end = a.Number(9, "ending degree") * kRadiansPerDegree;
@@ -284,8 +282,8 @@ void DAddMusicBar(int n, int r) {
   const Args a(n, "addmusicbar");
   const Halvoran::Crc32 background = Halvoran::Crc32::FromValue(a.Crc(1, "bg id"));
   const Halvoran::Crc32 frame = Halvoran::Crc32::FromValue(a.Crc(2, "frame id"));
-  const float x = a.Number(3, "x", kW), y = a.Number(4, "y", kH);
-  const float width = a.Number(5, "width", kW), height = a.Number(6, "height", kH);
+  const float x = a.Number(3, "x", kScreenW), y = a.Number(4, "y", kScreenH);
+  const float width = a.Number(5, "width", kScreenW), height = a.Number(6, "height", kScreenH);
   const Halvoran::Crc32 bar = Halvoran::Crc32::FromValue(a.Crc(7, "bar id"));
   const Halvoran::Crc32 hold = Halvoran::Crc32::FromValue(a.Crc(8, "hold id"));
   const Halvoran::Crc32 flash = Halvoran::Crc32::FromValue(a.Crc(9, "flash id"));
@@ -350,7 +348,7 @@ void DAddButton(int n, int r) {
     if (!a.Is(7, VM::TYPE_NUMBER)) VM::Error("Syntax Error: overlay:addbutton - param 7 must be a int.\n");
     clickButton = VM::NumberToInt(a.Raw(7));
   }
-  auto* button = new ButtonElement(kW * a.Raw(1), kH * a.Raw(2), kW * a.Raw(3), kH * a.Raw(4), callbacks[0],
+  auto* button = new ButtonElement(kScreenW * a.Raw(1), kScreenH * a.Raw(2), kScreenW * a.Raw(3), kScreenH * a.Raw(4), callbacks[0],
                                    callbacks[1], clickButton);
   if (Overlay::mpOverlay->mnButtons >= Overlay::kMaxButtons) {
     VM::Error("overlay:addbutton - Too many button elements!!");
@@ -367,9 +365,9 @@ void DAddButton(int n, int r) {
 void DAddCompContainer(int n, int r) {
   if (!OverlayExists()) return;
   const Args a(n, "addcompcontainer");
-  const float x = a.Number(2, "x", kW), y = a.Number(3, "y", kH);
-  const float width = a.Number(4, "width", kW), height = a.Number(5, "height", kH);
-  const float scaleX = a.Number(6, "objectscalex", kW), scaleY = a.Number(7, "objectscaley", kH);
+  const float x = a.Number(2, "x", kScreenW), y = a.Number(3, "y", kScreenH);
+  const float width = a.Number(4, "width", kScreenW), height = a.Number(5, "height", kScreenH);
+  const float scaleX = a.Number(6, "objectscalex", kScreenW), scaleY = a.Number(7, "objectscaley", kScreenH);
   const int layer = a.Int(8, "layer");
   const float alpha = a.Number(9, "alpha");
   const int show = a.Bool(10, "show");

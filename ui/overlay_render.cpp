@@ -20,8 +20,11 @@
 #include "ui/overlayelement.h"
 #include "ui/subtitlemgr.h"
 #include "stream/texromstr.h"
+#include "ui/texentries.h"
 
 namespace {
+
+using texentries::Ready;
 
 constexpr u32 kKeepInDeath = 4;
 constexpr u32 kSkipPromptString = 0x80BC5238;
@@ -30,9 +33,7 @@ constexpr u32 kCutsceneMessage4 = 0xD03D0B4D;
 
 Overlay* Of(void* arg) { return static_cast<Overlay*>(arg); }
 
-bool Ready(const TexRomStr* t) { return t != nullptr && t->IsReady(); }
-
-void Quad(float x0, float y0, float x1, float y1) { Overlay::RenderPiece(x0, y0, x1 - x0, y1 - y0, 0); }
+void ScreenQuad(float x0, float y0, float x1, float y1) { Overlay::RenderPiece(x0, y0, x1 - x0, y1 - y0, 0); }
 
 // A half-screen quad with t from tBottom at its bottom edge to tTop at its top.
 void HalfQuad(float y0, float y1, float tBottom, float tTop) {
@@ -64,7 +65,7 @@ void DarkenFrame(const Overlay* o) {
   glEnable(GL_BLEND);
   glBlendFunc(4, 5);
   glColor4f(0, 0, 0, o->mfDarkenAlpha);
-  Quad(0, 0, 640, 480);
+  ScreenQuad(0, 0, 640, 480);
   glDisable(GL_BLEND);
 }
 
@@ -158,15 +159,15 @@ void RenderCutsceneCB(void* arg) {
   const float h = 72.0f * o->mfBarAmount;
   if (h > 0.0f) {
     glColor4f(0, 0, 0, 1);
-    Quad(0, 0, 640, h);
-    Quad(0, 480 - h, 640, 480);
+    ScreenQuad(0, 0, 640, h);
+    ScreenQuad(0, 480 - h, 640, 480);
     if ((o->mnCutsceneFlags & 0x01) && o->mpDesc != nullptr) {
       BlendTexture(true);
       glColor4f(1, 1, 1, 1);
       glBindTexture(GL_TEXTURE_2D, o->mpDesc->interacttex.get());
       const float w = 640.0f * o->mpDesc->interactwidth.get();
       const float h2 = 480.0f * o->mpDesc->interactheight.get();
-      Quad(64, 408 - h2 / 2, 64 + w, 408 + h2 / 2);
+      ScreenQuad(64, 408 - h2 / 2, 64 + w, 408 + h2 / 2);
       BlendTexture(false);
       PrintString(kSkipPromptString, 112, 408, 1, 1, 1, 1);
     }
@@ -187,7 +188,7 @@ void RenderFadeCB(void* arg) {
   glBlendFunc(4, 5);
   if (!pair) {
     glColor4f(o->mfFadeRed, o->mfFadeGreen, o->mfFadeBlue, o->mfFadeAmount);
-    Quad(0, 0, 640, 480);
+    ScreenQuad(0, 0, 640, 480);
   } else {
     glEnable(GL_TEXTURE_2D);
     glColor4f(1, 1, 1, o->mfFadeAmount);
@@ -247,7 +248,7 @@ void RenderCursorCB(void* arg) {
     const float s = 640.0f * o->mfCursorSize;
     const float x = o->mpDesc->cursorxoffset.get() + o->mafPointerX[p];
     const float y = o->mpDesc->cursoryoffset.get() + o->mafPointerY[p];
-    Quad(x, y - s, x + s, y);
+    ScreenQuad(x, y - s, x + s, y);
   }
   BlendTexture(false);
   GL_PopOrtho();

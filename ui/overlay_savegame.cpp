@@ -11,22 +11,19 @@
 #include "script/vmobject.h"
 #include "script/vmtable.h"
 #include "ui/overlay.h"
+#include "ui/overlaycheck.h"
+#include "ui/scriptargs.h"
 
 namespace {
+
+using overlaycheck::OverlayExists;
+using uiscript::Is;
+using uiscript::Num;
+using uiscript::Word;
 
 OverlaySaveGameHooks gHooks = {};
 
 using VM::mpStack;
-
-bool OverlayExists() {
-  if (Overlay::mpOverlay != nullptr) return true;
-  VM::Error("Error, overlay doesn't exist\n");
-  return false;
-}
-
-bool Is(int n, int slot, int type) { return slot < n && mpStack[slot].type == type; }
-float Num(int n, int slot) { return slot < n ? mpStack[slot].GetNumber() : 0.0f; }
-u32 Word(int n, int slot) { return slot < n ? mpStack[slot].value : 0; }
 
 // A slot of the scripts (from 1) as the game state's header index; one out
 // of range is reported and passed on, the game state bounds its own.

@@ -19,10 +19,15 @@
 #include "ui/overlay_addelement.h"
 #include "ui/overlaydesc.h"
 #include "ui/overlay_savegame.h"
+#include "ui/scriptargs.h"
 
 VM::VMObject* Overlay_pClassTable = nullptr;
 
 namespace {
+
+using uiscript::Is;
+using uiscript::Num;
+using uiscript::Word;
 
 // A fade of no time completes at the next step.
 constexpr float kInstantRate = 1.0e9f;
@@ -35,12 +40,9 @@ Overlay* Get() {
   return o;
 }
 
-bool Is(int nArgs, int slot, int type) { return slot < nArgs && mpStack[slot].type == type; }
-float Num(int nArgs, int slot) { return slot < nArgs ? mpStack[slot].GetNumber() : 0.0f; }
 // A number argument as an integer, saturating (any number a script passes).
 int Int(int nArgs, int slot) { return VM::NumberToInt(Num(nArgs, slot)); }
 u32 Unsigned(int nArgs, int slot) { return VM::NumberToU32(Num(nArgs, slot)); }
-u32 Word(int nArgs, int slot) { return slot < nArgs ? mpStack[slot].value : 0; }
 VM::VMObject* Fn(int nArgs, int slot) { return slot < nArgs ? VM::GetFunction(&mpStack[slot]) : nullptr; }
 
 void Check(bool ok, const char* message) {

@@ -10,28 +10,32 @@
 #include "ui/elementeffects.h"
 #include "ui/overlay.h"
 #include "ui/overlayelement.h"
+#include "ui/overlayscreen.h"
+#include "ui/scriptargs.h"
 
 namespace {
 
-constexpr float kScreenW = 640.0f;
-constexpr float kScreenH = 480.0f;
+using overlayscreen::kScreenH;
+using overlayscreen::kScreenW;
+
+using uiscript::IsNumber;
+using uiscript::Num;
+using uiscript::Word;
+
 constexpr u32 kPivotNegative = 0xDEF1561E;
 
-OverlayElement* This(const char* method) {
+OverlayElement* ThisElement(const char* method) {
   auto* e = static_cast<OverlayElement*>(TalmyrObject::GetThis(OverlayElement::kTalmyrTypeId));
   if (e == nullptr) VM::Error("*** OverlayElement::%s - Error, could not find Talmyr Object ***\n", method);
   return e;
 }
 
-bool IsNumber(int nArgs, int slot) { return slot < nArgs && VM::mpStack[slot].type == VM::TYPE_NUMBER; }
-float Number(int nArgs, int slot) { return slot < nArgs ? VM::mpStack[slot].GetNumber() : 0.0f; }
-u32 Word(int nArgs, int slot) { return slot < nArgs ? VM::mpStack[slot].value : 0; }
 bool IsNil(int nArgs, int slot) { return slot >= nArgs || VM::mpStack[slot].type == VM::TYPE_NIL; }
 
 // A getter: the value, or nil without an element.
 template <typename Get>
 void Getter(int retSlot, const char* method, Get get) {
-  OverlayElement* e = This(method);
+  OverlayElement* e = ThisElement(method);
   if (e == nullptr) {
     VM::ReturnNil(retSlot);
     return;
@@ -42,19 +46,18 @@ void Getter(int retSlot, const char* method, Get get) {
 // A setter of one number; tell says whether the effects learn of the change.
 template <typename Set>
 void Setter(int nArgs, const char* method, bool tell, Set set) {
-  OverlayElement* e = This(method);
+  OverlayElement* e = ThisElement(method);
   if (e == nullptr) return;
   if (!IsNumber(nArgs, 1)) {
     VM::Error("*** OverlayElement::%s - Error, value passed in is not a number ***\n", method);
     return;
   }
-  set(e, Number(nArgs, 1));
+  set(e, Num(nArgs, 1));
   if (tell) e->UpdateEffects();
 }
 
-
 void DGetName(int, int retSlot) {
-  OverlayElement* e = This("DGetName");
+  OverlayElement* e = ThisElement("DGetName");
   if (e == nullptr) {
     VM::ReturnNil(retSlot);
     return;
@@ -74,8 +77,8 @@ void DGetAlpha(int, int r) { Getter(r, "DGetAlpha", [](OverlayElement* e) { retu
 void DSetPos(int nArgs, int) {
   auto* e = static_cast<OverlayElement*>(TalmyrObject::GetThis(OverlayElement::kTalmyrTypeId));
   if (e == nullptr) return;
-  e->mX = kScreenW * Number(nArgs, 1);
-  e->mY = kScreenH * Number(nArgs, 2);
+  e->mX = kScreenW * Num(nArgs, 1);
+  e->mY = kScreenH * Num(nArgs, 2);
   e->UpdateEffects();
 }
 
@@ -107,40 +110,40 @@ void DAddWidth(int n, int) {
 void DAddAlpha(int n, int) { Setter(n, "DAddAlpha", false, [](OverlayElement* e, float v) { e->mAlpha += v; }); }
 
 void DRemove(int, int) {
-  if (OverlayElement* e = This("DRemove")) e->Remove();
+  if (OverlayElement* e = ThisElement("DRemove")) e->Remove();
 }
 
 void DAddWobbleEffect(int n, int) {
-  OverlayElement* e = This("DAddWobbleEffect");
+  OverlayElement* e = ThisElement("DAddWobbleEffect");
   if (e == nullptr) return;
-  e->AddEffect(new WobbleEffect(e, Number(n, 1), Number(n, 2)));
+  e->AddEffect(new WobbleEffect(e, Num(n, 1), Num(n, 2)));
 }
 
 void DAddElasticEffect(int n, int) {
-  OverlayElement* e = This("DAddElasticEffect");
+  OverlayElement* e = ThisElement("DAddElasticEffect");
   if (e == nullptr) return;
-  e->AddEffect(new ElasticEffect(e, e->mWidth, e->mHeight, Number(n, 1), Number(n, 2), Number(n, 3)));
+  e->AddEffect(new ElasticEffect(e, e->mWidth, e->mHeight, Num(n, 1), Num(n, 2), Num(n, 3)));
 }
 
 void DAddTimerEffect(int n, int) {
-  OverlayElement* e = This("DAddTimerEffect");
+  OverlayElement* e = ThisElement("DAddTimerEffect");
   if (e == nullptr) return;
   e->mDieWhenDone = 1;
   e->AddEffect(
-      new TimerEffect(e->mWidth, e->mHeight, &e->mAlpha, Number(n, 1), Number(n, 2), VM::NumberToInt(Number(n, 3))));
+      new TimerEffect(e->mWidth, e->mHeight, &e->mAlpha, Num(n, 1), Num(n, 2), VM::NumberToInt(Num(n, 3))));
 }
 
 // addfadeeffect(time, mode [, remove]): remove is 0 with fewer than three
 // arguments, a Boolean's value, else 1 unless nil.
 void DAddFadeEffect(int n, int) {
-  OverlayElement* e = This("DAddFadeEffect");
+  OverlayElement* e = ThisElement("DAddFadeEffect");
   if (e == nullptr) return;
   int remove = 0;
   if (n >= 4) {
     const VM::VarType& a3 = VM::mpStack[3];
     remove = a3.type == VM::TYPE_BOOLEAN ? (a3.value != 0 ? 1 : 0) : (a3.type == VM::TYPE_NIL ? 0 : 1);
   }
-  e->AddFadeEffect(Number(n, 1), Word(n, 2), remove);
+  e->AddFadeEffect(Num(n, 1), Word(n, 2), remove);
 }
 
 void CheckNumber(int n, int slot, const char* message) {
@@ -148,7 +151,7 @@ void CheckNumber(int n, int slot, const char* message) {
 }
 
 void DAddAnimationEffect(int n, int) {
-  OverlayElement* e = This("addanimationeffect");
+  OverlayElement* e = ThisElement("addanimationeffect");
   if (e == nullptr) return;
   if (n != 5 && n != 6) {
     VM::Error("*** OverlayElement::addanimationeffect - Error, Wrong argument number. ***\n");
@@ -164,12 +167,12 @@ void DAddAnimationEffect(int n, int) {
       VM::Error("Syntax Error: overlayelement:addanimationeffect - 5th argument (callback) needs to be a crc.\n");
     callback = Word(n, 5);
   }
-  e->AddEffect(new AnimationEffect(e, VM::NumberToInt(Number(n, 1)), kScreenW * Number(n, 2), kScreenH * Number(n, 3),
-                                   Number(n, 4), callback));
+  e->AddEffect(new AnimationEffect(e, VM::NumberToInt(Num(n, 1)), kScreenW * Num(n, 2), kScreenH * Num(n, 3),
+                                   Num(n, 4), callback));
 }
 
 void DAddExpandEffect(int n, int) {
-  OverlayElement* e = This("addexpandeffect");
+  OverlayElement* e = ThisElement("addexpandeffect");
   if (e == nullptr) return;
   if (n < 4 || n > 6) {
     VM::Error("*** OverlayElement::addexpandeffect - Error, Wrong argument number. ***\n");
@@ -186,33 +189,33 @@ void DAddExpandEffect(int n, int) {
       VM::Error("Syntax Error: overlayelement:addexpandeffect - 4th argument (callback) needs to be a crc.\n");
     cb[k] = Word(n, slot);
   }
-  e->AddEffect(new ExpandEffect(e, Number(n, 1), Number(n, 2), Number(n, 3), cb[0], cb[1]));
+  e->AddEffect(new ExpandEffect(e, Num(n, 1), Num(n, 2), Num(n, 3), cb[0], cb[1]));
 }
 
 // A pivot: a number as it is (pixels), the negative-side name id as minus
 // half the extent, anything else plus half of it.
 float Pivot(int n, int slot, float extent) {
-  if (IsNumber(n, slot)) return Number(n, slot);
+  if (IsNumber(n, slot)) return Num(n, slot);
   return Word(n, slot) == kPivotNegative ? -0.5f * extent : 0.5f * extent;
 }
 
 void DAddRotationEffect(int n, int) {
-  OverlayElement* e = This("DAddRotationEffect");
+  OverlayElement* e = ThisElement("DAddRotationEffect");
   if (e == nullptr) return;
   const u32 callback = IsNil(n, 5) ? 0 : Word(n, 5);
-  e->AddEffect(new RotationEffect(e, Number(n, 1), Number(n, 2), Pivot(n, 3, e->mWidth), Pivot(n, 4, e->mHeight),
+  e->AddEffect(new RotationEffect(e, Num(n, 1), Num(n, 2), Pivot(n, 3, e->mWidth), Pivot(n, 4, e->mHeight),
                                   callback));
 }
 
 // geteffect(index): 1-based, highest priority first; nil outside 1 to count.
 void DGetEffect(int n, int retSlot) {
-  OverlayElement* e = This("geteffect");
+  OverlayElement* e = ThisElement("geteffect");
   if (e == nullptr) {
     VM::ReturnNil(retSlot);
     return;
   }
   if (!IsNumber(n, 1)) VM::Error("Syntax Error: overlayelement:geteffect - 1st argument (index) needs to be a Number.\n");
-  const int index = VM::NumberToInt(Number(n, 1));
+  const int index = VM::NumberToInt(Num(n, 1));
   ElementEffects* effect = index >= 1 ? e->GetEffect(index - 1) : nullptr;
   VM::VMObject* table = effect != nullptr ? effect->GetTalmyrTable() : nullptr;
   if (table == nullptr || retSlot < 0) {
@@ -223,13 +226,13 @@ void DGetEffect(int n, int retSlot) {
 }
 
 void DClearEffects(int, int) {
-  if (OverlayElement* e = This("DClearEffects")) e->ClearEffects();
+  if (OverlayElement* e = ThisElement("DClearEffects")) e->ClearEffects();
 }
 void DShow(int, int) {
-  if (OverlayElement* e = This("DShow")) e->mVisible = 1;
+  if (OverlayElement* e = ThisElement("DShow")) e->mVisible = 1;
 }
 void DHide(int, int) {
-  if (OverlayElement* e = This("DHide")) e->mVisible = 0;
+  if (OverlayElement* e = ThisElement("DHide")) e->mVisible = 0;
 }
 
 struct Method {
@@ -238,7 +241,7 @@ struct Method {
   VM::NativeFunction fn;
 };
 
-const Method kMethods[] = {
+const Method kElementMethods[] = {
     {"getname", 1, DGetName},
     {"getxpos", 1, DGetXPos},
     {"getypos", 1, DGetYPos},
@@ -271,7 +274,7 @@ const Method kMethods[] = {
     {"show", 1, DShow},
     {"hide", 1, DHide},
 };
-static_assert(sizeof(kMethods) / sizeof(kMethods[0]) == 31);
+static_assert(sizeof(kElementMethods) / sizeof(kElementMethods[0]) == 31);
 
 }  // namespace
 
@@ -286,13 +289,13 @@ void AddMethod(VM::VMObject* classTable, const char* className, const Method& m)
 }  // namespace
 
 void OverlayElement::AddBaseTalmyrFunctions(VM::VMObject* classTable, const char* className) {
-  for (const Method& m : kMethods) AddMethod(classTable, className, m);
+  for (const Method& m : kElementMethods) AddMethod(classTable, className, m);
 }
 
 void OverlayElement::AddBaseTalmyrFunctions(VM::VMObject* classTable, const char* className, const char* const* only,
                                             int count) {
   for (int i = 0; i < count; ++i) {
-    for (const Method& m : kMethods) {
+    for (const Method& m : kElementMethods) {
       if (std::strcmp(m.name, only[i]) == 0) AddMethod(classTable, className, m);
     }
   }

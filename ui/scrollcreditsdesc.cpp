@@ -7,15 +7,15 @@
 const u32 kScrollCreditsDescTypeId = Halvoran::Crc32("scrollcredits").Value();
 
 namespace {
-using Desc = ScrollCreditsDesc;
+using CreditsDesc = ScrollCreditsDesc;
 
-constexpr DescriptorEntry Colour(const char* keyword, u32 offset) {
+constexpr DescriptorEntry CreditsColour(const char* keyword, u32 offset) {
   DescriptorEntry row = DescVector(keyword, offset, 0.0f, 0.0f, 0.0f);
   row.maximum = 255.0f;
   row.step = 0.51f;
   return row;
 }
-constexpr DescriptorEntry Fraction(const char* keyword, u32 offset, float def) {
+constexpr DescriptorEntry CreditsFraction(const char* keyword, u32 offset, float def) {
   return DescFloat(keyword, offset, def, 0.0f, 1.0f, 0.002f);
 }
 constexpr DescriptorEntry Size(const char* keyword, u32 offset) {
@@ -25,29 +25,29 @@ constexpr DescriptorEntry Size(const char* keyword, u32 offset) {
 
 const DescriptorEntry aScrollCreditsDescriptor[20] = {
     DescGroup("settings"),
-    Colour("textcolor", offsetof(Desc, textcolor)),
-    Colour("bgcolor", offsetof(Desc, bgcolor)),
-    Fraction("bgalpha", offsetof(Desc, bgalpha), 0.7f),
-    DescString("filename", offsetof(Desc, filename), 64),
-    DescFloat("scrollrate", offsetof(Desc, scrollrate), 0.2f, 0.0f, 10.0f, 0.02f),
-    Fraction("leftalignx", offsetof(Desc, leftalignx), 0.1f),
-    Fraction("rightalignx", offsetof(Desc, rightalignx), 0.9f),
+    CreditsColour("textcolor", offsetof(CreditsDesc, textcolor)),
+    CreditsColour("bgcolor", offsetof(CreditsDesc, bgcolor)),
+    CreditsFraction("bgalpha", offsetof(CreditsDesc, bgalpha), 0.7f),
+    DescString("filename", offsetof(CreditsDesc, filename), 64),
+    DescFloat("scrollrate", offsetof(CreditsDesc, scrollrate), 0.2f, 0.0f, 10.0f, 0.02f),
+    CreditsFraction("leftalignx", offsetof(CreditsDesc, leftalignx), 0.1f),
+    CreditsFraction("rightalignx", offsetof(CreditsDesc, rightalignx), 0.9f),
     DescGroup("fading"),
-    Fraction("fadeinstarty", offsetof(Desc, fadeinstarty), 0.05f),
-    Fraction("fadeinendy", offsetof(Desc, fadeinendy), 0.2f),
-    Fraction("fadeoutstarty", offsetof(Desc, fadeoutstarty), 0.8f),
-    Fraction("fadeoutendy", offsetof(Desc, fadeoutendy), 0.95f),
+    CreditsFraction("fadeinstarty", offsetof(CreditsDesc, fadeinstarty), 0.05f),
+    CreditsFraction("fadeinendy", offsetof(CreditsDesc, fadeinendy), 0.2f),
+    CreditsFraction("fadeoutstarty", offsetof(CreditsDesc, fadeoutstarty), 0.8f),
+    CreditsFraction("fadeoutendy", offsetof(CreditsDesc, fadeoutendy), 0.95f),
     DescGroup("fonts"),
-    DescCrc32("normal", offsetof(Desc, normal)),
-    Size("normalsizex", offsetof(Desc, normalsizex)),
-    Size("normalsizey", offsetof(Desc, normalsizey)),
-    DescCrc32("header", offsetof(Desc, header)),
-    Size("headersizex", offsetof(Desc, headersizex)),
-    Size("headersizey", offsetof(Desc, headersizey)),
+    DescCrc32("normal", offsetof(CreditsDesc, normal)),
+    Size("normalsizex", offsetof(CreditsDesc, normalsizex)),
+    Size("normalsizey", offsetof(CreditsDesc, normalsizey)),
+    DescCrc32("header", offsetof(CreditsDesc, header)),
+    Size("headersizex", offsetof(CreditsDesc, headersizex)),
+    Size("headersizey", offsetof(CreditsDesc, headersizey)),
 };
 
 void ScrollCreditsDesc_Fixup(void* record) {
-  auto* desc = static_cast<Desc*>(record);
+  auto* desc = static_cast<CreditsDesc*>(record);
   for (int i = 0; i < 3; ++i) {
     desc->textcolor[i] = desc->textcolor[i].get() * (1.0f / 255.0f);
     desc->bgcolor[i] = desc->bgcolor[i].get() * (1.0f / 255.0f);
@@ -56,5 +56,5 @@ void ScrollCreditsDesc_Fixup(void* record) {
 
 bool ScrollCreditsDesc_Register() {
   return DescMgr::RegisterType(static_cast<int>(kScrollCreditsDescTypeId), "scrollcredits", nullptr,
-                               ScrollCreditsDesc_Fixup, sizeof(Desc), aScrollCreditsDescriptor, 20, nullptr) != 0;
+                               ScrollCreditsDesc_Fixup, sizeof(CreditsDesc), aScrollCreditsDescriptor, 20, nullptr) != 0;
 }

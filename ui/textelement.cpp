@@ -7,6 +7,7 @@
 #include "ui/elementclass.h"
 #include "ui/gltextmgr.h"
 #include "ui/printformat.h"
+#include "ui/scriptargs.h"
 
 u32 TextElement::AlignFromId(u32 alignId) {
   switch (alignId) {
@@ -89,12 +90,12 @@ void TextElement::RenderElement() {
 
 namespace {
 
-float Num(int n, int slot) { return slot < n ? VM::mpStack[slot].GetNumber() : 0.0f; }
+using uiscript::Num;
 
-TextElement* This() { return static_cast<TextElement*>(TalmyrObject::GetThis(TextElement::kTalmyrTypeId)); }
+TextElement* ThisText() { return static_cast<TextElement*>(TalmyrObject::GetThis(TextElement::kTalmyrTypeId)); }
 
 void DSetColor(int n, int) {
-  if (TextElement* e = This()) {
+  if (TextElement* e = ThisText()) {
     e->mRed = Num(n, 1);
     e->mGreen = Num(n, 2);
     e->mBlue = Num(n, 3);
@@ -102,7 +103,7 @@ void DSetColor(int n, int) {
 }
 
 void DSetScale(int n, int) {
-  if (TextElement* e = This()) {
+  if (TextElement* e = ThisText()) {
     e->mScaleX = e->mBaseScaleX = Num(n, 1);
     e->mScaleY = e->mBaseScaleY = Num(n, 2);
   }
@@ -111,7 +112,7 @@ void DSetScale(int n, int) {
 // setargs(a1 ...): the count is every argument given, the first four are kept
 // as unsigned integers; with more than four nothing prints.
 void DSetArgs(int n, int) {
-  TextElement* e = This();
+  TextElement* e = ThisText();
   if (e == nullptr) return;
   e->mArgCount = n - 1;
   for (int i = 0; i < TextElement::kMaxArgs; ++i)
@@ -119,7 +120,7 @@ void DSetArgs(int n, int) {
 }
 
 void DGetFontHeight(int, int r) {
-  TextElement* e = This();
+  TextElement* e = ThisText();
   if (e == nullptr) {
     VM::ReturnNil(r);
     return;
@@ -128,21 +129,21 @@ void DGetFontHeight(int, int r) {
 }
 
 void DSetTempScale(int n, int) {
-  if (TextElement* e = This()) {
+  if (TextElement* e = ThisText()) {
     e->mScaleX *= Num(n, 1);
     e->mScaleY *= Num(n, 2);
   }
 }
 
 void DRestore(int, int) {
-  if (TextElement* e = This()) {
+  if (TextElement* e = ThisText()) {
     e->mScaleX = e->mBaseScaleX;
     e->mScaleY = e->mBaseScaleY;
   }
 }
 
-VM::VMObject* sClass = nullptr;
-const ElementClassMethod kMethods[] = {
+VM::VMObject* sTextClass = nullptr;
+const ElementClassMethod kTextMethods[] = {
     {"setcolor", nullptr, 4, DSetColor},           {"setscale", nullptr, 3, DSetScale},
     {"setargs", nullptr, -1, DSetArgs},            {"getfontheight", nullptr, 1, DGetFontHeight},
     {"settempscale", nullptr, 3, DSetTempScale},   {"restore", nullptr, 1, DRestore},
@@ -151,5 +152,5 @@ const ElementClassMethod kMethods[] = {
 }  // namespace
 
 VM::VMObject* TextElement::GetTalmyrClass() {
-  return ElementClass_Get(&sClass, "textelement", ElementBaseMethods::AFTER, kMethods);
+  return ElementClass_Get(&sTextClass, "textelement", ElementBaseMethods::AFTER, kTextMethods);
 }

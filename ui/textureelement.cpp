@@ -4,15 +4,16 @@
 #include "script/vm.h"
 #include "stream/texromstr.h"
 #include "ui/elementclass.h"
+#include "ui/scriptargs.h"
+#include "ui/texentries.h"
 
 namespace {
 
-bool Ready(const TexRomStr* entry) { return entry != nullptr && entry->IsReady(); }
-
-void Release(TexRomStr** entry) {
-  if (*entry != nullptr) (*entry)->Delete(0);
-  *entry = nullptr;
-}
+using texentries::Ready;
+using texentries::Release;
+using uiscript::Is;
+using uiscript::Num;
+using uiscript::Word;
 
 }  // namespace
 
@@ -77,10 +78,6 @@ void TextureStrElement::SetSecondTexture(u32 id) {
 namespace {
 
 using VM::mpStack;
-
-bool Is(int n, int slot, int type) { return slot < n && mpStack[slot].type == type; }
-float Num(int n, int slot) { return slot < n ? mpStack[slot].GetNumber() : 0.0f; }
-u32 Word(int n, int slot) { return slot < n ? mpStack[slot].value : 0; }
 
 void DTexSetTextureMode(int n, int) {
   auto* e = static_cast<TextureElement*>(TalmyrObject::GetThis(TextureElement::kTalmyrTypeId));

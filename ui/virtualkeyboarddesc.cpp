@@ -5,9 +5,9 @@
 #include "core/descmgr.h"
 
 namespace {
-using Desc = VirtualKeyboardElementDesc;
+using KeyboardDesc = VirtualKeyboardElementDesc;
 
-constexpr DescriptorEntry Fraction(const char* keyword, u32 offset) {
+constexpr DescriptorEntry KeyboardFraction(const char* keyword, u32 offset) {
   return DescFloat(keyword, offset, 0.0f, 0.0f, 1.0f, 0.002f);
 }
 constexpr DescriptorEntry Scale(const char* keyword, u32 offset) {
@@ -25,51 +25,51 @@ constexpr DescriptorEntry Extent(const char* keyword, u32 offset) {
 // The rows stand in the order of the file's groups, not of the record.
 const DescriptorEntry aVirtualKeyboardElementDescriptor[36] = {
     DescGroup("settings"),
-    Fraction("x", offsetof(Desc, x)),
-    Fraction("y", offsetof(Desc, y)),
-    Fraction("keysize", offsetof(Desc, keysize)),
-    Fraction("lineindent", offsetof(Desc, lineindent)),
-    Fraction("keygap", offsetof(Desc, keygap)),
-    Fraction("linegap", offsetof(Desc, linegap)),
-    DescCrc32("keytexture", offsetof(Desc, keytexture)),
-    Alpha("keyalpha", offsetof(Desc, keyalpha)),
-    Alpha("keyselectedalpha", offsetof(Desc, keyselectedalpha)),
-    Scale("textscale", offsetof(Desc, textscale)),
-    Scale("highlightscale", offsetof(Desc, highlightscale)),
-    DescBool("standardmodel", offsetof(Desc, standardmodel), true),
+    KeyboardFraction("x", offsetof(KeyboardDesc, x)),
+    KeyboardFraction("y", offsetof(KeyboardDesc, y)),
+    KeyboardFraction("keysize", offsetof(KeyboardDesc, keysize)),
+    KeyboardFraction("lineindent", offsetof(KeyboardDesc, lineindent)),
+    KeyboardFraction("keygap", offsetof(KeyboardDesc, keygap)),
+    KeyboardFraction("linegap", offsetof(KeyboardDesc, linegap)),
+    DescCrc32("keytexture", offsetof(KeyboardDesc, keytexture)),
+    Alpha("keyalpha", offsetof(KeyboardDesc, keyalpha)),
+    Alpha("keyselectedalpha", offsetof(KeyboardDesc, keyselectedalpha)),
+    Scale("textscale", offsetof(KeyboardDesc, textscale)),
+    Scale("highlightscale", offsetof(KeyboardDesc, highlightscale)),
+    DescBool("standardmodel", offsetof(KeyboardDesc, standardmodel), true),
     DescGroup("specialkeys"),
-    Fraction("spacewidth", offsetof(Desc, spacewidth)),
-    Fraction("specialleftx", offsetof(Desc, specialleftx)),
-    Fraction("specialrightx", offsetof(Desc, specialrightx)),
-    Fraction("specialy", offsetof(Desc, specialy)),
-    Fraction("specialwidth", offsetof(Desc, specialwidth)),
-    DescCrc32("spacekeytexture", offsetof(Desc, spacekeytexture)),
-    DescCrc32("specialkeytexture", offsetof(Desc, specialkeytexture)),
+    KeyboardFraction("spacewidth", offsetof(KeyboardDesc, spacewidth)),
+    KeyboardFraction("specialleftx", offsetof(KeyboardDesc, specialleftx)),
+    KeyboardFraction("specialrightx", offsetof(KeyboardDesc, specialrightx)),
+    KeyboardFraction("specialy", offsetof(KeyboardDesc, specialy)),
+    KeyboardFraction("specialwidth", offsetof(KeyboardDesc, specialwidth)),
+    DescCrc32("spacekeytexture", offsetof(KeyboardDesc, spacekeytexture)),
+    DescCrc32("specialkeytexture", offsetof(KeyboardDesc, specialkeytexture)),
     DescGroup("input"),
-    Fraction("x", offsetof(Desc, inputx)),
-    Fraction("y", offsetof(Desc, inputy)),
-    Fraction("width", offsetof(Desc, inputwidth)),
-    Fraction("height", offsetof(Desc, inputheight)),
-    DescCrc32("texture", offsetof(Desc, inputtexture)),
+    KeyboardFraction("x", offsetof(KeyboardDesc, inputx)),
+    KeyboardFraction("y", offsetof(KeyboardDesc, inputy)),
+    KeyboardFraction("width", offsetof(KeyboardDesc, inputwidth)),
+    KeyboardFraction("height", offsetof(KeyboardDesc, inputheight)),
+    DescCrc32("texture", offsetof(KeyboardDesc, inputtexture)),
     DescGroup("background"),
-    Extent("x", offsetof(Desc, backgroundx)),
-    Extent("y", offsetof(Desc, backgroundy)),
-    Extent("width", offsetof(Desc, backgroundwidth)),
-    Extent("height", offsetof(Desc, backgroundheight)),
+    Extent("x", offsetof(KeyboardDesc, backgroundx)),
+    Extent("y", offsetof(KeyboardDesc, backgroundy)),
+    Extent("width", offsetof(KeyboardDesc, backgroundwidth)),
+    Extent("height", offsetof(KeyboardDesc, backgroundheight)),
     DescGroup("prompttext"),
-    Fraction("x", offsetof(Desc, promptx)),
-    Fraction("y", offsetof(Desc, prompty)),
-    Scale("textscale", offsetof(Desc, prompttextscale)),
+    KeyboardFraction("x", offsetof(KeyboardDesc, promptx)),
+    KeyboardFraction("y", offsetof(KeyboardDesc, prompty)),
+    Scale("textscale", offsetof(KeyboardDesc, prompttextscale)),
 };
 
 void VirtualKeyboardElementDesc_Fixup(void* record) {
-  auto* desc = static_cast<Desc*>(record);
+  auto* desc = static_cast<KeyboardDesc*>(record);
   desc->keyalpha = desc->keyalpha.get() / 255.0f;
   desc->keyselectedalpha = desc->keyselectedalpha.get() / 255.0f;
 }
 
 bool VirtualKeyboardElementDesc_Register() {
   return DescMgr::RegisterType(static_cast<int>(kVirtualKeyboardElementDescTypeId), "virtualkeyboardelement", nullptr,
-                               VirtualKeyboardElementDesc_Fixup, sizeof(Desc), aVirtualKeyboardElementDescriptor, 36,
+                               VirtualKeyboardElementDesc_Fixup, sizeof(KeyboardDesc), aVirtualKeyboardElementDescriptor, 36,
                                nullptr) != 0;
 }

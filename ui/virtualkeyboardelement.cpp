@@ -13,8 +13,11 @@
 #include "sound/soundmgr.h"
 #include "ui/overlay.h"
 #include "ui/overlayhooks.h"
+#include "ui/uisound.h"
 
 namespace {
+
+using uisound::Play;
 
 constexpr u32 kSoundMove = 0xF47513F4;
 constexpr u32 kSoundDelete = 0x12EC365B;
@@ -22,11 +25,6 @@ constexpr u32 kSoundShift = 0xFDBD413E;  // also the kana space key
 constexpr u32 kSoundCancel = 0x85519DAA;
 constexpr u32 kSoundType = 0x4491A767;
 constexpr u32 kSoundAccept = 0x98B5B218;
-
-void Play(u32 sound) {
-  if (Halvoran::Sound::SoundMgr* mgr = Halvoran::Sound::SoundMgr::Instance())
-    mgr->Play(Halvoran::Crc32::FromValue(sound));
-}
 
 // The keyboards alive, so that a filter file's completion reaches only the
 // keyboard still waiting for it (by its load token), never a deleted one.

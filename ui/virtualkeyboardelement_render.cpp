@@ -42,7 +42,7 @@ const char* Label(u32 id) {
   return "";
 }
 
-void Quad(u32 texture, float x, float y, float w, float h, float alpha) {
+void KeyQuad(u32 texture, float x, float y, float w, float h, float alpha) {
   glColor4f(1, 1, 1, alpha);
   glBindTexture(GL_TEXTURE_2D, texture);
   glBegin(GX_TRIANGLESTRIP);
@@ -93,7 +93,7 @@ void VirtualKeyboardElement::RenderKey(int row, int col, const char* label, u32 
   } else if (timer >= 0.075f && timer < 0.15f) {
     grow = 1.6f, alpha = keyAlpha + 0.25f * (selectedAlpha - keyAlpha);
   }
-  Quad(texture, x - grow, y - grow, w + 2 * grow, h + 2 * grow, alpha);
+  KeyQuad(texture, x - grow, y - grow, w + 2 * grow, h + 2 * grow, alpha);
   if (label == nullptr || label[0] == '\0') return;
   const float anchorX = align == 0 ? x + 0.5f * w : x + 0.1f * w;
   if (cursor) glTextMgr::SetScale(d.highlightscale.get(), d.highlightscale.get());
@@ -197,7 +197,7 @@ void VirtualKeyboardElement::RenderElement() {
   glEnable(GL_TEXTURE_2D);
   const float boxX = 640.0f * d.inputx.get(), boxY = 480.0f * d.inputy.get();
   const float boxW = 640.0f * d.inputwidth.get(), boxH = 480.0f * d.inputheight.get();
-  Quad(d.inputtexture.get(), boxX, boxY, boxW, boxH, 1.0f);
+  KeyQuad(d.inputtexture.get(), boxX, boxY, boxW, boxH, 1.0f);
   if (mText[0] != '\0') {
     const float* colour = mFilterResult != 0 && !mMasked ? mRefusedColor : mTextColor;
     const char* shown = mText;

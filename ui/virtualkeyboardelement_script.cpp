@@ -4,21 +4,23 @@
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
 #include "ui/elementclass.h"
+#include "ui/scriptargs.h"
 #include "ui/virtualkeyboardelement.h"
 
 namespace {
 
+using uiscript::Num;
+using uiscript::Word;
+
 using VM::mpStack;
 
-VirtualKeyboardElement* This() {
+VirtualKeyboardElement* ThisKeyboard() {
   return static_cast<VirtualKeyboardElement*>(TalmyrObject::GetThis(VirtualKeyboardElement::kTalmyrTypeId));
 }
-float Num(int n, int slot) { return slot < n ? mpStack[slot].GetNumber() : 0.0f; }
-u32 Word(int n, int slot) { return slot < n ? mpStack[slot].value : 0; }
 
 // promptinput(max length, callback, prompt text id, masked [, player])
 void DPromptInput(int n, int) {
-  VirtualKeyboardElement* e = This();
+  VirtualKeyboardElement* e = ThisKeyboard();
   if (e == nullptr) return;
   const float length = Num(n, 1);
   VM::VMObject* callback = n > 2 ? VM::GetFunction(&mpStack[2]) : nullptr;
@@ -28,7 +30,7 @@ void DPromptInput(int n, int) {
 }
 
 void DGetInput(int, int r) {
-  VirtualKeyboardElement* e = This();
+  VirtualKeyboardElement* e = ThisKeyboard();
   if (e == nullptr || e->mText[0] == '\0') {
     VM::ReturnNil(r);
     return;
@@ -41,14 +43,14 @@ void DGetInput(int, int r) {
   VM::SetString(&VM::maFullStack[r], text);
 }
 
-void DIsOn(int, int r) {
-  VirtualKeyboardElement* e = This();
+void DKeyboardIsOn(int, int r) {
+  VirtualKeyboardElement* e = ThisKeyboard();
   VM::ReturnBool(r, e != nullptr && e->mOn != 0);
 }
 
 // settexturemode(mode [, lower background texture])
 void DSetTextureMode(int n, int) {
-  VirtualKeyboardElement* e = This();
+  VirtualKeyboardElement* e = ThisKeyboard();
   if (e == nullptr) return;
   constexpr u32 kDefaultLowerTexture = 0x427D1D44;
   e->mDrawMode = static_cast<u32>(OverlayElement::ModeCrc2Enum(Word(n, 1)));
@@ -56,25 +58,25 @@ void DSetTextureMode(int n, int) {
 }
 
 void DEnableCancel(int n, int) {
-  if (VirtualKeyboardElement* e = This()) e->EnableCancel(Word(n, 1) != 0);
+  if (VirtualKeyboardElement* e = ThisKeyboard()) e->EnableCancel(Word(n, 1) != 0);
 }
 
-void DSetLanguage(int n, int) {
-  VirtualKeyboardElement* e = This();
+void DKeyboardSetLanguage(int n, int) {
+  VirtualKeyboardElement* e = ThisKeyboard();
   if (e == nullptr) return;
   const int lang = VM::NumberToInt(Num(n, 1));
   e->SetLanguage(lang == 2 ? VKE_LANG_KATAKANA : lang == 1 ? VKE_LANG_HIRAGANA : VKE_LANG_LATIN);
 }
 
-VM::VMObject* sClass = nullptr;
-const ElementClassMethod kMethods[] = {
+VM::VMObject* sKeyboardClass = nullptr;
+const ElementClassMethod kKeyboardMethods[] = {
     {"promptinput", nullptr, -1, DPromptInput}, {"getinput", nullptr, 0, DGetInput},
-    {"ison", nullptr, 0, DIsOn},                {"settexturemode", nullptr, -1, DSetTextureMode},
-    {"enablecancel", nullptr, 2, DEnableCancel}, {"setlanguage", nullptr, 2, DSetLanguage},
+    {"ison", nullptr, 0, DKeyboardIsOn},                {"settexturemode", nullptr, -1, DSetTextureMode},
+    {"enablecancel", nullptr, 2, DEnableCancel}, {"setlanguage", nullptr, 2, DKeyboardSetLanguage},
 };
 
 }  // namespace
 
 VM::VMObject* VirtualKeyboardElement::GetTalmyrClass() {
-  return ElementClass_Get(&sClass, "virtualkeyboardelement", ElementBaseMethods::BEFORE, kMethods);
+  return ElementClass_Get(&sKeyboardClass, "virtualkeyboardelement", ElementBaseMethods::BEFORE, kKeyboardMethods);
 }
