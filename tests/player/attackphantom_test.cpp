@@ -20,7 +20,7 @@ namespace {
 using scene::CountMessages;
 using scene::Id;
 
-const char* const kArchetypes = R"(
+const char* const kAttackPhantomArchetypes = R"(
 <archetypes>
   <archetype name="sword">
     <component name="log" type="msglog"/>
@@ -72,7 +72,7 @@ class AttackPhantomTest : public scene::SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
-    LoadArchetypes(kArchetypes);
+    LoadArchetypes(kAttackPhantomArchetypes);
     OfferBox("crate_ics", 0.5f);
   }
   static AttackPhantomComponent* Blade(ComponentContainer* c) { return Find<AttackPhantomComponent>(c); }

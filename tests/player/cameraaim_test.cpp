@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "player/cameraaim.h"
+#include "character/personmath.h"
 #include "player/cameradescs.h"
 #include "tests/entity/teststores.h"
 #include "tests/player/player_fixture.h"
@@ -13,7 +14,7 @@
 namespace playertest {
 namespace {
 
-constexpr float kPi = 3.14159265f;
+using personmath::kPi;
 
 class CameraAimTest : public PlayerWorldTest {
  protected:

@@ -13,12 +13,13 @@
 #include "entity/componentfactory.h"
 #include "host/bigendian.h"
 #include "player/attacklistenercomponent.h"
+#include "tests/physics/scene_fixture.h"
 
 namespace {
 
-u32 Id(const char* name) { return Halvoran::Crc32(name).Value(); }
+using scene::Id;
 
-const char* const kArchetypes = R"(
+const char* const kHitListenerArchetypes = R"(
 <archetypes>
   <archetype name="dummy">
     <component name="ears" type="attacklistener">
@@ -46,7 +47,7 @@ const char* const kArchetypes = R"(
 )";
 
 std::vector<u32> gMessages;
-void Observe(const ComponentContainer*, u32 msg) { gMessages.push_back(msg); }
+void ObserveHit(const ComponentContainer*, u32 msg) { gMessages.push_back(msg); }
 
 class HitListenerTest : public ::testing::Test {
  protected:
@@ -54,9 +55,9 @@ class HitListenerTest : public ::testing::Test {
     ArchetypeMgr::Create();
     ComponentFactoryMgr::Create();
     ComponentContainerMgr::Create();
-    ASSERT_GT(ArchetypeMgr::ParseFile(kArchetypes, static_cast<int>(std::strlen(kArchetypes)), "archetyp.at"), 0);
+    ASSERT_GT(ArchetypeMgr::ParseFile(kHitListenerArchetypes, static_cast<int>(std::strlen(kHitListenerArchetypes)), "archetyp.at"), 0);
     gMessages.clear();
-    ComponentContainer::SetMessageObserver(Observe);
+    ComponentContainer::SetMessageObserver(ObserveHit);
   }
   void TearDown() override {
     ComponentContainer::SetMessageObserver(nullptr);

@@ -16,6 +16,8 @@
 #include "player/playerinputmgr.h"
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
+#include "tests/nameid.h"
+#include "tests/player/inputframe.h"
 
 #ifndef BRISVANE_TEST_DATA
 #error "BRISVANE_TEST_DATA names the folder of the test data"
@@ -23,9 +25,11 @@
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60;
+using inputframe::kFrame;
+
+using nameid::Id;
+
 constexpr int kResult = 40;
-u32 Id(const char* name) { return Halvoran::Crc32(name).Value(); }
 
 // Reads the table as the game's scripts do: the named fields by name, the
 // others by their name ids; counts A presses and A repeats on the way.

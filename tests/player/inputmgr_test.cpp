@@ -14,11 +14,14 @@
 #include "player/playerinputmgr.h"
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
+#include "tests/nameid.h"
+#include "tests/player/inputframe.h"
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60;
-u32 Id(const char* name) { return Halvoran::Crc32(name).Value(); }
+using inputframe::kFrame;
+
+using nameid::Id;
 
 // Keys of the table.
 constexpr u32 kPressedA = 0xE585980F;

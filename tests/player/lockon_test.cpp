@@ -24,12 +24,13 @@
 #include "player/playermgr.h"
 #include "render/core/nimbra.h"
 #include "tests/physics/physics_fixture.h"
+#include "tests/physics/scene_fixture.h"
 
 namespace {
 
-u32 Id(const char* name) { return Halvoran::Crc32(name).Value(); }
+using scene::Id;
 
-const char* const kArchetypes = R"(
+const char* const kLockOnArchetypes = R"(
 <archetypes>
   <archetype name="target">
     <component name="lock" type="lockon">
@@ -63,8 +64,8 @@ struct Seen {
   const ComponentContainer* container;
   u32 msg;
 };
-std::vector<Seen> gSeen;
-void Observe(const ComponentContainer* c, u32 msg) { gSeen.push_back({c, msg}); }
+std::vector<Seen> gLockOnSeen;
+void ObserveLockOn(const ComponentContainer* c, u32 msg) { gLockOnSeen.push_back({c, msg}); }
 
 class LockOnTest : public PhysicsTest {
  protected:
@@ -75,7 +76,7 @@ class LockOnTest : public PhysicsTest {
     ArchetypeMgr::Create();
     ComponentFactoryMgr::Create();
     ComponentContainerMgr::Create();
-    ASSERT_GT(ArchetypeMgr::ParseFile(kArchetypes, static_cast<int>(std::strlen(kArchetypes)), "archetyp.at"), 0);
+    ASSERT_GT(ArchetypeMgr::ParseFile(kLockOnArchetypes, static_cast<int>(std::strlen(kLockOnArchetypes)), "archetyp.at"), 0);
     LockOnMgr::Create();
     PlayerMgr::Create();
     // The camera at the origin looks along -z (the fixed camera placed by
@@ -89,8 +90,8 @@ class LockOnTest : public PhysicsTest {
     camera_->UpdateMtx();
     PlayerMgr::SetActiveCamera(camera_);
     Nimbra_CamFovY = 60.0f;
-    gSeen.clear();
-    ComponentContainer::SetMessageObserver(Observe);
+    gLockOnSeen.clear();
+    ComponentContainer::SetMessageObserver(ObserveLockOn);
   }
   void TearDown() override {
     ComponentContainer::SetMessageObserver(nullptr);
@@ -126,7 +127,7 @@ class LockOnTest : public PhysicsTest {
   }
   size_t Count(u32 msg) const {
     size_t n = 0;
-    for (const Seen& s : gSeen) n += s.msg == msg ? 1 : 0;
+    for (const Seen& s : gLockOnSeen) n += s.msg == msg ? 1 : 0;
     return n;
   }
 
@@ -225,7 +226,7 @@ TEST_F(LockOnTest, RemovingTheLockedTargetDropsTheLockQuietly) {
   ComponentContainer* target = Place("quiet", {0, 0, -10});
   Aim();
   ASSERT_EQ(LockOnMgr::mpMgr->mpCurrent, Lock(target));
-  EXPECT_TRUE(gSeen.empty()) << "a zero lock-on message sends nothing";
+  EXPECT_TRUE(gLockOnSeen.empty()) << "a zero lock-on message sends nothing";
   EXPECT_EQ(target->Release(), 1);
   EXPECT_EQ(LockOnMgr::mpMgr->mpCurrent, nullptr);
   EXPECT_EQ(LockOnMgr::mpMgr->mnTargets, 0);

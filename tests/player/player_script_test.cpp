@@ -22,12 +22,13 @@
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
 #include "tests/entity/teststores.h"
+#include "tests/nameid.h"
 #include "tests/player/player_fixture.h"
 
 namespace playertest {
 namespace {
 
-u32 Id(const char* name) { return Halvoran::Crc32(name).Value(); }
+using nameid::Id;
 
 class PlayerScriptTest : public PlayerWorldTest {
  protected:

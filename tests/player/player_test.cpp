@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "entity/persistentstore.h"
+#include "character/personmath.h"
 #include "host/bigendian.h"
 #include "tests/entity/teststores.h"
 #include "tests/player/player_fixture.h"
@@ -16,7 +17,7 @@
 namespace playertest {
 namespace {
 
-constexpr float kPi = 3.14159265f;
+using personmath::kPi;
 
 float Heading(const V_t& v) { return std::atan2(v.z, v.x); }
 float HorizontalLength(const V_t& v) { return std::sqrt(v.x * v.x + v.z * v.z); }

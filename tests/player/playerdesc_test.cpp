@@ -11,10 +11,11 @@
 #include "core/crc32.h"
 #include "core/descmgr.h"
 #include "host/bigendian.h"
+#include "tests/nameid.h"
 
 namespace {
 
-u32 Id(const char* name) { return Halvoran::Crc32(name).Value(); }
+using nameid::Id;
 
 class PlayerDescTest : public testing::Test {
  protected:

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "character/personmath.h"
 #include "core/descmgr.h"
 #include "core/input.h"
 #include "core/snipsys_wii.h"
@@ -16,11 +17,13 @@
 #include "player/inputmgr.h"
 #include "player/playerinputmgr.h"
 #include "script/vm.h"
+#include "tests/player/inputframe.h"
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60;
-constexpr float kPi = 3.14159265f;
+using inputframe::kFrame;
+
+using personmath::kPi;
 
 class PlayerInputTest : public testing::Test {
  protected:

@@ -16,13 +16,15 @@
 #include "entity/componentfactory.h"
 #include "host/bigendian.h"
 #include "player/railcameracomponent.h"
+#include "tests/nameid.h"
 
 namespace {
 
-u32 Id(const char* name) { return Halvoran::Crc32(name).Value(); }
+using nameid::Id;
+
 const V_t* ptr(const V_t& v) { return &v; }
 
-const char* const kArchetypes = R"(
+const char* const kRailCameraArchetypes = R"(
 <archetypes>
   <archetype name="rail">
     <component name="rail" type="railcamera">
@@ -67,7 +69,7 @@ class RailCameraComponentTest : public ::testing::Test {
     ComponentFactoryMgr::Create();
     ComponentContainerMgr::Create();
     ASSERT_EQ(ComponentFactoryMgr::FindFactory(RailCameraComponent::kType), &RailCameraComponentFactory::mFactory);
-    ASSERT_GT(ArchetypeMgr::ParseFile(kArchetypes, static_cast<int>(std::strlen(kArchetypes)), "archetyp.at"), 0);
+    ASSERT_GT(ArchetypeMgr::ParseFile(kRailCameraArchetypes, static_cast<int>(std::strlen(kRailCameraArchetypes)), "archetyp.at"), 0);
     // The object stands at (100, 0, 50), turned so that its +x runs along
     // the world's -z.
     Mtx_t m{};

@@ -19,7 +19,7 @@
 namespace playertest {
 namespace {
 
-const char* const kArchetypes = R"(
+const char* const kVisionArchetypes = R"(
 <archetypes>
   <archetype name="post">
     <component name="eye" type="vision">
@@ -45,7 +45,7 @@ class VisionTest : public PlayerWorldTest {
     ArchetypeMgr::Create();
     ComponentFactoryMgr::Create();
     ComponentContainerMgr::Create();
-    ASSERT_GT(ArchetypeMgr::ParseFile(kArchetypes, static_cast<int>(std::strlen(kArchetypes)), "archetyp.at"), 0);
+    ASSERT_GT(ArchetypeMgr::ParseFile(kVisionArchetypes, static_cast<int>(std::strlen(kVisionArchetypes)), "archetyp.at"), 0);
     MakePlayer("-\n");
     Settle();
     PlayerMgr::Create();
