@@ -19,6 +19,7 @@
 #include "ai/movactions.h"
 #include "character/attackdefinition.h"
 #include "character/animtable.h"
+#include "character/personmath.h"
 #include "player/attackdefinitiondesc.h"
 #include "tests/character/personstates_fixture.h"
 #include "tests/ai/npc_fixture.h"
@@ -26,7 +27,7 @@
 namespace npctest {
 namespace {
 
-constexpr float kPi = 3.14159265f;
+using personmath::kPi;
 
 float LenSq(const V_t& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
 

@@ -17,15 +17,19 @@
 #include "ai/aiscriptactions.h"
 #include "ai/aiworlddb.h"
 #include "ai/movactions.h"
+#include "character/personmath.h"
 #include "core/crc32.h"
 #include "core/snipheap.h"
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
 #include "tests/ai/probeaction.h"
+#include "tests/nameid.h"
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+using personmath::kPi;
+
+using nameid::Id;
 
 using aitest::Probe;
 using aitest::TakeProbeLog;
@@ -97,8 +101,6 @@ function plan_general(npc)
 end
 function called_later() trace("called") end
 )";
-
-u32 Id(const char* name) { return Halvoran::Crc32(name).Value(); }
 
 class GoalTest : public testing::Test {
  protected:

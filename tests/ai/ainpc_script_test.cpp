@@ -8,18 +8,23 @@
 #include <string>
 
 #include "ai/aivomanager.h"
+#include "character/personmath.h"
 #include "entity/archetypes.h"
 #include "entity/componentcontainer.h"
 #include "entity/componentcontainermgr.h"
 #include "entity/componentfactory.h"
 #include "script/vm.h"
 #include "tests/ai/npc_fixture.h"
+#include "tests/nameid.h"
 
 namespace npctest {
 namespace {
 
+using personmath::kPi;
+
+using nameid::Id;
+
 constexpr int kResult = 40;
-constexpr float kPi = 3.14159265f;
 
 // One function per case; each returns what its check reads.
 constexpr char kCases[] = R"(
@@ -79,8 +84,6 @@ function removefrommission(npc) npc:removefrommission() end
 function remove(npc) ai_remove(npc) end
 function destroy(npc) npc:destroy() end
 )";
-
-u32 Id(const char* name) { return Halvoran::Crc32(name).Value(); }
 
 class AiScriptTest : public NpcWorldTest {
  protected:

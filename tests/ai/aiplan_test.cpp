@@ -16,6 +16,7 @@
 #include "ai/aiscriptactions.h"
 #include "ai/aiworlddb.h"
 #include "ai/movactions.h"
+#include "character/personmath.h"
 #include "core/crc32.h"
 #include "core/snipheap.h"
 #include "script/dscriptmgr.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+using personmath::kPi;
 
 using aitest::Probe;
 using aitest::TakeProbeLog;

@@ -18,7 +18,7 @@ namespace {
 using aimaptest::kCellA;
 using aimaptest::kCellB;
 
-constexpr char kPlans[] = R"(
+constexpr char kNavWalkPlans[] = R"(
 function plateau_goals(npc, outcome) act_creategoal(0, 1, plateau_plan) end
 function plateau_plan(npc)
   mov_setpos({x = 10, y = 2, z = 0})
@@ -31,7 +31,7 @@ class NavWalkTest : public NpcWorldTest {
  protected:
   void SetUp() override {
     NpcWorldTest::SetUp();
-    ASSERT_EQ(DScriptMgr::LoadScript(kPlans, static_cast<int>(sizeof kPlans - 1), "plans.ds"), 1);
+    ASSERT_EQ(DScriptMgr::LoadScript(kNavWalkPlans, static_cast<int>(sizeof kNavWalkPlans - 1), "plans.ds"), 1);
     // Cell A the west half of the floor, B the east half a unit clear of the
     // ramp and the plateau, and the plateau itself (kept half a unit in from
     // its edges), reached from the floor north of it by a jump.
