@@ -16,7 +16,7 @@ namespace {
 
 using scene::Id;
 
-const char* const kArchetypes = R"(
+const char* const kAnimationControlArchetypes = R"(
 <archetypes>
   <archetype name="crank">
     <component name="trigger" type="trigger">
@@ -52,7 +52,7 @@ class AnimationControlTest : public pathtest::PathSceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
-    LoadArchetypes(kArchetypes);
+    LoadArchetypes(kAnimationControlArchetypes);
     ComponentContainer* gate = MakeObject("gate", "gate", {0, 0, 0}, 0, {{21, pathtest::LiftTrack({0, 0, 0}, 0, 4)}});
     mGate = Find<AnimatorComponent>(gate);
     ASSERT_NE(mGate, nullptr);

@@ -15,7 +15,7 @@ namespace {
 
 using scene::Id;
 
-const char* const kArchetypes = R"(
+const char* const kAnimatorArchetypes = R"(
 <archetypes>
   <archetype name="gate">
     <component name="lift" type="animator">
@@ -52,7 +52,7 @@ class AnimatorTest : public pathtest::PathSceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
-    LoadArchetypes(kArchetypes);
+    LoadArchetypes(kAnimatorArchetypes);
     mGate = MakeObject("gate", "gate", {5, 0, 0}, 0, {{21, pathtest::LiftTrack({5, 0, 0}, 0, 4)}});
     ASSERT_NE(mGate, nullptr);
     mLift = Find<AnimatorComponent>(mGate);

@@ -22,7 +22,7 @@ namespace {
 
 using scene::Id;
 
-const char* const kArchetypes = R"(
+const char* const kBreakableArchetypes = R"(
 <archetypes>
   <archetype name="crate">
     <component name="break" type="breakable">
@@ -68,7 +68,7 @@ class BreakableTest : public scene::SceneTest {
   void SetUp() override {
     SceneTest::SetUp();
     ASSERT_NE(&BreakableComponentFactory::mFactory, nullptr);
-    LoadArchetypes(kArchetypes);
+    LoadArchetypes(kBreakableArchetypes);
     OfferBox("plank_ics", 0.2f);
     std::srand(5);
   }

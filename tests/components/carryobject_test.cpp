@@ -14,7 +14,7 @@
 
 namespace {
 
-const char* const kArchetypes = R"(
+const char* const kCarryObjectArchetypes = R"(
 <archetypes>
   <archetype name="jar">
     <component name="carry" type="carryobject">
@@ -49,7 +49,7 @@ class CarryObjectTest : public scene::SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
-    LoadArchetypes(kArchetypes);
+    LoadArchetypes(kCarryObjectArchetypes);
   }
 
   CarryObjectComponent* Object(const char* archetype) {

@@ -14,7 +14,7 @@ using effectscene::EffectWorldTest;
 using effectscene::Id;
 using worldfxscene::At;
 
-const char* const kArchetypes = R"(
+const char* const kFlockArchetypes = R"(
 <archetypes>
   <archetype name="birds">
     <component name="flock" type="flock">
@@ -60,7 +60,7 @@ class FlockTest : public EffectWorldTest {
   void SetUp() override {
     EffectWorldTest::SetUp();
     ASSERT_NE(&FlockComponentFactory::mFactory, nullptr);
-    LoadArchetypes(kArchetypes);
+    LoadArchetypes(kFlockArchetypes);
     std::srand(11);
   }
   // A flock in a box of 6 by 2 by 4 above the ground (an instance record's

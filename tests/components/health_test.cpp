@@ -18,7 +18,7 @@ using scene::Id;
 
 constexpr int kResult = 40;
 
-const char* const kArchetypes = R"(
+const char* const kHealthArchetypes = R"(
 <archetypes>
   <archetype name="barrel">
     <component name="log" type="msglog"/>
@@ -47,7 +47,7 @@ class HealthTest : public scene::SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
-    LoadArchetypes(kArchetypes);
+    LoadArchetypes(kHealthArchetypes);
   }
   static HealthComponent* Health(ComponentContainer* c) { return Find<HealthComponent>(c); }
 };

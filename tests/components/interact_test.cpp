@@ -19,7 +19,7 @@ namespace {
 
 using scene::Id;
 
-const char* const kArchetypes = R"(
+const char* const kInteractArchetypes = R"(
 <archetypes>
   <archetype name="lever">
     <component name="trigger" type="trigger">
@@ -62,7 +62,7 @@ class InteractTest : public scene::SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
-    LoadArchetypes(kArchetypes);
+    LoadArchetypes(kInteractArchetypes);
     scene::Messages().clear();
   }
 

@@ -14,7 +14,7 @@ namespace {
 
 using scene::Id;
 
-const char* const kArchetypes = R"(
+const char* const kLedgeArchetypes = R"(
 <archetypes>
   <archetype name="wall_ledge">
     <component name="ledge" type="ledge">
@@ -47,7 +47,7 @@ class LedgeTest : public pathtest::PathSceneTest {
   void SetUp() override {
     SceneTest::SetUp();
     PathMgr::Create();
-    LoadArchetypes(kArchetypes);
+    LoadArchetypes(kLedgeArchetypes);
   }
   void TearDown() override {
     SceneTest::TearDown();

@@ -24,7 +24,7 @@ namespace {
 using meshfxscene::Id;
 using worldfxscene::At;
 
-const char* const kArchetypes = R"(
+const char* const kMeshSkinArchetypes = R"(
 <archetypes>
   <archetype name="sign">
     <component name="skin" type="meshskin">
@@ -123,7 +123,7 @@ class MeshSkinTest : public meshfxscene::MeshFxTest {
             }),
             32, 32, GX_TF_RGBA8);
     glBindTexture(GL_TEXTURE_2D, 0);
-    LoadArchetypes(kArchetypes);
+    LoadArchetypes(kMeshSkinArchetypes);
   }
   void TearDown() override {
     ComponentContainerMgr::Destroy();

@@ -17,7 +17,7 @@ namespace {
 using scene::CountMessages;
 using scene::Id;
 
-const char* const kArchetypes = R"(
+const char* const kObjectLockArchetypes = R"(
 <archetypes>
   <archetype name="door">
     <component name="lock" type="objectlock">
@@ -53,7 +53,7 @@ class ObjectLockTest : public scene::SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
-    LoadArchetypes(kArchetypes);
+    LoadArchetypes(kObjectLockArchetypes);
     sRunning = 0;
     MissionCheckComponent_SetCurrentMissionHook([] { return sRunning; });
   }

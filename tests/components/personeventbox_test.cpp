@@ -17,7 +17,7 @@ namespace {
 using scene::CountMessages;
 using scene::Id;
 
-const char* const kArchetypes = R"(
+const char* const kPersonEventBoxArchetypes = R"(
 <archetypes>
   <archetype name="gate">
     <component name="log" type="msglog"/>
@@ -61,7 +61,7 @@ class EventBoxTest : public scene::SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
-    LoadArchetypes(kArchetypes);
+    LoadArchetypes(kPersonEventBoxArchetypes);
   }
   void TearDown() override {
     for (hkpRigidBody* b : mBodies) {

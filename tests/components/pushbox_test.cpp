@@ -20,6 +20,8 @@
 
 namespace {
 
+using personmath::kPi;
+
 using personmath::Row;
 using scene::Id;
 
@@ -47,7 +49,7 @@ class MeshRotateFixtureFactory : public ComponentFactory {
 };
 MeshRotateFixtureFactory sMeshRotateFactory;
 
-const char* const kArchetypes = R"(
+const char* const kPushBoxArchetypes = R"(
 <archetypes>
   <archetype name="ground">
     <component name="body" type="physical">
@@ -87,8 +89,6 @@ const char* const kArchetypes = R"(
 </archetypes>
 )";
 
-constexpr float kPi = 3.14159265f;
-
 class PushBoxTest : public scene::SceneTest {
  protected:
   void SetUp() override {
@@ -99,7 +99,7 @@ class PushBoxTest : public scene::SceneTest {
     // after them and before the dynamic ones.
     ASSERT_EQ(ComponentFactoryMgr::FindFactory(PhysicalComponent::kType), &PhysicalComponentFactory::mFactory);
     ASSERT_EQ(PushBoxStepComponentFactory::mFactory.GetPriority(), 15);
-    LoadArchetypes(kArchetypes);
+    LoadArchetypes(kPushBoxArchetypes);
     OfferFloor("floor_ics");
     OfferBox("block_ics", 1.0f);
     OfferBox("crate_ics", 0.5f);

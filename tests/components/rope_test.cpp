@@ -15,7 +15,7 @@ using effectscene::EffectWorldTest;
 using effectscene::Id;
 using worldfxscene::At;
 
-const char* const kArchetypes = R"(
+const char* const kRopeArchetypes = R"(
 <archetypes>
   <archetype name="rope">
     <component name="rope" type="rope">
@@ -46,7 +46,7 @@ class RopeTest : public EffectWorldTest {
   void SetUp() override {
     EffectWorldTest::SetUp();
     ASSERT_NE(&RopeComponentFactory::mFactory, nullptr);
-    LoadArchetypes(kArchetypes);
+    LoadArchetypes(kRopeArchetypes);
     std::srand(7);
   }
   RopeComponent* Place(const Mtx_t& at) {

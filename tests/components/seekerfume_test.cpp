@@ -24,7 +24,7 @@ using effectscene::EffectWorldTest;
 using effectscene::Id;
 using worldfxscene::At;
 
-const char* const kArchetypes = R"(
+const char* const kSeekerFumeArchetypes = R"(
 <archetypes>
   <archetype name="emitter">
     <component name="emit" type="seekerfumeemitter">
@@ -78,7 +78,7 @@ class SeekerFumeTest : public EffectWorldTest {
     ASSERT_NE(&SeekerFumeEmitterComponentFactory::mFactory, nullptr);
     ASSERT_NE(&HeatComponentFactory::mFactory, nullptr);
     ASSERT_NE(&TriggerComponentFactory::mFactory, nullptr);
-    LoadArchetypes(kArchetypes);
+    LoadArchetypes(kSeekerFumeArchetypes);
     SeekerFumeMgr::Create();
     sWeaponsDisabled = 0;
     SeekerFumeMgr::SetWeaponsDisabledHook([] { return sWeaponsDisabled; });

@@ -14,17 +14,18 @@
 #include "entity/componentcontainermgr.h"
 #include "entity/componentfactory.h"
 #include "sound/soundemitter.h"
+#include "tests/physics/scene_fixture.h"
 #include "tests/sound/soundfixture.h"
 
 namespace {
 
-using Halvoran::Sound::SoundEmitter;
+using scene::Id;
 
-u32 Id(const char* name) { return Halvoran::Crc32(name).Value(); }
+using Halvoran::Sound::SoundEmitter;
 
 // "hum" loops and is not positional; "bang" is a 3-D one-shot of half a
 // second; "nosuch" is in no sound table.
-const char* const kArchetypes = R"(
+const char* const kSoundArchetypes = R"(
 <archetypes>
   <archetype name="hummer">
     <component name="voice" type="sound">
@@ -61,7 +62,7 @@ class SoundComponentTest : public SoundTest {
     ComponentContainerMgr::Create();
     // (Naming the factory also links its type into the tests.)
     ASSERT_EQ(ComponentFactoryMgr::FindFactory(SoundComponent::kType), &SoundComponentFactory::mFactory);
-    ASSERT_GT(ArchetypeMgr::ParseFile(kArchetypes, static_cast<int>(std::char_traits<char>::length(kArchetypes)),
+    ASSERT_GT(ArchetypeMgr::ParseFile(kSoundArchetypes, static_cast<int>(std::char_traits<char>::length(kSoundArchetypes)),
                                       "archetyp.at"),
               0);
   }

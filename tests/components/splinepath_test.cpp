@@ -15,7 +15,7 @@ using scene::Id;
 // "walk" runs from x 0 to 10 at height 1 (keys at 0, 5 and 10 m); at its end
 // the splines "below" (0.3 lower), "deep" (2 lower) and "above" (0.3 higher)
 // carry on; at its start "back".
-const char* const kArchetypes = R"(
+const char* const kSplinePathArchetypes = R"(
 <archetypes>
   <archetype name="walk">
     <component name="spline" type="splinepath">
@@ -40,7 +40,7 @@ class SplinePathTest : public pathtest::PathSceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
-    LoadArchetypes(kArchetypes);
+    LoadArchetypes(kSplinePathArchetypes);
     mWalk = Find<SplinePathComponent>(MakePathObject("walk", "walk", {0, 0, 0}, 0, {0, 1, 0, 5, 1, 0, 10, 1, 0}));
     ASSERT_NE(mWalk, nullptr);
   }

@@ -19,9 +19,9 @@ namespace {
 
 using scene::Id;
 
-constexpr int kResult = 40;
+constexpr int kTagsResult = 40;
 
-const char* const kArchetypes = R"(
+const char* const kTriggerTagsArchetypes = R"(
 <archetypes>
   <archetype name="shaker">
     <component name="trigger" type="trigger">
@@ -67,7 +67,7 @@ class TriggerTagTest : public scene::SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
-    LoadArchetypes(kArchetypes);
+    LoadArchetypes(kTriggerTagsArchetypes);
   }
 };
 
@@ -141,7 +141,7 @@ TEST_F(TriggerTagTest, HeatIsSetByScriptsAndSaved) {
   auto set = [&](const VM::VarType& v) {
     VM::SetTable(&VM::maFullStack[0], shaker->GetTalmyrTable());
     VM::maFullStack[1] = v;
-    DScriptMgr::Call(Id("setheat"), 2, kResult);
+    DScriptMgr::Call(Id("setheat"), 2, kTagsResult);
   };
   VM::VarType n;
   VM::SetNumber(&n, 7.5f);

@@ -27,7 +27,7 @@ namespace {
 using scene::Id;
 
 // Zones are boxes from -half to +half round their instance's position.
-const char* const kArchetypes = R"(
+const char* const kZoneArchetypes = R"(
 <archetypes>
   <archetype name="fogpark">
     <component name="zone" type="zone">
@@ -160,7 +160,7 @@ class ZoneTest : public scene::SceneTest {
     SceneTest::SetUp();
     // As the program installs them.
     PersonSim_SetZoneListHooks({ZoneList_Create, ZoneList_Destroy, ZoneList_IsInZone});
-    LoadArchetypes(kArchetypes);
+    LoadArchetypes(kZoneArchetypes);
     PersonSimDesc_SetDefaults(&mDesc);
     mDesc.hurtbyzones = 1;
     FogZoneComponent::SetDefaultFog();
