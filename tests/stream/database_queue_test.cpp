@@ -21,6 +21,7 @@
 #include "stream/iopstreamer.h"
 #include "stream/rominstance.h"
 #include "stream/streammgr.h"
+#include "tests/nameid.h"
 #include "tests/stream/probe_entry.h"
 #include "tests/stream/stream_test_disc.h"
 #include "tools/discwriter/collisionwriter.h"
@@ -29,7 +30,7 @@
 
 namespace {
 
-u32 Id(const char* name) { return Halvoran::Crc32(name).Value(); }
+using nameid::Id;
 
 void DatabaseFirstUpdate(Job* job, void*) {
   DB_New(Dataset_Fixup, Dataset_Fixdown);

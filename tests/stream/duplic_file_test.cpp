@@ -21,20 +21,20 @@
 
 namespace {
 
-constexpr u32 kCellA = 0xA0A0A0A0;
-constexpr u32 kCellB = 0xB0B0B0B0;
-constexpr u32 kCellC = 0xC0C0C0C0;
+constexpr u32 kDupCellA = 0xA0A0A0A0;
+constexpr u32 kDupCellB = 0xB0B0B0B0;
+constexpr u32 kDupCellC = 0xC0C0C0C0;
 constexpr char kPath[] = "~dupl/city_s";
 
 // The move into A from B carries a cell, a mesh and a texture of odd sizes;
 // the move into A from C only a cell; the move into C from B an empty table.
 discwriter::DuplicatedDataWriter ThreeMoves() {
   discwriter::DuplicatedDataWriter writer;
-  writer.Add(kCellA, kCellB, CDuplDataFile::DUPL_CELL, 1, TaggedBytes(33, 1));
-  writer.Add(kCellA, kCellB, CDuplDataFile::DUPL_MESH, 2, TaggedBytes(100, 2));
-  writer.Add(kCellA, kCellB, CDuplDataFile::DUPL_TEXTURE, 3, TaggedBytes(2500, 3));
-  writer.Add(kCellA, kCellC, CDuplDataFile::DUPL_CELL, 1, TaggedBytes(16, 9));
-  writer.AddPair(kCellC, kCellB);
+  writer.Add(kDupCellA, kDupCellB, CDuplDataFile::DUPL_CELL, 1, TaggedBytes(33, 1));
+  writer.Add(kDupCellA, kDupCellB, CDuplDataFile::DUPL_MESH, 2, TaggedBytes(100, 2));
+  writer.Add(kDupCellA, kDupCellB, CDuplDataFile::DUPL_TEXTURE, 3, TaggedBytes(2500, 3));
+  writer.Add(kDupCellA, kDupCellC, CDuplDataFile::DUPL_CELL, 1, TaggedBytes(16, 9));
+  writer.AddPair(kDupCellC, kDupCellB);
   return writer;
 }
 
@@ -43,7 +43,7 @@ discwriter::DuplicatedDataWriter MovesFromB(u32 count, std::vector<u32>* cells) 
   discwriter::DuplicatedDataWriter writer;
   for (u32 i = 1; i <= count; ++i) {
     cells->push_back(i);
-    writer.Add(i, kCellB, CDuplDataFile::DUPL_CELL, i, TaggedBytes(20, static_cast<u8>(i)));
+    writer.Add(i, kDupCellB, CDuplDataFile::DUPL_CELL, i, TaggedBytes(20, static_cast<u8>(i)));
   }
   return writer;
 }
@@ -99,7 +99,7 @@ TEST_F(DuplDataFileTest, AMoveIsServedFromItsPairTable) {
   ASSERT_EQ(file->GetState(), CDuplDataFile::kStateIdle);
   EXPECT_EQ(file->Update(), 1);
 
-  EXPECT_EQ(file->OnCellChange(kCellA, kCellB), 1);
+  EXPECT_EQ(file->OnCellChange(kDupCellA, kDupCellB), 1);
   EXPECT_EQ(file->Update(), 0) << "busy while the table is read";
   EXPECT_FALSE(file->IsReady());
   EXPECT_EQ(Frame(), 1);
@@ -116,12 +116,12 @@ TEST_F(DuplDataFileTest, AMoveIsServedFromItsPairTable) {
   EXPECT_FALSE(Found(CDuplDataFile::DUPL_INSTANCE, 2)) << "an empty image";
 
   // Another move into the same cell has its own copy.
-  EXPECT_EQ(file->OnCellChange(kCellA, kCellC), 1);
+  EXPECT_EQ(file->OnCellChange(kDupCellA, kDupCellC), 1);
   Frame();
   EXPECT_EQ(Prefix(*Found(CDuplDataFile::DUPL_CELL, 1), 16), TaggedBytes(16, 9));
 
   // Unknown moves leave no table: lookups go to the type files.
-  for (auto [cell, previous] : {std::pair{kCellB, kCellA}, {kCellA, 0x1234u}, {0u, kCellB}}) {
+  for (auto [cell, previous] : {std::pair{kDupCellB, kDupCellA}, {kDupCellA, 0x1234u}, {0u, kDupCellB}}) {
     EXPECT_EQ(file->OnCellChange(cell, previous), 0);
     EXPECT_EQ(file->GetCurrentCell(), 0u);
     EXPECT_FALSE(file->IsReady());
@@ -131,22 +131,22 @@ TEST_F(DuplDataFileTest, AMoveIsServedFromItsPairTable) {
 
 TEST_F(DuplDataFileTest, APreloadedMoveNeedsNoReadAndOneOnItsWayIsAwaited) {
   OpenAndLoad(ThreeMoves().Bytes());
-  const u32 cells[] = {kCellA, 0x1234, kCellC};
-  file->OnPreloadCellHash(kCellB, cells, 3);
+  const u32 cells[] = {kDupCellA, 0x1234, kDupCellC};
+  file->OnPreloadCellHash(kDupCellB, cells, 3);
   EXPECT_EQ(file->GetNumPreloads(), 2) << "only moves the directory knows";
   Frame();
   EXPECT_EQ(Queued(), 0u);
 
-  EXPECT_EQ(file->OnCellChange(kCellA, kCellB), 0) << "the preloaded table is current at once";
+  EXPECT_EQ(file->OnCellChange(kDupCellA, kDupCellB), 0) << "the preloaded table is current at once";
   EXPECT_TRUE(file->IsReady());
   EXPECT_EQ(Queued(), 0u);
   EXPECT_TRUE(Found(CDuplDataFile::DUPL_MESH, 2));
   EXPECT_EQ(file->GetNumPreloads(), 1);
 
   // A preload still on its way: the move waits for that read, not a second one.
-  file->OnPreloadCellHash(kCellB, cells, 3);
+  file->OnPreloadCellHash(kDupCellB, cells, 3);
   EXPECT_EQ(Queued(), 2u);
-  EXPECT_EQ(file->OnCellChange(kCellA, kCellB), 1);
+  EXPECT_EQ(file->OnCellChange(kDupCellA, kDupCellB), 1);
   EXPECT_EQ(Queued(), 2u);
   EXPECT_EQ(file->Update(), 0);
   EXPECT_EQ(Frame(), 1);
@@ -155,15 +155,15 @@ TEST_F(DuplDataFileTest, APreloadedMoveNeedsNoReadAndOneOnItsWayIsAwaited) {
 
 TEST_F(DuplDataFileTest, ASecondMoveBeforeTheTableArrivesDiscardsTheFirst) {
   OpenAndLoad(ThreeMoves().Bytes());
-  EXPECT_EQ(file->OnCellChange(kCellA, kCellB), 1);
-  EXPECT_EQ(file->OnCellChange(kCellA, kCellC), 1);
+  EXPECT_EQ(file->OnCellChange(kDupCellA, kDupCellB), 1);
+  EXPECT_EQ(file->OnCellChange(kDupCellA, kDupCellC), 1);
   EXPECT_EQ(Frame(), 1);
   EXPECT_EQ(file->GetNumReadsInFlight(), 0);
   EXPECT_EQ(Prefix(*Found(CDuplDataFile::DUPL_CELL, 1), 16), TaggedBytes(16, 9));
   EXPECT_FALSE(Found(CDuplDataFile::DUPL_MESH, 2));
   // A move to nowhere while a table is on its way: nothing is awaited.
-  EXPECT_EQ(file->OnCellChange(kCellA, kCellB), 1);
-  EXPECT_EQ(file->OnCellChange(0, kCellA), 0);
+  EXPECT_EQ(file->OnCellChange(kDupCellA, kDupCellB), 1);
+  EXPECT_EQ(file->OnCellChange(0, kDupCellA), 0);
   EXPECT_EQ(file->Update(), 1);
   Frame();
   EXPECT_FALSE(file->IsReady());
@@ -172,13 +172,13 @@ TEST_F(DuplDataFileTest, ASecondMoveBeforeTheTableArrivesDiscardsTheFirst) {
 TEST_F(DuplDataFileTest, SixteenPreloadsAtMost) {
   std::vector<u32> cells;
   OpenAndLoad(MovesFromB(17, &cells).Bytes());
-  file->OnPreloadCellHash(kCellB, cells.data(), 17);
+  file->OnPreloadCellHash(kDupCellB, cells.data(), 17);
   EXPECT_EQ(file->GetNumPreloads(), 16);
   EXPECT_EQ(Queued(), 16u);
   Frame();
-  EXPECT_EQ(file->OnCellChange(16, kCellB), 0);
+  EXPECT_EQ(file->OnCellChange(16, kDupCellB), 0);
   EXPECT_TRUE(Found(CDuplDataFile::DUPL_CELL, 16));
-  EXPECT_EQ(file->OnCellChange(17, kCellB), 1) << "the 17th was not preloaded";
+  EXPECT_EQ(file->OnCellChange(17, kDupCellB), 1) << "the 17th was not preloaded";
   // Preloading from cell 0 changes nothing.
   file->OnPreloadCellHash(0, cells.data(), 17);
   EXPECT_EQ(file->GetNumPreloads(), 15);
@@ -190,31 +190,31 @@ TEST_F(DuplDataFileTest, SixteenPreloadsAtMost) {
 TEST_F(DuplDataFileTest, DroppedPreloadsCancelTheirReadsAndTheNextTableArrives) {
   std::vector<u32> cells;
   OpenAndLoad(MovesFromB(17, &cells).Bytes());
-  for (int round = 0; round < 3; ++round) file->OnPreloadCellHash(kCellB, cells.data(), 17);
+  for (int round = 0; round < 3; ++round) file->OnPreloadCellHash(kDupCellB, cells.data(), 17);
   EXPECT_EQ(Queued(), 16u);
   EXPECT_EQ(file->GetNumReadsInFlight(), 16);
 
   const std::vector<_IOPRequestData> taken = StreamTestDisc::HandOutReads();
   ASSERT_FALSE(taken.empty());
-  file->OnPreloadCellHash(kCellB, cells.data(), 17);
+  file->OnPreloadCellHash(kDupCellB, cells.data(), 17);
   EXPECT_EQ(file->GetNumReadsInFlight(), 16 + static_cast<int>(taken.size())) << "the reader's still count";
   StreamTestDisc::LandReads(taken);
   StreamMgr::GetRequestQueue()->ReceiveRequests();
   EXPECT_EQ(file->GetNumReadsInFlight(), 16);
 
-  EXPECT_EQ(file->OnCellChange(17, kCellB), 1);
+  EXPECT_EQ(file->OnCellChange(17, kDupCellB), 1);
   EXPECT_EQ(Frame(), 1) << "the awaited table arrived";
   EXPECT_TRUE(Found(CDuplDataFile::DUPL_CELL, 17));
   EXPECT_EQ(file->GetNumReadsInFlight(), 0);
-  EXPECT_EQ(file->OnCellChange(3, kCellB), 0) << "a preload that landed serves at once";
+  EXPECT_EQ(file->OnCellChange(3, kDupCellB), 0) << "a preload that landed serves at once";
   EXPECT_TRUE(Found(CDuplDataFile::DUPL_CELL, 3));
 }
 
 TEST_F(DuplDataFileTest, DeletedWithReadsOnTheirWayItFreesThemAsTheyLand) {
   OpenAndLoad(ThreeMoves().Bytes());
-  const u32 cells[] = {kCellA, kCellC};
-  file->OnPreloadCellHash(kCellB, cells, 2);
-  file->OnCellChange(kCellA, kCellC);
+  const u32 cells[] = {kDupCellA, kDupCellC};
+  file->OnPreloadCellHash(kDupCellB, cells, 2);
+  file->OnCellChange(kDupCellA, kDupCellC);
   // The reader has some of them, the queue still holds others.
   const std::vector<_IOPRequestData> taken = StreamTestDisc::HandOutReads();
   ASSERT_FALSE(taken.empty());
@@ -242,7 +242,7 @@ TEST_F(DuplDataFileTest, WhatDoesNotFitTheFileIsRefusedOrUnknown) {
   for (u32 i = 0; i < hash->numElements; ++i) {
     const size_t at = directory + hash->elementOffset + i * sizeof(DuplDirElement);
     const u32 n = host::ReadBig<u16>(good.data() + at + 6);
-    if (host::ReadBig<u32>(good.data() + at) == kCellA) {
+    if (host::ReadBig<u32>(good.data() + at) == kDupCellA) {
       elementA = at;
       break;
     }
@@ -297,11 +297,11 @@ TEST_F(DuplDataFileTest, WhatDoesNotFitTheFileIsRefusedOrUnknown) {
     OpenAndLoad(bad);
     EXPECT_EQ(file->GetState(), c.refused ? CDuplDataFile::kStateRefused : CDuplDataFile::kStateIdle);
     EXPECT_EQ(file->Update(), 1) << "never blocks the city";
-    file->OnCellChange(kCellA, kCellB);
+    file->OnCellChange(kDupCellA, kDupCellB);
     for (int i = 0; i < 3; ++i) Frame();
     EXPECT_FALSE(file->IsReady());
     if (!c.refused) {
-      EXPECT_EQ(file->OnCellChange(kCellC, kCellB), 1) << "the other moves still work";
+      EXPECT_EQ(file->OnCellChange(kDupCellC, kDupCellB), 1) << "the other moves still work";
       Frame();
       EXPECT_TRUE(file->IsReady());
     }
@@ -319,7 +319,7 @@ TEST_F(DuplDataFileTest, TheStreamManagerReadsAMovesDataFromTheFileBeforeTheType
   disc->Frames(4);
   ASSERT_TRUE(StreamMgr::isReady());
 
-  StreamMgr::SetGameCell(kCellA, kCellB);
+  StreamMgr::SetGameCell(kDupCellA, kDupCellB);
   EXPECT_EQ(StreamMgr::IsBlockCellRequests(), 1) << "blocked while the table is read";
   disc->Frame();
   EXPECT_EQ(StreamMgr::IsBlockCellRequests(), 0);
@@ -332,7 +332,7 @@ TEST_F(DuplDataFileTest, TheStreamManagerReadsAMovesDataFromTheFileBeforeTheType
   fromMove->Delete(0);
 
   // A move without a table: the type file serves it.
-  StreamMgr::SetGameCell(kCellB, kCellA);
+  StreamMgr::SetGameCell(kDupCellB, kDupCellA);
   ProbeEntry* fromType = ProbeEntry::Create(STREAM_TYPE_CELL, 1, 0, 1);
   disc->Settle();
   ASSERT_TRUE(fromType->IsReady());

@@ -14,14 +14,15 @@
 #include "core/crc32.h"
 #include "core/snipheap.h"
 #include "stream/streammgr.h"
+#include "tests/nameid.h"
 #include "tests/stream/stream_test_disc.h"
 #include "tools/discwriter/rominstancewriter.h"
 
 namespace {
 
-using discwriter::RomInstanceWriter;
+using nameid::Id;
 
-u32 Id(const char* name) { return Halvoran::Crc32(name).Value(); }
+using discwriter::RomInstanceWriter;
 
 std::vector<u8> Words(std::initializer_list<u32> words) {
   std::vector<u8> bytes;

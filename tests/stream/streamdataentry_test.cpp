@@ -14,15 +14,16 @@
 #include "core/snipheap.h"
 #include "stream/streamfiles.h"
 #include "stream/streammgr.h"
+#include "tests/nameid.h"
 #include "tests/stream/probe_entry.h"
 #include "tests/stream/stream_test_disc.h"
 
 namespace {
 
-u32 Id(const char* name) { return Halvoran::Crc32(name).Value(); }
+using nameid::Id;
 
-constexpr u8 kCell = STREAM_TYPE_CELL;  // deleted at once when unreferenced
-constexpr u8 kMesh = STREAM_TYPE_MESH;  // deletion waits a frame
+constexpr u8 kCellType = STREAM_TYPE_CELL;  // deleted at once when unreferenced
+constexpr u8 kMeshType = STREAM_TYPE_MESH;  // deletion waits a frame
 
 class EntryTest : public testing::Test {
  protected:
@@ -44,46 +45,46 @@ class EntryTest : public testing::Test {
 };
 
 TEST_F(EntryTest, CreatingAgainSharesTheEntryAndTheLastReleaseDestroysIt) {
-  ProbeEntry* e = ProbeEntry::Create(kCell, Id("a"), 0);
+  ProbeEntry* e = ProbeEntry::Create(kCellType, Id("a"), 0);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->mvFlags, StreamDataEntry::FLAG_READ_QUEUED);
   EXPECT_EQ(e->mnSize, 384u);  // rounded up to 128
-  EXPECT_EQ(ProbeEntry::Create(kCell, Id("a"), 0), e);
+  EXPECT_EQ(ProbeEntry::Create(kCellType, Id("a"), 0), e);
   EXPECT_EQ(e->mnRefCount, 2);
   EXPECT_EQ(StreamMgr::GetStatistics()->requestedBytes, 384u);
 
   disc->Frame();
   EXPECT_EQ(e->mvFlags, StreamDataEntry::FLAG_LOADED | StreamDataEntry::FLAG_RESOLVED | StreamDataEntry::FLAG_READY);
-  EXPECT_EQ(std::memcmp(e->mpData, TaggedBytes(300, kCell).data(), 300), 0);
+  EXPECT_EQ(std::memcmp(e->mpData, TaggedBytes(300, kCellType).data(), 300), 0);
   EXPECT_EQ(e->resolves[0], 1);
 
   e->Delete(0);
   EXPECT_EQ(e->mnRefCount, 1);
   e->Delete(0);
   EXPECT_EQ(ProbeEntry::sDeleted, 1);
-  EXPECT_FALSE(Alive(kCell, "a"));
+  EXPECT_FALSE(Alive(kCellType, "a"));
   EXPECT_EQ(StreamMgr::GetNumEntries(-1), 0);
   EXPECT_EQ(StreamMgr::GetStatistics()->requestedBytes, 0u);
 
   // An id nobody holds: no entry.
-  EXPECT_EQ(ProbeEntry::Create(kCell, Id("nowhere"), 0), nullptr);
+  EXPECT_EQ(ProbeEntry::Create(kCellType, Id("nowhere"), 0), nullptr);
   EXPECT_EQ(StreamMgr::GetNumEntries(-1), 0);
 }
 
 TEST_F(EntryTest, ALockKeepsAnUnreferencedEntrySuspendedUntilItIsReferencedAgain) {
-  ProbeEntry* e = ProbeEntry::Create(kCell, Id("a"), 0);
+  ProbeEntry* e = ProbeEntry::Create(kCellType, Id("a"), 0);
   disc->Frame();
-  EXPECT_EQ(ProbeEntry::Create(kCell, Id("a"), 1), e);
+  EXPECT_EQ(ProbeEntry::Create(kCellType, Id("a"), 1), e);
   EXPECT_EQ(e->mnRefCount, 1);  // a lock takes no reference
   EXPECT_TRUE(e->mvFlags & StreamDataEntry::FLAG_LOCKED);
   EXPECT_EQ(StreamMgr::GetStatistics()->lockedCountTotal, 1u);
 
   e->Delete(0);
-  ASSERT_TRUE(Alive(kCell, "a"));
+  ASSERT_TRUE(Alive(kCellType, "a"));
   EXPECT_TRUE(e->mvFlags & StreamDataEntry::FLAG_SUSPENDED);
   EXPECT_EQ(e->suspends, 1);
 
-  EXPECT_EQ(ProbeEntry::Create(kCell, Id("a"), 0), e);
+  EXPECT_EQ(ProbeEntry::Create(kCellType, Id("a"), 0), e);
   EXPECT_FALSE(e->mvFlags & StreamDataEntry::FLAG_SUSPENDED);
   EXPECT_EQ(e->mnRefCount, 1);
   EXPECT_EQ(e->resumes, 1);
@@ -92,27 +93,27 @@ TEST_F(EntryTest, ALockKeepsAnUnreferencedEntrySuspendedUntilItIsReferencedAgain
   e->Delete(1);
   EXPECT_FALSE(e->mvFlags & StreamDataEntry::FLAG_LOCKED);
   EXPECT_EQ(StreamMgr::GetStatistics()->lockedCountTotal, 0u);
-  ASSERT_TRUE(Alive(kCell, "a"));  // still referenced
+  ASSERT_TRUE(Alive(kCellType, "a"));  // still referenced
   e->Delete(1);                     // not locked: nothing
   EXPECT_EQ(e->mnRefCount, 1);
   e->Delete(0);
-  EXPECT_FALSE(Alive(kCell, "a"));
+  EXPECT_FALSE(Alive(kCellType, "a"));
 
   // Releasing the lock of an unreferenced entry destroys it.
-  e = ProbeEntry::Create(kCell, Id("b"), 1);
+  e = ProbeEntry::Create(kCellType, Id("b"), 1);
   EXPECT_EQ(e->mnRefCount, 0);
   e->Delete(1);
-  EXPECT_FALSE(Alive(kCell, "b"));
+  EXPECT_FALSE(Alive(kCellType, "b"));
 }
 
 TEST_F(EntryTest, AReadLandingWhileOnlyTheLockHoldsTheEntryWaitsForItsFirstReference) {
-  ProbeEntry* e = ProbeEntry::Create(kCell, Id("a"), 1);
+  ProbeEntry* e = ProbeEntry::Create(kCellType, Id("a"), 1);
   EXPECT_EQ(e->mnRefCount, 0);
   disc->Frame();
   EXPECT_TRUE(e->mvFlags & StreamDataEntry::FLAG_SUSPENDED);
   EXPECT_TRUE(e->mvFlags & StreamDataEntry::FLAG_LOADED);
   EXPECT_EQ(e->resolves[0], 0);
-  EXPECT_EQ(ProbeEntry::Create(kCell, Id("a"), 0), e);
+  EXPECT_EQ(ProbeEntry::Create(kCellType, Id("a"), 0), e);
   EXPECT_EQ(e->resolves[0], 1);
   EXPECT_EQ(e->resumes, 0);
   EXPECT_TRUE(e->IsReady());
@@ -121,11 +122,11 @@ TEST_F(EntryTest, AReadLandingWhileOnlyTheLockHoldsTheEntryWaitsForItsFirstRefer
 // Resuming an entry whose read has not landed must not resolve data that is
 // not there: the landing resolves it.
 TEST_F(EntryTest, AnEntryResumedBeforeItsReadLandsIsResolvedWhenItLands) {
-  ProbeEntry* e = ProbeEntry::Create(kCell, Id("a"), 0);
-  ProbeEntry::Create(kCell, Id("a"), 1);
+  ProbeEntry* e = ProbeEntry::Create(kCellType, Id("a"), 0);
+  ProbeEntry::Create(kCellType, Id("a"), 1);
   e->Delete(0);
   ASSERT_TRUE(e->mvFlags & StreamDataEntry::FLAG_SUSPENDED);
-  EXPECT_EQ(ProbeEntry::Create(kCell, Id("a"), 0), e);
+  EXPECT_EQ(ProbeEntry::Create(kCellType, Id("a"), 0), e);
   EXPECT_EQ(e->resolves[0], 0);
   EXPECT_EQ(e->resumes, 0);
   disc->Frame();
@@ -134,7 +135,7 @@ TEST_F(EntryTest, AnEntryResumedBeforeItsReadLandsIsResolvedWhenItLands) {
 }
 
 TEST_F(EntryTest, AnEntryWhoseReadStillWaitsIsDeletedAtOnceWithItsRead) {
-  ProbeEntry* e = ProbeEntry::Create(kMesh, Id("a"), 0);
+  ProbeEntry* e = ProbeEntry::Create(kMeshType, Id("a"), 0);
   ASSERT_EQ(StreamMgr::GetRequestQueue()->GetNumRequests(), 1u);
   e->Delete(0);
   EXPECT_EQ(ProbeEntry::sDeleted, 1);
@@ -143,7 +144,7 @@ TEST_F(EntryTest, AnEntryWhoseReadStillWaitsIsDeletedAtOnceWithItsRead) {
 }
 
 TEST_F(EntryTest, AnEntryWhoseReadIsUnderWayWaitsOnTheDelayedListUntilItLands) {
-  ProbeEntry* e = ProbeEntry::Create(kCell, Id("a"), 0);
+  ProbeEntry* e = ProbeEntry::Create(kCellType, Id("a"), 0);
   const std::vector<_IOPRequestData> reads = StreamTestDisc::HandOutReads();
   e->Delete(0);
   EXPECT_EQ(ProbeEntry::sDeleted, 0);
@@ -152,17 +153,17 @@ TEST_F(EntryTest, AnEntryWhoseReadIsUnderWayWaitsOnTheDelayedListUntilItLands) {
   StreamTestDisc::LandReads(reads);
   disc->Frame();  // the completion, then the flush
   EXPECT_EQ(ProbeEntry::sDeleted, 1);
-  EXPECT_FALSE(Alive(kCell, "a"));
+  EXPECT_FALSE(Alive(kCellType, "a"));
 
   // Referenced again while it waits: it leaves the list and lives.
-  e = ProbeEntry::Create(kCell, Id("b"), 0);
+  e = ProbeEntry::Create(kCellType, Id("b"), 0);
   const std::vector<_IOPRequestData> more = StreamTestDisc::HandOutReads();
   e->Delete(0);
-  EXPECT_EQ(ProbeEntry::Create(kCell, Id("b"), 0), e);
+  EXPECT_EQ(ProbeEntry::Create(kCellType, Id("b"), 0), e);
   StreamTestDisc::LandReads(more);
   disc->Frame();
   EXPECT_EQ(StreamMgr::FlushDelayedDelete(), 0);
-  EXPECT_TRUE(Alive(kCell, "b"));
+  EXPECT_TRUE(Alive(kCellType, "b"));
   EXPECT_TRUE(e->IsReady());
 }
 
@@ -183,10 +184,10 @@ TEST_F(EntryTest, MeshesMeshDataAndTexturesOutliveTheFrameOfTheirLastReference) 
 // Released, referenced and released again before the flush: listed once,
 // deleted once.
 TEST_F(EntryTest, AnEntryReleasedTwiceBeforeTheFlushIsDeletedOnce) {
-  ProbeEntry* e = ProbeEntry::Create(kMesh, Id("a"), 0);
+  ProbeEntry* e = ProbeEntry::Create(kMeshType, Id("a"), 0);
   disc->Frame();
   e->Delete(0);
-  ASSERT_EQ(ProbeEntry::Create(kMesh, Id("a"), 0), e);
+  ASSERT_EQ(ProbeEntry::Create(kMeshType, Id("a"), 0), e);
   e->Delete(0);
   EXPECT_EQ(ProbeEntry::sDeleted, 0);
   EXPECT_EQ(StreamMgr::FlushDelayedDelete(), 0);
@@ -206,7 +207,7 @@ void Note(StreamDataEntry*, void* user) {
 }
 
 TEST_F(EntryTest, ResolveCallbacksWaitForTheResolveAndRunNewestFirst) {
-  ProbeEntry* e = ProbeEntry::Create(kCell, Id("a"), 0);
+  ProbeEntry* e = ProbeEntry::Create(kCellType, Id("a"), 0);
   std::vector<int> ran;
   Tagged one{&ran, 1}, two{&ran, 2}, three{&ran, 3}, late{&ran, 4};
   EXPECT_EQ(e->AddResolveCallback(Note, &one, 1), 1);
@@ -223,13 +224,13 @@ TEST_F(EntryTest, ResolveCallbacksWaitForTheResolveAndRunNewestFirst) {
 }
 
 TEST_F(EntryTest, ACallbackWithNoNodeLeftIsDroppedAndNodesGoBackWithTheirEntry) {
-  ProbeEntry* e = ProbeEntry::Create(kCell, Id("a"), 0);
+  ProbeEntry* e = ProbeEntry::Create(kCellType, Id("a"), 0);
   std::vector<int> ran;
   Tagged tag{&ran, 1};
   for (int i = 0; i < StreamDataEntry::kNumCBNodes; ++i) ASSERT_EQ(e->AddResolveCallback(Note, &tag, 1), 1);
   EXPECT_EQ(e->AddResolveCallback(Note, &tag, 1), 0);
   e->Delete(0);  // its read still waits: deleted now, its nodes freed uncalled
-  ProbeEntry* other = ProbeEntry::Create(kCell, Id("b"), 0);
+  ProbeEntry* other = ProbeEntry::Create(kCellType, Id("b"), 0);
   EXPECT_EQ(other->AddResolveCallback(Note, &tag, 1), 1);
   disc->Frame();
   EXPECT_EQ(ran.size(), 1u);

@@ -22,13 +22,14 @@
 #include "stream/citygrid.h"
 #include "stream/stream_mem_alloc.h"
 #include "stream/vararraycd.h"
+#include "tests/nameid.h"
 #include "tests/stream/probe_entry.h"
 #include "tests/stream/stream_test_disc.h"
 #include "tools/discwriter/streamfilewriter.h"
 
 namespace {
 
-u32 Id(const char* name) { return Halvoran::Crc32(name).Value(); }
+using nameid::Id;
 
 std::vector<u8> TypeFile(u32 type, const std::vector<std::pair<const char*, std::vector<u8>>>& records) {
   discwriter::StreamFileWriter writer(type);
