@@ -13,6 +13,7 @@
 #include "player/playermgr.h"
 #include "render/core/vtxheap.h"
 #include "render/rendermgr.h"
+#include "tests/physics/scene_fixture.h"
 #include "tests/render/fontfixture.h"
 #include "tests/render/goldenfixture.h"
 #include "tests/stream/stream_test_disc.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-u32 Id(const char* name) { return Halvoran::Crc32(name).Value(); }
+using scene::Id;
 
 class GoldenPromptsTest : public GoldenTest {
  protected:
