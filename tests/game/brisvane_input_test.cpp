@@ -31,12 +31,7 @@ extern char** environ;
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using brisvane_test::ReadFile;
 
 // The lines of the text that hold `what`, in order.
 std::vector<std::string> LinesWith(const std::string& text, const std::string& what) {

@@ -14,12 +14,13 @@
 #include "game/gameroot.h"
 #include "game/mcmgr_wii.h"
 #include "game/mission.h"
+#include "tests/nameid.h"
 #include "ui/scrollcredits.h"
 #include "ui/virtualkeyboardelement.h"
 
 namespace {
 
-u32 Id(const char* name) { return Halvoran::Crc32(name).Value(); }
+using nameid::Id;
 
 class GameRootDescs : public testing::Test {
  protected:

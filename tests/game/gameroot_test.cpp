@@ -35,6 +35,7 @@
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
 #include "stream/streammgr.h"
+#include "tests/nameid.h"
 #include "ui/gltextmgr.h"
 #include "tests/core/disc_fixture.h"
 #include "tools/discwriter/descwriter.h"
@@ -43,7 +44,7 @@
 
 namespace {
 
-u32 Id(const char* name) { return Halvoran::Crc32(name).Value(); }
+using nameid::Id;
 
 WiiInputDesc Tuning() {
   WiiInputDesc desc{};

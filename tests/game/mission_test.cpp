@@ -22,11 +22,12 @@
 #include "script/vm.h"
 #include "tests/ai/aimap_fixture.h"
 #include "tests/game/soundrecorder.h"
+#include "tests/nameid.h"
 #include "ui/overlay.h"
 
 namespace {
 
-u32 Id(const char* name) { return Halvoran::Crc32(name).Value(); }
+using nameid::Id;
 
 constexpr const char kDescriptor[] =
     "<descriptors>\n"

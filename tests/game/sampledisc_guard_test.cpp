@@ -22,17 +22,18 @@
 #include "tests/game/playertracelines.h"
 #include "tests/game/missiontracelines.h"
 #include "tests/game/program.h"
+#include "tests/nameid.h"
 
 namespace {
+
+using nameid::Id;
 
 using brisvane_test::NoExitLeakScan;
 using brisvane_test::NpcLine;
 using brisvane_test::Program;
 using brisvane_test::ReadFile;
 
-unsigned Id(const char* name) { return Halvoran::Crc32(name).Value(); }
-
-const unsigned kHunt = Id("sample_hunt");
+const unsigned kHuntId = Id("sample_hunt");
 constexpr unsigned kFailFade = 14;  // the root's state while a failed mission fades out
 constexpr unsigned kPlaying = 7;
 
@@ -123,14 +124,14 @@ TEST(SampleDiscGuard, TheHuntsGuardWalksItsRoundChasesThePlayerOnSightAndCatches
   // The catch fails the hunt (not before): its fade, then the hunt again at
   // its checkpoint, the player back at the start and a new guard at its post.
   const auto fail = std::find_if(mission.begin(), mission.end(), [&](const MissionLine& t) {
-    return t.mission == kHunt && t.root == kFailFade;
+    return t.mission == kHuntId && t.root == kFailFade;
   });
   ASSERT_NE(fail, mission.end()) << "the catch did not fail the hunt";
   EXPECT_GE(fail->frame + 3, caught->frame);
   EXPECT_LE(fail->frame, caught->frame + 5);
   const auto again = std::find_if(fail, mission.end(), [](const MissionLine& t) { return t.root == kPlaying; });
   ASSERT_NE(again, mission.end()) << "the hunt did not start again";
-  EXPECT_EQ(again->mission, kHunt);
+  EXPECT_EQ(again->mission, kHuntId);
   EXPECT_EQ(again->checkpoint, 0);
   const auto restarted = playerAt(again->frame);
   ASSERT_NE(restarted, player.end());

@@ -32,14 +32,13 @@ using brisvane_test::NoExitLeakScan;
 using brisvane_test::Program;
 using brisvane_test::ReadFile;
 
-using TraceLine = brisvane_test::MissionLine;
-
-std::vector<TraceLine> ReadTrace(const std::string& text) { return brisvane_test::ReadMissionTrace(text); }
+using brisvane_test::MissionLine;
+using brisvane_test::ReadMissionTrace;
 
 // The root's states in the order they came, each once per stay.
-std::vector<unsigned> RootStates(const std::vector<TraceLine>& trace) {
+std::vector<unsigned> RootStates(const std::vector<MissionLine>& trace) {
   std::vector<unsigned> states;
-  for (const TraceLine& t : trace) {
+  for (const MissionLine& t : trace) {
     if (states.empty() || states.back() != t.root) states.push_back(t.root);
   }
   return states;
@@ -94,7 +93,7 @@ TEST(SampleDiscMission, TheErrandIsPlayedPausedFailedRestartedAtItsCheckpointAnd
                "--input", BRISVANE_TEST_DATA "/input/mission_errand.txt", "--mission-trace", trace});
   ASSERT_EQ(run.Wait(), 0) << run.Err();
   EXPECT_EQ(ErrorsIn(run.Err()), "") << run.Err();
-  const std::vector<TraceLine> lines = ReadTrace(ReadFile(trace));
+  const std::vector<MissionLine> lines = ReadMissionTrace(ReadFile(trace));
   std::remove(trace.c_str());
   ASSERT_FALSE(lines.empty());
 
@@ -106,11 +105,11 @@ TEST(SampleDiscMission, TheErrandIsPlayedPausedFailedRestartedAtItsCheckpointAnd
   EXPECT_EQ(RootStates(lines), expected);
 
   // The checkpoint: the first line of the errand at checkpoint 1, in play.
-  const TraceLine* checkpoint = nullptr;
-  const TraceLine* restarted = nullptr;
-  const TraceLine* finished = nullptr;
+  const MissionLine* checkpoint = nullptr;
+  const MissionLine* restarted = nullptr;
+  const MissionLine* finished = nullptr;
   bool failed = false;
-  for (const TraceLine& t : lines) {
+  for (const MissionLine& t : lines) {
     if (t.mission != kErrand) continue;
     if (checkpoint == nullptr && t.checkpoint == 1) checkpoint = &t;
     failed = failed || t.root == 14;
@@ -166,7 +165,7 @@ TEST(SampleDiscMission, TheGameIsPlayedToItsCreditsAndItsCheckpointIsLoadedFromT
   ASSERT_EQ(run.Wait(std::chrono::seconds(1500)), 0) << run.Err();
   const std::string log = run.Err();
   EXPECT_EQ(ErrorsIn(log), "") << log;
-  const std::vector<TraceLine> lines = ReadTrace(ReadFile(trace));
+  const std::vector<MissionLine> lines = ReadMissionTrace(ReadFile(trace));
   std::remove(trace.c_str());
   ASSERT_FALSE(lines.empty());
 
@@ -191,10 +190,10 @@ TEST(SampleDiscMission, TheGameIsPlayedToItsCreditsAndItsCheckpointIsLoadedFromT
 
   // The hunt's checkpoint, reached in play, and its finish: the mission's end
   // requested from play at that checkpoint, which leaves the manager idle.
-  const TraceLine* checkpoint = nullptr;
-  const TraceLine* finished = nullptr;
+  const MissionLine* checkpoint = nullptr;
+  const MissionLine* finished = nullptr;
   for (size_t i = 1; i < lines.size(); ++i) {
-    const TraceLine& t = lines[i];
+    const MissionLine& t = lines[i];
     if (t.mission != kHunt) continue;
     if (checkpoint == nullptr && t.checkpoint == 1) checkpoint = &t;
     if (finished == nullptr && t.root == 16 && lines[i - 1].root == 7) finished = &t;
@@ -228,8 +227,8 @@ TEST(SampleDiscMission, TheGameIsPlayedToItsCreditsAndItsCheckpointIsLoadedFromT
     // Taking an item puts its line on the HUD as it is taken (the trace
     // writes a line when something changes: the last one by then holds).
     for (const unsigned taken : {ledgeTaken[0], shutterTaken[0]}) {
-      const TraceLine* shown = nullptr;
-      for (const TraceLine& t : lines) {
+      const MissionLine* shown = nullptr;
+      for (const MissionLine& t : lines) {
         if (t.frame <= taken + 1) shown = &t;
       }
       ASSERT_NE(shown, nullptr);
@@ -318,7 +317,7 @@ TEST(SampleDiscMission, TheGameIsPlayedToItsCreditsAndItsCheckpointIsLoadedFromT
                 "--mission-trace", loadTrace, "--object-trace", loadObjects, "--save-dir", saves});
   ASSERT_EQ(load.Wait(), 0) << load.Err();
   EXPECT_EQ(ErrorsIn(load.Err()), "") << load.Err();
-  const std::vector<TraceLine> loaded = ReadTrace(ReadFile(loadTrace));
+  const std::vector<MissionLine> loaded = ReadMissionTrace(ReadFile(loadTrace));
   std::remove(loadTrace.c_str());
   fs::remove_all(saves);
   EXPECT_EQ(RootStates(loaded), (std::vector<unsigned>{23, 24, 25, 26, 29, 4, 5, 6, 7}));
@@ -364,11 +363,11 @@ struct StateStay {
   unsigned frames = 0;
   float loudest = 0.0f;
 };
-StateStay FirstStay(const std::vector<TraceLine>& lines, unsigned state) {
+StateStay FirstStay(const std::vector<MissionLine>& lines, unsigned state) {
   StateStay stay;
   unsigned from = 0;
   bool in = false;
-  for (const TraceLine& t : lines) {
+  for (const MissionLine& t : lines) {
     if (t.root == state && !in && stay.frames == 0) {
       in = true;
       from = t.frame;
@@ -409,7 +408,7 @@ TEST(SampleDiscMission, TheErrandsMoviesPlayBeforeItsCityAndAfterItsEnd) {
                  "0.0166667", "--input", std::string(BRISVANE_TEST_DATA) + "/input/" + r.input, "--mission-trace",
                  trace});
     ASSERT_EQ(run.Wait(), 0) << run.Err();
-    const std::vector<TraceLine> lines = ReadTrace(ReadFile(trace));
+    const std::vector<MissionLine> lines = ReadMissionTrace(ReadFile(trace));
     std::remove(trace.c_str());
     std::filesystem::remove_all(disc);
     const std::string log = run.Err();
@@ -445,11 +444,11 @@ TEST(SampleDiscMission, ANewGameIsNamedOnTheKeyboardAndItsSaveCarriesTheName) {
                  "--save-dir", saves});
     ASSERT_EQ(run.Wait(), 0) << run.Err();
     EXPECT_EQ(ErrorsIn(run.Err()), "") << run.Err();
-    const std::vector<TraceLine> lines = ReadTrace(ReadFile(trace));
+    const std::vector<MissionLine> lines = ReadMissionTrace(ReadFile(trace));
     std::remove(trace.c_str());
     const std::vector<unsigned> expected = {23, 24, 25, 26, 28, 4, 5, 6, 7};
     EXPECT_EQ(RootStates(lines), expected);
-    for (const TraceLine& t : lines) {
+    for (const MissionLine& t : lines) {
       if (t.root == 28) {
         EXPECT_GT(t.frame, c.newGameFrom);
         break;
@@ -505,7 +504,7 @@ TEST(SampleDiscMission, TheErrandsEndStartsTheHunt) {
   ASSERT_EQ(run.Wait(), 0) << run.Err();
   const std::string log = run.Err();
   EXPECT_EQ(ErrorsIn(log), "") << log;
-  const std::vector<TraceLine> lines = ReadTrace(ReadFile(trace));
+  const std::vector<MissionLine> lines = ReadMissionTrace(ReadFile(trace));
   std::remove(trace.c_str());
   ASSERT_FALSE(lines.empty());
 
@@ -533,7 +532,7 @@ TEST(SampleDiscMission, AMissionScriptThatDoesNotCompileTakesTheGameBackToTheTit
   Program run({"--disc", disc.string(), "--headless", "--frames", "700", "--fixed-dt", "0.0166667", "--input",
                BRISVANE_TEST_DATA "/input/new_game.txt", "--mission-trace", trace});
   ASSERT_EQ(run.Wait(), 0) << run.Err();
-  const std::vector<TraceLine> lines = ReadTrace(ReadFile(trace));
+  const std::vector<MissionLine> lines = ReadMissionTrace(ReadFile(trace));
   std::remove(trace.c_str());
   fs::remove_all(disc);
   const std::string log = run.Err();
@@ -574,7 +573,7 @@ TEST(SampleDiscMission, AGameSavedFromThePauseMenuIsLoadedFromTheTitle) {
   }
   const std::string log = run.Err();
   EXPECT_EQ(ErrorsIn(log), "") << log;
-  const std::vector<TraceLine> lines = ReadTrace(ReadFile(trace));
+  const std::vector<MissionLine> lines = ReadMissionTrace(ReadFile(trace));
   std::remove(trace.c_str());
 
   // Play, pause, the end of the mission for the title, the title (its menu
@@ -589,10 +588,10 @@ TEST(SampleDiscMission, AGameSavedFromThePauseMenuIsLoadedFromTheTitle) {
 
   // What the mission was when it was saved (the pause), and what it is once
   // the loaded game plays.
-  const TraceLine* saved = nullptr;
-  const TraceLine* loaded = nullptr;
+  const MissionLine* saved = nullptr;
+  const MissionLine* loaded = nullptr;
   bool title = false;
-  for (const TraceLine& t : lines) {
+  for (const MissionLine& t : lines) {
     if (t.root == 11 && t.mission == kErrand && saved == nullptr) saved = &t;
     title = title || t.root == 29;
     if (title && loaded == nullptr && t.root == 7 && t.mission != 0) loaded = &t;

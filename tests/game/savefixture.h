@@ -21,10 +21,11 @@
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
 #include "script/vmglobals.h"
+#include "tests/nameid.h"
 
 namespace save_test {
 
-inline u32 Id(const char* text) { return Halvoran::Crc32(text).Value(); }
+using nameid::Id;
 
 // The status script: it keeps the ids of every status call and, while
 // `answer` holds a number, answers each question with it at once. Its two

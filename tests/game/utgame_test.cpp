@@ -61,6 +61,7 @@
 #include "script/vm.h"
 #include "stream/streammgr.h"
 #include "tests/core/disc_fixture.h"
+#include "tests/nameid.h"
 #include "tests/script/scripttest.h"
 #include "ai/mapcellmgr.h"
 #include "player/basecamera.h"
@@ -84,7 +85,7 @@
 
 namespace {
 
-u32 Id(const char* name) { return Halvoran::Crc32(name).Value(); }
+using nameid::Id;
 
 WorldDesc World(const char* mission, float sequence, bool selectable, const char* caption = "caption") {
   WorldDesc w{};
