@@ -14,7 +14,6 @@ namespace {
 
 using namespace playermath;
 
-constexpr f32 kTwoPi = 6.2831853f;
 constexpr f32 kHalfPi = 1.5707963f;
 // The view's yaw sits this much beyond the related angle.
 constexpr f32 kYawBias = 0.1137f;

@@ -20,7 +20,7 @@ using PlayerScript::ArgIs;
 using PlayerScript::Number;
 using PlayerScript::Word;
 
-CameraRail* This() { return static_cast<CameraRail*>(TalmyrObject::GetThis(static_cast<int>(CameraRail::kTypeId))); }
+CameraRail* ThisRail() { return static_cast<CameraRail*>(TalmyrObject::GetThis(static_cast<int>(CameraRail::kTypeId))); }
 
 // The goal a function sets; the look-at goal is held once set.
 template <bool kLookAt>
@@ -34,7 +34,7 @@ void SetGoal(CameraRail* c, const V_t& p) {
 }
 
 void DSetFwdOffset(int nArgs, int retSlot) {
-  CameraRail* c = This();
+  CameraRail* c = ThisRail();
   if (c == nullptr) return;
   if (!ArgIs(nArgs, 1, VM::TYPE_NUMBER)) {
     VM::Error("*** DSetFwdOffset() : Bad parameter - Must be a number \n");
@@ -46,7 +46,7 @@ void DSetFwdOffset(int nArgs, int retSlot) {
 
 template <bool kLookAt>
 void DSetClosest(int nArgs, int retSlot) {
-  CameraRail* c = This();
+  CameraRail* c = ThisRail();
   if (c == nullptr) return;
   if (!ArgIs(nArgs, 1, VM::TYPE_USERDATA)) {
     VM::Error("*** DSetClosest - Error, syntax is railcam:setclosest('rail_name') ***\n");
@@ -64,7 +64,7 @@ void DSetClosest(int nArgs, int retSlot) {
 
 template <bool kLookAt>
 void DSetClosestOffset(int nArgs, int retSlot) {
-  CameraRail* c = This();
+  CameraRail* c = ThisRail();
   if (c == nullptr) return;
   if (!ArgIs(nArgs, 1, VM::TYPE_USERDATA) || !ArgIs(nArgs, 2, VM::TYPE_NUMBER)) {
     VM::Error("*** DSetClosestOffset - Error, syntax is railcam:setclosestoffset('rail_name', offset) ***\n");
@@ -87,7 +87,7 @@ void DSetClosestOffset(int nArgs, int retSlot) {
 
 template <bool kLookAt>
 void DSetCrossBlend(int nArgs, int retSlot) {
-  CameraRail* c = This();
+  CameraRail* c = ThisRail();
   if (c == nullptr) return;
   if (nArgs < 3 || !ArgIs(nArgs, 1, VM::TYPE_USERDATA) || !ArgIs(nArgs, 2, VM::TYPE_USERDATA)) {
     VM::Error(
@@ -123,7 +123,7 @@ void DSetCrossBlend(int nArgs, int retSlot) {
 
 template <bool kLookAt>
 void DSetToTime(int nArgs, int retSlot) {
-  CameraRail* c = This();
+  CameraRail* c = ThisRail();
   if (c == nullptr) return;
   if (!ArgIs(nArgs, 1, VM::TYPE_USERDATA) || !ArgIs(nArgs, 2, VM::TYPE_NUMBER)) {
     VM::Error("*** DSetToTime - Error, syntax is railcam:settotime('rail_name', <time>) ***\n");
@@ -138,14 +138,14 @@ void DSetToTime(int nArgs, int retSlot) {
 }
 
 void DLookAtReset(int, int retSlot) {
-  CameraRail* c = This();
+  CameraRail* c = ThisRail();
   if (c == nullptr) return;
   c->mbLookAtHeld = 0;
   VM::ReturnNil(retSlot);
 }
 
 void DLookAtOffset(int nArgs, int retSlot) {
-  CameraRail* c = This();
+  CameraRail* c = ThisRail();
   if (c == nullptr) return;
   if (!ArgIs(nArgs, 1, VM::TYPE_NUMBER)) {
     VM::Error("*** DLookAtOffset - Error, syntax is railcam:lookatoffset(<offset>) ***\n");
@@ -156,7 +156,7 @@ void DLookAtOffset(int nArgs, int retSlot) {
 }
 
 void DSetBlend(int nArgs, int retSlot) {
-  CameraRail* c = This();
+  CameraRail* c = ThisRail();
   if (c == nullptr) return;
   if (!ArgIs(nArgs, 1, VM::TYPE_NUMBER)) {
     VM::Error("*** DSetBlend - Error, syntax is railcam:setblend(<time>) ***\n");
@@ -167,7 +167,7 @@ void DSetBlend(int nArgs, int retSlot) {
 }
 
 void DReset(int nArgs, int retSlot) {
-  CameraRail* c = This();
+  CameraRail* c = ThisRail();
   if (c == nullptr) return;
   if (!ArgIs(nArgs, 1, VM::TYPE_USERDATA)) {
     VM::Error("*** DReset - Error, syntax is railcam:reset('rail_name') ***\n");
@@ -178,14 +178,14 @@ void DReset(int nArgs, int retSlot) {
 }
 
 void DSuppressBlending(int, int retSlot) {
-  CameraRail* c = This();
+  CameraRail* c = ThisRail();
   if (c == nullptr) return;
   c->mnSnapFrames = 1;
   VM::ReturnNil(retSlot);
 }
 
 void DGetClosestTime(int nArgs, int retSlot) {
-  CameraRail* c = This();
+  CameraRail* c = ThisRail();
   if (c == nullptr) return;
   if (!ArgIs(nArgs, 1, VM::TYPE_USERDATA)) {
     VM::Error("*** DGetClosestTime - Error, syntax is railcam:getclosesttime('rail_name') ***\n");

@@ -35,7 +35,7 @@ const DescriptorEntry aLockOnMgrDescriptor[] = {
 };
 constexpr u32 kTypeId = Halvoran::Crc32("lockonmgr").Value();
 
-const LockOnMgrDesc* FindDesc() {
+const LockOnMgrDesc* FindLockOnDesc() {
   static LockOnMgrDesc sDefaults{};
   if (auto* record = static_cast<const LockOnMgrDesc*>(DescMgr::FindName("lockonmgr", static_cast<int>(kTypeId)))) {
     return record;
@@ -68,7 +68,7 @@ void LockOnMgr::Create() {
 }
 
 const LockOnMgrDesc& LockOnMgr::Desc() {
-  if (mpDesc == nullptr) mpDesc = FindDesc();
+  if (mpDesc == nullptr) mpDesc = FindLockOnDesc();
   return *mpDesc;
 }
 

@@ -46,7 +46,7 @@ constexpr u64 kLowerSmoothTurn = kPsfSmoothTurn;            // lower 0x02000000
 static_assert(kUpperAttachPerpendicular == u64{0x400} << 32 && kUpperBalanceFacing == u64{0x2000} << 32);
 static_assert(kLowerStrafe == 0x00400000u && kLowerSmoothTurn == 0x02000000u);
 
-Player* This() { return static_cast<Player*>(TalmyrObject::GetThis(Player::kTalmyrTypeId)); }
+Player* ThisPlayer() { return static_cast<Player*>(TalmyrObject::GetThis(Player::kTalmyrTypeId)); }
 
 bool IsBool(int nArgs, int slot) { return ArgIs(nArgs, slot, VM::TYPE_BOOLEAN); }
 bool Bool(int slot) { return VM::mpStack[slot].value != 0; }
@@ -75,7 +75,7 @@ void Nil(int retSlot) { VM::ReturnNil(retSlot); }
 // ---- position, voice-over, body ----
 
 void DPosition(int, int retSlot) {
-  Player* p = This();
+  Player* p = ThisPlayer();
   if (p == nullptr) return;
   const V_t* at = p->GetPosition();
   const V_t pos = at != nullptr ? *at : V_t{0, 0, 0};
@@ -93,33 +93,33 @@ void PlayVo(Player* p, int nArgs, int retSlot, int first, VM::VMObject* lookup) 
 }
 
 void DPlayVo(int nArgs, int retSlot) {
-  Player* p = This();
+  Player* p = ThisPlayer();
   if (p == nullptr || p->mpBody == nullptr) return;
   PlayVo(p, nArgs, retSlot, 1, p->mpBody->mpVOLookupTable);
 }
 
 void DPlayVoEx(int nArgs, int retSlot) {
-  Player* p = This();
+  Player* p = ThisPlayer();
   if (p == nullptr) return;
   PlayVo(p, nArgs, retSlot, 2, FunctionArg(nArgs, 1));
 }
 
 void DFlushVo(int, int retSlot) {
-  Player* p = This();
+  Player* p = ThisPlayer();
   if (p == nullptr || p->GetPosition() == nullptr) return;
   Player_VoFlushAndStop(p->GetPosition());
   Nil(retSlot);
 }
 
 void DQueueVo(int nArgs, int retSlot) {
-  Player* p = This();
+  Player* p = ThisPlayer();
   if (p == nullptr || p->mpBody == nullptr || !ArgIs(nArgs, 1, VM::TYPE_USERDATA)) return;
   Player_VoPlay(p->GetPosition(), p, p->mpBody->mpVOLookupTable, Word(1), nullptr, 0, 1);
   Nil(retSlot);
 }
 
 void DPerson(int, int retSlot) {
-  Player* p = This();
+  Player* p = ThisPlayer();
   if (p == nullptr) return;
   PlayerScript::ReturnTable(retSlot, p->mpBody != nullptr ? p->mpBody->GetTalmyrTable() : nullptr);
 }
@@ -127,7 +127,7 @@ void DPerson(int, int retSlot) {
 // ---- items, abilities, slots ----
 
 void DEquipItem(int nArgs, int retSlot) {
-  Player* p = This();
+  Player* p = ThisPlayer();
   if (p == nullptr) return;
   u32 item = kHand;
   if (ArgIs(nArgs, 1, VM::TYPE_TABLE)) {
@@ -156,7 +156,7 @@ void DEquipItem(int nArgs, int retSlot) {
 }
 
 void DEnableAbility(int nArgs, int retSlot) {
-  Player* p = This();
+  Player* p = ThisPlayer();
   if (p == nullptr) return;
   if (nArgs != 2 && nArgs != 3) {
     VM::Error("Error: Expected 1 or 2 parameters! ***\n");
@@ -176,7 +176,7 @@ void DEnableAbility(int nArgs, int retSlot) {
 }
 
 void DIsAbilityEnabled(int nArgs, int retSlot) {
-  Player* p = This();
+  Player* p = ThisPlayer();
   if (p == nullptr) return;
   if (!ArgIs(nArgs, 1, VM::TYPE_USERDATA)) {
     VM::Error("Error: Syntax is player:isabilityenabled(type) ***\n");
@@ -191,7 +191,7 @@ void DIsAbilityEnabled(int nArgs, int retSlot) {
 }
 
 void DEnableInventorySlot(int nArgs, int retSlot) {
-  Player* p = This();
+  Player* p = ThisPlayer();
   if (p == nullptr) return;
   VM::Assert(ArgIs(nArgs, 1, VM::TYPE_NUMBER) ? 1 : 0,
              "ERROR - Argument is not a number. Syntax is player:enableinventoryslot(<number>)\n");
@@ -206,7 +206,7 @@ void DEnableInventorySlot(int nArgs, int retSlot) {
 }
 
 void SetMovementLocked(int retSlot, bool locked) {
-  Player* p = This();
+  Player* p = ThisPlayer();
   if (p == nullptr) return;
   p->mbMovementLocked = locked ? 1 : 0;
   Nil(retSlot);
@@ -217,7 +217,7 @@ void DUnlockMovement(int, int retSlot) { SetMovementLocked(retSlot, false); }
 // ---- attaching, animation ----
 
 void DAttach(int nArgs, int retSlot) {
-  Player* p = This();
+  Player* p = ThisPlayer();
   if (p == nullptr) return;
   VM::Assert(ArgIs(nArgs, 1, VM::TYPE_USERDATA) ? 1 : 0,
              "*** DAttach - Error, syntax is player:attach('object_name') ***\n");
@@ -252,7 +252,7 @@ void DAttach(int nArgs, int retSlot) {
 }
 
 void DDetach(int, int retSlot) {
-  Player* p = This();
+  Player* p = ThisPlayer();
   if (p == nullptr) return;
   if (p->mpBody != nullptr) p->mpBody->DoDetach();
   Nil(retSlot);
@@ -261,14 +261,14 @@ void DDetach(int, int retSlot) {
 // The animation control component is not built: the request is recorded
 // by the body stand-in's log of calls and the player stays in its mode.
 void DUseAnimationControl(int nArgs, int retSlot) {
-  Player* p = This();
+  Player* p = ThisPlayer();
   if (p == nullptr || !ArgIs(nArgs, 1, VM::TYPE_TABLE)) return;
   p->mnAnimControlStep = 100;
   Nil(retSlot);
 }
 
 void DChangeAnimTable(int nArgs, int retSlot) {
-  Player* p = This();
+  Player* p = ThisPlayer();
   if (p == nullptr) return;
   const u32 table = ArgIs(nArgs, 1, VM::TYPE_USERDATA) ? Word(1) : (p->mpDesc != nullptr ? p->mpDesc->animdesc.get() : 0u);
   if (p->mpBody != nullptr) p->mpBody->ChangeAnimTable(static_cast<int>(table));
@@ -278,7 +278,7 @@ void DChangeAnimTable(int nArgs, int retSlot) {
 // Only a function (or nil) becomes the body's lookup: anything else would
 // be called as one.
 void DChangeVoLookupTable(int nArgs, int retSlot) {
-  Player* p = This();
+  Player* p = ThisPlayer();
   if (p == nullptr || p->mpBody == nullptr) return;
   if (ArgIs(nArgs, 1, VM::TYPE_NIL)) {
     p->mpBody->ChangeVOLookupTable(nullptr);
@@ -294,7 +294,7 @@ void DChangeVoLookupTable(int nArgs, int retSlot) {
 // ---- input callback, health, flashlight ----
 
 void DSetInputCb(int nArgs, int retSlot) {
-  Player* p = This();
+  Player* p = ThisPlayer();
   if (p == nullptr) return;
   if (ArgIs(nArgs, 1, VM::TYPE_NIL)) {
     Player::SetScriptCallback(&p->mpInputCallback, nullptr);
@@ -306,19 +306,19 @@ void DSetInputCb(int nArgs, int retSlot) {
 }
 
 void DGetHealth(int, int retSlot) {
-  Player* p = This();
+  Player* p = ThisPlayer();
   if (p == nullptr) return;
   VM::ReturnNumber(retSlot, p->mpBody != nullptr ? p->mpBody->mfHealth : 0.0f);
 }
 
 void DGetFlashlightMeter(int, int retSlot) {
-  Player* p = This();
+  Player* p = ThisPlayer();
   if (p == nullptr) return;
   VM::ReturnNumber(retSlot, p->mfFlashlightMeter);
 }
 
 void DAddFlashlightMeter(int nArgs, int retSlot) {
-  Player* p = This();
+  Player* p = ThisPlayer();
   if (p == nullptr) return;
   if (!ArgIs(nArgs, 1, VM::TYPE_NUMBER)) {
     VM::Error("*** DAddFlashlightMeter - Error, syntax is player:addflashlightmeter(amount) ***\n");
@@ -331,7 +331,7 @@ void DAddFlashlightMeter(int nArgs, int retSlot) {
 }
 
 void DSetMeterChangedCallback(int nArgs, int retSlot) {
-  Player* p = This();
+  Player* p = ThisPlayer();
   if (p == nullptr) return;
   if (ArgIs(nArgs, 1, VM::TYPE_NIL)) {
     Player::SetScriptCallback(&p->mpMeterCallback, nullptr);
@@ -345,7 +345,7 @@ void DSetMeterChangedCallback(int nArgs, int retSlot) {
 }
 
 void DIsFlashlightOn(int, int retSlot) {
-  Player* p = This();
+  Player* p = ThisPlayer();
   if (p == nullptr) return;
   VM::ReturnBool(retSlot, p->mpBody != nullptr && p->mpBody->mnFlashlightStep == 1 ? 0 : 1);
 }
@@ -353,7 +353,7 @@ void DIsFlashlightOn(int, int retSlot) {
 // ---- slingshot ----
 
 void DSlingshotMode(int nArgs, int retSlot) {
-  Player* p = This();
+  Player* p = ThisPlayer();
   if (p == nullptr) return;
   if (nArgs < 2 || nArgs > 4) {
     VM::Assert(0, "Player::slingshotmode(true/false, callback(optional))");
@@ -392,7 +392,7 @@ void DSlingshotMode(int nArgs, int retSlot) {
 }
 
 void DSetSlingshotAimPos(int nArgs, int retSlot) {
-  Player* p = This();
+  Player* p = ThisPlayer();
   if (p == nullptr) return;
   const bool x = ArgIs(nArgs, 1, VM::TYPE_NUMBER), y = ArgIs(nArgs, 2, VM::TYPE_NUMBER);
   VM::Assert(x && Number(1) >= 0.0f && Number(1) <= 1.0f ? 1 : 0,
@@ -407,7 +407,7 @@ void DSetSlingshotAimPos(int nArgs, int retSlot) {
 // ---- balance ----
 
 void DBalanceMode(int nArgs, int retSlot) {
-  Player* p = This();
+  Player* p = ThisPlayer();
   VM::Assert(p != nullptr ? 1 : 0, "player:balancemode() : invalid pointer");
   if (p == nullptr) return;
   p->mbBalanceLocked = 1;
@@ -463,7 +463,7 @@ void DBalanceMode(int nArgs, int retSlot) {
 }
 
 void DBalanceUserAnim(int nArgs, int retSlot) {
-  Player* p = This();
+  Player* p = ThisPlayer();
   VM::Assert(p != nullptr ? 1 : 0, "player:balanceuseranim() : invalid pointer");
   if (p == nullptr) return;
   VM::Assert(p->mnMode == Player::kModeNormal || p->mnMode == Player::kModeBalance ? 1 : 0,
@@ -475,7 +475,7 @@ void DBalanceUserAnim(int nArgs, int retSlot) {
 }
 
 void DBalanceLocked(int nArgs, int retSlot) {
-  Player* p = This();
+  Player* p = ThisPlayer();
   VM::Assert(p != nullptr ? 1 : 0, "player:balancelocked() : invalid player pointer");
   if (p == nullptr) return;
   VM::Assert(IsBool(nArgs, 1) ? 1 : 0, "player:balancelocked() : argument needs to be boolean");
@@ -484,14 +484,14 @@ void DBalanceLocked(int nArgs, int retSlot) {
 }
 
 void DGetBalanceValue(int, int retSlot) {
-  Player* p = This();
+  Player* p = ThisPlayer();
   VM::Assert(p != nullptr ? 1 : 0, "player:getbalancevalue() : invalid pointer");
   if (p == nullptr || p->mnMode != Player::kModeBalance) return;
   VM::ReturnNumber(retSlot, (p->mfBalanceValue + 1.0f) * 0.5f);
 }
 
 void DAddBalanceValue(int nArgs, int retSlot) {
-  Player* p = This();
+  Player* p = ThisPlayer();
   VM::Assert(p != nullptr ? 1 : 0, "player:addbalancevalue() : invalid pointer");
   if (p == nullptr) return;
   VM::Assert(ArgIs(nArgs, 1, VM::TYPE_NUMBER) ? 1 : 0, "player:addbalancevalue() : invalid input, should be a number");
@@ -502,7 +502,7 @@ void DAddBalanceValue(int nArgs, int retSlot) {
 }
 
 void DSetBalanceStruggleFinished(int nArgs, int retSlot) {
-  Player* p = This();
+  Player* p = ThisPlayer();
   VM::Assert(p != nullptr ? 1 : 0, "player:setbalancestrugglefinished() : invalid pointer");
   if (p == nullptr) return;
   VM::Assert(IsBool(nArgs, 1) ? 1 : 0,
@@ -518,7 +518,7 @@ void DSetBalanceStruggleFinished(int nArgs, int retSlot) {
 // ---- journal ----
 
 void DAddJournal(int nArgs, int retSlot) {
-  Player* p = This();
+  Player* p = ThisPlayer();
   if (p == nullptr || !ArgIs(nArgs, 1, VM::TYPE_USERDATA) || !ArgIs(nArgs, 2, VM::TYPE_USERDATA)) return;
   const Player::JournalEntry entry{Word(1), Word(2)};
   const bool repeat = p->mnJournal > 0 && p->maJournal[p->mnJournal - 1].objective == entry.objective &&
@@ -529,7 +529,7 @@ void DAddJournal(int nArgs, int retSlot) {
 }
 
 void DDeleteJournal(int, int retSlot) {
-  Player* p = This();
+  Player* p = ThisPlayer();
   if (p == nullptr) return;
   for (Player::JournalEntry& e : p->maJournal) e = {};
   p->mnJournal = 0;
@@ -537,7 +537,7 @@ void DDeleteJournal(int, int retSlot) {
 }
 
 void DGetNumJournalEntries(int, int retSlot) {
-  Player* p = This();
+  Player* p = ThisPlayer();
   if (p == nullptr) return;
   VM::ReturnNumber(retSlot, static_cast<float>(p->mnJournal));
 }
@@ -545,7 +545,7 @@ void DGetNumJournalEntries(int, int retSlot) {
 // An index outside the entries in use gives nil.
 template <bool kDescription>
 void DGetJournal(int nArgs, int retSlot) {
-  Player* p = This();
+  Player* p = ThisPlayer();
   if (p == nullptr || !ArgIs(nArgs, 1, VM::TYPE_NUMBER)) return;
   const int i = VM::NumberToInt(Number(1));
   if (i < 0 || i >= p->mnJournal) {
@@ -559,7 +559,7 @@ void DGetJournal(int nArgs, int retSlot) {
 // ---- jar, strafe, attacks ----
 
 void DIsJarOut(int, int retSlot) {
-  Player* p = This();
+  Player* p = ThisPlayer();
   if (p == nullptr) return;
   // The jar is out while the body's flashlight shines (its carried light is in use).
   const bool out = p->mpBody != nullptr && (p->mpBody->mnFlags & kPsfFlashlightOn) != 0;
@@ -567,7 +567,7 @@ void DIsJarOut(int, int retSlot) {
 }
 
 void DKeepJarInCutscene(int nArgs, int retSlot) {
-  Player* p = This();
+  Player* p = ThisPlayer();
   if (p == nullptr) return;
   VM::Assert(IsBool(nArgs, 1) ? 1 : 0, "player:keepjarincutscene() : param 1 must be a bool");
   p->mnKeepJarInCutscene = IsBool(nArgs, 1) && Bool(1) ? 1u : 0u;
@@ -575,7 +575,7 @@ void DKeepJarInCutscene(int nArgs, int retSlot) {
 }
 
 void DStrafeMovement(int nArgs, int retSlot) {
-  Player* p = This();
+  Player* p = ThisPlayer();
   if (p == nullptr) return;
   VM::Assert(IsBool(nArgs, 1) ? 1 : 0, "player:StafeMovement(true/false) : invalid input, should be a bool");
   const bool on = IsBool(nArgs, 1) && Bool(1);
@@ -588,7 +588,7 @@ void DStrafeMovement(int nArgs, int retSlot) {
 // The first node of the combo graph with the attack's id gets the flag (true
 // unless a second argument says otherwise); it is saved with the game record.
 void DUnlockAttack(int nArgs, int retSlot) {
-  Player* p = This();
+  Player* p = ThisPlayer();
   if (p == nullptr) return;
   VM::Assert(nArgs <= 3 ? 1 : 0, "player:unlockattack(attackdefinition) : too many parameters passed\n");
   const bool isId = ArgIs(nArgs, 1, VM::TYPE_USERDATA);

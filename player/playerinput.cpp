@@ -47,7 +47,7 @@ const DescriptorEntry aPlayerInputDescriptor[] = {
 // Kept for a disc without the record.
 PlayerInputDesc sDefaults{};
 
-const PlayerInputDesc* FindDesc() {
+const PlayerInputDesc* FindInputDesc() {
   if (DescMgr::mpMgr != nullptr) {
     if (auto* desc = static_cast<const PlayerInputDesc*>(
             DescMgr::FindName("playerinput", static_cast<int>(kPlayerInputDescTypeId)))) {
@@ -86,7 +86,7 @@ void PlayerInputDesc_SetDefaults(PlayerInputDesc* desc) {
   DescMgr::SetDefaults(desc, aPlayerInputDescriptor, static_cast<int>(std::size(aPlayerInputDescriptor)), 0);
 }
 
-PlayerInput::PlayerInput(Input* input) : mpInput(input), mpDesc(FindDesc()) {}
+PlayerInput::PlayerInput(Input* input) : mpInput(input), mpDesc(FindInputDesc()) {}
 
 void PlayerInput::Rumble(float time, float strength) {
   if (mpInput != nullptr) Input_Rumble(mpInput, time, strength);

@@ -9,6 +9,7 @@
 namespace playermath {
 
 using personmath::kPi;
+using personmath::kTwoPi;
 using personmath::Row;
 using vecops::Add;
 using vecops::Cross;

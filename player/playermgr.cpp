@@ -52,7 +52,7 @@ const DescriptorEntry aPlayerMgrDescriptor[] = {
     DescVector("p2color", offsetof(MgrD, p2color), 162.0f, 28.0f, 49.0f),
 };
 
-const PlayerMgrDesc* FindDesc() {
+const PlayerMgrDesc* FindMgrDesc() {
   static PlayerMgrDesc sDefaults{};
   if (DescMgr::mpMgr != nullptr) {
     if (auto* desc = static_cast<const PlayerMgrDesc*>(
@@ -98,7 +98,7 @@ void PlayerMgrDesc_Fixup(void* record) {
   for (be_f32& c : desc->p2color) c = c.get() * kByteToUnit;
 }
 
-PlayerMgr::PlayerMgr() : mpDesc(FindDesc()) {
+PlayerMgr::PlayerMgr() : mpDesc(FindMgrDesc()) {
   mnLives = static_cast<s8>(mpDesc->lifecount.get());
   u32 size = 0;
   if (const PersistentStore* store = Persistence_GameStore()) {

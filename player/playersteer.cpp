@@ -36,7 +36,7 @@ f32 WrapAngle(f32 a) {
   return a;
 }
 
-f32 WrapDifference(f32 d) {
+f32 ShortestTurn(f32 d) {
   if (std::fabs(d) <= kPi) return d;
   const f32 s = d >= 0.0f ? 1.0f : -1.0f;
   return s * (std::fabs(d) - 2.0f * kPi);
@@ -72,7 +72,7 @@ void Player::AdjustMovementToCameraView(V_t& move) {
     mvHeldCameraRight = Row(c, 0);
   }
   mfStickAngle = stickAngle;
-  const f32 delta = WrapDifference(mfHeldStickAngle - stickAngle);
+  const f32 delta = ShortestTurn(mfHeldStickAngle - stickAngle);
   f32 m = magnitude * magnitude;
   if (mnCameraBasisHold != 0 && (std::fabs(delta) > kHoldReleaseAngle || m < kHoldReleaseStick)) {
     mnCameraBasisHold = 0;
@@ -105,7 +105,7 @@ void Player::UpdateAngle(const V_t& move, V_t& out) {
   const f32 turnSpeed = mpDesc->turnspeed;
   auto turnToAim = [&] {
     mfFacingAngle = WrapAngle(mfFacingAngle);
-    mfFacingAngle += turnSpeed * WrapDifference(mfAimAngle - mfFacingAngle) * dt;
+    mfFacingAngle += turnSpeed * ShortestTurn(mfAimAngle - mfFacingAngle) * dt;
   };
   if (mpBody->mnState == kPsAttack) {
     if (mbAutoAimTurning != 0) turnToAim();
@@ -114,7 +114,7 @@ void Player::UpdateAngle(const V_t& move, V_t& out) {
   if (mbMoving != 0) {
     if (k > kStickMoves) {
       mfFacingAngle = WrapAngle(mfFacingAngle);
-      mfFacingAngle += kMovingTurnRate * WrapDifference(target - mfFacingAngle) * dt;
+      mfFacingAngle += kMovingTurnRate * ShortestTurn(target - mfFacingAngle) * dt;
       mfSpeedFactor = std::clamp(mfSpeedFactor + static_cast<f32>(mpDesc->acc) * dt, 0.0f, 1.0f);
       out = Scale(move, mfSpeedFactor);
       mvLastMove = out;
@@ -130,7 +130,7 @@ void Player::UpdateAngle(const V_t& move, V_t& out) {
   }
   if (k > kStickMoves) {
     mfFacingAngle = WrapAngle(mfFacingAngle);
-    const f32 delta = WrapDifference(target - mfFacingAngle);
+    const f32 delta = ShortestTurn(target - mfFacingAngle);
     mfFacingAngle += turnSpeed * delta * dt;
     if (mbStrafe != 0 || std::fabs(delta) < static_cast<f32>(mpDesc->anglethreshold)) mbMoving = 1;
   } else if (mbAutoAimTurning != 0) {
