@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ai/aibody.h"
 #include "ai/aimath.h"
 #include "ai/ainpc.h"
 #include "ai/aiworlddb.h"
@@ -9,11 +10,10 @@
 
 namespace {
 
+using aibody::InAir;
+using aimath::kDegToRad;
+
 using aimath::kPi;
-
-constexpr float kDegToRad = kPi / 180.0f;
-
-bool InAir(const PersonSim* body) { return body->mnState == kPsAir || body->mnState == kPsJump; }
 
 // The facing request, unless something holds the facing.
 void RequestFacing(AiNpcVariables* vars, float speed, float angle) {

@@ -37,10 +37,10 @@ VM::VMObject* GlobalFunction(u32 id) {
   return v != nullptr && v->type == VM::TYPE_FUNCTION ? VM::GetFunction(v) : nullptr;
 }
 
-struct Record {
+struct CreateRecord {
   s8 enabled, reserved, died, zero;
 };
-static_assert(sizeof(Record) == 4);
+static_assert(sizeof(CreateRecord) == 4);
 
 }  // namespace
 
@@ -188,7 +188,7 @@ void AiCreateComponent::TrySpawn() {
 }
 
 const void* AiCreateComponent::PersistenceLoad(const void* p) {
-  const auto* r = static_cast<const Record*>(p);
+  const auto* r = static_cast<const CreateRecord*>(p);
   mbDied = r->died;
   mnReserved = r->reserved;
   if (r->enabled == 0) {
@@ -200,7 +200,7 @@ const void* AiCreateComponent::PersistenceLoad(const void* p) {
 }
 
 void* AiCreateComponent::PersistenceSave(void* p) {
-  auto* r = static_cast<Record*>(p);
+  auto* r = static_cast<CreateRecord*>(p);
   *r = {mbEnabled, mnReserved, mbDied, 0};
   return r + 1;
 }

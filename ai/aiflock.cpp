@@ -17,6 +17,8 @@
 
 namespace {
 
+using aimath::WrapPi;
+
 using aimath::kPi;
 using aimath::kTwoPi;
 
@@ -28,13 +30,7 @@ constexpr float kArcMargin = 0.035f;
 constexpr u32 kMaxCandidates = 25;
 constexpr int kMaxArcs = kMaxCandidates + 1;
 
-float Wrap(float h) {
-  if (h > kPi) return h - kTwoPi;
-  if (h < -kPi) return h + kTwoPi;
-  return h;
-}
-
-float AngDist(float a, float b) { return std::fabs(Wrap(a - b)); }
+float AngDist(float a, float b) { return std::fabs(WrapPi(a - b)); }
 
 // From a to b in increasing heading, 0 to 2 pi.
 float Ext(float a, float b) {
@@ -168,7 +164,7 @@ void AvoidFor(AiNpc* npc) {
       const float centre = std::atan2(v.z, v.x);
       const float half =
           kArcMargin + std::asin(std::fmin(1.0f, (dist > 0.0f ? reach[o] / dist : 1.0f) + 0.001f));
-      Arc a{Wrap(centre - half), Wrap(centre + half), 0, 0};
+      Arc a{WrapPi(centre - half), WrapPi(centre + half), 0, 0};
       // The obstacle's own walls: its last edge decides both marks.
       for (int e = 0; e < obstacles[o]->mnEdgeCount; ++e) {
         a.startWalled = Walls(obstacles[o]->maEdges[e], a.start) ? 1 : 0;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ai/aibody.h"
 #include "ai/aiclassdesc.h"
 #include "ai/aicreatecomponent.h"
 #include "ai/aihooks.h"
@@ -19,6 +20,8 @@
 AiNpc* AiNpc::spAiNpc = nullptr;
 
 namespace {
+
+using aibody::InAir;
 
 using aimath::kPi;
 using aimath::kTwoPi;
@@ -40,8 +43,6 @@ void CallWithTable(VM::VMObject* fn, AiNpc* npc) {
   }
   DScriptMgr::DelayedCall(fn, 1, slot);
 }
-
-bool InAir(const PersonSim* body) { return body->mnState == kPsAir || body->mnState == kPsJump; }
 
 }  // namespace
 

@@ -26,6 +26,9 @@
 
 namespace {
 
+using aimath::kDegToRad;
+using aimath::WrapPi;
+
 using aimath::kPi;
 using aimath::kTwoPi;
 
@@ -34,7 +37,6 @@ using VM::mpStack;
 VM::VMObject* AiNpc_pClassTable = nullptr;
 
 constexpr float kRadToDeg = 57.2957795f;
-constexpr float kDegToRad = 0.0174532925f;
 constexpr const char* kNoPerson = "ERROR: Ai doesn't have a person\n";
 
 // Keys of ai_changeclass's table.
@@ -48,8 +50,8 @@ constexpr u32 kKeyDeleteCB = 0x81C42366u;
 constexpr u32 kKeyVOLookup = 0x333D6BD4u;
 constexpr u32 kKeyPriority = 0x62A6DC27u;
 constexpr u32 kModeNormal = 0x0C751B40u;
-constexpr u32 kModeSimplified = 0x8C65590Eu;
-constexpr u32 kModeSphere = 0x78091523u;
+constexpr u32 kScriptModeSimplified = 0x8C65590Eu;
+constexpr u32 kScriptModeSphere = 0x78091523u;
 // The body flag that a fifth attach argument sets (bit 0x400 of the high word).
 constexpr u64 kAttachFlag = u64{0x400} << 32;
 
@@ -63,14 +65,7 @@ PersonSim* Body(AiNpc* npc) {
 
 bool IsType(int nArgs, int slot, int type) { return nArgs > slot && mpStack[slot].type == type; }
 
-float Number(int nArgs, int slot) { return IsType(nArgs, slot, VM::TYPE_NUMBER) ? mpStack[slot].GetNumber() : 0.0f; }
-
-// One turn at most brings the angle into -pi..pi.
-float Wrap(float a) {
-  if (a > kPi) return a - kTwoPi;
-  if (a < -kPi) return a + kTwoPi;
-  return a;
-}
+float ArgNumber(int nArgs, int slot) { return IsType(nArgs, slot, VM::TYPE_NUMBER) ? mpStack[slot].GetNumber() : 0.0f; }
 
 void ReturnTable(int retSlot, VM::VMObject* table) {
   if (retSlot == -1) return;
@@ -164,9 +159,9 @@ void DChangeClass(int nArgs, int retSlot) {
   if (vision != nullptr) {
     if (vision->type != VM::TYPE_USERDATA) {
       VM::Error("Mission::DAiCreateTable - Error, table.visionmode must be a userdata / crc32");
-    } else if (vision->value == kModeSimplified) {
+    } else if (vision->value == kScriptModeSimplified) {
       npc->mWorldDb.SetVisionMode(AiWorldDb::kVisionSimplified);
-    } else if (vision->value == kModeSphere) {
+    } else if (vision->value == kScriptModeSphere) {
       npc->mWorldDb.SetVisionMode(AiWorldDb::kVisionSphere);
     } else {
       if (vision->value != kModeNormal) VM::Error("Mission::DAiCreateTable - Error, table.visionmode unrecognized mode!");
@@ -248,7 +243,7 @@ void DIsStuck(int, int retSlot) {
 void DGetHomeAngle(int, int retSlot) {
   AiNpc* npc = This();
   if (npc == nullptr) return VM::ReturnNil(retSlot);
-  VM::ReturnNumber(retSlot, Wrap(npc->mVars.mfHomeAngle) * kRadToDeg);
+  VM::ReturnNumber(retSlot, WrapPi(npc->mVars.mfHomeAngle) * kRadToDeg);
 }
 
 void DSetHomeAngle(int nArgs, int) {
@@ -296,7 +291,7 @@ void DHome2PositionLen(int, int retSlot) {
 }
 
 void DSetPriority(int nArgs, int) {
-  if (AiNpc* npc = This()) npc->mnPrio = static_cast<u8>(VM::NumberToInt(Number(nArgs, 1)));
+  if (AiNpc* npc = This()) npc->mnPrio = static_cast<u8>(VM::NumberToInt(ArgNumber(nArgs, 1)));
 }
 
 void DSetForceRayCast(int nArgs, int) {
@@ -343,7 +338,7 @@ void DCheckAreaForEnemies(int nArgs, int retSlot) {
   PersonSim* body = Body(npc);
   if (body == nullptr) return VM::ReturnBool(retSlot, 0);
   const u32 group = body->mpDesc != nullptr ? static_cast<u32>(body->mpDesc->triggerGroup) : 0u;
-  VM::ReturnBool(retSlot, AiSpatialMgr::IsPositionClearOfEnemies(&body->mvPos, Number(nArgs, 1), group) == 0);
+  VM::ReturnBool(retSlot, AiSpatialMgr::IsPositionClearOfEnemies(&body->mvPos, ArgNumber(nArgs, 1), group) == 0);
 }
 
 // ---- the body ----
@@ -385,7 +380,7 @@ void DBeam(int nArgs, int retSlot) {
   VM::ReturnNil(retSlot);
 }
 
-void DPosition(int, int retSlot) {
+void DNpcPosition(int, int retSlot) {
   AiNpc* npc = This();
   if (npc == nullptr) return VM::ReturnNil(retSlot);
   PersonSim* body = Body(npc);
@@ -398,7 +393,7 @@ void DAngle(int, int retSlot) {
   if (npc == nullptr) return VM::ReturnNil(retSlot);
   PersonSim* body = Body(npc);
   if (body == nullptr) return VM::ReturnNil(retSlot);
-  VM::ReturnNumber(retSlot, Wrap(body->mfAngle) * kRadToDeg);
+  VM::ReturnNumber(retSlot, WrapPi(body->mfAngle) * kRadToDeg);
 }
 
 void DInZone(int nArgs, int retSlot) {
@@ -408,12 +403,12 @@ void DInZone(int nArgs, int retSlot) {
   VM::ReturnBool(retSlot, body != nullptr && nArgs > 1 && body->IsInZone(static_cast<int>(mpStack[1].value)) != 0);
 }
 
-void DSetMood(int nArgs, int retSlot) {
+void DNpcSetMood(int nArgs, int retSlot) {
   AiNpc* npc = This();
   if (npc != nullptr) {
     PersonSim* body = Body(npc);
     if (body != nullptr && (npc->mnAiFlags & AiNpc::kAiMoodForced) == 0) {
-      body->mnMood = VM::NumberToInt(Number(nArgs, 1));
+      body->mnMood = VM::NumberToInt(ArgNumber(nArgs, 1));
     }
   }
   VM::ReturnNil(retSlot);
@@ -485,7 +480,7 @@ void DDetach(int, int) {
 
 // ---- voices ----
 
-void DPlayVO(int nArgs, int retSlot) {
+void DNpcPlayVO(int nArgs, int retSlot) {
   AiNpc* npc = This();
   if (npc != nullptr) {
     const bool positional = IsType(nArgs, 3, VM::TYPE_BOOLEAN) && mpStack[3].value != 0;
@@ -527,7 +522,7 @@ void DChangeVOLookupTable(int nArgs, int) {
 void DSetTargetAlpha(int nArgs, int) {
   AiNpc* npc = This();
   if (npc == nullptr) return;
-  npc->mfTargetAlpha = Number(nArgs, 1);
+  npc->mfTargetAlpha = ArgNumber(nArgs, 1);
   npc->mnAiFlags |= AiNpc::kAiFading;
 }
 
@@ -569,14 +564,14 @@ constexpr Method kMethods[] = {
     {"person", "ai_person", 1, DPerson},
     {"isalert", "ai_isalert", 1, DIsAlert},
     {"beam", "ai_beam", 2, DBeam},
-    {"position", "ai_position", 1, DPosition},
+    {"position", "ai_position", 1, DNpcPosition},
     {"angle", "ai_angle", 1, DAngle},
     {"inzone", "ai_inzone", 2, DInZone},
-    {"setmood", "ai_setmood", 2, DSetMood},
+    {"setmood", "ai_setmood", 2, DNpcSetMood},
     {"forcemood", "ai_forcemood", 2, DForceMood},
     {"attach", "ai_attach", -1, DAttach},
     {"detach", "ai_detach", 1, DDetach},
-    {"playvo", "ai_playvo", -1, DPlayVO},
+    {"playvo", "ai_playvo", -1, DNpcPlayVO},
     {"queuevo", "ai_queuevo", 2, DQueueVO},
     {"flushvo", "ai_flushvo", 1, DFlushVO},
     {"changevolookuptable", "ai_changevolookuptable", 2, DChangeVOLookupTable},

@@ -4,6 +4,7 @@
 #include "ai/actionfacing.h"
 #include "ai/actiongeneral.h"
 #include "ai/actionplayanimation.h"
+#include "ai/aimath.h"
 #include "ai/aiscriptargs.h"
 #include "ai/movactions.h"
 #include "core/crc32.h"
@@ -14,7 +15,8 @@ using namespace aiscript;
 
 namespace {
 
-constexpr float kDegToRad = 3.14159265f / 180.0f;
+using aimath::kDegToRad;
+
 constexpr u32 kSequential = 0xD3281BB0u;  // 'sequential'
 constexpr u32 kRandom = 0x163BDAD5u;      // 'random'
 

@@ -24,11 +24,11 @@ constexpr float kMinAxisLengthSq = 0.00001f;
 // Every hotspot that exists, newest first.
 HotspotComponent* spLive = nullptr;
 
-struct Record {
+struct HotspotRecord {
   be_s16 active;
   be_s16 entered;
 };
-static_assert(sizeof(Record) == 4);
+static_assert(sizeof(HotspotRecord) == 4);
 
 float FacingOf(const Mtx_t& m) { return std::atan2(m.m[2][2], m.m[2][0]); }
 
@@ -170,14 +170,14 @@ float HotspotComponent::GetPersonAngle() {
 }
 
 const void* HotspotComponent::PersistenceLoad(const void* p) {
-  const auto* r = static_cast<const Record*>(p);
+  const auto* r = static_cast<const HotspotRecord*>(p);
   mnActive = r->active != 0 ? 1 : 0;
   mnEntered = static_cast<s8>(static_cast<s16>(r->entered));
   return r + 1;
 }
 
 void* HotspotComponent::PersistenceSave(void* p) {
-  auto* r = static_cast<Record*>(p);
+  auto* r = static_cast<HotspotRecord*>(p);
   r->active = mnActive;
   r->entered = mnEntered;
   return r + 1;

@@ -7,13 +7,13 @@
 #include "ai/aimath.h"
 #include "ai/ainpc.h"
 #include "ai/aiworlddb.h"
-#include "ai/movstand.h"
+#include "ai/aibody.h"
 #include "character/personsim.h"
 
 namespace {
 
 using aimath::DistSq;
-using movstand::Stand;
+using aibody::Stand;
 
 void Lock(AiWorldDbEntry* e) {
   if (e != nullptr) e->Lock();

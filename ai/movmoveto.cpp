@@ -6,15 +6,17 @@
 #include "ai/aiworlddb.h"
 #include "ai/maparea.h"
 #include "ai/movactions.h"
-#include "ai/movstand.h"
+#include "ai/aibody.h"
 #include "character/personsim.h"
 #include "character/personsimdesc.h"
 
 namespace {
 
+using aibody::InAir;
+
 using aimath::DistSq;
 using aimath::kPi;
-using movstand::Stand;
+using aibody::Stand;
 
 V_t Midpoint(const MapAreaPortalNew* p) {
   const V_t a = MapPortal_A(p), b = MapPortal_B(p);
@@ -29,8 +31,6 @@ const MapAreaPortalNew* EntryPortal(const MRAPathEntry& e, const MapAreaSectorNe
   if (s == nullptr || e.slot >= s->portalCount) return nullptr;
   return MapArea_Portal(area, MapSector_PortalIndices(s)[e.slot].get());
 }
-
-bool InAir(const PersonSim* body) { return body->mnState == kPsAir || body->mnState == kPsJump; }
 
 }  // namespace
 
