@@ -8,14 +8,14 @@ template class ComponentFactoryOf<AiWorldDbEntryComponent>;
 static_assert(AiWorldDbEntryComponent::kType == 0x117DE835u);
 
 namespace {
-using P = AiWorldDbEntryComponentParams;
+using EntryParams = AiWorldDbEntryComponentParams;
 }  // namespace
 
 const ComponentStructDescEntry aAiWorldDbEntryComponentStructDesc[4] = {
-    ComponentField("isactive", FieldWord, offsetof(P, isactive)),
-    ComponentField("startmessage", FieldWord, offsetof(P, startmessage)),
-    ComponentField("stopmessage", FieldWord, offsetof(P, stopmessage)),
-    ComponentField("range", FieldFloat, offsetof(P, range)),
+    ComponentField("isactive", FieldWord, offsetof(EntryParams, isactive)),
+    ComponentField("startmessage", FieldWord, offsetof(EntryParams, startmessage)),
+    ComponentField("stopmessage", FieldWord, offsetof(EntryParams, stopmessage)),
+    ComponentField("range", FieldFloat, offsetof(EntryParams, range)),
 };
 
 AiWorldDbEntryComponent::AiWorldDbEntryComponent(u32 name, ComponentContainer* owner, const void* params)

@@ -11,9 +11,9 @@
 static_assert(SeekerFumeEmitterComponent::kType == 0xA1ECC595u);
 template class ComponentFactoryOf<SeekerFumeEmitterComponent>;
 
-using P = SeekerFumeEmitterComponentParams;
-#define SFE_FIELD(name, kind) ComponentField(#name, kind, offsetof(P, name))
-#define SFE_FIELD_ID(id, field, kind) ComponentStructDescEntry{id, kind, offsetof(P, field), 0, nullptr, 0}
+using EmitterParams = SeekerFumeEmitterComponentParams;
+#define SFE_FIELD(name, kind) ComponentField(#name, kind, offsetof(EmitterParams, name))
+#define SFE_FIELD_ID(id, field, kind) ComponentStructDescEntry{id, kind, offsetof(EmitterParams, field), 0, nullptr, 0}
 const ComponentStructDescEntry aSeekerFumeEmitterComponentStructDesc[28] = {
     SFE_FIELD(isactive, FieldWord),
     SFE_FIELD(startmessage, FieldWord),
@@ -70,7 +70,7 @@ void SeekerFumeEmitterComponent::Init() {
   // The record has no parameter for the fade, the cone or the steering gain:
   // they keep the descriptor's defaults (fade on, 30 degrees, 2).
   SeekerFumeDesc_SetDefaults(&mRecord);
-  const P& p = mParams;
+  const EmitterParams& p = mParams;
   SeekerFumeDesc& r = mRecord;
   for (int i = 0; i < 3; ++i) r.wobble[i] = p.wobble[i].get();
   r.wobbletime = p.wobbletime.get();
