@@ -26,7 +26,7 @@ CutSceneInGameMgr* CutSceneInGameMgr::mpMgr = nullptr;
 namespace {
 
 VM::VMObject* CutScene_pClassTable = nullptr;
-constexpr u32 kGlobal = Halvoran::Crc32("cutscene").Value();
+constexpr u32 kCutsceneGlobal = Halvoran::Crc32("cutscene").Value();
 constexpr unsigned kRayFilter = 44;
 constexpr f32 kBarRate = 1.5f;
 constexpr f32 kPauseDarken = 0.5f;
@@ -51,22 +51,22 @@ void BuildClassAndGlobal() {
   if (VM::VMObject* object = VM::NewTable(CutScene_pClassTable)) {
     VM::VarType value;
     VM::SetTable(&value, object);
-    VM::SetVar(kGlobal, &value);
+    VM::SetVar(kCutsceneGlobal, &value);
   }
 }
 
 // A colour word holds red, green and blue in its second, third and fourth
 // bytes (0x00RRGGBB).
-void SetFade(u32 colour, f32 time, f32 sign) {
+void SetCutsceneFade(u32 colour, f32 time, f32 sign) {
   Overlay::SetFadeColor(static_cast<f32>((colour >> 16) & 0xFF) / 255.0f, static_cast<f32>((colour >> 8) & 0xFF) / 255.0f,
                         static_cast<f32>(colour & 0xFF) / 255.0f);
   if (Overlay::mpOverlay != nullptr) Overlay::mpOverlay->mfFadeRate = sign / std::fmax(time, kShortestFade);
 }
 
-f32 FadeAmount() { return Overlay::mpOverlay != nullptr ? Overlay::mpOverlay->mfFadeAmount : 1.0f; }
+f32 CutsceneFadeAmount() { return Overlay::mpOverlay != nullptr ? Overlay::mpOverlay->mfFadeAmount : 1.0f; }
 f32 BarAmount() { return Overlay::mpOverlay != nullptr ? Overlay::mpOverlay->mfBarAmount : 0.0f; }
 
-void SetHUDShown(u8 shown) {
+void SetCutsceneHUDShown(u8 shown) {
   if (Overlay::mpOverlay != nullptr) Overlay::mpOverlay->mbHUDShown = shown;
 }
 
@@ -159,9 +159,9 @@ void CutSceneInGameMgr::StartCutscene(CutsceneComponent* c) {
   mnLastCamera = 0;
   MusicMgr::mvIsMissionStarted = 0;
   Overlay::SetCutsceneRenderBar(0.0f);
-  if (p.startfadeout.get() != 0) SetFade(p.startfadecolour.get(), p.startfadetime, 1.0f);
+  if (p.startfadeout.get() != 0) SetCutsceneFade(p.startfadecolour.get(), p.startfadetime, 1.0f);
   Overlay::SetHUD(0);
-  SetHUDShown(static_cast<u8>(p.hud.get() != 0 ? 1 : 0));
+  SetCutsceneHUDShown(static_cast<u8>(p.hud.get() != 0 ? 1 : 0));
 }
 
 void CutSceneInGameMgr::Stop(int immediate, CutsceneComponent* which) {
@@ -183,7 +183,7 @@ void CutSceneInGameMgr::StopCutscene(int immediate, CutsceneComponent* which) {
   const CutsceneComponentParams& p = mpCutscene->mParams;
   Overlay::SetCutscenePaused(0);
   if (immediate == 0 && p.stopfadeout.get() != 0 && mnState != kFadingOut) {
-    SetFade(p.stopfadecolour.get(), p.stopfadetime, 1.0f);
+    SetCutsceneFade(p.stopfadecolour.get(), p.stopfadetime, 1.0f);
     mnState = kFadingOut;
     return;
   }
@@ -211,7 +211,7 @@ void CutSceneInGameMgr::StopCutscene(int immediate, CutsceneComponent* which) {
   mbHold = mbSkipRequested = 0;
   mpView = nullptr;
   mnCameras = 0;
-  if (immediate == 0 && p.stopfadein.get() != 0) SetFade(p.stopfadecolour.get(), p.stopfadetime, -1.0f);
+  if (immediate == 0 && p.stopfadein.get() != 0) SetCutsceneFade(p.stopfadecolour.get(), p.stopfadetime, -1.0f);
   if (mbBlendingOut == 0) mbTrailsReset = false;
   if (immediate != 0) {
     CutsceneComponent* c = mpCutscene;
@@ -224,7 +224,7 @@ void CutSceneInGameMgr::StopCutscene(int immediate, CutsceneComponent* which) {
   }
   if (mpCutscene == nullptr) {
     Overlay::SetHUD(1);
-    SetHUDShown(1);
+    SetCutsceneHUDShown(1);
   }
 }
 
@@ -248,7 +248,7 @@ void CutSceneInGameMgr::UpdateStates(Input* input1, Input* input2, float dt) {
       break;
     case kFadingOut:
       mbHold = 1;
-      if (FadeAmount() >= 1.0f) StopCutscene(0, mpCutscene);
+      if (CutsceneFadeAmount() >= 1.0f) StopCutscene(0, mpCutscene);
       break;
     case kEnding: UpdateEnding(); UpdateTrailsAndBars(dt); break;
     default: break;
@@ -268,7 +268,7 @@ void CutSceneInGameMgr::UpdateStarting(float dt) {
   mfStateTime += dt;
   bool ready = mbPlayerReady != 0;
   if (p.startfadeout.get() != 0) {
-    ready = ready && FadeAmount() >= 1.0f;
+    ready = ready && CutsceneFadeAmount() >= 1.0f;
     if (ready) c->SendFadeOutMessage();
   }
   for (int i = 0; i < mnActors; ++i) {
@@ -281,7 +281,7 @@ void CutSceneInGameMgr::UpdateStarting(float dt) {
   if (p.blendin.get() == 0) mbTrailsReset = false;
   mnState = kPlaying;
   MusicMgr::mvIsMissionStarted = 1;
-  if (p.startfadein.get() != 0) SetFade(p.startfadecolour.get(), p.startfadetime, -1.0f);
+  if (p.startfadein.get() != 0) SetCutsceneFade(p.startfadecolour.get(), p.startfadetime, -1.0f);
   mbHold = 0;
 }
 
@@ -351,7 +351,7 @@ void CutSceneInGameMgr::UpdateEnding() {
   }
   if (mpCutscene == nullptr) {
     Overlay::SetHUD(1);
-    SetHUDShown(1);
+    SetCutsceneHUDShown(1);
     if (BarAmount() == 0.0f) mnState = kIdle;
   }
 }

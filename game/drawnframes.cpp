@@ -16,7 +16,7 @@ std::vector<u32>& Read() {
   static std::vector<u32> sRead;
   return sRead;
 }
-u32 sEvery = 0;
+u32 sDrawnEvery = 0;
 
 void BeforePass(u32 frame) { gx::SetDrawing(DrawnFrames_IsDrawn(frame)); }
 
@@ -26,11 +26,11 @@ void DrawnFrames_Enable() { Brontavel_SetPassStartObserver(BeforePass); }
 
 void DrawnFrames_Read(u32 frame) { Read().push_back(frame); }
 
-void DrawnFrames_ReadEvery(u32 every) { sEvery = every; }
+void DrawnFrames_ReadEvery(u32 every) { sDrawnEvery = every; }
 
 bool DrawnFrames_IsDrawn(u32 frame) {
-  if (sEvery != 0) {
-    const u64 nextRead = (u64{frame} + sEvery - 1) / sEvery * sEvery;
+  if (sDrawnEvery != 0) {
+    const u64 nextRead = (u64{frame} + sDrawnEvery - 1) / sDrawnEvery * sDrawnEvery;
     if (nextRead - frame <= kLeadIn) return true;
   }
   for (const u32 read : Read()) {

@@ -9,7 +9,7 @@ namespace {
 
 std::FILE* sMessageFile = nullptr;
 
-void Observe(const ComponentContainer* container, u32 msg) {
+void ObserveMessage(const ComponentContainer* container, u32 msg) {
   if (sMessageFile == nullptr) return;
   std::fprintf(sMessageFile, "%u %08X %08X\n", Brontavel_FramesRun() + 1, container->mvId, msg);
   std::fflush(sMessageFile);
@@ -20,7 +20,7 @@ void Observe(const ComponentContainer* container, u32 msg) {
 bool MessageTrace_Open(const char* path) {
   MessageTrace_Close();
   sMessageFile = std::fopen(path, "w");
-  if (sMessageFile != nullptr) ComponentContainer::SetMessageObserver(Observe);
+  if (sMessageFile != nullptr) ComponentContainer::SetMessageObserver(ObserveMessage);
   return sMessageFile != nullptr;
 }
 

@@ -19,15 +19,12 @@
 namespace {
 
 using worldqueries::FadeAmount;
+using worldqueries::SetFadeRate;
 
 constexpr u32 kMsgSceneCreated = 0x8EA1AF53;
 constexpr u32 kMsgSceneReady = 0x3347FBCE;
 constexpr u32 kMsgSceneButton = 0x3B01179D;
-constexpr u32 kButton1 = 0x80000;  // "btn_1" in the pressed word
-
-void SetFadeRate(float rate) {
-  if (Overlay::mpOverlay != nullptr) Overlay::mpOverlay->mfFadeRate = rate;
-}
+constexpr u32 kPressedButton1 = 0x80000;  // "btn_1" in the pressed word
 
 bool ScenePrepared() {
   const bool persons = PersonSimMgr::mpMgr == nullptr || PersonSimMgr::mpMgr->IsPreloadingDone() != 0;
@@ -87,7 +84,7 @@ void Mission::UpdateSpecialScene() {
     case 50:
       if (FadeAmount() > 0.0f) return;
       if (buttonEnded) {
-        if (Sys_Input1 == nullptr || (Sys_Input1->pressed & kButton1) == 0) return;
+        if (Sys_Input1 == nullptr || (Sys_Input1->pressed & kPressedButton1) == 0) return;
         if (mpSpecialSceneObject != nullptr) mpSpecialSceneObject->SendMsg(kMsgSceneButton, 1);
       }
       mnSpecialSceneStep = 55;

@@ -7,7 +7,7 @@ namespace {
 using MissionD = MissionDesc;
 
 // The name id of "player".
-constexpr u32 kPlayerDescId = 0x98197A65;
+constexpr u32 kPlayerNameId = 0x98197A65;
 
 constexpr DescriptorEntry Ambient(const char* keyword, u32 offset, float def) {
   return DescFloat(keyword, offset, def, 0.0f, 1.0f, 0.002f);
@@ -42,7 +42,7 @@ const DescriptorEntry aMissionDescriptor[43] = {
     DescCrc32("premoviebsubtitle", offsetof(MissionD, premoviebsubtitle)),
     DescString("postmovie", offsetof(MissionD, postmovie), 64),
     DescCrc32("postmoviesubtitle", offsetof(MissionD, postmoviesubtitle)),
-    DescCrc32("PlayerDesc", offsetof(MissionD, PlayerDesc), kPlayerDescId),
+    DescCrc32("PlayerDesc", offsetof(MissionD, PlayerDesc), kPlayerNameId),
     DescCrc32("loadtopscreen", offsetof(MissionD, loadtopscreen)),
     DescCrc32("loadbottomscreen", offsetof(MissionD, loadbottomscreen)),
     DescGroup("playermgr"),

@@ -9,7 +9,7 @@ namespace {
 
 std::FILE* sMusicFile = nullptr;
 
-void Observe(int result) {
+void ObserveMusic(int result) {
   if (sMusicFile == nullptr) return;
   std::fprintf(sMusicFile, "%u %d\n", Brontavel_FramesRun() + 1, result);
   std::fflush(sMusicFile);
@@ -20,7 +20,7 @@ void Observe(int result) {
 bool MusicTrace_Open(const char* path) {
   MusicTrace_Close();
   sMusicFile = std::fopen(path, "w");
-  if (sMusicFile != nullptr) MusicBarElement::SetJudgeObserver(Observe);
+  if (sMusicFile != nullptr) MusicBarElement::SetJudgeObserver(ObserveMusic);
   return sMusicFile != nullptr;
 }
 

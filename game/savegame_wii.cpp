@@ -19,7 +19,7 @@ SaveGame* SaveGame::mpInstance = nullptr;
 
 namespace {
 
-constexpr Align_t kAlign32 = 5;
+constexpr Align_t kSaveAlign32 = 5;
 
 // Contexts, kinds and extras of the status calls.
 constexpr u32 kContextBoot = 0xA3DA554D;
@@ -49,7 +49,7 @@ constexpr u32 kMessageDeleted = 0xCCF10BE4;
 constexpr u32 kResultSlotMissing = 0xF4A5B020;
 constexpr u32 kResultOtherFailure = 0x34E10463;
 
-u32 Id(const char* text) { return Halvoran::Crc32(text).Value(); }
+u32 NameId(const char* text) { return Halvoran::Crc32(text).Value(); }
 
 SaveGame* Self(void* user) { return static_cast<SaveGame*>(user); }
 
@@ -89,7 +89,7 @@ SaveGame::SaveGame(const char*, const char*, int, SizeFn gameSize, WriteFn getGa
       mpfGlobalsSize(globalsSize),
       mpfGetGlobals(getGlobals),
       mpfSetGlobals(setGlobals),
-      mvResultId(Id("Success")) {
+      mvResultId(NameId("Success")) {
   mpInstance = this;
   maOptions[3] = {STATE_CREATE_TITLE, 0};
   maOptions[4] = {STATE_QUIT_GAME, 0};
@@ -237,7 +237,7 @@ int SaveGame::BootCheck() {
 
 int SaveGame::CheckGames(unsigned forSaving, unsigned withMessages) {
   if (mnState != STATE_IDLE) {
-    CallLoadProfiles(Id("Failed"));
+    CallLoadProfiles(NameId("Failed"));
     return 0;
   }
   mnState = STATE_CHECK_GAMES;
@@ -548,7 +548,7 @@ void SaveGame::CheckGames_TitleCB(int code, void* user) {
       s->mnStatus = 0;
       break;
     case MC_RESULT_BUSY:
-      s->mvResultId = Id("busy");
+      s->mvResultId = NameId("busy");
       break;
     case MC_RESULT_NOFILE:
     case MC_RESULT_CORRUPT:
@@ -579,7 +579,7 @@ void SaveGame::CheckGamesSaveCB(int code, void* user) {
   McMgr_Wii* mgr = McMgr_Wii::Get();
   switch (code) {
     case MC_RESULT_OK:
-      HeaderReport(s, Id("Success"), 0);
+      HeaderReport(s, NameId("Success"), 0);
       break;
     case MC_RESULT_DATA:
       HeaderReport(s, kResultSlotMissing, 1);
@@ -589,7 +589,7 @@ void SaveGame::CheckGamesSaveCB(int code, void* user) {
       HeaderReport(s, kResultSlotMissing, 1);
       break;
     case MC_RESULT_BUSY:
-      HeaderReport(s, Id("busy"), 1);
+      HeaderReport(s, NameId("busy"), 1);
       break;
     case MC_RESULT_NOFILE:  // the slot is offered to save into; the status stays
       s->mvResultId = kResultSlotMissing;
@@ -610,14 +610,14 @@ void SaveGame::CheckGamesLoadCB(int code, void* user) {
   switch (code) {
     case MC_RESULT_OK:
     case MC_RESULT_NOFILE:  // a missing game file is an empty slot to a load
-      HeaderReport(s, Id("Success"), 0);
+      HeaderReport(s, NameId("Success"), 0);
       break;
     case MC_RESULT_DATA:
     case MC_RESULT_CORRUPT:
       HeaderReport(s, kResultSlotMissing, 1);
       break;
     case MC_RESULT_BUSY:
-      HeaderReport(s, Id("busy"), 1);
+      HeaderReport(s, NameId("busy"), 1);
       break;
     default:
       HeaderReport(s, kResultOtherFailure, 1);
@@ -634,7 +634,7 @@ void SaveGame::CheckGamesNoMsgCB(int code, void* user) {
   u32 result = kResultOtherFailure;
   switch (code) {
     case MC_RESULT_OK:
-      result = Id("Success");
+      result = NameId("Success");
       break;
     case MC_RESULT_DATA:
     case MC_RESULT_CORRUPT:
@@ -642,7 +642,7 @@ void SaveGame::CheckGamesNoMsgCB(int code, void* user) {
       result = kResultSlotMissing;
       break;
     case MC_RESULT_BUSY:
-      result = Id("busy");
+      result = NameId("busy");
       break;
     default:
       break;
@@ -672,7 +672,7 @@ void SaveGame::State_LoadFile() {
       OfferRetry(5, 4);
       const int size = mbGameFile ? mpfGameSize() : mpfGlobalsSize();
       Mem_Free(mpLoadBuffer);
-      mpLoadBuffer = static_cast<u8*>(_Mem_AllocAlign(static_cast<u32>(size), kAlign32));
+      mpLoadBuffer = static_cast<u8*>(_Mem_AllocAlign(static_cast<u32>(size), kSaveAlign32));
       mnStep = 6;
       if (mpLoadBuffer == nullptr) {
         OSReport("SaveGame: no memory for a load of %d bytes\n", size);
@@ -762,7 +762,7 @@ void SaveGame::State_SaveFile() {
       mnStep = 24;
       const int size = mbGameFile ? mpfGameSize() : mpfGlobalsSize();
       Mem_Free(mpSaveBuffer);
-      mpSaveBuffer = static_cast<u8*>(_Mem_AllocAlign(static_cast<u32>(size), kAlign32));
+      mpSaveBuffer = static_cast<u8*>(_Mem_AllocAlign(static_cast<u32>(size), kSaveAlign32));
       const bool filled = mpSaveBuffer != nullptr && (mbGameFile ? mpfGetGame(mpSaveBuffer) : mpfGetGlobals(mpSaveBuffer));
       if (!filled) {
         // Nothing that may be saved (no memory, or a store's image is stale):
@@ -823,7 +823,7 @@ void SaveGame::State_FormatFile() {
       {
         const u32 extra = mnStep == 60 ? kExtraDeleteMark : 0;
         mnStep = 63;
-        Show(kContextDelete, Id("Deleting"), extra, Id("Deleting"));
+        Show(kContextDelete, NameId("Deleting"), extra, NameId("Deleting"));
       }
       break;
     case 62: {
@@ -868,7 +868,7 @@ void SaveGame::State_FormatAll() {
         Show(mvContextId, kKindCreate, kExtraRecreate, kMessageRecreate);
       } else {
         maOptions[0].step = 82;
-        Show(mvContextId, kKindCreate, Id("message"), kMessageCreate);
+        Show(mvContextId, kKindCreate, NameId("message"), kMessageCreate);
       }
       break;
     case 81:
@@ -915,7 +915,7 @@ void SaveGame::FormatAllDeleteCB(int code, void* user) {
 void SaveGame::FormatAllReserveCB(int code, void* user) {
   SaveGame* s = Self(user);
   if (code == MC_RESULT_CREATING) {  // not an end: the files are being made
-    if (!s->mbActionFlag) s->Show(s->mvContextId, kKindCreate, Id("message"), kKindSave);
+    if (!s->mbActionFlag) s->Show(s->mvContextId, kKindCreate, NameId("message"), kKindSave);
     return;
   }
   if (!s->Finished()) return;

@@ -21,7 +21,7 @@
 
 namespace {
 
-u32 sEvery = 0;
+u32 sHashEvery = 0;
 
 // FNV-1a, continued over several pieces.
 constexpr u32 kFnvStart = 0x811C9DC5u;
@@ -95,7 +95,7 @@ u32 HashObjects() {
 }
 
 void PrintEvery(u32 passesRun) {
-  if (sEvery == 0 || passesRun % sEvery != 0) return;
+  if (sHashEvery == 0 || passesRun % sHashEvery != 0) return;
   const GameStateHash hash = Game_HashState();
   std::printf("brisvane: frame %u player %08X npcs %08X objects %08X picture %08X\n", passesRun, hash.player,
               hash.npcs, hash.objects, hash.picture);
@@ -113,6 +113,6 @@ GameStateHash Game_HashState() {
 }
 
 void Game_PrintStateHashes(u32 every) {
-  sEvery = every;
+  sHashEvery = every;
   Brontavel_SetPassObserver(every != 0 ? PrintEvery : nullptr);
 }

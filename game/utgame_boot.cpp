@@ -34,6 +34,8 @@
 namespace {
 
 using worldqueries::FadeAmount;
+using worldqueries::SetFade;
+using worldqueries::DatabaseAndStreamsReady;
 
 bool sQuickBoot = false;
 bool sTitleReached = false;  // the title world has run once
@@ -117,18 +119,11 @@ void AddStreamFileOnDisc(const char* name, u32 kind, u32 priority) {
   }
 }
 
-bool DatabaseAndStreamsReady() { return DB_Pending() == 0 && StreamMgr::isReady() != 0; }
-
 // A press on the active controller that may end a warning: any button but
 // Home, after the first second of a page.
 bool WarningDismissed(const Input* pad, float pageTime) {
   return pad != nullptr && pageTime > kPressIgnoredSeconds && pad->pressed != 0 &&
          (pad->pressed & INPUT_BUTTON_HOME) == 0;
-}
-
-void SetFade(float amount, float rate) {
-  Overlay::SetFadeAmount(amount);
-  if (Overlay::mpOverlay != nullptr) Overlay::mpOverlay->mfFadeRate = rate;
 }
 
 void SetHUDShown(bool shown) {

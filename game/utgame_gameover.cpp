@@ -13,13 +13,9 @@
 #include "ui/overlaydesc.h"
 
 using worldqueries::FadeAmount;
+using worldqueries::SetFade;
 
 namespace {
-
-void SetFade(float amount, float rate) {
-  Overlay::SetFadeAmount(amount);
-  if (Overlay::mpOverlay != nullptr) Overlay::mpOverlay->mfFadeRate = rate;
-}
 
 bool Ready(const TexRomStr* texture) { return texture == nullptr || texture->IsReady() != 0; }
 

@@ -27,7 +27,7 @@
 
 namespace {
 
-void Release(RomInstanceStr*& marker) {
+void ReleaseMarker(RomInstanceStr*& marker) {
   if (marker != nullptr) marker->Delete(0);
   marker = nullptr;
 }
@@ -58,8 +58,8 @@ int UTGame::CreateStartMarker() {
 }
 
 void UTGame::DestroyStartMarker() {
-  Release(mpStartMarker1);
-  Release(mpStartMarker2);
+  ReleaseMarker(mpStartMarker1);
+  ReleaseMarker(mpStartMarker2);
 }
 
 // The cell information entry holds the city cell id (word 0) and the AI-map

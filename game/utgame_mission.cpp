@@ -39,6 +39,7 @@ namespace {
 using worldqueries::CityIdle;
 using worldqueries::SetVolumeFactor;
 using worldqueries::FadeAmount;
+using worldqueries::SetFadeRate;
 using worldqueries::IsFunction;
 
 using Halvoran::Sound::SoundMgr;
@@ -47,10 +48,6 @@ constexpr u32 kPauseMenuFn = 0xDE879A82;
 constexpr u32 kButtonMenuFn = 0x5AABF344;
 
 float FadeRate() { return Overlay::mpOverlay != nullptr ? Overlay::mpOverlay->mfFadeRate : 0.0f; }
-void SetFadeRate(float rate) {
-  if (Overlay::mpOverlay != nullptr) Overlay::mpOverlay->mfFadeRate = rate;
-}
-
 float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 void LoadLoadingScreen() {

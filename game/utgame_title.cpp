@@ -43,6 +43,8 @@ namespace {
 
 using worldqueries::CityIdle;
 using worldqueries::FadeAmount;
+using worldqueries::SetFade;
+using worldqueries::DatabaseAndStreamsReady;
 using worldqueries::IsFunction;
 using worldqueries::SetVolumeFactor;
 
@@ -57,13 +59,6 @@ constexpr int kTitleStreamEntries = 3;
 // "btn_2" and "btn_7" of the platform's button names.
 constexpr u32 kButton2 = INPUT_BUTTON_B;
 constexpr u32 kButton7 = INPUT_BUTTON_1;
-
-bool DatabaseAndStreamsReady() { return DB_Pending() == 0 && StreamMgr::isReady() != 0; }
-
-void SetFade(float amount, float rate) {
-  Overlay::SetFadeAmount(amount);
-  if (Overlay::mpOverlay != nullptr) Overlay::mpOverlay->mfFadeRate = rate;
-}
 
 // The overlay's three title textures of a language, from its descriptor;
 // false while the descriptor names none (the title then shows its world

@@ -15,6 +15,7 @@
 #include "entity/instancerecord.h"
 #include "game/gameroot_descs.h"
 #include "game/utgame.h"
+#include "player/scriptargs.h"
 #include "render/skydome.h"
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
@@ -25,12 +26,12 @@ VM::VMObject* World_pClassTable = nullptr;
 
 namespace {
 
+using PlayerScript::ArgIs;
+
 constexpr u32 kWorldGlobalId = Halvoran::Crc32("world").Value();
 constexpr float kDegreesPerRadian = 57.29578f;
 
 UTGame* Root() { return static_cast<UTGame*>(VM::GetCurrentFunctionUserdata()); }
-
-bool ArgIs(int nArgs, int slot, int type) { return slot < nArgs && VM::mpStack[slot].type == type; }
 
 // Every function from "worldstart" on first checks that the root exists.
 UTGame* CheckedRoot(const char* native) {
