@@ -269,7 +269,7 @@ using brisvane_test::ReadTrace;
 using brisvane_test::TraceLine;
 
 constexpr const char* kPlayerWalk = "player_walk.txt";
-constexpr unsigned kButtonA = 0x00080000;
+constexpr unsigned kPressedButtonA = 0x00080000;
 constexpr int kIdle = 0, kMoving = 2, kJump = 4, kLand = 5;
 
 // The recorded play of the README: the player stands at the start (190, 150),
@@ -530,7 +530,7 @@ TEST(SampleDisc, APressActsInTheFrameItIsRead) {
   ASSERT_EQ(run.Wait(), 0) << run.Err();
   const std::vector<TraceLine> lines = ReadTrace(ReadFile(trace));
   std::remove(trace.c_str());
-  const auto press = std::find_if(lines.begin(), lines.end(), [](const TraceLine& t) { return t.pressed & kButtonA; });
+  const auto press = std::find_if(lines.begin(), lines.end(), [](const TraceLine& t) { return t.pressed & kPressedButtonA; });
   const auto jump = std::find_if(lines.begin(), lines.end(), [](const TraceLine& t) { return t.state == kJump; });
   ASSERT_NE(press, lines.end()) << "the press was not read while the player lived";
   ASSERT_NE(jump, lines.end()) << "no jump";

@@ -35,7 +35,7 @@ std::vector<int> Runs(const std::vector<TraceLine>& lines, F field) {
 }
 
 // Lines of the log that report something gone wrong.
-std::string TroubleIn(const std::string& log) {
+std::string TraversalTroubleIn(const std::string& log) {
   std::istringstream lines(log);
   std::string trouble;
   for (std::string line; std::getline(lines, line);) {
@@ -115,7 +115,7 @@ TEST(SampleDiscTraversal, ThePlayerJumpsAtTheRockGrabsItsLedgeHangsAndPullsItsel
   const NoExitLeakScan noExitLeakScan;
   const TracedRun run = PlayRecording("ledge_grab.txt", 1250);
   ASSERT_EQ(run.status, 0) << run.log;
-  EXPECT_EQ(TroubleIn(run.log), "") << run.log;
+  EXPECT_EQ(TraversalTroubleIn(run.log), "") << run.log;
   const std::vector<TraceLine>& lines = run.lines;
   ASSERT_FALSE(lines.empty()) << "no player";
 
@@ -162,7 +162,7 @@ TEST(SampleDiscTraversal, ThePlayerPullsTheLeverAndItHearsEachStepInOrder) {
   const NoExitLeakScan noExitLeakScan;
   const TracedRun run = PlayRecording("lever_pull.txt", 1200);
   ASSERT_EQ(run.status, 0) << run.log;
-  EXPECT_EQ(TroubleIn(run.log), "") << run.log;
+  EXPECT_EQ(TraversalTroubleIn(run.log), "") << run.log;
   const unsigned press = FirstPress(run.lines, kButtonB);
   ASSERT_NE(press, 0u) << "no B pressed while the player lived";
 
@@ -207,7 +207,7 @@ TEST(SampleDiscTraversal, FourStepsOfTheCrankBringTheShutterRoundToTheTop) {
   const NoExitLeakScan noExitLeakScan;
   const TracedRun run = PlayRecording("crank_turn.txt", 1400);
   ASSERT_EQ(run.status, 0) << run.log;
-  EXPECT_EQ(TroubleIn(run.log), "") << run.log;
+  EXPECT_EQ(TraversalTroubleIn(run.log), "") << run.log;
   const unsigned take = FirstPress(run.lines, kButtonZ);
   ASSERT_NE(take, 0u);
   const unsigned letGo = FirstPress(run.lines, kButtonZ, take);
@@ -248,7 +248,7 @@ TEST(SampleDiscTraversal, ThePlayerLiftsTheBoxCarriesItAndPutsItAwayBeforeUsingI
   const NoExitLeakScan noExitLeakScan;
   const TracedRun run = PlayRecording("box_carry.txt", 1320);
   ASSERT_EQ(run.status, 0) << run.log;
-  EXPECT_EQ(TroubleIn(run.log), "") << run.log;
+  EXPECT_EQ(TraversalTroubleIn(run.log), "") << run.log;
   const unsigned lift = FirstPress(run.lines, kButtonB);
   ASSERT_NE(lift, 0u) << "no B pressed while the player lived";
   const unsigned putDown = FirstPress(run.lines, kButtonB, lift);
@@ -308,7 +308,7 @@ TEST(SampleDiscTraversal, ThePlayerPushesTheBoxAMetreToTheWallWhereItStops) {
   const NoExitLeakScan noExitLeakScan;
   const TracedRun run = PlayRecording("box_push.txt", 1250);
   ASSERT_EQ(run.status, 0) << run.log;
-  EXPECT_EQ(TroubleIn(run.log), "") << run.log;
+  EXPECT_EQ(TraversalTroubleIn(run.log), "") << run.log;
   const unsigned take = FirstPress(run.lines, kButtonZ);
   ASSERT_NE(take, 0u);
   const unsigned letGo = FirstPress(run.lines, kButtonZ, take);
