@@ -23,13 +23,13 @@
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
 #include "tests/ai/probeaction.h"
-#include "tests/nameid.h"
+#include "tests/core/nameid.h"
 
 namespace {
 
 using personmath::kPi;
 
-using nameid::Id;
+using testnames::Id;
 
 using aitest::Probe;
 using aitest::TakeProbeLog;

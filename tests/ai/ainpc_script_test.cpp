@@ -15,14 +15,14 @@
 #include "entity/componentfactory.h"
 #include "script/vm.h"
 #include "tests/ai/npc_fixture.h"
-#include "tests/nameid.h"
+#include "tests/core/nameid.h"
 
 namespace npctest {
 namespace {
 
 using personmath::kPi;
 
-using nameid::Id;
+using testnames::Id;
 
 constexpr int kResult = 40;
 

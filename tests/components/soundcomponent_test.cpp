@@ -14,12 +14,12 @@
 #include "entity/componentcontainermgr.h"
 #include "entity/componentfactory.h"
 #include "sound/soundemitter.h"
-#include "tests/physics/scene_fixture.h"
+#include "tests/core/nameid.h"
 #include "tests/sound/soundfixture.h"
 
 namespace {
 
-using scene::Id;
+using testnames::Id;
 
 using Halvoran::Sound::SoundEmitter;
 

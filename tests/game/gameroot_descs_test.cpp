@@ -14,13 +14,13 @@
 #include "game/gameroot.h"
 #include "game/mcmgr_wii.h"
 #include "game/mission.h"
-#include "tests/nameid.h"
+#include "tests/core/nameid.h"
 #include "ui/scrollcredits.h"
 #include "ui/virtualkeyboardelement.h"
 
 namespace {
 
-using nameid::Id;
+using testnames::Id;
 
 class GameRootDescs : public testing::Test {
  protected:

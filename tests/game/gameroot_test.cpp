@@ -35,7 +35,7 @@
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
 #include "stream/streammgr.h"
-#include "tests/nameid.h"
+#include "tests/core/nameid.h"
 #include "ui/gltextmgr.h"
 #include "tests/core/disc_fixture.h"
 #include "tools/discwriter/descwriter.h"
@@ -44,7 +44,7 @@
 
 namespace {
 
-using nameid::Id;
+using testnames::Id;
 
 WiiInputDesc Tuning() {
   WiiInputDesc desc{};

@@ -21,13 +21,13 @@
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
 #include "tests/ai/aimap_fixture.h"
+#include "tests/core/nameid.h"
 #include "tests/game/soundrecorder.h"
-#include "tests/nameid.h"
 #include "ui/overlay.h"
 
 namespace {
 
-using nameid::Id;
+using testnames::Id;
 
 constexpr const char kDescriptor[] =
     "<descriptors>\n"

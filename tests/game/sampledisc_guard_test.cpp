@@ -17,16 +17,16 @@
 #include <vector>
 
 #include "core/crc32.h"
+#include "tests/core/nameid.h"
 #include "tests/game/messagetrace.h"
 #include "tests/game/npctracelines.h"
 #include "tests/game/playertracelines.h"
 #include "tests/game/missiontracelines.h"
 #include "tests/game/program.h"
-#include "tests/nameid.h"
 
 namespace {
 
-using nameid::Id;
+using testnames::Id;
 
 using brisvane_test::NoExitLeakScan;
 using brisvane_test::NpcLine;

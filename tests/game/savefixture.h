@@ -21,11 +21,11 @@
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
 #include "script/vmglobals.h"
-#include "tests/nameid.h"
+#include "tests/core/nameid.h"
 
 namespace save_test {
 
-using nameid::Id;
+using testnames::Id;
 
 // The status script: it keeps the ids of every status call and, while
 // `answer` holds a number, answers each question with it at once. Its two

@@ -61,7 +61,7 @@
 #include "script/vm.h"
 #include "stream/streammgr.h"
 #include "tests/core/disc_fixture.h"
-#include "tests/nameid.h"
+#include "tests/core/nameid.h"
 #include "tests/script/scripttest.h"
 #include "ai/mapcellmgr.h"
 #include "player/basecamera.h"
@@ -85,7 +85,7 @@
 
 namespace {
 
-using nameid::Id;
+using testnames::Id;
 
 WorldDesc World(const char* mission, float sequence, bool selectable, const char* caption = "caption") {
   WorldDesc w{};

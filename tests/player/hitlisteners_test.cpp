@@ -13,11 +13,11 @@
 #include "entity/componentfactory.h"
 #include "host/bigendian.h"
 #include "player/attacklistenercomponent.h"
-#include "tests/physics/scene_fixture.h"
+#include "tests/core/nameid.h"
 
 namespace {
 
-using scene::Id;
+using testnames::Id;
 
 const char* const kHitListenerArchetypes = R"(
 <archetypes>

@@ -16,7 +16,7 @@
 #include "player/playerinputmgr.h"
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
-#include "tests/nameid.h"
+#include "tests/core/nameid.h"
 #include "tests/player/inputframe.h"
 
 #ifndef BRISVANE_TEST_DATA
@@ -27,7 +27,7 @@ namespace {
 
 using inputframe::kFrame;
 
-using nameid::Id;
+using testnames::Id;
 
 constexpr int kResult = 40;
 

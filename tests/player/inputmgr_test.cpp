@@ -14,14 +14,14 @@
 #include "player/playerinputmgr.h"
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
-#include "tests/nameid.h"
+#include "tests/core/nameid.h"
 #include "tests/player/inputframe.h"
 
 namespace {
 
 using inputframe::kFrame;
 
-using nameid::Id;
+using testnames::Id;
 
 // Keys of the table.
 constexpr u32 kPressedA = 0xE585980F;

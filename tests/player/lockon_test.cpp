@@ -23,12 +23,12 @@
 #include "player/playerinput.h"
 #include "player/playermgr.h"
 #include "render/core/nimbra.h"
+#include "tests/core/nameid.h"
 #include "tests/physics/physics_fixture.h"
-#include "tests/physics/scene_fixture.h"
 
 namespace {
 
-using scene::Id;
+using testnames::Id;
 
 const char* const kLockOnArchetypes = R"(
 <archetypes>

@@ -21,14 +21,14 @@
 #include "player/playermgr.h"
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
+#include "tests/core/nameid.h"
 #include "tests/entity/teststores.h"
-#include "tests/nameid.h"
 #include "tests/player/player_fixture.h"
 
 namespace playertest {
 namespace {
 
-using nameid::Id;
+using testnames::Id;
 
 class PlayerScriptTest : public PlayerWorldTest {
  protected:

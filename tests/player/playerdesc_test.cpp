@@ -11,11 +11,11 @@
 #include "core/crc32.h"
 #include "core/descmgr.h"
 #include "host/bigendian.h"
-#include "tests/nameid.h"
+#include "tests/core/nameid.h"
 
 namespace {
 
-using nameid::Id;
+using testnames::Id;
 
 class PlayerDescTest : public testing::Test {
  protected:

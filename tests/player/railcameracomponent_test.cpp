@@ -16,11 +16,11 @@
 #include "entity/componentfactory.h"
 #include "host/bigendian.h"
 #include "player/railcameracomponent.h"
-#include "tests/nameid.h"
+#include "tests/core/nameid.h"
 
 namespace {
 
-using nameid::Id;
+using testnames::Id;
 
 const V_t* ptr(const V_t& v) { return &v; }
 

@@ -14,7 +14,7 @@
 #include "render/lightmgr.h"
 #include "stream/citygrid.h"
 #include "stream/citymgr.h"
-#include "tests/nameid.h"
+#include "tests/core/nameid.h"
 #include "tests/stream/city_test_city.h"
 #include "tools/discwriter/lightwriter.h"
 #include "tools/discwriter/rominstancewriter.h"
@@ -22,7 +22,7 @@
 namespace citytest {
 namespace {
 
-using nameid::Id;
+using testnames::Id;
 
 // "street": on after a reset; "porch": off until told; both switch on "dusk"
 // and off on "dawn".

@@ -21,7 +21,7 @@
 #include "stream/iopstreamer.h"
 #include "stream/rominstance.h"
 #include "stream/streammgr.h"
-#include "tests/nameid.h"
+#include "tests/core/nameid.h"
 #include "tests/stream/probe_entry.h"
 #include "tests/stream/stream_test_disc.h"
 #include "tools/discwriter/collisionwriter.h"
@@ -30,7 +30,7 @@
 
 namespace {
 
-using nameid::Id;
+using testnames::Id;
 
 void DatabaseFirstUpdate(Job* job, void*) {
   DB_New(Dataset_Fixup, Dataset_Fixdown);

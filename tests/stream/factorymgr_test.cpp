@@ -18,13 +18,13 @@
 #include "stream/citymgrpub.h"
 #include "stream/rominstance.h"
 #include "stream/streammgr.h"
-#include "tests/nameid.h"
+#include "tests/core/nameid.h"
 #include "tests/stream/stream_test_disc.h"
 #include "tools/discwriter/rominstancewriter.h"
 
 namespace {
 
-using nameid::Id;
+using testnames::Id;
 
 // The archetypes that kinds choose exist only as these ids.
 constexpr u32 kKindArchetypes[] = {0x6B0B9E0C, 0x1708E488, 0x20F1D8CB, 0x025179A6, 0x7682B23F, 0x52D853D9};

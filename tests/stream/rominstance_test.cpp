@@ -14,13 +14,13 @@
 #include "core/crc32.h"
 #include "core/snipheap.h"
 #include "stream/streammgr.h"
-#include "tests/nameid.h"
+#include "tests/core/nameid.h"
 #include "tests/stream/stream_test_disc.h"
 #include "tools/discwriter/rominstancewriter.h"
 
 namespace {
 
-using nameid::Id;
+using testnames::Id;
 
 using discwriter::RomInstanceWriter;
 

@@ -14,13 +14,13 @@
 #include "core/snipheap.h"
 #include "stream/streamfiles.h"
 #include "stream/streammgr.h"
-#include "tests/nameid.h"
+#include "tests/core/nameid.h"
 #include "tests/stream/probe_entry.h"
 #include "tests/stream/stream_test_disc.h"
 
 namespace {
 
-using nameid::Id;
+using testnames::Id;
 
 constexpr u8 kCellType = STREAM_TYPE_CELL;  // deleted at once when unreferenced
 constexpr u8 kMeshType = STREAM_TYPE_MESH;  // deletion waits a frame

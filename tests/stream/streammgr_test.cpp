@@ -22,14 +22,14 @@
 #include "stream/citygrid.h"
 #include "stream/stream_mem_alloc.h"
 #include "stream/vararraycd.h"
-#include "tests/nameid.h"
+#include "tests/core/nameid.h"
 #include "tests/stream/probe_entry.h"
 #include "tests/stream/stream_test_disc.h"
 #include "tools/discwriter/streamfilewriter.h"
 
 namespace {
 
-using nameid::Id;
+using testnames::Id;
 
 std::vector<u8> TypeFile(u32 type, const std::vector<std::pair<const char*, std::vector<u8>>>& records) {
   discwriter::StreamFileWriter writer(type);

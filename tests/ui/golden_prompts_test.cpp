@@ -13,7 +13,7 @@
 #include "player/playermgr.h"
 #include "render/core/vtxheap.h"
 #include "render/rendermgr.h"
-#include "tests/physics/scene_fixture.h"
+#include "tests/core/nameid.h"
 #include "tests/render/fontfixture.h"
 #include "tests/render/goldenfixture.h"
 #include "tests/stream/stream_test_disc.h"
@@ -25,7 +25,7 @@
 
 namespace {
 
-using scene::Id;
+using testnames::Id;
 
 class GoldenPromptsTest : public GoldenTest {
  protected:
