@@ -61,7 +61,10 @@ class DatabaseQueueTest : public testing::Test {
     ASSERT_NE(DB_pDB, nullptr);
     queue = StreamMgr::GetRequestQueue();
   }
+  // The database goes with its case: its file heap would otherwise stay in
+  // core2 for the cases after it (in tiny heaps three of them fill it).
   void TearDown() override {
+    DB_Delete();
     JobLib_Flush();
     disc.reset();
   }
