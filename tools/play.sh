@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine, builds the game in release mode and plays the
-# sample disc. Arguments are passed on to the program (see README).
+# sample disc. Arguments are passed on to the program (see docs/running.md).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
