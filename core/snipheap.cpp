@@ -349,7 +349,7 @@ Heap* Mem_GetCore2Heap() { return sCore2Heap; }
 void Mem_InitCoreHeaps() {
   if (__OMBRIL_InitSetup != 0) return;
   OSInit();
-  OSReport("Memory Init: Ombril Heap Init\n");
+  OSReportDetail("Memory Init: Ombril Heap Init\n");
   // Tiny heaps: half the memory, while the start-up heaps (database,
   // graphics, stream buffers) still fit.
   const u32 core1Size = Mem_TinyHeaps() ? kCore1HeapSize / 2 : kCore1HeapSize;

@@ -219,7 +219,7 @@ void ReadSlot(Worker& worker, PlatformStreamSlot& slot, u32 count) {
   if (slot.spanBuffer != nullptr) {
     // Said once: every span after the first is read the same way.
     static std::atomic<bool> said{false};
-    if (!said.exchange(true)) OSReport("WIIStreamMgr_Thread - reading into cache\n");
+    if (!said.exchange(true)) OSReportDetail("WIIStreamMgr_Thread - reading into cache\n");
     WiiFile* file = slot.requests[0].file.get();
     if (destinationsFine && DirectPieces(slot, count, &worker.pieces)) {
       // One transfer, every byte moved once.

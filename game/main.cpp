@@ -58,6 +58,7 @@ struct Options {
   bool fullscreen = false;
   bool noSound = false;
   bool quickBoot = false;
+  bool verbose = false;  // the developer's details on standard error too
   bool listComponentTypes = false;
   bool drawReadFrames = false;  // draw only the frames whose picture is read, and a few before each
   u32 stateHashEvery = 0;  // 0: no digests of the state
@@ -91,6 +92,9 @@ int main(int argc, char** argv) {
   cli.SetVersionFlag("--version", "brisvane " BRISVANE_VERSION);
   Options options;
   cli.AddFlag("--headless", options.headless, "Run without a window or a sound device");
+  cli.AddFlag("--verbose", options.verbose,
+              "Show the developer's details (what registered, heap set-up, statistics at exit) on standard error "
+              "too; a log file always has them");
   cli.AddOption("--frames", options.frames, "Run N frames, then end the program")
       .TypeName("N")
       .Decimal()
@@ -127,7 +131,13 @@ int main(int argc, char** argv) {
       .Needs("--headless");
   cli.AddOption("--screenshot-at", options.screenshotsAt,
                 "After frame N, write the picture on display to FILE as PNG (repeatable)")
-      .TypeName("N:FILE");
+      .TypeName("N:FILE")
+      .Check([](const std::string& text) -> std::string {
+        const size_t colon = text.find(':');
+        const bool good = colon != std::string::npos && colon > 0 && colon + 1 < text.size() &&
+                          text.find_first_not_of("0123456789") == colon && std::strtoul(text.c_str(), nullptr, 10) > 0;
+        return good ? "" : "wants FRAME:FILE, not " + text;
+      });
   cli.AddOption("--player-trace", options.playerTrace,
                 "Write player 1's mode, state and position to FILE, one line a frame (and one for player 2)")
       .TypeName("FILE");
@@ -160,9 +170,19 @@ int main(int argc, char** argv) {
       .TypeName("FILE");
   cli.AddOption("--language", options.language,
                 "Set the console's language: ja, en, de, fr, es, it or nl (default: the locale's)")
-      .TypeName("L");
+      .TypeName("L")
+      .Check([](const std::string& text) -> std::string {
+        if (host::ConsoleLanguageOf(text.c_str()) >= 0) return "";
+        return "wants a language such as en, de, fr, es or it, not " + text;
+      });
   const host::CommandLine::Option window =
-      cli.AddOption("--window", options.window, "Open a window of W by H pixels").TypeName("WxH");
+      cli.AddOption("--window", options.window, "Open a window of W by H pixels")
+          .TypeName("WxH")
+          .Check([](const std::string& text) -> std::string {
+            gx::VideoSettings unused;
+            if (ParseWindowSize(text, &unused)) return "";
+            return "wants a size such as 1280x960 (64x48 to 16384x16384), not " + text;
+          });
   cli.AddFlag("--fullscreen", options.fullscreen, "Cover the whole screen").Excludes(window);
   cli.AddFlag("--no-sound", options.noSound, "Play no sound (the sound still runs, on the null device)");
   cli.AddFlag("--quick-boot", options.quickBoot,
@@ -172,11 +192,13 @@ int main(int argc, char** argv) {
   if (const auto status = cli.Parse(argc, argv)) return *status;
   if (options.listComponentTypes) return Game_PrintComponentFactories();
 
+  host::SetVerboseReports(options.verbose);
+  // A recorded play without a window is a replay: it steps by a sixtieth of a
+  // second a frame, as the recording was made, whatever the machine's speed,
+  // so that it plays the same every time (--fixed-dt chooses another step).
+  if (options.headless && !options.input.empty() && options.fixedDt == 0.0) options.fixedDt = 1.0 / 60.0;
   gx::VideoSettings video;
-  if (!options.window.empty() && !ParseWindowSize(options.window, &video)) {
-    std::fprintf(stderr, "brisvane: --window wants a size such as 1280x960, not %s\n", options.window.c_str());
-    return 1;
-  }
+  if (!options.window.empty()) ParseWindowSize(options.window, &video);
   if (options.fullscreen) {
     video.fullscreen = true;
     video.scale = 0;
@@ -188,13 +210,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!options.language.empty()) {
-    const int language = host::ConsoleLanguageOf(options.language.c_str());
-    if (language < 0) {
-      std::fprintf(stderr, "brisvane: --language wants a language such as en, de, fr, es or it, not %s\n",
-                   options.language.c_str());
-      return 1;
-    }
-    host::SetConsoleLanguage(language);
+    host::SetConsoleLanguage(host::ConsoleLanguageOf(options.language.c_str()));
   }
   host::SetHeadless(options.headless);
   host::SdlPad_Install();
@@ -261,8 +277,8 @@ int main(int argc, char** argv) {
   OSReport("brisvane %s: starting%s\n", BRISVANE_VERSION, options.headless ? " headless" : "");
   // The game root job runs the game world root; the developer list, which
   // offers the scene root, comes up when a disc has no world to show.
-  OSReport("brisvane: game world root \"%s\" registered\n", gtheUTGame.Name());
-  OSReport("brisvane: developer root \"%s\" registered\n", gSceneUnittest.Name());
+  OSReportDetail("brisvane: game world root \"%s\" registered\n", gtheUTGame.Name());
+  OSReportDetail("brisvane: developer root \"%s\" registered\n", gSceneUnittest.Name());
   host::DVDSetThrottle(options.driveKilobytesPerSecond * 1000u);
   if (!host::DVDInsertDisc(options.disc.c_str())) {
     OSReport("brisvane: no disc in the drive: the game asks for one (--disc names the folder of a disc)\n");

@@ -9,6 +9,7 @@
 namespace {
 std::atomic<std::FILE*> sLog{nullptr};  // null: standard error
 bool sHeadless = false;
+std::atomic<bool> sVerbose{false};
 
 std::FILE* Log() {
   std::FILE* log = sLog.load(std::memory_order_acquire);
@@ -26,6 +27,15 @@ void OSReport(const char* format, ...) {
 }
 
 void OSVReport(const char* format, va_list args) { std::vfprintf(Log(), format, args); }
+
+void OSReportDetail(const char* format, ...) {
+  std::FILE* log = sLog.load(std::memory_order_acquire);
+  if (log == nullptr && !sVerbose.load(std::memory_order_relaxed)) return;
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(log != nullptr ? log : stderr, format, args);
+  va_end(args);
+}
 
 void OSPanic(const char* file, int line, const char* format, ...) {
   std::FILE* log = Log();
@@ -60,6 +70,8 @@ bool CloseLogFile() {
   const bool written = std::fflush(old) == 0 && !std::ferror(old);
   return std::fclose(old) == 0 && written;
 }
+
+void SetVerboseReports(bool verbose) { sVerbose.store(verbose, std::memory_order_relaxed); }
 
 void SetHeadless(bool headless) { sHeadless = headless; }
 

@@ -16,6 +16,11 @@ void OSInit();
 // host::SetLogFile chose a file). Safe from any thread.
 void OSReport(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void OSVReport(const char* format, va_list args);
+// Prints a developer's detail (what registered, how the heaps were set up,
+// statistics at exit) to the log file when there is one; to standard error
+// only when host::SetVerboseReports asked for it. A player at a terminal reads
+// what concerns the game, not the engine's bookkeeping.
+void OSReportDetail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Stops the program at once with a message naming where it stopped: for
 // states the program cannot go on from. No clean-up runs.
@@ -32,6 +37,8 @@ bool SetLogFile(const char* path, bool append = false);
 // Sends the log back to standard error and closes its file; false when some
 // of the log could not be written to that file (a full disc, say).
 bool CloseLogFile();
+// Shows the developer's details (OSReportDetail) on standard error too.
+void SetVerboseReports(bool verbose);
 
 // A headless run has no window and no sound device: every platform layer uses
 // its headless twin.

@@ -256,7 +256,7 @@ Stats GetStats() {
 
 void ReportStats(const char* when) {
   const Stats s = GetStats();
-  OSReport("Audio (%s): pool %u of %u bytes in use, peak %u, %u refusals; OpenAL Soft holds %u sample buffers "
+  OSReportDetail("Audio (%s): pool %u of %u bytes in use, peak %u, %u refusals; OpenAL Soft holds %u sample buffers "
            "of %llu bytes (peak %llu) outside the pool; %u decoders open; %u channels playing\n",
            when != nullptr ? when : "now", s.poolUsed, s.poolSize, s.poolPeak, s.poolFailures, s.mixerBuffers,
            static_cast<unsigned long long>(s.mixerBufferBytes), static_cast<unsigned long long>(s.mixerBufferPeakBytes),

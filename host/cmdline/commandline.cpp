@@ -78,6 +78,11 @@ bool CommandLine::Option::Given() const { return option_->count() > 0; }
 CommandLine::CommandLine(const std::string& description, const std::string& name)
     : owned_(std::make_unique<CLI::App>(description, name)), app_(owned_.get()) {}
 
+CommandLine::Option& CommandLine::Option::Check(std::function<std::string(const std::string&)> check) {
+  option_->check(CLI::Validator([check](std::string& text) { return check(text); }, ""));
+  return *this;
+}
+
 CommandLine::CommandLine(CLI::App* subcommand) : app_(subcommand) {}
 
 CommandLine::~CommandLine() = default;

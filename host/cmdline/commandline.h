@@ -8,6 +8,7 @@
 // here and get back plain values.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +41,10 @@ class CommandLine {
     // The value lies in [min, max], both included.
     Option& Range(unsigned min, unsigned max);
     Option& Range(double min, double max);
+    // A check of the program's own: it returns what is wrong with a value
+    // ("wants a size such as 1280x960, not 10x10"), or nothing when the
+    // value is good. A value it refuses is a wrong argument like any other.
+    Option& Check(std::function<std::string(const std::string&)> check);
     // Given only with the option named (e.g. "--headless").
     Option& Needs(const char* name);
     // Never given together with the other one.

@@ -8,6 +8,7 @@
 
 #include "core/asanpoison.h"
 #include "core/snipspad.h"
+#include "host/os.h"
 #include "tests/core/heaptest.h"
 
 namespace {
@@ -171,6 +172,8 @@ TEST(MemEntryPointsDeathTest, NothingIsAllocatedBeforeTheFirstSystemAllocationSe
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(__OMBRIL_InitSetup, 0);
 
+        // The set-up is a developer's detail: on standard error only when asked for.
+        host::SetVerboseReports(true);
         testing::internal::CaptureStderr();
         void* p = OMBRIL_sys_alloc(64);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "Memory Init: Ombril Heap Init\n");

@@ -23,24 +23,29 @@ TEST(Brisvane, AFixedStepRunOfAGivenNumberOfFramesEndsWithStatus0) {
 }
 
 TEST(Brisvane, OptionsAreCheckedAndExplained) {
+  constexpr int kWrongOptions = -2;
   struct Case {
     std::vector<std::string> args;
-    int status;  // -2: any failure status
+    int status;  // kWrongOptions: the status of wrong options, 100 and above
     const char* says;
   };
   const Case cases[] = {
       {{"--help"}, 0, "--fixed-dt S"},
       {{"--version"}, 0, "brisvane 0.1.0"},
-      {{"--frames", "0"}, -2, "--frames"},
-      {{"--fixed-dt", "-1"}, -2, "--fixed-dt"},
-      {{"--frames", "many"}, -2, "--frames"},
-      {{"--frames", "0x10"}, -2, "decimal digits"},
-      {{"--fixed-dt", "nan"}, -2, "finite number"},
-      {{"--disc-of-another-game"}, -2, "--disc-of-another-game"},
-      {{"--drive-speed", "0"}, -2, "--drive-speed"},
-      {{"--draw-read-frames", "--frames", "1"}, -2, "--headless"},
+      {{"--frames", "0"}, kWrongOptions, "--frames"},
+      {{"--fixed-dt", "-1"}, kWrongOptions, "--fixed-dt"},
+      {{"--frames", "many"}, kWrongOptions, "--frames"},
+      {{"--frames", "0x10"}, kWrongOptions, "decimal digits"},
+      {{"--fixed-dt", "nan"}, kWrongOptions, "finite number"},
+      {{"--disc-of-another-game"}, kWrongOptions, "--disc-of-another-game"},
+      {{"--drive-speed", "0"}, kWrongOptions, "--drive-speed"},
+      {{"--draw-read-frames", "--frames", "1"}, kWrongOptions, "--headless"},
       {{"--log", "/nonexistent-dir/brisvane.log", "--frames", "1"}, 1, "cannot open the log file"},
-      {{"--language", "klingon", "--frames", "1"}, 1, "--language wants a language"},
+      {{"--language", "klingon", "--frames", "1"}, kWrongOptions, "wants a language such as en"},
+      {{"--window", "10x10", "--frames", "1"}, kWrongOptions, "wants a size such as 1280x960"},
+      {{"--window", "wide", "--frames", "1"}, kWrongOptions, "wants a size such as 1280x960"},
+      {{"--screenshot-at", "shot.png", "--frames", "1"}, kWrongOptions, "wants FRAME:FILE"},
+      {{"--screenshot-at", "0:shot.png", "--frames", "1"}, kWrongOptions, "wants FRAME:FILE"},
       {{"--language", "de_DE.UTF-8", "--headless", "--frames", "1"}, 0, "1 frames"},
       // A file the run was asked to write that did not get written fails the run.
       {{"--log", "/dev/full", "--headless", "--frames", "1"}, 1, "could not be written in full"},
@@ -51,8 +56,8 @@ TEST(Brisvane, OptionsAreCheckedAndExplained) {
     Program run(c.args);
     const int status = run.Wait();
     const std::string said = run.Out() + run.Err();
-    if (c.status == -2) {
-      EXPECT_GT(status, 0) << c.args[0];
+    if (c.status == kWrongOptions) {
+      EXPECT_GE(status, 100) << c.args[0];
     } else {
       EXPECT_EQ(status, c.status) << c.args[0];
     }
@@ -72,6 +77,47 @@ TEST(Brisvane, TheLogGoesToTheGivenFile) {
   EXPECT_EQ(run.Wait(), 0);
   EXPECT_NE(ReadFile(log).find("starting headless"), std::string::npos);
   EXPECT_EQ(run.Err(), "");
+  // The developer's details are in the file.
+  EXPECT_NE(ReadFile(log).find("Heap Init"), std::string::npos);
+}
+
+// A player at a terminal reads what concerns the game: the engine's
+// bookkeeping (what registered, the heaps' set-up, statistics at exit) shows
+// only with --verbose.
+TEST(Brisvane, TheDevelopersDetailsShowOnTheTerminalOnlyWhenAskedFor) {
+  for (const bool verbose : {false, true}) {
+    std::vector<std::string> args = {"--headless", "--frames", "3", "--fixed-dt", "0.02"};
+    if (verbose) args.push_back("--verbose");
+    Program run(args);
+    EXPECT_EQ(run.Wait(), 0) << run.Err();
+    for (const char* detail : {"Heap Init", "registered"})
+      EXPECT_EQ(run.Err().find(detail) != std::string::npos, verbose) << detail << ":\n" << run.Err();
+  }
+}
+
+// Every option --help lists is in the options table of docs/running.md, and
+// every option the table lists is one the program takes.
+TEST(Brisvane, TheDocumentedOptionsAreTheProgramsOptions) {
+  Program help({"--help"}, /*quickBoot=*/false);
+  ASSERT_EQ(help.Wait(), 0);
+  const std::regex option(R"((--[a-z][a-z-]+))");
+  const std::regex tableRow(R"(^\| `(--[a-z][a-z-]+))");
+  std::set<std::string> listed, documented;
+  const std::string text = help.Out();
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it)
+    listed.insert((*it)[1].str());
+  std::istringstream doc(ReadFile(std::string(BRISVANE_SOURCE_DIR) + "/docs/running.md"));
+  for (std::string line; std::getline(doc, line);) {
+    std::smatch m;
+    if (!std::regex_search(line, m, tableRow)) continue;
+    documented.insert(m[1].str());
+    // A row may name two options ("`--help`, `--version`").
+    for (auto it = std::sregex_iterator(line.begin(), line.begin() + static_cast<long>(line.find(" | ", 2)), option);
+         it != std::sregex_iterator(); ++it)
+      documented.insert((*it)[1].str());
+  }
+  for (const std::string& name : listed) EXPECT_EQ(documented.count(name), 1u) << name << " is not in docs/running.md";
+  for (const std::string& name : documented) EXPECT_EQ(listed.count(name), 1u) << name << " is not an option";
 }
 
 TEST(Brisvane, FlashMemoryIsTheSaveFolderWithItsTwoDirectories) {

@@ -1,0 +1,169 @@
+// Every headless command the README and docs/ give for the sample disc runs
+// as written: the optimised program plays it (only the disc, and the folders
+// its files are written to, are the test's own), it ends with status 0, and
+// every file it was asked to write is there. The recordings that play the
+// traversal objects are checked to reach them, as a reader following the
+// docs would expect to see.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/core/nameid.h"
+#include "tests/game/program.h"
+
+namespace {
+
+using brisvane_test::Program;
+using brisvane_test::ReadFile;
+using testnames::Id;
+
+const std::string kSource = BRISVANE_SOURCE_DIR;
+
+struct Documented {
+  std::string where;  // file and line, for the messages
+  std::vector<std::string> words;
+};
+
+// The `bash tools/play.sh ...` commands of the README and docs/, in the order
+// they are written (a play may load what the one before it saved).
+std::vector<Documented> DocumentedCommands() {
+  std::vector<std::string> pages = {kSource + "/README.md"};
+  std::vector<std::string> docs;
+  for (const auto& entry : std::filesystem::directory_iterator(kSource + "/docs"))
+    if (entry.path().extension() == ".md") docs.push_back(entry.path().string());
+  std::sort(docs.begin(), docs.end());
+  pages.insert(pages.end(), docs.begin(), docs.end());
+  const std::regex command(R"(bash tools/play\.sh([^`#\n]*))");
+  std::vector<Documented> out;
+  for (const std::string& page : pages) {
+    std::istringstream in(ReadFile(page));
+    int lineNo = 0;
+    for (std::string line; std::getline(in, line);) {
+      ++lineNo;
+      for (auto it = std::sregex_iterator(line.begin(), line.end(), command); it != std::sregex_iterator(); ++it) {
+        Documented d{std::filesystem::path(page).filename().string() + ":" + std::to_string(lineNo), {}};
+        std::istringstream words((*it)[1].str());
+        for (std::string w; words >> w;) d.words.push_back(w);
+        out.push_back(d);
+      }
+    }
+  }
+  return out;
+}
+
+bool Has(const std::vector<std::string>& words, const std::string& w) {
+  return std::find(words.begin(), words.end(), w) != words.end();
+}
+
+// What a traversal recording must show once played as documented.
+struct Reaches {
+  const char* recording;
+  const char* says;  // what the docs promise, for the message
+  std::function<bool(const std::string& playerTrace, const std::string& messageTrace)> seen;
+};
+
+int CountMessages(const std::string& trace, const char* message) {
+  int n = 0;
+  std::istringstream in(trace);
+  for (std::string line; std::getline(in, line);) {
+    unsigned frame = 0, container = 0, id = 0;
+    if (std::sscanf(line.c_str(), "%u %x %x", &frame, &container, &id) == 3 && id == Id(message)) ++n;
+  }
+  return n;
+}
+
+bool SomeModeIs(const std::string& trace, int mode) {
+  std::istringstream in(trace);
+  for (std::string line; std::getline(in, line);) {
+    unsigned frame = 0;
+    int m = -1;
+    if (std::sscanf(line.c_str(), "%u %d", &frame, &m) == 2 && m == mode) return true;
+  }
+  return false;
+}
+
+const Reaches kReaches[] = {
+    {"ledge_grab.txt", "the player hangs from the ledge (mode 5)",
+     [](const std::string& player, const std::string&) { return SomeModeIs(player, 5); }},
+    {"lever_pull.txt", "the lever is pulled up",
+     [](const std::string&, const std::string& sent) { return CountMessages(sent, "sample_lever_up") >= 1; }},
+    {"crank_turn.txt", "the crank brings the shutter to the top again",
+     [](const std::string&, const std::string& sent) { return CountMessages(sent, "sample_shutter_up") >= 2; }},
+    {"box_carry.txt", "the box is used twice",
+     [](const std::string&, const std::string& sent) { return CountMessages(sent, "sample_box_used") >= 2; }},
+    {"box_push.txt", "the box leans on the wall",
+     [](const std::string&, const std::string& sent) { return CountMessages(sent, "sample_box_leans") >= 1; }},
+};
+
+TEST(DocumentedPlays, EveryHeadlessCommandOfTheDocsRunsAsWritten) {
+  const std::string dir = testing::TempDir() + "documented_plays_" + std::to_string(getpid());
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::set<std::string> writes = {"--screenshot",    "--player-trace", "--message-trace", "--npc-trace",
+                                        "--mission-trace", "--sound-trace",  "--music-trace",   "--fume-trace",
+                                        "--breakable-trace", "--object-trace", "--log"};
+  std::set<std::string> recordingsChecked;
+  int played = 0;
+  for (const Documented& doc : DocumentedCommands()) {
+    // A play in a window, or one that runs until it is closed, is for a person.
+    if (!Has(doc.words, "--headless") || !Has(doc.words, "--frames")) continue;
+    SCOPED_TRACE(doc.where);
+    std::vector<std::string> args = {"--disc", BRISVANE_SAMPLE_DISC};
+    std::vector<std::string> outputs;
+    std::map<std::string, std::string> written;  // option -> the file it wrote
+    std::string recording;
+    for (size_t i = 0; i < doc.words.size(); ++i) {
+      const std::string& w = doc.words[i];
+      const bool takesValue = i + 1 < doc.words.size() && doc.words[i + 1].rfind("--", 0) != 0;
+      if (!takesValue) {
+        args.push_back(w);
+        continue;
+      }
+      std::string value = doc.words[++i];
+      if (writes.count(w) != 0) {
+        value = dir + "/" + std::filesystem::path(value).filename().string();
+        outputs.push_back(value);
+        written[w] = value;
+      } else if (w == "--screenshot-at") {
+        const size_t colon = value.find(':');
+        value = value.substr(0, colon + 1) + dir + "/" + value.substr(colon + 1);
+        outputs.push_back(value.substr(colon + 1));
+      } else if (w == "--save-dir") {
+        // Plays that name the same folder share it, as they do for a reader.
+        value = dir + "/saves_" + std::filesystem::path(value).filename().string();
+      } else if (w == "--input") {
+        recording = std::filesystem::path(value).filename().string();
+        value = kSource + "/" + value;
+      }
+      args.push_back(w);
+      args.push_back(value);
+    }
+    for (const std::string& output : outputs) std::filesystem::remove(output);
+    Program run(args, /*quickBoot=*/false, brisvane_test::Drawing::kEveryFrame);
+    ASSERT_EQ(run.Wait(1800s), 0) << run.Err();
+    ++played;
+    for (const std::string& output : outputs)
+      EXPECT_TRUE(std::filesystem::exists(output) && std::filesystem::file_size(output) > 0) << output;
+    for (const Reaches& r : kReaches) {
+      if (recording != r.recording) continue;
+      recordingsChecked.insert(recording);
+      const std::string player = written.count("--player-trace") ? ReadFile(written["--player-trace"]) : "";
+      const std::string sent = written.count("--message-trace") ? ReadFile(written["--message-trace"]) : "";
+      EXPECT_TRUE(r.seen(player, sent)) << r.recording << ": " << r.says;
+    }
+  }
+  EXPECT_GT(played, 20);
+  EXPECT_EQ(recordingsChecked.size(), std::size(kReaches)) << "a traversal recording is no longer in the docs";
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
