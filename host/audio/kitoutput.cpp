@@ -4,8 +4,11 @@
 // a test asks (the manual output).
 #include <AL/alext.h>
 
+#include <dlfcn.h>
+
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "host/audio/kitmemory.h"
@@ -32,7 +35,31 @@ u64 NowNanoseconds() {
       std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
 }
 
+// ALSA's own error handler: what ALSA would print.
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int err, const char* fmt, ...);
+
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// OpenAL Soft and ALSA print their complaints on standard error themselves
+// (on a machine without a sound device, eight "ALSA lib" lines and an "AL lib:
+// (EE)" line), even when the game's log goes to a file; the layer's own
+// warning says what matters to a player. OpenAL Soft's log level is left as
+// it is when the user set one, and ALSA, which OpenAL Soft loads when it
+// needs it, gets a handler that drops its messages (the library stays loaded
+// so that the handler stays set).
+void QuietSoundLibraries() {
+  static bool quieted = false;
+  if (quieted) return;
+  quieted = true;
+  setenv("ALSOFT_LOGLEVEL", "0", /*overwrite=*/0);
+  void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+  if (alsa == nullptr) return;
+  using SetHandler = int (*)(AlsaErrorHandler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(IgnoreAlsaError);
+}
+
 bool OpenDevice(Kit& kit, int maxChannels) {
+  QuietSoundLibraries();
   ALCdevice* device = alcOpenDevice(nullptr);
   if (device == nullptr) return false;
   const ALCint attributes[] = {ALC_MONO_SOURCES, maxChannels, ALC_STEREO_SOURCES, maxChannels, 0};

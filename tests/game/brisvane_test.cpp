@@ -142,6 +142,16 @@ TEST(Brisvane, WithoutSoundItStartsWithAWarning) {
   }();
   EXPECT_EQ(noDevice.Wait(), 0) << noDevice.Err();
   EXPECT_NE(noDevice.Err().find("Audio: warning: no sound device"), std::string::npos) << noDevice.Err();
+  // The sound libraries' own complaints (ALSA finding no card) are not the
+  // player's to read: the warning above says it.
+  Program noCard = [] {
+    const ScopedEnv alsaOnly("ALSOFT_DRIVERS", "alsa");
+    const ScopedEnv noCardConfig("ALSA_CONFIG_PATH", "/nonexistent/alsa.conf");
+    return Program({"--frames", "5", "--fixed-dt", "0.02"});
+  }();
+  EXPECT_EQ(noCard.Wait(), 0) << noCard.Err();
+  EXPECT_EQ(noCard.Err().find("ALSA lib"), std::string::npos) << noCard.Err();
+  EXPECT_EQ(noCard.Err().find("AL lib:"), std::string::npos) << noCard.Err();
 }
 
 TEST(Brisvane, PowerOffEndsTheProgramCleanly) {
