@@ -22,6 +22,7 @@
 
 namespace {
 
+using namespace std::chrono_literals;
 using brisvane_test::Program;
 using brisvane_test::ReadFile;
 using testnames::Id;
