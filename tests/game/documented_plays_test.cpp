@@ -1,6 +1,6 @@
 // Every headless command the README and docs/ give for the sample disc runs
-// as written: the optimised program plays it (only the disc, and the folders
-// its files are written to, are the test's own), it ends with status 0, and
+// as written: the optimised program plays it (only the disc, the folders its
+// files are written to and the frames it draws are the test's own), it ends with status 0, and
 // every file it was asked to write is there. The recordings that play the
 // traversal objects are checked to reach them, as a reader following the
 // docs would expect to see.
@@ -149,7 +149,10 @@ TEST(DocumentedPlays, EveryHeadlessCommandOfTheDocsRunsAsWritten) {
       args.push_back(value);
     }
     for (const std::string& output : outputs) std::filesystem::remove(output);
-    Program run(args, /*quickBoot=*/false, brisvane_test::Drawing::kEveryFrame);
+    // Only the frames whose pictures are read are drawn (the game still runs
+    // every frame in full): drawing every frame in software is most of the
+    // plays' cost and changes nothing they write.
+    Program run(args, /*quickBoot=*/false, brisvane_test::Drawing::kReadFrames);
     ASSERT_EQ(run.Wait(1800s), 0) << run.Err();
     ++played;
     for (const std::string& output : outputs)
