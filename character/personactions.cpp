@@ -1,12 +1,13 @@
 // What other code asks a person to do beyond walking: user animations and
 // random idles, going idle on request, the cutscene mode, the voice-over
-// switch, the walk-only test, and the animation calls and callbacks that
-// keep the hair model in step with the body.
+// lines and their switch, the walk-only test, and the animation calls and
+// callbacks that keep the hair model in step with the body.
 #include "character/character.h"
 #include "character/cs_skelanim.h"
 #include "character/animkeys.h"
 #include "character/bonearray.h"
 #include "character/locomotion.h"
+#include "character/personaiservices.h"
 #include "character/personsim.h"
 #include "character/personsimdesc.h"
 #include "character/skelbone.h"
@@ -162,6 +163,17 @@ void PersonSim::SetCutsceneMode(int on) {
     SwitchState(kPsIdle);
     mnFlags &= ~kPsfCutscene;
   }
+}
+
+// The voice-over manager knows a speaker by the address of its position
+// vector: the line PlayVO starts is the one StopVO ends.
+void PersonSim::PlayVO(u32 tag) {
+  if (tag == 0u || (mnFlags & kPsfDontPlayVO) != 0) return;
+  if (const auto play = PersonSim_AiServices().playVO) play(&mvLightPos, mpOwner, mpVOLookupTable, tag, nullptr, false);
+}
+
+void PersonSim::StopVO() {
+  if (const auto stop = PersonSim_AiServices().stopVO) stop(&mvLightPos);
 }
 
 void PersonSim::SetDontPlayVO(int on) {

@@ -525,8 +525,6 @@ class PersonSim : public TalmyrObject, public PersonSimFields {
   void LandParticles(float speed);
   // The ground material's landing sound for a fall speed (with "footstepsounds").
   void LandSound(float speed);
-  // Plays a voice-over line unless it is 0 or the person is muted.
-  void PlayVO(u32 tag);
 
   // ---- rendering (personrender.cpp) ----
   void Render();
@@ -713,6 +711,10 @@ class PersonSim : public TalmyrObject, public PersonSimFields {
   void ForceToIdle(ForceIdleFn cb, void* arg);
   // On: the cutscene state with kPsfCutscene; off: idle without it.
   void SetCutsceneMode(int on);
+  // Plays a voice-over line unless it is 0 or the person is muted.
+  void PlayVO(u32 tag);
+  // Ends the line this person is speaking (a muted person too).
+  void StopVO();
   void SetDontPlayVO(int on);
   // 1 when the ground (or the person's flag) allows only walking.
   int IsWalkOnly() const;

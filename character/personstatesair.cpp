@@ -76,11 +76,6 @@ int MovingLandMove(const PersonSim* p) {
 
 }  // namespace
 
-void PersonSim::PlayVO(u32 tag) {
-  if (tag == 0u || (mnFlags & kPsfDontPlayVO) != 0) return;
-  if (const auto play = PersonSim_AiServices().playVO) play(&mvLightPos, mpOwner, mpVOLookupTable, tag, nullptr, false);
-}
-
 // ---- 3 "air" ----
 
 void PersonSim::EnterAir() {

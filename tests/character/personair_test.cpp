@@ -86,13 +86,18 @@ class BallisticLoco final : public LocoMotion {
 
 struct Heard {
   std::vector<u32> lines;
+  std::vector<const V_t*> speakers;  // who started each line
+  std::vector<const V_t*> stopped;   // whose line was stopped
   std::vector<f32> rumbles;
 };
 Heard gHeard;
 
 const PersonAiServices kRecordingAi{
-    [](const V_t*, TalmyrObject*, VM::VMObject*, u32 line, VM::VMObject*, bool) { gHeard.lines.push_back(line); },
-    nullptr, nullptr, nullptr, nullptr, nullptr};
+    [](const V_t* speaker, TalmyrObject*, VM::VMObject*, u32 line, VM::VMObject*, bool) {
+      gHeard.lines.push_back(line);
+      gHeard.speakers.push_back(speaker);
+    },
+    [](const V_t* speaker) { gHeard.stopped.push_back(speaker); }, nullptr, nullptr, nullptr, nullptr};
 
 class PersonAirTest : public PersonTest {
  protected:
@@ -374,6 +379,21 @@ TEST_F(PersonAirTest, FallMovesByVerticalSpeedAndOneFallLinePerFall) {
   Frame();
   EXPECT_TRUE(gHeard.lines.empty());
   EXPECT_EQ(mPerson->mbFallVOPlayed, 1);
+}
+
+// The voice-over manager knows a speaker by its position's address: the stop
+// must name the same speaker as the line it ends, and a muted person's line
+// (one started before the mute) can still be stopped.
+TEST_F(PersonAirTest, AVoiceLineIsStoppedForTheSpeakerThatStartedIt) {
+  mPerson->PlayVO(0x11u);
+  mPerson->mnFlags |= kPsfDontPlayVO;
+  mPerson->StopVO();
+  ASSERT_EQ(gHeard.speakers.size(), 1u);
+  EXPECT_EQ(gHeard.stopped, std::vector<const V_t*>{gHeard.speakers[0]});
+  // Without the AI's voice-over manager nothing is stopped, and nothing breaks.
+  PersonSim_SetAiServices(nullptr);
+  mPerson->StopVO();
+  EXPECT_EQ(gHeard.stopped.size(), 1u);
 }
 
 // A body hanging at a ledge (no vertical speed) is pushed down with -5 from
