@@ -295,6 +295,7 @@ void PersonSim::Destroy() {
   ReleaseContainer(&mpEyeLeftFx);
   ReleaseContainer(&mpEyeRightFx);
   HoldCarried(nullptr);
+  SetPendingCarry(nullptr);
   for (ComponentContainer*& weapon : mapWeapon) ReleaseContainer(&weapon);
   ReleaseContainer(&mpDizzyFx);
 

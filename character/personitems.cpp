@@ -54,6 +54,10 @@ void PersonSim::SendLightSequence(int step, bool up) {
 void PersonSim::ReleaseHand(int location) {
   ComponentContainer*& held = mapWeapon[location];
   if (held != nullptr) {
+    // The carried object lives in the held container, which the hand's lock
+    // may be the last to keep: its ownership is given back and the link
+    // cleared while it is still there.
+    if (mpCarry != nullptr && mpCarry->GetOwner() == held) HoldCarried(nullptr);
     held->EnableOcclusion(1);
     held->Release();
     held = nullptr;
@@ -132,7 +136,7 @@ int PersonSim::DoItemEquip(ComponentContainer* c) {
   if (mpCarry != nullptr) {
     if (sOps != nullptr) sOps->unequip(mpCarry, 1);
     PersonSim_PlaySound(kSoundUnequip, mvPos);
-    mpPendingCarry = c;
+    SetPendingCarry(c);
     return 1;
   }
   if (c == nullptr) return 0;
@@ -141,6 +145,12 @@ int PersonSim::DoItemEquip(ComponentContainer* c) {
   HoldCarried(c);
   if (TakeOwnership(0) != 0) PersonSim_PlaySound(kSoundEquip, mvPos);
   return 1;
+}
+
+void PersonSim::SetPendingCarry(ComponentContainer* c) {
+  if (c != nullptr) c->Lock();
+  if (mpPendingCarry != nullptr) mpPendingCarry->Release();
+  mpPendingCarry = c;
 }
 
 u32 PersonSim::CarryObjectName() const {
@@ -230,10 +240,13 @@ void PersonSim::ServeCarryChange() {
       }
       mnPendingCarryId = 0;
     } else {
-      ReleaseHand(kWeaponRightHand);
-      SetWeapon(kWeaponRightHand, mpPendingCarry, 1);
-      HoldCarried(mpPendingCarry);
+      // The pending lock keeps the container while the hand lets go (it may
+      // be the one held now) and becomes the hand's lock.
+      ComponentContainer* next = mpPendingCarry;
       mpPendingCarry = nullptr;
+      ReleaseHand(kWeaponRightHand);
+      SetWeapon(kWeaponRightHand, next, 0);
+      HoldCarried(next);
     }
     TakeOwnership(1);
   } else {

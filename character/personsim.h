@@ -659,6 +659,9 @@ class PersonSim : public TalmyrObject, public PersonSimFields {
   // mpCarry becomes holder's carried-object component (null: none), the old
   // one's ownership given back.
   void HoldCarried(ComponentContainer* holder);
+  // The container to equip once the carried one is put away (null: none),
+  // locked while it waits.
+  void SetPendingCarry(ComponentContainer* c);
   // 1 when the person now owns mpCarry (then equipped with equipArg).
   int TakeOwnership(int equipArg);
   u32 CarryObjectName() const;

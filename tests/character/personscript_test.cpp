@@ -53,12 +53,18 @@ std::vector<std::string>& CarryLog() {
   return log;
 }
 
+// Says when it goes, so that a call made on it afterwards shows in the log.
 class TestCarryComponent : public Component {
  public:
   TestCarryComponent(u32 name, ComponentContainer* owner) : Component(name, owner) {}
+  ~TestCarryComponent() override {
+    mbAlive = false;
+    CarryLog().push_back("gone");
+  }
   u32 GetType() override { return kCarryObjectType; }
   CarryObjectEventFn mpfEvent = nullptr;
   void* mpEventArg = nullptr;
+  bool mbAlive = true;
 };
 
 class TestCarryFactory : public ComponentFactory {
@@ -80,7 +86,10 @@ const CarryObjectOps kCarryOps = {
     [](Component*, int arg) { CarryLog().push_back("equip " + std::to_string(arg)); },
     [](Component*, int arg) { CarryLog().push_back("unequip " + std::to_string(arg)); },
     [](Component*, PersonSim*) { CarryLog().push_back("acquire"); return 1; },
-    [](Component*, PersonSim*) { CarryLog().push_back("release"); },
+    // Reads the component, as the real one does.
+    [](Component* c, PersonSim*) {
+      CarryLog().push_back(static_cast<TestCarryComponent*>(c)->mbAlive ? "release" : "release after it went");
+    },
     [](Component* c, CarryObjectEventFn fn, void* arg) {
       static_cast<TestCarryComponent*>(c)->mpfEvent = fn;
       static_cast<TestCarryComponent*>(c)->mpEventArg = arg;
@@ -735,6 +744,50 @@ TEST_F(PersonScriptTest, TheCarriedFlashlightStepsItsLight) {
   EXPECT_EQ(heard, (std::vector<std::pair<int, int>>{{0, static_cast<int>(kFlashlight)}}));
 }
 
+// A hand that lets go of the container holding the carried object gives its
+// ownership back first (the hand's lock may be the last one), and the person
+// carries nothing afterwards: by an instance, by a script's container, and
+// emptied with nil.
+TEST_F(PersonScriptTest, AHandLettingGoOfTheCarriedObjectReleasesItFirst) {
+  PersonSim_SetCarryObjectOps(&kCarryOps);
+  LoadScript(
+      "function hold(p, w) p:sethand('right', w) end\n"
+      "function empty(p) p:sethand('right', nil) end\n");
+  struct Case {
+    const char* what;
+    bool table;          // the torch handed over as a container, else by its instance
+    const char* second;  // what the hand takes next: an instance name, or null to empty it
+    std::vector<std::string> log;
+  };
+  const Case cases[] = {
+      {"an instance replaced", false, "stone_1", {"release", "gone"}},
+      {"an instance emptied", false, nullptr, {"release", "gone"}},
+      {"a container replaced", true, "stone_1", {"acquire", "equip 1", "release", "gone"}},
+      {"a container emptied", true, nullptr, {"acquire", "equip 1", "release", "gone"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CarryLog().clear();
+    if (c.table) {
+      ComponentContainer* torch = Make("torch", 1);
+      Run("hold", {Table(torch)});
+      torch->Release();  // the hand's lock is the last
+    } else {
+      Run("hold", {Name(Id("torch_1"))});
+    }
+    ASSERT_NE(mPerson->mpCarry, nullptr);
+    if (c.second != nullptr) {
+      Run("hold", {Name(Id(c.second))});
+    } else {
+      Run("empty");
+    }
+    EXPECT_EQ(CarryLog(), c.log);
+    EXPECT_EQ(mPerson->mpCarry, nullptr);
+    EXPECT_EQ(mPerson->DoItemUse(), 0) << "nothing left to use";
+    Run("empty");
+  }
+}
+
 TEST_F(PersonScriptTest, TheCarriedObjectIsExchangedWhenItReportsTheChange) {
   PersonSim_SetCarryObjectOps(&kCarryOps);
   ComponentContainer* torch = Make("torch", 0, Id("torch"));
@@ -751,10 +804,40 @@ TEST_F(PersonScriptTest, TheCarriedObjectIsExchangedWhenItReportsTheChange) {
   EXPECT_EQ(mPerson->mnFlags & kPsfCarryChange, 0u);
   EXPECT_EQ(mPerson->CarryObjectName(), Id("other"));
   EXPECT_EQ(mPerson->mapWeapon[PersonSim::kWeaponRightHand], other);
-  EXPECT_EQ(CarryLog(), (std::vector<std::string>{"release", "acquire", "equip 1"}));
+  // The torch, held by nothing now, goes at the manager's update.
+  EXPECT_EQ(CarryLog(), (std::vector<std::string>{"release", "acquire", "equip 1", "gone"}));
   EXPECT_EQ(mPerson->mpPendingCarry, nullptr);
   Frames(1);
   ExpectNear(At(other), MarkerAt(kMarkerRightHand), 1e-4f, "held at the hand");
+}
+
+// An item waiting for the held one to be put away is kept alive while it
+// waits, whoever else lets go of it, and also when it is the one in the hand.
+TEST_F(PersonScriptTest, AnItemWaitingToBeEquippedIsKeptUntilItIsHeld) {
+  PersonSim_SetCarryObjectOps(&kCarryOps);
+  ComponentContainer* torch = Make("torch", 1, Id("torch"));
+  ComponentContainer* other = Make("torch", 1, Id("other"));
+  mPerson->DoItemEquip(torch);
+  torch->Release();  // only the hand holds it
+  mPerson->DoItemEquip(other);
+  other->Release();  // only the wait holds it
+  auto exchange = [this]() {
+    auto* carry = static_cast<TestCarryComponent*>(mPerson->mpCarry);
+    CarryLog().clear();
+    carry->mpfEvent(carry->mpEventArg, 6, 0);
+    Frames(1);
+  };
+  exchange();
+  EXPECT_EQ(mPerson->mapWeapon[PersonSim::kWeaponRightHand], other);
+  EXPECT_EQ(mPerson->CarryObjectName(), Id("other"));
+  EXPECT_EQ(CarryLog(), (std::vector<std::string>{"release", "gone", "acquire", "equip 1"}));
+
+  // The held item asked for again: the hand lets go and takes it back.
+  mPerson->DoItemEquip(other);
+  exchange();
+  EXPECT_EQ(mPerson->mapWeapon[PersonSim::kWeaponRightHand], other);
+  EXPECT_EQ(CarryLog(), (std::vector<std::string>{"release", "acquire", "equip 1"}));
+  EXPECT_EQ(other->mnLockCount, 1) << "the hand's lock alone";
 }
 
 TEST_F(PersonScriptTest, APendingItemIsMadeAtTheHandAndAnItemPutAwayGoesBackToItsPlace) {
