@@ -64,12 +64,11 @@ void PlayAnim(PersonSim* p, int n, int) {
       endCB = VM::GetFunction(&VM::mpStack[4]);
     }
   }
-  // The end callback belongs to this animation; it is held locked until the
-  // next one replaces it, so that the call on leaving finds it alive.
-  if (p->mpUserAnimEndCB != nullptr) VM::UnlockObject(p->mpUserAnimEndCB);
-  p->mpUserAnimEndCB = endCB;
-  if (endCB != nullptr) VM::LockObject(endCB);
-  p->PlayUserAnim(anim, 0, 0, loops, overwrite ? 1 : 0, kUserAnimBlend, 0);
+  // The end callback belongs to this animation alone: a refused request
+  // leaves the running animation's callback as it is, and the restart below
+  // first ends the running animation with its own callback.
+  if (p->PlayUserAnim(anim, 0, 0, loops, overwrite ? 1 : 0, kUserAnimBlend, 0) == 0) return;
+  p->SetUserAnimEndCB(endCB);
 }
 
 void Freeze(PersonSim* p, int, int) {

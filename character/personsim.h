@@ -706,6 +706,9 @@ class PersonSim : public TalmyrObject, public PersonSimFields {
   void EnterUserAnim();
   void StateUserAnim();
   void ExitUserAnim();
+  // The script function called (once) when the user animation now playing
+  // ends; held locked until then. Null clears it.
+  void SetUserAnimEndCB(VM::VMObject* endCB);
   static void UserAnimCB(Character* character, void* person, SkelAnim* anim);
 
   // ---- what the player code asks of its body (personactions.cpp) ----

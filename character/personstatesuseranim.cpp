@@ -9,6 +9,7 @@
 #include "character/personmath.h"
 #include "character/personsim.h"
 #include "script/dscriptmgr.h"
+#include "script/vm.h"
 
 using namespace personmath;
 
@@ -36,7 +37,19 @@ void PersonSim::EnterUserAnim() {
 
 void PersonSim::ExitUserAnim() {
   if (mpCharacter != nullptr) mpCharacter->CancelLoadingAnim();
-  if (mpUserAnimEndCB != nullptr) DScriptMgr::DelayedCall(mpUserAnimEndCB, 0, 0);
+  // Once, for the script's animation that ends here; a later user animation
+  // (the AI's, a random idle) does not call it again.
+  if (VM::VMObject* endCB = mpUserAnimEndCB) {
+    mpUserAnimEndCB = nullptr;
+    DScriptMgr::DelayedCall(endCB, 0, 0);  // the queued call holds its own lock
+    VM::UnlockObject(endCB);
+  }
+}
+
+void PersonSim::SetUserAnimEndCB(VM::VMObject* endCB) {
+  if (mpUserAnimEndCB != nullptr) VM::UnlockObject(mpUserAnimEndCB);
+  mpUserAnimEndCB = endCB;
+  if (endCB != nullptr) VM::LockObject(endCB);
 }
 
 void PersonSim::UserAnimCB(Character*, void* user, SkelAnim* anim) {

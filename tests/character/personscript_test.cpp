@@ -259,6 +259,12 @@ class PersonScriptTest : public entitytest::EntityTest, public persontest::Perso
     CompleteReads();
     for (int i = 0; i < PersonSim::kMaxAttached + 1; ++i) ComponentContainerMgr::UpdateInternalForCreateContainer();
   }
+  // How many log lines name what since the log was last cleared.
+  static int Endings(const char* what = "ended") {
+    int n = 0;
+    for (const std::string& line : entitytest::Log()) n += line.find(what) != std::string::npos ? 1 : 0;
+    return n;
+  }
   V_t MarkerAt(int type) const { return Row(Mul(*mPerson->FindMarker(type), mPerson->mRenderMtx), 3); }
   static V_t At(const ComponentContainer* c) { return Row(c->mWorld, 3); }
   // The messages the counter component of that name heard since the last call.
@@ -506,9 +512,36 @@ TEST_F(PersonScriptTest, PlayanimPlaysLoopsRestartsAndIsStopped) {
   Frames(2);
   EXPECT_EQ(mPerson->mnState, kPsIdle) << "no out animation: straight to idle";
   DScriptMgr::ExecuteDelayedCalls();
-  int endings = 0;
-  for (const std::string& line : entitytest::Log()) endings += line.find("ended") != std::string::npos;
-  EXPECT_EQ(endings, 2) << "the end callback runs on each leaving: the restart and the stop";
+  EXPECT_EQ(Endings(), 1) << "the restarted animation's callback, as it is stopped";
+}
+
+// The end callback is the animation's that the script started: it runs once
+// when that animation ends, not again for a later user animation (the AI's,
+// a random idle), and a refused request neither gives its callback to the
+// animation playing nor takes that one's away.
+TEST_F(PersonScriptTest, AnAnimationsEndCallbackRunsOnceForThatAnimation) {
+  LoadScript(
+      "function play(p, a) p:playanim(a, 1, false, ended) end\n"
+      "function playagain(p, a) p:playanim(a, 1, false, refused) end\n"
+      "function ended() entitylog(\"ended\") end\n"
+      "function refused() entitylog(\"refused\") end\n");
+  const int walk = static_cast<int>(animtest::IdOf("walker_walk"));
+  Frames(2);
+  Run("play", {Name(walk)});
+  ASSERT_EQ(mPerson->mnState, kPsUserAnim);
+  Run("playagain", {Name(walk)});  // refused: no overwrite
+  auto playOut = [this]() {
+    for (int i = 0; i < 600 && mPerson->mnState == kPsUserAnim; ++i) Frames(1);
+    DScriptMgr::ExecuteDelayedCalls();
+  };
+  playOut();
+  EXPECT_EQ(Endings(), 1);
+  EXPECT_EQ(Endings("refused"), 0);
+  entitytest::Log().clear();
+  // The AI plays an animation of its own.
+  ASSERT_EQ(mPerson->PlayUserAnim(walk, 0, 0, 1, 0, 5.0f, 0), 1);
+  playOut();
+  EXPECT_EQ(Endings(), 0) << "not the script's animation";
 }
 
 TEST_F(PersonScriptTest, AUserAnimationPlaysItsLoopsThenTheBodyGoesIdle) {
