@@ -33,10 +33,15 @@ void StopAndRelease(ComponentContainer** c) {
 }  // namespace
 
 void PersonSim::DoAttach(ComponentContainer* container, int followYaw, int followVelocity, const V_t* offset) {
+  // The rider reads the container's matrix every frame: the lock keeps the
+  // container until DoDetach, whoever else lets go of it.
+  container->Lock();
   DoAttach(&container->mWorld, followYaw, followVelocity, offset);
+  mpAttachContainer = container;
 }
 
 void PersonSim::DoAttach(const Mtx_t* mtx, int followYaw, int followVelocity, const V_t* offset) {
+  ReleaseAttachContainer();
   mpAttachMtx = mtx;
   // Kept for callers; the rider follows the matrix's own translation.
   mvAttachOffset = offset != nullptr ? *offset : V_t{0, 0, 0};
@@ -61,7 +66,14 @@ void PersonSim::DoDetach() {
   if (mpLocoMotion != nullptr) mpLocoMotion->ProcessPhysicalStateChange();
   mfAttachYaw = 0.0f;
   mpAttachMtx = nullptr;
+  ReleaseAttachContainer();
   mnFlags &= ~(kPsfAttachVelocity | kPsfAttachYaw | kPsfExternalMtx);
+}
+
+void PersonSim::ReleaseAttachContainer() {
+  ComponentContainer* c = mpAttachContainer;
+  mpAttachContainer = nullptr;
+  if (c != nullptr) c->Release();
 }
 
 void PersonSim::HintCreationCB(void* user, ComponentContainer* c) {

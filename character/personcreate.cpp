@@ -284,6 +284,8 @@ void PersonSim::Destroy() {
   UnlockCallback(&mpBalanceHangCB);
   UnlockCallback(&mpBalanceFallCB);
 
+  ReleaseAttachContainer();
+  mpAttachMtx = nullptr;
   ReleaseContainer(&mpContainer);
   if (mpDamageListener != nullptr) mpDamageListener->Destroy();
   if (mpPoiListener != nullptr) mpPoiListener->Destroy();

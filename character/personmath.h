@@ -58,4 +58,9 @@ inline f32 Shortest(f32 d) {
   return d;
 }
 
+// Seconds to walk a distance at a descriptor's walking speed. A speed of 0
+// or less (the descriptor text allows it) walks no time at all, instead of
+// an endless or undefined walk.
+inline f32 WalkTime(f32 distance, f32 speed) { return speed > 0.0f ? distance / speed : 0.0f; }
+
 }  // namespace personmath

@@ -243,6 +243,7 @@ struct PersonSimFields {
   V_t mvForceB{};
   void* mpOldPhysics = nullptr;  // deleted by Destroy
   const Mtx_t* mpAttachMtx = nullptr;
+  ComponentContainer* mpAttachContainer = nullptr;  // locked while ridden on (its matrix is mpAttachMtx)
   V_t mvAttachPrevPos{};
   V_t mvAttachOffset{};
   s32 mnAnimMove = 0;
@@ -632,6 +633,8 @@ class PersonSim : public TalmyrObject, public PersonSimFields {
   void DoAttach(ComponentContainer* container, int followYaw, int followVelocity, const V_t* offset);
   void DoAttach(const Mtx_t* mtx, int followYaw, int followVelocity, const V_t* offset);
   void DoDetach();
+  // Lets go of the lock of a container ridden on (none: nothing).
+  void ReleaseAttachContainer();
   static void HintCreationCB(void* person, ComponentContainer* c);
   static void HeadGearCB(void* person, ComponentContainer* c);
   static void AttachObjectCB(void* request, ComponentContainer* c);
@@ -733,6 +736,9 @@ class PersonSim : public TalmyrObject, public PersonSimFields {
   // now interacts, or when the point has no animation to play.
   int UseInteractComponent(PersonInteractPoint* point, int mode);
   void EndInteractComponent();
+  // The point is going away (its destructor): the person forgets it and the
+  // interaction ends (the out animation still plays).
+  void ForgetInteractPoint(PersonInteractPoint* point);
   void EnterInteract();
   void StateInteract();
   void ExitInteract();
@@ -806,6 +812,11 @@ class PersonSim : public TalmyrObject, public PersonSimFields {
   int DoPushBoxStep(PersonPushBox* box, int side, void (*doneCB)(void*), void* arg);
   int StopPushingBoxStep();
   void ForcePushBoxStepExit();
+  // The box is going away (its destructor): the person gets off its matrix
+  // and forgets it; the state ends at its next frame as after a release.
+  void ForgetPushBox(PersonPushBox* box);
+  // The end of the push-box step: idle, then the done and force-idle callbacks.
+  void FinishPushBoxStep();
   void EnterPushBoxStep();
   void StatePushBoxStep();
   void ExitPushBoxStep();

@@ -61,6 +61,12 @@ class PersonInteractPoint {
 
   // Non-zero when the point lets the person use it now.
   virtual int Activate(int mode, PersonSim* person) = 0;
+  // The person playing its animations at the point, from the start of the
+  // interaction to its end. A point keeps one: a point that goes away while
+  // in use calls that person's ForgetInteractPoint, and a second person
+  // taking the point makes the first one forget it.
+  virtual void AddUser(PersonSim* person) = 0;
+  virtual void RemoveUser(PersonSim* person) = 0;
   virtual u32 Flags() const = 0;
   // Words 0 in, 1 loop, 2 out (0: none) and 3 the loop count (-1: until ended).
   virtual s32 AnimWord(int i) const = 0;

@@ -52,6 +52,7 @@ int PersonSim::UseInteractComponent(PersonInteractPoint* point, int mode) {
   const V_t face = (point->Flags() & PersonInteractPoint::kFacePoint) != 0 ? Sub(pos, mvPos) : dir;
   mfInteractAngle = std::atan2(face.z, face.x);
   mpInteract = point;
+  point->AddUser(this);
   SwitchState(kPsInteract);
   return 1;
 }
@@ -60,13 +61,19 @@ void PersonSim::EndInteractComponent() {
   if (mnState == kPsInteract) mnInteractActive = 0;
 }
 
+void PersonSim::ForgetInteractPoint(PersonInteractPoint* point) {
+  if (point == nullptr || mpInteract != point) return;
+  mpInteract = nullptr;
+  mnInteractActive = 0;
+}
+
 void PersonSim::EnterInteract() {
   if (mpLocoMotion != nullptr) mpLocoMotion->SetPhysicalInternal(1);
   mnInteractPhase = kInteractWalk;
   mfLeanTarget = 0.0f;
   V_t pos{}, dir{};
   if (mpInteract != nullptr) mpInteract->GetAnimPos(&pos, &dir);
-  mfInteractTimer = std::sqrt(LenSq(Sub(pos, mvPos))) / mpDesc->speedWalk;
+  mfInteractTimer = WalkTime(std::sqrt(LenSq(Sub(pos, mvPos))), mpDesc->speedWalk);
 }
 
 void PersonSim::InteractAnimCB(Character*, void* user, SkelAnim* anim) {
@@ -175,4 +182,6 @@ void PersonSim::StateInteract() {
 
 void PersonSim::ExitInteract() {
   if (mpCharacter != nullptr) mpCharacter->CancelLoadingAnim();
+  if (mpInteract != nullptr) mpInteract->RemoveUser(this);
+  mpInteract = nullptr;
 }

@@ -83,10 +83,27 @@ void PersonSim::ForcePushBoxStepExit() {
   if (mpPushBox != nullptr) mpPushBox->StopPushSfx();
 }
 
+void PersonSim::ForgetPushBox(PersonPushBox* box) {
+  if (box == nullptr || mpPushBox != box) return;
+  if ((mnFlags & kPsfAttached) != 0) DoDetach();
+  mbPushBoxHolding = 0;
+  mpPushBox = nullptr;
+}
+
+void PersonSim::FinishPushBoxStep() {
+  SwitchState(kPsIdle);
+  if (mpfPushBoxDoneCB != nullptr) mpfPushBoxDoneCB(mpPushBoxDoneArg);
+  if (mpfForceIdleCB != nullptr) {
+    const ForceIdleFn cb = mpfForceIdleCB;
+    mpfForceIdleCB = nullptr;
+    cb(mpForceIdleArg, this);
+  }
+}
+
 void PersonSim::EnterPushBoxStep() {
   mnPushBoxPhase = kBoxWalk;
   const Mtx_t& m = *mpPushBox->GetInteractPos(mvPos, mnPushBoxSide == 0 ? 1 : 0);
-  mfPushBoxTimer = std::sqrt(LenSq(Sub(Row(m, 3), mvPos))) / mpDesc->speedWalk;
+  mfPushBoxTimer = WalkTime(std::sqrt(LenSq(Sub(Row(m, 3), mvPos))), mpDesc->speedWalk);
   mnFlags |= kPsfAngleLocked;
   mbPushBoxHolding = 0;
   mpPushBox->SetInUse(this);
@@ -112,7 +129,9 @@ void PersonSim::PushBoxStepAnimCB(Character*, void* user, SkelAnim* anim) {
 void PersonSim::StatePushBoxStep() {
   PersonPushBox* box = mpPushBox;
   if (box == nullptr) {
-    mnNextState = kPsIdle;
+    // The box went away under the person: the step is over as after a
+    // release, so that whoever waits for its end hears of it.
+    FinishPushBoxStep();
     return;
   }
   const bool pickUp = box->CanPickUp() != 0;
@@ -201,13 +220,7 @@ void PersonSim::StatePushBoxStep() {
       mfPushBoxTimer -= mfLastDt;
       if (mfPushBoxTimer <= 0.0f) {
         box->SendExitMessage();
-        SwitchState(kPsIdle);
-        if (mpfPushBoxDoneCB != nullptr) mpfPushBoxDoneCB(mpPushBoxDoneArg);
-        if (mpfForceIdleCB != nullptr) {
-          const ForceIdleFn cb = mpfForceIdleCB;
-          mpfForceIdleCB = nullptr;
-          cb(mpForceIdleArg, this);
-        }
+        FinishPushBoxStep();
       }
       break;
     case kBoxWaiting:

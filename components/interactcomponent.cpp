@@ -52,6 +52,19 @@ InteractComponent::InteractComponent(u32 name, ComponentContainer* owner, const 
   kParams.Copy(&mParams, params);
 }
 
+InteractComponent::~InteractComponent() {
+  if (mpUser != nullptr) mpUser->ForgetInteractPoint(this);
+}
+
+void InteractComponent::AddUser(PersonSim* person) {
+  if (mpUser != nullptr && mpUser != person) mpUser->ForgetInteractPoint(this);
+  mpUser = person;
+}
+
+void InteractComponent::RemoveUser(PersonSim* person) {
+  if (mpUser == person) mpUser = nullptr;
+}
+
 void InteractComponent::LoadParams(const ComponentHeader* items, int existed) {
   kParams.Load(&mParams, this, items, existed);
 }

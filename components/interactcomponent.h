@@ -98,6 +98,10 @@ class InteractComponent : public Component, public PersonInteractPoint {
   // 1 unless the component wants the position in front of its facing.
   int IsValid(const V_t* position);
 
+  void AddUser(PersonSim* person) override;
+  void RemoveUser(PersonSim* person) override;
+  ~InteractComponent() override;
+
   u32 Flags() const override { return mParams.flags; }
   s32 AnimWord(int i) const override;
   int Interaction() const override { return mnActive; }
@@ -122,6 +126,8 @@ class InteractComponent : public Component, public PersonInteractPoint {
   // The last interacter's script handle: a person that is gone is not found.
   u32 mvLastInteracter = 0;
   InteractComponentParams mParams;
+  // The person playing its animations here, unlinked when either goes.
+  PersonSim* mpUser = nullptr;
 
  private:
   void Send(u32 msg);

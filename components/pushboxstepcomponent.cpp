@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "character/personmath.h"
+#include "character/personsim.h"
 #include "entity/archetypes.h"
 #include "entity/componentcontainer.h"
 #include "entity/componentcontainermgr.h"
@@ -80,6 +81,8 @@ PushBoxStepComponent::~PushBoxStepComponent() {
   // container's, which deletes it with the box, before or after it, and it
   // reads the visual matrix only while both live.
   StopPushSfx();
+  // A person using the box rides on its interaction matrix: it gets off.
+  if (mpPerson != nullptr) mpPerson->ForgetPushBox(this);
 }
 
 void PushBoxStepComponent::LoadParams(const ComponentHeader* items, int existed) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ constexpr float kInteractWalk = 1.0f, kInteractRun = 2.0f / 3.0f;  // seconds
 class Point final : public PersonInteractPoint {
  public:
   int Activate(int, PersonSim*) override { return mActivates; }
+  void AddUser(PersonSim* person) override { mUser = person; }
+  void RemoveUser(PersonSim* person) override {
+    if (mUser == person) mUser = nullptr;
+  }
   u32 Flags() const override { return mFlags; }
   s32 AnimWord(int i) const override { return mWords[i]; }
   int Interaction() const override { return 1; }
@@ -40,6 +45,7 @@ class Point final : public PersonInteractPoint {
   V_t mDir{0, 0, 1};
   std::vector<std::string> mHeard;
   int mNotes = 0;
+  PersonSim* mUser = nullptr;
 };
 
 int InteractPhase(PersonSim* p) { return p->mnInteractPhase; }
@@ -92,6 +98,38 @@ TEST_F(PersonStatesTest, AnEndlessLoopIsCutShortByTheEndOfTheInteraction) {
   EXPECT_EQ(point.mHeard, (std::vector<std::string>{"loop", "out"}));
 }
 
+// A point that goes away during its loop (its container deleted) is never
+// called again: the interaction ends and the out animation plays out.
+TEST_F(PersonStatesTest, APointGoneDuringItsLoopEndsTheInteraction) {
+  MakePerson({-5, 0, 0});
+  Steer({0, 0, 0}, 0.0f, 5);
+  auto point = std::make_unique<Point>();
+  point->mWords[3] = -1;
+  ASSERT_EQ(mPerson->UseInteractComponent(point.get(), 0), 1);
+  EXPECT_EQ(point->mUser, mPerson);
+  while (mPerson->mnInteractPhase != 202) Step({0, 0, 0}, mPerson->mfAngle);
+  mPerson->ForgetInteractPoint(point.get());  // as the point's destructor does
+  point.reset();
+  const auto out = RunUntilIdle([this] { return InteractPhase(mPerson); });
+  EXPECT_EQ(Phases(out), (std::vector<int>{300, 302})) << "the loop cut short at once";
+  EXPECT_EQ(mPerson->mpInteract, nullptr);
+}
+
+// A descriptor's walking speed of 0 (its text allows it) walks no time: the
+// person plays the point's animations where it stands.
+TEST_F(PersonStatesTest, AWalkingSpeedOfZeroPlaysThePointsAnimationsWhereThePersonStands) {
+  mPersonDesc.speedWalk = 0.0f;
+  MakePerson({-8, 0, 0});
+  Steer({0, 0, 0}, 0.0f, 5);
+  Point point;
+  ASSERT_EQ(mPerson->UseInteractComponent(&point, 0), 1);
+  EXPECT_EQ(mPerson->mfInteractTimer, 0.0f);
+  const auto trace = RunUntilIdle([this] { return InteractPhase(mPerson); });
+  EXPECT_LE(FramesIn(trace, 0), 1);
+  EXPECT_EQ(mPerson->mnState, kPsIdle);
+  EXPECT_EQ(point.mHeard, (std::vector<std::string>{"in", "loop", "out"}));
+}
+
 TEST_F(PersonStatesTest, APointToFaceIsTurnedToInPlaceAndLoopCountsZeroAndOnePlayOnce) {
   for (int loops : {0, 1}) {
     MakePerson({-8, 0, 0});
@@ -135,6 +173,8 @@ TEST_F(PersonStatesTest, WhoMayUseAPointAndASecondUseEndsTheInteraction) {
   EXPECT_EQ(mPerson->mnInteractActive, 1);
   EXPECT_EQ(mPerson->UseInteractComponent(&point, 0), 0);
   EXPECT_EQ(mPerson->mnInteractActive, 0) << "a second use ends it";
+  mPerson->SwitchState(kPsIdle);
+  EXPECT_EQ(point.mUser, nullptr) << "the point is told the person left";
 }
 
 }  // namespace

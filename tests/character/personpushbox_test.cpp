@@ -144,6 +144,27 @@ TEST_F(PersonPushBoxTest, APersonWalksGrabsPushesAndLetsGoOfTheBox) {
   EXPECT_NE(mPerson->mnFlags & kPsfInWorld, 0u) << "physical again";
 }
 
+// A box that goes away while pushed (its destructor calls ForgetPushBox):
+// the person gets off its matrix, is never called by the box's interface
+// again, and the step ends as after a release.
+TEST_F(PersonPushBoxTest, ABoxGoneWhilePushedEndsTheStepWithoutCallingIt) {
+  MakePerson({-5.5f, 0, 0.3f});
+  Steer({0, 0, 0}, 0.0f, 5);
+  auto box = std::make_unique<Box>(-4.0f);
+  int done = 0;
+  ASSERT_EQ(mPerson->DoPushBoxStep(box.get(), 0, Done, &done), 1);
+  while (mPerson->mnPushBoxPhase != 3) Run(box.get(), {0, 0, 0}, 1, false);
+  ASSERT_NE(mPerson->mnFlags & kPsfAttached, 0u);
+  mPerson->ForgetPushBox(box.get());
+  box.reset();
+  EXPECT_EQ(mPerson->mnFlags & kPsfAttached, 0u);
+  EXPECT_EQ(mPerson->mpAttachMtx, nullptr);
+  Step({1, 0, 0}, mPerson->mfAngle);
+  EXPECT_EQ(mPerson->mnState, kPsIdle);
+  EXPECT_EQ(done, 1) << "the player hears the step end";
+  EXPECT_NE(mPerson->mnFlags & kPsfInWorld, 0u) << "physical again";
+}
+
 TEST_F(PersonPushBoxTest, APersonFacingAwayTurnsInPlaceBeforeGrabbing) {
   MakePerson({-4.5f, 0, 0.3f});
   Steer({0, 0, 0}, personmath::kPi - 0.2f, 10);

@@ -722,6 +722,32 @@ TEST_F(PersonScriptTest, RidingOnAMatrixAndGettingOff) {
   mPerson->DoDetach();  // not attached: nothing
 }
 
+// A rider on a container's matrix keeps the container until it gets off,
+// whoever else lets go of it meanwhile (the torch's carried-object
+// component says when its container goes).
+TEST_F(PersonScriptTest, AContainerRiddenOnIsKeptUntilTheRiderGetsOff) {
+  mPerson->mnFlags &= ~kPsfPhysical;
+  for (bool ontoAMatrix : {false, true}) {
+    SCOPED_TRACE(ontoAMatrix ? "getting onto a matrix" : "getting off");
+    ComponentContainer* raft = Make("torch", 1);
+    raft->mWorld.m[3][0] = 5.0f;
+    mPerson->DoAttach(raft, 1, 0, nullptr);
+    CarryLog().clear();
+    EXPECT_EQ(raft->Release(), 0) << "the rider's lock keeps it";
+    Frames(1);
+    EXPECT_EQ(mPerson->mvPos.x, 5.0f) << "riding on it";
+    EXPECT_TRUE(CarryLog().empty());
+    Mtx_t seat = animtest::IdentityMtx();
+    if (ontoAMatrix) {
+      mPerson->DoAttach(&seat, 1, 0, nullptr);
+    } else {
+      mPerson->DoDetach();
+    }
+    EXPECT_EQ(CarryLog(), std::vector<std::string>{"gone"});
+    mPerson->DoDetach();
+  }
+}
+
 // ---- the carried object ----
 
 TEST_F(PersonScriptTest, TheCarriedFlashlightStepsItsLight) {

@@ -123,6 +123,30 @@ TEST_F(InteractTest, AUseLastsWhileRenewedAndTheObjectHearsItsStartAndEndOnce) {
   EXPECT_TRUE(interact->IsOn());
 }
 
+// A person playing its animations at a point is told when the point goes
+// (its container deleted) or when another person takes it, and forgets it.
+TEST_F(InteractTest, APointGoingOrTakenByAnotherIsForgottenByItsPerson) {
+  ComponentContainer* lever = MakeAt("lever", {0, 0, 0});
+  lever->mvFlags |= CONTAINER_FLAG_INSTANT_DELETE;  // deleted when released
+  auto* interact = Find<InteractComponent>(lever);
+  ASSERT_NE(interact, nullptr);
+  // The link the person's interact state makes.
+  PersonSim first, second;
+  auto use = [interact](PersonSim& p) {
+    p.mpInteract = interact;
+    p.mnInteractActive = 1;
+    interact->AddUser(&p);
+  };
+  use(first);
+  use(second);
+  EXPECT_EQ(first.mpInteract, nullptr) << "taken by the second";
+  EXPECT_EQ(first.mnInteractActive, 0);
+  interact->RemoveUser(&first);  // the first leaving later does not unlink the second
+  ASSERT_EQ(lever->Release(), 1) << "deleted";
+  EXPECT_EQ(second.mpInteract, nullptr);
+  EXPECT_EQ(second.mnInteractActive, 0);
+}
+
 TEST_F(InteractTest, InitSetsTheDefaultsAndTagsTheTrigger) {
   ComponentContainer* lever = MakeAt("lever", {0, 0, 0});
   auto* lev = Find<InteractComponent>(lever);

@@ -9,13 +9,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "character/personmath.h"
+#include "character/personsim.h"
 #include "components/pushboxstepcomponent.h"
 #include "entity/componentcontainer.h"
 #include "host/physics/rigidbody.h"
 #include "physics/physicalcomponent.h"
+#include "script/dscriptmgr.h"
+#include "script/vm.h"
 #include "tests/physics/scene_fixture.h"
 
 namespace {
@@ -154,6 +158,26 @@ TEST_F(PushBoxTest, FindsItsBodyAndFloorThenRestsIdleTellingWhatItRestsOnAndAgai
 
 // With F = (0, 0, 1): a stick within 45 degrees of the axis pushes or pulls,
 // one across it is refused, and a stick at rest is no push.
+// A box deleted while a person rides on its interaction matrix (a script or
+// the world takes it away) lets the person off first and is forgotten by it.
+TEST_F(PushBoxTest, ABoxDeletedWhileInUseLetsItsPersonOff) {
+  ComponentContainer* crate = MakeAt("crate", {0.5f, 0.5f, 0.5f}, 200);
+  crate->mvFlags |= CONTAINER_FLAG_INSTANT_DELETE;  // deleted when released
+  Frames(2);
+  auto* box = Find<PushBoxStepComponent>(crate);
+  ASSERT_NE(box, nullptr);
+  // The link the person's push-box step makes, riding on the box.
+  PersonSim person;
+  person.mpPushBox = box;
+  box->SetInUse(&person);
+  person.DoAttach(box->GetInteractPos({-3.0f, 0, 0.5f}, 1), 1, 0, nullptr);
+  ASSERT_NE(person.mpAttachMtx, nullptr);
+  ASSERT_EQ(crate->Release(), 1) << "deleted";
+  EXPECT_EQ(person.mpPushBox, nullptr);
+  EXPECT_EQ(person.mpAttachMtx, nullptr);
+  EXPECT_EQ(person.mnFlags & kPsfAttached, 0u);
+}
+
 TEST_F(PushBoxTest, TheStickChoosesPushPullOrNothingByItsAngleToTheAxis) {
   struct Case {
     V_t stick;
