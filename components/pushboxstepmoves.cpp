@@ -313,7 +313,8 @@ bool PushBoxStepComponent::IsTalmyrType(int typeId) { return typeId == kTalmyrTy
 void PushBoxStepComponent::DMoveBox(int nArgs, int retSlot) {
   auto* box = static_cast<PushBoxStepComponent*>(TalmyrObject::GetThis(kTalmyrTypeId));
   if (box == nullptr) return;
-  const int code = nArgs > 1 && VM::mpStack[1].type == VM::TYPE_NUMBER ? static_cast<int>(VM::mpStack[1].GetNumber()) : 0;
+  // Not a number, or beyond any integer, is an unknown direction like 0.
+  const int code = nArgs > 1 && VM::mpStack[1].type == VM::TYPE_NUMBER ? VM::NumberToInt(VM::mpStack[1].GetNumber()) : 0;
   const f32 time = nArgs > 2 && VM::mpStack[2].type == VM::TYPE_NUMBER ? VM::mpStack[2].GetNumber() : 0.0f;
   VM::VMObject* callback = nArgs > 3 && VM::mpStack[3].type == VM::TYPE_FUNCTION ? VM::GetFunction(&VM::mpStack[3]) : nullptr;
   static const V_t kDirections[4] = {{1, 0, 0}, {0, 0, 1}, {-1, 0, 0}, {0, 0, -1}};

@@ -196,6 +196,44 @@ TEST_F(PushBoxTest, TheStickChoosesPushPullOrNothingByItsAngleToTheAxis) {
   }
 }
 
+// movebox from a script: a direction is a whole number from 1 to 4 (a
+// fraction is cut off); anything else, however it reaches the script (not a
+// number, out of any integer's range), is refused as an unknown direction,
+// and the callback hears false.
+TEST_F(PushBoxTest, MoveboxTakesTheFourDirectionsAndRefusesAnyOtherNumber) {
+  const char* source =
+      "function move(c, d) answer = nil c.box:movebox(d, 0.5, heard) end\n"
+      "function heard(ok) answer = ok end\n";
+  ASSERT_EQ(DScriptMgr::LoadScript(source, static_cast<int>(std::strlen(source)), "movebox.ds"), 1);
+  PushBoxStepComponent* box = Crate({0.5f, 0.5f, 0.5f});
+  struct Case {
+    float direction;
+    bool moves;
+  } cases[] = {
+      {2.0f, true},    {2.9f, true},     {1.0f, false},     {0.0f, false},      {5.0f, false},
+      {-2.0f, false},  {NAN, false},     {INFINITY, false}, {-INFINITY, false}, {3.0e9f, false},
+      {-3.0e9f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.direction);
+    box->mnState = PushBoxStepComponent::kIdle;
+    box->mnFlags &= ~PushBoxStepComponent::kMoving;
+    Approach(box, {0.5f, 0, -3.0f});  // F = +Z: direction 2 pushes it away
+    VM::SetTable(&VM::maFullStack[0], mpCrate->GetTalmyrTable());
+    VM::SetNumber(&VM::maFullStack[1], c.direction);
+    DScriptMgr::Call(Id("move"), 2, -1);
+    const VM::VarType* answer = VM::GetVar(Id("answer"));
+    EXPECT_EQ((box->mnFlags & PushBoxStepComponent::kMoving) != 0, c.moves);
+    if (c.moves) {
+      EXPECT_TRUE(answer == nullptr || answer->type == VM::TYPE_NIL) << "no callback for a move";
+    } else {
+      ASSERT_NE(answer, nullptr);
+      EXPECT_EQ(answer->type, VM::TYPE_BOOLEAN);
+      EXPECT_EQ(answer->value, 0u);
+    }
+  }
+}
+
 TEST_F(PushBoxTest, APushOfOneStepEndsExactlyOneStepOnWhateverTheFrameTimes) {
   PushBoxStepComponent* box = Crate({0.5f, 0.5f, 0.5f});
   Approach(box, {-3.0f, 0, 0.5f});
