@@ -207,7 +207,9 @@ V_t HavokSplineLocoMotion::Correct(V_t v) {
       v = Add(Scale(mvSplineDir, along), lateral);
     } else if (dist > width) {
       // Moving away beyond the width: along the tangent at the same speed,
-      // pulled back by the excess.
+      // pulled back by the excess. The speed keeps the body's own sense along
+      // the tangent: one walking against it (back along a plank) is not
+      // turned round.
       if (Dot(v, lateral) < 0) {
         const f32 speed = std::sqrt(Dot(v, v));
         v = Add(Scale(mvSplineDir, along < 0 ? -speed : speed), WithLength(lateral, std::fmax(0.0f, dist - width)));

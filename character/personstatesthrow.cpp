@@ -95,10 +95,10 @@ void PersonSim::StateThrow() {
         mnThrowPhase = kLaunch;
       }
       mfThrowTimer -= mfLastDt;
-      if (mfThrowTimer <= 0.0f) {
-        mpThrowProjectile = nullptr;  // the state lets go of it without releasing it
-        mnNextState = kPsIdle;
-      }
+      // The animation ended before the launch (its release note came in its
+      // last frame): the object made is left where it appeared, and leaving
+      // the state releases the reference held on it.
+      if (mfThrowTimer <= 0.0f) mnNextState = kPsIdle;
       break;
     }
     case kLaunch: {

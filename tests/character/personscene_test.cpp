@@ -233,6 +233,26 @@ TEST_F(PersonSceneTest, AThrownObjectReachesItsTargetOnABallisticArc) {
   stone->Release();
 }
 
+// The release note in the throw animation's last frame: the object appears
+// (the state holds its reference) and the animation ends before the launch;
+// leaving the state gives the reference back.
+TEST_F(PersonSceneTest, AThrowEndingAtItsReleaseNoteLetsGoOfTheObject) {
+  ComponentContainer* stone = MakeAt("bomb", {0, 3, 0});  // the state's reference
+  stone->Lock();                                          // the test's
+  mPerson->mnState = kPsThrow;
+  mPerson->mnThrowInstance = 1;
+  mPerson->mnThrowPhase = 2;  // waiting for the note
+  mPerson->mpThrowProjectile = stone;
+  mPerson->mfThrowTimer = kStep / 2;
+  mPerson->mfLastDt = kStep;
+  mPerson->StateThrow();
+  EXPECT_EQ(mPerson->mnNextState, kPsIdle);
+  mPerson->SwitchState(kPsIdle);
+  EXPECT_EQ(mPerson->mpThrowProjectile, nullptr);
+  EXPECT_EQ(stone->mnLockCount, 1) << "only the test's lock is left";
+  stone->Release();
+}
+
 // An attack tells the weapons on the body when it starts and ends and, for
 // the places whose attack says so, when its attack step starts (a body-less
 // person: its moves are never queued, so the attack ends at once in idle);

@@ -116,6 +116,8 @@ TEST_F(PersonSplineLocoTest, TheVelocityTurnsAlongTheSplineAndIsPulledBackByWidt
       {"width 1, 1.5 off, along and outward: along at the same speed, back by the excess", 1, 1.5f, {2, 0, 1},
        {std::sqrt(5.0f), 0, -0.5f}},
       {"width 1, 1.5 off, along and inward: left alone", 1, 1.5f, {2, 0, -1}, {2, 0, -1}},
+      {"width 1, 1.5 off, against the tangent and outward: kept going its own way", 1, 1.5f, {-2, 0, 1},
+       {-std::sqrt(5.0f), 0, -0.5f}},
       {"width 1, 1.5 off, straight outward: the pull added", 1, 1.5f, {0, 0, 1}, {0, 0, 0.5f}},
       {"width 1, 0.6 off, jumping: no pull", 1, 0.6f, {0, 3, 0}, {0, 3, 0}},
   };
