@@ -130,6 +130,7 @@ void PersonSim::SetCharacter(const CharacterDesc* desc, int option) {
   mpLeftHandMarkerMtx = mpRightHandMarkerMtx = mpHairMarkerMtx = nullptr;
   mpCharacter = Character::Create(desc, mnAnimTable, NoteTrackCB, this, option);
   FindBodyBones();
+  FindManipulatedBones();
 }
 
 void PersonSim::FindBodyBones() {

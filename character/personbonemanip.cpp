@@ -10,6 +10,7 @@
 #include "character/personmath.h"
 #include "character/personsim.h"
 #include "character/personsimdesc.h"
+#include "character/skelbone.h"
 
 using namespace personmath;
 
@@ -27,6 +28,15 @@ int AxisRow(u32 axis) {
   if (axis == kAxisX) return 0;
   if (axis == kAxisY) return 1;
   return 2;
+}
+
+// A bone's rest placement in its parent's space.
+Mtx_t RestPlacementOf(const SkelBone* bone) {
+  Mtx_t m;
+  const Q_t q = bone->rot.get();
+  const V_t v = bone->pos.get();
+  Mtx_QV(&m, &q, &v);
+  return m;
 }
 
 V_t PointBy(const V_t& v, const Mtx_t& m) {
@@ -93,28 +103,72 @@ int PersonSim::IsBoneManipValid(const Mtx_t* m, int axis, const V_t* dir, float 
   return std::fabs(h) <= maxH && std::fabs(v) <= maxV ? 1 : 0;
 }
 
+void PersonSim::FindManipulatedBones() {
+  if (mpDesc == nullptr) return;
+  const int numManips = mpDesc->numBoneManipulators < static_cast<u32>(kMaxBoneManips)
+                            ? static_cast<int>(mpDesc->numBoneManipulators.get())
+                            : kMaxBoneManips;
+  const BoneArray* bones = mpCharacter != nullptr && mpCharacter->HasLevel(0) ? mpCharacter->GetPose(0) : nullptr;
+  for (int m = 0; m < numManips; ++m) {
+    BoneManip& manip = maBoneManip[m];
+    manip.bone = manip.parentBone = -1;
+    manip.state = 0;
+    manip.bindMtx = Mtx_t{};
+    for (int i = 0; i < 4; ++i) manip.bindMtx.m[i][i] = 1.0f;
+    char name[sizeof mpDesc->boneManipulators[m].bonename + 1] = {};
+    for (size_t i = 0; i + 1 < sizeof name; ++i) name[i] = mpDesc->boneManipulators[m].bonename[i];
+    const int type = SkelBone_StringToType(name);
+    for (int i = 0; bones != nullptr && type >= 0 && i < BoneArray_NumBones(bones); ++i) {
+      const SkelBone* bone = BoneArray_Bone(bones, i);
+      if (bone->type != type) continue;
+      manip.bone = i;
+      // The bind matrix in the parent's space, from the rest pose.
+      if (bone->parent != SKELBONE_ROOT && bone->parent < BoneArray_NumBones(bones)) {
+        manip.parentBone = bone->parent;
+        Mtx_t parentInv;
+        const Mtx_t parentRest = RestPlacementOf(BoneArray_Bone(bones, bone->parent));
+        Mtx_Inverse(&parentInv, &parentRest);
+        manip.bindMtx = Mul(RestPlacementOf(bone), parentInv);
+      } else {
+        manip.bindMtx = RestPlacementOf(bone);
+      }
+      break;
+    }
+  }
+  // The callbacks belonged to the model the indices were found in.
+  mnFlags &= ~kPsfBoneManipInstalled;
+}
+
+bool PersonSim::ManipulatedBoneInBody(int m) const {
+  const BoneArray* bones = mpCharacter != nullptr && mpCharacter->HasLevel(0) ? mpCharacter->GetPose(0) : nullptr;
+  const BoneManip& manip = maBoneManip[m];
+  return bones != nullptr && manip.bone > 0 && manip.bone < BoneArray_NumBones(bones) &&
+         manip.parentBone < BoneArray_NumBones(bones);
+}
+
 void PersonSim::UpdateManipulatedBones(float dt) {
   const int numManips = mpDesc->numBoneManipulators < static_cast<u32>(kMaxBoneManips)
                             ? static_cast<int>(mpDesc->numBoneManipulators.get())
                             : kMaxBoneManips;
   if (mpCharacter == nullptr || numManips == 0) return;
   // A bone the body does not have is never handed to the blend tree.
-  auto install = [this](const BoneManip& m, bool on) {
-    if (m.bone <= 0) return;
-    mpCharacter->SetBoneManipulatorCB(static_cast<unsigned>(m.bone), on ? ManipulateBone : nullptr, on ? this : nullptr);
+  auto install = [this](int m, bool on) {
+    if (!ManipulatedBoneInBody(m)) return;
+    mpCharacter->SetBoneManipulatorCB(static_cast<unsigned>(maBoneManip[m].bone), on ? ManipulateBone : nullptr,
+                                      on ? this : nullptr);
   };
 
   // 1. Paused away from the finest level and while culled.
   if (mpCharacter->GetLod() != 0 || (mnFlags & kPsfCulled) != 0) {
     if ((mnFlags & kPsfBoneManipInstalled) != 0) {
       mnFlags &= ~kPsfBoneManipInstalled;
-      for (int i = 0; i < numManips; ++i) install(maBoneManip[i], false);
+      for (int i = 0; i < numManips; ++i) install(i, false);
     }
     return;
   }
   // 2. Back again.
   if ((mnFlags & kPsfBoneManipInstalled) == 0) {
-    for (int i = 0; i < numManips; ++i) install(maBoneManip[i], true);
+    for (int i = 0; i < numManips; ++i) install(i, true);
     mnFlags |= kPsfBoneManipInstalled;
   }
 
@@ -180,7 +234,7 @@ void PersonSim::UpdateManipulatedBones(float dt) {
     }
 
     // 4. The target.
-    if (manip.bone <= 0 || pose == nullptr) continue;
+    if (!ManipulatedBoneInBody(mi) || pose == nullptr) continue;
     const int axis = AxisRow(md.forward_axis);
     const Mtx_t& bone = pose[manip.bone];
     const Mtx_t parentPose = manip.parentBone >= 0 ? pose[manip.parentBone] : Mtx_t{};
@@ -236,7 +290,7 @@ void PersonSim::UpdateManipulatedBones(float dt) {
         mvInterestLookAt[mi] = PointBy(c.poi->offset, c.poi->world);
         if (manip.state == 0) {
           manip.state = 1;
-          install(manip, true);
+          install(mi, true);
         }
         taken = true;
       }
@@ -244,10 +298,10 @@ void PersonSim::UpdateManipulatedBones(float dt) {
     if (!taken) {
       mpInterestTarget[mi] = nullptr;
       if (manip.state == 0) {
-        install(manip, false);
+        install(mi, false);
       } else if (Dot(forward, rest) > kBackAtRest) {
         manip.state = 0;
-        install(manip, false);
+        install(mi, false);
       }
     }
   }
@@ -256,7 +310,7 @@ void PersonSim::UpdateManipulatedBones(float dt) {
 void PersonSim::ManipulateBone(int bone, void* user, const Q_t* parentRot, const Q_t* curRot, SkelBone* out) {
   auto* p = static_cast<PersonSim*>(user);
   const BoneManip& manip = p->maBoneManip[0];
-  if (bone != manip.bone) return;
+  if (bone != manip.bone || !p->ManipulatedBoneInBody(0)) return;
   const PersonBoneManipulatorDesc& md = p->mpDesc->boneManipulators[0];
   const int axis = AxisRow(md.forward_axis);
   const Mtx_t render = RotationOf(p->mRenderMtx);

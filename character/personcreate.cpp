@@ -71,20 +71,6 @@ void SetTriggerFilter(ComponentContainer* container, u32 filter, bool orIn) {
   trigger->ApplyFilter();
 }
 
-Mtx_t Identity() {
-  Mtx_t m{};
-  for (int i = 0; i < 4; ++i) m.m[i][i] = 1.0f;
-  return m;
-}
-
-Mtx_t BoneRest(const SkelBone* bone) {
-  Mtx_t m;
-  const Q_t q = bone->rot.get();
-  const V_t v = bone->pos.get();
-  Mtx_QV(&m, &q, &v);
-  return m;
-}
-
 }  // namespace
 
 void PersonSim_SetHeatSetter(PersonHeatSetter setter) { sHeatSetter = setter; }
@@ -215,38 +201,11 @@ int PersonSim::Create(const V_t* pos, float angle, const PersonSimDesc* desc, co
     mpPoiListener->Add();
   }
 
-  // Bone manipulators: the bone, its parent and its bind matrix in the
-  // parent's space, from the model's rest pose.
-  const int numManips = desc->numBoneManipulators < static_cast<u32>(kMaxBoneManips)
-                            ? static_cast<int>(desc->numBoneManipulators.get())
-                            : kMaxBoneManips;
-  for (int m = 0; m < numManips; ++m) {
-    BoneManip& manip = maBoneManip[m];
+  for (int m = 0; m < kMaxBoneManips; ++m) {
     mnInterest[m] = 0;
     mpInterestTarget[m] = nullptr;
-    manip.bone = manip.parentBone = -1;
-    manip.state = 0;
-    manip.bindMtx = Identity();
-    char name[sizeof desc->boneManipulators[m].bonename + 1] = {};
-    for (size_t i = 0; i + 1 < sizeof name; ++i) name[i] = desc->boneManipulators[m].bonename[i];
-    const int type = SkelBone_StringToType(name);
-    const BoneArray* bones = mpCharacter != nullptr && mpCharacter->HasLevel(0) ? mpCharacter->GetPose(0) : nullptr;
-    for (int i = 0; bones != nullptr && type >= 0 && i < BoneArray_NumBones(bones); ++i) {
-      const SkelBone* bone = BoneArray_Bone(bones, i);
-      if (bone->type != type) continue;
-      manip.bone = static_cast<s8>(i);
-      if (bone->parent != SKELBONE_ROOT) {
-        manip.parentBone = static_cast<s8>(bone->parent);
-        Mtx_t parentInv;
-        const Mtx_t parentRest = BoneRest(BoneArray_Bone(bones, bone->parent));
-        Mtx_Inverse(&parentInv, &parentRest);
-        manip.bindMtx = Mul(BoneRest(bone), parentInv);
-      } else {
-        manip.bindMtx = BoneRest(bone);
-      }
-      break;
-    }
   }
+  FindManipulatedBones();
 
   if (physical != 0) mnFlags |= kPsfPhysical;
   InitPhysical(physical);

@@ -85,8 +85,8 @@ struct PersonSimFields {
 
   // One bone turned toward points of interest.
   struct BoneManip {
-    s8 bone;
-    s8 parentBone;
+    s32 bone;  // of the body's finest level; -1 none (wide enough for any skeleton)
+    s32 parentBone;
     u8 state;
     Mtx_t bindMtx;  // bind matrix of the bone in its parent's space
   };
@@ -696,6 +696,13 @@ class PersonSim : public TalmyrObject, public PersonSimFields {
   // A new body model; the old one is deleted.
   void SetCharacter(const CharacterDesc* desc, int option);
   void FindBodyBones();
+  // Each bone manipulator's bone, parent and bind matrix in the body's
+  // finest level (-1 where the body has no such bone); the blend tree is
+  // given the callbacks again at the next update.
+  void FindManipulatedBones();
+  // Whether manipulator m's bone (and its parent) lie in the body's finest
+  // level: a stale index is never read.
+  bool ManipulatedBoneInBody(int m) const;
   static const PersonSimHairDesc* FindHairDesc(u32 id);
   static Character* MakeHair(const PersonSimHairDesc* hairDesc);
   // The hair starts the animation paired with the body's latest one.

@@ -147,6 +147,30 @@ TEST_F(PersonHeadTest, TheHeadTurnsTowardAPointAndBackWithinItsLimits) {
   EXPECT_LT(LookError(ahead), 3 * kDeg);
 }
 
+// A new body (switchcharacter): the manipulator's bone is found again in it
+// and the new model gets the callback, so the head goes on turning; an index
+// the body does not have (left from a bigger skeleton) is never read.
+TEST_F(PersonHeadTest, ANewBodyFindsItsHeadAgainAndAStaleBoneIsNeverRead) {
+  MakePerson({-8, 0, 0});
+  const int head = mPerson->maBoneManip[0].bone;
+  ASSERT_GT(head, 0);
+  const V_t left{-8 + 3 * std::cos(40 * kDeg), 1.7f, 3 * std::sin(40 * kDeg)};
+  LookPoint& p = AddPoint(left);
+  Frames({&p}, 60);
+  ASSERT_LT(LookError(left), 4 * kDeg);
+
+  mPerson->maBoneManip[0].bone = 200;  // as found in a body of more bones
+  Frames({&p}, 5);
+  EXPECT_FALSE(mPerson->ManipulatedBoneInBody(0));
+
+  mPerson->SetCharacter(mDesc, 0);
+  mPerson->mpCharacter->Loaded();
+  EXPECT_EQ(mPerson->maBoneManip[0].bone, head);
+  Frames({}, 90);  // the new body looks ahead first
+  Frames({&p}, 60);
+  EXPECT_LT(LookError(left), 4 * kDeg) << "the new body's head turns";
+}
+
 TEST_F(PersonHeadTest, APointStaysTheTargetThreeDegreesBeyondTheLimitANewOneMustBeThreeInside) {
   MakePerson({-8, 0, 0});
   Frames({}, 5);
