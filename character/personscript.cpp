@@ -82,14 +82,20 @@ void GetMaxHealth(PersonSim* p, int, int r) { VM::ReturnNumber(r, p->mfMaxHealth
 constexpr const char* kAddHealthSyntax =
     "Error: Syntax is person:addhealth(float); the value should be in the range of 0.0 to 1.0 ***\n";
 
+// A value that is not a number (or is missing) would be read as the bits of
+// whatever lies in its slot: the message, and nothing changes.
+bool NumberArg(int n, int slot, const char* message) {
+  if (ArgIs(n, slot, VM::TYPE_NUMBER)) return true;
+  Message(message);
+  return false;
+}
+
 void AddMaxHealth(PersonSim* p, int n, int) {
-  VM::Assert(ArgIs(n, 1, VM::TYPE_NUMBER), kAddHealthSyntax);
-  p->mfMaxHealth += ArgNumber(1);
+  if (NumberArg(n, 1, kAddHealthSyntax)) p->mfMaxHealth += ArgNumber(1);
 }
 
 void AddHealth(PersonSim* p, int n, int) {
-  VM::Assert(ArgIs(n, 1, VM::TYPE_NUMBER), kAddHealthSyntax);
-  p->AddHealth(ArgNumber(1));
+  if (NumberArg(n, 1, kAddHealthSyntax)) p->AddHealth(ArgNumber(1));
 }
 
 void Gender(PersonSim* p, int, int r) { ReturnUserdata(r, GenderOf(p)); }
@@ -174,8 +180,9 @@ void SetTextureColor(PersonSim* p, int n, int) {
   if (target != nullptr) target->BlendTexture(ArgWord(1), ArgWord(2), ArgWord(3));
 }
 
-void SetAlpha(PersonSim* p, int, int) {
-  if (p->mpCharacter != nullptr) p->mpCharacter->SetAlpha(ArgNumber(1));
+void SetAlpha(PersonSim* p, int n, int) {
+  // No message of its own: a call without a number changes nothing.
+  if (ArgIs(n, 1, VM::TYPE_NUMBER) && p->mpCharacter != nullptr) p->mpCharacter->SetAlpha(ArgNumber(1));
 }
 
 void ChangeHairAnimTable(PersonSim* p, int n, int) {
@@ -196,8 +203,9 @@ void SetRenderInDeathScene(PersonSim* p, int n, int) {
 void GetMoveSpeed(PersonSim* p, int, int r) { VM::ReturnNumber(r, std::sqrt(LenSq(p->mvVel))); }
 
 void SetAnimationSpeed(PersonSim* p, int n, int) {
-  VM::Assert(ArgIs(n, 1, VM::TYPE_NUMBER), "Error: Syntax is person:setanimationspeed(speedfactor)\n");
-  if (p->mpCharacter != nullptr) p->mpCharacter->SetAnimSpeed(ArgNumber(1));
+  if (NumberArg(n, 1, "Error: Syntax is person:setanimationspeed(speedfactor)\n") && p->mpCharacter != nullptr) {
+    p->mpCharacter->SetAnimSpeed(ArgNumber(1));
+  }
 }
 
 void Container(PersonSim* p, int, int r) {

@@ -316,7 +316,11 @@ TEST_F(PersonScriptTest, EveryFunctionFromTalmyrWithItsErrors) {
       {"p:sethealth(0.25)", nullptr, nullptr},
       {"p:addmaxhealth(0.5)", nullptr, [](PersonSim& p, const VM::VarType&) { EXPECT_EQ(p.mfMaxHealth, 1.5f); }},
       {"p:getmaxhealth()", nullptr, [](PersonSim&, const VM::VarType& r) { EXPECT_EQ(r.GetNumber(), 1.5f); }},
-      {"p:addmaxhealth(true)", "Error: Syntax is person:addhealth(float)", nullptr},
+      // Not a number: the message, and nothing read from the slot.
+      {"p:addmaxhealth(true)", "Error: Syntax is person:addhealth(float)",
+       [](PersonSim& p, const VM::VarType&) { EXPECT_EQ(p.mfMaxHealth, 1.5f); }},
+      {"p:addmaxhealth('x')", "Error: Syntax is person:addhealth(float)",
+       [](PersonSim& p, const VM::VarType&) { EXPECT_EQ(p.mfMaxHealth, 1.5f); }},
       {"p:addhealth(0.25)", nullptr, [](PersonSim& p, const VM::VarType&) { EXPECT_EQ(p.mfHealth, 0.5f); }},
       {"p:addhealth(nil)", "Error: Syntax is person:addhealth(float)", nullptr},
       {"p:gender()", nullptr, [](PersonSim&, const VM::VarType& r) { EXPECT_EQ(r.type, VM::TYPE_USERDATA); }},
