@@ -179,8 +179,10 @@ int PersonSim::Create(const V_t* pos, float angle, const PersonSimDesc* desc, co
       if (weapons[location] == 0u) continue;
       StreamedInstance* inst = StreamedInstance_Create(weapons[location], 0, 0);
       if (inst == nullptr) continue;
-      mapWeapon[location] = ComponentContainerMgr::CreateContainer(&mRenderMtx, inst, 1, 0, nullptr);
+      ComponentContainer* weapon = ComponentContainerMgr::CreateContainer(&mRenderMtx, inst, 1, 0, nullptr);
       inst->Delete(0);
+      // Placed as any weapon is: owner, hand mesh, marker, occlusion, the held message.
+      if (weapon != nullptr) SetWeapon(location, weapon, 0);
     }
   }
 
