@@ -1,13 +1,17 @@
 // Camera objects over any bytes: an instance whose camera entry holds the
-// input's first part, and tracks (each checked as a dataset's are) from the
-// rest, given to the camera as the object's own tracks and as the tracks its
-// entry names. The camera is switched on, its animator started in each of
+// input's first part, and tracks from the rest, given to the camera as the
+// object's own tracks and as the tracks its entry names. Each track is laid
+// out from four bytes (key type, flags, channel, key count) and its keys'
+// bytes, so that every key type reaches every slot; it is then checked as a
+// dataset's are. The camera is switched on, its animator started in each of
 // its three ways, and the camera updated through passes, a freeze-length
 // frame and its done message, then switched off and on again.
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "character/animkeys.h"
 #include "character/animtrack.h"
 #include "core/cam.h"
 #include "core/snipheap.h"
@@ -39,6 +43,7 @@ class ResidentInstance : public StreamedInstance {
 };
 
 constexpr int kMaxTracks = 6;
+constexpr u32 kMaxKeys = 8;
 std::vector<const AnimTrack*> sTracks;
 
 const CameraTrackLookup kFuzzTracks = {
@@ -83,16 +88,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Tracks in the arena, each kept only when it passes the dataset's check.
   std::vector<u8*> blocks;
   sTracks.clear();
-  while (at + 2 <= size && sTracks.size() < kMaxTracks) {
-    const size_t n = std::min<size_t>(ReadU16(data + at), size - at - 2);
-    at += 2;
-    auto* block = static_cast<u8*>(_Mem_AllocAlign(static_cast<u32>(n) + 8, ALIGN_32));
+  while (at + 4 <= size && sTracks.size() < kMaxTracks) {
+    const u8 type = static_cast<u8>(data[at] % ANIMKEY_NUM_TYPES);
+    const u32 words = AnimKeyType_Words(type);
+    const u32 keys = data[at + 3] % (kMaxKeys + 1);
+    const size_t n = sizeof(AnimTrack) + size_t{keys} * words * 4;
+    auto* block = static_cast<u8*>(_Mem_AllocAlign(static_cast<u32>(n), ALIGN_32));
     if (block == nullptr) break;
-    std::memset(block, 0, n + 8);
-    std::memcpy(block, data + at, n);
-    at += n;
+    std::memset(block, 0, n);
+    auto* track = reinterpret_cast<AnimTrack*>(block);
+    track->keyType = type;
+    track->keyWords = static_cast<u8>(words);
+    track->flags = data[at + 1];
+    track->channel = data[at + 2];
+    track->numKeys = static_cast<u16>(keys);
+    at += 4;
+    const size_t copied = std::min(n - sizeof(AnimTrack), size - at);
+    std::memcpy(block + sizeof(AnimTrack), data + at, copied);
+    at += copied;
     blocks.push_back(block);
-    const auto* track = reinterpret_cast<AnimTrack*>(block);
     if (AnimTrack_Check(track, n)) sTracks.push_back(track);
   }
   CameraComponent_SetTrackLookup(&kFuzzTracks);

@@ -42,6 +42,22 @@ bool IsCyclic(const AnimTrack* track) {
 
 f32 FovDegrees(f32 radians, f32 aspect) { return radians * kDegreesPerRadian / aspect; }
 
+// The floats each slot reads from its track's value.
+constexpr u32 kSlotFloats[CameraComponent::kNumSlots] = {3, 3, 4, 1, 1, 1, 1};
+// Room for the widest value any key type writes, as the other track readers keep.
+constexpr u32 kTrackValueFloats = 16;
+
+// A track from data can be of any key type: one whose value is narrower than
+// what its slot reads would leave the slot reading another slot's floats.
+const AnimTrack* TrackForSlot(const AnimTrack* track, CameraComponent::Slot slot, u32 objectId) {
+  if (track == nullptr) return nullptr;
+  const u32 floats = AnimKeyType_OutputFloats(track->keyType);
+  if (floats >= kSlotFloats[slot]) return track;
+  OSReport("CameraComponent: object %08X: a track of key type %u gives %u floats where slot %d reads %u; not used\n",
+           objectId, track->keyType, floats, static_cast<int>(slot), kSlotFloats[slot]);
+  return nullptr;
+}
+
 const CameraTrackLookup kDatasetTracks = {DB_GetAnimTrackAll, [](u32 key) -> const AnimTrack* { return DB_GetAnimTrack(key); }};
 const CameraTrackLookup* spTracks = &kDatasetTracks;
 
@@ -112,11 +128,11 @@ void CameraComponent::CameraCreate() {
       continue;
     }
     switch (t->channel) {
-      case 1: mapTracks[kEye] = t; break;
-      case 2: mapTracks[kRotation] = t; break;
+      case 1: mapTracks[kEye] = TrackForSlot(t, kEye, GetOwner()->mvId); break;
+      case 2: mapTracks[kRotation] = TrackForSlot(t, kRotation, GetOwner()->mvId); break;
       case 4:
-        mapTracks[kRotation] = t;
-        cam.type = CAM_EYE_TARGET_FIXED;
+        mapTracks[kRotation] = TrackForSlot(t, kRotation, GetOwner()->mvId);
+        if (mapTracks[kRotation] != nullptr) cam.type = CAM_EYE_TARGET_FIXED;
         break;
       default: break;
     }
@@ -124,7 +140,7 @@ void CameraComponent::CameraCreate() {
   const Slot named[] = {kPosition, kNear, kFar, kFov, kCut};
   for (int i = 0; i < 5; ++i) {
     const u32 id = rec[14 + i].get();
-    mapTracks[named[i]] = id != 0 ? spTracks->find(id) : nullptr;
+    mapTracks[named[i]] = id != 0 ? TrackForSlot(spTracks->find(id), named[i], GetOwner()->mvId) : nullptr;
   }
 
   f32 start = 0.0f, end = 0.0f;
@@ -161,7 +177,7 @@ void CameraComponent::Message(u32 msg) {
 
 void CameraComponent::Evaluate(f32 t) {
   Cam& cam = mpCamera->cam;
-  f32 out[4] = {};
+  f32 out[kTrackValueFloats] = {};
   auto interp = [&](Slot s) {
     f32 time = t;
     return mapTracks[s] != nullptr && (AnimTrack_Interp(mapTracks[s], &maCursors[s], &time, out), true);

@@ -266,6 +266,38 @@ TEST_F(CutsceneTest, CameraFollowsItsTracksCutAndNotes) {
   EXPECT_EQ(camera->AnimIsDone(), 1);
 }
 
+// Tracks come from data and may be of any key type. Each type in the
+// position slot (named by the entry) and as the object's own rotation track:
+// a type whose value is as wide as the slot reads is taken, a narrower one is
+// refused, and a wider one (a position-and-rotation key writes seven floats)
+// is evaluated without writing past what the camera holds.
+TEST_F(CutsceneTest, TracksOfEveryKeyTypeFeedTheirSlotsOrAreRefused) {
+  for (u8 type = 0; type < ANIMKEY_NUM_TYPES; ++type) {
+    if (!AnimKeyType_IsValid(type)) continue;
+    SCOPED_TRACE(testing::Message() << "key type " << int{type});
+    sTracks.clear();
+    std::vector<u8> track = Header(type, static_cast<u8>(AnimKeyType_Words(type)), 2);
+    sTracks[Id("anytrack")] = track;
+    std::vector<u8> own = track;
+    own[3] = 2;  // the rotation channel
+    sTracks[Id("shot_k")] = own;
+    CameraEntry entry;
+    entry.positionTrack = Id("anytrack");
+    ComponentContainer* shot = MakeCamera("shot_k", "shot", {0, 0, 0}, entry);
+    ASSERT_NE(shot, nullptr);
+    auto* camera = Find<CameraComponent>(shot);
+    ASSERT_NE(camera->GetCamGame(), nullptr);
+    const u32 floats = AnimKeyType_OutputFloats(type);
+    const bool note = type == ANIMKEY_NOTE;
+    EXPECT_EQ(camera->mapTracks[CameraComponent::kPosition] != nullptr, floats >= 3);
+    EXPECT_EQ(camera->mapTracks[CameraComponent::kRotation] != nullptr, !note && floats >= 4);
+    shot->SendMsg(Id("roll"), 0);
+    Frame(0.25f);
+    shot->Release();
+    Frame(0.0f);
+  }
+}
+
 // Play-to 0.5 stops half-way and then reports done; with the game frozen the
 // camera still runs on the unscaled frame time.
 TEST_F(CutsceneTest, AnimatorPlaysToAFractionThroughAFreeze) {
