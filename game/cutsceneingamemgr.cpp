@@ -99,6 +99,7 @@ CutSceneInGameMgr::CutSceneInGameMgr() {
 }
 
 CutSceneInGameMgr::~CutSceneInGameMgr() {
+  DropQueued();
   for (CamGame* c : {mpBlendCamera, mpLastView, mpConvertedCamera})
     if (c != nullptr) CamGame_Delete(c);
 }
@@ -137,6 +138,12 @@ void CutSceneInGameMgr::StartCutscene(CutsceneComponent* c) {
   if (mpCutscene != nullptr && static_cast<s32>(p.priority.get()) > static_cast<s32>(mpCutscene->mParams.priority.get()))
     StopCutscene(0, nullptr);
   if (mpCutscene != nullptr) {
+    // The queued object is held as the playing one is: it may stream out
+    // or be reset while it waits.
+    if (c != mpQueued) {
+      c->GetOwner()->Lock();
+      DropQueued();
+    }
     mbQueued = 1;
     mpQueued = c;
     return;
@@ -164,6 +171,13 @@ void CutSceneInGameMgr::StartCutscene(CutsceneComponent* c) {
   SetCutsceneHUDShown(static_cast<u8>(p.hud.get() != 0 ? 1 : 0));
 }
 
+void CutSceneInGameMgr::DropQueued() {
+  CutsceneComponent* queued = mpQueued;
+  mbQueued = 0;
+  mpQueued = nullptr;
+  if (queued != nullptr) queued->GetOwner()->Release();
+}
+
 void CutSceneInGameMgr::Stop(int immediate, CutsceneComponent* which) {
   if (mpMgr != nullptr) mpMgr->StopCutscene(immediate, which);
 }
@@ -177,6 +191,7 @@ void CutSceneInGameMgr::ReleaseSounds() {
 void CutSceneInGameMgr::StopCutscene(int immediate, CutsceneComponent* which) {
   if (which != nullptr && which != mpCutscene) return;
   if (mpCutscene == nullptr) {
+    if (immediate != 0) DropQueued();
     mnState = kIdle;
     return;
   }
@@ -214,6 +229,9 @@ void CutSceneInGameMgr::StopCutscene(int immediate, CutsceneComponent* which) {
   if (immediate == 0 && p.stopfadein.get() != 0) SetCutsceneFade(p.stopfadecolour.get(), p.stopfadetime, -1.0f);
   if (mbBlendingOut == 0) mbTrailsReset = false;
   if (immediate != 0) {
+    // An immediate stop (a mission restarts or ends, the title goes) ends
+    // the waiting cutscene too: nothing is left to start it later.
+    DropQueued();
     CutsceneComponent* c = mpCutscene;
     mpCutscene = nullptr;
     mnActors = 0;
@@ -347,7 +365,11 @@ void CutSceneInGameMgr::UpdateEnding() {
     mbQueued = 0;
     mpQueued = nullptr;
     ended->GetOwner()->Release();
-    if (queued != nullptr && queued != ended) StartCutscene(queued);
+    if (queued != nullptr) {
+      // Started before the queue's hold goes, so the object cannot go between.
+      if (queued != ended) StartCutscene(queued);
+      queued->GetOwner()->Release();
+    }
   }
   if (mpCutscene == nullptr) {
     Overlay::SetHUD(1);

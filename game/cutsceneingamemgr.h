@@ -70,6 +70,8 @@ class CutSceneInGameMgr {
   CamGame* mpView = nullptr;
   s32 mnLastCamera = 0;
   u8 mabCursorEnable[2] = {};
+  // The cutscene waiting behind the playing one; its container is locked
+  // while it waits.
   s32 mbQueued = 0;
   CutsceneComponent* mpQueued = nullptr;
   // The halo trails were reset for the current cut.
@@ -89,4 +91,6 @@ class CutSceneInGameMgr {
   void UpdateTrailsAndBars(float dt);
   CamGame* View();
   void ReleaseSounds();
+  // Lets go of the waiting cutscene and its container's lock.
+  void DropQueued();
 };

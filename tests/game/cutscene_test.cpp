@@ -414,4 +414,40 @@ TEST_F(CutsceneTest, QueuesBehindThePlayingCutsceneAndHonoursPriority) {
   EXPECT_EQ(Mgr().mnState, CutSceneInGameMgr::kPlaying);
 }
 
+// The waiting cutscene's object is held while it waits: let go by its owner
+// (streamed out), it still plays once the one before it ends. An immediate
+// stop (a mission restarting) ends the wait too: the let-go object goes at
+// the restart's flush, and the next cutscene's end starts nothing.
+TEST_F(CutsceneTest, TheQueueHoldsItsObjectAndAnImmediateStopEmptiesIt) {
+  ComponentContainer* first = MakeAt("lowscene", {0, 0, 0}, Id("first"));
+  ComponentContainer* waiting = MakeAt("lowscene", {1, 0, 0}, Id("waiting"));
+  first->SendMsg(Id("low"), 0);
+  waiting->SendMsg(Id("low"), 0);
+  ASSERT_EQ(Mgr().mpQueued, Find<CutsceneComponent>(waiting)) << "equal priority waits";
+  waiting->Release();
+  Step(0.1f);
+  first->SendMsg(Id("lowstop"), 0);
+  Step(0.1f);
+  EXPECT_EQ(Mgr().mpCutscene, Find<CutsceneComponent>(waiting)) << "the waiting one plays after all";
+  EXPECT_EQ(CountMessages("lowdone"), 1);
+
+  first->SendMsg(Id("low"), 0);
+  ASSERT_EQ(Mgr().mpQueued, Find<CutsceneComponent>(first));
+  first->Release();
+  CutSceneInGameMgr::Stop(1, nullptr);
+  EXPECT_EQ(Mgr().mpCutscene, nullptr);
+  EXPECT_EQ(Mgr().mpQueued, nullptr);
+  ComponentContainerMgr::Flush();  // as a restart does
+  EXPECT_EQ(ComponentContainerMgr::FindContainer(Id("first")), nullptr) << "nothing holds it any more";
+
+  ComponentContainer* next = MakeAt("highscene", {2, 0, 0});
+  next->SendMsg(Id("high"), 0);
+  Step(0.1f);
+  next->SendMsg(Id("highstop"), 0);
+  Step(0.1f);
+  EXPECT_EQ(CountMessages("highdone"), 1);
+  EXPECT_EQ(Mgr().mpCutscene, nullptr) << "the emptied queue starts nothing";
+  EXPECT_EQ(Mgr().mnState, CutSceneInGameMgr::kIdle);
+}
+
 }  // namespace
