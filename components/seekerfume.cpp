@@ -79,7 +79,8 @@ void SeekerFumeAction::applyAction(const hkStepInfo& stepInfo) {
 // The trail boxes' listener.
 
 void SeekerFumeListener::collidableAddedCallback(const hkpCollidableAddedEvent& event) {
-  if (mpFume == nullptr) return;
+  // A fume its emitter let go of has no damage to deal.
+  if (mpFume == nullptr || mpFume->mpDesc == nullptr) return;
   const hkpCollidable* root = event.m_collidable->getRootCollidable();
   const hkpWorldObject* object = root != nullptr ? root->getOwner() : nullptr;
   if (object == nullptr || !object->hasProperty(kPropertyPerson)) return;
@@ -236,6 +237,13 @@ void SeekerFume::CalcMtx() {
 void SeekerFume::RemoveBox(TrailBox& box) {
   if (box.inWorld != 0 && box.phantom->getWorld() != nullptr) box.phantom->getWorld()->removePhantom(box.phantom);
   box.inWorld = 0;
+}
+
+void SeekerFume::Abandon() {
+  mnFlags |= kFlagDead;
+  for (TrailBox& box : mBoxes) RemoveBox(box);
+  mnNextBoxSlot = 0;
+  mpDesc = nullptr;
 }
 
 void SeekerFume::ShutDown(int silent) {

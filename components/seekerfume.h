@@ -93,6 +93,10 @@ class SeekerFume : public TalmyrObject {
   void Update(float dt);
   void CalcMtx();
   void ShutDown(int silent);
+  // Its emitter lets it go for good (a kill, a reset, the emitter going): it
+  // is dead at once, its trail boxes leave the world, and it forgets its
+  // tuning, which is the emitter's record.
+  void Abandon();
   int IsDead() const { return (mnFlags & kFlagDead) != 0 ? 1 : 0; }
   void Render() {}
 

@@ -152,9 +152,8 @@ void SeekerFumeEmitterComponent::Message(u32 msg) {
 void SeekerFumeEmitterComponent::ClearSeekers() {
   while (!mFumes.empty()) {
     SeekerFume* fume = mFumes.back();
-    fume->mnFlags |= SeekerFume::kFlagDead;
+    fume->Abandon();
     --fume->mnHolders;
-    fume->mpDesc = nullptr;  // the record is the emitter's
     mFumes.pop_back();
     --mnHeld;
   }
@@ -176,6 +175,10 @@ const void* SeekerFumeEmitterComponent::PersistenceLoad(const void* p) {
 }
 
 void SeekerFumeEmitterComponent::PersistenceReset() {
+  // The fumes in flight belong to the state before the reset: they are let
+  // go as a kill does. Only forgetting them would keep them held for ever,
+  // reading this component's record after it goes.
+  if (!mFumes.empty() && SeekerFumeMgr::GetCount() > 0) ClearSeekers();
   mFumes.clear();
   mnHeld = 0;
   if (mParams.isactive != 0u) {

@@ -1,8 +1,9 @@
 // Seeker fumes and their emitter: launches at their interval along the
 // emitter's axis, the heat choice (the hotter for its distance, inside the
 // cone), homing onto heat and dying in it, the limit and its fade, hits on
-// persons and the explosion on contact, the kill and stop messages, and the
-// death of every fume in a cutscene that disables weapons.
+// persons and the explosion on contact, the trail boxes' hits, the kill and
+// stop messages and the reset, and the death of every fume in a cutscene
+// that disables weapons.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +16,8 @@
 #include "components/seekerfumeemittercomponent.h"
 #include "components/seekerfumemgr.h"
 #include "components/triggertags.h"
+#include "host/physics/world.h"
+#include "physics/havokphysics.h"
 #include "physics/triggercomponent.h"
 #include "tests/render/effectworld.h"
 
@@ -42,6 +45,22 @@ const char* const kSeekerFumeArchetypes = R"(
       <float name="damage" value="0.1"/>
     </component>
     <component name="log" type="msglog"/>
+  </archetype>
+  <archetype name="trailemitter">
+    <component name="emit" type="seekerfumeemitter">
+      <crc32 name="startmessage" value="go"/>
+      <crc32 name="0xC6789F78" value="kill"/>
+      <int name="number" value="1"/>
+      <float name="time" value="0.5"/>
+      <float name="speed" value="2"/>
+      <float name="range" value="100"/>
+      <float name="lifetime" value="30"/>
+      <float name="0x7913BE01" value="0.3"/>
+      <int name="0xD4FFCF0F" value="10"/>
+      <bool name="isnolockon" value="1"/>
+      <float name="damage" value="0.05"/>
+      <float name="damagetime" value="0.25"/>
+    </component>
   </archetype>
   <archetype name="blast">
     <component name="log" type="msglog"/>
@@ -92,6 +111,10 @@ class SeekerFumeTest : public EffectWorldTest {
   void TearDown() override {
     SeekerFumeMgr::SetWeaponsDisabledHook(nullptr);
     SeekerFumeMgr::Destroy();
+    for (hkpRigidBody* body : mBodies) {
+      if (body->getWorld() != nullptr) body->getWorld()->removeEntity(body);
+      body->removeReference();
+    }
     for (PersonSim* p : mPersons) delete p;
     EffectWorldTest::TearDown();
   }
@@ -123,6 +146,17 @@ class SeekerFumeTest : public EffectWorldTest {
     mPersons.push_back(p);
     return p;
   }
+  // A person's body on the player layer, where the trail boxes find it.
+  hkpRigidBody* PersonBody(PersonSim* person, const V_t& at) {
+    auto* shape = new hkpSphereShape(0.3f);
+    hkpRigidBody* body = HavokPhysics::CreateRigidBody(shape, &at, nullptr, 20, hkpMotion::MOTION_KEYFRAMED, 1.0f,
+                                                       0.5f, 0.0f, 0.0f, 0.0f, nullptr, nullptr);
+    shape->removeReference();
+    HavokPhysics::SetObjectProperty(body, Id("person"), person);
+    HavokPhysics::GetWorld()->addEntity(body);
+    mBodies.push_back(body);
+    return body;
+  }
   static std::vector<std::string> Messages() { return testmsglog::Messages(); }
   // A line of the message log: the container heard the message.
   static std::string Heard(const ComponentContainer* c, const char* message) {
@@ -134,6 +168,7 @@ class SeekerFumeTest : public EffectWorldTest {
   SeekerFumeDesc mTuning;
   PersonSimDesc mPersonDesc;
   std::vector<PersonSim*> mPersons;
+  std::vector<hkpRigidBody*> mBodies;
   u32 mIds = 0;
 };
 
@@ -323,6 +358,60 @@ TEST_F(SeekerFumeTest, KillMarksTheHeldFumesDeadAndStopLetsThemFlyWithoutDone) {
   EXPECT_EQ(Messages(), (std::vector<std::string>{Heard(emitter, "go"), Heard(emitter, "kill"), Heard(emitter, "go"),
                                                   Heard(emitter, "halt")}))
       << "no done";
+}
+
+// The fume drops a box behind it every so often; a person it has flown past
+// stands in a box and is hit when the box arrives and then every damage
+// time while a box still overlaps it.
+TEST_F(SeekerFumeTest, TrailBoxesHitAPersonInThemEveryDamageTime) {
+  PersonSim* person = Person(0);
+  PersonBody(person, V_t{0, 2, 1});
+  ComponentContainer* emitter = Place("trailemitter", At(0, 2, 0));
+  emitter->SendMsg(Id("go"), 0);
+  std::vector<int> hitFrames;
+  f32 health = person->mfHealth;
+  for (int frame = 0; frame < 150; ++frame) {
+    Frame();
+    if (person->mfHealth < health) hitFrames.push_back(frame);
+    health = person->mfHealth;
+  }
+  ASSERT_GE(hitFrames.size(), 5u) << "hit on arrival, then again while it stands in the trail";
+  for (size_t i = 1; i < hitFrames.size(); ++i)
+    EXPECT_NEAR(hitFrames[i] - hitFrames[i - 1], 15, 1) << "every quarter second (hit " << i << ")";
+  EXPECT_NEAR(person->mfHealth, 1.0f - 0.05f * static_cast<f32>(hitFrames.size()), 1e-4f);
+}
+
+// A kill or a reset lets go of the fumes in flight: they go at the next
+// update, their trail boxes leave the world at once, and a person stepping
+// where a box was is not touched. After the emitter's object goes nothing
+// reads its tuning (the sanitizers watch).
+TEST_F(SeekerFumeTest, AKillOrAResetLetsGoOfTheFumesAndTheirTrailBoxes) {
+  for (const char* how : {"kill", "reset"}) {
+    SCOPED_TRACE(how);
+    ComponentContainer* emitter = Place("trailemitter", At(0, 2, 0));
+    auto* emit = Of<SeekerFumeEmitterComponent>(emitter);
+    emitter->SendMsg(Id("go"), 0);
+    for (int i = 0; i < 30; ++i) Frame();
+    ASSERT_EQ(emit->GetFumes().size(), 1u);
+    SeekerFume* fume = emit->GetFumes()[0];
+    int boxesInWorld = 0;
+    for (const SeekerFume::TrailBox& box : fume->mBoxes) boxesInWorld += box.inWorld;
+    ASSERT_GT(boxesInWorld, 0);
+    if (std::string(how) == "kill") {
+      emitter->SendMsg(Id("kill"), 0);
+    } else {
+      emitter->PersistenceReset();
+    }
+    EXPECT_TRUE(emit->GetFumes().empty());
+    for (const SeekerFume::TrailBox& box : fume->mBoxes) EXPECT_EQ(box.inWorld, 0);
+    PersonSim* person = Person(0);
+    PersonBody(person, V_t{0, 2, 0.5f});  // where the trail lay
+    Frame();
+    EXPECT_FLOAT_EQ(person->mfHealth, 1.0f);
+    EXPECT_EQ(SeekerFumeMgr::GetCount(), 0) << "no fume is kept for ever";
+    emitter->Release();
+    Frame();
+  }
 }
 
 TEST_F(SeekerFumeTest, ACutsceneThatDisablesWeaponsKillsEveryFumeAtOnce) {
