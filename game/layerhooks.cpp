@@ -31,6 +31,7 @@
 #include "player/playermgr.h"
 #include "player/playermgrhooks.h"
 #include "game/mission.h"
+#include "game/zonehooks.h"
 #include "game/timescale.h"
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
@@ -93,13 +94,12 @@ void Game_InstallLayerHooks() {
   PersonSim_SetHeatSetter(HeatComponent::SetFromPerson);
   // Persons carry objects through their carry-object components.
   PersonSim_SetCarryObjectOps(&CarryObjectComponent::kOps);
-  // Ambient-texture zones take their textures from the stream. (No minimap
-  // and no mission rail cameras exist yet: map and rail-camera zones change
-  // nothing.)
+  // Map zones set the minimap's range, rail-camera zones the mission's rail
+  // camera; ambient-texture zones take their textures from the stream.
   ZoneProperties_SetHooks({
-      nullptr,
-      nullptr,
-      nullptr,
+      zonehooks::SetMinimapRange,
+      zonehooks::SetRailCamera,
+      zonehooks::RestoreRailCamera,
       [](u32 id) -> void* { return TexRomStr::Create(id, 0, 0); },
       [](void* entry) { static_cast<TexRomStr*>(entry)->Delete(0); },
       [](void* entry, LightState* state, void* key) {

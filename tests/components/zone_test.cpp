@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "character/personsim.h"
 #include "character/personsimdesc.h"
@@ -129,6 +130,18 @@ const char* const kZoneArchetypes = R"(
     </component>
     <component name="banks" type="soundbankzone">
       <list name="banklist"> <item value="birds"/> </list>
+    </component>
+  </archetype>
+  <archetype name="overview">
+    <component name="zone" type="zone">
+      <bool name="isactive" value="1"/>
+    </component>
+    <component name="map" type="mapzone">
+      <float name="range" value="120"/>
+    </component>
+    <component name="rail" type="railcamzone">
+      <bool name="isactive" value="1"/>
+      <crc32 name="name" value="street_rail"/>
     </component>
   </archetype>
   <archetype name="backwards">
@@ -411,6 +424,45 @@ TEST_F(ZoneTest, EachPropertyActsForItsPersons) {
   EXPECT_EQ(Fog().start, 10.0f) << "the inactive fog zone wins with the default fog";
   EXPECT_EQ(player->mnAmbientSound, Id("hum")) << "the inactive sound zone wins and changes nothing";
   RainMgr::Destroy();
+}
+
+// What map and rail-camera zones hand the game above them, in calls.
+std::vector<std::string> sGameCalls;
+
+// Map zones act for player 1 and keep their range when it leaves; rail-camera
+// zones act for both players, player 1 setting the rail it comes back to,
+// and only player 2 leaving gives the camera back to it.
+TEST_F(ZoneTest, MapAndRailCameraZonesReachTheGameForTheirPlayers) {
+  sGameCalls.clear();
+  ZoneProperties_SetHooks({
+      [](float range) { sGameCalls.push_back("range " + std::to_string(static_cast<int>(range))); },
+      [](u32 name, int player1) {
+        sGameCalls.push_back(std::string(name == Id("street_rail") ? "rail" : "other rail") +
+                             (player1 != 0 ? " for player 1" : ""));
+      },
+      [] { sGameCalls.push_back("back to player 1's rail"); },
+      nullptr, nullptr, nullptr, nullptr});
+  Zone("overview", "overview", 5.0f, {0, 0, 0}, 3.0f);
+  const struct {
+    int player;
+    std::vector<std::string> entering, leaving;
+  } cases[] = {
+      {0, {}, {}},
+      {1, {"range 120", "rail for player 1"}, {"range 120"}},
+      {2, {"rail"}, {"back to player 1's rail"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.player);
+    PersonSim* p = Person(c.player, {20, 0, 0});
+    Frame();
+    sGameCalls.clear();
+    MoveTo(p, {0, 0, 0});
+    EXPECT_EQ(sGameCalls, c.entering);
+    sGameCalls.clear();
+    MoveTo(p, {20, 0, 0});
+    EXPECT_EQ(sGameCalls, c.leaving);
+  }
+  ZoneProperties_SetHooks({});
 }
 
 // Zones and bodies that come and go inside the world's step: the world holds

@@ -18,6 +18,7 @@
 #include "game/gameroot.h"
 #include "game/gamestate.h"
 #include "game/persistencemgr.h"
+#include "game/zonehooks.h"
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
 #include "tests/ai/aimap_fixture.h"
@@ -175,6 +176,26 @@ TEST_F(MissionTest, GoesFromLoadingThroughPreStartupToRunningItsScriptEachFrame)
   EXPECT_EQ(Global("name")->value, Id("m01"));
   EXPECT_EQ(Global("hub")->value, 0u);
   EXPECT_FLOAT_EQ(Number("delta"), 1.0f / 60);
+}
+
+// Rail-camera zones reach the running mission: player 1's zone sets both of
+// its rail ids, player 2's only the current one, and player 2 leaving its
+// zones takes the current id back to player 1's; the next camera update
+// hands the script the current id. Without a mission nothing changes.
+TEST_F(MissionTest, RailCameraZonesSetTheMissionsRailIds) {
+  zonehooks::SetRailCamera(Id("lost"), 1);
+  zonehooks::RestoreRailCamera();
+  StartRunning();
+  zonehooks::SetRailCamera(Id("street"), 1);
+  zonehooks::SetRailCamera(Id("yard"), 0);
+  EXPECT_EQ(M()->mnRailCamZone, Id("yard"));
+  EXPECT_EQ(M()->mnSavedRailCamZone, Id("street"));
+  Frame();
+  EXPECT_EQ(Global("camzone")->value, Id("yard"));
+  zonehooks::RestoreRailCamera();
+  EXPECT_EQ(M()->mnRailCamZone, Id("street"));
+  Frame();
+  EXPECT_EQ(Global("camzone")->value, Id("street"));
 }
 
 TEST_F(MissionTest, ACheckpointSavesAndARestartComesBackToIt) {
