@@ -88,7 +88,7 @@ void AnimationControlComponent::EmitterDeleteCB(void* context) {
 
 void AnimationControlComponent::Release() {
   StopSound();
-  mpPlayer = nullptr;
+  mvPlayer = 0;
   if (mpAnimator != nullptr) {
     if (AnimatorComponent* animator = FindAnimator()) animator->Stop();
   }
@@ -112,15 +112,19 @@ void AnimationControlComponent::DisableControl() {
   mnControlEnabled = 0;
 }
 
+Player* AnimationControlComponent::GetPlayer() const {
+  return static_cast<Player*>(TalmyrObject::FromTalmyrHandle(mvPlayer));
+}
+
 void AnimationControlComponent::StartInteraction(Player* player) {
-  mpPlayer = player;
+  mvPlayer = player != nullptr ? player->GetTalmyrHandle() : 0u;
   if (mParams.takenmessage != 0u) GetOwner()->SendMsg(mParams.takenmessage, 0);
   mnInteracting = 1;
 }
 
 void AnimationControlComponent::StopInteraction(Player* player) {
   StopSound();
-  if (player == nullptr || player == mpPlayer) Release();
+  if (player == nullptr || player == GetPlayer()) Release();
 }
 
 void AnimationControlComponent::UpdateDirInput(f32 x, f32 y) {
@@ -210,7 +214,7 @@ bool AnimationControlComponent::IsTalmyrType(int typeId) {
 
 void AnimationControlComponent::DGetInteractingPlayer(int, int retSlot) {
   auto* self = static_cast<AnimationControlComponent*>(TalmyrObject::GetThis(kTalmyrTypeId));
-  Player* player = self != nullptr ? self->mpPlayer : nullptr;
+  Player* player = self != nullptr ? self->GetPlayer() : nullptr;
   VM::ReturnTableOrNil(retSlot, player != nullptr ? player->GetTalmyrTable() : nullptr);
 }
 

@@ -84,7 +84,8 @@ class AnimationControlComponent : public Component {
 
   bool IsControlEnabled() const { return mnControlEnabled != 0; }
   bool IsInteracting() const { return mnInteracting != 0; }
-  Player* GetPlayer() const { return mpPlayer; }
+  // The holder while it lives: a player that goes while holding is not found.
+  Player* GetPlayer() const;
   bool ActionReleases() const { return mParams.actionreleases != 0u; }
 
   // animationcontrol:getinteractingplayer(): the holder's table, or nil.
@@ -96,7 +97,8 @@ class AnimationControlComponent : public Component {
   s32 mnDirection = 1;
   f32 mfStep = 0;  // 1 / step count, 0 when driven freely
   f32 mfTarget = 0;
-  Player* mpPlayer = nullptr;
+  // The holder's script handle (0: none), which a gone player no longer answers.
+  u32 mvPlayer = 0;
   AnimatorComponent* mpAnimator = nullptr;
   Halvoran::Sound::SoundEmitter* mpEmitter = nullptr;
 

@@ -69,7 +69,10 @@ class FlockComponent : public Component {
   static constexpr u32 kTypeAvoid = 0x9B09D2A9u;
   static constexpr u32 kTypeRandomSmooth = Halvoran::Crc32("random_smooth").Value();
 
-  // The bird count comes from instance data; a larger count is refused.
+  // The bird count comes from instance data; a larger count is refused. The
+  // "avoid" type compares every bird with every other each step: at this cap
+  // that is about a million distance tests a step, so flocks of that type
+  // are meant to stay small (the city's are tens of birds).
   static constexpr u32 kMaxBirds = 1024;
 
   struct Bird {

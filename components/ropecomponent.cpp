@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "components/randomfactors.h"
+#include "host/os.h"
 #include "core/snipgeom.h"
 #include "core/vecops.h"
 #include "entity/componentcontainer.h"
@@ -259,6 +260,12 @@ void RopeComponent::GetPositionOnRope(V_t* out, float distance) const {
 }
 
 void RopeComponent::AddMass(float mass, float distance) {
+  // The weight is 1 / mass: a mass of 0 (or none at all) would give the
+  // constraints an infinite weight and the points NaN at the next update.
+  if (!(mass > 0.0f) || !std::isfinite(mass)) {
+    OSReport("RopeComponent: a mass of %g is refused; the rope keeps its weights\n", static_cast<double>(mass));
+    return;
+  }
   const f32 d = std::clamp(distance, 0.0f, static_cast<f32>(mParams.length));
   mvMassWeight = 1.0f / mass;
   mnMassPoint = mvSegmentLength > 0.0f ? static_cast<s32>(d / mvSegmentLength) : 0;

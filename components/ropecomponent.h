@@ -79,7 +79,8 @@ class RopeComponent : public Component {
   void FreeEnd(int withGround);
   // The point at distance along the rope (clamped to 0..length).
   void GetPositionOnRope(V_t* out, float distance) const;
-  // Weights the constraint of the point at distance with 1 / mass.
+  // Weights the constraint of the point at distance with 1 / mass; a mass
+  // that is not above zero, or not finite, is refused (logged).
   void AddMass(float mass, float distance);
   void Lock();
   void Unlock();

@@ -4,12 +4,14 @@
 // it, and the saved state.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "components/animationcontrolcomponent.h"
 #include "components/animatorcomponent.h"
 #include "host/bigendian.h"
 #include "physics/triggercomponent.h"
+#include "player/player.h"
 #include "tests/components/path_fixture.h"
 
 namespace {
@@ -148,10 +150,20 @@ TEST_F(AnimationControlTest, FreeDrivingFollowsTheStickAndStopsWhenLetGo) {
   EXPECT_EQ(mGate->GetTime(), stopped);
 }
 
+// Players without bodies (no descriptor): the control keeps only who holds it.
+std::unique_ptr<Player> BodilessPlayer(int number) {
+  Mtx_t m{};
+  m.m[0][0] = m.m[1][1] = m.m[2][2] = m.m[3][3] = 1.0f;
+  testing::internal::CaptureStderr();  // "no descriptor"
+  auto player = std::make_unique<Player>(m, 0, number, 0, 0);
+  testing::internal::GetCapturedStderr();
+  return player;
+}
+
 TEST_F(AnimationControlTest, OnlyTheHolderReleasesAndTheMessagesSaySo) {
-  int a = 0, b = 0;
-  auto* first = reinterpret_cast<Player*>(&a);
-  auto* second = reinterpret_cast<Player*>(&b);
+  const std::unique_ptr<Player> one = BodilessPlayer(1), two = BodilessPlayer(2);
+  Player* first = one.get();
+  Player* second = two.get();
   ComponentContainer* crank = mCrank->GetOwner();
   EXPECT_NE(Find<TriggerComponent>(crank)->mvActiveFilter & 0x80u, 0u) << "an interact trigger";
   ASSERT_TRUE(mCrank->IsControlEnabled());
@@ -181,6 +193,22 @@ TEST_F(AnimationControlTest, OnlyTheHolderReleasesAndTheMessagesSaySo) {
   EXPECT_FALSE(mCrank->IsControlEnabled());
   EXPECT_EQ(mCrank->mnDirection, -1);
   EXPECT_EQ(mCrank->mfStep, 0.25f);
+}
+
+// A player that goes while it holds the control (player 2 dropping out) is
+// not answered afterwards: the control holds no pointer to it.
+TEST_F(AnimationControlTest, AHolderThatGoesIsNoLongerTheHolder) {
+  std::unique_ptr<Player> holder = BodilessPlayer(2);
+  mCrank->StartInteraction(holder.get());
+  ASSERT_EQ(mCrank->GetPlayer(), holder.get());
+  holder.reset();
+  EXPECT_EQ(mCrank->GetPlayer(), nullptr);
+  EXPECT_TRUE(mCrank->IsInteracting()) << "still turned until it is let go";
+  const std::unique_ptr<Player> next = BodilessPlayer(1);
+  mCrank->StopInteraction(next.get());
+  EXPECT_TRUE(mCrank->IsInteracting()) << "another player does not let go of it";
+  mCrank->StopInteraction(nullptr);
+  EXPECT_FALSE(mCrank->IsInteracting());
 }
 
 }  // namespace

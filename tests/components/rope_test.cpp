@@ -119,6 +119,22 @@ TEST_F(RopeTest, PositionsAlongTheRopeAreClampedToItsEnds) {
   EXPECT_NEAR(out.y, 0.5f * (rope->GetPoint(2).y + rope->GetPoint(3).y), 1e-5f);
 }
 
+// A mass weights the point it hangs at; one that is not above zero (or not
+// a number) is refused and the rope keeps hanging as before.
+TEST_F(RopeTest, AMassThatIsNotAboveZeroIsRefused) {
+  RopeComponent* rope = Place(Hanging(0, 4, 0));
+  rope->AddMass(2.0f, 1.5f);
+  EXPECT_EQ(rope->mnMassPoint, 4);
+  EXPECT_FLOAT_EQ(rope->mvMassWeight, 0.5f);
+  testing::internal::CaptureStderr();
+  for (float mass : {0.0f, -1.0f, std::nanf(""), INFINITY}) rope->AddMass(mass, 0.5f);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(rope->mnMassPoint, 4);
+  EXPECT_FLOAT_EQ(rope->mvMassWeight, 0.5f);
+  for (int i = 0; i < 60; ++i) Step();
+  for (u32 i = 0; i < rope->GetPointCount(); ++i) EXPECT_TRUE(std::isfinite(rope->GetPoint(i).y)) << i;
+}
+
 TEST_F(RopeTest, TheSaveRecordKeepsOnTheLooseEndsAndThePlaneButNotGroundContact) {
   AddGround(0.0f);
   RopeComponent* rope = Place(Hanging(0, 4, 0));
