@@ -27,6 +27,7 @@ namespace {
 using personmath::kPi;
 
 using personmath::Row;
+using personmath::SetRow;
 using scene::Id;
 
 // The mesh rotate component as the box sees it: a component of its type
@@ -90,6 +91,21 @@ const char* const kPushBoxArchetypes = R"(
       <float name="interactdist" value="1.5"/>
     </component>
   </archetype>
+  <archetype name="carrycrate">
+    <component name="body" type="physicaldynamic">
+      <bool name="isactive" value="1"/>
+      <crc32 name="collisionsurface" value="crate_ics"/>
+      <crc32 name="collisionlayer" value="layer_dynamic_pushbox"/>
+      <float name="mass" value="1"/>
+    </component>
+    <component name="box" type="pushboxstep">
+      <bool name="isactive" value="1"/>
+      <bool name="canpickup" value="1"/>
+      <float name="stepsize" value="1"/>
+      <float name="halflength" value="0.5"/>
+      <float name="interactdist" value="1.5"/>
+    </component>
+  </archetype>
 </archetypes>
 )";
 
@@ -117,6 +133,12 @@ class PushBoxTest : public scene::SceneTest {
   // A crate resting at (x, y, z), settled into its idle state.
   PushBoxStepComponent* Crate(V_t at, u32 id = 200) {
     mpCrate = MakeAt("crate", at, id);
+    Frames(2);
+    return Find<PushBoxStepComponent>(mpCrate);
+  }
+  // A box in carry mode resting at (x, y, z), settled.
+  PushBoxStepComponent* CarryCrate(V_t at, u32 id = 250) {
+    mpCrate = MakeAt("carrycrate", at, id);
     Frames(2);
     return Find<PushBoxStepComponent>(mpCrate);
   }
@@ -305,6 +327,120 @@ TEST_F(PushBoxTest, PushedOverAnEdgeItTipsAQuarterTurnAndFallsToTheFloorBelow) {
   char floorHeard[32];
   std::snprintf(floorHeard, sizeof floorHeard, "100 %08x", Id("leanon"));
   EXPECT_NE(std::find(scene::Messages().begin(), scene::Messages().end(), floorHeard), scene::Messages().end());
+}
+
+// ---- carry mode ----
+
+// Taken from its -X side (the person facing +X), a carried box turns a
+// quarter so that it lies across the hands, and rides on the hold matrix
+// just below it (by the stand point's height above the floor).
+TEST_F(PushBoxTest, ACarriedBoxLiesAcrossTheHandsAndRidesTheHoldMatrix) {
+  PushBoxStepComponent* box = CarryCrate({0.5f, 0.5f, 0.5f});
+  ASSERT_NE(box, nullptr);
+  ASSERT_EQ(box->CanPickUp(), 1);
+  Approach(box, {-3.0f, 0, 0.5f});
+  EXPECT_NE(box->mnFlags & PushBoxStepComponent::kGrabbed, 0u);
+  box->MoveBox(Placement({2, 1, 3}));
+  const Mtx_t& m = mpCrate->mLocal;
+  EXPECT_NEAR(m.m[0][2], 1.0f, 1e-6f) << "its X along the person's side";
+  EXPECT_NEAR(m.m[2][0], -1.0f, 1e-6f);
+  EXPECT_NEAR(m.m[3][0], 2.0f, 1e-6f);
+  EXPECT_NEAR(m.m[3][1], 1.0f - 0.03f, 1e-6f);
+  EXPECT_NEAR(m.m[3][2], 3.0f, 1e-6f);
+}
+
+// Carried, the box steps a cell forwards where that cell is free at the
+// floor and ahead of it at the hands' height, and back where the cell behind
+// has a floor; across the axis it turns a quarter toward the side the stick
+// points to, where the cell at that side is free at the hands' height, and
+// the turn ends after a quarter about the stand point.
+TEST_F(PushBoxTest, ACarriedBoxStepsAndTurnsWhereThereIsRoom) {
+  using Box = PushBoxStepComponent;
+  PushBoxStepComponent* box = CarryCrate({0.5f, 0.5f, 0.5f});
+  Approach(box, {-3.0f, 0, 0.5f});  // F = +X, R = -Z
+  const Mtx_t frame = box->mInteractMtx;
+  // Lifted to the carrying height in front of the person (its centre d + h
+  // above the floor), as the hold matrix carries it; its body follows.
+  box->MoveBox(Placement({0.5f, 1.53f, 0.5f}));
+  Frames(2);
+  auto attempt = [&](V_t stick) {
+    box->mnState = Box::kIdle;
+    box->mInteractMtx = frame;
+    return box->ApplyPushForce(stick);
+  };
+  EXPECT_EQ(attempt({1, 0, 0}), Box::kPushAway);
+  EXPECT_EQ(attempt({-1, 0, 0}), Box::kPullBack);
+  EXPECT_EQ(attempt({0, 0, -1}), Box::kTurnToR);
+  EXPECT_EQ(box->mnState, Box::kTurning);
+  EXPECT_EQ(attempt({0, 0, 1}), Box::kTurnToMinusR);
+
+  // A block filling the cell ahead, then one at the R side.
+  MakeAt("block", {2.5f, 1.0f, 0.5f}, 300);
+  Frame();
+  EXPECT_EQ(attempt({1, 0, 0}), Box::kRefused) << "the cell ahead is taken";
+  MakeAt("block", {0.0f, 2.0f, -1.5f}, 301);  // from z = -2.5 to -0.5, 1 to 3 high
+  Frame();
+  EXPECT_EQ(attempt({0, 0, -1}), Box::kRefused) << "the R side is taken at the hands' height";
+  EXPECT_EQ(attempt({0, 0, 1}), Box::kTurnToMinusR) << "the other side is free";
+
+  // The turn: a quarter about the stand point, over the move's time.
+  const V_t stand = Row(box->mInteractMtx, 3);
+  box->SetMoveTime(0.5f);
+  for (int i = 0; i < 100 && box->mnState == Box::kTurning; ++i) Frame(0.02f);
+  EXPECT_EQ(box->mnState, Box::kIdle);
+  EXPECT_NEAR(box->mfAngle, kPi / 2, 1e-6f);
+  const V_t f = Row(box->mInteractMtx, 2);
+  EXPECT_NEAR(std::fabs(f.z), 1.0f, 1e-5f) << "facing along Z now";
+  EXPECT_NEAR(Row(box->mInteractMtx, 3).x, stand.x, 1e-5f);
+  EXPECT_NEAR(Row(box->mInteractMtx, 3).z, stand.z, 1e-5f);
+}
+
+// Letting go of a carried box, what lies in the cell ahead of the person
+// (where it carries the box) decides: the floor, and it is set down there
+// (type 0); a block as high as the box, and it is put on top (type 1); a
+// drop deeper than a box, and it is dropped (type 2) and falls from rest to
+// the floor below.
+TEST_F(PushBoxTest, ACarriedBoxIsSetDownPutOnTopOrDroppedByWhatLiesAhead) {
+  using Box = PushBoxStepComponent;
+  MakeAt("block", {6.0f, 0.0f, 0.5f}, 302);  // top at 1, from x = 5 to 7
+  MakeAt("block", {-6.0f, 1.0f, 0.5f}, 303);  // top at 2, from x = -7 to -5
+  Frame();
+  PushBoxStepComponent* box = CarryCrate({0.5f, 0.5f, 0.5f});
+  struct Case {
+    const char* what;
+    V_t stand;  // where the person stands, facing +X
+    int type;
+    V_t target;  // where the box goes (types 0 and 1)
+  } cases[] = {
+      {"the floor ahead", {2.5f, 0.03f, 0.5f}, 0, {3.5f, 0.5f, 0.5f}},
+      {"a block as high as the box ahead", {4.5f, 0.03f, 0.5f}, 1, {5.5f, 1.5f, 0.5f}},
+      {"a drop deeper than a box ahead", {-5.5f, 2.03f, 0.5f}, 2, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    box->mnState = Box::kIdle;
+    Approach(box, {-3.0f, 0, 0.5f});
+    // Carried to the stand point given.
+    SetRow(&box->mInteractMtx, 3, c.stand, 1.0f);
+    ASSERT_EQ(box->GetReleaseType(), c.type);
+    if (c.type != 2) {
+      EXPECT_NEAR(box->mvTarget.x, c.target.x, 1e-4f);
+      EXPECT_NEAR(box->mvTarget.y, c.target.y, 1e-4f);
+      EXPECT_NEAR(box->mvTarget.z, c.target.z, 1e-4f);
+    }
+  }
+  // The drop from the hands: from rest, whatever speed an earlier fall left.
+  EXPECT_NEAR(box->mfLandingHeight, 0.5f, 0.05f);
+  box->MoveBox(Placement({-4.5f, 3.5f, 0.5f}));
+  Frame();
+  box->mfFallSpeed = -7.0f;
+  box->ReleaseBox();
+  EXPECT_EQ(box->mnState, Box::kFalling);
+  Frame(0.1f);
+  EXPECT_NEAR(box->mfFallSpeed, -1.96f, 1e-4f) << "the drop starts from rest";
+  for (int i = 0; i < 200 && box->mnState == Box::kFalling; ++i) Frame();
+  EXPECT_EQ(box->mnState, Box::kIdle);
+  EXPECT_NEAR(mpCrate->mWorld.m[3][1], box->mfLandingHeight, 1e-5f);
 }
 
 TEST_F(PushBoxTest, AFallWithTimeStepOneTenthMovesDownByTheNewSpeed) {
