@@ -20,6 +20,8 @@ namespace persontest {
 namespace {
 
 constexpr int kMovePushIn = 53, kMovePushForward = 54, kMovePushOut = 57, kMoveTurnLeft = 3, kMoveTurnRight = 4;
+constexpr int kMovePickUpLowIn = 58, kMovePickUpLowOut = 59, kMovePickUpHighIn = 60, kMovePickUpHighOut = 61;
+constexpr int kMoveCarryForward = 63;
 
 class Box final : public PersonPushBox {
  public:
@@ -48,12 +50,12 @@ class Box final : public PersonPushBox {
     mMoveTime = 0.0f;
     return 1;
   }
-  int GetReleaseType() override { return 3; }
+  int GetReleaseType() override { return mReleaseType; }
   void ReleaseBox() override { mHeard.push_back("release"); }
   void SetMoveTime(float seconds) override { mMoveTime = mMoveTimeLeft = seconds; }
   void StopPushSfx() override { mHeard.push_back("sfxstop"); }
   int IsMoving() const override { return mMoving ? 1 : 0; }
-  int CanPickUp() const override { return 0; }
+  int CanPickUp() const override { return mPickUp ? 1 : 0; }
 
   // The box's own motion: a unit along +x over the move time.
   void Update(float dt) {
@@ -70,6 +72,8 @@ class Box final : public PersonPushBox {
   int mHandMoves = 0;
   PersonSim* mUser = nullptr;
   std::vector<std::string> mHeard;
+  bool mPickUp = false;  // carried instead of pushed
+  int mReleaseType = 3;
 };
 
 class PersonPushBoxTest : public PersonStatesTest {
@@ -163,6 +167,44 @@ TEST_F(PersonPushBoxTest, ABoxGoneWhilePushedEndsTheStepWithoutCallingIt) {
   EXPECT_EQ(mPerson->mnState, kPsIdle);
   EXPECT_EQ(done, 1) << "the player hears the step end";
   EXPECT_NE(mPerson->mnFlags & kPsfInWorld, 0u) << "physical again";
+}
+
+// A box carried instead of pushed: taken at the upper point it is lifted with
+// the high pick-up, at the lower with the low one; a carried step plays the
+// carry move; the box's release type chooses the putting down: 0 the low
+// one, 1 (onto a step) and 2 (a drop) the high one.
+TEST_F(PersonPushBoxTest, ACarriedBoxIsLiftedCarriedAndPutDownAsItsReleaseTypeSays) {
+  const struct {
+    int side;
+    int release;
+    int in, out;
+  } cases[] = {
+      {0, 0, kMovePickUpHighIn, kMovePickUpLowOut},
+      {1, 1, kMovePickUpLowIn, kMovePickUpHighOut},
+      {1, 2, kMovePickUpLowIn, kMovePickUpHighOut},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.release);
+    MakePerson({-5.5f, 0, 0.3f});
+    Steer({0, 0, 0}, 0.0f, 5);
+    Box& box = MakeBox(-4.0f);
+    box.mPickUp = true;
+    box.mReleaseType = c.release;
+    ASSERT_EQ(mPerson->DoPushBoxStep(&box, c.side, nullptr, nullptr), 1);
+    std::vector<int> moves;
+    for (int i = 0; i < 600 && mPerson->mnPushBoxPhase != 3; ++i) {
+      moves.push_back(Run(&box, {0, 0, 0}, 1, false)[0].move);
+    }
+    ASSERT_EQ(mPerson->mnPushBoxPhase, 3);
+    EXPECT_NE(std::find(moves.begin(), moves.end(), c.in), moves.end());
+    EXPECT_EQ(Run(&box, {1, 0, 0}, 3, false).back().move, kMoveCarryForward);
+    Run(&box, {0, 0, 0}, 90, false);
+    ASSERT_EQ(mPerson->StopPushingBoxStep(), 1);
+    const auto release = Run(&box, {0, 0, 0}, 200);
+    EXPECT_EQ(release[0].move, c.out);
+    EXPECT_EQ(mPerson->mnState, kPsIdle);
+    mPerson->Destroy();
+  }
 }
 
 TEST_F(PersonPushBoxTest, APersonFacingAwayTurnsInPlaceBeforeGrabbing) {
