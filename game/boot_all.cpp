@@ -109,6 +109,10 @@ void RunPass(void (*frame)()) {
   if (gbWiiShutdown && !GameState::isSaving()) {
     gbWiiShutdown = 0;
     wiiResetPreProcess();
+    // The game root's clean-up comes before the stream manager goes, as at the
+    // end of a given number of frames: the world's objects (the city's lights
+    // among them) live in streamed records and let go of them as they go.
+    JobLib_Flush();
     StreamMgr::Destroy();
     System_ShutDown();
     OSShutdownSystem();

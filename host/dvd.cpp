@@ -59,10 +59,14 @@ struct Drive {
   bool started = false;
   std::thread threads[kLanes];
   std::atomic<host::DVDReadObserver> observer{nullptr};
-  // The throttle (0: none), and when the drive is next free to transfer.
-  std::atomic<u32> bytesPerSecond{0};
+  // When the throttle's drive is next free to transfer.
   std::chrono::steady_clock::time_point busyUntil{};
 };
+
+// The throttle (0: none). Outside the drive, so that a signal handler may
+// lift it before the drive is first used.
+std::atomic<u32> sBytesPerSecond{0};
+static_assert(std::atomic<u32>::is_always_lock_free, "lifted from a signal handler");
 
 // Never destroyed: the I/O threads may still wait on it while the program exits.
 Drive& TheDrive() {
@@ -86,8 +90,10 @@ bool IsRunningLocked(const Drive& drive, const DVDFileInfo* info) {
 
 // With a throttle, a read's callback waits until the drive would have moved
 // its bytes at that rate, one transfer after another whichever lane runs it.
+// The wait is made in short sleeps: the throttle may be lifted meanwhile, by
+// a power press in a signal handler, which cannot wake a sleeping thread.
 void Throttle(Drive& drive, u32 bytes) {
-  const u32 rate = drive.bytesPerSecond.load();
+  const u32 rate = sBytesPerSecond.load();
   if (rate == 0) return;
   const auto transfer = std::chrono::nanoseconds(static_cast<s64>(bytes * 1e9 / rate));
   std::chrono::steady_clock::time_point done;
@@ -96,7 +102,12 @@ void Throttle(Drive& drive, u32 bytes) {
     drive.busyUntil = std::max(drive.busyUntil, std::chrono::steady_clock::now()) + transfer;
     done = drive.busyUntil;
   }
-  std::this_thread::sleep_until(done);
+  constexpr std::chrono::steady_clock::duration kSlice = std::chrono::milliseconds(10);
+  while (sBytesPerSecond.load() != 0) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= done) return;
+    std::this_thread::sleep_for(std::min(done - now, kSlice));
+  }
 }
 
 void IoThread(int lane) {
@@ -315,7 +326,9 @@ void DVDWaitForFileEvent(const DVDFileInfo* info, u32 seenCount, u32 microsecond
 
 void DVDSetReadObserver(DVDReadObserver observer) { TheDrive().observer.store(observer); }
 
-void DVDSetThrottle(u32 bytesPerSecond) { TheDrive().bytesPerSecond.store(bytesPerSecond); }
+void DVDSetThrottle(u32 bytesPerSecond) { sBytesPerSecond.store(bytesPerSecond); }
+
+void DVDLiftThrottle() { sBytesPerSecond.store(0); }
 
 void DVDShutdown() {
   Drive& drive = TheDrive();

@@ -138,6 +138,11 @@ void DVDSetReadObserver(DVDReadObserver observer);
 // machine can), so that tests and benchmarks see a slow disc.
 void DVDSetThrottle(u32 bytesPerSecond);
 
+// Lifts the throttle, also from reads already waiting for it: a program that
+// is leaving no longer plays a slow drive. Safe in a signal handler (the
+// power button's press calls it).
+void DVDLiftThrottle();
+
 // Stops the I/O threads: reads not started are cancelled. DVDInit starts them again.
 void DVDShutdown();
 

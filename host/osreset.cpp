@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/dvd.h"
 #include "host/os.h"
 
 namespace {
@@ -121,6 +122,9 @@ void PressResetButton() {
 }
 
 void PressPowerButton() {
+  // The power button is honoured at once even while a slow drive's read is
+  // under way: a read the program waits for ends without the drive's delay.
+  DVDLiftThrottle();
   if (OSPowerCallback callback = sPowerCallback.load()) callback();
 }
 

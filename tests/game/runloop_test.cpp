@@ -22,6 +22,7 @@
 #include "game/savegame_wii.h"
 #include "host/os.h"
 #include "player/playerinputmgr.h"
+#include "stream/streammgr.h"
 
 namespace {
 
@@ -41,7 +42,10 @@ void WatchUpdate(Job*, void* data) {
   ++watch->updates;
   watch->dt = Brontavel_vDelta;
 }
-void WatchClean(Job*, void*) { OSReport("jobs cleaned up\n"); }
+void WatchClean(Job*, void*) {
+  // The world's objects let go of streamed records as they are cleaned up.
+  OSReport("jobs cleaned up%s\n", StreamMgr::mpMgr != nullptr ? ", the streamed data still there" : "");
+}
 
 Watch* NewWatch() {
   Job* job = Job__New(WatchUpdate, sizeof(Watch));
@@ -282,17 +286,19 @@ class Farewell : public HeapAllocated {
 };
 using FarewellSingleton = Halvoran::Singleton<Farewell, 20>;
 
-TEST(RunLoopDeathTest, PowerOffCleansUpTheJobsThenDestroysTheSingletons) {
+TEST(RunLoopDeathTest, PowerOffCleansUpTheJobsBeforeTheStreamedDataGoesThenDestroysTheSingletons) {
   EXPECT_EXIT(
       {
         host::SetManualClock(true);
         Brontavel_Init();
         NewWatch();
         FarewellSingleton::Instance();
+        StreamMgr::Create(64, 0, nullptr);
         raise(SIGTERM);
         Brontavel_Run(Brontavel_Mainloop);
       },
-      testing::ExitedWithCode(host::kExitStatusShutdown), "powering off\njobs cleaned up\nsingletons destroyed\n");
+      testing::ExitedWithCode(host::kExitStatusShutdown),
+      "jobs cleaned up, the streamed data still there\nOS: powering off\nsingletons destroyed\n");
 }
 
 TEST(RunLoopDeathTest, AGivenNumberOfFramesEndsTheProgramInOrder) {
