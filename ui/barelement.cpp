@@ -217,7 +217,9 @@ void CounterElement::RenderElement() {
   }
   const float x = mX + mTextX, y = mY + mTextY;
   const u32 align = static_cast<u32>(mAlign);
-  if (!PrintFormat_Takes(mFormat, PrintArg::FLOATING, 1)) {
+  const PrintFormatCheck check = PrintFormat_Check(mFormat, PrintArg::FLOATING, 1);
+  if (check == PrintFormatCheck::TOO_WIDE) PrintFormat_ReportTooWide("CounterElement", mFormat, &mbFormatReported);
+  if (check != PrintFormatCheck::TAKES) {
     glTextMgr::printNow(x, y, mRed, mGreen, mBlue, mAlpha, align, "%s", mFormat);
     return;
   }

@@ -52,8 +52,11 @@ void TextElement::RenderElement() {
   glTextMgr::SetFont(mFont);
   const u32 align = static_cast<u32>(mAlign);
   // A text that is not a format for the arguments it has (a "%s", or more
-  // conversions than arguments) is printed as it stands.
-  if (!PrintFormat_Takes(mText, PrintArg::INTEGER, mArgCount)) {
+  // conversions than arguments) is printed as it stands; so is one that asks
+  // for more room than the printer has, which is said once.
+  const PrintFormatCheck check = PrintFormat_Check(mText, PrintArg::INTEGER, mArgCount);
+  if (check == PrintFormatCheck::TOO_WIDE) PrintFormat_ReportTooWide("TextElement", mText, &mbFormatReported);
+  if (check != PrintFormatCheck::TAKES) {
     glTextMgr::printWrapNow(mX, mY, mHeight, mWidth, mRed, mGreen, mBlue, mAlpha, align, "%s", mText);
   } else {
 #pragma GCC diagnostic push

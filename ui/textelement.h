@@ -34,4 +34,5 @@ class TextElement : public OverlayElement {
   s32 mArgCount = 0;
   float mFontHeight;
   s32 maArgs[kMaxArgs] = {};
+  u8 mbFormatReported = 0;  // a format too wide to print has been reported
 };

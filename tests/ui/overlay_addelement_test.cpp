@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "core/input.h"
+#include "tests/script/scripttest.h"
 #include "tests/ui/overlayfixture.h"
+#include "ui/gltextmgr.h"
 #include "ui/buttonelement.h"
 #include "ui/compcontainerelement.h"
 #include "ui/printformat.h"
@@ -95,8 +97,29 @@ TEST_F(AddElementTest, TextElementMethodsScaleAndPrintOnlyFormatsThatFitTheirArg
       {"%05.1f", PrintArg::FLOATING, 1, true},    {"%d", PrintArg::FLOATING, 1, false},
       {"%n", PrintArg::INTEGER, 1, false},        {"x%", PrintArg::INTEGER, 1, false},
       {"%3.0f%3.0f", PrintArg::FLOATING, 1, false},
+      // Widths and precisions the printer has room for, and those it has not.
+      {"%255d", PrintArg::INTEGER, 1, true},      {"%-255.255f", PrintArg::FLOATING, 1, true},
+      {"%256d", PrintArg::INTEGER, 1, false},     {"%669633963o", PrintArg::INTEGER, 1, false},
+      {"%.999999999f", PrintArg::FLOATING, 1, false},
+      {"x %999999999.0f", PrintArg::FLOATING, 1, false},
+      {"%0000000000000000000000000000000000000000000256d", PrintArg::INTEGER, 1, false},
+      {"%.99999999999999999999999999d", PrintArg::INTEGER, 1, false},
   };
   for (const Case& c : cases) EXPECT_EQ(PrintFormat_Takes(c.format, c.kind, c.args), c.ok) << c.format;
+}
+
+TEST_F(AddElementTest, AFormatWiderThanThePrinterIsPrintedAsItStandsAndSaidOnce) {
+  StartOverlay();
+  scripttest::LogCapture log;
+  TextElement text(0, 0, 0, "%669633963o", 100, 10, 0, 1, 1, 1, 1, 1, 1, 0, nullptr);
+  text.mArgCount = 1;
+  for (int frame = 0; frame < 3; ++frame) {
+    text.RenderElement();
+    ASSERT_EQ(glTextMgr::mpMgr->GetNumWrapLines(), 1);
+    EXPECT_STREQ(glTextMgr::mpMgr->GetWrapLine(0), "%669633963o");
+  }
+  EXPECT_EQ(log.Count("TextElement - the format \"%669633963o\" asks for a width or precision over 255"), 1)
+      << log.Text();
 }
 
 TEST_F(AddElementTest, ButtonsTakeTheirArgumentsByCountAndHaveARoomOfTwenty) {
