@@ -154,6 +154,12 @@ void FreeGroupData(Kit& kit, std::unique_lock<std::mutex>& lock, EventGroupImpl&
 FMOD_RESULT LoadGroup(Kit& kit, std::unique_lock<std::mutex>& lock, EventGroupImpl& group, bool blocking) {
   using Data = EventGroupImpl::Data;
   if (group.data == Data::Loaded) return FMOD_OK;
+  // A group whose data could not be had stays failed until its data is freed
+  // or its project loaded again: asked for every frame (an ambient sound asks
+  // for its event each time), it would decode the same bad bytes, and report
+  // them, every time. Only data the disc could not give is asked for again,
+  // as the disc may be back.
+  if (group.data == Data::Failed && group.loadResult != FMOD_ERR_DISK_EJECTED) return group.loadResult;
   if (group.data == Data::Loading) {
     if (!blocking) return FMOD_OK;
     // Done here rather than waited for on the layer's thread.

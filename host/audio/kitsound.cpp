@@ -8,6 +8,7 @@
 #include "host/audio/kitmemory.h"
 #include "host/audio/kitstate.h"
 #include "host/audio/samplebankfile.h"
+#include "host/discdir.h"
 #include "host/os.h"
 
 namespace audiokit {
@@ -206,6 +207,35 @@ FMOD_RESULT CreateSound(const char* path, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO
   return FMOD_OK;
 }
 
+// Where the span's file lies on the disc and how long it is: a file that
+// changes is decoded anew.
+bool FileOf(const DiscSpan& span, u32* start, u32* length) {
+  return host::DiscDir_Info(span.entry, start, length);
+}
+
+bool IsKnownUndecodable(const Kit& kit, const DiscSpan& span) {
+  u32 start = 0, length = 0;
+  if (!FileOf(span, &start, &length)) return false;
+  for (int i = 0; i < kit.numUndecodable; ++i) {
+    const Kit::Undecodable& known = kit.undecodable[i];
+    if (known.span.entry == span.entry && known.span.offset == span.offset && known.span.size == span.size &&
+        known.fileStart == start && known.fileLength == length)
+      return true;
+  }
+  return false;
+}
+
+void RememberUndecodable(Kit& kit, const DiscSpan& span) {
+  Kit::Undecodable known;
+  known.span = span;
+  if (!FileOf(span, &known.fileStart, &known.fileLength) || IsKnownUndecodable(kit, span)) return;
+  if (kit.numUndecodable == Kit::kMaxUndecodable) {
+    for (int i = 1; i < Kit::kMaxUndecodable; ++i) kit.undecodable[i - 1] = kit.undecodable[i];
+    --kit.numUndecodable;
+  }
+  kit.undecodable[kit.numUndecodable++] = known;
+}
+
 // Refills one emptied chunk of a playing stream and queues it; false when no
 // data came (the end, or a failed read).
 bool FillChunk(Kit& kit, SoundImpl* stream, ALuint buffer, ALuint source) {
@@ -239,8 +269,13 @@ void Sounds_RunOpen(Kit& kit, std::unique_lock<std::mutex>& lock, SoundImpl* sou
   const bool is3D = sound->is3D;
   char path[sizeof sound->path];
   CopyName(path, sizeof path, sound->path);
-  lock.unlock();
   Opened opened;
+  if (IsKnownUndecodable(kit, span)) {
+    opened.result = FMOD_ERR_FORMAT;
+    Publish(kit, sound, opened);
+    return;
+  }
+  lock.unlock();
   u32 magic = 0;
   opened.result = span.size >= 4 ? Disc_Read(span, 0, &magic, 4) : FMOD_ERR_FORMAT;
   if (opened.result == FMOD_OK && host::ReadBig<u32>(&magic) == kSampleBankMagic) {
@@ -252,6 +287,7 @@ void Sounds_RunOpen(Kit& kit, std::unique_lock<std::mutex>& lock, SoundImpl* sou
   }
   if (opened.result == FMOD_ERR_FORMAT) OSReport("Audio: %s cannot be decoded\n", path);
   lock.lock();
+  if (opened.result == FMOD_ERR_FORMAT) RememberUndecodable(kit, span);
   if (opened.result == FMOD_OK && opened.bankCount > 0) sound->kind = SoundKind::Bank;
   Publish(kit, sound, opened);
 }

@@ -236,6 +236,18 @@ struct Kit {
   EventInstance* instances = nullptr;      // kMaxEventInstances
   FMOD::Event* instanceHandles = nullptr;  // kMaxEventInstances × kEventGenerations
 
+  // Files that could not be decoded (kitsound.cpp): opened again, they fail
+  // at once, without a second decode or a second report, until the file
+  // changes (its place or its length on the disc).
+  struct Undecodable {
+    DiscSpan span;
+    u32 fileStart = 0;
+    u32 fileLength = 0;
+  };
+  static constexpr int kMaxUndecodable = 32;
+  Undecodable undecodable[kMaxUndecodable];
+  int numUndecodable = 0;  // the oldest is forgotten when the list is full
+
   // Work for the layer's thread.
   Work* workQueue = nullptr;
   u32 updateCount = 0;

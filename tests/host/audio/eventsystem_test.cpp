@@ -249,6 +249,42 @@ TEST_F(EventSystemTest, DataLoadFailsWhileTheDiscCannotBeReadAndWorksAfter) {
   EXPECT_EQ(state, FMOD_EVENT_STATE_READY);
 }
 
+// An ambient sound asks for its event every frame: a group whose sound
+// cannot be decoded is decoded and reported once, and stays failed until its
+// data is freed.
+TEST_F(EventSystemTest, AGroupWhoseDataCannotBeDecodedStaysFailedUntilItsDataIsFreed) {
+  discwriter::EventProjectDef def;
+  def.bank.push_back({std::vector<u8>(4000, 0x5A), "hiss", false, false});
+  discwriter::EventDef hiss;
+  hiss.name = "hiss";
+  hiss.layers = {{0, 1.0f}};
+  def.groups = {{"broken", {hiss}}};
+  const std::vector<u8> file = discwriter::WriteEventProject(def);
+  ASSERT_FALSE(file.empty());
+  Write("sound/broken.fev", file);
+  Mount();
+  FMOD::EventProject* broken = nullptr;
+  ASSERT_EQ(mEventSystem->load("sound/broken.fev", nullptr, &broken), FMOD_OK);
+  FMOD::EventGroup* group = nullptr;
+  ASSERT_EQ(broken->getGroupByIndex(0, false, &group), FMOD_OK);
+
+  ::testing::internal::CaptureStderr();
+  for (int frame = 0; frame < 3; ++frame) {
+    FMOD::Event* event = nullptr;
+    EXPECT_EQ(broken->getEventByProjectID(0, FMOD_EVENT_DEFAULT, &event), FMOD_ERR_FORMAT);
+    EXPECT_EQ(event, nullptr);
+    EXPECT_EQ(group->loadEventData(0, FMOD_EVENT_DATA_NONBLOCKING), FMOD_ERR_FORMAT);
+  }
+  EXPECT_EQ(group->freeEventData(nullptr, true), FMOD_OK);
+  EXPECT_EQ(group->loadEventData(0, FMOD_EVENT_DATA_BLOCKING), FMOD_ERR_FORMAT);  // tried anew
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  size_t reports = 0;
+  for (size_t at = log.find("could not be loaded"); at != std::string::npos; at = log.find("could not be loaded", at + 1))
+    ++reports;
+  EXPECT_EQ(reports, 2u) << log;
+  EXPECT_EQ(broken->release(), FMOD_OK);
+}
+
 TEST_F(EventSystemTest, InjectedResultsComeBackOnceEach) {
   using host::audio::KitCall;
   struct Case {

@@ -62,6 +62,27 @@ TEST_F(SoundTest, OpenResultsForMissingDamagedAndUnreadableFiles) {
   EXPECT_EQ(mSystem->createSound("sound/beep.wii", FMOD_DEFAULT, nullptr, &sound), FMOD_ERR_DISK_EJECTED);
 }
 
+// Music asks for its stream again at each play: a file that cannot be
+// decoded is decoded and reported once, not at every play.
+TEST_F(SoundTest, AFileThatCannotBeDecodedFailsAtOnceWhenOpenedAgain) {
+  ::testing::internal::CaptureStderr();
+  for (int play = 0; play < 3; ++play) {
+    FMOD::Sound* sound = nullptr;
+    EXPECT_EQ(mSystem->createStream("sound/noise.wii", FMOD_DEFAULT, nullptr, &sound), FMOD_ERR_FORMAT);
+    EXPECT_EQ(mSystem->createSound("sound/noise.wii", FMOD_DEFAULT, nullptr, &sound), FMOD_ERR_FORMAT);
+    EXPECT_EQ(sound, nullptr);
+  }
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  size_t reports = 0;
+  for (size_t at = log.find("sound/noise.wii cannot be decoded"); at != std::string::npos;
+       at = log.find("sound/noise.wii cannot be decoded", at + 1))
+    ++reports;
+  EXPECT_EQ(reports, 1u) << log;
+  // Other files still open.
+  FMOD::Sound* beep = Open("sound/beep.wii", false);
+  EXPECT_EQ(beep->release(), FMOD_OK);
+}
+
 TEST_F(SoundTest, SoundPlaysForItsLengthThenItsChannelIsStale) {
   FMOD::Sound* sound = Open("sound/beep.wii", false);
   u32 length = 0;
