@@ -32,7 +32,10 @@ void CallType(Dataset* dataset, int type, DatasetRecordFixer fixer) {
 // Hands the file to the installed loader of its kind, then frees it.
 void LoadAndFree(DatasetFileKind kind, const DBFileQEntry* entry, const char* what) {
   if (DatasetFileLoader loader = sLoaders[kind]) {
-    loader(static_cast<const char*>(entry->buffer), static_cast<int>(entry->size), entry->name);
+    // A file whose loader takes nothing from it is named: a script with a
+    // syntax error, for one, installs nothing and says nothing itself.
+    if (loader(static_cast<const char*>(entry->buffer), static_cast<int>(entry->size), entry->name) == 0)
+      OSReport("Dataset: the %s file %s does not load; it is refused\n", what, entry->name);
   } else {
     OSReport("Dataset: no loader of %s files is installed; %s is dropped\n", what, entry->name);
   }

@@ -254,6 +254,10 @@ void UTGame::LoadStaticData() {
       kGlobalsScript,
   };
   for (const char* file : kFiles) QueueOnDisc(kLoadGroup, file);
+  // The title's and the game's script functions live in the global scripts:
+  // a disc without them is named, not left to fail call by call.
+  if (DVDConvertPathToEntrynum(kGlobalsScript) < 0)
+    OSReport("UTGame: the global scripts %s are not on the disc; their functions are missing\n", kGlobalsScript);
   QueueOnDisc(kStaticScriptLoadGroup, "global/scripts/gld_wii.ds");
 }
 

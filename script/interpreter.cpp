@@ -336,7 +336,8 @@ void Call(unsigned nameId, int base, int nArgs, int retSlot) {
   const VarType* global = GetVar(nameId);
   VMObject* fn = global ? GetFunction(global) : nullptr;
   if (fn == nullptr) {
-    Error("Call of global 0x%08x, which holds no function", nameId);
+    // Said once a name: the game may call it every frame.
+    ErrorOnce(nameId, "Call of global 0x%08x, which holds no function", nameId);
     const int retAbs = retSlot == -1 ? -1 : mvBase + retSlot;
     if (retAbs >= 0 && retAbs < kStackSlots + kStackSlack) maFullStack[retAbs] = VarType{};
     return;

@@ -16,6 +16,20 @@ bool sCreated = false;
 char sLastError[512];
 int sErrorCount = 0;
 
+// The keys of the errors logged once. When the table is full, later keys are
+// logged every time: the log may grow, the table does not.
+constexpr int kOnceKeys = 256;
+u32 sOnceKeys[kOnceKeys];
+int sNumOnceKeys = 0;
+
+// True the first time a key is seen since the machine was made.
+bool FirstTimeFor(u32 key) {
+  for (int i = 0; i < sNumOnceKeys; ++i)
+    if (sOnceKeys[i] == key) return false;
+  if (sNumOnceKeys < kOnceKeys) sOnceKeys[sNumOnceKeys++] = key;
+  return true;
+}
+
 void ResetStacks() {
   for (VarType& slot : maFullStack) slot = VarType{};
   mvBase = 0;
@@ -47,6 +61,7 @@ void ReportLastError() {
 void Create() {
   if (sCreated) return;
   ResetStacks();
+  sNumOnceKeys = 0;
   const bool objects = CreateObjects();
   const bool globals = CreateGlobals();
   const bool tables = CreateTables();
@@ -80,6 +95,15 @@ void Error(const char* format, ...) {
   va_end(args);
   ++sErrorCount;
   ReportLastError();
+}
+
+void ErrorOnce(u32 key, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(sLastError, sizeof sLastError, format, args);
+  va_end(args);
+  ++sErrorCount;
+  if (FirstTimeFor(key)) ReportLastError();
 }
 
 void Assert(int condition, const char* message) {

@@ -25,6 +25,11 @@ bool IsCreated();
 // caller. The last message and the number of errors so far stay readable for
 // tools and tests.
 void Error(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// An error a script or the game may make again every frame (a call of a
+// global that holds no function): counted and kept as the last message each
+// time, written to the log only the first time for its key while the machine
+// runs.
+void ErrorOnce(u32 key, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void Assert(int condition, const char* message);
 const char* GetLastError();
 int GetErrorCount();

@@ -310,6 +310,18 @@ TEST_F(DatabaseTest, LoadsThatFailEndWithoutACallbackAndFreeTheirBuffer) {
   EXPECT_EQ(gDeliveries.size(), static_cast<size_t>(DB_QUEUE_SIZE - 1));
 }
 
+TEST_F(DatabaseTest, AFileItsLoaderRefusesIsNamed) {
+  Write("global/scripts/broken.ds", "a truncated scri");
+  Mount();
+  ASSERT_EQ(DB_QFile(1, "global/scripts/broken.ds", nullptr, nullptr), 1);
+  ::testing::internal::CaptureStderr();
+  RunUntilIdle();
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("Dataset: the script file global/scripts/broken.ds does not load; it is refused"),
+            std::string::npos)
+      << log;
+}
+
 // The game root reads with return-on-error and an error callback: the load
 // waits out a missing disc, frame after frame, and completes when it is back.
 std::vector<int> gDriveErrors;

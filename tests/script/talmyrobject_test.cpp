@@ -4,6 +4,7 @@
 
 #include "script/dscriptmgr.h"
 #include "script/talmyrobject.h"
+#include "tests/script/scripttest.h"
 
 namespace {
 
@@ -241,10 +242,18 @@ TEST_F(BindingTest, RegistrationReplacesGlobalsAndArgumentCountsAreNotChecked) {
   EXPECT_EQ(gLastArgCount, 5);
   EXPECT_EQ(VM::GetFunctionData(VM::GetFunction(VM::GetVar(Id("twice"))))->nParams, 2);
 
-  // A call of a name that holds no function reports and gives Nil.
-  VM::maFullStack[kResult] = Num(1);
-  VM::Call(Id("nothing"), 0, 0, kResult);
-  EXPECT_EQ(VM::maFullStack[kResult].type, VM::TYPE_NIL);
+  // A call of a name that holds no function reports and gives Nil; called
+  // every frame, it is counted each time but written to the log once a name.
+  scripttest::LogCapture log;
+  const int errorsBefore = VM::GetErrorCount();
+  for (int frame = 0; frame < 3; ++frame) {
+    VM::maFullStack[kResult] = Num(1);
+    VM::Call(Id("nothing"), 0, 0, kResult);
+    EXPECT_EQ(VM::maFullStack[kResult].type, VM::TYPE_NIL);
+    VM::Call(Id("nothing either"), 0, 0, kResult);
+  }
+  EXPECT_EQ(VM::GetErrorCount() - errorsBefore, 6);
+  EXPECT_EQ(log.Count("which holds no function"), 2) << log.Text();
 }
 
 }  // namespace
