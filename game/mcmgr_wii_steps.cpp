@@ -3,6 +3,7 @@
 // completion goes on success, on failure and when the file system was busy,
 // and waits meanwhile.
 #include <cstdio>
+#include <cstring>
 
 #include "core/database.h"
 #include "core/db.h"
@@ -340,6 +341,19 @@ void McMgr_Wii::State_Load_Headers() {
       // What flash held is shown on the load and save screens: its name
       // ends within its 12 bytes and its clock is a date.
       if (mnAttempts == 0) {
+        // The `used` word lies outside the checksum: a header that says the
+        // slot is empty but is not the header an empty slot is made with was
+        // damaged over whatever the slot holds. It is shown as a game, whose
+        // load then finds it damaged, rather than as an empty slot that a
+        // save would silently write over.
+        SaveGameHdr blank;
+        SaveGameHdr_Init(&blank);
+        if (mReadHeader.used.get() == 0 && std::memcmp(&mReadHeader, &blank, sizeof blank) != 0) {
+          OSReport("McMgr_Wii: the header of slot %u says the slot is empty, but it is not an empty slot's; "
+                   "the slot is shown as a damaged game\n",
+                   mnSlot + 1u);
+          mReadHeader.used = 1;
+        }
         if (!SaveGameHdr_Check(&mReadHeader))
           OSReport("McMgr_Wii: the header of slot %u was damaged and is shown mended\n", mnSlot + 1u);
         mpHeaders[mnSlot] = mReadHeader;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -247,6 +248,26 @@ TEST_F(McMgrTest, HeadersAreReadUpToTheFirstMissingSlotAndMadeSafeToShow) {
   EXPECT_EQ(mgr->FailedSlot(), 2);
   EXPECT_EQ(mgr->GetHeaders()[0].used.get(), 1u);
   EXPECT_STREQ(mgr->GetHeaders()[0].name, "ABCDEFGHIJK");
+}
+
+// The `used` word is outside the checksum: only the header an empty slot is
+// made with shows the slot as empty; a header damaged to say "empty" over a
+// game (zeroed, say) shows a game, which its load then finds damaged.
+TEST_F(McMgrTest, OnlyAnEmptySlotsOwnHeaderShowsTheSlotAsEmpty) {
+  Reserve();
+  const std::string blank = Read("game1.dat");
+  std::string zeroed = blank;
+  std::memset(zeroed.data(), 0, sizeof(SaveGameHdr));
+  std::string renamed = blank;
+  renamed[offsetof(SaveGameHdr, name)] = 'Z';
+  Write("game2.dat", zeroed);
+  Write("game3.dat", renamed);
+
+  ASSERT_EQ(mgr->LoadHeaders(Reports::Record, &reports), 1);
+  Finish();
+  EXPECT_EQ(Code(), MC_RESULT_OK);
+  const u32 expected[] = {0, 1, 1, 0};
+  for (u32 slot = 0; slot < 4; ++slot) EXPECT_EQ(mgr->GetHeaders()[slot].used.get(), expected[slot]) << slot;
 }
 
 // A save only writes over a file that the save data's creation made.
