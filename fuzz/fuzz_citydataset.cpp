@@ -120,13 +120,16 @@ void PlayCity(GridDefinition* grid, const citybuilder::CityDesc& city) {
     mgr->RenderCell();
     StreamMgr::WaitForReads(5.0);
   };
-  // From the middle of the city out through each corner cell and back.
+  // From the middle of the city out through each corner cell. Every frame
+  // waits for its reads, so the cells stream in within a frame or two: a few
+  // frames a place cover the same code as many, and keep an input short
+  // enough to fuzz.
   mgr->SetStartCellID(city.Cell(city.columns / 2, city.rows / 2).id);
   const float size = city.cellSize * static_cast<float>(city.columns);
   const V_t centre{size / 2, 0, size / 2};
-  for (int frameNo = 0; frameNo < 20; ++frameNo) frame(centre, V_t{1, 0, 0});
+  for (int frameNo = 0; frameNo < 4; ++frameNo) frame(centre, V_t{1, 0, 0});
   for (const auto& [x, z] : {std::pair{0.1f, 0.1f}, {0.9f, 0.1f}, {0.9f, 0.9f}, {0.1f, 0.9f}}) {
-    for (int step = 0; step < 4; ++step) frame(V_t{x * size, 0, z * size}, V_t{x - 0.5f, 0, z - 0.5f});
+    for (int step = 0; step < 2; ++step) frame(V_t{x * size, 0, z * size}, V_t{x - 0.5f, 0, z - 0.5f});
   }
   mgr->Destroy();
   for (int frameNo = 0; frameNo < 200 && !mgr->isDead(); ++frameNo) frame(mgr->GetCityPos(), mgr->GetCityFwd());
