@@ -812,6 +812,7 @@ TEST_F(PersonScriptTest, TheCarriedFlashlightStepsItsLight) {
 // carries nothing afterwards: by an instance, by a script's container, and
 // emptied with nil.
 TEST_F(PersonScriptTest, AHandLettingGoOfTheCarriedObjectReleasesItFirst) {
+  if (Mem_TinyHeaps()) GTEST_SKIP() << "needs the stream heap's full size";
   PersonSim_SetCarryObjectOps(&kCarryOps);
   LoadScript(
       "function hold(p, w) p:sethand('right', w) end\n"
