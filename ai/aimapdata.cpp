@@ -1,6 +1,8 @@
 #include "ai/aimapdata.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -73,11 +75,18 @@ bool CheckSwitchTable(const u8* table, u32 size, std::string* why) {
   const u64 list = t->list.get();
   if (list % 4 != 0 || list + count * sizeof(MapSwitchEntry) > size)
     return Fail(why, "its switch list of %llu entries leaves the switch table", count);
+  const u64 listEnd = list + count * sizeof(MapSwitchEntry);
   const u64 records = t->records.get();
   for (u64 i = 0; i < count; ++i) {
     const auto* e = reinterpret_cast<const MapSwitchEntry*>(table + list) + i;
-    if (records + (u64{e->record.get()} + 1) * kMapSwitchRecordSize > size)
-      return Fail(why, "switch %llu names record %llu outside the switch table", i, e->record.get());
+    const u64 at = records + u64{e->record.get()} * kMapSwitchRecordSize;
+    const u64 end = at + kMapSwitchRecordSize;
+    if (end > size) return Fail(why, "switch %llu names record %llu outside the switch table", i, e->record.get());
+    // Switching writes the record's flag byte: a record over the header or
+    // the list would change the offsets and ids the next switch reads.
+    if (at < sizeof(MapSwitchTable) || (at < listEnd && list < end))
+      return Fail(why, "switch %llu names record %llu, which overlaps the switch table's header or list", i,
+                  e->record.get());
   }
   return true;
 }
@@ -86,6 +95,26 @@ bool CheckSwitchTable(const u8* table, u32 size, std::string* why) {
 // are checked when they are used (their cell may not be loaded).
 bool SameCellSectorOk(u32 id, u32 cellId, u32 sectorCount) {
   return (id & kMapCellIdMask) != cellId || (id & ~kMapCellIdMask) < sectorCount;
+}
+
+// The relocation writes bytes 24-35 of every sector record and reads each
+// record's counts to find its lists: records that share bytes would change
+// each other's counts, so every record with its lists must stand apart.
+bool SectorsApart(const u8* offsetTable, const u8* block, u32 sectors, std::string* why) {
+  struct Extent {
+    u32 at, end, index;
+  };
+  std::vector<Extent> extents(sectors);
+  for (u32 i = 0; i < sectors; ++i) {
+    const u32 at = host::ReadBig<u32>(offsetTable + u64{i} * 4);
+    extents[i] = {at, at + LayoutOf(reinterpret_cast<const MapAreaSectorNew*>(block + at)).end, i};
+  }
+  std::sort(extents.begin(), extents.end(), [](const Extent& a, const Extent& b) { return a.at < b.at; });
+  for (u32 i = 1; i < sectors; ++i) {
+    if (extents[i].at < extents[i - 1].end)
+      return Fail(why, "sector %llu's record overlaps sector %llu's", extents[i].index, extents[i - 1].index);
+  }
+  return true;
 }
 
 bool CheckArea(const u8* areaBytes, u32 size, u32 cellId, std::string* why) {
@@ -124,6 +153,7 @@ bool CheckArea(const u8* areaBytes, u32 size, u32 cellId, std::string* why) {
       }
     }
   }
+  if (!SectorsApart(areaBytes + l.offsetTable, block, sectors, why)) return false;
   for (u32 k = 0; k < portals; ++k) {
     if (!SaneFloats(areaBytes + l.portals + u64{k} * sizeof(MapAreaPortalNew), 6))
       return Fail(why, "portal %llu has an end that is not a coordinate", k);

@@ -144,9 +144,11 @@ V_t MapPortal_B(const MapAreaPortalNew* p);
 
 // True when the size bytes at data hold a cell the queries can trust: every
 // size, count and offset inside the data, every portal index inside the
-// cell's portal array, every same-cell sector id inside its sector table, the
-// switch table's records and list inside the table, and the cell id equal to
-// expectedId (the stream entry's id) with its low 16 bits and top bit clear.
+// cell's portal array, every same-cell sector id inside its sector table, no
+// two sector records sharing a byte, the switch table's records and list
+// inside the table with no switched record over the table's header or list,
+// and the cell id equal to expectedId (the stream entry's id) with its low
+// 16 bits and top bit clear.
 // Otherwise *why says what is wrong. data must be 4-byte aligned.
 bool AiMapData_Check(const u8* data, u32 size, u32 expectedId, std::string* why);
 // Writes the offsets of a checked cell from its layout (idempotent).

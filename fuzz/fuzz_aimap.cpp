@@ -4,7 +4,10 @@
 // centre and of points round it, the nearest sectors by point and by ray,
 // the ground planes, the clear ways and side crossings between sectors, the
 // smoothing on each portal, portal switching, persisted states, and a path
-// search from the first sector to every other one, to its end.
+// search from the first sector to every other one, to its end. A mission
+// store holds the switched states, so that a mission start's re-application
+// switches the portals and the switch table's records, twice over (a first
+// pass must leave the table as the second one reads it).
 #include <cstdint>
 #include <cstring>
 
@@ -12,6 +15,7 @@
 #include "ai/mapcellmgr.h"
 #include "ai/mrapath.h"
 #include "core/snipheap.h"
+#include "tests/entity/teststores.h"
 
 namespace {
 
@@ -28,7 +32,22 @@ u8* Data(void*, u32* size) {
 }
 void MarkSetUp(void*) {}
 const char* FileName(void*) { return "fuzz_a.wii"; }
-const MapCellSource kSource = {Request, Release, Data, MarkSetUp, FileName};
+const MapCellSource kMapCellSource = {Request, Release, Data, MarkSetUp, FileName};
+
+// Switches off the first ids of the switch list (a door script), then
+// applies the states as a mission start and a restart do.
+void Switches(const MapCellHeader* cell) {
+  if (cell->switchTable.get() != 0) {
+    const u8* table = reinterpret_cast<const u8*>(cell) + cell->switchTable.get();
+    const auto* t = reinterpret_cast<const MapSwitchTable*>(table);
+    const auto* list = reinterpret_cast<const MapSwitchEntry*>(table + t->list.get());
+    for (u32 i = 0; i < t->count.get() && i < 8; ++i) {
+      if (i % 2 == 0) MapCellMgr::DeactivatePortal(list[i].id.get());
+    }
+  }
+  MapCellMgr::PersistenceUpdate();
+  MapCellMgr::PersistenceUpdate();
+}
 
 void Queries(const MapCellHeader* cell) {
   const MapAreaData* area = MapCell_Area(cell);
@@ -76,7 +95,6 @@ void Queries(const MapCellHeader* cell) {
   }
   const MapAreaPortalControl* controls = MapArea_Controls(area);
   for (u32 k = 0; k < area->controlCount.get() && k < 8; ++k) MapCellMgr::DeactivatePortal(controls[k].id.get());
-  MapCellMgr::PersistenceUpdate();
 }
 
 }  // namespace
@@ -85,11 +103,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Mem_InitCoreHeaps();
   if (size > 0x40000) return 0;
   static const bool ready = [] {
-    MapCellMgr_SetSource(&kSource);
+    MapCellMgr_SetSource(&kMapCellSource);
     MapCellMgr::Create();
     return true;
   }();
   (void)ready;
+  // The mission's store, empty for each input.
+  const TestStores stores;
   gSize = static_cast<u32>(size);
   gBlock = static_cast<u8*>(_Mem_AllocAlign(gSize > 0 ? gSize : 1, ALIGN_32));
   if (gBlock == nullptr) return 0;
@@ -100,7 +120,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MapCellMgr::Update(0);
   const MapCellMgr* m = MapCellMgr::mpInstance;
   for (int i = 0; i < m->GetCellCount(); ++i) {
-    if (m->GetSlot(i).state == MapCellMgr::kSetUp) Queries(m->GetSlot(i).cell);
+    if (m->GetSlot(i).state != MapCellMgr::kSetUp) continue;
+    Queries(m->GetSlot(i).cell);
+    Switches(m->GetSlot(i).cell);
   }
   gId = 0;
   MapCellMgr::SetStartCellID(0xFFFF0000u);  // lets the block go

@@ -196,6 +196,74 @@ TEST(AiMapDataTest, ACellWithAFlawIsRefused) {
     const u32 size = c.size != 0 ? c.size : static_cast<u32>(bytes.size());
     EXPECT_FALSE(AiMapData_Check(bytes.data(), size, kCellA, &why)) << c.what;
   }
+
+  // Sector 1's record four bytes into sector 0's, with sector 0's list
+  // offsets zero (as they may stand before relocation): each record alone
+  // fits the block, but relocating sector 0 would write sector 1's counts.
+  std::vector<u8> overlapping = good;
+  std::memset(overlapping.data() + sector0 + 24, 0, 12);
+  host::WriteBig<u32>(overlapping.data() + offsets + 4, host::ReadBig<u32>(good.data() + offsets) + 4);
+  EXPECT_FALSE(AiMapData_Check(overlapping.data(), static_cast<u32>(overlapping.size()), kCellA, &why));
+  EXPECT_NE(why.find("overlaps"), std::string::npos) << why;
+}
+
+// A cell with only a switch table: count, the records' offset and the list's
+// offset in the table's first 72 bytes, then the list and the records where
+// the test puts them.
+std::vector<u8> SwitchCell(u32 records, u32 list, std::vector<std::pair<u32, u32>> entries, u32 tableSize) {
+  std::vector<u8> b(sizeof(MapCellHeader) + tableSize, 0);
+  host::WriteBig<u32>(b.data(), kCellC);
+  for (int i = 0; i < 3; ++i) host::WriteBig<f32>(b.data() + 16 + i * 4, 10.0f);
+  host::WriteBig<u32>(b.data() + 48, tableSize);
+  u8* table = b.data() + sizeof(MapCellHeader);
+  host::WriteBig<u16>(table + 10, static_cast<u16>(entries.size()));
+  host::WriteBig<u32>(table + 56, records);
+  host::WriteBig<u32>(table + 68, list);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    host::WriteBig<u32>(table + list + i * 8, entries[i].first);
+    host::WriteBig<u32>(table + list + i * 8 + 4, entries[i].second);
+  }
+  return b;
+}
+
+// Switching a record writes its flag byte: a record over the table's own
+// offsets or its list would move where the next switch writes, so such a
+// table is refused before anything is switched. A table laid out apart
+// switches its records' bits by the persisted states.
+TEST_F(NavigationTest, SwitchRecordsOverTheirOwnTableAreRefusedAndOthersSwitch) {
+  const u32 lever = 0x1E7E1u;
+  struct Case {
+    const char* what;
+    u32 records, list;
+    std::vector<std::pair<u32, u32>> entries;
+    bool good;
+  } cases[] = {
+      {"record 1's flag byte is the records offset's top byte", 0, 72, {{lever, 1}, {lever, 0}}, false},
+      {"record 0's flag byte in the list", 72, 72, {{lever, 0}}, false},
+      {"records after the list", 88, 72, {{lever, 1}, {lever, 0}}, true},
+  };
+  for (const Case& c : cases) {
+    MapCellMgr::Destroy();
+    mSource.Put(kCellC, SwitchCell(c.records, c.list, c.entries, 192));
+    MapCellMgr::Create();
+    MapCellMgr::SetStartCellID(kCellC);
+    testing::internal::CaptureStderr();
+    MapCellMgr::Update(0);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.find("refused") == std::string::npos, c.good) << c.what << "\n" << log;
+    // A door script and a mission start: the records of a good table switch.
+    MapCellMgr::DeactivatePortal(lever);
+    MapCellMgr::PersistenceUpdate();
+    const u8* table = mSource.Image(kCellC).data() + sizeof(MapCellHeader);
+    if (c.good) {
+      EXPECT_EQ(table[c.records + 4], 0x0E) << c.what;
+      EXPECT_EQ(table[c.records + 52 + 4], 0x0E) << c.what;
+      MapCellMgr::ActivatePortal(lever);
+      MapCellMgr::PersistenceUpdate();
+      EXPECT_EQ(table[c.records + 52 + 4], 0x00) << c.what;
+    }
+    EXPECT_EQ(host::ReadBig<u32>(table + 56), c.records) << c.what << ": the table's own offsets stay";
+  }
 }
 
 TEST_F(NavigationTest, ABadCellIsRefusedWithItsFileAndTheOthersGoOn) {
