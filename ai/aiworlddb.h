@@ -62,12 +62,18 @@ class AiWorldDbEntry {
   // The same holding a position: flags 0x60 (position, transient).
   static AiWorldDbEntry* Create(s8 kind, float range, const void* id, const V_t* position);
 
+  // Locks of the engine's holders (the database, goals, actions): each
+  // takes one and gives it back, so their count stays small.
   void Lock() { ++mnLocks; }
-  // One lock less; at none the record goes back to the pool.
+  // One lock less; at none the record goes back to the pool, unless a
+  // database still links it (a miscounted lock: reported, the record stays).
   void UnLock();
-  // A lock a script holds goes: refused (0) when the only lock left is the
-  // database's own, which would free a record still in its list.
+  // Locks scripts take and give back, counted apart so that a script can
+  // neither wrap the count nor give back a lock it never took: a lock past
+  // kMaxScriptLocks, or an unlock without one, is refused (0).
+  int ScriptLock();
   int ScriptUnLock();
+  static constexpr int kMaxScriptLocks = 255;
 
   // Where the thing is: an explosion's stored position, a person's body, a
   // hotspot's person spot; null for other kinds and for a thing that is gone.
@@ -98,7 +104,8 @@ class AiWorldDbEntry {
 
   const void* mpId = nullptr;
   s8 mnKind = kOther;
-  u8 mnLocks = 0;
+  u16 mnLocks = 0;        // every holder's, the scripts' among them
+  u8 mnScriptLocks = 0;   // the scripts' share of mnLocks
   u8 mnFlags = 0;
   u8 mnFlags2 = 0;
   f32 mfRange = 0;

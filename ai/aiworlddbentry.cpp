@@ -11,6 +11,7 @@
 #include "character/personsim.h"
 #include "character/personsimmgr.h"
 #include "core/mempool.h"
+#include "host/os.h"
 #include "script/vmobject.h"
 
 namespace {
@@ -88,6 +89,11 @@ AiWorldDbEntry* AiWorldDbEntry::Create(s8 kind, float range, const void* id, con
 void AiWorldDbEntry::UnLock() {
   if (mnLocks > 0) --mnLocks;
   if (mnLocks != 0) return;
+  if ((mnFlags2 & kFlag2InDatabase) != 0) {
+    OSReport("AiWorldDbEntry::UnLock - Error, the last lock of an entry its database still links went; kept\n");
+    mnLocks = 1;
+    return;
+  }
   mnFlags |= kFlagReturned;
   const int index = PoolIndex();
   if (index < 0 || sapLive[index] != this) return;  // not a pool record, or already back
@@ -97,9 +103,16 @@ void AiWorldDbEntry::UnLock() {
   spPool->DeletePage(this);
 }
 
+int AiWorldDbEntry::ScriptLock() {
+  if (mnScriptLocks >= kMaxScriptLocks) return 0;
+  ++mnScriptLocks;
+  Lock();
+  return 1;
+}
+
 int AiWorldDbEntry::ScriptUnLock() {
-  const int held = (mnFlags2 & kFlag2InDatabase) != 0 ? 1 : 0;
-  if (mnLocks <= held) return 0;
+  if (mnScriptLocks == 0) return 0;
+  --mnScriptLocks;
   UnLock();
   return 1;
 }

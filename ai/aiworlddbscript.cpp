@@ -176,7 +176,10 @@ AiWorldDbEntry* EntryArg(int nArgs, const char* function) {
 
 void DLock(int nArgs, int retSlot) {
   VM::ReturnNil(retSlot);
-  if (AiWorldDbEntry* e = EntryArg(nArgs, "aidbentry_lock")) e->Lock();
+  AiWorldDbEntry* e = EntryArg(nArgs, "aidbentry_lock");
+  if (e != nullptr && e->ScriptLock() == 0)
+    VM::Error("aidbentry_lock -> ERROR: the entry holds %d locks of scripts already; a script that locks must unlock!\n",
+              AiWorldDbEntry::kMaxScriptLocks);
 }
 
 void DUnlock(int nArgs, int retSlot) {
@@ -240,7 +243,7 @@ void DCreateHotSpot(int nArgs, int retSlot) {
   if (hotspot == nullptr) return;
   AiWorldDbEntry* e = AiWorldDbEntry::Create(AiWorldDbEntry::kHotspot, kMadeEntryRange, c, hotspot);
   if (e == nullptr) return;
-  e->Lock();
+  e->ScriptLock();  // the caller's
   ReturnEntry(retSlot, e);
 }
 
@@ -253,7 +256,7 @@ void DCreatePerson(int nArgs, int retSlot) {
   }
   AiWorldDbEntry* e = AiWorldDbEntry::Create(AiWorldDbEntry::kPerson, kMadeEntryRange, body->mpContainer, body);
   if (e == nullptr) return;
-  e->Lock();
+  e->ScriptLock();  // the caller's
   ReturnEntry(retSlot, e);
 }
 

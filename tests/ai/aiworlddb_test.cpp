@@ -323,5 +323,55 @@ TEST_F(AiWorldDbTest, HandlesFindOnlyLiveEntriesAndAScriptCannotGiveBackTheDatab
   EXPECT_EQ(AiWorldDbEntry::NumLive(), live - 1);
 }
 
+// Scripts lock and unlock entries that the database and goals hold too:
+// however a script miscounts, the record stays while the database links it.
+// Script locks stop at 255 (a goal script that locks on every call would
+// otherwise wrap the count), and a script can only give back locks scripts
+// took; both mistakes are reported where the script made them.
+TEST_F(AiWorldDbTest, ScriptLockMistakesNeverFreeARecordTheDatabaseLinks) {
+  AiNpc* npc = Watcher(0x3008u, {0, 0, 0});
+  ASSERT_NE(npc, nullptr);
+  PutPlayer({10, 0, 0});
+  AiWorldDbEntry* e = PlayerEntry(npc, &Body());
+  const VM::VarType handle = Handle(e);
+  const int live = AiWorldDbEntry::NumLive();
+  // A goal or an action holding the entry for a while.
+  auto goalHoldsAndLetsGo = [&] {
+    e->Lock();
+    e->UnLock();
+  };
+  auto stillLinked = [&] { return AiWorldDbEntry::FromScript(&handle) == e && npc->mWorldDb.Count() == 1; };
+
+  // An unlock without a lock while a goal holds it: refused, the goal's
+  // lock stays the goal's.
+  int errors = VM::GetErrorCount();
+  e->Lock();
+  Call(npc, "unlock", {handle});
+  EXPECT_EQ(VM::GetErrorCount(), errors + 1);
+  EXPECT_NE(std::string(VM::GetLastError()).find("aidbentry_unlock"), std::string::npos) << VM::GetLastError();
+  e->UnLock();
+  EXPECT_TRUE(stillLinked());
+  EXPECT_EQ(AiWorldDbEntry::NumLive(), live);
+
+  // 255 script locks and a goal's: the count does not wrap.
+  errors = VM::GetErrorCount();
+  for (int i = 0; i < 255; ++i) Call(npc, "lock", {handle});
+  EXPECT_EQ(VM::GetErrorCount(), errors);
+  goalHoldsAndLetsGo();
+  EXPECT_TRUE(stillLinked());
+  Call(npc, "lock", {handle});
+  EXPECT_EQ(VM::GetErrorCount(), errors + 1) << "the 256th script lock is refused";
+  EXPECT_NE(std::string(VM::GetLastError()).find("aidbentry_lock"), std::string::npos) << VM::GetLastError();
+
+  // Giving them all back leaves the database's own lock, which no script can take.
+  for (int i = 0; i < 255; ++i) Call(npc, "unlock", {handle});
+  EXPECT_EQ(VM::GetErrorCount(), errors + 1);
+  Call(npc, "unlock", {handle});
+  EXPECT_EQ(VM::GetErrorCount(), errors + 2);
+  goalHoldsAndLetsGo();
+  EXPECT_TRUE(stillLinked());
+  EXPECT_EQ(AiWorldDbEntry::NumLive(), live);
+}
+
 }  // namespace
 }  // namespace npctest
