@@ -151,7 +151,7 @@ void AiCreateComponent::TrySpawn() {
   AiSpatialMgr::DeltaPos2Cam(&at, &dx, &dz);
   if (dx > range || dz > range) return;
   const u32 name = mParams.ainame != 0 ? static_cast<u32>(mParams.ainame) : GetOwner()->mvId;
-  const auto* desc = static_cast<const AiClassDesc*>(DescMgr::FindID(static_cast<int>(mParams.aiclass), -1));
+  const auto* desc = static_cast<const AiClassDesc*>(DescMgr::FindID(static_cast<int>(mParams.aiclass), static_cast<int>(kAiClassDescTypeId)));
   // A class that names no descriptor would give an NPC without a brain.
   // It is reported, and the spawner stops until its next create message.
   if (desc == nullptr) {

@@ -36,7 +36,7 @@ void Drop(VM::VMObject* object) {
 
 AiNpc* AiSpatialMgr::AiAlloc(int nameId, int priority) {
   AiSpatialMgr* m = spAiSpatialMgr;
-  if (m->mnFree == 0) TryToReclaimAi(1, static_cast<unsigned>(priority));
+  if (m->mnFree == 0 && priority >= kPrioLow) TryToReclaimAi(1, static_cast<unsigned>(priority));
   if (m->mnFree == 0) return nullptr;
   AiNpc* npc = m->mapFree[--m->mnFree];
   npc->mVars.mnName = static_cast<u32>(nameId);
@@ -48,10 +48,13 @@ AiNpc* AiSpatialMgr::AiAlloc(int nameId, int priority) {
 // moved into a released one's place is not looked at again in that scan.
 int AiSpatialMgr::TryToReclaimAi(int count, unsigned maxPrio) {
   AiSpatialMgr* m = spAiSpatialMgr;
+  // Manual NPCs are never reclaimed, and no NPC has a priority the loop
+  // could take beyond critical.
+  const unsigned last = std::min(maxPrio, static_cast<unsigned>(kPrioCritical));
   int released = 0;
   for (int pass = 0; pass < 2; ++pass) {
     const bool careful = pass == 0;
-    for (unsigned p = 1; p <= maxPrio && released < count; ++p) {
+    for (unsigned p = 1; p <= last && released < count; ++p) {
       if (careful) {
         for (int i = 0; i < m->mnFrozen && released < count; ++i) {
           if (m->mapFrozen[i]->mnPrio != p) continue;
@@ -108,6 +111,12 @@ void AiSpatialMgr::AiCreateRequestNormal(AiNpc* npc, const AiCreateParams& p, co
   r.angle = angle;
   m->maRequests[m->mnRequests++] = r;
   m->SortRequests();
+}
+
+bool AiSpatialMgr::PriorityFromNumber(float number, u8* priority) {
+  if (!(number >= 0.0f && number < static_cast<float>(kPrioManual) + 1.0f)) return false;
+  *priority = static_cast<u8>(number);
+  return true;
 }
 
 bool AiSpatialMgr::AiCreateRequestSort(const AiCreateRequest& a, const AiCreateRequest& b) {

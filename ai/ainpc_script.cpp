@@ -146,7 +146,7 @@ void DChangeClass(int nArgs, int retSlot) {
   }
   if (aiclass != nullptr) {
     // An id that names no descriptor is reported and skipped instead of used.
-    const auto* desc = static_cast<const AiClassDesc*>(DescMgr::FindID(static_cast<int>(aiclass->value), -1));
+    const auto* desc = static_cast<const AiClassDesc*>(DescMgr::FindID(static_cast<int>(aiclass->value), static_cast<int>(kAiClassDescTypeId)));
     if (desc == nullptr) {
       VM::Error("Mission::DChangeClass - Error, no aiclass descriptor '%s'", NameText(aiclass->value));
     } else {
@@ -169,7 +169,7 @@ void DChangeClass(int nArgs, int retSlot) {
     }
   }
   if (person != nullptr && body != nullptr) {
-    const auto* desc = static_cast<const PersonSimDesc*>(DescMgr::FindID(static_cast<int>(person->value), -1));
+    const auto* desc = static_cast<const PersonSimDesc*>(DescMgr::FindID(static_cast<int>(person->value), static_cast<int>(kPersonSimDescTypeId)));
     if (desc == nullptr) {
       VM::Error("Mission::DChangeClass - Error, no person descriptor '%s'", NameText(person->value));
     } else {
@@ -182,7 +182,13 @@ void DChangeClass(int nArgs, int retSlot) {
   if (deletecb != nullptr) AiNpc::HoldFunction(&npc->mVars.mpDeleteCB, function(deletecb));
   if (volookup != nullptr) AiNpc::HoldFunction(&npc->mVars.mpVOLookup, function(volookup));
   if (priority != nullptr && priority->type == VM::TYPE_NUMBER) {
-    npc->SetPrio(static_cast<u8>(VM::NumberToInt(priority->GetNumber())));
+    u8 prio = 0;
+    if (AiSpatialMgr::PriorityFromNumber(priority->GetNumber(), &prio)) {
+      npc->SetPrio(prio);
+    } else {
+      VM::Error("Mission::DChangeClass - Error, table.priority %g is not a priority from 0 to 4",
+                static_cast<double>(priority->GetNumber()));
+    }
   }
   npc->mnLodState = 4;
   VM::ReturnNil(retSlot);
@@ -291,7 +297,15 @@ void DHome2PositionLen(int, int retSlot) {
 }
 
 void DSetPriority(int nArgs, int) {
-  if (AiNpc* npc = This()) npc->mnPrio = static_cast<u8>(VM::NumberToInt(ArgNumber(nArgs, 1)));
+  AiNpc* npc = This();
+  if (npc == nullptr) return;
+  const float number = ArgNumber(nArgs, 1);
+  u8 prio = 0;
+  if (AiSpatialMgr::PriorityFromNumber(number, &prio)) {
+    npc->mnPrio = prio;
+  } else {
+    VM::Error("ai_setpriority -> ERROR: %g is not a priority from 0 to 4\n", static_cast<double>(number));
+  }
 }
 
 void DSetForceRayCast(int nArgs, int) {
@@ -337,8 +351,14 @@ void DCheckAreaForEnemies(int nArgs, int retSlot) {
   if (npc == nullptr) return VM::ReturnNil(retSlot);
   PersonSim* body = Body(npc);
   if (body == nullptr) return VM::ReturnBool(retSlot, 0);
+  const float radius = ArgNumber(nArgs, 1);
+  if (!(radius >= 0.0f && radius <= AiSpatialMgr::kMaxEnemySearchRadius)) {
+    VM::Error("ai_checkareaforenemies -> ERROR: radius %g is not from 0 to %g metres\n", static_cast<double>(radius),
+              static_cast<double>(AiSpatialMgr::kMaxEnemySearchRadius));
+    return VM::ReturnNil(retSlot);
+  }
   const u32 group = body->mpDesc != nullptr ? static_cast<u32>(body->mpDesc->triggerGroup) : 0u;
-  VM::ReturnBool(retSlot, AiSpatialMgr::IsPositionClearOfEnemies(&body->mvPos, ArgNumber(nArgs, 1), group) == 0);
+  VM::ReturnBool(retSlot, AiSpatialMgr::IsPositionClearOfEnemies(&body->mvPos, radius, group) == 0);
 }
 
 // ---- the body ----

@@ -77,6 +77,13 @@ class AiSpatialMgr : public HeapAllocated {
 
   enum Fate : int { kRelease = 0, kFreeze = 2, kKeepActive = 3 };
   enum Prio : u8 { kPrioLow = 1, kPrioNormal = 2, kPrioCritical = 3, kPrioManual = 4 };
+  // A priority number from a script or a mission table: 0 (none, released
+  // outside the LOD centre's cell) to manual, truncated; false for anything
+  // else (a larger one would only behave as 0 does).
+  static bool PriorityFromNumber(float number, u8* priority);
+  // The widest circle the enemy search looks through: the farthest cell an
+  // NPC can be kept at, 25 cells of 8 m.
+  static constexpr float kMaxEnemySearchRadius = kFarthestCells * 8.0f;
 
   static AiSpatialMgr* spAiSpatialMgr;
   static HashFixed* mpHashGrid;
@@ -108,7 +115,10 @@ class AiSpatialMgr : public HeapAllocated {
   static void ReaderRemove(AiSpatialReader* reader);
 
   // The pool and the create requests (aicreaterequest.cpp).
+  // Reclaims, when the pool is empty, NPCs of priorities 1 up to the asked
+  // one but never manual ones: any priority is safe to pass.
   static AiNpc* AiAlloc(int nameId, int priority);
+  // maxPrio above critical counts as critical.
   static int TryToReclaimAi(int count, unsigned maxPrio);
   static void AiCreateRequestNormal(AiNpc* npc, const AiCreateParams& p, u32 markerId);
   static void AiCreateRequestNormal(AiNpc* npc, const AiCreateParams& p, const V_t* position, float angle);

@@ -63,7 +63,10 @@ int AiSpatialMgr::IsPositionClear(const V_t* position, float radius, int skipPla
 int AiSpatialMgr::IsPositionClearOfEnemies(const V_t* position, float radius, u32 factionMask) {
   Create();
   AiSpatialReader* found[kLargeQuery];
-  const u32 n = Collect(position, static_cast<int>(radius * 0.125f), found, kLargeQuery);
+  // Past the farthest kept cell there is nobody to find; a larger radius
+  // would only cost time (the cells searched grow with its square).
+  const float reach = radius < kMaxEnemySearchRadius ? radius : kMaxEnemySearchRadius;
+  const u32 n = Collect(position, reach > 0.0f ? static_cast<int>(reach * 0.125f) : 0, found, kLargeQuery);
   for (u32 i = 0; i < n; ++i) {
     AiSpatialReader* r = found[i];
     if (r->GetPosition() == position || r->mnType != AiSpatialReader::SPATIALREADER_NPC) continue;

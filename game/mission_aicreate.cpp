@@ -145,9 +145,13 @@ void Mission_AiCreateTable(Mission* mission, VM::VMObject* table) {
       VM::Error("Mission::DAiCreateTable - Error, table.visionmode unrecognized mode!");
     }
   }
-  int priority = 2;
+  u8 priority = AiSpatialMgr::kPrioNormal;
   if (const VM::VarType* v = r.Get("priority", VM::TYPE_NUMBER, "Mission::DAiCreateTable - Error, table.priority must be a number")) {
-    priority = VM::NumberToInt(v->GetNumber());
+    if (!AiSpatialMgr::PriorityFromNumber(v->GetNumber(), &priority)) {
+      VM::Error("Mission::DAiCreateTable - Error, table.priority %g is not a priority from 0 to 4",
+                static_cast<double>(v->GetNumber()));
+      return;
+    }
   }
   p.priority = static_cast<s8>(priority);
   p.lodState = 4;
@@ -158,7 +162,7 @@ void Mission_AiCreateTable(Mission* mission, VM::VMObject* table) {
     return;
   }
   if (Excluded(id)) return;
-  p.classDesc = aiclass != 0 ? static_cast<const AiClassDesc*>(DescMgr::FindID(static_cast<int>(aiclass), -1)) : nullptr;
+  p.classDesc = aiclass != 0 ? static_cast<const AiClassDesc*>(DescMgr::FindID(static_cast<int>(aiclass), static_cast<int>(kAiClassDescTypeId))) : nullptr;
   if (p.classDesc == nullptr) {
     VM::Error("Mission::DAiCreateTable -> ERROR: Problems with AiClassDesc [%08X] when trying to create [%08X]!\n",
               aiclass, id);

@@ -31,6 +31,9 @@ constexpr char kCases[] = R"(
 function forceupdate(npc) ai_forceupdate(npc) end
 function setpriority(npc) npc:setpriority(3.7) end
 function changeclass_priority(npc) ai_changeclass(npc, {priority = 2.7}) end
+function setpriority_out_of_range(npc) npc:setpriority(-1) ai_setpriority(npc, 300) end
+function changeclass_priority_out_of_range(npc) ai_changeclass(npc, {priority = 5}) end
+function changeclass_other_types(npc) ai_changeclass(npc, {aiclass = 'hero', person = 'villager'}) end
 function changeclass_name(npc) npc:changeclass({name = 'bob', visionmode = 'mode_sphere', aiclass = 'villager'}) end
 function changeclass_badmode(npc) ai_changeclass(npc, {visionmode = 'nosuchmode'}) end
 function changeclass_noclass(npc) ai_changeclass(npc, {aiclass = 'nosuchclass', name = 5}) end
@@ -63,6 +66,7 @@ function forceraycast_off(npc) npc:setforceraycast(false) return ai_isforcerayca
 function ignoreavoidance_true(npc) ai_setignoreavoidance(npc, true) end
 function ignoreavoidance_one(npc) npc:setignoreavoidance(1) end
 function checkareaforenemies(npc) return ai_checkareaforenemies(npc, 20) end
+function checkareaforenemies_far(npc) return ai_checkareaforenemies(npc, 40000) end
 function person(npc) return ai_person(npc) end
 function isalert(npc) return npc:isalert() end
 function beam(npc) ai_beam(npc, {x = 5, y = 0, z = 6, angle = 0}) end
@@ -139,6 +143,17 @@ TEST_F(AiScriptTest, EveryFunctionOfTheClassDoesWhatItSaysFromTalmyr) {
          EXPECT_EQ(n.mnGoalInterval, 500u);
          EXPECT_EQ(n.mnLodState, 4);
        }, 0},
+      // Priorities are 0 to manual: anything else is refused, not wrapped
+      // into a byte.
+      {"setpriority_out_of_range", None, [](AiNpc& n, const VM::VarType&) { EXPECT_EQ(n.mnPrio, 2); }, 2},
+      {"changeclass_priority_out_of_range", None, [](AiNpc& n, const VM::VarType&) { EXPECT_EQ(n.mnPrio, 2); }, 1},
+      // A person descriptor is no class, and a class no person's body.
+      {"changeclass_other_types", None,
+       [](AiNpc& n, const VM::VarType&) {
+         EXPECT_EQ(n.mVars.mpClassDesc, static_cast<const AiClassDesc*>(
+                                             DescMgr::FindID(static_cast<int>(Id("villager")), -1)));
+         EXPECT_EQ(static_cast<const void*>(BodyOf(n).mpDesc), DescMgr::FindID(static_cast<int>(Id("hero")), -1));
+       }, 2},
       {"changeclass_name", None,
        [](AiNpc& n, const VM::VarType&) {
          EXPECT_EQ(n.mVars.mnName, Id("bob"));
@@ -223,6 +238,8 @@ TEST_F(AiScriptTest, EveryFunctionOfTheClassDoesWhatItSaysFromTalmyr) {
       {"ignoreavoidance_one", None,
        [](AiNpc& n, const VM::VarType&) { EXPECT_EQ(n.mVars.mnFlags & AiNpcVariables::kFlagIgnoreAvoidance, 0); }, 0},
       {"checkareaforenemies", None, [](AiNpc&, const VM::VarType& r) { EXPECT_TRUE(IsFalse(r)); }, 0},
+      // Past the farthest cell an NPC is kept at there is nothing to search.
+      {"checkareaforenemies_far", None, [](AiNpc&, const VM::VarType& r) { EXPECT_EQ(r.type, VM::TYPE_NIL); }, 1},
       {"person", None,
        [](AiNpc& n, const VM::VarType& r) {
          ASSERT_EQ(r.type, VM::TYPE_TABLE);

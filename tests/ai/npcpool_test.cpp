@@ -6,6 +6,7 @@
 // life when it returns; a dead NPC fades out and its record comes free.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 #include "tests/ai/npc_fixture.h"
@@ -75,6 +76,19 @@ TEST_F(NpcWorldTest, FortyRequestsFillThePoolInPriorityOrderAndReclaimTheFarthes
   EXPECT_EQ(LiveCount(), 30);
   // A priority-0 asker never reclaims.
   EXPECT_EQ(Ask(NameOf(200), 0, {1, 0, 1}), nullptr);
+}
+
+// A full pool of manual NPCs: an asker of any priority number, however
+// large or negative, finds nothing to reclaim and hears so at once.
+TEST_F(NpcWorldTest, NoPriorityReclaimsManualNpcsOrLoopsPastTheCriticalOnes) {
+  for (int i = 0; i < 30; ++i) ASSERT_NE(Ask(NameOf(i), AiSpatialMgr::kPrioManual, {1.0f + i, 0, 3}), nullptr) << i;
+  Frames(62);
+  ASSERT_EQ(Ai().mnActive, 30);
+  for (int prio : {5, 4, 100000000, -1, INT_MIN}) {
+    EXPECT_EQ(AiSpatialMgr::AiAlloc(static_cast<int>(NameOf(100)), prio), nullptr) << prio;
+    EXPECT_EQ(Ai().mnActive, 30) << prio;
+  }
+  EXPECT_EQ(AiSpatialMgr::TryToReclaimAi(30, 0xFFFFFFFFu), 0) << "manual NPCs are never reclaimed";
 }
 
 TEST_F(NpcWorldTest, NpcsFreezeAndGoAsThePlayerWalksAwayAndWakeWhenItReturns) {
