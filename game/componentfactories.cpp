@@ -12,6 +12,7 @@
 #include "ai/aicreatecomponent.h"
 #include "ai/aimapctrlcomponent.h"
 #include "ai/hotspotcomponent.h"
+#include "ai/vosoundcomponent.h"
 #include "components/aiworlddbentrycomponent.h"
 #include "components/animationcontrolcomponent.h"
 #include "components/animatorcomponent.h"
@@ -135,6 +136,7 @@ const ComponentTypeKept Game_aComponentTypes[] = {
     FACTORY(AiMapCtrlComponentFactory),
     FACTORY(HotspotComponentFactory),
     FACTORY(AiAvoidComponentFactory),
+    FACTORY(VOSoundComponentFactory),
     // player
     FACTORY(RailCameraComponentFactory),
     FACTORY(AttackListenerComponentFactory),

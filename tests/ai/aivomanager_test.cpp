@@ -9,8 +9,14 @@
 
 #include "ai/aihooks.h"
 #include "ai/aivomanager.h"
+#include "ai/vosoundcomponent.h"
+#include "entity/archetypes.h"
+#include "entity/componentcontainer.h"
+#include "entity/componentcontainermgr.h"
+#include "entity/componentfactory.h"
 #include "script/vm.h"
 #include "script/vmglobals.h"
+#include "sound/soundemitter.h"
 #include "tests/sound/soundfixture.h"
 
 namespace {
@@ -131,6 +137,101 @@ TEST_F(AiVoManagerTest, TenSpeakersEightWaitingLinesAndLinesWithoutASound) {
   EXPECT_EQ(Queue(&mSpeakers[1], "i"), 0) << "'ignored'";
   EXPECT_EQ(AiVoManager::Play(&mSpeakers[1], nullptr, nullptr, Crc32("a").Value(), nullptr, false), 0)
       << "no lookup";
+}
+
+// World objects that talk: a container whose "vosound" components play
+// their lines (the lookup a script global names) on their start messages.
+constexpr char kSpeakerArchetypes[] = R"(<archetypes>
+  <archetype name="crier">
+    <component name="call" type="vosound">
+      <crc32 name="startmessage" value="speak"/>
+      <crc32 name="stopmessage" value="hush"/>
+      <crc32 name="votag" value="b"/>
+      <crc32 name="0x0FFC3B71" value="lookup"/>
+      <bool name="positional" value="1"/>
+    </component>
+    <component name="other" type="vosound">
+      <crc32 name="startmessage" value="shout"/>
+      <crc32 name="votag" value="a"/>
+      <crc32 name="0x0FFC3B71" value="lookup"/>
+    </component>
+  </archetype>
+  <archetype name="mute">
+    <component name="nolookup" type="vosound">
+      <crc32 name="startmessage" value="speak"/>
+      <crc32 name="votag" value="a"/>
+      <crc32 name="0x0FFC3B71" value="nosuchfunction"/>
+    </component>
+  </archetype>
+</archetypes>)";
+
+class VOSoundComponentTest : public AiVoManagerTest {
+ protected:
+  void SetUp() override {
+    AiVoManagerTest::SetUp();
+    ArchetypeMgr::Create();
+    ComponentFactoryMgr::Create();
+    ComponentContainerMgr::Create();
+    ASSERT_GT(ArchetypeMgr::ParseFile(kSpeakerArchetypes, static_cast<int>(sizeof kSpeakerArchetypes - 1), "archetyp.at"),
+              0);
+  }
+  void TearDown() override {
+    ComponentContainerMgr::Destroy();
+    ComponentFactoryMgr::Destroy();
+    ArchetypeMgr::Destroy();
+    AiVoManagerTest::TearDown();
+  }
+  static ComponentContainer* Make(const char* archetype, V_t at) {
+    Mtx_t m{};
+    m.m[0][0] = m.m[1][1] = m.m[2][2] = m.m[3][3] = 1.0f;
+    m.m[3][0] = at.x;
+    m.m[3][1] = at.y;
+    m.m[3][2] = at.z;
+    return ComponentContainerMgr::CreateContainer(&m, Crc32(archetype).Value(), 1, 0, 0, nullptr);
+  }
+  static const V_t* SpeakerOf(ComponentContainer* c) {
+    return static_cast<VOSoundComponent*>(c->GetComponentByType(VOSoundComponent::kType))->Speaker();
+  }
+};
+
+// The object speaks from where it stands, and its line follows it; a second
+// component of the object speaks as the same speaker and cuts the first
+// line; the stop message stops it; an object that goes takes its slot along.
+TEST_F(VOSoundComponentTest, AnObjectSaysItsLineFromWhereItStands) {
+  ComponentContainer* crier = Make("crier", {3, 0, 4});
+  ASSERT_NE(crier, nullptr);
+  const V_t* speaker = SpeakerOf(crier);
+  crier->SendMsg(Crc32("speak").Value(), 0);
+  ASSERT_NE(SlotOf(speaker), nullptr);
+  ASSERT_TRUE(Until([&] { return AiVoManager::IsVoPlaying(speaker) == 1; }));
+  EXPECT_EQ(sSubtitles, std::vector<std::string>{"+line_1"});
+  const Halvoran::Math::Vector3* heard = &SlotOf(speaker)->emitter->GetPosition();
+  EXPECT_FLOAT_EQ(heard->x, 3.0f);
+  EXPECT_FLOAT_EQ(heard->z, 4.0f);
+  crier->SetWorldPosition({5, 0, 4});
+  AiVoManager::Update(0.1f);
+  EXPECT_FLOAT_EQ(SlotOf(speaker)->emitter->GetPosition().x, 5.0f) << "the line follows its speaker";
+
+  crier->SendMsg(Crc32("shout").Value(), 0);
+  int slots = 0;
+  for (int i = 0; i < AiVoManager::kSlots; ++i) slots += AiVoManager::Slot(i)->speaker != nullptr ? 1 : 0;
+  EXPECT_EQ(slots, 1) << "one speaker for the object";
+  EXPECT_FALSE(SlotOf(speaker)->positional) << "the second component's line cut the first";
+
+  crier->SendMsg(Crc32("hush").Value(), 0);
+  EXPECT_EQ(AiVoManager::IsVoPlaying(speaker), 0);
+  crier->SendMsg(Crc32("speak").Value(), 0);
+  ASSERT_NE(SlotOf(speaker), nullptr);
+  crier->Release();
+  EXPECT_EQ(SlotOf(speaker), nullptr) << "the slot went with the object";
+}
+
+TEST_F(VOSoundComponentTest, WithoutALookupFunctionNothingIsSaid) {
+  ComponentContainer* mute = Make("mute", {0, 0, 0});
+  ASSERT_NE(mute, nullptr);
+  mute->SendMsg(Crc32("speak").Value(), 0);
+  EXPECT_EQ(SlotOf(SpeakerOf(mute)), nullptr);
+  mute->Release();
 }
 
 }  // namespace

@@ -312,6 +312,7 @@ TEST(Brisvane, ListsTheComponentTypesInTheRegistrysOrder) {
             "AiMapCtrlComponentFactory 0xA5EF2BDD 4\n"
             "HotspotComponentFactory 0x48B38313 15\n"
             "AiAvoidComponentFactory 0xC83B9EB2 4\n"
+            "VOSoundComponentFactory 0xD5DAB379 6\n"
             "RailCameraComponentFactory 0x53427A93 7\n"
             "AttackListenerComponentFactory 0x186AB9B8 5\n"
             "FPIListenerComponentFactory 0x25D1B4BB 5\n"

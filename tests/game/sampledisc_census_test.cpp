@@ -129,6 +129,7 @@ const std::set<std::string> kNotPlacedYet = {
     "SurfacePropertiesComponentFactory",
     "SurfaceRefComponentFactory",
     "TimedStateControlComponentFactory",
+    "VOSoundComponentFactory",
     "WindZoneComponentFactory",
 };
 
