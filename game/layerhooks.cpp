@@ -21,6 +21,7 @@
 #include "components/zonelist.h"
 #include "entity/componentcontainer.h"
 #include "components/zoneproperties.h"
+#include "game/aiinteract.h"
 #include "game/componentfactories.h"
 #include "game/gamestate.h"
 #include "physics/explosioncomponent.h"
@@ -299,6 +300,7 @@ void Game_InstallLayerHooks() {
       [](Mission* mission, u32 name, VM::VMObject* npcTable) { mission->AddAiTable(name, npcTable); },
       [](Mission* mission, u32 name) { mission->ClrAiTable(name); }, SubtitleMgr::Start, SubtitleMgr::Stop};
   Ai_SetGameHooks(&kAiHooks);
+  Game_InstallAiInteractHooks();
   // Cutscene objects start and stop through the cutscene player, a camera's
   // note sets the time scale, and actors find non-player characters by name.
   static const CutsceneHooks kCutsceneHooks = {
