@@ -141,6 +141,12 @@ void MovMoveTo::StateSetupNextPortal() {
   PersonSim* body = Body();
   mfStuckTimer = kStuckPeriod;
   mfBestDistSq = 999999.0f;
+  if (mnPathIndex == 0) {
+    // The path's first entry is where the last portal led: the goal's
+    // sector, or on a path cut short the sector the next search starts from.
+    vars->mnSector = maPath[0].sector;
+    MapArea_GetGndPlane(&vars->mGroundPlane, maPath[0].sector);
+  }
   if (mnPathIndex <= 0) {
     if (!mPathRequest->IsComplete()) {
       mPathRequest->Setup(maPath, kPathMax, vars->mnSector, mnTargetSector, &body->mvPos, &mvTarget);

@@ -53,6 +53,7 @@ class MRAPath : public MapReqBase {
   static int CalculateCost(const V_t* a, const V_t* b, const MapAreaPortalNew* portal, float* costA, float* costB);
 
   bool IsComplete() const { return mbComplete != 0; }
+  u32 StartSector() const { return mnStartSector; }
   State GetState() const { return static_cast<State>(mnState); }
 
  private:

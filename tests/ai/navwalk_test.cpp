@@ -3,9 +3,11 @@
 // plateau, to its target.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "ai/maparea.h"
 #include "ai/movactions.h"
@@ -80,6 +82,66 @@ TEST_F(NavWalkTest, AnNpcWalksItsPortalPathAcrossTwoCellsAndJumpsOntoThePlateau)
   EXPECT_EQ(cells, (std::set<u32>{kCellA, kCellB}));
   EXPECT_LT(std::hypot(body->mvPos.x - 10.0f, body->mvPos.z), 0.8f);
   EXPECT_NEAR(body->mvPos.y, personlevel::kPlateauY, 0.3f) << "up on the plateau";
+}
+
+// A corridor of sixteen boxes east along the level's floor, one cell: a
+// path from its west end to its east end crosses fifteen portals, more than
+// a path holds. The first search gives twelve entries, sectors 0 to 11 with
+// the portal each is left by; the move walks the eleven portals to sector
+// 11 and searches on from there, not from sector 10, which it has just left
+// (that search would lead it back through the portal it crossed).
+constexpr char kCorridorPlans[] = R"(
+function corridor_goals(npc, outcome) act_creategoal(0, 1, corridor_plan) end
+function corridor_plan(npc)
+  mov_setpos({x = 11, y = 0, z = 7})
+  mov_moveto(0.5, 0, 0.5)
+  gen_wait(100)
+end
+)";
+
+class LongCorridorTest : public NpcWorldTest {
+ protected:
+  void SetUp() override {
+    NpcWorldTest::SetUp();
+    ASSERT_EQ(DScriptMgr::LoadScript(kCorridorPlans, static_cast<int>(sizeof kCorridorPlans - 1), "corridor.ds"), 1);
+    discwriter::AiMapDesc map;
+    map.cells = {aimaptest::Cell(kCellA, -12, -12, 12, 12)};
+    for (int i = 0; i < 16; ++i) map.boxes.push_back({-12.0f + 1.5f * i, 5, -10.5f + 1.5f * i, 9, 0});
+    LoadAiMap(mMapSource, map);
+  }
+  aimaptest::MapSource mMapSource;
+};
+
+TEST_F(LongCorridorTest, APathLongerThanItsArrayIsSearchedOnFromWhereTheNpcStands) {
+  AiNpc* npc = Ask(0x3001u, {-11, 0, 7}, 0, Params(2, AiCreateRequest::kFlagConnectToAreaMap));
+  ASSERT_NE(npc, nullptr);
+  for (int i = 0; i < 10 && npc->mVars.mpPersonSim == nullptr; ++i) Frames(1);
+  PersonSim* body = npc->mVars.mpPersonSim;
+  ASSERT_NE(body, nullptr);
+  Frames(5);
+  npc->mGoalMgr.Init(npc, IdOf("corridor_goals"), 0);
+
+  std::vector<u32> searchedFrom;
+  const MRAPath* last = nullptr;
+  u32 lastStart = kMapAreaNoSector;
+  float farthest = body->mvPos.x;
+  int frames = 0;
+  for (; frames < 2400 && npc->mGoalMgr.Plan().CurrentStep() != 3; ++frames) {
+    Frames(1);
+    farthest = std::max(farthest, body->mvPos.x);
+    EXPECT_GT(body->mvPos.x, farthest - 0.3f) << "it never turns back; frame " << frames;
+    auto* move = dynamic_cast<MovMoveTo*>(npc->mGoalMgr.Plan().Current());
+    if (move == nullptr) continue;
+    const MRAPath* search = move->mPathRequest.get();
+    if (search != last || search->StartSector() != lastStart) {
+      last = search;
+      lastStart = search->StartSector();
+      searchedFrom.push_back(lastStart);
+    }
+  }
+  ASSERT_EQ(npc->mGoalMgr.Plan().CurrentStep(), 3) << "arrived in " << frames << " frames at " << body->mvPos.x;
+  EXPECT_EQ(searchedFrom, (std::vector<u32>{kCellA | 0, kCellA | 11})) << "one search from the start, one from sector 11";
+  EXPECT_NEAR(body->mvPos.x, 11.0f, 0.8f);
 }
 
 }  // namespace
