@@ -19,6 +19,7 @@
 #include "render/extlightmgr.h"
 #include "render/texanimmgr.h"
 #include "script/dscriptmgr.h"
+#include "stream/aimapstr.h"
 #include "stream/citygrid.h"
 #include "stream/stream_mem_alloc.h"
 #include "stream/vararraycd.h"
@@ -388,6 +389,31 @@ TEST_F(StreamMgrTest, AnEntryReferencedWhileItsDataIsAwayResumesWhenItIsBack) {
     e->Delete(0);
     e->Delete(1);
   }
+}
+
+// The AI maps the map cell manager keeps set up are unlocked entries: their
+// data comes from the block heap, never from the pool block a city lock
+// lends, so a lock neither displaces a map nor lets the borrower write over
+// a cell the AI goes on reading through the lock.
+TEST_F(StreamMgrTest, AiMapsStayPutThroughACityLock) {
+  disc->Add(STREAM_TYPE_AIMAP, Id("map"), TaggedBytes(300, 5));
+  ASSERT_TRUE(disc->Publish());
+  StreamMgr::InitCityMemory(PoolGrid());
+  StreamMgrMemory* memory = StreamMgr::GetMemory();
+  AiMapStr* map = AiMapStr::Create(Id("map"), 0);
+  ASSERT_NE(map, nullptr);
+  ASSERT_TRUE(disc->Settle());
+  ASSERT_TRUE(map->IsLoaded());
+  EXPECT_FALSE(memory->IsInPoolBlock(map->mpData));
+
+  u8* lent = static_cast<u8*>(StreamMgr::LockCityMemory(memory->GetPoolBlockSize(), 0, 0));
+  ASSERT_NE(lent, nullptr);
+  std::memset(lent, 0xEE, memory->GetPoolBlockSize());
+  EXPECT_FALSE(map->IsDataAway());
+  EXPECT_EQ(std::memcmp(map->mpData, TaggedBytes(300, 5).data(), 300), 0);
+  EXPECT_EQ(StreamMgr::UnlockCityMemory(), 1) << "nothing to read back";
+  map->Delete(0);
+  ASSERT_TRUE(disc->Settle());
 }
 
 // Prepared for streaming, the lent region takes the entries made during the
