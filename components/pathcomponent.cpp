@@ -91,6 +91,29 @@ void PathComponent::CalcD(f32 t, u16* key, V_t* out) {
   PathMgr::Calc(mpTrack, &GetOwner()->mWorld, t, key, out);
 }
 
+void PathComponent::CalcD2(f32 t, u16* key, V_t* out) {
+  if (mpTrack == nullptr) return;
+  f32 d2[16] = {};
+  AnimTrack_InterpD2(mpTrack, key, t, d2);
+  const V_t local{d2[0], d2[1], d2[2]};
+  Mtx_MulV3(&GetOwner()->mWorld, &local, out);
+}
+
+void PathComponent::CalcN(f32 t, u16* key, V_t* out) {
+  if (mpTrack == nullptr) return;
+  V_t local{0, 0, 0};
+  SplVTrack_InterpN(mpTrack, key, t, &local);
+  Mtx_MulV3(&GetOwner()->mWorld, &local, out);
+}
+
+const AnimKey* PathComponent::GetStartPos() const {
+  return mpTrack != nullptr && mpTrack->numKeys.get() > 0 ? AnimTrack_Key(mpTrack, 0) : nullptr;
+}
+
+const AnimKey* PathComponent::GetStopPos() const {
+  return mpTrack != nullptr && mpTrack->numKeys.get() > 0 ? AnimTrack_Key(mpTrack, mpTrack->numKeys.get() - 1u) : nullptr;
+}
+
 int PathComponent::RangeCheck(f32 t) const { return PathTrack_RangeCheck(mpTrack, t); }
 
 f32 PathComponent::GetStart() const { return mpTrack != nullptr ? PathTrack_Start(mpTrack) : 0.0f; }

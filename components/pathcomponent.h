@@ -56,13 +56,25 @@ class PathComponent : public Component {
   int FindClosestPoint(const V_t* point, f32* time, f32* distance);
   // The track's point at t in world space.
   void Calc(f32* t, u16* key, V_t* out);
-  // The first derivative at t turned into world space (no translation).
+  // The first derivative, the second derivative and the spline normal at t
+  // turned into world space (no translation). A track without normals (or
+  // not a spline) gives the normal as zero.
   void CalcD(f32 t, u16* key, V_t* out);
+  void CalcD2(f32 t, u16* key, V_t* out);
+  void CalcN(f32 t, u16* key, V_t* out);
   int RangeCheck(f32 t) const;
   f32 GetStart() const;
   f32 GetStop() const;
+  // The first and the last key record (its time word first); null without
+  // a track or keys.
+  const AnimKey* GetStartPos() const;
+  const AnimKey* GetStopPos() const;
   // 1 when the last key's x is greater than the first key's.
   int IsGoingUp() const;
+  // The going-up and going-down counts go down by one (8-bit, wrapping);
+  // nothing adds to them.
+  void RemoveGoingUp() { --mnGoingUp; }
+  void RemoveGoingDown() { --mnGoingDown; }
   PathComponent* GetNextPath() const { return (mnFlags & kNextLink) != 0 ? mpNextPath : nullptr; }
   PathComponent* GetPrevPath() const { return (mnFlags & kPrevLink) != 0 ? mpPrevPath : nullptr; }
   bool IsActive() const { return (mnFlags & kActive) != 0; }
@@ -71,6 +83,8 @@ class PathComponent : public Component {
   const AnimTrack* mpTrack = nullptr;
   PathComponent* mpPrevPath = nullptr;
   PathComponent* mpNextPath = nullptr;
+  u8 mnGoingUp = 0;
+  u8 mnGoingDown = 0;
   AABB mBounds{{1e6f, 1e6f, 1e6f}, {-1e6f, -1e6f, -1e6f}};
   PathComponentParams mParams;
 };

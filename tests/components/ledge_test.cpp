@@ -4,10 +4,15 @@
 // ledge among several and forgets one whose object goes.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
+#include "character/animkeys.h"
 #include "character/pathmgr.h"
 #include "character/personsim.h"
 #include "components/ledgecomponent.h"
 #include "components/pathcomponent.h"
+#include "host/bigendian.h"
 #include "tests/components/path_fixture.h"
 
 namespace {
@@ -221,6 +226,57 @@ TEST_F(LedgeTest, APlainPathAnswersWithinItsBoundsAndIsNotRegistered) {
   EXPECT_EQ(path->TestPoint(&near, 0.5f, &time, &distance), 0);
   EXPECT_EQ(path->IsGoingUp(), 1);
   EXPECT_EQ(path->GetNextPath(), nullptr);
+}
+
+// The plain path's track queries on an arch turned a quarter about y: the
+// derivatives are turned with the object (the arch's bend stays downward,
+// its run along x becomes a run along z), a track without normals gives a
+// zero normal, the end keys are the first and the last record, and the
+// going counts wrap as bytes.
+TEST_F(LedgeTest, APlainPathsQueriesTurnWithItsObject) {
+  // One spline segment along x whose handles rise 3 m: an arch.
+  std::vector<u8> arch(8 + 2 * 40, 0);
+  arch[0] = ANIMKEY_SPLV;
+  arch[1] = 10;
+  host::WriteBig<u16>(&arch[4], 2);
+  const float keys[2][10] = {{0, 0, 0, 0, 0, 0, 0, 0, 3, 0}, {9600, 8, 0, 0, 8, 3, 0, 8, 0, 0}};
+  for (int k = 0; k < 2; ++k)
+    for (int w = 0; w < 10; ++w) host::WriteBig<f32>(&arch[8 + 40 * k + 4 * w], keys[k][w]);
+  PathComponent* straight =
+      Find<PathComponent>(MakeObject("arch_a", "plain_path", {0, 0, 0}, 0, {{discwriter::kPathEntry, arch}}));
+  PathComponent* turned =
+      Find<PathComponent>(MakeObject("arch_b", "plain_path", {10, 0, 5}, 90, {{discwriter::kPathEntry, arch}}));
+  ASSERT_TRUE(straight && turned);
+  u16 key = 0;
+  V_t d2{}, d2Turned{}, d{}, dTurned{};
+  straight->CalcD2(4800.0f, &key, &d2);
+  straight->CalcD(4800.0f, &key, &d);
+  key = 0;
+  turned->CalcD2(4800.0f, &key, &d2Turned);
+  turned->CalcD(4800.0f, &key, &dTurned);
+  EXPECT_LT(d2.y, 0.0f) << "the arch bends down";
+  EXPECT_NEAR(d2Turned.y, d2.y, 1e-4f);
+  EXPECT_NEAR(d2Turned.x, 0.0f, 1e-4f);
+  EXPECT_NEAR(d2Turned.z, 0.0f, 1e-4f);
+  EXPECT_GT(std::fabs(d.x), 0.0f);
+  EXPECT_NEAR(dTurned.x, 0.0f, 1e-4f) << "the run along x turns to a run along z";
+  EXPECT_NEAR(std::fabs(dTurned.z), std::fabs(d.x), 1e-4f);
+  V_t normal{1, 1, 1};
+  turned->CalcN(4800.0f, &key, &normal);
+  EXPECT_EQ(normal.x, 0.0f);
+  EXPECT_EQ(normal.y, 0.0f);
+  EXPECT_EQ(normal.z, 0.0f);
+
+  ASSERT_NE(turned->GetStartPos(), nullptr);
+  EXPECT_EQ(host::ReadBig<f32>(turned->GetStartPos()), 0.0f);
+  EXPECT_EQ(host::ReadBig<f32>(turned->GetStopPos()), 9600.0f);
+  EXPECT_EQ(host::ReadBig<f32>(reinterpret_cast<const u8*>(turned->GetStopPos()) + 4), 8.0f) << "its x";
+  EXPECT_EQ(turned->IsGoingUp(), 1);
+  turned->RemoveGoingUp();
+  turned->RemoveGoingDown();
+  turned->RemoveGoingDown();
+  EXPECT_EQ(turned->mnGoingUp, 255);
+  EXPECT_EQ(turned->mnGoingDown, 254);
 }
 
 }  // namespace
