@@ -25,6 +25,7 @@
 #include "stream/rominstance.h"
 #include "tests/physics/scene_fixture.h"
 #include "tools/discwriter/rominstancewriter.h"
+#include "ui/overlay.h"
 
 namespace {
 
@@ -89,6 +90,24 @@ const char* const kArchetypes = R"(
       <crc32 name="stopmessage" value="highstop"/>
       <crc32 name="finishedmessage" value="highdone"/>
       <int name="priority" value="2"/>
+    </component>
+  </archetype>
+  <archetype name="fadedscene">
+    <component name="log" type="msglog"/>
+    <component name="cutscene" type="cutscene">
+      <crc32 name="startmessage" value="fade"/>
+      <crc32 name="stopmessage" value="fadestop"/>
+      <crc32 name="finishedmessage" value="faded"/>
+      <int name="0x2C64B7F1" value="1"/>
+      <int name="0x6E7C6486" value="1"/>
+      <float name="0x568D7E82" value="0.5"/>
+      <int name="0x636F061C" value="16744448"/>
+      <int name="0x6F01CCD2" value="1"/>
+      <int name="0x62EE2DEE" value="1"/>
+      <float name="0x01973477" value="0.25"/>
+      <int name="0xAEEF1AC5" value="33023"/>
+      <int name="0xAE1A008A" value="1"/>
+      <int name="0xC12556CB" value="1"/>
     </component>
   </archetype>
 </archetypes>
@@ -199,6 +218,7 @@ class CutsceneTest : public scene::SceneTest {
   }
   void TearDown() override {
     CutSceneInGameMgr::Destroy();
+    Overlay::Destroy();  // made by the cases that show fades
     Cutscene_SetHooks(nullptr);
     PlayerMgr_SetHooks(nullptr);
     CameraComponent_SetTrackLookup(nullptr);
@@ -412,6 +432,74 @@ TEST_F(CutsceneTest, QueuesBehindThePlayingCutsceneAndHonoursPriority) {
   EXPECT_EQ(Mgr().mpCutscene, Find<CutsceneComponent>(low));
   Step(0.1f);
   EXPECT_EQ(Mgr().mnState, CutSceneInGameMgr::kPlaying);
+}
+
+// A cutscene with fades and sliding bars, with the overlay that shows them:
+// it fades out to its start colour (a colour word is 0x00RRGGBB) before it
+// plays, fades in as it plays while the bars slide in at 1.5 a second; a
+// pause holds it (darkened) and the unpause lets it go on; the stop fades
+// out to the stop colour, then fades in and slides the bars out, and the
+// cutscene is idle once they are gone.
+TEST_F(CutsceneTest, FadesBarsAndAPauseAroundTheCutscene) {
+  Overlay::Create(nullptr);
+  const float dt = 0.1f;
+  auto frame = [&] {
+    Overlay::Update(nullptr, nullptr, dt);
+    Step(dt);
+  };
+  const Overlay& o = *Overlay::mpOverlay;
+  ComponentContainer* scene = MakeAt("fadedscene", {0, 0, 0});
+  scene->SendMsg(Id("fade"), 0);
+  EXPECT_EQ(Mgr().mnState, CutSceneInGameMgr::kStarting);
+  EXPECT_FLOAT_EQ(o.mfFadeRed, 1.0f);
+  EXPECT_NEAR(o.mfFadeGreen, 128.0f / 255.0f, 1e-6f);
+  EXPECT_FLOAT_EQ(o.mfFadeBlue, 0.0f);
+  EXPECT_FLOAT_EQ(o.mfFadeRate, 2.0f) << "out over half a second";
+  int frames = 0;
+  while (Mgr().mnState == CutSceneInGameMgr::kStarting && frames < 20) {
+    frame();
+    ++frames;
+  }
+  EXPECT_EQ(Mgr().mnState, CutSceneInGameMgr::kPlaying);
+  EXPECT_GE(frames, 5) << "it waited for the fade";
+  EXPECT_FLOAT_EQ(o.mfFadeRate, -2.0f) << "and fades in as it plays";
+
+  frame();
+  EXPECT_NEAR(o.mfBarAmount, 0.15f, 1e-5f);
+  for (int i = 0; i < 10; ++i) frame();
+  EXPECT_EQ(o.mfBarAmount, 1.0f);
+  EXPECT_EQ(o.mfFadeAmount, 0.0f);
+
+  CutSceneInGameMgr::DoPause();
+  EXPECT_EQ(Mgr().mbHold, 1);
+  EXPECT_EQ(o.mbDarkenFrame, 1);
+  const float blend = Mgr().mfBlendTime;
+  frame();
+  EXPECT_EQ(Mgr().mfBlendTime, blend) << "held";
+  CutSceneInGameMgr::DoPause();
+  EXPECT_EQ(o.mbDarkenFrame, 0);
+  frame();
+  EXPECT_GT(Mgr().mfBlendTime, blend);
+
+  scene->SendMsg(Id("fadestop"), 0);
+  EXPECT_EQ(Mgr().mnState, CutSceneInGameMgr::kFadingOut);
+  EXPECT_FLOAT_EQ(o.mfFadeRed, 0.0f);
+  EXPECT_FLOAT_EQ(o.mfFadeBlue, 1.0f);
+  frames = 0;
+  while (Mgr().mnState == CutSceneInGameMgr::kFadingOut && frames < 40) {
+    frame();
+    ++frames;
+  }
+  EXPECT_EQ(o.mfFadeAmount, 1.0f) << "stopped once faded out";
+  EXPECT_FLOAT_EQ(o.mfFadeRate, -4.0f) << "then fades back in over a quarter second";
+  while (Mgr().mnState != CutSceneInGameMgr::kIdle && frames < 40) {
+    frame();
+    ++frames;
+  }
+  EXPECT_EQ(Mgr().mnState, CutSceneInGameMgr::kIdle);
+  EXPECT_EQ(CountMessages("faded"), 1);
+  EXPECT_EQ(o.mfBarAmount, 0.0f) << "idle once the bars are out";
+  EXPECT_EQ(o.mfFadeAmount, 0.0f);
 }
 
 // The waiting cutscene's object is held while it waits: let go by its owner
