@@ -265,6 +265,8 @@ void ActorComponent::Update(float dt) {
 
 void ActorComponent::Stop() {
   if (mpPerson != nullptr) {
+    // A skipped cutscene does not keep talking over the game.
+    mpPerson->StopVO();
     mpPerson->mnFlags |= kPsfHeadTurning;
     mpPerson->SetDontRender(mbWasHidden);
     const bool placed = mabMarker[1];

@@ -12,6 +12,8 @@
 
 #include "character/animkeys.h"
 #include "character/animtrack.h"
+#include "character/personaiservices.h"
+#include "character/personsim.h"
 #include "core/input.h"
 #include "entity/componentcontainer.h"
 #include "entity/componentcontainermgr.h"
@@ -91,6 +93,13 @@ const char* const kArchetypes = R"(
       <crc32 name="finishedmessage" value="highdone"/>
       <int name="priority" value="2"/>
     </component>
+  </archetype>
+  <archetype name="talkscene">
+    <component name="cutscene" type="cutscene">
+      <crc32 name="startmessage" value="talk"/>
+      <crc32 name="stopmessage" value="hush"/>
+    </component>
+    <component name="actor" type="actor"> <crc32 name="0x992FC97A" value="guard"/> </component>
   </archetype>
   <archetype name="fadedscene">
     <component name="log" type="msglog"/>
@@ -219,6 +228,7 @@ class CutsceneTest : public scene::SceneTest {
   void TearDown() override {
     CutSceneInGameMgr::Destroy();
     Overlay::Destroy();  // made by the cases that show fades
+    PersonSim_SetAiServices(nullptr);  // set by the case that hears voice lines
     Cutscene_SetHooks(nullptr);
     PlayerMgr_SetHooks(nullptr);
     CameraComponent_SetTrackLookup(nullptr);
@@ -500,6 +510,35 @@ TEST_F(CutsceneTest, FadesBarsAndAPauseAroundTheCutscene) {
   EXPECT_EQ(CountMessages("faded"), 1);
   EXPECT_EQ(o.mfBarAmount, 0.0f) << "idle once the bars are out";
   EXPECT_EQ(o.mfFadeAmount, 0.0f);
+}
+
+// Stopping a cutscene stops the voice line of each actor's person (a skip
+// does not leave the guard talking over the game).
+std::vector<const V_t*> sStoppedSpeakers;
+
+TEST_F(CutsceneTest, StoppingEndsTheActorsVoiceLine) {
+  static PersonSim* guard = nullptr;
+  PersonSim person;
+  person.ResetForCreate();
+  guard = &person;
+  static const CutsceneHooks kWithGuard = {CutSceneInGameMgr::Start, CutSceneInGameMgr::Stop,
+                                           TimeScale::SetDeltaMultiplier,
+                                           [](u32 name) { return name == Id("guard") ? guard : nullptr; },
+                                           nullptr, nullptr};
+  Cutscene_SetHooks(&kWithGuard);
+  static const PersonAiServices kVoice{nullptr, [](const V_t* speaker) { sStoppedSpeakers.push_back(speaker); },
+                                       nullptr, nullptr, nullptr, nullptr};
+  PersonSim_SetAiServices(&kVoice);
+  sStoppedSpeakers.clear();
+  ComponentContainer* scene = MakeAt("talkscene", {0, 0, 0});
+  scene->SendMsg(Id("talk"), 0);
+  Step(0.1f);
+  EXPECT_TRUE(sStoppedSpeakers.empty());
+  scene->SendMsg(Id("hush"), 0);
+  Step(0.1f);
+  EXPECT_EQ(sStoppedSpeakers, std::vector<const V_t*>{&person.mvLightPos});
+  CutSceneInGameMgr::Stop(1, nullptr);
+  guard = nullptr;
 }
 
 // The waiting cutscene's object is held while it waits: let go by its owner
