@@ -11,10 +11,8 @@
 
 #include "core/snipheap.h"
 #include "core/snipmath.h"
-#include "entity/archetypes.h"
 #include "entity/componentcontainer.h"
-#include "entity/componentcontainermgr.h"
-#include "entity/componentfactory.h"
+#include "fuzz/effectowner.h"
 #include "render/components/paramparticlescomponent.h"
 
 namespace {
@@ -28,29 +26,11 @@ void Sum(const ParticleQuad& q, void*) {
   sink = sink + s;
 }
 
-ComponentContainer* Owner(bool movable) {
-  static ComponentContainer* owners[2] = {};
-  if (owners[0] == nullptr) {
-    Mem_InitCoreHeaps();
-    ArchetypeMgr::Create();
-    ComponentFactoryMgr::Create();
-    ComponentContainerMgr::Create();
-    const char text[] = "<archetypes><archetype name='host'></archetype></archetypes>";
-    ArchetypeMgr::ParseFile(text, static_cast<int>(sizeof text - 1), "fuzz.at");
-    Mtx_t at;
-    Mtx_EulerY(&at, 0.3f);
-    for (int k = 0; k < 2; ++k)
-      owners[k] = ComponentContainerMgr::CreateContainer(&at, Halvoran::Crc32("host").Value(), 0, 1 + k, 0, nullptr);
-    if (owners[1] != nullptr) owners[1]->EnableMovable();
-  }
-  return owners[movable ? 1 : 0];
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 4096) return 0;
-  ComponentContainer* owner = Owner(size > 0 && (data[0] & 1) != 0);
+  ComponentContainer* owner = EffectOwner(size > 0 && (data[0] & 1) != 0);
   if (owner == nullptr) return 0;
   std::srand(1);
 

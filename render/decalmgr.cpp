@@ -98,34 +98,43 @@ DecalMgr::Group* DecalMgr::GroupFor(u32 texture) {
 void DecalMgr::AddDecal(const V_t* pos, const V_t* normal, const V_t* up, float size, int texture, int largeTexture,
                         float largeSize, float rate, float maxLength) {
   if (mpMgr == nullptr || pos == nullptr || normal == nullptr) return;
-  Group* g = mpMgr->GroupFor(static_cast<u32>(texture));
-  if (g == nullptr || g->quads == nullptr || g->vertices == nullptr) return;
   V_t t1, t2;
   Tangents(*normal, up, &t1, &t2);
   const V_t base = Add(*pos, Scale(*normal, kLift));
 
-  Quad& q = g->quads[g->next];
-  q.origin = Sub(Sub(base, Scale(t1, 0.5f * size)), Scale(t2, 0.5f * size));
-  q.texture = static_cast<u32>(texture);
-  q.edge1 = Scale(t1, size);
-  q.edge2 = Scale(t2, size);
-  GXVec3* v = g->vertices + 4 * g->next;
-  v[0] = Gx(q.origin);
-  v[1] = Gx(Add(q.origin, q.edge1));
-  v[2] = Gx(Add(Add(q.origin, q.edge1), q.edge2));
-  v[3] = Gx(Add(q.origin, q.edge2));
+  // Texture 0 names no picture (a footprint step that lays only particles
+  // passes it): it must not claim a group, whose quads would then be drawn
+  // with whatever texture claims the group next.
+  if (texture != 0) {
+    Group* g = mpMgr->GroupFor(static_cast<u32>(texture));
+    if (g == nullptr || g->quads == nullptr || g->vertices == nullptr) return;
+    Quad& q = g->quads[g->next];
+    q.origin = Sub(Sub(base, Scale(t1, 0.5f * size)), Scale(t2, 0.5f * size));
+    q.texture = static_cast<u32>(texture);
+    q.edge1 = Scale(t1, size);
+    q.edge2 = Scale(t2, size);
+    GXVec3* v = g->vertices + 4 * g->next;
+    v[0] = Gx(q.origin);
+    v[1] = Gx(Add(q.origin, q.edge1));
+    v[2] = Gx(Add(Add(q.origin, q.edge1), q.edge2));
+    v[3] = Gx(Add(q.origin, q.edge2));
+    g->next = (g->next + 1) % g->capacity;
+    if (g->count < g->capacity) ++g->count;
+  }
 
   if (largeTexture != 0) {
     // A running decal needs a tangent that points straight down the surface.
+    // It grows by sinking its near rows below the point, which lengthens the
+    // strip only when the strip runs up from the point: a tangent pointing
+    // down is turned round, or the near rows would sink through the far ones.
     const V_t down{0.0f, -1.0f, 0.0f};
+    auto upwards = [&down](const V_t& t) { return Dot(down, t) > 0.0f ? Scale(t, -1.0f) : t; };
     if (std::fabs(Dot(down, t2)) > 0.95f) {
-      mpMgr->AddLarge(base, t2, t1, static_cast<u32>(largeTexture), largeSize, rate, maxLength);
+      mpMgr->AddLarge(base, upwards(t2), t1, static_cast<u32>(largeTexture), largeSize, rate, maxLength);
     } else if (std::fabs(Dot(down, t1)) > 0.95f) {
-      mpMgr->AddLarge(base, t1, t2, static_cast<u32>(largeTexture), largeSize, rate, maxLength);
+      mpMgr->AddLarge(base, upwards(t1), t2, static_cast<u32>(largeTexture), largeSize, rate, maxLength);
     }
   }
-  g->next = (g->next + 1) % g->capacity;
-  if (g->count < g->capacity) ++g->count;
 }
 
 void DecalMgr::AddLarge(const V_t& base, const V_t& along, const V_t& across, u32 texture, f32 s, f32 rate,

@@ -115,12 +115,13 @@ void Halogroup_Render_Trail_CB(HashFixed*, u32, void* group, void*) { static_cas
 
 // ---- Groups ----
 
-void HaloGroup::AddHalo(const RomHalo* rom, const Mtx_t* placement, const f32* height) {
+bool HaloGroup::AddHalo(const RomHalo* rom, const Mtx_t* placement, const f32* height) {
   if (mnCount >= kMaxHalos) {
     OSReport("HaloGroup: %u halos of one kind already; one more is not drawn\n", kMaxHalos);
-    return;
+    return false;
   }
   maInstances[mnCount++] = Instance{rom, placement, height, 0, 0};
+  return true;
 }
 
 void HaloGroup::RemoveHalo(const RomHalo* rom) {
@@ -322,8 +323,7 @@ int HaloMgr::AddHalo(const RomHalo* rom, const Mtx_t* placement, const f32* heig
     if (group == nullptr) return 0;
     HashFixed_Insert(mpMgr->mpGroups, id, group);
   }
-  group->AddHalo(rom, placement, height);
-  return 1;
+  return group->AddHalo(rom, placement, height) ? 1 : 0;
 }
 
 int HaloMgr::RemoveHalo(const RomHalo* rom) {

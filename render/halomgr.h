@@ -42,7 +42,8 @@ class HaloGroup : public HeapAllocated {
 
   explicit HaloGroup(const HaloDesc* desc) : mpDesc(desc) {}
   // Appends an instance; refused (with a message) when the group is full.
-  void AddHalo(const RomHalo* rom, const Mtx_t* placement, const f32* height);
+  // False (said in the log) when the group is full: the halo is not drawn.
+  bool AddHalo(const RomHalo* rom, const Mtx_t* placement, const f32* height);
   // The last instance takes the removed one's place; nothing when absent.
   void RemoveHalo(const RomHalo* rom);
   void Cull();
@@ -72,7 +73,8 @@ class HaloMgr : public HeapAllocated {
   static void Create();
   static void Destroy();
   // Files the halo in its descriptor's group (made on the first halo of the
-  // descriptor). 0, with a message, when no such descriptor is loaded.
+  // descriptor). 0, with a message, when no such descriptor is loaded or
+  // the group already holds its most halos.
   static int AddHalo(const RomHalo* rom, const Mtx_t* placement, const f32* height);
   static int RemoveHalo(const RomHalo* rom);
   // Trail sampling, then every group's culling.

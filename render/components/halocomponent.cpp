@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "core/descmgr.h"
+#include "core/snipheap.h"
 #include "entity/componentcontainer.h"
+#include "host/os.h"
 #include "physics/havokphysics.h"
 #include "render/halodesc.h"
 #include "render/halomgr.h"
@@ -35,7 +37,7 @@ HaloComponent::HaloComponent(u32 name, ComponentContainer* owner, const void* pa
 HaloComponent::~HaloComponent() {
   if (mpRomHalo == nullptr) return;
   HaloMgr::RemoveHalo(mpRomHalo);
-  delete mpRomHalo;
+  Mem_Free(mpRomHalo);
   mpRomHalo = nullptr;
 }
 
@@ -53,7 +55,14 @@ void HaloComponent::PlaceHalo() {
 
 void HaloComponent::Init() {
   if (mpRomHalo != nullptr || GetOwner() == nullptr) return;
-  mpRomHalo = new RomHalo{};
+  // The record the halo manager draws from comes from the engine heaps.
+  mpRomHalo = static_cast<RomHalo*>(_Mem_AllocAlign(sizeof(RomHalo), ALIGN_16));
+  if (mpRomHalo == nullptr) {
+    OSReport("HaloComponent %08X of container %u: no room for its halo; it is not drawn\n", GetName(),
+             GetOwner()->mvId);
+    return;
+  }
+  std::memset(static_cast<void*>(mpRomHalo), 0, sizeof(RomHalo));
   mpRomHalo->intensity = mParams.isActive != 0 ? 1.0f : 0.0f;
   mpRomHalo->direction[2] = 1.0f;
   mpRomHalo->desc = mParams.haloType;

@@ -43,7 +43,7 @@ Lightning::~Lightning() {
 
 void Lightning::Fire(const Mtx_t* frame) {
   mBoltMtx = *frame;
-  if (mPoints == nullptr) return;
+  if (!IsUsable()) return;
   const LightningComponentParams& p = *mpParams;
   const u32 segments = SegmentCount();
   const f32 segmentLength = p.boltLength / static_cast<f32>(segments);
@@ -112,14 +112,22 @@ void Lightning::FadeSegment(u32 pair, float dt) {
   for (int k = 0; k < 8; ++k) bytes[k] = static_cast<u8>(std::max(0, bytes[k] - step));
 }
 
+u32 Lightning::FadeStepsThatMatter(float dt) const {
+  if ((mpParams->flags & LIGHTNING_FADE) == 0) return mSegments;
+  const u32 step = static_cast<u32>(std::min(static_cast<f32>(mFadeStep) * dt, 255.0f));
+  return step == 0 ? mSegments : mSegments * (255 / step + 1);
+}
+
 void Lightning::Update(float dt) {
-  if (mActive == 0 || mPoints == nullptr) return;
+  if (mActive == 0 || !IsUsable()) return;
   const LightningComponentParams& p = *mpParams;
   const u32 points = SegmentCount() + 1;
   // Growth: the newest pair is always dark, so the bolt tapers at its tip;
-  // the base pair stays dark too.
+  // the base pair stays dark too. Once every point is made the steps left
+  // change nothing (a new fire starts the progress again), so a rate from
+  // data costs at most one bolt's points an update.
   mGrowProgress += p.growRate * dt;
-  while (mGrowProgress > 1.0f) {
+  while (mGrowProgress > 1.0f && mSegments < points) {
     if (mSegments == 0) {
       CreateSegment(0);
       ClrSegmentColor(1);
@@ -137,9 +145,16 @@ void Lightning::Update(float dt) {
   const bool jitter = (p.flags & LIGHTNING_JITTER) != 0;
   if (mFades != 0 && mHoldTimer <= 0.0f) {
     mFadeProgress += p.fadeStepRate * dt;
-    while (mFadeProgress > 1.0f && mActive != 0) {
+    // Steps beyond those that can still change a colour are spent at once:
+    // a fade whose step removes nothing in a short update would otherwise
+    // go round the pairs for as long as its rate lets it.
+    for (u32 left = FadeStepsThatMatter(dt); mFadeProgress > 1.0f && mActive != 0; --left) {
       if (mSegments == 0) {
         mActive = 0;
+        break;
+      }
+      if (left == 0) {
+        mFadeProgress = 1.0f;
         break;
       }
       FadeSegment(mFadePair + 1u, dt);
@@ -169,7 +184,7 @@ void Lightning::Jitter(float dt) {
 }
 
 void Lightning::Render() const {
-  if (mActive == 0 || mSegments == 0 || mPositions == nullptr) return;
+  if (mActive == 0 || mSegments == 0 || !IsUsable()) return;
   glPushMultMatrixf(&mBoltMtx.m[0][0]);
   const u8 fog = glIsEnabled(GL_FOG);
   if (fog != 0) glDisable(GL_FOG);

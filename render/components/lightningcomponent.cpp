@@ -20,7 +20,25 @@ namespace {
 
 constexpr f32 kTwoPi = 6.28318531f;
 
+bool Within(f32 v, f32 bound) { return std::isfinite(v) && std::fabs(v) <= bound; }
+
 }  // namespace
+
+const char* Lightning_CheckParams(const LightningComponentParams& p) {
+  const u32 bolts = p.boltCount, segments = p.segmentCount;
+  if (bolts < 1 || bolts > kLightningMaxBolts) return "its bolt count is not 1..127";
+  if (segments < 1 || segments > kLightningMaxSegments) return "its segment count is not 1..254";
+  for (f32 rate : {p.growRate.get(), p.fadeStepRate.get(), p.fireRate.get()})
+    if (!Within(rate, kLightningMaxRate)) return "a growth, fade or fire rate is not a number of at most 10000 a second";
+  for (f32 time : {p.holdTime.get(), p.fadeTime.get()})
+    if (!Within(time, kLightningMaxTime)) return "its hold or fade time is not a number of at most 3600 s";
+  const f32 others[] = {p.minWidth,  p.maxWidth,   p.wave1Freq,  p.wave1Phase, p.waveAmplitude, p.wave2Freq,
+                        p.wave2Phase, p.wave3Freq, p.wave3Phase, p.maxStepX,   p.maxStepY,      p.driftX,
+                        p.driftY,    p.boltLength, p.jitterX,    p.jitterY,    p.jitterWidth,   p.shapeRadius};
+  for (f32 v : others)
+    if (!Within(v, kLightningMaxMagnitude)) return "a length, width, wave or jitter is not a number of at most 100000";
+  return nullptr;
+}
 
 const ComponentStructDescEntry aLightningComponentStructDesc[46] = {
     ComponentField("isActive", FieldWord, offsetof(LightningComponentParams, isActive)),
@@ -76,9 +94,13 @@ LightningComponent::LightningComponent(u32 name, ComponentContainer* owner, cons
   kParams.Copy(&mParams, params);
 }
 
-LightningComponent::~LightningComponent() {
-  for (u32 i = 0; i < mBoltCount; ++i) delete mpBolts[i];
-  delete[] mpBolts;
+LightningComponent::~LightningComponent() { FreeBolts(); }
+
+void LightningComponent::FreeBolts() {
+  if (mpBolts != nullptr) {
+    for (u32 i = 0; i < mBoltCount; ++i) delete mpBolts[i];
+    Mem_Free(mpBolts);
+  }
   mpBolts = nullptr;
   mBoltCount = 0;
 }
@@ -93,15 +115,26 @@ void LightningComponent::Init() {
   mOn = 0;
   mFireTimer = 0.0f;
   if (mpBolts != nullptr || GetOwner() == nullptr) return;
-  const u32 bolts = mParams.boltCount, segments = mParams.segmentCount;
-  if (bolts < 1 || bolts > kLightningMaxBolts || segments < 1 || segments > kLightningMaxSegments) {
-    OSReport("LightningComponent %08X of container %u: %u bolts of %u segments are not 1..127 of 1..254; it never fires\n",
-             GetName(), GetOwner()->mvId, bolts, segments);
+  if (const char* why = Lightning_CheckParams(mParams)) {
+    OSReport("LightningComponent %08X of container %u: %s; it never fires\n", GetName(), GetOwner()->mvId, why);
     return;
   }
-  mpBolts = new Lightning*[bolts];
-  for (u32 i = 0; i < bolts; ++i) mpBolts[i] = new Lightning(&mParams, static_cast<int>(i));
-  mBoltCount = bolts;
+  // The pool and every bolt's arrays come from the engine heaps; a pool
+  // short of any of them is given back whole.
+  const u32 bolts = mParams.boltCount;
+  mpBolts = static_cast<Lightning**>(_Mem_Alloc(static_cast<u32>(sizeof(Lightning*)) * bolts));
+  if (mpBolts != nullptr) {
+    bool whole = true;
+    for (u32 i = 0; i < bolts && whole; ++i) {
+      Lightning* bolt = new Lightning(&mParams, static_cast<int>(i));
+      if (bolt != nullptr) mpBolts[mBoltCount++] = bolt;
+      whole = bolt != nullptr && bolt->IsUsable();
+    }
+    if (whole) return;
+  }
+  OSReport("LightningComponent %08X of container %u: no room for %u bolts of %u segments; it never fires\n", GetName(),
+           GetOwner()->mvId, bolts, static_cast<u32>(mParams.segmentCount));
+  FreeBolts();
 }
 
 // A sphere bolt points outwards in a random direction; a cylinder bolt

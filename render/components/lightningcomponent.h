@@ -10,6 +10,7 @@
 #include <cstddef>
 
 #include "core/crc32.h"
+#include "core/snipheap.h"
 #include "core/snipmath.h"
 #include "entity/component.h"
 #include "entity/componentfactoryof.h"
@@ -76,12 +77,22 @@ constexpr u32 LIGHTNING_LOOP = 0x40;
 // them are refused.
 constexpr u32 kLightningMaxSegments = 254;
 constexpr u32 kLightningMaxBolts = 127;
+// The largest rates (segments, fade steps and bolts a second), times
+// (hold and fade) and other numbers (lengths, widths, waves, jitter speeds)
+// the checks allow: far beyond any storm, and small enough that the
+// progress counters they drive stay exact in floats.
+constexpr f32 kLightningMaxRate = 10000.0f;
+constexpr f32 kLightningMaxTime = 3600.0f;
+constexpr f32 kLightningMaxMagnitude = 1.0e5f;
+
+// Null when the parameters can drive a pool of bolts; otherwise what is wrong.
+const char* Lightning_CheckParams(const LightningComponentParams& p);
 
 extern const ComponentStructDescEntry aLightningComponentStructDesc[46];
 
 // One bolt: its points in its own frame and the ribbon's vertices, written
 // in place as it grows, jitters and fades.
-class Lightning {
+class Lightning : public HeapAllocated {
  public:
   Lightning(const LightningComponentParams* params, int index);
   ~Lightning();
@@ -94,6 +105,11 @@ class Lightning {
   void CreateSegment(unsigned i);
   void Jitter(float dt);
 
+  // Whether the bolt's arrays were all allocated: a bolt without them never
+  // fires.
+  bool IsUsable() const {
+    return mPositions != nullptr && mTexCoords != nullptr && mColours != nullptr && mPoints != nullptr;
+  }
   bool IsActive() const { return mActive != 0; }
   bool IsFull() const { return mSegments == SegmentCount() + 1; }
   u32 SegmentCount() const { return mpParams->segmentCount; }
@@ -122,6 +138,10 @@ class Lightning {
   void SetSegmentColor(u32 pair);
   void ClrSegmentColor(u32 pair);
   void FadeSegment(u32 pair, float dt);
+  // Fade steps that can still change a colour in this update: each pair
+  // once without a gradual fade, or until every byte reached 0 with one
+  // (one pass when a step removes nothing).
+  u32 FadeStepsThatMatter(float dt) const;
 };
 
 class LightningComponent : public Component {
@@ -134,8 +154,10 @@ class LightningComponent : public Component {
 
   u32 GetType() override { return kType; }
   void LoadParams(const ComponentHeader* items, int existed) override;
-  // Makes the pool; a pool or bolt beyond the limits is refused (said in
-  // the log) and the component never fires.
+  // Makes the pool; parameters the checks refuse (a pool or bolt beyond the
+  // limits, a number that is not finite or out of its range) are said in the
+  // log and the component never fires. So is a pool the heaps have no room
+  // for.
   void Init() override;
   void Update(float dt) override;
   int Render(int mode) override;
@@ -162,6 +184,9 @@ class LightningComponent : public Component {
   f32 mFireTimer = 0.0f;
   Lightning** mpBolts = nullptr;
   u32 mBoltCount = 0;  // bolts made (0 while refused)
+
+ private:
+  void FreeBolts();
 };
 
 using LightningComponentFactory = ComponentFactoryOf<LightningComponent>;

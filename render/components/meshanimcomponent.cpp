@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -36,7 +37,8 @@ void MeshAnimComponent::LoadParams(const ComponentHeader* items, int existed) {
 
 void MeshAnimComponent::Init() {
   if (GetOwner() == nullptr) return;
-  const f32 roll = mParams.wobble * 0.02f * static_cast<f32>(std::rand() % 101 - 50);
+  const f32 wobble = std::isfinite(mParams.wobble.get()) ? static_cast<f32>(mParams.wobble) : 0.0f;
+  const f32 roll = wobble * 0.02f * static_cast<f32>(std::rand() % 101 - 50);
   Mtx_EulerZ(&mRollMtx, roll);
   PSMTX44Concat(mRollMtx.m, GetOwner()->mWorld.m, mRenderMtx.m);
   mFrameCount = 0;
@@ -48,6 +50,10 @@ void MeshAnimComponent::Init() {
              GetOwner()->mvId, count, kMaxFrames);
   }
   mFrameCount = count < kMaxFrames ? count : kMaxFrames;
+  if (const f32 frameTime = mParams.frameTime; !(std::isfinite(frameTime) && frameTime > 0.0f)) {
+    OSReport("MeshAnimComponent %08X of container %u: a frame time of %g s never advances; it shows its first frame\n",
+             GetName(), GetOwner()->mvId, static_cast<double>(frameTime));
+  }
   for (u32 i = 0; i < mFrameCount; ++i) mFrames[i] = DB_GetMesh3d(list->Word(i));
 }
 
@@ -75,21 +81,31 @@ void MeshAnimComponent::Update(float dt) {
     if (Frustum_x_Sphere(&Nimbra_ScreenFrustum, &s) != FRUSTUM_OUTSIDE) mAnimFlags &= static_cast<u8>(~kCulled);
   }
   if (GetOwner()->IsMovable() != 0) PSMTX44Concat(mRollMtx.m, GetOwner()->mWorld.m, mRenderMtx.m);
-  const f32 frameTime = mParams.frameTime;
-  // A frame time that is not positive would advance for ever: it shows frame 0.
-  while (frameTime > 0.0f && mFrameTimer >= frameTime && running) {
-    ++mFrame;
-    mFrameTimer -= frameTime;
-    if (mFrame >= mFrameCount) {
-      if (mParams.loop != 0 && mFrameCount > 0) {
-        mFrame = 0;
-      } else {
-        running = false;
-      }
-    }
-  }
+  if (!AdvanceFrames(mParams.frameTime)) running = false;
   mAnimFlags = static_cast<u8>(running ? mAnimFlags | kWanted | kRunning : mAnimFlags & ~kRunning);
   mFrameTimer += dt;
+}
+
+bool MeshAnimComponent::AdvanceFrames(f32 frameTime) {
+  // A frame time that is not a positive number would advance for ever: the
+  // flip-book shows the frame it is on.
+  if (!(std::isfinite(frameTime) && frameTime > 0.0f)) return true;
+  // Whole cycles of a loop bring it back to the frame it is on: they are
+  // taken at once, so a long update or a tiny frame time from data costs
+  // at most one cycle of frames (and a float timer far above the frame time
+  // could not be counted down one frame at a time).
+  if (mParams.loop != 0 && mFrameCount > 0) {
+    const f32 cycle = frameTime * static_cast<f32>(mFrameCount);
+    if (mFrameTimer >= cycle) mFrameTimer = std::fmod(mFrameTimer, cycle);
+  }
+  for (u32 steps = 0; mFrameTimer >= frameTime && steps <= mFrameCount; ++steps) {
+    ++mFrame;
+    mFrameTimer -= frameTime;
+    if (mFrame < mFrameCount) continue;
+    if (mParams.loop == 0 || mFrameCount == 0) return false;
+    mFrame = 0;
+  }
+  return true;
 }
 
 int MeshAnimComponent::Queue(u32 flags) {

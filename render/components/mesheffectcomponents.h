@@ -57,7 +57,8 @@ class MeshAnimComponent : public Component {
   void LoadParams(const ComponentHeader* items, int existed) override;
   // The roll, and each frame's mesh (null while its dataset is not loaded).
   // A frame list longer than 16 keeps its first 16 and says so; a frame
-  // time that is not positive never advances.
+  // time that is not a positive number never advances (said too), and a
+  // roll that is not a number is none.
   void Init() override;
   void Update(float dt) override;
   int Render(int mode) override;
@@ -85,6 +86,9 @@ class MeshAnimComponent : public Component {
 
  private:
   int Queue(u32 flags);
+  // Moves on by the whole frames the timer holds; false once a one-shot
+  // passed its last frame.
+  bool AdvanceFrames(f32 frameTime);
 };
 
 // ---- the blinking mesh ----

@@ -232,6 +232,9 @@ void ParamParticlesComponent::Stop() {
 }
 
 int ParamParticlesComponent::IsDead() {
+  // An emitter whose parameters were refused, or whose pool found no room,
+  // never starts: it is dead, so a released container holding it goes.
+  if (!IsUsable()) return 1;
   if (IsLooping() && (mState & PSTATE_FINISHED) == 0) return 0;
   return mEmitterAge > DeadAge() ? 1 : 0;
 }

@@ -16,8 +16,9 @@
 //
 // The parameters come from disc, so Init checks them before anything divides
 // by the rate or sizes the pool (see ParamParticles_CheckParams): an emitter
-// whose parameters are refused says so in the log, is never started and draws
-// nothing.
+// whose parameters are refused says so in the log, is never started, draws
+// nothing and is dead (as is one whose pool found no room), so that the
+// container of a fire-and-forget effect made with it still goes.
 #pragma once
 
 #include <cstddef>

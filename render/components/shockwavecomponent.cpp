@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cmath>
 
+#include "core/snipheap.h"
 #include "entity/componentcontainer.h"
 #include "host/os.h"
 #include "physics/triggercomponent.h"
@@ -58,8 +60,8 @@ ShockwaveComponent::ShockwaveComponent(u32 name, ComponentContainer* owner, cons
 }
 
 ShockwaveComponent::~ShockwaveComponent() {
-  delete[] mPhases;
-  delete[] mCircle;
+  if (mPhases != nullptr) Mem_Free(mPhases);
+  if (mCircle != nullptr) Mem_Free(mCircle);
 }
 
 void ShockwaveComponent::LoadParams(const ComponentHeader* items, int existed) {
@@ -72,7 +74,11 @@ void ShockwaveComponent::Init() {
   mpTrigger = Shockwave_TagTrigger(GetOwner());
   const u32 rings = mParams.ringCount, segments = mParams.ringSegments;
   const f32 speed = mParams.waveSpeed;
-  if (rings < 1 || rings > kMaxRings || segments < 1 || segments > kMaxSegments || !(speed > 0.0f)) {
+  const f32 start = mParams.startRadius, end = mParams.endRadius;
+  // A wave whose radii are not numbers would never end (its duration would
+  // be no number either).
+  if (rings < 1 || rings > kMaxRings || segments < 1 || segments > kMaxSegments || !(speed > 0.0f) ||
+      !std::isfinite(start) || !std::isfinite(end) || !std::isfinite(end - start)) {
     OSReport("ShockwaveComponent %08X of container %u: %u rings of %u points at speed %g cannot be drawn; it never fires\n",
              GetName(), GetOwner()->mvId, rings, segments, static_cast<double>(speed));
     return;
@@ -81,8 +87,19 @@ void ShockwaveComponent::Init() {
   mRingSpacing = mRange / static_cast<f32>(rings);
   mDuration = mRange / speed;
   mPhaseStep = kLastPhase / static_cast<f32>(rings);
-  mPhases = new f32[rings]();
-  mCircle = new V_t[segments];
+  // The rings' phases and the circle come from the engine heaps.
+  mPhases = static_cast<f32*>(_Mem_Alloc(static_cast<u32>(sizeof(f32)) * rings));
+  mCircle = static_cast<V_t*>(_Mem_Alloc(static_cast<u32>(sizeof(V_t)) * segments));
+  if (mPhases == nullptr || mCircle == nullptr) {
+    OSReport("ShockwaveComponent %08X of container %u: no room for %u rings of %u points; it never fires\n", GetName(),
+             GetOwner()->mvId, rings, segments);
+    for (void* block : {static_cast<void*>(mPhases), static_cast<void*>(mCircle)})
+      if (block != nullptr) Mem_Free(block);
+    mPhases = nullptr;
+    mCircle = nullptr;
+    return;
+  }
+  std::fill(mPhases, mPhases + rings, 0.0f);
   for (u32 j = 0; j < segments; ++j) {
     const f32 a = kTwoPi * static_cast<f32>(j) / static_cast<f32>(segments);
     mCircle[j] = V_t{std::cos(a), 0.0f, std::sin(a)};

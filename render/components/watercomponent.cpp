@@ -197,6 +197,7 @@ void WaterComponent::UpdateNormals() {
 }
 
 void WaterComponent::UpdateReflection() {
+  mReflectionStale = false;
   Mtx_t toLocal;
   Mtx_FastInverse(&toLocal, &GetOwner()->mWorld);
   const V_t eyeWorld{Nimbra_CamToWorldMtx.m[3][0], Nimbra_CamToWorldMtx.m[3][1], Nimbra_CamToWorldMtx.m[3][2]};
@@ -220,28 +221,38 @@ void WaterComponent::UpdateReflection() {
 void WaterComponent::Update(float dt) {
   if (mpHeights == nullptr) return;
   mStepTimer += dt;
-  bool stepped = false;
-  while (mStepTimer >= kStep) {
+  int steps = 0;
+  for (; mStepTimer >= kStep && steps < kMaxStepsPerUpdate; ++steps) {
     mStepTimer -= kStep;
     Simulate();
-    stepped = true;
   }
-  if (stepped) UpdateNormals();
-  if (HasReflection()) UpdateReflection();
+  if (mStepTimer >= kStep) mStepTimer = std::fmod(mStepTimer, kStep);
+  if (steps > 0) UpdateNormals();
+  if (!HasReflection()) return;
+  if (mCulled) {
+    mReflectionStale = true;
+  } else {
+    UpdateReflection();
+  }
 }
 
 int WaterComponent::Render(int mode) {
   if (mpHeights == nullptr) return 0;
   if (mode == 0) {
     if (HasColourPass()) RenderColor();
-    if (HasReflection()) RenderReflection();
+    if (HasReflection()) {
+      if (mReflectionStale) UpdateReflection();
+      RenderReflection();
+    }
     return 1;
   }
   const f32 sx = mParams.sizeX, sz = mParams.sizeZ;
   const V_t at = GetOwner()->GetWorldPosition();
   const Sphere sphere{at, std::sqrt((sx * sx + sz * sz) / 4.0f)};
   const int cull = Frustum_x_Sphere(&Nimbra_ScreenFrustum, &sphere);
-  if (cull != 1 && cull != 2) return cull;
+  mCulled = cull != 1 && cull != 2;
+  if (mCulled) return cull;
+  if (HasReflection() && mReflectionStale) UpdateReflection();
   if (HasColourPass()) RenderObj_AddCB(RENDERBIN_TRANSLUCENT, 0, RenderColorCB, this, &at);
   if (HasReflection()) RenderObj_AddCB(RENDERBIN_HALOS, 0, RenderReflectionCB, this, &at);
   return cull;

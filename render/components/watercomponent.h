@@ -46,6 +46,10 @@ class WaterComponent : public Component {
   static constexpr u32 kType = Halvoran::Crc32("water").Value();
   static constexpr ComponentParamBlock kParams{sizeof(WaterParams), aWaterComponentStructDesc};
   static constexpr f32 kStep = 0.02f;
+  // The most steps one update simulates: half a second of water. A longer
+  // update (a hitch, a load) loses the rest of its time rather than stall
+  // the frame over the whole grid again and again.
+  static constexpr int kMaxStepsPerUpdate = 25;
   static constexpr u32 kMaxVertices = 65536;  // 16-bit indices
 
   WaterComponent(u32 name, ComponentContainer* owner, const void* params);
@@ -101,6 +105,11 @@ class WaterComponent : public Component {
   // The drops' own random numbers, so that where drops fall depends on this
   // water alone and not on what else draws random numbers.
   u32 mRandom = 1;
+  // The last queued render found the water outside the view: the
+  // reflection map, which follows the eye, is then left as it is, and made
+  // again when the water is next queued in view.
+  bool mCulled = false;
+  bool mReflectionStale = true;
 
  private:
   bool Build();

@@ -39,9 +39,9 @@ TEST_F(DecalTest, TheSurfaceTurnsTheSquareAndOnlyAVerticalTangentStartsALargeDec
   };
   const V_t up{0, 1, 0};
   for (const Case& c : {Case{"floor", {0, 1, 0}, false, {0, 0, -1}, {-1, 0, 0}, false, 0},
-                        Case{"wall facing +x", {1, 0, 0}, false, {0, 0, 1}, {0, -1, 0}, true, -0.5f},
+                        Case{"wall facing +x", {1, 0, 0}, false, {0, 0, 1}, {0, -1, 0}, true, 0.5f},
                         Case{"wall facing +z", {0, 0, 1}, false, {0, 1, 0}, {-1, 0, 0}, true, 0.5f},
-                        Case{"wall facing +x, turned by up", {1, 0, 0}, true, {0, 0, 1}, {0, -1, 0}, true, -0.5f}}) {
+                        Case{"wall facing +x, turned by up", {1, 0, 0}, true, {0, 0, 1}, {0, -1, 0}, true, 0.5f}}) {
     DecalMgr::Flush();
     const V_t pos{3, 1, -2};
     Add(pos, c.normal, 7, 9, 1.0f, c.withUp ? &up : nullptr);
@@ -57,7 +57,8 @@ TEST_F(DecalTest, TheSurfaceTurnsTheSquareAndOnlyAVerticalTangentStartsALargeDec
     EXPECT_EQ(g->vertices[2].x.get(), q.origin.x + q.edge1.x + q.edge2.x) << c.what;
     EXPECT_EQ(DecalMgr::GetNumLarge(), c.large ? 1 : 0) << c.what;
     if (c.large) {
-      // The strip starts at the point and runs along the vertical tangent.
+      // The strip starts at the point and runs up along the vertical tangent
+      // (turned round where it points down), so that it can grow downwards.
       const DecalMgr::Large* l = DecalMgr::GetLarge(0);
       ExpectNear(l->v[1], lifted, c.what);
       EXPECT_NEAR(l->v[7].y, lifted.y + c.farDy, 1e-5f) << c.what;
@@ -99,6 +100,33 @@ TEST_F(DecalTest, LargeDecalsGrowToTheirLengthOfAtMostOneAndTheEleventhReplacesT
   for (int i = 1; i <= 10; ++i) Add(V_t{0, static_cast<f32>(10 + i), 0}, wall, 1, 2);
   EXPECT_EQ(DecalMgr::GetNumLarge(), 10);
   EXPECT_NEAR(DecalMgr::GetLarge(0)->v[1].y, 20.0f, 1e-5f) << "the eleventh took the first's slot";
+}
+
+// However the wall's tangents fall, a running decal grows downwards from
+// the point and its rows keep their order: the near rows never sink through
+// the far ones.
+TEST_F(DecalTest, ARunningDecalGrowsDownwardsOnEveryWall) {
+  for (const V_t& wall : {V_t{1, 0, 0}, V_t{-1, 0, 0}, V_t{0, 0, 1}, V_t{0, 0, -1}}) {
+    DecalMgr::Flush();
+    Add(V_t{0, 5, 0}, wall, 1, 2, 1.0f);
+    ASSERT_EQ(DecalMgr::GetNumLarge(), 1);
+    for (int frame = 0; frame < 200; ++frame) DecalMgr::Update(0.1f);
+    const DecalMgr::Large* l = DecalMgr::GetLarge(0);
+    for (int k = 0; k < 6; ++k) EXPECT_LE(l->v[k].y, l->v[k + 2].y + 1e-5f) << wall.x << " " << wall.z << " row " << k;
+    EXPECT_GE(l->v[7].y - l->v[0].y, 1.0f) << wall.x << " " << wall.z;
+    EXPECT_LT(l->v[0].y, 5.0f) << "it ran down from the point";
+  }
+}
+
+// Texture 0 names no picture: nothing is laid for it and no group is
+// claimed, so the next texture's quads are not drawn with it.
+TEST_F(DecalTest, TextureZeroLaysNoSquareAndClaimsNoGroup) {
+  const V_t floor{0, 1, 0};
+  Add(V_t{0, 0, 0}, floor, 0);
+  Add(V_t{1, 0, 0}, floor, 5);
+  EXPECT_EQ(DecalMgr::GetGroup(0)->texture, 5u);
+  EXPECT_EQ(DecalMgr::GetGroup(0)->count, 1);
+  for (int i = 1; i < DecalMgr::kNumGroups; ++i) EXPECT_EQ(DecalMgr::GetGroup(i)->count, 0) << i;
 }
 
 TEST_F(DecalTest, WithoutAManagerNothingIsKept) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core/snipheap.h"
 #include "render/core/nimbra.h"
 #include "tests/render/worldfxscene.h"
@@ -80,6 +82,13 @@ TEST_F(HaloTest, HalosGroupByDescriptorAndAnUnknownDescriptorIsRefused) {
   ASSERT_NE(lamps, nullptr);
   EXPECT_EQ(lamps->Count(), 3u);
   EXPECT_EQ(HaloMgr::FindGroup(Id("window"))->Count(), 1u);
+
+  // A full group refuses the next halo and says so to its caller.
+  std::vector<RomHalo> crowd(HaloGroup::kMaxHalos - 3, Halo({0, 3, 0}, "lamp"));
+  for (RomHalo& h : crowd) ASSERT_EQ(HaloMgr::AddHalo(&h, nullptr, nullptr), 1);
+  RomHalo oneTooMany = Halo({0, 3, 0}, "lamp");
+  EXPECT_EQ(HaloMgr::AddHalo(&oneTooMany, nullptr, nullptr), 0);
+  for (RomHalo& h : crowd) HaloMgr::RemoveHalo(&h);
 
   HaloMgr::RemoveHalo(&a);
   ASSERT_EQ(lamps->Count(), 2u);

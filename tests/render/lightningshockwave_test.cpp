@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "physics/triggercomponent.h"
@@ -312,6 +313,91 @@ TEST_F(StormTest, FlipBooksBlinkingAndSpinningMeshesFollowTheirMessages) {
   spin->SetVisualMtx(nullptr);
   Step(0.5f);
   EXPECT_NEAR(spin->mAngle, reached + 3.14159265f / 4, 1e-4f) << "and it goes on from the angle reached";
+}
+
+// Numbers from disc that would hang the game or overflow the bolts' counters
+// are refused when the pool is made; the storm's own values pass.
+TEST_F(StormTest, HostileNumbersInABoltsDataAreRefusedAtInit) {
+  ComponentContainer* storm = Place("storm", At(0, 1, 0));
+  const LightningComponentParams good = Of<LightningComponent>(storm)->mParams;
+  ASSERT_EQ(Lightning_CheckParams(good), nullptr);
+  const f32 inf = std::numeric_limits<f32>::infinity(), nan = std::numeric_limits<f32>::quiet_NaN();
+  struct Case {
+    const char* what;
+    be_f32 LightningComponentParams::*field;
+    f32 value;
+    bool good;
+  };
+  const Case cases[] = {
+      {"growth at the largest rate", &LightningComponentParams::growRate, 10000.0f, true},
+      {"growth beyond it", &LightningComponentParams::growRate, 1.0e12f, false},
+      {"growth not a number", &LightningComponentParams::growRate, nan, false},
+      {"a slow negative growth", &LightningComponentParams::growRate, -5.0f, true},
+      {"fade steps beyond the rate", &LightningComponentParams::fadeStepRate, 2.0e9f, false},
+      {"fire rate infinite", &LightningComponentParams::fireRate, inf, false},
+      {"an hour's hold", &LightningComponentParams::holdTime, 3600.0f, true},
+      {"a longer fade", &LightningComponentParams::fadeTime, 1.0e7f, false},
+      {"bolt length infinite", &LightningComponentParams::boltLength, -inf, false},
+      {"a wave not a number", &LightningComponentParams::wave2Freq, nan, false},
+      {"jitter beyond the magnitude", &LightningComponentParams::jitterWidth, 1.0e6f, false},
+  };
+  for (const Case& c : cases) {
+    LightningComponentParams p = good;
+    p.*c.field = c.value;
+    EXPECT_EQ(Lightning_CheckParams(p) == nullptr, c.good) << c.what;
+  }
+  // A refused component makes no pool and never fires.
+  LightningComponentParams hostile = good;
+  hostile.growRate = 1.0e12f;
+  LightningComponent refused(0, storm, &hostile);
+  refused.Init();
+  refused.SwitchOn();
+  refused.Update(0.1f);
+  EXPECT_EQ(refused.mBoltCount, 0u);
+  EXPECT_EQ(refused.Render(1), 0);
+}
+
+// A bolt's loops end whatever the rates its parameters hold: growth stops at
+// the last point, and fade steps that can change no colour are spent at once.
+TEST_F(StormTest, ABoltsGrowthAndFadeEndWhateverTheirRates) {
+  ComponentContainer* storm = Place("storm", At(0, 1, 0));
+  LightningComponentParams p = Of<LightningComponent>(storm)->mParams;
+  p.growRate = 1.0e30f;
+  p.fadeStepRate = 1.0e30f;
+  p.fadeTime = 3000.0f;  // a step of 0 bytes in a frame
+  p.flags = p.flags | LIGHTNING_FADE;
+  Lightning bolt(&p, 0);
+  ASSERT_TRUE(bolt.IsUsable());
+  Mtx_t frame;
+  Mtx_EulerY(&frame, 0.0f);
+  bolt.Fire(&frame);
+  bolt.Update(1.0f / 60);
+  EXPECT_TRUE(bolt.IsFull()) << "the whole bolt in one update";
+  bolt.Update(0.25f);  // the hold runs out
+  bolt.Update(1.0f);   // fading, but 255 bytes in 3000 s is no whole byte a step
+  EXPECT_TRUE(bolt.IsActive());
+  p.flags = p.flags & ~LIGHTNING_FADE;  // blanking a pair a step: gone in one update
+  bolt.Update(1.0f / 60);
+  EXPECT_FALSE(bolt.IsActive());
+}
+
+// A flip-book whose frame time is tiny, or whose update is long, moves on by
+// what its timer holds without counting every frame.
+TEST_F(StormTest, AFlipBookWithATinyFrameTimeKeepsToItsFrames) {
+  ComponentContainer* spinner = Place("spinner", At(3, 0, 0));
+  auto* loop = Of<MeshAnimComponent>(spinner);
+  struct Case {
+    f32 frameTime;
+    f32 dt;
+  };
+  for (const Case& c : {Case{1.0e-10f, 1.0f / 60}, Case{1.0e-6f, 1.0f / 60}, Case{0.1f, 1.0e6f}}) {
+    loop->mParams.frameTime = c.frameTime;
+    spinner->SendMsg(Id("play"), 0);
+    for (int i = 0; i < 3; ++i) loop->Update(c.dt);
+    EXPECT_TRUE(loop->IsOn()) << c.frameTime;
+    EXPECT_LT(loop->mFrame, loop->mFrameCount) << c.frameTime;
+    EXPECT_LE(loop->mFrameTimer, c.frameTime + c.dt) << c.frameTime;
+  }
 }
 
 // Bolts from a disc round a pole and a ring wave on the ground.

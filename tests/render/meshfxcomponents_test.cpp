@@ -538,6 +538,28 @@ TEST_F(MeshFxComponentsTest, StillWaterSeenFromStraightAboveReflectsLeastAndGraz
   EXPECT_GT(water->mpColors[4 * mid + 3], 240);
 }
 
+// The reflection map follows the eye, over the whole grid: while the water
+// is out of view it is left alone, and made again as the water is next
+// queued in view, before it is drawn.
+TEST_F(MeshFxComponentsTest, WaterOutOfViewKeepsItsReflectionMapUntilItIsSeenAgain) {
+  ComponentContainer* pool = Place("pool", At(0, 0, 0));
+  auto* water = The<WaterComponent>(pool);
+  water->mParams.dropInterval = 1e9f;
+  const s32 mid = (water->mNumZ / 2) * water->mNumX + water->mNumX / 2;
+  Aim(V_t{0, 10, 0.0001f}, V_t{0, 0, 0});
+  Step(0.001f);
+  ASSERT_NEAR(water->mpColors[4 * mid + 3], 51, 1);
+  Aim(V_t{0, 0.01f, 40}, V_t{0, 0.01f, 80});  // a grazing eye, turned away
+  EXPECT_EQ(water->Render(1), 0);
+  RenderMgr_Render();
+  Step(0.001f);
+  EXPECT_NEAR(water->mpColors[4 * mid + 3], 51, 1) << "not made again out of view";
+  Aim(V_t{0, 0.01f, 40}, V_t{0, 0, 0});
+  EXPECT_NE(water->Render(1), 0);
+  EXPECT_GT(water->mpColors[4 * mid + 3], 240) << "made again as it is queued in view";
+  RenderMgr_Render();
+}
+
 // ---- trees ----
 
 TEST_F(MeshFxComponentsTest, ATreeJoinsTheManagerOnlyWithAParticleSetOnceAndIsCulledEveryUpdate) {

@@ -65,6 +65,13 @@ const char* const kArchetypes = R"(
       <bool name="isActive" value="1"/>
     </component>
   </archetype>
+  <archetype name="refused">
+    <component name="fx" type="paramparticles">
+      <vector name="position" pos="0 0 0" quat="0 0 0 1"/>
+      <int name="max" value="10"/>
+      <float name="lifetime" value="1"/>
+    </component>
+  </archetype>
   <archetype name="tether">
     <component name="fx" type="paramparticles">
       <vector name="position" pos="0 0 0" quat="0 0 0 1"/>
@@ -262,6 +269,23 @@ TEST_F(ParticlesTest, ParametersFromDiscAreCheckedBeforeTheyDriveAnEmitter) {
   EXPECT_FALSE(refused.IsUsable());
   EXPECT_EQ(refused.Render(1), 0);
   EXPECT_TRUE(Quads(&refused).empty());
+}
+
+// A fire-and-forget effect is a container its maker releases at once; it
+// goes when its components are dead. One whose emitter was refused (here:
+// no rate) is dead from the start and goes, while a live burst stays.
+TEST_F(ParticlesTest, AReleasedContainerWhoseEmitterWasRefusedGoes) {
+  ComponentContainer* refused = Make("refused", At(0, 0, 0), 41);
+  ComponentContainer* burst = Make("burst", At(2, 0, 0), 42);
+  ASSERT_NE(refused, nullptr);
+  ASSERT_NE(burst, nullptr);
+  burst->SendMsg(Id("go"), 0);
+  refused->SendMsg(Id("go"), 0);
+  refused->Release();
+  burst->Release();
+  Step();
+  EXPECT_EQ(ComponentContainerMgr::FindContainer(41), nullptr);
+  EXPECT_EQ(ComponentContainerMgr::FindContainer(42), burst) << "its particles still live";
 }
 
 TEST_F(ParticlesTest, ScriptsStartStopPlaceAndRetextureAnEmitter) {
