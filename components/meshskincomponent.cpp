@@ -18,6 +18,7 @@
 #include "render/core/mesh3d.h"
 #include "render/gl/gl.h"
 #include "render/rendermgr.h"
+#include "render/textureentry.h"
 
 static_assert(MeshSkinComponent::kType == 0xF08BFDA0u);
 
@@ -50,6 +51,7 @@ MeshSkinComponent::~MeshSkinComponent() {
   }
   Skin4_Delete(mpSkin);
   MeshEntry_Release(mpMesh);
+  TextureEntry_Release(mpTexture);
   delete mpSkinMesh;
   Mem_Free(mpBoneMtx);
   Mem_Free(mpInvBindMtx);
@@ -91,8 +93,13 @@ void MeshSkinComponent::Init() {
       BoneArray_MakeInvMtx(mpSkeleton, mpInvBindMtx);
     }
   }
+  // The mesh and its texture share the instance's mesh name: the texture
+  // is held too, and put in the mesh's first slot when drawn.
   const u32 meshName = MeshEntry_InstanceMeshName(GetOwner()->GetRomInstance());
-  if (meshName != 0) mpMesh = MeshEntry_Create(meshName);
+  if (meshName != 0) {
+    mpTexture = TextureEntry_Acquire(meshName);
+    mpMesh = MeshEntry_Create(meshName);
+  }
   if (mpSkeleton != nullptr) {
     mpLeaf = new AnimTreeSkelAnim(nullptr, nullptr);
     mpLeaf->SetDestBones(mpPose, mpTemps, 2, nullptr);
@@ -166,6 +173,7 @@ int MeshSkinComponent::Render(int mode) {
   if (!MeshEntry_IsLoaded(mpMesh)) return 0;
   const int cull = MeshEntry_Cull(mpMesh, &GetOwner()->mWorld);
   if (mVisible != 0 && (cull == 1 || cull == 2) && mpSkin != nullptr) {
+    MeshEntry_ForceTexture(mpMesh, mpTexture, 0);
     const V_t at = GetOwner()->GetWorldPosition();
     RenderObj_AddCB(RENDERBIN_OPAQUE, 1, RenderInt, this, &at);
   }

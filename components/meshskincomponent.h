@@ -68,6 +68,7 @@ class MeshSkinComponent : public Component {
 
   MeshSkinParams mParams;
   Mesh3dStr* mpMesh = nullptr;  // one reference held
+  void* mpTexture = nullptr;    // the texture of the mesh's name, one reference held
   AnimTreeSkelAnim* mpLeaf = nullptr;
   SkelAnim* mpAnim = nullptr;
   u8 mVisible = 1;

@@ -51,6 +51,7 @@
 #include "stream/aimapstr.h"
 #include "stream/characterentries.h"
 #include "stream/meshentryops.h"
+#include "stream/textureentryops.h"
 #include "stream/citymgr.h"
 #include "stream/citymgrpub.h"
 #include "stream/datasetfixups.h"
@@ -83,6 +84,7 @@ void Game_InstallLayerHooks() {
   SkelAnimStr_InstallSource();
   CharacterEntries_Install();
   Mesh3dStr_InstallMeshEntryOps();
+  TexRomStr_InstallTextureEntryOps();
   // Blasts damage health components and leave decals.
   ExplosionComponent::SetHealthHook(HealthComponent_HitByExplosion);
   ExplosionComponent::SetDecalHook(DecalMgr::AddDecal);

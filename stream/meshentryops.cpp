@@ -3,6 +3,7 @@
 #include "render/components/meshentry.h"
 #include "stream/mesh3dstr.h"
 #include "stream/rominstance.h"
+#include "stream/texromstr.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ const MeshEntryOps kOps = {
     },
     [](Mesh3dStr* entry, const Mtx_t* matrix) { entry->RenderNow(matrix); },
     [](const RomInstance* record) { return RomInstance_MeshName(record); },
+    [](Mesh3dStr* entry, void* texture, int slot) { entry->ForceTexture(static_cast<TexRomStr*>(texture), slot); },
 };
 
 }  // namespace

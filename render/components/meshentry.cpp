@@ -35,3 +35,8 @@ void MeshEntry_RenderNow(Mesh3dStr* entry, const Mtx_t* matrix) {
 u32 MeshEntry_InstanceMeshName(const RomInstance* record) {
   return spOps != nullptr && record != nullptr ? spOps->instanceMeshName(record) : 0;
 }
+
+void MeshEntry_ForceTexture(Mesh3dStr* entry, void* texture, int slot) {
+  if (spOps != nullptr && spOps->forceTexture != nullptr && entry != nullptr && texture != nullptr)
+    spOps->forceTexture(entry, texture, slot);
+}

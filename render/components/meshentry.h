@@ -35,6 +35,10 @@ struct MeshEntryOps {
   void (*renderNow)(Mesh3dStr* entry, const Mtx_t* matrix);
   // The mesh name id of an instance record, or 0.
   u32 (*instanceMeshName)(const RomInstance* record);
+  // Names the texture entry's texture in the groups of the slot (-1: every
+  // group), once the mesh and the texture are ready (a texture held through
+  // render/textureentry.h). May be null: nothing is forced.
+  void (*forceTexture)(Mesh3dStr* entry, void* texture, int slot);
 };
 
 // ops must outlive its use; null takes the operations away.
@@ -50,3 +54,4 @@ int MeshEntry_CullAgainstFrustum6(const Mesh3dStr* entry, const Mtx_t* matrix, c
 void MeshEntry_RenderDelayed(Mesh3dStr* entry, const Mtx_t* matrix, u32 bin, u32 flags);
 void MeshEntry_RenderNow(Mesh3dStr* entry, const Mtx_t* matrix);
 u32 MeshEntry_InstanceMeshName(const RomInstance* record);
+void MeshEntry_ForceTexture(Mesh3dStr* entry, void* texture, int slot);

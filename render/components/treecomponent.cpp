@@ -8,6 +8,7 @@
 #include "entity/instancerecord.h"
 #include "host/os.h"
 #include "render/core/nimbra.h"
+#include "render/textureentry.h"
 #include "render/treemgr.h"
 
 const ComponentStructDescEntry aTreeComponentStructDesc[3] = {
@@ -47,9 +48,14 @@ void TreeComponent::TurnOn() {
   const RomTreeParticles* set = RomInstance_TreeParticles(GetOwner()->GetRomInstance(), "TreeComponent");
   if (set == nullptr) return;
   mpTree = TreeMgr::AddTree(&GetOwner()->mWorld, set);
+  // The leaves' texture may be named by the tree set alone: the tree holds
+  // its entry, so that it streams in and stays while the tree stands.
+  if (mpTree != nullptr && mpTexture == nullptr) mpTexture = TextureEntry_Acquire(set->texture.get());
 }
 
 void TreeComponent::TurnOff() {
+  TextureEntry_Release(mpTexture);
+  mpTexture = nullptr;
   if (mpTree == nullptr) return;
   TreeMgr::RemoveTree(mpTree);
   mpTree = nullptr;

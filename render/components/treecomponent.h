@@ -52,6 +52,7 @@ class TreeComponent : public Component {
 
   TreeParams mParams;
   TreeBase* mpTree = nullptr;
+  void* mpTexture = nullptr;  // the tree set's texture entry, one reference held while the tree stands
 };
 
 using TreeComponentFactory = ComponentFactoryOf<TreeComponent>;

@@ -14,6 +14,7 @@
 #include "render/core/nimbra.h"
 #include "render/gl/gl.h"
 #include "render/rendermgr.h"
+#include "render/textureentry.h"
 
 const ComponentStructDescEntry aWaterComponentStructDesc[18] = {
     ComponentField("isActive", FieldWord, offsetof(WaterParams, isActive)),
@@ -41,7 +42,11 @@ WaterComponent::WaterComponent(u32 name, ComponentContainer* owner, const void* 
   mRandom = name != 0 ? name : 1u;
 }
 
-WaterComponent::~WaterComponent() { FreeGrid(); }
+WaterComponent::~WaterComponent() {
+  FreeGrid();
+  TextureEntry_Release(mpTexture);
+  mpTexture = nullptr;
+}
 
 void WaterComponent::LoadParams(const ComponentHeader* items, int existed) {
   kParams.Load(&mParams, this, items, existed);
@@ -82,7 +87,11 @@ void WaterComponent::Init() {
     OSReport("WaterComponent %08X of container %u: no room for a grid of %d x %d; there is no water\n", GetName(),
              GetOwner()->mvId, mNumX, mNumZ);
     FreeGrid();
+    return;
   }
+  // The reflection map streams in on the water's own reference: its pass is
+  // queued only once the texture can be drawn.
+  if (HasReflection() && mpTexture == nullptr) mpTexture = TextureEntry_Acquire(mParams.reflectTexture);
 }
 
 bool WaterComponent::Build() {
@@ -240,7 +249,7 @@ int WaterComponent::Render(int mode) {
   if (mpHeights == nullptr) return 0;
   if (mode == 0) {
     if (HasColourPass()) RenderColor();
-    if (HasReflection()) {
+    if (ReflectionReady()) {
       if (mReflectionStale) UpdateReflection();
       RenderReflection();
     }
@@ -252,9 +261,11 @@ int WaterComponent::Render(int mode) {
   const int cull = Frustum_x_Sphere(&Nimbra_ScreenFrustum, &sphere);
   mCulled = cull != 1 && cull != 2;
   if (mCulled) return cull;
-  if (HasReflection() && mReflectionStale) UpdateReflection();
   if (HasColourPass()) RenderObj_AddCB(RENDERBIN_TRANSLUCENT, 0, RenderColorCB, this, &at);
-  if (HasReflection()) RenderObj_AddCB(RENDERBIN_HALOS, 0, RenderReflectionCB, this, &at);
+  if (ReflectionReady()) {
+    if (mReflectionStale) UpdateReflection();
+    RenderObj_AddCB(RENDERBIN_HALOS, 0, RenderReflectionCB, this, &at);
+  }
   return cull;
 }
 

@@ -15,6 +15,7 @@
 #include "host/bigendian.h"
 #include "host/gx/gx.h"
 #include "host/types.h"
+#include "render/textureentry.h"
 
 // The parameter block: 84 bytes, 18 fields.
 struct WaterParams {
@@ -76,6 +77,8 @@ class WaterComponent : public Component {
 
   bool HasColourPass() const { return mParams.waterColor[3] != 0.0f; }
   bool HasReflection() const { return mParams.reflectTexture != 0u; }
+  // A reflection texture whose entry has streamed in: its pass is drawn.
+  bool ReflectionReady() const { return HasReflection() && TextureEntry_IsReady(mpTexture); }
   f32 Height(s32 i, s32 j) const { return mpHeights[j * mNumX + i]; }
   const V_t& Normal(s32 i, s32 j) const { return mpNormals[j * mNumX + i]; }
   // Adds h to the previous height of the vertex, as a drop does.
@@ -110,6 +113,7 @@ class WaterComponent : public Component {
   // again when the water is next queued in view.
   bool mCulled = false;
   bool mReflectionStale = true;
+  void* mpTexture = nullptr;  // the reflection map's texture entry, one reference held
 
  private:
   bool Build();

@@ -159,6 +159,7 @@ const MeshEntryOps kMeshOps = {
     [](Mesh3dStr*, const Mtx_t*, u32, u32) {},
     [](Mesh3dStr* e, const Mtx_t* m) { DrawnNow().push_back({AsFake(e)->name, *m}); },
     [](const RomInstance*) -> u32 { return 0; },
+    nullptr,  // no texture is forced
 };
 
 // Hair models: the walker again, so that the hair's animation tells which

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "character/animtablemgr.h"
@@ -13,6 +15,8 @@
 #include "components/meshskincomponent.h"
 #include "core/db.h"
 #include "entity/instancerecord.h"
+#include "render/components/meshentry.h"
+#include "render/textureentry.h"
 #include "tests/character/animtree_fixture.h"
 #include "tests/character/db_fixture.h"
 #include "tests/character/fake_animstream.h"
@@ -206,6 +210,49 @@ TEST_F(MeshSkinTest, ASignWithoutItsSkeletonIsReportedAndNotSkinned) {
   const std::string log = testing::internal::GetCapturedStderr();
   EXPECT_NE(log.find("no skeleton"), std::string::npos) << log;
   EXPECT_FALSE(Of<MeshSkinComponent>(sign)->IsSkinned());
+}
+
+// The texture named like the mesh streams in on the sign's own reference,
+// goes into the mesh's first slot as the sign is drawn, and is given back
+// with the sign.
+TEST_F(MeshSkinTest, ASignHoldsTheTextureOfItsMeshsNameAndPutsItInTheFirstSlot) {
+  static std::vector<u32> acquired, released;
+  static std::vector<std::pair<u32, int>> forced;
+  acquired.clear();
+  released.clear();
+  forced.clear();
+  static const TextureEntryOps kEntries = {
+      [](u32 id) -> void* {
+        acquired.push_back(id);
+        return reinterpret_cast<void*>(static_cast<uintptr_t>(id));
+      },
+      [](void* entry) { released.push_back(static_cast<u32>(reinterpret_cast<uintptr_t>(entry))); },
+      [](const void*) { return true; },
+  };
+  static const MeshEntryOps kForcing = [] {
+    MeshEntryOps ops = meshfxscene::kInstanceMeshOps;
+    ops.forceTexture = [](Mesh3dStr*, void* texture, int slot) {
+      forced.emplace_back(static_cast<u32>(reinterpret_cast<uintptr_t>(texture)), slot);
+    };
+    return ops;
+  }();
+  TextureEntry_Install(&kEntries);
+  MeshEntry_Install(&kForcing);
+  struct Uninstall {
+    ~Uninstall() { TextureEntry_Install(nullptr); }
+  } uninstall;
+
+  ComponentContainer* sign = PlaceSign("sign", At(0, 2, 0));
+  auto* skin = Of<MeshSkinComponent>(sign);
+  ASSERT_TRUE(skin->IsSkinned());
+  EXPECT_EQ(acquired, std::vector<u32>{Id("sign")});
+  StartFrame(V_t{0, 2, 5}, V_t{0, 1.4f, 0});
+  EXPECT_NE(skin->Render(1), 0);
+  RenderMgr_Render();
+  EXPECT_EQ(forced, (std::vector<std::pair<u32, int>>{{Id("sign"), 0}}));
+  ComponentContainerMgr::Destroy();
+  ComponentContainerMgr::Create();
+  EXPECT_EQ(released, std::vector<u32>{Id("sign")});
 }
 
 // The sign mid-swing over the night ground.

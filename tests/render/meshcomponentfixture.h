@@ -100,6 +100,7 @@ inline const MeshEntryOps kFakeOps = {
       glPopMatrix();
     },
     [](const RomInstance*) -> u32 { return 0; },
+    nullptr,  // no texture is forced
 };
 
 using testmsglog::Messages;

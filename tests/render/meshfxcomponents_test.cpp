@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "render/components/meshcomponent.h"
 #include "render/components/meshshearingcomponent.h"
@@ -16,6 +18,7 @@
 #include "render/components/watercomponent.h"
 #include "render/core/mesh3d.h"
 #include "render/core/nimbra.h"
+#include "render/textureentry.h"
 #include "render/treemgr.h"
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
@@ -614,6 +617,63 @@ TEST_F(MeshFxComponentsTest, ATreeJoinsTheManagerOnlyWithAParticleSetOnceAndIsCu
   const std::string log = Reported([&] { PlaceInstance(lying, At(0, 0, 0))->PersistenceReset(); });
   EXPECT_NE(log.find("too few for its particles"), std::string::npos) << log;
   EXPECT_EQ(TreeMgr::GetNumTrees(), 1u);
+  ComponentContainerMgr::Destroy();
+  ComponentContainerMgr::Create();
+  TreeMgr::Destroy();
+}
+
+// Textures that only a tree set or a water names stream in on the
+// component's own reference: taken when the tree stands or the water is
+// made, given back when they go, and the reflection pass waits for its
+// texture.
+TEST_F(MeshFxComponentsTest, TreesAndWaterHoldTheTextureEntriesTheyDrawWith) {
+  static std::vector<u32> acquired, released;
+  static bool ready = false;
+  acquired.clear();
+  released.clear();
+  ready = false;
+  static const TextureEntryOps kEntries = {
+      [](u32 id) -> void* {
+        acquired.push_back(id);
+        return reinterpret_cast<void*>(static_cast<uintptr_t>(id));
+      },
+      [](void* entry) { released.push_back(static_cast<u32>(reinterpret_cast<uintptr_t>(entry))); },
+      [](const void*) { return ready; },
+  };
+  TextureEntry_Install(&kEntries);
+  struct Uninstall {
+    ~Uninstall() { TextureEntry_Install(nullptr); }
+  } uninstall;
+
+  {
+    ComponentContainer* pool = Place("pool", At(0, 0, 0));
+    WaterComponent water(0, pool, &The<WaterComponent>(pool)->mParams);
+    acquired.clear();
+    water.Init();
+    EXPECT_EQ(acquired, std::vector<u32>{Id("mx_sky")});
+    Aim(V_t{0, 10, 0.0001f}, V_t{0, 0, 0});
+    EXPECT_FALSE(water.ReflectionReady()) << "not streamed in yet: no reflection pass";
+    ready = true;
+    EXPECT_TRUE(water.ReflectionReady());
+  }
+  EXPECT_EQ(released, std::vector<u32>{Id("mx_sky")}) << "the water gives its reference back";
+
+  TreeMgr::Create();
+  std::vector<u8> set(16 + 16, 0);
+  set[3] = 1;
+  const u32 leaves = Id("fx_glow");
+  for (int k = 0; k < 4; ++k) set[4 + k] = static_cast<u8>(leaves >> (24 - 8 * k));
+  discwriter::RomInstanceWriter record(Id("elm"), Id("tree"));
+  record.Entry(ROMINSTANCE_ENTRY_TREE_PARTICLES, set);
+  acquired.clear();
+  released.clear();
+  ComponentContainer* elm = PlaceInstance(record, At(0, 0, -5));
+  elm->PersistenceReset();
+  elm->SendMsg(Id("grow"), 0);
+  EXPECT_EQ(acquired, std::vector<u32>{leaves}) << "once for a standing tree";
+  elm->SendMsg(Id("fell"), 0);
+  elm->SendMsg(Id("fell"), 0);
+  EXPECT_EQ(released, std::vector<u32>{leaves});
   ComponentContainerMgr::Destroy();
   ComponentContainerMgr::Create();
   TreeMgr::Destroy();

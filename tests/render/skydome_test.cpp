@@ -49,6 +49,7 @@ const MeshEntryOps kSkyOps = {
       gSky.fog = glIsEnabled(GL_FOG) != 0;
     },
     [](const RomInstance*) -> u32 { return 0; },
+    nullptr,  // no texture is forced
 };
 
 class SkydomeTest : public GLLayerTest {
