@@ -72,12 +72,19 @@ void ButtonElement::Update(Input* in1, Input* in2, float) {
     if (px >= mX && px <= mX + mWidth && py >= mY && py <= mY + mHeight) inside = true;
   }
   if (!inside) {
-    if (mbHovered) CallBack(mnHoverCallback, true, 1.0f, mUserData);
-    mbHovered = 0;
+    if (mbHovered) {
+      mbHovered = 0;
+      CallBack(mnHoverCallback, true, 1.0f, mUserData);
+    }
     return;
   }
-  if (!mbHovered) CallBack(mnHoverCallback, true, 0.0f, mUserData);
-  mbHovered = 1;
+  if (!mbHovered) {
+    mbHovered = 1;
+    CallBack(mnHoverCallback, true, 0.0f, mUserData);
+    // The hover callback may have disabled or removed the button (its memory
+    // lives to the end of the overlay's pass): then it takes no click.
+    if (!mbEnabled) return;
+  }
   const u32 bit = ClickBit();
   const bool pressed = bit != 0 && ((in1 != nullptr && (in1->pressed & bit)) || (in2 != nullptr && (in2->pressed & bit)));
   if (pressed) CallBack(mnClickCallback, false, 0.0f, mUserData);

@@ -45,4 +45,6 @@ class ButtonElement : public TalmyrObject {
   u32 mnClickCallback;
   s32 mnClickButton;
   VM::VarType mUserData{};
+  // The overlay's list of buttons removed during an update pass.
+  ButtonElement* mpNextRemoved = nullptr;
 };

@@ -99,6 +99,7 @@ Overlay::~Overlay() {
   for (int i = 0; i < mnPending; ++i) delete mapPending[i];
   mnPending = 0;
   mnStreamed = 0;
+  DeleteRemovedInPass();
   // Every script function the overlay holds is let go (a machine already
   // torn down took its objects with it).
   if (VM::IsCreated()) {
@@ -217,6 +218,8 @@ void Overlay::SetSystemCondition(int on) {
     OSReport("Overlay: a system condition was lowered that was not raised\n");
   }
 }
+
+bool Overlay::IsCutscenePaused() { return mpOverlay != nullptr && (mpOverlay->mnCutsceneFlags & 0x02) != 0; }
 
 void Overlay::SetCutscenePaused(int on) {
   if (mpOverlay == nullptr) return;
@@ -679,10 +682,5 @@ void Overlay::Update(Input* in1, Input* in2, float dt) {
   if (o->mpUnderwaterEffect != nullptr) o->mpUnderwaterEffect->Update(dt);
   if (o->mnSystemCondition == 0) o->UpdateFading(dt);
   o->mfTimer += dt;
-  if (o->mabCursorOn[0]) {
-    for (int i = 0; i < o->mnButtons; ++i) o->mapButtons[i]->mbUpdate = 1;
-    for (int i = 0; i < o->mnButtons; ++i) {
-      if (o->mapButtons[i]->mbUpdate) o->mapButtons[i]->Update(in1, nullptr, dt);
-    }
-  }
+  if (o->mabCursorOn[0]) o->UpdateButtons(in1, dt);
 }

@@ -72,6 +72,8 @@ class Overlay : public HeapAllocated {
   // Raises or lowers a system condition; the count never goes below 0.
   static void SetSystemCondition(int on);
   static void SetCutscenePaused(int on);
+  // The player has paused the cutscene (SetCutscenePaused).
+  static bool IsCutscenePaused();
   static void SetCutsceneRenderFlag(int flags);
   static void SetCutsceneRenderBar(float amount);
   static void EnableDarkenFrame(int on, float alpha);
@@ -101,6 +103,22 @@ class Overlay : public HeapAllocated {
   static int IsPreloadFinished();
   static int IsDynArrayCleared();
   static void RemoveAllElements();
+
+  // While the overlay updates its elements and buttons, a script they call
+  // may remove its own caller (or every element). A removal during such a
+  // pass takes the element or button out of its list at once but deletes it
+  // only when the outermost pass ends, so the caller's code after the call
+  // still runs on live memory.
+  class UpdatePass {
+   public:
+    UpdatePass();
+    ~UpdatePass();
+    UpdatePass(const UpdatePass&) = delete;
+    UpdatePass& operator=(const UpdatePass&) = delete;
+
+   private:
+    Overlay* mpOwner;
+  };
 
   // Fades and effect records (overlay_fade.cpp).
   static void SetFadeColor(float r, float g, float b);
@@ -141,6 +159,12 @@ class Overlay : public HeapAllocated {
   void UpdateEffectRecords(float dt);
   void UpdateCursor(int player, Input* in, float dt);
   void UpdateElements(Input* in1, float dt, int paused);
+  void UpdateButtons(Input* in1, float dt);
+  // Deletes an element or button already out of every list, at once or,
+  // during an update pass, when the pass ends.
+  void DeleteRemoved(OverlayElement* e);
+  void DeleteRemoved(ButtonElement* b);
+  void DeleteRemovedInPass();
   // Calls fn with (script input of in, dt) at the safe stack index.
   static void CallWithInput(VM::VMObject* fn, Input* in, float dt);
   // Ends a game lock that cannot go on: the done function runs, the state
@@ -228,6 +252,11 @@ class Overlay : public HeapAllocated {
   s32 mnFunctions = 0;
   ButtonElement* mapButtons[kMaxButtons] = {};
   s32 mnButtons = 0;
+  // The update passes running (UpdatePass) and what was removed during them,
+  // out of every list and waiting to be deleted.
+  s32 mnUpdatePasses = 0;
+  OverlayElement* mpRemovedElements = nullptr;  // linked through mpNextRemoved
+  ButtonElement* mpRemovedButtons = nullptr;    // linked through mpNextRemoved
   u8 mbSaveState = 0;
   s8 mnCursorStyle = -1;
   u8 mabCursorOn[2] = {};

@@ -89,7 +89,7 @@ void Overlay::RemoveElement(OverlayElement* e) {
   TakeOut(o->mapLayers[layer], &o->manLayerCount[layer], i);
   // A live streamed element leaves the streamed list with its layer.
   UnloadedStreamCB(e);
-  delete e;
+  o->DeleteRemoved(e);
 }
 
 // An element not in its layer is left alone (true: nothing to move). A new
@@ -116,7 +116,49 @@ void Overlay::RemoveButtonElement(ButtonElement* b) {
   const int i = Find(o->mapButtons, o->mnButtons, b);
   if (i < 0) return;
   TakeOut(o->mapButtons, &o->mnButtons, i);
-  delete b;
+  o->DeleteRemoved(b);
+}
+
+Overlay::UpdatePass::UpdatePass() : mpOwner(mpOverlay) {
+  if (mpOwner != nullptr) ++mpOwner->mnUpdatePasses;
+}
+
+// An overlay destroyed during the pass deleted what was removed with it.
+Overlay::UpdatePass::~UpdatePass() {
+  if (mpOwner == nullptr || mpOverlay != mpOwner) return;
+  if (--mpOwner->mnUpdatePasses == 0) mpOwner->DeleteRemovedInPass();
+}
+
+void Overlay::DeleteRemoved(OverlayElement* e) {
+  if (mnUpdatePasses > 0) {
+    e->mpNextRemoved = mpRemovedElements;
+    mpRemovedElements = e;
+  } else {
+    delete e;
+  }
+}
+
+void Overlay::DeleteRemoved(ButtonElement* b) {
+  b->mbEnabled = 0;  // a button removed by its own hover callback takes no click
+  if (mnUpdatePasses > 0) {
+    b->mpNextRemoved = mpRemovedButtons;
+    mpRemovedButtons = b;
+  } else {
+    delete b;
+  }
+}
+
+void Overlay::DeleteRemovedInPass() {
+  while (mpRemovedElements != nullptr) {
+    OverlayElement* e = mpRemovedElements;
+    mpRemovedElements = e->mpNextRemoved;
+    delete e;
+  }
+  while (mpRemovedButtons != nullptr) {
+    ButtonElement* b = mpRemovedButtons;
+    mpRemovedButtons = b->mpNextRemoved;
+    delete b;
+  }
 }
 
 void Overlay::UnloadedStreamCB(OverlayElement* e) {
@@ -157,8 +199,11 @@ int Overlay::IsPreloadFinished() {
 }
 
 // Each slot from the first: an element ready to die is deleted and the
-// element moved into its slot is looked at next; any other updates.
+// element moved into its slot is looked at next; any other updates. An
+// update may remove elements (its own or others): when the slot no longer
+// holds the element just updated, the element moved into it is next.
 void Overlay::UpdateElements(Input* in1, float dt, int paused) {
+  const UpdatePass pass;
   for (int layer = 0; layer < kNumLayers; ++layer) {
     int i = 0;
     while (i < manLayerCount[layer]) {
@@ -166,12 +211,29 @@ void Overlay::UpdateElements(Input* in1, float dt, int paused) {
       if (e->IsReadyToDie()) {
         TakeOut(mapLayers[layer], &manLayerCount[layer], i);
         UnloadedStreamCB(e);
-        delete e;
+        DeleteRemoved(e);
         continue;
       }
       e->Update(in1, dt, paused);
-      ++i;
+      if (i < manLayerCount[layer] && mapLayers[layer][i] == e) ++i;
     }
+  }
+}
+
+// Player 1's cursor on: each button updates once with player 1's input. A
+// button removed by a callback leaves its slot to the list's last button,
+// which is then updated in turn; buttons added by callbacks wait a frame.
+void Overlay::UpdateButtons(Input* in1, float dt) {
+  const UpdatePass pass;
+  for (int i = 0; i < mnButtons; ++i) mapButtons[i]->mbUpdate = 1;
+  int i = 0;
+  while (i < mnButtons) {
+    ButtonElement* b = mapButtons[i];
+    if (b->mbUpdate) {
+      b->mbUpdate = 0;
+      b->Update(in1, nullptr, dt);
+    }
+    if (i < mnButtons && mapButtons[i] == b) ++i;
   }
 }
 
@@ -181,21 +243,24 @@ int Overlay::IsDynArrayCleared() {
   Overlay* o = mpOverlay;
   if (o == nullptr) return 1;
   const int paused = IsPaused() || o->mnSystemCondition != 0;
-  for (int layer = 0; layer < kNumGameLayers; ++layer) {
-    int i = 0;
-    while (i < o->manLayerCount[layer]) {
-      OverlayElement* e = o->mapLayers[layer][i];
-      if (e->IsReadyToDie()) {
-        TakeOut(o->mapLayers[layer], &o->manLayerCount[layer], i);
-        UnloadedStreamCB(e);
-        delete e;
-      } else {
+  {
+    const UpdatePass pass;
+    for (int layer = 0; layer < kNumGameLayers; ++layer) {
+      int i = 0;
+      while (i < o->manLayerCount[layer]) {
+        OverlayElement* e = o->mapLayers[layer][i];
+        if (e->IsReadyToDie()) {
+          TakeOut(o->mapLayers[layer], &o->manLayerCount[layer], i);
+          UnloadedStreamCB(e);
+          o->DeleteRemoved(e);
+          continue;
+        }
         e->Update(nullptr, 0.01f, paused);
+        if (i < o->manLayerCount[layer] && o->mapLayers[layer][i] == e) ++i;
       }
-      ++i;
     }
   }
-  return o->mnStreamed == 0;
+  return mpOverlay == nullptr || mpOverlay->mnStreamed == 0;
 }
 
 void Overlay::RemoveAllElements() {
@@ -205,14 +270,13 @@ void Overlay::RemoveAllElements() {
     while (o->manLayerCount[layer] > 0) {
       OverlayElement* e = o->mapLayers[layer][--o->manLayerCount[layer]];
       o->mapLayers[layer][o->manLayerCount[layer]] = nullptr;
-      e->ClearEffects();
       UnloadedStreamCB(e);
-      delete e;
+      o->DeleteRemoved(e);  // its effects go with it
     }
   }
   while (o->mnButtons > 0) {
     ButtonElement* b = o->mapButtons[--o->mnButtons];
     o->mapButtons[o->mnButtons] = nullptr;
-    delete b;
+    o->DeleteRemoved(b);
   }
 }

@@ -18,7 +18,10 @@ OverlayElement::OverlayElement(const Halvoran::Crc32* name, float x, float y, fl
   if (Overlay::IsPaused() || (overlay != nullptr && overlay->mnSystemCondition != 0)) mFreezeWhenPaused = 0;
 }
 
-OverlayElement::~OverlayElement() { ClearEffects(); }
+OverlayElement::~OverlayElement() {
+  mbUpdatingEffects = 0;
+  ClearEffects();
+}
 
 bool OverlayElement::IsTalmyrType(int typeId) {
   return typeId == kTalmyrTypeId || TalmyrObject::IsTalmyrType(typeId);
@@ -27,20 +30,41 @@ bool OverlayElement::IsTalmyrType(int typeId) {
 // For each slot from the first: a removed effect is deleted and the slot is
 // looked at again; otherwise the effect steps (with 0 while paused, when the
 // element freezes), and a blocking effect holds back the rest of the list.
+// An effect's step may call a script that clears the effects; the effect
+// still runs to its end, and the cleared effects go after the loop.
 void OverlayElement::Update(Input*, float dt, int paused) {
+  mbUpdatingEffects = 1;
   int i = 0;
-  while (i < mEffectCount) {
+  while (i < mEffectCount && !mbEffectsCleared) {
     ElementEffects* effect = mapEffects[i];
     if (effect->mRemove) {
-      delete effect;
-      for (int j = i + 1; j < mEffectCount; ++j) mapEffects[j - 1] = mapEffects[j];
-      --mEffectCount;
-      mapEffects[mEffectCount] = nullptr;
+      DeleteEffectAt(i);
       continue;
     }
     effect->Update(paused != 0 && mFreezeWhenPaused ? 0.0f : dt);
     if (effect->mBlocking) break;
     ++i;
+  }
+  mbUpdatingEffects = 0;
+  if (mbEffectsCleared) DeleteRemovedEffects();
+}
+
+void OverlayElement::DeleteEffectAt(int slot) {
+  delete mapEffects[slot];
+  for (int j = slot + 1; j < mEffectCount; ++j) mapEffects[j - 1] = mapEffects[j];
+  --mEffectCount;
+  mapEffects[mEffectCount] = nullptr;
+}
+
+void OverlayElement::DeleteRemovedEffects() {
+  mbEffectsCleared = 0;
+  int i = 0;
+  while (i < mEffectCount) {
+    if (mapEffects[i]->mRemove) {
+      DeleteEffectAt(i);
+    } else {
+      ++i;
+    }
   }
 }
 
@@ -59,6 +83,12 @@ void OverlayElement::UpdateEffects() {
 }
 
 void OverlayElement::ClearEffects() {
+  if (mbUpdatingEffects) {
+    // An effect of this element is running: effects added after the clear stay.
+    for (int i = 0; i < mEffectCount; ++i) mapEffects[i]->mRemove = 1;
+    mbEffectsCleared = 1;
+    return;
+  }
   for (int i = 0; i < mEffectCount; ++i) {
     delete mapEffects[i];
     mapEffects[i] = nullptr;

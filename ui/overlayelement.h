@@ -99,4 +99,15 @@ class OverlayElement : public TalmyrObject {
   s8 mVisible;
   s8 mDieWhenDone = 0;
   s8 mFreezeWhenPaused = 1;
+  // Set while Update runs the effects: a script called by an effect may
+  // clear them (cleareffects), which then only marks them removed; they go
+  // once the effects' loop is done.
+  s8 mbUpdatingEffects = 0;
+  s8 mbEffectsCleared = 0;
+  // The overlay's list of elements removed during an update pass.
+  OverlayElement* mpNextRemoved = nullptr;
+
+ private:
+  void DeleteEffectAt(int slot);
+  void DeleteRemovedEffects();
 };

@@ -245,4 +245,45 @@ TEST_F(EffectsTest, ScriptsSteerTheirEffectsThroughGetEffect) {
   EXPECT_EQ(f->type, VM::TYPE_TABLE);
 }
 
+// A script called by an effect may remove the effect's element, every
+// element, or clear the element's effects: the element and its effects live
+// until the pass is done, then go (or stay, for effects added after a clear).
+TEST_F(EffectsTest, AnEffectsCallbackMayRemoveItsElementOrClearItsEffects) {
+  struct Case {
+    const char* effect;    // adds the effect with callback 'done'
+    const char* callback;  // the body of done()
+    int live;              // test elements left once the callback has run
+    int effects;           // effects the element keeps (when it lives)
+  } const cases[] = {
+      {"elem:addanimationeffect(0, 0.1, 0, 0.05, 'done')", "elem:remove()", 0, 0},
+      {"elem:addanimationeffect(0, 0.1, 0, 0.05, 'done')", "overlay:removeallelement()", 0, 0},
+      {"elem:addrotationeffect(90, 100, 0, 0, 'done')", "elem:remove()", 0, 0},
+      {"elem:addexpandeffect(2, 0.05, 1, 'done') elem:geteffect(1):grow()", "elem:remove()", 0, 0},
+      {"elem:addanimationeffect(0, 0.1, 0, 0.05, 'done') elem:addrotationeffect(90, 1, 0, 0)",
+       "elem:cleareffects() elem:addrotationeffect(45, 1, 0, 0)", 1, 1},
+  };
+  StartOverlay();
+  for (const Case& c : cases) {
+    auto* e = new TestElement(1, 0, 0, 40, 20, 2);
+    VM::VarType v;
+    VM::SetTable(&v, Overlay::AddElement(e));
+    VM::SetVar(Id("elem"), &v);
+    SetNumber("calls", 0);
+    const std::string source = std::string("function go() ") + c.effect + " end\nfunction done() calls = calls + 1 " +
+                               c.callback + " end\n";
+    ASSERT_TRUE(Load(source.c_str()));
+    Run("go");
+    for (int frame = 0; frame < 10; ++frame) Overlay::Update(nullptr, nullptr, 0.1f);
+    EXPECT_EQ(Number("calls"), 1.0f) << c.effect << " / " << c.callback;
+    EXPECT_EQ(TestElement::sLive, c.live) << c.effect << " / " << c.callback;
+    EXPECT_EQ(Overlay::mpOverlay->manLayerCount[2], c.live) << c.effect << " / " << c.callback;
+    if (c.live == 1) {
+      // The effects cleared went; the one added after the clear stays.
+      ASSERT_EQ(e->GetEffectCount(), c.effects) << c.callback;
+      EXPECT_EQ(static_cast<RotationEffect*>(e->GetEffect(0))->mAngle, 45.0f);
+    }
+    Overlay::RemoveAllElements();
+  }
+}
+
 }  // namespace

@@ -206,6 +206,46 @@ TEST_F(AddElementTest, ButtonsReportHoverAndClicksToTheirScripts) {
   EXPECT_EQ(Number("got"), 42.0f);
 }
 
+// A button's callbacks may remove it, every button or disable it: it lives
+// until the overlay's pass is done, takes no click after that, and the other
+// buttons still get their turn in the same frame.
+TEST_F(AddElementTest, AButtonsCallbackMayRemoveOrDisableItsButton) {
+  StartOverlay();
+  Overlay* o = Overlay::mpOverlay;
+  Overlay::SetCursorEnable(0, 1, 0);
+  ASSERT_TRUE(Load("function make() b = overlay:addbutton(0, 0, 1, 1, 'hover', 'click')\n"
+                   "  other = overlay:addbutton(0, 0, 1, 1, 'otherhover') end\n"
+                   "function click() clicks = clicks + 1 end\n"
+                   "function otherhover(leaving) others = others + 1 end\n"
+                   "function hover(leaving) hovers = hovers + 1 if leaving == action_on then act() end end\n"));
+  struct Case {
+    const char* act;  // the body of act()
+    float actOn;      // 0: on entering, 1: on leaving
+    int buttonsLeft;
+    float clicks;
+  } const cases[] = {
+      {"b:remove()", 0, 1, 0},
+      {"overlay:removeallelement()", 0, 0, 0},
+      {"b:setenabled(false)", 0, 2, 0},
+      {"b:remove()", 1, 1, 1},
+  };
+  for (const Case& c : cases) {
+    const std::string act = std::string("function act() ") + c.act + " end\n";
+    ASSERT_TRUE(Load(act.c_str()));
+    SetNumber("action_on", c.actOn);
+    for (const char* counter : {"clicks", "hovers", "others"}) SetNumber(counter, 0);
+    Run("make");
+    ASSERT_EQ(o->mnButtons, 2);
+    Input press = Pointing(320, 240, INPUT_BUTTON_A), away = Pointing(-50, -50);
+    Overlay::Update(&press, nullptr, 0.016f);  // enters and presses at once
+    Overlay::Update(&away, nullptr, 0.016f);
+    EXPECT_EQ(o->mnButtons, c.buttonsLeft) << c.act << " on " << c.actOn;
+    EXPECT_EQ(Number("clicks"), c.clicks) << c.act << " on " << c.actOn;
+    EXPECT_GE(Number("others"), c.buttonsLeft == 0 ? 0.0f : 1.0f) << "the other button's turn came";
+    Overlay::RemoveAllElements();
+  }
+}
+
 // An unknown archetype makes no container: the element keeps its scales as
 // clamped at creation, and as given to setobjectscale, and removes itself at
 // its first update.
