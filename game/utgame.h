@@ -144,6 +144,8 @@ class UTGame : public UnittestRoot {
   static constexpr float kCitySettleSeconds = 0.5f;
   bool CityIdleFor(float dt, float seconds);
   static bool IsErrorState(u32 state);
+  // The controller error states: 9, 10 and 36 to 39.
+  static bool IsControllerErrorState(u32 state);
   // The name id the status script knows an error state by (0xFFFFFFFF for
   // others).
   static u32 StatusId(u32 state);
@@ -205,6 +207,9 @@ class UTGame : public UnittestRoot {
   // Player 1 with its nunchuk, and player 2 with its in a two-player game.
   void SetGameControllerChecks();
   bool IsTwoPlayerGame() const;
+  // The player whose "btn_7" was pressed this frame: 0 on the active
+  // controller, 1 on player 2's in a two-player game, -1 for none.
+  int PausingPlayer() const;
   int wasController1Lost() const;
   int wasController2Lost() const;
   // Player slot's controller still there (a press of "btn_1" on it), or a
@@ -365,6 +370,13 @@ class UTGame : public UnittestRoot {
   static void CloseDiscProbe();
   void CreateCity();
   void DeleteCity();
+  // The transition's end: its script callback runs once, play goes on.
+  void FinishTransition();
+  // The teardown states' shutdown of the city over frames: started, then
+  // true once the city is dead (and then deleted); a city that never dies is
+  // never deleted under itself: the teardown waits, reporting it once.
+  void StartCityShutdown();
+  bool IsCityShutDown(float dt);
   void SelectTitleWorld();
   // The world of the title states: the credits world while the credits
   // flag is set (when the disc has one), else the chosen title world.
@@ -379,6 +391,8 @@ class UTGame : public UnittestRoot {
   Input* mpLostController = nullptr;
   int mnLastDriveStatus = 0;
   int mnDiscReturnState = 0, mnDiscReturnStep = 0;
+  // The controller checks as the disc error found them, put back when it ends.
+  int manChecksBeforeDiscError[4] = {};
   int mnDone = 0;
   u32 mnMissionToCreate = 0;
   u32 mnSkyboxId = 0;
@@ -392,6 +406,7 @@ class UTGame : public UnittestRoot {
   int mbMissionHasEndingMovie = 0;
   V_t mvListenerPos = {0, 0, 0};
   CityMgrPub* mpCity = nullptr;
+  int mnCityShutdownFrames = 0;
   u32 mnAlternateStart = 0;
   u32 mnState = 0;
   u32 mnStateStep = 0;

@@ -340,19 +340,35 @@ void UTGame::UpdateStateRun(float dt) {
                           (mission == nullptr || mission->mbLoadingScreenLock == 0);
     const Input* pad = mpActiveController != nullptr ? mpActiveController : Sys_Inputs;
     const u32 pressed = mayPause && pad != nullptr ? pad->pressed : 0;
+    // Player 2's pause key opens the menu for player 2.
+    const int pausingPlayer = mayPause ? PausingPlayer() : -1;
     u32 menu = 0;
-    if ((pressed & INPUT_BUTTON_1) && CutSceneInGameMgr::IsCurrent()) {
-      CutSceneInGameMgr::DoPause();  // a cutscene pauses itself, without the menu
-    } else if ((pressed & INPUT_BUTTON_1) && GameState::isAutoSaving() == 0) {
+    int menuPlayer = 0;
+    if (pausingPlayer >= 0 && CutSceneInGameMgr::IsCurrent()) {
+      // A cutscene pauses itself, without the menu; the same key in state 11
+      // resumes it.
+      CutSceneInGameMgr::DoPause();
+      if (sound != nullptr) sound->PauseAllSounds(0);
+      SwitchState(kPause, 0);
+    } else if (pausingPlayer >= 0 && GameState::isAutoSaving() == 0) {
       menu = kPauseMenuFn;
-    } else if (pressed & INPUT_BUTTON_2) {
+      menuPlayer = pausingPlayer;
+    } else if (pausingPlayer < 0 && !CutSceneInGameMgr::IsCurrent() && (pressed & INPUT_BUTTON_2)) {
       menu = kButtonMenuFn;
     }
-    if (menu != 0 && IsFunction(menu) && Overlay::RunUser(menu, 1, 1, 0) != 0) {
+    if (menu != 0 && IsFunction(menu) && Overlay::RunUser(menu, 1, 1, menuPlayer) != 0) {
       if (sound != nullptr) sound->PauseAllSounds(0);
       SwitchState(kPause, 0);
     }
   }
+}
+
+int UTGame::PausingPlayer() const {
+  const Input* pad = mpActiveController != nullptr ? mpActiveController : Sys_Inputs;
+  if (pad != nullptr && (pad->pressed & INPUT_BUTTON_1)) return 0;
+  const bool twoPlayers = PlayerMgr::mpPlayerMgr != nullptr && PlayerMgr::mpPlayerMgr->mnPlayerCount == 2;
+  if (twoPlayers && mpPlayer2Controller != nullptr && (mpPlayer2Controller->pressed & INPUT_BUTTON_1)) return 1;
+  return -1;
 }
 
 void UTGame::UpdateStatePause(float dt) {
@@ -377,6 +393,11 @@ void UTGame::UpdateStatePause(float dt) {
   } else if (requests & kRequestQuitToTitle) {
     mbQuitToTitlePending = 1;
     SwitchState(kPreEndMission, 0);
+  } else if (Overlay::IsPaused() != 0 && CutSceneInGameMgr::IsCurrent() && Overlay::IsCutscenePaused() &&
+             PausingPlayer() >= 0) {
+    CutSceneInGameMgr::DoPause();  // toggles the cutscene's pause off
+    if (sound != nullptr) sound->ResumeAllSounds();
+    SwitchState(kRun, 0);
   } else if (Overlay::IsPaused() == 0) {
     if (sound != nullptr) sound->ResumeAllSounds();
     SwitchState(kRun, 0);

@@ -15,16 +15,19 @@
 #include "host/gx/pngfile.h"
 #include "tests/game/citygolden.h"
 #include "tests/game/messagetrace.h"
+#include "tests/game/missiontracelines.h"
 #include "tests/game/npctracelines.h"
 #include "tests/game/program.h"
 
 namespace {
 
+using brisvane_test::MissionLine;
 using brisvane_test::NoExitLeakScan;
 using brisvane_test::NpcLine;
 using brisvane_test::Program;
 using brisvane_test::ReadFile;
 using brisvane_test::ReadMessageTrace;
+using brisvane_test::ReadMissionTrace;
 using brisvane_test::ReadNpcTrace;
 using brisvane_test::SentMessage;
 
@@ -107,6 +110,46 @@ TEST(SampleDiscCutscene, TheHuntOpensWithTheGuardAtTheFountainAndTheCameraCircli
   EXPECT_NE(after->state, 20);
   EXPECT_NEAR(after->x, 177.0f, 0.05f) << "three metres west of the player at (180, 150)";
   EXPECT_NEAR(after->z, 151.0f, 0.05f);
+}
+
+// 1 during the cutscene pauses it (the root goes to its pause state, no menu
+// opens) and 1 again resumes it: play goes on and the cutscene ends as much
+// later as it stood still.
+TEST(SampleDiscCutscene, ThePauseKeyPausesTheCutsceneAndTheSameKeyResumesIt) {
+  const NoExitLeakScan noExitLeakScan;
+  constexpr unsigned kRun = 7, kPause = 11;
+  const std::string tag = testing::TempDir() + "fountain_pause_" + std::to_string(getpid());
+  const std::string messages = tag + "_messages.txt", missions = tag + "_missions.txt";
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "1700", "--fixed-dt", "0.0166667",
+               "--no-sound", "--input", std::string(BRISVANE_TEST_DATA) + "/input/hunt_cutscene_pause.txt",
+               "--message-trace", messages, "--mission-trace", missions});
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  const std::vector<SentMessage> sent = ReadMessageTrace(ReadFile(messages));
+  const std::vector<MissionLine> roots = ReadMissionTrace(ReadFile(missions));
+  std::remove(messages.c_str());
+  std::remove(missions.c_str());
+
+  const std::vector<unsigned> roll = FramesOf(sent, "sample_fountain_scene", "fountain_scene_roll");
+  const std::vector<unsigned> done = FramesOf(sent, "sample_fountain_scene", "fountain_scene_done");
+  ASSERT_EQ(roll.size(), 1u);
+  ASSERT_EQ(done.size(), 1u) << "the cutscene ends after its pause";
+  // The root's states (the trace has a line where something changes): play,
+  // paused for the 60 frames between the presses, play to the end.
+  std::vector<MissionLine> stays;
+  for (const MissionLine& r : roots) {
+    if (stays.empty() || stays.back().root != r.root) stays.push_back(r);
+  }
+  size_t paused = 0;
+  while (paused < stays.size() && stays[paused].root != kPause) ++paused;
+  ASSERT_LT(paused + 1, stays.size()) << "never paused, or never resumed";
+  ASSERT_GT(paused, 0u);
+  EXPECT_EQ(stays[paused - 1].root, kRun);
+  EXPECT_EQ(stays[paused + 1].root, kRun) << "the second press resumes play";
+  EXPECT_EQ(paused + 2, stays.size()) << "play goes on to the end";
+  EXPECT_LT(roll[0], stays[paused].frame) << "the first press came while the cutscene played";
+  EXPECT_NEAR(static_cast<double>(stays[paused + 1].frame - stays[paused].frame), 60.0, 1.0);
+  // The camera's path takes 450 frames of play; the pause adds its 60.
+  EXPECT_NEAR(static_cast<double>(done[0] - roll[0]), 510.0, 4.0);
 }
 
 }  // namespace
