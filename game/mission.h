@@ -244,6 +244,8 @@ class MissionMgr {
   static void RegisterTalmyr();
   static VM::VMObject* SaveTable();
   // A game save or load started by script, one step per update.
+  // True, with a script error, while one runs: a second is not started.
+  bool RefusesSaveOrLoad(const char* function) const;
   void StartSave(int slot, VM::VMObject* callback);
   void UpdateSave();
   void StartLoad(int slot, VM::VMObject* callback);

@@ -84,7 +84,7 @@ VM::VMObject* CallbackArg(int nArgs, int slot, const char* message) {
 void DSaveGame(int nArgs, int retSlot) {
   MissionMgr* m = Mgr("DSaveGame() - invalid missionmgr pointer");
   VM::ReturnNil(retSlot);
-  if (m == nullptr) return;
+  if (m == nullptr || m->RefusesSaveOrLoad("savegame")) return;
   if (nArgs == 0 || nArgs == 3) {
     VM::Error("savegame() - not enough params\n");
     return;
@@ -159,7 +159,7 @@ void DAccessProfileData(int nArgs, int retSlot) {
 void DLoadGame(int nArgs, int retSlot) {
   MissionMgr* m = Mgr("DLoadGame() - invalid missionmgr pointer");
   VM::ReturnNil(retSlot);
-  if (m == nullptr) return;
+  if (m == nullptr || m->RefusesSaveOrLoad("loadgame")) return;
   if (nArgs != 3 && nArgs != 4) {
     VM::Assert(0, "loadgame () : bad number of params");
     return;
@@ -245,6 +245,15 @@ VM::VMObject* MissionMgr::SaveTable() {
 }
 
 // ---- the game save ----
+
+// A save or load started while one runs would take the running one's state
+// as the state to return to, and the manager would never leave it: the
+// second is refused, and the first runs on to its end.
+bool MissionMgr::RefusesSaveOrLoad(const char* function) const {
+  if (mnState != kGameSave && mnState != kGameLoad) return false;
+  VM::Error("%s() - a game %s is still running; nothing starts\n", function, mnState == kGameSave ? "save" : "load");
+  return true;
+}
 
 void MissionMgr::StartSave(int slot, VM::VMObject* callback) {
   mnReturnState = mnState;

@@ -386,6 +386,28 @@ TEST_F(MissionTest, TheCountdownFiresOnceAndStandsStillOutsideTheRunningState) {
   EXPECT_EQ(MissionMgr::mpMgr->mbCountdownRunning, 1);
 }
 
+// A save or load asked for while a save runs is refused with a message; the
+// running save, at its end, hands the manager back to the running mission.
+TEST_F(MissionTest, ASecondSaveOrLoadWhileOneRunsIsRefusedAndTheFirstEnds) {
+  StartRunning();
+  Run("missionmgr:savegame()");
+  MissionMgr* mgr = MissionMgr::mpMgr;
+  ASSERT_EQ(mgr->mnState, MissionMgr::kGameSave);
+  for (const char* second : {"missionmgr:savegame()", "missionmgr:loadgame(1, false)"}) {
+    testing::internal::CaptureStderr();
+    Run(second);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("still running"), std::string::npos) << second;
+    EXPECT_EQ(mgr->mnState, MissionMgr::kGameSave) << second;
+    EXPECT_EQ(mgr->mnReturnState, MissionMgr::kRunning) << second;
+  }
+  mgr->mnStep = 5;  // the save's last step (the flash machine is not part of this fixture)
+  Frame();
+  EXPECT_EQ(mgr->mnState, MissionMgr::kRunning) << "the save ended, the mission runs on";
+  const float updates = Number("updates");
+  Frame();
+  EXPECT_EQ(Number("updates"), updates + 1) << "the mission's update runs again";
+}
+
 TEST_F(MissionTest, AMissionScriptThatDoesNotCompileIsRefusedNamingItsFile) {
   MissionMgr::CreateMission(Id("broken"));
   M()->mnState = Mission::kLoading;  // its file queued, as LoadMission does with a database
