@@ -26,6 +26,7 @@
 #include "physics/havokphysics.h"
 #include "physics/triggermgr.h"
 #include "game/gameroot.h"
+#include "character/personsim.h"
 #include "player/playermgr.h"
 #include "render/components/paramparticlescomponent.h"
 #include "render/extlightmgr.h"
@@ -40,6 +41,7 @@
 #include "ui/overlay.h"
 #include "ui/subtitlemgr.h"
 #include "entity/archetypes.h"
+#include "entity/componentcontainermgr.h"
 #include "entity/componentfactory.h"
 
 namespace {
@@ -56,6 +58,8 @@ constexpr u32 kErrorStates[] = {UTGame::kBadStreaming, UTGame::kControllerLost, 
 constexpr u32 kStatusIds[] = {0x097C9F7F, 0xCA7D3731, 0x5374668B, 0x21295E92,
                               0x2AE28855, 0xB3EBD9EF, 0xAB2BB8FA, 0x51DE8951};
 constexpr u32 kNoStatus = 0xFFFFFFFF;
+// Frames of a city's shutdown after which the wait is reported (ten seconds).
+constexpr int kCityShutdownReportFrames = 600;
 
 constexpr u32 kTriggerTripMask = 0x1FFFF;
 
@@ -480,24 +484,20 @@ void UTGame::DeleteCity() {
   mpCity = nullptr;
 }
 
-void UTGame::OnDVDErrorCB(int code, void* user) {
-  auto* game = static_cast<UTGame*>(user);
-  if (game == nullptr) return;
-  if (code == 0) {
-    // The drive is ready again: back where the error struck.
-    if (game->mnState == kDVDError) {
-      OSReport("UTGame: the disc reads again; the game goes on\n");
-      game->SwitchState(game->mnDiscReturnState, game->mnDiscReturnStep);
-    }
-    return;
-  }
-  game->mnDiscErrorCode = code;
-  if (game->mnState == kDVDError) return;
-  OSReport("UTGame: the disc cannot be read (drive status %d): the game waits for it\n", code);
-  game->mnDiscReturnState = game->mnState;
-  game->mnDiscReturnStep = game->mnStateStep;
-  game->mnLastDriveStatus = 0;
-  game->SwitchState(kDVDError, 0);
+void UTGame::StartCityShutdown() {
+  UTGameCity_StartShutdown(mpCity);
+  mnCityShutdownFrames = 0;
+}
+
+// The root's frame updates the city and the stream manager lands its reads;
+// the containers of the city's objects are given back by the container
+// manager's update, which the teardown states run here.
+bool UTGame::IsCityShutDown(float dt) {
+  if (UTGameCity_IsDead(mpCity)) return true;
+  if (ComponentContainerMgr::mpMgr != nullptr) ComponentContainerMgr::Update(dt);
+  if (++mnCityShutdownFrames == kCityShutdownReportFrames)
+    OSReport("UTGame: the city has not shut down in %d frames; the teardown waits for it\n", kCityShutdownReportFrames);
+  return false;
 }
 
 // The city cannot keep up (state non-zero) or has caught up again (0).
@@ -515,6 +515,10 @@ void UTGame::OnBadStreamingCB(int state, void* user) {
   }
 }
 
-// No player body exists until persons are built: the player is never
-// reported in the world.
-int UTGame::OnIsPlayerInWorld(void*) { return 0; }
+// The city reports bad streaming only while player 1 is not standing in the
+// world: the ground under the body is asked with a ray (a body without its
+// physics proxy counts as in the world). No body: not in the world.
+int UTGame::OnIsPlayerInWorld(void*) {
+  PersonSim* body = PlayerMgr::GetPersonSim(0);
+  return body != nullptr && body->IsInWorld_RayCast() != 0 ? 1 : 0;
+}

@@ -37,7 +37,8 @@ CityMgrPub* UTGameCity_Create(const char* city, UTGame* game) {
 // flight land first); the teardown plays those frames here.
 void UTGameCity_Delete(CityMgrPub* city) {
   if (city == nullptr) return;
-  if (CityMgr* mgr = city->GetCityMgr()) {
+  CityMgr* mgr = city->GetCityMgr();
+  if (mgr != nullptr && mgr->isDead() == 0) {
     mgr->Destroy();
     for (int i = 0; i < kMaxShutdownFrames && mgr->isDead() == 0; ++i) {
       StreamMgr::WaitForReads();
@@ -48,6 +49,15 @@ void UTGameCity_Delete(CityMgrPub* city) {
     if (mgr->isDead() == 0) OSReport("UTGame: the city did not shut down in %d frames\n", kMaxShutdownFrames);
   }
   delete city;
+}
+
+void UTGameCity_StartShutdown(CityMgrPub* city) {
+  if (CityMgr* mgr = city != nullptr ? city->GetCityMgr() : nullptr) mgr->Destroy();
+}
+
+bool UTGameCity_IsDead(const CityMgrPub* city) {
+  const CityMgr* mgr = city != nullptr ? city->GetCityMgr() : nullptr;
+  return mgr == nullptr || mgr->isDead() != 0;
 }
 
 void UTGameCity_Update(CityMgrPub* city, float dt, const V_t& position, const V_t& forward) {

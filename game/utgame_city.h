@@ -13,8 +13,15 @@ class UTGame;
 // the root's bad-streaming and player-in-world callbacks; null while the
 // dataset holds no grid.
 CityMgrPub* UTGameCity_Create(const char* city, UTGame* game);
-// Shuts the city down (it gives back every cell and object first) and deletes it.
+// Shuts the city down (it gives back every cell and object first) and
+// deletes it, playing the shutdown's frames at once: for the root's own end,
+// when no frames are left to play them in.
 void UTGameCity_Delete(CityMgrPub* city);
+// The shutdown over frames, as the teardown states play it: started once,
+// the city then dies across the frames that update it; true once it is dead
+// (or there is no city left to shut down).
+void UTGameCity_StartShutdown(CityMgrPub* city);
+bool UTGameCity_IsDead(const CityMgrPub* city);
 void UTGameCity_Update(CityMgrPub* city, float dt, const V_t& position, const V_t& forward);
 void UTGameCity_SetStartCellID(CityMgrPub* city, u32 cellId);
 // 1 once the cells around the listener are in.

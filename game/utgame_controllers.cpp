@@ -28,12 +28,12 @@ constexpr u16 kExtensionIdentifying = 253;
 
 bool Connected(const Input* pad) { return pad != nullptr && pad->connected != 0; }
 
-bool IsControllerErrorState(u32 state) {
-  return state == UTGame::kControllerLost || state == UTGame::kController2Lost ||
-         (state >= UTGame::kNunchukLost && state <= UTGame::kController2Unsupported);
-}
-
 }  // namespace
+
+bool UTGame::IsControllerErrorState(u32 state) {
+  return state == kControllerLost || state == kController2Lost ||
+         (state >= kNunchukLost && state <= kController2Unsupported);
+}
 
 bool UTGame::IsTwoPlayerGame() const {
   return PlayerMgr::mpPlayerMgr != nullptr && PlayerMgr::mpPlayerMgr->mbPlayer2 != 0;

@@ -5,6 +5,7 @@
 #include "core/wii_hbm.h"
 #include "game/utgame.h"
 #include "host/dvd.h"
+#include "host/os.h"
 
 namespace {
 
@@ -24,6 +25,41 @@ bool IsShownCause(s32 status) {
 }
 
 }  // namespace
+
+// A disc error interrupts whatever the root does, a controller error too:
+// the root then comes back to the state that controller error interrupted,
+// and the controller check, on again, finds the controller still missing.
+// The controller checks are off while the error lasts, so that a controller
+// lost meanwhile cannot replace the disc error's screen. They come back as
+// the error found them: a state that checks nothing (the boot, the title)
+// is not sent to a controller error by checks it never asked for.
+void UTGame::OnDVDErrorCB(int code, void* user) {
+  auto* game = static_cast<UTGame*>(user);
+  if (game == nullptr) return;
+  if (code == 0) {
+    // The drive is ready again: back where the error struck.
+    if (game->mnState == kDVDError) {
+      OSReport("UTGame: the disc reads again; the game goes on\n");
+      for (int i = 0; i < 4; ++i) game->manControllerChecks[i] = game->manChecksBeforeDiscError[i];
+      game->SwitchState(game->mnDiscReturnState, game->mnDiscReturnStep);
+    }
+    return;
+  }
+  game->mnDiscErrorCode = code;
+  if (game->mnState == kDVDError) return;
+  OSReport("UTGame: the disc cannot be read (drive status %d): the game waits for it\n", code);
+  if (IsControllerErrorState(game->mnState)) {
+    game->mnDiscReturnState = game->mnControllerReturnState;
+    game->mnDiscReturnStep = game->mnControllerReturnStep;
+  } else {
+    game->mnDiscReturnState = static_cast<int>(game->mnState);
+    game->mnDiscReturnStep = static_cast<int>(game->mnStateStep);
+  }
+  game->mnLastDriveStatus = 0;
+  for (int i = 0; i < 4; ++i) game->manChecksBeforeDiscError[i] = game->manControllerChecks[i];
+  game->SetControllerChecks(0, 0, 0, 0);
+  game->SwitchState(kDVDError, 0);
+}
 
 void UTGame::UpdateStateDVDError(float) {
   // The player may leave for the system menu or reset while the disc is out.

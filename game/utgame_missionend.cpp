@@ -123,12 +123,14 @@ int UTGame::internalUpdateMissionDelete(float dt, bool playPostMovie) {
       mnStateStep = 1;
       return 0;
     case 1:
-      // The city's shutdown gives back its cells and objects; the managers
-      // go once it is dead.
-      if (mpCity != nullptr) DeleteCity();
+      // The city's shutdown gives back its cells and objects over the next
+      // frames; the managers go once it is dead.
+      StartCityShutdown();
       mnStateStep = 2;
       return 0;
     case 2:
+      if (!IsCityShutDown(dt)) return 0;
+      DeleteCity();
       DestroyGameManagers(0);
       FlushCityData();
       mnStateStep = 3;
@@ -156,6 +158,7 @@ int UTGame::internalUpdateMissionDelete(float dt, bool playPostMovie) {
       mnStateStep = 2222;
       return 0;
     case 2222:
+      SubtitleMgr::Destroy();
       mnStateStep = 2223;
       return 0;
     default:
@@ -205,7 +208,7 @@ void UTGame::UpdateStateDestroy(float dt) {
 
 // The title world's teardown, then a new game in the first world that starts
 // one.
-int UTGame::internalUpdateTitleEnd(float) {
+int UTGame::internalUpdateTitleEnd(float dt) {
   AllowHomeMenu(0);
   SetControllerChecks(0, 0, 0, 0);
   switch (mnStateStep) {
@@ -221,19 +224,25 @@ int UTGame::internalUpdateTitleEnd(float) {
       mnStateStep = 2;
       return 0;
     case 2:
-      if (mpCity != nullptr) DeleteCity();
-      DestroyGameManagers(0);
-      FlushCityData();
+      StartCityShutdown();
       mnStateStep = 3;
       return 0;
     case 3:
-      if (StreamMgr::FlushDelayedDelete() != 0) return 0;
-      StreamMgr::ReleaseCityMemory();
+      if (!IsCityShutDown(dt)) return 0;
+      DeleteCity();
+      DestroyGameManagers(0);
+      SubtitleMgr::Destroy();
+      FlushCityData();
       mnStateStep = 4;
       return 0;
     case 4:
-      if (StreamMgr::isIdle() == 0 || StreamMgr::FlushDelayedDelete() != 0) return 0;
+      if (StreamMgr::FlushDelayedDelete() != 0) return 0;
+      StreamMgr::ReleaseCityMemory();
       mnStateStep = 5;
+      return 0;
+    case 5:
+      if (StreamMgr::isIdle() == 0 || StreamMgr::FlushDelayedDelete() != 0) return 0;
+      mnStateStep = 6;
       return 0;
     default:
       mbMissionWorld = 0;
