@@ -151,11 +151,11 @@ ComponentContainer* ComponentContainerMgr::CreateContainer(const Mtx_t* m, Strea
   return c;
 }
 
-void ComponentContainerMgr::CreateContainer(u32 instanceId, const Mtx_t* m, int instantDelete, CreateCallback callback,
+bool ComponentContainerMgr::CreateContainer(u32 instanceId, const Mtx_t* m, int instantDelete, CreateCallback callback,
                                             void* ctx, int allowPersist, ComponentContainer* parent) {
-  if (mpMgr == nullptr || mNumStreamingContainers >= kMaxStreamingContainers) return;
+  if (mpMgr == nullptr || mNumStreamingContainers >= kMaxStreamingContainers) return false;
   StreamedInstance* inst = StreamedInstance_Create(instanceId, 0, 0);
-  if (inst == nullptr) return;
+  if (inst == nullptr) return false;
   StreamingContainer& e = mStreamingContainers[mNumStreamingContainers++];
   e.placement = *m;
   e.instance = inst;
@@ -164,6 +164,7 @@ void ComponentContainerMgr::CreateContainer(u32 instanceId, const Mtx_t* m, int 
   e.instantDelete = static_cast<s16>(instantDelete);
   e.allowPersist = static_cast<s16>(allowPersist);
   e.ctx = ctx;
+  return true;
 }
 
 ComponentContainer* ComponentContainerMgr::CreateContainer(StreamedInstance* inst, CityGridInstance* cityInst,

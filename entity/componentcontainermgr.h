@@ -81,9 +81,9 @@ class ComponentContainerMgr : public HeapAllocated {
   static ComponentContainer* CreateContainer(const Mtx_t* m, StreamedInstance* inst, int instantDelete,
                                              int allowPersist, ComponentContainer* parent);
   // Queues a creation for when the instance (and its children) have streamed
-  // in; made in a later Update. Dropped silently when 32 are queued or the
-  // instance cannot be had.
-  static void CreateContainer(u32 instanceId, const Mtx_t* m, int instantDelete, CreateCallback callback, void* ctx,
+  // in; made in a later Update. Dropped when 32 are queued or the instance
+  // cannot be had: false then (the callback never comes).
+  static bool CreateContainer(u32 instanceId, const Mtx_t* m, int instantDelete, CreateCallback callback, void* ctx,
                               int allowPersist, ComponentContainer* parent);
   // For a streamed city object or an instance child: archetypeOverride when
   // non-zero, else the record's; placed at the record's rotation and

@@ -9,6 +9,7 @@
 #include "entity/componentcontainer.h"
 #include "entity/componentcontainermgr.h"
 #include "game/worldqueries.h"
+#include "host/os.h"
 #include "game/mission.h"
 #include "game/mission_calls.h"
 #include "player/playermgr.h"
@@ -52,8 +53,15 @@ void Mission::UpdateSpecialScene() {
       const Mtx_t* at = PlayerMgr::GetMtx(0);
       Mtx_t identity = {};
       for (int i = 0; i < 4; ++i) identity.m[i][i] = 1.0f;
-      ComponentContainerMgr::CreateContainer(mnSpecialSceneType, at != nullptr ? at : &identity, 1,
-                                             SpecialSceneContainerCB, this, 0, nullptr);
+      // A type that names no instance would leave the screen black for ever,
+      // waiting for a creation that never comes: the scene is skipped.
+      if (!ComponentContainerMgr::CreateContainer(mnSpecialSceneType, at != nullptr ? at : &identity, 1,
+                                                  SpecialSceneContainerCB, this, 0, nullptr)) {
+        OSReport("Mission: the special scene's type 0x%08x names no instance that can be made; the scene is skipped\n",
+                 mnSpecialSceneType);
+        mnSpecialSceneStep = 60;
+        return;
+      }
       mnSpecialSceneStep = 20;
       return;
     }

@@ -36,15 +36,26 @@ void SetPlayerInWorldCB(CityMgrPub* city, UTGame* game, bool on) {
 
 void UTGame::UpdateStateTransition(float) {
   switch (mnStateStep) {
-    case 0:
+    case 0: {
+      // A marker no stream file or dataset holds would keep the transition
+      // waiting for ever: the player stays where he is, and the script's
+      // callback runs so that its story goes on.
+      RomInstanceStr* marker = RomInstanceStr::Create(mnTransitionMarker, 0, 0);
+      if (marker == nullptr) {
+        OSReport("UTGame: no stream file holds the transition's marker 0x%08x; the player stays where he is\n",
+                 mnTransitionMarker);
+        FinishTransition();
+        return;
+      }
       if (mpStartMarker1 != nullptr) mpStartMarker1->Delete(0);
-      mpStartMarker1 = RomInstanceStr::Create(mnTransitionMarker, 0, 0);
+      mpStartMarker1 = marker;
       AiManager::Flush();
       MusicMgr::Flush(1);
       MusicMgr::mvIsMissionStarted = 0;
       SetPlayerInWorldCB(mpCity, this, false);
       mnStateStep = 1;
       return;
+    }
     case 1:
       if (mpStartMarker1 != nullptr && mpStartMarker1->isReady() != 0) mnStateStep = 2;
       return;
@@ -63,15 +74,19 @@ void UTGame::UpdateStateTransition(float) {
       }
       if (!CityIdle()) return;
       SetPlayerInWorldCB(mpCity, this, true);
-      VM::VMObject* callback = mpTransitionCallback;
-      mpTransitionCallback = nullptr;
-      if (callback != nullptr && VM::CheckObject(callback) != nullptr) {
-        DScriptMgr::Call(callback, 0, -1);
-        VM::UnlockObject(callback);
-      }
-      MusicMgr::mvIsMissionStarted = 1;
-      SwitchState(kRun, 0);
+      FinishTransition();
       return;
     }
   }
+}
+
+void UTGame::FinishTransition() {
+  VM::VMObject* callback = mpTransitionCallback;
+  mpTransitionCallback = nullptr;
+  if (callback != nullptr && VM::CheckObject(callback) != nullptr) {
+    DScriptMgr::Call(callback, 0, -1);
+    VM::UnlockObject(callback);
+  }
+  MusicMgr::mvIsMissionStarted = 1;
+  SwitchState(kRun, 0);
 }
