@@ -375,6 +375,37 @@ TEST_F(UTGameTest, TheDiscErrorWaitsForTheDriveShowsEachNewCauseAndGoesBack) {
   EXPECT_EQ(gStatusNumbers, (std::vector<float>{4, 11, 6}));
 }
 
+// The disc error turns the controller checks off while it lasts (a remote
+// lost meanwhile cannot put its screen over the disc's) and puts them back
+// as it found them: a state that checked nothing is not given checks.
+TEST_F(UTGameTest, TheDiscErrorHoldsTheControllerChecksOffAndPutsThemBack) {
+  BootToRoot();
+  for (int pass = 0; pass < 60 && !game.IsStatusScriptReady(); ++pass) Pass();
+  ASSERT_TRUE(game.IsStatusScriptReady());
+  InstallStatusFunctions();
+  game.CreateGameManagers(0);
+  const std::vector<int> none(4, 0);
+  const struct {
+    u32 state, step;
+    std::vector<int> checks;
+  } cases[] = {{UTGame::kRun, 3, {1, 0, 1, 0}}, {UTGame::kTitleLoadTitle, 0, none}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.state);
+    game.SwitchState(c.state, c.step);
+    game.SetControllerChecks(c.checks[0], c.checks[1], c.checks[2], c.checks[3]);
+    host::DVDSetDriveStatus(DVD_STATE_NO_DISC);
+    UTGame::OnDVDErrorCB(DVD_STATE_NO_DISC, &game);
+    ASSERT_EQ(game.GetState(), UTGame::kDVDError);
+    EXPECT_EQ(std::vector<int>(game.GetControllerChecks(), game.GetControllerChecks() + 4), none);
+    host::DVDSetDriveStatus(DVD_STATE_READY);
+    UTGame::OnDVDErrorCB(0, &game);
+    EXPECT_EQ(game.GetState(), c.state);
+    EXPECT_EQ(game.GetStateStep(), c.step);
+    EXPECT_EQ(std::vector<int>(game.GetControllerChecks(), game.GetControllerChecks() + 4), c.checks);
+  }
+  game.SwitchState(UTGame::kTitleLoadTitle, 0);
+}
+
 // The city that cannot keep up its streaming: the root waits in state 8 with
 // the status screen up and the overlay in its bad-streaming state, while the
 // world goes on (physics steps every frame) with the controller checks and
@@ -812,6 +843,49 @@ TEST_F(UTGamePlayerTest, ATransitionTakesThePlayerToItsMarkerAndCallsTheScriptBa
   Pass();
   EXPECT_EQ(Run("count").GetNumber(), 1.0f) << "the callback runs once";
   game.SwitchState(UTGame::kTitleRunMission, 0);
+}
+
+// A transition to a marker no stream file holds leaves the player where he
+// stands, with a message; the script's callback runs once and play goes on.
+TEST_F(UTGamePlayerTest, ATransitionToAnUnknownMarkerCallsTheScriptBackAndPlayGoesOn) {
+  WriteTown();
+  WritePlayer();
+  BootToRoot();
+  ASSERT_TRUE(RunToTitle());
+  const char* script =
+      "function arrive()\n  arrivals = arrivals + 1\nend\n"
+      "function go()\n  arrivals = 0\n  world:dotransition(crc32(\"nowhere\"), arrive)\nend\n"
+      "function count()\n  return arrivals\nend\n";
+  ASSERT_EQ(DScriptMgr::LoadScript(script, static_cast<int>(std::strlen(script)), "transition.ds"), 1)
+      << DScriptMgr::GetLastLoadError().message;
+  const V_t before = *PlayerMgr::GetPos(0);
+  const u32 marker = game.GetStartMarker(0)->InstanceId();
+  game.SwitchState(UTGame::kRun, 1);
+  Run("go");
+  testing::internal::CaptureStderr();
+  for (int pass = 0; pass < 5; ++pass) Pass();
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(game.GetState(), UTGame::kRun);
+  EXPECT_NE(log.find("no stream file holds the transition's marker"), std::string::npos) << log;
+  EXPECT_EQ(Run("count").GetNumber(), 1.0f);
+  EXPECT_NEAR(PlayerMgr::GetPos(0)->x, before.x, 0.5f);
+  EXPECT_NEAR(PlayerMgr::GetPos(0)->z, before.z, 0.5f);
+  EXPECT_EQ(game.GetStartMarker(0)->InstanceId(), marker) << "the start marker stays";
+  game.SwitchState(UTGame::kTitleRunMission, 0);
+}
+
+// The city asks whether the player stands in the world: not without a body,
+// and not over the void far beside the town (the ray under the body finds
+// nothing). The sample city's recorded plays show the answer on its ground.
+TEST_F(UTGamePlayerTest, ThePlayerIsNotInTheWorldWithoutABodyOrOverTheVoid) {
+  WriteTown();
+  WritePlayer();
+  BootToRoot();
+  EXPECT_EQ(UTGame::OnIsPlayerInWorld(&game), 0) << "no player yet";
+  ASSERT_TRUE(RunToTitle());
+  const V_t away{-5000.0f, 0.0f, -5000.0f};
+  PlayerMgr::Beam(&away, 0.0f, 0);
+  EXPECT_EQ(UTGame::OnIsPlayerInWorld(&game), 0) << "over nothing";
 }
 
 // The title road makes the player at the start marker, wearing the character
