@@ -17,6 +17,7 @@
 #include "game/cutsceneingamemgr.h"
 #include "game/utgame.h"
 #include "host/os.h"
+#include "render/halomgr.h"
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
 #include "sound/soundmgr.h"
@@ -63,6 +64,9 @@ void UTGame::UpdateStateRestartMissionNow(float) {
   AllowHomeMenu(0);
   SetControllerChecks(0, 0, 0, 0);
   if (GameState::isIdle() == 0) return;
+  // The halos' trails would otherwise streak from where the run ended to
+  // where the restarted one begins.
+  HaloMgr::ResetHaloTrailHistory();
   CutSceneInGameMgr::Stop(1, nullptr);
   MissionMgr::FinishMission();
   AiManager::Flush();

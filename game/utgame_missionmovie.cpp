@@ -62,7 +62,7 @@ bool UTGame::StartMissionMovie(const char* name, u32 subtitle) {
   }
   mpMovie = movie;
   if (subtitle != 0) {
-    SubtitleMgr::SetMayUpdate(0);
+    SubtitleMgr::SetMayUpdate(1);
     SubtitleMgr::Start(subtitle);
   }
   OSReport("UTGame: the mission's movie %s plays\n", name);
@@ -75,7 +75,7 @@ bool UTGame::UpdateMissionMovie(float dt) {
   AllowHomeMenu(1);
   SetControllerChecks(0, 0, 0, 0);
   movie->Update(mpActiveController, dt, 1);
-  SubtitleMgr::SetMayUpdate(0);
+  SubtitleMgr::SetMayUpdate(1);
   SubtitleMgr::Update(dt);
   if (movie->isDone() == MOVIE_PLAYING || StreamMgr::isIdle() == 0) return false;
   RestoreMusicVolume();
