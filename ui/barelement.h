@@ -77,6 +77,7 @@ class CheckBoxElement : public OverlayElement {
 
 class CounterElement : public OverlayElement {
  public:
+  static constexpr int kTalmyrTypeId = static_cast<int>(0x6DC06127u);  // "counterelement"
   static constexpr int kFormatSize = 32;
 
   // format: a print format that takes the counter as one floating value

@@ -5,6 +5,7 @@
 
 #include "entity/componentcontainer.h"
 #include "entity/componentcontainermgr.h"
+#include "render/components/billboardcomponent.h"
 #include "render/core/nimbra.h"
 #include "render/gl/gl.h"
 #include "script/dscriptmgr.h"
@@ -34,8 +35,29 @@ void CompContainerElement::Init(ComponentContainer* container, float scaleX, flo
   mnContainerHandle = container != nullptr ? container->GetTalmyrHandle() : 0;
 }
 
+namespace {
+
+// The billboards of a container and of its direct children, at most five of
+// each container, face the given camera (use 1) or the scene's (use 0).
+constexpr int kMaxBillboards = 5;
+
+void SetBillboardCamera(ComponentContainer* c, int use, const Mtx_t* camera) {
+  auto point = [&](ComponentContainer* container) {
+    Component* found[kMaxBillboards];
+    const int n = container->GetAllComponentsByType(BillboardComponent::kType, found, kMaxBillboards);
+    for (int i = 0; i < n; ++i) static_cast<BillboardComponent*>(found[i])->SetUserCamera(use, camera);
+  };
+  point(c);
+  for (ComponentContainer* child = c->mpFirstChild; child != nullptr; child = child->mpNextSibling) point(child);
+}
+
+}  // namespace
+
 CompContainerElement::~CompContainerElement() {
-  if (ComponentContainer* c = GetContainer()) c->EnableRendering(1);
+  if (ComponentContainer* c = GetContainer()) {
+    SetBillboardCamera(c, 0, nullptr);
+    c->EnableRendering(1);
+  }
   mnContainerHandle = 0;
 }
 
@@ -88,6 +110,7 @@ void CompContainerElement::RenderElement() {
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   glLoadMatrixf(&view.m[0][0]);
+  SetBillboardCamera(c, 1, &view);
 
   glViewport(static_cast<s32>(mX), static_cast<s32>(mY), static_cast<u32>(std::max(0.0f, mWidth)),
              static_cast<u32>(std::max(0.0f, mHeight)));

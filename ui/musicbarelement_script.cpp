@@ -83,8 +83,10 @@ void MusicBarElement::DAddValidButton(int n, int r) {
 void MusicBarElement::DSetCallback(int n, int r) {
   VM::ReturnNil(r);
   VM::VMObject* fn = n > 1 ? VM::GetFunction(&mpStack[1]) : nullptr;
-  VM::Assert(fn != nullptr, "ERROR: Argument for MusicBarElement:DSetCallback is a function\n");
-  if (MusicBarElement* bar = ThisMusicBar(); bar != nullptr && fn != nullptr) bar->SetCallback(fn);
+  // nil clears the callback: a script may stop the calls it no longer wants.
+  const bool clears = n > 1 && mpStack[1].type == VM::TYPE_NIL;
+  VM::Assert(fn != nullptr || clears, "ERROR: Argument for MusicBarElement:DSetCallback is a function\n");
+  if (MusicBarElement* bar = ThisMusicBar(); bar != nullptr && (fn != nullptr || clears)) bar->SetCallback(fn);
 }
 
 void MusicBarElement::DRemove(int, int) {

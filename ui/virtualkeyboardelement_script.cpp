@@ -25,7 +25,7 @@ void DPromptInput(int n, int) {
   const float length = Num(n, 1);
   VM::VMObject* callback = n > 2 ? VM::GetFunction(&mpStack[2]) : nullptr;
   const u32 player = n == 6 ? static_cast<u32>(VM::NumberToInt(Num(n, 5))) : 0;
-  e->PromptInput(length > 0.0f ? static_cast<u32>(length) : 0, callback, Word(n, 3), Word(n, 4) != 0 ? 1 : 0,
+  e->PromptInput(VM::NumberToU32(length), callback, Word(n, 3), Word(n, 4) != 0 ? 1 : 0,
                  player);
 }
 

@@ -60,6 +60,8 @@ TEST_F(GaugeTest, ScriptsBuildAndSteerBarsSlidersCheckBoxesAndCounters) {
   EXPECT_EQ(counter->mVisible, 0);  // simple counters start hidden and transparent
   EXPECT_EQ(counter->mAlpha, 0.0f);
   EXPECT_EQ(counter->mAlign, 1);
+  EXPECT_TRUE(counter->IsTalmyrType(static_cast<int>(0x6DC06127u))) << "a counter by its own type";
+  EXPECT_FALSE(bar->IsTalmyrType(static_cast<int>(0x6DC06127u)));
 }
 
 TEST_F(GaugeTest, BarFlashPulsesAndEffectsDoNotRunOnABar) {

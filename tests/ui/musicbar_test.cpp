@@ -149,6 +149,21 @@ TEST_F(MusicBarTest, APromptNobodyPlaysIsMissedOnceAndAnEmptyBarSaysSo) {
   EXPECT_EQ(Heard(), 44);
 }
 
+// setcb(nil) stops the reports (an empty bar reports 3 every update); a
+// function set again starts them.
+TEST_F(MusicBarTest, SetcbWithNilStopsTheReports) {
+  VM::VarType table;
+  VM::SetTable(&table, mBar->GetTalmyrTable());
+  VM::SetVar(Id("mb"), &table);
+  ASSERT_TRUE(Load("function quiet() mb:setcb(nil) end\nfunction loud() mb:setcb(cb) end\n"));
+  Run("quiet");
+  Step(nullptr, 0.01f);
+  EXPECT_EQ(Heard(), 0);
+  Run("loud");
+  Step(nullptr, 0.01f);
+  EXPECT_EQ(Heard(), 4);
+}
+
 // A hold starts in the window and is judged by where its tail's end is when
 // let go; only the start plays the button's sound.
 TEST_F(MusicBarTest, AHoldIsJudgedAtItsRelease) {

@@ -133,6 +133,23 @@ TEST_F(KeyboardTest, KanaNamesAreTypedAsTheLowBytesOfTheirCodes) {
   EXPECT_EQ(kb->mLayout.mCursor, (VKE_Coord{4, 12}));
 }
 
+// A length from the script is saturated before it is held to 63: one past
+// what 32 bits hold, or below zero, is no undefined conversion.
+TEST_F(KeyboardTest, APromptLengthOutOfRangeIsHeldToTheKeyboardsRoom) {
+  ASSERT_TRUE(Load("function huge() open(6, false, 0, 65536 * 65536 * 4) end\n"
+                   "function negative() open(6, false, 0, -5) end\n"));
+  const struct {
+    const char* how;
+    u32 length;
+  } cases[] = {{"huge", 63}, {"negative", 0}};
+  for (const auto& c : cases) {
+    VirtualKeyboardElement* kb = Open(c.how);
+    ASSERT_NE(kb, nullptr) << c.how;
+    EXPECT_EQ(kb->mMaxLength, c.length) << c.how;
+    Overlay::RemoveAllElements();
+  }
+}
+
 TEST_F(KeyboardTest, EditingKeysAndLimits) {
   VirtualKeyboardElement* kb = Open("short");
   ASSERT_NE(kb, nullptr);
