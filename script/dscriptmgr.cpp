@@ -209,32 +209,3 @@ void DScriptMgr::AddClassFunction(VM::VMObject* table, const char* name, const c
   VM::SetFunction(&value, function);
   VM::SetTableVar(table, Halvoran::Crc32(name).Value(), &value);
 }
-
-namespace VM {
-
-void ReturnNil(int retSlot) {
-  if (retSlot != -1) SetNil(&maFullStack[retSlot]);
-}
-
-void ReturnNumber(int retSlot, float f) {
-  if (retSlot != -1) SetNumber(&maFullStack[retSlot], f);
-}
-
-void ReturnBool(int retSlot, int b) {
-  if (retSlot != -1) SetBool(&maFullStack[retSlot], b);
-}
-
-void ReturnUserdata(int retSlot, u32 word) {
-  if (retSlot != -1) SetUserdata(&maFullStack[retSlot], word);
-}
-
-void ReturnTableOrNil(int retSlot, VMObject* table) {
-  if (retSlot == -1) return;
-  if (table != nullptr) {
-    SetTable(&maFullStack[retSlot], table);
-  } else {
-    SetNil(&maFullStack[retSlot]);
-  }
-}
-
-}  // namespace VM

@@ -20,6 +20,7 @@
 #include "core/snipmath.h"
 #include "host/arena.h"
 #include "script/compileerror.h"
+#include "script/nativeargs.h"  // natives read their arguments and write results through it
 #include "script/vm.h"
 
 struct DynArray;
@@ -130,15 +131,3 @@ class DScriptMgr {
   static void ReleaseDelayCall(DelayCall* call);
   static void DeleteTimers();
 };
-
-namespace VM {
-
-// Result helpers for natives: write into the result slot unless it is -1.
-void ReturnNil(int retSlot);
-void ReturnNumber(int retSlot, float f);
-void ReturnBool(int retSlot, int b);
-void ReturnUserdata(int retSlot, u32 word);
-// A table, or nil for null.
-void ReturnTableOrNil(int retSlot, VMObject* table);
-
-}  // namespace VM
