@@ -4,6 +4,7 @@
 
 #include "ai/actionbase.h"
 #include "ai/ainpc.h"
+#include "script/nativeargs.h"
 #include "script/vm.h"
 
 namespace aiscript {
@@ -20,11 +21,11 @@ const char* NpcName(const AiNpc* npc);
 void Append(AiNpc* npc, ActionBase* action);
 
 // A number argument (float), or the default when it is missing or not a number.
-float Number(int nArgs, int slot, float fallback);
-// A number argument truncated toward zero, or the default.
-int Int(int nArgs, int slot, int fallback);
+using VM::Number;
+// A number argument truncated toward zero (saturating), or the default.
+using VM::Int;
 // An argument's value word as it is (ids, Booleans), 0 when missing.
-u32 Raw(int nArgs, int slot);
+inline u32 Raw(int nArgs, int slot) { return VM::Word(nArgs, slot); }
 
 // An entry or a position table.
 struct Target {

@@ -26,16 +26,6 @@ void Append(AiNpc* npc, ActionBase* action) {
   npc->mGoalMgr.Plan().AddAction(action);
 }
 
-float Number(int nArgs, int slot, float fallback) {
-  return nArgs > slot && Arg(slot).type == VM::TYPE_NUMBER ? Arg(slot).GetNumber() : fallback;
-}
-
-int Int(int nArgs, int slot, int fallback) {
-  return nArgs > slot && Arg(slot).type == VM::TYPE_NUMBER ? VM::NumberToInt(Arg(slot).GetNumber()) : fallback;
-}
-
-u32 Raw(int nArgs, int slot) { return nArgs > slot ? Arg(slot).value : 0; }
-
 Target ReadTarget(int nArgs, int slot) {
   Target t;
   if (nArgs <= slot) return t;

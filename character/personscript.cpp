@@ -20,10 +20,6 @@ namespace personscript {
 
 using VM::ReturnUserdata;
 
-bool ArgIs(int nArgs, int slot, int type) { return ArgType(nArgs, slot) == type; }
-
-int ArgType(int nArgs, int slot) { return slot < nArgs ? static_cast<int>(VM::mpStack[slot].type) : static_cast<int>(VM::TYPE_NIL); }
-
 float ArgNumber(int slot) { return VM::mpStack[slot].GetNumber(); }
 
 u32 ArgWord(int slot) { return VM::mpStack[slot].value; }

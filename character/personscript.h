@@ -5,7 +5,7 @@
 #pragma once
 
 #include "host/types.h"
-#include "script/vmobject.h"
+#include "script/nativeargs.h"
 
 class PersonSim;
 
@@ -16,8 +16,8 @@ namespace personscript {
 using Native = void (*)(PersonSim* p, int nArgs, int retSlot);
 
 // The argument helpers of the natives. An argument beyond nArgs reads as nil.
-bool ArgIs(int nArgs, int slot, int type);
-int ArgType(int nArgs, int slot);
+using VM::ArgIs;
+using VM::ArgType;
 float ArgNumber(int slot);
 u32 ArgWord(int slot);
 // The value word read as an on/off switch: a Boolean's value, a number's

@@ -1,17 +1,20 @@
-// Small helpers of the player layer's script natives: argument tests, result
-// writers. (Class tables are made with script/nativeclass.h.)
+// The argument readers and result writers of the player layer's natives:
+// names for those of script/nativeargs.h. (Class tables are made with
+// script/nativeclass.h.)
 #pragma once
 
 #include "host/types.h"
+#include "script/nativeargs.h"
 #include "script/vm.h"
 
 namespace PlayerScript {
 
-inline bool ArgIs(int nArgs, int slot, int type) { return slot < nArgs && VM::mpStack[slot].type == type; }
+using VM::ArgIs;
+// The value of an argument the caller has tested with ArgIs.
 inline float Number(int slot) { return VM::mpStack[slot].GetNumber(); }
 inline u32 Word(int slot) { return VM::mpStack[slot].value; }
 
-void ReturnTable(int retSlot, VM::VMObject* table);
-void ReturnUserdata(int retSlot, u32 word);
+inline void ReturnTable(int retSlot, VM::VMObject* table) { VM::ReturnTableOrNil(retSlot, table); }
+using VM::ReturnUserdata;
 
 }  // namespace PlayerScript

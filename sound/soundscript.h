@@ -3,11 +3,11 @@
 #pragma once
 
 #include "host/types.h"
-#include "script/vmobject.h"
+#include "script/nativeargs.h"
 
 namespace Halvoran::Sound {
 
-// True when argument `slot` of a native's nArgs is of the type.
-bool SoundScript_ArgIs(int nArgs, int slot, int type);
+// True when argument `slot` of a native's nArgs is of the type (VM::ArgIs).
+inline bool SoundScript_ArgIs(int nArgs, int slot, int type) { return VM::ArgIs(nArgs, slot, type); }
 
 }  // namespace Halvoran::Sound
