@@ -7,6 +7,7 @@
 #include "host/mtxvec.h"
 #include "host/os.h"
 #include "script/dscriptmgr.h"
+#include "script/nativeargs.h"
 #include "script/vm.h"
 
 template class ComponentFactoryOf<AnimatorComponent, 20>;
@@ -241,7 +242,7 @@ AnimatorComponent* ThisAnimator() {
   return static_cast<AnimatorComponent*>(TalmyrObject::GetThis(AnimatorComponent::kTalmyrTypeId));
 }
 
-f32 NumberArg(int nArgs) { return nArgs >= 2 ? VM::mpStack[1].GetNumber() : 0.0f; }
+f32 NumberArg(int nArgs) { return VM::Number(nArgs, 1); }
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "render/core/nimbra.h"
 #include "render/rendermgr.h"
 #include "script/dscriptmgr.h"
+#include "script/nativeargs.h"
 #include "script/vm.h"
 
 static_assert(HealthComponent::kType == 0xCEDA2313u);
@@ -130,11 +131,11 @@ bool HealthComponent::IsTalmyrType(int typeId) { return typeId == kTalmyrTypeId 
 void HealthComponent::DSet(int nArgs, int retSlot) {
   auto* self = static_cast<HealthComponent*>(TalmyrObject::GetThis(kTalmyrTypeId));
   if (self == nullptr) return;
-  if (nArgs < 2 || VM::mpStack[1].type != VM::TYPE_NUMBER) {
+  if (!VM::IsNumber(nArgs, 1)) {
     VM::Error("Error, syntax is health:set(1.0)");
     return;
   }
-  self->mvHealth = VM::mpStack[1].GetNumber();
+  self->mvHealth = VM::Number(nArgs, 1);
   self->mnActive = 1;
   VM::ReturnNil(retSlot);
 }

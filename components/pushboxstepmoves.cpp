@@ -15,6 +15,7 @@
 #include "host/os.h"
 #include "physics/havokphysics.h"
 #include "script/dscriptmgr.h"
+#include "script/nativeargs.h"
 #include "script/interpreter.h"
 #include "script/talmyrobject.h"
 #include "script/vm.h"
@@ -314,9 +315,9 @@ void PushBoxStepComponent::DMoveBox(int nArgs, int retSlot) {
   auto* box = static_cast<PushBoxStepComponent*>(TalmyrObject::GetThis(kTalmyrTypeId));
   if (box == nullptr) return;
   // Not a number, or beyond any integer, is an unknown direction like 0.
-  const int code = nArgs > 1 && VM::mpStack[1].type == VM::TYPE_NUMBER ? VM::NumberToInt(VM::mpStack[1].GetNumber()) : 0;
-  const f32 time = nArgs > 2 && VM::mpStack[2].type == VM::TYPE_NUMBER ? VM::mpStack[2].GetNumber() : 0.0f;
-  VM::VMObject* callback = nArgs > 3 && VM::mpStack[3].type == VM::TYPE_FUNCTION ? VM::GetFunction(&VM::mpStack[3]) : nullptr;
+  const int code = VM::Int(nArgs, 1);
+  const f32 time = VM::Number(nArgs, 2);
+  VM::VMObject* callback = VM::Function(nArgs, 3);
   static const V_t kDirections[4] = {{1, 0, 0}, {0, 0, 1}, {-1, 0, 0}, {0, 0, -1}};
   int result = kRefused;
   if (code >= 1 && code <= 4) {

@@ -10,6 +10,7 @@
 #include "physics/triggercomponent.h"
 #include "physics/triggermgr.h"
 #include "script/dscriptmgr.h"
+#include "script/nativeargs.h"
 #include "script/vm.h"
 
 static_assert(CameraShakeComponent::kType == 0xA3C83815u && HeatComponent::kType == 0xBA44E6F8u &&
@@ -112,11 +113,11 @@ bool HeatComponent::IsTalmyrType(int typeId) { return typeId == kTalmyrTypeId ||
 void HeatComponent::DSet(int nArgs, int retSlot) {
   auto* self = static_cast<HeatComponent*>(TalmyrObject::GetThis(kTalmyrTypeId));
   if (self == nullptr) return;
-  if (nArgs < 2 || VM::mpStack[1].type != VM::TYPE_NUMBER) {
+  if (!VM::IsNumber(nArgs, 1)) {
     VM::Error("Error, syntax is heat:set(1.0)");
     return;
   }
-  self->mvHeat = VM::mpStack[1].GetNumber();
+  self->mvHeat = VM::Number(nArgs, 1);
   VM::ReturnNil(retSlot);
 }
 

@@ -8,6 +8,7 @@
 #include "physics/havokphysics.h"
 #include "physics/physicaldynamiccomponent.h"
 #include "script/dscriptmgr.h"
+#include "script/nativeargs.h"
 #include "script/nativeclass.h"
 #include "script/vm.h"
 
@@ -65,10 +66,10 @@ bool ImpulseComponent::IsTalmyrType(int typeId) { return typeId == kTalmyrTypeId
 void ImpulseComponent::DSetForce(int nArgs, int retSlot) {
   auto* self = static_cast<ImpulseComponent*>(TalmyrObject::GetThis(kTalmyrTypeId));
   if (self == nullptr) return;
-  const bool isNumber = nArgs >= 2 && VM::mpStack[1].type == VM::TYPE_NUMBER;
+  const bool isNumber = VM::IsNumber(nArgs, 1);
   VM::Assert(isNumber ? 1 : 0, "1st agrument is not a number!\n");
   if (!isNumber) return;
-  self->mParams.force = VM::mpStack[1].GetNumber();
+  self->mParams.force = VM::Number(nArgs, 1);
   VM::ReturnNil(retSlot);
 }
 

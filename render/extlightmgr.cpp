@@ -5,6 +5,7 @@
 #include "host/os.h"
 #include "render/core/mesh3d.h"
 #include "script/dscriptmgr.h"
+#include "script/nativeargs.h"
 #include "script/vm.h"
 #include "script/vmobject.h"
 
@@ -160,9 +161,9 @@ void ExtLightMgr::RegisterTalmyrFunctions() {
 }
 
 void ExtLightMgr::DExtLightTweak(int nArgs, int retSlot) {
-  if (nArgs >= 2 && VM::mpStack[0].type == VM::TYPE_USERDATA && VM::mpStack[1].type == VM::TYPE_NUMBER) {
-    if (const ExtLightContoller* controller = FindLight(VM::mpStack[0].value))
-      controller->SetState(VM::NumberToInt(VM::mpStack[1].GetNumber()));
+  if (VM::ArgIs(nArgs, 0, VM::TYPE_USERDATA) && VM::IsNumber(nArgs, 1)) {
+    if (const ExtLightContoller* controller = FindLight(VM::Userdata(nArgs, 0)))
+      controller->SetState(VM::Int(nArgs, 1));
   }
   VM::ReturnNil(retSlot);
 }

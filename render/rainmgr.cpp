@@ -13,6 +13,7 @@
 #include "render/gl/gl.h"
 #include "render/rendermgr.h"
 #include "script/dscriptmgr.h"
+#include "script/nativeargs.h"
 #include "script/vm.h"
 #include "script/vmobject.h"
 #include "script/vmglobals.h"
@@ -302,7 +303,7 @@ void RainMgr::DRestart(int, int retSlot) {
 }
 
 void RainMgr::DChange(int nArgs, int retSlot) {
-  if (Exists() && nArgs >= 2 && VM::mpStack[1].type == VM::TYPE_USERDATA) Recreate(VM::mpStack[1].value);
+  if (Exists() && VM::ArgIs(nArgs, 1, VM::TYPE_USERDATA)) Recreate(VM::Userdata(nArgs, 1));
   VM::ReturnNil(retSlot);
 }
 
@@ -329,11 +330,11 @@ void RainMgr::DSetFog(int nArgs, int retSlot) {
     VM::ReturnNil(retSlot);
     return;
   }
-  bool numbers = nArgs >= 6;
-  for (int i = 1; numbers && i <= 5; ++i) numbers = VM::mpStack[i].type == VM::TYPE_NUMBER;
+  bool numbers = true;
+  for (int i = 1; numbers && i <= 5; ++i) numbers = VM::IsNumber(nArgs, i);
   if (numbers) {
-    const V_t colour{VM::mpStack[3].GetNumber(), VM::mpStack[4].GetNumber(), VM::mpStack[5].GetNumber()};
-    RenderMgr_SetFog(1, VM::mpStack[1].GetNumber(), VM::mpStack[2].GetNumber(), &colour);
+    const V_t colour{VM::Number(nArgs, 3), VM::Number(nArgs, 4), VM::Number(nArgs, 5)};
+    RenderMgr_SetFog(1, VM::Number(nArgs, 1), VM::Number(nArgs, 2), &colour);
     RenderMgr_ChooseFogSet(1, 1);
   } else {
     RenderMgr_ChooseFogSet(0, 1);

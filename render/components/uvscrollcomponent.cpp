@@ -10,6 +10,7 @@
 #include "render/components/meshentry.h"
 #include "render/core/mesh3d.h"
 #include "script/dscriptmgr.h"
+#include "script/nativeargs.h"
 #include "script/talmyrobject.h"
 
 VM::VMObject* UVScrollComponent_pClassTable = nullptr;
@@ -108,8 +109,8 @@ UVScrollComponent* Self() { return static_cast<UVScrollComponent*>(TalmyrObject:
 
 // The number in argument 1, when there is one.
 bool Number(int nArgs, float* out) {
-  if (nArgs < 2 || VM::mpStack[1].type != VM::TYPE_NUMBER) return false;
-  *out = VM::mpStack[1].GetNumber();
+  if (!VM::IsNumber(nArgs, 1)) return false;
+  *out = VM::Number(nArgs, 1);
   return true;
 }
 
