@@ -73,64 +73,36 @@ bool CheckCode(const int* code, int nWords, CodeInfo* info, const char** why) {
     }
     mark(pc);
     const s32 w = code[pc];
-    switch (Op(w)) {
-      case OP_LOADNIL:
-      case OP_LOADNUMBER:
-      case OP_LOADSTRING:
-      case OP_LOADUSERDATA:
-      case OP_GETGLOBAL:
-      case OP_SETGLOBAL:
-      case OP_NEWTABLE:
-      case OP_RETURNVALUE:
+    if (IsJump(Op(w))) {
+      if (jumps < kLocalJumps) jumpAt[jumps] = pc;
+      ++jumps;
+    }
+    switch (kOperandForms[Op(w)]) {
+      case FORM_A24:
         slot(FieldA24(w));
         break;
-      case OP_JUMPIFTRUE:
-      case OP_JUMPIFFALSE:
-        if (jumps < kLocalJumps) jumpAt[jumps] = pc;
-        ++jumps;
+      case FORM_A:
+      case FORM_A_JUMP:
         slot(FieldA(w));
         break;
-      case OP_JUMP:
-        if (jumps < kLocalJumps) jumpAt[jumps] = pc;
-        ++jumps;
-        break;
-      case OP_LOADBOOL:
-        slot(FieldA(w));
-        break;
-      case OP_MOVE:
-      case OP_NOT:
-      case OP_GETFIELD:
-      case OP_SETFIELD:
-      case OP_NEXT:
+      case FORM_A_B16:
         slot(FieldA(w));
         slot(FieldB16(w));
         break;
-      case OP_ADD:
-      case OP_SUB:
-      case OP_MUL:
-      case OP_DIV:
-      case OP_CONCAT:
-      case OP_EQ:
-      case OP_NE:
-      case OP_LT:
-      case OP_GT:
-      case OP_AND:
-      case OP_OR:
-      case OP_GETINDEX:
-      case OP_SETINDEX:
-      case OP_FOREACH:
+      case FORM_A_B_C:
         slot(FieldA(w));
         slot(FieldB(w));
         slot(FieldC(w));
         break;
-      case OP_CALL: {
+      case FORM_CALL: {
         // The callee's frame starts at B; its own check covers its slots.
         slot(FieldA(w));
         const int result = code[pc + 1];
         if (result != -1) slot(result);
         break;
       }
-      default:  // OP_NOP, OP_COPYGLOBAL, OP_RETURN, OP_LINE, unknown opcodes
+      case FORM_NONE:
+      case FORM_JUMP:
         break;
     }
     pc += words;
@@ -152,8 +124,7 @@ bool CheckCode(const int* code, int nWords, CodeInfo* info, const char** why) {
     for (int i = 0; i < jumps && reason == nullptr; ++i) checkJump(code[jumpAt[i]]);
   } else {
     for (int pc = 0; pc < nWords && reason == nullptr; pc += InstructionWords(code, nWords, pc)) {
-      const int op = Op(code[pc]);
-      if (op == OP_JUMP || op == OP_JUMPIFTRUE || op == OP_JUMPIFFALSE) checkJump(code[pc]);
+      if (IsJump(Op(code[pc]))) checkJump(code[pc]);
     }
   }
   if (starts != localMap) Mem_Free(starts);

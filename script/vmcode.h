@@ -109,6 +109,38 @@ static_assert(kInlineWords[OP_LOADSTRING] == -1 && kInlineWords[OP_COPYGLOBAL] =
               kInlineWords[OP_GETFIELD] == 1 && kInlineWords[OP_SETFIELD] == 1 && kInlineWords[OP_CALL] == 1 &&
               kInlineWords[OP_LINE] == 0 && kInlineWords[OP_RETURNVALUE] == 0);
 
+// Where an opcode's word keeps its operands: the one classification of the
+// opcodes that the code check (registers in the frame, jump targets) and the
+// interpreter's decoder (the fields each record takes) both read.
+enum OperandForm : u8 {
+  FORM_NONE = 0,  // no register (OP_NOP, OP_COPYGLOBAL, OP_RETURN, OP_LINE, unknown opcodes)
+  FORM_A24,       // A24 a register
+  FORM_A,         // A a register, B16 a value (OP_LOADBOOL)
+  FORM_A_B16,     // A and B16 registers
+  FORM_A_B_C,     // A, B and C registers
+  FORM_JUMP,      // A24 a jump target
+  FORM_A_JUMP,    // A a register, B16 a jump target
+  FORM_CALL,      // A the function's register, B and C the arguments; the inline word a result register or -1
+};
+constexpr OperandForm kOperandForms[256] = {
+    FORM_NONE,   FORM_A24,    FORM_A,      FORM_A24,    FORM_A24,   // OP_NOP to OP_LOADSTRING
+    FORM_A24,    FORM_A_B16,  FORM_A24,    FORM_A24,    FORM_NONE,  // OP_LOADUSERDATA to OP_COPYGLOBAL
+    FORM_A_B_C,  FORM_A_B_C,  FORM_A_B_C,  FORM_A_B_C,  FORM_A_B_C, // OP_ADD to OP_CONCAT
+    FORM_A_B16,  FORM_A_B_C,  FORM_A_B_C,  FORM_A_B_C,  FORM_A_B_C, // OP_NOT to OP_GT
+    FORM_A_B_C,  FORM_A_B_C,  FORM_A24,    FORM_A_B16,  FORM_A_B_C, // OP_AND to OP_GETINDEX
+    FORM_A_B16,  FORM_A_B_C,  FORM_A_B_C,  FORM_A_B16,  FORM_JUMP,  // OP_SETFIELD to OP_JUMP
+    FORM_A_JUMP, FORM_A_JUMP, FORM_CALL,   FORM_NONE,   FORM_A24,   // OP_JUMPIFTRUE to OP_RETURNVALUE
+    FORM_NONE,                                                      // OP_LINE; unknown opcodes have none
+};
+static_assert(kOperandForms[OP_LOADBOOL] == FORM_A && kOperandForms[OP_MOVE] == FORM_A_B16 &&
+              kOperandForms[OP_COPYGLOBAL] == FORM_NONE && kOperandForms[OP_NOT] == FORM_A_B16 &&
+              kOperandForms[OP_NEWTABLE] == FORM_A24 && kOperandForms[OP_GETFIELD] == FORM_A_B16 &&
+              kOperandForms[OP_GETINDEX] == FORM_A_B_C && kOperandForms[OP_NEXT] == FORM_A_B16 &&
+              kOperandForms[OP_JUMP] == FORM_JUMP && kOperandForms[OP_JUMPIFFALSE] == FORM_A_JUMP &&
+              kOperandForms[OP_CALL] == FORM_CALL && kOperandForms[OP_RETURN] == FORM_NONE &&
+              kOperandForms[OP_RETURNVALUE] == FORM_A24 && kOperandForms[OP_LINE] == FORM_NONE);
+constexpr bool IsJump(int op) { return kOperandForms[op & 0xFF] == FORM_JUMP || kOperandForms[op & 0xFF] == FORM_A_JUMP; }
+
 // InstructionWords of an OP_LOADSTRING: it reads the text.
 int StringInstructionWords(const int* code, int nWords, int pc);
 

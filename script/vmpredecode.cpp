@@ -214,7 +214,27 @@ int Decoder::Instruction(int pc) {
     return 3;
   }
 
-  // One word, one record.
+  // One instruction, one record. The opcodes of two and three registers (the
+  // table in script/vmcode.h) each decode to their plain record the same way,
+  // a field's key word with them.
+  switch (kOperandForms[op]) {
+    case FORM_A_B16: {
+      DecodedInstruction& r = Emit(Plain(op));
+      r.a = static_cast<u8>(FieldA(w));
+      r.b = static_cast<u8>(FieldB16(w));
+      if (kInlineWords[op] == 1) r.k = static_cast<u32>(code[pc + 1]);
+      return words;
+    }
+    case FORM_A_B_C: {
+      DecodedInstruction& r = Emit(Plain(op));
+      r.a = static_cast<u8>(FieldA(w));
+      r.b = static_cast<u8>(FieldB(w));
+      r.c = static_cast<u8>(FieldC(w));
+      return words;
+    }
+    default:
+      break;
+  }
   switch (op) {
     case OP_LOADNIL:
       Emit(DOP_LOADNIL).a = static_cast<u8>(FieldA24(w));
@@ -240,51 +260,15 @@ int Decoder::Instruction(int pc) {
       r.k = static_cast<u32>(pc + 1);
       break;
     }
-    case OP_MOVE:
-    case OP_NOT:
-    case OP_NEXT: {
-      DecodedInstruction& r = Emit(Plain(op));
-      r.a = static_cast<u8>(FieldA(w));
-      r.b = static_cast<u8>(FieldB16(w));
-      break;
-    }
     case OP_COPYGLOBAL: {
       DecodedInstruction& r = Emit(DOP_COPYGLOBAL);
       r.k = static_cast<u32>(code[pc + 1]);
       r.target = code[pc + 2];
       break;
     }
-    case OP_ADD:
-    case OP_SUB:
-    case OP_MUL:
-    case OP_DIV:
-    case OP_CONCAT:
-    case OP_EQ:
-    case OP_NE:
-    case OP_LT:
-    case OP_GT:
-    case OP_AND:
-    case OP_OR:
-    case OP_GETINDEX:
-    case OP_SETINDEX:
-    case OP_FOREACH: {
-      DecodedInstruction& r = Emit(Plain(op));
-      r.a = static_cast<u8>(FieldA(w));
-      r.b = static_cast<u8>(FieldB(w));
-      r.c = static_cast<u8>(FieldC(w));
-      break;
-    }
     case OP_NEWTABLE:
       Emit(DOP_NEWTABLE).a = static_cast<u8>(FieldA24(w));
       break;
-    case OP_GETFIELD:
-    case OP_SETFIELD: {
-      DecodedInstruction& r = Emit(Plain(op));
-      r.a = static_cast<u8>(FieldA(w));
-      r.b = static_cast<u8>(FieldB16(w));
-      r.k = static_cast<u32>(code[pc + 1]);
-      break;
-    }
     case OP_JUMP: {
       DecodedInstruction& r = Emit(DOP_JUMP);
       r.target = FieldA24(w);
