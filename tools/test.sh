@@ -4,8 +4,8 @@
 # with ctest: each test program whole (all its cases in one process) under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the programs that make
 # the engine's heaps once more in tiny heaps (BRISVANE_TINY_HEAPS=1, the
-# validate test preset; the program-level runs of game_tests run whole in tiny
-# heaps already, and tests/CMakeLists.txt lists the programs without heaps), then
+# validate test preset, with each program's cases in a random order; the
+# program-level runs of game_tests run whole in tiny heaps already), then
 # the programs of threaded code under ThreadSanitizer, building only what they
 # need. The optimised build of the game is built too, with warnings as errors:
 # the optimiser finds warnings that the debug builds do not; its program plays
@@ -48,8 +48,16 @@ cmake --preset ci >/dev/null
 cmake --build --preset ci -j "$jobs"
 step "ci tests"
 run_tests ci
-step "the same tests in tiny heaps"
+# The second pass also runs each program's cases in a random order, so that a
+# case that leaves process-wide state behind (the drawing layer, a heap, a
+# singleton, a hook) shows whichever case comes next. The order's seed is
+# printed: GTEST_SHUFFLE=1 GTEST_RANDOM_SEED=N BRISVANE_TINY_HEAPS=1 PROGRAM
+# replays it (BRISVANE_SHUFFLE_SEED=N bash tools/test.sh runs it again).
+seed=${BRISVANE_SHUFFLE_SEED:-$((RANDOM % 99999 + 1))}
+step "the same tests in tiny heaps, each program's cases shuffled with seed ${seed}"
+export GTEST_RANDOM_SEED=$seed
 run_tests validate
+unset GTEST_RANDOM_SEED
 
 step "optimised build and benchmarks, warnings as errors"
 cmake --preset release-werror >/dev/null

@@ -245,7 +245,9 @@ void _glVertexArray_Init() {
   __gl.currentNormal[0] = 0.0f;
   __gl.currentNormal[1] = 0.0f;
   __gl.currentNormal[2] = 1.0f;
+  // No array of an earlier start is drawn from: its memory may be gone.
   __gl.clientArrays = 0;
+  for (const void*& p : __gl.clientPointers) p = nullptr;
   __gl.lastVertexDesc = GL_VTXDESC_NONE;
   __gl.cacheStore = 1;
   std::memcpy(__gl.elementSize, kElementSize, sizeof kElementSize);

@@ -69,14 +69,27 @@ TextureObject_t* _glTextureManager_Find(u32 name) {
 
 TextureObject_t* _glTextureManager_GetTexObject_Default() { return _glTextureManager_Find(GL_TEXTURE_DEFAULT); }
 
-void _glTextureManager_ReplaceData(u32 name, TextureObject_t* obj) { HashTab_Insert(g_pTexHashTable, name, obj); }
+namespace {
+
+// The table's entries live in the layer's heap beside the table: an entry
+// made while some other heap is current would go with that heap and leave the
+// table pointing into freed memory.
+void InsertInLayerHeap(u32 name, TextureObject_t* obj) {
+  Mem_SetHeap(__gl.heap1);
+  HashTab_Insert(g_pTexHashTable, name, obj);
+  Mem_SetHeap(nullptr);
+}
+
+}  // namespace
+
+void _glTextureManager_ReplaceData(u32 name, TextureObject_t* obj) { InsertInLayerHeap(name, obj); }
 
 TextureObject_t* _glTextureObject_New(u32 name) {
   auto* obj = static_cast<TextureObject_t*>(Heap_AllocAlign(__gl.heap1, sizeof(TextureObject_t), ALIGN_32));
   if (obj == nullptr) return nullptr;
   std::memcpy(obj, &g_vDefaultTexObj_I8, sizeof *obj);
   obj->name = name;
-  HashTab_Insert(g_pTexHashTable, name, obj);
+  InsertInLayerHeap(name, obj);
   if (HashTab_Find(g_pTexHashTable, name) != obj) {  // the hash node did not fit
     Heap_Free(obj);
     return nullptr;

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <new>
 #include <vector>
 
 #include "character/datasetfixups.h"
@@ -368,7 +369,9 @@ TEST_F(DatabaseTest, TablesOfTheFacadeRefuseWhatTheyCannotHold) {
 }
 
 TEST_F(DatabaseTest, FontSetsAreFoundByNameIdAndDeletedWithTheirGroup) {
-  auto* font = static_cast<Fontset*>(_Mem_Alloc(sizeof(Fontset)));
+  // A font set without pages: the flush deletes what its fields point at, so
+  // none may be left over from the block's last owner.
+  auto* font = new (_Mem_Alloc(sizeof(Fontset))) Fontset{};
   font->nameId = Id("font_menu");
   DB_AddFontset(4, font);
   EXPECT_EQ(DB_GetFont("FONT_MENU"), font);

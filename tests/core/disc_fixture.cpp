@@ -45,6 +45,9 @@ void DiscFixture::TearDown() {
   }
   host::DVDSetReadObserver(nullptr);
   host::DVDSetDriveStatus(DVD_STATE_READY);
+  // A drive error this test left unrecovered would keep the next test's first
+  // error of the same kind from being reported.
+  ContentMgr::mErrorCode = 0;
   std::filesystem::remove_all(mRoot);
 }
 

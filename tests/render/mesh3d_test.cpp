@@ -294,6 +294,10 @@ TEST_F(Mesh3dDrawTest, ColoursComeFromTheCallerOrAreWhiteAndFixedAlphaMakesAGrou
   MeshDescription m = QuadMesh();
   m.groups = {QuadGroup(), QuadGroup(MESH3DGRP_KIND_BASE, 0, MESH3DGRP_FLAG_WHITE)};
   mMesh.Load(m);
+  // The group loop draws from the arrays its caller set (as Mesh3d_Render does).
+  const Mesh3dData* data = mMesh.Mesh()->meshData.get();
+  glVertexPointer(3, GL_FLOAT_ELEMENTS, 0, data->positions.get());
+  glTexCoordPointer(2, GL_FLOAT_ELEMENTS, 0, data->texCoords.get());
   glColor4f(1.0f, 0.0f, 0.0f, 1.0f);
   Mesh3d_RenderElements(mMesh.Mesh());
   ASSERT_EQ(Draws().size(), 2u);
