@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/freeblockindex.h"
+#include "core/heapquarantine.h"
 #include "core/snipdbg.h"
 #include "host/os.h"
 
@@ -154,6 +155,9 @@ FreeBlock* RingPlaceOf(FreeBlock* rover, uintptr_t at) {
 }  // namespace
 
 Heap* Heap_NewInPlace(void* mem, u32 size, const char* name) {
+  // Blocks held from a heap that lay here before are forgotten: this memory
+  // has a new owner.
+  HeapQuarantine::Forget(Addr(mem), Addr(mem) + size);
   Heap* heap = new (mem) Heap();
   const char* label = name ? name : "-unknown-";
   std::strncpy(heap->name, label, sizeof(heap->name) - 1);
@@ -179,7 +183,9 @@ Heap* Heap_NewInMem1(u32 size, const char* name, Align_t align) {
     OSReport("Heap_NewInMem1: no block of %u bytes for heap %s\n", size, name ? name : "-unknown-");
     return nullptr;
   }
-  return Heap_NewInPlace(mem, size, name);
+  Heap* heap = Heap_NewInPlace(mem, size, name);
+  heap->flags |= HEAP_FLAG_QUARANTINE;  // its memory stays a block of its parent while it lives
+  return heap;
 }
 
 Heap* Heap_NewInMem2(u32 size, const char* name, Align_t align) {
@@ -205,11 +211,10 @@ void Heap_DisableTracking(Heap* heap) { heap->flags &= ~HEAP_FLAG_TRACKING; }
 
 void* Heap_Alloc(Heap* heap, u32 size) { return Heap_AllocAlign(heap, size, heap->defaultAlign); }
 
-void* Heap_AllocAlign(Heap* heap, u32 size, Align_t align) {
-  if (InjectedFailure()) {
-    ReportNoMemory(heap, size, align);
-    return nullptr;
-  }
+namespace {
+
+// Best fit from the heap's free blocks; null when none fits.
+void* AllocFromRing(Heap* heap, u32 size, Align_t align) {
   const uintptr_t alignMask = (uintptr_t{1} << align) - 1;
   FreeBlockIndex* index = FreeBlockIndex::Of(heap);
   FreeBlock* rover = heap->rover.get();
@@ -218,20 +223,14 @@ void* Heap_AllocAlign(Heap* heap, u32 size, Align_t align) {
   FreeBlock* roverPredecessor;
   if (index != nullptr && index->Serves()) {
     best = index->BestFit(size, align, rover);
-    if (best == nullptr) {
-      ReportNoMemory(heap, size, align);
-      return nullptr;
-    }
+    if (best == nullptr) return nullptr;
     need = NeedFor(best, size, alignMask);
     roverPredecessor = index->BlockBefore(rover);
     index->Resize(best, best->size - need);
     index->Ends(best);
   } else {
     const RingWalk walk = RingBestFit(rover, size, alignMask);
-    if (walk.best == nullptr) {
-      ReportNoMemory(heap, size, align);
-      return nullptr;
-    }
+    if (walk.best == nullptr) return nullptr;
     best = walk.best;
     need = walk.need;
     roverPredecessor = walk.roverPredecessor;
@@ -254,24 +253,29 @@ void* Heap_AllocAlign(Heap* heap, u32 size, Align_t align) {
   return header + 1;
 }
 
-void Heap_Free(void* p) {
-  if (p == nullptr) return;  // freeing nothing is harmless, as with free()
-  BlockHeader* header = HeaderOf(p);
-  // A heap's base field holds its own address; anything else in the owner slot
-  // means the block was freed already (its header became a free-list link or
-  // part of a free payload).
-  Heap* heap = IsMarkedFree(header, sizeof *header) ? nullptr : header->owner.get();
-  if (heap == nullptr || IsMarkedFree(heap, sizeof *heap) || heap->base.offset() != header->owner.offset()) {
-    OSReport("Heap_Free: block %p is not an allocated heap block\n", p);
-    return;
+void ReleaseHeld(BlockHeader* header);
+
+}  // namespace
+
+void* Heap_AllocAlign(Heap* heap, u32 size, Align_t align) {
+  if (InjectedFailure()) {
+    ReportNoMemory(heap, size, align);
+    return nullptr;
   }
+  void* p = AllocFromRing(heap, size, align);
+  // Blocks held in the quarantine are free memory too: a heap out of room
+  // gets them back before it fails.
+  if (p == nullptr && HeapQuarantine::Drain(ReleaseHeld)) p = AllocFromRing(heap, size, align);
+  if (p == nullptr) ReportNoMemory(heap, size, align);
+  return p;
+}
+
+namespace {
+
+// Returns a checked block to the free ring of its heap (its bytes already
+// taken off the heap's count of used bytes).
+void ReleaseBlock(Heap* heap, BlockHeader* header, FreeBlockIndex* index, void* p) {
   const uintptr_t at = Addr(header);
-  FreeBlockIndex* index = FreeBlockIndex::Of(heap);
-  // Every block an indexed heap hands out has its header on an 8-byte step.
-  if (index != nullptr && !index->Covers(at)) {
-    OSReport("Heap_Free: block %p is not an allocated heap block\n", p);
-    return;
-  }
   if (index != nullptr && !index->Serves()) index = nullptr;  // the ring is walked
 
   // The free block F after which the block belongs in address order.
@@ -286,10 +290,10 @@ void Heap_Free(void* p) {
   const bool overlapsSuccessor = successorAbove & reachesSuccessor;
   if (overlapsF | overlapsSuccessor) [[unlikely]] {
     OSReport("Heap_Free: block %p overlaps free memory of heap %s\n", p, heap->name);
+    heap->used += blockSize + 8;
     return;
   }
 
-  heap->used -= blockSize + 8;
   auto* block = reinterpret_cast<FreeBlock*>(header);
   block->size = blockSize;
   if (at + 8 + blockSize == Addr(successor)) {
@@ -328,6 +332,49 @@ void Heap_Free(void* p) {
   if (index != nullptr) index->Settle();
 }
 
+// A block leaving the quarantine: it was checked when it was freed, and its
+// heap still lives (a heap's held blocks are forgotten when its memory goes).
+void ReleaseHeld(BlockHeader* header) {
+  MarkUsable(header, sizeof *header);
+  Heap* heap = header->owner.get();
+  ReleaseBlock(heap, header, FreeBlockIndex::Of(heap), header + 1);
+}
+
+}  // namespace
+
+void Heap_Free(void* p) {
+  if (p == nullptr) return;  // freeing nothing is harmless, as with free()
+  BlockHeader* header = HeaderOf(p);
+  // A heap's base field holds its own address; anything else in the owner slot
+  // means the block was freed already (its header became a free-list link or
+  // part of a free payload, or the block waits in the quarantine, poisoned).
+  Heap* heap = IsMarkedFree(header, sizeof *header) ? nullptr : header->owner.get();
+  if (heap == nullptr || IsMarkedFree(heap, sizeof *heap) || heap->base.offset() != header->owner.offset()) {
+    OSReport("Heap_Free: block %p is not an allocated heap block\n", p);
+    return;
+  }
+  const uintptr_t at = Addr(header);
+  FreeBlockIndex* index = FreeBlockIndex::Of(heap);
+  // Every block an indexed heap hands out has its header on an 8-byte step.
+  if (index != nullptr && !index->Covers(at)) {
+    OSReport("Heap_Free: block %p is not an allocated heap block\n", p);
+    return;
+  }
+  const u32 bytes = header->size + 8;
+  // A heap laid in this block goes with it, and so do its held blocks.
+  HeapQuarantine::Forget(at, at + bytes);
+  heap->used -= bytes;
+  if ((heap->flags & HEAP_FLAG_QUARANTINE) != 0 && HeapQuarantine::Hold(header, bytes, ReleaseHeld)) {
+    MarkFree(header, bytes);
+    return;
+  }
+  ReleaseBlock(heap, header, index, p);
+}
+
+u32 Mem_SetQuarantineBlocks(u32 blocks) { return HeapQuarantine::SetCapacity(blocks, ReleaseHeld); }
+
+void Mem_DrainQuarantine() { HeapQuarantine::Drain(ReleaseHeld); }
+
 void Mem_SetHeap(Heap* heap) {
   if (heap != nullptr) {
     if (static_cast<u32>(Mem_iPushed) + 1 >= kPushStackSlots) {
@@ -359,6 +406,8 @@ void Mem_InitCoreHeaps() {
   Mem_apPushedHeap[0] = core1;
   Mem_iPushed = 0;
   sCore2Heap = Heap_NewInPlace(OSAllocFromMEM2ArenaLo(core2Size, 8), core2Size, "core2 - Heap");
+  core1->flags |= HEAP_FLAG_QUARANTINE;
+  sCore2Heap->flags |= HEAP_FLAG_QUARANTINE;
   __OMBRIL_InitSetup = 1;
 }
 

@@ -39,11 +39,14 @@ struct BlockHeader {
 };
 
 constexpr u32 HEAP_FLAG_TRACKING = 1;
+// Freed blocks wait in the quarantine before reuse (the core heaps and the
+// heaps made inside a heap; builds under AddressSanitizer only).
+constexpr u32 HEAP_FLAG_QUARANTINE = 2;
 
 struct Heap {
   char name[24];                    // at most 23 characters, always terminated
   host::ArenaRef<Heap> nextHeap;    // tried after this one by the entry points
-  u32 flags;                        // HEAP_FLAG_TRACKING
+  u32 flags;                        // HEAP_FLAG_TRACKING, HEAP_FLAG_QUARANTINE
   host::ArenaRef<u8> base;          // the block's address (this header's own)
   u32 size;                         // bytes of the whole block, header included
   u32 used;                         // bytes handed out, headers and padding included
@@ -97,6 +100,16 @@ void Mem_InitCoreHeaps();
 // physics heap a quarter, so that running out of memory shows early while the
 // start-up heaps still fit (the tests run so a second time).
 bool Mem_TinyHeaps();
+
+// Under AddressSanitizer a freed block of the core heaps, or of a heap made
+// inside a heap, is poisoned and waits in a small quarantine before its heap
+// may hand it out again, so that a use after free is reported as one rather
+// than landing in the block's next owner (core/heapquarantine.h). A heap out of
+// room takes its held blocks back first. Without the sanitizer nothing is held.
+// Mem_SetQuarantineBlocks sets the most blocks held (0: none) and returns the
+// previous setting; Mem_DrainQuarantine returns every held block to its heap.
+u32 Mem_SetQuarantineBlocks(u32 blocks);
+void Mem_DrainQuarantine();
 
 // Allocation failure injection: the n-th allocation from now (1 = the next one)
 // fails as if its heap were full; 0 turns it off. Every heap allocation counts.

@@ -1,8 +1,10 @@
 // The container manager: queued creations, the update's deletions, Flush,
 // single instances, instance children and city instances.
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "core/asanpoison.h"
 #include "entity/archetypes.h"
 #include "entity/componentcontainer.h"
 #include "entity/componentcontainermgr.h"
@@ -109,6 +111,29 @@ TEST_F(ManagerTest, TheUpdateDeletesUnlockedContainersThatAreInstantOrDead) {
   alive->SendMsg(Id("hit"), 0);
   ComponentContainerMgr::Update(0.1f);
   EXPECT_EQ(ComponentContainerMgr::FindContainer(Id("b")), nullptr);
+}
+
+// A deleted container's block waits poisoned before its heap reuses it, so a
+// read through a pointer kept past the deletion is reported where it happens,
+// even after another container of the same size has been made.
+TEST_F(ManagerTest, AReadOfADeletedContainerIsReportedAsAUseAfterFree) {
+#if !BRISVANE_ASAN
+  GTEST_SKIP() << "only the builds under AddressSanitizer poison freed heap blocks";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ComponentContainer* stale = Make("node", 1, Id("a"));
+  ASSERT_EQ(stale->Release(), 1);
+  ASSERT_EQ(ComponentContainerMgr::FindContainer(Id("a")), nullptr);
+  ComponentContainer* next = Make("node", 1, Id("b"));
+  ASSERT_NE(next, nullptr);
+  EXPECT_DEATH(
+      {
+        const V_t at = stale->GetWorldPosition();
+        std::printf("%f\n", static_cast<double>(at.x));
+      },
+      "use-after-poison");
+  EXPECT_EQ(next->Release(), 1);
+#endif
 }
 
 TEST_F(ManagerTest, FlushDeletesEveryUnlockedContainerPassAfterPass) {
