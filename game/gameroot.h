@@ -29,9 +29,6 @@
 // disc over swaps the update for Game_DvdError, which shows the message that
 // fits the drive's status in the console's language until the drive is ready
 // again; then the saved update carries on where it was.
-//
-// Not built yet, each at its place in these steps when its subsystem comes:
-// the render manager and its bins, the light manager.
 #pragma once
 
 #include "core/cam.h"

@@ -1,5 +1,5 @@
 // The state table of the game world root: each state's update and render
-// functions, and the states not built yet, which do nothing and draw nothing.
+// functions.
 #include "game/gamestate.h"
 #include "game/utgame.h"
 #include "ui/overlay.h"

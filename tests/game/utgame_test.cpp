@@ -33,7 +33,6 @@
 #include "core/jobmgr.h"
 #include "components/seekerfume.h"
 #include "components/seekerfumemgr.h"
-#include "core/standincalls.h"
 #include "core/hbmlib.h"
 #include "core/wii_hbm.h"
 #include "physics/havokphysics.h"
@@ -124,7 +123,6 @@ class UTGameTest : public DiscFixture {
   void SetUp() override {
     DiscFixture::SetUp();
     host::SetManualClock(true);
-    StandinCalls_Clear();
     gStatusCalls.clear();
     gStatusNumbers.clear();
   }

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "character/attackdefinition.h"
-#include "core/standincalls.h"
 #include "entity/persistentstore.h"
 #include "player/attackdefinitiondesc.h"
 #include "tests/entity/teststores.h"
