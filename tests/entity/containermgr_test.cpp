@@ -120,19 +120,18 @@ TEST_F(ManagerTest, AReadOfADeletedContainerIsReportedAsAUseAfterFree) {
 #if !BRISVANE_ASAN
   GTEST_SKIP() << "only the builds under AddressSanitizer poison freed heap blocks";
 #else
+  const std::string style = GTEST_FLAG_GET(death_test_style);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   ComponentContainer* stale = Make("node", 1, Id("a"));
   ASSERT_EQ(stale->Release(), 1);
   ASSERT_EQ(ComponentContainerMgr::FindContainer(Id("a")), nullptr);
   ComponentContainer* next = Make("node", 1, Id("b"));
   ASSERT_NE(next, nullptr);
-  EXPECT_DEATH(
-      {
-        const V_t at = stale->GetWorldPosition();
-        std::printf("%f\n", static_cast<double>(at.x));
-      },
-      "use-after-poison");
+  // The bytes are read as such: a member call would meet the type check first.
+  const volatile u8* bytes = reinterpret_cast<const volatile u8*>(stale);
+  EXPECT_DEATH(std::printf("%d\n", bytes[sizeof(void*)]), "use-after-poison");
   EXPECT_EQ(next->Release(), 1);
+  GTEST_FLAG_SET(death_test_style, style);
 #endif
 }
 
