@@ -203,6 +203,7 @@ class PersonScriptTest : public entitytest::EntityTest, public persontest::Perso
     entitytest::Log().clear();
   }
   void TearDown() override {
+    StopQuietDrawingLayer();
     PersonSim_SetCarryObjectOps(nullptr);
     PersonSim_SetMirrorPlaneSource(nullptr);
     StopWorld();

@@ -140,7 +140,10 @@ class PersonWorldTest : public testing::Test, public PersonWorld {
     StartQuietDrawingLayer();
     StartWorld();
   }
-  void TearDown() override { StopWorld(); }
+  void TearDown() override {
+    StopWorld();
+    StopQuietDrawingLayer();
+  }
 };
 
 }  // namespace persontest

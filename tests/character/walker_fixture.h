@@ -149,7 +149,10 @@ class WalkerTest : public testing::Test, public WalkerWorld {
     StartQuietDrawingLayer();  // the dataset's textures are registered with it
     Load();
   }
-  void TearDown() override { Unload(); }
+  void TearDown() override {
+    Unload();
+    StopQuietDrawingLayer();
+  }
 };
 
 }  // namespace animtest

@@ -156,6 +156,7 @@ class DatabaseTest : public DiscFixture {
     ASSERT_NE(DB_pDB->mpDatabase, nullptr);
   }
   void TearDown() override {
+    StopQuietDrawingLayer();
     JobLib_Flush();
     DescMgr::Destroy();
     DiscFixture::TearDown();

@@ -75,6 +75,7 @@ class DatasetTest : public testing::Test {
   }
 
   void TearDown() override {
+    StopQuietDrawingLayer();
     for (int type = 0; type < DATASET_NUM_TYPES; ++type) Dataset_SetTypeFixer(type, nullptr, nullptr);
   }
 

@@ -34,6 +34,7 @@ class RenderFixupTest : public testing::Test {
     Render_InstallDatasetFixers();
   }
   void TearDown() override {
+    StopQuietDrawingLayer();
     for (int type = 0; type < DATASET_NUM_TYPES; ++type) Dataset_SetTypeFixer(type, nullptr, nullptr);
   }
 

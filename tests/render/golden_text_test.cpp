@@ -18,6 +18,7 @@ class GoldenTextTest : public GoldenTest {
     VtxHeap_Init(mVertices, 65536);
   }
   void TearDown() override {
+    VtxHeap_Init(nullptr, 0);  // no later case draws into the freed ring
     Mem_Free(mVertices);
     GoldenTest::TearDown();
   }

@@ -34,6 +34,7 @@ class TexStrTest : public GLLayerTest {
     Fontset_Delete(mSet);
     Mem_Free(mText.texture);
     Mem_Free(mButtons.texture);
+    VtxHeap_Init(nullptr, 0);  // no later case draws into the freed ring
     Mem_Free(mHeap);
     GLLayerTest::TearDown();
   }

@@ -120,6 +120,7 @@ class TexAnimTest : public testing::Test {
     mOne = _glTextureObject_New(kFrame1);
   }
   void TearDown() override {
+    StopQuietDrawingLayer();
     TexAnimMgr::Destroy();
     TexAnimMgr::SetFrameStreams(nullptr);
     for (u32 name : {kWater, kFrame1, kFrame2}) TextureObject_Delete(name);

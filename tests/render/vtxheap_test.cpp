@@ -20,7 +20,10 @@ class VtxHeapTest : public testing::Test {
     std::memset(mBlock, 0xAB, kSize);
     VtxHeap_Init(mBlock, kSize);
   }
-  void TearDown() override { Mem_Free(mBlock); }
+  void TearDown() override {
+    VtxHeap_Init(nullptr, 0);  // no later case draws into the freed ring
+    Mem_Free(mBlock);
+  }
 
   static u8* Bytes(GXVec3* p) { return reinterpret_cast<u8*>(p); }
 

@@ -29,6 +29,7 @@ class TextMgrTest : public GLLayerTest {
     glTextMgr::Destroy();
     Fontset_Delete(mSet);
     Mem_Free(mFont.texture);
+    VtxHeap_Init(nullptr, 0);  // no later case draws into the freed ring
     Mem_Free(mVertices);
     GLLayerTest::TearDown();
   }

@@ -111,6 +111,7 @@ class GoldenHudTest : public GoldenTest {
     RenderMgr_Delete();
     DescMgr::Destroy();
     DScriptMgr::Destroy();
+    VtxHeap_Init(nullptr, 0);  // no later case draws into the freed ring
     Mem_Free(mVertices);
     GoldenTest::TearDown();
   }

@@ -73,6 +73,7 @@ class GoldenPromptsTest : public GoldenTest {
     RenderMgr_Delete();
     DescMgr::Destroy();
     DScriptMgr::Destroy();
+    VtxHeap_Init(nullptr, 0);  // no later case draws into the freed ring
     Mem_Free(mVertices);
     GoldenTest::TearDown();
   }

@@ -43,6 +43,7 @@ class GoldenPrinterTest : public GoldenTest {
     Fontset_Delete(mIngame);
     FreeTestFont(&mText);
     FreeTestFont(&mButtons);
+    VtxHeap_Init(nullptr, 0);  // no later case draws into the freed ring
     Mem_Free(mVertices);
     GoldenTest::TearDown();
   }
