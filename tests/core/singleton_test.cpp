@@ -78,8 +78,10 @@ TEST_F(SingletonTest, AmongEqualLongevitiesTheLaterCreatedGoesFirst) {
 }
 
 TEST_F(SingletonTest, OneObjectOnTheEngineHeapUntilDestroyedThenCreatedAgain) {
-  using S = Singleton<Probe<1>, 4>;
-  Probe<1>* first = S::Instance();
+  // A probe no other case makes: the destroyed flag, which stays set, is the
+  // type's own.
+  using S = Singleton<Probe<5>, 4>;
+  Probe<5>* first = S::Instance();
   ASSERT_NE(first, nullptr);
   EXPECT_TRUE(host::Arena_Contains(first));
   EXPECT_EQ(S::Instance(), first);
@@ -87,7 +89,7 @@ TEST_F(SingletonTest, OneObjectOnTheEngineHeapUntilDestroyedThenCreatedAgain) {
   EXPECT_FALSE(S::IsDestroyed());
 
   L::AtExitFn();
-  EXPECT_EQ(DestroyedOrder(), "1 ");
+  EXPECT_EQ(DestroyedOrder(), "5 ");
   EXPECT_TRUE(S::IsDestroyed());
 
   ASSERT_NE(S::Instance(), nullptr);  // a later use creates it again
