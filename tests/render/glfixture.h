@@ -12,6 +12,7 @@
 #include "host/ostime.h"
 #include "render/gl/gl.h"
 #include "render/gl/glstate.h"
+#include "tests/render/layerleftovers.h"
 
 class GLLayerTest : public testing::Test {
  protected:
@@ -26,16 +27,8 @@ class GLLayerTest : public testing::Test {
     wiiglInit();
     rec.Clear();
   }
-  // What the layer's start leaves alone goes back to a new process's values:
-  // the attenuation terms and the stages' texture matrices that tests set.
   void TearDown() override {
-    __gl.attnConstant = __gl.attnLinear = __gl.attnQuadratic = 0.0f;
-    wiiglSetAttenuationNumerator(1.0f);
-    for (TextureStage_t& stage : __gl.stages) {
-      if (stage.matrices == nullptr) continue;
-      stage.matrices->top = 0;
-      stage.matrices->LoadIdentity44();
-    }
+    PutBackWhatTheLayerStartKeeps();
     gx::SetBackend(nullptr);
     host::SetManualClock(false);
   }

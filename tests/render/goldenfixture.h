@@ -13,6 +13,7 @@
 #include "host/vi.h"
 #include "render/gl/gl.h"
 #include "tests/render/golden.h"
+#include "tests/render/layerleftovers.h"
 
 class GoldenTest : public testing::Test {
  protected:
@@ -30,7 +31,10 @@ class GoldenTest : public testing::Test {
     glClearColor(0.1f, 0.12f, 0.16f, 1.0f);
     glClear(0);
   }
-  void TearDown() override { host::SetManualClock(false); }
+  void TearDown() override {
+    PutBackWhatTheLayerStartKeeps();
+    host::SetManualClock(false);
+  }
 
   // Ends the frame and compares what the display copy holds.
   testing::AssertionResult Frame(const char* name) {
