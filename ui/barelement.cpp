@@ -8,6 +8,7 @@
 #include "script/vm.h"
 #include "stream/texromstr.h"
 #include "ui/gltextmgr.h"
+#include "ui/pingpong.h"
 #include "ui/printformat.h"
 #include "ui/texentries.h"
 #include "ui/textelement.h"
@@ -86,10 +87,7 @@ int BarElement::IsReady() { return ReadyOrAbsent(mpBarEntry) && ReadyOrAbsent(mp
 int BarElement::IsReadyToDie() { return OverlayElement::IsReadyToDie() && IsReady(); }
 
 // The phase runs between 0 and 0.5 and back at the flash speed.
-void BarElement::Update(Input*, float dt, int) {
-  mFlashPhase += mFlashSpeed * dt;
-  if (mFlashPhase >= 0.5f || mFlashPhase <= 0.0f) mFlashSpeed = -mFlashSpeed;
-}
+void BarElement::Update(Input*, float dt, int) { PingPong(&mFlashPhase, &mFlashSpeed, 0.0f, 0.5f, dt); }
 
 void BarElement::RenderBar() {
   vec2f c[4];

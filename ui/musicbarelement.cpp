@@ -12,6 +12,7 @@
 #include "sound/soundemitter.h"
 #include "sound/soundmgr.h"
 #include "stream/texromstr.h"
+#include "ui/pingpong.h"
 #include "ui/texentries.h"
 #include "ui/uisound.h"
 
@@ -127,7 +128,7 @@ void scrollableButton::Render(float x, float, float w, float) {
   };
   if (mHoldLength > 0.0f) {
     const float l = std::max(mCentre, spanLeft), r = std::min(mCentre + mHoldLength, spanRight);
-    if (l < r) MusicBarQuad(mHoldTexture, l, mBottom, r, mTop, 1.0f, mAlpha);
+    if (l < r) MusicBarQuad(mHoldTexture, l, mBottom, r, mTop, mScale, mAlpha);
     head(mHoldLength, mEnlarged == 2);
   }
   head(0.0f, mEnlarged == 1);
@@ -271,8 +272,7 @@ void MusicBarElement::Update(Input* input, float dt, int paused) {
     p = next;
   }
   if (mbPulse != 0 && mbHolding != 0 && (mfPulse > mfPulseLow || mfPulse < mfPulseHigh)) {
-    mfPulse += mfPulseRate * dt;
-    if (mfPulse <= mfPulseLow || mfPulse >= mfPulseHigh) mfPulseRate = -mfPulseRate;
+    PingPong(&mfPulse, &mfPulseRate, mfPulseLow, mfPulseHigh, dt);
   } else if (mbPulse != 0 && mfPulse > mfPulseLow) {
     mfPulse += mfPulseReturn * dt;
     if (mfPulse <= mfPulseLow) {

@@ -82,6 +82,28 @@ TEST_F(GaugeTest, BarFlashPulsesAndEffectsDoNotRunOnABar) {
   EXPECT_EQ(bar.mAlpha, 1.0f);
 }
 
+// A long frame (a loading hitch) overshoots a bound: the flash goes on
+// pulsing between 0 and 0.5 afterwards, whichever way it was going.
+TEST_F(GaugeTest, TheBarFlashPulsesOnAfterALongFrame) {
+  const Halvoran::Crc32 bg("bg"), fill("fill");
+  for (const float hitch : {0.7f, 0.9f, 3.1f}) {
+    SCOPED_TRACE(hitch);
+    BarElement bar(&bg, 0, 0, 10, 100, 0, &fill, 0, 0, 100, 10, 1, Id("grow_up"), 1, 1, nullptr);
+    for (int i = 0; i < 25; ++i) bar.Update(nullptr, 1.0f / 60, 0);  // near the top, rising
+    bar.Update(nullptr, hitch, 0);
+    float low = 1, high = -1;
+    for (int i = 0; i < 120; ++i) {
+      bar.Update(nullptr, 1.0f / 60, 0);
+      low = std::fmin(low, bar.mFlashPhase);
+      high = std::fmax(high, bar.mFlashPhase);
+    }
+    EXPECT_GE(low, 0.0f);
+    EXPECT_LE(high, 0.5f);
+    EXPECT_LT(low, 0.02f);
+    EXPECT_GT(high, 0.48f);
+  }
+}
+
 TEST_F(GaugeTest, CircularGaugeFillsWholeSegmentsOfTheRing) {
   StartOverlay();
   ASSERT_TRUE(Load("function go() g = overlay:addcircularelement('frame', 'in', 'back', 0.5, 0.5, 0.1, 0.2, 90, 450, 1, 1, true) end\n"

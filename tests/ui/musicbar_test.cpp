@@ -9,6 +9,7 @@
 
 #include "core/input.h"
 #include "script/dscriptmgr.h"
+#include "tests/render/glfixture.h"
 #include "tests/ui/overlayfixture.h"
 #include "ui/musicbarelement.h"
 
@@ -195,6 +196,30 @@ TEST_F(MusicBarTest, AHoldIsJudgedAtItsRelease) {
   }
 }
 
+// The marker pulses while a hold is held; a long frame (a loading hitch)
+// does not leave the pulse below its low bound, standing still.
+TEST_F(MusicBarTest, TheMarkerPulsesOnAfterALongFrame) {
+  mBar->QueuePrompt(0, MUSICBAR_A, 3.0f);
+  Step(nullptr, 0.001f);
+  ScrollTo(0.5f * kS);
+  Press(INPUT_BUTTON_A);
+  ASSERT_EQ(mLast, MusicBarElement::HOLD_STARTED);
+  const float low = mBar->mfPulseLow, high = mBar->mfPulseHigh;
+  ASSERT_LT(low, high);
+  Step(nullptr, 0.5f);
+  float lowest = high, highest = low;
+  for (int i = 0; i < 60; ++i) {
+    Step(nullptr, 1.0f / 60);
+    ASSERT_EQ(mBar->mbPulse, 1);
+    lowest = std::fmin(lowest, mBar->mfPulse);
+    highest = std::fmax(highest, mBar->mfPulse);
+  }
+  EXPECT_GE(lowest, low);
+  EXPECT_LE(highest, high);
+  EXPECT_LT(lowest, low + 0.01f);
+  EXPECT_GT(highest, high - 0.01f);
+}
+
 TEST_F(MusicBarTest, APausedBarNeitherScrollsNorJudges) {
   mBar->QueuePrompt(0, MUSICBAR_A, 0);
   Step(nullptr, 0.001f);
@@ -205,6 +230,29 @@ TEST_F(MusicBarTest, APausedBarNeitherScrollsNorJudges) {
   mBar->Update(&in, 1.0f, 1);
   EXPECT_EQ(mBar->FirstPrompt()->mCentre, centre);
   EXPECT_FALSE(mBar->FirstPrompt()->IsJudged());
+}
+
+// The hold tail, like every quad of a prompt, is textured from u 0 to the
+// prompt's scale: a popped prompt's tail repeats its texture as its head does.
+TEST_F(GLLayerTest, AHoldTailIsTexturedToThePromptsScale) {
+  constexpr u32 kPrompt = 0x5001, kHold = 0x5002;
+  for (const float scale : {1.0f, 0.5f, 2.0f}) {
+    SCOPED_TRACE(scale);
+    scrollableButton prompt(200, 0, 20, kPrompt, kHold, 0, 100, scale, 0, MUSICBAR_A, 100, nullptr);
+    prompt.Update(0, 0);
+    rec.Clear();
+    prompt.Render(0, 0, kW, kH);
+    ASSERT_FALSE(rec.Draws().empty());
+    const gx::DrawBatch& tail = rec.Draws()[0].batch;  // drawn first, under the heads
+    ASSERT_EQ(tail.Count(), 4u);
+    EXPECT_EQ(tail.At(0).pos[0], 200.0f);
+    EXPECT_EQ(tail.At(1).pos[0], 300.0f);
+    EXPECT_EQ(tail.At(0).tex[0][0], 0.0f);
+    EXPECT_EQ(tail.At(1).tex[0][0], scale);
+    EXPECT_EQ(tail.At(3).tex[0][0], scale);
+  }
+  const u32 names[] = {kPrompt, kHold};
+  glDeleteTextures(2, names);
 }
 
 }  // namespace
