@@ -9,7 +9,9 @@
 #include "host/physics/collidable.h"
 #include "host/physics/rigidbody.h"
 #include "host/physics/world.h"
+#include "physics/collisionshaperef.h"
 #include "physics/havokphysics.h"
+#include "physics/physicalbasecomponent.h"
 
 static_assert(PersonEventBoxComponent::kType == 0x49C93775u &&
               PersonEventBoxComponent::kPropertyEventBox == 0x0D10FC55u);
@@ -37,7 +39,24 @@ PersonEventBoxComponent* BoxOfPhantom(const hkpPhantom* phantom) {
       host::Arena_FromOffset(HavokPhysics::GetObjectProperty(phantom, PersonEventBoxComponent::kPropertyEventBox)));
 }
 
+PersonEventBoxComponent* BoxOfSensor(const hkpCollidable* sensor) {
+  const hkpShape* shape = sensor != nullptr ? sensor->getShape() : nullptr;
+  if (shape == nullptr) return nullptr;
+  return static_cast<PersonEventBoxComponent*>(host::Arena_FromOffset(static_cast<u32>(shape->getUserData())));
+}
+
 }  // namespace
+
+void PersonEventPCS::phantomEnterEvent(const hkpCollidable* phantomColl, const hkpCollidable* otherColl,
+                                       const hkpCollisionInput& /*env*/) {
+  PersonEventBoxComponent* box = BoxOfSensor(phantomColl);
+  if (box != nullptr && box->Accepts(otherColl)) box->MarkPending(PersonEventBoxComponent::kFlagEnterPending);
+}
+
+void PersonEventPCS::phantomLeaveEvent(const hkpCollidable* phantomColl, const hkpCollidable* otherColl) {
+  PersonEventBoxComponent* box = BoxOfSensor(phantomColl);
+  if (box != nullptr && box->Accepts(otherColl)) box->MarkPending(PersonEventBoxComponent::kFlagLeavePending);
+}
 
 PersonEventBoxListener* PersonEventBox_RequestListener() {
   // No state: one listener serves every box for the life of the program.
@@ -89,14 +108,15 @@ void PersonEventBoxComponent::Message(u32 msg) {
 void PersonEventBoxComponent::CalcMinMax(V_t* min, V_t* max) { InstanceBox_Calc(GetOwner(), min, max); }
 
 void PersonEventBoxComponent::CreatePhantom() {
-  hkpWorld* world = HavokPhysics::GetWorld();
-  if (mpPhantom != nullptr || world == nullptr) return;
-  if (mParams.shapesensor != 0u && !mbShapeReported) {
-    // The collision-shape sensor is not built: the instance's box stands in.
-    OSReport("PersonEventBoxComponent: container %u asks for a shape sensor; it hears the instance's box\n",
-             GetOwner()->mvId);
-    mbShapeReported = true;
+  if (HavokPhysics::GetWorld() == nullptr || HasSensor()) return;
+  if (mParams.shapesensor != 0u) {
+    CreateShapeSensor();
+  } else {
+    CreateBoxSensor();
   }
+}
+
+void PersonEventBoxComponent::CreateBoxSensor() {
   V_t min;
   V_t max;
   CalcMinMax(&min, &max);
@@ -106,10 +126,64 @@ void PersonEventBoxComponent::CreatePhantom() {
   HavokPhysics::SetObjectProperty(phantom, kPropertyEventBox, this);
   phantom->addPhantomOverlapListener(mpListener);
   mpPhantom = phantom;
-  world->addPhantom(phantom);
+  HavokPhysics::GetWorld()->addPhantom(phantom);
+}
+
+void PersonEventBoxComponent::CreateShapeSensor() {
+  if (mpShapeRef == nullptr) {
+    const u32 name = PhysicalBaseComponent::ShapeName(GetOwner(), 0);
+    if (name == 0u) {
+      if (!mbShapeReported) {
+        OSReport("PersonEventBoxComponent: container %u asks for a shape sensor but its instance has no collision "
+                 "shape; it has no sensor\n",
+                 GetOwner()->mvId);
+        mbShapeReported = true;
+      }
+      return;
+    }
+    mpShapeRef = CollisionShape_Request(name, 0, 0);
+  }
+  // Not resident yet: asked again at the next Update.
+  if (mpShapeRef == nullptr || mpShapeRef->mpShape == nullptr) return;
+  auto* callback = new PersonEventPCS();
+  auto* bv = new hkpBvShape(mpShapeRef->mpShape, callback);
+  callback->removeReference();
+  if (bv == nullptr) return;
+  bv->setUserData(host::Arena_ToOffset(this));
+  const unsigned filter = NameFilterOn() ? kShapeFilterNamed : kShapeFilterPlayers;
+  hkpRigidBody* body = HavokPhysics::CreateRigidBody(bv, &GetOwner()->mWorld, HavokPhysics::GetCollisionFilter(filter, 0),
+                                                     hkpMotion::MOTION_FIXED, 1.0f, 0.5f, 0.4f, 0.0f, 0.05f, nullptr,
+                                                     nullptr);
+  bv->removeReference();
+  if (body == nullptr) return;
+  mpBody = body;
+  mpBvShape = bv;
+  HavokPhysics::GetWorld()->addEntity(body, HK_ENTITY_ACTIVATION_DO_ACTIVATE);
+}
+
+void PersonEventBoxComponent::DestroyShapeSensor() {
+  hkpRigidBody* body = mpBody;
+  mpBody = nullptr;
+  if (body != nullptr) {
+    hkpWorld* world = body->getWorld();
+    if (world != nullptr && world->areCriticalOperationsLocked()) {
+      // The world removes it after its step, when this box may be gone: the
+      // callback finds no box any more.
+      mpBvShape->setUserData(0);
+    }
+    // Removed at once otherwise: the ends of its overlaps set the leave flag now.
+    if (world != nullptr) world->removeEntity(body);
+    body->removeReference();
+  }
+  mpBvShape = nullptr;
+  if (mpShapeRef != nullptr) {
+    mpShapeRef->ReleaseShape();
+    mpShapeRef = nullptr;
+  }
 }
 
 void PersonEventBoxComponent::DestroyPhantom() {
+  DestroyShapeSensor();
   hkpAabbPhantom* phantom = mpPhantom;
   if (phantom == nullptr) return;
   mpPhantom = nullptr;

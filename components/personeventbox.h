@@ -20,6 +20,10 @@
 #include "entity/componentparams.h"
 #include "host/bigendian.h"
 #include "host/physics/phantom.h"
+#include "host/physics/shapes.h"
+
+class CollisionShapeRef;
+class hkpRigidBody;
 
 struct PersonEventBoxComponentParams {
   be_u32 isactive;        // active after a reset
@@ -43,6 +47,16 @@ class PersonEventBoxListener : public hkpPhantomOverlapListener {
   void collidableRemovedCallback(const hkpCollidableRemovedEvent& event) override;
 };
 
+// The shape sensor's callback: the child of the bounding volume (the
+// instance's collision shape) on the sensor body. The component is the
+// bounding volume's user data.
+class PersonEventPCS : public hkpPhantomCallbackShape {
+ public:
+  void phantomEnterEvent(const hkpCollidable* phantomColl, const hkpCollidable* otherColl,
+                         const hkpCollisionInput& env) override;
+  void phantomLeaveEvent(const hkpCollidable* phantomColl, const hkpCollidable* otherColl) override;
+};
+
 class PersonEventBoxComponent : public Component {
  public:
   static constexpr u32 kType = Halvoran::Crc32("personeventbox").Value();
@@ -51,6 +65,8 @@ class PersonEventBoxComponent : public Component {
   static constexpr u32 kPropertyEventBox = Halvoran::Crc32("personeventboxcomponent").Value();
   static constexpr u32 kFilterPlayers = 30;  // layer_eventbox_player, group 0
   static constexpr u32 kFilterNamed = 31;    // layer_eventbox_ai, group 0
+  static constexpr u32 kShapeFilterPlayers = 20;  // layer_player, group 0
+  static constexpr u32 kShapeFilterNamed = 21;    // layer_ai, group 0
 
   enum : u32 {
     kFlagEnterSent = 1,
@@ -63,6 +79,8 @@ class PersonEventBoxComponent : public Component {
   PersonEventBoxComponent(u32 name, ComponentContainer* owner, const void* params);
   // Takes the sensor out of the world.
   ~PersonEventBoxComponent() override;
+  PersonEventBoxComponent(const PersonEventBoxComponent&) = delete;
+  PersonEventBoxComponent& operator=(const PersonEventBoxComponent&) = delete;
 
   u32 GetType() override { return kType; }
   void LoadParams(const ComponentHeader* items, int existed) override;
@@ -80,7 +98,13 @@ class PersonEventBoxComponent : public Component {
   void* PersistenceSave(void* p) override;
   void PersistenceReset() override;
 
+  // The sensor: the instance's box (an AABB phantom), or with the shape
+  // sensor parameter a fixed body of the instance's collision shape around
+  // a PersonEventPCS. A collision shape not resident yet is asked for again
+  // at each Update until it arrives.
   void CreatePhantom();
+  // Takes the sensor out of the world; a shape sensor also gives its
+  // collision shape back.
   void DestroyPhantom();
   // The box of the instance, as a zone's.
   void CalcMinMax(V_t* min, V_t* max);
@@ -94,17 +118,24 @@ class PersonEventBoxComponent : public Component {
   void MarkPending(u32 flag) { mnFlags |= flag; }
 
   u32 GetFlags() const { return mnFlags; }
-  bool HasSensor() const { return mpPhantom != nullptr; }
+  bool HasSensor() const { return mpPhantom != nullptr || mpBody != nullptr; }
+  hkpRigidBody* GetSensorBody() const { return mpBody; }
 
   PersonEventBoxComponentParams mParams;
 
  private:
   void SendOnce(u32 message, u32 sentFlag);
+  void CreateBoxSensor();
+  void CreateShapeSensor();
+  void DestroyShapeSensor();
 
   hkpAabbPhantom* mpPhantom = nullptr;
+  hkpRigidBody* mpBody = nullptr;
+  hkpBvShape* mpBvShape = nullptr;       // the body's shape while the body lives
+  CollisionShapeRef* mpShapeRef = nullptr;  // the instance's collision shape
   PersonEventBoxListener* mpListener;
   u32 mnFlags = 0;
-  bool mbShapeReported = false;
+  bool mbShapeReported = false;  // a missing collision shape is logged once
 };
 
 PersonEventBoxListener* PersonEventBox_RequestListener();

@@ -35,10 +35,12 @@ class PhysicalBaseComponent : public Component {
   // The shortest time step a hard key frame is worked out over.
   static constexpr f32 kMinKeyFrameStep = 0.02f;
 
- protected:
+
   // The collision shape the container's body is made from: surfaceName, or
   // the instance's own collision shape when 0 (0 when it has none).
   static u32 ShapeName(ComponentContainer* c, u32 surfaceName);
+
+ protected:
   // The position and rotation of a world matrix. Its axes are made unit
   // length first: a scaled container still turns its body by its rotation.
   static void MatrixPose(const Mtx_t& m, V_t* position, Q_t* rotation);

@@ -7,6 +7,7 @@
 #include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
 
+#include "host/physics/sensoroverlaps.h"
 #include "host/physics/world.h"
 
 inline btVector3 ToBullet(const hkVector4& v) { return btVector3(v.x, v.y, v.z); }
@@ -74,6 +75,7 @@ struct hkpWorldBullet {
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld dynamics;
+  hkpSensorOverlaps sensors;
 };
 
 struct hkpBulletAccess {

@@ -13,10 +13,12 @@ namespace {
 
 const hkpCollidable* CollidableOf(const btBroadphaseProxy* proxy) { return hkpBulletAccess::collidable(proxy); }
 
-// AABB phantoms have no surface: nothing collides with their box.
-bool IsAabbPhantom(const btCollisionObject* object) {
+// AABB phantoms have no surface (nothing collides with their box), and
+// sensor bodies only hear what overlaps them: queries pass through both.
+bool HasNoSurface(const btCollisionObject* object) {
   const hkpCollidable* c = hkpBulletAccess::collidable(object);
-  return c != nullptr && c->getType() == HK_BROAD_PHASE_PHANTOM && c->getShape() == nullptr;
+  if (c != nullptr && c->getType() == HK_BROAD_PHASE_PHANTOM && c->getShape() == nullptr) return true;
+  return hkpIsSensorObject(object);
 }
 
 }  // namespace
@@ -267,7 +269,7 @@ void hkpShapePhantom::getClosestPoints(hkpCdPointCollector& collector, hkReal to
   m_world->lockCriticalOperations();
   for (int i = 0; i < ghost->getNumOverlappingObjects(); ++i) {
     btCollisionObject* other = ghost->getOverlappingObject(i);
-    if (IsAabbPhantom(other)) continue;
+    if (HasNoSurface(other)) continue;
     Callback callback(ghost, &m_collidable, hkpBulletAccess::collidable(other));
     callback.m_collector = &collector;
     callback.m_tolerance = tolerance;
@@ -291,7 +293,7 @@ void hkpShapePhantom::getPenetrations(hkpCdBodyPairCollector& collector) {
   m_world->lockCriticalOperations();
   for (int i = 0; i < ghost->getNumOverlappingObjects() && !collector.m_earlyOut; ++i) {
     btCollisionObject* other = ghost->getOverlappingObject(i);
-    if (IsAabbPhantom(other)) continue;
+    if (HasNoSurface(other)) continue;
     Callback callback(ghost, &m_collidable, hkpBulletAccess::collidable(other));
     callback.m_closestDistanceThreshold = 0;
     bullet->dynamics.contactPairTest(ghost, other, callback);
@@ -408,7 +410,7 @@ void hkpShapePhantom::linearCast(const hkpLinearCastInput& input, hkpCdPointColl
   m_world->lockCriticalOperations();
   for (int i = 0; i < ghost->getNumOverlappingObjects(); ++i) {
     btCollisionObject* other = ghost->getOverlappingObject(i);
-    if (IsAabbPhantom(other)) continue;
+    if (HasNoSurface(other)) continue;
     PhantomCastCallback callback(&m_collidable, hkpBulletAccess::collidable(other), direction, castCollector);
     btCollisionWorld::objectQuerySingle(convex, from, to, other, other->getCollisionShape(),
                                         other->getWorldTransform(), callback, input.m_maxExtraPenetration);

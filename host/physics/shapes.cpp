@@ -288,3 +288,29 @@ bool hkpAdjustMeshContact(btManifoldPoint& point, const btCollisionObjectWrapper
   if (isTreeTriangle(a)) btAdjustInternalEdgeContacts(point, a, b, partA, indexA);
   return true;
 }
+
+hkpPhantomCallbackShape::hkpPhantomCallbackShape() : hkpShape(HK_SHAPE_PHANTOM_CALLBACK) {
+  m_bulletShape = NewEmptyShape();
+}
+
+hkpBvShape::hkpBvShape(const hkpShape* boundingVolume, const hkpShape* child)
+    : hkpShape(HK_SHAPE_BV), m_boundingVolume(boundingVolume), m_child(child) {
+  if (m_boundingVolume != nullptr) m_boundingVolume->addReference();
+  if (m_child != nullptr) m_child->addReference();
+  // Bullet sees the bounding volume itself (shared with its shape, which
+  // owns it); the layer keeps a sensor's pairs from Bullet's contacts.
+  m_bulletShape = m_boundingVolume != nullptr ? hkpBulletAccess::shape(m_boundingVolume) : NewEmptyShape();
+}
+
+hkpBvShape::~hkpBvShape() {
+  if (m_boundingVolume != nullptr) m_bulletShape = nullptr;
+  if (m_child != nullptr) m_child->removeReference();
+  if (m_boundingVolume != nullptr) m_boundingVolume->removeReference();
+}
+
+hkpPhantomCallbackShape* hkpSensorCallbackOf(const hkpShape* shape) {
+  if (shape == nullptr || shape->getType() != HK_SHAPE_BV) return nullptr;
+  const hkpShape* child = static_cast<const hkpBvShape*>(shape)->getChildShape();
+  if (child == nullptr || child->getType() != HK_SHAPE_PHANTOM_CALLBACK) return nullptr;
+  return const_cast<hkpPhantomCallbackShape*>(static_cast<const hkpPhantomCallbackShape*>(child));
+}

@@ -14,6 +14,7 @@
 #include "host/physics/kitmemory.h"
 
 class btCollisionShape;
+class hkpCollidable;
 class btTriangleIndexVertexArray;
 struct btTriangleInfoMap;
 
@@ -26,6 +27,8 @@ enum hkpShapeType : int {
   HK_SHAPE_LIST,
   HK_SHAPE_TRIANGLE_COLLECTION,  // a mesh
   HK_SHAPE_MOPP,                 // a tree over a mesh
+  HK_SHAPE_BV,                   // a child shape behind a bounding volume
+  HK_SHAPE_PHANTOM_CALLBACK,     // a sensor: hears what overlaps it
 };
 
 // The kit's default convex radius: the skin around convex shapes and meshes.
@@ -203,3 +206,46 @@ class hkpMoppBvTreeShape : public hkpShape {
   const hkpMoppCode* m_code;
   btTriangleInfoMap* m_edgeInfo = nullptr;
 };
+
+// What a shape's callbacks are told about the test that found an overlap.
+struct hkpCollisionInput {
+  hkReal m_tolerance = 0;  // bodies this near count as overlapping
+};
+
+// A shape that collides with nothing and is told instead when another body
+// begins and ends overlapping it. It works as the child of a bounding-volume
+// shape on a rigid body (hkpBvShape): the bounding volume decides overlap.
+// The world calls it inside its step (enter and leave) and inside the
+// removal of either body (leave), so a callback that changes the world sees
+// the change wait until the world's call ends.
+class hkpPhantomCallbackShape : public hkpShape {
+ public:
+  // phantomColl is the sensor body's collidable (its shape the hkpBvShape).
+  virtual void phantomEnterEvent(const hkpCollidable* phantomColl, const hkpCollidable* otherColl,
+                                 const hkpCollisionInput& env) = 0;
+  virtual void phantomLeaveEvent(const hkpCollidable* phantomColl, const hkpCollidable* otherColl) = 0;
+
+ protected:
+  hkpPhantomCallbackShape();
+};
+
+// A child shape that only collides where its bounding volume overlaps
+// another body. The layer supports a phantom callback shape as the child:
+// the body then is a sensor, which touches, stops and is hit by nothing
+// (contacts, rays and shape-phantom queries pass through it). The shape
+// keeps a reference on both.
+class hkpBvShape : public hkpShape {
+ public:
+  hkpBvShape(const hkpShape* boundingVolume, const hkpShape* child);
+  ~hkpBvShape() override;
+  const hkpShape* getBoundingVolumeShape() const { return m_boundingVolume; }
+  const hkpShape* getChildShape() const { return m_child; }
+
+ private:
+  const hkpShape* m_boundingVolume;
+  const hkpShape* m_child;
+};
+
+// The phantom callback shape that makes a body of this shape a sensor: the
+// child of a bounding-volume shape, or null.
+hkpPhantomCallbackShape* hkpSensorCallbackOf(const hkpShape* shape);

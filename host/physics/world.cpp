@@ -39,6 +39,7 @@ bool IsRayCandidate(const hkpWorldRayCastInput& input, const hkpCollisionFilter*
                     const btBroadphaseProxy* proxy) {
   const hkpCollidable* collidable = hkpBulletAccess::collidable(proxy);
   if (collidable == nullptr || collidable->getShape() == nullptr) return false;
+  if (hkpSensorCallbackOf(collidable->getShape()) != nullptr) return false;
   return filter == nullptr || filter->isCollisionEnabled(input, *collidable);
 }
 
@@ -120,12 +121,16 @@ bool hkpCollisionDispatcher::needsCollision(const btCollisionObject* a, const bt
       b->getInternalType() == btCollisionObject::CO_GHOST_OBJECT)
     return false;
   if (a->isStaticOrKinematicObject() && b->isStaticOrKinematicObject()) return false;
+  // Sensors only hear overlaps (tested after the pairs are dispatched).
+  if (hkpIsSensorObject(a) || hkpIsSensorObject(b)) return false;
   return btCollisionDispatcher::needsCollision(a, b);
 }
 
 void hkpCollisionDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* pairs, const btDispatcherInfo& info,
                                                        btDispatcher* dispatcher) {
   btCollisionDispatcher::dispatchAllCollisionPairs(pairs, info, dispatcher);
+  hkpWorldBullet* bullet = hkpBulletAccess::world(m_world);
+  bullet->sensors.update(pairs, &bullet->dynamics);
   if (hkpBulletAccess::numCollisionListeners(m_world) > 0) reportNewContacts();
 }
 
@@ -364,6 +369,7 @@ void hkpWorld::addEntityNow(hkpEntity* entity, hkpEntityActivation activation) {
   btRigidBody* b = body->body();
   m_bullet->dynamics.addRigidBody(b, static_cast<int>(entity->m_collidable.getCollisionFilterInfo()), -1);
   keyframedChanged(body);
+  if (hkpSensorCallbackOf(entity->m_collidable.getShape()) != nullptr) m_bullet->sensors.sensorAdded();
   if (!b->isStaticObject()) {
     if (activation == HK_ENTITY_ACTIVATION_DO_ACTIVATE) {
       entity->activate();
@@ -384,6 +390,8 @@ void hkpWorld::removeEntityNow(hkpEntity* entity) {
     m_actions[i]->getEntities(entities);
     if (entities.indexOf(entity) >= 0) m_actions[i]->entityRemovedCallback(entity);
   }
+  // Its overlaps with sensors end now, while both bodies are still whole.
+  m_bullet->sensors.objectRemoved(entity, hkpSensorCallbackOf(entity->m_collidable.getShape()) != nullptr);
   auto* body = static_cast<hkpRigidBody*>(entity);
   const int keyframed = m_keyframedBodies.indexOf(body);
   if (keyframed >= 0) m_keyframedBodies.removeAt(keyframed);
@@ -407,6 +415,7 @@ void hkpWorld::addPhantomNow(hkpPhantom* phantom) {
 }
 
 void hkpWorld::removePhantomNow(hkpPhantom* phantom) {
+  m_bullet->sensors.objectRemoved(phantom, false);
   m_bullet->dynamics.removeCollisionObject(phantom->m_bulletObject);
   phantom->m_world = nullptr;
   --m_numPhantoms;

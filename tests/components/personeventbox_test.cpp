@@ -47,6 +47,16 @@ const char* const kPersonEventBoxArchetypes = R"(
       <crc32 name="0xD2B16B66" value="in"/>
     </component>
   </archetype>
+  <archetype name="shapegate">
+    <component name="log" type="msglog"/>
+    <component name="box" type="personeventbox">
+      <bool name="isactive" value="1"/>
+      <bool name="0xEEBA1609" value="1"/>
+      <crc32 name="destroymessage" value="shut"/>
+      <crc32 name="0xD2B16B66" value="in"/>
+      <crc32 name="0x2A35F262" value="out"/>
+    </component>
+  </archetype>
   <archetype name="leaveonly">
     <component name="log" type="msglog"/>
     <component name="box" type="personeventbox">
@@ -181,6 +191,40 @@ TEST_F(EventBoxTest, SavesActiveAndEnterSent) {
   MoveTo(a, {10, 0, 0});
   EXPECT_EQ(CountMessages("in"), 2) << "a reset lets the enter message go again";
   EXPECT_EQ(CountMessages("out"), 1) << "but not the leave message";
+}
+
+// The shape sensor hears the instance's collision shape (a box of half 0.5
+// inside bounds of half 2) on the player layer: a body inside the bounds but
+// outside the shape is not heard. A body that goes while inside is heard
+// leaving, and a sensor switched off gives its shape back.
+TEST_F(EventBoxTest, TheShapeSensorHearsTheCollisionShape) {
+  OfferBox("post_ics", 0.5f);
+  ComponentContainer* gate = MakeBoxInstance("shapegate", "shapegate", {0, 0, 0}, 2.0f, 0.0f, "post_ics");
+  auto* box = Find<PersonEventBoxComponent>(gate);
+  Frames(2);
+  ASSERT_NE(box->GetSensorBody(), nullptr) << "made once the shape has arrived";
+  EXPECT_EQ(HavokPhysics::GetCollisionFilterLayer(box->GetSensorBody()->getCollidable()->getCollisionFilterInfo()),
+            PersonEventBoxComponent::kShapeFilterPlayers);
+  hkpRigidBody* a = Body({1.5f, 0, 0}, 20, nullptr);
+  Frame();
+  EXPECT_EQ(CountMessages("in"), 0) << "inside the bounds, outside the shape";
+  MoveTo(a, {0.2f, 0, 0});
+  EXPECT_EQ(CountMessages("in"), 1);
+  MoveTo(a, {5, 0, 0});
+  EXPECT_EQ(CountMessages("out"), 1);
+
+  MoveTo(a, {0, 0, 0});
+  HavokPhysics::GetWorld()->removeEntity(a);
+  Frame();
+  EXPECT_EQ(CountMessages("out"), 2) << "the body went while inside";
+
+  Body({0, 0, 0}, 20, nullptr);
+  Frame();
+  EXPECT_EQ(CountMessages("in"), 3);
+  gate->SendMsg(Id("shut"), 0);
+  Frame();
+  EXPECT_FALSE(box->HasSensor());
+  EXPECT_EQ(CountMessages("out"), 3) << "the sensor's removal ends the overlap in the same update";
 }
 
 }  // namespace

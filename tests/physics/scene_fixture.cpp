@@ -141,12 +141,13 @@ RomInstanceStr* SceneTest::StreamInstance(const std::vector<u8>& record) {
 }
 
 ComponentContainer* SceneTest::MakeBoxInstance(const char* name, const char* archetype, V_t position, float half,
-                                               float zonePriority) {
+                                               float zonePriority, const char* collision) {
   discwriter::RomInstanceWriter writer(Id(name), Id(archetype));
   writer.Position(position.x, position.y, position.z);
   const float min[3] = {-half, -half, -half};
   const float max[3] = {half, half, half};
   writer.Zone(zonePriority, min, max);
+  if (collision != nullptr) writer.Collision(0, Id(collision));
   RomInstanceStr* instance = StreamInstance(writer.Bytes());
   EXPECT_NE(instance, nullptr);
   if (instance == nullptr) return nullptr;

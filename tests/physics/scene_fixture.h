@@ -57,9 +57,10 @@ class SceneTest : public ::testing::Test {
   static RomInstanceStr* StreamInstance(const std::vector<u8>& record);
   // A container of an instance of the archetype at the position, its local
   // bounds a cube of `half` a side round it and its zone priority as given
-  // (zones and event boxes); deleted when released.
+  // (zones and event boxes), and the collision shape of that name when one
+  // is given; deleted when released.
   static ComponentContainer* MakeBoxInstance(const char* name, const char* archetype, V_t position, float half,
-                                             float zonePriority = 0.0f);
+                                             float zonePriority = 0.0f, const char* collision = nullptr);
   // A container of the archetype at the matrix, locked once.
   static ComponentContainer* Make(const char* archetype, const Mtx_t& at, u32 id = 0, int allowPersist = 0);
   static ComponentContainer* MakeAt(const char* archetype, V_t position, u32 id = 0, int allowPersist = 0);
