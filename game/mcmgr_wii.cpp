@@ -233,6 +233,9 @@ void McMgr_Wii::Complete(s32 result) {
     mnAttempts = 0;
     mnStep = mnSuccessStep;
   };
+  // A folder that refuses the request is no fault of the data or of the
+  // file system: the player is told so by its own code, whatever was asked.
+  auto other = [&](s8 code) { return result == NAND_RESULT_ACCESS ? s8{MC_RESULT_ACCESS} : code; };
   // Creates, deletes and moves: busy is asked again, corruption is 2.
   auto succeedOrFail = [&](bool ok) {
     if (ok)
@@ -240,7 +243,7 @@ void McMgr_Wii::Complete(s32 result) {
     else if (result == NAND_RESULT_BUSY)
       BusyRule();
     else
-      fail(result == NAND_RESULT_CORRUPT ? MC_RESULT_CORRUPT : MC_RESULT_FAILED);
+      fail(result == NAND_RESULT_CORRUPT ? MC_RESULT_CORRUPT : other(MC_RESULT_FAILED));
   };
   switch (completion) {
     case CB_NONE:
@@ -259,7 +262,7 @@ void McMgr_Wii::Complete(s32 result) {
         else
           fail(MC_RESULT_NOFILE);
       } else {
-        fail(MC_RESULT_FAILED);
+        fail(other(MC_RESULT_FAILED));
       }
       break;
     case CB_CHECK: {
@@ -311,7 +314,7 @@ void McMgr_Wii::Complete(s32 result) {
         mnFailedSlot = mnSlot;
         fail(MC_RESULT_NOFILE);
       } else {
-        fail(MC_RESULT_FAILED);
+        fail(other(MC_RESULT_FAILED));
       }
       break;
     case CB_SEEK:
@@ -320,7 +323,7 @@ void McMgr_Wii::Complete(s32 result) {
       else if (result == NAND_RESULT_BUSY)
         BusyRule();
       else
-        fail(MC_RESULT_FAILED);
+        fail(other(MC_RESULT_FAILED));
       break;
     case CB_CLOSE:
       // Every write has been committed whole before its own completion, so
@@ -335,6 +338,9 @@ void McMgr_Wii::Complete(s32 result) {
     case CB_TRANSFER:
       if (result >= 0 && static_cast<u32>(result) == mnRequested) {
         succeed();
+      } else if (result == NAND_RESULT_ACCESS) {
+        // The write was refused before it began: the file holds what it held.
+        fail(MC_RESULT_ACCESS);
       } else {
         mnFailedSlot = mnSlot;
         fail(MC_RESULT_DATA);

@@ -38,6 +38,7 @@ enum McResult : int {
   MC_RESULT_NOFILE = 10,         // a save file is not there
   MC_RESULT_CREATING = 11,       // the space check passed, the files are being made (not an end)
   MC_RESULT_FAILED = 12,         // any other failure
+  MC_RESULT_ACCESS = 13,         // the save folder refused the request (it cannot be written)
 };
 
 class McMgr_Wii : public HeapAllocated {

@@ -63,6 +63,8 @@ static int TransferRefusal(s32 accepted) {
       return MC_RESULT_DATA;
     case NAND_RESULT_CORRUPT:
       return MC_RESULT_CORRUPT;
+    case NAND_RESULT_ACCESS:
+      return MC_RESULT_ACCESS;
     default:
       return MC_RESULT_FAILED;
   }

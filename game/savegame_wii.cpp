@@ -46,6 +46,9 @@ constexpr u32 kMessageLoaded = 0xD461DB58;
 constexpr u32 kMessageRecreate = 0xF0DDEB17;
 constexpr u32 kMessageCreate = 0x2E126CD5;
 constexpr u32 kMessageDeleted = 0xCCF10BE4;
+// A folder that refuses writes, and any failure without a message of its own.
+constexpr u32 kMessageNoAccess = Halvoran::Crc32("NoAccess").Value();
+constexpr u32 kMessageFailed = Halvoran::Crc32("Failed").Value();
 constexpr u32 kResultSlotMissing = 0xF4A5B020;
 constexpr u32 kResultOtherFailure = 0x34E10463;
 
@@ -74,8 +77,10 @@ u32 SaveGame_MessageOfCode(int code) {
       return 0x5A1AC9A2;
     case 10:
       return 0xCD7164B8;
+    case MC_RESULT_ACCESS:
+      return kMessageNoAccess;
     default:
-      return 0;
+      return kMessageFailed;
   }
 }
 
@@ -167,6 +172,10 @@ const char* MessageName(u32 kind, u32 message) {
       return "make the save data?";
     case kMessageDeleted:
       return "the old save data is deleted";
+    case kMessageNoAccess:
+      return "the save folder cannot be written";
+    case kMessageFailed:
+      return "the save data could not be used";
     case kKindSave:
       return "save?";
     case kKindLoad:
@@ -495,14 +504,9 @@ void SaveGame::CheckTitleCB(int code, void* user) {
       s->mnStatus = 0;
       s->Show(kContextBoot, kKindResult, 0, kMessageOk);
       break;
-    case MC_RESULT_BUSY:
-    case MC_RESULT_NOFILE:
-    case MC_RESULT_CORRUPT:
-      s->Show(kContextBoot, kKindResult, 0, SaveGame_MessageOfCode(code));
-      break;
     default:
-      s->mnStatus = 1;
-      s->End();
+      if (code != MC_RESULT_BUSY && code != MC_RESULT_NOFILE && code != MC_RESULT_CORRUPT) s->mnStatus = 1;
+      s->Show(kContextBoot, kKindResult, 0, SaveGame_MessageOfCode(code));
       break;
   }
 }
@@ -555,9 +559,9 @@ void SaveGame::CheckGames_TitleCB(int code, void* user) {
       s->mvResultId = kResultSlotMissing;
       break;
     default:
+      s->mvResultId = kResultOtherFailure;
       s->mnStatus = 1;
-      s->End();
-      return;
+      break;
   }
   s->Show(kContextCheck, kKindResult, kExtraCheck, SaveGame_MessageOfCode(code));
 }
@@ -595,11 +599,9 @@ void SaveGame::CheckGamesSaveCB(int code, void* user) {
       s->mvResultId = kResultSlotMissing;
       s->mnSlot = mgr->FailedSlot();
       break;
-    default:
+    default:  // shown like the rest; the load-profiles callback hears it when the player goes on
       HeaderReport(s, kResultOtherFailure, 1);
-      s->End();
-      s->CallLoadProfiles(kResultOtherFailure);
-      return;
+      break;
   }
   s->Show(kContextCheck, kKindResult, kKindSave, SaveGame_MessageOfCode(code));
 }
@@ -621,9 +623,7 @@ void SaveGame::CheckGamesLoadCB(int code, void* user) {
       break;
     default:
       HeaderReport(s, kResultOtherFailure, 1);
-      s->End();
-      s->CallLoadProfiles(kResultOtherFailure);
-      return;
+      break;
   }
   s->Show(kContextCheck, kKindResult, kKindLoaded, SaveGame_MessageOfCode(code));
 }
@@ -677,7 +677,7 @@ void SaveGame::State_LoadFile() {
       if (mpLoadBuffer == nullptr) {
         OSReport("SaveGame: no memory for a load of %d bytes\n", size);
         mnStatus = 1;
-        End();
+        Show(kContextLoad, kKindResult, 0, kMessageFailed);
         return;
       }
       std::memset(mpLoadBuffer, SAVEFILE_BLANK_BYTE, static_cast<u32>(size));
@@ -716,25 +716,16 @@ void SaveGame::State_LoadFile() {
   }
 }
 
-// The result of a load, save or rewrite: done or the message of a failure
-// the player can answer; any other failure ends the request.
+// The result of a load, save or rewrite: done or the message of the failure,
+// which the player answers (try again or cancel). No failure ends a request
+// without a word.
 void SaveGame::ShowResult(int code, u32 context, u32 okExtra, u32 failExtra) {
-  switch (code) {
-    case MC_RESULT_OK:
-      mnStatus = 0;
-      Show(context, kKindResult, okExtra, kMessageOk);
-      break;
-    case MC_RESULT_DATA:
-    case MC_RESULT_CORRUPT:
-    case MC_RESULT_BUSY:
-    case MC_RESULT_NOFILE:
-      mnStatus = 1;
-      Show(context, kKindResult, failExtra, SaveGame_MessageOfCode(code));
-      break;
-    default:
-      mnStatus = 1;
-      End();
-      break;
+  if (code == MC_RESULT_OK) {
+    mnStatus = 0;
+    Show(context, kKindResult, okExtra, kMessageOk);
+  } else {
+    mnStatus = 1;
+    Show(context, kKindResult, failExtra, SaveGame_MessageOfCode(code));
   }
 }
 
@@ -767,10 +758,12 @@ void SaveGame::State_SaveFile() {
       if (!filled) {
         // Nothing that may be saved (no memory, or a store's image is stale):
         // the save fails rather than writing old data as new.
+        // The player sees it and may try again; cancelling tells the save
+        // callback.
         OSReport("SaveGame: there is nothing to save; the save fails\n");
         mnStatus = 1;
-        CallSave(0);
-        End();
+        maOptions[0].step = 25;  // nothing was saved, whichever way the player goes on
+        Show(kContextSave, kKindResult, 0, kMessageFailed);
         return;
       }
       McMgr_Wii* mgr = McMgr_Wii::Get();
@@ -898,16 +891,10 @@ void SaveGame::FormatAllDeleteCB(int code, void* user) {
     case MC_RESULT_OK:
       s->Show(s->mvContextId, kKindCreate, kExtraRecreate, kMessageDeleted);
       break;
-    case MC_RESULT_CORRUPT:
-    case MC_RESULT_BUSY:
-      s->mbSaving = 0;
-      s->mnStatus = 1;
-      s->Show(s->mvContextId, kKindCreate, kExtraRecreate, SaveGame_MessageOfCode(code));
-      break;
     default:
       s->mbSaving = 0;
       s->mnStatus = 1;
-      s->End();
+      s->Show(s->mvContextId, kKindCreate, kExtraRecreate, SaveGame_MessageOfCode(code));
       break;
   }
 }
@@ -927,21 +914,16 @@ void SaveGame::FormatAllReserveCB(int code, void* user) {
       for (unsigned slot = 0; slot < kNumSlots; ++slot) McMgr_Wii::Get()->InitHeader(slot);
       s->Show(s->mvContextId, s->mbActionFlag ? kKindCreated : kKindCreate, kKindResult, kMessageOk);
       break;
-    case MC_RESULT_DATA:
-    case MC_RESULT_CORRUPT:
-    case MC_RESULT_BUSY:
-    case MC_RESULT_HOME_NOSPACE:
-    case MC_RESULT_SYS_NOSPACE:
-    case MC_RESULT_NOINODE:
-    case MC_RESULT_NOFILE:
+    case MC_RESULT_TITLE_EXISTS:  // made already: nothing was touched
       s->mbSaving = 0;
-      s->mnStatus = 1;
-      s->Show(s->mvContextId, kKindCreate, kKindResult, SaveGame_MessageOfCode(code));
+      s->mbTitleFound = 1;
+      s->mnStatus = 0;
+      s->Show(s->mvContextId, kKindCreate, kKindResult, kMessageOk);
       break;
     default:
       s->mbSaving = 0;
       s->mnStatus = 1;
-      s->End();
+      s->Show(s->mvContextId, kKindCreate, kKindResult, SaveGame_MessageOfCode(code));
       break;
   }
 }

@@ -181,8 +181,8 @@ class SaveGame : public HeapAllocated {
   static void FormatAllReserveCB(int code, void* user);
 };
 
-// The message id the dialogs show for a flash-memory result code; 0 for a
-// code without one.
+// The message id the dialogs show for a flash-memory result code; a code
+// without a message of its own gets the general failure message.
 u32 SaveGame_MessageOfCode(int code);
 
 // The script class savegame: its class table and the global "savegame".

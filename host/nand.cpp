@@ -56,6 +56,7 @@ struct Flash {
   std::string root;
   std::deque<s32> injected;
   u32 checkAnswer = ~0u;
+  bool refuseChanges = false;  // a folder the host will not let be written
   u32 allowanceBlocks = 1024;  // 16 MB
   u32 allowanceInodes = 32;
 };
@@ -64,6 +65,14 @@ struct Flash {
 Flash& TheFlash() {
   static Flash* flash = new Flash;
   return *flash;
+}
+
+// Set (tests): what would change the folder is refused as the host refuses
+// a folder it may not write.
+bool RefusesChanges() {
+  Flash& flash = TheFlash();
+  std::lock_guard<std::mutex> lock(flash.mutex);
+  return flash.refuseChanges;
 }
 
 std::string Root() {
@@ -325,6 +334,7 @@ s32 NANDCreateAsync(const char* path, u8, u8, NANDCallback callback, NANDCommand
   const std::string host = HostPath(path, false);
   if (host.empty()) return Refuse("create", path);
   return Issue(block, callback, [host]() -> s32 {
+    if (RefusesChanges()) return NAND_RESULT_ACCESS;
     const int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return ResultOf(errno);
     const bool synced = ::fsync(fd) == 0;
@@ -424,6 +434,7 @@ s32 NANDWriteAsync(NANDFileInfo* info, const void* buffer, u32 length, NANDCallb
   return Issue(block, callback, [info, buffer, length]() -> s32 {
     OpenFile* file = FileOf(info);
     if (file == nullptr) return NAND_RESULT_INVALID;
+    if (RefusesChanges()) return NAND_RESULT_ACCESS;
     std::vector<u8> contents = file->contents;
     if (contents.size() < file->position + length) contents.resize(file->position + length);
     if (length > 0) std::memcpy(contents.data() + file->position, buffer, length);
@@ -439,6 +450,7 @@ s32 NANDDeleteAsync(const char* path, NANDCallback callback, NANDCommandBlock* b
   const std::string host = HostPath(path, false);
   if (host.empty()) return Refuse("delete", path);
   return Issue(block, callback, [host]() -> s32 {
+    if (RefusesChanges()) return NAND_RESULT_ACCESS;
     if (::unlink(host.c_str()) != 0) return ResultOf(errno);
     return SyncDir(DirOf(host)) ? NAND_RESULT_OK : ResultOf(errno);
   });
@@ -450,6 +462,7 @@ s32 NANDMoveAsync(const char* path, const char* dir, NANDCallback callback, NAND
   const std::string toDir = HostPath(dir, true);
   if (toDir.empty()) return Refuse("move", dir);
   return Issue(block, callback, [from, toDir]() -> s32 {
+    if (RefusesChanges()) return NAND_RESULT_ACCESS;
     const std::string to = toDir + from.substr(from.rfind('/'));
     if (::rename(from.c_str(), to.c_str()) != 0) return ResultOf(errno);
     return SyncDir(toDir) && SyncDir(DirOf(from)) ? NAND_RESULT_OK : ResultOf(errno);
@@ -570,6 +583,13 @@ void NANDClearInjected() {
   std::lock_guard<std::mutex> lock(flash.mutex);
   flash.injected.clear();
   flash.checkAnswer = ~0u;
+  flash.refuseChanges = false;
+}
+
+void NANDRefuseChanges(bool refuse) {
+  Flash& flash = TheFlash();
+  std::lock_guard<std::mutex> lock(flash.mutex);
+  flash.refuseChanges = refuse;
 }
 
 void NANDSetAllowance(u32 fsBlocks, u32 inodes) {

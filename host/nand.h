@@ -122,7 +122,11 @@ void NANDWaitIdle();
 void NANDInjectResult(s32 result, u32 count = 1);
 // The space check answers `bits` from now on; ~0u gives back the measured answer.
 void NANDSetCheckAnswer(u32 bits);
-// Clears the injected results and answer.
+// From now on (with true) every create, write, delete and move fails with
+// NAND_RESULT_ACCESS and changes nothing, as in a folder the host refuses to
+// let be written (an immutable or read-only one).
+void NANDRefuseChanges(bool refuse);
+// Clears the injected results, answer and refusal.
 void NANDClearInjected();
 
 // The title's allowance in flash memory, in file-system blocks and files.

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -268,6 +269,47 @@ TEST_F(McMgrTest, OnlyAnEmptySlotsOwnHeaderShowsTheSlotAsEmpty) {
   EXPECT_EQ(Code(), MC_RESULT_OK);
   const u32 expected[] = {0, 1, 1, 0};
   for (u32 slot = 0; slot < 4; ++slot) EXPECT_EQ(mgr->GetHeaders()[slot].used.get(), expected[slot]) << slot;
+}
+
+// A folder that refuses to be written is reported by its own code, whatever
+// the operation asked: not as damaged data, nor as "any other failure". The
+// files stay as they were and can still be read.
+TEST_F(McMgrTest, AFolderThatRefusesWritesIsReportedAsSuch) {
+  Reserve();
+  const std::string before = Read("game2.dat");
+  std::vector<u8> payload(kGameSize, 0x5A);
+  host::NANDRefuseChanges(true);
+  const struct {
+    const char* what;
+    std::function<int()> start;
+  } cases[] = {
+      {"save", [&] { return mgr->Save(1, payload.data(), kGameSize, Reports::Record, &reports); }},
+      {"globals save", [&] { return mgr->SaveGlobalFile(payload.data(), kGlobalsSize, Reports::Record, &reports); }},
+      {"rewrite blank", [&] { return mgr->ReformatGameFile(1, kGameSize, Reports::Record, &reports); }},
+      {"delete", [&] { return mgr->DeleteTitle(Reports::Record, &reports); }},
+  };
+  for (const auto& c : cases) {
+    reports.codes.clear();
+    ASSERT_EQ(c.start(), 1) << c.what;
+    Finish();
+    EXPECT_EQ(Code(), MC_RESULT_ACCESS) << c.what;
+  }
+  EXPECT_EQ(Read("game2.dat"), before);
+  for (const char* file : kFiles) EXPECT_TRUE(Exists(file)) << file;
+
+  std::vector<u8> back(kGameSize);
+  reports.codes.clear();
+  ASSERT_EQ(mgr->Load(1, back.data(), kGameSize, Reports::Record, &reports), 1);
+  Finish();
+  EXPECT_EQ(Code(), MC_RESULT_OK);
+
+  // Making the save data in it: the space check passes, the first file is refused.
+  std::filesystem::remove(HostPath("banner.bin"));
+  reports.codes.clear();
+  ASSERT_EQ(mgr->ReserveSpace(kGameSize, kGlobalsSize, Reports::Record, &reports), 1);
+  Finish();
+  EXPECT_EQ(Code(), MC_RESULT_ACCESS);
+  EXPECT_FALSE(Exists("banner.bin"));
 }
 
 // A save only writes over a file that the save data's creation made.

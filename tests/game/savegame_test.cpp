@@ -29,6 +29,8 @@ constexpr u32 kLoaded = 0xD461DB58;
 constexpr u32 kNoBlocks = 0x67C60E1A;
 constexpr u32 kCreateQuestion = 0x2E126CD5;
 constexpr u32 kSaveKind = 0xB9DC3D0C;
+const u32 kNoAccess = Id("NoAccess");
+const u32 kFailed = Id("Failed");
 
 class SaveGameTest : public SaveFixture {
  protected:
@@ -217,6 +219,68 @@ TEST_F(SaveGameTest, BusyCorruptAndFullFlashMemoryShowTheirMessages) {
   Choose(2);
   EXPECT_TRUE(save->isIdle());
   host::NANDSetCheckAnswer(~0u);
+}
+
+// A save folder that refuses writes is shown as such, and a failure without
+// a message of its own is shown too: none ends its request without a word.
+// The player may try again or cancel.
+TEST_F(SaveGameTest, AFolderThatRefusesWritesAndEveryOtherFailureAreShown) {
+  ScriptArrives();
+  // Making the save data.
+  host::NANDRefuseChanges(true);
+  ASSERT_EQ(GameState::McBootCheck(), 1);
+  Settle();
+  Choose(0);
+  ASSERT_EQ(Message(), kNoFile);
+  Choose(3);
+  ASSERT_EQ(Message(), kCreateQuestion);
+  Choose(0);
+  EXPECT_EQ(Message(), kNoAccess);
+  EXPECT_FALSE(save->isIdle()) << "the request waits for the player";
+  EXPECT_EQ(GameState::isSaving(), 0);
+  EXPECT_EQ(GameState::IsSaveStatusOK(), 0);
+  Choose(2);
+  EXPECT_TRUE(save->isIdle());
+  host::NANDRefuseChanges(false);
+  CreateSaveData();
+
+  // A checkpoint's save and the player's own: the file keeps its old bytes.
+  const std::string before = Read("game1.dat");
+  host::NANDRefuseChanges(true);
+  for (int autosave : {1, 0}) {
+    ASSERT_EQ(save->Save(0, autosave, 0, 0), 1) << autosave;
+    Settle();
+    Choose(0);
+    EXPECT_EQ(Message(), kNoAccess) << autosave;
+    EXPECT_EQ(GameState::IsSaveStatusOK(), 0) << autosave;
+    Choose(2);
+    EXPECT_TRUE(save->isIdle()) << autosave;
+    EXPECT_EQ(Word("saved"), 0u) << autosave;
+  }
+  EXPECT_EQ(Read("game1.dat"), before);
+  host::NANDRefuseChanges(false);
+
+  // Failures no other message names: the check's status query and a save's
+  // open, each failing as the host's own fault.
+  ASSERT_EQ(GameState::McBootCheck(), 1);
+  Settle();
+  host::NANDInjectResult(NAND_RESULT_FATAL);
+  Choose(0);
+  EXPECT_EQ(Message(), kFailed);
+  EXPECT_EQ(GameState::IsSaveStatusOK(), 0);
+  Choose(2);
+  EXPECT_TRUE(save->isIdle());
+
+  ASSERT_EQ(save->Save(0, 0, 0, 1), 1);
+  Settle();
+  host::NANDInjectResult(NAND_RESULT_FATAL);
+  Choose(0);
+  EXPECT_EQ(Message(), kFailed);
+  Choose(1);  // try again: written
+  EXPECT_EQ(Message(), kOk);
+  Choose(0);
+  EXPECT_TRUE(save->isIdle());
+  EXPECT_EQ(Word("saved"), 1u);
 }
 
 // Where a save starts: the overwrite question for a slot in use, the plain

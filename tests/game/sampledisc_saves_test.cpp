@@ -1,0 +1,94 @@
+// The sample disc's save data against a save folder that was tampered with:
+// one the host will not let be written, and one that lost its banner.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/game/program.h"
+
+namespace {
+
+using brisvane_test::NoExitLeakScan;
+using brisvane_test::Program;
+
+std::vector<std::string> Args(const std::string& saves) {
+  return {"--disc",     BRISVANE_SAMPLE_DISC, "--headless", "--frames",   "200",
+          "--fixed-dt", "0.0166667",          "--no-sound", "--save-dir", saves};
+}
+
+// Sets or clears the immutable flag of a folder; false where the file system
+// or the user may not.
+bool SetImmutable(const std::string& dir, bool on) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (ok) {
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  ::close(fd);
+  return ok;
+}
+
+// The folder's "save" and "tmp" folders refuse new files: made read-only,
+// and immutable as well when the user may write read-only folders anyway.
+// Undone when it goes.
+class LockedSaveFolder {
+ public:
+  explicit LockedSaveFolder(std::string root) : mRoot(std::move(root)) {
+    std::filesystem::remove_all(mRoot);
+    for (const char* sub : {"/save", "/tmp"}) {
+      std::filesystem::create_directories(mRoot + sub);
+      ::chmod((mRoot + sub).c_str(), 0555);
+    }
+    if (!Refuses()) {
+      for (const char* sub : {"/save", "/tmp"}) SetImmutable(mRoot + sub, true);
+    }
+    mLocked = Refuses();
+  }
+  ~LockedSaveFolder() {
+    for (const char* sub : {"/save", "/tmp"}) {
+      SetImmutable(mRoot + sub, false);
+      ::chmod((mRoot + sub).c_str(), 0755);
+    }
+    std::filesystem::remove_all(mRoot);
+  }
+  bool Locked() const { return mLocked; }
+
+ private:
+  bool Refuses() const {
+    const std::string probe = mRoot + "/save/probe";
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT, 0600);
+    if (fd < 0) return true;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return false;
+  }
+  std::string mRoot;
+  bool mLocked = false;
+};
+
+// The first run in a folder that cannot be written: the save data cannot be
+// made, and the player is told why instead of seeing nothing.
+TEST(SampleDiscSaves, AFolderThatCannotBeWrittenIsNamedWhenTheSaveDataIsMade) {
+  const NoExitLeakScan noExitLeakScan;
+  const std::string saves = testing::TempDir() + "sampledisc_locked_" + std::to_string(getpid());
+  const LockedSaveFolder folder(saves);
+  if (!folder.Locked()) GTEST_SKIP() << "this file system lets the user write any folder";
+  Program run(Args(saves));
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  const std::string log = run.Err();
+  const size_t making = log.find("SaveGame: making the save data");
+  ASSERT_NE(making, std::string::npos) << log;
+  EXPECT_NE(log.find("SaveGame: the save folder cannot be written", making), std::string::npos) << log;
+  EXPECT_FALSE(std::filesystem::exists(saves + "/save/banner.bin"));
+}
+
+}  // namespace
