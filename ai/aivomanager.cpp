@@ -21,7 +21,7 @@ struct Instance : HeapAllocated {
 };
 
 Instance* spInstance = nullptr;
-AiVoManager::LineStartedFn spLineStarted = nullptr;
+AiVoManager::LineStartedFn sapLineStarted[AiVoManager::kMaxObservers] = {};
 
 void StartSubtitle(u32 id) {
   if (const auto start = Ai_GameHooks().subtitleStart) start(id);
@@ -66,7 +66,23 @@ void AiVoManager::Flush() {
   }
 }
 
-void AiVoManager::SetLineStartedObserver(LineStartedFn fn) { spLineStarted = fn; }
+void AiVoManager::AddLineStartedObserver(LineStartedFn fn) {
+  for (LineStartedFn& slot : sapLineStarted) {
+    if (slot == fn) return;
+  }
+  for (LineStartedFn& slot : sapLineStarted) {
+    if (slot == nullptr) {
+      slot = fn;
+      return;
+    }
+  }
+}
+
+void AiVoManager::RemoveLineStartedObserver(LineStartedFn fn) {
+  for (LineStartedFn& slot : sapLineStarted) {
+    if (slot == fn) slot = nullptr;
+  }
+}
 
 const AiVoManager::VOInfo* AiVoManager::Slot(int i) {
   return spInstance != nullptr && i >= 0 && i < kSlots ? &spInstance->slots[i] : nullptr;
@@ -173,7 +189,9 @@ void AiVoManager::PlayVOSound(VOInfo* slot, const SoundInfo& info, VM::VMObject*
         StartSubtitle(subtitle);
         spInstance->subtitleOwner = slot->speaker;
       }
-      if (spLineStarted != nullptr) spLineStarted(slot->speaker, info.sound, subtitle);
+      for (LineStartedFn observer : sapLineStarted) {
+        if (observer != nullptr) observer(slot->speaker, info.sound, subtitle);
+      }
     }
   }
   SetDone(slot, done);

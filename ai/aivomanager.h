@@ -65,9 +65,12 @@ class AiVoManager {
   static void Remove(const V_t* speaker);
 
   // Told of every line that starts to play (its sound made an emitter) and
-  // the subtitle it showed (0 none): for traces. Null: nobody is told.
+  // the subtitle it showed (0 none): for traces, at most kMaxObservers of
+  // them (a further one is not added).
   using LineStartedFn = void (*)(const V_t* speaker, u32 sound, u32 subtitle);
-  static void SetLineStartedObserver(LineStartedFn fn);
+  static constexpr int kMaxObservers = 4;
+  static void AddLineStartedObserver(LineStartedFn fn);
+  static void RemoveLineStartedObserver(LineStartedFn fn);
 
   // The instance's slots, for traces and tests; null before Create.
   static const VOInfo* Slot(int i);

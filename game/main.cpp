@@ -14,6 +14,7 @@
 #include "game/breakabletrace.h"
 #include "game/fumetrace.h"
 #include "game/npctrace.h"
+#include "game/voicetrace.h"
 #include "game/objecttrace.h"
 #include "game/framepictures.h"
 #include "game/playertrace.h"
@@ -49,6 +50,7 @@ struct Options {
   std::string fumeTrace;     // where the seeker fumes' states, places and targets go, a line a frame each
   std::string breakableTrace;  // where the breakables' states and their pieces' places go, a line a frame each
   std::string npcTrace;      // where the NPCs' lists, states and positions go, a line a frame each
+  std::string voiceTrace;    // where every voice line that starts goes, with where it was said
   std::string objectTrace;   // where the containers made and let go go, a line each
   std::string missionTrace;  // where the world root's and the missions' states go, a line a change
   std::string soundTrace;    // where the sound groups' volumes go, a line a frame
@@ -159,6 +161,10 @@ int main(int argc, char** argv) {
                 "Write each NPC's list, state, position, goal, plan step, AI-map sector and what its right hand holds "
                 "to FILE, one line a frame each")
       .TypeName("FILE");
+  cli.AddOption("--voice-trace", options.voiceTrace,
+                "Write every voice line that starts (an NPC's, the player's, an object's) to FILE: the frame, where its "
+                "speaker stands, its sound and its subtitle, one line each")
+      .TypeName("FILE");
   cli.AddOption("--object-trace", options.objectTrace,
                 "Write each container that comes into the world or leaves it to FILE, one line each")
       .TypeName("FILE");
@@ -247,6 +253,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "brisvane: cannot write the NPC trace %s\n", options.npcTrace.c_str());
     return 1;
   }
+  if (!options.voiceTrace.empty() && !VoiceTrace_Open(options.voiceTrace.c_str())) {
+    std::fprintf(stderr, "brisvane: cannot write the voice trace %s\n", options.voiceTrace.c_str());
+    return 1;
+  }
   if (!options.objectTrace.empty() && !ObjectTrace_Open(options.objectTrace.c_str())) {
     std::fprintf(stderr, "brisvane: cannot write the object trace %s\n", options.objectTrace.c_str());
     return 1;
@@ -303,6 +313,7 @@ int main(int argc, char** argv) {
   MessageTrace_Close();
   MusicTrace_Close();
   NpcTrace_Close();
+  VoiceTrace_Close();
   ObjectTrace_Close();
   FumeTrace_Close();
   BreakableTrace_Close();

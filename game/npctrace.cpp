@@ -60,14 +60,14 @@ void Lines(AiNpc* const* list, int count, char kind) {
 bool NpcTrace_Open(const char* path) {
   NpcTrace_Close();
   sNpcFile = std::fopen(path, "w");
-  if (sNpcFile != nullptr) AiVoManager::SetLineStartedObserver(LineStarted);
+  if (sNpcFile != nullptr) AiVoManager::AddLineStartedObserver(LineStarted);
   return sNpcFile != nullptr;
 }
 
 void NpcTrace_Close() {
   if (sNpcFile != nullptr) std::fclose(sNpcFile);
   sNpcFile = nullptr;
-  AiVoManager::SetLineStartedObserver(nullptr);
+  AiVoManager::RemoveLineStartedObserver(LineStarted);
   sVoices.clear();
 }
 

@@ -1,0 +1,121 @@
+// NPCs of the sample city that use the world's objects, played by the real
+// program from boot with the player standing at the start: the guard told
+// of the player reaches the guards' post and calls out through the post's
+// voice (its "vosound" component), heard from where the post stands; the
+// pumper south of the plaza steps to the pump's handle and works it (the
+// pump's interaction point), and the pump hears its use begin and end.
+// Traced with --npc-trace, --voice-trace and --message-trace.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/core/nameid.h"
+#include "tests/game/messagetrace.h"
+#include "tests/game/npctracelines.h"
+#include "tests/game/program.h"
+
+namespace {
+
+using testnames::Id;
+
+using brisvane_test::NoExitLeakScan;
+using brisvane_test::NpcLine;
+using brisvane_test::Program;
+using brisvane_test::ReadFile;
+
+// A line of --voice-trace: who said what, from where.
+struct VoiceLine {
+  unsigned frame = 0;
+  float x = 0, y = 0, z = 0;
+  unsigned sound = 0, subtitle = 0;
+};
+
+std::vector<VoiceLine> ReadVoiceTrace(const std::string& text) {
+  std::vector<VoiceLine> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    VoiceLine v;
+    if (std::sscanf(line.c_str(), "%u %f %f %f %x %x", &v.frame, &v.x, &v.y, &v.z, &v.sound, &v.subtitle) == 6)
+      lines.push_back(v);
+  }
+  return lines;
+}
+
+struct TracedRun {
+  std::vector<VoiceLine> voices;
+  std::vector<brisvane_test::SentMessage> sent;
+  std::map<unsigned, std::vector<NpcLine>> npcs;
+};
+
+// The first seventeen and a half seconds from boot, traced once for both cases.
+const TracedRun& FirstSeconds() {
+  static const TracedRun run = [] {
+    const NoExitLeakScan noExitLeakScan;
+    const std::string stem = testing::TempDir() + "sampledisc_ainpc_" + std::to_string(getpid());
+    Program program({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "1050", "--fixed-dt", "0.0166667",
+                     "--npc-trace", stem + "_npc.txt", "--voice-trace", stem + "_voice.txt", "--message-trace",
+                     stem + "_messages.txt"});
+    EXPECT_EQ(program.Wait(), 0) << program.Err();
+    EXPECT_EQ(program.Err().find("script error"), std::string::npos) << program.Err();
+    TracedRun r;
+    r.voices = ReadVoiceTrace(ReadFile(stem + "_voice.txt"));
+    r.sent = brisvane_test::ReadMessageTrace(ReadFile(stem + "_messages.txt"));
+    r.npcs = brisvane_test::ReadNpcTrace(ReadFile(stem + "_npc.txt"));
+    for (const char* suffix : {"_npc.txt", "_voice.txt", "_messages.txt"}) std::remove((stem + suffix).c_str());
+    return r;
+  }();
+  return run;
+}
+
+// The told guard reaches the post (198, 168) and the post calls out once:
+// the guards' call, with its subtitle, from the post's place; the watcher's
+// own call comes from where the watcher stands.
+TEST(SampleDiscAiNpcs, TheGuardAtThePostCallsOutFromWhereThePostStands) {
+  const TracedRun& run = FirstSeconds();
+  const std::vector<unsigned> manned =
+      brisvane_test::FramesSent(run.sent, Id("sample_post"), Id("post_manned"));
+  ASSERT_EQ(manned.size(), 1u) << "the post is called once";
+  std::vector<VoiceLine> fromPost;
+  for (const VoiceLine& v : run.voices) {
+    if (std::hypot(v.x - 198.0f, v.z - 168.0f) < 0.01f) fromPost.push_back(v);
+  }
+  ASSERT_EQ(fromPost.size(), 1u) << "one line heard from the post";
+  EXPECT_EQ(fromPost[0].frame, manned[0]) << "said as the post is told";
+  EXPECT_EQ(fromPost[0].sound, Id("guardcall"));
+  EXPECT_NE(fromPost[0].subtitle, 0u) << "its subtitle shows";
+  const std::vector<NpcLine>& told = run.npcs.at(Id("sample_guard_2"));
+  const auto there = std::find_if(told.begin(), told.end(), [&](const NpcLine& t) { return t.frame == manned[0]; });
+  ASSERT_NE(there, told.end());
+  EXPECT_LT(std::hypot(there->x - 198.0f, there->z - 166.5f), 0.5f) << "the guard stands at the post's spot";
+}
+
+// The pumper comes to life at its spawner (156, 114), walks to the pump's
+// spot a metre south of it (158, 117), works the handle (the body in its
+// interact state there) and the pump hears the use begin and end.
+TEST(SampleDiscAiNpcs, ThePumperWorksThePumpsHandleByItsScript) {
+  const TracedRun& run = FirstSeconds();
+  const auto pumper = run.npcs.find(Id("sample_pumper"));
+  ASSERT_NE(pumper, run.npcs.end()) << "the pumper never came to life";
+  const std::vector<NpcLine>& lines = pumper->second;
+  EXPECT_NEAR(lines.front().x, 156.0f, 0.2f);
+  EXPECT_NEAR(lines.front().z, 114.0f, 0.2f);
+  constexpr int kInteract = 6;
+  const auto working =
+      std::find_if(lines.begin(), lines.end(), [](const NpcLine& t) { return t.state == kInteract; });
+  ASSERT_NE(working, lines.end()) << "the pumper never used the pump";
+  EXPECT_LT(std::hypot(working->x - 158.0f, working->z - 117.0f), 0.5f) << "at the pump's spot";
+  const std::vector<unsigned> worked = brisvane_test::FramesSent(run.sent, Id("sample_pump"), Id("sample_pump_worked"));
+  const std::vector<unsigned> rested = brisvane_test::FramesSent(run.sent, Id("sample_pump"), Id("sample_pump_rested"));
+  ASSERT_FALSE(worked.empty());
+  ASSERT_FALSE(rested.empty());
+  EXPECT_GE(worked.front(), working->frame - 1) << "the use begins as the body takes the handle";
+  EXPECT_GT(rested.front(), worked.front());
+}
+
+}  // namespace
