@@ -3,8 +3,9 @@
 // of the player reaches the guards' post and calls out through the post's
 // voice (its "vosound" component), heard from where the post stands; the
 // pumper south of the plaza steps to the pump's handle and works it (the
-// pump's interaction point), and the pump hears its use begin and end.
-// Traced with --npc-trace, --voice-trace and --message-trace.
+// pump's interaction point), and the pump hears its use begin and end; the
+// passers of the north street step round the bin in their way (its avoid
+// component). Traced with --npc-trace, --voice-trace and --message-trace.
 #include <unistd.h>
 
 #include <algorithm>
@@ -73,9 +74,9 @@ const TracedRun& FirstSeconds() {
   return run;
 }
 
-// The told guard reaches the post (198, 168) and the post calls out once:
-// the guards' call, with its subtitle, from the post's place; the watcher's
-// own call comes from where the watcher stands.
+// The told guard stands at the post (198, 168) and, once the watcher has
+// called out, answers once through the post: the guards' call, with its
+// subtitle, heard from the post's place, after the watcher's own call.
 TEST(SampleDiscAiNpcs, TheGuardAtThePostCallsOutFromWhereThePostStands) {
   const TracedRun& run = FirstSeconds();
   const std::vector<unsigned> manned =
@@ -87,6 +88,10 @@ TEST(SampleDiscAiNpcs, TheGuardAtThePostCallsOutFromWhereThePostStands) {
   }
   ASSERT_EQ(fromPost.size(), 1u) << "one line heard from the post";
   EXPECT_EQ(fromPost[0].frame, manned[0]) << "said as the post is told";
+  const std::vector<NpcLine>& watcher = run.npcs.at(Id("sample_guard_1"));
+  const auto called = std::find_if(watcher.begin(), watcher.end(), [](const NpcLine& t) { return t.lines > 0; });
+  ASSERT_NE(called, watcher.end()) << "the watcher never called";
+  EXPECT_GT(manned[0], called->frame) << "the post answers the watcher";
   EXPECT_EQ(fromPost[0].sound, Id("guardcall"));
   EXPECT_NE(fromPost[0].subtitle, 0u) << "its subtitle shows";
   const std::vector<NpcLine>& told = run.npcs.at(Id("sample_guard_2"));
@@ -116,6 +121,30 @@ TEST(SampleDiscAiNpcs, ThePumperWorksThePumpsHandleByItsScript) {
   ASSERT_FALSE(rested.empty());
   EXPECT_GE(worked.front(), working->frame - 1) << "the use begins as the body takes the handle";
   EXPECT_GT(rested.front(), worked.front());
+}
+
+// The passers of the north street walk toward each other's spawner past a
+// bin (its avoid component, a circle of 0.6 m at (166.5, 196.1)): each steps
+// round it, never inside its circle, and gets past it.
+TEST(SampleDiscAiNpcs, ThePassersStepRoundTheBinInTheirWay) {
+  const TracedRun& run = FirstSeconds();
+  for (const char* name : {"sample_passer_w", "sample_passer_e"}) {
+    const auto passer = run.npcs.find(Id(name));
+    ASSERT_NE(passer, run.npcs.end()) << name;
+    const std::vector<NpcLine>& lines = passer->second;
+    // Its first walk: until it leaves (the frames stop running on).
+    size_t walk = 1;
+    while (walk < lines.size() && lines[walk].frame == lines[walk - 1].frame + 1) ++walk;
+    float nearest = 1e9f;
+    bool west = false, east = false;
+    for (size_t i = 0; i < walk; ++i) {
+      nearest = std::min(nearest, std::hypot(lines[i].x - 166.5f, lines[i].z - 196.1f));
+      west = west || lines[i].x < 165.5f;
+      east = east || lines[i].x > 167.5f;
+    }
+    EXPECT_GT(nearest, 0.6f) << name << " kept out of the bin's circle";
+    EXPECT_TRUE(west && east) << name << " got past the bin";
+  }
 }
 
 }  // namespace
