@@ -128,7 +128,6 @@ const std::set<std::string> kNotPlacedYet = {
     "SurfacePropertiesComponentFactory",
     "SurfaceRefComponentFactory",
     "TimedStateControlComponentFactory",
-    "VOSoundComponentFactory",
     "WindZoneComponentFactory",
 };
 
