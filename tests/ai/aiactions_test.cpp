@@ -10,12 +10,15 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ai/actionbase.h"
 #include "ai/actionfacing.h"
 #include "ai/actionplayanimation.h"
 #include "ai/aigoalmgr.h"
+#include "ai/aiworlddb.h"
+#include "ai/maparea.h"
 #include "ai/movactions.h"
 #include "character/attackdefinition.h"
 #include "character/animtable.h"
@@ -30,6 +33,28 @@ namespace {
 using personmath::kPi;
 
 float LenSq(const V_t& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
+float FlatDistance(const V_t& a, const V_t& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+// An entry at a fixed point, held by the test as a script keeping it would
+// (the actions take and give back their own locks).
+struct HeldEntry {
+  explicit HeldEntry(V_t at) : entry(AiWorldDbEntry::Create(AiWorldDbEntry::kExplosion, 0.0f, nullptr, &at)) {
+    entry->Lock();
+  }
+  ~HeldEntry() { entry->UnLock(); }
+  AiWorldDbEntry* entry;
+};
+
+// Runs a position-setting action by itself: its result and what it hands on.
+template <typename Action, typename... Args>
+std::pair<int, AiPlanSharedData> SetPosition(AiNpc* npc, Args... args) {
+  Action* action = ActionMemPool::New<Action>(&npc->mVars, args...);
+  const int result = action->Update();
+  AiPlanSharedData shared;
+  action->SwitchFrom(&shared);
+  ActionMemPool::DeleteAction(action);
+  return {result, shared};
+}
 
 constexpr char kPlans[] = R"(
 function round_goals(npc, outcome) act_creategoal(0, 1, round_plan) end
@@ -87,6 +112,25 @@ function flexible_plan(npc)
   mov_setposhome()
   mov_movetoflexible(2.0, 0, 0.5)
   gen_restartplan()
+end
+
+function jump_goals(npc, outcome) act_creategoal(0, 1, jump_plan) end
+function jump_plan(npc)
+  mov_jumpto({x = 7, y = 0, z = 5}, 0, 1.0, 0.5)
+  gen_wait(100)
+end
+
+function near_face_goals(npc, outcome) act_creategoal(0, 1, near_face_plan) end
+function near_face_plan(npc)
+  mov_setpos({x = 5, y = 0, z = 5.2})
+  macro_movetoface(0.3, 0, 0.5, {x = 5, y = 0, z = 5.2}, 0)
+  gen_wait(100)
+end
+function far_face_goals(npc, outcome) act_creategoal(0, 1, far_face_plan) end
+function far_face_plan(npc)
+  mov_setpos({x = 5, y = 0, z = 10})
+  macro_movetoface(0.3, 0, 0.5, {x = 5, y = 0, z = 10}, 0)
+  gen_wait(100)
 end
 
 function walk_goals(npc, outcome) act_creategoal(0, 1, walk_plan) end
@@ -370,6 +414,133 @@ TEST_F(AiActionsTest, RunAwayAndFlexibleMovesSetTheirSpeedByTheDistance) {
     if (speeds.empty() || speeds.back() != speed) speeds.push_back(speed);
   }
   EXPECT_EQ(speeds, (std::vector<float>{0.4f, 0.25f}));
+}
+
+// Backing off from a point: a point the rest of the distance away from the
+// body, on the map and in the NPC's own sector when one of the five
+// candidates lies there; no point when the NPC is already nearly far enough
+// or when every candidate lies off the map.
+TEST_F(AiActionsTest, BackingOffPicksAPointOnTheMapOrFailsWhenNoneIsNeededOrNoneLiesOnIt) {
+  AiNpc* npc = Villager({5, 0, 5}, "rest_goals");
+  ASSERT_NE(npc, nullptr);
+  const V_t body = npc->mVars.mpPersonSim->mvPos;
+  const V_t from{body.x, 0, body.z - 2};
+  HeldEntry held(from);
+  for (int draw = 0; draw < 20; ++draw) {  // the tie among equal candidates is random
+    const auto [result, shared] = SetPosition<MovSetPosBackOff>(npc, held.entry, 6.0f);
+    ASSERT_EQ(result, ActionBase::kDone);
+    EXPECT_EQ(shared.mnKind, 1);
+    EXPECT_EQ(shared.mpEntry, nullptr);
+    EXPECT_NEAR(FlatDistance(shared.mvPos, body), 4.0f, 1e-3f) << "the distance still to go";
+    EXPECT_GT(FlatDistance(shared.mvPos, from), 2.0f) << "away from the point";
+    EXPECT_EQ(MapArea_SectorFind(&shared.mvPos), npc->mVars.mnSector) << "the own sector scores highest";
+  }
+  const struct {
+    V_t from;
+    float distance;
+  } failing[] = {
+      {from, 3.5f},                           // 2 away already: 1.5 to go is under 2
+      {{body.x, 0, body.z - 1}, 40.0f},       // every candidate 39 away: off the 24-wide map
+  };
+  for (const auto& c : failing) {
+    HeldEntry other(c.from);
+    EXPECT_EQ(SetPosition<MovSetPosBackOff>(npc, other.entry, c.distance).first, ActionBase::kFailed) << c.distance;
+    EXPECT_EQ(other.entry->mnLocks, 1) << "the action gave its lock back";
+  }
+}
+
+// The closest point: a point on the map is kept with its entry; one in the
+// map's hole (in the cell, in no sector) becomes the point where the line to
+// the NPC enters a sector, and the entry is dropped; one outside every cell
+// has none. In the side mode: the point where the line from the NPC leaves
+// its own sector. (Entries stand a metre above the ground, as a body's
+// centre does.)
+TEST_F(AiActionsTest, TheClosestPointKeepsAPointOnTheMapAndBringsOneOffItToTheEdge) {
+  AiNpc* npc = Villager({5, 0, 5}, "rest_goals");
+  ASSERT_NE(npc, nullptr);
+  const V_t body = npc->mVars.mpPersonSim->mvPos;
+  {
+    HeldEntry on({1, 1, 8});  // (an entry at x 0 counts as one whose object went)
+    const auto [result, shared] = SetPosition<MovSetPosClosest>(npc, on.entry, 0);
+    EXPECT_EQ(result, ActionBase::kDone);
+    EXPECT_EQ(shared.mpEntry, on.entry);
+    EXPECT_EQ(FlatDistance(shared.mvPos, {1, 1, 8}), 0.0f);
+  }
+  {
+    HeldEntry hole({7, 1, 0});
+    const auto [result, shared] = SetPosition<MovSetPosClosest>(npc, hole.entry, 0);
+    EXPECT_EQ(result, ActionBase::kDone);
+    EXPECT_EQ(shared.mpEntry, nullptr) << "the entry is dropped";
+    EXPECT_EQ(hole.entry->mnLocks, 1) << "and its lock given back";
+    EXPECT_NEAR(shared.mvPos.z, 2.0f, 0.05f) << "on the hole's north side";
+    const float along = (shared.mvPos.z - 0.0f) / (body.z - 0.0f);
+    EXPECT_NEAR(shared.mvPos.x, 7.0f + along * (body.x - 7.0f), 0.05f) << "on the line to the NPC";
+  }
+  {
+    HeldEntry outside({body.x, 1, 40});
+    EXPECT_EQ((SetPosition<MovSetPosClosest>(npc, outside.entry, 0).first), ActionBase::kFailed);
+    EXPECT_EQ(outside.entry->mnLocks, 1);
+  }
+  const auto [result, shared] = SetPosition<MovSetPosClosest>(npc, V_t{body.x, 1, 20}, 1);
+  EXPECT_EQ(result, ActionBase::kDone);
+  EXPECT_NEAR(shared.mvPos.x, body.x, 1e-3f) << "on the line to the point";
+  EXPECT_GT(shared.mvPos.z, body.z);
+  EXPECT_LT(shared.mvPos.z, 12.0f);
+  EXPECT_EQ(MapArea_SectorFind(&shared.mvPos), npc->mVars.mnSector) << "short of the sector's side";
+}
+
+// A jump to a point: the body jumps and lands there, the NPC busy; the
+// action ends the delay after the landing. A jump the body refuses fails.
+TEST_F(AiActionsTest, AJumpEndsItsDelayAfterTheLandingAndARefusedJumpFails) {
+  AiNpc* npc = Villager({5, 0, 5}, "jump_goals");
+  ASSERT_NE(npc, nullptr);
+  PersonSim* body = npc->mVars.mpPersonSim;
+  int frame = 0, jumped = 0, landed = -1;
+  for (; frame < 600 && npc->mGoalMgr.Plan().CurrentStep() != 2; ++frame) {
+    Frames(1);
+    if (body->mnState == kPsJump) {
+      ++jumped;
+      EXPECT_NE(npc->mVars.mnFlags & AiNpcVariables::kFlagBusy, 0) << frame;
+    } else if (jumped > 0 && landed < 0) {
+      landed = frame;
+    }
+  }
+  ASSERT_EQ(npc->mGoalMgr.Plan().CurrentStep(), 2);
+  EXPECT_GT(jumped, 5);
+  EXPECT_LT(FlatDistance(body->mvPos, {7, 0, 5}), 0.3f);
+  EXPECT_NEAR(frame - landed, 30, 2) << "half a second after the landing";
+
+  npc->mGoalMgr.Init(npc, IdOf("rest_goals"), 0);
+  Frames(2);
+  MovJumpTo* refused = ActionMemPool::New<MovJumpTo>(&npc->mVars, V_t{7, 0, 5}, 0u, NAN, 0.5f);
+  refused->SwitchTo(nullptr);
+  EXPECT_EQ(refused->Update(), ActionBase::kFailed);
+  EXPECT_EQ(npc->mVars.mnFlags & AiNpcVariables::kFlagBusy, 0);
+  EXPECT_NE(body->mnState, kPsJump);
+  ActionMemPool::DeleteAction(refused);
+}
+
+// Moving while facing: the pair ends when the move ends; a face that is
+// done first stops updating while the move goes on.
+TEST_F(AiActionsTest, MovingWhileFacingEndsWithTheMoveAndAFinishedFaceStops) {
+  AiNpc* npc = Villager({5, 0, 5}, "near_face_goals");
+  ASSERT_NE(npc, nullptr);
+  Frames(3);
+  EXPECT_EQ(npc->mGoalMgr.Plan().CurrentStep(), 3) << "already there: done at once";
+
+  npc->mGoalMgr.Init(npc, IdOf("far_face_goals"), 0);
+  Frames(2);
+  auto* macro = dynamic_cast<MacroMoveToFace*>(npc->mGoalMgr.Plan().Current());
+  ASSERT_NE(macro, nullptr);
+  bool facedFirst = false;
+  int frame = 0;
+  for (; frame < 900 && npc->mGoalMgr.Plan().CurrentStep() == 2; ++frame) {
+    facedFirst = facedFirst || (macro->mbFaceActive == 0 && macro->mbMoveActive != 0);
+    Frames(1);
+  }
+  EXPECT_TRUE(facedFirst) << "facing north already, the face finishes while the move goes on";
+  EXPECT_EQ(npc->mGoalMgr.Plan().CurrentStep(), 3);
+  EXPECT_LT(FlatDistance(npc->mVars.mpPersonSim->mvPos, {5, 0, 10}), 0.6f) << "after " << frame << " frames";
 }
 
 TEST_F(AiActionsTest, AWalkToAPointEndsWithinItsArrivalRadius) {
