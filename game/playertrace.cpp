@@ -5,6 +5,7 @@
 #include "character/personsim.h"
 #include "character/personsimflags.h"
 #include "game/boot_all.h"
+#include "game/mission.h"
 #include "core/input.h"
 #include "entity/component.h"
 #include "entity/componentcontainer.h"
@@ -15,13 +16,20 @@
 #include "player/player.h"
 #include "player/playerinput.h"
 #include "player/playermgr.h"
+#include "render/lightstate.h"
 #include "render/rendermgr.h"
 #include "sound/musicmgr.h"
 #include "sound/soundlistener.h"
+#include "ui/minimapelement.h"
 
 namespace {
 
 std::FILE* sPlayerFile = nullptr;
+
+u32 OwnerId(const Component* component) {
+  const ComponentContainer* owner = component != nullptr ? component->GetOwner() : nullptr;
+  return owner != nullptr ? owner->mvId : 0u;
+}
 
 // Player 2's line, while the join machine runs or player 2 exists: "P2 FRAME
 // JOIN MODE STATE X Y Z PRESSED SHOWN" (the join state, its control mode, its
@@ -96,14 +104,27 @@ void PlayerTrace_Frame() {
   const u32 carriedName = carried != nullptr ? carried->mvId : 0u;
   const V_t carriedAt = carried != nullptr ? V_t{carried->mWorld.m[3][0], carried->mWorld.m[3][1], carried->mWorld.m[3][2]}
                                            : V_t{0, 0, 0};
+  // What the zones' other properties set: the body's ambient sound, the
+  // containers of its mirror, wind and sound-bank zones, the minimap's
+  // range, the running mission's rail camera and the ambient colour the
+  // body is lit with.
+  const PersonSim* body = player->mpBody;
+  const MinimapElement* minimap = MinimapElement::mpMinimapElement;
+  const Mission* mission = MissionMgr::GetCurrentMission();
+  f32 ambient[3] = {0, 0, 0};
+  if (body->mpLightState != nullptr) body->mpLightState->GetAmbientColour(ambient);
+  auto byte = [](f32 v) { return static_cast<u32>((v < 0 ? 0 : v > 1 ? 1 : v) * 255.0f + 0.5f); };
   std::fprintf(sPlayerFile,
                "%u %d %d %.3f %.3f %.3f %08X %.1f %.1f %06X %08X %08X %.3f %.3f %d %.3f %.3f %.3f %.3f %.3f %.3f %.3f "
-               "%.3f %.3f %.3f %.3f %d %08X %.3f %.3f %.3f\n",
+               "%.3f %.3f %.3f %.3f %d %08X %.3f %.3f %.3f %08X %08X %08X %08X %.1f %08X %06X\n",
                Brontavel_FramesRun() + 1, player->mnMode, player->mpBody->mnState, at.x, at.y, at.z, pressed,
                fog->targetStart, fog->targetEnd, colour, reverb, music, player->mpBody->mfHealth, rumble, kind, eye.x,
                eye.y, eye.z, look.x, look.y, look.z, ear.x, ear.y, ear.z,
                camera != nullptr ? camera->GetShakeMagnitude() : 0.0f, camera != nullptr ? camera->GetShakeTime() : 0.0f,
-               looking, carriedName, carriedAt.x, carriedAt.y, carriedAt.z);
+               looking, carriedName, carriedAt.x, carriedAt.y, carriedAt.z, body->mnAmbientSound,
+               OwnerId(body->mpMirrorZone), OwnerId(body->mpWindZone), OwnerId(body->mpSoundBankZone),
+               minimap != nullptr ? minimap->mfWorldSize : 0.0f, mission != nullptr ? mission->mnRailCamZone : 0u,
+               byte(ambient[0]) << 16 | byte(ambient[1]) << 8 | byte(ambient[2]));
   SecondPlayerLine();
   std::fflush(sPlayerFile);
 }

@@ -969,6 +969,12 @@ struct ZoneLine {
   float health = 0;
   float rumble = 0;
   float shake = 0, shakeTime = 0;  // the active camera's, at the line's end
+  // What the zones' other properties set (columns 32 on): the body's ambient
+  // sound, the containers of its mirror, wind and sound-bank zones, the
+  // minimap's range, the mission's rail camera and the ambient colour.
+  unsigned ambientSound = 0, mirror = 0, wind = 0, soundBank = 0;
+  float mapRange = 0;
+  unsigned railCamera = 0, ambientColour = 0;
 };
 
 std::vector<ZoneLine> ReadZoneTrace(const std::string& text) {
@@ -983,6 +989,10 @@ std::vector<ZoneLine> ReadZoneTrace(const std::string& text) {
                     "%u %d %d %f %f %f %x %f %f %x %x %x %f %f %*d %*f %*f %*f %*f %*f %*f %*f %*f %*f %f %f",
                     &t.frame, &mode, &state, &t.x, &y, &t.z, &pressed, &t.fogStart, &t.fogEnd, &t.fogColour, &t.reverb,
                     &t.music, &t.health, &t.rumble, &t.shake, &t.shakeTime) == 16) {
+      std::string skip;
+      for (int i = 0; i < 31; ++i) skip += "%*s ";
+      std::sscanf(line.c_str(), (skip + "%x %x %x %x %f %x %x").c_str(), &t.ambientSound, &t.mirror, &t.wind,
+                  &t.soundBank, &t.mapRange, &t.railCamera, &t.ambientColour);
       lines.push_back(t);
     }
   }
@@ -1013,7 +1023,13 @@ unsigned NameId(const char* name) {
 // the player hands its camera shake (strength 0.3 for 0.5 s) to the active
 // camera every frame; before it came near, the camera had no shake. It rains
 // in the park: its script turned the rain on as the player came in, and its
-// zone lets it fall (the picture by the fire, in the smoke).
+// zone lets it fall (the picture by the fire, in the smoke). The bell's yard,
+// where the player stands, carries the other zone properties: while the
+// player is in it the body's ambient sound is the wind's, its mirror, wind
+// and sound-bank zones are the yard's and it is lit warm; outside none of
+// them; the minimap shows 120 metres from the first step into the yard on.
+// There is no mission in the title's world, so the rail camera stays unset,
+// and the bell is told once that the hunt is not running.
 TEST(SampleDisc, ThePlayerWalksThroughNestedZones) {
   const NoExitLeakScan noExitLeakScan;
   setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
@@ -1137,6 +1153,39 @@ TEST(SampleDisc, ThePlayerWalksThroughNestedZones) {
   }
   EXPECT_GE(diedAt, enteredAt + 119);
   EXPECT_LE(diedAt, enteredAt + 121);
+
+  const Box yard{206.5f, 210.3f, 113.9f, 117.8f};
+  const unsigned yardId = NameId("sample_bellyard");
+  int inYard = 0, litWarm = 0;
+  bool metYard = false;
+  for (const ZoneLine& t : lines) {
+    SCOPED_TRACE(t.frame);
+    EXPECT_EQ(t.railCamera, 0u);
+    if (!yard.Outside(t, 0.6f)) metYard = true;
+    if (yard.Inside(t, 0.6f)) {
+      ++inYard;
+      EXPECT_EQ(t.ambientSound, NameId("wind"));
+      EXPECT_EQ(t.mirror, yardId);
+      EXPECT_EQ(t.wind, yardId);
+      EXPECT_EQ(t.soundBank, yardId);
+      if (t.ambientColour == 0xFFC88Cu) ++litWarm;
+    } else if (yard.Outside(t, 0.6f)) {
+      EXPECT_EQ(t.ambientSound, 0u);
+      EXPECT_EQ(t.mirror, 0u);
+      EXPECT_EQ(t.wind, 0u);
+      EXPECT_EQ(t.soundBank, 0u);
+    }
+    if (metYard && !yard.Outside(t, 0.0f)) EXPECT_EQ(t.mapRange, 120.0f);
+    if (metYard && yard.Outside(t, 0.6f)) EXPECT_EQ(t.mapRange, 120.0f) << "kept after leaving";
+    if (!metYard) EXPECT_NE(t.mapRange, 120.0f) << "before the yard";
+  }
+  EXPECT_GT(inYard, 100);
+  EXPECT_GT(litWarm, 60) << "the warm colour, once the half-second fade is over";
+  char idle[16], hunt[16];
+  std::snprintf(idle, sizeof idle, " %08X\n", NameId("bell_idle"));
+  std::snprintf(hunt, sizeof hunt, " %08X\n", NameId("bell_hunt"));
+  EXPECT_EQ(Count(sent, idle), 1) << sent;
+  EXPECT_EQ(Count(sent, hunt), 0) << sent;
 }
 
 // The sample disc's save dialogs: the first run finds no save data in its
