@@ -69,6 +69,11 @@ class SplinePathComponent : public Component, public SplinePath {
   // active connections; null when none.
   SplinePathComponent* TestLedgeGrab(const V_t& position, V_t& point, V_t& direction, f32 radius, int skipOwnEnds);
 
+  // A debug aid: each listed container's spline drawn in world space as a
+  // line strip of 16 points from its first to its last key time, purple
+  // when it is active and red when not (the caller's view is current).
+  static void PrintConnections(const ComponentListHeader* containerIds);
+
   bool IsActive() const { return (mnFlags & kActive) != 0; }
   const AnimTrack* GetTrack() const { return mpTrack; }
   f32 StartTime() const;

@@ -1,6 +1,9 @@
 #include "components/zonelist.h"
 
+#include <cstdio>
+
 #include "components/zonecomponent.h"
+#include "core/reversecrc32mgr.h"
 #include "entity/componentcontainer.h"
 #include "host/arena.h"
 #include "host/physics/collidable.h"
@@ -82,3 +85,23 @@ void ZoneList_Destroy(ZoneList* list, hkpRigidBody* body) {
 }
 
 int ZoneList_IsInZone(const ZoneList* list, int id) { return list != nullptr ? list->IsInZone(id) : 0; }
+
+namespace {
+ZoneListTextPrinter sTextPrinter = nullptr;
+}  // namespace
+
+void ZoneList_SetTextPrinter(ZoneListTextPrinter printer) { sTextPrinter = printer; }
+
+void ZoneList::RenderList() const {
+  if (sTextPrinter == nullptr) return;
+  Halvoran::ReverseCrc32Mgr* names = Halvoran::ReverseCrc32MgrSingleton::Instance();
+  f32 y = 432.0f;
+  for (int i = static_cast<int>(mnCount) - 1; i >= 0; --i) {
+    const ComponentContainer* owner = mapZones[i] != nullptr ? mapZones[i]->GetOwner() : nullptr;
+    if (owner == nullptr) continue;
+    char fallback[16];
+    std::snprintf(fallback, sizeof fallback, "0x%08x", owner->mvId);
+    sTextPrinter(32.0f, y, names != nullptr ? names->Get(Halvoran::Crc32::FromValue(owner->mvId)) : fallback);
+    y -= 24.0f;
+  }
+}

@@ -42,6 +42,10 @@ class ZoneList : public HeapAllocated {
   void UpdatePersonSim(ZoneComponent* zone);
   // 1 when a listed zone belongs to the container of that id.
   int IsInZone(int id) const;
+  // A debug listing: a line for each listed zone, its container's name,
+  // from the last entry to the first, at x 32 from y 432 upwards in steps
+  // of 24, through the installed text printer (nothing without one).
+  void RenderList() const;
 
   // The person leaves every zone (defaults set as each goes), and the body
   // loses its mark, so that removals the world reports later find no list.
@@ -58,6 +62,11 @@ class ZoneList : public HeapAllocated {
   ZoneComponent* mapZones[kMaxZones] = {};
   PersonSim* mpPerson;
 };
+
+// Where RenderList's lines go: the game's text printer (in a layer above),
+// in white, as game/layerhooks.cpp installs it; null to draw nothing.
+using ZoneListTextPrinter = void (*)(f32 x, f32 y, const char* text);
+void ZoneList_SetTextPrinter(ZoneListTextPrinter printer);
 
 // The person simulation's hooks, as game/layerhooks.cpp installs them.
 ZoneList* ZoneList_Create(hkpRigidBody* body, PersonSim* person);

@@ -62,6 +62,7 @@
 #include "stream/texromstr.h"
 #include "host/arena.h"
 #include "render/lightstate.h"
+#include "ui/gltextmgr.h"
 #include "ui/overlay.h"
 #include "ui/subtitlemgr.h"
 #include "ui/playerinteracttext.h"
@@ -90,6 +91,8 @@ void Game_InstallLayerHooks() {
   ExplosionComponent::SetDecalHook(DecalMgr::AddDecal);
   // Persons' trigger bodies carry zone lists; mirror zones reflect them.
   PersonSim_SetZoneListHooks({ZoneList_Create, ZoneList_Destroy, ZoneList_IsInZone});
+  // A zone list's debug listing goes through the text printer, in white.
+  ZoneList_SetTextPrinter([](f32 x, f32 y, const char* text) { glTextMgr::print(x, y, 1, 1, 1, 1, 1, "%s", text); });
   PersonSim_SetMirrorPlaneSource(MirrorZone_Plane);
   // Persons turn their heads toward points of interest.
   PersonSim_SetPoiReader(PointOfInterest_ReadForPerson);

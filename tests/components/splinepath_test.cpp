@@ -4,8 +4,12 @@
 // saving, the tangent in the spline's own frame and the ledge-end grab.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "character/splinepath.h"
 #include "components/splinepathcomponent.h"
+#include "host/bigendian.h"
+#include "tests/render/glfixture.h"
 #include "tests/components/path_fixture.h"
 
 namespace {
@@ -177,6 +181,49 @@ TEST_F(SplinePathTest, ALedgeEndGrabsOnlyWhenThePersonIsNotLevelWithTheSpline) {
   EXPECT_NE(below, nullptr) << "a connected start";
   EXPECT_NEAR(direction.x, -1.0f, 1e-5f) << "a start points back along the spline";
   EXPECT_NEAR(point.y, 0.7f, 1e-5f);
+}
+
+// The debug drawing, over the recording graphics back end: a strip of 16
+// points from each listed spline's first key to its last, purple while the
+// spline is active and red when not; an id that names no spline draws
+// nothing.
+TEST_F(SplinePathTest, PrintConnectionsDrawsEachListedSplineByItsState) {
+  SplinePathComponent* off = Onward("off", 2.0f);
+  off->mnFlags &= static_cast<u16>(~SplinePathComponent::kActive);
+  gx::Recorder rec;
+  host::SetManualClock(true);
+  gx::SetBackend(&rec);
+  __gl.frameFlags = 0;
+  wiiglInit();
+  rec.Clear();
+  alignas(4) u8 list[16];
+  host::WriteBig<u32>(list, 3);
+  host::WriteBig<u32>(list + 4, Id("walk"));
+  host::WriteBig<u32>(list + 8, Id("nothing"));
+  host::WriteBig<u32>(list + 12, Id("off"));
+  SplinePathComponent::PrintConnections(reinterpret_cast<const ComponentListHeader*>(list));
+  const std::vector<gx::Recorder::RecordedDraw> draws = rec.Draws();
+  PutBackWhatTheLayerStartKeeps();
+  gx::SetBackend(nullptr);
+  host::SetManualClock(false);
+
+  ASSERT_EQ(draws.size(), 2u);
+  struct Expected {
+    f32 startX, endX, y;
+    u8 red, green, blue;
+  };
+  const Expected expected[2] = {{0, 10, 1, 191, 77, 191}, {10.5f, 20, 2, 255, 0, 0}};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const gx::DrawBatch& batch = draws[i].batch;
+    ASSERT_EQ(batch.Count(), 16u);
+    EXPECT_NEAR(batch.At(0).pos[0], expected[i].startX, 1e-4f);
+    EXPECT_NEAR(batch.At(15).pos[0], expected[i].endX, 1e-4f);
+    EXPECT_NEAR(batch.At(7).pos[1], expected[i].y, 1e-4f);
+    EXPECT_NEAR(batch.At(7).clr[0][0], expected[i].red, 1);
+    EXPECT_NEAR(batch.At(7).clr[0][1], expected[i].green, 1);
+    EXPECT_NEAR(batch.At(7).clr[0][2], expected[i].blue, 1);
+  }
 }
 
 }  // namespace

@@ -259,6 +259,33 @@ TEST_F(ZoneTest, NestedZonesApplyTheStrongestAndRestoreOnLeaving) {
   }
 }
 
+// The debug listing writes a line a listed zone, the strongest (the last
+// entry) at the top, each further one 24 lower, naming the zone's container.
+TEST_F(ZoneTest, TheListingNamesTheZonesStrongestFirst) {
+  struct Line {
+    f32 x, y;
+    std::string text;
+  };
+  static std::vector<Line> printed;
+  printed.clear();
+  ZoneList_SetTextPrinter([](f32 x, f32 y, const char* text) { printed.push_back({x, y, text}); });
+  Zone("park", "fogpark", 5.0f, {0, 0, 0}, 10.0f);
+  Zone("thick", "fogthick", 1.0f, {5, 0, 0}, 2.0f);
+  PersonSim* player = Person(1, {5, 0, 0});
+  Frame();
+  player->mpZoneList->RenderList();
+  ZoneList_SetTextPrinter(nullptr);
+  ASSERT_EQ(printed.size(), 2u);
+  EXPECT_EQ(printed[0].x, 32.0f);
+  EXPECT_EQ(printed[0].y, 432.0f);
+  EXPECT_EQ(printed[1].y, 408.0f);
+  char thick[16], park[16];
+  std::snprintf(thick, sizeof thick, "0x%08x", Id("thick"));
+  std::snprintf(park, sizeof park, "0x%08x", Id("park"));
+  EXPECT_EQ(printed[0].text.rfind(thick, 0), 0u) << printed[0].text;
+  EXPECT_EQ(printed[1].text.rfind(park, 0), 0u) << printed[1].text;
+}
+
 // Two zones of equal priority carrying fog: the one entered last acts, and
 // when it is left the other acts again.
 TEST_F(ZoneTest, AmongEqualPrioritiesTheLastEnteredActs) {
