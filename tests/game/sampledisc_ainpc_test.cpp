@@ -5,7 +5,9 @@
 // pumper south of the plaza steps to the pump's handle and works it (the
 // pump's interaction point), and the pump hears its use begin and end; the
 // passers of the north street step round the bin in their way (its avoid
-// component). Traced with --npc-trace, --voice-trace and --message-trace.
+// component); the fainter by the bridge, once its body has gone, is made
+// again only when its spawner is told to. Traced with --npc-trace,
+// --voice-trace and --message-trace.
 #include <unistd.h>
 
 #include <algorithm>
@@ -54,12 +56,12 @@ struct TracedRun {
   std::map<unsigned, std::vector<NpcLine>> npcs;
 };
 
-// The first seventeen and a half seconds from boot, traced once for both cases.
+// The first twenty-five seconds from boot, traced once for every case.
 const TracedRun& FirstSeconds() {
   static const TracedRun run = [] {
     const NoExitLeakScan noExitLeakScan;
     const std::string stem = testing::TempDir() + "sampledisc_ainpc_" + std::to_string(getpid());
-    Program program({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "1050", "--fixed-dt", "0.0166667",
+    Program program({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "1500", "--fixed-dt", "0.0166667",
                      "--npc-trace", stem + "_npc.txt", "--voice-trace", stem + "_voice.txt", "--message-trace",
                      stem + "_messages.txt"});
     EXPECT_EQ(program.Wait(), 0) << program.Err();
@@ -145,6 +147,33 @@ TEST(SampleDiscAiNpcs, ThePassersStepRoundTheBinInTheirWay) {
     EXPECT_GT(nearest, 0.6f) << name << " kept out of the bin's circle";
     EXPECT_TRUE(west && east) << name << " got past the bin";
   }
+}
+
+// The fainter (111, 116) dies four seconds after it came to life and its
+// body fades for eight more; then it goes. Its spawner makes a new NPC when
+// the last one goes, but not after one that died: none comes until the
+// bridge's create message five seconds later, and then one at once.
+TEST(SampleDiscAiNpcs, TheFaintersSpawnerWaitsForItsCreateMessageAfterADeath) {
+  const TracedRun& run = FirstSeconds();
+  const auto fainter = run.npcs.find(Id("sample_fainter"));
+  ASSERT_NE(fainter, run.npcs.end()) << "the fainter never came to life";
+  const std::vector<NpcLine>& lines = fainter->second;
+  size_t gone = 1;
+  while (gone < lines.size() && lines[gone].frame == lines[gone - 1].frame + 1) ++gone;
+  ASSERT_LT(gone, lines.size()) << "no second fainter";
+  constexpr int kDead = 10;
+  const NpcLine& last = lines[gone - 1];
+  const NpcLine& next = lines[gone];
+  EXPECT_EQ(last.state, kDead) << "the first went dead";
+  EXPECT_GE(last.frame - lines.front().frame, 12u * 60u - 10u) << "four seconds alive, eight fading";
+  const std::vector<unsigned> woken = brisvane_test::FramesSent(run.sent, Id("sample_fainter"), Id("fainter_wakes"));
+  ASSERT_EQ(woken.size(), 1u) << "told once";
+  EXPECT_NEAR(static_cast<float>(woken[0] - last.frame), 300.0f, 5.0f) << "five seconds after the body went";
+  EXPECT_GE(next.frame, woken[0]) << "no NPC before it is told";
+  EXPECT_LE(next.frame, woken[0] + 10) << "one as soon as it is";
+  EXPECT_NEAR(next.x, 111.0f, 0.1f);
+  EXPECT_NEAR(next.z, 116.0f, 0.1f);
+  EXPECT_NE(next.state, kDead) << "standing anew";
 }
 
 }  // namespace
