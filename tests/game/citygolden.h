@@ -23,6 +23,20 @@ inline std::vector<u8> Crop(const std::vector<u8>& rgba, u32 width, u32 x, u32 y
   return part;
 }
 
+// The pixels of the rectangle x0..x1, y0..y1 (rows from the top, ends
+// excluded) whose red, green and blue are all at least `least`: what is
+// near white there.
+inline u32 CountBright(const std::vector<u8>& rgba, u32 width, u32 x0, u32 y0, u32 x1, u32 y1, u8 least = 235) {
+  u32 n = 0;
+  for (u32 y = y0; y < y1; ++y) {
+    for (u32 x = x0; x < x1; ++x) {
+      const u8* p = &rgba[(y * width + x) * 4];
+      if (p[0] >= least && p[1] >= least && p[2] >= least) ++n;
+    }
+  }
+  return n;
+}
+
 inline testing::AssertionResult NearGolden(const char* name, const std::vector<u8>& rgba, u32 width, u32 height) {
   if (MatchesGolden(name, rgba, width, height)) return testing::AssertionSuccess();
   std::vector<u8> golden;

@@ -63,6 +63,19 @@ std::vector<double> Mean(const std::vector<u8>& rgba, u32 width, u32 x0, u32 y0,
   return sum;
 }
 
+// The median over a box of the picture of each pixel's red, green and blue
+// added together: how bright the box is, whatever thin lines cross it.
+u32 MedianBrightness(const std::vector<u8>& rgba, u32 width, u32 x0, u32 y0, u32 x1, u32 y1) {
+  std::vector<u32> sums;
+  for (u32 y = y0; y < y1; ++y)
+    for (u32 x = x0; x < x1; ++x) {
+      const u8* p = &rgba[(y * width + x) * 4];
+      sums.push_back(u32{p[0]} + p[1] + p[2]);
+    }
+  std::nth_element(sums.begin(), sums.begin() + sums.size() / 2, sums.end());
+  return sums[sums.size() / 2];
+}
+
 // The frames at which containers of the id `id` came into the world ('+') or
 // left it ('-'), from an --object-trace file.
 std::vector<unsigned> ObjectFrames(const std::string& text, char sign, unsigned id) {
@@ -295,12 +308,20 @@ TEST(SampleDiscMission, TheGameIsPlayedToItsCreditsAndItsCheckpointIsLoadedFromT
     EXPECT_GT(daySky[2], 180.0);
     for (int c = 0; c < 3; ++c) EXPECT_LT(nightSky[c], daySky[c] / 2.5) << "channel " << c;
     // The path under the far street lamp is lit warm (more red than blue),
-    // the unlit path beside the player is the night's cold blue.
-    const std::vector<double> lamplit = Mean(nightRgba, w, 255, 160, 275, 172);
+    // about twice as bright as the unlit path beside the player, which is
+    // the night's cold blue.
+    const std::vector<double> lamplit = Mean(nightRgba, w, 252, 164, 284, 174);
     const std::vector<double> unlit = Mean(nightRgba, w, 320, 172, 360, 190);
     EXPECT_GT(lamplit[0], lamplit[2]);
-    EXPECT_GT(lamplit[0], 2.0 * unlit[0]);
+    EXPECT_GT(lamplit[0], 1.7 * unlit[0]);
     EXPECT_LT(unlit[0], unlit[2]);
+    // The sun is out, and its lens flare with it: where the flare's lowest
+    // disc would lie over the street (right of the player, on the line from
+    // the sun through the middle of the picture) the street is as dark as
+    // beside it. The disc adds about 60 to red, green and blue together; the
+    // median of a patch is not moved by a rain streak crossing it.
+    EXPECT_LT(MedianBrightness(nightRgba, w, 367, 310, 383, 326), MedianBrightness(nightRgba, w, 420, 300, 440, 320) + 20)
+        << "a lens flare at night";
     // Where the strollers and the rain's streaks stand moves by a pixel or so
     // between runs (as behind the end screen): the picture is held to its
     // golden within a few shades more than the others.

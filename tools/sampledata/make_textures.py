@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Makes the sample disc's textures (data/textures/*.png) from numbers: tiled
 patterns with a little value noise, the persons' blob shadow and the effects'
-glow, smoke and hint icon, so that they
+glow, lens flare ghosts, smoke and hint icon, so that they
 need no picture editor and stay small. Run it again after changing a pattern; the pictures are kept in
 the repository so a build needs no Python.
 
@@ -235,6 +235,21 @@ def fx_glow(size):
     return radial(size, lambda r: (int(round(255 * max(0.0, 1.0 - r) ** 2)),) * 3 + (255,))
 
 
+def fx_flare_disc(size):
+    """A lens flare's ghost: a faint, cool disc with a soft edge. The flare
+    adds it over the picture, so its colour is all the light it adds: a
+    tenth or so of full white, not a glare."""
+    return radial(size, lambda r: tuple(int(round(c * min(1.0, max(0.0, (1.0 - r) * 4.0)) * (0.6 + 0.4 * r)))
+                                        for c in (22, 34, 40)) + (255,))
+
+
+def fx_flare_ring(size):
+    """A lens flare's ring: a thin, faint, warm circle, dark inside and
+    out (added over the picture like the disc)."""
+    return radial(size, lambda r: tuple(int(round(c * max(0.0, 1.0 - abs(r - 0.8) / 0.12)))
+                                        for c in (48, 36, 16)) + (255,))
+
+
 def fx_smoke(size):
     """A puff of smoke: white, its alpha falling off from the middle (the
     particles' colours tint it)."""
@@ -331,7 +346,8 @@ PATTERNS = {"grass.png": grass, "stone.png": stone, "road.png": road, "asphalt.p
             "pavement.png": pavement, "plaza.png": plaza, "metal.png": metal, "glass.png": glass,
             "planks.png": planks, "sign.png": sign, "bark.png": bark,
             "leaves.png": leaves, "roof.png": roof, "blob_shadow.png": blob_shadow,
-            "fx_glow.png": fx_glow, "fx_smoke.png": fx_smoke, "fx_streak.png": fx_streak, "fx_hint.png": fx_hint,
+            "fx_glow.png": fx_glow, "fx_flare_disc.png": fx_flare_disc,
+            "fx_flare_ring.png": fx_flare_ring, "fx_smoke.png": fx_smoke, "fx_streak.png": fx_streak, "fx_hint.png": fx_hint,
             "fx_compass.png": fx_compass, "leafcluster.png": leafcluster, "water.png": water,
             "water_sky.png": water_sky, "flag.png": flag}
 
