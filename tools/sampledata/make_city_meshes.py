@@ -3,6 +3,7 @@
 format tools/discwriter/meshdescription.md) from numbers: each cell's ground
 (its streets, pavements, plaza, yards and grass, from one ground plan), a house, a tree, a rock, a kerb, a crate,
 a breakable crate and its planks, a bird with its wings up and down, a park lamp post, a brazier, a box to push and a low wall,
+the yard's beacon post and lamp, its thumper and the thumper's wave,
 street lamps, benches, signs and bins, lit and textured with the pictures of
 data/textures, and the sky dome, a sphere coloured from the horizon up. The descriptions are kept in the repository; run this again
 after changing a shape.
@@ -381,6 +382,46 @@ def wall():
     return m
 
 
+def beaconpost():
+    """The yard's beacon post: a dark metal pole of 3 metres on a stone foot,
+    the beacon's lamp (a mesh of its own, which blinks) sits on its top."""
+    m = Mesh()
+    m.box("stone.png", -0.3, 0, -0.3, 0.3, 0.3, 0.3, uv_per_metre=1.0)
+    m.box("metal.png", -0.07, 0.3, -0.07, 0.07, 3, 0.07, uv_per_metre=1)
+    return m
+
+
+def beaconlamp():
+    """The beacon's lamp: a box of pale glass 0.36 metres a side standing on
+    its base, set on the post's top."""
+    m = Mesh()
+    m.box("glass.png", -0.18, 0, -0.18, 0.18, 0.36, 0.18, uv_per_metre=2)
+    return m
+
+
+def thumper():
+    """The yard's thumper: a stone slab of 1.4 metres a side and 0.05 high
+    that the player steps onto."""
+    m = Mesh()
+    m.box("stone.png", -0.7, 0, -0.7, 0.7, 0.05, 0.7, uv_per_metre=1.0)
+    return m
+
+
+def ripple(radius=5.0, band=0.35, segments=32):
+    """The thumper's wave at its end: a flat ring of pale glass, radius
+    metres out and band wide, 0.05 over the ground. The wave stretches it
+    out from nothing."""
+    m = Mesh()
+    m.twosided.add("glass.png")
+    for i in range(segments):
+        a0, a1 = 2 * math.pi * i / segments, 2 * math.pi * (i + 1) / segments
+        inner, outer = radius - band, radius
+        corners = [(inner * math.cos(a0), 0.05, inner * math.sin(a0)), (outer * math.cos(a0), 0.05, outer * math.sin(a0)),
+                   (outer * math.cos(a1), 0.05, outer * math.sin(a1)), (inner * math.cos(a1), 0.05, inner * math.sin(a1))]
+        m.quad("glass.png", corners, (0, 1, 0))
+    return m
+
+
 def sky(night=False):
     """The sky dome: a sphere of 100 m round the eye, seen from inside (two-sided),
     coloured by height: pale at the horizon, deep blue overhead, a haze below
@@ -436,7 +477,11 @@ def main():
                              ("bigcrate", bigcrate, "A breakable crate"), ("plank", plank, "A crate's plank"),
                              ("bird_up", lambda: bird(0.15), "A bird with its wings up"),
                              ("bird_down", lambda: bird(-0.08), "A bird with its wings down"),
-                             ("parklamp", parklamp, "The park's lamp post"), ("brazier", brazier, "A brazier")]:
+                             ("parklamp", parklamp, "The park's lamp post"), ("brazier", brazier, "A brazier"),
+                             ("beaconpost", beaconpost, "The yard's beacon post"),
+                             ("beaconlamp", beaconlamp, "The beacon's lamp"),
+                             ("thumper", thumper, "The yard's thumper"),
+                             ("ripple", ripple, "The thumper's wave")]:
         with open(os.path.join(folder, name + ".mesh"), "w") as out:
             if name == "house":
                 out.write(make().text(what + " of the sample city, prelit by the plaza's street lamps.",

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Makes the sample disc's textures (data/textures/*.png) from numbers: tiled
 patterns with a little value noise, the persons' blob shadow and the effects'
-glow, lens flare ghosts, smoke and hint icon, so that they
+glow, lens flare ghosts, wisp, smoke and hint icon, so that they
 need no picture editor and stay small. Run it again after changing a pattern; the pictures are kept in
 the repository so a build needs no Python.
 
@@ -250,6 +250,13 @@ def fx_flare_ring(size):
                                         for c in (48, 36, 16)) + (255,))
 
 
+def fx_wisp(size):
+    """A wisp's glow, blended over the picture (not added): a white core
+    whose alpha falls off softly to nothing at the rim (the decal's colour
+    tints it)."""
+    return radial(size, lambda r: (255, 255, 255, int(round(255 * max(0.0, 1.0 - r) ** 1.6))))
+
+
 def fx_smoke(size):
     """A puff of smoke: white, its alpha falling off from the middle (the
     particles' colours tint it)."""
@@ -347,7 +354,7 @@ PATTERNS = {"grass.png": grass, "stone.png": stone, "road.png": road, "asphalt.p
             "planks.png": planks, "sign.png": sign, "bark.png": bark,
             "leaves.png": leaves, "roof.png": roof, "blob_shadow.png": blob_shadow,
             "fx_glow.png": fx_glow, "fx_flare_disc.png": fx_flare_disc,
-            "fx_flare_ring.png": fx_flare_ring, "fx_smoke.png": fx_smoke, "fx_streak.png": fx_streak, "fx_hint.png": fx_hint,
+            "fx_flare_ring.png": fx_flare_ring, "fx_wisp.png": fx_wisp, "fx_smoke.png": fx_smoke, "fx_streak.png": fx_streak, "fx_hint.png": fx_hint,
             "fx_compass.png": fx_compass, "leafcluster.png": leafcluster, "water.png": water,
             "water_sky.png": water_sky, "flag.png": flag}
 

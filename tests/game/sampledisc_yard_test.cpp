@@ -1,0 +1,112 @@
+// The yard north-east of the start, seen through the program's pictures and
+// messages: the player runs there (yard_walk.txt) and stops on the thumper,
+// whose wave rings out over the grass while the yard's script raises dust
+// round the slab; ahead the beacon's lamp blinks every half second under its
+// weathercock, whose wings beat, with its halo and the warm spot its light
+// casts on the grass; beside it the wisp glows, turned to the camera, over
+// its blob shadow. The player walks on and the script settles the dust.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/crc32.h"
+#include "host/gx/pngfile.h"
+#include "tests/game/citygolden.h"
+#include "tests/game/messagetrace.h"
+#include "tests/game/program.h"
+
+namespace {
+
+using brisvane_test::FramesSent;
+using brisvane_test::NoExitLeakScan;
+using brisvane_test::Program;
+using brisvane_test::ReadFile;
+using brisvane_test::ReadMessageTrace;
+
+// The pictures of the walk: the wave a third of the way out as the player
+// stops, then the player standing, the camera settled, while the lamp is on,
+// off and on again (it toggles every 30 frames).
+constexpr unsigned kWaveFrame = 800, kLampFrames[] = {980, 1010, 1040};
+// The beacon's lamp in those pictures (below the weathercock, whose wings
+// beat).
+constexpr u32 kLampX0 = 426, kLampY0 = 111, kLampX1 = 449, kLampY1 = 127;
+
+std::vector<u8> ReadPicture(const std::string& file) {
+  std::vector<u8> rgba;
+  u32 width = 0, height = 0;
+  EXPECT_TRUE(gx::ReadPng(file.c_str(), &rgba, &width, &height)) << file;
+  std::remove(file.c_str());
+  EXPECT_EQ(width, 640u);
+  EXPECT_EQ(height, 480u);
+  return rgba;
+}
+
+// The pixels of the lamp's box that differ by more than 3 in a channel.
+unsigned LampPixelsChanged(const std::vector<u8>& a, const std::vector<u8>& b) {
+  unsigned n = 0;
+  for (u32 y = kLampY0; y < kLampY1; ++y) {
+    for (u32 x = kLampX0; x < kLampX1; ++x) {
+      const size_t i = (y * 640 + x) * 4;
+      for (int c = 0; c < 3; ++c) {
+        if (std::abs(a[i + c] - b[i + c]) > 3) {
+          ++n;
+          break;
+        }
+      }
+    }
+  }
+  return n;
+}
+
+TEST(SampleDiscYard, TheThumpersWaveRingsOutAndTheBeaconBlinks) {
+  const NoExitLeakScan noExitLeakScan;
+  const std::string tag = testing::TempDir() + "yard_" + std::to_string(getpid());
+  const std::string messages = tag + "_messages.txt", wave = tag + "_wave.png";
+  std::vector<std::string> args = {"--disc",       BRISVANE_SAMPLE_DISC, "--headless", "--frames", "1200",
+                                   "--fixed-dt",   "0.0166667",          "--no-sound", "--input",
+                                   std::string(BRISVANE_TEST_DATA) + "/input/yard_walk.txt",
+                                   "--message-trace", messages, "--screenshot-at",
+                                   std::to_string(kWaveFrame) + ":" + wave};
+  std::vector<std::string> lamps;
+  for (unsigned frame : kLampFrames) {
+    lamps.push_back(tag + "_lamp" + std::to_string(frame) + ".png");
+    args.push_back("--screenshot-at");
+    args.push_back(std::to_string(frame) + ":" + lamps.back());
+  }
+  Program run(args);
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+
+  // The yard's script starts and stops the dust without a word in the log.
+  EXPECT_EQ(run.Err().find("rror"), std::string::npos) << run.Err();
+  // The thumper sends its wave once, as the player steps onto it, and
+  // settles its dust once, as the player walks on.
+  const std::vector<brisvane_test::SentMessage> sent = ReadMessageTrace(ReadFile(messages));
+  std::remove(messages.c_str());
+  const std::vector<unsigned> thumps =
+      FramesSent(sent, Halvoran::Crc32("sample_thumper_wave").Value(), Halvoran::Crc32("thump").Value());
+  ASSERT_EQ(thumps.size(), 1u);
+  EXPECT_GT(thumps[0], 760u) << "as the player reaches it";
+  EXPECT_LT(thumps[0], kWaveFrame - 10);
+  const std::vector<unsigned> settles =
+      FramesSent(sent, Halvoran::Crc32("sample_thumper").Value(), Halvoran::Crc32("thump_off").Value());
+  ASSERT_EQ(settles.size(), 1u);
+  EXPECT_GT(settles[0], kLampFrames[2]) << "as the player walks on";
+
+  EXPECT_TRUE(NearGolden("yard_wave", ReadPicture(wave), 640, 480))
+      << "the wave's ring and the dust round the player, the beacon with its halo, spot and weathercock, the wisp and "
+         "its shadow";
+  std::vector<std::vector<u8>> lampPictures;
+  for (const std::string& file : lamps) lampPictures.push_back(ReadPicture(file));
+  ASSERT_EQ(lampPictures.size(), 3u);
+  // Half a second apart the lamp has toggled (most of its box changes); a
+  // second apart it is as it was.
+  EXPECT_GT(LampPixelsChanged(lampPictures[0], lampPictures[1]), 200u);
+  EXPECT_LT(LampPixelsChanged(lampPictures[0], lampPictures[2]), 20u);
+}
+
+}  // namespace
