@@ -12,6 +12,7 @@
 #include "entity/componentcontainer.h"
 #include "host/bigendian.h"
 #include "physics/triggercomponent.h"
+#include "tests/entity/linkfactories.h"
 #include "tests/physics/scene_fixture.h"
 
 namespace {
@@ -64,6 +65,8 @@ const char* const kArchetypes = R"(
 class AiComponentTest : public scene::SceneTest {
  protected:
   void SetUp() override {
+    LinkFactories<HotspotComponentFactory, AiWorldDbEntryComponentFactory, AiAvoidComponentFactory,
+                  TriggerComponentFactory>();
     SceneTest::SetUp();
     LoadArchetypes(kArchetypes);
   }

@@ -18,6 +18,7 @@
 #include "physics/physicalbasecomponent.h"
 #include "physics/physicaldynamiccomponent.h"
 #include "physics/triggercomponent.h"
+#include "tests/entity/linkfactories.h"
 #include "tests/physics/scene_fixture.h"
 
 namespace {
@@ -52,6 +53,7 @@ constexpr int kMoveHitMelee = 36, kMoveHitMeleeBack = 37;
 class PersonSceneTest : public scene::SceneTest {
  protected:
   void SetUp() override {
+    LinkFactories<PhysicalDynamicComponentFactory, TriggerComponentFactory, ExplosionComponentFactory>();
     SceneTest::SetUp();
     LoadArchetypes(kArchetypes);
     PersonSimDesc_SetDefaults(&mDesc);

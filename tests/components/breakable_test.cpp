@@ -15,6 +15,7 @@
 #include "physics/havokphysics.h"
 #include "physics/physicaldynamiccomponent.h"
 #include "stream/rominstance.h"
+#include "tests/entity/linkfactories.h"
 #include "tests/physics/scene_fixture.h"
 #include "tools/discwriter/rominstancewriter.h"
 
@@ -67,7 +68,7 @@ class BreakableTest : public scene::SceneTest {
  protected:
   void SetUp() override {
     SceneTest::SetUp();
-    ASSERT_NE(&BreakableComponentFactory::mFactory, nullptr);
+    LinkFactories<BreakableComponentFactory, CollisionListenerComponentFactory, PhysicalDynamicComponentFactory>();
     LoadArchetypes(kBreakableArchetypes);
     OfferBox("plank_ics", 0.2f);
     std::srand(5);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "components/flockcomponent.h"
+#include "tests/entity/linkfactories.h"
 #include "tests/render/effectworld.h"
 
 namespace {
@@ -59,7 +60,7 @@ class FlockTest : public EffectWorldTest {
  protected:
   void SetUp() override {
     EffectWorldTest::SetUp();
-    ASSERT_NE(&FlockComponentFactory::mFactory, nullptr);
+    LinkFactories<FlockComponentFactory>();
     LoadArchetypes(kFlockArchetypes);
     std::srand(11);
   }

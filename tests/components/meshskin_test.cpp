@@ -20,6 +20,7 @@
 #include "tests/character/animtree_fixture.h"
 #include "tests/character/db_fixture.h"
 #include "tests/character/fake_animstream.h"
+#include "tests/entity/linkfactories.h"
 #include "tests/render/meshfxworld.h"
 #include "tools/discwriter/rigwriter.h"
 
@@ -109,7 +110,7 @@ class MeshSkinTest : public meshfxscene::MeshFxTest {
  protected:
   void SetUp() override {
     MeshFxTest::SetUp();
-    ASSERT_NE(&MeshSkinComponentFactory::mFactory, nullptr);
+    LinkFactories<MeshSkinComponentFactory>();
     AnimTableMgr::Create();
     mDataset = std::make_unique<animtest::DatabaseDataset>(discwriter::RigDatasetBytes(SignRig()), "sign.wii");
     animtest::gEntries.clear();

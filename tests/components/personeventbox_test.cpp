@@ -10,6 +10,7 @@
 #include "entity/componentcontainermgr.h"
 #include "host/physics/world.h"
 #include "physics/havokphysics.h"
+#include "tests/entity/linkfactories.h"
 #include "tests/physics/scene_fixture.h"
 
 namespace {
@@ -70,6 +71,7 @@ const char* const kPersonEventBoxArchetypes = R"(
 class EventBoxTest : public scene::SceneTest {
  protected:
   void SetUp() override {
+    LinkFactories<PersonEventBoxComponentFactory>();
     SceneTest::SetUp();
     LoadArchetypes(kPersonEventBoxArchetypes);
   }

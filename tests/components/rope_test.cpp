@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "components/ropecomponent.h"
+#include "tests/entity/linkfactories.h"
 #include "tests/render/effectworld.h"
 
 namespace {
@@ -45,7 +46,7 @@ class RopeTest : public EffectWorldTest {
  protected:
   void SetUp() override {
     EffectWorldTest::SetUp();
-    ASSERT_NE(&RopeComponentFactory::mFactory, nullptr);
+    LinkFactories<RopeComponentFactory>();
     LoadArchetypes(kRopeArchetypes);
     std::srand(7);
   }

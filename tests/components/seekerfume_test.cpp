@@ -19,6 +19,7 @@
 #include "host/physics/world.h"
 #include "physics/havokphysics.h"
 #include "physics/triggercomponent.h"
+#include "tests/entity/linkfactories.h"
 #include "tests/render/effectworld.h"
 
 namespace {
@@ -94,9 +95,7 @@ class SeekerFumeTest : public EffectWorldTest {
  protected:
   void SetUp() override {
     EffectWorldTest::SetUp();
-    ASSERT_NE(&SeekerFumeEmitterComponentFactory::mFactory, nullptr);
-    ASSERT_NE(&HeatComponentFactory::mFactory, nullptr);
-    ASSERT_NE(&TriggerComponentFactory::mFactory, nullptr);
+    LinkFactories<SeekerFumeEmitterComponentFactory, HeatComponentFactory, TriggerComponentFactory>();
     LoadArchetypes(kSeekerFumeArchetypes);
     SeekerFumeMgr::Create();
     sWeaponsDisabled = 0;

@@ -12,6 +12,7 @@
 #include "physics/triggercomponent.h"
 #include "physics/triggerlistener.h"
 #include "physics/triggermgr.h"
+#include "tests/entity/linkfactories.h"
 #include "tests/physics/scene_fixture.h"
 
 namespace {
@@ -57,6 +58,7 @@ int Count(const char* message) { return scene::CountMessages(message); }
 class AttractTest : public scene::SceneTest {
  protected:
   void SetUp() override {
+    LinkFactories<AttractComponentFactory, BounceComponentFactory, TriggerComponentFactory>();
     SceneTest::SetUp();
     LoadArchetypes(kAttractBounceArchetypes);
   }

@@ -18,6 +18,7 @@
 #include "physics/physicaldynamiccomponent.h"
 #include "physics/physicalhingecomponent.h"
 #include "stream/rominstance.h"
+#include "tests/entity/linkfactories.h"
 #include "tests/physics/scene_fixture.h"
 #include "tools/discwriter/collisionwriter.h"
 #include "tools/discwriter/rominstancewriter.h"
@@ -117,6 +118,8 @@ float TurnAbout(const hkpRigidBody* body, int axis) {
 class ChainHingeTest : public scene::SceneTest {
  protected:
   void SetUp() override {
+    LinkFactories<PhysicalComponentFactory, PhysicalDynamicComponentFactory, PhysicalChainComponentFactory,
+                  PhysicalHingeComponentFactory>();
     SceneTest::SetUp();
     LoadArchetypes(kChainArchetypes);
     Box("hook_ics", {0, 5, 0}, {0.1f, 0.1f, 0.1f}, 1);  // well clear of whatever hangs from the hook

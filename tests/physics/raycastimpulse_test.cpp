@@ -9,10 +9,12 @@
 #include "entity/componentcontainer.h"
 #include "physics/havokphysics.h"
 #include "physics/impulsecomponent.h"
+#include "physics/physicalcomponent.h"
 #include "physics/physicaldynamiccomponent.h"
 #include "physics/raycastcomponent.h"
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
+#include "tests/entity/linkfactories.h"
 #include "tests/physics/scene_fixture.h"
 
 namespace {
@@ -83,6 +85,8 @@ Mtx_t Rows(V_t x, V_t y, V_t z, V_t t) {
 class RayCastTest : public scene::SceneTest {
  protected:
   void SetUp() override {
+    LinkFactories<RayCastComponentFactory, ImpulseComponentFactory, PhysicalComponentFactory,
+                  PhysicalDynamicComponentFactory>();
     SceneTest::SetUp();
     LoadArchetypes(kRaycastArchetypes);
     OfferFloor("floor_ics");

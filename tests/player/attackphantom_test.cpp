@@ -13,6 +13,7 @@
 #include "physics/physicaldynamiccomponent.h"
 #include "player/attacklistenercomponent.h"
 #include "player/attackphantomcomponent.h"
+#include "tests/entity/linkfactories.h"
 #include "tests/physics/scene_fixture.h"
 
 namespace {
@@ -71,6 +72,7 @@ const char* const kAttackPhantomArchetypes = R"(
 class AttackPhantomTest : public scene::SceneTest {
  protected:
   void SetUp() override {
+    LinkFactories<AttackPhantomComponentFactory, AttackListenerComponentFactory, PhysicalDynamicComponentFactory>();
     SceneTest::SetUp();
     LoadArchetypes(kAttackPhantomArchetypes);
     OfferBox("crate_ics", 0.5f);
