@@ -109,7 +109,9 @@ TEST_F(AnimationControlTest, ACrankTurnsTheGateAStepAtATimeAndWrapsRound) {
     mCrank->UpdateDirInput(c.x, 0);
     EXPECT_EQ(mCrank->mfTarget, c.target);
     EXPECT_EQ(mCrank->mnDirection, c.x > 0 ? 1 : -1);
-    if (c.jumpedTo >= 0) EXPECT_NEAR(mGate->GetTime(), c.jumpedTo, 1e-5f);
+    if (c.jumpedTo >= 0) {
+      EXPECT_NEAR(mGate->GetTime(), c.jumpedTo, 1e-5f);
+    }
     Frame();
     LetGo();
     EXPECT_NEAR(mGate->GetTime(), c.target, 1.0f / 60 + 1e-4f) << "stopped at the step's end";

@@ -213,7 +213,10 @@ std::string ValueText(const VM::VarType& v) {
 
 void DSoundLog(int nArgs, int) {
   std::string line;
-  for (int i = 0; i < nArgs; ++i) line += (i > 0 ? " " : "") + ValueText(VM::mpStack[i]);
+  for (int i = 0; i < nArgs; ++i) {
+    if (i > 0) line += ' ';
+    line += ValueText(*VM::Arg(nArgs, i));
+  }
   sScriptLog.push_back(line);
 }
 

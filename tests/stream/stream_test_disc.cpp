@@ -98,8 +98,10 @@ bool StreamTestDisc::Publish() {
   }
   Mount();
   for (const auto& entry : mRecords) {
+    const char* pattern = StreamFile_CityPattern(static_cast<int>(entry.first));
+    if (pattern == nullptr) continue;  // a type that no city file holds
     char name[64];
-    std::snprintf(name, sizeof name, StreamFile_CityPattern(static_cast<int>(entry.first)), mCity.c_str());
+    std::snprintf(name, sizeof name, pattern, mCity.c_str());
     StreamMgr::AddStreamFile(entry.first, name, 100);
   }
   for (int i = 0; i < 30 && !StreamMgr::isReady(); ++i) Frame();
