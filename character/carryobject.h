@@ -25,6 +25,9 @@ struct CarryObjectOps {
   void (*setEventCallback)(Component* c, CarryObjectEventFn fn, void* arg);
   // The container's attack components learn who wields it.
   void (*setWeaponOwner)(ComponentContainer* weapon, PersonSim* person);
+  // The person lets go of the weapon (or goes): its attack components stop
+  // striking for that person.
+  void (*forgetWeaponOwner)(ComponentContainer* weapon, PersonSim* person);
 };
 
 constexpr u32 kCarryObjectType = Halvoran::Crc32("carryobject").Value();
@@ -33,3 +36,6 @@ static_assert(kCarryObjectType == 0xCC2BCC92u);
 // Installs the calls (null: none); the table must outlive its use.
 void PersonSim_SetCarryObjectOps(const CarryObjectOps* ops);
 const CarryObjectOps* PersonSim_CarryObjectOps();
+// The installed calls' setWeaponOwner and forgetWeaponOwner, when there are.
+void PersonSim_SetWeaponOwner(ComponentContainer* weapon, PersonSim* person);
+void PersonSim_ForgetWeaponOwner(ComponentContainer* weapon, PersonSim* person);

@@ -7,6 +7,7 @@
 #include "character/locomotion.h"
 #include "character/personmarkers.h"
 #include "character/personmath.h"
+#include "character/carryobject.h"
 #include "character/personsim.h"
 #include "character/personsimdesc.h"
 #include "character/skelbone.h"
@@ -259,7 +260,10 @@ void PersonSim::Destroy() {
   ReleaseContainer(&mpEyeRightFx);
   HoldCarried(nullptr);
   SetPendingCarry(nullptr);
-  for (ComponentContainer*& weapon : mapWeapon) ReleaseContainer(&weapon);
+  for (ComponentContainer*& weapon : mapWeapon) {
+    PersonSim_ForgetWeaponOwner(weapon, this);
+    ReleaseContainer(&weapon);
+  }
   ReleaseContainer(&mpDizzyFx);
 
   if (mpStunnedFx != nullptr) {

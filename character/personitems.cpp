@@ -35,6 +35,16 @@ const CarryObjectOps* sOps = nullptr;
 void PersonSim_SetCarryObjectOps(const CarryObjectOps* ops) { sOps = ops; }
 const CarryObjectOps* PersonSim_CarryObjectOps() { return sOps; }
 
+void PersonSim_SetWeaponOwner(ComponentContainer* weapon, PersonSim* person) {
+  if (weapon != nullptr && sOps != nullptr && sOps->setWeaponOwner != nullptr) sOps->setWeaponOwner(weapon, person);
+}
+
+void PersonSim_ForgetWeaponOwner(ComponentContainer* weapon, PersonSim* person) {
+  if (weapon != nullptr && sOps != nullptr && sOps->forgetWeaponOwner != nullptr) {
+    sOps->forgetWeaponOwner(weapon, person);
+  }
+}
+
 void PersonSim::SendLightSequence(int step, bool up) {
   if (mpCarry == nullptr || mpCarry->GetOwner() == nullptr) return;
   ComponentContainer* light = mpCarry->GetOwner();
@@ -58,6 +68,7 @@ void PersonSim::ReleaseHand(int location) {
     // may be the last to keep: its ownership is given back and the link
     // cleared while it is still there.
     if (mpCarry != nullptr && mpCarry->GetOwner() == held) HoldCarried(nullptr);
+    PersonSim_ForgetWeaponOwner(held, this);
     held->EnableOcclusion(1);
     held->Release();
     held = nullptr;
@@ -67,7 +78,7 @@ void PersonSim::ReleaseHand(int location) {
 }
 
 void PersonSim::SetWeapon(int location, ComponentContainer* c, int lock) {
-  if (sOps != nullptr && sOps->setWeaponOwner != nullptr) sOps->setWeaponOwner(c, this);
+  PersonSim_SetWeaponOwner(c, this);
   auto* mesh = static_cast<MeshComponent*>(c->GetComponentByType(MeshComponent::kType));
   if (location == kWeaponLeftHand) mpLeftHandMesh = mesh;
   if (location == kWeaponRightHand) mpRightHandMesh = mesh;

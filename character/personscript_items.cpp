@@ -2,6 +2,7 @@
 // hands and feet, the hint over its head, the gear on its hair and objects
 // on its markers.
 #include "character/personscript.h"
+#include "character/carryobject.h"
 #include "character/personsim.h"
 #include "core/crc32.h"
 #include "entity/componentcontainer.h"
@@ -55,6 +56,7 @@ void LetGo(PersonSim* p, int location) {
   if (location <= PersonSim::kWeaponRightHand) {
     p->ReleaseHand(location);
   } else if (p->mapWeapon[location] != nullptr) {
+    PersonSim_ForgetWeaponOwner(p->mapWeapon[location], p);
     p->mapWeapon[location]->Release();
     p->mapWeapon[location] = nullptr;
   }

@@ -52,7 +52,11 @@ AnimationControlComponent::AnimationControlComponent(u32 name, ComponentContaine
   kParams.Copy(&mParams, params);
 }
 
-AnimationControlComponent::~AnimationControlComponent() { StopSound(); }
+AnimationControlComponent::~AnimationControlComponent() {
+  StopSound();
+  // A player driving the control lets go of it at its next update.
+  Player::ForgetWorldObject(this, nullptr, nullptr);
+}
 
 void AnimationControlComponent::LoadParams(const ComponentHeader* items, int existed) {
   kParams.Load(&mParams, this, items, existed);

@@ -56,6 +56,11 @@ const CarryObjectOps CarryObjectComponent::kOps = {
         static_cast<AttackPhantomComponent*>(volume)->SetOwner(person, 1);
       }
     },
+    [](ComponentContainer* weapon, PersonSim* person) {
+      if (Component* volume = weapon->GetComponentByType(AttackPhantomComponent::kType)) {
+        static_cast<AttackPhantomComponent*>(volume)->ForgetWielder(person);
+      }
+    },
 };
 
 CarryObjectComponent::CarryObjectComponent(u32 name, ComponentContainer* owner, const void* params)

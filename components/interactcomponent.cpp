@@ -3,6 +3,7 @@
 #include "character/personsim.h"
 #include "entity/componentcontainer.h"
 #include "physics/triggercomponent.h"
+#include "player/player.h"
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
 #include "sound/soundmgr.h"
@@ -54,6 +55,8 @@ InteractComponent::InteractComponent(u32 name, ComponentContainer* owner, const 
 
 InteractComponent::~InteractComponent() {
   if (mpUser != nullptr) mpUser->ForgetInteractPoint(this);
+  // A player waiting to use the point once its hands are empty forgets it.
+  Player::ForgetWorldObject(this, this, nullptr);
 }
 
 void InteractComponent::AddUser(PersonSim* person) {

@@ -4,6 +4,7 @@
 #include "character/personsim.h"
 #include "components/pathactiveflag.h"
 #include "entity/componentcontainer.h"
+#include "player/player.h"
 
 template class ComponentFactoryOf<LedgeComponent>;
 
@@ -29,6 +30,8 @@ LedgeComponent::LedgeComponent(u32 name, ComponentContainer* owner, const void* 
 
 LedgeComponent::~LedgeComponent() {
   if (mpLedgePerson != nullptr && mpLedgePerson->mpLedge == this) mpLedgePerson->mpLedge = nullptr;
+  // A player's probe may have found it for a grab still to come.
+  Player::ForgetWorldObject(nullptr, nullptr, this);
 }
 
 void LedgeComponent::LoadParams(const ComponentHeader* items, int existed) {

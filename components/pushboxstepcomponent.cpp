@@ -19,6 +19,7 @@
 #include "physics/surfacepropertiescomponent.h"
 #include "physics/triggercomponent.h"
 #include "physics/triggermgr.h"
+#include "player/player.h"
 #include "sound/soundemitter.h"
 #include "sound/soundmgr.h"
 
@@ -83,6 +84,8 @@ PushBoxStepComponent::~PushBoxStepComponent() {
   StopPushSfx();
   // A person using the box rides on its interaction matrix: it gets off.
   if (mpPerson != nullptr) mpPerson->ForgetPushBox(this);
+  // A player that pushes it or waits to keeps it over frames too.
+  Player::ForgetWorldObject(this, nullptr, nullptr);
 }
 
 void PushBoxStepComponent::LoadParams(const ComponentHeader* items, int existed) {

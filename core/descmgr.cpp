@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 
 #include "core/crc32.h"
 #include "core/descfile.h"
@@ -213,6 +214,7 @@ int DescMgr::RegisterType(int id, const char* name, XMLParser parser, FixupFn fi
   type.name = name;
   type.parser = parser;
   type.fixup = fixup;
+  type.shorterSize = 0;
   type.numEntries = count;
   type.entries = entries;
   type.numGroupKeywords = groups + 2;
@@ -358,6 +360,24 @@ int DescMgr::AddXML(const char* text, int size, int group, const char* fileName)
   return mgr->Install(pending, numPending, fileName) ? 1 : 0;
 }
 
+int DescMgr::AcceptShorterRecords(u32 typeId, int size) {
+  DescMgr* mgr = mpMgr;
+  if (mgr == nullptr) return 0;
+  for (int i = 0; i < mgr->mnNumTypes; ++i) {
+    DescType& type = mgr->mpTypes[i];
+    if (type.id != typeId) continue;
+    if (size <= 0 || size >= type.size) return 0;
+    type.shorterSize = size;
+    return 1;
+  }
+  return 0;
+}
+
+void DescMgr::FillRecord(const DescType& type, u8* out, const u8* data, u32 dataSize) {
+  if (dataSize < static_cast<u32>(type.size)) SetDefaults(out, type.entries, type.numEntries, 0);
+  std::memcpy(out, data, dataSize);
+}
+
 bool DescMgr::ValidateBinaryRecord(const DescType& type, const u8* data, const char* fileName, u32 at) const {
   // Appended groups count their elements in the record; a count past the
   // group's elements would send every reader of the record past its end.
@@ -435,12 +455,21 @@ int DescMgr::LoadFile(const char* data, int size, const char* fileName) {
                static_cast<u32>(header.typeId));
       return 0;
     }
-    if (dataSize != static_cast<u32>(type->size)) {
+    const bool shorter = type->shorterSize > 0 && dataSize == static_cast<u32>(type->shorterSize);
+    if (dataSize != static_cast<u32>(type->size) && !shorter) {
       OSReport("DescMgr: %s refused: record at offset %u holds %u bytes, type %s has %d\n", label, at, dataSize,
                type->name, type->size);
       return 0;
     }
-    if (!mgr->ValidateBinaryRecord(*type, bytes + dataAt, fileName, at)) {
+    // A shorter record is checked as it will be held, defaults and all.
+    std::unique_ptr<u8[]> filled;
+    const u8* checked = bytes + dataAt;
+    if (shorter) {
+      filled.reset(new u8[static_cast<size_t>(type->size)]);
+      FillRecord(*type, filled.get(), bytes + dataAt, dataSize);
+      checked = filled.get();
+    }
+    if (!mgr->ValidateBinaryRecord(*type, checked, fileName, at)) {
       OSReport("DescMgr: %s refused\n", label);
       return 0;
     }
@@ -458,14 +487,15 @@ int DescMgr::LoadFile(const char* data, int size, const char* fileName) {
     DescFileRecordHeader header;
     std::memcpy(&header, bytes + at, sizeof header);
     const u32 dataSize = header.dataSize;
-    Record* record = mgr->NewRecord(header.nameId, header.typeId, header.group, static_cast<int>(dataSize));
+    const DescType* type = mgr->FindType(header.typeId);
+    Record* record = mgr->NewRecord(header.nameId, header.typeId, header.group, type->size);
     if (record == nullptr) {
       OSReport("DescMgr: %s refused: %s; none of its records is loaded\n", label,
                mgr->mpPool->GetNumFree() == 0 ? "more records than the manager holds" : "the manager's heap is full");
       mgr->Discard(pending, numPending);
       return 0;
     }
-    std::memcpy(record->data.get(), bytes + at + sizeof header, dataSize);
+    FillRecord(*type, static_cast<u8*>(record->data.get()), bytes + at + sizeof header, dataSize);
     pending[numPending++] = record;
     at += static_cast<u32>(sizeof header) + dataSize;
   }

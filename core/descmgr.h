@@ -50,6 +50,7 @@ class DescMgr : public HeapAllocated {
     EndianFlipFn endianFlip;    // kept for the type's owner; records are big-endian already
     int* groupEntries;          // entry index of each group
     char* closingText;          // "/name", the text of the row that ends a record
+    int shorterSize;            // an older, shorter binary record also read (0: none)
   };
 
   // One record (also the in-memory form of a binary file's record header).
@@ -72,6 +73,12 @@ class DescMgr : public HeapAllocated {
   // for a schema whose fields do not lie inside the record.
   static int RegisterType(int id, const char* name, XMLParser parser, FixupFn fixup, int size,
                           const DescriptorEntry* entries, int count, EndianFlipFn endianFlip);
+
+  // A binary record of the type may also hold only the first `size` bytes (an
+  // older layout, before fields were appended): it is read with the missing
+  // fields at their defaults. 1 when set; 0 for an unknown type or a size
+  // that is not shorter than the record.
+  static int AcceptShorterRecords(u32 typeId, int size);
 
   // Read a text or a binary `.ddf` file; 1 when its records were installed, 0
   // when it was refused (with a message naming fileName).
@@ -122,6 +129,9 @@ class DescMgr : public HeapAllocated {
   bool Install(Record** records, int count, const char* fileName);
   void Discard(Record** records, int count);
   bool ValidateBinaryRecord(const DescType& type, const u8* data, const char* fileName, u32 at) const;
+  // The record's data as the type holds it: a shorter record's missing
+  // fields take their defaults.
+  static void FillRecord(const DescType& type, u8* out, const u8* data, u32 dataSize);
 
   u32 mnHeapSize = 0;
   Heap* mpHeap = nullptr;

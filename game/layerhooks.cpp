@@ -246,6 +246,15 @@ void Game_InstallLayerHooks() {
       [](const V_t* speaker) {
         AiVoManager::FlushQueue(speaker);
         AiVoManager::Stop(speaker);
+      },
+      AiVoManager::IsVoPlaying,
+      // Enemies of the player's faction.
+      [](const V_t* position, float radius) {
+        constexpr u32 kPlayerGroup = 0x40000000u;  // the trigger group "player" (bit 30)
+        return AiSpatialMgr::IsPositionClearOfEnemies(position, radius, kPlayerGroup);
+      },
+      [](int player) {
+        if (Overlay::mpOverlay != nullptr) Overlay::mpOverlay->mnInteractingPlayer = static_cast<s32>(player);
       }};
   Player_SetHooks(&kPlayerHooks);
   // The player's scan finds interaction points, push boxes and animation

@@ -166,6 +166,15 @@ void AttackPhantomComponent::SetOwner(void* owner, int kind) {
   mnOwnerKind = kind;
 }
 
+void AttackPhantomComponent::ForgetWielder(const PersonSim* person) {
+  if (mnOwnerKind == 0 || mpOwnerObject != person) return;
+  mpOwnerObject = GetOwner();
+  mnOwnerKind = 0;
+  if (mpPhantom == nullptr) return;
+  HavokPhysics::SetObjectProperty(mpPhantom, kPropertyOwner, mpOwnerObject);
+  if (mpPhantom->hasProperty(kPropertyPerson)) mpPhantom->removeProperty(kPropertyPerson);
+}
+
 void AttackPhantomComponent::AttackPhantomCreate() {
   hkpWorld* world = HavokPhysics::GetWorld();
   if (mpPhantom != nullptr || world == nullptr) return;

@@ -21,6 +21,8 @@
 #include "host/types.h"
 #include "physics/narrowphaseoverlapphantom.h"
 
+class PersonSim;
+
 struct AttackPhantomComponentParams {
   be_u32 isactive;        // the volume is made by Init
   be_u32 startmessage;    // a further message that switches it on
@@ -74,6 +76,10 @@ class AttackPhantomComponent : public Component {
   // The owner the volume's next creation records; kind 0: an object, 1: a
   // person wielding the weapon.
   void SetOwner(void* owner, int kind);
+  // The wielder let go of the weapon (or is going): the weapon is its own
+  // owner again, and a live volume stops striking for that person at once,
+  // which may be freed or reused before the volume is made anew.
+  void ForgetWielder(const PersonSim* person);
   void AttackPhantomCreate();
   void AttackPhantomDestroy();
 

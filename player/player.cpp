@@ -28,6 +28,7 @@ const u32 Player::kAbilityIds[kNumAbilities] = {0xA7B30616u, 0xE8D6AE27u, 0x0131
                                                 0x8BAD822Au, 0xB9A245ADu, 0x5076A4C0u, 0x47C02D3Bu};
 
 VM::VMObject* Player_pClassTable = nullptr;
+Player* Player::spFirstLive = nullptr;
 
 namespace {
 
@@ -54,6 +55,7 @@ VM::VMObject* GlobalFunction(u32 id) {
 }  // namespace
 
 Player::Player(const Mtx_t& start, int descId, int playerNumber, int creationFlagA, int creationFlagB) {
+  LinkLive();
   mpDesc = static_cast<const PlayerDesc*>(DescMgr::FindID(descId, -1));
   BuildComboGraph();
   LoadRecords();
@@ -72,7 +74,13 @@ Player::Player(const Mtx_t& start, int descId, int playerNumber, int creationFla
   if (ComponentContainerMgr::mpMgr != nullptr) {
     mpSlingshotObject = ComponentContainerMgr::CreateContainer(&start, mpDesc->slingshotArchetype, 1, 0, 0, nullptr);
   }
-  mnMode = mpDesc->DoSplineRace != 0 ? kModeSplineRace : kModeNormal;
+  if (mpDesc->DoSplineRace != 0) {
+    // The race steers the body's facing by its own angle (unless stunned).
+    if (mpBody->mnState != kPsStunned) mpBody->mnFlags |= kPsfUseAltFacing;
+    mnMode = kModeSplineRace;
+  } else {
+    mnMode = kModeNormal;
+  }
   mpBody->SetShadowType(2);
   CreateListeners();
   mpBody->Update(kFirstUpdateDt);
@@ -155,6 +163,9 @@ void Player::CreateListeners() {
 }
 
 Player::~Player() {
+  UnlinkLive();
+  // The control would otherwise keep this player as its holder.
+  ReleaseAnimControl();
   if (mpBody != nullptr && mpBody->mpCarryEventArg == this) {
     mpBody->mpfCarryEventCB = nullptr;
     mpBody->mpCarryEventArg = nullptr;
@@ -174,6 +185,44 @@ Player::~Player() {
   SetScriptCallback(&mpMeterCallback, nullptr);
   SetScriptCallback(&mpSlingshotCallback, nullptr);
   ClrTalmyrTable();
+}
+
+void Player::LinkLive() {
+  mpNextLive = spFirstLive;
+  spFirstLive = this;
+}
+
+void Player::UnlinkLive() {
+  for (Player** link = &spFirstLive; *link != nullptr; link = &(*link)->mpNextLive) {
+    if (*link == this) {
+      *link = mpNextLive;
+      break;
+    }
+  }
+  mpNextLive = nullptr;
+}
+
+void Player::ForgetWorldObject(const Component* component, const PersonInteractPoint* point,
+                               const PathISectInterface* ledge) {
+  for (Player* p = spFirstLive; p != nullptr; p = p->mpNextLive) {
+    if (component != nullptr) {
+      if (p->mpPushBox == component) {
+        p->mpPushBox = nullptr;
+        // The body let go of the box with it: the push ends as if it had.
+        if (p->mnMode == kModePushBox) p->mnState = kPushBoxDone;
+      }
+      if (p->mpAnimControl == component) p->mpAnimControl = nullptr;
+      if (p->mpBestInteraction == component) p->mpBestInteraction = nullptr;
+    }
+    if (point != nullptr) {
+      if (p->mpPendingInteraction == point) p->mpPendingInteraction = nullptr;
+      if (p->mpBestPoint == point) p->mpBestPoint = nullptr;
+    }
+    if (ledge != nullptr && p->mpLedge == ledge) {
+      p->mpLedge = nullptr;
+      p->mnLedgeMode = 4;
+    }
+  }
 }
 
 bool Player::IsTalmyrType(int typeId) { return typeId == kTalmyrTypeId || TalmyrObject::IsTalmyrType(typeId); }
@@ -248,34 +297,6 @@ void Player::UpdateGameState() {
       }
     }
   }
-}
-
-void Player::Beam(const V_t& pos, f32 angle) {
-  mvBeamPos = pos;
-  mfBeamAngle = angle;
-  if (mpBody == nullptr) return;
-  if (mnMode == kModeAnimControl || mnMode == kModeSlingshot) {
-    // The animation control and the slingshot are stand-ins: nothing to
-    // let go of, so the beam finishes at once.
-    FinishBeam();
-    return;
-  }
-  mpBody->ForceToIdle(FinishBeaming, this);
-}
-
-int Player::FinishBeaming(void* player, PersonSim*) {
-  static_cast<Player*>(player)->FinishBeam();
-  return 1;
-}
-
-void Player::FinishBeam() {
-  mnMode = kModeNormal;
-  mnState = 0;
-  mpBody->Beam(&mvBeamPos, mfBeamAngle, mnBeamed);
-  mnBeamed = 1;
-  mfFacingAngle = mfBeamAngle;
-  mnFacingHold = 1;
-  PlayerMgr::PlayerBeamed(this);
 }
 
 void Player::EnterCutsceneMode(const V_t& pos, f32 angle, int beam) {

@@ -80,6 +80,11 @@ class Player : public TalmyrObject {
   static constexpr u32 kTargetFilter = 0x08000004u;
   // A prompt that a cutscene without player control never lists.
   static constexpr u32 kCutsceneHiddenPrompt = 0x0688A1E8u;
+  // The body's object and its children hear when enemies come within this
+  // distance of the body, and when the last of them has gone.
+  static constexpr f32 kEnemiesNearRadius = 10.0f;
+  static constexpr u32 kMsgEnemiesNear = 0x3EAF1997u;
+  static constexpr u32 kMsgEnemiesGone = 0x32432B21u;
 
   struct JournalEntry {
     u32 objective;
@@ -112,6 +117,14 @@ class Player : public TalmyrObject {
   static int FinishBeaming(void* player, PersonSim* body);
   void EnterCutsceneMode(const V_t& pos, f32 angle, int beam);
   void ExitCutsceneMode(const V_t& pos, f32 angle, int beam);
+
+  // A world object is going: every live player forgets it wherever it keeps
+  // it over frames (the push box, the animation control, the interaction
+  // point waiting for empty hands, the ledge). A player driving the
+  // animation control or pushing the box lets go of it at its next update.
+  static constexpr s8 kPushBoxDone = 20;
+  static void ForgetWorldObject(const Component* component, const PersonInteractPoint* point,
+                                const PathISectInterface* ledge);
 
   // Writes the game record (abilities, unlock word, max health) and the
   // mission record (journal).
@@ -275,12 +288,24 @@ class Player : public TalmyrObject {
   static void ReleaseTalmyrClass();
 
  private:
+  // The live players, newest first (ForgetWorldObject walks them).
+  static Player* spFirstLive;
+  Player* mpNextLive = nullptr;
+  void LinkLive();
+  void UnlinkLive();
+
   void TakeBody(const Mtx_t& start, int playerNumber, int creationFlagA, int creationFlagB);
   void BuildComboGraph();
   bool HoldsWeaponsFor(const AttackDefinitionDesc& desc) const;
   void LoadRecords();
   void CreateListeners();
   void FinishBeam();
+  // The beam's letting go (playerbeam.cpp): the animation control is
+  // released and forgotten; the item in hand is dropped ("hand" told); the
+  // slingshot mode's camera, lock and first-person body are given up.
+  void ReleaseAnimControl();
+  void DropItemInHand();
+  void LeaveSlingshotForBeam();
   static void ListenerCBEnter(TriggerComponent* trigger, void* player);
   static void ListenerCBExit(TriggerComponent* trigger, void* player);
   static void EmitterDeleteCB(void* player);
@@ -303,6 +328,7 @@ class Player : public TalmyrObject {
   void ScanInteractions();
   void UpdateInteractionTail(bool locked);
   void UseBestInteraction();
+  void ActivateAutomaticInteraction();
   void StartPushBox();
   // The climb prompt's probe, every 0.3 s (one timer for every player).
   void UpdateLedgeInReach();
@@ -338,6 +364,7 @@ class Player : public TalmyrObject {
   void UpdateSteering();
   void UpdateRandomIdle();
   void UpdateEndOfFrame();
+  void UpdateEnemiesNear();
   void StopFlashlightSound();
   void CallInputCallback(Input* input, float dt);
 };

@@ -13,6 +13,7 @@
 #include "character/personsimflags.h"
 #include "core/crc32.h"
 #include "core/reversecrc32mgr.h"
+#include "entity/component.h"
 #include "entity/componentcontainer.h"
 #include "entity/componentcontainermgr.h"
 #include "player/inputmgr.h"
@@ -21,6 +22,7 @@
 #include "player/playerdesc.h"
 #include "player/playeritems.h"
 #include "player/playermgr.h"
+#include "player/playerobjects.h"
 #include "player/scriptargs.h"
 #include "script/dscriptmgr.h"
 #include "script/nativeclass.h"
@@ -260,9 +262,24 @@ void DDetach(int, int retSlot) {
 
 // The animation control component is not built: the request is recorded
 // by the body stand-in's log of calls and the player stays in its mode.
+// (component table): the player takes control of an animation control and
+// drives it in mode 6 from the next update. Anything but a live animation
+// control (or a player without a body) is refused with a script error.
 void DUseAnimationControl(int nArgs, int retSlot) {
   Player* p = ThisPlayer();
-  if (p == nullptr || !ArgIs(nArgs, 1, VM::TYPE_TABLE)) return;
+  if (p == nullptr) return;
+  auto* component = nArgs > 1 ? static_cast<Component*>(TalmyrObject::GetThis(&VM::mpStack[1], Component::kTalmyrTypeId))
+                              : nullptr;
+  const PlayerObjectHooks* hooks = Player_ObjectHooks();
+  PlayerAnimControlInfo info;
+  if (component == nullptr || p->mpBody == nullptr || hooks == nullptr || hooks->animControlOf == nullptr ||
+      hooks->animControlStart == nullptr || !hooks->animControlOf(component, &info)) {
+    VM::Error("Error, syntax is player:useanimationcontrol(animationcontrolcomponent)\n");
+    return;
+  }
+  p->mpAnimControl = component;
+  p->mnMode = Player::kModeAnimControl;
+  hooks->animControlStart(component, p);
   p->mnAnimControlStep = 100;
   Nil(retSlot);
 }

@@ -62,7 +62,8 @@ void Player::Update(Input* input, float dt) {
   FeelTriggerTags();
 
   const bool cutsceneWithoutControl = Player_CutsceneWithoutControl();
-  mpBody->SetDontPlayVO(0);
+  // The body's own barks keep quiet while a scripted line of the player plays.
+  mpBody->SetDontPlayVO(!cutsceneWithoutControl && Player_VoPlaying(&mpBody->mvPos) ? 1 : 0);
   mfMaxHealth = mpBody->mfMaxHealth;
   const bool locked = IsLocked();
   if (locked) {
@@ -144,6 +145,8 @@ void Player::UpdateCutscene() {
   mpBody->mnFlags |= kPsfSpawning;
   mfFacingAngle = mpBody->mfAngle;
   if (mpBody->IsDead() != 0) mnMode = kModeHeld;
+  // An automatic interaction still fires: the scene may lead the player into one.
+  if (mnMode != kModeHeld) ActivateAutomaticInteraction();
   // The scene takes what is in hand: the slingshot is left, an item on its
   // way to the slingshot is dropped, and the jar goes unless the script keeps
   // it out.
@@ -257,6 +260,7 @@ void Player::UpdateRandomIdle() {
 }
 
 void Player::UpdateEndOfFrame() {
+  UpdateEnemiesNear();
   UpdateTracers(mfDt);
   const V_t& at = mpBody->mvPos;
   const V_t raised{at.x, at.y + kListenerRaise, at.z};
@@ -270,6 +274,21 @@ void Player::UpdateEndOfFrame() {
     const V_t still{0, 0, 0};
     mpBody->SetMoveDirection(&still);
     mbStopRequest = 0;
+  }
+}
+
+// The body's object and what hangs from it hear when enemies come within
+// 10 m of the player and when the last of them has gone.
+void Player::UpdateEnemiesNear() {
+  ComponentContainer* container = mpBody->mpContainer;
+  if (container == nullptr) return;
+  const bool clear = Player_ClearOfEnemies(&mpBody->mvPos, kEnemiesNearRadius);
+  if (!clear && mbEnemiesNear == 0) {
+    mbEnemiesNear = 1;
+    container->SendMsg(kMsgEnemiesNear, 1);
+  } else if (clear && mbEnemiesNear != 0) {
+    mbEnemiesNear = 0;
+    container->SendMsg(kMsgEnemiesGone, 1);
   }
 }
 

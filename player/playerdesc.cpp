@@ -74,9 +74,14 @@ static_assert(std::size(aPlayerDescriptor) == 50);
 }  // namespace
 
 bool PlayerDesc_Register() {
-  return DescMgr::RegisterType(static_cast<int>(kPlayerDescTypeId), "player", nullptr, PlayerDesc_Fixup,
-                               sizeof(PlayerDesc), aPlayerDescriptor, static_cast<int>(std::size(aPlayerDescriptor)),
-                               nullptr) != 0;
+  if (DescMgr::RegisterType(static_cast<int>(kPlayerDescTypeId), "player", nullptr, PlayerDesc_Fixup,
+                            sizeof(PlayerDesc), aPlayerDescriptor, static_cast<int>(std::size(aPlayerDescriptor)),
+                            nullptr) == 0) {
+    return false;
+  }
+  // Binary files written before the tracers' trail was added hold the record
+  // without it: they are read with no trail.
+  return DescMgr::AcceptShorterRecords(kPlayerDescTypeId, kPlayerDescSizeWithoutTrail) != 0;
 }
 
 void PlayerDesc_Fixup(void* record) {

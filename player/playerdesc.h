@@ -66,6 +66,11 @@ static_assert(offsetof(PlayerDesc, aimcurve) == 40 && offsetof(PlayerDesc, voset
               offsetof(PlayerDesc, startattacksCount) == 224 && offsetof(PlayerDesc, trail) == 244 &&
               sizeof(PlayerDesc) == 248);
 
+// The record as it stood before `trail` was appended (binary files of that
+// layout are read too).
+constexpr int kPlayerDescSizeWithoutTrail = static_cast<int>(offsetof(PlayerDesc, trail));
+static_assert(kPlayerDescSizeWithoutTrail == 244);
+
 // Registers the type "player" (50 rows) with its fix-up; true when done.
 bool PlayerDesc_Register();
 // Scales the tracer colour from 0..255 to 0..1.

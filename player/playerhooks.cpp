@@ -48,6 +48,19 @@ void Player_VoFlushAndStop(const V_t* speaker) {
   if (sPlayerHooks != nullptr && sPlayerHooks->voFlushAndStop != nullptr) sPlayerHooks->voFlushAndStop(speaker);
 }
 
+bool Player_VoPlaying(const V_t* speaker) {
+  return sPlayerHooks != nullptr && sPlayerHooks->voPlaying != nullptr && sPlayerHooks->voPlaying(speaker) != 0;
+}
+
+bool Player_ClearOfEnemies(const V_t* position, float radius) {
+  return sPlayerHooks == nullptr || sPlayerHooks->clearOfEnemies == nullptr ||
+         sPlayerHooks->clearOfEnemies(position, radius) != 0;
+}
+
+void Player_SetInteractingPlayer(int player) {
+  if (sPlayerHooks != nullptr && sPlayerHooks->setInteractingPlayer != nullptr) sPlayerHooks->setInteractingPlayer(player);
+}
+
 void Player_SetObjectHooks(const PlayerObjectHooks* hooks) { sObjectHooks = hooks; }
 
 const PlayerObjectHooks* Player_ObjectHooks() { return sObjectHooks; }

@@ -2,10 +2,11 @@
 // gameplay components, which lie above it: the aim dead-zone option, whether
 // an in-game cutscene plays (and whether it leaves the player in control),
 // the overlay's script-set user bits, the rumble a tagged object gives at a
-// position and the camera shake it asks for, and the voice-over manager that
-// speaks the player's lines. Game flow installs them at start-up; without
+// position and the camera shake it asks for, the voice-over manager that
+// speaks the player's lines, the AI's enemies near the player and the
+// overlay's interacting player. Game flow installs them at start-up; without
 // them the option is its default, no cutscene plays, the bits are 0, nothing
-// rumbles or shakes and the player says nothing.
+// rumbles or shakes, the player says nothing and no enemy is ever near.
 #pragma once
 
 #include "core/snipmath.h"
@@ -34,6 +35,12 @@ struct PlayerHooks {
                  int positional, int queue);
   // The speaker's queue emptied and its line stopped.
   void (*voFlushAndStop)(const V_t* speaker);
+  // Non-zero while a voice-over line of the speaker plays.
+  int (*voPlaying)(const V_t* speaker);
+  // Zero when a living enemy of the players is within radius of the position.
+  int (*clearOfEnemies)(const V_t* position, float radius);
+  // The overlay learns which player (0 or 1) pressed for the last interaction.
+  void (*setInteractingPlayer)(int player);
 };
 
 // Installs the hooks (kept by address; null removes them).
@@ -51,3 +58,7 @@ bool Player_CameraShake(ComponentContainer* container, float* strength, float* t
 void Player_VoPlay(const V_t* speaker, TalmyrObject* owner, VM::VMObject* lookup, u32 line, VM::VMObject* done,
                    int positional, int queue);
 void Player_VoFlushAndStop(const V_t* speaker);
+bool Player_VoPlaying(const V_t* speaker);
+// True without the hook: no AI, no enemies.
+bool Player_ClearOfEnemies(const V_t* position, float radius);
+void Player_SetInteractingPlayer(int player);

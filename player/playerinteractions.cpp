@@ -18,6 +18,7 @@
 #include "physics/triggermgr.h"
 #include "player/player.h"
 #include "player/playerhooks.h"
+#include "player/playermgr.h"
 #include "player/playerinput.h"
 #include "player/playermath.h"
 #include "player/playerobjects.h"
@@ -172,15 +173,15 @@ void Player::UpdateInteractionTail(bool locked) {
       if (hooks->animControlStart != nullptr) hooks->animControlStart(mpAnimControl, this);
     }
   }
-  // An automatic interaction fires every frame it stays the best.
-  if (mnMode != kModeHeld && (!locked || Player_CutscenePlaying() || body.mnState == kPsDizzy) &&
-      mbBestAutomatic != 0 && mpBestPoint != nullptr) {
-    mpBestPoint->Activate(static_cast<int>(kGestureNormal), nullptr);
+  if (mnMode != kModeHeld && (!locked || Player_CutscenePlaying() || body.mnState == kPsDizzy)) {
+    ActivateAutomaticInteraction();
   }
   if (mnMode != kModeNormal || locked || mbItemInHand != 0 || mpInput == nullptr) return;
   if (mpInput->mbActionPressed == 0 && mpInput->mnSwipe == 0 && mpInput->mbUsePressed == 0) return;
   if (mpBestPoint != nullptr && mbBestAutomatic == 0) {
     UseBestInteraction();
+    // The interface shows the prompts of the player who interacts.
+    Player_SetInteractingPlayer(PlayerMgr::GetPlayer(0) == this ? 0 : 1);
   } else if (mpPushBox != nullptr && mpInput->mbActionPressed != 0) {
     StartPushBox();
   } else {
@@ -193,6 +194,11 @@ void Player::UpdateInteractionTail(bool locked) {
       SwipeJar();
     }
   }
+}
+
+// An automatic interaction fires every frame it stays the best.
+void Player::ActivateAutomaticInteraction() {
+  if (mbBestAutomatic != 0 && mpBestPoint != nullptr) mpBestPoint->Activate(static_cast<int>(kGestureNormal), nullptr);
 }
 
 void Player::UseBestInteraction() {

@@ -1,6 +1,8 @@
 #include "player/playermgr.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 
 #include "character/character.h"
@@ -103,10 +105,12 @@ PlayerMgr::PlayerMgr() : mpDesc(FindMgrDesc()) {
   u32 size = 0;
   if (const PersistentStore* store = Persistence_GameStore()) {
     if (const auto* record = static_cast<const u8*>(store->Load(kNameId, &size)); record != nullptr && size >= 8) {
-      mnLives = static_cast<s8>(host::ReadBig<s32>(record + 4));
+      mnLives = LivesOf(host::ReadBig<s32>(record + 4));
     }
   }
 }
+
+s8 PlayerMgr::LivesOf(s64 count) { return static_cast<s8>(std::clamp<s64>(count, INT8_MIN, INT8_MAX)); }
 
 void PlayerMgr::Create() {
   if (mpPlayerMgr != nullptr) return;

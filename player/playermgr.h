@@ -127,6 +127,10 @@ class PlayerMgr : public HeapAllocated {
   u8 mbJoinAtStart = 0;
   u8 mbRemovePlayer2 = 0;
   s8 mnLives = 0;
+  // A count of lives as the manager keeps it: held to the range of its byte
+  // (a saved word or a script's sum past it would wrap round to a count of
+  // the other sign).
+  static s8 LivesOf(s64 count);
   s8 mnPlayerCount = 0;
   u8 mbStartingCountChanged = 0;  // read and cleared by the world root
   V_t mvCameraTarget{0, 0, 0};

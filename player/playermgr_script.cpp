@@ -228,7 +228,7 @@ void DAddLife(int nArgs, int retSlot) {
     VM::Error("*** DAddLife - Error, syntax is playermgr:addlife(amount) ***\n");
     return;
   }
-  if (Mgr() != nullptr) Mgr()->mnLives = static_cast<s8>(Mgr()->mnLives + VM::NumberToInt(Number(1)));
+  if (Mgr() != nullptr) Mgr()->mnLives = PlayerMgr::LivesOf(s64{Mgr()->mnLives} + VM::NumberToInt(Number(1)));
   VM::ReturnNil(retSlot);
 }
 

@@ -23,7 +23,7 @@ constexpr u32 kDirLeft = INPUT_BUTTON_LEFT;
 constexpr u32 kDirRight = INPUT_BUTTON_RIGHT;
 
 // Push-box sub-states of the player.
-constexpr s8 kPushing = 10, kStopRequested = 15, kPushDone = 20;
+constexpr s8 kPushing = 10, kStopRequested = 15, kPushDone = Player::kPushBoxDone;
 
 void Still(PersonSim& body) {
   const V_t still{0, 0, 0};

@@ -238,6 +238,7 @@ class Overlay : public HeapAllocated {
   UnderwaterEffect* mpUnderwaterEffect = nullptr;  // made and destroyed by the script's underwatereffect
   float mfMessageRate = 0, mfMessageLevel = 0;
   float mfInteractTextOffset = 0;
+  s32 mnInteractingPlayer = 0;  // 0 player 1, 1 player 2: whose button started the last interaction
   s32 mbLoadingIconOn = 0;
   float mfTimer = 0;
   s32 mnMenuPlayer = 0;

@@ -95,6 +95,7 @@ const CarryObjectOps kCarryOps = {
       static_cast<TestCarryComponent*>(c)->mpEventArg = arg;
     },
     nullptr,
+    nullptr,
 };
 
 const char* const kArchetypes = R"(

@@ -113,7 +113,7 @@ TEST_F(PlayerScriptTest, EachFunctionAnswersFromTalmyr) {
       {"return p:equipitem(nil)", VM::TYPE_NIL, 0, nullptr},
       {"return p:equipitem(5)", VM::TYPE_NIL, 0, "component container or userdata"},
       {"return p:changeanimtable(nil)", VM::TYPE_NIL, 0, nullptr},
-      {"return p:useanimationcontrol(p)", VM::TYPE_NIL, 0, nullptr},
+      {"return p:useanimationcontrol(p)", VM::TYPE_NIL, 0, "useanimationcontrol(animationcontrolcomponent)"},
       {"return p:playvo('hello')", VM::TYPE_NIL, 0, nullptr},
       {"return p:playvo_ex(nil, 'hello')", VM::TYPE_NIL, 0, nullptr},
       {"return p:queuevo('hello')", VM::TYPE_NIL, 0, nullptr},
@@ -252,7 +252,8 @@ TEST_F(PlayerScriptTest, TheLitJarDrainsTheMeterAndASwipeCostsMore) {
   EXPECT_NEAR(mPlayer->mfFlashlightMeter, before - kSwipe - kDrain * static_cast<float>(more - 1), 1e-4f);
 
   // A menu holding the meter: nothing drains.
-  static const PlayerHooks kHold = {nullptr, nullptr, nullptr, [] { return 4u; }, nullptr, nullptr, nullptr, nullptr};
+  static const PlayerHooks kHold = {nullptr, nullptr, nullptr, [] { return 4u; }, nullptr, nullptr,
+                                    nullptr, nullptr, nullptr, nullptr, nullptr};
   Player_SetHooks(&kHold);
   const float held = mPlayer->mfFlashlightMeter;
   const int heldCalls = calls();
@@ -293,8 +294,8 @@ TEST_F(PlayerScriptTest, ACutsceneTakesTheJarUnlessTheScriptKeepsIt) {
   Component light(Id("light"), jar);
   Body().mpCarry = &light;  // the jar in the hand, lit
   Body().mnFlags |= kPsfFlashlightOn;
-  static const PlayerHooks kScene = {nullptr, [] { return 1; }, [] { return 0; }, nullptr,
-                                     nullptr, nullptr,            nullptr,          nullptr};
+  static const PlayerHooks kScene = {nullptr, [] { return 1; }, [] { return 0; }, nullptr, nullptr, nullptr,
+                                     nullptr, nullptr,            nullptr,          nullptr, nullptr};
   Player_SetHooks(&kScene);
   Run("p:keepjarincutscene(true)");
   Frames(2);
@@ -499,7 +500,10 @@ TEST_F(PlayerScriptTest, TheBodyRidesChangesItsTableAndSpeaksAsTheScriptAsks) {
       [](const V_t* speaker, TalmyrObject* owner, VM::VMObject*, u32 line, VM::VMObject*, int positional, int queue) {
         spoken = {speaker, owner, line, positional, queue, spoken.flushes};
       },
-      [](const V_t*) { ++spoken.flushes; }};
+      [](const V_t*) { ++spoken.flushes; },
+      nullptr,
+      nullptr,
+      nullptr};
   Player_SetHooks(&kVoices);
   Run("p:playvo('hello', nil, true)");
   EXPECT_EQ(spoken.speaker, &Body().mvPos);

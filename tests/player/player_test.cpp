@@ -279,6 +279,7 @@ TEST_F(PlayerTest, TheRaceSpeedFollowsTheStickBetweenWalkAndRunAndSettlesAtIdle)
   MakePlayer("- *30\n- stick=0,1 *120\n- stick=0,-1 *120\n- *60\n",
              "<SplineRace DoSplineRace=\"1\" Acceleration=\"2\" IdleSpeed=\"1\"/>");
   ASSERT_EQ(mPlayer->mnMode, Player::kModeSplineRace);
+  EXPECT_NE(Body().mnFlags & kPsfUseAltFacing, 0u) << "the race faces the body by its own angle";
   CameraLooking({1, 0, 0}, {-5, 3, 0});  // behind the body: up on the stick is straight ahead
   const float step = 2.0f * kFrame;
   Frames(30);
