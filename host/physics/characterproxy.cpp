@@ -57,6 +57,7 @@ hkpCharacterProxy::hkpCharacterProxy(const hkpCharacterProxyCinfo& info)
     return;
   }
   m_shapePhantom->addReference();
+  m_shapePhantom->addPhantomOverlapListener(this);
   m_shapePhantom->setPosition(info.m_position);
   // A walking character needs new overlaps every few frames only.
   m_shapePhantom->setBroadPhaseSlack(kBroadPhaseSlack);
@@ -65,6 +66,7 @@ hkpCharacterProxy::hkpCharacterProxy(const hkpCharacterProxyCinfo& info)
 hkpCharacterProxy::~hkpCharacterProxy() {
   if (m_shapePhantom == nullptr) return;
   m_shapePhantom->setBroadPhaseSlack(0);
+  m_shapePhantom->removePhantomOverlapListener(this);
   m_shapePhantom->removeReference();
 }
 
@@ -85,6 +87,23 @@ void hkpCharacterProxy::setPosition(const hkVector4& position) {
     for (hkpCharacterProxyListener* listener : m_listeners) listener->contactPointRemovedCallback(point);
   m_manifold.clear();
   m_manifoldGathered = false;
+}
+
+void hkpCharacterProxy::collidableAddedCallback(const hkpCollidableAddedEvent& /*event*/) {}
+
+// The points on a collidable that no longer overlaps the phantom name an
+// object that may be freed right after this call: they go now, and the
+// manifold is gathered anew before the next solve.
+void hkpCharacterProxy::collidableRemovedCallback(const hkpCollidableRemovedEvent& event) {
+  for (int i = m_manifold.getSize() - 1; i >= 0; --i) {
+    if (m_manifold[i].m_rootCollidableB != event.m_collidable) continue;
+    const hkpRootCdPoint point = m_manifold[i];
+    m_manifold.removeAtAndCopy(i);
+    for (hkpCharacterProxyListener* listener : m_listeners) listener->contactPointRemovedCallback(point);
+    m_manifoldGathered = false;
+  }
+  for (int i = m_previousManifold.getSize() - 1; i >= 0; --i)
+    if (m_previousManifold[i].m_rootCollidableB == event.m_collidable) m_previousManifold.removeAtAndCopy(i);
 }
 
 bool hkpCharacterProxy::manifoldHolds() const {

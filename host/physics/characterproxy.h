@@ -94,7 +94,10 @@ struct hkpSurfaceInfo {
   hkVector4 m_surfaceVelocity;  // their mean velocity
 };
 
-class hkpCharacterProxy : public hkReferencedObject {
+// It hears its phantom's overlaps end: a surface that leaves the world (a
+// volume switched off, a body deleted) leaves the manifold at once, before
+// anything reads the manifold again.
+class hkpCharacterProxy : public hkReferencedObject, public hkpPhantomOverlapListener {
  public:
   // Keeps a reference on the phantom, which must be in a world to move.
   explicit hkpCharacterProxy(const hkpCharacterProxyCinfo& info);
@@ -117,6 +120,9 @@ class hkpCharacterProxy : public hkReferencedObject {
 
   void addCharacterProxyListener(hkpCharacterProxyListener* listener);
   void removeCharacterProxyListener(hkpCharacterProxyListener* listener);
+
+  void collidableAddedCallback(const hkpCollidableAddedEvent& event) override;
+  void collidableRemovedCallback(const hkpCollidableRemovedEvent& event) override;
 
   // The settings in force.
   hkReal m_dynamicFriction;

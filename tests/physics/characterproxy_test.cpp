@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "host/physics/characterproxy.h"
+#include "host/physics/phantom.h"
+#include "host/physics/shapes.h"
 #include "host/physics/simplexsolver.h"
 #include "tests/physics/proxylevel_fixture.h"
 
@@ -224,6 +226,8 @@ TEST_F(ProxyLevelTest, PushesCratesButNotFixedBoxesNorWhenAListenerRefuses) {
     if (c.refuse) {
       EXPECT_GT(listener.calls, 0);
     }
+    // The proxy outlives the listener (the level goes at the next case).
+    proxy->removeCharacterProxyListener(&listener);
   }
 }
 
@@ -257,6 +261,26 @@ TEST_F(ProxyLevelTest, ListenersAddPlanesAndHearContactsComeAndGo) {
   proxy->setPosition(hkVector4(-8, 5, 2));
   EXPECT_EQ(listener.removed, added - 0) << "moving away drops every contact";
   proxy->removeCharacterProxyListener(&listener);
+}
+
+// A volume beside a proxy that stands still is among the surfaces it
+// touches; once the volume is taken out of the world and freed, the proxy
+// gathers its surfaces anew instead of reading the one that is gone.
+TEST_F(ProxyLevelTest, AVolumeTakenOutBesideAStandingProxyIsForgotten) {
+  hkpCharacterProxy* proxy = AddProxy({-8, kRest, 0});
+  Walk(proxy, {0, 0, 0}, 10);
+  hkTransform at;
+  at.setIdentity();
+  at.m_translation = proxy->getPosition() + hkVector4(kRadius + 0.2f, 0, 0);
+  auto* shape = new hkpSphereShape(0.3f);
+  auto* volume = new hkpSimpleShapePhantom(shape, at, kPlayer);
+  shape->removeReference();
+  HavokPhysics::GetWorld()->addPhantom(volume);
+  Walk(proxy, {0, 0, 0}, 5);
+  HavokPhysics::GetWorld()->removePhantom(volume);
+  volume->removeReference();
+  const auto trace = Walk(proxy, {0, 0, 0}, 5);
+  EXPECT_NEAR(trace.back().feet.y, kRest, 0.02f);
 }
 
 }  // namespace
