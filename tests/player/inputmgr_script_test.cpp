@@ -137,6 +137,9 @@ class ScriptReadsThePad : public testing::Test {
     PlayerInputMgr::Destroy();
     InputMgr::DestroyTalmyrClass();
     DScriptMgr::Destroy();
+    // The next test finds the remotes as a new process has them (no speaker
+    // data sent, no recording in use).
+    host::Pad_Shutdown();
   }
 
   // The game's order: the system, then the player input manager (which makes
