@@ -21,7 +21,20 @@ void HitObjectsCollection::addCdBodyPair(const hkpCdBody& bodyA, const hkpCdBody
 
 NarrowPhaseOverlapPhantom::NarrowPhaseOverlapPhantom(const hkpShape* shape, const hkTransform& transform,
                                                      u32 filterInfo, PhantomCollisionListener* listener)
-    : hkpSimpleShapePhantom(shape, transform, filterInfo), m_listener(listener) {}
+    : hkpSimpleShapePhantom(shape, transform, filterInfo), m_listener(listener) {
+  addPhantomOverlapListener(this);
+}
+
+NarrowPhaseOverlapPhantom::~NarrowPhaseOverlapPhantom() { removePhantomOverlapListener(this); }
+
+void NarrowPhaseOverlapPhantom::collidableAddedCallback(const hkpCollidableAddedEvent& /*event*/) {}
+
+void NarrowPhaseOverlapPhantom::collidableRemovedCallback(const hkpCollidableRemovedEvent& event) {
+  const int i = m_tracked.indexOf(event.m_collidable);
+  if (i < 0) return;
+  m_tracked.removeAt(i);
+  if (m_listener != nullptr) m_listener->collisionExitCallback(PhantomCollisionEvent{getCollidable(), event.m_collidable, 0});
+}
 
 int NarrowPhaseOverlapPhantom::refreshNarrowPhaseCollisions() {
   m_collection.m_collidables.clear();

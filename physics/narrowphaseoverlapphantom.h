@@ -5,6 +5,10 @@
 // body is entered once when it begins to touch and not again until it has
 // left. Weapon and limb hit volumes are made of it.
 //
+// A body that leaves the world (or the phantom's broadphase box) is left at
+// once, while it still exists: the set never names a freed body, and a new
+// body made where a freed one was is entered as new.
+//
 // Bodies that share the phantom's "owner" property, or failing that its
 // "componentcontainer" property, are never reported: a weapon does not hit
 // its own wielder or its own object.
@@ -43,10 +47,11 @@ class HitObjectsCollection : public hkpCdBodyPairCollector {
   hkArray<const hkpCollidable*> m_collidables;
 };
 
-class NarrowPhaseOverlapPhantom : public hkpSimpleShapePhantom {
+class NarrowPhaseOverlapPhantom : public hkpSimpleShapePhantom, private hkpPhantomOverlapListener {
  public:
   NarrowPhaseOverlapPhantom(const hkpShape* shape, const hkTransform& transform, u32 filterInfo,
                             PhantomCollisionListener* listener);
+  ~NarrowPhaseOverlapPhantom() override;
 
   // Enters the bodies that began to penetrate the shape since the last
   // refresh and leaves those that stopped; 1 when anything entered.
@@ -55,6 +60,9 @@ class NarrowPhaseOverlapPhantom : public hkpSimpleShapePhantom {
   const hkArray<const hkpCollidable*>& getTracked() const { return m_tracked; }
 
  private:
+  void collidableAddedCallback(const hkpCollidableAddedEvent& event) override;
+  void collidableRemovedCallback(const hkpCollidableRemovedEvent& event) override;
+
   PhantomCollisionListener* m_listener;
   hkArray<const hkpCollidable*> m_tracked;
   HitObjectsCollection m_collection;  // kept between refreshes: no allocation once grown

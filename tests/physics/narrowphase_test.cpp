@@ -79,4 +79,20 @@ TEST_F(NarrowPhaseTest, TheOwnersOwnBodiesAreNeverEntered) {
   EXPECT_EQ(recorder_.entered, (std::vector<const hkpCollidable*>{Of(stranger)}));
 }
 
+// A body that leaves the world while it touches the shape is left at once,
+// while it still exists; put back (the same object at the same address, as
+// a new body can be where a freed one was), it is entered anew.
+TEST_F(NarrowPhaseTest, ABodyTakenOutOfTheWorldIsLeftAndEnteredAgainWhenBack) {
+  hkpRigidBody* box = Box({1.3f, 0, 0});
+  EXPECT_EQ(phantom_->refreshNarrowPhaseCollisions(), 1);
+  box->addReference();
+  HavokPhysics::GetWorld()->removeEntity(box);
+  EXPECT_EQ(recorder_.left, (std::vector<const hkpCollidable*>{Of(box)}));
+  EXPECT_EQ(phantom_->getTracked().getSize(), 0);
+  HavokPhysics::GetWorld()->addEntity(box);
+  box->removeReference();
+  EXPECT_EQ(phantom_->refreshNarrowPhaseCollisions(), 1);
+  EXPECT_EQ(recorder_.entered, (std::vector<const hkpCollidable*>{Of(box), Of(box)}));
+}
+
 }  // namespace
