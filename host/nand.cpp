@@ -515,6 +515,13 @@ bool NANDSetRoot(const char* dir) {
   return true;
 }
 
+void NANDUnmount() {
+  NANDWaitIdle();
+  Flash& flash = TheFlash();
+  std::lock_guard<std::mutex> lock(flash.mutex);
+  flash.root.clear();
+}
+
 void NANDSetManualCompletion(bool manual) {
   Flash& flash = TheFlash();
   {

@@ -106,6 +106,9 @@ const char* NANDDefaultRoot();
 // emptying "/tmp". Waits for the requests in flight first. False, with the
 // reason in the log, when the folder cannot be used.
 bool NANDSetRoot(const char* dir);
+// Forgets the mounted folder (tests): every request is refused again, as
+// before the first mount. Waits for the requests in flight first.
+void NANDUnmount();
 
 // Manual completion (tests): requests wait until NANDRunPending runs them,
 // with their callbacks, on the calling thread; it returns how many ran.

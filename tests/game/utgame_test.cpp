@@ -12,7 +12,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -45,6 +47,7 @@
 #include "player/player.h"
 #include "player/playerinputmgr.h"
 #include "host/dvd.h"
+#include "host/nand.h"
 #include "host/input/pad.h"
 #include "host/os.h"
 #include "render/decalmgr.h"
@@ -716,9 +719,28 @@ TEST_F(UTGameCityTest, TheHomeButtonMenuPausesResumesAndStopsTheGamesSounds) {
   EXPECT_EQ(MusicMgr::smCurrentMusic, 0);
 }
 
+// An empty save folder mounted for one case, as at a game's first start,
+// forgotten and removed after it.
+struct EmptyFlashFolder {
+  EmptyFlashFolder() {
+    char pattern[] = "/tmp/brisvane_utgame_XXXXXX";
+    if (::mkdtemp(pattern) != nullptr) root = pattern;
+    mounted = !root.empty() && host::NANDSetRoot(root.c_str());
+  }
+  ~EmptyFlashFolder() {
+    host::NANDUnmount();
+    if (!root.empty()) std::filesystem::remove_all(root);
+  }
+  std::string root;
+  bool mounted = false;
+};
+
 // The sample disc's city plays its ambient sounds where they stand, heard
-// by a listener at the game's camera.
+// by a listener at the game's camera. (The disc's boot checks its save data
+// and shows a failure until the player answers: it gets a save folder.)
 TEST_F(UTGameTest, TheSampleCityPlaysItsAmbientSoundsWhereTheyStand) {
+  const EmptyFlashFolder flash;
+  ASSERT_TRUE(flash.mounted);
   ASSERT_TRUE(host::DVDSetDiscRoot(BRISVANE_SAMPLE_DISC));
   ASSERT_TRUE(host::Pad_UseRecordedText("", "test"));
   Brontavel_Init();
