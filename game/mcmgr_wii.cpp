@@ -243,7 +243,7 @@ void McMgr_Wii::Complete(s32 result) {
     else if (result == NAND_RESULT_BUSY)
       BusyRule();
     else
-      fail(result == NAND_RESULT_CORRUPT ? MC_RESULT_CORRUPT : other(MC_RESULT_FAILED));
+      fail(result == NAND_RESULT_CORRUPT ? s8{MC_RESULT_CORRUPT} : other(MC_RESULT_FAILED));
   };
   switch (completion) {
     case CB_NONE:
