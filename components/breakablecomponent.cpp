@@ -56,7 +56,8 @@ void BreakableComponent::Break(const V_t* vector) {
   for (ComponentContainer* c = owner->mpFirstChild; c != nullptr; c = c->mpNextSibling) {
     if (DynamicOf(c) == nullptr) continue;
     mnFlags &= ~kFlagAllLaunched;
-    mLaunched.push_back(0);
+    // A piece the mask has no room for counts as launched already.
+    if (!mLaunched.push_back(0)) OSReport("BreakableComponent: no memory for a piece's launch mark\n");
   }
   mvOutOfViewTime = 0.0f;
   mnFlags = (mnFlags | kFlagBroken) & ~kFlagPiecesRemoved;

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "core/heapvector.h"
 #include "core/crc32.h"
 #include "core/snipmath.h"
 #include "entity/component.h"
@@ -84,7 +85,7 @@ class BreakableComponent : public Component {
   u32 mnFlags = kFlagAllLaunched;
   // One entry per dynamic piece, in the order of the children: 1 once thrown.
   // (Not a 32-bit mask: an object may have more than 32 pieces.)
-  std::vector<u8> mLaunched;
+  HeapVector<u8> mLaunched;
   V_t mvBreakVector{0, 0, 0};
   f32 mvOutOfViewTime = 0.0f;
   BreakableComponentParams mParams;

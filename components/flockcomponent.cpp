@@ -88,13 +88,17 @@ void FlockComponent::Init() {
     DbgPrintf("flock: %u birds asked for, more than %u; the flock is left empty\n", number, kMaxBirds);
     number = 0;
   }
-  mBirds.assign(number, Bird{});
-  mBirdMatrices.assign(number, Mtx_t{});
+  if (!mBirds.assign(number, Bird{}) || !mBirdMatrices.assign(number, Mtx_t{})) {
+    DbgPrintf("flock: no memory for %u birds; the flock is left empty\n", number);
+    mBirds.release();
+    mBirdMatrices.release();
+  }
 
   mMeshes.clear();
   if (const ComponentListHeader* list = mParams.meshes.get()) {
     for (u32 i = 0; i < list->count; ++i) {
-      if (Mesh3d* mesh = DB_GetMesh3d(list->Word(i))) mMeshes.push_back(mesh);
+      Mesh3d* mesh = DB_GetMesh3d(list->Word(i));
+      if (mesh != nullptr && !mMeshes.push_back(mesh)) DbgPrintf("flock: no memory for its meshes\n");
     }
   }
 

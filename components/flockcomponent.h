@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "core/heapvector.h"
 #include "core/crc32.h"
 #include "core/snipgeom.h"
 #include "core/snipmath.h"
@@ -110,15 +111,15 @@ class FlockComponent : public Component {
   void MoveBirds(float dt);
 
   u32 GetMode() const { return mvMode; }
-  const std::vector<Bird>& GetBirds() const { return mBirds; }
-  std::vector<Bird>& Birds() { return mBirds; }
+  const HeapVector<Bird>& GetBirds() const { return mBirds; }
+  HeapVector<Bird>& Birds() { return mBirds; }
 
   FlockComponentParams mParams;
-  std::vector<Bird> mBirds;
-  std::vector<Mtx_t> mBirdMatrices;
+  HeapVector<Bird> mBirds;
+  HeapVector<Mtx_t> mBirdMatrices;
   V_t mvBoxMin{0, 0, 0};
   V_t mvBoxMax{0, 0, 0};
-  std::vector<Mesh3d*> mMeshes;
+  HeapVector<Mesh3d*> mMeshes;
   f32 mvFrameTimer = 0.0f;
   OBB mBounds{};
   u32 mnDrawn = 0;

@@ -70,7 +70,11 @@ void RopeComponent::Init() {
   const V_t xAxis = OwnerAxis(0);
   mvEndPosition = Add(origin, Scale(zAxis, length));
   mvSegmentLength = length / static_cast<f32>(segments);
-  mPoints.assign(segments + 1u, Point{});
+  if (!mPoints.assign(segments + 1u, Point{})) {
+    // No points: the rope neither moves nor draws.
+    OSReport("RopeComponent: no memory for %u points\n", segments + 1u);
+    return;
+  }
   mnMassPoint = -1;
   mnStartLoose = mParams.startloose != 0u ? 1 : 0;
   mnEndLoose = mParams.endloose != 0u ? 1 : 0;
@@ -186,7 +190,7 @@ V_t CatmullRom(const V_t& p0, const V_t& p1, const V_t& p2, const V_t& p3, f32 t
 
 void RopeComponent::RenderCallBack(void* rope) {
   const auto* self = static_cast<const RopeComponent*>(rope);
-  const std::vector<Point>& points = self->mPoints;
+  const HeapVector<Point>& points = self->mPoints;
   if (points.size() < 2) return;
   const V_t camZ{Nimbra_CamToWorldMtx.m[2][0], Nimbra_CamToWorldMtx.m[2][1], Nimbra_CamToWorldMtx.m[2][2]};
   const std::size_t segments = points.size() - 1;

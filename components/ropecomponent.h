@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "core/heapvector.h"
 #include "core/crc32.h"
 #include "core/snipmath.h"
 #include "entity/component.h"
@@ -96,7 +97,7 @@ class RopeComponent : public Component {
   s8 mnGroundKnown = 0;
   f32 mvSpare = 0.0f;
   f32 mvSegmentLength = 0.0f;
-  std::vector<Point> mPoints;
+  HeapVector<Point> mPoints;
   V_t mvStartAnchor{0, 0, 0};
   V_t mvEndAnchor{0, 0, 0};
   V_t mvEndPosition{0, 0, 0};

@@ -113,6 +113,11 @@ SeekerFume* SeekerFume::Launch(const Mtx_t* matrix, const V_t* direction, const 
     return nullptr;
   }
   auto* fume = new SeekerFume(matrix, direction, desc, owner);
+  if (fume != nullptr && !fume->mbManaged) {
+    // The manager could not take it: nothing would update or free it.
+    delete fume;
+    fume = nullptr;
+  }
   if (fume == nullptr) OSReport("SeekerFume: out of memory; nothing launched\n");
   return fume;
 }
@@ -124,13 +129,16 @@ SeekerFume::SeekerFume(const Mtx_t* matrix, const V_t* direction, const SeekerFu
   mvLockCos = desc->lockangle;
   const f32 wobbleTime = desc->wobbletime;
   mvWobbleClock = 0.5f * wobbleTime * RandomSignedFactor();
-  mContacts.reserve(8);
+  (void)mContacts.reserve(8);  // more as persons touch it
   mpBoxListener = new SeekerFumeListener(this);
 
   // The count comes from descriptor or instance data: no more boxes than a
   // trail is made of.
   mnBoxCount = static_cast<s32>(std::min<u32>(desc->trailballlength, kSeekerFumeMaxTrailBoxes));
-  mBoxes.resize(static_cast<std::size_t>(mnBoxCount));
+  if (!mBoxes.resize(static_cast<u32>(mnBoxCount))) {
+    OSReport("SeekerFume: no memory for its trail boxes; it leaves no trail\n");
+    mnBoxCount = 0;
+  }
   for (TrailBox& box : mBoxes) {
     box.phantom = new hkpAabbPhantom(BoxAround(mvStart), kTrailBoxFilter);
     box.phantom->addPhantomOverlapListener(mpBoxListener);
@@ -146,7 +154,7 @@ SeekerFume::SeekerFume(const Mtx_t* matrix, const V_t* direction, const SeekerFu
     }
   }
 
-  SeekerFumeMgr::Add(this);
+  mbManaged = SeekerFumeMgr::Add(this);
   Release(direction);
 }
 
@@ -284,8 +292,10 @@ void SeekerFume::AddCollidablePerson(PersonSim* person, int kind) {
     }
     return;
   }
-  mContacts.push_back(Contact{person, static_cast<s16>(kind == 0 ? 1 : 0), static_cast<s16>(kind == 1 ? 1 : 0),
-                              static_cast<f32>(mpDesc->damagetime)});
+  // Without room to remember the person it is hit now and again at its next
+  // touch, never left out.
+  (void)mContacts.push_back(Contact{person, static_cast<s16>(kind == 0 ? 1 : 0), static_cast<s16>(kind == 1 ? 1 : 0),
+                                    static_cast<f32>(mpDesc->damagetime)});
   Hit(person);
 }
 

@@ -14,6 +14,7 @@
 
 #include <vector>
 
+#include "core/heapvector.h"
 #include "components/seekerfumedesc.h"
 #include "core/snipmath.h"
 #include "host/physics/action.h"
@@ -116,6 +117,7 @@ class SeekerFume : public TalmyrObject {
   u32 mnFlags = 0;
   s32 mnHolders = 0;
   s32 mnBoxCount = 0;
+  bool mbManaged = false;  // listed by the fume manager, which updates and frees it
   s32 mnRelockRequest = 0;
   f32 mvLockCos = 0.0f;
   f32 mvWobbleClock = 0.0f;
@@ -134,10 +136,10 @@ class SeekerFume : public TalmyrObject {
   ComponentContainer* mpVisualObject = nullptr;
   PersonSim* mpOwner = nullptr;
   const SeekerFumeDesc* mpDesc = nullptr;
-  std::vector<Contact> mContacts;
+  HeapVector<Contact> mContacts;
   f32 mvNextBoxTime = 0.0f;
   s32 mnNextBoxSlot = 0;
-  std::vector<TrailBox> mBoxes;
+  HeapVector<TrailBox> mBoxes;
 
  private:
   friend class SeekerFumeListener;

@@ -110,8 +110,9 @@ void SeekerFumeEmitterComponent::LaunchOne() {
   ++mnLaunched;
   SeekerFume* fume = SeekerFume::Launch(&m, &direction, &mRecord, mpOwner);
   if (fume == nullptr) return;
+  // A fume the emitter cannot list is not held by it: it flies on its own.
+  if (!mFumes.push_back(fume)) return;
   ++fume->mnHolders;
-  mFumes.push_back(fume);
   ++mnHeld;
 }
 

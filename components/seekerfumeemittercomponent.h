@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "core/heapvector.h"
 #include "components/seekerfumedesc.h"
 #include "core/crc32.h"
 #include "entity/component.h"
@@ -89,7 +90,7 @@ class SeekerFumeEmitterComponent : public Component {
   void ClearSeekers();
 
   const SeekerFumeDesc& GetRecord() const { return mRecord; }
-  const std::vector<SeekerFume*>& GetFumes() const { return mFumes; }
+  const HeapVector<SeekerFume*>& GetFumes() const { return mFumes; }
 
   SeekerFumeEmitterComponentParams mParams;
   u32 mnActive = 0;
@@ -98,7 +99,7 @@ class SeekerFumeEmitterComponent : public Component {
   f32 mvTimer = 0.0f;
   PersonSim* mpOwner = nullptr;
   SeekerFumeDesc mRecord{};
-  std::vector<SeekerFume*> mFumes;
+  HeapVector<SeekerFume*> mFumes;
 
  private:
   void Start();

@@ -16,7 +16,7 @@ bool SeekerFumeMgr::IsWeaponsDisabled() { return sWeaponsDisabled != nullptr && 
 void SeekerFumeMgr::Create() {
   if (mpMgr != nullptr) return;
   mpMgr = new SeekerFumeMgr;
-  if (mpMgr != nullptr) mpMgr->mFumes.reserve(kInitialRoom);
+  if (mpMgr != nullptr) (void)mpMgr->mFumes.reserve(kInitialRoom);  // grows as fumes come
 }
 
 void SeekerFumeMgr::Destroy() {
@@ -28,7 +28,7 @@ void SeekerFumeMgr::Destroy() {
 
 void SeekerFumeMgr::Flush() {
   if (mpMgr == nullptr) return;
-  std::vector<SeekerFume*>& fumes = mpMgr->mFumes;
+  HeapVector<SeekerFume*>& fumes = mpMgr->mFumes;
   while (!fumes.empty()) {
     SeekerFume* fume = fumes.back();
     fumes.pop_back();
@@ -36,13 +36,13 @@ void SeekerFumeMgr::Flush() {
   }
 }
 
-void SeekerFumeMgr::Add(SeekerFume* fume) {
-  if (mpMgr != nullptr && fume != nullptr) mpMgr->mFumes.push_back(fume);
+bool SeekerFumeMgr::Add(SeekerFume* fume) {
+  return mpMgr != nullptr && fume != nullptr && mpMgr->mFumes.push_back(fume);
 }
 
 void SeekerFumeMgr::Update(float dt) {
   if (mpMgr == nullptr) return;
-  std::vector<SeekerFume*>& fumes = mpMgr->mFumes;
+  HeapVector<SeekerFume*>& fumes = mpMgr->mFumes;
   // By index: a fume's update may launch no fume, but the list may grow
   // from an emitter between updates, never inside this walk.
   for (std::size_t i = 0; i < fumes.size(); ++i) {

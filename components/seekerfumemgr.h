@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "core/heapvector.h"
 #include "script/talmyrobject.h"
 
 class SeekerFume;
@@ -25,7 +26,8 @@ class SeekerFumeMgr : public TalmyrObject {
   // Deletes every fume, the last first (the player is destroyed, a title
   // sequence ends).
   static void Flush();
-  static void Add(SeekerFume* fume);
+  // False when there is no manager or no memory to list it.
+  static bool Add(SeekerFume* fume);
   // Updates each fume that is alive or still held, in list order; then
   // deletes the dead fumes nobody holds (the last takes the place of each).
   static void Update(float dt);
@@ -36,5 +38,5 @@ class SeekerFumeMgr : public TalmyrObject {
   static SeekerFume* GetFume(int i) { return mpMgr->mFumes[static_cast<std::size_t>(i)]; }
 
   static SeekerFumeMgr* mpMgr;
-  std::vector<SeekerFume*> mFumes;
+  HeapVector<SeekerFume*> mFumes;
 };

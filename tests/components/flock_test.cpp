@@ -94,7 +94,7 @@ TEST_F(FlockTest, AFlockMovesOnlyAfterItWasDrawnAndItsWingsStepOnceThen) {
 
 TEST_F(FlockTest, BirdsSteerBackIntoTheBoxAndTheirClimbIsLimited) {
   FlockComponent* flock = Place(At(0, 0, 0));
-  std::vector<FlockComponent::Bird>& birds = flock->Birds();
+  HeapVector<FlockComponent::Bird>& birds = flock->Birds();
   birds.resize(2);
   flock->mParams.type = FlockComponent::kTypeRandomSmooth;
   flock->mParams.random = 0.0f;
@@ -155,7 +155,9 @@ TEST_F(FlockTest, BirdsAreDrawnTurnedAlongTheirFlight) {
   LoadedMesh wingsUp(BirdMesh(0.12f));
   LoadedMesh wingsDown(BirdMesh(-0.06f));
   FlockComponent* flock = Place(At(0, 0, 0));
-  flock->mMeshes = {wingsUp.Mesh(), wingsDown.Mesh()};
+  flock->mMeshes.clear();
+  ASSERT_TRUE(flock->mMeshes.push_back(wingsUp.Mesh()));
+  ASSERT_TRUE(flock->mMeshes.push_back(wingsDown.Mesh()));
   for (int i = 0; i < 30; ++i) {
     FlockComponent::RenderCallback(flock);
     Step(1.0f / 30);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "components/ropecomponent.h"
+#include "core/snipheap.h"
 #include "tests/entity/linkfactories.h"
 #include "tests/render/effectworld.h"
 
@@ -134,6 +135,22 @@ TEST_F(RopeTest, AMassThatIsNotAboveZeroIsRefused) {
   EXPECT_FLOAT_EQ(rope->mvMassWeight, 0.5f);
   for (int i = 0; i < 60; ++i) Step();
   for (u32 i = 0; i < rope->GetPointCount(); ++i) EXPECT_TRUE(std::isfinite(rope->GetPoint(i).y)) << i;
+}
+
+// A rope's points live in the engine heaps: one that finds no memory for
+// them is left without points, stays still and draws nothing.
+TEST_F(RopeTest, ARopeWithoutMemoryForItsPointsHasNone) {
+  RopeComponent* rope = Place(Hanging(0, 4, 0));
+  ASSERT_EQ(rope->GetPointCount(), 9u);
+  rope->mParams.segments = 16;  // more points than it has room for
+  testing::internal::CaptureStderr();
+  Mem_FailAllocation(1);
+  rope->Init();
+  Mem_FailAllocation(0);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(rope->GetPointCount(), 0u);
+  for (int i = 0; i < 3; ++i) Step();
+  EXPECT_EQ(rope->GetPointCount(), 0u);
 }
 
 TEST_F(RopeTest, TheSaveRecordKeepsOnTheLooseEndsAndThePlaneButNotGroundContact) {
