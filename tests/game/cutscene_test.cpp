@@ -20,7 +20,9 @@
 #include "game/cutsceneingamemgr.h"
 #include "game/timescale.h"
 #include "host/bigendian.h"
+#include "player/camerafixed.h"
 #include "player/cameracomponent.h"
+#include "player/playermgr.h"
 #include "player/cutscenecomponent.h"
 #include "player/cutscenehooks.h"
 #include "player/playermgrhooks.h"
@@ -100,6 +102,24 @@ const char* const kArchetypes = R"(
       <crc32 name="stopmessage" value="hush"/>
     </component>
     <component name="actor" type="actor"> <crc32 name="0x992FC97A" value="guard"/> </component>
+  </archetype>
+  <archetype name="blendscene">
+    <component name="log" type="msglog"/>
+    <component name="cutscene" type="cutscene">
+      <crc32 name="startmessage" value="blend"/>
+      <crc32 name="stopmessage" value="blendstop"/>
+      <crc32 name="0xF95780B4" value="roll"/>
+      <int name="0x82515E40" value="1"/>
+      <float name="0xC1898C6D" value="1"/>
+      <int name="0x02FB66E2" value="1"/>
+      <float name="0x1802F71B" value="1"/>
+    </component>
+    <component name="camera" type="camera"> <bool name="isactive" value="1"/> </component>
+    <component name="animator" type="cameraanimator">
+      <crc32 name="startmessage" value="roll"/>
+      <bool name="isloop" value="1"/>
+      <float name="time" value="1"/>
+    </component>
   </archetype>
   <archetype name="fadedscene">
     <component name="log" type="msglog"/>
@@ -513,6 +533,54 @@ TEST_F(CutsceneTest, FadesBarsAndAPauseAroundTheCutscene) {
 }
 
 // Stopping a cutscene stops the voice line of each actor's person (a skip
+// The view blends from the player's camera (eye at x 10) to the cutscene's
+// (x 0) over the blend-in second, and back from where the cutscene stopped
+// to the player's over the blend-out second after the stop; a frame is a
+// quarter second.
+TEST_F(CutsceneTest, TheViewBlendsInFromThePlayersCameraAndOutBackToIt) {
+  sTracks[Id("still")] = VectorTrack({{0, {0, 2, -5}}, {9600, {0, 2, -5}}});
+  CameraEntry entry;
+  entry.positionTrack = Id("still");
+  ComponentContainer* scene = MakeCamera("blend_1", "blendscene", {0, 0, 0}, entry);
+  ASSERT_NE(scene, nullptr);
+  Mtx_t at{};
+  for (int i = 0; i < 4; ++i) at.m[i][i] = 1.0f;
+  auto* playerCamera = new CameraFixed(at);
+  playerCamera->GetCamera()->cam.eye = {10, 2, -5};
+  playerCamera->GetCamera()->cam.look = {10, 0, 0};
+  playerCamera->mbLocked = 1;
+  PlayerMgr::Create();
+  PlayerMgr::SetActiveCamera(playerCamera);
+  scene->SendMsg(Id("blend"), 0);
+  std::vector<float> blendIn, blendOut;
+  for (int i = 0; i < 6; ++i) {
+    Step(0.25f);
+    const CamGame* view = CutSceneInGameMgr::GetCamera();
+    blendIn.push_back(view != nullptr ? view->cam.eye.x : -1.0f);
+  }
+  scene->SendMsg(Id("blendstop"), 0);
+  for (int i = 0; i < 6; ++i) {
+    Step(0.25f);
+    const CamGame* view = CutSceneInGameMgr::GetCamera();
+    blendOut.push_back(view != nullptr ? view->cam.eye.x : -1.0f);
+  }
+  PlayerMgr::SetActiveCamera(nullptr);
+  PlayerMgr::Destroy();
+  delete playerCamera;
+
+  // A quarter of the way a frame: in from the player's eye to the
+  // cutscene's, out back to the player's; after that the game's own camera
+  // shows again (no cutscene view, -1 here).
+  const std::vector<float> in = {10.0f, 7.5f, 5.0f, 2.5f, 0.0f, 0.0f};
+  const std::vector<float> out = {2.5f, 5.0f, 7.5f, -1.0f, -1.0f, -1.0f};
+  ASSERT_EQ(blendIn.size(), in.size());
+  ASSERT_EQ(blendOut.size(), out.size());
+  for (size_t i = 0; i < in.size(); ++i) {
+    EXPECT_NEAR(blendIn[i], in[i], 1e-3f) << "in, frame " << i;
+    EXPECT_NEAR(blendOut[i], out[i], 1e-3f) << "out, frame " << i;
+  }
+}
+
 // does not leave the guard talking over the game).
 std::vector<const V_t*> sStoppedSpeakers;
 
