@@ -351,4 +351,44 @@ TEST(SampleDiscTraversal, ThePlayerPushesTheBoxAMetreToTheWallWhereItStops) {
   EXPECT_EQ(last.state, kStateIdle);
 }
 
+// East of the low wall (137.5, 0.5, 124.5) a box of the same size is lifted
+// rather than pushed. The player runs south into it and presses Z: it steps
+// to the box's stand point, lifts it in both hands (the box told), and the
+// stick carries it a metre south, the player stepping along with it in the
+// carry mode. Z puts it down ahead (the box told once the hands let go) and
+// the player is back in the normal mode.
+TEST(SampleDiscTraversal, ThePlayerLiftsTheBoxInBothHandsCarriesItAMetreAndPutsItDown) {
+  const NoExitLeakScan noExitLeakScan;
+  const TracedRun run = PlayRecording("box_lift.txt", 1150);
+  ASSERT_EQ(run.status, 0) << run.log;
+  EXPECT_EQ(TraversalTroubleIn(run.log), "") << run.log;
+  const unsigned lift = FirstPress(run.lines, kButtonZ);
+  ASSERT_NE(lift, 0u);
+  const unsigned putDown = FirstPress(run.lines, kButtonZ, lift);
+  ASSERT_NE(putDown, 0u);
+
+  const std::vector<Message> box = run.To("sample_carry_pushbox");
+  ASSERT_EQ(box.size(), 2u);
+  EXPECT_EQ(box[0].message, NameId("sample_box_lifted"));
+  EXPECT_GE(box[0].frame, lift);
+  EXPECT_LT(box[0].frame, lift + 60) << "lifted once the player stands at it";
+  EXPECT_EQ(box[1].message, NameId("sample_box_set_down"));
+  EXPECT_GT(box[1].frame, putDown) << "set down when the putting down lets go of it";
+
+  // Held from the lift until it is set down; the player carries it from the
+  // stand point, a metre north of its middle, a metre south.
+  float northmost = 0.0f, southmost = 1000.0f;
+  for (const TraceLine& t : run.lines) {
+    if (t.frame < box[0].frame || t.frame >= box[1].frame) continue;
+    EXPECT_EQ(t.mode, kModePushBox) << t.frame;
+    EXPECT_EQ(t.state, kStatePushBox) << t.frame;
+    EXPECT_NEAR(t.x, 137.5f, 0.01f) << t.frame;
+    northmost = std::max(northmost, t.z);
+    southmost = std::min(southmost, t.z);
+  }
+  EXPECT_NEAR(northmost, 125.5f, 0.01f) << "the stand point";
+  EXPECT_NEAR(southmost, 124.5f, 0.01f) << "a metre carried";
+  EXPECT_EQ(run.lines.back().mode, kModeNormal);
+}
+
 }  // namespace

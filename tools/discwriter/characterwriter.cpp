@@ -216,7 +216,20 @@ std::string Descriptors(const std::string& name, const Rig& rig) {
                    {"pushboxstep_idle", {"pushboxstep_idle"}},
                    {"pushboxstep_forward", {"pushboxstep_forward"}},
                    {"pushboxstep_backward", {"pushboxstep_backward"}},
-                   {"pushboxstep_out", {"pushboxstep_out"}}};
+                   {"pushboxstep_out", {"pushboxstep_out"}},
+                   // A box carried in both hands: lifting it from low or
+                   // high, the hold, a step each way, a quarter turn each
+                   // way, putting it down low or high, and the drop.
+                   {"pickupbox_low_in", {"pickupbox_low_in"}},
+                   {"pickupbox_high_in", {"pickupbox_high_in"}},
+                   {"pickupbox_idle", {"pickupbox_idle"}},
+                   {"pickupbox_forward", {"pickupbox_forward"}},
+                   {"pickupbox_backward", {"pickupbox_backward"}},
+                   {"pickupbox_turnleft", {"pickupbox_turnleft"}},
+                   {"pickupbox_turnright", {"pickupbox_turnright"}},
+                   {"pickupbox_low_out", {"pickupbox_low_out"}},
+                   {"pickupbox_high_out", {"pickupbox_high_out"}},
+                   {"pickupbox_drop", {"pickupbox_drop"}}};
   for (const auto& air : kAirMoves) {
     if (!has(air.anim)) continue;
     for (const char* move : air.moves) {
