@@ -98,6 +98,7 @@ int McMgr_Wii::ReserveSpace(unsigned gameSize, unsigned globalSize, Callback cal
   mnSlot = 0;
   mnStepsDone = 0;
   mnStepsTotal = 8;
+  mvMissing = 0;
   return 1;
 }
 
@@ -302,6 +303,10 @@ void McMgr_Wii::Complete(s32 result) {
       succeedOrFail(result == NAND_RESULT_OK || result == NAND_RESULT_EXISTS);
       break;
     case CB_DELETE:
+      succeedOrFail(result == NAND_RESULT_OK || result == NAND_RESULT_NOEXISTS);
+      break;
+    case CB_PRESENCE:
+      if (result == NAND_RESULT_NOEXISTS) mvMissing |= FileBit(mnFileKind, mnSlot);
       succeedOrFail(result == NAND_RESULT_OK || result == NAND_RESULT_NOEXISTS);
       break;
     case CB_OPEN:

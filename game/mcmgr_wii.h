@@ -135,6 +135,7 @@ class McMgr_Wii : public HeapAllocated {
     CB_MOVE,
     CB_SEEK,
     CB_TRANSFER,
+    CB_PRESENCE,  // is a file of the save data there
   };
 
   int Start(s32 operation, s32 step, Callback callback, void* user);
@@ -152,6 +153,13 @@ class McMgr_Wii : public HeapAllocated {
   bool HomePath(const char* name);
   bool HomeGamePath(u32 slot);
   void TmpPath(s8 kind, u32 slot);
+  // The save data's files, one bit each: the globals file, the four game
+  // files, the banner.
+  static u8 FileBit(s8 kind, u32 slot);
+  u32 MissingFileBlocks() const;
+  u32 MissingFileCount() const;
+  // The next file of reserve-space's walk: the globals file, game1-4, the banner.
+  void NextFile();
   bool ReadFile(void* buffer, u32 length);
   bool WriteFile(const void* buffer, u32 length);
   static u8* NewBlock(u32 size);
@@ -194,6 +202,7 @@ class McMgr_Wii : public HeapAllocated {
   u32 mnRequested = 0;
   u32 mnGameFileSize = 0;
   u32 mnGlobalFileSize = 0;
+  u8 mvMissing = 0;  // reserve-space: the files (FileBit) it makes; the rest are kept
   u8 mnStepsDone = 0;
   u8 mnStepsTotal = 1;
   u8 mnSlot = 0;

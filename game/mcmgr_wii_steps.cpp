@@ -14,7 +14,6 @@
 namespace {
 
 constexpr u8 kPermissions = NAND_PERM_OWNER_READ | NAND_PERM_OWNER_WRITE;
-constexpr u32 kInodes = 6;
 
 }  // namespace
 
@@ -45,6 +44,30 @@ void McMgr_Wii::TmpPath(s8 kind, u32 slot) {
     std::snprintf(maPath, sizeof maPath, "/tmp/%s%u%s", "game", slot + 1, ".dat");
   else
     std::snprintf(maPath, sizeof maPath, "/tmp/%s", kind == KIND_BANNER ? kSaveBannerFileName : kSaveGlobalsFileName);
+}
+
+u8 McMgr_Wii::FileBit(s8 kind, u32 slot) {
+  return kind == KIND_GLOBALS ? 1u : kind == KIND_GAME ? static_cast<u8>(2u << slot) : 0x20u;
+}
+
+u32 McMgr_Wii::MissingFileBlocks() const {
+  u32 blocks = 0;
+  if (mvMissing & FileBit(KIND_GLOBALS, 0)) blocks += (mnGlobalFileSize + NAND_FS_BLOCK_SIZE - 1) / NAND_FS_BLOCK_SIZE;
+  for (u32 slot = 0; slot < kSlots; ++slot)
+    if (mvMissing & FileBit(KIND_GAME, slot)) blocks += (mnGameFileSize + NAND_FS_BLOCK_SIZE - 1) / NAND_FS_BLOCK_SIZE;
+  if (mvMissing & FileBit(KIND_BANNER, 0)) blocks += 4;  // 61,600 bytes
+  return blocks;
+}
+
+u32 McMgr_Wii::MissingFileCount() const { return static_cast<u32>(__builtin_popcount(mvMissing)); }
+
+void McMgr_Wii::NextFile() {
+  if (mnFileKind == KIND_GAME && mnSlot + 1u < kSlots) {
+    ++mnSlot;
+  } else {
+    if (mnFileKind == KIND_GLOBALS) mnSlot = 0;
+    ++mnFileKind;
+  }
 }
 
 u8* McMgr_Wii::NewBlankFile(u32 size, bool gameFile) {
@@ -117,6 +140,13 @@ void McMgr_Wii::State_CheckSavedTitle() {
 
 // ---- 2: ReserveSpace: globals.dat, game1-4.dat and banner.bin, each made in
 // "/tmp" at its full size and moved home, the banner last ----
+//
+// Without a banner, the files that are there already are kept and only the
+// missing ones are made (the space check counts only those). A file reaches
+// the home directory only whole (made in "/tmp", or written atomically by a
+// save), so one that is there is a save data file as it was left: a lost
+// banner costs no game. A file damaged by other means is found by its load
+// and offered for deletion there.
 
 void McMgr_Wii::State_ReserveSpace() {
   switch (mnStep) {
@@ -125,21 +155,34 @@ void McMgr_Wii::State_ReserveSpace() {
       Issue(32, 32, 20, 21, CB_TITLE_STATUS);
       Issued(NANDGetStatusAsync(maPath, &mStatus, NANDDone, &mBlock));
       break;
-    case 33:  // no banner: clear what an earlier attempt left, then go on at 22
+    case 33:  // no banner: which of the other files are there (35, 36), then go on at 22
       FreeWorkBuffer();
-      mnChainedOperation = OP_RESERVE_SPACE;
-      mnChainedStep = 22;
-      mnOperation = OP_DELETE_TITLE;
-      mnStep = 180;
-      mnFileKind = KIND_BANNER;
+      mvMissing = FileBit(KIND_BANNER, 0);
+      mnFileKind = KIND_GLOBALS;
       mnSlot = 0;
       mnAttempts = 0;
+      mnStep = 35;
+      break;
+    case 35:
+      if (mnFileKind == KIND_BANNER) {
+        mnFileKind = KIND_GLOBALS;
+        mnSlot = 0;
+        mnAttempts = 0;
+        mnStep = 22;
+        return;
+      }
+      if (!(mnFileKind == KIND_GAME ? HomeGamePath(mnSlot) : HomePath(kSaveGlobalsFileName))) return;
+      Issue(36, 32, 35, 21, CB_PRESENCE);
+      Issued(NANDGetStatusAsync(maPath, &mStatus, NANDDone, &mBlock));
+      break;
+    case 36:
+      NextFile();
+      mnStep = 35;
       break;
     case 22:
       mvCheckAnswer = 0;
       Issue(34, 32, 22, 21, CB_CHECK);
-      Issued(NANDCheckAsync(GetNeededFsBlocks(mnGameFileSize, mnGlobalFileSize), kInodes, &mvCheckAnswer, NANDDone,
-                            &mBlock));
+      Issued(NANDCheckAsync(MissingFileBlocks(), MissingFileCount(), &mvCheckAnswer, NANDDone, &mBlock));
       break;
     case 34:
       mnAttempts = 0;
@@ -151,6 +194,13 @@ void McMgr_Wii::State_ReserveSpace() {
         mnStep = 31;
         return;
       }
+      if (!(mvMissing & FileBit(mnFileKind, mnSlot))) {  // kept as it is
+        ++mnStepsDone;
+        NextFile();
+        return;
+      }
+      // The slot's header is the blank one its new file holds.
+      if (mnFileKind == KIND_GAME) InitHeader(mnSlot);
       TmpPath(mnFileKind, mnSlot);
       Issue(24, 32, 23, 21, CB_CREATE);
       Issued(NANDCreateAsync(maPath, kPermissions, 0, NANDDone, &mBlock));
@@ -219,10 +269,7 @@ void McMgr_Wii::State_ReserveSpace() {
       Issue(23, 32, 30, 21, CB_MOVE);
       if (!Issued(NANDMoveAsync(maPath, home, NANDDone, &mBlock)) || !first) return;
       ++mnStepsDone;
-      if (mnFileKind == KIND_GAME && mnSlot + 1u < kSlots)
-        ++mnSlot;
-      else
-        ++mnFileKind;
+      NextFile();
       break;
     }
     case 21:

@@ -870,7 +870,10 @@ void SaveGame::State_FormatAll() {
       Started(McMgr_Wii::Get()->DeleteTitle(FormatAllDeleteCB, this));
       break;
     case 82:
-      OfferRetry(84, 81);
+      // Trying again makes what is still missing: the files made or kept so
+      // far stay (going through the delete of every file, at 81, would take
+      // the saved games with it without asking).
+      OfferRetry(84, 82);
       mnStep = 83;
       Started(McMgr_Wii::Get()->ReserveSpace(static_cast<unsigned>(mpfGameSize()),
                                              static_cast<unsigned>(mpfGlobalsSize()), FormatAllReserveCB, this));
@@ -910,8 +913,8 @@ void SaveGame::FormatAllReserveCB(int code, void* user) {
     case MC_RESULT_OK:
       s->mbSaving = 0;
       s->mbTitleFound = 1;
-      // Every slot is blank now, whatever the headers held before.
-      for (unsigned slot = 0; slot < kNumSlots; ++slot) McMgr_Wii::Get()->InitHeader(slot);
+      // The manager made the headers of the game files it made blank; the
+      // files it kept keep theirs.
       s->Show(s->mvContextId, s->mbActionFlag ? kKindCreated : kKindCreate, kKindResult, kMessageOk);
       break;
     case MC_RESULT_TITLE_EXISTS:  // made already: nothing was touched

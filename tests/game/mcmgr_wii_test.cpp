@@ -66,19 +66,14 @@ TEST_F(McMgrTest, TheSpaceNeededForTheGamesPayloads) {
   EXPECT_EQ(McMgr_Wii::GetNeededUserBlockSize(131104, kGlobalsSize), 6u);
 }
 
-// Reserving the save data: what a failed attempt left goes first, the space
-// is checked (reported as 11), then the six files are made whole in "/tmp"
-// and moved home, the banner last, so that the banner exists only beside
-// every other file.
+// Reserving the save data: the space is checked (reported as 11), then the
+// six files are made whole in "/tmp" and moved home, the banner last, so
+// that the banner exists only beside every other file.
 TEST_F(McMgrTest, ReservingMakesEveryFileWholeAndTheBannerLast) {
-  Write("game3.dat", "left by an attempt that failed");
-  Write("globals.dat", "old");
   ASSERT_EQ(mgr->ReserveSpace(kGameSize, kGlobalsSize, Reports::Record, &reports), 1);
   EXPECT_EQ(mgr->LoadHeaders(Reports::Record, &reports), 0) << "one operation at a time";
-  bool leftoversGone = false;
   for (int frame = 0; frame < 400 && !reports.Ended(); ++frame) {
     FlashFrame();
-    if (!Exists("game3.dat") && !Exists("globals.dat")) leftoversGone = true;
     if (Exists("banner.bin")) {
       for (const char* file : kFiles) EXPECT_TRUE(Exists(file)) << file << " missing beside the banner";
     }
@@ -86,7 +81,6 @@ TEST_F(McMgrTest, ReservingMakesEveryFileWholeAndTheBannerLast) {
       EXPECT_EQ(mgr->GetPercentageDone(), 0.0f);
     }
   }
-  EXPECT_TRUE(leftoversGone);
   EXPECT_EQ(reports.codes, (std::vector<int>{MC_RESULT_CREATING, MC_RESULT_OK}));
   EXPECT_EQ(mgr->GetPercentageDone(), 1.0f);
 
@@ -124,6 +118,37 @@ TEST_F(McMgrTest, ReservingMakesEveryFileWholeAndTheBannerLast) {
   ASSERT_EQ(mgr->CheckSavedTitle(Reports::Record, &reports), 1);
   Finish();
   EXPECT_EQ(Code(), MC_RESULT_NOFILE);
+}
+
+// Save data that lost its banner: the banner and whatever else is missing
+// are made again; the files there are kept (they are whole: a file reaches
+// home only whole), and the space check asks only for the new files.
+TEST_F(McMgrTest, ALostBannerIsMadeAgainAndTheFilesThereAreKept) {
+  Reserve();
+  std::string game = Read("game1.dat");
+  game[1000] = 'G';
+  Write("game1.dat", game);
+  std::filesystem::remove(HostPath("banner.bin"));
+  std::filesystem::remove(HostPath("game3.dat"));
+  // Room for exactly what is there and what is missing: the globals file and
+  // three games (1 + 3 x 8 blocks), game3.dat (8) and the banner (4).
+  struct Allowance {
+    Allowance() { host::NANDSetAllowance(37, 32); }
+    ~Allowance() { host::NANDSetAllowance(1024, 32); }
+  } allowance;
+  mgr->GetHeaders()[0].used = 1;
+  mgr->GetHeaders()[2].used = 1;
+
+  ASSERT_EQ(mgr->ReserveSpace(kGameSize, kGlobalsSize, Reports::Record, &reports), 1);
+  Finish();
+  EXPECT_EQ(reports.codes, (std::vector<int>{MC_RESULT_CREATING, MC_RESULT_OK}));
+  EXPECT_EQ(mgr->GetPercentageDone(), 1.0f);
+  EXPECT_TRUE(Read("game1.dat") == game) << "game1.dat was changed";
+  EXPECT_EQ(Read("game3.dat").size(), kGameSize);
+  EXPECT_EQ(Read("banner.bin").size(), sizeof(NANDBanner));
+  EXPECT_EQ(mgr->GetHeaders()[0].used.get(), 1u) << "a kept game keeps its header";
+  EXPECT_EQ(mgr->GetHeaders()[2].used.get(), 0u) << "a file made blank has the blank header";
+  EXPECT_TRUE(std::filesystem::is_empty(mRoot + "/tmp"));
 }
 
 // The space check's answer bits, and its failures, give the codes the save
@@ -294,7 +319,7 @@ TEST_F(McMgrTest, AFolderThatRefusesWritesIsReportedAsSuch) {
     Finish();
     EXPECT_EQ(Code(), MC_RESULT_ACCESS) << c.what;
   }
-  EXPECT_EQ(Read("game2.dat"), before);
+  EXPECT_TRUE(Read("game2.dat") == before) << "game2.dat was changed";
   for (const char* file : kFiles) EXPECT_TRUE(Exists(file)) << file;
 
   std::vector<u8> back(kGameSize);

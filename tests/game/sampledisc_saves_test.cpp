@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,11 @@ using brisvane_test::Program;
 std::vector<std::string> Args(const std::string& saves) {
   return {"--disc",     BRISVANE_SAMPLE_DISC, "--headless", "--frames",   "200",
           "--fixed-dt", "0.0166667",          "--no-sound", "--save-dir", saves};
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 // Sets or clears the immutable flag of a folder; false where the file system
@@ -89,6 +96,31 @@ TEST(SampleDiscSaves, AFolderThatCannotBeWrittenIsNamedWhenTheSaveDataIsMade) {
   ASSERT_NE(making, std::string::npos) << log;
   EXPECT_NE(log.find("SaveGame: the save folder cannot be written", making), std::string::npos) << log;
   EXPECT_FALSE(std::filesystem::exists(saves + "/save/banner.bin"));
+}
+
+// Save data whose banner was lost: the next start makes the banner again
+// and leaves the game files as they were.
+TEST(SampleDiscSaves, ALostBannerIsMadeAgainAndTheGamesAreKept) {
+  const NoExitLeakScan noExitLeakScan;
+  const std::string saves = testing::TempDir() + "sampledisc_banner_" + std::to_string(getpid());
+  std::filesystem::remove_all(saves);
+  {
+    Program first(Args(saves));
+    ASSERT_EQ(first.Wait(), 0) << first.Err();
+  }
+  const std::string game1 = saves + "/save/game1.dat";
+  std::string game = ReadBytes(game1);
+  ASSERT_GT(game.size(), 1000u);
+  game[1000] = 'G';  // told apart from a blank file
+  std::ofstream(game1, std::ios::binary) << game;
+  std::filesystem::remove(saves + "/save/banner.bin");
+
+  Program second(Args(saves));
+  ASSERT_EQ(second.Wait(), 0) << second.Err();
+  EXPECT_NE(second.Err().find("SaveGame: making the save data"), std::string::npos) << second.Err();
+  EXPECT_EQ(std::filesystem::file_size(saves + "/save/banner.bin"), 61600u);
+  EXPECT_TRUE(ReadBytes(game1) == game) << "game1.dat was changed";
+  std::filesystem::remove_all(saves);
 }
 
 }  // namespace

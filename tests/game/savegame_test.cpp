@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "core/input.h"
@@ -257,7 +258,7 @@ TEST_F(SaveGameTest, AFolderThatRefusesWritesAndEveryOtherFailureAreShown) {
     EXPECT_TRUE(save->isIdle()) << autosave;
     EXPECT_EQ(Word("saved"), 0u) << autosave;
   }
-  EXPECT_EQ(Read("game1.dat"), before);
+  EXPECT_TRUE(Read("game1.dat") == before) << "game1.dat was changed";
   host::NANDRefuseChanges(false);
 
   // Failures no other message names: the check's status query and a save's
@@ -281,6 +282,39 @@ TEST_F(SaveGameTest, AFolderThatRefusesWritesAndEveryOtherFailureAreShown) {
   Choose(0);
   EXPECT_TRUE(save->isIdle());
   EXPECT_EQ(Word("saved"), 1u);
+}
+
+// Making the save data again after its banner was lost keeps the saved
+// games, also when the first attempt failed and the player tries again.
+TEST_F(SaveGameTest, TryingAgainToMakeTheSaveDataKeepsTheSavedGames) {
+  ScriptArrives();
+  CreateSaveData();
+  GameState::SetProfile("Wren", 0);
+  ASSERT_EQ(save->Save(0, 0, 0, 1), 1);
+  Settle();
+  Choose(0);
+  ASSERT_EQ(Message(), kOk);
+  Choose(0);
+  const std::string game = Read("game1.dat");
+  std::filesystem::remove(HostPath("banner.bin"));
+
+  host::NANDSetCheckAnswer(NAND_CHECK_SYS_NOSPACE);
+  ASSERT_EQ(GameState::McBootCheck(), 1);
+  Settle();
+  Choose(0);
+  ASSERT_EQ(Message(), kNoFile);
+  Choose(3);
+  Choose(0);
+  ASSERT_EQ(Message(), kNoBlocks);
+  host::NANDSetCheckAnswer(~0u);
+  Choose(1);  // try again
+  EXPECT_EQ(Message(), kOk);
+  Choose(0);
+  EXPECT_TRUE(save->isIdle());
+  EXPECT_TRUE(Exists("banner.bin"));
+  EXPECT_TRUE(Read("game1.dat") == game) << "game1.dat was changed";
+  EXPECT_EQ(GameState::isSaveUsed(0), 1);
+  EXPECT_STREQ(GameState::GetSaveNameString(0), "Wren");
 }
 
 // Where a save starts: the overwrite question for a slot in use, the plain
