@@ -3,6 +3,7 @@
 #include "core/dataset.h"
 #include "core/db_fix.h"
 #include "host/bigendian.h"
+#include "host/os.h"
 #include "stream/citygrid.h"
 #include "stream/rominstance.h"
 
@@ -13,6 +14,11 @@ int Dataset_FixInstance(void* data, u32 key, u32, void* user) {
   Dataset* dataset = Dataset_OfFixer(user);
   if (!Dataset_RecordFits(dataset, data, sizeof(RomInstance), DATASET_INSTANCE, key) ||
       !Dataset_RecordFits(dataset, data, sizeof(RomInstance) + u64{4} * record->streamWords, DATASET_INSTANCE, key)) {
+    return 1;
+  }
+  if (const char* damage = RomInstance_Damage(record, sizeof(RomInstance) + 4 * record->streamWords.get())) {
+    OSReport("Dataset_Fixup: %s: instance record %08x is damaged: %s; refused\n", dataset->name, key, damage);
+    Dataset_RefuseRecord(dataset, DATASET_INSTANCE, data);
     return 1;
   }
   RomInstance_FindTracks(record);

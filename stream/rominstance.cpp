@@ -1,5 +1,6 @@
 #include "stream/rominstance.h"
 
+#include <cmath>
 #include <unordered_set>
 #include <vector>
 
@@ -50,9 +51,10 @@ void RomInstanceStr::Resolve(int reloaded) {
   auto* record = static_cast<::RomInstance*>(mpData);
   // A dataset's record may reach to the next record of its array.
   const u32 bytes = IsDatasetData() ? DB_RecordBytes(record) : mnSize;
-  if (!RomInstance_FitsData(record, bytes)) {
+  if (const char* damage = RomInstance_Damage(record, bytes)) {
     if (!reloaded && !(mvFlags & FLAG_RESOLVED)) {
-      OSReport("RomInstanceStr - the record of instance %08X does not fit its %u bytes; it is not used\n", mvId, bytes);
+      OSReport("RomInstanceStr - the record of instance %08X (%u bytes) is damaged: %s; it is not used\n", mvId, bytes,
+               damage);
     }
     mvFlags |= FLAG_RESOLVED;
     mvFlags &= static_cast<u8>(~FLAG_READY);
@@ -115,6 +117,33 @@ void RomInstanceStr_InstallInstanceSource() { StreamedInstance_SetSource(CreateS
 
 bool RomInstance_FitsData(const RomInstance* record, u32 bytes) {
   return bytes >= sizeof(RomInstance) && u64{record->streamWords} * 4 <= bytes - sizeof(RomInstance);
+}
+
+namespace {
+
+bool Finite(const be_f32* values, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (!std::isfinite(values[i].get())) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+const char* RomInstance_Damage(const RomInstance* record, u32 bytes) {
+  if (!RomInstance_FitsData(record, bytes)) return "its entry stream runs past its bytes";
+  const u32 total = record->streamWords;
+  const auto* stream = reinterpret_cast<const be_u32*>(record + 1);
+  for (u32 at = 0; at < total;) {
+    const u32 words = total - at >= 2 ? stream[at + 1].get() : 0;
+    if (words < 2 || words > total - at) return "an entry of its stream is shorter than its header or runs past the stream";
+    at += words;
+  }
+  if (!Finite(record->position, 3) || !Finite(record->rotation, 4) || !Finite(&record->zonePriority, 1) ||
+      !Finite(record->boundsMin, 3) || !Finite(record->boundsMax, 3)) {
+    return "its position, rotation, zone priority or bounds are not numbers";
+  }
+  return nullptr;
 }
 
 void RomInstance_FindTracks(RomInstance* record) {

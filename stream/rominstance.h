@@ -66,6 +66,11 @@ void RomInstanceStr_InstallInstanceSource();
 // entry stream within the bytes read: the walks over it trust its stream
 // length.
 bool RomInstance_FitsData(const RomInstance* record, u32 bytes);
+// Why a record cannot be used, or null when it can: besides fitting its
+// bytes, its entries must tile its stream exactly (each at least its two
+// header words), and its position, rotation, zone priority and bounds must
+// be numbers. Damage to a record's other words cannot be told from data.
+const char* RomInstance_Damage(const RomInstance* record, u32 bytes);
 // Stores the data addresses of the track entries (21 to 25) in the header
 // (0 for an absent one). The record must lie in the arena.
 void RomInstance_FindTracks(RomInstance* record);

@@ -352,8 +352,8 @@ TEST_F(DatasetTest, RecordsOutsideTheirArrayOrMisalignedRefuseTheFile) {
 
 // Records whose fields reach past the file are refused: left as loaded and
 // never found again (animation records that fail their own checks are
-// emptied instead, so that nothing reads past them); a broken entry stream
-// ends the walk instead of looping.
+// emptied instead, so that nothing reads past them); so is an instance whose
+// entry stream is broken (walked once, never looped over).
 TEST_F(DatasetTest, RecordsThatDoNotFitAreRefused) {
   DatasetWriter writer;
   std::vector<u8> grid(16 + 12, 0);
@@ -381,9 +381,7 @@ TEST_F(DatasetTest, RecordsThatDoNotFitAreRefused) {
   void* all[2] = {};
   EXPECT_EQ(Dataset_FindAll(dataset, DATASET_CITYGRID, kGrid, 2, all), 0);
   EXPECT_EQ(Dataset_Find(dataset, DATASET_INSTANCE, kInstance + 1), nullptr);
-  auto* loadedInstance = static_cast<RomInstance*>(Dataset_Find(dataset, DATASET_INSTANCE, kInstance));
-  ASSERT_NE(loadedInstance, nullptr);
-  EXPECT_EQ(loadedInstance->tracks[0].offset(), 0u);
+  EXPECT_EQ(Dataset_Find(dataset, DATASET_INSTANCE, kInstance), nullptr) << "broken entry stream";
   auto* loadedAnim = static_cast<SkelAnim*>(Dataset_Find(dataset, DATASET_SKELANIM, kAnim));
   EXPECT_EQ(loadedAnim->startTime.get(), 0.0f);
   auto* track = static_cast<AnimTrack*>(Dataset_Find(dataset, DATASET_ANIMTRACK, 0x9000));

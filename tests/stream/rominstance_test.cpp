@@ -210,6 +210,57 @@ TEST_F(InstanceTest, AnEmptyStreamIsReadyAtOnceAndARecordLongerThanItsDataIsRefu
   EXPECT_EQ(Refs("empty"), 1);                         // no child reference taken
 }
 
+// Damage the record's format can show: entries that do not tile the stream,
+// and a place, turn, zone priority or bounds that are no number. Such a
+// streamed record is refused like one longer than its data.
+TEST_F(InstanceTest, ARecordWhoseStreamOrPlaceIsDamagedIsRefused) {
+  RomInstanceWriter writer(Id("whole"), Id("node"));
+  writer.Position(10, 0, 20);
+  writer.Children({Id("a")});
+  writer.Collision(1, 2);
+  const std::vector<u8> whole = writer.Bytes();
+  constexpr size_t kFirstLength = sizeof(RomInstance) + 4;  // the first entry's length word
+  const u32 nan = 0x7FC00000, inf = 0x7F800000;
+  const struct {
+    const char* what;
+    size_t at;
+    u32 word;
+  } cases[] = {
+      {"an entry of length 0", kFirstLength, 0},
+      {"an entry of length 1", kFirstLength, 1},
+      {"an entry longer than the stream", kFirstLength, 100},
+      {"an entry that ends inside the next", kFirstLength, 3},
+      {"a stream word beyond the last entry", offsetof(RomInstance, streamWords), 9},
+      {"a position of NaN", offsetof(RomInstance, position) + 4, nan},
+      {"an infinite rotation", offsetof(RomInstance, rotation) + 12, inf},
+      {"an infinite zone priority", offsetof(RomInstance, zonePriority), inf},
+      {"a bound of NaN", offsetof(RomInstance, boundsMax), nan},
+  };
+  ASSERT_EQ(RomInstance_Damage(reinterpret_cast<const RomInstance*>(whole.data()), static_cast<u32>(whole.size())),
+            nullptr);
+  for (const auto& c : cases) {
+    std::vector<u8> bytes = whole;
+    bytes.resize(bytes.size() + 8, 0);  // room for a longer stream word
+    const be_u32 word = c.word;
+    std::memcpy(bytes.data() + c.at, &word, 4);
+    EXPECT_NE(RomInstance_Damage(reinterpret_cast<const RomInstance*>(bytes.data()), static_cast<u32>(bytes.size())),
+              nullptr)
+        << c.what;
+  }
+
+  std::vector<u8> damaged = whole;
+  const be_u32 zero = 0;
+  std::memcpy(damaged.data() + kFirstLength, &zero, 4);
+  disc->Add(STREAM_TYPE_INSTANCE, Id("damaged"), damaged);
+  ASSERT_TRUE(disc->Publish());
+  RomInstanceStr* refused = RomInstanceStr::Create(Id("damaged"), 0, 0);
+  disc->Frame();
+  EXPECT_TRUE(refused->mvFlags & StreamDataEntry::FLAG_RESOLVED);
+  EXPECT_EQ(refused->RomInstance(), nullptr);
+  EXPECT_EQ(Refs("a"), -1) << "no child of a refused record is asked for";
+  refused->Delete(0);
+}
+
 // The readiness walk visits each instance once: a record that lists itself
 // again and again is answered at once, and a chain deeper than any depth
 // limit still becomes ready once every link has arrived.
