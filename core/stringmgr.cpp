@@ -267,6 +267,13 @@ int StringMgr::LoadStrings2Mem(const void* data, u32 size, const char* fileName)
                size - at - static_cast<u32>(sizeof header));
       return 0;
     }
+    // A record's bytes end with its text's terminator: a count or text
+    // damaged out of step with each other is told here.
+    if (count == 0 || bytes[at + sizeof header + count - 1] != 0) {
+      OSReport("StringMgr: %s refused: the text of the record at offset %u does not end at its %u bytes\n", label, at,
+               count);
+      return 0;
+    }
     at += static_cast<u32>(sizeof header) + count;
   }
   for (u32 at = 4; at < size;) {

@@ -161,6 +161,9 @@ TEST_F(StringMgrTest, MalformedFilesAreRefusedWhole) {
   std::vector<u8> cutHeader(binary.begin(), binary.begin() + 4 + 5);
   std::vector<u8> hugeCount = binary;
   hugeCount[8] = 0xFF;  // the first record's byte count
+  std::vector<u8> unterminated = binary;  // the first text's terminator damaged
+  const u32 firstCount = u32{binary[8]} << 24 | u32{binary[9]} << 16 | u32{binary[10]} << 8 | binary[11];
+  unterminated[12 + firstCount - 1] = 'x';
   std::vector<u8> oddUtf16 = SampleFile().Utf16();
   oddUtf16.pop_back();
   const std::string longLine = "key\n" + std::string(StringMgr::kLineSize, 'x') + "\nok\nok\n";
@@ -174,6 +177,7 @@ TEST_F(StringMgrTest, MalformedFilesAreRefusedWhole) {
       {"binary cut in a header", cutHeader, true},
       {"byte count past the end", hugeCount, true},
       {"not a binary file", {'a', '\n', 'b'}, true},
+      {"binary text without its terminator", unterminated, true},
       {"odd UTF-16", oddUtf16, false},
       {"line too long", {longLine.begin(), longLine.end()}, false},
       {"key too long", {longKey.begin(), longKey.end()}, false},
