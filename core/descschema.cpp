@@ -90,8 +90,8 @@ void StoreDefault(u8* record, u32 base, const DescriptorEntry& e) {
 }
 
 // Reads one field from the current row; a field whose attribute is missing
-// keeps what it holds.
-void ReadField(XML* xml, u8* record, u32 base, const DescriptorEntry& e) {
+// keeps what it holds. The record's and its type's names are for messages.
+void ReadField(XML* xml, u8* record, u32 base, const DescriptorEntry& e, const char* name, const char* typeName) {
   u8* at = record + base + e.offset;
   char text[XML_VALUE_SIZE];
   switch (e.type) {
@@ -162,6 +162,10 @@ void ReadField(XML* xml, u8* record, u32 base, const DescriptorEntry& e) {
           return;
         }
       }
+      // A value outside the field's list is a typing slip or damage: the
+      // field keeps what it holds, as it always has, but it is not silent.
+      OSReport("DescMgr: record \"%s\" (%s), line %d: %s \"%s\" is none of its values; it keeps its default\n", name,
+               typeName, xml->line, e.keyword, text);
       return;
     case DESC_BITFIELD:
       if (!XML_Tag1z(xml, e.keyword, text, true)) return;
@@ -266,7 +270,7 @@ int DescMgr::ParseXMLDescriptor(XML* xml, void* record, DescType* type, const ch
       base = group.offset + static_cast<u32>(n) * group.size;
     }
     const int end = GroupEnd(type->entries, type->numEntries, g);
-    for (int f = g + 1; f < end; ++f) ReadField(xml, data, base, type->entries[f]);
+    for (int f = g + 1; f < end; ++f) ReadField(xml, data, base, type->entries[f], name, type->name);
   }
   return 0;
 }

@@ -182,6 +182,22 @@ TEST_F(DescMgrTest, EveryFieldCodeReadsFromTextAndKeepsItsDefault) {
   EXPECT_EQ(defaults->custom, -1);
 }
 
+// A value that is none of an enumeration's names (a slip, or damage to the
+// file) leaves the field at its default and says so, naming the record.
+TEST_F(DescMgrTest, AnEnumerationValueOutsideItsListIsNamedAndKeepsTheDefault) {
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(AddText(R"(<testtuning name="slip">
+  <main shape="Cpasule"/>
+</testtuning>)"),
+            1);
+  const std::string log = testing::internal::GetCapturedStderr();
+  const auto* slip = Find<TestTuningDesc>("slip", kTestTuningTypeId);
+  ASSERT_NE(slip, nullptr);
+  EXPECT_EQ(slip->shape, 1);
+  EXPECT_NE(log.find("record \"slip\""), std::string::npos) << log;
+  EXPECT_NE(log.find("shape \"cpasule\" is none of its values"), std::string::npos) << log;
+}
+
 // A name id is the CRC-32 of its text, except for "0x" and exactly eight
 // hexadecimal digits: a value known only by its id, which stands as written.
 TEST_F(DescMgrTest, ANameIdWrittenAsEightHexDigitsIsTheIdItself) {
