@@ -121,13 +121,15 @@ void PlayCity(GridDefinition* grid, const citybuilder::CityDesc& city) {
     StreamMgr::WaitForReads(5.0);
   };
   // From the middle of the city out through each corner cell. Every frame
-  // waits for its reads, so the cells stream in within a frame or two: a few
-  // frames a place cover the same code as many, and keep an input short
-  // enough to fuzz.
+  // waits for its reads, so the cells stream in within a frame or two. The
+  // middle's objects are then run for some frames (their components do part
+  // of their work only frames after they are made: with four frames the seeds
+  // reached about an eighth less code); at the corners two frames reach what
+  // four do. An input takes about 70 ms of processor time.
   mgr->SetStartCellID(city.Cell(city.columns / 2, city.rows / 2).id);
   const float size = city.cellSize * static_cast<float>(city.columns);
   const V_t centre{size / 2, 0, size / 2};
-  for (int frameNo = 0; frameNo < 4; ++frameNo) frame(centre, V_t{1, 0, 0});
+  for (int frameNo = 0; frameNo < 10; ++frameNo) frame(centre, V_t{1, 0, 0});
   for (const auto& [x, z] : {std::pair{0.1f, 0.1f}, {0.9f, 0.1f}, {0.9f, 0.9f}, {0.1f, 0.9f}}) {
     for (int step = 0; step < 2; ++step) frame(V_t{x * size, 0, z * size}, V_t{x - 0.5f, 0, z - 0.5f});
   }
