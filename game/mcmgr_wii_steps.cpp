@@ -47,7 +47,7 @@ void McMgr_Wii::TmpPath(s8 kind, u32 slot) {
 }
 
 u8 McMgr_Wii::FileBit(s8 kind, u32 slot) {
-  return kind == KIND_GLOBALS ? 1u : kind == KIND_GAME ? static_cast<u8>(2u << slot) : 0x20u;
+  return static_cast<u8>(kind == KIND_GLOBALS ? 1u : kind == KIND_GAME ? 2u << slot : 0x20u);
 }
 
 u32 McMgr_Wii::MissingFileBlocks() const {
