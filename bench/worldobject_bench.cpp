@@ -80,7 +80,11 @@ void BM_FlockAndRopesFrame(benchmark::State& state) {
   auto* flock = static_cast<FlockComponent*>(birds->GetComponentByType(FlockComponent::kType));
   flock->mvBoxMin = V_t{-8, 0, -6};
   flock->mvBoxMax = V_t{8, 5, 6};
-  flock->mMeshes = {bird.Mesh()};
+  flock->mMeshes.clear();
+  if (!flock->mMeshes.push_back(bird.Mesh())) {
+    state.SkipWithError("no memory for the flock's mesh");
+    return;
+  }
   flock->ResetBirdPositions();
   for (int i = 0; i < kRopes; ++i) {
     Mtx_t hang;
