@@ -8,6 +8,8 @@
 // utgame_transition.cpp, the mission's movies in utgame_missionmovie.cpp.
 #include "ai/aimanager.h"
 #include "ai/aispatialmgr.h"
+#include "character/character.h"
+#include "character/personsim.h"
 #include "character/personsimmgr.h"
 #include "core/db.h"
 #include "core/descmgr.h"
@@ -220,6 +222,21 @@ void UTGame::UpdateStateStartMission(float dt) {
   }
 }
 
+namespace {
+
+constexpr float kSlowCharacterSeconds = 10.0f;
+
+// Player 1 is drawn whole from the mission's first frame: its character's
+// skin mesh has its mesh and its saved textures are in. True without a body
+// or a character (nothing to wait for).
+bool PlayerCharacterReady() {
+  const PersonSim* body = PlayerMgr::GetPersonSim(0);
+  Character* character = body != nullptr ? body->mpCharacter : nullptr;
+  return character == nullptr || (character->IsLoaded() != 0 && character->IsSavedTexResolved() != 0);
+}
+
+}  // namespace
+
 void UTGame::UpdateStatePreRun(float dt) {
   AllowHomeMenu(0);
   SetControllerChecks(0, 0, 0, 0);
@@ -230,11 +247,21 @@ void UTGame::UpdateStatePreRun(float dt) {
       SetVolumeFactor(1.0f);
       MissionMgr::IsRestart();  // a restart asked for before the start is dropped
       MusicMgr::mvIsMissionStarted = 0;
+      mfStateTimer = 0.0f;
       mnStateStep = 1;
       return;
     case 1:
       if (PersonSimMgr::mpMgr != nullptr) PersonSimMgr::mpMgr->Update(dt);
       PlayerMgr::Update(mpActiveController, mpPlayer2Controller, dt);
+      if (!PlayerCharacterReady()) {
+        // A disc whose hero never streams in keeps the loading screen up: said once.
+        const bool reported = mfStateTimer >= kSlowCharacterSeconds;
+        mfStateTimer += dt;
+        if (!reported && mfStateTimer >= kSlowCharacterSeconds)
+          OSReport("UTGame: player 1's character is still not in after %.0f s; the mission waits for it\n",
+                   kSlowCharacterSeconds);
+        return;
+      }
       mnStateStep = 2;
       return;
     case 2:
@@ -245,6 +272,15 @@ void UTGame::UpdateStatePreRun(float dt) {
     case 3:
       if (Overlay::IsPreloadFinished() == 0) return;
       PlayerMgr::CustomizationSetup(3);
+      if (PlayerMgr::mpPlayerMgr != nullptr) PlayerMgr::mpPlayerMgr->mbCustomizationStaged = 1;
+      mnStateStep = 4;
+      return;
+    case 4:
+      if (PlayerMgr::IsCustomizing()) {
+        if (PersonSimMgr::mpMgr != nullptr) PersonSimMgr::mpMgr->Update(dt);
+        PlayerMgr::Update(mpActiveController, mpPlayer2Controller, dt);
+        return;
+      }
       mnStateStep = 5;
       return;
     case 5:

@@ -52,9 +52,7 @@ const UTGame::StateRow& UTGame::RowOf(u32 state) {
   return kStates[state < kNumStates ? state : kStrapWarning];
 }
 
-void UTGame::UpdateStateWorldSelect(float) {}
 void UTGame::UpdateStateDebugPause(float) {}
-void UTGame::UpdateStateShowControllerMap(float) {}
 
 void UTGame::RenderStateWorldSelect() {}
 // The pre-mission movie while it plays (the loading icon is not drawn).

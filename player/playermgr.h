@@ -106,6 +106,10 @@ class PlayerMgr : public HeapAllocated {
   static int EnterCutsceneMode(const V_t* pos, float angle, int beam, int n);
   static void ExitCutsceneMode(const V_t* pos, float angle, int beam, int n);
   static void CustomizationSetup(int step);
+  // Both customisation flags are up.
+  static bool IsCustomizing() {
+    return mpPlayerMgr != nullptr && mpPlayerMgr->mbCustomizing != 0 && mpPlayerMgr->mbCustomizationStaged != 0;
+  }
   // After player 1 was beamed: recorded and spawn positions from it.
   static void ReflashSpawnPos();
   static void UpdateGameState();
@@ -133,6 +137,11 @@ class PlayerMgr : public HeapAllocated {
   static s8 LivesOf(s64 count);
   s8 mnPlayerCount = 0;
   u8 mbStartingCountChanged = 0;  // read and cleared by the world root
+  // The customisation's two flags: the first is up while a customisation of
+  // the player runs, the second is raised by the world root at its stage 3;
+  // the mission does not start while both are up (IsCustomizing).
+  u8 mbCustomizing = 0;
+  u8 mbCustomizationStaged = 0;
   V_t mvCameraTarget{0, 0, 0};
   u32 mnPlayerDescId = 0;
   u32 mnJoinState = 0;

@@ -467,6 +467,44 @@ TEST_F(UTGameTest, TheGameOverScreenFadesInWaitsForAPressAndFadesOutToTheTitle) 
   EXPECT_EQ(Overlay::mpOverlay->mfFadeRate, 0.0f);
 }
 
+// The developer's list of worlds: up and down move through it (held at its
+// ends) and A starts a new game in the world picked.
+TEST_F(UTGameTest, TheWorldListMovesWithinItsWorldsAndAStartsTheOnePicked) {
+  WriteWorlds();
+  BootToRoot();
+  ASSERT_TRUE(host::Pad_UseRecordedText("- *5\ndown\n-\ndown\n-\ndown\n-\ndown\n-\nup\n-\na\n", "worlds"));
+  game.SwitchState(UTGame::kWorldSelect, 0);
+  int frames = 0;
+  for (; frames < 40 && game.GetState() == UTGame::kWorldSelect; ++frames) Pass();
+  EXPECT_EQ(game.GetState(), UTGame::kLoadMission);
+  EXPECT_EQ(frames, 16) << "the new game starts on the press of A";
+  // The worlds in their order: m_locked, m_first, m_second, m_late.
+  EXPECT_EQ(game.GetSelectedWorld(), 2);
+  EXPECT_NE(Sys_Inputs->flags & INPUT_FLAG_STICK_Y_DIR, 0u) << "the stick moves the list too";
+  game.SwitchState(UTGame::kTitleLoadTitle, 0);
+}
+
+// The controller map goes back to the state it was shown from, on B, A or 1.
+TEST_F(UTGameTest, TheControllerMapGoesBackOnBAOr1) {
+  BootToRoot();
+  const struct {
+    const char* press;
+    bool back;
+  } cases[] = {{"b", true}, {"a", true}, {"1", true}, {"plus", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.press);
+    ASSERT_TRUE(host::Pad_UseRecordedText((std::string("- *3\n") + c.press + "\n- *3\n").c_str(), "map"));
+    game.SwitchState(UTGame::kTitleLoadTitle, 1);
+    game.SwitchState(UTGame::kShowControllerMap, 0);
+    for (int pass = 0; pass < 3; ++pass) Pass();
+    ASSERT_EQ(game.GetState(), UTGame::kShowControllerMap);
+    Pass();
+    EXPECT_EQ(game.GetState(), c.back ? UTGame::kTitleLoadTitle : UTGame::kShowControllerMap);
+    if (c.back) EXPECT_EQ(game.GetStateStep(), 0u);
+  }
+  game.SwitchState(UTGame::kTitleLoadTitle, 0);
+}
+
 TEST_F(UTGameTest, WorldFunctionsAnswerAndRaiseRequestsFromTalmyr) {
   WriteWorlds();
   BootToRoot();
@@ -906,6 +944,48 @@ TEST_F(UTGamePlayerTest, ThePlayerIsNotInTheWorldWithoutABodyOrOverTheVoid) {
   const V_t away{-5000.0f, 0.0f, -5000.0f};
   PlayerMgr::Beam(&away, 0.0f, 0);
   EXPECT_EQ(UTGame::OnIsPlayerInWorld(&game), 0) << "over nothing";
+}
+
+// PreRun waits for player 1's character to be drawable before it goes on,
+// and at its customisation stage raises the player manager's flag; while a
+// customisation also runs, the mission waits with the player still updated.
+TEST_F(UTGamePlayerTest, PreRunWaitsForThePlayersCharacterAndARunningCustomisation) {
+  WriteTown();
+  WritePlayer();
+  BootToRoot();
+  ASSERT_TRUE(RunToTitle());
+  PersonSim* body = PlayerMgr::GetPersonSim(0);
+  ASSERT_NE(body, nullptr);
+  ASSERT_NE(body->mpCharacter, nullptr);
+  Character* character = body->mpCharacter;
+  body->mpCharacter = nullptr;
+  game.SwitchState(UTGame::kPreRun, 1);
+  Pass();
+  EXPECT_EQ(game.GetStateStep(), 2u) << "no character: nothing to wait for";
+  // The body wears for a while a character whose meshes were never asked for.
+  Character* notIn = Character::Create(body->mpCharacterDesc, 0, nullptr, nullptr, 0);
+  ASSERT_NE(notIn, nullptr);
+  body->mpCharacter = notIn;
+  game.SwitchState(UTGame::kPreRun, 1);
+  for (int pass = 0; pass < 5; ++pass) Pass();
+  EXPECT_EQ(game.GetStateStep(), 1u) << "the character's mesh is not in";
+  body->mpCharacter = character;
+  delete notIn;
+  Pass();
+  EXPECT_EQ(game.GetStateStep(), 2u);
+
+  PlayerMgr* mgr = PlayerMgr::mpPlayerMgr;
+  mgr->mbCustomizationStaged = 0;
+  mgr->mbCustomizing = 1;
+  game.SwitchState(UTGame::kPreRun, 3);
+  for (int pass = 0; pass < 300 && Overlay::IsPreloadFinished() == 0; ++pass) Pass();
+  for (int pass = 0; pass < 5; ++pass) Pass();
+  EXPECT_EQ(mgr->mbCustomizationStaged, 1);
+  EXPECT_EQ(game.GetStateStep(), 4u) << "a customisation runs";
+  mgr->mbCustomizing = 0;
+  Pass();
+  EXPECT_EQ(game.GetStateStep(), 5u);
+  game.SwitchState(UTGame::kTitleRunMission, 0);
 }
 
 // The title road makes the player at the start marker, wearing the character
