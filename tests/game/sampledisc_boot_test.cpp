@@ -2,7 +2,8 @@
 // and traced with --mission-trace: the whole boot through the title movie
 // to the title, the title menu's credits rolled to their end and back, a
 // controller pulled and put back, and the disc taken out and put back, each
-// screen against its golden.
+// screen against its golden; and a remote lost in the frame the disc's error
+// strikes.
 #include <unistd.h>
 
 #include <algorithm>
@@ -158,6 +159,23 @@ TEST(SampleDiscBoot, APulledControllerShowsItsScreenUntilItIsBack) {
   EXPECT_EQ(Count(run.log, "UTGame: the controller is back; the game goes on"), 1) << run.log;
   ASSERT_EQ(run.pictures.size(), 1u);
   EXPECT_TRUE(ScreenMatches("controller_lost", run.pictures[0]));
+}
+
+// The remote lost in the frame the disc's error strikes: the disc's screen
+// is not replaced by the controller's while the disc is out; the
+// controller's screen follows once the disc is back, and the title goes on
+// after it.
+TEST(SampleDiscBoot, ARemoteLostAsTheDiscGoesOutWaitsBehindTheDiscsScreen) {
+  const NoExitLeakScan noExitLeakScan;
+  const BootRun run("disc_remote", 420, "disc_out_lost_remote.txt", {}, true);
+  ASSERT_EQ(run.status, 0) << run.log;
+  const std::vector<unsigned> expected = {23, 24, 25, 26, 35, 26, 9, 26};
+  EXPECT_EQ(States(run.stays), expected);
+  ASSERT_EQ(run.stays.size(), expected.size());
+  EXPECT_GT(run.stays[5].frame, 320u) << "the disc's screen stays until the disc is back (frame 320)";
+  EXPECT_EQ(Count(run.log, "UTGame: the disc cannot be read (drive status 4)"), 1) << run.log;
+  EXPECT_EQ(Count(run.log, "UTGame: a player's controller is gone; the game waits in state 9"), 1) << run.log;
+  EXPECT_EQ(Count(run.log, "UTGame: the controller is back; the game goes on"), 1) << run.log;
 }
 
 // The disc taken out on the title: the title's music runs dry, and the game
