@@ -1,5 +1,6 @@
 #include "ui/characterframeelement.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "character/character.h"
@@ -8,6 +9,7 @@
 #include "character/personsim.h"
 #include "character/personsimmgr.h"
 #include "core/descmgr.h"
+#include "entity/componentcontainer.h"
 #include "host/gx/gxenum.h"
 #include "host/os.h"
 #include "render/core/nimbra.h"
@@ -22,6 +24,9 @@ using overlayscreen::kScreenH;
 using overlayscreen::kScreenW;
 
 constexpr float kPi = 3.14159265f;
+// The weapon slot of the right hand: what the person holds (shown and hidden
+// with the person).
+constexpr int kHeldWeapon = 1;
 constexpr float kPreviewDepthSlice = 1.0f / 64.0f;
 
 // A quad from (x, y) of size (a, b) in white at the alpha, its corners'
@@ -120,7 +125,14 @@ void PersonPreview::Update(float dt) {
 }
 
 void PersonPreview::Render() {
-  if (Usable()) PersonSim::RenderCBForCustomizationUI(mpPerson);
+  if (!Usable()) return;
+  PersonSim::RenderCBForCustomizationUI(mpPerson);
+  // What the person holds and wears comes into the frame with it.
+  if (ComponentContainer* held = mpPerson->mapWeapon[kHeldWeapon]) held->Render(0);
+  const int worn = std::min<int>(mpPerson->mnAttached, PersonSim::kMaxAttached);
+  for (int i = 0; i < worn; ++i) {
+    if (ComponentContainer* accessory = mpPerson->maAttached[i].container) accessory->Render(0);
+  }
 }
 
 void PersonPreview::PlayAnim(int anim, int count) {

@@ -70,13 +70,15 @@ void DSetZoom(int n, int) {
                                           "setzoom() : param 2 (zoomy) must be a number",
                                           "setzoom() : param 3 (zoomz) must be a number"};
   bool ok = Numbers(n, 1, kMessages, 3);
-  const bool factor = Is(n, 4, VM::TYPE_NUMBER) && Num(n, 4) >= 1.0f;
-  VM::Assert(factor, "setzoom() : param 4 (zoomfactor) must be a number");
+  const bool number = Is(n, 4, VM::TYPE_NUMBER);
+  VM::Assert(number && Num(n, 4) >= 1.0f, "setzoom() : param 4 (zoomfactor) must be a number");
+  // A factor below 1 widens the view: reported above, and still made. At 0.5
+  // or below the field of view would reach a half turn and the projection
+  // fold over; such a zoom is not made.
+  const bool factor = number && Num(n, 4) > 0.5f;
   const bool time = Is(n, 5, VM::TYPE_NUMBER);
   VM::Assert(time, "setzoom() : param 5 (time) must be a number");
   VM::Assert(!time || Num(n, 5) >= 0.0f, "setzoom() : param 5 (time) must be a positive number");
-  // A factor below 1 would widen the view past its field; such a zoom is
-  // reported and not made.
   ok = ok && factor && time;
   if (CharacterFrameElement* e = ThisFrame(); e != nullptr && ok)
     e->SetZoom(V_t{Num(n, 1), Num(n, 2), Num(n, 3)}, Num(n, 4), Num(n, 5));

@@ -101,6 +101,32 @@ TEST_F(CharacterFrameTest, AZoomEasesThePositionAndBlendsTheFactor) {
   EXPECT_EQ(mFrame->mbZoomStarted, 0);
 }
 
+// setzoom reports a factor below 1 and still makes the wider view; a factor
+// of 0.5 or less (a field of a half turn or more) is not made.
+TEST_F(CharacterFrameTest, SetzoomWidensTheViewDownToHalfTheField) {
+  CharFrameReg::Instance();
+  StartOverlay();
+  ASSERT_TRUE(Load("function go(f) fr = overlay:addcharacterframe('f1', 'f2', 0.1, 0.1, 0.4, 0.6, 'bg', 0.02, 0.02,"
+                   " 0.36, 0.56, 'nobody', 2) fr:setzoom(0, -1, -2, factor, 0) end\n"));
+  const struct {
+    float factor;
+    float zoom;  // after the call
+    bool reported;
+  } cases[] = {{2.0f, 2.0f, false}, {1.0f, 1.0f, false}, {0.8f, 0.8f, true}, {0.5f, 1.0f, true}, {0.2f, 1.0f, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.factor);
+    Overlay::RemoveAllElements();
+    SetNumber("factor", c.factor);
+    testing::internal::CaptureStderr();
+    Run("go");
+    const std::string log = testing::internal::GetCapturedStderr();
+    auto* frame = dynamic_cast<CharacterFrameElement*>(Overlay::mpOverlay->mapLayers[2][0]);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->mfZoom, c.zoom);
+    EXPECT_EQ(log.find("param 4 (zoomfactor)") != std::string::npos, c.reported) << log;
+  }
+}
+
 // unzoom before any setzoom takes the 0.01 s of the first zoom: home at the
 // second update.
 TEST_F(CharacterFrameTest, UnzoomBeforeAnyZoomIsHomeAtTheSecondUpdate) {
