@@ -12,6 +12,12 @@
 
 #include "core/crc32.h"
 #include "core/descmgr.h"
+#include "entity/archetypes.h"
+#include "entity/component.h"
+#include "entity/componentcontainer.h"
+#include "entity/componentcontainermgr.h"
+#include "entity/componentfactory.h"
+#include "render/components/billboardcomponent.h"
 #include "host/dvd.h"
 #include "host/ostime.h"
 #include "render/rendermgr.h"
@@ -27,6 +33,7 @@
 #include "stream/texromstr.h"
 #include "tests/stream/stream_test_disc.h"
 #include "tools/discwriter/texromwriter.h"
+#include "ui/compcontainerelement.h"
 #include "ui/textureelement.h"
 
 namespace {
@@ -43,6 +50,57 @@ std::vector<u8> Checker(u32 size, const u8 a[4], const u8 b[4]) {
   }
   return rgba;
 }
+
+// A component that draws a square 0.1 units wide half a unit behind its
+// container's origin (in the container's frame), with the red checker, and
+// notes whether the billboard beside it faced the drawing camera rather than
+// the scene's.
+constexpr u32 kSquareType = Halvoran::Crc32("testsquare").Value();
+constexpr u32 kSquareTexture = 0x7E570001;  // the fixture's red checker
+bool gBillboardFacedTheDrawingCamera = false;
+
+class SquareComponent : public Component {
+ public:
+  SquareComponent(u32 name, ComponentContainer* owner) : Component(name, owner) {}
+  u32 GetType() override { return kSquareType; }
+  int Render(int) override {
+    auto* billboard = static_cast<BillboardComponent*>(GetOwner()->GetComponentByType(BillboardComponent::kType));
+    gBillboardFacedTheDrawingCamera = billboard != nullptr && billboard->mUseUserCamera != 0;
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glMultMatrixf(&GetOwner()->mWorld.m[0][0]);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, kSquareTexture);
+    glColor4f(1, 1, 1, 1);
+    glBegin(GX_TRIANGLESTRIP);
+    glTexCoord2f(0, 1);
+    glVertex3f(-0.05f, -0.05f, -0.5f);
+    glTexCoord2f(1, 1);
+    glVertex3f(0.05f, -0.05f, -0.5f);
+    glTexCoord2f(0, 0);
+    glVertex3f(-0.05f, 0.05f, -0.5f);
+    glTexCoord2f(1, 0);
+    glVertex3f(0.05f, 0.05f, -0.5f);
+    glEnd();
+    glPopMatrix();
+    return 1;
+  }
+};
+
+class SquareComponentFactory : public ComponentFactory {
+ public:
+  SquareComponentFactory() { ComponentFactoryMgr::PreRegister(this); }
+  void Create() override {
+    ComponentFactory::Create();
+    ComponentFactoryMgr::Register(kSquareType, this);
+    ArchetypeMgr::RegisterComponent(kSquareType, 0, nullptr, 0);
+  }
+  Component* CreateComponent(u32 name, ComponentContainer* owner, const void*) override {
+    return new SquareComponent(name, owner);
+  }
+};
+
+SquareComponentFactory sSquareComponentFactory;
 
 class GoldenOverlayTest : public GoldenTest {
  protected:
@@ -191,6 +249,50 @@ TEST_F(GoldenOverlayTest, FadeOverTheElements) {
     EXPECT_TRUE(Frame("overlay_layered_elements"));
     Overlay::FreeFadingTexture();
   }
+}
+
+// The component container element draws its object in its own rectangle,
+// through a narrow view 0.8 in front of the object's origin that turns with
+// the object (here a quarter turn about z, standing away from the world's
+// origin), squeezed by the object scale (here half its height); the object's
+// billboards face that view while it draws and the scene's camera again
+// once the element goes, and the object shows in the world only then.
+TEST_F(GoldenOverlayTest, ComponentContainerElement) {
+  ArchetypeMgr::Create();
+  ComponentFactoryMgr::Create();
+  ComponentContainerMgr::Create();
+  ASSERT_NE(&BillboardComponentFactory::mFactory, nullptr);
+  const std::string archetypes =
+      "<archetypes>\n<archetype name=\"boxed\">\n"
+      "<component name=\"square\" type=\"testsquare\"/>\n"
+      "<component name=\"face\" type=\"billboard\"><bool name=\"0x61DD1C13\" value=\"1\"/></component>\n"
+      "</archetype>\n</archetypes>\n";
+  ASSERT_GT(ArchetypeMgr::ParseFile(archetypes.data(), static_cast<int>(archetypes.size()), "boxed.at"), 0);
+  Mtx_t turned{};
+  turned.m[0][1] = 1;
+  turned.m[1][0] = -1;
+  turned.m[2][2] = turned.m[3][3] = 1;
+  turned.m[3][0] = 5;
+  ComponentContainer* boxed =
+      ComponentContainerMgr::CreateContainer(&turned, Halvoran::Crc32("boxed").Value(), 0, 0, 0, nullptr);
+  ASSERT_NE(boxed, nullptr);
+  auto* billboard = static_cast<BillboardComponent*>(boxed->GetComponentByType(BillboardComponent::kType));
+  ASSERT_NE(billboard, nullptr);
+
+  Overlay::AddElement(new TestElement(kBlue, 40, 40, 560, 400, 0));
+  auto* element = new CompContainerElement(boxed, 120, 100, 240, 240, 1.0f, 0.5f, 1, 1.0f, 1);
+  Overlay::AddElement(element);
+  Draw();
+  EXPECT_TRUE(Frame("overlay_compcontainer"));
+  EXPECT_TRUE(gBillboardFacedTheDrawingCamera);
+  EXPECT_EQ(boxed->mvFlags & CONTAINER_FLAG_RENDER_ENABLED, 0u) << "not drawn in the world while shown";
+
+  Overlay::RemoveAllElements();
+  EXPECT_EQ(billboard->mUseUserCamera, 0u);
+  EXPECT_NE(boxed->mvFlags & CONTAINER_FLAG_RENDER_ENABLED, 0u);
+  ComponentContainerMgr::Destroy();
+  ComponentFactoryMgr::Destroy();
+  ArchetypeMgr::Destroy();
 }
 
 // A streamed texture element waits for its pictures: until they are in it
