@@ -246,13 +246,13 @@ void UTGame::Destroy() {
 
 void UTGame::LoadStaticData() {
   static const char* const kFiles[] = {
-      "global/a_plyr",
-      "global/scripts/player.ddf",
+      kPlayerDataset,
+      kPlayerDescriptorFile,
       "global/scripts/halo.ddf",
       "global/scripts/rain.ddf",
       kMissionDescFile,
       kAiDescFile,
-      "global/scripts/char.ddf",
+      kCharacterDescriptorFile,
       "global/scripts/effects.ddf",
       "global/scripts/archetyp.at",
       kGlobalsScript,

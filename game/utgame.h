@@ -100,17 +100,15 @@ class UTGame : public UnittestRoot {
   static constexpr int kMaxTitleWorlds = 8;
   static constexpr int kLoadGroup = 10;
   static constexpr int kCityLoadGroup = 20;
-  // The player's files (the dataset as the database names it, read from
-  // kPlayerDatasetFile).
-  static constexpr const char* kPlayerDataset = "characters/hero";
-  static constexpr const char* kPlayerDatasetFile = "characters/hero.wii";
-  static constexpr const char* kPlayerCharacterFile = "characters/hero.ddf";
+  // The player's files among the static data: its character's dataset, the
+  // game's character descriptors (the player's among them) and the player's
+  // descriptors.
+  static constexpr const char* kPlayerDataset = "global/a_plyr";
+  static constexpr const char* kCharacterDescriptorFile = "global/scripts/char.ddf";
   static constexpr const char* kPlayerDescriptorFile = "global/scripts/player.ddf";
   static constexpr const char* kAiDescFile = "global/scripts/ai_descs.ddf";
   static constexpr const char* kGlobalsScript = "global/scripts/globals.ds";
   static constexpr const char* kMissionDescFile = "global/scripts/wissions.ddf";
-  // The city's camera script while no mission runs (optional).
-  static constexpr const char* kCityCameraScript = "global/scripts/citycam.ds";
   static constexpr int kStaticScriptLoadGroup = 5;
   static constexpr char kStatusScript[] = "global/scripts/utiistat.ds";
   // Status script functions: open a status screen (state's status id, detail)
@@ -164,7 +162,6 @@ class UTGame : public UnittestRoot {
   int CreateStartMarker();
   void DestroyStartMarker();
   void FindStartPos();
-  void QueuePlayerFiles(int group);
   void CreatePlayer();
   void DestroyPlayer();
   void ReleaseTitleTextures();

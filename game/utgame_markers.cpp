@@ -1,12 +1,10 @@
 // The players' start markers (streamed instance entries), the start position
 // read from them, and the player made at them.
-#include <initializer_list>
 
 #include "ai/aimanager.h"
 #include "ai/aispatialmgr.h"
 #include "ai/mapcellmgr.h"
 #include "character/personsimmgr.h"
-#include "core/db.h"
 #include "components/seekerfumemgr.h"
 #include "entity/componentcontainermgr.h"
 #include "entity/instancerecord.h"
@@ -14,7 +12,6 @@
 #include "game/mission.h"
 #include "game/utgame.h"
 #include "game/utgame_city.h"
-#include "host/dvd.h"
 #include "host/os.h"
 #include "physics/triggermgr.h"
 #include "player/playermgr.h"
@@ -77,22 +74,6 @@ void UTGame::FindStartPos() {
     mvListenerPos = {record->position[0], record->position[1], record->position[2]};
   }
   if (mapCell != 0) MapCellMgr::SetStartCellID(mapCell);
-}
-
-// STANDIN for the mission's list of files: the player's character (its
-// dataset and descriptors) and the player's descriptors, queued with the
-// city's data when the disc holds them, and the city's camera script.
-void UTGame::QueuePlayerFiles(int group) {
-  for (const char* file : {kPlayerDatasetFile, kPlayerCharacterFile, kPlayerDescriptorFile}) {
-    if (DVDConvertPathToEntrynum(file) < 0) {
-      OSReport("UTGame: the disc has no %s; the title world has no player\n", file);
-      return;
-    }
-  }
-  DB_QFile(group, kPlayerDataset, nullptr, nullptr);
-  DB_QFile(group, kPlayerCharacterFile, nullptr, nullptr);
-  // The player's descriptors came with the static data.
-  if (DVDConvertPathToEntrynum(kCityCameraScript) >= 0) DB_QFile(group, kCityCameraScript, nullptr, nullptr);
 }
 
 void UTGame::CreatePlayer() {

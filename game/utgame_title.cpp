@@ -169,7 +169,6 @@ void UTGame::UpdateStateTitleLoadMission(float dt) {
         }
         SetCityData(mazCityPath, mazCityFile);
       }
-      QueuePlayerFiles(kCityLoadGroup);
       mnStateStep = 3;
       return;
     case 3:

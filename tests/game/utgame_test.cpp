@@ -830,8 +830,8 @@ class UTGamePlayerTest : public UTGameCityTest {
     discwriter::SmallCharacter walker;
     std::string error;
     ASSERT_TRUE(discwriter::WriteSmallCharacter("walker", rig.str(), &walker, &error, 4)) << error;
-    Write(UTGame::kPlayerDatasetFile, walker.dataset);
-    Write(UTGame::kPlayerCharacterFile, "<descriptors>\n" + walker.descriptors + "</descriptors>\n");
+    Write(std::string(UTGame::kPlayerDataset) + ".wii", walker.dataset);
+    Write(UTGame::kCharacterDescriptorFile, "<descriptors>\n" + walker.descriptors + "</descriptors>\n");
     Write(UTGame::kPlayerDescriptorFile,
           "<descriptors>\n<person name=\"walker_person\"><object proxylength=\"1.2\" proxyradius=\"0.4\"/></person>\n"
           "<player name=\"player\"><person persondesc=\"walker_person\" chardesc=\"walker\" "
@@ -842,7 +842,7 @@ class UTGamePlayerTest : public UTGameCityTest {
   // record claims `skins` skins (the record holds 21).
   void WriteBinaryCharacter(u32 skins) {
     WritePlayer();
-    const std::string text = ReadDisc(UTGame::kPlayerCharacterFile);
+    const std::string text = ReadDisc(UTGame::kCharacterDescriptorFile);
     Game_RegisterDesc();
     ASSERT_EQ(DescMgr::AddXML(text.data(), static_cast<int>(text.size()), 0, "walker.ddf"), 1);
     auto* desc = static_cast<CharacterDesc*>(DescMgr::FindName("walker", static_cast<int>(kCharacterDescTypeId)));
@@ -851,7 +851,7 @@ class UTGamePlayerTest : public UTGameCityTest {
     discwriter::DescFileWriter binary;
     binary.AddLoadedRecords(0);
     DescMgr::Destroy();
-    Write(UTGame::kPlayerCharacterFile, binary.Bytes());
+    Write(UTGame::kCharacterDescriptorFile, binary.Bytes());
   }
   std::string ReadDisc(const std::string& path) const {
     std::ifstream in(mRoot + "/" + path, std::ios::binary);

@@ -14,7 +14,7 @@ const StepKind kKinds[] = {
     {"music", 0, 0, {"kind", "bpm"}, MusicStep},
     {"movie", 0, 0, {"seconds", "width", "height"}, MovieStep},
     {"city", 1, 1, {}, CityStep},
-    {"character", 1, 1, {}, CharacterStep},
+    {"character", 1, 1, {"descriptors"}, CharacterStep},
     {"texturefile", 1, 8, {}, TextureFileStep},
 };
 

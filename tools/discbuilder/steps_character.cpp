@@ -1,7 +1,9 @@
 // A small character from a rig text (tools/discwriter/rigtext.md): the line's
 // file is the character's dataset (skeletons, animations, meshes, skins and
 // textures) and beside it, the same path ending in ".ddf", its descriptors in
-// binary form (the character, its animation table, collision and palette).
+// binary form (the character, its animation table, collision and palette),
+// or at the disc path the option descriptors= gives (the player's character
+// goes with the game's character descriptors, which the game loads at start).
 // The character is named after the rig text's file ("walker.rig" makes the
 // character "walker" of the skeleton "walker").
 #include <cstdlib>
@@ -36,9 +38,10 @@ bool CharacterStep(const StepContext& context, SourceFault* fault) {
   std::vector<u8> descriptors;
   const std::string descriptorText = "<descriptors>\n" + character.descriptors + "</descriptors>\n";
   if (!BinaryDescriptors(context, source, descriptorText, &descriptors, fault)) return false;
-  const std::string ddfPath = std::filesystem::path(context.Line().discPath).replace_extension(".ddf").string();
+  const std::string beside = std::filesystem::path(context.Line().discPath).replace_extension(".ddf").string();
+  const std::string ddfPath = context.Option("descriptors", beside);
   if (ddfPath == context.Line().discPath) {
-    *fault = context.LineFault("a character's dataset cannot end in .ddf: its descriptors go there");
+    *fault = context.LineFault("a character's descriptors cannot go where its dataset goes");
     return false;
   }
   return context.WriteOutput(character.dataset, fault) && context.WriteDiscFile(ddfPath, descriptors, fault);

@@ -116,20 +116,34 @@ TEST_F(DiscBuilderTest, EachKindMakesItsFile) {
   EXPECT_EQ(tuning->emitter_distance.get(), 0.25f);
 }
 
-TEST_F(DiscBuilderTest, ACharacterMakesItsDatasetAndItsDescriptorsBeside) {
-  Write("disc.txt", "character characters/hero.wii rigs/hero.rig\n");
+// A character's descriptors go beside its dataset, or where its line's
+// descriptors= option says.
+TEST_F(DiscBuilderTest, ACharacterMakesItsDatasetAndItsDescriptorsBesideOrWhereTheLineSays) {
+  const struct {
+    const char* line;
+    const char* dataset;
+    const char* descriptors;
+  } cases[] = {
+      {"character characters/hero.wii rigs/hero.rig\n", "/characters/hero.wii", "/characters/hero.ddf"},
+      {"character global/a_plyr.wii rigs/hero.rig descriptors=global/scripts/char.ddf\n", "/global/a_plyr.wii",
+       "/global/scripts/char.ddf"},
+  };
   Write("rigs/hero.rig", ReadFile(BRISVANE_SAMPLE_DATA "/character/hero.rig"));
-  ASSERT_EQ(Build(), "");
-  EXPECT_EQ(ReadFile(Disc() + "/characters/hero.wii").substr(0, 4), "vaps");
-
-  const std::string ddf = ReadFile(Disc() + "/characters/hero.ddf");
-  DescMgr::Flush(0);
-  ASSERT_EQ(DescMgr::LoadFile(ddf.data(), static_cast<int>(ddf.size()), "hero.ddf"), 1);
-  const auto* hero = static_cast<const CharacterDesc*>(DescMgr::FindName("hero", static_cast<int>(kCharacterDescTypeId)));
-  ASSERT_NE(hero, nullptr);
-  // Its animation table is the one written with it.
-  EXPECT_EQ(hero->defaultAnimTable.get(), Halvoran::Crc32("hero_anims").Value());
-  DescMgr::Flush(0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    Write("disc.txt", c.line);
+    ASSERT_EQ(Build(), "");
+    EXPECT_EQ(ReadFile(Disc() + c.dataset).substr(0, 4), "vaps");
+    const std::string ddf = ReadFile(Disc() + c.descriptors);
+    DescMgr::Flush(0);
+    ASSERT_EQ(DescMgr::LoadFile(ddf.data(), static_cast<int>(ddf.size()), "hero.ddf"), 1);
+    const auto* hero =
+        static_cast<const CharacterDesc*>(DescMgr::FindName("hero", static_cast<int>(kCharacterDescTypeId)));
+    ASSERT_NE(hero, nullptr);
+    // Its animation table is the one written with it.
+    EXPECT_EQ(hero->defaultAnimTable.get(), Halvoran::Crc32("hero_anims").Value());
+    DescMgr::Flush(0);
+  }
 }
 
 TEST_F(DiscBuilderTest, ABadSourceStopsTheBuildNamingItsFileAndLine) {
