@@ -391,4 +391,53 @@ TEST(SampleDiscTraversal, ThePlayerLiftsTheBoxInBothHandsCarriesItAMetreAndPutsI
   EXPECT_EQ(run.lines.back().mode, kModeNormal);
 }
 
+// The beam south of the lifted box runs six metres south from (136.5, 0, 120.5).
+// Running onto its north end, the player is taken into the balance mode
+// (the beam tells its script, which turns the mode on, held on the beam's
+// spline path) and the stick walks it south along the beam at the script's
+// speed of a metre a second, never leaving the beam's line. The trigger past
+// its south end lets the player off near the end, and it walks on south in
+// the normal mode.
+TEST(SampleDiscTraversal, ThePlayerWalksTheBeamInTheBalanceModeAndStepsOffAtItsEnd) {
+  const NoExitLeakScan noExitLeakScan;
+  const TracedRun run = PlayRecording("beam_walk.txt", 1350);
+  ASSERT_EQ(run.status, 0) << run.log;
+  EXPECT_EQ(TraversalTroubleIn(run.log), "") << run.log;
+  constexpr int kModeBalance = 10;
+  constexpr float kBeamX = 136.5f, kBeamNorth = 120.5f, kBeamSouth = 114.5f;
+
+  const std::vector<Message> on = run.To("sample_beam");
+  const std::vector<Message> off = run.To("sample_beam_end");
+  ASSERT_EQ(on.size(), 1u);
+  EXPECT_EQ(on[0].message, NameId("sample_beam_on"));
+  ASSERT_EQ(off.size(), 1u);
+  EXPECT_EQ(off[0].message, NameId("sample_beam_off"));
+
+  const TraceLine* first = nullptr;
+  const TraceLine* last = nullptr;
+  for (const TraceLine& t : run.lines) {
+    if (t.mode != kModeBalance) {
+      if (first != nullptr && last == nullptr) last = &t - 1;
+      continue;
+    }
+    ASSERT_EQ(last, nullptr) << t.frame << ": balancing again after stepping off";
+    EXPECT_NEAR(t.x, kBeamX, 0.01f) << t.frame << ": off the beam's line";
+    if (first != nullptr) {
+      const float step = (&t - 1)->z - t.z;
+      EXPECT_GE(step, -0.001f) << t.frame << ": walked back";
+      EXPECT_LE(step, 1.0f / 60.0f + 0.002f) << t.frame << ": faster than the beam's walk";
+    }
+    if (first == nullptr) first = &t;
+  }
+  ASSERT_NE(first, nullptr) << "never in the balance mode";
+  ASSERT_NE(last, nullptr) << "never let off the beam";
+  EXPECT_GE(first->frame, on[0].frame);
+  EXPECT_LT(first->frame, on[0].frame + 3);
+  EXPECT_NEAR(first->z, kBeamNorth, 0.05f) << "taken at the beam's north end";
+  EXPECT_GE(last->frame + 3, off[0].frame);
+  EXPECT_NEAR(last->z, kBeamSouth, 0.5f) << "let off near the south end";
+  EXPECT_EQ(run.lines.back().mode, kModeNormal);
+  EXPECT_LT(run.lines.back().z, kBeamSouth - 1.0f) << "walked on south";
+}
+
 }  // namespace

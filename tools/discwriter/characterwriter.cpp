@@ -229,7 +229,19 @@ std::string Descriptors(const std::string& name, const Rig& rig) {
                    {"pickupbox_turnright", {"pickupbox_turnright"}},
                    {"pickupbox_low_out", {"pickupbox_low_out"}},
                    {"pickupbox_high_out", {"pickupbox_high_out"}},
-                   {"pickupbox_drop", {"pickupbox_drop"}}};
+                   {"pickupbox_drop", {"pickupbox_drop"}},
+                   // A beam walked with the arms out: standing, a step each
+                   // way, hanging on to either side, struggling, pulling up,
+                   // and falling off to either side.
+                   {"balance_idle", {"balance_idle"}},
+                   {"balance_walk", {"balance_walk"}},
+                   {"balance_walk_bwd", {"balance_walk_bwd"}},
+                   {"balance_hang_left", {"balance_hang_left"}},
+                   {"balance_hang_right", {"balance_hang_right"}},
+                   {"balance_struggle", {"balance_struggle"}},
+                   {"balance_pullup", {"balance_pullup"}},
+                   {"balance_fail_left", {"balance_fail_left"}},
+                   {"balance_fail_right", {"balance_fail_right"}}};
   for (const auto& air : kAirMoves) {
     if (!has(air.anim)) continue;
     for (const char* move : air.moves) {
