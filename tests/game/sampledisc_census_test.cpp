@@ -1,10 +1,10 @@
 // The census of the sample disc: every component type the program can make
 // from data stands somewhere a player meets it. A type counts as placed when
 // an archetype of the disc carries a component of that type and the archetype
-// is used: an instance of the city names it, or a disc script or descriptor
+// is used: an instance of the city names it, a disc script or descriptor
 // names it (spawners, carried objects, persons' own containers and the
-// missions' objects are made by name). A new component type whose archetype
-// nobody uses fails this test.
+// missions' objects are made by name), or a surface ref names it. A new
+// component type whose archetype nobody uses fails this test.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -79,6 +79,12 @@ std::set<std::string> NamedOnTheDisc() {
   const std::string city = ReadFile(kData + "city/sample.txt");
   for (auto it = std::sregex_iterator(city.begin(), city.end(), instanceArchetype); it != std::sregex_iterator(); ++it)
     words.insert((*it)[1].str());
+  // A surface ref names the shared container whose surface its object takes
+  // (its archetype, made once by name).
+  const std::regex surfaceRef(R"RE(name="0x7DEF7410" value="([A-Za-z0-9_.]+)")RE");
+  const std::string archetypes = ReadFile(kData + "city/archetypes.at");
+  for (auto it = std::sregex_iterator(archetypes.begin(), archetypes.end(), surfaceRef); it != std::sregex_iterator(); ++it)
+    words.insert((*it)[1].str());
   const char* named[] = {"scripts/globals.ds",     "scripts/citycam.ds",     "scripts/errand.ds",
                          "scripts/hunt.ds",        "scripts/huntguard.ds",   "scripts/fountainscene.ds",
                          "descriptors/ai_descs.xml", "descriptors/missions.xml", "descriptors/player.xml",
@@ -100,9 +106,7 @@ const std::set<std::string> kNotPlacedYet = {
     "AttackPhantomComponentFactory",
     "AttractComponentFactory",
     "BounceComponentFactory",
-    "ExplosionComponentFactory",
     "ImpulseComponentFactory",
-    "MaterialPropertiesComponentFactory",
     "MessageInterpreterComponentFactory",
     "Messager2ComponentFactory",
     "PhysicalChainComponentFactory",
@@ -110,8 +114,6 @@ const std::set<std::string> kNotPlacedYet = {
     "RandomCreationComponentFactory",
     "RayCastComponentFactory",
     "StateCtrlComponentFactory",
-    "SurfacePropertiesComponentFactory",
-    "SurfaceRefComponentFactory",
     "TimedStateControlComponentFactory",
 };
 

@@ -5,10 +5,14 @@
 // weathercock, whose wings beat, with its halo and the warm spot its light
 // casts on the grass; beside it the wisp glows, turned to the camera, over
 // its blob shadow. The player walks on and the script settles the dust.
+// Further on, a walk across the yard's mud leaves footprints on it, and the
+// cracker there goes off as the player nears it, scorching the mud.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -107,6 +111,69 @@ TEST(SampleDiscYard, TheThumpersWaveRingsOutAndTheBeaconBlinks) {
   // second apart it is as it was.
   EXPECT_GT(LampPixelsChanged(lampPictures[0], lampPictures[1]), 200u);
   EXPECT_LT(LampPixelsChanged(lampPictures[0], lampPictures[2]), 20u);
+}
+
+// The walk across the mud (yard_mud.txt), seen at kMudFrame: the player
+// stands on the far side of the mud, facing away from the camera; the
+// footprints run back from the player's feet, and the scorch lies round the
+// cracker to the left.
+constexpr unsigned kMudFrame = 1300;
+struct Box {
+  u32 x0, y0, x1, y1;
+};
+constexpr Box kTrail{290, 355, 345, 480};       // the footprints behind the player
+constexpr Box kBareMud{380, 400, 480, 470};     // mud no one walked on
+constexpr Box kScorchLeft{175, 312, 205, 336};  // either side of the cracker
+constexpr Box kScorchRight{222, 312, 250, 336};
+constexpr Box kMud{400, 340, 500, 380};
+
+unsigned Brightness(const std::vector<u8>& rgba, u32 x, u32 y) {
+  const size_t i = (y * 640 + x) * 4;
+  return rgba[i] + rgba[i + 1] + rgba[i + 2];
+}
+
+// Pixels of the box darker than the mud ever is (a sum of channels below
+// 110: a footprint's or the scorch's, not the mud's).
+unsigned DarkPixels(const std::vector<u8>& rgba, const Box& b) {
+  unsigned n = 0;
+  for (u32 y = b.y0; y < b.y1; ++y)
+    for (u32 x = b.x0; x < b.x1; ++x) n += Brightness(rgba, x, y) < 110 ? 1u : 0u;
+  return n;
+}
+
+unsigned MedianBrightness(const std::vector<u8>& rgba, const Box& b) {
+  std::vector<unsigned> v;
+  for (u32 y = b.y0; y < b.y1; ++y)
+    for (u32 x = b.x0; x < b.x1; ++x) v.push_back(Brightness(rgba, x, y));
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
+TEST(SampleDiscYard, WalkersPrintTheMudAndTheCrackerScorchesIt) {
+  const NoExitLeakScan noExitLeakScan;
+  const std::string tag = testing::TempDir() + "yard_mud_" + std::to_string(getpid());
+  const std::string messages = tag + "_messages.txt", picture = tag + "_mud.png";
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", std::to_string(kMudFrame), "--fixed-dt",
+               "0.0166667", "--no-sound", "--input", std::string(BRISVANE_TEST_DATA) + "/input/yard_mud.txt",
+               "--message-trace", messages, "--screenshot-at", std::to_string(kMudFrame) + ":" + picture});
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  EXPECT_EQ(run.Err().find("rror"), std::string::npos) << run.Err();
+
+  // The cracker is told to go off once, as the player nears it.
+  const std::vector<brisvane_test::SentMessage> sent = ReadMessageTrace(ReadFile(messages));
+  std::remove(messages.c_str());
+  const std::vector<unsigned> blasts =
+      FramesSent(sent, Halvoran::Crc32("sample_cracker").Value(), Halvoran::Crc32("blast").Value());
+  ASSERT_EQ(blasts.size(), 1u);
+  EXPECT_GT(blasts[0], 1200u) << "not before the player walks on from the beacon";
+
+  const std::vector<u8> mud = ReadPicture(picture);
+  EXPECT_GT(DarkPixels(mud, kTrail), 60u) << "footprints on the player's way across the mud";
+  EXPECT_LT(DarkPixels(mud, kBareMud), 5u) << "none where nobody walked";
+  const unsigned bare = MedianBrightness(mud, kMud);
+  EXPECT_LT(MedianBrightness(mud, kScorchLeft) + 30, bare) << "the scorch round the cracker";
+  EXPECT_LT(MedianBrightness(mud, kScorchRight) + 30, bare) << "the scorch round the cracker";
+  EXPECT_TRUE(NearGolden("yard_mud", mud, 640, 480)) << "the mud with its footprints, the cracker and its scorch";
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ struct Look {
 Look LookOf(const std::string& bone) {
   if (bone.find("head") != std::string::npos) return {0.12f, kSkin};
   if (bone == "spine" || bone == "spine1" || bone == "pelvis") return {0.16f, kTop};
-  if (bone.find("calf") != std::string::npos || bone.find("foot") != std::string::npos) return {0.07f, kShoes};
+  if (bone.find("calf") != std::string::npos) return {0.07f, kShoes};
   if (bone.find("thigh") != std::string::npos) return {0.08f, kTrousers};
   if (bone.find("hand") != std::string::npos) return {0.05f, kSkin};
   return {0.055f, kTop};
@@ -91,6 +91,9 @@ void Body(const RigSkeleton& skeleton, int sides, MeshDescription* mesh, RigSkin
   };
   for (size_t i = 0; i < skeleton.bones.size(); ++i) {
     const std::string name = apzSkelBoneNames[skeleton.bones[i].type];
+    // A foot marks the sole, where its calf's tube ends: it has no tube of
+    // its own (the shoe is the calf's end).
+    if (name == "l foot" || name == "r foot") continue;
     const Look look = LookOf(name);
     const V_t start = origins[i];
     V_t end = start;

@@ -3,7 +3,8 @@
 format tools/discwriter/meshdescription.md) from numbers: each cell's ground
 (its streets, pavements, plaza, yards and grass, from one ground plan), a house, a tree, a rock, a kerb, a crate,
 a breakable crate and its planks, a bird with its wings up and down, a park lamp post, a brazier, a box to push and a low wall,
-the yard's beacon post and lamp, its thumper and the thumper's wave,
+the yard's beacon post and lamp, its thumper and the thumper's wave, its
+mud patch and the cracker that goes off on it,
 street lamps, benches, signs and bins, lit and textured with the pictures of
 data/textures, and the sky dome, a sphere coloured from the horizon up. The descriptions are kept in the repository; run this again
 after changing a shape.
@@ -36,10 +37,10 @@ class Mesh:
             self.vertices.append((corner, normal, (uv[0] * uv_scale[0], uv[1] * uv_scale[1])))
         self.group(texture).extend([base, base + 1, base + 2, base, base + 2, base + 3])
 
-    def flat(self, texture, x0, z0, x1, z1, uv_at):
-        """A flat quad on the ground from (x0, z0) to (x1, z1), facing up,
-        each corner's texture coordinates from uv_at(x, z)."""
-        corners = [(x0, 0, z1), (x1, 0, z1), (x1, 0, z0), (x0, 0, z0)]
+    def flat(self, texture, x0, z0, x1, z1, uv_at, y=0):
+        """A flat quad at height y (the ground) from (x0, z0) to (x1, z1),
+        facing up, each corner's texture coordinates from uv_at(x, z)."""
+        corners = [(x0, y, z1), (x1, y, z1), (x1, y, z0), (x0, y, z0)]
         base = len(self.vertices)
         for x, y, z in corners:
             self.vertices.append(((x, y, z), (0, 1, 0), uv_at(x, z)))
@@ -422,6 +423,23 @@ def ripple(radius=5.0, band=0.35, segments=32):
     return m
 
 
+def mudpatch():
+    """The yard's patch of mud, 5 x 6 metres round its middle and 0.01 over
+    the grass (the top of its collision box), where walkers leave their
+    footprints."""
+    m = Mesh()
+    m.flat("mud.png", -2.5, -3, 2.5, 3, lambda x, z: (x / 2.5, z / 2.5), y=0.01)
+    return m
+
+
+def cracker():
+    """The cracker on the mud: a red paper tube 0.16 metres a side and 0.3
+    high, its origin at its top, where it goes off."""
+    m = Mesh()
+    m.box("roof.png", -0.08, -0.3, -0.08, 0.08, 0, 0.08, uv_per_metre=2)
+    return m
+
+
 def sky(night=False):
     """The sky dome: a sphere of 100 m round the eye, seen from inside (two-sided),
     coloured by height: pale at the horizon, deep blue overhead, a haze below
@@ -481,7 +499,9 @@ def main():
                              ("beaconpost", beaconpost, "The yard's beacon post"),
                              ("beaconlamp", beaconlamp, "The beacon's lamp"),
                              ("thumper", thumper, "The yard's thumper"),
-                             ("ripple", ripple, "The thumper's wave")]:
+                             ("ripple", ripple, "The thumper's wave"),
+                             ("mudpatch", mudpatch, "The yard's mud"),
+                             ("cracker", cracker, "The yard's cracker")]:
         with open(os.path.join(folder, name + ".mesh"), "w") as out:
             if name == "house":
                 out.write(make().text(what + " of the sample city, prelit by the plaza's street lamps.",

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Makes the sample disc's textures (data/textures/*.png) from numbers: tiled
 patterns with a little value noise, the persons' blob shadow and the effects'
-glow, lens flare ghosts, wisp, smoke and hint icon, so that they
+glow, lens flare ghosts, wisp, smoke, hint icon, footprint and scorch mark, so that they
 need no picture editor and stay small. Run it again after changing a pattern; the pictures are kept in
 the repository so a build needs no Python.
 
@@ -199,6 +199,12 @@ def leaves(size):
     return picture(size, lambda x, y: mix((30, 80, 30), (70, 130, 50), noise(x, y)))
 
 
+def mud(size):
+    """Wet dark-brown mud, patchy, with paler dried crusts."""
+    coarse, fine = value_noise(size, 4, 21), value_noise(size, 16, 22)
+    return picture(size, lambda x, y: mix((62, 44, 28), (104, 82, 56), 0.7 * coarse(x, y) ** 2 + 0.3 * fine(x, y)))
+
+
 def roof(size):
     def at(x, y):
         return (150, 60, 50) if (y % (size // 8)) > 1 else (100, 40, 34)
@@ -310,6 +316,41 @@ def fx_compass(size):
     return rows
 
 
+def fx_footprint(size):
+    """A shoe's print pressed into mud: a dark sole (a broad oval at the toe
+    along the picture's height, a narrower one at the heel), clear round it;
+    footprints are laid with the picture's height along the walker's way."""
+    rows = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            u = (x + 0.5) / size * 2.0 - 1.0
+            v = (y + 0.5) / size * 2.0 - 1.0
+            toe = (u / 0.34) ** 2 + ((v + 0.3) / 0.5) ** 2
+            heel = (u / 0.26) ** 2 + ((v - 0.55) / 0.3) ** 2
+            inside = min(toe, heel)
+            alpha = 0 if inside >= 1.0 else int(round(200 * min(1.0, (1.0 - inside) * 4.0)))
+            row.extend((36, 24, 14, alpha))
+        rows.append(row)
+    return rows
+
+
+def fx_scorch(size):
+    """The soot a blast leaves: black in the middle, brown and ragged towards
+    its rim, clear outside."""
+    noise = value_noise(size, 8, 23)
+    rows = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            r = math.hypot((x + 0.5) / size - 0.5, (y + 0.5) / size - 0.5) * 2.0
+            r += 0.35 * (noise(x, y) - 0.5)
+            alpha = int(round(235 * max(0.0, min(1.0, (1.0 - r) * 2.5))))
+            row.extend(mix((14, 12, 10), (70, 50, 30), min(1.0, max(0.0, r))) + (alpha,))
+        rows.append(row)
+    return rows
+
+
 def leafcluster(size):
     """A clump of leaves for the trees' crowns: green flecks in a round
     clump, clear outside it and in its gaps (the trees are alpha-tested)."""
@@ -355,7 +396,7 @@ PATTERNS = {"grass.png": grass, "stone.png": stone, "road.png": road, "asphalt.p
             "leaves.png": leaves, "roof.png": roof, "blob_shadow.png": blob_shadow,
             "fx_glow.png": fx_glow, "fx_flare_disc.png": fx_flare_disc,
             "fx_flare_ring.png": fx_flare_ring, "fx_wisp.png": fx_wisp, "fx_smoke.png": fx_smoke, "fx_streak.png": fx_streak, "fx_hint.png": fx_hint,
-            "fx_compass.png": fx_compass, "leafcluster.png": leafcluster, "water.png": water,
+            "fx_compass.png": fx_compass, "fx_footprint.png": fx_footprint, "fx_scorch.png": fx_scorch, "mud.png": mud, "leafcluster.png": leafcluster, "water.png": water,
             "water_sky.png": water_sky, "flag.png": flag}
 
 
