@@ -206,6 +206,8 @@ std::string Descriptors(const std::string& name, const Rig& rig) {
                    {"kick", {"magicattack"}},
                    {"slingshot_idle", {"slingshot_idle"}},
                    {"slingshot_attack", {"slingshot_attack"}},
+                   // An overarm throw (an NPC's act_throw).
+                   {"throw", {"throw"}},
                    // Hanging from a ledge: the grab, the hang, the pull-up,
                    // the climb down into the hang and the failed pull-up.
                    {"ledge_in", {"ledge_in"}},
