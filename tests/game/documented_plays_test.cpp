@@ -105,6 +105,10 @@ const Reaches kReaches[] = {
      [](const std::string&, const std::string& sent) { return CountMessages(sent, "sample_box_leans") >= 1; }},
     {"beam_walk.txt", "the player walks the beam (mode 10)",
      [](const std::string& player, const std::string&) { return SomeModeIs(player, 10); }},
+    {"box_turn.txt", "the box is lifted, turned with and set down again",
+     [](const std::string&, const std::string& sent) {
+       return CountMessages(sent, "sample_box_lifted") == 1 && CountMessages(sent, "sample_box_set_down") == 1;
+     }},
     {"stick_throw.txt", "the thrower's stick comes by the player",
      [](const std::string&, const std::string& sent) { return CountMessages(sent, "sample_stick_reaches") == 1; }},
     {"box_lift.txt", "the box is lifted and set down again",

@@ -58,6 +58,7 @@ unsigned NameId(const char* name) { return Halvoran::Crc32(name).Value(); }
 
 struct TracedRun {
   std::vector<TraceLine> lines;
+  std::string trace;  // the player trace as written
   std::vector<Message> messages;
   std::string log;
   int status = -1;
@@ -82,7 +83,8 @@ TracedRun PlayRecording(const char* input, int frames) {
   TracedRun out;
   out.status = run.Wait();
   out.log = run.Err();
-  out.lines = ReadTrace(ReadFile(trace));
+  out.trace = ReadFile(trace);
+  out.lines = ReadTrace(out.trace);
   std::istringstream in(ReadFile(sent));
   for (std::string line; std::getline(in, line);) {
     Message m;
@@ -388,6 +390,71 @@ TEST(SampleDiscTraversal, ThePlayerLiftsTheBoxInBothHandsCarriesItAMetreAndPutsI
   }
   EXPECT_NEAR(northmost, 125.5f, 0.01f) << "the stand point";
   EXPECT_NEAR(southmost, 124.5f, 0.01f) << "a metre carried";
+  EXPECT_EQ(run.lines.back().mode, kModeNormal);
+}
+
+// Where the active camera looks in a frame of the player trace (x and z of
+// the point it looks at), next to the player's feet; false when the frame is
+// not in the trace.
+struct CameraAim {
+  float feetX = 0, feetZ = 0, lookX = 0, lookZ = 0;
+};
+bool CameraAimAt(const std::string& trace, unsigned frame, CameraAim* out) {
+  std::istringstream in(trace);
+  for (std::string line; std::getline(in, line);) {
+    unsigned f = 0;
+    CameraAim a;
+    // Columns 16 to 18 are the camera's eye, 19 to 21 the point it looks at.
+    if (std::sscanf(line.c_str(), "%u %*d %*d %f %*f %f %*x %*f %*f %*x %*x %*x %*f %*f %*d %*f %*f %*f %f %*f %f", &f,
+                    &a.feetX, &a.feetZ, &a.lookX, &a.lookZ) == 5 &&
+        f == frame) {
+      *out = a;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The same box lifted and stepped a metre south with, then turned with: the
+// stick to the left turns the player and the box a quarter about the stand
+// point, to face west, and Z puts the box down ahead of it there. The player
+// stands on the one spot all through the turn; the camera, which follows
+// behind the player's facing, comes round from looking south to looking west.
+TEST(SampleDiscTraversal, ThePlayerTurnsAQuarterWithTheLiftedBoxAndPutsItDownWest) {
+  const NoExitLeakScan noExitLeakScan;
+  const TracedRun run = PlayRecording("box_turn.txt", 1300);
+  ASSERT_EQ(run.status, 0) << run.log;
+  EXPECT_EQ(TraversalTroubleIn(run.log), "") << run.log;
+  const std::vector<Message> box = run.To("sample_carry_pushbox");
+  ASSERT_EQ(box.size(), 2u);
+  EXPECT_EQ(box[0].message, NameId("sample_box_lifted"));
+  EXPECT_EQ(box[1].message, NameId("sample_box_set_down"));
+
+  const unsigned putDown = FirstPress(run.lines, kButtonZ, FirstPress(run.lines, kButtonZ));
+  ASSERT_GT(putDown, box[0].frame);
+  ASSERT_LT(putDown, box[1].frame);
+
+  // Carried from the lift to the setting down, in the carry mode; after the
+  // metre's step the player stays at (137.5, 124.5) while it turns, until Z
+  // starts the putting down.
+  unsigned stepped = 0;
+  for (const TraceLine& t : run.lines) {
+    if (t.frame < box[0].frame || t.frame >= box[1].frame) continue;
+    EXPECT_EQ(t.mode, kModePushBox) << t.frame;
+    if (t.frame >= putDown) continue;
+    EXPECT_NEAR(t.x, 137.5f, 0.01f) << t.frame;
+    if (stepped == 0 && std::fabs(t.z - 124.5f) < 0.01f) stepped = t.frame;
+    if (stepped != 0) EXPECT_NEAR(t.z, 124.5f, 0.01f) << t.frame << ": moved while turning";
+  }
+  ASSERT_NE(stepped, 0u) << "never carried the box a metre south";
+
+  CameraAim before, after;
+  ASSERT_TRUE(CameraAimAt(run.trace, stepped, &before));
+  ASSERT_TRUE(CameraAimAt(run.trace, putDown, &after));
+  EXPECT_LT(before.lookZ, before.feetZ - 2.0f) << "facing south with the box";
+  EXPECT_NEAR(before.lookX, before.feetX, 0.5f);
+  EXPECT_LT(after.lookX, after.feetX - 2.0f) << "facing west once turned";
+  EXPECT_NEAR(after.lookZ, after.feetZ, 0.5f);
   EXPECT_EQ(run.lines.back().mode, kModeNormal);
 }
 
