@@ -235,7 +235,9 @@ TEST(SampleDiscTraversal, FourStepsOfTheCrankBringTheShutterRoundToTheTop) {
   EXPECT_LT(ups[1], letGo);
 
   for (const TraceLine& t : run.lines) {
-    if (t.frame >= take && t.frame <= letGo) EXPECT_EQ(t.mode, kModeAnimControl) << t.frame;
+    if (t.frame >= take && t.frame <= letGo) {
+      EXPECT_EQ(t.mode, kModeAnimControl) << t.frame;
+    }
   }
   EXPECT_EQ(run.lines.back().mode, kModeNormal);
 }
@@ -289,7 +291,9 @@ TEST(SampleDiscTraversal, ThePlayerLiftsTheBoxCarriesItAndPutsItAwayBeforeUsingI
     } else {
       EXPECT_EQ(t.carried, 0u) << t.frame;
     }
-    if (t.frame > putDown && t.frame < at[4]) EXPECT_EQ(t.mode, kModePutAway) << t.frame;
+    if (t.frame > putDown && t.frame < at[4]) {
+      EXPECT_EQ(t.mode, kModePutAway) << t.frame;
+    }
   }
   EXPECT_EQ(carriedFrom, lift + 1) << "carried from the frame after the use";
   EXPECT_GE(carriedTo, at[3]) << "until the hands let go";
@@ -334,7 +338,9 @@ TEST(SampleDiscTraversal, ThePlayerPushesTheBoxAMetreToTheWallWhereItStops) {
     EXPECT_EQ(t.state, kStatePushBox) << t.frame;
     northmost = std::max(northmost, t.z);
     if (arrived == nullptr && std::abs(t.z - 124.5f) < 0.01f) arrived = &t;
-    if (arrived != nullptr) EXPECT_NEAR(t.z, 124.5f, 0.01f) << t.frame << ": pushed on past the wall";
+    if (arrived != nullptr) {
+      EXPECT_NEAR(t.z, 124.5f, 0.01f) << t.frame << ": pushed on past the wall";
+    }
   }
   EXPECT_NEAR(northmost, 125.5f, 0.01f) << "the stand point";
   ASSERT_NE(arrived, nullptr) << "the box was not pushed a metre";
@@ -444,7 +450,9 @@ TEST(SampleDiscTraversal, ThePlayerTurnsAQuarterWithTheLiftedBoxAndPutsItDownWes
     if (t.frame >= putDown) continue;
     EXPECT_NEAR(t.x, 137.5f, 0.01f) << t.frame;
     if (stepped == 0 && std::fabs(t.z - 124.5f) < 0.01f) stepped = t.frame;
-    if (stepped != 0) EXPECT_NEAR(t.z, 124.5f, 0.01f) << t.frame << ": moved while turning";
+    if (stepped != 0) {
+      EXPECT_NEAR(t.z, 124.5f, 0.01f) << t.frame << ": moved while turning";
+    }
   }
   ASSERT_NE(stepped, 0u) << "never carried the box a metre south";
 
