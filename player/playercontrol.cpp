@@ -185,7 +185,9 @@ void Player::UpdateModeNormal(bool locked) {
   // A slingshot request is taken while locked too: taking up the slingshot
   // locks the player's movement.
   EnterSlingshotRequest();
-  if (!locked) UpdateRandomIdle();
+  // A locked player fidgets as well: a script that holds the player still
+  // gets the idle animations of a player who lets go of the controller.
+  UpdateRandomIdle();
   if (mpBody->IsDead() != 0) mnMode = kModeHeld;
   if (mpBody->mpCarry == nullptr && mpBody->mnState != kPsInteract) {
     ReequipStored();

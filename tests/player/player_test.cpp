@@ -237,22 +237,31 @@ TEST_F(PlayerTest, APressChangesThePlayerInItsOwnFrame) {
   EXPECT_EQ(Body().mnState, kPsJump);
 }
 
-TEST_F(PlayerTest, AnUntouchedControllerPlaysARandomIdle) {
-  MakePlayer("- *600\n", "<randomidle basetime=\"2\" variance=\"1\"/>");
-  // The random idle is the table's "randomidle" animation, played once as a
-  // user animation after 2 to 3 s; then the body is idle again.
-  int started = -1;
-  int ended = -1;
-  for (int frame = 0; frame < 500 && ended < 0; ++frame) {
-    Frames(1);
-    if (started < 0 && Body().mnState == kPsUserAnim) started = frame;
-    if (started >= 0 && Body().mnState == kPsIdle) ended = frame;
+// The random idle is the table's "randomidle" animation, played once as a
+// user animation after 2 to 3 s; then the body is idle again. A player whose
+// movement a script locked fidgets too.
+TEST_F(PlayerTest, AnUntouchedControllerPlaysARandomIdleAlsoWhileLocked) {
+  for (const bool locked : {false, true}) {
+    SCOPED_TRACE(locked ? "movement locked" : "free");
+    if (locked) {  // a fresh level for the second player
+      TearDown();
+      SetUp();
+    }
+    MakePlayer("- *600\n", "<randomidle basetime=\"2\" variance=\"1\"/>");
+    mPlayer->mbMovementLocked = locked ? 1 : 0;
+    int started = -1;
+    int ended = -1;
+    for (int frame = 0; frame < 500 && ended < 0; ++frame) {
+      Frames(1);
+      if (started < 0 && Body().mnState == kPsUserAnim) started = frame;
+      if (started >= 0 && Body().mnState == kPsIdle) ended = frame;
+    }
+    EXPECT_GE(started, 100);
+    EXPECT_LT(started, 200);
+    EXPECT_GT(ended, started);
+    EXPECT_EQ(Body().mnUserAnim, static_cast<int>(IdOf("walker_run")));
+    EXPECT_LT(mPlayer->mfIdleTime, 1.7f);
   }
-  EXPECT_GE(started, 100);
-  EXPECT_LT(started, 200);
-  EXPECT_GT(ended, started);
-  EXPECT_EQ(Body().mnUserAnim, static_cast<int>(IdOf("walker_run")));
-  EXPECT_LT(mPlayer->mfIdleTime, 1.7f);
 }
 
 TEST_F(PlayerTest, ThePushBoxModeWaitsForTheEndOfThePushAndModeOneHasNoHandler) {
