@@ -631,18 +631,25 @@ TEST(SampleDiscMission, AGameSavedFromThePauseMenuIsLoadedFromTheTitle) {
   EXPECT_EQ(Count(log, "SaveGame: the game is loaded"), 1) << log;
 }
 
-// The save dialogs of that play as the player sees them: the question
-// whether to save over the slot's game, over the pause menu, and the loaded
-// game's message over the title menu. The dialog's panel is compared.
+// The pause menu and the save dialogs of that play as the player sees
+// them: in the mission the hero turns in its own panel right of the pause
+// menu, under its name; the question whether to save over the slot's game,
+// over the pause menu, and the loaded game's message over the title menu.
+// The dialogs' panels are opaque: the menu's rows behind do not show through.
 TEST(SampleDiscMission, TheSaveDialogsShowTheirQuestions) {
   const NoExitLeakScan noExitLeakScan;
   setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
   struct Shot {
     int frame;
     const char* golden;
+    u32 x, y, w, h;  // the part compared, y from the top of the picture
   };
-  // One play: the question comes before the loaded game's message.
-  const Shot shots[] = {{740, "save_question"}, {1440, "load_done"}};
+  // One play: the question comes before the loaded game's message. The
+  // dialog: x 160 to 480, y 172 to 308; the hero's panel: x 486 to 628, y 96
+  // to 461.
+  const Shot shots[] = {{670, "pause_menu_hero", 486, 96, 142, 365},
+                        {740, "save_question", 160, 172, 320, 136},
+                        {1440, "load_done", 160, 172, 320, 136}};
   const std::string stem = testing::TempDir() + "sampledisc_dialogs_" + std::to_string(getpid()) + "_";
   std::vector<std::string> args = {"--disc",     BRISVANE_SAMPLE_DISC, "--headless", "--frames", "1440",
                                    "--fixed-dt", "0.0166667",          "--input",
@@ -661,10 +668,7 @@ TEST(SampleDiscMission, TheSaveDialogsShowTheirQuestions) {
     ASSERT_TRUE(gx::ReadPng(file.c_str(), &rgba, &width, &height));
     std::remove(file.c_str());
     ASSERT_EQ(width, 640u);
-    // The dialog over the menu's opaque panel: x 160 to 480, y 172 to 308
-    // from the top of the picture.
-    constexpr u32 kX = 160, kY = 172, kW = 320, kH = 136;
-    EXPECT_TRUE(MatchesGolden(shot.golden, Crop(rgba, width, kX, kY, kW, kH), kW, kH));
+    EXPECT_TRUE(MatchesGolden(shot.golden, Crop(rgba, width, shot.x, shot.y, shot.w, shot.h), shot.w, shot.h));
   }
 }
 

@@ -716,15 +716,16 @@ TEST(SampleDisc, GuardsSeeTheCallOutAndTellAndPassersStepAsideAndComeBack) {
   EXPECT_GT(closest, 0.7f) << "they pass each other by more than their bodies' width";
 }
 
-// The pause menu played with a recorded pointer: 1 opens it over the
-// city; the pointer hovers Resume (lit), drags the music volume's knob from
+// The pause menu's panel played with a recorded pointer, as the title
+// menu's Options: the pointer hovers Back (lit), drags the music volume's knob from
 // the ninth step to the second with A held, and clicks the check box, which
 // hides the HUD. The sound trace shows the music group's volume follow the
 // knob down, step by step, to 0.2, and the music play at it. The last
-// picture shows the menu as it was left; its opaque panel is compared (the
-// city's pictures have tests of their own), and the frame beside it, where
-// the player's hero stands turning, drawn in the frame's own view in front
-// of the city behind the menu (and no longer in the city itself).
+// picture shows the panel as it was left, under its own heading "Options"
+// with its three rows (the title menu loads games itself); its opaque panel
+// is compared (the city's pictures have tests of their own), and the city on
+// either side of it, where nothing of the menu stands (no hero plays on the
+// title, so no hero's frame).
 TEST(SampleDisc, ThePointerPlaysThePauseMenu) {
   const NoExitLeakScan noExitLeakScan;
   const std::string sounds = testing::TempDir() + "sampledisc_pausesound_" + std::to_string(getpid()) + ".txt";
@@ -751,13 +752,13 @@ TEST(SampleDisc, ThePointerPlaysThePauseMenu) {
   EXPECT_GE(musicVolumes.size(), 7u) << "the drag passes the steps between";
   for (size_t i = 2; i < musicVolumes.size(); ++i) EXPECT_LT(musicVolumes[i], musicVolumes[i - 1]) << i;
   ASSERT_EQ(run.mWidth, 640u);
-  // The panel: x 160 to 480, y 96 to 394 from the top of the picture.
-  constexpr u32 kX = 160, kY = 96, kW = 320, kH = 298;
-  EXPECT_TRUE(MatchesGolden("pause_menu", Crop(run.mRgba, run.mWidth, kX, kY, kW, kH), kW, kH));
-  // Inside the hero's frame: x 506 to 620, y 150 to 330.
-  constexpr u32 kHeroX = 506, kHeroY = 150, kHeroW = 114, kHeroH = 180;
-  EXPECT_TRUE(MatchesGolden("pause_menu_hero", Crop(run.mRgba, run.mWidth, kHeroX, kHeroY, kHeroW, kHeroH), kHeroW,
-                            kHeroH));
+  // The panel: x 160 to 480, y 96 to 384 from the top of the picture.
+  constexpr u32 kX = 160, kY = 96, kW = 320, kH = 288;
+  EXPECT_TRUE(MatchesGolden("options_menu", Crop(run.mRgba, run.mWidth, kX, kY, kW, kH), kW, kH));
+  // Beside it, the city: x 0 to 160 and 480 to 640, the panel's height.
+  constexpr u32 kSideW = 160;
+  EXPECT_TRUE(MatchesGolden("options_menu_left", Crop(run.mRgba, run.mWidth, 0, kY, kSideW, kH), kSideW, kH));
+  EXPECT_TRUE(MatchesGolden("options_menu_right", Crop(run.mRgba, run.mWidth, kX + kW, kY, kSideW, kH), kSideW, kH));
 }
 
 // The park's music game played by a recorded pad: the walk onto the note

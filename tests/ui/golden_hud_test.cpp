@@ -3,6 +3,8 @@
 // (data/textures/hud) and strings, which together use every element kind the
 // overlay draws and every draw mode; drawn headless and compared with the
 // goldens.
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -118,6 +120,24 @@ class GoldenHudTest : public GoldenTest {
 
   static void Call(const char* function) { DScriptMgr::Call(Halvoran::Crc32(function).Value(), 0, -1); }
 
+  // How many pixels of the last frame, from column x rightwards, are not
+  // the cleared background: what was drawn there.
+  static int DrawnFromColumn(u32 x) {
+    std::vector<u8> rgba;
+    u32 w = 0, h = 0;
+    if (!gx::Video_ReadLastFrame(&rgba, &w, &h)) return -1;
+    const u8 clear[3] = {26, 31, 41};  // glClearColor(0.1, 0.12, 0.16)
+    int drawn = 0;
+    for (u32 row = 0; row < h; ++row)
+      for (u32 col = x; col < w; ++col)
+        for (int c = 0; c < 3; ++c)
+          if (std::abs(rgba[(row * w + col) * 4 + c] - clear[c]) > 2) {
+            ++drawn;
+            break;
+          }
+    return drawn;
+  }
+
   static void Draw() {
     glClear(0);
     Overlay::Update(nullptr, nullptr, 0.016f);  // pending elements whose textures are in join their layers
@@ -175,6 +195,8 @@ TEST_F(GoldenHudTest, NamingKeyboard) {
   Draw();
   EXPECT_EQ(kb->mLayout.mCursor, (VKE_Coord{1, 2}));
   EXPECT_TRUE(Frame("keyboard_latin"));
+  // Every key, OK and Cancel on the right among them, lies on the panel.
+  EXPECT_EQ(DrawnFromColumn(static_cast<u32>(std::ceil(kb->mX + kb->mWidth))), 0);
   Call("kb_kana");
   in.pointerValid = 0;
   for (int i = 0; i < 3; ++i) kb->TypeCharacter(host::kTypedBackspace);

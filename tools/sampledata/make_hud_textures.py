@@ -2,7 +2,7 @@
 """Makes the pictures of the sample disc's interface (data/textures/hud/*.png):
 the HUD's health bar, gem counter, charge ring and minimap (a plan of the
 city, its player marker and the icons of houses, the gate and the music
-spot), the pause menu's panel, buttons, slider and check box, the music
+spot), the pause menu's panel, buttons, slider and check box, the hero's frame, the music
 game's bar, marker, prompt, tail and flash, and the naming keyboard's panel
 halves, drawn from numbers with alpha. Run it
 again after changing a picture; the pictures are kept in the repository.
@@ -122,6 +122,18 @@ def corner(u, v):
     return (230, 200, 120, 255) if on else (0, 0, 0, 0)
 
 
+def frame_corner(u, v, top):
+    """A quarter of the character frame's border: a gold band along the outer left edge and along
+    the top (top) or bottom edge, clear inside so that the hero shows through; the frame draws it
+    mirrored on the right."""
+    edge = min(u, v if top else 1 - v)
+    if edge < 0.045:
+        return (230, 200, 120, 255)
+    if edge < 0.07:
+        return (120, 90, 40, 255)
+    return (0, 0, 0, 0)
+
+
 def stripes(u, v):
     on = int(v * 8) % 2 == 0
     return (120, 200, 240, 220) if on else (30, 60, 110, 220)
@@ -205,6 +217,8 @@ PICTURES = {
     "hud_mapplayer.png": map_player, "map_house.png": map_house, "map_gate.png": map_gate, "map_note.png": map_note,
     "music_bg.png": music_bg, "music_frame.png": music_frame, "music_marker.png": music_marker,
     "music_flash.png": music_flash, "music_hold.png": music_hold, "music_a.png": music_a,
+    "hud_frame_top.png": lambda u, v: frame_corner(u, v, True),
+    "hud_frame_bottom.png": lambda u, v: frame_corner(u, v, False),
     "kb_panel_top.png": lambda u, v: panel_half(u, v, True),
     "kb_panel_bottom.png": lambda u, v: panel_half(u, v, False),
 }
