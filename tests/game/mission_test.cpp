@@ -408,6 +408,34 @@ TEST_F(MissionTest, ASecondSaveOrLoadWhileOneRunsIsRefusedAndTheFirstEnds) {
   EXPECT_EQ(Number("updates"), updates + 1) << "the mission's update runs again";
 }
 
+// A special scene whose type names nothing that can be made: the screen
+// fades out, the scene is reported and skipped, the screen fades back in, the
+// script's callback runs and the mission plays on (it waited behind the black
+// screen for a creation that never came).
+TEST_F(MissionTest, ASpecialSceneOfAnUnknownTypeIsSkippedAndPlayGoesOn) {
+  Overlay::Create(nullptr);
+  StartRunning();
+  const char scene[] = "function scene_done() scene_over = scene_over + 1 end\n";
+  ASSERT_EQ(DScriptMgr::LoadScript(scene, static_cast<int>(sizeof scene - 1), "scene.ds"), 1);
+  Run("scene_over = 0");
+  Run("missionmgr:startspecialscene('no_such_scene', 0.25, scene_done)");
+  ASSERT_EQ(M()->mnState, Mission::kSpecialScene);
+  testing::internal::CaptureStderr();
+  bool black = false;
+  for (int i = 0; i < 120 && M()->mnState == Mission::kSpecialScene; ++i) {
+    Overlay::mpOverlay->UpdateFading(1.0f / 60);
+    black = black || Overlay::mpOverlay->mfFadeAmount >= 1.0f;
+    Frame();
+  }
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(black) << "the scene fades out first";
+  EXPECT_EQ(M()->mnState, Mission::kRunning);
+  EXPECT_EQ(MissionMgr::mpMgr->mnState, MissionMgr::kRunning);
+  EXPECT_EQ(Number("scene_over"), 1.0f);
+  EXPECT_EQ(Overlay::mpOverlay->mfFadeAmount, 0.0f) << "faded back in";
+  EXPECT_NE(log.find("names no instance that can be made"), std::string::npos) << log;
+}
+
 TEST_F(MissionTest, AMissionScriptThatDoesNotCompileIsRefusedNamingItsFile) {
   MissionMgr::CreateMission(Id("broken"));
   M()->mnState = Mission::kLoading;  // its file queued, as LoadMission does with a database
