@@ -165,6 +165,33 @@ TEST_F(GoldenHudTest, HudAndPauseMenu) {
   EXPECT_EQ(VM::GetErrorCount(), errors) << VM::GetLastError();
 }
 
+// The disc's end screen asks for A on its last line, which blinks: half a
+// second fading in, half a second held, half a second fading out, again and
+// again while the screen waits.
+TEST_F(GoldenHudTest, TheEndScreensRequestForABlinks) {
+  const int errors = VM::GetErrorCount();
+  Call("theend_bfldhnjbjaaa");
+  Overlay* o = Overlay::mpOverlay;
+  ASSERT_GT(o->manLayerCount[4], 0);
+  const OverlayElement* press = o->mapLayers[4][o->manLayerCount[4] - 1];
+  const struct {
+    float at;  // seconds since the screen opened
+    float alpha;
+  } expected[] = {{0.25f, 0.5f}, {0.75f, 1.0f}, {1.25f, 0.5f}, {1.4f, 0.2f}, {1.6f, 0.2f}, {1.75f, 0.5f}, {3.75f, 1.0f}};
+  constexpr float kStep = 0.05f;
+  float now = 0.0f;
+  for (const auto& e : expected) {
+    while (now < e.at - kStep / 2) {
+      Overlay::Update(nullptr, nullptr, kStep);
+      now += kStep;
+    }
+    EXPECT_NEAR(press->mAlpha, e.alpha, 0.11f) << "at " << e.at << " s";
+  }
+  Draw();
+  EXPECT_TRUE(Frame("the_end_screen"));
+  EXPECT_EQ(VM::GetErrorCount(), errors) << VM::GetLastError();
+}
+
 // The disc's naming keyboard: a name typed on the PC keyboard, the pointer
 // over a key (which becomes the cursor, drawn grown), then the kana layout
 // with its wide keys of the space line, its kana drawn from the kana page
