@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -61,8 +62,10 @@ struct BootRun {
     setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
     const std::string stem = testing::TempDir() + "sampledisc_" + tag + "_" + std::to_string(getpid());
     const std::string trace = stem + ".txt";
+    const std::string players = stem + "_player.txt";
     std::vector<std::string> args = {"--disc",        BRISVANE_SAMPLE_DISC, "--headless", "--frames",
-                                     std::to_string(frames), "--fixed-dt", "0.0166667", "--mission-trace", trace};
+                                     std::to_string(frames), "--fixed-dt", "0.0166667", "--mission-trace", trace,
+                                     "--player-trace", players};
     if (input != nullptr) args.insert(args.end(), {"--input", std::string(BRISVANE_TEST_DATA) + "/input/" + input});
     std::vector<std::string> files;
     for (int at : shots) {
@@ -77,6 +80,8 @@ struct BootRun {
     log = run.Err();
     stays = RootStates(ReadFile(trace));
     std::remove(trace.c_str());
+    playerTrace = ReadFile(players);
+    std::remove(players.c_str());
     for (const std::string& file : files) {
       Picture p;
       gx::ReadPng(file.c_str(), &p.rgba, &p.width, &p.height);
@@ -92,7 +97,32 @@ struct BootRun {
   std::string log;
   std::vector<Stay> stays;
   std::vector<Picture> pictures;
+  std::string playerTrace;
 };
+
+// The view of each frame of the player trace: the active camera (1 the rail
+// camera, 2 the fixed camera) and how far its eye is from the player's feet.
+struct View {
+  unsigned frame = 0;
+  int camera = 0;
+  float eyeDistance = 0.0f;
+};
+
+std::vector<View> Views(const std::string& trace) {
+  std::vector<View> views;
+  std::istringstream in(trace);
+  for (std::string line; std::getline(in, line);) {
+    View v;
+    float x = 0, y = 0, z = 0, ex = 0, ey = 0, ez = 0;
+    // Columns 8 to 14 (fog, sound, health, rumble) are skipped.
+    if (std::sscanf(line.c_str(), "%u %*d %*d %f %f %f %*x %*s %*s %*s %*s %*s %*s %*s %d %f %f %f", &v.frame, &x, &y,
+                    &z, &v.camera, &ex, &ey, &ez) != 8)
+      continue;
+    v.eyeDistance = std::sqrt((ex - x) * (ex - x) + (ey - y) * (ey - y) + (ez - z) * (ez - z));
+    views.push_back(v);
+  }
+  return views;
+}
 
 testing::AssertionResult ScreenMatches(const char* golden, const BootRun::Picture& p) {
   if (p.rgba.empty()) return testing::AssertionFailure() << "no picture for " << golden;
@@ -141,6 +171,21 @@ TEST(SampleDiscBoot, TheTitleMenuRollsTheCreditsAndComesBack) {
   EXPECT_EQ(Count(run.log, "UTGame: the credits world cities/sample/sample runs"), 1) << run.log;
   EXPECT_EQ(Count(run.log, "UTGame: the credits rolled to their end"), 1) << run.log;
   EXPECT_EQ(Count(run.log, "UTGame: the title world cities/sample/sample runs"), 2) << run.log;
+  // The credits world's camera is its own: it cuts behind the player at the
+  // errand's checkpoint, whatever the title's camera was doing, and does not
+  // sit on the player's head.
+  ASSERT_EQ(run.stays.size(), expected.size());
+  const unsigned creditsFrom = run.stays[8].frame, creditsTo = run.stays[9].frame;
+  int creditFrames = 0, closeUps = 0;
+  for (const View& v : Views(run.playerTrace)) {
+    if (v.frame < creditsFrom + 30 || v.frame >= creditsTo) continue;
+    ++creditFrames;
+    if (v.camera == 2 && v.eyeDistance > 5.0f) continue;
+    if (closeUps++ == 0)
+      ADD_FAILURE() << "frame " << v.frame << ": camera " << v.camera << ", eye " << v.eyeDistance << " m away";
+  }
+  EXPECT_GT(creditFrames, 100);
+  EXPECT_EQ(closeUps, 0);
   ASSERT_EQ(run.pictures.size(), 2u);
   EXPECT_TRUE(ScreenMatches("title_menu", run.pictures[0]));
   EXPECT_TRUE(ScreenMatches("title_credits", run.pictures[1]));
