@@ -78,7 +78,8 @@ struct BootRun {
     Program run(args, quickBoot, quickBoot ? Drawing::kReadFrames : Drawing::kEveryFrame);
     status = run.Wait();
     log = run.Err();
-    stays = RootStates(ReadFile(trace));
+    missionTrace = ReadFile(trace);
+    stays = RootStates(missionTrace);
     std::remove(trace.c_str());
     playerTrace = ReadFile(players);
     std::remove(players.c_str());
@@ -97,8 +98,23 @@ struct BootRun {
   std::string log;
   std::vector<Stay> stays;
   std::vector<Picture> pictures;
-  std::string playerTrace;
+  std::string missionTrace, playerTrace;
 };
+
+// The frames of the mission trace on which a subtitle line is on screen (its
+// last column is the line, -1 for none).
+std::vector<unsigned> SubtitledFrames(const std::string& trace) {
+  std::vector<unsigned> frames;
+  std::istringstream in(trace);
+  for (std::string line; std::getline(in, line);) {
+    unsigned frame = 0;
+    int subtitle = -1;
+    if (std::sscanf(line.c_str(), "%u %*u %*u %*x %*d %*d %*d %*x %*d %*s %*f %d", &frame, &subtitle) == 2 &&
+        subtitle >= 0)
+      frames.push_back(frame);
+  }
+  return frames;
+}
 
 // The view of each frame of the player trace: the active camera (1 the rail
 // camera, 2 the fixed camera) and how far its eye is from the player's feet.
@@ -153,6 +169,22 @@ TEST(SampleDiscBoot, BootsThroughTheTitleMovieToTheTitle) {
   EXPECT_NE(run.log.find("UTGame: the title world cities/sample/sample runs"), std::string::npos) << run.log;
   ASSERT_EQ(run.pictures.size(), 1u);
   EXPECT_TRUE(ScreenMatches("boot_movie", run.pictures[0]));
+}
+
+// The title is the game's name and its prompt over the title's world: the
+// overlay's title pictures are on the disc, and neither the HUD nor the
+// game's subtitles are drawn over it (play begins with New game).
+TEST(SampleDiscBoot, TheTitleShowsTheGamesNameAndItsPromptWithoutTheHud) {
+  const NoExitLeakScan noExitLeakScan;
+  const BootRun run("title", 300, nullptr, {240}, true);
+  ASSERT_EQ(run.status, 0) << run.log;
+  ASSERT_FALSE(run.stays.empty());
+  EXPECT_EQ(run.stays.back().state, 26u);
+  EXPECT_EQ(Count(run.log, "names no title textures"), 0) << run.log;
+  const std::vector<unsigned> subtitled = SubtitledFrames(run.missionTrace);
+  EXPECT_TRUE(subtitled.empty()) << "a subtitle from frame " << subtitled.front();
+  ASSERT_EQ(run.pictures.size(), 1u);
+  EXPECT_TRUE(ScreenMatches("title_screen", run.pictures[0]));
 }
 
 }  // namespace
