@@ -15,7 +15,7 @@
 namespace {
 
 std::FILE* sMissionFile = nullptr;
-char sLast[128] = {};
+char sLast[160] = {};
 
 u32 SavedTableCrc(Mission* m) {
   VM::VMObject* save = m != nullptr && VM::IsCreated() ? m->SubTable(MissionIds::kSave) : nullptr;
@@ -45,12 +45,18 @@ void MissionTrace_Frame(const UTGame& root) {
   const MissionMgr* mgr = MissionMgr::mpMgr;
   const int* checks = root.GetControllerChecks();
   const int homeMenu = HBMmgr::mpMgr != nullptr ? (HBMmgr::mpMgr->disabled == 0 ? 1 : 0) : -1;
-  const int subtitle = SubtitleMgr::mpMgr != nullptr ? SubtitleMgr::mpMgr->GetCurrentLine() : -1;
-  char line[128];
-  std::snprintf(line, sizeof line, "%u %u %08X %d %d %d %08X %d %d%d%d%d %.2f %d", root.GetState(), root.GetStateStep(),
-                m != nullptr ? m->mnId : 0u, m != nullptr ? m->mnState : -1, mgr != nullptr ? mgr->mnState : -1,
-                m != nullptr ? m->mnCheckpoint : -1, SavedTableCrc(m), homeMenu, checks[0] != 0, checks[1] != 0,
-                checks[2] != 0, checks[3] != 0, static_cast<double>(GameState::VolumeBgm()), subtitle);
+  const SubtitleMgr* subtitles = SubtitleMgr::mpMgr;
+  const int subtitle = subtitles != nullptr ? subtitles->GetCurrentLine() : -1;
+  // Which line it is: the CRC-32 of its text, so that a trace tells one
+  // string's lines from another's.
+  const bool shown = subtitle >= 0 && subtitle < subtitles->GetNumLines();
+  const u32 subtitleText = shown ? Halvoran::Crc32(subtitles->GetLine(subtitle).text).Value() : 0;
+  char line[160];
+  std::snprintf(line, sizeof line, "%u %u %08X %d %d %d %08X %d %d%d%d%d %.2f %d %08X", root.GetState(),
+                root.GetStateStep(), m != nullptr ? m->mnId : 0u, m != nullptr ? m->mnState : -1,
+                mgr != nullptr ? mgr->mnState : -1, m != nullptr ? m->mnCheckpoint : -1, SavedTableCrc(m), homeMenu,
+                checks[0] != 0, checks[1] != 0, checks[2] != 0, checks[3] != 0,
+                static_cast<double>(GameState::VolumeBgm()), subtitle, subtitleText);
   if (std::strcmp(line, sLast) == 0) return;
   std::memcpy(sLast, line, sizeof sLast);
   std::fprintf(sMissionFile, "%u %s\n", Brontavel_FramesRun() + 1, line);

@@ -1,9 +1,10 @@
 // The program's --mission-trace, one line a frame: "FRAME ROOTSTATE STEP
-// MISSION MSTATE MGRSTATE CHECKPOINT SAVE HOMEMENU CHECKS MUSIC SUBTITLE" (the
-// game world root's state and step, the running mission's name id, its and
-// the mission manager's states, its checkpoint, the saved table's check, the
-// Home Button Menu, the controller checks, the music's volume and the
-// subtitle line on screen, -1 for none).
+// MISSION MSTATE MGRSTATE CHECKPOINT SAVE HOMEMENU CHECKS MUSIC SUBTITLE
+// SUBTITLETEXT" (the game world root's state and step, the running mission's
+// name id, its and the mission manager's states, its checkpoint, the saved
+// table's check, the Home Button Menu, the controller checks, the music's
+// volume, the subtitle line on screen, -1 for none, and the CRC-32 of that
+// line's text, 0 for none).
 #pragma once
 
 #include <cstdio>
@@ -21,6 +22,7 @@ struct MissionLine {
   char checks[5] = {};
   float music = 0.0f;
   int subtitle = -2;
+  unsigned subtitleText = 0;
 };
 
 inline std::vector<MissionLine> ReadMissionTrace(const std::string& text) {
@@ -28,9 +30,9 @@ inline std::vector<MissionLine> ReadMissionTrace(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
     MissionLine t;
-    if (std::sscanf(line.c_str(), "%u %u %u %x %d %d %d %x %d %4s %f %d", &t.frame, &t.root, &t.step, &t.mission,
+    if (std::sscanf(line.c_str(), "%u %u %u %x %d %d %d %x %d %4s %f %d %x", &t.frame, &t.root, &t.step, &t.mission,
                     &t.missionState, &t.mgrState, &t.checkpoint, &t.save, &t.homeMenu, t.checks, &t.music,
-                    &t.subtitle) >= 11) {
+                    &t.subtitle, &t.subtitleText) >= 11) {
       lines.push_back(t);
     }
   }

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/crc32.h"
 #include "game/mission.h"
 #include "host/gx/pngfile.h"
 #include "tests/game/citygolden.h"
@@ -99,12 +100,26 @@ const unsigned kLedgeItem = 0x813EFD14;    // "sample_hunt_item_ledge"
 const unsigned kShutterItem = 0x253A353A;  // "sample_hunt_item_shutter"
 const unsigned kCrateItem = 0xA984869A;    // "sample_hunt_item_crate"
 
+// The HUD says what the errand asks: before the checkpoint, to run to the
+// mark over the path; after it, to reach the edge, with the seconds left
+// counting down (the picture, at frame 900, against its golden). A fail
+// says why as the screen fades, and again once the errand has started over.
 TEST(SampleDiscMission, TheErrandIsPlayedPausedFailedRestartedAtItsCheckpointAndFinished) {
   const NoExitLeakScan noExitLeakScan;
-  const std::string trace = testing::TempDir() + "sampledisc_mission_" + std::to_string(getpid()) + ".txt";
+  setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
+  const std::string stem = testing::TempDir() + "sampledisc_mission_" + std::to_string(getpid());
+  const std::string trace = stem + ".txt", shot = stem + ".png";
   Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "2000", "--fixed-dt", "0.0166667",
-               "--input", BRISVANE_TEST_DATA "/input/mission_errand.txt", "--mission-trace", trace});
+               "--input", BRISVANE_TEST_DATA "/input/mission_errand.txt", "--mission-trace", trace,
+               "--screenshot-at", "900:" + shot});
   ASSERT_EQ(run.Wait(), 0) << run.Err();
+  {
+    std::vector<u8> rgba;
+    u32 width = 0, height = 0;
+    ASSERT_TRUE(gx::ReadPng(shot.c_str(), &rgba, &width, &height));
+    std::remove(shot.c_str());
+    EXPECT_TRUE(NearGolden("errand_countdown", rgba, width, height));
+  }
   EXPECT_EQ(ErrorsIn(run.Err()), "") << run.Err();
   const std::vector<MissionLine> lines = ReadMissionTrace(ReadFile(trace));
   std::remove(trace.c_str());
@@ -139,6 +154,17 @@ TEST(SampleDiscMission, TheErrandIsPlayedPausedFailedRestartedAtItsCheckpointAnd
   EXPECT_EQ(restarted->save, checkpoint->save);
   ASSERT_NE(finished, nullptr);
   EXPECT_EQ(finished->mgrState, 0);  // the finish leaves the manager idle
+  // Why it failed: on screen as the fail begins, and once it has restarted.
+  const unsigned late = Halvoran::Crc32("Too late: the time ran out before the plaza's east edge.").Value();
+  const unsigned retry = Halvoran::Crc32("Too late! Back at the checkpoint, with seven seconds this time.").Value();
+  bool lateAsItFails = false, restarting = false, retryAfterRestart = false;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    lateAsItFails = lateAsItFails || (lines[i].root == 14 && lines[i - 1].root == 7 && lines[i].subtitleText == late);
+    restarting = restarting || lines[i].root == 15;
+    retryAfterRestart = retryAfterRestart || (restarting && lines[i].subtitleText == retry);
+  }
+  EXPECT_TRUE(lateAsItFails);
+  EXPECT_TRUE(retryAfterRestart);
 
   // The hunt follows and plays.
   EXPECT_EQ(lines.back().mission, kHunt);
@@ -278,6 +304,18 @@ TEST(SampleDiscMission, TheGameIsPlayedToItsCreditsAndItsCheckpointIsLoadedFromT
   }
   EXPECT_GE(checked, 20);
 
+  // The greeting is the game's, not a world's: once, as the errand begins;
+  // not over the hunt's cutscene, the credits or the stroll.
+  {
+    const unsigned welcome = Halvoran::Crc32("Welcome to the sample city.").Value();
+    std::vector<unsigned> greetedIn;  // the mission each greeting came in
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].subtitleText == welcome && (i == 0 || lines[i - 1].subtitleText != welcome))
+        greetedIn.push_back(lines[i].mission);
+    }
+    EXPECT_EQ(greetedIn, std::vector<unsigned>{kErrand});
+  }
+
   // "The end" over the credits world: its opaque panel is compared (where
   // the strollers behind it stand has tests of its own).
   {
@@ -326,6 +364,9 @@ TEST(SampleDiscMission, TheGameIsPlayedToItsCreditsAndItsCheckpointIsLoadedFromT
     // between runs (as behind the end screen): the picture is held to its
     // golden within a few shades more than the others.
     EXPECT_TRUE(MatchesGolden("city_night", nightRgba, w, h, 32));
+    // The stroll's counter shows the three gems the game was won with.
+    constexpr u32 kGemsX = 530, kGemsY = 20, kGemsW = 100, kGemsH = 50;  // from the top of the picture
+    EXPECT_TRUE(MatchesGolden("stroll_gems", Crop(nightRgba, w, kGemsX, kGemsY, kGemsW, kGemsH), kGemsW, kGemsH, 32));
   }
 
   // The second run: the title's Load game takes up the hunt at its
@@ -485,44 +526,57 @@ TEST(SampleDiscMission, ANewGameIsNamedOnTheKeyboardAndItsSaveCarriesTheName) {
 }
 
 // The city's greeting (the string sub_welcome: "Welcome to the sample
-// city.{4}Walk west to meet the villagers on the plaza.{5}") as the title's
-// HUD starts it: the first line shows for four seconds, the second for five,
-// then none; the trace's last column is the line on screen.
-TEST(SampleDiscMission, TheGreetingsSubtitlesShowAndLeaveOnTheirLinesTimes) {
+// city.{4}Your errand: run east along the path.{5}") as the game's first
+// mission starts it: nothing over the title, then in the errand the first
+// line for four seconds, the second for five, then none.
+TEST(SampleDiscMission, TheGreetingsSubtitlesShowAsTheGameBeginsForTheirLinesTimes) {
   const NoExitLeakScan noExitLeakScan;
   const std::string trace = testing::TempDir() + "sampledisc_subtitles_" + std::to_string(getpid()) + ".txt";
-  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "700", "--fixed-dt", "0.0166667",
-               "--mission-trace", trace});
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "1100", "--fixed-dt", "0.0166667",
+               "--input", BRISVANE_TEST_DATA "/input/new_game.txt", "--mission-trace", trace});
   ASSERT_EQ(run.Wait(), 0) << run.Err();
-  std::vector<std::pair<unsigned, int>> changes;  // (frame, line) each time the line on screen changes
-  std::istringstream in(ReadFile(trace));
+  const std::vector<MissionLine> lines = ReadMissionTrace(ReadFile(trace));
   std::remove(trace.c_str());
-  for (std::string text; std::getline(in, text);) {
-    unsigned frame = 0;
-    int subtitle = -2;
-    if (std::sscanf(text.c_str(), "%u %*u %*u %*x %*d %*d %*d %*x %*d %*s %*f %d", &frame, &subtitle) != 2) continue;
-    if (changes.empty() || changes.back().second != subtitle) changes.emplace_back(frame, subtitle);
+  std::vector<MissionLine> changes;  // each time the line on screen changes
+  for (const MissionLine& t : lines) {
+    if (changes.empty() || changes.back().subtitleText != t.subtitleText) changes.push_back(t);
   }
   ASSERT_EQ(changes.size(), 4u);
-  EXPECT_EQ(changes[0].second, -1);
-  EXPECT_EQ(changes[1].second, 0);
-  EXPECT_EQ(changes[2].second, 1);
-  EXPECT_EQ(changes[3].second, -1);
+  EXPECT_EQ(changes[0].subtitle, -1);
+  EXPECT_EQ(changes[1].subtitleText, Halvoran::Crc32("Welcome to the sample city.").Value());
+  EXPECT_EQ(changes[1].mission, kErrand);
+  EXPECT_EQ(changes[2].subtitleText, Halvoran::Crc32("Your errand: run east along the path.").Value());
+  EXPECT_EQ(changes[3].subtitle, -1);
   // At 60 frames a second, give or take the frame on which a time runs out.
-  EXPECT_NEAR(static_cast<int>(changes[2].first - changes[1].first), 240, 1);
-  EXPECT_NEAR(static_cast<int>(changes[3].first - changes[2].first), 300, 1);
+  EXPECT_NEAR(static_cast<int>(changes[2].frame - changes[1].frame), 240, 1);
+  EXPECT_NEAR(static_cast<int>(changes[3].frame - changes[2].frame), 300, 1);
 }
 
 // The way into the hunt: the errand finished, the hunt loads (its script
 // compiled, nothing made that must wait: the shutter's and the crate's items
 // come once those are open) and plays from its start, with no item taken
 // and no checkpoint reached.
+//
+// Once its opening cutscene is over, the HUD says what the hunt asks (the
+// three items west of the plaza) and the minimap marks the item lying there
+// to be found (the ledge's; the others lie there once the shutter is up and
+// the crate broken): the picture against its golden.
 TEST(SampleDiscMission, TheErrandsEndStartsTheHunt) {
   const NoExitLeakScan noExitLeakScan;
-  const std::string trace = testing::TempDir() + "sampledisc_hunt_" + std::to_string(getpid()) + ".txt";
-  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "1300", "--fixed-dt", "0.0166667",
-               "--input", BRISVANE_TEST_DATA "/input/hunt_reach.txt", "--mission-trace", trace});
+  setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
+  const std::string stem = testing::TempDir() + "sampledisc_hunt_" + std::to_string(getpid());
+  const std::string trace = stem + ".txt", shot = stem + ".png";
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "1600", "--fixed-dt", "0.0166667",
+               "--input", BRISVANE_TEST_DATA "/input/hunt_reach.txt", "--mission-trace", trace, "--screenshot-at",
+               "1590:" + shot});
   ASSERT_EQ(run.Wait(), 0) << run.Err();
+  {
+    std::vector<u8> rgba;
+    u32 width = 0, height = 0;
+    ASSERT_TRUE(gx::ReadPng(shot.c_str(), &rgba, &width, &height));
+    std::remove(shot.c_str());
+    EXPECT_TRUE(NearGolden("hunt_objective", rgba, width, height));
+  }
   const std::string log = run.Err();
   EXPECT_EQ(ErrorsIn(log), "") << log;
   const std::vector<MissionLine> lines = ReadMissionTrace(ReadFile(trace));

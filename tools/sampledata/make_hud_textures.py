@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Makes the pictures of the sample disc's interface (data/textures/hud/*.png):
 the HUD's health bar, gem counter, charge ring and minimap (a plan of the
-city, its player marker and the icons of houses, the gate and the music
-spot), the pause menu's panel, buttons, slider and check box, the hero's frame, the music
+city, its player marker and the icons of houses, the gate, the music
+spot, the hunt's items and a mission's goal), the pause menu's panel, buttons, slider and check box,
+the hero's frame, the music
 game's bar, marker, prompt, tail and flash, and the naming keyboard's panel
 halves, drawn from numbers with alpha. Run it
 again after changing a picture; the pictures are kept in the repository.
@@ -176,6 +177,23 @@ def map_note(u, v):
     return (120, 220, 255, 255) if head or stem or flag else (0, 0, 0, 0)
 
 
+def map_item(u, v):
+    # A crate seen from above: a light square with a dark rim and a cross of planks.
+    if border(u, v) < 0.12:
+        return (0, 0, 0, 0)
+    if border(u, v) < 0.2 or abs(u - v) < 0.07 or abs(u + v - 1) < 0.07:
+        return (90, 50, 20, 255)
+    return (240, 190, 90, 255)
+
+
+def map_goal(u, v):
+    # A ring round a dot: where the mission asks the player to go.
+    d = math.hypot(u - 0.5, v - 0.5)
+    if d < 0.14 or 0.3 < d < 0.45:
+        return (80, 255, 120, 255)
+    return (0, 0, 0, 0)
+
+
 def music_bg(u, v):
     return (20, 20, 40, 170)
 
@@ -215,6 +233,7 @@ PICTURES = {
     "menu_button_lit.png": button_lit, "menu_track.png": track, "menu_knob.png": knob, "menu_box.png": box,
     "menu_tick.png": tick, "hud_corner.png": corner, "hud_stripes.png": stripes, "hud_map.png": city_plan,
     "hud_mapplayer.png": map_player, "map_house.png": map_house, "map_gate.png": map_gate, "map_note.png": map_note,
+    "map_item.png": map_item, "map_goal.png": map_goal,
     "music_bg.png": music_bg, "music_frame.png": music_frame, "music_marker.png": music_marker,
     "music_flash.png": music_flash, "music_hold.png": music_hold, "music_a.png": music_a,
     "hud_frame_top.png": lambda u, v: frame_corner(u, v, True),
