@@ -2,8 +2,8 @@
 """Makes the pictures of the sample disc's interface (data/textures/hud/*.png):
 the HUD's health bar, gem counter, charge ring and minimap (a plan of the
 city, its player marker and the icons of houses, the gate, the music
-spot, the hunt's items and a mission's goal), the pause menu's panel, buttons, slider and check box,
-the hero's frame, the music
+spot, the hunt's items and a mission's goal), the pointers of the two players, the pause menu's
+panel, buttons, slider and check box, the hero's frame, the music
 game's bar, marker, prompt, tail and flash, and the naming keyboard's panel
 halves, drawn from numbers with alpha. Run it
 again after changing a picture; the pictures are kept in the repository.
@@ -194,6 +194,19 @@ def map_goal(u, v):
     return (0, 0, 0, 0)
 
 
+def cursor(u, v, fill):
+    # An arrow whose tip is the picture's top-left corner (the pointer's
+    # place), filled with fill and edged dark.
+    inside = u <= v and u + v * 0.45 < 0.72 and v < 0.8
+    edge = u <= v + 0.06 and u + v * 0.45 < 0.8 and v < 0.86
+    stem = 0.3 < u < 0.45 and abs(v - u - 0.15) < 0.12 and u + v < 1.3
+    if inside or (stem and u > 0.32):
+        return fill
+    if edge or stem:
+        return (20, 20, 30, 255)
+    return (0, 0, 0, 0)
+
+
 def music_bg(u, v):
     return (20, 20, 40, 170)
 
@@ -234,6 +247,8 @@ PICTURES = {
     "menu_tick.png": tick, "hud_corner.png": corner, "hud_stripes.png": stripes, "hud_map.png": city_plan,
     "hud_mapplayer.png": map_player, "map_house.png": map_house, "map_gate.png": map_gate, "map_note.png": map_note,
     "map_item.png": map_item, "map_goal.png": map_goal,
+    "cursor_p1.png": lambda u, v: cursor(u, v, (255, 255, 255, 255)),
+    "cursor_p2.png": lambda u, v: cursor(u, v, (120, 200, 255, 255)),
     "music_bg.png": music_bg, "music_frame.png": music_frame, "music_marker.png": music_marker,
     "music_flash.png": music_flash, "music_hold.png": music_hold, "music_a.png": music_a,
     "hud_frame_top.png": lambda u, v: frame_corner(u, v, True),

@@ -73,7 +73,7 @@ def main():
     os.makedirs(folder, exist_ok=True)
     write_png(os.path.join(folder, "title_top.png"), 64, 64, shade(64, 64, True))
     write_png(os.path.join(folder, "title_bottom.png"), 64, 64, shade(64, 64, False))
-    write_png(os.path.join(folder, "title_name.png"), 256, 128, name_picture("BRISVANE", 256, 128, 4, 8))
+    write_png(os.path.join(folder, "title_name.png"), 256, 256, name_picture("BRISVANE", 256, 256, 3, 32))
 
 
 if __name__ == "__main__":
