@@ -537,16 +537,21 @@ TEST(SampleDiscMission, TheGreetingsSubtitlesShowAsTheGameBeginsForTheirLinesTim
   ASSERT_EQ(run.Wait(), 0) << run.Err();
   const std::vector<MissionLine> lines = ReadMissionTrace(ReadFile(trace));
   std::remove(trace.c_str());
-  std::vector<MissionLine> changes;  // each time the line on screen changes
-  for (const MissionLine& t : lines) {
+  // Each time the greeting's line on screen changes (0: none of its lines;
+  // the guards north of the start call out later in the errand).
+  const unsigned first = Halvoran::Crc32("Welcome to the sample city.").Value();
+  const unsigned second = Halvoran::Crc32("Your errand: run east along the path.").Value();
+  std::vector<MissionLine> changes;
+  for (MissionLine t : lines) {
+    if (t.subtitleText != first && t.subtitleText != second) t.subtitleText = 0;
     if (changes.empty() || changes.back().subtitleText != t.subtitleText) changes.push_back(t);
   }
   ASSERT_EQ(changes.size(), 4u);
-  EXPECT_EQ(changes[0].subtitle, -1);
-  EXPECT_EQ(changes[1].subtitleText, Halvoran::Crc32("Welcome to the sample city.").Value());
+  EXPECT_EQ(changes[0].subtitleText, 0u);
+  EXPECT_EQ(changes[1].subtitleText, first);
   EXPECT_EQ(changes[1].mission, kErrand);
-  EXPECT_EQ(changes[2].subtitleText, Halvoran::Crc32("Your errand: run east along the path.").Value());
-  EXPECT_EQ(changes[3].subtitle, -1);
+  EXPECT_EQ(changes[2].subtitleText, second);
+  EXPECT_EQ(changes[3].subtitleText, 0u);
   // At 60 frames a second, give or take the frame on which a time runs out.
   EXPECT_NEAR(static_cast<int>(changes[2].frame - changes[1].frame), 240, 1);
   EXPECT_NEAR(static_cast<int>(changes[3].frame - changes[2].frame), 300, 1);

@@ -97,12 +97,9 @@ TEST(SampleDiscPlayer2, ASecondRemoteJoinsAndPlayer2WalksOnItsOwnStick) {
   ASSERT_EQ(width, 640u);
   // Both stand on their blob shadows, soft and dark: nothing near white
   // lies on the street under their feet (a shadow drawn without its
-  // picture is a white square), and the subtitle running over player 2's
-  // feet shows its white letters over the dark, not white on white.
+  // picture is a white square). (The title plays no subtitle: the greeting
+  // is the game's, in its first mission.)
   EXPECT_LT(CountBright(rgba, width, 150, 380, 520, 440), 200u) << "under the players' feet";
-  const u32 letters = CountBright(rgba, width, 320, 355, 420, 378);
-  EXPECT_GT(letters, 30u) << "the subtitle over player 2";
-  EXPECT_LT(letters, 1200u) << "the subtitle over player 2";
   EXPECT_TRUE(NearGolden("player2_join", rgba, width, height));
 }
 
