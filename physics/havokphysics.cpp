@@ -1,5 +1,6 @@
 #include "physics/havokphysics.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/snipheap.h"
@@ -90,10 +91,26 @@ void HavokPhysics::Destroy() {
 
 // A frame of no time (a pause, a frame scaled to zero) runs no step at all,
 // so no kit callback runs in it either.
+//
+// A long frame of real-time play (a slow machine, a stall while something
+// loads) is stepped in equal parts of at most kLongestStep: in one step of
+// a tenth of a second a falling body sinks centimetres into the ground
+// before the solver pushes it out again, deep enough for a ragdoll's touch
+// probes to take the ground for a body pressing into a limb. A frame of a
+// sixtieth or a fiftieth of a second is one step, as before.
 void HavokPhysics::Update(float dt) {
   if (mpWorld == nullptr || !(dt > 0.0f)) return;
-  mpWorld->stepDeltaTime(dt);
+  const int parts = StepsFor(dt);
+  const float part = dt / static_cast<float>(parts);
+  for (int i = 0; i < parts; ++i) mpWorld->stepDeltaTime(part);
   ++mnSteps;
+}
+
+int HavokPhysics::StepsFor(float dt) {
+  if (!(dt > kLongestStep)) return 1;
+  // A hair over a whole number of steps (a float's rounding) is not one more.
+  const float steps = std::ceil(dt / kLongestStep - 1e-3f);
+  return static_cast<int>(std::clamp(steps, 1.0f, static_cast<float>(kMostStepsAFrame)));
 }
 
 // A quaternion of no length has no direction to keep: it becomes the

@@ -113,10 +113,17 @@ class HavokPhysics {
   // The world, once per mission.
   static void Create();
   static void Destroy();
-  // Steps the world by dt (nothing without a world or time).
+  // The longest single step of the world, and the most steps a frame is cut
+  // into (a frame longer than their product steps in longer parts).
+  static constexpr float kLongestStep = 1.0f / 50.0f;
+  static constexpr int kMostStepsAFrame = 8;
+  // Steps the world by dt (nothing without a world or time), in StepsFor(dt)
+  // equal parts.
   static void Update(float dt);
+  static int StepsFor(float dt);
   static hkpWorld* GetWorld() { return mpWorld; }
-  // Steps taken by the world since it was created.
+  // Frames the world has advanced in since it was created (a long frame
+  // counts once, however many parts it was stepped in).
   static u32 GetStepCount() { return mnSteps; }
 
   // Filter words and layers.

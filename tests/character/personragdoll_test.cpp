@@ -285,6 +285,30 @@ TEST_F(PersonRagdollTest, AKeyFramedBodyPressingIntoALimbTakesItOffTheGroundDoes
   block->removeReference();
 }
 
+// Frames of real-time play are seldom a sixtieth of a second. A person
+// killed and left lying through frames of uneven length, a tenth of a
+// second among them, still only rests on the ground: no piece comes off,
+// and it lies still above the ground in the end.
+TEST_F(PersonRagdollTest, AtUnevenFrameTimesTheGroundTakesNoPieceOff) {
+  LoadRagdoll("walker_limp", kWalkerLimp);
+  constexpr float kFrames[] = {1.0f / 60, 1.0f / 24, 1.0f / 45, 0.1f, 1.0f / 30, 1.0f / 50, 0.07f};
+  constexpr int kKinds = static_cast<int>(sizeof kFrames / sizeof kFrames[0]);
+  MakePerson({0.0f, personlevel::GroundY(0.0f) + kRestY, 0}, 0);
+  for (int i = 0; i < 10; ++i) Step({0, 0, 0}, 0.0f, kFrames[i % kKinds]);
+  mPerson->Kill(0);
+  testing::internal::CaptureStderr();  // the log
+  for (int i = 0; i < 240; ++i) Step({0, 0, 0}, 0.0f, kFrames[(i + 3) % kKinds]);
+  const std::string log = testing::internal::GetCapturedStderr();
+  RagDoll* doll = mPerson->mpCharacter->GetRagDoll();
+  ASSERT_NE(doll, nullptr);
+  for (int p = 0; p < RagDoll::kPieces; ++p) EXPECT_NE(doll->Body(p), nullptr) << doll->Info(p).name;
+  EXPECT_EQ(log.find("which comes off"), std::string::npos) << log;
+  V_t pelvis;
+  doll->GetPos(&pelvis);
+  EXPECT_LT(pelvis.y - personlevel::GroundY(pelvis.x), 0.5f) << "it has fallen";
+  EXPECT_GT(pelvis.y - personlevel::GroundY(pelvis.x), 0.0f) << "and lies on the ground, not in it";
+}
+
 TEST_F(PersonRagdollTest, ADescriptorThatIsNotSoundLeavesTheBuiltInRagdoll) {
   LoadRagdoll("walker_bad", "<body name=\"pelvis\" mass=\"-1\" isbox=\"1\" halfextents=\"0.1 0.1 0.1\"/>\n");
   RagDoll* doll = Kill();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/arena.h"
+#include "host/physics/action.h"
 #include "physics/havokphysics.h"
 #include "physics_fixture.h"
 
@@ -152,6 +153,43 @@ TEST_F(PhysicsTest, NoTimeMeansNoStepAndNoCallbacks) {
   HavokPhysics::Update(kStep);
   EXPECT_GT(counter.count, 0);
   box->removeCollisionListener(&counter);
+}
+
+// Hears every step of the world and how long it was (in the kit's memory,
+// which keeps no heap of its own).
+class StepLengths : public hkpUnaryAction {
+ public:
+  static constexpr size_t kMost = 16;
+  explicit StepLengths(hkpEntity* body) : hkpUnaryAction(body) {}
+  void applyAction(const hkStepInfo& step) override {
+    if (count < kMost) lengths[count] = step.m_deltaTime;
+    ++count;
+  }
+  hkpAction* clone(const hkArray<hkpEntity*>&, const hkArray<hkpPhantom*>&) const override { return nullptr; }
+  float lengths[kMost] = {};
+  size_t count = 0;
+};
+
+// A frame of a sixtieth or a fiftieth of a second is one step; a longer one
+// (real-time play on a slow machine) is cut into equal steps of at most a
+// fiftieth, up to eight of them, and together they make the whole frame.
+TEST_F(PhysicsTest, ALongFrameIsSteppedInEqualPartsOfAtMostAFiftiethOfASecond) {
+  auto* heard = new StepLengths(AddBox({0, 2, 0}));
+  HavokPhysics::GetWorld()->addAction(heard);
+  const struct {
+    float frame;
+    size_t steps;
+  } cases[] = {{1.0f / 60.0f, 1}, {0.02f, 1}, {0.0201f, 2}, {0.05f, 3}, {0.1f, 5}, {0.16f, 8}, {1.0f, 8}};
+  for (const auto& c : cases) {
+    heard->count = 0;
+    const u32 frames = HavokPhysics::GetStepCount();
+    HavokPhysics::Update(c.frame);
+    ASSERT_EQ(heard->count, c.steps) << "a frame of " << c.frame << " s";
+    for (size_t i = 0; i < c.steps; ++i) EXPECT_FLOAT_EQ(heard->lengths[i], c.frame / static_cast<float>(c.steps));
+    EXPECT_EQ(HavokPhysics::GetStepCount(), frames + 1) << "counted as one frame";
+  }
+  HavokPhysics::GetWorld()->removeAction(heard);
+  heard->removeReference();
 }
 
 TEST_F(PhysicsTest, ContactListenersHearTheImpactAndTheirChangesWaitForTheStepToEnd) {
