@@ -3,6 +3,7 @@
 // city differ at a few edge pixels from one run to the next).
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -35,6 +36,17 @@ inline u32 CountBright(const std::vector<u8>& rgba, u32 width, u32 x0, u32 y0, u
     }
   }
   return n;
+}
+
+// A 640 x 480 picture a play wrote (--screenshot-at), read and removed.
+inline std::vector<u8> TakePlayPicture(const std::string& file) {
+  std::vector<u8> rgba;
+  u32 width = 0, height = 0;
+  EXPECT_TRUE(gx::ReadPng(file.c_str(), &rgba, &width, &height)) << file;
+  std::remove(file.c_str());
+  EXPECT_EQ(width, 640u);
+  EXPECT_EQ(height, 480u);
+  return rgba;
 }
 
 inline testing::AssertionResult NearGolden(const char* name, const std::vector<u8>& rgba, u32 width, u32 height) {

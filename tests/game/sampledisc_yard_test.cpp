@@ -4,7 +4,9 @@
 // round the slab; ahead the beacon's lamp blinks every half second under its
 // weathercock, whose wings beat, with its halo and the warm spot its light
 // casts on the grass; beside it the wisp glows, turned to the camera, over
-// its blob shadow. The player walks on and the script settles the dust.
+// its blob shadow; the house beyond lights its porch lamp (the yard's script)
+// and the thump sends a surge down the river. The player walks on and the
+// script settles the dust and puts the porch lamp out.
 // Further on, a walk across the yard's mud leaves footprints on it, and the
 // cracker there goes off as the player nears it, scorching the mud.
 #include <unistd.h>
@@ -19,7 +21,6 @@
 #include <vector>
 
 #include "core/crc32.h"
-#include "host/gx/pngfile.h"
 #include "tests/game/citygolden.h"
 #include "tests/game/messagetrace.h"
 #include "tests/game/program.h"
@@ -39,15 +40,23 @@ constexpr unsigned kWaveFrame = 800, kLampFrames[] = {980, 1010, 1040};
 // The beacon's lamp in those pictures (below the weathercock, whose wings
 // beat).
 constexpr u32 kLampX0 = 426, kLampY0 = 111, kLampX1 = 449, kLampY1 = 127;
+// Then, the player walked on and standing again, off the thumper.
+constexpr unsigned kWalkedOnFrame = 1200;
 
-std::vector<u8> ReadPicture(const std::string& file) {
-  std::vector<u8> rgba;
-  u32 width = 0, height = 0;
-  EXPECT_TRUE(gx::ReadPng(file.c_str(), &rgba, &width, &height)) << file;
-  std::remove(file.c_str());
-  EXPECT_EQ(width, 640u);
-  EXPECT_EQ(height, 480u);
-  return rgba;
+struct Box {
+  u32 x0, y0, x1, y1;
+};
+// The house's wall facing the yard, clear of the beacon and its halo: in the
+// last lamp picture (the porch lamp on) and once the player walked on (off).
+constexpr Box kWallPorchOn{480, 50, 580, 140};
+constexpr Box kWallPorchOff{575, 30, 625, 140};
+
+// How much redder than blue the box is, on average: the porch lamp's amber.
+double Warmth(const std::vector<u8>& rgba, const Box& b) {
+  double sum = 0;
+  for (u32 y = b.y0; y < b.y1; ++y)
+    for (u32 x = b.x0; x < b.x1; ++x) sum += rgba[(y * 640 + x) * 4] - rgba[(y * 640 + x) * 4 + 2];
+  return sum / ((b.x1 - b.x0) * (b.y1 - b.y0));
 }
 
 // The pixels of the lamp's box that differ by more than 3 in a channel.
@@ -82,10 +91,14 @@ TEST(SampleDiscYard, TheThumpersWaveRingsOutAndTheBeaconBlinks) {
     args.push_back("--screenshot-at");
     args.push_back(std::to_string(frame) + ":" + lamps.back());
   }
+  const std::string walkedOn = tag + "_walkedon.png";
+  args.push_back("--screenshot-at");
+  args.push_back(std::to_string(kWalkedOnFrame) + ":" + walkedOn);
   Program run(args);
   ASSERT_EQ(run.Wait(), 0) << run.Err();
 
-  // The yard's script starts and stops the dust without a word in the log.
+  // The yard's script starts and stops the dust, switches the porch lamp and
+  // sets the river's speed without a word in the log.
   EXPECT_EQ(run.Err().find("rror"), std::string::npos) << run.Err();
   // The thumper sends its wave once, as the player steps onto it, and
   // settles its dust once, as the player walks on.
@@ -101,16 +114,21 @@ TEST(SampleDiscYard, TheThumpersWaveRingsOutAndTheBeaconBlinks) {
   ASSERT_EQ(settles.size(), 1u);
   EXPECT_GT(settles[0], kLampFrames[2]) << "as the player walks on";
 
-  EXPECT_TRUE(NearGolden("yard_wave", ReadPicture(wave), 640, 480))
+  EXPECT_TRUE(NearGolden("yard_wave", TakePlayPicture(wave), 640, 480))
       << "the wave's ring and the dust round the player, the beacon with its halo, spot and weathercock, the wisp and "
          "its shadow";
   std::vector<std::vector<u8>> lampPictures;
-  for (const std::string& file : lamps) lampPictures.push_back(ReadPicture(file));
+  for (const std::string& file : lamps) lampPictures.push_back(TakePlayPicture(file));
   ASSERT_EQ(lampPictures.size(), 3u);
   // Half a second apart the lamp has toggled (most of its box changes); a
   // second apart it is as it was.
   EXPECT_GT(LampPixelsChanged(lampPictures[0], lampPictures[1]), 200u);
   EXPECT_LT(LampPixelsChanged(lampPictures[0], lampPictures[2]), 20u);
+  // The porch lamp lights the house's wall amber while the player stands on
+  // the thumper, and is out once the player walked on.
+  const double porchOn = Warmth(lampPictures[2], kWallPorchOn);
+  const double porchOff = Warmth(TakePlayPicture(walkedOn), kWallPorchOff);
+  EXPECT_GT(porchOn, porchOff + 15.0) << "amber " << porchOn << " against " << porchOff;
 }
 
 // The walk across the mud (yard_mud.txt), seen at kMudFrame: the player
@@ -118,9 +136,6 @@ TEST(SampleDiscYard, TheThumpersWaveRingsOutAndTheBeaconBlinks) {
 // footprints run back from the player's feet, and the scorch lies round the
 // cracker to the left.
 constexpr unsigned kMudFrame = 1300;
-struct Box {
-  u32 x0, y0, x1, y1;
-};
 constexpr Box kTrail{290, 355, 345, 480};       // the footprints behind the player
 constexpr Box kBareMud{380, 400, 480, 470};     // mud no one walked on
 constexpr Box kScorchLeft{175, 312, 205, 336};  // either side of the cracker
@@ -167,7 +182,7 @@ TEST(SampleDiscYard, WalkersPrintTheMudAndTheCrackerScorchesIt) {
   ASSERT_EQ(blasts.size(), 1u);
   EXPECT_GT(blasts[0], 1200u) << "not before the player walks on from the beacon";
 
-  const std::vector<u8> mud = ReadPicture(picture);
+  const std::vector<u8> mud = TakePlayPicture(picture);
   EXPECT_GT(DarkPixels(mud, kTrail), 60u) << "footprints on the player's way across the mud";
   EXPECT_LT(DarkPixels(mud, kBareMud), 5u) << "none where nobody walked";
   const unsigned bare = MedianBrightness(mud, kMud);

@@ -52,6 +52,15 @@ std::vector<u8> TaggedBytes(u32 size, u32 id) {
   return bytes;
 }
 
+bool IsCityTexture(const CityDesc& city, const std::string& name) {
+  for (const CellDesc& cell : city.cells) {
+    for (const DataDesc& texture : cell.textures) {
+      if (texture.name == name) return true;
+    }
+  }
+  return false;
+}
+
 // The bytes of a mesh, mesh data or texture: a tagged placeholder block, or
 // the record made from the named file; false with *error naming the
 // description's line when the file does not make one.
@@ -73,6 +82,15 @@ bool DataBytes(const CityDesc& city, CellList kind, const DataDesc& d, std::vect
     spec.repeatS = spec.repeatT = true;
     spec.linearMin = true;
     spec.mipLevels = 4;
+    spec.baseTime = d.seconds;
+    for (const TextureFrameDesc& frame : d.frames) {
+      // A frame is streamed by its name when the animation comes to it.
+      if (!IsCityTexture(city, frame.name)) {
+        *error = "line " + std::to_string(d.line) + ": frame " + frame.name + " is no texture of the city";
+        return false;
+      }
+      spec.frames.push_back(discwriter::TexRomFrameSpec{frame.seconds, Halvoran::Crc32(frame.name.c_str()).Value()});
+    }
     *out = discwriter::TexRomBytes(image, spec, &why);
     return out->empty() ? fail(why) : true;
   }

@@ -21,6 +21,42 @@ bool Fail(std::string* error, int line, const std::string& what) {
   return false;
 }
 
+constexpr int kMaxTextureFrames = 9;
+constexpr f32 kMaxFrameSeconds = 60.0f;
+
+// Seconds a picture of an animated texture shows: above 0, at most a minute.
+bool ReadFrameSeconds(std::istringstream& words, f32* seconds) {
+  return static_cast<bool>(words >> *seconds) && std::isfinite(*seconds) && *seconds > 0.0f &&
+         *seconds <= kMaxFrameSeconds;
+}
+
+// What follows a texture's picture: "time S" and "frame NAME S" (an
+// animated texture's own picture's time and its frames).
+bool ReadTextureOptions(std::istringstream& words, DataDesc* texture, std::string* error, int line) {
+  std::string option;
+  while (words >> option) {
+    if (texture->file.empty()) return Fail(error, line, "an animated texture needs a .png file");
+    if (option == "time") {
+      if (!ReadFrameSeconds(words, &texture->seconds)) {
+        return Fail(error, line, "time needs the seconds the picture shows, above 0 and at most 60");
+      }
+    } else if (option == "frame") {
+      TextureFrameDesc frame;
+      if (!(words >> frame.name) || !ReadFrameSeconds(words, &frame.seconds)) {
+        return Fail(error, line, "frame needs a texture's name and the seconds it shows, above 0 and at most 60");
+      }
+      if (texture->frames.size() == kMaxTextureFrames) return Fail(error, line, "a texture has at most 9 frames");
+      texture->frames.push_back(frame);
+    } else {
+      return Fail(error, line, "unknown texture option " + option);
+    }
+  }
+  if (texture->frames.empty() != (texture->seconds == 0.0f)) {
+    return Fail(error, line, "an animated texture needs the time its own picture shows and a frame or more");
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string MeshDataName(const std::string& mesh) { return mesh + ".data"; }
@@ -238,6 +274,7 @@ bool ParseCity(const std::string& text, CityDesc* city, std::string* error) {
           }
           data.bytes = static_cast<u32>(bytes);
         }
+        if (keyword == "texture" && !ReadTextureOptions(words, &data, error, number)) return false;
         if (keyword == "mesh" && !data.file.empty()) {
           // A described mesh brings its mesh data, listed beside it.
           DataDesc meshData = data;

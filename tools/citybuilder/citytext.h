@@ -51,12 +51,23 @@ struct InstanceDesc {
   int line = 0;  // the description's line that names it
 };
 
+// A frame of an animated texture: the texture shown, and for how long.
+struct TextureFrameDesc {
+  std::string name;
+  f32 seconds = 0;
+};
+
 struct DataDesc {
   std::string name;
   u32 id = 0;
   u32 bytes = 0;      // a placeholder block of this size, when no file is named
   std::string file;   // the source (a .mesh description or a .png picture), relative to the description
   int line = 0;       // the description's line that names it
+  // An animated texture: how long its own picture shows (0 for a texture
+  // that is not animated), then its frames in order, each a texture of the
+  // city (at most 9).
+  f32 seconds = 0;
+  std::vector<TextureFrameDesc> frames;
 };
 
 struct CollisionDesc {

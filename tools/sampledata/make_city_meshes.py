@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Makes the sample city's mesh descriptions (data/city/meshes/*.mesh,
 format tools/discwriter/meshdescription.md) from numbers: each cell's ground
-(its streets, pavements, plaza, yards and grass, from one ground plan), a house, a tree, a rock, a kerb, a crate,
+(its streets, pavements, plaza, yards and grass, from one ground plan), a house (and the yard's, with a porch lamp), a tree, a rock, a kerb, a crate,
 a breakable crate and its planks, a bird with its wings up and down, a park lamp post, a brazier, a box to push and a low wall,
 the yard's beacon post and lamp, its thumper and the thumper's wave, its
 mud patch and the cracker that goes off on it,
@@ -75,9 +75,9 @@ class Mesh:
         self.quad(top or texture, [(x0, y1, z1), (x1, y1, z1), (x1, y1, z0), (x0, y1, z0)], (0, 1, 0), (w, d))
 
     def text(self, comment, lights=(), prelit=None):
-        """The description; with prelit(position, normal, lamps_on) the mesh is
+        """The description; with prelit(position, normal, state) the mesh is
         prelit instead of lit: a colour set for every on/off state of the
-        external lights named, lamps_on counting the lights on in the state."""
+        external lights named, bit i of state set while light i is on."""
         def num(x):
             s = ("%.4f" % x).rstrip("0").rstrip(".")
             return "0" if s in ("-0", "") else s
@@ -95,9 +95,8 @@ class Mesh:
         if prelit:
             for state in range(1, 1 << len(lights)):
                 lines.append("set %d" % state)
-                on = bin(state).count("1")
                 for position, normal, uv in self.vertices:
-                    lines.append("colour %d %d %d 255" % prelit(position, normal, on))
+                    lines.append("colour %d %d %d 255" % prelit(position, normal, state))
         for texture, indices in self.groups:
             words = ["group"] + (["texture", texture] if texture else []) + (["twosided"] if texture in self.twosided else [])
             lines.append(" ".join(words))
@@ -204,10 +203,16 @@ def house():
 STREET_LAMPS = ("sample_light_plaza_sw", "sample_light_plaza_se", "sample_light_plaza_nw", "sample_light_plaza_ne")
 
 
-def house_prelit(position, normal, lamps_on):
+# The porch lamp of the house by the yard north-east of the start: a light of
+# no object, which the yard's script switches (extlightmgr_setlight).
+PORCH_LAMP = "sample_yard_porch"
+
+
+def house_prelit(position, normal, state):
     """A house's prelit colour: daylight from high in the south-east, brighter
-    on the roof than on the walls, and with each street lamp on a warm glow,
-    strongest at the foot of the walls."""
+    on the roof than on the walls, and with each street lamp on (bits 0 to 3
+    of state) a warm glow, strongest at the foot of the walls."""
+    lamps_on = bin(state & 15).count("1")
     light = (0.3, 0.9, -0.3)
     length = math.sqrt(sum(x * x for x in light))
     facing = max(0.0, sum(normal[i] * light[i] / length for i in range(3)))
@@ -215,6 +220,19 @@ def house_prelit(position, normal, lamps_on):
     glow = 0.25 * lamps_on / len(STREET_LAMPS) * (1.0 - 0.6 * min(1.0, position[1] / 12.0))
     warm = (1.0, 0.72, 0.3)
     return tuple(min(255, int(round(255 * (day + glow * warm[i])))) for i in range(3))
+
+
+def house_porch_prelit(position, normal, state):
+    """The yard's house: a house's colour, and with its porch lamp on (bit 4
+    of state) an amber light on the walls facing the yard (west and south),
+    strongest at their foot."""
+    r, g, b = house_prelit(position, normal, state)
+    facing = max(0.0, -normal[0], -normal[2])
+    if not state & 16 or facing == 0.0:
+        return r, g, b
+    glow = 0.65 * facing * (1.0 - 0.7 * min(1.0, position[1] / 12.0))
+    amber = (255, 150, 50)
+    return tuple(int(round(c * (1.0 - glow) + amber[i] * glow)) for i, c in enumerate((r, g, b)))
 
 
 def tree():
@@ -484,7 +502,7 @@ def main():
             name = "ground_%d_%d" % (column, row)
             with open(os.path.join(folder, name + ".mesh"), "w") as out:
                 out.write(ground(column, row).text("The ground of the sample city's cell %d %d." % (column, row)))
-    for name, make, what in [("house", house, "A house"),
+    for name, make, what in [("house", house, "A house"), ("house_porch", house, "The yard's house"),
                              ("tree", tree, "A tree"), ("rock", rock, "A rock"),
                              ("kerb", kerb, "A kerb"), ("crate", crate, "A crate"),
                              ("pushbox", pushbox, "A box to push"), ("wall", wall, "A low wall"),
@@ -506,6 +524,9 @@ def main():
             if name == "house":
                 out.write(make().text(what + " of the sample city, prelit by the plaza's street lamps.",
                                       STREET_LAMPS, house_prelit))
+            elif name == "house_porch":
+                out.write(make().text(what + " of the sample city, prelit by the plaza's street lamps and its porch lamp.",
+                                      STREET_LAMPS + (PORCH_LAMP,), house_porch_prelit))
             else:
                 out.write(make().text(what + " of the sample city."))
     with open(os.path.join(folder, "sky.mesh"), "w") as out:

@@ -99,6 +99,23 @@ TEST(CityText, BadDescriptionsAreRefusedNamingTheLine) {
       {"city c\ngrid 1 1 10\ncell 0 0\ninstance a 1 0 1 camera 0 2 -5 0 1 0 50 campath 1 0 2 -5\n",
        "line 4: campath needs two points or more, x y z each"},
       {"city c\ngrid 1 1 10\nroad\n", "line 3: unknown keyword road"},
+      // Animated textures: their own picture's time and their frames.
+      {"city c\ngrid 1 1 10\ncell 0 0\ntexture t a.png shine\n", "line 4: unknown texture option shine"},
+      {"city c\ngrid 1 1 10\ncell 0 0\ntexture t 64 time 1 frame u.png 1\n",
+       "line 4: an animated texture needs a .png file"},
+      {"city c\ngrid 1 1 10\ncell 0 0\ntexture t a.png time 0.5\n",
+       "line 4: an animated texture needs the time its own picture shows and a frame or more"},
+      {"city c\ngrid 1 1 10\ncell 0 0\ntexture t a.png frame u.png 0.5\n",
+       "line 4: an animated texture needs the time its own picture shows and a frame or more"},
+      {"city c\ngrid 1 1 10\ncell 0 0\ntexture t a.png time 61 frame u.png 1\n",
+       "line 4: time needs the seconds the picture shows, above 0 and at most 60"},
+      {"city c\ngrid 1 1 10\ncell 0 0\ntexture t a.png time nan frame u.png 1\n",
+       "line 4: time needs the seconds the picture shows, above 0 and at most 60"},
+      {"city c\ngrid 1 1 10\ncell 0 0\ntexture t a.png time 1 frame u.png 0\n",
+       "line 4: frame needs a texture's name and the seconds it shows, above 0 and at most 60"},
+      {"city c\ngrid 1 1 10\ncell 0 0\ntexture t a.png time 1 frame u.png\n",
+       "line 4: frame needs a texture's name and the seconds it shows, above 0 and at most 60"},
+      {"city c\ngrid 1 1 10\ncell 0 0\ntexture t a.png time 1 frame f0.png 0.1 frame f1.png 0.1 frame f2.png 0.1 frame f3.png 0.1 frame f4.png 0.1 frame f5.png 0.1 frame f6.png 0.1 frame f7.png 0.1 frame f8.png 0.1 frame f9.png 0.1\n", "line 4: a texture has at most 9 frames"},
       {"city c\n", "line 1: no grid"},
   };
   for (const Case& c : cases) {
@@ -250,6 +267,32 @@ TEST_F(CitySources, DescribedMeshesAndPicturesBecomeTheirRecords) {
   std::vector<u8> blob(64);
   for (u32 i = 0; i < blob.size(); ++i) blob[i] = static_cast<u8>(Id("blob") + i);
   EXPECT_TRUE(Holds(file(STREAM_TYPE_MESH), blob));
+}
+
+// An animated texture's record carries its own picture's time and its
+// frames, each named by the frame texture's id; a frame that is no texture of
+// the city is refused.
+TEST_F(CitySources, AnAnimatedTextureNamesItsFramesInItsRecord) {
+  WritePicture("glint.png");
+  WritePicture("glint_1.png");
+  const CityDesc city =
+      Parse("  texture glint.png glint.png time 0.25 frame glint_1.png 0.5\n  texture glint_1.png glint_1.png\n");
+  citybuilder::CityFiles files;
+  std::string error;
+  ASSERT_TRUE(citybuilder::BuildCity(city, &files, &error)) << error;
+  discwriter::Image picture;
+  ASSERT_TRUE(discwriter::ReadImagePng(mDir + "/glint.png", &picture, &error)) << error;
+  discwriter::TexRomSpec spec;
+  spec.repeatS = spec.repeatT = true;
+  spec.linearMin = true;
+  spec.mipLevels = 4;
+  spec.baseTime = 0.25f;
+  spec.frames = {{0.5f, Id("glint_1.png")}};
+  EXPECT_TRUE(Holds(files[discwriter::StreamTypeFileName("c/x", STREAM_TYPE_TEXTURE)], discwriter::TexRomBytes(picture, spec)));
+
+  EXPECT_FALSE(citybuilder::BuildCity(Parse("  texture glint.png glint.png time 0.25 frame glint_2.png 0.5\n"), &files,
+                                      &error));
+  EXPECT_EQ(error, "line 4: frame glint_2.png is no texture of the city");
 }
 
 TEST_F(CitySources, SourcesThatMakeNoRecordAreRefusedNamingTheLine) {
