@@ -15,9 +15,10 @@
 #include "entity/instancerecord.h"
 #include "game/gameroot_descs.h"
 #include "game/utgame.h"
-#include "player/scriptargs.h"
 #include "render/skydome.h"
 #include "script/dscriptmgr.h"
+#include "script/nativeargs.h"
+#include "script/nativeclass.h"
 #include "script/vm.h"
 #include "stream/rominstance.h"
 #include "stream/streammgr.h"
@@ -25,8 +26,6 @@
 VM::VMObject* World_pClassTable = nullptr;
 
 namespace {
-
-using PlayerScript::ArgIs;
 
 constexpr u32 kWorldGlobalId = Halvoran::Crc32("world").Value();
 constexpr float kDegreesPerRadian = 57.29578f;
@@ -55,13 +54,13 @@ void ReturnSelectableField(int nArgs, int retSlot, const char* native, int field
   UTGame* root = CheckedRoot(native);
   if (root == nullptr) return VM::ReturnNil(retSlot);
   char text[96];
-  const bool isNumber = ArgIs(nArgs, 1, VM::TYPE_NUMBER);
+  const bool isNumber = VM::IsNumber(nArgs, 1);
   std::snprintf(text, sizeof(text), "%s() : param 1 must be a number", native);
   VM::Assert(isNumber ? 1 : 0, text);
   if (!isNumber) return VM::ReturnNil(retSlot);
-  const float n = VM::mpStack[1].GetNumber();
-  // Truncated; beyond int's range counts as "more than there are".
-  const int wanted = n >= 2147483520.0f ? 0x7FFFFFFF : n <= -2147483520.0f ? 0 : static_cast<int>(n);
+  // Truncated and saturated: beyond int's range counts as "more than there
+  // are" (or none, below 1).
+  const int wanted = VM::Int(nArgs, 1);
   std::snprintf(text, sizeof(text), "%s - input was greater than the number of selectable worlds", native);
   VM::Assert(wanted <= root->SelectableWorldCount() ? 1 : 0, text);
   const WorldDesc* world = root->SelectableWorld(wanted);
@@ -74,20 +73,10 @@ void ReturnSelectableField(int nArgs, int retSlot, const char* native, int field
 }  // namespace
 
 void UTGame::RegisterTalmyr() {
-  if (!VM::IsCreated()) return;
-  if (World_pClassTable != nullptr && VM::CheckObject(World_pClassTable) == nullptr) World_pClassTable = nullptr;
-  if (World_pClassTable == nullptr) {
-    VM::VMObject* table = VM::NewTable(nullptr);
-    if (table == nullptr) return;
-    VM::LockObject(table);
-    World_pClassTable = table;
-    struct Function {
-      const char* name;
-      const char* global;
-      int argc;
-      VM::NativeFunction fn;
-    };
-    static constexpr Function kFunctions[] = {
+  // The functions find the root through their userdata; the root's teardown
+  // lets the table go, so a later root makes it again with itself.
+  NativeClass::PublishGlobal(&World_pClassTable, kWorldGlobalId, [](VM::VMObject* table, void* root) {
+    static constexpr NativeClass::Function kRows[] = {
         {"obj", "world_obj", 2, DGetObject},
         {"objpos", "world_objpos", 2, DGetObjectPos},
         {"objmessage", "world_objmessage", 3, DObjectMessage},
@@ -107,37 +96,26 @@ void UTGame::RegisterTalmyr() {
         {"docredits", "docredits", 1, DDoCredits},
         {"endcredits", "endcredits", 1, DEndCredits},
     };
-    for (const Function& f : kFunctions) DScriptMgr::AddClassFunction(table, f.name, f.global, f.argc, f.fn, this);
-  }
-  if (VM::VMObject* world = VM::NewTable(World_pClassTable)) {
-    VM::VarType value;
-    VM::SetTable(&value, world);
-    VM::SetVar(kWorldGlobalId, &value);
-  }
+    NativeClass::AddFunctions(table, kRows, root);
+  }, this);
 }
 
-void UTGame::DestroyTalmyrClass() {
-  // A machine that has been torn down took its objects with it.
-  if (World_pClassTable != nullptr && VM::IsCreated() && VM::CheckObject(World_pClassTable) != nullptr) {
-    VM::UnlockObject(World_pClassTable);
-  }
-  World_pClassTable = nullptr;
-}
+void UTGame::DestroyTalmyrClass() { NativeClass::Release(&World_pClassTable); }
 
 // world:obj(name): the container's script table, or nil.
 void UTGame::DGetObject(int nArgs, int retSlot) {
-  const bool ok = ArgIs(nArgs, 1, VM::TYPE_USERDATA);
+  const bool ok = VM::ArgIs(nArgs, 1, VM::TYPE_USERDATA);
   VM::Assert(ok ? 1 : 0, "*** DGetObject - Error, syntax is world:obj('object_name') ***\n");
-  ComponentContainer* c = ok ? FindContainer(VM::mpStack[1].value) : nullptr;
+  ComponentContainer* c = ok ? FindContainer(VM::Userdata(nArgs, 1)) : nullptr;
   VM::ReturnTableOrNil(retSlot, c != nullptr ? c->GetTalmyrTable() : nullptr);
 }
 
 // world:objpos(name): {x, y, z, angle} of the streamed instance, the angle in
 // degrees about the vertical axis; nil when no instance entry has the name.
 void UTGame::DGetObjectPos(int nArgs, int retSlot) {
-  const bool ok = ArgIs(nArgs, 1, VM::TYPE_USERDATA);
+  const bool ok = VM::ArgIs(nArgs, 1, VM::TYPE_USERDATA);
   VM::Assert(ok ? 1 : 0, "*** DGetObjectPos - Error, syntax is world:objpos('name') ***\n");
-  StreamDataEntry* entry = ok && StreamMgr::mpMgr != nullptr ? StreamMgr::FindEntry(VM::mpStack[1].value, 0) : nullptr;
+  StreamDataEntry* entry = ok && StreamMgr::mpMgr != nullptr ? StreamMgr::FindEntry(VM::Userdata(nArgs, 1), 0) : nullptr;
   const RomInstance* record = entry != nullptr ? static_cast<RomInstanceStr*>(entry)->RomInstance() : nullptr;
   if (record == nullptr) return VM::ReturnTableOrNil(retSlot, nullptr);
   const Q_t q{record->rotation[0], record->rotation[1], record->rotation[2], record->rotation[3]};
@@ -150,23 +128,23 @@ void UTGame::DGetObjectPos(int nArgs, int retSlot) {
 
 // world:objmessage(name, message)
 void UTGame::DObjectMessage(int nArgs, int retSlot) {
-  const bool ok = ArgIs(nArgs, 1, VM::TYPE_USERDATA) && ArgIs(nArgs, 2, VM::TYPE_USERDATA);
+  const bool ok = VM::ArgIs(nArgs, 1, VM::TYPE_USERDATA) && VM::ArgIs(nArgs, 2, VM::TYPE_USERDATA);
   VM::Assert(ok ? 1 : 0, "*** DObjectMessage - Error, syntax is world:objmessage('object_name', 'message') ***\n");
   if (ok) {
-    if (ComponentContainer* c = FindContainer(VM::mpStack[1].value)) c->SendMsg(VM::mpStack[2].value, 0);
+    if (ComponentContainer* c = FindContainer(VM::Userdata(nArgs, 1))) c->SendMsg(VM::Userdata(nArgs, 2), 0);
   }
   VM::ReturnNil(retSlot);
 }
 
 // world:changeskybox(name): the sky dome of that model, or none for 0.
 void UTGame::DChangeSkybox(int nArgs, int retSlot) {
-  const bool ok = ArgIs(nArgs, 1, VM::TYPE_USERDATA);
+  const bool ok = VM::ArgIs(nArgs, 1, VM::TYPE_USERDATA);
   VM::Assert(ok ? 1 : 0, "*** DChangeSkybox - Error, syntax is world:changeskybox('skybox_name') ***\n");
   UTGame* root = Root();
   if (ok && root != nullptr) {
     delete root->mpSkydome;
     root->mpSkydome = nullptr;
-    root->mnSkyboxId = VM::mpStack[1].value;
+    root->mnSkyboxId = VM::Userdata(nArgs, 1);
     if (root->mnSkyboxId != 0) root->mpSkydome = new Skydome(root->mnSkyboxId);
   }
   VM::ReturnNil(retSlot);
@@ -174,9 +152,9 @@ void UTGame::DChangeSkybox(int nArgs, int retSlot) {
 
 // world:setalternatestart(mission or nil)
 void UTGame::DSetAlternateStart(int nArgs, int retSlot) {
-  const bool isId = ArgIs(nArgs, 1, VM::TYPE_USERDATA);
-  VM::Assert(isId || ArgIs(nArgs, 1, VM::TYPE_NIL) ? 1 : 0, "DSetAlternateStart() : param 1 Crc or Nil expected");
-  if (UTGame* root = Root()) root->mnAlternateStart = isId ? VM::mpStack[1].value : 0;
+  const bool isId = VM::ArgIs(nArgs, 1, VM::TYPE_USERDATA);
+  VM::Assert(isId || VM::ArgIs(nArgs, 1, VM::TYPE_NIL) ? 1 : 0, "DSetAlternateStart() : param 1 Crc or Nil expected");
+  if (UTGame* root = Root()) root->mnAlternateStart = VM::Userdata(nArgs, 1);
   VM::ReturnNil(retSlot);
 }
 
@@ -184,10 +162,10 @@ void UTGame::DSetAlternateStart(int nArgs, int retSlot) {
 // count when none has it) and asks for a new game.
 void UTGame::DWorldStart(int nArgs, int retSlot) {
   UTGame* root = CheckedRoot("DWorldStart");
-  const bool ok = ArgIs(nArgs, 1, VM::TYPE_USERDATA);
+  const bool ok = VM::ArgIs(nArgs, 1, VM::TYPE_USERDATA);
   VM::Assert(ok ? 1 : 0, "worldstart() : param 1 must be a Crc32");
   if (root != nullptr && ok) {
-    const u32 mission = VM::mpStack[1].value;
+    const u32 mission = VM::Userdata(nArgs, 1);
     int i = 0;
     while (i < root->mnWorldCount && root->mapWorlds[i]->mission.get() != mission) ++i;
     root->mnSelectedWorld = i;
@@ -224,12 +202,12 @@ void UTGame::DDoTransition(int nArgs, int retSlot) {
   if (root != nullptr) {
     const bool busy = root->mpTransitionCallback != nullptr;
     VM::Assert(busy ? 0 : 1, "Error transition done CB already in use! Previous Transition not completed yet!\n");
-    const bool marker = ArgIs(nArgs, 1, VM::TYPE_USERDATA);
+    const bool marker = VM::ArgIs(nArgs, 1, VM::TYPE_USERDATA);
     VM::Assert(marker ? 1 : 0, "DoTransition 1st argument needs to be a crc32\n");
-    VM::VMObject* fn = nArgs > 2 ? VM::GetFunction(&VM::mpStack[2]) : nullptr;
+    VM::VMObject* fn = VM::Function(nArgs, 2);
     VM::Assert(fn != nullptr ? 1 : 0, "DoTransition 2st argument needs to be a function\n");
     if (!busy && marker && fn != nullptr) {
-      root->mnTransitionMarker = VM::mpStack[1].value;
+      root->mnTransitionMarker = VM::Userdata(nArgs, 1);
       VM::LockObject(fn);
       root->mpTransitionCallback = fn;
       root->mnWorldRequests = kRequestTransition;
@@ -252,9 +230,9 @@ void UTGame::DDoNewGame(int nArgs, int retSlot) {
   if (root != nullptr) {
     root->mnRevisit = 0;
     if (nArgs == 2) {
-      const bool isBool = ArgIs(nArgs, 1, VM::TYPE_BOOLEAN);
+      const bool isBool = VM::ArgIs(nArgs, 1, VM::TYPE_BOOLEAN);
       VM::Assert(isBool ? 1 : 0, "DDoNewGame() : param 1 (is re-visit) bool expected");
-      if (isBool) root->mnRevisit = VM::mpStack[1].value != 0 ? 1 : 0;
+      root->mnRevisit = VM::Bool(nArgs, 1) ? 1 : 0;
     }
     if (nArgs <= 2) {
       root->mnWorldRequests = kRequestNewGame;
@@ -278,7 +256,7 @@ void UTGame::DDoQuitTitle(int nArgs, int retSlot) {
   }
   bool called = false;
   if (nArgs == 2) {
-    VM::VMObject* fn = VM::GetFunction(&VM::mpStack[1]);
+    VM::VMObject* fn = VM::Function(nArgs, 1);
     VM::Assert(fn != nullptr ? 1 : 0, "doquit() : param 2 (savecb) function expected");
     if (fn != nullptr) {
       // The callback's frame begins after this function's own arguments.

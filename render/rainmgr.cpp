@@ -12,12 +12,10 @@
 #include "render/fxrandom.h"
 #include "render/gl/gl.h"
 #include "render/rendermgr.h"
-#include "script/dscriptmgr.h"
 #include "script/nativeargs.h"
+#include "script/nativeclass.h"
 #include "script/vm.h"
 #include "script/vmobject.h"
-#include "script/vmglobals.h"
-#include "script/vmtable.h"
 
 using namespace vecops;
 
@@ -71,9 +69,7 @@ void RainMgr::Create(int descriptorId) {
 void RainMgr::Destroy() {
   delete mpMgr;
   mpMgr = nullptr;
-  if (RainMgr_pClassTable != nullptr && VM::IsCreated() && VM::CheckObject(RainMgr_pClassTable) != nullptr)
-    VM::UnlockObject(RainMgr_pClassTable);
-  RainMgr_pClassTable = nullptr;
+  NativeClass::Release(&RainMgr_pClassTable);
 }
 
 // restart and change replace the manager in place; the script table stays
@@ -247,20 +243,8 @@ void RainMgr::RenderInternal() const {
 // ---- Scripts ----
 
 void RainMgr::RegisterTalmyr() {
-  if (!VM::IsCreated()) return;
-  if (RainMgr_pClassTable != nullptr && VM::CheckObject(RainMgr_pClassTable) == nullptr) RainMgr_pClassTable = nullptr;
-  if (RainMgr_pClassTable == nullptr) {
-    VM::VMObject* table = VM::NewTable(nullptr);
-    if (table == nullptr) return;
-    VM::LockObject(table);
-    RainMgr_pClassTable = table;
-    struct Function {
-      const char* name;
-      const char* global;
-      int argc;
-      VM::NativeFunction fn;
-    };
-    static constexpr Function kFunctions[] = {
+  NativeClass::PublishGlobal(&RainMgr_pClassTable, Halvoran::Crc32("rainmgr").Value(), [](VM::VMObject* table) {
+    static constexpr NativeClass::Function kRows[] = {
         {"enable", "rainmgr_enable", 1, DEnable},
         {"disable", "rainmgr_disable", 1, DDisable},
         {"restart", "rainmgr_restart", 1, DRestart},
@@ -271,14 +255,8 @@ void RainMgr::RegisterTalmyr() {
         {"israining", "rainmgr_israining", 1, DIsRaining},
         {"setfog", "rainmgr_setfog", -1, DSetFog},
     };
-    for (const Function& f : kFunctions)
-      DScriptMgr::AddClassFunction(table, f.name, f.global, f.argc, f.fn, nullptr);
-  }
-  if (VM::VMObject* rain = VM::NewTable(RainMgr_pClassTable)) {
-    VM::VarType value;
-    VM::SetTable(&value, rain);
-    VM::SetVar(Halvoran::Crc32("rainmgr").Value(), &value);
-  }
+    NativeClass::AddFunctions(table, kRows);
+  });
 }
 
 bool RainMgr::Exists() {

@@ -15,10 +15,15 @@ namespace NativeClass {
 // *table, made with addFunctions when there is none yet or it belonged to a
 // machine since destroyed; null without a script machine or room in it.
 VM::VMObject* Table(VM::VMObject** table, void (*addFunctions)(VM::VMObject* table));
+// The same for a class whose functions carry an object of their own (what
+// VM::GetCurrentFunctionUserdata gives them): addFunctions gets it to add.
+VM::VMObject* Table(VM::VMObject** table, void (*addFunctions)(VM::VMObject* table, void* userdata), void* userdata);
 
 // The class table as above, and a new table of that class as the global
 // `globalId` (a manager's one script object).
 void PublishGlobal(VM::VMObject** table, u32 globalId, void (*addFunctions)(VM::VMObject* table));
+void PublishGlobal(VM::VMObject** table, u32 globalId, void (*addFunctions)(VM::VMObject* table, void* userdata),
+                   void* userdata);
 
 // Unlocks *object when the machine still holds it, and forgets it.
 void Release(VM::VMObject** object);
@@ -32,10 +37,11 @@ struct Function {
   int argc;
   VM::NativeFunction fn;
 };
-void AddFunction(VM::VMObject* table, const Function& row);
+// userdata is what the native gets from VM::GetCurrentFunctionUserdata.
+void AddFunction(VM::VMObject* table, const Function& row, void* userdata = nullptr);
 template <size_t N>
-void AddFunctions(VM::VMObject* table, const Function (&rows)[N]) {
-  for (const Function& row : rows) AddFunction(table, row);
+void AddFunctions(VM::VMObject* table, const Function (&rows)[N], void* userdata = nullptr) {
+  for (const Function& row : rows) AddFunction(table, row, userdata);
 }
 
 }  // namespace NativeClass
