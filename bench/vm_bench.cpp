@@ -116,7 +116,7 @@ void BM_VmScriptCallLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_VmScriptCallLoop)->Arg(1000);
 
-void DTwice(int, int retSlot) { VM::ReturnNumber(retSlot, VM::mpStack[0].GetNumber() * 2); }
+void DTwice(int nArgs, int retSlot) { VM::ReturnNumber(retSlot, VM::Number(nArgs, 0) * 2); }
 
 void BM_VmNativeCallLoop(benchmark::State& state) {
   // sum = twice(i), twice a native

@@ -13,6 +13,7 @@
 #include "entity/componentcontainer.h"
 #include "entity/componentcontainermgr.h"
 #include "script/dscriptmgr.h"
+#include "script/nativeargs.h"
 #include "script/nativeclass.h"
 #include "script/vm.h"
 #include "entity/streamedinstance.h"
@@ -26,18 +27,15 @@ constexpr u32 kComponentMgrGlobal = Halvoran::Crc32("componentmgr").Value();
 static_assert(kComponentMgrGlobal == 0xAF1306DEu);
 constexpr float kHalfPi = 1.5707964f;
 
-using VM::mpStack;
-
 ComponentContainer* This() {
   return static_cast<ComponentContainer*>(TalmyrObject::GetThis(ComponentContainer::kTalmyrTypeId));
 }
 
 ComponentContainer* ContainerArg(int nArgs, int slot) {
-  if (nArgs <= slot || mpStack[slot].type != VM::TYPE_TABLE) return nullptr;
-  return static_cast<ComponentContainer*>(TalmyrObject::GetThis(&mpStack[slot], ComponentContainer::kTalmyrTypeId));
+  if (!VM::ArgIs(nArgs, slot, VM::TYPE_TABLE)) return nullptr;
+  return static_cast<ComponentContainer*>(TalmyrObject::GetThis(VM::Arg(nArgs, slot), ComponentContainer::kTalmyrTypeId));
 }
 
-bool IsType(int nArgs, int slot, int type) { return nArgs > slot && mpStack[slot].type == type; }
 
 using VM::ReturnUserdata;
 
@@ -55,17 +53,17 @@ void DName(int nArgs, int retSlot) {
     return;
   }
   u32 id = c->mvId;
-  if (IsType(nArgs, 1, VM::TYPE_BOOLEAN) && mpStack[1].value != 0 && c->mpParent != nullptr) id = c->mpParent->mvId;
+  if (VM::Bool(nArgs, 1) && c->mpParent != nullptr) id = c->mpParent->mvId;
   ReturnUserdata(retSlot, id);
 }
 
 void DMessage(int nArgs, int retSlot) {
   ComponentContainer* c = This();
   if (c == nullptr) return;
-  if (nArgs == 3 && mpStack[2].type == VM::TYPE_BOOLEAN) {
-    c->SendMsg(mpStack[1].value, mpStack[2].value != 0);
-  } else if (nArgs == 2 && mpStack[1].type == VM::TYPE_USERDATA) {
-    c->SendMsg(mpStack[1].value, 0);
+  if (nArgs == 3 && VM::ArgIs(nArgs, 2, VM::TYPE_BOOLEAN)) {
+    c->SendMsg(VM::Word(nArgs, 1), VM::Bool(nArgs, 2));
+  } else if (nArgs == 2 && VM::ArgIs(nArgs, 1, VM::TYPE_USERDATA)) {
+    c->SendMsg(VM::Userdata(nArgs, 1), 0);
   } else {
     VM::Error("Syntax is container:message('msg')");
     return;
@@ -84,11 +82,11 @@ void DAddChild(int nArgs, int retSlot) {
   ComponentContainer* c = This();
   if (c == nullptr) return;
   ComponentContainer* child = ContainerArg(nArgs, 1);
-  if (child == nullptr || !IsType(nArgs, 2, VM::TYPE_BOOLEAN) || !IsType(nArgs, 3, VM::TYPE_BOOLEAN)) {
+  if (child == nullptr || !VM::ArgIs(nArgs, 2, VM::TYPE_BOOLEAN) || !VM::ArgIs(nArgs, 3, VM::TYPE_BOOLEAN)) {
     VM::Error("Syntax is container:addchild(child, isownedbyparent, islocalspace)");
     return;
   }
-  if (!c->AddChild(child, mpStack[2].value != 0, mpStack[3].value != 0)) {
+  if (!c->AddChild(child, VM::Bool(nArgs, 2), VM::Bool(nArgs, 3))) {
     VM::Error("ComponentContainer::DAddChild - Error, a container cannot become a child of itself or of its "
               "descendants");
     return;
@@ -140,13 +138,13 @@ void DReset(int, int retSlot) {
 // The placement of a script-made container: turned about the vertical axis
 // by the table's angle, at its position.
 bool Placement(int nArgs, Mtx_t* m) {
-  if (!IsType(nArgs, 1, VM::TYPE_USERDATA) || !IsType(nArgs, 2, VM::TYPE_TABLE) ||
-      !IsType(nArgs, 3, VM::TYPE_BOOLEAN)) {
+  if (!VM::ArgIs(nArgs, 1, VM::TYPE_USERDATA) || !VM::ArgIs(nArgs, 2, VM::TYPE_TABLE) ||
+      !VM::ArgIs(nArgs, 3, VM::TYPE_BOOLEAN)) {
     return false;
   }
   V_t position{};
   float angle = 0.0f;
-  DScriptMgr::Table2PosAngle(VM::GetTable(&mpStack[2]), &position, &angle);
+  DScriptMgr::Table2PosAngle(VM::Table(nArgs, 2), &position, &angle);
   Mtx_EulerY(m, kHalfPi - angle);
   m->m[3][0] = position.x;
   m->m[3][1] = position.y;
@@ -163,7 +161,7 @@ void DCreate(int nArgs, int retSlot) {
     return;
   }
   ComponentContainer* c =
-      ComponentContainerMgr::CreateContainer(&placement, mpStack[1].value, mpStack[3].value != 0, 0, 0, nullptr);
+      ComponentContainerMgr::CreateContainer(&placement, VM::Userdata(nArgs, 1), VM::Bool(nArgs, 3), 0, 0, nullptr);
   if (c == nullptr) {
     VM::Error("ComponentContainerMgr::DCreate - Error, Couldn't create container, no space left in pool\n");
     return;
@@ -178,8 +176,8 @@ void DCreateFromRomInstance(int nArgs, int retSlot) {
               "componentmgr:createfromrominstance('name', position, instantdelete) ***\n");
     return;
   }
-  const u32 name = mpStack[1].value;
-  const int instantDelete = mpStack[3].value != 0;
+  const u32 name = VM::Userdata(nArgs, 1);
+  const int instantDelete = VM::Bool(nArgs, 3) ? 1 : 0;
   StreamedInstance* entry = StreamedInstance_Create(name, 0, 0);
   if (entry == nullptr) {
     VM::Error("ComponentContainerMgr::DCreateFromRomInstance - Error, couldn't find rom instance '%s'", NameText(name));

@@ -39,26 +39,26 @@ void MusicMgr::DPlayMusic(int nArgs, int retSlot) {
   bool haveName = false;
   if (nArgs == 5) {
     if (SoundScript_ArgIs(nArgs, 4, VM::TYPE_BOOLEAN))
-      smXfade = VM::mpStack[4].value != 0 ? 1 : 0;
+      smXfade = VM::Bool(nArgs, 4) ? 1 : 0;
     else
       VM::Error("musicmgr:playmusic parameter 4 must be a boolean (true or false)");
   }
   if (nArgs == 4 || nArgs == 5) {
     if (SoundScript_ArgIs(nArgs, 3, VM::TYPE_NUMBER))
-      fadeTime = VM::mpStack[3].GetNumber();
+      fadeTime = VM::Number(nArgs, 3);
     else
       VM::Error("musicmgr:playmusic parameter 3 music be a number");
   }
   if (nArgs >= 3 && nArgs <= 5) {
     if (SoundScript_ArgIs(nArgs, 2, VM::TYPE_BOOLEAN))
-      loop = VM::mpStack[2].value != 0 ? 0 : 1;
+      loop = VM::Bool(nArgs, 2) ? 0 : 1;
     else
       VM::Error("musicmgr:playmusic parameter 2 music be boolean (true or false) [IsOneShot?]");
   }
   if (nArgs >= 2 && nArgs <= 5) {
     haveName = SoundScript_ArgIs(nArgs, 1, VM::TYPE_USERDATA);
     if (haveName)
-      name = static_cast<int>(VM::mpStack[1].value);
+      name = static_cast<int>(VM::Userdata(nArgs, 1));
     else
       VM::Error("musicmgr:playmusic: First parameter must be crc32 name of the music stream");
   } else {
@@ -76,7 +76,7 @@ void MusicMgr::DStopMusic(int, int retSlot) {
 // isplaying(name): true while the music emitter plays that music.
 void MusicMgr::DIsPlaying(int nArgs, int retSlot) {
   if (!SoundScript_ArgIs(nArgs, 1, VM::TYPE_USERDATA)) VM::Error("musicmgr:isplaying() - Param 1 must be a crc32");
-  const int name = nArgs >= 2 ? static_cast<int>(VM::mpStack[1].value) : 0;
+  const int name = static_cast<int>(VM::Word(nArgs, 1));
   const bool playing = smMusicID != nullptr && smMusicID->IsPlaying() && smCurrentMusic == name;
   VM::ReturnBool(retSlot, playing ? 1 : 0);
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "script/dscriptmgr.h"
+#include "script/nativeargs.h"
 #include "script/nativeclass.h"
 #include "script/vm.h"
 #include "sound/soundemitter.h"
@@ -25,15 +26,14 @@ bool Check(int nArgs, int slot, int type, const char* message) {
   return ok;
 }
 
-Crc32 NameArg(int slot) { return Crc32::FromValue(VM::mpStack[slot].value); }
+Crc32 NameArg(int nArgs, int slot) { return Crc32::FromValue(VM::Userdata(nArgs, slot)); }
 
 // Three Number arguments from `first` on, each checked with its message.
 bool PositionArgs(int nArgs, int first, const char* const (&messages)[3], Math::Vector3* position) {
   for (int i = 0; i < 3; ++i) {
     if (!Check(nArgs, first + i, VM::TYPE_NUMBER, messages[i])) return false;
   }
-  *position = {VM::mpStack[first].GetNumber(), VM::mpStack[first + 1].GetNumber(),
-               VM::mpStack[first + 2].GetNumber()};
+  *position = {VM::Number(nArgs, first), VM::Number(nArgs, first + 1), VM::Number(nArgs, first + 2)};
   return true;
 }
 
@@ -64,7 +64,7 @@ void SoundMgr::DestroyTalmyrClass() { NativeClass::Release(&SoundMgr_pClassTable
 void SoundMgr::DPlayAndDie(int nArgs, int) {
   SoundMgr* mgr = Manager();
   if (!Check(nArgs, 1, VM::TYPE_USERDATA, "soundmgr:play() : param 1 (name) must be a crc") || mgr == nullptr) return;
-  const Crc32 name = NameArg(1);
+  const Crc32 name = NameArg(nArgs, 1);
   Math::Vector3 position;
   if (nArgs == 5) {
     static const char* const kMessages[3] = {"soundmgr:play() : param 2 (xpos) must be a Number",
@@ -74,7 +74,7 @@ void SoundMgr::DPlayAndDie(int nArgs, int) {
   } else if (nArgs == 3) {
     if (!Check(nArgs, 2, VM::TYPE_TABLE, "soundmgr:play() : param 2 must be a position")) return;
     V_t pos = {0.0f, 0.0f, 0.0f};
-    DScriptMgr::Table2PosAngle(VM::GetTable(&VM::mpStack[2]), &pos, nullptr);
+    DScriptMgr::Table2PosAngle(VM::Table(nArgs, 2), &pos, nullptr);
     mgr->Play(name, Math::Vector3(pos));
   } else if (nArgs == 2) {
     mgr->Play(name);
@@ -97,7 +97,7 @@ void SoundMgr::DCreateEmitter(int nArgs, int retSlot) {
   VM::ReturnNil(retSlot);
   SoundMgr* mgr = Manager();
   if (!Check(nArgs, 1, VM::TYPE_USERDATA, "createemiiter() - param1 (name) must be a CRC") || mgr == nullptr) return;
-  const Crc32 name = NameArg(1);
+  const Crc32 name = NameArg(nArgs, 1);
   SoundEmitter* emitter = nullptr;
   if (nArgs == 2) {
     emitter = mgr->CreateEmitter(name, nullptr, nullptr, 0);
@@ -120,7 +120,7 @@ void SoundMgr::DCreateEmitter(int nArgs, int retSlot) {
 // enableducking(on)
 void SoundMgr::DEnableDucking(int nArgs, int) {
   if (!Check(nArgs, 1, VM::TYPE_BOOLEAN, "DEnableDucking() : bool expected")) return;
-  if (SoundMgr* mgr = Manager()) mgr->EnableDucking(VM::mpStack[1].value != 0 ? 1 : 0);
+  if (SoundMgr* mgr = Manager()) mgr->EnableDucking(VM::Bool(nArgs, 1) ? 1 : 0);
 }
 
 // handleeventgroup(group, load) or handleeventgroup(group, load, callback):
@@ -131,13 +131,13 @@ void SoundMgr::DHandleEventGroup(int nArgs, int retSlot) {
   if (!Check(nArgs, 1, VM::TYPE_USERDATA, "Invalid paramenter, should be a crc32")) return;
   if (!Check(nArgs, 2, VM::TYPE_BOOLEAN, "Invalid paramenter, should be a bool")) return;
   VM::VMObject* callback = nullptr;
-  if (nArgs >= 4 && VM::mpStack[3].type != VM::TYPE_NIL) {
+  if (VM::ArgType(nArgs, 3) != VM::TYPE_NIL) {
     // Anything else would be called as a function once the data is in.
     if (!Check(nArgs, 3, VM::TYPE_FUNCTION, "handleeventgroup() : param 3 (callback) must be a function")) return;
-    callback = VM::GetFunction(&VM::mpStack[3]);
+    callback = VM::Function(nArgs, 3);
   }
   if (SoundMgr* mgr = Manager())
-    mgr->HandleEventGroup(static_cast<int>(VM::mpStack[1].value), VM::mpStack[2].value != 0 ? 1 : 0, callback);
+    mgr->HandleEventGroup(static_cast<int>(VM::Userdata(nArgs, 1)), VM::Bool(nArgs, 2) ? 1 : 0, callback);
 }
 
 // playonremote(name, channel): the channel truncated toward zero; one outside
@@ -145,10 +145,10 @@ void SoundMgr::DHandleEventGroup(int nArgs, int retSlot) {
 void SoundMgr::DPlayOnRemote(int nArgs, int) {
   if (!Check(nArgs, 1, VM::TYPE_USERDATA, "soundmgr:playonremote() : param 1 (name) must be a crc")) return;
   if (!Check(nArgs, 2, VM::TYPE_NUMBER, "soundmgr:playonremote() : param 2 (channel) must be a number")) return;
-  const float number = VM::mpStack[2].GetNumber();
-  // A number no int holds (or none at all) names no remote.
-  const int channel = std::isfinite(number) && std::fabs(number) < 1.0e9f ? static_cast<int>(number) : -1;
-  if (SoundMgr* mgr = Manager()) mgr->PlaySoundOnRemote(NameArg(1), channel);
+  // Truncated; a number beyond the remotes either way (or none at all) names
+  // no remote.
+  const int channel = std::isnan(VM::Number(nArgs, 2)) ? -1 : VM::IntIn(nArgs, 2, -1, 4, -1);
+  if (SoundMgr* mgr = Manager()) mgr->PlaySoundOnRemote(NameArg(nArgs, 1), channel);
 }
 
 }  // namespace Halvoran::Sound

@@ -8,6 +8,7 @@
 #include "render/components/paramparticlescomponent.h"
 #include "script/dscriptmgr.h"
 #include "script/interpreter.h"
+#include "script/nativeargs.h"
 #include "script/talmyrobject.h"
 #include "script/vm.h"
 #include "script/vmobject.h"
@@ -19,7 +20,7 @@ namespace {
 ParamParticlesComponent* Emitter(int nArgs) {
   if (nArgs < 1) return nullptr;
   return static_cast<ParamParticlesComponent*>(
-      TalmyrObject::GetThis(&VM::mpStack[0], ParamParticlesComponent::kTalmyrTypeId));
+      TalmyrObject::GetThis(VM::Arg(nArgs, 0), ParamParticlesComponent::kTalmyrTypeId));
 }
 
 }  // namespace
@@ -44,8 +45,8 @@ void ParamParticlesComponent::DStop(int nArgs, int retSlot) {
 // The emitter at pos, emitting along normal: its X axis lies level (or, for
 // a normal that is nearly vertical, in the Y-Z plane), Y = normal x X.
 void ParamParticlesComponent::DSetLocalPosNormal(int nArgs, int retSlot) {
-  const VM::VMObject* posTable = nArgs >= 3 ? VM::GetTable(&VM::mpStack[1]) : nullptr;
-  const VM::VMObject* normalTable = nArgs >= 3 ? VM::GetTable(&VM::mpStack[2]) : nullptr;
+  const VM::VMObject* posTable = VM::Table(nArgs, 1);
+  const VM::VMObject* normalTable = VM::Table(nArgs, 2);
   if (posTable == nullptr || normalTable == nullptr) {
     VM::Error("ParamParticlesComponent::DSetLocalPosNormal - Error, syntax is 'particles_setlocalposnormal(pos, normal)'\n");
     VM::ReturnNil(retSlot);
@@ -70,10 +71,10 @@ void ParamParticlesComponent::DSetLocalPosNormal(int nArgs, int retSlot) {
 
 void ParamParticlesComponent::DSetTexture(int nArgs, int retSlot) {
   ParamParticlesComponent* c = Emitter(nArgs);
-  if (nArgs < 2 || VM::mpStack[1].type != VM::TYPE_USERDATA) {
+  if (!VM::ArgIs(nArgs, 1, VM::TYPE_USERDATA)) {
     VM::Error("ParamParticlesComponent::DSetTexture - Error, syntax is 'particles_settexture('texture')'\n");
   } else if (c != nullptr) {
-    c->SetTexture(VM::mpStack[1].value);
+    c->SetTexture(VM::Userdata(nArgs, 1));
   }
   VM::ReturnNil(retSlot);
 }
