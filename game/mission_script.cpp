@@ -11,8 +11,6 @@ VM::VMObject* Mission_pClassTable = nullptr;
 namespace {
 
 using PlayerScript::ArgIs;
-using PlayerScript::Number;
-using PlayerScript::Word;
 
 Mission* This() { return static_cast<Mission*>(TalmyrObject::GetThis(Mission::kTypeId)); }
 
@@ -21,7 +19,7 @@ void DFinish(int nArgs, int retSlot) {
   if (m == nullptr) return;
   if (ArgIs(nArgs, 1, VM::TYPE_USERDATA)) {
     m->mbFinishRequest = 1;
-    m->mnNextMission = Word(1);
+    m->mnNextMission = VM::Word(nArgs, 1);
   } else {
     VM::Error("Error, syntax is mission:end('next_mission')");
   }
@@ -37,7 +35,7 @@ void DSetCheckpoint(int nArgs, int retSlot) {
   Mission* m = This();
   if (m == nullptr) return;
   if (ArgIs(nArgs, 1, VM::TYPE_NUMBER)) {
-    m->mnCheckpoint = VM::NumberToInt(Number(1));
+    m->mnCheckpoint = VM::Int(nArgs, 1);
     m->mbCheckpointJustSet = 1;
     m->mbCheckpointSaveRequest = 1;
     m->mnMarkerOverride = 0;
@@ -62,7 +60,7 @@ void DAiCreateTable(int nArgs, int retSlot) {
     VM::Error("Mission::DAiCreateTable - Error, syntax is mission:aicreatetable(table)");
     return;
   }
-  Mission_AiCreateTable(m, VM::GetTable(&VM::mpStack[1]));
+  Mission_AiCreateTable(m, VM::Table(nArgs, 1));
   VM::ReturnNil(retSlot);
 }
 
@@ -85,8 +83,8 @@ void DLockLoadingScreen(int nArgs, int retSlot) {
   Mission* m = This();
   VM::Assert(ArgIs(nArgs, 1, VM::TYPE_BOOLEAN) ? 1 : 0, "lockloadingscreen requires a bool as its parameter\n");
   if (m == nullptr) return;
-  const VM::VarType& on = VM::mpStack[1];
-  const bool lock = nArgs > 1 && on.type != VM::TYPE_NIL && (on.type != VM::TYPE_BOOLEAN || on.value != 0);
+  // Anything but nil or false locks it.
+  const bool lock = VM::ArgType(nArgs, 1) != VM::TYPE_NIL && VM::Bool(nArgs, 1, true);
   if (m->mbLoadingScreenLock != 0 && !lock) m->mbLoadingScreenReleased = 1;
   m->mbLoadingScreenLock = lock ? 1 : 0;
   VM::ReturnNil(retSlot);

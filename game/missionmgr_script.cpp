@@ -17,8 +17,6 @@ VM::VMObject* MissionMgr_pClassTable = nullptr;
 namespace {
 
 using PlayerScript::ArgIs;
-using PlayerScript::Number;
-using PlayerScript::Word;
 
 constexpr u32 kGlobal = Halvoran::Crc32("missionmgr").Value();
 constexpr u32 kIsStarted = Halvoran::Crc32("is_started").Value();
@@ -34,7 +32,7 @@ void DStartCountdown(int nArgs, int retSlot) {
   const bool ok = ArgIs(nArgs, 1, VM::TYPE_NUMBER);
   VM::Assert(ok ? 1 : 0, "Error: Syntax is missionmgr:startcountdown(time)\n");
   if (m != nullptr && ok) {
-    m->mfCountdownTime = Number(1);
+    m->mfCountdownTime = VM::Number(nArgs, 1);
     m->mbCountdownRunning = 1;
   }
   VM::ReturnNil(retSlot);
@@ -55,7 +53,7 @@ void DAddCountdownTime(int nArgs, int retSlot) {
   const bool ok = ArgIs(nArgs, 1, VM::TYPE_NUMBER);
   VM::Assert(ok ? 1 : 0, "Error, syntax is missionmgr:addcountdowntime(time)");
   if (m != nullptr && ok) {
-    m->mfCountdownTime += Number(1);
+    m->mfCountdownTime += VM::Number(nArgs, 1);
     m->mbCountdownRunning = 1;
   }
   VM::ReturnNil(retSlot);
@@ -65,7 +63,7 @@ void DSetCountdownCallback(int nArgs, int retSlot) {
   MissionMgr* m = Mgr("DGetCountdown() - invalid missionmgr pointer");
   const bool ok = ArgIs(nArgs, 1, VM::TYPE_FUNCTION);
   VM::Assert(ok ? 1 : 0, "Error, syntax is missionmgr:setcountdowncallback(function)");
-  if (m != nullptr && ok) MissionCalls::Hold(&m->mpCountdownCallback, VM::GetFunction(&VM::mpStack[1]));
+  if (m != nullptr && ok) MissionCalls::Hold(&m->mpCountdownCallback, VM::Function(nArgs, 1));
   VM::ReturnNil(retSlot);
 }
 
@@ -76,7 +74,7 @@ void DGetCurrentMission(int, int retSlot) {
 }
 
 VM::VMObject* CallbackArg(int nArgs, int slot, const char* message) {
-  if (ArgIs(nArgs, slot, VM::TYPE_FUNCTION)) return VM::GetFunction(&VM::mpStack[slot]);
+  if (VM::VMObject* fn = VM::Function(nArgs, slot)) return fn;
   VM::Assert(0, message);
   return nullptr;
 }
@@ -111,12 +109,12 @@ void DSaveGame(int nArgs, int retSlot) {
     VM::Assert(ArgIs(nArgs, 1, VM::TYPE_NUMBER) ? 1 : 0, "savegame() : param 1 (index) must be a Number");
     VM::Assert(ArgIs(nArgs, 2, VM::TYPE_USERDATA) ? 1 : 0, "savegame() : param 2 (markerID) must be a Crc32");
     VM::Assert(ArgIs(nArgs, 3, VM::TYPE_USERDATA) ? 1 : 0, "savegame() : param 3 (descID) must be a Crc32");
-    slot = VM::NumberToInt(Number(1));
+    slot = VM::Int(nArgs, 1);
     if (mission != nullptr) {
-      mission->mnMarkerOverride = Word(2);
+      mission->mnMarkerOverride = VM::Word(nArgs, 2);
       mission->mbCheckpointJustSet = 0;
     }
-    GameState::SetCurrentDescID(static_cast<int>(Word(3)));
+    GameState::SetCurrentDescID(static_cast<int>(VM::Word(nArgs, 3)));
     if (nArgs == 5) {
       callback = CallbackArg(nArgs, 4, "savegame() : param 4 (cbfn) must be a Function");
     } else if (nArgs > 5) {
@@ -134,7 +132,7 @@ void DAccessProfileData(int nArgs, int retSlot) {
     return;
   }
   const bool exists = MissionMgr::FindGameRecord() != nullptr;
-  if (VM::mpStack[1].value != 0) {
+  if (VM::Bool(nArgs, 1)) {
     if (exists) {
       u8* record = MissionMgr::GameRecord();
       std::memset(record + 4, 0, 1024);
@@ -165,7 +163,7 @@ void DLoadGame(int nArgs, int retSlot) {
     return;
   }
   VM::Assert(ArgIs(nArgs, 1, VM::TYPE_NUMBER) ? 1 : 0, "loadgame() : param 1 (index) must be a Number");
-  const int index = VM::NumberToInt(Number(1));
+  const int index = VM::Int(nArgs, 1);
   VM::Assert(static_cast<unsigned>(index - 1) < static_cast<unsigned>(GameState::NumSaveHeaders()) ? 1 : 0,
              "loadgame() - index out of range");
   VM::Assert(ArgIs(nArgs, 2, VM::TYPE_BOOLEAN) ? 1 : 0, "loadgame() : param 2 (autoload) must be a boolean");
@@ -364,23 +362,23 @@ void MissionMgr::StartSpecialScene(int nArgs) {
       VM::Assert(ok ? 1 : 0,
                  "Error, syntax is missionmgr:startspecialscene('type',time,optional_cb). Currently we only have "
                  "'unique_celebrate_stage' for type.");
-      if (ok) callback = VM::GetFunction(&VM::mpStack[3]);
+      callback = VM::Function(nArgs, 3);
     } else if (nArgs == 5) {
       const bool ok = ArgIs(nArgs, 3, VM::TYPE_FUNCTION) && ArgIs(nArgs, 4, VM::TYPE_BOOLEAN);
       VM::Assert(ok ? 1 : 0,
                  "Error, syntax is missionmgr:startspecialscene('type',time,optional_cb,no_end_fade). Currently we "
                  "only have 'unique_celebrate_stage' for type.");
-      if (ArgIs(nArgs, 3, VM::TYPE_FUNCTION)) callback = VM::GetFunction(&VM::mpStack[3]);
-      noEndFade = VM::mpStack[4].value != 0 ? 1 : 0;
+      callback = VM::Function(nArgs, 3);
+      noEndFade = VM::Word(nArgs, 4) != 0 ? 1 : 0;
     }
     if (mission != nullptr) {
       mission->mnState = Mission::kSpecialScene;
-      mission->mnSpecialSceneType = Word(1);
+      mission->mnSpecialSceneType = VM::Word(nArgs, 1);
       MissionCalls::Hold(&mission->mpSpecialSceneCallback, callback);
       mission->mbNoEndFade = static_cast<s16>(noEndFade);
       // A time of zero or less would make the fade rate endless: the fade
       // then takes one frame's worth instead.
-      const float time = Number(2);
+      const float time = VM::Number(nArgs, 2);
       mission->mfSpecialSceneTime = time > 0.0f ? time : 1e-3f;
       mission->mnSpecialSceneStep = 0;
     }

@@ -10,6 +10,7 @@
 #include "host/os.h"
 #include "script/dscriptmgr.h"
 #include "script/interpreter.h"
+#include "script/nativeargs.h"
 #include "script/vm.h"
 #include "script/vmglobals.h"
 #include "script/vmobject.h"
@@ -17,8 +18,6 @@
 VM::VMObject* SaveGame_pClassTable = nullptr;
 
 namespace {
-
-using VM::mpStack;
 
 SaveGame* Get() { return SaveGame::mpInstance; }
 
@@ -30,7 +29,7 @@ void SetCallback(int n, VM::VMObject** (*slot)(SaveGame*)) {
   if (n == 1) {
     SaveGame::HoldCallback(slot(s), nullptr);
   } else if (n == 2) {
-    VM::VMObject* fn = VM::GetFunction(&mpStack[1]);
+    VM::VMObject* fn = VM::Function(n, 1);
     if (fn == nullptr) {
       VM::Error("savegame: the callback is not a function\n");
       return;
@@ -40,7 +39,7 @@ void SetCallback(int n, VM::VMObject** (*slot)(SaveGame*)) {
 }
 
 void DAllowUpdates(int n, int r) {
-  if (SaveGame* s = Get(); s != nullptr && n > 1) s->mbUpdatesAllowed = static_cast<u8>(mpStack[1].value & 0xFF);
+  if (SaveGame* s = Get(); s != nullptr && n > 1) s->mbUpdatesAllowed = static_cast<u8>(VM::Word(n, 1) & 0xFF);
   VM::ReturnNil(r);
 }
 
@@ -65,21 +64,18 @@ void DIsAutoSaveOn(int, int r) {
 }
 
 void DSetAutoSave(int n, int r) {
-  if (SaveGame* s = Get(); s != nullptr && n > 1) s->mbAutosaveOn = static_cast<u8>(mpStack[1].value & 0xFF);
+  if (SaveGame* s = Get(); s != nullptr && n > 1) s->mbAutosaveOn = static_cast<u8>(VM::Word(n, 1) & 0xFF);
   VM::ReturnNil(r);
 }
 
-// doaction(option [, flag]): the option truncated toward zero; the flag is
-// the Boolean's value, 0 for nil and 1 for any other value, 0 when absent.
+// doaction(option [, flag]): the option truncated toward zero (0 when it is
+// no number); the flag is the Boolean's value, 0 for nil and 1 for any other
+// value, 0 when absent.
 void DDoAction(int n, int r) {
   SaveGame* s = Get();
   if (s != nullptr && n > 1) {
-    const int option = VM::NumberToInt(mpStack[1].GetNumber());
-    u8 flag = 0;
-    if (n > 2) {
-      const VM::VarType& v = mpStack[2];
-      flag = v.type == VM::TYPE_BOOLEAN ? v.value != 0 : v.type == VM::TYPE_NIL ? 0 : 1;
-    }
+    const int option = VM::Int(n, 1);
+    const u8 flag = VM::Bool(n, 2, VM::ArgType(n, 2) != VM::TYPE_NIL) ? 1 : 0;
     s->DoAction(option, flag);
   }
   VM::ReturnNil(r);

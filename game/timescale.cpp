@@ -24,9 +24,8 @@ float TimeScale::Scale(float dt) {
 void TimeScale::RegisterTalmyrFunctions() { DScriptMgr::AddFunction("timescale_set", 1, DSetTimeScale, nullptr); }
 
 void TimeScale::DSetTimeScale(int nArgs, int retSlot) {
-  // Without an argument slot 0 holds whatever the frame left there.
-  if (nArgs >= 1 && VM::mpStack[0].type == VM::TYPE_NUMBER) {
-    SetDeltaMultiplier(VM::mpStack[0].GetNumber());
+  if (VM::IsNumber(nArgs, 0)) {
+    SetDeltaMultiplier(VM::Number(nArgs, 0));
   } else {
     VM::Error("*** TimeScale::DSet - Error, syntax is timescale:set(number)\n");
   }
