@@ -19,7 +19,7 @@ struct Setter {
       VM::Error("%s", message);
       return;
     }
-    c->*kField = PlayerScript::Number(1);
+    c->*kField = VM::Number(nArgs, 1);
     VM::ReturnNil(retSlot);
   }
 };

@@ -17,8 +17,6 @@ VM::VMObject* RailCam_pClassTable = nullptr;
 namespace {
 
 using PlayerScript::ArgIs;
-using PlayerScript::Number;
-using PlayerScript::Word;
 
 CameraRail* ThisRail() { return static_cast<CameraRail*>(TalmyrObject::GetThis(static_cast<int>(CameraRail::kTypeId))); }
 
@@ -40,7 +38,7 @@ void DSetFwdOffset(int nArgs, int retSlot) {
     VM::Error("*** DSetFwdOffset() : Bad parameter - Must be a number \n");
     return;
   }
-  c->mfForwardOffset = Number(1);
+  c->mfForwardOffset = VM::Number(nArgs, 1);
   VM::ReturnNil(retSlot);
 }
 
@@ -53,7 +51,7 @@ void DSetClosest(int nArgs, int retSlot) {
     return;
   }
   const V_t* target = PlayerMgr::GetPos(-1);
-  RailCameraComponent* rail = RailCameraComponent_Find(Word(1));
+  RailCameraComponent* rail = RailCameraComponent_Find(VM::Word(nArgs, 1));
   if (target != nullptr && rail != nullptr) {
     V_t p;
     rail->GetClosestPosition(&p, target);
@@ -71,12 +69,12 @@ void DSetClosestOffset(int nArgs, int retSlot) {
     return;
   }
   const V_t* target = PlayerMgr::GetPos(-1);
-  RailCameraComponent* rail = RailCameraComponent_Find(Word(1));
+  RailCameraComponent* rail = RailCameraComponent_Find(VM::Word(nArgs, 1));
   if (target != nullptr && rail != nullptr) {
     const f32 scale = rail->GetParams().offsetscale;
     f32 t = rail->GetClosestTime(target);
     // An offset scale of 0 has no fraction to give: the offset is dropped.
-    if (scale != 0.0f) t += Number(2) / scale;
+    if (scale != 0.0f) t += VM::Number(nArgs, 2) / scale;
     t = std::clamp(t, 0.0f, 1.0f);
     V_t p;
     rail->GetPositionAtTime(&p, t);
@@ -95,8 +93,8 @@ void DSetCrossBlend(int nArgs, int retSlot) {
     return;
   }
   const V_t* target = PlayerMgr::GetPos(-1);
-  RailCameraComponent* a = RailCameraComponent_Find(Word(1));
-  RailCameraComponent* b = RailCameraComponent_Find(Word(2));
+  RailCameraComponent* a = RailCameraComponent_Find(VM::Word(nArgs, 1));
+  RailCameraComponent* b = RailCameraComponent_Find(VM::Word(nArgs, 2));
   if (target != nullptr && a != nullptr && b != nullptr) {
     V_t p1, p2;
     a->GetClosestPosition(&p1, target);
@@ -109,7 +107,7 @@ void DSetCrossBlend(int nArgs, int retSlot) {
       const V_t u{d.x / length, d.y / length, d.z / length};
       const V_t r{target->x - p1.x, target->y - p1.y, target->z - p1.z};
       f32 t = (u.x * r.x + u.y * r.y + u.z * r.z) / length;
-      if (ArgIs(nArgs, 3, VM::TYPE_NUMBER)) t += Number(3) / length;
+      if (ArgIs(nArgs, 3, VM::TYPE_NUMBER)) t += VM::Number(nArgs, 3) / length;
       if (t > 1.0f) {
         goal = p2;
       } else if (t >= 0.0f) {
@@ -129,9 +127,9 @@ void DSetToTime(int nArgs, int retSlot) {
     VM::Error("*** DSetToTime - Error, syntax is railcam:settotime('rail_name', <time>) ***\n");
     return;
   }
-  if (RailCameraComponent* rail = RailCameraComponent_Find(Word(1))) {
+  if (RailCameraComponent* rail = RailCameraComponent_Find(VM::Word(nArgs, 1))) {
     V_t p;
-    rail->GetPositionAtTime(&p, Number(2));
+    rail->GetPositionAtTime(&p, VM::Number(nArgs, 2));
     SetGoal<kLookAt>(c, p);
   }
   VM::ReturnNil(retSlot);
@@ -151,7 +149,7 @@ void DLookAtOffset(int nArgs, int retSlot) {
     VM::Error("*** DLookAtOffset - Error, syntax is railcam:lookatoffset(<offset>) ***\n");
     return;
   }
-  c->mfLookAtHeight = Number(1);
+  c->mfLookAtHeight = VM::Number(nArgs, 1);
   VM::ReturnNil(retSlot);
 }
 
@@ -162,7 +160,7 @@ void DSetBlend(int nArgs, int retSlot) {
     VM::Error("*** DSetBlend - Error, syntax is railcam:setblend(<time>) ***\n");
     return;
   }
-  c->mfBlendTime = Number(1);
+  c->mfBlendTime = VM::Number(nArgs, 1);
   VM::ReturnNil(retSlot);
 }
 
@@ -173,7 +171,7 @@ void DReset(int nArgs, int retSlot) {
     VM::Error("*** DReset - Error, syntax is railcam:reset('rail_name') ***\n");
     return;
   }
-  if (RailCameraComponent* rail = RailCameraComponent_Find(Word(1))) rail->ResetRail();
+  if (RailCameraComponent* rail = RailCameraComponent_Find(VM::Word(nArgs, 1))) rail->ResetRail();
   VM::ReturnNil(retSlot);
 }
 
@@ -192,7 +190,7 @@ void DGetClosestTime(int nArgs, int retSlot) {
     return;
   }
   const V_t* target = PlayerMgr::GetPos(-1);
-  RailCameraComponent* rail = RailCameraComponent_Find(Word(1));
+  RailCameraComponent* rail = RailCameraComponent_Find(VM::Word(nArgs, 1));
   if (target == nullptr || rail == nullptr) return;
   VM::ReturnNumber(retSlot, rail->GetClosestTime(target));
 }

@@ -70,24 +70,20 @@ class TableWriter {
 // A switch argument: a Boolean as it is, a Number when it is not 0, nil as
 // off. Anything else is refused (false).
 bool ReadSwitch(int nArgs, const char* function, u8* out) {
-  if (nArgs < 2) {
-    *out = 0;
-    return true;
-  }
-  const VM::VarType& arg = VM::mpStack[1];
-  switch (arg.type) {
+  const int type = VM::ArgType(nArgs, 1);
+  switch (type) {
     case VM::TYPE_BOOLEAN:
-      *out = arg.value != 0;
+      *out = VM::Bool(nArgs, 1);
       return true;
     case VM::TYPE_NUMBER:
-      *out = arg.GetNumber() != 0.0f;
+      *out = VM::Number(nArgs, 1) != 0.0f;
       return true;
     case VM::TYPE_NIL:
       *out = 0;
       return true;
     default:
       VM::Error("*** InputMgr::%s - Error, the argument is a %s, not a Boolean ***\n", function,
-                VM::TypeName(arg.type));
+                VM::TypeName(type));
       return false;
   }
 }
@@ -219,21 +215,21 @@ void InputMgr::DScriptUseRepeatButtons(int nArgs, int retSlot) {
 // failed check is reported and nothing is sent.
 void InputMgr::DScriptSendWiiSpeakerData(int nArgs, int retSlot) {
   VM::ReturnNil(retSlot);
-  const bool havePattern = nArgs >= 2 && VM::mpStack[1].type == VM::TYPE_USERDATA;
+  const bool havePattern = VM::ArgIs(nArgs, 1, VM::TYPE_USERDATA);
   VM::Assert(havePattern, "DScriptSendWiiSpeakerData 1st argument not user data\n");
   if (!havePattern) return;
-  const bool haveChannel = nArgs >= 3 && VM::mpStack[2].type == VM::TYPE_NUMBER;
+  const bool haveChannel = VM::IsNumber(nArgs, 2);
   VM::Assert(haveChannel, "DScriptSendWiiSpeakerData 2nd argument not a number\n");
   if (!haveChannel) return;
-  const f32 number = VM::mpStack[2].GetNumber();
   // Truncated toward zero; a number outside the channels (or not a number at
-  // all) is refused before it is converted.
+  // all) is refused.
+  const f32 number = VM::Number(nArgs, 2);
   const bool inRange = number > -1.0f && number < 4.0f;
   VM::Assert(inRange, "DScriptSendWiiSpeakerData chanel needs to be between 0-3\n");
   if (!inRange) return;
-  const s32 channel = static_cast<s32>(number);
+  const s32 channel = VM::Int(nArgs, 2);
 
-  const u32 pattern = VM::mpStack[1].value;
+  const u32 pattern = VM::Userdata(nArgs, 1);
   const u8* buffer = pattern == kPatternIds[0]   ? sndbuf1
                      : pattern == kPatternIds[1] ? sndbuf2
                      : pattern == kPatternIds[2] ? sndbuf3

@@ -32,8 +32,6 @@ namespace {
 using playeritems::kSlingshotItem;
 
 using PlayerScript::ArgIs;
-using PlayerScript::Number;
-using PlayerScript::Word;
 
 constexpr u32 kEquipNotification = 0x756EB5ABu;
 constexpr u32 kHand = Halvoran::Crc32("hand").Value();
@@ -51,11 +49,6 @@ static_assert(kLowerStrafe == 0x00400000u && kLowerSmoothTurn == 0x02000000u);
 Player* ThisPlayer() { return static_cast<Player*>(TalmyrObject::GetThis(Player::kTalmyrTypeId)); }
 
 bool IsBool(int nArgs, int slot) { return ArgIs(nArgs, slot, VM::TYPE_BOOLEAN); }
-bool Bool(int slot) { return VM::mpStack[slot].value != 0; }
-VM::VMObject* FunctionArg(int nArgs, int slot) {
-  if (!ArgIs(nArgs, slot, VM::TYPE_FUNCTION)) return nullptr;
-  return VM::GetFunction(&VM::mpStack[slot]);
-}
 
 void SetFlag(PersonSim* body, u64 flag, bool on) {
   if (body == nullptr) return;
@@ -88,9 +81,9 @@ void DPosition(int, int retSlot) {
 // body's position.
 void PlayVo(Player* p, int nArgs, int retSlot, int first, VM::VMObject* lookup) {
   if (!ArgIs(nArgs, first, VM::TYPE_USERDATA) || p->GetPosition() == nullptr) return;
-  VM::VMObject* done = FunctionArg(nArgs, first + 1);
-  const int positional = IsBool(nArgs, first + 2) && Bool(first + 2) ? 1 : 0;
-  Player_VoPlay(p->GetPosition(), p, lookup, Word(first), done, positional, 0);
+  VM::VMObject* done = VM::Function(nArgs, first + 1);
+  const int positional = VM::Bool(nArgs, first + 2) ? 1 : 0;
+  Player_VoPlay(p->GetPosition(), p, lookup, VM::Word(nArgs, first), done, positional, 0);
   Nil(retSlot);
 }
 
@@ -103,7 +96,7 @@ void DPlayVo(int nArgs, int retSlot) {
 void DPlayVoEx(int nArgs, int retSlot) {
   Player* p = ThisPlayer();
   if (p == nullptr) return;
-  PlayVo(p, nArgs, retSlot, 2, FunctionArg(nArgs, 1));
+  PlayVo(p, nArgs, retSlot, 2, VM::Function(nArgs, 1));
 }
 
 void DFlushVo(int, int retSlot) {
@@ -116,7 +109,7 @@ void DFlushVo(int, int retSlot) {
 void DQueueVo(int nArgs, int retSlot) {
   Player* p = ThisPlayer();
   if (p == nullptr || p->mpBody == nullptr || !ArgIs(nArgs, 1, VM::TYPE_USERDATA)) return;
-  Player_VoPlay(p->GetPosition(), p, p->mpBody->mpVOLookupTable, Word(1), nullptr, 0, 1);
+  Player_VoPlay(p->GetPosition(), p, p->mpBody->mpVOLookupTable, VM::Word(nArgs, 1), nullptr, 0, 1);
   Nil(retSlot);
 }
 
@@ -134,14 +127,14 @@ void DEquipItem(int nArgs, int retSlot) {
   u32 item = kHand;
   if (ArgIs(nArgs, 1, VM::TYPE_TABLE)) {
     auto* object =
-        static_cast<ComponentContainer*>(TalmyrObject::GetThis(&VM::mpStack[1], ComponentContainer::kTalmyrTypeId));
+        static_cast<ComponentContainer*>(TalmyrObject::GetThis(VM::Arg(nArgs, 1), ComponentContainer::kTalmyrTypeId));
     if (object == nullptr) return;
     if (p->mpBody != nullptr) p->mpBody->DoItemEquip(object);
     item = object->mvId;
     p->mbItemInHand = 1;
     p->mbScriptedItem = 1;
   } else if (ArgIs(nArgs, 1, VM::TYPE_USERDATA)) {
-    item = Word(1);
+    item = VM::Word(nArgs, 1);
     if (p->mpBody != nullptr) p->mpBody->DoItemEquip(item);
     p->mbItemInHand = 1;
     p->mbScriptedItem = 1;
@@ -168,12 +161,12 @@ void DEnableAbility(int nArgs, int retSlot) {
     VM::Error("Error: Syntax is player:enableability(type, true/false) ***\n");
     return;
   }
-  const int index = AbilityIndex(Word(1));
+  const int index = AbilityIndex(VM::Word(nArgs, 1));
   if (index < 0) {
     VM::Error("Error: Ability tpye is not found. ***\n");
     return;
   }
-  p->SetAbility(index, nArgs == 2 || Bool(2));
+  p->SetAbility(index, VM::Bool(nArgs, 2, true));
   Nil(retSlot);
 }
 
@@ -184,7 +177,7 @@ void DIsAbilityEnabled(int nArgs, int retSlot) {
     VM::Error("Error: Syntax is player:isabilityenabled(type) ***\n");
     return;
   }
-  const int index = AbilityIndex(Word(1));
+  const int index = AbilityIndex(VM::Word(nArgs, 1));
   if (index < 0) {
     VM::Error("Error: Ability tpye is not found. ***\n");
     return;
@@ -197,7 +190,7 @@ void DEnableInventorySlot(int nArgs, int retSlot) {
   if (p == nullptr) return;
   VM::Assert(ArgIs(nArgs, 1, VM::TYPE_NUMBER) ? 1 : 0,
              "ERROR - Argument is not a number. Syntax is player:enableinventoryslot(<number>)\n");
-  const int n = ArgIs(nArgs, 1, VM::TYPE_NUMBER) ? VM::NumberToInt(Number(1)) : -1;
+  const int n = ArgIs(nArgs, 1, VM::TYPE_NUMBER) ? VM::NumberToInt(VM::Number(nArgs, 1)) : -1;
   if (n < 0 || n > 2) {
     VM::Error("ERROR - Argument should be either 0, 1 or 2.");
     return;
@@ -235,7 +228,7 @@ void DAttach(int nArgs, int retSlot) {
     VM::Assert(IsBool(nArgs, 4) ? 1 : 0,
                "*** DAttach - Error, syntax is player:attach('object_name', bUseOrientation, bUsePerpendicular) ***\n");
   }
-  const u32 id = nArgs > 1 ? Word(1) : 0u;
+  const u32 id = nArgs > 1 ? VM::Word(nArgs, 1) : 0u;
   ComponentContainer* object = ComponentContainerMgr::FindContainer(id);
   if (object == nullptr) {
     // A name that finds no object is reported; there is nothing to attach to.
@@ -247,9 +240,9 @@ void DAttach(int nArgs, int retSlot) {
     return;
   }
   if (p->mpBody != nullptr) {
-    p->mpBody->DoAttach(object, IsBool(nArgs, 2) && Bool(2) ? 1 : 0, IsBool(nArgs, 3) && Bool(3) ? 1 : 0, nullptr);
+    p->mpBody->DoAttach(object, VM::Bool(nArgs, 2) ? 1 : 0, VM::Bool(nArgs, 3) ? 1 : 0, nullptr);
   }
-  if (nArgs > 4) SetFlag(p->mpBody, kUpperAttachPerpendicular, IsBool(nArgs, 4) && Bool(4));
+  if (nArgs > 4) SetFlag(p->mpBody, kUpperAttachPerpendicular, VM::Bool(nArgs, 4));
   Nil(retSlot);
 }
 
@@ -287,7 +280,7 @@ void DUseAnimationControl(int nArgs, int retSlot) {
 void DChangeAnimTable(int nArgs, int retSlot) {
   Player* p = ThisPlayer();
   if (p == nullptr) return;
-  const u32 table = ArgIs(nArgs, 1, VM::TYPE_USERDATA) ? Word(1) : (p->mpDesc != nullptr ? p->mpDesc->animdesc.get() : 0u);
+  const u32 table = ArgIs(nArgs, 1, VM::TYPE_USERDATA) ? VM::Word(nArgs, 1) : (p->mpDesc != nullptr ? p->mpDesc->animdesc.get() : 0u);
   if (p->mpBody != nullptr) p->mpBody->ChangeAnimTable(static_cast<int>(table));
   Nil(retSlot);
 }
@@ -299,7 +292,7 @@ void DChangeVoLookupTable(int nArgs, int retSlot) {
   if (p == nullptr || p->mpBody == nullptr) return;
   if (ArgIs(nArgs, 1, VM::TYPE_NIL)) {
     p->mpBody->ChangeVOLookupTable(nullptr);
-  } else if (VM::VMObject* fn = FunctionArg(nArgs, 1)) {
+  } else if (VM::VMObject* fn = VM::Function(nArgs, 1)) {
     p->mpBody->ChangeVOLookupTable(fn);
   } else {
     VM::Error("Error, syntax is player:changevolookuptable(function)\n");
@@ -315,10 +308,10 @@ void DSetInputCb(int nArgs, int retSlot) {
   if (p == nullptr) return;
   if (ArgIs(nArgs, 1, VM::TYPE_NIL)) {
     Player::SetScriptCallback(&p->mpInputCallback, nullptr);
-  } else if (VM::VMObject* fn = FunctionArg(nArgs, 1)) {
+  } else if (VM::VMObject* fn = VM::Function(nArgs, 1)) {
     Player::SetScriptCallback(&p->mpInputCallback, fn);
   }
-  if (ArgIs(nArgs, 2, VM::TYPE_NUMBER)) p->mnEdgeSuppressionFrames = VM::NumberToInt(Number(2));
+  if (ArgIs(nArgs, 2, VM::TYPE_NUMBER)) p->mnEdgeSuppressionFrames = VM::NumberToInt(VM::Number(nArgs, 2));
   Nil(retSlot);
 }
 
@@ -342,7 +335,7 @@ void DAddFlashlightMeter(int nArgs, int retSlot) {
     return;
   }
   const float before = p->mfFlashlightMeter;
-  p->mfFlashlightMeter = std::min(1.0f, before + Number(1));
+  p->mfFlashlightMeter = std::min(1.0f, before + VM::Number(nArgs, 1));
   if (p->mpBody != nullptr) p->mpBody->SetFlashlightHalo(p->mfFlashlightMeter);
   VM::ReturnNumber(retSlot, before);
 }
@@ -352,7 +345,7 @@ void DSetMeterChangedCallback(int nArgs, int retSlot) {
   if (p == nullptr) return;
   if (ArgIs(nArgs, 1, VM::TYPE_NIL)) {
     Player::SetScriptCallback(&p->mpMeterCallback, nullptr);
-  } else if (VM::VMObject* fn = FunctionArg(nArgs, 1)) {
+  } else if (VM::VMObject* fn = VM::Function(nArgs, 1)) {
     Player::SetScriptCallback(&p->mpMeterCallback, fn);
   } else {
     VM::Error("Error, syntax is player:setflashlightmeterchangedcallback(function)\n");
@@ -382,15 +375,15 @@ void DSlingshotMode(int nArgs, int retSlot) {
     VM::Assert(fn || IsBool(nArgs, 2) ? 1 : 0, "Player::slingshotmode(): param 2 must be function or bool");
     if (nArgs == 4) {
       VM::Assert(ArgIs(nArgs, 3, VM::TYPE_FUNCTION) ? 1 : 0, "Player::slingshotmode(): param 3 must be function");
-      Player::SetScriptCallback(&p->mpSlingshotCallback, FunctionArg(nArgs, 3));
+      Player::SetScriptCallback(&p->mpSlingshotCallback, VM::Function(nArgs, 3));
     }
     if (fn) {
-      Player::SetScriptCallback(&p->mpSlingshotCallback, FunctionArg(nArgs, 2));
+      Player::SetScriptCallback(&p->mpSlingshotCallback, VM::Function(nArgs, 2));
     } else if (IsBool(nArgs, 2)) {
-      p->mbQuickReturn = Bool(2) ? 1 : 0;
+      p->mbQuickReturn = VM::Bool(nArgs, 2) ? 1 : 0;
     }
   }
-  const bool on = IsBool(nArgs, 1) && Bool(1);
+  const bool on = VM::Bool(nArgs, 1);
   const PlayerMgr* mgr = PlayerMgr::mpPlayerMgr;
   const bool waiting = mgr != nullptr && mgr->mbSwitchWaitingForFade != 0;
   bool result = false;
@@ -412,12 +405,12 @@ void DSetSlingshotAimPos(int nArgs, int retSlot) {
   Player* p = ThisPlayer();
   if (p == nullptr) return;
   const bool x = ArgIs(nArgs, 1, VM::TYPE_NUMBER), y = ArgIs(nArgs, 2, VM::TYPE_NUMBER);
-  VM::Assert(x && Number(1) >= 0.0f && Number(1) <= 1.0f ? 1 : 0,
+  VM::Assert(x && VM::Number(nArgs, 1) >= 0.0f && VM::Number(nArgs, 1) <= 1.0f ? 1 : 0,
              "player:SetSlingShotAimPos(posx, posy) : invalid input for param1, should be a number within 0.0f to 1.0f");
-  VM::Assert(y && Number(2) >= 0.0f && Number(2) <= 1.0f ? 1 : 0,
+  VM::Assert(y && VM::Number(nArgs, 2) >= 0.0f && VM::Number(nArgs, 2) <= 1.0f ? 1 : 0,
              "player:SetSlingShotAimPos(posx, posy) : invalid input for param2, should be a number within 0.0f to 1.0f");
-  if (x) p->mfAimX = Number(1);
-  if (y) p->mfAimY = Number(2);
+  if (x) p->mfAimX = VM::Number(nArgs, 1);
+  if (y) p->mfAimY = VM::Number(nArgs, 2);
   Nil(retSlot);
 }
 
@@ -441,26 +434,26 @@ void DBalanceMode(int nArgs, int retSlot) {
   VM::VMObject* fns[3] = {nullptr, nullptr, nullptr};
   if (nArgs > 2) {
     VM::Assert(ArgIs(nArgs, 2, VM::TYPE_NUMBER) ? 1 : 0, "Player::balancemode(): param 2 (move speed) must be a number");
-    if (ArgIs(nArgs, 2, VM::TYPE_NUMBER)) speed = Number(2);
+    if (ArgIs(nArgs, 2, VM::TYPE_NUMBER)) speed = VM::Number(nArgs, 2);
   }
   if (nArgs > 3) {
     VM::Assert(ArgIs(nArgs, 3, VM::TYPE_USERDATA) ? 1 : 0, "Player::balancemode(): param 3 (spline id) must be a crc32");
-    spline = Word(3);
+    spline = VM::Word(nArgs, 3);
   }
   if (nArgs > 4) {
     VM::Assert(IsBool(nArgs, 4) ? 1 : 0, "Player::balancemode(): param 2 (need to struggle) must be a true/false");
-    struggle = IsBool(nArgs, 4) && Bool(4) ? 1 : 0;
+    struggle = VM::Bool(nArgs, 4) ? 1 : 0;
   }
   static const char* const kFnMessages[3] = {"Player::balancemode(): param 6 (starthangingcb) must be a function",
                                              "Player::balancemode(): param 7 (startstrugglingcb) must be a function",
                                              "Player::balancemode(): param 7 (failanimdonecb) must be a function"};
   for (int i = 0; i < 3 && 5 + i < nArgs; ++i) {
-    fns[i] = FunctionArg(nArgs, 5 + i);
+    fns[i] = VM::Function(nArgs, 5 + i);
     VM::Assert(fns[i] != nullptr ? 1 : 0, kFnMessages[i]);
   }
   PersonSim* body = p->mpBody;
   const bool hanging = body != nullptr && body->mnState == kStateHanging;
-  if (IsBool(nArgs, 1) && Bool(1)) {
+  if (VM::Bool(nArgs, 1)) {
     p->mnMode = Player::kModeBalance;
     // The hanging, struggling and fall functions: the body calls them when
     // it loses its balance, starts to struggle and has fallen.
@@ -487,7 +480,7 @@ void DBalanceUserAnim(int nArgs, int retSlot) {
              "player:balancemode() : For more safety, player needs to be in person state!!");
   VM::Assert(ArgIs(nArgs, 1, VM::TYPE_USERDATA) ? 1 : 0,
              "player:balanceuseranim('animation') : animation needs to be userdata");
-  if (p->mpBody != nullptr) p->mpBody->mnBalanceUserAnim = static_cast<s32>(nArgs > 1 ? Word(1) : 0u);
+  if (p->mpBody != nullptr) p->mpBody->mnBalanceUserAnim = static_cast<s32>(nArgs > 1 ? VM::Word(nArgs, 1) : 0u);
   Nil(retSlot);
 }
 
@@ -496,7 +489,7 @@ void DBalanceLocked(int nArgs, int retSlot) {
   VM::Assert(p != nullptr ? 1 : 0, "player:balancelocked() : invalid player pointer");
   if (p == nullptr) return;
   VM::Assert(IsBool(nArgs, 1) ? 1 : 0, "player:balancelocked() : argument needs to be boolean");
-  p->mbBalanceLocked = IsBool(nArgs, 1) && Bool(1) ? 1 : 0;
+  p->mbBalanceLocked = VM::Bool(nArgs, 1) ? 1 : 0;
   Nil(retSlot);
 }
 
@@ -513,7 +506,7 @@ void DAddBalanceValue(int nArgs, int retSlot) {
   if (p == nullptr) return;
   VM::Assert(ArgIs(nArgs, 1, VM::TYPE_NUMBER) ? 1 : 0, "player:addbalancevalue() : invalid input, should be a number");
   if (p->mnMode == Player::kModeBalance && ArgIs(nArgs, 1, VM::TYPE_NUMBER)) {
-    p->mfBalanceValue = std::clamp(p->mfBalanceValue + Number(1), -1.0f, 1.0f);
+    p->mfBalanceValue = std::clamp(p->mfBalanceValue + VM::Number(nArgs, 1), -1.0f, 1.0f);
   }
   Nil(retSlot);
 }
@@ -525,7 +518,7 @@ void DSetBalanceStruggleFinished(int nArgs, int retSlot) {
   VM::Assert(IsBool(nArgs, 1) ? 1 : 0,
              "player:setbalancestrugglefinished(true/false) : invalid input, should be a bool");
   if (p->mnMode == Player::kModeBalance) {
-    if (p->mpBody != nullptr) p->mpBody->SetBalanceStruggleFinished(IsBool(nArgs, 1) && Bool(1) ? 1 : 0);
+    if (p->mpBody != nullptr) p->mpBody->SetBalanceStruggleFinished(VM::Bool(nArgs, 1) ? 1 : 0);
     p->mfBalanceValue = RandomBalance();
     if (p->mpBody != nullptr) p->mpBody->SetCurrentBalancePos(p->mfBalanceValue);
   }
@@ -537,7 +530,7 @@ void DSetBalanceStruggleFinished(int nArgs, int retSlot) {
 void DAddJournal(int nArgs, int retSlot) {
   Player* p = ThisPlayer();
   if (p == nullptr || !ArgIs(nArgs, 1, VM::TYPE_USERDATA) || !ArgIs(nArgs, 2, VM::TYPE_USERDATA)) return;
-  const Player::JournalEntry entry{Word(1), Word(2)};
+  const Player::JournalEntry entry{VM::Word(nArgs, 1), VM::Word(nArgs, 2)};
   const bool repeat = p->mnJournal > 0 && p->maJournal[p->mnJournal - 1].objective == entry.objective &&
                       p->maJournal[p->mnJournal - 1].description == entry.description;
   // A full journal keeps the entries it has.
@@ -564,7 +557,7 @@ template <bool kDescription>
 void DGetJournal(int nArgs, int retSlot) {
   Player* p = ThisPlayer();
   if (p == nullptr || !ArgIs(nArgs, 1, VM::TYPE_NUMBER)) return;
-  const int i = VM::NumberToInt(Number(1));
+  const int i = VM::NumberToInt(VM::Number(nArgs, 1));
   if (i < 0 || i >= p->mnJournal) {
     Nil(retSlot);
     return;
@@ -587,7 +580,7 @@ void DKeepJarInCutscene(int nArgs, int retSlot) {
   Player* p = ThisPlayer();
   if (p == nullptr) return;
   VM::Assert(IsBool(nArgs, 1) ? 1 : 0, "player:keepjarincutscene() : param 1 must be a bool");
-  p->mnKeepJarInCutscene = IsBool(nArgs, 1) && Bool(1) ? 1u : 0u;
+  p->mnKeepJarInCutscene = VM::Bool(nArgs, 1) ? 1u : 0u;
   Nil(retSlot);
 }
 
@@ -595,7 +588,7 @@ void DStrafeMovement(int nArgs, int retSlot) {
   Player* p = ThisPlayer();
   if (p == nullptr) return;
   VM::Assert(IsBool(nArgs, 1) ? 1 : 0, "player:StafeMovement(true/false) : invalid input, should be a bool");
-  const bool on = IsBool(nArgs, 1) && Bool(1);
+  const bool on = VM::Bool(nArgs, 1);
   p->mbStrafe = on ? 1 : 0;
   SetFlag(p->mpBody, kLowerStrafe, on);
   SetFlag(p->mpBody, kLowerSmoothTurn, !on);
@@ -617,9 +610,9 @@ void DUnlockAttack(int nArgs, int retSlot) {
   if (nArgs > 2) {
     VM::Assert(IsBool(nArgs, 2) ? 1 : 0, "player:unlockattack(attackdefinition, true/false) : 2nd param must be a bool\n");
     valid = valid && IsBool(nArgs, 2);
-    unlocked = IsBool(nArgs, 2) && Bool(2);
+    unlocked = VM::Bool(nArgs, 2);
   }
-  if (valid && !p->UnlockAttack(Word(1), unlocked)) {
+  if (valid && !p->UnlockAttack(VM::Word(nArgs, 1), unlocked)) {
     VM::Assert(0, "player:unlockattack(attackdefinition) : attackdefinition is not being used by the player\n");
   }
   Nil(retSlot);

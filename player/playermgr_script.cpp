@@ -23,9 +23,7 @@ namespace {
 using playermath::kPi;
 
 using PlayerScript::ArgIs;
-using PlayerScript::Number;
 using PlayerScript::ReturnTable;
-using PlayerScript::Word;
 
 constexpr u32 kGlobal = Halvoran::Crc32("playermgr").Value();
 constexpr u32 kPlayer2Global = Halvoran::Crc32("player2").Value();
@@ -40,7 +38,7 @@ void DPlayer(int nArgs, int retSlot) {
     VM::Error("*** PlayerMgr::DPlayer - Error, syntax is playermgr:player(number). number is optional.***\n");
   } else if (nArgs == 2) {
     if (ArgIs(nArgs, 1, VM::TYPE_NUMBER)) {
-      n = VM::NumberToInt(Number(1));
+      n = VM::NumberToInt(VM::Number(nArgs, 1));
     } else {
       VM::Error("*** PlayerMgr::DPlayer - Error, syntax is playermgr:player(number). number is optional. ***\n");
     }
@@ -55,7 +53,7 @@ void DPlayer(int nArgs, int retSlot) {
 
 void DSetStartingPlayerCount(int nArgs, int retSlot) {
   if (!ArgIs(nArgs, 1, VM::TYPE_NUMBER)) return;
-  const int count = VM::NumberToInt(Number(1));
+  const int count = VM::NumberToInt(VM::Number(nArgs, 1));
   if (count != PlayerMgr::mvStartingPlayerCount && Mgr() != nullptr) Mgr()->mbStartingCountChanged = 1;
   PlayerMgr::mvStartingPlayerCount = count;
   VM::ReturnNil(retSlot);
@@ -92,7 +90,7 @@ void LockMovement(int nArgs, int retSlot, bool lock, const char* rangeMessage) {
       VM::Error("%s", rangeMessage);
       return;
     }
-    const int n = VM::NumberToInt(Number(1));
+    const int n = VM::NumberToInt(VM::Number(nArgs, 1));
     if (n < 0 || n > 1) {
       VM::Error("%s", rangeMessage);
       return;
@@ -124,7 +122,7 @@ void DFixedCam(int, int retSlot) {
 
 void DSetCameraMode(int nArgs, int retSlot) {
   if (ArgIs(nArgs, 1, VM::TYPE_USERDATA)) {
-    const u32 id = Word(1);
+    const u32 id = VM::Word(nArgs, 1);
     if (id == kFixedCam) {
       CameraFixed* fixed = PlayerMgr::GetFixedCamera();
       if (fixed != nullptr) {
@@ -154,7 +152,7 @@ void DBeam(int nArgs, int retSlot) {
     for (int i = 0; i < 2; ++i) {
       V_t pos{0, 0, 0};
       float angle = 0;
-      DScriptMgr::Table2PosAngle(VM::GetTable(&VM::mpStack[1 + i]), &pos, &angle);
+      DScriptMgr::Table2PosAngle(VM::Table(nArgs, 1 + i), &pos, &angle);
       PlayerMgr::Beam(&pos, angle, i);
     }
   } else if (nArgs == 2) {
@@ -164,7 +162,7 @@ void DBeam(int nArgs, int retSlot) {
     }
     V_t pos{0, 0, 0};
     float angle = 0;
-    DScriptMgr::Table2PosAngle(VM::GetTable(&VM::mpStack[1]), &pos, &angle);
+    DScriptMgr::Table2PosAngle(VM::Table(nArgs, 1), &pos, &angle);
     PlayerMgr::Beam(&pos, angle, 0);
     const Mtx_t* m = PlayerMgr::GetMtx(0);
     const PlayerMgr* mgr = Mgr();
@@ -195,7 +193,7 @@ void PlayerInZone(int nArgs, int retSlot, const char* message, bool all) {
     VM::Error("%s", message);
     return;
   }
-  const int zone = static_cast<int>(Word(1));
+  const int zone = static_cast<int>(VM::Word(nArgs, 1));
   const PersonSim* first = PlayerMgr::GetPersonSim(0);
   const PersonSim* second = PlayerMgr::GetPersonSim(1);
   bool in = first != nullptr && first->IsInZone(zone) != 0;
@@ -217,7 +215,7 @@ void DAddHealth(int nArgs, int retSlot) {
     VM::Error("*** DAddHealth - Error, syntax is playermgr:addhealth(amount) ***\n");
     return;
   }
-  if (PersonSim* body = PlayerMgr::GetPersonSim(0)) body->AddHealth(Number(1));
+  if (PersonSim* body = PlayerMgr::GetPersonSim(0)) body->AddHealth(VM::Number(nArgs, 1));
   VM::ReturnNil(retSlot);
 }
 
@@ -228,7 +226,7 @@ void DAddLife(int nArgs, int retSlot) {
     VM::Error("*** DAddLife - Error, syntax is playermgr:addlife(amount) ***\n");
     return;
   }
-  if (Mgr() != nullptr) Mgr()->mnLives = PlayerMgr::LivesOf(s64{Mgr()->mnLives} + VM::NumberToInt(Number(1)));
+  if (Mgr() != nullptr) Mgr()->mnLives = PlayerMgr::LivesOf(s64{Mgr()->mnLives} + VM::NumberToInt(VM::Number(nArgs, 1)));
   VM::ReturnNil(retSlot);
 }
 
@@ -240,7 +238,7 @@ bool CharactersOf(int nArgs, const char* message, Character** body, Character** 
     VM::Error("%s", message);
     return false;
   }
-  const PersonSim* sim = PlayerMgr::GetPersonSim(VM::NumberToInt(Number(1)));
+  const PersonSim* sim = PlayerMgr::GetPersonSim(VM::NumberToInt(VM::Number(nArgs, 1)));
   if (sim == nullptr || sim->mpCharacter == nullptr || sim->mpHairCharacter == nullptr) return false;
   *body = sim->mpCharacter;
   *hair = sim->mpHairCharacter;
@@ -282,7 +280,7 @@ void DSetCameraAimLimits(int nArgs, int retSlot) {
   bool four = nArgs == 5;
   for (int i = 1; four && i < 5; ++i) four = ArgIs(nArgs, i, VM::TYPE_NUMBER);
   if (four) {
-    for (int i = 1; i < 5; ++i) limits[i - 1] = LimitAngle(Number(i));
+    for (int i = 1; i < 5; ++i) limits[i - 1] = LimitAngle(VM::Number(nArgs, i));
   }
   if (CameraAim* aim = PlayerMgr::GetAimCamera()) aim->SetCameraAimLimits(limits[0], limits[1], limits[2], limits[3]);
   VM::ReturnNil(retSlot);

@@ -5,14 +5,10 @@
 
 #include "host/types.h"
 #include "script/nativeargs.h"
-#include "script/vm.h"
 
 namespace PlayerScript {
 
 using VM::ArgIs;
-// The value of an argument the caller has tested with ArgIs.
-inline float Number(int slot) { return VM::mpStack[slot].GetNumber(); }
-inline u32 Word(int slot) { return VM::mpStack[slot].value; }
 
 inline void ReturnTable(int retSlot, VM::VMObject* table) { VM::ReturnTableOrNil(retSlot, table); }
 using VM::ReturnUserdata;
