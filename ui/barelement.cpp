@@ -5,6 +5,7 @@
 
 #include "render/gl/gl.h"
 #include "host/gx/gxenum.h"
+#include "script/nativeargs.h"
 #include "script/vm.h"
 #include "stream/texromstr.h"
 #include "ui/gltextmgr.h"
@@ -34,8 +35,8 @@ void BarQuad(OverlayElement* e, u32 texture, const float* rgba) {
 }  // namespace
 
 void ElementTextureMode(int nArgs, s32* mode, u32* secondTexture) {
-  *mode = OverlayElement::ModeCrc2Enum(nArgs > 1 ? VM::mpStack[1].value : 0);
-  *secondTexture = nArgs == 3 ? VM::mpStack[2].value : kDefaultSecondTexture;
+  *mode = OverlayElement::ModeCrc2Enum(VM::Word(nArgs, 1));
+  *secondTexture = nArgs == 3 ? VM::Word(nArgs, 2) : kDefaultSecondTexture;
 }
 
 // ---- Bar ----

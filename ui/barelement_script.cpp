@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "script/dscriptmgr.h"
+#include "script/nativeargs.h"
 #include "script/vm.h"
 #include "ui/barelement.h"
 #include "ui/elementclass.h"
@@ -13,8 +14,6 @@ namespace {
 
 using uiscript::Is;
 using uiscript::Num;
-
-using VM::mpStack;
 
 float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
@@ -81,7 +80,7 @@ void DSetBarAtFront(int n, int) {
   VM::Assert(e != nullptr, "barelement:setbaratfront() - invalid pointer");
   VM::Assert(Is(n, 1, VM::TYPE_BOOLEAN),
              "Syntax Error: barelement:setbaratfront - 1st argument (isatfront) needs to be a bool.\n");
-  if (e != nullptr) e->mbBarAtFront = mpStack[1].value != 0;
+  if (e != nullptr) e->mbBarAtFront = VM::Bool(n, 1);
 }
 
 // setflash(on [, red [, green [, blue]]]): off clears the colour; on takes
@@ -97,7 +96,7 @@ void DSetFlash(int n, int) {
       "Syntax Error: barelement:setflash - 4th argument (blue value) needs to be a number.\n"};
   for (int i = 2; i < n && i <= 4; ++i) VM::Assert(Is(n, i, VM::TYPE_NUMBER), kColourMessages[i - 2]);
   if (e == nullptr || n < 2) return;
-  const u32 on = mpStack[1].value;
+  const u32 on = VM::Word(n, 1);
   if (!(Is(n, 1, VM::TYPE_BOOLEAN) && on != 0)) {
     e->mbFlashOn = static_cast<s32>(on);
     e->mFlashRed = e->mFlashGreen = e->mFlashBlue = 0;
@@ -149,7 +148,7 @@ void DSet(int n, int) {
     VM::Error("*** CheckBoxElement::DSet - Error, value passed in is not a bool ***\n");
     return;
   }
-  e->mbOn = mpStack[1].value != 0;
+  e->mbOn = VM::Bool(n, 1);
 }
 
 void DToggle(int, int) {

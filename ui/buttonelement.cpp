@@ -94,8 +94,6 @@ void ButtonElement::Update(Input* in1, Input* in2, float) {
 
 namespace {
 
-using VM::mpStack;
-
 ButtonElement* ThisButton(const char* method) {
   auto* b = static_cast<ButtonElement*>(TalmyrObject::GetThis(ButtonElement::kTalmyrTypeId));
   if (b == nullptr) VM::Error("*** ButtonElement::%s - Error, could not find Talmyr Object ***\n", method);
@@ -119,7 +117,7 @@ void DSetEnabled(int n, int r) {
   if (b != nullptr) {
     if (Is(n, 1, VM::TYPE_BOOLEAN)) {
       b->mbHovered = 0;
-      b->mbEnabled = mpStack[1].value != 0;
+      b->mbEnabled = VM::Bool(n, 1);
     } else {
       VM::Error("*** ButtonElement::DSetEnabled - Error, value passed in is not a bool ***\n");
     }
@@ -154,7 +152,8 @@ void DButtonSetWidth(int n, int) { Setter(n, "DSetWidth", [](ButtonElement* b, f
 void DSetUserData(int n, int) {
   auto* b = static_cast<ButtonElement*>(TalmyrObject::GetThis(ButtonElement::kTalmyrTypeId));
   if (b == nullptr) return;
-  b->SetUserData(n >= 2 ? mpStack[1] : VM::VarType{});
+  const VM::VarType* data = VM::Arg(n, 1);
+  b->SetUserData(data != nullptr ? *data : VM::VarType{});
 }
 
 void DSetCallbacks(int n, int) {
@@ -166,8 +165,8 @@ void DSetCallbacks(int n, int) {
   VM::Assert(Is(n, 2, VM::TYPE_USERDATA) || Is(n, 2, VM::TYPE_NIL),
              "Syntax Error: buttonelement:setcallbacks - 2nd argument (clickycb) needs to be a Crc32 or Nil.\n");
   if (b == nullptr) return;
-  if (Is(n, 1, VM::TYPE_USERDATA)) b->mnHoverCallback = mpStack[1].value;
-  if (Is(n, 2, VM::TYPE_USERDATA)) b->mnClickCallback = mpStack[2].value;
+  if (Is(n, 1, VM::TYPE_USERDATA)) b->mnHoverCallback = VM::Userdata(n, 1);
+  if (Is(n, 2, VM::TYPE_USERDATA)) b->mnClickCallback = VM::Userdata(n, 2);
 }
 
 VM::VMObject* sButtonClass = nullptr;

@@ -3,6 +3,7 @@
 #include "character/personsim.h"
 #include "core/crc32.h"
 #include "script/dscriptmgr.h"
+#include "script/nativeargs.h"
 #include "script/talmyrobject.h"
 #include "script/vm.h"
 #include "ui/characterframeelement.h"
@@ -14,8 +15,6 @@ namespace {
 
 using uiscript::Is;
 using uiscript::Num;
-
-using VM::mpStack;
 
 VM::VMObject* sFrameClass = nullptr;
 
@@ -39,7 +38,7 @@ void DPlayAnim(int n, int) {
   VM::Assert(Is(n, 2, VM::TYPE_NUMBER), "playanim() : param 2 (looping) must be a Number");
   CharacterFrameElement* e = ThisFrame();
   if (e != nullptr && e->mpPreview != nullptr)
-    e->mpPreview->PlayAnim(static_cast<int>(mpStack[1].value), VM::NumberToInt(Num(n, 2)));
+    e->mpPreview->PlayAnim(static_cast<int>(VM::Word(n, 1)), VM::Int(n, 2));
 }
 
 void DSetCharacterPos(int n, int) {
@@ -62,7 +61,7 @@ void DSetCharacterRotationRate(int n, int) {
 
 void DEnableUserRotation(int n, int) {
   VM::Assert(Is(n, 1, VM::TYPE_BOOLEAN), "enableuserrotation() : param 1 (enable) must be a boolean");
-  if (CharacterFrameElement* e = ThisFrame()) e->mbUserRotation = n > 1 && mpStack[1].value != 0 ? 1 : 0;
+  if (CharacterFrameElement* e = ThisFrame()) e->mbUserRotation = VM::Word(n, 1) != 0 ? 1 : 0;
 }
 
 void DSetZoom(int n, int) {
@@ -158,12 +157,12 @@ void CharFrameReg::DAddCharacterFrame(int n, int r) {
   PersonSim* person = nullptr;
   const bool byId = Is(n, 12, VM::TYPE_USERDATA);
   if (!byId && n > 12)
-    person = dynamic_cast<PersonSim*>(TalmyrObject::GetThis(&mpStack[12], static_cast<int>(Halvoran::Crc32("personsim").Value())));
+    person = dynamic_cast<PersonSim*>(TalmyrObject::GetThis(VM::Arg(n, 12), static_cast<int>(Halvoran::Crc32("personsim").Value())));
   VM::Assert(byId || person != nullptr,
              "addcharacterframe():param 12 'charname' must be a (Crc32) or a PersonSim table (player:person())");
   VM::Assert(Is(n, 13, VM::TYPE_NUMBER), "addcharacterframe():param 13 'layer' must be a (Number)");
-  const auto word = [&](int i) { return i < n ? static_cast<int>(mpStack[i].value) : 0; };
-  const int layer = VM::NumberToInt(Num(n, 13));
+  const auto word = [&](int i) { return static_cast<int>(VM::Word(n, i)); };
+  const int layer = VM::Int(n, 13);
   CharacterFrameElement* e =
       byId ? new CharacterFrameElement(word(1), word(2), Num(n, 3), Num(n, 4), Num(n, 5), Num(n, 6), word(7), Num(n, 8),
                                        Num(n, 9), Num(n, 10), Num(n, 11), word(12), layer)

@@ -4,6 +4,7 @@
 
 #include "host/gx/gxenum.h"
 #include "render/gl/gl.h"
+#include "script/nativeargs.h"
 #include "script/vm.h"
 #include "ui/elementclass.h"
 
@@ -83,7 +84,7 @@ CircularElement* ThisCircular() {
 }
 
 bool NumberArgument(int n) {
-  const bool ok = n >= 2 && VM::mpStack[1].type == VM::TYPE_NUMBER;
+  const bool ok = VM::IsNumber(n, 1);
   VM::Assert(ok, "Syntax Error: circularelement:setstartinghealth - 1st argument (start hp) needs to be a number.\n");
   return ok;
 }
@@ -91,14 +92,14 @@ bool NumberArgument(int n) {
 void DSetMaxValue(int n, int) {
   CircularElement* e = ThisCircular();
   NumberArgument(n);
-  if (e != nullptr && n >= 2) e->SetMaximum(VM::mpStack[1].GetNumber());
+  if (e != nullptr && n >= 2) e->SetMaximum(VM::Number(n, 1));
 }
 
 void DSetCurrentValue(int n, int) {
   CircularElement* e = ThisCircular();
   NumberArgument(n);
   if (e == nullptr || n < 2) return;
-  const float value = VM::mpStack[1].GetNumber();
+  const float value = VM::Number(n, 1);
   VM::Assert(value <= e->mMaximum, "Current Health set to greater than Starting Health!\n");
   e->SetCurrent(value);
 }

@@ -149,8 +149,8 @@ void DSetObjectScale(int n, int) {
     VM::Error("*** CompContainerElement::DSetObjectScale - Error, value passed in is not a number ***\n");
     return;
   }
-  e->mObjectScaleX = VM::mpStack[1].GetNumber();
-  e->mObjectScaleY = VM::mpStack[2].GetNumber();
+  e->mObjectScaleX = VM::Number(n, 1);
+  e->mObjectScaleY = VM::Number(n, 2);
 }
 
 void DGetObjectScaleX(int, int r) {

@@ -8,8 +8,6 @@
 
 namespace {
 
-using VM::mpStack;
-
 VM::VMObject* sMusicBarClass = nullptr;
 
 // A prompt description's fields, known by their name ids.
@@ -46,7 +44,7 @@ VM::VMObject* MusicBarElement::GetTalmyrClass() {
 // without its button is reported and not queued.
 void MusicBarElement::DSetButtonSequence(int n, int) {
   MusicBarElement* bar = ThisMusicBar();
-  VM::VMObject* table = n > 1 ? VM::GetTable(&mpStack[1]) : nullptr;
+  VM::VMObject* table = VM::Table(n, 1);
   if (bar == nullptr || table == nullptr) {
     VM::Error("musicbarelement:setbuttonsequence() : a table {time, button, hold} expected\n");
     return;
@@ -70,21 +68,21 @@ void MusicBarElement::DAddValidButton(int n, int r) {
     VM::Error("MusicBarElement::DAddValidButton function takes 2 or 3 parameters\n");
     return;
   }
-  VM::Assert(mpStack[1].type == VM::TYPE_NUMBER, "ERROR: First argument for MusicBarElement:DAddValidButton is number\n");
-  VM::Assert(mpStack[2].type == VM::TYPE_USERDATA, "ERROR: Second argument for MusicBarElement:DAddValidButton is crc32\n");
+  VM::Assert(VM::IsNumber(n, 1), "ERROR: First argument for MusicBarElement:DAddValidButton is number\n");
+  VM::Assert(VM::ArgIs(n, 2, VM::TYPE_USERDATA), "ERROR: Second argument for MusicBarElement:DAddValidButton is crc32\n");
   u32 sound = kDefaultSound;
   if (args == 3) {
-    VM::Assert(mpStack[3].type == VM::TYPE_USERDATA, "ERROR: Third argument for MusicBarElement:DAddValidButton is crc32\n");
-    sound = mpStack[3].value;
+    VM::Assert(VM::ArgIs(n, 3, VM::TYPE_USERDATA), "ERROR: Third argument for MusicBarElement:DAddValidButton is crc32\n");
+    sound = VM::Word(n, 3);
   }
-  if (MusicBarElement* bar = ThisMusicBar()) bar->AddValidButton(VM::NumberToInt(mpStack[1].GetNumber()), mpStack[2].value, sound);
+  if (MusicBarElement* bar = ThisMusicBar()) bar->AddValidButton(VM::Int(n, 1), VM::Word(n, 2), sound);
 }
 
 void MusicBarElement::DSetCallback(int n, int r) {
   VM::ReturnNil(r);
-  VM::VMObject* fn = n > 1 ? VM::GetFunction(&mpStack[1]) : nullptr;
+  VM::VMObject* fn = VM::Function(n, 1);
   // nil clears the callback: a script may stop the calls it no longer wants.
-  const bool clears = n > 1 && mpStack[1].type == VM::TYPE_NIL;
+  const bool clears = n > 1 && VM::ArgIs(n, 1, VM::TYPE_NIL);
   VM::Assert(fn != nullptr || clears, "ERROR: Argument for MusicBarElement:DSetCallback is a function\n");
   if (MusicBarElement* bar = ThisMusicBar(); bar != nullptr && (fn != nullptr || clears)) bar->SetCallback(fn);
 }

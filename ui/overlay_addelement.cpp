@@ -25,8 +25,6 @@ using overlayscreen::kScreenW;
 
 using overlaycheck::OverlayExists;
 
-using VM::mpStack;
-
 const char* Ordinal(int i) {
   static const char* const kOrdinals[] = {"0th",  "1st",  "2nd",  "3rd",  "4th",  "5th",  "6th",  "7th",  "8th",
                                           "9th",  "10th", "11th", "12th", "13th", "14th", "15th", "16th", "17th"};
@@ -34,8 +32,8 @@ const char* Ordinal(int i) {
 }
 
 // The arguments of one function, read by position (1 is the first after the
-// overlay table). A wrong kind is reported in the common pattern and the
-// value word is read all the same.
+// overlay table). A wrong kind is reported in the common pattern and read as
+// nativeargs.h reads it (a number that is none as 0).
 class Args {
  public:
   Args(int nArgs, const char* function) : n(nArgs), mFunction(function) {}
@@ -61,15 +59,15 @@ class Args {
     return Word(i) != 0 ? 1 : 0;
   }
   const char* String(int i, const char* name) const {
-    const char* text = i < n ? VM::GetString(&mpStack[i]) : nullptr;
+    const char* text = VM::String(n, i);
     if (text == nullptr)
       VM::Error("Syntax Error: overlay:%s - %s argument (%s) needs to be a Unicode String.\n", mFunction, Ordinal(i),
                 name);
     return text;
   }
-  bool Is(int i, int type) const { return i < n && mpStack[i].type == type; }
-  float Raw(int i) const { return i < n ? mpStack[i].GetNumber() : 0.0f; }
-  u32 Word(int i) const { return i < n ? mpStack[i].value : 0; }
+  bool Is(int i, int type) const { return VM::ArgIs(n, i, type); }
+  float Raw(int i) const { return VM::Number(n, i); }
+  u32 Word(int i) const { return VM::Word(n, i); }
 
   int n;
 
@@ -291,7 +289,7 @@ void DAddMusicBar(int n, int r) {
   const int layer = a.Int(12, "layer");
   const float alpha = a.Number(13, "alpha");
   const int visible = a.Int(14, "is visible");
-  VM::VMObject* callback = n - 1 == 15 ? VM::GetFunction(&mpStack[15]) : nullptr;
+  VM::VMObject* callback = n - 1 == 15 ? VM::Function(n, 15) : nullptr;
   PlacePending(new MusicBarElement(&background, &frame, x, y, width, height, &bar, &hold, &flash, speed, scale, layer,
                                    alpha, visible, callback, Overlay::UnloadedStreamCB),
                r);
@@ -377,7 +375,7 @@ void DAddCompContainer(int n, int r) {
   }
   if (a.Is(1, VM::TYPE_TABLE)) {
     auto* container =
-        static_cast<ComponentContainer*>(TalmyrObject::GetThis(&VM::mpStack[1], ComponentContainer::kTalmyrTypeId));
+        static_cast<ComponentContainer*>(TalmyrObject::GetThis(VM::Arg(n, 1), ComponentContainer::kTalmyrTypeId));
     Place(new CompContainerElement(container, x, y, width, height, scaleX, scaleY, layer, alpha, show), r);
     return;
   }

@@ -23,8 +23,6 @@ using uiscript::Word;
 
 OverlaySaveGameHooks gHooks = {};
 
-using VM::mpStack;
-
 // A slot of the scripts (from 1) as the game state's header index; one out
 // of range is reported and passed on, the game state bounds its own.
 unsigned SlotArg(int n, const char* message) {
@@ -101,7 +99,7 @@ void DIsGameSaved(int n, int r) {
 
 void DIsDefaultName(int n, int r) {
   if (!OverlayExists()) return;
-  const char* text = n > 1 ? VM::GetString(&mpStack[1]) : nullptr;
+  const char* text = VM::String(n, 1);
   if (text == nullptr) {
     VM::Error("DIsDefaultName: Error argument is not a string\n");
     VM::ReturnBool(r, 0);
@@ -116,7 +114,7 @@ void DIsDefaultName(int n, int r) {
 void DSetNewSave(int n, int r) {
   if (!OverlayExists()) return;
   const unsigned slot = SlotArg(n, "Syntax Error: overlay:issavedused - index out of range.\n");
-  const char* name = n > 2 ? VM::GetString(&mpStack[2]) : nullptr;
+  const char* name = VM::String(n, 2);
   if (name == nullptr) {
     VM::Error("Syntax Error: overlay:setnewsave - 2nd argument (name) needs to be a String.\n");
     name = "";
@@ -134,7 +132,7 @@ void DSetNewSave(int n, int r) {
 
 void DSetDefaultSaveName(int n, int) {
   if (!OverlayExists()) return;
-  const char* name = n > 1 ? VM::GetString(&mpStack[1]) : nullptr;
+  const char* name = VM::String(n, 1);
   if (name == nullptr) {
     VM::Error("Syntax Error: overlay:setdefaultsavename - 1st argument (name) needs to be a String.\n");
     return;
@@ -220,7 +218,7 @@ void DSetLanguage(int n, int r) {
 void DSetStringLoadedCB(int n, int r) {
   if (gHooks.setStringLoadedCB != nullptr) {
     if (n == 2)
-      gHooks.setStringLoadedCB(VM::GetFunction(&mpStack[1]));
+      gHooks.setStringLoadedCB(VM::Function(n, 1));
     else if (n == 1)
       gHooks.setStringLoadedCB(nullptr);
   }

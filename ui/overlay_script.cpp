@@ -32,8 +32,6 @@ using uiscript::Word;
 // A fade of no time completes at the next step.
 constexpr float kInstantRate = 1.0e9f;
 
-using VM::mpStack;
-
 Overlay* Get() {
   Overlay* o = Overlay::mpOverlay;
   if (o == nullptr) VM::Error("Error, overlay doesn't exist\n");
@@ -41,9 +39,7 @@ Overlay* Get() {
 }
 
 // A number argument as an integer, saturating (any number a script passes).
-int Int(int nArgs, int slot) { return VM::NumberToInt(Num(nArgs, slot)); }
-u32 Unsigned(int nArgs, int slot) { return VM::NumberToU32(Num(nArgs, slot)); }
-VM::VMObject* Fn(int nArgs, int slot) { return slot < nArgs ? VM::GetFunction(&mpStack[slot]) : nullptr; }
+using VM::Int;
 
 void Check(bool ok, const char* message) {
   if (!ok) VM::Error("%s", message);
@@ -61,15 +57,15 @@ void DEnterGameLock(int n, int) {
     OSReport("Error, overlay must be in normal state\n");
     VM::Error("entergamelock() : must be in normal state\n");
   }
-  VM::VMObject* run = Fn(n, 1);
+  VM::VMObject* run = VM::Function(n, 1);
   Check(run != nullptr, "entergamelock() : invalid run function\n");
-  const u32 memory = Unsigned(n, 3);
+  const u32 memory = VM::U32(n, 3);
   Check(memory % 4 == 0, "entergamelock() : not 4 byte aligned size\n");
   o->mnLockMemory = memory;
   o->mnLockNewEntries = static_cast<s32>(Word(n, 4));
-  o->mnLockPoolSize = Unsigned(n, 5);
+  o->mnLockPoolSize = VM::U32(n, 5);
   Overlay::HoldFunction(&o->mpLockRunFn, run);
-  Overlay::HoldFunction(&o->mpLockDoneFn, Fn(n, 2));
+  Overlay::HoldFunction(&o->mpLockDoneFn, VM::Function(n, 2));
   o->mnGameLockStep = 0;
   o->mnLockCheckFailures = 0;
   o->mnRequestedState = Overlay::STATE_GAME_LOCK;
@@ -132,7 +128,7 @@ void DIsPaused(int, int r) {
 void DRegisterTextureStrReadyCB(int n, int) {
   Overlay* o = Get();
   if (o == nullptr) return;
-  VM::VMObject* fn = Fn(n, 1);
+  VM::VMObject* fn = VM::Function(n, 1);
   Check(fn != nullptr || Is(n, 1, VM::TYPE_NIL), "Error, param 1 must be function or nil\n");
   Overlay::HoldFunction(&o->mpTextureReadyCB, fn);
 }
@@ -148,7 +144,7 @@ void DSetInteractTextYOffset(int n, int) {
 void DPushFunction(int n, int) {
   Overlay* o = Get();
   if (o == nullptr) return;
-  VM::VMObject* fn = Fn(n, 1);
+  VM::VMObject* fn = VM::Function(n, 1);
   if (fn == nullptr) {
     VM::Error("Syntax Error: overlay:pushfunction - Arguement being passed in is not a function.\n");
     return;
@@ -173,7 +169,7 @@ void DRunUser(int n, int) {
     VM::Error("Syntax Error: overlay:runuser - Wrong argument number.\n");
     return;
   }
-  VM::VMObject* fn = Fn(n, 1);
+  VM::VMObject* fn = VM::Function(n, 1);
   Check(fn != nullptr, "Syntax Error: overlay:runuser - 1st argument (cbfn) needs to be a Function.\n");
   o->mnPreviousState = o->mnState;
   if (o->mnState == Overlay::STATE_MENU) return;
@@ -193,7 +189,7 @@ void DRunUser(int n, int) {
 }
 
 void DExitRunUser(int n, int) {
-  if (Get() != nullptr) Overlay::ExitRunUser(Fn(n, 1));
+  if (Get() != nullptr) Overlay::ExitRunUser(VM::Function(n, 1));
 }
 
 void DSetLoadingIconEnable(int n, int) {
@@ -396,7 +392,7 @@ void DFadeIn(int n, int) {
     Overlay::SetFadeColor(o->mpDesc->fadered.get(), o->mpDesc->fadegreen.get(), o->mpDesc->fadeblue.get());
   o->mfFadeRate = -Rate(Num(n, 1));
   o->mbFading = 1;
-  Overlay::HoldFunction(&o->mpFadeInCB, n == 3 ? Fn(n, 2) : nullptr);
+  Overlay::HoldFunction(&o->mpFadeInCB, n == 3 ? VM::Function(n, 2) : nullptr);
   if (n > 3) VM::Error("Syntax Error: overlay:fadein - There should be 1 or 2 arguement!\n");
 }
 
@@ -413,20 +409,20 @@ void DFadeOut(int n, int) {
   auto colour = [&](int first) { Overlay::SetFadeColor(Num(n, first), Num(n, first + 1), Num(n, first + 2)); };
   switch (extra) {
     case 1:
-      if (VM::VMObject* fn = Fn(n, 2))
+      if (VM::VMObject* fn = VM::Function(n, 2))
         Overlay::HoldFunction(&o->mpFadeOutCB, fn);
       else
         o->mfFadeHold = Num(n, 2);
       break;
     case 2:
-      Overlay::HoldFunction(&o->mpFadeOutCB, Fn(n, 2));
+      Overlay::HoldFunction(&o->mpFadeOutCB, VM::Function(n, 2));
       o->mfFadeHold = Num(n, 3);
       break;
     case 3:
       colour(2);
       break;
     case 4:
-      if (VM::VMObject* fn = Fn(n, 2)) {
+      if (VM::VMObject* fn = VM::Function(n, 2)) {
         Overlay::HoldFunction(&o->mpFadeOutCB, fn);
         colour(3);
       } else if (Is(n, 2, VM::TYPE_NUMBER) && Is(n, 5, VM::TYPE_NUMBER)) {
@@ -459,7 +455,7 @@ void IrisStart(Overlay* o, int n, s32 state) {
   o->mIris.rate = duration > 0.0f ? 1.0f / duration : kInstantRate;
   o->mIris.state = state;
   o->mIris.texture = Word(n, 2);
-  if (n == 4) Overlay::HoldFunction(&o->mIris.callback, Fn(n, 3));
+  if (n == 4) Overlay::HoldFunction(&o->mIris.callback, VM::Function(n, 3));
 }
 
 void DIrisOpen(int n, int) {
@@ -501,10 +497,10 @@ void DUnderwaterEffect(int n, int r) {
 void DPlayMovie(int n, int r) {
   Overlay* o = Get();
   if (o != nullptr) {
-    const char* name = n > 1 ? VM::GetString(&mpStack[1]) : nullptr;
+    const char* name = VM::String(n, 1);
     Check(name != nullptr,
           "Error: 1st argument is not a string. Syntax is overlay:playmovie( filename, donecallback, subtitle_crc )");
-    VM::VMObject* done = Fn(n, 2);
+    VM::VMObject* done = VM::Function(n, 2);
     Check(done != nullptr,
           "Error: 2nd argument is not a function. Syntax is overlay:playmovie( filename, donecallback, subtitle_crc )");
     Check(Is(n, 3, VM::TYPE_USERDATA),

@@ -30,7 +30,7 @@ OverlayElement* ThisElement(const char* method) {
   return e;
 }
 
-bool IsNil(int nArgs, int slot) { return slot >= nArgs || VM::mpStack[slot].type == VM::TYPE_NIL; }
+bool IsNil(int nArgs, int slot) { return VM::ArgIs(nArgs, slot, VM::TYPE_NIL); }
 
 // A getter: the value, or nil without an element.
 template <typename Get>
@@ -138,11 +138,7 @@ void DAddTimerEffect(int n, int) {
 void DAddFadeEffect(int n, int) {
   OverlayElement* e = ThisElement("DAddFadeEffect");
   if (e == nullptr) return;
-  int remove = 0;
-  if (n >= 4) {
-    const VM::VarType& a3 = VM::mpStack[3];
-    remove = a3.type == VM::TYPE_BOOLEAN ? (a3.value != 0 ? 1 : 0) : (a3.type == VM::TYPE_NIL ? 0 : 1);
-  }
+  const int remove = VM::Bool(n, 3, VM::ArgType(n, 3) != VM::TYPE_NIL) ? 1 : 0;
   e->AddFadeEffect(Num(n, 1), Word(n, 2), remove);
 }
 
@@ -163,11 +159,11 @@ void DAddAnimationEffect(int n, int) {
   CheckNumber(n, 4, "Syntax Error: overlayelement:addanimationeffect - 4th argument (time) needs to be a Number.\n");
   u32 callback = 0;
   if (n == 6) {
-    if (VM::mpStack[5].type != VM::TYPE_USERDATA)
+    if (!VM::ArgIs(n, 5, VM::TYPE_USERDATA))
       VM::Error("Syntax Error: overlayelement:addanimationeffect - 5th argument (callback) needs to be a crc.\n");
     callback = Word(n, 5);
   }
-  e->AddEffect(new AnimationEffect(e, VM::NumberToInt(Num(n, 1)), kScreenW * Num(n, 2), kScreenH * Num(n, 3),
+  e->AddEffect(new AnimationEffect(e, VM::Int(n, 1), kScreenW * Num(n, 2), kScreenH * Num(n, 3),
                                    Num(n, 4), callback));
 }
 
@@ -185,7 +181,7 @@ void DAddExpandEffect(int n, int) {
   for (int k = 0; k < 2; ++k) {
     const int slot = 4 + k;
     if (IsNil(n, slot)) continue;
-    if (VM::mpStack[slot].type != VM::TYPE_USERDATA)
+    if (!VM::ArgIs(n, slot, VM::TYPE_USERDATA))
       VM::Error("Syntax Error: overlayelement:addexpandeffect - 4th argument (callback) needs to be a crc.\n");
     cb[k] = Word(n, slot);
   }
@@ -215,7 +211,7 @@ void DGetEffect(int n, int retSlot) {
     return;
   }
   if (!IsNumber(n, 1)) VM::Error("Syntax Error: overlayelement:geteffect - 1st argument (index) needs to be a Number.\n");
-  const int index = VM::NumberToInt(Num(n, 1));
+  const int index = VM::Int(n, 1);
   ElementEffects* effect = index >= 1 ? e->GetEffect(index - 1) : nullptr;
   VM::VMObject* table = effect != nullptr ? effect->GetTalmyrTable() : nullptr;
   if (table == nullptr || retSlot < 0) {

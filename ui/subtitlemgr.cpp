@@ -172,9 +172,9 @@ void SubtitleMgr::DStart(int n, int) {
     VM::Error("Error, subtitlemgr doesn't exist");
     return;
   }
-  if (n < 2 || VM::mpStack[1].type != VM::TYPE_USERDATA) {
+  if (!VM::ArgIs(n, 1, VM::TYPE_USERDATA)) {
     VM::Error("Error: Syntax is subtitlemgr:start('text_id')");
     return;
   }
-  Start(VM::mpStack[1].value);
+  Start(VM::Userdata(n, 1));
 }

@@ -77,8 +77,6 @@ void TextureStrElement::SetSecondTexture(u32 id) {
 
 namespace {
 
-using VM::mpStack;
-
 void DTexSetTextureMode(int n, int) {
   auto* e = static_cast<TextureElement*>(TalmyrObject::GetThis(TextureElement::kTalmyrTypeId));
   VM::Assert(e != nullptr, "TextureElement::DSetTextureMode() : invalid this");

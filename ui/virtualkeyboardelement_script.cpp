@@ -12,8 +12,6 @@ namespace {
 using uiscript::Num;
 using uiscript::Word;
 
-using VM::mpStack;
-
 VirtualKeyboardElement* ThisKeyboard() {
   return static_cast<VirtualKeyboardElement*>(TalmyrObject::GetThis(VirtualKeyboardElement::kTalmyrTypeId));
 }
@@ -23,8 +21,8 @@ void DPromptInput(int n, int) {
   VirtualKeyboardElement* e = ThisKeyboard();
   if (e == nullptr) return;
   const float length = Num(n, 1);
-  VM::VMObject* callback = n > 2 ? VM::GetFunction(&mpStack[2]) : nullptr;
-  const u32 player = n == 6 ? static_cast<u32>(VM::NumberToInt(Num(n, 5))) : 0;
+  VM::VMObject* callback = VM::Function(n, 2);
+  const u32 player = n == 6 ? static_cast<u32>(VM::Int(n, 5)) : 0;
   e->PromptInput(VM::NumberToU32(length), callback, Word(n, 3), Word(n, 4) != 0 ? 1 : 0,
                  player);
 }
