@@ -20,6 +20,7 @@
 #include "entity/componentcontainermgr.h"
 #include "physics/triggermgr.h"
 #include "script/dscriptmgr.h"
+#include "script/nativeargs.h"
 #include "script/nativeclass.h"
 #include "script/vm.h"
 #include "sound/soundscript.h"
@@ -32,7 +33,6 @@ using aimath::WrapPi;
 using aimath::kPi;
 using aimath::kTwoPi;
 
-using VM::mpStack;
 
 VM::VMObject* AiNpc_pClassTable = nullptr;
 
@@ -63,9 +63,7 @@ PersonSim* Body(AiNpc* npc) {
   return npc->mVars.mpPersonSim;
 }
 
-bool IsType(int nArgs, int slot, int type) { return nArgs > slot && mpStack[slot].type == type; }
-
-float ArgNumber(int nArgs, int slot) { return IsType(nArgs, slot, VM::TYPE_NUMBER) ? mpStack[slot].GetNumber() : 0.0f; }
+bool IsType(int nArgs, int slot, int type) { return VM::ArgIs(nArgs, slot, type); }
 
 void ReturnTable(int retSlot, VM::VMObject* table) {
   if (retSlot == -1) return;
@@ -81,10 +79,6 @@ const char* NameText(u32 id) {
   return names ? names->Get(Halvoran::Crc32::FromValue(id)) : "?";
 }
 
-// The function in argument slot, or null for any other value.
-VM::VMObject* FunctionArg(int nArgs, int slot) {
-  return IsType(nArgs, slot, VM::TYPE_FUNCTION) ? VM::GetFunction(&mpStack[slot]) : nullptr;
-}
 
 void ForgetMission(AiNpc* npc) { npc->RemMission(); }
 
@@ -116,7 +110,7 @@ void DForceUpdate(int, int retSlot) {
 // changeclass(table): the keys are read first, then applied in order.
 void DChangeClass(int nArgs, int retSlot) {
   AiNpc* npc = This();
-  VM::VMObject* table = IsType(nArgs, 1, VM::TYPE_TABLE) ? VM::GetTable(&mpStack[1]) : nullptr;
+  VM::VMObject* table = VM::Table(nArgs, 1);
   if (npc == nullptr || table == nullptr) {
     VM::ReturnNil(retSlot);
     return;
@@ -196,27 +190,26 @@ void DChangeClass(int nArgs, int retSlot) {
 
 void DChangeGoal(int nArgs, int retSlot) {
   if (AiNpc* npc = This()) {
-    const u32 function = nArgs > 1 ? mpStack[1].value : 0;
-    const u32 init = nArgs > 2 ? mpStack[2].value : 0;
+    const u32 function = VM::Word(nArgs, 1);
+    const u32 init = VM::Word(nArgs, 2);
     npc->mGoalMgr.Init(npc, function, init);
   }
   VM::ReturnNil(retSlot);
 }
 
 void DSetDeathCB(int nArgs, int) {
-  if (AiNpc* npc = This()) AiNpc::HoldFunction(&npc->mVars.mpDeathCB, FunctionArg(nArgs, 1));
+  if (AiNpc* npc = This()) AiNpc::HoldFunction(&npc->mVars.mpDeathCB, VM::Function(nArgs, 1));
 }
 
 void DSetDeleteCB(int nArgs, int) {
-  if (AiNpc* npc = This()) AiNpc::HoldFunction(&npc->mVars.mpDeleteCB, FunctionArg(nArgs, 1));
+  if (AiNpc* npc = This()) AiNpc::HoldFunction(&npc->mVars.mpDeleteCB, VM::Function(nArgs, 1));
 }
 
 // ---- factions ----
 
 u32 MaskArg(int nArgs) {
-  if (nArgs <= 1) return 0;
-  if (const char* text = VM::GetString(&mpStack[1])) return TriggerMgr::ParseCollisionFilterStr(text);
-  return mpStack[1].value;
+  if (const char* text = VM::String(nArgs, 1)) return TriggerMgr::ParseCollisionFilterStr(text);
+  return VM::Word(nArgs, 1);
 }
 
 template <int Slot, bool Add>
@@ -256,10 +249,10 @@ void DSetHomeAngle(int nArgs, int) {
   AiNpc* npc = This();
   if (npc == nullptr) return;
   if (IsType(nArgs, 1, VM::TYPE_NUMBER)) {
-    npc->mVars.mfHomeAngle = mpStack[1].GetNumber() * kDegToRad;
+    npc->mVars.mfHomeAngle = VM::Number(nArgs, 1) * kDegToRad;
   } else if (IsType(nArgs, 1, VM::TYPE_TABLE)) {
     V_t ignored;
-    DScriptMgr::Table2PosAngle(VM::GetTable(&mpStack[1]), &ignored, &npc->mVars.mfHomeAngle);
+    DScriptMgr::Table2PosAngle(VM::Table(nArgs, 1), &ignored, &npc->mVars.mfHomeAngle);
   } else {
     VM::Error("ERROR: no number or position table passed in!\n");
   }
@@ -283,7 +276,7 @@ void DGetHomePosition(int, int retSlot) {
 void DSetHomePosition(int nArgs, int) {
   AiNpc* npc = This();
   if (npc == nullptr || !IsType(nArgs, 1, VM::TYPE_TABLE)) return;
-  DScriptMgr::Table2PosAngle(VM::GetTable(&mpStack[1]), &npc->mVars.mvHomePos, nullptr);
+  DScriptMgr::Table2PosAngle(VM::Table(nArgs, 1), &npc->mVars.mvHomePos, nullptr);
 }
 
 void DHome2PositionLen(int, int retSlot) {
@@ -299,7 +292,7 @@ void DHome2PositionLen(int, int retSlot) {
 void DSetPriority(int nArgs, int) {
   AiNpc* npc = This();
   if (npc == nullptr) return;
-  const float number = ArgNumber(nArgs, 1);
+  const float number = VM::Number(nArgs, 1);
   u8 prio = 0;
   if (AiSpatialMgr::PriorityFromNumber(number, &prio)) {
     npc->mnPrio = prio;
@@ -312,7 +305,7 @@ void DSetForceRayCast(int nArgs, int) {
   AiNpc* npc = This();
   if (npc == nullptr) return;
   PersonSim* body = npc->mVars.mpPersonSim;
-  const bool on = nArgs > 1 && mpStack[1].type != VM::TYPE_NIL && mpStack[1].value != 0 &&
+  const bool on = VM::Word(nArgs, 1) != 0 &&
                   (npc->mnAiFlags & AiNpc::kAiNoPhysics) == 0;
   if (on) {
     npc->mnAiFlags |= AiNpc::kAiForceRayCast;
@@ -339,7 +332,7 @@ void DIsForceRayCast(int, int retSlot) {
 void DSetIgnoreAvoidance(int nArgs, int) {
   AiNpc* npc = This();
   if (npc == nullptr) return;
-  if (nArgs > 1 && mpStack[1].value == 1) {
+  if (VM::Word(nArgs, 1) == 1) {
     npc->mVars.mnFlags |= AiNpcVariables::kFlagIgnoreAvoidance;
   } else {
     npc->mVars.mnFlags &= static_cast<u16>(~AiNpcVariables::kFlagIgnoreAvoidance);
@@ -351,7 +344,7 @@ void DCheckAreaForEnemies(int nArgs, int retSlot) {
   if (npc == nullptr) return VM::ReturnNil(retSlot);
   PersonSim* body = Body(npc);
   if (body == nullptr) return VM::ReturnBool(retSlot, 0);
-  const float radius = ArgNumber(nArgs, 1);
+  const float radius = VM::Number(nArgs, 1);
   if (!(radius >= 0.0f && radius <= AiSpatialMgr::kMaxEnemySearchRadius)) {
     VM::Error("ai_checkareaforenemies -> ERROR: radius %g is not from 0 to %g metres\n", static_cast<double>(radius),
               static_cast<double>(AiSpatialMgr::kMaxEnemySearchRadius));
@@ -386,7 +379,7 @@ void DBeam(int nArgs, int retSlot) {
     } else if (body != nullptr) {
       V_t at;
       float angle = 0;
-      DScriptMgr::Table2PosAngle(VM::GetTable(&mpStack[1]), &at, &angle);
+      DScriptMgr::Table2PosAngle(VM::Table(nArgs, 1), &at, &angle);
       body->Beam(&at, angle, 1);
       npc->mVars.mnSector = MapArea_SectorFind(&body->mvPos);
       if (npc->mVars.mnSector != kMapAreaNoSector) {
@@ -420,7 +413,7 @@ void DInZone(int nArgs, int retSlot) {
   AiNpc* npc = This();
   if (npc == nullptr) return VM::ReturnNil(retSlot);
   PersonSim* body = Body(npc);
-  VM::ReturnBool(retSlot, body != nullptr && nArgs > 1 && body->IsInZone(static_cast<int>(mpStack[1].value)) != 0);
+  VM::ReturnBool(retSlot, body != nullptr && nArgs > 1 && body->IsInZone(static_cast<int>(VM::Word(nArgs, 1))) != 0);
 }
 
 void DNpcSetMood(int nArgs, int retSlot) {
@@ -428,7 +421,7 @@ void DNpcSetMood(int nArgs, int retSlot) {
   if (npc != nullptr) {
     PersonSim* body = Body(npc);
     if (body != nullptr && (npc->mnAiFlags & AiNpc::kAiMoodForced) == 0) {
-      body->mnMood = VM::NumberToInt(ArgNumber(nArgs, 1));
+      body->mnMood = VM::Int(nArgs, 1);
     }
   }
   VM::ReturnNil(retSlot);
@@ -440,7 +433,7 @@ void DForceMood(int nArgs, int retSlot) {
     PersonSim* body = Body(npc);
     if (body != nullptr) {
       if (IsType(nArgs, 1, VM::TYPE_NUMBER)) {
-        body->mnMood = VM::NumberToInt(mpStack[1].GetNumber());
+        body->mnMood = VM::Int(nArgs, 1);
         npc->mnAiFlags |= AiNpc::kAiMoodForced;
       } else {
         npc->mnAiFlags &= ~AiNpc::kAiMoodForced;
@@ -459,24 +452,24 @@ void DAttach(int nArgs, int) {
     VM::Error("*** DAttach - Error, syntax is ai:attach('object_name') ***\n");
     return;
   }
-  ComponentContainer* container = ComponentContainerMgr::FindContainer(mpStack[1].value);
+  ComponentContainer* container = ComponentContainerMgr::FindContainer(VM::Userdata(nArgs, 1));
   if (container == nullptr) {
     VM::Error("*** DAttach - Error, Object '%s' not found. If this is a marker, make sure you assigned root|marker or "
               "other components to it.\n",
-              NameText(mpStack[1].value));
+              NameText(VM::Userdata(nArgs, 1)));
   }
   int useOrientation = 0;
   int useVelocity = 0;
   if (nArgs > 2) {
     if (IsType(nArgs, 2, VM::TYPE_BOOLEAN)) {
-      useOrientation = mpStack[2].value != 0 ? 1 : 0;
+      useOrientation = VM::Bool(nArgs, 2) ? 1 : 0;
     } else {
       VM::Error("*** DAttach - Error, syntax is player:attach('object_name', bUseOrientation) ***\n");
     }
   }
   if (nArgs > 3) {
     if (IsType(nArgs, 3, VM::TYPE_BOOLEAN)) {
-      useVelocity = mpStack[3].value != 0 ? 1 : 0;
+      useVelocity = VM::Bool(nArgs, 3) ? 1 : 0;
     } else {
       VM::Error("*** DAttach - Error, syntax is player:attach('object_name', bUseOrientation, bUseVelocity) ***\n");
     }
@@ -485,7 +478,7 @@ void DAttach(int nArgs, int) {
   // object has been reported and leaves the body where it is.
   if (container != nullptr) body->DoAttach(container, useOrientation, useVelocity, nullptr);
   if (nArgs >= 5) {
-    if (mpStack[4].value != 0) {
+    if (VM::Word(nArgs, 4) != 0) {
       body->mnFlags |= kAttachFlag;
     } else {
       body->mnFlags &= ~kAttachFlag;
@@ -503,16 +496,16 @@ void DDetach(int, int) {
 void DNpcPlayVO(int nArgs, int retSlot) {
   AiNpc* npc = This();
   if (npc != nullptr) {
-    const bool positional = IsType(nArgs, 3, VM::TYPE_BOOLEAN) && mpStack[3].value != 0;
-    AiVoManager::Play(npc->GetPosition(), npc, npc->mVars.mpVOLookup, nArgs > 1 ? mpStack[1].value : 0,
-                      FunctionArg(nArgs, 2), positional);
+    const bool positional = VM::Bool(nArgs, 3);
+    AiVoManager::Play(npc->GetPosition(), npc, npc->mVars.mpVOLookup, VM::Word(nArgs, 1),
+                      VM::Function(nArgs, 2), positional);
   }
   VM::ReturnNil(retSlot);
 }
 
 void DQueueVO(int nArgs, int retSlot) {
   if (AiNpc* npc = This()) {
-    AiVoManager::QueuePlay(npc->GetPosition(), npc, npc->mVars.mpVOLookup, nArgs > 1 ? mpStack[1].value : 0, true);
+    AiVoManager::QueuePlay(npc->GetPosition(), npc, npc->mVars.mpVOLookup, VM::Word(nArgs, 1), true);
   }
   VM::ReturnNil(retSlot);
 }
@@ -532,17 +525,17 @@ void DChangeVOLookupTable(int nArgs, int) {
   if (npc == nullptr) return;
   PersonSim* body = Body(npc);
   if (body == nullptr) return;
-  if (nArgs > 1 && mpStack[1].type != VM::TYPE_FUNCTION && mpStack[1].type != VM::TYPE_NIL) {
+  if (const int type = VM::ArgType(nArgs, 1); type != VM::TYPE_FUNCTION && type != VM::TYPE_NIL) {
     VM::Error("ERROR: ai:changevolookuptable needs a function\n");
     return;
   }
-  body->ChangeVOLookupTable(FunctionArg(nArgs, 1));
+  body->ChangeVOLookupTable(VM::Function(nArgs, 1));
 }
 
 void DSetTargetAlpha(int nArgs, int) {
   AiNpc* npc = This();
   if (npc == nullptr) return;
-  npc->mfTargetAlpha = ArgNumber(nArgs, 1);
+  npc->mfTargetAlpha = VM::Number(nArgs, 1);
   npc->mnAiFlags |= AiNpc::kAiFading;
 }
 

@@ -26,7 +26,7 @@ void DCreateGoal(int nArgs, int retSlot) {
   VM::ReturnNil(retSlot);
   AiNpc* npc = RunningNpc("creategoal");
   if (npc == nullptr) return;
-  VM::VMObject* fn = nArgs > 2 ? VM::GetFunction(&Arg(2)) : nullptr;
+  VM::VMObject* fn = VM::Function(nArgs, 2);
   if (fn == nullptr) {
     VM::Error("AiScriptActions::CreateGoal Ai[%s] -> ERROR: 3rd argument isn't a function!\n", NpcName(npc));
     return;
@@ -35,7 +35,7 @@ void DCreateGoal(int nArgs, int retSlot) {
   if (goal == nullptr) return;
   // A goal holds three entries; further ones are left out.
   for (int i = 3; i < nArgs && goal->mnCount < AiGoal::kMaxEntries; ++i) {
-    if (AiWorldDbEntry* e = AiWorldDbEntry::FromScript(&Arg(i))) {
+    if (AiWorldDbEntry* e = AiWorldDbEntry::FromScript(VM::Arg(nArgs, i))) {
       goal->AddEntry(e);
     } else {
       VM::Error("AiScriptActions::CreateGoal Ai[%s] -> ERROR: argument %d isn't an object!\n", NpcName(npc), i + 1);
@@ -86,9 +86,9 @@ void DFace(int nArgs, int retSlot) {
   float speed = 5.0f;
   float offset = 0.0f;
   u32 finish = 0;
-  if (nArgs >= 4) finish = Arg(3).value;
+  if (nArgs >= 4) finish = VM::Word(nArgs, 3);
   if (nArgs >= 3) offset = Number(nArgs, 2, 0.0f) * kDegToRad;
-  if (nArgs >= 2 && Arg(1).type != VM::TYPE_NIL) speed = Number(nArgs, 1, 0.0f) * kDegToRad;
+  if (nArgs >= 2 && VM::ArgType(nArgs, 1) != VM::TYPE_NIL) speed = Number(nArgs, 1, 0.0f) * kDegToRad;
   const Target t = ReadTarget(nArgs, 0);
   GenFace* face = nullptr;
   if (t.entry != nullptr) {
@@ -96,8 +96,8 @@ void DFace(int nArgs, int retSlot) {
     if (face != nullptr) face->mnFinish = finish != 0 ? 1 : 0;
   } else if (t.isPosition) {
     face = ActionMemPool::New<GenFace>(&npc->mVars, t.position, speed, offset);
-  } else if (Arg(0).type == VM::TYPE_NUMBER) {
-    face = ActionMemPool::New<GenFace>(&npc->mVars, Arg(0).GetNumber() * kDegToRad, speed, offset);
+  } else if (VM::ArgIs(nArgs, 0, VM::TYPE_NUMBER)) {
+    face = ActionMemPool::New<GenFace>(&npc->mVars, VM::Number(nArgs, 0) * kDegToRad, speed, offset);
   } else {
     VM::Error("AiScriptActions::Face Ai[%s] -> ERROR: First argument isn't an object, position or a number!\n",
               NpcName(npc));
@@ -146,7 +146,7 @@ void DScriptCall(int nArgs, int retSlot) {
   VM::ReturnNil(retSlot);
   AiNpc* npc = RunningNpc("gen_scriptcall");
   if (npc == nullptr) return;
-  VM::VMObject* fn = nArgs > 0 ? VM::GetFunction(&Arg(0)) : nullptr;
+  VM::VMObject* fn = VM::Function(nArgs, 0);
   if (fn == nullptr) {
     VM::Error("AiScriptActions::ScriptCall Ai[%s] -> ERROR: 1st argument isn't a function!\n", NpcName(npc));
     return;
@@ -186,13 +186,13 @@ void DPlayAnimation(int nArgs, int retSlot) {
   if (nArgs == 2 || nArgs > 5) {
     VM::Error("AiBackupMgr::PlayAnimation Ai[%s] -> ERROR: wrong number of arguments!\n", NpcName(npc));
   } else {
-    if (nArgs >= 1) anim = Arg(0).value;
+    if (nArgs >= 1) anim = VM::Word(nArgs, 0);
     if (nArgs >= 3) {
-      if (Arg(1).type == VM::TYPE_USERDATA) leadIn = Arg(1).value;
-      if (Arg(2).type == VM::TYPE_USERDATA) leadOut = Arg(2).value;
+      if (VM::ArgIs(nArgs, 1, VM::TYPE_USERDATA)) leadIn = VM::Word(nArgs, 1);
+      if (VM::ArgIs(nArgs, 2, VM::TYPE_USERDATA)) leadOut = VM::Word(nArgs, 2);
     }
-    if (nArgs >= 4 && Arg(3).type == VM::TYPE_NUMBER) loops = VM::NumberToInt(Arg(3).GetNumber());
-    if (nArgs >= 5 && Arg(4).type == VM::TYPE_BOOLEAN) force = Arg(4).value != 0 ? 1 : 0;
+    if (VM::ArgIs(nArgs, 3, VM::TYPE_NUMBER)) loops = VM::Int(nArgs, 3);
+    if (VM::ArgIs(nArgs, 4, VM::TYPE_BOOLEAN)) force = VM::Bool(nArgs, 4) ? 1 : 0;
   }
   Append(npc, ActionMemPool::New<ActionPlayAnimation>(&npc->mVars, anim, leadIn, leadOut, loops, force));
 }
@@ -205,23 +205,23 @@ void DPlayAnimations(int nArgs, int retSlot) {
     VM::Error("AiBackupMgr::PlayAnimation Ai[%s] -> ERROR: wrong number of arguments!\n", NpcName(npc));
     return;
   }
-  VM::VMObject* table = VM::GetTable(&Arg(0));
+  VM::VMObject* table = VM::Table(nArgs, 0);
   if (table == nullptr) {
     VM::Error("AiScriptActions::PlayAnimation Ai[%s] -> ERROR: 1st argument isn't a table!\n", NpcName(npc));
     return;
   }
   int order = ActionPlayAnimation::kSequential;
-  const bool isId = Arg(1).type == VM::TYPE_USERDATA;
-  if (isId && Arg(1).value == kRandom) {
+  const bool isId = VM::ArgIs(nArgs, 1, VM::TYPE_USERDATA);
+  if (isId && VM::Word(nArgs, 1) == kRandom) {
     order = ActionPlayAnimation::kRandom;
-  } else if (!isId || Arg(1).value != kSequential) {
+  } else if (!isId || VM::Word(nArgs, 1) != kSequential) {
     VM::Error(
         "AiScriptActions::PlayAnimation Ai[%s] -> ERROR: 2nd argument isn't a recoginzed userdata put 'sequential' or "
         "'random' here!\n",
         NpcName(npc));
   }
-  const int plays = Arg(2).type == VM::TYPE_NUMBER ? VM::NumberToInt(Arg(2).GetNumber()) : 0;
-  const int force = Arg(3).type == VM::TYPE_BOOLEAN && Arg(3).value != 0 ? 1 : 0;
+  const int plays = VM::ArgIs(nArgs, 2, VM::TYPE_NUMBER) ? VM::Int(nArgs, 2) : 0;
+  const int force = VM::Bool(nArgs, 3) ? 1 : 0;
   Append(npc, ActionMemPool::New<ActionPlayAnimation>(&npc->mVars, table, order, plays, force));
 }
 

@@ -5,11 +5,8 @@
 #include "ai/actionbase.h"
 #include "ai/ainpc.h"
 #include "script/nativeargs.h"
-#include "script/vm.h"
 
 namespace aiscript {
-
-inline VM::VarType& Arg(int slot) { return VM::mpStack[slot]; }
 
 // The NPC whose goal manager runs; null (reported) outside its goal, init
 // and plan functions.

@@ -29,11 +29,11 @@ void Append(AiNpc* npc, ActionBase* action) {
 Target ReadTarget(int nArgs, int slot) {
   Target t;
   if (nArgs <= slot) return t;
-  if (const VM::VMObject* table = VM::GetTable(&Arg(slot))) {
+  if (const VM::VMObject* table = VM::Table(nArgs, slot)) {
     t.isPosition = true;
     DScriptMgr::Table2PosAngle(table, &t.position, nullptr);
   } else {
-    t.entry = AiWorldDbEntry::FromScript(&Arg(slot));
+    t.entry = AiWorldDbEntry::FromScript(VM::Arg(nArgs, slot));
   }
   return t;
 }
@@ -155,7 +155,7 @@ void AiScriptMoves::DSetPosBackOff(int nArgs, int retSlot) {
   VM::ReturnNil(retSlot);
   AiNpc* npc = RunningNpc("mov_setposbackoff");
   if (npc == nullptr) return;
-  AiWorldDbEntry* e = nArgs > 0 ? AiWorldDbEntry::FromScript(&Arg(0)) : nullptr;
+  AiWorldDbEntry* e = AiWorldDbEntry::FromScript(VM::Arg(nArgs, 0));
   if (e == nullptr) {
     VM::Error("AiScriptActions::SetPosBackOff Ai[%s] -> ERROR: 1st argument isn't an object!\n", NpcName(npc));
     return;

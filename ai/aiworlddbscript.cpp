@@ -105,7 +105,7 @@ void DFindHotspot(int nArgs, int retSlot) {
   VM::ReturnNil(retSlot);
   const AiNpc* npc = RunningNpc("aidb_find_hotspot");
   if (npc == nullptr) return;
-  const VM::VMObject* table = nArgs > 0 ? VM::GetTable(&Arg(0)) : nullptr;
+  const VM::VMObject* table = VM::Table(nArgs, 0);
   if (table == nullptr) {
     VM::Error("aidb_find_hotspot -> ERROR: 1st argument isn't a position table!\n");
     return;
@@ -149,7 +149,7 @@ void DInformAll(int nArgs, int retSlot) {
   const float vision = Number(nArgs, 1, 0.0f);
   const float global = Number(nArgs, 2, 0.0f);
   const float range = Number(nArgs, 3, 0.0f);
-  const AiWorldDbEntry* report = nArgs > 4 ? AiWorldDbEntry::FromScript(&Arg(4)) : nullptr;
+  const AiWorldDbEntry* report = AiWorldDbEntry::FromScript(VM::Arg(nArgs, 4));
   int count = 0;
   for (const AiWorldDbEntry* e = npc->mWorldDb.Head(); e != nullptr; e = e->mNext.get()) {
     if (e->mnKind != AiWorldDbEntry::kPerson) continue;
@@ -169,7 +169,7 @@ void DInformAll(int nArgs, int retSlot) {
 // ---- aidbentry_ ----
 
 AiWorldDbEntry* EntryArg(int nArgs, const char* function) {
-  AiWorldDbEntry* e = nArgs > 0 ? AiWorldDbEntry::FromScript(&Arg(0)) : nullptr;
+  AiWorldDbEntry* e = AiWorldDbEntry::FromScript(VM::Arg(nArgs, 0));
   if (e == nullptr) VM::Error("%s -> ERROR: 1st argument isn't a world database entry!\n", function);
   return e;
 }
@@ -184,13 +184,13 @@ void DLock(int nArgs, int retSlot) {
 
 void DUnlock(int nArgs, int retSlot) {
   VM::ReturnNil(retSlot);
-  AiWorldDbEntry* e = nArgs > 0 ? AiWorldDbEntry::FromScript(&Arg(0)) : nullptr;
+  AiWorldDbEntry* e = AiWorldDbEntry::FromScript(VM::Arg(nArgs, 0));
   if (e == nullptr) return;
   if (e->ScriptUnLock() == 0) VM::Error("aidbentry_unlock -> ERROR: the entry holds no lock of a script!\n");
 }
 
 void DAwareness(int nArgs, int retSlot) {
-  const AiWorldDbEntry* e = nArgs > 0 ? AiWorldDbEntry::FromScript(&Arg(0)) : nullptr;
+  const AiWorldDbEntry* e = AiWorldDbEntry::FromScript(VM::Arg(nArgs, 0));
   VM::ReturnNumber(retSlot, e != nullptr ? e->mafAwareness[Variant()] : 0.0f);
 }
 
@@ -249,7 +249,7 @@ void DCreateHotSpot(int nArgs, int retSlot) {
 
 void DCreatePerson(int nArgs, int retSlot) {
   VM::ReturnNil(retSlot);
-  auto* body = nArgs > 0 ? static_cast<PersonSim*>(TalmyrObject::GetThis(&Arg(0), PersonSim::kTalmyrTypeId)) : nullptr;
+  auto* body = nArgs > 0 ? static_cast<PersonSim*>(TalmyrObject::GetThis(VM::Arg(nArgs, 0), PersonSim::kTalmyrTypeId)) : nullptr;
   if (body == nullptr) {
     VM::Error("AiWorldDbEntryScript::DCreatePersonEntry -> ERROR: No personsim found entry not created!\n");
     return;
