@@ -14,7 +14,7 @@ TalmyrObject* ThisObject(int typeId, const char* className, const char* function
 
 NameArgKind NameArg(int nArgs, u32* id) {
   if (ArgType(nArgs, 1, VM::TYPE_USERDATA)) {
-    *id = VM::mpStack[1].value;
+    *id = VM::Userdata(nArgs, 1);
     return kArgName;
   }
   return ArgType(nArgs, 1, VM::TYPE_NIL) ? kArgNil : kArgOther;

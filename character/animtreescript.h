@@ -4,6 +4,7 @@
 #pragma once
 
 #include "host/types.h"
+#include "script/nativeargs.h"
 #include "script/talmyrobject.h"
 #include "script/vm.h"
 
@@ -18,7 +19,7 @@ Node* This(int typeId, const char* className, const char* function) {
 }
 
 // Whether argument i (after the object) is there with that type.
-inline bool ArgType(int nArgs, int i, int type) { return nArgs > i && VM::mpStack[i].type == type; }
+inline bool ArgType(int nArgs, int i, int type) { return VM::ArgIs(nArgs, i, type); }
 
 // What the argument after the object is when it should be a name or nil.
 enum NameArgKind { kArgName, kArgNil, kArgOther };

@@ -176,7 +176,7 @@ void SetFromArg(int nArgs, int retSlot, const char* function, int type, const ch
     VM::Error("%s", syntax);
     return;
   }
-  apply(leaf, VM::mpStack[1]);
+  apply(leaf, *VM::Arg(nArgs, 1));
   VM::ReturnNil(retSlot);
 }
 

@@ -96,6 +96,6 @@ void AnimTreeTransition::DStart(int nArgs, int retSlot) {
     VM::Error("Error, syntax is transition:start(time)");
     return;
   }
-  transition->StartTransition(VM::mpStack[1].GetNumber());
+  transition->StartTransition(VM::Number(nArgs, 1));
   VM::ReturnNil(retSlot);
 }

@@ -20,14 +20,9 @@ namespace personscript {
 
 using VM::ReturnUserdata;
 
-float ArgNumber(int slot) { return VM::mpStack[slot].GetNumber(); }
-
-u32 ArgWord(int slot) { return VM::mpStack[slot].value; }
-
-bool ArgFlag(int slot) {
-  const VM::VarType& v = VM::mpStack[slot];
-  if (v.type == VM::TYPE_NUMBER) return v.GetNumber() != 0.0f;
-  return v.value != 0u;
+bool ArgFlag(int nArgs, int slot) {
+  if (VM::IsNumber(nArgs, slot)) return VM::Number(nArgs, slot) != 0.0f;
+  return VM::Word(nArgs, slot) != 0u;
 }
 
 void Message(const char* text) { VM::Error("%s", text); }
@@ -41,7 +36,7 @@ void SetCallback(VM::VMObject** slot, int nArgs, const char* message) {
   if (*slot != nullptr) VM::UnlockObject(*slot);
   *slot = nullptr;
   if (type == VM::TYPE_FUNCTION) {
-    *slot = VM::GetFunction(&VM::mpStack[1]);
+    *slot = VM::Function(nArgs, 1);
     if (*slot != nullptr) VM::LockObject(*slot);
   }
 }
@@ -67,7 +62,7 @@ void GetHealth(PersonSim* p, int, int r) { VM::ReturnNumber(r, p->mfHealth); }
 
 void SetHealth(PersonSim* p, int n, int) {
   if (ArgIs(n, 1, VM::TYPE_NUMBER)) {
-    p->mfHealth = ArgNumber(1);
+    p->mfHealth = VM::Number(n, 1);
   } else {
     Message("Error: Syntax is person:sethealth(float); the value should be in the range of 0.0 to 1.0 ***\n");
   }
@@ -87,11 +82,11 @@ bool NumberArg(int n, int slot, const char* message) {
 }
 
 void AddMaxHealth(PersonSim* p, int n, int) {
-  if (NumberArg(n, 1, kAddHealthSyntax)) p->mfMaxHealth += ArgNumber(1);
+  if (NumberArg(n, 1, kAddHealthSyntax)) p->mfMaxHealth += VM::Number(n, 1);
 }
 
 void AddHealth(PersonSim* p, int n, int) {
-  if (NumberArg(n, 1, kAddHealthSyntax)) p->AddHealth(ArgNumber(1));
+  if (NumberArg(n, 1, kAddHealthSyntax)) p->AddHealth(VM::Number(n, 1));
 }
 
 void Gender(PersonSim* p, int, int r) { ReturnUserdata(r, GenderOf(p)); }
@@ -101,12 +96,12 @@ void Hide(PersonSim* p, int n, int) {
     Message("Error: Syntax is person:hide(true/false) ***\n");
     return;
   }
-  if (p->mpContainer != nullptr) p->mpContainer->SendMsg(ArgWord(1) != 0u ? kMsgStop : MSG_START, 0);
+  if (p->mpContainer != nullptr) p->mpContainer->SendMsg(VM::Word(n, 1) != 0u ? kMsgStop : MSG_START, 0);
 }
 
 void Kill(PersonSim* p, int n, int) {
   if (n == 2) {
-    if (ArgIs(n, 1, VM::TYPE_USERDATA)) p->Kill(static_cast<int>(ArgWord(1)));
+    if (ArgIs(n, 1, VM::TYPE_USERDATA)) p->Kill(static_cast<int>(VM::Word(n, 1)));
     return;
   }
   p->Kill(0);
@@ -135,7 +130,7 @@ void SetNoDie(PersonSim* p, int n, int) {
     Message("Error, syntax is person:setnodie(true/false)\n");
     return;
   }
-  SwitchFlag(p, kPsfNoDie, ArgWord(1) != 0u);
+  SwitchFlag(p, kPsfNoDie, VM::Word(n, 1) != 0u);
 }
 
 void InZone(PersonSim* p, int n, int r) {
@@ -143,7 +138,7 @@ void InZone(PersonSim* p, int n, int r) {
     Message("Error, syntax is person:inzone('zone_name')\n");
     return;
   }
-  VM::ReturnBool(r, p->IsInZone(static_cast<int>(ArgWord(1))));
+  VM::ReturnBool(r, p->IsInZone(static_cast<int>(VM::Word(n, 1))));
 }
 
 void DontRender(PersonSim* p, int n, int) {
@@ -151,19 +146,19 @@ void DontRender(PersonSim* p, int n, int) {
     Message("Error: Syntax is person:dontrender(true/false) ***\n");
     return;
   }
-  p->SetDontRender(ArgWord(1) != 0u ? 1 : 0);
+  p->SetDontRender(VM::Word(n, 1) != 0u ? 1 : 0);
 }
 
 void IsDead(PersonSim* p, int, int r) { VM::ReturnBool(r, p->mnState == kPsDead ? 1 : 0); }
 
 void SetHairTexture(PersonSim* p, int n, int) {
   if (!ArgIs(n, 1, VM::TYPE_NUMBER)) Message("Error: Syntax is person:sethairtexture(texture_index) \n");
-  if (p->mpHairCharacter != nullptr) p->mpHairCharacter->ChangeTextureIndex(VM::NumberToInt(ArgNumber(1)));
+  if (p->mpHairCharacter != nullptr) p->mpHairCharacter->ChangeTextureIndex(VM::Int(n, 1));
 }
 
 void SetCharTexture(PersonSim* p, int n, int) {
   if (!ArgIs(n, 1, VM::TYPE_NUMBER)) Message("Error: Syntax is person:setchartexture(texture_index) \n");
-  if (p->mpCharacter != nullptr) p->mpCharacter->ChangeTextureIndex(VM::NumberToInt(ArgNumber(1)));
+  if (p->mpCharacter != nullptr) p->mpCharacter->ChangeTextureIndex(VM::Int(n, 1));
 }
 
 void SetTextureColor(PersonSim* p, int n, int) {
@@ -171,36 +166,36 @@ void SetTextureColor(PersonSim* p, int n, int) {
       !ArgIs(n, 4, VM::TYPE_NUMBER)) {
     Message("Error: Syntax is person:settexturecolor(dst, src, blendrange, ishair) \n");
   }
-  const bool hair = ArgNumber(4) != 0.0f && (p->mnFlags & kPsfHairSwapShown) != 0;
+  const bool hair = VM::Number(n, 4) != 0.0f && (p->mnFlags & kPsfHairSwapShown) != 0;
   Character* target = hair ? p->mpHairCharacter : p->mpCharacter;
-  if (target != nullptr) target->BlendTexture(ArgWord(1), ArgWord(2), ArgWord(3));
+  if (target != nullptr) target->BlendTexture(VM::Word(n, 1), VM::Word(n, 2), VM::Word(n, 3));
 }
 
 void SetAlpha(PersonSim* p, int n, int) {
   // No message of its own: a call without a number changes nothing.
-  if (ArgIs(n, 1, VM::TYPE_NUMBER) && p->mpCharacter != nullptr) p->mpCharacter->SetAlpha(ArgNumber(1));
+  if (ArgIs(n, 1, VM::TYPE_NUMBER) && p->mpCharacter != nullptr) p->mpCharacter->SetAlpha(VM::Number(n, 1));
 }
 
 void ChangeHairAnimTable(PersonSim* p, int n, int) {
-  p->ChangeHairAnimTable(ArgIs(n, 1, VM::TYPE_NIL) ? 0 : static_cast<int>(ArgWord(1)));
+  p->ChangeHairAnimTable(ArgIs(n, 1, VM::TYPE_NIL) ? 0 : static_cast<int>(VM::Word(n, 1)));
 }
 
-void ChangeAnimTable(PersonSim* p, int, int) { p->ChangeAnimTable(static_cast<int>(ArgWord(1))); }
+void ChangeAnimTable(PersonSim* p, int nArgs, int) { p->ChangeAnimTable(static_cast<int>(VM::Word(nArgs, 1))); }
 
-void SetInvulnerable(PersonSim* p, int, int) { SwitchFlag(p, kPsfSpawning, ArgFlag(1)); }
-void SetAllowTurningAnims(PersonSim* p, int, int) { SwitchFlag(p, kPsfAllowTurningAnims, ArgFlag(1)); }
-void SetHeadTurning(PersonSim* p, int, int) { SwitchFlag(p, kPsfHeadTurning, ArgFlag(1)); }
+void SetInvulnerable(PersonSim* p, int nArgs, int) { SwitchFlag(p, kPsfSpawning, ArgFlag(nArgs, 1)); }
+void SetAllowTurningAnims(PersonSim* p, int nArgs, int) { SwitchFlag(p, kPsfAllowTurningAnims, ArgFlag(nArgs, 1)); }
+void SetHeadTurning(PersonSim* p, int nArgs, int) { SwitchFlag(p, kPsfHeadTurning, ArgFlag(nArgs, 1)); }
 
 void SetRenderInDeathScene(PersonSim* p, int n, int) {
   VM::Assert(ArgIs(n, 1, VM::TYPE_BOOLEAN), "Error: Syntax is person:setrenderingdeathscene(flag) \n");
-  SwitchFlag(p, kPsfRenderInDeathScene, ArgFlag(1));
+  SwitchFlag(p, kPsfRenderInDeathScene, ArgFlag(n, 1));
 }
 
 void GetMoveSpeed(PersonSim* p, int, int r) { VM::ReturnNumber(r, std::sqrt(LenSq(p->mvVel))); }
 
 void SetAnimationSpeed(PersonSim* p, int n, int) {
   if (NumberArg(n, 1, "Error: Syntax is person:setanimationspeed(speedfactor)\n") && p->mpCharacter != nullptr) {
-    p->mpCharacter->SetAnimSpeed(ArgNumber(1));
+    p->mpCharacter->SetAnimSpeed(VM::Number(n, 1));
   }
 }
 

@@ -18,11 +18,9 @@ using Native = void (*)(PersonSim* p, int nArgs, int retSlot);
 // The argument helpers of the natives. An argument beyond nArgs reads as nil.
 using VM::ArgIs;
 using VM::ArgType;
-float ArgNumber(int slot);
-u32 ArgWord(int slot);
 // The value word read as an on/off switch: a Boolean's value, a number's
-// non-zero, any other value's word.
-bool ArgFlag(int slot);
+// non-zero, any other value's word (a missing one off).
+bool ArgFlag(int nArgs, int slot);
 // The message (exact text) goes to the script error log.
 void Message(const char* text);
 // Replaces a locked callback: a function is locked and stored, nil clears,

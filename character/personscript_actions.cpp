@@ -44,7 +44,7 @@ void PlayAnim(PersonSim* p, int n, int) {
     }
     return;
   }
-  const int anim = static_cast<int>(ArgWord(1));
+  const int anim = static_cast<int>(VM::Word(n, 1));
   int loops = 1;
   bool overwrite = false;
   VM::VMObject* endCB = nullptr;
@@ -53,15 +53,15 @@ void PlayAnim(PersonSim* p, int n, int) {
   } else {
     if (n >= 3) {
       VM::Assert(ArgIs(n, 2, VM::TYPE_NUMBER), "Error: person:playanim() 1st agrument needs to be a number");
-      loops = LoopsOf(ArgNumber(2));
+      loops = LoopsOf(VM::Number(n, 2));
     }
     if (n >= 4) {
       VM::Assert(ArgIs(n, 3, VM::TYPE_BOOLEAN), "Error: person:playanim() 3rd agrument needs to be a bool");
-      overwrite = ArgWord(3) != 0u;
+      overwrite = VM::Word(n, 3) != 0u;
     }
     if (n >= 5) {
       VM::Assert(ArgIs(n, 4, VM::TYPE_FUNCTION), "Error: person:playanim() 4th agrument needs to be a function");
-      endCB = VM::GetFunction(&VM::mpStack[4]);
+      endCB = VM::Function(n, 4);
     }
   }
   // The end callback belongs to this animation alone: a refused request
@@ -71,8 +71,8 @@ void PlayAnim(PersonSim* p, int n, int) {
   p->SetUserAnimEndCB(endCB);
 }
 
-void Freeze(PersonSim* p, int, int) {
-  if (ArgFlag(1)) {
+void Freeze(PersonSim* p, int nArgs, int) {
+  if (ArgFlag(nArgs, 1)) {
     p->mnFlags |= kPsfKeepFrozen;
     p->Freeze();
   } else {
@@ -81,9 +81,9 @@ void Freeze(PersonSim* p, int, int) {
   }
 }
 
-void FreezePose(PersonSim* p, int, int) {
-  const int anim = static_cast<int>(ArgWord(1));
-  const f32 fraction = ArgNumber(2);
+void FreezePose(PersonSim* p, int nArgs, int) {
+  const int anim = static_cast<int>(VM::Word(nArgs, 1));
+  const f32 fraction = VM::Number(nArgs, 2);
   p->mnFlags |= kPsfKeepFrozen | kPsfFrozen;
   p->mfFreezePoseTime = fraction;
   if (p->mpLocoMotion != nullptr) p->mpLocoMotion->Freeze();
@@ -112,14 +112,14 @@ void JumpToDest(PersonSim* p, int n, int) {
   int spline = 0;
   if (n == 4) {
     VM::Assert(ArgIs(n, 3, VM::TYPE_USERDATA), "Error: JumpToDest 3rd agrument needs to be a spline ID (userdata)");
-    spline = static_cast<int>(ArgWord(3));
+    spline = static_cast<int>(VM::Word(n, 3));
   }
   VM::Assert(ArgIs(n, 1, VM::TYPE_TABLE), "Error: Jumptodest 1st argument needs to be a position (table)");
   VM::Assert(ArgIs(n, 2, VM::TYPE_NUMBER), "Error: Jumptodest 2nd argument needs to be a height (number)");
   V_t dest{};
   // A value that is no table reads as a table without fields: the origin.
-  DScriptMgr::Table2PosAngle(VM::GetTable(&VM::mpStack[1]), &dest, nullptr);
-  p->DoJumpToDest(&dest, ArgNumber(2), spline);
+  DScriptMgr::Table2PosAngle(VM::Table(n, 1), &dest, nullptr);
+  p->DoJumpToDest(&dest, VM::Number(n, 2), spline);
 }
 
 // The spline the spline-constrained locomotion walks on from now; other
@@ -130,9 +130,9 @@ void SetCurrentSpline(PersonSim* p, int n, int) {
     return;
   }
   if (ComponentContainerMgr::mpMgr == nullptr || p->mpLocoMotion == nullptr) return;
-  SplinePath* spline = SplinePath::OfContainer(ComponentContainerMgr::FindContainer(ArgWord(1)));
+  SplinePath* spline = SplinePath::OfContainer(ComponentContainerMgr::FindContainer(VM::Word(n, 1)));
   if (spline == nullptr) {
-    OSReport("person:setcurrentspline: 0x%08X is no spline path; person 0x%08X keeps its spline\n", ArgWord(1),
+    OSReport("person:setcurrentspline: 0x%08X is no spline path; person 0x%08X keeps its spline\n", VM::Word(n, 1),
              p->mnName);
     return;
   }
@@ -141,10 +141,10 @@ void SetCurrentSpline(PersonSim* p, int n, int) {
 
 void SwitchCharacter(PersonSim* p, int n, int) {
   if (p->mpSwitchCharacterCB != nullptr) VM::UnlockObject(p->mpSwitchCharacterCB);
-  p->mpSwitchCharacterCB = ArgIs(n, 2, VM::TYPE_FUNCTION) ? VM::GetFunction(&VM::mpStack[2]) : nullptr;
+  p->mpSwitchCharacterCB = VM::Function(n, 2);
   if (p->mpSwitchCharacterCB != nullptr) VM::LockObject(p->mpSwitchCharacterCB);
   if (PersonSimMgr::mpMgr == nullptr) return;
-  if (const CharacterDesc* desc = PersonSimMgr::mpMgr->ChangeCharacter(p, static_cast<int>(ArgWord(1)))) {
+  if (const CharacterDesc* desc = PersonSimMgr::mpMgr->ChangeCharacter(p, static_cast<int>(VM::Word(n, 1)))) {
     p->SetCharacter(desc, 0);
   }
 }
@@ -153,10 +153,10 @@ void SetScale(PersonSim* p, int n, int) {
   if (p->mpCharacter == nullptr) return;
   Character& body = *p->mpCharacter;
   if (n == 2 && ArgIs(n, 1, VM::TYPE_NUMBER)) {
-    body.scale = ArgNumber(1);
+    body.scale = VM::Number(n, 1);
   } else if (n == 3 && ArgIs(n, 1, VM::TYPE_NUMBER) && ArgIs(n, 2, VM::TYPE_NUMBER)) {
-    const f32 target = ArgNumber(1);
-    const f32 time = ArgNumber(2);
+    const f32 target = VM::Number(n, 1);
+    const f32 time = VM::Number(n, 2);
     body.scaleTarget = target;
     // No time is at once.
     body.scaleSpeed = time > 0.0f ? (target - body.scale) / time : 0.0f;
@@ -173,18 +173,18 @@ void ChangeDesc(PersonSim* p, int n, int) {
     return;
   }
   const auto* desc = static_cast<const PersonSimDesc*>(
-      DescMgr::FindID(static_cast<int>(ArgWord(1)), static_cast<int>(kPersonSimDescTypeId)));
+      DescMgr::FindID(static_cast<int>(VM::Word(n, 1)), static_cast<int>(kPersonSimDescTypeId)));
   // The person is never left without a descriptor.
   if (desc == nullptr) {
-    VM::Error("person:changedesc: no person descriptor 0x%08X is loaded\n", ArgWord(1));
+    VM::Error("person:changedesc: no person descriptor 0x%08X is loaded\n", VM::Word(n, 1));
     return;
   }
   p->ChangeDesc(desc);
 }
 
-void SetHairStyle(PersonSim* p, int, int) {
-  if (p->SetHairStyle(ArgWord(1)) == 0) {
-    VM::Error("person:sethairstyle: no hair descriptor 0x%08X is loaded\n", ArgWord(1));
+void SetHairStyle(PersonSim* p, int nArgs, int) {
+  if (p->SetHairStyle(VM::Word(nArgs, 1)) == 0) {
+    VM::Error("person:sethairstyle: no hair descriptor 0x%08X is loaded\n", VM::Word(nArgs, 1));
   }
 }
 

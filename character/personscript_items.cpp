@@ -31,23 +31,23 @@ constexpr const char* kSetWeaponSyntax =
     "weapon_name) ***\n";
 
 // The container a script table names, or null.
-ComponentContainer* ContainerArg(int slot) {
+ComponentContainer* ContainerArg(int nArgs, int slot) {
   return static_cast<ComponentContainer*>(
-      TalmyrObject::GetThis(&VM::mpStack[slot], ComponentContainer::kTalmyrTypeId));
+      TalmyrObject::GetThis(VM::Arg(nArgs, slot), ComponentContainer::kTalmyrTypeId));
 }
 
 // The place of a hand name ("left", "right"); -1 for any other value.
 int HandOf(int n) {
   if (!ArgIs(n, 1, VM::TYPE_USERDATA)) return -1;
-  if (ArgWord(1) == kLeft) return PersonSim::kWeaponLeftHand;
-  if (ArgWord(1) == kRight) return PersonSim::kWeaponRightHand;
+  if (VM::Word(n, 1) == kLeft) return PersonSim::kWeaponLeftHand;
+  if (VM::Word(n, 1) == kRight) return PersonSim::kWeaponRightHand;
   return -1;
 }
 
 int LocationOf(int n) {
   if (!ArgIs(n, 1, VM::TYPE_USERDATA)) return -1;
   for (int i = 0; i < 4; ++i) {
-    if (ArgWord(1) == kLocationNames[i]) return i;
+    if (VM::Word(n, 1) == kLocationNames[i]) return i;
   }
   return -1;
 }
@@ -85,14 +85,14 @@ void SetHand(PersonSim* p, int n, int) {
     return;
   }
   if (type == VM::TYPE_USERDATA) {
-    if (ComponentContainer* c = p->CreateAtHand(ArgWord(2), hand, p->mMtx)) {
+    if (ComponentContainer* c = p->CreateAtHand(VM::Word(n, 2), hand, p->mMtx)) {
       p->ReleaseHand(hand);
       p->SetWeapon(hand, c, 0);
       p->HoldCarried(c);
     }
     return;
   }
-  ComponentContainer* c = ContainerArg(2);
+  ComponentContainer* c = ContainerArg(n, 2);
   if (c == nullptr) return;
   // Held there already: letting go first could delete it.
   if (p->mapWeapon[hand] != c) {
@@ -122,7 +122,7 @@ void SetWeapon(PersonSim* p, int n, int) {
   }
   if (type == VM::TYPE_USERDATA) {
     // The container held there before stays in the world, no longer held.
-    StreamedInstance* inst = StreamedInstance_Create(ArgWord(2), 0, 0);
+    StreamedInstance* inst = StreamedInstance_Create(VM::Word(n, 2), 0, 0);
     if (inst == nullptr) return;
     ComponentContainer* c = ComponentContainerMgr::mpMgr != nullptr
                                 ? ComponentContainerMgr::CreateContainer(&p->mRenderMtx, inst, 1, 0, nullptr)
@@ -131,7 +131,7 @@ void SetWeapon(PersonSim* p, int n, int) {
     if (c != nullptr) p->SetWeapon(location, c, 0);
     return;
   }
-  ComponentContainer* c = ContainerArg(2);
+  ComponentContainer* c = ContainerArg(n, 2);
   if (c != nullptr && p->mapWeapon[location] != c) p->SetWeapon(location, c, 1);
 }
 
@@ -140,22 +140,22 @@ void GetWeapon(PersonSim* p, int, int r) {
   VM::ReturnTableOrNil(r, c != nullptr ? c->GetTalmyrTable() : nullptr);
 }
 
-void SetHintComponent(PersonSim* p, int, int) { p->SetHint(ArgWord(1), ArgNumber(2)); }
+void SetHintComponent(PersonSim* p, int nArgs, int) { p->SetHint(VM::Word(nArgs, 1), VM::Number(nArgs, 2)); }
 
 void CancelHintComponent(PersonSim* p, int, int) { p->CancelHint(); }
 
-void SetHeadGear(PersonSim* p, int, int) { p->SetHeadGear(ArgWord(1)); }
+void SetHeadGear(PersonSim* p, int nArgs, int) { p->SetHeadGear(VM::Word(nArgs, 1)); }
 
 void RemoveHeadGear(PersonSim* p, int, int) { p->RemoveHeadGear(); }
 
-void AttachObject(PersonSim* p, int, int) {
-  if (p->RequestAttachObject(ArgWord(1), ArgWord(2)) == 0) {
+void AttachObject(PersonSim* p, int nArgs, int) {
+  if (p->RequestAttachObject(VM::Word(nArgs, 1), VM::Word(nArgs, 2)) == 0) {
     VM::Error("person:attachobject: the person holds two objects already\n");
   }
 }
 
 void DetachObject(PersonSim* p, int n, int) {
-  p->RemoveAttachedObject(n >= 2 ? ArgWord(1) : 0u, n >= 3 ? ArgWord(2) : 0u);
+  p->RemoveAttachedObject(n >= 2 ? VM::Word(n, 1) : 0u, n >= 3 ? VM::Word(n, 2) : 0u);
 }
 
 }  // namespace personscript

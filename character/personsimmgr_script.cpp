@@ -18,7 +18,7 @@ void DPreload(int nArgs, int retSlot) {
   if (!SoundScript_ArgIs(nArgs, 1, VM::TYPE_USERDATA)) {
     VM::Error("PersonSimMgr::DPreload - Error, syntax is personsimmgr:preload('character_name')\n");
   } else if (PersonSimMgr::mpMgr != nullptr) {
-    PersonSimMgr::mpMgr->Preload(VM::mpStack[1].value);
+    PersonSimMgr::mpMgr->Preload(VM::Userdata(nArgs, 1));
   }
   VM::ReturnNil(retSlot);
 }
@@ -28,7 +28,7 @@ void DUnload(int nArgs, int retSlot) {
   if (!SoundScript_ArgIs(nArgs, 1, VM::TYPE_USERDATA)) {
     VM::Error("PersonSimMgr::DUnload - Error, syntax is personsimmgr:unload('character_name')\n");
   } else if (PersonSimMgr::mpMgr != nullptr) {
-    PersonSimMgr::mpMgr->Unload(VM::mpStack[1].value);
+    PersonSimMgr::mpMgr->Unload(VM::Userdata(nArgs, 1));
   }
   VM::ReturnNil(retSlot);
 }
