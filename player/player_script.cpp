@@ -253,15 +253,13 @@ void DDetach(int, int retSlot) {
   Nil(retSlot);
 }
 
-// The animation control component is not built: the request is recorded
-// by the body stand-in's log of calls and the player stays in its mode.
 // (component table): the player takes control of an animation control and
 // drives it in mode 6 from the next update. Anything but a live animation
 // control (or a player without a body) is refused with a script error.
 void DUseAnimationControl(int nArgs, int retSlot) {
   Player* p = ThisPlayer();
   if (p == nullptr) return;
-  auto* component = nArgs > 1 ? static_cast<Component*>(TalmyrObject::GetThis(&VM::mpStack[1], Component::kTalmyrTypeId))
+  auto* component = nArgs > 1 ? static_cast<Component*>(TalmyrObject::GetThis(VM::Arg(nArgs, 1), Component::kTalmyrTypeId))
                               : nullptr;
   const PlayerObjectHooks* hooks = Player_ObjectHooks();
   PlayerAnimControlInfo info;
