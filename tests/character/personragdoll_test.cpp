@@ -279,7 +279,9 @@ TEST_F(PersonRagdollTest, AKeyFramedBodyPressingIntoALimbTakesItOffTheGroundDoes
   EXPECT_EQ(doll->Body(RagDoll::kLowerArmL), nullptr) << "pressed into";
   EXPECT_NE(log.find("presses into its lowerarm_l, which comes off"), std::string::npos) << log;
   for (int p = 0; p < RagDoll::kPieces; ++p) {
-    if (p != RagDoll::kLowerArmL) EXPECT_NE(doll->Body(p), nullptr) << doll->Info(p).name;
+    if (p != RagDoll::kLowerArmL) {
+      EXPECT_NE(doll->Body(p), nullptr) << doll->Info(p).name;
+    }
   }
   HavokPhysics::GetWorld()->removeEntity(block);
   block->removeReference();

@@ -182,8 +182,6 @@ TEST_F(PersonSceneTest, AStunWaitingForItsAnimationKeepsStartingItsEffect) {
   mPerson->mpStunnedFx = nullptr;
 }
 
-}  // namespace
-
 // The throw's launch: the object released at the hand flies on a ballistic
 // arc that reaches the target at the asked horizontal speed, from where it
 // is when the launch step runs.
@@ -328,3 +326,5 @@ TEST_F(PersonMessagesTest, TheAlertStopsTheEffectsAndStartsThemAgain) {
   EXPECT_EQ(Heard(23), (std::vector<std::string>{stop, start}));
   mPerson->mpBodyFx = mPerson->mpEyeCenterFx = mPerson->mpEyeLeftFx = nullptr;
 }
+
+}  // namespace

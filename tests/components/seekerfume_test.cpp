@@ -180,7 +180,9 @@ TEST_F(SeekerFumeTest, AFumeReachesItsLimitByDistanceBeforeItsLifetimeAndFadesOn
   for (int i = 0; i < 180 && fadedAt == 0.0f; ++i) {
     Frame();
     if ((fume->mnFlags & SeekerFume::kFlagFaded) != 0) fadedAt = fume->mvAge;
-    if (fadedAt == 0.0f) EXPECT_NEAR(fume->mvVelocity.z, 5.0f, 0.05f) << "straight on at its speed";
+    if (fadedAt == 0.0f) {
+      EXPECT_NEAR(fume->mvVelocity.z, 5.0f, 0.05f) << "straight on at its speed";
+    }
   }
   // 10 units at 5 a second: two seconds, well before the lifetime of 4.
   EXPECT_NEAR(fadedAt, 2.0f, 0.05f);

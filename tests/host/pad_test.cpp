@@ -327,7 +327,9 @@ TEST(TypedText, DecodesUtf8AndRefusesWhatIsNotWellFormed) {
     u32 out[8] = {};
     const int count = host::TypedText::DecodeUtf8(c.text, out, 8);
     EXPECT_EQ(count, c.count) << c.text;
-    if (count > 0) EXPECT_EQ(out[count - 1], c.last) << c.text;
+    if (count > 0) {
+      EXPECT_EQ(out[count - 1], c.last) << c.text;
+    }
   }
   host::TypedText queue;
   for (int i = 0; i < host::TypedText::kCapacity + 5; ++i) queue.Push(static_cast<u32>(i));

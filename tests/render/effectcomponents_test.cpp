@@ -217,7 +217,9 @@ TEST_F(EffectComponentsTest, AHintIconBobsAboutItsHeightAndFadesOnlyWhileShown) 
     Step(0.01f);
     low = std::min(low, hint->mBob);
     high = std::max(high, hint->mBob);
-    if (i == 156) EXPECT_NEAR(hint->mBob, 0.2f * std::sin(2.0f * hint->mTime), 1e-5f);
+    if (i == 156) {
+      EXPECT_NEAR(hint->mBob, 0.2f * std::sin(2.0f * hint->mTime), 1e-5f);
+    }
   }
   EXPECT_NEAR(low, -0.2f, 0.002f);
   EXPECT_NEAR(high, 0.2f, 0.002f);

@@ -508,7 +508,9 @@ TEST_F(MeshFxComponentsTest, TheWaveStaysWithinItsLimitsDropsLandInsideAndAnUnst
         lowest = std::min(lowest, h);
         highest = std::max(highest, h);
         const bool ring = i == 0 || j == 0 || i == water->mNumX - 1 || j == water->mNumZ - 1;
-        if (ring) ASSERT_EQ(h, 0.0f) << "the fixed ring never moves";
+        if (ring) {
+          ASSERT_EQ(h, 0.0f) << "the fixed ring never moves";
+        }
       }
   }
   EXPECT_GT(highest, 0.01f) << "the drops make waves";

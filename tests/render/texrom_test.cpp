@@ -46,7 +46,12 @@ class TexRomTest : public GLLayerTest {
 };
 
 TEST(TexRomSizeTest, LevelsAreSizedWithTheFormatsMinimumButMeasuredWithout) {
-  TexRom t{};
+  // The texels lie behind the header, as in a file: the level pointers stay inside the record.
+  struct {
+    TexRom header;
+    u8 texels[1024 + 256 + 64 + 16];
+  } record{};
+  TexRom& t = record.header;
   t.width = 64;
   t.height = 32;
   t.format = TEXROM_FORMAT_COMPRESSED4;
