@@ -189,8 +189,10 @@ TEST_F(StringMgrTest, MalformedFilesAreRefusedWhole) {
     EXPECT_EQ(mgr->GetNumStrings(), 0u) << c.what;
   }
   // The longest line and key that fit are read.
-  const std::string fits =
-      std::string(StringMgr::kMaxKeyLength, 'k') + "\n" + std::string(StringMgr::kLineSize - 1, 'x') + "\n";
+  // Appended rather than a chain of + on temporaries, which GCC 12 at -O2
+  // warns about falsely (-Warray-bounds inside the inlined string copy).
+  std::string fits(StringMgr::kMaxKeyLength, 'k');
+  fits.append("\n").append(StringMgr::kLineSize - 1, 'x').append("\n");
   EXPECT_EQ(Parse(fits), 1);
   EXPECT_EQ(mgr->GetNumStrings(), 1u);
 }

@@ -63,7 +63,7 @@ Mtx_t Translation(float x, float y, float z) {
 // ---- the fixture ----
 
 std::string ArchetypeText() {
-  std::ifstream file(std::string(BRISVANE_TEST_DATA) + "/entity/archetyp.at", std::ios::binary);
+  std::ifstream file(BRISVANE_TEST_DATA "/entity/archetyp.at", std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
