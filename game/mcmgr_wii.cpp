@@ -84,13 +84,13 @@ int McMgr_Wii::Start(s32 operation, s32 step, Callback callback, void* user) {
 }
 
 int McMgr_Wii::CheckSavedTitle(Callback callback, void* user) {
-  if (!Start(OP_CHECK_SAVED_TITLE, 0, callback, user)) return 0;
+  if (!Start(OP_CHECK_SAVED_TITLE, CHECK_BANNER_STATUS, callback, user)) return 0;
   mnAttempts = 0;
   return 1;
 }
 
 int McMgr_Wii::ReserveSpace(unsigned gameSize, unsigned globalSize, Callback callback, void* user) {
-  if (!Start(OP_RESERVE_SPACE, 20, callback, user)) return 0;
+  if (!Start(OP_RESERVE_SPACE, RESERVE_BANNER_STATUS, callback, user)) return 0;
   mnGameFileSize = gameSize;
   mnGlobalFileSize = globalSize;
   mnAttempts = 0;
@@ -103,7 +103,7 @@ int McMgr_Wii::ReserveSpace(unsigned gameSize, unsigned globalSize, Callback cal
 }
 
 int McMgr_Wii::Load(unsigned slot, void* buffer, unsigned size, Callback callback, void* user) {
-  if (slot >= kSlots || !Start(OP_LOAD, 40, callback, user)) return 0;
+  if (slot >= kSlots || !Start(OP_LOAD, LOAD_FIRST, callback, user)) return 0;
   mnSlot = static_cast<u8>(slot);
   mpUserBuffer = buffer;
   mnGameFileSize = size;
@@ -111,7 +111,7 @@ int McMgr_Wii::Load(unsigned slot, void* buffer, unsigned size, Callback callbac
 }
 
 int McMgr_Wii::Save(unsigned slot, void* buffer, unsigned size, Callback callback, void* user) {
-  if (slot >= kSlots || !Start(OP_SAVE, 60, callback, user)) return 0;
+  if (slot >= kSlots || !Start(OP_SAVE, SAVE_FIRST, callback, user)) return 0;
   mnSlot = static_cast<u8>(slot);
   mpUserBuffer = buffer;
   mnGameFileSize = size;
@@ -119,42 +119,42 @@ int McMgr_Wii::Save(unsigned slot, void* buffer, unsigned size, Callback callbac
 }
 
 int McMgr_Wii::LoadGlobalFile(void* buffer, unsigned size, Callback callback, void* user) {
-  if (!Start(OP_LOAD_GLOBAL, 80, callback, user)) return 0;
+  if (!Start(OP_LOAD_GLOBAL, LOAD_GLOBAL_FIRST, callback, user)) return 0;
   mpUserBuffer = buffer;
   mnGlobalFileSize = size;
   return 1;
 }
 
 int McMgr_Wii::SaveGlobalFile(void* buffer, unsigned size, Callback callback, void* user) {
-  if (!Start(OP_SAVE_GLOBAL, 100, callback, user)) return 0;
+  if (!Start(OP_SAVE_GLOBAL, SAVE_GLOBAL_FIRST, callback, user)) return 0;
   mpUserBuffer = buffer;
   mnGlobalFileSize = size;
   return 1;
 }
 
 int McMgr_Wii::LoadHeaders(Callback callback, void* user) {
-  if (!Start(OP_LOAD_HEADERS, 120, callback, user)) return 0;
+  if (!Start(OP_LOAD_HEADERS, HEADERS_PATH, callback, user)) return 0;
   mnAttempts = 0;
   mnSlot = 0;
   return 1;
 }
 
 int McMgr_Wii::ReformatGameFile(unsigned slot, unsigned size, Callback callback, void* user) {
-  if (slot >= kSlots || !Start(OP_REFORMAT_GAME_FILE, 140, callback, user)) return 0;
+  if (slot >= kSlots || !Start(OP_REFORMAT_GAME_FILE, REFORMAT_GAME_FIRST, callback, user)) return 0;
   mnSlot = static_cast<u8>(slot);
   mnGameFileSize = size;
   return 1;
 }
 
 int McMgr_Wii::ReformatGlobalFile(unsigned size, Callback callback, void* user) {
-  if (!Start(OP_REFORMAT_GLOBAL_FILE, 160, callback, user)) return 0;
+  if (!Start(OP_REFORMAT_GLOBAL_FILE, REFORMAT_GLOBAL_FIRST, callback, user)) return 0;
   mnGlobalFileSize = size;
   mnAttempts = 0;
   return 1;
 }
 
 int McMgr_Wii::DeleteTitle(Callback callback, void* user) {
-  if (!Start(OP_DELETE_TITLE, 180, callback, user)) return 0;
+  if (!Start(OP_DELETE_TITLE, DELETE_PATH, callback, user)) return 0;
   mnAttempts = 0;
   mnFileKind = KIND_BANNER;
   mnSlot = 0;
@@ -259,7 +259,7 @@ void McMgr_Wii::Complete(s32 result) {
         fail(MC_RESULT_CORRUPT);
       } else if (result == NAND_RESULT_NOEXISTS) {
         if (mnOperation == OP_RESERVE_SPACE)
-          mnStep = 33;
+          mnStep = RESERVE_NO_BANNER;
         else
           fail(MC_RESULT_NOFILE);
       } else {
@@ -268,10 +268,10 @@ void McMgr_Wii::Complete(s32 result) {
       break;
     case CB_CHECK: {
       const u32 answer = mvCheckAnswer;
-      mnStep = 32;
+      mnStep = RESERVE_FAILED;
       if (result == NAND_RESULT_OK) {
         if (answer == 0)
-          mnStep = 34;
+          mnStep = RESERVE_SPACE_FOUND;
         else if (answer & NAND_CHECK_SYS_NOSPACE)
           mnResult = MC_RESULT_SYS_NOSPACE;
         else if (answer & NAND_CHECK_HOME_NOSPACE)
@@ -281,8 +281,8 @@ void McMgr_Wii::Complete(s32 result) {
         else
           mnResult = MC_RESULT_FAILED;
       } else if (result == NAND_RESULT_BUSY) {
-        mnRetryStep = 22;
-        mnFailureStep = 32;
+        mnRetryStep = RESERVE_SPACE_CHECK;
+        mnFailureStep = RESERVE_FAILED;
         BusyRule();
       } else if (result == NAND_RESULT_ALLOC_FAILED) {
         if (answer & (NAND_CHECK_HOME_NOSPACE | NAND_CHECK_SYS_NOSPACE))

@@ -63,6 +63,75 @@ class McMgr_Wii : public HeapAllocated {
     OP_REFORMAT_GLOBAL_FILE = 9,
     OP_DELETE_TITLE = 10,
   };
+  // The steps of the operations. A step that issues a request waits at its
+  // operation's wait step until the completion moves it to the next step, back
+  // to itself (busy: tried again) or to the failure step, which ends the
+  // operation with the code recorded.
+  enum StepNumber : s32 {
+    // Check-saved-title: is the banner there.
+    CHECK_BANNER_STATUS = 0,
+    CHECK_WAIT = 1,
+    CHECK_END = 2,
+    // Reserve-space. With a banner the save data is there and the operation
+    // ends; without one each other file is asked after (the no-banner walk),
+    // the space check counts the missing ones, and each missing file is made
+    // in "/tmp", written whole and moved home.
+    RESERVE_BANNER_STATUS = 20,
+    RESERVE_WAIT = 21,
+    RESERVE_SPACE_CHECK = 22,
+    RESERVE_CREATE = 23,
+    RESERVE_OPEN = 24,
+    RESERVE_LOAD_TEXTURES = 25,  // the banner's two texture files
+    RESERVE_AWAIT_TEXTURES = 26,
+    RESERVE_WRITE = 27,
+    RESERVE_CLOSE = 28,
+    RESERVE_FREE = 29,
+    RESERVE_MOVE_HOME = 30,
+    RESERVE_DONE = 31,
+    RESERVE_FAILED = 32,
+    RESERVE_NO_BANNER = 33,
+    RESERVE_SPACE_FOUND = 34,
+    RESERVE_FILE_STATUS = 35,
+    RESERVE_NEXT_FILE = 36,
+    // The first steps of the runs that LoadSteps, SaveSteps and ReformatSteps
+    // walk (their steps below are offsets from these).
+    LOAD_FIRST = 40,
+    SAVE_FIRST = 60,
+    LOAD_GLOBAL_FIRST = 80,
+    SAVE_GLOBAL_FIRST = 100,
+    // Load-headers: each slot's file opened, its header read, closed.
+    HEADERS_PATH = 120,
+    HEADERS_OPEN = 121,
+    HEADERS_READ = 122,
+    HEADERS_CLOSE = 123,
+    HEADERS_NEXT_SLOT = 124,
+    HEADERS_WAIT = 125,
+    HEADERS_FAILED = 126,
+    REFORMAT_GAME_FIRST = 140,
+    REFORMAT_GLOBAL_FIRST = 160,
+    // Delete-title: the banner, game4 to game1, the globals file.
+    DELETE_PATH = 180,
+    DELETE_FILE = 181,
+    DELETE_NEXT_FILE = 182,
+    DELETE_DONE = 183,
+    DELETE_WAIT = 184,
+    DELETE_FAILED = 185,
+  };
+  // The steps of a load, a save and a reformat, from the run's first step.
+  enum LoadStep : s32 { LOAD_PATH, LOAD_OPEN, LOAD_READ, LOAD_CLOSE, LOAD_DONE, LOAD_WAIT, LOAD_FAILED };
+  enum SaveStep : s32 { SAVE_PATH, SAVE_OPEN, SAVE_SEEK, SAVE_WRITE, SAVE_CLOSE, SAVE_DONE, SAVE_WAIT, SAVE_FAILED };
+  enum ReformatStep : s32 {
+    REFORMAT_PATH,
+    REFORMAT_DELETE,
+    REFORMAT_CREATE,
+    REFORMAT_OPEN,
+    REFORMAT_WRITE,
+    REFORMAT_CLOSE,
+    REFORMAT_MOVE_HOME,
+    REFORMAT_DONE,
+    REFORMAT_WAIT,
+    REFORMAT_FAILED,
+  };
   // The file kinds that reserve-space and delete-title walk through.
   enum FileKind : s8 { KIND_GLOBALS = 0, KIND_GAME = 1, KIND_BANNER = 2 };
 

@@ -122,14 +122,14 @@ bool McMgr_Wii::WriteFile(const void* buffer, u32 length) {
 
 void McMgr_Wii::State_CheckSavedTitle() {
   switch (mnStep) {
-    case 0:
+    case CHECK_BANNER_STATUS:
       if (!HomePath(kSaveBannerFileName)) return;
-      Issue(2, 2, 0, 1, CB_TITLE_STATUS);
+      Issue(CHECK_END, CHECK_END, CHECK_BANNER_STATUS, CHECK_WAIT, CB_TITLE_STATUS);
       Issued(NANDGetStatusAsync(maPath, &mStatus, NANDDone, &mBlock));
       break;
-    case 1:
+    case CHECK_WAIT:
       break;
-    case 2:
+    case CHECK_END:
       End(mnResult);
       break;
     default:
@@ -150,48 +150,48 @@ void McMgr_Wii::State_CheckSavedTitle() {
 
 void McMgr_Wii::State_ReserveSpace() {
   switch (mnStep) {
-    case 20:
+    case RESERVE_BANNER_STATUS:
       if (!HomePath(kSaveBannerFileName)) return;
-      Issue(32, 32, 20, 21, CB_TITLE_STATUS);
+      Issue(RESERVE_FAILED, RESERVE_FAILED, RESERVE_BANNER_STATUS, RESERVE_WAIT, CB_TITLE_STATUS);
       Issued(NANDGetStatusAsync(maPath, &mStatus, NANDDone, &mBlock));
       break;
-    case 33:  // no banner: which of the other files are there (35, 36), then go on at 22
+    case RESERVE_NO_BANNER:  // which of the other files are there, then the space check
       FreeWorkBuffer();
       mvMissing = FileBit(KIND_BANNER, 0);
       mnFileKind = KIND_GLOBALS;
       mnSlot = 0;
       mnAttempts = 0;
-      mnStep = 35;
+      mnStep = RESERVE_FILE_STATUS;
       break;
-    case 35:
+    case RESERVE_FILE_STATUS:
       if (mnFileKind == KIND_BANNER) {
         mnFileKind = KIND_GLOBALS;
         mnSlot = 0;
         mnAttempts = 0;
-        mnStep = 22;
+        mnStep = RESERVE_SPACE_CHECK;
         return;
       }
       if (!(mnFileKind == KIND_GAME ? HomeGamePath(mnSlot) : HomePath(kSaveGlobalsFileName))) return;
-      Issue(36, 32, 35, 21, CB_PRESENCE);
+      Issue(RESERVE_NEXT_FILE, RESERVE_FAILED, RESERVE_FILE_STATUS, RESERVE_WAIT, CB_PRESENCE);
       Issued(NANDGetStatusAsync(maPath, &mStatus, NANDDone, &mBlock));
       break;
-    case 36:
+    case RESERVE_NEXT_FILE:
       NextFile();
-      mnStep = 35;
+      mnStep = RESERVE_FILE_STATUS;
       break;
-    case 22:
+    case RESERVE_SPACE_CHECK:
       mvCheckAnswer = 0;
-      Issue(34, 32, 22, 21, CB_CHECK);
+      Issue(RESERVE_SPACE_FOUND, RESERVE_FAILED, RESERVE_SPACE_CHECK, RESERVE_WAIT, CB_CHECK);
       Issued(NANDCheckAsync(MissingFileBlocks(), MissingFileCount(), &mvCheckAnswer, NANDDone, &mBlock));
       break;
-    case 34:
+    case RESERVE_SPACE_FOUND:
       mnAttempts = 0;
-      mnStep = 23;
+      mnStep = RESERVE_CREATE;
       Report(MC_RESULT_CREATING);
       break;
-    case 23:
+    case RESERVE_CREATE:
       if (mnFileKind < KIND_GLOBALS || mnFileKind > KIND_BANNER) {
-        mnStep = 31;
+        mnStep = RESERVE_DONE;
         return;
       }
       if (!(mvMissing & FileBit(mnFileKind, mnSlot))) {  // kept as it is
@@ -202,24 +202,26 @@ void McMgr_Wii::State_ReserveSpace() {
       // The slot's header is the blank one its new file holds.
       if (mnFileKind == KIND_GAME) InitHeader(mnSlot);
       TmpPath(mnFileKind, mnSlot);
-      Issue(24, 32, 23, 21, CB_CREATE);
+      Issue(RESERVE_OPEN, RESERVE_FAILED, RESERVE_CREATE, RESERVE_WAIT, CB_CREATE);
       Issued(NANDCreateAsync(maPath, kPermissions, 0, NANDDone, &mBlock));
       break;
-    case 24:
-      Issue(mnFileKind == KIND_BANNER ? 25 : 27, 32, 24, 21, CB_OPEN);
+    case RESERVE_OPEN:
+      // The banner is made from two texture files, loaded first.
+      Issue(mnFileKind == KIND_BANNER ? RESERVE_LOAD_TEXTURES : RESERVE_WRITE, RESERVE_FAILED, RESERVE_OPEN,
+            RESERVE_WAIT, CB_OPEN);
       Issued(NANDOpenAsync(maPath, &mFile, NAND_ACCESS_WRITE, NANDDone, &mBlock));
       break;
-    case 25:
+    case RESERVE_LOAD_TEXTURES:
       mbBannerTPLLoaded = mbIconTPLLoaded = 0;
       FreeTextures();
       if (!DB_QFile(MCMGR_LOAD_GROUP, kMcMgrBannerTPL, BannerTPLReady, this)) BannerTPLReady(nullptr, nullptr, 0, this);
       if (!DB_QFile(MCMGR_LOAD_GROUP, kMcMgrIconTPL, IconTPLReady, this)) IconTPLReady(nullptr, nullptr, 0, this);
-      mnStep = 26;
+      mnStep = RESERVE_AWAIT_TEXTURES;
       break;
-    case 26:
-      if (mbBannerTPLLoaded && mbIconTPLLoaded) mnStep = 27;
+    case RESERVE_AWAIT_TEXTURES:
+      if (mbBannerTPLLoaded && mbIconTPLLoaded) mnStep = RESERVE_WRITE;
       break;
-    case 27: {
+    case RESERVE_WRITE: {
       // A retried write sends the contents already made.
       if (mpWorkBuffer == nullptr) {
         switch (mnFileKind) {
@@ -246,19 +248,19 @@ void McMgr_Wii::State_ReserveSpace() {
           return;
         }
       }
-      Issue(28, 32, 27, 21, CB_TRANSFER);
+      Issue(RESERVE_CLOSE, RESERVE_FAILED, RESERVE_WRITE, RESERVE_WAIT, CB_TRANSFER);
       WriteFile(mpWorkBuffer, mnWorkSize);
       break;
     }
-    case 28:
-      Issue(29, 32, 28, 21, CB_CLOSE);
+    case RESERVE_CLOSE:
+      Issue(RESERVE_FREE, RESERVE_FAILED, RESERVE_CLOSE, RESERVE_WAIT, CB_CLOSE);
       Issued(NANDCloseAsync(&mFile, NANDDone, &mBlock));
       break;
-    case 29:
+    case RESERVE_FREE:
       FreeWorkBuffer();
-      mnStep = 30;
+      mnStep = RESERVE_MOVE_HOME;
       break;
-    case 30: {
+    case RESERVE_MOVE_HOME: {
       char home[NAND_MAX_PATH] = {};
       if (NANDGetHomeDir(home) != NAND_RESULT_OK) {
         End(MC_RESULT_FAILED);
@@ -266,18 +268,18 @@ void McMgr_Wii::State_ReserveSpace() {
       }
       // A move tried again moves the same file: count and advance once.
       const bool first = mnAttempts == 0;
-      Issue(23, 32, 30, 21, CB_MOVE);
+      Issue(RESERVE_CREATE, RESERVE_FAILED, RESERVE_MOVE_HOME, RESERVE_WAIT, CB_MOVE);
       if (!Issued(NANDMoveAsync(maPath, home, NANDDone, &mBlock)) || !first) return;
       ++mnStepsDone;
       NextFile();
       break;
     }
-    case 21:
+    case RESERVE_WAIT:
       break;
-    case 31:
+    case RESERVE_DONE:
       End(MC_RESULT_OK);
       break;
-    case 32:
+    case RESERVE_FAILED:
       End(mnResult);
       break;
     default:
@@ -289,31 +291,31 @@ void McMgr_Wii::State_ReserveSpace() {
 // ---- 3 Load (40-46) and 5 Load_Global (80-86) ----
 
 void McMgr_Wii::LoadSteps(s32 first, bool gameFile) {
-  const s32 wait = first + 5, failure = first + 6;
+  const s32 wait = first + LOAD_WAIT, failure = first + LOAD_FAILED;
   const u32 size = gameFile ? mnGameFileSize : mnGlobalFileSize;
   switch (mnStep - first) {
-    case 0:
+    case LOAD_PATH:
       if (!(gameFile ? HomeGamePath(mnSlot) : HomePath(kSaveGlobalsFileName))) return;
-      mnStep = first + 1;
+      mnStep = first + LOAD_OPEN;
       break;
-    case 1:
-      Issue(first + 2, failure, first + 1, wait, CB_OPEN);
+    case LOAD_OPEN:
+      Issue(first + LOAD_READ, failure, first + LOAD_OPEN, wait, CB_OPEN);
       Issued(NANDOpenAsync(maPath, &mFile, NAND_ACCESS_READ, NANDDone, &mBlock));
       break;
-    case 2:
-      Issue(first + 3, failure, first + 2, wait, CB_TRANSFER);
+    case LOAD_READ:
+      Issue(first + LOAD_CLOSE, failure, first + LOAD_READ, wait, CB_TRANSFER);
       ReadFile(mpUserBuffer, size);
       break;
-    case 3:
-      Issue(first + 4, failure, first + 3, wait, CB_CLOSE);
+    case LOAD_CLOSE:
+      Issue(first + LOAD_DONE, failure, first + LOAD_CLOSE, wait, CB_CLOSE);
       Issued(NANDCloseAsync(&mFile, NANDDone, &mBlock));
       break;
-    case 4:
+    case LOAD_DONE:
       End(MC_RESULT_OK);
       break;
-    case 5:
+    case LOAD_WAIT:
       break;
-    case 6:
+    case LOAD_FAILED:
       End(mnResult);
       break;
     default:
@@ -322,42 +324,42 @@ void McMgr_Wii::LoadSteps(s32 first, bool gameFile) {
   }
 }
 
-void McMgr_Wii::State_Load() { LoadSteps(40, true); }
-void McMgr_Wii::State_Load_Global() { LoadSteps(80, false); }
+void McMgr_Wii::State_Load() { LoadSteps(LOAD_FIRST, true); }
+void McMgr_Wii::State_Load_Global() { LoadSteps(LOAD_GLOBAL_FIRST, false); }
 
 // ---- 4 Save (60-67) and 6 Save_Global (100-107): the file exists at its
 // full size; a save opens, seeks to 0, writes it whole and closes ----
 
 void McMgr_Wii::SaveSteps(s32 first, bool gameFile) {
-  const s32 wait = first + 6, failure = first + 7;
+  const s32 wait = first + SAVE_WAIT, failure = first + SAVE_FAILED;
   const u32 size = gameFile ? mnGameFileSize : mnGlobalFileSize;
   switch (mnStep - first) {
-    case 0:
+    case SAVE_PATH:
       if (!(gameFile ? HomeGamePath(mnSlot) : HomePath(kSaveGlobalsFileName))) return;
-      mnStep = first + 1;
+      mnStep = first + SAVE_OPEN;
       break;
-    case 1:
-      Issue(first + 2, failure, first + 1, wait, CB_OPEN);
+    case SAVE_OPEN:
+      Issue(first + SAVE_SEEK, failure, first + SAVE_OPEN, wait, CB_OPEN);
       Issued(NANDOpenAsync(maPath, &mFile, NAND_ACCESS_WRITE, NANDDone, &mBlock));
       break;
-    case 2:
-      Issue(first + 3, failure, first + 2, wait, CB_SEEK);
+    case SAVE_SEEK:
+      Issue(first + SAVE_WRITE, failure, first + SAVE_SEEK, wait, CB_SEEK);
       Issued(NANDSeekAsync(&mFile, 0, NAND_SEEK_SET, NANDDone, &mBlock));
       break;
-    case 3:
-      Issue(first + 4, failure, first + 3, wait, CB_TRANSFER);
+    case SAVE_WRITE:
+      Issue(first + SAVE_CLOSE, failure, first + SAVE_WRITE, wait, CB_TRANSFER);
       WriteFile(mpUserBuffer, size);
       break;
-    case 4:
-      Issue(first + 5, failure, first + 4, wait, CB_CLOSE);
+    case SAVE_CLOSE:
+      Issue(first + SAVE_DONE, failure, first + SAVE_CLOSE, wait, CB_CLOSE);
       Issued(NANDCloseAsync(&mFile, NANDDone, &mBlock));
       break;
-    case 5:
+    case SAVE_DONE:
       End(MC_RESULT_OK);
       break;
-    case 6:
+    case SAVE_WAIT:
       break;
-    case 7:
+    case SAVE_FAILED:
       End(mnResult);
       break;
     default:
@@ -366,27 +368,27 @@ void McMgr_Wii::SaveSteps(s32 first, bool gameFile) {
   }
 }
 
-void McMgr_Wii::State_Save() { SaveSteps(60, true); }
-void McMgr_Wii::State_Save_Global() { SaveSteps(100, false); }
+void McMgr_Wii::State_Save() { SaveSteps(SAVE_FIRST, true); }
+void McMgr_Wii::State_Save_Global() { SaveSteps(SAVE_GLOBAL_FIRST, false); }
 
 // ---- 7 Load_Headers (120-126): the first 64 bytes of game1-4.dat; the first
 // missing or damaged file ends it ----
 
 void McMgr_Wii::State_Load_Headers() {
   switch (mnStep) {
-    case 120:
+    case HEADERS_PATH:
       if (!HomeGamePath(mnSlot)) return;
-      mnStep = 121;
+      mnStep = HEADERS_OPEN;
       break;
-    case 121:
-      Issue(122, 126, 121, 125, CB_OPEN);
+    case HEADERS_OPEN:
+      Issue(HEADERS_READ, HEADERS_FAILED, HEADERS_OPEN, HEADERS_WAIT, CB_OPEN);
       Issued(NANDOpenAsync(maPath, &mFile, NAND_ACCESS_READ, NANDDone, &mBlock));
       break;
-    case 122:
-      Issue(123, 126, 122, 125, CB_TRANSFER);
+    case HEADERS_READ:
+      Issue(HEADERS_CLOSE, HEADERS_FAILED, HEADERS_READ, HEADERS_WAIT, CB_TRANSFER);
       ReadFile(&mReadHeader, sizeof mReadHeader);
       break;
-    case 123:
+    case HEADERS_CLOSE:
       // What flash held is shown on the load and save screens: its name
       // ends within its 12 bytes and its clock is a date.
       if (mnAttempts == 0) {
@@ -407,18 +409,18 @@ void McMgr_Wii::State_Load_Headers() {
           OSReport("McMgr_Wii: the header of slot %u was damaged and is shown mended\n", mnSlot + 1u);
         mpHeaders[mnSlot] = mReadHeader;
       }
-      Issue(124, 126, 123, 125, CB_CLOSE);
+      Issue(HEADERS_NEXT_SLOT, HEADERS_FAILED, HEADERS_CLOSE, HEADERS_WAIT, CB_CLOSE);
       Issued(NANDCloseAsync(&mFile, NANDDone, &mBlock));
       break;
-    case 124:
+    case HEADERS_NEXT_SLOT:
       if (++mnSlot < kSlots)
-        mnStep = 120;
+        mnStep = HEADERS_PATH;
       else
         End(MC_RESULT_OK);
       break;
-    case 125:
+    case HEADERS_WAIT:
       break;
-    case 126:
+    case HEADERS_FAILED:
       End(mnResult);
       break;
     default:
@@ -431,26 +433,26 @@ void McMgr_Wii::State_Load_Headers() {
 // the file is deleted, made blank in "/tmp" and moved home ----
 
 void McMgr_Wii::ReformatSteps(s32 first, bool gameFile) {
-  const s32 wait = first + 8, failure = first + 9;
+  const s32 wait = first + REFORMAT_WAIT, failure = first + REFORMAT_FAILED;
   switch (mnStep - first) {
-    case 0:
+    case REFORMAT_PATH:
       if (!(gameFile ? HomeGamePath(mnSlot) : HomePath(kSaveGlobalsFileName))) return;
-      mnStep = first + 1;
+      mnStep = first + REFORMAT_DELETE;
       break;
-    case 1:
-      Issue(first + 2, failure, first + 1, wait, CB_DELETE);
+    case REFORMAT_DELETE:
+      Issue(first + REFORMAT_CREATE, failure, first + REFORMAT_DELETE, wait, CB_DELETE);
       Issued(NANDDeleteAsync(maPath, NANDDone, &mBlock));
       break;
-    case 2:
+    case REFORMAT_CREATE:
       TmpPath(gameFile ? KIND_GAME : KIND_GLOBALS, mnSlot);
-      Issue(first + 3, failure, first + 2, wait, CB_CREATE);
+      Issue(first + REFORMAT_OPEN, failure, first + REFORMAT_CREATE, wait, CB_CREATE);
       Issued(NANDCreateAsync(maPath, kPermissions, 0, NANDDone, &mBlock));
       break;
-    case 3:
-      Issue(first + 4, failure, first + 3, wait, CB_OPEN);
+    case REFORMAT_OPEN:
+      Issue(first + REFORMAT_WRITE, failure, first + REFORMAT_OPEN, wait, CB_OPEN);
       Issued(NANDOpenAsync(maPath, &mFile, NAND_ACCESS_WRITE, NANDDone, &mBlock));
       break;
-    case 4:
+    case REFORMAT_WRITE:
       if (mpWorkBuffer == nullptr) {
         mnWorkSize = gameFile ? mnGameFileSize : mnGlobalFileSize;
         mpWorkBuffer = NewBlankFile(mnWorkSize, gameFile);
@@ -460,29 +462,29 @@ void McMgr_Wii::ReformatSteps(s32 first, bool gameFile) {
           return;
         }
       }
-      Issue(first + 5, failure, first + 4, wait, CB_TRANSFER);
+      Issue(first + REFORMAT_CLOSE, failure, first + REFORMAT_WRITE, wait, CB_TRANSFER);
       WriteFile(mpWorkBuffer, mnWorkSize);
       break;
-    case 5:
-      Issue(first + 6, failure, first + 5, wait, CB_CLOSE);
+    case REFORMAT_CLOSE:
+      Issue(first + REFORMAT_MOVE_HOME, failure, first + REFORMAT_CLOSE, wait, CB_CLOSE);
       Issued(NANDCloseAsync(&mFile, NANDDone, &mBlock));
       break;
-    case 6: {
+    case REFORMAT_MOVE_HOME: {
       char home[NAND_MAX_PATH] = {};
       if (NANDGetHomeDir(home) != NAND_RESULT_OK) {
         End(MC_RESULT_FAILED);
         return;
       }
-      Issue(first + 7, failure, first + 6, wait, CB_MOVE);
+      Issue(first + REFORMAT_DONE, failure, first + REFORMAT_MOVE_HOME, wait, CB_MOVE);
       Issued(NANDMoveAsync(maPath, home, NANDDone, &mBlock));
       break;
     }
-    case 7:
+    case REFORMAT_DONE:
       End(MC_RESULT_OK);
       break;
-    case 8:
+    case REFORMAT_WAIT:
       break;
-    case 9:
+    case REFORMAT_FAILED:
       End(mnResult);
       break;
     default:
@@ -491,15 +493,15 @@ void McMgr_Wii::ReformatSteps(s32 first, bool gameFile) {
   }
 }
 
-void McMgr_Wii::State_Reformat_Game_File() { ReformatSteps(140, true); }
-void McMgr_Wii::State_Reformat_Global_File() { ReformatSteps(160, false); }
+void McMgr_Wii::State_Reformat_Game_File() { ReformatSteps(REFORMAT_GAME_FIRST, true); }
+void McMgr_Wii::State_Reformat_Global_File() { ReformatSteps(REFORMAT_GLOBAL_FIRST, false); }
 
 // ---- 10 Delete_Title (180-185): banner.bin first (the save data no longer
 // exists from then on), game1-4.dat, globals.dat ----
 
 void McMgr_Wii::State_Delete_Title() {
   switch (mnStep) {
-    case 180:
+    case DELETE_PATH:
       if (mnFileKind == KIND_BANNER) {
         if (!HomePath(kSaveBannerFileName)) return;
       } else if (mnFileKind == KIND_GAME) {
@@ -507,25 +509,25 @@ void McMgr_Wii::State_Delete_Title() {
       } else if (mnFileKind == KIND_GLOBALS) {
         if (!HomePath(kSaveGlobalsFileName)) return;
       } else {
-        mnStep = 183;
+        mnStep = DELETE_DONE;
         return;
       }
-      mnStep = 181;
+      mnStep = DELETE_FILE;
       break;
-    case 181:
-      Issue(182, 185, 181, 184, CB_DELETE);
+    case DELETE_FILE:
+      Issue(DELETE_NEXT_FILE, DELETE_FAILED, DELETE_FILE, DELETE_WAIT, CB_DELETE);
       Issued(NANDDeleteAsync(maPath, NANDDone, &mBlock));
       break;
-    case 182:
+    case DELETE_NEXT_FILE:
       if (mnFileKind == KIND_GAME && mnSlot + 1u < kSlots) {
         ++mnSlot;
       } else {
         if (mnFileKind == KIND_BANNER) mnSlot = 0;
         --mnFileKind;
       }
-      mnStep = 180;
+      mnStep = DELETE_PATH;
       break;
-    case 183:
+    case DELETE_DONE:
       FreeWorkBuffer();
       if (mnChainedOperation != OP_IDLE) {
         mnAttempts = 0;
@@ -539,9 +541,9 @@ void McMgr_Wii::State_Delete_Title() {
         End(MC_RESULT_OK);
       }
       break;
-    case 184:
+    case DELETE_WAIT:
       break;
-    case 185:
+    case DELETE_FAILED:
       End(mnResult);
       break;
     default:
