@@ -66,6 +66,15 @@ void HBMResumeAllSounds() {
 void HBMStopAllSounds() {
   if (sSound.stopAll) sSound.stopAll();
 }
+void HBMLoadMenuCues() {
+  if (sSound.loadCues) sSound.loadCues();
+}
+void HBMPlayMenuCue(int cue) {
+  if (sSound.playCue) sSound.playCue(cue);
+}
+void HBMUpdateMenuCues() {
+  if (sSound.updateCues) sSound.updateCues();
+}
 
 int HBMGetCursorEnable(int pad) { return sOverlay.getCursorEnable ? sOverlay.getCursorEnable(pad) : 0; }
 int HBMLoadBanIcon(int textureId) { return sOverlay.loadBanIcon ? sOverlay.loadBanIcon(textureId) : 1; }

@@ -4,7 +4,8 @@
 // - the menu library and the graphics calls around it (the frame copy behind
 //   the menu, the layer's state afterwards): the drawing layer
 //   (render/homemenu.h, HomeMenu_Install);
-// - pausing, resuming and stopping all sounds: the sound manager;
+// - pausing, resuming and stopping all sounds, and the menu's own cues: the
+//   sound layer;
 // - the pointer cursor and the not-available icon: the interface overlay.
 // A table not installed does nothing: without a menu library the menu cannot
 // open; without the overlay the icon is taken as loaded and shows nowhere.
@@ -75,7 +76,17 @@ struct HBMSoundHooks {
   void (*pauseAll)();
   void (*resumeAll)();
   void (*stopAll)();
+  // The menu's own cues, for a menu library that plays its sounds through the
+  // sound layer: made ready when the menu's sound starts, one started, and
+  // moved on each frame the menu runs (the game's frame, and with it the
+  // sound manager's, stands meanwhile).
+  void (*loadCues)();
+  void (*playCue)(int cue);
+  void (*updateCues)();
 };
+// The cues of playCue.
+constexpr int HBM_CUE_FOCUS = 0;   // a button gets the focus
+constexpr int HBM_CUE_CHOOSE = 1;  // a choice is made
 
 struct HBMOverlayHooks {
   int (*getCursorEnable)(int pad);
@@ -111,6 +122,9 @@ void HBMSetOrthoProjection(f32 top, f32 bottom, f32 left, f32 right, f32 nearZ, 
 void HBMPauseAllSounds();
 void HBMResumeAllSounds();
 void HBMStopAllSounds();
+void HBMLoadMenuCues();
+void HBMPlayMenuCue(int cue);
+void HBMUpdateMenuCues();
 
 int HBMGetCursorEnable(int pad);
 int HBMLoadBanIcon(int textureId);

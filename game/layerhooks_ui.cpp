@@ -4,6 +4,7 @@
 
 #include "core/hbmlib.h"
 #include "game/gamestate.h"
+#include "sound/menucues.h"
 #include "sound/soundmgr.h"
 #include "ui/overlay.h"
 #include "ui/overlay_savegame.h"
@@ -73,6 +74,10 @@ void LayerHooks_InstallInterface() {
       },
       [] {
         if (auto* sound = Halvoran::Sound::SoundMgr::GetIfCreated()) sound->StopAll();
-      }};
+      },
+      // Its click and chime.
+      [] { Halvoran::Sound::MenuCues_Load(); },
+      [](int cue) { Halvoran::Sound::MenuCues_Play(static_cast<Halvoran::Sound::MenuCue>(cue)); },
+      Halvoran::Sound::MenuCues_Update};
   HBMSetSoundHooks(&kHomeMenuSound);
 }

@@ -36,6 +36,7 @@ constexpr int kNoFocus = -1;
 struct Menu {
   bool created = false;
   int focus = kNoFocus;  // index into kButtons
+  int heardFocus = kNoFocus;  // the focus the last click was for
   int selected = HOME_MENU_BACK;
   bool firstFrame = true;
   u32 prevHold = 0;
@@ -47,7 +48,7 @@ Menu sMenu;
 void Create(const HBMDataInfo*) { sMenu.created = true; }
 
 void Init() {
-  sMenu.focus = kNoFocus;
+  sMenu.focus = sMenu.heardFocus = kNoFocus;
   sMenu.selected = HOME_MENU_BACK;
   sMenu.firstFrame = true;
   sMenu.pointerSeen = false;
@@ -74,13 +75,18 @@ int Calc(const HBMControllerData controllers[HBM_CONTROLLERS]) {
   if (pressed & (KPAD_BUTTON_LEFT | KPAD_BUTTON_RIGHT)) sMenu.focus = sMenu.focus == 1 ? 2 : 1;
   if (pressed & KPAD_BUTTON_UP) sMenu.focus = 0;
   if ((pressed & KPAD_BUTTON_DOWN) && sMenu.focus <= 0) sMenu.focus = 1;
+  // A click for each button the focus comes to.
+  if (sMenu.focus != kNoFocus && sMenu.focus != sMenu.heardFocus) HBMPlayMenuCue(HBM_CUE_FOCUS);
+  sMenu.heardFocus = sMenu.focus;
 
   if ((pressed & KPAD_BUTTON_A) && sMenu.focus != kNoFocus) {
     sMenu.selected = kButtons[sMenu.focus].id;
+    HBMPlayMenuCue(HBM_CUE_CHOOSE);
     return 0;
   }
   if (pressed & (KPAD_BUTTON_B | KPAD_BUTTON_HOME)) {
     sMenu.selected = HOME_MENU_BACK;
+    HBMPlayMenuCue(HBM_CUE_CHOOSE);
     return 0;
   }
   return -1;
@@ -168,9 +174,12 @@ void Draw() {
 
 int SelectBtnNum() { return sMenu.selected; }
 
-// The menu's sounds wait for the audio layer: the calls do nothing yet.
-void CreateSound(void*, void*, u32) {}
-void UpdateSound() {}
+// The menu plays its own cues through the sound layer's hooks (the game
+// installs sound/menucues.h there): the archive's bytes and the sound work
+// memory the wrapper hands over are not needed. The cues are kept when the
+// menu closes, so the chime of the choice rings out.
+void CreateSound(void*, void*, u32) { HBMLoadMenuCues(); }
+void UpdateSound() { HBMUpdateMenuCues(); }
 void DeleteSound() {}
 void SetAdjustFlag(int) {}
 

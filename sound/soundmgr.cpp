@@ -11,6 +11,7 @@
 #include "host/audio/audiokit.h"
 #include "host/audio/audiooutput.h"
 #include "host/os.h"
+#include "sound/menucues.h"
 #include "sound/musicmgr.h"
 #include "sound/soundbank.h"
 #include "sound/sounddesc.h"
@@ -91,6 +92,8 @@ SoundMgr::~SoundMgr() {
     SoundHeapScope scope(mpHeap);
     if (mpEventSystem != nullptr) {
       host::audio::ReportStats("at exit");
+      // The menu's cues hold a project of this kit.
+      MenuCues_Release();
       mpEventSystem->release();
     }
     mpEventSystem = nullptr;

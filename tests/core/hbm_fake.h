@@ -46,7 +46,8 @@ struct FakeMenu {
         [](f32, f32, f32, f32, f32, f32) { ++Get().projections; },
         false,
     };
-    static const HBMSoundHooks kSound = {[] { ++Get().pauses; }, [] { ++Get().resumes; }, [] { ++Get().stops; }};
+    static const HBMSoundHooks kSound = {[] { ++Get().pauses; }, [] { ++Get().resumes; }, [] { ++Get().stops; },
+                                         nullptr, nullptr, nullptr};
     static const HBMOverlayHooks kOverlay = {
         [](int pad) { return (Get().cursorPads >> pad) & 1; },
         [](int) {

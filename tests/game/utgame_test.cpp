@@ -71,6 +71,7 @@
 #include "stream/citymgr.h"
 #include "stream/citymgrpub.h"
 #include "stream/rominstance.h"
+#include "sound/menucues.h"
 #include "sound/musicmgr.h"
 #include "components/soundcomponent.h"
 #include "entity/componentcontainer.h"
@@ -162,6 +163,16 @@ class UTGameTest : public DiscFixture {
     Brontavel_Init();
     for (int pass = 0; pass < 300 && game.GetState() != UTGame::kTitleLoadTitle; ++pass) Pass();
     ASSERT_EQ(game.GetState(), UTGame::kTitleLoadTitle);
+  }
+  // The sample disc booted with an idle remote until its first mission runs,
+  // and half a second into it.
+  void RunSampleDiscToItsMission() {
+    ASSERT_TRUE(host::DVDSetDiscRoot(BRISVANE_SAMPLE_DISC));
+    ASSERT_TRUE(host::Pad_UseRecordedText("", "test"));
+    Brontavel_Init();
+    for (int pass = 0; pass < 1200 && game.GetState() != UTGame::kTitleRunMission; ++pass) Pass();
+    ASSERT_EQ(game.GetState(), UTGame::kTitleRunMission);
+    for (int pass = 0; pass < 30; ++pass) Pass();
   }
   static void Pass() {
     StreamMgr::WaitForReads();
@@ -779,12 +790,7 @@ struct EmptyFlashFolder {
 TEST_F(UTGameTest, TheSampleCityPlaysItsAmbientSoundsWhereTheyStand) {
   const EmptyFlashFolder flash;
   ASSERT_TRUE(flash.mounted);
-  ASSERT_TRUE(host::DVDSetDiscRoot(BRISVANE_SAMPLE_DISC));
-  ASSERT_TRUE(host::Pad_UseRecordedText("", "test"));
-  Brontavel_Init();
-  for (int pass = 0; pass < 1200 && game.GetState() != UTGame::kTitleRunMission; ++pass) Pass();
-  ASSERT_EQ(game.GetState(), UTGame::kTitleRunMission);
-  for (int pass = 0; pass < 30; ++pass) Pass();
+  ASSERT_NO_FATAL_FAILURE(RunSampleDiscToItsMission());
 
   struct Placed {
     const char* instance;
@@ -816,6 +822,33 @@ TEST_F(UTGameTest, TheSampleCityPlaysItsAmbientSoundsWhereTheyStand) {
   EXPECT_NEAR(listener.x, game.GetListenerPosition().x, 0.01f);
   EXPECT_NEAR(listener.y, game.GetListenerPosition().y, 0.01f);
   EXPECT_NEAR(listener.z, game.GetListenerPosition().z, 0.01f);
+}
+
+// The Home Button Menu over the sample disc's city clicks as the pointer comes
+// onto a button and chimes at the choice, from the disc's own menu sounds,
+// while the game's sounds wait paused.
+TEST_F(UTGameTest, TheHomeButtonMenuOverTheSampleCityClicksAndChimes) {
+  const EmptyFlashFolder flash;
+  ASSERT_TRUE(flash.mounted);
+  ASSERT_NO_FATAL_FAILURE(RunSampleDiscToItsMission());
+
+  using Halvoran::Sound::MenuCue;
+  const u32 clicks = Halvoran::Sound::MenuCues_Started(MenuCue::Focus);
+  const u32 chimes = Halvoran::Sound::MenuCues_Started(MenuCue::Choose);
+  // Home; the pointer on "reset", then on "back to the game", and A there.
+  ASSERT_TRUE(host::Pad_UseRecordedText("home\n- *4\npointer=0.47,0.05 *3\npointer=0,-0.9 *3\npointer=0,-0.9 a\n- *4\n",
+                                        "menu"));
+  bool opened = false;
+  for (int pass = 0; pass < 20; ++pass) {
+    Pass();
+    opened = opened || HBMmgr::IsHomeMenuStart() != 0;
+  }
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(HBMmgr::IsHomeMenuStart(), 0) << "back in the game";
+  EXPECT_EQ(game.GetState(), UTGame::kTitleRunMission);
+  EXPECT_EQ(Halvoran::Sound::MenuCues_Started(MenuCue::Focus), clicks + 2) << "one click a button";
+  EXPECT_EQ(Halvoran::Sound::MenuCues_Started(MenuCue::Choose), chimes + 1);
+  Halvoran::Sound::MenuCues_Release();
 }
 
 // The town with the player on its disc: the small walker of the character

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/hbmlib.h"
 #include "core/snipsys_wii.h"
 #include "core/wii_hbm.h"
 #include "host/input/pad.h"
@@ -13,9 +14,16 @@
 
 namespace {
 
+// The cues the menu asks the sound layer for.
+int gClicks = 0, gChimes = 0;
+
 class HomeMenuTest : public GoldenTest {
  protected:
   void Boot(const char* recording) {
+    static const HBMSoundHooks kCues = {nullptr, nullptr, nullptr, nullptr,
+                                        [](int cue) { ++(cue == HBM_CUE_FOCUS ? gClicks : gChimes); }, nullptr};
+    HBMSetSoundHooks(&kCues);
+    gClicks = gChimes = 0;
     ASSERT_TRUE(host::Pad_UseRecordedText(recording, "home menu"));
     System_Init(1, 1, 0, nullptr, 1, 1);
     HomeMenu_Install();
@@ -26,6 +34,7 @@ class HomeMenuTest : public GoldenTest {
   }
   void TearDown() override {
     HBMmgr::Destroy();
+    HBMSetSoundHooks(nullptr);
     GoldenTest::TearDown();
   }
 
@@ -74,14 +83,15 @@ TEST_F(HomeMenuTest, TheDpadAndTheButtonsChooseWithoutThePointer) {
   struct Case {
     const char* keys;  // after home
     int result;
+    int clicks, chimes;  // one click a button the focus comes to, a chime at the choice
   };
   const Case cases[] = {
-      {"left\n-\na\n", 2},        // the system menu
-      {"left\n-\nright\n-\na\n", 1},  // reset
-      {"up\n-\na\n", 0},          // the bar: back to the game
-      {"b\n", 0},
-      {"home\n", 0},
-      {"a\n", -1},                // nothing chosen yet: A does nothing
+      {"left\n-\na\n", 2, 1, 1},        // the system menu
+      {"left\n-\nright\n-\na\n", 1, 2, 1},  // reset
+      {"up\n-\nup\n-\na\n", 0, 1, 1},   // the bar, twice: back to the game
+      {"b\n", 0, 0, 1},
+      {"home\n", 0, 0, 1},
+      {"a\n", -1, 0, 0},                // nothing chosen yet: A does nothing
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -92,6 +102,8 @@ TEST_F(HomeMenuTest, TheDpadAndTheButtonsChooseWithoutThePointer) {
       if (!HBMmgr::IsHomeMenuStart() && i > 0) result = r;
     }
     EXPECT_EQ(result, c.result);
+    EXPECT_EQ(gClicks, c.clicks);
+    EXPECT_EQ(gChimes, c.chimes);
     HBMmgr::Destroy();
   }
 }
