@@ -53,7 +53,9 @@ TEST(SampleDiscPlayer2, ASecondRemoteJoinsAndPlayer2WalksOnItsOwnStick) {
   std::vector<unsigned> states;
   for (const SecondPlayerLine& s : second) {
     if (states.empty() || states.back() != s.join) states.push_back(s.join);
-    if (s.join != kJoined) EXPECT_EQ(s.shown, 0) << s.frame;
+    if (s.join != kJoined) {
+      EXPECT_EQ(s.shown, 0) << s.frame;
+    }
   }
   EXPECT_EQ(states, (std::vector<unsigned>{1, 3, 4, 5, kJoined}));
   EXPECT_EQ(second.back().join, kJoined);
@@ -62,7 +64,9 @@ TEST(SampleDiscPlayer2, ASecondRemoteJoinsAndPlayer2WalksOnItsOwnStick) {
   // The press was the second remote's: player 1's controller saw none.
   const unsigned pressedAt = second.front().frame;
   for (const TraceLine& t : first) {
-    if (t.frame + 5 > pressedAt && t.frame <= pressedAt) EXPECT_EQ(t.pressed, 0u) << t.frame;
+    if (t.frame + 5 > pressedAt && t.frame <= pressedAt) {
+      EXPECT_EQ(t.pressed, 0u) << t.frame;
+    }
   }
 
   // Player 2 comes in beside player 1 (its offset in the player manager's

@@ -69,7 +69,9 @@ TEST(SampleDiscPower, ThePowerButtonEndsThePlayCleanlyWhateverRuns) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     Program run(args);
     ASSERT_TRUE(run.WaitFor(SIGTERM, c.waitFor)) << run.Err();
-    if (c.missionInPlay) ASSERT_TRUE(WaitForMissionInPlay(trace, &run)) << run.Err();
+    if (c.missionInPlay) {
+      ASSERT_TRUE(WaitForMissionInPlay(trace, &run)) << run.Err();
+    }
     run.Send(SIGTERM);
     const int status = run.Wait();
     std::remove(trace.c_str());

@@ -103,7 +103,9 @@ TEST(SampleDisc, FumesFromTheSideStreetLockOntoTheBrazierAndDieInItsHeat) {
   bool locked = false, shutDown = false, dead = false;
   for (const FumeLine& f : first) {
     EXPECT_EQ(f.holders, 1) << "held by its emitter; frame " << f.frame;
-    if (f.age < 0.3f - 1e-3f) EXPECT_EQ(f.target, 0u) << "no heat search before its lock wait; frame " << f.frame;
+    if (f.age < 0.3f - 1e-3f) {
+      EXPECT_EQ(f.target, 0u) << "no heat search before its lock wait; frame " << f.frame;
+    }
     if (f.target == brazier) locked = true;
     if ((f.flags & 2u) != 0 && !shutDown) {
       shutDown = true;
