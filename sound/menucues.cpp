@@ -35,8 +35,12 @@ bool MenuCues_Load() {
   if (result != FMOD_OK) {
     sCues.project = nullptr;
     sCues.refused = true;
-    OSReport("Home Button Menu: no sounds: %s could not be loaded (result %d)\n", kMenuCuesPath,
-             static_cast<int>(result));
+    // A disc may leave the cues out; a file that is there and does not load
+    // is worth a line.
+    if (result != FMOD_ERR_FILE_NOTFOUND) {
+      OSReport("Home Button Menu: no sounds: %s could not be loaded (result %d)\n", kMenuCuesPath,
+               static_cast<int>(result));
+    }
     return false;
   }
   return true;

@@ -21,8 +21,8 @@ enum class MenuCue : u32 { Focus = 0, Choose = 1 };
 extern const char kMenuCuesPath[];  // "global/hbm/menucues.fev"
 
 // Loads the project once the sound manager's kit is up; true when it is
-// loaded. A file that is missing or refused is reported once and not asked
-// for again.
+// loaded. A file that is missing or refused is not asked for again; one that
+// is there but refused is reported.
 bool MenuCues_Load();
 // Starts the cue (nothing when the project is not loaded).
 void MenuCues_Play(MenuCue cue);

@@ -35,6 +35,23 @@ class MenuCuesTest : public SoundTest {
     project.groups = {{"menu", {{"focus", {{0, 1.0f}}}, {"choose", {{1, 1.0f}}}}}};
     Write(kMenuCuesPath, discwriter::WriteEventProject(project));
   }
+  // Two loads and a cue asked for: nothing plays, and the line saying the
+  // cues could not be loaded stands in the log once when `said`.
+  static void ExpectSilentMenu(bool said) {
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(MenuCues_Load());
+    EXPECT_FALSE(MenuCues_Load());
+    MenuCues_Play(MenuCue::Focus);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(MenuCues_Started(MenuCue::Focus), 0u);
+    EXPECT_FALSE(MenuCues_IsPlaying(MenuCue::Focus));
+    const std::string line = std::string("no sounds: ") + kMenuCuesPath;
+    const size_t first = log.find(line);
+    EXPECT_EQ(first != std::string::npos, said) << log;
+    if (first != std::string::npos) {
+      EXPECT_EQ(log.find(line, first + 1), std::string::npos) << "said once: " << log;
+    }
+  }
   // A frame with the menu open: the game's frame, and the sound manager's
   // update with it, stands; only the cues' update runs. The loudest sample
   // mixed.
@@ -72,18 +89,18 @@ TEST_F(MenuCuesTest, TheCuesAreHeardWhileTheGamesSoundsArePausedAndEndWithoutThe
   Mgr()->ResumeAllSounds();
 }
 
-TEST_F(MenuCuesTest, ADiscWithoutThemHasASilentMenuAndSaysSoOnce) {
+// Without the file the menu is silent and says nothing (a disc may leave the
+// cues out); with a damaged one it is silent and says so once. Neither is
+// asked for again.
+TEST_F(MenuCuesTest, ADiscWithoutThemHasASilentMenuThatSaysNothing) {
   ASSERT_NO_FATAL_FAILURE(StartGame());
-  testing::internal::CaptureStderr();
-  EXPECT_FALSE(MenuCues_Load());
-  EXPECT_FALSE(MenuCues_Load());
-  MenuCues_Play(MenuCue::Focus);
-  const std::string log = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(MenuCues_Started(MenuCue::Focus), 0u);
-  EXPECT_FALSE(MenuCues_IsPlaying(MenuCue::Focus));
-  const std::string said = std::string("no sounds: ") + kMenuCuesPath;
-  ASSERT_NE(log.find(said), std::string::npos) << log;
-  EXPECT_EQ(log.find(said, log.find(said) + 1), std::string::npos) << "said once: " << log;
+  ExpectSilentMenu(false);
+}
+
+TEST_F(MenuCuesTest, ADamagedFileLeavesTheMenuSilentAndIsSaidOnce) {
+  Write(kMenuCuesPath, std::string("BVEP and nothing of a project"));
+  ASSERT_NO_FATAL_FAILURE(StartGame());
+  ExpectSilentMenu(true);
 }
 
 // The kit the project belongs to goes with the sound manager (as at exit):
