@@ -511,7 +511,9 @@ TEST_F(UTGameTest, TheControllerMapGoesBackOnBAOr1) {
     ASSERT_EQ(game.GetState(), UTGame::kShowControllerMap);
     Pass();
     EXPECT_EQ(game.GetState(), c.back ? UTGame::kTitleLoadTitle : UTGame::kShowControllerMap);
-    if (c.back) EXPECT_EQ(game.GetStateStep(), 0u);
+    if (c.back) {
+      EXPECT_EQ(game.GetStateStep(), 0u);
+    }
   }
   game.SwitchState(UTGame::kTitleLoadTitle, 0);
 }
