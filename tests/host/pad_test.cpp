@@ -428,6 +428,7 @@ TEST(Kpad, ThePointerSensorSwitchAndTheReadLength) {
 }
 
 TEST(Kpad, HeadlessRunsGetAnIdleRemote) {
+  host::Pad_Shutdown();  // a source another case chose would stand in for the headless one
   host::SetHeadless(true);
   KPADInit();
   EXPECT_TRUE(host::Pad_IsConnected(0));
@@ -439,6 +440,7 @@ TEST(Kpad, HeadlessRunsGetAnIdleRemote) {
     EXPECT_EQ(frame[0].acc.y, host::kPadRestAcceleration.y);
   }
   host::SetHeadless(false);
+  host::Pad_Shutdown();
 }
 
 // ---- The mapping of keyboard, mouse and controllers ----
