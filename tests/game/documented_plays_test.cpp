@@ -82,6 +82,17 @@ int CountMessages(const std::string& trace, const char* message) {
   return n;
 }
 
+// How often the container was sent the message.
+int CountMessagesTo(const std::string& trace, const char* container, const char* message) {
+  int n = 0;
+  std::istringstream in(trace);
+  for (std::string line; std::getline(in, line);) {
+    unsigned frame = 0, to = 0, id = 0;
+    if (std::sscanf(line.c_str(), "%u %x %x", &frame, &to, &id) == 3 && to == Id(container) && id == Id(message)) ++n;
+  }
+  return n;
+}
+
 bool SomeModeIs(const std::string& trace, int mode) {
   std::istringstream in(trace);
   for (std::string line; std::getline(in, line);) {
@@ -108,6 +119,10 @@ const Reaches kReaches[] = {
     {"box_turn.txt", "the box is lifted, turned with and set down again",
      [](const std::string&, const std::string& sent) {
        return CountMessages(sent, "sample_box_lifted") == 1 && CountMessages(sent, "sample_box_set_down") == 1;
+     }},
+    {"box_stack.txt", "the lifted box is set on top of the fixed one",
+     [](const std::string&, const std::string& sent) {
+       return CountMessagesTo(sent, "sample_stack_base", "sample_box_stacked") == 1;
      }},
     {"stick_throw.txt", "the thrower's stick comes by the player",
      [](const std::string&, const std::string& sent) { return CountMessages(sent, "sample_stick_reaches") == 1; }},

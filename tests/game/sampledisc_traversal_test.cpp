@@ -466,6 +466,38 @@ TEST(SampleDiscTraversal, ThePlayerTurnsAQuarterWithTheLiftedBoxAndPutsItDownWes
   EXPECT_EQ(run.lines.back().mode, kModeNormal);
 }
 
+// West of the thrower a box to lift (166, 0.5, 114.5) and, a metre beyond
+// its south side, another fixed where it stands. The player runs south into
+// the first, lifts it, and carries it a metre south, over the fixed box; Z
+// then sets it on top of that box (not on the ground), and the box tells
+// the one it comes to rest on.
+TEST(SampleDiscTraversal, ThePlayerSetsTheLiftedBoxOnTopOfAnother) {
+  const NoExitLeakScan noExitLeakScan;
+  const TracedRun run = PlayRecording("box_stack.txt", 1100);
+  ASSERT_EQ(run.status, 0) << run.log;
+  EXPECT_EQ(TraversalTroubleIn(run.log), "") << run.log;
+  const std::vector<Message> box = run.To("sample_stack_box");
+  ASSERT_EQ(box.size(), 2u);
+  EXPECT_EQ(box[0].message, NameId("sample_box_lifted"));
+  EXPECT_EQ(box[1].message, NameId("sample_box_set_down"));
+  const std::vector<Message> base = run.To("sample_stack_base");
+  ASSERT_EQ(base.size(), 1u) << "the fixed box never had the lifted one on it";
+  EXPECT_EQ(base[0].message, NameId("sample_box_stacked"));
+  EXPECT_GT(base[0].frame, box[0].frame);
+  EXPECT_LE(base[0].frame, box[1].frame) << "resting on it as the hands let go";
+
+  // Carried a metre south from the stand point north of it, to the base's
+  // north side; the player ends in the normal mode where it stood.
+  float southmost = 1000.0f;
+  for (const TraceLine& t : run.lines) {
+    if (t.frame < box[0].frame || t.frame >= box[1].frame) continue;
+    EXPECT_EQ(t.mode, kModePushBox) << t.frame;
+    southmost = std::min(southmost, t.z);
+  }
+  EXPECT_NEAR(southmost, 114.5f, 0.01f) << "a metre carried";
+  EXPECT_EQ(run.lines.back().mode, kModeNormal);
+}
+
 // The beam south of the lifted box runs six metres south from (136.5, 0, 120.5).
 // Running onto its north end, the player is taken into the balance mode
 // (the beam tells its script, which turns the mode on, held on the beam's
