@@ -162,6 +162,9 @@ class Player : public TalmyrObject {
     f32 age;
     f32 life;
     f32 brightness;
+    // Set at the first hit: a tracer strikes once. Its segments run a frame
+    // ahead of the head, so later frames would cross the same body again.
+    bool struck;
     // The descriptor's trail object riding the tracer's head (one lock
     // held), or null.
     ComponentContainer* trail;

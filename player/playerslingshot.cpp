@@ -199,6 +199,7 @@ void Player::Shoot() {
   for (int i = 0; i < 4; ++i) t.impact.m[i][i] = 1.0f;
   t.age = 0.0f;
   t.brightness = 1.0f;
+  t.struck = false;
   t.life = mpDesc->life;
   if (h > 1e-5f && maxFly > 0.0f) t.life = f * mpDesc->life * h / (maxFly / kAimReach);
   StartTracerTrail(&t);
@@ -215,8 +216,9 @@ void Player::UpdateTracers(float dt) {
     const V_t p1 = Add(t.start, Scale(path, (t.age + dt) / life));
     PlaceTracerTrail(t, t.age < life ? p0 : t.end);
     PersonRayCastHitObject hits[kMaxHits];
-    if (persons != nullptr && persons->DoRayCastList(&p0, &p1, kRayMask, hits, kMaxHits) > 0) {
+    if (!t.struck && persons != nullptr && persons->DoRayCastList(&p0, &p1, kRayMask, hits, kMaxHits) > 0) {
       const PersonRayCastHitObject& hit = hits[0];
+      t.struck = true;
       if (hit.person != nullptr) {
         PersonSim* victim = hit.person;
         const PersonSimDesc* vd = victim->mpDesc;

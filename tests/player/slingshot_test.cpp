@@ -3,12 +3,16 @@
 // along the aim in the tracers' whole life; a shot at a near wall stops at
 // the wall sooner, with the wall's normal as the impact frame's third axis;
 // a tracer removed from the middle of the block gives its place to the last;
-// a trail object rides a tracer's head and goes with it.
+// a trail object rides a tracer's head and goes with it; a shot that meets a
+// person hurts it once, however many frames of its flight cross the body.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 
+#include "character/personsim.h"
+#include "character/personsimmgr.h"
+#include "core/descmgr.h"
 #include "entity/archetypes.h"
 #include "entity/componentcontainer.h"
 #include "entity/componentcontainermgr.h"
@@ -124,6 +128,31 @@ TEST_F(SlingshotTest, AShotAtANearWallStopsThereSooner) {
   EXPECT_EQ(mPlayer->mnTracers, 0);
   EXPECT_NEAR(mPlayer->maTracers[0].impact.m[2][0], 1.0f, 1e-3f) << "the wall's normal as the third axis";
   EXPECT_NEAR(mPlayer->maTracers[0].impact.m[3][0], feet.x - 10.0f, 0.1f);
+}
+
+TEST_F(SlingshotTest, AShotHurtsAPersonInItsLineOfFireOnce) {
+  // The hero's shots take its melee damage (1) times the target's factor.
+  const char* const target =
+      "<descriptors><person name=\"target\"><object proxylength=\"1.2\" proxyradius=\"0.4\"/>"
+      "<health slingshotattackable=\"1\" damagefactor=\"0.25\"/></person></descriptors>\n";
+  ASSERT_EQ(DescMgr::AddXML(target, static_cast<int>(std::strlen(target)), 0, "target.ddf"), 1);
+  DescMgr::Fixup();
+  PersonSimCreateParams p{};
+  p.Init(0, static_cast<int>(IdOf("target")), static_cast<int>(IdOf("walker")), static_cast<int>(IdOf("walker_person")),
+         0, 1, 0, 0, 0, nullptr, nullptr);
+  const V_t feet = Body().mvPos;
+  const V_t at{feet.x - 6.0f, feet.y, feet.z};
+  PersonSim* victim = mPersons->GetPersonSim(&at, 0.0f, p);
+  ASSERT_NE(victim, nullptr);
+  Frames(10);
+  const float before = victim->mfHealth;
+  mPlayer->Shoot();
+  ASSERT_EQ(mPlayer->mnTracers, 1);
+  EXPECT_LT(mPlayer->maTracers[0].end.x, at.x + 1.0f) << "the shot flies to the body";
+  Fly(mPlayer->maTracers[0].life + 0.1f);
+  EXPECT_EQ(mPlayer->mnTracers, 0);
+  EXPECT_NEAR(victim->mfHealth, before - 0.25f, 1e-4f) << "one shot, one blow";
+  mPersons->ReleasePersonSim(victim);
 }
 
 TEST_F(SlingshotTest, ATracerThatEndsGivesItsPlaceToTheLast) {
