@@ -334,11 +334,14 @@ void Character::Update(const Mtx_t* world, f32 dt, f32 moveSpeed, int skipBones)
   }
   if (skipBones == 0 && mvLod < CHARACTER_FLAT_LOD && mpaSkin[mvLod] != nullptr && mpaVtxBuffer[0] != nullptr &&
       mpaMesh[mvLod] != nullptr) {
-    Mesh3dData* data = DataOf(mpaMesh[mvLod]->GetMesh());
+    Mesh3d* mesh = mpaMesh[mvLod]->GetMesh();
+    Mesh3dData* data = DataOf(mesh);
     if (data != nullptr && data->vertexCount <= mvVtxCount) {
       mvVtxBufferIndex ^= 1;
+      // The level's own mesh: after a change of level the mesh the last
+      // frame drew is another level's, of another number of vertices.
       mpSkinMesh->SetBoneMatrix(static_cast<unsigned>(BoneArray_NumBones(mpaSkeleton[mvLod])), mpaBoneMtx[mvLod],
-                                mpaSkin[mvLod], mpaVtxBuffer[mvVtxBufferIndex]);
+                                mpaSkin[mvLod], mpaVtxBuffer[mvVtxBufferIndex], mesh);
     }
   }
 }

@@ -170,6 +170,7 @@ class Character : public HeapAllocated {
   CharacterTexEntry* GetTexOverride(int slot) const { return mpaTexOverride[slot]; }
   int GetVertexBufferIndex() const { return mvVtxBufferIndex; }
   const GXVec3* GetVertexBuffer(int i) const { return mpaVtxBuffer[i]; }
+  const SkinMesh* GetSkinMesh() const { return mpSkinMesh; }
 
   int LoadingReq() const { return mvLoadingReq; }
   int LastReq() const { return mvLastReq; }

@@ -25,6 +25,12 @@ SkinMesh::SkinMesh() {
 
 SkinMesh::~SkinMesh() = default;
 
+void SkinMesh::SetBoneMatrix(unsigned int count, const Mtx_t* bones, Skin4* skin, GXVec3* positions, Mesh3d* mesh) {
+  // Until a first mesh has been drawn nothing is skinned, as without a mesh.
+  if (mesh != nullptr && mpMesh != nullptr) mpMesh = mesh;
+  SetBoneMatrix(count, bones, skin, positions);
+}
+
 void SkinMesh::SetBoneMatrix(unsigned int count, const Mtx_t* bones, Skin4* skin, GXVec3* positions) {
   mpSkin = skin;
   mnBones = count < kMaxBones ? count : kMaxBones;

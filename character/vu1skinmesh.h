@@ -11,7 +11,9 @@
 //
 // The mesh is learned at the first Render: until then an update only keeps
 // its arguments, so the first frame drawn shows the buffer as the owner
-// filled it.
+// filled it. An owner that draws more than one mesh through it (a character's
+// levels of detail) names the mesh the skin belongs to with each update, so
+// that the skin never writes into the mesh the last frame drew.
 #pragma once
 
 #include "core/snipheap.h"
@@ -35,6 +37,9 @@ class SkinMesh : public HeapAllocated {
   // skins with that many bone matrices (a skin naming a bone past them is
   // left as it was). The banks flip.
   void SetBoneMatrix(unsigned int count, const Mtx_t* bones, Skin4* skin, GXVec3* positions);
+  // The same for the skin of mesh, which becomes the mesh it skins once a
+  // first mesh has been drawn (null: the mesh last drawn).
+  void SetBoneMatrix(unsigned int count, const Mtx_t* bones, Skin4* skin, GXVec3* positions, Mesh3d* mesh);
   // Draws the mesh over the skinned positions with the given alpha, with the
   // material's shininess 0 meanwhile (and restored afterwards).
   void Render(Mesh3d* mesh, f32 alpha, unsigned int unused);

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "character/character.h"
+#include "character/vu1skinmesh.h"
 #include "render/core/mesh3d.h"
 #include "render/core/texrom.h"
 #include "stream/characterentries.h"
@@ -86,6 +88,34 @@ TEST_F(StreamedCharacterTest, ACharacterWhoseMeshesLiveInStreamFilesIsDrawnOnceT
   EXPECT_EQ(DrawnVertices(), IndicesOf(walker->GetMesh(0)));
   // The skin the character wears names the groups.
   EXPECT_EQ(walker->GetMesh(0)->meshData.get()->groups.get()[0].texture.get(), IdOf("walker_skin"));
+}
+
+// A character whose level of detail changes skins the new level's own mesh
+// in the update before it is drawn, not the mesh the last frame drew (of
+// another number of vertices): going down a level the skin's normals go
+// into that level's mesh, and coming back up the larger skin is skinned
+// rather than refused.
+TEST_F(StreamedCharacterTest, AChangeOfLevelSkinsTheNewLevelsOwnMesh) {
+  const Mtx_t world = IdentityMtx();
+  Character* walker = Make(0);
+  for (int i = 0; i < 20 && (walker->GetMesh(0) == nullptr || walker->GetMesh(1) == nullptr); ++i) disc->Frame();
+  ASSERT_NE(walker->GetMesh(0), nullptr);
+  ASSERT_NE(walker->GetMesh(1), nullptr);
+  ASSERT_GT(Mesh3d_NumElements(walker->GetMesh(0)), Mesh3d_NumElements(walker->GetMesh(1)))
+      << "the lower level has fewer vertices";
+  Frames(walker, 1);
+  walker->Render(&world);
+  for (int level : {1, 0, 1}) {
+    walker->SetLod(level);
+    testing::internal::CaptureStderr();  // the log
+    Frames(walker, 1);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(walker->GetSkinMesh()->GetMesh(), walker->GetMesh(level)) << "level " << level;
+    EXPECT_EQ(log.find("does not fit"), std::string::npos) << log;
+    rec.Clear();
+    walker->Render(&world);
+    EXPECT_EQ(DrawnVertices(), IndicesOf(walker->GetMesh(level)));
+  }
 }
 
 TEST_F(StreamedCharacterTest, CharactersShareTheEntriesAndGiveThemBack) {
