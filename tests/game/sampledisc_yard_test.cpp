@@ -5,8 +5,11 @@
 // weathercock, whose wings beat, with its halo and the warm spot its light
 // casts on the grass; beside it the wisp glows, turned to the camera, over
 // its blob shadow; the house beyond lights its porch lamp (the yard's script)
-// and the thump sends a surge down the river. The player walks on and the
-// script settles the dust and puts the porch lamp out.
+// and the thump sends a surge down the river. The thump, passed on by the
+// wave's relay, throws the crate beside the slab up and back down, and its
+// landing ends the hop. The player walks on and the script settles the dust
+// and puts the porch lamp out, and the gem between the slab and the beacon
+// flies to the player.
 // Further on, a walk across the yard's mud leaves footprints on it, and the
 // cracker there goes off as the player nears it, scorching the mud.
 #include <unistd.h>
@@ -113,6 +116,24 @@ TEST(SampleDiscYard, TheThumpersWaveRingsOutAndTheBeaconBlinks) {
       FramesSent(sent, Halvoran::Crc32("sample_thumper").Value(), Halvoran::Crc32("thump_off").Value());
   ASSERT_EQ(settles.size(), 1u);
   EXPECT_GT(settles[0], kLampFrames[2]) << "as the player walks on";
+
+  // The wave's relay passes the thump on to the crate at once; a hop of a
+  // metre lasts 2 sqrt(2 g) / g, 0.9 s (54 frames), and its landing is
+  // turned into the hop's end in the same frame.
+  const unsigned hopper = Halvoran::Crc32("sample_yard_hopper").Value();
+  const std::vector<unsigned> hops = FramesSent(sent, hopper, Halvoran::Crc32("yard_hop").Value());
+  ASSERT_EQ(hops.size(), 1u);
+  EXPECT_EQ(hops[0], thumps[0]);
+  const std::vector<unsigned> landings = FramesSent(sent, hopper, Halvoran::Crc32("yard_landed").Value());
+  ASSERT_EQ(landings.size(), 1u);
+  EXPECT_NEAR(static_cast<float>(landings[0] - hops[0]), 54.0f, 2.0f);
+  EXPECT_EQ(FramesSent(sent, hopper, Halvoran::Crc32("yard_hop_end").Value()), landings);
+  // The gem is drawn to the player once, as it walks by, not while it
+  // stands on the slab three and a half metres away.
+  const std::vector<unsigned> drawn =
+      FramesSent(sent, Halvoran::Crc32("sample_yard_gem").Value(), Halvoran::Crc32("yard_gem_drawn").Value());
+  ASSERT_EQ(drawn.size(), 1u);
+  EXPECT_GT(drawn[0], kLampFrames[2]);
 
   EXPECT_TRUE(NearGolden("yard_wave", TakePlayPicture(wave), 640, 480))
       << "the wave's ring and the dust round the player, the beacon with its halo, spot and weathercock, the wisp and "

@@ -426,6 +426,20 @@ def thumper():
     return m
 
 
+def gem():
+    """The yard's gem: an octahedron of glass 0.3 metres across, its middle
+    0.15 above its origin."""
+    m = Mesh()
+    r = 0.15
+    top, bottom = (0, 2 * r, 0), (0, 0, 0)
+    ring = [(r, r, 0), (0, r, r), (-r, r, 0), (0, r, -r)]
+    for i in range(4):
+        a, b = ring[i], ring[(i + 1) % 4]
+        m.triangle("glass.png", [a, top, b], [(0, 1), (0.5, 0), (1, 1)])
+        m.triangle("glass.png", [b, bottom, a], [(0, 0), (0.5, 1), (1, 0)])
+    return m
+
+
 def ripple(radius=5.0, band=0.35, segments=32):
     """The thumper's wave at its end: a flat ring of pale glass, radius
     metres out and band wide, 0.05 over the ground. The wave stretches it
@@ -517,6 +531,7 @@ def main():
                              ("beaconpost", beaconpost, "The yard's beacon post"),
                              ("beaconlamp", beaconlamp, "The beacon's lamp"),
                              ("thumper", thumper, "The yard's thumper"),
+                             ("gem", gem, "The yard's gem"),
                              ("ripple", ripple, "The thumper's wave"),
                              ("mudpatch", mudpatch, "The yard's mud"),
                              ("cracker", cracker, "The yard's cracker")]:
