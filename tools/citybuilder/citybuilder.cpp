@@ -291,6 +291,23 @@ bool GridFitsIndexes(const CityDesc& city, std::string* error) {
   return true;
 }
 
+// An instance's own shape must be a collision the city streams, or its body
+// would wait for it for ever.
+bool ShapesAreCollisions(const CityDesc& city, std::string* error) {
+  std::set<u32> collisions;
+  for (const CellDesc& cell : city.cells) {
+    for (const CollisionDesc& shape : cell.collisions) collisions.insert(shape.id);
+  }
+  for (const CellDesc& cell : city.cells) {
+    for (const InstanceDesc& inst : cell.instances) {
+      if (inst.shape.empty() || collisions.count(Halvoran::Crc32(inst.shape.c_str()).Value()) != 0) continue;
+      *error = "line " + std::to_string(inst.line) + ": shape " + inst.shape + " is no collision of the city";
+      return false;
+    }
+  }
+  return true;
+}
+
 // The parent of each instance that another names among its children; a
 // child named twice, or a name that is no instance of the city, is refused.
 bool ParentsOf(const CityDesc& city, std::map<u32, const InstanceDesc*>* parents, std::string* error) {
@@ -337,6 +354,7 @@ bool BuildCity(const CityDesc& city, CityFiles* out, std::string* error) {
   if (!GridFitsIndexes(city, error)) return false;
   std::map<u32, const InstanceDesc*> parents;
   if (!ParentsOf(city, &parents, error)) return false;
+  if (!ShapesAreCollisions(city, error)) return false;
   // The grid: every instance once, in the order the cells list them.
   std::vector<u32> gridIds;
   std::map<u32, u16> gridIndex;
@@ -391,6 +409,8 @@ bool BuildCity(const CityDesc& city, CityFiles* out, std::string* error) {
       if (inst.hasLight) writer.Entry(ROMINSTANCE_ENTRY_LIGHT, discwriter::LightRecordBytes(inst.light));
       // The object's own mesh: word 1 of the entry names it.
       if (!inst.mesh.empty()) writer.Entry(ROMINSTANCE_ENTRY_MESH, BigEndianWords({0, Halvoran::Crc32(inst.mesh.c_str()).Value()}));
+      // The object's own collision shape (a chain link's body): word 1 names it.
+      if (!inst.shape.empty()) writer.Entry(ROMINSTANCE_ENTRY_ICS, BigEndianWords({0, Halvoran::Crc32(inst.shape.c_str()).Value()}));
       if (inst.treeParticles > 0) {
         writer.Entry(ROMINSTANCE_ENTRY_TREE_PARTICLES,
                      discwriter::TreeParticlesBytes(Halvoran::Crc32(inst.treeTexture.c_str()).Value(),

@@ -200,6 +200,8 @@ bool ParseCity(const std::string& text, CityDesc* city, std::string* error) {
           } else if (option == "pitch" && (words >> inst.pitch)) {
           } else if (option == "mesh") {
             if (!(words >> inst.mesh)) return Fail(error, number, "mesh needs the name of a mesh");
+          } else if (option == "shape") {
+            if (!(words >> inst.shape)) return Fail(error, number, "shape needs the name of a collision");
           } else if (option == "tree") {
             if (!(words >> inst.treeTexture >> inst.treeParticles >> inst.treeRadius >> inst.treeHeight) ||
                 inst.treeParticles < 1 || inst.treeParticles > 64 || !(inst.treeRadius >= 0.25f && inst.treeRadius <= 6.0f) ||

@@ -32,6 +32,7 @@ struct InstanceDesc {
   f32 slideSeconds = 0;   // 0: no position track
   discwriter::LightDesc light;
   std::string mesh;       // the record's own mesh (its mesh entry); empty: none
+  std::string shape;      // the record's own collision shape (its collision entry), a collision of the city; empty: none
   // A tree's crown of particles (the record's tree particle entry); 0 particles: none.
   std::string treeTexture;
   u32 treeParticles = 0;

@@ -366,4 +366,33 @@ TEST(CityBuilder, ChildrenAreNamedByTheirParentAndPlacedRelativeToIt) {
   }
 }
 
+// A chain link's body comes from its record's own collision entry: the
+// shape option writes it (type 2, word 1 the shape's id), and a shape the
+// city does not stream is refused, since the body would wait for it.
+TEST(CityBuilder, AnInstancesOwnShapeIsACollisionOfTheCity) {
+  CityDesc city;
+  std::string error;
+  ASSERT_TRUE(citybuilder::ParseCity("city c\ngrid 1 1 10\ncell 0 0\n  instance link 5 1 5 shape link_box\n"
+                                     "  collision link_box 0.1 0.2 0.1\n",
+                                     &city, &error))
+      << error;
+  citybuilder::CityFiles files;
+  ASSERT_TRUE(citybuilder::BuildCity(city, &files, &error)) << error;
+  const std::vector<u8>& records = files.at(discwriter::StreamTypeFileName("c", STREAM_TYPE_INSTANCE));
+  std::vector<u8> entry;
+  for (u32 word : {0u, Halvoran::Crc32("link_box").Value()}) {
+    for (int shift = 24; shift >= 0; shift -= 8) entry.push_back(static_cast<u8>(word >> shift));
+  }
+  EXPECT_TRUE(std::search(records.begin(), records.end(), entry.begin(), entry.end()) != records.end());
+
+  CityDesc bad;
+  ASSERT_TRUE(citybuilder::ParseCity("city c\ngrid 1 1 10\ncell 0 0\n  instance link 5 1 5 shape nothing\n", &bad,
+                                     &error))
+      << error;
+  EXPECT_FALSE(citybuilder::BuildCity(bad, &files, &error));
+  EXPECT_EQ(error, "line 4: shape nothing is no collision of the city");
+  EXPECT_FALSE(citybuilder::ParseCity("city c\ngrid 1 1 10\ncell 0 0\n  instance link 5 1 5 shape\n", &bad, &error));
+  EXPECT_EQ(error, "line 4: shape needs the name of a collision");
+}
+
 }  // namespace
