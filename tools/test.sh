@@ -8,9 +8,10 @@
 # program-level runs of game_tests run whole in tiny heaps already), then
 # the programs of threaded code under ThreadSanitizer, building only what they
 # need. The optimised build of the game is built too, with warnings as errors:
-# the optimiser finds warnings that the debug builds do not; its program plays
-# the sample disc's long recordings twice (the determinism tests), which would
-# take minutes under the sanitizers.
+# the optimiser finds warnings that the debug builds do not; the unit test
+# programs run whole once more against it, and its program plays the sample
+# disc's long recordings twice (the determinism tests), which would take
+# minutes under the sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -59,9 +60,15 @@ export GTEST_RANDOM_SEED=$seed
 run_tests validate
 unset GTEST_RANDOM_SEED
 
-step "optimised build and benchmarks, warnings as errors"
+step "optimised build, its tests and benchmarks, warnings as errors"
 cmake --preset release-werror >/dev/null
 cmake --build --preset release-werror -j "$jobs"
+# The unit test programs whole once more against optimised code: undefined
+# behaviour the sanitizer builds happen to survive, or a component type that a
+# test program links only while the optimiser keeps a reference to it, fails
+# here. (The program-level runs of game_tests are left to the ci build.)
+step "the unit test programs in the optimised build"
+ctest --preset optimised -j "$jobs"
 step "the sample disc played twice the same way by the optimised program"
 ctest --preset determinism -j "$jobs"
 
