@@ -428,7 +428,9 @@ TEST(SampleDisc, TheEffectsDrawTheSameFramesTwice) {
       u32 width = 0, height = 0;
       ASSERT_TRUE(gx::ReadPng(file.c_str(), &pictures[play][shot], &width, &height)) << file;
       std::remove(file.c_str());
-      if (play == 0) EXPECT_TRUE(NearGolden(kShots[shot], pictures[play][shot], width, height));
+      if (play == 0) {
+        EXPECT_TRUE(NearGolden(kShots[shot], pictures[play][shot], width, height));
+      }
     }
   }
   EXPECT_EQ(std::count(hashes[0].begin(), hashes[0].end(), '\n'), 9) << hashes[0];
