@@ -60,6 +60,14 @@ class PlayerLetGoTest : public PlayerWorldTest {
     ArchetypeMgr::Create();
     ComponentFactoryMgr::Create();
     ComponentContainerMgr::Create();
+    // Each type registers its factory from a static object in its own file:
+    // naming the factories keeps them in this program, which names nothing
+    // else of some of them (an optimised build links file by file).
+    ASSERT_EQ(ComponentFactoryMgr::FindFactory(AnimationControlComponent::kType),
+              &AnimationControlComponentFactory::mFactory);
+    ASSERT_EQ(ComponentFactoryMgr::FindFactory(PushBoxStepComponent::kType), &PushBoxStepComponentFactory::mFactory);
+    ASSERT_EQ(ComponentFactoryMgr::FindFactory(InteractComponent::kType), &InteractComponentFactory::mFactory);
+    ASSERT_EQ(ComponentFactoryMgr::FindFactory(LedgeComponent::kType), &LedgeComponentFactory::mFactory);
     ASSERT_GT(ArchetypeMgr::ParseFile(kWorldObjects, static_cast<int>(std::strlen(kWorldObjects)), "archetyp.at"), 0);
     Player_SetObjectHooks(Components_PlayerObjectHooks());
     MakePlayer("- *400\n");
