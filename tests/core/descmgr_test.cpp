@@ -531,6 +531,7 @@ TEST_F(DescMgrTest, SchemasThatDoNotFitTheirRecordAreRefused) {
 std::vector<std::string> gFixups;
 
 TEST_F(DescMgrTest, FixupRunsPerTypeInRegistrationOrder) {
+  gFixups.clear();  // what a run of this case before left in it
   static const DescriptorEntry schema[] = {DescGroup("main"), DescInt("v", 0, 0)};
   ASSERT_EQ(DescMgr::RegisterType(static_cast<int>(Id("late")), "late", nullptr,
                                   [](void*) { gFixups.push_back("late"); }, 4, schema, 2, nullptr),

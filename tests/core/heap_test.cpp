@@ -266,6 +266,10 @@ TEST(HeapAllocated, FailedAllocationGivesNullWithoutConstructing) {
 
 TEST(ScratchRing, HandsOutSixteenByteStepsAndWrapsAtTheEnd) {
   Mem_InitCoreHeaps();
+  // The ring is the process's: an earlier case may have left its cursor
+  // anywhere. A request of its whole size leaves the cursor at the end, so
+  // the next request starts again at the ring's start.
+  Spad_Alloc(SPAD_SIZE);
   auto* first = static_cast<u8*>(Spad_Alloc(0));
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(Addr(first) % 32, 0u);
