@@ -17,6 +17,7 @@
 #include "tests/game/messagetrace.h"
 #include "tests/game/missiontracelines.h"
 #include "tests/game/npctracelines.h"
+#include "tests/game/playertracelines.h"
 #include "tests/game/program.h"
 
 namespace {
@@ -29,7 +30,9 @@ using brisvane_test::ReadFile;
 using brisvane_test::ReadMessageTrace;
 using brisvane_test::ReadMissionTrace;
 using brisvane_test::ReadNpcTrace;
+using brisvane_test::ReadTrace;
 using brisvane_test::SentMessage;
+using brisvane_test::TraceLine;
 
 // The frames the container was sent the message, in order.
 std::vector<unsigned> FramesOf(const std::vector<SentMessage>& sent, const char* container, const char* message) {
@@ -150,6 +153,51 @@ TEST(SampleDiscCutscene, ThePauseKeyPausesTheCutsceneAndTheSameKeyResumesIt) {
   EXPECT_NEAR(static_cast<double>(stays[paused + 1].frame - stays[paused].frame), 60.0, 1.0);
   // The camera's path takes 450 frames of play; the pause adds its 60.
   EXPECT_NEAR(static_cast<double>(done[0] - roll[0]), 510.0, 4.0);
+}
+
+// The game saved from the pause menu after the opening cutscene and loaded
+// from the title: a save keeps what the last checkpoint kept, and the
+// cutscene's end is one (at the hunt's start), so the loaded hunt starts
+// again from its beginning, plays the cutscene again, and this time B skips
+// it: the played flag came back with the load.
+TEST(SampleDiscCutscene, AfterAPauseMenuSaveAndALoadTheHuntStartsAtItsStartAndBSkipsTheCutscene) {
+  const NoExitLeakScan noExitLeakScan;
+  const std::string tag = testing::TempDir() + "fountain_reload_" + std::to_string(getpid());
+  const std::string messages = tag + "_messages.txt", missions = tag + "_missions.txt", players = tag + "_player.txt";
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "3000", "--fixed-dt", "0.0166667",
+               "--no-sound", "--input", std::string(BRISVANE_TEST_DATA) + "/input/hunt_save_load_skip.txt",
+               "--message-trace", messages, "--mission-trace", missions, "--player-trace", players});
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  const std::vector<SentMessage> sent = ReadMessageTrace(ReadFile(messages));
+  const std::vector<MissionLine> roots = ReadMissionTrace(ReadFile(missions));
+  const std::vector<TraceLine> player = ReadTrace(ReadFile(players));
+  std::remove(messages.c_str());
+  std::remove(missions.c_str());
+  std::remove(players.c_str());
+  EXPECT_EQ(brisvane_test::Count(run.Err(), "SaveGame: the game is loaded"), 1) << run.Err();
+
+  const std::vector<unsigned> roll = FramesOf(sent, "sample_fountain_scene", "fountain_scene_roll");
+  const std::vector<unsigned> done = FramesOf(sent, "sample_fountain_scene", "fountain_scene_done");
+  ASSERT_EQ(roll.size(), 2u) << "played before the save and again after the load";
+  ASSERT_EQ(done.size(), 2u);
+  EXPECT_NEAR(static_cast<double>(done[0] - roll[0]), 450.0, 3.0) << "played to its end the first time";
+  // B comes about 120 frames into the second playing; the cutscene ends
+  // within a few frames of it instead of 330 frames later.
+  EXPECT_LT(done[1] - roll[1], 180u) << "B skips it after the load";
+
+  // The loaded hunt runs again from its beginning: checkpoint 0, and the
+  // player at the hunt's start marker (180, 150) as the cutscene plays.
+  const MissionLine* loaded = nullptr;
+  for (const MissionLine& r : roots) {
+    if (r.frame > done[0] && r.frame < roll[1]) loaded = &r;
+  }
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->checkpoint, 0);
+  size_t at = 0;
+  while (at < player.size() && player[at].frame < roll[1]) ++at;
+  ASSERT_LT(at, player.size());
+  EXPECT_NEAR(player[at].x, 180.0f, 1.0f);
+  EXPECT_NEAR(player[at].z, 150.0f, 1.0f);
 }
 
 }  // namespace
