@@ -276,8 +276,9 @@ TEST(SampleDiscMission, TheGameIsPlayedToItsCreditsAndItsCheckpointIsLoadedFromT
     }
   }
   // The automatic saves: the errand's checkpoint, the hunt's start (the
-  // mission after a finished one), the hunt's checkpoint.
-  EXPECT_EQ(Count(log, "SaveGame: save?"), 3) << log;
+  // mission after a finished one), the end of its opening cutscene (its
+  // start taken again as a checkpoint), the hunt's checkpoint.
+  EXPECT_EQ(Count(log, "SaveGame: save?"), 4) << log;
 
   // Each state's settings, on the last line of each stay (a stay's first
   // line is written in the frame the state before switched to it).
