@@ -16,6 +16,7 @@
 #include "player/player.h"
 #include "player/playerinput.h"
 #include "player/playermgr.h"
+#include "player/playerobjects.h"
 #include "render/lightstate.h"
 #include "render/rendermgr.h"
 #include "sound/musicmgr.h"
@@ -114,9 +115,17 @@ void PlayerTrace_Frame() {
   f32 ambient[3] = {0, 0, 0};
   if (body->mpLightState != nullptr) body->mpLightState->GetAmbientColour(ambient);
   auto byte = [](f32 v) { return static_cast<u32>((v < 0 ? 0 : v > 1 ? 1 : v) * 255.0f + 0.5f); };
+  // The state of the push box the player takes or holds (1 idle, 2 moved,
+  // 3 tipping over an edge, 4 falling, 5 turning), -1 without one.
+  int pushBoxState = -1;
+  const PlayerObjectHooks* hooks = Player_ObjectHooks();
+  PlayerPushBoxInfo pushBox;
+  if (player->mpPushBox != nullptr && hooks != nullptr && hooks->pushBoxOf != nullptr &&
+      hooks->pushBoxOf(player->mpPushBox, &pushBox) != nullptr)
+    pushBoxState = pushBox.state;
   std::fprintf(sPlayerFile,
                "%u %d %d %.3f %.3f %.3f %08X %.1f %.1f %06X %08X %08X %.3f %.3f %d %.3f %.3f %.3f %.3f %.3f %.3f %.3f "
-               "%.3f %.3f %.3f %.3f %d %08X %.3f %.3f %.3f %08X %08X %08X %08X %.1f %08X %06X\n",
+               "%.3f %.3f %.3f %.3f %d %08X %.3f %.3f %.3f %08X %08X %08X %08X %.1f %08X %06X %d\n",
                Brontavel_FramesRun() + 1, player->mnMode, player->mpBody->mnState, at.x, at.y, at.z, pressed,
                fog->targetStart, fog->targetEnd, colour, reverb, music, player->mpBody->mfHealth, rumble, kind, eye.x,
                eye.y, eye.z, look.x, look.y, look.z, ear.x, ear.y, ear.z,
@@ -124,7 +133,7 @@ void PlayerTrace_Frame() {
                looking, carriedName, carriedAt.x, carriedAt.y, carriedAt.z, body->mnAmbientSound,
                OwnerId(body->mpMirrorZone), OwnerId(body->mpWindZone), OwnerId(body->mpSoundBankZone),
                minimap != nullptr ? minimap->mfWorldSize : 0.0f, mission != nullptr ? mission->mnRailCamZone : 0u,
-               byte(ambient[0]) << 16 | byte(ambient[1]) << 8 | byte(ambient[2]));
+               byte(ambient[0]) << 16 | byte(ambient[1]) << 8 | byte(ambient[2]), pushBoxState);
   SecondPlayerLine();
   std::fflush(sPlayerFile);
 }

@@ -98,6 +98,7 @@ const char* const kPushBoxArchetypes = R"(
       <crc32 name="collisionlayer" value="layer_dynamic_pushbox"/>
       <float name="mass" value="1"/>
     </component>
+    <component name="look" type="meshrotate"/>
     <component name="box" type="pushboxstep">
       <bool name="isactive" value="1"/>
       <bool name="canpickup" value="1"/>
@@ -440,6 +441,40 @@ TEST_F(PushBoxTest, ACarriedBoxIsSetDownPutOnTopOrDroppedByWhatLiesAhead) {
   EXPECT_NEAR(box->mfFallSpeed, -1.96f, 1e-4f) << "the drop starts from rest";
   for (int i = 0; i < 200 && box->mnState == Box::kFalling; ++i) Frame();
   EXPECT_EQ(box->mnState, Box::kIdle);
+  EXPECT_NEAR(mpCrate->mWorld.m[3][1], box->mfLandingHeight, 1e-5f);
+}
+
+// Lifted on top of a block, carried a step to the block's edge and held out
+// over it: the ray down from the hands meets the carried box itself before
+// the ground, which it passes over, and the box is dropped (type 2) from
+// where it is held, falling to the ground in front of the block.
+TEST_F(PushBoxTest, ACarriedBoxHeldOutOverAnEdgeIsDroppedFromTheHands) {
+  using Box = PushBoxStepComponent;
+  MakeAt("block", {0, 1.0f, 0}, 300);  // top at 2, from x = -1 to 1
+  Frame();
+  PushBoxStepComponent* box = CarryCrate({0.5f, 2.5f, 0});
+  ASSERT_EQ(box->mnState, Box::kIdle);
+  box->GetInteractPos({-3.0f, 2.0f, 0}, 0);
+  box->GrabBox();  // S = (-0.5, 2.03, 0), F = +X
+  box->MoveBox(Placement({0.5f, 3.53f, 0}));
+  Frames(2);
+  ASSERT_EQ(box->ApplyPushForce({1, 0, 0}), Box::kPushAway) << "a step to the edge, the box held beyond it";
+  Play(box, 0.5f);
+  ASSERT_EQ(box->mnState, Box::kIdle);
+  EXPECT_NEAR(Row(box->mInteractMtx, 3).x, 0.5f, 1e-5f);
+  // The hands hold it a little below the carrying cell, so that the ray,
+  // which starts half a unit above the cell's centre, meets its top first.
+  box->MoveBox(Placement({1.5f, 3.33f, 0}));
+  Frames(2);
+  ASSERT_NEAR(mpCrate->mWorld.m[3][0], 1.5f, 1e-5f);
+
+  EXPECT_EQ(box->GetReleaseType(), 2);
+  EXPECT_NEAR(box->mfLandingHeight, 0.5f, 0.05f);
+  box->ReleaseBox();
+  EXPECT_EQ(box->mnState, Box::kFalling);
+  for (int i = 0; i < 200 && box->mnState == Box::kFalling; ++i) Frame();
+  EXPECT_EQ(box->mnState, Box::kIdle);
+  EXPECT_NEAR(mpCrate->mWorld.m[3][0], 1.5f, 1e-5f);
   EXPECT_NEAR(mpCrate->mWorld.m[3][1], box->mfLandingHeight, 1e-5f);
 }
 

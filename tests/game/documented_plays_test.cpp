@@ -124,6 +124,10 @@ const Reaches kReaches[] = {
      [](const std::string&, const std::string& sent) {
        return CountMessagesTo(sent, "sample_stack_base", "sample_box_stacked") == 1;
      }},
+    {"box_drop.txt", "the lifted box is dropped over the rock's edge to the ground",
+     [](const std::string&, const std::string& sent) {
+       return CountMessagesTo(sent, "sample_floor_1_1", "sample_box_lands") == 1;
+     }},
     {"stick_throw.txt", "the thrower's stick comes by the player",
      [](const std::string&, const std::string& sent) { return CountMessages(sent, "sample_stick_reaches") == 1; }},
     {"box_lift.txt", "the box is lifted and set down again",

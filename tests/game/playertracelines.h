@@ -1,8 +1,9 @@
 // Columns of the program's --player-trace, one line a frame: the frame,
 // player 1's control mode, its body's state, its position and the buttons
-// pressed in the frame; and from column 28 on, what the body carries (its
-// object's name id, 0 for nothing) and where that object is. Player 2's
-// lines, which begin with "P2", are read apart.
+// pressed in the frame; from column 28 on, what the body carries (its
+// object's name id, 0 for nothing) and where that object is; and column 39,
+// the state of the push box the player is offered or holds (-1 for none).
+// Player 2's lines, which begin with "P2", are read apart.
 #pragma once
 
 #include <cstdio>
@@ -20,6 +21,7 @@ struct TraceLine {
   unsigned pressed = 0;
   unsigned carried = 0;
   float carriedX = 0, carriedY = 0, carriedZ = 0;
+  int pushBox = -1;
 };
 
 inline std::vector<TraceLine> ReadTrace(const std::string& text) {
@@ -34,6 +36,9 @@ inline std::vector<TraceLine> ReadTrace(const std::string& text) {
       for (int i = 0; i < 20; ++i) tail += " %*s";
       tail += " %x %f %f %f";
       std::sscanf(line.c_str(), tail.c_str(), &t.carried, &t.carriedX, &t.carriedY, &t.carriedZ);
+      std::string last;
+      for (int i = 0; i < 38; ++i) last += "%*s ";
+      std::sscanf(line.c_str(), (last + "%d").c_str(), &t.pushBox);
       lines.push_back(t);
     }
   }

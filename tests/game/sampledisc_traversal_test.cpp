@@ -1,7 +1,7 @@
 // The traversal objects west of the sample city's plaza, played by the real
 // program with a recorded remote: the player grabs the rock's ledge, pulls
-// the lever, turns the crank that drives the shutter, carries one box and
-// pushes the other to the wall.
+// the lever, turns the crank that drives the shutter, carries, lifts, stacks
+// and drops boxes and pushes one to the wall.
 #include <unistd.h>
 
 #include <algorithm>
@@ -496,6 +496,50 @@ TEST(SampleDiscTraversal, ThePlayerSetsTheLiftedBoxOnTopOfAnother) {
   }
   EXPECT_NEAR(southmost, 114.5f, 0.01f) << "a metre carried";
   EXPECT_EQ(run.lines.back().mode, kModeNormal);
+}
+
+// On the rock west of the plaza (its top 2 m up, its south edge at z = 110)
+// a box to lift stands a metre in from that edge (120.5, 2.5, 110.5). The
+// player climbs the rock by its ledge, walks south to the box and lifts it,
+// carries it a metre south, so that it is held out over the edge, and lets
+// it go: the box is dropped from the hands (its state falling while the
+// player still holds it, not set down) and tells the ground below, three
+// metres under the hands, when it lands there; the player stays on the rock.
+TEST(SampleDiscTraversal, ThePlayerDropsTheLiftedBoxOverTheRocksEdge) {
+  const NoExitLeakScan noExitLeakScan;
+  const TracedRun run = PlayRecording("box_drop.txt", 1600);
+  ASSERT_EQ(run.status, 0) << run.log;
+  EXPECT_EQ(TraversalTroubleIn(run.log), "") << run.log;
+  const std::vector<Message> box = run.To("sample_drop_box");
+  ASSERT_EQ(box.size(), 2u);
+  EXPECT_EQ(box[0].message, NameId("sample_box_lifted"));
+  EXPECT_EQ(box[1].message, NameId("sample_box_set_down"));
+  std::vector<Message> lands;
+  for (const Message& m : run.messages)
+    if (m.message == NameId("sample_box_lands")) lands.push_back(m);
+  ASSERT_EQ(lands.size(), 2u) << "the rock it stood on, then the ground it fell to";
+  EXPECT_EQ(lands[0].container, NameId("sample_ledge_rock"));
+  EXPECT_LT(lands[0].frame, box[0].frame);
+  EXPECT_EQ(lands[1].container, NameId("sample_floor_1_1"));
+
+  // Held in the push-box mode; let go where it stood at the edge, a metre
+  // south of where it lifted the box, and the box falls from the hands.
+  unsigned dropped = 0;
+  for (const TraceLine& t : run.lines) {
+    EXPECT_NE(t.pushBox, 3) << t.frame << ": a carried box does not tip";
+    if (dropped == 0 && t.pushBox == 4) {
+      dropped = t.frame;
+      EXPECT_EQ(t.mode, kModePushBox) << t.frame;
+      EXPECT_NEAR(t.z, 110.5f, 0.01f) << "at the edge";
+      EXPECT_NEAR(t.y, 2.03f, 0.05f) << "on the rock";
+    }
+  }
+  ASSERT_GT(dropped, box[0].frame) << "the box never fell from the hands";
+  // Three metres from rest take a little over half a second; a box set down
+  // tells what it rests on as the hands let it go.
+  EXPECT_GT(lands[1].frame, dropped + 25) << "landed after a fall";
+  EXPECT_EQ(run.lines.back().mode, kModeNormal);
+  EXPECT_NEAR(run.lines.back().y, 2.03f, 0.05f) << "the player stays on the rock";
 }
 
 // The beam south of the lifted box runs six metres south from (136.5, 0, 120.5).
