@@ -620,6 +620,31 @@ TEST_F(PersonScriptTest, AHeldObjectFollowsItsHandThroughAWalk) {
   EXPECT_GT(high - low, 0.05f) << "the hand swung";
 }
 
+// The weapons a person's descriptor names are made with the person and
+// placed as any weapon is: their mesh known as the hand's, movable, told
+// they are held.
+TEST_F(PersonScriptTest, TheDescriptorsWeaponsArePlacedAsAnyWeaponIsAtCreation) {
+  if (Mem_TinyHeaps()) GTEST_SKIP() << "needs the stream heap's full size";
+  mPerson->Destroy();
+  mPersonDesc.weaponHandRight = Id("lantern_1");
+  mPersonDesc.weaponHead = Id("bell_1");
+  entitytest::Log().clear();
+  const V_t feet{0, kRestY, 0};
+  const int anims = static_cast<int>(animtest::IdOf("walker_person"));
+  mPerson->Create(&feet, 0.0f, &mPersonDesc, mDesc, anims, 0, 0, 0, 1, 0, 1, nullptr, nullptr, 0);
+  mPerson->Loaded();
+  ComponentContainer* hand = mPerson->mapWeapon[PersonSim::kWeaponRightHand];
+  ComponentContainer* head = mPerson->mapWeapon[PersonSim::kWeaponHead];
+  ASSERT_NE(hand, nullptr);
+  ASSERT_NE(head, nullptr);
+  ASSERT_NE(hand->GetComponentByType(MeshComponent::kType), nullptr);
+  EXPECT_EQ(mPerson->mpRightHandMesh, hand->GetComponentByType(MeshComponent::kType)) << "the mirror copy draws it";
+  for (ComponentContainer* c : {hand, head}) EXPECT_NE(c->mvFlags & CONTAINER_FLAG_MOVABLE, 0u);
+  const std::vector<std::string> heard = Messages("ring");
+  ASSERT_EQ(heard.size(), 1u) << "the bell is told once that it is held";
+  EXPECT_NE(heard[0].find(entitytest::Name(0x4BD19A03u)), std::string::npos) << heard[0];
+}
+
 TEST_F(PersonScriptTest, ABeamTakesEverythingCarriedAlong) {
   // The walker's stream and three streamed objects beside it do not fit the
   // quartered stream heap of a tiny-heaps run.
