@@ -26,6 +26,8 @@ CompContainerElement::CompContainerElement(u32 archetypeId, float x, float y, fl
   Mtx_t identity = {};
   for (int i = 0; i < 4; ++i) identity.m[i][i] = 1.0f;
   Init(ComponentContainerMgr::CreateContainer(&identity, archetypeId, 1, 0, 0, nullptr), scaleX, scaleY);
+  // The creation's lock is the element's: nothing else holds the container.
+  mbOwnsContainer = mnContainerHandle != 0;
 }
 
 void CompContainerElement::Init(ComponentContainer* container, float scaleX, float scaleY) {
@@ -33,6 +35,9 @@ void CompContainerElement::Init(ComponentContainer* container, float scaleX, flo
   mObjectScaleX = std::clamp(scaleX, 0.0f, 1.0f);
   mObjectScaleY = std::clamp(scaleY, 0.0f, 1.0f);
   mnContainerHandle = container != nullptr ? container->GetTalmyrHandle() : 0;
+  // Shown by the element only: not in the world before its first draw
+  // either (one made from an archetype would stand at the world's origin).
+  if (container != nullptr) container->EnableRendering(0);
 }
 
 namespace {
@@ -53,10 +58,18 @@ void SetBillboardCamera(ComponentContainer* c, int use, const Mtx_t* camera) {
 
 }  // namespace
 
+// A container of the world goes back to it; one the element made has no
+// place there, and goes with the element's lock (while the engine
+// dispatches, say from the container's own script, the container manager
+// deletes it at its next update rather than under the running script).
 CompContainerElement::~CompContainerElement() {
   if (ComponentContainer* c = GetContainer()) {
     SetBillboardCamera(c, 0, nullptr);
-    c->EnableRendering(1);
+    if (mbOwnsContainer) {
+      c->Release();
+    } else {
+      c->EnableRendering(1);
+    }
   }
   mnContainerHandle = 0;
 }

@@ -2,9 +2,10 @@
 // (an item on a menu): the component container is drawn through a narrow
 // perspective of its own in the element's viewport, 0.8 units in front of
 // the camera and turned as it is in the world, scaled by two object scales.
-// The container draws only while the element draws it; when the element goes
-// it draws in the world again. The element never deletes the container, and
-// removes itself once the container is gone.
+// The container draws only while the element draws it. When the element goes,
+// a container of the world draws there again, and one the element made from
+// an archetype is deleted with it; the element removes itself once its
+// container is gone.
 #pragma once
 
 #include "core/snipmath.h"
@@ -19,10 +20,12 @@ class CompContainerElement : public OverlayElement {
   // Around an existing container; the scales are clamped to 0 to 1.
   CompContainerElement(ComponentContainer* container, float x, float y, float width, float height, float scaleX,
                        float scaleY, int layer, float alpha, int visible);
-  // Around a new container made from the archetype (none when it is unknown).
+  // Around a new container made from the archetype (none when it is unknown),
+  // which the element holds and deletes when it goes.
   CompContainerElement(u32 archetypeId, float x, float y, float width, float height, float scaleX, float scaleY,
                        int layer, float alpha, int visible);
-  // Gives the container back to the world: its rendering on again.
+  // Gives a container of the world back to it (its rendering on again, its
+  // billboards facing the scene's camera); lets go of one it made.
   ~CompContainerElement() override;
   bool IsTalmyrType(int typeId) override;
   VM::VMObject* GetTalmyrClass() override;
@@ -41,4 +44,6 @@ class CompContainerElement : public OverlayElement {
   void Init(ComponentContainer* container, float scaleX, float scaleY);
   // A checked reference: a container deleted by the world is not used again.
   u32 mnContainerHandle = 0;
+  // The container was made for the element, which holds its creation lock.
+  bool mbOwnsContainer = false;
 };

@@ -5,6 +5,10 @@
 #include <cstring>
 
 #include "core/input.h"
+#include "entity/archetypes.h"
+#include "entity/componentcontainer.h"
+#include "entity/componentcontainermgr.h"
+#include "entity/componentfactory.h"
 #include "tests/script/scripttest.h"
 #include "tests/ui/overlayfixture.h"
 #include "ui/gltextmgr.h"
@@ -268,6 +272,59 @@ TEST_F(AddElementTest, ContainerElementsClampScalesAtCreationAndGoWithoutAContai
   EXPECT_EQ(e->mWidth, 128.0f);
   Overlay::Update(nullptr, nullptr, 0.016f);
   EXPECT_EQ(o->manLayerCount[2], 0);
+}
+
+// A container the element makes from an archetype is the element's: it is
+// out of the world from the start and deleted with the element, however the
+// element goes. Removed during the overlay's update (by its own effect's
+// callback) it goes when the pass ends; removed by the container's own
+// update script it goes at the container manager's next step, not under the
+// running script.
+TEST_F(AddElementTest, AContainerMadeFromAnArchetypeGoesWithItsElement) {
+  StartOverlay();
+  ArchetypeMgr::Create();
+  ComponentFactoryMgr::Create();
+  ComponentContainerMgr::Create();
+  const std::string archetypes =
+      "<archetypes>\n<archetype name=\"shown\"/>\n"
+      "<archetype name=\"selfremoving\" updatescript=\"shown_drop\"/>\n</archetypes>\n";
+  ASSERT_EQ(ArchetypeMgr::ParseFile(archetypes.data(), static_cast<int>(archetypes.size()), "shown.at"), 2);
+  ASSERT_TRUE(Load("function make(kind) c = overlay:addcompcontainer(kind, 0.1, 0.1, 0.2, 0.2, 1, 1, 2, 1, true) end\n"
+                   "function make_shown() make('shown') end\n"
+                   "function make_selfremoving() make('selfremoving') end\n"
+                   "function drop() c:remove() end\n"
+                   "function byeffect() c:addanimationeffect(0, 1, 0, 0.01, 'drop') end\n"
+                   "function shown_drop(self) if c ~= nil then c:remove() c = nil end end\n"));
+  Overlay* o = Overlay::mpOverlay;
+  struct Case {
+    const char* how;
+    const char* make;
+    void (*go)();
+  };
+  const Case cases[] = {
+      {"removed by a script", "make_shown", [] { Run("drop"); }},
+      {"removed by its effect's callback", "make_shown",
+       [] {
+         Run("byeffect");
+         Overlay::Update(nullptr, nullptr, 0.016f);
+       }},
+      {"removed with every element", "make_shown", [] { Overlay::RemoveAllElements(); }},
+      {"removed by the container's script", "make_selfremoving", [] { ComponentContainerMgr::Update(0.016f); }},
+  };
+  for (const Case& c : cases) {
+    Run(c.make);
+    ASSERT_EQ(o->manLayerCount[2], 1) << c.how;
+    ComponentContainer* made = static_cast<CompContainerElement*>(o->mapLayers[2][0])->GetContainer();
+    ASSERT_NE(made, nullptr) << c.how;
+    const u32 handle = made->GetTalmyrHandle();
+    EXPECT_EQ(made->mvFlags & CONTAINER_FLAG_RENDER_ENABLED, 0u) << c.how << ": shown in the world";
+    c.go();
+    EXPECT_EQ(o->manLayerCount[2], 0) << c.how;
+    EXPECT_EQ(TalmyrObject::FromTalmyrHandle(handle), nullptr) << c.how << ": the container stayed";
+  }
+  ComponentContainerMgr::Destroy();
+  ComponentFactoryMgr::Destroy();
+  ArchetypeMgr::Destroy();
 }
 
 }  // namespace
