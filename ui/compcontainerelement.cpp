@@ -42,6 +42,8 @@ void CompContainerElement::Init(ComponentContainer* container, float scaleX, flo
 
 namespace {
 
+constexpr float kObjectDepthSlice = 1.0f / 64.0f;
+
 // The billboards of a container and of its direct children, at most five of
 // each container, face the given camera (use 1) or the scene's (use 0).
 constexpr int kMaxBillboards = 5;
@@ -83,10 +85,13 @@ bool CompContainerElement::IsTalmyrType(int typeId) {
   return typeId == kTalmyrTypeId || OverlayElement::IsTalmyrType(typeId);
 }
 
+// The near plane is a tenth of a unit from the eye: the object's origin
+// stands 0.8 in front of it, and a near plane at 1 would cut away everything
+// of the object that is not at least 0.2 behind its origin.
 void CompContainerElement::SetPerspMatrix(Mtx_t* m) {
   const float halfAngle = 3.14159265f / 32.0f;
   const float cot = std::cos(halfAngle) / std::sin(halfAngle);
-  const float n = 1.0f, f = 1000.0f, aspect = 1.3333f;
+  const float n = 0.1f, f = 1000.0f, aspect = 1.3333f;
   for (auto& row : m->m)
     for (float& e : row) e = 0.0f;
   m->m[0][0] = cot / aspect;
@@ -130,7 +135,12 @@ void CompContainerElement::RenderElement() {
   const Mtx_t camToWorld = Nimbra_CamToWorldMtx;
   Nimbra_CamToWorldMtx = view;
   c->EnableRendering(1);
+  // The world's depths are still in the buffer: the object is drawn into a
+  // slice nearer than any of them, so that it hides itself but nothing of
+  // the world behind the interface hides it.
+  glDepthRange(0.0f, kObjectDepthSlice);
   c->Render(0);
+  glDepthRange(0.0f, 1.0f);
   c->EnableRendering(0);
   Nimbra_CamToWorldMtx = camToWorld;
 

@@ -34,7 +34,7 @@ class CompContainerElement : public OverlayElement {
 
   // The container while it lives, else null.
   ComponentContainer* GetContainer() const;
-  // The projection: a perspective of half angle pi/32, aspect 4:3, near 1, far 1000.
+  // The projection: a perspective of half angle pi/32, aspect 4:3, near 0.1, far 1000.
   static void SetPerspMatrix(Mtx_t* m);
 
   Mtx_t mProjection;
