@@ -733,3 +733,51 @@ TEST(SampleDiscMission, TheSaveDialogsShowTheirQuestions) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pause menu in the hunt, once the crate's item is taken: left of the
+// menu's panel the items found, the item itself (a crate, drawn through the
+// interface's own view of an object made for the menu) rising into its
+// place as the menu opens, over the count of items like the HUD's.
+TEST(SampleDiscMission, ThePauseMenuShowsTheItemsFound) {
+  const NoExitLeakScan noExitLeakScan;
+  setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
+  struct Shot {
+    int frame;
+    const char* golden;
+  };
+  // The menu opens at frame 3371; the item rises for half a second. The
+  // panel: x 13 to 154, y 96 to 461.
+  const Shot shots[] = {{3380, "pause_menu_item_rising"}, {3440, "pause_menu_items"}};
+  constexpr u32 kX = 13, kY = 96, kW = 141, kH = 365;
+  const std::string stem = testing::TempDir() + "sampledisc_items_" + std::to_string(getpid()) + "_";
+  const std::string trace = stem + "trace.txt";
+  std::vector<std::string> args = {"--disc",     BRISVANE_SAMPLE_DISC, "--headless", "--frames", "3442",
+                                   "--fixed-dt", "0.0166667",          "--no-sound", "--mission-trace",
+                                   trace,        "--input",            BRISVANE_TEST_DATA "/input/hunt_pause_gems.txt"};
+  for (const Shot& shot : shots) {
+    args.push_back("--screenshot-at");
+    args.push_back(std::to_string(shot.frame) + ":" + stem + shot.golden + ".png");
+  }
+  Program run(args);
+  ASSERT_EQ(run.Wait(std::chrono::seconds(1200)), 0) << run.Err();
+  const std::string log = run.Err();
+  EXPECT_EQ(ErrorsIn(log), "") << log;
+  const std::vector<MissionLine> lines = ReadMissionTrace(ReadFile(trace));
+  std::remove(trace.c_str());
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().root, 11u) << "paused in the hunt";
+  for (const Shot& shot : shots) {
+    SCOPED_TRACE(shot.golden);
+    const std::string file = stem + shot.golden + ".png";
+    std::vector<u8> rgba;
+    u32 width = 0, height = 0;
+    ASSERT_TRUE(gx::ReadPng(file.c_str(), &rgba, &width, &height));
+    std::remove(file.c_str());
+    ASSERT_EQ(width, 640u);
+    EXPECT_TRUE(MatchesGolden(shot.golden, Crop(rgba, width, kX, kY, kW, kH), kW, kH));
+  }
+}
+
+}  // namespace
