@@ -7,12 +7,15 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "character/character.h"
 #include "character/personsimdesc.h"
 #include "character/personsimmgr.h"
 #include "core/descmgr.h"
 #include "core/snipheap.h"
+#include "entity/archetypes.h"
+#include "entity/componentcontainer.h"
 #include "host/physics/rigidbody.h"
 #include "host/physics/shapes.h"
 #include "host/physics/world.h"
@@ -20,6 +23,7 @@
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
 #include "tests/character/personworld_fixture.h"
+#include "ui/characterframeelement.h"
 
 namespace persontest {
 namespace {
@@ -411,6 +415,60 @@ TEST_F(PersonSimMgrTest, RayListsSortWorldAndPersonHits) {
   HavokPhysics::GetWorld()->removeEntity(wall);
   wall->removeReference();
   box->removeReference();
+}
+
+const Mtx_t& Identity() {
+  static const Mtx_t identity = animtest::IdentityMtx();
+  return identity;
+}
+
+// No components and no scripts.
+Archetype* Bare() {
+  static Archetype bare{};
+  return &bare;
+}
+
+// A container that notes each time it is drawn for an interface (mode 0).
+class DrawnContainer final : public ComponentContainer {
+ public:
+  DrawnContainer(u32 id, std::vector<u32>* drawn)
+      : ComponentContainer(&Identity(), Bare(), nullptr, nullptr, id, nullptr, 0, 0, 0, 0), mpDrawn(drawn) {}
+  u32 GetNumComponents() override { return 0; }
+  Component* GetComponent(u32) override { return nullptr; }
+  int Render(int mode) override {
+    if (mode == 0) mpDrawn->push_back(mvId);
+    return 1;
+  }
+
+ private:
+  std::vector<u32>* mpDrawn;
+};
+
+// A person of the manager borrowed by an interface frame (the pause menu's
+// hero) is drawn with what it holds in its hand and every accessory it
+// wears, each for the frame.
+TEST_F(PersonSimMgrTest, AFramedPersonIsDrawnWithWhatItHoldsAndWears) {
+  PersonSim* p = Get(0);
+  ASSERT_NE(p, nullptr);
+  ASSERT_NE(p->mpCharacter, nullptr);
+  std::vector<u32> drawn;
+  DrawnContainer held(1, &drawn), hat(2, &drawn), bag(3, &drawn);
+  p->mapWeapon[PersonSim::kWeaponRightHand] = &held;
+  p->maAttached[0].container = &hat;
+  p->maAttached[1].container = &bag;
+  p->mnAttached = 2;
+  const Mtx_t frame = animtest::IdentityMtx();
+  {
+    PersonPreview preview(p, &frame);
+    preview.Render();
+  }
+  EXPECT_EQ(drawn, (std::vector<u32>{1, 2, 3}));
+  // The containers are the test's: the person lets go of them unreleased.
+  p->mapWeapon[PersonSim::kWeaponRightHand] = nullptr;
+  p->maAttached[0] = {};
+  p->maAttached[1] = {};
+  p->mnAttached = 0;
+  mMgr->DeletePersonSim(p);
 }
 
 }  // namespace
