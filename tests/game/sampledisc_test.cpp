@@ -480,6 +480,61 @@ TEST(SampleDisc, TheStreetLampsLightTheHousesAtDusk) {
   EXPECT_TRUE(NearGolden("lamps_on", pictures[1], width, height));
 }
 
+// The pool round the fountain (fountain_pool.txt): the player stands still
+// with the pool in view on both sides of it. The sky the pool reflects is an
+// animated texture, its rings of light a frame further out every fifth of a
+// second: over 40 frames of the game in a row the pool's water jumps at the
+// animation's frames, at least twice, and between them changes only a
+// little as its ripples move. Without the animation every frame of the pool
+// would be like the one before it.
+TEST(SampleDisc, ThePoolsReflectedSkyRunsThroughItsFrames) {
+  const NoExitLeakScan noExitLeakScan;
+  setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
+  constexpr int kFirst = 420, kShots = 40;
+  const std::string tag = testing::TempDir() + "pool_" + std::to_string(getpid()) + "_";
+  std::vector<std::string> args = {"--disc",     BRISVANE_SAMPLE_DISC, "--headless", "--frames", std::to_string(kFirst + kShots),
+                                   "--fixed-dt", "0.0166667",          "--no-sound", "--input",
+                                   std::string(BRISVANE_TEST_DATA) + "/input/fountain_pool.txt", "--draw-read-frames"};
+  for (int i = 0; i < kShots; ++i) {
+    args.push_back("--screenshot-at");
+    args.push_back(std::to_string(kFirst + i) + ":" + tag + std::to_string(i) + ".png");
+  }
+  Program run(args);
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  EXPECT_EQ(TroubleIn(run.Err()), "") << run.Err();
+  std::vector<std::vector<u8>> pictures;
+  for (int i = 0; i < kShots; ++i) pictures.push_back(TakePlayPicture(tag + std::to_string(i) + ".png"));
+  ASSERT_EQ(pictures.back().size(), 640u * 480u * 4u);
+  // The water left and right of the player, and the paving in front of it.
+  struct Rect {
+    u32 x0, y0, x1, y1;
+  };
+  const Rect pool[] = {{200, 208, 285, 232}, {360, 208, 470, 225}};
+  const Rect paving = {40, 250, 180, 290};
+  auto change = [&](const std::vector<u8>& a, const std::vector<u8>& b, const Rect& r) {
+    double sum = 0;
+    for (u32 y = r.y0; y < r.y1; ++y) {
+      for (u32 x = r.x0; x < r.x1; ++x) {
+        for (int c = 0; c < 3; ++c) sum += std::abs(a[(y * 640 + x) * 4 + c] - b[(y * 640 + x) * 4 + c]);
+      }
+    }
+    return sum / ((r.x1 - r.x0) * (r.y1 - r.y0) * 3);
+  };
+  std::vector<double> steps;
+  for (int i = 1; i < kShots; ++i) {
+    steps.push_back(change(pictures[i - 1], pictures[i], pool[0]) + change(pictures[i - 1], pictures[i], pool[1]));
+    EXPECT_LT(change(pictures[i - 1], pictures[i], paving), 0.5) << kFirst + i << ": the view stands still";
+  }
+  std::vector<double> sorted = steps;
+  std::sort(sorted.begin(), sorted.end());
+  const double usual = sorted[sorted.size() / 2];
+  const auto jumps = std::count_if(steps.begin(), steps.end(), [&](double s) { return s > 4 * usual + 1.0; });
+  std::ostringstream seen;
+  for (double s : steps) seen << s << ' ';
+  EXPECT_GE(jumps, 2) << "the water's change from frame to frame: " << seen.str();
+  EXPECT_LE(jumps, 5) << seen.str();
+}
+
 // The sight on the kerb (196, 0.3, 171) draws the player's eyes on the
 // recorded walk: column 27 of the trace is 1 while the head turns
 // toward a point of interest. Far from it at the start the head looks

@@ -378,10 +378,26 @@ def water(size):
     return picture(size, at)
 
 
-def water_sky(size):
+def water_sky(size, phase=0.0):
     """The sky a pool of water reflects: pale overhead (the middle), deeper
-    blue towards the horizon (the rim)."""
-    return radial(size, lambda r: mix((150, 190, 230), (40, 90, 160), min(1.0, r)) + (255,))
+    blue towards the horizon (the rim), crossed by bright rings of light
+    that the fountain's jet sends out over the water. The pool's picture is
+    animated: its frames are the same sky with the rings `phase` (0 to 1) of
+    their spacing further out, so that the rings run outwards as the frames
+    follow one another."""
+    rings = 4
+
+    def texel(r):
+        sky = mix((150, 190, 230), (40, 90, 160), min(1.0, r))
+        wave = math.cos(2 * math.pi * (rings * r - phase))
+        glint = max(0.0, wave) ** 3 * (1.0 - min(1.0, r) * 0.5)
+        return mix(sky, (250, 252, 255), glint) + (255,)
+
+    return radial(size, texel)
+
+
+def water_sky_frame(phase):
+    return lambda size: water_sky(size, phase)
 
 
 def flag(size):
@@ -397,7 +413,8 @@ PATTERNS = {"grass.png": grass, "stone.png": stone, "road.png": road, "asphalt.p
             "fx_glow.png": fx_glow, "fx_flare_disc.png": fx_flare_disc,
             "fx_flare_ring.png": fx_flare_ring, "fx_wisp.png": fx_wisp, "fx_smoke.png": fx_smoke, "fx_streak.png": fx_streak, "fx_hint.png": fx_hint,
             "fx_compass.png": fx_compass, "fx_footprint.png": fx_footprint, "fx_scorch.png": fx_scorch, "mud.png": mud, "leafcluster.png": leafcluster, "water.png": water,
-            "water_sky.png": water_sky, "flag.png": flag}
+            "water_sky.png": water_sky, "water_sky_1.png": water_sky_frame(0.25),
+            "water_sky_2.png": water_sky_frame(0.5), "water_sky_3.png": water_sky_frame(0.75), "flag.png": flag}
 
 
 def main():
