@@ -126,6 +126,16 @@ void TexAnimMgr::RemoveTexRom(u32 name) {
   delete h;
 }
 
+void TexAnimMgr::TextureGoingCB(HashFixed*, u32, void* helper, void* name) {
+  auto* h = static_cast<TexRomAnimHelper*>(helper);
+  if (h->ShownFrameName() == *static_cast<const u32*>(name)) h->RestoreBase();
+}
+
+void TexAnimMgr::TextureGoing(u32 name) {
+  if (name == 0 || mpMgr == nullptr || mpMgr->mpAnims == nullptr) return;
+  HashFixed_Call(mpMgr->mpAnims, TextureGoingCB, &name);
+}
+
 TexRom* TexAnimMgr::Find(u32 name) {
   if (mpMgr == nullptr || mpMgr->mpTextures == nullptr) return nullptr;
   return static_cast<TexRom*>(HashFixed_Find(mpMgr->mpTextures, name));

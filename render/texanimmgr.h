@@ -30,6 +30,8 @@ class TexRomAnimHelper : public HeapAllocated {
   // Puts the base image back under the texture's name (before the frames go).
   void RestoreBase();
 
+  // The name of the frame on screen (0 while the base shows).
+  u32 ShownFrameName() const { return mnFrame > 0 ? FrameName(mnFrame) : 0; }
   s16 CurrentFrame() const { return mnFrame; }
   s16 FrameCount() const { return mnCount; }
   void* FrameEntry(u32 slot) const { return slot < TEXROM_NUM_FRAMES ? mapFrames[slot] : nullptr; }
@@ -69,6 +71,12 @@ class TexAnimMgr : public HeapAllocated {
   // Unfiles the texture; its animation puts the base image back and gives
   // its frames back. Nothing when none is filed under the name.
   static void RemoveTexRom(u32 name);
+  // A texture's object is about to be deleted under its name: an animation
+  // showing that texture as its frame puts its base back first, so that the
+  // deletion takes the frame's own object and not the base's, which the
+  // frame's name holds meanwhile (the base's name would be left pointing at
+  // freed memory). The animation then holds its base until the frame is back.
+  static void TextureGoing(u32 name);
   static TexRom* Find(u32 name);
   static TexRomAnimHelper* FindAnim(u32 name);
   // Once a frame in the world update.
@@ -81,6 +89,7 @@ class TexAnimMgr : public HeapAllocated {
   TexAnimMgr();
   ~TexAnimMgr();
   static void UpdateCB(HashFixed* table, u32 key, void* helper, void* user);
+  static void TextureGoingCB(HashFixed* table, u32 key, void* helper, void* name);
   static void DeleteCB(HashFixed* table, u32 key, void* helper, void* user);
 
   HashFixed* mpTextures;

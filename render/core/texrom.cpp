@@ -176,6 +176,8 @@ void GL_RemoveTex(TexRom* texture, u32 name) {
   // came with a name of its own is registered under another one, and would
   // otherwise stay filed after its memory has gone.
   if (IsAnimated(texture)) TexAnimMgr::RemoveTexRom(texture->name);
+  // A frame an animation shows holds the animation's base under its name.
+  TexAnimMgr::TextureGoing(name);
   glDeleteTextures(1, &name);
 }
 

@@ -180,6 +180,39 @@ TEST_F(TexAnimTest, RemovingTheTexturePutsItsBaseBackAndGivesTheFramesBack) {
   EXPECT_EQ(sReleased.size(), 2u);
 }
 
+// A frame's texture removed while the animation shows it (its entry flushed
+// or given back): the frame's name holds the base's object then (or, while
+// the next frame is late, the object the base's name shows too). The
+// removal deletes the frame's own object: the base's name gets its own
+// again and keeps it until the frame is back.
+TEST_F(TexAnimTest, AFrameRemovedWhileShownLeavesTheBaseItsOwnObject) {
+  const struct {
+    const char* what;
+    bool secondLate;
+  } cases[] = {{"frame 1 on screen", false}, {"frame 1 held while frame 2 is late", true}};
+  TexRom frame = {};
+  frame.name = kFrame1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TexAnimMgr::AddTexRom(mRecord);
+    TexAnimMgr::Update(0.6f);
+    if (c.secondLate) TexAnimMgr::Update(0.3f);
+    ASSERT_EQ(TexAnimMgr::FindAnim(kWater)->CurrentFrame(), 1);
+    ASSERT_EQ(_glTextureManager_Find(kWater), mOne);
+
+    GL_RemoveTex(&frame, kFrame1);
+    EXPECT_EQ(Shown(), (std::vector<TextureObject_t*>{mBase, nullptr, nullptr}));
+    EXPECT_EQ(TexAnimMgr::FindAnim(kWater)->CurrentFrame(), 0);
+    TexAnimMgr::Update(0.6f);
+    EXPECT_EQ(_glTextureManager_Find(kWater), mBase) << "no frame 1 to show";
+
+    mOne = _glTextureObject_New(kFrame1);
+    TexAnimMgr::Update(0.6f);
+    EXPECT_EQ(Shown(), (std::vector<TextureObject_t*>{mOne, mBase, nullptr})) << "frame 1 back";
+    TexAnimMgr::RemoveTexRom(kWater);
+  }
+}
+
 TEST_F(TexAnimTest, WithoutStreamsTheFramesAreCountedButNeverAskedFor) {
   TexAnimMgr::SetFrameStreams(nullptr);
   mRecord->frames[4] = TexRomFrame{0.1f, 0x3A7E0015};
