@@ -39,8 +39,12 @@ void PhysicalChainComponent::LoadParams(const ComponentHeader* items, int existe
   kParams.Load(&mParams, this, items, existed);
 }
 
-// The link's shape is always its instance's own.
-void PhysicalChainComponent::Init() { mpShapeEntry = RequestShape(0); }
+// The link's shape is always its instance's own. The link's container
+// follows its body: it is movable, so that its meshes and triggers follow.
+void PhysicalChainComponent::Init() {
+  mpShapeEntry = RequestShape(0);
+  if (GetOwner() != nullptr) GetOwner()->EnableMovable();
+}
 
 void PhysicalChainComponent::CreateRigidBody() {
   ComponentContainer* c = GetOwner();

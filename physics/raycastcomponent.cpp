@@ -26,6 +26,10 @@ void RayCastComponent::LoadParams(const ComponentHeader* items, int existed) {
   kParams.Load(&mParams, this, items, existed);
 }
 
+void RayCastComponent::Init() {
+  if (GetOwner() != nullptr) GetOwner()->EnableMovable();
+}
+
 void RayCastComponent::SurfaceMatrix(const V_t& f, const V_t& n, const V_t& h, Mtx_t* out) {
   V_t s = Cross(f, n);
   // Head-on: a side from the normal alone, first in the horizontal plane.

@@ -38,7 +38,9 @@ class RayCastComponent : public Component {
 
   u32 GetType() override { return kType; }
   void LoadParams(const ComponentHeader* items, int existed) override;
-  void Init() override {}
+  // The container moves wherever the ray puts it: it is marked movable, so
+  // that its meshes, triggers and children follow it.
+  void Init() override;
   void Update(float dt) override;
   void Message(u32 msg) override;
   u32 PersistenceSize() override { return 4; }

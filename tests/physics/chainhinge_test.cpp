@@ -241,7 +241,12 @@ TEST_F(ChainHingeTest, AHangingChainOfFiveLinksStaysWhereItHangs) {
   EXPECT_FLOAT_EQ(first->getLinearDamping(), 0.1f);
   EXPECT_FLOAT_EQ(first->getAngularDamping(), 0.2f);
   EXPECT_EQ(first->getMotionType(), hkpMotion::MOTION_DYNAMIC);
-  for (size_t i = 1; i < chain.size(); ++i) EXPECT_NE(Find<PhysicalChainComponent>(chain[i])->GetChain(), nullptr);
+  // Each link's container follows its body, and is movable for what it
+  // carries (a mesh, a trigger) to follow it too.
+  for (size_t i = 1; i < chain.size(); ++i) {
+    EXPECT_NE(Find<PhysicalChainComponent>(chain[i])->GetChain(), nullptr);
+    EXPECT_TRUE(chain[i]->IsMovable());
+  }
   EXPECT_EQ(HavokPhysics::GetWorld()->getNumConstraints(), 5);
 
   Frames(120);

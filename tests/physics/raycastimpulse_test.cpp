@@ -12,6 +12,7 @@
 #include "physics/physicalcomponent.h"
 #include "physics/physicaldynamiccomponent.h"
 #include "physics/raycastcomponent.h"
+#include "physics/triggercomponent.h"
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
 #include "tests/entity/linkfactories.h"
@@ -44,6 +45,17 @@ const char* const kRaycastArchetypes = R"(
       <crc32 name="stopmessage" value="unstick"/>
       <float name="range" value="5"/>
       <int name="collisionlayer" value="5"/>
+    </component>
+  </archetype>
+  <archetype name="eye">
+    <component name="snap" type="raycast">
+      <bool name="isactive" value="1"/>
+      <float name="range" value="5"/>
+      <int name="collisionlayer" value="5"/>
+    </component>
+    <component name="seen" type="trigger">
+      <bool name="isactive" value="1"/>
+      <float name="range" value="0.2"/>
     </component>
   </archetype>
   <archetype name="crate">
@@ -86,7 +98,7 @@ class RayCastTest : public scene::SceneTest {
  protected:
   void SetUp() override {
     LinkFactories<RayCastComponentFactory, ImpulseComponentFactory, PhysicalComponentFactory,
-                  PhysicalDynamicComponentFactory>();
+                  PhysicalDynamicComponentFactory, TriggerComponentFactory>();
     SceneTest::SetUp();
     LoadArchetypes(kRaycastArchetypes);
     OfferFloor("floor_ics");
@@ -143,6 +155,23 @@ TEST_F(RayCastTest, WithoutAHitOrSwitchedOffTheContainerKeepsItsPlace) {
   Frame();
   EXPECT_LT(stopped->mWorld.m[3][2], 4.0f);
   EXPECT_GT(stopped->mWorld.m[3][2], 3.9f);
+}
+
+// The container moves wherever the ray puts it, so what else it carries
+// follows: a trigger on it sits on the wall, and comes back with the
+// container once the ray is stopped.
+TEST_F(RayCastTest, WhatTheContainerCarriesFollowsItOntoTheSurface) {
+  ComponentContainer* eye = Make("eye", Rows({1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 1, 0}));
+  Frames(2);
+  EXPECT_TRUE(eye->IsMovable());
+  V_t at;
+  Find<TriggerComponent>(eye)->GetPos(&at);
+  EXPECT_NEAR(at.z, eye->mWorld.m[3][2], 1e-4f);
+  EXPECT_GT(at.z, 3.9f);
+  Find<RayCastComponent>(eye)->mnActive = 0;
+  Frames(2);
+  Find<TriggerComponent>(eye)->GetPos(&at);
+  EXPECT_NEAR(at.z, 0.0f, 1e-4f);
 }
 
 class ImpulseTest : public RayCastTest {
