@@ -12,6 +12,7 @@
 #include "game/missiontrace.h"
 #include "game/soundtrace.h"
 #include "game/breakabletrace.h"
+#include "game/jointtrace.h"
 #include "game/fumetrace.h"
 #include "game/npctrace.h"
 #include "game/voicetrace.h"
@@ -49,6 +50,7 @@ struct Options {
   std::string messageTrace;  // where the containers' messages go, a line each
   std::string fumeTrace;     // where the seeker fumes' states, places and targets go, a line a frame each
   std::string breakableTrace;  // where the breakables' states and their pieces' places go, a line a frame each
+  std::string jointTrace;      // where the chain links' and hinged objects' places go, a line a frame each
   std::string npcTrace;      // where the NPCs' lists, states and positions go, a line a frame each
   std::string voiceTrace;    // where every voice line that starts goes, with where it was said
   std::string objectTrace;   // where the containers made and let go go, a line each
@@ -157,6 +159,10 @@ int main(int argc, char** argv) {
                 "Write each breakable object's state flags and its pieces' ids and positions to FILE, one line a frame "
                 "each")
       .TypeName("FILE");
+  cli.AddOption("--joint-trace", options.jointTrace,
+                "Write each chain link's and hinged object's joint state, position and x axis to FILE, one line a "
+                "frame each")
+      .TypeName("FILE");
   cli.AddOption("--npc-trace", options.npcTrace,
                 "Write each NPC's list, state, position, goal, plan step, AI-map sector and what its right hand holds "
                 "to FILE, one line a frame each")
@@ -249,6 +255,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "brisvane: cannot write the breakable trace %s\n", options.breakableTrace.c_str());
     return 1;
   }
+  if (!options.jointTrace.empty() && !JointTrace_Open(options.jointTrace.c_str())) {
+    std::fprintf(stderr, "brisvane: cannot write the joint trace %s\n", options.jointTrace.c_str());
+    return 1;
+  }
   if (!options.npcTrace.empty() && !NpcTrace_Open(options.npcTrace.c_str())) {
     std::fprintf(stderr, "brisvane: cannot write the NPC trace %s\n", options.npcTrace.c_str());
     return 1;
@@ -317,6 +327,7 @@ int main(int argc, char** argv) {
   ObjectTrace_Close();
   FumeTrace_Close();
   BreakableTrace_Close();
+  JointTrace_Close();
   MissionTrace_Close();
   SoundTrace_Close();
   if (!host::CloseLogFile()) {

@@ -8,6 +8,7 @@
 #include "character/pathmgr.h"
 #include "components/seekerfumemgr.h"
 #include "game/breakabletrace.h"
+#include "game/jointtrace.h"
 #include "game/fumetrace.h"
 #include "entity/componentcontainermgr.h"
 #include "entity/componentfactory.h"
@@ -80,6 +81,7 @@ void UTGame::UpdateWorld(float dt) {
   ObjectTrace_Frame();
   FumeTrace_Frame();
   BreakableTrace_Frame();
+  JointTrace_Frame();
 }
 
 void UTGame::RenderGameRunning() {
