@@ -2,11 +2,19 @@
 // and a fist (a sphere) switched on and off by messages; a crate with attack
 // listeners is hit once while it stays inside, again after an off and an on,
 // pushed away, and the overlap message goes out once per update that had a
-// new entry. The wielder's own object is never hit.
+// new entry. The wielder's own object is never hit. A person struck takes
+// the first volume's damage times the attack its wielder performs, when the
+// groups and its attackable types allow, and a person that reflects melee
+// damage sends it back to the wielder.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include <vector>
+
+#include "character/attackdefinition.h"
+#include "character/personsim.h"
+#include "character/personsimdesc.h"
 #include "entity/componentcontainer.h"
 #include "host/physics/rigidbody.h"
 #include "physics/havokphysics.h"
@@ -42,6 +50,23 @@ const char* const kAttackPhantomArchetypes = R"(
       <float name="damage" value="0.25"/>
       <float name="radius" value="0.3"/>
       <float name="length" value="-1"/>
+      <crc32 name="attacktype" value="attack_melee"/>
+      <crc32 name="collisionlayer" value="layer_dynamic"/>
+    </component>
+  </archetype>
+  <archetype name="twoblades">
+    <component name="first" type="attackphantom">
+      <crc32 name="startmessage" value="swing"/>
+      <float name="damage" value="0.25"/>
+      <float name="radius" value="0.3"/>
+      <float name="length" value="2"/>
+      <crc32 name="attacktype" value="attack_melee"/>
+      <crc32 name="collisionlayer" value="layer_dynamic"/>
+    </component>
+    <component name="second" type="attackphantom">
+      <float name="damage" value="0.75"/>
+      <float name="radius" value="0.3"/>
+      <float name="length" value="2"/>
       <crc32 name="attacktype" value="attack_melee"/>
       <crc32 name="collisionlayer" value="layer_dynamic"/>
     </component>
@@ -131,6 +156,128 @@ TEST_F(AttackPhantomTest, TheWieldersOwnObjectIsNeverHit) {
   sword->SendMsg(Id("swing"), 0);
   Frames(3);
   EXPECT_EQ(CountMessages("hurt"), 0);
+}
+
+// The person-damage steps of a hit, on a bare victim whose body (a
+// keyframed ball carrying the "person" property) lies inside a sword's
+// capsule.
+class AttackPhantomPersonTest : public AttackPhantomTest {
+ protected:
+  // An attack being performed, with its damage multiplier.
+  struct Attack : AttackDefinition {
+    explicit Attack(float multiplier) {
+      mDesc.dmgmultiplier = multiplier;
+      mpDesc = &mDesc;
+    }
+    AttackDefinitionDesc mDesc{};
+  };
+  void SetUp() override {
+    AttackPhantomTest::SetUp();
+    for (PersonSimDesc* d : {&mVictimDesc, &mWielderDesc}) {
+      *d = PersonSimDesc{};
+      d->damagefactor = 1.0f;
+    }
+  }
+  void TearDown() override {
+    for (hkpRigidBody* body : mBodies) {
+      if (body->getWorld() != nullptr) body->getWorld()->removeEntity(body);
+      body->removeReference();
+    }
+    for (PersonSim* p : mPersons) delete p;
+    AttackPhantomTest::TearDown();
+  }
+  PersonSim* Person(PersonSimDesc* desc) {
+    auto* p = new PersonSim();
+    p->ResetForCreate();
+    p->mpDesc = desc;
+    p->mfHealth = 1.0f;
+    p->mnState = kPsIdle;
+    mPersons.push_back(p);
+    return p;
+  }
+  void Body(PersonSim* person, const V_t& at) {
+    person->mvPos = at;
+    auto* shape = new hkpSphereShape(0.3f);
+    hkpRigidBody* body = HavokPhysics::CreateRigidBody(shape, &at, nullptr, 5, hkpMotion::MOTION_KEYFRAMED, 1.0f,
+                                                       0.5f, 0.0f, 0.0f, 0.0f, nullptr, nullptr);
+    shape->removeReference();
+    HavokPhysics::SetObjectProperty(body, Id("person"), person);
+    HavokPhysics::GetWorld()->addEntity(body);
+    mBodies.push_back(body);
+  }
+
+  PersonSimDesc mVictimDesc;
+  PersonSimDesc mWielderDesc;
+  std::vector<PersonSim*> mPersons;
+  std::vector<hkpRigidBody*> mBodies;
+};
+
+TEST_F(AttackPhantomPersonTest, AStruckPersonTakesTheDamageItsWieldersAttackAndGroupsAllow) {
+  constexpr u32 kMelee = 1, kRange = 2;
+  constexpr u32 kGuards = 0x1, kVillagers = 0x2;
+  struct Case {
+    const char* what;
+    bool wielder;
+    float multiplier;  // of the attack performed; 0: none performed
+    u32 affected;      // the wielder's affected groups
+    u32 victimGroup;
+    u32 attackable;
+    bool reflects;
+    float victimLoses;
+    float wielderLoses;
+  };
+  const Case cases[] = {
+      {"no wielder: the volume's damage", false, 0, 0, kGuards, kMelee, false, 0.25f, 0},
+      {"no wielder: nothing to reflect to", false, 0, 0, kGuards, kMelee, true, 0.25f, 0},
+      {"the attack's multiplier", true, 2, kGuards, kGuards, kMelee, false, 0.5f, 0},
+      {"between attacks: the damage unchanged", true, 0, kGuards, kGuards, kMelee, false, 0.25f, 0},
+      {"groups that share no bit", true, 2, kVillagers, kGuards, kMelee, false, 0, 0},
+      {"not attackable by melee", true, 2, kGuards, kGuards, kRange, false, 0, 0},
+      {"reflected even when the groups refuse", true, 2, kVillagers, kGuards, kMelee, true, 0, 0.5f},
+      {"reflected and hurt", true, 1.5f, kGuards | kVillagers, kGuards, kMelee, true, 0.375f, 0.375f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mVictimDesc.triggerGroup = c.victimGroup;
+    mVictimDesc.attackableflags = c.attackable;
+    mVictimDesc.ismeleereflectdamage = c.reflects ? 1 : 0;
+    mWielderDesc.meleeAffectedGroup = c.affected;
+    PersonSim* victim = Person(&mVictimDesc);
+    Body(victim, {0, 1, 1.5f});
+    PersonSim* wielder = Person(&mWielderDesc);
+    Attack attack(c.multiplier);
+    if (c.multiplier > 0) wielder->mpAttackDef = &attack;
+    ComponentContainer* sword = MakeAt("sword", {0, 1, 0});
+    if (c.wielder) Blade(sword)->SetOwner(wielder, 1);
+    sword->SendMsg(Id("swing"), 0);
+    Frames(3);
+    EXPECT_NEAR(1.0f - victim->mfHealth, c.victimLoses, 1e-5f);
+    EXPECT_NEAR(1.0f - wielder->mfHealth, c.wielderLoses, 1e-5f);
+    sword->SendMsg(Id("rest"), 0);
+    wielder->mpAttackDef = nullptr;
+    // The next case's victim stands alone in its sword.
+    hkpRigidBody* body = mBodies.back();
+    body->getWorld()->removeEntity(body);
+  }
+}
+
+TEST_F(AttackPhantomPersonTest, TwoVolumesOfOneObjectBothDealTheFirstOnesDamage) {
+  mVictimDesc.attackableflags = 1;
+  PersonSim* victim = Person(&mVictimDesc);
+  Body(victim, {0, 1, 1.5f});
+  ComponentContainer* blades = MakeAt("twoblades", {0, 1, 0});
+  // The second volume alone, then the first as well: 0.25 each time.
+  for (u32 i = 0; i < blades->GetNumComponents(); ++i) {
+    auto* blade = static_cast<AttackPhantomComponent*>(blades->GetComponent(i));
+    if (blade->GetType() == AttackPhantomComponent::kType && blade->GetParams().damage.get() > 0.5f) {
+      blade->Message(AttackPhantomComponent::kMsgOn);
+    }
+  }
+  Frames(2);
+  EXPECT_NEAR(victim->mfHealth, 0.75f, 1e-5f);
+  blades->SendMsg(Id("swing"), 0);
+  Frames(2);
+  EXPECT_NEAR(victim->mfHealth, 0.5f, 1e-5f);
 }
 
 }  // namespace
