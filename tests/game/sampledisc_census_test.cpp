@@ -104,11 +104,7 @@ const std::set<std::string> kNotPlacedYet = {
     "AiWorldDbEntryComponentFactory",
     "AttackListenerComponentFactory",
     "AttackPhantomComponentFactory",
-    "ImpulseComponentFactory",
-    "PhysicalChainComponentFactory",
-    "PhysicalHingeComponentFactory",
     "RandomCreationComponentFactory",
-    "RayCastComponentFactory",
     "StateCtrlComponentFactory",
     "TimedStateControlComponentFactory",
 };

@@ -4,7 +4,8 @@ format tools/discwriter/meshdescription.md) from numbers: each cell's ground
 (its streets, pavements, plaza, yards and grass, from one ground plan), a house (and the yard's, with a porch lamp), a tree, a rock, a kerb, a crate,
 a breakable crate and its planks, a bird with its wings up and down, a park lamp post, a brazier, a box to push and a low wall,
 the yard's beacon post and lamp, its thumper and the thumper's wave, its
-mud patch and the cracker that goes off on it,
+mud patch and the cracker that goes off on it, the eye gate (its posts,
+lintel and leaf, the lantern on its chain, the electric eye's posts and dot),
 street lamps, benches, signs and bins, lit and textured with the pictures of
 data/textures, and the sky dome, a sphere coloured from the horizon up. The descriptions are kept in the repository; run this again
 after changing a shape.
@@ -440,6 +441,81 @@ def gem():
     return m
 
 
+def gatepost():
+    """A post of the eye gate's arch: stone, 0.3 metres square and 3.6 high
+    round its middle (its box in the physics world is the same)."""
+    m = Mesh()
+    m.box("stone.png", -0.15, -1.8, -0.15, 0.15, 1.8, 0.15, uv_per_metre=1.0)
+    return m
+
+
+def gatelintel():
+    """The eye gate's lintel, laid across the tops of its posts: a stone beam
+    3.6 x 0.2 x 0.3 metres round its middle, closed underneath (the chain
+    hangs from it)."""
+    m = Mesh()
+    m.box("stone.png", -1.8, -0.1, -0.15, 1.8, 0.1, 0.15, uv_per_metre=1.0)
+    m.quad("stone.png", [(-1.8, -0.1, -0.15), (1.8, -0.1, -0.15), (1.8, -0.1, 0.15), (-1.8, -0.1, 0.15)],
+           (0, -1, 0))
+    return m
+
+
+def gateleaf():
+    """The eye gate's leaf: boards 2.7 x 1.4 x 0.08 metres round its middle,
+    closed all round (it swings)."""
+    m = Mesh()
+    m.box("bark.png", -1.35, -0.7, -0.04, 1.35, 0.7, 0.04, uv_per_metre=0.7)
+    m.quad("bark.png", [(-1.35, -0.7, -0.04), (1.35, -0.7, -0.04), (1.35, -0.7, 0.04), (-1.35, -0.7, 0.04)],
+           (0, -1, 0))
+    return m
+
+
+def chainlink():
+    """A link of the lantern's chain: an open ring of dark metal 0.2 metres
+    tall round its middle, in the plane of x and y (every other link is
+    turned a quarter about y), its bars 0.03 thick."""
+    m = Mesh()
+    t, w, h = 0.015, 0.06, 0.1
+    for x0, y0, x1, y1 in [(-w, -h, -w + 2 * t, h), (w - 2 * t, -h, w, h),
+                           (-w, h - 2 * t, w, h), (-w, -h, w, -h + 2 * t)]:
+        m.box("metal.png", x0, y0, -t, x1, y1, t, uv_per_metre=4)
+        m.quad("metal.png", [(x0, y0, -t), (x1, y0, -t), (x1, y0, t), (x0, y0, t)], (0, -1, 0))
+    return m
+
+
+def lantern():
+    """The lantern at the chain's end, hanging below its origin (the last
+    link's middle, where the chain holds it): a hook, a cap, a cage of pale
+    glass and a foot, 0.45 metres in all."""
+    m = Mesh()
+    m.box("metal.png", -0.015, -0.1, -0.015, 0.015, 0.0, 0.015, uv_per_metre=4)
+    m.box("metal.png", -0.14, -0.16, -0.14, 0.14, -0.1, 0.14, uv_per_metre=2)
+    m.box("glass.png", -0.11, -0.4, -0.11, 0.11, -0.16, 0.11, uv_per_metre=2)
+    m.box("metal.png", -0.13, -0.45, -0.13, 0.13, -0.4, 0.13, uv_per_metre=2)
+    m.quad("metal.png", [(-0.13, -0.45, -0.13), (0.13, -0.45, -0.13), (0.13, -0.45, 0.13), (-0.13, -0.45, 0.13)],
+           (0, -1, 0))
+    return m
+
+
+def eyepost():
+    """A post of the electric eye: dark metal, 0.12 metres square and 0.6
+    high round its middle."""
+    m = Mesh()
+    m.box("metal.png", -0.06, -0.3, -0.06, 0.06, 0.3, 0.06, uv_per_metre=2)
+    return m
+
+
+def eyedot():
+    """The electric eye's dot: a small cube of bright red (its colour its
+    own, unlit and untextured), 0.12 metres a side, standing out of whatever
+    the beam meets along the dot's z axis (the surface's normal)."""
+    m = Mesh()
+    r = 0.06
+    m.box(None, -r, -r, 0, r, r, 2 * r)
+    m.quad(None, [(-r, -r, 0), (r, -r, 0), (r, -r, 2 * r), (-r, -r, 2 * r)], (0, -1, 0))
+    return m
+
+
 def ripple(radius=5.0, band=0.35, segments=32):
     """The thumper's wave at its end: a flat ring of pale glass, radius
     metres out and band wide, 0.05 over the ground. The wave stretches it
@@ -534,7 +610,14 @@ def main():
                              ("gem", gem, "The yard's gem"),
                              ("ripple", ripple, "The thumper's wave"),
                              ("mudpatch", mudpatch, "The yard's mud"),
-                             ("cracker", cracker, "The yard's cracker")]:
+                             ("cracker", cracker, "The yard's cracker"),
+                             ("gatepost", gatepost, "A post of the eye gate"),
+                             ("gatelintel", gatelintel, "The eye gate's lintel"),
+                             ("gateleaf", gateleaf, "The eye gate's leaf"),
+                             ("chainlink", chainlink, "A link of the eye gate's chain"),
+                             ("lantern", lantern, "The eye gate's lantern"),
+                             ("eyepost", eyepost, "A post of the electric eye"),
+                             ("eyedot", eyedot, "The electric eye's dot")]:
         with open(os.path.join(folder, name + ".mesh"), "w") as out:
             if name == "house":
                 out.write(make().text(what + " of the sample city, prelit by the plaza's street lamps.",
@@ -542,6 +625,8 @@ def main():
             elif name == "house_porch":
                 out.write(make().text(what + " of the sample city, prelit by the plaza's street lamps and its porch lamp.",
                                       STREET_LAMPS + (PORCH_LAMP,), house_porch_prelit))
+            elif name == "eyedot":
+                out.write(make().text(what + " of the sample city.", (), lambda position, normal, state: (255, 30, 20)))
             else:
                 out.write(make().text(what + " of the sample city."))
     with open(os.path.join(folder, "sky.mesh"), "w") as out:
