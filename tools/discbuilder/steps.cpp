@@ -9,13 +9,14 @@ const StepKind kKinds[] = {
     {"systemcnf", 1, 1, {}, SystemCnfStep},
     {"strings", 1, 1, {}, StringsStep},
     {"descriptors", 1, -1, {"form"}, DescriptorsStep},
-    {"dataset", 0, -1, {}, DatasetStep},
+    {"dataset", 0, -1, {"id"}, DatasetStep},
     {"sounds", 1, 1, {}, SoundsStep},
     {"music", 0, 0, {"kind", "bpm"}, MusicStep},
     {"movie", 0, 0, {"seconds", "width", "height"}, MovieStep},
     {"city", 1, 1, {}, CityStep},
     {"character", 1, 1, {"descriptors"}, CharacterStep},
     {"texturefile", 1, 8, {}, TextureFileStep},
+    {"texturestream", 1, -1, {"id"}, TextureStreamStep},
 };
 
 }  // namespace

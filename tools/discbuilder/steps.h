@@ -34,6 +34,7 @@ bool MovieStep(const StepContext& context, SourceFault* fault);
 bool CityStep(const StepContext& context, SourceFault* fault);
 bool CharacterStep(const StepContext& context, SourceFault* fault);
 bool TextureFileStep(const StepContext& context, SourceFault* fault);
+bool TextureStreamStep(const StepContext& context, SourceFault* fault);
 
 // The binary descriptor file of a descriptor text read by the game's
 // descriptor manager (source names it in messages); false with *fault with

@@ -116,6 +116,28 @@ TEST_F(DiscBuilderTest, EachKindMakesItsFile) {
   EXPECT_EQ(tuning->emitter_distance.get(), 0.25f);
 }
 
+// A picture is keyed by its file name's CRC-32, or by the id its line gives
+// it (the game knows some pictures only by id), in a dataset and in a texture
+// stream alike.
+TEST_F(DiscBuilderTest, APictureIsKeyedByItsFileNameOrByTheIdItsLineGivesIt) {
+  const auto bigEndian = [](u32 v) {
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                       static_cast<char>(v)};
+  };
+  fs::create_directories(Data() + "/tex");
+  fs::copy_file(BRISVANE_SAMPLE_DATA "/textures/stone.png", Data() + "/tex/a.png");
+  fs::copy_file(BRISVANE_SAMPLE_DATA "/textures/stone.png", Data() + "/tex/b.png");
+  for (const char* kind : {"dataset", "texturestream"}) {
+    SCOPED_TRACE(kind);
+    Write("disc.txt", std::string(kind) + " out.wii tex/a.png tex/b.png id=b.png:5e980688\n");
+    ASSERT_EQ(Build(), "");
+    const std::string file = ReadFile(Disc() + "/out.wii");
+    EXPECT_NE(file.find(bigEndian(Halvoran::Crc32("a.png").Value())), std::string::npos);
+    EXPECT_NE(file.find(bigEndian(0x5E980688)), std::string::npos);
+    EXPECT_EQ(file.find(bigEndian(Halvoran::Crc32("b.png").Value())), std::string::npos);
+  }
+}
+
 // A character's descriptors go beside its dataset, or where its line's
 // descriptors= option says.
 TEST_F(DiscBuilderTest, ACharacterMakesItsDatasetAndItsDescriptorsBesideOrWhereTheLineSays) {
@@ -174,6 +196,17 @@ TEST_F(DiscBuilderTest, ABadSourceStopsTheBuildNamingItsFileAndLine) {
       {"event of no sound", {{"disc.txt", "sounds s.fev a.txt\n"}, {"a.txt", "group g\nevent e sounds=s\n"}}, "/a.txt:2: no sound 's' above the event"},
       {"sound of no kind", {{"disc.txt", "sounds s.fev a.txt\n"}, {"a.txt", "sound s chirp\n"}}, "/a.txt:1: a sound is made as noise, tone or tune, not 'chirp'"},
       {"movie size", {{"disc.txt", "movie m.thp width=100\n"}}, "/disc.txt:1: a movie lasts 1 to 30 seconds"},
+      {"id of no picture", {{"disc.txt", "dataset d.wii id=a.png:12\n"}}, "/disc.txt:1: the id 'a.png:12' names no picture of the line"},
+      {"id not hexadecimal", {{"disc.txt", "texturestream d.wii a.png id=a.png:12G4\n"}, {"a.png", ""}},
+       "/disc.txt:1: an id is given as id=FILE:XXXXXXXX (up to eight hexadecimal digits), not 'id=a.png:12G4'"},
+      {"id too long", {{"disc.txt", "texturestream d.wii a.png id=a.png:123456789\n"}, {"a.png", ""}},
+       "/disc.txt:1: an id is given as"},
+      {"id given twice", {{"disc.txt", "dataset d.wii a.png id=a.png:1 id=a.png:2\n"}, {"a.png", ""}},
+       "/disc.txt:1: the picture a.png is given an id twice"},
+      {"two pictures of one key", {{"disc.txt", "dataset d.wii a.png b.png id=a.png:7 id=b.png:7\n"}, {"a.png", ""}, {"b.png", ""}},
+       "/disc.txt:1: the pictures a.png and b.png have the same key"},
+      {"texture stream of other files", {{"disc.txt", "texturestream d.wii a.txt\n"}, {"a.txt", ""}},
+       "/disc.txt:1: a texture stream is made of .png pictures, not 'a.txt'"},
       {"font of no glyphs", {{"disc.txt", "dataset d.wii f.font\n"}, {"f.font", "height 12\nglyphs kanji\n"}}, "/f.font:2: the glyphs are latin1, greek, buttons or kana, not 'kanji'"},
       {"font too small", {{"disc.txt", "descriptors d.ddf f.font\n"}, {"f.font", "height 2\n"}}, "/f.font:1: the height is 6 to 64 pixels"},
       {"mesh that does not read", {{"disc.txt", "dataset d.wii m.mesh\n"}, {"m.mesh", "vertex 0 0\n"}}, "/m.mesh: "},
