@@ -30,6 +30,7 @@
 #include "game/gamestate.h"
 #include "game/mission.h"
 #include "game/unittestmgr.h"
+#include "game/utgame.h"
 #include "host/dvd.h"
 #include "host/gx/gxenum.h"
 #include "host/os.h"
@@ -421,6 +422,7 @@ void Game_Load(Job* job, void* data) {
       DB_QFile(DB_GROUP_PERMANENT, "global/global", nullptr, nullptr);
       DB_QFile(DB_GROUP_PERMANENT, "global/scripts/universe.ddf", nullptr, nullptr);
       DB_QFile(DB_GROUP_PERMANENT, "global/scripts/wii.ddf", nullptr, nullptr);
+      UTGame::RegisterGlobalTextures();
       HBMmgr::WiiHomeMenuInit(0);
       root->state = kStageWaitForFiles;
       break;

@@ -183,6 +183,12 @@ class UTGame : public UnittestRoot {
   // logos and the boot movies: the boot's states run, in their order, with
   // nothing to show.
   static void SetQuickBoot(bool quick);
+  // The global texture stream (the boot's warnings and pictures, and the
+  // loading screens), registered once per stream manager: by the start-up
+  // job as it queues the start-up files, so that its index is read while
+  // they load and no later state waits for it (the boot's first state asks
+  // again, which does nothing once it is registered).
+  static void RegisterGlobalTextures();
   static bool IsQuickBoot();
   // Allows or forbids the Home Button Menu, each state every frame (a quick
   // boot leaves it allowed until the title world has run: NoteTitleReached).
@@ -333,6 +339,9 @@ class UTGame : public UnittestRoot {
   void RenderStateNunchukWarning();
   static void RenderStrapWarningCB(void* root);
   static void RenderStartupCB(void* root);
+  // The loading icon, turning with the root's clock (bin 17, over the
+  // loading screen and the title).
+  static void RenderLoadingCB(void* root);
 
   // The `world` script functions (utgame_world.cpp).
   static void DGetObject(int nArgs, int retSlot);

@@ -46,6 +46,7 @@ constexpr float kPressIgnoredSeconds = 1.0f;
 constexpr float kLogoSeconds = 5.0f;
 constexpr int kLegalLoadGroup = 999;
 constexpr int kRenderBinScreens = 15;
+constexpr u32 kGlobalTextureKind = 3, kGlobalTexturePriority = 200;
 
 // The strap warning's pictures per console language: two pages of two.
 struct WarningPictures {
@@ -88,13 +89,16 @@ const u32* StrapWarningPictures() {
   return kStrapWarningOther;
 }
 
-// The entries of all the ids, or none: false (with a line in the log) when
-// one of them is on no stream file and in no dataset.
+// The entries of all the ids, or none: false (with a line in the log naming
+// what, when it is given) when one of them is on no stream file and in no
+// dataset.
 bool RequestPictures(const u32* ids, int count, TexRomStr** out, const char* what) {
   for (int i = 0; i < count; ++i) out[i] = TexRomStr::Create(ids[i], 0, 0);
   for (int i = 0; i < count; ++i) {
     if (out[i] != nullptr) continue;
-    OSReport("UTGame: the disc has no picture %08X of the %s; the %s is passed over\n", ids[i], what, what);
+    if (what != nullptr) {
+      OSReport("UTGame: the disc has no picture %08X of the %s; the %s is passed over\n", ids[i], what, what);
+    }
     for (int j = 0; j < count; ++j) {
       if (out[j] != nullptr) out[j]->Delete(0);
       out[j] = nullptr;
@@ -102,6 +106,17 @@ bool RequestPictures(const u32* ids, int count, TexRomStr** out, const char* wha
     return false;
   }
   return true;
+}
+
+// The strap warning in the console's language; a disc without it in that
+// language shows the other languages' pictures rather than no warning.
+bool RequestStrapWarning(TexRomStr** out) {
+  const u32* own = StrapWarningPictures();
+  if (own != kStrapWarningOther) {
+    if (RequestPictures(own, 4, out, nullptr)) return true;
+    OSReport("UTGame: the disc has no strap warning in language %d; the other languages' is shown\n", SCGetLanguage());
+  }
+  return RequestPictures(kStrapWarningOther, 4, out, "strap warning");
 }
 
 bool AllReady(TexRomStr* const* pictures, int count) {
@@ -130,8 +145,9 @@ void SetHUDShown(bool shown) {
   if (Overlay::mpOverlay != nullptr) Overlay::mpOverlay->mbHUDShown = shown ? 1 : 0;
 }
 
-// Two pictures one over the other, the whole screen: the first below.
-void DrawPicturePair(const TexRomStr* lower, const TexRomStr* upper) {
+// Two pictures one over the other, the whole screen: the first over the
+// upper half, the second over the lower (screen space has y up).
+void DrawPicturePair(const TexRomStr* upper, const TexRomStr* lower) {
   GL_PushOrtho();
   glEnable(GL_BLEND);
   glBlendFunc(4, 5);
@@ -140,7 +156,7 @@ void DrawPicturePair(const TexRomStr* lower, const TexRomStr* upper) {
   const struct {
     const TexRomStr* picture;
     float y0, y1;
-  } halves[] = {{lower, 240, 480}, {upper, 0, 240}};
+  } halves[] = {{upper, 240, 480}, {lower, 0, 240}};
   for (const auto& half : halves) {
     glBindTexture(GL_TEXTURE_2D, half.picture->mvId);
     glBegin(GX_TRIANGLESTRIP);
@@ -158,6 +174,19 @@ void DrawPicturePair(const TexRomStr* lower, const TexRomStr* upper) {
   glDisable(GL_BLEND);
   GL_PopOrtho();
 }
+
+// The logos and the stick controller's warning are the overlay's title
+// pictures while they show. They are drawn here whatever the overlay's
+// record says of the title's own pictures (a disc may hide those behind its
+// title's world, as the sample disc does), so that the boot's screens show.
+void RenderBootTitleCB(void*) {
+  const Overlay* o = Overlay::mpOverlay;
+  if (o == nullptr) return;
+  TexRomStr* pictures[2] = {o->mpTitleTop, o->mpTitleBottom};
+  if (AllReady(pictures, 2)) DrawPicturePair(pictures[0], pictures[1]);
+}
+
+void RenderBootTitle() { RenderObj_AddCB(kRenderBinScreens, 0, RenderBootTitleCB, nullptr, nullptr); }
 
 bool BootMovieOnDisc(const BootMovie& row) { return !sQuickBoot && UTGame::MovieOnDisc(row.path); }
 
@@ -187,6 +216,12 @@ void UTGame::AllowHomeMenu(int allow) {
 }
 
 void UTGame::NoteTitleReached() { sTitleReached = true; }
+
+void UTGame::RegisterGlobalTextures() {
+  if (!StreamMgr::HasStreamFile(kGlobalTextureKind, kGlobalTexturePriority)) {
+    AddStreamFileOnDisc("global/gtex_s", kGlobalTextureKind, kGlobalTexturePriority);
+  }
+}
 bool UTGame::IsQuickBoot() { return sQuickBoot; }
 
 void UTGame::SaveMusicVolume() {
@@ -233,7 +268,7 @@ void UTGame::UpdateStateStrapWarning(float dt) {
   PickActiveController();
   switch (mnStateStep) {
     case 0:
-      AddStreamFileOnDisc("global/gtex_s", 3, 200);
+      RegisterGlobalTextures();
       mnStateStep = 1;
       return;
     case 1:
@@ -241,7 +276,7 @@ void UTGame::UpdateStateStrapWarning(float dt) {
       mfWarningTime = 0.0f;
       mnWarningPage = 1;
       if (StreamMgr::isReady() == 0) return;
-      if (sQuickBoot || !RequestPictures(StrapWarningPictures(), 4, mapWarningTextures, "strap warning")) {
+      if (sQuickBoot || !RequestStrapWarning(mapWarningTextures)) {
         AddStreamFileOnDisc("global/a_strm_s", 7, 200);
         mnStateStep = 6;
         return;
@@ -360,7 +395,7 @@ void UTGame::RenderStateNunchukWarning() {
   if (const char* text = DB_GetString(kNunchukWarningText)) {
     glTextMgr::printWrap(64.0f, 86.4f, 28.0f, 512.0f, 0, 0, 0, 1, 0, "%s", text);
   }
-  if (mnStateStep >= 2) Overlay::RenderTitle(0);
+  if (mnStateStep >= 2) RenderBootTitle();
 }
 
 void UTGame::UpdateStateStartup(float) {
@@ -416,14 +451,18 @@ void UTGame::UpdateStateLanguage(float) {
   }
 }
 
-void UTGame::RenderStateLanguage() {}
+// The check of the save data, which makes the save data on a first run (a
+// second or more between the warnings and the logos), shows the loading icon
+// so that the screen does not stand black.
+void UTGame::RenderStateLanguage() { RenderObj_AddCB(17, 0, RenderLoadingCB, this, nullptr); }
 
 void UTGame::UpdateStateBootLogos(float dt) {
   AllowHomeMenu(0);
   Overlay* o = Overlay::mpOverlay;
   switch (mnStateStep) {
     case 0:
-      QueueOnDisc(kLegalLoadGroup, "global/legal");
+      // A quick boot shows no logos: their pictures are not read.
+      if (!sQuickBoot) QueueOnDisc(kLegalLoadGroup, "global/legal");
       mnStateStep = 1;
       return;
     case 1: {
@@ -473,7 +512,7 @@ void UTGame::UpdateStateBootLogos(float dt) {
 }
 
 void UTGame::RenderStateBootLogos() {
-  if (mnStateStep == 3 || mnStateStep == 4) Overlay::RenderTitle(0);
+  if (mnStateStep == 3 || mnStateStep == 4) RenderBootTitle();
 }
 
 void UTGame::UpdateStateMovies(float dt) {

@@ -2,6 +2,8 @@
 // functions.
 #include "game/gamestate.h"
 #include "game/utgame.h"
+#include "render/core/nimbra.h"
+#include "render/rendermgr.h"
 #include "ui/overlay.h"
 
 const UTGame::StateRow& UTGame::RowOf(u32 state) {
@@ -57,7 +59,19 @@ void UTGame::UpdateStateDebugPause(float) {}
 void UTGame::RenderStateWorldSelect() {}
 // The pre-mission movie while it plays (the loading icon is not drawn).
 void UTGame::RenderStateMovieOrLoading() {
-  if (mnStateStep == 4) RenderStateMovie();
+  if (mnStateStep == 4 && mpMovie != nullptr) {
+    RenderStateMovie();
+    return;
+  }
+  RenderObj_AddCB(17, 0, RenderLoadingCB, this, nullptr);
+}
+
+void UTGame::RenderLoadingCB(void* root) {
+  const UTGame* game = static_cast<const UTGame*>(root);
+  if (game->mnState == kStartMission && game->mnStateStep == 999) return;
+  GL_PushOrtho();
+  Overlay::RenderLoadingIcon(game->mfClock);
+  GL_PopOrtho();
 }
 void UTGame::RenderNothing() {}
 void UTGame::RenderStatePause() {

@@ -308,7 +308,7 @@ void UTGame::UpdateStateTitleRunMission(float dt) {
 
 void UTGame::RenderStateTitleMissionLoading() {
   if (mbCredits == 0) Overlay::RenderTitle(0);
-  if (Overlay::mpOverlay != nullptr) Overlay::RenderLoadingIcon(mfClock);
+  RenderObj_AddCB(17, 0, RenderLoadingCB, this, nullptr);
 }
 
 void UTGame::RenderStateTitleMission() {

@@ -80,6 +80,9 @@ class StreamMgr : public HeapAllocated {
   // kind and priority is replaced; a file that does not open is dropped; an
   // eleventh file is refused.
   static void AddStreamFile(u32 kind, const char* name, u32 priority);
+  // Whether a stream file of that kind and priority is registered (adding
+  // another would take its place).
+  static bool HasStreamFile(u32 kind, u32 priority);
   static void Update(float dt);
 
   // Called by the entry constructor: finds the data, chooses memory, queues

@@ -57,6 +57,14 @@ void StreamMgr::RemoveFileAt(int i, bool retire) {
   maFiles[mnFiles] = {};
 }
 
+bool StreamMgr::HasStreamFile(u32 kind, u32 priority) {
+  if (mpMgr == nullptr) return false;
+  for (int i = 0; i < mpMgr->mnFiles; ++i) {
+    if (mpMgr->maFiles[i].kind == kind && mpMgr->maFiles[i].priority == priority) return true;
+  }
+  return false;
+}
+
 void StreamMgr::AddStreamFile(u32 kind, const char* name, u32 priority) {
   StreamMgr* mgr = mpMgr;
   if (mgr == nullptr) return;

@@ -1,6 +1,6 @@
 // The sample disc's boot, title and error screens played by the real program
-// and traced with --mission-trace: the whole boot through the title movie
-// to the title, the title menu's credits rolled to their end and back, a
+// and traced with --mission-trace: the whole boot through its warnings,
+// logos and title movie to the title (in the console's language), the title menu's credits rolled to their end and back, a
 // controller pulled and put back, and the disc taken out and put back, each
 // screen against its golden; and a remote lost in the frame the disc's error
 // strikes.
@@ -58,7 +58,8 @@ std::vector<unsigned> States(const std::vector<Stay>& stays) {
 // A run of the sample disc with its trace and pictures: the last frame's and
 // one at each frame asked for.
 struct BootRun {
-  BootRun(const std::string& tag, int frames, const char* input, std::vector<int> shots, bool quickBoot) {
+  BootRun(const std::string& tag, int frames, const char* input, std::vector<int> shots, bool quickBoot,
+          std::vector<std::string> more = {}, Drawing drawing = Drawing::kEveryFrame) {
     setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
     const std::string stem = testing::TempDir() + "sampledisc_" + tag + "_" + std::to_string(getpid());
     const std::string trace = stem + ".txt";
@@ -67,6 +68,7 @@ struct BootRun {
                                      std::to_string(frames), "--fixed-dt", "0.0166667", "--mission-trace", trace,
                                      "--player-trace", players};
     if (input != nullptr) args.insert(args.end(), {"--input", std::string(BRISVANE_TEST_DATA) + "/input/" + input});
+    args.insert(args.end(), more.begin(), more.end());
     std::vector<std::string> files;
     for (int at : shots) {
       files.push_back(stem + "_" + std::to_string(at) + ".png");
@@ -75,7 +77,7 @@ struct BootRun {
     // The boot movie draws its picture only when its next frame is due, which
     // can be longer before a picture is read than the few frames a run that
     // draws only the read ones draws: a run through the boot draws them all.
-    Program run(args, quickBoot, quickBoot ? Drawing::kReadFrames : Drawing::kEveryFrame);
+    Program run(args, quickBoot, quickBoot ? Drawing::kReadFrames : drawing);
     status = run.Wait();
     log = run.Err();
     missionTrace = ReadFile(trace);
@@ -145,17 +147,33 @@ testing::AssertionResult ScreenMatches(const char* golden, const BootRun::Pictur
   return MatchesGolden(golden, p.rgba, p.width, p.height);
 }
 
-// The whole boot: the warnings and logos the disc does not carry are passed
-// over, the title movie plays its three seconds, and the title world fades
-// in behind the title.
-TEST(SampleDiscBoot, BootsThroughTheTitleMovieToTheTitle) {
+// How bright a picture is: the mean of its red, green and blue.
+double Brightness(const BootRun::Picture& p) {
+  double sum = 0.0;
+  for (size_t i = 0; i < p.rgba.size(); i += 4) sum += p.rgba[i] + p.rgba[i + 1] + p.rgba[i + 2];
+  return p.rgba.empty() ? 0.0 : sum / (3.0 * static_cast<double>(p.rgba.size() / 4));
+}
+
+// The whole boot as a player meets it: the safety warning, whose first page
+// turns to its second after five seconds and which A ends on the second page
+// after more than a second of it; the picture of the stick controller, which
+// A ends; the loading icon while the save data is made; the logos for five
+// seconds; the title movie's three seconds; and the title world fading in
+// behind the title. No screen of it is black.
+TEST(SampleDiscBoot, BootsThroughItsWarningsLogosAndMovieToTheTitle) {
   const NoExitLeakScan noExitLeakScan;
-  const BootRun run("boot", 700, nullptr, {240}, false);
+  const BootRun run("boot", 1600, "boot_screens.txt", {200, 420, 580, 700, 900, 1136}, false);
   ASSERT_EQ(run.status, 0) << run.log;
   const std::vector<unsigned> expected = {40, 41, 0, 1, 20, 2, 22, 23, 24, 25, 26};
   EXPECT_EQ(States(run.stays), expected);
   ASSERT_EQ(run.stays.size(), expected.size());
-  // The movie is the only thing state 2 waits for: 3 s at 60 frames a second.
+  // A on the warning's second page (frame 460) ends it with half a second's
+  // fade; A on the stick controller's picture (frame 620) the same.
+  EXPECT_NEAR(static_cast<int>(run.stays[1].frame), 460 + 30, 20);
+  EXPECT_NEAR(static_cast<int>(run.stays[2].frame), 620 + 30, 20);
+  // The logos stay five seconds; the movie is the only thing state 2 waits
+  // for: 3 s at 60 frames a second.
+  EXPECT_GE(run.stays[5].frame - run.stays[4].frame, 300u);
   const unsigned movieFrames = run.stays[6].frame - run.stays[5].frame;
   EXPECT_GE(movieFrames, 180u);
   EXPECT_LE(movieFrames, 185u);
@@ -164,11 +182,42 @@ TEST(SampleDiscBoot, BootsThroughTheTitleMovieToTheTitle) {
   EXPECT_FLOAT_EQ(run.stays[4].lastMusic, 0.6f);
   EXPECT_FLOAT_EQ(run.stays[5].loudestMusic, 1.0f);
   EXPECT_FLOAT_EQ(run.stays.back().lastMusic, 0.6f);
-  EXPECT_NE(run.log.find("the strap warning is passed over"), std::string::npos) << run.log;
-  EXPECT_EQ(run.log.find("UTGame: the boot movie"), std::string::npos) << run.log;
+  EXPECT_EQ(Count(run.log, "passed over"), 0) << run.log;
   EXPECT_NE(run.log.find("UTGame: the title world cities/sample/sample runs"), std::string::npos) << run.log;
-  ASSERT_EQ(run.pictures.size(), 1u);
-  EXPECT_TRUE(ScreenMatches("boot_movie", run.pictures[0]));
+  ASSERT_EQ(run.pictures.size(), 6u);
+  // All but the save data's check, which is the icon alone on black.
+  for (const size_t i : {0u, 1u, 2u, 4u, 5u}) EXPECT_GT(Brightness(run.pictures[i]), 8.0) << "picture " << i;
+  EXPECT_TRUE(ScreenMatches("boot_warning", run.pictures[0]));
+  EXPECT_NE(run.pictures[1].rgba, run.pictures[0].rgba) << "the warning's second page";
+  EXPECT_TRUE(ScreenMatches("boot_stick", run.pictures[2]));
+  EXPECT_TRUE(ScreenMatches("boot_saving", run.pictures[3]));
+  EXPECT_TRUE(ScreenMatches("boot_logos", run.pictures[4]));
+  EXPECT_TRUE(ScreenMatches("boot_movie", run.pictures[5]));
+}
+
+// The warning is in the console's language where the disc has it (German and
+// French), and in English where it has not, rather than passed over.
+TEST(SampleDiscBoot, TheWarningIsInTheConsolesLanguageOrInEnglish) {
+  const NoExitLeakScan noExitLeakScan;
+  const auto warning = [](const char* language) {
+    return BootRun(std::string("warning_") + language, 200, nullptr, {200}, false, {"--language", language},
+                   Drawing::kReadFrames);
+  };
+  const BootRun english = warning("en");
+  ASSERT_EQ(english.pictures.size(), 1u);
+  const struct {
+    const char* language;
+    bool ownPictures;
+  } cases[] = {{"de", true}, {"fr", true}, {"es", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    const BootRun run = warning(c.language);
+    ASSERT_EQ(run.status, 0) << run.log;
+    ASSERT_EQ(run.pictures.size(), 1u);
+    EXPECT_GT(Brightness(run.pictures[0]), 8.0);
+    EXPECT_EQ(run.pictures[0].rgba != english.pictures[0].rgba, c.ownPictures);
+    EXPECT_EQ(Count(run.log, "the other languages' is shown"), c.ownPictures ? 0 : 1) << run.log;
+  }
 }
 
 // The title is the game's name and its prompt over the title's world: the

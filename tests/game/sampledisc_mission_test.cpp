@@ -558,6 +558,48 @@ TEST(SampleDiscMission, TheGreetingsSubtitlesShowAsTheGameBeginsForTheirLinesTim
   EXPECT_NEAR(static_cast<int>(changes[3].frame - changes[2].frame), 300, 1);
 }
 
+// A world change is not a black screen: while New game loads the errand's
+// world the errand's loading screen stands, with the loading icon turning in
+// its lower right corner (two pictures a sixth of a second apart differ there
+// and nowhere else), until the world fades in from behind it.
+TEST(SampleDiscMission, TheErrandsWorldLoadsBehindItsLoadingScreen) {
+  const NoExitLeakScan noExitLeakScan;
+  setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
+  const std::string stem = testing::TempDir() + "sampledisc_loading_" + std::to_string(getpid());
+  const std::string trace = stem + ".txt", first = stem + "_1.png", second = stem + "_2.png";
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "300", "--fixed-dt", "0.0166667", "--input",
+               BRISVANE_TEST_DATA "/input/new_game.txt", "--mission-trace", trace, "--screenshot-at", "280:" + first,
+               "--screenshot-at", "290:" + second});
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  const std::vector<MissionLine> lines = ReadMissionTrace(ReadFile(trace));
+  std::remove(trace.c_str());
+  for (const MissionLine& t : lines) {
+    if (t.frame == 280 || t.frame == 290) EXPECT_TRUE(t.root == 4 || t.root == 5) << "frame " << t.frame;
+  }
+  std::vector<u8> a, b;
+  u32 width = 0, height = 0;
+  ASSERT_TRUE(gx::ReadPng(first.c_str(), &a, &width, &height));
+  ASSERT_TRUE(gx::ReadPng(second.c_str(), &b, &width, &height));
+  std::remove(first.c_str());
+  std::remove(second.c_str());
+  EXPECT_GT(MedianBrightness(a, width, 0, 0, width, height), 150u) << "the screen is not black";
+  EXPECT_TRUE(NearGolden("loading_errand", a, width, height));
+  // The icon's box: the picture's lower right corner (rows from the top).
+  const u32 x0 = width * 83 / 100, y0 = height * 78 / 100;
+  bool iconTurned = false, elsewhereSame = true;
+  for (u32 y = 0; y < height; ++y)
+    for (u32 x = 0; x < width; ++x) {
+      const size_t i = (static_cast<size_t>(y) * width + x) * 4;
+      const bool same = a[i] == b[i] && a[i + 1] == b[i + 1] && a[i + 2] == b[i + 2];
+      if (x >= x0 && y >= y0)
+        iconTurned = iconTurned || !same;
+      else
+        elsewhereSame = elsewhereSame && same;
+    }
+  EXPECT_TRUE(iconTurned);
+  EXPECT_TRUE(elsewhereSame);
+}
+
 // The way into the hunt: the errand finished, the hunt loads (its script
 // compiled, nothing made that must wait: the shutter's and the crate's items
 // come once those are open) and plays from its start, with no item taken

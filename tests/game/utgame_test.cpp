@@ -164,13 +164,17 @@ class UTGameTest : public DiscFixture {
     for (int pass = 0; pass < 300 && game.GetState() != UTGame::kTitleLoadTitle; ++pass) Pass();
     ASSERT_EQ(game.GetState(), UTGame::kTitleLoadTitle);
   }
-  // The sample disc booted with an idle remote until its first mission runs,
-  // and half a second into it.
+  // The sample disc booted until its first mission runs, and half a second
+  // into it: A is pressed every 100 frames for the boot's first seven
+  // seconds, which ends its two warnings (a press in a page's first second
+  // is not taken), and the remote is idle from then on.
   void RunSampleDiscToItsMission() {
     ASSERT_TRUE(host::DVDSetDiscRoot(BRISVANE_SAMPLE_DISC));
-    ASSERT_TRUE(host::Pad_UseRecordedText("", "test"));
+    std::string presses;
+    for (int i = 0; i < 7; ++i) presses += "- *99\na\n";
+    ASSERT_TRUE(host::Pad_UseRecordedText(presses.c_str(), "test"));
     Brontavel_Init();
-    for (int pass = 0; pass < 1200 && game.GetState() != UTGame::kTitleRunMission; ++pass) Pass();
+    for (int pass = 0; pass < 1500 && game.GetState() != UTGame::kTitleRunMission; ++pass) Pass();
     ASSERT_EQ(game.GetState(), UTGame::kTitleRunMission);
     for (int pass = 0; pass < 30; ++pass) Pass();
   }

@@ -1,11 +1,12 @@
 // Datasets of textures and meshes: each source is a PNG picture (a texture
 // record keyed by the picture's file name, as mesh descriptions name their
-// textures, or by the id an option "id=FILE:XXXXXXXX" gives it) or a mesh description ending in ".mesh" (a mesh keyed by its file
-// name without ".mesh", its mesh data by that name and ".data") or a font
-// ending in ".font" (its texture, fonttext.h) or a rig text ending in ".rig"
-// (its skeletons, animations, tracks, limbs and skins, each keyed by its
-// name: tools/discwriter/rigtext.md). And texture stream files: pictures the
-// game streams in one at a time as it asks for them, keyed the same way.
+// textures, or by the id an option "id=FILE:XXXXXXXX" gives it) or a mesh
+// description ending in ".mesh" (a mesh keyed by its file name without
+// ".mesh", its mesh data by that name and ".data") or a font ending in
+// ".font" (its texture, fonttext.h) or a rig text ending in ".rig" (its
+// skeletons, animations, tracks, limbs and skins, each keyed by its name:
+// tools/discwriter/rigtext.md). And texture stream files: pictures the game
+// streams in one at a time as it asks for them, keyed the same way.
 #include <filesystem>
 #include <map>
 #include <set>
