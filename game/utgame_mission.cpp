@@ -68,6 +68,11 @@ bool UTGame::LeaveRefusedMission() {
            m->RefusedFile() != nullptr ? m->RefusedFile() : "no \"mission\" descriptor");
   mbMissionRefused = 1;
   mbQuitToTitlePending = 1;
+  // Its loading screen goes with it: the screen stays covered, and the
+  // screen's pictures would otherwise stay held through the title's load,
+  // which waits for the stream manager's entries to go.
+  Overlay::FreeFadingTexture();
+  Overlay::SetFadeAmount(1.0f);
   SwitchState(kEndMission, 0);
   return true;
 }
