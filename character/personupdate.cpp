@@ -249,7 +249,9 @@ void ZoneHit(PersonSim* p) {
 }
 
 void Footsteps(PersonSim* p) {
-  if (p->mpCharacter == nullptr || p->mpGroundSurface == nullptr) return;
+  // An attack's notes on the same bits switch the feet's hit volumes: a
+  // kick puts no foot down.
+  if (p->mpCharacter == nullptr || p->mpGroundSurface == nullptr || p->mnState == kPsAttack) return;
   const u32 notes = static_cast<u32>(p->mpCharacter->GetNotesMainAnim());
   if ((notes & (kLeftFootNote | kRightFootNote)) == 0u) return;
   // The person's material table, keyed by the ground's material and the

@@ -44,9 +44,9 @@ void Lines(AiNpc* const* list, int count, char kind) {
     const VM::VMObject* goal = goals.mCurrent.mpFunction;
     const u32 goalName = goal != nullptr ? VM::GetFunctionData(goal)->nameId : 0;
     const Voice& voice = sVoices[npc->mVars.mnName];
-    std::fprintf(sNpcFile, "%u %08X %c %d %.3f %.3f %.3f %08X %d %08X %u %u", Brontavel_FramesRun() + 1,
+    std::fprintf(sNpcFile, "%u %08X %c %d %.3f %.3f %.3f %08X %d %08X %u %u %.3f", Brontavel_FramesRun() + 1,
                  npc->mVars.mnName, kind, body->mnState, body->mvPos.x, body->mvPos.y, body->mvPos.z, goalName,
-                 goals.mPlan.CurrentStep(), npc->mVars.mnSector, voice.lines, voice.subtitles);
+                 goals.mPlan.CurrentStep(), npc->mVars.mnSector, voice.lines, voice.subtitles, body->mfHealth);
     if (const ComponentContainer* held = body->mapWeapon[PersonSim::kWeaponRightHand]) {
       const V_t at = held->GetWorldPosition();
       std::fprintf(sNpcFile, " %.3f %.3f %.3f", at.x, at.y, at.z);

@@ -2,8 +2,8 @@
 // frame, its name id, its list (a active, f frozen, d dying), its body's
 // state and position, its current goal's function (name id) and plan step,
 // its sector of the AI map, the voice lines it started and of them those
-// that showed a subtitle, and where the object in its right hand is when it
-// holds one.
+// that showed a subtitle, its body's health, and where the object in its
+// right hand is when it holds one.
 #pragma once
 
 #include <cstdio>
@@ -27,6 +27,7 @@ struct NpcLine {
   float hx = 0, hy = 0, hz = 0;
   unsigned lines = 0;      // voice lines it started so far
   unsigned subtitles = 0;  // of them, lines that showed a subtitle
+  float health = 0;
 };
 
 // The lines of each NPC by its name id, in frame order.
@@ -36,10 +37,11 @@ inline std::map<unsigned, std::vector<NpcLine>> ReadNpcTrace(const std::string& 
   for (std::string line; std::getline(in, line);) {
     NpcLine t;
     const int read =
-        std::sscanf(line.c_str(), "%u %x %c %d %f %f %f %x %d %x %u %u %f %f %f", &t.frame, &t.name, &t.list, &t.state,
-                    &t.x, &t.y, &t.z, &t.goal, &t.step, &t.sector, &t.lines, &t.subtitles, &t.hx, &t.hy, &t.hz);
-    if (read == 12 || read == 15) {
-      t.holds = read == 15;
+        std::sscanf(line.c_str(), "%u %x %c %d %f %f %f %x %d %x %u %u %f %f %f %f", &t.frame, &t.name, &t.list,
+                    &t.state, &t.x, &t.y, &t.z, &t.goal, &t.step, &t.sector, &t.lines, &t.subtitles, &t.health, &t.hx,
+                    &t.hy, &t.hz);
+    if (read == 13 || read == 16) {
+      t.holds = read == 16;
       npcs[t.name].push_back(t);
     }
   }

@@ -102,8 +102,6 @@ std::set<std::string> NamedOnTheDisc() {
 // list only ever shrinks.
 const std::set<std::string> kNotPlacedYet = {
     "AiWorldDbEntryComponentFactory",
-    "AttackListenerComponentFactory",
-    "AttackPhantomComponentFactory",
     "RandomCreationComponentFactory",
     "StateCtrlComponentFactory",
     "TimedStateControlComponentFactory",

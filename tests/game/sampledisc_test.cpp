@@ -25,6 +25,7 @@
 #include "core/snipmath.h"
 #include "host/gx/pngfile.h"
 #include "tests/game/citygolden.h"
+#include "tests/game/messagetrace.h"
 #include "tests/game/npctracelines.h"
 #include "tests/game/playertracelines.h"
 #include "tests/game/program.h"
@@ -391,6 +392,94 @@ TEST(SampleDisc, ZChainsTheHerosThreeAttacks) {
   EXPECT_GT(runs[0], 140) << "three attacks in a row";
   EXPECT_LT(runs[1], 60) << "one attack";
   EXPECT_GT(runs[1], 40);
+}
+
+// The training figure (combat_figure.txt): the hero runs up to the figure
+// and chains its combo on it. The blows land through the hit volumes the
+// hero's hands and foot hold: each blow once, the figure's health falling by
+// the blow's 0.1 times the attack's multiplier (punch 1, hook 1.5, kick 2),
+// and the figure's attack listener telling of each blow.
+TEST(SampleDisc, TheHerosComboHurtsTheTrainingFigureBlowByBlow) {
+  const NoExitLeakScan noExitLeakScan;
+  const std::string stem = testing::TempDir() + "sampledisc_figure_" + std::to_string(getpid());
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "660", "--fixed-dt", "0.0166667",
+               "--no-sound", "--input", std::string(BRISVANE_TEST_DATA) + "/input/combat_figure.txt",
+               "--player-trace", stem + "_player.txt", "--npc-trace", stem + "_npc.txt", "--message-trace",
+               stem + "_messages.txt"});
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  EXPECT_EQ(TroubleIn(run.Err()), "") << run.Err();
+  const std::vector<TraceLine> player = ReadTrace(ReadFile(stem + "_player.txt"));
+  const auto npcs = brisvane_test::ReadNpcTrace(ReadFile(stem + "_npc.txt"));
+  const std::vector<brisvane_test::SentMessage> sent =
+      brisvane_test::ReadMessageTrace(ReadFile(stem + "_messages.txt"));
+  for (const char* suffix : {"_player.txt", "_npc.txt", "_messages.txt"}) std::remove((stem + suffix).c_str());
+  const auto figure = npcs.find(Halvoran::Crc32("sample_figure").Value());
+  ASSERT_NE(figure, npcs.end()) << "no training figure";
+
+  // The three attacks in a row, and where the hero struck from.
+  std::vector<unsigned> attackStarts;
+  for (size_t i = 0; i < player.size(); ++i) {
+    if (player[i].state == 19 && (i == 0 || player[i - 1].state != 19)) attackStarts.push_back(player[i].frame);
+  }
+  ASSERT_EQ(attackStarts.size(), 1u) << "one chain of attacks";
+
+  // The health the figure had at each change, in order.
+  std::vector<float> healths{figure->second.front().health};
+  std::vector<unsigned> changed;
+  for (const brisvane_test::NpcLine& t : figure->second) {
+    if (std::fabs(t.health - healths.back()) > 1e-4f) {
+      healths.push_back(t.health);
+      changed.push_back(t.frame);
+    }
+  }
+  ASSERT_EQ(healths.size(), 4u) << "three blows land, each once";
+  EXPECT_NEAR(healths[0], 1.0f, 1e-3f);
+  EXPECT_NEAR(healths[0] - healths[1], 0.1f, 1e-3f) << "the punch";
+  EXPECT_NEAR(healths[1] - healths[2], 0.15f, 1e-3f) << "the hook";
+  EXPECT_NEAR(healths[2] - healths[3], 0.2f, 1e-3f) << "the kick";
+  EXPECT_GT(changed[0], attackStarts[0]);
+
+  // The listener says figure_struck once for each blow, as it lands.
+  const std::vector<unsigned> struck =
+      brisvane_test::FramesSent(sent, 0, Halvoran::Crc32("figure_struck").Value());
+  ASSERT_EQ(struck.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_LE(struck[i] > changed[i] ? struck[i] - changed[i] : changed[i] - struck[i], 10u) << "blow " << i;
+  }
+}
+
+// The training figure shot from the shooting stand (slingshot_figure.txt):
+// the shot strikes the figure, and its health falls by the hero's melee
+// damage, once.
+TEST(SampleDisc, ASlingshotShotFromTheStandHurtsTheTrainingFigure) {
+  const NoExitLeakScan noExitLeakScan;
+  const std::string stem = testing::TempDir() + "sampledisc_figureshot_" + std::to_string(getpid());
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "570", "--fixed-dt", "0.0166667",
+               "--no-sound", "--input", std::string(BRISVANE_TEST_DATA) + "/input/slingshot_figure.txt",
+               "--player-trace", stem + "_player.txt", "--npc-trace", stem + "_npc.txt"});
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  EXPECT_EQ(TroubleIn(run.Err()), "") << run.Err();
+  const std::vector<TraceLine> player = ReadTrace(ReadFile(stem + "_player.txt"));
+  const auto npcs = brisvane_test::ReadNpcTrace(ReadFile(stem + "_npc.txt"));
+  for (const char* suffix : {"_player.txt", "_npc.txt"}) std::remove((stem + suffix).c_str());
+  const auto figure = npcs.find(Halvoran::Crc32("sample_figure").Value());
+  ASSERT_NE(figure, npcs.end()) << "no training figure";
+  // The shot: B pressed in the slingshot's mode (7).
+  constexpr unsigned kB = 0x00200000;
+  const auto shot = std::find_if(player.begin(), player.end(),
+                                 [&](const TraceLine& t) { return t.mode == 7 && (t.pressed & kB) != 0; });
+  ASSERT_NE(shot, player.end()) << "no shot from the stand";
+  std::vector<float> healths{figure->second.front().health};
+  unsigned hurtAt = 0;
+  for (const brisvane_test::NpcLine& t : figure->second) {
+    if (std::fabs(t.health - healths.back()) > 1e-4f) {
+      healths.push_back(t.health);
+      hurtAt = t.frame;
+    }
+  }
+  ASSERT_EQ(healths.size(), 2u) << "one shot, one hurt";
+  EXPECT_NEAR(healths[0] - healths[1], 0.1f, 1e-3f);
+  EXPECT_GT(hurtAt, shot->frame) << "the tracer flies before it strikes";
 }
 
 // The effects walk (effects_walk.txt): the hero's combo throws sparks from its
