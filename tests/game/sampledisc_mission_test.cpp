@@ -574,7 +574,9 @@ TEST(SampleDiscMission, TheErrandsWorldLoadsBehindItsLoadingScreen) {
   const std::vector<MissionLine> lines = ReadMissionTrace(ReadFile(trace));
   std::remove(trace.c_str());
   for (const MissionLine& t : lines) {
-    if (t.frame == 280 || t.frame == 290) EXPECT_TRUE(t.root == 4 || t.root == 5) << "frame " << t.frame;
+    if (t.frame == 280 || t.frame == 290) {
+      EXPECT_TRUE(t.root == 4 || t.root == 5) << "frame " << t.frame;
+    }
   }
   std::vector<u8> a, b;
   u32 width = 0, height = 0;
