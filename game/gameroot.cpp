@@ -498,6 +498,7 @@ void Game_Clean(Job*, void* data) {
     Scene_Delete(root->scene);
   }
   RenderMgr_Delete();
+  Nimbra_Close();
   // The sound manager holds records of the descriptor manager.
   if (Halvoran::Sound::SoundMgr* sound = Halvoran::Sound::SoundMgr::GetIfCreated()) sound->Flush();
   DB_Flush(DB_GROUP_PERMANENT);

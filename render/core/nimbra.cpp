@@ -34,6 +34,13 @@ void* Nimbra_Open(u32 size) {
   return Nimbra_pVtxHeapBase;
 }
 
+void Nimbra_Close() {
+  VtxHeap_Init(nullptr, 0);
+  Mem_Free(Nimbra_pVtxHeapBase);
+  Nimbra_pVtxHeapBase = nullptr;
+  Nimbra_vVtxHeapSize = 0;
+}
+
 void Nimbra_Update(f32) { VtxHeap_Flush(); }
 
 void glForceDepthWriteEXT(u8 on) { gl_gForceDepthWrite = on; }

@@ -32,8 +32,12 @@ extern u32 Nimbra_vVtxHeapSize;
 // Allocates the vertex heap block of size bytes (the game passes 153600) from
 // the current heap and lays the ring over it; returns the block (null when
 // the heap is full: every vertex-heap allocation is then refused). Once, at
-// start; the block is never freed.
+// start.
 void* Nimbra_Open(u32 size);
+// Frees the vertex heap's block as the game root goes (every vertex-heap
+// allocation is refused until the next open): a process that makes the root
+// again, as the test programs do, would otherwise lose a block each time.
+void Nimbra_Close();
 // Per frame, before the job trees.
 void Nimbra_Update(f32 dt);
 
