@@ -319,9 +319,8 @@ int main(int argc, char** argv) {
   if (!options.screenshot.empty() && !host::SaveShownFrame(options.screenshot.c_str())) status = 1;
   if (!FramePictures_AllWritten()) status = 1;
   Brontavel_DestroySingletons();
-  // The render thread ends here, with the OpenGL libraries all still there:
-  // left to the process's end it could still be drawing while they unload.
-  gx::Video_Close();
+  // The render thread ends here, with the OpenGL libraries all still there.
+  gx::Video_StopRenderThread();
   PlayerTrace_Close();
   MessageTrace_Close();
   MusicTrace_Close();

@@ -72,6 +72,15 @@ class VideoOutput : public host::VideoOutput {
     return true;
   }
 
+  // The thread finishes its work and hands the context back to this thread,
+  // whose renderer takes the GX calls from now on.
+  void StopRenderThread() {
+    if (!mThread) return;
+    const bool drawing = GetBackend() == mThread.get();
+    mThread.reset();
+    if (drawing) SetBackend(mRenderer.get());
+  }
+
   GLRenderer* Renderer() { return mRenderer.get(); }
   double RenderThreadCpuMs() const { return mThread ? mThread->CpuMs() : 0.0; }
 
@@ -155,6 +164,10 @@ void Video_Close() {
 }
 
 bool Video_IsOpen() { return sOutput != nullptr; }
+
+void Video_StopRenderThread() {
+  if (sOutput != nullptr) sOutput->StopRenderThread();
+}
 
 GLRenderer* Video_Renderer() { return sOutput ? sOutput->Renderer() : nullptr; }
 

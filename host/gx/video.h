@@ -34,6 +34,12 @@ void Video_Configure(const VideoSettings& settings);
 bool Video_Open();
 void Video_Close();
 bool Video_IsOpen();
+// Ends the render thread, once the work handed to it is done; the output
+// draws on the calling thread from then on. A program calls it before it
+// returns from main: a render thread left to the process's end could still be
+// drawing while the OpenGL libraries unload under it. (The output itself
+// stays: the driver keeps memory of its own until the process ends.)
+void Video_StopRenderThread();
 
 // The OpenGL renderer while open, else null. Its calls need its context
 // current: only while the render thread is off.
