@@ -8,11 +8,17 @@
 //         <list name="targets"> <item value="a"/> </list>
 //         <multilist name="rows" numlists="2" numitems="3">
 //           <mllist type="float"> <mlitem value="1"/> ... </mllist>
-//           <mllist type="crc32"> <mlitem value="a"/> ... </mllist>
+//           <mllist type="crc32"> <mlitem value="a"/> <mlitem value="0xCC490E68"/> </mllist>
 //         </multilist>
 //       </component>
 //     </archetype>
 //   </archetypes>
+//
+// A field known only by its id is named by the id: "0x" and eight
+// hexadecimal digits (name="0x19FCBD54"). A crc32 item of a multilist takes a
+// name, whose CRC-32 goes into the table, or an id that has no name, written
+// the same way; an item that starts with "0x" or "0X" but is not exactly
+// eight hexadecimal digits after it is reported and the cell left 0.
 //
 // The parser keeps what is open (archetype, component, list, multilist) and
 // does not check the nesting beyond that. Every limit of the data (16
@@ -363,30 +369,40 @@ void TextParser::CloseComponent() {
   mpSchema = nullptr;
 }
 
+// Text that starts as an id does: "0x" or "0X".
+static bool WrittenAsId(const char* text) { return text[0] == '0' && (text[1] == 'x' || text[1] == 'X'); }
+
+// An id written as "0x" and exactly eight hexadecimal digits (either case):
+// true with its value, false for any other text.
+static bool HexId(const char* text, u32* id) {
+  if (!WrittenAsId(text)) return false;
+  u32 value = 0;
+  int digits = 0;
+  for (const char* p = text + 2; *p != '\0'; ++p, ++digits) {
+    const char c = *p;
+    u32 v;
+    if (c >= '0' && c <= '9') {
+      v = static_cast<u32>(c - '0');
+    } else if (c >= 'a' && c <= 'f') {
+      v = static_cast<u32>(c - 'a' + 10);
+    } else if (c >= 'A' && c <= 'F') {
+      v = static_cast<u32>(c - 'A' + 10);
+    } else {
+      return false;
+    }
+    if (digits == 8) return false;
+    value = value << 4 | v;
+  }
+  if (digits != 8) return false;
+  *id = value;
+  return true;
+}
+
 // A field's name id: the CRC-32 of its name, or, for a field known only by
 // its id, the id itself written as "0x" and eight hexadecimal digits.
 static u32 FieldNameId(const char* name) {
-  if (name[0] == '0' && (name[1] == 'x' || name[1] == 'X')) {
-    u32 id = 0;
-    int digits = 0;
-    for (const char* p = name + 2; *p != '\0'; ++p, ++digits) {
-      const char c = *p;
-      u32 v;
-      if (c >= '0' && c <= '9') {
-        v = static_cast<u32>(c - '0');
-      } else if (c >= 'a' && c <= 'f') {
-        v = static_cast<u32>(c - 'a' + 10);
-      } else if (c >= 'A' && c <= 'F') {
-        v = static_cast<u32>(c - 'A' + 10);
-      } else {
-        digits = -1;
-        break;
-      }
-      id = id << 4 | v;
-    }
-    if (digits == 8) return id;
-  }
-  return Halvoran::Crc32(name).Value();
+  u32 id;
+  return HexId(name, &id) ? id : Halvoran::Crc32(name).Value();
 }
 
 void TextParser::FieldRow(int id) {
@@ -575,9 +591,16 @@ void TextParser::MultilistItem() {
       XML_Tag1f(&mReader, "value", &f);
       reinterpret_cast<be_f32*>(m.table)[cell] = f;
     } else if (m.columnType == kColumnCrc32) {
+      // A name, or an id known by no name: "0x" and eight hexadecimal digits.
       char text[XML_VALUE_SIZE];
       Text("value", text);
-      reinterpret_cast<be_u32*>(m.table)[cell] = Halvoran::Crc32(text).Value();
+      u32 id = 0;
+      if (!WrittenAsId(text)) {
+        id = Halvoran::Crc32(text).Value();
+      } else if (!HexId(text, &id)) {
+        Warn("a crc32 item written as an id is not \"0x\" and eight hexadecimal digits; it is left 0");
+      }
+      reinterpret_cast<be_u32*>(m.table)[cell] = id;
     }
   } else if (!m.reportedOutside) {
     Warn("a multilist item lies outside its numlists and numitems; ignored");

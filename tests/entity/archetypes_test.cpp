@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,53 @@ TEST_F(ArchetypeTest, TheLimitsOfTheDataDropTheExcess) {
   ASSERT_NE(retyped, nullptr);
   EXPECT_EQ(retyped->components[0]->type.get(), kCounterType);
   EXPECT_EQ(Params(retyped, "glow")->rate.get(), 4.0f);
+}
+
+// A crc32 cell of a multilist holds a name's CRC-32, or an id with no name
+// written as "0x" and eight hexadecimal digits; a cell written as an id in any
+// other way is reported with its line and left 0, and the cells after it are
+// still read.
+TEST_F(ArchetypeTest, AMultilistsCrc32CellTakesANameOrAnIdOfEightHexDigits) {
+  struct Cell {
+    const char* text;
+    u32 id;       // what the cell holds
+    bool warned;  // whether the log reports it
+  };
+  const Cell cells[] = {
+      {"0xCC490E68", 0xCC490E68u, false},
+      {"0X0000000a", 0x0000000Au, false},
+      {"0xffffffff", 0xFFFFFFFFu, false},
+      {"mud", Id("mud"), false},
+      {"x0CC490E68", Id("x0CC490E68"), false},  // a name, not an id
+      {"", Id(""), false},
+      {"0x", 0, true},
+      {"0xCC490E6", 0, true},     // seven digits
+      {"0xCC490E681", 0, true},   // nine
+      {"0x00CC490E68", 0, true},  // ten, the value would still fit
+      {"0xCC49OE68", 0, true},    // a letter O
+      {"0xCC49 0E68", 0, true},
+      {"0x-C490E68", 0, true},
+  };
+  std::string items;
+  for (const Cell& c : cells) items += std::string("\n<mlitem value='") + c.text + "'/>";
+  const int n = static_cast<int>(std::size(cells));
+  testing::internal::CaptureStderr();
+  Parse(Archetypes("<archetype name='table'><component name='glow' type='counter'>"
+                   "<multilist name='rows' numlists='2' numitems='" + std::to_string(n) + "'>"
+                   "<mllist type='float'></mllist><mllist type='crc32'>" + items + "\n</mllist>"
+                   "</multilist></component></archetype>"));
+  const std::string log = testing::internal::GetCapturedStderr();
+  const CounterParams* p = Params(ArchetypeMgr::Find(Id("table")), "glow");
+  ASSERT_NE(p, nullptr);
+  ASSERT_NE(p->rows.get(), nullptr);
+  ASSERT_EQ(p->rows->count.get(), static_cast<u32>(n));
+  for (int i = 0; i < n; ++i) {
+    SCOPED_TRACE(cells[i].text);
+    EXPECT_EQ(host::ReadBig<u32>(p->rows->Items() + 8 * i + 4), cells[i].id);
+    // The item of cells[i] stands on line 3 + i.
+    const std::string where = "test.at: line " + std::to_string(3 + i) + ": a crc32 item";
+    EXPECT_EQ(log.find(where) != std::string::npos, cells[i].warned) << log;
+  }
 }
 
 TEST_F(ArchetypeTest, AFileEndingInsideAnArchetypeAddsNothingOfIt) {
