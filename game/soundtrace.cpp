@@ -1,6 +1,7 @@
 #include "game/soundtrace.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "core/crc32.h"
 #include "game/boot_all.h"
@@ -10,6 +11,11 @@
 namespace {
 
 std::FILE* sSoundFile = nullptr;
+std::vector<u32> sStarted;  // the sounds started since the last line
+
+void SoundStarted(Halvoran::Crc32 name) {
+  if (sSoundFile != nullptr) sStarted.push_back(name.Value());
+}
 
 void Group(const Halvoran::Sound::SoundMgr& mgr, const char* name) {
   const Halvoran::Sound::SoundGroup* group = mgr.GetGroupByName(Halvoran::Crc32(name));
@@ -25,12 +31,17 @@ void Group(const Halvoran::Sound::SoundMgr& mgr, const char* name) {
 bool SoundTrace_Open(const char* path) {
   SoundTrace_Close();
   sSoundFile = std::fopen(path, "w");
+  if (sSoundFile != nullptr) Halvoran::Sound::SoundMgr::SetStartedObserver(SoundStarted);
   return sSoundFile != nullptr;
 }
 
 void SoundTrace_Close() {
-  if (sSoundFile != nullptr) std::fclose(sSoundFile);
+  if (sSoundFile != nullptr) {
+    std::fclose(sSoundFile);
+    Halvoran::Sound::SoundMgr::SetStartedObserver(nullptr);
+  }
   sSoundFile = nullptr;
+  sStarted.clear();
 }
 
 void SoundTrace_Frame() {
@@ -40,5 +51,7 @@ void SoundTrace_Frame() {
   std::fprintf(sSoundFile, "%u", Brontavel_FramesRun() + 1);
   Group(*mgr, "music");
   Group(*mgr, "sfx");
+  for (const u32 name : sStarted) std::fprintf(sSoundFile, " %08X", name);
+  sStarted.clear();
   std::fputc('\n', sSoundFile);
 }

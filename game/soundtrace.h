@@ -3,8 +3,10 @@
 // SFX SFXOUT": for the sound groups "music" and "sfx", the volume the game
 // set (the options' volumes) and the volume the group's channels play at
 // after the global factor and ducking; -1 for a group the disc does not
-// make. So a recorded play can show that a menu's slider changed what is
-// heard.
+// make; then the name id (eight hexadecimal digits) of every sound started
+// since the line before, in the order they started. So a recorded play can
+// show that a menu's slider changed what is heard, and which sounds a frame
+// played.
 #pragma once
 
 // Opens the trace file; false when it cannot be written.

@@ -110,6 +110,7 @@ void SoundEmitter::FailStart(const char* why, int result) {
 }
 
 void SoundEmitter::Start() {
+  SoundMgr::NoteStarted(mpSoundInfo->GetName());
   // Started before: what it played goes, and it begins again.
   StopPlayback();
   mvStarted = 0;

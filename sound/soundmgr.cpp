@@ -47,6 +47,7 @@ void CollectValue(HashTab*, u32, void* value, void* user) { DynArray_Add(static_
 }  // namespace
 
 SoundMgr* SoundMgr::spSoundMgr = nullptr;
+SoundMgr::StartedFn SoundMgr::spStartedObserver = nullptr;
 
 SoundMgr* SoundMgr::Instance() { return SoundMgrSingleton::Instance(); }
 

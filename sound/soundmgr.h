@@ -78,6 +78,13 @@ class SoundMgr : public HeapAllocated {
   static SoundMgr* Instance();
   // The singleton when it exists, without making it.
   static SoundMgr* GetIfCreated() { return spSoundMgr; }
+  // Told of every start of an emitter, with its sound's name id (a trace
+  // listens); one observer, null for none.
+  using StartedFn = void (*)(Crc32 name);
+  static void SetStartedObserver(StartedFn fn) { spStartedObserver = fn; }
+  static void NoteStarted(Crc32 name) {
+    if (spStartedObserver != nullptr) spStartedObserver(name);
+  }
 
   // Reads the "soundsettings" record, loads the always-loaded banks and makes
   // the groups and duckers the settings name.
@@ -262,6 +269,7 @@ class SoundMgr : public HeapAllocated {
   void* mpKitPool = nullptr;
 
   static SoundMgr* spSoundMgr;
+  static StartedFn spStartedObserver;
 };
 
 using SoundMgrSingleton = Singleton<SoundMgr, SoundMgr::kLongevity>;
