@@ -398,21 +398,41 @@ TEST(SampleDisc, ZChainsTheHerosThreeAttacks) {
 // and chains its combo on it. The blows land through the hit volumes the
 // hero's hands and foot hold: each blow once, the figure's health falling by
 // the blow's 0.1 times the attack's multiplier (punch 1, hook 1.5, kick 2),
-// and the figure's attack listener telling of each blow.
+// and the figure's attack listener telling of each blow. Each blow that
+// hurts is heard: the blows' material table gives the sound "blow" on the
+// figure's straw, started as the health falls.
 TEST(SampleDisc, TheHerosComboHurtsTheTrainingFigureBlowByBlow) {
   const NoExitLeakScan noExitLeakScan;
   const std::string stem = testing::TempDir() + "sampledisc_figure_" + std::to_string(getpid());
   Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "660", "--fixed-dt", "0.0166667",
                "--no-sound", "--input", std::string(BRISVANE_TEST_DATA) + "/input/combat_figure.txt",
                "--player-trace", stem + "_player.txt", "--npc-trace", stem + "_npc.txt", "--message-trace",
-               stem + "_messages.txt"});
+               stem + "_messages.txt", "--sound-trace", stem + "_sounds.txt"});
   ASSERT_EQ(run.Wait(), 0) << run.Err();
   EXPECT_EQ(TroubleIn(run.Err()), "") << run.Err();
   const std::vector<TraceLine> player = ReadTrace(ReadFile(stem + "_player.txt"));
   const auto npcs = brisvane_test::ReadNpcTrace(ReadFile(stem + "_npc.txt"));
   const std::vector<brisvane_test::SentMessage> sent =
       brisvane_test::ReadMessageTrace(ReadFile(stem + "_messages.txt"));
-  for (const char* suffix : {"_player.txt", "_npc.txt", "_messages.txt"}) std::remove((stem + suffix).c_str());
+  // The frames in which the sound "blow" started (the ids after a sound
+  // trace line's five volumes), and every other sound's starts.
+  std::vector<unsigned> thuds;
+  {
+    std::istringstream in(ReadFile(stem + "_sounds.txt"));
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream fields(line);
+      unsigned frame = 0;
+      float volumes[4];
+      fields >> frame >> volumes[0] >> volumes[1] >> volumes[2] >> volumes[3];
+      ASSERT_TRUE(fields) << line;
+      for (std::string id; fields >> id;) {
+        if (std::stoul(id, nullptr, 16) == Halvoran::Crc32("blow").Value()) thuds.push_back(frame);
+      }
+    }
+  }
+  for (const char* suffix : {"_player.txt", "_npc.txt", "_messages.txt", "_sounds.txt"}) {
+    std::remove((stem + suffix).c_str());
+  }
   const auto figure = npcs.find(Halvoran::Crc32("sample_figure").Value());
   ASSERT_NE(figure, npcs.end()) << "no training figure";
 
@@ -446,6 +466,21 @@ TEST(SampleDisc, TheHerosComboHurtsTheTrainingFigureBlowByBlow) {
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_LE(struck[i] > changed[i] ? struck[i] - changed[i] : changed[i] - struck[i], 10u) << "blow " << i;
   }
+
+  // The thud of each blow that hurts, in the frame the health falls; a blow
+  // meets both of the figure's bodies (its own and its listener's box, both
+  // of straw), so each blow sounds once or twice, and nothing else sounds so.
+  std::string heard;
+  for (unsigned f : thuds) heard += " " + std::to_string(f);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_NE(std::find(thuds.begin(), thuds.end(), changed[i]), thuds.end()) << "blow " << i << "; heard at" << heard;
+  }
+  for (unsigned f : thuds) {
+    const bool nearABlow =
+        std::any_of(changed.begin(), changed.end(), [&](unsigned c) { return f + 2 >= c && f <= c + 2; });
+    EXPECT_TRUE(nearABlow) << "a thud at " << f << " with no blow; heard at" << heard;
+  }
+  EXPECT_LE(thuds.size(), 6u) << heard;
 }
 
 // The training figure shot from the shooting stand (slingshot_figure.txt):
