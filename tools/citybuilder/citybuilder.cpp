@@ -16,6 +16,7 @@
 #include "stream/streamfiles.h"
 #include "tools/citybuilder/cityaimap.h"
 #include "tools/discwriter/cellwriter.h"
+#include "tools/discwriter/characterwriter.h"
 #include "tools/discwriter/citygridwriter.h"
 #include "tools/discwriter/collisionwriter.h"
 #include "tools/discwriter/discfolder.h"
@@ -512,6 +513,36 @@ bool BuildCity(const CityDesc& city, CityFiles* out, std::string* error) {
   for (const auto& [size, count] : sizeClasses) rows.push_back({size, static_cast<u16>(std::min<u32>(count, 0xFFFF))});
   discwriter::DatasetWriter dataset;
   dataset.Add(DATASET_CITYGRID, CityGridKey(city), discwriter::CityGridRecord(gridIds, rows, true));
+  // The persons' characters: their skeletons and skins in the dataset, their
+  // meshes, mesh data and skin textures streamed by the characters that wear
+  // them (no cell lists them).
+  for (const CityDesc::Character& character : city.characters) {
+    const std::string path = city.sourceDir.empty() ? character.file : city.sourceDir + "/" + character.file;
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    if (file) text << file.rdbuf();
+    discwriter::SmallCharacter made;
+    std::string why;
+    if (!file) why = "cannot be read";
+    if (!file || !discwriter::AddSmallCharacter(dataset, character.name, text.str(), &made, &why, 4,
+                                                discwriter::CharacterMeshes::kInStreamFiles)) {
+      *error = "line " + std::to_string(character.line) + ": " + path + ": " + why;
+      return false;
+    }
+    const std::pair<const std::vector<discwriter::StreamedRecord>*, discwriter::StreamFileWriter*> streamed[] = {
+        {&made.meshes, &meshFile}, {&made.meshData, &meshDataFile}, {&made.textures, &textureFile}};
+    for (const auto& [records, file] : streamed) {
+      for (const discwriter::StreamedRecord& r : *records) {
+        if (!written.insert(r.id).second) {
+          *error = "line " + std::to_string(character.line) + ": the character " + character.name +
+                   " names a record the city has already";
+          return false;
+        }
+        CountSize(sizeClasses, r.bytes.size());
+        file->Add(r.id, r.bytes);
+      }
+    }
+  }
   // The cameras' eye paths, found by the name ids their entries give.
   std::set<u32> paths;
   for (const CellDesc& cell : city.cells) {

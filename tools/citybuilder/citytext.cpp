@@ -139,6 +139,17 @@ bool ParseCity(const std::string& text, CityDesc* city, std::string* error) {
         return Fail(error, number, "aijump needs two segments AX0 AZ0 AX1 AZ1 BX0 BZ0 BX1 BZ1");
       }
       city->aiJumps.push_back(j);
+    } else if (keyword == "character") {
+      CityDesc::Character character;
+      character.line = number;
+      if (!(words >> character.name >> character.file) || !EndsWith(character.file, ".rig")) {
+        return Fail(error, number, "character needs a name and a .rig file");
+      }
+      if (character.file[0] == '/') return Fail(error, number, "character file " + character.file + " must be relative to the description");
+      for (const CityDesc::Character& other : city->characters) {
+        if (other.name == character.name) return Fail(error, number, "the city has a character " + character.name + " already");
+      }
+      city->characters.push_back(character);
     } else if (keyword == "aidoor") {
       std::string name, option;
       discwriter::AiMapDoor d{};

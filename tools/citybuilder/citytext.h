@@ -107,6 +107,13 @@ struct CityDesc {
   std::vector<CellDesc> cells;  // row by row
   std::vector<discwriter::AiMapJump> aiJumps;  // `aijump`
   std::vector<discwriter::AiMapDoor> aiDoors;  // `aidoor`
+  // `character NAME FILE.rig`: the persons' characters the city carries.
+  struct Character {
+    std::string name;
+    std::string file;  // relative to the description
+    int line = 0;
+  };
+  std::vector<Character> characters;
   // The folder the description's files are named from (empty: the current one).
   std::string sourceDir;
 

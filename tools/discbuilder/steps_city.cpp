@@ -5,7 +5,7 @@
 //
 // CITY-PATH is the city's path on the disc, which the description's `city`
 // line must name too; the meshes and pictures it names must lie in the data
-// folder. The dataset is written as CITY-PATH.wii, the name under
+// folder, as must the rigs of the characters it carries. The dataset is written as CITY-PATH.wii, the name under
 // which the game's database reads a dataset; the stream files beside it.
 #include <filesystem>
 #include <string>
@@ -46,6 +46,14 @@ bool CityStep(const StepContext& context, SourceFault* fault) {
           return false;
         }
       }
+    }
+  }
+  for (const citybuilder::CityDesc::Character& character : city.characters) {
+    const std::filesystem::path named = (std::filesystem::path(city.sourceDir) / character.file).lexically_normal();
+    const std::filesystem::path inside = named.lexically_relative(data);
+    if (inside.empty() || *inside.begin() == "..") {
+      *fault = {described, character.line, "the file '" + character.file + "' leaves the data folder"};
+      return false;
     }
   }
   citybuilder::CityFiles files;

@@ -1,11 +1,13 @@
 #include "tools/discwriter/characterwriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "character/characterdesc.h"
 #include "character/personmath.h"
 #include "character/skelbone.h"
 #include "character/skin_4.h"
@@ -24,22 +26,71 @@ namespace discwriter {
 
 namespace {
 
-enum Stripe : int { kSkin = 0, kTop = 1, kTrousers = 2, kShoes = 3 };
-constexpr int kStripes = 4;
-constexpr u32 kTexWidth = 16, kTexHeight = 8;
+constexpr u32 kTexHeight = 8;
+constexpr u32 kStripeWidth = 4;  // texels of one colour's stripe
 
-struct Look {
-  f32 radius;
-  int stripe;
-};
+// The look of a rig without one: a tube round every bone, its width and
+// colour after its name, in four colours (skin, top, trousers, shoes).
+RigLook DefaultLook(const RigSkeleton& skeleton) {
+  enum Stripe : u32 { kSkin = 0, kTop = 1, kTrousers = 2, kShoes = 3 };
+  RigLook look;
+  const struct {
+    const char* name;
+    u8 rgb[3];
+    u8 alt[3];
+  } kColours[] = {{"skin", {226, 184, 150}, {226, 184, 150}},
+                  {"top", {40, 90, 180}, {190, 50, 40}},
+                  {"trousers", {60, 60, 70}, {70, 110, 60}},
+                  {"shoes", {90, 50, 30}, {30, 30, 30}}};
+  for (const auto& c : kColours) {
+    RigColour colour;
+    colour.name = c.name;
+    std::copy(c.rgb, c.rgb + 3, colour.rgb);
+    std::copy(c.alt, c.alt + 3, colour.alt);
+    look.colours.push_back(colour);
+  }
+  for (const RigBone& bone : skeleton.bones) {
+    const std::string name = apzSkelBoneNames[bone.type];
+    // A foot marks the sole, where its calf's tube ends: it has no tube of
+    // its own (the shoe is the calf's end).
+    if (name == "l foot" || name == "r foot") continue;
+    RigShape tube;
+    tube.boneType = bone.type;
+    auto set = [&](f32 radius, u32 colour) {
+      tube.radius = tube.endRadius = radius;
+      tube.colour = colour;
+    };
+    if (name.find("head") != std::string::npos) {
+      set(0.12f, kSkin);
+    } else if (name == "spine" || name == "spine1" || name == "pelvis") {
+      set(0.16f, kTop);
+    } else if (name.find("calf") != std::string::npos) {
+      set(0.07f, kShoes);
+    } else if (name.find("thigh") != std::string::npos) {
+      set(0.08f, kTrousers);
+    } else if (name.find("hand") != std::string::npos) {
+      set(0.05f, kSkin);
+    } else {
+      set(0.055f, kTop);
+    }
+    look.shapes.push_back(tube);
+  }
+  return look;
+}
 
-Look LookOf(const std::string& bone) {
-  if (bone.find("head") != std::string::npos) return {0.12f, kSkin};
-  if (bone == "spine" || bone == "spine1" || bone == "pelvis") return {0.16f, kTop};
-  if (bone.find("calf") != std::string::npos) return {0.07f, kShoes};
-  if (bone.find("thigh") != std::string::npos) return {0.08f, kTrousers};
-  if (bone.find("hand") != std::string::npos) return {0.05f, kSkin};
-  return {0.055f, kTop};
+// The rig's look of the name, or the default one.
+RigLook LookOf(const Rig& rig, const std::string& name, const RigSkeleton& skeleton) {
+  for (const RigLook& look : rig.looks) {
+    if (look.name == name) return look;
+  }
+  return DefaultLook(skeleton);
+}
+
+// The texture's width: a stripe a colour, a power of two of 16 or more.
+u32 TexWidth(const RigLook& look) {
+  u32 width = 16;
+  while (width < kStripeWidth * look.colours.size()) width *= 2;
+  return width;
 }
 
 using personmath::Add;
@@ -64,22 +115,27 @@ std::vector<V_t> BindOrigins(const RigSkeleton& skeleton) {
   return origins;
 }
 
-// Tubes of `sides` sides round every bone, with caps; the skin has the
-// same vertices, each riding on its bone.
-void Body(const RigSkeleton& skeleton, int sides, MeshDescription* mesh, RigSkin* skin) {
+// The look's shapes round the skeleton's bones, in the bind pose, those the
+// level draws: tubes of `sides` sides with caps, and boxes (with faces of
+// their own on level 0 unless round, else with shared corners); the
+// skin has the same vertices, each riding on its bone. A shape on a bone the
+// skeleton lacks is left out.
+void Body(const RigSkeleton& skeleton, const RigLook& look, int level, int sides, MeshDescription* mesh,
+          RigSkin* skin) {
   constexpr f32 kPi = 3.14159265f;
   const std::vector<V_t> origins = BindOrigins(skeleton);
+  const f32 texWidth = static_cast<f32>(TexWidth(look));
   mesh->lighting = MESH3DDATA_LIGHTING_LIT;
   mesh->normals = true;
   mesh->texCoords = true;
   skin->mode = SKIN4_MODE_SINGLES_NORMALS;
   MeshGroup group;
   group.flags = MESH3DGRP_FLAG_TWO_SIDED;
-  auto add = [&](const V_t& pos, const V_t& normal, int stripe, u32 bone) {
+  auto add = [&](const V_t& pos, const V_t& normal, u32 colour, u32 bone) {
     MeshVertex v;
     v.position = pos;
     v.normal = normal;
-    v.uv[0] = (static_cast<f32>(stripe) + 0.5f) / kStripes;
+    v.uv[0] = (static_cast<f32>(colour * kStripeWidth) + 0.5f * kStripeWidth) / texWidth;
     v.uv[1] = 0.5f;
     mesh->vertices.push_back(v);
     RigSkinVertex s;
@@ -89,13 +145,51 @@ void Body(const RigSkeleton& skeleton, int sides, MeshDescription* mesh, RigSkin
     skin->vertices.push_back(s);
     return static_cast<u16>(mesh->vertices.size() - 1);
   };
-  for (size_t i = 0; i < skeleton.bones.size(); ++i) {
-    const std::string name = apzSkelBoneNames[skeleton.bones[i].type];
-    // A foot marks the sole, where its calf's tube ends: it has no tube of
-    // its own (the shoe is the calf's end).
-    if (name == "l foot" || name == "r foot") continue;
-    const Look look = LookOf(name);
+  for (const RigShape& shape : look.shapes) {
+    if (level >= shape.levels) continue;
+    size_t i = 0;
+    while (i < skeleton.bones.size() && skeleton.bones[i].type != shape.boneType) ++i;
+    if (i == skeleton.bones.size()) continue;
+    const u32 bone = static_cast<u32>(i);
     const V_t start = origins[i];
+    if (shape.kind == RigShape::kBox) {
+      const V_t centre = Add(start, shape.at);
+      const V_t half = Scale(shape.size, 0.5f);
+      if (level > 0 || shape.round) {
+        // Eight corners shared by the faces, their normals pointing out from
+        // the centre.
+        u16 corner[8];
+        for (int c = 0; c < 8; ++c) {
+          const V_t d{(c & 1) ? half.x : -half.x, (c & 2) ? half.y : -half.y, (c & 4) ? half.z : -half.z};
+          V_t n = d;
+          V_Norm(&n);
+          corner[c] = add(Add(centre, d), n, shape.colour, bone);
+        }
+        static constexpr int kFaces[6][4] = {{1, 3, 7, 5}, {0, 4, 6, 2}, {2, 6, 7, 3},
+                                             {0, 1, 5, 4}, {4, 5, 7, 6}, {0, 2, 3, 1}};
+        for (const auto& f : kFaces) {
+          for (int k : {0, 1, 2, 0, 2, 3}) group.indices.push_back(corner[f[k]]);
+        }
+        continue;
+      }
+      // Each face with corners of its own, their normals the face's.
+      const V_t kAxes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+      for (int axis = 0; axis < 3; ++axis) {
+        for (f32 sign : {1.0f, -1.0f}) {
+          const V_t n = Scale(kAxes[axis], sign);
+          const V_t a = kAxes[(axis + 1) % 3], b = kAxes[(axis + 2) % 3];
+          const f32 h[3] = {half.x, half.y, half.z};
+          const V_t face = Add(centre, Scale(n, h[axis]));
+          const V_t da = Scale(a, h[(axis + 1) % 3]), db = Scale(b, h[(axis + 2) % 3]);
+          const u16 c0 = add(Sub(Sub(face, da), db), n, shape.colour, bone);
+          const u16 c1 = add(Sub(Add(face, da), db), n, shape.colour, bone);
+          const u16 c2 = add(Add(Add(face, da), db), n, shape.colour, bone);
+          const u16 c3 = add(Add(Sub(face, da), db), n, shape.colour, bone);
+          for (u16 index : {c0, c1, c2, c0, c2, c3}) group.indices.push_back(index);
+        }
+      }
+      continue;
+    }
     V_t end = start;
     bool hasChild = false;
     for (size_t c = i + 1; c < skeleton.bones.size() && !hasChild; ++c) {
@@ -112,46 +206,46 @@ void Body(const RigSkeleton& skeleton, int sides, MeshDescription* mesh, RigSkin
     V_t axis = Sub(end, start);
     if (Length(axis) < 1e-4f) continue;
     V_Norm(&axis);
+    if (shape.length > 0.0f) end = Add(start, Scale(axis, shape.length));
     V_t u = std::fabs(axis.y) < 0.9f ? Cross(V_t{0, 1, 0}, axis) : Cross(axis, V_t{0, 0, 1});
     V_Norm(&u);
     const V_t w = Cross(u, axis);
-    const u32 bone = static_cast<u32>(i);
+    // A ring of `sides` vertices at each end (a tube is one colour: its
+    // texture coordinates need no seam); the caps are fans over the rings.
+    const size_t n = static_cast<size_t>(sides);
     std::vector<u16> ring[2];
     for (int end_ = 0; end_ < 2; ++end_) {
       const V_t centre = end_ == 0 ? start : end;
-      for (int s = 0; s <= sides; ++s) {
+      const f32 radius = end_ == 0 ? shape.radius : shape.endRadius;
+      for (int s = 0; s < sides; ++s) {
         const f32 a = 2 * kPi * static_cast<f32>(s) / static_cast<f32>(sides);
         const V_t normal = Add(Scale(u, std::cos(a)), Scale(w, -std::sin(a)));
-        ring[end_].push_back(add(Add(centre, Scale(normal, look.radius)), normal, look.stripe, bone));
+        ring[end_].push_back(add(Add(centre, Scale(normal, radius)), normal, shape.colour, bone));
       }
     }
-    for (int s = 0; s < sides; ++s) {
-      const u16 a = ring[0][static_cast<size_t>(s)], a1 = ring[0][static_cast<size_t>(s + 1)];
-      const u16 b = ring[1][static_cast<size_t>(s)], b1 = ring[1][static_cast<size_t>(s + 1)];
+    for (size_t s = 0; s < n; ++s) {
+      const u16 a = ring[0][s], a1 = ring[0][(s + 1) % n];
+      const u16 b = ring[1][s], b1 = ring[1][(s + 1) % n];
       for (u16 index : {a, a1, b, a1, b1, b}) group.indices.push_back(index);
     }
-    // Caps.
-    for (int end_ = 0; end_ < 2; ++end_) {
-      const V_t centre = end_ == 0 ? start : end;
-      const V_t normal = end_ == 0 ? Scale(axis, -1) : axis;
-      const u16 middle = add(centre, normal, look.stripe, bone);
-      for (int s = 0; s < sides; ++s) {
-        const u16 a = ring[end_][static_cast<size_t>(s)], a1 = ring[end_][static_cast<size_t>(s + 1)];
-        for (u16 index : {middle, a, a1}) group.indices.push_back(index);
-      }
+    for (size_t s = 1; s + 1 < n; ++s) {
+      for (u16 index : {ring[0][0], ring[0][s + 1], ring[0][s]}) group.indices.push_back(index);
+      for (u16 index : {ring[1][0], ring[1][s], ring[1][s + 1]}) group.indices.push_back(index);
     }
   }
   mesh->groups = {group};
 }
 
-// Four stripes of colour, rows alike.
-Image Stripes(const u8 (&colours)[kStripes][3]) {
+// A stripe of each colour (its main or its alternative one), rows alike;
+// the texels past the last stripe take the last colour.
+Image Stripes(const RigLook& look, bool alt) {
   Image image;
-  image.width = kTexWidth;
+  image.width = TexWidth(look);
   image.height = kTexHeight;
   for (u32 y = 0; y < kTexHeight; ++y) {
-    for (u32 x = 0; x < kTexWidth; ++x) {
-      const auto& c = colours[x * kStripes / kTexWidth];
+    for (u32 x = 0; x < image.width; ++x) {
+      const size_t index = std::min<size_t>(x / kStripeWidth, look.colours.size() - 1);
+      const u8* c = alt ? look.colours[index].alt : look.colours[index].rgb;
       image.rgba.insert(image.rgba.end(), {c[0], c[1], c[2], 255});
     }
   }
@@ -268,6 +362,14 @@ std::string Descriptors(const std::string& name, const Rig& rig) {
 
 bool WriteSmallCharacter(const std::string& name, const std::string& rigText, SmallCharacter* out,
                          std::string* error, int levels, CharacterMeshes meshes) {
+  DatasetWriter dataset;
+  if (!AddSmallCharacter(dataset, name, rigText, out, error, levels, meshes)) return false;
+  out->dataset = dataset.Bytes();
+  return true;
+}
+
+bool AddSmallCharacter(DatasetWriter& dataset, const std::string& name, const std::string& rigText,
+                       SmallCharacter* out, std::string* error, int levels, CharacterMeshes meshes) {
   const bool streamed = meshes == CharacterMeshes::kInStreamFiles;
   out->meshes.clear();
   out->meshData.clear();
@@ -284,8 +386,8 @@ bool WriteSmallCharacter(const std::string& name, const std::string& rigText, Sm
   }
   for (RigAnimation& animation : rig.animations) animation.name = name + "_" + animation.name;
 
-  DatasetWriter dataset;
-  static const int kSides[4] = {8, 4, 4, 4};
+  const RigLook look = LookOf(rig, name, *skeleton);
+  static const int kSides[4] = {8, 4, 3, 3};
   for (int level = 0; level < levels && level < 4; ++level) {
     const std::string lod = name + "_lod" + std::to_string(level);
     // A rig may give the coarser level a skeleton of its own.
@@ -296,7 +398,11 @@ bool WriteSmallCharacter(const std::string& name, const std::string& rigText, Sm
     dataset.Add(DATASET_BONES, Id(lod), BoneArrayBytes(*levelSkeleton));
     MeshDescription mesh;
     RigSkin skin;
-    Body(*levelSkeleton, kSides[level], &mesh, &skin);
+    Body(*levelSkeleton, look, level, kSides[level], &mesh, &skin);
+    if (mesh.vertices.size() > 0xFFFF) {
+      *error = "the look of " + lod + " has more than 65535 vertices";
+      return false;
+    }
     mesh.groups[0].texture = Id(name + "_skin");
     if (streamed) {
       std::vector<u8> data = Mesh3dDataBytes(mesh, error);
@@ -307,19 +413,16 @@ bool WriteSmallCharacter(const std::string& name, const std::string& rigText, Sm
     } else if (!AddMesh(dataset, mesh, Id(lod), Id(lod + "_data"), error)) {
       return false;
     }
-    dataset.Add(DATASET_SKIN4ROM, Id(lod), Skin4RomBytes(skin));
+    // The flat level draws its mesh unskinned: it has no skin.
+    if (level < CHARACTER_FLAT_LOD) dataset.Add(DATASET_SKIN4ROM, Id(lod), Skin4RomBytes(skin));
   }
   for (const RigAnimation& animation : rig.animations) AddSkelAnim(dataset, Id(animation.name), animation);
 
-  static const u8 kColours[2][kStripes][3] = {
-      {{226, 184, 150}, {40, 90, 180}, {60, 60, 70}, {90, 50, 30}},
-      {{226, 184, 150}, {190, 50, 40}, {70, 110, 60}, {30, 30, 30}},
-  };
   TexRomSpec spec;
   spec.format = TexRomFormat::C8;
   const char* const kSkins[2] = {"_skin", "_skin_alt"};
   for (int i = 0; i < 2; ++i) {
-    std::vector<u8> tex = TexRomBytes(Stripes(kColours[i]), spec, error);
+    std::vector<u8> tex = TexRomBytes(Stripes(look, i == 1), spec, error);
     if (tex.empty()) return false;
     if (streamed) {
       out->textures.push_back({Id(name + kSkins[i]), std::move(tex)});
@@ -327,7 +430,7 @@ bool WriteSmallCharacter(const std::string& name, const std::string& rigText, Sm
       dataset.Add(DATASET_TEXTURE, Id(name + kSkins[i]), tex);
     }
   }
-  out->dataset = dataset.Bytes();
+  out->dataset.clear();
   out->descriptors = Descriptors(name, rig);
   return true;
 }

@@ -1,6 +1,8 @@
 #include "tools/discwriter/rigtext.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 
 #include "character/animkeys.h"
@@ -86,11 +88,13 @@ class RigParser {
         ok = LimbsBlock();
       } else if (what == "skin") {
         ok = Skin();
+      } else if (what == "look") {
+        ok = Look();
       } else if (what == "ragdoll") {
         // One line: the ragdoll descriptor the character falls limp with.
         ok = Word(&mRig->ragdoll, "a ragdoll name") && NoMore();
       } else {
-        ok = Fail("'" + what + "' is not a block (skeleton, animation, track, limbs or skin) nor a ragdoll line");
+        ok = Fail("'" + what + "' is not a block (skeleton, animation, track, limbs, skin or look) nor a ragdoll line");
       }
       if (!ok) return false;
     }
@@ -449,6 +453,108 @@ class RigParser {
       }
     }
     mRig->animations.push_back(std::move(animation));
+    return true;
+  }
+
+  // look NAME skeleton NAME, colour and shape lines ... end
+  bool Look() {
+    RigLook look;
+    const RigSkeleton* skeleton = nullptr;
+    if (!Word(&look.name, "a look name") || !SkeletonNamed(&skeleton) || !NoMore()) return false;
+    for (const RigLook& other : mRig->looks) {
+      if (other.name == look.name) return Fail("the rig has a look '" + look.name + "' already");
+    }
+    for (;;) {
+      if (!NextLine()) return false;
+      if (Head() == "end") break;
+      if (Head() == "colour") {
+        RigColour colour;
+        if (!Word(&colour.name, "a colour name") || !Rgb(colour.rgb)) return false;
+        for (const RigColour& other : look.colours) {
+          if (other.name == colour.name) return Fail("the look has a colour '" + colour.name + "' already");
+        }
+        std::copy(colour.rgb, colour.rgb + 3, colour.alt);
+        if (More()) {
+          std::string word;
+          if (!Word(&word, "'alt'") || word != "alt") return Fail("'alt R G B' is expected");
+          if (!Rgb(colour.alt)) return false;
+        }
+        if (!NoMore()) return false;
+        if (look.colours.size() >= kMaxLookColours) return Fail("a look has at most 16 colours");
+        look.colours.push_back(std::move(colour));
+      } else if (Head() == "tube" || Head() == "box") {
+        RigShape shape;
+        shape.kind = Head() == "tube" ? RigShape::kTube : RigShape::kBox;
+        u32 bone = 0;
+        if (!BoneOf(*skeleton, &bone)) return false;
+        shape.boneType = skeleton->bones[bone].type;
+        bool coloured = false, sized = false;
+        while (More()) {
+          std::string option;
+          Word(&option, "an option");
+          if (option == "colour") {
+            std::string name;
+            if (!Word(&name, "a colour name")) return false;
+            size_t i = 0;
+            while (i < look.colours.size() && look.colours[i].name != name) ++i;
+            if (i == look.colours.size()) return Fail("the look has no colour '" + name + "' (yet)");
+            shape.colour = static_cast<u32>(i);
+            coloured = true;
+          } else if (shape.kind == RigShape::kBox && option == "round") {
+            shape.round = true;
+          } else if (option == "levels") {
+            u32 levels = 0;
+            if (!UInt(&levels, 4)) return false;
+            if (levels == 0) return Fail("a shape is drawn by 1 to 4 levels of detail");
+            shape.levels = static_cast<u8>(levels);
+          } else if (shape.kind == RigShape::kTube && option == "radius") {
+            if (!Length(&shape.radius, 0.001f, 2.0f)) return false;
+            shape.endRadius = shape.radius;
+            sized = true;
+          } else if (shape.kind == RigShape::kTube && option == "taper") {
+            if (!Length(&shape.endRadius, 0.001f, 2.0f)) return false;
+          } else if (shape.kind == RigShape::kTube && option == "length") {
+            if (!Length(&shape.length, 0.001f, 4.0f)) return false;
+          } else if (shape.kind == RigShape::kBox && option == "at") {
+            if (!Vector(&shape.at)) return false;
+            if (!(std::fabs(shape.at.x) <= 4 && std::fabs(shape.at.y) <= 4 && std::fabs(shape.at.z) <= 4))
+              return Fail("a box lies within 4 metres of its bone");
+          } else if (shape.kind == RigShape::kBox && option == "size") {
+            if (!Length(&shape.size.x, 0.001f, 4.0f) || !Length(&shape.size.y, 0.001f, 4.0f) ||
+                !Length(&shape.size.z, 0.001f, 4.0f)) {
+              return false;
+            }
+            sized = true;
+          } else {
+            return Fail("'" + option + "' is not an option of a " + Head());
+          }
+        }
+        if (!coloured) return Fail("a shape needs its colour");
+        if (!sized) return Fail(shape.kind == RigShape::kTube ? "a tube needs its radius" : "a box needs its size");
+        look.shapes.push_back(shape);
+      } else {
+        return Fail("'" + Head() + "' is not a look line (colour, tube or box)");
+      }
+    }
+    if (look.colours.empty() || look.shapes.empty()) return Fail("a look needs a colour and a shape");
+    mRig->looks.push_back(std::move(look));
+    return true;
+  }
+  static constexpr size_t kMaxLookColours = 16;
+  bool Rgb(u8* out) {
+    for (int i = 0; i < 3; ++i) {
+      u32 value = 0;
+      if (!UInt(&value, 255)) return false;
+      out[i] = static_cast<u8>(value);
+    }
+    return true;
+  }
+  // A length from min to max metres.
+  bool Length(f32* out, f32 min, f32 max) {
+    if (!Float(out)) return false;
+    if (!(*out >= min && *out <= max)) {
+      return Fail("a length of " + std::to_string(min) + " to " + std::to_string(max) + " metres is expected");
+    }
     return true;
   }
 

@@ -85,7 +85,41 @@ struct RigSkin {
   RigSkin();
 };
 
+// A character's look: the colours of its skin textures and the shapes its
+// body is made of, each riding one bone (in the bind pose's model space).
+struct RigColour {
+  std::string name;
+  u8 rgb[3] = {0, 0, 0};
+  u8 alt[3] = {0, 0, 0};  // in the second skin; the first's without `alt`
+};
+
+struct RigShape {
+  enum Kind : u8 { kTube, kBox };
+  Kind kind = kTube;
+  u16 boneType = 0;
+  u32 colour = 0;      // index into the look's colours
+  u8 levels = 4;       // drawn by the first `levels` levels of detail
+  // A tube: its radius at the bone's origin and at its end; its length
+  // (0: to the bone's first child, or for a bone without children on past
+  // its parent's direction, 0.8 of that bone's length).
+  f32 radius = 0.05f;
+  f32 endRadius = 0.05f;
+  f32 length = 0.0f;
+  // A box: its centre from the bone's origin, and its size; a round one
+  // shares its corners between its faces (a small part: eight vertices).
+  V_t at{0, 0, 0};
+  V_t size{0, 0, 0};
+  bool round = false;
+};
+
+struct RigLook {
+  std::string name;
+  std::vector<RigColour> colours;  // at most 16
+  std::vector<RigShape> shapes;
+};
+
 struct Rig {
+  std::vector<RigLook> looks;
   std::vector<RigSkeleton> skeletons;
   std::vector<RigAnimation> animations;
   std::vector<RigTrack> tracks;

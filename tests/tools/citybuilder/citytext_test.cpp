@@ -15,10 +15,13 @@
 #include <vector>
 
 #include "core/crc32.h"
+#include "core/dataset.h"
+#include "core/snipheap.h"
 #include "host/gx/pngfile.h"
 #include "stream/citygridcell.h"
 #include "stream/streamfiles.h"
 #include "tools/citybuilder/citybuilder.h"
+#include "tools/discwriter/characterwriter.h"
 #include "tools/discwriter/meshdescription.h"
 #include "tools/discwriter/streamfilewriter.h"
 #include "tools/discwriter/texromwriter.h"
@@ -117,6 +120,11 @@ TEST(CityText, BadDescriptionsAreRefusedNamingTheLine) {
        "line 4: frame needs a texture's name and the seconds it shows, above 0 and at most 60"},
       {"city c\ngrid 1 1 10\ncell 0 0\ntexture t a.png time 1 frame f0.png 0.1 frame f1.png 0.1 frame f2.png 0.1 frame f3.png 0.1 frame f4.png 0.1 frame f5.png 0.1 frame f6.png 0.1 frame f7.png 0.1 frame f8.png 0.1 frame f9.png 0.1\n", "line 4: a texture has at most 9 frames"},
       {"city c\n", "line 1: no grid"},
+      // The persons' characters.
+      {"city c\ngrid 1 1 10\ncharacter w\n", "line 3: character needs a name and a .rig file"},
+      {"city c\ngrid 1 1 10\ncharacter w w.mesh\n", "line 3: character needs a name and a .rig file"},
+      {"city c\ngrid 1 1 10\ncharacter w /w.rig\n", "line 3: character file /w.rig must be relative to the description"},
+      {"city c\ngrid 1 1 10\ncharacter w w.rig\ncharacter w v.rig\n", "line 4: the city has a character w already"},
   };
   for (const Case& c : cases) {
     CityDesc city;
@@ -293,6 +301,65 @@ TEST_F(CitySources, AnAnimatedTextureNamesItsFramesInItsRecord) {
   EXPECT_FALSE(citybuilder::BuildCity(Parse("  texture glint.png glint.png time 0.25 frame glint_2.png 0.5\n"), &files,
                                       &error));
   EXPECT_EQ(error, "line 4: frame glint_2.png is no texture of the city");
+}
+
+// A character the city carries: its skeletons and skins (none for the flat
+// level, which is drawn unskinned) in the city's dataset, its meshes, mesh
+// data and skin textures in the stream files, as the character writer makes
+// them to be streamed.
+TEST_F(CitySources, ACitysCharactersAreInItsDatasetAndItsStreamFiles) {
+  constexpr char kRig[] =
+      "skeleton w\n bone pelvis root pos 0 1 0\n bone head parent pelvis pos 0 0.6 0\nend\n"
+      "look w skeleton w\n colour skin 220 180 150\n colour coat 150 30 30 alt 30 30 150\n"
+      " tube pelvis radius 0.2 colour coat\n box head at 0 0.1 0 size 0.2 0.2 0.2 colour skin\nend\n";
+  Write("w.rig", kRig);
+  CityDesc city;
+  std::string error;
+  ASSERT_TRUE(citybuilder::ParseCity("city c/x\ngrid 1 1 10\ncharacter w w.rig\ncell 0 0\n", &city, &error)) << error;
+  city.sourceDir = mDir;
+  citybuilder::CityFiles files;
+  ASSERT_TRUE(citybuilder::BuildCity(city, &files, &error)) << error;
+
+  discwriter::SmallCharacter expected;
+  ASSERT_TRUE(discwriter::WriteSmallCharacter("w", kRig, &expected, &error, 4, discwriter::CharacterMeshes::kInStreamFiles))
+      << error;
+  ASSERT_EQ(expected.meshes.size(), 4u);
+  ASSERT_EQ(expected.textures.size(), 2u);
+  const auto file = [&](int type) { return files[discwriter::StreamTypeFileName("c/x", type)]; };
+  for (const auto& r : expected.meshes) EXPECT_TRUE(Holds(file(STREAM_TYPE_MESH), r.bytes));
+  for (const auto& r : expected.meshData) EXPECT_TRUE(Holds(file(STREAM_TYPE_MESHDATA), r.bytes));
+  for (const auto& r : expected.textures) EXPECT_TRUE(Holds(file(STREAM_TYPE_TEXTURE), r.bytes));
+
+  Mem_InitCoreHeaps();
+  std::vector<u8> image = files[citybuilder::CityDatasetPath(city)];
+  auto* copy = static_cast<u8*>(_Mem_AllocAlign(static_cast<u32>(image.size()), ALIGN_128));
+  std::memcpy(copy, image.data(), image.size());
+  Dataset* dataset = Dataset_New();
+  ASSERT_TRUE(Dataset_NewROM(dataset, copy, static_cast<u32>(image.size()), "c/x"));
+  for (const char* level : {"w_lod0", "w_lod1", "w_lod2", "w_lod3"}) {
+    EXPECT_NE(Dataset_Find(dataset, DATASET_BONES, Id(level)), nullptr) << level;
+    EXPECT_EQ(Dataset_Find(dataset, DATASET_SKIN4ROM, Id(level)) != nullptr, std::string(level) != "w_lod3") << level;
+  }
+  Dataset_Delete(dataset);
+
+  // A character whose records a cell names already, or whose rig does not
+  // read, is refused at its line.
+  struct Case {
+    const char* text;
+    std::string error;
+  } cases[] = {
+      {"city c/x\ngrid 1 1 10\ncharacter w w.rig\ncell 0 0\n  mesh w_lod1 64\n",
+       "line 3: the character w names a record the city has already"},
+      {"city c/x\ngrid 1 1 10\ncharacter w missing.rig\ncell 0 0\n", "line 3: " + mDir + "/missing.rig: cannot be read"},
+      {"city c/x\ngrid 1 1 10\ncharacter v w.rig\ncell 0 0\n", "line 3: " + mDir + "/w.rig: the rig has no skeleton"},
+  };
+  for (const Case& c : cases) {
+    CityDesc bad;
+    ASSERT_TRUE(citybuilder::ParseCity(c.text, &bad, &error)) << error;
+    bad.sourceDir = mDir;
+    EXPECT_FALSE(citybuilder::BuildCity(bad, &files, &error)) << c.text;
+    EXPECT_EQ(error.substr(0, c.error.size()), c.error) << error;
+  }
 }
 
 TEST_F(CitySources, SourcesThatMakeNoRecordAreRefusedNamingTheLine) {
