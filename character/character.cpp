@@ -323,7 +323,10 @@ void Character::Update(const Mtx_t* world, f32 dt, f32 moveSpeed, int skipBones)
   } else if (!mbPoseLocked) {
     ServeRequests(moveSpeed);
     mpTransition->Update(dt);
-    const bool drawsBones = mvLod < CHARACTER_FLAT_LOD && (mpaSkin[mvLod] != nullptr || mpaLimbs[mvLod] != nullptr);
+    // A character whose meshes are still streaming in poses its bones all
+    // the same: what it holds sits at its hand's marker from its first frame.
+    const bool drawsBones = mvLod < CHARACTER_FLAT_LOD &&
+                            (mpaSkin[mvLod] != nullptr || mpaLimbs[mvLod] != nullptr || IsLoaded() == 0);
     if (skipBones == 0 && drawsBones && mpaPose[level] != nullptr) {
       mpTransition->CalcBones(nullptr, 0);
       BoneArray_MakeMtx(mpaPose[level], mpDesc->offset, mpaBoneMtx[level], mpaMarkerMtx[level]);

@@ -90,6 +90,22 @@ TEST_F(StreamedCharacterTest, ACharacterWhoseMeshesLiveInStreamFilesIsDrawnOnceT
   EXPECT_EQ(walker->GetMesh(0)->meshData.get()->groups.get()[0].texture.get(), IdOf("walker_skin"));
 }
 
+// A character whose meshes are still on their way poses its bones all the
+// same: what it holds at a hand's marker sits at the hand from its first
+// frame.
+TEST_F(StreamedCharacterTest, ACharacterStillStreamingPosesItsMarkers) {
+  Character* walker = Make(0);
+  ASSERT_EQ(walker->GetMesh(0), nullptr);
+  ASSERT_EQ(walker->PlayAnim(Move("walkfwd"), 0, 0.0f, nullptr, nullptr, nullptr, nullptr), 1);
+  Frames(walker, 5, 1.0f / 30.0f, 1.4f);
+  ASSERT_EQ(walker->GetMesh(0), nullptr) << "still streaming";
+  const Mtx_t* hand = walker->GetMarkerByType(98);
+  ASSERT_NE(hand, nullptr);
+  // The right forearm's end: a quarter metre right of the middle, a metre up.
+  EXPECT_NEAR(hand->m[3][0], -0.27f, 0.05f);
+  EXPECT_NEAR(hand->m[3][1], 1.0f, 0.1f);
+}
+
 // A character whose level of detail changes skins the new level's own mesh
 // in the update before it is drawn, not the mesh the last frame drew (of
 // another number of vertices): going down a level the skin's normals go
