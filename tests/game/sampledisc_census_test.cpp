@@ -102,9 +102,6 @@ std::set<std::string> NamedOnTheDisc() {
 // list only ever shrinks.
 const std::set<std::string> kNotPlacedYet = {
     "AiWorldDbEntryComponentFactory",
-    "RandomCreationComponentFactory",
-    "StateCtrlComponentFactory",
-    "TimedStateControlComponentFactory",
 };
 
 TEST(SampleDiscCensus, EveryComponentTypeTheProgramMakesStandsOnTheDisc) {

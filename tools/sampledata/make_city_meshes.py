@@ -548,6 +548,56 @@ def cracker():
     return m
 
 
+def trafficpost():
+    """The corner's traffic light without its lamps: a dark metal pole of 2.4
+    metres and a head of 0.36 by 1 metre on it, its lamps (meshes of their
+    own, which the light's sequence shows one at a time) on the head's face
+    toward +z."""
+    m = Mesh()
+    m.box("metal.png", -0.06, 0, -0.06, 0.06, 2.4, 0.06, uv_per_metre=1)
+    m.box("metal.png", -0.18, 2.4, -0.14, 0.18, 3.4, 0.14, uv_per_metre=1)
+    return m
+
+
+def trafficlamp(y):
+    """A traffic light's lamp: a glowing square of 0.24 metres standing out
+    of the head's face, its middle y metres up."""
+    m = Mesh()
+    m.box("glass.png", -0.12, y - 0.12, 0.14, 0.12, y + 0.12, 0.2, uv_per_metre=2)
+    return m
+
+
+def gardenlamp():
+    """The corner's garden lamp: a pole of 2.2 metres and its globe unlit, a
+    box of dark glass 0.4 metres a side on the pole's top."""
+    m = Mesh()
+    m.box("metal.png", -0.05, 0, -0.05, 0.05, 2.2, 0.05, uv_per_metre=1)
+    m.box("metal.png", -0.2, 2.2, -0.2, 0.2, 2.6, 0.2, uv_per_metre=2)
+    return m
+
+
+def gardenglobe():
+    """The garden lamp's globe lit: a box of glass a centimetre larger than
+    the unlit one round it."""
+    m = Mesh()
+    m.box("glass.png", -0.21, 2.19, -0.21, 0.21, 2.61, 0.21, uv_per_metre=2)
+    return m
+
+
+def leafpile():
+    """A pile of fallen leaves: a low mound of 1.2 by 0.9 metres, 0.08 high."""
+    m = Mesh()
+    m.box("leaves.png", -0.6, 0, -0.45, 0.6, 0.08, 0.45, uv_per_metre=1)
+    return m
+
+
+# Meshes drawn in a colour of their own, unlit: the lamps that glow, and the
+# fallen leaves' autumn brown.
+COLOURED = {"leafpile": (225, 150, 70), "trafficlamp_red": (255, 40, 30), "trafficlamp_amber": (255, 170, 20),
+           "trafficlamp_green": (40, 255, 90), "gardenglobe_warm": (255, 200, 120),
+           "gardenglobe_cold": (150, 205, 255)}
+
+
 def sky(night=False):
     """The sky dome: a sphere of 100 m round the eye, seen from inside (two-sided),
     coloured by height: pale at the horizon, deep blue overhead, a haze below
@@ -617,7 +667,15 @@ def main():
                              ("chainlink", chainlink, "A link of the eye gate's chain"),
                              ("lantern", lantern, "The eye gate's lantern"),
                              ("eyepost", eyepost, "A post of the electric eye"),
-                             ("eyedot", eyedot, "The electric eye's dot")]:
+                             ("eyedot", eyedot, "The electric eye's dot"),
+                             ("trafficpost", trafficpost, "The corner's traffic light"),
+                             ("trafficlamp_red", lambda: trafficlamp(3.22), "The traffic light's red lamp"),
+                             ("trafficlamp_amber", lambda: trafficlamp(2.9), "The traffic light's amber lamp"),
+                             ("trafficlamp_green", lambda: trafficlamp(2.58), "The traffic light's green lamp"),
+                             ("gardenlamp", gardenlamp, "The corner's garden lamp"),
+                             ("gardenglobe_warm", gardenglobe, "The garden lamp's globe lit warm"),
+                             ("gardenglobe_cold", gardenglobe, "The garden lamp's globe lit cold"),
+                             ("leafpile", leafpile, "A pile of fallen leaves")]:
         with open(os.path.join(folder, name + ".mesh"), "w") as out:
             if name == "house":
                 out.write(make().text(what + " of the sample city, prelit by the plaza's street lamps.",
@@ -627,6 +685,9 @@ def main():
                                       STREET_LAMPS + (PORCH_LAMP,), house_porch_prelit))
             elif name == "eyedot":
                 out.write(make().text(what + " of the sample city.", (), lambda position, normal, state: (255, 30, 20)))
+            elif name in COLOURED:
+                out.write(make().text(what + " of the sample city, in a colour of its own.", (),
+                                      lambda position, normal, state, c=COLOURED[name]: c))
             else:
                 out.write(make().text(what + " of the sample city."))
     with open(os.path.join(folder, "sky.mesh"), "w") as out:
