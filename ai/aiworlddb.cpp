@@ -5,6 +5,7 @@
 
 #include "ai/aiclassdesc.h"
 #include "ai/ainpc.h"
+#include "ai/aiworlddbentrycomponent.h"
 #include "ai/hotspotcomponent.h"
 #include "character/personsim.h"
 #include "character/personsimdesc.h"
@@ -138,12 +139,16 @@ int AiWorldDb::DBEntryAdd(TriggerComponent* trigger) {
     thing = owner != nullptr ? owner->GetComponentByType(HotspotComponent::kType) : nullptr;
   } else if ((bits & kTriggerWorldDbEntry) != 0) {
     kind = AiWorldDbEntry::kWorldDbEntryComponent;
+    // A marked object: the entry links its marker, as a hotspot's links the
+    // hotspot; an object without one is known by where its trigger is.
+    thing = owner != nullptr ? owner->GetComponentByType(AiWorldDbEntryComponent::kType) : nullptr;
   }
   V_t at;
   trigger->GetPos(&at);
   const float range = mpListener != nullptr ? Dist(at, mpListener->mvPos) : 0.0f;
   AiWorldDbEntry* e = thing != nullptr ? AiWorldDbEntry::Create(kind, range, owner, thing)
                                        : AiWorldDbEntry::Create(kind, range, owner, &at);
+  if (e != nullptr && kind == AiWorldDbEntry::kWorldDbEntryComponent && thing != nullptr) e->mvPos = at;
   // A full pool: the thing goes unnoticed instead of overwriting a record.
   if (e != nullptr) Append(e);
   return 1;
@@ -263,6 +268,13 @@ void AiWorldDb::Update() {
           const float q = influence > 0.0f ? Clamp01((0.01f + d) / influence) : 1.0f;
           e->mafAwareness[AiWorldDbEntry::kGlobal] = 1.0f - q;
           e->mfRange = d;
+        }
+        break;
+      case AiWorldDbEntry::kWorldDbEntryComponent:
+        // A marked object is known where its container stands now.
+        if (AiWorldDbEntryComponent* marker = e->Marker(); marker != nullptr && marker->GetOwner() != nullptr) {
+          e->mvPos = marker->GetOwner()->GetWorldPosition();
+          if (me != nullptr) e->mfRange = Dist(e->mvPos, *me);
         }
         break;
       default:

@@ -17,6 +17,7 @@
 
 struct AiNpcVariables;
 class AiSpatialReader;
+class AiWorldDbEntryComponent;
 class HotspotComponent;
 class PersonSim;
 class TriggerComponent;
@@ -76,11 +77,14 @@ class AiWorldDbEntry {
   static constexpr int kMaxScriptLocks = 255;
 
   // Where the thing is: an explosion's stored position, a person's body, a
-  // hotspot's person spot; null for other kinds and for a thing that is gone.
+  // hotspot's person spot, a marked object's place (as the last update of
+  // the database found it); null for other kinds and for a thing that is
+  // gone.
   const V_t* GetPosition() const;
   // A person's speed, else 0.
   float GetSpeed() const;
-  // A person's script table, else null.
+  // A person's script table, or a marked object's (its container's); else
+  // null.
   VM::VMObject* GetTalmyrTable() const;
   // A person's reader (its NPC or its player's), or the reader itself of a
   // kind-2 entry; else null.
@@ -96,6 +100,9 @@ class AiWorldDbEntry {
   // by a script, or reported) is not followed.
   PersonSim* Person() const;
   HotspotComponent* Hotspot() const;
+  // The live marker (AiWorldDbEntryComponent) of a marked object's entry,
+  // else null.
+  AiWorldDbEntryComponent* Marker() const;
 
   // The handle scripts see (a userdata word): the pool index and a
   // generation, so a word kept after the record went back finds nothing.

@@ -7,10 +7,12 @@
 #include "ai/ainpc.h"
 #include "ai/aispatialmgr.h"
 #include "ai/aiworlddb.h"
+#include "ai/aiworlddbentrycomponent.h"
 #include "ai/hotspotcomponent.h"
 #include "character/personsim.h"
 #include "character/personsimmgr.h"
 #include "core/mempool.h"
+#include "entity/componentcontainer.h"
 #include "host/os.h"
 #include "script/vmobject.h"
 
@@ -129,6 +131,12 @@ HotspotComponent* AiWorldDbEntry::Hotspot() const {
   return HotspotComponent::IsLive(hotspot) ? hotspot : nullptr;
 }
 
+AiWorldDbEntryComponent* AiWorldDbEntry::Marker() const {
+  if (mnKind != kWorldDbEntryComponent || (mnFlags & kFlagByPosition) != 0 || mpThing == nullptr) return nullptr;
+  auto* marker = static_cast<AiWorldDbEntryComponent*>(mpThing);
+  return AiWorldDbEntryComponent::IsLive(marker) ? marker : nullptr;
+}
+
 const V_t* AiWorldDbEntry::GetPosition() const {
   switch (mnKind) {
     case kExplosion:
@@ -141,6 +149,8 @@ const V_t* AiWorldDbEntry::GetPosition() const {
     case kHotspot:
       if (HotspotComponent* hotspot = Hotspot()) return hotspot->GetPersonPos();
       return nullptr;
+    case kWorldDbEntryComponent:
+      return Marker() != nullptr ? &mvPos : nullptr;
     default:
       return nullptr;
   }
@@ -154,6 +164,10 @@ float AiWorldDbEntry::GetSpeed() const {
 }
 
 VM::VMObject* AiWorldDbEntry::GetTalmyrTable() const {
+  if (AiWorldDbEntryComponent* marker = Marker()) {
+    ComponentContainer* owner = marker->GetOwner();
+    return owner != nullptr ? owner->GetTalmyrTable() : nullptr;
+  }
   PersonSim* body = Person();
   return body != nullptr ? body->GetTalmyrTable() : nullptr;
 }

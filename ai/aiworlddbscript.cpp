@@ -6,6 +6,7 @@
 #include "ai/aiscriptargs.h"
 #include "ai/aispatialmgr.h"
 #include "ai/aiworlddb.h"
+#include "ai/aiworlddbentrycomponent.h"
 #include "ai/hotspotcomponent.h"
 #include "character/personsim.h"
 #include "character/personsimdesc.h"
@@ -136,6 +137,22 @@ void DFindGrenade(int, int retSlot) {
   const AiNpc* npc = RunningNpc("aidb_find_grenade");
   if (npc == nullptr) return;
   ReturnEntry(retSlot, Best(npc, [](const AiWorldDbEntry& e) { return e.mnKind == AiWorldDbEntry::kGrenade; }));
+}
+
+// (): the nearest marked object whose marker is on (an entry of a trigger
+// with the bit "worlddbentrycomponent" whose container carries a marker),
+// oldest first among equals.
+void DFindWorldDbEntry(int, int retSlot) {
+  VM::ReturnNil(retSlot);
+  const AiNpc* npc = RunningNpc("aidb_find_worlddbentry");
+  if (npc == nullptr) return;
+  const AiWorldDbEntry* best = nullptr;
+  for (const AiWorldDbEntry* e = npc->mWorldDb.Head(); e != nullptr; e = e->mNext.get()) {
+    const AiWorldDbEntryComponent* marker = e->Marker();
+    if (marker == nullptr || marker->IsOn() == 0) continue;
+    if (best == nullptr || e->mfRange < best->mfRange) best = e;
+  }
+  ReturnEntry(retSlot, best);
 }
 
 // (faction, vision, global, range, entry): every person the NPC perceives
@@ -271,6 +288,7 @@ void AiWorldDbScript::SetupScriptFunctions() {
   DScriptMgr::AddFunction("aidb_find_hotspot", 2, DFindHotspot, nullptr);
   DScriptMgr::AddFunction("aidb_find_explosion", 1, DFindExplosion, nullptr);
   DScriptMgr::AddFunction("aidb_find_grenade", 0, DFindGrenade, nullptr);
+  DScriptMgr::AddFunction("aidb_find_worlddbentry", 0, DFindWorldDbEntry, nullptr);
   DScriptMgr::AddFunction("aidb_inform_all", 5, DInformAll, nullptr);
 }
 

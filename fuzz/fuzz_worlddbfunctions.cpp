@@ -3,8 +3,9 @@
 // aidb_/aidbentry_ call with up to six arguments of any type (nil, Booleans,
 // numbers, made-up userdata words, the handles of live and of returned
 // entries, position tables), a trigger of any bits entering or leaving the
-// NPC's listener, a report merged, or an update of any frame time. The NPC
-// has no body; a hotspot without a container stands for the hotspots. At
+// NPC's listener, a report merged, a marker switched, deleted or made again,
+// or an update of any frame time. The NPC has no body; a hotspot and a
+// marker without a container stand for the hotspots and markers. At
 // the end the database is cleared and every handle the calls kept is
 // unlocked, so that the pool must be whole again.
 #include <bit>
@@ -15,6 +16,7 @@
 #include "ai/aiclassdesc.h"
 #include "ai/ainpc.h"
 #include "ai/aiworlddb.h"
+#include "ai/aiworlddbentrycomponent.h"
 #include "ai/aiworlddbscript.h"
 #include "ai/hotspotcomponent.h"
 #include "core/crc32.h"
@@ -28,7 +30,8 @@ namespace {
 
 const char* const kFunctions[] = {
     "aidb_find_player", "aidb_find_person", "aidb_find_person_threat", "aidb_find_person_light",
-    "aidb_find_hotspot", "aidb_find_explosion", "aidb_find_grenade", "aidb_inform_all",
+    "aidb_find_hotspot", "aidb_find_explosion", "aidb_find_grenade", "aidb_find_worlddbentry",
+    "aidb_inform_all",
     "aidbentry_lock", "aidbentry_unlock", "aidbentry_awareness_global", "aidbentry_awareness_vision",
     "aidbentry_awareness_threat", "aidbentry_awareness_light", "aidbentry_range", "aidbentry_position",
     "aidbentry_speed", "aidbentry_object", "aidbentry_tstobj", "aidbentry_isinavoid", "aidbentry_createhotspot",
@@ -106,6 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   params.angleright = -1.0f;
   HotspotComponent* hotspot = new HotspotComponent(0, nullptr, &params);
   hotspot->mnActive = 1;
+  AiWorldDbEntryComponentParams markerParams{};
+  AiWorldDbEntryComponent* marker = new AiWorldDbEntryComponent(0, nullptr, &markerParams);
   TriggerComponent* trigger = new TriggerComponent(0, nullptr, nullptr);
   sHandles.clear();
   std::vector<u32> held;  // handles the created entries came back with (each holds a lock)
@@ -113,6 +118,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Reader in{data, size};
   for (int step = 0; step < 300 && in.More(); ++step) {
     const uint8_t pick = in.Byte();
+    if (pick >= 0xEC && pick < 0xF0) {
+      if ((pick & 1) != 0) {  // the marker goes (its entries must not follow it) and a new one comes
+        delete marker;
+        marker = new AiWorldDbEntryComponent(0, nullptr, &markerParams);
+      }
+      marker->mnOn = (pick & 2) != 0 ? 1u : 0u;
+      continue;
+    }
     if (pick >= 0xF0) {
       switch (pick & 3) {
         case 0:  // a trigger of any bits enters (the user pointer: the hotspot or none)
@@ -128,8 +141,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 2: {  // a report of a kind of any awareness
           const s8 kind = static_cast<s8>(in.Byte() % 9);
           AiWorldDbEntry* report =
-              kind == AiWorldDbEntry::kHotspot
-                  ? AiWorldDbEntry::Create(kind, in.Float(), hotspot, hotspot)
+              kind == AiWorldDbEntry::kHotspot ? AiWorldDbEntry::Create(kind, in.Float(), hotspot, hotspot)
+              : kind == AiWorldDbEntry::kWorldDbEntryComponent
+                  ? AiWorldDbEntry::Create(kind, in.Float(), marker, marker)
                   : AiWorldDbEntry::Create(kind, in.Float(), reinterpret_cast<void*>(uintptr_t{in.Byte()}),
                                            static_cast<void*>(nullptr));
           if (report == nullptr) break;
@@ -172,6 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Locks taken by aidbentry_lock and never given back keep their records:
   // the pool holds nothing else.
   delete trigger;
+  delete marker;
   delete hotspot;
   delete npc;
   AiNpc::DestroyTalmyrClass();

@@ -8,7 +8,7 @@
 #include "ai/aiavoidcomponent.h"
 #include "ai/aispatialmgr.h"
 #include "ai/hotspotcomponent.h"
-#include "components/aiworlddbentrycomponent.h"
+#include "ai/aiworlddbentrycomponent.h"
 #include "entity/componentcontainer.h"
 #include "host/bigendian.h"
 #include "physics/triggercomponent.h"
@@ -49,6 +49,16 @@ const char* const kArchetypes = R"(
     <component name="entry" type="aiworlddbentry">
       <crc32 name="startmessage" value="flip"/>
       <crc32 name="stopmessage" value="flip"/>
+    </component>
+  </archetype>
+  <archetype name="pile">
+    <component name="trigger" type="trigger">
+      <bool name="isactive" value="1"/>
+      <float name="range" value="0.6"/>
+      <list name="objectlist"> <item value="neutral"/> <item value="worlddbentrycomponent"/> </list>
+    </component>
+    <component name="entry" type="aiworlddbentry">
+      <int name="isactive" value="1"/>
     </component>
   </archetype>
   <archetype name="barrel">
@@ -136,6 +146,16 @@ TEST_F(AiComponentTest, AHotspotsMessagesAndSavedStateSwitchIt) {
   be_u32 again(0);
   entry->PersistenceSave(&again);
   EXPECT_EQ(static_cast<u32>(again), 1u);
+}
+
+// A trigger's own list gives it only its side; the marker beside it tags it
+// with the bit "worlddbentrycomponent" that the NPCs' listeners hear.
+TEST_F(AiComponentTest, AWorldDatabaseMarkerTagsItsTrigger) {
+  auto* trigger = Find<TriggerComponent>(MakeAt("pile", {0, 0, 0}));
+  ASSERT_NE(trigger, nullptr);
+  EXPECT_EQ(trigger->mvActiveFilter & (AiWorldDbEntryComponent::kTriggerBit | 0xF8000000u),
+            AiWorldDbEntryComponent::kTriggerBit | 0x10000000u)
+      << std::hex << trigger->mvActiveFilter;
 }
 
 TEST_F(AiComponentTest, AnAvoidComponentFilesItsReaderWhileEnabled) {

@@ -1,18 +1,25 @@
 // An NPC's world database in the person test level, the player its person
 // to perceive: awareness by distance and sight, walls in the way, explosions
-// and hotspots, reports from a peer; the aidb_ and aidbentry_ functions from
-// a goal script, and the handles scripts keep.
+// and hotspots, reports from a peer, objects marked for the database; the
+// aidb_ and aidbentry_ functions from a goal script, and the handles scripts
+// keep.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
 #include "ai/aiworlddb.h"
+#include "ai/aiworlddbentrycomponent.h"
 #include "ai/aiworlddbscript.h"
 #include "ai/hotspotcomponent.h"
+#include "entity/archetypes.h"
+#include "entity/componentcontainer.h"
+#include "entity/componentcontainermgr.h"
+#include "entity/componentfactory.h"
 #include "physics/triggercomponent.h"
 #include "script/vmglobals.h"
 #include "tests/ai/npc_fixture.h"
+#include "tests/entity/linkfactories.h"
 
 namespace npctest {
 namespace {
@@ -34,6 +41,8 @@ function vision_of(x) answer = aidbentry_awareness_vision(x) end
 function unlock(x) aidbentry_unlock(x) end
 function lock(x) aidbentry_lock(x) end
 function position_of(x) answer = aidbentry_position(x) end
+function find_marked() found = aidb_find_worlddbentry() end
+function object_of(x) answer = aidbentry_object(x) end
 )";
 
 class AiWorldDbTest : public NpcWorldTest {
@@ -371,6 +380,97 @@ TEST_F(AiWorldDbTest, ScriptLockMistakesNeverFreeARecordTheDatabaseLinks) {
   goalHoldsAndLetsGo();
   EXPECT_TRUE(stillLinked());
   EXPECT_EQ(AiWorldDbEntry::NumLive(), live);
+}
+
+// Objects marked for the database: their triggers carry the bit
+// "worlddbentrycomponent", their containers a marker that is on from the
+// start and goes off at "swept".
+constexpr char kMarked[] =
+    "<archetypes><archetype name=\"marked\"><component name=\"entry\" type=\"aiworlddbentry\">"
+    "<int name=\"isactive\" value=\"1\"/><crc32 name=\"stopmessage\" value=\"swept\"/></component>"
+    "</archetype></archetypes>";
+
+// A marked object's entry links its marker: it stays while the trigger is
+// in (it is no passing position), is known where its container stands now,
+// and aidb_find_worlddbentry gives the nearest whose marker is on, with its
+// place and its table; a container that went is followed no more. A tagged
+// trigger whose container carries no marker is a passing position, as before.
+TEST_F(AiWorldDbTest, AMarkedObjectIsKnownWhereItStandsAndFoundWhileItsMarkerIsOn) {
+  LinkFactories<AiWorldDbEntryComponentFactory>();
+  ArchetypeMgr::Create();
+  ComponentFactoryMgr::Create();
+  ComponentContainerMgr::Create();
+  ASSERT_GT(ArchetypeMgr::ParseFile(kMarked, static_cast<int>(sizeof kMarked - 1), "archetyp.at"), 0);
+  AiNpc* npc = Watcher(0x3009u, {0, 0, 0});
+  ASSERT_NE(npc, nullptr);
+  auto make = [](float x) {
+    Mtx_t at{};
+    at.m[0][0] = at.m[1][1] = at.m[2][2] = at.m[3][3] = 1.0f;
+    at.m[3][0] = x;
+    return ComponentContainerMgr::CreateContainer(&at, IdOf("marked"), 1, 0, 0, nullptr);
+  };
+  ComponentContainer* near = make(3.0f);
+  ComponentContainer* far = make(6.0f);
+  ASSERT_NE(near, nullptr);
+  ASSERT_NE(far, nullptr);
+  // Their triggers, of the neutral side, as the trigger manager hands them
+  // to the listener.
+  TriggerComponent nearTrigger(0, near, nullptr), farTrigger(0, far, nullptr), bare(0, nullptr, nullptr);
+  for (TriggerComponent* t : {&nearTrigger, &farTrigger, &bare}) {
+    t->mvActiveFilter = (1u << 11) | 0x20000000u;
+    t->mvPos = t->GetOwner() != nullptr ? t->GetOwner()->GetWorldPosition() : V_t{1, 0, 0};
+    AiWorldDb::ListenWorldDBEnter(t, &npc->mWorldDb);
+  }
+  ASSERT_EQ(npc->mWorldDb.Count(), 3);
+  AiWorldDbEntry* nearEntry = npc->mWorldDb.Head();
+  AiWorldDbEntry* farEntry = nearEntry->mNext.get();
+  for (AiWorldDbEntry* e : {nearEntry, farEntry}) {
+    EXPECT_EQ(e->mnKind, AiWorldDbEntry::kWorldDbEntryComponent);
+    EXPECT_EQ(e->mnFlags & (AiWorldDbEntry::kFlagByPosition | AiWorldDbEntry::kFlagTransient), 0);
+    ASSERT_NE(e->Marker(), nullptr);
+  }
+  EXPECT_EQ(farEntry->mNext->mnFlags & AiWorldDbEntry::kFlagTransient, AiWorldDbEntry::kFlagTransient);
+  for (int i = 0; i < 5; ++i) Step(npc, 0.5f);
+  EXPECT_EQ(npc->mWorldDb.Count(), 2) << "the marked objects stay, the passing position went";
+
+  Call(npc, "find_marked");
+  EXPECT_EQ(AiWorldDbEntry::FromScript(VM::GetVar(IdOf("found"))), nearEntry) << "the nearer";
+  Call(npc, "position_of", {Handle(nearEntry)});
+  const VM::VarType place = Global("answer");
+  ASSERT_EQ(place.type, VM::TYPE_TABLE);
+  V_t at{};
+  DScriptMgr::Table2PosAngle(VM::GetTable(&place), &at, nullptr);
+  EXPECT_FLOAT_EQ(at.x, 3.0f);
+  Call(npc, "object_of", {Handle(nearEntry)});
+  const VM::VarType table = Global("answer");
+  ASSERT_EQ(table.type, VM::TYPE_TABLE);
+  EXPECT_EQ(VM::GetTable(&table), near->GetTalmyrTable()) << "the marked object's own table";
+
+  // Swept, the near one is no longer found; the far one, moved nearer, is
+  // known where it stands now.
+  near->SendMsg(IdOf("swept"), 0);
+  far->mWorld.m[3][0] = 4.5f;
+  Step(npc, 0.1f);
+  Call(npc, "find_marked");
+  EXPECT_EQ(AiWorldDbEntry::FromScript(VM::GetVar(IdOf("found"))), farEntry);
+  EXPECT_FLOAT_EQ(farEntry->mfRange, 4.5f);
+  ASSERT_NE(farEntry->GetPosition(), nullptr);
+  EXPECT_FLOAT_EQ(farEntry->GetPosition()->x, 4.5f);
+
+  // The far object goes before its trigger has told the listener: its
+  // entry no longer follows it, and nothing is found.
+  --far->mnLockCount;
+  ComponentContainerMgr::Flush();
+  Step(npc, 0.1f);
+  EXPECT_EQ(farEntry->Marker(), nullptr);
+  EXPECT_EQ(farEntry->GetPosition(), nullptr);
+  Call(npc, "find_marked");
+  EXPECT_EQ(Global("found").type, VM::TYPE_NIL);
+
+  npc->mWorldDb.Clear();
+  ComponentContainerMgr::Destroy();
+  ComponentFactoryMgr::Destroy();
+  ArchetypeMgr::Destroy();
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
-#include "components/aiworlddbentrycomponent.h"
+#include "ai/aiworlddbentrycomponent.h"
 
 #include <cstddef>
 #include <cstring>
+
+#include "entity/componentcontainer.h"
+#include "physics/triggercomponent.h"
 
 template class ComponentFactoryOf<AiWorldDbEntryComponent>;
 
@@ -9,6 +12,7 @@ static_assert(AiWorldDbEntryComponent::kType == 0x117DE835u);
 
 namespace {
 using EntryParams = AiWorldDbEntryComponentParams;
+AiWorldDbEntryComponent* spLiveMarkers = nullptr;
 }  // namespace
 
 const ComponentStructDescEntry aAiWorldDbEntryComponentStructDesc[4] = {
@@ -21,10 +25,35 @@ const ComponentStructDescEntry aAiWorldDbEntryComponentStructDesc[4] = {
 AiWorldDbEntryComponent::AiWorldDbEntryComponent(u32 name, ComponentContainer* owner, const void* params)
     : Component(name, owner) {
   kParams.Copy(&mParams, params);
+  mpNextLive = spLiveMarkers;
+  spLiveMarkers = this;
+}
+
+AiWorldDbEntryComponent::~AiWorldDbEntryComponent() {
+  for (AiWorldDbEntryComponent** link = &spLiveMarkers; *link != nullptr; link = &(*link)->mpNextLive) {
+    if (*link == this) {
+      *link = mpNextLive;
+      break;
+    }
+  }
+}
+
+bool AiWorldDbEntryComponent::IsLive(const AiWorldDbEntryComponent* marker) {
+  for (const AiWorldDbEntryComponent* m = spLiveMarkers; m != nullptr; m = m->mpNextLive) {
+    if (m == marker) return true;
+  }
+  return false;
 }
 
 void AiWorldDbEntryComponent::LoadParams(const ComponentHeader* items, int existed) {
   kParams.Load(&mParams, this, items, existed);
+}
+
+void AiWorldDbEntryComponent::Init() {
+  ComponentContainer* owner = GetOwner();
+  if (owner == nullptr) return;
+  if (auto* trigger = static_cast<TriggerComponent*>(owner->GetComponentByType(TriggerComponent::kType)))
+    trigger->AddTriggerBits(kTriggerBit);
 }
 
 void AiWorldDbEntryComponent::Message(u32 msg) {
