@@ -3,12 +3,16 @@
 // traffic light goes round red, green and amber by itself; it pulls the
 // garden lamp's switch four times, and the lamp goes warm, cold, out and warm
 // again; then it walks on to the tree beyond, whose leaves fall round it:
-// three of the six piles, picked once.
+// three of the six piles, picked once. The fall wakes the corner's sweeper,
+// who finds the piles lying there through its world database and sweeps
+// them up one by one.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <set>
 #include <sstream>
@@ -33,7 +37,9 @@ using testnames::Id;
 // The pictures: the player standing at the lamp after its first, second
 // and third pull (warm, cold, out), and at the tree once the leaves fell.
 constexpr std::array<unsigned, 3> kLampFrames = {1290, 1470, 1650};
-constexpr unsigned kLastFrame = 2100;
+constexpr unsigned kLeavesFrame = 2100;
+// Then the player stands while the sweeper sweeps.
+constexpr unsigned kLastFrame = 3000;
 
 struct Box {
   u32 x0, y0, x1, y1;
@@ -64,6 +70,7 @@ struct CornerPlay {
   std::string err;
   std::vector<SentMessage> sent;
   std::string objects;
+  std::string npcs;
   std::vector<std::vector<u8>> lampPictures;
   std::vector<u8> leaves;
 };
@@ -72,12 +79,14 @@ const CornerPlay& Play() {
   static const CornerPlay play = [] {
     CornerPlay p;
     const std::string tag = testing::TempDir() + "corner_" + std::to_string(getpid());
-    const std::string messages = tag + "_messages.txt", objects = tag + "_objects.txt", leaves = tag + "_leaves.png";
+    const std::string messages = tag + "_messages.txt", objects = tag + "_objects.txt", leaves = tag + "_leaves.png",
+                      npcs = tag + "_npcs.txt";
     std::vector<std::string> args = {"--disc",          BRISVANE_SAMPLE_DISC, "--headless",  "--frames",
                                      std::to_string(kLastFrame), "--fixed-dt", "0.0166667", "--no-sound",
                                      "--input",         std::string(BRISVANE_TEST_DATA) + "/input/corner_walk.txt",
                                      "--message-trace", messages,             "--object-trace", objects,
-                                     "--screenshot-at", std::to_string(kLastFrame) + ":" + leaves};
+                                     "--npc-trace",     npcs,
+                                     "--screenshot-at", std::to_string(kLeavesFrame) + ":" + leaves};
     std::vector<std::string> lamps;
     for (unsigned frame : kLampFrames) {
       lamps.push_back(tag + "_lamp" + std::to_string(frame) + ".png");
@@ -89,8 +98,10 @@ const CornerPlay& Play() {
     p.err = run.Err();
     p.sent = ReadMessageTrace(ReadFile(messages));
     p.objects = ReadFile(objects);
+    p.npcs = ReadFile(npcs);
     std::remove(messages.c_str());
     std::remove(objects.c_str());
+    std::remove(npcs.c_str());
     if (p.status != 0) return p;
     for (const std::string& file : lamps) p.lampPictures.push_back(TakePlayPicture(file));
     p.leaves = TakePlayPicture(leaves);
@@ -208,7 +219,47 @@ TEST_F(SampleDiscCorner, TheLeavesFallOnceOnThreeOfTheSixPiles) {
   EXPECT_EQ(made.size(), 7u);
 
   EXPECT_TRUE(NearGolden("corner_leaves", Play().leaves, 640, 480))
-      << "the player by the tree, piles of fallen leaves round it";
+      << "the player by the tree, piles of fallen leaves round it, the sweeper come to sweep them";
+}
+
+// The fall wakes the sweeper. Its world database hears the piles' triggers
+// (their markers tag them); it finds the nearest pile whose marker is on,
+// walks there and sweeps it, and the pile, told "leaves_swept", goes and its
+// marker goes off, so the next search finds the next: each fallen pile is
+// swept once, and the piles that never fell are left alone.
+TEST_F(SampleDiscCorner, TheSweeperFindsTheFallenLeavesAndSweepsThemUp) {
+  const std::vector<unsigned> woken = FramesSent(Play().sent, Id("sample_sweeper"), Id("sweeper_wakes"));
+  ASSERT_EQ(woken.size(), 1u);
+  std::set<u32> fell, swept;
+  unsigned lastSweep = 0;
+  for (const SentMessage& s : Play().sent) {
+    if (s.message == Id("leaves_fall")) fell.insert(s.container);
+    if (s.message != Id("leaves_swept")) continue;
+    EXPECT_EQ(fell.count(s.container), 1u) << std::hex << s.container << " swept but never fell";
+    EXPECT_TRUE(swept.insert(s.container).second) << std::hex << s.container << " swept twice";
+    EXPECT_GT(s.frame, lastSweep + 30) << "one pile after the other";
+    lastSweep = s.frame;
+  }
+  EXPECT_EQ(swept, fell);
+
+  // The sweeper comes to life at its spawner and walks among the piles.
+  std::istringstream in(Play().npcs);
+  unsigned first = 0, frames = 0;
+  float farthest = 0;
+  for (std::string line; std::getline(in, line);) {
+    unsigned frame = 0, name = 0;
+    char list = 0;
+    int state = 0;
+    float x = 0, y = 0, z = 0;
+    if (std::sscanf(line.c_str(), "%u %x %c %d %f %f %f", &frame, &name, &list, &state, &x, &y, &z) != 7 ||
+        name != Id("sample_sweeper"))
+      continue;
+    if (frames++ == 0) first = frame;
+    farthest = std::max(farthest, std::hypot(x - 244.0f, z - 80.0f));
+  }
+  EXPECT_GT(first, woken[0]);
+  EXPECT_LT(first, woken[0] + 60);
+  EXPECT_GT(farthest, 3.0f) << "it walked from its spawner to the piles";
 }
 
 }  // namespace
