@@ -101,7 +101,6 @@ std::set<std::string> NamedOnTheDisc() {
 // A type placed on the disc must leave this list (the test says so), so the
 // list only ever shrinks.
 const std::set<std::string> kNotPlacedYet = {
-    "AiWorldDbEntryComponentFactory",
 };
 
 TEST(SampleDiscCensus, EveryComponentTypeTheProgramMakesStandsOnTheDisc) {
