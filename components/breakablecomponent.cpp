@@ -5,6 +5,7 @@
 #include "components/randomfactors.h"
 #include "core/vecops.h"
 #include "host/bigendian.h"
+#include "host/os.h"
 #include "host/physics/rigidbody.h"
 #include "physics/collisionlistenercomponent.h"
 #include "physics/havokphysics.h"

@@ -28,6 +28,7 @@
 #include "host/os.h"
 #include "player/playermgr.h"
 #include "render/lightmgr.h"
+#include "render/rendermgr.h"
 #include "render/skydome.h"
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
