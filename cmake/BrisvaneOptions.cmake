@@ -15,8 +15,10 @@ endif()
 
 # A unity build compiles each target's files in batches of eight, one compiler
 # run a batch: the headers every file reads are read once a batch, and a cold
-# build takes about half the time. CI's builds use it; a developer's build
-# leaves it off, so that a change recompiles only its own file. Files of one
+# build takes about half the time. CI's sanitizer builds use it; a developer's
+# build leaves it off, so that a change recompiles only its own file, and so
+# does CI's optimised build, so that a file that compiles only because a batch
+# neighbour includes a header for it fails there. Files of one
 # batch share a translation unit: file-local names (anonymous namespaces,
 # statics, aliases) must not repeat between the files of a folder.
 option(BRISVANE_UNITY "Compile each target's files in batches (unity build)" OFF)

@@ -205,10 +205,15 @@ int main(int argc, char** argv) {
   if (options.listComponentTypes) return Game_PrintComponentFactories();
 
   host::SetVerboseReports(options.verbose);
-  // A recorded play without a window is a replay: it steps by a sixtieth of a
-  // second a frame, as the recording was made, whatever the machine's speed,
-  // so that it plays the same every time (--fixed-dt chooses another step).
-  if (options.headless && !options.input.empty() && options.fixedDt == 0.0) options.fixedDt = 1.0 / 60.0;
+  // A recorded play without a window is a replay: it steps by the frame time
+  // the recordings are made and checked with, 0.0166667 s (a sixtieth of a
+  // second to seven places), whatever the machine's speed, so that it plays
+  // the same every time (--fixed-dt chooses another step). Exactly 1/60 s
+  // falls behind that step by a third of a microsecond a frame: over a few
+  // thousand frames a timed moment (a guard's round) lands a frame later and
+  // a recording timed to it misses it.
+  constexpr double kRecordedPlayStep = 0.0166667;
+  if (options.headless && !options.input.empty() && options.fixedDt == 0.0) options.fixedDt = kRecordedPlayStep;
   gx::VideoSettings video;
   if (!options.window.empty()) ParseWindowSize(options.window, &video);
   if (options.fullscreen) {

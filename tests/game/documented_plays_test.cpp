@@ -2,8 +2,9 @@
 // as written: the optimised program plays it (only the disc, the folders its
 // files are written to and the frames it draws are the test's own), it ends with status 0, and
 // every file it was asked to write is there. The recordings that play the
-// traversal objects are checked to reach them, as a reader following the
-// docs would expect to see.
+// traversal objects are checked to reach them, and the whole game's to reach
+// the stroll after the credits, as a reader following the docs would expect
+// to see.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "tests/core/nameid.h"
+#include "tests/game/missiontracelines.h"
 #include "tests/game/program.h"
 
 namespace {
@@ -65,11 +67,18 @@ bool Has(const std::vector<std::string>& words, const std::string& w) {
   return std::find(words.begin(), words.end(), w) != words.end();
 }
 
-// What a traversal recording must show once played as documented.
+// The traces a documented play wrote (empty where it was not asked for one).
+struct Traces {
+  std::string player, messages, missions;
+};
+
+// What a recording must show once played as documented, read from the trace
+// that shows it (a command that does not ask for that trace is not checked).
 struct Reaches {
   const char* recording;
-  const char* says;  // what the docs promise, for the message
-  std::function<bool(const std::string& playerTrace, const std::string& messageTrace)> seen;
+  const char* trace;  // the option that writes it
+  const char* says;   // what the docs promise, for the message
+  std::function<bool(const Traces&)> seen;
 };
 
 int CountMessages(const std::string& trace, const char* message) {
@@ -104,35 +113,40 @@ bool SomeModeIs(const std::string& trace, int mode) {
 }
 
 const Reaches kReaches[] = {
-    {"ledge_grab.txt", "the player hangs from the ledge (mode 5)",
-     [](const std::string& player, const std::string&) { return SomeModeIs(player, 5); }},
-    {"lever_pull.txt", "the lever is pulled up",
-     [](const std::string&, const std::string& sent) { return CountMessages(sent, "sample_lever_up") >= 1; }},
-    {"crank_turn.txt", "the crank brings the shutter to the top again",
-     [](const std::string&, const std::string& sent) { return CountMessages(sent, "sample_shutter_up") >= 2; }},
-    {"box_carry.txt", "the box is used twice",
-     [](const std::string&, const std::string& sent) { return CountMessages(sent, "sample_box_used") >= 2; }},
-    {"box_push.txt", "the box leans on the wall",
-     [](const std::string&, const std::string& sent) { return CountMessages(sent, "sample_box_leans") >= 1; }},
-    {"beam_walk.txt", "the player walks the beam (mode 10)",
-     [](const std::string& player, const std::string&) { return SomeModeIs(player, 10); }},
-    {"box_turn.txt", "the box is lifted, turned with and set down again",
-     [](const std::string&, const std::string& sent) {
-       return CountMessages(sent, "sample_box_lifted") == 1 && CountMessages(sent, "sample_box_set_down") == 1;
+    {"ledge_grab.txt", "--player-trace", "the player hangs from the ledge (mode 5)",
+     [](const Traces& t) { return SomeModeIs(t.player, 5); }},
+    {"lever_pull.txt", "--message-trace", "the lever is pulled up",
+     [](const Traces& t) { return CountMessages(t.messages, "sample_lever_up") >= 1; }},
+    {"crank_turn.txt", "--message-trace", "the crank brings the shutter to the top again",
+     [](const Traces& t) { return CountMessages(t.messages, "sample_shutter_up") >= 2; }},
+    {"box_carry.txt", "--message-trace", "the box is used twice",
+     [](const Traces& t) { return CountMessages(t.messages, "sample_box_used") >= 2; }},
+    {"box_push.txt", "--message-trace", "the box leans on the wall",
+     [](const Traces& t) { return CountMessages(t.messages, "sample_box_leans") >= 1; }},
+    {"beam_walk.txt", "--player-trace", "the player walks the beam (mode 10)",
+     [](const Traces& t) { return SomeModeIs(t.player, 10); }},
+    {"box_turn.txt", "--message-trace", "the box is lifted, turned with and set down again",
+     [](const Traces& t) {
+       return CountMessages(t.messages, "sample_box_lifted") == 1 && CountMessages(t.messages, "sample_box_set_down") == 1;
      }},
-    {"box_stack.txt", "the lifted box is set on top of the fixed one",
-     [](const std::string&, const std::string& sent) {
-       return CountMessagesTo(sent, "sample_stack_base", "sample_box_stacked") == 1;
+    {"box_stack.txt", "--message-trace", "the lifted box is set on top of the fixed one",
+     [](const Traces& t) {
+       return CountMessagesTo(t.messages, "sample_stack_base", "sample_box_stacked") == 1;
      }},
-    {"box_drop.txt", "the lifted box is dropped over the rock's edge to the ground",
-     [](const std::string&, const std::string& sent) {
-       return CountMessagesTo(sent, "sample_floor_1_1", "sample_box_lands") == 1;
+    {"box_drop.txt", "--message-trace", "the lifted box is dropped over the rock's edge to the ground",
+     [](const Traces& t) {
+       return CountMessagesTo(t.messages, "sample_floor_1_1", "sample_box_lands") == 1;
      }},
-    {"stick_throw.txt", "the thrower's stick comes by the player",
-     [](const std::string&, const std::string& sent) { return CountMessages(sent, "sample_stick_reaches") == 1; }},
-    {"box_lift.txt", "the box is lifted and set down again",
-     [](const std::string&, const std::string& sent) {
-       return CountMessages(sent, "sample_box_lifted") == 1 && CountMessages(sent, "sample_box_set_down") == 1;
+    {"stick_throw.txt", "--message-trace", "the thrower's stick comes by the player",
+     [](const Traces& t) { return CountMessages(t.messages, "sample_stick_reaches") == 1; }},
+    {"box_lift.txt", "--message-trace", "the box is lifted and set down again",
+     [](const Traces& t) {
+       return CountMessages(t.messages, "sample_box_lifted") == 1 && CountMessages(t.messages, "sample_box_set_down") == 1;
+     }},
+    {"playthrough.txt", "--mission-trace", "the whole game is played, from the title to the stroll after the credits",
+     [](const Traces& t) {
+       const std::vector<brisvane_test::MissionLine> lines = brisvane_test::ReadMissionTrace(t.missions);
+       return !lines.empty() && lines.back().mission == Id("sample_stroll");
      }},
 };
 
@@ -189,15 +203,17 @@ TEST(DocumentedPlays, EveryHeadlessCommandOfTheDocsRunsAsWritten) {
     for (const std::string& output : outputs)
       EXPECT_TRUE(std::filesystem::exists(output) && std::filesystem::file_size(output) > 0) << output;
     for (const Reaches& r : kReaches) {
-      if (recording != r.recording) continue;
+      if (recording != r.recording || written.count(r.trace) == 0) continue;
       recordingsChecked.insert(recording);
-      const std::string player = written.count("--player-trace") ? ReadFile(written["--player-trace"]) : "";
-      const std::string sent = written.count("--message-trace") ? ReadFile(written["--message-trace"]) : "";
-      EXPECT_TRUE(r.seen(player, sent)) << r.recording << ": " << r.says;
+      Traces traces;
+      if (written.count("--player-trace")) traces.player = ReadFile(written["--player-trace"]);
+      if (written.count("--message-trace")) traces.messages = ReadFile(written["--message-trace"]);
+      if (written.count("--mission-trace")) traces.missions = ReadFile(written["--mission-trace"]);
+      EXPECT_TRUE(r.seen(traces)) << r.recording << ": " << r.says;
     }
   }
   EXPECT_GT(played, 20);
-  EXPECT_EQ(recordingsChecked.size(), std::size(kReaches)) << "a traversal recording is no longer in the docs";
+  EXPECT_EQ(recordingsChecked.size(), std::size(kReaches)) << "a checked recording is no longer in the docs with the trace that shows it";
   std::filesystem::remove_all(dir);
 }
 
