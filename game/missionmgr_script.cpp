@@ -271,7 +271,9 @@ void MissionMgr::UpdateSave() {
       if (GameState::isIdle() != 0) mnStep = 2;
       return;
     case 2:
-      if (mpMission != nullptr) CheckpointSnapshot(false);
+      // The objects are saved with the mission's table: a table that says an
+      // item is taken and a crate broken comes back with the crate broken.
+      if (mpMission != nullptr) CheckpointSnapshot();
       GameState::McSave(static_cast<unsigned>(mnSlot), 1);
       mnStep = 3;
       return;
