@@ -271,8 +271,9 @@ void MissionMgr::UpdateSave() {
       if (GameState::isIdle() != 0) mnStep = 2;
       return;
     case 2:
-      // The objects are saved with the mission's table: a table that says an
-      // item is taken and a crate broken comes back with the crate broken.
+      // The objects' states are saved with the mission's table, as at a
+      // checkpoint: a loaded table that says an object was broken open finds
+      // the object broken, not whole again.
       if (mpMission != nullptr) CheckpointSnapshot();
       GameState::McSave(static_cast<unsigned>(mnSlot), 1);
       mnStep = 3;
