@@ -233,7 +233,10 @@ class MissionMgr {
   static void WasAbleToSwitchToPlayer2Controller(int result);
 
   // ---- the snapshot a checkpoint, a finish and a game save take ----
-  static void CheckpointSnapshot(bool containerPersistence);
+  // The players' records, the mission's checkpoint record with its saved
+  // table, every persistent object's state and the game's table, committed
+  // together: what a save carries agrees with itself.
+  static void CheckpointSnapshot();
   // The game mission record, made zero-filled when absent.
   static u8* GameRecord();
   static const u8* FindGameRecord();

@@ -312,7 +312,7 @@ void MissionMgr::WasAbleToSwitchToPlayer2Controller(int) {
 
 // ---- the snapshot ----
 
-void MissionMgr::CheckpointSnapshot(bool containerPersistence) {
+void MissionMgr::CheckpointSnapshot() {
   Mission* m = GetCurrentMission();
   PlayerMgr::UpdateGameState();
   if (m != nullptr) {
@@ -329,7 +329,7 @@ void MissionMgr::CheckpointSnapshot(bool containerPersistence) {
     }
   }
   SetSaveNameOfCheckpoint();
-  if (containerPersistence) ComponentContainerMgr::ForcePersistenceSave();
+  ComponentContainerMgr::ForcePersistenceSave();
   if (u8* record = GameRecord()) {
     std::memset(record + 4, 0, 1024);
     if (VM::VMObject* save = SaveTable()) DScriptMgr::SaveTable(save, reinterpret_cast<char*>(record + 4), 1024);
@@ -373,7 +373,7 @@ void MissionMgr::UpdateRunning(float dt) {
   if (m != nullptr) {
     if (m->mbCheckpointSaveRequest != 0) {
       m->mbCheckpointSaveRequest = 0;
-      CheckpointSnapshot(true);
+      CheckpointSnapshot();
       GameState::McAutoSave();
     }
     if (m->mbFailRequest != 0) {
@@ -390,9 +390,9 @@ void MissionMgr::UpdateRunning(float dt) {
         GameState::CommitGame(0);
         mbGameOver = 1;
       } else if (next != kTitle && next != kNoSave) {
-        CheckpointSnapshot(true);
+        CheckpointSnapshot();
         if (m->mpDesc != nullptr && m->mpDesc->ishub.get() != 0) {
-          CheckpointSnapshot(true);
+          CheckpointSnapshot();
           GameState::CommitMission(1);
           GameState::CommitGame(1);
         }

@@ -271,7 +271,10 @@ void MissionMgr::UpdateSave() {
       if (GameState::isIdle() != 0) mnStep = 2;
       return;
     case 2:
-      if (mpMission != nullptr) CheckpointSnapshot(false);
+      // The objects' states are saved with the mission's table, as at a
+      // checkpoint: a loaded table that says an object was broken open finds
+      // the object broken, not whole again.
+      if (mpMission != nullptr) CheckpointSnapshot();
       GameState::McSave(static_cast<unsigned>(mnSlot), 1);
       mnStep = 3;
       return;

@@ -60,22 +60,22 @@ SaveGame* Self(void* user) { return static_cast<SaveGame*>(user); }
 
 u32 SaveGame_MessageOfCode(int code) {
   switch (code) {
-    case 0:
-    case 9:
-      return 0x907F6D01;
-    case 1:
-      return 0x442F1581;
-    case 2:
+    case MC_RESULT_OK:
+    case MC_RESULT_TITLE_EXISTS:
+      return kMessageOk;
+    case MC_RESULT_DATA:
+      return kMessageDamaged;
+    case MC_RESULT_CORRUPT:
       return 0x205036AC;
-    case 4:
+    case MC_RESULT_BUSY:
       return 0x4666C1EC;
-    case 6:
+    case MC_RESULT_HOME_NOSPACE:
       return 0xCF35DDE9;
-    case 7:
+    case MC_RESULT_SYS_NOSPACE:
       return 0x67C60E1A;
-    case 8:
+    case MC_RESULT_NOINODE:
       return 0x5A1AC9A2;
-    case 10:
+    case MC_RESULT_NOFILE:
       return 0xCD7164B8;
     case MC_RESULT_ACCESS:
       return kMessageNoAccess;
@@ -238,7 +238,7 @@ void SaveGame::SetRecordStates(s32 state) {
 int SaveGame::BootCheck() {
   if (mnState != STATE_IDLE) return 0;
   mnState = STATE_BOOT_CHECK;
-  mnStep = 40;
+  mnStep = STEP_BOOT_BEGIN;
   mvContextId = kContextBoot;
   SetRecordStates(STATE_BOOT_CHECK);
   return 1;
@@ -250,7 +250,7 @@ int SaveGame::CheckGames(unsigned forSaving, unsigned withMessages) {
     return 0;
   }
   mnState = STATE_CHECK_GAMES;
-  mnStep = 101;
+  mnStep = STEP_CHECK_TITLE;
   mbCheckForSaving = forSaving != 0;
   mnMode = withMessages != 0;
   mvContextId = kContextCheck;
@@ -262,7 +262,7 @@ int SaveGame::CheckGames(unsigned forSaving, unsigned withMessages) {
 int SaveGame::Load(int slot, int mode) {
   if (mnState != STATE_IDLE || slot < 0 || static_cast<u32>(slot) >= kNumSlots) return 0;
   mnState = STATE_LOAD_FILE;
-  mnStep = 1;
+  mnStep = STEP_LOAD_BEGIN;
   mnSlot = slot;
   mbGameFile = 1;
   mnMode = mode != 0;
@@ -274,7 +274,7 @@ int SaveGame::Load(int slot, int mode) {
 int SaveGame::LoadGlobals() {
   if (mnState != STATE_IDLE) return 0;
   mnState = STATE_LOAD_FILE;
-  mnStep = 1;
+  mnStep = STEP_LOAD_BEGIN;
   mbGameFile = 0;
   SetRecordStates(STATE_LOAD_FILE);  // the options of an earlier dialog would name another state
   return 1;
@@ -288,7 +288,7 @@ int SaveGame::Save(int slot, int autosave, int, int noConfirm) {
   if (mnState != STATE_IDLE || slot < 0 || static_cast<u32>(slot) >= kNumSlots) return 0;
   const u8 inUse = (autosave != 0 || noConfirm != 0) ? 0 : IsFileUsed(static_cast<unsigned>(slot)) != 0;
   mnState = STATE_SAVE_FILE;
-  mnStep = inUse ? 22 : autosave != 0 ? 21 : 20;
+  mnStep = inUse ? STEP_SAVE_ASK_OVERWRITE : autosave != 0 ? STEP_SAVE_ASK_AUTOSAVE : STEP_SAVE_ASK;
   mbAutosave = autosave != 0;
   mbTargetInUse = inUse;
   mnSlot = slot;
@@ -301,7 +301,7 @@ int SaveGame::Save(int slot, int autosave, int, int noConfirm) {
 int SaveGame::SaveGlobals(int inUse) {
   if (mnState != STATE_IDLE) return 0;
   mnState = STATE_SAVE_FILE;
-  mnStep = 22;
+  mnStep = STEP_SAVE_ASK_OVERWRITE;
   mbTargetInUse = inUse != 0;
   mbAutosave = 0;
   mbGameFile = 0;
@@ -312,7 +312,7 @@ int SaveGame::SaveGlobals(int inUse) {
 int SaveGame::Delete(int slot) {
   if (mnState != STATE_IDLE || slot < 0 || static_cast<u32>(slot) >= kNumSlots) return 0;
   mnState = STATE_FORMAT_FILE;
-  mnStep = 60;
+  mnStep = STEP_FORMAT_ASK_MARKED;
   mnSlot = slot;
   mbGameFile = 1;
   mvContextId = kContextDelete;
@@ -471,20 +471,20 @@ const char* SaveGame::GetSaveNameString(unsigned slot) const {
 
 void SaveGame::State_BootCheck() {
   switch (mnStep) {
-    case 40:
+    case STEP_BOOT_BEGIN:
       if (!mbScriptReady) return;
-      Offer(41, 43);
-      mnStep = 42;
+      Offer(STEP_BOOT_CHECK_TITLE, STEP_BOOT_END);
+      mnStep = STEP_BOOT_WAIT;
       Show(kContextBoot, kKindResult, 0, kMessageChecking);
       break;
-    case 41:
-      OfferRetry(43, 41);
-      mnStep = 42;
+    case STEP_BOOT_CHECK_TITLE:
+      OfferRetry(STEP_BOOT_END, STEP_BOOT_CHECK_TITLE);
+      mnStep = STEP_BOOT_WAIT;
       Started(McMgr_Wii::Get()->CheckSavedTitle(CheckTitleCB, this));
       break;
-    case 42:
+    case STEP_BOOT_WAIT:
       break;
-    case 43:
+    case STEP_BOOT_END:
       End();
       break;
     default:
@@ -515,22 +515,22 @@ void SaveGame::CheckTitleCB(int code, void* user) {
 
 void SaveGame::State_CheckGames() {
   switch (mnStep) {
-    case 101:
-      OfferRetry(102, 101);
-      mnStep = 103;
+    case STEP_CHECK_TITLE:
+      OfferRetry(STEP_CHECK_HEADERS, STEP_CHECK_TITLE);
+      mnStep = STEP_CHECK_WAIT;
       Started(McMgr_Wii::Get()->CheckSavedTitle(CheckGames_TitleCB, this));
       break;
-    case 102: {
-      OfferRetry(104, 102);
+    case STEP_CHECK_HEADERS: {
+      OfferRetry(STEP_CHECK_REPORT, STEP_CHECK_HEADERS);
       mnStatus = 0;
-      mnStep = 103;
+      mnStep = STEP_CHECK_WAIT;
       McMgr_Wii::Callback cb = !mnMode ? CheckGamesNoMsgCB : mbCheckForSaving ? CheckGamesSaveCB : CheckGamesLoadCB;
       Started(McMgr_Wii::Get()->LoadHeaders(cb, this));
       break;
     }
-    case 103:
+    case STEP_CHECK_WAIT:
       break;
-    case 104:
+    case STEP_CHECK_REPORT:
       CallLoadProfiles(mvResultId);
       End();
       break;
@@ -656,24 +656,24 @@ void SaveGame::CheckGamesNoMsgCB(int code, void* user) {
 
 void SaveGame::State_LoadFile() {
   switch (mnStep) {
-    case 1:
-      mnStep = mbGameFile && mnMode ? 2 : 3;
+    case STEP_LOAD_BEGIN:
+      mnStep = mbGameFile && mnMode ? STEP_LOAD_ASK_IN_USE : STEP_LOAD_ASK;
       break;
-    case 2:
-    case 3:
-      Offer(4, 7);
+    case STEP_LOAD_ASK_IN_USE:
+    case STEP_LOAD_ASK:
+      Offer(STEP_LOAD_READ, STEP_LOAD_END);
       {
-        const u32 extra = mnStep == 2 ? kExtraInUse : 0;
-        mnStep = 6;  // before the question: the script may answer at once
+        const u32 extra = mnStep == STEP_LOAD_ASK_IN_USE ? kExtraInUse : 0;
+        mnStep = STEP_LOAD_WAIT;  // before the question: the script may answer at once
         Show(kContextLoad, kKindLoad, extra, kKindLoad);
       }
       break;
-    case 4: {
-      OfferRetry(5, 4);
+    case STEP_LOAD_READ: {
+      OfferRetry(STEP_LOAD_HAND_OVER, STEP_LOAD_READ);
       const int size = mbGameFile ? mpfGameSize() : mpfGlobalsSize();
       Mem_Free(mpLoadBuffer);
       mpLoadBuffer = static_cast<u8*>(_Mem_AllocAlign(static_cast<u32>(size), kSaveAlign32));
-      mnStep = 6;
+      mnStep = STEP_LOAD_WAIT;
       if (mpLoadBuffer == nullptr) {
         OSReport("SaveGame: no memory for a load of %d bytes\n", size);
         mnStatus = 1;
@@ -686,9 +686,9 @@ void SaveGame::State_LoadFile() {
                          : mgr->LoadGlobalFile(mpLoadBuffer, static_cast<unsigned>(size), LoadCB, this));
       break;
     }
-    case 5: {
-      OfferRetry(7, 4);
-      mnStep = 6;
+    case STEP_LOAD_HAND_OVER: {
+      OfferRetry(STEP_LOAD_END, STEP_LOAD_READ);
+      mnStep = STEP_LOAD_WAIT;
       const u32 size = static_cast<u32>(mbGameFile ? mpfGameSize() : mpfGlobalsSize());
       // A game file is checked as the file of its slot before the game state
       // looks at what it holds.
@@ -706,9 +706,9 @@ void SaveGame::State_LoadFile() {
       }
       break;
     }
-    case 6:
+    case STEP_LOAD_WAIT:
       break;
-    case 7:
+    case STEP_LOAD_END:
       End();
       break;
     default:
@@ -738,19 +738,21 @@ void SaveGame::LoadCB(int code, void* user) {
 
 void SaveGame::State_SaveFile() {
   switch (mnStep) {
-    case 20:
-    case 21:
-    case 22:
-      Offer(23, 25);
+    case STEP_SAVE_ASK:
+    case STEP_SAVE_ASK_AUTOSAVE:
+    case STEP_SAVE_ASK_OVERWRITE:
+      Offer(STEP_SAVE_WRITE, STEP_SAVE_CANCELLED);
       {
-        const u32 extra = mnStep == 20 ? kKindSave : mnStep == 21 ? kExtraAutosave : kExtraInUse;
-        mnStep = 24;
+        const u32 extra = mnStep == STEP_SAVE_ASK            ? kKindSave
+                          : mnStep == STEP_SAVE_ASK_AUTOSAVE ? kExtraAutosave
+                                                             : kExtraInUse;
+        mnStep = STEP_SAVE_WAIT;
         Show(kContextSave, kKindSave, extra, kKindSave);
       }
       break;
-    case 23: {
-      OfferRetry(26, 23);
-      mnStep = 24;
+    case STEP_SAVE_WRITE: {
+      OfferRetry(STEP_SAVE_DONE, STEP_SAVE_WRITE);
+      mnStep = STEP_SAVE_WAIT;
       const int size = mbGameFile ? mpfGameSize() : mpfGlobalsSize();
       Mem_Free(mpSaveBuffer);
       mpSaveBuffer = static_cast<u8*>(_Mem_AllocAlign(static_cast<u32>(size), kSaveAlign32));
@@ -762,7 +764,7 @@ void SaveGame::State_SaveFile() {
         // callback.
         OSReport("SaveGame: there is nothing to save; the save fails\n");
         mnStatus = 1;
-        maOptions[0].step = 25;  // nothing was saved, whichever way the player goes on
+        maOptions[0].step = STEP_SAVE_CANCELLED;  // nothing was saved, whichever way the player goes on
         Show(kContextSave, kKindResult, 0, kMessageFailed);
         return;
       }
@@ -776,13 +778,13 @@ void SaveGame::State_SaveFile() {
       }
       break;
     }
-    case 24:
+    case STEP_SAVE_WAIT:
       break;
-    case 25:
+    case STEP_SAVE_CANCELLED:
       CallSave(0);
       End();
       break;
-    case 26:
+    case STEP_SAVE_DONE:
       CallSave(1);
       End();
       break;
@@ -810,28 +812,28 @@ void SaveGame::SaveCB(int code, void* user) {
 
 void SaveGame::State_FormatFile() {
   switch (mnStep) {
-    case 60:
-    case 61:
-      Offer(62, 64);
+    case STEP_FORMAT_ASK_MARKED:
+    case STEP_FORMAT_ASK:
+      Offer(STEP_FORMAT_REWRITE, STEP_FORMAT_END);
       {
-        const u32 extra = mnStep == 60 ? kExtraDeleteMark : 0;
-        mnStep = 63;
+        const u32 extra = mnStep == STEP_FORMAT_ASK_MARKED ? kExtraDeleteMark : 0;
+        mnStep = STEP_FORMAT_WAIT;
         Show(kContextDelete, NameId("Deleting"), extra, NameId("Deleting"));
       }
       break;
-    case 62: {
-      OfferRetry(64, 62);
+    case STEP_FORMAT_REWRITE: {
+      OfferRetry(STEP_FORMAT_END, STEP_FORMAT_REWRITE);
       mbSaving = 1;
-      mnStep = 63;
+      mnStep = STEP_FORMAT_WAIT;
       McMgr_Wii* mgr = McMgr_Wii::Get();
       Started(mbGameFile ? mgr->ReformatGameFile(static_cast<unsigned>(mnSlot),
                                                  static_cast<unsigned>(mpfGameSize()), FormatFileCB, this)
                          : mgr->ReformatGlobalFile(static_cast<unsigned>(mpfGlobalsSize()), FormatFileCB, this));
       break;
     }
-    case 63:
+    case STEP_FORMAT_WAIT:
       break;
-    default:
+    default:  // STEP_FORMAT_END and any other
       End();
       break;
   }
@@ -850,37 +852,37 @@ void SaveGame::FormatFileCB(int code, void* user) {
 
 void SaveGame::State_FormatAll() {
   switch (mnStep) {
-    case 80:
+    case STEP_CREATE_ASK:
       mbSaving = 1;
       SetRecordStates(STATE_FORMAT_ALL);
-      maOptions[2].step = 84;
+      maOptions[2].step = STEP_CREATE_END;
       mbOption1Offered = 0;
-      mnStep = 83;
+      mnStep = STEP_CREATE_WAIT;
       if (mbActionFlag) {
-        maOptions[0].step = 81;
+        maOptions[0].step = STEP_CREATE_DELETE_ALL;
         Show(mvContextId, kKindCreate, kExtraRecreate, kMessageRecreate);
       } else {
-        maOptions[0].step = 82;
+        maOptions[0].step = STEP_CREATE_RESERVE;
         Show(mvContextId, kKindCreate, NameId("message"), kMessageCreate);
       }
       break;
-    case 81:
-      OfferRetry(82, 81);
-      mnStep = 83;
+    case STEP_CREATE_DELETE_ALL:
+      OfferRetry(STEP_CREATE_RESERVE, STEP_CREATE_DELETE_ALL);
+      mnStep = STEP_CREATE_WAIT;
       Started(McMgr_Wii::Get()->DeleteTitle(FormatAllDeleteCB, this));
       break;
-    case 82:
+    case STEP_CREATE_RESERVE:
       // Trying again makes what is still missing: the files made or kept so
       // far stay (going through the delete of every file, at 81, would take
       // the saved games with it without asking).
-      OfferRetry(84, 82);
-      mnStep = 83;
+      OfferRetry(STEP_CREATE_END, STEP_CREATE_RESERVE);
+      mnStep = STEP_CREATE_WAIT;
       Started(McMgr_Wii::Get()->ReserveSpace(static_cast<unsigned>(mpfGameSize()),
                                              static_cast<unsigned>(mpfGlobalsSize()), FormatAllReserveCB, this));
       break;
-    case 83:
+    case STEP_CREATE_WAIT:
       break;
-    default:
+    default:  // STEP_CREATE_END and any other
       mbSaving = 0;
       End();
       break;
@@ -936,7 +938,7 @@ void SaveGame::FormatAllReserveCB(int code, void* user) {
 void SaveGame::State_CreateTitle() {
   SetRecordStates(STATE_FORMAT_ALL);
   mnState = STATE_FORMAT_ALL;
-  mnStep = 80;
+  mnStep = STEP_CREATE_ASK;
 }
 
 void SaveGame::State_QuitGame() {
@@ -947,5 +949,5 @@ void SaveGame::State_QuitGame() {
 void SaveGame::State_DeleteFile() {
   SetRecordStates(STATE_FORMAT_FILE);
   mnState = STATE_FORMAT_FILE;
-  mnStep = 61;
+  mnStep = STEP_FORMAT_ASK;
 }

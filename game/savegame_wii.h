@@ -60,6 +60,51 @@ class SaveGame : public HeapAllocated {
   };
   static constexpr int kNumOptions = 6;
 
+  // The steps of the states that have steps. Each state numbers its steps in
+  // a range of its own, so that an option record's step names one state's
+  // step. A step that asks or starts a flash-memory operation moves on to its
+  // state's wait step, which holds until the script answers with "doaction".
+  enum Step : s32 {
+    // LoadFile
+    STEP_LOAD_BEGIN = 1,        // chooses the question
+    STEP_LOAD_ASK_IN_USE = 2,   // asks, marked as a load over the game in play
+    STEP_LOAD_ASK = 3,          // asks
+    STEP_LOAD_READ = 4,         // reads the file
+    STEP_LOAD_HAND_OVER = 5,    // hands what was read to the game state
+    STEP_LOAD_WAIT = 6,
+    STEP_LOAD_END = 7,
+    // SaveFile
+    STEP_SAVE_ASK = 20,            // asks
+    STEP_SAVE_ASK_AUTOSAVE = 21,   // asks, marked as an automatic save
+    STEP_SAVE_ASK_OVERWRITE = 22,  // asks, marked as a save over a used slot
+    STEP_SAVE_WRITE = 23,          // fills the payload and writes the file
+    STEP_SAVE_WAIT = 24,
+    STEP_SAVE_CANCELLED = 25,      // tells the save callback 0 and ends
+    STEP_SAVE_DONE = 26,           // tells the save callback 1 and ends
+    // BootCheck
+    STEP_BOOT_BEGIN = 40,        // says the save data is being checked
+    STEP_BOOT_CHECK_TITLE = 41,  // looks for the save data
+    STEP_BOOT_WAIT = 42,
+    STEP_BOOT_END = 43,
+    // FormatFile
+    STEP_FORMAT_ASK_MARKED = 60,  // asks, with the delete mark
+    STEP_FORMAT_ASK = 61,         // asks
+    STEP_FORMAT_REWRITE = 62,     // rewrites the file blank
+    STEP_FORMAT_WAIT = 63,
+    STEP_FORMAT_END = 64,
+    // FormatAll
+    STEP_CREATE_ASK = 80,         // asks whether to make (or remake) the save data
+    STEP_CREATE_DELETE_ALL = 81,  // deletes every file first
+    STEP_CREATE_RESERVE = 82,     // makes the files that are missing
+    STEP_CREATE_WAIT = 83,
+    STEP_CREATE_END = 84,
+    // CheckGames
+    STEP_CHECK_TITLE = 101,    // looks for the save data
+    STEP_CHECK_HEADERS = 102,  // reads the slots' headers
+    STEP_CHECK_WAIT = 103,
+    STEP_CHECK_REPORT = 104,   // tells the load-profiles callback the result and ends
+  };
+
   // Requests: each returns 1 when it started, which it does only while idle.
   int BootCheck();
   int CheckGames(unsigned forSaving, unsigned withMessages);

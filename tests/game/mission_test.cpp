@@ -249,7 +249,7 @@ TEST_F(MissionTest, ALoadedCheckpointRecordGivesIndexAndMarkerOverride) {
   Run("missionmgr:savegame()");
   EXPECT_EQ(M()->mnMarkerOverride, Id("elsewhere"));
   MissionMgr::mpMgr->mnState = MissionMgr::kRunning;
-  MissionMgr::CheckpointSnapshot(false);
+  MissionMgr::CheckpointSnapshot();
 
   // The same mission loaded again starts at the record's checkpoint and marker.
   MissionMgr::FinishMission();

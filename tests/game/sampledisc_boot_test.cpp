@@ -272,6 +272,20 @@ TEST(SampleDiscBoot, TheTitleMenuRollsTheCreditsAndComesBack) {
   EXPECT_TRUE(ScreenMatches("title_credits", run.pictures[1]));
 }
 
+// The title menu's Options go back to the title menu, by B and by their
+// Back: once back, the menu's Credits (down from Options, A) roll the
+// credits, which a closed menu would not.
+TEST(SampleDiscBoot, TheTitleMenusOptionsGoBackToTheTitleMenu) {
+  const NoExitLeakScan noExitLeakScan;
+  const BootRun run("title_options", 360, "title_options_back.txt", {}, true);
+  ASSERT_EQ(run.status, 0) << run.log;
+  const std::vector<unsigned> expected = {23, 24, 25, 26, 32};
+  std::vector<unsigned> states = States(run.stays);
+  ASSERT_GE(states.size(), expected.size()) << "the credits never started";
+  states.resize(expected.size());
+  EXPECT_EQ(states, expected);
+}
+
 // The player's remote pulled on the title: the game waits on the
 // controller's screen, and goes on where it was once the remote is back and
 // A is pressed on it.

@@ -156,8 +156,8 @@ TEST(SampleDiscCutscene, ThePauseKeyPausesTheCutsceneAndTheSameKeyResumesIt) {
 }
 
 // The game saved from the pause menu after the opening cutscene and loaded
-// from the title: a save keeps what the last checkpoint kept, and the
-// cutscene's end is one (at the hunt's start), so the loaded hunt starts
+// from the title: a loaded game goes on at its last checkpoint's place, and
+// the cutscene's end is one (at the hunt's start), so the loaded hunt starts
 // again from its beginning, plays the cutscene again, and this time B skips
 // it: the played flag came back with the load.
 TEST(SampleDiscCutscene, AfterAPauseMenuSaveAndALoadTheHuntStartsAtItsStartAndBSkipsTheCutscene) {

@@ -735,6 +735,67 @@ TEST(SampleDiscMission, AGameSavedFromThePauseMenuIsLoadedFromTheTitle) {
   EXPECT_EQ(Count(log, "SaveGame: the game is loaded"), 1) << log;
 }
 
+// The hunt saved from the pause menu once the crate's item is taken (the
+// count at 1, before the second item's checkpoint), then loaded from the
+// title: the loaded hunt goes on at its start with the saved table (the
+// count at 1, the crate's item taken), and the crate stays broken, as it
+// was when the table was saved, instead of standing whole and empty.
+TEST(SampleDiscMission, AGameSavedAfterTheCratesItemComesBackWithTheCrateBroken) {
+  const NoExitLeakScan noExitLeakScan;
+  const std::string stem = testing::TempDir() + "sampledisc_itemsave_" + std::to_string(getpid()) + "_";
+  const std::string missions = stem + "missions.txt", breakables = stem + "breakables.txt";
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "4629", "--fixed-dt", "0.0166667",
+               "--no-sound", "--input", BRISVANE_TEST_DATA "/input/hunt_item_save_load.txt", "--mission-trace",
+               missions, "--breakable-trace", breakables});
+  ASSERT_EQ(run.Wait(std::chrono::seconds(1200)), 0) << run.Err();
+  const std::string log = run.Err();
+  EXPECT_EQ(ErrorsIn(log), "") << log;
+  EXPECT_EQ(Count(log, "SaveGame: the game is loaded"), 1) << log;
+  const std::vector<MissionLine> lines = ReadMissionTrace(ReadFile(missions));
+  const std::string crateTrace = ReadFile(breakables);
+  std::remove(missions.c_str());
+  std::remove(breakables.c_str());
+
+  // The hunt as it was saved (paused), and as it runs once loaded.
+  const MissionLine* saved = nullptr;
+  const MissionLine* loaded = nullptr;
+  bool title = false;
+  for (const MissionLine& t : lines) {
+    if (t.root == 11 && t.mission == kHunt && saved == nullptr) saved = &t;
+    title = title || t.root == 29;
+    if (title && loaded == nullptr && t.root == 7 && t.mission == kHunt) loaded = &t;
+  }
+  ASSERT_NE(saved, nullptr) << "never paused in the hunt";
+  ASSERT_NE(loaded, nullptr) << "the loaded hunt never ran";
+  EXPECT_EQ(saved->checkpoint, 0) << "saved before the second item's checkpoint";
+  EXPECT_EQ(loaded->checkpoint, 0);
+  EXPECT_EQ(loaded->save, saved->save) << "the hunt's table (its count and the items taken) as saved";
+
+  // The crate's state flags (4: broken) where it is in the world.
+  constexpr u32 kBroken = 4;
+  const unsigned crate = Halvoran::Crc32("sample_bigcrate").Value();
+  std::vector<std::pair<unsigned, unsigned>> crateFlags;  // frame, flags
+  {
+    std::istringstream in(crateTrace);
+    for (std::string line; std::getline(in, line);) {
+      unsigned frame = 0, id = 0, flags = 0;
+      if (std::sscanf(line.c_str(), "%u %x %x", &frame, &id, &flags) == 3 && id == crate)
+        crateFlags.emplace_back(frame, flags);
+    }
+  }
+  const auto at = [&](unsigned frame) {
+    return std::find_if(crateFlags.begin(), crateFlags.end(), [&](const auto& f) { return f.first >= frame; });
+  };
+  ASSERT_NE(at(saved->frame), crateFlags.end());
+  EXPECT_NE(at(saved->frame)->second & kBroken, 0u) << "broken when the game was saved";
+  ASSERT_NE(at(loaded->frame), crateFlags.end()) << "the crate is not in the loaded hunt's world";
+  unsigned whole = 0;
+  for (auto f = at(loaded->frame); f != crateFlags.end(); ++f) {
+    if ((f->second & kBroken) == 0 && whole++ == 0) ADD_FAILURE() << "the crate stands whole at frame " << f->first;
+  }
+  EXPECT_EQ(whole, 0u);
+}
+
 // The pause menu and the save dialogs of that play as the player sees
 // them: in the mission the hero turns in its own panel right of the pause
 // menu, under its name; the question whether to save over the slot's game,
