@@ -376,7 +376,10 @@ void Overlay::Render() {
   }
   if (o->mpUnderwaterEffect != nullptr) o->mpUnderwaterEffect->Render();
   RenderObj_AddCB(15, 0, RenderCutsceneCB, o, nullptr);
-  SubtitleMgr::Render(Overlay_SubtitlesDisplayed());
+  // A menu stands over the subtitles: they are drawn after it in the same
+  // bin, and would print across its rows. They wait while it is up (under a
+  // pausing menu their timer waits too, so the line is seen whole after it).
+  SubtitleMgr::Render(Overlay_SubtitlesDisplayed() != 0 && o->mnState != STATE_MENU ? 1 : 0);
   if (o->mIris.state != OverlayIris::IDLE) RenderObj_AddCB(17, kKeepInDeath, RenderIrisCB, o, nullptr);
   if (o->mbLoadingIconOn) RenderObj_AddCB(17, kKeepInDeath, RenderLoadingIconCB, o, nullptr);
   if (o->mfFadeAmount > 0.0f) RenderObj_AddCB(15, kKeepInDeath, RenderFadeCB, o, nullptr);
