@@ -140,6 +140,9 @@ class UTGame : public UnittestRoot {
   // stayed idle for more than `seconds` (at once with 0), counted in
   // mfStateTimer, which a busy frame sets back to 0.
   static constexpr float kCitySettleSeconds = 0.5f;
+  // The title's name and prompt stand over its world while player 1 is
+  // within this many metres (across the ground) of where it began, alone.
+  static constexpr float kTitleSpotRadius = 3.0f;
   bool CityIdleFor(float dt, float seconds);
   static bool IsErrorState(u32 state);
   // The controller error states: 9, 10 and 36 to 39.
@@ -331,6 +334,9 @@ class UTGame : public UnittestRoot {
   void RenderStateDebugPause();
   void RenderStateEndMovie();
   void RenderStateTitleMission();
+  // The title screen stands: no player has walked off from the title's spot
+  // (into the city, a minigame or a second player's join).
+  bool TitleScreenStands() const;
   void RenderStateBootLogos();
   void RenderStateShowControllerMap();
   void RenderStateTitleMissionLoading();
@@ -429,6 +435,9 @@ class UTGame : public UnittestRoot {
   int mnMinigameWorld = 0;
   int mnChosenTitleWorld = 0;
   int mnTitleLanguage = 0;
+  // Where player 1 stood as the title's world began to run.
+  V_t mvTitleSpot = {0, 0, 0};
+  u8 mbTitleSpotKnown = 0;
   VM::VMObject* mpTransitionCallback = nullptr;
   u32 mnTransitionMarker = 0;
   int mnBootMovieIndex = 0;

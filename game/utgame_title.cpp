@@ -268,6 +268,9 @@ void UTGame::UpdateStateTitlePreRunMission(float dt) {
     if (Overlay::IsPaused() != 0) Overlay::ExitRunUser(nullptr);
     const ScreenWorldDesc* world = ScreenWorld();
     OSReport("UTGame: the %s world %s/%s runs\n", mbCredits != 0 ? "credits" : "title", mazCityPath, mazCityFile);
+    const V_t* spot = PlayerMgr::GetPos(0);
+    mbTitleSpotKnown = spot != nullptr ? 1 : 0;
+    if (spot != nullptr) mvTitleSpot = *spot;
     if (world != nullptr && world->music.get() != 0) MusicMgr::PlayMusic(static_cast<int>(world->music.get()), 1, -1.0f);
     mnStateStep = 1;
     return;
@@ -312,10 +315,24 @@ void UTGame::RenderStateTitleMissionLoading() {
   RenderObj_AddCB(17, 0, RenderLoadingCB, this, nullptr);
 }
 
+bool UTGame::TitleScreenStands() const {
+  if (mnState != kTitlePreRunMission && mnState != kTitleRunMission) return true;
+  if (mbTitleSpotKnown == 0) return true;
+  if (PlayerMgr::GetPlayer(1) != nullptr) return false;
+  const V_t* at = PlayerMgr::GetPos(0);
+  if (at == nullptr) return true;
+  const float dx = at->x - mvTitleSpot.x, dz = at->z - mvTitleSpot.z;
+  return dx * dx + dz * dz <= kTitleSpotRadius * kTitleSpotRadius;
+}
+
+// The title's pictures belong to the title screen: a player who walks off
+// into the city (a minigame, the yard, the gate) or is joined by a second
+// plays without the name and its prompt over the play; back at the spot,
+// alone, the title stands again.
 void UTGame::RenderStateTitleMission() {
   if (mbCredits != 0) {
     ScrollCredits::Render();
-  } else {
+  } else if (TitleScreenStands()) {
     Overlay::RenderTitle(mnState == kTitleRunMission ? 1 : 0);
   }
   RenderGameRunning();

@@ -81,7 +81,8 @@ Overlay::Overlay(int (*gameLockCheck)()) : mpfnGameLockCheck(gameLockCheck) {
 Overlay::~Overlay() {
   FreeHBMBanIcon();
   FreeContinuePrompt();
-  for (TexRomStr** t : {&mpFadeTexTop, &mpFadeTexBottom, &mpTitleTop, &mpTitleBottom, &mpTitleCenter}) {
+  for (TexRomStr** t : {&mpFadeTexTop, &mpFadeTexBottom, &mpTitleTop, &mpTitleBottom, &mpTitleCenter,
+                        &mpSkipPromptTexture}) {
     if (*t != nullptr) (*t)->Delete(0);
     *t = nullptr;
   }

@@ -223,6 +223,10 @@ class Overlay : public HeapAllocated {
   TexRomStr* mpTitleBottom = nullptr;
   TexRomStr* mpTitleCenter = nullptr;
   TexRomStr* mpPromptTexture = nullptr;
+  // The cutscene's skip prompt: the texture entry of the descriptor's
+  // interacttext picture, asked for when the prompt first shows.
+  TexRomStr* mpSkipPromptTexture = nullptr;
+  s32 mbSkipPromptTextureMissing = 0;  // reported once: no file holds it
   s32 mbShowContinuePrompt = 0;
   float mfFadeRed = 0, mfFadeBlue = 0, mfFadeGreen = 0;
   float mfFadeAmount = 0;

@@ -7,6 +7,7 @@
 
 #include "core/db.h"
 #include "host/gx/gxenum.h"
+#include "host/os.h"
 #include "core/movie.h"
 #include "render/core/nimbra.h"
 #include "render/gl/effectbuffer.h"
@@ -147,6 +148,33 @@ void PrintString(u32 id, float x, float y, float r, float g, float b, u32 align)
   glTextMgr::printNow(x, y, r, g, b, 1, align, "%s", text);
 }
 
+// The skip prompt's picture is a texture record like every other picture of
+// the interface: its entry is asked for by the descriptor's id and drawn once
+// streamed in. A descriptor that names none, or names one no file holds,
+// shows the words alone (binding the bare id would draw an empty white
+// texture object).
+void RenderSkipPromptPicture(Overlay* o) {
+  const OverlayDesc& d = *o->mpDesc;
+  if (d.interacttex.get() == 0 || o->mbSkipPromptTextureMissing) return;
+  if (o->mpSkipPromptTexture == nullptr) {
+    o->mpSkipPromptTexture = TexRomStr::Create(d.interacttex.get(), 0, 0);
+    if (o->mpSkipPromptTexture == nullptr) {
+      o->mbSkipPromptTextureMissing = 1;
+      OSReport("Overlay: the skip prompt's picture %08X is in no file; the prompt shows its words alone\n",
+               static_cast<unsigned>(d.interacttex.get()));
+      return;
+    }
+  }
+  if (!Ready(o->mpSkipPromptTexture)) return;
+  BlendTexture(true);
+  glColor4f(1, 1, 1, 1);
+  glBindTexture(GL_TEXTURE_2D, o->mpSkipPromptTexture->mvId);
+  const float w = 640.0f * d.interactwidth.get();
+  const float h2 = 480.0f * d.interactheight.get();
+  ScreenQuad(64, 408 - h2 / 2, 64 + w, 408 + h2 / 2);
+  BlendTexture(false);
+}
+
 void RenderCutsceneCB(void* arg) {
   Overlay* o = Of(arg);
   if (o->mnState == Overlay::STATE_GAME_LOCK) {
@@ -162,13 +190,7 @@ void RenderCutsceneCB(void* arg) {
     ScreenQuad(0, 0, 640, h);
     ScreenQuad(0, 480 - h, 640, 480);
     if ((o->mnCutsceneFlags & 0x01) && o->mpDesc != nullptr) {
-      BlendTexture(true);
-      glColor4f(1, 1, 1, 1);
-      glBindTexture(GL_TEXTURE_2D, o->mpDesc->interacttex.get());
-      const float w = 640.0f * o->mpDesc->interactwidth.get();
-      const float h2 = 480.0f * o->mpDesc->interactheight.get();
-      ScreenQuad(64, 408 - h2 / 2, 64 + w, 408 + h2 / 2);
-      BlendTexture(false);
+      RenderSkipPromptPicture(o);
       PrintString(kSkipPromptString, 112, 408, 1, 1, 1, 1);
     }
   }
@@ -354,7 +376,10 @@ void Overlay::Render() {
   }
   if (o->mpUnderwaterEffect != nullptr) o->mpUnderwaterEffect->Render();
   RenderObj_AddCB(15, 0, RenderCutsceneCB, o, nullptr);
-  SubtitleMgr::Render(Overlay_SubtitlesDisplayed());
+  // A menu stands over the subtitles: they are drawn after it in the same
+  // bin, and would print across its rows. They wait while it is up (under a
+  // pausing menu their timer waits too, so the line is seen whole after it).
+  SubtitleMgr::Render(Overlay_SubtitlesDisplayed() != 0 && o->mnState != STATE_MENU ? 1 : 0);
   if (o->mIris.state != OverlayIris::IDLE) RenderObj_AddCB(17, kKeepInDeath, RenderIrisCB, o, nullptr);
   if (o->mbLoadingIconOn) RenderObj_AddCB(17, kKeepInDeath, RenderLoadingIconCB, o, nullptr);
   if (o->mfFadeAmount > 0.0f) RenderObj_AddCB(15, kKeepInDeath, RenderFadeCB, o, nullptr);

@@ -159,15 +159,21 @@ TEST(SampleDiscCutscene, ThePauseKeyPausesTheCutsceneAndTheSameKeyResumesIt) {
 // from the title: a loaded game goes on at its last checkpoint's place, and
 // the cutscene's end is one (at the hunt's start), so the loaded hunt starts
 // again from its beginning, plays the cutscene again, and this time B skips
-// it: the played flag came back with the load.
+// it: the played flag came back with the load. While it may be skipped the
+// top bar says so at its left: "B: skip" on its plate with a skip sign (the
+// whole screen a few frames before B, the loading card's last fade still
+// over the scene).
 TEST(SampleDiscCutscene, AfterAPauseMenuSaveAndALoadTheHuntStartsAtItsStartAndBSkipsTheCutscene) {
   const NoExitLeakScan noExitLeakScan;
   const std::string tag = testing::TempDir() + "fountain_reload_" + std::to_string(getpid());
   const std::string messages = tag + "_messages.txt", missions = tag + "_missions.txt", players = tag + "_player.txt";
+  const std::string prompt = tag + "_prompt.png";
   Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "3000", "--fixed-dt", "0.0166667",
                "--no-sound", "--input", std::string(BRISVANE_TEST_DATA) + "/input/hunt_save_load_skip.txt",
-               "--message-trace", messages, "--mission-trace", missions, "--player-trace", players});
+               "--message-trace", messages, "--mission-trace", missions, "--player-trace", players,
+               "--screenshot-at", "2770:" + prompt});
   ASSERT_EQ(run.Wait(), 0) << run.Err();
+  EXPECT_TRUE(NearGolden("cutscene_skip_prompt", TakePlayPicture(prompt), 640, 480));
   const std::vector<SentMessage> sent = ReadMessageTrace(ReadFile(messages));
   const std::vector<MissionLine> roots = ReadMissionTrace(ReadFile(missions));
   const std::vector<TraceLine> player = ReadTrace(ReadFile(players));

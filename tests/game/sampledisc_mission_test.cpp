@@ -842,19 +842,22 @@ TEST(SampleDiscMission, TheSaveDialogsShowTheirQuestions) {
 namespace {
 
 // The pause menu in the hunt, once the crate's item is taken: left of the
-// menu's panel the items found, the item itself (a crate, drawn through the
-// interface's own view of an object made for the menu) rising into its
-// place as the menu opens, over the count of items like the HUD's.
+// menu's panel the items found, the item itself (the gem the HUD counts,
+// drawn through the interface's own view of an object made for the menu)
+// rising into its place as the menu opens, over the count of items like the
+// HUD's. The whole screen once it has risen: the item's message, live as
+// the menu opened, waits under it instead of printing across its rows.
 TEST(SampleDiscMission, ThePauseMenuShowsTheItemsFound) {
   const NoExitLeakScan noExitLeakScan;
   setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
   struct Shot {
     int frame;
     const char* golden;
+    bool whole;
   };
   // The menu opens at frame 3371; the item rises for half a second. The
-  // panel: x 13 to 154, y 96 to 461.
-  const Shot shots[] = {{3380, "pause_menu_item_rising"}, {3440, "pause_menu_items"}};
+  // items' panel: x 13 to 154, y 96 to 461.
+  const Shot shots[] = {{3380, "pause_menu_item_rising", false}, {3440, "pause_menu_items", true}};
   constexpr u32 kX = 13, kY = 96, kW = 141, kH = 365;
   const std::string stem = testing::TempDir() + "sampledisc_items_" + std::to_string(getpid()) + "_";
   const std::string trace = stem + "trace.txt";
@@ -881,7 +884,11 @@ TEST(SampleDiscMission, ThePauseMenuShowsTheItemsFound) {
     ASSERT_TRUE(gx::ReadPng(file.c_str(), &rgba, &width, &height));
     std::remove(file.c_str());
     ASSERT_EQ(width, 640u);
-    EXPECT_TRUE(MatchesGolden(shot.golden, Crop(rgba, width, kX, kY, kW, kH), kW, kH));
+    if (shot.whole) {
+      EXPECT_TRUE(NearGolden(shot.golden, rgba, width, height));
+    } else {
+      EXPECT_TRUE(MatchesGolden(shot.golden, Crop(rgba, width, kX, kY, kW, kH), kW, kH));
+    }
   }
 }
 

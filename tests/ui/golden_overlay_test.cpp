@@ -19,6 +19,7 @@
 #include "entity/componentfactory.h"
 #include "render/components/billboardcomponent.h"
 #include "host/dvd.h"
+#include "host/gx/video.h"
 #include "host/ostime.h"
 #include "render/rendermgr.h"
 #include "sound/soundmgr.h"
@@ -34,6 +35,7 @@
 #include "tests/stream/stream_test_disc.h"
 #include "tools/discwriter/texromwriter.h"
 #include "ui/compcontainerelement.h"
+#include "ui/overlaydesc.h"
 #include "ui/textureelement.h"
 
 namespace {
@@ -359,6 +361,66 @@ TEST_F(GoldenOverlayTest, CutsceneBarsInAndOutOfAGameLock) {
   EXPECT_EQ(o->mfBarAmount, 0.0f);
   EXPECT_EQ(o->mnCutsceneFlags, 0);
   o->mnState = Overlay::STATE_NORMAL;
+}
+
+// The skip prompt's picture is the texture record the descriptor names,
+// drawn once streamed in, across the top bar's lower edge from x 64. An id
+// that no file holds draws no picture at all: the bar stays black and the
+// frame under it as it was (binding the bare id drew a white box).
+TEST_F(GoldenOverlayTest, TheSkipPromptsPictureIsTheTextureRecordItNames) {
+  Overlay* o = Overlay::mpOverlay;
+  StreamTestDisc disc;
+  discwriter::Image plate;
+  plate.width = plate.height = 16;
+  plate.rgba.resize(16 * 16 * 4);
+  for (u32 i = 0; i < 16 * 16; ++i) {
+    u8* t = &plate.rgba[i * 4];
+    t[0] = 30, t[1] = 200, t[2] = 60, t[3] = 255;
+  }
+  constexpr u32 kPlate = Halvoran::Crc32("skip_plate").Value();
+  disc.Add(STREAM_TYPE_TEXTURE, kPlate, discwriter::TexRomBytes(plate, discwriter::TexRomSpec{}));
+  ASSERT_TRUE(disc.Publish());
+  // The prompt's quad: x 64 to 192, y 384 to 432 (the bar is y 408 up).
+  // A pixel of the drawn frame by screen position; (600, 200) is bare.
+  auto frame = []() {
+    std::vector<u8> rgba;
+    u32 w = 0, h = 0;
+    wiiglSwapBuffers(false);
+    EXPECT_TRUE(gx::Video_ReadLastFrame(&rgba, &w, &h));
+    EXPECT_EQ(w, 640u);
+    EXPECT_EQ(h, 480u);
+    rgba.resize(640 * 480 * 4);
+    return rgba;
+  };
+  auto at = [](const std::vector<u8>& rgba, u32 x, u32 yUp) {
+    const u8* p = &rgba[((479 - yUp) * 640 + x) * 4];
+    return std::vector<u8>{p[0], p[1], p[2]};
+  };
+  const std::vector<u8> black = {0, 0, 0}, green = {30, 200, 60};
+  Overlay::SetCutsceneRenderBar(1.0f);
+  Overlay::SetCutsceneRenderFlag(0x01);
+  for (const u32 id : {0x7E57DEADu, kPlate}) {
+    SCOPED_TRACE(id);
+    o->mpDesc->interacttex = id;
+    glClear(0);
+    Draw();  // asks for the record
+    ASSERT_TRUE(disc.Settle());
+    glClear(0);
+    Draw();
+    const std::vector<u8> rgba = frame();
+    if (id == kPlate) {
+      EXPECT_EQ(at(rgba, 128, 420), green);
+      EXPECT_EQ(at(rgba, 128, 396), green);
+    } else {
+      EXPECT_EQ(at(rgba, 128, 420), black);
+      EXPECT_EQ(at(rgba, 128, 396), at(rgba, 600, 200));
+    }
+    if (o->mpSkipPromptTexture != nullptr) o->mpSkipPromptTexture->Delete(0);
+    o->mpSkipPromptTexture = nullptr;
+    o->mbSkipPromptTextureMissing = 0;
+  }
+  Overlay::SetCutsceneRenderFlag(0);
+  Overlay::SetCutsceneRenderBar(0.0f);
 }
 
 // Outside a menu and a lock, a movie is made in the stream block heap and

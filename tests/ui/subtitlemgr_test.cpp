@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "render/renderobjbin.h"
 #include "render/rendermgr.h"
 #include "script/vm.h"
 #include "tests/ui/overlayfixture.h"
+#include "ui/overlay.h"
+#include "ui/overlay_savegame.h"
 #include "ui/subtitlemgr.h"
 
 namespace {
@@ -127,6 +130,41 @@ TEST_F(SubtitleTest, RenderQueuesOnlyWhenVisibleAndRunning) {
     SubtitleMgr::Render(c.visible);
     EXPECT_EQ(static_cast<int>(RenderMgr_Get()->poolUsed) - before, c.queued);
   }
+  RenderMgr_Delete();
+}
+
+// The overlay queues the running line while the subtitles are shown, but not
+// while a menu is up: drawn after the menu's elements in the same bin, the
+// line would print across the menu's rows. It waits, and shows after.
+TEST_F(SubtitleTest, TheOverlayHoldsTheLineBackWhileAMenuIsUp) {
+  RenderMgr_New();
+  StartOverlay();
+  OverlaySaveGameHooks hooks{};
+  hooks.isSubtitlesDisplayed = [] { return 1; };
+  Overlay_SetSaveGameHooks(hooks);
+  SubtitleMgr::StartText("You found it.{2}");
+  // The subtitle callbacks queued from the pool's entry `from` on.
+  auto queued = [](u32 from) {
+    const RenderMgr* mgr = RenderMgr_Get();
+    int n = 0;
+    for (u32 i = from; i < mgr->poolUsed; ++i) {
+      const RenderObj& obj = mgr->pool[i];
+      if (obj.kind == RENDEROBJ_CALLBACK && obj.callback.cb.one == SubtitleMgr::RenderCB) ++n;
+    }
+    return n;
+  };
+  struct Case {
+    s32 state;
+    int queued;
+  };
+  for (const Case& c : {Case{Overlay::STATE_NORMAL, 1}, Case{Overlay::STATE_MENU, 0}, Case{Overlay::STATE_NORMAL, 1}}) {
+    SCOPED_TRACE(c.state);
+    Overlay::mpOverlay->mnState = c.state;
+    const u32 from = RenderMgr_Get()->poolUsed;
+    Overlay::Render();
+    EXPECT_EQ(queued(from), c.queued);
+  }
+  Overlay_SetSaveGameHooks(OverlaySaveGameHooks{});
   RenderMgr_Delete();
 }
 

@@ -4,8 +4,8 @@ the HUD's health bar, gem counter, charge ring and minimap (a plan of the
 city, its player marker and the icons of houses, the gate, the music
 spot, the hunt's items and a mission's goal), the pointers of the two players, the pause menu's
 panel, buttons, slider and check box, the hero's frame, the music
-game's bar, marker, prompt, tail and flash, and the naming keyboard's panel
-halves, drawn from numbers with alpha. Run it
+game's bar, marker, prompt, tail and flash, the naming keyboard's panel
+halves, the countdown's plate and the replayed cutscene's skip prompt, drawn from numbers with alpha. Run it
 again after changing a picture; the pictures are kept in the repository.
 
     python3 tools/sampledata/make_hud_textures.py data/textures/hud
@@ -240,6 +240,47 @@ def music_a(u, v):
     return (255, 255, 255, 255) if left or right or bar else (40, 170, 80, 255)
 
 
+def cutscene_skip(u, v):
+    """The replayed cutscene's skip prompt (the overlay's interacttext picture), 192 x 36 on screen: a
+    dark plate with rounded ends and a gold edge, a skip sign (two arrows and a bar) in its left
+    48 pixels, and the words printed over the rest. In screen pixels."""
+    x, y = u * 192, v * 36
+    d = math.hypot(x - min(max(x, 18), 174), y - 18)
+    if d > 17.5:
+        return (0, 0, 0, 0)
+    if d > 15.5:
+        return (230, 210, 150, 255)
+    # Two arrows pointing right, 9 pixels wide and 14 high, then a bar.
+    for left in (14, 23):
+        if left <= x <= left + 9 and abs(y - 18) <= 7 * (1 - (x - left) / 9):
+            return (255, 240, 200, 255)
+    if 32 <= x <= 35 and abs(y - 18) <= 7:
+        return (255, 240, 200, 255)
+    return (20, 24, 44, 215)
+
+
+def timer_plate(u, v):
+    """The countdown's plate, 128 x 48 on screen: dark, rounded ends, a gold edge. In screen pixels."""
+    x, y = u * 128, v * 48
+    d = math.hypot(x - min(max(x, 24), 104), y - 24)
+    if d > 23.5:
+        return (0, 0, 0, 0)
+    if d > 21:
+        return (230, 210, 150, 255)
+    return (20, 24, 44, 215)
+
+
+def write_sized(folder, name, width, height, colour_at):
+    rows = []
+    for y in range(height):
+        row = []
+        for x in range(width):
+            r, g, b, a = colour_at((x + 0.5) / width, (y + 0.5) / height)
+            row.extend((int(r), int(g), int(b), int(a)))
+        rows.append(row)
+    write_png(os.path.join(folder, name), width, height, rows)
+
+
 PICTURES = {
     "hud_panel.png": panel, "hud_health.png": health, "hud_gem.png": gem, "hud_ring.png": ring_frame,
     "hud_charge.png": ring_fill, "hud_ringback.png": ring_back, "menu_button.png": button,
@@ -263,6 +304,9 @@ def main():
     os.makedirs(folder, exist_ok=True)
     for name, colour_at in PICTURES.items():
         write_png(os.path.join(folder, name), SIZE, SIZE, image(colour_at))
+    # Wider than high: drawn as a long plate.
+    write_sized(folder, "cutscene_skip.png", 256, 64, cutscene_skip)
+    write_sized(folder, "hud_timer.png", 128, 64, timer_plate)
 
 
 if __name__ == "__main__":
