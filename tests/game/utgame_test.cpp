@@ -48,6 +48,7 @@
 #include "player/playerinputmgr.h"
 #include "host/dvd.h"
 #include "host/nand.h"
+#include "host/physics/shapes.h"
 #include "host/input/pad.h"
 #include "host/os.h"
 #include "render/decalmgr.h"
@@ -755,6 +756,43 @@ TEST_F(UTGameCityTest, TheTitleCityIsRegisteredStreamsAroundTheStartMarkerAndPla
   EXPECT_EQ(game.GetStartMarker(0)->InstanceId(), Id("post_f"));
 }
 
+// The title's end tears its city down over frames: the city gives its cells
+// back while the frames go on, and it is deleted, with the world's managers,
+// only once it is dead, however long that takes. Here it is kept from dying
+// for half a second (its shutdown asked for again before each frame, as for a
+// city whose cells are still in use), then let go; the title then loads again.
+TEST_F(UTGameCityTest, TheTitlesCityIsDeletedOnlyOnceItHasShutDown) {
+  WriteTown();
+  BootToRoot();
+  ASSERT_TRUE(RunToTitle());
+  CityMgrPub* city = game.GetCity();
+  ASSERT_NE(city, nullptr);
+  game.SwitchState(UTGame::kTitleEndToTitle, 0);
+  int held = 0;
+  for (int pass = 0; pass < 30 && game.GetState() == UTGame::kTitleEndToTitle; ++pass) {
+    if (CityMgr* mgr = game.GetCity() != nullptr ? game.GetCity()->GetCityMgr() : nullptr;
+        mgr != nullptr && mgr->GetState() >= CityMgr::STATE_SHUTTING_DOWN) {
+      mgr->Destroy();
+      ++held;
+    }
+    Pass();
+    ASSERT_EQ(game.GetCity(), city) << "deleted while it was alive, frame " << pass;
+    ASSERT_NE(ComponentContainerMgr::mpMgr, nullptr) << "the managers went before the city, frame " << pass;
+    ASSERT_NE(PersonSimMgr::mpMgr, nullptr) << "frame " << pass;
+  }
+  EXPECT_GT(held, 25) << "the shutdown had begun within a few frames";
+  EXPECT_EQ(game.GetState(), UTGame::kTitleEndToTitle);
+  // Let go: it dies over the next frames and the teardown goes on.
+  int frames = 0;
+  while (frames < 60 && game.GetState() == UTGame::kTitleEndToTitle) {
+    Pass();
+    ++frames;
+  }
+  EXPECT_NE(game.GetState(), UTGame::kTitleEndToTitle) << "the teardown never finished";
+  ASSERT_TRUE(RunToTitle());
+  EXPECT_NE(game.GetCity(), nullptr);
+}
+
 // The Home Button Menu pauses the game's sounds while it is open, resumes
 // them when the game goes on and stops them, the music with them, before a
 // reset: its sound calls reach the sound manager the game made.
@@ -973,16 +1011,43 @@ TEST_F(UTGamePlayerTest, ATransitionToAnUnknownMarkerCallsTheScriptBackAndPlayGo
 
 // The city asks whether the player stands in the world: not without a body,
 // and not over the void far beside the town (the ray under the body finds
-// nothing). The sample city's recorded plays show the answer on its ground.
-TEST_F(UTGamePlayerTest, ThePlayerIsNotInTheWorldWithoutABodyOrOverTheVoid) {
+// nothing); but over ground it is, and so is a body whose physics has left
+// the world (one riding on something).
+TEST_F(UTGamePlayerTest, ThePlayerIsInTheWorldOverGroundOrOutOfThePhysicsWorld) {
   WriteTown();
   WritePlayer();
   BootToRoot();
   EXPECT_EQ(UTGame::OnIsPlayerInWorld(&game), 0) << "no player yet";
   ASSERT_TRUE(RunToTitle());
-  const V_t away{-5000.0f, 0.0f, -5000.0f};
-  PlayerMgr::Beam(&away, 0.0f, 0);
-  EXPECT_EQ(UTGame::OnIsPlayerInWorld(&game), 0) << "over nothing";
+  PersonSim* body = PlayerMgr::GetPersonSim(0);
+  ASSERT_NE(body, nullptr);
+  // A slab of ground far below a corner of the town (the town's objects
+  // carry no bodies).
+  const V_t slabAt{20.0f, -500.0f, 20.0f};
+  auto* slab = new hkpBoxShape(hkVector4(10.0f, 1.0f, 10.0f));
+  hkpRigidBody* ground = HavokPhysics::CreateRigidBody(slab, &slabAt, nullptr, 1, hkpMotion::MOTION_FIXED, 1, 0.5f, 0,
+                                                       0, 0, nullptr, nullptr);
+  HavokPhysics::GetWorld()->addEntity(ground);
+  slab->removeReference();
+  const struct {
+    const char* where;
+    V_t at;
+    int physical;
+    int answer;
+  } cases[] = {
+      {"over nothing", {-5000.0f, 0.0f, -5000.0f}, 1, 0},
+      {"over the ground, however far below", {20.0f, 2.0f, 20.0f}, 1, 1},
+      {"over nothing, the body out of the physics world", {-5000.0f, 0.0f, -5000.0f}, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    body->SetPhysical(c.physical);
+    PlayerMgr::Beam(&c.at, 0.0f, 0);
+    EXPECT_EQ(UTGame::OnIsPlayerInWorld(&game), c.answer);
+  }
+  body->SetPhysical(1);
+  HavokPhysics::GetWorld()->removeEntity(ground);
+  ground->removeReference();
 }
 
 // PreRun waits for player 1's character to be drawable before it goes on,
