@@ -758,41 +758,51 @@ TEST_F(UTGameCityTest, TheTitleCityIsRegisteredStreamsAroundTheStartMarkerAndPla
   EXPECT_EQ(game.GetStartMarker(0)->InstanceId(), Id("post_f"));
 }
 
-// The title's end tears its city down over frames: the city gives its cells
-// back while the frames go on, and it is deleted, with the world's managers,
-// only once it is dead, however long that takes. Here it is kept from dying
-// for half a second (its shutdown asked for again before each frame, as for a
-// city whose cells are still in use), then let go; the title then loads again.
-TEST_F(UTGameCityTest, TheTitlesCityIsDeletedOnlyOnceItHasShutDown) {
-  WriteTown();
-  BootToRoot();
-  ASSERT_TRUE(RunToTitle());
-  CityMgrPub* city = game.GetCity();
-  ASSERT_NE(city, nullptr);
-  game.SwitchState(UTGame::kTitleEndToTitle, 0);
-  int held = 0;
-  for (int pass = 0; pass < 30 && game.GetState() == UTGame::kTitleEndToTitle; ++pass) {
-    if (CityMgr* mgr = game.GetCity() != nullptr ? game.GetCity()->GetCityMgr() : nullptr;
-        mgr != nullptr && mgr->GetState() >= CityMgr::STATE_SHUTTING_DOWN) {
-      mgr->Destroy();
-      ++held;
+// A teardown gives the city's cells back while the frames go on, and deletes
+// the city, with the world's managers, only once it is dead, however long
+// that takes. Here the city is kept from dying for half a second (its
+// shutdown asked for again before each frame, as for a city whose cells are
+// still in use) while the root runs the state; then it is let go.
+class UTGameTeardownTest : public UTGameCityTest {
+ protected:
+  void HoldTheCityThrough(UTGame::State state) {
+    WriteTown();
+    BootToRoot();
+    ASSERT_TRUE(RunToTitle());
+    CityMgrPub* city = game.GetCity();
+    ASSERT_NE(city, nullptr);
+    game.SwitchState(state, 0);
+    int held = 0;
+    for (int pass = 0; pass < 30 && game.GetState() == state; ++pass) {
+      if (CityMgr* mgr = game.GetCity() != nullptr ? game.GetCity()->GetCityMgr() : nullptr;
+          mgr != nullptr && mgr->GetState() >= CityMgr::STATE_SHUTTING_DOWN) {
+        mgr->Destroy();
+        ++held;
+      }
+      Pass();
+      ASSERT_EQ(game.GetCity(), city) << "deleted while it was alive, frame " << pass;
+      ASSERT_NE(ComponentContainerMgr::mpMgr, nullptr) << "the managers went before the city, frame " << pass;
+      ASSERT_NE(PersonSimMgr::mpMgr, nullptr) << "frame " << pass;
     }
-    Pass();
-    ASSERT_EQ(game.GetCity(), city) << "deleted while it was alive, frame " << pass;
-    ASSERT_NE(ComponentContainerMgr::mpMgr, nullptr) << "the managers went before the city, frame " << pass;
-    ASSERT_NE(PersonSimMgr::mpMgr, nullptr) << "frame " << pass;
+    EXPECT_GT(held, 25) << "the shutdown had begun within a few frames";
+    EXPECT_EQ(game.GetState(), state);
   }
-  EXPECT_GT(held, 25) << "the shutdown had begun within a few frames";
-  EXPECT_EQ(game.GetState(), UTGame::kTitleEndToTitle);
-  // Let go: it dies over the next frames and the teardown goes on.
-  int frames = 0;
-  while (frames < 60 && game.GetState() == UTGame::kTitleEndToTitle) {
-    Pass();
-    ++frames;
-  }
+};
+
+TEST_F(UTGameTeardownTest, TheTitlesCityIsDeletedOnlyOnceItHasShutDownAndTheTitleLoadsAgain) {
+  HoldTheCityThrough(UTGame::kTitleEndToTitle);
+  for (int pass = 0; pass < 60 && game.GetState() == UTGame::kTitleEndToTitle; ++pass) Pass();
   EXPECT_NE(game.GetState(), UTGame::kTitleEndToTitle) << "the teardown never finished";
   ASSERT_TRUE(RunToTitle());
   EXPECT_NE(game.GetCity(), nullptr);
+}
+
+TEST_F(UTGameTeardownTest, TheWorldsEndDeletesItsCityOnlyOnceItHasShutDown) {
+  HoldTheCityThrough(UTGame::kDestroy);
+  for (int pass = 0; pass < 60 && game.IsDone() == 0; ++pass) Pass();
+  EXPECT_EQ(game.IsDone(), 1) << "the teardown never finished";
+  EXPECT_EQ(game.GetCity(), nullptr);
+  EXPECT_EQ(ComponentContainerMgr::mpMgr, nullptr);
 }
 
 // The Home Button Menu pauses the game's sounds while it is open, resumes
