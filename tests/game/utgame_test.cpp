@@ -880,6 +880,53 @@ TEST_F(UTGameTest, TheSampleCityPlaysItsAmbientSoundsWhereTheyStand) {
   EXPECT_NEAR(listener.z, game.GetListenerPosition().z, 0.01f);
 }
 
+// The hero's combo on the mud beyond the beacon. In an attack a foot's
+// collision-on note is the footstep's bit: the kick's foot holds a weapon and
+// takes its note as the weapon's switch, so the combo lays no footprint; a
+// foot that holds none steps as in any other state, and the same kick lays
+// its footprint.
+TEST_F(UTGameTest, AKickingFootThatHoldsAWeaponLeavesNoFootprintAndABareFootDoes) {
+  const EmptyFlashFolder flash;
+  ASSERT_TRUE(flash.mounted);
+  ASSERT_NO_FATAL_FAILURE(RunSampleDiscToItsMission());
+  PersonSim* hero = PlayerMgr::GetPersonSim(0);
+  ASSERT_NE(hero, nullptr);
+  ComponentContainer* foot = hero->mapWeapon[PersonSim::kWeaponRightFoot];
+  ASSERT_NE(foot, nullptr) << "the hero's right foot holds its hit volume";
+  auto footprints = [] {
+    int n = 0;
+    for (int i = 0; i < DecalMgr::kNumGroups; ++i)
+      if (const DecalMgr::Group* g = DecalMgr::GetGroup(i); g != nullptr && g->texture != 0u) n += g->count;
+    return n;
+  };
+  const struct {
+    const char* foot;
+    bool weapon;
+    bool steps;
+  } cases[] = {{"holding its weapon", true, false}, {"bare", false, true}};
+  V_t mud{244.5f, 0.5f, 210.0f};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.foot);
+    PlayerMgr::Beam(&mud, 0.0f, 0);
+    for (int pass = 0; pass < 60; ++pass) Pass();
+    ASSERT_NEAR(hero->mvPos.x, mud.x, 0.5f);
+    hero->mapWeapon[PersonSim::kWeaponRightFoot] = c.weapon ? foot : nullptr;
+    ASSERT_TRUE(host::Pad_UseRecordedText("z\n- *20\nz\n- *50\nz\n- *160\n", "test"));
+    int laid = 0, attacking = 0;
+    for (int pass = 0; pass < 240; ++pass) {
+      const int before = footprints();
+      Pass();
+      if (hero->mnState != kPsAttack) continue;
+      ++attacking;
+      laid += footprints() - before;
+    }
+    hero->mapWeapon[PersonSim::kWeaponRightFoot] = foot;
+    EXPECT_GT(attacking, 60) << "the combo ran";
+    EXPECT_EQ(laid > 0, c.steps) << laid << " footprints";
+    mud.z -= 1.5f;  // fresh mud for the next case
+  }
+}
+
 // The Home Button Menu over the sample disc's city clicks as the pointer comes
 // onto a button and chimes at the choice, from the disc's own menu sounds,
 // while the game's sounds wait paused.
