@@ -249,10 +249,15 @@ void ZoneHit(PersonSim* p) {
 }
 
 void Footsteps(PersonSim* p) {
-  // An attack's notes on the same bits switch the feet's hit volumes: a
-  // kick puts no foot down.
-  if (p->mpCharacter == nullptr || p->mpGroundSurface == nullptr || p->mnState == kPsAttack) return;
-  const u32 notes = static_cast<u32>(p->mpCharacter->GetNotesMainAnim());
+  if (p->mpCharacter == nullptr || p->mpGroundSurface == nullptr) return;
+  u32 notes = static_cast<u32>(p->mpCharacter->GetNotesMainAnim());
+  // In an attack a foot's collision-on note is the footstep's bit: a foot
+  // that holds a weapon takes it as its weapon's switch (a kick puts no foot
+  // down); a bare foot steps as in any other state.
+  if (p->mnState == kPsAttack) {
+    if (p->mapWeapon[PersonSim::kWeaponLeftFoot] != nullptr) notes &= ~kLeftFootNote;
+    if (p->mapWeapon[PersonSim::kWeaponRightFoot] != nullptr) notes &= ~kRightFootNote;
+  }
   if ((notes & (kLeftFootNote | kRightFootNote)) == 0u) return;
   // The person's material table, keyed by the ground's material and the
   // attribute; 0 where it has no row.

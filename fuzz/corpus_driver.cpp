@@ -11,6 +11,9 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+// A target's one-time set-up, run before the first input as libFuzzer runs
+// it; most targets have none.
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 namespace {
 
@@ -46,6 +49,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "corpus: no inputs\n");
     return 1;
   }
+  if (LLVMFuzzerInitialize != nullptr) LLVMFuzzerInitialize(&argc, &argv);
   for (const auto& path : files) {
     if (!RunFile(path)) return 1;
   }

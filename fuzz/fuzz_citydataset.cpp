@@ -140,6 +140,14 @@ void PlayCity(GridDefinition* grid, const citybuilder::CityDesc& city) {
 
 }  // namespace
 
+// The sample city is written before the first input, so that every input
+// (the first of each job too) runs against the same start and within its
+// time limit.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  Sample();
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const SampleCity& sample = Sample();
   if (!sample.ready || size == 0 || size > 0x40000) return 0;

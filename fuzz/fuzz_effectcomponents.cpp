@@ -3,18 +3,24 @@
 // and decoded into that type's block as the archetype loader decodes them.
 // The component is then made, reset, sent every word of its block as a
 // message (so whichever of them start, stop, show or fire it do), and lives
-// through frames short and long, saved and loaded between them. Whatever the
-// block holds, its checks refuse it or every loop it drives ends.
+// through frames short and long, saved and loaded between them; after each
+// frame it is drawn, at once and through the render manager's bins from a
+// camera looking at it (over a drawing layer that draws nothing: the geometry
+// its data shapes is still built). Whatever the block holds, its checks
+// refuse it or every loop it drives ends.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "core/snipgeom.h"
 #include "core/snipheap.h"
 #include "core/snipmath.h"
 #include "entity/componentcontainer.h"
 #include "fuzz/effectowner.h"
+#include "render/core/nimbra.h"
+#include "render/rendermgr.h"
 #include "render/components/decalcomponent.h"
 #include "render/components/hinticoncomponent.h"
 #include "render/components/lensflarecomponent.h"
@@ -25,6 +31,7 @@
 #include "render/components/trailcomponent.h"
 #include "render/components/uvscrollcomponent.h"
 #include "render/components/watercomponent.h"
+#include "tests/render/quietlayer.h"
 
 namespace {
 
@@ -56,6 +63,9 @@ void Run(const u8* data, u32 size, ComponentContainer* owner) {
       for (f32 dt : steps) {
         c.Update(dt);
         c.IsDead();
+        c.Render(0);
+        c.Render(1);
+        RenderMgr_Render();  // draws what the component queued and empties the bins
         if (dt > 1.0f) {
           c.PersistenceSave(saved.data());
           c.PersistenceLoad(saved.data());
@@ -74,12 +84,28 @@ const Runner kRunners[] = {
     Run<MeshShearingComponent>,  Run<HintIconComponent>,  Run<LensFlareComponent>,    Run<DecalComponent>,
 };
 
+// The drawing layer, the render manager and a camera 10 units out on z
+// looking at the owners, once.
+bool StartDrawing() {
+  StartQuietDrawingLayer();
+  if (RenderMgr_Get() == nullptr && RenderMgr_New() == nullptr) return false;
+  Mtx_t cam;
+  Mtx_EulerY(&cam, 0.0f);
+  cam.m[3][2] = 10.0f;
+  Nimbra_CamToWorldMtx = cam;
+  Nimbra_CamEye = V_t{0, 0, 10};
+  Frustum_Init(&Nimbra_ScreenFrustum, &cam, 300.0f, 200.0f, 150.0f);
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > 4096) return 0;
   ComponentContainer* owner = EffectOwner((data[0] & 0x80) != 0);
   if (owner == nullptr) return 0;
+  static const bool drawing = StartDrawing();
+  if (!drawing) return 0;
   std::srand(1);
   const u32 pick = (data[0] & 0x7F) % (sizeof kRunners / sizeof kRunners[0]);
   kRunners[pick](data + 1, static_cast<u32>(size - 1), owner);

@@ -115,6 +115,11 @@ class Player : public TalmyrObject {
   // otherwise once the body has gone idle (FinishBeaming).
   void Beam(const V_t& pos, f32 angle);
   static int FinishBeaming(void* player, PersonSim* body);
+  // Takes the animation control (a script's useanimationcontrol) and drives
+  // it in mode 6 from the next update. What the player held is let go of
+  // first, as a beam lets go: another control is released for the next
+  // player, the slingshot left with its camera and movement lock.
+  void UseAnimControl(Component* control);
   void EnterCutsceneMode(const V_t& pos, f32 angle, int beam);
   void ExitCutsceneMode(const V_t& pos, f32 angle, int beam);
 

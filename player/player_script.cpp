@@ -254,8 +254,9 @@ void DDetach(int, int retSlot) {
 }
 
 // (component table): the player takes control of an animation control and
-// drives it in mode 6 from the next update. Anything but a live animation
-// control (or a player without a body) is refused with a script error.
+// drives it in mode 6 from the next update, letting go of a control it held
+// before (or of the slingshot). Anything but a live animation control (or a
+// player without a body) is refused with a script error.
 void DUseAnimationControl(int nArgs, int retSlot) {
   Player* p = ThisPlayer();
   if (p == nullptr) return;
@@ -268,10 +269,7 @@ void DUseAnimationControl(int nArgs, int retSlot) {
     VM::Error("Error, syntax is player:useanimationcontrol(animationcontrolcomponent)\n");
     return;
   }
-  p->mpAnimControl = component;
-  p->mnMode = Player::kModeAnimControl;
-  hooks->animControlStart(component, p);
-  p->mnAnimControlStep = 100;
+  p->UseAnimControl(component);
   Nil(retSlot);
 }
 

@@ -55,6 +55,17 @@ void Player::FinishBeam() {
   PlayerMgr::PlayerBeamed(this);
 }
 
+void Player::UseAnimControl(Component* control) {
+  const PlayerObjectHooks* hooks = Player_ObjectHooks();
+  if (control == nullptr || mpBody == nullptr || hooks == nullptr || hooks->animControlStart == nullptr) return;
+  if (mnMode == kModeSlingshot) LeaveSlingshotForBeam();
+  if (mpAnimControl != nullptr && mpAnimControl != control) ReleaseAnimControl();
+  mpAnimControl = control;
+  mnMode = kModeAnimControl;
+  hooks->animControlStart(control, this);
+  mnAnimControlStep = 100;
+}
+
 void Player::ReleaseAnimControl() {
   const PlayerObjectHooks* hooks = Player_ObjectHooks();
   if (mpAnimControl != nullptr && hooks != nullptr && hooks->animControlStop != nullptr) {

@@ -1369,6 +1369,50 @@ TEST(SampleDisc, ThePlayerWalksThroughNestedZones) {
   EXPECT_EQ(Count(sent, hunt), 0) << sent;
 }
 
+// The bell's yard inside the errand (begun from the title menu's New game),
+// where the HUD has a minimap and a mission runs: as the player enters the
+// yard the minimap widens from the HUD's own range to the yard's 120 metres
+// and stays so after, and the yard's rail camera becomes the mission's.
+TEST(SampleDisc, InTheErrandTheBellsYardWidensTheMinimapAndGivesTheMissionItsRailCamera) {
+  const NoExitLeakScan noExitLeakScan;
+  const std::string trace = testing::TempDir() + "yard_errand_" + std::to_string(getpid()) + "_trace.txt";
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "1100", "--fixed-dt", "0.0166667",
+               "--no-sound", "--input", std::string(BRISVANE_TEST_DATA) + "/input/yard_errand.txt",
+               "--player-trace", trace});
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  EXPECT_EQ(TroubleIn(run.Err()), "") << run.Err();
+  const std::vector<ZoneLine> lines = ReadZoneTrace(ReadFile(trace));
+  std::remove(trace.c_str());
+  ASSERT_FALSE(lines.empty()) << "no player";
+
+  // The yard's zone, and how far outside it the player's body (its radius)
+  // already reaches into it.
+  const float x0 = 206.5f, x1 = 210.3f, z0 = 113.9f, z1 = 117.8f, reach = 0.6f;
+  const unsigned bellrail = NameId("bellrail");
+  bool entered = false;
+  int inYard = 0, hud = 0;
+  for (const ZoneLine& t : lines) {
+    SCOPED_TRACE(t.frame);
+    const bool inside = t.x > x0 + reach && t.x < x1 - reach && t.z > z0 + reach && t.z < z1 - reach;
+    const bool away = t.x < x0 - reach || t.x > x1 + reach || t.z < z0 - reach || t.z > z1 + reach;
+    entered = entered || inside;
+    if (!entered && away) {
+      // The errand's HUD keeps its own range; the mission has no rail camera.
+      EXPECT_NE(t.mapRange, 120.0f);
+      EXPECT_NE(t.railCamera, bellrail);
+      hud += t.mapRange > 120.0f ? 1 : 0;
+    }
+    if (inside) {
+      ++inYard;
+      EXPECT_EQ(t.mapRange, 120.0f);
+      EXPECT_EQ(t.railCamera, bellrail);
+    }
+    if (entered) EXPECT_EQ(t.mapRange, 120.0f) << "the widened minimap stays so after the yard";
+  }
+  EXPECT_GT(inYard, 60) << "the player stood in the yard";
+  EXPECT_GT(hud, 100) << "the errand's HUD showed its minimap before the yard";
+}
+
 // The sample disc's save dialogs: the first run finds no save data in its
 // folder and makes it, the banner last; the next run finds it.
 TEST(SampleDisc, TheFirstRunMakesTheSaveDataAndTheNextFindsIt) {

@@ -48,6 +48,9 @@
 #include "player/playerinputmgr.h"
 #include "host/dvd.h"
 #include "host/nand.h"
+#include "host/physics/rigidbody.h"
+#include "host/physics/shapes.h"
+#include "host/physics/world.h"
 #include "host/input/pad.h"
 #include "host/os.h"
 #include "render/decalmgr.h"
@@ -755,6 +758,53 @@ TEST_F(UTGameCityTest, TheTitleCityIsRegisteredStreamsAroundTheStartMarkerAndPla
   EXPECT_EQ(game.GetStartMarker(0)->InstanceId(), Id("post_f"));
 }
 
+// A teardown gives the city's cells back while the frames go on, and deletes
+// the city, with the world's managers, only once it is dead, however long
+// that takes. Here the city is kept from dying for half a second (its
+// shutdown asked for again before each frame, as for a city whose cells are
+// still in use) while the root runs the state; then it is let go.
+class UTGameTeardownTest : public UTGameCityTest {
+ protected:
+  void HoldTheCityThrough(UTGame::State state) {
+    WriteTown();
+    BootToRoot();
+    ASSERT_TRUE(RunToTitle());
+    CityMgrPub* city = game.GetCity();
+    ASSERT_NE(city, nullptr);
+    game.SwitchState(state, 0);
+    int held = 0;
+    for (int pass = 0; pass < 30 && game.GetState() == state; ++pass) {
+      if (CityMgr* mgr = game.GetCity() != nullptr ? game.GetCity()->GetCityMgr() : nullptr;
+          mgr != nullptr && mgr->GetState() >= CityMgr::STATE_SHUTTING_DOWN) {
+        mgr->Destroy();
+        ++held;
+      }
+      Pass();
+      ASSERT_EQ(game.GetCity(), city) << "deleted while it was alive, frame " << pass;
+      ASSERT_NE(ComponentContainerMgr::mpMgr, nullptr) << "the managers went before the city, frame " << pass;
+      ASSERT_NE(PersonSimMgr::mpMgr, nullptr) << "frame " << pass;
+    }
+    EXPECT_GT(held, 25) << "the shutdown had begun within a few frames";
+    EXPECT_EQ(game.GetState(), state);
+  }
+};
+
+TEST_F(UTGameTeardownTest, TheTitlesCityIsDeletedOnlyOnceItHasShutDownAndTheTitleLoadsAgain) {
+  HoldTheCityThrough(UTGame::kTitleEndToTitle);
+  for (int pass = 0; pass < 60 && game.GetState() == UTGame::kTitleEndToTitle; ++pass) Pass();
+  EXPECT_NE(game.GetState(), UTGame::kTitleEndToTitle) << "the teardown never finished";
+  ASSERT_TRUE(RunToTitle());
+  EXPECT_NE(game.GetCity(), nullptr);
+}
+
+TEST_F(UTGameTeardownTest, TheWorldsEndDeletesItsCityOnlyOnceItHasShutDown) {
+  HoldTheCityThrough(UTGame::kDestroy);
+  for (int pass = 0; pass < 60 && game.IsDone() == 0; ++pass) Pass();
+  EXPECT_EQ(game.IsDone(), 1) << "the teardown never finished";
+  EXPECT_EQ(game.GetCity(), nullptr);
+  EXPECT_EQ(ComponentContainerMgr::mpMgr, nullptr);
+}
+
 // The Home Button Menu pauses the game's sounds while it is open, resumes
 // them when the game goes on and stops them, the music with them, before a
 // reset: its sound calls reach the sound manager the game made.
@@ -828,6 +878,53 @@ TEST_F(UTGameTest, TheSampleCityPlaysItsAmbientSoundsWhereTheyStand) {
   EXPECT_NEAR(listener.x, game.GetListenerPosition().x, 0.01f);
   EXPECT_NEAR(listener.y, game.GetListenerPosition().y, 0.01f);
   EXPECT_NEAR(listener.z, game.GetListenerPosition().z, 0.01f);
+}
+
+// The hero's combo on the mud beyond the beacon. In an attack a foot's
+// collision-on note is the footstep's bit: the kick's foot holds a weapon and
+// takes its note as the weapon's switch, so the combo lays no footprint; a
+// foot that holds none steps as in any other state, and the same kick lays
+// its footprint.
+TEST_F(UTGameTest, AKickingFootThatHoldsAWeaponLeavesNoFootprintAndABareFootDoes) {
+  const EmptyFlashFolder flash;
+  ASSERT_TRUE(flash.mounted);
+  ASSERT_NO_FATAL_FAILURE(RunSampleDiscToItsMission());
+  PersonSim* hero = PlayerMgr::GetPersonSim(0);
+  ASSERT_NE(hero, nullptr);
+  ComponentContainer* foot = hero->mapWeapon[PersonSim::kWeaponRightFoot];
+  ASSERT_NE(foot, nullptr) << "the hero's right foot holds its hit volume";
+  auto footprints = [] {
+    int n = 0;
+    for (int i = 0; i < DecalMgr::kNumGroups; ++i)
+      if (const DecalMgr::Group* g = DecalMgr::GetGroup(i); g != nullptr && g->texture != 0u) n += g->count;
+    return n;
+  };
+  const struct {
+    const char* foot;
+    bool weapon;
+    bool steps;
+  } cases[] = {{"holding its weapon", true, false}, {"bare", false, true}};
+  V_t mud{244.5f, 0.5f, 210.0f};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.foot);
+    PlayerMgr::Beam(&mud, 0.0f, 0);
+    for (int pass = 0; pass < 60; ++pass) Pass();
+    ASSERT_NEAR(hero->mvPos.x, mud.x, 0.5f);
+    hero->mapWeapon[PersonSim::kWeaponRightFoot] = c.weapon ? foot : nullptr;
+    ASSERT_TRUE(host::Pad_UseRecordedText("z\n- *20\nz\n- *50\nz\n- *160\n", "test"));
+    int laid = 0, attacking = 0;
+    for (int pass = 0; pass < 240; ++pass) {
+      const int before = footprints();
+      Pass();
+      if (hero->mnState != kPsAttack) continue;
+      ++attacking;
+      laid += footprints() - before;
+    }
+    hero->mapWeapon[PersonSim::kWeaponRightFoot] = foot;
+    EXPECT_GT(attacking, 60) << "the combo ran";
+    EXPECT_EQ(laid > 0, c.steps) << laid << " footprints";
+    mud.z -= 1.5f;  // fresh mud for the next case
+  }
 }
 
 // The Home Button Menu over the sample disc's city clicks as the pointer comes
@@ -973,16 +1070,43 @@ TEST_F(UTGamePlayerTest, ATransitionToAnUnknownMarkerCallsTheScriptBackAndPlayGo
 
 // The city asks whether the player stands in the world: not without a body,
 // and not over the void far beside the town (the ray under the body finds
-// nothing). The sample city's recorded plays show the answer on its ground.
-TEST_F(UTGamePlayerTest, ThePlayerIsNotInTheWorldWithoutABodyOrOverTheVoid) {
+// nothing); but over ground it is, and so is a body whose physics has left
+// the world (one riding on something).
+TEST_F(UTGamePlayerTest, ThePlayerIsInTheWorldOverGroundOrOutOfThePhysicsWorld) {
   WriteTown();
   WritePlayer();
   BootToRoot();
   EXPECT_EQ(UTGame::OnIsPlayerInWorld(&game), 0) << "no player yet";
   ASSERT_TRUE(RunToTitle());
-  const V_t away{-5000.0f, 0.0f, -5000.0f};
-  PlayerMgr::Beam(&away, 0.0f, 0);
-  EXPECT_EQ(UTGame::OnIsPlayerInWorld(&game), 0) << "over nothing";
+  PersonSim* body = PlayerMgr::GetPersonSim(0);
+  ASSERT_NE(body, nullptr);
+  // A slab of ground far below a corner of the town (the town's objects
+  // carry no bodies).
+  const V_t slabAt{20.0f, -500.0f, 20.0f};
+  auto* slab = new hkpBoxShape(hkVector4(10.0f, 1.0f, 10.0f));
+  hkpRigidBody* ground = HavokPhysics::CreateRigidBody(slab, &slabAt, nullptr, 1, hkpMotion::MOTION_FIXED, 1, 0.5f, 0,
+                                                       0, 0, nullptr, nullptr);
+  HavokPhysics::GetWorld()->addEntity(ground);
+  slab->removeReference();
+  const struct {
+    const char* where;
+    V_t at;
+    int physical;
+    int answer;
+  } cases[] = {
+      {"over nothing", {-5000.0f, 0.0f, -5000.0f}, 1, 0},
+      {"over the ground, however far below", {20.0f, 2.0f, 20.0f}, 1, 1},
+      {"over nothing, the body out of the physics world", {-5000.0f, 0.0f, -5000.0f}, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    body->SetPhysical(c.physical);
+    PlayerMgr::Beam(&c.at, 0.0f, 0);
+    EXPECT_EQ(UTGame::OnIsPlayerInWorld(&game), c.answer);
+  }
+  body->SetPhysical(1);
+  HavokPhysics::GetWorld()->removeEntity(ground);
+  ground->removeReference();
 }
 
 // PreRun waits for player 1's character to be drawable before it goes on,
