@@ -78,6 +78,15 @@ void PersonSim::ReleaseHand(int location) {
 }
 
 void PersonSim::SetWeapon(int location, ComponentContainer* c, int lock) {
+  ComponentContainer* old = mapWeapon[location];
+  if (old != nullptr && old != c) {
+    // The container held there before stays in the world, no longer held:
+    // it is given back what holding it changed, as a weapon let go of is, so
+    // that it neither strikes for this person nor is carried by it.
+    if (mpCarry != nullptr && mpCarry->GetOwner() == old) HoldCarried(nullptr);
+    PersonSim_ForgetWeaponOwner(old, this);
+    old->EnableOcclusion(1);
+  }
   PersonSim_SetWeaponOwner(c, this);
   auto* mesh = static_cast<MeshComponent*>(c->GetComponentByType(MeshComponent::kType));
   if (location == kWeaponLeftHand) mpLeftHandMesh = mesh;

@@ -7,6 +7,7 @@
 #include "components/seekerfumemgr.h"
 #include "entity/componentcontainer.h"
 #include "host/bigendian.h"
+#include "host/os.h"
 
 static_assert(SeekerFumeEmitterComponent::kType == 0xA1ECC595u);
 template class ComponentFactoryOf<SeekerFumeEmitterComponent>;
@@ -110,8 +111,14 @@ void SeekerFumeEmitterComponent::LaunchOne() {
   ++mnLaunched;
   SeekerFume* fume = SeekerFume::Launch(&m, &direction, &mRecord, mpOwner);
   if (fume == nullptr) return;
-  // A fume the emitter cannot list is not held by it: it flies on its own.
-  if (!mFumes.push_back(fume)) return;
+  // A fume the emitter cannot list flies on the emitter's tuning, which
+  // nothing would take from it when the emitter goes: it is let go of at
+  // once, as a kill does (the manager deletes it at its next update).
+  if (!mFumes.push_back(fume)) {
+    OSReport("SeekerFumeEmitter: no room to hold another fume; the one launched is let go\n");
+    fume->Abandon();
+    return;
+  }
   ++fume->mnHolders;
   ++mnHeld;
 }

@@ -83,9 +83,10 @@ int McMgr_Wii::Start(s32 operation, s32 step, Callback callback, void* user) {
   return 1;
 }
 
-int McMgr_Wii::CheckSavedTitle(Callback callback, void* user) {
+int McMgr_Wii::CheckSavedTitle(Callback callback, void* user, bool everyFile) {
   if (!Start(OP_CHECK_SAVED_TITLE, CHECK_BANNER_STATUS, callback, user)) return 0;
   mnAttempts = 0;
+  mbCheckEveryFile = everyFile ? 1 : 0;
   return 1;
 }
 

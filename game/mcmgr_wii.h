@@ -68,14 +68,18 @@ class McMgr_Wii : public HeapAllocated {
   // to itself (busy: tried again) or to the failure step, which ends the
   // operation with the code recorded.
   enum StepNumber : s32 {
-    // Check-saved-title: is the banner there.
+    // Check-saved-title: is the banner there; for the boot's check, is every
+    // other file of the save data there beside it.
     CHECK_BANNER_STATUS = 0,
     CHECK_WAIT = 1,
     CHECK_END = 2,
-    // Reserve-space. With a banner the save data is there and the operation
-    // ends; without one each other file is asked after (the no-banner walk),
-    // the space check counts the missing ones, and each missing file is made
-    // in "/tmp", written whole and moved home.
+    CHECK_FILES = 3,
+    CHECK_FILE_STATUS = 4,
+    CHECK_NEXT_FILE = 5,
+    // Reserve-space. Each file of the save data is asked after, the space
+    // check counts the missing ones, and each missing file is made in "/tmp",
+    // written whole and moved home; with none missing the save data is there
+    // and the operation ends.
     RESERVE_BANNER_STATUS = 20,
     RESERVE_WAIT = 21,
     RESERVE_SPACE_CHECK = 22,
@@ -93,6 +97,7 @@ class McMgr_Wii : public HeapAllocated {
     RESERVE_SPACE_FOUND = 34,
     RESERVE_FILE_STATUS = 35,
     RESERVE_NEXT_FILE = 36,
+    RESERVE_BANNER_FOUND = 37,
     // The first steps of the runs that LoadSteps, SaveSteps and ReformatSteps
     // walk (their steps below are offsets from these).
     LOAD_FIRST = 40,
@@ -146,7 +151,11 @@ class McMgr_Wii : public HeapAllocated {
   // Each starts its operation and returns 1 when the manager is idle; while an
   // operation runs it returns 0 and changes nothing. The callback is called
   // later from Update.
-  int CheckSavedTitle(Callback callback, void* user);
+  // With everyFile, a banner found is not enough: each other file of the
+  // save data is asked after too, and one that is missing ends the check
+  // with 10 (its slot the failed slot), as a missing banner does, so that
+  // the save data is made whole again (the boot's check).
+  int CheckSavedTitle(Callback callback, void* user, bool everyFile = false);
   int ReserveSpace(unsigned gameSize, unsigned globalSize, Callback callback, void* user);
   int Load(unsigned slot, void* buffer, unsigned size, Callback callback, void* user);
   int Save(unsigned slot, void* buffer, unsigned size, Callback callback, void* user);
@@ -272,6 +281,7 @@ class McMgr_Wii : public HeapAllocated {
   u32 mnGameFileSize = 0;
   u32 mnGlobalFileSize = 0;
   u8 mvMissing = 0;  // reserve-space: the files (FileBit) it makes; the rest are kept
+  u8 mbCheckEveryFile = 0;
   u8 mnStepsDone = 0;
   u8 mnStepsTotal = 1;
   u8 mnSlot = 0;

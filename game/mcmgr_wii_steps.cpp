@@ -124,8 +124,43 @@ void McMgr_Wii::State_CheckSavedTitle() {
   switch (mnStep) {
     case CHECK_BANNER_STATUS:
       if (!HomePath(kSaveBannerFileName)) return;
-      Issue(CHECK_END, CHECK_END, CHECK_BANNER_STATUS, CHECK_WAIT, CB_TITLE_STATUS);
+      Issue(mbCheckEveryFile ? CHECK_FILES : CHECK_END, CHECK_END, CHECK_BANNER_STATUS, CHECK_WAIT, CB_TITLE_STATUS);
       Issued(NANDGetStatusAsync(maPath, &mStatus, NANDDone, &mBlock));
+      break;
+    case CHECK_FILES:  // the banner is there: now the globals file and game1-4
+      mvMissing = 0;
+      mnFileKind = KIND_GLOBALS;
+      mnSlot = 0;
+      mnAttempts = 0;
+      mnStep = CHECK_FILE_STATUS;
+      break;
+    case CHECK_FILE_STATUS:
+      if (mnFileKind == KIND_BANNER) {
+        End(MC_RESULT_TITLE_EXISTS);
+        return;
+      }
+      if (!(mnFileKind == KIND_GAME ? HomeGamePath(mnSlot) : HomePath(kSaveGlobalsFileName))) return;
+      Issue(CHECK_NEXT_FILE, CHECK_END, CHECK_FILE_STATUS, CHECK_WAIT, CB_PRESENCE);
+      Issued(NANDGetStatusAsync(maPath, &mStatus, NANDDone, &mBlock));
+      break;
+    case CHECK_NEXT_FILE:
+      if (mvMissing != 0) {
+        // A file lost beside its banner: the save data is incomplete, and
+        // every save into that file would fail. Reported as a missing banner
+        // is, the save data is then made whole again.
+        if (mnFileKind == KIND_GAME) {
+          mnFailedSlot = mnSlot;
+          OSReport("McMgr_Wii: game%u.dat is not there beside the banner; the save data is to be made whole again\n",
+                   mnSlot + 1u);
+        } else {
+          OSReport("McMgr_Wii: %s is not there beside the banner; the save data is to be made whole again\n",
+                   kSaveGlobalsFileName);
+        }
+        End(MC_RESULT_NOFILE);
+        return;
+      }
+      NextFile();
+      mnStep = CHECK_FILE_STATUS;
       break;
     case CHECK_WAIT:
       break;
@@ -141,23 +176,25 @@ void McMgr_Wii::State_CheckSavedTitle() {
 // ---- 2: ReserveSpace: globals.dat, game1-4.dat and banner.bin, each made in
 // "/tmp" at its full size and moved home, the banner last ----
 //
-// Without a banner, the files that are there already are kept and only the
-// missing ones are made (the space check counts only those). A file reaches
-// the home directory only whole (made in "/tmp", or written atomically by a
-// save), so one that is there is a save data file as it was left: a lost
-// banner costs no game. A file damaged by other means is found by its load
-// and offered for deletion there.
+// The files that are there already are kept and only the missing ones are
+// made (the space check counts only those): with the banner and every other
+// file there, nothing is made. A file reaches the home directory only whole
+// (made in "/tmp", or written atomically by a save), so one that is there is
+// a save data file as it was left: a lost banner costs no game, and a game
+// file lost beside its banner is made again blank. A file damaged by other
+// means is found by its load and offered for deletion there.
 
 void McMgr_Wii::State_ReserveSpace() {
   switch (mnStep) {
     case RESERVE_BANNER_STATUS:
       if (!HomePath(kSaveBannerFileName)) return;
-      Issue(RESERVE_FAILED, RESERVE_FAILED, RESERVE_BANNER_STATUS, RESERVE_WAIT, CB_TITLE_STATUS);
+      Issue(RESERVE_BANNER_FOUND, RESERVE_FAILED, RESERVE_BANNER_STATUS, RESERVE_WAIT, CB_TITLE_STATUS);
       Issued(NANDGetStatusAsync(maPath, &mStatus, NANDDone, &mBlock));
       break;
     case RESERVE_NO_BANNER:  // which of the other files are there, then the space check
+    case RESERVE_BANNER_FOUND:
       FreeWorkBuffer();
-      mvMissing = FileBit(KIND_BANNER, 0);
+      mvMissing = mnStep == RESERVE_NO_BANNER ? FileBit(KIND_BANNER, 0) : 0;
       mnFileKind = KIND_GLOBALS;
       mnSlot = 0;
       mnAttempts = 0;
@@ -165,6 +202,10 @@ void McMgr_Wii::State_ReserveSpace() {
       break;
     case RESERVE_FILE_STATUS:
       if (mnFileKind == KIND_BANNER) {
+        if (mvMissing == 0) {  // the whole save data is there: nothing is made
+          End(MC_RESULT_TITLE_EXISTS);
+          return;
+        }
         mnFileKind = KIND_GLOBALS;
         mnSlot = 0;
         mnAttempts = 0;
@@ -195,7 +236,8 @@ void McMgr_Wii::State_ReserveSpace() {
         return;
       }
       if (!(mvMissing & FileBit(mnFileKind, mnSlot))) {  // kept as it is
-        ++mnStepsDone;
+        // A banner kept counts its two texture loads as done too.
+        mnStepsDone = static_cast<u8>(mnStepsDone + (mnFileKind == KIND_BANNER ? 3 : 1));
         NextFile();
         return;
       }

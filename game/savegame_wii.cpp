@@ -478,9 +478,12 @@ void SaveGame::State_BootCheck() {
       Show(kContextBoot, kKindResult, 0, kMessageChecking);
       break;
     case STEP_BOOT_CHECK_TITLE:
+      // The boot's check asks after every file of the save data: one lost
+      // beside its banner is reported missing, as a lost banner is, and the
+      // save data is made whole again; a save's check looks at the banner.
       OfferRetry(STEP_BOOT_END, STEP_BOOT_CHECK_TITLE);
       mnStep = STEP_BOOT_WAIT;
-      Started(McMgr_Wii::Get()->CheckSavedTitle(CheckTitleCB, this));
+      Started(McMgr_Wii::Get()->CheckSavedTitle(CheckTitleCB, this, true));
       break;
     case STEP_BOOT_WAIT:
       break;

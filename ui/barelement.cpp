@@ -217,7 +217,7 @@ void CounterElement::RenderElement() {
   const float x = mX + mTextX, y = mY + mTextY;
   const u32 align = static_cast<u32>(mAlign);
   const PrintFormatCheck check = PrintFormat_Check(mFormat, PrintArg::FLOATING, 1);
-  if (check == PrintFormatCheck::TOO_WIDE) PrintFormat_ReportTooWide("CounterElement", mFormat, &mbFormatReported);
+  PrintFormat_Report("CounterElement", mFormat, check, &mbFormatReported);
   if (check != PrintFormatCheck::TAKES) {
     glTextMgr::printNow(x, y, mRed, mGreen, mBlue, mAlpha, align, "%s", mFormat);
     return;

@@ -1,5 +1,6 @@
 #include "ui/printformat.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "host/os.h"
@@ -45,22 +46,31 @@ PrintFormatCheck PrintFormat_Check(const char* format, PrintArg kind, int maxArg
         ++p;
       }
     }
-    // Length modifiers that keep the argument an int or a double.
-    while (*p == 'h' || *p == 'l') {
-      if (kind == PrintArg::FLOATING && *p == 'h') return PrintFormatCheck::NOT_A_FORMAT;
-      ++p;
-    }
+    // Length modifiers: only those that keep the argument an int ("h",
+    // "hh") or a double ("l") pass. "%ld" and "%lc" read a long, "%llf" and
+    // "%Lf" a long double, where the element passes an int or a double.
+    const char* modifiers = p;
+    while (std::strchr("hlLqjzt", *p) != nullptr && *p != '\0') ++p;
+    const std::size_t length = static_cast<std::size_t>(p - modifiers);
     if (*p == '\0' || std::strchr(conversions, *p) == nullptr) return PrintFormatCheck::NOT_A_FORMAT;
-    // "%lc", "%ld" and the like take wider arguments than the element passes.
-    if (p[-1] == 'l' && kind == PrintArg::INTEGER) return PrintFormatCheck::NOT_A_FORMAT;
+    const bool keeps = length == 0 ||
+                       (kind == PrintArg::INTEGER ? std::strncmp(modifiers, "hh", length) == 0 && length <= 2
+                                                  : length == 1 && *modifiers == 'l');
+    if (!keeps) return PrintFormatCheck::ARGUMENT_SIZE;
     if (++count > maxArgs) return PrintFormatCheck::NOT_A_FORMAT;
   }
   return tooWide ? PrintFormatCheck::TOO_WIDE : PrintFormatCheck::TAKES;
 }
 
-void PrintFormat_ReportTooWide(const char* who, const char* format, unsigned char* reported) {
-  if (*reported) return;
+void PrintFormat_Report(const char* who, const char* format, PrintFormatCheck check, unsigned char* reported) {
+  if (*reported || (check != PrintFormatCheck::TOO_WIDE && check != PrintFormatCheck::ARGUMENT_SIZE)) return;
   *reported = 1;
-  OSReport("%s - the format \"%s\" asks for a width or precision over %d; it is printed as it stands\n", who, format,
-           kPrintFormatWidest);
+  if (check == PrintFormatCheck::TOO_WIDE) {
+    OSReport("%s - the format \"%s\" asks for a width or precision over %d; it is printed as it stands\n", who,
+             format, kPrintFormatWidest);
+  } else {
+    OSReport("%s - the format \"%s\" reads an argument of another size than it is given (a length modifier); it is "
+             "printed as it stands\n",
+             who, format);
+  }
 }

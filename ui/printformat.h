@@ -7,9 +7,10 @@
 enum class PrintArg { INTEGER, FLOATING };
 
 enum class PrintFormatCheck {
-  TAKES,         // a format for these arguments
-  NOT_A_FORMAT,  // another conversion, a '*', an argument position, or too many conversions
-  TOO_WIDE,      // a width or precision over kPrintFormatWidest
+  TAKES,          // a format for these arguments
+  NOT_A_FORMAT,   // another conversion, a '*', an argument position, or too many conversions
+  TOO_WIDE,       // a width or precision over kPrintFormatWidest
+  ARGUMENT_SIZE,  // a length modifier that reads another size than is passed ("%ld", "%llf", "%Lf")
 };
 
 // The widest width or precision a conversion may ask for. The printer keeps
@@ -19,7 +20,8 @@ constexpr int kPrintFormatWidest = 255;
 
 // TAKES when every conversion of format is of the kind (d i u x X o c for
 // integers, f F e E g G a A for floating values) with no '*' width or
-// precision and no argument positions, each width and precision at most
+// precision, no argument positions and no length modifier but "h" or "hh"
+// for integers and "l" for floating values, each width and precision at most
 // kPrintFormatWidest, and there are at most maxArgs of them; "%%" is no
 // conversion.
 PrintFormatCheck PrintFormat_Check(const char* format, PrintArg kind, int maxArgs);
@@ -29,5 +31,7 @@ inline bool PrintFormat_Takes(const char* format, PrintArg kind, int maxArgs) {
 }
 
 // Says, once for the element whose flag *reported is, that a format asks for
-// too much room and is printed as it stands. `who` names the element.
-void PrintFormat_ReportTooWide(const char* who, const char* format, unsigned char* reported);
+// too much room or, by a length modifier, an argument of another size than
+// it is given, and is printed as it stands; nothing for the other results.
+// `who` names the element.
+void PrintFormat_Report(const char* who, const char* format, PrintFormatCheck check, unsigned char* reported);

@@ -55,7 +55,7 @@ void TextElement::RenderElement() {
   // conversions than arguments) is printed as it stands; so is one that asks
   // for more room than the printer has, which is said once.
   const PrintFormatCheck check = PrintFormat_Check(mText, PrintArg::INTEGER, mArgCount);
-  if (check == PrintFormatCheck::TOO_WIDE) PrintFormat_ReportTooWide("TextElement", mText, &mbFormatReported);
+  PrintFormat_Report("TextElement", mText, check, &mbFormatReported);
   if (check != PrintFormatCheck::TAKES) {
     glTextMgr::printWrapNow(mX, mY, mHeight, mWidth, mRed, mGreen, mBlue, mAlpha, align, "%s", mText);
   } else {

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -643,6 +644,83 @@ TEST_F(PersonScriptTest, TheDescriptorsWeaponsArePlacedAsAnyWeaponIsAtCreation) 
   const std::vector<std::string> heard = Messages("ring");
   ASSERT_EQ(heard.size(), 1u) << "the bell is told once that it is held";
   EXPECT_NE(heard[0].find(entitytest::Name(0x4BD19A03u)), std::string::npos) << heard[0];
+}
+
+// Whom each weapon's attack volume strikes for, as the carried-object calls
+// set and forget it.
+std::map<const ComponentContainer*, const PersonSim*>& Wielders() {
+  static std::map<const ComponentContainer*, const PersonSim*> wielders;
+  return wielders;
+}
+
+const CarryObjectOps kWielderOps = {
+    kCarryOps.use,
+    kCarryOps.equip,
+    kCarryOps.unequip,
+    kCarryOps.ownershipAcquire,
+    kCarryOps.ownershipRelease,
+    kCarryOps.setEventCallback,
+    [](ComponentContainer* weapon, PersonSim* person) { Wielders()[weapon] = person; },
+    [](ComponentContainer* weapon, PersonSim* person) {
+      auto it = Wielders().find(weapon);
+      if (it != Wielders().end() && it->second == person) Wielders().erase(it);
+    },
+};
+
+// A weapon that setweapon puts in the place of another at a hand, a foot or
+// the head: the one before stays in the world but no longer strikes for the
+// person, nor is it carried by it; once the person goes, no weapon names it.
+TEST_F(PersonScriptTest, AWeaponReplacedAtItsPlaceNoLongerStrikesForThePerson) {
+  PersonSim_SetCarryObjectOps(&kWielderOps);
+  LoadScript("function arm(p, at, w) p:setweapon(at, w) end\n");
+  struct Case {
+    const char* at;
+    int location;
+    bool firstByName;   // the first weapon made from its instance, else a script's container
+    bool secondByName;
+  };
+  const Case cases[] = {
+      {"right_foot", PersonSim::kWeaponRightFoot, false, false},
+      {"left_foot", PersonSim::kWeaponLeftFoot, true, true},
+      {"right_hand", PersonSim::kWeaponRightHand, true, false},
+      {"left_hand", PersonSim::kWeaponLeftHand, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at);
+    Wielders().clear();
+    const VM::VarType at = Name(Id(c.at));
+    auto arm = [&](bool byName, ComponentContainer** made) {
+      if (byName) {
+        Run("arm", {at, Name(Id("stone_1"))});
+      } else {
+        ComponentContainer* torch = Make("torch");
+        Run("arm", {at, Table(torch)});
+        torch->Release();  // the place's lock keeps it
+      }
+      *made = mPerson->mapWeapon[c.location];
+    };
+    ComponentContainer* first = nullptr;
+    ComponentContainer* second = nullptr;
+    arm(c.firstByName, &first);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(Wielders()[first], mPerson);
+    if (!c.firstByName) mPerson->HoldCarried(first);  // carried, as sethand would
+    arm(c.secondByName, &second);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, first);
+    EXPECT_EQ(Wielders().count(first), 0u) << "the weapon put aside still strikes for the person";
+    EXPECT_EQ(Wielders()[second], mPerson);
+    if (!c.firstByName) EXPECT_EQ(mPerson->mpCarry, nullptr) << "what was put aside is not carried";
+    EXPECT_GT(first->mnLockCount, 0) << "the one put aside stays in the world";
+    Run("arm", {at, VM::VarType{}});
+    EXPECT_TRUE(Wielders().empty());
+  }
+  // The person released while holding its last weapons: none names it.
+  Run("arm", {Name(Id("right_foot")), Name(Id("stone_1"))});
+  Run("arm", {Name(Id("right_foot")), Name(Id("bell_1"))});
+  EXPECT_EQ(Wielders().size(), 1u);
+  mPerson->Destroy();
+  EXPECT_TRUE(Wielders().empty());
 }
 
 TEST_F(PersonScriptTest, ABeamTakesEverythingCarriedAlong) {

@@ -16,6 +16,7 @@
 #include "components/seekerfumeemittercomponent.h"
 #include "components/seekerfumemgr.h"
 #include "components/triggertags.h"
+#include "core/snipheap.h"
 #include "host/physics/world.h"
 #include "physics/havokphysics.h"
 #include "physics/triggercomponent.h"
@@ -413,6 +414,34 @@ TEST_F(SeekerFumeTest, AKillOrAResetLetsGoOfTheFumesAndTheirTrailBoxes) {
     emitter->Release();
     Frame();
   }
+}
+
+// An emitter that cannot list the fume it launched (its list cannot grow)
+// lets it go at once: the fume, which flies on the emitter's tuning, goes
+// with the next update instead of outliving the emitter's object. Each
+// allocation of the launching frame is failed in turn until it is the list's.
+TEST_F(SeekerFumeTest, AFumeItsEmitterCannotListGoesAtOnce) {
+  bool reached = false;
+  for (u32 n = 1; n <= 200 && !reached; ++n) {
+    ComponentContainer* emitter = Place("trailemitter", At(0, 2, 0));
+    auto* emit = Of<SeekerFumeEmitterComponent>(emitter);
+    emitter->SendMsg(Id("go"), 0);
+    Mem_FailAllocation(n);
+    Frame();
+    Mem_FailAllocation(0);
+    reached = emit->mnLaunched == 1 && emit->GetFumes().empty() && SeekerFumeMgr::GetCount() == 1;
+    if (reached) {
+      SCOPED_TRACE(testing::Message() << "allocation " << n);
+      emitter->Release();
+      for (int i = 0; i < 3; ++i) Frame();
+      EXPECT_EQ(SeekerFumeMgr::GetCount(), 0) << "the unlisted fume outlived its emitter";
+    } else {
+      emitter->SendMsg(Id("kill"), 0);
+      emitter->Release();
+      Frame();
+    }
+  }
+  EXPECT_TRUE(reached) << "no failed allocation left a launched fume out of its emitter's list";
 }
 
 TEST_F(SeekerFumeTest, ACutsceneThatDisablesWeaponsKillsEveryFumeAtOnce) {

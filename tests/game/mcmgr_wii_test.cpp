@@ -151,6 +151,54 @@ TEST_F(McMgrTest, ALostBannerIsMadeAgainAndTheFilesThereAreKept) {
   EXPECT_TRUE(std::filesystem::is_empty(mRoot + "/tmp"));
 }
 
+// A game file lost beside its banner: the plain check (a save's) still
+// looks at the banner alone, the boot's check finds the slot missing, and
+// reserving makes that file alone again, the space check asking for it only.
+TEST_F(McMgrTest, AGameFileLostBesideItsBannerIsFoundAndMadeAgainAlone) {
+  Reserve();
+  std::string marked = Read("game2.dat");
+  marked[1000] = 'G';
+  Write("game2.dat", marked);
+  const std::string kept = Read("game2.dat");
+  const std::string banner = Read("banner.bin");
+  std::filesystem::remove(HostPath("game3.dat"));
+  for (bool everyFile : {false, true}) {
+    reports.codes.clear();
+    ASSERT_EQ(mgr->CheckSavedTitle(Reports::Record, &reports, everyFile), 1);
+    Finish();
+    EXPECT_EQ(Code(), everyFile ? MC_RESULT_NOFILE : MC_RESULT_TITLE_EXISTS) << everyFile;
+  }
+  EXPECT_EQ(mgr->FailedSlot(), 2);
+  std::vector<u8> game(kGameSize, 0x5A);
+  reports.codes.clear();
+  ASSERT_EQ(mgr->Save(2, game.data(), kGameSize, Reports::Record, &reports), 1);
+  Finish();
+  EXPECT_EQ(Code(), MC_RESULT_NOFILE) << "a save needs its file";
+
+  // Room for exactly what is there and game3.dat (8 blocks).
+  struct Allowance {
+    Allowance() { host::NANDSetAllowance(37, 32); }
+    ~Allowance() { host::NANDSetAllowance(1024, 32); }
+  } allowance;
+  reports.codes.clear();
+  ASSERT_EQ(mgr->ReserveSpace(kGameSize, kGlobalsSize, Reports::Record, &reports), 1);
+  Finish();
+  EXPECT_EQ(reports.codes, (std::vector<int>{MC_RESULT_CREATING, MC_RESULT_OK}));
+  EXPECT_EQ(mgr->GetPercentageDone(), 1.0f);
+  EXPECT_EQ(Read("game3.dat").size(), kGameSize);
+  EXPECT_TRUE(Read("game2.dat") == kept) << "game2.dat was changed";
+  EXPECT_TRUE(Read("banner.bin") == banner) << "the banner was made again";
+  EXPECT_TRUE(std::filesystem::is_empty(mRoot + "/tmp"));
+  reports.codes.clear();
+  ASSERT_EQ(mgr->CheckSavedTitle(Reports::Record, &reports, true), 1);
+  Finish();
+  EXPECT_EQ(Code(), MC_RESULT_TITLE_EXISTS);
+  reports.codes.clear();
+  ASSERT_EQ(mgr->Save(2, game.data(), kGameSize, Reports::Record, &reports), 1);
+  Finish();
+  EXPECT_EQ(Code(), MC_RESULT_OK);
+}
+
 // The space check's answer bits, and its failures, give the codes the save
 // game shows; nothing is created then.
 TEST_F(McMgrTest, TooLittleSpaceIsReportedByItsKind) {

@@ -99,8 +99,9 @@ TEST(SampleDiscSaves, AFolderThatCannotBeWrittenIsNamedWhenTheSaveDataIsMade) {
 }
 
 // Save data whose banner was lost: the next start makes the banner again
-// and leaves the game files as they were.
-TEST(SampleDiscSaves, ALostBannerIsMadeAgainAndTheGamesAreKept) {
+// and leaves the game files as they were; a game file lost beside its banner
+// is made again the same way, the banner and the other games kept.
+TEST(SampleDiscSaves, ALostBannerOrGameFileIsMadeAgainAndTheGamesAreKept) {
   const NoExitLeakScan noExitLeakScan;
   const std::string saves = testing::TempDir() + "sampledisc_banner_" + std::to_string(getpid());
   std::filesystem::remove_all(saves);
@@ -120,6 +121,16 @@ TEST(SampleDiscSaves, ALostBannerIsMadeAgainAndTheGamesAreKept) {
   EXPECT_NE(second.Err().find("SaveGame: making the save data"), std::string::npos) << second.Err();
   EXPECT_EQ(std::filesystem::file_size(saves + "/save/banner.bin"), 61600u);
   EXPECT_TRUE(ReadBytes(game1) == game) << "game1.dat was changed";
+
+  const std::string banner = ReadBytes(saves + "/save/banner.bin");
+  std::filesystem::remove(game1);
+  Program third(Args(saves));
+  ASSERT_EQ(third.Wait(), 0) << third.Err();
+  EXPECT_NE(third.Err().find("game1.dat is not there beside the banner"), std::string::npos) << third.Err();
+  EXPECT_NE(third.Err().find("SaveGame: making the save data"), std::string::npos) << third.Err();
+  ASSERT_TRUE(std::filesystem::exists(game1));
+  EXPECT_EQ(std::filesystem::file_size(game1), game.size());
+  EXPECT_TRUE(ReadBytes(saves + "/save/banner.bin") == banner) << "the banner was made again";
   std::filesystem::remove_all(saves);
 }
 

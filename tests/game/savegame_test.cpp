@@ -317,6 +317,48 @@ TEST_F(SaveGameTest, TryingAgainToMakeTheSaveDataKeepsTheSavedGames) {
   EXPECT_STREQ(GameState::GetSaveNameString(0), "Wren");
 }
 
+// A file of the save data lost beside its banner: the boot's check finds it
+// missing, the save data is made whole again (only what is missing), and a
+// save into the lost slot then succeeds, the other slots' games kept.
+TEST_F(SaveGameTest, AFileLostBesideTheBannerIsMadeAgainAtBoot) {
+  ScriptArrives();
+  CreateSaveData();
+  GameState::SetProfile("Wren", 0);
+  ASSERT_EQ(save->Save(1, 0, 0, 1), 1);
+  Settle();
+  Choose(0);
+  ASSERT_EQ(Message(), kOk);
+  Choose(0);
+  const std::string kept = Read("game2.dat");
+  const std::string banner = Read("banner.bin");
+  for (const char* lost : {"game1.dat", "globals.dat"}) {
+    SCOPED_TRACE(lost);
+    std::filesystem::remove(HostPath(lost));
+    ASSERT_EQ(GameState::McBootCheck(), 1);
+    Settle();
+    Choose(0);
+    EXPECT_EQ(Message(), kNoFile);
+    Choose(3);
+    ASSERT_EQ(Message(), kCreateQuestion);
+    Choose(0);
+    EXPECT_EQ(Message(), kOk);
+    Choose(0);
+    EXPECT_TRUE(save->isIdle());
+    EXPECT_TRUE(Exists(lost));
+    EXPECT_TRUE(Read("game2.dat") == kept) << "game2.dat was changed";
+    EXPECT_TRUE(Read("banner.bin") == banner) << "the banner was made again";
+  }
+  GameState::SetProfile("Ash", 0);
+  ASSERT_EQ(save->Save(0, 0, 0, 1), 1);
+  Settle();
+  Choose(0);
+  EXPECT_EQ(Message(), kOk);
+  Choose(0);
+  EXPECT_EQ(Word("saved"), 1u);
+  EXPECT_STREQ(GameState::GetSaveNameString(0), "Ash");
+  EXPECT_STREQ(GameState::GetSaveNameString(1), "Wren");
+}
+
 // Where a save starts: the overwrite question for a slot in use, the plain
 // one without confirmation, the autosave's own; nothing with autosave off.
 TEST_F(SaveGameTest, ASaveAsksByItsKindAndNotAtAllWithAutosaveOff) {

@@ -9,8 +9,10 @@
 #include "entity/componentcontainer.h"
 #include "entity/componentcontainermgr.h"
 #include "entity/componentfactory.h"
+#include "tests/render/quietlayer.h"
 #include "tests/script/scripttest.h"
 #include "tests/ui/overlayfixture.h"
+#include "ui/barelement.h"
 #include "ui/gltextmgr.h"
 #include "ui/buttonelement.h"
 #include "ui/compcontainerelement.h"
@@ -124,6 +126,42 @@ TEST_F(AddElementTest, AFormatWiderThanThePrinterIsPrintedAsItStandsAndSaidOnce)
   }
   EXPECT_EQ(log.Count("TextElement - the format \"%669633963o\" asks for a width or precision over 255"), 1)
       << log.Text();
+}
+
+// A length modifier passes only where it keeps the argument the element
+// passes: an int ("h", "hh") or a double ("l"). Any other reads a long or a
+// long double from where an int or a double lies: refused and said once.
+TEST_F(AddElementTest, ALengthModifierForAnotherArgumentSizeIsRefusedAndSaidOnce) {
+  using C = PrintFormatCheck;
+  const struct {
+    const char* format;
+    PrintArg kind;
+    PrintFormatCheck check;
+  } cases[] = {
+      {"x %f", PrintArg::FLOATING, C::TAKES},          {"x %lf", PrintArg::FLOATING, C::TAKES},
+      {"x %llf", PrintArg::FLOATING, C::ARGUMENT_SIZE}, {"x %lle", PrintArg::FLOATING, C::ARGUMENT_SIZE},
+      {"x %llg", PrintArg::FLOATING, C::ARGUMENT_SIZE}, {"x %lla", PrintArg::FLOATING, C::ARGUMENT_SIZE},
+      {"x %llF", PrintArg::FLOATING, C::ARGUMENT_SIZE}, {"x %llE", PrintArg::FLOATING, C::ARGUMENT_SIZE},
+      {"x %llG", PrintArg::FLOATING, C::ARGUMENT_SIZE}, {"x %llA", PrintArg::FLOATING, C::ARGUMENT_SIZE},
+      {"x %lllf", PrintArg::FLOATING, C::ARGUMENT_SIZE}, {"x %Lf", PrintArg::FLOATING, C::ARGUMENT_SIZE},
+      {"x %5.1Le", PrintArg::FLOATING, C::ARGUMENT_SIZE}, {"x %hf", PrintArg::FLOATING, C::ARGUMENT_SIZE},
+      {"x %d", PrintArg::INTEGER, C::TAKES},           {"x %hd", PrintArg::INTEGER, C::TAKES},
+      {"x %hhx", PrintArg::INTEGER, C::TAKES},         {"x %hhhd", PrintArg::INTEGER, C::ARGUMENT_SIZE},
+      {"x %ld", PrintArg::INTEGER, C::ARGUMENT_SIZE},  {"x %lld", PrintArg::INTEGER, C::ARGUMENT_SIZE},
+      {"x %lc", PrintArg::INTEGER, C::ARGUMENT_SIZE},  {"x %hld", PrintArg::INTEGER, C::ARGUMENT_SIZE},
+      {"x %jd", PrintArg::INTEGER, C::ARGUMENT_SIZE},  {"x %zu", PrintArg::INTEGER, C::ARGUMENT_SIZE},
+      {"x %td", PrintArg::INTEGER, C::ARGUMENT_SIZE},  {"x %qd", PrintArg::INTEGER, C::ARGUMENT_SIZE},
+      {"x %lls", PrintArg::FLOATING, C::NOT_A_FORMAT}, {"x %ll", PrintArg::FLOATING, C::NOT_A_FORMAT},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PrintFormat_Check(c.format, c.kind, 1), c.check) << c.format;
+
+  StartOverlay();
+  StartQuietDrawingLayer();
+  scripttest::LogCapture log;
+  CounterElement counter(0, nullptr, 0, 0, 10, 10, "x %llf", 0, 0, 0, 1, 1, 1, 1, 1);
+  for (int frame = 0; frame < 3; ++frame) counter.RenderElement();
+  StopQuietDrawingLayer();
+  EXPECT_EQ(log.Count("CounterElement - the format \"x %llf\" reads an argument of another size"), 1) << log.Text();
 }
 
 TEST_F(AddElementTest, ButtonsTakeTheirArgumentsByCountAndHaveARoomOfTwenty) {
