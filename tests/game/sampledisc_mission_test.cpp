@@ -102,16 +102,20 @@ const unsigned kCrateItem = 0xA984869A;    // "sample_hunt_item_crate"
 
 // The HUD says what the errand asks: before the checkpoint, to run to the
 // mark over the path; after it, to reach the edge, with the seconds left
-// counting down (the picture, at frame 900, against its golden). A fail
-// says why as the screen fades, and again once the errand has started over.
+// counting down (the picture, in the countdown's last second, against its
+// golden). A fail says why as the screen fades, and again once the errand has
+// started over.
 TEST(SampleDiscMission, TheErrandIsPlayedPausedFailedRestartedAtItsCheckpointAndFinished) {
   const NoExitLeakScan noExitLeakScan;
   setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
   const std::string stem = testing::TempDir() + "sampledisc_mission_" + std::to_string(getpid());
   const std::string trace = stem + ".txt", shot = stem + ".png";
+  // The checkpoint starts a countdown of four seconds: the picture is of its
+  // last.
+  constexpr unsigned kPictured = 235;
   Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "2000", "--fixed-dt", "0.0166667",
                "--input", BRISVANE_TEST_DATA "/input/mission_errand.txt", "--mission-trace", trace,
-               "--screenshot-at", "900:" + shot});
+               "--screenshot-after", "checkpoint=1:" + std::to_string(kPictured) + ":" + shot});
   ASSERT_EQ(run.Wait(), 0) << run.Err();
   {
     std::vector<u8> rgba;
@@ -148,6 +152,11 @@ TEST(SampleDiscMission, TheErrandIsPlayedPausedFailedRestartedAtItsCheckpointAnd
   ASSERT_NE(checkpoint, nullptr);
   EXPECT_EQ(checkpoint->root, 7u);
   ASSERT_TRUE(failed);
+  for (const MissionLine& t : lines) {
+    if (t.frame > checkpoint->frame && t.frame <= checkpoint->frame + kPictured) {
+      EXPECT_EQ(t.root, 7u) << "frame " << t.frame << ": the countdown ran out before its picture";
+    }
+  }
   ASSERT_NE(restarted, nullptr);
   // The restart's state is the checkpoint's: its index and its saved table.
   EXPECT_EQ(restarted->checkpoint, 1);
