@@ -46,10 +46,26 @@ TEST(Brisvane, OptionsAreCheckedAndExplained) {
       {{"--window", "wide", "--frames", "1"}, kWrongOptions, "wants a size such as 1280x960"},
       {{"--screenshot-at", "shot.png", "--frames", "1"}, kWrongOptions, "wants FRAME:FILE"},
       {{"--screenshot-at", "0:shot.png", "--frames", "1"}, kWrongOptions, "wants FRAME:FILE"},
+      {{"--screenshot-after", "shot.png", "--frames", "1"}, kWrongOptions, "wants EVENT:N:FILE"},
+      {{"--screenshot-after", "state=8:shot.png", "--frames", "1"}, kWrongOptions, "wants EVENT:N:FILE"},
+      {{"--screenshot-after", "state=8:1:", "--frames", "1"}, kWrongOptions, "wants EVENT:N:FILE"},
+      {{"--screenshot-after", "state=8:-1:shot.png", "--frames", "1"}, kWrongOptions, "wants a count of frames"},
+      {{"--screenshot-after", "state=8:4294967296:shot.png", "--frames", "1"}, kWrongOptions, "wants a count"},
+      {{"--screenshot-after", "state=eight:1:shot.png", "--frames", "1"}, kWrongOptions, "wants a state number"},
+      {{"--screenshot-after", "state=:1:shot.png", "--frames", "1"}, kWrongOptions, "wants a state number"},
+      {{"--screenshot-after", "checkpoint=-1:0:shot.png", "--frames", "1"}, kWrongOptions, "a checkpoint number"},
+      {{"--screenshot-after", "message=:0:shot.png", "--frames", "1"}, kWrongOptions, "wants EVENT:N:FILE"},
+      {{"--screenshot-after", "subtitle=2:0:shot.png", "--frames", "1"}, kWrongOptions, "wants EVENT:N:FILE"},
       {{"--language", "de_DE.UTF-8", "--headless", "--frames", "1"}, 0, "1 frames"},
       // A file the run was asked to write that did not get written fails the run.
       {{"--log", "/dev/full", "--headless", "--frames", "1"}, 1, "could not be written in full"},
       {{"--screenshot", "/dev/full", "--headless", "--frames", "1"}, 1, "cannot write /dev/full"},
+      // So does a picture whose frame the run did not reach, or whose event never came.
+      {{"--screenshot-at", "5:/dev/null", "--headless", "--frames", "2"}, 1, "ended before frame 5: no picture"},
+      {{"--screenshot-after", "state=99:0:/dev/null", "--headless", "--frames", "2"}, 1, "state=99 was never seen"},
+      {{"--screenshot-after", "message=no_such_message:0:/dev/null", "--headless", "--frames", "2"},
+       1,
+       "message=no_such_message was never seen: no picture for /dev/null"},
       {{"--save-dir", "/dev/null/saves", "--headless", "--frames", "1"}, 1, "save folder /dev/null/saves cannot be used"},
   };
   for (const Case& c : cases) {

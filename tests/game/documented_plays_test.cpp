@@ -165,8 +165,10 @@ TEST(DocumentedPlays, EveryHeadlessCommandOfTheDocsRunsAsWritten) {
         value = dir + "/" + std::filesystem::path(value).filename().string();
         outputs.push_back(value);
         written[w] = value;
-      } else if (w == "--screenshot-at") {
-        const size_t colon = value.find(':');
+      } else if (w == "--screenshot-at" || w == "--screenshot-after") {
+        // FRAME:FILE, or EVENT:N:FILE.
+        size_t colon = value.find(':');
+        if (w == "--screenshot-after" && colon != std::string::npos) colon = value.find(':', colon + 1);
         value = value.substr(0, colon + 1) + dir + "/" + value.substr(colon + 1);
         outputs.push_back(value.substr(colon + 1));
       } else if (w == "--save-dir") {
