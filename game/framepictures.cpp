@@ -20,6 +20,7 @@ enum class Event { kFrame, kState, kCheckpoint, kMessage };
 struct Picture {
   Event event;
   u32 value;  // the root's state, the checkpoint or the message's name id
+  s64 step;   // kState: the root's step too, or -1 for any
   u32 after;  // frames after the event's
   std::string what;  // the event as it was given, for the log
   std::string path;
@@ -43,10 +44,10 @@ void AfterPass(u32 passesRun) {
 // The event is seen in the frame the run is making: the pictures waiting for
 // it get their frames, which a run drawing only the frames it reads draws
 // from the next pass on.
-void Seen(Event event, u32 value) {
+void Seen(Event event, u32 value, s64 step = -1) {
   const u32 frame = Brontavel_FramesRun() + 1;
   for (Picture& p : Pictures()) {
-    if (p.event != event || p.value != value || p.frame != 0) continue;
+    if (p.event != event || p.value != value || p.frame != 0 || (p.step >= 0 && p.step != step)) continue;
     p.frame = u64{frame} + p.after;
     if (p.frame <= 0xFFFFFFFFu) DrawnFrames_Read(static_cast<u32>(p.frame));
   }
@@ -64,16 +65,22 @@ bool DecimalU32(const std::string& text, u32* value) {
 
 // "EVENT:N:FILE" read into p; what is wrong with it, or nothing.
 std::string ReadAfter(const std::string& spec, Picture* p) {
-  const std::string wants = "wants EVENT:N:FILE (EVENT state=S, checkpoint=C or message=NAME), not " + spec;
+  const std::string wants = "wants EVENT:N:FILE (EVENT state=S, state=S.STEP, checkpoint=C or message=NAME), not " + spec;
   const size_t first = spec.find(':');
   const size_t second = first == std::string::npos ? std::string::npos : spec.find(':', first + 1);
   if (second == std::string::npos || second + 1 >= spec.size()) return wants;
   const std::string event = spec.substr(0, first);
   if (!DecimalU32(spec.substr(first + 1, second - first - 1), &p->after))
     return "wants a count of frames from 0 to 4294967295 after the event, not " + spec;
+  p->step = -1;
   if (event.rfind("state=", 0) == 0) {
     p->event = Event::kState;
-    if (!DecimalU32(event.substr(6), &p->value)) return "wants a state number after state=, not " + spec;
+    const size_t dot = event.find('.');
+    u32 step = 0;
+    if (!DecimalU32(event.substr(6, dot == std::string::npos ? std::string::npos : dot - 6), &p->value) ||
+        (dot != std::string::npos && !DecimalU32(event.substr(dot + 1), &step)))
+      return "wants a state number after state=, and a step after its dot, not " + spec;
+    if (dot != std::string::npos) p->step = step;
   } else if (event.rfind("checkpoint=", 0) == 0) {
     p->event = Event::kCheckpoint;
     if (!DecimalU32(event.substr(11), &p->value) || p->value > 0x7FFFFFFFu)
@@ -100,7 +107,7 @@ bool FramePictures_Add(const char* spec) {
   char* end = nullptr;
   const unsigned long frame = std::strtoul(text.c_str(), &end, 10);
   if (end != text.c_str() + colon || frame == 0 || frame > 0xFFFFFFFFul) return false;
-  Pictures().push_back({Event::kFrame, 0, 0, text.substr(0, colon), text.substr(colon + 1), frame, false});
+  Pictures().push_back({Event::kFrame, 0, -1, 0, text.substr(0, colon), text.substr(colon + 1), frame, false});
   Brontavel_SetPictureObserver(AfterPass);
   return true;
 }
@@ -119,8 +126,8 @@ bool FramePictures_AddAfter(const char* spec) {
   return true;
 }
 
-void FramePictures_RootFrame(u32 state, s32 checkpoint) {
-  Seen(Event::kState, state);
+void FramePictures_RootFrame(u32 state, u32 step, s32 checkpoint) {
+  Seen(Event::kState, state, step);
   if (checkpoint >= 0) Seen(Event::kCheckpoint, static_cast<u32>(checkpoint));
 }
 

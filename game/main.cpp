@@ -144,9 +144,9 @@ int main(int argc, char** argv) {
         return good ? "" : "wants FRAME:FILE, not " + text;
       });
   cli.AddOption("--screenshot-after", options.screenshotsAfter,
-                "N frames after the frame in which EVENT is first seen (state=S: the game world root in state S; "
-                "checkpoint=C: the running mission at checkpoint C; message=NAME: a container sent the message "
-                "NAME), write the picture on display to FILE as PNG (repeatable)")
+                "N frames after the frame in which EVENT is first seen (state=S or state=S.STEP: the game world root "
+                "in state S, at that step; checkpoint=C: the running mission at checkpoint C; message=NAME: a "
+                "container sent the message NAME), write the picture on display to FILE as PNG (repeatable)")
       .TypeName("EVENT:N:FILE")
       .Check(FramePictures_CheckAfter);
   cli.AddOption("--player-trace", options.playerTrace,

@@ -424,7 +424,7 @@ void UTGame::Update(float dt) {
   }
   MissionTrace_Frame(*this);
   const Mission* running = MissionMgr::GetCurrentMission();
-  FramePictures_RootFrame(mnState, running != nullptr ? running->mnCheckpoint : -1);
+  FramePictures_RootFrame(mnState, mnStateStep, running != nullptr ? running->mnCheckpoint : -1);
   SoundTrace_Frame();
 }
 

@@ -53,6 +53,8 @@ TEST(Brisvane, OptionsAreCheckedAndExplained) {
       {{"--screenshot-after", "state=8:4294967296:shot.png", "--frames", "1"}, kWrongOptions, "wants a count"},
       {{"--screenshot-after", "state=eight:1:shot.png", "--frames", "1"}, kWrongOptions, "wants a state number"},
       {{"--screenshot-after", "state=:1:shot.png", "--frames", "1"}, kWrongOptions, "wants a state number"},
+      {{"--screenshot-after", "state=17.:1:shot.png", "--frames", "1"}, kWrongOptions, "a step after its dot"},
+      {{"--screenshot-after", "state=17.6.1:1:shot.png", "--frames", "1"}, kWrongOptions, "a step after its dot"},
       {{"--screenshot-after", "checkpoint=-1:0:shot.png", "--frames", "1"}, kWrongOptions, "a checkpoint number"},
       {{"--screenshot-after", "message=:0:shot.png", "--frames", "1"}, kWrongOptions, "wants EVENT:N:FILE"},
       {{"--screenshot-after", "subtitle=2:0:shot.png", "--frames", "1"}, kWrongOptions, "wants EVENT:N:FILE"},
