@@ -56,10 +56,20 @@ std::vector<unsigned> States(const std::vector<Stay>& stays) {
   return states;
 }
 
-// A run of the sample disc with its trace and pictures: the last frame's and
-// one at each frame asked for.
+// A picture of a run: after a frame, or at a moment the run finds
+// (--screenshot-after's EVENT:N, such as "state=2:88"). Either stands for a
+// shot in a list of them.
+struct Shot {
+  Shot(int frame) : when(std::to_string(frame)), option("--screenshot-at") {}
+  Shot(const char* moment) : when(moment), option("--screenshot-after") {}
+  std::string when;
+  const char* option;
+};
+
+// A run of the sample disc with its trace and pictures: one at each frame or
+// moment asked for.
 struct BootRun {
-  BootRun(const std::string& tag, int frames, const char* input, std::vector<int> shots, bool quickBoot,
+  BootRun(const std::string& tag, int frames, const char* input, std::vector<Shot> shots, bool quickBoot,
           std::vector<std::string> more = {}, Drawing drawing = Drawing::kEveryFrame) {
     setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
     const std::string stem = testing::TempDir() + "sampledisc_" + tag + "_" + std::to_string(getpid());
@@ -75,9 +85,9 @@ struct BootRun {
     }
     args.insert(args.end(), more.begin(), more.end());
     std::vector<std::string> files;
-    for (int at : shots) {
-      files.push_back(stem + "_" + std::to_string(at) + ".png");
-      args.insert(args.end(), {"--screenshot-at", std::to_string(at) + ":" + files.back()});
+    for (const Shot& shot : shots) {
+      files.push_back(stem + "_" + std::to_string(files.size()) + ".png");
+      args.insert(args.end(), {shot.option, shot.when + ":" + files.back()});
     }
     // The boot movie draws its picture only when its next frame is due, which
     // can be longer before a picture is read than the few frames a run that
@@ -167,7 +177,10 @@ double Brightness(const BootRun::Picture& p) {
 // behind the title. No screen of it is black.
 TEST(SampleDiscBoot, BootsThroughItsWarningsLogosAndMovieToTheTitle) {
   const NoExitLeakScan noExitLeakScan;
-  const BootRun run("boot", 1600, "boot_screens.txt", {200, 420, 580, 700, 900, 1136}, false);
+  // The save data's icon turns and the movie runs on from the start of their
+  // states (1 and 2): their pictures are taken from then; so is the logos'.
+  const BootRun run("boot", 1600, "boot_screens.txt", {200, 420, 580, "state=1:29", "state=20:159", "state=2:88"},
+                    false);
   ASSERT_EQ(run.status, 0) << run.log;
   const std::vector<unsigned> expected = {40, 41, 0, 1, 20, 2, 22, 23, 24, 25, 26};
   EXPECT_EQ(States(run.stays), expected);
@@ -230,7 +243,8 @@ TEST(SampleDiscBoot, TheWarningIsInTheConsolesLanguageOrInEnglish) {
 // game's subtitles are drawn over it (play begins with New game).
 TEST(SampleDiscBoot, TheTitleShowsTheGamesNameAndItsPromptWithoutTheHud) {
   const NoExitLeakScan noExitLeakScan;
-  const BootRun run("title", 300, nullptr, {240}, true);
+  // The flag and the player move from the title's start (state 26).
+  const BootRun run("title", 300, nullptr, {"state=26:141"}, true);
   ASSERT_EQ(run.status, 0) << run.log;
   ASSERT_FALSE(run.stays.empty());
   EXPECT_EQ(run.stays.back().state, 26u);
@@ -349,7 +363,9 @@ TEST(SampleDiscBoot, ARemoteLostAsTheDiscGoesOutWaitsBehindTheDiscsScreen) {
 // is opened again with that cause; with the disc back the title goes on.
 TEST(SampleDiscBoot, ADiscTakenOutShowsEachCauseOnItsScreenUntilItIsBack) {
   const NoExitLeakScan noExitLeakScan;
-  const BootRun run("disc_out", 420, "disc_out_title.txt", {270, 330}, true);
+  // The disc's screen some frames after the error strikes (state 35); the
+  // retry's once the drive has asked to retry (the recording's line 281).
+  const BootRun run("disc_out", 420, "disc_out_title.txt", {"state=35:43", 330}, true);
   ASSERT_EQ(run.status, 0) << run.log;
   const std::vector<unsigned> expected = {23, 24, 25, 26, 35, 26};
   EXPECT_EQ(States(run.stays), expected);
