@@ -3,9 +3,13 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <set>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -81,6 +85,53 @@ TEST(Brisvane, OptionsAreCheckedAndExplained) {
     }
     EXPECT_NE(said.find(c.says), std::string::npos) << c.args[0] << ": " << said;
   }
+}
+
+// A picture taken at a moment (--screenshot-after) is the picture of the
+// frame the moment was first seen in, N frames on: the title's start, found
+// in the mission trace of a run that draws every frame, pictured again at
+// that frame by --screenshot-at. A run that draws only the frames it reads
+// learns the frame of a picture of the moment itself as that frame runs,
+// and still draws it in full.
+TEST(Brisvane, APictureAtAMomentIsOfTheFrameItWasFirstSeenIn) {
+  const brisvane_test::NoExitLeakScan noExitLeakScan;
+  const std::string stem = testing::TempDir() + "brisvane_moment_" + std::to_string(getpid());
+  const std::string trace = stem + ".txt";
+  const std::vector<std::string> play = {"--headless", "--frames", "110", "--fixed-dt", "0.0166667", "--no-sound"};
+  const auto args = [&](std::vector<std::string> more) {
+    more.insert(more.begin(), play.begin(), play.end());
+    return more;
+  };
+  Program everyFrame(args({"--mission-trace", trace, "--screenshot-after", "state=26:0:" + stem + "_a0.png",
+                           "--screenshot-after", "state=26:5:" + stem + "_a5.png"}),
+                     true, brisvane_test::Drawing::kEveryFrame);
+  ASSERT_EQ(everyFrame.Wait(), 0) << everyFrame.Err();
+  unsigned title = 0;
+  std::istringstream lines(ReadFile(trace));
+  for (std::string line; title == 0 && std::getline(lines, line);) {
+    unsigned frame = 0, state = 0;
+    if (std::sscanf(line.c_str(), "%u %u", &frame, &state) == 2 && state == 26) title = frame;
+  }
+  std::remove(trace.c_str());
+  ASSERT_GT(title, 0u) << "the title never ran";
+  Program readFrames(args({"--draw-read-frames", "--screenshot-at", std::to_string(title) + ":" + stem + "_b0.png",
+                           "--screenshot-at", std::to_string(title + 5) + ":" + stem + "_b5.png"}));
+  Program momentOnly(args({"--draw-read-frames", "--screenshot-after", "state=26:0:" + stem + "_c0.png"}));
+  ASSERT_EQ(readFrames.Wait(), 0) << readFrames.Err();
+  ASSERT_EQ(momentOnly.Wait(), 0) << momentOnly.Err();
+  const auto picture = [&](const char* which) {
+    const std::string file = stem + "_" + which + ".png";
+    const std::string bytes = ReadFile(file);
+    std::remove(file.c_str());
+    return bytes;
+  };
+  const std::string a0 = picture("a0"), a5 = picture("a5"), b0 = picture("b0"), b5 = picture("b5"),
+                    c0 = picture("c0");
+  ASSERT_FALSE(a0.empty());
+  EXPECT_NE(a0, a5) << "the title moves on";
+  EXPECT_TRUE(a0 == b0) << "the moment's picture is of frame " << title;
+  EXPECT_TRUE(a5 == b5) << "five frames on, of frame " << title + 5;
+  EXPECT_TRUE(c0 == a0) << "the frame the moment came in is drawn in full";
 }
 
 TEST(Brisvane, CountsAreDecimal) {
