@@ -142,7 +142,8 @@ TEST(DocumentedPlays, EveryHeadlessCommandOfTheDocsRunsAsWritten) {
   std::filesystem::create_directories(dir);
   const std::set<std::string> writes = {"--screenshot",    "--player-trace", "--message-trace", "--npc-trace",
                                         "--mission-trace", "--sound-trace",  "--music-trace",   "--fume-trace",
-                                        "--breakable-trace", "--joint-trace", "--object-trace", "--log"};
+                                        "--breakable-trace", "--joint-trace", "--object-trace", "--voice-trace",
+                                        "--log"};
   std::set<std::string> recordingsChecked;
   int played = 0;
   for (const Documented& doc : DocumentedCommands()) {
