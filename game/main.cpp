@@ -292,7 +292,12 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  for (const std::string& shot : options.screenshotsAfter) FramePictures_AddAfter(shot.c_str());
+  for (const std::string& shot : options.screenshotsAfter) {
+    if (!FramePictures_AddAfter(shot.c_str())) {
+      std::fprintf(stderr, "brisvane: --screenshot-after %s\n", FramePictures_CheckAfter(shot).c_str());
+      return 1;
+    }
+  }
   if (options.drawReadFrames) {
     DrawnFrames_Enable();
     DrawnFrames_ReadEvery(options.stateHashEvery);
