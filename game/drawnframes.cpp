@@ -17,14 +17,27 @@ std::vector<u32>& Read() {
   return sRead;
 }
 u32 sDrawnEvery = 0;
+bool sEnabled = false;
+u32 sPass = 0;  // the frame the pass under way makes
 
-void BeforePass(u32 frame) { gx::SetDrawing(DrawnFrames_IsDrawn(frame)); }
+void BeforePass(u32 frame) {
+  sPass = frame;
+  gx::SetDrawing(DrawnFrames_IsDrawn(frame));
+}
 
 }  // namespace
 
-void DrawnFrames_Enable() { Brontavel_SetPassStartObserver(BeforePass); }
+void DrawnFrames_Enable() {
+  sEnabled = true;
+  Brontavel_SetPassStartObserver(BeforePass);
+}
 
-void DrawnFrames_Read(u32 frame) { Read().push_back(frame); }
+void DrawnFrames_Read(u32 frame) {
+  Read().push_back(frame);
+  // Known only during the pass (a picture taken when something happens): the
+  // rest of the pass draws if it is one of the frames drawn for it.
+  if (sEnabled && sPass != 0 && DrawnFrames_IsDrawn(sPass)) gx::SetDrawing(true);
+}
 
 void DrawnFrames_ReadEvery(u32 every) { sDrawnEvery = every; }
 

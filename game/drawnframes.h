@@ -12,7 +12,8 @@
 // Turns the choice on: from the next pass, frames no picture is read from
 // are not drawn. The frames read are added below.
 void DrawnFrames_Enable();
-// The picture of frame (from 1) is read.
+// The picture of frame (from 1) is read. Told during a pass that is one of
+// the frames drawn for it, the rest of that pass draws.
 void DrawnFrames_Read(u32 frame);
 // The picture of every frame that is a multiple of `every` is read (0: none).
 void DrawnFrames_ReadEvery(u32 every);

@@ -57,6 +57,7 @@ struct Options {
   std::string missionTrace;  // where the world root's and the missions' states go, a line a change
   std::string soundTrace;    // where the sound groups' volumes go, a line a frame
   std::vector<std::string> screenshotsAt;  // "FRAME:FILE": the picture on display after that frame
+  std::vector<std::string> screenshotsAfter;  // "EVENT:N:FILE": the picture N frames after EVENT's
   std::string window;      // "WxH"; empty: the frame buffer's size
   std::string language;    // the console's language; empty: the locale's
   bool fullscreen = false;
@@ -130,8 +131,8 @@ int main(int argc, char** argv) {
       .Decimal()
       .Range(1u, 4000000u);
   cli.AddFlag("--draw-read-frames", options.drawReadFrames,
-              "Draw only the frames whose picture is read (--screenshot-at, --state-hash, --screenshot with --frames) "
-              "and a few before each; the game still runs every frame")
+              "Draw only the frames whose picture is read (--screenshot-at, --screenshot-after, --state-hash, "
+              "--screenshot with --frames) and a few before each; the game still runs every frame")
       .Needs("--headless");
   cli.AddOption("--screenshot-at", options.screenshotsAt,
                 "After frame N, write the picture on display to FILE as PNG (repeatable)")
@@ -142,6 +143,12 @@ int main(int argc, char** argv) {
                           text.find_first_not_of("0123456789") == colon && std::strtoul(text.c_str(), nullptr, 10) > 0;
         return good ? "" : "wants FRAME:FILE, not " + text;
       });
+  cli.AddOption("--screenshot-after", options.screenshotsAfter,
+                "N frames after the frame in which EVENT is first seen (state=S or state=S.STEP: the game world root "
+                "in state S, at that step; checkpoint=C: the running mission at checkpoint C; message=NAME: a "
+                "container sent the message NAME), write the picture on display to FILE as PNG (repeatable)")
+      .TypeName("EVENT:N:FILE")
+      .Check(FramePictures_CheckAfter);
   cli.AddOption("--player-trace", options.playerTrace,
                 "Write player 1's mode, state and position to FILE, one line a frame (and one for player 2)")
       .TypeName("FILE");
@@ -287,6 +294,12 @@ int main(int argc, char** argv) {
   for (const std::string& shot : options.screenshotsAt) {
     if (!FramePictures_Add(shot.c_str())) {
       std::fprintf(stderr, "brisvane: --screenshot-at wants FRAME:FILE, not %s\n", shot.c_str());
+      return 1;
+    }
+  }
+  for (const std::string& shot : options.screenshotsAfter) {
+    if (!FramePictures_AddAfter(shot.c_str())) {
+      std::fprintf(stderr, "brisvane: --screenshot-after %s\n", FramePictures_CheckAfter(shot).c_str());
       return 1;
     }
   }

@@ -4,6 +4,7 @@
 
 #include "entity/componentcontainer.h"
 #include "game/boot_all.h"
+#include "game/messagewatch.h"
 
 namespace {
 
@@ -20,12 +21,12 @@ void ObserveMessage(const ComponentContainer* container, u32 msg) {
 bool MessageTrace_Open(const char* path) {
   MessageTrace_Close();
   sMessageFile = std::fopen(path, "w");
-  if (sMessageFile != nullptr) ComponentContainer::SetMessageObserver(ObserveMessage);
+  if (sMessageFile != nullptr) MessageWatch_Add(ObserveMessage);
   return sMessageFile != nullptr;
 }
 
 void MessageTrace_Close() {
-  ComponentContainer::SetMessageObserver(nullptr);
+  MessageWatch_Remove(ObserveMessage);
   if (sMessageFile != nullptr) std::fclose(sMessageFile);
   sMessageFile = nullptr;
 }

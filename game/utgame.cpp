@@ -15,6 +15,7 @@
 #include "host/os.h"
 #include "components/objectlockcomponent.h"
 #include "game/cutsceneingamemgr.h"
+#include "game/framepictures.h"
 #include "game/gameroot_descs.h"
 #include "game/gamestate.h"
 #include "game/mission.h"
@@ -422,6 +423,8 @@ void UTGame::Update(float dt) {
     if (state == mnState && step == mnStateStep) break;
   }
   MissionTrace_Frame(*this);
+  const Mission* running = MissionMgr::GetCurrentMission();
+  FramePictures_RootFrame(mnState, mnStateStep, running != nullptr ? running->mnCheckpoint : -1);
   SoundTrace_Frame();
 }
 

@@ -3,9 +3,13 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <set>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -46,10 +50,28 @@ TEST(Brisvane, OptionsAreCheckedAndExplained) {
       {{"--window", "wide", "--frames", "1"}, kWrongOptions, "wants a size such as 1280x960"},
       {{"--screenshot-at", "shot.png", "--frames", "1"}, kWrongOptions, "wants FRAME:FILE"},
       {{"--screenshot-at", "0:shot.png", "--frames", "1"}, kWrongOptions, "wants FRAME:FILE"},
+      {{"--screenshot-after", "shot.png", "--frames", "1"}, kWrongOptions, "wants EVENT:N:FILE"},
+      {{"--screenshot-after", "state=8:shot.png", "--frames", "1"}, kWrongOptions, "wants EVENT:N:FILE"},
+      {{"--screenshot-after", "state=8:1:", "--frames", "1"}, kWrongOptions, "wants EVENT:N:FILE"},
+      {{"--screenshot-after", "state=8:-1:shot.png", "--frames", "1"}, kWrongOptions, "wants a count of frames"},
+      {{"--screenshot-after", "state=8:4294967296:shot.png", "--frames", "1"}, kWrongOptions, "wants a count"},
+      {{"--screenshot-after", "state=eight:1:shot.png", "--frames", "1"}, kWrongOptions, "wants a state number"},
+      {{"--screenshot-after", "state=:1:shot.png", "--frames", "1"}, kWrongOptions, "wants a state number"},
+      {{"--screenshot-after", "state=17.:1:shot.png", "--frames", "1"}, kWrongOptions, "a step after its dot"},
+      {{"--screenshot-after", "state=17.6.1:1:shot.png", "--frames", "1"}, kWrongOptions, "a step after its dot"},
+      {{"--screenshot-after", "checkpoint=-1:0:shot.png", "--frames", "1"}, kWrongOptions, "a checkpoint number"},
+      {{"--screenshot-after", "message=:0:shot.png", "--frames", "1"}, kWrongOptions, "wants EVENT:N:FILE"},
+      {{"--screenshot-after", "subtitle=2:0:shot.png", "--frames", "1"}, kWrongOptions, "wants EVENT:N:FILE"},
       {{"--language", "de_DE.UTF-8", "--headless", "--frames", "1"}, 0, "1 frames"},
       // A file the run was asked to write that did not get written fails the run.
       {{"--log", "/dev/full", "--headless", "--frames", "1"}, 1, "could not be written in full"},
       {{"--screenshot", "/dev/full", "--headless", "--frames", "1"}, 1, "cannot write /dev/full"},
+      // So does a picture whose frame the run did not reach, or whose event never came.
+      {{"--screenshot-at", "5:/dev/null", "--headless", "--frames", "2"}, 1, "ended before frame 5: no picture"},
+      {{"--screenshot-after", "state=99:0:/dev/null", "--headless", "--frames", "2"}, 1, "state=99 was never seen"},
+      {{"--screenshot-after", "message=no_such_message:0:/dev/null", "--headless", "--frames", "2"},
+       1,
+       "message=no_such_message was never seen: no picture for /dev/null"},
       {{"--save-dir", "/dev/null/saves", "--headless", "--frames", "1"}, 1, "save folder /dev/null/saves cannot be used"},
   };
   for (const Case& c : cases) {
@@ -63,6 +85,53 @@ TEST(Brisvane, OptionsAreCheckedAndExplained) {
     }
     EXPECT_NE(said.find(c.says), std::string::npos) << c.args[0] << ": " << said;
   }
+}
+
+// A picture taken at a moment (--screenshot-after) is the picture of the
+// frame the moment was first seen in, N frames on: the title's start, found
+// in the mission trace of a run that draws every frame, pictured again at
+// that frame by --screenshot-at. A run that draws only the frames it reads
+// learns the frame of a picture of the moment itself as that frame runs,
+// and still draws it in full.
+TEST(Brisvane, APictureAtAMomentIsOfTheFrameItWasFirstSeenIn) {
+  const brisvane_test::NoExitLeakScan noExitLeakScan;
+  const std::string stem = testing::TempDir() + "brisvane_moment_" + std::to_string(getpid());
+  const std::string trace = stem + ".txt";
+  const std::vector<std::string> play = {"--headless", "--frames", "110", "--fixed-dt", "0.0166667", "--no-sound"};
+  const auto args = [&](std::vector<std::string> more) {
+    more.insert(more.begin(), play.begin(), play.end());
+    return more;
+  };
+  Program everyFrame(args({"--mission-trace", trace, "--screenshot-after", "state=26:0:" + stem + "_a0.png",
+                           "--screenshot-after", "state=26:5:" + stem + "_a5.png"}),
+                     true, brisvane_test::Drawing::kEveryFrame);
+  ASSERT_EQ(everyFrame.Wait(), 0) << everyFrame.Err();
+  unsigned title = 0;
+  std::istringstream lines(ReadFile(trace));
+  for (std::string line; title == 0 && std::getline(lines, line);) {
+    unsigned frame = 0, state = 0;
+    if (std::sscanf(line.c_str(), "%u %u", &frame, &state) == 2 && state == 26) title = frame;
+  }
+  std::remove(trace.c_str());
+  ASSERT_GT(title, 0u) << "the title never ran";
+  Program readFrames(args({"--draw-read-frames", "--screenshot-at", std::to_string(title) + ":" + stem + "_b0.png",
+                           "--screenshot-at", std::to_string(title + 5) + ":" + stem + "_b5.png"}));
+  Program momentOnly(args({"--draw-read-frames", "--screenshot-after", "state=26:0:" + stem + "_c0.png"}));
+  ASSERT_EQ(readFrames.Wait(), 0) << readFrames.Err();
+  ASSERT_EQ(momentOnly.Wait(), 0) << momentOnly.Err();
+  const auto picture = [&](const char* which) {
+    const std::string file = stem + "_" + which + ".png";
+    const std::string bytes = ReadFile(file);
+    std::remove(file.c_str());
+    return bytes;
+  };
+  const std::string a0 = picture("a0"), a5 = picture("a5"), b0 = picture("b0"), b5 = picture("b5"),
+                    c0 = picture("c0");
+  ASSERT_FALSE(a0.empty());
+  EXPECT_NE(a0, a5) << "the title moves on";
+  EXPECT_TRUE(a0 == b0) << "the moment's picture is of frame " << title;
+  EXPECT_TRUE(a5 == b5) << "five frames on, of frame " << title + 5;
+  EXPECT_TRUE(c0 == a0) << "the frame the moment came in is drawn in full";
 }
 
 TEST(Brisvane, CountsAreDecimal) {

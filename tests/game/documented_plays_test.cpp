@@ -156,7 +156,8 @@ TEST(DocumentedPlays, EveryHeadlessCommandOfTheDocsRunsAsWritten) {
   std::filesystem::create_directories(dir);
   const std::set<std::string> writes = {"--screenshot",    "--player-trace", "--message-trace", "--npc-trace",
                                         "--mission-trace", "--sound-trace",  "--music-trace",   "--fume-trace",
-                                        "--breakable-trace", "--joint-trace", "--object-trace", "--log"};
+                                        "--breakable-trace", "--joint-trace", "--object-trace", "--voice-trace",
+                                        "--log"};
   std::set<std::string> recordingsChecked;
   int played = 0;
   for (const Documented& doc : DocumentedCommands()) {
@@ -179,8 +180,10 @@ TEST(DocumentedPlays, EveryHeadlessCommandOfTheDocsRunsAsWritten) {
         value = dir + "/" + std::filesystem::path(value).filename().string();
         outputs.push_back(value);
         written[w] = value;
-      } else if (w == "--screenshot-at") {
-        const size_t colon = value.find(':');
+      } else if (w == "--screenshot-at" || w == "--screenshot-after") {
+        // FRAME:FILE, or EVENT:N:FILE.
+        size_t colon = value.find(':');
+        if (w == "--screenshot-after" && colon != std::string::npos) colon = value.find(':', colon + 1);
         value = value.substr(0, colon + 1) + dir + "/" + value.substr(colon + 1);
         outputs.push_back(value.substr(colon + 1));
       } else if (w == "--save-dir") {

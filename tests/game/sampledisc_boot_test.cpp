@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -55,10 +56,20 @@ std::vector<unsigned> States(const std::vector<Stay>& stays) {
   return states;
 }
 
-// A run of the sample disc with its trace and pictures: the last frame's and
-// one at each frame asked for.
+// A picture of a run: after a frame, or at a moment the run finds
+// (--screenshot-after's EVENT:N, such as "state=2:88"). Either stands for a
+// shot in a list of them.
+struct Shot {
+  Shot(int frame) : when(std::to_string(frame)), option("--screenshot-at") {}
+  Shot(const char* moment) : when(moment), option("--screenshot-after") {}
+  std::string when;
+  const char* option;
+};
+
+// A run of the sample disc with its trace and pictures: one at each frame or
+// moment asked for.
 struct BootRun {
-  BootRun(const std::string& tag, int frames, const char* input, std::vector<int> shots, bool quickBoot,
+  BootRun(const std::string& tag, int frames, const char* input, std::vector<Shot> shots, bool quickBoot,
           std::vector<std::string> more = {}, Drawing drawing = Drawing::kEveryFrame) {
     setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
     const std::string stem = testing::TempDir() + "sampledisc_" + tag + "_" + std::to_string(getpid());
@@ -67,12 +78,16 @@ struct BootRun {
     std::vector<std::string> args = {"--disc",        BRISVANE_SAMPLE_DISC, "--headless", "--frames",
                                      std::to_string(frames), "--fixed-dt", "0.0166667", "--mission-trace", trace,
                                      "--player-trace", players};
-    if (input != nullptr) args.insert(args.end(), {"--input", std::string(BRISVANE_TEST_DATA) + "/input/" + input});
+    // A recording of tests/data/input, or one the case wrote (a path).
+    if (input != nullptr) {
+      const std::string path = input[0] == '/' ? input : std::string(BRISVANE_TEST_DATA) + "/input/" + input;
+      args.insert(args.end(), {"--input", path});
+    }
     args.insert(args.end(), more.begin(), more.end());
     std::vector<std::string> files;
-    for (int at : shots) {
-      files.push_back(stem + "_" + std::to_string(at) + ".png");
-      args.insert(args.end(), {"--screenshot-at", std::to_string(at) + ":" + files.back()});
+    for (const Shot& shot : shots) {
+      files.push_back(stem + "_" + std::to_string(files.size()) + ".png");
+      args.insert(args.end(), {shot.option, shot.when + ":" + files.back()});
     }
     // The boot movie draws its picture only when its next frame is due, which
     // can be longer before a picture is read than the few frames a run that
@@ -162,7 +177,10 @@ double Brightness(const BootRun::Picture& p) {
 // behind the title. No screen of it is black.
 TEST(SampleDiscBoot, BootsThroughItsWarningsLogosAndMovieToTheTitle) {
   const NoExitLeakScan noExitLeakScan;
-  const BootRun run("boot", 1600, "boot_screens.txt", {200, 420, 580, 700, 900, 1136}, false);
+  // The save data's icon turns and the movie runs on from the start of their
+  // states (1 and 2): their pictures are taken from then; so is the logos'.
+  const BootRun run("boot", 1600, "boot_screens.txt", {200, 420, 580, "state=1:29", "state=20:159", "state=2:88"},
+                    false);
   ASSERT_EQ(run.status, 0) << run.log;
   const std::vector<unsigned> expected = {40, 41, 0, 1, 20, 2, 22, 23, 24, 25, 26};
   EXPECT_EQ(States(run.stays), expected);
@@ -225,7 +243,8 @@ TEST(SampleDiscBoot, TheWarningIsInTheConsolesLanguageOrInEnglish) {
 // game's subtitles are drawn over it (play begins with New game).
 TEST(SampleDiscBoot, TheTitleShowsTheGamesNameAndItsPromptWithoutTheHud) {
   const NoExitLeakScan noExitLeakScan;
-  const BootRun run("title", 300, nullptr, {240}, true);
+  // The flag and the player move from the title's start (state 26).
+  const BootRun run("title", 300, nullptr, {"state=26:141"}, true);
   ASSERT_EQ(run.status, 0) << run.log;
   ASSERT_FALSE(run.stays.empty());
   EXPECT_EQ(run.stays.back().state, 26u);
@@ -304,15 +323,50 @@ TEST(SampleDiscBoot, APulledControllerShowsItsScreenUntilItIsBack) {
 // The remote lost in the frame the disc's error strikes: the disc's screen
 // is not replaced by the controller's while the disc is out; the
 // controller's screen follows once the disc is back, and the title goes on
-// after it.
+// after it. (A frame earlier, the controller's screen would come first and
+// the disc's error interrupt it; later, the controller checks rest behind the
+// disc's screen.) That frame moves with whatever the title loads and plays
+// before the title's music runs dry, so a first play finds it: the disc
+// taken out as in the case, and once it is back and the title goes on, the
+// remote pulled, which shows how many frames after its line of the
+// recording the game hears a remote gone.
 TEST(SampleDiscBoot, ARemoteLostAsTheDiscGoesOutWaitsBehindTheDiscsScreen) {
   const NoExitLeakScan noExitLeakScan;
-  const BootRun run("disc_remote", 420, "disc_out_lost_remote.txt", {}, true);
+  const std::string stem = testing::TempDir() + "sampledisc_disc_remote_" + std::to_string(getpid());
+  const auto recording = [&](const char* name, const std::string& lines) {
+    const std::string path = stem + "_" + name + ".txt";
+    std::ofstream(path) << lines;
+    return path;
+  };
+  // The disc out from line 121 (the title's music runs dry and the disc's
+  // error strikes some frames later), back from line 281; the remote pulled
+  // on line 400.
+  constexpr unsigned kDiscOut = 121, kProbePull = 400;
+  const std::string probeInput = recording("probe", "- *120\ndrive=4 *160\ndrive=0 *119\ndisconnect=0 *40\n");
+  const BootRun probe("disc_remote_probe", 460, probeInput.c_str(), {}, true);
+  std::remove(probeInput.c_str());
+  ASSERT_EQ(probe.status, 0) << probe.log;
+  ASSERT_EQ(States(probe.stays), (std::vector<unsigned>{23, 24, 25, 26, 35, 26, 9})) << probe.missionTrace;
+  const unsigned strikes = probe.stays[4].frame;
+  ASSERT_GT(probe.stays[6].frame, kProbePull);
+  const unsigned heardAfter = probe.stays[6].frame - kProbePull;
+  ASSERT_GT(strikes, kDiscOut + heardAfter) << "the disc's error strikes before a remote pulled with the disc could be heard";
+  const unsigned pull = strikes - heardAfter;
+
+  // The case: the remote pulled on the line the game hears it gone in the
+  // frame the disc's error strikes, put back with the disc back, and A
+  // pressed on it.
+  const unsigned discBack = pull + 120;
+  const std::string input = recording("case", "- *120\ndrive=4 *" + std::to_string(pull - kDiscOut) +
+                                                  "\ndisconnect=0 *120\ndrive=0 *60\nconnect=0\n- *10\na\n- *40\n");
+  const BootRun run("disc_remote", static_cast<int>(pull) + 220, input.c_str(), {}, true);
+  std::remove(input.c_str());
   ASSERT_EQ(run.status, 0) << run.log;
   const std::vector<unsigned> expected = {23, 24, 25, 26, 35, 26, 9, 26};
   EXPECT_EQ(States(run.stays), expected);
   ASSERT_EQ(run.stays.size(), expected.size());
-  EXPECT_GT(run.stays[5].frame, 320u) << "the disc's screen stays until the disc is back (frame 320)";
+  EXPECT_EQ(run.stays[4].frame, strikes) << "the disc's error strikes as in the first play";
+  EXPECT_GT(run.stays[5].frame, discBack) << "the disc's screen stays until the disc is back";
   EXPECT_EQ(Count(run.log, "UTGame: the disc cannot be read (drive status 4)"), 1) << run.log;
   EXPECT_EQ(Count(run.log, "UTGame: a player's controller is gone; the game waits in state 9"), 1) << run.log;
   EXPECT_EQ(Count(run.log, "UTGame: the controller is back; the game goes on"), 1) << run.log;
@@ -323,7 +377,9 @@ TEST(SampleDiscBoot, ARemoteLostAsTheDiscGoesOutWaitsBehindTheDiscsScreen) {
 // is opened again with that cause; with the disc back the title goes on.
 TEST(SampleDiscBoot, ADiscTakenOutShowsEachCauseOnItsScreenUntilItIsBack) {
   const NoExitLeakScan noExitLeakScan;
-  const BootRun run("disc_out", 420, "disc_out_title.txt", {270, 330}, true);
+  // The disc's screen some frames after the error strikes (state 35); the
+  // retry's once the drive has asked to retry (the recording's line 281).
+  const BootRun run("disc_out", 420, "disc_out_title.txt", {"state=35:43", 330}, true);
   ASSERT_EQ(run.status, 0) << run.log;
   const std::vector<unsigned> expected = {23, 24, 25, 26, 35, 26};
   EXPECT_EQ(States(run.stays), expected);

@@ -51,22 +51,23 @@ TEST(SampleDiscCutscene, TheHuntOpensWithTheGuardAtTheFountainAndTheCameraCircli
   const NoExitLeakScan noExitLeakScan;
   const std::string tag = testing::TempDir() + "fountain_scene_" + std::to_string(getpid());
   const std::string messages = tag + "_messages.txt", npcs = tag + "_npcs.txt";
-  // Three points of the camera's circle (it rolls at about frame 1081): the
+  // Three points of the camera's circle, in frames after it rolls: the
   // guard walking up, waving beside the player, and the camera past them.
   struct Shot {
-    unsigned frame;
+    unsigned afterRoll;
     const char* golden;
     const char* what;
   };
-  const Shot shots[] = {{1181, "fountain_scene_walkup", "the guard walking up to the player, the bars"},
-                        {1314, "fountain_scene", "the guard waving to the player"},
-                        {1454, "fountain_scene_circled", "the camera round the other side of them"}};
+  const Shot shots[] = {{105, "fountain_scene_walkup", "the guard walking up to the player, the bars"},
+                        {238, "fountain_scene", "the guard waving to the player"},
+                        {378, "fountain_scene_circled", "the camera round the other side of them"}};
   std::vector<std::string> args = {"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--draw-read-frames", "--frames",
                                    "1600", "--fixed-dt", "0.0166667", "--no-sound", "--input",
                                    std::string(BRISVANE_TEST_DATA) + "/input/hunt_reach.txt", "--message-trace",
                                    messages, "--npc-trace", npcs};
   for (const Shot& s : shots) {
-    args.insert(args.end(), {"--screenshot-at", std::to_string(s.frame) + ":" + tag + "_" + s.golden + ".png"});
+    args.insert(args.end(), {"--screenshot-after", "message=fountain_scene_roll:" + std::to_string(s.afterRoll) +
+                                                       ":" + tag + "_" + s.golden + ".png"});
   }
   Program run(args);
   ASSERT_EQ(run.Wait(), 0) << run.Err();

@@ -37,7 +37,8 @@ TEST(SampleDiscFerry, TheFerryTakesThePlayerTwoBlocksWestAndTheCityCatchesUpBehi
   const std::string missions = tag + "_missions.txt", players = tag + "_player.txt", shot = tag + ".png";
   Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "2400", "--fixed-dt", "0.0166667",
                "--no-sound", "--input", std::string(BRISVANE_TEST_DATA) + "/input/ferry_ride.txt",
-               "--mission-trace", missions, "--player-trace", players, "--screenshot-at", "2376:" + shot});
+               "--mission-trace", missions, "--player-trace", players, "--screenshot-after",
+               "state=" + std::to_string(kBadStreaming) + ":1:" + shot});
   ASSERT_EQ(run.Wait(), 0) << run.Err();
   const std::vector<MissionLine> roots = ReadMissionTrace(ReadFile(missions));
   const std::vector<TraceLine> player = ReadTrace(ReadFile(players));
@@ -68,10 +69,9 @@ TEST(SampleDiscFerry, TheFerryTakesThePlayerTwoBlocksWestAndTheCityCatchesUpBehi
   EXPECT_NEAR(player[first].x, 60.0f, 0.25f);
   EXPECT_NEAR(player[first].z, 150.0f, 0.25f);
 
-  // The picture is of that state, a frame after it began: its panel is
-  // drawn from the state's second frame.
-  EXPECT_LT(stays[at + 2].frame, 2376u);
-  EXPECT_GT(stays[at + 3].frame, 2376u);
+  // The picture is of that state, a frame after it began (its panel is
+  // drawn from the state's second frame), which it has not left by then.
+  EXPECT_GT(stays[at + 3].frame, stays[at + 2].frame + 1) << "the state lasts for its picture";
   std::vector<u8> rgba;
   u32 width = 0, height = 0;
   ASSERT_TRUE(gx::ReadPng(shot.c_str(), &rgba, &width, &height)) << shot;

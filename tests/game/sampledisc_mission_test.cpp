@@ -102,16 +102,20 @@ const unsigned kCrateItem = 0xA984869A;    // "sample_hunt_item_crate"
 
 // The HUD says what the errand asks: before the checkpoint, to run to the
 // mark over the path; after it, to reach the edge, with the seconds left
-// counting down (the picture, at frame 900, against its golden). A fail
-// says why as the screen fades, and again once the errand has started over.
+// counting down (the picture, in the countdown's last second, against its
+// golden). A fail says why as the screen fades, and again once the errand has
+// started over.
 TEST(SampleDiscMission, TheErrandIsPlayedPausedFailedRestartedAtItsCheckpointAndFinished) {
   const NoExitLeakScan noExitLeakScan;
   setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
   const std::string stem = testing::TempDir() + "sampledisc_mission_" + std::to_string(getpid());
   const std::string trace = stem + ".txt", shot = stem + ".png";
+  // The checkpoint starts a countdown of four seconds: the picture is of its
+  // last.
+  constexpr unsigned kPictured = 235;
   Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "2000", "--fixed-dt", "0.0166667",
                "--input", BRISVANE_TEST_DATA "/input/mission_errand.txt", "--mission-trace", trace,
-               "--screenshot-at", "900:" + shot});
+               "--screenshot-after", "checkpoint=1:" + std::to_string(kPictured) + ":" + shot});
   ASSERT_EQ(run.Wait(), 0) << run.Err();
   {
     std::vector<u8> rgba;
@@ -148,6 +152,11 @@ TEST(SampleDiscMission, TheErrandIsPlayedPausedFailedRestartedAtItsCheckpointAnd
   ASSERT_NE(checkpoint, nullptr);
   EXPECT_EQ(checkpoint->root, 7u);
   ASSERT_TRUE(failed);
+  for (const MissionLine& t : lines) {
+    if (t.frame > checkpoint->frame && t.frame <= checkpoint->frame + kPictured) {
+      EXPECT_EQ(t.root, 7u) << "frame " << t.frame << ": the countdown ran out before its picture";
+    }
+  }
   ASSERT_NE(restarted, nullptr);
   // The restart's state is the checkpoint's: its index and its saved table.
   EXPECT_EQ(restarted->checkpoint, 1);
@@ -198,7 +207,7 @@ TEST(SampleDiscMission, TheGameIsPlayedToItsCreditsAndItsCheckpointIsLoadedFromT
                "--no-sound", "--draw-read-frames", "--input", BRISVANE_TEST_DATA "/input/playthrough.txt",
                "--mission-trace", trace, "--object-trace", objects, "--save-dir", saves, "--screenshot-at",
                "6141:" + picture, "--screenshot-at", "700:" + day, "--screenshot-at", "6441:" + night,
-               "--screenshot-at", "5600:" + movie});
+               "--screenshot-after", "state=17.6:27:" + movie});
   // The whole game is long under the sanitizers on a busy machine: more
   // time than the other plays before the run counts as hung.
   ASSERT_EQ(run.Wait(std::chrono::seconds(1500)), 0) << run.Err();
@@ -216,15 +225,16 @@ TEST(SampleDiscMission, TheGameIsPlayedToItsCreditsAndItsCheckpointIsLoadedFromT
   EXPECT_EQ(lines.back().mission, kStroll);
   EXPECT_EQ(lines.back().missionState, 5);
   EXPECT_EQ(Count(log, "UTGame: the credits world cities/sample/sample runs"), 1) << log;
-  // The hunt won, its post-mission movie plays in the mission's end, before
-  // the credits (two seconds, frames 5571 to 5690).
+  // The hunt won, its post-mission movie plays in the mission's end (state
+  // 17, step 6: the errand's end has no movie), before the credits; its
+  // picture is from 27 frames in.
   EXPECT_EQ(Count(log, "UTGame: the mission's movie fmv/hunt_end plays"), 1) << log;
   {
     std::vector<u8> rgba;
     u32 width = 0, height = 0;
     ASSERT_TRUE(gx::ReadPng(movie.c_str(), &rgba, &width, &height));
     std::remove(movie.c_str());
-    EXPECT_TRUE(NearGolden("hunt_end_movie", rgba, width, height)) << "the hunt's movie half way through";
+    EXPECT_TRUE(NearGolden("hunt_end_movie", rgba, width, height)) << "the hunt's movie playing";
   }
 
   // The hunt's checkpoint, reached in play, and its finish: the mission's end
@@ -573,10 +583,15 @@ TEST(SampleDiscMission, TheErrandsWorldLoadsBehindItsLoadingScreen) {
   ASSERT_EQ(run.Wait(), 0) << run.Err();
   const std::vector<MissionLine> lines = ReadMissionTrace(ReadFile(trace));
   std::remove(trace.c_str());
-  for (const MissionLine& t : lines) {
-    if (t.frame == 280 || t.frame == 290) {
-      EXPECT_TRUE(t.root == 4 || t.root == 5) << "frame " << t.frame;
+  // The trace has a line where something changes: the state at a frame is
+  // its last line's at or before it.
+  for (const unsigned pictured : {280u, 290u}) {
+    const MissionLine* then = nullptr;
+    for (const MissionLine& t : lines) {
+      if (t.frame <= pictured) then = &t;
     }
+    ASSERT_NE(then, nullptr);
+    EXPECT_TRUE(then->root == 4 || then->root == 5) << "frame " << pictured << ": state " << then->root;
   }
   std::vector<u8> a, b;
   u32 width = 0, height = 0;
@@ -805,23 +820,25 @@ TEST(SampleDiscMission, TheSaveDialogsShowTheirQuestions) {
   const NoExitLeakScan noExitLeakScan;
   setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
   struct Shot {
+    const char* when;  // --screenshot-after's EVENT:N, or empty; else at the frame
     int frame;
     const char* golden;
     u32 x, y, w, h;  // the part compared, y from the top of the picture
   };
-  // One play: the question comes before the loaded game's message. The
-  // dialog: x 160 to 480, y 172 to 308; the hero's panel: x 486 to 628, y 96
-  // to 461.
-  const Shot shots[] = {{670, "pause_menu_hero", 486, 96, 142, 365},
-                        {740, "save_question", 160, 172, 320, 136},
-                        {1440, "load_done", 160, 172, 320, 136}};
+  // One play: the hero turning ten frames after the pause menu opens, then
+  // the question, then the loaded game's message. The dialog: x 160 to 480,
+  // y 172 to 308; the hero's panel: x 486 to 628, y 96 to 461.
+  const Shot shots[] = {{"state=11:10", 0, "pause_menu_hero", 486, 96, 142, 365},
+                        {"", 740, "save_question", 160, 172, 320, 136},
+                        {"", 1440, "load_done", 160, 172, 320, 136}};
   const std::string stem = testing::TempDir() + "sampledisc_dialogs_" + std::to_string(getpid()) + "_";
   std::vector<std::string> args = {"--disc",     BRISVANE_SAMPLE_DISC, "--headless", "--frames", "1440",
                                    "--fixed-dt", "0.0166667",          "--input",
                                    BRISVANE_TEST_DATA "/input/save_and_load.txt"};
   for (const Shot& shot : shots) {
-    args.push_back("--screenshot-at");
-    args.push_back(std::to_string(shot.frame) + ":" + stem + shot.golden + ".png");
+    const bool atMoment = shot.when[0] != '\0';
+    args.push_back(atMoment ? "--screenshot-after" : "--screenshot-at");
+    args.push_back((atMoment ? std::string(shot.when) : std::to_string(shot.frame)) + ":" + stem + shot.golden + ".png");
   }
   Program run(args);
   ASSERT_EQ(run.Wait(), 0) << run.Err();
@@ -851,22 +868,23 @@ TEST(SampleDiscMission, ThePauseMenuShowsTheItemsFound) {
   const NoExitLeakScan noExitLeakScan;
   setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
   struct Shot {
-    int frame;
+    int afterPause;  // frames after the one the pause state begins in (the menu opens in the next)
     const char* golden;
     bool whole;
   };
-  // The menu opens at frame 3371; the item rises for half a second. The
-  // items' panel: x 13 to 154, y 96 to 461.
-  const Shot shots[] = {{3380, "pause_menu_item_rising", false}, {3440, "pause_menu_items", true}};
+  // The item rises for half a second. The items' panel: x 13 to 154, y 96 to
+  // 461; the second picture is the whole screen, so that nothing of the HUD
+  // is drawn over the menu.
+  const Shot shots[] = {{10, "pause_menu_item_rising", false}, {70, "pause_menu_items", true}};
   constexpr u32 kX = 13, kY = 96, kW = 141, kH = 365;
   const std::string stem = testing::TempDir() + "sampledisc_items_" + std::to_string(getpid()) + "_";
   const std::string trace = stem + "trace.txt";
-  std::vector<std::string> args = {"--disc",     BRISVANE_SAMPLE_DISC, "--headless", "--frames", "3442",
+  std::vector<std::string> args = {"--disc",     BRISVANE_SAMPLE_DISC, "--headless", "--frames", "3460",
                                    "--fixed-dt", "0.0166667",          "--no-sound", "--mission-trace",
                                    trace,        "--input",            BRISVANE_TEST_DATA "/input/hunt_pause_gems.txt"};
   for (const Shot& shot : shots) {
-    args.push_back("--screenshot-at");
-    args.push_back(std::to_string(shot.frame) + ":" + stem + shot.golden + ".png");
+    args.push_back("--screenshot-after");
+    args.push_back("state=11:" + std::to_string(shot.afterPause) + ":" + stem + shot.golden + ".png");
   }
   Program run(args);
   ASSERT_EQ(run.Wait(std::chrono::seconds(1200)), 0) << run.Err();
