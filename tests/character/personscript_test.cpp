@@ -710,7 +710,9 @@ TEST_F(PersonScriptTest, AWeaponReplacedAtItsPlaceNoLongerStrikesForThePerson) {
     ASSERT_NE(second, first);
     EXPECT_EQ(Wielders().count(first), 0u) << "the weapon put aside still strikes for the person";
     EXPECT_EQ(Wielders()[second], mPerson);
-    if (!c.firstByName) EXPECT_EQ(mPerson->mpCarry, nullptr) << "what was put aside is not carried";
+    if (!c.firstByName) {
+      EXPECT_EQ(mPerson->mpCarry, nullptr) << "what was put aside is not carried";
+    }
     EXPECT_GT(first->mnLockCount, 0) << "the one put aside stays in the world";
     Run("arm", {at, VM::VarType{}});
     EXPECT_TRUE(Wielders().empty());

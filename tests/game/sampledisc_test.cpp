@@ -1407,7 +1407,9 @@ TEST(SampleDisc, InTheErrandTheBellsYardWidensTheMinimapAndGivesTheMissionItsRai
       EXPECT_EQ(t.mapRange, 120.0f);
       EXPECT_EQ(t.railCamera, bellrail);
     }
-    if (entered) EXPECT_EQ(t.mapRange, 120.0f) << "the widened minimap stays so after the yard";
+    if (entered) {
+      EXPECT_EQ(t.mapRange, 120.0f) << "the widened minimap stays so after the yard";
+    }
   }
   EXPECT_GT(inYard, 60) << "the player stood in the yard";
   EXPECT_GT(hud, 100) << "the errand's HUD showed its minimap before the yard";
