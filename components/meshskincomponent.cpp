@@ -97,7 +97,7 @@ void MeshSkinComponent::Init() {
   // is held too, and put in the mesh's first slot when drawn.
   const u32 meshName = MeshEntry_InstanceMeshName(GetOwner()->GetRomInstance());
   if (meshName != 0) {
-    mpTexture = TextureEntry_Acquire(meshName);
+    mpTexture = TextureEntry_Acquire(meshName, "skinned mesh", GetOwner()->mvId);
     mpMesh = MeshEntry_Create(meshName);
   }
   if (mpSkeleton != nullptr) {
