@@ -11,7 +11,7 @@ void TextureEntry_Install(const TextureEntryOps* ops) { spOps = ops; }
 void* TextureEntry_Acquire(u32 nameId, const char* what, u32 container) {
   if (spOps == nullptr || nameId == 0) return nullptr;
   void* entry = spOps->acquire(nameId);
-  if (entry == nullptr) {
+  if (entry == nullptr && what != nullptr) {
     OSReport("TextureEntry: no file holds the texture %08X of the %s of container %u; it is drawn without it\n", nameId,
              what, container);
   }
