@@ -7,6 +7,7 @@
 #include "ai/aihooks.h"
 #include "ai/ainpc.h"
 #include "ai/aispatialmgr.h"
+#include "character/personsimmgr.h"
 #include "core/descmgr.h"
 #include "entity/componentcontainer.h"
 #include "host/os.h"
@@ -157,6 +158,16 @@ void AiCreateComponent::TrySpawn() {
   if (desc == nullptr) {
     OSReport("AiCreateComponent: no aiclass descriptor %08X for the NPC of object %08X; none is made\n",
              static_cast<u32>(mParams.aiclass), GetOwner()->mvId);
+    mbEnabled = 0;
+    return;
+  }
+  // So is a person or character that names no descriptor: no body could
+  // be made for it.
+  u32 missingId = 0;
+  if (const char* missing = PersonSimMgr::MissingDescriptor(static_cast<int>(mParams.person),
+                                                            static_cast<int>(mParams.character), &missingId)) {
+    OSReport("AiCreateComponent: no %s descriptor %08X for the NPC of object %08X; none is made\n", missing,
+             missingId, GetOwner()->mvId);
     mbEnabled = 0;
     return;
   }

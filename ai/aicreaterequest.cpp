@@ -12,6 +12,7 @@
 #include "entity/componentcontainermgr.h"
 #include "entity/instancerecord.h"
 #include "entity/streamedinstance.h"
+#include "host/os.h"
 #include "script/vm.h"
 
 namespace {
@@ -209,6 +210,13 @@ void AiSpatialMgr::AiCreateRequestProcess() {
       }
     }
     if (body == nullptr) {
+      // A full pool is a matter of the moment; a descriptor the disc lacks
+      // is a data mistake, named.
+      u32 id = 0;
+      if (const char* missing = PersonSimMgr::MissingDescriptor(r.p.personId, r.p.characterId, &id)) {
+        OSReport("AiSpatialMgr: no %s descriptor %08X for the NPC %08X; it is not made\n", missing, id,
+                 npc->mVars.mnName);
+      }
       AiCreateRequestRemove(static_cast<unsigned>(i), 1);
       continue;
     }

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <vector>
+
+#include "core/heapvector.h"
 
 namespace {
 
@@ -104,7 +105,10 @@ bool SectorsApart(const u8* offsetTable, const u8* block, u32 sectors, std::stri
   struct Extent {
     u32 at, end, index;
   };
-  std::vector<Extent> extents(sectors);
+  // The engine's heap, not the C library's: a cell that cannot be checked
+  // for want of memory is refused like a flawed one.
+  HeapVector<Extent> extents;
+  if (!extents.resize(sectors)) return Fail(why, "no memory to check its %llu sectors apart", sectors);
   for (u32 i = 0; i < sectors; ++i) {
     const u32 at = host::ReadBig<u32>(offsetTable + u64{i} * 4);
     extents[i] = {at, at + LayoutOf(reinterpret_cast<const MapAreaSectorNew*>(block + at)).end, i};

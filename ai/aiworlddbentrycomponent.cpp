@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "entity/componentcontainer.h"
+#include "host/os.h"
 #include "physics/triggercomponent.h"
 
 template class ComponentFactoryOf<AiWorldDbEntryComponent>;
@@ -52,8 +53,13 @@ void AiWorldDbEntryComponent::LoadParams(const ComponentHeader* items, int exist
 void AiWorldDbEntryComponent::Init() {
   ComponentContainer* owner = GetOwner();
   if (owner == nullptr) return;
-  if (auto* trigger = static_cast<TriggerComponent*>(owner->GetComponentByType(TriggerComponent::kType)))
+  if (auto* trigger = static_cast<TriggerComponent*>(owner->GetComponentByType(TriggerComponent::kType))) {
     trigger->AddTriggerBits(kTriggerBit);
+  } else {
+    // The databases learn of a marker through its container's trigger only.
+    OSReport("AiWorldDbEntryComponent: container %08X has no trigger; no NPC finds its world-database marker\n",
+             owner->mvId);
+  }
 }
 
 void AiWorldDbEntryComponent::Message(u32 msg) {

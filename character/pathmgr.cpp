@@ -1,13 +1,14 @@
 #include "character/pathmgr.h"
 
-#include <vector>
-
 #include "character/animkeys.h"
 #include "character/pathtrack.h"
+#include "core/heapvector.h"
+#include "core/snipheap.h"
 #include "host/os.h"
 
-struct PathMgr::Record {
-  std::vector<PathISectInterface*> paths;
+// The manager and its list live in the engine's heaps.
+struct PathMgr::Record : HeapAllocated {
+  HeapVector<PathISectInterface*> paths;
   f32 margin = kMargin;
 };
 
@@ -59,8 +60,14 @@ void PathISectInterface::GetPosVec(f32, V_t*, u16) {}
 
 void PathMgr::Create() {
   if (mpMgr != nullptr) return;
-  mpMgr = new Record();
-  mpMgr->paths.reserve(kReserve);
+  auto* mgr = new Record();
+  if (mgr == nullptr) {
+    OSReport("PathMgr: no memory for the path manager; no path can be registered\n");
+    return;
+  }
+  // Short of room for the usual number the list grows as paths come.
+  mgr->paths.reserve(kReserve);
+  mpMgr = mgr;
 }
 
 void PathMgr::Destroy() {
@@ -72,17 +79,16 @@ f32 PathMgr::Margin() { return mpMgr != nullptr ? mpMgr->margin : kMargin; }
 
 int PathMgr::AddPath(PathISectInterface* path, const AnimTrack*, PathISectInterface*, PathISectInterface*) {
   if (mpMgr == nullptr) return 0;
-  std::vector<PathISectInterface*>& paths = mpMgr->paths;
-  if (paths.size() == paths.capacity()) paths.reserve(paths.capacity() + kGrowBy);
-  paths.push_back(path);
-  return 1;
+  HeapVector<PathISectInterface*>& paths = mpMgr->paths;
+  if (paths.size() == paths.capacity() && !paths.reserve(paths.capacity() + kGrowBy)) return 0;
+  return paths.push_back(path) ? 1 : 0;
 }
 
 void PathMgr::RemoveInterface(PathISectInterface* path) {
   // A path that outlives the manager has no registry to leave.
   if (mpMgr == nullptr) return;
-  std::vector<PathISectInterface*>& paths = mpMgr->paths;
-  for (size_t i = 0; i < paths.size(); ++i) {
+  HeapVector<PathISectInterface*>& paths = mpMgr->paths;
+  for (u32 i = 0; i < paths.size(); ++i) {
     if (paths[i] != path) continue;
     paths[i] = paths.back();
     paths.pop_back();
@@ -127,5 +133,5 @@ void PathMgr::Render() {}
 int PathMgr::NumPaths() { return mpMgr != nullptr ? static_cast<int>(mpMgr->paths.size()) : 0; }
 
 PathISectInterface* PathMgr::GetPath(int i) {
-  return mpMgr != nullptr && i >= 0 && i < NumPaths() ? mpMgr->paths[static_cast<size_t>(i)] : nullptr;
+  return mpMgr != nullptr && i >= 0 && i < NumPaths() ? mpMgr->paths[static_cast<u32>(i)] : nullptr;
 }

@@ -304,6 +304,15 @@ void PersonSimMgr::DropUser(CharacterData* data) {
   if (data != nullptr && data->users > 0) --data->users;
 }
 
+const char* PersonSimMgr::MissingDescriptor(int descId, int charId, u32* id) {
+  if (IsRandomRequest(static_cast<u32>(descId))) return nullptr;
+  *id = static_cast<u32>(charId);
+  if (charId == 0 || DescMgr::FindID(charId, static_cast<int>(kCharacterDescTypeId)) == nullptr) return "character";
+  *id = static_cast<u32>(descId);
+  if (DescMgr::FindID(descId, static_cast<int>(kPersonSimDescTypeId)) == nullptr) return "person";
+  return nullptr;
+}
+
 CharacterData* PersonSimMgr::AddCharacterToDataPool(int id) {
   int empty = -1;
   int unused = -1;

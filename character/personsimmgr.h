@@ -127,6 +127,10 @@ class PersonSimMgr {
   int DoRayCastList(const V_t* from, const V_t* to, unsigned int filterInfo, PersonRayCastHitObject* hits,
                     int maxHits);
 
+  // The descriptor a person of (descId, charId) would lack: "person" or
+  // "character" with its id in *id, or null when both are there (a random
+  // person takes its own). For makers that name what they could not make.
+  static const char* MissingDescriptor(int descId, int charId, u32* id);
   CharacterData* AddCharacterToDataPool(int id);
   RandomPerson* GetRandomPersonData(int needFirst, int needSecond);
   void StartCharacterDataLoad(int slot);

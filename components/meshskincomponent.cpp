@@ -94,10 +94,11 @@ void MeshSkinComponent::Init() {
     }
   }
   // The mesh and its texture share the instance's mesh name: the texture
-  // is held too, and put in the mesh's first slot when drawn.
+  // is held too, and put in the mesh's first slot when drawn. A mesh that
+  // carries its own textures has none of its name, and that is no fault.
   const u32 meshName = MeshEntry_InstanceMeshName(GetOwner()->GetRomInstance());
   if (meshName != 0) {
-    mpTexture = TextureEntry_Acquire(meshName);
+    mpTexture = TextureEntry_Acquire(meshName, nullptr, GetOwner()->mvId);
     mpMesh = MeshEntry_Create(meshName);
   }
   if (mpSkeleton != nullptr) {

@@ -24,6 +24,7 @@ class HeapVector {
   HeapVector& operator=(const HeapVector&) = delete;
 
   u32 size() const { return mnSize; }
+  u32 capacity() const { return mnCapacity; }
   bool empty() const { return mnSize == 0; }
   T* data() { return mpData; }
   const T* data() const { return mpData; }

@@ -26,6 +26,13 @@ u32 Find(const char* text, u32 size, const char* key) {
   return size;
 }
 
+bool Digits(const char* text, u32 count) {
+  for (u32 i = 0; i < count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  return true;
+}
+
 void CopyLower(char* out, const char* in, u32 count) {
   for (u32 i = 0; i < count; ++i) out[i] = Lower(in[i]);
   out[count] = '\0';
@@ -56,10 +63,17 @@ void SystemCnf_Parse(SystemCnf* cnf, const char* text, u32 size) {
   if (cnf == nullptr || text == nullptr) return;
 
   const u32 boot = Find(text, size, kBootKey);
-  if (boot < size) {
+  if (boot >= size) {
+    // A damaged or foreign file keeps the defaults, but not in silence.
+    OSReport("SystemCnf: system.cnf has no boot line (cdrom0:\\); the title stays %s\n", cnf->titleId);
+  } else {
     const u32 code = boot + static_cast<u32>(sizeof kBootKey) - 1;
     if (size - code < kCodeLength) {
       OSReport("*** SYSTEM.CNF BOOT LINE IS TOO SHORT ***\n");
+    } else if (!Digits(text + code + 5, 3) || !Digits(text + code + 9, 2)) {
+      // atoi of anything else would make up a title, and the saves with it.
+      OSReport("SystemCnf: the title code of system.cnf's boot line is not five digits; the title stays %s\n",
+               cnf->titleId);
     } else {
       CopyLower(cnf->region, text + code, 4);
       CopyLower(cnf->numberText, text + code + 5, 3);
@@ -82,6 +96,9 @@ void SystemCnf_Parse(SystemCnf* cnf, const char* text, u32 size) {
     u32 at = video + static_cast<u32>(sizeof kVideoKey) - 1;
     while (at < size && (text[at] == ' ' || text[at] == '\t' || text[at] == '=')) ++at;
     const bool pal = size - at >= 3 && Lower(text[at]) == 'p' && Lower(text[at + 1]) == 'a' && Lower(text[at + 2]) == 'l';
+    const bool ntsc = size - at >= 4 && Lower(text[at]) == 'n' && Lower(text[at + 1]) == 't' &&
+                      Lower(text[at + 2]) == 's' && Lower(text[at + 3]) == 'c';
+    if (!pal && !ntsc) OSReport("SystemCnf: system.cnf's video mode is neither pal nor ntsc; ntsc is used\n");
     std::snprintf(cnf->videoMode, sizeof cnf->videoMode, "%s", pal ? "pal" : "ntsc");
   }
 }

@@ -19,7 +19,8 @@ struct SystemCnf {
 void SystemCnf_Init(SystemCnf* cnf);
 
 // Reads size bytes of the file's text; the buffer is only read (it needs no
-// terminator). Case does not matter. A boot line whose code is cut short
-// keeps the title fields as they were; an unknown region is reported and
-// keeps the title id.
+// terminator). Case does not matter. A text without a boot line, or whose
+// boot line's code is cut short or not digits, keeps the title fields as they
+// were; an unknown region keeps the title id; a video mode neither "pal" nor
+// "ntsc" gives "ntsc". Each of these is reported, naming system.cnf.
 void SystemCnf_Parse(SystemCnf* cnf, const char* text, u32 size);

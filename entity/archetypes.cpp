@@ -221,8 +221,9 @@ void ArchetypeMgr::RemoveSharedList(ComponentListHeader* list) {
 
 int ArchetypeMgr_LoadTextFile(const char* data, int size, const char* fileName) {
   if (ArchetypeMgr::mpMgr == nullptr) return 0;
-  ArchetypeMgr::ParseFile(data, size, fileName);
-  return 1;
+  // A text that yields no archetype (cut short, empty, another kind of file)
+  // takes nothing: the database names it as a file that does not load.
+  return ArchetypeMgr::ParseFile(data, size, fileName) > 0 ? 1 : 0;
 }
 
 int ArchetypeMgr_LoadBinaryFile(const char* data, int size, const char* fileName) {

@@ -255,7 +255,7 @@ void UTGame::LoadStaticData() {
       kAiDescFile,
       kCharacterDescriptorFile,
       "global/scripts/effects.ddf",
-      "global/scripts/archetyp.at",
+      kArchetypeFile,
       kGlobalsScript,
   };
   for (const char* file : kFiles) QueueOnDisc(kLoadGroup, file);
@@ -263,6 +263,21 @@ void UTGame::LoadStaticData() {
   // a disc without them is named, not left to fail call by call.
   if (DVDConvertPathToEntrynum(kGlobalsScript) < 0)
     OSReport("UTGame: the global scripts %s are not on the disc; their functions are missing\n", kGlobalsScript);
+  // Without these the game runs on, but emptied of what they hold: a disc
+  // that lacks one is named, not left to show an empty city.
+  struct Needed {
+    const char* file;
+    const char* without;
+  };
+  static const Needed kNeeded[] = {
+      {kArchetypeFile, "the world has none of its objects"},
+      {kPlayerDescriptorFile, "the player has no body"},
+      {kAiDescFile, "no NPC has a class"},
+  };
+  for (const Needed& needed : kNeeded) {
+    if (DVDConvertPathToEntrynum(needed.file) < 0)
+      OSReport("UTGame: %s is not on the disc; %s\n", needed.file, needed.without);
+  }
   QueueOnDisc(kStaticScriptLoadGroup, "global/scripts/gld_wii.ds");
 }
 

@@ -108,6 +108,7 @@ class UTGame : public UnittestRoot {
   static constexpr const char* kPlayerDescriptorFile = "global/scripts/player.ddf";
   static constexpr const char* kAiDescFile = "global/scripts/ai_descs.ddf";
   static constexpr const char* kGlobalsScript = "global/scripts/globals.ds";
+  static constexpr const char* kArchetypeFile = "global/scripts/archetyp.at";
   static constexpr const char* kMissionDescFile = "global/scripts/wissions.ddf";
   static constexpr int kStaticScriptLoadGroup = 5;
   static constexpr char kStatusScript[] = "global/scripts/utiistat.ds";

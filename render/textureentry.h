@@ -24,8 +24,11 @@ struct TextureEntryOps {
 // ops must outlive its use; null takes the operations away.
 void TextureEntry_Install(const TextureEntryOps* ops);
 
-// Null for name 0 or without an installed table.
-void* TextureEntry_Acquire(u32 nameId);
+// Null for name 0 or without an installed table. A texture no file holds is
+// reported, naming what asked for it (for example "water's reflection") and
+// the container that holds it; with what null the texture is optional (a
+// skinned mesh's, whose mesh may carry its own) and nothing is said.
+void* TextureEntry_Acquire(u32 nameId, const char* what, u32 container);
 // Nothing for a null entry.
 void TextureEntry_Release(void* entry);
 // Whether a texture held through the entry can be drawn: always without an

@@ -51,7 +51,12 @@ void TalmyrCompiler::SyntaxError(const char* message) {
 }
 
 void TalmyrCompiler::ErrorStatement(int line) {
-  if (++mnErrorStatements <= kReportedErrorStatements) OSReport("Error statement at line %d\n", line);
+  if (++mnErrorStatements > kReportedErrorStatements) return;
+  if (mpFileName != nullptr) {
+    OSReport("%s: Error statement at line %d\n", mpFileName, line);
+  } else {
+    OSReport("Error statement at line %d\n", line);
+  }
 }
 
 ProgramNode* TalmyrCompiler::NewProgramNode() {
@@ -147,12 +152,13 @@ void TalmyrCompiler::Parse(const char* buffer, int length) {
   pTalmyrCompiler = nullptr;
   pMyLexer = nullptr;
   if (mnErrorStatements > kReportedErrorStatements) {
-    OSReport("Error statement: %d more after the first %d\n", mnErrorStatements - kReportedErrorStatements,
-             kReportedErrorStatements);
+    OSReport("%s%sError statement: %d more after the first %d\n", mpFileName != nullptr ? mpFileName : "",
+             mpFileName != nullptr ? ": " : "", mnErrorStatements - kReportedErrorStatements, kReportedErrorStatements);
   }
 }
 
-bool TalmyrCompiler::Compile(const char* buffer, int length) {
+bool TalmyrCompiler::Compile(const char* buffer, int length, const char* fileName) {
+  mpFileName = fileName;
   mbDeferred = false;
   Parse(buffer, length);
   if (mbNeedDeferred) {
@@ -168,5 +174,6 @@ bool TalmyrCompiler::Compile(const char* buffer, int length) {
   dparser_st.Flush();
   dparser_tree.Flush();
   mNodeArena.Release();
+  mpFileName = nullptr;
   return !mError.failed;
 }

@@ -29,8 +29,8 @@ class TalmyrCompiler {
 
   // Compiles length bytes of text. True when the whole file compiled; then
   // its functions, in source order, stay readable until the next compile or
-  // the compiler's end.
-  bool Compile(const char* buffer, int length);
+  // the compiler's end. The lines the parse prints name fileName when given.
+  bool Compile(const char* buffer, int length, const char* fileName = nullptr);
 
   int GetNumFunctions() const;
   const IntermediateFunction* GetFunction(int index) const;
@@ -74,6 +74,7 @@ class TalmyrCompiler {
   bool mbDeferred = false;      // translate only after the whole file has been read
   bool mbNeedDeferred = false;  // a late `const` asks for that
   int mnErrorStatements = 0;    // of this parse
+  const char* mpFileName = nullptr;  // of the compile in progress, for its lines
 };
 
 // The compile in progress.

@@ -94,12 +94,11 @@ int DScriptMgr::LoadScript(const char* buffer, int length, const char* fileName)
   }
 
   TalmyrCompiler compiler;
-  if (!compiler.Compile(buffer, length)) {
+  if (!compiler.Compile(buffer, length, fileName[0] != '\0' ? fileName : nullptr)) {
+    // Nothing of the file is installed; the first error is reported with the
+    // file and line, a syntax error as much as a refused limit.
     sLastLoadError = compiler.GetError();
-    // A syntax error installs nothing and says nothing; a refused limit or a
-    // lack of memory is reported.
-    if (!sLastLoadError.syntax)
-      OSReport("DScriptMgr::LoadScript - Error, %s:%d: %s\n", fileName, sLastLoadError.line, sLastLoadError.message);
+    OSReport("DScriptMgr::LoadScript - Error, %s:%d: %s\n", fileName, sLastLoadError.line, sLastLoadError.message);
     return 0;
   }
   for (int i = 0; i < compiler.GetNumFunctions(); ++i) Halvoran::RememberName(compiler.GetFunction(i)->GetName());

@@ -104,8 +104,12 @@ FMOD::Sound* SoundEmitter::ChannelSound() {
 }
 
 void SoundEmitter::FailStart(const char* why, int result) {
-  OSReport("SoundEmitter: sound 0x%08x cannot play (%s, result %d); it counts as played\n",
-           mpSoundInfo->GetName().Value(), why, result);
+  // A looping or restarted sound would say the same at every start.
+  if (mpSoundInfo->NoteFailedStart()) {
+    OSReport("SoundEmitter: sound 0x%08x cannot play (%s, result %d); it counts as played, and further failures "
+             "to start it are not reported\n",
+             mpSoundInfo->GetName().Value(), why, result);
+  }
   mvStarted = 1;
 }
 
@@ -223,6 +227,7 @@ void SoundEmitter::PlayChannel(FMOD::Sound* sound, bool withDistances) {
     }
     SoundGroup* group = mpSoundInfo->GetGroup();
     if (group != nullptr) mpChannel->setChannelGroup(group->GetChannelGroup());
+    mpSoundInfo->NotePlayed();
   }
   mvStarted = 1;
 }

@@ -43,6 +43,14 @@ class SoundInfo : public HeapAllocated {
   bool IsSingleFile() const { return mnIndex == kSingleFile; }
   // The file name of a sound that is a file of its own; empty otherwise.
   virtual const char* GetFileName() const { return ""; }
+  // A sound that cannot play is reported once, not at every start: true the
+  // first time it fails since it was made or last played.
+  bool NoteFailedStart() {
+    const bool first = !mbFailureReported;
+    mbFailureReported = true;
+    return first;
+  }
+  void NotePlayed() { mbFailureReported = false; }
 
  private:
   SoundGroup* mpGroup = nullptr;
@@ -55,6 +63,7 @@ class SoundInfo : public HeapAllocated {
   int mvLoop;
   float mvFalloffStart;
   float mvFalloffEnd;
+  bool mbFailureReported = false;
 };
 
 // A sound that is a file of its own, with its file name (at most 23 characters).

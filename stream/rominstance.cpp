@@ -121,6 +121,10 @@ bool RomInstance_FitsData(const RomInstance* record, u32 bytes) {
 
 namespace {
 
+// How far from 1 the squared length of a stored rotation may be: a text's
+// rounded quaternion passes, a damaged one does not.
+constexpr float kUnitRotationTolerance = 0.01f;
+
 bool Finite(const be_f32* values, int count) {
   for (int i = 0; i < count; ++i) {
     if (!std::isfinite(values[i].get())) return false;
@@ -143,6 +147,11 @@ const char* RomInstance_Damage(const RomInstance* record, u32 bytes) {
       !Finite(record->boundsMin, 3) || !Finite(record->boundsMax, 3)) {
     return "its position, rotation, zone priority or bounds are not numbers";
   }
+  // A rotation is a unit quaternion: a zeroed record (four zeros) or a
+  // damaged one would place its object squashed or not at all.
+  float lengthSquared = 0.0f;
+  for (const be_f32& q : record->rotation) lengthSquared += q.get() * q.get();
+  if (!(std::fabs(lengthSquared - 1.0f) <= kUnitRotationTolerance)) return "its rotation is not a unit quaternion";
   return nullptr;
 }
 

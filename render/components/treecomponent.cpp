@@ -50,7 +50,8 @@ void TreeComponent::TurnOn() {
   mpTree = TreeMgr::AddTree(&GetOwner()->mWorld, set);
   // The leaves' texture may be named by the tree set alone: the tree holds
   // its entry, so that it streams in and stays while the tree stands.
-  if (mpTree != nullptr && mpTexture == nullptr) mpTexture = TextureEntry_Acquire(set->texture.get());
+  if (mpTree != nullptr && mpTexture == nullptr)
+    mpTexture = TextureEntry_Acquire(set->texture.get(), "tree's leaves", GetOwner()->mvId);
 }
 
 void TreeComponent::TurnOff() {

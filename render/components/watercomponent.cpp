@@ -91,7 +91,8 @@ void WaterComponent::Init() {
   }
   // The reflection map streams in on the water's own reference: its pass is
   // queued only once the texture can be drawn.
-  if (HasReflection() && mpTexture == nullptr) mpTexture = TextureEntry_Acquire(mParams.reflectTexture);
+  if (HasReflection() && mpTexture == nullptr)
+    mpTexture = TextureEntry_Acquire(mParams.reflectTexture, "water's reflection", GetOwner()->mvId);
 }
 
 bool WaterComponent::Build() {

@@ -6,6 +6,9 @@
 // its saved state (enabled, died) comes back.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "ai/aicreatecomponent.h"
 #include "entity/archetypes.h"
 #include "entity/componentcontainer.h"
@@ -34,6 +37,12 @@ constexpr char kSpawners[] = R"(<archetypes>
     </component>
   </archetype>
 </archetypes>)";
+
+int Occurrences(const std::string& text, const char* what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
 
 class AiCreateComponentTest : public NpcWorldTest {
  protected:
@@ -130,6 +139,59 @@ TEST_F(AiCreateComponentTest, ItsSavedStateComesBack) {
   Run(30);
   EXPECT_NE(mpSpawner->mpNpc, nullptr);
   EXPECT_EQ(mpSpawner->mbDied, 0);
+}
+
+// A person or character that names no descriptor gives no body: the
+// spawner says so once, naming the descriptor and its object, and stops; a
+// request made another way is named as it is dropped.
+TEST_F(AiCreateComponentTest, AnNpcWhosePersonOrCharacterHasNoDescriptorIsNamedAndNotMade) {
+  const struct {
+    const char* person;
+    const char* character;
+    const char* missing;
+    const char* named;
+  } cases[] = {
+      {"nosuchperson", "walker", "person", "nosuchperson"},
+      {"hero", "nosuchcharacter", "character", "nosuchcharacter"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.missing);
+    const std::string text = std::string("<archetypes><archetype name=\"lost\"><component name=\"spawner\" ") +
+                             "type=\"aicreate\"><int name=\"isactive\" value=\"1\"/><int name=\"isrespawn\" "
+                             "value=\"1\"/><crc32 name=\"ainame\" value=\"lost\"/><crc32 name=\"aiclass\" "
+                             "value=\"villager\"/><crc32 name=\"person\" value=\"" + c.person +
+                             "\"/><crc32 name=\"character\" value=\"" + c.character +
+                             "\"/><crc32 name=\"animtable\" value=\"walker_person\"/><bool name=\"isphysicalnever\" "
+                             "value=\"1\"/></component></archetype></archetypes>";
+    ASSERT_GT(ArchetypeMgr::ParseFile(text.data(), static_cast<int>(text.size()), "archetyp.at"), 0);
+    Mtx_t at{};
+    at.m[0][0] = at.m[1][1] = at.m[2][2] = at.m[3][3] = 1.0f;
+    at.m[3][0] = 5.0f;
+    testing::internal::CaptureStderr();
+    ComponentContainer* lost =
+        ComponentContainerMgr::CreateContainer(&at, IdOf("lost"), 1, IdOf(c.missing), 0, nullptr);
+    ASSERT_NE(lost, nullptr);
+    Run(30);
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(AiSpatialMgr::FindAi(static_cast<int>(IdOf("lost"))), nullptr);
+    char line[128];
+    std::snprintf(line, sizeof line,
+                  "AiCreateComponent: no %s descriptor %08X for the NPC of object %08X; none is made", c.missing,
+                  IdOf(c.named), lost->mvId);
+    EXPECT_EQ(Occurrences(log, line), 1) << log;
+
+    AiCreateParams p = Params(2);
+    p.personId = static_cast<s32>(IdOf(c.person));
+    p.characterId = static_cast<s32>(IdOf(c.character));
+    testing::internal::CaptureStderr();
+    Ask(IdOf("asked"), {5, 0, 5}, 0.0f, p);
+    Run(6);
+    log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(AiSpatialMgr::FindAi(static_cast<int>(IdOf("asked"))), nullptr);
+    std::snprintf(line, sizeof line, "AiSpatialMgr: no %s descriptor %08X for the NPC %08X; it is not made", c.missing,
+                  IdOf(c.named), IdOf("asked"));
+    EXPECT_EQ(Occurrences(log, line), 1) << log;
+  }
 }
 
 }  // namespace

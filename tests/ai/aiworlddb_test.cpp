@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "ai/aiworlddb.h"
@@ -388,7 +389,9 @@ TEST_F(AiWorldDbTest, ScriptLockMistakesNeverFreeARecordTheDatabaseLinks) {
 constexpr char kMarked[] =
     "<archetypes><archetype name=\"marked\"><component name=\"entry\" type=\"aiworlddbentry\">"
     "<int name=\"isactive\" value=\"1\"/><crc32 name=\"stopmessage\" value=\"swept\"/></component>"
-    "</archetype></archetypes>";
+    "</archetype><archetype name=\"triggered\"><component name=\"trigger\" type=\"trigger\"><bool "
+    "name=\"isactive\" value=\"1\"/><float name=\"range\" value=\"2\"/></component><component name=\"entry\" "
+    "type=\"aiworlddbentry\"><int name=\"isactive\" value=\"1\"/></component></archetype></archetypes>";
 
 // A marked object's entry links its marker: it stays while the trigger is
 // in (it is no passing position), is known where its container stands now,
@@ -468,6 +471,41 @@ TEST_F(AiWorldDbTest, AMarkedObjectIsKnownWhereItStandsAndFoundWhileItsMarkerIsO
   EXPECT_EQ(Global("found").type, VM::TYPE_NIL);
 
   npc->mWorldDb.Clear();
+  ComponentContainerMgr::Destroy();
+  ComponentFactoryMgr::Destroy();
+  ArchetypeMgr::Destroy();
+}
+
+// The databases learn of a marker only through its container's trigger: a
+// marker on a container without one is never found, and the log names the
+// container; with a trigger the marker tags it and nothing is said.
+TEST_F(AiWorldDbTest, AMarkerOnAContainerWithoutATriggerIsNamed) {
+  LinkFactories<AiWorldDbEntryComponentFactory, TriggerComponentFactory>();
+  ArchetypeMgr::Create();
+  ComponentFactoryMgr::Create();
+  ComponentContainerMgr::Create();
+  ASSERT_GT(ArchetypeMgr::ParseFile(kMarked, static_cast<int>(sizeof kMarked - 1), "archetyp.at"), 0);
+  const struct {
+    const char* archetype;
+    u32 id;
+    bool named;
+  } cases[] = {{"marked", 0x51u, true}, {"triggered", 0x52u, false}};
+  for (const auto& c : cases) {
+    Mtx_t at{};
+    at.m[0][0] = at.m[1][1] = at.m[2][2] = at.m[3][3] = 1.0f;
+    testing::internal::CaptureStderr();
+    ComponentContainer* object = ComponentContainerMgr::CreateContainer(&at, IdOf(c.archetype), 1, c.id, 0, nullptr);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_NE(object, nullptr);
+    char line[96];
+    std::snprintf(line, sizeof line, "AiWorldDbEntryComponent: container %08X has no trigger", c.id);
+    EXPECT_EQ(log.find(line) != std::string::npos, c.named) << c.archetype << "\n" << log;
+    if (!c.named) {
+      const auto* trigger = static_cast<TriggerComponent*>(object->GetComponentByType(TriggerComponent::kType));
+      ASSERT_NE(trigger, nullptr);
+      EXPECT_NE(trigger->mvFilter & AiWorldDbEntryComponent::kTriggerBit, 0u) << "the marker tags its trigger";
+    }
+  }
   ComponentContainerMgr::Destroy();
   ComponentFactoryMgr::Destroy();
   ArchetypeMgr::Destroy();

@@ -140,6 +140,7 @@ TEST_F(NavigationTest, SmoothPathCrossesPortalsInsideTheirMargins) {
 // A cell read from the disc is used in place only when everything it says
 // about itself holds; one flaw is enough to refuse it.
 TEST(AiMapDataTest, ACellWithAFlawIsRefused) {
+  Mem_InitCoreHeaps();
   std::vector<std::pair<u32, std::vector<u8>>> cells;
   std::string error;
   AiMapDesc d = Corridor();
@@ -205,6 +206,15 @@ TEST(AiMapDataTest, ACellWithAFlawIsRefused) {
   host::WriteBig<u32>(overlapping.data() + offsets + 4, host::ReadBig<u32>(good.data() + offsets) + 4);
   EXPECT_FALSE(AiMapData_Check(overlapping.data(), static_cast<u32>(overlapping.size()), kCellA, &why));
   EXPECT_NE(why.find("overlaps"), std::string::npos) << why;
+
+  // The check of the sectors' records takes its list from the engine's
+  // heap: without memory for it the good cell is refused, not thrown over.
+  Mem_InitCoreHeaps();
+  Mem_FailAllocation(1);
+  EXPECT_FALSE(AiMapData_Check(good.data(), static_cast<u32>(good.size()), kCellA, &why));
+  Mem_FailAllocation(0);
+  EXPECT_NE(why.find("no memory"), std::string::npos) << why;
+  EXPECT_TRUE(AiMapData_Check(good.data(), static_cast<u32>(good.size()), kCellA, &why)) << why;
 }
 
 // A cell with only a switch table: count, the records' offset and the list's

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "core/snipheap.h"
 #include "tools/discwriter/rominstancewriter.h"
 
 namespace {
@@ -35,7 +38,10 @@ class FakePath : public PathISectInterface {
 
 class PathMgrTest : public ::testing::Test {
  protected:
-  void SetUp() override { PathMgr::Create(); }
+  void SetUp() override {
+    Mem_InitCoreHeaps();
+    PathMgr::Create();
+  }
   void TearDown() override { PathMgr::Destroy(); }
 
   static PathISectInterface* ISect(int filter, f32* distance = nullptr) {
@@ -62,6 +68,25 @@ TEST_F(PathMgrTest, TheNearestAcceptingLedgeIsFoundAndTiesKeepTheFirstRegistered
   // A second registration of the same path is not refused.
   EXPECT_EQ(PathMgr::AddPath(&near2, nullptr, nullptr, nullptr), 1);
   EXPECT_EQ(PathMgr::NumPaths(), 5);
+}
+
+// The list lives in the engine's heap: a path it has no room for is refused,
+// said, and the list keeps the paths it had.
+TEST_F(PathMgrTest, APathTheListHasNoRoomForIsRefusedAndNamed) {
+  std::vector<std::unique_ptr<FakePath>> paths;
+  for (int i = 0; i < PathMgr::kReserve; ++i) {
+    paths.push_back(std::make_unique<FakePath>(kLedgePathType, true, 1));
+    ASSERT_EQ(paths.back()->InitPath(1, nullptr), 1);
+  }
+  FakePath extra(kLedgePathType, true, 1);
+  Mem_FailAllocation(1);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(extra.InitPath(1, nullptr), 0);
+  const std::string log = testing::internal::GetCapturedStderr();
+  Mem_FailAllocation(0);
+  EXPECT_NE(log.find("PathMgr: a path of type"), std::string::npos) << log;
+  EXPECT_EQ(PathMgr::NumPaths(), PathMgr::kReserve);
+  EXPECT_EQ(extra.InitPath(1, nullptr), 1) << "with memory again it grows";
 }
 
 TEST_F(PathMgrTest, TheFilterServesLedgesOrAnyTypeOnly) {

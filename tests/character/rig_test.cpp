@@ -190,4 +190,32 @@ TEST(RigTextTest, FaultsAreReportedWithTheirLine) {
   }
 }
 
+// A tube's options come in any order: its taper is its end's radius
+// whichever of the two is written first, and without one it ends as wide as
+// it starts.
+TEST(RigTextTest, ATubesOptionsComeInAnyOrder) {
+  const struct {
+    const char* options;
+    float radius;
+    float endRadius;
+  } cases[] = {
+      {"radius 0.22 taper 0.18 colour c", 0.22f, 0.18f},
+      {"taper 0.18 radius 0.22 colour c", 0.22f, 0.18f},
+      {"colour c taper 0.1 length 0.3 radius 0.2", 0.2f, 0.1f},
+      {"colour c radius 0.2", 0.2f, 0.2f},
+  };
+  for (const auto& c : cases) {
+    const std::string text =
+        std::string("skeleton s\n bone root root\nend\nlook l skeleton s\n colour c 1 2 3\n tube root ") + c.options +
+        "\nend\n";
+    discwriter::Rig rig;
+    std::string error;
+    ASSERT_TRUE(discwriter::ParseRigText(text, &rig, &error)) << c.options << ": " << error;
+    ASSERT_EQ(rig.looks.size(), 1u);
+    ASSERT_EQ(rig.looks[0].shapes.size(), 1u);
+    EXPECT_FLOAT_EQ(rig.looks[0].shapes[0].radius, c.radius) << c.options;
+    EXPECT_FLOAT_EQ(rig.looks[0].shapes[0].endRadius, c.endRadius) << c.options;
+  }
+}
+
 }  // namespace

@@ -126,6 +126,7 @@ class DatasetTest : public testing::Test {
     writer.Add(DATASET_ICS, kIcs, std::vector<u8>(64, 1));
 
     RomInstance instance{};
+    instance.rotation[3] = 1.0f;
     instance.streamWords = 14;
     std::vector<u8> instanceBytes = BytesOf(instance, 14 * 4);
     PutWords(instanceBytes, 108, {0, 4, kMesh, 0x1111, 2, 4, kIcs, 0x2222, 21, 3, 0x77, 1, 3, 0xDEAD});

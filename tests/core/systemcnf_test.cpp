@@ -56,6 +56,37 @@ TEST(SystemCnf, TheBootLineGivesTheTitleAndVmodeTheVideoMode) {
   }
 }
 
+// A damaged or foreign file keeps the defaults where it says nothing usable,
+// and the log says what was wrong with system.cnf.
+TEST(SystemCnf, WhatItCannotUseIsReportedNamingTheFile) {
+  const struct {
+    std::string text;
+    const char* report;  // null: nothing reported
+    const char* titleId;
+  } cases[] = {
+      {discwriter::SystemCnfText("SLUS", 12345, "PAL"), nullptr, "BASLUS-12345"},
+      {"VMODE = NTSC\r\n", "SystemCnf: system.cnf has no boot line", "BISLPS-99999"},
+      {std::string("\0\x01\x7f" "DSET\xff\xfe", 9), "SystemCnf: system.cnf has no boot line", "BISLPS-99999"},
+      {"BOOT2 = cdrom0:\\SLUS_1x3.4z;1\nVMODE = PAL\n", "the title code of system.cnf's boot line is not five digits",
+       "BISLPS-99999"},
+      {"BOOT2 = cdrom0:\\SLUS_123.45;1\nVMODE = SECAM\n", "system.cnf's video mode is neither pal nor ntsc",
+       "BASLUS-12345"},
+      {"BOOT2 = cdrom0:\\ABCD_111.22;1", "SYSTEM.CNF CONTAINS UNKNOWN COUNTRY CODE", "BISLPS-99999"},
+      {"BOOT2 = cdrom0:\\SLUS_123.4", "SYSTEM.CNF BOOT LINE IS TOO SHORT", "BISLPS-99999"},
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStderr();
+    const SystemCnf cnf = Parse(c.text);
+    const std::string log = testing::internal::GetCapturedStderr();
+    if (c.report == nullptr) {
+      EXPECT_EQ(log, "") << c.text;
+    } else {
+      EXPECT_NE(log.find(c.report), std::string::npos) << c.text << "\n" << log;
+    }
+    EXPECT_STREQ(cnf.titleId, c.titleId) << c.text;
+  }
+}
+
 TEST(SystemCnf, AVmodeLineWithoutABootLineKeepsTheTitle) {
   SystemCnf cnf;
   SystemCnf_Init(&cnf);

@@ -363,6 +363,22 @@ TEST_F(ArchetypeTest, TheDatabaseLoaderReadsBothForms) {
   const std::string text = Archetypes("<archetype name='fromtext'/>");
   hand(std::vector<u8>(text.begin(), text.end()));
   EXPECT_NE(ArchetypeMgr::Find(Id("fromtext")), nullptr);
+
+  // A text that yields no archetype is a file that does not load, and the
+  // log names it: the city would otherwise run with none of its objects.
+  const std::string empties[] = {
+      Archetypes(""),
+      text.substr(0, 16),
+      "not an archetype file at all\n",
+  };
+  for (const std::string& empty : empties) {
+    testing::internal::CaptureStderr();
+    hand(std::vector<u8>(empty.begin(), empty.end()));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("Dataset: the archetype file global/scripts/archetyp.at does not load; it is refused"),
+              std::string::npos)
+        << empty << "\n" << log;
+  }
 }
 
 }  // namespace

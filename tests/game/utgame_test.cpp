@@ -220,6 +220,26 @@ TEST_F(UTGameTest, CreateEntersTheStrapWarningWithTheWorldsSortedAndTheStatusScr
   EXPECT_NE(VM::GetVar(Id("world")), nullptr);
 }
 
+// A disc that lacks a file the game cannot do without boots on, and the log
+// names each missing file: the archetypes, the player's descriptor, the NPCs'
+// classes and the global scripts.
+TEST_F(UTGameTest, TheStaticFilesTheDiscLacksAreNamed) {
+  Write(UTGame::kPlayerDescriptorFile, "<descriptors>\n</descriptors>\n");
+  testing::internal::CaptureStderr();
+  BootToRoot();
+  const std::string log = testing::internal::GetCapturedStderr();
+  const struct {
+    const char* line;
+    bool named;
+  } cases[] = {
+      {"UTGame: global/scripts/archetyp.at is not on the disc; the world has none of its objects", true},
+      {"UTGame: global/scripts/ai_descs.ddf is not on the disc; no NPC has a class", true},
+      {"UTGame: the global scripts global/scripts/globals.ds are not on the disc", true},
+      {"UTGame: global/scripts/player.ddf is not on the disc", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(log.find(c.line) != std::string::npos, c.named) << c.line << "\n" << log;
+}
+
 TEST_F(UTGameTest, GameManagersComeAndGoInTheirOrders) {
   BootToRoot();
   game.CreateGameManagers(0);

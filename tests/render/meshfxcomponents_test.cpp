@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -637,7 +638,7 @@ TEST_F(MeshFxComponentsTest, TreesAndWaterHoldTheTextureEntriesTheyDrawWith) {
   static const TextureEntryOps kEntries = {
       [](u32 id) -> void* {
         acquired.push_back(id);
-        return reinterpret_cast<void*>(static_cast<uintptr_t>(id));
+        return id == Id("nowhere") ? nullptr : reinterpret_cast<void*>(static_cast<uintptr_t>(id));
       },
       [](void* entry) { released.push_back(static_cast<u32>(reinterpret_cast<uintptr_t>(entry))); },
       [](const void*) { return ready; },
@@ -659,6 +660,20 @@ TEST_F(MeshFxComponentsTest, TreesAndWaterHoldTheTextureEntriesTheyDrawWith) {
     EXPECT_TRUE(water.ReflectionReady());
   }
   EXPECT_EQ(released, std::vector<u32>{Id("mx_sky")}) << "the water gives its reference back";
+  {
+    // A reflection map no file holds: no pass, and the log names it.
+    ComponentContainer* pool = Place("pool", At(0, 0, 0));
+    WaterParams params = The<WaterComponent>(pool)->mParams;
+    params.reflectTexture = Id("nowhere");
+    WaterComponent water(0, pool, &params);
+    const std::string log = Reported([&] { water.Init(); });
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "TextureEntry: no file holds the texture %08X of the water's reflection of container %u", Id("nowhere"),
+                  pool->mvId);
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_FALSE(water.ReflectionReady());
+  }
 
   TreeMgr::Create();
   std::vector<u8> set(16 + 16, 0);
@@ -676,6 +691,22 @@ TEST_F(MeshFxComponentsTest, TreesAndWaterHoldTheTextureEntriesTheyDrawWith) {
   elm->SendMsg(Id("fell"), 0);
   elm->SendMsg(Id("fell"), 0);
   EXPECT_EQ(released, std::vector<u32>{leaves});
+
+  // Leaves no file holds: the tree stands, and the log names its texture.
+  const u32 nowhere = Id("nowhere");
+  for (int k = 0; k < 4; ++k) set[4 + k] = static_cast<u8>(nowhere >> (24 - 8 * k));
+  discwriter::RomInstanceWriter bare(Id("ash"), Id("tree"));
+  bare.Entry(ROMINSTANCE_ENTRY_TREE_PARTICLES, set);
+  ComponentContainer* ash = nullptr;
+  const std::string log = Reported([&] {
+    ash = PlaceInstance(bare, At(0, 0, -5));
+    ash->PersistenceReset();
+    ash->SendMsg(Id("grow"), 0);
+  });
+  char line[160];
+  std::snprintf(line, sizeof line, "TextureEntry: no file holds the texture %08X of the tree's leaves of container %u",
+                nowhere, ash->mvId);
+  EXPECT_NE(log.find(line), std::string::npos) << log;
   ComponentContainerMgr::Destroy();
   ComponentContainerMgr::Create();
   TreeMgr::Destroy();

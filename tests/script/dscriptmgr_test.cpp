@@ -129,6 +129,12 @@ TEST_F(ManagerTest, ASourceFileIsInstalledWholeOrNotAtAll) {
   EXPECT_EQ(Global("f"), nullptr);
   EXPECT_NE(log.Text().find("global/scripts/big.ds:2: more than 16 call argument slots"), std::string::npos)
       << log.Text();
+
+  // So is a syntax error, and the statements the parser skipped name the
+  // file too: a damaged file is found from the log alone.
+  EXPECT_FALSE(Load("function f()\n  x = 1\n  y = = 2\nend\n", "global/scripts/damaged.ds"));
+  EXPECT_EQ(log.Count("DScriptMgr::LoadScript - Error, global/scripts/damaged.ds:3: syntax error"), 1) << log.Text();
+  EXPECT_GE(log.Count("global/scripts/damaged.ds: Error statement at line 3\n"), 1) << log.Text();
 }
 
 TEST_F(ManagerTest, ScriptErrorsReachTheLogWithFileAndLine) {

@@ -3,6 +3,7 @@
 // and sounds played through a remote's speaker.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "host/audio/audiofaults.h"
@@ -117,14 +118,23 @@ TEST_F(EmitterTest, StopCallsOffAStartStillWaitingForItsStream) {
 }
 
 // A sound whose file is not on the disc can never play: its fire-and-forget
-// emitter goes at the next frame instead of waiting for ever.
+// emitter goes at the next frame instead of waiting for ever. The log says
+// so once for the sound, not at every start of it.
 TEST_F(EmitterTest, FileThatIsNotThereCountsAsPlayed) {
   testing::internal::CaptureStderr();
-  Mgr()->Play(Crc32("nofile"));
-  EXPECT_EQ(Mgr()->GetNumEmitters(), 1);
-  Frame();
-  EXPECT_EQ(Mgr()->GetNumEmitters(), 0);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("music/none"), std::string::npos);
+  for (int start = 0; start < 5; ++start) {
+    Mgr()->Play(Crc32("nofile"));
+    EXPECT_EQ(Mgr()->GetNumEmitters(), 1);
+    Frame();
+    EXPECT_EQ(Mgr()->GetNumEmitters(), 0);
+  }
+  const std::string log = testing::internal::GetCapturedStderr();
+  size_t lines = 0;
+  for (size_t at = log.find("cannot play (music/none"); at != std::string::npos;
+       at = log.find("cannot play (music/none", at + 1)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 1u) << log;
 }
 
 // A stream the disc holds up: after 20 polls a disc error (kind 1); during

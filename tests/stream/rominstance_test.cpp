@@ -211,8 +211,9 @@ TEST_F(InstanceTest, AnEmptyStreamIsReadyAtOnceAndARecordLongerThanItsDataIsRefu
 }
 
 // Damage the record's format can show: entries that do not tile the stream,
-// and a place, turn, zone priority or bounds that are no number. Such a
-// streamed record is refused like one longer than its data.
+// a place, turn, zone priority or bounds that are no number, and a turn that
+// is no unit quaternion (a zeroed record's). Such a streamed record is
+// refused like one longer than its data.
 TEST_F(InstanceTest, ARecordWhoseStreamOrPlaceIsDamagedIsRefused) {
   RomInstanceWriter writer(Id("whole"), Id("node"));
   writer.Position(10, 0, 20);
@@ -235,6 +236,8 @@ TEST_F(InstanceTest, ARecordWhoseStreamOrPlaceIsDamagedIsRefused) {
       {"an infinite rotation", offsetof(RomInstance, rotation) + 12, inf},
       {"an infinite zone priority", offsetof(RomInstance, zonePriority), inf},
       {"a bound of NaN", offsetof(RomInstance, boundsMax), nan},
+      {"a rotation of four zeros", offsetof(RomInstance, rotation) + 12, 0},
+      {"a rotation twice as long as a unit", offsetof(RomInstance, rotation) + 12, 0x40000000},  // w = 2
   };
   ASSERT_EQ(RomInstance_Damage(reinterpret_cast<const RomInstance*>(whole.data()), static_cast<u32>(whole.size())),
             nullptr);

@@ -488,10 +488,10 @@ class RigParser {
         u32 bone = 0;
         if (!BoneOf(*skeleton, &bone)) return false;
         shape.boneType = skeleton->bones[bone].type;
-        bool coloured = false, sized = false;
+        bool coloured = false, sized = false, tapered = false;
         while (More()) {
           std::string option;
-          Word(&option, "an option");
+          if (!Word(&option, "an option")) return false;
           if (option == "colour") {
             std::string name;
             if (!Word(&name, "a colour name")) return false;
@@ -509,10 +509,10 @@ class RigParser {
             shape.levels = static_cast<u8>(levels);
           } else if (shape.kind == RigShape::kTube && option == "radius") {
             if (!Length(&shape.radius, 0.001f, 2.0f)) return false;
-            shape.endRadius = shape.radius;
             sized = true;
           } else if (shape.kind == RigShape::kTube && option == "taper") {
             if (!Length(&shape.endRadius, 0.001f, 2.0f)) return false;
+            tapered = true;
           } else if (shape.kind == RigShape::kTube && option == "length") {
             if (!Length(&shape.length, 0.001f, 4.0f)) return false;
           } else if (shape.kind == RigShape::kBox && option == "at") {
@@ -531,6 +531,8 @@ class RigParser {
         }
         if (!coloured) return Fail("a shape needs its colour");
         if (!sized) return Fail(shape.kind == RigShape::kTube ? "a tube needs its radius" : "a box needs its size");
+        // Options come in any order: an untapered tube ends as wide as it starts.
+        if (shape.kind == RigShape::kTube && !tapered) shape.endRadius = shape.radius;
         look.shapes.push_back(shape);
       } else {
         return Fail("'" + Head() + "' is not a look line (colour, tube or box)");

@@ -113,11 +113,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  if (!DScriptMgr::LoadScript(text.data(), static_cast<int>(text.size()), path.c_str())) {
-    const CompileError& error = DScriptMgr::GetLastLoadError();
-    std::fprintf(stderr, "%s:%d: %s\n", path.c_str(), error.line, error.message);
-    return 1;
-  }
+  // A file that does not load is reported by the loader, with its file and line.
+  if (!DScriptMgr::LoadScript(text.data(), static_cast<int>(text.size()), path.c_str())) return 1;
   if (!precompile.empty() && !WritePrecompiled(text, precompile)) {
     std::fprintf(stderr, "talmyr: cannot write %s\n", precompile.c_str());
     return 1;
