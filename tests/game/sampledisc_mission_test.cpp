@@ -121,6 +121,9 @@ TEST(SampleDiscMission, TheErrandIsPlayedPausedFailedRestartedAtItsCheckpointAnd
     EXPECT_TRUE(NearGolden("errand_countdown", rgba, width, height));
   }
   EXPECT_EQ(ErrorsIn(run.Err()), "") << run.Err();
+  // The errand's end frees the event groups that are not static: the sample
+  // disc lists none, so there is nothing to free and nothing to report.
+  EXPECT_EQ(Count(run.Err(), "SoundMgr::HandleEventGroup"), 0) << run.Err();
   const std::vector<MissionLine> lines = ReadMissionTrace(ReadFile(trace));
   std::remove(trace.c_str());
   ASSERT_FALSE(lines.empty());
