@@ -53,6 +53,7 @@ struct SecondPlayerLine {
   float x = 0, y = 0, z = 0;
   unsigned pressed = 0;
   int shown = 0;
+  int skin = -1;
 };
 
 inline std::vector<SecondPlayerLine> ReadSecondPlayerTrace(const std::string& text) {
@@ -60,8 +61,8 @@ inline std::vector<SecondPlayerLine> ReadSecondPlayerTrace(const std::string& te
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
     SecondPlayerLine t;
-    if (std::sscanf(line.c_str(), "P2 %u %u %d %d %f %f %f %x %d", &t.frame, &t.join, &t.mode, &t.state, &t.x, &t.y,
-                    &t.z, &t.pressed, &t.shown) == 9) {
+    if (std::sscanf(line.c_str(), "P2 %u %u %d %d %f %f %f %x %d %d", &t.frame, &t.join, &t.mode, &t.state, &t.x,
+                    &t.y, &t.z, &t.pressed, &t.shown, &t.skin) == 10) {
       lines.push_back(t);
     }
   }
