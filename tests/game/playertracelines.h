@@ -46,7 +46,7 @@ inline std::vector<TraceLine> ReadTrace(const std::string& text) {
 }
 
 // Player 2's lines of the player trace: "P2 FRAME JOIN MODE STATE X Y Z
-// PRESSED SHOWN".
+// PRESSED SHOWN SKIN".
 struct SecondPlayerLine {
   unsigned frame = 0, join = 0;
   int mode = 0, state = 0;
