@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "character/character.h"
 #include "character/personsim.h"
 #include "character/personsimflags.h"
 #include "game/boot_all.h"
@@ -33,8 +34,9 @@ u32 OwnerId(const Component* component) {
 }
 
 // Player 2's line, while the join machine runs or player 2 exists: "P2 FRAME
-// JOIN MODE STATE X Y Z PRESSED SHOWN" (the join state, its control mode, its
-// body's state and feet, its controller's presses, 1 while its body is drawn).
+// JOIN MODE STATE X Y Z PRESSED SHOWN SKIN" (the join state, its control mode,
+// its body's state and feet, its controller's presses, 1 while its body is
+// drawn, the skin its character wears: -1 before it is made).
 void SecondPlayerLine() {
   const PlayerMgr* mgr = PlayerMgr::mpPlayerMgr;
   if (mgr == nullptr) return;
@@ -43,9 +45,10 @@ void SecondPlayerLine() {
   const PersonSim* body = player != nullptr ? player->mpBody : nullptr;
   const V_t at = body != nullptr ? body->mvPos : V_t{0, 0, 0};
   const u32 pressed = player != nullptr && player->mpInput != nullptr ? player->mpInput->mpInput->pressed : 0u;
-  std::fprintf(sPlayerFile, "P2 %u %u %d %d %.3f %.3f %.3f %08X %d\n", Brontavel_FramesRun() + 1, mgr->mnJoinState,
-               player != nullptr ? player->mnMode : -1, body != nullptr ? body->mnState : -1, at.x, at.y, at.z,
-               pressed, body != nullptr && (body->mnFlags & kPsfDontRender) == 0 ? 1 : 0);
+  const int skin = body != nullptr && body->mpCharacter != nullptr ? body->mpCharacter->GetSkinIndex() : -1;
+  std::fprintf(sPlayerFile, "P2 %u %u %d %d %.3f %.3f %.3f %08X %d %d\n", Brontavel_FramesRun() + 1,
+               mgr->mnJoinState, player != nullptr ? player->mnMode : -1, body != nullptr ? body->mnState : -1, at.x,
+               at.y, at.z, pressed, body != nullptr && (body->mnFlags & kPsfDontRender) == 0 ? 1 : 0, skin);
 }
 
 }  // namespace

@@ -134,9 +134,9 @@ void AddStreamFileOnDisc(const char* name, u32 kind, u32 priority) {
   }
 }
 
-// A press on the active controller that may end a warning: any button but
-// Home, after the first second of a page.
-bool WarningDismissed(const Input* pad, float pageTime) {
+// A press on the active controller that may end a warning or the logos: any
+// button but Home, after the first second of a page.
+bool ScreenDismissed(const Input* pad, float pageTime) {
   return pad != nullptr && pageTime > kPressIgnoredSeconds && pad->pressed != 0 &&
          (pad->pressed & INPUT_BUTTON_HOME) == 0;
 }
@@ -306,7 +306,7 @@ void UTGame::UpdateStateStrapWarning(float dt) {
           end = true;
         }
       } else {
-        end = WarningDismissed(mpActiveController, mfStateTimer);
+        end = ScreenDismissed(mpActiveController, mfStateTimer);
       }
       if (end) {
         SetFade(0.0f, 2.0f);
@@ -373,7 +373,7 @@ void UTGame::UpdateStateNunchukWarning(float dt) {
       return;
     case 3:
       mfStateTimer += dt;
-      if (mfStateTimer >= kWarningPageSeconds || WarningDismissed(mpActiveController, mfStateTimer)) {
+      if (mfStateTimer >= kWarningPageSeconds || ScreenDismissed(mpActiveController, mfStateTimer)) {
         SetFade(0.0f, 2.0f);
         mnStateStep = 4;
       }
@@ -499,8 +499,10 @@ void UTGame::UpdateStateBootLogos(float dt) {
       return;
     case 4:
       mfLogoTimer += dt;
-      // Without logos there is nothing to hold the screen for.
-      if (mbLogosShown != 0 && mfLogoTimer <= kLogoSeconds) return;
+      // Without logos there is nothing to hold the screen for; a press after
+      // their first second ends them, as it ends the warnings.
+      if (mbLogosShown != 0 && mfLogoTimer <= kLogoSeconds && !ScreenDismissed(mpActiveController, mfLogoTimer))
+        return;
       ReleaseTitleTextures();
       DB_Flush(kLegalLoadGroup);
       mnStateStep = 5;

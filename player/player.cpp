@@ -97,10 +97,13 @@ void Player::TakeBody(const Mtx_t& start, int playerNumber, int creationFlagA, i
     OSReport("Player: no person manager; player %d has no body\n", playerNumber);
     return;
   }
+  // Each player wears a skin of its own: player 1 the character's first,
+  // player 2 its second (a character with one skin dresses both alike).
+  const int skin = playerNumber > 1 ? playerNumber - 1 : 0;
   PersonSimCreateParams params{};
   params.Init(kBodyPool, static_cast<int>(static_cast<u32>(mpDesc->persondesc)),
               static_cast<int>(static_cast<u32>(mpDesc->chardesc)), static_cast<int>(static_cast<u32>(mpDesc->animdesc)),
-              0, creationFlagA, creationFlagB, 0, 1, GlobalFunction(mpDesc->vosetupFunction), this);
+              skin, creationFlagA, creationFlagB, 0, 1, GlobalFunction(mpDesc->vosetupFunction), this);
   const V_t at{start.m[3][0], start.m[3][1], start.m[3][2]};
   mpBody = persons->GetPersonSimPlayer(&at, mfFacingAngle, playerNumber, params);
   if (mpBody == nullptr) {

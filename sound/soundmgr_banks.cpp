@@ -107,10 +107,21 @@ void SoundMgr::HandleEventGroup(int group, int load, VM::VMObject* callback) {
   }
   if (bank == nullptr) return;
   FMOD::EventProject* project = bank->GetEventProject();
-  const SfxEventGroupsDesc* groups = SoundDesc_FindEventGroups();
-  if (project == nullptr || groups == nullptr) {
+  if (project == nullptr) {
     OSReport("SoundMgr::HandleEventGroup: the event project is not loaded; group 0x%08x is not %s\n",
              static_cast<u32>(group), load ? "loaded" : "freed");
+    return;
+  }
+  // A disc without the "sfxeventgroups" list has no groups of its own to
+  // load or free: the project's data all came with it. Group 0 (every group
+  // that is not static, as a mission's end frees them) is then none at all;
+  // a named group is asked for in vain.
+  const SfxEventGroupsDesc* groups = SoundDesc_FindEventGroups();
+  if (groups == nullptr) {
+    if (group != 0) {
+      OSReport("SoundMgr::HandleEventGroup: the disc lists no event groups; group 0x%08x is not %s\n",
+               static_cast<u32>(group), load ? "loaded" : "freed");
+    }
     return;
   }
   const int count = groups->numGroups <= static_cast<u32>(kMaxEventGroups) ? static_cast<int>(groups->numGroups.get())

@@ -5,9 +5,12 @@
 
 #include "host/os.h"
 #include "player/playermgr.h"
+#include "script/talmyrobject.h"
+#include "script/vm.h"
 #include "stream/texromstr.h"
 #include "ui/elementclass.h"
 #include "ui/mapcomponent.h"
+#include "ui/scriptargs.h"
 #include "ui/texentries.h"
 
 MinimapElement* MinimapElement::mpMinimapElement = nullptr;
@@ -16,6 +19,8 @@ namespace {
 
 using texentries::ReadyOrAbsent;
 using texentries::Release;
+using uiscript::Is;
+using uiscript::Num;
 
 MapComponent* gMarks[MinimapElement::kMaxMarks];
 int gNumMarks = 0;
@@ -32,6 +37,35 @@ void CentredQuad(float cx, float cy, float halfW, float halfH, vec2f* p) {
   p[2] = {cx - halfW, cy + halfH};
   p[3] = {cx + halfW, cy + halfH};
 }
+
+// A colour channel from a script: 0 to 1; what is no number (NaN) leaves the
+// channel white.
+float Channel(float value) { return value >= 0.0f ? std::min(value, 1.0f) : (value < 0.0f ? 0.0f : 1.0f); }
+
+// minimap:setcolor(red, green, blue): the colour the map's ground is drawn in.
+void DSetColor(int n, int) {
+  auto* e = static_cast<MinimapElement*>(TalmyrObject::GetThis(MinimapElement::kTalmyrTypeId));
+  VM::Assert(e != nullptr, "MinimapElement::DSetColor() : invalid this");
+  if (n != 4) {
+    VM::Error("Syntax Error: minimapelement:setcolor - Need to have 3 arguments.\n");
+    return;
+  }
+  static const char* const kNames[3] = {"1st argument (red)", "2nd argument (green)", "3rd argument (blue)"};
+  for (int i = 0; i < 3; ++i) {
+    if (!Is(n, i + 1, VM::TYPE_NUMBER)) {
+      VM::Error("Syntax Error: minimapelement:setcolor - %s needs to be a Number.\n", kNames[i]);
+      return;
+    }
+  }
+  if (e == nullptr) return;
+  e->mRed = Channel(Num(n, 1));
+  e->mGreen = Channel(Num(n, 2));
+  e->mBlue = Channel(Num(n, 3));
+}
+
+const ElementClassMethod kMethods[] = {
+    {"setcolor", nullptr, 4, DSetColor},
+};
 
 }  // namespace
 
@@ -86,7 +120,7 @@ bool MinimapElement::IsTalmyrType(int typeId) {
 }
 
 VM::VMObject* MinimapElement::GetTalmyrClass() {
-  return ElementClass_Get(&gClass, "minimapelement", ElementBaseMethods::BEFORE, nullptr, 0);
+  return ElementClass_Get(&gClass, "minimapelement", ElementBaseMethods::BEFORE, kMethods);
 }
 
 int MinimapElement::IsReady() { return ReadyOrAbsent(mpBackground) && ReadyOrAbsent(mpPlayer); }
@@ -109,10 +143,11 @@ bool MinimapElement::ToScreen(float wx, float wz, float* sx, float* sy) const {
 
 void MinimapElement::RenderElement() {
   if (!IsReady()) return;
+  const float ground[4] = {mRed, mGreen, mBlue, mAlpha};
   const float white[4] = {1, 1, 1, mAlpha};
   vec2f p[9];
   BuildModePoints(0, p);
-  DrawQuad(mNameId, p, white);
+  DrawQuad(mNameId, p, ground);
   // Each mark covers its rectangle on the ground, never less than a dot.
   const float perMetreX = mfWorldSize > 0.0f ? mWidth / mfWorldSize : 0.0f;
   const float perMetreZ = mfWorldSize > 0.0f ? mHeight / mfWorldSize : 0.0f;

@@ -52,6 +52,10 @@ class MinimapElement : public OverlayElement {
   // A world point on the screen; false when it lies outside the map.
   bool ToScreen(float wx, float wz, float* sx, float* sy) const;
 
+  // The colour the map's ground is drawn in, white as its picture stands:
+  // a script darkens it with the world at night (setcolor). The marks and
+  // the player's marker keep their own colours.
+  float mRed = 1, mGreen = 1, mBlue = 1;
   float mfWorldX, mfWorldZ, mfWorldSize;
   u32 mnPlayerIcon;
   UnloadCallback mpfnUnload;

@@ -46,13 +46,14 @@ inline std::vector<TraceLine> ReadTrace(const std::string& text) {
 }
 
 // Player 2's lines of the player trace: "P2 FRAME JOIN MODE STATE X Y Z
-// PRESSED SHOWN".
+// PRESSED SHOWN SKIN".
 struct SecondPlayerLine {
   unsigned frame = 0, join = 0;
   int mode = 0, state = 0;
   float x = 0, y = 0, z = 0;
   unsigned pressed = 0;
   int shown = 0;
+  int skin = -1;
 };
 
 inline std::vector<SecondPlayerLine> ReadSecondPlayerTrace(const std::string& text) {
@@ -60,8 +61,8 @@ inline std::vector<SecondPlayerLine> ReadSecondPlayerTrace(const std::string& te
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
     SecondPlayerLine t;
-    if (std::sscanf(line.c_str(), "P2 %u %u %d %d %f %f %f %x %d", &t.frame, &t.join, &t.mode, &t.state, &t.x, &t.y,
-                    &t.z, &t.pressed, &t.shown) == 9) {
+    if (std::sscanf(line.c_str(), "P2 %u %u %d %d %f %f %f %x %d %d", &t.frame, &t.join, &t.mode, &t.state, &t.x,
+                    &t.y, &t.z, &t.pressed, &t.shown, &t.skin) == 10) {
       lines.push_back(t);
     }
   }

@@ -213,6 +213,24 @@ TEST(SampleDiscBoot, BootsThroughItsWarningsLogosAndMovieToTheTitle) {
   EXPECT_TRUE(ScreenMatches("boot_movie", run.pictures[5]));
 }
 
+// The logo is skipped as the warnings are: A every third of a second from
+// frame 640 to 980 (when the logo shows depends on how long the save data's
+// check takes): the presses in its first second are ignored, the
+// first after it ends it, and the title movie begins.
+TEST(SampleDiscBoot, APressAfterTheLogosFirstSecondEndsIt) {
+  const NoExitLeakScan noExitLeakScan;
+  const BootRun run("logo_skip", 1000, "boot_logo_skip.txt", {}, false, {}, Drawing::kReadFrames);
+  ASSERT_EQ(run.status, 0) << run.log;
+  const std::vector<unsigned> states = States(run.stays);
+  ASSERT_GE(states.size(), 6u);
+  ASSERT_EQ(std::vector<unsigned>(states.begin(), states.begin() + 6), (std::vector<unsigned>{40, 41, 0, 1, 20, 2}));
+  const unsigned logoFrom = run.stays[4].frame, logoTo = run.stays[5].frame;
+  ASSERT_GE(logoFrom, 640u);
+  ASSERT_LT(logoFrom, 880u) << "the logo shows while the presses go on";
+  EXPECT_GT(logoTo - logoFrom, 60u) << "a press in its first second is ignored";
+  EXPECT_LT(logoTo - logoFrom, 60u + 20u + 4u) << "ended by the first press after it, not after five seconds";
+}
+
 // The warning is in the console's language where the disc has it (German and
 // French), and in English where it has not, rather than passed over.
 TEST(SampleDiscBoot, TheWarningIsInTheConsolesLanguageOrInEnglish) {

@@ -64,6 +64,20 @@ std::vector<double> Mean(const std::vector<u8>& rgba, u32 width, u32 x0, u32 y0,
   return sum;
 }
 
+// The median of each colour channel over a box of the picture (rows from the
+// top): its colour, whatever thin lines (the rain's streaks) cross it.
+std::vector<double> MedianColour(const std::vector<u8>& rgba, u32 width, u32 x0, u32 y0, u32 x1, u32 y1) {
+  std::vector<double> median(3, 0.0);
+  for (u32 c = 0; c < 3; ++c) {
+    std::vector<u8> values;
+    for (u32 y = y0; y < y1; ++y)
+      for (u32 x = x0; x < x1; ++x) values.push_back(rgba[(y * width + x) * 4 + c]);
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    median[c] = values[values.size() / 2];
+  }
+  return median;
+}
+
 // The median over a box of the picture of each pixel's red, green and blue
 // added together: how bright the box is, whatever thin lines cross it.
 u32 MedianBrightness(const std::vector<u8>& rgba, u32 width, u32 x0, u32 y0, u32 x1, u32 y1) {
@@ -125,6 +139,9 @@ TEST(SampleDiscMission, TheErrandIsPlayedPausedFailedRestartedAtItsCheckpointAnd
     EXPECT_TRUE(NearGolden("errand_countdown", rgba, width, height));
   }
   EXPECT_EQ(ErrorsIn(run.Err()), "") << run.Err();
+  // The errand's end frees the event groups that are not static: the sample
+  // disc lists none, so there is nothing to free and nothing to report.
+  EXPECT_EQ(Count(run.Err(), "SoundMgr::HandleEventGroup"), 0) << run.Err();
   const std::vector<MissionLine> lines = ReadMissionTrace(ReadFile(trace));
   std::remove(trace.c_str());
   ASSERT_FALSE(lines.empty());
@@ -358,12 +375,21 @@ TEST(SampleDiscMission, TheGameIsPlayedToItsCreditsAndItsCheckpointIsLoadedFromT
     for (int c = 0; c < 3; ++c) EXPECT_LT(nightSky[c], daySky[c] / 2.5) << "channel " << c;
     // The path under the far street lamp is lit warm (more red than blue),
     // about twice as bright as the unlit path beside the player, which is
-    // the night's cold blue.
-    const std::vector<double> lamplit = Mean(nightRgba, w, 252, 164, 284, 174);
-    const std::vector<double> unlit = Mean(nightRgba, w, 320, 172, 360, 190);
+    // the night's cold blue (each patch's median colour: a rain streak that
+    // crosses it does not move it).
+    const std::vector<double> lamplit = MedianColour(nightRgba, w, 252, 164, 284, 174);
+    const std::vector<double> unlit = MedianColour(nightRgba, w, 320, 172, 360, 190);
     EXPECT_GT(lamplit[0], lamplit[2]);
     EXPECT_GT(lamplit[0], 1.7 * unlit[0]);
     EXPECT_LT(unlit[0], unlit[2]);
+    // The minimap's ground (bottom left, inside its frame) is dark by night
+    // as the streets are: the night's blue over its greens, not its daylight
+    // colours.
+    const std::vector<double> dayMap = Mean(dayRgba, w, 40, 360, 120, 440);
+    const std::vector<double> nightMap = Mean(nightRgba, w, 40, 360, 120, 440);
+    EXPECT_GT(dayMap[1], 100.0) << "the daylight map's greens";
+    EXPECT_LT(nightMap[1], 0.6 * dayMap[1]);
+    EXPECT_GT(nightMap[2], nightMap[0]) << "more blue than red";
     // The sun is out, and its lens flare with it: where the flare's lowest
     // disc would lie over the street (right of the player, on the line from
     // the sun through the middle of the picture) the street is as dark as

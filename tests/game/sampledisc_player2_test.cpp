@@ -1,7 +1,8 @@
 // A second player joins the sample city on the second remote, played by the
 // real program from a recording (player2_join.txt): the remote connects, its
 // A press starts the player manager's join, player 2 comes in beside player 1
-// and, once in, walks on its own stick while player 1 stands.
+// and, once in, walks on its own stick while player 1 stands, in the hero's
+// second skin.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -60,6 +61,9 @@ TEST(SampleDiscPlayer2, ASecondRemoteJoinsAndPlayer2WalksOnItsOwnStick) {
   EXPECT_EQ(states, (std::vector<unsigned>{1, 3, 4, 5, kJoined}));
   EXPECT_EQ(second.back().join, kJoined);
   EXPECT_EQ(second.back().shown, 1);
+  // Player 2 wears the hero's second skin (player 1 the first): the two are
+  // told apart by their clothes.
+  EXPECT_EQ(second.back().skin, 1);
 
   // The press was the second remote's: player 1's controller saw none.
   const unsigned pressedAt = second.front().frame;

@@ -126,7 +126,10 @@ TEST(SampleDiscTraversal, ThePlayerJumpsAtTheRockGrabsItsLedgeHangsAndPullsItsel
   size_t press = 0;
   while (press < lines.size() && (lines[press].pressed & kButtonA) == 0) ++press;
   ASSERT_LT(press, lines.size()) << "no jump pressed";
-  EXPECT_EQ(lines[press].state, kStateJump);
+  // The press jumps: the frame's line shows the jump, or, where the hands
+  // reach the ledge in the jump's first step, the ledge already caught.
+  EXPECT_TRUE(lines[press].state == kStateJump || lines[press].mode == kModeLedge)
+      << "state " << lines[press].state << ", mode " << lines[press].mode;
   EXPECT_LT(lines[press].z, 115.0f) << "at the north face";
   size_t grab = press;
   while (grab < lines.size() && lines[grab].mode != kModeLedge) ++grab;

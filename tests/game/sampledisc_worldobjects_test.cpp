@@ -257,6 +257,39 @@ void ExpectTheStaleFumesFadeAtTheirLimit(const std::vector<FumeLine>& lines, uns
   }
 }
 
+// The bench on the plaza's west edge (131, 0, 150, its two metres along z)
+// stands in the player's way: running west at it, the player stops at its
+// east face, a capsule's radius from it, and stays there while the stick is
+// held west; it never passes into the bench.
+TEST(SampleDisc, TheBenchStopsThePlayerRunningIntoIt) {
+  const NoExitLeakScan noExitLeakScan;
+  const std::string players = testing::TempDir() + "bench_" + std::to_string(getpid()) + "_player.txt";
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "900", "--fixed-dt", "0.0166667",
+               "--no-sound", "--input", std::string(BRISVANE_TEST_DATA) + "/input/bench_walk.txt", "--player-trace",
+               players});
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  const std::vector<TraceLine> player = ReadTrace(ReadFile(players));
+  std::remove(players.c_str());
+  ASSERT_FALSE(player.empty());
+  constexpr float kBenchEastFace = 131.28f, kBenchZ0 = 149.0f, kBenchZ1 = 151.0f;
+  for (const TraceLine& t : player) {
+    if (t.z > kBenchZ0 - 0.3f && t.z < kBenchZ1 + 0.3f) {
+      EXPECT_GT(t.x, kBenchEastFace + 0.25f) << "frame " << t.frame << ": inside the bench";
+    }
+  }
+  // Stopped against it for the last two seconds, the stick still held (a
+  // little north of west: it slides along the face, a few centimetres a second,
+  // where it would have run twelve metres).
+  const auto stopped = std::find_if(player.begin(), player.end(), [](const TraceLine& t) { return t.frame >= 780; });
+  ASSERT_NE(stopped, player.end());
+  EXPECT_LT(stopped->x, kBenchEastFace + 0.6f) << "came up to the bench";
+  EXPECT_NEAR(stopped->z, 150.0f, 0.5f) << "in front of its middle";
+  for (auto t = stopped; t != player.end(); ++t) {
+    EXPECT_NEAR(t->x, stopped->x, 0.02f) << "frame " << t->frame;
+    EXPECT_NEAR(t->z, stopped->z, 0.3f) << "frame " << t->frame;
+  }
+}
+
 TEST(SampleDisc, TheCrateShattersIntoPlanksWhenThePlayerRunsIntoIt) {
   const NoExitLeakScan noExitLeakScan;
   const std::string tag = testing::TempDir() + "crate_" + std::to_string(getpid());
@@ -266,7 +299,7 @@ TEST(SampleDisc, TheCrateShattersIntoPlanksWhenThePlayerRunsIntoIt) {
   Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", std::to_string(kFrames), "--fixed-dt",
                "0.0166667", "--no-sound", "--input", std::string(BRISVANE_TEST_DATA) + "/input/crate_walk.txt",
                "--breakable-trace", trace, "--player-trace", players, "--fume-trace", fumeTrace, "--screenshot-at",
-               "1035:" + shot});
+               "1046:" + shot});
   ASSERT_EQ(run.Wait(), 0) << run.Err();
   std::vector<BreakableLine> lines = ReadBreakableTrace(ReadFile(trace));
   const std::vector<TraceLine> player = ReadTrace(ReadFile(players));

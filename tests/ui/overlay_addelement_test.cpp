@@ -15,6 +15,7 @@
 #include "ui/barelement.h"
 #include "ui/gltextmgr.h"
 #include "ui/buttonelement.h"
+#include "ui/minimapelement.h"
 #include "ui/compcontainerelement.h"
 #include "ui/printformat.h"
 #include "ui/textelement.h"
@@ -71,6 +72,28 @@ TEST_F(AddElementTest, TexturesAndTextsLandInTheirLayersInPixels) {
   EXPECT_EQ(a->maArgs[2], 0);                     // negative: 0
   EXPECT_EQ(static_cast<u32>(a->maArgs[3]), 0xFFFFFFFFu);  // too large: the largest
   EXPECT_EQ(Number("n"), 0.1f);
+}
+
+// The minimap's ground is drawn in the colour a script sets (the city's night
+// darkens it): each channel held to 0 to 1, and what is no number (NaN)
+// leaves its channel white.
+TEST_F(AddElementTest, TheMinimapsGroundTakesTheColourSetWithinZeroToOne) {
+  StartOverlay();
+  ASSERT_TRUE(Load("function go()\n"
+                   "  m = overlay:addminimap('map', 0.03, 0.05, 0.25, 0.1875, 1, 0.9, true, 150, 150, 300, 'dot')\n"
+                   "  m:setcolor(0.4, 1.5, -2)\n"
+                   "end\n"
+                   "function night() m:setcolor(0 / 0, 0.45, 0.7) end\n"));
+  Run("go");
+  MinimapElement* map = MinimapElement::mpMinimapElement;
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(map->mRed, 0.4f);
+  EXPECT_EQ(map->mGreen, 1.0f);
+  EXPECT_EQ(map->mBlue, 0.0f);
+  Run("night");
+  EXPECT_EQ(map->mRed, 1.0f);
+  EXPECT_EQ(map->mGreen, 0.45f);
+  EXPECT_EQ(map->mBlue, 0.7f);
 }
 
 TEST_F(AddElementTest, TextElementMethodsScaleAndPrintOnlyFormatsThatFitTheirArguments) {
