@@ -210,6 +210,13 @@ class DoorSoundTest : public SoundTest {
     SoundTest::SetUp();
     StartGame();
   }
+  // The manager and the bank it keeps loaded go with the case: the person
+  // cases of this program make their instances resident in what stream
+  // memory is left, too little in tiny heaps while the bank stays.
+  void TearDown() override {
+    SoundTest::TearDown();
+    EndManager();
+  }
 };
 
 TEST_F(DoorSoundTest, ALoopingSoundStartsOnceAndStopSilencesIt) {

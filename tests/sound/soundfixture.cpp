@@ -92,6 +92,11 @@ void SoundTest::TearDown() {
 void SoundTest::UseOutput(host::audio::Output output) {
   host::audio::SetOutput(output);
   if (SoundMgr::GetIfCreated() == nullptr || host::audio::ActiveOutput() == output) return;
+  EndManager();
+}
+
+void SoundTest::EndManager() {
+  if (SoundMgr::GetIfCreated() == nullptr) return;
   // Of the singletons of these tests the manager goes first at exit: the exit
   // handler ends it.
   namespace L = Halvoran::Private::SingletonLongevity;

@@ -55,6 +55,10 @@ class SoundTest : public DiscFixture {
   // until the program ends, so one that an earlier test started on another
   // output goes now, as it would at exit, and the next use makes it anew.
   static void UseOutput(host::audio::Output output);
+  // Ends the manager as the program's exit would, with the banks it keeps
+  // loaded: a test program whose later cases need the stream memory those
+  // banks hold (in tiny heaps) ends it after its sound cases.
+  static void EndManager();
 
   // One frame: the kit's thread done with its work, dt of sound mixed, then
   // the manager's Update(dt), the music manager's and, when the script
