@@ -3,9 +3,10 @@
 // carry box, picks up its baton and walks its round through the items'
 // corner west of the plaza; the player runs into the corner and stands
 // there, the guard sees it and runs at it, and the catch fails the hunt back
-// to its checkpoint, where the guard starts again at its post and the
-// hunt's opening cutscene, played once before, is skipped with B. Traced
-// with --npc-trace, --player-trace, --mission-trace and --message-trace.
+// to its checkpoint, saying so over the fade, where the guard starts again at
+// its post and the hunt's opening cutscene, played once before, is skipped
+// with B. Traced with --npc-trace, --player-trace, --mission-trace and
+// --message-trace.
 #include <unistd.h>
 
 #include <algorithm>
@@ -129,6 +130,11 @@ TEST(SampleDiscGuard, TheHuntsGuardWalksItsRoundChasesThePlayerOnSightAndCatches
   ASSERT_NE(fail, mission.end()) << "the catch did not fail the hunt";
   EXPECT_GE(fail->frame + 3, caught->frame);
   EXPECT_LE(fail->frame, caught->frame + 5);
+  // Why it failed: on screen as the fade begins, and until it ends.
+  const unsigned caughtLine = Halvoran::Crc32("Caught! The guard saw you; the hunt starts again.").Value();
+  for (auto t = fail; t != mission.end() && t->root == kFailFade; ++t) {
+    EXPECT_EQ(t->subtitleText, caughtLine) << "frame " << t->frame;
+  }
   const auto again = std::find_if(fail, mission.end(), [](const MissionLine& t) { return t.root == kPlaying; });
   ASSERT_NE(again, mission.end()) << "the hunt did not start again";
   EXPECT_EQ(again->mission, kHuntId);
