@@ -885,11 +885,12 @@ TEST(SampleDiscMission, TheSaveDialogsShowTheirQuestions) {
 namespace {
 
 // The pause menu in the hunt, once the crate's item is taken: left of the
-// menu's panel the items found, the item itself (the gem the HUD counts,
-// drawn through the interface's own view of an object made for the menu)
-// rising into its place as the menu opens, over the count of items like the
-// HUD's. The whole screen once it has risen: the item's message, live as
-// the menu opened, waits under it instead of printing across its rows.
+// menu's panel the items found, the item itself (the gem the HUD counts, as
+// cyan as its icon, drawn through the interface's own view of an object made
+// for the menu) rising into its place as the menu opens, over the count of
+// items like the HUD's. The whole screen once it has risen: the item's
+// message, live as the menu opened, waits under it instead of printing
+// across its rows.
 TEST(SampleDiscMission, ThePauseMenuShowsTheItemsFound) {
   const NoExitLeakScan noExitLeakScan;
   setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);

@@ -427,17 +427,17 @@ def thumper():
     return m
 
 
-def gem():
-    """The yard's gem: an octahedron of glass 0.3 metres across, its middle
-    0.15 above its origin."""
+def gem(texture="glass.png"):
+    """A gem: an octahedron of glass 0.3 metres across, its middle 0.15 above
+    its origin (the yard's of pale glass, the hunt's of cyan)."""
     m = Mesh()
     r = 0.15
     top, bottom = (0, 2 * r, 0), (0, 0, 0)
     ring = [(r, r, 0), (0, r, r), (-r, r, 0), (0, r, -r)]
     for i in range(4):
         a, b = ring[i], ring[(i + 1) % 4]
-        m.triangle("glass.png", [a, top, b], [(0, 1), (0.5, 0), (1, 1)])
-        m.triangle("glass.png", [b, bottom, a], [(0, 0), (0.5, 1), (1, 0)])
+        m.triangle(texture, [a, top, b], [(0, 1), (0.5, 0), (1, 1)])
+        m.triangle(texture, [b, bottom, a], [(0, 0), (0.5, 1), (1, 0)])
     return m
 
 
@@ -658,6 +658,7 @@ def main():
                              ("beaconlamp", beaconlamp, "The beacon's lamp"),
                              ("thumper", thumper, "The yard's thumper"),
                              ("gem", gem, "The yard's gem"),
+                             ("huntgem", lambda: gem("gem.png"), "The hunt's gem"),
                              ("ripple", ripple, "The thumper's wave"),
                              ("mudpatch", mudpatch, "The yard's mud"),
                              ("cracker", cracker, "The yard's cracker"),

@@ -154,6 +154,16 @@ def glass(size):
     return picture(size, at)
 
 
+def gem(size):
+    """The hunt's gem: cyan glass in the colours of the HUD's gem, brighter in
+    the middle."""
+    def at(x, y):
+        r = abs((x + 0.5) / size - 0.5) * 2.0
+        return mix((180, 250, 240), (60, 160, 220), r * r)
+
+    return picture(size, at)
+
+
 def planks(size):
     """Wooden planks along the picture's width, with dark gaps between them."""
     noise = value_noise(size, 8, 18)
@@ -408,7 +418,7 @@ def flag(size):
 
 PATTERNS = {"grass.png": grass, "stone.png": stone, "road.png": road, "asphalt.png": asphalt,
             "pavement.png": pavement, "plaza.png": plaza, "metal.png": metal, "glass.png": glass,
-            "planks.png": planks, "sign.png": sign, "bark.png": bark,
+            "gem.png": gem, "planks.png": planks, "sign.png": sign, "bark.png": bark,
             "leaves.png": leaves, "roof.png": roof, "blob_shadow.png": blob_shadow,
             "fx_glow.png": fx_glow, "fx_flare_disc.png": fx_flare_disc,
             "fx_flare_ring.png": fx_flare_ring, "fx_wisp.png": fx_wisp, "fx_smoke.png": fx_smoke, "fx_streak.png": fx_streak, "fx_hint.png": fx_hint,
