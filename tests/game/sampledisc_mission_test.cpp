@@ -219,12 +219,14 @@ TEST(SampleDiscMission, TheGameIsPlayedToItsCreditsAndItsCheckpointIsLoadedFromT
   const std::string trace = stem + ".txt", picture = stem + ".png", saves = stem + ".save";
   const std::string objects = stem + "_objects.txt", loadObjects = stem + "_load_objects.txt";
   const std::string day = stem + "_day.png", night = stem + "_night.png", movie = stem + "_movie.png";
+  const std::string rockItem = stem + "_rock_item.png", grassItem = stem + "_grass_item.png";
   fs::remove_all(saves);
   Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "6451", "--fixed-dt", "0.0166667",
                "--no-sound", "--draw-read-frames", "--input", BRISVANE_TEST_DATA "/input/playthrough.txt",
                "--mission-trace", trace, "--object-trace", objects, "--save-dir", saves, "--screenshot-at",
                "6141:" + picture, "--screenshot-at", "700:" + day, "--screenshot-at", "6441:" + night,
-               "--screenshot-after", "state=17.6:27:" + movie});
+               "--screenshot-after", "state=17.6:27:" + movie, "--screenshot-at", "4200:" + rockItem,
+               "--screenshot-at", "4470:" + grassItem});
   // The whole game is long under the sanitizers on a busy machine: more
   // time than the other plays before the run counts as hung.
   ASSERT_EQ(run.Wait(std::chrono::seconds(1500)), 0) << run.Err();
@@ -301,6 +303,17 @@ TEST(SampleDiscMission, TheGameIsPlayedToItsCreditsAndItsCheckpointIsLoadedFromT
       EXPECT_EQ(shown->subtitle, 0) << "taken at " << taken;
       EXPECT_GE(shown->frame, taken) << "a line from before the item was taken";
     }
+  }
+  // The items sit on what they lie on, in sight as the player comes to them:
+  // the rock's on its roof, the rock ahead as the player runs up to its
+  // north face (frame 4200), and the shutter's on the grass where the
+  // shutter stood, ahead as the player walks off the rock with the rock's
+  // item taken (frame 4470). The crops hold the item and what is round it.
+  {
+    const std::vector<u8> rock = TakePlayPicture(rockItem);
+    const std::vector<u8> grass = TakePlayPicture(grassItem);
+    EXPECT_TRUE(MatchesGolden("hunt_item_rock", Crop(rock, 640, 275, 100, 50, 40), 50, 40));
+    EXPECT_TRUE(MatchesGolden("hunt_item_grass", Crop(grass, 640, 255, 195, 40, 30), 40, 30));
   }
   // The automatic saves: the errand's checkpoint, the hunt's start (the
   // mission after a finished one), the end of its opening cutscene (its
