@@ -261,7 +261,7 @@ int main(int argc, char** argv) {
   // the recordings are made and checked with, 0.0166667 s (a sixtieth of a
   // second to seven places), whatever the machine's speed, so that it plays
   // the same every time (--fixed-dt chooses another step). Exactly 1/60 s
-  // falls behind that step by a third of a microsecond a frame: over a few
+  // falls behind that step by about 33 ns a frame: over a few
   // thousand frames a timed moment (a guard's round) lands a frame later and
   // a recording timed to it misses it.
   constexpr double kRecordedPlayStep = 0.0166667;
