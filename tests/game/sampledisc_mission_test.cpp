@@ -220,7 +220,7 @@ TEST(SampleDiscMission, TheGameIsPlayedToItsCreditsAndItsCheckpointIsLoadedFromT
   const std::string objects = stem + "_objects.txt", loadObjects = stem + "_load_objects.txt";
   const std::string day = stem + "_day.png", night = stem + "_night.png", movie = stem + "_movie.png";
   fs::remove_all(saves);
-  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "6451", "--fixed-dt", "0.0166667",
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "6497", "--fixed-dt", "0.0166667",
                "--no-sound", "--draw-read-frames", "--input", BRISVANE_TEST_DATA "/input/playthrough.txt",
                "--mission-trace", trace, "--object-trace", objects, "--save-dir", saves, "--screenshot-after",
                "state=34.1:31:" + picture, "--screenshot-at", "700:" + day, "--screenshot-after",
