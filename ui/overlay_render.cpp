@@ -4,11 +4,14 @@
 // title centre in bin 17, the system layers, the ban icon and the cursors in
 // bin 18. All 2-D drawing is in screen space (640 by 480, y up).
 #include <cmath>
+#include <cstdio>
 
+#include "core/crc32.h"
 #include "core/db.h"
 #include "host/gx/gxenum.h"
 #include "host/os.h"
 #include "core/movie.h"
+#include "core/reversecrc32mgr.h"
 #include "render/core/nimbra.h"
 #include "render/gl/effectbuffer.h"
 #include "render/gl/gl.h"
@@ -142,9 +145,28 @@ void RenderSysElemCB(void* arg) {
   GL_PopOrtho();
 }
 
-void PrintString(u32 id, float x, float y, float r, float g, float b, u32 align) {
+// A string the table has no text for draws nothing; it is said once per id,
+// by its name when the name table knows it, else by its value.
+void ReportMissingString(Overlay* o, u32 id) {
+  for (s32 i = 0; i < o->mnMissingStrings; ++i) {
+    if (o->mavMissingStrings[i] == id) return;
+  }
+  if (o->mnMissingStrings >= Overlay::kMaxMissingStrings) return;
+  o->mavMissingStrings[o->mnMissingStrings++] = id;
+  Halvoran::ReverseCrc32Mgr* names = Halvoran::ReverseCrc32MgrSingleton::Instance();
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%08x", static_cast<unsigned>(id));
+  OSReport("Overlay: the string %s is missing from the string table, or its text is empty; nothing is drawn for it\n",
+           names != nullptr ? names->Get(Halvoran::Crc32::FromValue(id)) : hex);
+}
+
+void PrintString(Overlay* o, u32 id, float x, float y, float r, float g, float b, u32 align) {
   const char* text = DB_GetString(id);
-  if (text == nullptr || text[0] == '\0') return;
+  if (text == nullptr || text[0] == '\0') {
+    u16 first[2];
+    if (DB_GetStringUnicode(id, first, 2) == 0) ReportMissingString(o, id);
+    return;
+  }
   glTextMgr::printNow(x, y, r, g, b, 1, align, "%s", text);
 }
 
@@ -191,11 +213,11 @@ void RenderCutsceneCB(void* arg) {
     ScreenQuad(0, 480 - h, 640, 480);
     if ((o->mnCutsceneFlags & 0x01) && o->mpDesc != nullptr) {
       RenderSkipPromptPicture(o);
-      PrintString(kSkipPromptString, 112, 408, 1, 1, 1, 1);
+      PrintString(o, kSkipPromptString, 112, 408, 1, 1, 1, 1);
     }
   }
-  if (o->mnCutsceneFlags & 0x08) PrintString(kCutsceneMessage8, 320, 240, 0.9411765f, 0.7490196f, 0, 0);
-  if (o->mnCutsceneFlags & 0x04) PrintString(kCutsceneMessage4, 320, 240, 0.9411765f, 0.7490196f, 0, 0);
+  if (o->mnCutsceneFlags & 0x08) PrintString(o, kCutsceneMessage8, 320, 240, 0.9411765f, 0.7490196f, 0, 0);
+  if (o->mnCutsceneFlags & 0x04) PrintString(o, kCutsceneMessage4, 320, 240, 0.9411765f, 0.7490196f, 0, 0);
   GL_PopOrtho();
 }
 

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "core/crc32.h"
+#include "core/db.h"
 #include "core/descmgr.h"
+#include "core/stringmgr.h"
 #include "entity/archetypes.h"
 #include "entity/component.h"
 #include "entity/componentcontainer.h"
@@ -31,6 +33,7 @@
 #include "tests/ui/overlayfixture.h"
 #include "tools/discwriter/discfolder.h"
 #include "tools/discwriter/moviewriter.h"
+#include "tools/discwriter/stringwriter.h"
 #include "stream/texromstr.h"
 #include "tests/stream/stream_test_disc.h"
 #include "tools/discwriter/texromwriter.h"
@@ -421,6 +424,30 @@ TEST_F(GoldenOverlayTest, TheSkipPromptsPictureIsTheTextureRecordItNames) {
   }
   Overlay::SetCutsceneRenderFlag(0);
   Overlay::SetCutsceneRenderBar(0.0f);
+}
+
+// The bars print their words from the string table: a string it has no
+// text for draws nothing, and the log names it once, however many frames
+// show the bars; a string it has says nothing.
+TEST_F(GoldenOverlayTest, AStringTheBarsPrintWithoutATextIsReportedOnce) {
+  DB_New(nullptr, nullptr);
+  discwriter::StringFileWriter english;
+  english.Add("cutscene_skip_accteye", "B: skip");  // the skip prompt's words (0x80BC5238)
+  const std::vector<u8> file = english.Text8();
+  ASSERT_EQ(DB_pDB->mpStrings->ParseStrings2Mem(file.data(), static_cast<u32>(file.size()), "wiistrus.txt"), 1);
+  Overlay::SetCutsceneRenderBar(1.0f);
+  Overlay::SetCutsceneRenderFlag(0x09);  // the skip prompt, and the late notice (0xA1ED0144), which has no text
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 3; ++i) Draw();
+  const std::string log = testing::internal::GetCapturedStderr();
+  Overlay::SetCutsceneRenderFlag(0);
+  Overlay::SetCutsceneRenderBar(0.0f);
+  DB_Delete();
+  const std::string line = "the string 0xa1ed0144(reverse lookup n/a) is missing from the string table";
+  const size_t first = log.find(line);
+  EXPECT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.find(line, first + 1), std::string::npos) << "reported again\n" << log;
+  EXPECT_EQ(log.find("0x80bc5238"), std::string::npos) << log;
 }
 
 // Outside a menu and a lock, a movie is made in the stream block heap and
