@@ -28,6 +28,14 @@ struct Heap;
 struct Input;
 struct OverlayDesc;
 
+// A picture of the interface that the overlay descriptor names by id (the
+// loading icon, the cursors): the id last drawn, and whether it was reported
+// as held by no loaded dataset.
+struct OverlayPicture {
+  u32 id = 0;
+  s32 reported = 0;
+};
+
 class Overlay : public HeapAllocated {
  public:
   static constexpr int kNumLayers = 8;
@@ -249,6 +257,7 @@ class Overlay : public HeapAllocated {
   float mfInteractTextOffset = 0;
   s32 mnInteractingPlayer = 0;  // 0 player 1, 1 player 2: whose button started the last interaction
   s32 mbLoadingIconOn = 0;
+  OverlayPicture mLoadIconPicture;
   float mfTimer = 0;
   s32 mnMenuPlayer = 0;
   u8 mnControllers = 0;
@@ -274,6 +283,7 @@ class Overlay : public HeapAllocated {
   u8 mabPointerSwitch[2] = {};
   u8 mabAlternateCursor[2] = {};
   u32 manCursorTex1[2] = {}, manCursorTex2[2] = {};
+  OverlayPicture maCursorPictures[2][2];  // [player][0: texture 1, 1: texture 2]
   float mfCursorSize = 0;
   float mafPointerX[2] = {-1, -1}, mafPointerY[2] = {-1, -1};
   float mafCursorAlpha[2] = {1, 1};

@@ -252,9 +252,33 @@ void RenderMovieCB(void* arg) {
 
 void RenderIrisCB(void* arg) { Of(arg)->mIris.RenderCB(); }
 
-void DrawLoadingIcon(const Overlay* o, float angle) {
+// The loading icon and the cursors are texture records like every other
+// picture of the interface. They are drawn while a world change waits for
+// the stream manager to let every entry go, so they cannot hold a stream
+// entry: they are records of a loaded dataset (the global one), which
+// registers each under its id for as long as it is loaded. An id that no
+// loaded dataset holds draws nothing (bound bare, it drew an empty white
+// texture) and is reported once, naming the descriptor's field.
+bool PictureLoaded(OverlayPicture* picture, u32 id, const char* field) {
+  if (id != picture->id) {
+    picture->id = id;
+    picture->reported = 0;
+  }
+  if (id == 0) return false;
+  if (DB_GetTex(id) != nullptr) return true;
+  if (!picture->reported) {
+    picture->reported = 1;
+    OSReport("Overlay: the picture %08X of the overlay record's %s is missing: no loaded dataset holds a texture "
+             "record of it; it is not drawn\n",
+             static_cast<unsigned>(id), field);
+  }
+  return false;
+}
+
+void DrawLoadingIcon(Overlay* o, float angle) {
   if (o->mpDesc == nullptr) return;
   const OverlayDesc& d = *o->mpDesc;
+  if (!PictureLoaded(&o->mLoadIconPicture, d.loadicontexture.get(), "loadicon texture")) return;
   BlendTexture(true);
   glColor4f(1, 1, 1, 1);
   glBindTexture(GL_TEXTURE_2D, d.loadicontexture.get());
@@ -285,10 +309,14 @@ void RenderCursorCB(void* arg) {
   if (o->mpDesc == nullptr) return;
   GL_PushOrtho();
   BlendTexture(true);
+  static const char* const kFields[2][2] = {{"cursor p1tex1", "cursor p1tex2"}, {"cursor p2tex1", "cursor p2tex2"}};
   for (int p = 0; p < 2; ++p) {
     if (!o->mabCursorOn[p]) continue;
+    const int second = o->mabAlternateCursor[p] ? 1 : 0;
+    const u32 texture = second ? o->manCursorTex2[p] : o->manCursorTex1[p];
+    if (!PictureLoaded(&o->maCursorPictures[p][second], texture, kFields[p][second])) continue;
     glColor4f(1, 1, 1, o->mafCursorAlpha[p]);
-    glBindTexture(GL_TEXTURE_2D, o->mabAlternateCursor[p] ? o->manCursorTex2[p] : o->manCursorTex1[p]);
+    glBindTexture(GL_TEXTURE_2D, texture);
     const float s = 640.0f * o->mfCursorSize;
     const float x = o->mpDesc->cursorxoffset.get() + o->mafPointerX[p];
     const float y = o->mpDesc->cursoryoffset.get() + o->mafPointerY[p];
