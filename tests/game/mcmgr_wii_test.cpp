@@ -202,7 +202,9 @@ TEST_F(McMgrTest, AGameFileLostBesideItsBannerIsFoundAndMadeAgainAlone) {
 
 // What the boot's check finds in place of a file beside the banner: none,
 // or a folder of the host under its name (which is no file of flash memory,
-// and is named in the log), is a missing file, its slot the failed slot.
+// and is named in the log), is a missing file. The failed slot is then the
+// game file's, or none for globals.dat, never an earlier loss's; a load of
+// a globals.dat that is not there says none too.
 TEST_F(McMgrTest, AFileOrAFolderInItsPlaceIsMissingWithItsOwnSlot) {
   Reserve();
   const struct {
@@ -211,7 +213,9 @@ TEST_F(McMgrTest, AFileOrAFolderInItsPlaceIsMissingWithItsOwnSlot) {
     u8 slot;
   } cases[] = {
       {"game3.dat", false, 2},
+      {"globals.dat", false, McMgr_Wii::kNoSlot},
       {"game2.dat", true, 1},
+      {"globals.dat", true, McMgr_Wii::kNoSlot},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.file) + (c.folder ? " as a folder" : " removed"));
@@ -230,6 +234,18 @@ TEST_F(McMgrTest, AFileOrAFolderInItsPlaceIsMissingWithItsOwnSlot) {
     std::filesystem::remove(HostPath(c.file));
     Write(c.file, kept);
   }
+  std::vector<u8> game(kGameSize), globals(kGlobalsSize);
+  std::filesystem::remove(HostPath("game4.dat"));
+  reports.codes.clear();
+  ASSERT_EQ(mgr->Load(3, game.data(), kGameSize, Reports::Record, &reports), 1);
+  Finish();
+  ASSERT_EQ(mgr->FailedSlot(), 3);
+  std::filesystem::remove(HostPath("globals.dat"));
+  reports.codes.clear();
+  ASSERT_EQ(mgr->LoadGlobalFile(globals.data(), kGlobalsSize, Reports::Record, &reports), 1);
+  Finish();
+  EXPECT_EQ(Code(), MC_RESULT_NOFILE);
+  EXPECT_EQ(mgr->FailedSlot(), McMgr_Wii::kNoSlot);
 }
 
 // The space check's answer bits, and its failures, give the codes the save
