@@ -142,6 +142,12 @@ void PersonEventBoxComponent::CreateShapeSensor() {
       return;
     }
     mpShapeRef = CollisionShape_Request(name, 0, 0);
+    if (mpShapeRef == nullptr && !mbShapeReported) {
+      OSReport("PersonEventBoxComponent: container %u asks for a shape sensor of collision shape 0x%08x, which is in "
+               "no stream file or loaded dataset; it has no sensor\n",
+               GetOwner()->mvId, name);
+      mbShapeReported = true;
+    }
   }
   // Not resident yet: asked again at the next Update.
   if (mpShapeRef == nullptr || mpShapeRef->mpShape == nullptr) return;

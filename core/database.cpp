@@ -370,6 +370,15 @@ u32 Database_RecordBytes(Database* database, const void* record) {
   return 0;
 }
 
+const char* Database_RecordFileName(Database* database, const void* record) {
+  for (Node_t* node = List_Head(&database->entries); node->next != nullptr; node = node->next) {
+    DatabaseEntry* entry = EntryOf(node);
+    if (entry->kind != DB_ENTRY_DATASET) continue;
+    if (Dataset_BytesAfter(static_cast<Dataset*>(entry->data), record) != 0) return entry->name;
+  }
+  return nullptr;
+}
+
 void Database_Callback(Database* database, int type, DBRecordCallback fn, void* user) {
   struct Walk {
     Dataset* dataset;

@@ -122,6 +122,9 @@ int Database_FindAll(Database* database, int type, u32 key, int max, void** out)
 // Bytes from a record found by a lookup to the next record of its array (its
 // room; Dataset_BytesAfter); 0 when no loaded dataset holds it.
 u32 Database_RecordBytes(Database* database, const void* record);
+// The name of the loaded dataset that holds a record found by a lookup; null
+// when none does.
+const char* Database_RecordFileName(Database* database, const void* record);
 using DBRecordCallback = int (*)(void* data, u32 key, u32 aux, void* user);
 void Database_Callback(Database* database, int type, DBRecordCallback fn, void* user);
 // True when the name holds the extension of a file read as it is (".at",

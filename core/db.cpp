@@ -87,6 +87,11 @@ u32 DB_RecordBytes(const void* record) {
   return database != nullptr && record != nullptr ? Database_RecordBytes(database, record) : 0;
 }
 
+const char* DB_RecordFileName(const void* record) {
+  Database* database = TheDatabase();
+  return database != nullptr && record != nullptr ? Database_RecordFileName(database, record) : nullptr;
+}
+
 int DB_GetAnimTrackAll(u32 key, int max, const AnimTrack** out) {
   Database* database = TheDatabase();
   if (database == nullptr) return 0;

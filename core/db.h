@@ -79,6 +79,8 @@ Skin4Rom* DB_GetSkin4Rom(u32 key);
 // The room of a record a lookup returned: bytes to the next record of its
 // array; 0 when no loaded dataset holds it.
 u32 DB_RecordBytes(const void* record);
+// The name of the loaded dataset that holds such a record; null when none does.
+const char* DB_RecordFileName(const void* record);
 // Up to max tracks of that key across all datasets; how many.
 int DB_GetAnimTrackAll(u32 key, int max, const AnimTrack** out);
 

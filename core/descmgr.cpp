@@ -333,7 +333,7 @@ int DescMgr::AddXML(const char* text, int size, int group, const char* fileName)
       const int line = reader.line;
       CallerHeapScope caller(mgr->mpHeap);
       Halvoran::RememberName(name);
-      if (!ParseXMLDescriptor(&reader, data, type, name)) {
+      if (!ParseXMLDescriptor(&reader, data, type, name, label)) {
         OSReport("DescMgr: %s: line %d: record \"%s\" of type %s is not closed\n", label, line, name, type->name);
         refusal = "a record is not closed";
       }
@@ -378,7 +378,8 @@ void DescMgr::FillRecord(const DescType& type, u8* out, const u8* data, u32 data
   std::memcpy(out, data, dataSize);
 }
 
-bool DescMgr::ValidateBinaryRecord(const DescType& type, const u8* data, const char* fileName, u32 at) const {
+bool DescMgr::ValidateBinaryRecord(const DescType& type, const u8* data, const char* fileName, u32 at,
+                                   u32 nameId) const {
   // Appended groups count their elements in the record; a count past the
   // group's elements would send every reader of the record past its end.
   for (int i = 0; i < type.numEntries; ++i) {
@@ -392,13 +393,16 @@ bool DescMgr::ValidateBinaryRecord(const DescType& type, const u8* data, const c
     }
   }
   // A float field that is not finite would pass every range test of the code
-  // reading the record: the record is refused.
+  // reading the record, and one past its field's limit would overflow what
+  // it becomes: the record is refused.
   u32 base = 0;
   u32 stride = 0;
   s32 elements = 1;
+  const char* group = "";
   for (int i = 0; i < type.numEntries; ++i) {
     const DescriptorEntry& e = type.entries[i];
     if (e.type == DESC_GROUP) {
+      group = e.keyword;
       stride = e.size;
       base = stride == 0 ? 0 : e.offset;
       elements = stride == 0 ? 1 : e.selector != nullptr ? e.count : host::ReadBig<s32>(data + e.countOffset);
@@ -412,10 +416,18 @@ bool DescMgr::ValidateBinaryRecord(const DescType& type, const u8* data, const c
                            : 0;
     for (s32 k = 0; k < elements; ++k) {
       for (int f = 0; f < floats; ++f) {
-        if (std::isfinite(host::ReadBig<f32>(data + base + static_cast<u32>(k) * stride + e.offset + 4 * f))) continue;
-        OSReport("DescMgr: %s: record at offset %u (type %s): field %s is not a finite number\n", FileLabel(fileName),
-                 at, type.name, e.keyword);
-        return false;
+        const f32 v = host::ReadBig<f32>(data + base + static_cast<u32>(k) * stride + e.offset + 4 * f);
+        if (!std::isfinite(v)) {
+          OSReport("DescMgr: %s: record at offset %u (type %s): field %s is not a finite number\n", FileLabel(fileName),
+                   at, type.name, e.keyword);
+          return false;
+        }
+        if (e.limit > 0 && std::fabs(v) > e.limit) {
+          OSReport("DescMgr: %s: record 0x%08x at offset %u (type %s): %s %s %g lies past its limit of %g\n",
+                   FileLabel(fileName), nameId, at, type.name, group, e.keyword, static_cast<double>(v),
+                   static_cast<double>(e.limit));
+          return false;
+        }
       }
     }
   }
@@ -469,7 +481,7 @@ int DescMgr::LoadFile(const char* data, int size, const char* fileName) {
       FillRecord(*type, filled.get(), bytes + dataAt, dataSize);
       checked = filled.get();
     }
-    if (!mgr->ValidateBinaryRecord(*type, checked, fileName, at)) {
+    if (!mgr->ValidateBinaryRecord(*type, checked, fileName, at, header.nameId)) {
       OSReport("DescMgr: %s refused\n", label);
       return 0;
     }

@@ -106,8 +106,9 @@ class DescMgr : public HeapAllocated {
   static void SetDefaults(void* record, const DescriptorEntry* entries, int count, int base);
   // Reads a record's rows (after its opening row) into record. Returns 1 when
   // the record's closing row was read (or the opening row closed itself), 0
-  // when the text ended first.
-  static int ParseXMLDescriptor(XML* xml, void* record, DescType* type, const char* name);
+  // when the text ended first. The file's name is for messages.
+  static int ParseXMLDescriptor(XML* xml, void* record, DescType* type, const char* name,
+                                const char* fileName = nullptr);
 
   // For the disc builder: calls fn for every record, in table order, and the
   // record size of a registered type (0 when there is no such type).
@@ -128,7 +129,7 @@ class DescMgr : public HeapAllocated {
   void FreeRecord(Record* record);
   bool Install(Record** records, int count, const char* fileName);
   void Discard(Record** records, int count);
-  bool ValidateBinaryRecord(const DescType& type, const u8* data, const char* fileName, u32 at) const;
+  bool ValidateBinaryRecord(const DescType& type, const u8* data, const char* fileName, u32 at, u32 nameId) const;
   // The record's data as the type holds it: a shorter record's missing
   // fields take their defaults.
   static void FillRecord(const DescType& type, u8* out, const u8* data, u32 dataSize);

@@ -89,9 +89,33 @@ void StoreDefault(u8* record, u32 base, const DescriptorEntry& e) {
   }
 }
 
+// The names a message gives a record's field by.
+struct FieldLabel {
+  const char* file;
+  const char* record;
+  const char* type;
+  const char* group;
+};
+
+// Whether the values are within the field's limit; those that are not are
+// reported, and the field keeps what it holds.
+bool WithinLimit(const XML* xml, const DescriptorEntry& e, const float* values, int count, const FieldLabel& label) {
+  if (e.limit <= 0) return true;
+  for (int i = 0; i < count; ++i) {
+    if (std::fabs(values[i]) <= e.limit) continue;
+    OSReport("DescMgr: %s: record \"%s\" (%s), line %d: %s %s %g lies past its limit of %g; it keeps its default\n",
+             label.file, label.record, label.type, xml->line, label.group, e.keyword, static_cast<double>(values[i]),
+             static_cast<double>(e.limit));
+    return false;
+  }
+  return true;
+}
+
 // Reads one field from the current row; a field whose attribute is missing
-// keeps what it holds. The record's and its type's names are for messages.
-void ReadField(XML* xml, u8* record, u32 base, const DescriptorEntry& e, const char* name, const char* typeName) {
+// keeps what it holds. The label names the field in messages.
+void ReadField(XML* xml, u8* record, u32 base, const DescriptorEntry& e, const FieldLabel& label) {
+  const char* name = label.record;
+  const char* typeName = label.type;
   u8* at = record + base + e.offset;
   char text[XML_VALUE_SIZE];
   switch (e.type) {
@@ -105,6 +129,7 @@ void ReadField(XML* xml, u8* record, u32 base, const DescriptorEntry& e, const c
       if (e.type == DESC_ANGLE) v *= DESC_DEG_TO_RAD;
       if (e.type == DESC_COS) v = std::cos(v * DESC_DEG_TO_RAD);
       if (e.type == DESC_COSHALF) v = std::cos(0.5f * v * DESC_DEG_TO_RAD);
+      if (!WithinLimit(xml, e, &v, 1, label)) return;
       StoreBig<f32>(at, v);
       return;
     }
@@ -121,6 +146,7 @@ void ReadField(XML* xml, u8* record, u32 base, const DescriptorEntry& e, const c
     case DESC_VECTOR: {
       float v[3];
       if (!XML_Tag3f(xml, e.keyword, &v[0], &v[1], &v[2])) return;
+      if (!WithinLimit(xml, e, v, 3, label)) return;
       for (int i = 0; i < 3; ++i) StoreBig<f32>(at + 4 * i, v[i]);
       return;
     }
@@ -229,7 +255,7 @@ void DescMgr::SetDefaults(void* record, const DescriptorEntry* entries, int coun
   }
 }
 
-int DescMgr::ParseXMLDescriptor(XML* xml, void* record, DescType* type, const char* name) {
+int DescMgr::ParseXMLDescriptor(XML* xml, void* record, DescType* type, const char* name, const char* fileName) {
   u8* data = static_cast<u8*>(record);
   SetDefaults(record, type->entries, type->numEntries, 0);
   type->groupKeywords[type->numGroupKeywords - 2].name = type->closingText;
@@ -270,7 +296,8 @@ int DescMgr::ParseXMLDescriptor(XML* xml, void* record, DescType* type, const ch
       base = group.offset + static_cast<u32>(n) * group.size;
     }
     const int end = GroupEnd(type->entries, type->numEntries, g);
-    for (int f = g + 1; f < end; ++f) ReadField(xml, data, base, type->entries[f], name, type->name);
+    const FieldLabel label{fileName != nullptr ? fileName : "(descriptor data)", name, type->name, group.keyword};
+    for (int f = g + 1; f < end; ++f) ReadField(xml, data, base, type->entries[f], label);
   }
   return 0;
 }

@@ -53,29 +53,49 @@ struct DescriptorEntry {
   float defVector[3];
   float minimum, maximum, step;  // for editors; not used by the loader
   u32 unused18[3];
+  // Float fields: the largest magnitude the loader takes (0: any finite
+  // value). A text value past it leaves the field at its default, a binary
+  // record holding one refuses its file; both are reported.
+  float limit;
 };
+
+// The limit of a field that becomes a position or a size on the screen (a
+// fraction of the screen, which the interface multiplies by 640 or 480, a
+// text scale, or an offset in pixels). No layout reaches a thousand screens
+// or pixels; a larger value is a slip or damage, and one such as 1e30 would
+// overflow the drawing's arithmetic and its conversion to whole pixels.
+constexpr float DESC_SCREEN_LIMIT = 1000.0f;
 
 // Bytes the field of an entry takes in the record (0 for a group).
 u32 DescriptorEntry_FieldSize(const DescriptorEntry& entry);
 
 // Schema rows, written the way owners declare their tables.
 constexpr DescriptorEntry DescGroup(const char* keyword) {
-  return {DESC_GROUP, 0, keyword, nullptr, nullptr, 0, 0, 0, nullptr, 0, 0, 0, {}, 0, 0, 0, {}};
+  return {DESC_GROUP, 0, keyword, nullptr, nullptr, 0, 0, 0, nullptr, 0, 0, 0, {}, 0, 0, 0, {}, 0};
 }
 constexpr DescriptorEntry DescAppendedGroup(const char* keyword, u32 offset, int count, u32 countOffset, u32 stride) {
-  return {DESC_GROUP, offset, keyword, nullptr, nullptr, count, countOffset, stride, nullptr, 0, 0, 0, {}, 0, 0, 0, {}};
+  return {DESC_GROUP, offset, keyword, nullptr, nullptr, count, countOffset, stride, nullptr, 0, 0, 0, {}, 0, 0, 0, {},
+          0};
 }
 constexpr DescriptorEntry DescSelectedGroup(const char* keyword, u32 offset, const char* selector, const char** names,
                                             int count, u32 stride) {
-  return {DESC_GROUP, offset, keyword, selector, names, count, 0, stride, nullptr, 0, 0, 0, {}, 0, 0, 0, {}};
+  return {DESC_GROUP, offset, keyword, selector, names, count, 0, stride, nullptr, 0, 0, 0, {}, 0, 0, 0, {}, 0};
 }
 constexpr DescriptorEntry DescField(DescFieldType type, const char* keyword, u32 offset, float defFloat, u32 defInt,
                                     float minimum = 0, float maximum = 0, float step = 0) {
-  return {type, offset, keyword, nullptr, nullptr, 0, 0, 0, nullptr, 0, defFloat, defInt, {}, minimum, maximum, step, {}};
+  return {type, offset, keyword, nullptr, nullptr, 0, 0, 0, nullptr, 0, defFloat, defInt, {}, minimum, maximum, step,
+          {}, 0};
 }
 constexpr DescriptorEntry DescFloat(const char* keyword, u32 offset, float def, float minimum = 0, float maximum = 0,
                                     float step = 0) {
   return DescField(DESC_FLOAT, keyword, offset, def, 0, minimum, maximum, step);
+}
+// A float field that becomes a position or a size on the screen.
+constexpr DescriptorEntry DescScreenFloat(const char* keyword, u32 offset, float def, float minimum = 0,
+                                          float maximum = 0, float step = 0) {
+  DescriptorEntry entry = DescFloat(keyword, offset, def, minimum, maximum, step);
+  entry.limit = DESC_SCREEN_LIMIT;
+  return entry;
 }
 constexpr DescriptorEntry DescInt(const char* keyword, u32 offset, s32 def, float minimum = 0, float maximum = 0,
                                   float step = 0) {

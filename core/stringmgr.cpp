@@ -345,6 +345,9 @@ int StringMgr::ParseLines(const u8* data, u32 size, const char* fileName) {
     if (lines.Next(&start, &length)) {
       for (u32 i = 0; i < length; ++i) line[i] = static_cast<Char>(units.At(start + i));
       lineLength = length;
+    } else {
+      OSReport("StringMgr: %s is cut short: key \"%s\" (line %d) has no text line after it; its text is empty\n",
+               label, key, keyLine);
     }
     line[lineLength] = 0;
     if (!ParseString(text, kTextSize, line)) {

@@ -119,6 +119,7 @@ class TextParser {
   void OpenArchetype();
   void CloseArchetype();
   void OpenComponent();
+  void RememberComponent(const char* name, const char* type);
   void CloseComponent();
   void FieldRow(int id);
   void ReadValue(int keyword, const ComponentStructDescEntry& e, u8* block);
@@ -149,6 +150,8 @@ class TextParser {
 
   ArchetypeComponent* mpComponent = nullptr;
   const ComponentSchema* mpSchema = nullptr;  // of the open component's own type
+  char mComponentName[XML_VALUE_SIZE];        // the open component's name and type, for messages
+  char mComponentType[XML_VALUE_SIZE];
 
   ComponentListHeader* mpList = nullptr;
   u8* mpListBlock = nullptr;
@@ -344,6 +347,9 @@ void TextParser::OpenComponent() {
     }
     mpComponent = c;
     mpSchema = schema;
+    char inherited[32];
+    std::snprintf(inherited, sizeof inherited, "0x%08x, inherited", c->type.get());
+    RememberComponent(name, c->type != typeId ? inherited : type);
     return;
   }
   if (n >= kArchetypeMaxComponents) {
@@ -359,6 +365,12 @@ void TextParser::OpenComponent() {
   a->numComponents = n + 1;
   mpComponent = c;
   mpSchema = schema;
+  RememberComponent(name, type);
+}
+
+void TextParser::RememberComponent(const char* name, const char* type) {
+  std::snprintf(mComponentName, sizeof mComponentName, "%s", name);
+  std::snprintf(mComponentType, sizeof mComponentType, "%s", type);
 }
 
 void TextParser::CloseComponent() {
@@ -417,7 +429,14 @@ void TextParser::FieldRow(int id) {
       break;
     }
   }
-  if (e == nullptr) return;
+  if (e == nullptr) {
+    // A misspelt field would otherwise leave its value at the archetype's
+    // default without a word (a spawner's createmessage lost, say).
+    OSReport("ArchetypeMgr: %s: line %d: archetype %s, component %s (type %s): the component has no field \"%s\"; "
+             "the row is skipped\n",
+             mFile, mReader.line, mFullName, mComponentName, mComponentType, name);
+    return;
+  }
   u8* block = mpComponent->params.get();
   switch (e->kind) {
     case FieldList:

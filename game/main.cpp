@@ -1,7 +1,12 @@
 // The brisvane program: reads the options that the platform layers and the run
 // loop take, then boots the game.
+#include <stdlib.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "game/boot_all.h"
@@ -43,7 +48,7 @@ struct Options {
   std::string log;
   std::string input;     // a recorded input file; empty: the devices
   std::string disc = BRISVANE_DEFAULT_DISC;
-  std::string saveDir = host::NANDDefaultRoot();
+  std::string saveDir;  // empty: the player's own folder, or a headless run's own (HeadlessSaveDir)
   std::string screenshot;  // where the picture on display goes when the run ends
   std::string playerTrace;  // where player 1's mode, state and position go, a line a frame
   std::string musicTrace;  // where the music bars' judgements go, a line each
@@ -83,6 +88,44 @@ bool ParseWindowSize(const std::string& text, gx::VideoSettings* video) {
   return true;
 }
 
+// A headless run is a replay or a check, never the player's own game: with no
+// --save-dir it keeps its flash memory in a new folder under the temporary
+// directory, removed when the program ends, so that it neither reads nor
+// writes the player's saved games. A reset runs the program again in the same
+// process, which takes up the same folder (it is named in the environment),
+// as the console's flash memory outlives a reset.
+constexpr const char* kHeadlessSaveDirVariable = "BRISVANE_HEADLESS_SAVE_DIR";
+std::string gHeadlessSaveDir;
+
+void RemoveHeadlessSaveDir() {
+  if (gHeadlessSaveDir.empty()) return;
+  host::NANDUnmount();
+  std::error_code error;
+  std::filesystem::remove_all(gHeadlessSaveDir, error);
+}
+
+// The folder, or empty (with the reason in the log) when none can be made.
+std::string HeadlessSaveDir() {
+  const char* kept = std::getenv(kHeadlessSaveDirVariable);
+  if (host::IsRerun() && kept != nullptr && kept[0] != '\0') {
+    gHeadlessSaveDir = kept;
+  } else {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/brisvane-saves-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      OSReport("brisvane: no folder for a headless run's saves can be made in %s (--save-dir names one)\n",
+               pattern.c_str());
+      return "";
+    }
+    gHeadlessSaveDir = pattern;
+    setenv(kHeadlessSaveDirVariable, gHeadlessSaveDir.c_str(), 1);
+  }
+  std::atexit(RemoveHeadlessSaveDir);
+  OSReportDetail("brisvane: a headless run keeps its saves in %s, removed at its end (--save-dir keeps them)\n",
+                 gHeadlessSaveDir.c_str());
+  return gHeadlessSaveDir;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,9 +155,11 @@ int main(int argc, char** argv) {
   cli.AddOption("--disc", options.disc, "Play the disc whose files are in the folder DIR")
       .TypeName("DIR")
       .CaptureDefault();
-  cli.AddOption("--save-dir", options.saveDir, "Keep the console's flash memory (the saved games) in the folder DIR")
-      .TypeName("DIR")
-      .CaptureDefault();
+  cli.AddOption("--save-dir", options.saveDir,
+                "Keep the console's flash memory (the saved games) in the folder DIR (default: brisvane in "
+                "$XDG_DATA_HOME, else ~/.local/share; with --headless, a new folder of the run's own, removed at "
+                "its end)")
+      .TypeName("DIR");
   cli.AddOption("--log", options.log, "Write the log to FILE instead of standard error").TypeName("FILE");
   cli.AddOption("--input", options.input, "Play the remotes from the recorded input FILE, one line a frame")
       .TypeName("FILE");
@@ -216,7 +261,7 @@ int main(int argc, char** argv) {
   // the recordings are made and checked with, 0.0166667 s (a sixtieth of a
   // second to seven places), whatever the machine's speed, so that it plays
   // the same every time (--fixed-dt chooses another step). Exactly 1/60 s
-  // falls behind that step by a third of a microsecond a frame: over a few
+  // falls behind that step by about 33 ns a frame: over a few
   // thousand frames a timed moment (a guard's round) lands a frame later and
   // a recording timed to it misses it.
   constexpr double kRecordedPlayStep = 0.0166667;
@@ -322,7 +367,8 @@ int main(int argc, char** argv) {
     OSReport("brisvane: no disc in the drive: the game asks for one (--disc names the folder of a disc)\n");
   }
 
-  if (!host::NANDSetRoot(options.saveDir.c_str())) {
+  if (options.saveDir.empty()) options.saveDir = options.headless ? HeadlessSaveDir() : host::NANDDefaultRoot();
+  if (options.saveDir.empty() || !host::NANDSetRoot(options.saveDir.c_str())) {
     std::fprintf(stderr, "brisvane: the save folder %s cannot be used (the log says why)\n", options.saveDir.c_str());
     return 1;
   }

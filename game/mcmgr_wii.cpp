@@ -317,7 +317,7 @@ void McMgr_Wii::Complete(s32 result) {
         OSReport("OpenCB - RC=NAND_RESULT_BUSY\n");
         BusyRule();
       } else if (result == NAND_RESULT_NOEXISTS) {
-        mnFailedSlot = mnSlot;
+        mnFailedSlot = FileSlot();
         fail(MC_RESULT_NOFILE);
       } else {
         fail(other(MC_RESULT_FAILED));
@@ -348,7 +348,7 @@ void McMgr_Wii::Complete(s32 result) {
         // The write was refused before it began: the file holds what it held.
         fail(MC_RESULT_ACCESS);
       } else {
-        mnFailedSlot = mnSlot;
+        mnFailedSlot = FileSlot();
         fail(MC_RESULT_DATA);
       }
       break;

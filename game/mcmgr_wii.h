@@ -47,6 +47,7 @@ class McMgr_Wii : public HeapAllocated {
 
   static constexpr u32 kLongevity = 10;
   static constexpr u32 kSlots = 4;
+  static constexpr u8 kNoSlot = 0xFF;  // the failed slot when the file lost is globals.dat or the banner
   static constexpr u32 kUserBlockSize = 131072;
 
   // The operations, in the order of their step functions.
@@ -195,6 +196,8 @@ class McMgr_Wii : public HeapAllocated {
   bool isIdle() const { return mnOperation == OP_IDLE; }
   s32 Operation() const { return mnOperation; }
   s32 Step() const { return mnStep; }
+  // The game slot of the last file found missing or damaged; kNoSlot when
+  // that file is no game's (globals.dat, the banner).
   u8 FailedSlot() const { return mnFailedSlot; }
 
   // Called (when set) by QuitToMenu; the boot sets it.
@@ -238,6 +241,9 @@ class McMgr_Wii : public HeapAllocated {
   u32 MissingFileCount() const;
   // The next file of reserve-space's walk: the globals file, game1-4, the banner.
   void NextFile();
+  // The game slot of the file the running operation is on; kNoSlot for the
+  // globals file and the banner.
+  u8 FileSlot() const;
   bool ReadFile(void* buffer, u32 length);
   bool WriteFile(const void* buffer, u32 length);
   static u8* NewBlock(u32 size);

@@ -59,6 +59,22 @@ u32 McMgr_Wii::MissingFileBlocks() const {
   return blocks;
 }
 
+u8 McMgr_Wii::FileSlot() const {
+  switch (mnOperation) {
+    case OP_LOAD:
+    case OP_SAVE:
+    case OP_LOAD_HEADERS:
+    case OP_REFORMAT_GAME_FILE:
+      return mnSlot;
+    case OP_CHECK_SAVED_TITLE:
+    case OP_RESERVE_SPACE:
+    case OP_DELETE_TITLE:
+      return mnFileKind == KIND_GAME ? mnSlot : kNoSlot;
+    default:  // the globals file's own operations
+      return kNoSlot;
+  }
+}
+
 u32 McMgr_Wii::MissingFileCount() const { return static_cast<u32>(__builtin_popcount(mvMissing)); }
 
 void McMgr_Wii::NextFile() {
@@ -103,7 +119,7 @@ bool McMgr_Wii::Transfer(s32 accepted) {
       mnStep = mnRetryStep;
     return false;
   }
-  if (accepted == NAND_RESULT_ECC_CRIT) mnFailedSlot = mnSlot;
+  if (accepted == NAND_RESULT_ECC_CRIT) mnFailedSlot = FileSlot();
   End(TransferRefusal(accepted));
   return false;
 }
@@ -148,8 +164,8 @@ void McMgr_Wii::State_CheckSavedTitle() {
         // A file lost beside its banner: the save data is incomplete, and
         // every save into that file would fail. Reported as a missing banner
         // is, the save data is then made whole again.
+        mnFailedSlot = FileSlot();
         if (mnFileKind == KIND_GAME) {
-          mnFailedSlot = mnSlot;
           OSReport("McMgr_Wii: game%u.dat is not there beside the banner; the save data is to be made whole again\n",
                    mnSlot + 1u);
         } else {

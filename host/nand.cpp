@@ -289,9 +289,17 @@ s32 NANDGetStatusAsync(const char* path, NANDStatus* status, NANDCallback callba
   const std::string host = HostPath(path, false);
   if (host.empty()) return Refuse("status", path);
   if (status == nullptr) return NAND_RESULT_INVALID;
-  return Issue(block, callback, [host, status]() -> s32 {
+  return Issue(block, callback, [host, status, flashPath = std::string(path)]() -> s32 {
     struct stat st{};
     if (::stat(host.c_str(), &st) != 0) return ResultOf(errno);
+    // A path of flash memory names a file; anything else the host keeps
+    // under that name (a folder) is no file of it, as flash memory answers
+    // for a file it does not hold.
+    if (!S_ISREG(st.st_mode)) {
+      OSReport("NAND: status of \"%s\": the host holds %s there, not a file; it is answered as no such file\n",
+               flashPath.c_str(), S_ISDIR(st.st_mode) ? "a folder" : "something else");
+      return NAND_RESULT_NOEXISTS;
+    }
     *status = NANDStatus{0, 0, 0, static_cast<u8>(NAND_PERM_OWNER_READ | NAND_PERM_OWNER_WRITE)};
     return NAND_RESULT_OK;
   });

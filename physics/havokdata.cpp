@@ -5,6 +5,12 @@
 
 namespace {
 
+// How far a hull vertex may stand outside the hull's box, as a fraction of
+// the box's longest side: room for the rounding of whatever wrote the
+// record, and no more. The physics kit takes the box as the hull's bounds,
+// so a vertex far outside it collides where the box says nothing is.
+constexpr float kHullBoxTolerance = 0.01f;
+
 bool AllFinite(const be_f32* values, u32 count) {
   for (u32 i = 0; i < count; ++i)
     if (!std::isfinite(values[i].get())) return false;
@@ -20,10 +26,17 @@ const char* ValidateHull(const HavokDataHullHeader* hull, u64 room) {
   if (numVerts == 0) return "a hull without vertices";
   if (numVerts > u64{4} * numFourVerts) return "a hull with more vertices than its blocks hold";
   if (!AllFinite(hull->aabbMin, 3) || !AllFinite(hull->aabbMax, 3)) return "a hull box that is not finite";
+  float longestSide = 0.0f;
+  for (u32 k = 0; k < 3; ++k) longestSide = std::fmax(longestSide, hull->aabbMax[k].get() - hull->aabbMin[k].get());
+  const float tolerance = kHullBoxTolerance * longestSide;
   for (u32 i = 0; i < numVerts; ++i) {
     const be_f32* block = HavokDataHull_GetFourVert(hull, i / 4);
-    for (u32 k = 0; k < 3; ++k)
-      if (!std::isfinite(block[k * 4 + i % 4].get())) return "a hull vertex that is not finite";
+    for (u32 k = 0; k < 3; ++k) {
+      const float v = block[k * 4 + i % 4].get();
+      if (!std::isfinite(v)) return "a hull vertex that is not finite";
+      if (v < hull->aabbMin[k].get() - tolerance || v > hull->aabbMax[k].get() + tolerance)
+        return "a hull vertex outside the hull's box";
+    }
   }
   for (u32 i = 0; i < numPlanes; ++i)
     if (!AllFinite(HavokDataHull_GetPlane(hull, i), 4)) return "a hull plane that is not finite";

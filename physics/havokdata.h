@@ -116,6 +116,7 @@ inline const u8* HavokDataSoup_GetMOPPCode(const HavokDataSoupHeader* soup) {
 
 // Checks a record of size bytes before anything reads it: at least one part,
 // every part inside the record, vertex counts within their blocks, every
-// triangle's indices inside its vertices, finite numbers, a 4-byte aligned
-// start. Returns null when the record is sound, else what is wrong.
+// hull vertex inside its hull's box (give or take a hundredth of the box's
+// longest side), every triangle's indices inside its vertices, finite
+// numbers, a 4-byte aligned start. Returns null when the record is sound, else what is wrong.
 const char* HavokData_Validate(const void* record, u32 size);

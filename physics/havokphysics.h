@@ -136,8 +136,10 @@ class HavokPhysics {
 
   // Shapes and bodies. The record must stay in memory as long as the shape:
   // the shape keeps pointers into it. A record that fails validation gives
-  // no shape (null) and a message.
-  static hkpShape* CreateShapeFromStream(const void* record, u32 size, hkVector4* centreOfMass, hkMatrix3* inertia);
+  // no shape (null) and a message naming it by its name id and the file it
+  // came from (records made in memory have neither).
+  static hkpShape* CreateShapeFromStream(const void* record, u32 size, hkVector4* centreOfMass, hkMatrix3* inertia,
+                                         u32 nameId = 0, const char* fileName = nullptr);
   static hkpRigidBody* CreateRigidBody(const hkpShape* shape, const V_t* position, const Q_t* rotation,
                                        unsigned filterWord, hkpMotion::MotionType motionType, float mass,
                                        float friction, float restitution, float linearDamping, float angularDamping,

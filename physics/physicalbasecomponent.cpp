@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "entity/archetypes.h"
 #include "entity/componentcontainer.h"
+#include "host/os.h"
 #include "physics/havokphysics.h"
 #include "physics/surfacepropertiescomponent.h"
 #include "physics/collisionshaperef.h"
@@ -86,7 +88,35 @@ void PhysicalBaseComponent::AttachProperties(hkpRigidBody* body) {
   HavokPhysics::SetObjectSurfaceComponent(body, SurfacePropertiesComponent::FromComponentContainer(c));
 }
 
-CollisionShapeRef* PhysicalBaseComponent::RequestShape(u32 surfaceName) {
-  const u32 name = ShapeName(GetOwner(), surfaceName);
-  return name != 0 ? CollisionShape_Request(name, 0, 0) : nullptr;
+// A body without a shape is never made, so the object lets everything pass
+// through it: a content mistake that is reported once, when the component
+// asks for the shape.
+CollisionShapeRef* PhysicalBaseComponent::RequestShape(u32 surfaceName, const char* typeName) {
+  ComponentContainer* c = GetOwner();
+  const u32 name = ShapeName(c, surfaceName);
+  CollisionShapeRef* shape = name != 0 ? CollisionShape_Request(name, 0, 0) : nullptr;
+  if (shape != nullptr) return shape;
+
+  const u32 containerId = c != nullptr ? c->mvId : 0u;
+  const u32 archetype = c != nullptr && c->mpArchetype != nullptr ? c->mpArchetype->nameId.get() : 0u;
+  const RomInstance* record = c != nullptr ? c->GetRomInstance() : nullptr;
+  const u32 instance = record != nullptr ? record->id.get() : 0u;
+  if (name == 0 && record == nullptr) {
+    OSReport("%s %08X of container 0x%08x (archetype 0x%08x) names no collision surface: no collisionsurface field "
+             "and no instance record; it gets no body\n",
+             typeName, GetName(), containerId, archetype);
+  } else if (name == 0) {
+    OSReport("%s %08X of container 0x%08x (archetype 0x%08x) names no collision surface: no collisionsurface field, "
+             "and its instance record 0x%08x holds no collision entry; it gets no body\n",
+             typeName, GetName(), containerId, archetype, instance);
+  } else if (surfaceName != 0) {
+    OSReport("%s %08X of container 0x%08x (archetype 0x%08x): collision surface 0x%08x of its collisionsurface field "
+             "is in no stream file or loaded dataset; it gets no body\n",
+             typeName, GetName(), containerId, archetype, name);
+  } else {
+    OSReport("%s %08X of container 0x%08x (archetype 0x%08x): collision surface 0x%08x of the collision entry of its "
+             "instance record 0x%08x is in no stream file or loaded dataset; it gets no body\n",
+             typeName, GetName(), containerId, archetype, name, instance);
+  }
+  return nullptr;
 }

@@ -57,6 +57,7 @@ class PhysicalBaseComponent : public Component {
   // The body's name, owner, container and surface properties.
   void AttachProperties(hkpRigidBody* body);
   // The collision-shape entry of the container's shape (CollisionShape_Request), or
-  // null when the container names none.
-  CollisionShapeRef* RequestShape(u32 surfaceName);
+  // null, reported with the component's type name, container, archetype and
+  // shape, when the container names none or nothing holds the shape.
+  CollisionShapeRef* RequestShape(u32 surfaceName, const char* typeName);
 };

@@ -42,7 +42,7 @@ void PhysicalChainComponent::LoadParams(const ComponentHeader* items, int existe
 // The link's shape is always its instance's own. The link's container
 // follows its body: it is movable, so that its meshes and triggers follow.
 void PhysicalChainComponent::Init() {
-  mpShapeEntry = RequestShape(0);
+  mpShapeEntry = RequestShape(0, "PhysicalChainComponent");
   if (GetOwner() != nullptr) GetOwner()->EnableMovable();
 }
 

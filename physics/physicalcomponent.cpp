@@ -47,7 +47,7 @@ void PhysicalComponent::LoadParams(const ComponentHeader* items, int existed) {
   mvFlags |= FLAG_OWNS_PARAMS;
 }
 
-void PhysicalComponent::Init() { mpShapeEntry = RequestShape(mpParams->collisionsurface); }
+void PhysicalComponent::Init() { mpShapeEntry = RequestShape(mpParams->collisionsurface, "PhysicalComponent"); }
 
 void PhysicalComponent::CreateBody() {
   hkpWorld* world = HavokPhysics::GetWorld();

@@ -38,7 +38,7 @@ void PhysicalDynamicComponent::LoadParams(const ComponentHeader* items, int exis
   kParams.Load(&mParams, this, items, existed);
 }
 
-void PhysicalDynamicComponent::Init() { mpShapeEntry = RequestShape(mParams.collisionsurface); }
+void PhysicalDynamicComponent::Init() { mpShapeEntry = RequestShape(mParams.collisionsurface, "PhysicalDynamicComponent"); }
 
 // ---- the body and its action in the world ----
 

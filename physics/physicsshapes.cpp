@@ -48,9 +48,10 @@ hkpShape* ShapeFromSoup(const HavokDataSoupHeader* soup) {
 }  // namespace
 
 hkpShape* HavokPhysics::CreateShapeFromStream(const void* record, u32 size, hkVector4* centreOfMass,
-                                              hkMatrix3* inertia) {
+                                              hkMatrix3* inertia, u32 nameId, const char* fileName) {
   if (const char* why = HavokData_Validate(record, size)) {
-    OSReport("HavokPhysics::CreateShapeFromStream: collision record refused: %s\n", why);
+    OSReport("HavokPhysics::CreateShapeFromStream: collision record 0x%08x of %s refused: %s\n", nameId,
+             fileName != nullptr ? fileName : "(no file)", why);
     return nullptr;
   }
   const HavokDataHeader* header = HavokData_GetHeader(record);

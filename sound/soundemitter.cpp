@@ -137,12 +137,16 @@ void SoundEmitter::Start() {
 
   SoundBank* bank = Bank();
   if (mvEventBased) {
+    const u32 index = static_cast<u32>(mpSoundInfo->GetIndex());
+    char why[96];
     FMOD::EventProject* project = bank != nullptr ? bank->GetEventProject() : nullptr;
     if (project == nullptr) {
-      mvStarted = 1;  // the project went since the emitter was made
+      // The project went since the emitter was made.
+      std::snprintf(why, sizeof why, "event %u: bank 0x%08x holds no event project now", index,
+                    mpSoundInfo->GetBankName().Value());
+      FailStart(why, FMOD_ERR_NOTREADY);
       return;
     }
-    const u32 index = static_cast<u32>(mpSoundInfo->GetIndex());
     // Settings made on the event itself go to the instance taken next.
     FMOD::Event* info = nullptr;
     if (project->getEventByProjectID(index, FMOD_EVENT_INFOONLY, &info) == FMOD_OK && info != nullptr) {
@@ -150,10 +154,13 @@ void SoundEmitter::Start() {
       const FMOD_VECTOR velocity = ToKit(mVelocity);
       info->set3DAttributes(&position, &velocity, nullptr);
     }
-    if (project->getEventByProjectID(index, FMOD_EVENT_DEFAULT, &mpEvent) != FMOD_OK) {
+    const FMOD_RESULT result = project->getEventByProjectID(index, FMOD_EVENT_DEFAULT, &mpEvent);
+    if (result != FMOD_OK) {
       // Started and silent: an auto-release emitter goes at the next update.
       mpEvent = nullptr;
-      mvStarted = 1;
+      std::snprintf(why, sizeof why, "event %u of the event project of bank 0x%08x gives no instance", index,
+                    mpSoundInfo->GetBankName().Value());
+      FailStart(why, result);
     } else if (mvVolume != 1.0f) {
       mpEvent->setVolume(mvVolume);
     }

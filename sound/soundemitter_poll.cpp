@@ -1,6 +1,8 @@
 // The per-frame poll of an emitter (IsStarted): starts that wait for a stream
 // to open or an event's data to load, streams that starve while they play,
 // and the emitter's part in the recovery from a disc error.
+#include <cstdio>
+
 #include "host/audio/audiokit.h"
 #include "host/os.h"
 #include "sound/soundbank.h"
@@ -112,17 +114,31 @@ void SoundEmitter::RecoverDuringDiscError(SoundMgr* mgr) {
 
 // An event's instance starts once its data is ready, inside its group's
 // channel group (put there before it starts, so that it is never heard at a
-// volume or pause other than its group's).
+// volume or pause other than its group's). An instance lost before it
+// starts, or one that will not start, counts as played, and the log says so.
 int SoundEmitter::PollEventStart() {
   if (mpEvent == nullptr) return mvStarted;
   u32 state = 0;
-  if (mpEvent->getState(&state) != FMOD_OK) return 1;
+  char why[96];
+  const u32 index = static_cast<u32>(mpSoundInfo->GetIndex());
+  const u32 bank = mpSoundInfo->GetBankName().Value();
+  if (const FMOD_RESULT result = mpEvent->getState(&state); result != FMOD_OK) {
+    std::snprintf(why, sizeof why, "event %u of the event project of bank 0x%08x was lost before it started", index,
+                  bank);
+    FailStart(why, result);
+    return 1;
+  }
   if (state & FMOD_EVENT_STATE_READY) {
     FMOD::ChannelGroup* own = nullptr;
     SoundGroup* group = mpSoundInfo->GetGroup();
     if (mpEvent->getChannelGroup(&own) == FMOD_OK && group != nullptr && group->GetChannelGroup() != nullptr)
       group->GetChannelGroup()->addGroup(own);
-    mpEvent->start();
+    if (const FMOD_RESULT result = mpEvent->start(); result != FMOD_OK) {
+      std::snprintf(why, sizeof why, "event %u of the event project of bank 0x%08x does not start", index, bank);
+      FailStart(why, result);
+    } else {
+      mpSoundInfo->NotePlayed();
+    }
     mvStarted = 1;
   }
   return mvStarted;

@@ -2,6 +2,7 @@
 
 #include "core/db.h"
 #include "physics/havokphysics.h"
+#include "stream/streammgr.h"
 
 IcsStr* IcsStr::Create(unsigned nameId, int locked, unsigned priority) {
   return CreateShared<IcsStr>(
@@ -26,7 +27,9 @@ void IcsStr::Resolve(int reloaded) {
   // A record of a loaded dataset has no read size: its room in the dataset
   // bounds it.
   const u32 bytes = IsDatasetData() ? DB_RecordBytes(mpData) : mnSize;
-  mpShape = HavokPhysics::CreateShapeFromStream(mpData, bytes, &centre, &inertia);
+  const char* file = IsDatasetData() ? DB_RecordFileName(mpData) : StreamMgr::GetFileName(mpFile);
+  mpShape = HavokPhysics::CreateShapeFromStream(mpData, bytes, &centre, &inertia, mvId,
+                                                file != nullptr ? file : "(a loaded dataset)");
   if (mpShape == nullptr) return;
   mvCentreOfMass = HavokPhysics::FromKitVector(centre);
   mvInertia = V_t{inertia(0, 0), inertia(1, 1), inertia(2, 2)};

@@ -28,6 +28,14 @@ struct Heap;
 struct Input;
 struct OverlayDesc;
 
+// A picture of the interface that the overlay descriptor names by id (the
+// loading icon, the cursors): the id last drawn, and whether it was reported
+// as held by no loaded dataset.
+struct OverlayPicture {
+  u32 id = 0;
+  s32 reported = 0;
+};
+
 class Overlay : public HeapAllocated {
  public:
   static constexpr int kNumLayers = 8;
@@ -37,6 +45,7 @@ class Overlay : public HeapAllocated {
   static constexpr int kMaxButtons = 20;
   static constexpr int kMaxFunctions = 8;
   static constexpr int kMaxEffectRecords = 16;
+  static constexpr int kMaxMissingStrings = 8;  // ids of strings the bars print, reported once each
   static constexpr u32 kGlobalId = 0xB9FF3CBE;  // "overlay"
   static constexpr u32 kDefaultProfileId = 0xB9DC3D0C;
   static constexpr u32 kLoadingProfileId = 0x576038B4;
@@ -227,6 +236,10 @@ class Overlay : public HeapAllocated {
   // interacttext picture, asked for when the prompt first shows.
   TexRomStr* mpSkipPromptTexture = nullptr;
   s32 mbSkipPromptTextureMissing = 0;  // reported once: no file holds it
+  // The ids the cutscene bars print that had no text in the string table,
+  // each reported once (the bars print every frame).
+  u32 mavMissingStrings[kMaxMissingStrings] = {};
+  s32 mnMissingStrings = 0;
   s32 mbShowContinuePrompt = 0;
   float mfFadeRed = 0, mfFadeBlue = 0, mfFadeGreen = 0;
   float mfFadeAmount = 0;
@@ -244,6 +257,7 @@ class Overlay : public HeapAllocated {
   float mfInteractTextOffset = 0;
   s32 mnInteractingPlayer = 0;  // 0 player 1, 1 player 2: whose button started the last interaction
   s32 mbLoadingIconOn = 0;
+  OverlayPicture mLoadIconPicture;
   float mfTimer = 0;
   s32 mnMenuPlayer = 0;
   u8 mnControllers = 0;
@@ -269,6 +283,7 @@ class Overlay : public HeapAllocated {
   u8 mabPointerSwitch[2] = {};
   u8 mabAlternateCursor[2] = {};
   u32 manCursorTex1[2] = {}, manCursorTex2[2] = {};
+  OverlayPicture maCursorPictures[2][2];  // [player][0: texture 1, 1: texture 2]
   float mfCursorSize = 0;
   float mafPointerX[2] = {-1, -1}, mafPointerY[2] = {-1, -1};
   float mafCursorAlpha[2] = {1, 1};

@@ -4,11 +4,14 @@
 // title centre in bin 17, the system layers, the ban icon and the cursors in
 // bin 18. All 2-D drawing is in screen space (640 by 480, y up).
 #include <cmath>
+#include <cstdio>
 
+#include "core/crc32.h"
 #include "core/db.h"
 #include "host/gx/gxenum.h"
 #include "host/os.h"
 #include "core/movie.h"
+#include "core/reversecrc32mgr.h"
 #include "render/core/nimbra.h"
 #include "render/gl/effectbuffer.h"
 #include "render/gl/gl.h"
@@ -142,9 +145,28 @@ void RenderSysElemCB(void* arg) {
   GL_PopOrtho();
 }
 
-void PrintString(u32 id, float x, float y, float r, float g, float b, u32 align) {
+// A string the table has no text for draws nothing; it is said once per id,
+// by its name when the name table knows it, else by its value.
+void ReportMissingString(Overlay* o, u32 id) {
+  for (s32 i = 0; i < o->mnMissingStrings; ++i) {
+    if (o->mavMissingStrings[i] == id) return;
+  }
+  if (o->mnMissingStrings >= Overlay::kMaxMissingStrings) return;
+  o->mavMissingStrings[o->mnMissingStrings++] = id;
+  Halvoran::ReverseCrc32Mgr* names = Halvoran::ReverseCrc32MgrSingleton::Instance();
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%08x", static_cast<unsigned>(id));
+  OSReport("Overlay: the string %s is missing from the string table, or its text is empty; nothing is drawn for it\n",
+           names != nullptr ? names->Get(Halvoran::Crc32::FromValue(id)) : hex);
+}
+
+void PrintString(Overlay* o, u32 id, float x, float y, float r, float g, float b, u32 align) {
   const char* text = DB_GetString(id);
-  if (text == nullptr || text[0] == '\0') return;
+  if (text == nullptr || text[0] == '\0') {
+    u16 first[2];
+    if (DB_GetStringUnicode(id, first, 2) == 0) ReportMissingString(o, id);
+    return;
+  }
   glTextMgr::printNow(x, y, r, g, b, 1, align, "%s", text);
 }
 
@@ -191,11 +213,11 @@ void RenderCutsceneCB(void* arg) {
     ScreenQuad(0, 480 - h, 640, 480);
     if ((o->mnCutsceneFlags & 0x01) && o->mpDesc != nullptr) {
       RenderSkipPromptPicture(o);
-      PrintString(kSkipPromptString, 112, 408, 1, 1, 1, 1);
+      PrintString(o, kSkipPromptString, 112, 408, 1, 1, 1, 1);
     }
   }
-  if (o->mnCutsceneFlags & 0x08) PrintString(kCutsceneMessage8, 320, 240, 0.9411765f, 0.7490196f, 0, 0);
-  if (o->mnCutsceneFlags & 0x04) PrintString(kCutsceneMessage4, 320, 240, 0.9411765f, 0.7490196f, 0, 0);
+  if (o->mnCutsceneFlags & 0x08) PrintString(o, kCutsceneMessage8, 320, 240, 0.9411765f, 0.7490196f, 0, 0);
+  if (o->mnCutsceneFlags & 0x04) PrintString(o, kCutsceneMessage4, 320, 240, 0.9411765f, 0.7490196f, 0, 0);
   GL_PopOrtho();
 }
 
@@ -230,9 +252,33 @@ void RenderMovieCB(void* arg) {
 
 void RenderIrisCB(void* arg) { Of(arg)->mIris.RenderCB(); }
 
-void DrawLoadingIcon(const Overlay* o, float angle) {
+// The loading icon and the cursors are texture records like every other
+// picture of the interface. They are drawn while a world change waits for
+// the stream manager to let every entry go, so they cannot hold a stream
+// entry: they are records of a loaded dataset (the global one), which
+// registers each under its id for as long as it is loaded. An id that no
+// loaded dataset holds draws nothing (bound bare, it drew an empty white
+// texture) and is reported once, naming the descriptor's field.
+bool PictureLoaded(OverlayPicture* picture, u32 id, const char* field) {
+  if (id != picture->id) {
+    picture->id = id;
+    picture->reported = 0;
+  }
+  if (id == 0) return false;
+  if (DB_GetTex(id) != nullptr) return true;
+  if (!picture->reported) {
+    picture->reported = 1;
+    OSReport("Overlay: the picture %08X of the overlay record's %s is missing: no loaded dataset holds a texture "
+             "record of it; it is not drawn\n",
+             static_cast<unsigned>(id), field);
+  }
+  return false;
+}
+
+void DrawLoadingIcon(Overlay* o, float angle) {
   if (o->mpDesc == nullptr) return;
   const OverlayDesc& d = *o->mpDesc;
+  if (!PictureLoaded(&o->mLoadIconPicture, d.loadicontexture.get(), "loadicon texture")) return;
   BlendTexture(true);
   glColor4f(1, 1, 1, 1);
   glBindTexture(GL_TEXTURE_2D, d.loadicontexture.get());
@@ -263,10 +309,14 @@ void RenderCursorCB(void* arg) {
   if (o->mpDesc == nullptr) return;
   GL_PushOrtho();
   BlendTexture(true);
+  static const char* const kFields[2][2] = {{"cursor p1tex1", "cursor p1tex2"}, {"cursor p2tex1", "cursor p2tex2"}};
   for (int p = 0; p < 2; ++p) {
     if (!o->mabCursorOn[p]) continue;
+    const int second = o->mabAlternateCursor[p] ? 1 : 0;
+    const u32 texture = second ? o->manCursorTex2[p] : o->manCursorTex1[p];
+    if (!PictureLoaded(&o->maCursorPictures[p][second], texture, kFields[p][second])) continue;
     glColor4f(1, 1, 1, o->mafCursorAlpha[p]);
-    glBindTexture(GL_TEXTURE_2D, o->mabAlternateCursor[p] ? o->manCursorTex2[p] : o->manCursorTex1[p]);
+    glBindTexture(GL_TEXTURE_2D, texture);
     const float s = 640.0f * o->mfCursorSize;
     const float x = o->mpDesc->cursorxoffset.get() + o->mafPointerX[p];
     const float y = o->mpDesc->cursoryoffset.get() + o->mafPointerY[p];

@@ -59,8 +59,9 @@ const DescriptorEntry aGammaRampDescriptor[7] = {
     DescFloat("blue", offsetof(G, blue), 0, -1, 1, 0.004f),
 };
 
+// Positions and sizes on the screen.
 constexpr DescriptorEntry Fraction(const char* keyword, u32 offset, float def = 0) {
-  return DescFloat(keyword, offset, def, 0, 1, 0.002f);
+  return DescScreenFloat(keyword, offset, def, 0, 1, 0.002f);
 }
 constexpr DescriptorEntry Colour(const char* keyword, u32 offset) {
   return DescFloat(keyword, offset, 0, 1, 0, -0.002f);
@@ -85,7 +86,7 @@ const DescriptorEntry aOverlayDescriptor[60] = {
     DescGroup("interacttext"),
     Fraction("x", offsetof(O, interactx)),
     Fraction("y", offsetof(O, interacty)),
-    DescFloat("size", offsetof(O, interactsize), 1, 0, 10, 0.02f),
+    DescScreenFloat("size", offsetof(O, interactsize), 1, 0, 10, 0.02f),
     DescCrc32("tex", offsetof(O, interacttex)),
     Fraction("width", offsetof(O, interactwidth), 0.2f),
     Fraction("height", offsetof(O, interactheight), 0.1f),
@@ -134,8 +135,8 @@ const DescriptorEntry aOverlayDescriptor[60] = {
     DescCrc32("p2tex1", offsetof(O, p2tex1)),
     DescCrc32("p2tex2", offsetof(O, p2tex2)),
     Fraction("size", offsetof(O, cursorsize), 0.05f),
-    DescFloat("xoffset", offsetof(O, cursorxoffset), 0, -50, 50, 0.2f),
-    DescFloat("yoffset", offsetof(O, cursoryoffset), 0, -50, 50, 0.2f),
+    DescScreenFloat("xoffset", offsetof(O, cursorxoffset), 0, -50, 50, 0.2f),
+    DescScreenFloat("yoffset", offsetof(O, cursoryoffset), 0, -50, 50, 0.2f),
     Fraction("safeframex", offsetof(O, safeframex), 0.1f),
     Fraction("safeframey", offsetof(O, safeframey), 0.1f),
     TitleCentreArray(),

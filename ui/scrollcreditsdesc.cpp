@@ -15,11 +15,12 @@ constexpr DescriptorEntry CreditsColour(const char* keyword, u32 offset) {
   row.step = 0.51f;
   return row;
 }
+// A height or a place across the screen.
 constexpr DescriptorEntry CreditsFraction(const char* keyword, u32 offset, float def) {
-  return DescFloat(keyword, offset, def, 0.0f, 1.0f, 0.002f);
+  return DescScreenFloat(keyword, offset, def, 0.0f, 1.0f, 0.002f);
 }
 constexpr DescriptorEntry Size(const char* keyword, u32 offset) {
-  return DescFloat(keyword, offset, 1.0f, 0.0f, 10.0f, 0.02f);
+  return DescScreenFloat(keyword, offset, 1.0f, 0.0f, 10.0f, 0.02f);
 }
 }  // namespace
 
@@ -27,7 +28,7 @@ const DescriptorEntry aScrollCreditsDescriptor[20] = {
     DescGroup("settings"),
     CreditsColour("textcolor", offsetof(CreditsDesc, textcolor)),
     CreditsColour("bgcolor", offsetof(CreditsDesc, bgcolor)),
-    CreditsFraction("bgalpha", offsetof(CreditsDesc, bgalpha), 0.7f),
+    DescFloat("bgalpha", offsetof(CreditsDesc, bgalpha), 0.7f, 0.0f, 1.0f, 0.002f),
     DescString("filename", offsetof(CreditsDesc, filename), 64),
     DescFloat("scrollrate", offsetof(CreditsDesc, scrollrate), 0.2f, 0.0f, 10.0f, 0.02f),
     CreditsFraction("leftalignx", offsetof(CreditsDesc, leftalignx), 0.1f),

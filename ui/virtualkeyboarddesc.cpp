@@ -8,17 +8,17 @@ namespace {
 using KeyboardDesc = VirtualKeyboardElementDesc;
 
 constexpr DescriptorEntry KeyboardFraction(const char* keyword, u32 offset) {
-  return DescFloat(keyword, offset, 0.0f, 0.0f, 1.0f, 0.002f);
+  return DescScreenFloat(keyword, offset, 0.0f, 0.0f, 1.0f, 0.002f);
 }
 constexpr DescriptorEntry Scale(const char* keyword, u32 offset) {
-  return DescFloat(keyword, offset, 1.0f, 0.0f, 10.0f, 0.02f);
+  return DescScreenFloat(keyword, offset, 1.0f, 0.0f, 10.0f, 0.02f);
 }
 constexpr DescriptorEntry Alpha(const char* keyword, u32 offset) {
   return DescFloat(keyword, offset, 255.0f, 0.0f, 255.0f, 0.51f);
 }
 // The background may reach past the screen's edges.
 constexpr DescriptorEntry Extent(const char* keyword, u32 offset) {
-  return DescFloat(keyword, offset, 0.0f, -1.0f, 2.0f, 0.006f);
+  return DescScreenFloat(keyword, offset, 0.0f, -1.0f, 2.0f, 0.006f);
 }
 }  // namespace
 

@@ -9,16 +9,21 @@
 // prints lines per second.
 //
 // Goals: every ratio against Lua 5.4 at most 1.0; at least a million lines a
-// second.
+// second. The machine's load at the start and at the end is printed with the
+// figures: a process that waits for a core loses its round, and on a busy
+// machine the ratios move by a third either way.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/snipheap.h"
@@ -197,6 +202,17 @@ void CompileSpeed() {
                 talmyrSeconds / luaSeconds);
 }
 
+// The load averages over 1, 5 and 15 minutes, and the cores, on one line.
+void PrintLoad(const char* when) {
+  double load[3] = {};
+  if (getloadavg(load, 3) != 3) {
+    std::printf("load %s: unknown\n", when);
+    return;
+  }
+  std::printf("load %s: %.2f %.2f %.2f (1, 5, 15 min) on %u cores\n", when, load[0], load[1], load[2],
+              std::thread::hardware_concurrency());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -205,6 +221,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: talmyr_vs_lua [SCALE]\n");
     return 2;
   }
+  PrintLoad("at the start");
   std::printf("%-9s %6s %9s", "benchmark", "frames", "talmyr s");
   for (const Lua& lua : kLuas) std::printf(" | %12s s %6s", lua.label, "ratio");
   std::printf(" | result\n");
@@ -231,5 +248,6 @@ int main(int argc, char** argv) {
     allRan = allRan && talmyr.ok;
   }
   CompileSpeed();
+  PrintLoad("at the end");
   return allRan ? 0 : 1;
 }

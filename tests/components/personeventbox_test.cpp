@@ -3,7 +3,9 @@
 // off while a body is inside, and the saved flags.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "components/personeventbox.h"
 #include "entity/componentcontainer.h"
@@ -227,6 +229,24 @@ TEST_F(EventBoxTest, TheShapeSensorHearsTheCollisionShape) {
   Frame();
   EXPECT_FALSE(box->HasSensor());
   EXPECT_EQ(CountMessages("out"), 3) << "the sensor's removal ends the overlap in the same update";
+}
+
+// A collision shape that no file holds leaves the box without a sensor, and
+// says so once, however often the box asks again.
+TEST_F(EventBoxTest, AShapeNoFileHoldsIsReportedOnce) {
+  testing::internal::CaptureStderr();
+  ComponentContainer* gate = MakeBoxInstance("lostgate", "shapegate", {0, 0, 0}, 2.0f, 0.0f, "lost_ics");
+  Frames(3);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(Find<PersonEventBoxComponent>(gate)->HasSensor());
+  char line[160];
+  std::snprintf(line, sizeof line,
+                "asks for a shape sensor of collision shape 0x%08x, which is in no stream file or loaded dataset; it "
+                "has no sensor\n",
+                Id("lost_ics"));
+  size_t n = 0;
+  for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+  EXPECT_EQ(n, 1u) << log;
 }
 
 }  // namespace

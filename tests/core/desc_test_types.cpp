@@ -50,7 +50,7 @@ const DescriptorEntry aTestTuningDescriptor[] = {
     DescBitField("sides", offsetof(TestTuningDesc, sides), aSideNames, 3, 2),
     DescCustom("custom", offsetof(TestTuningDesc, custom), TextLength, -1),
     DescSelectedGroup("slot", offsetof(TestTuningDesc, slots), "name", aSlotNames, 3, sizeof(TestSlotDesc)),
-    DescFloat("weight", offsetof(TestSlotDesc, weight), 0.5f),
+    DescScreenFloat("weight", offsetof(TestSlotDesc, weight), 0.5f),  // a field with a limit
     DescBool("flag", offsetof(TestSlotDesc, flag), false),
 };
 

@@ -197,6 +197,39 @@ TEST_F(StringMgrTest, MalformedFilesAreRefusedWhole) {
   EXPECT_EQ(mgr->GetNumStrings(), 1u);
 }
 
+// A file cut short after a key line still gives its other texts, and the key
+// without its text is named in the log with its line; a whole file, whose
+// last text is empty, says nothing.
+TEST_F(StringMgrTest, AKeyLineWithoutItsTextAtTheEndIsReported) {
+  discwriter::StringFileWriter whole;
+  whole.Add("a", "first");
+  whole.Add("Last_Key", "");
+  const std::vector<u8> wide = whole.Utf16();
+  const std::vector<u8> cutWide(wide.begin(), wide.end() - 6);  // " " CR LF of the last text
+  auto eightBit = [](const std::string& text) { return std::vector<u8>(text.begin(), text.end()); };
+  const struct {
+    const char* what;
+    std::vector<u8> bytes;
+    bool cut;
+  } cases[] = {
+      {"8-bit, the last line ended", eightBit("a\nfirst\nLast_Key\n"), true},
+      {"8-bit, the last line not ended", eightBit("a\nfirst\nLast_Key"), true},
+      {"UTF-16", cutWide, true},
+      {"8-bit, whole", whole.Text8(), false},
+      {"UTF-16, whole", wide, false},
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Parse(c.bytes), 1) << c.what;
+    const std::string log = testing::internal::GetCapturedStderr();
+    const bool reported =
+        log.find("wiistrus.txt is cut short: key \"last_key\" (line 3) has no text line") != std::string::npos;
+    EXPECT_EQ(reported, c.cut) << c.what << "\n" << log;
+    EXPECT_EQ(Unicode("a"), u"first") << c.what;
+    EXPECT_EQ(Unicode("last_key"), u"") << c.what;
+  }
+}
+
 TEST_F(StringMgrTest, AFullTableDropsNewKeysWithAMessage) {
   delete mgr;
   mgr = new StringMgr(16, 2);

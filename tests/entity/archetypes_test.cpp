@@ -280,6 +280,27 @@ TEST_F(ArchetypeTest, AFieldNameOfEightHexDigitsIsItsId) {
   EXPECT_EQ(p->target.get(), 0u);
 }
 
+// A field row whose name the component's type does not have (a misspelling)
+// is skipped, and the log names the file, line, archetype, component and
+// field: the field keeps what it had, the rows after it are read.
+TEST_F(ArchetypeTest, AFieldTheComponentDoesNotHaveIsReported) {
+  testing::internal::CaptureStderr();
+  Parse(Archetypes("<archetype name='spawner'><component name='glow' type='counter'><float name='rate' value='2'/>"
+                   "</component></archetype>\n<archetype name='twin' parent='spawner'>\n"
+                   "<component name='glow' type='counter'><float name='raet' value='7'/>\n"
+                   "<crc32 name='target' value='door'/></component></archetype>"));
+  const std::string log = testing::internal::GetCapturedStderr();
+  const CounterParams* p = Params(ArchetypeMgr::Find(Id("spawner|twin")), "glow");
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->rate.get(), 2.0f);
+  EXPECT_EQ(p->target.get(), Id("door"));
+  EXPECT_NE(log.find("ArchetypeMgr: test.at: line 4: archetype spawner|twin, component glow (type counter): the "
+                     "component has no field \"raet\"; the row is skipped\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("no field \"rate\""), std::string::npos) << log;
+}
+
 // ---- binary files ----
 
 // The binary file of one archetype "t": a counter "c" whose targets list holds

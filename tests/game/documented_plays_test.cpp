@@ -1,7 +1,8 @@
 // Every headless command the README and docs/ give for the sample disc runs
 // as written: the optimised program plays it (only the disc, the folders its
 // files are written to and the frames it draws are the test's own), it ends with status 0, and
-// every file it was asked to write is there. The recordings that play the
+// every file it was asked to write is there; the player's own saved game, in
+// the folder the program saves to by default, is left as it was. The recordings that play the
 // traversal objects are checked to reach them, and the whole game's to reach
 // the stroll after the credits, as a reader following the docs would expect
 // to see.
@@ -16,6 +17,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/core/nameid.h"
@@ -36,6 +38,28 @@ struct Documented {
   std::vector<std::string> words;
 };
 
+// A page's lines as a reader meets its commands: outside a fenced block, an
+// inline code span that goes on over a line break is one line (numbered by
+// its first), so that a command written over two or three lines is read
+// whole.
+std::vector<std::pair<int, std::string>> JoinedLines(const std::string& page) {
+  std::vector<std::pair<int, std::string>> out;
+  std::istringstream in(page);
+  int lineNo = 0;
+  bool fenced = false, spanOpen = false;
+  for (std::string line; std::getline(in, line);) {
+    ++lineNo;
+    if (line.rfind("```", 0) == 0) fenced = !fenced;
+    if (spanOpen) {
+      out.back().second += " " + line;
+    } else {
+      out.emplace_back(lineNo, line);
+    }
+    if (!fenced && std::count(line.begin(), line.end(), '`') % 2 == 1) spanOpen = !spanOpen;
+  }
+  return out;
+}
+
 // The `bash tools/play.sh ...` commands of the README and docs/, in the order
 // they are written (a play may load what the one before it saved).
 std::vector<Documented> DocumentedCommands() {
@@ -48,10 +72,7 @@ std::vector<Documented> DocumentedCommands() {
   const std::regex command(R"(bash tools/play\.sh([^`#\n]*))");
   std::vector<Documented> out;
   for (const std::string& page : pages) {
-    std::istringstream in(ReadFile(page));
-    int lineNo = 0;
-    for (std::string line; std::getline(in, line);) {
-      ++lineNo;
+    for (const auto& [lineNo, line] : JoinedLines(ReadFile(page))) {
       for (auto it = std::sregex_iterator(line.begin(), line.end(), command); it != std::sregex_iterator(); ++it) {
         Documented d{std::filesystem::path(page).filename().string() + ":" + std::to_string(lineNo), {}};
         std::istringstream words((*it)[1].str());
@@ -150,6 +171,16 @@ const Reaches kReaches[] = {
      }},
 };
 
+// Every file under the folder, by its path in it, with its bytes.
+std::map<std::string, std::string> FolderContents(const std::string& folder) {
+  std::map<std::string, std::string> out;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file())
+      out[std::filesystem::relative(entry.path(), folder).string()] = ReadFile(entry.path().string());
+  }
+  return out;
+}
+
 TEST(DocumentedPlays, EveryHeadlessCommandOfTheDocsRunsAsWritten) {
   const std::string dir = testing::TempDir() + "documented_plays_" + std::to_string(getpid());
   std::filesystem::remove_all(dir);
@@ -158,6 +189,18 @@ TEST(DocumentedPlays, EveryHeadlessCommandOfTheDocsRunsAsWritten) {
                                         "--mission-trace", "--sound-trace",  "--music-trace",   "--fume-trace",
                                         "--breakable-trace", "--joint-trace", "--object-trace", "--voice-trace",
                                         "--log"};
+  // The player's own game, saved where the program keeps saves by default:
+  // a command that names no save folder must leave it as it is.
+  const std::string playerData = dir + "/player_data";
+  const brisvane_test::ScopedEnv playerDataHome("XDG_DATA_HOME", playerData);
+  {
+    Program save({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "700", "--input",
+                  kSource + "/tests/data/input/new_game_named.txt", "--save-dir", playerData + "/brisvane"});
+    ASSERT_EQ(save.Wait(600s), 0) << save.Err();
+  }
+  const std::map<std::string, std::string> playersSaves = FolderContents(playerData);
+  ASSERT_EQ(playersSaves.count("brisvane/save/game1.dat"), 1u);
+
   std::set<std::string> recordingsChecked;
   int played = 0;
   for (const Documented& doc : DocumentedCommands()) {
@@ -200,7 +243,7 @@ TEST(DocumentedPlays, EveryHeadlessCommandOfTheDocsRunsAsWritten) {
     // Only the frames whose pictures are read are drawn (the game still runs
     // every frame in full): drawing every frame in software is most of the
     // plays' cost and changes nothing they write.
-    Program run(args, /*quickBoot=*/false, brisvane_test::Drawing::kReadFrames);
+    Program run(args, /*quickBoot=*/false, brisvane_test::Drawing::kReadFrames, brisvane_test::Saves::kProgramDefault);
     ASSERT_EQ(run.Wait(1800s), 0) << run.Err();
     ++played;
     for (const std::string& output : outputs)
@@ -216,6 +259,7 @@ TEST(DocumentedPlays, EveryHeadlessCommandOfTheDocsRunsAsWritten) {
     }
   }
   EXPECT_GT(played, 20);
+  EXPECT_TRUE(FolderContents(playerData) == playersSaves) << "a documented command touched the player's saves";
   EXPECT_EQ(recordingsChecked.size(), std::size(kReaches)) << "a checked recording is no longer in the docs with the trace that shows it";
   std::filesystem::remove_all(dir);
 }

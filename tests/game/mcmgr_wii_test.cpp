@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -197,6 +198,54 @@ TEST_F(McMgrTest, AGameFileLostBesideItsBannerIsFoundAndMadeAgainAlone) {
   ASSERT_EQ(mgr->Save(2, game.data(), kGameSize, Reports::Record, &reports), 1);
   Finish();
   EXPECT_EQ(Code(), MC_RESULT_OK);
+}
+
+// What the boot's check finds in place of a file beside the banner: none,
+// or a folder of the host under its name (which is no file of flash memory,
+// and is named in the log), is a missing file. The failed slot is then the
+// game file's, or none for globals.dat, never an earlier loss's; a load of
+// a globals.dat that is not there says none too.
+TEST_F(McMgrTest, AFileOrAFolderInItsPlaceIsMissingWithItsOwnSlot) {
+  Reserve();
+  const struct {
+    const char* file;
+    bool folder;
+    u8 slot;
+  } cases[] = {
+      {"game3.dat", false, 2},
+      {"globals.dat", false, McMgr_Wii::kNoSlot},
+      {"game2.dat", true, 1},
+      {"globals.dat", true, McMgr_Wii::kNoSlot},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.folder ? " as a folder" : " removed"));
+    const std::string kept = Read(c.file);
+    std::filesystem::remove(HostPath(c.file));
+    if (c.folder) std::filesystem::create_directory(HostPath(c.file));
+    reports.codes.clear();
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(mgr->CheckSavedTitle(Reports::Record, &reports, true), 1);
+    Finish();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Code(), MC_RESULT_NOFILE);
+    EXPECT_EQ(mgr->FailedSlot(), c.slot);
+    const std::string folder = std::string("NAND: status of \"/save/") + c.file + "\": the host holds a folder there";
+    EXPECT_EQ(log.find(folder) != std::string::npos, c.folder) << log;
+    std::filesystem::remove(HostPath(c.file));
+    Write(c.file, kept);
+  }
+  std::vector<u8> game(kGameSize), globals(kGlobalsSize);
+  std::filesystem::remove(HostPath("game4.dat"));
+  reports.codes.clear();
+  ASSERT_EQ(mgr->Load(3, game.data(), kGameSize, Reports::Record, &reports), 1);
+  Finish();
+  ASSERT_EQ(mgr->FailedSlot(), 3);
+  std::filesystem::remove(HostPath("globals.dat"));
+  reports.codes.clear();
+  ASSERT_EQ(mgr->LoadGlobalFile(globals.data(), kGlobalsSize, Reports::Record, &reports), 1);
+  Finish();
+  EXPECT_EQ(Code(), MC_RESULT_NOFILE);
+  EXPECT_EQ(mgr->FailedSlot(), McMgr_Wii::kNoSlot);
 }
 
 // The space check's answer bits, and its failures, give the codes the save

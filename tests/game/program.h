@@ -104,11 +104,16 @@ inline void DrawOnlyReadFrames(std::vector<std::string>* args) {
   args->push_back("--draw-read-frames");
 }
 
+// Where a run's flash memory is: a folder of the run's own unless the
+// arguments name one, or what the program chooses by itself.
+enum class Saves { kOwnFolder, kProgramDefault };
+
 // One run of the program with its output in two files. Runs go straight to
 // the title (--quick-boot) unless they are about the boot itself.
 class Program {
  public:
-  explicit Program(std::vector<std::string> args, bool quickBoot = true, Drawing drawing = Drawing::kReadFrames) {
+  explicit Program(std::vector<std::string> args, bool quickBoot = true, Drawing drawing = Drawing::kReadFrames,
+                   Saves saves = Saves::kOwnFolder) {
     if (drawing == Drawing::kReadFrames) DrawOnlyReadFrames(&args);
     static int runs = 0;
     const std::string stem = testing::TempDir() + "brisvane_test_" + std::to_string(getpid()) + "_" +
@@ -118,7 +123,7 @@ class Program {
     // The run's flash memory is its own, not the user's.
     bool saveDir = false;
     for (const std::string& arg : args) saveDir = saveDir || arg == "--save-dir";
-    if (!saveDir) args.insert(args.end(), {"--save-dir", stem + ".save"});
+    if (!saveDir && saves == Saves::kOwnFolder) args.insert(args.end(), {"--save-dir", stem + ".save"});
     if (quickBoot) args.push_back("--quick-boot");
     args.insert(args.begin(), BRISVANE_PROGRAM);
     std::vector<char*> argv;

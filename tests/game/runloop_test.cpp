@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <new>
+#include <string>
 
 #include "core/debugclient.h"
 #include "core/job.h"
@@ -286,7 +287,23 @@ class Farewell : public HeapAllocated {
 };
 using FarewellSingleton = Halvoran::Singleton<Farewell, 20>;
 
-TEST(RunLoopDeathTest, PowerOffCleansUpTheJobsBeforeTheStreamedDataGoesThenDestroysTheSingletons) {
+// The cases before these leave the render thread and the GL driver's threads
+// running: a child forked from such a process can hang on a lock one of them
+// held (a repeated run of the program did). The threadsafe style starts the
+// child as a new process of the program, which runs only the one case.
+class RunLoopDeathTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    mStyle = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+  }
+  void TearDown() override { GTEST_FLAG_SET(death_test_style, mStyle); }
+
+ private:
+  std::string mStyle;
+};
+
+TEST_F(RunLoopDeathTest, PowerOffCleansUpTheJobsBeforeTheStreamedDataGoesThenDestroysTheSingletons) {
   EXPECT_EXIT(
       {
         host::SetManualClock(true);
@@ -301,7 +318,7 @@ TEST(RunLoopDeathTest, PowerOffCleansUpTheJobsBeforeTheStreamedDataGoesThenDestr
       "jobs cleaned up, the streamed data still there\nOS: powering off\nsingletons destroyed\n");
 }
 
-TEST(RunLoopDeathTest, AGivenNumberOfFramesEndsTheProgramInOrder) {
+TEST_F(RunLoopDeathTest, AGivenNumberOfFramesEndsTheProgramInOrder) {
   EXPECT_EXIT(
       {
         Brontavel_SetFixedStep(1.0 / 60);

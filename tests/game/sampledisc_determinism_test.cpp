@@ -28,7 +28,7 @@ using brisvane_test::Program;
 // The whole game recorded: the title, the errand, the hunt to the credits and
 // the stroll after them.
 constexpr const char* kRecording = "playthrough.txt";
-constexpr int kFrames = 6451;
+constexpr int kFrames = 6497;
 
 struct Play {
   std::string hashes;  // standard output: the digest lines and the frame count

@@ -221,12 +221,12 @@ TEST(SampleDiscMission, TheGameIsPlayedToItsCreditsAndItsCheckpointIsLoadedFromT
   const std::string day = stem + "_day.png", night = stem + "_night.png", movie = stem + "_movie.png";
   const std::string rockItem = stem + "_rock_item.png", grassItem = stem + "_grass_item.png";
   fs::remove_all(saves);
-  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "6451", "--fixed-dt", "0.0166667",
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "6497", "--fixed-dt", "0.0166667",
                "--no-sound", "--draw-read-frames", "--input", BRISVANE_TEST_DATA "/input/playthrough.txt",
-               "--mission-trace", trace, "--object-trace", objects, "--save-dir", saves, "--screenshot-at",
-               "6141:" + picture, "--screenshot-at", "700:" + day, "--screenshot-at", "6441:" + night,
-               "--screenshot-after", "state=17.6:27:" + movie, "--screenshot-at", "4200:" + rockItem,
-               "--screenshot-at", "4470:" + grassItem});
+               "--mission-trace", trace, "--object-trace", objects, "--save-dir", saves, "--screenshot-after",
+               "state=34.1:31:" + picture, "--screenshot-at", "700:" + day, "--screenshot-after",
+               "state=29:270:" + night, "--screenshot-after", "state=17.6:27:" + movie, "--screenshot-at",
+               "4200:" + rockItem, "--screenshot-at", "4470:" + grassItem});
   // The whole game is long under the sanitizers on a busy machine: more
   // time than the other plays before the run counts as hung.
   ASSERT_EQ(run.Wait(std::chrono::seconds(1500)), 0) << run.Err();
@@ -357,8 +357,9 @@ TEST(SampleDiscMission, TheGameIsPlayedToItsCreditsAndItsCheckpointIsLoadedFromT
     EXPECT_EQ(greetedIn, std::vector<unsigned>{kErrand});
   }
 
-  // "The end" over the credits world: its opaque panel is compared (where
-  // the strollers behind it stand has tests of its own).
+  // "The end" over the credits world, half a second after it shows (step 1
+  // of the credits' state, 34): its opaque panel is compared (where the
+  // strollers behind it stand has tests of its own).
   {
     std::vector<u8> rgba;
     u32 width = 0, height = 0;
@@ -372,7 +373,7 @@ TEST(SampleDiscMission, TheGameIsPlayedToItsCreditsAndItsCheckpointIsLoadedFromT
   // The stroll after the credits is at night: the sun off, the night sky and
   // a dark fog, the street lamps on, rain. Pictured at the errand's
   // checkpoint by day (in the errand, frame 700) and by night (the stroll
-  // starts there).
+  // starts there: 270 frames after A goes on from "The end", state 29).
   {
     std::vector<u8> dayRgba, nightRgba;
     u32 w = 0, h = 0;

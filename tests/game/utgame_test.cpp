@@ -177,8 +177,12 @@ class UTGameTest : public DiscFixture {
     for (int i = 0; i < 7; ++i) presses += "- *99\na\n";
     ASSERT_TRUE(host::Pad_UseRecordedText(presses.c_str(), "test"));
     Brontavel_Init();
-    for (int pass = 0; pass < 1500 && game.GetState() != UTGame::kTitleRunMission; ++pass) Pass();
-    ASSERT_EQ(game.GetState(), UTGame::kTitleRunMission);
+    // The boot needs 1,103 passes, the same on any machine with the save
+    // folder's requests done as they are made (EmptyFlashFolder); the bound
+    // only keeps a broken boot from running on for ever.
+    for (int pass = 0; pass < 4000 && game.GetState() != UTGame::kTitleRunMission; ++pass) Pass();
+    ASSERT_EQ(game.GetState(), UTGame::kTitleRunMission)
+        << "the boot stopped in state " << game.GetState() << " step " << game.GetStateStep();
     for (int pass = 0; pass < 30; ++pass) Pass();
   }
   static void Pass() {
@@ -845,14 +849,19 @@ TEST_F(UTGameCityTest, TheHomeButtonMenuPausesResumesAndStopsTheGamesSounds) {
 }
 
 // An empty save folder mounted for one case, as at a game's first start,
-// forgotten and removed after it.
+// forgotten and removed after it. Its requests complete as they are made, as
+// the program's fixed-step runs have them: on the flash's I/O thread the boot
+// would take as many passes to make the save data as the machine's load made
+// it wait.
 struct EmptyFlashFolder {
   EmptyFlashFolder() {
     char pattern[] = "/tmp/brisvane_utgame_XXXXXX";
     if (::mkdtemp(pattern) != nullptr) root = pattern;
     mounted = !root.empty() && host::NANDSetRoot(root.c_str());
+    host::NANDSetSynchronous(true);
   }
   ~EmptyFlashFolder() {
+    host::NANDSetSynchronous(false);
     host::NANDUnmount();
     if (!root.empty()) std::filesystem::remove_all(root);
   }

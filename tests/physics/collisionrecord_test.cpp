@@ -114,6 +114,11 @@ void SetWord(std::vector<u8>& record, size_t at, u32 value) {
   std::memcpy(record.data() + at, &word, 4);
 }
 
+void SetFloat(std::vector<u8>& record, size_t at, float value) {
+  const be_f32 word(value);
+  std::memcpy(record.data() + at, &word, 4);
+}
+
 constexpr size_t kFirstPart = 64 + 4;  // header and kind word
 
 TEST_F(CollisionRecords, BadRecordsGiveNoShapeAndAMessage) {
@@ -126,6 +131,8 @@ TEST_F(CollisionRecords, BadRecordsGiveNoShapeAndAMessage) {
       {"a block count past the end", [](std::vector<u8>& r) { SetWord(r, kFirstPart, 0x10000000); }},
       {"a hull of no vertices", [](std::vector<u8>& r) { SetWord(r, kFirstPart + 4, 0); }},
       {"a vertex that is not a number", [](std::vector<u8>& r) { SetWord(r, kFirstPart + 44, 0x7FC00000); }},
+      {"a vertex far outside the hull's box", [](std::vector<u8>& r) { SetFloat(r, kFirstPart + 44, 1e30f); }},
+      {"a vertex past the box by a tenth of its side", [](std::vector<u8>& r) { SetFloat(r, kFirstPart + 44, -1.2f); }},
       {"a centre of mass at infinity", [](std::vector<u8>& r) { SetWord(r, 4, 0x7F800000); }},
       {"a triangle past the vertices",
        [](std::vector<u8>& r) {
@@ -155,12 +162,17 @@ TEST_F(CollisionRecords, BadRecordsGiveNoShapeAndAMessage) {
               nullptr)
         << bad.what;
     const std::string log = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("collision record refused"), std::string::npos) << bad.what;
+    EXPECT_NE(log.find("collision record 0x00000000 of (no file) refused: "), std::string::npos) << bad.what;
     EXPECT_EQ(centre.x, 7.0f) << bad.what;
   }
-  // A record that does not start on a word boundary.
+  // A vertex past its box by what rounding leaves (here a thousandth of the
+  // box's side) is no fault.
   CollisionRecordWriter writer;
   writer.AddBoxHull({0, 0, 0}, {1, 1, 1});
+  std::vector<u8> rounded = writer.Bytes();
+  SetFloat(rounded, kFirstPart + 44, -1.002f);
+  EXPECT_EQ(HavokData_Validate(rounded.data(), static_cast<u32>(rounded.size())), nullptr);
+  // A record that does not start on a word boundary.
   std::vector<u8> shifted = writer.Bytes();
   shifted.insert(shifted.begin(), 0);
   EXPECT_NE(HavokData_Validate(shifted.data() + 1, static_cast<u32>(shifted.size() - 1)), nullptr);

@@ -189,6 +189,44 @@ TEST_F(PhysicalTest, AShapeThatNeverArrivesLeavesItPendingWithoutABody) {
   EXPECT_FALSE(Find<PhysicalDynamicComponent>(crate)->IsDynamic());
 }
 
+// A shape that no file holds, or no shape named at all, leaves the object
+// without a body that anything could stop against: each object says so
+// once, with its container, its archetype and the shape's name.
+TEST_F(PhysicalTest, AnObjectWithoutItsShapeSaysSoOnce) {
+  ::testing::internal::CaptureStderr();
+  MakeAt("door|ghostdoor", {0, 0, 0}, 21);
+  MakeAt("crate|instancecrate", {0, 0, 0}, 22);  // collisionsurface 0, and no instance
+  discwriter::RomInstanceWriter writer(501, Id("crate|instancecrate"));
+  writer.Collision(0x22, Id("lost_ics"));
+  RomInstanceStr* instance = StreamInstance(writer.Bytes());
+  ComponentContainer* instanced =
+      instance != nullptr ? ComponentContainerMgr::CreateContainer(instance, nullptr, 0, 0, nullptr, 0, 0) : nullptr;
+  if (instance != nullptr) instance->Delete(0);
+  Frames(3);
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  ASSERT_NE(instanced, nullptr);
+  EXPECT_EQ(Find<PhysicalDynamicComponent>(instanced)->GetRigidBody(), nullptr);
+
+  char lines[3][256];
+  std::snprintf(lines[0], sizeof lines[0],
+                "PhysicalComponent %08X of container 0x00000015 (archetype 0x%08x): collision surface 0x%08x of its "
+                "collisionsurface field is in no stream file or loaded dataset; it gets no body",
+                Id("body"), Id("door|ghostdoor"), Id("missing_ics"));
+  std::snprintf(lines[1], sizeof lines[1],
+                "PhysicalDynamicComponent %08X of container 0x00000016 (archetype 0x%08x) names no collision surface: "
+                "no collisionsurface field and no instance record; it gets no body",
+                Id("body"), Id("crate|instancecrate"));
+  std::snprintf(lines[2], sizeof lines[2],
+                "(archetype 0x%08x): collision surface 0x%08x of the collision entry of its instance record "
+                "0x000001f5 is in no stream file or loaded dataset; it gets no body",
+                Id("crate|instancecrate"), Id("lost_ics"));
+  for (const char* line : lines) {
+    size_t n = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+    EXPECT_EQ(n, 1u) << line << "\n" << log;
+  }
+}
+
 // A movable container drives its key-framed body: a step of 1 unit by a hard
 // key frame over max(dt, 0.02), a jump of 20 units directly; once it stops,
 // the body is stopped a second later; the container keeps its scale.

@@ -2,7 +2,11 @@
 // nested pauses, and the disc-error reports.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "core/contentmgr.h"
+#include "host/audio/audiofaults.h"
 #include "host/audio/audiokit.h"
 #include "host/audio/audiooutput.h"
 #include "host/dvd.h"
@@ -19,6 +23,12 @@ using namespace Halvoran;
 using namespace Halvoran::Sound;
 
 using soundtest::Id;
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
 
 bool Paused(const SoundGroup* group) {
   bool paused = false;
@@ -182,6 +192,47 @@ TEST_F(SoundTest, FireAndForgetEmittersGoOnceTheyHavePlayed) {
   EXPECT_EQ(playing, 3);  // "bang", and the two layers of "chord"
   EXPECT_TRUE(FramesUntil([] { return Mgr()->GetNumEmitters() == 0; }, 20));
   EXPECT_EQ(SoundEmitter::GetRefCount(), 0);
+}
+
+// An event sound whose start fails (its event gives no instance, the
+// instance is lost before it starts, or it will not start) counts as played,
+// so that its fire-and-forget emitter goes, and the log names the sound and
+// its event: once while the sound keeps failing, and again once it has
+// played since.
+TEST_F(SoundTest, AnEventSoundThatFailsToStartIsReportedAndCountsAsPlayed) {
+  StartGame();
+  const struct {
+    const char* sound;
+    u32 event;
+    host::audio::KitCall call;
+    int calls;  // an instance is asked for after the event's settings
+    const char* why;
+  } cases[] = {
+      {"bang", 1, host::audio::KitCall::GetEvent, 2, "gives no instance"},
+      {"chord", 2, host::audio::KitCall::EventGetState, 1, "was lost before it started"},
+      {"line", 3, host::audio::KitCall::EventStart, 1, "does not start"},
+  };
+  for (const auto& c : cases) {
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "SoundEmitter: sound 0x%08x cannot play (event %u of the event project of bank 0x%08x %s, result %d)",
+                  Id(c.sound).Value(), c.event, Id("sfx").Value(), c.why, FMOD_ERR_EVENT_FAILED);
+    auto play = [&](bool fails) {
+      if (fails) host::audio::InjectResult(c.call, FMOD_ERR_EVENT_FAILED, c.calls);
+      Mgr()->Play(Id(c.sound));
+      EXPECT_TRUE(FramesUntil([] { return Mgr()->GetNumEmitters() == 0; }, 20)) << c.sound;
+    };
+    testing::internal::CaptureStderr();
+    play(true);
+    play(true);
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Count(log, line), 1) << c.sound << "\n" << log;
+    testing::internal::CaptureStderr();
+    play(false);
+    play(true);
+    log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Count(log, line), 1) << c.sound << " after it played\n" << log;
+  }
 }
 
 TEST_F(SoundTest, FadesEndAsTheirRateSays) {

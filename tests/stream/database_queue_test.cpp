@@ -4,7 +4,10 @@
 // on the queue takes the read back.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/crc32.h"
@@ -52,6 +55,10 @@ class DatabaseQueueTest : public testing::Test {
     discwriter::CollisionRecordWriter box;
     box.AddBoxHull({0, 0.5f, 0}, {1, 0.5f, 1});
     level.Add(DATASET_ICS, Id("crate_ics"), box.Bytes());
+    std::vector<u8> broken = box.Bytes();
+    const be_f32 far(1e30f);
+    std::memcpy(broken.data() + 64 + 4 + 44, &far, 4);  // a vertex far outside the hull's box
+    level.Add(DATASET_ICS, Id("broken_ics"), broken);
     disc->Write("levels/level1.wii", level.Bytes());
     // "both" is in the city's texture file too.
     disc->Add(STREAM_TYPE_TEXTURE, Id("both"), std::vector<u8>(256, 0x5A));
@@ -135,6 +142,18 @@ TEST_F(DatabaseQueueTest, ACollisionRecordOfADatasetBuildsItsShape) {
   EXPECT_TRUE(crate->IsReady());
   EXPECT_NE(crate->mpShape, nullptr);
   crate->Delete(0);
+
+  // One that fails its checks is named with the dataset that holds it.
+  testing::internal::CaptureStderr();
+  IcsStr* broken = IcsStr::Create(Id("broken_ics"), 0, 0);
+  const std::string log = testing::internal::GetCapturedStderr();
+  ASSERT_NE(broken, nullptr);
+  EXPECT_EQ(broken->mpShape, nullptr);
+  char line[128];
+  std::snprintf(line, sizeof line, "collision record 0x%08x of levels/level1", Id("broken_ics"));
+  EXPECT_NE(log.find(line), std::string::npos) << log;
+  EXPECT_NE(log.find("refused: a hull vertex outside the hull's box"), std::string::npos) << log;
+  broken->Delete(0);
 }
 
 TEST_F(DatabaseQueueTest, AFullQueueIsAskedAgainNextFrameAndNeverBypassed) {

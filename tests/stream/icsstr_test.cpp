@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "host/physics/shapes.h"
 #include "stream/aimapstr.h"
@@ -48,6 +51,31 @@ TEST_F(StreamedShapeTest, ACollisionRecordGivesOneShapeAndTheEntryHoldsOneRefere
   entry->ReleaseShape();
   EXPECT_EQ(shape->getReferenceCount(), before - 1);
   shape->removeReference();
+}
+
+// A record that fails its checks gives no shape, and the message names the
+// record and the stream file it was read from.
+TEST_F(StreamedShapeTest, ARefusedRecordIsNamedWithItsStreamFile) {
+  discwriter::CollisionRecordWriter hull;
+  hull.AddHull({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {});
+  std::vector<u8> record = hull.Bytes();
+  const be_f32 far(1e30f);
+  std::memcpy(record.data() + 64 + 4 + 44, &far, 4);  // the first vertex's x, outside the box
+  disc->Add(STREAM_TYPE_COLLISION, 0x1C6, record);
+  ASSERT_TRUE(disc->Publish());
+
+  testing::internal::CaptureStderr();
+  IcsStr* entry = IcsStr::Create(0x1C6, 0, 0);
+  disc->Settle();
+  const std::string log = testing::internal::GetCapturedStderr();
+  ASSERT_NE(entry, nullptr);
+  EXPECT_TRUE(entry->IsReady());
+  EXPECT_EQ(entry->mpShape, nullptr);
+  const std::string line = std::string("collision record 0x000001c6 of ") + StreamMgr::GetFileName(entry->mpFile) +
+                           " refused: a hull vertex outside the hull's box";
+  EXPECT_NE(log.find(line), std::string::npos) << log;
+  EXPECT_NE(log.find(disc->City()), std::string::npos) << log;
+  entry->ReleaseShape();
 }
 
 TEST_F(StreamedShapeTest, AnAiMapNoFileHoldsStillGivesAnEntryThatNeverLoads) {

@@ -8,16 +8,24 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/crc32.h"
+#include "core/database.h"
+#include "core/dataset.h"
+#include "core/db.h"
+#include "core/db_fix.h"
 #include "core/descmgr.h"
+#include "core/node.h"
+#include "core/stringmgr.h"
 #include "entity/archetypes.h"
 #include "entity/component.h"
 #include "entity/componentcontainer.h"
 #include "entity/componentcontainermgr.h"
 #include "entity/componentfactory.h"
 #include "render/components/billboardcomponent.h"
+#include "render/datasetfixups.h"
 #include "host/dvd.h"
 #include "host/gx/video.h"
 #include "host/ostime.h"
@@ -31,9 +39,11 @@
 #include "tests/ui/overlayfixture.h"
 #include "tools/discwriter/discfolder.h"
 #include "tools/discwriter/moviewriter.h"
+#include "tools/discwriter/stringwriter.h"
 #include "stream/texromstr.h"
 #include "tests/stream/stream_test_disc.h"
 #include "tools/discwriter/texromwriter.h"
+#include "tools/discwriter/vararraywriter.h"
 #include "ui/compcontainerelement.h"
 #include "ui/overlaydesc.h"
 #include "ui/textureelement.h"
@@ -52,6 +62,41 @@ std::vector<u8> Checker(u32 size, const u8 a[4], const u8 b[4]) {
   }
   return rgba;
 }
+
+// A dataset of texture records in the game's database, as the global dataset
+// holds the interface's pictures: its textures are registered under their
+// ids while the object lives.
+class PictureDataset {
+ public:
+  explicit PictureDataset(const std::vector<std::pair<u32, discwriter::Image>>& pictures) {
+    Render_InstallDatasetFixers();
+    DB_New(nullptr, nullptr);
+    discwriter::DatasetWriter writer;
+    for (const auto& [id, image] : pictures) writer.Add(DATASET_TEXTURE, id, discwriter::TexRomBytes(image, {}));
+    const std::vector<u8> bytes = writer.Bytes();
+    auto* block = static_cast<u8*>(_Mem_AllocAlign(static_cast<u32>(bytes.size()), ALIGN_128));
+    std::memcpy(block, bytes.data(), bytes.size());
+    mDataset = Dataset_New();
+    EXPECT_TRUE(Dataset_NewROM(mDataset, block, static_cast<u32>(bytes.size()), "global/global.wii"));
+    Dataset_Fixup(mDataset, nullptr);
+    mEntry = DatabaseEntry_New(DB_GROUP_PERMANENT, DB_ENTRY_DATASET, mDataset, "global/global.wii");
+    List_AddTail(&DB_pDB->mpDatabase->entries, &mEntry->link);
+  }
+  ~PictureDataset() {
+    Node_Remove(&mEntry->link);
+    Mem_Free(mEntry);
+    Dataset_Fixdown(mDataset, nullptr);
+    Dataset_Delete(mDataset);  // frees the image it took
+    DB_Delete();
+    for (int type = 0; type < DATASET_NUM_TYPES; ++type) Dataset_SetTypeFixer(type, nullptr, nullptr);
+  }
+  PictureDataset(const PictureDataset&) = delete;
+  PictureDataset& operator=(const PictureDataset&) = delete;
+
+ private:
+  Dataset* mDataset;
+  DatabaseEntry* mEntry;
+};
 
 // A component that draws a square 0.1 units wide half a unit behind its
 // container's origin (in the container's frame), with the red checker, and
@@ -120,16 +165,17 @@ class GoldenOverlayTest : public GoldenTest {
     Texture(kRed, Checker(32, red, cream), 32, 32, GX_TF_RGBA8);
     Texture(kBlue, Checker(32, blue, cream), 32, 32, GX_TF_RGBA8);
     Texture(kGreen, Checker(32, green, white), 32, 32, GX_TF_RGBA8);
-    // The loading icon: an arrow-like wedge, so its turn shows.
-    std::vector<u8> icon(32 * 32 * 4, 0);
+    // The loading icon, a texture record for the cases that load it:
+    // an arrow-like wedge, so its turn shows.
+    mIcon.width = mIcon.height = 32;
+    mIcon.rgba.assign(32 * 32 * 4, 0);
     for (u32 y = 0; y < 32; ++y) {
       for (u32 x = 0; x < 32; ++x) {
         const bool on = x >= 4 && x < 28 && y >= 14 && y < 18;
         const bool head = x >= 20 && std::abs(static_cast<int>(y) - 16) <= static_cast<int>(28 - x);
-        for (int k = 0; k < 4; ++k) icon[(y * 32 + x) * 4 + k] = (on || head) ? white[k] : 0;
+        for (int k = 0; k < 4; ++k) mIcon.rgba[(y * 32 + x) * 4 + k] = (on || head) ? white[k] : 0;
       }
     }
-    Texture(kIcon, icon, 32, 32, GX_TF_RGBA8);
     // The iris: a white disc on black.
     std::vector<u8> iris(64 * 64 * 4);
     for (u32 y = 0; y < 64; ++y) {
@@ -189,6 +235,7 @@ class GoldenOverlayTest : public GoldenTest {
   static constexpr u32 kFadeTop = 0x7E570005, kFadeBottom = 0x7E570006;
   static constexpr u32 kRed = 0x7E570001, kBlue = 0x7E570002, kGreen = 0x7E570003, kIris = 0x7E570004;
   static constexpr u32 kIcon = Halvoran::Crc32("loadicon").Value();
+  discwriter::Image mIcon;
 };
 
 TEST_F(GoldenOverlayTest, LayeredElements) {
@@ -203,7 +250,10 @@ TEST_F(GoldenOverlayTest, LayeredElements) {
   EXPECT_TRUE(Frame("overlay_system_layers"));
 }
 
+// The loading icon is the texture record of a loaded dataset that its
+// descriptor names.
 TEST_F(GoldenOverlayTest, LoadingIcon) {
+  const PictureDataset global({{kIcon, mIcon}});
   Overlay* o = Overlay::mpOverlay;
   o->mbLoadingIconOn = 1;
   o->mfTimer = 0.0f;
@@ -212,6 +262,78 @@ TEST_F(GoldenOverlayTest, LoadingIcon) {
   o->mpDesc->loadiconx = 0.6f;
   Draw();
   EXPECT_TRUE(Frame("overlay_loading_icon"));
+}
+
+// The cursors are the texture records the descriptor names too, the
+// alternate one included. An id that no loaded dataset holds draws nothing
+// (binding the bare id drew a white box), and the log names its field once,
+// however many frames ask for it.
+TEST_F(GoldenOverlayTest, TheCursorsAndTheLoadingIconAreTheTextureRecordsTheyName) {
+  discwriter::Image plate;
+  plate.width = plate.height = 16;
+  plate.rgba.resize(16 * 16 * 4);
+  for (u32 i = 0; i < 16 * 16; ++i) {
+    u8* t = &plate.rgba[i * 4];
+    t[0] = 30, t[1] = 200, t[2] = 60, t[3] = 255;
+  }
+  constexpr u32 kPlate = Halvoran::Crc32("cursor_plate").Value(), kNowhere = 0x7E57DEAD;
+  const PictureDataset global({{kPlate, plate}});
+  Overlay* o = Overlay::mpOverlay;
+  // Player 1's cursor at x 100, player 2's alternate one at x 300, both 32
+  // wide from y 168 to 200; the loading icon from x 512 to 576 and y 48 to
+  // 112; (600, 300) is bare.
+  o->manCursorTex1[0] = kPlate;
+  o->manCursorTex1[1] = kNowhere;
+  o->manCursorTex2[1] = kPlate;
+  o->mabAlternateCursor[1] = 1;
+  o->mfCursorSize = 0.05f;
+  for (int p = 0; p < 2; ++p) {
+    o->mabCursorOn[p] = 1;
+    o->mafPointerX[p] = 100.0f + 200.0f * static_cast<float>(p);
+    o->mafPointerY[p] = 200.0f;
+  }
+  o->mpDesc->loadicontexture = kNowhere;
+  o->mbLoadingIconOn = 1;
+  auto frame = []() {
+    std::vector<u8> rgba;
+    u32 w = 0, h = 0;
+    wiiglSwapBuffers(false);
+    EXPECT_TRUE(gx::Video_ReadLastFrame(&rgba, &w, &h));
+    rgba.resize(640 * 480 * 4);
+    return rgba;
+  };
+  auto at = [](const std::vector<u8>& rgba, u32 x, u32 yUp) {
+    const u8* p = &rgba[((479 - yUp) * 640 + x) * 4];
+    return std::vector<u8>{p[0], p[1], p[2]};
+  };
+  const std::vector<u8> green = {30, 200, 60};
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 3; ++i) {
+    glClear(0);
+    Draw();
+  }
+  std::vector<u8> rgba = frame();
+  EXPECT_EQ(at(rgba, 116, 184), green);
+  EXPECT_EQ(at(rgba, 316, 184), green);
+  EXPECT_EQ(at(rgba, 544, 80), at(rgba, 600, 300));
+  o->mabAlternateCursor[1] = 0;  // player 2's first cursor, which no dataset holds
+  for (int i = 0; i < 3; ++i) {
+    glClear(0);
+    Draw();
+  }
+  rgba = frame();
+  EXPECT_EQ(at(rgba, 116, 184), green);
+  EXPECT_EQ(at(rgba, 316, 184), at(rgba, 600, 300));
+  const std::string log = testing::internal::GetCapturedStderr();
+  for (const char* field : {"loadicon texture", "cursor p2tex1"}) {
+    const std::string line = "the picture 7E57DEAD of the overlay record's " + std::string(field) +
+                             " is missing: no loaded dataset holds a texture record of it";
+    const size_t first = log.find(line);
+    EXPECT_NE(first, std::string::npos) << field << "\n" << log;
+    EXPECT_EQ(log.find(line, first + 1), std::string::npos) << field << " reported again\n" << log;
+  }
+  for (int p = 0; p < 2; ++p) o->mabCursorOn[p] = 0;
+  o->mbLoadingIconOn = 0;
 }
 
 TEST_F(GoldenOverlayTest, IrisClosingOverTheFrozenFrame) {
@@ -421,6 +543,30 @@ TEST_F(GoldenOverlayTest, TheSkipPromptsPictureIsTheTextureRecordItNames) {
   }
   Overlay::SetCutsceneRenderFlag(0);
   Overlay::SetCutsceneRenderBar(0.0f);
+}
+
+// The bars print their words from the string table: a string it has no
+// text for draws nothing, and the log names it once, however many frames
+// show the bars; a string it has says nothing.
+TEST_F(GoldenOverlayTest, AStringTheBarsPrintWithoutATextIsReportedOnce) {
+  DB_New(nullptr, nullptr);
+  discwriter::StringFileWriter english;
+  english.Add("cutscene_skip_accteye", "B: skip");  // the skip prompt's words (0x80BC5238)
+  const std::vector<u8> file = english.Text8();
+  ASSERT_EQ(DB_pDB->mpStrings->ParseStrings2Mem(file.data(), static_cast<u32>(file.size()), "wiistrus.txt"), 1);
+  Overlay::SetCutsceneRenderBar(1.0f);
+  Overlay::SetCutsceneRenderFlag(0x09);  // the skip prompt, and the late notice (0xA1ED0144), which has no text
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 3; ++i) Draw();
+  const std::string log = testing::internal::GetCapturedStderr();
+  Overlay::SetCutsceneRenderFlag(0);
+  Overlay::SetCutsceneRenderBar(0.0f);
+  DB_Delete();
+  const std::string line = "the string 0xa1ed0144(reverse lookup n/a) is missing from the string table";
+  const size_t first = log.find(line);
+  EXPECT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.find(line, first + 1), std::string::npos) << "reported again\n" << log;
+  EXPECT_EQ(log.find("0x80bc5238"), std::string::npos) << log;
 }
 
 // Outside a menu and a lock, a movie is made in the stream block heap and
