@@ -226,7 +226,7 @@ TEST(SampleDiscMission, TheGameIsPlayedToItsCreditsAndItsCheckpointIsLoadedFromT
                "--mission-trace", trace, "--object-trace", objects, "--save-dir", saves, "--screenshot-after",
                "state=34.1:31:" + picture, "--screenshot-at", "700:" + day, "--screenshot-after",
                "state=29:270:" + night, "--screenshot-after", "state=17.6:27:" + movie, "--screenshot-at",
-               "4200:" + rockItem, "--screenshot-at", "4470:" + grassItem});
+               "4200:" + rockItem, "--screenshot-at", "4530:" + grassItem});
   // The whole game is long under the sanitizers on a busy machine: more
   // time than the other plays before the run counts as hung.
   ASSERT_EQ(run.Wait(std::chrono::seconds(1500)), 0) << run.Err();
@@ -308,12 +308,15 @@ TEST(SampleDiscMission, TheGameIsPlayedToItsCreditsAndItsCheckpointIsLoadedFromT
   // the rock's on its roof, the rock ahead as the player runs up to its
   // north face (frame 4200), and the shutter's on the grass where the
   // shutter stood, ahead as the player walks off the rock with the rock's
-  // item taken (frame 4470). The crops hold the item and what is round it.
+  // item taken (frame 4530). Both are moments of the recording's own walk
+  // (the walk off the rock starts at a fixed frame, once the player surely
+  // stands), so they are taken at its frames. The crops hold the item and
+  // what is round it.
   {
     const std::vector<u8> rock = TakePlayPicture(rockItem);
     const std::vector<u8> grass = TakePlayPicture(grassItem);
     EXPECT_TRUE(MatchesGolden("hunt_item_rock", Crop(rock, 640, 275, 100, 50, 40), 50, 40));
-    EXPECT_TRUE(MatchesGolden("hunt_item_grass", Crop(grass, 640, 255, 195, 40, 30), 40, 30));
+    EXPECT_TRUE(MatchesGolden("hunt_item_grass", Crop(grass, 640, 298, 158, 40, 30), 40, 30));
   }
   // The automatic saves: the errand's checkpoint, the hunt's start (the
   // mission after a finished one), the end of its opening cutscene (its
