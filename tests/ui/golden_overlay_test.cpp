@@ -238,6 +238,18 @@ class GoldenOverlayTest : public GoldenTest {
   discwriter::Image mIcon;
 };
 
+// A 16x16 picture of one green, for a texture record a case names.
+discwriter::Image GreenPlate() {
+  discwriter::Image plate;
+  plate.width = plate.height = 16;
+  plate.rgba.resize(16 * 16 * 4);
+  for (u32 i = 0; i < 16 * 16; ++i) {
+    u8* t = &plate.rgba[i * 4];
+    t[0] = 30, t[1] = 200, t[2] = 60, t[3] = 255;
+  }
+  return plate;
+}
+
 TEST_F(GoldenOverlayTest, LayeredElements) {
   Layered();
   Draw();
@@ -269,13 +281,7 @@ TEST_F(GoldenOverlayTest, LoadingIcon) {
 // (binding the bare id drew a white box), and the log names its field once,
 // however many frames ask for it.
 TEST_F(GoldenOverlayTest, TheCursorsAndTheLoadingIconAreTheTextureRecordsTheyName) {
-  discwriter::Image plate;
-  plate.width = plate.height = 16;
-  plate.rgba.resize(16 * 16 * 4);
-  for (u32 i = 0; i < 16 * 16; ++i) {
-    u8* t = &plate.rgba[i * 4];
-    t[0] = 30, t[1] = 200, t[2] = 60, t[3] = 255;
-  }
+  const discwriter::Image plate = GreenPlate();
   constexpr u32 kPlate = Halvoran::Crc32("cursor_plate").Value(), kNowhere = 0x7E57DEAD;
   const PictureDataset global({{kPlate, plate}});
   Overlay* o = Overlay::mpOverlay;
@@ -492,13 +498,7 @@ TEST_F(GoldenOverlayTest, CutsceneBarsInAndOutOfAGameLock) {
 TEST_F(GoldenOverlayTest, TheSkipPromptsPictureIsTheTextureRecordItNames) {
   Overlay* o = Overlay::mpOverlay;
   StreamTestDisc disc;
-  discwriter::Image plate;
-  plate.width = plate.height = 16;
-  plate.rgba.resize(16 * 16 * 4);
-  for (u32 i = 0; i < 16 * 16; ++i) {
-    u8* t = &plate.rgba[i * 4];
-    t[0] = 30, t[1] = 200, t[2] = 60, t[3] = 255;
-  }
+  const discwriter::Image plate = GreenPlate();
   constexpr u32 kPlate = Halvoran::Crc32("skip_plate").Value();
   disc.Add(STREAM_TYPE_TEXTURE, kPlate, discwriter::TexRomBytes(plate, discwriter::TexRomSpec{}));
   ASSERT_TRUE(disc.Publish());
