@@ -113,6 +113,13 @@ void SoundEmitter::FailStart(const char* why, int result) {
   mvStarted = 1;
 }
 
+void SoundEmitter::FailEventStart(const char* what, int result) {
+  char why[96];
+  std::snprintf(why, sizeof why, "event %u of the event project of bank 0x%08x %s",
+                static_cast<u32>(mpSoundInfo->GetIndex()), mpSoundInfo->GetBankName().Value(), what);
+  FailStart(why, result);
+}
+
 void SoundEmitter::Start() {
   SoundMgr::NoteStarted(mpSoundInfo->GetName());
   // Started before: what it played goes, and it begins again.
@@ -138,10 +145,10 @@ void SoundEmitter::Start() {
   SoundBank* bank = Bank();
   if (mvEventBased) {
     const u32 index = static_cast<u32>(mpSoundInfo->GetIndex());
-    char why[96];
     FMOD::EventProject* project = bank != nullptr ? bank->GetEventProject() : nullptr;
     if (project == nullptr) {
       // The project went since the emitter was made.
+      char why[96];
       std::snprintf(why, sizeof why, "event %u: bank 0x%08x holds no event project now", index,
                     mpSoundInfo->GetBankName().Value());
       FailStart(why, FMOD_ERR_NOTREADY);
@@ -158,9 +165,7 @@ void SoundEmitter::Start() {
     if (result != FMOD_OK) {
       // Started and silent: an auto-release emitter goes at the next update.
       mpEvent = nullptr;
-      std::snprintf(why, sizeof why, "event %u of the event project of bank 0x%08x gives no instance", index,
-                    mpSoundInfo->GetBankName().Value());
-      FailStart(why, result);
+      FailEventStart("gives no instance", result);
     } else if (mvVolume != 1.0f) {
       mpEvent->setVolume(mvVolume);
     }

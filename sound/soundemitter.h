@@ -113,6 +113,8 @@ class SoundEmitter : public TalmyrObject {
   void PlayChannel(FMOD::Sound* sound, bool withDistances);
   // A start that can never succeed: started, and silent.
   void FailStart(const char* why, int result);
+  // The same for the emitter's event: `what` befell it.
+  void FailEventStart(const char* what, int result);
   int DiscErrorKind() const;
   // The polls of IsStarted.
   void WatchStream(SoundMgr* mgr);

@@ -1,8 +1,6 @@
 // The per-frame poll of an emitter (IsStarted): starts that wait for a stream
 // to open or an event's data to load, streams that starve while they play,
 // and the emitter's part in the recovery from a disc error.
-#include <cstdio>
-
 #include "host/audio/audiokit.h"
 #include "host/os.h"
 #include "sound/soundbank.h"
@@ -119,13 +117,8 @@ void SoundEmitter::RecoverDuringDiscError(SoundMgr* mgr) {
 int SoundEmitter::PollEventStart() {
   if (mpEvent == nullptr) return mvStarted;
   u32 state = 0;
-  char why[96];
-  const u32 index = static_cast<u32>(mpSoundInfo->GetIndex());
-  const u32 bank = mpSoundInfo->GetBankName().Value();
   if (const FMOD_RESULT result = mpEvent->getState(&state); result != FMOD_OK) {
-    std::snprintf(why, sizeof why, "event %u of the event project of bank 0x%08x was lost before it started", index,
-                  bank);
-    FailStart(why, result);
+    FailEventStart("was lost before it started", result);
     return 1;
   }
   if (state & FMOD_EVENT_STATE_READY) {
@@ -134,8 +127,7 @@ int SoundEmitter::PollEventStart() {
     if (mpEvent->getChannelGroup(&own) == FMOD_OK && group != nullptr && group->GetChannelGroup() != nullptr)
       group->GetChannelGroup()->addGroup(own);
     if (const FMOD_RESULT result = mpEvent->start(); result != FMOD_OK) {
-      std::snprintf(why, sizeof why, "event %u of the event project of bank 0x%08x does not start", index, bank);
-      FailStart(why, result);
+      FailEventStart("does not start", result);
     } else {
       mpSoundInfo->NotePlayed();
     }
