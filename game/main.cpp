@@ -36,6 +36,7 @@
 #include "host/nand.h"
 #include "host/os.h"
 #include "host/osreset.h"
+#include "host/removeatend.h"
 #include "host/sc.h"
 #include "host/vi.h"
 
@@ -105,10 +106,17 @@ void RemoveHeadlessSaveDir() {
 }
 
 // The folder, or empty (with the reason in the log) when none can be made.
+// Two things remove it. A normal end removes it at exit, once the flash
+// memory's requests are done, so it is gone by the time the program's status
+// is known. A fatal end (a panic's abort, a failed allocation, a second
+// SIGINT, a kill) runs no exit handlers, and a signal handler could not
+// safely walk and remove a folder tree: a watcher process started with the
+// folder removes it once the program has gone, however it went. It is forked,
+// so this runs before any thread starts.
 std::string HeadlessSaveDir() {
   const char* kept = std::getenv(kHeadlessSaveDirVariable);
   if (host::IsRerun() && kept != nullptr && kept[0] != '\0') {
-    gHeadlessSaveDir = kept;
+    gHeadlessSaveDir = kept;  // the first run's watcher watches it still
   } else {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp") + "/brisvane-saves-XXXXXX";
@@ -119,6 +127,7 @@ std::string HeadlessSaveDir() {
     }
     gHeadlessSaveDir = pattern;
     setenv(kHeadlessSaveDirVariable, gHeadlessSaveDir.c_str(), 1);
+    host::RemoveFolderAtProcessEnd(gHeadlessSaveDir.c_str());
   }
   std::atexit(RemoveHeadlessSaveDir);
   OSReportDetail("brisvane: a headless run keeps its saves in %s, removed at its end (--save-dir keeps them)\n",
@@ -281,6 +290,14 @@ int main(int argc, char** argv) {
   if (!options.language.empty()) {
     host::SetConsoleLanguage(host::ConsoleLanguageOf(options.language.c_str()));
   }
+  // Before the controllers and the disc start their threads: see HeadlessSaveDir.
+  if (options.saveDir.empty() && options.headless) {
+    options.saveDir = HeadlessSaveDir();
+    if (options.saveDir.empty()) {
+      std::fprintf(stderr, "brisvane: a headless run's save folder cannot be made (the log says why)\n");
+      return 1;
+    }
+  }
   host::SetHeadless(options.headless);
   host::SdlPad_Install();
   UTGame::SetQuickBoot(options.quickBoot);
@@ -367,7 +384,7 @@ int main(int argc, char** argv) {
     OSReport("brisvane: no disc in the drive: the game asks for one (--disc names the folder of a disc)\n");
   }
 
-  if (options.saveDir.empty()) options.saveDir = options.headless ? HeadlessSaveDir() : host::NANDDefaultRoot();
+  if (options.saveDir.empty()) options.saveDir = host::NANDDefaultRoot();
   if (options.saveDir.empty() || !host::NANDSetRoot(options.saveDir.c_str())) {
     std::fprintf(stderr, "brisvane: the save folder %s cannot be used (the log says why)\n", options.saveDir.c_str());
     return 1;

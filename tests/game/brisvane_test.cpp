@@ -200,6 +200,59 @@ TEST(Brisvane, FlashMemoryIsTheSaveFolderWithItsTwoDirectories) {
   std::filesystem::remove_all(dir);
 }
 
+// A headless run without --save-dir keeps its saves in a folder of its own
+// in the temporary directory, and leaves none behind however it ends: at its
+// last frame, by an abort (what a panic and a failed allocation end in), by a
+// second SIGINT (which ends it at once) or by a kill it cannot catch, also
+// after a reset, which runs the program again with the same folder.
+TEST(Brisvane, AHeadlessRunLeavesNoSaveFolderBehindHoweverItEnds) {
+  struct Case {
+    const char* how;
+    std::vector<std::string> args;
+    bool resetFirst;
+    std::vector<int> signals;  // sent once the run has started
+  };
+  const Case cases[] = {
+      {"its last frame", {"--frames", "3"}, false, {}},
+      {"an abort", {}, false, {SIGABRT}},
+      {"two SIGINTs", {}, false, {SIGINT, SIGINT}},
+      {"SIGKILL", {}, false, {SIGKILL}},
+      {"SIGKILL after a reset", {}, true, {SIGKILL}},
+  };
+  const std::string tmp = testing::TempDir() + "brisvane_saves_" + std::to_string(getpid());
+  std::filesystem::create_directories(tmp);
+  const auto saveFolders = [&] {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(tmp))
+      n += entry.path().filename().string().rfind("brisvane-saves-", 0) == 0 ? 1 : 0;
+    return n;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    const ScopedEnv tmpdir("TMPDIR", tmp);
+    std::vector<std::string> args = {"--headless", "--fixed-dt", "0.02"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Program run(args, true, brisvane_test::Drawing::kReadFrames, brisvane_test::Saves::kProgramDefault);
+    if (!c.signals.empty()) {
+      ASSERT_TRUE(run.WaitFor(SIGINT, "starting headless")) << run.Err();
+      EXPECT_EQ(saveFolders(), 1) << "the run keeps its saves in a folder of its own";
+      if (c.resetFirst) {
+        run.Send(SIGHUP);
+        ASSERT_TRUE(run.WaitFor(SIGHUP, "starting headless", 2)) << run.Err();
+        EXPECT_EQ(saveFolders(), 1) << "the run after the reset keeps the same folder";
+      }
+      for (const int signal : c.signals) run.Send(signal);
+    }
+    run.Wait();
+    // A fatal end's folder goes a moment after the program; the limit only
+    // guards against waiting for ever.
+    const auto end = std::chrono::steady_clock::now() + 600s;
+    while (saveFolders() > 0 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(saveFolders(), 0) << run.Err();
+  }
+  std::filesystem::remove_all(tmp);
+}
+
 TEST(Brisvane, WithoutSoundItStartsWithAWarning) {
   Program quiet({"--headless", "--no-sound", "--frames", "5", "--fixed-dt", "0.02"});
   EXPECT_EQ(quiet.Wait(), 0);
