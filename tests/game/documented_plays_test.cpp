@@ -4,8 +4,8 @@
 // every file it was asked to write is there; the player's own saved game, in
 // the folder the program saves to by default, is left as it was. The recordings that play the
 // traversal objects are checked to reach them, and the whole game's to reach
-// the stroll after the credits, as a reader following the docs would expect
-// to see.
+// the stroll after the credits and begin it, as a reader following the docs
+// would expect to see.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -164,10 +164,14 @@ const Reaches kReaches[] = {
      [](const Traces& t) {
        return CountMessages(t.messages, "sample_box_lifted") == 1 && CountMessages(t.messages, "sample_box_set_down") == 1;
      }},
-    {"playthrough.txt", "--mission-trace", "the whole game is played, from the title to the stroll after the credits",
+    {"playthrough.txt", "--mission-trace",
+     "the whole game is played, from the title to the stroll after the credits, which has begun",
      [](const Traces& t) {
+       // Begun: the game world root runs it (state 7), its world loaded,
+       // not only named as the mission while its world loads (state 6).
+       constexpr unsigned kRootRuns = 7;
        const std::vector<brisvane_test::MissionLine> lines = brisvane_test::ReadMissionTrace(t.missions);
-       return !lines.empty() && lines.back().mission == Id("sample_stroll");
+       return !lines.empty() && lines.back().mission == Id("sample_stroll") && lines.back().root == kRootRuns;
      }},
 };
 
