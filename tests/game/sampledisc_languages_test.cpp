@@ -19,7 +19,7 @@ namespace {
 using brisvane_test::NoExitLeakScan;
 using brisvane_test::Program;
 
-struct Shot {
+struct LanguageShot {
   int frame;
   const char* what;  // the golden is <what>_<language>
   u32 x, y, w, h;    // the part compared, y from the top of the picture
@@ -29,7 +29,7 @@ struct Shot {
 // its start, the pause menu opened at 642 (risen half a second later), the
 // save question from 682 (A at 681) until 742, and the title menu opened
 // again at 1271. The save question's panel: x 128 to 512, y 172 to 308.
-const Shot kShots[] = {
+const LanguageShot kLanguageShots[] = {
     {480, "subtitle", 100, 340, 440, 50},
     {678, "pause_menu", 0, 0, 640, 480},
     {740, "save_question", 128, 172, 384, 136},
@@ -46,7 +46,7 @@ TEST_P(SampleDiscLanguages, TheWordsAreThoseOfTheLanguageWithTheirLetters) {
   std::vector<std::string> args = {"--disc",     BRISVANE_SAMPLE_DISC, "--headless", "--frames",   "1300",
                                    "--fixed-dt", "0.0166667",          "--no-sound", "--language", language,
                                    "--input",    BRISVANE_TEST_DATA "/input/save_and_load.txt"};
-  for (const Shot& shot : kShots) {
+  for (const LanguageShot& shot : kLanguageShots) {
     args.push_back("--screenshot-at");
     args.push_back(std::to_string(shot.frame) + ":" + stem + shot.what + ".png");
   }
@@ -56,7 +56,7 @@ TEST_P(SampleDiscLanguages, TheWordsAreThoseOfTheLanguageWithTheirLetters) {
   EXPECT_EQ(log.find("beyond Latin-1"), std::string::npos) << log;
   EXPECT_EQ(log.find("no glyph"), std::string::npos) << log;
   EXPECT_EQ(log.find("is missing from the string table"), std::string::npos) << log;
-  for (const Shot& shot : kShots) {
+  for (const LanguageShot& shot : kLanguageShots) {
     const std::string golden = std::string(shot.what) + "_" + language;
     SCOPED_TRACE(golden);
     const std::vector<u8> rgba = TakePlayPicture(stem + shot.what + ".png");

@@ -21,13 +21,13 @@ namespace {
 using brisvane_test::ReadFile;
 using testnames::Id;
 
-const std::string kSource = std::string(BRISVANE_SOURCE_DIR) + "/";
-const std::string kData = kSource + "data/";
+const std::string kRepository = std::string(BRISVANE_SOURCE_DIR) + "/";
+const std::string kDiscSources = kRepository + "data/";
 
 // key = text lines; "#" starts a comment line.
 std::map<std::string, std::string> ReadStrings(const std::string& file) {
   std::map<std::string, std::string> texts;
-  std::istringstream in(ReadFile(kData + file));
+  std::istringstream in(ReadFile(kDiscSources + file));
   for (std::string line; std::getline(in, line);) {
     if (line.empty() || line[0] == '#') continue;
     const size_t eq = line.find(" =");
@@ -42,7 +42,7 @@ std::map<std::string, std::string> ReadStrings(const std::string& file) {
 // `strings` lines.
 std::map<std::string, std::string> StringsFilesOnTheDisc() {
   std::map<std::string, std::string> files;
-  std::istringstream in(ReadFile(kData + "disc.txt"));
+  std::istringstream in(ReadFile(kDiscSources + "disc.txt"));
   for (std::string line; std::getline(in, line);) {
     std::istringstream words(line);
     std::string kind, path, source;
@@ -79,10 +79,10 @@ std::set<std::string> WordsOfTheDiscAndEngine(std::set<u32>* hexIds) {
   std::set<std::string> words;
   std::vector<fs::path> files;
   for (const char* folder : {"data/scripts", "data/descriptors"}) {
-    for (const auto& entry : fs::directory_iterator(kSource + folder)) files.push_back(entry.path());
+    for (const auto& entry : fs::directory_iterator(kRepository + folder)) files.push_back(entry.path());
   }
   for (const char* folder : {"game", "ui", "render", "player", "components", "core", "script", "stream"}) {
-    for (const auto& entry : fs::recursive_directory_iterator(kSource + folder)) {
+    for (const auto& entry : fs::recursive_directory_iterator(kRepository + folder)) {
       if (entry.path().extension() == ".cpp" || entry.path().extension() == ".h") files.push_back(entry.path());
     }
   }
