@@ -161,10 +161,9 @@ void ReportMissingString(Overlay* o, u32 id) {
 }
 
 void PrintString(Overlay* o, u32 id, float x, float y, float r, float g, float b, u32 align) {
-  const char* text = DB_GetString(id);
+  const char* text = DB_GetString(id);  // 8-bit, whatever the width of the language's file
   if (text == nullptr || text[0] == '\0') {
-    u16 first[2];
-    if (DB_GetStringUnicode(id, first, 2) == 0) ReportMissingString(o, id);
+    ReportMissingString(o, id);
     return;
   }
   glTextMgr::printNow(x, y, r, g, b, 1, align, "%s", text);
