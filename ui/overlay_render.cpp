@@ -425,13 +425,15 @@ void Overlay::Render() {
   }
   if (o->mpUnderwaterEffect != nullptr) o->mpUnderwaterEffect->Render();
   RenderObj_AddCB(15, 0, RenderCutsceneCB, o, nullptr);
-  // A menu stands over the subtitles: they are drawn after it in the same
-  // bin, and would print across its rows. They wait while it is up (under a
-  // pausing menu their timer waits too, so the line is seen whole after it).
-  SubtitleMgr::Render(Overlay_SubtitlesDisplayed() != 0 && o->mnState != STATE_MENU ? 1 : 0);
   if (o->mIris.state != OverlayIris::IDLE) RenderObj_AddCB(17, kKeepInDeath, RenderIrisCB, o, nullptr);
   if (o->mbLoadingIconOn) RenderObj_AddCB(17, kKeepInDeath, RenderLoadingIconCB, o, nullptr);
   if (o->mfFadeAmount > 0.0f) RenderObj_AddCB(15, kKeepInDeath, RenderFadeCB, o, nullptr);
+  // The subtitles come after the fade in the same bin: a line saying why the
+  // screen goes black ("Caught!", "Too late") is read over the black, not
+  // under it. A menu stands over the subtitles (they would print across its
+  // rows), so they wait while it is up (under a pausing menu their timer
+  // waits too, so the line is seen whole after it).
+  SubtitleMgr::Render(Overlay_SubtitlesDisplayed() != 0 && o->mnState != STATE_MENU ? 1 : 0);
   if (o->mfBanIconAlpha > 0.0f && o->mbHUDShown) RenderObj_AddCB(18, 0, RenderHBMBanIconCB, o, nullptr);
   if (o->mnSystemCondition <= 0) RenderObj_AddCB(18, kKeepInDeath, RenderCursorCB, o, nullptr);
 }

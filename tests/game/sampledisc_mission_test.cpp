@@ -129,7 +129,8 @@ TEST(SampleDiscMission, TheErrandIsPlayedPausedFailedRestartedAtItsCheckpointAnd
   constexpr unsigned kPictured = 235;
   Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "2000", "--fixed-dt", "0.0166667",
                "--input", BRISVANE_TEST_DATA "/input/mission_errand.txt", "--mission-trace", trace,
-               "--screenshot-after", "checkpoint=1:" + std::to_string(kPictured) + ":" + shot});
+               "--screenshot-after", "checkpoint=1:" + std::to_string(kPictured) + ":" + shot, "--screenshot-after",
+               "state=14:30:" + stem + "_black.png", "--screenshot-after", "state=14:150:" + stem + "_late.png"});
   ASSERT_EQ(run.Wait(), 0) << run.Err();
   {
     std::vector<u8> rgba;
@@ -191,6 +192,16 @@ TEST(SampleDiscMission, TheErrandIsPlayedPausedFailedRestartedAtItsCheckpointAnd
   }
   EXPECT_TRUE(lateAsItFails);
   EXPECT_TRUE(retryAfterRestart);
+  // The line stays its three seconds, the fade's time (a guard calling out
+  // nearby does not take its place), and is read over the black: half a
+  // second into the fade, as the screen has gone black, and two seconds
+  // later.
+  const auto fail = std::find_if(lines.begin(), lines.end(), [](const MissionLine& t) { return t.root == 14; });
+  for (auto t = fail; t != lines.end() && t->frame < fail->frame + 170; ++t) {
+    EXPECT_EQ(t->subtitleText, late) << "frame " << t->frame;
+  }
+  EXPECT_TRUE(SubtitleOverBlack(stem + "_black.png"));
+  EXPECT_TRUE(SubtitleOverBlack(stem + "_late.png"));
 
   // The hunt follows and plays.
   EXPECT_EQ(lines.back().mission, kHunt);
