@@ -163,13 +163,11 @@ void ReportMissingString(Overlay* o, u32 id) {
            names != nullptr ? names->Get(Halvoran::Crc32::FromValue(id)) : hex);
 }
 
-// The text of a string to print, or null when it has none in 8 bits (said
-// once when it has none at all).
+// The text of a string to print, or null (said once) when it has none.
 const char* StringToPrint(Overlay* o, u32 id) {
-  const char* text = DB_GetString(id);
+  const char* text = DB_GetString(id);  // 8-bit, whatever the width of the language's file
   if (text != nullptr && text[0] != '\0') return text;
-  u16 first[2];
-  if (DB_GetStringUnicode(id, first, 2) == 0) ReportMissingString(o, id);
+  ReportMissingString(o, id);
   return nullptr;
 }
 
