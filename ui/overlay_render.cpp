@@ -177,29 +177,33 @@ void PrintString(Overlay* o, u32 id, float x, float y, float r, float g, float b
 
 // A loading screen's words over its pictures, where the pictures leave the
 // sky clear for them (below the game's name): the heading large in the header
-// font, the text wrapped below it in the game's font, each over a dark shadow
-// and as opaque as the pictures, so that they fade with them.
+// font, the text wrapped below it in the game's font (lower when the heading
+// takes two lines), each over a dark shadow and as opaque as the pictures, so
+// that they fade with them.
 void RenderFadeCaption(Overlay* o) {
   const struct {
     u32 id;
     int slot;
-    float scale, y, lineStep, r, g, b;
+    float scale, lineStep, spaceBelow, r, g, b;
   } blocks[] = {
-      {o->mnFadeCaptionHeading, kHeaderFontSlot, 2.0f, 349.0f, 44.0f, 1.0f, 0.84f, 0.43f},
-      {o->mnFadeCaptionText, kIngameFontSlot, 1.6f, 294.0f, 28.0f, 1.0f, 0.96f, 0.87f},
+      {o->mnFadeCaptionHeading, kHeaderFontSlot, 2.0f, 44.0f, 55.0f, 1.0f, 0.84f, 0.43f},
+      {o->mnFadeCaptionText, kIngameFontSlot, 1.6f, 28.0f, 0.0f, 1.0f, 0.96f, 0.87f},
   };
   if (glTextMgr::mpMgr == nullptr) return;
   const int slot = glTextMgr::mpMgr->GetCurrentSlot();
   float sx = 1, sy = 1;
   glTextMgr::GetScale(sx, sy);
   const float a = o->mfFadeAmount;
+  float y = 349.0f;  // the middle of the heading's first line
   for (const auto& block : blocks) {
     const char* text = block.id != 0 ? StringToPrint(o, block.id) : nullptr;
     if (text == nullptr) continue;
     glTextMgr::SetFont(block.slot);
     glTextMgr::SetScale(block.scale, block.scale);
-    glTextMgr::printWrapNow(42, block.y - 2, block.lineStep, 560, 0.02f, 0.03f, 0.06f, a, 0, "%s", text);
-    glTextMgr::printWrapNow(40, block.y, block.lineStep, 560, block.r, block.g, block.b, a, 0, "%s", text);
+    glTextMgr::printWrapNow(42, y - 2, block.lineStep, 560, 0.02f, 0.03f, 0.06f, a, 0, "%s", text);
+    glTextMgr::printWrapNow(40, y, block.lineStep, 560, block.r, block.g, block.b, a, 0, "%s", text);
+    const int lines = glTextMgr::mpMgr->GetNumWrapLines();
+    y -= static_cast<float>(lines > 1 ? lines - 1 : 0) * block.lineStep + block.spaceBelow;
   }
   glTextMgr::SetScale(sx, sy);
   glTextMgr::SetFont(slot);
