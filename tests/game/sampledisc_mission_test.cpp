@@ -671,6 +671,23 @@ TEST(SampleDiscMission, TheErrandsWorldLoadsBehindItsLoadingScreen) {
   EXPECT_TRUE(elsewhereSame);
 }
 
+// The loading screen's words are the player's language: in German the errand
+// is "Der Botengang" with its task in German over the same picture.
+TEST(SampleDiscMission, TheLoadingScreenIsInThePlayersLanguage) {
+  const NoExitLeakScan noExitLeakScan;
+  setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
+  const std::string shot = testing::TempDir() + "sampledisc_loading_de_" + std::to_string(getpid()) + ".png";
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "290", "--fixed-dt", "0.0166667", "--input",
+               BRISVANE_TEST_DATA "/input/new_game.txt", "--language", "de", "--screenshot-at", "280:" + shot});
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  EXPECT_EQ(run.Err().find("is missing from the string table"), std::string::npos) << run.Err();
+  std::vector<u8> rgba;
+  u32 width = 0, height = 0;
+  ASSERT_TRUE(gx::ReadPng(shot.c_str(), &rgba, &width, &height));
+  std::remove(shot.c_str());
+  EXPECT_TRUE(NearGolden("loading_errand_de", rgba, width, height));
+}
+
 // The way into the hunt: the errand finished, the hunt loads (its script
 // compiled, nothing made that must wait: the shutter's and the crate's items
 // come once those are open) and plays from its start, with no item taken
