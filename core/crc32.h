@@ -44,6 +44,15 @@ class Crc32 {
   // Computes the id of length bytes into this object; null or empty gives 0.
   void Set(const void* bytes, u32 length, bool fold);
 
+  // The folded id of a name followed by suffix, from the name's id alone (the
+  // checksum runs on from where the name's ended): a key made of a name the
+  // program knows only by its id. No name (0) gives 0.
+  static constexpr Crc32 Append(Crc32 name, const char* suffix) {
+    if (name.m_crc == 0 || suffix == nullptr) return name;
+    const u32 length = static_cast<u32>(std::char_traits<char>::length(suffix));
+    return FromValue(RunOn(name.m_crc ^ 0xFFFFFFFFu, suffix, length, true) ^ 0xFFFFFFFFu);
+  }
+
   constexpr u32 Value() const { return m_crc; }
   constexpr explicit operator bool() const { return m_crc != 0; }
   constexpr auto operator<=>(const Crc32&) const = default;
@@ -51,13 +60,16 @@ class Crc32 {
  private:
   static constexpr u32 Compute(const char* bytes, u32 length, bool fold) {
     if (length == 0) return 0;
-    u32 crc = 0xFFFFFFFFu;
+    return RunOn(0xFFFFFFFFu, bytes, length, fold) ^ 0xFFFFFFFFu;
+  }
+  // The checksum register after the bytes, from the register crc.
+  static constexpr u32 RunOn(u32 crc, const char* bytes, u32 length, bool fold) {
     for (u32 i = 0; i < length; ++i) {
       u8 b = static_cast<u8>(bytes[i]);
       if (fold && b >= 'A' && b <= 'Z') b = static_cast<u8>(b + 32);
       crc = kCrc32Table[(crc ^ b) & 0xFF] ^ (crc >> 8);
     }
-    return crc ^ 0xFFFFFFFFu;
+    return crc;
   }
 
   u32 m_crc = 0;

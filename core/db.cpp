@@ -19,6 +19,27 @@ Database* TheDatabase() { return DB_pDB != nullptr ? DB_pDB->mpDatabase : nullpt
 
 bool ValidLanguage(int language) { return language >= 0 && language < DB_NUM_LANGUAGES; }
 
+// The language whose registered path `path` is (the callback's argument is
+// the path's slot), or -1.
+int LanguageOfPath(const char* path) {
+  for (int language = 0; language < DB_NUM_LANGUAGES; ++language) {
+    if (path == DB_pDB->maLanguageFiles[language]) return language;
+  }
+  return -1;
+}
+
+const char* LanguageName(int language) {
+  switch (language) {
+    case TEXT_LANGUAGE_ENGLISH: return "English";
+    case TEXT_LANGUAGE_GERMAN: return "German";
+    case TEXT_LANGUAGE_SPANISH: return "Spanish";
+    case TEXT_LANGUAGE_FRENCH: return "French";
+    case TEXT_LANGUAGE_ITALIAN: return "Italian";
+    case TEXT_LANGUAGE_JAPANESE: return "Japanese";
+    default: return "a language without a name";
+  }
+}
+
 }  // namespace
 
 void DB_New(DBDatasetHook fixup, DBDatasetHook release) {
@@ -128,10 +149,18 @@ void DB_RegisterLanguageFile(TextLanguage_t language, const char* path) {
   std::snprintf(DB_pDB->maLanguageFiles[language], DB_LANGUAGE_PATH_SIZE, "%s", path);
 }
 
+// English goes first and the language over it: a key the language's file
+// lacks, or a language without a file on the disc, shows its English text
+// instead of nothing (a second file replaces equal keys and keeps the others).
 void DB_SetLanguage(TextLanguage_t language) {
   if (DB_pDB == nullptr || !ValidLanguage(language)) return;
   char* path = DB_pDB->maLanguageFiles[language];
-  if (path[0] != '\0') DB_QFile(DB_GROUP_PERMANENT, path, DBSingleton::LoadStringFileCB, path);
+  if (path[0] == '\0') return;
+  char* english = DB_pDB->maLanguageFiles[TEXT_LANGUAGE_ENGLISH];
+  if (language != TEXT_LANGUAGE_ENGLISH && english[0] != '\0') {
+    DB_QFile(DB_GROUP_PERMANENT, english, DBSingleton::LoadStringFileCB, english);
+  }
+  DB_QFile(DB_GROUP_PERMANENT, path, DBSingleton::LoadStringFileCB, path);
 }
 
 void DB_SetStringsLoadedHook(DBStringsLoadedHook hook) {
@@ -139,12 +168,26 @@ void DB_SetStringsLoadedHook(DBStringsLoadedHook hook) {
 }
 
 void DBSingleton::LoadStringFileCB(Database*, void* buffer, u32 size, void* arg) {
-  const char* name = static_cast<const char*>(arg);
+  const char* path = static_cast<const char*>(arg);
   if (DB_pDB != nullptr && DB_pDB->mpStrings != nullptr) {
-    if (DataFile_IsBinary(buffer, size)) {
-      DB_pDB->mpStrings->LoadStrings2Mem(buffer, size, name);
+    StringMgr* strings = DB_pDB->mpStrings;
+    // The file's name with its language ("global/scripts/wiistrge.txt (German)")
+    // in what the string table says of it.
+    const int language = LanguageOfPath(path);
+    char label[DB_LANGUAGE_PATH_SIZE + 40];
+    if (language >= 0) {
+      std::snprintf(label, sizeof label, "%s (%s)", path, LanguageName(language));
     } else {
-      DB_pDB->mpStrings->ParseStrings2Mem(buffer, size, name);
+      std::snprintf(label, sizeof label, "%s", path != nullptr ? path : "(a string file)");
+    }
+    const int stored = DataFile_IsBinary(buffer, size) ? strings->LoadStrings2Mem(buffer, size, label)
+                                                        : strings->ParseStrings2Mem(buffer, size, label);
+    u32 firstKey = 0;
+    const u32 lacking = stored != 0 && language != TEXT_LANGUAGE_ENGLISH ? strings->CountTextsOfEarlierFiles(&firstKey) : 0;
+    if (lacking != 0) {
+      OSReport("DB: %s lacks %u of the keys loaded before it (the first by id 0x%08x); they show their English "
+               "texts\n",
+               label, lacking, firstKey);
     }
     if (DB_pDB->mpfStringsLoaded != nullptr) DB_pDB->mpfStringsLoaded();
   }

@@ -10,12 +10,17 @@
 
 // The block of one text: this header, then the text with its terminator (two
 // zero bytes for 8-bit texts, so that the block ends terminated for either
-// reading).
+// reading). A 16-bit text is followed by its 8-bit copy for the readers of
+// 8-bit text (the printer, the interface's prints): Latin-1, the code page
+// of the fonts, with "?" for a character beyond it.
 struct StringMgr::StoredText {
-  u32 units;  // characters before the terminator
-  u32 wide;   // 1: 16-bit big-endian characters
+  u32 units;   // characters before the terminator
+  u32 wide;    // 1: 16-bit big-endian characters
+  u32 narrow;  // bytes from the text to its 8-bit copy (0 for an 8-bit text)
+  u32 file;    // the number of the file load that stored it (1 for the first)
   u8* Text() { return reinterpret_cast<u8*>(this + 1); }
   const u8* Text() const { return reinterpret_cast<const u8*>(this + 1); }
+  const char* Narrow() const { return reinterpret_cast<const char*>(Text() + narrow); }
 };
 
 namespace {
@@ -139,6 +144,31 @@ struct LineReader {
   }
 };
 
+// The 8-bit copy of a 16-bit text (native characters) into out (units + 1
+// bytes): Latin-1, each character beyond it (a pair of surrogates counting as
+// one) a "?". Characters no 8-bit reader can draw are said once per text.
+void NarrowCopy(const u16* from, u32 units, u8* out, const char* fileName, const char* key) {
+  u32 n = 0, lost = 0, first = 0;
+  for (u32 i = 0; i < units; ++i) {
+    u32 c = from[i];
+    if (c > 0xFF) {
+      if (lost++ == 0) first = c;
+      if (c >= 0xD800 && c < 0xDC00 && i + 1 < units && from[i + 1] >= 0xDC00 && from[i + 1] < 0xE000) {
+        if (lost == 1) first = 0x10000 + ((c - 0xD800) << 10) + (from[i + 1] - 0xDC00);
+        ++i;
+      }
+      c = '?';
+    }
+    out[n++] = static_cast<u8>(c);
+  }
+  out[n] = 0;
+  if (lost != 0) {
+    OSReport("StringMgr: %s: the text of key \"%s\" holds %u character%s beyond Latin-1 (the first U+%04X), which "
+             "the 8-bit readers draw as \"?\"\n",
+             FileLabel(fileName), key, lost, lost == 1 ? "" : "s", first);
+  }
+}
+
 }  // namespace
 
 StringMgr::StringMgr(u32 heapKB, u32 capacity)
@@ -162,7 +192,7 @@ const StringMgr::StoredText* StringMgr::Find(u32 keyId) const {
 
 const char* StringMgr::GetString(u32 keyId) const {
   const StoredText* text = Find(keyId);
-  return text != nullptr ? reinterpret_cast<const char*>(text->Text()) : mEmpty;
+  return text != nullptr ? text->Narrow() : mEmpty;
 }
 
 bool StringMgr::IsWide(u32 keyId) const {
@@ -171,6 +201,26 @@ bool StringMgr::IsWide(u32 keyId) const {
 }
 
 u32 StringMgr::GetNumStrings() const { return mpTable != nullptr ? HashFixed_NumEntries(mpTable) : 0; }
+
+u32 StringMgr::CountTextsOfEarlierFiles(u32* firstKeyId) const {
+  struct Count {
+    u32 file;
+    u32 n = 0;
+    u32 first = 0;
+  } count{mnFileLoads};
+  if (mpTable != nullptr) {
+    HashFixed_Call(
+        mpTable,
+        [](HashFixed*, u32 key, void* value, void* user) {
+          auto* c = static_cast<Count*>(user);
+          if (static_cast<const StoredText*>(value)->file == c->file) return;
+          if (c->n++ == 0 || key < c->first) c->first = key;
+        },
+        &count);
+  }
+  if (firstKeyId != nullptr) *firstKeyId = count.first;
+  return count.n;
+}
 
 u32 StringMgr::GetStringUnicode(u32 keyId, u16* out, u32 outCount) const {
   if (outCount == 0) return 0;
@@ -212,10 +262,11 @@ u32 StringMgr::ToUtf16(const char* in, u16* out, u32 outCount) {
   return n;
 }
 
-bool StringMgr::Store(u32 keyId, const void* text, u32 units, bool wide, const char* fileName) {
+bool StringMgr::Store(u32 keyId, const void* text, u32 units, bool wide, const char* fileName, const char* key) {
   if (mpTable == nullptr) return false;
   HeapScope scope(mpHeap);
-  const u32 bytes = static_cast<u32>(sizeof(StoredText)) + (wide ? (units + 1) * 2 : units + 2);
+  const u32 narrowAt = wide ? (units + 1) * 2 : 0;
+  const u32 bytes = static_cast<u32>(sizeof(StoredText)) + (wide ? narrowAt + units + 1 : units + 2);
   auto* stored = static_cast<StoredText*>(_Mem_Alloc(bytes));
   if (stored == nullptr) {
     OSReport("StringMgr: %s: no room for the text of key 0x%08x; it keeps its old text\n", FileLabel(fileName), keyId);
@@ -223,6 +274,8 @@ bool StringMgr::Store(u32 keyId, const void* text, u32 units, bool wide, const c
   }
   stored->units = units;
   stored->wide = wide ? 1 : 0;
+  stored->narrow = narrowAt;
+  stored->file = mnFileLoads;
   u8* to = stored->Text();
   if (wide) {
     const u16* from = static_cast<const u16*>(text);
@@ -231,6 +284,7 @@ bool StringMgr::Store(u32 keyId, const void* text, u32 units, bool wide, const c
       std::memcpy(to + 2 * i, &big, 2);
     }
     to[2 * units] = to[2 * units + 1] = 0;
+    NarrowCopy(from, units, to + narrowAt, fileName, key != nullptr ? key : "");
   } else {
     std::memcpy(to, text, units);
     to[units] = to[units + 1] = 0;
@@ -276,13 +330,14 @@ int StringMgr::LoadStrings2Mem(const void* data, u32 size, const char* fileName)
     }
     at += static_cast<u32>(sizeof header) + count;
   }
+  ++mnFileLoads;
   for (u32 at = 4; at < size;) {
     StringFileRecordHeader header;
     std::memcpy(&header, bytes + at, sizeof header);
     const u32 count = header.byteCount;
     const u8* text = bytes + at + sizeof header;
     const u32 units = static_cast<u32>(strnlen(reinterpret_cast<const char*>(text), count));
-    Store(header.keyId, text, units, false, fileName);
+    Store(header.keyId, text, units, false, fileName, nullptr);
     at += static_cast<u32>(sizeof header) + count;
   }
   return 1;
@@ -327,6 +382,7 @@ int StringMgr::ParseLines(const u8* data, u32 size, const char* fileName) {
     }
   }
 
+  ++mnFileLoads;
   LineReader lines{units};
   char key[kMaxKeyLength + 1];
   Char line[kLineSize];
@@ -356,7 +412,7 @@ int StringMgr::ParseLines(const u8* data, u32 size, const char* fileName) {
     }
     u32 n = 0;
     while (text[n] != 0) ++n;
-    Store(keyId, text, n, wide, fileName);
+    Store(keyId, text, n, wide, fileName, key);
   }
   return 1;
 }

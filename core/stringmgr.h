@@ -2,10 +2,12 @@
 // name) to the texts shown to the player, loaded from the language's string
 // file (core/stringfile.h) into a heap of the manager's own.
 //
-// Texts of 8-bit files are kept as bytes. Texts of UTF-16 files are kept as
+// Texts of 8-bit files are kept as bytes: the code page of the fonts that
+// draw them (Latin-1 for the game's own). Texts of UTF-16 files are kept as
 // 16-bit characters in the console's byte order (big-endian), like every
-// other image the engine keeps; GetStringUnicode gives native characters of
-// either kind. While loading, TXT_ tokens become glyph codes of the button font
+// other image the engine keeps, and with an 8-bit copy in Latin-1 for the
+// readers of 8-bit text; GetStringUnicode gives native characters of either
+// kind. While loading, TXT_ tokens become glyph codes of the button font
 // and TXT_TITLENAME becomes the title text stored before it.
 //
 // String files are outside input: a file is checked whole before any text is
@@ -33,8 +35,8 @@ class StringMgr : public HeapAllocated {
   StringMgr(const StringMgr&) = delete;
   StringMgr& operator=(const StringMgr&) = delete;
 
-  // The text, or an empty text (terminated for either width) when the key is
-  // unknown.
+  // The 8-bit text (the 8-bit copy of a 16-bit text), or an empty text
+  // (terminated for either width) when the key is unknown.
   const char* GetString(u32 keyId) const;
   // True when the key's text came from a UTF-16 file (16-bit big-endian characters).
   bool IsWide(u32 keyId) const;
@@ -65,11 +67,16 @@ class StringMgr : public HeapAllocated {
 
   Heap* GetHeap() const { return mpHeap; }
   u32 GetNumStrings() const;
+  // The texts the last file loaded did not replace: those an earlier file
+  // (the English one, under a language that lacks keys) stored. firstKeyId,
+  // when not null, gets the smallest of their key ids.
+  u32 CountTextsOfEarlierFiles(u32* firstKeyId) const;
 
  private:
   struct StoredText;
   const StoredText* Find(u32 keyId) const;
-  bool Store(u32 keyId, const void* text, u32 units, bool wide, const char* fileName);
+  // key is the key's name, or null where the file holds ids only.
+  bool Store(u32 keyId, const void* text, u32 units, bool wide, const char* fileName, const char* key);
   template <class Char>
   int ParseLines(const u8* data, u32 size, const char* fileName);
 
@@ -77,5 +84,6 @@ class StringMgr : public HeapAllocated {
   Heap* mpHeap;
   u32 mnCapacity;
   HashFixed* mpTable;
+  u32 mnFileLoads = 0;  // files whose texts were stored, the refused ones not counted
   alignas(4) char mEmpty[4];  // empty for 8-bit and 16-bit readers
 };

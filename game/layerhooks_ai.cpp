@@ -21,7 +21,8 @@ void LayerHooks_InstallAiAndCutscenes() {
       CutSceneInGameMgr::IsPlaying,
       [] { return MissionMgr::GetCurrentMission(); },
       [](Mission* mission, u32 name, VM::VMObject* npcTable) { mission->AddAiTable(name, npcTable); },
-      [](Mission* mission, u32 name) { mission->ClrAiTable(name); }, SubtitleMgr::Start, SubtitleMgr::Stop};
+      [](Mission* mission, u32 name) { mission->ClrAiTable(name); }, SubtitleMgr::StartSpoken,
+      SubtitleMgr::StopSpoken};
   Ai_SetGameHooks(&kAiHooks);
   Game_InstallAiInteractHooks();
   // Cutscene objects start and stop through the cutscene player, a camera's

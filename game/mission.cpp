@@ -251,6 +251,12 @@ void Mission::AddAiTable(u32 key, VM::VMObject* npcTable) {
 
 u32 Mission::GetLoadingScreenTop() const { return mpDesc != nullptr ? mpDesc->loadtopscreen.get() : 0; }
 u32 Mission::GetLoadingScreenBottom() const { return mpDesc != nullptr ? mpDesc->loadbottomscreen.get() : 0; }
+u32 Mission::GetLoadingScreenTitle() const {
+  return Halvoran::Crc32::Append(Halvoran::Crc32::FromValue(mnId), "_loadtitle").Value();
+}
+u32 Mission::GetLoadingScreenText() const {
+  return Halvoran::Crc32::Append(Halvoran::Crc32::FromValue(mnId), "_loadtext").Value();
+}
 
 
 void Mission::QueueFiles() {

@@ -117,6 +117,12 @@ class Mission : public TalmyrObject {
   void AddAiTable(u32 key, VM::VMObject* npcTable);
   u32 GetLoadingScreenTop() const;
   u32 GetLoadingScreenBottom() const;
+  // The words over the loading screen, in the player's language: the strings
+  // keyed by the mission's name followed by "_loadtitle" (its name as the
+  // player reads it) and "_loadtext" (what it is about), so that the pictures
+  // carry no words and every language has its own.
+  u32 GetLoadingScreenTitle() const;
+  u32 GetLoadingScreenText() const;
   static void SpecialSceneContainerCB(void* mission, ComponentContainer* container);
   // The sub-table key of the script table, or null.
   VM::VMObject* SubTable(u32 key);

@@ -158,6 +158,7 @@ class UTGame : public UnittestRoot {
   static void QueueOnDisc(int group, const char* file);
   void SetCityData(const char* path, const char* file);
   void FlushCityData();
+  static void LoadLoadingScreen();
   void CreateGameManagers(int unused);
   void DestroyGameManagers(int unused);
   void StartMission();

@@ -52,12 +52,14 @@ constexpr u32 kButtonMenuFn = 0x5AABF344;
 float FadeRate() { return Overlay::mpOverlay != nullptr ? Overlay::mpOverlay->mfFadeRate : 0.0f; }
 float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
-void LoadLoadingScreen() {
+}  // namespace
+
+// The current mission's loading screen: its pictures and its words over them.
+void UTGame::LoadLoadingScreen() {
   const Mission* m = MissionMgr::GetCurrentMission();
   Overlay::LoadFadingTexture(m != nullptr ? m->GetLoadingScreenTop() : 0, m != nullptr ? m->GetLoadingScreenBottom() : 0);
+  Overlay::SetFadingCaption(m != nullptr ? m->GetLoadingScreenTitle() : 0, m != nullptr ? m->GetLoadingScreenText() : 0);
 }
-
-}  // namespace
 
 // A mission that cannot be played (no descriptor, or a script of it that
 // does not compile) goes back to the title through the end of the mission.

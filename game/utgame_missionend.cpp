@@ -72,8 +72,7 @@ void UTGame::UpdateStateRestartMissionNow(float) {
   AiManager::Flush();
   DestroyPlayer();
   SubtitleMgr::Stop();
-  const Mission* m = MissionMgr::GetCurrentMission();
-  Overlay::LoadFadingTexture(m != nullptr ? m->GetLoadingScreenTop() : 0, m != nullptr ? m->GetLoadingScreenBottom() : 0);
+  LoadLoadingScreen();
   Overlay::SetFadeAmount(1.0f);
   SwitchState(kStartMission, 0);
 }

@@ -6,6 +6,7 @@
 #include "core/database.h"
 #include "core/sniphash.h"
 #include "core/snipheap.h"
+#include "host/os.h"
 #include "render/core/texrom.h"
 
 namespace {
@@ -14,6 +15,29 @@ u32 FontsetNameId(const Fontset* fontset) { return fontset->nameId; }
 
 u32 GlyphIndex(const FontPage* page, u32 code) {
   return static_cast<u32>(reinterpret_cast<std::uintptr_t>(HashTab_Find(page->codes, code)));
+}
+
+// A code the page has no glyph for finds glyph 0 (the table's values are
+// indices, and 0 is also "not found"); glyph 0 itself has its own code.
+bool HasGlyph(const FontPage* page, u32 code) {
+  return GlyphIndex(page, code) != 0 || page->metrics[0].code.get() == code;
+}
+
+// A character the font cannot draw is said once per font and character
+// (drawing happens on the main thread alone): it shows as nothing.
+void ReportMissingGlyph(const Fontset* fontset, u32 code) {
+  constexpr int kMaxReported = 64;
+  static u32 reported[kMaxReported][2];
+  static int count = 0;
+  for (int i = 0; i < count; ++i) {
+    if (reported[i][0] == fontset->nameId && reported[i][1] == code) return;
+  }
+  if (count == kMaxReported) return;
+  reported[count][0] = fontset->nameId;
+  reported[count][1] = code;
+  ++count;
+  OSReport("Fontset: the font 0x%08x has no glyph for the character 0x%02X; it is drawn as nothing\n",
+           static_cast<unsigned>(fontset->nameId), static_cast<unsigned>(code));
 }
 
 // A texture coordinate of a font's metrics held to 0..1 (NaN to 0): the
@@ -112,6 +136,7 @@ void Fontset_GetChar(const Fontset* fontset, int code, CharInfo* out) {
   const u32 c = static_cast<u32>(code);
   // A button code of a set without a button page is drawn from its text page.
   const FontPage* page = Fontset_IsButtonCode(c) && fontset->page1 != nullptr ? fontset->page1 : fontset->page0;
+  if (!HasGlyph(page, c)) ReportMissingGlyph(fontset, c);
   out->textureName = page->textureName;
   out->gridWidth = static_cast<f32>(page->gridWidth);
   out->advance = static_cast<f32>(page->gridWidth) * FontPage_SpaceX(page, c);

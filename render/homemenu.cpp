@@ -5,9 +5,12 @@
 #include "core/hbmlib.h"
 #include "host/gx/gx.h"
 #include "host/gx/gxmtx.h"
+#include "host/os.h"
+#include "host/sc.h"
 #include "render/effectbuffer.h"
 #include "render/gl/gl.h"
 #include "render/homemenufont.h"
+#include "render/homemenuwords.h"
 
 namespace {
 
@@ -24,17 +27,18 @@ struct Rect {
 struct Button {
   HomeMenuButton id;
   Rect rect;
-  const char* label;
+  const char* HomeMenuWords::*label;
 };
 constexpr Button kButtons[] = {
-    {HOME_MENU_BACK, {-kHalfW, 168.0f, kHalfW, kHalfH}, "BACK TO THE GAME"},
-    {HOME_MENU_SYSTEM_MENU, {-264.0f, -70.0f, -24.0f, 40.0f}, "SYSTEM MENU"},
-    {HOME_MENU_RESET, {24.0f, -70.0f, 264.0f, 40.0f}, "RESET"},
+    {HOME_MENU_BACK, {-kHalfW, 168.0f, kHalfW, kHalfH}, &HomeMenuWords::back},
+    {HOME_MENU_SYSTEM_MENU, {-264.0f, -70.0f, -24.0f, 40.0f}, &HomeMenuWords::systemMenu},
+    {HOME_MENU_RESET, {24.0f, -70.0f, 264.0f, 40.0f}, &HomeMenuWords::reset},
 };
 constexpr int kNoFocus = -1;
 
 struct Menu {
   bool created = false;
+  const HomeMenuWords* words = &HomeMenuWords_For(SC_LANG_ENGLISH);
   int focus = kNoFocus;  // index into kButtons
   int heardFocus = kNoFocus;  // the focus the last click was for
   int selected = HOME_MENU_BACK;
@@ -45,7 +49,31 @@ struct Menu {
 };
 Menu sMenu;
 
-void Create(const HBMDataInfo*) { sMenu.created = true; }
+bool FontDraws(const HomeMenuWords& words) {
+  for (const char* text : {words.back, words.systemMenu, words.reset, words.title})
+    if (!HomeMenuFont_CanDraw(text)) return false;
+  return true;
+}
+
+// The words of the region the wrapper hands over. Words the font cannot draw
+// would show as gaps: the menu speaks English then, and says so once a
+// language (the menu is created again each time it opens).
+const HomeMenuWords& WordsOf(int region) {
+  const HomeMenuWords& words = HomeMenuWords_For(region);
+  if (FontDraws(words)) return words;
+  static u32 sReported = 0;  // a bit per region
+  const u32 bit = region >= 0 && region < 32 ? 1u << region : 0u;
+  if (!(sReported & bit)) {
+    OSReport("Home Button Menu: its font lacks letters of language %d; the menu is shown in English\n", region);
+    sReported |= bit;
+  }
+  return HomeMenuWords_For(SC_LANG_ENGLISH);
+}
+
+void Create(const HBMDataInfo* info) {
+  sMenu.words = &WordsOf(info != nullptr ? info->region : SC_LANG_ENGLISH);
+  sMenu.created = true;
+}
 
 void Init() {
   sMenu.focus = sMenu.heardFocus = kNoFocus;
@@ -152,10 +180,10 @@ void Draw() {
     } else {
       glColor4f(0.12f, 0.14f, 0.2f, 1.0f);
     }
-    Label(b.label, b.rect, 3.0f);
+    Label(sMenu.words->*b.label, b.rect, 3.0f);
   }
   glColor4f(0.85f, 0.87f, 0.92f, 1.0f);
-  HomeMenuFont_Draw("HOME MENU", -kHalfW + 20.0f, -kHalfH + 20.0f, kZ, 3.0f);
+  HomeMenuFont_Draw(sMenu.words->title, -kHalfW + 20.0f, -kHalfH + 20.0f, kZ, 3.0f);
   if (sMenu.pointerSeen) DrawPointer(sMenu.pointerX, sMenu.pointerY);
 
   glMatrixMode(GL_PROJECTION);

@@ -5,7 +5,8 @@
 // The pointer chooses a button and A presses it; without the pointer the
 // d-pad moves between them (left and right between the two, up to the bar,
 // down back). B or home goes back to the game. The menu's files are kept as
-// the wrapper hands them over; the plain look needs none of them.
+// the wrapper hands them over; the plain look needs none of them. Its words
+// are those of the region the wrapper hands it (render/homemenuwords.h).
 #pragma once
 
 // Installs the library and the graphics calls around it in the wrapper's

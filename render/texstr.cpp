@@ -9,8 +9,11 @@
 
 namespace {
 
+// The capital of a Latin-1 letter (a to z, and the accented letters from
+// 0xE0, but for the division sign 0xF7, whose place among the capitals is
+// the multiplication sign's); ß and ÿ have none in Latin-1.
 u32 UpperCase(u32 code) {
-  if ((code >= 0x61 && code <= 0x7A) || (code >= 0xE0 && code <= 0xFE)) return code - 0x20;
+  if ((code >= 0x61 && code <= 0x7A) || (code >= 0xE0 && code <= 0xFE && code != 0xF7)) return code - 0x20;
   return code;
 }
 
@@ -153,7 +156,7 @@ void TexStr_RenderSJIS(TexStr* str, f32 maxWidth, int caseSensitive) {
     } else if (c == ' ') {
       x += space;
     } else {
-      if (!caseSensitive && c >= 'a' && c <= 'z') c -= 0x20;
+      if (!caseSensitive) c = UpperCase(c);  // as measured: the accented letters too
       const bool button = Fontset_IsButtonCode(c);
       glColor4ubv(button ? white : str->colour);
       CharInfo info;

@@ -134,6 +134,10 @@ class Overlay : public HeapAllocated {
   static void SetFadeAmount(float amount, float r, float g, float b);
   static void SetFadeAmount(float amount);
   static void LoadFadingTexture(u32 topId, u32 bottomId);
+  // Words written over the fade textures (a loading screen's heading and its
+  // text, by string id; 0 for none): drawn in the player's language with the
+  // pictures, they fade with them and go when the pictures are freed.
+  static void SetFadingCaption(u32 headingId, u32 textId);
   static void FreeFadingTexture();
   static void ClearFrameBufferEffects();
   // The record of an effect by name ("mono" ...), or null.
@@ -228,6 +232,7 @@ class Overlay : public HeapAllocated {
   u32 mnProfileId = 0;
   TexRomStr* mpFadeTexTop = nullptr;
   TexRomStr* mpFadeTexBottom = nullptr;
+  u32 mnFadeCaptionHeading = 0, mnFadeCaptionText = 0;  // string ids over the fade textures
   TexRomStr* mpTitleTop = nullptr;
   TexRomStr* mpTitleBottom = nullptr;
   TexRomStr* mpTitleCenter = nullptr;

@@ -83,9 +83,17 @@ void Overlay::LoadFadingTexture(u32 topId, u32 bottomId) {
   if (o->mpFadeTexTop == nullptr || o->mpFadeTexBottom == nullptr) FreeFadingTexture();
 }
 
+void Overlay::SetFadingCaption(u32 headingId, u32 textId) {
+  Overlay* o = mpOverlay;
+  if (o == nullptr) return;
+  o->mnFadeCaptionHeading = headingId;
+  o->mnFadeCaptionText = textId;
+}
+
 void Overlay::FreeFadingTexture() {
   Overlay* o = mpOverlay;
   if (o == nullptr) return;
+  o->mnFadeCaptionHeading = o->mnFadeCaptionText = 0;
   for (TexRomStr** t : {&o->mpFadeTexTop, &o->mpFadeTexBottom}) {
     if (*t != nullptr) (*t)->Delete(0);
     *t = nullptr;

@@ -34,6 +34,9 @@ constexpr u32 kKeepInDeath = 4;
 constexpr u32 kSkipPromptString = 0x80BC5238;
 constexpr u32 kCutsceneMessage8 = 0xA1ED0144;
 constexpr u32 kCutsceneMessage4 = 0xD03D0B4D;
+// The printer's font slots: the game hands it "font_ingame" first, which takes
+// the higher slot, and then "font_header".
+constexpr int kHeaderFontSlot = 0, kIngameFontSlot = 1;
 
 Overlay* Of(void* arg) { return static_cast<Overlay*>(arg); }
 
@@ -160,14 +163,50 @@ void ReportMissingString(Overlay* o, u32 id) {
            names != nullptr ? names->Get(Halvoran::Crc32::FromValue(id)) : hex);
 }
 
+// The text of a string to print, or null (said once) when it has none.
+const char* StringToPrint(Overlay* o, u32 id) {
+  const char* text = DB_GetString(id);  // 8-bit, whatever the width of the language's file
+  if (text != nullptr && text[0] != '\0') return text;
+  ReportMissingString(o, id);
+  return nullptr;
+}
+
 void PrintString(Overlay* o, u32 id, float x, float y, float r, float g, float b, u32 align) {
-  const char* text = DB_GetString(id);
-  if (text == nullptr || text[0] == '\0') {
-    u16 first[2];
-    if (DB_GetStringUnicode(id, first, 2) == 0) ReportMissingString(o, id);
-    return;
+  if (const char* text = StringToPrint(o, id)) glTextMgr::printNow(x, y, r, g, b, 1, align, "%s", text);
+}
+
+// A loading screen's words over its pictures, where the pictures leave the
+// sky clear for them (below the game's name): the heading large in the header
+// font, the text wrapped below it in the game's font (lower when the heading
+// takes two lines), each over a dark shadow and as opaque as the pictures, so
+// that they fade with them.
+void RenderFadeCaption(Overlay* o) {
+  const struct {
+    u32 id;
+    int slot;
+    float scale, lineStep, spaceBelow, r, g, b;
+  } blocks[] = {
+      {o->mnFadeCaptionHeading, kHeaderFontSlot, 2.0f, 44.0f, 55.0f, 1.0f, 0.84f, 0.43f},
+      {o->mnFadeCaptionText, kIngameFontSlot, 1.6f, 28.0f, 0.0f, 1.0f, 0.96f, 0.87f},
+  };
+  if (glTextMgr::mpMgr == nullptr) return;
+  const int slot = glTextMgr::mpMgr->GetCurrentSlot();
+  float sx = 1, sy = 1;
+  glTextMgr::GetScale(sx, sy);
+  const float a = o->mfFadeAmount;
+  float y = 349.0f;  // the middle of the heading's first line
+  for (const auto& block : blocks) {
+    const char* text = block.id != 0 ? StringToPrint(o, block.id) : nullptr;
+    if (text == nullptr) continue;
+    glTextMgr::SetFont(block.slot);
+    glTextMgr::SetScale(block.scale, block.scale);
+    glTextMgr::printWrapNow(42, y - 2, block.lineStep, 560, 0.02f, 0.03f, 0.06f, a, 0, "%s", text);
+    glTextMgr::printWrapNow(40, y, block.lineStep, 560, block.r, block.g, block.b, a, 0, "%s", text);
+    const int lines = glTextMgr::mpMgr->GetNumWrapLines();
+    y -= static_cast<float>(lines > 1 ? lines - 1 : 0) * block.lineStep + block.spaceBelow;
   }
-  glTextMgr::printNow(x, y, r, g, b, 1, align, "%s", text);
+  glTextMgr::SetScale(sx, sy);
+  glTextMgr::SetFont(slot);
 }
 
 // The skip prompt's picture is a texture record like every other picture of
@@ -241,6 +280,7 @@ void RenderFadeCB(void* arg) {
     glBindTexture(GL_TEXTURE_2D, o->mpFadeTexBottom->mvId);
     HalfQuad(0, 240, 0.875f, 0.0f);
     glDisable(GL_TEXTURE_2D);
+    RenderFadeCaption(o);
   }
   if (!blendWasOn) glDisable(GL_BLEND);
   GL_PopOrtho();
@@ -426,13 +466,15 @@ void Overlay::Render() {
   }
   if (o->mpUnderwaterEffect != nullptr) o->mpUnderwaterEffect->Render();
   RenderObj_AddCB(15, 0, RenderCutsceneCB, o, nullptr);
-  // A menu stands over the subtitles: they are drawn after it in the same
-  // bin, and would print across its rows. They wait while it is up (under a
-  // pausing menu their timer waits too, so the line is seen whole after it).
-  SubtitleMgr::Render(Overlay_SubtitlesDisplayed() != 0 && o->mnState != STATE_MENU ? 1 : 0);
   if (o->mIris.state != OverlayIris::IDLE) RenderObj_AddCB(17, kKeepInDeath, RenderIrisCB, o, nullptr);
   if (o->mbLoadingIconOn) RenderObj_AddCB(17, kKeepInDeath, RenderLoadingIconCB, o, nullptr);
   if (o->mfFadeAmount > 0.0f) RenderObj_AddCB(15, kKeepInDeath, RenderFadeCB, o, nullptr);
+  // The subtitles come after the fade in the same bin: a line saying why the
+  // screen goes black ("Caught!", "Too late") is read over the black, not
+  // under it. A menu stands over the subtitles (they would print across its
+  // rows), so they wait while it is up (under a pausing menu their timer
+  // waits too, so the line is seen whole after it).
+  SubtitleMgr::Render(Overlay_SubtitlesDisplayed() != 0 && o->mnState != STATE_MENU ? 1 : 0);
   if (o->mfBanIconAlpha > 0.0f && o->mbHUDShown) RenderObj_AddCB(18, 0, RenderHBMBanIconCB, o, nullptr);
   if (o->mnSystemCondition <= 0) RenderObj_AddCB(18, kKeepInDeath, RenderCursorCB, o, nullptr);
 }

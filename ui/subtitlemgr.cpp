@@ -104,15 +104,34 @@ void SubtitleMgr::Start(u32 stringId) {
 }
 
 void SubtitleMgr::StartText(const char* text) {
-  if (mpMgr == nullptr || text == nullptr) return;
-  if (mpMgr->Parse(text)) {
-    mpMgr->mnCurrent = 0;
-    mpMgr->mfTimer = 0.0f;
-  }
+  if (mpMgr != nullptr) mpMgr->Begin(text, 0);
+}
+
+void SubtitleMgr::StartMessage(const char* text) {
+  if (mpMgr != nullptr) mpMgr->Begin(text, 1);
+}
+
+void SubtitleMgr::Begin(const char* text, u8 message) {
+  if (text == nullptr || !Parse(text)) return;
+  mnCurrent = 0;
+  mfTimer = 0.0f;
+  mbMessage = message;
 }
 
 void SubtitleMgr::Stop() {
   if (mpMgr != nullptr) mpMgr->mnCurrent = -1;
+}
+
+void SubtitleMgr::StartSpoken(u32 stringId) {
+  if (mpMgr != nullptr) StartSpokenText(DB_GetString(stringId));
+}
+
+void SubtitleMgr::StartSpokenText(const char* text) {
+  if (mpMgr != nullptr && !mpMgr->ShowsMessage()) mpMgr->Begin(text, 0);
+}
+
+void SubtitleMgr::StopSpoken() {
+  if (mpMgr != nullptr && !mpMgr->ShowsMessage()) Stop();
 }
 
 void SubtitleMgr::SetMayUpdate(int wide) {
@@ -176,5 +195,5 @@ void SubtitleMgr::DStart(int n, int) {
     VM::Error("Error: Syntax is subtitlemgr:start('text_id')");
     return;
   }
-  Start(VM::Userdata(n, 1));
+  StartMessage(DB_GetString(VM::Userdata(n, 1)));
 }

@@ -6,7 +6,9 @@
 //   "[t"   gives the current line an absolute end time t (seconds from the
 //          start of the string); the mark runs to the next "}" or the end.
 // A line of no time (0 or less) stays until the subtitles stop or restart.
-// One sequence plays at a time; starting another replaces it.
+// One sequence plays at a time; starting another replaces it, except that a
+// voice's line does not replace (nor stop) a line a script started: that is
+// a message the player must read (why a mission failed, over its fade).
 //
 // Limits: 16 lines (text after the sixteenth line's end is dropped), 511
 // characters a line (the rest of the line is dropped) and 127 characters of
@@ -45,6 +47,14 @@ class SubtitleMgr : public HeapAllocated {
   // The same with the string itself.
   static void StartText(const char* text);
   static void Stop();
+  // A message the player must read (subtitlemgr:start): no voice's line
+  // replaces or stops it while it shows.
+  static void StartMessage(const char* text);
+  // A speaking voice's line (the voice-over manager's): Start and Stop, while
+  // no message is showing.
+  static void StartSpoken(u32 stringId);
+  static void StartSpokenText(const char* text);
+  static void StopSpoken();
   // The wide-layout flag: set, lines wrap at 512 screen units, clear at 416.
   // The game sets it before every subtitle update and movie start; nothing
   // clears it. Clear until first set.
@@ -66,9 +76,14 @@ class SubtitleMgr : public HeapAllocated {
   int GetCurrentLine() const { return mnCurrent; }
   f32 GetTimer() const { return mfTimer; }
   bool IsWide() const { return mbWide != 0; }
+  // A message (StartMessage) is showing.
+  bool ShowsMessage() const { return mnCurrent >= 0 && mbMessage != 0; }
 
  private:
   SubtitleMgr();
+  // Parses text and starts at its first line (a string of no lines leaves
+  // the current line as it was); message marks a message.
+  void Begin(const char* text, u8 message);
 
   s32 mnLines = 0;
   Line maLines[kMaxLines];
@@ -76,6 +91,7 @@ class SubtitleMgr : public HeapAllocated {
   s32 mnCurrent = -1;
   f32 mfTimer = 0.0f;
   u32 mbWide = 0;
+  u8 mbMessage = 0;  // the running sequence is a message (StartMessage)
 };
 
 extern VM::VMObject* SubtitleMgr_pClassTable;

@@ -327,7 +327,7 @@ KPADStatus PadMapping::Sample(const PadDevices& devices, int shakeFrames[4]) con
   if (Length(devices.rightX, devices.rightY) > kPointerStickDeadZone) {
     sample.dpdValid = 1;
     sample.pos = KPADVec2{devices.rightX, devices.rightY};
-  } else if (devices.mouseInWindow) {
+  } else if (devices.mouseInWindow && devices.mousePoints) {
     sample.dpdValid = 1;
     sample.pos = KPADVec2{devices.mouseX, devices.mouseY};
   }

@@ -6,6 +6,7 @@
 //   remote / nunchuk     keyboard and mouse      game controller
 //   stick                W A S D                 left stick
 //   pointer              mouse in the window     right stick (while pushed)
+//                        (once it moves or clicks, until a key is pressed)
 //   up down left right   arrow keys              d-pad
 //   A                    Space, left button      A (south)
 //   B                    F, right button         B (east), right trigger
@@ -85,6 +86,9 @@ struct PadDevices {
   u32 mouseButtons = 0;                // bit (button - 1)
   bool mouseInWindow = false;
   f32 mouseX = 0.0f, mouseY = 0.0f;    // -1 to 1 across the window
+  // The mouse in the window plays the pointer (the SDL source clears it for
+  // a mouse left resting: host/input/mousepointer.h).
+  bool mousePoints = true;
   bool controllerButtons[kButtons] = {};
   f32 leftTrigger = 0.0f, rightTrigger = 0.0f;  // 0 to 1
   f32 leftX = 0.0f, leftY = 0.0f;      // -1 to 1, y down

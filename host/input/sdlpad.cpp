@@ -215,6 +215,7 @@ void SdlPad::Read(PadFrame* frame) {
   ReadDevices(&devices, &second);
   // The camera's keys, while they fly it, are not the remote's.
   mCamMoves = mCamKeys.Update(mMapping, &devices);
+  mMousePointer.Update(&devices);
   if (mMotorOn[0] || mMotorOn[1]) Rumble();
   // SDL's button masks are 1 left, 2 middle, 4 right, as the mouse frame's.
   mMouse.present = devices.mouseInWindow;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/input/debugcamkeymode.h"
+#include "host/input/mousepointer.h"
 #include "host/input/padmapping.h"
 #include "host/input/padsource.h"
 #include "host/input/presslatch.h"
@@ -75,6 +76,7 @@ class SdlPad : public PadSource {
   int mSecondShakeFrames[4] = {};
   PadFrame mSecond{WPAD_ERR_NO_CONTROLLER, 0, {}};  // channel 1's part of the last Read
   MouseFrame mMouse;  // as the last Read saw it
+  MousePointer mMousePointer;
   DebugCamKeyMode mCamKeys;
   u32 mCamMoves = 0;  // as the last Read saw them
   // Keys by scancode, then the mouse buttons from left (1) on, then the

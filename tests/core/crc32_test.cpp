@@ -59,6 +59,15 @@ TEST(Crc32, NullAndEmptyGiveNoName) {
   EXPECT_FALSE(id);
 }
 
+// A key made of a name known only by its id and a suffix has the id of the
+// whole text, folded; no name stays no name.
+TEST(Crc32, AppendRunsOnFromTheNamesId) {
+  EXPECT_EQ(Crc32::Append(Crc32("sample_errand"), "_loadtitle"), Crc32("sample_errand_loadtitle"));
+  EXPECT_EQ(Crc32::Append(Crc32("Sample_Errand"), "_LoadText"), Crc32("sample_errand_loadtext"));
+  EXPECT_EQ(Crc32::Append(Crc32("a"), ""), Crc32("a"));
+  EXPECT_FALSE(Crc32::Append(Crc32(), "_loadtitle"));
+}
+
 TEST(ReverseCrc32Mgr, GetFormatsHexIntoSixteenRotatingBuffers) {
   Mem_InitCoreHeaps();
   Halvoran::ReverseCrc32Mgr* mgr = Halvoran::ReverseCrc32MgrSingleton::Instance();

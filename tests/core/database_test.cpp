@@ -139,9 +139,13 @@ class DatabaseTest : public DiscFixture {
           "<descriptors>\n<WiiInput name=\"wiiinput\">\n<accel sensitivity=\"0.5\"/>\n</WiiInput>\n</descriptors>\n");
     Write("global/scripts/globals.ds", "function main()\n{\n}\n");
     Write("global/scripts/archetyp.at", "<archetypes>\n</archetypes>\n");
-    discwriter::StringFileWriter strings;
-    strings.Add("menu_title", "Brisvane");
-    Write("global/scripts/wiistrus.txt", strings.Text8());
+    discwriter::StringFileWriter english, german;
+    english.Add("menu_title", "Brisvane");
+    english.Add("menu_back", "Back");
+    english.Add("menu_quit", "Quit to title");
+    german.Add("menu_back", "Zur\xFC""ck");  // Latin-1, as the disc builder writes it
+    Write("global/scripts/wiistrus.txt", english.Text8());
+    Write("global/scripts/wiistrge.txt", german.Text8());
     Write("levels/level1.wii", OneMeshDataset(kLevelMesh));
     Write("levels/notes.wii", "plain text that nobody reads");
     Write("levels/broken.wii", std::string("vaps and nothing a dataset needs"));
@@ -367,6 +371,41 @@ TEST_F(DatabaseTest, TablesOfTheFacadeRefuseWhatTheyCannotHold) {
   EXPECT_EQ(DB_Pending(), 0);
   for (int i = 4; i < DB_MAX_EXTENSIONS; ++i) EXPECT_EQ(DB_RegisterExtension(".x", Dataset_ExtensionCB_ddf, nullptr), 1);
   EXPECT_EQ(DB_RegisterExtension(".y", Dataset_ExtensionCB_ddf, nullptr), 0);
+}
+
+// A language loads over English: its texts replace the English ones, a key
+// it lacks keeps its English text (said once, naming the file and its
+// language), and a language whose file is not on the disc plays in English.
+TEST_F(DatabaseTest, ALanguageLoadsOverEnglishAndWhatItLacksStaysEnglish) {
+  DB_RegisterLanguageFile(TEXT_LANGUAGE_GERMAN, "global/scripts/wiistrge.txt");
+  DB_RegisterLanguageFile(TEXT_LANGUAGE_ITALIAN, "global/scripts/wiistrit.txt");  // not on the disc
+
+  testing::internal::CaptureStderr();
+  DB_SetLanguage(TEXT_LANGUAGE_GERMAN);
+  EXPECT_EQ(DB_Pending(), 2) << "English, then German";
+  RunUntilIdle();
+  std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_STREQ(DB_GetString(Id("menu_back")), "Zur\xFC""ck");
+  EXPECT_STREQ(DB_GetString(Id("menu_quit")), "Quit to title");
+  EXPECT_STREQ(DB_GetString(Id("menu_title")), "Brisvane");
+  EXPECT_NE(log.find("global/scripts/wiistrge.txt (German) lacks 2 of the keys loaded before it"), std::string::npos)
+      << log;
+
+  delete DB_pDB->mpStrings;  // a fresh table, as a new game's boot has
+  DB_pDB->mpStrings = new StringMgr(128, 2000);
+  testing::internal::CaptureStderr();
+  DB_SetLanguage(TEXT_LANGUAGE_ITALIAN);
+  RunUntilIdle();
+  log = testing::internal::GetCapturedStderr();
+  EXPECT_STREQ(DB_GetString(Id("menu_back")), "Back");
+  EXPECT_NE(log.find("global/scripts/wiistrit.txt"), std::string::npos) << log;
+
+  // English alone is loaded once, and lacks nothing.
+  testing::internal::CaptureStderr();
+  DB_SetLanguage(TEXT_LANGUAGE_ENGLISH);
+  EXPECT_EQ(DB_Pending(), 1);
+  RunUntilIdle();
+  EXPECT_EQ(testing::internal::GetCapturedStderr().find("lacks"), std::string::npos);
 }
 
 TEST_F(DatabaseTest, FontSetsAreFoundByNameIdAndDeletedWithTheirGroup) {

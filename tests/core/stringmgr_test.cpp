@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -75,15 +76,97 @@ TEST_F(StringMgrTest, AllThreeFormsGiveTheSameTextsByKey) {
   }
 }
 
-TEST_F(StringMgrTest, EightBitTextsKeepTheirBytesAndWideTextsAreBigEndian) {
+// The readers of 8-bit text (the printer) draw Latin-1, the fonts' code page:
+// a UTF-16 file gives them a Latin-1 copy of its texts, so that a language
+// reaches them whatever the width of its file.
+TEST_F(StringMgrTest, EightBitTextsKeepTheirBytesAndWideTextsGiveALatin1Copy) {
   ASSERT_EQ(Parse(SampleFile().Text8()), 1);
   EXPECT_EQ(Narrow("prompt"), "Press \x01!");
   EXPECT_EQ(Narrow("accents"), "Caf\xC3\xA9");
   ASSERT_EQ(Parse(SampleFile().Utf16()), 1);
-  const u8* wide = reinterpret_cast<const u8*>(mgr->GetString(Id("x")));
-  EXPECT_EQ(wide[0], 0);
-  EXPECT_EQ(wide[1], 'x');
-  EXPECT_EQ(wide[2] | wide[3], 0);
+  EXPECT_EQ(Narrow("x"), "x");
+  EXPECT_EQ(Narrow("prompt"), "Press \x01!");
+  EXPECT_EQ(Narrow("accents"), "Caf\xE9");
+  EXPECT_EQ(Narrow("empty"), "");
+}
+
+// The same accented texts as the disc builder writes them: 8-bit files and
+// binary records in Latin-1, UTF-16 files from the UTF-8 sources. Every form
+// gives the 8-bit readers the same Latin-1 bytes and the wide readers the same
+// characters.
+TEST_F(StringMgrTest, AccentedTextsReachBothReadersAlikeInEveryForm) {
+  const struct {
+    const char* key;
+    const char* utf8;
+    const char* latin1;
+    std::u16string wide;
+  } texts[] = {
+      {"de", "Zur\xC3\xBC""ck: \xC3\xA4 \xC3\xB6 \xC3\xBC \xC3\x9F \xC3\x84", "Zur\xFC""ck: \xE4 \xF6 \xFC \xDF \xC4",
+       u"Zur\u00FCck: \u00E4 \u00F6 \u00FC \u00DF \u00C4"},
+      {"es", "\xC2\xA1""Alto! \xC2\xBFQui\xC3\xA9n va? \xC3\xB1 \xC3\xA1 \xC3\xAD \xC3\xB3 \xC3\xBA",
+       "\xA1""Alto! \xBFQui\xE9n va? \xF1 \xE1 \xED \xF3 \xFA",
+       u"\u00A1""Alto! \u00BFQui\u00E9n va? \u00F1 \u00E1 \u00ED \u00F3 \u00FA"},
+      {"fr", "\xC3\x87""a \xC3\xA9t\xC3\xA9 \xC3\xA0 \xC2\xAB""f\xC3\xAA""te\xC2\xBB \xC3\xA8 \xC3\xAE \xC3\xB4 \xC3\xBB \xC3\xAB \xC3\xAF \xC3\xB9",
+       "\xC7""a \xE9t\xE9 \xE0 \xAB""f\xEA""te\xBB \xE8 \xEE \xF4 \xFB \xEB \xEF \xF9",
+       u"\u00C7""a \u00E9t\u00E9 \u00E0 \u00AB""f\u00EAte\u00BB \u00E8 \u00EE \u00F4 \u00FB \u00EB \u00EF \u00F9"},
+      {"it", "Citt\xC3\xA0 \xC3\xA8 l\xC3\xA0, per\xC3\xB2 s\xC3\xAC", "Citt\xE0 \xE8 l\xE0, per\xF2 s\xEC",
+       u"Citt\u00E0 \u00E8 l\u00E0, per\u00F2 s\u00EC"},
+      {"token", "Dr\xC3\xBC""cke TXT_BUT_CROSS", "Dr\xFC""cke \x01", u"Dr\u00FC""cke \x01"},
+  };
+  discwriter::StringFileWriter latin1, utf8;
+  for (const auto& t : texts) {
+    latin1.Add(t.key, t.latin1);
+    utf8.Add(t.key, t.utf8);
+  }
+  const struct {
+    const char* form;
+    std::vector<u8> bytes;
+    bool binary;
+  } forms[] = {{"8-bit", latin1.Text8(), false}, {"UTF-16", utf8.Utf16(), false}, {"binary", latin1.Binary(), true}};
+  for (const auto& form : forms) {
+    delete mgr;
+    mgr = new StringMgr(128, 2000);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(form.binary ? Load(form.bytes) : Parse(form.bytes), 1) << form.form;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << form.form;
+    for (const auto& t : texts) {
+      EXPECT_EQ(Narrow(t.key), t.latin1) << form.form << " " << t.key;
+      EXPECT_EQ(Unicode(t.key), t.wide) << form.form << " " << t.key;
+    }
+  }
+}
+
+// A character beyond Latin-1 cannot reach the 8-bit readers: it becomes "?"
+// there (a pair of surrogates as one), and the log names the key and the
+// file, once for the text; the wide readers get it whole.
+TEST_F(StringMgrTest, CharactersBeyondLatin1AreSaidOnceAndDrawnAsQuestionMarks) {
+  discwriter::StringFileWriter file;
+  file.Add("beyond", "\xC5\x93uvre \xE2\x80\x94 \xF0\x9F\x8E\xAE \xC3\xA9");  // oe ligature, dash, U+1F3AE, e acute
+  file.Add("plain", "caf\xC3\xA9");
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(Parse(file.Utf16()), 1);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Narrow("beyond"), "?uvre ? ? \xE9");
+  EXPECT_EQ(Unicode("beyond"), u"\u0153uvre \u2014 \U0001F3AE \u00E9");
+  EXPECT_EQ(Narrow("plain"), "caf\xE9");
+  EXPECT_NE(log.find("wiistrus.txt: the text of key \"beyond\" holds 3 characters beyond Latin-1 (the first U+0153)"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("plain"), std::string::npos) << log;
+  EXPECT_EQ(log.find("key \"beyond\"", log.find("key \"beyond\"") + 1), std::string::npos) << "said once: " << log;
+}
+
+// What a file did not replace is told apart from what it stored: the keys a
+// language lacks, which keep the English texts loaded before it.
+TEST_F(StringMgrTest, TheKeysALaterFileLacksAreCounted) {
+  ASSERT_EQ(Parse("a\nfirst a\nb\nfirst b\nc\nfirst c\n"), 1);
+  u32 first = 0;
+  EXPECT_EQ(mgr->CountTextsOfEarlierFiles(&first), 0u);
+  ASSERT_EQ(Parse("B\nsecond b\n"), 1);
+  EXPECT_EQ(mgr->CountTextsOfEarlierFiles(&first), 2u);
+  EXPECT_EQ(first, std::min(Id("a"), Id("c")));
+  ASSERT_EQ(Parse(std::string("# a language with no texts\n")), 1);  // a file that replaces nothing
+  EXPECT_EQ(mgr->CountTextsOfEarlierFiles(nullptr), 3u);
 }
 
 TEST_F(StringMgrTest, TokensExpandLongestFirstAndUnknownOnesStay) {

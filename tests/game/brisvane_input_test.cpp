@@ -130,20 +130,47 @@ TEST_F(ProgramWithInput, HomeMenuGoingBackLetsTheGameRunOn) {
   EXPECT_EQ(LinesWith(log, "Home Button Menu: back to the game").size(), 1u) << log;
 }
 
-TEST_F(ProgramWithInput, HomeMenuIsShownOverTheFrozenFrame) {
+// The menu speaks the console's language, its accented letters drawn; where
+// its font lacks the letters (Japanese) it is the English menu, said once in
+// the log though the menu is made again as it opens. A case a language: each
+// is a whole play of the program.
+struct HomeMenuLanguage {
+  const char* language;
+  const char* golden;
+  size_t fontReports;  // "the menu is shown in English" lines
+};
+class HomeMenuInTheConsoleLanguage : public ProgramWithInput, public testing::WithParamInterface<HomeMenuLanguage> {};
+
+TEST_P(HomeMenuInTheConsoleLanguage, IsShownOverTheFrozenFrame) {
   // The software rasteriser gives the same pixels everywhere at this width.
   setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
   const brisvane_test::NoExitLeakScan noExitLeakScan;
+  const HomeMenuLanguage& c = GetParam();
   const std::string shot = mDir + "/shot.png";
   // The menu freezes the frame on display when it opens: that frame is drawn.
-  ASSERT_EQ(Run({"--frames", "120", "--input", Recording("home_menu_open.txt"), "--screenshot", shot},
+  ASSERT_EQ(Run({"--frames", "120", "--language", c.language, "--input", Recording("home_menu_open.txt"),
+                 "--screenshot", shot},
                 brisvane_test::Drawing::kEveryFrame),
             0);
+  const std::string log = ReadFile(Log());
+  EXPECT_EQ(LinesWith(log, "Home Button Menu: open").size(), 1u) << log;
+  EXPECT_EQ(LinesWith(log, "the menu is shown in English").size(), c.fontReports) << log;
   std::vector<u8> rgba;
   u32 w = 0, h = 0;
   ASSERT_TRUE(gx::ReadPng(shot.c_str(), &rgba, &w, &h));
-  EXPECT_TRUE(MatchesGolden("home_menu_program", rgba, w, h));
+  EXPECT_TRUE(MatchesGolden(c.golden, rgba, w, h));
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, HomeMenuInTheConsoleLanguage,
+                         testing::Values(HomeMenuLanguage{"en", "home_menu_program", 0},
+                                         HomeMenuLanguage{"de", "home_menu_program_de", 0},
+                                         HomeMenuLanguage{"fr", "home_menu_program_fr", 0},
+                                         HomeMenuLanguage{"es", "home_menu_program_es", 0},
+                                         HomeMenuLanguage{"it", "home_menu_program_it", 0},
+                                         HomeMenuLanguage{"ja", "home_menu_program", 1}),
+                         [](const testing::TestParamInfo<HomeMenuLanguage>& info) {
+                           return std::string(info.param.language);
+                         });
 
 }  // namespace
 

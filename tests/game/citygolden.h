@@ -69,3 +69,18 @@ inline testing::AssertionResult NearGolden(const char* name, const std::vector<u
   if (differing < golden.size() / 4 / 1000) return testing::AssertionSuccess();
   return testing::AssertionFailure() << differing << " pixels of " << name << " differ from the golden";
 }
+
+// A play's picture (read and removed) of a screen faded to black with a
+// subtitle line over it: the line's letters stand in its band (y 340 to 390
+// from the top) and everything above the band is black.
+inline testing::AssertionResult SubtitleOverBlack(const std::string& file) {
+  const std::vector<u8> rgba = TakePlayPicture(file);
+  if (rgba.size() != 640u * 480u * 4u) return testing::AssertionFailure() << "no picture " << file;
+  // A line of the sample's subtitles lights some 500 pixels this brightly
+  // (its letters are smoothed at their edges).
+  const u32 letters = CountBright(rgba, 640, 0, 340, 640, 390, 160);
+  const u32 lit = CountBright(rgba, 640, 0, 0, 640, 340, 24);
+  if (letters > 250 && lit == 0) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << file << ": " << letters << " bright pixels in the line's band, " << lit
+                                     << " lit pixels above it";
+}

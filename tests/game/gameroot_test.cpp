@@ -134,10 +134,10 @@ TEST_F(GameRootTest, OnceTheStartUpFilesAreInTheManagersComeUpAndTheRemoteIsTune
   EXPECT_GT(PassUntilLoaded(), 4) << "four files, one database step a pass";
   EXPECT_TRUE(DScriptMgr::IsCreated());
   // The game state comes up speaking the console's language: its string file
-  // is on its way, and so is the save game's status script.
+  // is on its way over the English one, and so is the save game's status script.
   ASSERT_NE(GameState::pGS, nullptr);
   EXPECT_EQ(GameState::pGS->mpLiveOptions->language, TEXT_LANGUAGE_FRENCH);
-  EXPECT_EQ(DB_Pending(), 2);
+  EXPECT_EQ(DB_Pending(), 3);
   EXPECT_NE(VM::GetVar(InputMgr::kGlobalId), nullptr);
   // Scripts reach the sound manager. The music manager's table and the time
   // scale's function are the game world root's to publish, once, when it is

@@ -231,8 +231,10 @@ TEST(SampleDiscBoot, APressAfterTheLogosFirstSecondEndsIt) {
   EXPECT_LT(logoTo - logoFrom, 60u + 20u + 4u) << "ended by the first press after it, not after five seconds";
 }
 
-// The warning is in the console's language where the disc has it (German and
-// French), and in English where it has not, rather than passed over.
+// The warning is in the console's language where the disc has it (German,
+// French, Spanish and Italian), and in English where it has not (Dutch),
+// rather than passed over. The German page shows its whole heading, clear of
+// the remote; the Spanish page its accents and its inverted marks.
 TEST(SampleDiscBoot, TheWarningIsInTheConsolesLanguageOrInEnglish) {
   const NoExitLeakScan noExitLeakScan;
   const auto warning = [](const char* language) {
@@ -244,7 +246,9 @@ TEST(SampleDiscBoot, TheWarningIsInTheConsolesLanguageOrInEnglish) {
   const struct {
     const char* language;
     bool ownPictures;
-  } cases[] = {{"de", true}, {"fr", true}, {"es", false}};
+    const char* golden;
+  } cases[] = {{"de", true, "boot_warning_de"}, {"fr", true, nullptr}, {"es", true, "boot_warning_es"},
+               {"it", true, nullptr},           {"nl", false, nullptr}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.language);
     const BootRun run = warning(c.language);
@@ -253,6 +257,7 @@ TEST(SampleDiscBoot, TheWarningIsInTheConsolesLanguageOrInEnglish) {
     EXPECT_GT(Brightness(run.pictures[0]), 8.0);
     EXPECT_EQ(run.pictures[0].rgba != english.pictures[0].rgba, c.ownPictures);
     EXPECT_EQ(Count(run.log, "the other languages' is shown"), c.ownPictures ? 0 : 1) << run.log;
+    if (c.golden != nullptr) EXPECT_TRUE(ScreenMatches(c.golden, run.pictures[0]));
   }
 }
 

@@ -3,10 +3,10 @@
 // carry box, picks up its baton and walks its round through the items'
 // corner west of the plaza; the player runs into the corner and stands
 // there, the guard sees it and runs at it, and the catch fails the hunt back
-// to its checkpoint, saying so over the fade, where the guard starts again at
-// its post and the hunt's opening cutscene, played once before, is skipped
-// with B. Traced with --npc-trace, --player-trace, --mission-trace and
-// --message-trace.
+// to its checkpoint, saying so over the fade to black, where the guard
+// starts again at its post and the hunt's opening cutscene, played once
+// before, is skipped with B. Traced with --npc-trace, --player-trace,
+// --mission-trace and --message-trace, and pictured as it fades.
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +19,7 @@
 
 #include "core/crc32.h"
 #include "tests/core/nameid.h"
+#include "tests/game/citygolden.h"
 #include "tests/game/messagetrace.h"
 #include "tests/game/npctracelines.h"
 #include "tests/game/playertracelines.h"
@@ -51,7 +52,8 @@ TEST(SampleDiscGuard, TheHuntsGuardWalksItsRoundChasesThePlayerOnSightAndCatches
   Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "4000", "--fixed-dt", "0.0166667",
                "--input", BRISVANE_TEST_DATA "/input/hunt_guard.txt", "--npc-trace", stem + "_npc.txt",
                "--player-trace", stem + "_player.txt", "--mission-trace", stem + "_mission.txt",
-               "--message-trace", stem + "_messages.txt"});
+               "--message-trace", stem + "_messages.txt", "--screenshot-after",
+               "state=14:30:" + stem + "_black.png", "--screenshot-after", "state=14:150:" + stem + "_late.png"});
   ASSERT_EQ(run.Wait(), 0) << run.Err();
   EXPECT_EQ(run.Err().find("script error"), std::string::npos) << run.Err();
   const std::vector<NpcLine> guard = brisvane_test::ReadNpcTrace(ReadFile(stem + "_npc.txt"))[Id("sample_guard_hunt")];
@@ -135,6 +137,10 @@ TEST(SampleDiscGuard, TheHuntsGuardWalksItsRoundChasesThePlayerOnSightAndCatches
   for (auto t = fail; t != mission.end() && t->root == kFailFade; ++t) {
     EXPECT_EQ(t->subtitleText, caughtLine) << "frame " << t->frame;
   }
+  // ... and read over the black: half a second into the fade, as the screen
+  // has gone black, and two seconds later.
+  EXPECT_TRUE(SubtitleOverBlack(stem + "_black.png"));
+  EXPECT_TRUE(SubtitleOverBlack(stem + "_late.png"));
   const auto again = std::find_if(fail, mission.end(), [](const MissionLine& t) { return t.root == kPlaying; });
   ASSERT_NE(again, mission.end()) << "the hunt did not start again";
   EXPECT_EQ(again->mission, kHuntId);

@@ -129,7 +129,8 @@ TEST(SampleDiscMission, TheErrandIsPlayedPausedFailedRestartedAtItsCheckpointAnd
   constexpr unsigned kPictured = 235;
   Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "2000", "--fixed-dt", "0.0166667",
                "--input", BRISVANE_TEST_DATA "/input/mission_errand.txt", "--mission-trace", trace,
-               "--screenshot-after", "checkpoint=1:" + std::to_string(kPictured) + ":" + shot});
+               "--screenshot-after", "checkpoint=1:" + std::to_string(kPictured) + ":" + shot, "--screenshot-after",
+               "state=14:30:" + stem + "_black.png", "--screenshot-after", "state=14:150:" + stem + "_late.png"});
   ASSERT_EQ(run.Wait(), 0) << run.Err();
   {
     std::vector<u8> rgba;
@@ -191,6 +192,16 @@ TEST(SampleDiscMission, TheErrandIsPlayedPausedFailedRestartedAtItsCheckpointAnd
   }
   EXPECT_TRUE(lateAsItFails);
   EXPECT_TRUE(retryAfterRestart);
+  // The line stays its three seconds, the fade's time (a guard calling out
+  // nearby does not take its place), and is read over the black: half a
+  // second into the fade, as the screen has gone black, and two seconds
+  // later.
+  const auto fail = std::find_if(lines.begin(), lines.end(), [](const MissionLine& t) { return t.root == 14; });
+  for (auto t = fail; t != lines.end() && t->frame < fail->frame + 170; ++t) {
+    EXPECT_EQ(t->subtitleText, late) << "frame " << t->frame;
+  }
+  EXPECT_TRUE(SubtitleOverBlack(stem + "_black.png"));
+  EXPECT_TRUE(SubtitleOverBlack(stem + "_late.png"));
 
   // The hunt follows and plays.
   EXPECT_EQ(lines.back().mission, kHunt);
@@ -658,6 +669,23 @@ TEST(SampleDiscMission, TheErrandsWorldLoadsBehindItsLoadingScreen) {
     }
   EXPECT_TRUE(iconTurned);
   EXPECT_TRUE(elsewhereSame);
+}
+
+// The loading screen's words are the player's language: in German the errand
+// is "Der Botengang" with its task in German over the same picture.
+TEST(SampleDiscMission, TheLoadingScreenIsInThePlayersLanguage) {
+  const NoExitLeakScan noExitLeakScan;
+  setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
+  const std::string shot = testing::TempDir() + "sampledisc_loading_de_" + std::to_string(getpid()) + ".png";
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "290", "--fixed-dt", "0.0166667", "--input",
+               BRISVANE_TEST_DATA "/input/new_game.txt", "--language", "de", "--screenshot-at", "280:" + shot});
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  EXPECT_EQ(run.Err().find("is missing from the string table"), std::string::npos) << run.Err();
+  std::vector<u8> rgba;
+  u32 width = 0, height = 0;
+  ASSERT_TRUE(gx::ReadPng(shot.c_str(), &rgba, &width, &height));
+  std::remove(shot.c_str());
+  EXPECT_TRUE(NearGolden("loading_errand_de", rgba, width, height));
 }
 
 // The way into the hunt: the errand finished, the hunt loads (its script

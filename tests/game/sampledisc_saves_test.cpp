@@ -1,18 +1,23 @@
 // The sample disc's save data against a save folder that was tampered with:
-// one the host will not let be written, and one that lost its banner.
+// one the host will not let be written, and one that lost its banner; and
+// Load game on the title of a folder that holds no game.
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "host/gx/pngfile.h"
+#include "tests/game/citygolden.h"
 #include "tests/game/program.h"
+#include "tests/render/golden.h"
 
 namespace {
 
@@ -132,6 +137,44 @@ TEST(SampleDiscSaves, ALostBannerOrGameFileIsMadeAgainAndTheGamesAreKept) {
   EXPECT_EQ(std::filesystem::file_size(game1), game.size());
   EXPECT_TRUE(ReadBytes(saves + "/save/banner.bin") == banner) << "the banner was made again";
   std::filesystem::remove_all(saves);
+}
+
+// Load game on the title of a fresh save folder (the save data made, no
+// game in it): the player is told "There is no save data." until A answers
+// it, as the dialogs tell their other outcomes; then the menu is back and
+// takes A on Load game again, which tells it again.
+TEST(SampleDiscSaves, LoadGameWithNoGameSavedSaysSo) {
+  const NoExitLeakScan noExitLeakScan;
+  setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
+  const std::string stem = testing::TempDir() + "sampledisc_nodata_" + std::to_string(getpid());
+  std::filesystem::remove_all(stem + ".save");
+  // The message (A at 286, answered at 387), the menu alone (the second A
+  // at 448), the message again. The dialog inside its frame's edges (what
+  // lies behind shows at them): x 160 to 480, y 174 to 306.
+  const int frames[] = {380, 440, 540};
+  std::vector<std::string> args = {"--disc",     BRISVANE_SAMPLE_DISC, "--headless", "--frames", "548",
+                                   "--fixed-dt", "0.0166667",          "--no-sound", "--input",
+                                   BRISVANE_TEST_DATA "/input/title_load_empty.txt"};
+  for (int frame : frames) {
+    args.push_back("--screenshot-at");
+    args.push_back(std::to_string(frame) + ":" + stem + "_" + std::to_string(frame) + ".png");
+  }
+  Program run(args);
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  EXPECT_EQ(run.Err().find("doaction"), std::string::npos) << "the answer is not the save game's\n" << run.Err();
+  std::vector<std::vector<u8>> dialogs;
+  for (int frame : frames) {
+    const std::vector<u8> rgba = TakePlayPicture(stem + "_" + std::to_string(frame) + ".png");
+    ASSERT_EQ(rgba.size(), 640u * 480u * 4u);
+    dialogs.push_back(Crop(rgba, 640, 160, 174, 320, 132));
+  }
+  EXPECT_TRUE(MatchesGolden("load_nodata", dialogs[0], 320, 132));
+  EXPECT_TRUE(MatchesGolden("load_nodata", dialogs[2], 320, 132)) << "Load game again";
+  size_t differing = 0;
+  for (size_t i = 0; i < dialogs[1].size(); i += 4) {
+    if (dialogs[1][i] != dialogs[0][i]) ++differing;
+  }
+  EXPECT_GT(differing, dialogs[1].size() / 4 / 4) << "the message stayed after A";
 }
 
 }  // namespace

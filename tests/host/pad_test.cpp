@@ -21,6 +21,7 @@
 #include "host/input/debugcamkeymode.h"
 #include "host/input/debugcammoves.h"
 #include "host/input/kpad.h"
+#include "host/input/mousepointer.h"
 #include "host/input/padmapping.h"
 #include "host/input/recordedpad.h"
 #include "host/input/shake.h"
@@ -521,6 +522,55 @@ TEST(PadMapping, ThePointerComesFromThePushedRightStickElseTheMouse) {
   s = mapping.Sample(devices, shakes);
   EXPECT_EQ(s.pos.x, 0.8f);
   EXPECT_EQ(s.pos.y, -0.4f);
+}
+
+// A mouse left resting over a menu takes no row: it points only from the
+// frame it moves or clicks in the window, until a key or a controller button
+// goes down. Frame after frame of one player.
+TEST(MousePointer, TheMousePointsOnceItMovesOrClicksUntilAKeyIsPressed) {
+  const host::PadMapping mapping;
+  int shakes[4] = {};
+  host::MousePointer pointer;
+  struct Frame {
+    const char* what;
+    bool inWindow;
+    f32 x;
+    u32 mouseButtons;
+    int key;  // held, -1 none
+    bool padA;
+    bool points;
+  };
+  constexpr u32 kLeft = 1u;
+  const Frame frames[] = {
+      {"resting where the window opened", true, 0.2f, 0, -1, false, false},
+      {"Space pressed", true, 0.2f, 0, kKeySpace, false, false},
+      {"Space held", true, 0.2f, 0, kKeySpace, false, false},
+      {"moved", true, 0.25f, 0, kKeySpace, false, true},
+      {"resting after the move", true, 0.25f, 0, -1, false, true},
+      {"Space pressed again", true, 0.25f, 0, kKeySpace, false, false},
+      {"resting", true, 0.25f, 0, -1, false, false},
+      {"clicked where it rests", true, 0.25f, kLeft, -1, false, true},
+      {"held", true, 0.25f, kLeft, -1, false, true},
+      {"a controller's A", true, 0.25f, 0, -1, true, false},
+      {"moved as a key goes down", true, 0.3f, 0, kKeyW, false, true},
+      {"out of the window", false, 0.0f, 0, -1, false, false},
+      {"back in elsewhere", true, -0.4f, 0, -1, false, true},
+  };
+  for (const Frame& f : frames) {
+    SCOPED_TRACE(f.what);
+    host::PadDevices devices = f.key >= 0 ? Keys({f.key}) : host::PadDevices{};
+    devices.mouseInWindow = f.inWindow;
+    devices.mouseX = f.x;
+    devices.mouseY = -0.3f;
+    devices.mouseButtons = f.mouseButtons;
+    devices.controllerButtons[kPadA] = f.padA;
+    pointer.Update(&devices);
+    const KPADStatus s = mapping.Sample(devices, shakes);
+    EXPECT_EQ(s.dpdValid, f.points ? 1 : 0);
+    if (f.points) {
+      EXPECT_EQ(s.pos.x, f.x);
+    }
+  }
 }
 
 TEST(PadMapping, AHeldShakeKeyRunsTheShakeFromItsStart) {

@@ -9,6 +9,7 @@
 #include "core/snipsys_wii.h"
 #include "core/wii_hbm.h"
 #include "host/input/pad.h"
+#include "host/sc.h"
 #include "render/homemenu.h"
 #include "tests/render/goldenfixture.h"
 
@@ -25,6 +26,9 @@ class HomeMenuTest : public GoldenTest {
     HBMSetSoundHooks(&kCues);
     gClicks = gChimes = 0;
     ASSERT_TRUE(host::Pad_UseRecordedText(recording, "home menu"));
+    // The menu's words are in the console's language: English here, whatever
+    // the locale of the machine.
+    host::SetConsoleLanguage(SC_LANG_ENGLISH);
     System_Init(1, 1, 0, nullptr, 1, 1);
     HomeMenu_Install();
     HBMmgr::Create();
@@ -34,6 +38,7 @@ class HomeMenuTest : public GoldenTest {
   }
   void TearDown() override {
     HBMmgr::Destroy();
+    host::SetConsoleLanguage(-1);
     HBMSetSoundHooks(nullptr);
     GoldenTest::TearDown();
   }

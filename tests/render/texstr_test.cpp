@@ -111,6 +111,50 @@ TEST_F(TexStrTest, ButtonCodesComeFromPage1AndFallBackToPage0WithoutIt) {
   EXPECT_FLOAT_EQ(Fontset_CharW(mSet, 1), 9.0f);  // measured on page 0 all the same
 }
 
+// Folded to capitals, an accented letter is drawn as the capital it was
+// measured as (the division sign has no capital); a character the font has no
+// glyph for is drawn as glyph 0 and said once per font and character.
+TEST_F(TexStrTest, FoldedAccentedLettersDrawTheirCapitalsAndMissingGlyphsAreSaid) {
+  Fontset_Delete(mSet);
+  Mem_Free(mText.texture);
+  mText = MakeFont({{0x7F, 7}, {0xC9, 11}, {0xE9, 13}, {0xF7, 15}, {0xD7, 17}});
+  // A font of its own each time: what was said once stays said for the process.
+  static int runs = 0;
+  mSet = Fontset_New2(("font_accents_" + std::to_string(runs++)).c_str(), mText.texture, 100, mText.metrics.data());
+  mStr->fontset = mSet;
+  mStr->flags = TEXSTR_ALIGN_LEFT | TEXSTR_ALIGN_TOP;
+  mStr->x = 0;
+  const struct {
+    const char* text;
+    int caseSensitive;
+    std::vector<f32> lefts;  // where each glyph is drawn: its left edge
+  } cases[] = {
+      {"\xE9\xE9", 1, {0, 13}},   // e acute as itself
+      {"\xE9\xE9", 0, {0, 11}},   // folded: E acute, as measured
+      {"\xF7\xF7", 0, {0, 15}},   // the division sign stays itself
+  };
+  for (const auto& c : cases) {
+    mStr->text = c.text;
+    rec.Clear();
+    TexStr_Render(mStr, c.caseSensitive);
+    EXPECT_EQ(DrawnLefts(), c.lefts) << c.text << " " << c.caseSensitive;
+    Measure(c.text, c.caseSensitive);
+    EXPECT_FLOAT_EQ(mStr->width, 2 * c.lefts[1]) << c.text << " " << c.caseSensitive;
+  }
+  testing::internal::CaptureStderr();
+  mStr->text = "\x9A\x9A";
+  TexStr_Render(mStr, 1);
+  TexStr_Render(mStr, 1);
+  const std::string log = testing::internal::GetCapturedStderr();
+  const std::string said = "has no glyph for the character 0x9A";
+  EXPECT_NE(log.find(said), std::string::npos) << log;
+  EXPECT_EQ(log.find(said, log.find(said) + 1), std::string::npos) << "said once: " << log;
+  CharInfo info;
+  testing::internal::CaptureStderr();
+  Fontset_GetChar(mSet, 0x7F, &info);  // glyph 0's own code is no missing glyph
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 TEST_F(TexStrTest, DrawsOneQuadPerGlyphWithSpacesTabsAndLineBreaks) {
   mStr->flags = TEXSTR_ALIGN_LEFT | TEXSTR_ALIGN_TOP;
   mStr->x = 100;

@@ -115,6 +115,32 @@ TEST_F(SubtitleTest, LinesLeaveWhenTheirTimeIsPast) {
   EXPECT_EQ(Current(), -1);
 }
 
+// A voice speaking near the player while a mission fails must not take the
+// screen from the message saying why: a message shows its whole time,
+// neither replaced nor stopped by a voice's line; once it is over, voices'
+// lines show again. Any other start replaces it.
+TEST_F(SubtitleTest, AVoiceWaitsForAMessageToEnd) {
+  auto shown = [] { return Current() < 0 ? std::string() : std::string(SubtitleMgr::mpMgr->GetLine(Current()).text); };
+  SubtitleMgr::StartMessage("Too late{3}");
+  SubtitleMgr::Update(1.0f);
+  SubtitleMgr::StartSpokenText("Halt!{3}");
+  SubtitleMgr::StopSpoken();
+  EXPECT_EQ(shown(), "Too late");
+  EXPECT_FLOAT_EQ(SubtitleMgr::mpMgr->GetTimer(), 1.0f);
+  SubtitleMgr::Update(2.5f);
+  ASSERT_EQ(Current(), -1);
+  SubtitleMgr::StartSpokenText("Halt!{3}");
+  EXPECT_EQ(shown(), "Halt!");
+  SubtitleMgr::StopSpoken();
+  EXPECT_EQ(Current(), -1);
+
+  SubtitleMgr::StartMessage("Caught!{3}");
+  SubtitleMgr::StartText("A mission's own line{2}");
+  EXPECT_EQ(shown(), "A mission's own line");
+  SubtitleMgr::StartSpokenText("Halt!{3}");
+  EXPECT_EQ(shown(), "Halt!");
+}
+
 TEST_F(SubtitleTest, RenderQueuesOnlyWhenVisibleAndRunning) {
   RenderMgr_New();
   struct Case {

@@ -2,6 +2,9 @@
 // settings file and string files.
 #include <map>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "tools/discbuilder/keyvaluetext.h"
 #include "tools/discbuilder/steps.h"
@@ -69,27 +72,53 @@ bool IsUtf8(const std::string& text) {
   return true;
 }
 
-// key = text. Texts of plain ASCII go into an 8-bit text file; any other
-// character makes the file UTF-16, which every language's reader takes.
+// The Latin-1 bytes of well-formed UTF-8 text, or false when a character lies
+// beyond Latin-1.
+bool ToLatin1(const std::string& utf8, std::string* out) {
+  out->clear();
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      out->push_back(static_cast<char>(c));
+    } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
+      out->push_back(static_cast<char>((c & 0x03) << 6 | (static_cast<unsigned char>(utf8[++i]) & 0x3F)));
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// key = text, in UTF-8. A language whose texts all fit Latin-1 (the code page
+// of the game's fonts, which the printer and every reader of 8-bit text draw)
+// goes into an 8-bit text file in Latin-1; a text with any other character
+// makes the file UTF-16, which the wide readers take and of which the string
+// table keeps a Latin-1 copy for the others.
 bool StringsStep(const StepContext& context, SourceFault* fault) {
   const std::string& source = context.Line().sources[0];
   std::string text;
   if (!context.ReadSource(source, &text, fault)) return false;
-  discwriter::StringFileWriter writer;
+  std::vector<std::pair<std::string, std::string>> texts;
   std::set<std::string> keys;
-  bool ascii = true;
+  bool latin1 = true;
   const bool read = ReadKeyValueText(
       text, context.SourceName(source),
       [&](const std::string& key, const std::string& value, int, std::string* why) {
         if (!keys.insert(key).second) return *why = "the key '" + key + "' is given twice", false;
         if (!IsUtf8(value)) return *why = "the text is not UTF-8", false;
-        for (const char c : value) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-        writer.Add(key, value);
+        std::string bytes;
+        latin1 = latin1 && ToLatin1(value, &bytes);
+        texts.emplace_back(key, value);
         return true;
       },
       fault);
   if (!read) return false;
-  return context.WriteOutput(ascii ? writer.Text8() : writer.Utf16(), fault);
+  discwriter::StringFileWriter writer;
+  for (const auto& [key, value] : texts) {
+    std::string bytes;
+    writer.Add(key, latin1 && ToLatin1(value, &bytes) ? bytes : value);
+  }
+  return context.WriteOutput(latin1 ? writer.Text8() : writer.Utf16(), fault);
 }
 
 }  // namespace discbuilder

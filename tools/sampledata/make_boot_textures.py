@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Makes the sample disc's whole-screen pictures (data/textures/boot/*.png) and the loading icon
-(data/textures/hud/load_icon.png): the boot's safety warning in English, German and French (two
-pages of two pictures each), the picture of the stick controller plugged into the remote, the
-logo screen, and the loading screens shown while a mission's world loads (one for each mission
-and one for a mission that names none). Each screen is drawn once at the screen's 640 by 480 and
+(data/textures/hud/load_icon.png): the boot's safety warning in English, German, French, Spanish
+and Italian (two pages of two pictures each, their words laid out clear of the remote's picture,
+which is checked), the picture of the stick controller plugged into the remote, the
+logo screen, and the loading screens shown while a mission's world loads (one for each mission,
+without words but the game's name: the game writes the mission's name and task over it in the
+player's language, and one for a mission that names none). Each screen is drawn once at the screen's 640 by 480 and
 cut into the two pictures the game draws over its upper and lower halves, each 512 by 256, as
 the game maps them: the warnings and the logos fill their halves, a loading screen's upper
 picture loses its top eighth and its lower picture its bottom eighth. The loading screen of a
@@ -28,6 +30,7 @@ class Screen:
     """The screen, 640 by 480, rows from the top, RGB floats 0..255."""
 
     def __init__(self, top, bottom):
+        self.lines = []  # (x0, y0, x1, y1, words) of every line of words drawn, accents and cedillas within
         self.px = []
         for y in range(H):
             t = y / (H - 1)
@@ -82,6 +85,7 @@ class Screen:
         """A line of the pixel font, its top-left at (x, y); x None centres it."""
         if x is None:
             x = (W - pixelfont.width(words) * scale) // 2
+        self.lines.append((x, y - 2 * scale, x + pixelfont.width(words) * scale, y + 9 * scale, words))
         for layer, (dx, dy, c) in enumerate(((max(1, scale // 2), max(1, scale // 2), shadow), (0, 0, colour))):
             if c is None:
                 continue
@@ -165,7 +169,7 @@ WARNINGS = {
     ],
     "de": [
         ("WARNUNG: GESUNDHEIT UND SICHERHEIT", [
-            "LEGE VOR DEM SPIEL DIE SCHLAUFE DER FERNBEDIENUNG UM DEIN HANDGELENK UND HALTE SIE GUT FEST.",
+            "LEGE VOR DEM SPIEL DIE SCHLAUFE DER FERNBEDIENUNG UM DEIN HANDGELENK UND HALTE SIE FEST.",
             "SORGE FÜR PLATZ: HALTE ABSTAND ZU MENSCHEN, MÖBELN UND FENSTERN, WENN DU SCHWINGST.",
         ], "DRÜCKE EINE TASTE"),
         ("MACH EINE PAUSE", [
@@ -184,6 +188,27 @@ WARNINGS = {
             " FATIGUÉS OU DOULOUREUX.",
             "JOUEZ DANS UNE PIÈCE BIEN ÉCLAIRÉE, À BONNE DISTANCE DE L'ÉCRAN.",
         ], "APPUYEZ SUR UN BOUTON"),
+    ],
+    "es": [
+        ("ADVERTENCIA: SALUD Y SEGURIDAD", [
+            "ANTES DE JUGAR, PÁSATE LA CORREA DEL MANDO POR LA MUÑECA Y SUJETA EL MANDO CON FIRMEZA.",
+            "DEJA ESPACIO A TU ALREDEDOR: LEJOS DE PERSONAS, MUEBLES Y VENTANAS.",
+        ], "PULSA CUALQUIER BOTÓN"),
+        ("¿CANSADO? ¡HAZ UNA PAUSA!", [
+            "DESCANSA DE 10 A 15 MINUTOS CADA HORA, Y PARA SI TIENES LAS MANOS, LAS MUÑECAS O LOS OJOS CANSADOS"
+            " O DOLORIDOS.",
+            "JUEGA EN UNA HABITACIÓN BIEN ILUMINADA, A UNA DISTANCIA SEGURA DE LA PANTALLA.",
+        ], "PULSA CUALQUIER BOTÓN"),
+    ],
+    "it": [
+        ("ATTENZIONE: SALUTE E SICUREZZA", [
+            "PRIMA DI GIOCARE, INFILA AL POLSO IL CINTURINO DEL TELECOMANDO E TIENILO BENE.",
+            "LASCIA SPAZIO INTORNO A TE: LONTANO DA PERSONE, MOBILI E FINESTRE.",
+        ], "PREMI UN PULSANTE"),
+        ("FAI UNA PAUSA", [
+            "RIPOSATI DA 10 A 15 MINUTI OGNI ORA, E SMETTI SE MANI, POLSI O OCCHI SONO STANCHI O DOLORANTI.",
+            "GIOCA IN UNA STANZA BEN ILLUMINATA E NON TROPPO VICINO ALLO SCHERMO: È PIÙ SICURO PER GLI OCCHI.",
+        ], "PREMI UN PULSANTE"),
     ],
 }
 
@@ -215,7 +240,36 @@ def remote(s, cx, cy, angle, colour=(236, 238, 242)):
     return at
 
 
-def warning_screen(title, paragraphs, footer, page):
+# The remote of the warning's first page: its centre and its tilt.
+REMOTE_X, REMOTE_Y, REMOTE_TILT = 44, 104, -0.12
+
+
+def remote_boxes():
+    """The boxes (x0, y0, x1, y1) that the first page's remote and its strap's ring cover, which
+    no words may enter."""
+    ca, sa = math.cos(REMOTE_TILT), math.sin(REMOTE_TILT)
+    corners = [(REMOTE_X + lx * ca - ly * sa, REMOTE_Y + lx * sa + ly * ca) for lx in (-20, 20) for ly in (-75, 75)]
+    body = (min(x for x, _ in corners), min(y for _, y in corners), max(x for x, _ in corners),
+            max(y for _, y in corners))
+    ex, ey = REMOTE_X - 70 * sa, REMOTE_Y + 70 * ca  # the remote's foot, where the strap hangs
+    ring = (ex - 4 - 15, ey + 20 - 15, ex - 4 + 15, ey + 20 + 15)
+    return [body, ring]
+
+
+def check_layout(s, keep_clear, bottom, what):
+    """Every line of words lies on the screen, above bottom, and clear of the keep_clear boxes:
+    a warning whose words are cut or hidden is not made."""
+    for x0, y0, x1, y1, words in s.lines:
+        if x0 < 0 or x1 > W or y0 < 0 or y1 > H:
+            raise ValueError("%s: %r runs off the screen" % (what, words))
+        if y1 > bottom:
+            raise ValueError("%s: %r runs into the words at the foot" % (what, words))
+        for bx0, by0, bx1, by1 in keep_clear:
+            if x0 < bx1 and bx0 < x1 and y0 < by1 and by0 < y1:
+                raise ValueError("%s: %r lies under the picture of the remote" % (what, words))
+
+
+def warning_screen(title, paragraphs, footer, page, what):
     s = Screen((20, 34, 70), (8, 12, 30))
     s.rect(0, 0, W, 6, GOLD)
     s.rect(0, H - 6, W, H, GOLD)
@@ -231,15 +285,23 @@ def warning_screen(title, paragraphs, footer, page):
         s.ring(320, 62, 22, 27, GOLD)
         s.line(320, 62, 320, 46, 2.5, GOLD)
         s.line(320, 62, 332, 68, 2.5, GOLD)
-    y = s.paragraph(100, title, 4, GOLD, width=600, shadow=SHADOW) + 10
+    # The first page's remote stands in the upper left corner: the heading is wrapped to stay
+    # right of it and the paragraphs begin below its strap.
+    keep_clear = remote_boxes() if page == 0 else []
+    left = max(x1 for _, _, x1, _ in keep_clear) + 8 if keep_clear else 20
+    y = s.paragraph(100, title, 4, GOLD, width=W - 2 * left, shadow=SHADOW) + 10
+    if keep_clear:
+        y = max(y, int(keep_clear[-1][3]) + 12)
     for text in paragraphs:
         y = s.paragraph(y, text, 3, CREAM, width=580, gap=9, shadow=SHADOW) + 14
     if page == 0:
-        # The remote in the upper left corner, its strap hanging from its foot.
-        at = remote(s, 44, 104, -0.12)
+        # The remote, its strap hanging from its foot.
+        at = remote(s, REMOTE_X, REMOTE_Y, REMOTE_TILT)
         ex, ey = at(0, 70)
         s.ring(ex - 4, ey + 20, 11, 15, GOLD)
         s.line(ex, ey, ex - 2, ey + 6, 2, GOLD)
+    # The footer's accents reach 4 pixels above it; the paragraphs end a little above them.
+    check_layout(s, keep_clear, H - 40 - 4 - 4, what)
     s.text(None, H - 40, footer, 2, (170, 182, 214))
     return s
 
@@ -318,18 +380,16 @@ def city_skyline(s, base, colour, lit, seed):
         x += w + 4
 
 
-def loading_screen(name, lines, sky_top, sky_bottom, ground, houses, windows, extra=None):
+def loading_screen(seed, sky_top, sky_bottom, ground, houses, windows, extra=None):
     s = Screen(sky_top, sky_bottom)
     if extra:
         extra(s)
-    city_skyline(s, 400, houses, windows, len(name) * 7919)
+    city_skyline(s, 400, houses, windows, seed)
     s.rect(0, 400, W, H, ground)
-    # The game's name small at the top, the mission's large, then what it is about. The upper
-    # picture's top eighth is not shown: the words start below it.
+    # The game's name small at the top (the upper picture's top eighth is not shown: it starts
+    # below it). The mission's name and what it is about are not in the picture: the game
+    # writes them over the sky below the name, from the strings of the player's language.
     s.text(None, 66, "BRISVANE", 3, (200, 206, 222), shadow=SHADOW)
-    y = s.text(None, 110, name, 6, GOLD, shadow=SHADOW) + 22
-    for line in lines:
-        y = s.paragraph(y, line, 3, CREAM, width=560, gap=9, shadow=SHADOW) + 6
     return s
 
 
@@ -391,19 +451,18 @@ def main():
     os.makedirs(boot, exist_ok=True)
     for language, pages in WARNINGS.items():
         for page, (title, paragraphs, footer) in enumerate(pages):
-            save_pair(boot, "warning_%s_%d" % (language, page + 1), warning_screen(title, paragraphs, footer, page), 0.0)
+            stem = "warning_%s_%d" % (language, page + 1)
+            save_pair(boot, stem, warning_screen(title, paragraphs, footer, page, stem), 0.0)
     save_pair(boot, "stick", stick_screen(), 0.0)
     save_pair(boot, "logo", logo_screen(), 0.0)
     write_png(os.path.join(boot, "loading.png"), 512, 256, plain_loading())
+    # Each skyline's seed is the one its houses were first drawn with.
     save_pair(boot, "loading_errand", loading_screen(
-        "THE ERRAND", ["RUN EAST ALONG THE PATH, PAST THE CHECKPOINT, TO THE EDGE OF THE PLAZA."],
-        (70, 130, 200), (190, 215, 235), (70, 120, 60), (60, 70, 96), (120, 140, 170), sun), 0.125)
+        10 * 7919, (70, 130, 200), (190, 215, 235), (70, 120, 60), (60, 70, 96), (120, 140, 170), sun), 0.125)
     save_pair(boot, "loading_hunt", loading_screen(
-        "THE HUNT", ["THREE ITEMS LIE WEST OF THE PLAZA. FIND THEM, THEN MAKE FOR THE PARK."],
-        (200, 120, 60), (240, 200, 140), (90, 100, 60), (70, 50, 50), (255, 210, 120), sun), 0.125)
+        8 * 7919, (200, 120, 60), (240, 200, 140), (90, 100, 60), (70, 50, 50), (255, 210, 120), sun), 0.125)
     save_pair(boot, "loading_stroll", loading_screen(
-        "NIGHT STROLL", ["THE GAME IS WON. WALK THE CITY AT NIGHT, IN THE RAIN."],
-        (10, 14, 40), (30, 40, 80), (20, 26, 30), (14, 16, 28), (255, 214, 120), moon), 0.125)
+        12 * 7919, (10, 14, 40), (30, 40, 80), (20, 26, 30), (14, 16, 28), (255, 214, 120), moon), 0.125)
     write_png(os.path.join(folder, "hud", "load_icon.png"), 64, 64, load_icon())
 
 

@@ -1,6 +1,7 @@
 """A five by seven capital letter font for the pictures the sample data generators draw words
 into (the boot's warnings and logos, the loading screens): letters, digits, the marks of a
-sentence and the accented capitals of French and German. Each glyph is seven rows of five
+sentence (Spanish's inverted ones among them) and the accented capitals of French, German, Spanish
+and Italian. Each glyph is seven rows of five
 columns, "#" set; an accent stands in the two rows above the letter (rows -2 and -1)."""
 
 GLYPHS = {
@@ -52,6 +53,8 @@ GLYPHS = {
     "(": ["...#.", "..#..", ".#...", ".#...", ".#...", "..#..", "...#."],
     ")": [".#...", "..#..", "...#.", "...#.", "...#.", "..#..", ".#..."],
     "ß": [".##..", "#..#.", "#..#.", "#.#..", "#..#.", "#..#.", "#.##."],
+    "¡": ["..#..", ".....", "..#..", "..#..", "..#..", "..#..", "..#.."],
+    "¿": ["..#..", ".....", "..#..", ".#...", "#....", "#...#", ".###."],
 }
 
 # Accented capitals: the base letter and its accent's two rows.
@@ -60,11 +63,15 @@ ACCENTS = {
     "grave": [".#...", "..#.."],
     "circumflex": ["..#..", ".#.#."],
     "diaeresis": [".#.#.", "....."],
+    "tilde": [".##.#", "#..#."],
 }
 ACCENTED = {
-    "É": ("E", "acute"), "È": ("E", "grave"), "Ê": ("E", "circumflex"), "À": ("A", "grave"),
-    "Â": ("A", "circumflex"), "Î": ("I", "circumflex"), "Ô": ("O", "circumflex"), "Û": ("U", "circumflex"),
-    "Ù": ("U", "grave"), "Ä": ("A", "diaeresis"), "Ö": ("O", "diaeresis"), "Ü": ("U", "diaeresis"),
+    "À": ("A", "grave"), "Á": ("A", "acute"), "Â": ("A", "circumflex"), "Ä": ("A", "diaeresis"),
+    "È": ("E", "grave"), "É": ("E", "acute"), "Ê": ("E", "circumflex"), "Ë": ("E", "diaeresis"),
+    "Ì": ("I", "grave"), "Í": ("I", "acute"), "Î": ("I", "circumflex"), "Ï": ("I", "diaeresis"),
+    "Ò": ("O", "grave"), "Ó": ("O", "acute"), "Ô": ("O", "circumflex"), "Ö": ("O", "diaeresis"),
+    "Ù": ("U", "grave"), "Ú": ("U", "acute"), "Û": ("U", "circumflex"), "Ü": ("U", "diaeresis"),
+    "Ñ": ("N", "tilde"),
 }
 CEDILLA = {"Ç": "C"}
 

@@ -63,6 +63,7 @@ TEST_F(DiscBuilderTest, EachKindMakesItsFile) {
         "systemcnf system.cnf settings.txt\n"
         "strings   global/scripts/wiistrus.txt en.txt   # English\n"
         "strings   global/scripts/wiistrjp.txt ja.txt\n"
+        "strings   global/scripts/wiistrge.txt de.txt\n"
         "descriptors global/scripts/wii.ddf wii.xml\n"
         "copy      global/scripts/hello.ds scripts/hello.ds\n"
         "dataset   global/global.wii tex/stone.png\n"
@@ -77,6 +78,7 @@ TEST_F(DiscBuilderTest, EachKindMakesItsFile) {
   Write("settings.txt", "region = SLUS\ntitle = 21234\nvideo = PAL\n");
   Write("en.txt", "# texts\nmenu_title = Brisvane\nempty =\n");
   Write("ja.txt", "menu_title = ブリスベイン\n");
+  Write("de.txt", "menu_back = Zurück\nmenu_quit = Spaß ist größer\n");
   Write("wii.xml", "<descriptors>\n<WiiInput name=\"wiiinput\">\n<misc emitter_distance=\"0.25\"/>\n</WiiInput>\n</descriptors>\n");
   Write("scripts/hello.ds", "function hello()\n  return 42\nend\n");
   fs::create_directories(Data() + "/tex");
@@ -87,7 +89,10 @@ TEST_F(DiscBuilderTest, EachKindMakesItsFile) {
   EXPECT_EQ(ReadFile(Disc() + "/global/scripts/wiistrus.txt"), "menu_title\r\nBrisvane\r\nempty\r\n \r\n");
   const std::string japanese = ReadFile(Disc() + "/global/scripts/wiistrjp.txt");
   ASSERT_GE(japanese.size(), 2u);
-  EXPECT_EQ(japanese.substr(0, 2), "\xFF\xFE") << "a text beyond ASCII makes the file UTF-16";
+  EXPECT_EQ(japanese.substr(0, 2), "\xFF\xFE") << "a text beyond Latin-1 makes the file UTF-16";
+  EXPECT_EQ(ReadFile(Disc() + "/global/scripts/wiistrge.txt"),
+            "menu_back\r\nZur\xFC""ck\r\nmenu_quit\r\nSpa\xDF ist gr\xF6\xDF""er\r\n")
+      << "a language within Latin-1 is written 8-bit in Latin-1, the fonts' code page";
   EXPECT_EQ(ReadFile(Disc() + "/global/scripts/hello.ds"), "function hello()\n  return 42\nend\n");
   EXPECT_EQ(ReadFile(Disc() + "/global/global.wii").substr(0, 4), "vaps");
 

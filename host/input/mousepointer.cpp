@@ -1,0 +1,41 @@
+#include "host/input/mousepointer.h"
+
+namespace host {
+
+namespace {
+
+// Whether any of now[] is down that was not in last[]; last[] becomes now[].
+bool WentDown(const bool* now, bool* last, int count) {
+  bool down = false;
+  for (int i = 0; i < count; ++i) {
+    down = down || (now[i] && !last[i]);
+    last[i] = now[i];
+  }
+  return down;
+}
+
+}  // namespace
+
+void MousePointer::Update(PadDevices* devices) {
+  const bool keyDown = WentDown(devices->keys, mKeys, PadDevices::kKeys);
+  const bool controllerDown = WentDown(devices->controllerButtons, mControllerButtons, PadDevices::kButtons);
+  const bool clicked = (devices->mouseButtons & ~mMouseButtons) != 0;
+  mMouseButtons = devices->mouseButtons;
+  bool moved = false;
+  if (devices->mouseInWindow) {
+    moved = mSeen && (devices->mouseX != mX || devices->mouseY != mY);
+    mSeen = true;
+    mX = devices->mouseX;
+    mY = devices->mouseY;
+  }
+  // A click or a move wins over a key in the same frame: the player has the
+  // mouse in hand.
+  if (devices->mouseInWindow && (clicked || moved)) {
+    mPoints = true;
+  } else if (keyDown || controllerDown) {
+    mPoints = false;
+  }
+  devices->mousePoints = mPoints;
+}
+
+}  // namespace host
