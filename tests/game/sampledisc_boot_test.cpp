@@ -257,7 +257,9 @@ TEST(SampleDiscBoot, TheWarningIsInTheConsolesLanguageOrInEnglish) {
     EXPECT_GT(Brightness(run.pictures[0]), 8.0);
     EXPECT_EQ(run.pictures[0].rgba != english.pictures[0].rgba, c.ownPictures);
     EXPECT_EQ(Count(run.log, "the other languages' is shown"), c.ownPictures ? 0 : 1) << run.log;
-    if (c.golden != nullptr) EXPECT_TRUE(ScreenMatches(c.golden, run.pictures[0]));
+    if (c.golden != nullptr) {
+      EXPECT_TRUE(ScreenMatches(c.golden, run.pictures[0]));
+    }
   }
 }
 
