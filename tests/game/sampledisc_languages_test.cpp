@@ -6,8 +6,11 @@
 // screen that hold the words are compared with their goldens.
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "host/gx/pngfile.h"
 #include "tests/game/citygolden.h"

@@ -5,7 +5,6 @@
 // another language fails here, as does one printed but given to no language.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
