@@ -17,12 +17,6 @@ u32 GlyphIndex(const FontPage* page, u32 code) {
   return static_cast<u32>(reinterpret_cast<std::uintptr_t>(HashTab_Find(page->codes, code)));
 }
 
-// A code the page has no glyph for finds glyph 0 (the table's values are
-// indices, and 0 is also "not found"); glyph 0 itself has its own code.
-bool HasGlyph(const FontPage* page, u32 code) {
-  return GlyphIndex(page, code) != 0 || page->metrics[0].code.get() == code;
-}
-
 // A character the font cannot draw is said once per font and character
 // (drawing happens on the main thread alone): it shows as nothing.
 void ReportMissingGlyph(const Fontset* fontset, u32 code) {
@@ -136,11 +130,15 @@ void Fontset_GetChar(const Fontset* fontset, int code, CharInfo* out) {
   const u32 c = static_cast<u32>(code);
   // A button code of a set without a button page is drawn from its text page.
   const FontPage* page = Fontset_IsButtonCode(c) && fontset->page1 != nullptr ? fontset->page1 : fontset->page0;
-  if (!HasGlyph(page, c)) ReportMissingGlyph(fontset, c);
+  // One look-up for the glyph's width and corners. A code the page has no
+  // glyph for finds glyph 0 (the table's values are indices, and 0 is also
+  // "not found"); glyph 0 itself has its own code.
+  const u32 glyph = GlyphIndex(page, c);
+  if (glyph == 0 && page->metrics[0].code.get() != c) ReportMissingGlyph(fontset, c);
   out->textureName = page->textureName;
   out->gridWidth = static_cast<f32>(page->gridWidth);
-  out->advance = static_cast<f32>(page->gridWidth) * FontPage_SpaceX(page, c);
-  out->st = FontPage_CharST(page, c);
+  out->advance = static_cast<f32>(page->gridWidth) * page->widths[glyph];
+  out->st = &page->glyphST[glyph];
 }
 
 f32 Fontset_CharW(const Fontset* fontset, int code) {

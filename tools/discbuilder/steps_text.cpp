@@ -3,7 +3,6 @@
 #include <map>
 #include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "tools/discbuilder/keyvaluetext.h"
@@ -98,7 +97,12 @@ bool StringsStep(const StepContext& context, SourceFault* fault) {
   const std::string& source = context.Line().sources[0];
   std::string text;
   if (!context.ReadSource(source, &text, fault)) return false;
-  std::vector<std::pair<std::string, std::string>> texts;
+  // Each key with its UTF-8 text and, while every text so far fits, its
+  // Latin-1 bytes.
+  struct Text {
+    std::string key, utf8, latin1;
+  };
+  std::vector<Text> texts;
   std::set<std::string> keys;
   bool latin1 = true;
   const bool read = ReadKeyValueText(
@@ -106,18 +110,14 @@ bool StringsStep(const StepContext& context, SourceFault* fault) {
       [&](const std::string& key, const std::string& value, int, std::string* why) {
         if (!keys.insert(key).second) return *why = "the key '" + key + "' is given twice", false;
         if (!IsUtf8(value)) return *why = "the text is not UTF-8", false;
-        std::string bytes;
-        latin1 = latin1 && ToLatin1(value, &bytes);
-        texts.emplace_back(key, value);
+        Text& t = texts.emplace_back(Text{key, value, {}});
+        latin1 = latin1 && ToLatin1(value, &t.latin1);
         return true;
       },
       fault);
   if (!read) return false;
   discwriter::StringFileWriter writer;
-  for (const auto& [key, value] : texts) {
-    std::string bytes;
-    writer.Add(key, latin1 && ToLatin1(value, &bytes) ? bytes : value);
-  }
+  for (const Text& t : texts) writer.Add(t.key, latin1 ? t.latin1 : t.utf8);
   return context.WriteOutput(latin1 ? writer.Text8() : writer.Utf16(), fault);
 }
 
