@@ -27,6 +27,7 @@
 #include "render/rendermgr.h"
 #include "stream/streammgr.h"
 #include "stream/texromstr.h"
+#include "ui/fixedstringids.h"
 #include "ui/gltextmgr.h"
 #include "ui/overlay.h"
 #include "ui/subtitlemgr.h"
@@ -62,7 +63,7 @@ constexpr WarningPictures kStrapWarnings[] = {
 };
 constexpr u32 kStrapWarningOther[4] = {0xF1400391, 0xB6E07941, 0xD888B763, 0x9F28CDB3};
 constexpr u32 kNunchukWarningPictures[2] = {0x07BB2903, 0x401B53D3};
-constexpr u32 kNunchukWarningText = 0x56B343A4;
+constexpr u32 kNunchukWarningText = FixedStringId::kStickControllerWarning;
 constexpr u32 kLogoPictures[2] = {0x5E980688, 0x19387C58};
 
 // The boot movies, played in order. The licensors' logo movies have no name

@@ -17,6 +17,7 @@
 #include "render/gl/gl.h"
 #include "render/rendermgr.h"
 #include "render/underwatereffect.h"
+#include "ui/fixedstringids.h"
 #include "ui/gltextmgr.h"
 #include "ui/overlay.h"
 #include "ui/overlay_savegame.h"
@@ -31,7 +32,7 @@ namespace {
 using texentries::Ready;
 
 constexpr u32 kKeepInDeath = 4;
-constexpr u32 kSkipPromptString = 0x80BC5238;
+constexpr u32 kSkipPromptString = FixedStringId::kCutsceneSkipPrompt;
 constexpr u32 kCutsceneMessage8 = 0xA1ED0144;
 constexpr u32 kCutsceneMessage4 = 0xD03D0B4D;
 // The printer's font slots: the game hands it "font_ingame" first, which takes

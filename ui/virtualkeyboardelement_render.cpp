@@ -8,6 +8,7 @@
 #include "host/gx/gxenum.h"
 #include "host/os.h"
 #include "render/gl/gl.h"
+#include "ui/fixedstringids.h"
 #include "ui/gltextmgr.h"
 #include "ui/virtualkeyboardelement.h"
 
@@ -16,12 +17,12 @@ namespace {
 constexpr u32 kCentred = 0;
 constexpr u32 kLeftEdge = 1;
 
-constexpr u32 kLabelDelete = 0xA9681211;
-constexpr u32 kLabelOk = 0x02ED6595;
-constexpr u32 kLabelShift = 0x1E969EBE;
-constexpr u32 kLabelCancel = 0x7CC27343;
-constexpr u32 kLabelSpace = 0x92EF64C1;
-constexpr u32 kLabelKana = 0x453DFD29;
+constexpr u32 kLabelDelete = FixedStringId::kKeyboardDelete;
+constexpr u32 kLabelOk = FixedStringId::kKeyboardOk;
+constexpr u32 kLabelShift = FixedStringId::kKeyboardShift;
+constexpr u32 kLabelCancel = FixedStringId::kKeyboardCancel;
+constexpr u32 kLabelSpace = FixedStringId::kKeyboardSpace;
+constexpr u32 kLabelKana = FixedStringId::kKeyboardKana;
 
 constexpr float kCursorGrowth = 6.4f;
 constexpr float kCursorHighlight = 0.3f;

@@ -1,7 +1,8 @@
 // The sample game in each language the console setting chooses besides
-// English, as the player sees it: the title menu, the errand's first subtitle,
-// the pause menu and the question whether to save over the slot's game, each
-// with its words in the language and its accented letters as themselves.
+// English, as the player sees it: the title menu, the name keyboard, the
+// errand's first subtitle, the pause menu and the question whether to save
+// over the slot's game, each with its words in the language and its accented
+// letters as themselves.
 // One play a language (tests/data/input/save_and_load.txt); the parts of the
 // screen that hold the words are compared with their goldens.
 #include <unistd.h>
@@ -66,6 +67,27 @@ TEST_P(SampleDiscLanguages, TheWordsAreThoseOfTheLanguageWithTheirLetters) {
     ASSERT_EQ(rgba.size(), 640u * 480u * 4u);
     EXPECT_TRUE(NearGolden(golden.c_str(), Crop(rgba, 640, shot.x, shot.y, shot.w, shot.h), shot.w, shot.h));
   }
+}
+
+// New game's name keyboard (tests/data/input/name_keyboard.txt, New game at
+// frame 203): its heading inside the panel's top border and the special keys'
+// words in the language, each inside its key, with the cursor grown on OK.
+// The panel's inside: x 56 to 608, y 28 to 328.
+TEST_P(SampleDiscLanguages, TheNameKeyboardsKeysSpeakTheLanguage) {
+  const NoExitLeakScan noExitLeakScan;
+  setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
+  const std::string language = GetParam();
+  const std::string shot =
+      testing::TempDir() + "sampledisc_keyboard_" + language + "_" + std::to_string(getpid()) + ".png";
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "260", "--fixed-dt", "0.0166667", "--no-sound",
+               "--language", language, "--input", BRISVANE_TEST_DATA "/input/name_keyboard.txt", "--screenshot-at",
+               "250:" + shot});
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  EXPECT_EQ(run.Err().find("no glyph"), std::string::npos) << run.Err();
+  const std::vector<u8> rgba = TakePlayPicture(shot);
+  ASSERT_EQ(rgba.size(), 640u * 480u * 4u);
+  constexpr u32 kX = 56, kY = 28, kW = 552, kH = 300;
+  EXPECT_TRUE(MatchesGolden("name_keyboard_" + language, Crop(rgba, 640, kX, kY, kW, kH), kW, kH));
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, SampleDiscLanguages, testing::Values("de", "fr", "es", "it"),

@@ -3,6 +3,9 @@
 // disc's scripts and descriptors or the engine print (by name, or by id) has a
 // text in every language. A key added to the English file and forgotten in
 // another language fails here, as does one printed but given to no language.
+// From the engine's side too: every text the engine asks for by its id alone
+// (the keyboard's labels, the skip prompt, the boot's stick controller page)
+// is in every file, so a text no file holds is not missed for want of a key.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +17,7 @@
 
 #include "tests/core/nameid.h"
 #include "tests/game/program.h"
+#include "ui/fixedstringids.h"
 
 namespace {
 
@@ -118,8 +122,19 @@ TEST(SampleDiscCensus, EveryPrintedStringHasItsTextInEveryLanguageOfTheDisc) {
     EXPECT_EQ(printed.count(key), 1u) << key;
   }
 
+  // The ids each file's keys have, with their texts.
+  std::map<std::string, std::map<u32, std::string>> textsById;
+  for (const auto& [path, texts] : languages) {
+    for (const auto& [key, text] : texts) textsById[path][Id(key.c_str())] = text;
+  }
+
   for (const auto& [path, texts] : languages) {
     SCOPED_TRACE(path);
+    for (const u32 id : FixedStringId::kAll) {
+      const auto found = textsById[path].find(id);
+      EXPECT_TRUE(found != textsById[path].end() && !found->second.empty())
+          << "the engine asks for the text of id 0x" << std::hex << id << ", which has none";
+    }
     for (const auto& [key, text] : english) {
       EXPECT_EQ(texts.count(key), 1u) << "the key " << key << " of the English file is missing";
     }

@@ -1,0 +1,26 @@
+// The texts the engine prints that it knows by their key's id alone, with no
+// name to look up: a disc's strings files hold each under a key made to have
+// that id. The disc's census checks every id listed here against every
+// strings file, so a text the engine asks for this way is listed here.
+#pragma once
+
+#include "host/types.h"
+
+namespace FixedStringId {
+
+// The on-screen keyboard's special keys.
+inline constexpr u32 kKeyboardDelete = 0xA9681211;
+inline constexpr u32 kKeyboardOk = 0x02ED6595;
+inline constexpr u32 kKeyboardShift = 0x1E969EBE;
+inline constexpr u32 kKeyboardCancel = 0x7CC27343;
+inline constexpr u32 kKeyboardSpace = 0x92EF64C1;
+inline constexpr u32 kKeyboardKana = 0x453DFD29;
+// The cutscene's skip prompt, beside the button's picture.
+inline constexpr u32 kCutsceneSkipPrompt = 0x80BC5238;
+// The boot's stick controller page: how the controller is held to play.
+inline constexpr u32 kStickControllerWarning = 0x56B343A4;
+
+inline constexpr u32 kAll[] = {kKeyboardDelete, kKeyboardOk,   kKeyboardShift,      kKeyboardCancel,
+                               kKeyboardSpace,  kKeyboardKana, kCutsceneSkipPrompt, kStickControllerWarning};
+
+}  // namespace FixedStringId
