@@ -884,9 +884,11 @@ TEST(SampleDiscMission, AGameSavedAfterTheCratesItemComesBackWithTheCrateBroken)
 
 // The pause menu and the save dialogs of that play as the player sees
 // them: in the mission the hero turns in its own panel right of the pause
-// menu, under its name; the question whether to save over the slot's game,
-// over the pause menu, and the loaded game's message over the title menu.
-// The dialogs' panels are opaque: the menu's rows behind do not show through.
+// menu, under its name, and left of it the count of items found is the one
+// the HUD shows (x 1: the errand's checkpoint gem); the question whether to
+// save over the slot's game, over the pause menu, and the loaded game's
+// message over the title menu. The dialogs' panels are opaque: the menu's
+// rows behind do not show through.
 TEST(SampleDiscMission, TheSaveDialogsShowTheirQuestions) {
   const NoExitLeakScan noExitLeakScan;
   setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
@@ -896,10 +898,12 @@ TEST(SampleDiscMission, TheSaveDialogsShowTheirQuestions) {
     const char* golden;
     u32 x, y, w, h;  // the part compared, y from the top of the picture
   };
-  // One play: the hero turning ten frames after the pause menu opens, then
-  // the question, then the loaded game's message. The dialog: x 160 to 480,
-  // y 172 to 308; the hero's panel: x 486 to 628, y 96 to 461.
+  // One play: the hero turning ten frames after the pause menu opens, and
+  // the items' count under the item, then the question, then the loaded
+  // game's message. The dialog: x 160 to 480, y 172 to 308; the hero's
+  // panel: x 486 to 628, y 96 to 461; the count: x 44 to 124, y 300 to 344.
   const Shot shots[] = {{"state=11:10", 0, "pause_menu_hero", 486, 96, 142, 365},
+                        {"state=11:11", 0, "pause_menu_count_errand", 44, 300, 80, 44},
                         {"", 740, "save_question", 160, 172, 320, 136},
                         {"", 1440, "load_done", 160, 172, 320, 136}};
   const std::string stem = testing::TempDir() + "sampledisc_dialogs_" + std::to_string(getpid()) + "_";
