@@ -5,10 +5,12 @@
 // another language fails here, as does one printed but given to no language.
 // From the engine's side too: every text the engine asks for by its id alone
 // (the keyboard's labels, the skip prompt, the boot's stick controller page)
-// is in every file, so a text no file holds is not missed for want of a key.
+// or by a name it makes (each mission's loading screen words) is in every
+// file, so a text no file holds is not missed for want of a key.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -52,6 +54,18 @@ std::map<std::string, std::string> StringsFilesOnTheDisc() {
     if (words >> kind >> path >> source && kind == "strings") files[path] = source;
   }
   return files;
+}
+
+// The missions of data/descriptors/missions.xml, by their names.
+std::vector<std::string> MissionNames() {
+  std::vector<std::string> names;
+  const std::string text = ReadFile(kDiscSources + "descriptors/missions.xml");
+  const std::string tag = "<mission name=\"";
+  for (size_t at = text.find(tag); at != std::string::npos; at = text.find(tag, at + 1)) {
+    const size_t start = at + tag.size(), end = text.find('"', start);
+    if (end != std::string::npos) names.push_back(text.substr(start, end - start));
+  }
+  return names;
 }
 
 bool IsNameCharacter(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; }
@@ -127,10 +141,19 @@ TEST(SampleDiscCensus, EveryPrintedStringHasItsTextInEveryLanguageOfTheDisc) {
   for (const auto& [path, texts] : languages) {
     for (const auto& [key, text] : texts) textsById[path][Id(key.c_str())] = text;
   }
+  // What the engine asks for that no file need name: the texts it knows by
+  // id alone, and each mission's loading screen words, by the mission's name.
+  std::vector<u32> askedFor(std::begin(FixedStringId::kAll), std::end(FixedStringId::kAll));
+  const std::vector<std::string> missions = MissionNames();
+  ASSERT_GE(missions.size(), 3u);
+  for (const std::string& mission : missions) {
+    askedFor.push_back(Id((mission + "_loadtitle").c_str()));
+    askedFor.push_back(Id((mission + "_loadtext").c_str()));
+  }
 
   for (const auto& [path, texts] : languages) {
     SCOPED_TRACE(path);
-    for (const u32 id : FixedStringId::kAll) {
+    for (const u32 id : askedFor) {
       const auto found = textsById[path].find(id);
       EXPECT_TRUE(found != textsById[path].end() && !found->second.empty())
           << "the engine asks for the text of id 0x" << std::hex << id << ", which has none";
