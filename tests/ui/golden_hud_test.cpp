@@ -213,11 +213,11 @@ TEST_F(GoldenHudTest, NamingKeyboard) {
   kb->BuildFilterTable(list.data(), static_cast<u32>(list.size()));
   kb->mVisible = 1;
   for (u32 c : {u32{'A'}, u32{'d'}, u32{'a'}}) kb->TypeCharacter(c);
-  // The pointer over e (row 1, column 2: x 160 to 196, y 316 to 352 up).
+  // The pointer over e (row 1, column 2: x 160 to 196, y 302 to 338 up).
   Input in{};
   in.pointerValid = 1;
   in.pointerX = 178.0f / 320.0f - 1.0f;
-  in.pointerY = 1.0f - 334.0f / 240.0f;
+  in.pointerY = 1.0f - 320.0f / 240.0f;
   Overlay::Update(&in, nullptr, 0.016f);
   Draw();
   EXPECT_EQ(kb->mLayout.mCursor, (VKE_Coord{1, 2}));
