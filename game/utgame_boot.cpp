@@ -63,7 +63,6 @@ constexpr WarningPictures kStrapWarnings[] = {
 };
 constexpr u32 kStrapWarningOther[4] = {0xF1400391, 0xB6E07941, 0xD888B763, 0x9F28CDB3};
 constexpr u32 kNunchukWarningPictures[2] = {0x07BB2903, 0x401B53D3};
-constexpr u32 kNunchukWarningText = FixedStringId::kStickControllerWarning;
 constexpr u32 kLogoPictures[2] = {0x5E980688, 0x19387C58};
 
 // The boot movies, played in order. The licensors' logo movies have no name
@@ -393,7 +392,7 @@ void UTGame::UpdateStateNunchukWarning(float dt) {
 
 void UTGame::RenderStateNunchukWarning() {
   if (mnStateStep < 1 || mnStateStep > 4) return;
-  if (const char* text = DB_GetString(kNunchukWarningText)) {
+  if (const char* text = DB_GetString(FixedStringId::kStickControllerWarning)) {
     glTextMgr::printWrap(64.0f, 86.4f, 28.0f, 512.0f, 0, 0, 0, 1, 0, "%s", text);
   }
   if (mnStateStep >= 2) RenderBootTitle();

@@ -32,7 +32,6 @@ namespace {
 using texentries::Ready;
 
 constexpr u32 kKeepInDeath = 4;
-constexpr u32 kSkipPromptString = FixedStringId::kCutsceneSkipPrompt;
 constexpr u32 kCutsceneMessage8 = 0xA1ED0144;
 constexpr u32 kCutsceneMessage4 = 0xD03D0B4D;
 // The printer's font slots: the game hands it "font_ingame" first, which takes
@@ -253,7 +252,7 @@ void RenderCutsceneCB(void* arg) {
     ScreenQuad(0, 480 - h, 640, 480);
     if ((o->mnCutsceneFlags & 0x01) && o->mpDesc != nullptr) {
       RenderSkipPromptPicture(o);
-      PrintString(o, kSkipPromptString, 112, 408, 1, 1, 1, 1);
+      PrintString(o, FixedStringId::kCutsceneSkipPrompt, 112, 408, 1, 1, 1, 1);
     }
   }
   if (o->mnCutsceneFlags & 0x08) PrintString(o, kCutsceneMessage8, 320, 240, 0.9411765f, 0.7490196f, 0, 0);

@@ -17,12 +17,12 @@ namespace {
 constexpr u32 kCentred = 0;
 constexpr u32 kLeftEdge = 1;
 
-constexpr u32 kLabelDelete = FixedStringId::kKeyboardDelete;
-constexpr u32 kLabelOk = FixedStringId::kKeyboardOk;
-constexpr u32 kLabelShift = FixedStringId::kKeyboardShift;
-constexpr u32 kLabelCancel = FixedStringId::kKeyboardCancel;
-constexpr u32 kLabelSpace = FixedStringId::kKeyboardSpace;
-constexpr u32 kLabelKana = FixedStringId::kKeyboardKana;
+using FixedStringId::kKeyboardCancel;
+using FixedStringId::kKeyboardDelete;
+using FixedStringId::kKeyboardKana;
+using FixedStringId::kKeyboardOk;
+using FixedStringId::kKeyboardShift;
+using FixedStringId::kKeyboardSpace;
 
 constexpr float kCursorGrowth = 6.4f;
 constexpr float kCursorHighlight = 0.3f;
@@ -35,8 +35,8 @@ const char* Label(u32 id) {
   static constexpr struct {
     u32 id;
     const char* text;
-  } kFallbacks[] = {{kLabelDelete, "Delete"}, {kLabelOk, "OK"},       {kLabelShift, "Shift"},
-                    {kLabelCancel, "Cancel"}, {kLabelSpace, "Space"}, {kLabelKana, "Kana"}};
+  } kFallbacks[] = {{kKeyboardDelete, "Delete"}, {kKeyboardOk, "OK"},       {kKeyboardShift, "Shift"},
+                    {kKeyboardCancel, "Cancel"}, {kKeyboardSpace, "Space"}, {kKeyboardKana, "Kana"}};
   for (const auto& f : kFallbacks) {
     if (f.id == id) return f.text;
   }
@@ -141,7 +141,7 @@ void VirtualKeyboardElement::DrawKeys() {
   const float spaceY = y0 - 4.0f * S;
   if (!kana) {
     const VKE_Coord space = mLayout.GetKeyCoord(VKE_SPACE);
-    RenderKey(space.row, space.col, Label(kLabelSpace), d.spacekeytexture.get(), 0, starts[4], spaceY,
+    RenderKey(space.row, space.col, Label(kKeyboardSpace), d.spacekeytexture.get(), 0, starts[4], spaceY,
               640.0f * d.spacewidth.get(), K);
     const float w = 640.0f * d.specialwidth.get();
     const float left = 640.0f * d.specialleftx.get(), right = 640.0f * d.specialrightx.get();
@@ -150,10 +150,10 @@ void VirtualKeyboardElement::DrawKeys() {
       const VKE_Coord at = mLayout.GetKeyCoord(key);
       RenderKey(at.row, at.col, Label(label), specialTexture, 1, x, y, w, K);
     };
-    special(VKE_DELETE, kLabelDelete, left, top);
-    special(VKE_OK, kLabelOk, right, top);
-    special(VKE_SHIFT, kLabelShift, left, top - S);
-    if (mLayout.CancelEnabled()) special(VKE_CANCEL, kLabelCancel, right, top - S);
+    special(VKE_DELETE, kKeyboardDelete, left, top);
+    special(VKE_OK, kKeyboardOk, right, top);
+    special(VKE_SHIFT, kKeyboardShift, left, top - S);
+    if (mLayout.CancelEnabled()) special(VKE_CANCEL, kKeyboardCancel, right, top - S);
     return;
   }
   // Kana: shift, space and delete on the space line; the kana switch, OK and
@@ -163,19 +163,19 @@ void VirtualKeyboardElement::DrawKeys() {
     RenderKey(at.row, at.col, Label(label), texture, 0, x, y, w, K);
   };
   float x = starts[4];
-  key(VKE_SHIFT, kLabelShift, x, spaceY, 3 * K + 2 * G, d.spacekeytexture.get());
+  key(VKE_SHIFT, kKeyboardShift, x, spaceY, 3 * K + 2 * G, d.spacekeytexture.get());
   x += 3 * K + 2 * G + G;
-  key(VKE_SPACE, kLabelSpace, x, spaceY, 5 * K + 4 * G, d.spacekeytexture.get());
+  key(VKE_SPACE, kKeyboardSpace, x, spaceY, 5 * K + 4 * G, d.spacekeytexture.get());
   x += 5 * K + 4 * G + G;
-  key(VKE_DELETE, kLabelDelete, x, spaceY, 4 * K + 3 * G, d.spacekeytexture.get());
+  key(VKE_DELETE, kKeyboardDelete, x, spaceY, 4 * K + 3 * G, d.spacekeytexture.get());
   const float lastY = spaceY - (K + G);
   const float wide = 4 * K + 3 * G;
   x = starts[4];
-  key(VKE_KANA, kLabelKana, x, lastY, wide, specialTexture);
+  key(VKE_KANA, kKeyboardKana, x, lastY, wide, specialTexture);
   x += wide + G;
-  key(VKE_OK, kLabelOk, x, lastY, wide, specialTexture);
+  key(VKE_OK, kKeyboardOk, x, lastY, wide, specialTexture);
   x += wide + G;
-  if (mLayout.CancelEnabled()) key(VKE_CANCEL, kLabelCancel, x, lastY, wide, specialTexture);
+  if (mLayout.CancelEnabled()) key(VKE_CANCEL, kKeyboardCancel, x, lastY, wide, specialTexture);
 }
 
 void VirtualKeyboardElement::RenderElement() {
