@@ -15,7 +15,7 @@
 namespace {
 
 std::FILE* sMissionFile = nullptr;
-char sLast[160] = {};
+char sLast[192] = {};
 
 u32 SavedTableCrc(Mission* m) {
   VM::VMObject* save = m != nullptr && VM::IsCreated() ? m->SubTable(MissionIds::kSave) : nullptr;
@@ -51,12 +51,16 @@ void MissionTrace_Frame(const UTGame& root) {
   // string's lines from another's.
   const bool shown = subtitle >= 0 && subtitle < subtitles->GetNumLines();
   const u32 subtitleText = shown ? Halvoran::Crc32(subtitles->GetLine(subtitle).text).Value() : 0;
-  char line[160];
-  std::snprintf(line, sizeof line, "%u %u %08X %d %d %d %08X %d %d%d%d%d %.2f %d %08X", root.GetState(),
+  // The seconds a running countdown has left, "-" while none runs.
+  char countdown[24] = "-";
+  if (mgr != nullptr && mgr->mbCountdownRunning != 0)
+    std::snprintf(countdown, sizeof countdown, "%.2f", static_cast<double>(mgr->mfCountdownTime));
+  char line[192];
+  std::snprintf(line, sizeof line, "%u %u %08X %d %d %d %08X %d %d%d%d%d %.2f %d %08X %s", root.GetState(),
                 root.GetStateStep(), m != nullptr ? m->mnId : 0u, m != nullptr ? m->mnState : -1,
                 mgr != nullptr ? mgr->mnState : -1, m != nullptr ? m->mnCheckpoint : -1, SavedTableCrc(m), homeMenu,
                 checks[0] != 0, checks[1] != 0, checks[2] != 0, checks[3] != 0,
-                static_cast<double>(GameState::VolumeBgm()), subtitle, subtitleText);
+                static_cast<double>(GameState::VolumeBgm()), subtitle, subtitleText, countdown);
   if (std::strcmp(line, sLast) == 0) return;
   std::memcpy(sLast, line, sizeof sLast);
   std::fprintf(sMissionFile, "%u %s\n", Brontavel_FramesRun() + 1, line);

@@ -41,13 +41,20 @@ void UpdatePersons(float dt) {
 }  // namespace
 
 void UTGame::UpdateWorld(float dt) {
-  DebugObjMenu::Update();
-  MissionMgr::Update(dt);
-
   // Nothing else of the world moves under a pause of the overlay, except on
   // the title, whose world plays on behind its menus. In the game lock the
   // subtitles, the containers waiting to be made and the AI carry on.
-  if (Overlay::IsPaused() != 0 && mnState != kTitleRunMission) {
+  const bool paused = Overlay::IsPaused() != 0 && mnState != kTitleRunMission;
+
+  // The mission updates every frame, but its time (its countdown, the frame
+  // time its scripts read) runs only while the player plays: it stands under
+  // a pause, so that Resume goes on where the clock stopped, and while the
+  // loading screen fades out before the player is given control (PreRun),
+  // so that a countdown set as the mission starts gives all its seconds.
+  DebugObjMenu::Update();
+  MissionMgr::Update(paused || mnState == kPreRun ? 0.0f : dt);
+
+  if (paused) {
     if (Overlay::mpOverlay != nullptr && Overlay::mpOverlay->mnState == Overlay::STATE_GAME_LOCK) {
       SubtitleMgr::SetMayUpdate(1);
       SubtitleMgr::Update(dt);

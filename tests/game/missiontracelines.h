@@ -1,10 +1,11 @@
 // The program's --mission-trace, one line a frame: "FRAME ROOTSTATE STEP
 // MISSION MSTATE MGRSTATE CHECKPOINT SAVE HOMEMENU CHECKS MUSIC SUBTITLE
-// SUBTITLETEXT" (the game world root's state and step, the running mission's
-// name id, its and the mission manager's states, its checkpoint, the saved
-// table's check, the Home Button Menu, the controller checks, the music's
-// volume, the subtitle line on screen, -1 for none, and the CRC-32 of that
-// line's text, 0 for none).
+// SUBTITLETEXT COUNTDOWN" (the game world root's state and step, the running
+// mission's name id, its and the mission manager's states, its checkpoint,
+// the saved table's check, the Home Button Menu, the controller checks, the
+// music's volume, the subtitle line on screen, -1 for none, the CRC-32 of
+// that line's text, 0 for none, and the seconds a running countdown has
+// left, "-" while none runs).
 #pragma once
 
 #include <cstdio>
@@ -23,6 +24,8 @@ struct MissionLine {
   float music = 0.0f;
   int subtitle = -2;
   unsigned subtitleText = 0;
+  bool counting = false;  // a countdown runs, with countdown seconds left
+  float countdown = 0.0f;
 };
 
 inline std::vector<MissionLine> ReadMissionTrace(const std::string& text) {
@@ -30,9 +33,11 @@ inline std::vector<MissionLine> ReadMissionTrace(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
     MissionLine t;
-    if (std::sscanf(line.c_str(), "%u %u %u %x %d %d %d %x %d %4s %f %d %x", &t.frame, &t.root, &t.step, &t.mission,
-                    &t.missionState, &t.mgrState, &t.checkpoint, &t.save, &t.homeMenu, t.checks, &t.music,
-                    &t.subtitle, &t.subtitleText) >= 11) {
+    char countdown[24] = "-";
+    if (std::sscanf(line.c_str(), "%u %u %u %x %d %d %d %x %d %4s %f %d %x %23s", &t.frame, &t.root, &t.step,
+                    &t.mission, &t.missionState, &t.mgrState, &t.checkpoint, &t.save, &t.homeMenu, t.checks, &t.music,
+                    &t.subtitle, &t.subtitleText, countdown) >= 11) {
+      t.counting = std::sscanf(countdown, "%f", &t.countdown) == 1;
       lines.push_back(t);
     }
   }

@@ -211,6 +211,83 @@ TEST(SampleDiscMission, TheErrandIsPlayedPausedFailedRestartedAtItsCheckpointAnd
   EXPECT_EQ(Count(run.Err(), "SaveGame: save?"), 2) << run.Err();
 }
 
+// The errand's clocks stand under the pause menu and go on from where they
+// stopped: the greeting's first line, paused for five seconds, still shows
+// its four seconds of play; the countdown, paused for seven seconds with
+// about two left, does not run out under the menu, and runs out those two
+// seconds after Resume. The restart at the checkpoint promises seven seconds:
+// they start once the loading screen has faded and the player has control.
+TEST(SampleDiscMission, TheErrandsClocksStandUnderThePauseMenuAndARetryGivesItsSevenSeconds) {
+  const NoExitLeakScan noExitLeakScan;
+  constexpr unsigned kRun = 7, kPause = 11, kRestart = 14;
+  constexpr double kFrame = 1.0 / 60.0;
+  const std::string trace = testing::TempDir() + "sampledisc_clocks_" + std::to_string(getpid()) + ".txt";
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--draw-read-frames", "--frames", "2450",
+               "--fixed-dt", "0.0166667", "--no-sound", "--input",
+               BRISVANE_TEST_DATA "/input/errand_pause_countdown.txt", "--mission-trace", trace});
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  const std::vector<MissionLine> lines = ReadMissionTrace(ReadFile(trace));
+  std::remove(trace.c_str());
+  ASSERT_FALSE(lines.empty());
+
+  // The frames of the root's stays, in order: {state, first frame}.
+  std::vector<std::pair<unsigned, unsigned>> stays;
+  for (const MissionLine& t : lines) {
+    if (stays.empty() || stays.back().first != t.root) stays.emplace_back(t.root, t.frame);
+  }
+  // The greeting, the countdown, its fail, the restart and the retry's fail.
+  const std::vector<unsigned> expected = {kRun, kPause, kRun, kPause, kRun, kRestart, 15, 5, 6, kRun, kRestart};
+  std::vector<unsigned> played;
+  for (const auto& stay : stays) {
+    if (played.empty() && stay.first != kRun) continue;  // the title and the errand's load
+    played.push_back(stay.first);
+  }
+  ASSERT_EQ(played, expected);
+  const auto stayAt = [&](size_t i) { return stays[stays.size() - expected.size() + i]; };
+  const unsigned greetingPause = stayAt(2).second - stayAt(1).second;
+  const unsigned countdownPause = stayAt(4).second - stayAt(3).second;
+
+  // The greeting's first line: on screen its four seconds of play beside the pause.
+  const unsigned welcome = Halvoran::Crc32("Welcome to the sample city.").Value();
+  unsigned shownFrom = 0, shownTo = 0;
+  for (const MissionLine& t : lines) {
+    if (t.subtitleText == welcome && shownFrom == 0) shownFrom = t.frame;
+    if (shownFrom != 0 && shownTo == 0 && t.subtitleText != welcome) shownTo = t.frame;
+  }
+  ASSERT_NE(shownTo, 0u);
+  EXPECT_LT(shownFrom, stayAt(1).second);
+  EXPECT_GT(shownTo, stayAt(2).second) << "the line stays over the pause";
+  EXPECT_NEAR((shownTo - shownFrom - greetingPause) * kFrame, 4.0, 3 * kFrame);
+
+  // The countdown: the time it had as the menu opened is what it has as the
+  // menu closes, and it runs out that long after.
+  float atPause = -1.0f;
+  for (const MissionLine& t : lines) {
+    if (t.frame > stayAt(3).second) break;
+    if (t.counting) atPause = t.countdown;
+  }
+  ASSERT_GT(atPause, 1.0f) << "the countdown runs as the menu opens";
+  EXPECT_GT(countdownPause * kFrame, atPause + 2.0) << "paused longer than the time left";
+  for (const MissionLine& t : lines) {
+    if (t.frame >= stayAt(3).second && t.frame < stayAt(4).second) {
+      EXPECT_TRUE(t.counting) << "frame " << t.frame;
+      EXPECT_NEAR(t.countdown, atPause, 0.02f) << "frame " << t.frame << ": the clock ran under the menu";
+    }
+  }
+  EXPECT_NEAR((stayAt(5).second - stayAt(4).second) * kFrame, atPause, 3 * kFrame);
+
+  // The retry: seven seconds on the clock as the player is given control,
+  // and seven seconds of play until it runs out.
+  const unsigned retryRun = stayAt(9).second;
+  const auto given = std::find_if(lines.begin(), lines.end(), [&](const MissionLine& t) {
+    return t.frame >= retryRun;
+  });
+  ASSERT_NE(given, lines.end());
+  ASSERT_TRUE(given->counting);
+  EXPECT_NEAR(given->countdown, 7.0f, 0.01f) << "the clock ran under the loading screen";
+  EXPECT_NEAR((stayAt(10).second - retryRun) * kFrame, 7.0, 3 * kFrame);
+}
+
 // The sample game played through from the title (playthrough.txt): New game
 // named on the keyboard, the errand, then the hunt: the crate broken for the
 // first item, the lever pulled, which lifts the shutter, the rock's ledge
