@@ -163,6 +163,11 @@ class GameState : public HeapAllocated {
   static void VolumeVoSet(float v);
   // sfx 1.0, voice 1.0, music 0.6, audio output 1, each pushed to the sound manager.
   static void AudioDefaultsRestore();
+  // Whether the player shows the HUD: a record of the options store, so that
+  // it is committed, saved, loaded and cancelled with the other options (the
+  // GameOptions record has no room for it). Shown when there is no record.
+  static int isHUDShown();
+  static void HUDShownSet(int on);
 
   // ---- save slots and headers ----
   static int NumSaveHeaders() { return kNumSaveSlots; }

@@ -1,6 +1,8 @@
 // The game state's options: the live options, as the menus and scripts change them.
+#include "core/crc32.h"
 #include "core/db.h"
 #include "game/gamestate.h"
+#include "game/persistencemgr.h"
 #include "script/stringloadedcb.h"
 
 TextLanguage_t GameState::Language() { return System_DefaultLanguage(); }
@@ -54,4 +56,29 @@ void GameState::AudioDefaultsRestore() {
   VolumeVoSet(1.0f);
   VolumeBgmSet(0.6f);
   AudioOutputSet(AUDIO_OUTPUT_STEREO);
+}
+
+namespace {
+
+// The HUD option's record in the options store: one big-endian word, 1 shown, 0 hidden.
+constexpr u32 kHUDShownKey = Halvoran::Crc32("hudshown").Value();
+constexpr u32 kHUDShownSize = 4;
+
+}  // namespace
+
+int GameState::isHUDShown() {
+  if (pGS == nullptr) return 1;
+  u32 size = 0;
+  const auto* record = static_cast<const u8*>(pGS->mpOptionsStore->Load(kHUDShownKey, &size));
+  // A record shorter than its word (from a damaged or foreign save) says nothing.
+  if (record == nullptr || size < kHUDShownSize) return 1;
+  return record[3] != 0 ? 1 : 0;
+}
+
+void GameState::HUDShownSet(int on) {
+  if (pGS == nullptr) return;
+  auto* record = static_cast<u8*>(pGS->mpOptionsStore->Save(kHUDShownKey, kHUDShownSize));
+  if (record == nullptr) return;
+  record[0] = record[1] = record[2] = 0;
+  record[3] = on != 0 ? 1 : 0;
 }

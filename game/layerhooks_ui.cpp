@@ -56,6 +56,8 @@ void LayerHooks_InstallInterface() {
       [] { return static_cast<int>(GameState::Language()); },
       [](int language) { GameState::LanguageSet(static_cast<TextLanguage_t>(language)); },
       GameState::SetStringLoadedCB,
+      GameState::isHUDShown,
+      GameState::HUDShownSet,
   };
   Overlay_SetSaveGameHooks(kSaveGameHooks);
   // The home menu asks the overlay for the cursors and its ban icon.

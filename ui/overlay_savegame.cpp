@@ -195,6 +195,13 @@ void DSetSubtitles(int n, int) {
   if (gHooks.displaySubtitlesSet != nullptr) gHooks.displaySubtitlesSet(Word(n, 1) != 0);
 }
 
+// The HUD option: shown unless the player hid it (and shown while the game
+// has not installed it).
+void DIsHUD(int, int r) { VM::ReturnBool(r, gHooks.isHUDShown == nullptr || gHooks.isHUDShown() != 0); }
+void DSetHUD(int n, int) {
+  if (gHooks.hudShownSet != nullptr) gHooks.hudShownSet(Word(n, 1) != 0);
+}
+
 void DRestoreAudioDefaults(int, int) {
   if (gHooks.audioDefaultsRestore != nullptr) gHooks.audioDefaultsRestore();
 }

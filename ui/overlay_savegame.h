@@ -41,6 +41,9 @@ struct OverlaySaveGameHooks {
   int (*language)();
   void (*languageSet)(int language);
   void (*setStringLoadedCB)(VM::VMObject* fn);
+  // The player's HUD option, which the option screens show and change.
+  int (*isHUDShown)();
+  void (*hudShownSet)(int on);
 };
 
 void Overlay_SetSaveGameHooks(const OverlaySaveGameHooks& hooks);
@@ -73,6 +76,8 @@ void DGetAudioType(int n, int r);
 void DSetAudioType(int n, int r);
 void DIsSubtitles(int n, int r);
 void DSetSubtitles(int n, int r);
+void DIsHUD(int n, int r);
+void DSetHUD(int n, int r);
 void DRestoreAudioDefaults(int n, int r);
 void DGetLanguage(int n, int r);
 void DSetLanguage(int n, int r);

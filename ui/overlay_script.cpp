@@ -611,6 +611,8 @@ const Row kRows[] = {
     {"setaudiotype", 2, OverlaySave::DSetAudioType},
     {"issubtitles", 1, OverlaySave::DIsSubtitles},
     {"setsubtitles", 2, OverlaySave::DSetSubtitles},
+    {"ishud", 1, OverlaySave::DIsHUD},
+    {"sethud", 2, OverlaySave::DSetHUD},
     {"restoreaudiodefaults", 1, OverlaySave::DRestoreAudioDefaults},
     {"getlanguage", 1, OverlaySave::DGetLanguage},
     {"setlanguage", 2, OverlaySave::DSetLanguage},

@@ -390,6 +390,30 @@ TEST_F(GameStateTest, OptionsCommitAndCancelBetweenLiveAndCommitted) {
   EXPECT_TRUE(GameState::isVibrationOn());
 }
 
+// The HUD option lives in the options store: shown until hidden, and then
+// committed, saved, loaded and cancelled with the other options, and shown
+// again once the options are flushed (a new game).
+TEST_F(GameStateTest, TheHUDOptionGoesWithTheOptionsStore) {
+  EXPECT_EQ(GameState::isHUDShown(), 1) << "shown while no option says otherwise";
+  GameState::HUDShownSet(0);
+  EXPECT_EQ(GameState::isHUDShown(), 0);
+  ASSERT_EQ(GameState::CommitOptions(), 1);
+  GameState::HUDShownSet(1);
+  GameState::CancelOptions();  // the menu was left without saving
+  EXPECT_EQ(GameState::isHUDShown(), 0);
+
+  std::vector<u8> payload(GameState::SavedataSizeof());
+  ASSERT_EQ(GameState::GetSaveData(payload.data()), 1);
+  Restart();
+  EXPECT_EQ(GameState::isHUDShown(), 1);
+  ASSERT_EQ(GameState::SetSaveData(payload.data(), static_cast<u32>(payload.size())), 1);
+  GameState::CancelOptions();
+  EXPECT_EQ(GameState::isHUDShown(), 0) << "a loaded game keeps its HUD hidden";
+
+  GameState::FlushOptions();
+  EXPECT_EQ(GameState::isHUDShown(), 1);
+}
+
 TEST_F(GameStateTest, AudioDefaultsAreRestoredInOrder) {
   SoundRecorder* sound = &mSound;
   GameState::VolumeBgmSet(0.1f);

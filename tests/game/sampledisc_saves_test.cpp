@@ -1,16 +1,20 @@
 // The sample disc's save data against a save folder that was tampered with:
 // one the host will not let be written, and one that lost its banner; and
-// Load game on the title of a folder that holds no game.
+// Load game on the title of a folder that holds no game; and the options a
+// game is saved with, shown by the options panel after Quit to title and
+// after the game is loaded again.
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -175,6 +179,97 @@ TEST(SampleDiscSaves, LoadGameWithNoGameSavedSaysSo) {
     if (dialogs[1][i] != dialogs[0][i]) ++differing;
   }
   EXPECT_GT(differing, dialogs[1].size() / 4 / 4) << "the message stayed after A";
+}
+
+// The music volume the sound trace shows the game set at the frame (the
+// last line at or before it), -1 without one.
+float MusicAt(const std::string& trace, unsigned frame) {
+  std::istringstream in(trace);
+  float music = -1.0f;
+  for (std::string line; std::getline(in, line);) {
+    unsigned f = 0;
+    float v = 0.0f;
+    if (std::sscanf(line.c_str(), "%u %f", &f, &v) == 2 && f <= frame) music = v;
+  }
+  return music;
+}
+
+// What the options panel (the pause menu's, or the title's Options) shows in
+// a 640 by 480 picture: the value its music volume's knob stands at (its
+// cream middle along the slider, x 224 to 416 for 0 to 1 on the row 263 from
+// the top; -1 without a knob) and whether the box "Show the HUD" (x 205 to
+// 235, y 312 to 342) holds its green tick.
+struct PanelShows {
+  float volume = -1.0f;
+  bool ticked = false;
+};
+
+PanelShows ReadPanel(const std::vector<u8>& rgba) {
+  PanelShows shows;
+  u32 sum = 0, count = 0;
+  for (u32 x = 215; x < 425; ++x) {
+    const u8* p = &rgba[(263u * 640u + x) * 4u];
+    if (p[0] > 235 && p[1] > 225 && p[2] < 225) sum += x, ++count;  // cream, the track grey
+  }
+  if (count > 0) shows.volume = (static_cast<float>(sum) / static_cast<float>(count) - 224.0f) / 192.0f;
+  u32 green = 0;
+  for (u32 y = 312; y < 342; ++y)
+    for (u32 x = 205; x < 235; ++x) {
+      const u8* p = &rgba[(y * 640u + x) * 4u];
+      if (p[1] > p[0] + 60 && p[1] > p[2] + 40) ++green;
+    }
+  shows.ticked = green > 20;
+  return shows;
+}
+
+// The options a game is saved with are the ones the panel shows and the
+// game plays: the pause menu opens at the music's volume (0.6), its Left
+// makes it 0.5, the HUD is hidden and the game saved; after Quit to title the
+// title's Options show the title's own volume (the title restores the audio
+// defaults) and the HUD still hidden. A new run loads that game from the
+// title: the music plays at 0.5, the HUD stays hidden (its corner stays the
+// city's), the pause menu shows 0.5 and no tick; and neither run logs a
+// script error, though the missions set the hidden HUD every frame.
+TEST(SampleDiscSaves, TheOptionsPanelShowsWhatTheGamePlaysAfterQuitAndLoad) {
+  const NoExitLeakScan noExitLeakScan;
+  const std::string stem = testing::TempDir() + "sampledisc_options_" + std::to_string(getpid());
+  const std::string saves = stem + ".save", sounds = stem + "_sounds.txt";
+  std::filesystem::remove_all(saves);
+  const auto play = [&](const char* input, unsigned frames, std::vector<std::string> more) {
+    std::vector<std::string> args = {"--disc",     BRISVANE_SAMPLE_DISC,     "--headless", "--draw-read-frames",
+                                     "--frames",   std::to_string(frames),   "--fixed-dt", "0.0166667",
+                                     "--no-sound", "--save-dir",             saves,        "--sound-trace",
+                                     sounds,       "--input",                std::string(BRISVANE_TEST_DATA "/input/") + input};
+    args.insert(args.end(), more.begin(), more.end());
+    Program run(args);
+    EXPECT_EQ(run.Wait(), 0) << run.Err();
+    EXPECT_EQ(run.Err().find("script error"), std::string::npos) << run.Err();
+    return ReadFile(sounds);
+  };
+
+  const std::string title = stem + "_title.png";
+  const std::string saved = play("options_save_hidden.txt", 1200, {"--screenshot", title});
+  EXPECT_NEAR(MusicAt(saved, 700), 0.5f, 1e-3f) << "the music plays at the knob";
+  EXPECT_NEAR(MusicAt(saved, 1200), 0.6f, 1e-3f) << "the title restores the audio defaults";
+  const PanelShows onTitle = ReadPanel(TakePlayPicture(title));
+  EXPECT_NEAR(onTitle.volume, 0.6f, 0.03f);
+  EXPECT_FALSE(onTitle.ticked) << "the HUD was left hidden";
+
+  const std::string game = stem + "_game.png", paused = stem + "_paused.png";
+  const std::string loaded =
+      play("options_load_hidden.txt", 1000, {"--screenshot-at", "800:" + game, "--screenshot", paused});
+  EXPECT_NEAR(MusicAt(loaded, 800), 0.5f, 1e-3f) << "the loaded game's music volume";
+  const PanelShows inGame = ReadPanel(TakePlayPicture(paused));
+  EXPECT_NEAR(inGame.volume, 0.5f, 0.03f);
+  EXPECT_FALSE(inGame.ticked);
+  // The HUD's health bar lies top left on its dark panel (x 19 to 224, y 19
+  // to 48 from the top): hidden, the bright sky shows there.
+  const std::vector<u8> corner = Crop(TakePlayPicture(game), 640, 19, 19, 205, 29);
+  u32 dark = 0;
+  for (size_t i = 0; i < corner.size(); i += 4) dark += corner[i] + corner[i + 1] + corner[i + 2] < 300 ? 1u : 0u;
+  EXPECT_LT(dark, corner.size() / 4 / 20) << "the HUD is back in the loaded game";
+  std::remove(sounds.c_str());
+  std::filesystem::remove_all(saves);
 }
 
 }  // namespace
