@@ -2,7 +2,7 @@
 // program: the hunt starting from its beginning makes its guard, the guard's
 // arrival starts the cutscene, whose camera circles the player and the
 // guard while the guard walks up to the player and waves, and ends it; the
-// guard is let go after it.
+// guard walks off after it and goes once out of sight.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -62,7 +62,7 @@ TEST(SampleDiscCutscene, TheHuntOpensWithTheGuardAtTheFountainAndTheCameraCircli
                         {238, "fountain_scene", "the guard waving to the player"},
                         {378, "fountain_scene_circled", "the camera round the other side of them"}};
   std::vector<std::string> args = {"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--draw-read-frames", "--frames",
-                                   "1600", "--fixed-dt", "0.0166667", "--no-sound", "--input",
+                                   "2000", "--fixed-dt", "0.0166667", "--no-sound", "--input",
                                    std::string(BRISVANE_TEST_DATA) + "/input/hunt_reach.txt", "--message-trace",
                                    messages, "--npc-trace", npcs};
   for (const Shot& s : shots) {
@@ -114,6 +114,13 @@ TEST(SampleDiscCutscene, TheHuntOpensWithTheGuardAtTheFountainAndTheCameraCircli
   EXPECT_NE(after->state, 20);
   EXPECT_NEAR(after->x, 177.0f, 0.05f) << "three metres west of the player at (180, 150)";
   EXPECT_NEAR(after->z, 151.0f, 0.05f);
+
+  // Then he walks off north up the plaza, and once out of sight he is gone:
+  // his trace ends well before the run does, metres from where he stood.
+  ASSERT_FALSE(guard.empty());
+  const NpcLine& last = guard.back();
+  EXPECT_LT(last.frame, 1980u) << "the guard stays after the cutscene";
+  EXPECT_GT(last.z - 151.0f, 3.0f) << "he went without walking off";
 }
 
 // 1 during the cutscene pauses it (the root goes to its pause state, no menu
