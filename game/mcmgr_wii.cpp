@@ -83,10 +83,11 @@ int McMgr_Wii::Start(s32 operation, s32 step, Callback callback, void* user) {
   return 1;
 }
 
-int McMgr_Wii::CheckSavedTitle(Callback callback, void* user, bool everyFile) {
+int McMgr_Wii::CheckSavedTitle(Callback callback, void* user, bool everyFile, unsigned globalsSize) {
   if (!Start(OP_CHECK_SAVED_TITLE, CHECK_BANNER_STATUS, callback, user)) return 0;
   mnAttempts = 0;
   mbCheckEveryFile = everyFile ? 1 : 0;
+  mnGlobalFileSize = everyFile ? globalsSize : 0;
   return 1;
 }
 

@@ -77,6 +77,12 @@ class McMgr_Wii : public HeapAllocated {
     CHECK_FILES = 3,
     CHECK_FILE_STATUS = 4,
     CHECK_NEXT_FILE = 5,
+    // ... and with every file there, globals.dat read whole (its size given):
+    // one cut short or empty is reported damaged.
+    CHECK_GLOBALS_OPEN = 6,
+    CHECK_GLOBALS_READ = 7,
+    CHECK_GLOBALS_CLOSE = 8,
+    CHECK_GLOBALS_READ_FAILED = 9,
     // Reserve-space. Each file of the save data is asked after, the space
     // check counts the missing ones, and each missing file is made in "/tmp",
     // written whole and moved home; with none missing the save data is there
@@ -155,8 +161,11 @@ class McMgr_Wii : public HeapAllocated {
   // With everyFile, a banner found is not enough: each other file of the
   // save data is asked after too, and one that is missing ends the check
   // with 10 (its slot the failed slot), as a missing banner does, so that
-  // the save data is made whole again (the boot's check).
-  int CheckSavedTitle(Callback callback, void* user, bool everyFile = false);
+  // the save data is made whole again (the boot's check). With every file
+  // there and a globalsSize, globals.dat is read whole too: one that is cut
+  // short or empty ends the check with 1 (damaged; no failed slot), as a
+  // damaged game file ends its load, so that the player is told.
+  int CheckSavedTitle(Callback callback, void* user, bool everyFile = false, unsigned globalsSize = 0);
   int ReserveSpace(unsigned gameSize, unsigned globalSize, Callback callback, void* user);
   int Load(unsigned slot, void* buffer, unsigned size, Callback callback, void* user);
   int Save(unsigned slot, void* buffer, unsigned size, Callback callback, void* user);

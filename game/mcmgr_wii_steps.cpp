@@ -152,6 +152,10 @@ void McMgr_Wii::State_CheckSavedTitle() {
       break;
     case CHECK_FILE_STATUS:
       if (mnFileKind == KIND_BANNER) {
+        if (mnGlobalFileSize != 0) {
+          mnStep = CHECK_GLOBALS_OPEN;
+          return;
+        }
         End(MC_RESULT_TITLE_EXISTS);
         return;
       }
@@ -177,6 +181,38 @@ void McMgr_Wii::State_CheckSavedTitle() {
       }
       NextFile();
       mnStep = CHECK_FILE_STATUS;
+      break;
+    // globals.dat is there; it is read whole into a block of its size, for
+    // its length only (the game reads what it holds when it loads it).
+    case CHECK_GLOBALS_OPEN:
+      if (!HomePath(kSaveGlobalsFileName)) return;
+      Issue(CHECK_GLOBALS_READ, CHECK_END, CHECK_GLOBALS_OPEN, CHECK_WAIT, CB_OPEN);
+      Issued(NANDOpenAsync(maPath, &mFile, NAND_ACCESS_READ, NANDDone, &mBlock));
+      break;
+    case CHECK_GLOBALS_READ:
+      if (mpWorkBuffer == nullptr) mpWorkBuffer = NewBlock(mnGlobalFileSize);
+      if (mpWorkBuffer == nullptr) {
+        OSReport("McMgr_Wii: no memory to read %s (%u bytes)\n", kSaveGlobalsFileName, mnGlobalFileSize);
+        mnResult = MC_RESULT_FAILED;
+        mnStep = CHECK_GLOBALS_CLOSE;
+        return;
+      }
+      mnResult = MC_RESULT_TITLE_EXISTS;
+      Issue(CHECK_GLOBALS_CLOSE, CHECK_GLOBALS_READ_FAILED, CHECK_GLOBALS_READ, CHECK_WAIT, CB_TRANSFER);
+      ReadFile(mpWorkBuffer, mnGlobalFileSize);
+      break;
+    case CHECK_GLOBALS_READ_FAILED:
+      if (mnResult == MC_RESULT_DATA) {
+        mnFailedSlot = kNoSlot;
+        OSReport("McMgr_Wii: %s is cut short or empty (not its %u bytes); it is reported damaged\n",
+                 kSaveGlobalsFileName, mnGlobalFileSize);
+      }
+      mnStep = CHECK_GLOBALS_CLOSE;
+      break;
+    case CHECK_GLOBALS_CLOSE:
+      // The file is closed whatever the read found; the check ends with that.
+      Issue(CHECK_END, CHECK_END, CHECK_GLOBALS_CLOSE, CHECK_WAIT, CB_CLOSE);
+      Issued(NANDCloseAsync(&mFile, NANDDone, &mBlock));
       break;
     case CHECK_WAIT:
       break;

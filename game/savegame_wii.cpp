@@ -240,6 +240,9 @@ int SaveGame::BootCheck() {
   mnState = STATE_BOOT_CHECK;
   mnStep = STEP_BOOT_BEGIN;
   mvContextId = kContextBoot;
+  // The one file the check may find damaged is globals.dat: the Delete its
+  // message offers makes that file again blank.
+  mbGameFile = 0;
   SetRecordStates(STATE_BOOT_CHECK);
   return 1;
 }
@@ -481,9 +484,12 @@ void SaveGame::State_BootCheck() {
       // The boot's check asks after every file of the save data: one lost
       // beside its banner is reported missing, as a lost banner is, and the
       // save data is made whole again; a save's check looks at the banner.
+      // globals.dat is read whole too: one cut short or empty is reported
+      // damaged, as a damaged game is at its load, and kept until the player
+      // chooses to delete it (made again blank) or cancels.
       OfferRetry(STEP_BOOT_END, STEP_BOOT_CHECK_TITLE);
       mnStep = STEP_BOOT_WAIT;
-      Started(McMgr_Wii::Get()->CheckSavedTitle(CheckTitleCB, this, true));
+      Started(McMgr_Wii::Get()->CheckSavedTitle(CheckTitleCB, this, true, GlobalsCheckSize()));
       break;
     case STEP_BOOT_WAIT:
       break;
@@ -495,6 +501,12 @@ void SaveGame::State_BootCheck() {
       End();
       break;
   }
+}
+
+unsigned SaveGame::GlobalsCheckSize() const {
+  constexpr int kMostBytes = 1 << 20;
+  const int size = mpfGlobalsSize != nullptr ? mpfGlobalsSize() : 0;
+  return size > 0 && size <= kMostBytes ? static_cast<unsigned>(size) : 0u;
 }
 
 void SaveGame::CheckTitleCB(int code, void* user) {

@@ -197,6 +197,9 @@ class SaveGame : public HeapAllocated {
   void OfferRetry(s32 a, s32 c);
   void SetRecordStates(s32 state);
   void End();
+  // The size the boot's check reads globals.dat at: the globals payload's,
+  // 0 (no read) without a size function or with a size out of reason.
+  unsigned GlobalsCheckSize() const;
   void Show(u32 context, u32 kind, u32 extra, u32 message);
   void ShowResult(int code, u32 context, u32 okExtra, u32 failExtra);
   // A flash-memory operation started (or refused: then the request ends).

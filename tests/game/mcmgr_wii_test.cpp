@@ -200,6 +200,36 @@ TEST_F(McMgrTest, AGameFileLostBesideItsBannerIsFoundAndMadeAgainAlone) {
   EXPECT_EQ(Code(), MC_RESULT_OK);
 }
 
+// The boot's check given the globals' size reads globals.dat whole: one cut
+// short or empty is damaged (1, no failed slot), and is left as it is; a
+// whole one, or a check given no size, finds the save data there.
+TEST_F(McMgrTest, TheBootsCheckFindsACutOrEmptyGlobalsFileDamaged) {
+  Reserve();
+  const std::string whole = Read("globals.dat");
+  const struct {
+    const char* what;
+    size_t bytes;
+    unsigned checkedSize;
+    int code;
+  } cases[] = {
+      {"whole", kGlobalsSize, kGlobalsSize, MC_RESULT_TITLE_EXISTS},
+      {"cut short", 100, kGlobalsSize, MC_RESULT_DATA},
+      {"empty", 0, kGlobalsSize, MC_RESULT_DATA},
+      {"empty, no size given", 0, 0, MC_RESULT_TITLE_EXISTS},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string contents = whole.substr(0, c.bytes);
+    Write("globals.dat", contents);
+    reports.codes.clear();
+    ASSERT_EQ(mgr->CheckSavedTitle(Reports::Record, &reports, true, c.checkedSize), 1);
+    Finish();
+    EXPECT_EQ(Code(), c.code);
+    if (c.code == MC_RESULT_DATA) EXPECT_EQ(mgr->FailedSlot(), McMgr_Wii::kNoSlot);
+    EXPECT_TRUE(Read("globals.dat") == contents) << "the check changed the file";
+  }
+}
+
 // What the boot's check finds in place of a file beside the banner: none,
 // or a folder of the host under its name (which is no file of flash memory,
 // and is named in the log), is a missing file. The failed slot is then the

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -140,6 +141,60 @@ TEST(SampleDiscSaves, ALostBannerOrGameFileIsMadeAgainAndTheGamesAreKept) {
   ASSERT_TRUE(std::filesystem::exists(game1));
   EXPECT_EQ(std::filesystem::file_size(game1), game.size());
   EXPECT_TRUE(ReadBytes(saves + "/save/banner.bin") == banner) << "the banner was made again";
+  std::filesystem::remove_all(saves);
+}
+
+// A globals.dat cut short or empty is found by the boot's check and said to
+// be damaged, as a damaged game is at its load; nothing is changed unasked:
+// B (Cancel) leaves it as it is, Delete and Yes make it again whole (and
+// blank), and the saved game beside it is kept in both.
+TEST(SampleDiscSaves, ACutOrEmptyGlobalsFileIsSaidToBeDamagedAndKeptUntilDeleted) {
+  const NoExitLeakScan noExitLeakScan;
+  const std::string stem = testing::TempDir() + "sampledisc_globals_" + std::to_string(getpid());
+  const std::string saves = stem + ".save", answers = stem + "_answers.txt";
+  std::filesystem::remove_all(saves);
+  {
+    Program first(Args(saves));
+    ASSERT_EQ(first.Wait(), 0) << first.Err();
+  }
+  const std::string globals = saves + "/save/globals.dat", game1 = saves + "/save/game1.dat";
+  std::string game = ReadBytes(game1);
+  ASSERT_GT(game.size(), 1000u);
+  game[1000] = 'G';  // told apart from a blank file
+  std::ofstream(game1, std::ios::binary) << game;
+  const std::string whole = ReadBytes(globals);
+  ASSERT_EQ(whole.size(), 1056u);
+
+  const struct {
+    const char* what;
+    size_t bytes;
+    const char* input;  // the answers, from the frame the message shows on
+    bool madeAgain;
+  } cases[] = {
+      {"cut short, cancelled", 100, "- *150\nb\n- *40\n", false},
+      {"empty, deleted", 0, "- *150\na\n- *60\na\n- *60\na\n- *40\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string cut = whole.substr(0, c.bytes);
+    std::ofstream(globals, std::ios::binary | std::ios::trunc) << cut;
+    std::ofstream(answers) << c.input;
+    std::vector<std::string> args = Args(saves);
+    *(std::find(args.begin(), args.end(), "--frames") + 1) = "400";
+    args.insert(args.end(), {"--input", answers});
+    Program run(args);
+    ASSERT_EQ(run.Wait(), 0) << run.Err();
+    EXPECT_NE(run.Err().find("globals.dat is cut short or empty"), std::string::npos) << run.Err();
+    EXPECT_NE(run.Err().find("SaveGame: the saved data is damaged (A3DA554D"), std::string::npos) << run.Err();
+    const std::string after = ReadBytes(globals);
+    if (c.madeAgain) {
+      EXPECT_TRUE(after == std::string(1056, '\xDD')) << "made again whole and blank: " << after.size() << " bytes";
+    } else {
+      EXPECT_TRUE(after == cut) << "changed though the player cancelled";
+    }
+    EXPECT_TRUE(ReadBytes(game1) == game) << "game1.dat was changed";
+  }
+  std::remove(answers.c_str());
   std::filesystem::remove_all(saves);
 }
 
