@@ -773,7 +773,8 @@ TEST(SampleDiscMission, TheLoadingScreenIsInThePlayersLanguage) {
 // Once its opening cutscene is over, the HUD says what the hunt asks (the
 // three items west of the plaza) and the minimap marks the item lying there
 // to be found (the ledge's; the others lie there once the shutter is up and
-// the crate broken): the picture against its golden.
+// the crate broken), while the cutscene's guard walks off north: the
+// picture against its golden.
 TEST(SampleDiscMission, TheErrandsEndStartsTheHunt) {
   const NoExitLeakScan noExitLeakScan;
   setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
@@ -845,12 +846,14 @@ TEST(SampleDiscMission, AGameSavedFromThePauseMenuIsLoadedFromTheTitle) {
   const std::string shot = testing::TempDir() + "sampledisc_saveload_" + std::to_string(getpid()) + ".png";
   Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "2400", "--fixed-dt", "0.0166667",
                "--input", BRISVANE_TEST_DATA "/input/save_and_load.txt", "--mission-trace", trace, "--screenshot-at",
-               "2390:" + shot});
+               "2000:" + shot});
   ASSERT_EQ(run.Wait(), 0) << run.Err();
   {
     // The loaded game's minimap (the HUD's bottom left): the city's marked
     // houses, the park's note and the player at the checkpoint, as the map
-    // components came back with their objects' saved state.
+    // components came back with their objects' saved state. (Frame 2000 is
+    // in the loaded game's play, its countdown of seven seconds still
+    // running: the loaded game plays from 1710 and fails at 2132.)
     std::vector<u8> rgba;
     u32 width = 0, height = 0;
     ASSERT_TRUE(gx::ReadPng(shot.c_str(), &rgba, &width, &height));
