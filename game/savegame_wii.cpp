@@ -257,6 +257,10 @@ int SaveGame::CheckGames(unsigned forSaving, unsigned withMessages) {
   mbCheckForSaving = forSaving != 0;
   mnMode = withMessages != 0;
   mvContextId = kContextCheck;
+  // Its files are the game slots: a damaged one offered for deletion is a
+  // slot's, whatever file the request before concerned (the boot's check
+  // leaves globals.dat as its file).
+  mbGameFile = 1;
   SetRecordStates(STATE_CHECK_GAMES);
   mbAutosaveOn = 1;
   return 1;

@@ -535,7 +535,10 @@ TEST_F(GameStateTest, EachRequestReachesTheSaveMachineAtTheNextUpdate) {
     if (c.mode >= 0) {
       EXPECT_EQ(save->mnMode, c.mode) << c.what;
     }
-    EXPECT_EQ(save->mbGameFile, std::string(c.what) == "globals" ? 0 : 1) << c.what;
+    // globals.dat is the file of a globals load and of the boot's check (the
+    // one file it may find damaged).
+    const bool globalsFile = std::string(c.what) == "globals" || std::string(c.what) == "boot check";
+    EXPECT_EQ(save->mbGameFile, globalsFile ? 0 : 1) << c.what;
     EXPECT_EQ(gs->mbBusy != 0, c.busy) << c.what;
     EXPECT_EQ(gs->mnRequest, GameState::REQUEST_NONE) << c.what;
   }
