@@ -152,6 +152,9 @@ class GoldenHudTest : public GoldenTest {
   Fontset* mIngame = nullptr;
 };
 
+// The HUD, then the pause menu over it. No game state is installed here: the
+// overlay reports a music volume of 0, which the panel's knob shows (the
+// panel shows what the game plays).
 TEST_F(GoldenHudTest, HudAndPauseMenu) {
   Call("hud_start");
   const int errors = VM::GetErrorCount();
