@@ -292,6 +292,8 @@ void UTGame::UpdateStateTitleRunMission(float dt) {
   // The press is read before the world's frame, whose player may take it.
   Input* pad = mpActiveController != nullptr ? mpActiveController : Sys_Inputs;
   const bool menuPressed = Pressed(pad, kButton7);
+  // The title runs: a second player kept from the game before comes in.
+  PlayerMgr::StartExpectedJoin();
   UpdateWorld(dt);
   if (!idle) return;
   if (Overlay::IsPaused() == 0) {
