@@ -248,8 +248,13 @@ void HBMmgr::UpdateBanIcon() {
 int HBMmgr::WiiHomeMenuUpdate() {
   HBMmgr* mgr = mpMgr;
   if (mgr == nullptr) return 0;
+  // Each remote plays the menu on its own channel's samples, so that a
+  // second player who opens it can close it: the system pad on channel 0,
+  // the second remote (when it has a pad of its own) on channel 1.
   mgr->controllers[0].kpad = Sys_Inputs != nullptr && Sys_Inputs->connected ? Wii_ControllerStatus[0] : nullptr;
-  for (int i = 1; i < HBM_CONTROLLERS; ++i) mgr->controllers[i].kpad = nullptr;
+  const bool second = Sys_Input2 != nullptr && Sys_Input2 != Sys_Inputs && Sys_Input2->connected;
+  mgr->controllers[1].kpad = second ? Wii_ControllerStatus[1] : nullptr;
+  for (int i = 2; i < HBM_CONTROLLERS; ++i) mgr->controllers[i].kpad = nullptr;
 
   for (Input* pad : {Sys_Inputs, Sys_Input1, Sys_Input2, Sys_Input3}) {
     if (pad == nullptr || mgr->open || mgr->banActive || !(pad->pressed & INPUT_BUTTON_HOME)) continue;

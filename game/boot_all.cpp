@@ -1,5 +1,8 @@
 #include "game/boot_all.h"
 
+#include <cstdlib>
+#include <string>
+
 #include "core/debugclient.h"
 #include "core/dvdcontentmgr.h"
 #include "core/job.h"
@@ -15,6 +18,7 @@
 #include "game/mcmgr_wii.h"
 #include "host/ax.h"
 #include "host/os.h"
+#include "host/osreset.h"
 #include "host/thp.h"
 #include "host/vi.h"
 #include "player/playerinputmgr.h"
@@ -45,6 +49,10 @@ namespace {
 
 using DebugLink = Halvoran::Singleton<Halvoran::Debug::DebugClient, 3>;
 
+// Set in the environment of the program a reset runs again: the frames the
+// run has left (Brontavel_FrameLimitAfterReset).
+constexpr const char* kFramesLeftVariable = "BRISVANE_FRAMES_LEFT";
+
 int sStartUpDVDErrorHandling = 0;
 u32 sFrameLimit = 0;
 u32 sFramesRun = 0;
@@ -59,7 +67,17 @@ double sFixedStep = 0.0;
 // program again without the exit handlers, so it destroys them itself.
 void CleanUpForExit(host::ExitKind kind) {
   JobLib_Flush();
-  if (kind == host::ExitKind::Restart) Brontavel_DestroySingletons();
+  if (kind == host::ExitKind::Restart) {
+    // A run of a given number of frames counts the frames before a reset:
+    // the program run again gets the frames left (the pass the reset came
+    // in not counted), so a recording that resets again and again still
+    // ends with its run.
+    if (sFrameLimit != 0) {
+      const u32 left = sFrameLimit > sFramesRun ? sFrameLimit - sFramesRun : 1;
+      setenv(kFramesLeftVariable, std::to_string(left).c_str(), 1);
+    }
+    Brontavel_DestroySingletons();
+  }
 }
 
 // One pass of the run loop.
@@ -232,6 +250,15 @@ void Brontavel_SetStartUpDVDErrorHandling(int on) { sStartUpDVDErrorHandling = o
 int Brontavel_GetStartUpDVDErrorHandling() { return sStartUpDVDErrorHandling; }
 
 void Brontavel_SetFrameLimit(u32 passes) { sFrameLimit = passes; }
+
+u32 Brontavel_FrameLimitAfterReset(u32 given) {
+  const char* text = std::getenv(kFramesLeftVariable);
+  if (given == 0 || !host::IsRerun() || text == nullptr) return given;
+  char* end = nullptr;
+  const unsigned long left = std::strtoul(text, &end, 10);
+  if (end == text || *end != '\0' || left == 0 || left > given) return given;
+  return static_cast<u32>(left);
+}
 
 u32 Brontavel_FramesRun() { return sFramesRun; }
 

@@ -68,6 +68,9 @@ int Brontavel_GetStartUpDVDErrorHandling();
 // Stop condition: the next Brontavel_Run returns after `passes` passes (0:
 // never, the default).
 void Brontavel_SetFrameLimit(u32 passes);
+// The frame limit of a program that a reset ran again: the frames the run
+// had left when the reset came, or given (0: no limit) in a first run.
+u32 Brontavel_FrameLimitAfterReset(u32 given);
 // Passes run since start-up (the last Brontavel_Init).
 u32 Brontavel_FramesRun();
 // Called after every pass with the passes run so far; null for none.

@@ -264,6 +264,8 @@ int main(int argc, char** argv) {
               "Print the component types the program can create from data (their factories), then end");
   if (const auto status = cli.Parse(argc, argv)) return *status;
   if (options.listComponentTypes) return Game_PrintComponentFactories();
+  // After a reset the run goes on for the frames it has left.
+  options.frames = Brontavel_FrameLimitAfterReset(options.frames);
 
   host::SetVerboseReports(options.verbose);
   // A recorded play without a window is a replay: it steps by the frame time

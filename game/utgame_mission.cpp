@@ -353,6 +353,8 @@ void UTGame::UpdateStateRun(float dt) {
     mbQuitToTitlePending = 1;
     SwitchState(kPreEndMission, 0);
   }
+  // The mission runs: a second player kept from the world before comes in.
+  PlayerMgr::StartExpectedJoin();
   UpdateWorld(dt);
   if (mnState != kRun) return;
   SoundMgr* sound = SoundMgr::GetIfCreated();

@@ -292,6 +292,8 @@ void UTGame::UpdateStateTitleRunMission(float dt) {
   // The press is read before the world's frame, whose player may take it.
   Input* pad = mpActiveController != nullptr ? mpActiveController : Sys_Inputs;
   const bool menuPressed = Pressed(pad, kButton7);
+  // The title runs: a second player kept from the game before comes in.
+  PlayerMgr::StartExpectedJoin();
   UpdateWorld(dt);
   if (!idle) return;
   if (Overlay::IsPaused() == 0) {
@@ -301,6 +303,7 @@ void UTGame::UpdateStateTitleRunMission(float dt) {
   // The menu runs: its requests are acted on.
   MissionMgr::Update(dt);
   const u32 requests = mnWorldRequests;
+  const u32 before = mnState;
   if (requests & kRequestNewGame) {
     SwitchState(kTitleEndToNewGame, 0);
   } else if (requests & kRequestResumeGame) {
@@ -308,6 +311,11 @@ void UTGame::UpdateStateTitleRunMission(float dt) {
   } else if (requests & kRequestCredits) {
     SwitchState(kTitleEndToCredits, 0);
   }
+  // The title's teardown draws no world, and the last picture it draws stays
+  // on screen until the next world's: the menu goes with the title now, not
+  // in the menu's own update a frame later, so that it is not seen over the
+  // black (the menu's update still closes it and gives the game back).
+  if (mnState != before) Overlay::RemoveAllElements();
 }
 
 void UTGame::RenderStateTitleMissionLoading() {

@@ -221,6 +221,10 @@ void PlayerMgr::DestroyPlayer() {
   }
   mgr->mnJoinState = 0;
   mgr->mbPlayer2 = 0;
+  mgr->mbJoinAtStart = 0;
+  // A join cut short by the world's end (a restart, the mission's end, the
+  // title's end) gives the pause back.
+  mgr->GiveBackJoinPause();
 }
 
 void PlayerMgr::Update(Input* pad1, Input* pad2, float dt) {
@@ -309,6 +313,8 @@ void PlayerMgr::UpdateInternal(Input* pad1, Input* pad2, float dt) {
       --mnPlayerCount;
       mnJoinState = 0;
       mbPlayer2 = 0;
+      mbJoinAtStart = 0;
+      GiveBackJoinPause();
       if (p1 != nullptr && p1->mpBody != nullptr) p1->mpBody->SetShadowType(2);
     }
     mbRemovePlayer2 = 0;

@@ -71,6 +71,10 @@ class PlayerMgr : public HeapAllocated {
   static void CreatePlayer(const RomInstance* start, const RomInstance* unused1, const RomInstance* unused2,
                            int playerDesc, int titleFlag, int creationFlagB);
   static void DestroyPlayer();
+  // The world's start sequence is ready for the player 2 it expects (a
+  // second player kept from the world before, or a saved two-player game):
+  // the join starts without a press.
+  static void StartExpectedJoin();
   // Once a frame in the world update, after the persons, with the
   // controllers of player 1 and player 2 (null when absent). Without a
   // controller for player 1 (the title road chooses none) the system pad
@@ -130,6 +134,10 @@ class PlayerMgr : public HeapAllocated {
   u8 mbPlayer2 = 0;              // player 2 expected or joined
   u8 mbJoinAtStart = 0;
   u8 mbRemovePlayer2 = 0;
+  // The join took the overlay's pause while player 2 comes in (the pause
+  // menu would build the HUD again that the join waits to see go); it is
+  // given back when the join ends, however it ends.
+  u8 mbJoinHoldsPause = 0;
   s8 mnLives = 0;
   // A count of lives as the manager keeps it: held to the range of its byte
   // (a saved word or a script's sum past it would wrap round to a count of
@@ -168,6 +176,8 @@ class PlayerMgr : public HeapAllocated {
   // One step of the join machine (mnJoinState).
   void UpdateJoin(Input* pad2);
   void PlaceSecondPlayer();
+  void HoldPauseForJoin();
+  void GiveBackJoinPause();
   void UpdateCameraSwitch();
   // Steps 2 to 4 of the frame: a pending switch, then the active camera
   // follows player 1 (steered unless noInput).

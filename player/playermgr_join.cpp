@@ -4,7 +4,11 @@
 // Join states: 0 waits for "btn_1" on pad 2, 1 places player 2 where the
 // spawn box is free, 3 waits for its characters to load, 4 for the
 // overlay's preload, 5 for the overlay's element lists to clear, 6 joined.
-// Player 2 stays hidden until it has joined.
+// Player 2 stays hidden until it has joined. The overlay's pause is off
+// from the press to the end of the join: the pause menu would build again
+// the HUD whose going state 5 waits for. A joined player 2 stays for the
+// worlds that follow (the starting player count), where it joins again as
+// the world starts, without a press.
 #include <algorithm>
 #include <cmath>
 
@@ -93,12 +97,15 @@ void PlayerMgr::UpdateTwoPlayers(Input* pad1, Input* pad2, float dt) {
 }
 
 void PlayerMgr::UpdateJoin(Input* pad2) {
-  if (mbJoinAtStart != 0 && mbPlayer2 != 0 && mnJoinState == 0) mnJoinState = 1;
+  if (mbJoinAtStart != 0 && mbPlayer2 != 0 && mnJoinState == 0) {
+    HoldPauseForJoin();
+    mnJoinState = 1;
+  }
   switch (mnJoinState) {
     case 0:
       if (pad2 != nullptr && (pad2->pressed & kJoinButton) != 0u && !Player_CutscenePlaying() &&
           PlayerMgr_OverlayReadyForJoin()) {
-        PlayerMgr_SetOverlayPauseEnabled(0);
+        HoldPauseForJoin();
         mnJoinState = 1;
       }
       break;
@@ -136,7 +143,8 @@ void PlayerMgr::UpdateJoin(Input* pad2) {
       }
       mbJoinAtStart = 0;
       mbPlayer2 = 1;
-      PlayerMgr_SetOverlayPauseEnabled(1);
+      mvStartingPlayerCount = 2;
+      GiveBackJoinPause();
       break;
     default:
       break;
@@ -174,4 +182,22 @@ void PlayerMgr::PlaceSecondPlayer() {
   if (p2->mpBody != nullptr) p2->mpBody->SetDontRender(1);
   PlayerMgr_MissionPlayerCreate(kPlayer2Create, 1);
   mnJoinState = 3;
+}
+
+void PlayerMgr::HoldPauseForJoin() {
+  if (mbJoinHoldsPause != 0) return;
+  PlayerMgr_SetOverlayPauseEnabled(0);
+  mbJoinHoldsPause = 1;
+}
+
+void PlayerMgr::GiveBackJoinPause() {
+  if (mbJoinHoldsPause == 0) return;
+  mbJoinHoldsPause = 0;
+  PlayerMgr_SetOverlayPauseEnabled(1);
+}
+
+void PlayerMgr::StartExpectedJoin() {
+  PlayerMgr* mgr = mpPlayerMgr;
+  if (mgr == nullptr || mgr->mbPlayer2 == 0 || mgr->mapPlayers[1] != nullptr || mgr->mnJoinState != 0) return;
+  mgr->mbJoinAtStart = 1;
 }

@@ -43,7 +43,7 @@ struct Menu {
   int heardFocus = kNoFocus;  // the focus the last click was for
   int selected = HOME_MENU_BACK;
   bool firstFrame = true;
-  u32 prevHold = 0;
+  u32 prevHold[HBM_CONTROLLERS] = {};  // each remote's buttons in the frame before
   bool pointerSeen = false;
   f32 pointerX = 0.0f, pointerY = 0.0f;
 };
@@ -84,15 +84,22 @@ void Init() {
 
 void Destroy() { sMenu.created = false; }
 
+// Every remote the wrapper hands over plays the menu: whichever opened it
+// closes it. The pointer is the first remote's that points at the screen.
 int Calc(const HBMControllerData controllers[HBM_CONTROLLERS]) {
-  const KPADStatus* sample = controllers[0].kpad;
-  const u32 hold = sample != nullptr ? sample->hold : 0;
-  // The press that opened the menu is not a press inside it.
-  const u32 pressed = sMenu.firstFrame ? 0 : hold & ~sMenu.prevHold;
+  u32 pressed = 0;
+  const KPADStatus* sample = nullptr;
+  for (int i = 0; i < HBM_CONTROLLERS; ++i) {
+    const KPADStatus* remote = controllers[i].kpad;
+    const u32 hold = remote != nullptr ? remote->hold : 0;
+    // The press that opened the menu is not a press inside it.
+    if (!sMenu.firstFrame) pressed |= hold & ~sMenu.prevHold[i];
+    sMenu.prevHold[i] = hold;
+    if (sample == nullptr && remote != nullptr && remote->dpdValid > 0) sample = remote;
+  }
   sMenu.firstFrame = false;
-  sMenu.prevHold = hold;
 
-  sMenu.pointerSeen = sample != nullptr && sample->dpdValid > 0;
+  sMenu.pointerSeen = sample != nullptr;
   if (sMenu.pointerSeen) {
     sMenu.pointerX = sample->pos.x * kHalfW;
     sMenu.pointerY = -sample->pos.y * kHalfH;

@@ -126,7 +126,7 @@ TEST_F(HomeMenu, HomeOpensTheMenuOverTheFrozenFrameAndBackGoesOnWithTheGame) {
   EXPECT_FALSE(host::Pad_IsMotorOn(0));
   EXPECT_EQ(Sys_Inputs->rumbleTime, 0.0f);
   for (int chan = 0; chan < 4; ++chan) EXPECT_TRUE(host::Pad_IsDpdEnabled(chan));
-  // The library sees the system pad's samples on entry 0 only.
+  // The library sees the system pad's samples on entry 0; no second remote is there.
   ASSERT_NE(fake->lastControllers, nullptr);
   EXPECT_EQ(fake->lastControllers[0].kpad, Wii_ControllerStatus[0]);
   EXPECT_EQ(fake->lastControllers[1].kpad, nullptr);

@@ -333,6 +333,21 @@ TEST(Brisvane, HomeMenuResetRunsTheProgramAgain) {
   EXPECT_EQ(run.Wait(), 0) << run.Err();
 }
 
+// A recording that chooses Reset runs again from its start after each reset,
+// choosing it again: a run of a given number of frames still ends, the
+// frames before each reset counted, with status 0.
+TEST(Brisvane, ARunOfGivenFramesEndsThoughItsRecordingResets) {
+  Program run({"--headless", "--fixed-dt", "0.0166667", "--frames", "200", "--input",
+               std::string(BRISVANE_TEST_DATA) + "/input/home_menu_reset.txt"});
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  EXPECT_GE(Count(run.Err(), "Home Button Menu: reset"), 2) << run.Err();
+  EXPECT_EQ(Count(run.Err(), "starting headless"), Count(run.Err(), "Home Button Menu: reset") + 1) << run.Err();
+  // The last run had the frames the others left it.
+  int frames = 0;
+  ASSERT_EQ(std::sscanf(run.Out().c_str(), "brisvane: %d frames", &frames), 1) << run.Out();
+  EXPECT_LT(frames, 200);
+}
+
 TEST(Brisvane, TheRunAfterAResetAddsToTheLog) {
   const std::string log = testing::TempDir() + "brisvane_reset_" + std::to_string(getpid()) + ".log";
   Program run({"--headless", "--fixed-dt", "0.0166667", "--log", log});

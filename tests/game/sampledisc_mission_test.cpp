@@ -748,6 +748,28 @@ TEST(SampleDiscMission, TheErrandsWorldLoadsBehindItsLoadingScreen) {
   EXPECT_TRUE(elsewhereSame);
 }
 
+// Once the new game's name is given the title goes: its teardown draws no
+// world, and what stands on screen until the loading screen is black, not the
+// title menu over black (the menu goes with the title in the frame the name
+// is given).
+TEST(SampleDiscMission, TheTitleMenuGoesWithTheTitleOnceTheNameIsGiven) {
+  const NoExitLeakScan noExitLeakScan;
+  setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
+  const std::string stem = testing::TempDir() + "sampledisc_titleend_" + std::to_string(getpid());
+  const std::string first = stem + "_1.png", last = stem + "_2.png";
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "300", "--fixed-dt", "0.0166667", "--input",
+               BRISVANE_TEST_DATA "/input/new_game.txt", "--screenshot-after", "state=28:1:" + first,
+               "--screenshot-after", "state=28:6:" + last});
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  for (const std::string& shot : {first, last}) {
+    std::vector<u8> rgba;
+    u32 width = 0, height = 0;
+    ASSERT_TRUE(gx::ReadPng(shot.c_str(), &rgba, &width, &height)) << shot;
+    std::remove(shot.c_str());
+    EXPECT_EQ(CountBright(rgba, width, 0, 0, width, height, 40), 0u) << "something stands over the black";
+  }
+}
+
 // The loading screen's words are the player's language: in German the errand
 // is "Der Botengang" with its task in German over the same picture.
 TEST(SampleDiscMission, TheLoadingScreenIsInThePlayersLanguage) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -16,20 +17,25 @@
 
 #include "host/gx/pngfile.h"
 #include "tests/game/citygolden.h"
+#include "tests/game/missiontracelines.h"
 #include "tests/game/playertracelines.h"
 #include "tests/game/program.h"
 
 namespace {
 
+using brisvane_test::MissionLine;
 using brisvane_test::NoExitLeakScan;
 using brisvane_test::Program;
 using brisvane_test::ReadFile;
+using brisvane_test::ReadMissionTrace;
 using brisvane_test::ReadSecondPlayerTrace;
 using brisvane_test::ReadTrace;
 using brisvane_test::SecondPlayerLine;
 using brisvane_test::TraceLine;
 
 constexpr unsigned kJoined = 6;
+// The game world root's states in the mission trace.
+constexpr unsigned kRun = 7, kController2Lost = 10, kPause = 11;
 
 TEST(SampleDiscPlayer2, ASecondRemoteJoinsAndPlayer2WalksOnItsOwnStick) {
   const NoExitLeakScan noExitLeakScan;
@@ -109,6 +115,82 @@ TEST(SampleDiscPlayer2, ASecondRemoteJoinsAndPlayer2WalksOnItsOwnStick) {
   // is the game's, in its first mission.)
   EXPECT_LT(CountBright(rgba, width, 150, 380, 520, 440), 200u) << "under the players' feet";
   EXPECT_TRUE(NearGolden("player2_join", rgba, width, height));
+}
+
+// Player 2 joins in a mission as on the title, and player 1 can pause
+// after it: pressing A in the errand, with its remote pulled halfway through
+// the join (player 2 comes in all the same and the game asks for the remote
+// until it is back), or joined on the title before a new game, which it
+// comes into with the hero.
+TEST(SampleDiscPlayer2, PlayerTwoJoinsInTheErrandAndPlayerOneCanStillPause) {
+  const NoExitLeakScan noExitLeakScan;
+  setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
+  struct Case {
+    const char* recording;
+    const char* frames;
+    bool joinedOnTitle;
+    bool pulled;
+  } const cases[] = {
+      {"player2_join_errand.txt", "900", false, false},
+      {"player2_join_errand_pulled.txt", "900", false, true},
+      {"player2_title_new_game.txt", "780", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.recording);
+    const std::string tag = testing::TempDir() + "player2_errand_" + std::to_string(getpid());
+    const std::string playerTrace = tag + "_p.txt", missionTrace = tag + "_m.txt";
+    Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--quick-boot", "--frames", c.frames, "--no-sound",
+                 "--input", std::string(BRISVANE_TEST_DATA) + "/input/" + c.recording, "--player-trace",
+                 playerTrace, "--mission-trace", missionTrace});
+    ASSERT_EQ(run.Wait(), 0) << run.Err();
+    const std::string players = ReadFile(playerTrace), missions = ReadFile(missionTrace);
+    std::remove(playerTrace.c_str());
+    std::remove(missionTrace.c_str());
+    const std::vector<TraceLine> first = ReadTrace(players);
+    const std::vector<SecondPlayerLine> second = ReadSecondPlayerTrace(players);
+    const std::vector<MissionLine> states = ReadMissionTrace(missions);
+
+    // The errand runs from the first line of the running state with a mission.
+    const auto running = std::find_if(states.begin(), states.end(),
+                                      [](const MissionLine& m) { return m.root == kRun && m.mission != 0; });
+    ASSERT_NE(running, states.end()) << "the errand never ran";
+    const bool titleJoin = std::any_of(second.begin(), second.end(), [&](const SecondPlayerLine& s) {
+      return s.frame < running->frame && s.join == kJoined;
+    });
+    EXPECT_EQ(titleJoin, c.joinedOnTitle);
+
+    // In the errand the join goes through to the end, and player 2 is shown.
+    std::vector<unsigned> joins;
+    unsigned joinedAt = 0;
+    for (const SecondPlayerLine& s : second) {
+      if (s.frame < running->frame) continue;
+      if (joins.empty() || joins.back() != s.join) joins.push_back(s.join);
+      if (s.join == kJoined && joinedAt == 0) joinedAt = s.frame;
+    }
+    EXPECT_EQ(joins, (std::vector<unsigned>{1, 3, 4, 5, kJoined}));
+    ASSERT_NE(joinedAt, 0u) << "player 2 never came into the errand";
+    ASSERT_FALSE(second.empty());
+    EXPECT_EQ(second.back().shown, 1);
+
+    // The remote pulled: the game waits for it, then goes on.
+    const bool askedForRemote = std::any_of(states.begin(), states.end(), [&](const MissionLine& m) {
+      return m.frame >= joinedAt && m.root == kController2Lost;
+    });
+    EXPECT_EQ(askedForRemote, c.pulled);
+
+    // Player 1's 1 opens the pause menu after the join.
+    const bool paused = std::any_of(states.begin(), states.end(),
+                                    [&](const MissionLine& m) { return m.frame > joinedAt && m.root == kPause; });
+    EXPECT_TRUE(paused) << "player 1 cannot pause after player 2's join";
+
+    // Player 2 stands beside the hero.
+    const SecondPlayerLine& last = second.back();
+    const auto hero =
+        std::find_if(first.begin(), first.end(), [&](const TraceLine& t) { return t.frame == last.frame; });
+    ASSERT_NE(hero, first.end());
+    EXPECT_LT(std::hypot(last.x - hero->x, last.z - hero->z), 3.0f) << "beside the hero";
+    EXPECT_NEAR(last.y, hero->y, 0.1f) << "on the same ground";
+  }
 }
 
 }  // namespace

@@ -59,6 +59,7 @@ class PlayerJoinTest : public PlayerWorldTest {
     // The manager deletes the second player; the fixture deletes the first.
     Mgr().mapPlayers[0] = nullptr;
     PlayerMgr::Destroy();
+    PlayerMgr::mvStartingPlayerCount = 1;  // a join keeps player 2 for the next world
     PlayerMgr_SetHooks(nullptr);
     PlayerWorldTest::TearDown();
   }
@@ -133,6 +134,7 @@ TEST_F(PlayerJoinTest, TheSecondPadBringsPlayerTwoInBesidePlayerOne) {
   EXPECT_EQ(p2->mpBody->mnFlags & kPsfDontRender, 0u) << "shown once joined";
   EXPECT_EQ(Mgr().mbPlayer2, 1);
   EXPECT_EQ(sOverlay.pauseEnabled, 1);
+  EXPECT_EQ(PlayerMgr::mvStartingPlayerCount, 2) << "player 2 stays for the next world";
   EXPECT_EQ(sOverlay.player2Creates, 2) << "made, then preloaded (the loaded step was skipped by hand)";
 
   // Both players now: the camera aims between them, nearer the nearer one.
@@ -144,6 +146,55 @@ TEST_F(PlayerJoinTest, TheSecondPadBringsPlayerTwoInBesidePlayerOne) {
   EXPECT_NEAR(t.x, (a.x * db + b.x * da) / (da + db), 0.05f);
   EXPECT_NEAR(t.z, (a.z * db + b.z * da) / (da + db), 0.05f);
   EXPECT_GT(std::hypot(t.x - a.x, t.z - a.z), 0.1f) << "the target left player 1";
+}
+
+// However a join ends before player 2 is in, the pause comes back: the
+// world ends (a restart, the mission's or the title's end) or a script
+// removes player 2. A join started by the world itself holds the pause too.
+// The world's end, which leaves the fixture's player 1 to the fixture.
+void EndWorld() {
+  PlayerMgr& mgr = *PlayerMgr::mpPlayerMgr;
+  mgr.mapPlayers[0] = nullptr;
+  --mgr.mnPlayerCount;
+  PlayerMgr::DestroyPlayer();
+}
+
+TEST_F(PlayerJoinTest, AJoinCutShortGivesThePauseBack) {
+  const TestStores stores;
+  struct Case {
+    const char* what;
+    bool atStart;
+    void (*cut)();
+  } const cases[] = {
+      {"the world ends", false, EndWorld},
+      {"player 2 is removed", false, [] { PlayerMgr::mpPlayerMgr->mbRemovePlayer2 = 1; }},
+      {"the world's own join, the world ends", true, EndWorld},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sOverlay.pauseEnabled = 1;
+    Mgr().mvSpawnPos.y = 10.0f;  // above the level's box (see above)
+    if (c.atStart) {
+      Mgr().mbPlayer2 = 1;
+      PlayerMgr::StartExpectedJoin();
+      EXPECT_EQ(Mgr().mbJoinAtStart, 1);
+    } else {
+      Press();
+    }
+    ManagerFrames(2);
+    ASSERT_EQ(Mgr().mnJoinState, 3u) << "player 2 made, its characters loading";
+    EXPECT_EQ(sOverlay.pauseEnabled, 0);
+    c.cut();
+    ManagerFrames(1);
+    EXPECT_EQ(sOverlay.pauseEnabled, 1);
+    EXPECT_EQ(Mgr().mnJoinState, 0u);
+    EXPECT_EQ(Mgr().mbJoinAtStart, 0);
+    // The fixture's world goes on with player 1 alone.
+    if (Mgr().mapPlayers[0] == nullptr) {
+      Mgr().mapPlayers[0] = mPlayer;
+      Mgr().mnPlayerCount = 1;
+    }
+  }
 }
 
 // A second player expected from the start joins without a press. Then, with

@@ -20,7 +20,7 @@ int gClicks = 0, gChimes = 0;
 
 class HomeMenuTest : public GoldenTest {
  protected:
-  void Boot(const char* recording) {
+  void Boot(const char* recording, int remotes = 1) {
     static const HBMSoundHooks kCues = {nullptr, nullptr, nullptr, nullptr,
                                         [](int cue) { ++(cue == HBM_CUE_FOCUS ? gClicks : gChimes); }, nullptr};
     HBMSetSoundHooks(&kCues);
@@ -29,7 +29,7 @@ class HomeMenuTest : public GoldenTest {
     // The menu's words are in the console's language: English here, whatever
     // the locale of the machine.
     host::SetConsoleLanguage(SC_LANG_ENGLISH);
-    System_Init(1, 1, 0, nullptr, 1, 1);
+    System_Init(1, 1, 0, nullptr, 1, static_cast<unsigned>(remotes));
     HomeMenu_Install();
     HBMmgr::Create();
     HBMmgr::WiiHomeMenuInit(0);
@@ -109,6 +109,33 @@ TEST_F(HomeMenuTest, TheDpadAndTheButtonsChooseWithoutThePointer) {
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(gClicks, c.clicks);
     EXPECT_EQ(gChimes, c.chimes);
+    HBMmgr::Destroy();
+  }
+}
+
+// A menu the second remote opens answers it: its d-pad moves the focus and
+// its A or B chooses, as the first remote's do.
+TEST_F(HomeMenuTest, TheRemoteThatOpenedTheMenuClosesIt) {
+  struct Case {
+    const char* keys;  // the second remote's, after its home
+    int result;
+  };
+  const Case cases[] = {
+      {"p2=left\n-\np2=a\n", 2},
+      {"p2=b\n", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Boot((std::string("- connect=1 *2\np2=home\n-\n") + c.keys + "- *3\n").c_str(), 2);
+    int result = -1;
+    bool opened = false;
+    for (int i = 0; i < 12 && result == -1; ++i) {
+      const int r = Pass();
+      opened = opened || HBMmgr::IsHomeMenuStart() != 0;
+      if (opened && !HBMmgr::IsHomeMenuStart()) result = r;
+    }
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(result, c.result);
     HBMmgr::Destroy();
   }
 }
