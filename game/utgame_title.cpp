@@ -270,6 +270,7 @@ void UTGame::UpdateStateTitlePreRunMission(float dt) {
     OSReport("UTGame: the %s world %s/%s runs\n", mbCredits != 0 ? "credits" : "title", mazCityPath, mazCityFile);
     const V_t* spot = PlayerMgr::GetPos(0);
     mbTitleSpotKnown = spot != nullptr ? 1 : 0;
+    mnTitleHeroStep = 0;
     if (spot != nullptr) mvTitleSpot = *spot;
     if (world != nullptr && world->music.get() != 0) MusicMgr::PlayMusic(static_cast<int>(world->music.get()), 1, -1.0f);
     mnStateStep = 1;
@@ -293,6 +294,7 @@ void UTGame::UpdateStateTitleRunMission(float dt) {
   Input* pad = mpActiveController != nullptr ? mpActiveController : Sys_Inputs;
   const bool menuPressed = Pressed(pad, kButton7);
   UpdateWorld(dt);
+  UpdateTitleHero(dt);
   if (!idle) return;
   if (Overlay::IsPaused() == 0) {
     if (menuPressed) Overlay::RunUser(kTitleMenuFn, 1, 1, 0);
