@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -114,6 +115,9 @@ int WayInFrames(const std::string& where) {
   if (where == "errand") return 441;
   return 1831;
 }
+
+// A case's name for googletest's messages.
+void PrintTo(const WallRun& run, std::ostream* out) { *out << run.name; }
 
 constexpr float kCityEnd = 300.0f;
 constexpr float kWallThickness = 1.0f;
