@@ -339,6 +339,9 @@ class UTGame : public UnittestRoot {
   // The title screen stands: no player has walked off from the title's spot
   // (into the city, a minigame or a second player's join).
   bool TitleScreenStands() const;
+  // The title's hero back on his feet (utgame_titlehero.cpp): one who died,
+  // or fell below the city's ground, stands up again at the title's start.
+  void UpdateTitleHero(float dt);
   void RenderStateBootLogos();
   void RenderStateShowControllerMap();
   void RenderStateTitleMissionLoading();
@@ -440,6 +443,10 @@ class UTGame : public UnittestRoot {
   // Where player 1 stood as the title's world began to run.
   V_t mvTitleSpot = {0, 0, 0};
   u8 mbTitleSpotKnown = 0;
+  // The title hero's way back (utgame_titlehero.cpp): its step, and the
+  // seconds it has been in it.
+  u8 mnTitleHeroStep = 0;
+  float mfTitleHeroTimer = 0.0f;
   VM::VMObject* mpTransitionCallback = nullptr;
   u32 mnTransitionMarker = 0;
   int mnBootMovieIndex = 0;

@@ -270,6 +270,7 @@ void UTGame::UpdateStateTitlePreRunMission(float dt) {
     OSReport("UTGame: the %s world %s/%s runs\n", mbCredits != 0 ? "credits" : "title", mazCityPath, mazCityFile);
     const V_t* spot = PlayerMgr::GetPos(0);
     mbTitleSpotKnown = spot != nullptr ? 1 : 0;
+    mnTitleHeroStep = 0;
     if (spot != nullptr) mvTitleSpot = *spot;
     if (world != nullptr && world->music.get() != 0) MusicMgr::PlayMusic(static_cast<int>(world->music.get()), 1, -1.0f);
     mnStateStep = 1;
@@ -295,6 +296,7 @@ void UTGame::UpdateStateTitleRunMission(float dt) {
   // The title runs: a second player kept from the game before comes in.
   PlayerMgr::StartExpectedJoin();
   UpdateWorld(dt);
+  UpdateTitleHero(dt);
   if (!idle) return;
   if (Overlay::IsPaused() == 0) {
     if (menuPressed) Overlay::RunUser(kTitleMenuFn, 1, 1, 0);

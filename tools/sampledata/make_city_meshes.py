@@ -3,6 +3,7 @@
 format tools/discwriter/meshdescription.md) from numbers: each cell's ground
 (its streets, pavements, plaza, yards and grass, from one ground plan), a house (and the yard's, with a porch lamp), a tree, a rock, a kerb, a crate,
 a breakable crate and its planks, a bird with its wings up and down, a park lamp post, a brazier, a box to push and a low wall,
+the wall along the city's border,
 the yard's beacon post and lamp, its thumper and the thumper's wave, its
 mud patch and the cracker that goes off on it, the eye gate (its posts,
 lintel and leaf, the lantern on its chain, the electric eye's posts and dot),
@@ -402,6 +403,15 @@ def wall():
     return m
 
 
+def border():
+    """A stretch of the stone wall round the city: 100 metres long (one
+    cell's side, along x), a metre thick and 4 metres high, standing on its
+    base, too high to jump over."""
+    m = Mesh()
+    m.box("stone.png", -50, 0, -0.5, 50, 4, 0.5)
+    return m
+
+
 def beaconpost():
     """The yard's beacon post: a dark metal pole of 3 metres on a stone foot,
     the beacon's lamp (a mesh of its own, which blinks) sits on its top."""
@@ -646,6 +656,7 @@ def main():
                              ("tree", tree, "A tree"), ("rock", rock, "A rock"),
                              ("kerb", kerb, "A kerb"), ("crate", crate, "A crate"),
                              ("pushbox", pushbox, "A box to push"), ("wall", wall, "A low wall"),
+                             ("border", border, "A stretch of the border wall"),
                              ("trunk", trunk, "A park tree's trunk"), ("river", river, "The river"),
                              ("flag", flag, "A flag"), ("lamppost", lamppost, "A street lamp's post"),
                              ("bench", bench, "A bench"), ("signpost", signpost, "A sign"),
