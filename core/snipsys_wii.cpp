@@ -242,6 +242,11 @@ void UpdateChannel(s32 chan, Input* pad, const PadCounters& counts, float dt) {
     Input_Update(pad, reading.connected, dt, reading.axes, nullptr, reading.buttons, nullptr, reading.stickAngle,
                  reading.stickMagnitude, 0.0f, 0.0f, reading.pointerValid, reading.pointerX, reading.pointerY,
                  reading.devType, 0, 0, samples, count);
+  } else {
+    // The remote keeps what it held, but a press is seen in one frame only:
+    // a button pressed just before the remote went quiet (pulled, out of
+    // range) would otherwise answer the game again every frame it stays so.
+    Input_ClearEdge(pad);
   }
   DriveMotor(chan, pad);
 }

@@ -324,7 +324,9 @@ void MissionMgr::UpdateLoad() {
       if (GameState::isIdle() != 0) mnStep = 4;
       return;
     case 4:
-      if (GameState::IsSaveStatusOK() != 0) {
+      // A damaged file the player chose to delete ends the request as well
+      // as a load: the slot then holds no game, and nothing was loaded.
+      if (GameState::IsSaveStatusOK() != 0 && GameState::isSaveUsed(static_cast<unsigned>(mnSlot)) != 0) {
         GameState::CancelMission(0);
         GameState::CancelGame(0);
         GameState::CancelOptions();

@@ -189,7 +189,9 @@ const char* MessageName(u32 kind, u32 message) {
 
 void SaveGame::Show(u32 context, u32 kind, u32 extra, u32 message) {
   if (!mbScriptReady || !VM::IsCreated()) return;
-  OSReport("SaveGame: %s (%08X %08X %08X %08X)\n", MessageName(kind, message), context, kind, extra, message);
+  // Each step of the save machine, for the developer (--verbose, --log): the
+  // player reads the dialog itself.
+  OSReportDetail("SaveGame: %s (%08X %08X %08X %08X)\n", MessageName(kind, message), context, kind, extra, message);
   const VM::VarType* fn = VM::GetVar(kStatusFn);
   if (fn == nullptr || fn->type != VM::TYPE_FUNCTION) {
     OSReport("SaveGame: %s has no status function; nothing is shown\n", kStatusScript);

@@ -416,12 +416,22 @@ void UTGame::Update(float dt) {
     AttemptToGetSecondAvailableController();
   }
   // 4. The game store and the overlay.
+  // While a controller's screen is up, the button that answers it answers
+  // nothing else: the save dialogs, menus and pointer buttons under it get no
+  // input (a save or load waits behind the screen, its question still up).
+  const bool controllerScreen = IsControllerErrorState(mnState);
   // Until the boot states pick the active controller, the save dialogs read
   // the system pad.
-  if (GameState::pGS != nullptr) GameState::Update(mpActiveController != nullptr ? mpActiveController : Sys_Input1, dt);
+  if (GameState::pGS != nullptr) {
+    GameState::Update(controllerScreen ? nullptr : mpActiveController != nullptr ? mpActiveController : Sys_Input1, dt);
+  }
   // The title road chooses no controller: then the system pad drives the
   // overlay's menus and pointer buttons, as it plays the player.
-  Overlay::Update(mpActiveController != nullptr ? mpActiveController : Sys_Inputs, mpPlayer2Controller, dt);
+  if (controllerScreen) {
+    Overlay::Update(nullptr, nullptr, dt);
+  } else {
+    Overlay::Update(mpActiveController != nullptr ? mpActiveController : Sys_Inputs, mpPlayer2Controller, dt);
+  }
   // 5. The city streams around the listener.
   if (mpCity != nullptr) UpdateCity(dt);
   // The lights' triggers meet the light states of what the city made.

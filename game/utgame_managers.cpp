@@ -59,12 +59,12 @@ void UTGame::CreateGameManagers(int) {
 }
 
 void UTGame::DestroyGameManagers(int) {
-  // What the world did while it lived, for whoever reads the log.
+  // What the world did while it lived, for the developer (--verbose, --log).
   if (mbGameManagers != 0) {
     const PersonSimMgr* persons = PersonSimMgr::mpMgr;
-    OSReport("UTGame: the world ran %u frames: %u physics steps, %u person manager passes, %u person updates\n",
-             mnWorldFrames, HavokPhysics::GetStepCount(), persons != nullptr ? persons->mnUpdatePasses : 0u,
-             persons != nullptr ? persons->mnPersonUpdates : 0u);
+    OSReportDetail("UTGame: the world ran %u frames: %u physics steps, %u person manager passes, %u person updates\n",
+                   mnWorldFrames, HavokPhysics::GetStepCount(), persons != nullptr ? persons->mnUpdatePasses : 0u,
+                   persons != nullptr ? persons->mnPersonUpdates : 0u);
   }
   DebugObjMenu::Destroy();
   AiManager::Flush();

@@ -25,6 +25,9 @@ constexpr u32 kSoundShift = 0xFDBD413E;  // also the kana space key
 constexpr u32 kSoundCancel = 0x85519DAA;
 constexpr u32 kSoundType = 0x4491A767;
 constexpr u32 kSoundAccept = 0x98B5B218;
+// How long a double click's two presses may lie apart (the desktops' usual
+// default is half a second).
+constexpr float kDoubleClickSeconds = 0.5f;
 
 // The keyboards alive, so that a filter file's completion reaches only the
 // keyboard still waiting for it (by its load token), never a deleted one.
@@ -114,6 +117,7 @@ void VirtualKeyboardElement::PromptInput(u32 maxLength, VM::VMObject* callback, 
   mMasked = masked != 0 ? 1 : 0;
   mText[0] = '\0';
   mOn = 1;
+  mPromptAge = 0.0f;
   mShift = 0;
   mFilterResult = 0;
   mLayout.mCursor = mLayout.GetKeyCoord(VKE_OK);
@@ -344,9 +348,14 @@ void VirtualKeyboardElement::Update(Input* input, float dt, int paused) {
       break;
     }
   }
+  // A click this soon after the prompt opened is the second half of a
+  // double click on what opened it: it types no key. (A on the keys, which
+  // hide the pointer, types at once.)
+  const bool clickTooSoon = input->pointerValid && mPromptAge < kDoubleClickSeconds;
+  mPromptAge += dt;
   // An action that ends the prompt returns at once: its callback may have
   // removed the keyboard.
-  if (pressed & INPUT_BUTTON_A) {
+  if ((pressed & INPUT_BUTTON_A) && !clickTooSoon) {
     if (PressKey()) return;
   } else if (pressed & INPUT_BUTTON_Z) {
     Play(kSoundDelete);

@@ -115,6 +115,7 @@ class VirtualKeyboardElement : public OverlayElement {
   float mRefusedColor[3] = {1.0f, 0.2f, 0.2f};
   u32 mUpperTexture, mLowerTexture;
   s32 mPointerX = -1, mPointerY = -1;
+  float mPromptAge = 0.0f;  // seconds since the prompt opened
   u32 mPlayer = 0;
   float mHighlight[VirtualKeyboardLayout::kRowStride * VirtualKeyboardLayout::kAllocatedRows] = {};
   u32 mDrawMode = 4;

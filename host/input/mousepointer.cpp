@@ -19,8 +19,13 @@ bool WentDown(const bool* now, bool* last, int count) {
 void MousePointer::Update(PadDevices* devices) {
   const bool keyDown = WentDown(devices->keys, mKeys, PadDevices::kKeys);
   const bool controllerDown = WentDown(devices->controllerButtons, mControllerButtons, PadDevices::kButtons);
-  const bool clicked = (devices->mouseButtons & ~mMouseButtons) != 0;
+  const u32 wentDown = devices->mouseButtons & ~mMouseButtons;
+  const bool clicked = wentDown != 0;
   mMouseButtons = devices->mouseButtons;
+  // A click held back last frame is pressed now, held for this frame at
+  // least (a click shorter than a frame is let go the frame after).
+  devices->mouseButtons |= mHeldBack;
+  mHeldBack = 0;
   bool moved = false;
   if (devices->mouseInWindow) {
     moved = mSeen && (devices->mouseX != mX || devices->mouseY != mY);
@@ -31,6 +36,13 @@ void MousePointer::Update(PadDevices* devices) {
   // A click or a move wins over a key in the same frame: the player has the
   // mouse in hand.
   if (devices->mouseInWindow && (clicked || moved)) {
+    // A click that brings the hidden pointer back is held back a frame: the
+    // pointer first comes to where it is, so that the menus light what lies
+    // under it, and then the click takes that, not what a key lit before.
+    if (!mPoints && clicked) {
+      mHeldBack = wentDown;
+      devices->mouseButtons &= ~wentDown;
+    }
     mPoints = true;
   } else if (keyDown || controllerDown) {
     mPoints = false;

@@ -4,7 +4,8 @@
 // the keys (Space) would take that row. The mouse points from the frame it
 // moves in the window or one of its buttons goes down there, until a key or
 // a controller button goes down: then the player is on the keys, and the
-// mouse waits until it moves or clicks again.
+// mouse waits until it moves or clicks again. A click that brings the
+// pointer back reaches the game a frame late, once the pointer is there.
 #pragma once
 
 #include "host/input/padmapping.h"
@@ -23,6 +24,7 @@ class MousePointer {
   bool mSeen = false;  // the mouse was in the window before (mX, mY: its place)
   f32 mX = 0.0f, mY = 0.0f;
   u32 mMouseButtons = 0;
+  u32 mHeldBack = 0;  // buttons that went down as the pointer came back: pressed next frame
   bool mKeys[PadDevices::kKeys] = {};
   bool mControllerButtons[PadDevices::kButtons] = {};
 };

@@ -151,15 +151,19 @@ TEST(Brisvane, TheLogGoesToTheGivenFile) {
 }
 
 // A player at a terminal reads what concerns the game: the engine's
-// bookkeeping (what registered, the heaps' set-up, statistics at exit) shows
-// only with --verbose.
+// bookkeeping (what registered, the heaps' set-up, the save machine's steps,
+// the world's statistics at its end) shows only with --verbose. The run
+// saves at the errand's checkpoint and goes back to the title.
 TEST(Brisvane, TheDevelopersDetailsShowOnTheTerminalOnlyWhenAskedFor) {
   for (const bool verbose : {false, true}) {
-    std::vector<std::string> args = {"--headless", "--frames", "3", "--fixed-dt", "0.02"};
+    std::vector<std::string> args = {"--disc",  BRISVANE_SAMPLE_DISC, "--headless", "--frames", "700", "--fixed-dt",
+                                     "0.0166667", "--no-sound", "--input", BRISVANE_TEST_DATA "/input/new_game.txt"};
     if (verbose) args.push_back("--verbose");
-    Program run(args);
+    Program run(args, true, brisvane_test::Drawing::kReadFrames, brisvane_test::Saves::kOwnFolder,
+                brisvane_test::Terminal::kAsThePlayerSeesIt);
     EXPECT_EQ(run.Wait(), 0) << run.Err();
-    for (const char* detail : {"Heap Init", "registered"})
+    for (const char* detail : {"Heap Init", "registered", "SaveGame: checking the save data (A3DA554D",
+                               "UTGame: the world ran "})
       EXPECT_EQ(run.Err().find(detail) != std::string::npos, verbose) << detail << ":\n" << run.Err();
   }
 }

@@ -108,13 +108,22 @@ inline void DrawOnlyReadFrames(std::vector<std::string>* args) {
 // arguments name one, or what the program chooses by itself.
 enum class Saves { kOwnFolder, kProgramDefault };
 
+// What a run's standard error holds: the developer's details too (--verbose:
+// the save machine's steps, the world's statistics), which the checks read,
+// unless the run writes them to a log file; or only what a player at the
+// terminal reads.
+enum class Terminal { kWithDetails, kAsThePlayerSeesIt };
+
 // One run of the program with its output in two files. Runs go straight to
 // the title (--quick-boot) unless they are about the boot itself.
 class Program {
  public:
   explicit Program(std::vector<std::string> args, bool quickBoot = true, Drawing drawing = Drawing::kReadFrames,
-                   Saves saves = Saves::kOwnFolder) {
+                   Saves saves = Saves::kOwnFolder, Terminal terminal = Terminal::kWithDetails) {
     if (drawing == Drawing::kReadFrames) DrawOnlyReadFrames(&args);
+    if (terminal == Terminal::kWithDetails && !Has(args, "--log") && !Has(args, "--verbose")) {
+      args.push_back("--verbose");
+    }
     static int runs = 0;
     const std::string stem = testing::TempDir() + "brisvane_test_" + std::to_string(getpid()) + "_" +
                              std::to_string(runs++);

@@ -330,6 +330,21 @@ TEST(SampleDiscBoot, TheTitleMenusOptionsGoBackToTheTitleMenu) {
   EXPECT_EQ(states, expected);
 }
 
+// The title menu's A with the pointer on the screen is a click: beside the
+// rows it takes nothing (not New game, lit), and on Credits it takes Credits,
+// not the row the d-pad lit. (New game would have opened the keyboard, and
+// the credits would not roll.)
+TEST(SampleDiscBoot, TheTitleMenuTakesAClickOnTheRowUnderThePointerOnly) {
+  const NoExitLeakScan noExitLeakScan;
+  const BootRun run("title_click", 380, "title_click_credits.txt", {}, true);
+  ASSERT_EQ(run.status, 0) << run.log;
+  const std::vector<unsigned> expected = {23, 24, 25, 26, 32};
+  std::vector<unsigned> states = States(run.stays);
+  ASSERT_GE(states.size(), expected.size()) << "the credits never started";
+  states.resize(expected.size());
+  EXPECT_EQ(states, expected);
+}
+
 // The player's remote pulled on the title: the game waits on the
 // controller's screen, and goes on where it was once the remote is back and
 // A is pressed on it.

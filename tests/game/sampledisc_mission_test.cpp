@@ -637,13 +637,16 @@ TEST(SampleDiscMission, ANewGameIsNamedOnTheKeyboardAndItsSaveCarriesTheName) {
     const char* name;
     unsigned newGameFrom;  // the first frame the title may leave: after the cancelled try
   };
-  for (const Case& c : {Case{"new_game_named.txt", "Ada", 225}, Case{"new_game_kana.txt", "\x55\x4F\x89", 203}}) {
+  // (A double click on New game: the second click, on the keyboard that
+  // opened under the pointer, types nothing.)
+  for (const Case& c : {Case{"new_game_named.txt", "Ada", 225}, Case{"new_game_kana.txt", "\x55\x4F\x89", 203},
+                        Case{"new_game_double_click.txt", "Ada", 280}}) {
     SCOPED_TRACE(c.input);
     namespace fs = std::filesystem;
     const std::string stem = testing::TempDir() + "sampledisc_named_" + std::to_string(getpid());
     const std::string trace = stem + ".txt", saves = stem + ".save";
     fs::remove_all(saves);
-    Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "700", "--fixed-dt", "0.0166667",
+    Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "800", "--fixed-dt", "0.0166667",
                  "--input", std::string(BRISVANE_TEST_DATA "/input/") + c.input, "--mission-trace", trace,
                  "--save-dir", saves});
     ASSERT_EQ(run.Wait(), 0) << run.Err();

@@ -1,8 +1,9 @@
 // The sample disc's save data against a save folder that was tampered with:
-// one the host will not let be written, and one that lost its banner; and
-// Load game on the title of a folder that holds no game; and the options a
-// game is saved with, shown by the options panel after Quit to title and
-// after the game is loaded again.
+// one the host will not let be written, and one that lost its banner; Load
+// game on the title of a folder that holds no game; the options a game is
+// saved with, shown by the options panel after Quit to title and after the
+// game is loaded again; the save dialogs answered with the mouse, over a
+// damaged save, and with the remote pulled.
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -15,19 +16,30 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/gx/pngfile.h"
 #include "tests/game/citygolden.h"
+#include "tests/game/missiontracelines.h"
 #include "tests/game/program.h"
 #include "tests/render/golden.h"
 
 namespace {
 
+using brisvane_test::Count;
+using brisvane_test::MissionLine;
 using brisvane_test::NoExitLeakScan;
 using brisvane_test::Program;
+using brisvane_test::ReadFile;
+using brisvane_test::ReadMissionTrace;
+
+constexpr unsigned kErrand = 0xC3DC6A17;
+constexpr unsigned kRun = 7, kControllerLost = 9, kPause = 11;
+// The pause menu's save, its result: not the checkpoint's (mark 3A61BE6B).
+constexpr const char kSavedByHand[] = "SaveGame: done (5CCB86E9 CBD4FDE3 00000000 907F6D01)";
 
 std::vector<std::string> Args(const std::string& saves) {
   return {"--disc",     BRISVANE_SAMPLE_DISC, "--headless", "--frames",   "200",
@@ -325,6 +337,133 @@ TEST(SampleDiscSaves, TheOptionsPanelShowsWhatTheGamePlaysAfterQuitAndLoad) {
   EXPECT_LT(dark, corner.size() / 4 / 20) << "the HUD is back in the loaded game";
   std::remove(sounds.c_str());
   std::filesystem::remove_all(saves);
+}
+
+// A recorded play in a save folder of its own, with its mission trace.
+std::vector<std::string> PlayArgs(const char* input, const std::string& saves, int frames, const std::string& trace,
+                                  const char* language = "en") {
+  return {"--disc",     BRISVANE_SAMPLE_DISC, "--headless", "--frames",  std::to_string(frames),
+          "--fixed-dt", "0.0166667",          "--no-sound", "--language", language,
+          "--save-dir", saves,                "--input",    std::string(BRISVANE_TEST_DATA "/input/") + input,
+          "--mission-trace", trace};
+}
+
+// The frame of the first trace line at or after `from` whose root state is
+// `state`, 0 for none.
+unsigned FirstInState(const std::vector<MissionLine>& lines, unsigned state, unsigned from = 0) {
+  for (const MissionLine& t : lines) {
+    if (t.frame >= from && t.root == state) return t.frame;
+  }
+  return 0;
+}
+
+// The save dialogs answered with the mouse: a click takes the button under
+// the pointer, not the one the keys lit. No on "Save over the saved game?"
+// saves nothing; over a damaged save, No on "Load the saved game?" and
+// Cancel on "The saved game is damaged." keep the file. The same damaged save
+// answered on the keys with Delete leaves no game: nothing is loaded, the
+// title stays whole and New game starts the errand.
+TEST(SampleDiscSaves, TheDialogsTakeTheClickedButtonAndADeletedSaveLeavesTheTitleWhole) {
+  const NoExitLeakScan noExitLeakScan;
+  namespace fs = std::filesystem;
+  const std::string stem = testing::TempDir() + "sampledisc_dialogs_" + std::to_string(getpid());
+  const std::string saves = stem + ".save";
+  fs::remove_all(saves);
+  std::string game;
+  {
+    Program run(PlayArgs("save_click_no.txt", saves, 900, stem + "_no.txt"));
+    ASSERT_EQ(run.Wait(), 0) << run.Err();
+    const std::string log = run.Err();
+    EXPECT_EQ(Count(log, "SaveGame: save? (5CCB86E9 B9DC3D0C DB89562E B9DC3D0C)"), 1) << log;
+    EXPECT_EQ(Count(log, kSavedByHand), 0) << "No was clicked\n" << log;
+    EXPECT_EQ(Count(log, "script error"), 0) << log;
+    const std::vector<MissionLine> lines = ReadMissionTrace(ReadFile(stem + "_no.txt"));
+    const unsigned paused = FirstInState(lines, kPause);
+    ASSERT_NE(paused, 0u);
+    EXPECT_NE(FirstInState(lines, kRun, paused), 0u) << "B closes the menu after the dialog";
+    game = ReadBytes(saves + "/save/game1.dat");
+    ASSERT_GT(game.size(), 70000u);
+  }
+  game[70000] ^= 0x01;  // the checkpoint's save, damaged
+  const std::string clicked = stem + "_click.save", deleted = stem + "_delete.save";
+  for (const std::string& folder : {clicked, deleted}) {
+    fs::remove_all(folder);
+    fs::copy(saves, folder, fs::copy_options::recursive);
+    std::ofstream(folder + "/save/game1.dat", std::ios::binary) << game;
+  }
+  Program click(PlayArgs("load_damaged_click.txt", clicked, 900, stem + "_click.txt"));
+  Program keys(PlayArgs("load_damaged_delete.txt", deleted, 1300, stem + "_delete.txt"));
+  ASSERT_EQ(click.Wait(), 0) << click.Err();
+  ASSERT_EQ(keys.Wait(), 0) << keys.Err();
+
+  EXPECT_EQ(Count(click.Err(), "SaveGame: load?"), 2) << click.Err();
+  EXPECT_EQ(Count(click.Err(), "SaveGame: the saved data is damaged"), 1) << click.Err();
+  EXPECT_EQ(Count(click.Err(), "SaveGame: delete?"), 0) << "Cancel was clicked\n" << click.Err();
+  EXPECT_TRUE(ReadBytes(clicked + "/save/game1.dat") == game) << "the damaged file was changed";
+
+  const std::string log = keys.Err();
+  EXPECT_EQ(Count(log, "SaveGame: delete?"), 1) << log;
+  EXPECT_EQ(Count(log, "script error"), 0) << log;
+  EXPECT_EQ(Count(log, "cannot be played"), 0) << log;
+  const std::vector<MissionLine> lines = ReadMissionTrace(ReadFile(stem + "_delete.txt"));
+  bool errandRuns = false;
+  for (const MissionLine& t : lines) errandRuns = errandRuns || (t.root == kRun && t.mission == kErrand);
+  EXPECT_TRUE(errandRuns) << "New game after the delete";
+  for (const std::string& path : {saves, clicked, deleted}) fs::remove_all(path);
+  for (const char* trace : {"_no.txt", "_click.txt", "_delete.txt"}) fs::remove(stem + trace);
+}
+
+// The remote pulled during the pause menu's Save game, in English and in
+// German: while "Save over the saved game?" waits, the A that answers the
+// controller's screen does not answer the question, which is still up after
+// it and saves nothing when answered No; just after Yes, the save ends as
+// any save does: "The game is saved." shows once the remote is back, and is
+// answered. Either way the pause menu then closes on B, and the slot holds
+// what the player chose.
+TEST(SampleDiscSaves, APulledRemoteNeitherAnswersNorLocksASave) {
+  const NoExitLeakScan noExitLeakScan;
+  namespace fs = std::filesystem;
+  struct Play {
+    const char* input;
+    const char* language;
+    bool saved;
+    std::string stem;
+  };
+  std::vector<Play> plays;
+  for (const char* language : {"en", "de"}) {
+    plays.push_back({"save_pull_at_question.txt", language, false, {}});
+    plays.push_back({"save_pull_after_yes.txt", language, true, {}});
+  }
+  std::vector<std::unique_ptr<Program>> runs;
+  for (Play& p : plays) {
+    p.stem = testing::TempDir() + "sampledisc_pull_" + std::to_string(getpid()) + "_" + p.language + "_" +
+             (p.saved ? "yes" : "question");
+    fs::remove_all(p.stem + ".save");
+    runs.push_back(std::make_unique<Program>(PlayArgs(p.input, p.stem + ".save", 1150, p.stem + ".txt", p.language)));
+  }
+  std::string files[2][2];  // by language, then saved
+  for (size_t i = 0; i < plays.size(); ++i) {
+    const Play& p = plays[i];
+    SCOPED_TRACE(std::string(p.input) + " " + p.language);
+    ASSERT_EQ(runs[i]->Wait(), 0) << runs[i]->Err();
+    const std::string log = runs[i]->Err();
+    EXPECT_EQ(Count(log, "script error"), 0) << log;
+    EXPECT_EQ(Count(log, "SaveGame: save? (5CCB86E9 B9DC3D0C DB89562E B9DC3D0C)"), 1) << log;
+    EXPECT_EQ(Count(log, kSavedByHand), p.saved ? 1 : 0) << log;
+    const std::vector<MissionLine> lines = ReadMissionTrace(ReadFile(p.stem + ".txt"));
+    const unsigned lost = FirstInState(lines, kControllerLost);
+    ASSERT_NE(lost, 0u) << "the remote was pulled";
+    const unsigned back = FirstInState(lines, kPause, lost);
+    ASSERT_NE(back, 0u) << "the pause menu is back after the controller's screen";
+    EXPECT_NE(FirstInState(lines, kRun, back), 0u) << "B closes the pause menu";
+    files[i / 2][p.saved ? 1 : 0] = ReadBytes(p.stem + ".save/save/game1.dat");
+    fs::remove_all(p.stem + ".save");
+    fs::remove(p.stem + ".txt");
+  }
+  for (const auto& language : files) {
+    ASSERT_FALSE(language[0].empty());
+    EXPECT_FALSE(language[0] == language[1]) << "the slot holds the checkpoint's save unless Yes was said";
+  }
 }
 
 }  // namespace

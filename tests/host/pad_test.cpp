@@ -526,7 +526,9 @@ TEST(PadMapping, ThePointerComesFromThePushedRightStickElseTheMouse) {
 
 // A mouse left resting over a menu takes no row: it points only from the
 // frame it moves or clicks in the window, until a key or a controller button
-// goes down. Frame after frame of one player.
+// goes down. A click that brings the pointer back presses A a frame later,
+// once the pointer is there; a click while it points presses A at once.
+// Frame after frame of one player.
 TEST(MousePointer, TheMousePointsOnceItMovesOrClicksUntilAKeyIsPressed) {
   const host::PadMapping mapping;
   int shakes[4] = {};
@@ -539,22 +541,28 @@ TEST(MousePointer, TheMousePointsOnceItMovesOrClicksUntilAKeyIsPressed) {
     int key;  // held, -1 none
     bool padA;
     bool points;
+    bool a;  // the remote's A held
   };
   constexpr u32 kLeft = 1u;
   const Frame frames[] = {
-      {"resting where the window opened", true, 0.2f, 0, -1, false, false},
-      {"Space pressed", true, 0.2f, 0, kKeySpace, false, false},
-      {"Space held", true, 0.2f, 0, kKeySpace, false, false},
-      {"moved", true, 0.25f, 0, kKeySpace, false, true},
-      {"resting after the move", true, 0.25f, 0, -1, false, true},
-      {"Space pressed again", true, 0.25f, 0, kKeySpace, false, false},
-      {"resting", true, 0.25f, 0, -1, false, false},
-      {"clicked where it rests", true, 0.25f, kLeft, -1, false, true},
-      {"held", true, 0.25f, kLeft, -1, false, true},
-      {"a controller's A", true, 0.25f, 0, -1, true, false},
-      {"moved as a key goes down", true, 0.3f, 0, kKeyW, false, true},
-      {"out of the window", false, 0.0f, 0, -1, false, false},
-      {"back in elsewhere", true, -0.4f, 0, -1, false, true},
+      {"resting where the window opened", true, 0.2f, 0, -1, false, false, false},
+      {"Space pressed", true, 0.2f, 0, kKeySpace, false, false, true},
+      {"Space held", true, 0.2f, 0, kKeySpace, false, false, true},
+      {"moved", true, 0.25f, 0, kKeySpace, false, true, true},
+      {"resting after the move", true, 0.25f, 0, -1, false, true, false},
+      {"Space pressed again", true, 0.25f, 0, kKeySpace, false, false, true},
+      {"resting", true, 0.25f, 0, -1, false, false, false},
+      {"clicked where it rests: the pointer comes first", true, 0.25f, kLeft, -1, false, true, false},
+      {"held: the click follows", true, 0.25f, kLeft, -1, false, true, true},
+      {"let go", true, 0.25f, 0, -1, false, true, false},
+      {"clicked while pointing", true, 0.25f, kLeft, -1, false, true, true},
+      {"a controller's A", true, 0.25f, 0, -1, true, false, true},
+      {"a click shorter than a frame brings the pointer back", true, 0.25f, kLeft, -1, false, true, false},
+      {"its press follows, let go at once", true, 0.25f, 0, -1, false, true, true},
+      {"nothing held", true, 0.25f, 0, -1, false, true, false},
+      {"moved as a key goes down", true, 0.3f, 0, kKeyW, false, true, false},
+      {"out of the window", false, 0.0f, 0, -1, false, false, false},
+      {"back in elsewhere", true, -0.4f, 0, -1, false, true, false},
   };
   for (const Frame& f : frames) {
     SCOPED_TRACE(f.what);
@@ -570,6 +578,7 @@ TEST(MousePointer, TheMousePointsOnceItMovesOrClicksUntilAKeyIsPressed) {
     if (f.points) {
       EXPECT_EQ(s.pos.x, f.x);
     }
+    EXPECT_EQ((s.hold & KPAD_BUTTON_A) != 0, f.a);
   }
 }
 
