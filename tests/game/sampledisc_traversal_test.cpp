@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -73,12 +74,12 @@ struct TracedRun {
   }
 };
 
-TracedRun PlayRecording(const char* input, int frames) {
+TracedRun PlayInput(const std::string& inputPath, int frames) {
   const std::string tag = std::to_string(getpid());
   const std::string trace = testing::TempDir() + "traversal_trace_" + tag + ".txt";
   const std::string sent = testing::TempDir() + "traversal_messages_" + tag + ".txt";
   Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", std::to_string(frames), "--fixed-dt",
-               "0.0166667", "--no-sound", "--input", std::string(BRISVANE_TEST_DATA) + "/input/" + input,
+               "0.0166667", "--no-sound", "--input", inputPath,
                "--player-trace", trace, "--message-trace", sent});
   TracedRun out;
   out.status = run.Wait();
@@ -93,6 +94,22 @@ TracedRun PlayRecording(const char* input, int frames) {
   std::remove(trace.c_str());
   std::remove(sent.c_str());
   return out;
+}
+
+TracedRun PlayRecording(const char* input, int frames) {
+  return PlayInput(std::string(BRISVANE_TEST_DATA) + "/input/" + input, frames);
+}
+
+// A recorded play with lines played after its own.
+TracedRun PlayRecordingThen(const char* input, const std::string& then, int frames) {
+  const std::string path = testing::TempDir() + "traversal_input_" + std::to_string(getpid()) + ".txt";
+  {
+    std::ofstream out(path);
+    out << ReadFile(std::string(BRISVANE_TEST_DATA) + "/input/" + input) << "\n" << then;
+  }
+  TracedRun run = PlayInput(path, frames);
+  std::remove(path.c_str());
+  return run;
 }
 
 // The frame of the first line whose buttons pressed include the button.
@@ -400,6 +417,29 @@ TEST(SampleDiscTraversal, ThePlayerLiftsTheBoxInBothHandsCarriesItAMetreAndPutsI
   EXPECT_NEAR(northmost, 125.5f, 0.01f) << "the stand point";
   EXPECT_NEAR(southmost, 124.5f, 0.01f) << "a metre carried";
   EXPECT_EQ(run.lines.back().mode, kModeNormal);
+}
+
+// Set down, the box is a box to lift again: the player, standing where it
+// put the box down, is offered it, and Z lifts it once more.
+TEST(SampleDiscTraversal, TheLiftedBoxSetDownIsLiftedAgain) {
+  const NoExitLeakScan noExitLeakScan;
+  const TracedRun run = PlayRecordingThen("box_lift.txt", "- *30\nz\n- *120\n", 1350);
+  ASSERT_EQ(run.status, 0) << run.log;
+  const std::vector<Message> box = run.To("sample_carry_pushbox");
+  ASSERT_GE(box.size(), 2u);
+  EXPECT_EQ(box[1].message, NameId("sample_box_set_down"));
+  const unsigned again = FirstPress(run.lines, kButtonZ, box[1].frame);
+  ASSERT_NE(again, 0u) << "no Z pressed after the box was set down";
+  unsigned notOffered = 0;
+  for (const TraceLine& t : run.lines) {
+    if (notOffered == 0 && t.frame > box[1].frame + 10 && t.frame < again && t.pushBox == -1) notOffered = t.frame;
+  }
+  EXPECT_EQ(notOffered, 0u) << "the box not offered once set down";
+  ASSERT_EQ(box.size(), 3u) << "not lifted again";
+  EXPECT_EQ(box[2].message, NameId("sample_box_lifted"));
+  EXPECT_GE(box[2].frame, again);
+  EXPECT_LT(box[2].frame, again + 60);
+  EXPECT_EQ(run.lines.back().mode, kModePushBox) << "holding it";
 }
 
 // Where the active camera looks in a frame of the player trace (x and z of
