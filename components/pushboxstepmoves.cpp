@@ -290,7 +290,10 @@ int PushBoxStepComponent::TestPhantomCollision(const V_t& p, const V_t& q) {
   const f32 e = HalfLength() - kNarrow;
   const V_t lo{std::fmin(p.x, q.x) - e, std::fmin(p.y, q.y) - e, std::fmin(p.z, q.z) - e};
   const V_t hi{std::fmax(p.x, q.x) + e, std::fmax(p.y, q.y) + e, std::fmax(p.z, q.z) + e};
-  return HavokPhysics::DoPhantomTest(&lo, &hi, kFilterPushBox);
+  // The box's own body is never in its way: it follows the hands that hold
+  // it, which may reach into the cell a pull steps back into (and would make
+  // a floor of itself under a cell that has none).
+  return HavokPhysics::DoPhantomTest(&lo, &hi, kFilterPushBox, mpBody);
 }
 
 int PushBoxStepComponent::CanPush(const V_t& axis, int sense) {

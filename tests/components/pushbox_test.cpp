@@ -292,6 +292,28 @@ TEST_F(PushBoxTest, AWallBeyondRefusesThePushAndAMissingFloorRefusesThePull) {
   EXPECT_EQ(high->ApplyPushForce({-1, 0, 0}), PushBoxStepComponent::kRefused);
 }
 
+// Held, the box follows the hands, which may carry its body into the cell
+// behind the person: the tests leave the box itself out, so it neither
+// blocks the pull nor passes for a floor where there is none.
+TEST_F(PushBoxTest, TheHeldBoxsOwnBodyNeitherBlocksThePullNorStandsInForAFloor) {
+  PushBoxStepComponent* box = Crate({0.5f, 0.5f, 0.5f});
+  Approach(box, {-3.0f, 0, 0.5f});  // S = (-0.5, 0.03, 0.5), F = +X
+  box->MoveBox(Placement({-1.3f, 1.3f, 0.5f}));
+  Frames(2);
+  ASSERT_NEAR(mpCrate->mWorld.m[3][0], -1.3f, 1e-5f) << "held in the cell behind the person";
+  EXPECT_EQ(box->ApplyPushForce({-1, 0, 0}), PushBoxStepComponent::kPullBack);
+
+  PushBoxStepComponent* high = Crate({5.5f, 2.5f, 5.0f}, 201);
+  MakeAt("block", {5.0f, 1.0f, 5.0f}, 301);  // top at 2, from x = 4 to 6
+  Frame();
+  high->GetInteractPos({3.0f, 2.0f, 5.0f}, 0);
+  high->GrabBox();  // S = (4.5, 2.03, 5), nothing under the cell behind
+  high->MoveBox(Placement({3.5f, 3.3f, 5.0f}));
+  Frames(2);
+  ASSERT_NEAR(mpCrate->mWorld.m[3][0], 3.5f, 1e-5f);
+  EXPECT_EQ(high->ApplyPushForce({-1, 0, 0}), PushBoxStepComponent::kRefused);
+}
+
 // Pushed off a block: it slides half a step to the edge, tips a quarter turn
 // about its bottom edge (starting at pi/0.5 s, gaining 9.8 a second), falls
 // and lands h above the floor below, h further on.

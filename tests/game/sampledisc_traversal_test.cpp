@@ -379,6 +379,28 @@ TEST(SampleDiscTraversal, ThePlayerPushesTheBoxAMetreToTheWallWhereItStops) {
   EXPECT_EQ(last.state, kStateIdle);
 }
 
+// Pushed to the wall and let go of, the box is taken again and the stick
+// pulled back draws it away from the wall: the player steps back north a
+// metre at a time, holding it.
+TEST(SampleDiscTraversal, ThePlayerPullsTheBoxBackFromTheWall) {
+  const NoExitLeakScan noExitLeakScan;
+  const TracedRun run = PlayRecordingThen("box_push.txt", "z\n- *60\n- stick=0,-1 *150\n- *30\n", 1500);
+  ASSERT_EQ(run.status, 0) << run.log;
+  const unsigned letGo = FirstPress(run.lines, kButtonZ, FirstPress(run.lines, kButtonZ));
+  const unsigned again = FirstPress(run.lines, kButtonZ, letGo);
+  ASSERT_NE(again, 0u);
+  const std::vector<Message> box = run.To("sample_push_box");
+  ASSERT_EQ(box.size(), 3u);
+  EXPECT_EQ(box[2].message, NameId("sample_box_taken"));
+  float standZ = 0.0f;
+  for (const TraceLine& t : run.lines) {
+    if (t.frame == box[2].frame) standZ = t.z;
+    if (t.frame >= box[2].frame) EXPECT_EQ(t.mode, kModePushBox) << t.frame;
+  }
+  EXPECT_NEAR(standZ, 124.5f, 0.01f) << "taken at the wall";
+  EXPECT_GE(run.lines.back().z, standZ + 0.99f) << "not pulled back";
+}
+
 // East of the low wall (137.5, 0.5, 124.5) a box of the same size is lifted
 // rather than pushed. The player runs south into it and presses Z: it steps
 // to the box's stand point, lifts it in both hands (the box told), and the
