@@ -613,7 +613,7 @@ TEST(SampleDiscTraversal, ThePlayerDropsTheLiftedBoxOverTheRocksEdge) {
 // spline path) and the stick walks it south along the beam at the script's
 // speed of a metre a second, never leaving the beam's line. The trigger past
 // its south end lets the player off near the end, and it walks on south in
-// the normal mode.
+// the normal mode, on the ground.
 TEST(SampleDiscTraversal, ThePlayerWalksTheBeamInTheBalanceModeAndStepsOffAtItsEnd) {
   const NoExitLeakScan noExitLeakScan;
   const TracedRun run = PlayRecording("beam_walk.txt", 1350);
@@ -654,6 +654,12 @@ TEST(SampleDiscTraversal, ThePlayerWalksTheBeamInTheBalanceModeAndStepsOffAtItsE
   EXPECT_NEAR(last->z, kBeamSouth, 0.5f) << "let off near the south end";
   EXPECT_EQ(run.lines.back().mode, kModeNormal);
   EXPECT_LT(run.lines.back().z, kBeamSouth - 1.0f) << "walked on south";
+  // The beam lies in the grass: off its end the player steps onto the
+  // ground, neither thrown up nor sunk into it.
+  for (const TraceLine* t = last; t != &run.lines.back() + 1; ++t) {
+    EXPECT_LT(t->y, 0.1f) << t->frame << ": thrown up stepping off";
+    EXPECT_GT(t->y, -0.05f) << t->frame << ": sunk stepping off";
+  }
 }
 
 }  // namespace
