@@ -176,7 +176,11 @@ int PersonSim::IsDead() const { return mnState == kPsDead && mnDeadPhase == 2 ? 
 
 void PersonSim::SetDamageZone(float damage, float interval) {
   if (mpDesc->hurtbyzones == 0) return;
-  if (damage != 0.0f && damage != mfZoneDamage) mfZoneTimer = 0.0f;
+  // A change from one burning zone to another hurts at once. Coming into a
+  // zone from none waits out what is left of the last burn's interval (the
+  // timer runs on outside, down to 0): a body at a zone's edge, in and out
+  // of it over a few frames, burns once an interval, not at each entry.
+  if (damage != 0.0f && mfZoneDamage != 0.0f && damage != mfZoneDamage) mfZoneTimer = 0.0f;
   mfZoneDamage = damage;
   mfZoneInterval = interval;
 }

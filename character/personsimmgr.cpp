@@ -1,5 +1,7 @@
 #include "character/personsimmgr.h"
 
+#include <cmath>
+
 #include <cstdlib>
 #include <new>
 
@@ -195,6 +197,25 @@ PersonSimMgr::PoolEntry* PersonSimMgr::FindEntry(const PersonSim* person) {
     }
   }
   return nullptr;
+}
+
+bool PersonSimMgr::PersonAhead(const PersonSim* from, const V_t& dir, float gap) {
+  if (from == nullptr || from->mpDesc == nullptr) return false;
+  const f32 own = from->GetBallRadius();
+  for (int pool = 0; pool < kPersonPools; ++pool) {
+    for (int i = 0; mapEntries[pool] != nullptr && i < manCapacity[pool]; ++i) {
+      const PoolEntry& e = mapEntries[pool][i];
+      const PersonSim* other = e.person;
+      if (e.inUse == 0 || other == nullptr || other == from || other->mpDesc == nullptr) continue;
+      const f32 reach = own + other->GetBallRadius();
+      const f32 dx = other->mvPos.x - from->mvPos.x, dz = other->mvPos.z - from->mvPos.z;
+      if (std::fabs(other->mvPos.y - from->mvPos.y) > 2.0f * reach) continue;
+      const f32 along = dx * dir.x + dz * dir.z;
+      const f32 across = std::fabs(dx * dir.z - dz * dir.x);
+      if (along > 0.0f && across < reach && along - std::sqrt(reach * reach - across * across) <= gap) return true;
+    }
+  }
+  return false;
 }
 
 bool PersonSimMgr::IsLive(const PersonSim* person) {

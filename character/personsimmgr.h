@@ -127,6 +127,10 @@ class PersonSimMgr {
   int DoRayCastList(const V_t* from, const V_t* to, unsigned int filterInfo, PersonRayCastHitObject* hits,
                     int maxHits);
 
+  // Whether another live person's body stands in front of `from` along the
+  // unit direction `dir`, the gap between the two bodies no more than `gap`.
+  bool PersonAhead(const PersonSim* from, const V_t& dir, float gap);
+
   // The descriptor a person of (descId, charId) would lack: "person" or
   // "character" with its id in *id, or null when both are there (a random
   // person takes its own). For makers that name what they could not make.

@@ -12,6 +12,7 @@
 #include "character/locomotion.h"
 #include "character/personmath.h"
 #include "character/personsim.h"
+#include "character/personsimmgr.h"
 #include "character/personstatelinks.h"
 #include "entity/componentcontainer.h"
 
@@ -27,6 +28,9 @@ constexpr u32 kMsgCollisionOff = 0xA7A73C35u;
 constexpr u32 kMsgStepStarts = 0xD0BB24E3u;
 constexpr u32 kMsgStepEnds = 0x938CA1D8u;
 constexpr u32 kMsgAttackOver = 0x4BD19A03u;
+// How near the lunge carries the body to a person in front (between the two
+// bodies' surfaces).
+constexpr f32 kLungeStopGap = 0.25f;
 
 // Sub-steps.
 enum : s32 {
@@ -144,6 +148,13 @@ void PersonSim::StateAttack() {
       startStep();
       break;
     case kStepPlaying: {
+      // The lunge carries the body up to a person in front, not through or
+      // past it: the blows of a combo land on whom they are aimed at.
+      if (LenSq(mvAttackLunge) > 0.0f && PersonSimMgr::mpMgr != nullptr &&
+          PersonSimMgr::mpMgr->PersonAhead(this, Scale(mvAttackLunge, 1.0f / std::sqrt(LenSq(mvAttackLunge))),
+                                           kLungeStopGap)) {
+        mvAttackLunge = {};
+      }
       if (mpLocoMotion != nullptr) mpLocoMotion->CalcMoveAcc(&mvAttackLunge);
       mfAttackTimer -= mfLastDt;
       weaponNotes();

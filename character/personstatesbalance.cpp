@@ -12,12 +12,14 @@
 #include "character/personmath.h"
 #include "character/personsim.h"
 #include "character/personsimdesc.h"
+#include "physics/havokphysics.h"
 #include "script/dscriptmgr.h"
 
 using namespace personmath;
 
 namespace {
 
+constexpr unsigned kLayerPlayer = 20;  // what a person's body stands on
 constexpr int kMoveBalanceIdle = 76;
 constexpr int kMoveBalanceWalk = 77;
 constexpr int kMoveBalanceWalkBwd = 78;
@@ -201,8 +203,23 @@ void PersonSim::ExitBalance() {
   if (mpCharacter != nullptr) mpCharacter->CancelLoadingAnim();
   if (mpSavedLocoMotion != nullptr && mpDesc->mode != kPersonMoveModeSplineProxy) {
     mnFlags &= ~kPsfTurnToAngle;
-    mvPos.y += 2.0f * mpDesc->proxyradius;
-    mpSavedLocoMotion->Beam(&mvPos);
+    // Where ground lies under the feet (within the proxy's width) the body
+    // steps off the beam's line onto it: the feet stay on the ground and
+    // the proxy, whose centre is its radius above the feet, is put there. With
+    // no ground in reach it is raised clear of what it balanced on and falls.
+    const f32 radius = mpDesc->proxyradius;
+    const V_t from{mvPos.x, mvPos.y + 2.0f * radius, mvPos.z};
+    const V_t to{mvPos.x, mvPos.y - 2.0f * radius, mvPos.z};
+    f32 fraction = 1.0f;
+    V_t normal{0, 1, 0};
+    if (HavokPhysics::DoRayCast(&from, &to, kLayerPlayer, &fraction, &normal, nullptr) != 0) {
+      mvPos.y = std::fmax(mvPos.y, from.y - fraction * (from.y - to.y));
+      V_t centre{mvPos.x, mvPos.y + radius, mvPos.z};
+      mpSavedLocoMotion->Beam(&centre);
+    } else {
+      mvPos.y += 2.0f * radius;
+      mpSavedLocoMotion->Beam(&mvPos);
+    }
     mpLocoMotion->Destroy();
     delete mpLocoMotion;
     mpLocoMotion = mpSavedLocoMotion;

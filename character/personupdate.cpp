@@ -345,9 +345,11 @@ void PersonSim::Update(float dt) {
   if (mfZoneDamage != 0.0f && mfHealth > 0.0f && (mnFlags & (kPsfSpawning | kPsfInvulnerable)) == 0) {
     mfZoneTimer -= dt;
     if (mfZoneTimer < 0.0f) {
-      mfZoneTimer += mfZoneInterval;
+      mfZoneTimer = std::fmax(mfZoneTimer + mfZoneInterval, 0.0f);
       ZoneHit(this);
     }
+  } else if (mfZoneTimer > 0.0f) {
+    mfZoneTimer = std::fmax(mfZoneTimer - dt, 0.0f);  // the interval runs on outside the zone
   }
 
   // 7. Out of health.

@@ -205,6 +205,9 @@ class PushBoxStepComponent : public Component, public PersonPushBox {
   void AppendStaticBelow(const V_t& from);
   // The container's local position, marked movable.
   void PlaceContainer(const V_t& position);
+  // A carried box let go: upright, turned by the quarter turns it was carried
+  // through, where it is.
+  void StandCarriedBoxUpright();
   // A material sound (attribute of the surface's material) at the box.
   void PlayMaterialSound(u32 event, f32 magnitude);
   int MaterialAttribute(u32 event, f32 magnitude) const;

@@ -234,7 +234,24 @@ int PushBoxStepComponent::GetReleaseType() {
   return 1;
 }
 
+// The hands hold the box by a marker on the arm, which tilts as the arms
+// lower it: let go as it stands, the box would rest (and fall) at the tilt of
+// the letting-go, its collision and its triggers with it, and no person would
+// find it again. It comes to rest upright, turned only by the quarter turns of
+// its carrying: the carry rotation applied to the interact frame, which turns
+// with the person.
+void PushBoxStepComponent::StandCarriedBoxUpright() {
+  ComponentContainer* owner = GetOwner();
+  Mtx_t upright = mInteractMtx;
+  SetRow(&upright, 3, V_t{0.0f, 0.0f, 0.0f}, 1.0f);
+  upright = Mul(mCarryMtx, upright);
+  SetRow(&upright, 3, V_t{owner->mLocal.m[3][0], owner->mLocal.m[3][1], owner->mLocal.m[3][2]}, 1.0f);
+  owner->mLocal = upright;
+  owner->mvFlags |= CONTAINER_FLAG_MOVABLE;
+}
+
 void PushBoxStepComponent::ReleaseBox() {
+  if (CanPickUp() != 0 && (mnFlags & kGrabbed) != 0) StandCarriedBoxUpright();
   if ((mnFlags & kDrop) != 0) {
     mnState = kFalling;
     mnFlags &= ~kDrop;
@@ -273,7 +290,10 @@ int PushBoxStepComponent::TestPhantomCollision(const V_t& p, const V_t& q) {
   const f32 e = HalfLength() - kNarrow;
   const V_t lo{std::fmin(p.x, q.x) - e, std::fmin(p.y, q.y) - e, std::fmin(p.z, q.z) - e};
   const V_t hi{std::fmax(p.x, q.x) + e, std::fmax(p.y, q.y) + e, std::fmax(p.z, q.z) + e};
-  return HavokPhysics::DoPhantomTest(&lo, &hi, kFilterPushBox);
+  // The box's own body is never in its way: it follows the hands that hold
+  // it, which may reach into the cell a pull steps back into (and would make
+  // a floor of itself under a cell that has none).
+  return HavokPhysics::DoPhantomTest(&lo, &hi, kFilterPushBox, mpBody);
 }
 
 int PushBoxStepComponent::CanPush(const V_t& axis, int sense) {

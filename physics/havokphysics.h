@@ -66,10 +66,15 @@ class HavokPhysics {
   // Counts the collidables that a phantom overlaps.
   class PhantomListener : public hkpPhantomOverlapListener, public HeapAllocated {
    public:
-    void collidableAddedCallback(const hkpCollidableAddedEvent&) override { ++mnCount; }
-    void collidableRemovedCallback(const hkpCollidableRemovedEvent&) override { --mnCount; }
+    void collidableAddedCallback(const hkpCollidableAddedEvent& event) override {
+      if (mpIgnore == nullptr || hkpGetRigidBody(event.m_collidable) != mpIgnore) ++mnCount;
+    }
+    void collidableRemovedCallback(const hkpCollidableRemovedEvent& event) override {
+      if (mpIgnore == nullptr || hkpGetRigidBody(event.m_collidable) != mpIgnore) --mnCount;
+    }
 
     s32 mnCount = 0;
+    const hkpRigidBody* mpIgnore = nullptr;
   };
 
   // Cancels gravity for one body: each step it pushes the body up by the
@@ -154,7 +159,9 @@ class HavokPhysics {
                        hkpRigidBody** body);
   static int DoRayCastList(const V_t* from, const V_t* to, unsigned filterWord, RayCastHitObject* hits,
                            int maxHits);
-  static int DoPhantomTest(const V_t* min, const V_t* max, unsigned filterWord);
+  // The number of objects whose bounds overlap the box from min to max and
+  // that the filter lets meet the word; `ignore`, when given, is not counted.
+  static int DoPhantomTest(const V_t* min, const V_t* max, unsigned filterWord, const hkpRigidBody* ignore = nullptr);
   static void AddAntiGravityAction(hkpRigidBody* body);
 
   // Object properties. Values are 32-bit: an int, or an arena object kept as

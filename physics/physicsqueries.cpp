@@ -86,13 +86,14 @@ int HavokPhysics::DoRayCastList(const V_t* from, const V_t* to, unsigned filterW
   return collector.mnHits;
 }
 
-int HavokPhysics::DoPhantomTest(const V_t* min, const V_t* max, unsigned filterWord) {
+int HavokPhysics::DoPhantomTest(const V_t* min, const V_t* max, unsigned filterWord, const hkpRigidBody* ignore) {
   if (mpWorld == nullptr) return 0;
   hkAabb box;
   box.m_min = ToKitVector(*min);
   box.m_max = ToKitVector(*max);
   auto* phantom = new hkpAabbPhantom(box, filterWord);
   PhantomListener listener;
+  listener.mpIgnore = ignore;
   phantom->addPhantomOverlapListener(&listener);
   // Adding the phantom reports every overlapping object that the filter lets
   // meet the word; removing it reports them again as removed.

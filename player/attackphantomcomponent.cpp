@@ -126,6 +126,18 @@ void AttackPhantomOverlapListener::collisionEnterCallback(const PhantomCollision
     allowed = wielder->mpDesc != nullptr && victim->mpDesc != nullptr &&
               (wielder->mpDesc->meleeAffectedGroup.get() & victim->mpDesc->triggerGroup.get()) != 0u;
   }
+  // A body may leave the volume and come back while the blow lasts (the
+  // victim reels, the wielder lunges on): the blow hurts once all the same.
+  if (weapon != nullptr && victim->mpContainer != nullptr) {
+    for (u32 i = 0; i < weapon->GetNumComponents(); ++i) {
+      Component* component = weapon->GetComponent(i);
+      if (component->GetType() != AttackPhantomComponent::kType) continue;
+      auto* volume = static_cast<AttackPhantomComponent*>(component);
+      if (static_cast<const hkpWorldObject*>(volume->GetPhantom()) != phantom) continue;
+      if (!volume->FirstHurtThisSwing(victim->mpContainer->mvId)) return;
+      break;
+    }
+  }
   if (allowed && victim->mpDesc != nullptr && (victim->mpDesc->attackableflags.get() & static_cast<u32>(bits)) != 0u) {
     victim->CreateHitParticle(&at);
     victim->HitByAttack(damage, bits, &dir);
@@ -193,6 +205,7 @@ void AttackPhantomComponent::AttackPhantomCreate() {
     V_Norm(&axis);
     at.m_rotation.m_col[j].set(axis.x, axis.y, axis.z);
   }
+  mnHurt = 0;
   mpPhantom = new NarrowPhaseOverlapPhantom(shape, at, HavokPhysics::GetCollisionFilter(layer, 0), &mAttackPhantomListener);
   shape->removeReference();
   world->addPhantom(mpPhantom);
@@ -200,6 +213,19 @@ void AttackPhantomComponent::AttackPhantomCreate() {
   HavokPhysics::SetObjectProperty(mpPhantom, kPropertyComponentContainer, GetOwner());
   mpPhantom->addProperty(kPropertyAttackType, hkpPropertyValue::fromInt(static_cast<int>(mnAttackBits)));
   if (mnOwnerKind != 0) HavokPhysics::SetObjectProperty(mpPhantom, kPropertyPerson, mpOwnerObject);
+}
+
+bool AttackPhantomComponent::FirstHurtThisSwing(u32 victimId) {
+  for (int i = 0; i < mnHurt; ++i) {
+    if (manHurt[i] == victimId) return false;
+  }
+  // A full list forgets the oldest: a swing through a crowd still hurts each.
+  if (mnHurt == kMaxHurt) {
+    for (int i = 1; i < kMaxHurt; ++i) manHurt[i - 1] = manHurt[i];
+    --mnHurt;
+  }
+  manHurt[mnHurt++] = victimId;
+  return true;
 }
 
 void AttackPhantomComponent::AttackPhantomDestroy() {

@@ -82,6 +82,10 @@ class AttackPhantomComponent : public Component {
   void ForgetWielder(const PersonSim* person);
   void AttackPhantomCreate();
   void AttackPhantomDestroy();
+  // A person is hurt once by one switching on of the volume (one swing),
+  // however often its body leaves and comes back while the blow lasts: true
+  // the first time for that person's container id, which it then records.
+  bool FirstHurtThisSwing(u32 victimId);
 
   const AttackPhantomComponentParams& GetParams() const { return mParams; }
   NarrowPhaseOverlapPhantom* GetPhantom() const { return mpPhantom; }
@@ -97,6 +101,10 @@ class AttackPhantomComponent : public Component {
   NarrowPhaseOverlapPhantom* mpPhantom = nullptr;
   void* mpOwnerObject = nullptr;
   s32 mnOwnerKind = 0;
+  // The persons this volume has hurt since it was switched on.
+  static constexpr int kMaxHurt = 8;
+  u32 manHurt[kMaxHurt]{};
+  s32 mnHurt = 0;
 };
 
 using AttackPhantomComponentFactory = ComponentFactoryOf<AttackPhantomComponent>;

@@ -232,7 +232,10 @@ TEST_F(PersonHitsTest, DamageZonesOnlyForPersonsHurtByZones) {
   mDesc.hurtbyzones = 1;
   mPerson->mfZoneTimer = 0.7f;
   mPerson->SetDamageZone(0.5f, 1.0f);
-  EXPECT_EQ(mPerson->mfZoneTimer, 0.0f) << "a new damage hurts at once";
+  EXPECT_EQ(mPerson->mfZoneTimer, 0.7f) << "into a zone from none: the last burn's interval runs on";
+  mPerson->SetDamageZone(0.25f, 1.0f);
+  EXPECT_EQ(mPerson->mfZoneTimer, 0.0f) << "another damage hurts at once";
+  mPerson->SetDamageZone(0.5f, 1.0f);
   mPerson->mfZoneTimer = 0.7f;
   mPerson->SetDamageZone(0.5f, 2.0f);
   EXPECT_EQ(mPerson->mfZoneTimer, 0.7f) << "the same damage keeps its timer";
@@ -240,6 +243,37 @@ TEST_F(PersonHitsTest, DamageZonesOnlyForPersonsHurtByZones) {
   mPerson->SetDamageZone(0.0f, 0.0f);
   EXPECT_EQ(mPerson->mfZoneTimer, 0.7f);
   EXPECT_EQ(mPerson->mfZoneDamage, 0.0f);
+}
+
+// A zone burns at once on coming in, then once an interval: a body in and out
+// of it at its edge over a few frames is not burnt again at each entry, and
+// one that stayed out longer than the interval is burnt at once again.
+TEST_F(PersonHitsTest, AZoneBurnsOnceAnIntervalHoweverOftenTheBodyComesIn) {
+  mDesc.hurtbyzones = 1;
+  constexpr f32 dt = 1.0f / 60.0f;
+  int burns = 0;
+  f32 health = mPerson->mfHealth;
+  auto frames = [&](int n, f32 damage) {
+    for (int i = 0; i < n; ++i) {
+      mPerson->SetDamageZone(damage, damage != 0.0f ? 1.0f : 0.0f);
+      mPerson->Update(dt);
+      if (mPerson->mfHealth < health - 1e-6f) ++burns;
+      health = mPerson->mfHealth;
+    }
+  };
+  frames(1, 0.05f);
+  EXPECT_EQ(burns, 1) << "burnt on coming in";
+  frames(2, 0.05f);
+  frames(1, 0.0f);
+  frames(1, 0.05f);
+  frames(1, 0.0f);
+  frames(40, 0.05f);
+  EXPECT_EQ(burns, 1) << "in and out at the edge within the interval";
+  frames(20, 0.05f);
+  EXPECT_EQ(burns, 2) << "a second later";
+  frames(70, 0.0f);
+  frames(1, 0.05f);
+  EXPECT_EQ(burns, 3) << "back in after more than the interval";
 }
 
 TEST_F(PersonHitsTest, RegenerationWaitsRegrowsAndHoldsInPhases) {

@@ -292,6 +292,28 @@ TEST_F(PushBoxTest, AWallBeyondRefusesThePushAndAMissingFloorRefusesThePull) {
   EXPECT_EQ(high->ApplyPushForce({-1, 0, 0}), PushBoxStepComponent::kRefused);
 }
 
+// Held, the box follows the hands, which may carry its body into the cell
+// behind the person: the tests leave the box itself out, so it neither
+// blocks the pull nor passes for a floor where there is none.
+TEST_F(PushBoxTest, TheHeldBoxsOwnBodyNeitherBlocksThePullNorStandsInForAFloor) {
+  PushBoxStepComponent* box = Crate({0.5f, 0.5f, 0.5f});
+  Approach(box, {-3.0f, 0, 0.5f});  // S = (-0.5, 0.03, 0.5), F = +X
+  box->MoveBox(Placement({-1.3f, 1.3f, 0.5f}));
+  Frames(2);
+  ASSERT_NEAR(mpCrate->mWorld.m[3][0], -1.3f, 1e-5f) << "held in the cell behind the person";
+  EXPECT_EQ(box->ApplyPushForce({-1, 0, 0}), PushBoxStepComponent::kPullBack);
+
+  PushBoxStepComponent* high = Crate({5.5f, 2.5f, 5.0f}, 201);
+  MakeAt("block", {5.0f, 1.0f, 5.0f}, 301);  // top at 2, from x = 4 to 6
+  Frame();
+  high->GetInteractPos({3.0f, 2.0f, 5.0f}, 0);
+  high->GrabBox();  // S = (4.5, 2.03, 5), nothing under the cell behind
+  high->MoveBox(Placement({3.5f, 3.3f, 5.0f}));
+  Frames(2);
+  ASSERT_NEAR(mpCrate->mWorld.m[3][0], 3.5f, 1e-5f);
+  EXPECT_EQ(high->ApplyPushForce({-1, 0, 0}), PushBoxStepComponent::kRefused);
+}
+
 // Pushed off a block: it slides half a step to the edge, tips a quarter turn
 // about its bottom edge (starting at pi/0.5 s, gaining 9.8 a second), falls
 // and lands h above the floor below, h further on.
@@ -442,6 +464,50 @@ TEST_F(PushBoxTest, ACarriedBoxIsSetDownPutOnTopOrDroppedByWhatLiesAhead) {
   for (int i = 0; i < 200 && box->mnState == Box::kFalling; ++i) Frame();
   EXPECT_EQ(box->mnState, Box::kIdle);
   EXPECT_NEAR(mpCrate->mWorld.m[3][1], box->mfLandingHeight, 1e-5f);
+}
+
+// The hands lower the box tilted (the hold matrix turns with the arm that
+// holds it): set down, it stands upright again, as it stood before it was
+// lifted, its triggers and collision with it; and so when dropped, all the
+// way down.
+TEST_F(PushBoxTest, ACarriedBoxLetGoFromTiltedHandsComesToRestUpright) {
+  using Box = PushBoxStepComponent;
+  MakeAt("block", {-6.0f, 1.0f, 0.5f}, 303);  // top at 2, from x = -7 to -5
+  Frame();
+  PushBoxStepComponent* box = CarryCrate({0.5f, 0.5f, 0.5f});
+  const Q_t tilt{std::sin(0.43f), 0.0f, 0.0f, std::cos(0.43f)};  // about 49 degrees about X
+  auto expectUpright = [&](const char* when) {
+    const Mtx_t& m = mpCrate->mWorld;
+    for (int r = 0; r < 3; ++r) {
+      for (int c = 0; c < 3; ++c) {
+        EXPECT_NEAR(m.m[r][c], r == c ? 1.0f : 0.0f, 1e-5f) << when << ": row " << r << " column " << c;
+      }
+    }
+  };
+  Approach(box, {-3.0f, 0, 0.5f});  // S = (-0.5, 0.03, 0.5), F = +X
+  box->MoveBox(Placement({0.5f, 1.0f, 0.5f}, tilt));
+  Frame();
+  ASSERT_GT(std::fabs(mpCrate->mWorld.m[1][2]), 0.5f) << "held tilted";
+  ASSERT_EQ(box->GetReleaseType(), 0);
+  box->ReleaseBox();
+  Frame();
+  expectUpright("set down");
+  EXPECT_NEAR(mpCrate->mWorld.m[3][1], 0.5f, 1e-5f);
+
+  // Carried onto the block and held out over its far edge, then dropped.
+  box->mnState = Box::kIdle;
+  Approach(box, {-3.0f, 0, 0.5f});
+  SetRow(&box->mInteractMtx, 3, V_t{-5.5f, 2.03f, 0.5f}, 1.0f);
+  box->MoveBox(Placement({-4.5f, 3.5f, 0.5f}, tilt));
+  Frame();
+  ASSERT_EQ(box->GetReleaseType(), 2);
+  box->ReleaseBox();
+  Frame();
+  ASSERT_EQ(box->mnState, Box::kFalling);
+  expectUpright("falling");
+  for (int i = 0; i < 200 && box->mnState == Box::kFalling; ++i) Frame();
+  ASSERT_EQ(box->mnState, Box::kIdle);
+  expectUpright("landed");
 }
 
 // Lifted on top of a block, carried a step to the block's edge and held out

@@ -483,6 +483,42 @@ TEST(SampleDisc, TheHerosComboHurtsTheTrainingFigureBlowByBlow) {
   EXPECT_LE(thuds.size(), 6u) << heard;
 }
 
+// Three combos in a row on the training figure (combat_figure.txt, then the
+// combo twice more): each blow hurts once, however long the figure stays in
+// the fist or foot that strikes it, and the lunges stop at the figure rather
+// than carry the hero past it, so every blow lands until the figure's health
+// is gone: punch, hook, kick, punch, hook, kick, punch.
+TEST(SampleDisc, EveryBlowOfThreeCombosHurtsTheTrainingFigureOnce) {
+  const NoExitLeakScan noExitLeakScan;
+  const std::string stem = testing::TempDir() + "sampledisc_combos_" + std::to_string(getpid());
+  {
+    std::ofstream input(stem + "_input.txt");
+    input << ReadFile(std::string(BRISVANE_TEST_DATA) + "/input/combat_figure.txt") << "\n";
+    for (int i = 0; i < 2; ++i) input << "z\n- *20\nz\n- *50\nz\n- *160\n";
+  }
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "1150", "--fixed-dt", "0.0166667",
+               "--no-sound", "--input", stem + "_input.txt", "--npc-trace", stem + "_npc.txt"});
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  const auto npcs = brisvane_test::ReadNpcTrace(ReadFile(stem + "_npc.txt"));
+  for (const char* suffix : {"_input.txt", "_npc.txt"}) std::remove((stem + suffix).c_str());
+  const auto figure = npcs.find(Halvoran::Crc32("sample_figure").Value());
+  ASSERT_NE(figure, npcs.end()) << "no training figure";
+  std::vector<float> falls;
+  float health = figure->second.front().health;
+  for (const brisvane_test::NpcLine& t : figure->second) {
+    if (std::fabs(t.health - health) > 1e-4f) falls.push_back(health - t.health);
+    health = t.health;
+  }
+  // Two whole combos, then the third lands until no health is left.
+  const std::vector<float> blows{0.1f, 0.15f, 0.2f, 0.1f, 0.15f, 0.2f};
+  std::string fell;
+  for (float f : falls) fell += " " + std::to_string(f);
+  ASSERT_GT(falls.size(), blows.size()) << "the health fell by" << fell;
+  for (size_t i = 0; i < blows.size(); ++i) EXPECT_NEAR(falls[i], blows[i], 1e-3f) << "blow " << i << ";" << fell;
+  EXPECT_GT(falls[blows.size()], 0.09f) << "the third combo hit nothing;" << fell;
+  EXPECT_LE(health, 1e-3f) << "the third combo left health;" << fell;
+}
+
 // The training figure shot from the shooting stand (slingshot_figure.txt):
 // the shot strikes the figure, and its health falls by the hero's melee
 // damage, once.

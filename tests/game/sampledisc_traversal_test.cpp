@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -73,12 +74,12 @@ struct TracedRun {
   }
 };
 
-TracedRun PlayRecording(const char* input, int frames) {
+TracedRun PlayInput(const std::string& inputPath, int frames) {
   const std::string tag = std::to_string(getpid());
   const std::string trace = testing::TempDir() + "traversal_trace_" + tag + ".txt";
   const std::string sent = testing::TempDir() + "traversal_messages_" + tag + ".txt";
   Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", std::to_string(frames), "--fixed-dt",
-               "0.0166667", "--no-sound", "--input", std::string(BRISVANE_TEST_DATA) + "/input/" + input,
+               "0.0166667", "--no-sound", "--input", inputPath,
                "--player-trace", trace, "--message-trace", sent});
   TracedRun out;
   out.status = run.Wait();
@@ -93,6 +94,22 @@ TracedRun PlayRecording(const char* input, int frames) {
   std::remove(trace.c_str());
   std::remove(sent.c_str());
   return out;
+}
+
+TracedRun PlayRecording(const char* input, int frames) {
+  return PlayInput(std::string(BRISVANE_TEST_DATA) + "/input/" + input, frames);
+}
+
+// A recorded play with lines played after its own.
+TracedRun PlayRecordingThen(const char* input, const std::string& then, int frames) {
+  const std::string path = testing::TempDir() + "traversal_input_" + std::to_string(getpid()) + ".txt";
+  {
+    std::ofstream out(path);
+    out << ReadFile(std::string(BRISVANE_TEST_DATA) + "/input/" + input) << "\n" << then;
+  }
+  TracedRun run = PlayInput(path, frames);
+  std::remove(path.c_str());
+  return run;
 }
 
 // The frame of the first line whose buttons pressed include the button.
@@ -362,6 +379,28 @@ TEST(SampleDiscTraversal, ThePlayerPushesTheBoxAMetreToTheWallWhereItStops) {
   EXPECT_EQ(last.state, kStateIdle);
 }
 
+// Pushed to the wall and let go of, the box is taken again and the stick
+// pulled back draws it away from the wall: the player steps back north a
+// metre at a time, holding it.
+TEST(SampleDiscTraversal, ThePlayerPullsTheBoxBackFromTheWall) {
+  const NoExitLeakScan noExitLeakScan;
+  const TracedRun run = PlayRecordingThen("box_push.txt", "z\n- *60\n- stick=0,-1 *150\n- *30\n", 1500);
+  ASSERT_EQ(run.status, 0) << run.log;
+  const unsigned letGo = FirstPress(run.lines, kButtonZ, FirstPress(run.lines, kButtonZ));
+  const unsigned again = FirstPress(run.lines, kButtonZ, letGo);
+  ASSERT_NE(again, 0u);
+  const std::vector<Message> box = run.To("sample_push_box");
+  ASSERT_EQ(box.size(), 3u);
+  EXPECT_EQ(box[2].message, NameId("sample_box_taken"));
+  float standZ = 0.0f;
+  for (const TraceLine& t : run.lines) {
+    if (t.frame == box[2].frame) standZ = t.z;
+    if (t.frame >= box[2].frame) EXPECT_EQ(t.mode, kModePushBox) << t.frame;
+  }
+  EXPECT_NEAR(standZ, 124.5f, 0.01f) << "taken at the wall";
+  EXPECT_GE(run.lines.back().z, standZ + 0.99f) << "not pulled back";
+}
+
 // East of the low wall (137.5, 0.5, 124.5) a box of the same size is lifted
 // rather than pushed. The player runs south into it and presses Z: it steps
 // to the box's stand point, lifts it in both hands (the box told), and the
@@ -400,6 +439,29 @@ TEST(SampleDiscTraversal, ThePlayerLiftsTheBoxInBothHandsCarriesItAMetreAndPutsI
   EXPECT_NEAR(northmost, 125.5f, 0.01f) << "the stand point";
   EXPECT_NEAR(southmost, 124.5f, 0.01f) << "a metre carried";
   EXPECT_EQ(run.lines.back().mode, kModeNormal);
+}
+
+// Set down, the box is a box to lift again: the player, standing where it
+// put the box down, is offered it, and Z lifts it once more.
+TEST(SampleDiscTraversal, TheLiftedBoxSetDownIsLiftedAgain) {
+  const NoExitLeakScan noExitLeakScan;
+  const TracedRun run = PlayRecordingThen("box_lift.txt", "- *30\nz\n- *120\n", 1350);
+  ASSERT_EQ(run.status, 0) << run.log;
+  const std::vector<Message> box = run.To("sample_carry_pushbox");
+  ASSERT_GE(box.size(), 2u);
+  EXPECT_EQ(box[1].message, NameId("sample_box_set_down"));
+  const unsigned again = FirstPress(run.lines, kButtonZ, box[1].frame);
+  ASSERT_NE(again, 0u) << "no Z pressed after the box was set down";
+  unsigned notOffered = 0;
+  for (const TraceLine& t : run.lines) {
+    if (notOffered == 0 && t.frame > box[1].frame + 10 && t.frame < again && t.pushBox == -1) notOffered = t.frame;
+  }
+  EXPECT_EQ(notOffered, 0u) << "the box not offered once set down";
+  ASSERT_EQ(box.size(), 3u) << "not lifted again";
+  EXPECT_EQ(box[2].message, NameId("sample_box_lifted"));
+  EXPECT_GE(box[2].frame, again);
+  EXPECT_LT(box[2].frame, again + 60);
+  EXPECT_EQ(run.lines.back().mode, kModePushBox) << "holding it";
 }
 
 // Where the active camera looks in a frame of the player trace (x and z of
@@ -551,7 +613,7 @@ TEST(SampleDiscTraversal, ThePlayerDropsTheLiftedBoxOverTheRocksEdge) {
 // spline path) and the stick walks it south along the beam at the script's
 // speed of a metre a second, never leaving the beam's line. The trigger past
 // its south end lets the player off near the end, and it walks on south in
-// the normal mode.
+// the normal mode, on the ground.
 TEST(SampleDiscTraversal, ThePlayerWalksTheBeamInTheBalanceModeAndStepsOffAtItsEnd) {
   const NoExitLeakScan noExitLeakScan;
   const TracedRun run = PlayRecording("beam_walk.txt", 1350);
@@ -592,6 +654,12 @@ TEST(SampleDiscTraversal, ThePlayerWalksTheBeamInTheBalanceModeAndStepsOffAtItsE
   EXPECT_NEAR(last->z, kBeamSouth, 0.5f) << "let off near the south end";
   EXPECT_EQ(run.lines.back().mode, kModeNormal);
   EXPECT_LT(run.lines.back().z, kBeamSouth - 1.0f) << "walked on south";
+  // The beam lies in the grass: off its end the player steps onto the
+  // ground, neither thrown up nor sunk into it.
+  for (const TraceLine* t = last; t != &run.lines.back() + 1; ++t) {
+    EXPECT_LT(t->y, 0.1f) << t->frame << ": thrown up stepping off";
+    EXPECT_GT(t->y, -0.05f) << t->frame << ": sunk stepping off";
+  }
 }
 
 }  // namespace

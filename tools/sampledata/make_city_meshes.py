@@ -350,6 +350,15 @@ def bigcrate():
     return m
 
 
+def beam():
+    """The balance beam: a squared timber 0.2 m wide running 6 m from its
+    north end (the origin) along -z, laid in the grass with its top 3 cm
+    above the ground, where the feet of one balancing on it stand."""
+    m = Mesh()
+    m.box("planks.png", -0.1, -0.12, -6.0, 0.1, 0.03, 0.0, uv_per_metre=0.5)
+    return m
+
+
 def plank():
     """One of the breakable crate's planks, 0.9 x 0.1 x 0.3 metres round its
     middle, closed all round (it tumbles)."""
@@ -662,6 +671,7 @@ def main():
                              ("bench", bench, "A bench"), ("signpost", signpost, "A sign"),
                              ("bin", bin_, "A litter bin"),
                              ("bigcrate", bigcrate, "A breakable crate"), ("plank", plank, "A crate's plank"),
+                             ("beam", beam, "The balance beam"),
                              ("bird_up", lambda: bird(0.15), "A bird with its wings up"),
                              ("bird_down", lambda: bird(-0.08), "A bird with its wings down"),
                              ("parklamp", parklamp, "The park's lamp post"), ("brazier", brazier, "A brazier"),
