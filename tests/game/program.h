@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -187,7 +188,10 @@ class Program {
   // own list, a descriptor), a text it asks for and finds empty is said in
   // the log; no run of the disc may have one.
   void ExpectEveryStringFound() const {
-    const std::string log = Err() + (mLog.empty() ? std::string() : ReadFile(mLog));
+    // (A log named to fail, such as /dev/full, is no file to read.)
+    std::error_code error;
+    const bool logFile = !mLog.empty() && std::filesystem::is_regular_file(mLog, error);
+    const std::string log = Err() + (logFile ? ReadFile(mLog) : std::string());
     std::istringstream lines(log);
     for (std::string line; std::getline(lines, line);) {
       if (line.find("is missing from the string table") != std::string::npos)
