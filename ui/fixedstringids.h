@@ -30,9 +30,9 @@ inline constexpr u32 kLedgeClimb = 0x52983AB1;
 // The boot's stick controller page: how the controller is held to play.
 inline constexpr u32 kStickControllerWarning = 0x56B343A4;
 
-inline constexpr u32 kAll[] = {kKeyboardDelete,     kKeyboardOk,     kKeyboardShift,   kKeyboardCancel,
-                               kKeyboardSpace,      kKeyboardKana,   kCutsceneSkipPrompt, kCutscenePaused,
-                               kCutsceneWaiting,    kInteractUse,    kInteractInUse,   kLedgeClimb,
-                               kStickControllerWarning};
+inline constexpr u32 kAll[] = {
+    kKeyboardDelete,     kKeyboardOk,     kKeyboardShift,   kKeyboardCancel,  kKeyboardSpace, kKeyboardKana,
+    kCutsceneSkipPrompt, kCutscenePaused, kCutsceneWaiting, kInteractUse,     kInteractInUse, kLedgeClimb,
+    kStickControllerWarning};
 
 }  // namespace FixedStringId
