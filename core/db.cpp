@@ -194,9 +194,27 @@ void DBSingleton::LoadStringFileCB(Database*, void* buffer, u32 size, void* arg)
   Mem_Free(buffer);
 }
 
+namespace {
+
+// Said once per id, and only once some strings have loaded: before that
+// every text is still to come.
+void ReportMissingString(DBSingleton* db, u32 key) {
+  if (key == 0 || db->mpStrings->GetNumStrings() == 0) return;
+  for (int i = 0; i < db->mnMissingStrings; ++i) {
+    if (db->mavMissingStrings[i] == key) return;
+  }
+  if (db->mnMissingStrings >= DBSingleton::kMaxMissingStrings) return;
+  db->mavMissingStrings[db->mnMissingStrings++] = key;
+  OSReport("DB: the string 0x%08x is missing from the string table, or its text is empty\n", key);
+}
+
+}  // namespace
+
 const char* DB_GetString(u32 key) {
   if (DB_pDB == nullptr || DB_pDB->mpStrings == nullptr) return "";
-  return DB_pDB->mpStrings->GetString(key);
+  const char* text = DB_pDB->mpStrings->GetString(key);
+  if (text == nullptr || text[0] == '\0') ReportMissingString(DB_pDB, key);
+  return text;
 }
 
 u32 DB_GetStringUnicode(u32 key, u16* out, u32 outCount) {

@@ -39,6 +39,11 @@ class DBSingleton : public HeapAllocated {
   Database* mpDatabase = nullptr;  // null once its job has been deleted
   StringMgr* mpStrings = nullptr;
   char maLanguageFiles[DB_NUM_LANGUAGES][DB_LANGUAGE_PATH_SIZE] = {};
+  // The ids asked for that the loaded strings have no text for, each said
+  // once in the log.
+  static constexpr int kMaxMissingStrings = 32;
+  u32 mavMissingStrings[kMaxMissingStrings] = {};
+  int mnMissingStrings = 0;
 
   // The completion of a string file's load: its texts go to the string table
   // (binary or text by its first word), then the strings-loaded hook
@@ -97,7 +102,9 @@ void DB_RegisterLanguageFile(TextLanguage_t language, const char* path);
 void DB_SetLanguage(TextLanguage_t language);
 void DB_SetStringsLoadedHook(DBStringsLoadedHook hook);
 
-// The text of a key; "" when unknown (and while there is no table).
+// The text of a key; "" when unknown (and while there is no table). A key
+// other than 0 that the loaded strings have no text for is said once in the
+// log ("the string 0x... is missing from the string table").
 const char* DB_GetString(u32 key);
 // The same text as 16-bit characters into out (outCount of them, terminator
 // included); the characters written before the terminator.

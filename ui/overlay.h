@@ -45,7 +45,6 @@ class Overlay : public HeapAllocated {
   static constexpr int kMaxButtons = 20;
   static constexpr int kMaxFunctions = 8;
   static constexpr int kMaxEffectRecords = 16;
-  static constexpr int kMaxMissingStrings = 8;  // ids of strings the bars print, reported once each
   static constexpr u32 kGlobalId = 0xB9FF3CBE;  // "overlay"
   static constexpr u32 kDefaultProfileId = 0xB9DC3D0C;
   static constexpr u32 kLoadingProfileId = 0x576038B4;
@@ -243,8 +242,6 @@ class Overlay : public HeapAllocated {
   s32 mbSkipPromptTextureMissing = 0;  // reported once: no file holds it
   // The ids the cutscene bars print that had no text in the string table,
   // each reported once (the bars print every frame).
-  u32 mavMissingStrings[kMaxMissingStrings] = {};
-  s32 mnMissingStrings = 0;
   s32 mbShowContinuePrompt = 0;
   float mfFadeRed = 0, mfFadeBlue = 0, mfFadeGreen = 0;
   float mfFadeAmount = 0;

@@ -4,14 +4,11 @@
 // title centre in bin 17, the system layers, the ban icon and the cursors in
 // bin 18. All 2-D drawing is in screen space (640 by 480, y up).
 #include <cmath>
-#include <cstdio>
 
-#include "core/crc32.h"
 #include "core/db.h"
 #include "host/gx/gxenum.h"
 #include "host/os.h"
 #include "core/movie.h"
-#include "core/reversecrc32mgr.h"
 #include "render/core/nimbra.h"
 #include "render/gl/effectbuffer.h"
 #include "render/gl/gl.h"
@@ -32,8 +29,6 @@ namespace {
 using texentries::Ready;
 
 constexpr u32 kKeepInDeath = 4;
-constexpr u32 kCutsceneMessage8 = 0xA1ED0144;
-constexpr u32 kCutsceneMessage4 = 0xD03D0B4D;
 // The printer's font slots: the game hands it "font_ingame" first, which takes
 // the higher slot, and then "font_header".
 constexpr int kHeaderFontSlot = 0, kIngameFontSlot = 1;
@@ -148,31 +143,15 @@ void RenderSysElemCB(void* arg) {
   GL_PopOrtho();
 }
 
-// A string the table has no text for draws nothing; it is said once per id,
-// by its name when the name table knows it, else by its value.
-void ReportMissingString(Overlay* o, u32 id) {
-  for (s32 i = 0; i < o->mnMissingStrings; ++i) {
-    if (o->mavMissingStrings[i] == id) return;
-  }
-  if (o->mnMissingStrings >= Overlay::kMaxMissingStrings) return;
-  o->mavMissingStrings[o->mnMissingStrings++] = id;
-  Halvoran::ReverseCrc32Mgr* names = Halvoran::ReverseCrc32MgrSingleton::Instance();
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "0x%08x", static_cast<unsigned>(id));
-  OSReport("Overlay: the string %s is missing from the string table, or its text is empty; nothing is drawn for it\n",
-           names != nullptr ? names->Get(Halvoran::Crc32::FromValue(id)) : hex);
-}
-
-// The text of a string to print, or null (said once) when it has none.
-const char* StringToPrint(Overlay* o, u32 id) {
+// The text of a string to print, or null when it has none (the string table
+// says so in the log).
+const char* StringToPrint(u32 id) {
   const char* text = DB_GetString(id);  // 8-bit, whatever the width of the language's file
-  if (text != nullptr && text[0] != '\0') return text;
-  ReportMissingString(o, id);
-  return nullptr;
+  return text != nullptr && text[0] != '\0' ? text : nullptr;
 }
 
-void PrintString(Overlay* o, u32 id, float x, float y, float r, float g, float b, u32 align) {
-  if (const char* text = StringToPrint(o, id)) glTextMgr::printNow(x, y, r, g, b, 1, align, "%s", text);
+void PrintString(u32 id, float x, float y, float r, float g, float b, u32 align) {
+  if (const char* text = StringToPrint(id)) glTextMgr::printNow(x, y, r, g, b, 1, align, "%s", text);
 }
 
 // A loading screen's words over its pictures, where the pictures leave the
@@ -196,7 +175,7 @@ void RenderFadeCaption(Overlay* o) {
   const float a = o->mfFadeAmount;
   float y = 349.0f;  // the middle of the heading's first line
   for (const auto& block : blocks) {
-    const char* text = block.id != 0 ? StringToPrint(o, block.id) : nullptr;
+    const char* text = block.id != 0 ? StringToPrint(block.id) : nullptr;
     if (text == nullptr) continue;
     glTextMgr::SetFont(block.slot);
     glTextMgr::SetScale(block.scale, block.scale);
@@ -252,11 +231,11 @@ void RenderCutsceneCB(void* arg) {
     ScreenQuad(0, 480 - h, 640, 480);
     if ((o->mnCutsceneFlags & 0x01) && o->mpDesc != nullptr) {
       RenderSkipPromptPicture(o);
-      PrintString(o, FixedStringId::kCutsceneSkipPrompt, 112, 408, 1, 1, 1, 1);
+      PrintString(FixedStringId::kCutsceneSkipPrompt, 112, 408, 1, 1, 1, 1);
     }
   }
-  if (o->mnCutsceneFlags & 0x08) PrintString(o, kCutsceneMessage8, 320, 240, 0.9411765f, 0.7490196f, 0, 0);
-  if (o->mnCutsceneFlags & 0x04) PrintString(o, kCutsceneMessage4, 320, 240, 0.9411765f, 0.7490196f, 0, 0);
+  if (o->mnCutsceneFlags & 0x08) PrintString(FixedStringId::kCutsceneWaiting, 320, 240, 0.9411765f, 0.7490196f, 0, 0);
+  if (o->mnCutsceneFlags & 0x04) PrintString(FixedStringId::kCutscenePaused, 320, 240, 0.9411765f, 0.7490196f, 0, 0);
   GL_PopOrtho();
 }
 

@@ -111,6 +111,11 @@ class VirtualKeyboardElement : public OverlayElement {
   VM::VMObject* mpCallback = nullptr;  // locked while stored
   u32 mFilterResult = 0;
   mutable bool mbKanaFontMissingSaid = false;  // the missing kana font is reported once
+  // The special keys drawn with their English word for want of a text, each
+  // said once in the log.
+  static constexpr int kMaxFallbackLabels = 8;
+  mutable u32 mavFallbackLabels[kMaxFallbackLabels] = {};
+  mutable int mnFallbackLabels = 0;
   float mTextColor[3];
   float mRefusedColor[3] = {1.0f, 0.2f, 0.2f};
   u32 mUpperTexture, mLowerTexture;
@@ -137,6 +142,9 @@ class VirtualKeyboardElement : public OverlayElement {
   // The kana keys and a kana text are drawn in the disc's kana page
   // ("font_kana"); null (the current font) in the Latin layout or without it.
   Fontset* KanaFont() const;
+  // A label's or the prompt's text from the strings; a special key's label
+  // they lack is drawn as its plain English word, said once in the log.
+  const char* Label(u32 id) const;
   void DrawKeys();
   void RenderKey(int row, int col, const char* label, u32 texture, int align, float x, float y, float w, float h,
                  Fontset* font = nullptr);

@@ -27,11 +27,9 @@ using FixedStringId::kKeyboardSpace;
 constexpr float kCursorGrowth = 6.4f;
 constexpr float kCursorHighlight = 0.3f;
 
-// The labels are localised strings; a disc whose string files lack one of
-// the special keys' labels gets a plain English word rather than a blank key.
-const char* Label(u32 id) {
-  const char* text = DB_GetString(id);
-  if (text != nullptr && text[0] != '\0') return text;
+// A disc whose strings lack one of the special keys' labels gets a plain
+// English word rather than a blank key.
+const char* FallbackLabel(u32 id) {
   static constexpr struct {
     u32 id;
     const char* text;
@@ -59,6 +57,20 @@ void KeyQuad(u32 texture, float x, float y, float w, float h, float alpha) {
 }
 
 }  // namespace
+
+const char* VirtualKeyboardElement::Label(u32 id) const {
+  const char* text = DB_GetString(id);  // one the strings lack is said in the log by its id
+  if (text != nullptr && text[0] != '\0') return text;
+  const char* fallback = FallbackLabel(id);
+  bool said = false;
+  for (int i = 0; i < mnFallbackLabels; ++i) said = said || mavFallbackLabels[i] == id;
+  if (fallback[0] != '\0' && !said && mnFallbackLabels < kMaxFallbackLabels) {
+    mavFallbackLabels[mnFallbackLabels++] = id;
+    OSReport("VirtualKeyboardElement: the disc has no text for the key \"%s\" (0x%08x); it shows the English word\n",
+             fallback, static_cast<unsigned>(id));
+  }
+  return fallback;
+}
 
 Fontset* VirtualKeyboardElement::KanaFont() const {
   if (!mLayout.IsKana()) return nullptr;

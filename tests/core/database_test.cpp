@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <new>
@@ -406,6 +407,25 @@ TEST_F(DatabaseTest, ALanguageLoadsOverEnglishAndWhatItLacksStaysEnglish) {
   EXPECT_EQ(DB_Pending(), 1);
   RunUntilIdle();
   EXPECT_EQ(testing::internal::GetCapturedStderr().find("lacks"), std::string::npos);
+}
+
+// A text asked for by an id the loaded strings lack is said once, by the id
+// as it is, however often it is asked for; nothing is said for id 0 (no
+// text), nor before any string file has loaded (the texts are still to come).
+TEST_F(DatabaseTest, ATextTheStringsLackIsSaidOnceByItsId) {
+  testing::internal::CaptureStderr();
+  EXPECT_STREQ(DB_GetString(Id("menu_back")), "");
+  DB_SetLanguage(TEXT_LANGUAGE_ENGLISH);
+  RunUntilIdle();
+  EXPECT_STREQ(DB_GetString(Id("menu_back")), "Back");
+  for (int i = 0; i < 3; ++i) EXPECT_STREQ(DB_GetString(Id("no_such_text")), "");
+  EXPECT_STREQ(DB_GetString(0), "");
+  const std::string log = testing::internal::GetCapturedStderr();
+  char line[96];
+  std::snprintf(line, sizeof line, "DB: the string 0x%08x is missing from the string table", Id("no_such_text"));
+  EXPECT_NE(log.find(line), std::string::npos) << log;
+  const size_t once = log.find("missing from the string table");
+  EXPECT_EQ(log.find("missing from the string table", once + 1), std::string::npos) << log;
 }
 
 TEST_F(DatabaseTest, FontSetsAreFoundByNameIdAndDeletedWithTheirGroup) {

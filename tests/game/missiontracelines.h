@@ -15,6 +15,12 @@
 
 namespace brisvane_test {
 
+// The game world root's states as the trace's ROOTSTATE column numbers them.
+namespace root_state {
+constexpr unsigned kRun = 7, kBadStreaming = 8, kControllerLost = 9, kController2Lost = 10, kPause = 11,
+                   kTransition = 13, kRestart = 14;
+}  // namespace root_state
+
 struct MissionLine {
   unsigned frame = 0, root = 0, step = 0, mission = 0;
   int missionState = 0, mgrState = 0, checkpoint = 0;

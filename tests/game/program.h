@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -134,6 +135,9 @@ class Program {
     for (const std::string& arg : args) saveDir = saveDir || arg == "--save-dir";
     if (!saveDir && saves == Saves::kOwnFolder) args.insert(args.end(), {"--save-dir", stem + ".save"});
     if (quickBoot) args.push_back("--quick-boot");
+    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+      if (args[i] == "--log") mLog = args[i + 1];
+    }
     args.insert(args.begin(), BRISVANE_PROGRAM);
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
@@ -162,6 +166,7 @@ class Program {
       int status = 0;
       if (waitpid(mPid, &status, WNOHANG) == mPid) {
         mPid = -1;
+        ExpectEveryStringFound();
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
       }
       std::this_thread::sleep_for(10ms);
@@ -188,6 +193,21 @@ class Program {
   std::string Err() const { return ReadFile(mErr); }
 
  private:
+  // Whatever way an id reaches the string table (a script, the engine's
+  // own list, a descriptor), a text it asks for and finds empty is said in
+  // the log; no run of the disc may have one.
+  void ExpectEveryStringFound() const {
+    // (A log named to fail, such as /dev/full, is no file to read.)
+    std::error_code error;
+    const bool logFile = !mLog.empty() && std::filesystem::is_regular_file(mLog, error);
+    const std::string log = Err() + (logFile ? ReadFile(mLog) : std::string());
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("is missing from the string table") != std::string::npos)
+        ADD_FAILURE() << "a text the run asked for has none: " << line;
+    }
+  }
+
   bool Catches(int signal) const {
     std::ifstream status("/proc/" + std::to_string(mPid) + "/status");
     for (std::string line; std::getline(status, line);)
@@ -198,6 +218,7 @@ class Program {
   pid_t mPid = -1;
   std::string mOut;
   std::string mErr;
+  std::string mLog;  // the run's --log file, if it has one
 };
 
 }  // namespace brisvane_test

@@ -214,4 +214,28 @@ TEST(SampleDiscCutscene, AfterAPauseMenuSaveAndALoadTheHuntStartsAtItsStartAndBS
   EXPECT_NEAR(player[at].z, 150.0f, 1.0f);
 }
 
+// The hunt's opening cutscene paused (1 pressed, tests/data/input/
+// hunt_cutscene_pause.txt): the scene stands still between its bars and its
+// centre says so in gold, in the player's language.
+class SampleDiscCutscenePaused : public testing::TestWithParam<const char*> {};
+
+TEST_P(SampleDiscCutscenePaused, ThePausedSceneSaysSoInTheLanguage) {
+  const NoExitLeakScan noExitLeakScan;
+  const std::string language = GetParam();
+  const std::string shot =
+      testing::TempDir() + "cutscene_paused_" + language + "_" + std::to_string(getpid()) + ".png";
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "1240", "--fixed-dt", "0.0166667",
+               "--no-sound", "--language", language, "--input",
+               std::string(BRISVANE_TEST_DATA) + "/input/hunt_cutscene_pause.txt", "--screenshot-at", "1235:" + shot});
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  const std::vector<u8> rgba = TakePlayPicture(shot);
+  ASSERT_EQ(rgba.size(), 640u * 480u * 4u);
+  // The notice's line at the centre, y from the top of the picture.
+  constexpr u32 kX = 240, kY = 220, kW = 160, kH = 40;
+  EXPECT_TRUE(NearGolden(("cutscene_paused_" + language).c_str(), Crop(rgba, 640, kX, kY, kW, kH), kW, kH));
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, SampleDiscCutscenePaused, testing::Values("en", "de", "fr", "es", "it"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
 }  // namespace

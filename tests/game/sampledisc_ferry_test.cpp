@@ -29,7 +29,7 @@ using brisvane_test::TraceLine;
 using brisvane_test::MissionLine;
 using brisvane_test::ReadMissionTrace;
 
-constexpr unsigned kRun = 7, kBadStreaming = 8, kTransition = 13;
+using namespace brisvane_test::root_state;
 
 TEST(SampleDiscFerry, TheFerryTakesThePlayerTwoBlocksWestAndTheCityCatchesUpBehindItsScreen) {
   const NoExitLeakScan noExitLeakScan;

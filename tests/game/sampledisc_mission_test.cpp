@@ -670,6 +670,53 @@ TEST(SampleDiscMission, ANewGameIsNamedOnTheKeyboardAndItsSaveCarriesTheName) {
   }
 }
 
+// New game over a saved game (Ada's, saved by new_game_named.txt) asks
+// first whether to start over it. No keeps the saved game as it was, and the
+// title menu, from which it loads; yes starts the new game, saved into the
+// slot at once, so that the pause menu names it before any checkpoint.
+TEST(SampleDiscMission, NewGameOverASavedGameAsksFirst) {
+  const NoExitLeakScan noExitLeakScan;
+  namespace fs = std::filesystem;
+  const std::string stem = testing::TempDir() + "sampledisc_newover_" + std::to_string(getpid());
+  const std::string ada = stem + "_ada", no = stem + "_no", yes = stem + "_yes";
+  for (const std::string& dir : {ada, no, yes}) fs::remove_all(dir);
+  {
+    Program save({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "700", "--fixed-dt", "0.0166667",
+                  "--no-sound", "--input", BRISVANE_TEST_DATA "/input/new_game_named.txt", "--save-dir", ada});
+    ASSERT_EQ(save.Wait(), 0) << save.Err();
+  }
+  const std::string adasGame = ReadFile(ada + "/save/game1.dat");
+  ASSERT_EQ(std::string(adasGame.c_str() + 44), "Ada");
+  fs::copy(ada, no, fs::copy_options::recursive);
+  fs::copy(ada, yes, fs::copy_options::recursive);
+
+  // No (the question from frame 204, B at 264), then Load game.
+  const std::string question = stem + "_question.png";
+  Program answerNo({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "530", "--fixed-dt", "0.0166667",
+                    "--no-sound", "--input", BRISVANE_TEST_DATA "/input/new_game_over_save_no.txt", "--save-dir", no,
+                    "--screenshot-at", "250:" + question});
+  ASSERT_EQ(answerNo.Wait(), 0) << answerNo.Err();
+  const std::vector<u8> asked = TakePlayPicture(question);
+  ASSERT_EQ(asked.size(), 640u * 480u * 4u);
+  EXPECT_TRUE(NearGolden("new_game_over_save_question", Crop(asked, 640, 128, 172, 384, 136), 384, 136));
+  EXPECT_EQ(ReadFile(no + "/save/game1.dat"), adasGame) << "the saved game as it was";
+  EXPECT_EQ(Count(answerNo.Err(), "SaveGame: save?"), 0) << answerNo.Err();
+  EXPECT_EQ(Count(answerNo.Err(), "SaveGame: the game is loaded"), 1) << answerNo.Err();
+
+  // Yes (A at 264), then the pause menu at 565, before the checkpoint: the
+  // hero's panel names the new game.
+  const std::string paused = stem + "_paused.png";
+  Program answerYes({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "610", "--fixed-dt", "0.0166667",
+                     "--no-sound", "--input", BRISVANE_TEST_DATA "/input/new_game_over_save_yes.txt", "--save-dir",
+                     yes, "--screenshot-at", "600:" + paused});
+  ASSERT_EQ(answerYes.Wait(), 0) << answerYes.Err();
+  EXPECT_EQ(std::string(ReadFile(yes + "/save/game1.dat").c_str() + 44), "Neu");
+  const std::vector<u8> menu = TakePlayPicture(paused);
+  ASSERT_EQ(menu.size(), 640u * 480u * 4u);
+  EXPECT_TRUE(NearGolden("new_game_over_save_named", Crop(menu, 640, 490, 405, 130, 35), 130, 35));
+  for (const std::string& dir : {ada, no, yes}) fs::remove_all(dir);
+}
+
 // The city's greeting (the string sub_welcome: "Welcome to the sample
 // city.{4}Your errand: run east along the path.{5}") as the game's first
 // mission starts it: nothing over the title, then in the errand the first

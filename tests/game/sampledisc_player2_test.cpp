@@ -35,7 +35,7 @@ using brisvane_test::TraceLine;
 
 constexpr unsigned kJoined = 6;
 // The game world root's states in the mission trace.
-constexpr unsigned kRun = 7, kController2Lost = 10, kPause = 11;
+using namespace brisvane_test::root_state;
 
 TEST(SampleDiscPlayer2, ASecondRemoteJoinsAndPlayer2WalksOnItsOwnStick) {
   const NoExitLeakScan noExitLeakScan;

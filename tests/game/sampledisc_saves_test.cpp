@@ -37,7 +37,7 @@ using brisvane_test::ReadFile;
 using brisvane_test::ReadMissionTrace;
 
 constexpr unsigned kErrand = 0xC3DC6A17;
-constexpr unsigned kRun = 7, kControllerLost = 9, kPause = 11;
+using namespace brisvane_test::root_state;
 // The pause menu's save, its result: not the checkpoint's (mark 3A61BE6B).
 constexpr const char kSavedByHand[] = "SaveGame: done (5CCB86E9 CBD4FDE3 00000000 907F6D01)";
 

@@ -3,8 +3,10 @@
 // disc's scripts and descriptors or the engine print (by name, or by id) has a
 // text in every language. A key added to the English file and forgotten in
 // another language fails here, as does one printed but given to no language.
+// The save banner's title and comment fit its lines.
 // From the engine's side too: every text the engine asks for by its id alone
-// (the keyboard's labels, the skip prompt, the boot's stick controller page)
+// (the keyboard's labels, the cutscene's skip prompt and notices, the boot's
+// stick controller page)
 // or by a name it makes (each mission's loading screen words) is in every
 // file, so a text no file holds is not missed for want of a key.
 #include <gtest/gtest.h>
@@ -66,6 +68,13 @@ std::vector<std::string> MissionNames() {
     if (end != std::string::npos) names.push_back(text.substr(start, end - start));
   }
   return names;
+}
+
+// The characters of a UTF-8 text (its bytes that do not continue one).
+size_t Characters(const std::string& text) {
+  size_t n = 0;
+  for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  return n;
 }
 
 bool IsNameCharacter(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; }
@@ -157,6 +166,12 @@ TEST(SampleDiscCensus, EveryPrintedStringHasItsTextInEveryLanguageOfTheDisc) {
       const auto found = textsById[path].find(id);
       EXPECT_TRUE(found != textsById[path].end() && !found->second.empty())
           << "the engine asks for the text of id 0x" << std::hex << id << ", which has none";
+    }
+    // The save banner's two lines hold 31 characters each (and their end).
+    for (const char* key : {"banner_title", "banner_comment"}) {
+      const auto found = texts.find(key);
+      ASSERT_TRUE(found != texts.end()) << key;
+      EXPECT_LE(Characters(found->second), 31u) << key << " = " << found->second;
     }
     for (const auto& [key, text] : english) {
       EXPECT_EQ(texts.count(key), 1u) << "the key " << key << " of the English file is missing";

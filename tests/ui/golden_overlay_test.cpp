@@ -555,14 +555,14 @@ TEST_F(GoldenOverlayTest, AStringTheBarsPrintWithoutATextIsReportedOnce) {
   const std::vector<u8> file = english.Text8();
   ASSERT_EQ(DB_pDB->mpStrings->ParseStrings2Mem(file.data(), static_cast<u32>(file.size()), "wiistrus.txt"), 1);
   Overlay::SetCutsceneRenderBar(1.0f);
-  Overlay::SetCutsceneRenderFlag(0x09);  // the skip prompt, and the late notice (0xA1ED0144), which has no text
+  Overlay::SetCutsceneRenderFlag(0x09);  // the skip prompt, and the late notice (0xA1ED0144), not in this file
   testing::internal::CaptureStderr();
   for (int i = 0; i < 3; ++i) Draw();
   const std::string log = testing::internal::GetCapturedStderr();
   Overlay::SetCutsceneRenderFlag(0);
   Overlay::SetCutsceneRenderBar(0.0f);
   DB_Delete();
-  const std::string line = "the string 0xa1ed0144(reverse lookup n/a) is missing from the string table";
+  const std::string line = "the string 0xa1ed0144 is missing from the string table";
   const size_t first = log.find(line);
   EXPECT_NE(first, std::string::npos) << log;
   EXPECT_EQ(log.find(line, first + 1), std::string::npos) << "reported again\n" << log;

@@ -6,10 +6,17 @@
 #include <cstring>
 #include <string>
 
+#include <vector>
+
+#include "core/db.h"
 #include "core/input.h"
+#include "core/stringmgr.h"
 #include "host/input/kpad.h"
 #include "host/input/pad.h"
+#include "tests/render/quietlayer.h"
+#include "tests/script/scripttest.h"
 #include "tests/ui/overlayfixture.h"
+#include "tools/discwriter/stringwriter.h"
 #include "ui/virtualkeyboardelement.h"
 
 namespace {
@@ -135,6 +142,32 @@ TEST_F(KeyboardTest, KanaNamesAreTypedAsTheLowBytesOfTheirCodes) {
 
 // A length from the script is saturated before it is held to 63: one past
 // what 32 bits hold, or below zero, is no undefined conversion.
+// A disc whose strings lack a special key's label: the key shows its English
+// word, and the log says once which key that is (and the string table once
+// which id it lacks), however many frames draw it; a label the disc has says
+// nothing.
+TEST_F(KeyboardTest, ASpecialKeyWithoutItsTextShowsItsEnglishWordAndTheLogSaysWhichOnce) {
+  DB_New(nullptr, nullptr);
+  discwriter::StringFileWriter strings;
+  strings.Add("keyboard_delete_cszbaawm", "Löschen");  // the delete key's label (0xA9681211)
+  const std::vector<u8> file = strings.Text8();
+  ASSERT_EQ(DB_pDB->mpStrings->ParseStrings2Mem(file.data(), static_cast<u32>(file.size()), "wiistrge.txt"), 1);
+  VirtualKeyboardElement* kb = Open("plain");
+  ASSERT_NE(kb, nullptr);
+  StartQuietDrawingLayer();
+  {
+    scripttest::LogCapture log;
+    for (int frame = 0; frame < 3; ++frame) kb->RenderElement();
+    EXPECT_EQ(log.Count("the disc has no text for the key \"OK\" (0x02ed6595); it shows the English word"), 1)
+        << log.Text();
+    EXPECT_EQ(log.Count("the string 0x02ed6595 is missing from the string table"), 1) << log.Text();
+    EXPECT_EQ(log.Count("\"Shift\""), 1) << log.Text();
+    EXPECT_EQ(log.Count("0xa9681211"), 0) << log.Text();
+  }
+  StopQuietDrawingLayer();
+  DB_Delete();
+}
+
 TEST_F(KeyboardTest, APromptLengthOutOfRangeIsHeldToTheKeyboardsRoom) {
   ASSERT_TRUE(Load("function huge() open(6, false, 0, 65536 * 65536 * 4) end\n"
                    "function negative() open(6, false, 0, -5) end\n"));
