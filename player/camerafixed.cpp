@@ -4,6 +4,7 @@
 
 #include "core/vecops.h"
 #include "player/cameradescs.h"
+#include "player/playerinput.h"
 
 namespace {
 
@@ -14,7 +15,8 @@ using vecops::MtxRow;
 using vecops::Scale;
 using vecops::Sub;
 
-constexpr f32 kNoBearing = 1e-4f;  // squared horizontal length below which a direction has no bearing
+constexpr f32 kNoBearing = 1e-4f;
+constexpr f32 kAtRestSpeed = 0.1f;  // metres a second below which the player stands still  // squared horizontal length below which a direction has no bearing
 
 void SetRow(Mtx_t* m, int r, const V_t& v) {
   m->m[r][0] = v.x;
@@ -93,7 +95,7 @@ void CameraFixed::SetCameraPosAndEye(const CamGame* view) {
   UpdateMtx();
 }
 
-void CameraFixed::Update(PlayerInput*, float dt) {
+void CameraFixed::Update(PlayerInput* input, float dt) {
   if (mbLocked != 0 || mpCamera == nullptr) return;
   Cam& cam = mpCamera->cam;
   if (mfLagTime > 0.0f) {
@@ -104,7 +106,9 @@ void CameraFixed::Update(PlayerInput*, float dt) {
     // behind a player who turns, and the stick, read relative to the view,
     // would turn with it: a player steering sideways would spin on the spot
     // and one steering back would turn to face the camera and never walk.
-    const Mtx_t frame = TrailingFrame(cam.eye);
+    // A player at rest, the stick let go, has the view settle behind it.
+    const bool atRest = input != nullptr && input->mfStickMagnitude == 0.0f && mfPlayerSpeed < kAtRestSpeed;
+    const Mtx_t frame = atRest ? mPlayerMtx : TrailingFrame(cam.eye);
     const V_t look = Offset(frame, mfLookAtLeft, mfLookAtUp, mfLookAtForward);
     const V_t eye = Offset(frame, mfEyeLeft, mfEyeUp, mfEyeForward);
     const f32 k = dt / mfLagTime;

@@ -4,7 +4,9 @@
 // in the player's own frame, which cuts the view behind the player; with one
 // they are taken in that frame turned about the player's up axis to keep the
 // viewpoint's bearing, so that the view follows the player like a camera
-// pulled along on a rope instead of swinging round when the player turns. Switching to
+// pulled along on a rope instead of swinging round when the player turns;
+// once the player stands still with the stick let go the view comes round
+// behind it. Switching to
 // it through the script function playermgr:setcameramode('fixedcam') first
 // places it exactly at the current view, so the change is seamless and the
 // view then glides to its offsets. Scripts change the offsets and the lag
@@ -24,7 +26,9 @@ class CameraFixed : public BaseCamera {
   void Blend(BaseCamera*) override {}
   void Reset(int) override {}
   void DoAction(int) override {}
-  void SetSpeed(float) override {}
+  // The player's horizontal speed: a player standing still with the stick
+  // let go has the view come round behind its facing.
+  void SetSpeed(float speed) override { mfPlayerSpeed = speed; }
   bool IsTalmyrType(int id) override;
   VM::VMObject* GetTalmyrClass() override;
 
@@ -41,6 +45,7 @@ class CameraFixed : public BaseCamera {
   f32 mfEyeLeft = 0, mfEyeUp = 0, mfEyeForward = 0;
   f32 mfLookAtLeft = 0, mfLookAtUp = 0, mfLookAtForward = 0;
   f32 mfLagTime = 0;  // 0 or less: rigid
+  f32 mfPlayerSpeed = 0;
 };
 
 extern VM::VMObject* FixedCam_pClassTable;

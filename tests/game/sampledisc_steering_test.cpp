@@ -58,12 +58,21 @@ Ground AsSeen(const TraceLine& t, float stickX, float stickY) {
   return {d.x / dl, d.z / dl};
 }
 
-// How far a point of the lines walks from the frame `from` on.
+// The last frame in which the feet moved: the stick was let go then.
+unsigned LastStep(const std::vector<TraceLine>& lines) {
+  unsigned last = 0;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    if (Length(Minus(Feet(lines[i]), Feet(lines[i - 1]))) > 0.001f) last = lines[i].frame;
+  }
+  return last;
+}
+
+// How far a point of the lines walks from the frame `from` to the frame `to`.
 template <typename F>
-float PathLength(const std::vector<TraceLine>& lines, unsigned from, F point) {
+float PathLength(const std::vector<TraceLine>& lines, unsigned from, unsigned to, F point) {
   float length = 0;
   for (size_t i = 1; i < lines.size(); ++i) {
-    if (lines[i].frame > from) length += Length(Minus(point(lines[i]), point(lines[i - 1])));
+    if (lines[i].frame > from && lines[i].frame <= to) length += Length(Minus(point(lines[i]), point(lines[i - 1])));
   }
   return length;
 }
@@ -114,8 +123,10 @@ struct Direction {
 };
 
 // The feet cover more than a metre in the direction the stick pointed as
-// seen at the start, and the camera's eye goes less far than the feet: a
-// camera circling the hero travels far while he turns on the spot.
+// seen at the start, and while the stick is held the camera's eye goes less
+// far than the feet: a camera circling the hero travels far while he turns
+// on the spot. (Once he stands with the stick let go, the view may settle
+// behind him.)
 TEST(SampleDiscSteering, EachDirectionOfTheStickWalksTheHeroThatWayAsSeenAndTheCameraFollows) {
   const Direction directions[] = {
       {"forward", 0, 1},         {"back", 0, -1},          {"left", -1, 0},         {"right", 1, 0},
@@ -137,8 +148,9 @@ TEST(SampleDiscSteering, EachDirectionOfTheStickWalksTheHeroThatWayAsSeenAndTheC
     const Ground moved = Minus(Feet(end), Feet(*start));
     EXPECT_GT(Dot(moved, AsSeen(*start, d.x, d.y)), 1.0f)
         << "moved " << moved.x << ", " << moved.z << " from " << start->x << ", " << start->z;
-    const float feet = PathLength(lines, kStill, Feet);
-    const float eye = PathLength(lines, kStill, Eye);
+    const unsigned walked = std::max(LastStep(lines), kStill + kHeld);
+    const float feet = PathLength(lines, kStill, walked, Feet);
+    const float eye = PathLength(lines, kStill, walked, Eye);
     EXPECT_LT(eye, 1.5f * feet) << "the camera went " << eye << " m, the feet " << feet << " m";
   }
 }
@@ -159,8 +171,11 @@ TEST(SampleDiscSteering, PullingTheStickBackWhileWalkingWalksTheHeroTowardTheCam
   EXPECT_GT(farthest, 2.0f) << "walked forward first";
   const float backFromThere = farthest - Dot(Minus(Feet(lines.back()), Feet(*start)), forward);
   EXPECT_GT(backFromThere, 3.0f) << "walked back toward the camera";
-  EXPECT_LT(PathLength(lines, kStill, Eye), 1.5f * PathLength(lines, kStill, Feet));
-  EXPECT_GT(Dot(AsSeen(lines.back(), 0, 1), forward), 0.95f) << "the camera still looks the way it did";
+  const unsigned walked = LastStep(lines);
+  EXPECT_LT(PathLength(lines, kStill, walked, Eye), 1.5f * PathLength(lines, kStill, walked, Feet));
+  const TraceLine* stopped = At(lines, walked);
+  ASSERT_TRUE(stopped != nullptr);
+  EXPECT_GT(Dot(AsSeen(*stopped, 0, 1), forward), 0.95f) << "the camera still looks the way it did";
 }
 
 }  // namespace
