@@ -427,8 +427,8 @@ bool CameraAimAt(const std::string& trace, unsigned frame, CameraAim* out) {
 // The same box lifted and stepped a metre south with, then turned with: the
 // stick to the left turns the player and the box a quarter about the stand
 // point, to face west, and Z puts the box down ahead of it there. The player
-// stands on the one spot all through the turn; the camera, which trails the
-// player's path and not its facing, keeps looking south while it turns.
+// stands on the one spot all through the turn; the camera, which follows
+// behind the player's facing, comes round from looking south to looking west.
 TEST(SampleDiscTraversal, ThePlayerTurnsAQuarterWithTheLiftedBoxAndPutsItDownWest) {
   const NoExitLeakScan noExitLeakScan;
   const TracedRun run = PlayRecording("box_turn.txt", 1300);
@@ -462,10 +462,10 @@ TEST(SampleDiscTraversal, ThePlayerTurnsAQuarterWithTheLiftedBoxAndPutsItDownWes
   CameraAim before, after;
   ASSERT_TRUE(CameraAimAt(run.trace, stepped, &before));
   ASSERT_TRUE(CameraAimAt(run.trace, putDown, &after));
-  EXPECT_LT(before.lookZ, before.feetZ - 2.0f) << "looking south, the way the box was carried";
-  EXPECT_LT(std::fabs(before.lookX - before.feetX), before.feetZ - before.lookZ);
-  EXPECT_NEAR(after.lookX, before.lookX, 0.5f) << "the turn on the spot swings no view round";
-  EXPECT_NEAR(after.lookZ, before.lookZ, 0.5f);
+  EXPECT_LT(before.lookZ, before.feetZ - 2.0f) << "facing south with the box";
+  EXPECT_NEAR(before.lookX, before.feetX, 0.5f);
+  EXPECT_LT(after.lookX, after.feetX - 2.0f) << "facing west once turned";
+  EXPECT_NEAR(after.lookZ, after.feetZ, 0.5f);
   EXPECT_EQ(run.lines.back().mode, kModeNormal);
 }
 
