@@ -1,6 +1,12 @@
-// The fixed camera: a look-at camera held at fixed offsets in the player's
-// own frame (left, up and forward from the player, for the viewpoint and for
-// the point looked at), lagging behind them by a time constant. Switching to
+// The fixed camera: a look-at camera held at fixed offsets from the player
+// (left, up and forward, for the viewpoint and for the point looked at),
+// lagging behind them by a time constant. Without a lag the offsets are taken
+// in the player's own frame, which cuts the view behind the player; with one
+// they are taken in that frame turned about the player's up axis to keep the
+// viewpoint's bearing, so that the view follows the player like a camera
+// pulled along on a rope instead of swinging round when the player turns;
+// once the player stands still with the stick let go the view comes round
+// behind it. Switching to
 // it through the script function playermgr:setcameramode('fixedcam') first
 // places it exactly at the current view, so the change is seamless and the
 // view then glides to its offsets. Scripts change the offsets and the lag
@@ -20,7 +26,9 @@ class CameraFixed : public BaseCamera {
   void Blend(BaseCamera*) override {}
   void Reset(int) override {}
   void DoAction(int) override {}
-  void SetSpeed(float) override {}
+  // The player's horizontal speed: a player standing still with the stick
+  // let go has the view come round behind its facing.
+  void SetSpeed(float speed) override { mfPlayerSpeed = speed; }
   bool IsTalmyrType(int id) override;
   VM::VMObject* GetTalmyrClass() override;
 
@@ -30,10 +38,14 @@ class CameraFixed : public BaseCamera {
   // The goals from the player matrix and the offsets.
   V_t EyeGoal() const;
   V_t LookAtGoal() const;
+  // The player's frame turned about its up axis so that the viewpoint's
+  // offset points toward eye.
+  Mtx_t TrailingFrame(const V_t& eye) const;
 
   f32 mfEyeLeft = 0, mfEyeUp = 0, mfEyeForward = 0;
   f32 mfLookAtLeft = 0, mfLookAtUp = 0, mfLookAtForward = 0;
   f32 mfLagTime = 0;  // 0 or less: rigid
+  f32 mfPlayerSpeed = 0;
 };
 
 extern VM::VMObject* FixedCam_pClassTable;

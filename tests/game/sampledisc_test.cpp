@@ -1536,7 +1536,7 @@ TEST(SampleDisc, TheCameraFollowsRidesTheRailAndCutsAtTheFountain) {
     float x, y, z;
     V_t eye;
   } expected[] = {
-      {300, 2, 179.159f, 0.031f, 155.958f, {186.461f, 3.031f, 153.227f}},   // following, lagging behind
+      {300, 2, 179.159f, 0.031f, 155.958f, {183.085f, 3.031f, 149.914f}},   // following, trailing the player
       {400, 2, 176.630f, 0.031f, 156.904f, {189.747f, 10.031f, 151.998f}},  // the fountain's view
       {700, 1, 172.489f, 0.032f, 181.447f, {172.550f, 3.500f, 194.000f}},   // on the rail
       {850, 1, 161.680f, 0.032f, 182.614f, {163.746f, 3.500f, 194.000f}},   // gliding after the player

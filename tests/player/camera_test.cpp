@@ -1,6 +1,7 @@
 // The player's cameras on their own: the base's shake, the rail camera's
 // chase (lag, timed blend, snap frames), lead and jump bob, the fixed
-// camera's lag, and the frozen game's camera still moving.
+// camera's lag and the bearing it keeps, and the frozen game's camera still
+// moving.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -192,15 +193,15 @@ TEST_F(CameraTest, TheFixedCameraLagsBehindItsOffsets) {
   c->SetCameraPosAndEye(nullptr);
   EXPECT_EQ(c->GetCamera()->cam.eye.z, -10.0f);
   EXPECT_EQ(c->GetCamera()->cam.look.z, 15.0f);
-  c->SetPlayerMtx(At(15, 0, 0));
+  c->SetPlayerMtx(At(0, 0, 15));
   c->Update(nullptr, 1.0f / 60);
-  EXPECT_NEAR(c->GetCamera()->cam.eye.x, 1.0f, 1e-4f) << "a fifteenth of the way";
-  EXPECT_NEAR(c->GetCamera()->cam.look.x, 1.0f, 1e-4f);
+  EXPECT_NEAR(c->GetCamera()->cam.eye.z, -9.0f, 1e-4f) << "a fifteenth of the way";
+  EXPECT_NEAR(c->GetCamera()->cam.look.z, 16.0f, 1e-4f);
   c->Update(nullptr, 0.5f);
-  EXPECT_NEAR(c->GetCamera()->cam.eye.x, 1.0f + 2.0f * 14.0f, 1e-3f) << "past the goal with dt above the lag";
+  EXPECT_NEAR(c->GetCamera()->cam.eye.z, -9.0f + 2.0f * 14.0f, 1e-3f) << "past the goal with dt above the lag";
   c->mfLagTime = 0.0f;
   c->Update(nullptr, 1.0f / 60);
-  EXPECT_EQ(c->GetCamera()->cam.eye.x, 15.0f);
+  EXPECT_EQ(c->GetCamera()->cam.eye.z, 5.0f);
   // Another camera's view: taken over exactly, then left by the lag.
   CameraRail* rail = MakeRail();
   rail->mvGoalEye = {3, 4, 5};
@@ -215,6 +216,57 @@ TEST_F(CameraTest, TheFixedCameraLagsBehindItsOffsets) {
   c->Update(nullptr, 0.1f);
   EXPECT_EQ(c->GetCamera()->cam.eye.x, 3.0f) << "a locked camera holds still";
   delete rail;
+  delete c;
+}
+
+// A player facing the other way, at the same place: heading along -z.
+Mtx_t TurnedRound(float x, float z) {
+  Mtx_t m = At(x, 0, z);
+  m.m[0][0] = -1.0f;
+  m.m[2][2] = -1.0f;
+  return m;
+}
+
+float Bearing(const V_t& eye, const Mtx_t& player) { return std::atan2(eye.z - player.m[3][2], eye.x - player.m[3][0]); }
+
+// With a lag the view keeps its bearing from the player: a player who turns
+// round in place leaves it where it is, one who walks toward it pushes it
+// back along the same line, and one who walks across it turns it only toward
+// where the player went. Without a lag it cuts behind the player's facing.
+TEST_F(CameraTest, TheLaggingFixedCameraFollowsWhereThePlayerGoesNotWhereItFaces) {
+  auto* c = new CameraFixed(At(0, 0, 0));
+  c->mfEyeForward = -6;
+  c->mfEyeUp = 3;
+  c->mfLookAtForward = 3;
+  c->mfLookAtUp = 1.2f;
+  c->mfLagTime = 0.3f;
+  c->SetCameraPosAndEye(nullptr);
+  c->SetPlayerMtx(TurnedRound(0, 0));
+  for (int frame = 0; frame < 120; ++frame) c->Update(nullptr, 1.0f / 60);
+  EXPECT_NEAR(Distance(c->GetCamera()->cam.eye, {0, 3, -6}), 0.0f, 1e-4f) << "turning round carries no view round";
+  EXPECT_NEAR(c->GetCamera()->cam.look.z, 3.0f, 1e-4f);
+  // Walking toward the camera, 6 m/s for a second.
+  for (int frame = 1; frame <= 60; ++frame) {
+    c->SetPlayerMtx(TurnedRound(0, -0.1f * static_cast<float>(frame)));
+    c->Update(nullptr, 1.0f / 60);
+  }
+  const V_t& eye = c->GetCamera()->cam.eye;
+  EXPECT_NEAR(eye.x, 0.0f, 1e-4f) << "backed off along its bearing";
+  EXPECT_LT(eye.z, -6.0f - 3.5f);
+  EXPECT_GT(c->GetCamera()->cam.look.z, -6.0f) << "still looking past the player, away from the camera";
+  // Walking across the view (toward +x) while facing it: the view turns
+  // toward the player's new place, by less than a quarter turn in a second.
+  const float before = Bearing(eye, TurnedRound(0, -6));
+  for (int frame = 1; frame <= 60; ++frame) {
+    c->SetPlayerMtx(TurnedRound(0.1f * static_cast<float>(frame), -6));
+    c->Update(nullptr, 1.0f / 60);
+  }
+  const float after = Bearing(c->GetCamera()->cam.eye, TurnedRound(6, -6));
+  EXPECT_GT(before - after, 0.2f);
+  EXPECT_LT(before - after, 1.5f);
+  c->mfLagTime = 0.0f;
+  c->Update(nullptr, 1.0f / 60);
+  EXPECT_NEAR(Distance(c->GetCamera()->cam.eye, {6, 3, 0}), 0.0f, 1e-4f) << "rigid: cut behind its facing";
   delete c;
 }
 

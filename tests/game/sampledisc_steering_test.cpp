@@ -1,0 +1,181 @@
+// Steering on the title, played by the real program: the stick held in each
+// of its eight directions walks the hero that way as the player saw it when
+// the stick went over, and the camera follows him instead of circling him.
+// The city's follow camera trails the hero; held rigidly behind his facing
+// it swung round as he turned and the stick, read relative to it, turned
+// with it: sideways spun him on the spot and back never took a step.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/game/playertracelines.h"
+#include "tests/game/program.h"
+
+namespace {
+
+using brisvane_test::Program;
+using brisvane_test::ReadFile;
+using brisvane_test::ReadTrace;
+using brisvane_test::TraceLine;
+
+// The title's world has its player from about frame 100 of the run: the
+// recordings stand still for kStill frames, hold the stick for two seconds
+// and let go, and the run goes on until the hero and the camera have come to
+// rest. The recording's first line comes some frames into the run, so the
+// moves are measured from the hero standing at kStill to him standing at the
+// end.
+constexpr unsigned kStill = 120;
+constexpr unsigned kHeld = 120;
+constexpr unsigned kRest = 60;
+
+struct Ground {
+  float x = 0, z = 0;
+};
+
+Ground Feet(const TraceLine& t) { return {t.x, t.z}; }
+Ground Eye(const TraceLine& t) { return {t.eyeX, t.eyeZ}; }
+float Dot(Ground a, Ground b) { return a.x * b.x + a.z * b.z; }
+Ground Minus(Ground a, Ground b) { return {a.x - b.x, a.z - b.z}; }
+float Length(Ground a) { return std::sqrt(Dot(a, a)); }
+
+// Where the stick points on the ground as the player sees it in the frame of
+// the line: up is where the camera looks, right is to its right.
+Ground AsSeen(const TraceLine& t, float stickX, float stickY) {
+  Ground forward = Minus({t.lookX, t.lookZ}, Eye(t));
+  const float length = Length(forward);
+  forward = {forward.x / length, forward.z / length};
+  const Ground right{-forward.z, forward.x};
+  const Ground d{stickX * right.x + stickY * forward.x, stickX * right.z + stickY * forward.z};
+  const float dl = Length(d);
+  return {d.x / dl, d.z / dl};
+}
+
+// The last frame in which the feet moved: the stick was let go then.
+unsigned LastStep(const std::vector<TraceLine>& lines) {
+  unsigned last = 0;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    if (Length(Minus(Feet(lines[i]), Feet(lines[i - 1]))) > 0.001f) last = lines[i].frame;
+  }
+  return last;
+}
+
+// How far a point of the lines walks from the frame `from` to the frame `to`.
+template <typename F>
+float PathLength(const std::vector<TraceLine>& lines, unsigned from, unsigned to, F point) {
+  float length = 0;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    if (lines[i].frame > from && lines[i].frame <= to) length += Length(Minus(point(lines[i]), point(lines[i - 1])));
+  }
+  return length;
+}
+
+const TraceLine* At(const std::vector<TraceLine>& lines, unsigned frame) {
+  for (const TraceLine& t : lines) {
+    if (t.frame == frame) return &t;
+  }
+  return nullptr;
+}
+
+// One run of the title with a recording written for it.
+class TitleRun {
+ public:
+  TitleRun(const std::string& name, const std::string& recording, unsigned frames) {
+    const std::string stem = testing::TempDir() + "steering_" + name + "_" + std::to_string(getpid());
+    mInput = stem + ".txt";
+    mTrace = stem + "_trace.txt";
+    std::ofstream(mInput) << recording;
+    mRun = std::make_unique<Program>(std::vector<std::string>{
+        "--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", std::to_string(frames), "--fixed-dt", "0.0166667",
+        "--no-sound", "--input", mInput, "--player-trace", mTrace});
+  }
+  ~TitleRun() {
+    std::remove(mInput.c_str());
+    std::remove(mTrace.c_str());
+  }
+  std::vector<TraceLine> Lines() {
+    EXPECT_EQ(mRun->Wait(), 0) << mRun->Err();
+    return ReadTrace(ReadFile(mTrace));
+  }
+
+ private:
+  std::string mInput, mTrace;
+  std::unique_ptr<Program> mRun;
+};
+
+std::string Still(unsigned frames) { return "- *" + std::to_string(frames) + "\n"; }
+std::string Stick(float x, float y, unsigned frames) {
+  char line[64];
+  std::snprintf(line, sizeof line, "- stick=%.3f,%.3f *%u\n", x, y, frames);
+  return line;
+}
+
+struct Direction {
+  const char* name;
+  float x, y;
+};
+
+// The feet cover more than a metre in the direction the stick pointed as
+// seen at the start, and while the stick is held the camera's eye goes less
+// far than the feet: a camera circling the hero travels far while he turns
+// on the spot. (Once he stands with the stick let go, the view may settle
+// behind him.)
+TEST(SampleDiscSteering, EachDirectionOfTheStickWalksTheHeroThatWayAsSeenAndTheCameraFollows) {
+  const Direction directions[] = {
+      {"forward", 0, 1},         {"back", 0, -1},          {"left", -1, 0},         {"right", 1, 0},
+      {"forward_left", -0.7f, 0.7f}, {"forward_right", 0.7f, 0.7f}, {"back_left", -0.7f, -0.7f},
+      {"back_right", 0.7f, -0.7f},
+  };
+  std::vector<std::unique_ptr<TitleRun>> runs;
+  for (const Direction& d : directions) {
+    runs.push_back(
+        std::make_unique<TitleRun>(d.name, Still(kStill) + Stick(d.x, d.y, kHeld), kStill + kHeld + kRest));
+  }
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const Direction& d = directions[i];
+    SCOPED_TRACE(d.name);
+    const std::vector<TraceLine> lines = runs[i]->Lines();
+    const TraceLine* start = At(lines, kStill);
+    ASSERT_TRUE(start != nullptr) << "no player on the title";
+    const TraceLine& end = lines.back();
+    const Ground moved = Minus(Feet(end), Feet(*start));
+    EXPECT_GT(Dot(moved, AsSeen(*start, d.x, d.y)), 1.0f)
+        << "moved " << moved.x << ", " << moved.z << " from " << start->x << ", " << start->z;
+    const unsigned walked = std::max(LastStep(lines), kStill + kHeld);
+    const float feet = PathLength(lines, kStill, walked, Feet);
+    const float eye = PathLength(lines, kStill, walked, Eye);
+    EXPECT_LT(eye, 1.5f * feet) << "the camera went " << eye << " m, the feet " << feet << " m";
+  }
+}
+
+// Walking forward, the stick pulled back: the hero turns and walks back
+// toward the camera, which backs away in front of him instead of swinging
+// round. Walking straight ahead the camera trails behind him, so back as
+// seen at the turn is back as seen at the start.
+TEST(SampleDiscSteering, PullingTheStickBackWhileWalkingWalksTheHeroTowardTheCamera) {
+  constexpr unsigned kForward = 60;
+  TitleRun run("turn", Still(kStill) + Stick(0, 1, kForward) + Stick(0, -1, kHeld), kStill + kForward + kHeld + kRest);
+  const std::vector<TraceLine> lines = run.Lines();
+  const TraceLine* start = At(lines, kStill);
+  ASSERT_TRUE(start != nullptr) << "no player on the title";
+  const Ground forward = AsSeen(*start, 0, 1);
+  float farthest = 0;
+  for (const TraceLine& t : lines) farthest = std::max(farthest, Dot(Minus(Feet(t), Feet(*start)), forward));
+  EXPECT_GT(farthest, 2.0f) << "walked forward first";
+  const float backFromThere = farthest - Dot(Minus(Feet(lines.back()), Feet(*start)), forward);
+  EXPECT_GT(backFromThere, 3.0f) << "walked back toward the camera";
+  const unsigned walked = LastStep(lines);
+  EXPECT_LT(PathLength(lines, kStill, walked, Eye), 1.5f * PathLength(lines, kStill, walked, Feet));
+  const TraceLine* stopped = At(lines, walked);
+  ASSERT_TRUE(stopped != nullptr);
+  EXPECT_GT(Dot(AsSeen(*stopped, 0, 1), forward), 0.95f) << "the camera still looks the way it did";
+}
+
+}  // namespace
