@@ -179,12 +179,14 @@ TEST_F(SystemPad, AGoodProbeForgivesEarlierInvalidFrames) {
   EXPECT_EQ(Sys_Inputs->connected, 0);
 }
 
-TEST_F(SystemPad, ABusyRemoteLeavesThePadAsItWas) {
+// A remote that gives no reading keeps what it held, but its press is seen in
+// one frame only: seen again, it would answer a question a second time.
+TEST_F(SystemPad, ABusyRemoteKeepsWhatItHeldButNotItsPress) {
   Boot("*31\na\nprobe=-2\n");
   Frames(32);
   ASSERT_EQ(Sys_Inputs->pressed, INPUT_BUTTON_A);
-  Frames(1);  // busy: no update at all, the edge stays
-  EXPECT_EQ(Sys_Inputs->pressed, INPUT_BUTTON_A);
+  Frames(1);  // busy: no reading
+  EXPECT_EQ(Sys_Inputs->pressed, 0u);
   EXPECT_EQ(Sys_Inputs->held, INPUT_BUTTON_A);
 }
 
@@ -201,12 +203,15 @@ TEST_F(SystemPad, CorruptSamplesKeepTheRemoteAndTwiceItsDeviceType) {
   EXPECT_EQ(Sys_Inputs->connected, 1);
 }
 
-TEST_F(SystemPad, UpToNineEmptyReadsLeaveThePadUntouched) {
+TEST_F(SystemPad, UpToNineEmptyReadsKeepWhatTheRemoteHeldButNotItsPress) {
   Boot("*31\na\nsamples=0 *10\n");
   Frames(32);
+  ASSERT_EQ(Sys_Inputs->pressed, INPUT_BUTTON_A);
   for (int empty = 1; empty <= 9; ++empty) {
     Frames(1);
-    EXPECT_EQ(Sys_Inputs->pressed, INPUT_BUTTON_A) << empty;
+    EXPECT_EQ(Sys_Inputs->connected, 1) << empty;
+    EXPECT_EQ(Sys_Inputs->held, INPUT_BUTTON_A) << empty;
+    EXPECT_EQ(Sys_Inputs->pressed, 0u) << empty;
   }
   Frames(1);  // the tenth: updated, connected as the callback says, no buttons
   EXPECT_EQ(Sys_Inputs->connected, 1);
