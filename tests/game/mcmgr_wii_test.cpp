@@ -225,7 +225,9 @@ TEST_F(McMgrTest, TheBootsCheckFindsACutOrEmptyGlobalsFileDamaged) {
     ASSERT_EQ(mgr->CheckSavedTitle(Reports::Record, &reports, true, c.checkedSize), 1);
     Finish();
     EXPECT_EQ(Code(), c.code);
-    if (c.code == MC_RESULT_DATA) EXPECT_EQ(mgr->FailedSlot(), McMgr_Wii::kNoSlot);
+    if (c.code == MC_RESULT_DATA) {
+      EXPECT_EQ(mgr->FailedSlot(), McMgr_Wii::kNoSlot);
+    }
     EXPECT_TRUE(Read("globals.dat") == contents) << "the check changed the file";
   }
 }
