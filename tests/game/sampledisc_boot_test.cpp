@@ -316,18 +316,24 @@ TEST(SampleDiscBoot, TheTitleMenuRollsTheCreditsAndComesBack) {
   EXPECT_TRUE(ScreenMatches("title_credits", run.pictures[1]));
 }
 
-// The title menu's Options go back to the title menu, by B and by their
-// Back: once back, the menu's Credits (down from Options, A) roll the
-// credits, which a closed menu would not.
-TEST(SampleDiscBoot, TheTitleMenusOptionsGoBackToTheTitleMenu) {
-  const NoExitLeakScan noExitLeakScan;
-  const BootRun run("title_options", 360, "title_options_back.txt", {}, true);
+// A play that ends in the title menu's Credits: the menu's states, then the
+// credits rolling (which a closed menu, or another row taken, would not reach).
+void ExpectTheCreditsRollFromTheTitleMenu(const BootRun& run) {
   ASSERT_EQ(run.status, 0) << run.log;
   const std::vector<unsigned> expected = {23, 24, 25, 26, 32};
   std::vector<unsigned> states = States(run.stays);
   ASSERT_GE(states.size(), expected.size()) << "the credits never started";
   states.resize(expected.size());
   EXPECT_EQ(states, expected);
+}
+
+// The title menu's Options go back to the title menu, by B and by their
+// Back: once back, the menu's Credits (down from Options, A) roll the
+// credits, which a closed menu would not.
+TEST(SampleDiscBoot, TheTitleMenusOptionsGoBackToTheTitleMenu) {
+  const NoExitLeakScan noExitLeakScan;
+  const BootRun run("title_options", 360, "title_options_back.txt", {}, true);
+  ExpectTheCreditsRollFromTheTitleMenu(run);
 }
 
 // The title menu's A with the pointer on the screen is a click: beside the
@@ -337,12 +343,7 @@ TEST(SampleDiscBoot, TheTitleMenusOptionsGoBackToTheTitleMenu) {
 TEST(SampleDiscBoot, TheTitleMenuTakesAClickOnTheRowUnderThePointerOnly) {
   const NoExitLeakScan noExitLeakScan;
   const BootRun run("title_click", 380, "title_click_credits.txt", {}, true);
-  ASSERT_EQ(run.status, 0) << run.log;
-  const std::vector<unsigned> expected = {23, 24, 25, 26, 32};
-  std::vector<unsigned> states = States(run.stays);
-  ASSERT_GE(states.size(), expected.size()) << "the credits never started";
-  states.resize(expected.size());
-  EXPECT_EQ(states, expected);
+  ExpectTheCreditsRollFromTheTitleMenu(run);
 }
 
 // The player's remote pulled on the title: the game waits on the
