@@ -395,7 +395,9 @@ TEST(SampleDiscTraversal, ThePlayerPullsTheBoxBackFromTheWall) {
   float standZ = 0.0f;
   for (const TraceLine& t : run.lines) {
     if (t.frame == box[2].frame) standZ = t.z;
-    if (t.frame >= box[2].frame) EXPECT_EQ(t.mode, kModePushBox) << t.frame;
+    if (t.frame >= box[2].frame) {
+      EXPECT_EQ(t.mode, kModePushBox) << t.frame;
+    }
   }
   EXPECT_NEAR(standZ, 124.5f, 0.01f) << "taken at the wall";
   EXPECT_GE(run.lines.back().z, standZ + 0.99f) << "not pulled back";
