@@ -88,13 +88,15 @@ constexpr int kFullBar = 192;
 // ---- The city's wall ----
 
 // A long run toward one side of the city: where it starts (the title, the
-// errand or the hunt), how long the stick is held to one side to turn the
-// player before it runs, and the side it runs to.
+// errand or the hunt), where the stick is held and how long to turn the
+// player toward that side, and the side it runs to. The stick is then let
+// go while the view settles behind the player's new facing, and held
+// forward for the run.
 enum class Side { kEast, kWest, kSouth, kNorth };
 struct WallRun {
   const char* name;
   const char* where;       // "title", "errand" or "hunt"
-  float turn;              // the stick's x while turning
+  float turnX, turnY;      // the stick while turning
   int turnFrames;
   int runFrames;
   Side side;
@@ -119,6 +121,10 @@ int WayInFrames(const std::string& where) {
 // A case's name for googletest's messages.
 void PrintTo(const WallRun& run, std::ostream* out) { *out << run.name; }
 
+// Frames with the stick let go after the turn: enough for the view to come
+// round behind the player, even after a half turn.
+constexpr int kSettleFrames = 120;
+
 constexpr float kCityEnd = 300.0f;
 constexpr float kWallThickness = 1.0f;
 
@@ -130,10 +136,10 @@ TEST_P(SampleDiscWall, ALongRunTowardTheCitysSideEndsAtItsWallWithTheFeetOnTheGr
   const std::string stem = testing::TempDir() + "sampledisc_wall_" + run.name + "_" + std::to_string(getpid());
   {
     std::ofstream input(stem + "_input.txt");
-    input << WayIn(run.where) << "- stick=" << run.turn << ",0 *" << run.turnFrames << "\n- stick=0,1 *" << run.runFrames
-          << "\n";
+    input << WayIn(run.where) << "- stick=" << run.turnX << "," << run.turnY << " *" << run.turnFrames << "\n- *"
+          << kSettleFrames << "\n- stick=0,1 *" << run.runFrames << "\n";
   }
-  const int frames = WayInFrames(run.where) + run.turnFrames + run.runFrames;
+  const int frames = WayInFrames(run.where) + run.turnFrames + kSettleFrames + run.runFrames;
   Program program({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", std::to_string(frames), "--fixed-dt",
                    "0.0166667", "--input", stem + "_input.txt", "--player-trace", stem + "_player.txt",
                    "--mission-trace", stem + "_mission.txt"});
@@ -181,21 +187,22 @@ TEST_P(SampleDiscWall, ALongRunTowardTheCitysSideEndsAtItsWallWithTheFeetOnTheGr
 
 // The player starts facing east, on the title and in the errand at (190,
 // 150), in the hunt at (180, 150) facing west; the stick held to one side
-// turns him. Each run keeps clear of what stands in the city (the rock east
+// turns him a quarter round toward it, held back a half round, held mostly
+// forward a little. Each run keeps clear of what stands in the city (the rock east
 // of the start, the shooting stand, the ferry, the music spot) and runs on
 // along the wall once there.
 INSTANTIATE_TEST_SUITE_P(
     SampleDisc, SampleDiscWall,
-    testing::Values(WallRun{"title_east", "title", -1, 12, 2000, Side::kEast},
-                    WallRun{"title_west", "title", 1, 45, 2700, Side::kWest},
-                    WallRun{"title_south", "title", -1, 27, 2200, Side::kSouth},
-                    WallRun{"title_north", "title", 1, 27, 2200, Side::kNorth},
-                    WallRun{"errand_west", "errand", 1, 45, 2700, Side::kWest},
-                    WallRun{"errand_south", "errand", -1, 27, 2300, Side::kSouth},
-                    WallRun{"errand_north", "errand", 1, 27, 2300, Side::kNorth},
+    testing::Values(WallRun{"title_east", "title", -0.3f, 1, 12, 2000, Side::kEast},
+                    WallRun{"title_west", "title", 0, -1, 20, 2700, Side::kWest},
+                    WallRun{"title_south", "title", -1, 0, 27, 2200, Side::kSouth},
+                    WallRun{"title_north", "title", 1, 0, 27, 2200, Side::kNorth},
+                    WallRun{"errand_west", "errand", 0, -1, 20, 2700, Side::kWest},
+                    WallRun{"errand_south", "errand", -1, 0, 27, 2300, Side::kSouth},
+                    WallRun{"errand_north", "errand", 1, 0, 27, 2300, Side::kNorth},
                     // East from the errand's start ends the errand at the
                     // plaza's edge: the hunt runs east.
-                    WallRun{"hunt_east", "hunt", 1, 37, 1800, Side::kEast}),
+                    WallRun{"hunt_east", "hunt", 0, -1, 20, 1800, Side::kEast}),
     [](const testing::TestParamInfo<WallRun>& info) { return std::string(info.param.name); });
 
 // ---- Death ----
