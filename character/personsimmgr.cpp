@@ -1,7 +1,6 @@
 #include "character/personsimmgr.h"
 
 #include <cmath>
-
 #include <cstdlib>
 #include <new>
 

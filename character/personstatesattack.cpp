@@ -151,8 +151,7 @@ void PersonSim::StateAttack() {
       // The lunge carries the body up to a person in front, not through or
       // past it: the blows of a combo land on whom they are aimed at.
       if (LenSq(mvAttackLunge) > 0.0f && PersonSimMgr::mpMgr != nullptr &&
-          PersonSimMgr::mpMgr->PersonAhead(this, Scale(mvAttackLunge, 1.0f / std::sqrt(LenSq(mvAttackLunge))),
-                                           kLungeStopGap)) {
+          PersonSimMgr::mpMgr->PersonAhead(this, Unit(mvAttackLunge), kLungeStopGap)) {
         mvAttackLunge = {};
       }
       if (mpLocoMotion != nullptr) mpLocoMotion->CalcMoveAcc(&mvAttackLunge);

@@ -9,6 +9,7 @@
 #include "character/cs_skelanim.h"
 #include "character/animkeys.h"
 #include "character/locomotion.h"
+#include "character/havoklocomotion.h"
 #include "character/personmath.h"
 #include "character/personsim.h"
 #include "character/personsimdesc.h"
@@ -19,7 +20,6 @@ using namespace personmath;
 
 namespace {
 
-constexpr unsigned kLayerPlayer = 20;  // what a person's body stands on
 constexpr int kMoveBalanceIdle = 76;
 constexpr int kMoveBalanceWalk = 77;
 constexpr int kMoveBalanceWalkBwd = 78;
@@ -212,7 +212,7 @@ void PersonSim::ExitBalance() {
     const V_t to{mvPos.x, mvPos.y - 2.0f * radius, mvPos.z};
     f32 fraction = 1.0f;
     V_t normal{0, 1, 0};
-    if (HavokPhysics::DoRayCast(&from, &to, kLayerPlayer, &fraction, &normal, nullptr) != 0) {
+    if (HavokPhysics::DoRayCast(&from, &to, HavokLocoMotion::kLayerPlayer, &fraction, &normal, nullptr) != 0) {
       mvPos.y = std::fmax(mvPos.y, from.y - fraction * (from.y - to.y));
       V_t centre{mvPos.x, mvPos.y + radius, mvPos.z};
       mpSavedLocoMotion->Beam(&centre);

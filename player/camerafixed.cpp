@@ -11,18 +11,14 @@ namespace {
 using vecops::Add;
 using vecops::Cross;
 using vecops::Dot;
+using vecops::LenSq;
 using vecops::MtxRow;
 using vecops::Scale;
+using vecops::SetMtxRow;
 using vecops::Sub;
 
-constexpr f32 kNoBearing = 1e-4f;
-constexpr f32 kAtRestSpeed = 0.1f;  // metres a second below which the player stands still  // squared horizontal length below which a direction has no bearing
-
-void SetRow(Mtx_t* m, int r, const V_t& v) {
-  m->m[r][0] = v.x;
-  m->m[r][1] = v.y;
-  m->m[r][2] = v.z;
-}
+constexpr f32 kNoBearing = 1e-4f;   // squared horizontal length below which a direction has no bearing
+constexpr f32 kAtRestSpeed = 0.1f;  // metres a second below which the player stands still
 
 // v with its part along the unit axis taken away.
 V_t Across(const V_t& v, const V_t& axis) { return Add(v, Scale(axis, -Dot(v, axis))); }
@@ -73,13 +69,13 @@ Mtx_t CameraFixed::TrailingFrame(const V_t& eye) const {
   const V_t at = MtxRow(mPlayerMtx, 3);
   const V_t offset = Across(Add(Scale(MtxRow(mPlayerMtx, 2), mfEyeForward), Scale(MtxRow(mPlayerMtx, 0), mfEyeLeft)), up);
   const V_t toEye = Across(Sub(eye, at), up);
-  const f32 offsetLength = Dot(offset, offset);
-  const f32 toEyeLength = Dot(toEye, toEye);
+  const f32 offsetLength = LenSq(offset);
+  const f32 toEyeLength = LenSq(toEye);
   if (offsetLength < kNoBearing || toEyeLength < kNoBearing) return frame;
   const f32 norm = 1.0f / std::sqrt(offsetLength * toEyeLength);
   const f32 c = Dot(offset, toEye) * norm;
   const f32 s = Dot(Cross(offset, toEye), up) * norm;
-  for (int r = 0; r < 3; ++r) SetRow(&frame, r, Turned(MtxRow(mPlayerMtx, r), up, c, s));
+  for (int r = 0; r < 3; ++r) SetMtxRow(&frame, r, Turned(MtxRow(mPlayerMtx, r), up, c, s), frame.m[r][3]);
   return frame;
 }
 
