@@ -253,7 +253,7 @@ TEST(SampleDiscHero, BurntDownInTheHuntTheHuntRestartsAtItsCheckpointWithFullHea
   ASSERT_NE(fail, mission.end()) << "the hero's death did not end the run";
   EXPECT_GE(fail->frame + 1, dead->at.frame);
   EXPECT_LE(fail->frame, dead->at.frame + 180);
-  const unsigned downLine = Halvoran::Crc32("Down! Your hero ran out of health; back to the last checkpoint.").Value();
+  const unsigned downLine = Halvoran::Crc32("Down! Out of health; back to the last checkpoint.").Value();
   for (auto t = fail; t != mission.end() && t->root == kFailFade; ++t) {
     EXPECT_EQ(t->subtitleText, downLine) << "frame " << t->frame;
   }
