@@ -47,6 +47,12 @@ if(_san)
   target_link_options(brisvane_options INTERFACE ${_san})
 endif()
 
+# Every executable compiles in the list of the system libraries' known leaks
+# that it gives LeakSanitizer (empty of code outside the sanitizer builds);
+# libraries do not, so that a program defines the list once.
+target_sources(brisvane_options INTERFACE
+  "$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:${PROJECT_SOURCE_DIR}/host/knownleaks.cpp>")
+
 # brisvane_library(name SOURCES...): a subsystem library with the shared options.
 function(brisvane_library name)
   add_library(${name} STATIC ${ARGN})

@@ -297,23 +297,3 @@ void StreamDecoder_Close(StreamDecoder* decoder) {
 u32 Decoders_Open() { return sOpenDecoders.load(); }
 
 }  // namespace audiokit
-
-// libsndfile leaves libvorbis's header state behind when the open of damaged
-// Ogg Vorbis data fails part-way, and returns nothing that could be closed. A
-// build under LeakSanitizer (with AddressSanitizer or alone) takes that leak
-// of the library's as known wherever the program, a test or a fuzz target
-// runs, without any setting in the environment: the sanitizer asks for the
-// program's own suppressions through this function.
-#if defined(__SANITIZE_ADDRESS__)
-#define BRISVANE_KITDECODE_LSAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
-#define BRISVANE_KITDECODE_LSAN 1
-#endif
-#endif
-
-#ifdef BRISVANE_KITDECODE_LSAN
-#include <sanitizer/lsan_interface.h>
-
-extern "C" const char* __lsan_default_suppressions() { return "leak:vorbis_info_init\n"; }
-#endif

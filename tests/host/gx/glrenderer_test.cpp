@@ -9,7 +9,10 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "host/gx/glrenderer.h"
 #include "host/gx/gx.h"
@@ -343,7 +346,9 @@ TEST_F(GLRendererTest, TheVideoInterfaceShowsAndSavesFrames) {
   VISetBlack(0);
   VIFlush();
   VIWaitForRetrace();
-  const std::string path = (std::filesystem::temp_directory_path() / "brisvane-vi-test.png").string();
+  // A name of this process's own: two runs of the tests at once (a work tree's and a fresh
+  // clone's) would otherwise read each other's half-written picture.
+  const std::string path = testing::TempDir() + "brisvane-vi-test-" + std::to_string(getpid()) + ".png";
   ASSERT_TRUE(host::SaveShownFrame(path.c_str()));
   std::vector<u8> rgba;
   u32 w = 0, h = 0;
