@@ -45,6 +45,8 @@ int AnimTreeBoneManipulator::Update(f32 dt) { return mpChild != nullptr ? mpChil
 int AnimTreeBoneManipulator::IsTemporaryNeeded() { return mpChild != nullptr ? mpChild->IsTemporaryNeeded() : 0; }
 
 void AnimTreeBoneManipulator::SetDestBones(BoneArray* dest, BoneArray** temps, int numTemps, BoneArray* spare) {
+  // The turns remembered were made in the pose left behind.
+  if (dest != mpDest) mnTurned = 0;
   mpDest = dest;
   if (mpChild != nullptr) mpChild->SetDestBones(dest, temps, numTemps, spare);
 }
@@ -95,8 +97,33 @@ const M_t* AnimTreeBoneManipulator::GetUnModifiedBoneMtx(int bone) const {
   return bone == mvBone ? &mvUnmodified : nullptr;
 }
 
+namespace {
+
+bool Same(const Q_t& a, const Q_t& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
+
+}  // namespace
+
+void AnimTreeBoneManipulator::TurnAndRemember(int index, const Q_t& q, f32 angle) {
+  SkelBone* bone = BoneArray_Bone(mpDest, index);
+  const Q_t before = bone->rot.get();
+  TurnBone(bone, q, mvAxis, angle);
+  if (mnTurned < kMaxTurned) maTurned[mnTurned++] = Turned{index, before, bone->rot.get()};
+}
+
+void AnimTreeBoneManipulator::UndoLastTurns() {
+  const int numBones = BoneArray_NumBones(mpDest);
+  for (int i = mnTurned - 1; i >= 0; --i) {
+    const Turned& t = maTurned[i];
+    if (t.index >= numBones) continue;
+    SkelBone* bone = BoneArray_Bone(mpDest, t.index);
+    if (Same(bone->rot.get(), t.after)) bone->rot.set(t.before);
+  }
+  mnTurned = 0;
+}
+
 int AnimTreeBoneManipulator::CalcBones(const f32* mask, int side) {
   if (mpDest == nullptr || mpChild == nullptr || !mpChild->CalcBones(mask, side)) return 0;
+  UndoLastTurns();
   // The chosen bone is checked against the pose of this evaluation: a level
   // of detail may have brought another skeleton since it was chosen.
   if (mvBone <= 0 || mvBone >= BoneArray_NumBones(mpDest)) return 1;
@@ -115,7 +142,7 @@ int AnimTreeBoneManipulator::CalcBones(const f32* mask, int side) {
       q = Mul(q, BoneArray_Bone(mpDest, a)->rot.get());
     }
     const Q_t parentRot = parent->rot.get();
-    if (shared) TurnBone(parent, q, mvAxis, mvAngle * mvWeight);
+    if (shared) TurnAndRemember(bone->parent, q, mvAngle * mvWeight);
     q = Mul(q, parentRot);
   }
 
@@ -125,7 +152,7 @@ int AnimTreeBoneManipulator::CalcBones(const f32* mask, int side) {
 
   switch (mvMode) {
     case kModeTurn:
-      TurnBone(bone, q, mvAxis, mvAngle);
+      TurnAndRemember(mvBone, q, mvAngle);
       break;
     case kModeSet:
       bone->rot.set(Turn(mvAxis, mvAngle));
@@ -140,6 +167,6 @@ int AnimTreeBoneManipulator::CalcBones(const f32* mask, int side) {
       break;
   }
 
-  if (shared && child != nullptr) TurnBone(child, q, mvAxis, mvAngle * mvWeight);
+  if (shared && child != nullptr) TurnAndRemember(mvChild, q, mvAngle * mvWeight);
   return 1;
 }

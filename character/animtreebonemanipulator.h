@@ -6,6 +6,13 @@
 // the bone itself turns by the whole angle (mode 0). The player aims the head
 // and torso with it; the person simulation turns heads towards points of
 // interest through the callback.
+//
+// A turn lasts one evaluation. A bone that no track of the playing
+// animations moves keeps whatever rotation its pose last had, so a turn
+// left in the pose would be turned again at the next evaluation and grow
+// frame by frame (the aim camera's chest bone would spin over). Each
+// evaluation therefore first gives such bones back the rotation they had
+// before the last turn; a bone the child posed afresh keeps the child's.
 #pragma once
 
 #include "character/animtreebase.h"
@@ -56,6 +63,18 @@ class AnimTreeBoneManipulator : public AnimTreeBase {
  private:
   // Finds the chosen bone's parent and children in the destination.
   void ChooseBone(unsigned bone);
+  // Turns a bone of the destination and remembers it for UndoLastTurns.
+  void TurnAndRemember(int index, const Q_t& q, f32 angle);
+  // The bones the child left as the last evaluation turned them get back the
+  // rotation they had before that turn.
+  void UndoLastTurns();
+
+  // A bone turned at the last evaluation: its rotation before and after.
+  struct Turned {
+    int index;
+    Q_t before, after;
+  };
+  static constexpr int kMaxTurned = 3;  // the parent, the bone and its child
 
   AnimTreeBase* mpChild;
   BoneArray* mpDest = nullptr;
@@ -71,4 +90,6 @@ class AnimTreeBoneManipulator : public AnimTreeBase {
   Callback mpfCallback = nullptr;
   void* mpCallbackArg = nullptr;
   Q_t mvCallbackState{0.0f, 0.0f, 0.0f, 0.0f};
+  Turned maTurned[kMaxTurned] = {};
+  int mnTurned = 0;
 };

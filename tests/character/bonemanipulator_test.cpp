@@ -98,6 +98,49 @@ TEST(BoneManipulator, AWeightSharesTheTurnWithTheParentAndTheOnlyChild) {
   EXPECT_TRUE(rig.manipulator.HasSingleChild());
 }
 
+// Each evaluation turns from the pose the child gives: a bone no animation
+// track moves (the pass-through child leaves it) is turned by the angle once,
+// not once more each frame; a bone the child poses afresh is turned from that
+// pose; with the bone off again it is back at its own rotation.
+TEST(BoneManipulator, ATurnIsNotTurnedAgainAtTheNextEvaluation) {
+  Mem_InitCoreHeaps();
+  Rig rig;
+  V_t axis{0, 0, 1};
+  rig.manipulator.SetBoneRotation(2, 0, &axis, 0.3f, 0.5f);
+  for (int frame = 0; frame < 4; ++frame) {
+    SCOPED_TRACE(frame);
+    ASSERT_EQ(rig.manipulator.CalcBones(nullptr, 0), 1);
+    EXPECT_TRUE(QNear(rig.Rot(1), Turn(kSeenAxis, 0.15f)));
+    EXPECT_TRUE(QNear(rig.Rot(2), Turn(kSeenAxis, 0.3f)));
+    EXPECT_TRUE(QNear(rig.Rot(3), Turn(kSeenAxis, 0.15f)));
+  }
+
+  // A new angle each frame, as the aim camera's pitch.
+  rig.manipulator.SetBoneRotation(2, 0, &axis, -0.2f, 0.0f);
+  ASSERT_EQ(rig.manipulator.CalcBones(nullptr, 0), 1);
+  EXPECT_TRUE(QNear(rig.Rot(1), kIdentity));
+  EXPECT_TRUE(QNear(rig.Rot(2), Turn(kSeenAxis, -0.2f)));
+  EXPECT_TRUE(QNear(rig.Rot(3), kIdentity));
+
+  // The child poses the bone afresh: the turn starts from its pose.
+  rig.pose.Bone(2)->rot.set(TurnX(0.4f));
+  ASSERT_EQ(rig.manipulator.CalcBones(nullptr, 0), 1);
+  Q_t want;
+  const Q_t animated = TurnX(0.4f), turn = Turn(kSeenAxis, -0.2f);
+  Q_MulQ(&want, &animated, &turn);
+  EXPECT_TRUE(QNear(rig.Rot(2), want));
+
+  // A child that writes nothing leaves the last pose as it stands.
+  rig.child.writes = 0;
+  EXPECT_EQ(rig.manipulator.CalcBones(nullptr, 0), 0);
+  EXPECT_TRUE(QNear(rig.Rot(2), want));
+  rig.child.writes = 1;
+
+  rig.manipulator.SetBoneRotation(0, 0, &axis, 0.0f, 0.0f);
+  ASSERT_EQ(rig.manipulator.CalcBones(nullptr, 0), 1);
+  EXPECT_TRUE(QNear(rig.Rot(2), animated)) << "off: the bone's own rotation again";
+}
+
 TEST(BoneManipulator, ABoneWithTwoChildrenOrNoneTurnsNoChild) {
   Mem_InitCoreHeaps();
   Rig twoChildren(true);
