@@ -1781,7 +1781,8 @@ TEST(SampleDisc, TheShootingStandsTargetTakesTheSlingshotsFirstHit) {
     }
     return n;
   };
-  EXPECT_EQ(differing(290, 215, 350, 265), 0) << "the crate under the aim";
+  // (The crate's columns only: the river behind it ripples on either side.)
+  EXPECT_EQ(differing(306, 215, 333, 265), 0) << "the crate under the aim";
   EXPECT_GT(differing(30, 180, 160, 300), 1000) << "the sign's board swinging";
 }
 
