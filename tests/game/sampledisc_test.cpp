@@ -1786,4 +1786,79 @@ TEST(SampleDisc, TheShootingStandsTargetTakesTheSlingshotsFirstHit) {
   EXPECT_GT(differing(30, 180, 160, 300), 1000) << "the sign's board swinging";
 }
 
+// The shooting stand with the stick held (slingshot_aim_limits.txt): the
+// player walks onto it with the stick pushed forward and keeps it there as
+// the slingshot is taken up, aims fully up, then fully down, then turns the
+// view about two radians. Throughout, once the aim camera's five placements
+// are its own, the camera stays behind the hero (the hero ahead of it along
+// the view) and above the ground, and the view's tilt stays between 30
+// degrees up and 40 degrees down, reaching both. At the end, looking down
+// after the turn, the lower part of the picture beside the hero is grass,
+// not sky.
+TEST(SampleDisc, TheAimCameraStaysBehindTheHeroWhateverTheStickHolds) {
+  const NoExitLeakScan noExitLeakScan;
+  const std::string tag = testing::TempDir() + "slingshot_limits_" + std::to_string(getpid());
+  const std::string trace = tag + ".txt", end = tag + "_end.png";
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "860", "--fixed-dt", "0.0166667",
+               "--no-sound", "--draw-read-frames", "--input",
+               std::string(BRISVANE_TEST_DATA) + "/input/slingshot_aim_limits.txt", "--player-trace", trace,
+               "--screenshot-at", "860:" + end});
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  EXPECT_EQ(TroubleIn(run.Err()), "") << run.Err();
+  const std::string text = ReadFile(trace);
+  std::remove(trace.c_str());
+  const std::vector<TraceLine> lines = ReadTrace(text);
+  const std::vector<CameraLine> cameras = ReadCameraTrace(text);
+  ASSERT_EQ(lines.size(), cameras.size());
+
+  constexpr int kSlingshot = 7, kAimCamera = 3;
+  constexpr float kDegree = 3.14159265f / 180.0f;
+  int aimFrames = 0, settled = 0;
+  float highest = -1, lowest = 1;
+  float firstBearing = 0, lastBearing = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const TraceLine& t = lines[i];
+    const CameraLine& c = cameras[i];
+    if (t.mode != kSlingshot || c.camera != kAimCamera) {
+      aimFrames = 0;
+      continue;
+    }
+    if (++aimFrames <= 5) continue;
+    SCOPED_TRACE(t.frame);
+    const V_t toHero{t.x - c.eye.x, 0, t.z - c.eye.z}, view{c.look.x - c.eye.x, c.look.y - c.eye.y,
+                                                            c.look.z - c.eye.z};
+    EXPECT_GT(toHero.x * view.x + toHero.z * view.z, 0.0f) << "the hero is ahead of the camera";
+    EXPECT_GT(c.eye.y - t.y, 0.5f) << "the eye is above the ground";
+    const float tilt = std::atan2(view.y, std::sqrt(view.x * view.x + view.z * view.z));
+    EXPECT_LE(tilt, 30 * kDegree + 0.01f);
+    EXPECT_GE(tilt, -40 * kDegree - 0.01f);
+    highest = std::max(highest, tilt);
+    lowest = std::min(lowest, tilt);
+    const float bearing = std::atan2(-toHero.z, -toHero.x);
+    if (settled++ == 0) firstBearing = bearing;
+    lastBearing = bearing;
+  }
+  ASSERT_GT(settled, 300) << "the aim camera had the view";
+  EXPECT_NEAR(highest, 30 * kDegree, 0.01f) << "aimed fully up";
+  EXPECT_NEAR(lowest, -40 * kDegree, 0.01f) << "aimed fully down";
+  float turned = std::fabs(lastBearing - firstBearing);
+  if (turned > 3.14159265f) turned = 2 * 3.14159265f - turned;
+  EXPECT_GT(turned, 1.5f) << "the camera went round with the hero";
+
+  std::vector<u8> rgba;
+  u32 width = 0, height = 0;
+  ASSERT_TRUE(gx::ReadPng(end.c_str(), &rgba, &width, &height)) << end;
+  std::remove(end.c_str());
+  ASSERT_EQ(width, 640u);
+  ASSERT_EQ(height, 480u);
+  int grass = 0, all = 0;
+  for (u32 y = 400; y < 480; ++y) {
+    for (u32 x = 160; x < 640; ++x, ++all) {
+      const u8* p = &rgba[(y * width + x) * 4];
+      grass += p[1] > p[0] && p[1] > p[2] ? 1 : 0;
+    }
+  }
+  EXPECT_GT(grass, all * 95 / 100) << "grass below the view, not sky";
+}
+
 }  // namespace
