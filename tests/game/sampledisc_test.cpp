@@ -1814,6 +1814,7 @@ TEST(SampleDisc, TheAimCameraStaysBehindTheHeroWhateverTheStickHolds) {
   constexpr int kSlingshot = 7, kAimCamera = 3;
   constexpr float kDegree = 3.14159265f / 180.0f;
   int aimFrames = 0, settled = 0;
+  std::vector<unsigned> ahead, low, tilted;  // the frames where the view was wrong
   float highest = -1, lowest = 1;
   float firstBearing = 0, lastBearing = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -1824,14 +1825,12 @@ TEST(SampleDisc, TheAimCameraStaysBehindTheHeroWhateverTheStickHolds) {
       continue;
     }
     if (++aimFrames <= 5) continue;
-    SCOPED_TRACE(t.frame);
     const V_t toHero{t.x - c.eye.x, 0, t.z - c.eye.z}, view{c.look.x - c.eye.x, c.look.y - c.eye.y,
                                                             c.look.z - c.eye.z};
-    EXPECT_GT(toHero.x * view.x + toHero.z * view.z, 0.0f) << "the hero is ahead of the camera";
-    EXPECT_GT(c.eye.y - t.y, 0.5f) << "the eye is above the ground";
+    if (toHero.x * view.x + toHero.z * view.z <= 0.0f) ahead.push_back(t.frame);
+    if (c.eye.y - t.y <= 0.5f) low.push_back(t.frame);
     const float tilt = std::atan2(view.y, std::sqrt(view.x * view.x + view.z * view.z));
-    EXPECT_LE(tilt, 30 * kDegree + 0.01f);
-    EXPECT_GE(tilt, -40 * kDegree - 0.01f);
+    if (tilt > 30 * kDegree + 0.01f || tilt < -40 * kDegree - 0.01f) tilted.push_back(t.frame);
     highest = std::max(highest, tilt);
     lowest = std::min(lowest, tilt);
     const float bearing = std::atan2(-toHero.z, -toHero.x);
@@ -1839,6 +1838,11 @@ TEST(SampleDisc, TheAimCameraStaysBehindTheHeroWhateverTheStickHolds) {
     lastBearing = bearing;
   }
   ASSERT_GT(settled, 300) << "the aim camera had the view";
+  auto from = [](const std::vector<unsigned>& frames) { return frames.empty() ? 0u : frames.front(); };
+  EXPECT_TRUE(ahead.empty()) << ahead.size() << " frames from " << from(ahead)
+                             << ": the camera in front of the hero, not behind it";
+  EXPECT_TRUE(low.empty()) << low.size() << " frames from " << from(low) << ": the eye at the ground";
+  EXPECT_TRUE(tilted.empty()) << tilted.size() << " frames from " << from(tilted) << ": tilted past the limits";
   EXPECT_NEAR(highest, 30 * kDegree, 0.01f) << "aimed fully up";
   EXPECT_NEAR(lowest, -40 * kDegree, 0.01f) << "aimed fully down";
   float turned = std::fabs(lastBearing - firstBearing);
