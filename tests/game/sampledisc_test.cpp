@@ -1849,16 +1849,12 @@ TEST(SampleDisc, TheAimCameraStaysBehindTheHeroWhateverTheStickHolds) {
   if (turned > 3.14159265f) turned = 2 * 3.14159265f - turned;
   EXPECT_GT(turned, 1.5f) << "the camera went round with the hero";
 
-  std::vector<u8> rgba;
-  u32 width = 0, height = 0;
-  ASSERT_TRUE(gx::ReadPng(end.c_str(), &rgba, &width, &height)) << end;
-  std::remove(end.c_str());
-  ASSERT_EQ(width, 640u);
-  ASSERT_EQ(height, 480u);
+  const std::vector<u8> rgba = TakePlayPicture(end);
+  ASSERT_EQ(rgba.size(), 640u * 480u * 4u);
   int grass = 0, all = 0;
   for (u32 y = 400; y < 480; ++y) {
     for (u32 x = 160; x < 640; ++x, ++all) {
-      const u8* p = &rgba[(y * width + x) * 4];
+      const u8* p = &rgba[(y * 640 + x) * 4];
       grass += p[1] > p[0] && p[1] > p[2] ? 1 : 0;
     }
   }
