@@ -130,10 +130,16 @@ class Program {
                              std::to_string(runs++);
     mOut = stem + ".out";
     mErr = stem + ".err";
-    // The run's flash memory is its own, not the user's.
+    // The run's flash memory is its own, not the user's, and starts empty: a
+    // folder of the same name may be left from an earlier test process that
+    // had this one's process id (ids come round again on a busy machine), and
+    // a game saved in it would put a question in the run's way.
     bool saveDir = false;
     for (const std::string& arg : args) saveDir = saveDir || arg == "--save-dir";
-    if (!saveDir && saves == Saves::kOwnFolder) args.insert(args.end(), {"--save-dir", stem + ".save"});
+    if (!saveDir && saves == Saves::kOwnFolder) {
+      std::filesystem::remove_all(stem + ".save");
+      args.insert(args.end(), {"--save-dir", stem + ".save"});
+    }
     if (quickBoot) args.push_back("--quick-boot");
     for (std::size_t i = 0; i + 1 < args.size(); ++i) {
       if (args[i] == "--log") mLog = args[i + 1];

@@ -88,6 +88,7 @@ TEST(SampleDiscPower, ThePowerButtonEndsThePlayCleanlyWhateverRuns) {
 TEST(SampleDiscPower, ASaveTheButtonInterruptsIsWholeOrNotBegun) {
   const NoExitLeakScan noExitLeakScan;
   const std::string dir = testing::TempDir() + "sampledisc_power_save_" + std::to_string(getpid());
+  std::filesystem::remove_all(dir);  // a folder of an earlier process of this id would hold a save
   Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--fixed-dt", "0.0166667", "--input",
                BRISVANE_TEST_DATA "/input/mission_errand.txt", "--save-dir", dir});
   ASSERT_TRUE(run.WaitFor(SIGTERM, "SaveGame: save?")) << run.Err();
