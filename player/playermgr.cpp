@@ -219,12 +219,9 @@ void PlayerMgr::DestroyPlayer() {
     mgr->mapPlayers[i] = nullptr;
     --mgr->mnPlayerCount;
   }
-  mgr->mnJoinState = 0;
-  mgr->mbPlayer2 = 0;
-  mgr->mbJoinAtStart = 0;
   // A join cut short by the world's end (a restart, the mission's end, the
   // title's end) gives the pause back.
-  mgr->GiveBackJoinPause();
+  mgr->ForgetSecondPlayer();
 }
 
 void PlayerMgr::Update(Input* pad1, Input* pad2, float dt) {
@@ -311,10 +308,7 @@ void PlayerMgr::UpdateInternal(Input* pad1, Input* pad2, float dt) {
       delete p2;
       mapPlayers[1] = nullptr;
       --mnPlayerCount;
-      mnJoinState = 0;
-      mbPlayer2 = 0;
-      mbJoinAtStart = 0;
-      GiveBackJoinPause();
+      ForgetSecondPlayer();
       if (p1 != nullptr && p1->mpBody != nullptr) p1->mpBody->SetShadowType(2);
     }
     mbRemovePlayer2 = 0;

@@ -178,6 +178,9 @@ class PlayerMgr : public HeapAllocated {
   void PlaceSecondPlayer();
   void HoldPauseForJoin();
   void GiveBackJoinPause();
+  // No player 2 expected any more: the join machine waits for a press again
+  // and the pause a join held is given back.
+  void ForgetSecondPlayer();
   void UpdateCameraSwitch();
   // Steps 2 to 4 of the frame: a pending switch, then the active camera
   // follows player 1 (steered unless noInput).

@@ -201,3 +201,10 @@ void PlayerMgr::StartExpectedJoin() {
   if (mgr == nullptr || mgr->mbPlayer2 == 0 || mgr->mapPlayers[1] != nullptr || mgr->mnJoinState != 0) return;
   mgr->mbJoinAtStart = 1;
 }
+
+void PlayerMgr::ForgetSecondPlayer() {
+  mnJoinState = 0;
+  mbPlayer2 = 0;
+  mbJoinAtStart = 0;
+  GiveBackJoinPause();
+}
