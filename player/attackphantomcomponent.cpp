@@ -1,6 +1,7 @@
 #include "player/attackphantomcomponent.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "character/attackdefinition.h"
 #include "character/personsim.h"
@@ -75,6 +76,29 @@ void AttackPhantomOverlapListener::collisionEnterCallback(const PhantomCollision
   const auto* shape = static_cast<const hkpShapePhantom*>(phantom);
   const V_t at = HavokPhysics::FromKitVector(shape->getTransform().m_translation);
 
+  auto* weapon = PropertyObject<ComponentContainer>(phantom, AttackPhantomComponent::kPropertyComponentContainer);
+  PersonSim* victim = PropertyObject<PersonSim>(other, AttackPhantomComponent::kPropertyPerson);
+  // A person or an object may leave the volume and come back while the blow
+  // lasts (the victim reels, the wielder lunges on): the whole blow (its
+  // listeners, push, sound and hurt) comes once.
+  if (weapon != nullptr) {
+    // A person is known by its container's id; a world object by its
+    // container's address, which is only compared, never followed (objects
+    // made while the game runs share the id 0).
+    PhysicalBaseComponent* physical = HavokPhysics::GetObjectComponent(other);
+    const bool person = victim != nullptr && victim->mpContainer != nullptr;
+    const ComponentContainer* object = physical != nullptr ? physical->GetOwner() : nullptr;
+    const std::uintptr_t key = person ? victim->mpContainer->mvId : reinterpret_cast<std::uintptr_t>(object);
+    for (u32 i = 0; (person || object != nullptr) && i < weapon->GetNumComponents(); ++i) {
+      Component* component = weapon->GetComponent(i);
+      if (component->GetType() != AttackPhantomComponent::kType) continue;
+      auto* volume = static_cast<AttackPhantomComponent*>(component);
+      if (static_cast<const hkpWorldObject*>(volume->GetPhantom()) != phantom) continue;
+      if (!volume->FirstContactThisSwing(key, person)) return;
+      break;
+    }
+  }
+
   // Listeners and a push, for a body of a world object.
   if (PhysicalBaseComponent* physical = HavokPhysics::GetObjectComponent(other)) {
     HitListeners(physical->GetOwner(), bits);
@@ -92,7 +116,6 @@ void AttackPhantomOverlapListener::collisionEnterCallback(const PhantomCollision
   }
 
   // The impact sound of the weapon's material on the body's surface.
-  auto* weapon = PropertyObject<ComponentContainer>(phantom, AttackPhantomComponent::kPropertyComponentContainer);
   if (weapon != nullptr) {
     auto* material = static_cast<MaterialPropertiesComponent*>(weapon->GetComponentByType(MaterialPropertiesComponent::kType));
     const SurfacePropertiesComponent* surface = HavokPhysics::GetObjectSurfaceComponent(other);
@@ -113,7 +136,8 @@ void AttackPhantomOverlapListener::collisionEnterCallback(const PhantomCollision
       damage = first->GetParams().damage;
     }
   }
-  PersonSim* victim = PropertyObject<PersonSim>(other, AttackPhantomComponent::kPropertyPerson);
+  // Read again: a listener may have ended the person meanwhile.
+  victim = PropertyObject<PersonSim>(other, AttackPhantomComponent::kPropertyPerson);
   if (victim == nullptr) return;
   const V_t dir = Normalised({victim->mvPos.x - at.x, victim->mvPos.y - at.y, victim->mvPos.z - at.z});
   PersonSim* wielder = PropertyObject<PersonSim>(phantom, AttackPhantomComponent::kPropertyPerson);
@@ -125,18 +149,6 @@ void AttackPhantomOverlapListener::collisionEnterCallback(const PhantomCollision
     }
     allowed = wielder->mpDesc != nullptr && victim->mpDesc != nullptr &&
               (wielder->mpDesc->meleeAffectedGroup.get() & victim->mpDesc->triggerGroup.get()) != 0u;
-  }
-  // A body may leave the volume and come back while the blow lasts (the
-  // victim reels, the wielder lunges on): the blow hurts once all the same.
-  if (weapon != nullptr && victim->mpContainer != nullptr) {
-    for (u32 i = 0; i < weapon->GetNumComponents(); ++i) {
-      Component* component = weapon->GetComponent(i);
-      if (component->GetType() != AttackPhantomComponent::kType) continue;
-      auto* volume = static_cast<AttackPhantomComponent*>(component);
-      if (static_cast<const hkpWorldObject*>(volume->GetPhantom()) != phantom) continue;
-      if (!volume->FirstHurtThisSwing(victim->mpContainer->mvId)) return;
-      break;
-    }
   }
   if (allowed && victim->mpDesc != nullptr && (victim->mpDesc->attackableflags.get() & static_cast<u32>(bits)) != 0u) {
     victim->CreateHitParticle(&at);
@@ -205,7 +217,7 @@ void AttackPhantomComponent::AttackPhantomCreate() {
     V_Norm(&axis);
     at.m_rotation.m_col[j].set(axis.x, axis.y, axis.z);
   }
-  mnHurt = 0;
+  mnStruck = 0;
   mpPhantom = new NarrowPhaseOverlapPhantom(shape, at, HavokPhysics::GetCollisionFilter(layer, 0), &mAttackPhantomListener);
   shape->removeReference();
   world->addPhantom(mpPhantom);
@@ -215,16 +227,16 @@ void AttackPhantomComponent::AttackPhantomCreate() {
   if (mnOwnerKind != 0) HavokPhysics::SetObjectProperty(mpPhantom, kPropertyPerson, mpOwnerObject);
 }
 
-bool AttackPhantomComponent::FirstHurtThisSwing(u32 victimId) {
-  for (int i = 0; i < mnHurt; ++i) {
-    if (manHurt[i] == victimId) return false;
+bool AttackPhantomComponent::FirstContactThisSwing(std::uintptr_t key, bool person) {
+  for (int i = 0; i < mnStruck; ++i) {
+    if (maStruck[i].key == key && maStruck[i].person == person) return false;
   }
   // A full list forgets the oldest: a swing through a crowd still hurts each.
-  if (mnHurt == kMaxHurt) {
-    for (int i = 1; i < kMaxHurt; ++i) manHurt[i - 1] = manHurt[i];
-    --mnHurt;
+  if (mnStruck == kMaxStruck) {
+    for (int i = 1; i < kMaxStruck; ++i) maStruck[i - 1] = maStruck[i];
+    --mnStruck;
   }
-  manHurt[mnHurt++] = victimId;
+  maStruck[mnStruck++] = Struck{key, person};
   return true;
 }
 

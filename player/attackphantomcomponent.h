@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "core/crc32.h"
 #include "entity/component.h"
@@ -82,10 +83,12 @@ class AttackPhantomComponent : public Component {
   void ForgetWielder(const PersonSim* person);
   void AttackPhantomCreate();
   void AttackPhantomDestroy();
-  // A person is hurt once by one switching on of the volume (one swing),
-  // however often its body leaves and comes back while the blow lasts: true
-  // the first time for that person's container id, which it then records.
-  bool FirstHurtThisSwing(u32 victimId);
+  // One switching on of the volume (one swing) strikes each thing once,
+  // however often it leaves and comes back while the blow lasts: true the
+  // first time for a person (its container's id, person true) or for a world
+  // object's body (its container's address as a number), which it then
+  // records.
+  bool FirstContactThisSwing(std::uintptr_t key, bool person);
 
   const AttackPhantomComponentParams& GetParams() const { return mParams; }
   NarrowPhaseOverlapPhantom* GetPhantom() const { return mpPhantom; }
@@ -101,10 +104,14 @@ class AttackPhantomComponent : public Component {
   NarrowPhaseOverlapPhantom* mpPhantom = nullptr;
   void* mpOwnerObject = nullptr;
   s32 mnOwnerKind = 0;
-  // The persons this volume has hurt since it was switched on.
-  static constexpr int kMaxHurt = 8;
-  u32 manHurt[kMaxHurt]{};
-  s32 mnHurt = 0;
+  // The persons and objects this volume has struck since it was switched on.
+  struct Struck {
+    std::uintptr_t key;
+    bool person;
+  };
+  static constexpr int kMaxStruck = 8;
+  Struck maStruck[kMaxStruck]{};
+  s32 mnStruck = 0;
 };
 
 using AttackPhantomComponentFactory = ComponentFactoryOf<AttackPhantomComponent>;

@@ -1,6 +1,7 @@
 // The attack volume in a small world: a sword (a capsule along its local +Z)
 // and a fist (a sphere) switched on and off by messages; a crate with attack
-// listeners is hit once while it stays inside, again after an off and an on,
+// listeners is hit once while it stays inside or leaves and comes back, again
+// after an off and an on,
 // pushed away, and the overlap message goes out once per update that had a
 // new entry. The wielder's own object is never hit. A person struck takes
 // the first volume's damage times the attack its wielder performs, when the
@@ -126,6 +127,16 @@ TEST_F(AttackPhantomTest, ABodyInsideIsHitOnceUntilTheVolumeComesAgain) {
   EXPECT_EQ(CountMessages("hurt"), 1) << "hit once while it stays";
   EXPECT_EQ(CountMessages("zapped"), 0) << "a melee attack is not magic";
   EXPECT_EQ(CountMessages("struck"), 1) << "the overlap message in the update of the entry";
+  // Out of the blade and back in while it stays on: the blow came once, so
+  // its listeners hear nothing more and it is not pushed again.
+  auto* body = Find<PhysicalDynamicComponent>(crate)->GetRigidBody();
+  body->setPosition(hkVector4(0, 1, 5));
+  Frames(2);
+  body->setPosition(hkVector4(0, 1, 1.5f));
+  body->setLinearVelocity(hkVector4(0, 0, 0));
+  Frames(2);
+  EXPECT_EQ(CountMessages("hurt"), 1) << "a blow that comes again is not heard again";
+  EXPECT_LT(body->getLinearVelocity().length3(), 1e-3f) << "nor pushes again";
   sword->SendMsg(AttackPhantomComponent::kMsgOff, 0);
   EXPECT_EQ(Blade(sword)->GetPhantom(), nullptr);
   sword->SendMsg(AttackPhantomComponent::kMsgOn, 0);
