@@ -35,6 +35,8 @@ constexpr f32 kLostAbove = 0.9999f;
 constexpr f32 kStandStillSq = 0.04f;  // a move vector shorter than 0.2
 constexpr u32 kFallNote = 0x2000u;    // in the mask animation's notes
 constexpr f32 kUserAnimBlend = 5.0f;
+// How far below the beam the person's own body waits during a balance.
+constexpr f32 kBalanceParkDepth = 100.0f;
 
 // Sub-steps.
 enum : s32 {
@@ -83,6 +85,12 @@ void PersonSim::DoBalance(float speed, int spline, int struggle, VM::VMObject* l
   if (spline != 0 && mpDesc->mode != kPersonMoveModeSplineProxy && LocoMotion_GetMakers().splineProxy != nullptr) {
     if (LocoMotion* beam = LocoMotion_GetMakers().splineProxy(this, spline)) {
       mpSavedLocoMotion = mpLocoMotion;
+      // The own body waits out of the way, far below, until the balance
+      // ends: left where the person stepped onto the beam it would shove
+      // the balance's body off the beam's line.
+      V_t parked{mvPos.x, mvPos.y - kBalanceParkDepth, mvPos.z};
+      mpSavedLocoMotion->Beam(&parked);
+      mpSavedLocoMotion->Freeze();
       mpLocoMotion = beam;
       beam->InitPhysical((mnFlags & kPsfInWorld) != 0 ? 1 : 0);
       mnFlags |= kPsfTurnToAngle;
@@ -220,6 +228,7 @@ void PersonSim::ExitBalance() {
       mvPos.y += 2.0f * radius;
       mpSavedLocoMotion->Beam(&mvPos);
     }
+    mpSavedLocoMotion->Freeze();
     mpLocoMotion->Destroy();
     delete mpLocoMotion;
     mpLocoMotion = mpSavedLocoMotion;

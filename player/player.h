@@ -148,6 +148,10 @@ class Player : public TalmyrObject {
   void AdjustMovementToCameraView(V_t& move);
   void UpdateAngle(const V_t& move, V_t& out);
 
+  // Ends the balance mode (playerracebalance.cpp): mode 0, the body's balance
+  // stopped, its own facing and smooth turn back, state and balance value 0.
+  void LeaveBalance();
+
   // The combo graph (playerattacks.cpp). AddAttack answers the node of the
   // attack, building it and its follow-ups depth first when new; -1 when the
   // id names no "attackdefinition" record or the graph is full (reported).
@@ -347,6 +351,10 @@ class Player : public TalmyrObject {
   // The spline race and the balance on a beam (playerracebalance.cpp).
   void UpdateModeSplineRace();
   void UpdateModeBalance();
+  // The beam's own ways off a balance walked along a spline: past either end
+  // of it, the stick pushed across it (when the balance is held steady) or a
+  // jump. True when the balance was left.
+  bool LeaveBalanceOnCue();
   void UpdateItems();
   // An item of the inventory taken into the hand (the slingshot locks the
   // movement), with its equip notification.

@@ -421,8 +421,14 @@ void DBalanceMode(int nArgs, int retSlot) {
     VM::Assert(0, "Player::balancemode(): Wrong param count!");
     return;
   }
-  VM::Assert(p->mnMode == Player::kModeNormal || p->mnMode == Player::kModeBalance ? 1 : 0,
-             "player:balancemode() : For more safety, player needs to be in person state!!");
+  // In any other mode (a box carried, a ledge, an aim) the request is refused
+  // and the mode in hand goes on untouched.
+  const bool personState = p->mnMode == Player::kModeNormal || p->mnMode == Player::kModeBalance;
+  VM::Assert(personState ? 1 : 0, "player:balancemode() : For more safety, player needs to be in person state!!");
+  if (!personState) {
+    Nil(retSlot);
+    return;
+  }
   VM::Assert(IsBool(nArgs, 1) ? 1 : 0, "Player::balancemode(): param 1 (turn on/off) must be a true/false");
   float speed = 0.5f;
   u32 spline = 0;
@@ -458,10 +464,7 @@ void DBalanceMode(int nArgs, int retSlot) {
     SetFlag(body, kLowerSmoothTurn, false);
     if (body != nullptr) body->SetCurrentBalancePos(RandomBalance());
   } else {
-    p->mnMode = Player::kModeNormal;
-    if (body != nullptr) body->StopBalance();
-    if (!hanging) SetFlag(body, kUpperBalanceFacing, true);
-    SetFlag(body, kLowerSmoothTurn, true);
+    p->LeaveBalance();
   }
   p->mnState = 0;
   p->mfBalanceValue = 0.0f;

@@ -3,16 +3,21 @@
 // it to the sides; at rest the speed settles at the descriptor's idle speed.
 // On a beam the balance value drifts away from the middle at a random speed
 // and the stick pushes it back; the body loses its balance at either end.
+// A beam is left past either end of its spline, with the stick across it or
+// with a jump.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
+#include "character/havoksplinelocomotion.h"
 #include "character/personmath.h"
 #include "character/personsim.h"
 #include "character/personsimdesc.h"
+#include "character/splinepath.h"
 #include "player/player.h"
 #include "player/playerdesc.h"
 #include "player/playerinput.h"
+#include "player/playermath.h"
 #include "player/playermgr.h"
 
 using namespace personmath;
@@ -22,6 +27,15 @@ namespace {
 constexpr f32 kRaceDeadZone = 0.1f;
 constexpr f32 kBalanceStartSpread = 0.02f;
 constexpr f32 kBalancePlayerPush = -5.0f;
+
+// Farther than this beyond the spline's end point, the body has walked off
+// the beam's end.
+constexpr f32 kBeamEndMargin = 0.05f;
+// The stick counts as across the beam when pushed this far (the move
+// request's length grows with the stick's square) within 60 degrees of the
+// beam's side.
+constexpr f32 kAcrossStick = 0.5f;
+constexpr f32 kAcrossAlong = 0.5f;
 
 f32 Random01() { return 0.0001f * static_cast<f32>(std::rand() % 10001); }
 
@@ -70,10 +84,61 @@ void Player::UpdateModeSplineRace() {
   body.SetAngle(mfFacingAngle, 1);
 }
 
+void Player::LeaveBalance() {
+  PersonSim* body = mpBody;
+  mnMode = kModeNormal;
+  if (body != nullptr) {
+    body->StopBalance();
+    if (body->mnState != kPsStunned) body->mnFlags |= kPsfUseAltFacing;
+    body->mnFlags |= kPsfSmoothTurn;
+  }
+  mnState = 0;
+  mfBalanceValue = 0.0f;
+}
+
+bool Player::LeaveBalanceOnCue() {
+  PersonSim& body = *mpBody;
+  if (body.mnState != kPsBalance || body.mpSavedLocoMotion == nullptr) return false;
+  auto* loco = dynamic_cast<HavokSplineLocoMotion*>(body.mpLocoMotion);
+  SplinePath* spline = loco != nullptr ? loco->GetSpline() : nullptr;
+  if (spline == nullptr) return false;
+  const bool jump = mpInput != nullptr && mpInput->mbJumpPressed != 0 && HasAbility(kAbilityJump);
+  V_t along = *loco->GetDirection();
+  along.y = 0.0f;
+  // Until the locomotion's first step the beam's direction is not known.
+  if (Dot(along, along) < 1e-6f) return false;
+  V_Norm(&along);
+  // The spline's nearest point is its end point once the body is past it:
+  // the body lies beyond it along the beam (to the side is only the pull
+  // toward the line still to come).
+  V_t nearest = body.mvPos;
+  u16 key = 0;
+  spline->GetSplinePosition(&nearest, key);
+  bool off = jump || std::fabs(Dot(Sub(body.mvPos, nearest), along)) > kBeamEndMargin;
+  if (!off && mbBalanceLocked != 0) {
+    V_t move{0, 0, 0};
+    AdjustMovementToCameraView(move);
+    move.y = 0.0f;
+    const f32 length = playermath::Length(move);
+    off = length > kAcrossStick && std::fabs(Dot(move, along)) < kAcrossAlong * length;
+  }
+  if (!off) return false;
+  LeaveBalance();
+  // The balance ends at once (its own locomotion back under the feet) so
+  // that the jump or the step off starts this frame.
+  body.SwitchState(kPsIdle);
+  if (jump && body.DoJump() != 0) PlayerMgr::CameraAction(1);
+  return true;
+}
+
 void Player::UpdateModeBalance() {
   PersonSim& body = *mpBody;
   if (body.IsDead() != 0) {
     mnMode = kModeHeld;
+    return;
+  }
+  if (!body.IsBalanceFinished() && LeaveBalanceOnCue()) {
+    UpdateSteering();
     return;
   }
   if (!body.IsBalanceFinished()) {

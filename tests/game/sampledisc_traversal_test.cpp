@@ -611,11 +611,11 @@ TEST(SampleDiscTraversal, ThePlayerDropsTheLiftedBoxOverTheRocksEdge) {
 
 // The beam south of the lifted box runs six metres south from (136.5, 0, 120.5).
 // Running onto its north end, the player is taken into the balance mode
-// (the beam tells its script, which turns the mode on, held on the beam's
-// spline path) and the stick walks it south along the beam at the script's
-// speed of a metre a second, never leaving the beam's line. The trigger past
-// its south end lets the player off near the end, and it walks on south in
-// the normal mode, on the ground.
+// (the beam's script, told that the player came near, watches for the step
+// onto an end and turns the mode on, held on the beam's spline path) and the
+// stick walks it south along the beam at the script's speed of a metre a
+// second, never leaving the beam's line. Past its south end the balance lets
+// the player go, and it walks on south in the normal mode, on the ground.
 TEST(SampleDiscTraversal, ThePlayerWalksTheBeamInTheBalanceModeAndStepsOffAtItsEnd) {
   const NoExitLeakScan noExitLeakScan;
   const TracedRun run = PlayRecording("beam_walk.txt", 1350);
@@ -624,12 +624,9 @@ TEST(SampleDiscTraversal, ThePlayerWalksTheBeamInTheBalanceModeAndStepsOffAtItsE
   constexpr int kModeBalance = 10;
   constexpr float kBeamX = 136.5f, kBeamNorth = 120.5f, kBeamSouth = 114.5f;
 
-  const std::vector<Message> on = run.To("sample_beam");
-  const std::vector<Message> off = run.To("sample_beam_end");
-  ASSERT_EQ(on.size(), 1u);
-  EXPECT_EQ(on[0].message, NameId("sample_beam_on"));
-  ASSERT_EQ(off.size(), 1u);
-  EXPECT_EQ(off[0].message, NameId("sample_beam_off"));
+  const std::vector<Message> near = run.To("sample_beam");
+  ASSERT_FALSE(near.empty());
+  EXPECT_EQ(near[0].message, NameId("sample_beam_near"));
 
   const TraceLine* first = nullptr;
   const TraceLine* last = nullptr;
@@ -640,6 +637,7 @@ TEST(SampleDiscTraversal, ThePlayerWalksTheBeamInTheBalanceModeAndStepsOffAtItsE
     }
     ASSERT_EQ(last, nullptr) << t.frame << ": balancing again after stepping off";
     EXPECT_NEAR(t.x, kBeamX, 0.01f) << t.frame << ": off the beam's line";
+    EXPECT_GE(t.z, kBeamSouth - 0.06f) << t.frame << ": balancing past the south end";
     if (first != nullptr) {
       const float step = (&t - 1)->z - t.z;
       EXPECT_GE(step, -0.001f) << t.frame << ": walked back";
@@ -649,11 +647,12 @@ TEST(SampleDiscTraversal, ThePlayerWalksTheBeamInTheBalanceModeAndStepsOffAtItsE
   }
   ASSERT_NE(first, nullptr) << "never in the balance mode";
   ASSERT_NE(last, nullptr) << "never let off the beam";
-  EXPECT_GE(first->frame, on[0].frame);
-  EXPECT_LT(first->frame, on[0].frame + 3);
-  EXPECT_NEAR(first->z, kBeamNorth, 0.05f) << "taken at the beam's north end";
-  EXPECT_GE(last->frame + 3, off[0].frame);
-  EXPECT_NEAR(last->z, kBeamSouth, 0.5f) << "let off near the south end";
+  EXPECT_GT(first->frame, near[0].frame);
+  EXPECT_LE(first->z, kBeamNorth) << "taken on the beam";
+  EXPECT_GT(first->z, kBeamNorth - 0.5f) << "taken at the beam's north end";
+  const TraceLine& before = *(first - 1);
+  EXPECT_LT(std::hypot(before.x - first->x, before.z - first->z), 0.2f) << "taken where it stepped";
+  EXPECT_NEAR(last->z, kBeamSouth, 0.1f) << "let off at the south end";
   EXPECT_EQ(run.lines.back().mode, kModeNormal);
   EXPECT_LT(run.lines.back().z, kBeamSouth - 1.0f) << "walked on south";
   // The beam lies in the grass: off its end the player steps onto the
