@@ -87,12 +87,13 @@ constexpr int kFullBar = 192;
 
 // ---- The city's wall ----
 
-// A long run toward one side of the city: where it starts (the title, the
-// errand or the hunt), where the stick is held and how long to turn the
-// player toward that side, and the side it runs to. The stick is then let
-// go while the view settles behind the player's new facing, and held
-// forward for the run.
-enum class Side { kEast, kWest, kSouth, kNorth };
+// A long run toward one side of the city, or a corner: where it starts (the
+// title, the errand or the hunt), where the stick is held and how long to
+// turn the player toward that side, and the side it runs to. The stick is
+// then let go while the view settles behind the player's new facing, and
+// held forward for the run; a jumping run double-jumps all the way, at the
+// wall into it.
+enum class Side { kEast, kWest, kSouth, kNorth, kSouthEast };
 struct WallRun {
   const char* name;
   const char* where;       // "title", "errand" or "hunt"
@@ -100,7 +101,13 @@ struct WallRun {
   int turnFrames;
   int runFrames;
   Side side;
+  bool doubleJumps = false;
 };
+
+// A double jump every second of a jumping run: A, and A again near the top
+// of the first jump.
+constexpr int kJumpEvery = 60;
+constexpr int kSecondJumpAfter = 16;
 
 // The way into each start: the title's world settles; New game from the
 // title menu, the name typed, the errand's start; the errand walked to its
@@ -137,9 +144,18 @@ TEST_P(SampleDiscWall, ALongRunTowardTheCitysSideEndsAtItsWallWithTheFeetOnTheGr
   {
     std::ofstream input(stem + "_input.txt");
     input << WayIn(run.where) << "- stick=" << run.turnX << "," << run.turnY << " *" << run.turnFrames << "\n- *"
-          << kSettleFrames << "\n- stick=0,1 *" << run.runFrames << "\n";
+          << kSettleFrames << "\n";
+    if (!run.doubleJumps) {
+      input << "- stick=0,1 *" << run.runFrames << "\n";
+    } else {
+      for (int done = 0; done < run.runFrames; done += kJumpEvery) {
+        input << "a stick=0,1 *2\n- stick=0,1 *" << kSecondJumpAfter - 2 << "\na stick=0,1 *2\n- stick=0,1 *"
+              << kJumpEvery - kSecondJumpAfter - 2 << "\n";
+      }
+    }
   }
-  const int frames = WayInFrames(run.where) + run.turnFrames + kSettleFrames + run.runFrames;
+  const int runFrames = run.doubleJumps ? (run.runFrames + kJumpEvery - 1) / kJumpEvery * kJumpEvery : run.runFrames;
+  const int frames = WayInFrames(run.where) + run.turnFrames + kSettleFrames + runFrames;
   Program program({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", std::to_string(frames), "--fixed-dt",
                    "0.0166667", "--input", stem + "_input.txt", "--player-trace", stem + "_player.txt",
                    "--mission-trace", stem + "_mission.txt"});
@@ -150,7 +166,7 @@ TEST_P(SampleDiscWall, ALongRunTowardTheCitysSideEndsAtItsWallWithTheFeetOnTheGr
   ASSERT_FALSE(hero.empty());
 
   // How far toward its side the player is at a line: metres from the
-  // city's edge on that side.
+  // city's edge on that side (from the nearer of a corner's two).
   const auto toEdge = [&](const HeroLine& t) {
     switch (run.side) {
       case Side::kEast:
@@ -159,6 +175,8 @@ TEST_P(SampleDiscWall, ALongRunTowardTheCitysSideEndsAtItsWallWithTheFeetOnTheGr
         return t.at.x;
       case Side::kSouth:
         return t.at.z;
+      case Side::kSouthEast:
+        return std::min(kCityEnd - t.at.x, t.at.z);
       default:
         return kCityEnd - t.at.z;
     }
@@ -172,6 +190,23 @@ TEST_P(SampleDiscWall, ALongRunTowardTheCitysSideEndsAtItsWallWithTheFeetOnTheGr
   EXPECT_GT(toEdge(*nearest), kWallThickness) << "the player went into or over the wall";
   for (const HeroLine& t : hero) {
     ASSERT_GT(t.at.y, -0.05f) << "the feet went below the ground, frame " << t.at.frame;
+  }
+  if (run.doubleJumps) {
+    // The double jumps rose well off the ground up against the wall (its 4
+    // metres are more than a double jump reaches), and none went into it or
+    // over it.
+    bool jumpedAtTheWall = false;
+    for (const HeroLine& t : hero) {
+      jumpedAtTheWall = jumpedAtTheWall || (toEdge(t) < kWallThickness + 1.0f && t.at.y > 1.5f);
+      ASSERT_GT(toEdge(t), kWallThickness) << "into the wall, frame " << t.at.frame << " at " << t.at.x << " "
+                                           << t.at.y << " " << t.at.z;
+    }
+    EXPECT_TRUE(jumpedAtTheWall) << "no double jump up against the wall";
+    if (run.side == Side::kSouthEast) {
+      EXPECT_TRUE(std::any_of(hero.begin(), hero.end(), [](const HeroLine& t) {
+        return kCityEnd - t.at.x < kWallThickness + 0.6f && t.at.z < kWallThickness + 0.6f;
+      })) << "the run did not reach the corner";
+    }
   }
   // Where it ran: on the title no mission runs; in a mission the run is
   // still that mission's, not ended nor restarted by the run.
@@ -202,7 +237,12 @@ INSTANTIATE_TEST_SUITE_P(
                     WallRun{"errand_north", "errand", 1, 0, 27, 2300, Side::kNorth},
                     // East from the errand's start ends the errand at the
                     // plaza's edge: the hunt runs east.
-                    WallRun{"hunt_east", "hunt", 0, -1, 20, 1800, Side::kEast}),
+                    WallRun{"hunt_east", "hunt", 0, -1, 20, 1800, Side::kEast},
+                    // Double jumps all the way south; and south-east, up
+                    // against the east wall north of the south-east house
+                    // and along it into the corner.
+                    WallRun{"title_south_jumping", "title", -1, 0, 27, 2200, Side::kSouth, true},
+                    WallRun{"title_southeast_jumping", "title", -1, 0, 4, 2300, Side::kSouthEast, true}),
     [](const testing::TestParamInfo<WallRun>& info) { return std::string(info.param.name); });
 
 // ---- Death ----

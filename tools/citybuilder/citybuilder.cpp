@@ -428,7 +428,8 @@ bool BuildCity(const CityDesc& city, CityFiles* out, std::string* error) {
     for (const CollisionDesc& shape : cell.collisions) {
       if (!written.insert(shape.id).second) continue;
       discwriter::CollisionRecordWriter writer;
-      writer.AddBoxHull(V_t{0, 0, 0}, V_t{shape.halfExtents[0], shape.halfExtents[1], shape.halfExtents[2]});
+      writer.AddBoxHull(V_t{shape.centre[0], shape.centre[1], shape.centre[2]},
+                        V_t{shape.halfExtents[0], shape.halfExtents[1], shape.halfExtents[2]});
       const std::vector<u8> bytes = writer.Bytes();
       CountSize(sizeClasses, bytes.size());
       collisionFile.Add(shape.id, bytes);

@@ -260,8 +260,37 @@ bool ParseCity(const std::string& text, CityDesc* city, std::string* error) {
         CollisionDesc shape;
         shape.name = name;
         shape.id = NameId(name);
-        if (!(words >> shape.halfExtents[0] >> shape.halfExtents[1] >> shape.halfExtents[2])) {
+        shape.line = number;
+        if (!(words >> shape.halfExtents[0] >> shape.halfExtents[1] >> shape.halfExtents[2]) ||
+            !(shape.halfExtents[0] > 0.0f && shape.halfExtents[1] > 0.0f && shape.halfExtents[2] > 0.0f)) {
           return Fail(error, number, "collision needs the half extents of its box");
+        }
+        std::string option;
+        while (words >> option) {
+          if (option == "centre") {
+            if (!(words >> shape.centre[0] >> shape.centre[1] >> shape.centre[2])) {
+              return Fail(error, number, "centre needs a point X Y Z");
+            }
+          } else if (option == "unlike") {
+            shape.unlikeMesh = true;
+          } else {
+            return Fail(error, number, "unknown collision option " + option);
+          }
+        }
+        // A box several cells list is written once, from its first line: the
+        // others must say the same.
+        for (const CellDesc& other : city->cells) {
+          for (const CollisionDesc& earlier : other.collisions) {
+            if (earlier.id != shape.id) continue;
+            bool same = earlier.unlikeMesh == shape.unlikeMesh;
+            for (int k = 0; k < 3; ++k) {
+              same = same && earlier.halfExtents[k] == shape.halfExtents[k] && earlier.centre[k] == shape.centre[k];
+            }
+            if (!same) {
+              return Fail(error, number,
+                          "collision " + name + " differs from its line " + std::to_string(earlier.line));
+            }
+          }
         }
         cell->collisions.push_back(shape);
       } else {

@@ -75,6 +75,9 @@ struct CollisionDesc {
   std::string name;
   u32 id = 0;
   f32 halfExtents[3] = {};
+  f32 centre[3] = {};       // the box's centre, in the space of the instances that take it
+  bool unlikeMesh = false;  // the box differs from the bounds of its instances' meshes on purpose
+  int line = 0;             // the description's line that names it
 };
 
 struct CellDesc {

@@ -37,7 +37,8 @@ TEST(CityText, ADescriptionReadsIntoCellsAndInstances) {
   ASSERT_TRUE(citybuilder::ParseCity("city c/x   # comment\ngrid 2 1 10\nneighbourviews\ncell 1 0 outdoor create 3\n"
                                      "  instance a 15 1 5 archetype lamp size 900 wide\n"
                                      "  instance b 12 0 2 extra light 1 0.5 0.25 2 12 external\n"
-                                     "  collision box 1 2 3\n  mesh m 100\ncell 0 0\n  instance a 15 1 5\n",
+                                     "  collision box 1 2 3 centre 0 2 0.5 unlike\n  mesh m 100\ncell 0 0\n"
+                                     "  instance a 15 1 5\n  collision box 1 2 3 centre 0 2 0.5 unlike\n",
                                      &city, &error))
       << error;
   ASSERT_EQ(city.cells.size(), 2u);
@@ -60,7 +61,9 @@ TEST(CityText, ADescriptionReadsIntoCellsAndInstances) {
   EXPECT_EQ(light.farRadius, 12.0f);
   EXPECT_TRUE(light.external);
   EXPECT_TRUE(city.neighbourViews);
-  EXPECT_EQ(cell.collisions.size(), 1u);
+  ASSERT_EQ(cell.collisions.size(), 1u);
+  EXPECT_EQ(std::vector<f32>(cell.collisions[0].centre, cell.collisions[0].centre + 3), (std::vector<f32>{0, 2, 0.5f}));
+  EXPECT_TRUE(cell.collisions[0].unlikeMesh);
   EXPECT_EQ(cell.meshes.size(), 1u);
   EXPECT_EQ(city.Cell(0, 0).instances[0].id, cell.instances[0].id) << "listed again by another cell";
   EXPECT_EQ(city.CellAt(5, 5), &city.Cell(0, 0));
@@ -102,6 +105,15 @@ TEST(CityText, BadDescriptionsAreRefusedNamingTheLine) {
       {"city c\ngrid 1 1 10\ncell 0 0\ninstance a 1 0 1 camera 0 2 -5 0 1 0 50 campath 1 0 2 -5\n",
        "line 4: campath needs two points or more, x y z each"},
       {"city c\ngrid 1 1 10\nroad\n", "line 3: unknown keyword road"},
+      // Collision boxes: their extents, centre and marks; a box listed again
+      // says what it said first.
+      {"city c\ngrid 1 1 10\ncell 0 0\ncollision b 1 0 1\n", "line 4: collision needs the half extents of its box"},
+      {"city c\ngrid 1 1 10\ncell 0 0\ncollision b 1 1 1 centre 0 1\n", "line 4: centre needs a point X Y Z"},
+      {"city c\ngrid 1 1 10\ncell 0 0\ncollision b 1 1 1 hull\n", "line 4: unknown collision option hull"},
+      {"city c\ngrid 2 1 10\ncell 0 0\ncollision b 1 1 1 centre 0 1 0\ncell 1 0\ncollision b 1 1 1\n",
+       "line 6: collision b differs from its line 4"},
+      {"city c\ngrid 2 1 10\ncell 0 0\ncollision b 1 1 1\ncell 1 0\ncollision b 1 1 1 unlike\n",
+       "line 6: collision b differs from its line 4"},
       // Animated textures: their own picture's time and their frames.
       {"city c\ngrid 1 1 10\ncell 0 0\ntexture t a.png shine\n", "line 4: unknown texture option shine"},
       {"city c\ngrid 1 1 10\ncell 0 0\ntexture t 64 time 1 frame u.png 1\n",
