@@ -212,4 +212,33 @@ TEST(SampleDiscSteering, PullingTheStickBackWhileWalkingWalksTheHeroTowardTheCam
   EXPECT_LT(Dot(Minus(Eye(lines.back()), Feet(lines.back())), walkedBack), -5.0f) << "settled behind him";
 }
 
+// The hero runs east from the start to the city's wall (round the rock in
+// the east block), turns round and takes a step back from it, and lets go:
+// standing with his back to the wall he has the view settle behind him, and
+// the line from him to where it would settle passes through the wall: the
+// eye comes to a stop in front of the wall, inside the city, instead of on
+// the wall's far side showing nothing but its outer face.
+TEST(SampleDiscSteering, WithHisBackToTheCitysWallTheViewSettlesInsideTheCity) {
+  constexpr float kWallInside = 299.0f;  // the east wall's inner face
+  constexpr unsigned kSettle = 150;
+  const std::string recording = Still(100) + Stick(0, 1, 600) + Stick(-0.5f, 0.866f, 60) + Stick(0, 1, 500) +
+                                Stick(0, -1, 18);
+  TitleRun run("wall", recording, 100 + 600 + 60 + 500 + 18 + kSettle);
+  const std::vector<TraceLine> lines = run.Lines();
+  ASSERT_GT(lines.size(), kSettle);
+  const TraceLine& end = lines.back();
+  ASSERT_GT(end.x, kWallInside - 2.5f) << "did not come to the wall";
+  ASSERT_LT(end.x, kWallInside - 1.0f) << "did not step back from it";
+  float farthest = 0;
+  unsigned farthestAt = 0;
+  for (size_t i = lines.size() - 30; i < lines.size(); ++i) {
+    if (lines[i].eyeX > farthest) {
+      farthest = lines[i].eyeX;
+      farthestAt = lines[i].frame;
+    }
+  }
+  EXPECT_LT(farthest, kWallInside) << "frame " << farthestAt << ": the eye beyond the wall";
+  EXPECT_GT(farthest, end.x) << "the view is not behind him";
+}
+
 }  // namespace
