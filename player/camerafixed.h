@@ -41,11 +41,24 @@ class CameraFixed : public BaseCamera {
   // The player's frame turned about its up axis so that the viewpoint's
   // offset points toward eye.
   Mtx_t TrailingFrame(const V_t& eye) const;
+  bool BearingOf(const V_t& eye, f32* c, f32* s) const;
+  Mtx_t TurnedFrame(f32 c, f32 s) const;
+  // A player at rest: the frame a step further round toward behind him; the
+  // viewpoint and the point looked at are carried round by the same step.
+  Mtx_t SettleFrame(f32 k, f32 dt);
+  // The record's eye from the viewpoint, in front of what the line of sight
+  // from the player meets.
+  void PlaceEye(f32 k);
 
   f32 mfEyeLeft = 0, mfEyeUp = 0, mfEyeForward = 0;
   f32 mfLookAtLeft = 0, mfLookAtUp = 0, mfLookAtForward = 0;
   f32 mfLagTime = 0;  // 0 or less: rigid
   f32 mfPlayerSpeed = 0;
+  // Where the view would be with nothing in the way; the record's eye is
+  // pulled in toward the player by mfPulledIn metres along the line of
+  // sight.
+  V_t mvEye{0, 0, 0};
+  f32 mfPulledIn = 0;
 };
 
 extern VM::VMObject* FixedCam_pClassTable;

@@ -158,10 +158,16 @@ TEST(SampleDiscSteering, EachDirectionOfTheStickWalksTheHeroThatWayAsSeenAndTheC
 // Walking forward, the stick pulled back: the hero turns and walks back
 // toward the camera, which backs away in front of him instead of swinging
 // round. Walking straight ahead the camera trails behind him, so back as
-// seen at the turn is back as seen at the start.
+// seen at the turn is back as seen at the start. Let go, he stands facing
+// the camera, and the view comes round behind him: swinging round him at
+// its distance, a little each frame, never cutting over his head (a straight
+// line from in front of him to behind him passes a few centimetres from his
+// upright line and turns the view half round in a frame).
 TEST(SampleDiscSteering, PullingTheStickBackWhileWalkingWalksTheHeroTowardTheCamera) {
   constexpr unsigned kForward = 60;
-  TitleRun run("turn", Still(kStill) + Stick(0, 1, kForward) + Stick(0, -1, kHeld), kStill + kForward + kHeld + kRest);
+  constexpr unsigned kSettle = 150;
+  TitleRun run("turn", Still(kStill) + Stick(0, 1, kForward) + Stick(0, -1, kHeld),
+               kStill + kForward + kHeld + kSettle);
   const std::vector<TraceLine> lines = run.Lines();
   const TraceLine* start = At(lines, kStill);
   ASSERT_TRUE(start != nullptr) << "no player on the title";
@@ -174,8 +180,65 @@ TEST(SampleDiscSteering, PullingTheStickBackWhileWalkingWalksTheHeroTowardTheCam
   const unsigned walked = LastStep(lines);
   EXPECT_LT(PathLength(lines, kStill, walked, Eye), 1.5f * PathLength(lines, kStill, walked, Feet));
   const TraceLine* stopped = At(lines, walked);
-  ASSERT_TRUE(stopped != nullptr);
+  const TraceLine* before = At(lines, walked - 10);
+  ASSERT_TRUE(stopped != nullptr && before != nullptr);
   EXPECT_GT(Dot(AsSeen(*stopped, 0, 1), forward), 0.95f) << "the camera still looks the way it did";
+
+  // From the stick let go to the end.
+  float nearest = 1e9f, widest = 0;
+  unsigned nearestAt = 0, widestAt = 0;
+  const TraceLine* last = nullptr;
+  for (const TraceLine& t : lines) {
+    if (t.frame < kStill + kForward + kHeld) continue;
+    const Ground fromFeet = Minus(Eye(t), Feet(t));
+    if (Length(fromFeet) < nearest) {
+      nearest = Length(fromFeet);
+      nearestAt = t.frame;
+    }
+    if (last != nullptr) {
+      const Ground was = Minus(Eye(*last), Feet(*last));
+      const float turn = std::acos(std::clamp(Dot(was, fromFeet) / (Length(was) * Length(fromFeet)), -1.0f, 1.0f));
+      if (turn > widest) {
+        widest = turn;
+        widestAt = t.frame;
+      }
+    }
+    last = &t;
+  }
+  EXPECT_GT(nearest, 1.0f) << "frame " << nearestAt << ": the eye " << nearest << " m from his upright line";
+  EXPECT_LT(widest, 0.2f) << "frame " << widestAt << ": the view turned " << widest << " rad round him";
+  Ground walkedBack = Minus(Feet(*stopped), Feet(*before));
+  walkedBack = {walkedBack.x / Length(walkedBack), walkedBack.z / Length(walkedBack)};
+  EXPECT_LT(Dot(Minus(Eye(lines.back()), Feet(lines.back())), walkedBack), -5.0f) << "settled behind him";
+}
+
+// The hero runs east from the start to the city's wall (round the rock in
+// the east block), turns round and takes a step back from it, and lets go:
+// standing with his back to the wall he has the view settle behind him, and
+// the line from him to where it would settle passes through the wall: the
+// eye comes to a stop in front of the wall, inside the city, instead of on
+// the wall's far side showing nothing but its outer face.
+TEST(SampleDiscSteering, WithHisBackToTheCitysWallTheViewSettlesInsideTheCity) {
+  constexpr float kWallInside = 299.0f;  // the east wall's inner face
+  constexpr unsigned kSettle = 150;
+  const std::string recording = Still(100) + Stick(0, 1, 600) + Stick(-0.5f, 0.866f, 60) + Stick(0, 1, 500) +
+                                Stick(0, -1, 18);
+  TitleRun run("wall", recording, 100 + 600 + 60 + 500 + 18 + kSettle);
+  const std::vector<TraceLine> lines = run.Lines();
+  ASSERT_GT(lines.size(), kSettle);
+  const TraceLine& end = lines.back();
+  ASSERT_GT(end.x, kWallInside - 2.5f) << "did not come to the wall";
+  ASSERT_LT(end.x, kWallInside - 1.0f) << "did not step back from it";
+  float farthest = 0;
+  unsigned farthestAt = 0;
+  for (size_t i = lines.size() - 30; i < lines.size(); ++i) {
+    if (lines[i].eyeX > farthest) {
+      farthest = lines[i].eyeX;
+      farthestAt = lines[i].frame;
+    }
+  }
+  EXPECT_LT(farthest, kWallInside) << "frame " << farthestAt << ": the eye beyond the wall";
+  EXPECT_GT(farthest, end.x) << "the view is not behind him";
 }
 
 }  // namespace

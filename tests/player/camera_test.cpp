@@ -1,7 +1,7 @@
 // The player's cameras on their own: the base's shake, the rail camera's
 // chase (lag, timed blend, snap frames), lead and jump bob, the fixed
-// camera's lag and the bearing it keeps, and the frozen game's camera still
-// moving.
+// camera's lag, the bearing it keeps and how it comes round behind a player
+// at rest, and the frozen game's camera still moving.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +10,7 @@
 #include "player/cameradescs.h"
 #include "player/camerafixed.h"
 #include "player/camerarail.h"
+#include "player/playerinput.h"
 #include "player/playermgrhooks.h"
 
 namespace {
@@ -267,6 +268,46 @@ TEST_F(CameraTest, TheLaggingFixedCameraFollowsWhereThePlayerGoesNotWhereItFaces
   c->mfLagTime = 0.0f;
   c->Update(nullptr, 1.0f / 60);
   EXPECT_NEAR(Distance(c->GetCamera()->cam.eye, {6, 3, 0}), 0.0f, 1e-4f) << "rigid: cut behind its facing";
+  delete c;
+}
+
+// A player who walked toward the view and let go: the view comes round
+// behind him by swinging round his upright line at its distance and height,
+// a little each frame, instead of cutting straight across over his head.
+TEST_F(CameraTest, TheFixedCameraSwingsRoundBehindAPlayerAtRest) {
+  auto* c = new CameraFixed(At(0, 0, 0));
+  c->mfEyeForward = -6;
+  c->mfEyeUp = 3;
+  c->mfLookAtForward = 3;
+  c->mfLookAtUp = 1.2f;
+  c->mfLagTime = 0.3f;
+  c->SetCameraPosAndEye(nullptr);
+  c->SetPlayerMtx(TurnedRound(0, 0));  // facing the view
+  c->SetSpeed(0.0f);
+  PlayerInput letGo{nullptr};
+  letGo.mfStickMagnitude = 0.0f;
+  float bearing = Bearing(c->GetCamera()->cam.eye, TurnedRound(0, 0));
+  int frames = 0;
+  for (; frames < 300; ++frames) {
+    c->Update(&letGo, 1.0f / 60);
+    const V_t& eye = c->GetCamera()->cam.eye;
+    const float across = std::sqrt(eye.x * eye.x + eye.z * eye.z);
+    ASSERT_GT(across, 5.0f) << "frame " << frames << ": the eye came in toward his upright line";
+    EXPECT_NEAR(eye.y, 3.0f, 1e-3f) << "frame " << frames << ": at its height";
+    const float now = Bearing(eye, TurnedRound(0, 0));
+    const float turned = std::fabs(std::remainder(now - bearing, 2.0f * 3.14159265f));
+    ASSERT_LT(turned, 0.05f) << "frame " << frames << ": a turn of " << turned << " rad in one frame";
+    bearing = now;
+    if (Distance(eye, {0, 3, 6}) < 0.05f) break;
+  }
+  EXPECT_GT(frames, 60) << "half round him in under a second";
+  EXPECT_LT(frames, 180) << "not behind him after three seconds";
+  EXPECT_NEAR(c->GetCamera()->cam.look.z, -3.0f, 0.1f) << "looking past him, the way he faces";
+  // Held stick: the view keeps its bearing (here, where it came to).
+  letGo.mfStickMagnitude = 1.0f;
+  c->SetPlayerMtx(At(0, 0, 0));
+  for (int frame = 0; frame < 60; ++frame) c->Update(&letGo, 1.0f / 60);
+  EXPECT_NEAR(Distance(c->GetCamera()->cam.eye, {0, 3, 6}), 0.0f, 0.05f) << "a steered player turns no view";
   delete c;
 }
 
