@@ -246,6 +246,9 @@ class MissionMgr {
   // The game mission record, made zero-filled when absent.
   static u8* GameRecord();
   static const u8* FindGameRecord();
+  // The mission the game mission record names; 0 when there is no record or
+  // it names none (a game saved before its first mission began).
+  static u32 GameRecordMission();
   // missionmgr.save becomes a table loaded from the game mission record.
   static void LoadSaveTableFromGameRecord();
 

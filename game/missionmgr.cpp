@@ -109,6 +109,11 @@ u8* MissionMgr::GameRecord() {
   return record;
 }
 
+u32 MissionMgr::GameRecordMission() {
+  const u8* record = FindGameRecord();
+  return record != nullptr ? GetWord(record) : 0;
+}
+
 void MissionMgr::LoadSaveTableFromGameRecord() {
   VM::VMObject* global = VM::IsCreated() ? VM::GetTable(VM::GetVar(Halvoran::Crc32("missionmgr").Value())) : nullptr;
   if (global == nullptr) return;

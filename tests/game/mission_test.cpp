@@ -457,6 +457,22 @@ TEST_F(MissionTest, AMissionScriptThatDoesNotCompileIsRefusedNamingItsFile) {
   EXPECT_EQ(MissionMgr::IsMissionRefused(), 1);
 }
 
+// A refused mission loaded nothing and owns no group: when it goes, the
+// descriptors stay, whatever its id (a saved game's 0, or an id that is
+// the group of the game's own records).
+TEST_F(MissionTest, ARefusedMissionLeavesTheLoadedDescriptorsWhenItGoes) {
+  const std::string text = "<descriptors><mission name=\"m09\"><main update=\"m_update\"/></mission></descriptors>\n";
+  std::vector<char> buffer(text.begin(), text.end());
+  ASSERT_EQ(DescMgr::AddXML(buffer.data(), static_cast<int>(buffer.size()), 0, "group0.ddf"), 1);
+  for (const u32 id : {0u, 1u}) {
+    MissionMgr::CreateMission(id);
+    ASSERT_EQ(MissionMgr::IsMissionRefused(), 1) << id;
+    MissionMgr::DestroyMission();
+    EXPECT_NE(DescMgr::FindID(static_cast<int>(Id("m01")), -1), nullptr) << id;
+    EXPECT_NE(DescMgr::FindID(static_cast<int>(Id("m09")), -1), nullptr) << id;
+  }
+}
+
 TEST_F(MissionTest, ObjectsAreActiveByTheMissionOfTheirKey) {
   EXPECT_EQ(MissionMgr::IsObjectActive(0), 1);
   EXPECT_EQ(MissionMgr::IsObjectActive(MissionIds::kNoMissionKey), 1);

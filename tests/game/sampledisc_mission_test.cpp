@@ -673,7 +673,9 @@ TEST(SampleDiscMission, ANewGameIsNamedOnTheKeyboardAndItsSaveCarriesTheName) {
 // New game over a saved game (Ada's, saved by new_game_named.txt) asks
 // first whether to start over it. No keeps the saved game as it was, and the
 // title menu, from which it loads; yes starts the new game, saved into the
-// slot at once, so that the pause menu names it before any checkpoint.
+// slot at once, so that the pause menu names it before any checkpoint. That
+// save, made before the errand began, loads from the title after Quit to
+// title: the errand starts again from its start.
 TEST(SampleDiscMission, NewGameOverASavedGameAsksFirst) {
   const NoExitLeakScan noExitLeakScan;
   namespace fs = std::filesystem;
@@ -704,17 +706,36 @@ TEST(SampleDiscMission, NewGameOverASavedGameAsksFirst) {
   EXPECT_EQ(Count(answerNo.Err(), "SaveGame: the game is loaded"), 1) << answerNo.Err();
 
   // Yes (A at 264), then the pause menu at 565, before the checkpoint: the
-  // hero's panel names the new game.
-  const std::string paused = stem + "_paused.png";
-  Program answerYes({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "610", "--fixed-dt", "0.0166667",
+  // hero's panel names the new game. Then Quit to title and Load game.
+  const std::string paused = stem + "_paused.png", trace = stem + "_yes.txt";
+  Program answerYes({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "1310", "--fixed-dt", "0.0166667",
                      "--no-sound", "--input", BRISVANE_TEST_DATA "/input/new_game_over_save_yes.txt", "--save-dir",
-                     yes, "--screenshot-at", "600:" + paused});
+                     yes, "--screenshot-at", "600:" + paused, "--mission-trace", trace});
   ASSERT_EQ(answerYes.Wait(), 0) << answerYes.Err();
   EXPECT_EQ(std::string(ReadFile(yes + "/save/game1.dat").c_str() + 44), "Neu");
   const std::vector<u8> menu = TakePlayPicture(paused);
   ASSERT_EQ(menu.size(), 640u * 480u * 4u);
   EXPECT_TRUE(NearGolden("new_game_over_save_named", Crop(menu, 640, 490, 405, 130, 35), 130, 35));
+  const std::string log = answerYes.Err();
+  EXPECT_EQ(Count(log, "SaveGame: the game is loaded"), 1) << log;
+  EXPECT_EQ(Count(log, "cannot be played"), 0) << log;
+  EXPECT_EQ(Count(log, "script error"), 0) << log;
+  EXPECT_EQ(Count(log, "descriptor"), 0) << log;
+  // The errand runs, the title runs after Quit to title, and the errand runs
+  // again after the load.
+  const std::vector<MissionLine> lines = ReadMissionTrace(ReadFile(trace));
+  using namespace brisvane_test::root_state;
+  std::vector<unsigned> errandRuns;  // each frame the errand begins to run
+  bool running = false;
+  for (const MissionLine& t : lines) {
+    const bool now = t.root == kRun && t.mission == kErrand;
+    if (now && !running) errandRuns.push_back(t.frame);
+    if (t.root != kRun && t.root != kPause) running = false;
+    if (now) running = true;
+  }
+  ASSERT_EQ(errandRuns.size(), 2u) << "the new game, then the loaded one";
   for (const std::string& dir : {ada, no, yes}) fs::remove_all(dir);
+  std::remove(trace.c_str());
 }
 
 // The city's greeting (the string sub_welcome: "Welcome to the sample
