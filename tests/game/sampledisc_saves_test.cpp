@@ -104,6 +104,42 @@ class LockedSaveFolder {
   bool mLocked = false;
 };
 
+// Save data on a full disk: every write into its folder fails with no space
+// left (each write's temporary file is a link to /dev/full; the folder is
+// made read-only, and immutable where the user may write read-only folders
+// anyway, so that the links stay). Undone when it goes.
+class FullSaveDisk {
+ public:
+  explicit FullSaveDisk(std::string root) : mSave(std::move(root) + "/save") {
+    for (const char* file : kSaveFiles) std::filesystem::create_symlink("/dev/full", Link(file));
+    ::chmod(mSave.c_str(), 0555);
+    if (!Full()) SetImmutable(mSave, true);
+    mFull = Full();
+  }
+  ~FullSaveDisk() {
+    SetImmutable(mSave, false);
+    ::chmod(mSave.c_str(), 0700);
+    for (const char* file : kSaveFiles) std::filesystem::remove(Link(file));
+  }
+  bool IsFull() const { return mFull; }
+
+ private:
+  static constexpr const char* kSaveFiles[] = {"globals.dat", "game1.dat", "game2.dat",
+                                               "game3.dat",   "game4.dat", "banner.bin"};
+  std::string Link(const char* file) const { return mSave + "/." + file + ".part"; }
+  // A link that cannot be taken away: the host's write finds it again.
+  bool Full() const {
+    const std::string probe = mSave + "/probe";
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT, 0600);
+    if (fd < 0) return true;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return false;
+  }
+  std::string mSave;
+  bool mFull = false;
+};
+
 // The first run in a folder that cannot be written: the save data cannot be
 // made, and the player is told why instead of seeing nothing.
 TEST(SampleDiscSaves, AFolderThatCannotBeWrittenIsNamedWhenTheSaveDataIsMade) {
@@ -411,6 +447,47 @@ TEST(SampleDiscSaves, TheDialogsTakeTheClickedButtonAndADeletedSaveLeavesTheTitl
   EXPECT_TRUE(errandRuns) << "New game after the delete";
   for (const std::string& path : {saves, clicked, deleted}) fs::remove_all(path);
   for (const char* trace : {"_no.txt", "_click.txt", "_delete.txt"}) fs::remove(stem + trace);
+}
+
+// A full disk: the errand's automatic save and the pause menu's Save game
+// each say that no space was left and the save could not be written; the
+// player's save offers Try again and Cancel (never Delete: nothing is
+// damaged). Tried again, then cancelled, the slot is byte for byte what it
+// was, and B closes the pause menu.
+TEST(SampleDiscSaves, AFullDiskSaysSoAndChangesNoSavedGame) {
+  const NoExitLeakScan noExitLeakScan;
+  namespace fs = std::filesystem;
+  const std::string stem = testing::TempDir() + "sampledisc_fulldisk_" + std::to_string(getpid());
+  const std::string saves = stem + ".save", trace = stem + ".txt";
+  fs::remove_all(saves);
+  {
+    Program made(Args(saves));  // the save data, its slots empty
+    ASSERT_EQ(made.Wait(), 0) << made.Err();
+  }
+  const std::string before = ReadBytes(saves + "/save/game1.dat");
+  ASSERT_EQ(before.size(), 128160u);
+  std::string log;
+  {
+    const FullSaveDisk full(saves);
+    if (!full.IsFull()) GTEST_SKIP() << "this file system lets the user write any folder";
+    Program play(PlayArgs("full_disk_save.txt", saves, 1200, trace));
+    ASSERT_EQ(play.Wait(), 0) << play.Err();
+    log = play.Err();
+  }
+  EXPECT_TRUE(ReadBytes(saves + "/save/game1.dat") == before) << "game1.dat was changed";
+  const char* const kNoSpace = "SaveGame: no space left; the save could not be written (5CCB86E9 CBD4FDE3";
+  EXPECT_EQ(Count(log, "SaveGame: save? (5CCB86E9 B9DC3D0C 3A61BE6B"), 1) << "the checkpoint's\n" << log;
+  EXPECT_EQ(Count(log, "SaveGame: save? (5CCB86E9 B9DC3D0C B9DC3D0C"), 1) << "the player's\n" << log;
+  EXPECT_EQ(Count(log, kNoSpace), 3) << "the automatic save, the save and its second try\n" << log;
+  EXPECT_EQ(Count(log, "damaged"), 0) << log;
+  EXPECT_EQ(Count(log, "SaveGame: delete?"), 0) << log;
+  EXPECT_EQ(Count(log, "script error"), 0) << log;
+  const std::vector<MissionLine> lines = ReadMissionTrace(ReadFile(trace));
+  const unsigned paused = FirstInState(lines, kPause);
+  ASSERT_NE(paused, 0u);
+  EXPECT_NE(FirstInState(lines, kRun, paused), 0u) << "B closes the menu after Cancel";
+  fs::remove_all(saves);
+  fs::remove(trace);
 }
 
 // The remote pulled during the pause menu's Save game, in English and in
