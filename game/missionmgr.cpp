@@ -65,6 +65,7 @@ MissionMgr::MissionMgr() {
 MissionMgr::~MissionMgr() {
   MissionCalls::Release(&mpLoadCallback);
   MissionCalls::Release(&mpSaveCallback);
+  MissionCalls::Release(&mpHeldSaveCallback);
 }
 
 void MissionMgr::Create() {

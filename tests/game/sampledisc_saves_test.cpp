@@ -490,6 +490,30 @@ TEST(SampleDiscSaves, AFullDiskSaysSoAndChangesNoSavedGame) {
   fs::remove(trace);
 }
 
+// Save game tapped through fast: the A two frames after the one that takes
+// "The game is saved." takes Save game again while the first save still
+// ends; the second waits for it and asks its question, B answers no, and B
+// then closes the pause menu: nothing is refused and the menu never locks.
+TEST(SampleDiscSaves, ASaveAskedForAsTheLastOneEndsWaitsForItAndTheMenuGoesOn) {
+  const NoExitLeakScan noExitLeakScan;
+  const std::string stem = testing::TempDir() + "sampledisc_tapfast_" + std::to_string(getpid());
+  const std::string saves = stem + ".save", trace = stem + ".txt";
+  std::filesystem::remove_all(saves);
+  Program play(PlayArgs("save_tap_fast.txt", saves, 930, trace));
+  ASSERT_EQ(play.Wait(), 0) << play.Err();
+  const std::string log = play.Err();
+  EXPECT_EQ(Count(log, "SaveGame: save? (5CCB86E9 B9DC3D0C DB89562E B9DC3D0C)"), 2) << log;
+  EXPECT_EQ(Count(log, kSavedByHand), 1) << "the second was answered no\n" << log;
+  EXPECT_EQ(Count(log, "still running"), 0) << log;
+  EXPECT_EQ(Count(log, "script error"), 0) << log;
+  const std::vector<MissionLine> lines = ReadMissionTrace(ReadFile(trace));
+  const unsigned paused = FirstInState(lines, kPause);
+  ASSERT_NE(paused, 0u);
+  EXPECT_NE(FirstInState(lines, kRun, paused), 0u) << "B closes the menu";
+  std::filesystem::remove_all(saves);
+  std::filesystem::remove(trace);
+}
+
 // The remote pulled during the pause menu's Save game, in English and in
 // German: while "Save over the saved game?" waits, the A that answers the
 // controller's screen does not answer the question, which is still up after
