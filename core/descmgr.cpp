@@ -17,6 +17,9 @@ DescMgr* DescMgr::mpMgr = nullptr;
 
 namespace {
 
+// Outlives the manager: pointers found before a Destroy are stale after it.
+u32 sDescGeneration = 0;
+
 const char* FileLabel(const char* fileName) { return fileName != nullptr ? fileName : "(descriptor data)"; }
 
 // Makes a heap current for a scope; every push is matched by one pop.
@@ -139,6 +142,7 @@ void DescMgr::Destroy() {
   DescMgr* mgr = mpMgr;
   if (mgr == nullptr) return;
   mpMgr = nullptr;
+  ++sDescGeneration;
   {
     HeapScope scope(mgr->mpHeap);
     HashTab_Call(
@@ -255,6 +259,8 @@ DescMgr::Record* DescMgr::NewRecord(u32 nameId, u32 typeId, u32 group, int size)
   return record;
 }
 
+u32 DescMgr::Generation() { return sDescGeneration; }
+
 void DescMgr::FreeRecord(Record* record) {
   if (record->ownsData) Mem_Free(record->data.get());
   record->data.set(nullptr);
@@ -271,6 +277,7 @@ bool DescMgr::Install(Record** records, int count, const char* fileName) {
     auto* old = static_cast<Record*>(HashTab_Find(mpTable, record->nameId));
     HashTab_Insert(mpTable, record->nameId, record);
     if (old != nullptr) {
+      ++sDescGeneration;
       FreeRecord(old);
     } else if (HashTab_Find(mpTable, record->nameId) != record) {
       OSReport("DescMgr: %s: no room for the table entry of record 0x%08x; record dropped\n", FileLabel(fileName),
@@ -575,6 +582,7 @@ void DescMgr::Flush(int group) {
         auto* q = static_cast<FlushQuery*>(user);
         auto* record = static_cast<Record*>(value);
         if (record->group != q->group) return;
+        ++sDescGeneration;
         HashTab_Remove(table, key);
         q->mgr->FreeRecord(record);
       },

@@ -100,6 +100,11 @@ class DescMgr : public HeapAllocated {
 
   // Removes every record of the group.
   static void Flush(int group);
+  // Moves on whenever records leave the table (a flush, a record replaced by
+  // a newer one of its name id, the manager's end): whoever keeps pointers to
+  // records' data looks them up again once it differs from what it was when
+  // they were found.
+  static u32 Generation();
   static void Dump();
 
   // Stores every entry's default at record + base + its offset.

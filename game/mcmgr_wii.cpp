@@ -348,6 +348,10 @@ void McMgr_Wii::Complete(s32 result) {
       } else if (result == NAND_RESULT_ACCESS) {
         // The write was refused before it began: the file holds what it held.
         fail(MC_RESULT_ACCESS);
+      } else if (mbWriting != 0) {
+        // A write replaces the file whole or not at all: one that failed
+        // left it as it was, and nothing in it is damaged.
+        fail(result == NAND_RESULT_MAXBLOCKS ? MC_RESULT_WRITE_NOSPACE : MC_RESULT_WRITE_FAILED);
       } else {
         mnFailedSlot = FileSlot();
         fail(MC_RESULT_DATA);

@@ -39,6 +39,8 @@ enum McResult : int {
   MC_RESULT_CREATING = 11,       // the space check passed, the files are being made (not an end)
   MC_RESULT_FAILED = 12,         // any other failure
   MC_RESULT_ACCESS = 13,         // the save folder refused the request (it cannot be written)
+  MC_RESULT_WRITE_NOSPACE = 14,  // a write found no space left; the file holds what it held
+  MC_RESULT_WRITE_FAILED = 15,   // a write failed otherwise; the file holds what it held
 };
 
 class McMgr_Wii : public HeapAllocated {
@@ -293,6 +295,7 @@ class McMgr_Wii : public HeapAllocated {
   char maPath[NAND_MAX_PATH] = {};
   u32 mvCheckAnswer = 0;
   u32 mnRequested = 0;
+  u8 mbWriting = 0;  // the transfer in flight is a write
   u32 mnGameFileSize = 0;
   u32 mnGlobalFileSize = 0;
   u8 mvMissing = 0;  // reserve-space: the files (FileBit) it makes; the rest are kept

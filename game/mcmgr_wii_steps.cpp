@@ -96,16 +96,20 @@ u8* McMgr_Wii::NewBlankFile(u32 size, bool gameFile) {
 
 // The immediate answer of a transfer the layer did not take: busy is tried
 // again next frame (three attempts), the rest ends the operation.
-static int TransferRefusal(s32 accepted) {
+// A write that fails changes nothing (the file is replaced whole or not at
+// all): it is never reported as damaged data, which only a read finds.
+static int TransferRefusal(s32 accepted, bool writing) {
   switch (accepted) {
     case NAND_RESULT_ECC_CRIT:
-      return MC_RESULT_DATA;
+      return writing ? MC_RESULT_WRITE_FAILED : MC_RESULT_DATA;
     case NAND_RESULT_CORRUPT:
       return MC_RESULT_CORRUPT;
     case NAND_RESULT_ACCESS:
       return MC_RESULT_ACCESS;
+    case NAND_RESULT_MAXBLOCKS:
+      return writing ? MC_RESULT_WRITE_NOSPACE : MC_RESULT_FAILED;
     default:
-      return MC_RESULT_FAILED;
+      return writing ? MC_RESULT_WRITE_FAILED : MC_RESULT_FAILED;
   }
 }
 
@@ -119,18 +123,20 @@ bool McMgr_Wii::Transfer(s32 accepted) {
       mnStep = mnRetryStep;
     return false;
   }
-  if (accepted == NAND_RESULT_ECC_CRIT) mnFailedSlot = FileSlot();
-  End(TransferRefusal(accepted));
+  if (accepted == NAND_RESULT_ECC_CRIT && mbWriting == 0) mnFailedSlot = FileSlot();
+  End(TransferRefusal(accepted, mbWriting != 0));
   return false;
 }
 
 bool McMgr_Wii::ReadFile(void* buffer, u32 length) {
   mnRequested = length;
+  mbWriting = 0;
   return Transfer(NANDReadAsync(&mFile, buffer, length, NANDDone, &mBlock));
 }
 
 bool McMgr_Wii::WriteFile(const void* buffer, u32 length) {
   mnRequested = length;
+  mbWriting = 1;
   return Transfer(NANDWriteAsync(&mFile, buffer, length, NANDDone, &mBlock));
 }
 

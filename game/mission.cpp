@@ -150,8 +150,14 @@ Mission::~Mission() {
   if (mpSpecialSceneObject != nullptr) mpSpecialSceneObject->Release();
   mpSpecialSceneObject = nullptr;
   MissionCalls::Release(&mpSpecialSceneCallback);
-  if (DescMgr::mpMgr != nullptr) DescMgr::Flush(static_cast<int>(mnId));
-  DB_Flush(static_cast<int>(mnId));
+  // Its files were loaded into the group of its id, and only a mission with a
+  // descriptor loaded any. A refused one (an id no descriptor has, such as a
+  // saved game's 0) owns no group: group 0 would be every loaded file, and
+  // the game's own descriptors with it.
+  if (mpDesc != nullptr) {
+    if (DescMgr::mpMgr != nullptr) DescMgr::Flush(static_cast<int>(mnId));
+    DB_Flush(static_cast<int>(mnId));
+  }
   if (mpDesc != nullptr && DScriptMgr::IsCreated()) {
     const int files = mpDesc->fileCount.get();
     for (int i = 0; i < files && i < 16; ++i) {

@@ -246,6 +246,9 @@ class MissionMgr {
   // The game mission record, made zero-filled when absent.
   static u8* GameRecord();
   static const u8* FindGameRecord();
+  // The mission the game mission record names; 0 when there is no record or
+  // it names none (a game saved before its first mission began).
+  static u32 GameRecordMission();
   // missionmgr.save becomes a table loaded from the game mission record.
   static void LoadSaveTableFromGameRecord();
 
@@ -255,6 +258,10 @@ class MissionMgr {
   // A game save or load started by script, one step per update.
   // True, with a script error, while one runs: a second is not started.
   bool RefusesSaveOrLoad(const char* function) const;
+  // A save asked for while a save runs (a menu's second press as the first
+  // ends) waits for it: it starts when that one ends. One waits at most.
+  bool CanHoldSave() const { return mnState == kGameSave && mbSaveHeld == 0; }
+  void HoldSave(int slot, VM::VMObject* callback);
   void StartSave(int slot, VM::VMObject* callback);
   void UpdateSave();
   void StartLoad(int slot, VM::VMObject* callback);
@@ -274,6 +281,9 @@ class MissionMgr {
   s32 mbNextMission = 0;
   s32 mbMissionSucceeded = 0;
   s32 mnSlot = 0;
+  s32 mbSaveHeld = 0;
+  s32 mnHeldSaveSlot = 0;
+  VM::VMObject* mpHeldSaveCallback = nullptr;
   s32 mbSwitchToPlayer1Requested = 0;
   s32 mbSwitchToPlayer2Requested = 0;
   Mission* mpMission = nullptr;

@@ -65,6 +65,7 @@ MissionMgr::MissionMgr() {
 MissionMgr::~MissionMgr() {
   MissionCalls::Release(&mpLoadCallback);
   MissionCalls::Release(&mpSaveCallback);
+  MissionCalls::Release(&mpHeldSaveCallback);
 }
 
 void MissionMgr::Create() {
@@ -107,6 +108,11 @@ u8* MissionMgr::GameRecord() {
   auto* record = static_cast<u8*>(store->Save(kMissionDescTypeId, kGameRecordSize, &size));
   if (record != nullptr && !existed) std::memset(record, 0, kGameRecordSize);
   return record;
+}
+
+u32 MissionMgr::GameRecordMission() {
+  const u8* record = FindGameRecord();
+  return record != nullptr ? GetWord(record) : 0;
 }
 
 void MissionMgr::LoadSaveTableFromGameRecord() {

@@ -79,10 +79,14 @@ VM::VMObject* CallbackArg(int nArgs, int slot, const char* message) {
   return nullptr;
 }
 
+// The result: true when the save started, or waits for the running one to
+// end; false when nothing will start (and no callback will be called).
 void DSaveGame(int nArgs, int retSlot) {
   MissionMgr* m = Mgr("DSaveGame() - invalid missionmgr pointer");
-  VM::ReturnNil(retSlot);
-  if (m == nullptr || m->RefusesSaveOrLoad("savegame")) return;
+  VM::ReturnBool(retSlot, 0);
+  if (m == nullptr) return;
+  const bool held = m->CanHoldSave();
+  if (!held && m->RefusesSaveOrLoad("savegame")) return;
   if (nArgs == 0 || nArgs == 3) {
     VM::Error("savegame() - not enough params\n");
     return;
@@ -121,7 +125,11 @@ void DSaveGame(int nArgs, int retSlot) {
       VM::Assert(0, "savegame() : invalid num parameters");
     }
   }
-  m->StartSave(slot, callback);
+  if (held)
+    m->HoldSave(slot, callback);
+  else
+    m->StartSave(slot, callback);
+  VM::ReturnBool(retSlot, 1);
 }
 
 void DAccessProfileData(int nArgs, int retSlot) {
@@ -154,9 +162,11 @@ void DAccessProfileData(int nArgs, int retSlot) {
   GameState::CancelOptions();
 }
 
+// The result: true when the load started; false when nothing will start
+// (and no callback will be called).
 void DLoadGame(int nArgs, int retSlot) {
   MissionMgr* m = Mgr("DLoadGame() - invalid missionmgr pointer");
-  VM::ReturnNil(retSlot);
+  VM::ReturnBool(retSlot, 0);
   if (m == nullptr || m->RefusesSaveOrLoad("loadgame")) return;
   if (nArgs != 3 && nArgs != 4) {
     VM::Assert(0, "loadgame () : bad number of params");
@@ -170,6 +180,7 @@ void DLoadGame(int nArgs, int retSlot) {
   VM::VMObject* callback = nullptr;
   if (nArgs == 4) callback = CallbackArg(nArgs, 3, "loadgame() : param 3 (cbfn) invalid callback function");
   m->StartLoad(index - 1, callback);
+  VM::ReturnBool(retSlot, 1);
 }
 
 void DDoGoNextLevel(int, int retSlot) {
@@ -253,6 +264,12 @@ bool MissionMgr::RefusesSaveOrLoad(const char* function) const {
   return true;
 }
 
+void MissionMgr::HoldSave(int slot, VM::VMObject* callback) {
+  mbSaveHeld = 1;
+  mnHeldSaveSlot = slot;
+  MissionCalls::Hold(&mpHeldSaveCallback, callback);
+}
+
 void MissionMgr::StartSave(int slot, VM::VMObject* callback) {
   mnReturnState = mnState;
   mnStep = 0;
@@ -287,6 +304,11 @@ void MissionMgr::UpdateSave() {
       return;
     default:
       mnState = mnReturnState;
+      if (mbSaveHeld != 0) {
+        mbSaveHeld = 0;
+        StartSave(mnHeldSaveSlot, mpHeldSaveCallback);
+        MissionCalls::Release(&mpHeldSaveCallback);
+      }
       return;
   }
 }

@@ -49,6 +49,9 @@ constexpr u32 kMessageDeleted = 0xCCF10BE4;
 // A folder that refuses writes, and any failure without a message of its own.
 constexpr u32 kMessageNoAccess = Halvoran::Crc32("NoAccess").Value();
 constexpr u32 kMessageFailed = Halvoran::Crc32("Failed").Value();
+// A write that failed: the file is as it was, nothing is damaged.
+constexpr u32 kMessageNoSpaceLeft = Halvoran::Crc32("NoSpaceLeft").Value();
+constexpr u32 kMessageNotWritten = Halvoran::Crc32("NotWritten").Value();
 constexpr u32 kResultSlotMissing = 0xF4A5B020;
 constexpr u32 kResultOtherFailure = 0x34E10463;
 
@@ -79,6 +82,10 @@ u32 SaveGame_MessageOfCode(int code) {
       return 0xCD7164B8;
     case MC_RESULT_ACCESS:
       return kMessageNoAccess;
+    case MC_RESULT_WRITE_NOSPACE:
+      return kMessageNoSpaceLeft;
+    case MC_RESULT_WRITE_FAILED:
+      return kMessageNotWritten;
     default:
       return kMessageFailed;
   }
@@ -176,6 +183,10 @@ const char* MessageName(u32 kind, u32 message) {
       return "the save folder cannot be written";
     case kMessageFailed:
       return "the save data could not be used";
+    case kMessageNoSpaceLeft:
+      return "no space left; the save could not be written";
+    case kMessageNotWritten:
+      return "the save could not be written";
     case kKindSave:
       return "save?";
     case kKindLoad:

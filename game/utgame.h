@@ -163,6 +163,8 @@ class UTGame : public UnittestRoot {
   void DestroyGameManagers(int unused);
   void StartMission();
   void StartNewGame();
+  // The first world that starts a new game (0 when none says so).
+  int NewGameStartWorld() const;
   // Called each frame until it returns 1 (every marker entry ready).
   int CreateStartMarker();
   void DestroyStartMarker();

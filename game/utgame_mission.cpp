@@ -98,6 +98,14 @@ void UTGame::UpdateStateLoadMission(float dt) {
           MissionMgr::NewMissionGameState(mpCreditsWorld != nullptr ? mpCreditsWorld->endmission.get() : 0);
           mbCreditsEndMission = 0;
         }
+        // A game saved before its first mission began (a new game saved into
+        // its slot at once) names no mission: it begins the first one from
+        // its start, as New game does.
+        if (mnMissionToCreate == 0 && MissionMgr::GameRecordMission() == 0) {
+          mnSelectedWorld = NewGameStartWorld();
+          const WorldDesc* world = GetWorld(mnSelectedWorld);
+          MissionMgr::NewMissionGameState(world != nullptr ? world->mission.get() : 0);
+        }
         MissionMgr::CreateMission(mnMissionToCreate);
         char path[65], file[65];
         MissionMgr::GetMissionCityData(path, file);

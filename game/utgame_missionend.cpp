@@ -262,14 +262,16 @@ int UTGame::internalUpdateTitleEnd(float dt) {
   }
 }
 
+int UTGame::NewGameStartWorld() const {
+  for (int i = 0; i < mnWorldCount; ++i) {
+    if (mapWorlds[i]->isnewgamestartworld.get() != 0) return i;
+  }
+  return 0;
+}
+
 void UTGame::UpdateStateTitleEndToNewGame(float dt) {
   if (internalUpdateTitleEnd(dt) == 0) return;
-  for (int i = 0; i < mnWorldCount; ++i) {
-    if (mapWorlds[i]->isnewgamestartworld.get() != 0) {
-      mnSelectedWorld = i;
-      break;
-    }
-  }
+  mnSelectedWorld = NewGameStartWorld();
   if (mnAlternateStart != 0) {
     for (int i = 0; i < mnWorldCount; ++i) {
       if (mapWorlds[i]->mission.get() == mnAlternateStart) mnSelectedWorld = i;

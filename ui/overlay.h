@@ -169,6 +169,10 @@ class Overlay : public HeapAllocated {
   void UpdateStateProfileLoad(Input* input, float dt);
   void UpdateFading(float dt);
   void UpdateEffectRecords(float dt);
+  // The effect records are descriptors: once any descriptor has left the
+  // descriptor manager since they were found, they are looked up again, so
+  // that none that went is read (none left empties the list).
+  void RefindGoneEffectRecords();
   void UpdateCursor(int player, Input* in, float dt);
   void UpdateElements(Input* in1, float dt, int paused);
   void UpdateButtons(Input* in1, float dt);
@@ -291,6 +295,7 @@ class Overlay : public HeapAllocated {
   float mafCursorAlpha[2] = {1, 1};
   u32 mvUserBits = 0;
   EffectDesc* mapEffectRecords[kMaxEffectRecords] = {};
+  u32 mnEffectRecordsGeneration = 0;  // the descriptor manager's when they were found
   float mfMotionBlur = 0;
   CMovie* mpMovie = nullptr;
   char mzQueuedMovie[64] = {};

@@ -63,8 +63,18 @@ void Overlay::UpdateFading(float dt) {
   }
 }
 
+void Overlay::RefindGoneEffectRecords() {
+  const u32 generation = DescMgr::Generation();
+  if (generation == mnEffectRecordsGeneration) return;
+  mnEffectRecordsGeneration = generation;
+  for (EffectDesc*& record : mapEffectRecords) record = nullptr;
+  mnEffectRecords = DescMgr::FindAllByType(static_cast<int>(kEffectDescTypeId),
+                                           reinterpret_cast<void**>(mapEffectRecords), kMaxEffectRecords);
+}
+
 // strength += delta dt, stopping at the destination from either side.
 void Overlay::UpdateEffectRecords(float dt) {
+  RefindGoneEffectRecords();
   for (EffectDesc* record : mapEffectRecords) {
     if (record == nullptr) continue;
     const float delta = record->strengthdelta.get();
@@ -106,6 +116,7 @@ void Overlay::ClearFrameBufferEffects() {
   if (o == nullptr) return;
   o->mfMotionBlur = 0;
   glSetMotionBlurExt(0);
+  o->RefindGoneEffectRecords();
   for (EffectDesc* record : o->mapEffectRecords) {
     if (record == nullptr) continue;
     record->strength = 0;

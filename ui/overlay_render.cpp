@@ -86,7 +86,9 @@ void RenderLayers(Overlay* o, int first, int last, bool cullSwitch) {
 }
 
 void RenderEffectsCB(void* arg) {
-  for (EffectDesc* record : Of(arg)->mapEffectRecords) {
+  Overlay* o = Of(arg);
+  o->RefindGoneEffectRecords();
+  for (EffectDesc* record : o->mapEffectRecords) {
     if (record == nullptr || record->type.get() == 0 || record->strength.get() <= 0.0f) continue;
     glFrameBufferEffectSetStrengthExt(record->strength.get());
     glFrameBufferEffectSetTechniqueExt(record->technique.get());

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -464,6 +465,41 @@ TEST_F(McMgrTest, AFolderThatRefusesWritesIsReportedAsSuch) {
   Finish();
   EXPECT_EQ(Code(), MC_RESULT_ACCESS);
   EXPECT_FALSE(Exists("banner.bin"));
+}
+
+// A write that fails, on a host disk with no space left or otherwise, is
+// reported as a failed write (never as damaged data, which only a read
+// finds): a file is replaced whole or not at all, so every file holds what
+// it held. Each write's temporary file is a link to where writing fails.
+TEST_F(McMgrTest, AFailedWriteIsReportedAsSuchAndChangesNoFile) {
+  Reserve();
+  std::vector<std::string> before;
+  for (const char* file : kFiles) before.push_back(Read(file));
+  std::vector<u8> payload(kGameSize, 0x5A);
+  const struct {
+    const char* target;
+    int code;
+  } failures[] = {{"/dev/full", MC_RESULT_WRITE_NOSPACE}, {"/", MC_RESULT_WRITE_FAILED}};
+  const struct {
+    const char* what;
+    std::function<int()> start;
+  } writes[] = {
+      {"save", [&] { return mgr->Save(1, payload.data(), kGameSize, Reports::Record, &reports); }},
+      {"globals save", [&] { return mgr->SaveGlobalFile(payload.data(), kGlobalsSize, Reports::Record, &reports); }},
+  };
+  for (const auto& failure : failures) {
+    for (const auto& write : writes) {
+      for (const char* file : kFiles) {
+        std::filesystem::create_symlink(failure.target, HostPath(std::string(".") + file + ".part"));
+      }
+      reports.codes.clear();
+      ASSERT_EQ(write.start(), 1) << write.what;
+      Finish();
+      EXPECT_EQ(Code(), failure.code) << write.what << " to " << failure.target;
+      for (const char* file : kFiles) std::filesystem::remove(HostPath(std::string(".") + file + ".part"));
+    }
+  }
+  for (size_t i = 0; i < std::size(kFiles); ++i) EXPECT_TRUE(Read(kFiles[i]) == before[i]) << kFiles[i];
 }
 
 // A save only writes over a file that the save data's creation made.

@@ -94,6 +94,10 @@ class MissionTest : public testing::Test {
     const VM::VarType* v = Global(name);
     return v != nullptr && v->type == VM::TYPE_NUMBER ? v->GetNumber() : -999.0f;
   }
+  static bool True(const char* name) {
+    const VM::VarType* v = Global(name);
+    return v != nullptr && v->type == VM::TYPE_BOOLEAN && v->value != 0;
+  }
   static std::string Text(const char* name) {
     const VM::VarType* v = Global(name);
     return v != nullptr && v->type == VM::TYPE_STRING ? VM::GetString(v) : "<none>";
@@ -386,23 +390,39 @@ TEST_F(MissionTest, TheCountdownFiresOnceAndStandsStillOutsideTheRunningState) {
   EXPECT_EQ(MissionMgr::mpMgr->mbCountdownRunning, 1);
 }
 
-// A save or load asked for while a save runs is refused with a message; the
-// running save, at its end, hands the manager back to the running mission.
-TEST_F(MissionTest, ASecondSaveOrLoadWhileOneRunsIsRefusedAndTheFirstEnds) {
+// A save asked for while a save runs (a menu's second press as the first
+// ends) waits and starts when the first ends; a load, or a further save, is
+// refused with a message, and says so to the script (false: no callback will
+// come). Each save, at its end, hands the manager back to the running
+// mission.
+TEST_F(MissionTest, ASaveAskedForWhileOneRunsWaitsForItAndALoadIsRefused) {
   StartRunning();
-  Run("missionmgr:savegame()");
+  Run("first = missionmgr:savegame()");
   MissionMgr* mgr = MissionMgr::mpMgr;
   ASSERT_EQ(mgr->mnState, MissionMgr::kGameSave);
-  for (const char* second : {"missionmgr:savegame()", "missionmgr:loadgame(1, false)"}) {
+  EXPECT_TRUE(True("first"));
+  const char kHeld[] = "function on_held_saved() heldsaved = true end\n";
+  ASSERT_EQ(DScriptMgr::LoadScript(kHeld, static_cast<int>(sizeof kHeld - 1), "held.ds"), 1);
+  Run("held = missionmgr:savegame(on_held_saved)");
+  EXPECT_TRUE(True("held"));
+  for (const char* refused : {"missionmgr:savegame()", "missionmgr:loadgame(1, false)"}) {
     testing::internal::CaptureStderr();
-    Run(second);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("still running"), std::string::npos) << second;
-    EXPECT_EQ(mgr->mnState, MissionMgr::kGameSave) << second;
-    EXPECT_EQ(mgr->mnReturnState, MissionMgr::kRunning) << second;
+    Run(std::string("result = ") + refused);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("still running"), std::string::npos) << refused;
+    EXPECT_EQ(Global("result")->type, VM::TYPE_BOOLEAN) << refused;
+    EXPECT_FALSE(True("result")) << refused;
   }
+  EXPECT_EQ(mgr->mnReturnState, MissionMgr::kRunning);
   mgr->mnStep = 5;  // the save's last step (the flash machine is not part of this fixture)
   Frame();
-  EXPECT_EQ(mgr->mnState, MissionMgr::kRunning) << "the save ended, the mission runs on";
+  EXPECT_EQ(mgr->mnState, MissionMgr::kGameSave) << "the held save starts";
+  EXPECT_EQ(mgr->mnStep, 0);
+  EXPECT_EQ(mgr->mnReturnState, MissionMgr::kRunning);
+  mgr->mnStep = 4;  // its callback's step
+  Frame();
+  EXPECT_TRUE(True("heldsaved"));
+  Frame();
+  EXPECT_EQ(mgr->mnState, MissionMgr::kRunning) << "both saves ended, the mission runs on";
   const float updates = Number("updates");
   Frame();
   EXPECT_EQ(Number("updates"), updates + 1) << "the mission's update runs again";
@@ -455,6 +475,22 @@ TEST_F(MissionTest, AMissionScriptThatDoesNotCompileIsRefusedNamingItsFile) {
   // A mission without a descriptor is refused too.
   MissionMgr::CreateMission(Id("nowhere"));
   EXPECT_EQ(MissionMgr::IsMissionRefused(), 1);
+}
+
+// A refused mission loaded nothing and owns no group: when it goes, the
+// descriptors stay, whatever its id (a saved game's 0, or an id that is
+// the group of the game's own records).
+TEST_F(MissionTest, ARefusedMissionLeavesTheLoadedDescriptorsWhenItGoes) {
+  const std::string text = "<descriptors><mission name=\"m09\"><main update=\"m_update\"/></mission></descriptors>\n";
+  std::vector<char> buffer(text.begin(), text.end());
+  ASSERT_EQ(DescMgr::AddXML(buffer.data(), static_cast<int>(buffer.size()), 0, "group0.ddf"), 1);
+  for (const u32 id : {0u, 1u}) {
+    MissionMgr::CreateMission(id);
+    ASSERT_EQ(MissionMgr::IsMissionRefused(), 1) << id;
+    MissionMgr::DestroyMission();
+    EXPECT_NE(DescMgr::FindID(static_cast<int>(Id("m01")), -1), nullptr) << id;
+    EXPECT_NE(DescMgr::FindID(static_cast<int>(Id("m09")), -1), nullptr) << id;
+  }
 }
 
 TEST_F(MissionTest, ObjectsAreActiveByTheMissionOfTheirKey) {

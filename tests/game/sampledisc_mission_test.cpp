@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -22,6 +23,7 @@
 #include "game/mission.h"
 #include "host/gx/pngfile.h"
 #include "tests/game/citygolden.h"
+#include "tests/game/fullsavedisk.h"
 #include "tests/game/missiontracelines.h"
 #include "tests/game/program.h"
 #include "tests/render/golden.h"
@@ -673,13 +675,18 @@ TEST(SampleDiscMission, ANewGameIsNamedOnTheKeyboardAndItsSaveCarriesTheName) {
 // New game over a saved game (Ada's, saved by new_game_named.txt) asks
 // first whether to start over it. No keeps the saved game as it was, and the
 // title menu, from which it loads; yes starts the new game, saved into the
-// slot at once, so that the pause menu names it before any checkpoint.
+// slot at once, so that the pause menu names it before any checkpoint. That
+// save, made before the errand began, loads from the title after Quit to
+// title: the errand starts again from its start. On a full disk the save
+// fails and says so with Try again and Cancel: tried again and cancelled,
+// nothing starts, the title menu is as it was and loads Ada's game, whose
+// file is as it was.
 TEST(SampleDiscMission, NewGameOverASavedGameAsksFirst) {
   const NoExitLeakScan noExitLeakScan;
   namespace fs = std::filesystem;
   const std::string stem = testing::TempDir() + "sampledisc_newover_" + std::to_string(getpid());
-  const std::string ada = stem + "_ada", no = stem + "_no", yes = stem + "_yes";
-  for (const std::string& dir : {ada, no, yes}) fs::remove_all(dir);
+  const std::string ada = stem + "_ada", no = stem + "_no", yes = stem + "_yes", full = stem + "_full";
+  for (const std::string& dir : {ada, no, yes, full}) fs::remove_all(dir);
   {
     Program save({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "700", "--fixed-dt", "0.0166667",
                   "--no-sound", "--input", BRISVANE_TEST_DATA "/input/new_game_named.txt", "--save-dir", ada});
@@ -689,6 +696,18 @@ TEST(SampleDiscMission, NewGameOverASavedGameAsksFirst) {
   ASSERT_EQ(std::string(adasGame.c_str() + 44), "Ada");
   fs::copy(ada, no, fs::copy_options::recursive);
   fs::copy(ada, yes, fs::copy_options::recursive);
+  fs::copy(ada, full, fs::copy_options::recursive);
+
+  // Yes on a full disk, played beside the others.
+  const std::string fullTrace = stem + "_full.txt";
+  auto fullDisk = std::make_unique<brisvane_test::FullSaveDisk>(full);
+  std::unique_ptr<Program> answerYesOnAFullDisk;
+  if (fullDisk->IsFull()) {
+    answerYesOnAFullDisk = std::make_unique<Program>(std::vector<std::string>{
+        "--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "860", "--fixed-dt", "0.0166667", "--no-sound",
+        "--input", BRISVANE_TEST_DATA "/input/new_game_over_save_fails.txt", "--save-dir", full, "--mission-trace",
+        fullTrace});
+  }
 
   // No (the question from frame 204, B at 264), then Load game.
   const std::string question = stem + "_question.png";
@@ -704,17 +723,58 @@ TEST(SampleDiscMission, NewGameOverASavedGameAsksFirst) {
   EXPECT_EQ(Count(answerNo.Err(), "SaveGame: the game is loaded"), 1) << answerNo.Err();
 
   // Yes (A at 264), then the pause menu at 565, before the checkpoint: the
-  // hero's panel names the new game.
-  const std::string paused = stem + "_paused.png";
-  Program answerYes({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "610", "--fixed-dt", "0.0166667",
+  // hero's panel names the new game. Then Quit to title and Load game.
+  const std::string paused = stem + "_paused.png", trace = stem + "_yes.txt";
+  Program answerYes({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "1310", "--fixed-dt", "0.0166667",
                      "--no-sound", "--input", BRISVANE_TEST_DATA "/input/new_game_over_save_yes.txt", "--save-dir",
-                     yes, "--screenshot-at", "600:" + paused});
+                     yes, "--screenshot-at", "600:" + paused, "--mission-trace", trace});
   ASSERT_EQ(answerYes.Wait(), 0) << answerYes.Err();
   EXPECT_EQ(std::string(ReadFile(yes + "/save/game1.dat").c_str() + 44), "Neu");
   const std::vector<u8> menu = TakePlayPicture(paused);
   ASSERT_EQ(menu.size(), 640u * 480u * 4u);
   EXPECT_TRUE(NearGolden("new_game_over_save_named", Crop(menu, 640, 490, 405, 130, 35), 130, 35));
-  for (const std::string& dir : {ada, no, yes}) fs::remove_all(dir);
+  const std::string log = answerYes.Err();
+  EXPECT_EQ(Count(log, "SaveGame: the game is loaded"), 1) << log;
+  EXPECT_EQ(Count(log, "cannot be played"), 0) << log;
+  EXPECT_EQ(Count(log, "script error"), 0) << log;
+  EXPECT_EQ(Count(log, "descriptor"), 0) << log;
+  // The errand runs, the title runs after Quit to title, and the errand runs
+  // again after the load.
+  const std::vector<MissionLine> lines = ReadMissionTrace(ReadFile(trace));
+  using namespace brisvane_test::root_state;
+  std::vector<unsigned> errandRuns;  // each frame the errand begins to run
+  bool running = false;
+  for (const MissionLine& t : lines) {
+    const bool now = t.root == kRun && t.mission == kErrand;
+    if (now && !running) errandRuns.push_back(t.frame);
+    if (t.root != kRun && t.root != kPause) running = false;
+    if (now) running = true;
+  }
+  ASSERT_EQ(errandRuns.size(), 2u) << "the new game, then the loaded one";
+
+  if (answerYesOnAFullDisk != nullptr) {
+    ASSERT_EQ(answerYesOnAFullDisk->Wait(), 0) << answerYesOnAFullDisk->Err();
+    fullDisk.reset();
+    const std::string fullLog = answerYesOnAFullDisk->Err();
+    EXPECT_EQ(ReadFile(full + "/save/game1.dat"), adasGame) << "the saved game as it was";
+    EXPECT_EQ(Count(fullLog, "SaveGame: no space left; the save could not be written"), 2) << fullLog;
+    EXPECT_EQ(Count(fullLog, "SaveGame: the game is loaded"), 1) << fullLog;
+    EXPECT_EQ(Count(fullLog, "script error"), 0) << fullLog;
+    // Nothing started at the cancel: the title leaves once, for the loaded
+    // game (state 29; 28 is the way to a new game), and the errand runs.
+    unsigned titleLeftFor = 0;
+    bool errandRuns = false;
+    for (const MissionLine& t : ReadMissionTrace(ReadFile(fullTrace))) {
+      if (titleLeftFor == 0 && (t.root == 28 || t.root == 29)) titleLeftFor = t.root;
+      errandRuns = errandRuns || (t.root == kRun && t.mission == kErrand);
+    }
+    EXPECT_EQ(titleLeftFor, 29u) << "the title left only for the loaded game";
+    EXPECT_TRUE(errandRuns) << "Ada's game runs";
+    std::remove(fullTrace.c_str());
+  }
+  fullDisk.reset();
+  for (const std::string& dir : {ada, no, yes, full}) fs::remove_all(dir);
+  std::remove(trace.c_str());
 }
 
 // The city's greeting (the string sub_welcome: "Welcome to the sample

@@ -23,6 +23,7 @@
 
 #include "host/gx/pngfile.h"
 #include "tests/game/citygolden.h"
+#include "tests/game/fullsavedisk.h"
 #include "tests/game/missiontracelines.h"
 #include "tests/game/program.h"
 #include "tests/render/golden.h"
@@ -30,6 +31,8 @@
 namespace {
 
 using brisvane_test::Count;
+using brisvane_test::FullSaveDisk;
+using brisvane_test::SetImmutable;
 using brisvane_test::MissionLine;
 using brisvane_test::NoExitLeakScan;
 using brisvane_test::Program;
@@ -49,21 +52,6 @@ std::vector<std::string> Args(const std::string& saves) {
 std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// Sets or clears the immutable flag of a folder; false where the file system
-// or the user may not.
-bool SetImmutable(const std::string& dir, bool on) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return false;
-  int flags = 0;
-  bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-  if (ok) {
-    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-    ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-  }
-  ::close(fd);
-  return ok;
 }
 
 // The folder's "save" and "tmp" folders refuse new files: made read-only,
@@ -411,6 +399,71 @@ TEST(SampleDiscSaves, TheDialogsTakeTheClickedButtonAndADeletedSaveLeavesTheTitl
   EXPECT_TRUE(errandRuns) << "New game after the delete";
   for (const std::string& path : {saves, clicked, deleted}) fs::remove_all(path);
   for (const char* trace : {"_no.txt", "_click.txt", "_delete.txt"}) fs::remove(stem + trace);
+}
+
+// A full disk: the errand's automatic save and the pause menu's Save game
+// each say that no space was left and the save could not be written; the
+// player's save offers Try again and Cancel (never Delete: nothing is
+// damaged). Tried again, then cancelled, the slot is byte for byte what it
+// was, and B closes the pause menu.
+TEST(SampleDiscSaves, AFullDiskSaysSoAndChangesNoSavedGame) {
+  const NoExitLeakScan noExitLeakScan;
+  namespace fs = std::filesystem;
+  const std::string stem = testing::TempDir() + "sampledisc_fulldisk_" + std::to_string(getpid());
+  const std::string saves = stem + ".save", trace = stem + ".txt";
+  fs::remove_all(saves);
+  {
+    Program made(Args(saves));  // the save data, its slots empty
+    ASSERT_EQ(made.Wait(), 0) << made.Err();
+  }
+  const std::string before = ReadBytes(saves + "/save/game1.dat");
+  ASSERT_EQ(before.size(), 128160u);
+  std::string log;
+  {
+    const FullSaveDisk full(saves);
+    if (!full.IsFull()) GTEST_SKIP() << "this file system lets the user write any folder";
+    Program play(PlayArgs("full_disk_save.txt", saves, 1200, trace));
+    ASSERT_EQ(play.Wait(), 0) << play.Err();
+    log = play.Err();
+  }
+  EXPECT_TRUE(ReadBytes(saves + "/save/game1.dat") == before) << "game1.dat was changed";
+  const char* const kNoSpace = "SaveGame: no space left; the save could not be written (5CCB86E9 CBD4FDE3";
+  EXPECT_EQ(Count(log, "SaveGame: save? (5CCB86E9 B9DC3D0C 3A61BE6B"), 1) << "the checkpoint's\n" << log;
+  EXPECT_EQ(Count(log, "SaveGame: save? (5CCB86E9 B9DC3D0C B9DC3D0C"), 1) << "the player's\n" << log;
+  EXPECT_EQ(Count(log, kNoSpace), 3) << "the automatic save, the save and its second try\n" << log;
+  EXPECT_EQ(Count(log, "damaged"), 0) << log;
+  EXPECT_EQ(Count(log, "SaveGame: delete?"), 0) << log;
+  EXPECT_EQ(Count(log, "script error"), 0) << log;
+  const std::vector<MissionLine> lines = ReadMissionTrace(ReadFile(trace));
+  const unsigned paused = FirstInState(lines, kPause);
+  ASSERT_NE(paused, 0u);
+  EXPECT_NE(FirstInState(lines, kRun, paused), 0u) << "B closes the menu after Cancel";
+  fs::remove_all(saves);
+  fs::remove(trace);
+}
+
+// Save game tapped through fast: the A two frames after the one that takes
+// "The game is saved." takes Save game again while the first save still
+// ends; the second waits for it and asks its question, B answers no, and B
+// then closes the pause menu: nothing is refused and the menu never locks.
+TEST(SampleDiscSaves, ASaveAskedForAsTheLastOneEndsWaitsForItAndTheMenuGoesOn) {
+  const NoExitLeakScan noExitLeakScan;
+  const std::string stem = testing::TempDir() + "sampledisc_tapfast_" + std::to_string(getpid());
+  const std::string saves = stem + ".save", trace = stem + ".txt";
+  std::filesystem::remove_all(saves);
+  Program play(PlayArgs("save_tap_fast.txt", saves, 930, trace));
+  ASSERT_EQ(play.Wait(), 0) << play.Err();
+  const std::string log = play.Err();
+  EXPECT_EQ(Count(log, "SaveGame: save? (5CCB86E9 B9DC3D0C DB89562E B9DC3D0C)"), 2) << log;
+  EXPECT_EQ(Count(log, kSavedByHand), 1) << "the second was answered no\n" << log;
+  EXPECT_EQ(Count(log, "still running"), 0) << log;
+  EXPECT_EQ(Count(log, "script error"), 0) << log;
+  const std::vector<MissionLine> lines = ReadMissionTrace(ReadFile(trace));
+  const unsigned paused = FirstInState(lines, kPause);
+  ASSERT_NE(paused, 0u);
+  EXPECT_NE(FirstInState(lines, kRun, paused), 0u) << "B closes the menu";
+  std::filesystem::remove_all(saves);
+  std::filesystem::remove(trace);
 }
 
 // The remote pulled during the pause menu's Save game, in English and in

@@ -1,6 +1,10 @@
 // The overlay's states, element lists, fades, game lock, menus and profile
 // reload, driven natively and through the script table "overlay".
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "core/input.h"
 #include "render/underwatereffect.h"
@@ -240,6 +244,40 @@ TEST_F(OverlayTest, EffectStrengthsGlideToTheirDestination) {
   Overlay::ClearFrameBufferEffects();
   EXPECT_EQ(blur->strength.get(), 0.0f);
   EXPECT_EQ(blur->type.get(), 2);  // the type stays
+}
+
+// The effect records are descriptors: replaced by newer ones of their names,
+// or flushed with their group, they are let go and the overlay works with
+// what there is now (nothing of the old ones is read again).
+TEST_F(OverlayTest, EffectRecordsThatLeaveTheDescriptorsAreLetGo) {
+  StartOverlay();
+  Overlay* o = Overlay::mpOverlay;
+  ASSERT_EQ(o->mnEffectRecords, 7);
+  std::string text = "<descriptors>\n";
+  for (const char* name : apzEffectNameList) {
+    text += std::string("<effect name=\"") + name + "\"><type type=\"" + name + "\"/></effect>\n";
+  }
+  text += "</descriptors>\n";
+  std::vector<char> buffer(text.begin(), text.end());
+  ASSERT_EQ(DescMgr::AddXML(buffer.data(), static_cast<int>(buffer.size()), 2, "effects.ddf"), 1);
+  DescMgr::Fixup();
+  ASSERT_TRUE(Load("function go() overlay:setblureffect(4, 2) end\n"));
+  Run("go");
+  Overlay::Update(nullptr, nullptr, 1.0f);
+  Overlay::ClearFrameBufferEffects();
+  EXPECT_EQ(o->mnEffectRecords, 7);
+  for (const char* name : apzEffectNameList) {
+    const EffectDesc* now = Overlay::FindEffect(name);
+    ASSERT_NE(now, nullptr) << name;
+    EXPECT_NE(std::find(std::begin(o->mapEffectRecords), std::end(o->mapEffectRecords), now),
+              std::end(o->mapEffectRecords))
+        << name;
+  }
+  DescMgr::Flush(2);
+  Overlay::Update(nullptr, nullptr, 1.0f);
+  Overlay::ClearFrameBufferEffects();
+  EXPECT_EQ(o->mnEffectRecords, 0);
+  for (const EffectDesc* record : o->mapEffectRecords) EXPECT_EQ(record, nullptr);
 }
 
 // The script switches the underwater effect; the overlay then advances it
