@@ -170,13 +170,15 @@ TEST(SampleDiscCutscene, ThePauseKeyPausesTheCutsceneAndTheSameKeyResumesIt) {
 // it: the played flag came back with the load. While it may be skipped the
 // top bar says so at its left: "B: skip" on its plate with a skip sign (the
 // whole screen a few frames before B, the loading card's last fade still
-// over the scene).
+// over the scene). Then Quit to title: the title comes back, though the
+// prompt's picture was drawn (the title's load waits for the hunt's pictures
+// to go).
 TEST(SampleDiscCutscene, AfterAPauseMenuSaveAndALoadTheHuntStartsAtItsStartAndBSkipsTheCutscene) {
   const NoExitLeakScan noExitLeakScan;
   const std::string tag = testing::TempDir() + "fountain_reload_" + std::to_string(getpid());
   const std::string messages = tag + "_messages.txt", missions = tag + "_missions.txt", players = tag + "_player.txt";
   const std::string prompt = tag + "_prompt.png";
-  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "3000", "--fixed-dt", "0.0166667",
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "3210", "--fixed-dt", "0.0166667",
                "--no-sound", "--input", std::string(BRISVANE_TEST_DATA) + "/input/hunt_save_load_skip.txt",
                "--message-trace", messages, "--mission-trace", missions, "--player-trace", players,
                "--screenshot-at", "2770:" + prompt});
@@ -189,6 +191,10 @@ TEST(SampleDiscCutscene, AfterAPauseMenuSaveAndALoadTheHuntStartsAtItsStartAndBS
   std::remove(missions.c_str());
   std::remove(players.c_str());
   EXPECT_EQ(brisvane_test::Count(run.Err(), "SaveGame: the game is loaded"), 1) << run.Err();
+  // The title at the start, after the first Quit to title and after the
+  // second, nothing of the hunt held.
+  EXPECT_EQ(brisvane_test::Count(run.Err(), "the title world cities/sample/sample runs"), 3) << run.Err();
+  EXPECT_EQ(brisvane_test::Count(run.Err(), "held as the title loads"), 0) << run.Err();
 
   const std::vector<unsigned> roll = FramesOf(sent, "sample_fountain_scene", "fountain_scene_roll");
   const std::vector<unsigned> done = FramesOf(sent, "sample_fountain_scene", "fountain_scene_done");
