@@ -223,6 +223,8 @@ class UTGame : public UnittestRoot {
   // The player whose "btn_7" was pressed this frame: 0 on the active
   // controller, 1 on player 2's in a two-player game, -1 for none.
   int PausingPlayer() const;
+  // B newly pressed on the active controller or on player 2's.
+  bool SkipPressed() const;
   int wasController1Lost() const;
   int wasController2Lost() const;
   // Player slot's controller still there (a press of "btn_1" on it), or a
