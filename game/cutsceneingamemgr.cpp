@@ -467,6 +467,15 @@ void CutSceneInGameMgr::DoPause() {
   }
 }
 
+bool CutSceneInGameMgr::SkipPaused() {
+  CutSceneInGameMgr* m = mpMgr;
+  if (m == nullptr || m->mpCutscene == nullptr || m->mbHold == 0 || m->mnState != kPlaying) return false;
+  if (m->mpCutscene->IsSkippable() == 0) return false;
+  DoPause();
+  m->mbSkipRequested = 1;
+  return true;
+}
+
 void CutSceneInGameMgr::PassRenderInfoToOverlay() {
   const CutSceneInGameMgr* m = mpMgr;
   int flags = 0;

@@ -47,6 +47,9 @@ class CutSceneInGameMgr {
   static int IsPlayerControl();
   // The player paused or resumed during a cutscene.
   static void DoPause();
+  // B on a cutscene the player paused: a skippable one is resumed and
+  // skipped at its next update (true); any other stays paused (false).
+  static bool SkipPaused();
   // The skip prompt and the two cutscene messages of the overlay.
   static void PassRenderInfoToOverlay();
   static int PersonIsIdleCB(void* mgr, PersonSim* person);

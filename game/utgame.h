@@ -145,6 +145,11 @@ class UTGame : public UnittestRoot {
   // within this many metres (across the ground) of where it began, alone.
   static constexpr float kTitleSpotRadius = 3.0f;
   bool CityIdleFor(float dt, float seconds);
+  // The title's load never waits for ever: a step of it that has waited
+  // kTitleWaitSeconds of frame time says in the log what it waited for and
+  // goes on without it (true then, and the count starts again).
+  static constexpr float kTitleWaitSeconds = 30.0f;
+  bool TitleWaitGivesUp(float dt, const char* what);
   static bool IsErrorState(u32 state);
   // The controller error states: 9, 10 and 36 to 39.
   static bool IsControllerErrorState(u32 state);
@@ -220,6 +225,8 @@ class UTGame : public UnittestRoot {
   // The player whose "btn_7" was pressed this frame: 0 on the active
   // controller, 1 on player 2's in a two-player game, -1 for none.
   int PausingPlayer() const;
+  // B newly pressed on the active controller or on player 2's.
+  bool SkipPressed() const;
   int wasController1Lost() const;
   int wasController2Lost() const;
   // Player slot's controller still there (a press of "btn_1" on it), or a
@@ -449,6 +456,9 @@ class UTGame : public UnittestRoot {
   // seconds it has been in it.
   u8 mnTitleHeroStep = 0;
   float mfTitleHeroTimer = 0.0f;
+  // The title's load step that waits, and for how long it has (frame time).
+  u32 mnTitleWaitState = ~0u, mnTitleWaitStep = ~0u;
+  float mfTitleWaitTime = 0.0f;
   VM::VMObject* mpTransitionCallback = nullptr;
   u32 mnTransitionMarker = 0;
   int mnBootMovieIndex = 0;

@@ -424,6 +424,12 @@ int UTGame::PausingPlayer() const {
   return -1;
 }
 
+bool UTGame::SkipPressed() const {
+  const Input* pad = mpActiveController != nullptr ? mpActiveController : Sys_Inputs;
+  if (pad != nullptr && (pad->pressed & INPUT_BUTTON_B)) return true;
+  return mpPlayer2Controller != nullptr && (mpPlayer2Controller->pressed & INPUT_BUTTON_B) != 0;
+}
+
 void UTGame::UpdateStatePause(float dt) {
   AllowHomeMenu(1);
   SetGameControllerChecks();
@@ -449,6 +455,12 @@ void UTGame::UpdateStatePause(float dt) {
   } else if (Overlay::IsPaused() != 0 && CutSceneInGameMgr::IsCurrent() && Overlay::IsCutscenePaused() &&
              PausingPlayer() >= 0) {
     CutSceneInGameMgr::DoPause();  // toggles the cutscene's pause off
+    if (sound != nullptr) sound->ResumeAllSounds();
+    SwitchState(kRun, 0);
+  } else if (Overlay::IsPaused() != 0 && CutSceneInGameMgr::IsCurrent() && Overlay::IsCutscenePaused() &&
+             SkipPressed() && CutSceneInGameMgr::SkipPaused()) {
+    // B, which the paused scene's prompt still offers, skips it from the
+    // pause as it does while it plays.
     if (sound != nullptr) sound->ResumeAllSounds();
     SwitchState(kRun, 0);
   } else if (Overlay::IsPaused() == 0) {

@@ -39,6 +39,19 @@ using Halvoran::Sound::SoundMgr;
 constexpr u32 kPostMissionFn = 0xD8808029;
 
 
+// The pictures the overlay streamed in for the mission's world: its
+// cutscenes' skip prompt, and its loading screen when the mission ends
+// before the screen was lifted (the screen stays as covered as it was). The
+// next world's load waits for the stream entries of this one to go.
+void ReleaseMissionOverlayPictures() {
+  Overlay::FreeSkipPrompt();
+  Overlay* o = Overlay::mpOverlay;
+  if (o == nullptr || (o->mpFadeTexTop == nullptr && o->mpFadeTexBottom == nullptr)) return;
+  const float cover = o->mfFadeAmount;
+  Overlay::FreeFadingTexture();
+  o->mfFadeAmount = cover;
+}
+
 }  // namespace
 
 void UTGame::UpdateStateRestartMission(float dt) {
@@ -118,6 +131,7 @@ int UTGame::internalUpdateMissionDelete(float dt, bool playPostMovie) {
                     MissionMgr::GetMissionPostMovie() != nullptr ? MissionMgr::GetMissionPostMovie() : "");
       mnPostMovieSubtitle = MissionMgr::GetMissionPostMovieSubtitle();
       CutSceneInGameMgr::Stop(1, nullptr);
+      ReleaseMissionOverlayPictures();
       MissionMgr::FinishMission();
       ObjectLockComponent_ForceUnlockAll();
       AiManager::Flush();
@@ -252,6 +266,7 @@ int UTGame::internalUpdateTitleEnd(float dt) {
       mnSelectedWorld = 0;
       ReleaseTitleTextures();
       Overlay::FreeContinuePrompt();
+      Overlay::FreeSkipPrompt();
       Overlay::SetHUD(0);
       // The title world's interface goes with it (its textures are stream
       // entries, and the mission's load waits for the stream manager to hold

@@ -43,7 +43,6 @@
 namespace {
 
 using worldqueries::CityIdle;
-using worldqueries::FadeAmount;
 using worldqueries::SetFade;
 using worldqueries::DatabaseAndStreamsReady;
 using worldqueries::IsFunction;
@@ -85,6 +84,22 @@ bool TitleTexturesReady() {
   return true;
 }
 
+// The title's fades run at half a unit a second.
+constexpr float kTitleFadeRate = 0.5f;
+
+// True once the overlay's fade is at `to` (1 black, 0 clear). A fade that is
+// not on its way there (one that stopped short, or that what ran before the
+// title turned the other way: a cutscene's or a loading screen's fade-in) is
+// set going toward it, so that the wait for it ends.
+bool FadeReaches(float to) {
+  Overlay* o = Overlay::mpOverlay;
+  if (o == nullptr) return true;
+  if (to >= 1.0f ? o->mfFadeAmount >= 1.0f : o->mfFadeAmount <= 0.0f) return true;
+  const float toward = to >= 1.0f ? kTitleFadeRate : -kTitleFadeRate;
+  if (!(o->mfFadeRate * toward > 0.0f)) o->mfFadeRate = toward;
+  return false;
+}
+
 bool Pressed(const Input* pad, u32 buttons) { return pad != nullptr && (pad->pressed & buttons) != 0; }
 
 // Calls a script function by name id with one number argument, when the
@@ -104,7 +119,22 @@ const ScreenWorldDesc* UTGame::ScreenWorld() const {
   return mnTitleWorldCount > 0 ? mapTitleWorlds[mnChosenTitleWorld] : nullptr;
 }
 
-void UTGame::UpdateStateTitleLoadTitle(float) {
+bool UTGame::TitleWaitGivesUp(float dt, const char* what) {
+  if (mnTitleWaitState != mnState || mnTitleWaitStep != mnStateStep) {
+    mnTitleWaitState = mnState;
+    mnTitleWaitStep = mnStateStep;
+    mfTitleWaitTime = 0.0f;
+  }
+  mfTitleWaitTime += dt;
+  if (mfTitleWaitTime < kTitleWaitSeconds) return false;
+  OSReport("UTGame: the title waited %.0f s in state %u step %u for %s; it goes on without it\n",
+           static_cast<double>(mfTitleWaitTime), static_cast<unsigned>(mnState), static_cast<unsigned>(mnStateStep),
+           what);
+  mfTitleWaitTime = 0.0f;
+  return true;
+}
+
+void UTGame::UpdateStateTitleLoadTitle(float dt) {
   AllowHomeMenu(0);
   SetGameControllerChecks();
   switch (mnStateStep) {
@@ -121,7 +151,7 @@ void UTGame::UpdateStateTitleLoadTitle(float) {
       mnStateStep = 2;
       return;
     case 2:
-      if (StreamMgr::isReady() == 0) return;
+      if (StreamMgr::isReady() == 0 && !TitleWaitGivesUp(dt, "the stream files' indexes")) return;
       mnTitleLanguage = static_cast<int>(GameState::Language());
       if (!RequestTitleTextures(mnTitleLanguage)) {
         OSReport("UTGame: the overlay names no title textures; the title shows its world alone\n");
@@ -129,8 +159,8 @@ void UTGame::UpdateStateTitleLoadTitle(float) {
       mnStateStep = 3;
       return;
     default:
-      if (!TitleTexturesReady()) return;
-      SetFade(0.0f, 0.5f);
+      if (!TitleTexturesReady() && !TitleWaitGivesUp(dt, "the title's pictures")) return;
+      SetFade(0.0f, kTitleFadeRate);
       SwitchState(kTitleLoadMission, 0);
       return;
   }
@@ -144,7 +174,12 @@ void UTGame::UpdateStateTitleLoadMission(float dt) {
       mnStateStep = 1;
       return;
     case 1:
-      if (StreamMgr::GetNumEntries(-1) > kTitleStreamEntries) return;
+      // What the game before held is let go by now: an entry still held
+      // is named in the log.
+      if (StreamMgr::GetNumEntries(-1) > kTitleStreamEntries) {
+        if (!TitleWaitGivesUp(dt, "the stream entries of the game before to go")) return;
+        StreamMgr::ReportEntries("UTGame: held as the title loads", 16);
+      }
       mnStateStep = 2;
       return;
     case 2:
@@ -173,7 +208,7 @@ void UTGame::UpdateStateTitleLoadMission(float dt) {
       mnStateStep = 3;
       return;
     case 3:
-      if (!DatabaseAndStreamsReady()) return;
+      if (!DatabaseAndStreamsReady() && !TitleWaitGivesUp(dt, "the database's loads and the stream files")) return;
       // The player's descriptors are in: checked and fixed up before anything
       // reads them, and its animations answered by the cache from now on.
       DescMgr::Fixup();
@@ -186,7 +221,7 @@ void UTGame::UpdateStateTitleLoadMission(float dt) {
       mnStateStep = 5;
       return;
     default:
-      if (FadeAmount() != 1.0f && !IsQuickBoot()) return;
+      if (!IsQuickBoot() && !FadeReaches(1.0f) && !TitleWaitGivesUp(dt, "the fade to black")) return;
       SwitchState(kTitleStartMission, 0);
       return;
   }
@@ -213,11 +248,14 @@ void UTGame::UpdateStateTitleStartMission(float dt) {
         mpStartMarker1 = RomInstanceStr::Create(marker, 0, 0);
         if (mpStartMarker1 == nullptr) {
           // The indexes may not name it yet; without any it never comes.
-          if (StreamMgr::isReady() == 0) return;
+          if (StreamMgr::isReady() == 0 && !TitleWaitGivesUp(dt, "the stream files' indexes")) return;
           OSReport("UTGame: the start marker %08X is on no stream file\n", marker);
         }
       }
-      if (mpStartMarker1 != nullptr && mpStartMarker1->isReady() == 0) return;
+      if (mpStartMarker1 != nullptr && mpStartMarker1->isReady() == 0 &&
+          !TitleWaitGivesUp(dt, "the start marker's record")) {
+        return;
+      }
       mnStateStep = 2;
       return;
     }
@@ -226,7 +264,7 @@ void UTGame::UpdateStateTitleStartMission(float dt) {
       mnStateStep = 3;
       return;
     case 3:
-      if (mpCity != nullptr && UTGameCity_IsLoaded(mpCity) == 0) return;
+      if (mpCity != nullptr && UTGameCity_IsLoaded(mpCity) == 0 && !TitleWaitGivesUp(dt, "the city's load")) return;
       if (mnSkyboxId != 0 && mpSkydome == nullptr) mpSkydome = new Skydome(mnSkyboxId);
       CreatePlayer();
       ComponentFactoryMgr::Update(0.01f);
@@ -234,13 +272,16 @@ void UTGame::UpdateStateTitleStartMission(float dt) {
       mnStateStep = 4;
       return;
     case 4:
-      if (!CityIdle()) return;
+      if (!CityIdle() && !TitleWaitGivesUp(dt, "the city's streaming to end")) return;
       mfStateTimer = 0.0f;
       mnStateStep = 5;
       return;
     case 5:
       // A quick boot goes on as soon as the city is idle.
-      if (!CityIdleFor(dt, IsQuickBoot() ? 0.0f : kCitySettleSeconds)) return;
+      if (!CityIdleFor(dt, IsQuickBoot() ? 0.0f : kCitySettleSeconds) &&
+          !TitleWaitGivesUp(dt, "the city to settle")) {
+        return;
+      }
       mnStateStep = 6;
       return;
     case 6:
@@ -254,7 +295,7 @@ void UTGame::UpdateStateTitleStartMission(float dt) {
                  static_cast<unsigned>(world->camera.get()));
       }
       if (mbCredits != 0) ScrollCredits::Create();
-      SetFade(1.0f, IsQuickBoot() ? -1000.0f : -0.5f);
+      SetFade(1.0f, IsQuickBoot() ? -1000.0f : -kTitleFadeRate);
       SwitchState(kTitlePreRunMission, 0);
       return;
   }
@@ -277,7 +318,7 @@ void UTGame::UpdateStateTitlePreRunMission(float dt) {
     return;
   }
   UpdateWorld(dt);
-  if (FadeAmount() != 0.0f) return;
+  if (!FadeReaches(0.0f) && !TitleWaitGivesUp(dt, "the fade in")) return;
   SwitchState(mbCredits != 0 ? kCreditsRunMission : kTitleRunMission, 0);
 }
 

@@ -295,6 +295,22 @@ void StreamMgr::RenderStreamingStatistics() {}
 void StreamMgr::PrintCellLoadingTime(const char*) {}
 void StreamMgr::PrintDataNames() {}
 
+void StreamMgr::ReportEntries(const char* what, int most) {
+  StreamMgr* mgr = mpMgr;
+  if (mgr == nullptr) return;
+  u32 count = 0;
+  StreamDataEntry** list = mgr->CollectEntries([](const StreamDataEntry*) { return true; }, &count);
+  OSReport("%s: %d stream entries held\n", what, GetNumEntries(-1));
+  const u32 shown = most < 0 ? 0u : count < static_cast<u32>(most) ? count : static_cast<u32>(most);
+  for (u32 i = 0; i < shown; ++i) {
+    const StreamDataEntry* e = list[i];
+    OSReport("%s:   type %u id %08X, %u references%s\n", what, static_cast<unsigned>(e->mvType),
+             static_cast<unsigned>(e->mvId), static_cast<unsigned>(e->mnRefCount), e->IsReady() ? "" : ", not ready");
+  }
+  if (count > shown) OSReport("%s:   and %u more\n", what, static_cast<unsigned>(count - shown));
+  Mem_Free(list);
+}
+
 // ---- locks of all entries ----
 
 StreamDataEntry** StreamMgr::CollectEntries(bool (*keep)(const StreamDataEntry*), u32* count) const {

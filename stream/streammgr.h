@@ -156,6 +156,9 @@ class StreamMgr : public HeapAllocated {
   static void RenderStreamingStatistics();
   static void PrintCellLoadingTime(const char* text);
   static void PrintDataNames();
+  // Writes to the log, after `what`, the type, id and reference count of
+  // each entry the manager holds (at most `most` of them, then how many more).
+  static void ReportEntries(const char* what, int most);
 
   // The parts, for the subsystems that use them directly (null without a
   // manager).

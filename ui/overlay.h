@@ -148,6 +148,9 @@ class Overlay : public HeapAllocated {
   static void RenderTitle(unsigned showPrompt);
   static void RenderLoadingIcon(float t);
   static void FreeContinuePrompt();
+  // The cutscene skip prompt's picture, asked for when a prompt is first
+  // drawn, goes with the world whose cutscenes showed it.
+  static void FreeSkipPrompt();
   static int LoadHBMBanIcon(int textureId);
   static void FreeHBMBanIcon();
   // Written by the home-menu wrapper while its ban icon fades.

@@ -488,6 +488,13 @@ void Overlay::FreeContinuePrompt() {
   o->mpPromptTexture = nullptr;
 }
 
+void Overlay::FreeSkipPrompt() {
+  Overlay* o = mpOverlay;
+  if (o == nullptr || o->mpSkipPromptTexture == nullptr) return;
+  o->mpSkipPromptTexture->Delete(0);
+  o->mpSkipPromptTexture = nullptr;
+}
+
 int Overlay::LoadHBMBanIcon(int textureId) {
   Overlay* o = mpOverlay;
   if (o == nullptr) return 0;

@@ -3,6 +3,7 @@
 // arrival starts the cutscene, whose camera circles the player and the
 // guard while the guard walks up to the player and waves, and ends it; the
 // guard walks off after it and goes once out of sight.
+#include <algorithm>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -166,17 +167,20 @@ TEST(SampleDiscCutscene, ThePauseKeyPausesTheCutsceneAndTheSameKeyResumesIt) {
 // The game saved from the pause menu after the opening cutscene and loaded
 // from the title: a loaded game goes on at its last checkpoint's place, and
 // the cutscene's end is one (at the hunt's start), so the loaded hunt starts
-// again from its beginning, plays the cutscene again, and this time B skips
-// it: the played flag came back with the load. While it may be skipped the
-// top bar says so at its left: "B: skip" on its plate with a skip sign (the
-// whole screen a few frames before B, the loading card's last fade still
-// over the scene).
+// again from its beginning, plays the cutscene again, and this time it may
+// be skipped: the played flag came back with the load. While it may be
+// skipped the top bar says so at its left: "B: skip" on its plate with a
+// skip sign (the whole screen a few frames before the pause, the loading
+// card's last fade still over the scene); the prompt stays while 1 pauses
+// the scene, and B skips it from the pause. Then Quit to title: the title comes back, though the
+// prompt's picture was drawn (the title's load waits for the hunt's pictures
+// to go).
 TEST(SampleDiscCutscene, AfterAPauseMenuSaveAndALoadTheHuntStartsAtItsStartAndBSkipsTheCutscene) {
   const NoExitLeakScan noExitLeakScan;
   const std::string tag = testing::TempDir() + "fountain_reload_" + std::to_string(getpid());
   const std::string messages = tag + "_messages.txt", missions = tag + "_missions.txt", players = tag + "_player.txt";
   const std::string prompt = tag + "_prompt.png";
-  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "3000", "--fixed-dt", "0.0166667",
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "3210", "--fixed-dt", "0.0166667",
                "--no-sound", "--input", std::string(BRISVANE_TEST_DATA) + "/input/hunt_save_load_skip.txt",
                "--message-trace", messages, "--mission-trace", missions, "--player-trace", players,
                "--screenshot-at", "2770:" + prompt});
@@ -189,15 +193,29 @@ TEST(SampleDiscCutscene, AfterAPauseMenuSaveAndALoadTheHuntStartsAtItsStartAndBS
   std::remove(missions.c_str());
   std::remove(players.c_str());
   EXPECT_EQ(brisvane_test::Count(run.Err(), "SaveGame: the game is loaded"), 1) << run.Err();
+  // The title at the start, after the first Quit to title and after the
+  // second, nothing of the hunt held.
+  EXPECT_EQ(brisvane_test::Count(run.Err(), "the title world cities/sample/sample runs"), 3) << run.Err();
+  EXPECT_EQ(brisvane_test::Count(run.Err(), "held as the title loads"), 0) << run.Err();
 
   const std::vector<unsigned> roll = FramesOf(sent, "sample_fountain_scene", "fountain_scene_roll");
   const std::vector<unsigned> done = FramesOf(sent, "sample_fountain_scene", "fountain_scene_done");
   ASSERT_EQ(roll.size(), 2u) << "played before the save and again after the load";
   ASSERT_EQ(done.size(), 2u);
   EXPECT_NEAR(static_cast<double>(done[0] - roll[0]), 450.0, 3.0) << "played to its end the first time";
-  // B comes about 120 frames into the second playing; the cutscene ends
-  // within a few frames of it instead of 330 frames later.
+  // 1 pauses it about 120 frames into the second playing, and B half a
+  // second later: the cutscene ends within a few frames of it instead of
+  // 330 frames later, and play goes on.
   EXPECT_LT(done[1] - roll[1], 180u) << "B skips it after the load";
+  const auto pause = std::find_if(roots.begin(), roots.end(),
+                                  [&](const MissionLine& r) { return r.frame > roll[1] && r.root == 11; });
+  ASSERT_NE(pause, roots.end()) << "1 did not pause the cutscene";
+  EXPECT_LT(pause->frame, done[1]);
+  const auto resumed = std::find_if(pause, roots.end(), [](const MissionLine& r) { return r.root != 11; });
+  ASSERT_NE(resumed, roots.end());
+  EXPECT_EQ(resumed->root, 7u) << "B left the pause for play";
+  EXPECT_NEAR(static_cast<double>(resumed->frame - pause->frame), 31.0, 2.0) << "B, not a later key, ended the pause";
+  EXPECT_LE(done[1], resumed->frame + 3) << "the cutscene went on after the pause";
 
   // The loaded hunt runs again from its beginning: checkpoint 0, and the
   // player at the hunt's start marker (180, 150) as the cutscene plays.
@@ -216,7 +234,8 @@ TEST(SampleDiscCutscene, AfterAPauseMenuSaveAndALoadTheHuntStartsAtItsStartAndBS
 
 // The hunt's opening cutscene paused (1 pressed, tests/data/input/
 // hunt_cutscene_pause.txt): the scene stands still between its bars and its
-// centre says so in gold, in the player's language.
+// centre says so in gold, with the key that goes on (1), in the player's
+// language.
 class SampleDiscCutscenePaused : public testing::TestWithParam<const char*> {};
 
 TEST_P(SampleDiscCutscenePaused, ThePausedSceneSaysSoInTheLanguage) {
@@ -231,7 +250,7 @@ TEST_P(SampleDiscCutscenePaused, ThePausedSceneSaysSoInTheLanguage) {
   const std::vector<u8> rgba = TakePlayPicture(shot);
   ASSERT_EQ(rgba.size(), 640u * 480u * 4u);
   // The notice's line at the centre, y from the top of the picture.
-  constexpr u32 kX = 240, kY = 220, kW = 160, kH = 40;
+  constexpr u32 kX = 160, kY = 220, kW = 320, kH = 40;
   EXPECT_TRUE(NearGolden(("cutscene_paused_" + language).c_str(), Crop(rgba, 640, kX, kY, kW, kH), kW, kH));
 }
 

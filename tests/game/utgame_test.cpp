@@ -829,6 +829,57 @@ TEST_F(UTGameTeardownTest, TheWorldsEndDeletesItsCityOnlyOnceItHasShutDown) {
   EXPECT_EQ(ComponentContainerMgr::mpMgr, nullptr);
 }
 
+// The title's load (no quick boot: it waits for its fade to black, and
+// frames of a tenth of a second, as on a loaded machine) ends whatever the
+// fade is doing as it waits: left going toward clear (a cutscene's or a
+// loading screen's fade-in) or stopped short of black; a fade that cannot
+// move at all (the overlay's fades held by a system condition) is waited for
+// 30 s, and the log says so.
+TEST_F(UTGameCityTest, TheTitlesLoadEndsWhateverItsFadeIsDoing) {
+  struct Case {
+    const char* what;
+    float amount, rate;
+    bool held;
+  };
+  const Case cases[] = {
+      {"a fade-in", 0.6f, -1.0f, false},
+      {"a fade stopped short of black", 0.97f, 0.0f, false},
+      {"a fade held still", 0.5f, 0.0f, true},
+  };
+  WriteTown();
+  scripttest::LogCapture log;
+  BootToRoot();
+  ASSERT_TRUE(RunToTitle());
+  Overlay* o = Overlay::mpOverlay;
+  ASSERT_NE(o, nullptr);
+  const auto longPass = [] {
+    StreamMgr::WaitForReads();
+    host::AdvanceManualClock(0.1);
+    Brontavel_SetFrameLimit(1);
+    Brontavel_Run(Brontavel_Mainloop);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    game.SwitchState(UTGame::kTitleEndToTitle, 0);
+    for (int pass = 0; pass < 600 && game.GetState() != UTGame::kTitleLoadMission; ++pass) longPass();
+    ASSERT_EQ(game.GetState(), UTGame::kTitleLoadMission);
+    o->mfFadeAmount = c.amount;
+    o->mfFadeRate = c.rate;
+    if (c.held) Overlay::SetSystemCondition(1);
+    int passes = 0;
+    for (; passes < 1200 && game.GetState() != UTGame::kTitleRunMission; ++passes) longPass();
+    if (c.held) Overlay::SetSystemCondition(0);
+    EXPECT_EQ(game.GetState(), UTGame::kTitleRunMission) << "state " << game.GetState() << " step "
+                                                         << game.GetStateStep();
+    EXPECT_EQ(log.Count("for the fade to black; it goes on without it"), c.held ? 1 : 0) << log.Text();
+    if (c.held) {
+      EXPECT_GT(passes, 300) << "gave up on the fade before its time";
+    } else {
+      EXPECT_LT(passes, 100) << "waited as for a fade that never comes";
+    }
+  }
+}
+
 // The Home Button Menu pauses the game's sounds while it is open, resumes
 // them when the game goes on and stops them, the music with them, before a
 // reset: its sound calls reach the sound manager the game made.
