@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,8 @@
 #include "host/gx/pngfile.h"
 #include "tests/game/citygolden.h"
 #include "tests/game/missiontracelines.h"
+#include "tests/game/npctracelines.h"
+#include "tests/game/playertracelines.h"
 #include "tests/game/program.h"
 #include "tests/render/golden.h"
 
@@ -298,7 +301,9 @@ TEST(SampleDiscMission, TheErrandsClocksStandUnderThePauseMenuAndARetryGivesItsS
 // each state lets the player do: the Home Button Menu and the controller
 // checks, once the title has run (a quick boot holds the menu allowed
 // before). A second run loads the checkpoint's save from the title: the hunt
-// goes on at its checkpoint with the saved table it had, two items taken.
+// goes on at its checkpoint with the saved table it had, two items taken,
+// and its guard, out when it was saved, comes out again ten seconds after
+// the player has control, his round out of sight of the checkpoint.
 TEST(SampleDiscMission, TheGameIsPlayedToItsCreditsAndItsCheckpointIsLoadedFromTheTitle) {
   const NoExitLeakScan noExitLeakScan;
   setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
@@ -514,15 +519,22 @@ TEST(SampleDiscMission, TheGameIsPlayedToItsCreditsAndItsCheckpointIsLoadedFromT
   // The second run: the title's Load game takes up the hunt at its
   // checkpoint, and the items taken before it are not made again: only the
   // shutter's is. (The trace's CRC of the saved table follows the table's
-  // order, which the load rebuilds: it is not compared here.)
+  // order, which the load rebuilds: it is not compared here.) The player
+  // stands on at the checkpoint while the hunt's guard comes out and walks
+  // the first side of his round.
   const std::string loadTrace = stem + "_load.txt";
-  Program load({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "800", "--fixed-dt", "0.0166667",
+  const std::string loadNpcs = stem + "_load_npc.txt", loadPlayer = stem + "_load_player.txt";
+  Program load({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "1700", "--fixed-dt", "0.0166667",
                 "--no-sound", "--draw-read-frames", "--input", BRISVANE_TEST_DATA "/input/playthrough_load.txt",
-                "--mission-trace", loadTrace, "--object-trace", loadObjects, "--save-dir", saves});
+                "--mission-trace", loadTrace, "--object-trace", loadObjects, "--npc-trace", loadNpcs,
+                "--player-trace", loadPlayer, "--save-dir", saves});
   ASSERT_EQ(load.Wait(), 0) << load.Err();
   EXPECT_EQ(ErrorsIn(load.Err()), "") << load.Err();
   const std::vector<MissionLine> loaded = ReadMissionTrace(ReadFile(loadTrace));
-  std::remove(loadTrace.c_str());
+  const std::vector<brisvane_test::NpcLine> guard =
+      brisvane_test::ReadNpcTrace(ReadFile(loadNpcs))[Halvoran::Crc32("sample_guard_hunt").Value()];
+  const std::vector<brisvane_test::TraceLine> player = brisvane_test::ReadTrace(ReadFile(loadPlayer));
+  for (const std::string& file : {loadTrace, loadNpcs, loadPlayer}) std::remove(file.c_str());
   fs::remove_all(saves);
   EXPECT_EQ(RootStates(loaded), (std::vector<unsigned>{23, 24, 25, 26, 29, 4, 5, 6, 7}));
   ASSERT_FALSE(loaded.empty());
@@ -530,6 +542,21 @@ TEST(SampleDiscMission, TheGameIsPlayedToItsCreditsAndItsCheckpointIsLoadedFromT
   EXPECT_EQ(loaded.back().missionState, 5);
   EXPECT_EQ(loaded.back().checkpoint, 1);
   EXPECT_EQ(Count(load.Err(), "SaveGame: the game is loaded"), 1) << load.Err();
+  // The guard, out when the checkpoint was saved, comes back only ten
+  // seconds after the player has control (the root's playing state), and
+  // the checkpoint lies out of his sight: he never comes within twelve
+  // metres of the player standing there, and the hunt plays on.
+  const auto control = std::find_if(loaded.begin(), loaded.end(), [](const MissionLine& t) { return t.root == 7; });
+  ASSERT_NE(control, loaded.end());
+  ASSERT_FALSE(guard.empty()) << "the guard never came out";
+  EXPECT_GE(guard.front().frame, control->frame + 600) << "out before ten seconds of play";
+  EXPECT_LE(guard.front().frame, control->frame + 630);
+  for (const brisvane_test::NpcLine& t : guard) {
+    const auto at = std::find_if(player.begin(), player.end(),
+                                 [&](const brisvane_test::TraceLine& p) { return p.frame >= t.frame; });
+    ASSERT_NE(at, player.end());
+    ASSERT_GT(std::hypot(at->x - t.x, at->z - t.z), 12.0f) << "the guard comes within sight, frame " << t.frame;
+  }
   const std::string madeAfterLoad = ReadFile(loadObjects);
   std::remove(loadObjects.c_str());
   EXPECT_EQ(ObjectFrames(madeAfterLoad, '+', kShutterItem).size(), 1u) << madeAfterLoad;
