@@ -1118,7 +1118,8 @@ namespace {
 // for the menu) rising into its place as the menu opens, over the count of
 // items like the HUD's. The whole screen once it has risen: the item's
 // message, live as the menu opened, waits under it instead of printing
-// across its rows.
+// across its rows. Before that, the item's message as it is taken stands out
+// over the crate's bright burst: a dark rim round its white letters.
 TEST(SampleDiscMission, ThePauseMenuShowsTheItemsFound) {
   const NoExitLeakScan noExitLeakScan;
   setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
@@ -1141,6 +1142,11 @@ TEST(SampleDiscMission, ThePauseMenuShowsTheItemsFound) {
     args.push_back("--screenshot-after");
     args.push_back("state=11:" + std::to_string(shot.afterPause) + ":" + stem + shot.golden + ".png");
   }
+  // "You found an item." shows for two seconds from about half a second
+  // after the crate is smashed.
+  const std::string found = stem + "found.png";
+  args.push_back("--screenshot-after");
+  args.push_back("message=sample_crate_smash:60:" + found);
   Program run(args);
   ASSERT_EQ(run.Wait(std::chrono::seconds(1200)), 0) << run.Err();
   const std::string log = run.Err();
@@ -1149,6 +1155,27 @@ TEST(SampleDiscMission, ThePauseMenuShowsTheItemsFound) {
   std::remove(trace.c_str());
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back().root, 11u) << "paused in the hunt";
+  {
+    // The subtitle's band (its line about 115 pixels over the picture's
+    // bottom), over the grass and the burst's rings: white letters, and
+    // about as many dark pixels of their rim beside them (the grass and the
+    // rings have none so dark).
+    std::vector<u8> rgba;
+    u32 width = 0, height = 0;
+    ASSERT_TRUE(gx::ReadPng(found.c_str(), &rgba, &width, &height));
+    std::remove(found.c_str());
+    ASSERT_EQ(width, 640u);
+    int white = 0, dark = 0;
+    for (u32 y = 352; y < 380; ++y) {
+      for (u32 x = 150; x < 490; ++x) {
+        const u8* p = &rgba[(y * width + x) * 4];
+        white += std::min({p[0], p[1], p[2]}) > 200 ? 1 : 0;
+        dark += std::max({p[0], p[1], p[2]}) < 50 ? 1 : 0;
+      }
+    }
+    EXPECT_GT(white, 60) << "no line under the hero: " << white << " white, " << dark << " dark";
+    EXPECT_GT(dark, white / 2) << "white letters without their rim: " << white << " white, " << dark << " dark";
+  }
   for (const Shot& shot : shots) {
     SCOPED_TRACE(shot.golden);
     const std::string file = stem + shot.golden + ".png";
