@@ -174,6 +174,16 @@ void SubtitleMgr::RenderCB(void*) {
   glTextMgr::SetFont(m->mpFontset);
   glTextMgr::SetScale(scale, scale);
   const Line& line = m->maLines[m->mnCurrent];
+  // The line stands out over whatever lies behind it (a bright sky, an
+  // effect's glow): a dark rim round every glyph, the line drawn in black
+  // two pixels off in each of eight directions, and the white line over it.
+  static constexpr f32 kRim = 2.0f;
+  static constexpr f32 kRimOffsets[8][2] = {{-kRim, 0.0f},  {kRim, 0.0f},  {0.0f, -kRim}, {0.0f, kRim},
+                                            {-kRim, -kRim}, {kRim, -kRim}, {-kRim, kRim},  {kRim, kRim}};
+  for (const auto& offset : kRimOffsets) {
+    glTextMgr::printWrapNowWithTime(x + offset[0], 480.0f * y + offset[1], 480.0f * spacing, width, 0.0f, 0.0f, 0.0f,
+                                    0.9f, 0, 2, line.time, m->mfTimer, "%s", line.text);
+  }
   glTextMgr::printWrapNowWithTime(x, 480.0f * y, 480.0f * spacing, width, 1.0f, 1.0f, 1.0f, 1.0f, 0, 2, line.time,
                                   m->mfTimer, "%s", line.text);
   glTextMgr::SetScale(1.0f, 1.0f);

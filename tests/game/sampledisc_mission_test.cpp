@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,8 @@
 #include "tests/game/citygolden.h"
 #include "tests/game/fullsavedisk.h"
 #include "tests/game/missiontracelines.h"
+#include "tests/game/npctracelines.h"
+#include "tests/game/playertracelines.h"
 #include "tests/game/program.h"
 #include "tests/render/golden.h"
 
@@ -300,7 +303,9 @@ TEST(SampleDiscMission, TheErrandsClocksStandUnderThePauseMenuAndARetryGivesItsS
 // each state lets the player do: the Home Button Menu and the controller
 // checks, once the title has run (a quick boot holds the menu allowed
 // before). A second run loads the checkpoint's save from the title: the hunt
-// goes on at its checkpoint with the saved table it had, two items taken.
+// goes on at its checkpoint with the saved table it had, two items taken,
+// and its guard, out when it was saved, comes out again ten seconds after
+// the player has control, his round out of sight of the checkpoint.
 TEST(SampleDiscMission, TheGameIsPlayedToItsCreditsAndItsCheckpointIsLoadedFromTheTitle) {
   const NoExitLeakScan noExitLeakScan;
   setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
@@ -516,15 +521,22 @@ TEST(SampleDiscMission, TheGameIsPlayedToItsCreditsAndItsCheckpointIsLoadedFromT
   // The second run: the title's Load game takes up the hunt at its
   // checkpoint, and the items taken before it are not made again: only the
   // shutter's is. (The trace's CRC of the saved table follows the table's
-  // order, which the load rebuilds: it is not compared here.)
+  // order, which the load rebuilds: it is not compared here.) The player
+  // stands on at the checkpoint while the hunt's guard comes out and walks
+  // the first side of his round.
   const std::string loadTrace = stem + "_load.txt";
-  Program load({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "800", "--fixed-dt", "0.0166667",
+  const std::string loadNpcs = stem + "_load_npc.txt", loadPlayer = stem + "_load_player.txt";
+  Program load({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "1700", "--fixed-dt", "0.0166667",
                 "--no-sound", "--draw-read-frames", "--input", BRISVANE_TEST_DATA "/input/playthrough_load.txt",
-                "--mission-trace", loadTrace, "--object-trace", loadObjects, "--save-dir", saves});
+                "--mission-trace", loadTrace, "--object-trace", loadObjects, "--npc-trace", loadNpcs,
+                "--player-trace", loadPlayer, "--save-dir", saves});
   ASSERT_EQ(load.Wait(), 0) << load.Err();
   EXPECT_EQ(ErrorsIn(load.Err()), "") << load.Err();
   const std::vector<MissionLine> loaded = ReadMissionTrace(ReadFile(loadTrace));
-  std::remove(loadTrace.c_str());
+  const std::vector<brisvane_test::NpcLine> guard =
+      brisvane_test::ReadNpcTrace(ReadFile(loadNpcs))[Halvoran::Crc32("sample_guard_hunt").Value()];
+  const std::vector<brisvane_test::TraceLine> player = brisvane_test::ReadTrace(ReadFile(loadPlayer));
+  for (const std::string& file : {loadTrace, loadNpcs, loadPlayer}) std::remove(file.c_str());
   fs::remove_all(saves);
   EXPECT_EQ(RootStates(loaded), (std::vector<unsigned>{23, 24, 25, 26, 29, 4, 5, 6, 7}));
   ASSERT_FALSE(loaded.empty());
@@ -532,6 +544,21 @@ TEST(SampleDiscMission, TheGameIsPlayedToItsCreditsAndItsCheckpointIsLoadedFromT
   EXPECT_EQ(loaded.back().missionState, 5);
   EXPECT_EQ(loaded.back().checkpoint, 1);
   EXPECT_EQ(Count(load.Err(), "SaveGame: the game is loaded"), 1) << load.Err();
+  // The guard, out when the checkpoint was saved, comes back only ten
+  // seconds after the player has control (the root's playing state), and
+  // the checkpoint lies out of his sight: he never comes within twelve
+  // metres of the player standing there, and the hunt plays on.
+  const auto control = std::find_if(loaded.begin(), loaded.end(), [](const MissionLine& t) { return t.root == 7; });
+  ASSERT_NE(control, loaded.end());
+  ASSERT_FALSE(guard.empty()) << "the guard never came out";
+  EXPECT_GE(guard.front().frame, control->frame + 600) << "out before ten seconds of play";
+  EXPECT_LE(guard.front().frame, control->frame + 630);
+  for (const brisvane_test::NpcLine& t : guard) {
+    const auto at = std::find_if(player.begin(), player.end(),
+                                 [&](const brisvane_test::TraceLine& p) { return p.frame >= t.frame; });
+    ASSERT_NE(at, player.end());
+    ASSERT_GT(std::hypot(at->x - t.x, at->z - t.z), 12.0f) << "the guard comes within sight, frame " << t.frame;
+  }
   const std::string madeAfterLoad = ReadFile(loadObjects);
   std::remove(loadObjects.c_str());
   EXPECT_EQ(ObjectFrames(madeAfterLoad, '+', kShutterItem).size(), 1u) << madeAfterLoad;
@@ -1151,7 +1178,8 @@ namespace {
 // for the menu) rising into its place as the menu opens, over the count of
 // items like the HUD's. The whole screen once it has risen: the item's
 // message, live as the menu opened, waits under it instead of printing
-// across its rows.
+// across its rows. Before that, the item's message as it is taken stands out
+// over the crate's bright burst: a dark rim round its white letters.
 TEST(SampleDiscMission, ThePauseMenuShowsTheItemsFound) {
   const NoExitLeakScan noExitLeakScan;
   setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
@@ -1174,6 +1202,11 @@ TEST(SampleDiscMission, ThePauseMenuShowsTheItemsFound) {
     args.push_back("--screenshot-after");
     args.push_back("state=11:" + std::to_string(shot.afterPause) + ":" + stem + shot.golden + ".png");
   }
+  // "You found an item." shows for two seconds from about half a second
+  // after the crate is smashed.
+  const std::string found = stem + "found.png";
+  args.push_back("--screenshot-after");
+  args.push_back("message=sample_crate_smash:60:" + found);
   Program run(args);
   ASSERT_EQ(run.Wait(std::chrono::seconds(1200)), 0) << run.Err();
   const std::string log = run.Err();
@@ -1182,6 +1215,27 @@ TEST(SampleDiscMission, ThePauseMenuShowsTheItemsFound) {
   std::remove(trace.c_str());
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back().root, 11u) << "paused in the hunt";
+  {
+    // The subtitle's band (its line about 115 pixels over the picture's
+    // bottom), over the grass and the burst's rings: white letters, and
+    // about as many dark pixels of their rim beside them (the grass and the
+    // rings have none so dark).
+    std::vector<u8> rgba;
+    u32 width = 0, height = 0;
+    ASSERT_TRUE(gx::ReadPng(found.c_str(), &rgba, &width, &height));
+    std::remove(found.c_str());
+    ASSERT_EQ(width, 640u);
+    int white = 0, dark = 0;
+    for (u32 y = 352; y < 380; ++y) {
+      for (u32 x = 150; x < 490; ++x) {
+        const u8* p = &rgba[(y * width + x) * 4];
+        white += std::min({p[0], p[1], p[2]}) > 200 ? 1 : 0;
+        dark += std::max({p[0], p[1], p[2]}) < 50 ? 1 : 0;
+      }
+    }
+    EXPECT_GT(white, 60) << "no line under the hero: " << white << " white, " << dark << " dark";
+    EXPECT_GT(dark, white / 2) << "white letters without their rim: " << white << " white, " << dark << " dark";
+  }
   for (const Shot& shot : shots) {
     SCOPED_TRACE(shot.golden);
     const std::string file = stem + shot.golden + ".png";
