@@ -48,8 +48,8 @@ TEST(SampleDiscGuard, TheHuntsGuardWalksItsRoundChasesThePlayerOnSightAndCatches
   const NoExitLeakScan noExitLeakScan;
   const std::string stem = testing::TempDir() + "sampledisc_guard_" + std::to_string(getpid());
   // The run ends soon after the last thing checked: the guard's next life,
-  // which starts about frame 3970 (the restarted hunt's cutscene skipped).
-  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "4000", "--fixed-dt", "0.0166667",
+  // which starts about frame 4010 (the restarted hunt's cutscene skipped).
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "4040", "--fixed-dt", "0.0166667",
                "--input", BRISVANE_TEST_DATA "/input/hunt_guard.txt", "--npc-trace", stem + "_npc.txt",
                "--player-trace", stem + "_player.txt", "--mission-trace", stem + "_mission.txt",
                "--message-trace", stem + "_messages.txt", "--screenshot-after",
