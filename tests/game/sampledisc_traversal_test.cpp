@@ -715,4 +715,26 @@ TEST(SampleDiscTraversal, TheBeamTakesThePlayerAtItsEndsOnlyAndLetsItGoAtItsEnds
   EXPECT_LT(crossing->z, kBeamNorth - 0.5f);
 }
 
+// The shooting stand east of the start (stand_leave.txt): taken up on the
+// stand, the slingshot is put away by A before any shot, and the player walks
+// off the stand.
+TEST(SampleDiscTraversal, APutsTheStandsSlingshotAwayAndThePlayerWalksOff) {
+  const NoExitLeakScan noExitLeakScan;
+  const TracedRun run = PlayRecording("stand_leave.txt", 515);
+  ASSERT_EQ(run.status, 0) << run.log;
+  EXPECT_EQ(TraversalTroubleIn(run.log), "") << run.log;
+  constexpr int kModeSlingshot = 7;
+  const auto aiming = std::find_if(run.lines.begin(), run.lines.end(),
+                                   [](const TraceLine& t) { return t.mode == kModeSlingshot; });
+  ASSERT_NE(aiming, run.lines.end()) << "the stand never took up the slingshot";
+  const unsigned press = FirstPress(run.lines, kButtonA, aiming->frame);
+  ASSERT_NE(press, 0u);
+  EXPECT_EQ(FirstPress(run.lines, kButtonB, aiming->frame), 0u) << "no shot";
+  const auto back = std::find_if(aiming, run.lines.end(), [](const TraceLine& t) { return t.mode == kModeNormal; });
+  ASSERT_NE(back, run.lines.end()) << "A did not leave the stand";
+  EXPECT_GT(back->frame, press);
+  EXPECT_LT(back->frame, press + 40) << "the slingshot is put away at once";
+  EXPECT_GT(std::hypot(run.lines.back().x - aiming->x, run.lines.back().z - aiming->z), 2.0f) << "walked off";
+}
+
 }  // namespace
