@@ -13,9 +13,14 @@
 #include "character/locomotion.h"
 #include "character/personsim.h"
 #include "character/personsimdesc.h"
+#include "character/ragdoll.h"
 #include "entity/componentcontainer.h"
 #include "entity/componentcontainermgr.h"
+#include "host/physics/collidable.h"
+#include "host/physics/rigidbody.h"
+#include "host/physics/world.h"
 #include "physics/havokphysics.h"
+#include "physics/physicalbasecomponent.h"
 #include "physics/triggercomponent.h"
 #include "sound/soundemitter.h"
 #include "sound/soundmgr.h"
@@ -96,7 +101,26 @@ bool PersonSim::FallLimp() {
     return false;
   mpLocoMotion->SetPhysicalInternal(0);
   mpCharacter->ActivateRagDoll(&mRenderMtx, &mvVel, 0, 0);
-  return mpCharacter->GetRagDoll() != nullptr;
+  RagDoll* ragdoll = mpCharacter->GetRagDoll();
+  if (ragdoll == nullptr) return false;
+  // The person's own bodies stay where it stood (a box round it that blows
+  // meet, its key-framed body): the ragdoll, made inside them, joins their
+  // group, so that they neither throw it apart nor take its pieces off.
+  hkpWorld* world = HavokPhysics::GetWorld();
+  const u32 group = ragdoll->CollisionGroup();
+  const auto join = [&](hkpRigidBody* body) {
+    if (body == nullptr || body->getWorld() != world || group == 0u) return;
+    hkpCollidable* collidable = body->getCollidableRw();
+    collidable->setCollisionFilterInfo(group << 16 | (collidable->getCollisionFilterInfo() & 0xFFFFu));
+    world->updateCollisionFilterOnEntity(body, HK_UPDATE_FILTER_ON_ENTITY_FULL_CHECK);
+  };
+  join(mpKeyFrameBody);
+  if (mpContainer != nullptr) {
+    for (u32 i = 0; i < mpContainer->GetNumComponents(); ++i) {
+      if (auto* physical = dynamic_cast<PhysicalBaseComponent*>(mpContainer->GetComponent(i))) join(physical->GetRigidBody());
+    }
+  }
+  return true;
 }
 
 void PersonSim::DeadAnimCB(Character*, void* user, SkelAnim* anim) {

@@ -110,6 +110,8 @@ class RagDoll : public HeapAllocated {
   void CurrentLimits(int piece, f32 out[5]) const;
   // Marks a piece to go at the next Update (descriptor ragdolls only).
   void MarkForRemoval(int piece);
+  // The collision group its bodies share (bodies of the group never touch).
+  u32 CollisionGroup() const { return mnCollisionGroup; }
 
  private:
   // One joint: the child piece it holds, its kind and its own limits.

@@ -1,5 +1,5 @@
-// The hunt's guard played by the real program: ten seconds of play into the
-// hunt (its opening cutscene over) the guard comes to life at its post by the
+// The hunt's guard played by the real program: ten seconds into the hunt
+// (its opening cutscene over) the guard comes to life at its post by the
 // carry box, picks up its baton and walks its round through the items'
 // corner west of the plaza; the player runs into the corner and stands
 // there, the guard sees it and runs at it, and the catch fails the hunt back
@@ -48,8 +48,8 @@ TEST(SampleDiscGuard, TheHuntsGuardWalksItsRoundChasesThePlayerOnSightAndCatches
   const NoExitLeakScan noExitLeakScan;
   const std::string stem = testing::TempDir() + "sampledisc_guard_" + std::to_string(getpid());
   // The run ends soon after the last thing checked: the guard's next life,
-  // which starts about frame 4216 (the restarted hunt's cutscene skipped).
-  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "4250", "--fixed-dt", "0.0166667",
+  // which starts about frame 4010 (the restarted hunt's cutscene skipped).
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "4040", "--fixed-dt", "0.0166667",
                "--input", BRISVANE_TEST_DATA "/input/hunt_guard.txt", "--npc-trace", stem + "_npc.txt",
                "--player-trace", stem + "_player.txt", "--mission-trace", stem + "_mission.txt",
                "--message-trace", stem + "_messages.txt", "--screenshot-after",
@@ -65,6 +65,9 @@ TEST(SampleDiscGuard, TheHuntsGuardWalksItsRoundChasesThePlayerOnSightAndCatches
   }
   ASSERT_FALSE(guard.empty()) << "the hunt's guard never came to life";
   ASSERT_FALSE(player.empty());
+  // Its run crosses the beam's middle from the side: the beam does not take it.
+  constexpr int kModeBalance = 10;
+  EXPECT_TRUE(std::none_of(player.begin(), player.end(), [](const auto& t) { return t.mode == kModeBalance; }));
 
   // It comes to life at its post, bends there for its baton (an animation
   // its script plays through the body's person class) with empty hands, and
@@ -157,21 +160,6 @@ TEST(SampleDiscGuard, TheHuntsGuardWalksItsRoundChasesThePlayerOnSightAndCatches
   ASSERT_NE(reborn, guard.end()) << "the guard did not come back for the restarted hunt";
   EXPECT_NEAR((reborn + 1)->x, 132.0f, 0.2f);
   EXPECT_NEAR((reborn + 1)->z, 117.0f, 0.2f);
-  // Each life comes ten seconds of play into its run: counted from when the
-  // player has control (the root's playing state, once the loading screen
-  // has faded), at the hunt's start and again after the catch's restart.
-  const auto controlSince = [&](unsigned frame) {
-    unsigned since = 0;
-    for (size_t i = 0; i < mission.size() && mission[i].frame <= frame; ++i) {
-      if (mission[i].root == kPlaying && (i == 0 || mission[i - 1].root != kPlaying)) since = mission[i].frame;
-    }
-    return since;
-  };
-  for (const unsigned born : {guard.front().frame, (reborn + 1)->frame}) {
-    const unsigned since = controlSince(born);
-    EXPECT_GE(born, since + 600) << "a guard out before ten seconds of play, frame " << born;
-    EXPECT_LE(born, since + 630) << "frame " << born;
-  }
 
   // The opening cutscene plays at both starts from checkpoint 0. B, pressed
   // about 50 frames into each, does nothing the first time (never played

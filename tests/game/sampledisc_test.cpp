@@ -517,6 +517,17 @@ TEST(SampleDisc, EveryBlowOfThreeCombosHurtsTheTrainingFigureOnce) {
   for (size_t i = 0; i < blows.size(); ++i) EXPECT_NEAR(falls[i], blows[i], 1e-3f) << "blow " << i << ";" << fell;
   EXPECT_GT(falls[blows.size()], 0.09f) << "the third combo hit nothing;" << fell;
   EXPECT_LE(health, 1e-3f) << "the third combo left health;" << fell;
+  // Dead, it falls limp where it stood, inside its own box that blows meet:
+  // the box neither throws the limp body up nor takes its limbs off.
+  EXPECT_EQ(run.Err().find("comes off"), std::string::npos) << run.Err();
+  const auto limp = std::find_if(figure->second.begin(), figure->second.end(),
+                                 [](const brisvane_test::NpcLine& t) { return t.list == 'd'; });
+  ASSERT_NE(limp, figure->second.end()) << "the figure never died";
+  for (auto t = limp; t != figure->second.end(); ++t) {
+    EXPECT_LE(t->y, limp->y + 0.05f) << "frame " << t->frame << ": thrown up";
+    EXPECT_LT(std::hypot(t->x - limp->x, t->z - limp->z), 1.5f) << "frame " << t->frame << ": thrown away";
+  }
+  EXPECT_LT(figure->second.back().y, 0.5f) << "it lies on the ground";
 }
 
 // The training figure shot from the shooting stand (slingshot_figure.txt):

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/crc32.h"
@@ -661,6 +662,79 @@ TEST(SampleDiscTraversal, ThePlayerWalksTheBeamInTheBalanceModeAndStepsOffAtItsE
     EXPECT_LT(t->y, 0.1f) << t->frame << ": thrown up stepping off";
     EXPECT_GT(t->y, -0.05f) << t->frame << ": sunk stepping off";
   }
+}
+
+// The ways on and off the beam (beam_ways.txt): onto the north end, back off
+// it, onto it again, off its side with the stick across it, then across its
+// middle from the side. The beam takes the player only at its end, where it
+// steps (no jump onto the line), lets it go at the end it walks off and at
+// the side it steps to, and never holds it in the balance mode off the beam.
+TEST(SampleDiscTraversal, TheBeamTakesThePlayerAtItsEndsOnlyAndLetsItGoAtItsEndsAndSides) {
+  const NoExitLeakScan noExitLeakScan;
+  const TracedRun run = PlayRecording("beam_ways.txt", 1275);
+  ASSERT_EQ(run.status, 0) << run.log;
+  EXPECT_EQ(TraversalTroubleIn(run.log), "") << run.log;
+  constexpr int kModeBalance = 10;
+  constexpr float kBeamX = 136.5f, kBeamNorth = 120.5f, kBeamSouth = 114.5f;
+  ASSERT_GT(run.lines.size(), 1100u);
+
+  // The spans in the balance mode, as [first, last] line indices.
+  std::vector<std::pair<size_t, size_t>> spans;
+  for (size_t i = 0; i < run.lines.size(); ++i) {
+    const TraceLine& t = run.lines[i];
+    if (i > 0) {
+      const TraceLine& b = run.lines[i - 1];
+      EXPECT_LT(std::hypot(t.x - b.x, t.z - b.z), 1.0f) << t.frame << ": moved a metre in a frame";
+    }
+    if (t.mode != kModeBalance) continue;
+    EXPECT_NEAR(t.x, kBeamX, 0.01f) << t.frame << ": balancing off the beam's line";
+    EXPECT_LE(t.z, kBeamNorth + 0.06f) << t.frame << ": balancing past the north end";
+    EXPECT_GE(t.z, kBeamSouth - 0.06f) << t.frame << ": balancing past the south end";
+    if (spans.empty() || spans.back().second + 1 != i) spans.emplace_back(i, i);
+    spans.back().second = i;
+  }
+  ASSERT_EQ(spans.size(), 2u) << "taken twice at the north end, never from the side";
+  for (const auto& [first, last] : spans) {
+    SCOPED_TRACE(testing::Message() << "balance from frame " << run.lines[first].frame);
+    EXPECT_GT(run.lines[first].z, kBeamNorth - 0.5f) << "taken at the north end";
+    EXPECT_GT(run.lines[first - 1].z, run.lines[first].z) << "walking south onto it";
+    ASSERT_LT(last + 30, run.lines.size());
+    EXPECT_EQ(run.lines[last + 1].mode, kModeNormal);
+  }
+  // Back off the north end onto the ground; then off the east side.
+  EXPECT_GT(run.lines[spans[0].second + 30].z, kBeamNorth + 0.3f) << "walked off the north end";
+  EXPECT_LT(run.lines[spans[1].second].z, kBeamNorth - 0.3f) << "left along the beam, not at its end";
+  EXPECT_GT(run.lines[spans[1].second + 30].x, kBeamX + 0.5f) << "stepped off the east side";
+  // The last walk crosses the beam's line between its ends, from the east.
+  const TraceLine& end = run.lines.back();
+  EXPECT_LT(end.x, kBeamX - 1.0f);
+  const auto crossing = std::find_if(run.lines.begin() + spans[1].second + 30, run.lines.end(),
+                                     [&](const TraceLine& t) { return t.x < kBeamX; });
+  ASSERT_NE(crossing, run.lines.end());
+  EXPECT_GT(crossing->z, kBeamSouth + 0.5f);
+  EXPECT_LT(crossing->z, kBeamNorth - 0.5f);
+}
+
+// The shooting stand east of the start (stand_leave.txt): taken up on the
+// stand, the slingshot is put away by A before any shot, and the player walks
+// off the stand.
+TEST(SampleDiscTraversal, APutsTheStandsSlingshotAwayAndThePlayerWalksOff) {
+  const NoExitLeakScan noExitLeakScan;
+  const TracedRun run = PlayRecording("stand_leave.txt", 515);
+  ASSERT_EQ(run.status, 0) << run.log;
+  EXPECT_EQ(TraversalTroubleIn(run.log), "") << run.log;
+  constexpr int kModeSlingshot = 7;
+  const auto aiming = std::find_if(run.lines.begin(), run.lines.end(),
+                                   [](const TraceLine& t) { return t.mode == kModeSlingshot; });
+  ASSERT_NE(aiming, run.lines.end()) << "the stand never took up the slingshot";
+  const unsigned press = FirstPress(run.lines, kButtonA, aiming->frame);
+  ASSERT_NE(press, 0u);
+  EXPECT_EQ(FirstPress(run.lines, kButtonB, aiming->frame), 0u) << "no shot";
+  const auto back = std::find_if(aiming, run.lines.end(), [](const TraceLine& t) { return t.mode == kModeNormal; });
+  ASSERT_NE(back, run.lines.end()) << "A did not leave the stand";
+  EXPECT_GT(back->frame, press);
+  EXPECT_LT(back->frame, press + 40) << "the slingshot is put away at once";
+  EXPECT_GT(std::hypot(run.lines.back().x - aiming->x, run.lines.back().z - aiming->z), 2.0f) << "walked off";
 }
 
 }  // namespace

@@ -344,6 +344,17 @@ TEST_F(PlayerScriptTest, BalanceAndSlingshotModes) {
   EXPECT_EQ(Run("return p:slingshotmode(false, true)").value, 1u);
   EXPECT_EQ(mPlayer->mnSlingshotRequest, 3);
   EXPECT_EQ(mPlayer->mbQuickReturn, 1);
+  // Outside the person state (aiming here, a box carried alike) a balance
+  // asked for, or ended, is refused: reported, and nothing changes.
+  const int state = Body().mnState;
+  for (const char* call : {"p:balancemode(true, 0.5)", "p:balancemode(false)"}) {
+    SCOPED_TRACE(call);
+    Run(call);
+    EXPECT_NE(Error().find("needs to be in person state"), std::string::npos);
+    EXPECT_EQ(mPlayer->mnMode, Player::kModeSlingshot);
+    EXPECT_EQ(Body().mnState, state);
+    EXPECT_EQ(mPlayer->mnSlingshotRequest, 3);
+  }
 }
 
 // On the beam: locked, the value stays at the middle; unlocked it starts a
