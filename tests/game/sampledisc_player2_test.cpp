@@ -121,7 +121,8 @@ TEST(SampleDiscPlayer2, ASecondRemoteJoinsAndPlayer2WalksOnItsOwnStick) {
 // after it: pressing A in the errand, with its remote pulled halfway through
 // the join (player 2 comes in all the same and the game asks for the remote
 // until it is back), or joined on the title before a new game, which it
-// comes into with the hero.
+// comes into with the hero. The pause menu player 2 opens is worked by
+// player 2 and by player 1: either closes it.
 TEST(SampleDiscPlayer2, PlayerTwoJoinsInTheErrandAndPlayerOneCanStillPause) {
   const NoExitLeakScan noExitLeakScan;
   setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
@@ -130,10 +131,11 @@ TEST(SampleDiscPlayer2, PlayerTwoJoinsInTheErrandAndPlayerOneCanStillPause) {
     const char* frames;
     bool joinedOnTitle;
     bool pulled;
+    bool menuOfBoth;  // player 1 closes its menu, player 2 its own, player 1 player 2's
   } const cases[] = {
-      {"player2_join_errand.txt", "900", false, false},
-      {"player2_join_errand_pulled.txt", "900", false, true},
-      {"player2_title_new_game.txt", "780", true, false},
+      {"player2_join_errand.txt", "1230", false, false, true},
+      {"player2_join_errand_pulled.txt", "900", false, true, false},
+      {"player2_title_new_game.txt", "780", true, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.recording);
@@ -182,6 +184,15 @@ TEST(SampleDiscPlayer2, PlayerTwoJoinsInTheErrandAndPlayerOneCanStillPause) {
     const bool paused = std::any_of(states.begin(), states.end(),
                                     [&](const MissionLine& m) { return m.frame > joinedAt && m.root == kPause; });
     EXPECT_TRUE(paused) << "player 1 cannot pause after player 2's join";
+    if (c.menuOfBoth) {
+      std::vector<unsigned> pauses;
+      for (const MissionLine& m : states) {
+        if (m.frame <= joinedAt || (m.root != kPause && m.root != kRun)) continue;
+        if (pauses.empty() || pauses.back() != m.root) pauses.push_back(m.root);
+      }
+      EXPECT_EQ(pauses, (std::vector<unsigned>{kRun, kPause, kRun, kPause, kRun, kPause, kRun}))
+          << "a B of either player closes the menu player 2 opened";
+    }
 
     // Player 2 stands beside the hero.
     const SecondPlayerLine& last = second.back();
