@@ -671,9 +671,11 @@ TEST(SampleDiscMission, ANewGameIsNamedOnTheKeyboardAndItsSaveCarriesTheName) {
 }
 
 // New game over a saved game (Ada's, saved by new_game_named.txt) asks
-// first whether to start over it. No keeps the saved game as it was, and the
-// title menu, from which it loads; yes starts the new game, saved into the
-// slot at once, so that the pause menu names it before any checkpoint.
+// first whether to start over it, with No lit; presses in its first moments
+// (a double press of the keyboard's Return and A, left and A in a rush)
+// answer nothing. No keeps the saved game as it was, and the title menu, from
+// which it loads; yes starts the new game, saved into the slot at once, so
+// that the pause menu names it before any checkpoint.
 TEST(SampleDiscMission, NewGameOverASavedGameAsksFirst) {
   const NoExitLeakScan noExitLeakScan;
   namespace fs = std::filesystem;
@@ -690,7 +692,8 @@ TEST(SampleDiscMission, NewGameOverASavedGameAsksFirst) {
   fs::copy(ada, no, fs::copy_options::recursive);
   fs::copy(ada, yes, fs::copy_options::recursive);
 
-  // No (the question from frame 204, B at 264), then Load game.
+  // No (the question from frame 204, the rushed presses from 207 to 213, B
+  // at 264), then Load game.
   const std::string question = stem + "_question.png";
   Program answerNo({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "530", "--fixed-dt", "0.0166667",
                     "--no-sound", "--input", BRISVANE_TEST_DATA "/input/new_game_over_save_no.txt", "--save-dir", no,
@@ -703,7 +706,7 @@ TEST(SampleDiscMission, NewGameOverASavedGameAsksFirst) {
   EXPECT_EQ(Count(answerNo.Err(), "SaveGame: save?"), 0) << answerNo.Err();
   EXPECT_EQ(Count(answerNo.Err(), "SaveGame: the game is loaded"), 1) << answerNo.Err();
 
-  // Yes (A at 264), then the pause menu at 565, before the checkpoint: the
+  // Yes (left at 262, A at 264), then the pause menu at 565, before the checkpoint: the
   // hero's panel names the new game.
   const std::string paused = stem + "_paused.png";
   Program answerYes({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "610", "--fixed-dt", "0.0166667",
