@@ -2,7 +2,8 @@
 // real program from a recording (player2_join.txt): the remote connects, its
 // A press starts the player manager's join, player 2 comes in beside player 1
 // and, once in, walks on its own stick while player 1 stands, in the hero's
-// second skin.
+// second skin. The title's name stands over the two at the title's spot, and
+// goes once they walk off.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -41,10 +42,10 @@ TEST(SampleDiscPlayer2, ASecondRemoteJoinsAndPlayer2WalksOnItsOwnStick) {
   const NoExitLeakScan noExitLeakScan;
   setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
   const std::string tag = testing::TempDir() + "player2_" + std::to_string(getpid());
-  const std::string trace = tag + ".txt", shot = tag + ".png";
+  const std::string trace = tag + ".txt", shot = tag + ".png", standing = tag + "_standing.png";
   Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "420", "--fixed-dt", "0.0166667",
                "--no-sound", "--input", std::string(BRISVANE_TEST_DATA) + "/input/player2_join.txt", "--player-trace",
-               trace, "--screenshot-at", "400:" + shot});
+               trace, "--screenshot-at", "250:" + standing, "--screenshot-at", "400:" + shot});
   ASSERT_EQ(run.Wait(), 0) << run.Err();
   const std::string text = ReadFile(trace);
   std::remove(trace.c_str());
@@ -115,6 +116,23 @@ TEST(SampleDiscPlayer2, ASecondRemoteJoinsAndPlayer2WalksOnItsOwnStick) {
   // is the game's, in its first mission.)
   EXPECT_LT(CountBright(rgba, width, 150, 380, 520, 440), 200u) << "under the players' feet";
   EXPECT_TRUE(NearGolden("player2_join", rgba, width, height));
+
+  // The game's name, gold letters over the sky, stands over the two players
+  // at the title's spot after the join, and is gone once they walk off.
+  const auto goldInNameBand = [](const std::vector<u8>& picture) {
+    u32 n = 0;
+    for (u32 y = 50; y < 110; ++y) {
+      for (u32 x = 130; x < 510; ++x) {
+        const u8* p = &picture[(y * 640 + x) * 4];
+        if (p[0] > 200 && p[1] > 150 && p[2] < 100) ++n;
+      }
+    }
+    return n;
+  };
+  const std::vector<u8> bothStand = TakePlayPicture(standing);
+  ASSERT_EQ(bothStand.size(), 640u * 480u * 4u);
+  EXPECT_GT(goldInNameBand(bothStand), 1500u) << "the name is back over the two at the spot";
+  EXPECT_LT(goldInNameBand(rgba), 50u) << "the name over the two walking off";
 }
 
 // Player 2 joins in a mission as on the title, and player 1 can pause
