@@ -675,7 +675,8 @@ TEST(SampleDiscMission, ANewGameIsNamedOnTheKeyboardAndItsSaveCarriesTheName) {
 // (a double press of the keyboard's Return and A, left and A in a rush)
 // answer nothing. No keeps the saved game as it was, and the title menu, from
 // which it loads; yes starts the new game, saved into the slot at once, so
-// that the pause menu names it before any checkpoint.
+// that the pause menu names it before any checkpoint, with the options the
+// title's panel set (the HUD hidden), as a new game in a free slot has them.
 TEST(SampleDiscMission, NewGameOverASavedGameAsksFirst) {
   const NoExitLeakScan noExitLeakScan;
   namespace fs = std::filesystem;
@@ -706,14 +707,21 @@ TEST(SampleDiscMission, NewGameOverASavedGameAsksFirst) {
   EXPECT_EQ(Count(answerNo.Err(), "SaveGame: save?"), 0) << answerNo.Err();
   EXPECT_EQ(Count(answerNo.Err(), "SaveGame: the game is loaded"), 1) << answerNo.Err();
 
-  // Yes (left at 262, A at 264), then the pause menu at 565, before the checkpoint: the
-  // hero's panel names the new game.
-  const std::string paused = stem + "_paused.png";
-  Program answerYes({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "610", "--fixed-dt", "0.0166667",
+  // The HUD hidden on the title's Options, yes (left at 298, A at 300), then
+  // the pause menu before the checkpoint: the hero's panel names the new
+  // game.
+  const std::string paused = stem + "_paused.png", playing = stem + "_playing.png";
+  Program answerYes({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "646", "--fixed-dt", "0.0166667",
                      "--no-sound", "--input", BRISVANE_TEST_DATA "/input/new_game_over_save_yes.txt", "--save-dir",
-                     yes, "--screenshot-at", "600:" + paused});
+                     yes, "--screenshot-at", "580:" + playing, "--screenshot-at", "636:" + paused});
   ASSERT_EQ(answerYes.Wait(), 0) << answerYes.Err();
   EXPECT_EQ(std::string(ReadFile(yes + "/save/game1.dat").c_str() + 44), "Neu");
+  // The HUD's health bar lies top left on its dark panel (x 19 to 224, y 19
+  // to 48 from the top): hidden, the bright sky shows there.
+  const std::vector<u8> corner = Crop(TakePlayPicture(playing), 640, 19, 19, 205, 29);
+  u32 dark = 0;
+  for (size_t i = 0; i < corner.size(); i += 4) dark += corner[i] + corner[i + 1] + corner[i + 2] < 300 ? 1u : 0u;
+  EXPECT_LT(dark, corner.size() / 4 / 20) << "the HUD the title's Options hid shows in the new game";
   const std::vector<u8> menu = TakePlayPicture(paused);
   ASSERT_EQ(menu.size(), 640u * 480u * 4u);
   EXPECT_TRUE(NearGolden("new_game_over_save_named", Crop(menu, 640, 490, 405, 130, 35), 130, 35));
