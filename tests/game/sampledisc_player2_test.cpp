@@ -140,7 +140,8 @@ TEST(SampleDiscPlayer2, ASecondRemoteJoinsAndPlayer2WalksOnItsOwnStick) {
 // the join (player 2 comes in all the same and the game asks for the remote
 // until it is back), or joined on the title before a new game, which it
 // comes into with the hero. The pause menu player 2 opens is worked by
-// player 2 and by player 1: either closes it.
+// player 2 and by player 1: either closes it. The screen that asks for
+// player 2's pulled remote says it is player 2's.
 TEST(SampleDiscPlayer2, PlayerTwoJoinsInTheErrandAndPlayerOneCanStillPause) {
   const NoExitLeakScan noExitLeakScan;
   setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
@@ -158,11 +159,20 @@ TEST(SampleDiscPlayer2, PlayerTwoJoinsInTheErrandAndPlayerOneCanStillPause) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.recording);
     const std::string tag = testing::TempDir() + "player2_errand_" + std::to_string(getpid());
-    const std::string playerTrace = tag + "_p.txt", missionTrace = tag + "_m.txt";
-    Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--quick-boot", "--frames", c.frames, "--no-sound",
-                 "--input", std::string(BRISVANE_TEST_DATA) + "/input/" + c.recording, "--player-trace",
-                 playerTrace, "--mission-trace", missionTrace});
+    const std::string playerTrace = tag + "_p.txt", missionTrace = tag + "_m.txt", asking = tag + "_asking.png";
+    std::vector<std::string> args = {"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--quick-boot", "--frames",
+                                     c.frames, "--no-sound", "--input",
+                                     std::string(BRISVANE_TEST_DATA) + "/input/" + c.recording, "--player-trace",
+                                     playerTrace, "--mission-trace", missionTrace};
+    // (The remote is out from frame 665 to player 2's A at 787.)
+    if (c.pulled) args.insert(args.end(), {"--screenshot-at", "750:" + asking});
+    Program run(args);
     ASSERT_EQ(run.Wait(), 0) << run.Err();
+    if (c.pulled) {
+      const std::vector<u8> screen = TakePlayPicture(asking);
+      ASSERT_EQ(screen.size(), 640u * 480u * 4u);
+      EXPECT_TRUE(NearGolden("controller2_lost_words", Crop(screen, 640, 120, 200, 400, 50), 400, 50));
+    }
     const std::string players = ReadFile(playerTrace), missions = ReadFile(missionTrace);
     std::remove(playerTrace.c_str());
     std::remove(missionTrace.c_str());
