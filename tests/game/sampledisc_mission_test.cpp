@@ -183,7 +183,7 @@ TEST(SampleDiscMission, TheErrandIsPlayedPausedFailedRestartedAtItsCheckpointAnd
   EXPECT_EQ(finished->mgrState, 0);  // the finish leaves the manager idle
   // Why it failed: on screen as the fail begins, and once it has restarted.
   const unsigned late = Halvoran::Crc32("Too late: the time ran out before the plaza's east edge.").Value();
-  const unsigned retry = Halvoran::Crc32("Too late! Back at the checkpoint, with seven seconds this time.").Value();
+  const unsigned retry = Halvoran::Crc32("Too late! Back at the checkpoint: seven seconds now.").Value();
   bool lateAsItFails = false, restarting = false, retryAfterRestart = false;
   for (size_t i = 1; i < lines.size(); ++i) {
     lateAsItFails = lateAsItFails || (lines[i].root == 14 && lines[i - 1].root == 7 && lines[i].subtitleText == late);
