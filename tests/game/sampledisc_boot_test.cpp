@@ -315,7 +315,8 @@ TEST(SampleDiscBoot, TheTitleMenuRollsTheCreditsAndComesBack) {
   EXPECT_GT(creditFrames, 100);
   EXPECT_EQ(closeUps, 0);
   const std::vector<brisvane_test::TraceLine> hero = brisvane_test::ReadTrace(run.playerTrace);
-  const auto opened = std::find_if(hero.begin(), hero.end(), [](const brisvane_test::TraceLine& t) { return t.pressed != 0; });
+  const auto opened =
+      std::find_if(hero.begin(), hero.end(), [](const brisvane_test::TraceLine& t) { return t.pressed != 0; });
   ASSERT_NE(opened, hero.end()) << "no press";
   int presses = 0;
   for (auto t = opened; t != hero.end() && t->frame <= run.stays[4].frame; ++t) {
