@@ -24,10 +24,13 @@ void LayerHooks_InstallInterface() {
       GameState::GetSaveDescID,
       GameState::GetSaveGameName,
       GameState::GetDefaultSaveString,
+      // A new game over a saved one: the game, its missions and the slot's
+      // header start afresh; the options stay as the player set them on the
+      // title (the music's volume, the HUD shown or hidden), as they do for
+      // a new game in a free slot.
       [](unsigned slot, const char* name) {
         GameState::FlushGame();
         GameState::FlushMission();
-        GameState::FlushOptions();
         GameState::FlushHeader(slot);
         GameState::SetProfile(name, static_cast<int>(slot));
         GameState::SetDefaultSaveString(name);

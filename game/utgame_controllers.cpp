@@ -107,7 +107,8 @@ int UTGame::SwitchStateOnControllerLost() {
   } else {
     return 0;
   }
-  OSReport("UTGame: %s; the game waits in state %u\n",
+  // The screen tells the player; the state is the developer's.
+  OSReportDetail("UTGame: %s; the game waits in state %u\n",
            to == kControllerLost || to == kController2Lost ? "a player's controller is gone"
            : to == kControllerUnsupported || to == kController2Unsupported
                ? "a player's controller carries an extension the game cannot use"

@@ -369,17 +369,23 @@ void UTGame::RenderStateTitleMissionLoading() {
 bool UTGame::TitleScreenStands() const {
   if (mnState != kTitlePreRunMission && mnState != kTitleRunMission) return true;
   if (mbTitleSpotKnown == 0) return true;
-  if (PlayerMgr::GetPlayer(1) != nullptr) return false;
-  const V_t* at = PlayerMgr::GetPos(0);
-  if (at == nullptr) return true;
-  const float dx = at->x - mvTitleSpot.x, dz = at->z - mvTitleSpot.z;
-  return dx * dx + dz * dz <= kTitleSpotRadius * kTitleSpotRadius;
+  // Player 2, while in the world, stands there too (it comes in beside
+  // player 1, within the spot's reach).
+  for (int player = 0; player < 2; ++player) {
+    if (player == 1 && PlayerMgr::GetPlayer(1) == nullptr) break;
+    const V_t* at = PlayerMgr::GetPos(player);
+    if (at == nullptr) continue;
+    const float dx = at->x - mvTitleSpot.x, dz = at->z - mvTitleSpot.z;
+    if (dx * dx + dz * dz > kTitleSpotRadius * kTitleSpotRadius) return false;
+  }
+  return true;
 }
 
-// The title's pictures belong to the title screen: a player who walks off
-// into the city (a minigame, the yard, the gate) or is joined by a second
-// plays without the name and its prompt over the play; back at the spot,
-// alone, the title stands again.
+// The title's pictures belong to the title screen: players who walk off
+// into the city (a minigame, the yard, the gate) play without the name and
+// its prompt over the play; back at the spot the title stands again, with a
+// second player who joined too (after the title menu, the credits or the
+// join itself).
 void UTGame::RenderStateTitleMission() {
   if (mbCredits != 0) {
     ScrollCredits::Render();

@@ -8,6 +8,7 @@
 #include "script/vm.h"
 
 InputMgr* InputMgr::mpInstance = nullptr;
+int (*InputMgr::spfnSharesSecondPad)() = nullptr;
 VM::VMObject* InputMgr_pClassTable = nullptr;
 
 const char* const InputMgr::mInputButtonStrings[32] = {
@@ -150,50 +151,71 @@ void InputMgr::Update(float dt) {
   if (Sys_Inputs && Sys_Inputs->connected) UpdateScriptInput(0);
 }
 
+void InputMgr::SetSecondPadCheck(int (*sharesSecondPad)()) { spfnSharesSecondPad = sharesSecondPad; }
+
+Input* InputMgr::SharedSecondPad() {
+  if (spfnSharesSecondPad == nullptr || spfnSharesSecondPad() == 0) return nullptr;
+  Input* second = Sys_Input2;
+  return second != nullptr && second != Sys_Inputs && second->connected ? second : nullptr;
+}
+
 VM::VMObject* InputMgr::GetScriptInput(Input* in) {
-  if (mpInstance == nullptr || in == nullptr || in != Sys_Inputs) return nullptr;
+  if (mpInstance == nullptr || in == nullptr) return nullptr;
+  if (in != Sys_Inputs && in != SharedSecondPad()) return nullptr;
   return mpInstance->mpDataTable;
 }
 
 void InputMgr::UpdateScriptInput(int port) {
   if (port != 0 || mpInstance == nullptr || mpInstance->mpDataTable == nullptr || Sys_Inputs == nullptr) return;
   const Input& pad = *Sys_Inputs;
+  // The buttons of the second pad, while it shares the table, count as the
+  // system pad's: a press on either is the table's press. Sticks, pointer
+  // and motion stay the system pad's.
+  const Input* second = SharedSecondPad();
+  const u32 pressed = pad.pressed | (second != nullptr ? second->pressed : 0);
+  const u32 held = pad.held | (second != nullptr ? second->held : 0);
+  const u32 repeat = pad.repeat | (second != nullptr ? second->repeat : 0);
   const bool useCurrent = mpInstance->mbUseCurrent != 0;
   const bool useRepeat = mpInstance->mbUseRepeat != 0;
   TableWriter table(mpInstance->mpDataTable);
 
   static constexpr Crc32 kDirNames[4] = {Crc32("dir_up"), Crc32("dir_right"), Crc32("dir_down"), Crc32("dir_left")};
-  for (int i = 0; i < 4; ++i) table.Bool(kDirNames[i].Value(), pad.pressed & kDirections[i]);
-  table.Bool(0xE585980F, pad.pressed & INPUT_BUTTON_A);
-  table.Bool(0x6CFF61E4, pad.pressed & INPUT_BUTTON_B);
-  table.Bool(0x020267AF, pad.pressed & ~INPUT_BUTTON_HOME);
+  for (int i = 0; i < 4; ++i) table.Bool(kDirNames[i].Value(), pressed & kDirections[i]);
+  table.Bool(0xE585980F, pressed & INPUT_BUTTON_A);
+  table.Bool(0x6CFF61E4, pressed & INPUT_BUTTON_B);
+  table.Bool(0x020267AF, pressed & ~INPUT_BUTTON_HOME);
   table.Vector({0x5D5456D9, 0x2A53664F, 0xB35A37F5}, pad.accDelta);
   table.Vector({0x638126B0, 0x14861626, 0x8D8F479C}, pad.nunAccDelta);
   table.Vector({0x59B38E39, 0x2EB4BEAF, 0xB7BDEF15}, pad.accSmooth[0]);
   table.Number(0x90385164, pad.axes[0].cur);
   table.Number(0xE73F61F2, pad.axes[1].cur);
+  // The pointer is on the screen in this frame (the remote's, or the mouse
+  // playing it): a menu's A is then a click, which only the button under the
+  // pointer takes, even in the frame the pointer comes.
+  static constexpr Crc32 kPointerOn("pointer_on");
+  table.Bool(kPointerOn.Value(), pad.pointerValid != 0);
 
   if (useCurrent) {
-    for (int i = 0; i < 4; ++i) table.Bool(kHeldDirectionIds[i], pad.held & kDirections[i]);
-    table.Bool(0x290FABD5, pad.held & INPUT_BUTTON_A);
-    table.Bool(0xD3D08F4B, pad.held & INPUT_BUTTON_B);
-    table.Bool(0x9050FF6A, pad.pressed != 0);
+    for (int i = 0; i < 4; ++i) table.Bool(kHeldDirectionIds[i], held & kDirections[i]);
+    table.Bool(0x290FABD5, held & INPUT_BUTTON_A);
+    table.Bool(0xD3D08F4B, held & INPUT_BUTTON_B);
+    table.Bool(0x9050FF6A, pressed != 0);
   }
   if (useRepeat) {
-    for (int i = 0; i < 4; ++i) table.Bool(kRepeatDirectionIds[i], pad.repeat & kDirections[i]);
-    table.Bool(0x902711EF, pad.repeat & INPUT_BUTTON_A);
-    table.Bool(0x6AF83571, pad.repeat & INPUT_BUTTON_B);
-    table.Bool(0x29784550, pad.pressed != 0);
+    for (int i = 0; i < 4; ++i) table.Bool(kRepeatDirectionIds[i], repeat & kDirections[i]);
+    table.Bool(0x902711EF, repeat & INPUT_BUTTON_A);
+    table.Bool(0x6AF83571, repeat & INPUT_BUTTON_B);
+    table.Bool(0x29784550, pressed != 0);
   }
 
   static constexpr Crc32 kButtonNames[8] = {Crc32("btn_1"), Crc32("btn_2"), Crc32("btn_3"), Crc32("btn_4"),
                                             Crc32("btn_5"), Crc32("btn_6"), Crc32("btn_7"), Crc32("btn_8")};
-  for (int i = 0; i < 8; ++i) table.Bool(kButtonNames[i].Value(), pad.pressed & kNamedButtons[i]);
+  for (int i = 0; i < 8; ++i) table.Bool(kButtonNames[i].Value(), pressed & kNamedButtons[i]);
   if (useCurrent) {
-    for (int i = 0; i < 8; ++i) table.Bool(kHeldNamedIds[i], pad.held & kNamedButtons[i]);
+    for (int i = 0; i < 8; ++i) table.Bool(kHeldNamedIds[i], held & kNamedButtons[i]);
   }
   if (useRepeat) {
-    for (int i = 0; i < 8; ++i) table.Bool(kRepeatNamedIds[i], pad.repeat & kNamedButtons[i]);
+    for (int i = 0; i < 8; ++i) table.Bool(kRepeatNamedIds[i], repeat & kNamedButtons[i]);
   }
 }
 

@@ -30,10 +30,18 @@ class InputMgr : public HeapAllocated {
   // Reads the controllers and, while the system pad is connected, writes the
   // table. Nothing until the instance exists.
   static void Update(float dt);
-  // The data table of the system pad; null for any other record.
+  // The data table of the system pad, and of the second pad while it shares
+  // the table; null for any other record.
   static VM::VMObject* GetScriptInput(Input* in);
-  // Writes the fields of the port's table from the system pad (port 0 only).
+  // Writes the fields of the port's table from the system pad (port 0 only),
+  // with the shared second pad's buttons.
   static void UpdateScriptInput(int port);
+  // The interface says, each time the table is written, whether the second
+  // remote's buttons join the system pad's in it (a menu the second player
+  // opened, which both players work). Null: never.
+  static void SetSecondPadCheck(int (*sharesSecondPad)());
+  // The second remote's own record while it shares the table, else null.
+  static Input* SharedSecondPad();
 
   // Releases the class table (with the script machine's teardown).
   static void DestroyTalmyrClass();
@@ -47,6 +55,7 @@ class InputMgr : public HeapAllocated {
   static const char* const mInputButtonStrings[32];
 
   static InputMgr* mpInstance;
+  static int (*spfnSharesSecondPad)();
 
   VM::VMObject* mpDataTable = nullptr;  // locked while the manager lives
   u8 mbUseCurrent = 0;

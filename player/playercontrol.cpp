@@ -37,8 +37,10 @@ constexpr f32 kListenerRaise = 1.0f;
 
 }  // namespace
 
+// A menu's presses go to the menu only: the player behind it is held.
 bool Player::IsLocked() const {
-  return Player_CutsceneWithoutControl() || mbMovementLocked != 0 || mpBody->mnState == kPsDizzy;
+  return Player_CutsceneWithoutControl() || mbMovementLocked != 0 || mpBody->mnState == kPsDizzy ||
+         Player_InterfaceHoldsControls();
 }
 
 void Player::Update(Input* input, float dt) {

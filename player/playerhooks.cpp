@@ -27,6 +27,11 @@ bool Player_CutsceneWithoutControl() {
   return sPlayerHooks->cutscenePlayerControl == nullptr || sPlayerHooks->cutscenePlayerControl() == 0;
 }
 
+bool Player_InterfaceHoldsControls() {
+  return sPlayerHooks != nullptr && sPlayerHooks->interfaceHoldsControls != nullptr &&
+         sPlayerHooks->interfaceHoldsControls() != 0;
+}
+
 u32 Player_OverlayUserBits() {
   return sPlayerHooks != nullptr && sPlayerHooks->overlayUserBits != nullptr ? sPlayerHooks->overlayUserBits() : 0u;
 }

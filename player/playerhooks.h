@@ -41,6 +41,9 @@ struct PlayerHooks {
   int (*clearOfEnemies)(const V_t* position, float radius);
   // The overlay learns which player (0 or 1) pressed for the last interaction.
   void (*setInteractingPlayer)(int player);
+  // Non-zero while an interface menu takes the controllers' presses (the
+  // title's world plays on behind its menus): the players are held still.
+  int (*interfaceHoldsControls)();
 };
 
 // Installs the hooks (kept by address; null removes them).
@@ -50,6 +53,7 @@ float Player_AimDeadZone();
 bool Player_CutscenePlaying();
 // A cutscene plays and the player has no control.
 bool Player_CutsceneWithoutControl();
+bool Player_InterfaceHoldsControls();
 u32 Player_OverlayUserBits();
 // Below 0 when the container has no rumble (or no hook is installed).
 float Player_RumbleStrength(ComponentContainer* container, const V_t* position);

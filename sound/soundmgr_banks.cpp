@@ -119,7 +119,7 @@ void SoundMgr::HandleEventGroup(int group, int load, VM::VMObject* callback) {
   const SfxEventGroupsDesc* groups = SoundDesc_FindEventGroups();
   if (groups == nullptr) {
     if (group != 0) {
-      OSReport("SoundMgr::HandleEventGroup: the disc lists no event groups; group 0x%08x is not %s\n",
+      OSReportDetail("SoundMgr::HandleEventGroup: the disc lists no event groups; group 0x%08x is not %s\n",
                static_cast<u32>(group), load ? "loaded" : "freed");
     }
     return;

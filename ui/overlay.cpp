@@ -73,12 +73,14 @@ Overlay::Overlay(int (*gameLockCheck)()) : mpfnGameLockCheck(gameLockCheck) {
   // The overlay is reachable from here on: the class table and elements
   // made while it is being built may ask for it.
   mpOverlay = this;
+  InputMgr::SetSecondPadCheck(&Overlay::IsSecondPlayerMenu);
   gFreezeFrameBuffer.Create();
   InitOverlayClassTable();
   PublishScriptGlobal();
 }
 
 Overlay::~Overlay() {
+  InputMgr::SetSecondPadCheck(nullptr);
   FreeHBMBanIcon();
   FreeContinuePrompt();
   for (TexRomStr** t : {&mpFadeTexTop, &mpFadeTexBottom, &mpTitleTop, &mpTitleBottom, &mpTitleCenter,
@@ -315,8 +317,18 @@ void Overlay::ExitRunUser(VM::VMObject* exitFn) {
   o->mbPauseSound = 0;
 }
 
+// A menu the second player opened is worked by both players: the input
+// manager writes both remotes' buttons into the one script table while this
+// holds, and the menu reads it through either record.
+int Overlay::IsSecondPlayerMenu() {
+  const Overlay* o = mpOverlay;
+  return o != nullptr && o->mnState == STATE_MENU && o->mnMenuPlayer == 1 ? 1 : 0;
+}
+
 void Overlay::UpdateStateMenu(Input* input, float dt) {
   if (input != nullptr) input->flags |= INPUT_FLAG_STICK_X_DIR | INPUT_FLAG_STICK_Y_DIR;
+  // Player 1's stick moves the second player's menu too.
+  if (mnMenuPlayer == 1 && Sys_Inputs != nullptr) Sys_Inputs->flags |= INPUT_FLAG_STICK_X_DIR | INPUT_FLAG_STICK_Y_DIR;
   if (mnFunctions > 0) {
     CallWithInput(mapFunctions[mnFunctions - 1], input, dt);
   } else if (mpTextureReadyCB == nullptr) {

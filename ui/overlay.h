@@ -74,6 +74,8 @@ class Overlay : public HeapAllocated {
   static int RunUser(unsigned fnId, int pauseGame, int pauseSound, int player);
   static void ExitRunUser(VM::VMObject* exitFn);
   static int IsPaused();
+  // True while a modal menu runs that the second player opened.
+  static int IsSecondPlayerMenu();
   static int IsSoundPaused();
   static void StartBadStreaming();
   static void EndBadStreaming();

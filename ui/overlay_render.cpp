@@ -231,7 +231,9 @@ void RenderCutsceneCB(void* arg) {
     glColor4f(0, 0, 0, 1);
     ScreenQuad(0, 0, 640, h);
     ScreenQuad(0, 480 - h, 640, 480);
-    if ((o->mnCutsceneFlags & 0x01) && o->mpDesc != nullptr) {
+    // The skip prompt waits for the fade (a loading screen fading out over
+    // the cutscene) to be gone: its words are drawn over everything.
+    if ((o->mnCutsceneFlags & 0x01) && o->mpDesc != nullptr && o->mfFadeAmount <= 0.0f) {
       RenderSkipPromptPicture(o);
       PrintString(FixedStringId::kCutsceneSkipPrompt, 112, 408, 1, 1, 1, 1);
     }

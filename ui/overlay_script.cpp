@@ -294,7 +294,7 @@ void DIsCurrentPlayerInput(int n, int r) {
 void DReloadProfiles(int n, int) {
   Overlay* o = Get();
   if (o == nullptr) return;
-  if (!Overlay::IsPaused()) OSReport("Overlay : Not in pause state\n");
+  if (!Overlay::IsPaused()) OSReportDetail("Overlay : Not in pause state\n");
   o->mnProfileStep = 0;
   o->mnPreviousState = o->mnState;
   o->mnState = Overlay::STATE_PROFILE;

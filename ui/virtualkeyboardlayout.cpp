@@ -204,7 +204,8 @@ bool VirtualKeyboardLayout::MoveLatin(VKE_Direction direction) {
       return found >= 0 && GoTo({row, static_cast<s8>(found)});
     }
     case VKE_Direction::RIGHT: {
-      if (row == 3 && col == 6) return false;
+      // Delete is drawn right of the last letter of the bottom row.
+      if (row == 3 && col == 6) return GoTo(GetKeyCoord(VKE_DELETE));
       const int found = SearchRight();
       return found < mColumns && GoTo({row, static_cast<s8>(found)});
     }
@@ -225,6 +226,7 @@ bool VirtualKeyboardLayout::MoveLatinSpecial(VKE_Direction direction) {
     case VKE_DELETE:
       if (direction == VKE_Direction::UP) return to(VKE_SPACE);
       if (direction == VKE_Direction::DOWN) return to(VKE_SHIFT);
+      if (direction == VKE_Direction::LEFT) return GoToKeepingPrevious({3, 6});  // the bottom row's last letter
       return direction == VKE_Direction::RIGHT && to(VKE_OK);
     case VKE_OK:
       if (direction == VKE_Direction::UP) return to(VKE_SPACE);

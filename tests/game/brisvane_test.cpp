@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -152,20 +153,46 @@ TEST(Brisvane, TheLogGoesToTheGivenFile) {
 
 // A player at a terminal reads what concerns the game: the engine's
 // bookkeeping (what registered, the heaps' set-up, the save machine's steps,
-// the world's statistics at its end) shows only with --verbose. The run
-// saves at the errand's checkpoint and goes back to the title.
+// the world's statistics at its end, a state the game waits in, a sound group
+// the disc does not list) shows only with --verbose. A plain run of a new
+// game that walks to the errand's bell yard (whose sound group the sample
+// disc does not list) and ends with the remote pulled shows these lines and
+// no other; a verbose run that saves at the errand's checkpoint and goes back
+// to the title shows the details.
 TEST(Brisvane, TheDevelopersDetailsShowOnTheTerminalOnlyWhenAskedFor) {
-  for (const bool verbose : {false, true}) {
-    std::vector<std::string> args = {"--disc",  BRISVANE_SAMPLE_DISC, "--headless", "--frames", "700", "--fixed-dt",
-                                     "0.0166667", "--no-sound", "--input", BRISVANE_TEST_DATA "/input/new_game.txt"};
-    if (verbose) args.push_back("--verbose");
-    Program run(args, true, brisvane_test::Drawing::kReadFrames, brisvane_test::Saves::kOwnFolder,
-                brisvane_test::Terminal::kAsThePlayerSeesIt);
-    EXPECT_EQ(run.Wait(), 0) << run.Err();
-    for (const char* detail : {"Heap Init", "registered", "SaveGame: checking the save data (A3DA554D",
-                               "UTGame: the world ran "})
-      EXPECT_EQ(run.Err().find(detail) != std::string::npos, verbose) << detail << ":\n" << run.Err();
+  const std::string input = testing::TempDir() + "brisvane_terminal_" + std::to_string(getpid()) + ".txt";
+  std::ofstream(input) << ReadFile(BRISVANE_TEST_DATA "/input/yard_errand.txt") << "- disconnect=0 *30\n";
+  {
+    Program plain({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "1130", "--fixed-dt", "0.0166667",
+                   "--no-sound", "--input", input},
+                  true, brisvane_test::Drawing::kReadFrames, brisvane_test::Saves::kOwnFolder,
+                  brisvane_test::Terminal::kAsThePlayerSeesIt);
+    EXPECT_EQ(plain.Wait(), 0) << plain.Err();
+    std::remove(input.c_str());
+    const std::vector<std::string> shown = {
+        "brisvane: starting headless",
+        "Audio: warning: --no-sound: sound plays through the null device and is not heard",
+        "PlayerInputMgr: player 1's remote is connected",
+        "UTGame: the title world cities/sample/sample runs",
+        "PlayerInputMgr: player 1's remote is not connected",
+    };
+    std::vector<std::string> lines;
+    std::istringstream err(plain.Err());
+    for (std::string line; std::getline(err, line);) {
+      // (The first line names the program's version.)
+      if (lines.empty()) line = std::regex_replace(line, std::regex("^brisvane [0-9.]+:"), "brisvane:");
+      lines.push_back(line);
+    }
+    EXPECT_EQ(lines, shown) << plain.Err();
   }
+  Program verbose({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "700", "--fixed-dt", "0.0166667",
+                   "--no-sound", "--input", BRISVANE_TEST_DATA "/input/new_game.txt", "--verbose"},
+                  true, brisvane_test::Drawing::kReadFrames, brisvane_test::Saves::kOwnFolder,
+                  brisvane_test::Terminal::kAsThePlayerSeesIt);
+  EXPECT_EQ(verbose.Wait(), 0) << verbose.Err();
+  for (const char* detail : {"Heap Init", "registered", "SaveGame: checking the save data (A3DA554D",
+                             "UTGame: the world ran "})
+    EXPECT_NE(verbose.Err().find(detail), std::string::npos) << detail << ":\n" << verbose.Err();
 }
 
 // Every option --help lists is in the options table of docs/running.md, and

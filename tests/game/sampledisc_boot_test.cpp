@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/gx/pngfile.h"
+#include "tests/game/playertracelines.h"
 #include "tests/game/program.h"
 #include "tests/render/golden.h"
 
@@ -286,6 +287,8 @@ namespace {
 
 // The title menu's Credits: the title world goes, the credits world comes
 // with the roll over it, the roll runs to its end, and the title is back.
+// The menu's presses (down three times, A) go to the menu only: the hero
+// behind it neither walks nor jumps.
 TEST(SampleDiscBoot, TheTitleMenuRollsTheCreditsAndComesBack) {
   const NoExitLeakScan noExitLeakScan;
   const BootRun run("credits", 720, "title_credits.txt", {224, 450}, true);
@@ -311,6 +314,18 @@ TEST(SampleDiscBoot, TheTitleMenuRollsTheCreditsAndComesBack) {
   }
   EXPECT_GT(creditFrames, 100);
   EXPECT_EQ(closeUps, 0);
+  const std::vector<brisvane_test::TraceLine> hero = brisvane_test::ReadTrace(run.playerTrace);
+  const auto opened =
+      std::find_if(hero.begin(), hero.end(), [](const brisvane_test::TraceLine& t) { return t.pressed != 0; });
+  ASSERT_NE(opened, hero.end()) << "no press";
+  int presses = 0;
+  for (auto t = opened; t != hero.end() && t->frame <= run.stays[4].frame; ++t) {
+    presses += t->pressed != 0 ? 1 : 0;
+    EXPECT_NE(t->state, 4) << "frame " << t->frame << ": the hero jumps behind the menu";
+    EXPECT_NEAR(t->x, opened->x, 1e-3f) << "frame " << t->frame << ": the hero walks behind the menu";
+    EXPECT_NEAR(t->z, opened->z, 1e-3f) << "frame " << t->frame;
+  }
+  EXPECT_EQ(presses, 5) << "1, down three times and A reached the player's record";
   ASSERT_EQ(run.pictures.size(), 2u);
   EXPECT_TRUE(ScreenMatches("title_menu", run.pictures[0]));
   EXPECT_TRUE(ScreenMatches("title_credits", run.pictures[1]));

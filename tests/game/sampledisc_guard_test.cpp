@@ -53,7 +53,8 @@ TEST(SampleDiscGuard, TheHuntsGuardWalksItsRoundChasesThePlayerOnSightAndCatches
                "--input", BRISVANE_TEST_DATA "/input/hunt_guard.txt", "--npc-trace", stem + "_npc.txt",
                "--player-trace", stem + "_player.txt", "--mission-trace", stem + "_mission.txt",
                "--message-trace", stem + "_messages.txt", "--screenshot-after",
-               "state=14:30:" + stem + "_black.png", "--screenshot-after", "state=14:150:" + stem + "_late.png"});
+               "state=14:30:" + stem + "_black.png", "--screenshot-after", "state=14:150:" + stem + "_late.png",
+               "--screenshot-after", "state=15:132:" + stem + "_fading.png"});
   ASSERT_EQ(run.Wait(), 0) << run.Err();
   EXPECT_EQ(run.Err().find("script error"), std::string::npos) << run.Err();
   const std::vector<NpcLine> guard = brisvane_test::ReadNpcTrace(ReadFile(stem + "_npc.txt"))[Id("sample_guard_hunt")];
@@ -144,6 +145,13 @@ TEST(SampleDiscGuard, TheHuntsGuardWalksItsRoundChasesThePlayerOnSightAndCatches
   // has gone black, and two seconds later.
   EXPECT_TRUE(SubtitleOverBlack(stem + "_black.png"));
   EXPECT_TRUE(SubtitleOverBlack(stem + "_late.png"));
+  // After the restart (state 15) the hunt's loading screen fades out over
+  // its opening cutscene (from about 63 frames on, for 127): the skip
+  // prompt's white words (top left, on the letterbox's edge) wait for it to
+  // be gone.
+  const std::vector<u8> fading = TakePlayPicture(stem + "_fading.png");
+  ASSERT_EQ(fading.size(), 640u * 480u * 4u);
+  EXPECT_LT(CountBright(fading, 640, 70, 55, 260, 90, 230), 10u) << "the skip prompt over the loading screen";
   const auto again = std::find_if(fail, mission.end(), [](const MissionLine& t) { return t.root == kPlaying; });
   ASSERT_NE(again, mission.end()) << "the hunt did not start again";
   EXPECT_EQ(again->mission, kHuntId);

@@ -188,7 +188,7 @@ TEST(SampleDiscMission, TheErrandIsPlayedPausedFailedRestartedAtItsCheckpointAnd
   EXPECT_EQ(finished->mgrState, 0);  // the finish leaves the manager idle
   // Why it failed: on screen as the fail begins, and once it has restarted.
   const unsigned late = Halvoran::Crc32("Too late: the time ran out before the plaza's east edge.").Value();
-  const unsigned retry = Halvoran::Crc32("Too late! Back at the checkpoint, with seven seconds this time.").Value();
+  const unsigned retry = Halvoran::Crc32("Too late! Back at the checkpoint: seven seconds now.").Value();
   bool lateAsItFails = false, restarting = false, retryAfterRestart = false;
   for (size_t i = 1; i < lines.size(); ++i) {
     lateAsItFails = lateAsItFails || (lines[i].root == 14 && lines[i - 1].root == 7 && lines[i].subtitleText == late);
@@ -700,11 +700,14 @@ TEST(SampleDiscMission, ANewGameIsNamedOnTheKeyboardAndItsSaveCarriesTheName) {
 }
 
 // New game over a saved game (Ada's, saved by new_game_named.txt) asks
-// first whether to start over it. No keeps the saved game as it was, and the
-// title menu, from which it loads; yes starts the new game, saved into the
-// slot at once, so that the pause menu names it before any checkpoint. That
-// save, made before the errand began, loads from the title after Quit to
-// title: the errand starts again from its start. On a full disk the save
+// first whether to start over it, with No lit; presses in its first moments
+// (a double press of the keyboard's Return and A, left and A in a rush)
+// answer nothing. No keeps the saved game as it was, and the title menu, from
+// which it loads; yes starts the new game, saved into the slot at once, so
+// that the pause menu names it before any checkpoint, with the options the
+// title's panel set (the HUD hidden), as a new game in a free slot has them.
+// That save, made before the errand began, loads from the title after Quit
+// to title: the errand starts again from its start. On a full disk the save
 // fails and says so with Try again and Cancel: tried again and cancelled,
 // nothing starts, the title menu is as it was and loads Ada's game, whose
 // file is as it was.
@@ -736,7 +739,8 @@ TEST(SampleDiscMission, NewGameOverASavedGameAsksFirst) {
         fullTrace});
   }
 
-  // No (the question from frame 204, B at 264), then Load game.
+  // No (the question from frame 204, the rushed presses from 207 to 213, B
+  // at 264), then Load game.
   const std::string question = stem + "_question.png";
   Program answerNo({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "530", "--fixed-dt", "0.0166667",
                     "--no-sound", "--input", BRISVANE_TEST_DATA "/input/new_game_over_save_no.txt", "--save-dir", no,
@@ -749,14 +753,22 @@ TEST(SampleDiscMission, NewGameOverASavedGameAsksFirst) {
   EXPECT_EQ(Count(answerNo.Err(), "SaveGame: save?"), 0) << answerNo.Err();
   EXPECT_EQ(Count(answerNo.Err(), "SaveGame: the game is loaded"), 1) << answerNo.Err();
 
-  // Yes (A at 264), then the pause menu at 565, before the checkpoint: the
-  // hero's panel names the new game. Then Quit to title and Load game.
-  const std::string paused = stem + "_paused.png", trace = stem + "_yes.txt";
-  Program answerYes({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "1310", "--fixed-dt", "0.0166667",
+  // The HUD hidden on the title's Options, yes (left at 298, A at 300), then
+  // the pause menu before the checkpoint: the hero's panel names the new
+  // game. Then Quit to title and Load game.
+  const std::string paused = stem + "_paused.png", playing = stem + "_playing.png", trace = stem + "_yes.txt";
+  Program answerYes({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "1346", "--fixed-dt", "0.0166667",
                      "--no-sound", "--input", BRISVANE_TEST_DATA "/input/new_game_over_save_yes.txt", "--save-dir",
-                     yes, "--screenshot-at", "600:" + paused, "--mission-trace", trace});
+                     yes, "--screenshot-at", "580:" + playing, "--screenshot-at", "636:" + paused,
+                     "--mission-trace", trace});
   ASSERT_EQ(answerYes.Wait(), 0) << answerYes.Err();
   EXPECT_EQ(std::string(ReadFile(yes + "/save/game1.dat").c_str() + 44), "Neu");
+  // The HUD's health bar lies top left on its dark panel (x 19 to 224, y 19
+  // to 48 from the top): hidden, the bright sky shows there.
+  const std::vector<u8> corner = Crop(TakePlayPicture(playing), 640, 19, 19, 205, 29);
+  u32 dark = 0;
+  for (size_t i = 0; i < corner.size(); i += 4) dark += corner[i] + corner[i + 1] + corner[i + 2] < 300 ? 1u : 0u;
+  EXPECT_LT(dark, corner.size() / 4 / 20) << "the HUD the title's Options hid shows in the new game";
   const std::vector<u8> menu = TakePlayPicture(paused);
   ASSERT_EQ(menu.size(), 640u * 480u * 4u);
   EXPECT_TRUE(NearGolden("new_game_over_save_named", Crop(menu, 640, 490, 405, 130, 35), 130, 35));

@@ -2,7 +2,8 @@
 // real program from a recording (player2_join.txt): the remote connects, its
 // A press starts the player manager's join, player 2 comes in beside player 1
 // and, once in, walks on its own stick while player 1 stands, in the hero's
-// second skin.
+// second skin. The title's name stands over the two at the title's spot, and
+// goes once they walk off.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -41,10 +42,10 @@ TEST(SampleDiscPlayer2, ASecondRemoteJoinsAndPlayer2WalksOnItsOwnStick) {
   const NoExitLeakScan noExitLeakScan;
   setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
   const std::string tag = testing::TempDir() + "player2_" + std::to_string(getpid());
-  const std::string trace = tag + ".txt", shot = tag + ".png";
+  const std::string trace = tag + ".txt", shot = tag + ".png", standing = tag + "_standing.png";
   Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "420", "--fixed-dt", "0.0166667",
                "--no-sound", "--input", std::string(BRISVANE_TEST_DATA) + "/input/player2_join.txt", "--player-trace",
-               trace, "--screenshot-at", "400:" + shot});
+               trace, "--screenshot-at", "250:" + standing, "--screenshot-at", "400:" + shot});
   ASSERT_EQ(run.Wait(), 0) << run.Err();
   const std::string text = ReadFile(trace);
   std::remove(trace.c_str());
@@ -115,13 +116,32 @@ TEST(SampleDiscPlayer2, ASecondRemoteJoinsAndPlayer2WalksOnItsOwnStick) {
   // is the game's, in its first mission.)
   EXPECT_LT(CountBright(rgba, width, 150, 380, 520, 440), 200u) << "under the players' feet";
   EXPECT_TRUE(NearGolden("player2_join", rgba, width, height));
+
+  // The game's name, gold letters over the sky, stands over the two players
+  // at the title's spot after the join, and is gone once they walk off.
+  const auto goldInNameBand = [](const std::vector<u8>& picture) {
+    u32 n = 0;
+    for (u32 y = 50; y < 110; ++y) {
+      for (u32 x = 130; x < 510; ++x) {
+        const u8* p = &picture[(y * 640 + x) * 4];
+        if (p[0] > 200 && p[1] > 150 && p[2] < 100) ++n;
+      }
+    }
+    return n;
+  };
+  const std::vector<u8> bothStand = TakePlayPicture(standing);
+  ASSERT_EQ(bothStand.size(), 640u * 480u * 4u);
+  EXPECT_GT(goldInNameBand(bothStand), 1500u) << "the name is back over the two at the spot";
+  EXPECT_LT(goldInNameBand(rgba), 50u) << "the name over the two walking off";
 }
 
 // Player 2 joins in a mission as on the title, and player 1 can pause
 // after it: pressing A in the errand, with its remote pulled halfway through
 // the join (player 2 comes in all the same and the game asks for the remote
 // until it is back), or joined on the title before a new game, which it
-// comes into with the hero.
+// comes into with the hero. The pause menu player 2 opens is worked by
+// player 2 and by player 1: either closes it. The screen that asks for
+// player 2's pulled remote says it is player 2's.
 TEST(SampleDiscPlayer2, PlayerTwoJoinsInTheErrandAndPlayerOneCanStillPause) {
   const NoExitLeakScan noExitLeakScan;
   setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
@@ -130,19 +150,29 @@ TEST(SampleDiscPlayer2, PlayerTwoJoinsInTheErrandAndPlayerOneCanStillPause) {
     const char* frames;
     bool joinedOnTitle;
     bool pulled;
+    bool menuOfBoth;  // player 1 closes its menu, player 2 its own, player 1 player 2's
   } const cases[] = {
-      {"player2_join_errand.txt", "900", false, false},
-      {"player2_join_errand_pulled.txt", "900", false, true},
-      {"player2_title_new_game.txt", "780", true, false},
+      {"player2_join_errand.txt", "1230", false, false, true},
+      {"player2_join_errand_pulled.txt", "900", false, true, false},
+      {"player2_title_new_game.txt", "780", true, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.recording);
     const std::string tag = testing::TempDir() + "player2_errand_" + std::to_string(getpid());
-    const std::string playerTrace = tag + "_p.txt", missionTrace = tag + "_m.txt";
-    Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--quick-boot", "--frames", c.frames, "--no-sound",
-                 "--input", std::string(BRISVANE_TEST_DATA) + "/input/" + c.recording, "--player-trace",
-                 playerTrace, "--mission-trace", missionTrace});
+    const std::string playerTrace = tag + "_p.txt", missionTrace = tag + "_m.txt", asking = tag + "_asking.png";
+    std::vector<std::string> args = {"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--quick-boot", "--frames",
+                                     c.frames, "--no-sound", "--input",
+                                     std::string(BRISVANE_TEST_DATA) + "/input/" + c.recording, "--player-trace",
+                                     playerTrace, "--mission-trace", missionTrace};
+    // (The remote is out from frame 665 to player 2's A at 787.)
+    if (c.pulled) args.insert(args.end(), {"--screenshot-at", "750:" + asking});
+    Program run(args);
     ASSERT_EQ(run.Wait(), 0) << run.Err();
+    if (c.pulled) {
+      const std::vector<u8> screen = TakePlayPicture(asking);
+      ASSERT_EQ(screen.size(), 640u * 480u * 4u);
+      EXPECT_TRUE(NearGolden("controller2_lost_words", Crop(screen, 640, 120, 200, 400, 50), 400, 50));
+    }
     const std::string players = ReadFile(playerTrace), missions = ReadFile(missionTrace);
     std::remove(playerTrace.c_str());
     std::remove(missionTrace.c_str());
@@ -182,6 +212,15 @@ TEST(SampleDiscPlayer2, PlayerTwoJoinsInTheErrandAndPlayerOneCanStillPause) {
     const bool paused = std::any_of(states.begin(), states.end(),
                                     [&](const MissionLine& m) { return m.frame > joinedAt && m.root == kPause; });
     EXPECT_TRUE(paused) << "player 1 cannot pause after player 2's join";
+    if (c.menuOfBoth) {
+      std::vector<unsigned> pauses;
+      for (const MissionLine& m : states) {
+        if (m.frame <= joinedAt || (m.root != kPause && m.root != kRun)) continue;
+        if (pauses.empty() || pauses.back() != m.root) pauses.push_back(m.root);
+      }
+      EXPECT_EQ(pauses, (std::vector<unsigned>{kRun, kPause, kRun, kPause, kRun, kPause, kRun}))
+          << "a B of either player closes the menu player 2 opened";
+    }
 
     // Player 2 stands beside the hero.
     const SecondPlayerLine& last = second.back();

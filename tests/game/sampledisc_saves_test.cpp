@@ -146,8 +146,9 @@ TEST(SampleDiscSaves, ALostBannerOrGameFileIsMadeAgainAndTheGamesAreKept) {
 
 // A globals.dat cut short or empty is found by the boot's check and said to
 // be damaged, as a damaged game is at its load; nothing is changed unasked:
-// B (Cancel) leaves it as it is, Delete and Yes make it again whole (and
-// blank), and the saved game beside it is kept in both.
+// B (Cancel) leaves it as it is, Delete and Yes (left of the No lit first)
+// make it again whole (and blank), and the saved game beside it is kept in
+// both.
 TEST(SampleDiscSaves, ACutOrEmptyGlobalsFileIsSaidToBeDamagedAndKeptUntilDeleted) {
   const NoExitLeakScan noExitLeakScan;
   const std::string stem = testing::TempDir() + "sampledisc_globals_" + std::to_string(getpid());
@@ -172,7 +173,7 @@ TEST(SampleDiscSaves, ACutOrEmptyGlobalsFileIsSaidToBeDamagedAndKeptUntilDeleted
     bool madeAgain;
   } cases[] = {
       {"cut short, cancelled", 100, "- *150\nb\n- *40\n", false},
-      {"empty, deleted", 0, "- *150\na\n- *60\na\n- *60\na\n- *40\n", true},
+      {"empty, deleted", 0, "- *150\na\n- *58\nleft\n-\na\n- *60\na\n- *40\n", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -3,8 +3,13 @@
 // the three "inputmgr" functions itself.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -53,7 +58,8 @@ function look(pad)
           stickx = pad[0x90385164], sticky = pad[0xE73F61F2],
           accx = pad[0x5D5456D9], accy = pad[0x2A53664F], accz = pad[0xB35A37F5],
           nunaccx = pad[0x638126B0], nunaccy = pad[0x14861626], nunaccz = pad[0x8D8F479C],
-          smoothx = pad[0x59B38E39], smoothy = pad[0x2EB4BEAF], smoothz = pad[0xB7BDEF15]}
+          smoothx = pad[0x59B38E39], smoothy = pad[0x2EB4BEAF], smoothz = pad[0xB7BDEF15],
+          pointer = pad.pointer_on}
   if pad.btn_1 then presses = presses + 1 end
   if pad[0x902711EF] then repeats = repeats + 1 end
 end
@@ -120,6 +126,7 @@ const std::vector<Field>& Fields() {
       {"smoothx", View::kAlways, true, [](const Input& in) { return in.accSmooth[0].x; }},
       {"smoothy", View::kAlways, true, [](const Input& in) { return in.accSmooth[0].y; }},
       {"smoothz", View::kAlways, true, [](const Input& in) { return in.accSmooth[0].z; }},
+      {"pointer", View::kAlways, false, [](const Input& in) { return in.pointerValid != 0 ? 1.0f : 0.0f; }},
   };
   return fields;
 }
@@ -144,9 +151,11 @@ class ScriptReadsThePad : public testing::Test {
 
   // The game's order: the system, then the player input manager (which makes
   // the "inputmgr" global).
-  static void Boot(const std::string& recording) {
-    ASSERT_TRUE(host::Pad_UseRecordedFile((std::string(BRISVANE_TEST_DATA) + "/input/" + recording).c_str()));
-    System_Init(1, 1, 0, nullptr, 1, 1);
+  static void Boot(const std::string& recording, unsigned players = 1) {
+    const std::string path =
+        recording.front() == '/' ? recording : std::string(BRISVANE_TEST_DATA) + "/input/" + recording;
+    ASSERT_TRUE(host::Pad_UseRecordedFile(path.c_str()));
+    System_Init(1, 1, 0, nullptr, 1, players);
     PlayerInputMgr::Create();
     ASSERT_NE(InputMgr::GetScriptInput(Sys_Inputs), nullptr);
   }
@@ -250,6 +259,55 @@ INSTANTIATE_TEST_SUITE_P(
       const std::string file = info.param.recording;
       return file.substr(0, file.find('.'));
     });
+
+// While the interface says so (a menu the second player opened), the second
+// remote's buttons are the table's too, and the table is the second pad's
+// as well; otherwise the second remote's presses never reach it.
+bool gSharesSecondPad = false;
+
+TEST_F(ScriptReadsThePad, TheSecondRemotesButtonsJoinTheTableOnlyWhileTheInterfaceSharesIt) {
+  const std::string recording = testing::TempDir() + "second_pad_" + std::to_string(getpid()) + ".txt";
+  {
+    std::ofstream out(recording);
+    out << "- connect=1 *3\n"
+           "- p2=b\n"      // frame 4: not shared
+           "-\n"
+           "- p2=b+1\n"    // frame 6: shared
+           "a p2=down\n";  // frame 7: shared, and player 1's A
+  }
+  Boot(recording, 2);
+  std::remove(recording.c_str());
+  gSharesSecondPad = false;
+  InputMgr::SetSecondPadCheck([] { return gSharesSecondPad ? 1 : 0; });
+  Call("setup", {Bool(true), Bool(false)});
+  struct Frame {
+    bool shared;
+    bool b, one, down, a;
+  } const frames[] = {{false, false, false, false, false}, {false, false, false, false, false},
+                      {false, false, false, false, false}, {false, false, false, false, false},
+                      {true, false, false, false, false},  {true, true, true, false, false},
+                      {true, false, false, true, true}};
+  for (size_t i = 0; i < std::size(frames); ++i) {
+    const Frame& f = frames[i];
+    gSharesSecondPad = f.shared;
+    PlayerInputMgr::Update(kFrame);
+    ASSERT_NE(Sys_Input2, Sys_Inputs);
+    VM::VMObject* table = InputMgr::GetScriptInput(Sys_Inputs);
+    EXPECT_EQ(InputMgr::GetScriptInput(Sys_Input2), f.shared && Sys_Input2->connected ? table : nullptr) << i;
+    Call("look", {Table(table)});
+    const VM::VarType* seen = Global("seen");
+    ASSERT_TRUE(seen != nullptr && seen->type == VM::TYPE_TABLE);
+    const auto field = [&](const char* name) {
+      const VM::VarType* v = VM::GetTableVar(VM::GetTable(seen), Id(name));
+      return v != nullptr && v->type == VM::TYPE_BOOLEAN && v->value != 0;
+    };
+    EXPECT_EQ(field("btn2"), f.b) << i;
+    EXPECT_EQ(field("btn7"), f.one) << i;
+    EXPECT_EQ(field("down"), f.down) << i;
+    EXPECT_EQ(field("a"), f.a) << i;
+  }
+  InputMgr::SetSecondPadCheck(nullptr);
+}
 
 TEST_F(ScriptReadsThePad, AScriptSendsASpeakerPatternAndCarriesOnPastABadChannel) {
   Boot("hold_a.txt");
