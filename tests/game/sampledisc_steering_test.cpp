@@ -3,7 +3,9 @@
 // the stick went over, and the camera follows him instead of circling him.
 // The city's follow camera trails the hero; held rigidly behind his facing
 // it swung round as he turned and the stick, read relative to it, turned
-// with it: sideways spun him on the spot and back never took a step.
+// with it: sideways spun him on the spot and back never took a step. Let
+// go, the view comes round behind him without passing through him or the
+// city's wall, and a zone's view does not flicker at the zone's edge.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -239,6 +241,34 @@ TEST(SampleDiscSteering, WithHisBackToTheCitysWallTheViewSettlesInsideTheCity) {
   }
   EXPECT_LT(farthest, kWallInside) << "frame " << farthestAt << ": the eye beyond the wall";
   EXPECT_GT(farthest, end.x) << "the view is not behind him";
+}
+
+// The hero walks west from the start into the fountain's camera zone, a
+// few steps over its east edge, and steps back and forth there. Each cut
+// turns the stick's meaning round with the view, so a view that followed
+// the zone's edge exactly cut high, behind and high again in a few frames;
+// a view taken is held until he is well out of the zone, and no view lasts
+// less than a quarter of a second.
+TEST(SampleDiscSteering, SteppingInAndOutAtTheFountainZonesEdgeDoesNotFlickerTheView) {
+  std::string recording = Still(100) + Stick(0, -1, 146);
+  for (int i = 0; i < 6; ++i) recording += Stick(0, 1, 14) + Stick(0, -1, 14);
+  TitleRun run("fountain_edge", recording, 100 + 146 + 6 * 28 + 30);
+  const std::vector<TraceLine> lines = run.Lines();
+  ASSERT_FALSE(lines.empty());
+  // The fountain's view looks down from 10 m, the follow camera from 3 m.
+  std::vector<unsigned> cuts;
+  bool high = lines.front().eyeY > 6.0f;
+  for (const TraceLine& t : lines) {
+    if ((t.eyeY > 6.0f) != high) {
+      high = !high;
+      cuts.push_back(t.frame);
+    }
+  }
+  ASSERT_FALSE(cuts.empty()) << "never in the fountain's view";
+  for (size_t i = 1; i < cuts.size(); ++i) {
+    EXPECT_GE(cuts[i] - cuts[i - 1], 15u)
+        << "a view of " << cuts[i] - cuts[i - 1] << " frames from frame " << cuts[i - 1];
+  }
 }
 
 }  // namespace
