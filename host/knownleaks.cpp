@@ -11,9 +11,23 @@
 //   closed.
 // - Mesa's software driver now and then leaves a few hundred bytes of its own
 //   behind at exit (seen on a fresh machine, about one run in hundreds, every
-//   case passed; its frames carry no names). Only the driver's module is named,
-//   so a leak of the engine's that passes through it stays reported unless the
-//   driver allocated it.
+//   case passed). The driver carries no symbols, so its frames have no names
+//   to match, only its module. What naming the module hides: the leak checker
+//   takes a stack by frame pointers, which stop at the driver's first frame
+//   (it is built without them), so a block matches only when the driver's own
+//   code allocated it. A block the engine allocates inside an OpenGL call and
+//   loses ends at the engine's frame and is still reported
+//   (tests/host/gx/glleak_test.cpp). What the checker cannot see at all, with
+//   or without this line: an OpenGL object, buffer or context the engine never
+//   deletes, which the driver keeps reachable from its display to the end (the
+//   program never ends the display; were it ended, the driver's module would
+//   be unloaded first and its frames would show no module either).
+// - libdbus leaves a block of about a kilobyte (from its own realloc) behind
+//   after SDL has used the session bus for a window: a run in a window under
+//   the sanitizers reports it at exit. The engine never calls libdbus itself;
+//   SDL closes its connection but leaves the library's own state, which only
+//   libdbus's global shutdown frees (a call for the program's last moment
+//   that a library must not make).
 #if defined(__SANITIZE_ADDRESS__)
 #define BRISVANE_KNOWN_LEAKS 1
 #elif defined(__has_feature)
@@ -27,6 +41,7 @@
 
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:vorbis_info_init\n"
-         "leak:swrast_dri.so\n";
+         "leak:swrast_dri.so\n"
+         "leak:libdbus-1.so\n";
 }
 #endif

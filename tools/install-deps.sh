@@ -12,6 +12,8 @@ packages=(
   clang-14 libclang-rt-14-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # the random-play runner (tools/randomplay.py: the standard library only)
+  python3
   # data, compression, script benchmarks
   zlib1g-dev libjpeg-dev libstb-dev fonts-dejavu-core fonts-vlgothic liblua5.4-dev lua5.4 lua5.1 luajit
   # Talmyr compiler generators (libfl-dev holds the C++ scanner's FlexLexer.h)

@@ -3,9 +3,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -75,16 +77,25 @@ TEST(Brisvane, OptionsAreCheckedAndExplained) {
        "message=no_such_message was never seen: no picture for /dev/null"},
       {{"--save-dir", "/dev/null/saves", "--headless", "--frames", "1"}, 1, "save folder /dev/null/saves cannot be used"},
   };
-  for (const Case& c : cases) {
-    Program run(c.args);
-    const int status = run.Wait();
-    const std::string said = run.Out() + run.Err();
-    if (c.status == kWrongOptions) {
-      EXPECT_GE(status, 100) << c.args[0];
-    } else {
-      EXPECT_EQ(status, c.status) << c.args[0];
+  // Each run is mostly the sanitized program's start: eight run side by side.
+  constexpr std::size_t kAtOnce = 8;
+  const std::size_t count = sizeof(cases) / sizeof(cases[0]);
+  for (std::size_t first = 0; first < count; first += kAtOnce) {
+    std::vector<std::unique_ptr<Program>> runs;
+    for (std::size_t i = first; i < std::min(count, first + kAtOnce); ++i)
+      runs.push_back(std::make_unique<Program>(cases[i].args));
+    for (std::size_t i = first; i < std::min(count, first + kAtOnce); ++i) {
+      const Case& c = cases[i];
+      Program& run = *runs[i - first];
+      const int status = run.Wait();
+      const std::string said = run.Out() + run.Err();
+      if (c.status == kWrongOptions) {
+        EXPECT_GE(status, 100) << c.args[0];
+      } else {
+        EXPECT_EQ(status, c.status) << c.args[0];
+      }
+      EXPECT_NE(said.find(c.says), std::string::npos) << c.args[0] << ": " << said;
     }
-    EXPECT_NE(said.find(c.says), std::string::npos) << c.args[0] << ": " << said;
   }
 }
 
