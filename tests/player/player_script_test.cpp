@@ -253,7 +253,7 @@ TEST_F(PlayerScriptTest, TheLitJarDrainsTheMeterAndASwipeCostsMore) {
 
   // A menu holding the meter: nothing drains.
   static const PlayerHooks kHold = {nullptr, nullptr, nullptr, [] { return 4u; }, nullptr, nullptr,
-                                    nullptr, nullptr, nullptr, nullptr, nullptr};
+                                    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
   Player_SetHooks(&kHold);
   const float held = mPlayer->mfFlashlightMeter;
   const int heldCalls = calls();
@@ -295,7 +295,7 @@ TEST_F(PlayerScriptTest, ACutsceneTakesTheJarUnlessTheScriptKeepsIt) {
   Body().mpCarry = &light;  // the jar in the hand, lit
   Body().mnFlags |= kPsfFlashlightOn;
   static const PlayerHooks kScene = {nullptr, [] { return 1; }, [] { return 0; }, nullptr, nullptr, nullptr,
-                                     nullptr, nullptr,            nullptr,          nullptr, nullptr};
+                                     nullptr, nullptr,            nullptr,          nullptr, nullptr, nullptr};
   Player_SetHooks(&kScene);
   Run("p:keepjarincutscene(true)");
   Frames(2);
@@ -514,7 +514,7 @@ TEST_F(PlayerScriptTest, TheBodyRidesChangesItsTableAndSpeaksAsTheScriptAsks) {
       [](const V_t*) { ++spoken.flushes; },
       nullptr,
       nullptr,
-      nullptr};
+      nullptr, nullptr};
   Player_SetHooks(&kVoices);
   Run("p:playvo('hello', nil, true)");
   EXPECT_EQ(spoken.speaker, &Body().mvPos);

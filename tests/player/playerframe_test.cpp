@@ -52,6 +52,7 @@ const PlayerHooks kHooks = {
     [](const V_t*) { return gWorld.voice ? 1 : 0; },
     [](const V_t*, float radius) { return gWorld.enemies && radius == 10.0f ? 0 : 1; },
     [](int player) { gInteractingPlayers.push_back(player); },
+    nullptr,
 };
 
 // The body's object, and interaction points a metre in front of the player:
