@@ -107,8 +107,13 @@ void CameraRail::Update(PlayerInput*, float dt) {
   if (mbLocked != 0) return;
   // A frozen game still moves its camera.
   if (PlayerMgr_TimeMultiplier() == 0.0f) dt = PlayerMgr_UnscaledDelta();
-  Chase(dt);
   const V_t player{mPlayerMtx.m[3][0], mPlayerMtx.m[3][1], mPlayerMtx.m[3][2]};
+  // A snap frame cuts onto the goals: the look-at goal follows the player
+  // before it, or a cut to this camera (which is not updated while another
+  // camera is active) would sit on the point it last looked at, or on its
+  // start, and glide from there to the player.
+  if (mnSnapFrames > 0 && mbLookAtHeld == 0) mvGoalLookAt = {player.x, player.y + mfLookAtHeight, player.z};
+  Chase(dt);
   if (mbLookAtHeld == 0) mvGoalLookAt = {player.x, player.y + mfLookAtHeight, player.z};
   Lead(dt);
   if (mfForwardOffset > 0.0f && mfTopSpeed != 0.0f) {

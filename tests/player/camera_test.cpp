@@ -122,6 +122,32 @@ TEST_F(CameraTest, ATimedBlendAndTheSnapFrames) {
   delete c;
 }
 
+// A cut to a lagging rail camera (a snap frame, as suppressblending or a
+// reset asks) looks at the player in its first frame, not at the point the
+// camera last looked at before the player walked on, nor from there glides
+// to him; a held look-at point stays where it was put.
+TEST_F(CameraTest, ACutLooksAtThePlayerInItsFirstFrame) {
+  CameraRail* c = MakeRail();
+  rail_.lagfactor = 2.0f;
+  c->mfLookAtHeight = 1.2f;
+  c->SetPlayerMtx(At(-17, 0, 28));
+  c->mvGoalEye = {-17, 3.5f, 44};
+  c->mnSnapFrames = 1;
+  c->Update(nullptr, 0.0166667f);
+  EXPECT_EQ(c->mvEye.z, 44.0f);
+  EXPECT_EQ(c->GetCamera()->cam.look.x, -17.0f) << "the cut looks at the player";
+  EXPECT_EQ(c->GetCamera()->cam.look.y, 1.2f);
+  EXPECT_EQ(c->GetCamera()->cam.look.z, 28.0f);
+
+  c->mbLookAtHeld = 1;
+  c->mvGoalLookAt = {5, 0, 5};
+  c->mnSnapFrames = 1;
+  c->Update(nullptr, 0.0166667f);
+  EXPECT_EQ(c->GetCamera()->cam.look.x, 5.0f) << "a held point is not moved onto the player";
+  EXPECT_EQ(c->GetCamera()->cam.look.z, 5.0f);
+  delete c;
+}
+
 // A jump bobs the view; a second jump in the middle of the air time kicks it
 // once, a third does nothing; the bob ends when it falls below 0.
 TEST_F(CameraTest, AJumpBobsTheViewAndADoubleJumpKicksItOnce) {
