@@ -12,16 +12,18 @@
 // - Mesa's software driver now and then leaves a few hundred bytes of its own
 //   behind at exit (seen on a fresh machine, about one run in hundreds, every
 //   case passed). The driver carries no symbols, so its frames have no names
-//   to match, only its module. What naming the module hides: the leak checker
-//   takes a stack by frame pointers, which stop at the driver's first frame
-//   (it is built without them), so a block matches only when the driver's own
-//   code allocated it. A block the engine allocates inside an OpenGL call and
-//   loses ends at the engine's frame and is still reported
-//   (tests/host/gx/glleak_test.cpp). What the checker cannot see at all, with
-//   or without this line: an OpenGL object, buffer or context the engine never
-//   deletes, which the driver keeps reachable from its display to the end (the
-//   program never ends the display; were it ended, the driver's module would
-//   be unloaded first and its frames would show no module either).
+//   to match, only its module. What naming the module hides: a block
+//   allocated while the driver runs one of its calls, whenever the leak
+//   checker's stack (taken by frame pointers) reaches through the driver's
+//   frames, which it can. The engine gives the driver no callback, so none of
+//   its own code runs there: a block the engine makes for OpenGL (a texture's
+//   pixels, a buffer's data) and loses has the engine's frames only and is
+//   still reported (tests/host/gx/glleak_test.cpp). What the checker cannot
+//   see at all, with or without this line: an OpenGL object, buffer or
+//   context the engine never deletes, which the driver keeps reachable from
+//   its display to the end (the program never ends the display; were it
+//   ended, the driver's module would be unloaded first and its frames would
+//   show no module either).
 // - libdbus leaves a block of about a kilobyte (from its own realloc) behind
 //   after SDL has used the session bus for a window: a run in a window under
 //   the sanitizers reports it at exit. The engine never calls libdbus itself;
