@@ -351,16 +351,17 @@ TEST_F(GLRendererTest, TheRenderThreadsCommandsHoldAboutOneFramesWorthFrameAfter
   constexpr int kLarge = 3000;  // a strip along a line: nothing to rasterise
   constexpr size_t kLargeBytes = kLarge * sizeof(gx::Vertex);
   alignas(32) static u8 image[128 * 128 * 4];  // RGBA8, written every frame
+  // Each frame draws them at other places among its draws.
   const auto frame = [&](int n) {
     for (int i = 0; i < kDraws; ++i) {
-      if (i == n % kDraws) {
+      if (i == n * 7 % kDraws) {
         GXBegin(GX_TRIANGLESTRIP, GX_VTXFMT0, kLarge);
         for (int v = 0; v < kLarge; ++v) {
           GXPosition3f32(static_cast<f32>(v) * 0.1f, 10, -1);
           GXColor4u8(255, 255, 255, 255);
         }
       }
-      if (i == (n + kDraws / 2) % kDraws) {
+      if (i == (n * 13 + 5) % kDraws) {
         std::memset(image, n & 0xFF, sizeof image);
         DCFlushRange(image, sizeof image);
         GXSetNumTexGens(1);
