@@ -2,9 +2,14 @@
 
 #include <pthread.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <ctime>
+#include <memory>
+#include <vector>
 
 #include "host/gx/glcontext.h"
+#include "host/gx/gxstate.h"
 
 namespace gx {
 namespace {
@@ -15,6 +20,28 @@ constexpr size_t kWakeAfter = 16;
 // Commands handed over and not yet done beyond which the game's thread waits:
 // a bound on the memory the commands hold, far above a frame's draws.
 constexpr std::uint64_t kMaxInFlight = 16384;
+
+// A command keeps its buffers from one use to the next, so that a draw of the
+// size it carried before allocates nothing; but no more than twice what its
+// present use needs, past this much. The pool hands out the command done
+// longest ago, so that every command comes round: the pool holds about what
+// its last draws needed (as many as were ever in flight, about a frame's). A
+// command kept at the largest size it ever held, or one seldom taken, would in
+// time hold a buffer the size of the largest draw for each command.
+constexpr size_t kKeptBufferBytes = 2048;
+
+// Gives back the buffer when it holds more than its use of wanted elements
+// should keep.
+template <typename T>
+void FitBuffer(std::vector<T>& buffer, size_t wanted) {
+  if (buffer.capacity() > std::max(kKeptBufferBytes / sizeof(T), 2 * wanted)) std::vector<T>().swap(buffer);
+}
+
+// A command that draws nothing gives back what a draw before left it.
+void ForgetDraw(DrawBatch& batch) {
+  FitBuffer(batch.vertices, 0);
+  FitBuffer(batch.indices, 0);
+}
 
 }  // namespace
 
@@ -140,8 +167,8 @@ RenderThread::Command* RenderThread::Take() {
     mDone.wait(lock, [this] { return mPushed - mCompleted < kMaxInFlight; });
   }
   if (!mFree.empty()) {
-    Command* command = mFree.back();
-    mFree.pop_back();
+    Command* command = mFree.front();
+    mFree.pop_front();
     return command;
   }
   mCommands.push_back(std::make_unique<Command>());
@@ -149,6 +176,8 @@ RenderThread::Command* RenderThread::Take() {
 }
 
 void RenderThread::Push(Command* command, bool now) {
+  // A command that draws nothing keeps no draw's buffers.
+  if (command->kind != Command::Kind::kDraw) ForgetDraw(command->batch);
   std::lock_guard<std::mutex> lock(mMutex);
   mQueue.push_back(command);
   ++mPushed;
@@ -171,6 +200,8 @@ void RenderThread::Draw(const GXState& state, const DrawBatch& batch) {
   command->batch.primitive = batch.primitive;
   command->batch.format = batch.format;
   command->batch.attrMask = batch.attrMask;
+  FitBuffer(command->batch.vertices, batch.vertices.size());
+  FitBuffer(command->batch.indices, batch.indices.size());
   command->batch.vertices.assign(batch.vertices.begin(), batch.vertices.end());
   command->batch.indices.assign(batch.indices.begin(), batch.indices.end());
   Push(command, false);
@@ -218,11 +249,24 @@ void RenderThread::Run(const std::function<void()>& job) {
   Command* command = Take();
   command->kind = Command::Kind::kRun;
   command->job = &job;
+  ForgetDraw(command->batch);
   std::unique_lock<std::mutex> lock(mMutex);
   mQueue.push_back(command);
   const std::uint64_t ticket = ++mPushed;
   mWake.notify_one();
   mDone.wait(lock, [&] { return mCompleted >= ticket; });
+}
+
+size_t RenderThread::CommandBytes() {
+  size_t bytes = 0;
+  // Every command but this job's is back in the pool while it runs.
+  Run([&] {
+    for (const std::unique_ptr<Command>& command : mCommands)
+      bytes += sizeof(Command) + command->batch.vertices.capacity() * sizeof(Vertex) +
+               command->batch.indices.capacity() * sizeof(u16) + command->bytes.capacity() +
+               command->palette.capacity();
+  });
+  return bytes;
 }
 
 double RenderThread::CpuMs() const {
@@ -301,6 +345,9 @@ void RenderThread::Execute(Command& command) {
                        Palette{command.palette.empty() ? nullptr : command.palette.data(), command.paletteEntries,
                                command.paletteFormat},
                        command.bytes.data());
+      // The copy is done with: the command goes on to draws, which would keep it.
+      std::vector<u8>().swap(command.bytes);
+      std::vector<u8>().swap(command.palette);
       break;
     case Command::Kind::kTextureAllocate:
       mTextures.Allocate(Texture(command.texture), command.width, command.height);

@@ -15,7 +15,9 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -52,6 +54,10 @@ class RenderThread : public Backend {
   // done, and returns when it has run.
   void Run(const std::function<void()>& job);
 
+  // The bytes the commands made so far hold, their buffers with them, once
+  // the work handed over is done.
+  size_t CommandBytes();
+
   // The render thread's CPU time so far, in milliseconds.
   double CpuMs() const;
 
@@ -87,7 +93,7 @@ class RenderThread : public Backend {
   std::condition_variable mWake;  // the thread waits for work
   std::condition_variable mDone;  // Run waits for its job
   std::vector<Command*> mQueue;
-  std::vector<Command*> mFree;
+  std::deque<Command*> mFree;  // the one done longest ago first
   std::vector<std::unique_ptr<Command>> mCommands;  // owns every command made
   std::uint64_t mPushed = 0;
   std::uint64_t mCompleted = 0;

@@ -14,9 +14,11 @@
 
 #include <unistd.h>
 
+#include "host/gx/backend.h"
 #include "host/gx/glrenderer.h"
 #include "host/gx/gx.h"
 #include "host/gx/pngfile.h"
+#include "host/gx/renderthread.h"
 #include "host/gx/texcache.h"
 #include "host/gx/texcodec.h"
 #include "host/gx/video.h"
@@ -335,6 +337,64 @@ TEST_F(GLRendererTest, TheTextureCacheDecodesAnImageAgainOnlyWhenItsBytesChange)
   GXInitTexObj(&half, image, 32, 32, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, 0);
   EXPECT_NE(cache.Get(half, state), texture);
   EXPECT_EQ(cache.Decodes(), 4u);
+}
+
+// The render thread's commands are kept for the frames that follow, buffers
+// and all. A command that carried a frame's one large draw, or a texture's
+// bytes, does not keep them for the small draws it carries later: frame
+// after frame the commands hold about one frame's worth, not the largest draw
+// once for every command that ever carried it.
+TEST_F(GLRendererTest, TheRenderThreadsCommandsHoldAboutOneFramesWorthFrameAfterFrame) {
+  auto* thread = dynamic_cast<gx::RenderThread*>(gx::GetBackend());
+  ASSERT_NE(thread, nullptr) << "the renderer runs on its own thread";
+  constexpr int kDraws = 40;
+  constexpr int kLarge = 3000;  // a strip along a line: nothing to rasterise
+  constexpr size_t kLargeBytes = kLarge * sizeof(gx::Vertex);
+  alignas(32) static u8 image[128 * 128 * 4];  // RGBA8, written every frame
+  // Each frame draws them at other places among its draws.
+  const auto frame = [&](int n) {
+    for (int i = 0; i < kDraws; ++i) {
+      if (i == n * 7 % kDraws) {
+        GXBegin(GX_TRIANGLESTRIP, GX_VTXFMT0, kLarge);
+        for (int v = 0; v < kLarge; ++v) {
+          GXPosition3f32(static_cast<f32>(v) * 0.1f, 10, -1);
+          GXColor4u8(255, 255, 255, 255);
+        }
+      }
+      if (i == (n * 13 + 5) % kDraws) {
+        std::memset(image, n & 0xFF, sizeof image);
+        DCFlushRange(image, sizeof image);
+        GXSetNumTexGens(1);
+        GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, 0, GX_PTIDENTITY);
+        GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+        GXSetTevOrder(0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+        GXSetTevOp(0, GX_REPLACE);
+        GXTexObj obj;
+        GXInitTexObj(&obj, image, 128, 128, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, 0);
+        GXLoadTexObj(&obj, GX_TEXMAP0);
+        GXBegin(GX_POINTS, GX_VTXFMT0, 1);
+        GXPosition3f32(1, 1, -1);
+        GXColor4u8(255, 255, 255, 255);
+        GXTexCoord2f32(0.5f, 0.5f);
+        GXSetVtxDesc(GX_VA_TEX0, GX_NONE);
+        GXSetNumTexGens(0);
+        GXSetTevOrder(0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+        GXSetTevOp(0, GX_PASSCLR);
+      }
+      Quad(static_cast<f32>(i), 0, static_cast<f32>(i + 1), 1, GXColor{255, 0, 0, 255});
+    }
+    GXSetDispCopySrc(0, 0, 640, 480);
+    GXCopyDisp(mXfb, 0);
+    return thread->CommandBytes();  // waits for the frame, as showing it does
+  };
+  const size_t first = frame(0);
+  ASSERT_GT(first, kLargeBytes);
+  for (int n = 1; n < 2 * kDraws; ++n) {
+    const size_t held = frame(n);
+    // The pool holds a frame's commands and a few: its last draws, one
+    // large one or two.
+    ASSERT_LT(held, first + 2 * kLargeBytes) << "frame " << n;
+  }
 }
 
 TEST_F(GLRendererTest, TheVideoInterfaceShowsAndSavesFrames) {
