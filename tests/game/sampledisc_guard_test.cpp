@@ -48,8 +48,10 @@ TEST(SampleDiscGuard, TheHuntsGuardWalksItsRoundChasesThePlayerOnSightAndCatches
   const NoExitLeakScan noExitLeakScan;
   const std::string stem = testing::TempDir() + "sampledisc_guard_" + std::to_string(getpid());
   // The run ends soon after the last thing checked: the guard's next life,
-  // which starts about frame 4010 (the restarted hunt's cutscene skipped).
-  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "4040", "--fixed-dt", "0.0166667",
+  // which starts about frame 4226, ten seconds into the restarted hunt (the
+  // catch about frame 3255, the restart 3435, its cutscene from 3501,
+  // skipped about 3553).
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "4260", "--fixed-dt", "0.0166667",
                "--input", BRISVANE_TEST_DATA "/input/hunt_guard.txt", "--npc-trace", stem + "_npc.txt",
                "--player-trace", stem + "_player.txt", "--mission-trace", stem + "_mission.txt",
                "--message-trace", stem + "_messages.txt", "--screenshot-after",
@@ -170,9 +172,9 @@ TEST(SampleDiscGuard, TheHuntsGuardWalksItsRoundChasesThePlayerOnSightAndCatches
   EXPECT_NEAR((reborn + 1)->z, 117.0f, 0.2f);
 
   // The opening cutscene plays at both starts from checkpoint 0. B, pressed
-  // about 50 frames into each, does nothing the first time (never played
-  // before: it runs to its camera's end, 7.5 s); its played flag outlives the
-  // restart, so the second time B skips it.
+  // about 75 frames into the first play and 50 into the second, does nothing
+  // the first time (never played before: it runs to its camera's end, 7.5 s);
+  // its played flag outlives the restart, so the second time B skips it.
   const unsigned scene = Id("sample_fountain_scene");
   const std::vector<unsigned> rolls = brisvane_test::FramesSent(sent, scene, Id("fountain_scene_roll"));
   const std::vector<unsigned> ends = brisvane_test::FramesSent(sent, scene, Id("fountain_scene_done"));
