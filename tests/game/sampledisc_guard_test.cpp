@@ -70,7 +70,8 @@ TEST(SampleDiscGuard, TheHuntsGuardWalksItsRoundChasesThePlayerOnSightAndCatches
   ASSERT_FALSE(player.empty());
   // Its run crosses the beam's middle from the side: the beam does not take it.
   constexpr int kModeBalance = 10;
-  EXPECT_TRUE(std::none_of(player.begin(), player.end(), [](const auto& t) { return t.mode == kModeBalance; }));
+  EXPECT_TRUE(std::none_of(player.begin(), player.end(),
+                           [](const brisvane_test::TraceLine& t) { return t.mode == kModeBalance; }));
 
   // It comes to life at its post, bends there for its baton (an animation
   // its script plays through the body's person class) with empty hands, and
