@@ -170,10 +170,10 @@ TEST(SampleDiscCutscene, ThePauseKeyPausesTheCutsceneAndTheSameKeyResumesIt) {
 // again from its beginning, plays the cutscene again, and this time it may
 // be skipped: the played flag came back with the load. While it may be
 // skipped the top bar says so at its left: "B: skip" on its plate with a
-// skip sign (the whole screen a few frames before the pause, the loading
-// card's last fade still over the scene); the prompt stays while 1 pauses
-// the scene, and B skips it from the pause. Then Quit to title: the title comes back, though the
-// prompt's picture was drawn (the title's load waits for the hunt's pictures
+// skip sign (the whole screen a few frames before the pause, once the
+// loading card has faded out: the prompt waits for it); the prompt stays
+// while 1 pauses the scene, and B skips it from the pause. Then Quit to
+// title: the title comes back, though the prompt's picture was drawn (the title's load waits for the hunt's pictures
 // to go).
 TEST(SampleDiscCutscene, AfterAPauseMenuSaveAndALoadTheHuntStartsAtItsStartAndBSkipsTheCutscene) {
   const NoExitLeakScan noExitLeakScan;
@@ -183,7 +183,7 @@ TEST(SampleDiscCutscene, AfterAPauseMenuSaveAndALoadTheHuntStartsAtItsStartAndBS
   Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "3210", "--fixed-dt", "0.0166667",
                "--no-sound", "--input", std::string(BRISVANE_TEST_DATA) + "/input/hunt_save_load_skip.txt",
                "--message-trace", messages, "--mission-trace", missions, "--player-trace", players,
-               "--screenshot-at", "2770:" + prompt});
+               "--screenshot-at", "2790:" + prompt});
   ASSERT_EQ(run.Wait(), 0) << run.Err();
   EXPECT_TRUE(NearGolden("cutscene_skip_prompt", TakePlayPicture(prompt), 640, 480));
   const std::vector<SentMessage> sent = ReadMessageTrace(ReadFile(messages));
