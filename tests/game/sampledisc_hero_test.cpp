@@ -236,8 +236,13 @@ INSTANTIATE_TEST_SUITE_P(
                     WallRun{"errand_south", "errand", -1, 0, 27, 2300, Side::kSouth},
                     WallRun{"errand_north", "errand", 1, 0, 27, 2300, Side::kNorth},
                     // East from the errand's start ends the errand at the
-                    // plaza's edge: the hunt runs east.
-                    WallRun{"hunt_east", "hunt", 0, -1, 20, 1800, Side::kEast},
+                    // plaza's edge: the hunt runs east. Held straight back,
+                    // the view would swing round by the south and come to
+                    // rest a little short of behind him, and the run would
+                    // bear north onto the shooting stand; the stick leant a
+                    // little to the side turns him so that the view comes
+                    // round by the north and the run bears south of the stand.
+                    WallRun{"hunt_east", "hunt", 0.1f, -1, 20, 1800, Side::kEast},
                     // Double jumps all the way south; and south-east, up
                     // against the east wall north of the south-east house
                     // and along it into the corner.
