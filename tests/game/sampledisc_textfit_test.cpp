@@ -19,7 +19,6 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -31,6 +30,7 @@
 #include "core/descmgr.h"
 #include "core/snipheap.h"
 #include "core/stringmgr.h"
+#include "host/types.h"
 #include "player/inputmgr.h"
 #include "render/core/texrom.h"
 #include "render/fontset.h"
@@ -41,7 +41,6 @@
 #include "tools/discwriter/fontwriter.h"
 #include "ui/buttonelement.h"
 #include "ui/circularelement.h"
-#include "ui/elementeffects.h"
 #include "ui/gltextmgr.h"
 #include "ui/overlay.h"
 #include "ui/overlaydesc.h"
@@ -49,7 +48,7 @@
 #include "ui/subtitlemgr.h"
 #include "ui/textelement.h"
 
-namespace {
+namespace textfit {
 
 const std::string kSources = std::string(BRISVANE_SOURCE_DIR) + "/data/";
 const std::string kDisc = std::string(BRISVANE_SAMPLE_DISC) + "/";
@@ -442,4 +441,4 @@ INSTANTIATE_TEST_SUITE_P(Languages, SampleDiscTextFit,
                            return std::string(info.param).substr(6, 2);
                          });
 
-}  // namespace
+}  // namespace textfit
