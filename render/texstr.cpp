@@ -22,6 +22,21 @@ int PageLineHeight(const Fontset* fontset, const FontPage* page, f32 scaleY) {
   return static_cast<int>(fontset->lineFactor * static_cast<f32>(FontPage_GridH(page)) * scaleY - 0.5f);
 }
 
+// Measures the text (TexStr_CalcSize) and gives the top left corner of its
+// box: the anchor moved by the alignment.
+void MeasureAndPlace(TexStr* str, int lineHeight, int caseSensitive, f32* left, f32* top) {
+  TexStr_CalcSize(str, lineHeight, caseSensitive);
+  f32 x = static_cast<f32>(static_cast<int>(str->x));
+  f32 y = static_cast<f32>(static_cast<int>(str->y));
+  const u32 h = str->flags & TEXSTR_ALIGN_HMASK, v = str->flags & TEXSTR_ALIGN_VMASK;
+  if (h == TEXSTR_ALIGN_RIGHT) x -= str->width;
+  else if (h != TEXSTR_ALIGN_LEFT) x -= static_cast<f32>(static_cast<int>(0.5f * str->width));
+  if (v == TEXSTR_ALIGN_BOTTOM) y += str->height;
+  else if (v != TEXSTR_ALIGN_TOP) y += static_cast<f32>(static_cast<int>(0.5f * str->height));
+  *left = x;
+  *top = y;
+}
+
 struct SavedState {
   u8 texturing, culling, blending;
 };
@@ -113,6 +128,15 @@ void TexStr_CalcSize(TexStr* str, int lineHeight, int caseSensitive) {
   str->height = static_cast<f32>(lineHeight * lines);
 }
 
+bool TexStr_Bounds(TexStr* str, int caseSensitive, TexStrBox* box) {
+  if (str->text == nullptr || str->fontset == nullptr || str->text[0] == '\0') return false;
+  const int lineHeight = PageLineHeight(str->fontset, str->fontset->page0, str->scaleY);
+  MeasureAndPlace(str, lineHeight, caseSensitive, &box->left, &box->top);
+  box->right = box->left + str->width;
+  box->bottom = box->top - str->height;
+  return true;
+}
+
 void TexStr_Render(TexStr* str, int caseSensitive) { TexStr_RenderSJIS(str, 0.0f, caseSensitive); }
 
 void TexStr_RenderSJIS(TexStr* str, f32 maxWidth, int caseSensitive) {
@@ -120,16 +144,9 @@ void TexStr_RenderSJIS(TexStr* str, f32 maxWidth, int caseSensitive) {
   const Fontset* fontset = str->fontset;
   const FontPage* page1 = fontset->page1 != nullptr ? fontset->page1 : fontset->page0;
   const int lineHeight = PageLineHeight(fontset, fontset->page0, str->scaleY);
-  TexStr_CalcSize(str, lineHeight, caseSensitive);
-
-  f32 x = static_cast<f32>(static_cast<int>(str->x));
-  f32 y = static_cast<f32>(static_cast<int>(str->y));
+  f32 x = 0.0f, y = 0.0f;
+  MeasureAndPlace(str, lineHeight, caseSensitive, &x, &y);
   const f32 z = static_cast<f32>(static_cast<int>(str->z));
-  const u32 h = str->flags & TEXSTR_ALIGN_HMASK, v = str->flags & TEXSTR_ALIGN_VMASK;
-  if (h == TEXSTR_ALIGN_RIGHT) x -= str->width;
-  else if (h != TEXSTR_ALIGN_LEFT) x -= static_cast<f32>(static_cast<int>(0.5f * str->width));
-  if (v == TEXSTR_ALIGN_BOTTOM) y += str->height;
-  else if (v != TEXSTR_ALIGN_TOP) y += static_cast<f32>(static_cast<int>(0.5f * str->height));
 
   const SavedState saved = BeginGlyphs();
   const int h0 = lineHeight;

@@ -37,6 +37,13 @@ void TexStr_Delete(TexStr* str);
 // Measures the text with the given line height: the widest line and the
 // line height times the number of lines. Nothing without text or font set.
 void TexStr_CalcSize(TexStr* str, int lineHeight, int caseSensitive);
+// A box on the screen (y up).
+struct TexStrBox {
+  f32 left, top, right, bottom;
+};
+// The box the text is drawn in, as TexStr_Render measures and places it;
+// false (box untouched) for no text or no font set, which draw nothing.
+bool TexStr_Bounds(TexStr* str, int caseSensitive, TexStrBox* box);
 void TexStr_Render(TexStr* str, int caseSensitive);
 // Draws the text; when maxWidth is positive, drawing stops after the first
 // character that takes the pen more than maxWidth past the line's start.

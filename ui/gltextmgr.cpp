@@ -258,6 +258,25 @@ void glTextMgr::printWrapNowWithTime(f32 x, f32 y, f32 lineStep, f32 width, f32 
   }
 }
 
+int glTextMgr::LayOutWrapped(f32 x, f32 y, f32 lineStep, f32 width, AlignFlags_t align, const char* text,
+                             TexStrBox* boxes, int maxBoxes) {
+  Create();
+  glTextMgr* mgr = mpMgr;
+  if (mgr == nullptr) return 0;
+  WordWrap(text, width);
+  const TexStr* slot = mgr->mSlots[mgr->mnCurrentSlot].texStr;
+  const f32 anchor = WrapAnchor(x, width, align);
+  for (int i = 0; i < mgr->mnWrapLines && i < maxBoxes; ++i, y -= lineStep) {
+    boxes[i] = TexStrBox{anchor, y, anchor, y};
+    if (slot == nullptr) continue;
+    // As DrawNow fills the slot's string, on a copy of it.
+    TexStr str = *slot;
+    FillTexStr(&str, align, mgr->mfScaleX, mgr->mfScaleY, 1, 1, 1, 1, mgr->mpWrapLines[i], anchor, y);
+    TexStr_Bounds(&str, mgr->mnCurrentSlot, &boxes[i]);
+  }
+  return mgr->mnWrapLines;
+}
+
 f32 glTextMgr::CalcWidth(const char* text, f32 scale) {
   Create();
   if (mpMgr == nullptr || text == nullptr) return 0.0f;

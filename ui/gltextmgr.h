@@ -19,6 +19,7 @@
 struct Fontset;
 struct FontPage;
 struct TexStr;
+struct TexStrBox;
 
 class glTextBase {
  public:
@@ -79,6 +80,13 @@ class glTextMgr : public HeapAllocated {
   static void printWrapNowWithTime(f32 x, f32 y, f32 lineStep, f32 width, f32 r, f32 g, f32 b, f32 a,
                                    AlignFlags_t align, s32 linesPerPage, f32 totalTime, f32 time, const char* format,
                                    ...) __attribute__((format(printf, 13, 14)));
+
+  // Where printWrapNow puts the text at x, y with the current font and
+  // scale, without drawing it: the box of each wrapped line (the first
+  // maxBoxes of them; a line with nothing to draw has an empty box at its
+  // anchor). Returns how many lines the text wraps into.
+  static int LayOutWrapped(f32 x, f32 y, f32 lineStep, f32 width, AlignFlags_t align, const char* text,
+                           TexStrBox* boxes, int maxBoxes);
 
   // The widest line of the text with the current font, times scale.
   static f32 CalcWidth(const char* text, f32 scale);

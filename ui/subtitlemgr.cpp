@@ -158,21 +158,43 @@ void SubtitleMgr::Render(int visible) {
   if (visible != 0 && mpMgr != nullptr && mpMgr->mnCurrent >= 0) RenderObj_AddCB(15, 0, RenderCB, nullptr, nullptr);
 }
 
-void SubtitleMgr::RenderCB(void*) {
-  SubtitleMgr* m = mpMgr;
-  if (m == nullptr || m->mnCurrent < 0) return;
-  GL_PushOrtho();
-  f32 y = 0.24f, spacing = 0.04f, scale = 1.0f;
+SubtitleMgr::Layout SubtitleMgr::GetLayout() const {
+  Layout layout;
+  f32 y = 0.24f, spacing = 0.04f;
   if (Overlay::mpOverlay != nullptr && Overlay::mpOverlay->mpDesc != nullptr) {
     const OverlayDesc* desc = Overlay::mpOverlay->mpDesc;
     y = desc->subtitley.get();
     spacing = desc->subtitlespacing.get();
-    scale = desc->subtitlescale.get();
+    layout.scale = desc->subtitlescale.get();
   }
-  const f32 width = m->mbWide != 0 ? 512.0f : 416.0f;
-  const f32 x = 0.5f * (640.0f - width);
+  layout.width = mbWide != 0 ? 512.0f : 416.0f;
+  layout.x = 0.5f * (640.0f - layout.width);
+  layout.y = 480.0f * y;
+  layout.lineStep = 480.0f * spacing;
+  return layout;
+}
+
+int SubtitleMgr::LayOutLine(const char* text, TexStrBox* boxes, int maxBoxes) const {
+  const Layout layout = GetLayout();
+  f32 sx = 1.0f, sy = 1.0f;
+  glTextMgr::GetScale(sx, sy);
+  const int previous = glTextMgr::mpMgr != nullptr ? glTextMgr::mpMgr->GetCurrentSlot() : 1;
+  glTextMgr::SetFont(mpFontset);
+  glTextMgr::SetScale(layout.scale, layout.scale);
+  const int lines =
+      glTextMgr::LayOutWrapped(layout.x, layout.y, layout.lineStep, layout.width, 0, text, boxes, maxBoxes);
+  glTextMgr::SetScale(sx, sy);
+  glTextMgr::SetFont(previous);
+  return lines;
+}
+
+void SubtitleMgr::RenderCB(void*) {
+  SubtitleMgr* m = mpMgr;
+  if (m == nullptr || m->mnCurrent < 0) return;
+  GL_PushOrtho();
+  const Layout layout = m->GetLayout();
   glTextMgr::SetFont(m->mpFontset);
-  glTextMgr::SetScale(scale, scale);
+  glTextMgr::SetScale(layout.scale, layout.scale);
   const Line& line = m->maLines[m->mnCurrent];
   // The line stands out over whatever lies behind it (a bright sky, an
   // effect's glow): a dark rim round every glyph, the line drawn in black
@@ -181,11 +203,12 @@ void SubtitleMgr::RenderCB(void*) {
   static constexpr f32 kRimOffsets[8][2] = {{-kRim, 0.0f},  {kRim, 0.0f},  {0.0f, -kRim}, {0.0f, kRim},
                                             {-kRim, -kRim}, {kRim, -kRim}, {-kRim, kRim},  {kRim, kRim}};
   for (const auto& offset : kRimOffsets) {
-    glTextMgr::printWrapNowWithTime(x + offset[0], 480.0f * y + offset[1], 480.0f * spacing, width, 0.0f, 0.0f, 0.0f,
-                                    0.9f, 0, 2, line.time, m->mfTimer, "%s", line.text);
+    glTextMgr::printWrapNowWithTime(layout.x + offset[0], layout.y + offset[1], layout.lineStep, layout.width, 0.0f,
+                                    0.0f, 0.0f, 0.9f, 0, Layout::kLinesPerPage, line.time, m->mfTimer, "%s",
+                                    line.text);
   }
-  glTextMgr::printWrapNowWithTime(x, 480.0f * y, 480.0f * spacing, width, 1.0f, 1.0f, 1.0f, 1.0f, 0, 2, line.time,
-                                  m->mfTimer, "%s", line.text);
+  glTextMgr::printWrapNowWithTime(layout.x, layout.y, layout.lineStep, layout.width, 1.0f, 1.0f, 1.0f, 1.0f, 0,
+                                  Layout::kLinesPerPage, line.time, m->mfTimer, "%s", line.text);
   glTextMgr::SetScale(1.0f, 1.0f);
   GL_PopOrtho();
 }

@@ -19,6 +19,7 @@
 #include "host/types.h"
 
 struct Fontset;
+struct TexStrBox;
 namespace VM {
 struct VMObject;
 }
@@ -29,6 +30,15 @@ class SubtitleMgr : public HeapAllocated {
   static constexpr int kLineSize = 512;    // 511 characters and the terminator
   static constexpr int kNumberSize = 128;  // 127 characters and the terminator
   static constexpr float kDefaultLineTime = 15.0f;
+
+  // Where a line is drawn, in screen units (y up): wrapped at width from x,
+  // its first wrapped line centred on y, lineStep between wrapped lines, the
+  // font scaled by scale, and a page of kLinesPerPage wrapped lines at a time
+  // (a longer line shows its pages one after the other over its time).
+  struct Layout {
+    static constexpr int kLinesPerPage = 2;
+    f32 x = 0.0f, y = 0.0f, lineStep = 0.0f, width = 0.0f, scale = 1.0f;
+  };
 
   struct Line {
     f32 time;
@@ -67,6 +77,12 @@ class SubtitleMgr : public HeapAllocated {
 
   // Script: subtitlemgr:start('text_id').
   static void DStart(int n, int r);
+
+  // The layout from the overlay's subtitle settings and the wide flag.
+  Layout GetLayout() const;
+  // Where a line's text is drawn: the boxes of its wrapped lines (the first
+  // maxBoxes, all pages as if shown at once) and how many lines there are.
+  int LayOutLine(const char* text, TexStrBox* boxes, int maxBoxes) const;
 
   // Parses text into the manager's lines; true when it holds at least one.
   bool Parse(const char* text);

@@ -44,47 +44,70 @@ TextElement::TextElement(float x, float y, int layer, const char* text, float wi
 
 bool TextElement::IsTalmyrType(int typeId) { return typeId == kTalmyrTypeId || OverlayElement::IsTalmyrType(typeId); }
 
-void TextElement::RenderElement() {
+void TextElement::FormatText(char (&out)[glTextMgr::kFormatSize]) {
+  out[0] = '\0';
   if (mArgCount < 0 || mArgCount > kMaxArgs) return;
-  float sx = 1, sy = 1;
-  glTextMgr::GetScale(sx, sy);
-  glTextMgr::SetScale(mScaleX, mScaleY);
-  glTextMgr::SetFont(mFont);
-  const u32 align = static_cast<u32>(mAlign);
   // A text that is not a format for the arguments it has (a "%s", or more
   // conversions than arguments) is printed as it stands; so is one that asks
   // for more room than the printer has, which is said once.
   const PrintFormatCheck check = PrintFormat_Check(mText, PrintArg::INTEGER, mArgCount);
   PrintFormat_Report("TextElement", mText, check, &mbFormatReported);
   if (check != PrintFormatCheck::TAKES) {
-    glTextMgr::printWrapNow(mX, mY, mHeight, mWidth, mRed, mGreen, mBlue, mAlpha, align, "%s", mText);
-  } else {
+    std::snprintf(out, sizeof out, "%s", mText);
+    return;
+  }
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 #pragma GCC diagnostic ignored "-Wformat-security"
-    const s32* a = maArgs;
-    switch (mArgCount) {
-      case 0:
-        glTextMgr::printWrapNow(mX, mY, mHeight, mWidth, mRed, mGreen, mBlue, mAlpha, align, mText);
-        break;
-      case 1:
-        glTextMgr::printWrapNow(mX, mY, mHeight, mWidth, mRed, mGreen, mBlue, mAlpha, align, mText, a[0]);
-        break;
-      case 2:
-        glTextMgr::printWrapNow(mX, mY, mHeight, mWidth, mRed, mGreen, mBlue, mAlpha, align, mText, a[0], a[1]);
-        break;
-      case 3:
-        glTextMgr::printWrapNow(mX, mY, mHeight, mWidth, mRed, mGreen, mBlue, mAlpha, align, mText, a[0], a[1], a[2]);
-        break;
-      default:
-        glTextMgr::printWrapNow(mX, mY, mHeight, mWidth, mRed, mGreen, mBlue, mAlpha, align, mText, a[0], a[1], a[2],
-                                a[3]);
-        break;
-    }
-#pragma GCC diagnostic pop
+  const s32* a = maArgs;
+  switch (mArgCount) {
+    case 0:
+      std::snprintf(out, sizeof out, mText);
+      break;
+    case 1:
+      std::snprintf(out, sizeof out, mText, a[0]);
+      break;
+    case 2:
+      std::snprintf(out, sizeof out, mText, a[0], a[1]);
+      break;
+    case 3:
+      std::snprintf(out, sizeof out, mText, a[0], a[1], a[2]);
+      break;
+    default:
+      std::snprintf(out, sizeof out, mText, a[0], a[1], a[2], a[3]);
+      break;
   }
+#pragma GCC diagnostic pop
+}
+
+void TextElement::RenderElement() {
+  if (mArgCount < 0 || mArgCount > kMaxArgs) return;
+  char text[glTextMgr::kFormatSize];
+  FormatText(text);
+  float sx = 1, sy = 1;
+  glTextMgr::GetScale(sx, sy);
+  glTextMgr::SetScale(mScaleX, mScaleY);
+  glTextMgr::SetFont(mFont);
+  glTextMgr::printWrapNow(mX, mY, mHeight, mWidth, mRed, mGreen, mBlue, mAlpha, static_cast<u32>(mAlign), "%s",
+                          text);
   glTextMgr::SetScale(sx, sy);
   glTextMgr::SetFont(1);
+}
+
+int TextElement::LayOut(TexStrBox* boxes, int maxBoxes) {
+  if (mArgCount < 0 || mArgCount > kMaxArgs) return 0;
+  char text[glTextMgr::kFormatSize];
+  FormatText(text);
+  float sx = 1, sy = 1;
+  glTextMgr::GetScale(sx, sy);
+  const int previous = glTextMgr::mpMgr != nullptr ? glTextMgr::mpMgr->GetCurrentSlot() : 1;
+  glTextMgr::SetScale(mScaleX, mScaleY);
+  glTextMgr::SetFont(mFont);
+  const int lines =
+      glTextMgr::LayOutWrapped(mX, mY, mHeight, mWidth, static_cast<u32>(mAlign), text, boxes, maxBoxes);
+  glTextMgr::SetScale(sx, sy);
+  glTextMgr::SetFont(previous);
+  return lines;
 }
 
 // ---- Script methods ----

@@ -5,7 +5,10 @@
 // change its alpha act on it, effects that move corners do not.
 #pragma once
 
+#include "ui/gltextmgr.h"
 #include "ui/overlayelement.h"
+
+struct TexStrBox;
 
 class TextElement : public OverlayElement {
  public:
@@ -21,6 +24,11 @@ class TextElement : public OverlayElement {
   bool IsTalmyrType(int typeId) override;
   VM::VMObject* GetTalmyrClass() override;
   void RenderElement() override;
+  // Where RenderElement draws the text's wrapped lines: their boxes (the
+  // first maxBoxes), and how many lines there are.
+  int LayOut(TexStrBox* boxes, int maxBoxes);
+  // The text as drawn: the arguments formatted into it when it takes them.
+  void FormatText(char (&out)[glTextMgr::kFormatSize]);
 
   // Printer alignment flags of an alignment name id (0 centred, 1 left, 2 right).
   static u32 AlignFromId(u32 alignId);
