@@ -257,12 +257,12 @@ void RenderThread::Run(const std::function<void()>& job) {
   mDone.wait(lock, [&] { return mCompleted >= ticket; });
 }
 
-size_t RenderThread::CommandBytes() {
+size_t RenderThread::CommandBufferBytes() {
   size_t bytes = 0;
   // Every command but this job's is back in the pool while it runs.
   Run([&] {
     for (const std::unique_ptr<Command>& command : mCommands)
-      bytes += sizeof(Command) + command->batch.vertices.capacity() * sizeof(Vertex) +
+      bytes += command->batch.vertices.capacity() * sizeof(Vertex) +
                command->batch.indices.capacity() * sizeof(u16) + command->bytes.capacity() +
                command->palette.capacity();
   });

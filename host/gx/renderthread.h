@@ -54,9 +54,10 @@ class RenderThread : public Backend {
   // done, and returns when it has run.
   void Run(const std::function<void()>& job);
 
-  // The bytes the commands made so far hold, their buffers with them, once
-  // the work handed over is done.
-  size_t CommandBytes();
+  // The bytes the buffers of the commands made so far hold (vertices,
+  // indices, an upload's image and palette), once the work handed over is
+  // done.
+  size_t CommandBufferBytes();
 
   // The render thread's CPU time so far, in milliseconds.
   double CpuMs() const;

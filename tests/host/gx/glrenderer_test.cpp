@@ -343,13 +343,21 @@ TEST_F(GLRendererTest, TheTextureCacheDecodesAnImageAgainOnlyWhenItsBytesChange)
 // and all. A command that carried a frame's one large draw, or a texture's
 // bytes, does not keep them for the small draws it carries later: frame
 // after frame the commands hold about one frame's worth, not the largest draw
-// once for every command that ever carried it.
+// once for every command that ever carried it. The bound holds however the
+// two threads take turns: the pool is as large as the most commands ever in
+// flight (at least the sixteen handed over before the render thread is
+// woken, at most a frame's and the measuring job), and which command comes
+// round to which draw depends on how far the render thread has got.
 TEST_F(GLRendererTest, TheRenderThreadsCommandsHoldAboutOneFramesWorthFrameAfterFrame) {
   auto* thread = dynamic_cast<gx::RenderThread*>(gx::GetBackend());
   ASSERT_NE(thread, nullptr) << "the renderer runs on its own thread";
   constexpr int kDraws = 40;
   constexpr int kLarge = 3000;  // a strip along a line: nothing to rasterise
   constexpr size_t kLargeBytes = kLarge * sizeof(gx::Vertex);
+  // A small draw's command keeps up to 2 KB of vertices and 2 KB of indices;
+  // more commands than a frame's draws and copies are never in flight.
+  constexpr size_t kSmallCommands = 2 * kDraws;
+  constexpr size_t kSmallBytes = kSmallCommands * 4096;
   alignas(32) static u8 image[128 * 128 * 4];  // RGBA8, written every frame
   // Each frame draws them at other places among its draws.
   const auto frame = [&](int n) {
@@ -385,15 +393,15 @@ TEST_F(GLRendererTest, TheRenderThreadsCommandsHoldAboutOneFramesWorthFrameAfter
     }
     GXSetDispCopySrc(0, 0, 640, 480);
     GXCopyDisp(mXfb, 0);
-    return thread->CommandBytes();  // waits for the frame, as showing it does
+    return thread->CommandBufferBytes();  // waits for the frame, as showing it does
   };
-  const size_t first = frame(0);
-  ASSERT_GT(first, kLargeBytes);
-  for (int n = 1; n < 2 * kDraws; ++n) {
+  for (int n = 0; n < 2 * kDraws; ++n) {
     const size_t held = frame(n);
-    // The pool holds a frame's commands and a few: its last draws, one
-    // large one or two.
-    ASSERT_LT(held, first + 2 * kLargeBytes) << "frame " << n;
+    // The last frame's large draw, and at most the one before it if its
+    // command has not come round to a small draw yet; no texture's bytes
+    // once uploaded. Kept at their largest, sixteen commands or more would
+    // each hold a large draw or a texture's bytes by now.
+    ASSERT_LT(held, 2 * kLargeBytes + kSmallBytes) << "frame " << n;
   }
 }
 
