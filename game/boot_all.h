@@ -80,6 +80,11 @@ void Brontavel_SetPictureObserver(void (*observer)(u32 passesRun));
 // Called before every pass with the number of the frame it makes (the
 // passes run so far plus one); null for none.
 void Brontavel_SetPassStartObserver(void (*observer)(u32 frame));
+// Called in a pass at whose end the Home Button Menu may open and keep the
+// pass's picture (HBMmgr::MayOpenThisPass), once the input is read and before
+// the renderer's and the jobs' work, with the number of the frame the pass
+// makes; null for none.
+void Brontavel_SetMenuPictureObserver(void (*observer)(u32 frame));
 // Fixed time step: the tick counter becomes the manual clock and moves on by
 // `seconds` at the start of each pass, so every measured frame time is that
 // step, and each pass waits for the disc reads it asked for, so that they land

@@ -2,7 +2,10 @@
 // the pictures of only some frames (--screenshot-at, --state-hash, the last
 // frame's --screenshot) rasterises only those and the few before each, since
 // a picture can show what earlier frames copied (the displayed copy lags a
-// frame; effects draw from textures copied before). The game itself runs
+// frame; effects draw from textures copied before). The Home Button Menu
+// reads a picture too: the one of the pass it opens in, which it shows behind
+// itself while it is open; such a pass draws from the moment home is seen
+// pressed (before anything of the frame is drawn). The game itself runs
 // every frame as always, so its state is the same as in a run that draws
 // everything.
 #pragma once
