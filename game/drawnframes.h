@@ -8,9 +8,8 @@
 // pressed (before anything of the frame is drawn). So does the iris: the one
 // of the pass it starts to close in, frozen behind the wipe; that pass draws
 // from the end of the game world's update (before the world is drawn). The
-// game itself runs
-// every frame as always, so its state is the same as in a run that draws
-// everything.
+// game itself runs every frame as always, so its state is the same as in a
+// run that draws everything.
 #pragma once
 
 #include "host/types.h"
