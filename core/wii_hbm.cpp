@@ -1,6 +1,7 @@
 #include "core/wii_hbm.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <iterator>
 
 #include "core/database.h"
@@ -275,6 +276,14 @@ int HBMmgr::WiiHomeMenuUpdate() {
 }
 
 int HBMmgr::IsHomeMenuStart() { return mpMgr != nullptr && mpMgr->open; }
+
+int HBMmgr::MayOpenThisPass() {
+  const HBMmgr* mgr = mpMgr;
+  if (mgr == nullptr || mgr->open || mgr->banActive) return 0;
+  for (const Input* pad : {Sys_Inputs, Sys_Input1, Sys_Input2, Sys_Input3})
+    if (pad != nullptr && (pad->pressed & INPUT_BUTTON_HOME)) return 1;
+  return 0;
+}
 
 int HBMmgr::IsStartUpReady() { return mpMgr != nullptr && mpMgr->startUpReady; }
 

@@ -75,6 +75,11 @@ class HBMmgr : public HeapAllocated {
   static int WiiHomeMenuUpdate();
   static int IsHomeMenuStart();
   static int IsStartUpReady();
+  // Whether the menu may open at this pass's update: it is closed, shows no
+  // icon, and a pad pressed home in the input read this pass. The menu keeps
+  // the picture the pass draws before the update (whether it opens depends
+  // also on what the pass does to the menu's state).
+  static int MayOpenThisPass();
   static void SetHomeMenuEnable(int enable);
   static void SetHomeMenuReady(int ready, int iconArg);
 

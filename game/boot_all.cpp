@@ -59,6 +59,7 @@ u32 sFramesRun = 0;
 void (*spPassObserver)(u32) = nullptr;
 void (*spPictureObserver)(u32) = nullptr;
 void (*spPassStartObserver)(u32) = nullptr;
+void (*spKeptPictureObserver)(u32) = nullptr;
 double sFixedStep = 0.0;
 
 // Every exit ends the program in order: the jobs are cleaned up first (the
@@ -201,6 +202,7 @@ void Brontavel_Mainloop() {
   const float dt = Brontavel_MeasureDelta();
   if (Halvoran::Debug::DebugClient* link = DebugLink::Instance()) link->Update(dt);
   PlayerInputMgr::Update(dt);
+  if (HBMmgr::MayOpenThisPass()) Brontavel_PictureKept();
   Nimbra_Update(dt);
   JobLib_ExecuteUpdateJobs(dt);
   JobLib_ExecuteRenderJobs(0.0f);
@@ -267,6 +269,12 @@ void Brontavel_SetPassObserver(void (*observer)(u32 passesRun)) { spPassObserver
 void Brontavel_SetPictureObserver(void (*observer)(u32 passesRun)) { spPictureObserver = observer; }
 
 void Brontavel_SetPassStartObserver(void (*observer)(u32 frame)) { spPassStartObserver = observer; }
+
+void Brontavel_SetKeptPictureObserver(void (*observer)(u32 frame)) { spKeptPictureObserver = observer; }
+
+void Brontavel_PictureKept() {
+  if (spKeptPictureObserver != nullptr) spKeptPictureObserver(sFramesRun + 1);
+}
 
 void Brontavel_SetFixedStep(double seconds) {
   sFixedStep = seconds > 0.0 ? seconds : 0.0;

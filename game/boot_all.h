@@ -80,6 +80,16 @@ void Brontavel_SetPictureObserver(void (*observer)(u32 passesRun));
 // Called before every pass with the number of the frame it makes (the
 // passes run so far plus one); null for none.
 void Brontavel_SetPassStartObserver(void (*observer)(u32 frame));
+// Called with the number of the frame the pass under way makes when the game
+// will keep that pass's picture and show it for a while: the Home Button
+// Menu, which may open at the end of the pass (HBMmgr::MayOpenThisPass; told
+// once the input is read, before the renderer's and the jobs' work), and the
+// iris, which freezes the picture of the pass it starts to close in (told at
+// the end of the game world's update, before the world is drawn); null for
+// none.
+void Brontavel_SetKeptPictureObserver(void (*observer)(u32 frame));
+// Tells the kept-picture observer about the pass under way.
+void Brontavel_PictureKept();
 // Fixed time step: the tick counter becomes the manual clock and moves on by
 // `seconds` at the start of each pass, so every measured frame time is that
 // step, and each pass waits for the disc reads it asked for, so that they land

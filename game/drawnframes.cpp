@@ -30,6 +30,10 @@ void BeforePass(u32 frame) {
 void DrawnFrames_Enable() {
   sEnabled = true;
   Brontavel_SetPassStartObserver(BeforePass);
+  // The Home Button Menu keeps the picture of the pass it opens in, and shows
+  // it for as long as it is open; the iris freezes that of the pass it starts
+  // to close in, and shows it as it closes.
+  Brontavel_SetKeptPictureObserver(DrawnFrames_Read);
 }
 
 void DrawnFrames_Read(u32 frame) {

@@ -2,9 +2,14 @@
 // the pictures of only some frames (--screenshot-at, --state-hash, the last
 // frame's --screenshot) rasterises only those and the few before each, since
 // a picture can show what earlier frames copied (the displayed copy lags a
-// frame; effects draw from textures copied before). The game itself runs
-// every frame as always, so its state is the same as in a run that draws
-// everything.
+// frame; effects draw from textures copied before). The Home Button Menu
+// reads a picture too: the one of the pass it opens in, which it shows behind
+// itself while it is open; such a pass draws from the moment home is seen
+// pressed (before anything of the frame is drawn). So does the iris: the one
+// of the pass it starts to close in, frozen behind the wipe; that pass draws
+// from the end of the game world's update (before the world is drawn). The
+// game itself runs every frame as always, so its state is the same as in a
+// run that draws everything.
 #pragma once
 
 #include "host/types.h"

@@ -14,6 +14,7 @@
 #include "host/dvd.h"
 #include "host/os.h"
 #include "components/objectlockcomponent.h"
+#include "game/boot_all.h"
 #include "game/cutsceneingamemgr.h"
 #include "game/framepictures.h"
 #include "game/gameroot_descs.h"
@@ -447,6 +448,9 @@ void UTGame::Update(float dt) {
     (this->*RowOf(mnState).update)(0.0f);
     if (state == mnState && step == mnStateStep) break;
   }
+  // The overlay draws this pass after the update: an iris closing with no
+  // frame frozen yet freezes this pass's picture and shows it as it closes.
+  if (Overlay::mpOverlay != nullptr && Overlay::mpOverlay->mIris.FreezesFrame()) Brontavel_PictureKept();
   MissionTrace_Frame(*this);
   const Mission* running = MissionMgr::GetCurrentMission();
   FramePictures_RootFrame(mnState, mnStateStep, running != nullptr ? running->mnCheckpoint : -1);

@@ -96,11 +96,15 @@ void OverlayIris::Render(float t) {
   glEnd();
 }
 
+bool OverlayIris::FreezesFrame() const {
+  return state == CLOSING && gFreezeFrameBuffer.state == FreezeFrameBuffer::NONE;
+}
+
 void OverlayIris::RenderCB() {
   if (state == IDLE) return;
   glColor4f(1, 1, 1, 1);
   if (state == CLOSING) {
-    if (gFreezeFrameBuffer.state == FreezeFrameBuffer::NONE) {
+    if (FreezesFrame()) {
       gFreezeFrameBuffer.state = FreezeFrameBuffer::CAPTURED;
       RenderMgr_SkipFirstBins(15);
       glBindTexture(GL_TEXTURE_2D, gFreezeFrameBuffer.texture);

@@ -27,6 +27,9 @@ struct OverlayIris {
   static void Render(float t);
   // The bin callback: the frozen frame while closing, then the wipe.
   void RenderCB();
+  // Whether the bin callback, drawn now, would freeze the frame: the wipe is
+  // closing and no frame is frozen yet.
+  bool FreezesFrame() const;
   // Queues a held callback (no arguments) and lets it go.
   void ReleaseCallback();
 };

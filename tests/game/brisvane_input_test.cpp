@@ -147,10 +147,10 @@ TEST_P(HomeMenuInTheConsoleLanguage, IsShownOverTheFrozenFrame) {
   const brisvane_test::NoExitLeakScan noExitLeakScan;
   const HomeMenuLanguage& c = GetParam();
   const std::string shot = mDir + "/shot.png";
-  // The menu freezes the frame on display when it opens: that frame is drawn.
+  // The menu keeps the picture of the frame it opens in, dimmed behind it: a
+  // run that draws only the frames it reads draws that one too.
   ASSERT_EQ(Run({"--frames", "120", "--language", c.language, "--input", Recording("home_menu_open.txt"),
-                 "--screenshot", shot},
-                brisvane_test::Drawing::kEveryFrame),
+                 "--screenshot", shot}),
             0);
   const std::string log = ReadFile(Log());
   EXPECT_EQ(LinesWith(log, "Home Button Menu: open").size(), 1u) << log;

@@ -146,6 +146,48 @@ TEST(Brisvane, APictureAtAMomentIsOfTheFrameItWasFirstSeenIn) {
   EXPECT_TRUE(c0 == a0) << "the frame the moment came in is drawn in full";
 }
 
+// The iris freezes the picture of the frame it starts to close in and shows
+// it behind the wipe as it closes: a run that draws only the frames it reads
+// draws that frame too, long before the frame read. A copy of the sample disc
+// whose title menu, opened by 1 at frame 201, closes the iris over the title
+// world, its wipe the HUD's ring, clear in its middle.
+TEST(Brisvane, TheFrameTheIrisFreezesIsDrawnInARunOfTheFramesRead) {
+  const brisvane_test::NoExitLeakScan noExitLeakScan;
+  namespace fs = std::filesystem;
+  const std::string stem = testing::TempDir() + "brisvane_iris_" + std::to_string(getpid());
+  const fs::path disc = stem + "_disc";
+  fs::remove_all(disc);
+  fs::copy(BRISVANE_SAMPLE_DISC, disc, fs::copy_options::recursive);
+  const fs::path scripts = disc / "global/scripts/globals.ds";
+  const std::string menu = "function titlemenu_lpo6hhd()\n  titlemenu_open(1)\n";
+  std::string globals = ReadFile(scripts.string());
+  const size_t at = globals.find(menu);
+  ASSERT_NE(at, std::string::npos) << "the title menu's function";
+  globals.insert(at + menu.size(), "  overlay:irisclose(20, 'hud_ring.png')\n");
+  std::ofstream(scripts, std::ios::trunc) << globals;
+  const std::string input = stem + "_input.txt";
+  std::ofstream(input) << "- *200\n1\n";
+
+  const auto run = [&](const char* which, brisvane_test::Drawing drawing) {
+    return std::make_unique<Program>(
+        std::vector<std::string>{"--disc", disc.string(), "--headless", "--frames", "230", "--fixed-dt", "0.0166667",
+                                 "--no-sound", "--input", input, "--screenshot-at", "230:" + stem + which},
+        true, drawing);
+  };
+  const auto everyFrame = run("_every.png", brisvane_test::Drawing::kEveryFrame);
+  const auto readFrames = run("_read.png", brisvane_test::Drawing::kReadFrames);
+  ASSERT_EQ(everyFrame->Wait(), 0) << everyFrame->Err();
+  ASSERT_EQ(readFrames->Wait(), 0) << readFrames->Err();
+  EXPECT_EQ(Count(everyFrame->Err(), "rror"), 0) << "the script runs as changed\n" << everyFrame->Err();
+  fs::remove_all(disc);
+  std::remove(input.c_str());
+  const std::string every = ReadFile(stem + "_every.png"), read = ReadFile(stem + "_read.png");
+  std::remove((stem + "_every.png").c_str());
+  std::remove((stem + "_read.png").c_str());
+  ASSERT_FALSE(every.empty());
+  EXPECT_TRUE(every == read) << "the frozen picture is of the frame the iris started to close in";
+}
+
 TEST(Brisvane, CountsAreDecimal) {
   Program run({"--headless", "--frames", "0100", "--fixed-dt", "0.01"});
   EXPECT_EQ(run.Wait(), 0) << run.Err();

@@ -87,8 +87,8 @@ class NoExitLeakScan {
 // (--screenshot-at, --state-hash, --screenshot with --frames) draws only those
 // and the few before each (--draw-read-frames): the game runs every frame as
 // before and gives the same states and pictures. A run whose picture shows
-// what was drawn longer before (a movie's frame held until the next is due,
-// the frame the Home Button Menu freezes) asks for every frame.
+// what was drawn longer before (a movie's frame held until the next is due)
+// asks for every frame.
 enum class Drawing { kReadFrames, kEveryFrame };
 
 inline bool Has(const std::vector<std::string>& args, const char* option) {
