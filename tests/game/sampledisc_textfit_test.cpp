@@ -217,9 +217,11 @@ void ExpectTextsFit(const Screen& screen) {
       EXPECT_TRUE(Inside(line, Pixels(*place)))
           << "a line (" << Str(line) << ") runs out of its place (" << Str(*place) << ")";
       EXPECT_TRUE(Inside(line, Pixels(text.wrap))) << "a line (" << Str(line) << ") is wider than its text's width";
-      for (const TexStrBox& b : screen.buttons)
-        if (!Holds(b, x, y))
+      for (const TexStrBox& b : screen.buttons) {
+        if (!Holds(b, x, y)) {
           EXPECT_FALSE(Overlap(line, b)) << "a line (" << Str(line) << ") runs onto a button (" << Str(b) << ")";
+        }
+      }
       for (size_t j = 0; j < screen.texts.size(); ++j) {
         if (j == i) continue;
         for (const TexStrBox& other : screen.texts[j].lines)
@@ -429,8 +431,9 @@ TEST_P(SampleDiscTextFit, EveryDialogAndMenuTextFitsItsPlace) {
   const std::string menuScript = ReadFile(kDisc + "global/scripts/globals.ds");
   for (const std::string& key : mKeys) {
     const bool menuKey = StartsWith(key, "menu_") || StartsWith(key, "title_") || StartsWith(key, "theend_");
-    if (menuKey && key != "menu_hero" && menuScript.find("'" + key + "'") != std::string::npos)
+    if (menuKey && key != "menu_hero" && menuScript.find("'" + key + "'") != std::string::npos) {
       EXPECT_EQ(shown.count(DB_GetString(Id(key))), 1u) << key << " was shown on no menu";
+    }
   }
 }
 
