@@ -2,8 +2,8 @@
 // real program from a recording (player2_join.txt): the remote connects, its
 // A press starts the player manager's join, player 2 comes in beside player 1
 // and, once in, walks on its own stick while player 1 stands, in the hero's
-// second skin. The title's name stands over the two at the title's spot, and
-// goes once they walk off.
+// second skin; once the sticks let go, both stand straight. The title's name
+// stands over the two at the title's spot, and goes once they walk off.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -104,7 +104,9 @@ TEST(SampleDiscPlayer2, ASecondRemoteJoinsAndPlayer2WalksOnItsOwnStick) {
   EXPECT_GT(first.back().x, p1AtJoin->x + 3.0f);
   EXPECT_GT(joined.x, made->x + 3.0f);
 
-  // Both players in the follow camera's frame.
+  // Both players in the follow camera's frame, stopped since the recording's
+  // sticks let go: each stands straight in its idle, not on in the last
+  // stride of its walk.
   std::vector<u8> rgba;
   u32 width = 0, height = 0;
   ASSERT_TRUE(gx::ReadPng(shot.c_str(), &rgba, &width, &height)) << shot;
