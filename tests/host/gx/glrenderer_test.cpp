@@ -253,15 +253,21 @@ void FillTexels(u8 hi, u8 lo) {
   }
 }
 
-void DrawTexels(f32 x) {
+// The draws that follow show the image's texels in place of their colour,
+// each vertex given a texture coordinate.
+void ReplaceWithTexture(const void* image, u16 width, u16 height, u32 format) {
   GXSetNumTexGens(1);
   GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, 0, GX_PTIDENTITY);
   GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
   GXSetTevOrder(0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
   GXSetTevOp(0, GX_REPLACE);
   GXTexObj obj;
-  GXInitTexObj(&obj, sTexels, 4, 4, GX_TF_RGB565, GX_CLAMP, GX_CLAMP, 0);
+  GXInitTexObj(&obj, image, width, height, format, GX_CLAMP, GX_CLAMP, 0);
   GXLoadTexObj(&obj, GX_TEXMAP0);
+}
+
+void DrawTexels(f32 x) {
+  ReplaceWithTexture(sTexels, 4, 4, GX_TF_RGB565);
   GXBegin(GX_QUADS, GX_VTXFMT0, 4);
   const f32 corners[4][2] = {{x, 100}, {x + 100, 100}, {x + 100, 0}, {x, 0}};
   for (const auto& c : corners) {
@@ -372,14 +378,7 @@ TEST_F(GLRendererTest, TheRenderThreadsCommandsHoldAboutOneFramesWorthFrameAfter
       if (i == (n * 13 + 5) % kDraws) {
         std::memset(image, n & 0xFF, sizeof image);
         DCFlushRange(image, sizeof image);
-        GXSetNumTexGens(1);
-        GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, 0, GX_PTIDENTITY);
-        GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
-        GXSetTevOrder(0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
-        GXSetTevOp(0, GX_REPLACE);
-        GXTexObj obj;
-        GXInitTexObj(&obj, image, 128, 128, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, 0);
-        GXLoadTexObj(&obj, GX_TEXMAP0);
+        ReplaceWithTexture(image, 128, 128, GX_TF_RGBA8);
         GXBegin(GX_POINTS, GX_VTXFMT0, 1);
         GXPosition3f32(1, 1, -1);
         GXColor4u8(255, 255, 255, 255);
