@@ -151,6 +151,8 @@ const Case kCases[] = {
     {"careful: the pointer resting on Yes, left, A", Menu::kCarefulQuestion, kYes, {Press(kLeft), Press(kA)}, 1},
     {"careful: the pointer resting on Yes moves on it, A", Menu::kCarefulQuestion, kYes,
      {Point(Nudged(kYes, 5)), Press(kA)}, 1},
+    {"careful: the pointer moves onto Yes, right, A", Menu::kCarefulQuestion, kOff,
+     {Point(kYes), Press(kRight), Press(kA)}, 2},
 };
 
 class MenuPickTest : public OverlayFixture {
