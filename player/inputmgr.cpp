@@ -189,11 +189,20 @@ void InputMgr::UpdateScriptInput(int port) {
   table.Vector({0x59B38E39, 0x2EB4BEAF, 0xB7BDEF15}, pad.accSmooth[0]);
   table.Number(0x90385164, pad.axes[0].cur);
   table.Number(0xE73F61F2, pad.axes[1].cur);
-  // The pointer is on the screen in this frame (the remote's, or the mouse
-  // playing it): a menu's A is then a click, which only the button under the
-  // pointer takes, even in the frame the pointer comes.
+  // Whether this frame's A is a click: each pad that pressed A has its own
+  // pointer on the screen (the remote's, or the mouse playing it), even in
+  // the frame the pointer comes; an A from a pad pointing nowhere is the
+  // d-pad's A, whatever the other pad's pointer does. A menu takes a click
+  // only on one of its buttons. Without an A, whether a pointer of the
+  // table's pads is on the screen.
+  const bool firstA = (pad.pressed & INPUT_BUTTON_A) != 0;
+  const bool secondA = second != nullptr && (second->pressed & INPUT_BUTTON_A) != 0;
+  const bool pointsFirst = pad.pointerValid != 0;
+  const bool pointsSecond = second != nullptr && second->pointerValid != 0;
+  const bool click = firstA || secondA ? (!firstA || pointsFirst) && (!secondA || pointsSecond)
+                                       : pointsFirst || pointsSecond;
   static constexpr Crc32 kPointerOn("pointer_on");
-  table.Bool(kPointerOn.Value(), pad.pointerValid != 0);
+  table.Bool(kPointerOn.Value(), click);
 
   if (useCurrent) {
     for (int i = 0; i < 4; ++i) table.Bool(kHeldDirectionIds[i], held & kDirections[i]);

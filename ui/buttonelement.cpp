@@ -1,7 +1,5 @@
 #include "ui/buttonelement.h"
 
-#include <initializer_list>
-
 #include "core/input.h"
 #include "script/dscriptmgr.h"
 #include "script/vm.h"
@@ -63,22 +61,24 @@ void CallBack(u32 callback, bool hasNumber, float number, const VM::VarType& use
 
 }  // namespace
 
-void ButtonElement::Update(Input* in1, Input* in2, float) {
+void ButtonElement::Update(const ButtonPointer (&pointers)[2], float) {
   if (!mbEnabled) return;
-  bool inside = false;
-  for (const Input* in : {in1, in2}) {
+  bool over[2] = {};
+  bool entering = false;
+  for (int i = 0; i < 2; ++i) {
     float px, py;
-    PointerOnScreen(in, &px, &py);
-    if (px >= mX && px <= mX + mWidth && py >= mY && py <= mY + mHeight) inside = true;
+    PointerOnScreen(pointers[i].in, &px, &py);
+    over[i] = px >= mX && px <= mX + mWidth && py >= mY && py <= mY + mHeight;
+    entering = entering || (over[i] && pointers[i].moved);
   }
-  if (!inside) {
+  if (!over[0] && !over[1]) {
     if (mbHovered) {
       mbHovered = 0;
       CallBack(mnHoverCallback, true, 1.0f, mUserData);
     }
     return;
   }
-  if (!mbHovered) {
+  if (!mbHovered && entering) {
     mbHovered = 1;
     CallBack(mnHoverCallback, true, 0.0f, mUserData);
     // The hover callback may have disabled or removed the button (its memory
@@ -86,7 +86,8 @@ void ButtonElement::Update(Input* in1, Input* in2, float) {
     if (!mbEnabled) return;
   }
   const u32 bit = ClickBit();
-  const bool pressed = bit != 0 && ((in1 != nullptr && (in1->pressed & bit)) || (in2 != nullptr && (in2->pressed & bit)));
+  bool pressed = false;
+  for (int i = 0; i < 2; ++i) pressed = pressed || (bit != 0 && over[i] && (pointers[i].in->pressed & bit));
   if (pressed) CallBack(mnClickCallback, false, 0.0f, mUserData);
 }
 

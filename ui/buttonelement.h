@@ -2,7 +2,8 @@
 // screen (y up) that calls a script function when a pointer starts or stops
 // hovering over it, and another when its click button goes down while a
 // pointer is over it. The overlay keeps up to twenty in a list of their own
-// and updates them each frame player 1's cursor is on, with player 1's input.
+// and updates them each frame a player's cursor is on, with the pointers of
+// the players whose cursors are on.
 #pragma once
 
 #include "host/types.h"
@@ -10,6 +11,15 @@
 #include "script/vmobject.h"
 
 struct Input;
+
+// A pointer as the buttons see it in a frame: its pad (null for none) and
+// whether it moved in this frame (came onto the screen, or went a few
+// screen units from where it last moved). A resting pointer lights nothing:
+// a button that comes or is enabled under it is entered once it moves.
+struct ButtonPointer {
+  const Input* in = nullptr;
+  bool moved = false;
+};
 
 class ButtonElement : public TalmyrObject {
  public:
@@ -23,10 +33,13 @@ class ButtonElement : public TalmyrObject {
 
   bool IsTalmyrType(int typeId) override;
   VM::VMObject* GetTalmyrClass() override;
-  // Hover changes go to the hover callback (0 entering, 1 leaving), a press
-  // of the click button while hovered to the click callback; the user data,
-  // when not nil, goes with each call.
-  virtual void Update(Input* in1, Input* in2, float dt);
+  // Hover changes go to the hover callback: 0 entering, when a pointer moved
+  // in this frame and is over the button that was not entered; 1 leaving,
+  // when no pointer is over the entered button any more. A press of the
+  // click button by a pad whose own pointer is over the button goes to the
+  // click callback, entered or not (a click beside it, or another pad's
+  // press, does not). The user data, when not nil, goes with each call.
+  virtual void Update(const ButtonPointer (&pointers)[2], float dt);
 
   // The pointer of an input in screen units; (-1, -1) without one.
   static void PointerOnScreen(const Input* in, float* x, float* y);
@@ -39,8 +52,8 @@ class ButtonElement : public TalmyrObject {
 
   float mX, mY, mWidth, mHeight;
   u8 mbEnabled = 1;
-  u8 mbHovered = 0;
-  u8 mbUpdate = 0;  // set by the overlay each frame player 1's cursor is on
+  u8 mbHovered = 0;  // entered by a moving pointer, not left since
+  u8 mbUpdate = 0;   // set by the overlay each frame a cursor is on
   u32 mnHoverCallback;
   u32 mnClickCallback;
   s32 mnClickButton;

@@ -494,6 +494,26 @@ void Overlay::UpdateStateProfileLoad(Input*, float) {
 
 // ---- Cursors ----
 
+// A frame without a pad (a controller's screen is up) leaves the pointer
+// where it was: it neither moves nor goes.
+void Overlay::UpdatePointerMove(int player, const Input* in) {
+  mabPointerMoved[player] = 0;
+  if (in == nullptr) return;
+  if (!in->pointerValid) {
+    mabPointerAnchored[player] = 0;
+    return;
+  }
+  float x, y;
+  ButtonElement::PointerOnScreen(in, &x, &y);
+  const float dx = x - mafPointerAnchorX[player], dy = y - mafPointerAnchorY[player];
+  if (!mabPointerAnchored[player] || dx * dx + dy * dy >= kPointerMoveUnits * kPointerMoveUnits) {
+    mabPointerMoved[player] = 1;
+    mabPointerAnchored[player] = 1;
+    mafPointerAnchorX[player] = x;
+    mafPointerAnchorY[player] = y;
+  }
+}
+
 void Overlay::UpdateCursor(int player, Input* in, float dt) {
   if (in == nullptr) {
     mafPointerX[player] = mafPointerY[player] = -1;
@@ -617,6 +637,8 @@ bool DeferredOverlayRegisterDFun::ApplyLast() {
 void Overlay::Update(Input* in1, Input* in2, float dt) {
   Overlay* o = mpOverlay;
   if (o == nullptr) return;
+  o->UpdatePointerMove(0, in1);
+  o->UpdatePointerMove(1, in2);
   o->mnControllers = 0;
   for (Input* pad : {Sys_Input1, Sys_Input2}) {
     if (pad != nullptr && pad->connected) ++o->mnControllers;
@@ -695,5 +717,5 @@ void Overlay::Update(Input* in1, Input* in2, float dt) {
   if (o->mpUnderwaterEffect != nullptr) o->mpUnderwaterEffect->Update(dt);
   if (o->mnSystemCondition == 0) o->UpdateFading(dt);
   o->mfTimer += dt;
-  if (o->mabCursorOn[0]) o->UpdateButtons(in1, dt);
+  if (o->mabCursorOn[0] || o->mabCursorOn[1]) o->UpdateButtons(in1, in2, dt);
 }

@@ -178,9 +178,11 @@ class Overlay : public HeapAllocated {
   // descriptor manager since they were found, they are looked up again, so
   // that none that went is read (none left empties the list).
   void RefindGoneEffectRecords();
+  void UpdatePointerMove(int player, const Input* in);
   void UpdateCursor(int player, Input* in, float dt);
   void UpdateElements(Input* in1, float dt, int paused);
-  void UpdateButtons(Input* in1, float dt);
+  // The buttons, with the pointers of the players whose cursors are on.
+  void UpdateButtons(Input* in1, Input* in2, float dt);
   // Deletes an element or button already out of every list, at once or,
   // during an update pass, when the pass ends.
   void DeleteRemoved(OverlayElement* e);
@@ -298,6 +300,13 @@ class Overlay : public HeapAllocated {
   float mfCursorSize = 0;
   float mafPointerX[2] = {-1, -1}, mafPointerY[2] = {-1, -1};
   float mafCursorAlpha[2] = {1, 1};
+  // Each player's pointer where it last moved (screen units; valid while
+  // mabPointerAnchored), and whether it moved in this frame: came onto the
+  // screen, or went kPointerMoveUnits or more from there.
+  static constexpr float kPointerMoveUnits = 3.0f;
+  u8 mabPointerAnchored[2] = {};
+  u8 mabPointerMoved[2] = {};
+  float mafPointerAnchorX[2] = {}, mafPointerAnchorY[2] = {};
   u32 mvUserBits = 0;
   EffectDesc* mapEffectRecords[kMaxEffectRecords] = {};
   u32 mnEffectRecordsGeneration = 0;  // the descriptor manager's when they were found

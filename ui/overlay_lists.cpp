@@ -223,15 +223,22 @@ void Overlay::UpdateElements(Input* in1, float dt, int paused) {
 // Player 1's cursor on: each button updates once with player 1's input. A
 // button removed by a callback leaves its slot to the list's last button,
 // which is then updated in turn; buttons added by callbacks wait a frame.
-void Overlay::UpdateButtons(Input* in1, float dt) {
+void Overlay::UpdateButtons(Input* in1, Input* in2, float dt) {
   const UpdatePass pass;
+  ButtonPointer pointers[2];
+  Input* const pads[2] = {in1, in2};
+  for (int p = 0; p < 2; ++p) {
+    if (!mabCursorOn[p]) continue;
+    pointers[p].in = pads[p];
+    pointers[p].moved = mabPointerMoved[p] != 0;
+  }
   for (int i = 0; i < mnButtons; ++i) mapButtons[i]->mbUpdate = 1;
   int i = 0;
   while (i < mnButtons) {
     ButtonElement* b = mapButtons[i];
     if (b->mbUpdate) {
       b->mbUpdate = 0;
-      b->Update(in1, nullptr, dt);
+      b->Update(pointers, dt);
     }
     if (i < mnButtons && mapButtons[i] == b) ++i;
   }

@@ -221,10 +221,10 @@ class LineReader {
       (key == "stick" ? line->stick : line->stick2) = KPADVec2{static_cast<f32>(v[0]), static_cast<f32>(v[1])};
     } else if (key == "p2") {
       if (!Buttons(value, &line->hold2)) return false;
-    } else if (key == "pointer") {
+    } else if (key == "pointer" || key == "p2pointer") {
       if (!Numbers(value, 2, -2.0, 2.0, v)) return false;
-      line->pointer = true;
-      line->pos = KPADVec2{static_cast<f32>(v[0]), static_cast<f32>(v[1])};
+      (key == "pointer" ? line->pointer : line->pointer2) = true;
+      (key == "pointer" ? line->pos : line->pos2) = KPADVec2{static_cast<f32>(v[0]), static_cast<f32>(v[1])};
     } else if (key == "acc" || key == "nacc") {
       if (!Numbers(value, 3, -8.0, 8.0, v)) return false;
       (key == "acc" ? line->acc : line->nacc) = Vec{static_cast<f32>(v[0]), static_cast<f32>(v[1]), static_cast<f32>(v[2])};
@@ -458,6 +458,8 @@ void RecordedPad::FillSecond(const Line& line) {
   sample = Pad_RestSample();
   sample.hold = line.hold2;
   sample.exStick = line.stick2;
+  sample.pos = line.pos2;
+  sample.dpdValid = line.pointer2 ? 1 : 0;
 }
 
 void RecordedPad::Fill(const Line& line, PadFrame* frame) {

@@ -21,6 +21,8 @@
 //   p2=BUTTONS     held buttons of the second remote, named as BUTTONS
 //                  (default none)
 //   p2stick=X,Y    the second remote's nunchuk stick (default 0,0)
+//   p2pointer=X,Y  the second remote's pointer, as pointer=X,Y (default not
+//                  seen)
 //   dev=N          device type of the samples, 0 to 255 (default 1: nunchuk)
 //   probe=N        what WPADProbe says this frame, -128 to 127 (default 0, or
 //                  -1 while channel 0 is disconnected)
@@ -50,7 +52,7 @@
 //
 // Channel 0 is connected at the start, channel 1 once a line connects it
 // (connect=1); while it is connected it delivers one sample a frame, a
-// nunchuk at rest with the p2 words' buttons and stick, and no pointer. A
+// nunchuk at rest with the p2 words' buttons, stick and pointer. A
 // line's connection changes are made as the frame before it is read on
 // channel 0, so channel 1, read after channel 0, follows them in that frame.
 // After the last line the remotes stay as the connections left them, idle:
@@ -101,6 +103,8 @@ class RecordedPad : public PadSource {
     KPADVec2 stick{0.0f, 0.0f};
     u32 hold2 = 0;  // the second remote's
     KPADVec2 stick2{0.0f, 0.0f};
+    bool pointer2 = false;  // the second remote's pointer is seen, at pos2
+    KPADVec2 pos2{0.0f, 0.0f};
     bool pointer = false;
     KPADVec2 pos{0.0f, 0.0f};
     Vec acc = kPadRestAcceleration;

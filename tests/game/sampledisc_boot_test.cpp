@@ -352,10 +352,11 @@ TEST(SampleDiscBoot, TheTitleMenusOptionsGoBackToTheTitleMenu) {
 }
 
 // The title menu's A with the pointer on the screen is a click: beside the
-// rows it takes nothing (not New game, lit), and on Credits it takes Credits,
-// not the row the d-pad lit. (New game would have opened the keyboard, and
-// the credits would not roll.)
-TEST(SampleDiscBoot, TheTitleMenuTakesAClickOnTheRowUnderThePointerOnly) {
+// rows it takes nothing (not New game, lit), and on a row it takes the lit
+// row: Credits, which the d-pad lit after the pointer lit Options, not
+// Options under the pointer. (New game would have opened the keyboard,
+// Options their panel, and the credits would not roll.)
+TEST(SampleDiscBoot, TheTitleMenuTakesAClickOnARowForTheLitRowAndNothingBesideThem) {
   const NoExitLeakScan noExitLeakScan;
   const BootRun run("title_click", 380, "title_click_credits.txt", {}, true);
   ExpectTheCreditsRollFromTheTitleMenu(run);

@@ -112,6 +112,7 @@ TEST(RecordedInput, LinesThatDoNotReadAreRefusedWithTheirLineNumber) {
       {"type=", "type= needs a text"},
       {"p2=a+x", "unknown button 'x'"},
       {"p2stick=0,-1.5", "-1.5 is outside -1 to 1"},
+      {"p2pointer=2.5,0", "2.5 is outside -2 to 2"},
   };
   Use("a *5\n");
   for (const Case& c : cases) {
@@ -242,7 +243,7 @@ TEST(RecordedInput, ConnectionChangesReachTheCallbackBeforeTheirFrame) {
 TEST(RecordedInput, TheSecondRemotePlaysItsOwnWordsOnceConnected) {
   Use("a p2=b *2\n"
       "- connect=1\n"
-      "z stick=1,0 p2=1+a p2stick=-0.5,1 *2\n"
+      "z stick=1,0 p2=1+a p2stick=-0.5,1 p2pointer=0.25,-0.5 *2\n"
       "disconnect=1 p2=a\n");
   ASSERT_EQ(Read().size(), 1u);
   EXPECT_TRUE(Read(1).empty()) << "not connected yet: the p2 words play nothing";
@@ -251,6 +252,7 @@ TEST(RecordedInput, TheSecondRemotePlaysItsOwnWordsOnceConnected) {
   std::vector<KPADStatus> second = Read(1);
   ASSERT_EQ(second.size(), 1u) << "connected by the next line, as channel 0's frame was read";
   EXPECT_EQ(second[0].hold, KPAD_BUTTON_B);
+  EXPECT_EQ(second[0].dpdValid, 0) << "no p2pointer word: its pointer is not seen";
   EXPECT_EQ(WPADProbe(1, nullptr), WPAD_ERR_NONE);
   EXPECT_EQ(Read()[0].hold, 0u);
   EXPECT_EQ(Read(1)[0].hold, 0u);
@@ -259,6 +261,7 @@ TEST(RecordedInput, TheSecondRemotePlaysItsOwnWordsOnceConnected) {
     const KPADStatus first = Read()[0];
     EXPECT_EQ(first.hold, KPAD_BUTTON_Z);
     EXPECT_EQ(first.exStick.x, 1.0f);
+    EXPECT_EQ(first.dpdValid, 0) << "the second remote's pointer is its own";
     second = Read(1);
     if (frame == 1) break;  // the next line took the remote away
     ASSERT_EQ(second.size(), 1u);
@@ -266,7 +269,9 @@ TEST(RecordedInput, TheSecondRemotePlaysItsOwnWordsOnceConnected) {
     EXPECT_EQ(second[0].exStick.x, -0.5f);
     EXPECT_EQ(second[0].exStick.y, 1.0f);
     EXPECT_EQ(second[0].devType, WPAD_DEV_NUNCHUK);
-    EXPECT_EQ(second[0].dpdValid, 0);
+    EXPECT_EQ(second[0].dpdValid, 1);
+    EXPECT_EQ(second[0].pos.x, 0.25f);
+    EXPECT_EQ(second[0].pos.y, -0.5f);
     EXPECT_EQ(second[0].acc.y, host::kPadRestAcceleration.y);
     EXPECT_EQ(Read(1).size(), 1u) << "a second read of channel 1 reads the same frame";
   }

@@ -262,7 +262,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // While the interface says so (a menu the second player opened), the second
 // remote's buttons are the table's too, and the table is the second pad's
-// as well; otherwise the second remote's presses never reach it.
+// as well; otherwise the second remote's presses never reach it. Each pad's
+// A is judged by its own pointer: the table's A is a click (pointer_on)
+// only when each pad that pressed it points at the screen.
 bool gSharesSecondPad = false;
 
 TEST_F(ScriptReadsThePad, TheSecondRemotesButtonsJoinTheTableOnlyWhileTheInterfaceSharesIt) {
@@ -273,7 +275,14 @@ TEST_F(ScriptReadsThePad, TheSecondRemotesButtonsJoinTheTableOnlyWhileTheInterfa
            "- p2=b\n"      // frame 4: not shared
            "-\n"
            "- p2=b+1\n"    // frame 6: shared
-           "a p2=down\n";  // frame 7: shared, and player 1's A
+           "a p2=down\n"   // frame 7: shared, and player 1's A
+           "- pointer=0,0 p2=a\n"                // frame 8: player 2's A, player 1 pointing
+           "- pointer=0,0\n"
+           "- pointer=0,0 p2=a p2pointer=0.5,0\n"  // frame 10: player 2's A, pointing
+           "-\n"
+           "a pointer=0,0 p2=a\n"                // frame 12: both, player 2 not pointing
+           "-\n"
+           "- p2pointer=0.5,0\n";                // frame 14: no A, player 2 pointing
   }
   Boot(recording, 2);
   std::remove(recording.c_str());
@@ -283,10 +292,14 @@ TEST_F(ScriptReadsThePad, TheSecondRemotesButtonsJoinTheTableOnlyWhileTheInterfa
   struct Frame {
     bool shared;
     bool b, one, down, a;
+    bool click = false;  // pointer_on
   } const frames[] = {{false, false, false, false, false}, {false, false, false, false, false},
                       {false, false, false, false, false}, {false, false, false, false, false},
                       {true, false, false, false, false},  {true, true, true, false, false},
-                      {true, false, false, true, true}};
+                      {true, false, false, true, true},    {true, false, false, false, true, false},
+                      {true, false, false, false, false, true}, {true, false, false, false, true, true},
+                      {true, false, false, false, false},  {true, false, false, false, true, false},
+                      {true, false, false, false, false},  {true, false, false, false, false, true}};
   for (size_t i = 0; i < std::size(frames); ++i) {
     const Frame& f = frames[i];
     gSharesSecondPad = f.shared;
@@ -305,6 +318,7 @@ TEST_F(ScriptReadsThePad, TheSecondRemotesButtonsJoinTheTableOnlyWhileTheInterfa
     EXPECT_EQ(field("btn7"), f.one) << i;
     EXPECT_EQ(field("down"), f.down) << i;
     EXPECT_EQ(field("a"), f.a) << i;
+    EXPECT_EQ(field("pointer"), f.click) << i;
   }
   InputMgr::SetSecondPadCheck(nullptr);
 }

@@ -227,6 +227,9 @@ Input Pointing(float x, float y, u32 pressed = 0, bool valid = true) {
   return in;
 }
 
+// A button is entered by a pointer that moves over it, never by one that
+// rests where it comes; a press clicks it only from a pad whose own pointer
+// is over it, entered or not.
 TEST_F(AddElementTest, ButtonsReportHoverAndClicksToTheirScripts) {
   StartOverlay();
   ASSERT_TRUE(Load("function hover(leaving, data) log = log * 10 + 1 + leaving if data then got = data end end\n"
@@ -235,38 +238,50 @@ TEST_F(AddElementTest, ButtonsReportHoverAndClicksToTheirScripts) {
   ButtonElement b(100, 100, 50, 20, Id("hover"), Id("click"), 2);  // clicks with btn_4
   struct Step {
     float x, y;
+    bool moved;
     u32 pressed;
     float log;  // the calls so far, one digit each
   } const steps[] = {
-      {99, 110, INPUT_BUTTON_Z, 0},      // outside: nothing
-      {150, 120, 0, 1},                  // the top-right corner hovers: enter (1)
-      {150, 120, INPUT_BUTTON_A, 1},     // btn_1 is not its click button
-      {150, 120, INPUT_BUTTON_Z, 15},    // btn_4 clicks
-      {151, 120, 0, 152},                // leave (2)
-      {120, 110, INPUT_BUTTON_Z, 15215},  // entering and clicking at once: hover first
+      {120, 110, false, 0, 0},                  // resting where the button came: not entered
+      {120, 110, false, INPUT_BUTTON_Z, 5},     // but a press over it clicks it
+      {99, 110, true, INPUT_BUTTON_Z, 5},       // outside: nothing (it was never entered: no leave)
+      {150, 120, true, 0, 51},                  // the top-right corner, moving: enter (1)
+      {150, 120, false, INPUT_BUTTON_A, 51},    // btn_1 is not its click button
+      {150, 120, false, INPUT_BUTTON_Z, 515},   // btn_4 clicks
+      {151, 120, true, 0, 5152},                // leave (2)
+      {120, 110, true, INPUT_BUTTON_Z, 515215},  // entering and clicking at once: hover first
   };
   for (const Step& s : steps) {
-    Input in = Pointing(s.x, s.y, s.pressed);
-    b.Update(&in, nullptr, 0.016f);
+    const Input in = Pointing(s.x, s.y, s.pressed);
+    const ButtonPointer pointers[2] = {{&in, s.moved}, {}};
+    b.Update(pointers, 0.016f);
     EXPECT_EQ(Number("log"), s.log) << s.x;
   }
-  // A second pointer inside keeps the button hovered.
-  Input out = Pointing(0, 0), inside = Pointing(120, 110);
-  b.Update(&out, &inside, 0.016f);
-  EXPECT_EQ(Number("log"), 15215.0f);
+  // A second pointer inside keeps the button entered; the first pointer's
+  // press beside the button clicks nothing, nor does the second's press
+  // with its pointer off the screen while the first points at the button.
+  SetNumber("log", 0);
+  const Input out = Pointing(0, 0, INPUT_BUTTON_Z), inside = Pointing(120, 110);
+  const ButtonPointer second[2] = {{&out, true}, {&inside, false}};
+  b.Update(second, 0.016f);
+  const Input over = Pointing(120, 110), offScreen = Pointing(0, 0, INPUT_BUTTON_Z, false);
+  const ButtonPointer other[2] = {{&over, false}, {&offScreen, false}};
+  b.Update(other, 0.016f);
+  EXPECT_EQ(Number("log"), 0.0f);
   // Disabled: no reaction, and no leave either.
   b.mbEnabled = 0;
-  b.Update(&out, nullptr, 0.016f);
-  EXPECT_EQ(Number("log"), 15215.0f);
+  const ButtonPointer gone[2] = {{&out, true}, {}};
+  b.Update(gone, 0.016f);
+  EXPECT_EQ(Number("log"), 0.0f);
   // User data goes with each call; the click then has it as its only argument.
   b.mbEnabled = 1;
   b.mbHovered = 0;
   VM::VarType data;
   VM::SetNumber(&data, 42);
   b.SetUserData(data);
-  SetNumber("log", 0);
-  Input click = Pointing(120, 110, INPUT_BUTTON_Z);
-  b.Update(&click, nullptr, 0.016f);
+  const Input click = Pointing(120, 110, INPUT_BUTTON_Z);
+  const ButtonPointer clicking[2] = {{&click, true}, {}};
+  b.Update(clicking, 0.016f);
   EXPECT_EQ(Number("log"), 15.0f);
   EXPECT_EQ(Number("got"), 42.0f);
 }

@@ -136,12 +136,18 @@ class CountingButton : public ButtonElement {
  public:
   explicit CountingButton(int* deleted) : ButtonElement(0, 0, 10, 10, 0, 0, 0), mDeleted(deleted) {}
   ~CountingButton() override { ++*mDeleted; }
-  void Update(Input*, Input*, float) override { ++mUpdates; }
+  void Update(const ButtonPointer (&pointers)[2], float) override {
+    ++mUpdates;
+    mSecondPointer = pointers[1].in;
+  }
   int* mDeleted;
   int mUpdates = 0;
+  const Input* mSecondPointer = nullptr;
 };
 
-TEST_F(OverlayTest, ButtonsUpdateOnlyWhilePlayerOnesCursorIsOnAndAreBounded) {
+// Buttons update while either player's cursor is on, with the pointers of
+// the players whose cursors are on.
+TEST_F(OverlayTest, ButtonsUpdateOnlyWhileACursorIsOnAndAreBounded) {
   StartOverlay();
   int deleted = 0;
   auto* button = new CountingButton(&deleted);
@@ -152,8 +158,16 @@ TEST_F(OverlayTest, ButtonsUpdateOnlyWhilePlayerOnesCursorIsOnAndAreBounded) {
   Overlay::Update(nullptr, nullptr, 0.1f);
   EXPECT_EQ(button->mUpdates, 0);
   Overlay::SetCursorEnable(0, 1, 0);
-  Overlay::Update(nullptr, nullptr, 0.1f);
+  Input second{};
+  Overlay::Update(nullptr, &second, 0.1f);
   EXPECT_EQ(button->mUpdates, 1);
+  EXPECT_EQ(button->mSecondPointer, nullptr) << "player 2's cursor is off";
+  Overlay::SetCursorEnable(0, 0, 0);
+  Overlay::SetCursorEnable(1, 1, 0);
+  Overlay::Update(nullptr, &second, 0.1f);
+  EXPECT_EQ(button->mUpdates, 2);
+  EXPECT_EQ(button->mSecondPointer, &second);
+  Overlay::SetCursorEnable(1, 0, 0);
   Overlay::RemoveAllElements();
   EXPECT_EQ(deleted, 1 + Overlay::kMaxButtons);
 }

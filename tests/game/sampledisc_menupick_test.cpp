@@ -1,0 +1,232 @@
+// What A takes in the sample disc's menus and save dialogs, played by the
+// real program from recordings: the row the player sees lit, and nothing
+// else. A pointer resting on a row takes nothing the d-pad lit away from it,
+// and lights nothing that comes under it; a direction pressed with A takes
+// nothing but the row lit as the frame began; and in the menu player 2
+// opened, each pad's A is judged by its own pointer.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/types.h"
+#include "tests/game/citygolden.h"
+#include "tests/game/missiontracelines.h"
+#include "tests/game/program.h"
+
+namespace {
+
+using brisvane_test::Count;
+using brisvane_test::MissionLine;
+using brisvane_test::NoExitLeakScan;
+using brisvane_test::Program;
+using brisvane_test::ReadFile;
+using brisvane_test::ReadMissionTrace;
+using namespace brisvane_test::root_state;
+namespace fs = std::filesystem;
+
+// The title world's states in the mission trace: the title runs in 26,
+// quitting a game to it passes 16 and 17.
+constexpr unsigned kTitle = 26, kQuitting = 16, kCredits = 32;
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A recorded play in a save folder of its own, with its mission trace.
+std::unique_ptr<Program> Play(const char* input, const std::string& saves, int frames, const std::string& trace,
+                              const std::string& language = "en", std::vector<std::string> more = {}) {
+  std::vector<std::string> args = {"--disc",     BRISVANE_SAMPLE_DISC, "--headless", "--frames",  std::to_string(frames),
+                                   "--fixed-dt", "0.0166667",          "--no-sound", "--language", language,
+                                   "--save-dir", saves,                "--input",
+                                   std::string(BRISVANE_TEST_DATA "/input/") + input, "--mission-trace", trace};
+  args.insert(args.end(), more.begin(), more.end());
+  return std::make_unique<Program>(args);
+}
+
+// The root states a trace went through, each once for each stay.
+std::vector<unsigned> States(const std::vector<MissionLine>& lines) {
+  std::vector<unsigned> states;
+  for (const MissionLine& t : lines)
+    if (states.empty() || states.back() != t.root) states.push_back(t.root);
+  return states;
+}
+
+// What came after the first pause: the states from it on.
+std::vector<unsigned> FromThePause(const std::vector<MissionLine>& lines) {
+  const std::vector<unsigned> all = States(lines);
+  std::vector<unsigned> after;
+  bool paused = false;
+  for (unsigned s : all) {
+    paused = paused || s == kPause;
+    if (paused) after.push_back(s);
+  }
+  return after;
+}
+
+// The lit button of a two-button question on screen: its label is drawn in
+// the dialogs' gold (1, 0.75, 0.35), the other's in white. Counts the gold
+// pixels over each button (the labels lie at y 254 to 286 from the top,
+// the first button x 186 to 314, the second 326 to 454).
+struct Lit {
+  u32 first = 0, second = 0;
+};
+Lit LitButtons(const std::vector<u8>& rgba) {
+  Lit lit;
+  for (u32 y = 254; y < 286; ++y) {
+    for (u32 x = 186; x < 454; ++x) {
+      const u8* p = &rgba[(y * 640 + x) * 4];
+      const bool gold = p[0] >= 200 && p[1] >= 140 && p[1] <= 215 && p[2] <= 150;
+      if (!gold) continue;
+      if (x < 314) ++lit.first;
+      if (x >= 326) ++lit.second;
+    }
+  }
+  return lit;
+}
+
+// The pointer resting where a careful question's Yes comes (over a damaged
+// save's "Delete the damaged save file?", and over "Start a new game over the
+// saved game?") lights nothing: No is lit as the question comes, and right
+// (which keeps No lit) and A with the pointer still on Yes take No, the saved
+// file as it was; in English and in French. In the pause menu the pointer
+// resting on Quit to title while up four times lights Resume: A takes Resume
+// and the errand goes on, unsaved play not thrown away.
+TEST(SampleDiscMenuPick, APointerRestingOnARowTakesNothingTheDPadLitAwayFromIt) {
+  const NoExitLeakScan noExitLeakScan;
+  const std::string stem = testing::TempDir() + "sampledisc_menupick_" + std::to_string(getpid());
+  const std::string ada = stem + "_ada";
+  fs::remove_all(ada);
+  {
+    std::unique_ptr<Program> save = Play("new_game_named.txt", ada, 700, stem + "_ada.txt");
+    ASSERT_EQ(save->Wait(), 0) << save->Err();
+  }
+  const std::string adasGame = ReadBytes(ada + "/save/game1.dat");
+  ASSERT_EQ(std::string(adasGame.c_str() + 44), "Ada");
+  std::string damaged = adasGame;
+  damaged[70000] ^= 0x01;
+
+  struct Run {
+    const char* input;
+    std::string language;
+    bool damaged;
+    int frames;
+    int picture;  // the frame of the question's picture, 0 for none
+    std::string folder;
+    std::unique_ptr<Program> program;
+  };
+  // (The questions come at fixed frames of the title's own flow: the
+  // delete question from frame 494, right at 551; the new-game question
+  // from 204, A at 285.)
+  std::vector<Run> runs;
+  for (const char* language : {"en", "fr"}) {
+    runs.push_back({"menu_pick_delete_pointer.txt", language, true, 640, 540, {}, nullptr});
+    runs.push_back({"menu_pick_new_over_pointer.txt", language, false, 400, 280, {}, nullptr});
+  }
+  runs.push_back({"menu_pick_quit_pointer.txt", "en", false, 700, 0, {}, nullptr});
+  for (size_t i = 0; i < runs.size(); ++i) {
+    Run& r = runs[i];
+    r.folder = stem + "_" + std::to_string(i);
+    fs::remove_all(r.folder);
+    if (std::string(r.input) != "menu_pick_quit_pointer.txt") {
+      fs::copy(ada, r.folder, fs::copy_options::recursive);
+      if (r.damaged) std::ofstream(r.folder + "/save/game1.dat", std::ios::binary) << damaged;
+    }
+    std::vector<std::string> more;
+    if (r.picture != 0) more = {"--screenshot-at", std::to_string(r.picture) + ":" + r.folder + ".png"};
+    r.program = Play(r.input, r.folder, r.frames, r.folder + ".txt", r.language, more);
+  }
+  for (Run& r : runs) {
+    SCOPED_TRACE(std::string(r.input) + " " + r.language);
+    ASSERT_EQ(r.program->Wait(), 0) << r.program->Err();
+    const std::string log = r.program->Err();
+    EXPECT_EQ(Count(log, "script error"), 0) << log;
+    const std::vector<MissionLine> lines = ReadMissionTrace(ReadFile(r.folder + ".txt"));
+    if (r.picture != 0) {
+      const Lit lit = LitButtons(TakePlayPicture(r.folder + ".png"));
+      EXPECT_EQ(lit.first, 0u) << "Yes is lit under the resting pointer";
+      EXPECT_GE(lit.second, 10u) << "No is lit";
+    }
+    if (r.damaged) {
+      EXPECT_EQ(Count(log, "SaveGame: delete?"), 1) << log;
+      EXPECT_EQ(Count(log, "SaveGame: done (C99E9CCA"), 0) << "the file was deleted\n" << log;
+      EXPECT_TRUE(ReadBytes(r.folder + "/save/game1.dat") == damaged) << "the damaged file was changed";
+    } else if (r.picture != 0) {
+      EXPECT_EQ(Count(log, "SaveGame: save?"), 0) << "a new game over Ada's\n" << log;
+      EXPECT_TRUE(ReadBytes(r.folder + "/save/game1.dat") == adasGame) << "Ada's game was changed";
+      for (const MissionLine& t : lines) EXPECT_NE(t.root, kRun) << "frame " << t.frame << ": a new game runs";
+    } else {
+      EXPECT_EQ(FromThePause(lines), (std::vector<unsigned>{kPause, kRun})) << "Resume, not Quit to title";
+    }
+    fs::remove_all(r.folder);
+    fs::remove(r.folder + ".txt");
+  }
+  fs::remove_all(ada);
+  fs::remove(stem + "_ada.txt");
+}
+
+// A direction pressed with A takes nothing but the row lit as the frame
+// began: in the pause menu, down and A together on Save game ask whether to
+// save (not Quit to title, which asks nothing); in the title menu, down and A
+// on Options open the options (their B comes back to the title menu on
+// Options, from which down and A roll the credits), not the credits at once.
+TEST(SampleDiscMenuPick, ADirectionAndAInOneFrameTakeTheRowLitAsTheFrameBegan) {
+  const NoExitLeakScan noExitLeakScan;
+  const std::string stem = testing::TempDir() + "sampledisc_downa_" + std::to_string(getpid());
+  const std::string pause = stem + "_pause", title = stem + "_title";
+  for (const std::string& folder : {pause, title}) fs::remove_all(folder);
+  std::unique_ptr<Program> paused = Play("menu_pick_down_a.txt", pause, 700, pause + ".txt");
+  std::unique_ptr<Program> titled = Play("menu_pick_title_down_a.txt", title, 480, title + ".txt", "fr");
+  ASSERT_EQ(paused->Wait(), 0) << paused->Err();
+  ASSERT_EQ(titled->Wait(), 0) << titled->Err();
+
+  const std::string log = paused->Err();
+  EXPECT_EQ(Count(log, "SaveGame: save? (5CCB86E9 B9DC3D0C B9DC3D0C"), 1) << "Save game asks\n" << log;
+  EXPECT_EQ(Count(log, "script error"), 0) << log;
+  EXPECT_EQ(FromThePause(ReadMissionTrace(ReadFile(pause + ".txt"))), (std::vector<unsigned>{kPause, kRun}))
+      << "B, B: the question, then the menu, closed; never the title";
+
+  // The title menu opens at frame 201, down and A come at 250 and the last
+  // A at 378: the credits roll after it, not after down and A.
+  const std::vector<MissionLine> lines = ReadMissionTrace(ReadFile(title + ".txt"));
+  unsigned credits = 0;
+  for (const MissionLine& t : lines)
+    if (credits == 0 && t.root == kCredits) credits = t.frame;
+  EXPECT_GT(credits, 370u) << "the credits rolled at down and A";
+  EXPECT_EQ(Count(titled->Err(), "script error"), 0) << titled->Err();
+  for (const std::string& folder : {pause, title}) {
+    fs::remove_all(folder);
+    fs::remove(folder + ".txt");
+  }
+}
+
+// The pause menu player 2 opened: with player 1's pointer resting beside the
+// panel, player 2's A (its own pointer nowhere) takes the lit Save game;
+// player 1's down and player 2's A in one frame take Save game again, lit as
+// the frame began; player 2's pointer clicking beside the rows takes nothing,
+// and moving onto Resume and clicking takes Resume: the errand goes on.
+TEST(SampleDiscMenuPick, EachPadsAIsJudgedByItsOwnPointerInTheMenuPlayer2Opened) {
+  const NoExitLeakScan noExitLeakScan;
+  const std::string stem = testing::TempDir() + "sampledisc_p2pick_" + std::to_string(getpid());
+  fs::remove_all(stem);
+  std::unique_ptr<Program> run = Play("menu_pick_player2.txt", stem, 1250, stem + ".txt");
+  ASSERT_EQ(run->Wait(), 0) << run->Err();
+  const std::string log = run->Err();
+  EXPECT_EQ(Count(log, "SaveGame: save? (5CCB86E9 B9DC3D0C B9DC3D0C"), 2) << log;
+  EXPECT_EQ(Count(log, "script error"), 0) << log;
+  const std::vector<MissionLine> lines = ReadMissionTrace(ReadFile(stem + ".txt"));
+  EXPECT_EQ(FromThePause(lines), (std::vector<unsigned>{kPause, kRun})) << "Resume, never the title";
+  for (const MissionLine& t : lines) {
+    EXPECT_NE(t.root, kQuitting) << "frame " << t.frame;
+    if (t.frame > 300) EXPECT_NE(t.root, kTitle) << "frame " << t.frame;
+  }
+  fs::remove_all(stem);
+  fs::remove(stem + ".txt");
+}
+
+}  // namespace
