@@ -39,9 +39,9 @@ class GLRenderer : public Backend {
   // The driver's drawing frees much of what it allocates (a software
   // rasteriser's binned scenes, its shader compiles), most of it on the thread
   // that draws. The C library keeps the pages of freed blocks that lie below a
-  // live one resident for the next allocation, so a drawing peak held the
-  // process's resident size up for good. Once in this many shown frames the C
-  // library's heaps give their whole free pages back to the system.
+  // live one resident for the next allocation, so each drawing peak would hold
+  // the process's resident size up for good. Once in this many shown frames the
+  // C library's heaps give their whole free pages back to the system.
   static constexpr u32 kFramesBetweenTrims = 30;
 
   // An external frame buffer as a texture, row 0 at the top of the picture;

@@ -416,7 +416,7 @@ size_t ResidentBytes() {
 // The driver's drawing frees most of what it allocates on the render thread
 // (a software rasteriser's binned scenes, its shader compiles). The C library
 // keeps the pages of blocks freed below a live one resident, so a drawing
-// peak used to hold the process's size up for the rest of a play. The frames
+// peak would hold the process's size up for the rest of a play. The frames
 // shown after it give those pages back. (The sanitizers' allocators are not
 // the C library's: there the case says nothing.)
 TEST_F(GLRendererTest, WhatTheRenderThreadFreedGoesBackToTheSystemWithinTheFramesShownAfter) {
