@@ -1,6 +1,9 @@
 #include "host/gx/glrenderer.h"
 
 #include <epoxy/gl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -702,6 +705,12 @@ void GLRenderer::CopyTexTo(const GXState& state, u32 texture, bool clear) {
 
 void GLRenderer::CopyDisp(const GXState& state, void* xfb, bool clear) {
   mTextures.NewFrame();
+  if (++mFramesSinceTrim >= kFramesBetweenTrims) {
+    mFramesSinceTrim = 0;
+#if defined(__GLIBC__)
+    malloc_trim(0);  // about half a millisecond with the driver's heap at a few hundred megabytes
+#endif
+  }
   const u16* src = state.dispCopySrc;
   if (src[2] == 0 || src[3] == 0) return;
   if (xfb != nullptr) {

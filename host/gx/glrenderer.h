@@ -36,6 +36,14 @@ class GLRenderer : public Backend {
   void InvalidateTextures(const void* start, u32 size) override;
   void Finish() override;
 
+  // The driver's drawing frees much of what it allocates (a software
+  // rasteriser's binned scenes, its shader compiles), most of it on the thread
+  // that draws. The C library keeps the pages of freed blocks that lie below a
+  // live one resident for the next allocation, so each drawing peak would hold
+  // the process's resident size up for good. Once in this many shown frames the
+  // C library's heaps give their whole free pages back to the system.
+  static constexpr u32 kFramesBetweenTrims = 30;
+
   // An external frame buffer as a texture, row 0 at the top of the picture;
   // texture 0 when nothing was copied to that address.
   struct Frame {
@@ -129,6 +137,7 @@ class GLRenderer : public Backend {
   TextureCache mTextures{mTextureStore};
   std::unordered_map<const void*, Frame> mFrames;
   const void* mLastFrame = nullptr;
+  u32 mFramesSinceTrim = 0;
   std::vector<u16> mQuadIndices;
   float mLineWidthRange[2] = {1.0f, 1.0f};
 };

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -402,6 +403,62 @@ TEST_F(GLRendererTest, TheRenderThreadsCommandsHoldAboutOneFramesWorthFrameAfter
     // each hold a large draw or a texture's bytes by now.
     ASSERT_LT(held, 2 * kLargeBytes + kSmallBytes) << "frame " << n;
   }
+}
+
+// The process's resident bytes, from /proc/self/statm.
+size_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  size_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// The driver's drawing frees most of what it allocates on the render thread
+// (a software rasteriser's binned scenes, its shader compiles). The C library
+// keeps the pages of blocks freed below a live one resident, so a drawing
+// peak would hold the process's size up for the rest of a play. The frames
+// shown after it give those pages back. (The sanitizers' allocators are not
+// the C library's: there the case says nothing.)
+TEST_F(GLRendererTest, WhatTheRenderThreadFreedGoesBackToTheSystemWithinTheFramesShownAfter) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer's allocator keeps its own free memory";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+  GTEST_SKIP() << "the sanitizer's allocator keeps its own free memory";
+#endif
+#endif
+  auto* thread = dynamic_cast<gx::RenderThread*>(gx::GetBackend());
+  ASSERT_NE(thread, nullptr) << "the renderer runs on its own thread";
+  constexpr size_t kBlocks = 768;
+  constexpr size_t kBlockBytes = 64 * 1024;  // below the C library's own mapping of large blocks
+  constexpr size_t kPeak = kBlocks * kBlockBytes;  // 48 MB
+  std::vector<void*> blocks;
+  // A peak on the render thread. Its last blocks live on, so that no heap
+  // gives the freed pages back by shrinking at its end.
+  constexpr size_t kLive = 4;
+  thread->Run([&] {
+    for (size_t i = 0; i < kBlocks; ++i) {
+      blocks.push_back(std::malloc(kBlockBytes));
+      std::memset(blocks.back(), 1, kBlockBytes);
+    }
+  });
+  const size_t atPeak = ResidentBytes();
+  thread->Run([&] {
+    for (size_t i = 0; i + kLive < kBlocks; ++i) std::free(blocks[i]);
+  });
+  const size_t freed = ResidentBytes();
+  EXPECT_GT(freed, atPeak - kPeak / 4) << "the freed blocks' pages are still resident before a frame is shown";
+  for (u32 n = 0; n < gx::GLRenderer::kFramesBetweenTrims; ++n) {
+    Quad(0, 0, 10, 10, GXColor{255, 255, 255, 255});
+    GXSetDispCopySrc(0, 0, 640, 480);
+    GXCopyDisp(mXfb, 0);
+    thread->CommandBufferBytes();  // waits for the frame, as showing it does
+  }
+  // Most of it: about 35 of the 48 MB on this machine.
+  EXPECT_LT(ResidentBytes(), atPeak - kPeak / 2);
+  thread->Run([&] {
+    for (size_t i = kBlocks - kLive; i < kBlocks; ++i) std::free(blocks[i]);
+  });
 }
 
 TEST_F(GLRendererTest, TheVideoInterfaceShowsAndSavesFrames) {
