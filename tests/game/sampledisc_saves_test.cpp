@@ -346,6 +346,73 @@ unsigned FirstInState(const std::vector<MissionLine>& lines, unsigned state, uns
   return 0;
 }
 
+// "Ada" (new_game_named.txt, saved at the errand's checkpoint) beside a
+// globals.dat cut short: whatever the answer to the start's "damaged"
+// message (Cancel; Delete then No; Delete then Yes; in English and in
+// French), the slots are read after it, and New game over Ada asks first
+// (its No lit) instead of starting the errand, whose checkpoint would save
+// over her: the recording never answers, and game1.dat stays Ada's.
+TEST(SampleDiscSaves, ADamagedGlobalsFileLeavesTheSlotsReadAndNewGameAsksOverTheSavedGame) {
+  const NoExitLeakScan noExitLeakScan;
+  namespace fs = std::filesystem;
+  const std::string stem = testing::TempDir() + "sampledisc_globalsnew_" + std::to_string(getpid());
+  const std::string ada = stem + "_ada.save";
+  fs::remove_all(ada);
+  {
+    Program made(PlayArgs("new_game_named.txt", ada, 700, stem + "_ada.txt"));
+    ASSERT_EQ(made.Wait(), 0) << made.Err();
+  }
+  const std::string game = ReadBytes(ada + "/save/game1.dat");
+  const std::string globals = ReadBytes(ada + "/save/globals.dat");
+  ASSERT_EQ(globals.size(), 1056u);
+  // New game, named "Bob", and the walk east past the errand's checkpoint.
+  const char kNewGame[] = "- *40\n1\n-\na type=Bob\\n\n- *238\n- stick=0,0.7 *150\n- *30\n";
+  const struct {
+    const char* what;
+    const char* language;
+    const char* answers;  // from the first frame; the message shows by the 150th
+    bool remade;          // globals.dat made again, blank
+  } cases[] = {
+      {"cancelled", "en", "- *150\nb\n", false},
+      {"cancelled", "fr", "- *150\nb\n", false},
+      {"deleted, then no", "en", "- *150\na\n- *58\nb\n", false},
+      {"deleted, then yes", "en", "- *150\na\n- *58\nleft\n-\na\n- *60\na\n", true},
+  };
+  std::vector<std::unique_ptr<Program>> runs;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string run = stem + "_" + std::to_string(i);
+    fs::remove_all(run + ".save");
+    fs::copy(ada, run + ".save", fs::copy_options::recursive);
+    std::ofstream(run + ".save/save/globals.dat", std::ios::binary | std::ios::trunc) << globals.substr(0, 100);
+    std::ofstream(run + "_input.txt") << cases[i].answers << kNewGame;
+    std::vector<std::string> args = PlayArgs("new_game.txt", run + ".save", 900, run + ".txt", cases[i].language);
+    *(std::find(args.begin(), args.end(), "--input") + 1) = run + "_input.txt";
+    runs.push_back(std::make_unique<Program>(args));
+  }
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(std::string(cases[i].what) + " " + cases[i].language);
+    const std::string run = stem + "_" + std::to_string(i);
+    ASSERT_EQ(runs[i]->Wait(), 0) << runs[i]->Err();
+    const std::string log = runs[i]->Err();
+    const size_t damaged = log.find("SaveGame: the saved data is damaged (A3DA554D");
+    ASSERT_NE(damaged, std::string::npos) << log;
+    EXPECT_NE(log.find("SaveGame: done (CB54EF52 CBD4FDE3 576038B4 907F6D01)", damaged), std::string::npos)
+        << "the slots were not read\n" << log;
+    EXPECT_EQ(Count(log, "script error"), 0) << log;
+    bool errandRuns = false;
+    for (const MissionLine& t : ReadMissionTrace(ReadFile(run + ".txt")))
+      errandRuns = errandRuns || (t.root == kRun && t.mission == kErrand);
+    EXPECT_FALSE(errandRuns) << "New game started over the saved game unasked";
+    EXPECT_TRUE(ReadBytes(run + ".save/save/game1.dat") == game) << "Ada's game was written over";
+    EXPECT_EQ(ReadBytes(run + ".save/save/globals.dat").size(), cases[i].remade ? 1056u : 100u);
+    fs::remove_all(run + ".save");
+    fs::remove(run + ".txt");
+    fs::remove(run + "_input.txt");
+  }
+  fs::remove_all(ada);
+  fs::remove(stem + "_ada.txt");
+}
+
 // The save dialogs answered with the mouse: a click takes the button under
 // the pointer, not the one the keys lit. No on "Save over the saved game?"
 // saves nothing; over a damaged save, No on "Load the saved game?" and
