@@ -980,6 +980,7 @@ void SaveGame::FormatAllReserveCB(int code, void* user) {
     case MC_RESULT_OK:
       s->mbSaving = 0;
       s->mbTitleFound = 1;
+      s->mnStatus = 0;
       // The manager made the headers of the game files it made blank; the
       // files it kept keep theirs.
       s->Show(s->mvContextId, s->mbActionFlag ? kKindCreated : kKindCreate, kKindResult, kMessageOk);

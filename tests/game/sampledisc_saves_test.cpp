@@ -413,6 +413,52 @@ TEST(SampleDiscSaves, ADamagedGlobalsFileLeavesTheSlotsReadAndNewGameAsksOverThe
   fs::remove(stem + "_ada.txt");
 }
 
+// Flash memory with no free file entry left (32 files in the save folder):
+// the save data cannot be made, and the pause menu's Save game meets "There
+// is no save data.", cancelled at once (in French) or after a making that
+// says there is not enough room (in English). Cancel ends the save: no
+// "Save the game?" follows, the pause menu is back, and B closes it.
+TEST(SampleDiscSaves, CancelOnAFailedMakingOfTheSaveDataEndsTheSave) {
+  const NoExitLeakScan noExitLeakScan;
+  namespace fs = std::filesystem;
+  const struct {
+    const char* input;
+    const char* language;
+    const char* message;  // the pause menu's save meets it, and it is cancelled
+  } cases[] = {
+      {"save_nodata_cancel.txt", "fr", "SaveGame: a save file is not there (CB54EF52 CBD4FDE3 4E4B0CE9 CD7164B8)"},
+      {"save_noroom_cancel.txt", "en", "SaveGame: no room in flash memory (CB54EF52 1FD9000A CBD4FDE3 5A1AC9A2)"},
+  };
+  std::vector<std::unique_ptr<Program>> runs;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string run = testing::TempDir() + "sampledisc_makecancel_" + std::to_string(getpid()) + "_" +
+                            std::to_string(i);
+    fs::remove_all(run + ".save");
+    fs::create_directories(run + ".save/save");
+    for (int file = 0; file < 32; ++file) std::ofstream(run + ".save/save/filler" + std::to_string(file));
+    runs.push_back(
+        std::make_unique<Program>(PlayArgs(cases[i].input, run + ".save", 1250, run + ".txt", cases[i].language)));
+  }
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].input);
+    const std::string run = testing::TempDir() + "sampledisc_makecancel_" + std::to_string(getpid()) + "_" +
+                            std::to_string(i);
+    ASSERT_EQ(runs[i]->Wait(), 0) << runs[i]->Err();
+    const std::string log = runs[i]->Err();
+    EXPECT_EQ(Count(log, cases[i].message), 1) << log;
+    EXPECT_EQ(Count(log, "SaveGame: save? (5CCB86E9 B9DC3D0C 3A61BE6B"), 1) << "the checkpoint's\n" << log;
+    EXPECT_EQ(Count(log, "SaveGame: save? (5CCB86E9 B9DC3D0C B9DC3D0C"), 0) << "asked after Cancel\n" << log;
+    EXPECT_EQ(Count(log, "SaveGame: save? (5CCB86E9 B9DC3D0C DB89562E"), 0) << log;
+    EXPECT_EQ(Count(log, "script error"), 0) << log;
+    const std::vector<MissionLine> lines = ReadMissionTrace(ReadFile(run + ".txt"));
+    const unsigned paused = FirstInState(lines, kPause);
+    ASSERT_NE(paused, 0u);
+    EXPECT_NE(FirstInState(lines, kRun, paused), 0u) << "B closes the pause menu after Cancel";
+    fs::remove_all(run + ".save");
+    fs::remove(run + ".txt");
+  }
+}
+
 // The save dialogs answered with the mouse: a click takes the button under
 // the pointer, not the one the keys lit. No on "Save over the saved game?"
 // saves nothing; over a damaged save, No on "Load the saved game?" and
