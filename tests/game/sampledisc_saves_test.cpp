@@ -25,6 +25,7 @@
 #include "tests/game/citygolden.h"
 #include "tests/game/fullsavedisk.h"
 #include "tests/game/missiontracelines.h"
+#include "tests/game/playertracelines.h"
 #include "tests/game/program.h"
 #include "tests/render/golden.h"
 
@@ -457,6 +458,90 @@ TEST(SampleDiscSaves, CancelOnAFailedMakingOfTheSaveDataEndsTheSave) {
     fs::remove_all(run + ".save");
     fs::remove(run + ".txt");
   }
+}
+
+// The pause (1) pressed just after the errand's checkpoint, while its
+// automatic save runs (mission_errand.txt's way in, the pause menu opened and
+// closed on the way): a first play finds the checkpoint's frame and the
+// frames the save holds the run still in; then 1 is pressed at the
+// checkpoint, two frames after it (the save running, the run not yet
+// still), and at the first and the last frame the run stands still. Each
+// press opens the pause menu, at once or in the frame the save ends, and
+// the countdown the checkpoint started stands meanwhile: the menu opens with
+// its four seconds all but whole, never "Too late".
+TEST(SampleDiscSaves, APausePressedDuringTheCheckpointsSaveOpensTheMenuWhenTheSaveEnds) {
+  const NoExitLeakScan noExitLeakScan;
+  namespace fs = std::filesystem;
+  const std::string stem = testing::TempDir() + "sampledisc_savepause_" + std::to_string(getpid());
+  const std::string wayIn = "- *200\n1\n-\na type=Hero\\n\n- *238\n1\n- *40\n1\n- *20\n";
+  constexpr unsigned kTitle1 = 201, kWalkFrom = 504, kWalkFrames = 200;  // frames of the recording, from 1
+  // The recording with 1 pressed at its frame `press` (0: none), in the walk.
+  const auto recording = [&](unsigned press) {
+    if (press == 0) return wayIn + "- stick=0,0.7 *" + std::to_string(kWalkFrames) + "\n- *100\n";
+    return wayIn + "- stick=0,0.7 *" + std::to_string(press - kWalkFrom) + "\n1 stick=0,0.7\n- stick=0,0.7 *" +
+           std::to_string(kWalkFrom + kWalkFrames - 1 - press) + "\n- *100\n";
+  };
+  const auto play = [&](const std::string& name, unsigned press) {
+    const std::string input = stem + "_" + name + "_input.txt";
+    std::ofstream(input) << recording(press);
+    fs::remove_all(stem + "_" + name + ".save");
+    std::vector<std::string> args =
+        PlayArgs("new_game.txt", stem + "_" + name + ".save", 780, stem + "_" + name + ".txt");
+    *(std::find(args.begin(), args.end(), "--input") + 1) = input;
+    args.insert(args.end(), {"--player-trace", stem + "_" + name + "_player.txt"});
+    return std::make_unique<Program>(args);
+  };
+  unsigned checkpoint = 0, stillFrom = 0, stillTo = 0, offset = 0;
+  {
+    std::unique_ptr<Program> first = play("first", 0);
+    ASSERT_EQ(first->Wait(), 0) << first->Err();
+    for (const brisvane_test::TraceLine& t : brisvane_test::ReadTrace(ReadFile(stem + "_first_player.txt"))) {
+      if (offset == 0 && (t.pressed & 0x08000000u) != 0) offset = t.frame - kTitle1;  // the title menu's 1
+    }
+    // The countdown runs from the checkpoint: each frame that runs it has its
+    // line; the frames the save holds the run still in have none.
+    unsigned last = 0;
+    for (const MissionLine& t : ReadMissionTrace(ReadFile(stem + "_first.txt"))) {
+      if (checkpoint == 0 && t.mission == kErrand && t.checkpoint == 1) checkpoint = t.frame;
+      if (checkpoint != 0 && t.counting && last != 0 && stillFrom == 0 && t.frame > last + 1) {
+        stillFrom = last + 1;
+        stillTo = t.frame - 1;
+      }
+      if (checkpoint != 0 && t.counting) last = t.frame;
+    }
+  }
+  ASSERT_NE(offset, 0u);
+  ASSERT_NE(checkpoint, 0u);
+  ASSERT_NE(stillFrom, 0u) << "the checkpoint's save holds the run still for some frames";
+  ASSERT_GT(stillFrom, checkpoint + 2);
+  const unsigned presses[] = {checkpoint, checkpoint + 2, stillFrom, stillTo};
+  std::vector<std::unique_ptr<Program>> runs;
+  for (unsigned at : presses) {
+    ASSERT_GT(at - offset, kWalkFrom);
+    ASSERT_LT(at - offset, kWalkFrom + kWalkFrames);
+    runs.push_back(play(std::to_string(at), at - offset));
+  }
+  for (size_t i = 0; i < std::size(presses); ++i) {
+    const unsigned at = presses[i];
+    SCOPED_TRACE("1 at frame " + std::to_string(at) + ", the checkpoint at " + std::to_string(checkpoint) +
+                 ", still from " + std::to_string(stillFrom) + " to " + std::to_string(stillTo));
+    ASSERT_EQ(runs[i]->Wait(), 0) << runs[i]->Err();
+    const std::string name = std::to_string(at);
+    unsigned paused = 0;
+    float left = 0.0f;
+    for (const MissionLine& t : ReadMissionTrace(ReadFile(stem + "_" + name + ".txt"))) {
+      if (paused == 0 && t.frame >= at && t.root == kPause) paused = t.frame, left = t.countdown;
+    }
+    EXPECT_NE(paused, 0u) << "the pause was dropped";
+    if (paused != 0) {
+      EXPECT_LE(paused, std::max(at, stillTo + 1)) << "opened at once, or as the save ends";
+      EXPECT_GT(left, 3.85f) << "the countdown ran on";
+    }
+    for (const char* file : {".txt", "_player.txt", "_input.txt"}) fs::remove(stem + "_" + name + file);
+    fs::remove_all(stem + "_" + name + ".save");
+  }
+  for (const char* file : {"_first.txt", "_first_player.txt", "_first_input.txt"}) fs::remove(stem + file);
+  fs::remove_all(stem + "_first.save");
 }
 
 // The save dialogs answered with the mouse: a click takes the button under
