@@ -572,20 +572,27 @@ TEST(SampleDiscSaves, TheDialogsTakeTheClickedButtonAndADeletedSaveLeavesTheTitl
     ASSERT_GT(game.size(), 70000u);
   }
   game[70000] ^= 0x01;  // the checkpoint's save, damaged
-  const std::string clicked = stem + "_click.save", deleted = stem + "_delete.save";
-  for (const std::string& folder : {clicked, deleted}) {
+  const std::string clicked = stem + "_click.save", deleted = stem + "_delete.save", plainSaves = stem + "_plain.save";
+  for (const std::string& folder : {clicked, deleted, plainSaves}) {
     fs::remove_all(folder);
     fs::copy(saves, folder, fs::copy_options::recursive);
     std::ofstream(folder + "/save/game1.dat", std::ios::binary) << game;
   }
   Program click(PlayArgs("load_damaged_click.txt", clicked, 900, stem + "_click.txt"));
   Program keys(PlayArgs("load_damaged_delete.txt", deleted, 1300, stem + "_delete.txt"));
+  // The same load in a plain run, whose terminal is the player's: the save's
+  // refused checksum, a developer's line, is not said there.
+  Program plain(PlayArgs("load_damaged_click.txt", plainSaves, 900, stem + "_plain.txt"), true, brisvane_test::Drawing::kReadFrames,
+                brisvane_test::Saves::kOwnFolder, brisvane_test::Terminal::kAsThePlayerSeesIt);
   ASSERT_EQ(click.Wait(), 0) << click.Err();
   ASSERT_EQ(keys.Wait(), 0) << keys.Err();
+  ASSERT_EQ(plain.Wait(), 0) << plain.Err();
 
   EXPECT_EQ(Count(click.Err(), "SaveGame: load?"), 2) << click.Err();
   EXPECT_EQ(Count(click.Err(), "SaveGame: the saved data is damaged"), 1) << click.Err();
   EXPECT_EQ(Count(click.Err(), "SaveGame: delete?"), 0) << "Cancel was clicked\n" << click.Err();
+  EXPECT_EQ(Count(click.Err(), "GameState::SetSaveData - the game save's checksum does not match"), 1) << click.Err();
+  EXPECT_EQ(Count(plain.Err(), "GameState::"), 0) << "a developer's line on the player's terminal\n" << plain.Err();
   EXPECT_TRUE(ReadBytes(clicked + "/save/game1.dat") == game) << "the damaged file was changed";
 
   const std::string log = keys.Err();
@@ -596,8 +603,8 @@ TEST(SampleDiscSaves, TheDialogsTakeTheClickedButtonAndADeletedSaveLeavesTheTitl
   bool errandRuns = false;
   for (const MissionLine& t : lines) errandRuns = errandRuns || (t.root == kRun && t.mission == kErrand);
   EXPECT_TRUE(errandRuns) << "New game after the delete";
-  for (const std::string& path : {saves, clicked, deleted}) fs::remove_all(path);
-  for (const char* trace : {"_no.txt", "_click.txt", "_delete.txt"}) fs::remove(stem + trace);
+  for (const std::string& path : {saves, clicked, deleted, plainSaves}) fs::remove_all(path);
+  for (const char* trace : {"_no.txt", "_click.txt", "_plain.txt", "_delete.txt"}) fs::remove(stem + trace);
 }
 
 // A full disk: the errand's automatic save and the pause menu's Save game
