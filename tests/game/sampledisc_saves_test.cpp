@@ -544,6 +544,28 @@ TEST(SampleDiscSaves, APausePressedDuringTheCheckpointsSaveOpensTheMenuWhenTheSa
   fs::remove_all(stem + "_first.save");
 }
 
+// Pictures N frames after the pause menu opens, for N in [from, to]: the
+// arguments that take them and the files they are written to.
+std::vector<std::string> PicturesAfterPause(const std::string& stem, int from, int to,
+                                            std::vector<std::string>* args) {
+  std::vector<std::string> files;
+  for (int n = from; n <= to; ++n) {
+    files.push_back(stem + "_paused" + std::to_string(n) + ".png");
+    args->insert(args->end(), {"--screenshot-after", "state=11:" + std::to_string(n) + ":" + files.back()});
+  }
+  return files;
+}
+
+// Whether a save dialog's panel (the menus' dark blue one) lies in the
+// middle of the picture, under its text and above its buttons, where the pause
+// menu shows the music volume's light box.
+bool DialogShown(const std::vector<u8>& rgba) {
+  u32 r = 0, b = 0;
+  for (u32 y = 246; y < 254; ++y)
+    for (u32 x = 300; x < 340; ++x) r += rgba[(y * 640u + x) * 4u], b += rgba[(y * 640u + x) * 4u + 2u];
+  return r < 320u * 60u && b > r + 320u * 20u;
+}
+
 // The save dialogs answered with the mouse: a click takes the button under
 // the pointer, not the one the keys lit. No on "Save over the saved game?"
 // saves nothing; over a damaged save, No on "Load the saved game?" and
@@ -628,9 +650,17 @@ TEST(SampleDiscSaves, AFullDiskSaysSoAndChangesNoSavedGame) {
   {
     const FullSaveDisk full(saves);
     if (!full.IsFull()) GTEST_SKIP() << "this file system lets the user write any folder";
-    Program play(PlayArgs("full_disk_save.txt", saves, 1200, trace));
+    // Try again comes 161 frames after the pause menu opens, its result a
+    // few frames later: the failure's panel stays in between.
+    std::vector<std::string> args = PlayArgs("full_disk_save.txt", saves, 1200, trace);
+    const std::vector<std::string> pictures = PicturesAfterPause(stem, 160, 169, &args);
+    Program play(args);
     ASSERT_EQ(play.Wait(), 0) << play.Err();
     log = play.Err();
+    for (const std::string& picture : pictures) {
+      EXPECT_TRUE(DialogShown(TakePlayPicture(picture))) << picture;
+      fs::remove(picture);
+    }
   }
   EXPECT_TRUE(ReadBytes(saves + "/save/game1.dat") == before) << "game1.dat was changed";
   const char* const kNoSpace = "SaveGame: no space left; the save could not be written (5CCB86E9 CBD4FDE3";
@@ -657,8 +687,17 @@ TEST(SampleDiscSaves, ASaveAskedForAsTheLastOneEndsWaitsForItAndTheMenuGoesOn) {
   const std::string stem = testing::TempDir() + "sampledisc_tapfast_" + std::to_string(getpid());
   const std::string saves = stem + ".save", trace = stem + ".txt";
   std::filesystem::remove_all(saves);
-  Program play(PlayArgs("save_tap_fast.txt", saves, 930, trace));
+  // Yes to saving over the game comes 100 frames after the pause menu opens,
+  // "The game is saved." a few frames later: the question's panel stays in
+  // between, the menu under it never shows.
+  std::vector<std::string> args = PlayArgs("save_tap_fast.txt", saves, 930, trace);
+  const std::vector<std::string> pictures = PicturesAfterPause(stem, 99, 108, &args);
+  Program play(args);
   ASSERT_EQ(play.Wait(), 0) << play.Err();
+  for (const std::string& picture : pictures) {
+    EXPECT_TRUE(DialogShown(TakePlayPicture(picture))) << picture;
+    std::filesystem::remove(picture);
+  }
   const std::string log = play.Err();
   EXPECT_EQ(Count(log, "SaveGame: save? (5CCB86E9 B9DC3D0C DB89562E B9DC3D0C)"), 2) << log;
   EXPECT_EQ(Count(log, kSavedByHand), 1) << "the second was answered no\n" << log;
