@@ -238,6 +238,10 @@ int GameState::McStatusLoading() { return pGS ? pGS->Queue(REQUEST_CHECK_FOR_LOA
 int GameState::McStatusSaving() { return pGS ? pGS->Queue(REQUEST_CHECK_FOR_SAVING) : 0; }
 int GameState::McStatusNewGame() { return pGS ? pGS->Queue(REQUEST_CHECK_FOR_SAVING) : 0; }
 
+void GameState::TellSaveCancelled() {
+  if (pGS != nullptr) pGS->mpSaveGame->CallSave(0);
+}
+
 // ---- save slots, headers and the profile ----
 
 int GameState::isSaveUsed(unsigned slot) { return pGS && SlotInRange(slot) ? pGS->mpSaveGame->IsFileUsed(slot) : 0; }

@@ -118,6 +118,10 @@ class GameState : public HeapAllocated {
   static int McStatusLoading();
   static int McStatusSaving();
   static int McStatusNewGame();
+  // The save machine's save callback hears 0, as after a save the player
+  // cancelled: a save that ends before its question (its check of the save
+  // data cancelled) ends for the script that asked for it too.
+  static void TellSaveCancelled();
 
   // ---- stores ----
   static PersistenceMgr* GetMissionPersistence();

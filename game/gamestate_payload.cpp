@@ -69,7 +69,7 @@ int GameState::SetSaveData(const void* buffer, u32 size) {
   }
   const auto* payload = static_cast<const GameSavePayload*>(buffer);
   if (GamePayloadChecksum(payload) != payload->header.checksum) {
-    OSReport("GameState::SetSaveData - the game save's checksum does not match; refused\n");
+    OSReportDetail("GameState::SetSaveData - the game save's checksum does not match; refused\n");
     return 0;
   }
   // Every image must parse before any is taken.
@@ -121,7 +121,7 @@ int GameState::SetGlobalSaveData(const void* buffer, u32 size) {
   const u32 stored = payload.checksum;
   payload.checksum = 0;
   if (GlobalsPayloadChecksum(&payload) != stored) {
-    OSReport("GameState::SetGlobalSaveData - the globals save's checksum does not match; refused\n");
+    OSReportDetail("GameState::SetGlobalSaveData - the globals save's checksum does not match; refused\n");
     return 0;
   }
   if (!PersistenceMgr::SavegameCheck(payload.globalsImage, GAMESTATE_GLOBALS_IMAGE_SIZE, "saved globals")) {

@@ -413,6 +413,11 @@ void McMgr_Wii::InitHeader(unsigned slot) {
   if (slot < kSlots && mpHeaders != nullptr) SaveGameHdr_Init(&mpHeaders[slot]);
 }
 
+void McMgr_Wii::ForgetHeaders() {
+  for (u32 slot = 0; slot < kSlots; ++slot) InitHeader(slot);
+  mvHeadersRead = 0;
+}
+
 float McMgr_Wii::GetPercentageDone() const {
   return static_cast<float>(mnStepsTotal != 0 ? mnStepsDone / mnStepsTotal : 0);
 }

@@ -187,6 +187,13 @@ class McMgr_Wii : public HeapAllocated {
 
   SaveGameHdr* GetHeaders() { return mpHeaders; }
   void InitHeader(unsigned slot);
+  // Whether the header of a slot's file is known as it stands in flash: read
+  // by load-headers, or made by this run (a file reserved blank, a save, a
+  // rewrite). Until then the headers' list shows the slot empty whatever its
+  // file holds.
+  bool HeaderRead(unsigned slot) const { return slot < kSlots && (mvHeadersRead >> slot & 1u) != 0; }
+  // Every header blank and unknown again (a test's fresh save folder).
+  void ForgetHeaders();
   // Steps done over steps total of the last reserve-space, in whole numbers:
   // 0.0 until it has done every step, then 1.0.
   float GetPercentageDone() const;
@@ -316,6 +323,7 @@ class McMgr_Wii : public HeapAllocated {
   void* mpUserData = nullptr;
   Callback mpfCallback = nullptr;
   SaveGameHdr* mpHeaders = nullptr;
+  u8 mvHeadersRead = 0;  // HeaderRead, a bit a slot
   void* mpBannerTPL = nullptr;
   u32 mnBannerTPLSize = 0;
   void* mpIconTPL = nullptr;

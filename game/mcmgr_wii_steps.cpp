@@ -300,7 +300,10 @@ void McMgr_Wii::State_ReserveSpace() {
         return;
       }
       // The slot's header is the blank one its new file holds.
-      if (mnFileKind == KIND_GAME) InitHeader(mnSlot);
+      if (mnFileKind == KIND_GAME) {
+        InitHeader(mnSlot);
+        mvHeadersRead = static_cast<u8>(mvHeadersRead | 1u << mnSlot);
+      }
       TmpPath(mnFileKind, mnSlot);
       Issue(RESERVE_OPEN, RESERVE_FAILED, RESERVE_CREATE, RESERVE_WAIT, CB_CREATE);
       Issued(NANDCreateAsync(maPath, kPermissions, 0, NANDDone, &mBlock));
@@ -455,6 +458,7 @@ void McMgr_Wii::SaveSteps(s32 first, bool gameFile) {
       Issued(NANDCloseAsync(&mFile, NANDDone, &mBlock));
       break;
     case SAVE_DONE:
+      if (gameFile) mvHeadersRead = static_cast<u8>(mvHeadersRead | 1u << mnSlot);
       End(MC_RESULT_OK);
       break;
     case SAVE_WAIT:
@@ -508,6 +512,7 @@ void McMgr_Wii::State_Load_Headers() {
         if (!SaveGameHdr_Check(&mReadHeader))
           OSReport("McMgr_Wii: the header of slot %u was damaged and is shown mended\n", mnSlot + 1u);
         mpHeaders[mnSlot] = mReadHeader;
+        mvHeadersRead = static_cast<u8>(mvHeadersRead | 1u << mnSlot);
       }
       Issue(HEADERS_NEXT_SLOT, HEADERS_FAILED, HEADERS_CLOSE, HEADERS_WAIT, CB_CLOSE);
       Issued(NANDCloseAsync(&mFile, NANDDone, &mBlock));
@@ -580,6 +585,7 @@ void McMgr_Wii::ReformatSteps(s32 first, bool gameFile) {
       break;
     }
     case REFORMAT_DONE:
+      if (gameFile) mvHeadersRead = static_cast<u8>(mvHeadersRead | 1u << mnSlot);
       End(MC_RESULT_OK);
       break;
     case REFORMAT_WAIT:

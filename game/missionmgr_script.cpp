@@ -285,7 +285,17 @@ void MissionMgr::UpdateSave() {
       if (GameState::McStatusSaving() != 0) mnStep = 1;
       return;
     case 1:
-      if (GameState::isIdle() != 0) mnStep = 2;
+      // The check of the save data, answered: a check that did not end well
+      // (the save data missing and not made, made in vain, or not usable)
+      // and that the player cancelled ends the save there, unsaved, and the
+      // menu that asked for it comes back: no question follows a Cancel.
+      if (GameState::isIdle() == 0) return;
+      if (GameState::IsSaveStatusOK() != 0) {
+        mnStep = 2;
+      } else {
+        GameState::TellSaveCancelled();
+        mnStep = 4;
+      }
       return;
     case 2:
       // The objects' states are saved with the mission's table, as at a

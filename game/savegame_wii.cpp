@@ -309,6 +309,14 @@ int SaveGame::Save(int slot, int autosave, int, int noConfirm) {
   const u8 inUse = (autosave != 0 || noConfirm != 0) ? 0 : IsFileUsed(static_cast<unsigned>(slot)) != 0;
   mnState = STATE_SAVE_FILE;
   mnStep = inUse ? STEP_SAVE_ASK_OVERWRITE : autosave != 0 ? STEP_SAVE_ASK_AUTOSAVE : STEP_SAVE_ASK;
+  // A slot the headers' list shows empty is taken for empty only once its
+  // header was read from flash (or this run made its file): until then the
+  // list may simply not have been filled, and a game the slot holds would be
+  // written over without a word. Its header is read first.
+  if (!inUse && !McMgr_Wii::Get()->HeaderRead(static_cast<unsigned>(slot))) {
+    mnAskStep = mnStep;
+    mnStep = STEP_SAVE_READ_SLOTS;
+  }
   mbAutosave = autosave != 0;
   mbTargetInUse = inUse;
   mnSlot = slot;
@@ -810,6 +818,10 @@ void SaveGame::State_SaveFile() {
       }
       break;
     }
+    case STEP_SAVE_READ_SLOTS:
+      mnStep = STEP_SAVE_WAIT;
+      Started(McMgr_Wii::Get()->LoadHeaders(SaveSlotsReadCB, this));
+      break;
     case STEP_SAVE_WAIT:
       break;
     case STEP_SAVE_CANCELLED:
@@ -838,6 +850,27 @@ void SaveGame::SaveCB(int code, void* user) {
     }
   }
   s->ShowResult(code, kContextSave, s->mbAutosave ? kExtraAutosave : 0, 0);
+}
+
+// The slots' headers read for a save into a slot whose header was not known:
+// one that holds a game (or could not be read, whatever it holds) is asked
+// about as a save over a saved game, whatever kind of save it is; a slot
+// whose file is not there goes on to the save's own question.
+void SaveGame::SaveSlotsReadCB(int code, void* user) {
+  SaveGame* s = Self(user);
+  if (!s->Finished()) return;
+  McMgr_Wii* mgr = McMgr_Wii::Get();
+  const unsigned slot = static_cast<unsigned>(s->mnSlot);
+  const bool noFile = code == MC_RESULT_NOFILE && mgr->FailedSlot() == slot;
+  if (!noFile && (s->IsFileUsed(slot) != 0 || !mgr->HeaderRead(slot))) {
+    OSReport("SaveGame: slot %u holds a saved game the game did not know of; the player is asked before it is "
+             "written over\n",
+             slot + 1u);
+    s->mbTargetInUse = 1;
+    s->mnStep = STEP_SAVE_ASK_OVERWRITE;
+  } else {
+    s->mnStep = s->mnAskStep;
+  }
 }
 
 // ---- 3 FormatFile: the file of the request made blank ----
@@ -947,6 +980,7 @@ void SaveGame::FormatAllReserveCB(int code, void* user) {
     case MC_RESULT_OK:
       s->mbSaving = 0;
       s->mbTitleFound = 1;
+      s->mnStatus = 0;
       // The manager made the headers of the game files it made blank; the
       // files it kept keep theirs.
       s->Show(s->mvContextId, s->mbActionFlag ? kKindCreated : kKindCreate, kKindResult, kMessageOk);

@@ -81,6 +81,7 @@ class SaveGame : public HeapAllocated {
     STEP_SAVE_WAIT = 24,
     STEP_SAVE_CANCELLED = 25,      // tells the save callback 0 and ends
     STEP_SAVE_DONE = 26,           // tells the save callback 1 and ends
+    STEP_SAVE_READ_SLOTS = 27,     // reads the slots' headers before a slot not yet read is asked about
     // BootCheck
     STEP_BOOT_BEGIN = 40,        // says the save data is being checked
     STEP_BOOT_CHECK_TITLE = 41,  // looks for the save data
@@ -180,6 +181,7 @@ class SaveGame : public HeapAllocated {
   u8 mbActionFlag = 0;
   u8 mbCheckForSaving = 0;
   u8 mbWaitingOnFlash = 0;  // a flash-memory operation of the request runs
+  s32 mnAskStep = 0;        // the question a save asks once its slot's header is read
 
   // Calls the script's callbacks (each when set): the load-profiles callback
   // with a result id, the save callback with 0 or 1, the delete callback with
@@ -224,6 +226,7 @@ class SaveGame : public HeapAllocated {
   static void CheckGamesNoMsgCB(int code, void* user);
   static void LoadCB(int code, void* user);
   static void SaveCB(int code, void* user);
+  static void SaveSlotsReadCB(int code, void* user);
   static void FormatFileCB(int code, void* user);
   static void FormatAllDeleteCB(int code, void* user);
   static void FormatAllReserveCB(int code, void* user);

@@ -343,6 +343,7 @@ void UTGame::SwitchState(u32 state, u32 step) {
   mnPreviousState = previous;
   mnStateStep = step;
   mnState = state;
+  mnKeptPause = -1;
   const bool leftError = IsErrorState(previous);
   SoundMgr* sound = SoundMgr::GetIfCreated();
   // Leaving an error state closes its status screen.

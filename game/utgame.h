@@ -225,6 +225,10 @@ class UTGame : public UnittestRoot {
   // The player whose "btn_7" was pressed this frame: 0 on the active
   // controller, 1 on player 2's in a two-player game, -1 for none.
   int PausingPlayer() const;
+  // A pause pressed while an automatic save runs is kept, and opens the menu
+  // once the save has ended (the run stands still meanwhile): the player
+  // whose press is kept, -1 for none. Dropped when the state changes.
+  void KeepPauseDuringAutosave();
   // B newly pressed on the active controller or on player 2's.
   bool SkipPressed() const;
   int wasController1Lost() const;
@@ -439,6 +443,7 @@ class UTGame : public UnittestRoot {
   u32 mnPreviousState = kStrapWarning;
   u8 mbQuitToTitlePending = 0, mbAbandonPending = 0, mbSecondControllerAlsoLost = 0;
   u8 mbMissionRefused = 0;      // the mission being left could not be played
+  s8 mnKeptPause = -1;          // KeepPauseDuringAutosave
   u8 mbPostMissionCallDue = 1;  // the post-mission script function is still to be called
   int mnWorldCount = 0;
   const WorldDesc* mapWorlds[kMaxWorlds] = {};

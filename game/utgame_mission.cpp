@@ -355,7 +355,10 @@ void UTGame::UpdateStateRun(float dt) {
     return;
   }
   SetGameControllerChecks();
-  if (GameState::isIdle() == 0) return;
+  if (GameState::isIdle() == 0) {
+    KeepPauseDuringAutosave();
+    return;
+  }
   const u32 requests = mnWorldRequests;
   if (requests & kRequestQuitToTitle) {
     mbQuitToTitlePending = 1;
@@ -393,8 +396,15 @@ void UTGame::UpdateStateRun(float dt) {
                           (mission == nullptr || mission->mbLoadingScreenLock == 0);
     const Input* pad = mpActiveController != nullptr ? mpActiveController : Sys_Inputs;
     const u32 pressed = mayPause && pad != nullptr ? pad->pressed : 0;
-    // Player 2's pause key opens the menu for player 2.
-    const int pausingPlayer = mayPause ? PausingPlayer() : -1;
+    // Player 2's pause key opens the menu for player 2; a pause kept through
+    // an automatic save opens it once the save has ended.
+    int pausingPlayer = mayPause ? PausingPlayer() : -1;
+    if (GameState::isAutoSaving() != 0) {
+      KeepPauseDuringAutosave();
+    } else if (mayPause && pausingPlayer < 0 && mnKeptPause >= 0) {
+      pausingPlayer = mnKeptPause;
+    }
+    if (pausingPlayer >= 0 && GameState::isAutoSaving() == 0) mnKeptPause = -1;
     u32 menu = 0;
     int menuPlayer = 0;
     if (pausingPlayer >= 0 && CutSceneInGameMgr::IsCurrent()) {
@@ -422,6 +432,11 @@ int UTGame::PausingPlayer() const {
   const bool twoPlayers = PlayerMgr::mpPlayerMgr != nullptr && PlayerMgr::mpPlayerMgr->mnPlayerCount == 2;
   if (twoPlayers && mpPlayer2Controller != nullptr && (mpPlayer2Controller->pressed & INPUT_BUTTON_1)) return 1;
   return -1;
+}
+
+void UTGame::KeepPauseDuringAutosave() {
+  if (GameState::isAutoSaving() == 0 || mnKeptPause >= 0) return;
+  mnKeptPause = static_cast<s8>(PausingPlayer());
 }
 
 bool UTGame::SkipPressed() const {

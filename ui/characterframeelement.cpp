@@ -211,6 +211,24 @@ void CharacterFrameElement::Unzoom() {
   mbZoomStarted = 1;
 }
 
+void CharacterFrameElement::SetCharacterPos(const V_t& pos) {
+  mvTarget = mvHome = pos;
+  if (mfZoomTimer < mfZoomTime && mbZoomStarted != 0) return;
+  // The frame's first zoom (from its made-up start, in one frame) is over
+  // before it was drawn: the matrices are those of the character standing
+  // at pos, as the updates that follow keep them.
+  mvStart = pos;
+  mfZoomTimer = mfZoomTime;
+  SetPerspFOV(&mProjection, kPi / 4.0f / mfZoom, mfAspect, 0.1f, 1000.0f);
+  Mtx_EulerY(&mCharacterMtx, mfRotation);
+  mCharacterMtx.m[3][0] = pos.x;
+  mCharacterMtx.m[3][1] = pos.y;
+  mCharacterMtx.m[3][2] = pos.z;
+  // Posed there now (no time passes), not at its first update: the frame's
+  // first picture shows it.
+  if (mpPreview != nullptr) mpPreview->Update(0.0f);
+}
+
 void CharacterFrameElement::Update(Input* input, float dt, int paused) {
   OverlayElement::Update(input, dt, paused);
   if (paused != 0 && mFreezeWhenPaused != 0) dt = 0.0f;

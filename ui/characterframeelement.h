@@ -87,6 +87,9 @@ class CharacterFrameElement : public OverlayElement {
 
   void SetZoom(const V_t& target, float factor, float time);
   void Unzoom();
+  // The character stands at pos from now on, from the frame's first picture:
+  // no zoom runs to it (a zoom under way goes on, to pos).
+  void SetCharacterPos(const V_t& pos);
 
   static void SetPerspFOV(Mtx_t* m, float halfAngle, float aspect, float nearZ, float farZ);
 

@@ -46,7 +46,7 @@ void DSetCharacterPos(int n, int) {
                                           "setdistance() : param 2 (y) must be a number",
                                           "setdistance() : param 3 (z) must be a number"};
   Numbers(n, 1, kMessages, 3);
-  if (CharacterFrameElement* e = ThisFrame()) e->mvTarget = e->mvHome = V_t{Num(n, 1), Num(n, 2), Num(n, 3)};
+  if (CharacterFrameElement* e = ThisFrame()) e->SetCharacterPos(V_t{Num(n, 1), Num(n, 2), Num(n, 3)});
 }
 
 void DSetCharacterRotation(int n, int) {

@@ -63,6 +63,7 @@ class GameStateTest : public testing::Test {
   // A fresh game state, as after the program starts again.
   void Restart() {
     GameState::Destroy();
+    McMgr_Wii::Get()->ForgetHeaders();  // the manager outlives the state; a new program's knows no header
     GameState::Create(nullptr, 96, "Brisvane", 15);
     gs = GameState::pGS;
     save = SaveGame::mpInstance;
@@ -497,10 +498,11 @@ TEST_F(GameStateTest, EachRequestReachesTheSaveMachineAtTheNextUpdate) {
     s32 state, step, slot;
     int mode;  // Load's mode or CheckGames' with-messages; -1: not looked at
     bool busy;
+    s32 ask = 0;  // a save's question, asked once the slots' headers are read (none was read here)
   } cases[] = {
-      {"autosave", [] { return GameState::McAutoSave(); }, S::STATE_SAVE_FILE, 21, 1, -1, false},
-      {"save, confirmed", [] { return GameState::McSave(2, 1); }, S::STATE_SAVE_FILE, 20, 2, -1, true},
-      {"save, unconfirmed", [] { return GameState::McSave(3, 0); }, S::STATE_SAVE_FILE, 20, 3, -1, true},
+      {"autosave", [] { return GameState::McAutoSave(); }, S::STATE_SAVE_FILE, 27, 1, -1, false, 21},
+      {"save, confirmed", [] { return GameState::McSave(2, 1); }, S::STATE_SAVE_FILE, 27, 2, -1, true, 20},
+      {"save, unconfirmed", [] { return GameState::McSave(3, 0); }, S::STATE_SAVE_FILE, 27, 3, -1, true, 20},
       {"load, option 0", [] { return GameState::McLoad(3, 0); }, S::STATE_LOAD_FILE, 1, 3, 1, true},
       {"load, option 7", [] { return GameState::McLoad(2, 7); }, S::STATE_LOAD_FILE, 1, 2, 0, true},
       {"globals", [] { return GameState::McLoadGlobal(1); }, S::STATE_LOAD_FILE, 1, -1, -1, true},
@@ -529,6 +531,9 @@ TEST_F(GameStateTest, EachRequestReachesTheSaveMachineAtTheNextUpdate) {
     Update();
     EXPECT_EQ(save->mnState, c.state) << c.what;
     EXPECT_EQ(save->mnStep, c.step) << c.what;
+    if (c.ask != 0) {
+      EXPECT_EQ(save->mnAskStep, c.ask) << c.what;
+    }
     if (c.slot >= 0) {
       EXPECT_EQ(save->mnSlot, c.slot) << c.what;
     }

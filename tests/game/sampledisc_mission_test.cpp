@@ -1156,21 +1156,55 @@ TEST(SampleDiscMission, TheSaveDialogsShowTheirQuestions) {
   const Shot shots[] = {{"state=11:10", 0, "pause_menu_hero", 486, 96, 142, 365},
                         {"state=11:11", 0, "pause_menu_count_errand", 44, 300, 80, 44},
                         {"", 740, "save_question", 160, 172, 320, 136},
-                        {"", 1440, "load_done", 160, 172, 320, 136}};
+                        {"", 1440, "load_done", 160, 172, 320, 136},
+                        {"state=11:0", 0, nullptr, 486, 96, 142, 365},
+                        {"state=11:1", 0, nullptr, 486, 96, 142, 365},
+                        {"state=11:3", 0, nullptr, 486, 96, 142, 365}};
   const std::string stem = testing::TempDir() + "sampledisc_dialogs_" + std::to_string(getpid()) + "_";
   std::vector<std::string> args = {"--disc",     BRISVANE_SAMPLE_DISC, "--headless", "--frames", "1440",
                                    "--fixed-dt", "0.0166667",          "--input",
                                    BRISVANE_TEST_DATA "/input/save_and_load.txt"};
+  // A shot without a golden is the hero's panel in the menu's first frames,
+  // named by its moment.
+  const auto fileOf = [&](const Shot& shot) {
+    std::string name = shot.golden != nullptr ? shot.golden : shot.when;
+    std::replace(name.begin(), name.end(), ':', '_');
+    std::replace(name.begin(), name.end(), '=', '_');
+    return stem + name + ".png";
+  };
   for (const Shot& shot : shots) {
     const bool atMoment = shot.when[0] != '\0';
     args.push_back(atMoment ? "--screenshot-after" : "--screenshot-at");
-    args.push_back((atMoment ? std::string(shot.when) : std::to_string(shot.frame)) + ":" + stem + shot.golden + ".png");
+    args.push_back((atMoment ? std::string(shot.when) : std::to_string(shot.frame)) + ":" + fileOf(shot));
   }
   Program run(args);
   ASSERT_EQ(run.Wait(), 0) << run.Err();
+  // The hero's picture in the menu's first frames is the one it turns on in
+  // (a third of a degree a frame): not drawn from a camera that zooms out to
+  // it (its head cut off) or before it stands in the frame.
+  std::vector<std::vector<u8>> first;
   for (const Shot& shot : shots) {
+    if (shot.golden != nullptr) continue;
+    std::vector<u8> rgba;
+    u32 width = 0, height = 0;
+    ASSERT_TRUE(gx::ReadPng(fileOf(shot).c_str(), &rgba, &width, &height)) << shot.when;
+    std::remove(fileOf(shot).c_str());
+    first.push_back(Crop(rgba, width, shot.x, shot.y, shot.w, shot.h));
+  }
+  ASSERT_EQ(first.size(), 3u);
+  for (size_t i = 0; i < 2; ++i) {
+    size_t differing = 0;
+    for (size_t p = 0; p + 3 < first[i].size(); p += 4) {
+      int most = 0;
+      for (size_t c = 0; c < 3; ++c) most = std::max(most, std::abs(first[i][p + c] - first[2][p + c]));
+      if (most > 48) ++differing;
+    }
+    EXPECT_LT(differing, first[i].size() / 4 / 66) << "the hero's panel " << i << " frames after the menu opens";
+  }
+  for (const Shot& shot : shots) {
+    if (shot.golden == nullptr) continue;
     SCOPED_TRACE(shot.golden);
-    const std::string file = stem + shot.golden + ".png";
+    const std::string file = fileOf(shot);
     std::vector<u8> rgba;
     u32 width = 0, height = 0;
     ASSERT_TRUE(gx::ReadPng(file.c_str(), &rgba, &width, &height));

@@ -25,6 +25,7 @@
 #include "tests/game/citygolden.h"
 #include "tests/game/fullsavedisk.h"
 #include "tests/game/missiontracelines.h"
+#include "tests/game/playertracelines.h"
 #include "tests/game/program.h"
 #include "tests/render/golden.h"
 
@@ -346,6 +347,225 @@ unsigned FirstInState(const std::vector<MissionLine>& lines, unsigned state, uns
   return 0;
 }
 
+// "Ada" (new_game_named.txt, saved at the errand's checkpoint) beside a
+// globals.dat cut short: whatever the answer to the start's "damaged"
+// message (Cancel; Delete then No; Delete then Yes; in English and in
+// French), the slots are read after it, and New game over Ada asks first
+// (its No lit) instead of starting the errand, whose checkpoint would save
+// over her: the recording never answers, and game1.dat stays Ada's.
+TEST(SampleDiscSaves, ADamagedGlobalsFileLeavesTheSlotsReadAndNewGameAsksOverTheSavedGame) {
+  const NoExitLeakScan noExitLeakScan;
+  namespace fs = std::filesystem;
+  const std::string stem = testing::TempDir() + "sampledisc_globalsnew_" + std::to_string(getpid());
+  const std::string ada = stem + "_ada.save";
+  fs::remove_all(ada);
+  {
+    Program made(PlayArgs("new_game_named.txt", ada, 700, stem + "_ada.txt"));
+    ASSERT_EQ(made.Wait(), 0) << made.Err();
+  }
+  const std::string game = ReadBytes(ada + "/save/game1.dat");
+  const std::string globals = ReadBytes(ada + "/save/globals.dat");
+  ASSERT_EQ(globals.size(), 1056u);
+  // New game, named "Bob", and the walk east past the errand's checkpoint.
+  const char kNewGame[] = "- *40\n1\n-\na type=Bob\\n\n- *238\n- stick=0,0.7 *150\n- *30\n";
+  const struct {
+    const char* what;
+    const char* language;
+    const char* answers;  // from the first frame; the message shows by the 150th
+    bool remade;          // globals.dat made again, blank
+  } cases[] = {
+      {"cancelled", "en", "- *150\nb\n", false},
+      {"cancelled", "fr", "- *150\nb\n", false},
+      {"deleted, then no", "en", "- *150\na\n- *58\nb\n", false},
+      {"deleted, then yes", "en", "- *150\na\n- *58\nleft\n-\na\n- *60\na\n", true},
+  };
+  std::vector<std::unique_ptr<Program>> runs;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string run = stem + "_" + std::to_string(i);
+    fs::remove_all(run + ".save");
+    fs::copy(ada, run + ".save", fs::copy_options::recursive);
+    std::ofstream(run + ".save/save/globals.dat", std::ios::binary | std::ios::trunc) << globals.substr(0, 100);
+    std::ofstream(run + "_input.txt") << cases[i].answers << kNewGame;
+    std::vector<std::string> args = PlayArgs("new_game.txt", run + ".save", 900, run + ".txt", cases[i].language);
+    *(std::find(args.begin(), args.end(), "--input") + 1) = run + "_input.txt";
+    runs.push_back(std::make_unique<Program>(args));
+  }
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(std::string(cases[i].what) + " " + cases[i].language);
+    const std::string run = stem + "_" + std::to_string(i);
+    ASSERT_EQ(runs[i]->Wait(), 0) << runs[i]->Err();
+    const std::string log = runs[i]->Err();
+    const size_t damaged = log.find("SaveGame: the saved data is damaged (A3DA554D");
+    ASSERT_NE(damaged, std::string::npos) << log;
+    EXPECT_NE(log.find("SaveGame: done (CB54EF52 CBD4FDE3 576038B4 907F6D01)", damaged), std::string::npos)
+        << "the slots were not read\n" << log;
+    EXPECT_EQ(Count(log, "script error"), 0) << log;
+    bool errandRuns = false;
+    for (const MissionLine& t : ReadMissionTrace(ReadFile(run + ".txt")))
+      errandRuns = errandRuns || (t.root == kRun && t.mission == kErrand);
+    EXPECT_FALSE(errandRuns) << "New game started over the saved game unasked";
+    EXPECT_TRUE(ReadBytes(run + ".save/save/game1.dat") == game) << "Ada's game was written over";
+    EXPECT_EQ(ReadBytes(run + ".save/save/globals.dat").size(), cases[i].remade ? 1056u : 100u);
+    fs::remove_all(run + ".save");
+    fs::remove(run + ".txt");
+    fs::remove(run + "_input.txt");
+  }
+  fs::remove_all(ada);
+  fs::remove(stem + "_ada.txt");
+}
+
+// Flash memory with no free file entry left (32 files in the save folder):
+// the save data cannot be made, and the pause menu's Save game meets "There
+// is no save data.", cancelled at once (in French) or after a making that
+// says there is not enough room (in English). Cancel ends the save: no
+// "Save the game?" follows, the pause menu is back, and B closes it.
+TEST(SampleDiscSaves, CancelOnAFailedMakingOfTheSaveDataEndsTheSave) {
+  const NoExitLeakScan noExitLeakScan;
+  namespace fs = std::filesystem;
+  const struct {
+    const char* input;
+    const char* language;
+    const char* message;  // the pause menu's save meets it, and it is cancelled
+  } cases[] = {
+      {"save_nodata_cancel.txt", "fr", "SaveGame: a save file is not there (CB54EF52 CBD4FDE3 4E4B0CE9 CD7164B8)"},
+      {"save_noroom_cancel.txt", "en", "SaveGame: no room in flash memory (CB54EF52 1FD9000A CBD4FDE3 5A1AC9A2)"},
+  };
+  std::vector<std::unique_ptr<Program>> runs;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string run = testing::TempDir() + "sampledisc_makecancel_" + std::to_string(getpid()) + "_" +
+                            std::to_string(i);
+    fs::remove_all(run + ".save");
+    fs::create_directories(run + ".save/save");
+    for (int file = 0; file < 32; ++file) std::ofstream(run + ".save/save/filler" + std::to_string(file));
+    runs.push_back(
+        std::make_unique<Program>(PlayArgs(cases[i].input, run + ".save", 1250, run + ".txt", cases[i].language)));
+  }
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].input);
+    const std::string run = testing::TempDir() + "sampledisc_makecancel_" + std::to_string(getpid()) + "_" +
+                            std::to_string(i);
+    ASSERT_EQ(runs[i]->Wait(), 0) << runs[i]->Err();
+    const std::string log = runs[i]->Err();
+    EXPECT_EQ(Count(log, cases[i].message), 1) << log;
+    EXPECT_EQ(Count(log, "SaveGame: save? (5CCB86E9 B9DC3D0C 3A61BE6B"), 1) << "the checkpoint's\n" << log;
+    EXPECT_EQ(Count(log, "SaveGame: save? (5CCB86E9 B9DC3D0C B9DC3D0C"), 0) << "asked after Cancel\n" << log;
+    EXPECT_EQ(Count(log, "SaveGame: save? (5CCB86E9 B9DC3D0C DB89562E"), 0) << log;
+    EXPECT_EQ(Count(log, "script error"), 0) << log;
+    const std::vector<MissionLine> lines = ReadMissionTrace(ReadFile(run + ".txt"));
+    const unsigned paused = FirstInState(lines, kPause);
+    ASSERT_NE(paused, 0u);
+    EXPECT_NE(FirstInState(lines, kRun, paused), 0u) << "B closes the pause menu after Cancel";
+    fs::remove_all(run + ".save");
+    fs::remove(run + ".txt");
+  }
+}
+
+// The pause (1) pressed just after the errand's checkpoint, while its
+// automatic save runs (mission_errand.txt's way in, the pause menu opened and
+// closed on the way): a first play finds the checkpoint's frame and the
+// frames the save holds the run still in; then 1 is pressed at the
+// checkpoint, two frames after it (the save running, the run not yet
+// still), and at the first and the last frame the run stands still. Each
+// press opens the pause menu, at once or in the frame the save ends, and
+// the countdown the checkpoint started stands meanwhile: the menu opens with
+// its four seconds all but whole, never "Too late".
+TEST(SampleDiscSaves, APausePressedDuringTheCheckpointsSaveOpensTheMenuWhenTheSaveEnds) {
+  const NoExitLeakScan noExitLeakScan;
+  namespace fs = std::filesystem;
+  const std::string stem = testing::TempDir() + "sampledisc_savepause_" + std::to_string(getpid());
+  const std::string wayIn = "- *200\n1\n-\na type=Hero\\n\n- *238\n1\n- *40\n1\n- *20\n";
+  constexpr unsigned kTitle1 = 201, kWalkFrom = 504, kWalkFrames = 200;  // frames of the recording, from 1
+  // The recording with 1 pressed at its frame `press` (0: none), in the walk.
+  const auto recording = [&](unsigned press) {
+    if (press == 0) return wayIn + "- stick=0,0.7 *" + std::to_string(kWalkFrames) + "\n- *100\n";
+    return wayIn + "- stick=0,0.7 *" + std::to_string(press - kWalkFrom) + "\n1 stick=0,0.7\n- stick=0,0.7 *" +
+           std::to_string(kWalkFrom + kWalkFrames - 1 - press) + "\n- *100\n";
+  };
+  const auto play = [&](const std::string& name, unsigned press) {
+    const std::string input = stem + "_" + name + "_input.txt";
+    std::ofstream(input) << recording(press);
+    fs::remove_all(stem + "_" + name + ".save");
+    std::vector<std::string> args =
+        PlayArgs("new_game.txt", stem + "_" + name + ".save", 780, stem + "_" + name + ".txt");
+    *(std::find(args.begin(), args.end(), "--input") + 1) = input;
+    args.insert(args.end(), {"--player-trace", stem + "_" + name + "_player.txt"});
+    return std::make_unique<Program>(args);
+  };
+  unsigned checkpoint = 0, stillFrom = 0, stillTo = 0, offset = 0;
+  {
+    std::unique_ptr<Program> first = play("first", 0);
+    ASSERT_EQ(first->Wait(), 0) << first->Err();
+    for (const brisvane_test::TraceLine& t : brisvane_test::ReadTrace(ReadFile(stem + "_first_player.txt"))) {
+      if (offset == 0 && (t.pressed & 0x08000000u) != 0) offset = t.frame - kTitle1;  // the title menu's 1
+    }
+    // The countdown runs from the checkpoint: each frame that runs it has its
+    // line; the frames the save holds the run still in have none.
+    unsigned last = 0;
+    for (const MissionLine& t : ReadMissionTrace(ReadFile(stem + "_first.txt"))) {
+      if (checkpoint == 0 && t.mission == kErrand && t.checkpoint == 1) checkpoint = t.frame;
+      if (checkpoint != 0 && t.counting && last != 0 && stillFrom == 0 && t.frame > last + 1) {
+        stillFrom = last + 1;
+        stillTo = t.frame - 1;
+      }
+      if (checkpoint != 0 && t.counting) last = t.frame;
+    }
+  }
+  ASSERT_NE(offset, 0u);
+  ASSERT_NE(checkpoint, 0u);
+  ASSERT_NE(stillFrom, 0u) << "the checkpoint's save holds the run still for some frames";
+  ASSERT_GT(stillFrom, checkpoint + 2);
+  const unsigned presses[] = {checkpoint, checkpoint + 2, stillFrom, stillTo};
+  std::vector<std::unique_ptr<Program>> runs;
+  for (unsigned at : presses) {
+    ASSERT_GT(at - offset, kWalkFrom);
+    ASSERT_LT(at - offset, kWalkFrom + kWalkFrames);
+    runs.push_back(play(std::to_string(at), at - offset));
+  }
+  for (size_t i = 0; i < std::size(presses); ++i) {
+    const unsigned at = presses[i];
+    SCOPED_TRACE("1 at frame " + std::to_string(at) + ", the checkpoint at " + std::to_string(checkpoint) +
+                 ", still from " + std::to_string(stillFrom) + " to " + std::to_string(stillTo));
+    ASSERT_EQ(runs[i]->Wait(), 0) << runs[i]->Err();
+    const std::string name = std::to_string(at);
+    unsigned paused = 0;
+    float left = 0.0f;
+    for (const MissionLine& t : ReadMissionTrace(ReadFile(stem + "_" + name + ".txt"))) {
+      if (paused == 0 && t.frame >= at && t.root == kPause) paused = t.frame, left = t.countdown;
+    }
+    EXPECT_NE(paused, 0u) << "the pause was dropped";
+    if (paused != 0) {
+      EXPECT_LE(paused, std::max(at, stillTo + 1)) << "opened at once, or as the save ends";
+      EXPECT_GT(left, 3.85f) << "the countdown ran on";
+    }
+    for (const char* file : {".txt", "_player.txt", "_input.txt"}) fs::remove(stem + "_" + name + file);
+    fs::remove_all(stem + "_" + name + ".save");
+  }
+  for (const char* file : {"_first.txt", "_first_player.txt", "_first_input.txt"}) fs::remove(stem + file);
+  fs::remove_all(stem + "_first.save");
+}
+
+// Pictures N frames after the pause menu opens, for N in [from, to]: the
+// arguments that take them and the files they are written to.
+std::vector<std::string> PicturesAfterPause(const std::string& stem, int from, int to,
+                                            std::vector<std::string>* args) {
+  std::vector<std::string> files;
+  for (int n = from; n <= to; ++n) {
+    files.push_back(stem + "_paused" + std::to_string(n) + ".png");
+    args->insert(args->end(), {"--screenshot-after", "state=11:" + std::to_string(n) + ":" + files.back()});
+  }
+  return files;
+}
+
+// Whether a save dialog's panel (the menus' dark blue one) lies in the
+// middle of the picture, under its text and above its buttons, where the pause
+// menu shows the music volume's light box.
+bool DialogShown(const std::vector<u8>& rgba) {
+  u32 r = 0, b = 0;
+  for (u32 y = 246; y < 254; ++y)
+    for (u32 x = 300; x < 340; ++x) r += rgba[(y * 640u + x) * 4u], b += rgba[(y * 640u + x) * 4u + 2u];
+  return r < 320u * 60u && b > r + 320u * 20u;
+}
+
 // The save dialogs answered with the mouse: a click takes the button under
 // the pointer, not the one the keys lit. No on "Save over the saved game?"
 // saves nothing; over a damaged save, No on "Load the saved game?" and
@@ -374,20 +594,27 @@ TEST(SampleDiscSaves, TheDialogsTakeTheClickedButtonAndADeletedSaveLeavesTheTitl
     ASSERT_GT(game.size(), 70000u);
   }
   game[70000] ^= 0x01;  // the checkpoint's save, damaged
-  const std::string clicked = stem + "_click.save", deleted = stem + "_delete.save";
-  for (const std::string& folder : {clicked, deleted}) {
+  const std::string clicked = stem + "_click.save", deleted = stem + "_delete.save", plainSaves = stem + "_plain.save";
+  for (const std::string& folder : {clicked, deleted, plainSaves}) {
     fs::remove_all(folder);
     fs::copy(saves, folder, fs::copy_options::recursive);
     std::ofstream(folder + "/save/game1.dat", std::ios::binary) << game;
   }
   Program click(PlayArgs("load_damaged_click.txt", clicked, 900, stem + "_click.txt"));
   Program keys(PlayArgs("load_damaged_delete.txt", deleted, 1300, stem + "_delete.txt"));
+  // The same load in a plain run, whose terminal is the player's: the save's
+  // refused checksum, a developer's line, is not said there.
+  Program plain(PlayArgs("load_damaged_click.txt", plainSaves, 900, stem + "_plain.txt"), true, brisvane_test::Drawing::kReadFrames,
+                brisvane_test::Saves::kOwnFolder, brisvane_test::Terminal::kAsThePlayerSeesIt);
   ASSERT_EQ(click.Wait(), 0) << click.Err();
   ASSERT_EQ(keys.Wait(), 0) << keys.Err();
+  ASSERT_EQ(plain.Wait(), 0) << plain.Err();
 
   EXPECT_EQ(Count(click.Err(), "SaveGame: load?"), 2) << click.Err();
   EXPECT_EQ(Count(click.Err(), "SaveGame: the saved data is damaged"), 1) << click.Err();
   EXPECT_EQ(Count(click.Err(), "SaveGame: delete?"), 0) << "Cancel was clicked\n" << click.Err();
+  EXPECT_EQ(Count(click.Err(), "GameState::SetSaveData - the game save's checksum does not match"), 1) << click.Err();
+  EXPECT_EQ(Count(plain.Err(), "GameState::"), 0) << "a developer's line on the player's terminal\n" << plain.Err();
   EXPECT_TRUE(ReadBytes(clicked + "/save/game1.dat") == game) << "the damaged file was changed";
 
   const std::string log = keys.Err();
@@ -398,8 +625,8 @@ TEST(SampleDiscSaves, TheDialogsTakeTheClickedButtonAndADeletedSaveLeavesTheTitl
   bool errandRuns = false;
   for (const MissionLine& t : lines) errandRuns = errandRuns || (t.root == kRun && t.mission == kErrand);
   EXPECT_TRUE(errandRuns) << "New game after the delete";
-  for (const std::string& path : {saves, clicked, deleted}) fs::remove_all(path);
-  for (const char* trace : {"_no.txt", "_click.txt", "_delete.txt"}) fs::remove(stem + trace);
+  for (const std::string& path : {saves, clicked, deleted, plainSaves}) fs::remove_all(path);
+  for (const char* trace : {"_no.txt", "_click.txt", "_plain.txt", "_delete.txt"}) fs::remove(stem + trace);
 }
 
 // A full disk: the errand's automatic save and the pause menu's Save game
@@ -423,9 +650,17 @@ TEST(SampleDiscSaves, AFullDiskSaysSoAndChangesNoSavedGame) {
   {
     const FullSaveDisk full(saves);
     if (!full.IsFull()) GTEST_SKIP() << "this file system lets the user write any folder";
-    Program play(PlayArgs("full_disk_save.txt", saves, 1200, trace));
+    // Try again comes 161 frames after the pause menu opens, its result a
+    // few frames later: the failure's panel stays in between.
+    std::vector<std::string> args = PlayArgs("full_disk_save.txt", saves, 1200, trace);
+    const std::vector<std::string> pictures = PicturesAfterPause(stem, 160, 169, &args);
+    Program play(args);
     ASSERT_EQ(play.Wait(), 0) << play.Err();
     log = play.Err();
+    for (const std::string& picture : pictures) {
+      EXPECT_TRUE(DialogShown(TakePlayPicture(picture))) << picture;
+      fs::remove(picture);
+    }
   }
   EXPECT_TRUE(ReadBytes(saves + "/save/game1.dat") == before) << "game1.dat was changed";
   const char* const kNoSpace = "SaveGame: no space left; the save could not be written (5CCB86E9 CBD4FDE3";
@@ -452,8 +687,17 @@ TEST(SampleDiscSaves, ASaveAskedForAsTheLastOneEndsWaitsForItAndTheMenuGoesOn) {
   const std::string stem = testing::TempDir() + "sampledisc_tapfast_" + std::to_string(getpid());
   const std::string saves = stem + ".save", trace = stem + ".txt";
   std::filesystem::remove_all(saves);
-  Program play(PlayArgs("save_tap_fast.txt", saves, 930, trace));
+  // Yes to saving over the game comes 100 frames after the pause menu opens,
+  // "The game is saved." a few frames later: the question's panel stays in
+  // between, the menu under it never shows.
+  std::vector<std::string> args = PlayArgs("save_tap_fast.txt", saves, 930, trace);
+  const std::vector<std::string> pictures = PicturesAfterPause(stem, 99, 108, &args);
+  Program play(args);
   ASSERT_EQ(play.Wait(), 0) << play.Err();
+  for (const std::string& picture : pictures) {
+    EXPECT_TRUE(DialogShown(TakePlayPicture(picture))) << picture;
+    std::filesystem::remove(picture);
+  }
   const std::string log = play.Err();
   EXPECT_EQ(Count(log, "SaveGame: save? (5CCB86E9 B9DC3D0C DB89562E B9DC3D0C)"), 2) << log;
   EXPECT_EQ(Count(log, kSavedByHand), 1) << "the second was answered no\n" << log;

@@ -73,7 +73,7 @@ class SaveFixture : public testing::Test {
     host::NANDClearInjected();
     host::NANDRunPending();
     host::NANDSetManualCompletion(false);
-    for (u32 slot = 0; slot < McMgr_Wii::kSlots; ++slot) McMgr_Wii::Get()->InitHeader(slot);
+    McMgr_Wii::Get()->ForgetHeaders();
     DScriptMgr::Destroy();
     std::filesystem::remove_all(mRoot);
   }

@@ -390,6 +390,53 @@ TEST_F(SaveGameTest, ASaveAsksByItsKindAndNotAtAllWithAutosaveOff) {
   EXPECT_EQ(Word("saved"), 0u);
 }
 
+// A save into a slot whose header this run never read (the list of slots
+// not filled: the start's check did not reach its end) reads the headers
+// first. A slot that holds a game is asked about as a save over a saved game,
+// whatever the kind of save, and left as it is on No; a blank slot, or one
+// whose file is gone, gets the save's own question.
+TEST_F(SaveGameTest, ASaveIntoASlotNeverReadReadsItFirstAndAsksOverAGame) {
+  ScriptArrives();
+  CreateSaveData();
+  GameState::SetProfile("Wren", 0);
+  ASSERT_EQ(save->Save(0, 0, 0, 1), 1);
+  Settle();
+  Choose(0);
+  Choose(0);
+  ASSERT_EQ(GameState::isSaveUsed(0), 1);
+  const std::string wren = Read("game1.dat");
+  std::filesystem::remove(HostPath("game3.dat"));
+  constexpr u32 kInUse = 0xDB89562E, kAutosave = 0x3A61BE6B;
+  const struct {
+    const char* what;
+    int slot, autosave, noConfirm;
+    u32 extra;  // of the question asked
+  } cases[] = {
+      {"a game, automatic save", 0, 1, 0, kInUse},
+      {"a game, unconfirmed save", 0, 0, 1, kInUse},
+      {"a blank slot", 1, 1, 0, kAutosave},
+      {"a slot whose file is gone", 2, 1, 0, kAutosave},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    McMgr_Wii::Get()->ForgetHeaders();
+    ASSERT_EQ(save->Save(c.slot, c.autosave, 0, c.noConfirm), 1);
+    EXPECT_EQ(save->mnStep, SaveGame::STEP_SAVE_READ_SLOTS);
+    Settle();
+    EXPECT_EQ(Word("lastkind"), kSaveKind);
+    EXPECT_EQ(Word("lastextra"), c.extra);
+    Choose(2);
+    EXPECT_TRUE(save->isIdle());
+    EXPECT_EQ(Word("saved"), 0u);
+    EXPECT_TRUE(Read("game1.dat") == wren) << "the saved game was written over";
+  }
+  // Read once, the slot is known: the next save asks as its kind says.
+  ASSERT_EQ(save->Save(1, 1, 0, 0), 1);
+  EXPECT_EQ(save->mnStep, SaveGame::STEP_SAVE_ASK_AUTOSAVE);
+  Settle();
+  Choose(2);
+}
+
 // "doaction" chooses by truncation, cancels with 2 and 5, and is ignored
 // while the flash memory works for the question.
 TEST_F(SaveGameTest, TheScriptsAnswerMovesTheMachineOnlyWhenItMay) {
