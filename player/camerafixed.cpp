@@ -28,10 +28,12 @@ constexpr f32 kSettleTurnRate = 2.0f;
 // take a fraction of a second and the swing ends exactly where it settles,
 // instead of creeping toward it ever more slowly.
 constexpr f32 kSettleFinishRate = 0.35f;
-// The bearings tried, either side of straight behind, for a view that
-// settles beside a player whose back is to something solid.
+// The bearings tried on the way round from where the view is toward behind
+// him, for a view that settles beside a player whose back is to something
+// solid: a step apart, as many as half round him takes.
 constexpr f32 kSettleProbeStep = 0.35f;  // about 20 degrees
-constexpr int kSettleProbes = 9;         // each side: round to his front
+constexpr int kSettleProbes = 9;
+constexpr f32 kSettleWidth = 0.4f;       // metres either side of his chest the lines start
 // The line of sight is cast from this height on the player's upright line
 // (his chest) to the viewpoint, against the world's fixed bodies, on the
 // camera's collision layer; the viewpoint keeps this far short of what it
@@ -190,24 +192,44 @@ Mtx_t CameraFixed::SettleFrame(f32 k, f32 dt) {
 }
 
 f32 CameraFixed::SettleBearing(f32 left) const {
-  const V_t from = Add(MtxRow(mPlayerMtx, 3), Scale(MtxRow(mPlayerMtx, 1), kSightHeight));
-  const f32 side = left < 0.0f ? -1.0f : 1.0f;
-  f32 best = 0.0f, bestRoom = -1.0f;
-  for (int i = 0; i <= 2 * kSettleProbes; ++i) {
-    // 0, then a step to the view's side, a step to the other, two steps ...
-    const f32 bearing = i == 0 ? 0.0f : side * static_cast<f32>((i + 1) / 2) * kSettleProbeStep * (i % 2 == 1 ? 1.0f : -1.0f);
+  const V_t up = MtxRow(mPlayerMtx, 1);
+  const V_t from = Add(MtxRow(mPlayerMtx, 3), Scale(up, kSightHeight));
+  // Whether the view at this bearing sees him: lines to its eye from his
+  // chest and from a shoulder's width either side of it meet no solid (one
+  // beside the line hides as much of him as one on it).
+  auto sees = [&](f32 bearing) {
     const Mtx_t frame = TurnedFrame(std::cos(bearing), std::sin(bearing));
-    const V_t sight = Sub(Offset(frame, mfEyeLeft, mfEyeUp, mfEyeForward), from);
-    const f32 length = std::sqrt(LenSq(sight));
-    if (length <= 0.0f) return 0.0f;
-    const f32 room = Room(from, Scale(sight, 1.0f / length), length);
-    if (room >= length) return bearing;
-    if (room > bestRoom) {
-      bestRoom = room;
-      best = bearing;
+    const V_t eye = Offset(frame, mfEyeLeft, mfEyeUp, mfEyeForward);
+    const V_t across = Cross(up, Sub(eye, from));
+    const f32 acrossLength = std::sqrt(LenSq(across));
+    for (int k = -1; k <= 1; ++k) {
+      const V_t start =
+          acrossLength > 0.0f ? Add(from, Scale(across, static_cast<f32>(k) * kSettleWidth / acrossLength)) : from;
+      const V_t sight = Sub(eye, start);
+      const f32 length = std::sqrt(LenSq(sight));
+      if (length > 0.0f && Room(start, Scale(sight, 1.0f / length), length) < length) return false;
     }
+    return true;
+  };
+  // From where the view is, round toward behind him a step at a time: the
+  // swing goes as far as the views it passes see him. A view that does not
+  // see him where it is (risen over a solid in front of him, or drawn in)
+  // goes on past the views that do not, to the first that does.
+  const f32 step = left < 0.0f ? -kSettleProbeStep : kSettleProbeStep;
+  f32 reached = left;
+  bool seen = sees(left);
+  for (int i = 1; i <= kSettleProbes; ++i) {
+    f32 bearing = left - static_cast<f32>(i) * step;
+    if (bearing * left <= 0.0f) bearing = 0.0f;
+    if (sees(bearing)) {
+      seen = true;
+      reached = bearing;
+    } else if (seen) {
+      break;
+    }
+    if (bearing == 0.0f) break;
   }
-  return best;
+  return reached;
 }
 
 // The record's eye: the viewpoint, or, where the line of sight from the

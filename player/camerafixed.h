@@ -48,9 +48,9 @@ class CameraFixed : public BaseCamera {
   // viewpoint and the point looked at are carried round by the same step.
   Mtx_t SettleFrame(f32 k, f32 dt);
   // The bearing about the player's up axis, from straight behind him, where
-  // the view settles: behind him where the line of sight from his chest to
-  // the viewpoint there meets no solid, else the nearest one that has room,
-  // tried first on the side the view is on (left: its bearing now).
+  // the view settles: as far round from its bearing now (left) toward
+  // behind him as the views on the way see him past every solid (from the
+  // first that does, for a view that does not see him where it is).
   f32 SettleBearing(f32 left) const;
   // The record's eye from the viewpoint, in front of what the line of sight
   // from the player meets, and risen over him where that leaves too little
