@@ -6,7 +6,11 @@
 // viewpoint's bearing, so that the view follows the player like a camera
 // pulled along on a rope instead of swinging round when the player turns;
 // once the player stands still with the stick let go the view comes round
-// behind it. Switching to
+// behind it (or beside it, where a solid behind it would hide it). The eye
+// keeps out of the solid world and out of the player: in front of what the
+// line of sight from the player's chest meets, risen over the player where
+// that leaves too little room, never within a metre of the chest; a player
+// put somewhere else has the view cut behind it. Switching to
 // it through the script function playermgr:setcameramode('fixedcam') first
 // places it exactly at the current view, so the change is seamless and the
 // view then glides to its offsets. Scripts change the offsets and the lag
