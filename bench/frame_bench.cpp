@@ -9,7 +9,8 @@
 // report gives the median, 99th percentile and worst of both, the frames each
 // camera was active, and the ten functions where the main thread spent most
 // of its time (a sampling profile of its CPU clock). The goals: the frame's
-// 99th percentile below 4 ms, the cameras below 0.05 ms a frame.
+// 99th percentile below 4 ms, the cameras' 99th percentile below 0.05 ms; each
+// is judged by the statistic it names.
 //
 //   frame_bench [--input FILE] [--frames N] [--frame-log OUT] [--direct]
 //     FILE: a recording in tests/data/input (camera_walk.txt: the cameras'
@@ -41,8 +42,13 @@
 
 namespace {
 
-constexpr double kFrameGoalMs = 4.0;
-constexpr double kCameraGoalMs = 0.05;
+// A budget: the statistic it is stated for stays below the limit.
+struct Budget {
+  double limitMs;
+  double p;  // the percentile (0.99: the 99th)
+};
+constexpr Budget kFrameBudget{4.0, 0.99};
+constexpr Budget kCameraBudget{0.05, 0.99};
 constexpr unsigned kProfileIntervalMicroseconds = 250;
 
 struct Times {
@@ -60,6 +66,8 @@ struct Times {
   }
   double Worst() const { return ms.empty() ? 0.0 : ms.back(); }
   void Sort() { std::sort(ms.begin(), ms.end()); }
+  // "met" when the budget's statistic of the sorted times is below its limit.
+  const char* Judge(const Budget& budget) const { return Percentile(budget.p) < budget.limitMs ? "met" : "NOT met"; }
 };
 
 std::string DefaultRecording() {
@@ -143,18 +151,17 @@ int main(int argc, char** argv) {
   std::printf("(the rail camera active in %d, the fixed camera in %d, none or another in %d):\n", rail, fixed, other);
   std::printf("                 median      p99    worst     mean (ms)\n");
   std::printf("  whole frame   %7.3f  %7.3f  %7.3f  %7.3f   (goal: p99 below %.0f ms: %s)\n", frame.Percentile(0.5),
-              frame.Percentile(0.99), frame.Worst(), frame.Mean(), kFrameGoalMs,
-              frame.Percentile(0.99) < kFrameGoalMs ? "met" : "NOT met");
+              frame.Percentile(0.99), frame.Worst(), frame.Mean(), kFrameBudget.limitMs, frame.Judge(kFrameBudget));
   std::printf("  render thread %7.3f  %7.3f  %7.3f  %7.3f   (its CPU time a frame: the driver's work, beside the\n"
               "                                               game's thread)\n",
               render.Percentile(0.5), render.Percentile(0.99), render.Worst(), render.Mean());
   std::printf("  wall clock    %7.3f  %7.3f  %7.3f  %7.3f   (the frame's elapsed time: waits for the rasteriser's\n"
               "                                               threads and for a core on a busy machine count)\n",
               wall.Percentile(0.5), wall.Percentile(0.99), wall.Worst(), wall.Mean());
-  std::printf("  cameras       %7.4f  %7.4f  %7.4f  %7.4f   %.2f%% of the frame (goal below %.2f ms: %s)\n",
+  std::printf("  cameras       %7.4f  %7.4f  %7.4f  %7.4f   %.2f%% of the frame (goal: p99 below %.2f ms: %s)\n",
               camera.Percentile(0.5), camera.Percentile(0.99), camera.Worst(), camera.Mean(),
-              frame.Mean() > 0 ? 100.0 * camera.Mean() / frame.Mean() : 0.0, kCameraGoalMs,
-              camera.Mean() < kCameraGoalMs ? "met" : "NOT met");
+              frame.Mean() > 0 ? 100.0 * camera.Mean() / frame.Mean() : 0.0, kCameraBudget.limitMs,
+              camera.Judge(kCameraBudget));
   if (profiled) mainthreadprofile::Print(stdout, 10);
   return 0;
 }

@@ -159,6 +159,10 @@ class HavokPhysics {
                        hkpRigidBody** body);
   static int DoRayCastList(const V_t* from, const V_t* to, unsigned filterWord, RayCastHitObject* hits,
                            int maxHits);
+  // The nearest hit of a fixed body (the world's solid, standing parts), past
+  // any number of nearer moving bodies and phantoms: 1 with its fraction of
+  // the way and its normal, 0 for none.
+  static int DoRayCastFixed(const V_t* from, const V_t* to, unsigned filterWord, float* fraction, V_t* normal);
   // The number of objects whose bounds overlap the box from min to max and
   // that the filter lets meet the word; `ignore`, when given, is not counted.
   static int DoPhantomTest(const V_t* min, const V_t* max, unsigned filterWord, const hkpRigidBody* ignore = nullptr);

@@ -14,6 +14,24 @@ hkpWorldRayCastInput RayInput(const V_t* from, const V_t* to, unsigned filterWor
   return input;
 }
 
+// Keeps the nearest hit of a fixed body; every other hit (a moving or
+// key-framed body, a phantom) is passed over, so however many of them lie
+// nearer on the ray they hide nothing behind them.
+class NearestFixedCollector : public hkpRayHitCollector {
+ public:
+  void addRayHit(const hkpCdBody& cdBody, const hkpShapeRayCastCollectorOutput& hitInfo) override {
+    hkpRigidBody* body = hkpGetRigidBody(cdBody.getRootCollidable());
+    if (body == nullptr || body->getMotionType() != hkpMotion::MOTION_FIXED) return;
+    if (hitInfo.m_hitFraction >= m_earlyOutHitFraction) return;
+    m_earlyOutHitFraction = hitInfo.m_hitFraction;
+    mNormal = hitInfo.m_normal;
+    mbHit = true;
+  }
+
+  bool mbHit = false;
+  hkVector4 mNormal;
+};
+
 }  // namespace
 
 int HavokPhysics::DoRayCast(const V_t* from, const V_t* to, unsigned filterWord, float* fraction, V_t* normal,
@@ -27,6 +45,16 @@ int HavokPhysics::DoRayCast(const V_t* from, const V_t* to, unsigned filterWord,
   if (fraction != nullptr) *fraction = output.m_hitFraction;
   if (normal != nullptr) *normal = FromKitVector(output.m_normal);
   if (body != nullptr) *body = hit;
+  return 1;
+}
+
+int HavokPhysics::DoRayCastFixed(const V_t* from, const V_t* to, unsigned filterWord, float* fraction, V_t* normal) {
+  if (mpWorld == nullptr) return 0;
+  NearestFixedCollector collector;
+  mpWorld->castRay(RayInput(from, to, filterWord), collector);
+  if (!collector.mbHit) return 0;
+  if (fraction != nullptr) *fraction = collector.m_earlyOutHitFraction;
+  if (normal != nullptr) *normal = FromKitVector(collector.mNormal);
   return 1;
 }
 

@@ -24,6 +24,16 @@ constexpr f32 kAtRestSpeed = 0.1f;  // metres a second below which the player st
 // The fastest the view swings round a player at rest, in radians a second:
 // half round him in about a second and a half, slow enough to follow.
 constexpr f32 kSettleTurnRate = 2.0f;
+// The slowest it swings while it has any way left to go: the last degrees
+// take a fraction of a second and the swing ends exactly where it settles,
+// instead of creeping toward it ever more slowly.
+constexpr f32 kSettleFinishRate = 0.35f;
+// The bearings tried on the way round from where the view is toward behind
+// him, for a view that settles beside a player whose back is to something
+// solid: a step apart, as many as half round him takes.
+constexpr f32 kSettleProbeStep = 0.35f;  // about 20 degrees
+constexpr int kSettleProbes = 9;
+constexpr f32 kSettleWidth = 0.4f;       // metres either side of his chest the lines start
 // The line of sight is cast from this height on the player's upright line
 // (his chest) to the viewpoint, against the world's fixed bodies, on the
 // camera's collision layer; the viewpoint keeps this far short of what it
@@ -31,9 +41,25 @@ constexpr f32 kSettleTurnRate = 2.0f;
 constexpr f32 kSightHeight = 1.2f;
 constexpr unsigned kSightFilter = 44;  // layer_camera, no group
 constexpr f32 kSightClearance = 0.6f;
-constexpr int kSightHits = 4;
+// The eye never comes nearer his chest than this: where the line of sight
+// leaves less than kRiseRoom, the line turns up over him (to levels kRiseStep
+// apart, at kRiseRate radians a second) until it has that much; it comes
+// down a level once the level two below has kLowerRoom. The highest line
+// stays kTopMargin short of straight above him.
+constexpr f32 kNearest = 1.0f;
+constexpr f32 kRiseRoom = 3.5f;
+constexpr f32 kLowerRoom = 4.0f;
+constexpr f32 kRiseStep = 0.2f;
+constexpr f32 kRiseRate = 2.0f;
+constexpr f32 kTopMargin = 0.15f;
+// The eye comes in ahead of a solid beyond it: within this many metres of
+// the line's free length it already eases in (never past what it meets).
+constexpr f32 kSoftKnee = 1.0f;
 // Below this many metres a pull-in that has eased off is over.
 constexpr f32 kPullInOver = 1e-3f;
+// A player who moved further than this in one update was put somewhere else
+// (a transition, a beam): the view cuts behind him instead of flying there.
+constexpr f32 kTeleport = 4.0f;
 
 // v with its part along the unit axis taken away.
 V_t Across(const V_t& v, const V_t& axis) { return Add(v, Scale(axis, -Dot(v, axis))); }
@@ -53,6 +79,27 @@ V_t Offset(const Mtx_t& m, f32 left, f32 up, f32 forward) {
   p.z += m.m[2][2] * forward + m.m[1][2] * up + m.m[0][2] * left;
   return p;
 }
+
+// How far along the unit direction from `from` the eye may go, looked for
+// up to length and the knee beyond: to the nearest fixed body (the world's
+// solid parts; moving bodies and people hide nothing) less the clearance.
+f32 Room(const V_t& from, const V_t& dir, f32 length) {
+  const f32 reach = length + kSoftKnee + kSightClearance;
+  const V_t to = Add(from, Scale(dir, reach));
+  f32 fraction = 1.0f;
+  if (HavokPhysics::DoRayCastFixed(&from, &to, kSightFilter, &fraction, nullptr) == 0) return length + kSoftKnee;
+  return fraction * reach - kSightClearance;
+}
+
+// The smaller of a and b, rounded over a knee of width w where they come
+// near each other; never above either.
+f32 SoftMin(f32 a, f32 b, f32 w) {
+  const f32 least = a < b ? a : b;
+  const f32 h = w - std::fabs(a - b);
+  return h > 0.0f ? least - h * h / (4.0f * w) : least;
+}
+
+f32 Wrapped(f32 a) { return std::remainder(a, 2.0f * 3.14159265f); }
 
 }  // namespace
 
@@ -111,65 +158,185 @@ Mtx_t CameraFixed::TurnedFrame(f32 c, f32 s) const {
 }
 
 // The frame for a player at rest: the trailing frame turned toward the
-// player's own by a step of at most kSettleTurnRate x dt (a lagging share of
-// what is left below that), and the viewpoint and the point looked at are
-// carried round the player's upright line by the same step. The view
-// swings round him at its distance and height instead of cutting across
-// (over his head, when he faces it).
+// bearing where the view settles by a step of at most kSettleTurnRate x dt
+// (a lagging share of what is left below that, but never less than
+// kSettleFinishRate x dt, so it ends there), and the viewpoint and the point
+// looked at are carried round the player's upright line by the same step.
+// The view swings round him at its distance and height instead of cutting
+// across (over his head, when he faces it).
 Mtx_t CameraFixed::SettleFrame(f32 k, f32 dt) {
   f32 c = 1.0f, s = 0.0f;
   if (!BearingOf(mvEye, &c, &s)) return mPlayerMtx;
   const f32 left = std::atan2(s, c);
-  f32 step = left * (k < 1.0f ? k : 1.0f);
+  if (!mbSettling) {
+    mbSettling = true;
+    mfSettleBearing = SettleBearing(left);
+  }
+  const f32 remaining = Wrapped(left - mfSettleBearing);
+  f32 step = remaining * (k < 1.0f ? k : 1.0f);
   const f32 most = kSettleTurnRate * dt;
+  const f32 least = kSettleFinishRate * dt;
+  if (std::fabs(remaining) <= least) {
+    step = remaining;
+  } else if (std::fabs(step) < least) {
+    step = remaining > 0.0f ? least : -least;
+  }
   if (step > most) step = most;
   if (step < -most) step = -most;
   const V_t up = MtxRow(mPlayerMtx, 1);
   const V_t at = MtxRow(mPlayerMtx, 3);
   mvEye = Add(at, TurnedBy(Sub(mvEye, at), up, -step));
-  Cam& cam = mpCamera->cam;
-  cam.look = Add(at, TurnedBy(Sub(cam.look, at), up, -step));
+  mvLook = Add(at, TurnedBy(Sub(mvLook, at), up, -step));
   const f32 angle = left - step;
   return TurnedFrame(std::cos(angle), std::sin(angle));
 }
 
-// The record's eye: the viewpoint, or, where the line of sight from the
-// player's chest to it (and a clearance beyond) meets a fixed body, that far
-// short of the body. A view pulled in cuts in at once and eases back out
-// with the lag k (at once when rigid).
-void CameraFixed::PlaceEye(f32 k) {
-  Cam& cam = mpCamera->cam;
-  const V_t from = Add(MtxRow(mPlayerMtx, 3), Scale(MtxRow(mPlayerMtx, 1), kSightHeight));
-  const V_t sight = Sub(mvEye, from);
-  const f32 length = std::sqrt(LenSq(sight));
-  f32 needed = 0.0f;
-  if (length > 0.0f) {
-    const V_t dir = Scale(sight, 1.0f / length);
-    const f32 reach = length + kSightClearance;
-    const V_t to = Add(from, Scale(dir, reach));
-    HavokPhysics::RayCastHitObject hits[kSightHits];
-    const int n = HavokPhysics::DoRayCastList(&from, &to, kSightFilter, hits, kSightHits);
-    // The hits come nearest first: the first of a fixed body counts.
-    for (int i = 0; i < n; ++i) {
-      if (hits[i].body == nullptr || hits[i].body->getMotionType() != hkpMotion::MOTION_FIXED) continue;
-      const f32 free = hits[i].fraction * reach - kSightClearance;
-      needed = length - (free > 0.0f ? free : 0.0f);
+f32 CameraFixed::SettleBearing(f32 left) const {
+  const V_t up = MtxRow(mPlayerMtx, 1);
+  const V_t from = Add(MtxRow(mPlayerMtx, 3), Scale(up, kSightHeight));
+  // Whether the view at this bearing sees him: lines to its eye from his
+  // chest and from a shoulder's width either side of it meet no solid (one
+  // beside the line hides as much of him as one on it).
+  auto sees = [&](f32 bearing) {
+    const Mtx_t frame = TurnedFrame(std::cos(bearing), std::sin(bearing));
+    const V_t eye = Offset(frame, mfEyeLeft, mfEyeUp, mfEyeForward);
+    const V_t across = Cross(up, Sub(eye, from));
+    const f32 acrossLength = std::sqrt(LenSq(across));
+    for (int k = -1; k <= 1; ++k) {
+      const V_t start =
+          acrossLength > 0.0f ? Add(from, Scale(across, static_cast<f32>(k) * kSettleWidth / acrossLength)) : from;
+      const V_t sight = Sub(eye, start);
+      const f32 length = std::sqrt(LenSq(sight));
+      if (length > 0.0f && Room(start, Scale(sight, 1.0f / length), length) < length) return false;
+    }
+    return true;
+  };
+  // From where the view is, round toward behind him a step at a time: the
+  // swing goes as far as the views it passes see him. A view that does not
+  // see him where it is (risen over a solid in front of him, or drawn in)
+  // goes on past the views that do not, to the first that does.
+  const f32 step = left < 0.0f ? -kSettleProbeStep : kSettleProbeStep;
+  f32 reached = left;
+  bool seen = sees(left);
+  for (int i = 1; i <= kSettleProbes; ++i) {
+    f32 bearing = left - static_cast<f32>(i) * step;
+    if (bearing * left <= 0.0f) bearing = 0.0f;
+    if (sees(bearing)) {
+      seen = true;
+      reached = bearing;
+    } else if (seen) {
       break;
     }
-    if (needed >= mfPulledIn || k >= 1.0f) {
-      mfPulledIn = needed;
-    } else {
-      mfPulledIn += k * (needed - mfPulledIn);
-      if (mfPulledIn < kPullInOver) mfPulledIn = 0.0f;
-    }
-    if (mfPulledIn > length) mfPulledIn = length;
-    if (mfPulledIn > 0.0f) {
-      cam.eye = Add(from, Scale(dir, length - mfPulledIn));
-      return;
-    }
+    if (bearing == 0.0f) break;
   }
-  mfPulledIn = 0.0f;
-  cam.eye = mvEye;
+  return reached;
+}
+
+// The record's eye: the viewpoint, or, where the line of sight from the
+// player's chest to it (and a clearance beyond) meets a fixed body, that far
+// short of the body (eased in over a knee, so that a solid coming nearer
+// draws the eye in gradually). Where that leaves less than kRiseRoom the
+// line turns up over the player, a step at a time, until it has room; the
+// point looked at comes toward his chest as it does, so that he stays in
+// the picture seen from above. A line with less than kNearest of room is
+// not eased through: the rise goes where it has room at once. A view pulled
+// in cuts in at once and eases back out with the lag k (at once when rigid).
+void CameraFixed::PlaceEye(f32 k, f32 dt) {
+  Cam& cam = mpCamera->cam;
+  const V_t up = MtxRow(mPlayerMtx, 1);
+  const V_t from = Add(MtxRow(mPlayerMtx, 3), Scale(up, kSightHeight));
+  const V_t sight = Sub(mvEye, from);
+  const f32 length = std::sqrt(LenSq(sight));
+  if (!(length > 0.0f)) {
+    mfPulledIn = 0.0f;
+    mfRise = 0.0f;
+    mnRiseLevel = 0;
+    cam.eye = mvEye;
+    cam.look = mvLook;
+    return;
+  }
+  const V_t dir = Scale(sight, 1.0f / length);
+  // The line turned up by r: toward `above`, the up axis across the line.
+  const V_t across = Across(up, dir);
+  const f32 acrossLength = std::sqrt(LenSq(across));
+  const f32 toTop = std::atan2(acrossLength, Dot(up, dir));
+  f32 top = toTop - kTopMargin;
+  if (!(top > 0.0f) || acrossLength < 1e-3f) top = 0.0f;
+  const V_t above = acrossLength > 0.0f ? Scale(across, 1.0f / acrossLength) : up;
+  auto line = [&](f32 r) { return Add(Scale(dir, std::cos(r)), Scale(above, std::sin(r))); };
+
+  // The line's height is chosen among levels a step apart (the last one
+  // the highest): the lowest level whose line has room, and a level more,
+  // so that a solid's edge coming toward the line meets the level below
+  // first and the view goes on rising before its own line is cut. It comes
+  // down a level once the level two below has room to spare.
+  const int topLevel = top > 0.0f ? static_cast<int>(std::ceil(top / kRiseStep)) : 0;
+  auto levelAngle = [&](int n) {
+    const f32 a = static_cast<f32>(n) * kRiseStep;
+    return a < top ? a : top;
+  };
+  const f32 riseRoom = kRiseRoom < length ? kRiseRoom : length;
+  const f32 lowerRoom = kLowerRoom < length ? kLowerRoom : length;
+  // The lines cast this frame, so that no line is cast twice.
+  f32 castAngle[4] = {0, 0, 0, 0}, castRoom[4] = {0, 0, 0, 0};
+  int casts = 0;
+  auto roomAt = [&](f32 angle) {
+    for (int i = 0; i < casts; ++i) {
+      if (castAngle[i] == angle) return castRoom[i];
+    }
+    const f32 room = Room(from, line(angle), length);
+    castAngle[casts % 4] = angle;
+    castRoom[casts % 4] = room;
+    if (casts < 4) ++casts;
+    return room;
+  };
+  auto clear = [&](int n, f32 need) { return roomAt(levelAngle(n)) >= need; };
+  auto aboveLowestClear = [&](int n) {
+    for (; n < topLevel; ++n) {
+      if (clear(n, riseRoom)) return n + 1 < topLevel ? n + 1 : topLevel;
+    }
+    return topLevel;
+  };
+  int level = mnRiseLevel < topLevel ? mnRiseLevel : topLevel;
+  if (level == 0) {
+    if (!clear(0, riseRoom)) level = aboveLowestClear(1);
+  } else if (!clear(level - 1, riseRoom)) {
+    level = aboveLowestClear(level);
+  } else if (clear(level >= 2 ? level - 2 : 0, lowerRoom)) {
+    --level;
+  }
+  mnRiseLevel = level;
+  // The line eases toward its level; one that would leave less than
+  // kNearest goes there at once.
+  const f32 want = levelAngle(level);
+  f32 rise = mfRise < top ? mfRise : top;
+  const f32 most = k >= 1.0f ? top : kRiseRate * dt;
+  if (want > rise + most) {
+    rise += most;
+  } else if (want < rise - most) {
+    rise -= most;
+  } else {
+    rise = want;
+  }
+  f32 room = roomAt(rise);
+  if (room < kNearest && rise != want) {
+    rise = want;
+    room = roomAt(rise);
+  }
+  mfRise = rise;
+
+  const f32 needed = length - SoftMin(length, room, kSoftKnee);
+  if (needed >= mfPulledIn || k >= 1.0f) {
+    mfPulledIn = needed;
+  } else {
+    mfPulledIn += k * (needed - mfPulledIn);
+    if (mfPulledIn < kPullInOver) mfPulledIn = 0.0f;
+  }
+  if (mfPulledIn > length) mfPulledIn = length;
+  cam.eye = Add(from, Scale(line(rise), length - mfPulledIn));
+  // The point looked at comes toward his chest as the line turns up.
+  const f32 toChest = toTop > 0.0f ? rise / toTop : 0.0f;
+  cam.look = Add(mvLook, Scale(Sub(from, mvLook), toChest));
 }
 
 void CameraFixed::SetCameraPosAndEye(const CamGame* view) {
@@ -182,14 +349,23 @@ void CameraFixed::SetCameraPosAndEye(const CamGame* view) {
     mpCamera->cam.eye = EyeGoal();
   }
   mvEye = mpCamera->cam.eye;
+  mvLook = mpCamera->cam.look;
   mfPulledIn = 0.0f;
+  mfRise = 0.0f;
+  mnRiseLevel = 0;
+  mbSettling = false;
+  mbPlaced = true;
   UpdateMtx();
 }
 
 void CameraFixed::Update(PlayerInput* input, float dt) {
   if (mbLocked != 0 || mpCamera == nullptr) return;
-  Cam& cam = mpCamera->cam;
-  if (mfLagTime > 0.0f) {
+  // A player put somewhere else has the view cut behind him.
+  const V_t at = MtxRow(mPlayerMtx, 3);
+  const bool moved = !mbPlaced && LenSq(Sub(at, mvPlayerAt)) > kTeleport * kTeleport;
+  mvPlayerAt = at;
+  mbPlaced = false;
+  if (mfLagTime > 0.0f && !moved) {
     // A lagging view follows where the player goes, not where the player
     // faces: its goals are taken in the frame that keeps the viewpoint's
     // bearing, so it comes round behind the player only as the player walks
@@ -198,20 +374,27 @@ void CameraFixed::Update(PlayerInput* input, float dt) {
     // would turn with it: a player steering sideways would spin on the spot
     // and one steering back would turn to face the camera and never walk.
     // A player at rest, the stick let go, has the view swing round behind
-    // it.
+    // it (or beside it, where a solid stands behind it).
     const f32 k = dt / mfLagTime;
     const bool atRest = input != nullptr && input->mfStickMagnitude == 0.0f && mfPlayerSpeed < kAtRestSpeed;
+    if (!atRest) mbSettling = false;
     const Mtx_t frame = atRest ? SettleFrame(k, dt) : TrailingFrame(mvEye);
     const V_t look = Offset(frame, mfLookAtLeft, mfLookAtUp, mfLookAtForward);
     const V_t eye = Offset(frame, mfEyeLeft, mfEyeUp, mfEyeForward);
-    cam.look = {cam.look.x + k * (look.x - cam.look.x), cam.look.y + k * (look.y - cam.look.y),
-                cam.look.z + k * (look.z - cam.look.z)};
+    mvLook = {mvLook.x + k * (look.x - mvLook.x), mvLook.y + k * (look.y - mvLook.y),
+              mvLook.z + k * (look.z - mvLook.z)};
     mvEye = {mvEye.x + k * (eye.x - mvEye.x), mvEye.y + k * (eye.y - mvEye.y), mvEye.z + k * (eye.z - mvEye.z)};
-    PlaceEye(k);
+    PlaceEye(k, dt);
   } else {
-    cam.look = LookAtGoal();
+    mvLook = LookAtGoal();
     mvEye = EyeGoal();
-    PlaceEye(1.0f);
+    mbSettling = false;
+    if (moved) {
+      mfPulledIn = 0.0f;
+      mfRise = 0.0f;
+      mnRiseLevel = 0;
+    }
+    PlaceEye(1.0f, dt);
   }
   UpdateMtx();
 }

@@ -6,7 +6,11 @@
 // viewpoint's bearing, so that the view follows the player like a camera
 // pulled along on a rope instead of swinging round when the player turns;
 // once the player stands still with the stick let go the view comes round
-// behind it. Switching to
+// behind it (or beside it, where a solid behind it would hide it). The eye
+// keeps out of the solid world and out of the player: in front of what the
+// line of sight from the player's chest meets, risen over the player where
+// that leaves too little room, never within a metre of the chest; a player
+// put somewhere else has the view cut behind it. Switching to
 // it through the script function playermgr:setcameramode('fixedcam') first
 // places it exactly at the current view, so the change is seamless and the
 // view then glides to its offsets. Scripts change the offsets and the lag
@@ -43,22 +47,40 @@ class CameraFixed : public BaseCamera {
   Mtx_t TrailingFrame(const V_t& eye) const;
   bool BearingOf(const V_t& eye, f32* c, f32* s) const;
   Mtx_t TurnedFrame(f32 c, f32 s) const;
-  // A player at rest: the frame a step further round toward behind him; the
+  // A player at rest: the frame a step further round toward where the view
+  // settles (behind him, or the nearest bearing beside him with room); the
   // viewpoint and the point looked at are carried round by the same step.
   Mtx_t SettleFrame(f32 k, f32 dt);
+  // The bearing about the player's up axis, from straight behind him, where
+  // the view settles: as far round from its bearing now (left) toward
+  // behind him as the views on the way see him past every solid (from the
+  // first that does, for a view that does not see him where it is).
+  f32 SettleBearing(f32 left) const;
   // The record's eye from the viewpoint, in front of what the line of sight
-  // from the player meets.
-  void PlaceEye(f32 k);
+  // from the player meets, and risen over him where that leaves too little
+  // room; the record's look-at from the point looked at.
+  void PlaceEye(f32 k, f32 dt);
 
   f32 mfEyeLeft = 0, mfEyeUp = 0, mfEyeForward = 0;
   f32 mfLookAtLeft = 0, mfLookAtUp = 0, mfLookAtForward = 0;
   f32 mfLagTime = 0;  // 0 or less: rigid
   f32 mfPlayerSpeed = 0;
-  // Where the view would be with nothing in the way; the record's eye is
-  // pulled in toward the player by mfPulledIn metres along the line of
-  // sight.
+  // Where the view would be with nothing in the way and what it would look
+  // at; the record's eye is pulled in toward the player by mfPulledIn
+  // metres along the line of sight, turned up over him by mfRise radians.
   V_t mvEye{0, 0, 0};
+  V_t mvLook{0, 0, 0};
   f32 mfPulledIn = 0;
+  f32 mfRise = 0;
+  int mnRiseLevel = 0;  // the level the line eases toward (PlaceEye)
+  // While the player is at rest: the bearing the view settles at, chosen as
+  // the rest began.
+  bool mbSettling = false;
+  f32 mfSettleBearing = 0;
+  // Where the player was at the last update; after a placement (the view
+  // taken over, the offsets taken at once) the next update only notes it.
+  V_t mvPlayerAt{0, 0, 0};
+  bool mbPlaced = true;
 };
 
 extern VM::VMObject* FixedCam_pClassTable;

@@ -1,7 +1,7 @@
 // Columns of the program's --player-trace, one line a frame: the frame,
 // player 1's control mode, its body's state, its position and the buttons
-// pressed in the frame; columns 16 to 21, the active camera's eye and the
-// point it looks at; from column 28 on, what the body carries (its
+// pressed in the frame; column 15, the active camera (1 the rail camera, 2
+// the fixed camera); columns 16 to 21, its eye and the point it looks at; from column 28 on, what the body carries (its
 // object's name id, 0 for nothing) and where that object is; and column 39,
 // the state of the push box the player is offered or holds (-1 for none).
 // Player 2's lines, which begin with "P2", are read apart.
@@ -20,6 +20,7 @@ struct TraceLine {
   int state = 0;
   float x = 0, y = 0, z = 0;
   unsigned pressed = 0;
+  int camera = 0;
   float eyeX = 0, eyeY = 0, eyeZ = 0;
   float lookX = 0, lookY = 0, lookZ = 0;
   unsigned carried = 0;
@@ -34,8 +35,8 @@ inline std::vector<TraceLine> ReadTrace(const std::string& text) {
     TraceLine t;
     if (std::sscanf(line.c_str(), "%u %d %d %f %f %f %x", &t.frame, &t.mode, &t.state, &t.x, &t.y, &t.z,
                     &t.pressed) == 7) {
-      std::sscanf(line.c_str(), "%*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %f %f %f %f %f %f",
-                  &t.eyeX, &t.eyeY, &t.eyeZ, &t.lookX, &t.lookY, &t.lookZ);
+      std::sscanf(line.c_str(), "%*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %*s %d %f %f %f %f %f %f",
+                  &t.camera, &t.eyeX, &t.eyeY, &t.eyeZ, &t.lookX, &t.lookY, &t.lookZ);
       // Columns 8 to 27 (fog, sound, health, cameras, the head) are skipped.
       std::string tail = "%*s %*s %*s %*s %*s %*s %*s";
       for (int i = 0; i < 20; ++i) tail += " %*s";

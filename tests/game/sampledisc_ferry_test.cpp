@@ -2,11 +2,12 @@
 // its landing by the river takes the player through the transition state to
 // the landing in the west block, two blocks away, and the city, which held
 // nothing of that block's objects, catches up behind the bad-streaming state
-// before play goes on.
+// before play goes on; the view cuts to the player on the landing.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -68,6 +69,14 @@ TEST(SampleDiscFerry, TheFerryTakesThePlayerTwoBlocksWestAndTheCityCatchesUpBehi
   ASSERT_LT(first, player.size()) << "no player after frame " << landed;
   EXPECT_NEAR(player[first].x, 60.0f, 0.25f);
   EXPECT_NEAR(player[first].z, 150.0f, 0.25f);
+  // The view cuts to him there: from the frame he is put on the landing its
+  // eye is behind him, not on its way across the city from the river.
+  for (size_t i = 1; i < player.size(); ++i) {
+    const TraceLine& t = player[i];
+    if (std::fabs(t.x - player[i - 1].x) < 4.0f) continue;
+    EXPECT_LT(std::hypot(t.eyeX - t.x, t.eyeZ - t.z), 8.0f)
+        << "frame " << t.frame << ": the eye " << t.eyeX << ", " << t.eyeZ << " as he lands at " << t.x << ", " << t.z;
+  }
 
   // The picture is of that state, a frame after it began (its panel is
   // drawn from the state's second frame), which it has not left by then.

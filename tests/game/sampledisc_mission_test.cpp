@@ -400,7 +400,7 @@ TEST(SampleDiscMission, TheGameIsPlayedToItsCreditsAndItsCheckpointIsLoadedFromT
     }
   }
   // The items sit on what they lie on, in sight as the player comes to them:
-  // the rock's on its roof, the rock ahead as the player runs up to its
+  // the rock's on its flat top, the rock ahead as the player runs up to its
   // north face (frame 4200), and the shutter's on the grass where the
   // shutter stood, ahead as the player walks off the rock with the rock's
   // item taken (frame 4530). Both are moments of the recording's own walk

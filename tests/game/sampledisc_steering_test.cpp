@@ -5,7 +5,9 @@
 // it swung round as he turned and the stick, read relative to it, turned
 // with it: sideways spun him on the spot and back never took a step. Let
 // go, the view comes round behind him without passing through him or the
-// city's wall, and a zone's view does not flicker at the zone's edge.
+// city's wall, and a zone's view does not flicker at the zone's edge. The
+// view never comes into him: against a solid it rises over him, and at rest
+// it settles exactly behind him or, where a solid stands there, beside him.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -84,6 +86,61 @@ const TraceLine* At(const std::vector<TraceLine>& lines, unsigned frame) {
     if (t.frame == frame) return &t;
   }
   return nullptr;
+}
+
+// How the follow camera showed the hero over the frames from `from` on in
+// which it had the view: the nearest its eye came to his chest (1.2 m over
+// his feet), the most it moved in a frame, and the widest angle between the
+// way it looked and the way to his chest (he is in the picture within about
+// 25 degrees).
+struct Showing {
+  float nearest = 1e9f, widestMove = 0, widestOff = 0;
+  unsigned nearestAt = 0, moveAt = 0, offAt = 0;
+};
+
+Showing ShowingOf(const std::vector<TraceLine>& lines, unsigned from) {
+  Showing s;
+  const TraceLine* last = nullptr;
+  for (const TraceLine& t : lines) {
+    if (t.frame < from || t.camera != 2) {
+      last = nullptr;
+      continue;
+    }
+    const float cx = t.x - t.eyeX, cy = t.y + 1.2f - t.eyeY, cz = t.z - t.eyeZ;
+    const float toChest = std::sqrt(cx * cx + cy * cy + cz * cz);
+    if (toChest < s.nearest) {
+      s.nearest = toChest;
+      s.nearestAt = t.frame;
+    }
+    const float lx = t.lookX - t.eyeX, ly = t.lookY - t.eyeY, lz = t.lookZ - t.eyeZ;
+    const float looking = std::sqrt(lx * lx + ly * ly + lz * lz);
+    if (toChest > 0.0f && looking > 0.0f) {
+      const float off = std::acos(std::clamp((cx * lx + cy * ly + cz * lz) / (toChest * looking), -1.0f, 1.0f));
+      if (off > s.widestOff) {
+        s.widestOff = off;
+        s.offAt = t.frame;
+      }
+    }
+    if (last != nullptr) {
+      const float mx = t.eyeX - last->eyeX, my = t.eyeY - last->eyeY, mz = t.eyeZ - last->eyeZ;
+      const float move = std::sqrt(mx * mx + my * my + mz * mz);
+      if (move > s.widestMove) {
+        s.widestMove = move;
+        s.moveAt = t.frame;
+      }
+    }
+    last = &t;
+  }
+  return s;
+}
+
+// The eye never within a metre of his chest, never a lurch of a metre in a
+// frame, and he is always in the picture.
+void ExpectShown(const std::vector<TraceLine>& lines, unsigned from) {
+  const Showing s = ShowingOf(lines, from);
+  EXPECT_GT(s.nearest, 1.0f) << "frame " << s.nearestAt << ": the eye " << s.nearest << " m from his chest";
+  EXPECT_LT(s.widestMove, 1.0f) << "frame " << s.moveAt << ": the eye moved " << s.widestMove << " m in a frame";
+  EXPECT_LT(s.widestOff, 0.45f) << "frame " << s.offAt << ": he is " << s.widestOff << " rad off the view's middle";
 }
 
 // One run of the title with a recording written for it.
@@ -269,6 +326,107 @@ TEST(SampleDiscSteering, SteppingInAndOutAtTheFountainZonesEdgeDoesNotFlickerThe
     EXPECT_GE(cuts[i] - cuts[i - 1], 15u)
         << "a view of " << cuts[i] - cuts[i - 1] << " frames from frame " << cuts[i - 1];
   }
+}
+
+// The hero walks toward the camera, lets go and has the view come round
+// behind him, then walks back toward it, east along the path until the
+// camera, backing away before him, meets the rock of the east block and he
+// pushes against the rock's face. The view does not come into him: where the
+// line from his chest to the eye has too little room it rises over him and
+// looks down at him, a little at a time, and once he lets go it swings down
+// and round behind him.
+TEST(SampleDiscSteering, BackingIntoTheRockTheViewRisesOverTheHeroInsteadOfComingIntoHim) {
+  const std::string recording = Still(100) + Stick(0, -1, 60) + Still(200) + Stick(0, -1, 1300) + Still(200);
+  TitleRun run("rock", recording, 100 + 60 + 200 + 1300 + 200);
+  const std::vector<TraceLine> lines = run.Lines();
+  const TraceLine* pushing = At(lines, 1600);
+  ASSERT_TRUE(pushing != nullptr);
+  ASSERT_NEAR(pushing->x, 266.6f, 0.5f) << "not at the rock's west face";
+  ExpectShown(lines, 300);
+  EXPECT_GT(pushing->eyeY, 5.0f) << "the view has not risen over him";
+  EXPECT_LT(std::fabs(pushing->eyeX - pushing->x), 2.0f) << "nor is it over him";
+  EXPECT_LT(lines.back().eyeX, lines.back().x - 5.0f) << "let go, the view is not behind him";
+}
+
+// The hero runs west past the plaza's south-west tree and stops beside it,
+// turned so that the tree stands behind him. The view swings round toward
+// behind him as far as the trunk lets it see him: it stops beside the
+// trunk, which hides nothing of him, instead of settling with the trunk
+// filling the picture.
+TEST(SampleDiscSteering, StoppedBeforeATreeTheViewSettlesWhereTheTrunkHidesNothingOfHim) {
+  const std::string recording = Still(100) + Stick(-1, 0, 20) + Still(150) + Stick(0, 1, 108) + Still(20) +
+                                Stick(-1, 0, 20) + Still(150) + Stick(0, 1, 555) + Still(30) + Stick(1, 0, 20) +
+                                Still(300);
+  TitleRun run("tree", recording, 100 + 20 + 150 + 108 + 20 + 20 + 150 + 555 + 30 + 20 + 300);
+  const std::vector<TraceLine> lines = run.Lines();
+  const TraceLine& end = lines.back();
+  constexpr float kTreeX = 135, kTreeZ = 135;
+  ASSERT_LT(std::hypot(end.x - kTreeX, end.z - kTreeZ), 3.5f) << "not by the tree: " << end.x << ", " << end.z;
+  ExpectShown(lines, 1150);
+  // The trunk (a metre across) and the line from the eye to his chest, seen
+  // from above: the line passes it with room for his shoulders.
+  const Ground eye = Eye(end), feet = Feet(end), tree{kTreeX, kTreeZ};
+  const Ground along = Minus(feet, eye);
+  const float t = std::clamp(Dot(Minus(tree, eye), along) / Dot(along, along), 0.0f, 1.0f);
+  const Ground nearest{eye.x + t * along.x, eye.z + t * along.z};
+  EXPECT_GT(Length(Minus(tree, nearest)), 0.5f + 0.3f) << "the trunk stands in the line to him";
+}
+
+// Walked straight toward the camera and let go, the hero has the view swing
+// round to exactly behind him: the swing slows as it comes round but ends
+// there within a second after its half turn, instead of creeping on degrees
+// short of it.
+TEST(SampleDiscSteering, LetGoTheViewSettlesExactlyBehindTheHero) {
+  TitleRun run("settle", Still(kStill) + Stick(0, 1, 60) + Stick(0, -1, kHeld), kStill + 60 + kHeld + 200);
+  const std::vector<TraceLine> lines = run.Lines();
+  const unsigned stopped = LastStep(lines);
+  const TraceLine* before = At(lines, stopped - 10);
+  const TraceLine* settled = At(lines, stopped + 140);
+  ASSERT_TRUE(before != nullptr && settled != nullptr);
+  Ground walked = Minus(Feet(*settled), Feet(*before));
+  walked = {walked.x / Length(walked), walked.z / Length(walked)};
+  Ground fromFeet = Minus(Eye(*settled), Feet(*settled));
+  fromFeet = {fromFeet.x / Length(fromFeet), fromFeet.z / Length(fromFeet)};
+  const float cross = walked.x * fromFeet.z - walked.z * fromFeet.x;
+  const float off = std::atan2(cross, -Dot(walked, fromFeet));
+  EXPECT_LT(std::fabs(off), 0.0035f) << "140 frames after he stopped the view is " << off * 57.3f
+                                     << " degrees short of straight behind him";
+  ExpectShown(lines, stopped);
+}
+
+// The street's rail camera at the street's east end (x 185): a run north
+// just east of the end clips the rail's zone and keeps the follow view (it
+// cut to the rail and back); one a metre and a half inside it has the rail
+// from its north side, ahead of him, and as he runs out of the street's
+// north edge the follow view cuts behind him instead of taking over the
+// rail's view and backing away before him.
+TEST(SampleDiscSteering, RunningNorthAtTheStreetsEastEndTheViewStaysBehindTheHero) {
+  auto recording = [](unsigned west) {
+    return Still(100) + Stick(0, -1, west) + Still(200) + Stick(-1, 0, 20) + Still(200) + Stick(0, 1, 500) + Still(60);
+  };
+  TitleRun clip("east_clip", recording(52), 100 + 52 + 200 + 20 + 200 + 500 + 60);
+  TitleRun through("east_through", recording(58), 100 + 58 + 200 + 20 + 200 + 500 + 60);
+  {
+    const std::vector<TraceLine> lines = clip.Lines();
+    ASSERT_GT(lines.back().z, 195.0f) << "did not run north past the street";
+    for (const TraceLine& t : lines) {
+      if (t.z > 176 && t.z < 194) ASSERT_EQ(t.camera, 2) << "frame " << t.frame << " at " << t.x << ", " << t.z;
+    }
+  }
+  const std::vector<TraceLine> lines = through.Lines();
+  ASSERT_GT(lines.back().z, 195.0f) << "did not run north past the street";
+  const TraceLine* left = nullptr;
+  bool railed = false;
+  for (const TraceLine& t : lines) {
+    railed = railed || t.camera == 1;
+    if (railed && t.camera == 2) {
+      left = &t;
+      break;
+    }
+  }
+  ASSERT_TRUE(left != nullptr) << "the rail never had the view, or kept it";
+  EXPECT_LT(left->eyeZ, left->z - 4.0f) << "frame " << left->frame << ": the view is not behind him";
+  ExpectShown(lines, left->frame);
 }
 
 }  // namespace

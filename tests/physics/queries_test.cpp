@@ -78,6 +78,33 @@ TEST_F(Queries, TheHitListKeepsTheNearestHitsInOrder) {
   EXPECT_EQ(HavokPhysics::DoRayCastList(&from, &to, kDynamic, one.data(), 0), 0);
 }
 
+// The nearest fixed body past any number of moving ones and phantoms nearer
+// on the ray (the follow camera's line of sight: boxes and people in front
+// of a wall hide no wall), and nothing where only moving bodies lie.
+TEST_F(Queries, TheFixedRayFindsTheNearestFixedBodyPastMovingOnes) {
+  for (int i = 0; i < 6; ++i) AddBox({1.0f + 0.9f * static_cast<float>(i), 0, 0}, kDynamic, 0.3f, hkpMotion::MOTION_DYNAMIC);
+  hkpRigidBody* keyframed = AddBox({7.0f, 0, 0}, kDynamic, 0.3f, hkpMotion::MOTION_KEYFRAMED);
+  ASSERT_NE(keyframed, nullptr);
+  AddBox({9.0f, 0, 0}, kDynamic, 0.5f, hkpMotion::MOTION_FIXED);
+  AddBox({12.0f, 0, 0}, kDynamic, 0.5f, hkpMotion::MOTION_FIXED);
+  const V_t from{0, 0, 0};
+  const V_t to{20, 0, 0};
+  HitList four(4);
+  const int n = HavokPhysics::DoRayCastList(&from, &to, kDynamic, four.data(), 4);
+  ASSERT_EQ(n, 4);
+  for (int i = 0; i < n; ++i) EXPECT_NE(four[i].body->getMotionType(), hkpMotion::MOTION_FIXED) << "the list is full of boxes";
+  float fraction = -1;
+  V_t normal{};
+  ASSERT_EQ(HavokPhysics::DoRayCastFixed(&from, &to, kDynamic, &fraction, &normal), 1);
+  EXPECT_NEAR(fraction * 20.0f, 9.0f - 0.52f, 1e-2f) << "the nearer of the two fixed boxes";
+  EXPECT_NEAR(normal.x, -1.0f, 1e-4f);
+  const V_t shortTo{8, 0, 0};
+  fraction = -1;
+  EXPECT_EQ(HavokPhysics::DoRayCastFixed(&from, &shortTo, kDynamic, &fraction, &normal), 0);
+  EXPECT_EQ(fraction, -1) << "a miss leaves the outputs alone";
+  EXPECT_EQ(HavokPhysics::DoRayCastFixed(&from, &to, kDynamic, nullptr, nullptr), 1);
+}
+
 // The collector as the kit drives it, with hits reported in a given order.
 TEST_F(Queries, TheHitCollectorReplacesTheFarthestHitAndNarrowsTheCast) {
   std::vector<hkpRigidBody*> bodies;

@@ -285,6 +285,15 @@ def rock():
     return m
 
 
+def ledgerock():
+    """The ledge rock: a block of 6 x 2 x 4 metres with a flat top, where the
+    climb over its ledge comes up and where the player and what he drops
+    there stand."""
+    m = Mesh()
+    m.box("stone.png", -3, 0, -2, 3, 2, 2)
+    return m
+
+
 def kerb():
     """A kerb: a raised stone pavement of 10 x 0.25 x 6 metres that the player jumps onto."""
     m = Mesh()
@@ -663,6 +672,7 @@ def main():
                 out.write(ground(column, row).text("The ground of the sample city's cell %d %d." % (column, row)))
     for name, make, what in [("house", house, "A house"), ("house_porch", house, "The yard's house"),
                              ("tree", tree, "A tree"), ("rock", rock, "A rock"),
+                             ("ledgerock", ledgerock, "The ledge rock"),
                              ("kerb", kerb, "A kerb"), ("crate", crate, "A crate"),
                              ("pushbox", pushbox, "A box to push"), ("wall", wall, "A low wall"),
                              ("border", border, "A stretch of the border wall"),
