@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cctype>
+#include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -735,6 +738,154 @@ TEST(SampleDiscTraversal, APutsTheStandsSlingshotAwayAndThePlayerWalksOff) {
   EXPECT_GT(back->frame, press);
   EXPECT_LT(back->frame, press + 40) << "the slingshot is put away at once";
   EXPECT_GT(std::hypot(run.lines.back().x - aiming->x, run.lines.back().z - aiming->z), 2.0f) << "walked off";
+}
+
+}  // namespace
+
+namespace {
+
+// A recording one line a frame: comments and blank lines dropped, "*N"
+// written out N times.
+std::vector<std::string> FrameLines(const std::string& text) {
+  std::vector<std::string> frames;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    line = line.substr(0, line.find('#'));
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+    if (line.empty()) continue;
+    int times = 1;
+    if (const size_t star = line.rfind(" *"); star != std::string::npos) {
+      times = std::atoi(line.c_str() + star + 2);
+      line.erase(star);
+    }
+    for (int i = 0; i < times; ++i) frames.push_back(line);
+  }
+  return frames;
+}
+
+std::vector<std::string> RecordingFrames(const char* input) {
+  return FrameLines(ReadFile(std::string(BRISVANE_TEST_DATA) + "/input/" + input));
+}
+
+// A walk of the title's world (from its 91st frame, where each of those
+// recordings starts to move) played in the errand instead: a new game, and
+// the walk from the frame the errand gives the player control, from the same
+// place and under the same camera.
+std::vector<std::string> InTheErrand(const std::vector<std::string>& walk) {
+  std::vector<std::string> frames = RecordingFrames("new_game.txt");
+  frames.resize(738, "-");
+  frames.insert(frames.end(), walk.begin() + 90, walk.end());
+  return frames;
+}
+
+// Every held mode outlasts whatever stops the game while the player holds
+// it: the pause menu (whose panel borrows the player's own person to show it
+// turning), a save from it, the Home Button Menu, a pulled remote and the
+// title's menu. After it the mode goes on where it stood and answers the
+// stick and the buttons: on the beam the balance holds and the stick walks
+// the player on along it and off its south end; with the box in the hands
+// the stick walks the player on carrying it and B puts it away.
+TEST(SampleDiscTraversal, EveryHeldModeOutlastsAPauseAndAnswersAfterIt) {
+  const NoExitLeakScan noExitLeakScan;
+  enum class Held { kBalance, kCarry };
+  struct Case {
+    const char* name;
+    Held held;
+    bool errand;  // played in the errand (else in the title's world)
+    int at;       // the frame of the recording the lines come in before
+    std::vector<std::string> lines;
+    int frames;
+    const char* language;
+  };
+  const std::vector<std::string> pause = {"1", "- *40", "1", "- *20"};
+  const std::vector<Case> cases = {
+      {"the pause menu", Held::kBalance, true, 1600, pause, 2000, "en"},
+      {"a save from the pause menu", Held::kBalance, true, 1600,
+       {"1", "- *20", "down", "- *5", "down", "- *5", "down", "- *5", "a", "- *60", "a", "- *60", "a", "- *60", "1",
+        "- *20"},
+       2200, "de"},
+      {"the Home Button Menu", Held::kBalance, true, 1600, {"home", "- *30", "b", "- *20"}, 2000, "en"},
+      {"a pulled remote", Held::kBalance, true, 1600, {"disconnect=0 *60", "connect=0", "- *10", "a", "- *60"}, 2100,
+       "de"},
+      {"the title's menu", Held::kBalance, false, 950, pause, 1450, "en"},
+      {"the pause menu, carrying", Held::kCarry, true, 1642, pause, 1900, "de"},
+  };
+  struct Play {
+    std::unique_ptr<Program> program;
+    std::string input, trace;
+  };
+  std::vector<Play> plays;
+  for (const Case& c : cases) {
+    std::vector<std::string> frames =
+        RecordingFrames(c.held == Held::kBalance ? "beam_walk.txt" : "box_carry.txt");
+    if (c.errand) frames = InTheErrand(frames);
+    std::vector<std::string> lines;
+    for (const std::string& line : c.lines) {
+      const std::vector<std::string> expanded = FrameLines(line);
+      lines.insert(lines.end(), expanded.begin(), expanded.end());
+    }
+    frames.insert(frames.begin() + (c.at - 1), lines.begin(), lines.end());
+    const std::string stem =
+        testing::TempDir() + "held_" + std::to_string(getpid()) + "_" + std::to_string(plays.size());
+    Play play{nullptr, stem + "_input.txt", stem + "_trace.txt"};
+    {
+      std::ofstream out(play.input);
+      for (const std::string& f : frames) out << f << "\n";
+    }
+    play.program = std::make_unique<Program>(std::vector<std::string>{
+        "--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", std::to_string(c.frames), "--fixed-dt",
+        "0.0166667", "--no-sound", "--language", c.language, "--input", play.input, "--player-trace", play.trace});
+    plays.push_back(std::move(play));
+  }
+  constexpr int kModeNormal = 0, kModePutAway = 8, kModeBalance = 10;
+  constexpr int kStateBalance = 18;
+  constexpr float kBeamX = 136.5f, kBeamSouth = 114.5f;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(plays[i].program->Wait(), 0) << plays[i].program->Err();
+    EXPECT_EQ(TraversalTroubleIn(plays[i].program->Err()), "");
+    const std::vector<TraceLine> lines = ReadTrace(ReadFile(plays[i].trace));
+    std::remove(plays[i].input.c_str());
+    std::remove(plays[i].trace.c_str());
+    // The span the mode is held in, as [first, last] line indices.
+    const auto holds = [&](const TraceLine& t) {
+      return c.held == Held::kBalance ? t.mode == kModeBalance : t.carried != 0u && t.mode == kModeNormal;
+    };
+    const auto first = std::find_if(lines.begin(), lines.end(), holds);
+    ASSERT_NE(first, lines.end()) << "never held the mode";
+    const auto end = std::find_if_not(first, lines.end(), holds);
+    ASSERT_NE(end, lines.end()) << "held the mode to the end of the play";
+    // The break: a stretch of more than 25 frames in which the player stands
+    // where it stood, untraced while the game is paused (on the title, whose
+    // world plays on behind its menu, held still). The beam's walk never
+    // stands so long by itself.
+    auto still = first;
+    for (auto t = first + 1; t != end && still == first; ++t) {
+      const auto near = [&](const TraceLine& a) { return std::hypot(a.x - t->x, a.z - t->z) < 0.05f; };
+      auto from = t - 1;
+      while (from != first && near(*(from - 1))) --from;
+      if (near(*from) && t->frame > from->frame + 25 && (c.held == Held::kBalance || t->frame > (t - 1)->frame + 1)) {
+        still = t;
+      }
+    }
+    ASSERT_NE(still, first) << "the break did not come while the mode was held";
+    if (c.held == Held::kBalance) {
+      for (auto t = first; t != end; ++t) {
+        EXPECT_EQ(t->state, kStateBalance) << t->frame << ": the body left its balance";
+        EXPECT_NEAR(t->x, kBeamX, 0.01f) << t->frame;
+      }
+      EXPECT_LT((end - 1)->z, still->z - 1.0f) << "did not walk on along the beam after the break";
+      EXPECT_NEAR((end - 1)->z, kBeamSouth, 0.1f) << "let go of before the south end";
+      EXPECT_EQ(end->mode, kModeNormal);
+      EXPECT_LT(lines.back().z, kBeamSouth - 1.0f) << "did not walk on south off the beam";
+    } else {
+      float walked = 0.0f;
+      for (auto t = still + 1; t != end; ++t) walked += std::hypot(t->x - (t - 1)->x, t->z - (t - 1)->z);
+      EXPECT_GT(walked, 1.0f) << "did not walk on carrying the box after the break";
+      EXPECT_EQ(end->mode, kModePutAway) << end->frame << ": B did not put the box away";
+    }
+  }
 }
 
 }  // namespace
