@@ -10,6 +10,7 @@
 #include <initializer_list>
 
 #include "character/personsim.h"
+#include "character/personsimflags.h"
 #include "physics/triggercomponent.h"
 #include "physics/triggerlistener.h"
 #include "physics/triggermgr.h"
@@ -84,7 +85,13 @@ void Player::Update(Input* input, float dt) {
     } else {
       mpBody->mnFlags &= ~kPsfSpawning;
     }
-    switch (mnMode) {
+    // Under a modal menu every mode but the normal one (which its lock
+    // holds) stands as it is: the menu takes the presses and the stick.
+    const int mode = mnMode != kModeNormal && Player_InterfaceHoldsControls() ? kModeMenuHeld : mnMode;
+    switch (mode) {
+      case kModeMenuHeld:
+        HoldModeUnderMenu();
+        break;
       case kModeNormal:
         UpdateModeNormal(locked);
         break;
@@ -118,6 +125,13 @@ void Player::Update(Input* input, float dt) {
     UpdateInteractionTail(locked);
   }
   UpdateEndOfFrame();
+}
+
+void Player::HoldModeUnderMenu() {
+  const V_t still{0, 0, 0};
+  mpBody->SetMoveDirection(&still);
+  mpBody->mnFlags &= ~kPsfStickInput;
+  mpBody->UpdateShadowMap();
 }
 
 void Player::FeelTriggerTags() {

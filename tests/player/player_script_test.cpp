@@ -397,6 +397,45 @@ TEST_F(PlayerScriptTest, OnTheBeamTheBalanceDriftsTheStickPushesItBackAndAnEndFa
   EXPECT_EQ(mPlayer->mnMode, Player::kModeBalance);
 }
 
+// A modal menu (the title's, the pause's) takes the presses and the stick: the
+// balance held under it stands as it is, neither drifting nor pushed, until
+// the menu closes and the stick reaches it again. A body that leaves its
+// balance while the player holds the mode (knocked out of it, or given back
+// idle) is let go of: the mode ends at the next update.
+TEST_F(PlayerScriptTest, AModalMenuHoldsTheBalanceAndABodyOffItsBalanceIsLetGo) {
+  const TestStores stores;
+  Start("- *10\na stick=1,0 *20\n- *10\n- stick=1,0 *20\n- *100\n");
+  Run("p:balancemode(true, 0.5)");
+  Run("p:balancelocked(false)");
+  Frames(10);
+  const float before = mPlayer->mfBalanceValue;
+  ASSERT_NE(before, 0.0f);
+  static int sMenu = 0;
+  static const PlayerHooks kMenu = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                    nullptr, nullptr, nullptr, nullptr, nullptr, [] { return sMenu; }};
+  Player_SetHooks(&kMenu);
+  sMenu = 1;
+  for (int frame = 0; frame < 20; ++frame) {
+    Frames(1);
+    ASSERT_EQ(mPlayer->mnMode, Player::kModeBalance) << frame;
+    ASSERT_EQ(mPlayer->mfBalanceValue, before) << frame << ": moved under the menu";
+    ASSERT_EQ(Body().mvMoveDir.x, 0.0f) << frame;
+    ASSERT_EQ(Body().mvMoveDir.z, 0.0f) << frame;
+  }
+  sMenu = 0;
+  Frames(10);
+  const float closed = mPlayer->mfBalanceValue;
+  EXPECT_NE(closed, before) << "drifts again once the menu closes";
+  Frames(20);
+  EXPECT_LT(mPlayer->mfBalanceValue, closed - 0.2f) << "the stick pushes it again";
+  Player_SetHooks(nullptr);
+
+  Body().SwitchState(kPsIdle);
+  Frames(1);
+  EXPECT_EQ(mPlayer->mnMode, Player::kModeNormal) << "held on a body that left its balance";
+  EXPECT_EQ(mPlayer->mfBalanceValue, 0.0f);
+}
+
 // The input callback gets the controller's script table and dt every update,
 // until nil clears it; a third argument suppresses the edges for frames.
 TEST_F(PlayerScriptTest, TheInputCallbackRunsEveryUpdate) {
