@@ -889,3 +889,41 @@ TEST(SampleDiscTraversal, EveryHeldModeOutlastsAPauseAndAnswersAfterIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The title's menu over the hero balancing on the beam (the title's world
+// plays on behind it): its A chooses New game and nothing else; the hero
+// stays on the beam, balancing, until the title's world goes.
+TEST(SampleDiscTraversal, TheTitleMenusAChoosesNewGameAndLeavesTheBalanceAlone) {
+  const NoExitLeakScan noExitLeakScan;
+  std::vector<std::string> frames = RecordingFrames("beam_walk.txt");
+  const std::vector<std::string> menu = {"1", "-", "a type=Hero\\n"};
+  frames.insert(frames.begin() + 949, menu.begin(), menu.end());
+  frames.resize(1100, "-");
+  std::string input;
+  for (const std::string& f : frames) input += f + "\n";
+  const std::string path = testing::TempDir() + "title_menu_beam_" + std::to_string(getpid()) + ".txt";
+  {
+    std::ofstream out(path);
+    out << input;
+  }
+  const TracedRun run = PlayInput(path, 1100);
+  std::remove(path.c_str());
+  ASSERT_EQ(run.status, 0) << run.log;
+  constexpr int kModeBalance = 10, kStateBalance = 18;
+  const unsigned press = FirstPress(run.lines, kButtonA);
+  ASSERT_NE(press, 0u) << "no A";
+  const auto at = std::find_if(run.lines.begin(), run.lines.end(), [&](const TraceLine& t) { return t.frame == press; });
+  ASSERT_NE(at, run.lines.end());
+  EXPECT_EQ((at - 1)->mode, kModeBalance) << "the menu opened over the balance";
+  // The title's world ends a frame or so after the A; the new game's player
+  // starts elsewhere.
+  for (auto t = at; t != run.lines.end() && t->frame < press + 3 && std::fabs(t->x - at->x) < 1.0f; ++t) {
+    EXPECT_EQ(t->mode, kModeBalance) << t->frame << ": the menu's A reached the hero";
+    EXPECT_EQ(t->state, kStateBalance) << t->frame;
+    EXPECT_NEAR(t->y, at->y, 0.01f) << t->frame << ": jumped";
+  }
+}
+
+}  // namespace
