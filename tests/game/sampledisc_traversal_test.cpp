@@ -927,3 +927,97 @@ TEST(SampleDiscTraversal, TheTitleMenusAChoosesNewGameAndLeavesTheBalanceAlone) 
 }
 
 }  // namespace
+
+namespace {
+
+// The beam takes the player only when it steps onto an end on its feet:
+// running south at the north end with A pressed 1.8 m short of it (once, and
+// again in the air for the double jump), the player flies on over the end
+// and is never taken out of the air; wherever it comes down it is not
+// balancing before its feet are back on the ground.
+TEST(SampleDiscTraversal, TheBeamTakesThePlayerOnItsFeetNotOutOfTheAir) {
+  const NoExitLeakScan noExitLeakScan;
+  constexpr int kModeBalance = 10;
+  constexpr int kStateJump = 4, kStateAir = 3;
+  constexpr float kBeamNorth = 120.5f;
+  // The frames of beam_walk.txt the presses go into (the recording's run
+  // south reaches 1.8 m short of the north end at the first).
+  const std::vector<std::vector<int>> presses = {{839}, {839, 851}};
+  for (const std::vector<int>& at : presses) {
+    SCOPED_TRACE(at.size() == 1 ? "a jump" : "a double jump");
+    std::vector<std::string> frames = RecordingFrames("beam_walk.txt");
+    for (const int frame : at) frames[frame - 1] = "a" + frames[frame - 1].substr(1);
+    frames.resize(1000, "-");
+    const std::string path = testing::TempDir() + "beam_jump_" + std::to_string(getpid()) + ".txt";
+    {
+      std::ofstream out(path);
+      for (const std::string& f : frames) out << f << "\n";
+    }
+    const TracedRun run = PlayInput(path, 1000);
+    std::remove(path.c_str());
+    ASSERT_EQ(run.status, 0) << run.log;
+    EXPECT_EQ(TraversalTroubleIn(run.log), "") << run.log;
+    const unsigned press = FirstPress(run.lines, kButtonA);
+    ASSERT_NE(press, 0u);
+    const auto jump = std::find_if(run.lines.begin(), run.lines.end(), [&](const TraceLine& t) { return t.frame == press; });
+    ASSERT_NE(jump, run.lines.end());
+    EXPECT_GT(jump->z, kBeamNorth + 1.5f) << "pressed 1.8 m short of the end";
+    EXPECT_LT(jump->z, kBeamNorth + 2.1f);
+    // Over the end, high in the air, the jump goes on.
+    const auto over = std::find_if(jump, run.lines.end(), [&](const TraceLine& t) { return t.z < kBeamNorth; });
+    ASSERT_NE(over, run.lines.end());
+    EXPECT_GT(over->y, 0.8f) << "not over the end in the air";
+    for (auto t = jump; t != run.lines.end() && t->frame < press + 40; ++t) {
+      EXPECT_NE(t->mode, kModeBalance) << t->frame << ": taken out of the air at y " << t->y;
+    }
+    for (auto t = jump + 1; t != run.lines.end(); ++t) {
+      if (t->mode != kModeBalance || (t - 1)->mode == kModeBalance) continue;
+      EXPECT_NE((t - 1)->state, kStateJump) << t->frame << ": taken out of a jump";
+      EXPECT_NE((t - 1)->state, kStateAir) << t->frame << ": taken out of a fall";
+      EXPECT_LT((t - 1)->y, 0.2f) << t->frame << ": taken out of the air";
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The lifted box carried in both hands (push box_lift.txt's box a metre west,
+// then south) onto the beam's north end: the beam's script asks, the player
+// who cannot balance refuses, and the box stays in the hands; a refusal the
+// script expects is no script error on the terminal of a plain run.
+TEST(SampleDiscTraversal, TheBoxCarriedOntoTheBeamIsRefusedQuietly) {
+  const NoExitLeakScan noExitLeakScan;
+  std::vector<std::string> frames = RecordingFrames("box_lift.txt");
+  frames.resize(900);  // the box lifted, before Z sets it down
+  for (const std::string& line : {"- stick=-1,0 *100", "- *60", "- stick=1,0 *500"}) {
+    const std::vector<std::string> expanded = FrameLines(line);
+    frames.insert(frames.end(), expanded.begin(), expanded.end());
+  }
+  const std::string stem = testing::TempDir() + "beam_box_" + std::to_string(getpid());
+  {
+    std::ofstream out(stem + ".txt");
+    for (const std::string& f : frames) out << f << "\n";
+  }
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "1700", "--fixed-dt", "0.0166667",
+               "--no-sound", "--input", stem + ".txt", "--player-trace", stem + "_trace.txt"},
+              true, brisvane_test::Drawing::kReadFrames, brisvane_test::Saves::kOwnFolder,
+              brisvane_test::Terminal::kAsThePlayerSeesIt);
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  const std::vector<TraceLine> lines = ReadTrace(ReadFile(stem + "_trace.txt"));
+  std::remove((stem + ".txt").c_str());
+  std::remove((stem + "_trace.txt").c_str());
+  EXPECT_EQ(run.Err().find("script error"), std::string::npos) << run.Err();
+  EXPECT_EQ(TraversalTroubleIn(run.Err()), "");
+  constexpr int kModePushBox = 4;
+  const auto lifted = std::find_if(lines.begin(), lines.end(), [](const TraceLine& t) { return t.mode == kModePushBox; });
+  ASSERT_NE(lifted, lines.end()) << "the box never lifted";
+  const auto onEnd = std::find_if(lifted, lines.end(), [](const TraceLine& t) {
+    return std::fabs(t.x - 136.5f) < 0.05f && t.z < 120.4f;
+  });
+  ASSERT_NE(onEnd, lines.end()) << "never carried onto the beam's north end";
+  for (auto t = lifted; t != lines.end(); ++t) EXPECT_EQ(t->mode, kModePushBox) << t->frame << ": the box left the hands";
+}
+
+}  // namespace

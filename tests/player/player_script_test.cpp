@@ -317,7 +317,7 @@ TEST_F(PlayerScriptTest, BalanceAndSlingshotModes) {
   Run("p:balancemode()");
   EXPECT_EQ(mPlayer->mbBalanceLocked, 1) << "a wrong count still locks the balance";
   EXPECT_NE(Error().find("Wrong param count"), std::string::npos);
-  Run("p:balancemode(true, 0.5)");
+  EXPECT_EQ(Run("return p:balancemode(true, 0.5)").value, 1u) << "taken";
   EXPECT_EQ(mPlayer->mnMode, Player::kModeBalance);
   EXPECT_EQ(Body().mnState, kPsBalance) << "the body balances";
   EXPECT_EQ(Body().mfBalanceSpeed, 0.5f);
@@ -345,12 +345,16 @@ TEST_F(PlayerScriptTest, BalanceAndSlingshotModes) {
   EXPECT_EQ(mPlayer->mnSlingshotRequest, 3);
   EXPECT_EQ(mPlayer->mbQuickReturn, 1);
   // Outside the person state (aiming here, a box carried alike) a balance
-  // asked for, or ended, is refused: reported, and nothing changes.
+  // asked for, or ended, is refused: the answer is false, no script error
+  // (a script asking as the player steps somewhere expects it), and nothing
+  // changes.
   const int state = Body().mnState;
-  for (const char* call : {"p:balancemode(true, 0.5)", "p:balancemode(false)"}) {
+  for (const char* call : {"return p:balancemode(true, 0.5)", "return p:balancemode(false)"}) {
     SCOPED_TRACE(call);
-    Run(call);
-    EXPECT_NE(Error().find("needs to be in person state"), std::string::npos);
+    const VM::VarType answer = Run(call);
+    EXPECT_EQ(answer.type, VM::TYPE_BOOLEAN);
+    EXPECT_EQ(answer.value, 0u) << "refused";
+    EXPECT_EQ(Error(), "");
     EXPECT_EQ(mPlayer->mnMode, Player::kModeSlingshot);
     EXPECT_EQ(Body().mnState, state);
     EXPECT_EQ(mPlayer->mnSlingshotRequest, 3);
