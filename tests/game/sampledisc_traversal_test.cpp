@@ -1021,3 +1021,70 @@ TEST(SampleDiscTraversal, TheBoxCarriedOntoTheBeamIsRefusedQuietly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shooting stand (stand_leave.txt) with its A moved: at the frame the
+// stand hands over the slingshot and at frames after it (while the slingshot
+// is still being taken up too) A puts the slingshot away and gives the
+// player back; an A while the stand holds the player still, before the hand
+// over, lets him go without it. A first play finds the hand-over's frame.
+TEST(SampleDiscTraversal, AnAAtAnyFrameOnTheStandLetsThePlayerGo) {
+  const NoExitLeakScan noExitLeakScan;
+  constexpr int kModeNormal = 0, kModeSlingshot = 7;
+  const std::vector<std::string> frames = RecordingFrames("stand_leave.txt");
+  const auto own = std::find(frames.begin(), frames.end(), "a");
+  ASSERT_NE(own, frames.end());
+  const TracedRun first = PlayRecording("stand_leave.txt", 520);
+  ASSERT_EQ(first.status, 0) << first.log;
+  const auto handed = std::find_if(first.lines.begin(), first.lines.end(),
+                                   [](const TraceLine& t) { return t.mode == kModeSlingshot; });
+  ASSERT_NE(handed, first.lines.end());
+  // The trace's frame of a recording's line.
+  const int shift = static_cast<int>(FirstPress(first.lines, kButtonA)) - static_cast<int>(own - frames.begin() + 1);
+  const std::vector<int> after = {-10, 0, 1, 3, 6, 10, 20};
+  struct Play {
+    std::unique_ptr<Program> program;
+    std::string input, trace;
+  };
+  std::vector<Play> plays;
+  for (const int k : after) {
+    std::vector<std::string> moved = frames;
+    moved[own - frames.begin()] = "-";
+    const int line = static_cast<int>(handed->frame) + k - shift;  // from 1
+    ASSERT_GT(line, 0);
+    moved[line - 1] = "a" + moved[line - 1].substr(1);
+    const std::string stem = testing::TempDir() + "stand_a_" + std::to_string(getpid()) + "_" + std::to_string(plays.size());
+    Play play{nullptr, stem + ".txt", stem + "_trace.txt"};
+    {
+      std::ofstream out(play.input);
+      for (const std::string& f : moved) out << f << "\n";
+    }
+    play.program = std::make_unique<Program>(std::vector<std::string>{
+        "--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "520", "--fixed-dt", "0.0166667", "--no-sound",
+        "--input", play.input, "--player-trace", play.trace});
+    plays.push_back(std::move(play));
+  }
+  for (size_t i = 0; i < after.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "A " << after[i] << " frames after the hand-over");
+    ASSERT_EQ(plays[i].program->Wait(), 0) << plays[i].program->Err();
+    EXPECT_EQ(TraversalTroubleIn(plays[i].program->Err()), "");
+    const std::vector<TraceLine> lines = ReadTrace(ReadFile(plays[i].trace));
+    std::remove(plays[i].input.c_str());
+    std::remove(plays[i].trace.c_str());
+    const unsigned press = FirstPress(lines, kButtonA);
+    ASSERT_EQ(static_cast<int>(press), static_cast<int>(handed->frame) + after[i]);
+    const auto aiming = std::find_if(lines.begin(), lines.end(), [](const TraceLine& t) { return t.mode == kModeSlingshot; });
+    if (after[i] < 0) {
+      EXPECT_EQ(aiming, lines.end()) << "the slingshot taken up after an A that let the player go";
+    } else {
+      ASSERT_NE(aiming, lines.end());
+      const auto back = std::find_if(aiming, lines.end(), [](const TraceLine& t) { return t.mode == kModeNormal; });
+      ASSERT_NE(back, lines.end()) << "held in the slingshot's aim for good";
+      EXPECT_LT(back->frame, press + 60) << "the slingshot is put away at once";
+    }
+    EXPECT_GT(std::hypot(lines.back().x - 212.0f, lines.back().z - 160.0f), 2.0f) << "did not walk off the stand";
+  }
+}
+
+}  // namespace
