@@ -129,7 +129,8 @@ PersonPreview::~PersonPreview() {
   // animation back next update); one left while borrowed ends in the idle.
   p.Beam(&mvPosition, mfHeading, p.mnState == mnState ? 0 : 1);
   p.DoDetach();
-  if (ridden != nullptr && ridden->IsDead() == 0) {
+  // (The lock held since the borrow kept the container ridden on.)
+  if (ridden != nullptr) {
     p.DoAttach(ridden, (mnFlags & kPsfAttachYaw) != 0 ? 1 : 0, (mnFlags & kPsfAttachVelocity) != 0 ? 1 : 0,
                &mvRiddenOffset);
   } else if (ridden == nullptr && mpRiddenMtx != nullptr) {
