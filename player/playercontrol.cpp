@@ -50,8 +50,9 @@ void Player::Update(Input* input, float dt) {
     mpInput = bound;
     mpBody->mpInput = bound;
   }
-  // The script's input callback sees the controller's script table first.
-  if (mpInputCallback != nullptr) CallInputCallback(input, dt);
+  // The script's input callback sees the controller's script table first;
+  // under a modal menu, which takes the presses, it runs without one.
+  if (mpInputCallback != nullptr) CallInputCallback(Player_InterfaceHoldsControls() ? nullptr : input, dt);
   if (mnEdgeSuppressionFrames > 0 && input != nullptr) {
     Input_ClearEdge(input);
     --mnEdgeSuppressionFrames;

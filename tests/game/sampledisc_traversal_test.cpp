@@ -1088,3 +1088,48 @@ TEST(SampleDiscTraversal, AnAAtAnyFrameOnTheStandLetsThePlayerGo) {
 }
 
 }  // namespace
+
+namespace {
+
+// The title's menu opened over the stand's aim (stand_leave.txt, 1 a little
+// after the hand-over): its presses are the menu's (down to Options, A, B
+// back, B closing it); neither the stand's watch for A nor the slingshot
+// hears them. The player aims on until the recording's own A puts the
+// slingshot away.
+TEST(SampleDiscTraversal, TheTitleMenusPressesDoNotReachTheStand) {
+  const NoExitLeakScan noExitLeakScan;
+  constexpr int kModeSlingshot = 7;
+  std::vector<std::string> frames = RecordingFrames("stand_leave.txt");
+  std::vector<std::string> menu = {"1"};
+  for (const char* line : {"- *10", "down", "- *5", "down", "- *5", "a", "- *20", "b", "- *10", "b", "- *20"}) {
+    const std::vector<std::string> expanded = FrameLines(line);
+    menu.insert(menu.end(), expanded.begin(), expanded.end());
+  }
+  frames.insert(frames.begin() + 345, menu.begin(), menu.end());
+  const std::string path = testing::TempDir() + "stand_menu_" + std::to_string(getpid()) + ".txt";
+  {
+    std::ofstream out(path);
+    for (const std::string& f : frames) out << f << "\n";
+  }
+  const TracedRun run = PlayInput(path, 600);
+  std::remove(path.c_str());
+  ASSERT_EQ(run.status, 0) << run.log;
+  const auto aiming = std::find_if(run.lines.begin(), run.lines.end(),
+                                   [](const TraceLine& t) { return t.mode == kModeSlingshot; });
+  ASSERT_NE(aiming, run.lines.end());
+  const unsigned opened = FirstPress(run.lines, 0x08000000);  // 1
+  ASSERT_GT(opened, aiming->frame) << "the menu opened before the stand handed over the slingshot";
+  unsigned lastA = 0;
+  for (const TraceLine& t : run.lines) {
+    if ((t.pressed & kButtonA) != 0u) lastA = t.frame;
+  }
+  ASSERT_GT(lastA, FirstPress(run.lines, kButtonA)) << "the menu's A and the recording's own";
+  for (auto t = aiming; t != run.lines.end() && t->frame <= lastA; ++t) {
+    EXPECT_EQ(t->mode, kModeSlingshot) << t->frame << ": a press of the menu reached the stand";
+  }
+  const auto back = std::find_if(aiming, run.lines.end(), [](const TraceLine& t) { return t.mode != kModeSlingshot; });
+  ASSERT_NE(back, run.lines.end()) << "the recording's own A did not put the slingshot away";
+  EXPECT_LT(back->frame, lastA + 40);
+}
+
+}  // namespace
