@@ -402,8 +402,9 @@ TEST_F(PlayerScriptTest, OnTheBeamTheBalanceDriftsTheStickPushesItBackAndAnEndFa
 }
 
 // A modal menu (the title's, the pause's) takes the presses and the stick: the
-// balance held under it stands as it is, neither drifting nor pushed, until
-// the menu closes and the stick reaches it again. A body that leaves its
+// balance held under it stands as it is, neither drifting nor pushed, and the
+// script's input callback runs without the controller's table, until the
+// menu closes and the stick reaches them again. A body that leaves its
 // balance while the player holds the mode (knocked out of it, or given back
 // idle) is let go of: the mode ends at the next update.
 TEST_F(PlayerScriptTest, AModalMenuHoldsTheBalanceAndABodyOffItsBalanceIsLetGo) {
@@ -417,6 +418,11 @@ TEST_F(PlayerScriptTest, AModalMenuHoldsTheBalanceAndABodyOffItsBalanceIsLetGo) 
   static int sMenu = 0;
   static const PlayerHooks kMenu = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                     nullptr, nullptr, nullptr, nullptr, nullptr, [] { return sMenu; }};
+  // The script's input callback runs on, without the controller's table.
+  Run("nils = 0");
+  const std::string cb = "function seen(input, dt)\n  if input == nil then\n    nils = nils + 1\n  end\nend\n";
+  ASSERT_EQ(DScriptMgr::LoadScript(cb.c_str(), static_cast<int>(cb.size()), "cb.ds"), 1);
+  Run("p:setinputcb(seen)");
   Player_SetHooks(&kMenu);
   sMenu = 1;
   for (int frame = 0; frame < 20; ++frame) {
@@ -426,8 +432,11 @@ TEST_F(PlayerScriptTest, AModalMenuHoldsTheBalanceAndABodyOffItsBalanceIsLetGo) 
     ASSERT_EQ(Body().mvMoveDir.x, 0.0f) << frame;
     ASSERT_EQ(Body().mvMoveDir.z, 0.0f) << frame;
   }
+  EXPECT_EQ(VM::GetVar(Id("nils"))->GetNumber(), 20.0f) << "the menu's presses reached the script";
   sMenu = 0;
   Frames(10);
+  EXPECT_EQ(VM::GetVar(Id("nils"))->GetNumber(), 20.0f) << "the controller's table once the menu closed";
+  Run("p:setinputcb(nil)");
   const float closed = mPlayer->mfBalanceValue;
   EXPECT_NE(closed, before) << "drifts again once the menu closes";
   Frames(20);
