@@ -991,7 +991,7 @@ TEST(SampleDiscTraversal, TheBoxCarriedOntoTheBeamIsRefusedQuietly) {
   const NoExitLeakScan noExitLeakScan;
   std::vector<std::string> frames = RecordingFrames("box_lift.txt");
   frames.resize(900);  // the box lifted, before Z sets it down
-  for (const std::string& line : {"- stick=-1,0 *100", "- *60", "- stick=1,0 *500"}) {
+  for (const char* line : {"- stick=-1,0 *100", "- *60", "- stick=1,0 *500"}) {
     const std::vector<std::string> expanded = FrameLines(line);
     frames.insert(frames.end(), expanded.begin(), expanded.end());
   }
