@@ -133,7 +133,7 @@ PersonPreview::~PersonPreview() {
   if (ridden != nullptr) {
     p.DoAttach(ridden, (mnFlags & kPsfAttachYaw) != 0 ? 1 : 0, (mnFlags & kPsfAttachVelocity) != 0 ? 1 : 0,
                &mvRiddenOffset);
-  } else if (ridden == nullptr && mpRiddenMtx != nullptr) {
+  } else if (mpRiddenMtx != nullptr) {
     p.DoAttach(mpRiddenMtx, (mnFlags & kPsfAttachYaw) != 0 ? 1 : 0, (mnFlags & kPsfAttachVelocity) != 0 ? 1 : 0,
                &mvRiddenOffset);
   }
