@@ -330,6 +330,10 @@ class Player : public TalmyrObject {
   void FeelTriggerTags();
   static constexpr f32 kTagRumbleTime = 0.2f;
   void UpdateModeNormal(bool locked);
+  // A mode other than the normal one while a modal menu takes the presses:
+  // it keeps its state and the body is asked to stand.
+  static constexpr int kModeMenuHeld = -1;
+  void HoldModeUnderMenu();
   void UpdateJump(bool locked);
   // Ledges (playerledges.cpp): the probe ahead of the body, the grab from the
   // normal mode, and the ledge mode while the body hangs.

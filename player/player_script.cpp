@@ -16,6 +16,7 @@
 #include "entity/component.h"
 #include "entity/componentcontainer.h"
 #include "entity/componentcontainermgr.h"
+#include "host/os.h"
 #include "player/inputmgr.h"
 #include "player/player.h"
 #include "player/playerhooks.h"
@@ -422,11 +423,15 @@ void DBalanceMode(int nArgs, int retSlot) {
     return;
   }
   // In any other mode (a box carried, a ledge, an aim) the request is refused
-  // and the mode in hand goes on untouched.
+  // and the mode in hand goes on untouched. The answer says whether it was
+  // taken: a script that asks whenever the player steps somewhere (the
+  // beam's) expects the refusal, which is no script error (the developer's
+  // details note it).
   const bool personState = p->mnMode == Player::kModeNormal || p->mnMode == Player::kModeBalance;
-  VM::Assert(personState ? 1 : 0, "player:balancemode() : For more safety, player needs to be in person state!!");
   if (!personState) {
-    Nil(retSlot);
+    OSReportDetail("player:balancemode(): refused in mode %d; the player needs to be in person state\n",
+                   static_cast<int>(p->mnMode));
+    VM::ReturnBool(retSlot, 0);
     return;
   }
   VM::Assert(IsBool(nArgs, 1) ? 1 : 0, "Player::balancemode(): param 1 (turn on/off) must be a true/false");
@@ -468,7 +473,7 @@ void DBalanceMode(int nArgs, int retSlot) {
   }
   p->mnState = 0;
   p->mfBalanceValue = 0.0f;
-  Nil(retSlot);
+  VM::ReturnBool(retSlot, 1);
 }
 
 void DBalanceUserAnim(int nArgs, int retSlot) {
@@ -692,7 +697,7 @@ void Player::NotifyEquip(u32 itemId, bool delayed) {
 
 void Player::CallInputCallback(Input* input, float dt) {
   if (!VM::IsCreated() || VM::CheckObject(mpInputCallback) == nullptr) return;
-  VM::VMObject* table = InputMgr::GetScriptInput(input);
+  VM::VMObject* table = input != nullptr ? InputMgr::GetScriptInput(input) : nullptr;
   const int base = VM::mnSafeStackIndex;
   if (table != nullptr) {
     VM::SetTable(&VM::mpStack[base], table);

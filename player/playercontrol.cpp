@@ -10,6 +10,7 @@
 #include <initializer_list>
 
 #include "character/personsim.h"
+#include "character/personsimflags.h"
 #include "physics/triggercomponent.h"
 #include "physics/triggerlistener.h"
 #include "physics/triggermgr.h"
@@ -49,8 +50,9 @@ void Player::Update(Input* input, float dt) {
     mpInput = bound;
     mpBody->mpInput = bound;
   }
-  // The script's input callback sees the controller's script table first.
-  if (mpInputCallback != nullptr) CallInputCallback(input, dt);
+  // The script's input callback sees the controller's script table first;
+  // under a modal menu, which takes the presses, it runs without one.
+  if (mpInputCallback != nullptr) CallInputCallback(Player_InterfaceHoldsControls() ? nullptr : input, dt);
   if (mnEdgeSuppressionFrames > 0 && input != nullptr) {
     Input_ClearEdge(input);
     --mnEdgeSuppressionFrames;
@@ -84,7 +86,13 @@ void Player::Update(Input* input, float dt) {
     } else {
       mpBody->mnFlags &= ~kPsfSpawning;
     }
-    switch (mnMode) {
+    // Under a modal menu every mode but the normal one (which its lock
+    // holds) stands as it is: the menu takes the presses and the stick.
+    const int mode = mnMode != kModeNormal && Player_InterfaceHoldsControls() ? kModeMenuHeld : mnMode;
+    switch (mode) {
+      case kModeMenuHeld:
+        HoldModeUnderMenu();
+        break;
       case kModeNormal:
         UpdateModeNormal(locked);
         break;
@@ -118,6 +126,13 @@ void Player::Update(Input* input, float dt) {
     UpdateInteractionTail(locked);
   }
   UpdateEndOfFrame();
+}
+
+void Player::HoldModeUnderMenu() {
+  const V_t still{0, 0, 0};
+  mpBody->SetMoveDirection(&still);
+  mpBody->mnFlags &= ~kPsfStickInput;
+  mpBody->UpdateShadowMap();
 }
 
 void Player::FeelTriggerTags() {

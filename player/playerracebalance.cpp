@@ -137,6 +137,14 @@ void Player::UpdateModeBalance() {
     mnMode = kModeHeld;
     return;
   }
+  // A body that has left its balance (knocked out of it, or given back idle
+  // by whatever borrowed it) is let go of: the mode has nothing to hold.
+  if (body.mnState != kPsBalance) {
+    LeaveBalance();
+    mfFacingAngle = body.mfAngle;
+    UpdateSteering();
+    return;
+  }
   if (!body.IsBalanceFinished() && LeaveBalanceOnCue()) {
     UpdateSteering();
     return;

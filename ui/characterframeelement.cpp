@@ -7,6 +7,7 @@
 #include "character/characterdesc.h"
 #include "character/cs_skelanim.h"
 #include "character/personsim.h"
+#include "character/personsimflags.h"
 #include "character/personsimmgr.h"
 #include "core/descmgr.h"
 #include "entity/componentcontainer.h"
@@ -94,7 +95,16 @@ void CharacterPreview::Render() { mpCharacter->Render(mpMatrix); }
 // ---- PersonPreview ----
 
 PersonPreview::PersonPreview(PersonSim* person, const Mtx_t* matrix)
-    : mpPerson(person), mvPosition(person->mvPos), mfHeading(person->mfAngle) {
+    : mpPerson(person), mvPosition(person->mvPos), mfHeading(person->mfAngle), mnState(person->mnState),
+      mnFlags(person->mnFlags) {
+  if ((person->mnFlags & kPsfAttached) != 0) {
+    mpRiddenMtx = person->mpAttachMtx;
+    mpRiddenContainer = person->mpAttachContainer;
+    mvRiddenOffset = person->mvAttachOffset;
+    // The frame's attachment lets go of the container ridden on; this lock
+    // keeps it for the return.
+    if (mpRiddenContainer != nullptr) mpRiddenContainer->Lock();
+  }
   person->SetEvents(0);
   person->DoAttach(matrix, 1, 0, nullptr);
   // The matrix is in the frame's view, not the world's: the world leaves the
@@ -107,12 +117,31 @@ PersonPreview::PersonPreview(PersonSim* person, const Mtx_t* matrix)
 bool PersonPreview::Usable() const { return PersonSimMgr::IsLive(mpPerson) && mpPerson->mpCharacter != nullptr; }
 
 PersonPreview::~PersonPreview() {
-  if (!Usable()) return;
-  mpPerson->SetInFrame(0);
-  mpPerson->Beam(&mvPosition, mfHeading, 1);
-  mpPerson->DoDetach();
-  mpPerson->SetDontRender(0);
-  mpPerson->SetEvents(1);
+  ComponentContainer* ridden = mpRiddenContainer;
+  mpRiddenContainer = nullptr;
+  if (!Usable()) {
+    if (ridden != nullptr) ridden->Release();
+    return;
+  }
+  PersonSim& p = *mpPerson;
+  p.SetInFrame(0);
+  // A state the person still holds goes on (its step brings its own
+  // animation back next update); one left while borrowed ends in the idle.
+  p.Beam(&mvPosition, mfHeading, p.mnState == mnState ? 0 : 1);
+  p.DoDetach();
+  // (The lock held since the borrow kept the container ridden on.)
+  if (ridden != nullptr) {
+    p.DoAttach(ridden, (mnFlags & kPsfAttachYaw) != 0 ? 1 : 0, (mnFlags & kPsfAttachVelocity) != 0 ? 1 : 0,
+               &mvRiddenOffset);
+  } else if (mpRiddenMtx != nullptr) {
+    p.DoAttach(mpRiddenMtx, (mnFlags & kPsfAttachYaw) != 0 ? 1 : 0, (mnFlags & kPsfAttachVelocity) != 0 ? 1 : 0,
+               &mvRiddenOffset);
+  }
+  // A rider whose matrix was its own keeps it so.
+  if ((mnFlags & kPsfAttached) != 0) p.mnFlags |= mnFlags & kPsfExternalMtx;
+  if (ridden != nullptr) ridden->Release();
+  p.SetDontRender((mnFlags & kPsfDontRender) != 0 ? 1 : 0);
+  p.SetEvents((mnFlags & kPsfBodyRemoved) != 0 ? 0 : 1);
 }
 
 void PersonPreview::Update(float dt) {

@@ -16,6 +16,7 @@
 #include "ui/overlayelement.h"
 
 class Character;
+class ComponentContainer;
 class PersonSim;
 struct SkelAnim;
 
@@ -54,7 +55,10 @@ class PersonPreview : public CharacterFramePreview {
  public:
   // Takes the person out of the world and onto *matrix.
   PersonPreview(PersonSim* person, const Mtx_t* matrix);
-  // Puts the person back where and as it stood.
+  // Puts the person back where and as it stood: in the state it was in (a
+  // balance on a beam, a hang from a ledge, a push), on what it rode (a box
+  // pushed, a ferry), hidden or shown and in or out of the physics world as
+  // it was. Only a person whose state changed while borrowed starts idle.
   ~PersonPreview() override;
   void Update(float dt) override;
   void Render() override;
@@ -63,6 +67,14 @@ class PersonPreview : public CharacterFramePreview {
   PersonSim* mpPerson;
   V_t mvPosition;
   float mfHeading;
+  // What the person was doing when borrowed: its state, its riding (the
+  // container ridden on is locked while borrowed) and its flags of riding,
+  // drawing and the physics world.
+  s32 mnState;
+  const Mtx_t* mpRiddenMtx = nullptr;
+  ComponentContainer* mpRiddenContainer = nullptr;
+  V_t mvRiddenOffset{0, 0, 0};
+  u64 mnFlags;
 
  private:
   bool Usable() const;

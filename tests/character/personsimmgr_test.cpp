@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "character/character.h"
+#include "character/personsim.h"
+#include "character/personsimflags.h"
 #include "character/personsimdesc.h"
 #include "character/personsimmgr.h"
 #include "core/descmgr.h"
@@ -468,6 +470,43 @@ TEST_F(PersonSimMgrTest, AFramedPersonIsDrawnWithWhatItHoldsAndWears) {
   p->maAttached[0] = {};
   p->maAttached[1] = {};
   p->mnAttached = 0;
+  mMgr->DeletePersonSim(p);
+}
+
+// The pause menu's panel borrows the player's own person and gives it back
+// as it stood: in the state it was in (a balance on a beam here) and on what
+// it rode (a box it pushes, a ferry), the container ridden on kept locked
+// while borrowed and its lock given back after; hidden and in the physics
+// world as it was.
+TEST_F(PersonSimMgrTest, AFramedPersonGoesBackAsItStood) {
+  PersonSim* p = Get(0);
+  ASSERT_NE(p, nullptr);
+  ASSERT_NE(p->mpCharacter, nullptr);
+  std::vector<u32> drawn;
+  DrawnContainer ridden(1, &drawn);
+  p->DoBalance(0.5f, 0, 0, nullptr, nullptr, nullptr);
+  ASSERT_EQ(p->mnState, kPsBalance);
+  p->DoAttach(&ridden, 1, 0, nullptr);
+  const s32 locks = ridden.mnLockCount;
+  const u64 before = p->mnFlags;
+  const V_t at = p->mvPos;
+  const Mtx_t frame = animtest::IdentityMtx();
+  {
+    PersonPreview preview(p, &frame);
+    EXPECT_EQ(p->mpAttachContainer, nullptr) << "on the frame's matrix";
+    EXPECT_EQ(ridden.mnLockCount, locks) << "held for the return while borrowed";
+    for (int i = 0; i < 10; ++i) preview.Update(1.0f / 60.0f);
+  }
+  EXPECT_EQ(p->mnState, kPsBalance) << "still balancing";
+  EXPECT_EQ(p->mpAttachContainer, &ridden) << "riding what it rode";
+  EXPECT_EQ(p->mpAttachMtx, &ridden.mWorld);
+  EXPECT_EQ(ridden.mnLockCount, locks);
+  const u64 kept = kPsfAttached | kPsfAttachYaw | kPsfAttachVelocity | kPsfInFrame | kPsfDontRender | kPsfBodyRemoved;
+  EXPECT_EQ(p->mnFlags & kept, before & kept);
+  EXPECT_EQ(p->mvPos.x, at.x);
+  EXPECT_EQ(p->mvPos.z, at.z);
+  p->DoDetach();
+  EXPECT_EQ(ridden.mnLockCount, locks - 1);
   mMgr->DeletePersonSim(p);
 }
 

@@ -1673,8 +1673,9 @@ TEST(SampleDisc, TheShutterWestOfThePlazaRisesOnceByItsAnimator) {
 // of the first hit only, one tracer's flight after the first shot; a second
 // and a half later the stand puts the slingshot away, the city's camera
 // follows behind the player again and the player walks off the stand. The
-// aim camera's picture, the target under the aim, and the first shot's
-// streak in flight match their goldens; between the two the swinging sign
+// aim camera's picture, the target under the aim with the stand's line
+// saying how to leave it (on the title too), and the first shot's streak in
+// flight match their goldens; between the two the swinging sign
 // beside the stand (a skinned mesh) has moved.
 TEST(SampleDisc, TheShootingStandsTargetTakesTheSlingshotsFirstHit) {
   const NoExitLeakScan noExitLeakScan;

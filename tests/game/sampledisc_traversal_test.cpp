@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cctype>
+#include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -735,6 +738,398 @@ TEST(SampleDiscTraversal, APutsTheStandsSlingshotAwayAndThePlayerWalksOff) {
   EXPECT_GT(back->frame, press);
   EXPECT_LT(back->frame, press + 40) << "the slingshot is put away at once";
   EXPECT_GT(std::hypot(run.lines.back().x - aiming->x, run.lines.back().z - aiming->z), 2.0f) << "walked off";
+}
+
+}  // namespace
+
+namespace {
+
+// A recording one line a frame: comments and blank lines dropped, "*N"
+// written out N times.
+std::vector<std::string> FrameLines(const std::string& text) {
+  std::vector<std::string> frames;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    line = line.substr(0, line.find('#'));
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+    if (line.empty()) continue;
+    int times = 1;
+    if (const size_t star = line.rfind(" *"); star != std::string::npos) {
+      times = std::atoi(line.c_str() + star + 2);
+      line.erase(star);
+    }
+    for (int i = 0; i < times; ++i) frames.push_back(line);
+  }
+  return frames;
+}
+
+std::vector<std::string> RecordingFrames(const char* input) {
+  return FrameLines(ReadFile(std::string(BRISVANE_TEST_DATA) + "/input/" + input));
+}
+
+// A walk of the title's world (from its 91st frame, where each of those
+// recordings starts to move) played in the errand instead: a new game, and
+// the walk from the frame the errand gives the player control, from the same
+// place and under the same camera.
+std::vector<std::string> InTheErrand(const std::vector<std::string>& walk) {
+  std::vector<std::string> frames = RecordingFrames("new_game.txt");
+  frames.resize(738, "-");
+  frames.insert(frames.end(), walk.begin() + 90, walk.end());
+  return frames;
+}
+
+// Every held mode outlasts whatever stops the game while the player holds
+// it: the pause menu (whose panel borrows the player's own person to show it
+// turning), a save from it, the Home Button Menu, a pulled remote and the
+// title's menu. After it the mode goes on where it stood and answers the
+// stick and the buttons: on the beam the balance holds and the stick walks
+// the player on along it and off its south end; with the box in the hands
+// the stick walks the player on carrying it and B puts it away.
+TEST(SampleDiscTraversal, EveryHeldModeOutlastsAPauseAndAnswersAfterIt) {
+  const NoExitLeakScan noExitLeakScan;
+  enum class Held { kBalance, kCarry };
+  struct Case {
+    const char* name;
+    Held held;
+    bool errand;  // played in the errand (else in the title's world)
+    int at;       // the frame of the recording the lines come in before
+    std::vector<std::string> lines;
+    int frames;
+    const char* language;
+  };
+  const std::vector<std::string> pause = {"1", "- *40", "1", "- *20"};
+  const std::vector<Case> cases = {
+      {"the pause menu", Held::kBalance, true, 1600, pause, 2000, "en"},
+      {"a save from the pause menu", Held::kBalance, true, 1600,
+       {"1", "- *20", "down", "- *5", "down", "- *5", "down", "- *5", "a", "- *60", "a", "- *60", "a", "- *60", "1",
+        "- *20"},
+       2200, "de"},
+      {"the Home Button Menu", Held::kBalance, true, 1600, {"home", "- *30", "b", "- *20"}, 2000, "en"},
+      {"a pulled remote", Held::kBalance, true, 1600, {"disconnect=0 *60", "connect=0", "- *10", "a", "- *60"}, 2100,
+       "de"},
+      {"the title's menu", Held::kBalance, false, 950, pause, 1450, "en"},
+      {"the pause menu, carrying", Held::kCarry, true, 1642, pause, 1900, "de"},
+  };
+  struct Play {
+    std::unique_ptr<Program> program;
+    std::string input, trace;
+  };
+  std::vector<Play> plays;
+  for (const Case& c : cases) {
+    std::vector<std::string> frames =
+        RecordingFrames(c.held == Held::kBalance ? "beam_walk.txt" : "box_carry.txt");
+    if (c.errand) frames = InTheErrand(frames);
+    std::vector<std::string> lines;
+    for (const std::string& line : c.lines) {
+      const std::vector<std::string> expanded = FrameLines(line);
+      lines.insert(lines.end(), expanded.begin(), expanded.end());
+    }
+    frames.insert(frames.begin() + (c.at - 1), lines.begin(), lines.end());
+    const std::string stem =
+        testing::TempDir() + "held_" + std::to_string(getpid()) + "_" + std::to_string(plays.size());
+    Play play{nullptr, stem + "_input.txt", stem + "_trace.txt"};
+    {
+      std::ofstream out(play.input);
+      for (const std::string& f : frames) out << f << "\n";
+    }
+    play.program = std::make_unique<Program>(std::vector<std::string>{
+        "--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", std::to_string(c.frames), "--fixed-dt",
+        "0.0166667", "--no-sound", "--language", c.language, "--input", play.input, "--player-trace", play.trace});
+    plays.push_back(std::move(play));
+  }
+  constexpr int kModeNormal = 0, kModePutAway = 8, kModeBalance = 10;
+  constexpr int kStateBalance = 18;
+  constexpr float kBeamX = 136.5f, kBeamSouth = 114.5f;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(plays[i].program->Wait(), 0) << plays[i].program->Err();
+    EXPECT_EQ(TraversalTroubleIn(plays[i].program->Err()), "");
+    const std::vector<TraceLine> lines = ReadTrace(ReadFile(plays[i].trace));
+    std::remove(plays[i].input.c_str());
+    std::remove(plays[i].trace.c_str());
+    // The span the mode is held in, as [first, last] line indices.
+    const auto holds = [&](const TraceLine& t) {
+      return c.held == Held::kBalance ? t.mode == kModeBalance : t.carried != 0u && t.mode == kModeNormal;
+    };
+    const auto first = std::find_if(lines.begin(), lines.end(), holds);
+    ASSERT_NE(first, lines.end()) << "never held the mode";
+    const auto end = std::find_if_not(first, lines.end(), holds);
+    ASSERT_NE(end, lines.end()) << "held the mode to the end of the play";
+    // The break: a stretch of more than 25 frames in which the player stands
+    // where it stood, untraced while the game is paused (on the title, whose
+    // world plays on behind its menu, held still). The beam's walk never
+    // stands so long by itself.
+    auto still = first;
+    for (auto t = first + 1; t != end && still == first; ++t) {
+      const auto near = [&](const TraceLine& a) { return std::hypot(a.x - t->x, a.z - t->z) < 0.05f; };
+      auto from = t - 1;
+      while (from != first && near(*(from - 1))) --from;
+      if (near(*from) && t->frame > from->frame + 25 && (c.held == Held::kBalance || t->frame > (t - 1)->frame + 1)) {
+        still = t;
+      }
+    }
+    ASSERT_NE(still, first) << "the break did not come while the mode was held";
+    if (c.held == Held::kBalance) {
+      for (auto t = first; t != end; ++t) {
+        EXPECT_EQ(t->state, kStateBalance) << t->frame << ": the body left its balance";
+        EXPECT_NEAR(t->x, kBeamX, 0.01f) << t->frame;
+      }
+      EXPECT_LT((end - 1)->z, still->z - 1.0f) << "did not walk on along the beam after the break";
+      EXPECT_NEAR((end - 1)->z, kBeamSouth, 0.1f) << "let go of before the south end";
+      EXPECT_EQ(end->mode, kModeNormal);
+      EXPECT_LT(lines.back().z, kBeamSouth - 1.0f) << "did not walk on south off the beam";
+    } else {
+      float walked = 0.0f;
+      for (auto t = still + 1; t != end; ++t) walked += std::hypot(t->x - (t - 1)->x, t->z - (t - 1)->z);
+      EXPECT_GT(walked, 1.0f) << "did not walk on carrying the box after the break";
+      EXPECT_EQ(end->mode, kModePutAway) << end->frame << ": B did not put the box away";
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The title's menu over the hero balancing on the beam (the title's world
+// plays on behind it): its A chooses New game and nothing else; the hero
+// stays on the beam, balancing, until the title's world goes.
+TEST(SampleDiscTraversal, TheTitleMenusAChoosesNewGameAndLeavesTheBalanceAlone) {
+  const NoExitLeakScan noExitLeakScan;
+  std::vector<std::string> frames = RecordingFrames("beam_walk.txt");
+  const std::vector<std::string> menu = {"1", "-", "a type=Hero\\n"};
+  frames.insert(frames.begin() + 949, menu.begin(), menu.end());
+  frames.resize(1100, "-");
+  std::string input;
+  for (const std::string& f : frames) input += f + "\n";
+  const std::string path = testing::TempDir() + "title_menu_beam_" + std::to_string(getpid()) + ".txt";
+  {
+    std::ofstream out(path);
+    out << input;
+  }
+  const TracedRun run = PlayInput(path, 1100);
+  std::remove(path.c_str());
+  ASSERT_EQ(run.status, 0) << run.log;
+  constexpr int kModeBalance = 10, kStateBalance = 18;
+  const unsigned press = FirstPress(run.lines, kButtonA);
+  ASSERT_NE(press, 0u) << "no A";
+  const auto at = std::find_if(run.lines.begin(), run.lines.end(), [&](const TraceLine& t) { return t.frame == press; });
+  ASSERT_NE(at, run.lines.end());
+  EXPECT_EQ((at - 1)->mode, kModeBalance) << "the menu opened over the balance";
+  // The title's world ends a frame or so after the A; the new game's player
+  // starts elsewhere.
+  for (auto t = at; t != run.lines.end() && t->frame < press + 3 && std::fabs(t->x - at->x) < 1.0f; ++t) {
+    EXPECT_EQ(t->mode, kModeBalance) << t->frame << ": the menu's A reached the hero";
+    EXPECT_EQ(t->state, kStateBalance) << t->frame;
+    EXPECT_NEAR(t->y, at->y, 0.01f) << t->frame << ": jumped";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The beam takes the player only when it steps onto an end on its feet:
+// running south at the north end with A pressed 1.8 m short of it (once, and
+// again in the air for the double jump), the player flies on over the end
+// and is never taken out of the air; wherever it comes down it is not
+// balancing before its feet are back on the ground.
+TEST(SampleDiscTraversal, TheBeamTakesThePlayerOnItsFeetNotOutOfTheAir) {
+  const NoExitLeakScan noExitLeakScan;
+  constexpr int kModeBalance = 10;
+  constexpr int kStateJump = 4, kStateAir = 3;
+  constexpr float kBeamNorth = 120.5f;
+  // The frames of beam_walk.txt the presses go into (the recording's run
+  // south reaches 1.8 m short of the north end at the first).
+  const std::vector<std::vector<int>> presses = {{839}, {839, 851}};
+  for (const std::vector<int>& at : presses) {
+    SCOPED_TRACE(at.size() == 1 ? "a jump" : "a double jump");
+    std::vector<std::string> frames = RecordingFrames("beam_walk.txt");
+    for (const int frame : at) frames[frame - 1] = "a" + frames[frame - 1].substr(1);
+    frames.resize(1000, "-");
+    const std::string path = testing::TempDir() + "beam_jump_" + std::to_string(getpid()) + ".txt";
+    {
+      std::ofstream out(path);
+      for (const std::string& f : frames) out << f << "\n";
+    }
+    const TracedRun run = PlayInput(path, 1000);
+    std::remove(path.c_str());
+    ASSERT_EQ(run.status, 0) << run.log;
+    EXPECT_EQ(TraversalTroubleIn(run.log), "") << run.log;
+    const unsigned press = FirstPress(run.lines, kButtonA);
+    ASSERT_NE(press, 0u);
+    const auto jump = std::find_if(run.lines.begin(), run.lines.end(), [&](const TraceLine& t) { return t.frame == press; });
+    ASSERT_NE(jump, run.lines.end());
+    EXPECT_GT(jump->z, kBeamNorth + 1.5f) << "pressed 1.8 m short of the end";
+    EXPECT_LT(jump->z, kBeamNorth + 2.1f);
+    // Over the end, high in the air, the jump goes on.
+    const auto over = std::find_if(jump, run.lines.end(), [&](const TraceLine& t) { return t.z < kBeamNorth; });
+    ASSERT_NE(over, run.lines.end());
+    EXPECT_GT(over->y, 0.8f) << "not over the end in the air";
+    for (auto t = jump; t != run.lines.end() && t->frame < press + 40; ++t) {
+      EXPECT_NE(t->mode, kModeBalance) << t->frame << ": taken out of the air at y " << t->y;
+    }
+    for (auto t = jump + 1; t != run.lines.end(); ++t) {
+      if (t->mode != kModeBalance || (t - 1)->mode == kModeBalance) continue;
+      EXPECT_NE((t - 1)->state, kStateJump) << t->frame << ": taken out of a jump";
+      EXPECT_NE((t - 1)->state, kStateAir) << t->frame << ": taken out of a fall";
+      EXPECT_LT((t - 1)->y, 0.2f) << t->frame << ": taken out of the air";
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The lifted box carried in both hands (push box_lift.txt's box a metre west,
+// then south) onto the beam's north end: the beam's script asks, the player
+// who cannot balance refuses, and the box stays in the hands; a refusal the
+// script expects is no script error on the terminal of a plain run.
+TEST(SampleDiscTraversal, TheBoxCarriedOntoTheBeamIsRefusedQuietly) {
+  const NoExitLeakScan noExitLeakScan;
+  std::vector<std::string> frames = RecordingFrames("box_lift.txt");
+  frames.resize(900);  // the box lifted, before Z sets it down
+  for (const char* line : {"- stick=-1,0 *100", "- *60", "- stick=1,0 *500"}) {
+    const std::vector<std::string> expanded = FrameLines(line);
+    frames.insert(frames.end(), expanded.begin(), expanded.end());
+  }
+  const std::string stem = testing::TempDir() + "beam_box_" + std::to_string(getpid());
+  {
+    std::ofstream out(stem + ".txt");
+    for (const std::string& f : frames) out << f << "\n";
+  }
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "1700", "--fixed-dt", "0.0166667",
+               "--no-sound", "--input", stem + ".txt", "--player-trace", stem + "_trace.txt"},
+              true, brisvane_test::Drawing::kReadFrames, brisvane_test::Saves::kOwnFolder,
+              brisvane_test::Terminal::kAsThePlayerSeesIt);
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  const std::vector<TraceLine> lines = ReadTrace(ReadFile(stem + "_trace.txt"));
+  std::remove((stem + ".txt").c_str());
+  std::remove((stem + "_trace.txt").c_str());
+  EXPECT_EQ(run.Err().find("script error"), std::string::npos) << run.Err();
+  EXPECT_EQ(TraversalTroubleIn(run.Err()), "");
+  constexpr int kModePushBox = 4;
+  const auto lifted = std::find_if(lines.begin(), lines.end(), [](const TraceLine& t) { return t.mode == kModePushBox; });
+  ASSERT_NE(lifted, lines.end()) << "the box never lifted";
+  const auto onEnd = std::find_if(lifted, lines.end(), [](const TraceLine& t) {
+    return std::fabs(t.x - 136.5f) < 0.05f && t.z < 120.4f;
+  });
+  ASSERT_NE(onEnd, lines.end()) << "never carried onto the beam's north end";
+  for (auto t = lifted; t != lines.end(); ++t) EXPECT_EQ(t->mode, kModePushBox) << t->frame << ": the box left the hands";
+}
+
+}  // namespace
+
+namespace {
+
+// The shooting stand (stand_leave.txt) with its A moved: at the frame the
+// stand hands over the slingshot and at frames after it (while the slingshot
+// is still being taken up too) A puts the slingshot away and gives the
+// player back; an A while the stand holds the player still, before the hand
+// over, lets him go without it. A first play finds the hand-over's frame.
+TEST(SampleDiscTraversal, AnAAtAnyFrameOnTheStandLetsThePlayerGo) {
+  const NoExitLeakScan noExitLeakScan;
+  constexpr int kModeNormal = 0, kModeSlingshot = 7;
+  const std::vector<std::string> frames = RecordingFrames("stand_leave.txt");
+  const auto own = std::find(frames.begin(), frames.end(), "a");
+  ASSERT_NE(own, frames.end());
+  const TracedRun first = PlayRecording("stand_leave.txt", 520);
+  ASSERT_EQ(first.status, 0) << first.log;
+  const auto handed = std::find_if(first.lines.begin(), first.lines.end(),
+                                   [](const TraceLine& t) { return t.mode == kModeSlingshot; });
+  ASSERT_NE(handed, first.lines.end());
+  // The trace's frame of a recording's line.
+  const int shift = static_cast<int>(FirstPress(first.lines, kButtonA)) - static_cast<int>(own - frames.begin() + 1);
+  const std::vector<int> after = {-10, 0, 1, 3, 6, 10, 20};
+  struct Play {
+    std::unique_ptr<Program> program;
+    std::string input, trace;
+  };
+  std::vector<Play> plays;
+  for (const int k : after) {
+    std::vector<std::string> moved = frames;
+    moved[own - frames.begin()] = "-";
+    const int line = static_cast<int>(handed->frame) + k - shift;  // from 1
+    ASSERT_GT(line, 0);
+    moved[line - 1] = "a" + moved[line - 1].substr(1);
+    const std::string stem = testing::TempDir() + "stand_a_" + std::to_string(getpid()) + "_" + std::to_string(plays.size());
+    Play play{nullptr, stem + ".txt", stem + "_trace.txt"};
+    {
+      std::ofstream out(play.input);
+      for (const std::string& f : moved) out << f << "\n";
+    }
+    play.program = std::make_unique<Program>(std::vector<std::string>{
+        "--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "520", "--fixed-dt", "0.0166667", "--no-sound",
+        "--input", play.input, "--player-trace", play.trace});
+    plays.push_back(std::move(play));
+  }
+  for (size_t i = 0; i < after.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "A " << after[i] << " frames after the hand-over");
+    ASSERT_EQ(plays[i].program->Wait(), 0) << plays[i].program->Err();
+    EXPECT_EQ(TraversalTroubleIn(plays[i].program->Err()), "");
+    const std::vector<TraceLine> lines = ReadTrace(ReadFile(plays[i].trace));
+    std::remove(plays[i].input.c_str());
+    std::remove(plays[i].trace.c_str());
+    const unsigned press = FirstPress(lines, kButtonA);
+    ASSERT_EQ(static_cast<int>(press), static_cast<int>(handed->frame) + after[i]);
+    const auto aiming = std::find_if(lines.begin(), lines.end(), [](const TraceLine& t) { return t.mode == kModeSlingshot; });
+    if (after[i] < 0) {
+      EXPECT_EQ(aiming, lines.end()) << "the slingshot taken up after an A that let the player go";
+    } else {
+      ASSERT_NE(aiming, lines.end());
+      const auto back = std::find_if(aiming, lines.end(), [](const TraceLine& t) { return t.mode == kModeNormal; });
+      ASSERT_NE(back, lines.end()) << "held in the slingshot's aim for good";
+      EXPECT_LT(back->frame, press + 60) << "the slingshot is put away at once";
+    }
+    EXPECT_GT(std::hypot(lines.back().x - 212.0f, lines.back().z - 160.0f), 2.0f) << "did not walk off the stand";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The title's menu opened over the stand's aim (stand_leave.txt, 1 a little
+// after the hand-over): its presses are the menu's (down to Options, A, B
+// back, B closing it); neither the stand's watch for A nor the slingshot
+// hears them. The player aims on until the recording's own A puts the
+// slingshot away.
+TEST(SampleDiscTraversal, TheTitleMenusPressesDoNotReachTheStand) {
+  const NoExitLeakScan noExitLeakScan;
+  constexpr int kModeSlingshot = 7;
+  std::vector<std::string> frames = RecordingFrames("stand_leave.txt");
+  std::vector<std::string> menu = {"1"};
+  for (const char* line : {"- *10", "down", "- *5", "down", "- *5", "a", "- *20", "b", "- *10", "b", "- *20"}) {
+    const std::vector<std::string> expanded = FrameLines(line);
+    menu.insert(menu.end(), expanded.begin(), expanded.end());
+  }
+  frames.insert(frames.begin() + 345, menu.begin(), menu.end());
+  const std::string path = testing::TempDir() + "stand_menu_" + std::to_string(getpid()) + ".txt";
+  {
+    std::ofstream out(path);
+    for (const std::string& f : frames) out << f << "\n";
+  }
+  const TracedRun run = PlayInput(path, 600);
+  std::remove(path.c_str());
+  ASSERT_EQ(run.status, 0) << run.log;
+  const auto aiming = std::find_if(run.lines.begin(), run.lines.end(),
+                                   [](const TraceLine& t) { return t.mode == kModeSlingshot; });
+  ASSERT_NE(aiming, run.lines.end());
+  const unsigned opened = FirstPress(run.lines, 0x08000000);  // 1
+  ASSERT_GT(opened, aiming->frame) << "the menu opened before the stand handed over the slingshot";
+  unsigned lastA = 0;
+  for (const TraceLine& t : run.lines) {
+    if ((t.pressed & kButtonA) != 0u) lastA = t.frame;
+  }
+  ASSERT_GT(lastA, FirstPress(run.lines, kButtonA)) << "the menu's A and the recording's own";
+  for (auto t = aiming; t != run.lines.end() && t->frame <= lastA; ++t) {
+    EXPECT_EQ(t->mode, kModeSlingshot) << t->frame << ": a press of the menu reached the stand";
+  }
+  const auto back = std::find_if(aiming, run.lines.end(), [](const TraceLine& t) { return t.mode != kModeSlingshot; });
+  ASSERT_NE(back, run.lines.end()) << "the recording's own A did not put the slingshot away";
+  EXPECT_LT(back->frame, lastA + 40);
 }
 
 }  // namespace

@@ -317,7 +317,7 @@ TEST_F(PlayerScriptTest, BalanceAndSlingshotModes) {
   Run("p:balancemode()");
   EXPECT_EQ(mPlayer->mbBalanceLocked, 1) << "a wrong count still locks the balance";
   EXPECT_NE(Error().find("Wrong param count"), std::string::npos);
-  Run("p:balancemode(true, 0.5)");
+  EXPECT_EQ(Run("return p:balancemode(true, 0.5)").value, 1u) << "taken";
   EXPECT_EQ(mPlayer->mnMode, Player::kModeBalance);
   EXPECT_EQ(Body().mnState, kPsBalance) << "the body balances";
   EXPECT_EQ(Body().mfBalanceSpeed, 0.5f);
@@ -345,12 +345,16 @@ TEST_F(PlayerScriptTest, BalanceAndSlingshotModes) {
   EXPECT_EQ(mPlayer->mnSlingshotRequest, 3);
   EXPECT_EQ(mPlayer->mbQuickReturn, 1);
   // Outside the person state (aiming here, a box carried alike) a balance
-  // asked for, or ended, is refused: reported, and nothing changes.
+  // asked for, or ended, is refused: the answer is false, no script error
+  // (a script asking as the player steps somewhere expects it), and nothing
+  // changes.
   const int state = Body().mnState;
-  for (const char* call : {"p:balancemode(true, 0.5)", "p:balancemode(false)"}) {
+  for (const char* call : {"return p:balancemode(true, 0.5)", "return p:balancemode(false)"}) {
     SCOPED_TRACE(call);
-    Run(call);
-    EXPECT_NE(Error().find("needs to be in person state"), std::string::npos);
+    const VM::VarType answer = Run(call);
+    EXPECT_EQ(answer.type, VM::TYPE_BOOLEAN);
+    EXPECT_EQ(answer.value, 0u) << "refused";
+    EXPECT_EQ(Error(), "");
     EXPECT_EQ(mPlayer->mnMode, Player::kModeSlingshot);
     EXPECT_EQ(Body().mnState, state);
     EXPECT_EQ(mPlayer->mnSlingshotRequest, 3);
@@ -395,6 +399,54 @@ TEST_F(PlayerScriptTest, OnTheBeamTheBalanceDriftsTheStickPushesItBackAndAnEndFa
   EXPECT_EQ(Body().mfBalancePos, 0.25f) << "no longer fed";
   EXPECT_EQ(mPlayer->mfBalanceValue, fallen);
   EXPECT_EQ(mPlayer->mnMode, Player::kModeBalance);
+}
+
+// A modal menu (the title's, the pause's) takes the presses and the stick: the
+// balance held under it stands as it is, neither drifting nor pushed, and the
+// script's input callback runs without the controller's table, until the
+// menu closes and the stick reaches them again. A body that leaves its
+// balance while the player holds the mode (knocked out of it, or given back
+// idle) is let go of: the mode ends at the next update.
+TEST_F(PlayerScriptTest, AModalMenuHoldsTheBalanceAndABodyOffItsBalanceIsLetGo) {
+  const TestStores stores;
+  Start("- *10\na stick=1,0 *20\n- *10\n- stick=1,0 *20\n- *100\n");
+  Run("p:balancemode(true, 0.5)");
+  Run("p:balancelocked(false)");
+  Frames(10);
+  const float before = mPlayer->mfBalanceValue;
+  ASSERT_NE(before, 0.0f);
+  static int sMenu = 0;
+  static const PlayerHooks kMenu = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                    nullptr, nullptr, nullptr, nullptr, nullptr, [] { return sMenu; }};
+  // The script's input callback runs on, without the controller's table.
+  Run("nils = 0");
+  const std::string cb = "function seen(input, dt)\n  if input == nil then\n    nils = nils + 1\n  end\nend\n";
+  ASSERT_EQ(DScriptMgr::LoadScript(cb.c_str(), static_cast<int>(cb.size()), "cb.ds"), 1);
+  Run("p:setinputcb(seen)");
+  Player_SetHooks(&kMenu);
+  sMenu = 1;
+  for (int frame = 0; frame < 20; ++frame) {
+    Frames(1);
+    ASSERT_EQ(mPlayer->mnMode, Player::kModeBalance) << frame;
+    ASSERT_EQ(mPlayer->mfBalanceValue, before) << frame << ": moved under the menu";
+    ASSERT_EQ(Body().mvMoveDir.x, 0.0f) << frame;
+    ASSERT_EQ(Body().mvMoveDir.z, 0.0f) << frame;
+  }
+  EXPECT_EQ(VM::GetVar(Id("nils"))->GetNumber(), 20.0f) << "the menu's presses reached the script";
+  sMenu = 0;
+  Frames(10);
+  EXPECT_EQ(VM::GetVar(Id("nils"))->GetNumber(), 20.0f) << "the controller's table once the menu closed";
+  Run("p:setinputcb(nil)");
+  const float closed = mPlayer->mfBalanceValue;
+  EXPECT_NE(closed, before) << "drifts again once the menu closes";
+  Frames(20);
+  EXPECT_LT(mPlayer->mfBalanceValue, closed - 0.2f) << "the stick pushes it again";
+  Player_SetHooks(nullptr);
+
+  Body().SwitchState(kPsIdle);
+  Frames(1);
+  EXPECT_EQ(mPlayer->mnMode, Player::kModeNormal) << "held on a body that left its balance";
+  EXPECT_EQ(mPlayer->mfBalanceValue, 0.0f);
 }
 
 // The input callback gets the controller's script table and dt every update,
