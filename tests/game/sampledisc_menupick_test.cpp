@@ -223,7 +223,9 @@ TEST(SampleDiscMenuPick, EachPadsAIsJudgedByItsOwnPointerInTheMenuPlayer2Opened)
   EXPECT_EQ(FromThePause(lines), (std::vector<unsigned>{kPause, kRun})) << "Resume, never the title";
   for (const MissionLine& t : lines) {
     EXPECT_NE(t.root, kQuitting) << "frame " << t.frame;
-    if (t.frame > 300) EXPECT_NE(t.root, kTitle) << "frame " << t.frame;
+    if (t.frame > 300) {
+      EXPECT_NE(t.root, kTitle) << "frame " << t.frame;
+    }
   }
   fs::remove_all(stem);
   fs::remove(stem + ".txt");
