@@ -410,7 +410,9 @@ TEST(SampleDiscSteering, RunningNorthAtTheStreetsEastEndTheViewStaysBehindTheHer
     const std::vector<TraceLine> lines = clip.Lines();
     ASSERT_GT(lines.back().z, 195.0f) << "did not run north past the street";
     for (const TraceLine& t : lines) {
-      if (t.z > 176 && t.z < 194) ASSERT_EQ(t.camera, 2) << "frame " << t.frame << " at " << t.x << ", " << t.z;
+      if (t.z > 176 && t.z < 194) {
+        ASSERT_EQ(t.camera, 2) << "frame " << t.frame << " at " << t.x << ", " << t.z;
+      }
     }
   }
   const std::vector<TraceLine> lines = through.Lines();
