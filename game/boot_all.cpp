@@ -16,6 +16,7 @@
 #include "game/gamestate.h"
 #include "game/layerhooks.h"
 #include "game/mcmgr_wii.h"
+#include "game/tracefile.h"
 #include "host/ax.h"
 #include "host/os.h"
 #include "host/osreset.h"
@@ -68,6 +69,9 @@ double sFixedStep = 0.0;
 // program again without the exit handlers, so it destroys them itself.
 void CleanUpForExit(host::ExitKind kind) {
   JobLib_Flush();
+  // The traces are closed whatever the exit: a reset's run goes on writing
+  // them, and a trace that lost a write fails the run.
+  if (!Traces_CloseAll() || Traces_LostBeforeReset()) host::SetExitFailed();
   if (kind == host::ExitKind::Restart) {
     // A run of a given number of frames counts the frames before a reset:
     // the program run again gets the frames left (the pass the reset came

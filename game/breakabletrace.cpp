@@ -6,6 +6,7 @@
 #include "entity/componentcontainer.h"
 #include "entity/componentcontainermgr.h"
 #include "game/boot_all.h"
+#include "game/tracefile.h"
 
 namespace {
 std::FILE* sBreakableFile = nullptr;
@@ -14,13 +15,13 @@ constexpr int kMaxTraced = 64;
 
 bool BreakableTrace_Open(const char* path) {
   BreakableTrace_Close();
-  sBreakableFile = std::fopen(path, "w");
+  sBreakableFile = TraceFile_Open(path);
   return sBreakableFile != nullptr;
 }
 
-void BreakableTrace_Close() {
-  if (sBreakableFile != nullptr) std::fclose(sBreakableFile);
-  sBreakableFile = nullptr;
+bool BreakableTrace_Close() {
+  const bool written = TraceFile_Close(sBreakableFile, "breakable");
+  return written;
 }
 
 void BreakableTrace_Frame() {

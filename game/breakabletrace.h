@@ -9,6 +9,7 @@
 
 // Opens the trace file; false when it cannot be written.
 bool BreakableTrace_Open(const char* path);
-void BreakableTrace_Close();
+// Closes the trace: false when it lost a write (see TraceFile_Close).
+bool BreakableTrace_Close();
 // The lines of the frame that has just been updated (nothing without a file).
 void BreakableTrace_Frame();

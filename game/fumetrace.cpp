@@ -6,6 +6,7 @@
 #include "components/seekerfumemgr.h"
 #include "entity/componentcontainer.h"
 #include "game/boot_all.h"
+#include "game/tracefile.h"
 #include "physics/triggercomponent.h"
 
 namespace {
@@ -14,13 +15,13 @@ std::FILE* sFumeFile = nullptr;
 
 bool FumeTrace_Open(const char* path) {
   FumeTrace_Close();
-  sFumeFile = std::fopen(path, "w");
+  sFumeFile = TraceFile_Open(path);
   return sFumeFile != nullptr;
 }
 
-void FumeTrace_Close() {
-  if (sFumeFile != nullptr) std::fclose(sFumeFile);
-  sFumeFile = nullptr;
+bool FumeTrace_Close() {
+  const bool written = TraceFile_Close(sFumeFile, "fume");
+  return written;
 }
 
 void FumeTrace_Frame() {

@@ -10,6 +10,7 @@
 
 // Opens the trace file; false when it cannot be written.
 bool FumeTrace_Open(const char* path);
-void FumeTrace_Close();
+// Closes the trace: false when it lost a write (see TraceFile_Close).
+bool FumeTrace_Close();
 // The lines of the frame that has just been updated (nothing without a file).
 void FumeTrace_Frame();

@@ -5,6 +5,7 @@
 #include "entity/componentcontainer.h"
 #include "entity/componentcontainermgr.h"
 #include "game/boot_all.h"
+#include "game/tracefile.h"
 #include "physics/physicalchaincomponent.h"
 #include "physics/physicalhingecomponent.h"
 
@@ -26,14 +27,12 @@ void JointLine(const Component *joint, char kind, bool held) {
 
 bool JointTrace_Open(const char *path) {
   JointTrace_Close();
-  sJointFile = std::fopen(path, "w");
+  sJointFile = TraceFile_Open(path);
   return sJointFile != nullptr;
 }
 
-void JointTrace_Close() {
-  if (sJointFile != nullptr)
-    std::fclose(sJointFile);
-  sJointFile = nullptr;
+bool JointTrace_Close() {
+  return TraceFile_Close(sJointFile, "joint");
 }
 
 void JointTrace_Frame() {

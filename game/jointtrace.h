@@ -9,6 +9,7 @@
 
 // Opens the trace file; false when it cannot be written.
 bool JointTrace_Open(const char *path);
-void JointTrace_Close();
+// Closes the trace: false when it lost a write (see TraceFile_Close).
+bool JointTrace_Close();
 // The lines of the frame that has just been updated (nothing without a file).
 void JointTrace_Frame();

@@ -16,6 +16,7 @@
 #include "game/musictrace.h"
 #include "game/missiontrace.h"
 #include "game/soundtrace.h"
+#include "game/tracefile.h"
 #include "game/breakabletrace.h"
 #include "game/jointtrace.h"
 #include "game/fumetrace.h"
@@ -404,17 +405,8 @@ int main(int argc, char** argv) {
   Brontavel_DestroySingletons();
   // The render thread ends here, with the OpenGL libraries all still there.
   gx::Video_StopRenderThread();
-  PlayerTrace_Close();
-  MessageTrace_Close();
-  MusicTrace_Close();
-  NpcTrace_Close();
-  VoiceTrace_Close();
-  ObjectTrace_Close();
-  FumeTrace_Close();
-  BreakableTrace_Close();
-  JointTrace_Close();
-  MissionTrace_Close();
-  SoundTrace_Close();
+  // A trace that lost a write, here or before a reset, fails the run.
+  if (!Traces_CloseAll() || Traces_LostBeforeReset()) status = 1;
   if (!host::CloseLogFile()) {
     std::fprintf(stderr, "brisvane: the log file %s could not be written in full\n", options.log.c_str());
     status = 1;

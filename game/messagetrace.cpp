@@ -5,6 +5,7 @@
 #include "entity/componentcontainer.h"
 #include "game/boot_all.h"
 #include "game/messagewatch.h"
+#include "game/tracefile.h"
 
 namespace {
 
@@ -20,13 +21,13 @@ void ObserveMessage(const ComponentContainer* container, u32 msg) {
 
 bool MessageTrace_Open(const char* path) {
   MessageTrace_Close();
-  sMessageFile = std::fopen(path, "w");
+  sMessageFile = TraceFile_Open(path);
   if (sMessageFile != nullptr) MessageWatch_Add(ObserveMessage);
   return sMessageFile != nullptr;
 }
 
-void MessageTrace_Close() {
+bool MessageTrace_Close() {
   MessageWatch_Remove(ObserveMessage);
-  if (sMessageFile != nullptr) std::fclose(sMessageFile);
-  sMessageFile = nullptr;
+  const bool written = TraceFile_Close(sMessageFile, "message");
+  return written;
 }

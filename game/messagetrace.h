@@ -8,4 +8,5 @@
 
 // Opens the trace file and starts listening; false when it cannot be written.
 bool MessageTrace_Open(const char* path);
-void MessageTrace_Close();
+// Closes the trace: false when it lost a write (see TraceFile_Close).
+bool MessageTrace_Close();

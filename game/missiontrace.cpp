@@ -8,6 +8,7 @@
 #include "game/boot_all.h"
 #include "game/gamestate.h"
 #include "game/mission.h"
+#include "game/tracefile.h"
 #include "game/utgame.h"
 #include "script/dscriptmgr.h"
 #include "ui/subtitlemgr.h"
@@ -29,14 +30,14 @@ u32 SavedTableCrc(Mission* m) {
 
 bool MissionTrace_Open(const char* path) {
   MissionTrace_Close();
-  sMissionFile = std::fopen(path, "w");
+  sMissionFile = TraceFile_Open(path);
   sLast[0] = 0;
   return sMissionFile != nullptr;
 }
 
-void MissionTrace_Close() {
-  if (sMissionFile != nullptr) std::fclose(sMissionFile);
-  sMissionFile = nullptr;
+bool MissionTrace_Close() {
+  const bool written = TraceFile_Close(sMissionFile, "mission");
+  return written;
 }
 
 void MissionTrace_Frame(const UTGame& root) {

@@ -20,6 +20,7 @@
 class UTGame;
 
 bool MissionTrace_Open(const char* path);
-void MissionTrace_Close();
+// Closes the trace: false when it lost a write (see TraceFile_Close).
+bool MissionTrace_Close();
 // After the root's frame (nothing without a file).
 void MissionTrace_Frame(const UTGame& root);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "game/boot_all.h"
+#include "game/tracefile.h"
 #include "ui/musicbarelement.h"
 
 namespace {
@@ -19,13 +20,13 @@ void ObserveMusic(int result) {
 
 bool MusicTrace_Open(const char* path) {
   MusicTrace_Close();
-  sMusicFile = std::fopen(path, "w");
+  sMusicFile = TraceFile_Open(path);
   if (sMusicFile != nullptr) MusicBarElement::SetJudgeObserver(ObserveMusic);
   return sMusicFile != nullptr;
 }
 
-void MusicTrace_Close() {
+bool MusicTrace_Close() {
   MusicBarElement::SetJudgeObserver(nullptr);
-  if (sMusicFile != nullptr) std::fclose(sMusicFile);
-  sMusicFile = nullptr;
+  const bool written = TraceFile_Close(sMusicFile, "music");
+  return written;
 }

@@ -6,4 +6,5 @@
 
 // Opens the trace file and starts listening; false when it cannot be written.
 bool MusicTrace_Open(const char* path);
-void MusicTrace_Close();
+// Closes the trace: false when it lost a write (see TraceFile_Close).
+bool MusicTrace_Close();

@@ -9,6 +9,7 @@
 #include "character/personsim.h"
 #include "entity/componentcontainer.h"
 #include "game/boot_all.h"
+#include "game/tracefile.h"
 #include "script/vm.h"
 
 namespace {
@@ -59,16 +60,16 @@ void Lines(AiNpc* const* list, int count, char kind) {
 
 bool NpcTrace_Open(const char* path) {
   NpcTrace_Close();
-  sNpcFile = std::fopen(path, "w");
+  sNpcFile = TraceFile_Open(path);
   if (sNpcFile != nullptr) AiVoManager::AddLineStartedObserver(LineStarted);
   return sNpcFile != nullptr;
 }
 
-void NpcTrace_Close() {
-  if (sNpcFile != nullptr) std::fclose(sNpcFile);
-  sNpcFile = nullptr;
+bool NpcTrace_Close() {
+  const bool written = TraceFile_Close(sNpcFile, "NPC");
   AiVoManager::RemoveLineStartedObserver(LineStarted);
   sVoices.clear();
+  return written;
 }
 
 void NpcTrace_Frame() {

@@ -11,6 +11,7 @@
 
 // Opens the trace file; false when it cannot be written.
 bool NpcTrace_Open(const char* path);
-void NpcTrace_Close();
+// Closes the trace: false when it lost a write (see TraceFile_Close).
+bool NpcTrace_Close();
 // The lines of the frame that has just been updated (nothing without a file).
 void NpcTrace_Frame();

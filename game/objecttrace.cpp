@@ -7,6 +7,7 @@
 #include "entity/componentcontainer.h"
 #include "entity/componentcontainermgr.h"
 #include "game/boot_all.h"
+#include "game/tracefile.h"
 
 namespace {
 
@@ -19,14 +20,14 @@ std::vector<u32> sBefore;
 
 bool ObjectTrace_Open(const char* path) {
   ObjectTrace_Close();
-  sObjectFile = std::fopen(path, "w");
+  sObjectFile = TraceFile_Open(path);
   return sObjectFile != nullptr;
 }
 
-void ObjectTrace_Close() {
-  if (sObjectFile != nullptr) std::fclose(sObjectFile);
-  sObjectFile = nullptr;
+bool ObjectTrace_Close() {
+  const bool written = TraceFile_Close(sObjectFile, "object");
   sBefore.clear();
+  return written;
 }
 
 void ObjectTrace_Frame() {

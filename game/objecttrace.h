@@ -8,6 +8,7 @@
 
 // Opens the trace file; false when it cannot be written.
 bool ObjectTrace_Open(const char* path);
-void ObjectTrace_Close();
+// Closes the trace: false when it lost a write (see TraceFile_Close).
+bool ObjectTrace_Close();
 // The lines of the frame that has just been updated (nothing without a file).
 void ObjectTrace_Frame();

@@ -7,6 +7,7 @@
 #include "character/personsimflags.h"
 #include "game/boot_all.h"
 #include "game/mission.h"
+#include "game/tracefile.h"
 #include "core/input.h"
 #include "entity/component.h"
 #include "entity/componentcontainer.h"
@@ -55,13 +56,13 @@ void SecondPlayerLine() {
 
 bool PlayerTrace_Open(const char* path) {
   PlayerTrace_Close();
-  sPlayerFile = std::fopen(path, "w");
+  sPlayerFile = TraceFile_Open(path);
   return sPlayerFile != nullptr;
 }
 
-void PlayerTrace_Close() {
-  if (sPlayerFile != nullptr) std::fclose(sPlayerFile);
-  sPlayerFile = nullptr;
+bool PlayerTrace_Close() {
+  const bool written = TraceFile_Close(sPlayerFile, "player");
+  return written;
 }
 
 void PlayerTrace_Frame() {

@@ -19,7 +19,8 @@
 
 // Opens the trace file; false when it cannot be written.
 bool PlayerTrace_Open(const char* path);
-void PlayerTrace_Close();
+// Closes the trace: false when it lost a write (see TraceFile_Close).
+bool PlayerTrace_Close();
 // One line for the frame that has just been updated (nothing without a file
 // or a player with a body).
 void PlayerTrace_Frame();

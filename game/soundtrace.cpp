@@ -5,6 +5,7 @@
 
 #include "core/crc32.h"
 #include "game/boot_all.h"
+#include "game/tracefile.h"
 #include "sound/soundgroup.h"
 #include "sound/soundmgr.h"
 
@@ -30,18 +31,16 @@ void Group(const Halvoran::Sound::SoundMgr& mgr, const char* name) {
 
 bool SoundTrace_Open(const char* path) {
   SoundTrace_Close();
-  sSoundFile = std::fopen(path, "w");
+  sSoundFile = TraceFile_Open(path);
   if (sSoundFile != nullptr) Halvoran::Sound::SoundMgr::SetStartedObserver(SoundStarted);
   return sSoundFile != nullptr;
 }
 
-void SoundTrace_Close() {
-  if (sSoundFile != nullptr) {
-    std::fclose(sSoundFile);
-    Halvoran::Sound::SoundMgr::SetStartedObserver(nullptr);
-  }
-  sSoundFile = nullptr;
+bool SoundTrace_Close() {
+  if (sSoundFile != nullptr) Halvoran::Sound::SoundMgr::SetStartedObserver(nullptr);
+  const bool written = TraceFile_Close(sSoundFile, "sound");
   sStarted.clear();
+  return written;
 }
 
 void SoundTrace_Frame() {

@@ -11,7 +11,8 @@
 
 // Opens the trace file; false when it cannot be written.
 bool SoundTrace_Open(const char* path);
-void SoundTrace_Close();
+// Closes the trace: false when it lost a write (see TraceFile_Close).
+bool SoundTrace_Close();
 // One line for the frame that has just been updated (nothing without a file
 // or a sound manager).
 void SoundTrace_Frame();

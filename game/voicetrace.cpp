@@ -4,6 +4,7 @@
 
 #include "ai/aivomanager.h"
 #include "game/boot_all.h"
+#include "game/tracefile.h"
 
 namespace {
 
@@ -20,13 +21,13 @@ void VoiceLineStarted(const V_t* speaker, u32 sound, u32 subtitle) {
 
 bool VoiceTrace_Open(const char* path) {
   VoiceTrace_Close();
-  sVoiceTraceFile = std::fopen(path, "w");
+  sVoiceTraceFile = TraceFile_Open(path);
   if (sVoiceTraceFile != nullptr) AiVoManager::AddLineStartedObserver(VoiceLineStarted);
   return sVoiceTraceFile != nullptr;
 }
 
-void VoiceTrace_Close() {
-  if (sVoiceTraceFile != nullptr) std::fclose(sVoiceTraceFile);
-  sVoiceTraceFile = nullptr;
+bool VoiceTrace_Close() {
+  const bool written = TraceFile_Close(sVoiceTraceFile, "voice");
   AiVoManager::RemoveLineStartedObserver(VoiceLineStarted);
+  return written;
 }

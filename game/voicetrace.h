@@ -9,4 +9,5 @@
 
 // Opens the trace file; false when it cannot be written.
 bool VoiceTrace_Open(const char* path);
-void VoiceTrace_Close();
+// Closes the trace: false when it lost a write (see TraceFile_Close).
+bool VoiceTrace_Close();

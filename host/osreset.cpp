@@ -21,6 +21,7 @@ constexpr const char* kRerunVariable = "BRISVANE_RERUN";
 
 char** sArgv = nullptr;
 host::ExitCleanup sCleanup = nullptr;
+bool sExitFailed = false;
 host::ExitInterceptor sInterceptor = nullptr;
 bool sExiting = false;
 
@@ -68,7 +69,7 @@ const char* Describe(host::ExitKind kind) {
   ExitInProgress guard;
   if (guard.first) OSReport("OS: %s\n", Describe(kind));
   if (guard.first && sCleanup != nullptr) sCleanup(kind);
-  const int status = host::ExitStatus(kind);
+  const int status = sExitFailed && kind != host::ExitKind::Restart ? 1 : host::ExitStatus(kind);
   if (sInterceptor != nullptr) {
     sInterceptor(kind, status);
     OSReport("exit interceptor returned; ending the program\n");
@@ -129,6 +130,8 @@ void PressPowerButton() {
 }
 
 void SetProgramArguments(char** argv) { sArgv = argv; }
+
+void SetExitFailed() { sExitFailed = true; }
 
 void SetExitCleanup(ExitCleanup cleanup) { sCleanup = cleanup; }
 

@@ -33,6 +33,9 @@ constexpr int kExitStatusReturnToMenu = 3;  // the player chose the system menu
 constexpr int kExitStatusRestartFailed = 4; // a reset could not run the program again
 constexpr int kExitStatusLogFailed = 1;     // the log file could not be written in full
 int ExitStatus(ExitKind kind);
+// A file the run was asked to write lost a write (a trace): every exit after
+// this but a reset ends with status 1, whatever its kind.
+void SetExitFailed();
 // True in a program that a reset ran again (its log goes on, not anew).
 bool IsRerun();
 

@@ -1,51 +1,121 @@
 #!/usr/bin/env python3
 """Seeded random play of the game, headless, each seed checked and its finding shrunk.
 
-A seed makes one recording (docs/recorded-input.md): a start (the title, the
-errand, the hunt or late in the game, reached by the recordings of
-tests/data/input) followed by random hands: the stick held in random directions
-for random spans, every button pressed once, held and mashed, menu walks with
-odd names typed, the pointer and double clicks (the remote's and the mouse's),
-player 2 joining and pulled, player 1 pulled and put back, shakes and the Home
-Button Menu. The program plays it headless with a save folder of the seed's own
-and is flagged on:
+A seed makes one recording (docs/recorded-input.md): a start reached by the
+recordings of tests/data/input (the title; the errand; the hunt; late in the
+game; just after the errand's checkpoint saved a game; or a held mode just
+taken up: the shooting stand, the beam, the ledge, a lifted box, a pushed box)
+followed by random hands: the stick held in random directions for random spans,
+every button pressed once, held and mashed, a direction and A in the same
+frame, menus walked to their goals (New game, over a saved game and its
+question; Load game; Save game; Quit to title; Delete) with the pointer resting
+on a row or off them, player 2's menu while player 1's pointer is on the
+screen, A, B, 1 and Z in the first frames after a mode is taken up and a pause
+held in it, odd names typed, the pointer and double clicks (the remote's and the
+mouse's), player 2 joining and pulled, player 1 pulled and put back, the
+nunchuk pulled and put back, the disc taken out and put back, shakes and the
+Home Button Menu. Some seeds begin with a damaged save folder or save on a full
+disk. The program plays it headless with a save folder of the seed's own and
+is flagged on:
   crash      the program ended by a signal, or with a status other than 0 (the
              frames ran) or 3 (the player returned to the system menu), or did
              not end in time
   sanitizer  a sanitizer's report on standard error
-  error      a script error or another error line on standard error
-  stuck      the player's and the picture's digests held for --stuck-seconds of
-             play while the random hands were pressing
-  save       a saved game the run left behind does not load: a second run takes
-             it up from the title's Load game (a copy of the folder) and is
-             checked as above
-A flagged seed's random part is then shrunk to the shortest recording that is
-still flagged for the same reason (whole segments dropped, tail first).
-Writes DIR/seed-N-START/{input.txt,err.txt,...} and, for each finding,
-DIR/findings.txt and DIR/seed-N-START/shortest.txt. Exit status 1 when anything
-was flagged. Only Python's standard library is used.
+  error      a line by which the game says something failed, on the terminal
+             or only in the log (--log): the list in
+             tests/data/failure_lines.txt, which the tests share; a line the
+             play itself brought about (the disc taken out, a damaged save
+             folder, a full disk) is expected there
+  stuck      the player's digest held for --stuck-seconds of play while the
+             game played (its mission trace: the root running a mission or
+             the title's city, not paused, not waiting for a controller or
+             the disc) and the hands tried a way out in it, as a player
+             would: B three times (which cancels a question or the name
+             keyboard and closes a menu), then the stick for a second (none
+             of it while the disc, the nunchuk or player 1's remote was out)
+  save       a game the run saved does not load: for every slot the run wrote
+             a game into, a second run takes it up from the title's Load game
+             (a copy of the folder, the slot's game in the slot the title
+             loads) and must see the saved mission running after the load
+             (its mission trace in the playing state)
+A seed that saved nothing has had no load checked: its line says so, and
+--need-load fails a run of seeds none of which saved. A flagged seed's random
+part is then shrunk to the shortest recording that is still flagged for the
+same reason (whole segments dropped, tail first).
+Writes DIR/seed-N-START/{input.txt,input.err,input.log,...} and, for each
+finding, DIR/findings.txt and DIR/seed-N-START/shortest.txt. Exit status 1 when
+anything was flagged. Only Python's standard library is used.
 """
 import argparse
+import array
 import concurrent.futures
+import fcntl
+import hashlib
+import math
 import os
 import random
 import re
 import shutil
 import subprocess
 import sys
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(HERE)
 INPUTS = os.path.join(SOURCE, "tests", "data", "input")
-BUTTONS = ["a", "b", "1", "2", "plus", "minus", "home", "z", "c", "up", "down", "left", "right"]
-STARTS = ["title", "errand", "hunt", "late"]
+FAILURE_LINES = os.path.join(SOURCE, "tests", "data", "failure_lines.txt")
+# The Home Button Menu has segments of its own, which mostly close it again:
+# a press of its system menu ends the run.
+BUTTONS = ["a", "b", "1", "2", "plus", "minus", "z", "c", "up", "down", "left", "right"]
+DIRECTIONS = ["up", "down", "left", "right"]
+# Held modes taken up by a recording of tests/data/input: the recording and the
+# frame its player trace first shows the mode (7 the stand's slingshot, 10 the
+# beam's balance, 5 hanging from the ledge, 4 a lifted box, 8 a pushed box).
+MODE_STARTS = {"stand": ("stand_leave.txt", 341), "beam": ("beam_walk.txt", 875), "ledge": ("ledge_grab.txt", 1055),
+               "box": ("box_lift.txt", 846), "push": ("box_carry.txt", 1130)}
+STARTS = ["title", "errand", "hunt", "late", "saved"] + list(MODE_STARTS)
 ODD_NAMES = ["", "\\s\\s\\s", "Ä\u00dfé\u00f1ø", "\u3042\u30a2\u6f22", "%s%n%d", "\\\\\\\\", "x" * 40,
              "\\b\\b\\b\\b", "Zo\\b\\be\\e", "\U0001F600\U0001F600", "a\\nb", "<>&\"'", "0123456789" * 3]
 SANITIZER = re.compile(r"ERROR: (Address|Leak|Thread|Memory)Sanitizer|runtime error:|WARNING: ThreadSanitizer")
-ERROR_LINE = re.compile(r"[Ee]rror|[Pp]anic|PANIC|NO MEMORY|Assertion")
 HASH_LINE = re.compile(r"^brisvane: frame (\d+) player (\w+) npcs \w+ objects \w+ picture (\w+)")
 HASH_EVERY = 30
+GAME_FILES = ["game1.dat", "game2.dat", "game3.dat", "game4.dat"]
+SAVE_FILES = ["globals.dat"] + GAME_FILES + ["banner.bin"]
+LOADED_LINE = "SaveGame: the game is loaded"
+PLAYING = 7  # the game world root's state while the player plays a mission
+PLAYER_STATES = (PLAYING, 26)  # ... and while the title's city plays
+WAY_OUT_STICK = 60  # frames of the stick that end a way out
+
+
+def read_failure_lines(path=FAILURE_LINES):
+    """The shared list: (texts that are failures, {what the play did: texts it makes expected})."""
+    fail, expected = [], {}
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if not line or line.startswith("#"):
+                continue
+            kind, text = line.split(": ", 1)
+            if kind == "fail":
+                fail.append(text)
+            elif kind.startswith("expected with "):
+                expected.setdefault(kind[len("expected with "):], []).append(text)
+            else:
+                raise ValueError("%s: a line of unknown kind: %s" % (path, line))
+    return fail, expected
+
+
+FAIL_TEXTS, EXPECTED_TEXTS = read_failure_lines()
+
+
+def failure_in(text, conditions):
+    """The first line of text that reports a failure not expected under conditions (None when none)."""
+    allowed = [t for c in conditions for t in EXPECTED_TEXTS.get(c, [])]
+    for line in text.splitlines():
+        if any(t in line for t in FAIL_TEXTS) and not any(t in line for t in allowed):
+            return line.strip()
+    return None
 
 
 def recording_lines(name):
@@ -64,7 +134,26 @@ def frames_of(line):
     return int(m.group(1)) if m else 1
 
 
-def start_lines(start):
+def frames_in(lines):
+    return sum(frames_of(line) for line in lines)
+
+
+def cut(lines, frames):
+    """The first `frames` frames of a recording (a line of many frames cut short)."""
+    kept, at = [], 0
+    for line in lines:
+        n = frames_of(line)
+        if at + n <= frames:
+            kept.append(line)
+            at += n
+            continue
+        if frames > at:
+            kept.append("%s *%d" % (re.sub(r"\s*\*\d+\s*$", "", line), frames - at))
+        break
+    return kept
+
+
+def start_lines(start, rng):
     """The recorded way to a start; the random hands follow it."""
     if start == "title":
         return ["- *200"]
@@ -72,30 +161,86 @@ def start_lines(start):
         return recording_lines("mission_errand.txt")[:4] + ["- *60"]
     if start == "hunt":
         return recording_lines("hunt_reach.txt")
+    if start == "saved":
+        # The errand's checkpoint has just saved the named game.
+        return recording_lines("new_game_named.txt") + ["- *30"]
+    if start in MODE_STARTS:
+        # The hands come from a few frames before the mode is taken up to
+        # half a second after it.
+        name, frame = MODE_STARTS[start]
+        return cut(recording_lines(name), frame + rng.randint(-3, 30))
     # Late in the game: most of the whole game's recording.
     lines = recording_lines("playthrough.txt")
-    total = sum(frames_of(line) for line in lines)
-    kept, frames = [], 0
-    for line in lines:
-        if frames >= total * 0.85:
-            break
-        kept.append(line)
-        frames += frames_of(line)
-    return kept
+    return cut(lines, int(frames_in(lines) * 0.85))
 
 
 def stick(rng):
-    import math
     angle = rng.uniform(0, 2 * math.pi)
     size = rng.choice([0.3, 0.7, 1.0, rng.uniform(0.1, 1.0)])
     return "stick=%.2f,%.2f" % (size * math.cos(angle), size * math.sin(angle))
 
 
+def pointer(rng):
+    return "pointer=%.2f,%.2f" % (rng.uniform(-1, 1), rng.uniform(-1, 1))
+
+
+def gap(rng, lo=2, hi=40):
+    return "- *%d" % rng.randint(lo, hi)
+
+
+def with_word(line, word):
+    """The line with one more word (before its frame count)."""
+    m = re.search(r"\s*\*\d+\s*$", line)
+    return line[:m.start()] + " " + word + line[m.start():] if m else line + " " + word
+
+
+def answer(rng):
+    """An answer to a question: as lit, the other row, back, or both rows tried."""
+    return rng.choice([["a"], ["right", gap(rng, 2, 20), "a"], ["left", gap(rng, 2, 20), "a"], ["b"],
+                       ["right+a"], ["left+a"], ["down", gap(rng, 2, 10), "a"]])
+
+
+def menu_goal(rng):
+    """A menu walked to its goal, as a player would, with the pointer resting or a direction and A together."""
+    goal = rng.choice(["new", "new_over", "load", "save", "quit", "delete", "options"])
+    out = []
+    if goal in ("new", "new_over"):
+        out += ["1", gap(rng), "a", gap(rng, 10, 40), "a type=%s\\n" % rng.choice(["Ada", "Hero"] + ODD_NAMES[:4]),
+                gap(rng, 20, 120)]
+        if goal == "new_over":
+            out += answer(rng) + [gap(rng, 30, 120)]
+    elif goal in ("load", "delete"):
+        out += ["1", gap(rng), "down", gap(rng), "a", gap(rng, 30, 90)]
+        out += (["right", gap(rng, 2, 20), "a"] if goal == "delete" else []) + [gap(rng, 10, 60)]
+        out += answer(rng) + [gap(rng, 30, 120), "a", gap(rng, 30, 90)]
+    elif goal == "save":
+        out += ["1", gap(rng, 10, 40)] + ["down", gap(rng, 3, 12)] * 3 + ["a", gap(rng, 30, 90)]
+        out += answer(rng) + [gap(rng, 60, 200), "a", gap(rng, 10, 60)]
+    elif goal == "quit":
+        out += ["1", gap(rng, 10, 40)] + ["down", gap(rng, 3, 12)] * 4 + ["a", gap(rng, 30, 90)]
+        out += answer(rng) + [gap(rng, 30, 120)]
+    else:
+        out += ["1", gap(rng), "down", gap(rng), "down", gap(rng), "a", gap(rng, 20, 60)]
+        out += [rng.choice(DIRECTIONS + ["a"]), gap(rng)] * rng.randint(1, 5) + ["b", gap(rng)]
+    # A direction and the A after it in one frame.
+    if rng.random() < 0.3:
+        for i in range(len(out) - 2):
+            if out[i] in DIRECTIONS and out[i + 2] == "a":
+                out[i:i + 3] = [out[i] + "+a"]
+                break
+    # The pointer resting on the screen (on a row or beside them) through the walk.
+    if rng.random() < 0.4:
+        p = pointer(rng)
+        out = [with_word(line, p) for line in out]
+    return out
+
+
 def segment(rng):
     """One random act, as recording lines."""
-    kind = rng.choices(["stick", "single", "held", "mash", "menu", "name", "pointer", "mouse", "p2", "p1pull",
-                        "home", "shake", "rest"],
-                       weights=[20, 12, 8, 8, 8, 3, 5, 4, 3, 2, 3, 3, 6])[0]
+    kind = rng.choices(["stick", "single", "held", "mash", "menu", "goal", "sameframe", "name", "pointer", "mouse",
+                        "p2", "p2menu", "p1pull", "nunchuk", "disc", "modepress", "heldpause", "wayout", "home",
+                        "shake", "rest"],
+                       weights=[20, 10, 7, 7, 6, 8, 4, 2, 4, 3, 3, 3, 2, 2, 2, 6, 4, 5, 3, 3, 5])[0]
     b = rng.choice(BUTTONS)
     if kind == "stick":
         extra = (" " + rng.choice(["a", "b", "z", "c", "z+c"])) if rng.random() < 0.3 else ""
@@ -112,18 +257,29 @@ def segment(rng):
     if kind == "menu":
         out = []
         for _ in range(rng.randint(2, 10)):
-            out += [rng.choice(["up", "down", "left", "right", "a", "b", "1", "2"]), "- *%d" % rng.randint(2, 40)]
+            out += [rng.choice(DIRECTIONS + ["a", "b", "1", "2"]), "- *%d" % rng.randint(2, 40)]
+        return out
+    if kind == "goal":
+        return menu_goal(rng)
+    if kind == "sameframe":
+        # A direction and A in one frame, the pointer resting or not.
+        p = (" " + pointer(rng)) if rng.random() < 0.5 else ""
+        out = []
+        for _ in range(rng.randint(1, 4)):
+            out += ["%s+a%s" % (rng.choice(DIRECTIONS), p), "-%s *%d" % (p, rng.randint(2, 40))]
         return out
     if kind == "name":
         return ["a type=%s\\n" % rng.choice(ODD_NAMES), "- *%d" % rng.randint(10, 60)]
     if kind == "pointer":
-        x, y = rng.uniform(-1, 1), rng.uniform(-1, 1)
-        p = "pointer=%.2f,%.2f" % (x, y)
+        p = pointer(rng)
         out = ["- %s *%d" % (p, rng.randint(1, 30))]
         if rng.random() < 0.5:
             out += ["a %s" % p, "- %s" % p, "a %s" % p, "- %s *%d" % (p, rng.randint(1, 30))]  # a double click
         else:
             out += ["a %s" % p, "- %s *%d" % (p, rng.randint(1, 30))]
+        # The pointer resting while the d-pad moves the light.
+        for _ in range(rng.randint(0, 4)):
+            out += ["%s %s" % (rng.choice(DIRECTIONS + ["a"]), p), "- %s *%d" % (p, rng.randint(2, 30))]
         return out
     if kind == "mouse":
         out = ["- mouse=%d,%d *%d" % (rng.randint(-40, 40), rng.randint(-40, 40), rng.randint(1, 20))]
@@ -137,12 +293,61 @@ def segment(rng):
         if rng.random() < 0.7:
             out.append("- disconnect=1 *%d" % rng.randint(1, 60))
         return out
+    if kind == "p2menu":
+        # Player 2 opens its menu and works it while player 1's pointer is on
+        # the screen; now and then player 1's direction in the frame of
+        # player 2's A.
+        p = pointer(rng)
+        out = ["- connect=1 %s" % p, "- %s *%d" % (p, rng.randint(30, 90)), "- p2=1 %s" % p,
+               "- %s *%d" % (p, rng.randint(10, 40))]
+        for _ in range(rng.randint(1, 5)):
+            move = rng.choice(DIRECTIONS)
+            out += ["- p2=%s %s" % (move, p), "- %s *%d" % (p, rng.randint(3, 20))]
+        first = rng.choice(DIRECTIONS) if rng.random() < 0.3 else "-"
+        out += ["%s p2=a %s" % (first, p), "- %s *%d" % (p, rng.randint(30, 90))]
+        out += answer(rng) + ["- *%d" % rng.randint(10, 60)]
+        if rng.random() < 0.5:
+            out.append("- disconnect=1 *%d" % rng.randint(1, 60))
+        return out
     if kind == "p1pull":
         return ["- disconnect=0 *%d" % rng.randint(1, 120), "- connect=0 *%d" % rng.randint(1, 30),
                 rng.choice(["a", "b", "1", "-"])]
+    if kind == "nunchuk":
+        return ["- dev=0 *%d" % rng.randint(1, 240), "- *%d" % rng.randint(1, 60), rng.choice(["a", "b", "1", "-"])]
+    if kind == "disc":
+        return ["- drive=4 *%d" % rng.randint(1, 400), "- drive=0 *%d" % rng.randint(1, 60),
+                rng.choice(["a", "b", "1", "-"])]
+    if kind == "modepress":
+        # Something that may take up a mode (Z on a box, A at a beam, a ledge
+        # or a jump), then a press in its first frames.
+        s = stick(rng)
+        take = rng.choice(["z", "a", "-", "z+c"])
+        out = ["- %s *%d" % (s, rng.randint(5, 120)), "%s %s" % (take, s), "- %s *%d" % (s, rng.randint(0, 12) or 1)]
+        out += [rng.choice(["a", "b", "1", "z", "home", "a+b", "1 " + s, "a " + s]), "- *%d" % rng.randint(2, 40)]
+        return out
+    if kind == "heldpause":
+        # A pause (or the Home Button Menu) while the stick holds a mode's
+        # direction; after it the stick, A and B.
+        s = stick(rng)
+        key = rng.choice(["1", "1", "home", "2"])
+        out = ["- %s *%d" % (s, rng.randint(5, 90)), "%s %s" % (key, s), "- %s *%d" % (s, rng.randint(10, 90))]
+        if key == "1" and rng.random() < 0.3:
+            out += menu_goal(rng)[1:]  # the pause menu's own walk, the menu being open
+        else:
+            out += ["%s %s" % ("b" if key == "home" else key, s)]
+        out += ["- %s *%d" % (stick(rng), rng.randint(10, 120)), rng.choice(["a", "b", "z"]),
+                "- %s *%d" % (stick(rng), rng.randint(10, 120))]
+        return out
+    if kind == "wayout":
+        # What a player does to get out of anything: B three times, then the stick.
+        out = []
+        for _ in range(3):
+            out += ["b", "- *%d" % rng.randint(4, 20)]
+        angle = rng.uniform(0, 2 * math.pi)
+        return out + ["- stick=%.2f,%.2f *%d" % (math.cos(angle), math.sin(angle), rng.randint(WAY_OUT_STICK, 180))]
     if kind == "home":
         out = ["home", "- *%d" % rng.randint(10, 60)]
-        for _ in range(rng.randint(0, 4)):
+        for _ in range(rng.randint(0, 4) if rng.random() < 0.2 else 0):
             out += [rng.choice(["left", "right", "a", "b", "up", "down"]), "- *%d" % rng.randint(5, 30)]
         out += [rng.choice(["home", "b"]), "- *%d" % rng.randint(5, 60)]
         return out
@@ -151,60 +356,327 @@ def segment(rng):
     return ["- *%d" % rng.randint(1, 120)]
 
 
+def first_presses(rng):
+    """A, B, 1, Z or a pause in the first frames after a held mode is taken up."""
+    out = []
+    for _ in range(rng.randint(1, 3)):
+        out += ["- *%d" % rng.randint(1, 12), rng.choice(["a", "b", "1", "z", "a+b", "home", "1", "a"])]
+    return [out + ["- *%d" % rng.randint(5, 60)]]
+
+
 def generate(seed, start, frames):
-    """The seed's random segments after its start, about `frames` frames of them."""
+    """The seed's start, set-up and random segments after its start, about `frames` frames of them."""
     rng = random.Random("%d-%s" % (seed, start))
-    segments, total = [], 0
+    prefix = start_lines(start, rng)
+    setup = "plain"
+    if start not in MODE_STARTS:
+        setup = rng.choices(["plain", "damaged", "full"], weights=[8, 1, 1])[0]
+    segments = first_presses(rng) if start in MODE_STARTS else []
+    total = frames_in(segments[0]) if segments else 0
     while total < frames:
         seg = segment(rng)
         segments.append(seg)
-        total += sum(frames_of(line) for line in seg)
-    return segments
+        total += frames_in(seg)
+    return prefix, setup, segments
 
 
-def frames_in(lines):
-    return sum(frames_of(line) for line in lines)
+def words_of(line):
+    """The line's buttons and its other words (its frame count left out)."""
+    words = [w for w in line.split() if not re.fullmatch(r"\*\d+", w)]
+    return words[0].split("+"), words[1:]
 
 
-def is_idle(line):
-    words = line.split()
-    return words[0] == "-" and not any(w.startswith(("stick=", "p2=", "mouse=", "mbuttons=", "type=", "shake="))
-                                       for w in words[1:])
+def conditions_of(lines, setup):
+    """What the play did that makes some failure lines expected."""
+    text = "\n".join(lines)
+    found = set()
+    if "drive=4" in text:
+        found.add("disc-out")
+    if "dev=0" in text:
+        found.add("no-nunchuk")
+    if setup == "damaged":
+        found.add("damaged-save")
+    if setup == "full":
+        found.add("full-disk")
+    return found
+
+
+def root_states(trace):
+    """(frame, the game world root's state) for each line of a mission trace."""
+    states = []
+    if os.path.isfile(trace):
+        with open(trace, encoding="utf-8", errors="replace") as f:
+            for line in f:
+                cols = line.split()
+                if len(cols) > 1 and cols[0].isdigit() and cols[1].isdigit():
+                    states.append((int(cols[0]), int(cols[1])))
+    return states
+
+
+def playing_throughout(states, first, last):
+    """True when the root was in a state the player plays in (PLAYER_STATES) from frame first to last: not
+    paused, not waiting for a controller, the disc or a load."""
+    before = [state for frame, state in states if frame <= first]
+    if not before or before[-1] not in PLAYER_STATES:
+        return False
+    return all(state in PLAYER_STATES for frame, state in states if first < frame <= last)
+
+
+def out_spans(lines):
+    """(first frame, end frame) of each line played while the disc, the nunchuk or player 1's remote was out."""
+    spans, frame = [], 0
+    disc_out = remote_out = False
+    for line in lines:
+        n = frames_of(line)
+        _, words = words_of(line)
+        nunchuk_out = "dev=0" in words
+        for w in words:
+            if w.startswith("drive="):
+                disc_out = w != "drive=0"
+            elif w == "disconnect=0":
+                remote_out = True
+            elif w == "connect=0":
+                remote_out = False
+        if disc_out or remote_out or nunchuk_out:
+            spans.append((frame, frame + n))
+        frame += n
+    return spans
+
+
+def stick_pushed(words):
+    for w in words:
+        if w.startswith("stick="):
+            try:
+                x, y = (float(v) for v in w[6:].split(","))
+            except ValueError:
+                return False
+            return math.hypot(x, y) >= 0.3
+    return False
+
+
+def way_out_spans(lines):
+    """(first frame, end frame) of each way out a player tries: B pressed three times (with nothing but rests
+    between), then the stick pushed for a second and more with no button. B cancels a question or the name
+    keyboard and closes a menu or the Home Button Menu; the stick then moves the player."""
+    found, frame, presses, began = [], 0, 0, 0
+    for line in lines:
+        n = frames_of(line)
+        buttons, words = words_of(line)
+        buttons = [b for b in buttons if b != "-"]
+        moves = [w for w in words if not w.startswith("pointer=")]
+        if buttons == ["b"] and not moves:
+            if presses == 0:
+                began = frame
+            presses += 1
+        elif not buttons and not moves:
+            pass  # a rest keeps the count
+        elif not buttons and presses >= 3 and stick_pushed(words) and n >= WAY_OUT_STICK and len(moves) == 1:
+            found.append((began, frame + WAY_OUT_STICK))
+            presses = 0
+        else:
+            presses = 0
+        frame += n
+    return found
+
+
+def stuck_in(samples, lines, random_from, span, states):
+    """The first hold of the player's digest for `span` frames after random_from while the player played (the
+    root's state) and tried a way out (way_out_spans), nothing being out (None when none)."""
+    outs = out_spans(lines)
+    ways = [w for w in way_out_spans(lines) if w[0] >= random_from]
+    first = None
+    for i, (frame, digest) in enumerate(samples):
+        if i == 0 or digest != samples[i - 1][1]:
+            first = frame
+            continue
+        first = max(first, random_from)  # a state held from the start's end on counts from there
+        if frame - first < span:
+            continue
+        if any(e > first and s < frame for s, e in outs) or not playing_throughout(states, first, frame):
+            continue
+        way = next((w for w in ways if first <= w[0] and w[1] <= frame), None)
+        if way is not None:
+            return ("the player's state held from frame %d to %d while the game played; B three times and the "
+                    "stick at frames %d-%d moved nothing" % (first, frame, way[0], way[1]))
+    return None
+
+
+def used_slots(save_dir):
+    """{game file: its digest} for the game files that hold a game (an empty slot's header is zeros)."""
+    slots = {}
+    for name in GAME_FILES:
+        path = os.path.join(save_dir, "save", name)
+        if not os.path.isfile(path) or os.path.islink(path):
+            continue
+        with open(path, "rb") as f:
+            data = f.read()
+        if any(data[:16]):
+            slots[name] = hashlib.sha1(data).hexdigest()
+    return slots
+
+
+def set_immutable(path, on):
+    """The immutable flag of a folder (as root the read-only mode alone does not keep a write out)."""
+    try:
+        fd = os.open(path, os.O_RDONLY | os.O_DIRECTORY)
+    except OSError:
+        return False
+    try:
+        flags = array.array("l", [0])
+        fcntl.ioctl(fd, 0x80086601, flags)  # FS_IOC_GETFLAGS
+        flags[0] = (flags[0] | 0x10) if on else (flags[0] & ~0x10)  # FS_IMMUTABLE_FL
+        fcntl.ioctl(fd, 0x40086602, flags)  # FS_IOC_SETFLAGS
+        return True
+    except OSError:
+        return False
+    finally:
+        os.close(fd)
+
+
+def remove_folder(path):
+    save = os.path.join(path, "save")
+    if os.path.isdir(save):
+        set_immutable(save, False)
+        os.chmod(save, 0o700)
+    shutil.rmtree(path, ignore_errors=True)
 
 
 class Runner:
+    template_lock = threading.Lock()
+
     def __init__(self, args):
         self.args = args
 
-    def run(self, workdir, prefix, segments, tag):
-        """Plays prefix + segments in workdir; returns (reason, detail) or None."""
+    def template(self):
+        """A save folder holding a named game (tests/data/input/new_game_named.txt played once), for the set-ups
+        that begin with a damaged folder or a full disk."""
+        path = os.path.join(self.args.out, "template.save")
+        with Runner.template_lock:
+            if not os.path.isdir(path):
+                work = os.path.join(self.args.out, "template")
+                os.makedirs(work, exist_ok=True)
+                made = path + ".new"
+                remove_folder(made)
+                lines = recording_lines("new_game_named.txt")
+                found = self.play(work, "template", os.path.join(INPUTS, "new_game_named.txt"), made,
+                                  frames_in(lines) + 60, {"trace": False}, set())
+                if found or not used_slots(made):
+                    raise RuntimeError("the save folder the set-ups start from could not be made: %s" % (found,))
+                os.rename(made, path)
+        return path
+
+    def set_up(self, saves, setup):
+        """The seed's save folder before its run; returns the files the set-up damaged."""
+        remove_folder(saves)
+        if setup == "plain":
+            return []
+        shutil.copytree(self.template(), saves)
+        save = os.path.join(saves, "save")
+        if setup == "full":
+            for name in SAVE_FILES:
+                os.symlink("/dev/full", os.path.join(save, "." + name + ".part"))
+            os.chmod(save, 0o555)
+            set_immutable(save, True)
+            return []
+        # Damaged: a byte of a game flipped, or a file cut short.
+        rng = random.Random(saves)
+        name = rng.choice(["game1.dat", "globals.dat", "banner.bin"])
+        path = os.path.join(save, name)
+        with open(path, "r+b") as f:
+            data = bytearray(f.read())
+            if rng.random() < 0.5:
+                data[rng.randrange(16, len(data))] ^= 0x5A
+            else:
+                data = data[:rng.randrange(1, len(data))]
+            f.seek(0)
+            f.truncate()
+            f.write(data)
+        return [name]
+
+    def run(self, workdir, prefix, setup, segments, tag):
+        """Plays prefix + segments in workdir; returns (reason, detail) or None, and the slots loaded."""
         os.makedirs(workdir, exist_ok=True)
         lines = prefix + [line for seg in segments for line in seg]
         path = os.path.join(workdir, tag + ".txt")
         with open(path, "w", encoding="utf-8") as f:
             f.write("\n".join(lines) + "\n")
         saves = os.path.join(workdir, tag + ".save")
-        shutil.rmtree(saves, ignore_errors=True)
+        damaged = self.set_up(saves, setup)
+        before = used_slots(saves)
         total = frames_in(lines) + 120
-        found = self.play(workdir, tag, path, saves, total, len(prefix) and frames_in(prefix), lines)
+        found = self.play(workdir, tag, path, saves, total, {"random_from": frames_in(prefix), "lines": lines},
+                          conditions_of(lines, setup))
         if found:
-            return found
-        # Every game the run saved is taken up from the title.
-        if os.path.isdir(saves) and any(files for _, _, files in os.walk(os.path.join(saves, "save"))):
-            copy = os.path.join(workdir, tag + ".load")
-            shutil.rmtree(copy, ignore_errors=True)
-            shutil.copytree(saves, copy)
-            load = os.path.join(INPUTS, "playthrough_load.txt")
-            loaded = self.play(workdir, tag + "-load", load, copy, frames_in(recording_lines("playthrough_load.txt")) + 600,
-                               0, None)
-            if loaded:
-                return ("save", "the saved game does not load: %s: %s" % loaded)
-        return None
+            return found, []
+        # Every slot the run wrote a game into is taken up from the title.
+        after = used_slots(saves)
+        written = sorted(name for name, digest in after.items() if before.get(name) != digest)
+        missions = self.missions_of(os.path.join(workdir, tag + ".mission"))
+        loaded = []
+        for name in written:
+            problem = self.load(workdir, tag, saves, name, damaged, missions)
+            if problem:
+                return ("save", "the game saved in %s does not load: %s" % (name, problem)), loaded
+            loaded.append(name)
+        return None, loaded
 
-    def play(self, workdir, tag, recording, saves, frames, random_from, lines):
+    @staticmethod
+    def missions_of(trace):
+        """The missions (name ids) that ran in a play, from its mission trace."""
+        found = set()
+        if os.path.isfile(trace):
+            with open(trace, encoding="utf-8", errors="replace") as f:
+                for line in f:
+                    cols = line.split()
+                    if len(cols) > 3 and cols[3] != "00000000":
+                        found.add(cols[3])
+        return found
+
+    def load(self, workdir, tag, saves, name, damaged, missions):
+        """Takes up the game of one slot from the title's Load game (which loads the first slot): a copy of the
+        folder with that game in the first slot. None when the saved mission runs after the load."""
+        copy = os.path.join(workdir, "%s-%s.load" % (tag, name[:-4]))
+        remove_folder(copy)
+        shutil.copytree(saves, copy, symlinks=True)
+        save = os.path.join(copy, "save")
+        set_immutable(save, False)
+        os.chmod(save, 0o700)
+        for entry in os.listdir(save):
+            if entry.endswith(".part"):
+                os.remove(os.path.join(save, entry))
+        # A file the set-up damaged and the run left as it was is the set-up's, not the run's.
+        for other in damaged:
+            shutil.copyfile(os.path.join(self.template(), "save", other), os.path.join(save, other))
+        if name != "game1.dat":
+            shutil.copyfile(os.path.join(saves, "save", name), os.path.join(save, "game1.dat"))
+        load_tag = "%s-%s-load" % (tag, name[:-4])
+        recording = os.path.join(INPUTS, "playthrough_load.txt")
+        found = self.play(workdir, load_tag, recording, copy, frames_in(recording_lines("playthrough_load.txt")) + 600,
+                          {}, set())
+        if found:
+            return "%s: %s" % found
+        with open(os.path.join(workdir, load_tag + ".log"), encoding="utf-8", errors="replace") as f:
+            if LOADED_LINE not in f.read():
+                return "the title's Load game never said \"%s\"" % LOADED_LINE
+        trace = os.path.join(workdir, load_tag + ".mission")
+        last = "(no line)"
+        with open(trace, encoding="utf-8", errors="replace") as f:
+            for line in f:
+                cols = line.split()
+                last = line.strip()
+                if len(cols) > 3 and int(cols[1]) == PLAYING and cols[3] != "00000000" and cols[3] in missions:
+                    return None
+        return "no saved mission (%s) runs after the load; the mission trace ends \"%s\"" % (
+            " ".join(sorted(missions)) or "none ran", last)
+
+    def play(self, workdir, tag, recording, saves, frames, check, conditions):
+        """One headless run; returns (reason, detail) or None. check: random_from and lines for the stuck check."""
         a = self.args
+        log_path = os.path.join(workdir, tag + ".log")
+        trace = os.path.join(workdir, tag + ".mission")
         cmd = [a.program, "--headless", "--quick-boot", "--input", recording, "--frames", str(frames),
-               "--save-dir", saves, "--state-hash", str(HASH_EVERY), "--draw-read-frames"]
+               "--save-dir", saves, "--state-hash", str(HASH_EVERY), "--draw-read-frames", "--log", log_path,
+               "--mission-trace", trace]
         if a.disc:
             cmd += ["--disc", a.disc]
         env = dict(os.environ, ALSOFT_DRIVERS="null", LP_NATIVE_VECTOR_WIDTH="128")
@@ -222,43 +694,27 @@ class Runner:
             return ("sanitizer", line.strip())
         if status not in (0, 3):
             return ("crash", "exit status %d" % status)
-        for line in err_text.splitlines():
-            if ERROR_LINE.search(line):
-                return ("error", line.strip())
-        if lines is not None:
-            stuck = self.stuck(out_path, random_from, lines)
+        log_text = ""
+        if os.path.isfile(log_path):
+            with open(log_path, encoding="utf-8", errors="replace") as f:
+                log_text = f.read()
+        failure = failure_in(err_text + "\n" + log_text, conditions)
+        if failure:
+            return ("error", failure)
+        if "lines" in check:
+            samples = []
+            with open(out_path, encoding="utf-8", errors="replace") as f:
+                for line in f:
+                    m = HASH_LINE.match(line)
+                    if m:
+                        samples.append((int(m.group(1)), m.group(2)))
+            stuck = stuck_in(samples, check["lines"], check["random_from"], int(a.stuck_seconds * 60),
+                             root_states(trace))
             if stuck:
                 return ("stuck", stuck)
         return None
 
-    def stuck(self, out_path, random_from, lines):
-        """The digests held for the stuck span while the random hands pressed."""
-        pressed = []  # frames whose line is not idle
-        frame = 0
-        for line in lines:
-            n = frames_of(line)
-            if frame >= random_from and not is_idle(line):
-                pressed.append((frame, frame + n))
-            frame += n
-        samples = []
-        with open(out_path, encoding="utf-8", errors="replace") as f:
-            for line in f:
-                m = HASH_LINE.match(line)
-                if m:
-                    samples.append((int(m.group(1)), m.group(2) + m.group(3)))
-        span = int(self.args.stuck_seconds * 60)
-        first = None
-        for i, (frame, digest) in enumerate(samples):
-            if i == 0 or digest != samples[i - 1][1]:
-                first = frame
-                continue
-            if frame - first >= span and first >= random_from:
-                busy = sum(min(e, frame) - max(s, first) for s, e in pressed if e > first and s < frame)
-                if busy >= span // 2:
-                    return "nothing changed from frame %d to %d while input was given" % (first, frame)
-        return None
-
-    def shrink(self, workdir, prefix, segments, reason):
+    def shrink(self, workdir, prefix, setup, segments, reason):
         """The fewest segments still flagged for `reason`: the tail cut first, then segments dropped."""
         trials = [0]
 
@@ -266,7 +722,7 @@ class Runner:
             if trials[0] >= self.args.shrink_trials:
                 return False
             trials[0] += 1
-            found = self.run(workdir, prefix, segs, "shrink")
+            found, _ = self.run(workdir, prefix, setup, segs, "shrink")
             return found is not None and found[0] == reason
 
         lo, hi = 0, len(segments)  # the tail: the shortest flagged prefix of the segments
@@ -294,20 +750,23 @@ class Runner:
 def one(args, seed, start):
     runner = Runner(args)
     workdir = os.path.join(args.out, "seed-%d-%s" % (seed, start))
-    prefix = start_lines(start)
-    segments = generate(seed, start, args.frames)
+    prefix, setup, segments = generate(seed, start, args.frames)
     began = time.time()
-    found = runner.run(workdir, prefix, segments, "input")
-    result = {"seed": seed, "start": start, "found": found, "seconds": time.time() - began, "dir": workdir}
-    if found and not args.no_shrink:
-        segs = runner.shrink(workdir, prefix, segments, found[0])
+    try:
+        found, loaded = runner.run(workdir, prefix, setup, segments, "input")
+    except (OSError, RuntimeError) as e:
+        found, loaded = ("tool", "the run could not be made: %s" % e), []
+    result = {"seed": seed, "start": start, "setup": setup, "found": found, "loaded": loaded,
+              "seconds": time.time() - began, "dir": workdir}
+    if found and found[0] != "tool" and not args.no_shrink:
+        segs = runner.shrink(workdir, prefix, setup, segments, found[0])
         shortest = os.path.join(workdir, "shortest.txt")
         with open(shortest, "w", encoding="utf-8") as f:
-            f.write("# seed %d from %s: %s: %s\n" % (seed, start, found[0], found[1]))
+            f.write("# seed %d from %s (save folder: %s): %s: %s\n" % (seed, start, setup, found[0], found[1]))
             f.write("\n".join(prefix + [line for seg in segs for line in seg]) + "\n")
         result["shortest"] = shortest
     elif not found and not args.keep:
-        shutil.rmtree(workdir, ignore_errors=True)
+        remove_folder(workdir)
     return result
 
 
@@ -324,12 +783,13 @@ def main():
     p.add_argument("--disc", help="the disc folder (default: the program's)")
     p.add_argument("--seeds", default="1-4", help="A-B or A,B,C")
     p.add_argument("--starts", default=",".join(STARTS), help="of " + ",".join(STARTS))
-    p.add_argument("--frames", type=int, default=3600, help="random frames after the start")
+    p.add_argument("--frames", type=int, default=5000, help="random frames after the start")
     p.add_argument("--jobs", type=int, default=2)
-    p.add_argument("--timeout", type=int, default=1200, help="seconds a run may take")
-    p.add_argument("--stuck-seconds", type=float, default=40.0)
+    p.add_argument("--timeout", type=int, default=1800, help="seconds a run may take")
+    p.add_argument("--stuck-seconds", type=float, default=15.0)
     p.add_argument("--shrink-trials", type=int, default=40)
     p.add_argument("--no-shrink", action="store_true")
+    p.add_argument("--need-load", action="store_true", help="fail when no seed saved a game (no load was checked)")
     p.add_argument("--keep", action="store_true", help="keep the folders of seeds with nothing found")
     p.add_argument("--out", default="randomplay-out")
     args = p.parse_args()
@@ -337,22 +797,35 @@ def main():
     for s in starts:
         if s not in STARTS:
             p.error("unknown start %s" % s)
+    if not (os.path.isfile(args.program) and os.access(args.program, os.X_OK)):
+        p.error("no program %s: build it (cmake --preset ci && cmake --build --preset ci) or name one with --program"
+                % args.program)
     os.makedirs(args.out, exist_ok=True)
     args.out = os.path.abspath(args.out)
     args.program = os.path.abspath(args.program)
     work = [(seed, start) for seed in parse_seeds(args.seeds) for start in starts]
-    flagged = 0
+    flagged = saved = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
         for r in pool.map(lambda w: one(args, *w), work):
-            line = "seed %d %s: %s (%.0f s)" % (r["seed"], r["start"],
-                                                 "%s: %s" % r["found"] if r["found"] else "nothing found",
-                                                 r["seconds"])
+            if r["found"]:
+                said = "%s: %s" % r["found"]
+            elif r["loaded"]:
+                said = "nothing found; loaded %s" % ", ".join(r["loaded"])
+            else:
+                said = "nothing found; saved nothing, no load checked"
+            line = "seed %d %s%s: %s (%.0f s)" % (r["seed"], r["start"],
+                                                  "" if r["setup"] == "plain" else " (%s save folder)" % r["setup"],
+                                                  said, r["seconds"])
             print(line, flush=True)
+            saved += 1 if r["loaded"] else 0
             if r["found"]:
                 flagged += 1
                 with open(os.path.join(args.out, "findings.txt"), "a", encoding="utf-8") as f:
                     f.write(line + ("; shortest: %s" % r["shortest"] if "shortest" in r else "") + "\n")
-    print("%d of %d runs flagged" % (flagged, len(work)))
+    print("%d of %d runs flagged; %d saved a game, each loaded" % (flagged, len(work), saved))
+    if args.need_load and saved == 0:
+        print("no run saved a game: no load was checked")
+        return 1
     return 1 if flagged else 0
 
 

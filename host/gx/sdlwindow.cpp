@@ -54,7 +54,15 @@ class WindowContext : public GLContext {
   }
 
   void Acquire() override { SDL_GL_MakeCurrent(mWindow, mContext); }
-  void Release() override { SDL_GL_MakeCurrent(mWindow, nullptr); }
+  // SDL keeps a thread's current window and context in a block of that
+  // thread's own, which nothing frees when the thread ends: the render
+  // thread's was lost at every run in a window (104 bytes, reported by the
+  // leak checker). A thread that lets go of the context frees it; a later
+  // call of SDL on that thread makes it again.
+  void Release() override {
+    SDL_GL_MakeCurrent(mWindow, nullptr);
+    SDL_TLSCleanup();
+  }
 
   bool PumpEvents() override {
     SDL_Event event;

@@ -69,6 +69,15 @@ TEST(Brisvane, OptionsAreCheckedAndExplained) {
       // A file the run was asked to write that did not get written fails the run.
       {{"--log", "/dev/full", "--headless", "--frames", "1"}, 1, "could not be written in full"},
       {{"--screenshot", "/dev/full", "--headless", "--frames", "1"}, 1, "cannot write /dev/full"},
+      // A trace that lost a write, at the end of the frames or at an exit to
+      // the system menu (status 3 otherwise).
+      {{"--mission-trace", "/dev/full", "--headless", "--frames", "40"},
+       1,
+       "the mission trace /dev/full could not be written in full"},
+      {{"--sound-trace", "/dev/full", "--headless", "--frames", "300", "--input",
+        BRISVANE_TEST_DATA "/input/home_menu_system_menu.txt"},
+       1,
+       "the sound trace /dev/full could not be written in full"},
       // So does a picture whose frame the run did not reach, or whose event never came.
       {{"--screenshot-at", "5:/dev/null", "--headless", "--frames", "2"}, 1, "ended before frame 5: no picture"},
       {{"--screenshot-after", "state=99:0:/dev/null", "--headless", "--frames", "2"}, 1, "state=99 was never seen"},
@@ -430,6 +439,21 @@ TEST(Brisvane, ARunOfGivenFramesEndsThoughItsRecordingResets) {
   int frames = 0;
   ASSERT_EQ(std::sscanf(run.Out().c_str(), "brisvane: %d frames", &frames), 1) << run.Out();
   EXPECT_LT(frames, 200);
+}
+
+// The traces go on after a reset as the log does: the program run again
+// adds its lines after the first run's (each run's boot starts the title's
+// mission once, state 24 step 1).
+TEST(Brisvane, TheRunAfterAResetAddsToItsTraces) {
+  const std::string trace = testing::TempDir() + "brisvane_reset_trace_" + std::to_string(getpid()) + ".txt";
+  Program run({"--headless", "--fixed-dt", "0.0166667", "--mission-trace", trace});
+  ASSERT_TRUE(run.WaitFor(SIGHUP, " 24 1 00000000", 1, trace)) << run.Err();
+  run.Send(SIGHUP);
+  ASSERT_TRUE(run.WaitFor(SIGHUP, "starting headless", 2)) << run.Err();
+  ASSERT_TRUE(run.WaitFor(SIGINT, " 24 1 00000000", 2, trace)) << ReadFile(trace);
+  run.Send(SIGINT);
+  EXPECT_EQ(run.Wait(), 0) << run.Err();
+  std::remove(trace.c_str());
 }
 
 TEST(Brisvane, TheRunAfterAResetAddsToTheLog) {

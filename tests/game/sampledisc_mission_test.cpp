@@ -24,6 +24,7 @@
 #include "game/mission.h"
 #include "host/gx/pngfile.h"
 #include "tests/game/citygolden.h"
+#include "tests/game/failurelines.h"
 #include "tests/game/fullsavedisk.h"
 #include "tests/game/missiontracelines.h"
 #include "tests/game/npctracelines.h"
@@ -50,14 +51,8 @@ std::vector<unsigned> RootStates(const std::vector<MissionLine>& trace) {
   return states;
 }
 
-std::string ErrorsIn(const std::string& log) {
-  std::istringstream lines(log);
-  std::string errors;
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find("rror") != std::string::npos || line.find("refused") != std::string::npos) errors += line + "\n";
-  }
-  return errors;
-}
+// The failures a play's terminal or log says (the shared list).
+std::string ErrorsIn(const std::string& log) { return brisvane_test::FailureLinesIn(log); }
 
 // The mean of each colour channel over a box of the picture (rows from the top).
 std::vector<double> Mean(const std::vector<u8>& rgba, u32 width, u32 x0, u32 y0, u32 x1, u32 y1) {

@@ -77,4 +77,38 @@ TEST(GLLeakCheckDeathTest, ABlockTheEngineLosesThroughOpenGLIsReported) {
 #endif
 }
 
+#ifdef BRISVANE_GLLEAK_TEST
+// In the child: a window's context made current on a thread that renders
+// and lets it go, then ends, as the render thread does; then the check.
+// Exits 3 when something is reported, 2 without a display.
+[[noreturn]] void RenderInAWindowOnAThreadAndCheck() {
+  std::unique_ptr<gx::GLContext> context = gx::CreateWindowContext(64, 48, false, "leak check");
+  if (context == nullptr) _exit(2);
+  context->Release();
+  std::thread render([&] {
+    context->Acquire();
+    glClear(GL_COLOR_BUFFER_BIT);
+    context->Release();
+  });
+  render.join();
+  // The window stays to the process's end, as the program's does.
+  context.release();
+  _exit(__lsan_do_recoverable_leak_check() != 0 ? 3 : 0);
+}
+#endif
+
+// A run in a window leaves nothing behind: the window's context, made
+// current on the render thread and let go as the thread ends, leaves none
+// of the window library's own blocks for that thread. Only with a display.
+TEST(GLLeakCheckDeathTest, AThreadThatRendersInAWindowLeavesNothing) {
+#ifndef BRISVANE_GLLEAK_TEST
+  GTEST_SKIP() << "only under the leak checker";
+#else
+  if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
+    GTEST_SKIP() << "no display to open a window on";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(RenderInAWindowOnAThreadAndCheck(), testing::ExitedWithCode(0), "");
+#endif
+}
+
 }  // namespace
