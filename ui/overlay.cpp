@@ -317,6 +317,12 @@ void Overlay::ExitRunUser(VM::VMObject* exitFn) {
   o->mbPauseSound = 0;
 }
 
+int Overlay::IsMenuModal() {
+  const Overlay* o = mpOverlay;
+  if (o == nullptr) return 0;
+  return o->mnState == STATE_MENU || (o->mnState == STATE_PROFILE && o->mnPreviousState == STATE_MENU) ? 1 : 0;
+}
+
 // A menu the second player opened is worked by both players: the input
 // manager writes both remotes' buttons into the one script table while this
 // holds, and the menu reads it through either record.
