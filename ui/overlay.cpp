@@ -291,7 +291,8 @@ int Overlay::RunUser(unsigned fnId, int pauseGame, int pauseSound, int player) {
     VM::Error("user function is invalid or not found");
     return 0;
   }
-  if (o->mnState == STATE_MENU) return 0;
+  // Not over a menu, nor over the profile reload a menu asked for.
+  if (IsMenuModal() != 0) return 0;
   o->mnMenuPlayer = player;
   o->mnState = STATE_MENU;
   o->mbPauseGame = pauseGame ? 1 : 0;

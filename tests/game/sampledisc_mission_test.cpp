@@ -1086,6 +1086,33 @@ TEST(SampleDiscMission, TheMenusAndTheirDialogsPressesNeverReachTheHero) {
   fs::remove(variant);
 }
 
+// A 1 pressed in the frame after the title menu's Load game, while the slots
+// are read (the overlay's profile reload, in which the menu does not run),
+// opens no second title menu over the first: the load asks its question and
+// the game is loaded.
+TEST(SampleDiscMission, ATitleMenuPressedWhileTheLoadReadsTheSlotsOpensNoSecondMenu) {
+  const NoExitLeakScan noExitLeakScan;
+  setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
+  const std::string stem = testing::TempDir() + "sampledisc_loadone_" + std::to_string(getpid());
+  std::string recording = ReadFile(BRISVANE_TEST_DATA "/input/save_and_load.txt");
+  const std::string load = "down\n- *43\na\n- *60\n";
+  const size_t at = recording.rfind(load);
+  ASSERT_NE(at, std::string::npos);
+  recording.replace(at, load.size(), "down\n- *43\na\n1\n- *58\n");
+  std::ofstream(stem + "_input.txt") << recording;
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "1600", "--fixed-dt", "0.0166667",
+               "--no-sound", "--input", stem + "_input.txt", "--mission-trace", stem + ".txt"});
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  const std::string log = run.Err();
+  const std::vector<MissionLine> lines = ReadMissionTrace(ReadFile(stem + ".txt"));
+  std::remove((stem + ".txt").c_str());
+  std::remove((stem + "_input.txt").c_str());
+  EXPECT_EQ(Count(log, "script error"), 0) << log;
+  EXPECT_EQ(Count(log, "SaveGame: load?"), 1) << log;
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const MissionLine& t) { return t.root == 29; }))
+      << "the title did not leave for the loaded game";
+}
+
 // Played as the player would: a new game, the errand's checkpoint (saved by
 // itself), the pause menu's Save game with the overwrite question answered,
 // Quit to title, and the title menu's Load game with its question answered:
