@@ -68,9 +68,9 @@ void LayerHooks_InstallPlayer() {
       [](int player) {
         if (Overlay::mpOverlay != nullptr) Overlay::mpOverlay->mnInteractingPlayer = static_cast<s32>(player);
       },
-      // A modal menu (the title's, its keyboard and save dialogs) takes the
-      // presses, also in the frame it closes.
-      [] { return Overlay::mpOverlay != nullptr && Overlay::mpOverlay->mnState == Overlay::STATE_MENU ? 1 : 0; }};
+      // A modal menu (the title's, its keyboard and save dialogs, the slots'
+      // reading for its load) takes the presses, also in the frame it closes.
+      Overlay::IsMenuModal};
   Player_SetHooks(&kPlayerHooks);
   // The player's scan finds interaction points, push boxes and animation
   // controls through their library.

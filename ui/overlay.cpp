@@ -291,7 +291,8 @@ int Overlay::RunUser(unsigned fnId, int pauseGame, int pauseSound, int player) {
     VM::Error("user function is invalid or not found");
     return 0;
   }
-  if (o->mnState == STATE_MENU) return 0;
+  // Not over a menu, nor over the profile reload a menu asked for.
+  if (IsMenuModal() != 0) return 0;
   o->mnMenuPlayer = player;
   o->mnState = STATE_MENU;
   o->mbPauseGame = pauseGame ? 1 : 0;
@@ -315,6 +316,12 @@ void Overlay::ExitRunUser(VM::VMObject* exitFn) {
   }
   o->mbPauseGame = 0;
   o->mbPauseSound = 0;
+}
+
+int Overlay::IsMenuModal() {
+  const Overlay* o = mpOverlay;
+  if (o == nullptr) return 0;
+  return o->mnState == STATE_MENU || (o->mnState == STATE_PROFILE && o->mnPreviousState == STATE_MENU) ? 1 : 0;
 }
 
 // A menu the second player opened is worked by both players: the input

@@ -74,6 +74,10 @@ class Overlay : public HeapAllocated {
   static int RunUser(unsigned fnId, int pauseGame, int pauseSound, int player);
   static void ExitRunUser(VM::VMObject* exitFn);
   static int IsPaused();
+  // True while a modal menu owns the controllers' presses: it runs, or the
+  // profile reload it asked for (a load reading the slots) runs in its
+  // place until the menu runs again.
+  static int IsMenuModal();
   // True while a modal menu runs that the second player opened.
   static int IsSecondPlayerMenu();
   static int IsSoundPaused();

@@ -1000,6 +1000,114 @@ TEST(SampleDiscMission, AMissionScriptThatDoesNotCompileTakesTheGameBackToTheTit
   EXPECT_EQ(Count(log, "the title world cities/sample/sample runs"), 2) << log;
 }
 
+// The menus' and their save dialogs' presses never reach the hero behind
+// them (tests/data/input/save_and_load.txt): the title menu's New game, the
+// pause menu's Save game with its question and its message, and the title
+// menu's Load game, whose A starts the slots' reading (the overlay's profile
+// reload, in which the menu itself does not run), with its question and its
+// message; in English and German. From the 1 that opens a menu he stands as
+// he stood, through every frame of the world that plays behind it (the
+// title's; the pause holds its world). A variant holds the stick from the
+// load's A on, answers the question with B and closes the menu with B: he
+// stands until the menu has closed and walks after.
+TEST(SampleDiscMission, TheMenusAndTheirDialogsPressesNeverReachTheHero) {
+  const NoExitLeakScan noExitLeakScan;
+  setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
+  namespace fs = std::filesystem;
+  constexpr unsigned kButton1 = 0x08000000u, kButtonB = 0x00200000u;
+  const std::string stem = testing::TempDir() + "sampledisc_menuhold_" + std::to_string(getpid()) + "_";
+  std::string recording = ReadFile(BRISVANE_TEST_DATA "/input/save_and_load.txt");
+  const std::string load = "down\n- *43\na\n";
+  const size_t at = recording.rfind(load);
+  ASSERT_NE(at, std::string::npos);
+  const std::string variant = stem + "variant_input.txt";
+  std::ofstream(variant) << recording.substr(0, at) + "down\n- *43\na stick=0.7,0\n- stick=0.7,0 *60\nb stick=0.7,0\n"
+                         << "- stick=0.7,0 *30\nb stick=0.7,0\n- stick=0.7,0 *60\n";
+  struct Play {
+    const char* name;
+    const char* language;
+    std::string input;
+  };
+  const Play plays[] = {{"en", "en", BRISVANE_TEST_DATA "/input/save_and_load.txt"},
+                        {"de", "de", BRISVANE_TEST_DATA "/input/save_and_load.txt"},
+                        {"variant", "en", variant}};
+  std::vector<std::unique_ptr<Program>> runs;
+  for (const Play& play : plays) {
+    runs.push_back(std::make_unique<Program>(std::vector<std::string>{
+        "--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "1510", "--fixed-dt", "0.0166667", "--no-sound",
+        "--language", play.language, "--input", play.input, "--player-trace", stem + play.name + ".txt"}));
+  }
+  for (size_t i = 0; i < std::size(plays); ++i) {
+    SCOPED_TRACE(plays[i].name);
+    ASSERT_EQ(runs[i]->Wait(), 0) << runs[i]->Err();
+    const std::vector<brisvane_test::TraceLine> lines = brisvane_test::ReadTrace(ReadFile(stem + plays[i].name + ".txt"));
+    fs::remove(stem + plays[i].name + ".txt");
+    const bool isVariant = std::string(plays[i].name) == "variant";
+    // The variant's menu closes with its second B, 31 frames after the first
+    // (the closing menu clears it from the frame's presses).
+    unsigned closed = 0;
+    if (isVariant) {
+      const auto b = std::find_if(lines.begin(), lines.end(),
+                                  [&](const brisvane_test::TraceLine& t) { return (t.pressed & kButtonB) != 0u; });
+      ASSERT_NE(b, lines.end()) << "the B that answers the question";
+      closed = b->frame + 31;
+    }
+    unsigned menus = 0;
+    for (size_t o = 0; o < lines.size(); ++o) {
+      if ((lines[o].pressed & kButton1) == 0u) continue;
+      ++menus;
+      const brisvane_test::TraceLine& opened = lines[o];
+      for (size_t k = o; k < lines.size() && lines[k].frame == opened.frame + (k - o); ++k) {
+        const brisvane_test::TraceLine& t = lines[k];
+        if (closed != 0 && t.frame > closed) break;
+        const bool stands = t.state == opened.state && std::fabs(t.x - opened.x) < 0.01f &&
+                            std::fabs(t.y - opened.y) < 0.01f && std::fabs(t.z - opened.z) < 0.01f;
+        if (!stands) {
+          ADD_FAILURE() << "frame " << t.frame << " (the menu opened at " << opened.frame << "): state " << t.state
+                        << " at " << t.x << " " << t.y << " " << t.z << ", was state " << opened.state << " at "
+                        << opened.x << " " << opened.y << " " << opened.z;
+          break;
+        }
+      }
+    }
+    EXPECT_EQ(menus, 3u) << "the title menu, the pause menu and the title menu again";
+    if (isVariant) {
+      const auto walks = std::find_if(lines.begin(), lines.end(), [&](const brisvane_test::TraceLine& t) {
+        return t.frame > closed && t.frame < closed + 30 && t.state == 2;
+      });
+      EXPECT_NE(walks, lines.end()) << "the stick walks him once the menu has closed";
+    }
+  }
+  fs::remove(variant);
+}
+
+// A 1 pressed in the frame after the title menu's Load game, while the slots
+// are read (the overlay's profile reload, in which the menu does not run),
+// opens no second title menu over the first: the load asks its question and
+// the game is loaded.
+TEST(SampleDiscMission, ATitleMenuPressedWhileTheLoadReadsTheSlotsOpensNoSecondMenu) {
+  const NoExitLeakScan noExitLeakScan;
+  setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
+  const std::string stem = testing::TempDir() + "sampledisc_loadone_" + std::to_string(getpid());
+  std::string recording = ReadFile(BRISVANE_TEST_DATA "/input/save_and_load.txt");
+  const std::string load = "down\n- *43\na\n- *60\n";
+  const size_t at = recording.rfind(load);
+  ASSERT_NE(at, std::string::npos);
+  recording.replace(at, load.size(), "down\n- *43\na\n1\n- *58\n");
+  std::ofstream(stem + "_input.txt") << recording;
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "1600", "--fixed-dt", "0.0166667",
+               "--no-sound", "--input", stem + "_input.txt", "--mission-trace", stem + ".txt"});
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  const std::string log = run.Err();
+  const std::vector<MissionLine> lines = ReadMissionTrace(ReadFile(stem + ".txt"));
+  std::remove((stem + ".txt").c_str());
+  std::remove((stem + "_input.txt").c_str());
+  EXPECT_EQ(Count(log, "script error"), 0) << log;
+  EXPECT_EQ(Count(log, "SaveGame: load?"), 1) << log;
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const MissionLine& t) { return t.root == 29; }))
+      << "the title did not leave for the loaded game";
+}
+
 // Played as the player would: a new game, the errand's checkpoint (saved by
 // itself), the pause menu's Save game with the overwrite question answered,
 // Quit to title, and the title menu's Load game with its question answered:
