@@ -1114,6 +1114,9 @@ TEST(SampleDiscTraversal, TheTitleMenusPressesDoNotReachTheStand) {
   const TracedRun run = PlayInput(path, 600);
   std::remove(path.c_str());
   ASSERT_EQ(run.status, 0) << run.log;
+  // Under the menu the stand's watch for A is called without the
+  // controller's table, and reads none.
+  EXPECT_EQ(run.log.find("script error"), std::string::npos) << run.log;
   const auto aiming = std::find_if(run.lines.begin(), run.lines.end(),
                                    [](const TraceLine& t) { return t.mode == kModeSlingshot; });
   ASSERT_NE(aiming, run.lines.end());
