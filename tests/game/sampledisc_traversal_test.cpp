@@ -1136,3 +1136,197 @@ TEST(SampleDiscTraversal, TheTitleMenusPressesDoNotReachTheStand) {
 }
 
 }  // namespace
+
+namespace {
+
+using brisvane_test::ReadSecondPlayerTrace;
+using brisvane_test::SecondPlayerLine;
+
+// The shooting stand with two players in the hunt (stand_player2.txt and
+// plays made from it): the stand takes the player who steps onto it, alone.
+// Player 2 stepping on gets it (moved to its middle, held, then the
+// slingshot) while player 1 stands and walks as he likes, and player 2's A
+// puts the slingshot away, at the hand-over and in the frames after it too;
+// player 1 on it is neither moved nor let go by player 2 walking onto it or
+// joining beside it; neither player is moved by the other's step onto it. A
+// first play finds the frame of player 2's hand-over.
+TEST(SampleDiscTraversal, TheStandTakesOnlyThePlayerWhoStepsOn) {
+  const NoExitLeakScan noExitLeakScan;
+  constexpr int kModeSlingshot = 7;
+  constexpr float kStandX = 212.0f, kStandZ = 160.0f;
+  // The recording's frames before player 2 walks on alone, and the line of
+  // player 2's A.
+  constexpr size_t kTogether = 2295;
+  const std::vector<std::string> recording = RecordingFrames("stand_player2.txt");
+  // (The last of player 2's A's: the first ones bring him in.)
+  const auto ownA = std::find(recording.rbegin(), recording.rend(), "- p2=a");
+  ASSERT_NE(ownA, recording.rend());
+  const int ownALine = static_cast<int>(recording.rend() - ownA);
+  const auto lines = [](std::initializer_list<const char*> text) {
+    std::vector<std::string> out;
+    for (const char* t : text) {
+      const std::vector<std::string> f = FrameLines(t);
+      out.insert(out.end(), f.begin(), f.end());
+    }
+    return out;
+  };
+  const auto then = [&](std::vector<std::string> head, const std::vector<std::string>& tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+  };
+  const std::vector<std::string> together(recording.begin(), recording.begin() + kTogether);
+  // The same walk east with no second remote: player 1 alone.
+  std::vector<std::string> alone = together;
+  for (std::string& f : alone) {
+    if (f.find("connect=1") != std::string::npos || f.find("p2=") != std::string::npos) f = "-";
+    if (const size_t at = f.find(" p2stick="); at != std::string::npos) f.erase(at, f.find(' ', at + 1) - at);
+  }
+  enum class Kind { kPlayer2On, kPlayer1OnPlayer2Walks, kPlayer2JoinsBeside, kPlayer2AAfterHandOver };
+  struct Case {
+    const char* name;
+    Kind kind;
+    std::vector<std::string> frames;
+    int frames_to_play;
+    const char* language;
+    int after = 0;  // the frames after the hand-over player 2's A comes in
+  };
+  std::vector<Case> cases = {
+      {"player 2 steps on and off with A", Kind::kPlayer2On, recording, 2850, "en"},
+      {"player 1 on the stand, player 2 walks onto it", Kind::kPlayer1OnPlayer2Walks,
+       then(together, lines({"- stick=0.3,0.95 *140", "- *100", "- p2stick=0.3,0.95 *140", "- *100"})), 2800, "de"},
+      {"player 2 joins beside player 1 on the stand", Kind::kPlayer2JoinsBeside,
+       then(alone, lines({"- stick=0.3,0.95 *160", "- *60", "- connect=1 *30", "- p2=a *2", "- *300", "a",
+                          "- stick=0,-1 *90", "- *30", "- p2stick=0,1 *70", "- *30", "- p2stick=0,-1 *60", "- *100"})),
+       3350, "en"},
+  };
+  struct Play {
+    std::unique_ptr<Program> program;
+    std::string input, trace;
+  };
+  const auto start = [&](const Case& c, size_t i) {
+    const std::string stem = testing::TempDir() + "stand2_" + std::to_string(getpid()) + "_" + std::to_string(i);
+    Play play{nullptr, stem + ".txt", stem + "_trace.txt"};
+    {
+      std::ofstream out(play.input);
+      for (const std::string& f : c.frames) out << f << "\n";
+    }
+    play.program = std::make_unique<Program>(std::vector<std::string>{
+        "--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", std::to_string(c.frames_to_play), "--fixed-dt",
+        "0.0166667", "--no-sound", "--language", c.language, "--input", play.input, "--player-trace", play.trace});
+    return play;
+  };
+  struct Run {
+    std::vector<TraceLine> p1;
+    std::vector<SecondPlayerLine> p2;
+  };
+  const auto finish = [](Play& play) {
+    EXPECT_EQ(play.program->Wait(), 0) << play.program->Err();
+    EXPECT_EQ(TraversalTroubleIn(play.program->Err()), "");
+    const std::string text = ReadFile(play.trace);
+    std::remove(play.input.c_str());
+    std::remove(play.trace.c_str());
+    return Run{ReadTrace(text), ReadSecondPlayerTrace(text)};
+  };
+  std::vector<Play> plays;
+  for (size_t i = 0; i < cases.size(); ++i) plays.push_back(start(cases[i], i));
+  // Player 2's hand-over in the first play, and the A's place after it.
+  const Run first = finish(plays[0]);
+  const auto handed = std::find_if(first.p2.begin(), first.p2.end(),
+                                   [](const SecondPlayerLine& t) { return t.mode == kModeSlingshot; });
+  EXPECT_NE(handed, first.p2.end()) << "the stand never handed player 2 the slingshot";
+  const auto firstA = std::find_if(handed, first.p2.end(), [](const SecondPlayerLine& t) { return (t.pressed & kButtonA) != 0u; });
+  const int shift = firstA != first.p2.end() ? static_cast<int>(firstA->frame) - ownALine : 0;
+  for (const int k : {0, 2}) {
+    if (firstA == first.p2.end()) break;
+    std::vector<std::string> moved = recording;
+    moved[ownALine - 1] = "-";
+    moved[static_cast<int>(handed->frame) + k - shift - 1] = "- p2=a";
+    cases.push_back({"player 2's A just after the hand-over", Kind::kPlayer2AAfterHandOver, moved, 2850, "en", k});
+    plays.push_back(start(cases.back(), cases.size() - 1));
+  }
+  // Each case's checks (an assertion ends that case alone).
+  const auto check = [&](const Case& c, const Run& run) {
+    ASSERT_FALSE(run.p1.empty());
+    // Player 1's line of a frame (the last before it when untraced).
+    const auto p1At = [&](unsigned frame) {
+      auto t = std::upper_bound(run.p1.begin(), run.p1.end(), frame,
+                                [](unsigned f, const TraceLine& l) { return f < l.frame; });
+      return t == run.p1.begin() ? *t : *(t - 1);
+    };
+    const auto p1Held = std::find_if(run.p1.begin(), run.p1.end(), [](const TraceLine& t) { return t.mode == kModeSlingshot; });
+    const auto p2Held = std::find_if(run.p2.begin(), run.p2.end(), [](const SecondPlayerLine& t) { return t.mode == kModeSlingshot; });
+    // A player moved more than half a metre in a frame was moved by the stand.
+    const auto p2Jumps = [&](unsigned from, unsigned to) {
+      for (size_t j = 1; j < run.p2.size(); ++j) {
+        const SecondPlayerLine &a = run.p2[j - 1], &b = run.p2[j];
+        if (b.frame < from || b.frame > to || a.mode < 0 || b.frame != a.frame + 1) continue;
+        if (std::hypot(b.x - a.x, b.z - a.z) > 0.5f) return b.frame;
+      }
+      return 0u;
+    };
+    if (c.kind == Kind::kPlayer2On || c.kind == Kind::kPlayer2AAfterHandOver) {
+      ASSERT_NE(p2Held, run.p2.end()) << "the stand never took player 2";
+      EXPECT_NEAR(p2Held->x, kStandX, 0.3f);
+      EXPECT_NEAR(p2Held->z, kStandZ, 0.3f);
+      EXPECT_EQ(p1Held, run.p1.end()) << "player 1 was given the stand";
+      // Player 1 stood where he stopped as player 2 stepped on, not moved.
+      const TraceLine before = p1At(p2Held->frame - 40), after = p1At(p2Held->frame);
+      EXPECT_LT(std::hypot(after.x - before.x, after.z - before.z), 0.05f) << "player 1 moved by player 2's step on";
+      for (const TraceLine& t : run.p1) EXPECT_EQ(t.mode, kModeNormal) << t.frame;
+      const auto a = std::find_if(p2Held, run.p2.end(), [](const SecondPlayerLine& t) { return (t.pressed & kButtonA) != 0u; });
+      ASSERT_NE(a, run.p2.end());
+      if (c.kind == Kind::kPlayer2AAfterHandOver) EXPECT_EQ(a->frame, p2Held->frame + c.after);
+      const auto back = std::find_if(a, run.p2.end(), [](const SecondPlayerLine& t) { return t.mode == kModeNormal; });
+      ASSERT_NE(back, run.p2.end()) << "player 2 held in the slingshot's aim for good";
+      EXPECT_LT(back->frame, a->frame + 60) << "player 2's A did not put the slingshot away";
+      if (c.kind == Kind::kPlayer2On) {
+        // The aim camera looks over player 2's shoulder once the view has
+        // come to it.
+        const TraceLine aimed = p1At(p2Held->frame + 40);
+        EXPECT_LT(std::hypot(aimed.eyeX - p2Held->x, aimed.eyeZ - p2Held->z), 3.0f) << "the view is not player 2's aim";
+        // While player 2 aimed, player 1 walked as he liked.
+        const TraceLine from = p1At(p2Held->frame), to = p1At(a->frame);
+        EXPECT_GT(std::hypot(to.x - from.x, to.z - from.z), 2.0f) << "player 1 did not walk while player 2 aimed";
+      }
+      EXPECT_GT(std::hypot(run.p2.back().x - kStandX, run.p2.back().z - kStandZ), 2.0f)
+          << "player 2 did not walk off the stand";
+    } else {
+      ASSERT_NE(p1Held, run.p1.end()) << "the stand never took player 1";
+      // Player 1's own A (in the join's play) lets him go; till then he aims.
+      const unsigned p1A = FirstPress(run.p1, kButtonA, p1Held->frame);
+      const unsigned p1Left = p1A != 0u ? p1A : run.p1.back().frame + 1;
+      for (auto t = p1Held; t != run.p1.end() && t->frame < p1Left; ++t) {
+        EXPECT_EQ(t->mode, kModeSlingshot) << t->frame << ": player 1 let go of by player 2";
+        EXPECT_LT(std::hypot(t->x - p1Held->x, t->z - p1Held->z), 0.05f) << t->frame << ": player 1 moved";
+      }
+      ASSERT_FALSE(run.p2.empty());
+      EXPECT_TRUE(p2Held == run.p2.end() || p2Held->frame > p1Left)
+          << "player 2 was given the stand while player 1 had it";
+      // The stand took player 1 some 30 frames before the slingshot; player 2
+      // was not moved by it, nor by his own walk onto the taken stand.
+      EXPECT_EQ(p2Jumps(p1Held->frame - 40, p1Left), 0u) << "player 2 moved by the stand";
+      if (c.kind == Kind::kPlayer1OnPlayer2Walks) {
+        const SecondPlayerLine& last = run.p2.back();
+        EXPECT_LT(std::hypot(last.x - kStandX, last.z - kStandZ), 6.0f) << "player 2 did not walk up to the stand";
+      } else {
+        const auto joined = std::find_if(run.p2.begin(), run.p2.end(), [](const SecondPlayerLine& t) { return t.mode >= 0; });
+        ASSERT_NE(joined, run.p2.end()) << "player 2 never joined";
+        EXPECT_GT(joined->frame, p1Held->frame) << "player 2 joined before the stand took player 1";
+        EXPECT_LT(std::hypot(joined->x - kStandX, joined->z - kStandZ), 3.0f) << "player 2 joined away from the stand";
+        // Player 1 gone, player 2 steps off the stand and onto it again: now
+        // it takes him.
+        ASSERT_NE(p1A, 0u);
+        ASSERT_NE(p2Held, run.p2.end()) << "player 2 stepping onto the stand player 1 left was not taken";
+        EXPECT_NEAR(p2Held->x, kStandX, 0.3f);
+        EXPECT_NEAR(p2Held->z, kStandZ, 0.3f);
+        EXPECT_GT(std::hypot(p1At(p2Held->frame).x - kStandX, p1At(p2Held->frame).z - kStandZ), 6.0f);
+      }
+    }
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << cases[i].name << " " << cases[i].after);
+    check(cases[i], i == 0 ? first : finish(plays[i]));
+  }
+}
+
+}  // namespace
