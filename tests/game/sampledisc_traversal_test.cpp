@@ -778,37 +778,70 @@ std::vector<std::string> InTheErrand(const std::vector<std::string>& walk) {
   return frames;
 }
 
+// The way into the hunt of stand_player2.txt with no second remote, and
+// player 1's walk from there onto the shooting stand (it takes him some 30
+// frames into the walk's last 60), then a while aiming: the stick turns the
+// view a little, B shoots, A puts the slingshot away and the stick pulled
+// back walks him off the stand.
+std::vector<std::string> TheStandInTheHunt() {
+  constexpr size_t kTogether = 2295;  // the recording's frames before player 2 walks on alone
+  const std::vector<std::string> recording = RecordingFrames("stand_player2.txt");
+  std::vector<std::string> frames(recording.begin(), recording.begin() + kTogether);
+  for (std::string& f : frames) {
+    if (f.find("connect=1") != std::string::npos || f.find("p2=") != std::string::npos) f = "-";
+    if (const size_t at = f.find(" p2stick="); at != std::string::npos) f.erase(at, f.find(' ', at + 1) - at);
+  }
+  for (const char* line : {"- stick=0.3,0.95 *160", "- *80", "- stick=0.6,0 *20", "- *10", "b", "- *30", "a",
+                           "- stick=0,-1 *60", "- *60"}) {
+    const std::vector<std::string> expanded = FrameLines(line);
+    frames.insert(frames.end(), expanded.begin(), expanded.end());
+  }
+  return frames;
+}
+
 // Every held mode outlasts whatever stops the game while the player holds
 // it: the pause menu (whose panel borrows the player's own person to show it
 // turning), a save from it, the Home Button Menu, a pulled remote and the
 // title's menu. After it the mode goes on where it stood and answers the
 // stick and the buttons: on the beam the balance holds and the stick walks
 // the player on along it and off its south end; with the box in the hands
-// the stick walks the player on carrying it and B puts it away.
+// the stick walks the player on carrying it and B puts it away; on the
+// shooting stand (in the hunt) the body stays in its aim, the stick turns the
+// view and A puts the slingshot away (B's shot shows in no trace). On the title (the push box's
+// step and the ledge are the city's, not a mission's) the title's menu opened
+// while he hangs from the ledge or holds the push box, the stick leaning in
+// it, leaves him as he was; after it the stick pulls him up onto the rock, or
+// pushes the box on to the wall and Z lets go.
 TEST(SampleDiscTraversal, EveryHeldModeOutlastsAPauseAndAnswersAfterIt) {
   const NoExitLeakScan noExitLeakScan;
-  enum class Held { kBalance, kCarry };
+  enum class Held { kBalance, kCarry, kStand, kLedge, kPush };
+  enum class Where { kTitle, kErrand, kHunt };
   struct Case {
     const char* name;
     Held held;
-    bool errand;  // played in the errand (else in the title's world)
-    int at;       // the frame of the recording the lines come in before
+    Where where;
+    int at;  // the frame of the recording the lines come in before
     std::vector<std::string> lines;
     int frames;
     const char* language;
   };
   const std::vector<std::string> pause = {"1", "- *40", "1", "- *20"};
+  // The title's menu with the stick leaning in it.
+  const std::vector<std::string> leaning = {"1", "- stick=0,1 *40", "1", "- *20"};
   const std::vector<Case> cases = {
-      {"the pause menu", Held::kBalance, true, 1600, pause, 2000, "en"},
-      {"a save from the pause menu", Held::kBalance, true, 1600,
+      {"the pause menu", Held::kBalance, Where::kErrand, 1600, pause, 2000, "en"},
+      {"a save from the pause menu", Held::kBalance, Where::kErrand, 1600,
        {"1", "- *20", "down", "- *5", "down", "- *5", "down", "- *5", "a", "- *60", "a", "- *60", "a", "- *60", "1",
         "- *20"},
        2200, "de"},
-      {"the Home Button Menu", Held::kBalance, true, 1600, {"home", "- *30", "b", "- *20"}, 2000, "en"},
-      {"a pulled remote", Held::kBalance, true, 1600, {"disconnect=0 *60", "connect=0", "- *10", "a", "- *60"}, 2100,
-       "de"},
-      {"the title's menu", Held::kBalance, false, 950, pause, 1450, "en"},
-      {"the pause menu, carrying", Held::kCarry, true, 1642, pause, 1900, "de"},
+      {"the Home Button Menu", Held::kBalance, Where::kErrand, 1600, {"home", "- *30", "b", "- *20"}, 2000, "en"},
+      {"a pulled remote", Held::kBalance, Where::kErrand, 1600,
+       {"disconnect=0 *60", "connect=0", "- *10", "a", "- *60"}, 2100, "de"},
+      {"the title's menu", Held::kBalance, Where::kTitle, 950, pause, 1450, "en"},
+      {"the pause menu, carrying", Held::kCarry, Where::kErrand, 1642, pause, 1900, "de"},
+      {"the pause menu, on the stand", Held::kStand, Where::kHunt, 2536, pause, 2850, "de"},
+      {"the title's menu, on the ledge", Held::kLedge, Where::kTitle, 1070, leaning, 1300, "en"},
+      {"the title's menu, pushing the box", Held::kPush, Where::kTitle, 905, leaning, 1300, "de"},
   };
   struct Play {
     std::unique_ptr<Program> program;
@@ -816,9 +849,15 @@ TEST(SampleDiscTraversal, EveryHeldModeOutlastsAPauseAndAnswersAfterIt) {
   };
   std::vector<Play> plays;
   for (const Case& c : cases) {
-    std::vector<std::string> frames =
-        RecordingFrames(c.held == Held::kBalance ? "beam_walk.txt" : "box_carry.txt");
-    if (c.errand) frames = InTheErrand(frames);
+    std::vector<std::string> frames;
+    switch (c.held) {
+      case Held::kBalance: frames = RecordingFrames("beam_walk.txt"); break;
+      case Held::kCarry: frames = RecordingFrames("box_carry.txt"); break;
+      case Held::kStand: frames = TheStandInTheHunt(); break;
+      case Held::kLedge: frames = RecordingFrames("ledge_grab.txt"); break;
+      case Held::kPush: frames = RecordingFrames("box_push.txt"); break;
+    }
+    if (c.where == Where::kErrand) frames = InTheErrand(frames);
     std::vector<std::string> lines;
     for (const std::string& line : c.lines) {
       const std::vector<std::string> expanded = FrameLines(line);
@@ -837,54 +876,127 @@ TEST(SampleDiscTraversal, EveryHeldModeOutlastsAPauseAndAnswersAfterIt) {
         "0.0166667", "--no-sound", "--language", c.language, "--input", play.input, "--player-trace", play.trace});
     plays.push_back(std::move(play));
   }
-  constexpr int kModeNormal = 0, kModePutAway = 8, kModeBalance = 10;
-  constexpr int kStateBalance = 18;
+  constexpr int kModePutAway = 8, kModeSlingshot = 7, kModeBalance = 10;
+  constexpr int kStateBalance = 18, kStateAiming = 16;
+  constexpr unsigned kButton1 = 0x08000000;
   constexpr float kBeamX = 136.5f, kBeamSouth = 114.5f;
-  for (size_t i = 0; i < cases.size(); ++i) {
-    const Case& c = cases[i];
-    SCOPED_TRACE(c.name);
-    ASSERT_EQ(plays[i].program->Wait(), 0) << plays[i].program->Err();
-    EXPECT_EQ(TraversalTroubleIn(plays[i].program->Err()), "");
-    const std::vector<TraceLine> lines = ReadTrace(ReadFile(plays[i].trace));
-    std::remove(plays[i].input.c_str());
-    std::remove(plays[i].trace.c_str());
+  const auto check = [&](const Case& c, Play& play) {
+    ASSERT_EQ(play.program->Wait(), 0) << play.program->Err();
+    EXPECT_EQ(TraversalTroubleIn(play.program->Err()), "");
+    const std::vector<TraceLine> lines = ReadTrace(ReadFile(play.trace));
+    std::remove(play.input.c_str());
+    std::remove(play.trace.c_str());
     // The span the mode is held in, as [first, last] line indices.
     const auto holds = [&](const TraceLine& t) {
-      return c.held == Held::kBalance ? t.mode == kModeBalance : t.carried != 0u && t.mode == kModeNormal;
+      switch (c.held) {
+        case Held::kBalance: return t.mode == kModeBalance;
+        case Held::kCarry: return t.carried != 0u && t.mode == kModeNormal;
+        case Held::kStand: return t.mode == kModeSlingshot;
+        case Held::kLedge: return t.mode == kModeLedge;
+        case Held::kPush: return t.mode == kModePushBox;
+      }
+      return false;
     };
     const auto first = std::find_if(lines.begin(), lines.end(), holds);
     ASSERT_NE(first, lines.end()) << "never held the mode";
     const auto end = std::find_if_not(first, lines.end(), holds);
     ASSERT_NE(end, lines.end()) << "held the mode to the end of the play";
-    // The break: a stretch of more than 25 frames in which the player stands
-    // where it stood, untraced while the game is paused (on the title, whose
-    // world plays on behind its menu, held still). The beam's walk never
-    // stands so long by itself.
+    // The break: on the title (whose world plays on behind its menu) the
+    // menu's closing 1; elsewhere a stretch of more than 25 frames in which
+    // the player stands where it stood, untraced while the game is paused
+    // (the beam's walk never stands so long by itself).
     auto still = first;
-    for (auto t = first + 1; t != end && still == first; ++t) {
-      const auto near = [&](const TraceLine& a) { return std::hypot(a.x - t->x, a.z - t->z) < 0.05f; };
-      auto from = t - 1;
-      while (from != first && near(*(from - 1))) --from;
-      if (near(*from) && t->frame > from->frame + 25 && (c.held == Held::kBalance || t->frame > (t - 1)->frame + 1)) {
-        still = t;
+    if (c.where == Where::kTitle && c.held != Held::kBalance) {
+      // The menu opens at the first 1 (the trace shows no press while it is
+      // open) and closes at the case's last.
+      const auto opened = std::find_if(first, end, [&](const TraceLine& t) { return (t.pressed & kButton1) != 0u; });
+      ASSERT_NE(opened, end) << "the menu did not come while the mode was held";
+      std::vector<std::string> menu;
+      for (const std::string& line : c.lines) {
+        const std::vector<std::string> expanded = FrameLines(line);
+        menu.insert(menu.end(), expanded.begin(), expanded.end());
       }
-    }
-    ASSERT_NE(still, first) << "the break did not come while the mode was held";
-    if (c.held == Held::kBalance) {
-      for (auto t = first; t != end; ++t) {
-        EXPECT_EQ(t->state, kStateBalance) << t->frame << ": the body left its balance";
-        EXPECT_NEAR(t->x, kBeamX, 0.01f) << t->frame;
+      const unsigned closed = opened->frame + static_cast<unsigned>(std::find(menu.rbegin(), menu.rend(), "1").base() -
+                                                                    menu.begin() - 1);
+      still = std::find_if(opened, end, [&](const TraceLine& t) { return t.frame >= closed; });
+      ASSERT_NE(still, end) << "the mode let go behind the menu";
+      // Nothing moved him behind the menu.
+      for (auto t = opened; t != still + 1; ++t) {
+        EXPECT_LT(std::hypot(t->x - opened->x, t->z - opened->z), 0.02f) << t->frame << ": moved behind the menu";
+        EXPECT_NEAR(t->y, opened->y, 0.02f) << t->frame << ": moved behind the menu";
       }
-      EXPECT_LT((end - 1)->z, still->z - 1.0f) << "did not walk on along the beam after the break";
-      EXPECT_NEAR((end - 1)->z, kBeamSouth, 0.1f) << "let go of before the south end";
-      EXPECT_EQ(end->mode, kModeNormal);
-      EXPECT_LT(lines.back().z, kBeamSouth - 1.0f) << "did not walk on south off the beam";
     } else {
-      float walked = 0.0f;
-      for (auto t = still + 1; t != end; ++t) walked += std::hypot(t->x - (t - 1)->x, t->z - (t - 1)->z);
-      EXPECT_GT(walked, 1.0f) << "did not walk on carrying the box after the break";
-      EXPECT_EQ(end->mode, kModePutAway) << end->frame << ": B did not put the box away";
+      for (auto t = first + 1; t != end && still == first; ++t) {
+        const auto near = [&](const TraceLine& a) { return std::hypot(a.x - t->x, a.z - t->z) < 0.05f; };
+        auto from = t - 1;
+        while (from != first && near(*(from - 1))) --from;
+        if (near(*from) && t->frame > from->frame + 25 &&
+            (c.held == Held::kBalance || t->frame > (t - 1)->frame + 1)) {
+          still = t;
+        }
+      }
+      ASSERT_NE(still, first) << "the break did not come while the mode was held";
     }
+    switch (c.held) {
+      case Held::kBalance: {
+        for (auto t = first; t != end; ++t) {
+          EXPECT_EQ(t->state, kStateBalance) << t->frame << ": the body left its balance";
+          EXPECT_NEAR(t->x, kBeamX, 0.01f) << t->frame;
+        }
+        EXPECT_LT((end - 1)->z, still->z - 1.0f) << "did not walk on along the beam after the break";
+        EXPECT_NEAR((end - 1)->z, kBeamSouth, 0.1f) << "let go of before the south end";
+        EXPECT_EQ(end->mode, kModeNormal);
+        EXPECT_LT(lines.back().z, kBeamSouth - 1.0f) << "did not walk on south off the beam";
+        break;
+      }
+      case Held::kCarry: {
+        float walked = 0.0f;
+        for (auto t = still + 1; t != end; ++t) walked += std::hypot(t->x - (t - 1)->x, t->z - (t - 1)->z);
+        EXPECT_GT(walked, 1.0f) << "did not walk on carrying the box after the break";
+        EXPECT_EQ(end->mode, kModePutAway) << end->frame << ": B did not put the box away";
+        break;
+      }
+      case Held::kStand: {
+        // The body aims from the hand-over (some frames after the mode) to
+        // the A that puts the slingshot away.
+        const unsigned a = FirstPress(lines, kButtonA, still->frame);
+        const unsigned b = FirstPress(lines, kButtonB, still->frame);
+        ASSERT_NE(a, 0u);
+        ASSERT_NE(b, 0u);
+        for (auto t = first + 30; t < end && t->frame < a; ++t) {
+          EXPECT_EQ(t->state, kStateAiming) << t->frame << ": the body left its aim";
+        }
+        const auto at = [&](unsigned frame) {
+          return *std::find_if(lines.begin(), lines.end(), [&](const TraceLine& t) { return t.frame >= frame; });
+        };
+        const TraceLine before = at(still->frame), turned = at(b);
+        EXPECT_GT(std::hypot(turned.lookX - before.lookX, turned.lookZ - before.lookZ), 0.05f)
+            << "the stick did not turn the view after the break";
+        EXPECT_EQ(end->mode, kModeNormal);
+        EXPECT_GE(end->frame, a);
+        EXPECT_LT(end->frame, a + 60) << "A did not put the slingshot away";
+        EXPECT_GT(std::hypot(lines.back().x - 212.0f, lines.back().z - 160.0f), 2.0f) << "did not walk off";
+        break;
+      }
+      case Held::kLedge: {
+        // The stick after the menu pulls him up onto the rock's top (2 m).
+        EXPECT_GT(end->frame, still->frame + 20) << "pulled up behind the menu";
+        EXPECT_EQ(end->mode, kModeNormal);
+        EXPECT_GT(lines.back().y, 1.5f) << "did not pull himself up after the menu";
+        break;
+      }
+      case Held::kPush: {
+        // The stick after the menu pushes the box on south to the wall; Z
+        // lets go.
+        EXPECT_LT((end - 1)->z, still->z - 0.5f) << "did not push the box on after the menu";
+        EXPECT_EQ(end->mode, kModeNormal);
+        break;
+      }
+    }
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    check(cases[i], plays[i]);
   }
 }
 
