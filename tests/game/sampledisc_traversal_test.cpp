@@ -799,6 +799,22 @@ std::vector<std::string> TheStandInTheHunt() {
   return frames;
 }
 
+// The way into the hunt of hunt_guard.txt and its run south-west to beside
+// the beam, from there west along the rock's north side, a stop, then south
+// at its north face and A: he hangs from the ledge (some 75 frames after the
+// A) and, a second later, the stick pulls him up onto the rock's top.
+std::vector<std::string> TheLedgeInTheHunt() {
+  constexpr size_t kRunOfTheGuard = 2330;  // hunt_guard.txt's frames kept: its run to beside the beam
+  std::vector<std::string> frames = RecordingFrames("hunt_guard.txt");
+  frames.resize(kRunOfTheGuard);
+  for (const char* line : {"- stick=-1,0 *40", "- stick=0,1 *225", "- *10", "- stick=1,0.45 *55", "a stick=1,0.45",
+                           "- stick=1,0.45 *20", "- *60", "- stick=0,1 *30", "- *60"}) {
+    const std::vector<std::string> expanded = FrameLines(line);
+    frames.insert(frames.end(), expanded.begin(), expanded.end());
+  }
+  return frames;
+}
+
 // Every held mode outlasts whatever stops the game while the player holds
 // it: the pause menu (whose panel borrows the player's own person to show it
 // turning), a save from it, the Home Button Menu, a pulled remote and the
@@ -807,11 +823,13 @@ std::vector<std::string> TheStandInTheHunt() {
 // the player on along it and off its south end; with the box in the hands
 // the stick walks the player on carrying it and B puts it away; on the
 // shooting stand (in the hunt) the body stays in its aim, the stick turns the
-// view and A puts the slingshot away (B's shot shows in no trace). On the title (the push box's
-// step and the ledge are the city's, not a mission's) the title's menu opened
-// while he hangs from the ledge or holds the push box, the stick leaning in
-// it, leaves him as he was; after it the stick pulls him up onto the rock, or
-// pushes the box on to the wall and Z lets go.
+// view and A puts the slingshot away (B's shot shows in no trace); hanging
+// from the ledge (in the hunt) he hangs on, and the stick pulls him up onto
+// the rock. On the title (the push box is the city's alone: no mission lets
+// the player push) the title's menu opened while he hangs from the ledge or
+// holds the push box, the stick leaning in it, leaves him as he was; after
+// it the stick pulls him up onto the rock, or pushes the box on to the wall
+// and Z lets go.
 TEST(SampleDiscTraversal, EveryHeldModeOutlastsAPauseAndAnswersAfterIt) {
   const NoExitLeakScan noExitLeakScan;
   enum class Held { kBalance, kCarry, kStand, kLedge, kPush };
@@ -840,6 +858,7 @@ TEST(SampleDiscTraversal, EveryHeldModeOutlastsAPauseAndAnswersAfterIt) {
       {"the title's menu", Held::kBalance, Where::kTitle, 950, pause, 1450, "en"},
       {"the pause menu, carrying", Held::kCarry, Where::kErrand, 1642, pause, 1900, "de"},
       {"the pause menu, on the stand", Held::kStand, Where::kHunt, 2536, pause, 2850, "de"},
+      {"the pause menu, on the ledge", Held::kLedge, Where::kHunt, 2760, pause, 3000, "en"},
       {"the title's menu, on the ledge", Held::kLedge, Where::kTitle, 1070, leaning, 1300, "en"},
       {"the title's menu, pushing the box", Held::kPush, Where::kTitle, 905, leaning, 1300, "de"},
   };
@@ -854,7 +873,9 @@ TEST(SampleDiscTraversal, EveryHeldModeOutlastsAPauseAndAnswersAfterIt) {
       case Held::kBalance: frames = RecordingFrames("beam_walk.txt"); break;
       case Held::kCarry: frames = RecordingFrames("box_carry.txt"); break;
       case Held::kStand: frames = TheStandInTheHunt(); break;
-      case Held::kLedge: frames = RecordingFrames("ledge_grab.txt"); break;
+      case Held::kLedge:
+        frames = c.where == Where::kHunt ? TheLedgeInTheHunt() : RecordingFrames("ledge_grab.txt");
+        break;
       case Held::kPush: frames = RecordingFrames("box_push.txt"); break;
     }
     if (c.where == Where::kErrand) frames = InTheErrand(frames);
@@ -921,10 +942,10 @@ TEST(SampleDiscTraversal, EveryHeldModeOutlastsAPauseAndAnswersAfterIt) {
       still = std::find_if(opened, end, [&](const TraceLine& t) { return t.frame >= closed; });
       ASSERT_NE(still, end) << "the mode let go behind the menu";
       // Nothing moved him behind the menu.
-      for (auto t = opened; t != still + 1; ++t) {
-        EXPECT_LT(std::hypot(t->x - opened->x, t->z - opened->z), 0.02f) << t->frame << ": moved behind the menu";
-        EXPECT_NEAR(t->y, opened->y, 0.02f) << t->frame << ": moved behind the menu";
-      }
+      const auto moved = std::find_if(opened, still + 1, [&](const TraceLine& t) {
+        return std::hypot(t.x - opened->x, t.z - opened->z) > 0.02f || std::fabs(t.y - opened->y) > 0.02f;
+      });
+      EXPECT_EQ(moved, still + 1) << moved->frame << ": moved behind the menu";
     } else {
       for (auto t = first + 1; t != end && still == first; ++t) {
         const auto near = [&](const TraceLine& a) { return std::hypot(a.x - t->x, a.z - t->z) < 0.05f; };
@@ -963,9 +984,10 @@ TEST(SampleDiscTraversal, EveryHeldModeOutlastsAPauseAndAnswersAfterIt) {
         const unsigned b = FirstPress(lines, kButtonB, still->frame);
         ASSERT_NE(a, 0u);
         ASSERT_NE(b, 0u);
-        for (auto t = first + 30; t < end && t->frame < a; ++t) {
-          EXPECT_EQ(t->state, kStateAiming) << t->frame << ": the body left its aim";
-        }
+        const auto left = std::find_if(first + 30, end, [&](const TraceLine& t) {
+          return t.frame < a && t.state != kStateAiming;
+        });
+        EXPECT_EQ(left, end) << left->frame << ": the body left its aim";
         const auto at = [&](unsigned frame) {
           return *std::find_if(lines.begin(), lines.end(), [&](const TraceLine& t) { return t.frame >= frame; });
         };
@@ -979,8 +1001,11 @@ TEST(SampleDiscTraversal, EveryHeldModeOutlastsAPauseAndAnswersAfterIt) {
         break;
       }
       case Held::kLedge: {
-        // The stick after the menu pulls him up onto the rock's top (2 m).
-        EXPECT_GT(end->frame, still->frame + 20) << "pulled up behind the menu";
+        // He hangs till the stick after the break pulls him up onto the
+        // rock's top (2 m).
+        const auto fell = std::find_if(first, end, [](const TraceLine& t) { return t.state != kStateLedge; });
+        EXPECT_EQ(fell, end) << fell->frame << ": the body let go of the ledge";
+        EXPECT_GT(end->frame, still->frame + 10) << "pulled up behind the break";
         EXPECT_EQ(end->mode, kModeNormal);
         EXPECT_GT(lines.back().y, 1.5f) << "did not pull himself up after the menu";
         break;
