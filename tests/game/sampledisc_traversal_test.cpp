@@ -1412,7 +1412,9 @@ TEST(SampleDiscTraversal, TheStandTakesOnlyThePlayerWhoStepsOn) {
       for (const TraceLine& t : run.p1) EXPECT_EQ(t.mode, kModeNormal) << t.frame;
       const auto a = std::find_if(p2Held, run.p2.end(), [](const SecondPlayerLine& t) { return (t.pressed & kButtonA) != 0u; });
       ASSERT_NE(a, run.p2.end());
-      if (c.kind == Kind::kPlayer2AAfterHandOver) EXPECT_EQ(a->frame, p2Held->frame + c.after);
+      if (c.kind == Kind::kPlayer2AAfterHandOver) {
+        EXPECT_EQ(a->frame, p2Held->frame + c.after);
+      }
       const auto back = std::find_if(a, run.p2.end(), [](const SecondPlayerLine& t) { return t.mode == kModeNormal; });
       ASSERT_NE(back, run.p2.end()) << "player 2 held in the slingshot's aim for good";
       EXPECT_LT(back->frame, a->frame + 60) << "player 2's A did not put the slingshot away";
