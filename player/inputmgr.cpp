@@ -111,6 +111,8 @@ void InputMgr::Create() {
   }
   mpInstance->mpDataTable = VM::NewTable(nullptr);
   if (mpInstance->mpDataTable) VM::LockObject(mpInstance->mpDataTable);
+  mpInstance->mpSecondTable = VM::NewTable(nullptr);
+  if (mpInstance->mpSecondTable) VM::LockObject(mpInstance->mpSecondTable);
 
   if (InputMgr_pClassTable == nullptr) {
     InputMgr_pClassTable = VM::NewTable(nullptr);
@@ -136,6 +138,7 @@ void InputMgr::Create() {
 void InputMgr::Destroy() {
   if (mpInstance == nullptr) return;
   if (mpInstance->mpDataTable) VM::UnlockObject(mpInstance->mpDataTable);
+  if (mpInstance->mpSecondTable) VM::UnlockObject(mpInstance->mpSecondTable);
   delete mpInstance;
   mpInstance = nullptr;
 }
@@ -149,6 +152,22 @@ void InputMgr::Update(float dt) {
   if (mpInstance == nullptr) return;
   System_Update(dt);
   if (Sys_Inputs && Sys_Inputs->connected) UpdateScriptInput(0);
+  Input* second = Sys_Input2;
+  if (second != nullptr && second != Sys_Inputs && second->connected && mpInstance->mpSecondTable != nullptr &&
+      SharedSecondPad() == nullptr) {
+    WriteTable(mpInstance->mpSecondTable, *second, nullptr, mpInstance->mbUseCurrent != 0,
+               mpInstance->mbUseRepeat != 0);
+  }
+}
+
+VM::VMObject* InputMgr::GetPlayerScriptInput(Input* in) {
+  if (VM::VMObject* table = GetScriptInput(in)) return table;
+  // Only while it is written: a remote gone keeps no press in it.
+  if (mpInstance == nullptr || in == nullptr || in != Sys_Input2 || in == Sys_Inputs || !in->connected ||
+      SharedSecondPad() != nullptr) {
+    return nullptr;
+  }
+  return mpInstance->mpSecondTable;
 }
 
 void InputMgr::SetSecondPadCheck(int (*sharesSecondPad)()) { spfnSharesSecondPad = sharesSecondPad; }
@@ -167,17 +186,19 @@ VM::VMObject* InputMgr::GetScriptInput(Input* in) {
 
 void InputMgr::UpdateScriptInput(int port) {
   if (port != 0 || mpInstance == nullptr || mpInstance->mpDataTable == nullptr || Sys_Inputs == nullptr) return;
-  const Input& pad = *Sys_Inputs;
   // The buttons of the second pad, while it shares the table, count as the
   // system pad's: a press on either is the table's press. Sticks, pointer
   // and motion stay the system pad's.
-  const Input* second = SharedSecondPad();
+  WriteTable(mpInstance->mpDataTable, *Sys_Inputs, SharedSecondPad(), mpInstance->mbUseCurrent != 0,
+             mpInstance->mbUseRepeat != 0);
+}
+
+void InputMgr::WriteTable(VM::VMObject* target, const Input& pad, const Input* second, bool useCurrent,
+                          bool useRepeat) {
   const u32 pressed = pad.pressed | (second != nullptr ? second->pressed : 0);
   const u32 held = pad.held | (second != nullptr ? second->held : 0);
   const u32 repeat = pad.repeat | (second != nullptr ? second->repeat : 0);
-  const bool useCurrent = mpInstance->mbUseCurrent != 0;
-  const bool useRepeat = mpInstance->mbUseRepeat != 0;
-  TableWriter table(mpInstance->mpDataTable);
+  TableWriter table(target);
 
   static constexpr Crc32 kDirNames[4] = {Crc32("dir_up"), Crc32("dir_right"), Crc32("dir_down"), Crc32("dir_left")};
   for (int i = 0; i < 4; ++i) table.Bool(kDirNames[i].Value(), pressed & kDirections[i]);

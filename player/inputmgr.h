@@ -33,6 +33,11 @@ class InputMgr : public HeapAllocated {
   // The data table of the system pad, and of the second pad while it shares
   // the table; null for any other record.
   static VM::VMObject* GetScriptInput(Input* in);
+  // What a player's own script callback reads of its controller: the table
+  // above, or for the second remote while it does not share it a table of
+  // its own (written each frame the same way from that remote alone); null
+  // for any other record.
+  static VM::VMObject* GetPlayerScriptInput(Input* in);
   // Writes the fields of the port's table from the system pad (port 0 only),
   // with the shared second pad's buttons.
   static void UpdateScriptInput(int port);
@@ -58,7 +63,12 @@ class InputMgr : public HeapAllocated {
   static int (*spfnSharesSecondPad)();
 
   VM::VMObject* mpDataTable = nullptr;  // locked while the manager lives
+  VM::VMObject* mpSecondTable = nullptr;  // the second remote's own; locked the same
   u8 mbUseCurrent = 0;
+  // Writes a table's fields from a pad, with the buttons of a second pad
+  // that shares it (or null).
+  static void WriteTable(VM::VMObject* target, const Input& pad, const Input* second, bool useCurrent,
+                         bool useRepeat);
   u8 mbUseRepeat = 0;
 };
 

@@ -247,6 +247,9 @@ class Player : public TalmyrObject {
   f32 mfMeterDrainDelay = 0;
   V_t mvBeamPos{0, 0, 0};
   f32 mfBeamAngle = 0;
+  // The beam under way moves this player alone (a script's beam of one of
+  // two players): the view both share is left where it is.
+  s8 mbBeamAlone = 0;
   Halvoran::Sound::SoundEmitter* mpFlashlightSound = nullptr;
   JournalEntry maJournal[kMaxJournal] = {};
   s32 mnJournal = 0;

@@ -697,7 +697,7 @@ void Player::NotifyEquip(u32 itemId, bool delayed) {
 
 void Player::CallInputCallback(Input* input, float dt) {
   if (!VM::IsCreated() || VM::CheckObject(mpInputCallback) == nullptr) return;
-  VM::VMObject* table = input != nullptr ? InputMgr::GetScriptInput(input) : nullptr;
+  VM::VMObject* table = input != nullptr ? InputMgr::GetPlayerScriptInput(input) : nullptr;
   const int base = VM::mnSafeStackIndex;
   if (table != nullptr) {
     VM::SetTable(&VM::mpStack[base], table);

@@ -52,7 +52,9 @@ void Player::FinishBeam() {
   mnBeamed = 1;
   mfFacingAngle = mfBeamAngle;
   mnFacingHold = 1;
-  PlayerMgr::PlayerBeamed(this);
+  const bool alone = mbBeamAlone != 0;
+  mbBeamAlone = 0;
+  PlayerMgr::PlayerBeamed(this, alone);
 }
 
 void Player::UseAnimControl(Component* control) {

@@ -165,6 +165,7 @@ void PlayerMgr::CreatePlayer(const RomInstance* start, const RomInstance*, const
     }
     mgr->mpFixedCamera = new CameraFixed(playerMtx);
     if (PersonSim* body = mgr->mapPlayers[0]->mpBody; body != nullptr) mgr->mpAimCamera = new CameraAim(playerMtx, body);
+    mgr->mnAimPlayer = 0;
     mgr->mpActiveCamera = mgr->mpRailCamera;
     if (mgr->mpSoundListener == nullptr && mgr->mpActiveCamera != nullptr) {
       const Mtx_t* c = mgr->mpActiveCamera->GetCamToWorldMtx();
@@ -234,10 +235,15 @@ void PlayerMgr::ApplyCameraMode() {
   if (mnCameraMode == kCameraModeRail) {
     mpActiveCamera = mpRailCamera;
     if (mpAimCamera != nullptr) mpAimCamera->SetBoneIndex(0);
-    if (Player* p1 = mapPlayers[0]; p1 != nullptr && p1->mpBody != nullptr && p1->mpBody->mpCharacter != nullptr) {
-      V_t axis{1, 0, 0};
-      p1->mpBody->mpCharacter->SetBoneRotation(CameraAim::kAimBoneType, 0, &axis, 0.0f, 0.0f);
+    // The bone the aim turned back at rest: player 1's, and player 2's when
+    // its slingshot had the camera.
+    for (int i = 0; i <= mnAimPlayer && i < 2; ++i) {
+      if (Player* p = mapPlayers[i]; p != nullptr && p->mpBody != nullptr && p->mpBody->mpCharacter != nullptr) {
+        V_t axis{1, 0, 0};
+        p->mpBody->mpCharacter->SetBoneRotation(CameraAim::kAimBoneType, 0, &axis, 0.0f, 0.0f);
+      }
     }
+    AimCameraToPlayer1();
   } else if (mnCameraMode == kCameraModeAim && mpAimCamera != nullptr) {
     mpAimCamera->SetBoneIndex(CameraAim::kAimBoneType);
     mpActiveCamera = mpAimCamera;
@@ -262,26 +268,51 @@ void PlayerMgr::UpdateCameraSwitch() {
   }
 }
 
+void PlayerMgr::AimCameraToPlayer1() {
+  mnAimPlayer = 0;
+  if (mpAimCamera != nullptr && mapPlayers[0] != nullptr && mapPlayers[0]->mpBody != nullptr) {
+    mpAimCamera->mpBody = mapPlayers[0]->mpBody;
+  }
+}
+
+void PlayerMgr::SetAimPlayer(const Player* player) {
+  PlayerMgr* mgr = mpPlayerMgr;
+  if (mgr == nullptr || player == nullptr || player->mpBody == nullptr) return;
+  const int n = player == mgr->mapPlayers[1] ? 1 : 0;
+  if (player != mgr->mapPlayers[n]) return;
+  CameraAim* aim = mgr->mpAimCamera;
+  if (aim != nullptr && aim->mpBody != player->mpBody) {
+    aim->mpBody = player->mpBody;
+    aim->Reset(0);
+  }
+  mgr->mnAimPlayer = static_cast<s8>(n);
+}
+
 void PlayerMgr::UpdateActiveCamera(bool noInput, float dt) {
   const CameraCost::Scope cost;
-  Player* p1 = mapPlayers[0];
   // 2. A pending camera switch.
   UpdateCameraSwitch();
-  // 3, 4. The active camera follows player 1.
-  if (mpActiveCamera != nullptr && p1 != nullptr) {
+  // 3, 4. The active camera follows player 1; the aim camera the player
+  // whose slingshot it serves.
+  Player* followed = mapPlayers[0];
+  if (mpActiveCamera != nullptr && mpActiveCamera == mpAimCamera && mnAimPlayer == 1 && mapPlayers[1] != nullptr) {
+    followed = mapPlayers[1];
+  }
+  if (mpActiveCamera != nullptr && followed != nullptr) {
     // A body on show in an interface frame stands in the frame's view, not
     // the world's: the camera stays where it last followed it.
-    if (p1->mpBody != nullptr && !p1->mpBody->IsInFrame()) {
-      Mtx_t m = p1->mpBody->mMtx;
-      m.m[3][0] = mvCameraTarget.x;
-      m.m[3][1] = mvCameraTarget.y;
-      m.m[3][2] = mvCameraTarget.z;
+    if (followed->mpBody != nullptr && !followed->mpBody->IsInFrame()) {
+      Mtx_t m = followed->mpBody->mMtx;
+      const V_t at = followed == mapPlayers[0] ? mvCameraTarget : followed->mpBody->mvPos;
+      m.m[3][0] = at.x;
+      m.m[3][1] = at.y;
+      m.m[3][2] = at.z;
       mpActiveCamera->SetPlayerMtx(m);
     }
     mbSwitchPending = 0;
-    mpActiveCamera->Update(noInput ? nullptr : p1->mpInput, dt);
+    mpActiveCamera->Update(noInput ? nullptr : followed->mpInput, dt);
     V_t v{0, 0, 0};
-    if (const V_t* vel = p1->GetVelocity()) v = *vel;
+    if (const V_t* vel = followed->GetVelocity()) v = *vel;
     mpActiveCamera->SetSpeed(std::sqrt(v.x * v.x + v.z * v.z));
   }
 }
@@ -305,6 +336,13 @@ void PlayerMgr::UpdateInternal(Input* pad1, Input* pad2, float dt) {
   // 5. Removal of player 2 waits while the overlay holds the game.
   if (mbRemovePlayer2 != 0 && !PlayerMgr_OverlayGameLock()) {
     if (p2 != nullptr) {
+      // The aim camera that hangs from player 2's body goes back to player
+      // 1's, and a view in it (or on its way to it) to mode 0's camera.
+      if (mnAimPlayer == 1) {
+        mnCameraMode = kCameraModeRail;
+        if (mpActiveCamera == mpAimCamera) mpActiveCamera = mpRailCamera;
+        AimCameraToPlayer1();
+      }
       delete p2;
       mapPlayers[1] = nullptr;
       --mnPlayerCount;
@@ -498,9 +536,9 @@ void PlayerMgr::CameraReset(int n) {
   if (BaseCamera* camera = GetBaseCamera()) camera->Reset(n);
 }
 
-void PlayerMgr::PlayerBeamed(Player* player) {
+void PlayerMgr::PlayerBeamed(Player* player, bool alone) {
   BaseCamera* camera = GetBaseCamera();
-  if (camera != nullptr && player != nullptr && player->mpBody != nullptr) {
+  if (camera != nullptr && player != nullptr && player->mpBody != nullptr && !alone) {
     camera->SetPlayerMtx(player->mpBody->mMtx);
     camera->Reset(0);
   }

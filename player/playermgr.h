@@ -123,8 +123,13 @@ class PlayerMgr : public HeapAllocated {
   // What a player does to the active camera.
   static void CameraAction(int action);
   static void CameraReset(int n);
-  // A player was beamed: the active camera follows it and snaps.
-  static void PlayerBeamed(Player* player);
+  // A player was beamed: the active camera follows it and snaps, unless the
+  // beam moved one of two players alone (the view they share stays).
+  static void PlayerBeamed(Player* player, bool alone = false);
+  // The player whose slingshot takes the aim camera next: the camera hangs
+  // from that player's body and turns with that player's stick until the
+  // view goes back to mode 0's camera, when it is player 1's again.
+  static void SetAimPlayer(const Player* player);
 
   // Script table "playermgr" (playermgr_script.cpp).
   static void RegisterTalmyr();
@@ -162,6 +167,8 @@ class PlayerMgr : public HeapAllocated {
   CameraFixed* mpFixedCamera = nullptr;
   CameraAim* mpAimCamera = nullptr;
   s8 mnCameraMode = 0;
+  // The player the aim camera hangs from (0 or 1; SetAimPlayer).
+  s8 mnAimPlayer = 0;
   u8 mbSwitchPending = 0;
   u8 mbSwitchWithoutFade = 0;
   u8 mbSwitchWaitingForFade = 0;
@@ -181,6 +188,8 @@ class PlayerMgr : public HeapAllocated {
   // No player 2 expected any more: the join machine waits for a press again
   // and the pause a join held is given back.
   void ForgetSecondPlayer();
+  // The aim camera back on player 1's body.
+  void AimCameraToPlayer1();
   void UpdateCameraSwitch();
   // Steps 2 to 4 of the frame: a pending switch, then the active camera
   // follows player 1 (steered unless noInput).

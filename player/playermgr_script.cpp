@@ -144,7 +144,24 @@ void DLockCamera(int, int retSlot) { SetCameraLock(retSlot, 1); }
 void DUnlockCamera(int, int retSlot) { SetCameraLock(retSlot, 0); }
 
 void DBeam(int nArgs, int retSlot) {
-  if (nArgs == 3) {
+  if (nArgs == 3 && ArgIs(nArgs, 2, VM::TYPE_NUMBER)) {
+    // A position and a player number: that player alone, the other and the
+    // view they share left where they are.
+    const f32 number = VM::Number(nArgs, 2);
+    if (!ArgIs(nArgs, 1, VM::TYPE_TABLE) || !(number >= 0.0f && number <= 1.0f)) {
+      VM::Error("Error: Syntax is playermgr:beam(position, player number 0 or 1) ***\n");
+      return;
+    }
+    const int n = VM::NumberToInt(number);
+    if (Player* p = PlayerMgr::GetPlayer(n); p != nullptr) {
+      V_t pos{0, 0, 0};
+      float angle = 0;
+      DScriptMgr::Table2PosAngle(VM::Table(nArgs, 1), &pos, &angle);
+      // Alone in the view only while there are two to share it.
+      p->mbBeamAlone = PlayerMgr::GetPlayer(1 - n) != nullptr ? 1 : 0;
+      p->Beam(pos, angle);
+    }
+  } else if (nArgs == 3) {
     if (!ArgIs(nArgs, 1, VM::TYPE_TABLE) || !ArgIs(nArgs, 2, VM::TYPE_TABLE)) {
       VM::Error("Error: Syntax is playermgr:beam(position1, position2) ***\n");
       return;

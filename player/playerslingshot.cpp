@@ -65,6 +65,7 @@ bool AimRay(f32 aimX, f32 aimY, V_t* origin, V_t* dir) {
 // script) starts the mode behind the aim camera.
 void Player::EnterSlingshotRequest() {
   if (mnSlingshotRequest == 1 || mnSlingshotRequest == 2) {
+    PlayerMgr::SetAimPlayer(this);
     PlayerMgr::SetSwitchCamMode(PlayerMgr::kCameraModeAim, 0);
     mpBody->DoFirstPersonMode(1);
     mnMode = kModeSlingshot;

@@ -778,37 +778,89 @@ std::vector<std::string> InTheErrand(const std::vector<std::string>& walk) {
   return frames;
 }
 
+// The way into the hunt of stand_player2.txt with no second remote, and
+// player 1's walk from there onto the shooting stand (it takes him some 30
+// frames into the walk's last 60), then a while aiming: the stick turns the
+// view a little, B shoots, A puts the slingshot away and the stick pulled
+// back walks him off the stand.
+std::vector<std::string> TheStandInTheHunt() {
+  constexpr size_t kTogether = 2295;  // the recording's frames before player 2 walks on alone
+  const std::vector<std::string> recording = RecordingFrames("stand_player2.txt");
+  std::vector<std::string> frames(recording.begin(), recording.begin() + kTogether);
+  for (std::string& f : frames) {
+    if (f.find("connect=1") != std::string::npos || f.find("p2=") != std::string::npos) f = "-";
+    if (const size_t at = f.find(" p2stick="); at != std::string::npos) f.erase(at, f.find(' ', at + 1) - at);
+  }
+  for (const char* line : {"- stick=0.3,0.95 *160", "- *80", "- stick=0.6,0 *20", "- *10", "b", "- *30", "a",
+                           "- stick=0,-1 *60", "- *60"}) {
+    const std::vector<std::string> expanded = FrameLines(line);
+    frames.insert(frames.end(), expanded.begin(), expanded.end());
+  }
+  return frames;
+}
+
+// The way into the hunt of hunt_guard.txt and its run south-west to beside
+// the beam, from there west along the rock's north side, a stop, then south
+// at its north face and A: he hangs from the ledge (some 75 frames after the
+// A) and, a second later, the stick pulls him up onto the rock's top.
+std::vector<std::string> TheLedgeInTheHunt() {
+  constexpr size_t kRunOfTheGuard = 2330;  // hunt_guard.txt's frames kept: its run to beside the beam
+  std::vector<std::string> frames = RecordingFrames("hunt_guard.txt");
+  frames.resize(kRunOfTheGuard);
+  for (const char* line : {"- stick=-1,0 *40", "- stick=0,1 *225", "- *10", "- stick=1,0.45 *55", "a stick=1,0.45",
+                           "- stick=1,0.45 *20", "- *60", "- stick=0,1 *30", "- *60"}) {
+    const std::vector<std::string> expanded = FrameLines(line);
+    frames.insert(frames.end(), expanded.begin(), expanded.end());
+  }
+  return frames;
+}
+
 // Every held mode outlasts whatever stops the game while the player holds
 // it: the pause menu (whose panel borrows the player's own person to show it
 // turning), a save from it, the Home Button Menu, a pulled remote and the
 // title's menu. After it the mode goes on where it stood and answers the
 // stick and the buttons: on the beam the balance holds and the stick walks
 // the player on along it and off its south end; with the box in the hands
-// the stick walks the player on carrying it and B puts it away.
+// the stick walks the player on carrying it and B puts it away; on the
+// shooting stand (in the hunt) the body stays in its aim, the stick turns the
+// view and A puts the slingshot away (B's shot shows in no trace); hanging
+// from the ledge (in the hunt) he hangs on, and the stick pulls him up onto
+// the rock. On the title (the push box is the city's alone: no mission lets
+// the player push) the title's menu opened while he hangs from the ledge or
+// holds the push box, the stick leaning in it, leaves him as he was; after
+// it the stick pulls him up onto the rock, or pushes the box on to the wall
+// and Z lets go.
 TEST(SampleDiscTraversal, EveryHeldModeOutlastsAPauseAndAnswersAfterIt) {
   const NoExitLeakScan noExitLeakScan;
-  enum class Held { kBalance, kCarry };
+  enum class Held { kBalance, kCarry, kStand, kLedge, kPush };
+  enum class Where { kTitle, kErrand, kHunt };
   struct Case {
     const char* name;
     Held held;
-    bool errand;  // played in the errand (else in the title's world)
-    int at;       // the frame of the recording the lines come in before
+    Where where;
+    int at;  // the frame of the recording the lines come in before
     std::vector<std::string> lines;
     int frames;
     const char* language;
   };
   const std::vector<std::string> pause = {"1", "- *40", "1", "- *20"};
+  // The title's menu with the stick leaning in it.
+  const std::vector<std::string> leaning = {"1", "- stick=0,1 *40", "1", "- *20"};
   const std::vector<Case> cases = {
-      {"the pause menu", Held::kBalance, true, 1600, pause, 2000, "en"},
-      {"a save from the pause menu", Held::kBalance, true, 1600,
+      {"the pause menu", Held::kBalance, Where::kErrand, 1600, pause, 2000, "en"},
+      {"a save from the pause menu", Held::kBalance, Where::kErrand, 1600,
        {"1", "- *20", "down", "- *5", "down", "- *5", "down", "- *5", "a", "- *60", "a", "- *60", "a", "- *60", "1",
         "- *20"},
        2200, "de"},
-      {"the Home Button Menu", Held::kBalance, true, 1600, {"home", "- *30", "b", "- *20"}, 2000, "en"},
-      {"a pulled remote", Held::kBalance, true, 1600, {"disconnect=0 *60", "connect=0", "- *10", "a", "- *60"}, 2100,
-       "de"},
-      {"the title's menu", Held::kBalance, false, 950, pause, 1450, "en"},
-      {"the pause menu, carrying", Held::kCarry, true, 1642, pause, 1900, "de"},
+      {"the Home Button Menu", Held::kBalance, Where::kErrand, 1600, {"home", "- *30", "b", "- *20"}, 2000, "en"},
+      {"a pulled remote", Held::kBalance, Where::kErrand, 1600,
+       {"disconnect=0 *60", "connect=0", "- *10", "a", "- *60"}, 2100, "de"},
+      {"the title's menu", Held::kBalance, Where::kTitle, 950, pause, 1450, "en"},
+      {"the pause menu, carrying", Held::kCarry, Where::kErrand, 1642, pause, 1900, "de"},
+      {"the pause menu, on the stand", Held::kStand, Where::kHunt, 2536, pause, 2850, "de"},
+      {"the pause menu, on the ledge", Held::kLedge, Where::kHunt, 2760, pause, 3000, "en"},
+      {"the title's menu, on the ledge", Held::kLedge, Where::kTitle, 1070, leaning, 1300, "en"},
+      {"the title's menu, pushing the box", Held::kPush, Where::kTitle, 905, leaning, 1300, "de"},
   };
   struct Play {
     std::unique_ptr<Program> program;
@@ -816,9 +868,17 @@ TEST(SampleDiscTraversal, EveryHeldModeOutlastsAPauseAndAnswersAfterIt) {
   };
   std::vector<Play> plays;
   for (const Case& c : cases) {
-    std::vector<std::string> frames =
-        RecordingFrames(c.held == Held::kBalance ? "beam_walk.txt" : "box_carry.txt");
-    if (c.errand) frames = InTheErrand(frames);
+    std::vector<std::string> frames;
+    switch (c.held) {
+      case Held::kBalance: frames = RecordingFrames("beam_walk.txt"); break;
+      case Held::kCarry: frames = RecordingFrames("box_carry.txt"); break;
+      case Held::kStand: frames = TheStandInTheHunt(); break;
+      case Held::kLedge:
+        frames = c.where == Where::kHunt ? TheLedgeInTheHunt() : RecordingFrames("ledge_grab.txt");
+        break;
+      case Held::kPush: frames = RecordingFrames("box_push.txt"); break;
+    }
+    if (c.where == Where::kErrand) frames = InTheErrand(frames);
     std::vector<std::string> lines;
     for (const std::string& line : c.lines) {
       const std::vector<std::string> expanded = FrameLines(line);
@@ -837,54 +897,131 @@ TEST(SampleDiscTraversal, EveryHeldModeOutlastsAPauseAndAnswersAfterIt) {
         "0.0166667", "--no-sound", "--language", c.language, "--input", play.input, "--player-trace", play.trace});
     plays.push_back(std::move(play));
   }
-  constexpr int kModeNormal = 0, kModePutAway = 8, kModeBalance = 10;
-  constexpr int kStateBalance = 18;
+  constexpr int kModePutAway = 8, kModeSlingshot = 7, kModeBalance = 10;
+  constexpr int kStateBalance = 18, kStateAiming = 16;
+  constexpr unsigned kButton1 = 0x08000000;
   constexpr float kBeamX = 136.5f, kBeamSouth = 114.5f;
-  for (size_t i = 0; i < cases.size(); ++i) {
-    const Case& c = cases[i];
-    SCOPED_TRACE(c.name);
-    ASSERT_EQ(plays[i].program->Wait(), 0) << plays[i].program->Err();
-    EXPECT_EQ(TraversalTroubleIn(plays[i].program->Err()), "");
-    const std::vector<TraceLine> lines = ReadTrace(ReadFile(plays[i].trace));
-    std::remove(plays[i].input.c_str());
-    std::remove(plays[i].trace.c_str());
+  const auto check = [&](const Case& c, Play& play) {
+    ASSERT_EQ(play.program->Wait(), 0) << play.program->Err();
+    EXPECT_EQ(TraversalTroubleIn(play.program->Err()), "");
+    const std::vector<TraceLine> lines = ReadTrace(ReadFile(play.trace));
+    std::remove(play.input.c_str());
+    std::remove(play.trace.c_str());
     // The span the mode is held in, as [first, last] line indices.
     const auto holds = [&](const TraceLine& t) {
-      return c.held == Held::kBalance ? t.mode == kModeBalance : t.carried != 0u && t.mode == kModeNormal;
+      switch (c.held) {
+        case Held::kBalance: return t.mode == kModeBalance;
+        case Held::kCarry: return t.carried != 0u && t.mode == kModeNormal;
+        case Held::kStand: return t.mode == kModeSlingshot;
+        case Held::kLedge: return t.mode == kModeLedge;
+        case Held::kPush: return t.mode == kModePushBox;
+      }
+      return false;
     };
     const auto first = std::find_if(lines.begin(), lines.end(), holds);
     ASSERT_NE(first, lines.end()) << "never held the mode";
     const auto end = std::find_if_not(first, lines.end(), holds);
     ASSERT_NE(end, lines.end()) << "held the mode to the end of the play";
-    // The break: a stretch of more than 25 frames in which the player stands
-    // where it stood, untraced while the game is paused (on the title, whose
-    // world plays on behind its menu, held still). The beam's walk never
-    // stands so long by itself.
+    // The break: on the title (whose world plays on behind its menu) the
+    // menu's closing 1; elsewhere a stretch of more than 25 frames in which
+    // the player stands where it stood, untraced while the game is paused
+    // (the beam's walk never stands so long by itself).
     auto still = first;
-    for (auto t = first + 1; t != end && still == first; ++t) {
-      const auto near = [&](const TraceLine& a) { return std::hypot(a.x - t->x, a.z - t->z) < 0.05f; };
-      auto from = t - 1;
-      while (from != first && near(*(from - 1))) --from;
-      if (near(*from) && t->frame > from->frame + 25 && (c.held == Held::kBalance || t->frame > (t - 1)->frame + 1)) {
-        still = t;
+    if (c.where == Where::kTitle && c.held != Held::kBalance) {
+      // The menu opens at the first 1 (the trace shows no press while it is
+      // open) and closes at the case's last.
+      const auto opened = std::find_if(first, end, [&](const TraceLine& t) { return (t.pressed & kButton1) != 0u; });
+      ASSERT_NE(opened, end) << "the menu did not come while the mode was held";
+      std::vector<std::string> menu;
+      for (const std::string& line : c.lines) {
+        const std::vector<std::string> expanded = FrameLines(line);
+        menu.insert(menu.end(), expanded.begin(), expanded.end());
       }
-    }
-    ASSERT_NE(still, first) << "the break did not come while the mode was held";
-    if (c.held == Held::kBalance) {
-      for (auto t = first; t != end; ++t) {
-        EXPECT_EQ(t->state, kStateBalance) << t->frame << ": the body left its balance";
-        EXPECT_NEAR(t->x, kBeamX, 0.01f) << t->frame;
-      }
-      EXPECT_LT((end - 1)->z, still->z - 1.0f) << "did not walk on along the beam after the break";
-      EXPECT_NEAR((end - 1)->z, kBeamSouth, 0.1f) << "let go of before the south end";
-      EXPECT_EQ(end->mode, kModeNormal);
-      EXPECT_LT(lines.back().z, kBeamSouth - 1.0f) << "did not walk on south off the beam";
+      const unsigned closed = opened->frame + static_cast<unsigned>(std::find(menu.rbegin(), menu.rend(), "1").base() -
+                                                                    menu.begin() - 1);
+      still = std::find_if(opened, end, [&](const TraceLine& t) { return t.frame >= closed; });
+      ASSERT_NE(still, end) << "the mode let go behind the menu";
+      // Nothing moved him behind the menu.
+      const auto moved = std::find_if(opened, still + 1, [&](const TraceLine& t) {
+        return std::hypot(t.x - opened->x, t.z - opened->z) > 0.02f || std::fabs(t.y - opened->y) > 0.02f;
+      });
+      EXPECT_EQ(moved, still + 1) << moved->frame << ": moved behind the menu";
     } else {
-      float walked = 0.0f;
-      for (auto t = still + 1; t != end; ++t) walked += std::hypot(t->x - (t - 1)->x, t->z - (t - 1)->z);
-      EXPECT_GT(walked, 1.0f) << "did not walk on carrying the box after the break";
-      EXPECT_EQ(end->mode, kModePutAway) << end->frame << ": B did not put the box away";
+      for (auto t = first + 1; t != end && still == first; ++t) {
+        const auto near = [&](const TraceLine& a) { return std::hypot(a.x - t->x, a.z - t->z) < 0.05f; };
+        auto from = t - 1;
+        while (from != first && near(*(from - 1))) --from;
+        if (near(*from) && t->frame > from->frame + 25 &&
+            (c.held == Held::kBalance || t->frame > (t - 1)->frame + 1)) {
+          still = t;
+        }
+      }
+      ASSERT_NE(still, first) << "the break did not come while the mode was held";
     }
+    switch (c.held) {
+      case Held::kBalance: {
+        for (auto t = first; t != end; ++t) {
+          EXPECT_EQ(t->state, kStateBalance) << t->frame << ": the body left its balance";
+          EXPECT_NEAR(t->x, kBeamX, 0.01f) << t->frame;
+        }
+        EXPECT_LT((end - 1)->z, still->z - 1.0f) << "did not walk on along the beam after the break";
+        EXPECT_NEAR((end - 1)->z, kBeamSouth, 0.1f) << "let go of before the south end";
+        EXPECT_EQ(end->mode, kModeNormal);
+        EXPECT_LT(lines.back().z, kBeamSouth - 1.0f) << "did not walk on south off the beam";
+        break;
+      }
+      case Held::kCarry: {
+        float walked = 0.0f;
+        for (auto t = still + 1; t != end; ++t) walked += std::hypot(t->x - (t - 1)->x, t->z - (t - 1)->z);
+        EXPECT_GT(walked, 1.0f) << "did not walk on carrying the box after the break";
+        EXPECT_EQ(end->mode, kModePutAway) << end->frame << ": B did not put the box away";
+        break;
+      }
+      case Held::kStand: {
+        // The body aims from the hand-over (some frames after the mode) to
+        // the A that puts the slingshot away.
+        const unsigned a = FirstPress(lines, kButtonA, still->frame);
+        const unsigned b = FirstPress(lines, kButtonB, still->frame);
+        ASSERT_NE(a, 0u);
+        ASSERT_NE(b, 0u);
+        const auto left = std::find_if(first + 30, end, [&](const TraceLine& t) {
+          return t.frame < a && t.state != kStateAiming;
+        });
+        EXPECT_EQ(left, end) << left->frame << ": the body left its aim";
+        const auto at = [&](unsigned frame) {
+          return *std::find_if(lines.begin(), lines.end(), [&](const TraceLine& t) { return t.frame >= frame; });
+        };
+        const TraceLine before = at(still->frame), turned = at(b);
+        EXPECT_GT(std::hypot(turned.lookX - before.lookX, turned.lookZ - before.lookZ), 0.05f)
+            << "the stick did not turn the view after the break";
+        EXPECT_EQ(end->mode, kModeNormal);
+        EXPECT_GE(end->frame, a);
+        EXPECT_LT(end->frame, a + 60) << "A did not put the slingshot away";
+        EXPECT_GT(std::hypot(lines.back().x - 212.0f, lines.back().z - 160.0f), 2.0f) << "did not walk off";
+        break;
+      }
+      case Held::kLedge: {
+        // He hangs till the stick after the break pulls him up onto the
+        // rock's top (2 m).
+        const auto fell = std::find_if(first, end, [](const TraceLine& t) { return t.state != kStateLedge; });
+        EXPECT_EQ(fell, end) << fell->frame << ": the body let go of the ledge";
+        EXPECT_GT(end->frame, still->frame + 10) << "pulled up behind the break";
+        EXPECT_EQ(end->mode, kModeNormal);
+        EXPECT_GT(lines.back().y, 1.5f) << "did not pull himself up after the menu";
+        break;
+      }
+      case Held::kPush: {
+        // The stick after the menu pushes the box on south to the wall; Z
+        // lets go.
+        EXPECT_LT((end - 1)->z, still->z - 0.5f) << "did not push the box on after the menu";
+        EXPECT_EQ(end->mode, kModeNormal);
+        break;
+      }
+    }
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    check(cases[i], plays[i]);
   }
 }
 
@@ -1133,6 +1270,202 @@ TEST(SampleDiscTraversal, TheTitleMenusPressesDoNotReachTheStand) {
   const auto back = std::find_if(aiming, run.lines.end(), [](const TraceLine& t) { return t.mode != kModeSlingshot; });
   ASSERT_NE(back, run.lines.end()) << "the recording's own A did not put the slingshot away";
   EXPECT_LT(back->frame, lastA + 40);
+}
+
+}  // namespace
+
+namespace {
+
+using brisvane_test::ReadSecondPlayerTrace;
+using brisvane_test::SecondPlayerLine;
+
+// The shooting stand with two players in the hunt (stand_player2.txt and
+// plays made from it): the stand takes the player who steps onto it, alone.
+// Player 2 stepping on gets it (moved to its middle, held, then the
+// slingshot) while player 1 stands and walks as he likes, and player 2's A
+// puts the slingshot away, at the hand-over and in the frames after it too;
+// player 1 on it is neither moved nor let go by player 2 walking onto it or
+// joining beside it; neither player is moved by the other's step onto it. A
+// first play finds the frame of player 2's hand-over.
+TEST(SampleDiscTraversal, TheStandTakesOnlyThePlayerWhoStepsOn) {
+  const NoExitLeakScan noExitLeakScan;
+  constexpr int kModeSlingshot = 7;
+  constexpr float kStandX = 212.0f, kStandZ = 160.0f;
+  // The recording's frames before player 2 walks on alone, and the line of
+  // player 2's A.
+  constexpr size_t kTogether = 2295;
+  const std::vector<std::string> recording = RecordingFrames("stand_player2.txt");
+  // (The last of player 2's A's: the first ones bring him in.)
+  const auto ownA = std::find(recording.rbegin(), recording.rend(), "- p2=a");
+  ASSERT_NE(ownA, recording.rend());
+  const int ownALine = static_cast<int>(recording.rend() - ownA);
+  const auto lines = [](std::initializer_list<const char*> text) {
+    std::vector<std::string> out;
+    for (const char* t : text) {
+      const std::vector<std::string> f = FrameLines(t);
+      out.insert(out.end(), f.begin(), f.end());
+    }
+    return out;
+  };
+  const auto then = [&](std::vector<std::string> head, const std::vector<std::string>& tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+  };
+  const std::vector<std::string> together(recording.begin(), recording.begin() + kTogether);
+  // The same walk east with no second remote: player 1 alone.
+  std::vector<std::string> alone = together;
+  for (std::string& f : alone) {
+    if (f.find("connect=1") != std::string::npos || f.find("p2=") != std::string::npos) f = "-";
+    if (const size_t at = f.find(" p2stick="); at != std::string::npos) f.erase(at, f.find(' ', at + 1) - at);
+  }
+  enum class Kind { kPlayer2On, kPlayer1OnPlayer2Walks, kPlayer2JoinsBeside, kPlayer2AAfterHandOver };
+  struct Case {
+    const char* name;
+    Kind kind;
+    std::vector<std::string> frames;
+    int frames_to_play;
+    const char* language;
+    int after = 0;  // the frames after the hand-over player 2's A comes in
+  };
+  std::vector<Case> cases = {
+      {"player 2 steps on and off with A", Kind::kPlayer2On, recording, 2850, "en"},
+      {"player 1 on the stand, player 2 walks onto it", Kind::kPlayer1OnPlayer2Walks,
+       then(together, lines({"- stick=0.3,0.95 *140", "- *100", "- p2stick=0.3,0.95 *140", "- *100"})), 2800, "de"},
+      {"player 2 joins beside player 1 on the stand", Kind::kPlayer2JoinsBeside,
+       then(alone, lines({"- stick=0.3,0.95 *160", "- *60", "- connect=1 *30", "- p2=a *2", "- *300", "a",
+                          "- stick=0,-1 *90", "- *30", "- p2stick=0,1 *70", "- *30", "- p2stick=0,-1 *60", "- *100"})),
+       3350, "en"},
+  };
+  struct Play {
+    std::unique_ptr<Program> program;
+    std::string input, trace;
+  };
+  const auto start = [&](const Case& c, size_t i) {
+    const std::string stem = testing::TempDir() + "stand2_" + std::to_string(getpid()) + "_" + std::to_string(i);
+    Play play{nullptr, stem + ".txt", stem + "_trace.txt"};
+    {
+      std::ofstream out(play.input);
+      for (const std::string& f : c.frames) out << f << "\n";
+    }
+    play.program = std::make_unique<Program>(std::vector<std::string>{
+        "--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", std::to_string(c.frames_to_play), "--fixed-dt",
+        "0.0166667", "--no-sound", "--language", c.language, "--input", play.input, "--player-trace", play.trace});
+    return play;
+  };
+  struct Run {
+    std::vector<TraceLine> p1;
+    std::vector<SecondPlayerLine> p2;
+  };
+  const auto finish = [](Play& play) {
+    EXPECT_EQ(play.program->Wait(), 0) << play.program->Err();
+    EXPECT_EQ(TraversalTroubleIn(play.program->Err()), "");
+    const std::string text = ReadFile(play.trace);
+    std::remove(play.input.c_str());
+    std::remove(play.trace.c_str());
+    return Run{ReadTrace(text), ReadSecondPlayerTrace(text)};
+  };
+  std::vector<Play> plays;
+  for (size_t i = 0; i < cases.size(); ++i) plays.push_back(start(cases[i], i));
+  // Player 2's hand-over in the first play, and the A's place after it.
+  const Run first = finish(plays[0]);
+  const auto handed = std::find_if(first.p2.begin(), first.p2.end(),
+                                   [](const SecondPlayerLine& t) { return t.mode == kModeSlingshot; });
+  EXPECT_NE(handed, first.p2.end()) << "the stand never handed player 2 the slingshot";
+  const auto firstA = std::find_if(handed, first.p2.end(), [](const SecondPlayerLine& t) { return (t.pressed & kButtonA) != 0u; });
+  const int shift = firstA != first.p2.end() ? static_cast<int>(firstA->frame) - ownALine : 0;
+  for (const int k : {0, 2}) {
+    if (firstA == first.p2.end()) break;
+    std::vector<std::string> moved = recording;
+    moved[ownALine - 1] = "-";
+    moved[static_cast<int>(handed->frame) + k - shift - 1] = "- p2=a";
+    cases.push_back({"player 2's A just after the hand-over", Kind::kPlayer2AAfterHandOver, moved, 2850, "en", k});
+    plays.push_back(start(cases.back(), cases.size() - 1));
+  }
+  // Each case's checks (an assertion ends that case alone).
+  const auto check = [&](const Case& c, const Run& run) {
+    ASSERT_FALSE(run.p1.empty());
+    // Player 1's line of a frame (the last before it when untraced).
+    const auto p1At = [&](unsigned frame) {
+      auto t = std::upper_bound(run.p1.begin(), run.p1.end(), frame,
+                                [](unsigned f, const TraceLine& l) { return f < l.frame; });
+      return t == run.p1.begin() ? *t : *(t - 1);
+    };
+    const auto p1Held = std::find_if(run.p1.begin(), run.p1.end(), [](const TraceLine& t) { return t.mode == kModeSlingshot; });
+    const auto p2Held = std::find_if(run.p2.begin(), run.p2.end(), [](const SecondPlayerLine& t) { return t.mode == kModeSlingshot; });
+    // A player moved more than half a metre in a frame was moved by the stand.
+    const auto p2Jumps = [&](unsigned from, unsigned to) {
+      for (size_t j = 1; j < run.p2.size(); ++j) {
+        const SecondPlayerLine &a = run.p2[j - 1], &b = run.p2[j];
+        if (b.frame < from || b.frame > to || a.mode < 0 || b.frame != a.frame + 1) continue;
+        if (std::hypot(b.x - a.x, b.z - a.z) > 0.5f) return b.frame;
+      }
+      return 0u;
+    };
+    if (c.kind == Kind::kPlayer2On || c.kind == Kind::kPlayer2AAfterHandOver) {
+      ASSERT_NE(p2Held, run.p2.end()) << "the stand never took player 2";
+      EXPECT_NEAR(p2Held->x, kStandX, 0.3f);
+      EXPECT_NEAR(p2Held->z, kStandZ, 0.3f);
+      EXPECT_EQ(p1Held, run.p1.end()) << "player 1 was given the stand";
+      // Player 1 stood where he stopped as player 2 stepped on, not moved.
+      const TraceLine before = p1At(p2Held->frame - 40), after = p1At(p2Held->frame);
+      EXPECT_LT(std::hypot(after.x - before.x, after.z - before.z), 0.05f) << "player 1 moved by player 2's step on";
+      for (const TraceLine& t : run.p1) EXPECT_EQ(t.mode, kModeNormal) << t.frame;
+      const auto a = std::find_if(p2Held, run.p2.end(), [](const SecondPlayerLine& t) { return (t.pressed & kButtonA) != 0u; });
+      ASSERT_NE(a, run.p2.end());
+      if (c.kind == Kind::kPlayer2AAfterHandOver) {
+        EXPECT_EQ(a->frame, p2Held->frame + c.after);
+      }
+      const auto back = std::find_if(a, run.p2.end(), [](const SecondPlayerLine& t) { return t.mode == kModeNormal; });
+      ASSERT_NE(back, run.p2.end()) << "player 2 held in the slingshot's aim for good";
+      EXPECT_LT(back->frame, a->frame + 60) << "player 2's A did not put the slingshot away";
+      if (c.kind == Kind::kPlayer2On) {
+        // The aim camera looks over player 2's shoulder once the view has
+        // come to it.
+        const TraceLine aimed = p1At(p2Held->frame + 40);
+        EXPECT_LT(std::hypot(aimed.eyeX - p2Held->x, aimed.eyeZ - p2Held->z), 3.0f) << "the view is not player 2's aim";
+        // While player 2 aimed, player 1 walked as he liked.
+        const TraceLine from = p1At(p2Held->frame), to = p1At(a->frame);
+        EXPECT_GT(std::hypot(to.x - from.x, to.z - from.z), 2.0f) << "player 1 did not walk while player 2 aimed";
+      }
+      EXPECT_GT(std::hypot(run.p2.back().x - kStandX, run.p2.back().z - kStandZ), 2.0f)
+          << "player 2 did not walk off the stand";
+    } else {
+      ASSERT_NE(p1Held, run.p1.end()) << "the stand never took player 1";
+      // Player 1's own A (in the join's play) lets him go; till then he aims.
+      const unsigned p1A = FirstPress(run.p1, kButtonA, p1Held->frame);
+      const unsigned p1Left = p1A != 0u ? p1A : run.p1.back().frame + 1;
+      for (auto t = p1Held; t != run.p1.end() && t->frame < p1Left; ++t) {
+        EXPECT_EQ(t->mode, kModeSlingshot) << t->frame << ": player 1 let go of by player 2";
+        EXPECT_LT(std::hypot(t->x - p1Held->x, t->z - p1Held->z), 0.05f) << t->frame << ": player 1 moved";
+      }
+      ASSERT_FALSE(run.p2.empty());
+      EXPECT_TRUE(p2Held == run.p2.end() || p2Held->frame > p1Left)
+          << "player 2 was given the stand while player 1 had it";
+      // The stand took player 1 some 30 frames before the slingshot; player 2
+      // was not moved by it, nor by his own walk onto the taken stand.
+      EXPECT_EQ(p2Jumps(p1Held->frame - 40, p1Left), 0u) << "player 2 moved by the stand";
+      if (c.kind == Kind::kPlayer1OnPlayer2Walks) {
+        const SecondPlayerLine& last = run.p2.back();
+        EXPECT_LT(std::hypot(last.x - kStandX, last.z - kStandZ), 6.0f) << "player 2 did not walk up to the stand";
+      } else {
+        const auto joined = std::find_if(run.p2.begin(), run.p2.end(), [](const SecondPlayerLine& t) { return t.mode >= 0; });
+        ASSERT_NE(joined, run.p2.end()) << "player 2 never joined";
+        EXPECT_GT(joined->frame, p1Held->frame) << "player 2 joined before the stand took player 1";
+        EXPECT_LT(std::hypot(joined->x - kStandX, joined->z - kStandZ), 3.0f) << "player 2 joined away from the stand";
+        // Player 1 gone, player 2 steps off the stand and onto it again: now
+        // it takes him.
+        ASSERT_NE(p1A, 0u);
+        ASSERT_NE(p2Held, run.p2.end()) << "player 2 stepping onto the stand player 1 left was not taken";
+        EXPECT_NEAR(p2Held->x, kStandX, 0.3f);
+        EXPECT_NEAR(p2Held->z, kStandZ, 0.3f);
+        EXPECT_GT(std::hypot(p1At(p2Held->frame).x - kStandX, p1At(p2Held->frame).z - kStandZ), 6.0f);
+      }
+    }
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << cases[i].name << " " << cases[i].after);
+    check(cases[i], i == 0 ? first : finish(plays[i]));
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The script class "playermgr" called from Talmyr on the player in the person
 // test level: a beam puts the player where the table says, also out of the
-// slingshot's aim; the movement lock and the health; the lives, held to their
+// slingshot's aim, and a beam of one player takes its number only in range; the movement lock and the health; the lives, held to their
 // byte whether a script adds past it or a save holds more, kept in the game
 // record across a new manager; a camera switch waits behind the overlay's
 // fade unless the screen is black already or the switch is forced; the
@@ -111,6 +111,24 @@ TEST_F(PlayerMgrScriptTest, ABeamFromTalmyrPutsThePlayerThereAlsoOutOfTheAim) {
   EXPECT_EQ(mPlayer->mnMode, Player::kModeNormal);
   EXPECT_EQ(PlayerMgr::GetCameraMode(), PlayerMgr::kCameraModeRail);
   EXPECT_NEAR(Body().mvPos.x, -8.0f, 0.05f);
+}
+
+// A position and a player number beam that player alone; a number that is
+// no player's is refused and moves no one; a player who is not there is not
+// moved either.
+TEST_F(PlayerMgrScriptTest, ABeamOfOnePlayerTakesItsNumberOnlyInRange) {
+  Run("playermgr:beam({x = -4, y = 0, z = 3, angle = 0}, 0)");
+  EXPECT_NEAR(Body().mvPos.x, -4.0f, 1e-4f);
+  EXPECT_NEAR(Body().mvPos.z, 3.0f, 1e-4f);
+  Run("playermgr:beam({x = -6, y = 0, z = 3, angle = 0}, 1)");
+  for (const char* number : {"2", "-1", "0/0", "1.5"}) {
+    SCOPED_TRACE(number);
+    const int errors = VM::GetErrorCount();
+    RunExpectingError(std::string("playermgr:beam({x = -8, y = 0, z = 3, angle = 0}, ") + number + ")");
+    EXPECT_EQ(VM::GetErrorCount(), errors + 1);
+  }
+  Frames(5);
+  EXPECT_NEAR(Body().mvPos.x, -4.0f, 1e-4f) << "moved by a number that is no player's";
 }
 
 TEST_F(PlayerMgrScriptTest, MovementLockAndHealthFromTalmyr) {
