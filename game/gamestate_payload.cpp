@@ -80,7 +80,7 @@ int GameState::SetSaveData(const void* buffer, u32 size) {
                                      "saved mission checkpoint") ||
       !PersistenceMgr::SavegameCheck(payload->gameCheckpointImage, GAMESTATE_GAME_IMAGE_SIZE,
                                      "saved game checkpoint")) {
-    OSReport("GameState::SetSaveData - the game save holds a damaged image; refused\n");
+    OSReportDetail("GameState::SetSaveData - the game save holds a damaged image; refused\n");
     return 0;
   }
   std::memcpy(gs->mpCommittedOptions, &payload->options, sizeof(GameOptions));
@@ -125,7 +125,7 @@ int GameState::SetGlobalSaveData(const void* buffer, u32 size) {
     return 0;
   }
   if (!PersistenceMgr::SavegameCheck(payload.globalsImage, GAMESTATE_GLOBALS_IMAGE_SIZE, "saved globals")) {
-    OSReport("GameState::SetGlobalSaveData - the globals save holds a damaged image; refused\n");
+    OSReportDetail("GameState::SetGlobalSaveData - the globals save holds a damaged image; refused\n");
     return 0;
   }
   std::memcpy(gs->mpCommittedSettings, &payload.settings, sizeof(GameSettings));

@@ -367,6 +367,7 @@ void SaveGame::End() {
   Mem_Free(mpLoadBuffer);
   mpSaveBuffer = mpLoadBuffer = nullptr;
   mnState = STATE_IDLE;
+  mbSaveAfterCreate = 0;
 }
 
 void SaveGame::Started(int started) {
@@ -398,6 +399,9 @@ bool SaveGame::DoAction(int option, u8 actionFlag) {
     return false;
   }
   if (option == 2 || option == 5) mnStatus = 1;
+  // Make it on a save's failure (its write found no save data): the save
+  // goes on once the save data is made, or ends unsaved, its caller told.
+  if (option == 3) mbSaveAfterCreate = mnState == STATE_SAVE_FILE;
   mnState = maOptions[option].state;
   mnStep = maOptions[option].step;
   mbActionFlag = actionFlag;
@@ -949,6 +953,18 @@ void SaveGame::State_FormatAll() {
       break;
     default:  // STEP_CREATE_END and any other
       mbSaving = 0;
+      if (mbSaveAfterCreate) {
+        mbSaveAfterCreate = 0;
+        if (mnStatus == 0) {
+          // Made: the save that found none writes its game now.
+          mnState = STATE_SAVE_FILE;
+          mnStep = STEP_SAVE_WRITE;
+          SetRecordStates(STATE_SAVE_FILE);
+          maOptions[2].step = STEP_SAVE_CANCELLED;
+          break;
+        }
+        CallSave(0);  // not made (cancelled or failed): the save ends unsaved
+      }
       End();
       break;
   }

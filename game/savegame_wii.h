@@ -182,6 +182,7 @@ class SaveGame : public HeapAllocated {
   u8 mbCheckForSaving = 0;
   u8 mbWaitingOnFlash = 0;  // a flash-memory operation of the request runs
   s32 mnAskStep = 0;        // the question a save asks once its slot's header is read
+  u8 mbSaveAfterCreate = 0;  // the save data is made for a save whose write found none
 
   // Calls the script's callbacks (each when set): the load-profiles callback
   // with a result id, the save callback with 0 or 1, the delete callback with

@@ -186,7 +186,8 @@ TEST(SampleDiscMenuPick, ADirectionAndAInOneFrameTakeTheRowLitAsTheFrameBegan) {
   ASSERT_EQ(titled->Wait(), 0) << titled->Err();
 
   const std::string log = paused->Err();
-  EXPECT_EQ(Count(log, "SaveGame: save? (5CCB86E9 B9DC3D0C B9DC3D0C"), 1) << "Save game asks\n" << log;
+  // (over the new game's own save, made as it was named)
+  EXPECT_EQ(Count(log, "SaveGame: save? (5CCB86E9 B9DC3D0C DB89562E"), 1) << "Save game asks\n" << log;
   EXPECT_EQ(Count(log, "script error"), 0) << log;
   EXPECT_EQ(FromThePause(ReadMissionTrace(ReadFile(pause + ".txt"))), (std::vector<unsigned>{kPause, kRun}))
       << "B, B: the question, then the menu, closed; never the title";
@@ -217,7 +218,8 @@ TEST(SampleDiscMenuPick, EachPadsAIsJudgedByItsOwnPointerInTheMenuPlayer2Opened)
   std::unique_ptr<Program> run = Play("menu_pick_player2.txt", stem, 1250, stem + ".txt");
   ASSERT_EQ(run->Wait(), 0) << run->Err();
   const std::string log = run->Err();
-  EXPECT_EQ(Count(log, "SaveGame: save? (5CCB86E9 B9DC3D0C B9DC3D0C"), 2) << log;
+  // Save game asked twice, over the new game's own save.
+  EXPECT_EQ(Count(log, "SaveGame: save? (5CCB86E9 B9DC3D0C DB89562E"), 2) << log;
   EXPECT_EQ(Count(log, "script error"), 0) << log;
   const std::vector<MissionLine> lines = ReadMissionTrace(ReadFile(stem + ".txt"));
   EXPECT_EQ(FromThePause(lines), (std::vector<unsigned>{kPause, kRun})) << "Resume, never the title";

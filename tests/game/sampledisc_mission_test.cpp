@@ -207,8 +207,9 @@ TEST(SampleDiscMission, TheErrandIsPlayedPausedFailedRestartedAtItsCheckpointAnd
   EXPECT_EQ(lines.back().mission, kHunt);
   EXPECT_EQ(lines.back().root, 7u);
   EXPECT_EQ(lines.back().missionState, 5);
-  // Two automatic saves: at the checkpoint, and at the start of the next mission.
-  EXPECT_EQ(Count(run.Err(), "SaveGame: save?"), 2) << run.Err();
+  // Three saves: the new game's own as it is named, and the automatic ones at
+  // the checkpoint and at the start of the next mission.
+  EXPECT_EQ(Count(run.Err(), "SaveGame: save?"), 3) << run.Err();
 }
 
 // The errand's clocks stand under the pause menu and go on from where they
@@ -408,10 +409,11 @@ TEST(SampleDiscMission, TheGameIsPlayedToItsCreditsAndItsCheckpointIsLoadedFromT
     EXPECT_TRUE(MatchesGolden("hunt_item_rock", Crop(rock, 640, 275, 100, 50, 40), 50, 40));
     EXPECT_TRUE(MatchesGolden("hunt_item_grass", Crop(grass, 640, 298, 158, 40, 30), 40, 30));
   }
-  // The automatic saves: the errand's checkpoint, the hunt's start (the
-  // mission after a finished one), the end of its opening cutscene (its
-  // start taken again as a checkpoint), the hunt's checkpoint.
-  EXPECT_EQ(Count(log, "SaveGame: save?"), 4) << log;
+  // The saves: the new game's own as it is named, then the automatic ones at
+  // the errand's checkpoint, the hunt's start (the mission after a finished
+  // one), the end of its opening cutscene (its start taken again as a
+  // checkpoint), the hunt's checkpoint.
+  EXPECT_EQ(Count(log, "SaveGame: save?"), 5) << log;
 
   // Each state's settings, on the last line of each stay (a stay's first
   // line is written in the frame the state before switched to it).

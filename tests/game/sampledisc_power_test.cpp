@@ -83,15 +83,16 @@ TEST(SampleDiscPower, ThePowerButtonEndsThePlayCleanlyWhateverRuns) {
 }
 
 // The errand's checkpoint saves the game into slot 1; the button pressed as
-// the save begins waits for it. The slot then holds the blank game it was
-// made with (a save not yet begun is dropped) or the new save, whole.
+// the save begins waits for it. The slot then holds the game saved as it was
+// named (a save not yet begun is dropped; blank, had that one not been
+// written) or the checkpoint's save, whole.
 TEST(SampleDiscPower, ASaveTheButtonInterruptsIsWholeOrNotBegun) {
   const NoExitLeakScan noExitLeakScan;
   const std::string dir = testing::TempDir() + "sampledisc_power_save_" + std::to_string(getpid());
   std::filesystem::remove_all(dir);  // a folder of an earlier process of this id would hold a save
   Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--fixed-dt", "0.0166667", "--input",
                BRISVANE_TEST_DATA "/input/mission_errand.txt", "--save-dir", dir});
-  ASSERT_TRUE(run.WaitFor(SIGTERM, "SaveGame: save?")) << run.Err();
+  ASSERT_TRUE(run.WaitFor(SIGTERM, "SaveGame: save? (5CCB86E9 B9DC3D0C 3A61BE6B")) << run.Err();
   run.Send(SIGTERM);
   const int status = run.Wait();
   const std::string log = run.Err();

@@ -43,7 +43,10 @@ using brisvane_test::ReadMissionTrace;
 constexpr unsigned kErrand = 0xC3DC6A17;
 using namespace brisvane_test::root_state;
 // The pause menu's save, its result: not the checkpoint's (mark 3A61BE6B).
+// The first New game's own save, as it is named, ends with the same line:
+// once in every play that starts a new game (kNewGame).
 constexpr const char kSavedByHand[] = "SaveGame: done (5CCB86E9 CBD4FDE3 00000000 907F6D01)";
+constexpr int kNewGame = 1;
 
 std::vector<std::string> Args(const std::string& saves) {
   return {"--disc",     BRISVANE_SAMPLE_DISC, "--headless", "--frames",   "200",
@@ -415,10 +418,12 @@ TEST(SampleDiscSaves, ADamagedGlobalsFileLeavesTheSlotsReadAndNewGameAsksOverThe
 }
 
 // Flash memory with no free file entry left (32 files in the save folder):
-// the save data cannot be made, and the pause menu's Save game meets "There
-// is no save data.", cancelled at once (in French) or after a making that
-// says there is not enough room (in English). Cancel ends the save: no
-// "Save the game?" follows, the pause menu is back, and B closes it.
+// the save data cannot be made. The first New game's own save meets "There
+// is no save data." and is cancelled, at once (in French) or after a making
+// that says there is not enough room (in English): the game starts unsaved,
+// the slot being free, and the errand runs. Then the pause menu's Save game
+// meets the same, cancelled the same ways. Cancel ends the save: no "Save
+// the game?" follows, the pause menu is back, and B closes it.
 TEST(SampleDiscSaves, CancelOnAFailedMakingOfTheSaveDataEndsTheSave) {
   const NoExitLeakScan noExitLeakScan;
   namespace fs = std::filesystem;
@@ -426,9 +431,12 @@ TEST(SampleDiscSaves, CancelOnAFailedMakingOfTheSaveDataEndsTheSave) {
     const char* input;
     const char* language;
     const char* message;  // the pause menu's save meets it, and it is cancelled
+    const char* atNewGame;  // the new game's save meets it, and it is cancelled
   } cases[] = {
-      {"save_nodata_cancel.txt", "fr", "SaveGame: a save file is not there (CB54EF52 CBD4FDE3 4E4B0CE9 CD7164B8)"},
-      {"save_noroom_cancel.txt", "en", "SaveGame: no room in flash memory (CB54EF52 1FD9000A CBD4FDE3 5A1AC9A2)"},
+      {"save_nodata_cancel.txt", "fr", "SaveGame: a save file is not there (CB54EF52 CBD4FDE3 4E4B0CE9 CD7164B8)",
+       "SaveGame: a save file is not there (5CCB86E9 CBD4FDE3 00000000 CD7164B8)"},
+      {"save_noroom_cancel.txt", "en", "SaveGame: no room in flash memory (CB54EF52 1FD9000A CBD4FDE3 5A1AC9A2)",
+       "SaveGame: no room in flash memory (5CCB86E9 1FD9000A CBD4FDE3 5A1AC9A2)"},
   };
   std::vector<std::unique_ptr<Program>> runs;
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -438,7 +446,7 @@ TEST(SampleDiscSaves, CancelOnAFailedMakingOfTheSaveDataEndsTheSave) {
     fs::create_directories(run + ".save/save");
     for (int file = 0; file < 32; ++file) std::ofstream(run + ".save/save/filler" + std::to_string(file));
     runs.push_back(
-        std::make_unique<Program>(PlayArgs(cases[i].input, run + ".save", 1250, run + ".txt", cases[i].language)));
+        std::make_unique<Program>(PlayArgs(cases[i].input, run + ".save", 1400, run + ".txt", cases[i].language)));
   }
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].input);
@@ -447,8 +455,15 @@ TEST(SampleDiscSaves, CancelOnAFailedMakingOfTheSaveDataEndsTheSave) {
     ASSERT_EQ(runs[i]->Wait(), 0) << runs[i]->Err();
     const std::string log = runs[i]->Err();
     EXPECT_EQ(Count(log, cases[i].message), 1) << log;
+    // The new game's own save, quiet (no "save?" to answer), met the failure
+    // before the checkpoint's.
+    const size_t checkpoint = log.find("SaveGame: save? (5CCB86E9 B9DC3D0C 3A61BE6B");
+    ASSERT_NE(checkpoint, std::string::npos) << "the checkpoint's save\n" << log;
+    EXPECT_EQ(Count(log.substr(0, checkpoint), cases[i].atNewGame), 1) << log;
+    EXPECT_EQ(Count(log.substr(0, checkpoint), "SaveGame: save? (5CCB86E9 B9DC3D0C B9DC3D0C"), 1) << log;
     EXPECT_EQ(Count(log, "SaveGame: save? (5CCB86E9 B9DC3D0C 3A61BE6B"), 1) << "the checkpoint's\n" << log;
-    EXPECT_EQ(Count(log, "SaveGame: save? (5CCB86E9 B9DC3D0C B9DC3D0C"), 0) << "asked after Cancel\n" << log;
+    EXPECT_EQ(Count(log.substr(checkpoint), "SaveGame: save? (5CCB86E9 B9DC3D0C B9DC3D0C"), 0)
+        << "asked after Cancel\n" << log;
     EXPECT_EQ(Count(log, "SaveGame: save? (5CCB86E9 B9DC3D0C DB89562E"), 0) << log;
     EXPECT_EQ(Count(log, "script error"), 0) << log;
     const std::vector<MissionLine> lines = ReadMissionTrace(ReadFile(run + ".txt"));
@@ -566,6 +581,46 @@ bool DialogShown(const std::vector<u8>& rgba) {
   return r < 320u * 60u && b > r + 320u * 20u;
 }
 
+// A first New game is saved under its name at once, as a New game over a
+// saved game is: a newcomer who names "Ada", plays a few seconds, quits to
+// the title before the errand's checkpoint and chooses Load game (in English
+// and in German) finds the game, which begins the errand again from its
+// start, not "There is no save data.".
+TEST(SampleDiscSaves, AFirstNewGameIsSavedAtOnceAndLoadsAfterQuitToTitle) {
+  const NoExitLeakScan noExitLeakScan;
+  namespace fs = std::filesystem;
+  const std::string stem = testing::TempDir() + "sampledisc_firstnew_" + std::to_string(getpid());
+  const char* const languages[] = {"en", "de"};
+  std::vector<std::unique_ptr<Program>> runs;
+  for (const char* language : languages) {
+    fs::remove_all(stem + language + ".save");
+    runs.push_back(std::make_unique<Program>(
+        PlayArgs("new_game_quit_load.txt", stem + language + ".save", 1300, stem + language + ".txt", language)));
+  }
+  for (size_t i = 0; i < std::size(languages); ++i) {
+    SCOPED_TRACE(languages[i]);
+    const std::string run = stem + languages[i];
+    ASSERT_EQ(runs[i]->Wait(), 0) << runs[i]->Err();
+    const std::string log = runs[i]->Err();
+    EXPECT_EQ(Count(log, "SaveGame: save? (5CCB86E9 B9DC3D0C B9DC3D0C"), 1) << "New game's own save\n" << log;
+    EXPECT_EQ(Count(log, "SaveGame: save? (5CCB86E9 B9DC3D0C 3A61BE6B"), 0) << "no checkpoint was reached\n" << log;
+    EXPECT_EQ(Count(log, "SaveGame: the game is loaded"), 1) << log;
+    EXPECT_EQ(Count(log, "script error"), 0) << log;
+    EXPECT_EQ(std::string(ReadBytes(run + ".save/save/game1.dat").c_str() + 44), "Ada");
+    std::vector<unsigned> errandRuns;  // each frame the errand begins to run
+    bool running = false;
+    for (const MissionLine& t : ReadMissionTrace(ReadFile(run + ".txt"))) {
+      const bool now = t.root == kRun && t.mission == kErrand;
+      if (now && !running) errandRuns.push_back(t.frame);
+      if (t.root != kRun && t.root != kPause) running = false;
+      if (now) running = true;
+    }
+    EXPECT_EQ(errandRuns.size(), 2u) << "the new game, then the loaded one";
+    fs::remove_all(run + ".save");
+    fs::remove(run + ".txt");
+  }
+}
+
 // The save dialogs answered with the mouse: a click takes the button under
 // the pointer, not the one the keys lit. No on "Save over the saved game?"
 // saves nothing; over a damaged save, No on "Load the saved game?" and
@@ -584,7 +639,7 @@ TEST(SampleDiscSaves, TheDialogsTakeTheClickedButtonAndADeletedSaveLeavesTheTitl
     ASSERT_EQ(run.Wait(), 0) << run.Err();
     const std::string log = run.Err();
     EXPECT_EQ(Count(log, "SaveGame: save? (5CCB86E9 B9DC3D0C DB89562E B9DC3D0C)"), 1) << log;
-    EXPECT_EQ(Count(log, kSavedByHand), 0) << "No was clicked\n" << log;
+    EXPECT_EQ(Count(log, kSavedByHand), kNewGame) << "No was clicked\n" << log;
     EXPECT_EQ(Count(log, "script error"), 0) << log;
     const std::vector<MissionLine> lines = ReadMissionTrace(ReadFile(stem + "_no.txt"));
     const unsigned paused = FirstInState(lines, kPause);
@@ -629,10 +684,12 @@ TEST(SampleDiscSaves, TheDialogsTakeTheClickedButtonAndADeletedSaveLeavesTheTitl
   for (const char* trace : {"_no.txt", "_click.txt", "_plain.txt", "_delete.txt"}) fs::remove(stem + trace);
 }
 
-// A full disk: the errand's automatic save and the pause menu's Save game
-// each say that no space was left and the save could not be written; the
-// player's save offers Try again and Cancel (never Delete: nothing is
-// damaged). Tried again, then cancelled, the slot is byte for byte what it
+// A full disk: the first New game's own save, the errand's automatic save
+// and the pause menu's Save game each say that no space was left and the
+// save could not be written; the new game's save and the player's offer Try
+// again and Cancel (never Delete: nothing is damaged). The new game's, tried
+// again and cancelled, starts the game unsaved (its slot was free); the
+// player's, tried again and cancelled, leaves the slot byte for byte what it
 // was, and B closes the pause menu.
 TEST(SampleDiscSaves, AFullDiskSaysSoAndChangesNoSavedGame) {
   const NoExitLeakScan noExitLeakScan;
@@ -652,7 +709,7 @@ TEST(SampleDiscSaves, AFullDiskSaysSoAndChangesNoSavedGame) {
     if (!full.IsFull()) GTEST_SKIP() << "this file system lets the user write any folder";
     // Try again comes 161 frames after the pause menu opens, its result a
     // few frames later: the failure's panel stays in between.
-    std::vector<std::string> args = PlayArgs("full_disk_save.txt", saves, 1200, trace);
+    std::vector<std::string> args = PlayArgs("full_disk_save.txt", saves, 1350, trace);
     const std::vector<std::string> pictures = PicturesAfterPause(stem, 160, 169, &args);
     Program play(args);
     ASSERT_EQ(play.Wait(), 0) << play.Err();
@@ -665,8 +722,10 @@ TEST(SampleDiscSaves, AFullDiskSaysSoAndChangesNoSavedGame) {
   EXPECT_TRUE(ReadBytes(saves + "/save/game1.dat") == before) << "game1.dat was changed";
   const char* const kNoSpace = "SaveGame: no space left; the save could not be written (5CCB86E9 CBD4FDE3";
   EXPECT_EQ(Count(log, "SaveGame: save? (5CCB86E9 B9DC3D0C 3A61BE6B"), 1) << "the checkpoint's\n" << log;
-  EXPECT_EQ(Count(log, "SaveGame: save? (5CCB86E9 B9DC3D0C B9DC3D0C"), 1) << "the player's\n" << log;
-  EXPECT_EQ(Count(log, kNoSpace), 3) << "the automatic save, the save and its second try\n" << log;
+  EXPECT_EQ(Count(log, "SaveGame: save? (5CCB86E9 B9DC3D0C B9DC3D0C"), 2) << "the new game's and the player's\n" << log;
+  EXPECT_EQ(Count(log, kNoSpace), 5) << "the new game's save and its second try, the automatic save, the save and its "
+                                        "second try\n"
+                                     << log;
   EXPECT_EQ(Count(log, "damaged"), 0) << log;
   EXPECT_EQ(Count(log, "SaveGame: delete?"), 0) << log;
   EXPECT_EQ(Count(log, "script error"), 0) << log;
@@ -700,7 +759,7 @@ TEST(SampleDiscSaves, ASaveAskedForAsTheLastOneEndsWaitsForItAndTheMenuGoesOn) {
   }
   const std::string log = play.Err();
   EXPECT_EQ(Count(log, "SaveGame: save? (5CCB86E9 B9DC3D0C DB89562E B9DC3D0C)"), 2) << log;
-  EXPECT_EQ(Count(log, kSavedByHand), 1) << "the second was answered no\n" << log;
+  EXPECT_EQ(Count(log, kSavedByHand), kNewGame + 1) << "the second was answered no\n" << log;
   EXPECT_EQ(Count(log, "still running"), 0) << log;
   EXPECT_EQ(Count(log, "script error"), 0) << log;
   const std::vector<MissionLine> lines = ReadMissionTrace(ReadFile(trace));
@@ -747,7 +806,7 @@ TEST(SampleDiscSaves, APulledRemoteNeitherAnswersNorLocksASave) {
     const std::string log = runs[i]->Err();
     EXPECT_EQ(Count(log, "script error"), 0) << log;
     EXPECT_EQ(Count(log, "SaveGame: save? (5CCB86E9 B9DC3D0C DB89562E B9DC3D0C)"), 1) << log;
-    EXPECT_EQ(Count(log, kSavedByHand), p.saved ? 1 : 0) << log;
+    EXPECT_EQ(Count(log, kSavedByHand), kNewGame + (p.saved ? 1 : 0)) << log;
     const std::vector<MissionLine> lines = ReadMissionTrace(ReadFile(p.stem + ".txt"));
     const unsigned lost = FirstInState(lines, kControllerLost);
     ASSERT_NE(lost, 0u) << "the remote was pulled";

@@ -317,6 +317,46 @@ TEST_F(SaveGameTest, TryingAgainToMakeTheSaveDataKeepsTheSavedGames) {
   EXPECT_STREQ(GameState::GetSaveNameString(0), "Wren");
 }
 
+// A save whose write finds no save data offers Make it: made, the save goes
+// on and writes its game (its callback hears 1); when it cannot be made (no
+// room), Cancel ends the save, and its callback hears 0 (it is not left
+// waiting for a save that never ends).
+TEST_F(SaveGameTest, MakeItOnASaveThatFoundNoSaveDataGoesOnToTheSaveOrEndsIt) {
+  ScriptArrives();
+  for (const bool room : {true, false}) {
+    SCOPED_TRACE(room ? "made" : "no room");
+    for (const char* file : {"globals.dat", "game1.dat", "game2.dat", "game3.dat", "game4.dat", "banner.bin"})
+      std::filesystem::remove(HostPath(file));
+    if (!room) host::NANDSetCheckAnswer(NAND_CHECK_SYS_NOSPACE);
+    GameState::SetProfile("Wren", 0);
+    ASSERT_EQ(save->Save(0, 0, 0, 1), 1);
+    Settle();
+    Choose(0);  // save? yes
+    ASSERT_EQ(Message(), kNoFile);
+    Choose(3);  // make it
+    ASSERT_EQ(Message(), kCreateQuestion);
+    Choose(0);
+    if (room) {
+      ASSERT_EQ(Message(), kOk);  // made
+      Choose(0);
+      ASSERT_EQ(Word("lastcontext"), 0x5CCB86E9u);
+      ASSERT_EQ(Message(), kOk);  // saved
+      Choose(0);
+      EXPECT_TRUE(save->isIdle());
+      EXPECT_EQ(Word("saved"), 1u);
+      EXPECT_EQ(GameState::isSaveUsed(0), 1);
+      EXPECT_STREQ(GameState::GetSaveNameString(0), "Wren");
+    } else {
+      ASSERT_EQ(Message(), kNoBlocks);
+      Choose(2);  // cancel
+      EXPECT_TRUE(save->isIdle());
+      EXPECT_EQ(Word("saved"), 0u);
+      EXPECT_FALSE(Exists("game1.dat"));
+    }
+  }
+  host::NANDSetCheckAnswer(~0u);
+}
+
 // A file of the save data lost beside its banner: the boot's check finds it
 // missing, the save data is made whole again (only what is missing), and a
 // save into the lost slot then succeeds, the other slots' games kept.
