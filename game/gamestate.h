@@ -183,6 +183,9 @@ class GameState : public HeapAllocated {
   static int IsSaveStatusOK();
   static int isIdle();
   static int isAutoSaving();
+  // A save dialog waits for the player's answer (this frame or the last, the
+  // answer's): the players stand, as under a modal menu.
+  static int SaveDialogHoldsPlayers();
   // Non-zero while a save is being written; 0 when no state exists. The run
   // loop holds back every exit while it is set.
   static int isSaving();

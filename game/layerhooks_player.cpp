@@ -69,8 +69,11 @@ void LayerHooks_InstallPlayer() {
         if (Overlay::mpOverlay != nullptr) Overlay::mpOverlay->mnInteractingPlayer = static_cast<s32>(player);
       },
       // A modal menu (the title's, its keyboard and save dialogs, the slots'
-      // reading for its load) takes the presses, also in the frame it closes.
-      Overlay::IsMenuModal};
+      // reading for its load) takes the presses, also in the frame it closes;
+      // so does a save dialog waiting for an answer outside the menus (the
+      // start's check of the save data, a checkpoint's question over a saved
+      // game), also in the frame its answer is given.
+      [] { return Overlay::IsMenuModal() != 0 || GameState::SaveDialogHoldsPlayers() != 0 ? 1 : 0; }};
   Player_SetHooks(&kPlayerHooks);
   // The player's scan finds interaction points, push boxes and animation
   // controls through their library.

@@ -409,6 +409,9 @@ bool SaveGame::DoAction(int option, u8 actionFlag) {
 }
 
 void SaveGame::Update(Input* input, float dt) {
+  const u8 waitedBefore = mbWaiting;
+  mbWaiting = 0;
+  mbHoldsPlayers = 0;
   if (input == nullptr || !mbScriptReady || !mbUpdatesAllowed) return;
   if (VM::IsCreated()) {
     const VM::VarType* fn = VM::GetVar(kUpdateFn);
@@ -457,6 +460,21 @@ void SaveGame::Update(Input* input, float dt) {
       End();
       break;
   }
+  // Only a request waits for an answer: a dialog the script still shows once
+  // the machine is idle holds nobody.
+  mbWaiting = !isIdle() && ScriptWaits() ? 1 : 0;
+  mbHoldsPlayers = waitedBefore != 0 || mbWaiting != 0 ? 1 : 0;
+}
+
+bool SaveGame::ScriptWaits() {
+  if (!VM::IsCreated()) return false;
+  const VM::VarType* fn = VM::GetVar(kWaitingFn);
+  if (fn == nullptr || fn->type != VM::TYPE_FUNCTION) return false;
+  const int base = VM::mnSafeStackIndex;
+  VM::mpStack[base] = VM::VarType{};
+  VM::Call(kWaitingFn, base, 0, base);
+  const VM::VarType& result = VM::mpStack[base];
+  return result.type != VM::TYPE_NIL && !(result.type == VM::TYPE_BOOLEAN && result.value == 0);
 }
 
 void SaveGame::Render(int) {}

@@ -27,6 +27,10 @@ class SaveGame : public HeapAllocated {
   static constexpr const char* kStatusScript = "global/scripts/sgiistat.ds";
   static constexpr u32 kStatusFn = 0x46D63F85;  // status (context, kind, extra, message)
   static constexpr u32 kUpdateFn = 0xAF02A877;  // update (dt, input)
+  // waiting (): true while a dialog of the script waits for the player's
+  // answer, or keeps its panel for what the answer goes on to; asked once a
+  // frame after the step. A script without it never holds the players.
+  static constexpr u32 kWaitingFn = 0xD988CF89;
 
   // The payload functions of the game state: the size of a payload; the
   // writer fills a buffer of that size and returns 0 when the payload must not
@@ -123,6 +127,10 @@ class SaveGame : public HeapAllocated {
   void Render(int);
   bool isIdle() const { return mnState == STATE_IDLE; }
   bool isAutoSaving() const { return mnState == STATE_SAVE_FILE && mbAutosave; }
+  // A request's dialog waits for the player, this frame or the last (the
+  // frame its answer was given in): the players are held, so that the stick,
+  // A and B that work the dialog never reach them.
+  bool HoldsPlayers() const { return mbHoldsPlayers != 0; }
 
   // The script's answer to the current question: option 0 to 5. False (and
   // nothing changes) for an option outside them, option 1 while withdrawn,
@@ -183,6 +191,8 @@ class SaveGame : public HeapAllocated {
   u8 mbWaitingOnFlash = 0;  // a flash-memory operation of the request runs
   s32 mnAskStep = 0;        // the question a save asks once its slot's header is read
   u8 mbSaveAfterCreate = 0;  // the save data is made for a save whose write found none
+  u8 mbWaiting = 0;         // at the end of the last update: a request's dialog waited for the player
+  u8 mbHoldsPlayers = 0;    // it waited at the end of this update or the last
 
   // Calls the script's callbacks (each when set): the load-profiles callback
   // with a result id, the save callback with 0 or 1, the delete callback with
@@ -194,6 +204,8 @@ class SaveGame : public HeapAllocated {
   static void HoldCallback(VM::VMObject** slot, VM::VMObject* fn);
 
  private:
+  // The status script's waiting function says a dialog waits for the player.
+  bool ScriptWaits();
   // Options 0 -> a and 2 -> b, option 1 withdrawn.
   void Offer(s32 a, s32 b);
   // Option 0 -> a, option 1 -> c offered.

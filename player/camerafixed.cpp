@@ -52,6 +52,7 @@ constexpr f32 kLowerRoom = 4.0f;
 constexpr f32 kRiseStep = 0.2f;
 constexpr f32 kRiseRate = 2.0f;
 constexpr f32 kTopMargin = 0.15f;
+constexpr f32 kRoomTie = 0.05f;  // metres of room within which two levels count as the same
 // The eye comes in ahead of a solid beyond it: within this many metres of
 // the line's free length it already eases in (never past what it meets).
 constexpr f32 kSoftKnee = 1.0f;
@@ -229,7 +230,17 @@ f32 CameraFixed::SettleBearing(f32 left) const {
     }
     if (bearing == 0.0f) break;
   }
-  return reached;
+  if (seen) return reached;
+  // No view from here round to behind him sees him (he walked away from the
+  // view through a tree, whose trunk and crown now stand behind him): the
+  // nearest bearing either way round that does.
+  for (int i = 1; i <= kSettleProbes; ++i) {
+    for (const f32 side : {1.0f, -1.0f}) {
+      const f32 bearing = Wrapped(left + side * static_cast<f32>(i) * kSettleProbeStep);
+      if (sees(bearing)) return bearing;
+    }
+  }
+  return left;
 }
 
 // The record's eye: the viewpoint, or, where the line of sight from the
@@ -291,11 +302,24 @@ void CameraFixed::PlaceEye(f32 k, f32 dt) {
     return room;
   };
   auto clear = [&](int n, f32 need) { return roomAt(levelAngle(n)) >= need; };
+  // Where no level has the room (he stands under a tree's crown, its trunk
+  // behind him), rising gains nothing: the line keeps to the level with the
+  // most room, the lowest of those, instead of going up into the solid.
   auto aboveLowestClear = [&](int n) {
     for (; n < topLevel; ++n) {
       if (clear(n, riseRoom)) return n + 1 < topLevel ? n + 1 : topLevel;
     }
-    return topLevel;
+    if (clear(topLevel, riseRoom)) return topLevel;
+    int most = 0;
+    f32 mostRoom = roomAt(levelAngle(0));
+    for (int m = 1; m <= topLevel; ++m) {
+      const f32 room = roomAt(levelAngle(m));
+      if (room > mostRoom + kRoomTie) {
+        most = m;
+        mostRoom = room;
+      }
+    }
+    return most;
   };
   int level = mnRiseLevel < topLevel ? mnRiseLevel : topLevel;
   if (level == 0) {
@@ -333,6 +357,9 @@ void CameraFixed::PlaceEye(f32 k, f32 dt) {
     if (mfPulledIn < kPullInOver) mfPulledIn = 0.0f;
   }
   if (mfPulledIn > length) mfPulledIn = length;
+  // However little room the best line has, the eye keeps a metre from his
+  // chest (the solid it meets is a clearance beyond, unless nearer still).
+  if (length > kNearest && length - mfPulledIn < kNearest) mfPulledIn = length - kNearest;
   cam.eye = Add(from, Scale(line(rise), length - mfPulledIn));
   // The point looked at comes toward his chest as the line turns up.
   const f32 toChest = toTop > 0.0f ? rise / toTop : 0.0f;

@@ -9,7 +9,8 @@
 // behind it (or beside it, where a solid behind it would hide it). The eye
 // keeps out of the solid world and out of the player: in front of what the
 // line of sight from the player's chest meets, risen over the player where
-// that leaves too little room, never within a metre of the chest; a player
+// that leaves too little room (kept low where rising gains nothing), never
+// within a metre of the chest; a player
 // put somewhere else has the view cut behind it. Switching to
 // it through the script function playermgr:setcameramode('fixedcam') first
 // places it exactly at the current view, so the change is seamless and the

@@ -245,9 +245,11 @@ INSTANTIATE_TEST_SUITE_P(
                     WallRun{"hunt_east", "hunt", 0.1f, -1, 20, 1800, Side::kEast},
                     // Double jumps all the way south; and south-east, up
                     // against the east wall north of the south-east house
-                    // and along it into the corner.
+                    // and along it into the corner (the run passes under
+                    // a tree's crown on the way, which draws the view in
+                    // and turns it, and so the run, a little).
                     WallRun{"title_south_jumping", "title", -1, 0, 27, 2200, Side::kSouth, true},
-                    WallRun{"title_southeast_jumping", "title", -1, 0, 4, 2300, Side::kSouthEast, true}),
+                    WallRun{"title_southeast_jumping", "title", -1, 0, 4, 2600, Side::kSouthEast, true}),
     [](const testing::TestParamInfo<WallRun>& info) { return std::string(info.param.name); });
 
 // ---- Death ----

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -821,6 +822,130 @@ TEST(SampleDiscSaves, APulledRemoteNeitherAnswersNorLocksASave) {
     ASSERT_FALSE(language[0].empty());
     EXPECT_FALSE(language[0] == language[1]) << "the slot holds the checkpoint's save unless Yes was said";
   }
+}
+
+// A save dialog that waits for the player outside the menus holds the hero as
+// a menu does: the stick, A and B are the dialog's. The start's check of the
+// save data, over the title's world a quick boot lets run (globals.dat cut
+// short; A on Delete, then A on the careful No), in English and German, the
+// stick held from the first frame: he stands from his first frame to the
+// last answer, and walks within 30 frames of it. And the checkpoint's
+// question over a saved game the game did not know of (a disc whose start
+// leaves the slots unread after a Cancel): the world stands while it is up;
+// the A that answers it does not jump him, and he walks on.
+TEST(SampleDiscSaves, ASaveDialogOutsideTheMenusHoldsTheHeroUntilItIsAnswered) {
+  const NoExitLeakScan noExitLeakScan;
+  namespace fs = std::filesystem;
+  using brisvane_test::ReadTrace;
+  using brisvane_test::TraceLine;
+  constexpr unsigned kButtonA = 0x00080000u;
+  constexpr int kJumping = 4, kWalking = 2;
+  const std::string stem = testing::TempDir() + "sampledisc_dialoghold_" + std::to_string(getpid());
+  const std::string ada = stem + "_ada.save";
+  fs::remove_all(ada);
+  {
+    std::vector<std::string> args = PlayArgs("new_game_named.txt", ada, 900, stem + "_ada.txt");
+    args.push_back("--quick-boot");
+    Program made(args);
+    ASSERT_EQ(made.Wait(), 0) << made.Err();
+  }
+  fs::remove(stem + "_ada.txt");
+  const std::string game = ReadBytes(ada + "/save/game1.dat");
+  ASSERT_FALSE(game == ReadBytes(ada + "/save/game2.dat")) << "Ada's game was not saved";
+  // A disc whose start reads no slots after Cancel on the damaged globals.dat.
+  const fs::path disc = stem + "_disc";
+  fs::remove_all(disc);
+  fs::copy(BRISVANE_SAMPLE_DISC, disc, fs::copy_options::recursive);
+  {
+    const fs::path script = disc / "global/scripts/sgiistat.ds";
+    std::string text = ReadBytes(script.string());
+    const std::string read = "      sg_bootlast = false\n      overlay:reloadprofiles(0x576038B4)\n";
+    const size_t at = text.find(read);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, read.size(), "      sg_bootlast = false\n");
+    std::ofstream(script, std::ios::trunc) << text;
+  }
+  const struct {
+    const char* what;
+    const char* language;
+    bool checkpoint;    // the checkpoint's question (else the start's check)
+    const char* input;  // the stick held from the first frame
+  } cases[] = {
+      {"the start's check", "en", false,
+       "- stick=0.7,0 *300\na stick=0.7,0\n- stick=0.7,0 *58\na stick=0.7,0\n- stick=0.7,0 *80\n"},
+      {"the start's check", "de", false,
+       "- stick=0.7,0 *300\na stick=0.7,0\n- stick=0.7,0 *58\na stick=0.7,0\n- stick=0.7,0 *80\n"},
+      {"the checkpoint's question", "en", true,
+       "- *150\nb\n- *40\n1\n-\na type=Bob\\n\n- *238\n- stick=0,0.7 *300\na stick=0,0.7\n- stick=0,0.7 *100\n"},
+  };
+  std::vector<std::unique_ptr<Program>> runs;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string run = stem + "_" + std::to_string(i);
+    fs::remove_all(run + ".save");
+    fs::copy(ada, run + ".save", fs::copy_options::recursive);
+    std::ofstream(run + ".save/save/globals.dat", std::ios::binary | std::ios::trunc)
+        << ReadBytes(ada + "/save/globals.dat").substr(0, 100);
+    std::ofstream(run + "_input.txt") << cases[i].input;
+    runs.push_back(std::make_unique<Program>(std::vector<std::string>{
+        "--disc", cases[i].checkpoint ? disc.string() : std::string(BRISVANE_SAMPLE_DISC), "--headless", "--quick-boot",
+        "--frames", cases[i].checkpoint ? "900" : "460", "--fixed-dt", "0.0166667", "--no-sound", "--language",
+        cases[i].language, "--save-dir", run + ".save", "--input", run + "_input.txt", "--player-trace",
+        run + ".txt"}));
+  }
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(std::string(cases[i].what) + " " + cases[i].language);
+    const std::string run = stem + "_" + std::to_string(i);
+    ASSERT_EQ(runs[i]->Wait(), 0) << runs[i]->Err();
+    const std::string log = runs[i]->Err();
+    const std::vector<TraceLine> lines = ReadTrace(ReadFile(run + ".txt"));
+    EXPECT_TRUE(ReadBytes(run + ".save/save/game1.dat") == game) << "Ada's game was written over";
+    fs::remove_all(run + ".save");
+    fs::remove(run + ".txt");
+    fs::remove(run + "_input.txt");
+    ASSERT_FALSE(lines.empty());
+    // The last A answers the last question.
+    const auto answered = std::find_if(lines.rbegin(), lines.rend(), [&](const TraceLine& t) {
+      return (t.pressed & kButtonA) != 0u;
+    });
+    ASSERT_NE(answered, lines.rend());
+    const unsigned answer = answered->frame;
+    if (!cases[i].checkpoint) {
+      ASSERT_NE(log.find("SaveGame: the saved data is damaged (A3DA554D"), std::string::npos) << log;
+      // The dialog is up before the title's hero is: he stands from his first
+      // frame through the frame of the last answer.
+      const TraceLine& first = lines.front();
+      for (const TraceLine& t : lines) {
+        if (t.frame > answer) break;
+        if (t.state != first.state || std::fabs(t.x - first.x) > 0.01f || std::fabs(t.z - first.z) > 0.01f ||
+            std::fabs(t.y - first.y) > 0.05f) {
+          ADD_FAILURE() << "frame " << t.frame << " (answered at " << answer << "): state " << t.state << " at "
+                        << t.x << " " << t.y << " " << t.z << ", was state " << first.state << " at " << first.x
+                        << " " << first.y << " " << first.z;
+          break;
+        }
+      }
+    } else {
+      ASSERT_NE(log.find("SaveGame: save? (5CCB86E9 B9DC3D0C DB89562E"), std::string::npos) << log;
+      // The world stands while the question is up: no frame of it between
+      // the last before the question and the answer's.
+      const auto at = std::find_if(lines.begin(), lines.end(), [&](const TraceLine& t) { return t.frame == answer; });
+      ASSERT_NE(at, lines.begin());
+      const TraceLine& before = *(at - 1);
+      EXPECT_GT(answer, before.frame + 45) << "the question was not up before its answer";
+      EXPECT_NE(at->state, kJumping) << "the answer's A jumped him";
+      EXPECT_LT(std::fabs(at->y - before.y), 0.01f);
+    }
+    bool jumped = false, walks = false;
+    for (const TraceLine& t : lines) {
+      if (t.frame < answer || t.frame > answer + 30) continue;
+      jumped = jumped || t.state == kJumping;
+      walks = walks || t.state == kWalking;
+    }
+    EXPECT_FALSE(jumped) << "the answer's A jumped him";
+    EXPECT_TRUE(walks) << "the stick does not walk him once the dialog has gone";
+  }
+  fs::remove_all(disc);
+  fs::remove_all(ada);
 }
 
 }  // namespace

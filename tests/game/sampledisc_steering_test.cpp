@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/game/citygolden.h"
 #include "tests/game/playertracelines.h"
 #include "tests/game/program.h"
 
@@ -146,14 +147,17 @@ void ExpectShown(const std::vector<TraceLine>& lines, unsigned from) {
 // One run of the title with a recording written for it.
 class TitleRun {
  public:
-  TitleRun(const std::string& name, const std::string& recording, unsigned frames) {
+  TitleRun(const std::string& name, const std::string& recording, unsigned frames,
+           const std::vector<std::string>& more = {}) {
     const std::string stem = testing::TempDir() + "steering_" + name + "_" + std::to_string(getpid());
     mInput = stem + ".txt";
     mTrace = stem + "_trace.txt";
     std::ofstream(mInput) << recording;
-    mRun = std::make_unique<Program>(std::vector<std::string>{
-        "--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", std::to_string(frames), "--fixed-dt", "0.0166667",
-        "--no-sound", "--input", mInput, "--player-trace", mTrace});
+    std::vector<std::string> args = {"--disc",      BRISVANE_SAMPLE_DISC, "--headless", "--frames",
+                                     std::to_string(frames), "--fixed-dt", "0.0166667", "--no-sound",
+                                     "--input",     mInput,               "--player-trace", mTrace};
+    args.insert(args.end(), more.begin(), more.end());
+    mRun = std::make_unique<Program>(args);
   }
   ~TitleRun() {
     std::remove(mInput.c_str());
@@ -429,6 +433,79 @@ TEST(SampleDiscSteering, RunningNorthAtTheStreetsEastEndTheViewStaysBehindTheHer
   ASSERT_TRUE(left != nullptr) << "the rail never had the view, or kept it";
   EXPECT_LT(left->eyeZ, left->z - 4.0f) << "frame " << left->frame << ": the view is not behind him";
   ExpectShown(lines, left->frame);
+}
+
+// The eye keeps a metre from his chest in every frame: the trace gives the
+// places to the millimetre, so the metre is read to a centimetre.
+void ExpectNeverNearerThanAMetre(const std::vector<TraceLine>& lines, unsigned from) {
+  const Showing s = ShowingOf(lines, from);
+  EXPECT_GT(s.nearest, 0.99f) << "frame " << s.nearestAt << ": the eye " << s.nearest << " m from his chest";
+  EXPECT_LT(s.widestOff, 0.45f) << "frame " << s.offAt << ": he is " << s.widestOff << " rad off the view's middle";
+}
+
+// Whether a point is inside the crown of the tree standing at (x, z): the
+// tree's pyramid of leaves, six-sided, 3.5 m to its corners at its foot 3 m
+// up and coming to its top at 12 m.
+bool InCrown(float treeX, float treeZ, float x, float y, float z) {
+  if (y < 3.0f || y > 12.0f) return false;
+  const float corner = 3.5f * (12.0f - y) / 9.0f;
+  const float side = corner * std::cos(3.14159265f / 6.0f);
+  const float dx = x - treeX, dz = z - treeZ;
+  for (const float a : {3.14159265f / 2.0f, 3.14159265f / 6.0f, -3.14159265f / 6.0f}) {
+    if (std::fabs(dx * std::cos(a) + dz * std::sin(a)) > side) return false;
+  }
+  return true;
+}
+
+// The hero runs north past the plaza's south-west tree so close that he
+// goes through its trunk's edge, the view trailing behind him, and stops
+// two and a half metres north of it: the trunk and the crown stand between
+// him and where the view would be. The view rose over him into the leaves
+// and stayed there looking down through them; it keeps out of the crown,
+// a metre or more from him, and comes round beside the trunk.
+TEST(SampleDiscSteering, StoppedNorthOfATreeTheViewKeepsOutOfItsCrown) {
+  constexpr float kTreeX = 135, kTreeZ = 135;
+  const std::string recording = Still(100) + Stick(-1, 0, 20) + Still(150) + Stick(0, 1, 140) + Still(20) +
+                                Stick(-1, 0, 20) + Still(150) + Stick(0, 1, 545) + Still(30) + Stick(-1, 0, 20) +
+                                Still(150) + Stick(0, 1, 60) + Still(300);
+  TitleRun run("crown", recording, 100 + 20 + 150 + 140 + 20 + 20 + 150 + 545 + 30 + 20 + 150 + 60 + 300);
+  const std::vector<TraceLine> lines = run.Lines();
+  const TraceLine& end = lines.back();
+  ASSERT_LT(std::fabs(end.x - kTreeX), 1.0f) << "not north of the tree: " << end.x << ", " << end.z;
+  ASSERT_NEAR(end.z - kTreeZ, 2.5f, 0.5f) << "not north of the tree: " << end.x << ", " << end.z;
+  const unsigned stopped = LastStep(lines);
+  for (const TraceLine& t : lines) {
+    if (t.frame >= stopped && InCrown(kTreeX, kTreeZ, t.eyeX, t.eyeY, t.eyeZ)) {
+      ADD_FAILURE() << "frame " << t.frame << ": the eye inside the crown, at " << t.eyeX << " " << t.eyeY << " "
+                    << t.eyeZ;
+      break;
+    }
+  }
+  ExpectNeverNearerThanAMetre(lines, stopped);
+}
+
+// The hero runs east, south to the city's wall and east along it into its
+// south-east corner, and stops facing the corner; he turns round with his
+// back to the corner and lets go, then turns north to face along the east
+// wall, the south wall at his back, and lets go, then turns to the view. In
+// every frame the eye is a metre or more from his chest and he is in the
+// picture; in the last picture the view looks along the south wall into the
+// corner, where he stands facing it.
+TEST(SampleDiscSteering, InACornerOfTheCitysWallTheViewNeverComesIntoTheHero) {
+  const std::string recording = Still(100) + Stick(0, 1, 600) + Stick(-1, 0, 20) + Still(150) + Stick(0, 1, 1500) +
+                                Stick(1, 0, 20) + Still(150) + Stick(0, 1, 500) + Still(100) + Stick(0, -1, 18) +
+                                Still(200) + Stick(1, 0, 20) + Still(200) + Stick(0, -1, 10) + Still(200);
+  const unsigned frames = 100 + 600 + 20 + 150 + 1500 + 20 + 150 + 500 + 100 + 18 + 200 + 20 + 200 + 10 + 200;
+  const std::string shot = testing::TempDir() + "steering_corner_" + std::to_string(getpid()) + ".png";
+  TitleRun run("corner", recording, frames, {"--screenshot-at", std::to_string(frames) + ":" + shot});
+  const std::vector<TraceLine> lines = run.Lines();
+  const TraceLine& end = lines.back();
+  ASSERT_GT(end.x, 297.0f) << "not in the corner: " << end.x << ", " << end.z;
+  ASSERT_LT(end.z, 4.0f) << "not in the corner: " << end.x << ", " << end.z;
+  ExpectNeverNearerThanAMetre(lines, 0);
+  const Showing s = ShowingOf(lines, 0);
+  EXPECT_LT(s.widestMove, 1.0f) << "frame " << s.moveAt << ": the eye moved " << s.widestMove << " m in a frame";
+  EXPECT_TRUE(NearGolden("camera_corner", TakePlayPicture(shot), 640, 480));
 }
 
 }  // namespace
