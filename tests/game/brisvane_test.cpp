@@ -70,8 +70,11 @@ TEST(Brisvane, OptionsAreCheckedAndExplained) {
       {{"--log", "/dev/full", "--headless", "--frames", "1"}, 1, "could not be written in full"},
       {{"--screenshot", "/dev/full", "--headless", "--frames", "1"}, 1, "cannot write /dev/full"},
       // A trace that lost a write, at the end of the frames or at an exit to
-      // the system menu (status 3 otherwise).
-      {{"--mission-trace", "/dev/full", "--headless", "--frames", "40"},
+      // the system menu (status 3 otherwise). The steady clock lands the
+      // trace's first line (frame 31) in the same frame however busy the
+      // machine is; on real time the disc's reads may bring it after frame 40,
+      // and a trace with nothing written loses nothing.
+      {{"--mission-trace", "/dev/full", "--headless", "--frames", "40", "--fixed-dt", "0.0166667"},
        1,
        "the mission trace /dev/full could not be written in full"},
       {{"--sound-trace", "/dev/full", "--headless", "--frames", "300", "--input",
