@@ -63,7 +63,7 @@ int GameState::SetSaveData(const void* buffer, u32 size) {
   GameState* gs = pGS;
   if (gs == nullptr || buffer == nullptr) return 0;
   if (size != sizeof(GameSavePayload)) {
-    OSReport("GameState::SetSaveData - a game save of %u bytes, not %u; refused\n", size,
+    OSReportDetail("GameState::SetSaveData - a game save of %u bytes, not %u; refused\n", size,
              static_cast<u32>(sizeof(GameSavePayload)));
     return 0;
   }
@@ -112,7 +112,7 @@ int GameState::SetGlobalSaveData(const void* buffer, u32 size) {
   GameState* gs = pGS;
   if (gs == nullptr || buffer == nullptr) return 0;
   if (size != sizeof(GlobalSavePayload)) {
-    OSReport("GameState::SetGlobalSaveData - a globals save of %u bytes, not %u; refused\n", size,
+    OSReportDetail("GameState::SetGlobalSaveData - a globals save of %u bytes, not %u; refused\n", size,
              static_cast<u32>(sizeof(GlobalSavePayload)));
     return 0;
   }

@@ -128,21 +128,22 @@ void PersistenceMgr::SavegameSave(void* buffer) const {
 bool PersistenceMgr::SavegameCheck(const void* image, u32 areaSize, const char* what) {
   const auto* in = static_cast<const u8*>(image);
   if (areaSize < kImageHeaderBytes) {
-    OSReport("%s image: an area of %u bytes cannot hold the record count\n", Named(what), areaSize);
+    OSReportDetail("%s image: an area of %u bytes cannot hold the record count\n", Named(what), areaSize);
     return false;
   }
   const u32 count = host::ReadBig<u32>(in);
   u32 at = kImageHeaderBytes;
   for (u32 i = 0; i < count; ++i) {
     if (areaSize - at < kRecordHeaderBytes) {
-      OSReport("%s image: record %u of %u starts past the end of its %u-byte area\n", Named(what), i, count, areaSize);
+      OSReportDetail("%s image: record %u of %u starts past the end of its %u-byte area\n", Named(what), i, count,
+                     areaSize);
       return false;
     }
     const u32 size = host::ReadBig<u32>(in + at + 4);
     at += kRecordHeaderBytes;
     if (size > areaSize - at) {
-      OSReport("%s image: record %u (id 0x%08x) of %u bytes runs past the end of its %u-byte area\n", Named(what), i,
-               host::ReadBig<u32>(in + at - kRecordHeaderBytes), size, areaSize);
+      OSReportDetail("%s image: record %u (id 0x%08x) of %u bytes runs past the end of its %u-byte area\n", Named(what),
+                     i, host::ReadBig<u32>(in + at - kRecordHeaderBytes), size, areaSize);
       return false;
     }
     at += size;

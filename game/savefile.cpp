@@ -58,7 +58,8 @@ bool SaveFile_OpenGameFile(void* file, u32 size, u32 slot) {
   char name[16] = {};
   if (!SaveFile_GameFileName(slot, name)) return false;
   if (size != sizeof(GameSavePayload)) {
-    OSReport("SaveFile: %s holds %u bytes, not %u; refused\n", name, size, static_cast<u32>(sizeof(GameSavePayload)));
+    OSReportDetail("SaveFile: %s holds %u bytes, not %u; refused\n", name, size,
+                   static_cast<u32>(sizeof(GameSavePayload)));
     return false;
   }
   // The header is not under the checksum: what it shows is mended, and the
