@@ -940,15 +940,15 @@ TEST(SampleDiscMission, TheLoadingScreenIsInThePlayersLanguage) {
 // three items west of the plaza) and the minimap marks the item lying there
 // to be found (the ledge's; the others lie there once the shutter is up and
 // the crate broken), while the cutscene's guard walks off north: the
-// picture against its golden.
+// picture (62 frames after the cutscene's end) against its golden.
 TEST(SampleDiscMission, TheErrandsEndStartsTheHunt) {
   const NoExitLeakScan noExitLeakScan;
   setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
   const std::string stem = testing::TempDir() + "sampledisc_hunt_" + std::to_string(getpid());
   const std::string trace = stem + ".txt", shot = stem + ".png";
-  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "1600", "--fixed-dt", "0.0166667",
-               "--input", BRISVANE_TEST_DATA "/input/hunt_reach.txt", "--mission-trace", trace, "--screenshot-at",
-               "1590:" + shot});
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "1720", "--fixed-dt", "0.0166667",
+               "--input", BRISVANE_TEST_DATA "/input/hunt_reach.txt", "--mission-trace", trace, "--screenshot-after",
+               "message=fountain_scene_done:62:" + shot});
   ASSERT_EQ(run.Wait(), 0) << run.Err();
   {
     std::vector<u8> rgba;
