@@ -283,6 +283,11 @@ void CutSceneInGameMgr::UpdateStarting(float dt) {
   CutsceneComponent* c = mpCutscene;
   const CutsceneComponentParams& p = c->mParams;
   mbHold = 1;
+  // A cutscene started as its world comes in waits for the loading screen
+  // to be gone, so that the player sees it from its first frame: its
+  // cameras, its actors and their sounds, and its skip prompt start then.
+  // The wait is not one the overlay tells the player of.
+  if (Overlay::HasFadingTexture()) return;
   mfStateTime += dt;
   bool ready = mbPlayerReady != 0;
   if (p.startfadeout.get() != 0) {

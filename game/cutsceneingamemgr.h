@@ -8,7 +8,8 @@
 // `cutscene` with isplaying().
 //
 // States: 2 idle (initial); Start enters 0 starting; 0 -> 1 playing when the
-// player, the fade and the actors are ready; 1 -> 3 held while the
+// player, the fade and the actors are ready and no loading screen is up (a
+// cutscene started as its world comes in waits behind the screen); 1 -> 3 held while the
 // cutscene's actors wait for an animation, and back; a stop that fades out
 // first goes 1 -> 4 and stops again when the screen is dark; a stop enters 6
 // ending (immediate: 2); 6 -> 2 when the actors are done, the queue is

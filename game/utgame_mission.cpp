@@ -317,12 +317,16 @@ void UTGame::UpdateStatePreRun(float dt) {
         SwitchState(kRun, 0);
         return;
       }
-      UpdateWorld(dt);
+      // The card goes before the world's update of the frame its fade ends,
+      // so that a cutscene waiting behind it starts in the first frame
+      // without it.
       mfStateTimer += dt;
       Overlay::SetFadeAmount(Clamp01(1.0f - mfStateTimer * 0.5f));
-      if (mfStateTimer < 2.0f) return;
+      const bool faded = mfStateTimer >= 2.0f;
+      if (faded) Overlay::FreeFadingTexture();
+      UpdateWorld(dt);
+      if (!faded) return;
       mfStateTimer = 0.0f;
-      Overlay::FreeFadingTexture();
       SwitchState(kRun, 0);
       PlayerMgr::SetMovementLocked(0);
       return;

@@ -103,6 +103,15 @@ int Calc(const HBMControllerData controllers[HBM_CONTROLLERS]) {
   if (sMenu.pointerSeen) {
     sMenu.pointerX = sample->pos.x * kHalfW;
     sMenu.pointerY = -sample->pos.y * kHalfH;
+  }
+  // A takes the button lit as the frame began, as in the game's menus: the
+  // pointer and a direction of the same frame move the light only after.
+  if ((pressed & KPAD_BUTTON_A) && sMenu.focus != kNoFocus) {
+    sMenu.selected = kButtons[sMenu.focus].id;
+    HBMPlayMenuCue(HBM_CUE_CHOOSE);
+    return 0;
+  }
+  if (sMenu.pointerSeen) {
     sMenu.focus = kNoFocus;
     for (int i = 0; i < static_cast<int>(std::size(kButtons)); ++i)
       if (kButtons[i].rect.Holds(sMenu.pointerX, sMenu.pointerY)) sMenu.focus = i;
@@ -114,11 +123,6 @@ int Calc(const HBMControllerData controllers[HBM_CONTROLLERS]) {
   if (sMenu.focus != kNoFocus && sMenu.focus != sMenu.heardFocus) HBMPlayMenuCue(HBM_CUE_FOCUS);
   sMenu.heardFocus = sMenu.focus;
 
-  if ((pressed & KPAD_BUTTON_A) && sMenu.focus != kNoFocus) {
-    sMenu.selected = kButtons[sMenu.focus].id;
-    HBMPlayMenuCue(HBM_CUE_CHOOSE);
-    return 0;
-  }
   if (pressed & (KPAD_BUTTON_B | KPAD_BUTTON_HOME)) {
     sMenu.selected = HOME_MENU_BACK;
     HBMPlayMenuCue(HBM_CUE_CHOOSE);

@@ -144,6 +144,9 @@ class Overlay : public HeapAllocated {
   // pictures, they fade with them and go when the pictures are freed.
   static void SetFadingCaption(u32 headingId, u32 textId);
   static void FreeFadingTexture();
+  // A loading screen's pictures are held (from LoadFadingTexture until they
+  // are freed, as the screen's fade ends).
+  static bool HasFadingTexture();
   static void ClearFrameBufferEffects();
   // The record of an effect by name ("mono" ...), or null.
   static EffectDesc* FindEffect(const char* name);

@@ -111,6 +111,11 @@ void Overlay::FreeFadingTexture() {
   o->mfFadeAmount = 0;
 }
 
+bool Overlay::HasFadingTexture() {
+  const Overlay* o = mpOverlay;
+  return o != nullptr && (o->mpFadeTexTop != nullptr || o->mpFadeTexBottom != nullptr);
+}
+
 void Overlay::ClearFrameBufferEffects() {
   Overlay* o = mpOverlay;
   if (o == nullptr) return;

@@ -63,7 +63,7 @@ TEST(SampleDiscCutscene, TheHuntOpensWithTheGuardAtTheFountainAndTheCameraCircli
                         {238, "fountain_scene", "the guard waving to the player"},
                         {378, "fountain_scene_circled", "the camera round the other side of them"}};
   std::vector<std::string> args = {"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--draw-read-frames", "--frames",
-                                   "2000", "--fixed-dt", "0.0166667", "--no-sound", "--input",
+                                   "2120", "--fixed-dt", "0.0166667", "--no-sound", "--input",
                                    std::string(BRISVANE_TEST_DATA) + "/input/hunt_reach.txt", "--message-trace",
                                    messages, "--npc-trace", npcs};
   for (const Shot& s : shots) {
@@ -97,7 +97,10 @@ TEST(SampleDiscCutscene, TheHuntOpensWithTheGuardAtTheFountainAndTheCameraCircli
   ASSERT_EQ(gone.size(), 1u) << "the guard let go once";
   EXPECT_GE(start[0], come[0]) << "started once the guard was there";
   EXPECT_LE(start[0], come[0] + 2);
-  EXPECT_LE(roll[0], start[0] + 2) << "the camera rolls as the cutscene plays";
+  // Its camera rolls once the hunt's loading card has faded out (about two
+  // seconds after the start: the frame is checked in the save-and-load case).
+  EXPECT_GT(roll[0], start[0] + 60) << "the camera rolled under the loading card";
+  EXPECT_LE(roll[0], start[0] + 125);
   // The camera's eye path: five stretches of a second and a half.
   EXPECT_NEAR(static_cast<double>(done[0] - roll[0]), 450.0, 3.0) << "ended with the camera's path";
   EXPECT_EQ(gone[0], done[0]) << "the guard goes as the cutscene ends";
@@ -120,7 +123,7 @@ TEST(SampleDiscCutscene, TheHuntOpensWithTheGuardAtTheFountainAndTheCameraCircli
   // his trace ends well before the run does, metres from where he stood.
   ASSERT_FALSE(guard.empty());
   const NpcLine& last = guard.back();
-  EXPECT_LT(last.frame, 1980u) << "the guard stays after the cutscene";
+  EXPECT_LT(last.frame, 2100u) << "the guard stays after the cutscene";
   EXPECT_GT(last.z - 151.0f, 3.0f) << "he went without walking off";
 }
 
@@ -132,7 +135,7 @@ TEST(SampleDiscCutscene, ThePauseKeyPausesTheCutsceneAndTheSameKeyResumesIt) {
   constexpr unsigned kRun = 7, kPause = 11;
   const std::string tag = testing::TempDir() + "fountain_pause_" + std::to_string(getpid());
   const std::string messages = tag + "_messages.txt", missions = tag + "_missions.txt";
-  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "1700", "--fixed-dt", "0.0166667",
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "1820", "--fixed-dt", "0.0166667",
                "--no-sound", "--input", std::string(BRISVANE_TEST_DATA) + "/input/hunt_cutscene_pause.txt",
                "--message-trace", messages, "--mission-trace", missions});
   ASSERT_EQ(run.Wait(), 0) << run.Err();
@@ -170,20 +173,20 @@ TEST(SampleDiscCutscene, ThePauseKeyPausesTheCutsceneAndTheSameKeyResumesIt) {
 // again from its beginning, plays the cutscene again, and this time it may
 // be skipped: the played flag came back with the load. While it may be
 // skipped the top bar says so at its left: "B: skip" on its plate with a
-// skip sign (the whole screen a few frames before the pause, once the
-// loading card has faded out: the prompt waits for it); the prompt stays
+// skip sign (the whole screen a few frames before the pause); the prompt stays
 // while 1 pauses the scene, and B skips it from the pause. Then Quit to
 // title: the title comes back, though the prompt's picture was drawn (the title's load waits for the hunt's pictures
-// to go).
+// to go). Each time the cutscene waits for the hunt's loading card to fade
+// out: the player sees it from its first frame.
 TEST(SampleDiscCutscene, AfterAPauseMenuSaveAndALoadTheHuntStartsAtItsStartAndBSkipsTheCutscene) {
   const NoExitLeakScan noExitLeakScan;
   const std::string tag = testing::TempDir() + "fountain_reload_" + std::to_string(getpid());
   const std::string messages = tag + "_messages.txt", missions = tag + "_missions.txt", players = tag + "_player.txt";
   const std::string prompt = tag + "_prompt.png";
-  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "3210", "--fixed-dt", "0.0166667",
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "3444", "--fixed-dt", "0.0166667",
                "--no-sound", "--input", std::string(BRISVANE_TEST_DATA) + "/input/hunt_save_load_skip.txt",
                "--message-trace", messages, "--mission-trace", missions, "--player-trace", players,
-               "--screenshot-at", "2790:" + prompt});
+               "--screenshot-at", "3024:" + prompt});
   ASSERT_EQ(run.Wait(), 0) << run.Err();
   EXPECT_TRUE(NearGolden("cutscene_skip_prompt", TakePlayPicture(prompt), 640, 480));
   const std::vector<SentMessage> sent = ReadMessageTrace(ReadFile(messages));
@@ -203,6 +206,18 @@ TEST(SampleDiscCutscene, AfterAPauseMenuSaveAndALoadTheHuntStartsAtItsStartAndBS
   ASSERT_EQ(roll.size(), 2u) << "played before the save and again after the load";
   ASSERT_EQ(done.size(), 2u);
   EXPECT_NEAR(static_cast<double>(done[0] - roll[0]), 450.0, 3.0) << "played to its end the first time";
+  // Both times (the hunt entered from the errand, and loaded) the cutscene,
+  // started as the hunt's world came in, waits behind the loading screen:
+  // its camera rolls in the first frame without the screen, the frame its
+  // fade ends and the root goes from the fade (6) to play (7).
+  const unsigned hunt = Halvoran::Crc32("sample_hunt").Value();
+  std::vector<unsigned> cardGone;
+  for (size_t i = 1; i < roots.size(); ++i) {
+    if (roots[i].mission == hunt && roots[i - 1].root == 6 && roots[i].root == 7) cardGone.push_back(roots[i].frame);
+  }
+  ASSERT_EQ(cardGone.size(), 2u) << "the hunt's loading screen faded out twice";
+  EXPECT_EQ(roll[0], cardGone[0]) << "the first playing's camera rolled under the loading screen, or late";
+  EXPECT_EQ(roll[1], cardGone[1]) << "the loaded hunt's camera rolled under the loading screen, or late";
   // 1 pauses it about 120 frames into the second playing, and B half a
   // second later: the cutscene ends within a few frames of it instead of
   // 330 frames later, and play goes on.
@@ -243,9 +258,9 @@ TEST_P(SampleDiscCutscenePaused, ThePausedSceneSaysSoInTheLanguage) {
   const std::string language = GetParam();
   const std::string shot =
       testing::TempDir() + "cutscene_paused_" + language + "_" + std::to_string(getpid()) + ".png";
-  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "1240", "--fixed-dt", "0.0166667",
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "1357", "--fixed-dt", "0.0166667",
                "--no-sound", "--language", language, "--input",
-               std::string(BRISVANE_TEST_DATA) + "/input/hunt_cutscene_pause.txt", "--screenshot-at", "1235:" + shot});
+               std::string(BRISVANE_TEST_DATA) + "/input/hunt_cutscene_pause.txt", "--screenshot-at", "1352:" + shot});
   ASSERT_EQ(run.Wait(), 0) << run.Err();
   const std::vector<u8> rgba = TakePlayPicture(shot);
   ASSERT_EQ(rgba.size(), 640u * 480u * 4u);

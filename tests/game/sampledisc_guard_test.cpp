@@ -49,8 +49,8 @@ TEST(SampleDiscGuard, TheHuntsGuardWalksItsRoundChasesThePlayerOnSightAndCatches
   const std::string stem = testing::TempDir() + "sampledisc_guard_" + std::to_string(getpid());
   // The run ends soon after the last thing checked: the guard's next life,
   // which starts about frame 4226, ten seconds into the restarted hunt (the
-  // catch about frame 3255, the restart 3435, its cutscene from 3501,
-  // skipped about 3553).
+  // catch about frame 3255, the restart 3435, its cutscene from 3615, once
+  // the loading card has faded out, skipped about 3670).
   Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "4260", "--fixed-dt", "0.0166667",
                "--input", BRISVANE_TEST_DATA "/input/hunt_guard.txt", "--npc-trace", stem + "_npc.txt",
                "--player-trace", stem + "_player.txt", "--mission-trace", stem + "_mission.txt",
@@ -148,10 +148,10 @@ TEST(SampleDiscGuard, TheHuntsGuardWalksItsRoundChasesThePlayerOnSightAndCatches
   // has gone black, and two seconds later.
   EXPECT_TRUE(SubtitleOverBlack(stem + "_black.png"));
   EXPECT_TRUE(SubtitleOverBlack(stem + "_late.png"));
-  // After the restart (state 15) the hunt's loading screen fades out over
-  // its opening cutscene (from about 63 frames on, for 127): the skip
-  // prompt's white words (top left, on the letterbox's edge) wait for it to
-  // be gone.
+  // After the restart (state 15) the hunt's loading screen fades out (from
+  // about 63 frames on, for 120) before its opening cutscene, which waits
+  // for it: no skip prompt's white words (top left, on the letterbox's edge)
+  // over the loading screen.
   const std::vector<u8> fading = TakePlayPicture(stem + "_fading.png");
   ASSERT_EQ(fading.size(), 640u * 480u * 4u);
   EXPECT_LT(CountBright(fading, 640, 70, 55, 260, 90, 230), 10u) << "the skip prompt over the loading screen";
@@ -173,7 +173,7 @@ TEST(SampleDiscGuard, TheHuntsGuardWalksItsRoundChasesThePlayerOnSightAndCatches
   EXPECT_NEAR((reborn + 1)->z, 117.0f, 0.2f);
 
   // The opening cutscene plays at both starts from checkpoint 0. B, pressed
-  // about 75 frames into the first play and 50 into the second, does nothing
+  // about 75 frames into the first play and 55 into the second, does nothing
   // the first time (never played before: it runs to its camera's end, 7.5 s);
   // its played flag outlives the restart, so the second time B skips it.
   const unsigned scene = Id("sample_fountain_scene");

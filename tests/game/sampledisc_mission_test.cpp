@@ -942,15 +942,15 @@ TEST(SampleDiscMission, TheLoadingScreenIsInThePlayersLanguage) {
 // three items west of the plaza) and the minimap marks the item lying there
 // to be found (the ledge's; the others lie there once the shutter is up and
 // the crate broken), while the cutscene's guard walks off north: the
-// picture against its golden.
+// picture (62 frames after the cutscene's end) against its golden.
 TEST(SampleDiscMission, TheErrandsEndStartsTheHunt) {
   const NoExitLeakScan noExitLeakScan;
   setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
   const std::string stem = testing::TempDir() + "sampledisc_hunt_" + std::to_string(getpid());
   const std::string trace = stem + ".txt", shot = stem + ".png";
-  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "1600", "--fixed-dt", "0.0166667",
-               "--input", BRISVANE_TEST_DATA "/input/hunt_reach.txt", "--mission-trace", trace, "--screenshot-at",
-               "1590:" + shot});
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "1720", "--fixed-dt", "0.0166667",
+               "--input", BRISVANE_TEST_DATA "/input/hunt_reach.txt", "--mission-trace", trace, "--screenshot-after",
+               "message=fountain_scene_done:62:" + shot});
   ASSERT_EQ(run.Wait(), 0) << run.Err();
   {
     std::vector<u8> rgba;
@@ -1244,7 +1244,8 @@ TEST(SampleDiscMission, AGameSavedAfterTheCratesItemComesBackWithTheCrateBroken)
 // the HUD shows (x 1: the errand's checkpoint gem); the question whether to
 // save over the slot's game, over the pause menu, and the loaded game's
 // message over the title menu. The dialogs' panels are opaque: the menu's
-// rows behind do not show through.
+// rows behind do not show through. The menu's panels, its own in the middle
+// and the hero's, are whole from the menu's first frame.
 TEST(SampleDiscMission, TheSaveDialogsShowTheirQuestions) {
   const NoExitLeakScan noExitLeakScan;
   setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
@@ -1287,7 +1288,7 @@ TEST(SampleDiscMission, TheSaveDialogsShowTheirQuestions) {
   // The hero's picture in the menu's first frames is the one it turns on in
   // (a third of a degree a frame): not drawn from a camera that zooms out to
   // it (its head cut off) or before it stands in the frame.
-  std::vector<std::vector<u8>> first;
+  std::vector<std::vector<u8>> first, panel;
   for (const Shot& shot : shots) {
     if (shot.golden != nullptr) continue;
     std::vector<u8> rgba;
@@ -1295,16 +1296,25 @@ TEST(SampleDiscMission, TheSaveDialogsShowTheirQuestions) {
     ASSERT_TRUE(gx::ReadPng(fileOf(shot).c_str(), &rgba, &width, &height)) << shot.when;
     std::remove(fileOf(shot).c_str());
     first.push_back(Crop(rgba, width, shot.x, shot.y, shot.w, shot.h));
+    // The menu's own panel, behind its rows: x 160 to 480, y 96 to 461.
+    panel.push_back(Crop(rgba, width, 160, 96, 320, 365));
   }
   ASSERT_EQ(first.size(), 3u);
-  for (size_t i = 0; i < 2; ++i) {
+  // One pixel in 66 may be further off than 48 in a channel.
+  const auto near = [](const std::vector<u8>& a, const std::vector<u8>& b) {
     size_t differing = 0;
-    for (size_t p = 0; p + 3 < first[i].size(); p += 4) {
+    for (size_t p = 0; p + 3 < a.size(); p += 4) {
       int most = 0;
-      for (size_t c = 0; c < 3; ++c) most = std::max(most, std::abs(first[i][p + c] - first[2][p + c]));
+      for (size_t c = 0; c < 3; ++c) most = std::max(most, std::abs(a[p + c] - b[p + c]));
       if (most > 48) ++differing;
     }
-    EXPECT_LT(differing, first[i].size() / 4 / 66) << "the hero's panel " << i << " frames after the menu opens";
+    return differing < a.size() / 4 / 66;
+  };
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_TRUE(near(first[i], first[2])) << "the hero's panel " << i << " frames after the menu opens";
+    // The panel shows from the menu's first frame: not the city through it
+    // while its picture would stream in.
+    EXPECT_TRUE(near(panel[i], panel[2])) << "the menu's panel " << i << " frames after the menu opens";
   }
   for (const Shot& shot : shots) {
     if (shot.golden == nullptr) continue;

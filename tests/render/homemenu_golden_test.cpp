@@ -97,6 +97,13 @@ TEST_F(HomeMenuTest, TheDpadAndTheButtonsChooseWithoutThePointer) {
       {"b\n", 0, 0, 1},
       {"home\n", 0, 0, 1},
       {"a\n", -1, 0, 0},                // nothing chosen yet: A does nothing
+      // A takes the button lit as the frame began; a direction in the same
+      // frame moves the light after.
+      {"up\n-\ndown+a\n", 0, 1, 1},     // the bar lit, down and A: back to the game
+      {"left\n-\nright+a\n", 2, 1, 1},  // the system menu lit, right and A: the system menu
+      {"down+a\n", -1, 1, 0},             // nothing lit: down lights the system menu, nothing chosen
+      // ... and the pointer moving onto another button in A's frame too.
+      {"pointer=0.47,0.05\npointer=0.47,0.05\npointer=-0.47,0.05 a\n", 1, 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -123,6 +130,8 @@ TEST_F(HomeMenuTest, TheRemoteThatOpenedTheMenuClosesIt) {
   const Case cases[] = {
       {"p2=left\n-\np2=a\n", 2},
       {"p2=b\n", 0},
+      // Player 1's direction in the frame of player 2's A: the lit button.
+      {"p2=left\n-\nright p2=a\n", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
