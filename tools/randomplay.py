@@ -83,6 +83,7 @@ HASH_EVERY = 30
 GAME_FILES = ["game1.dat", "game2.dat", "game3.dat", "game4.dat"]
 SAVE_FILES = ["globals.dat"] + GAME_FILES + ["banner.bin"]
 LOADED_LINE = "SaveGame: the game is loaded"
+SECOND_SLOT = ", game in slot 2"  # a set-up whose saved game is game2.dat (game1.dat blank)
 PLAYING = 7  # the game world root's state while the player plays a mission
 PLAYER_STATES = (PLAYING, 26)  # ... and while the title's city plays
 WAY_OUT_STICK = 60  # frames of the stick that end a way out
@@ -371,6 +372,11 @@ def generate(seed, start, frames):
     setup = "plain"
     if start not in MODE_STARTS:
         setup = rng.choices(["plain", "damaged", "full"], weights=[8, 1, 1])[0]
+        if setup != "plain" and start != "title":
+            # The other starts' recordings begin a new game in the first slot as in an empty folder: the set-up's
+            # saved game sits in the second slot, where New game does not ask over it, and the recording plays on
+            # into the damaged folder or the full disk (its first save meets it).
+            setup += SECOND_SLOT
     segments = first_presses(rng) if start in MODE_STARTS else []
     total = frames_in(segments[0]) if segments else 0
     while total < frames:
@@ -394,9 +400,9 @@ def conditions_of(lines, setup):
         found.add("disc-out")
     if "dev=0" in text:
         found.add("no-nunchuk")
-    if setup == "damaged":
+    if setup.startswith("damaged"):
         found.add("damaged-save")
-    if setup == "full":
+    if setup.startswith("full"):
         found.add("full-disk")
     return found
 
@@ -565,6 +571,13 @@ class Runner:
                 os.rename(made, path)
         return path
 
+    def set_up_file(self, setup, name):
+        """The set-up's own file `name` before any damage (the template's, its game moved to the second slot when
+        the set-up says so)."""
+        if setup.endswith(SECOND_SLOT) and name in ("game1.dat", "game2.dat"):
+            name = "game2.dat" if name == "game1.dat" else "game1.dat"
+        return os.path.join(self.template(), "save", name)
+
     def set_up(self, saves, setup):
         """The seed's save folder before its run; returns the files the set-up damaged."""
         remove_folder(saves)
@@ -572,15 +585,17 @@ class Runner:
             return []
         shutil.copytree(self.template(), saves)
         save = os.path.join(saves, "save")
-        if setup == "full":
+        for name in ("game1.dat", "game2.dat"):
+            shutil.copyfile(self.set_up_file(setup, name), os.path.join(save, name))
+        if setup.startswith("full"):
             for name in SAVE_FILES:
                 os.symlink("/dev/full", os.path.join(save, "." + name + ".part"))
             os.chmod(save, 0o555)
             set_immutable(save, True)
             return []
         # Damaged: a byte of a game flipped, or a file cut short.
-        rng = random.Random(saves)
-        name = rng.choice(["game1.dat", "globals.dat", "banner.bin"])
+        rng = random.Random(os.path.basename(os.path.dirname(saves)))  # the seed's folder: its shrink's runs alike
+        name = rng.choice(["game2.dat" if setup.endswith(SECOND_SLOT) else "game1.dat", "globals.dat", "banner.bin"])
         path = os.path.join(save, name)
         with open(path, "r+b") as f:
             data = bytearray(f.read())
@@ -614,7 +629,7 @@ class Runner:
         missions = self.missions_of(os.path.join(workdir, tag + ".mission"))
         loaded = []
         for name in written:
-            problem = self.load(workdir, tag, saves, name, damaged, missions)
+            problem = self.load(workdir, tag, saves, setup, name, damaged, missions)
             if problem:
                 return ("save", "the game saved in %s does not load: %s" % (name, problem)), loaded
             loaded.append(name)
@@ -632,7 +647,7 @@ class Runner:
                         found.add(cols[3])
         return found
 
-    def load(self, workdir, tag, saves, name, damaged, missions):
+    def load(self, workdir, tag, saves, setup, name, damaged, missions):
         """Takes up the game of one slot from the title's Load game (which loads the first slot): a copy of the
         folder with that game in the first slot. None when the saved mission runs after the load."""
         copy = os.path.join(workdir, "%s-%s.load" % (tag, name[:-4]))
@@ -646,7 +661,7 @@ class Runner:
                 os.remove(os.path.join(save, entry))
         # A file the set-up damaged and the run left as it was is the set-up's, not the run's.
         for other in damaged:
-            shutil.copyfile(os.path.join(self.template(), "save", other), os.path.join(save, other))
+            shutil.copyfile(self.set_up_file(setup, other), os.path.join(save, other))
         if name != "game1.dat":
             shutil.copyfile(os.path.join(saves, "save", name), os.path.join(save, "game1.dat"))
         load_tag = "%s-%s-load" % (tag, name[:-4])
@@ -814,7 +829,7 @@ def main():
             else:
                 said = "nothing found; saved nothing, no load checked"
             line = "seed %d %s%s: %s (%.0f s)" % (r["seed"], r["start"],
-                                                  "" if r["setup"] == "plain" else " (%s save folder)" % r["setup"],
+                                                  "" if r["setup"] == "plain" else " (%s save folder%s%s)" % r["setup"].partition(","),
                                                   said, r["seconds"])
             print(line, flush=True)
             saved += 1 if r["loaded"] else 0
