@@ -31,7 +31,8 @@ is flagged on:
              the title's city, not paused, not waiting for a controller or
              the disc) and the hands tried a way out in it, as a player
              would: B three times (which cancels a question or the name
-             keyboard and closes a menu), then the stick for a second (none
+             keyboard and closes a menu), A (which steps off the shooting
+             stand, as its prompt says), then the stick for a second (none
              of it while the disc, the nunchuk or player 1's remote was out)
   save       a game the run saved does not load: for every slot the run wrote
              a game into, a second run takes it up from the title's Load game
@@ -340,10 +341,11 @@ def segment(rng):
                 "- %s *%d" % (stick(rng), rng.randint(10, 120))]
         return out
     if kind == "wayout":
-        # What a player does to get out of anything: B three times, then the stick.
+        # What a player does to get out of anything: B three times, A (the stand's way off), then the stick.
         out = []
         for _ in range(3):
             out += ["b", "- *%d" % rng.randint(4, 20)]
+        out += ["a", "- *20"]
         angle = rng.uniform(0, 2 * math.pi)
         return out + ["- stick=%.2f,%.2f *%d" % (math.cos(angle), math.sin(angle), rng.randint(WAY_OUT_STICK, 180))]
     if kind == "home":
@@ -461,26 +463,29 @@ def stick_pushed(words):
 
 
 def way_out_spans(lines):
-    """(first frame, end frame) of each way out a player tries: B pressed three times (with nothing but rests
-    between), then the stick pushed for a second and more with no button. B cancels a question or the name
-    keyboard and closes a menu or the Home Button Menu; the stick then moves the player."""
-    found, frame, presses, began = [], 0, 0, 0
+    """(first frame, end frame) of each way out a player tries: B pressed three times, then A (with nothing but
+    rests between), then the stick pushed for a second and more with no button. B cancels a question or the name
+    keyboard and closes a menu or the Home Button Menu; A steps off the shooting stand (its prompt says so); the
+    stick then moves the player."""
+    found, frame, presses, a_after, began = [], 0, 0, False, 0
     for line in lines:
         n = frames_of(line)
         buttons, words = words_of(line)
         buttons = [b for b in buttons if b != "-"]
         moves = [w for w in words if not w.startswith("pointer=")]
         if buttons == ["b"] and not moves:
-            if presses == 0:
-                began = frame
+            if presses == 0 or a_after:
+                began, presses, a_after = frame, 0, False
             presses += 1
+        elif buttons == ["a"] and not moves and presses >= 3 and not a_after:
+            a_after = True
         elif not buttons and not moves:
             pass  # a rest keeps the count
-        elif not buttons and presses >= 3 and stick_pushed(words) and n >= WAY_OUT_STICK and len(moves) == 1:
+        elif not buttons and a_after and stick_pushed(words) and n >= WAY_OUT_STICK and len(moves) == 1:
             found.append((began, frame + WAY_OUT_STICK))
-            presses = 0
+            presses, a_after = 0, False
         else:
-            presses = 0
+            presses, a_after = 0, False
         frame += n
     return found
 
@@ -502,8 +507,8 @@ def stuck_in(samples, lines, random_from, span, states):
             continue
         way = next((w for w in ways if first <= w[0] and w[1] <= frame), None)
         if way is not None:
-            return ("the player's state held from frame %d to %d while the game played; B three times and the "
-                    "stick at frames %d-%d moved nothing" % (first, frame, way[0], way[1]))
+            return ("the player's state held from frame %d to %d while the game played; B three times, A and "
+                    "the stick at frames %d-%d moved nothing" % (first, frame, way[0], way[1]))
     return None
 
 
