@@ -421,6 +421,16 @@ def root_states(trace):
     return states
 
 
+def runs_of(framed):
+    """[(frame, ...), ...] cut into the program's runs: a reset's run counts its frames from 1 again."""
+    runs = []
+    for item in framed:
+        if not runs or item[0] < runs[-1][-1][0]:
+            runs.append([])
+        runs[-1].append(item)
+    return runs
+
+
 def playing_throughout(states, first, last):
     """True when the root was in a state the player plays in (PLAYER_STATES) from frame first to last: not
     paused, not waiting for a controller, the disc or a load."""
@@ -728,10 +738,14 @@ class Runner:
                     m = HASH_LINE.match(line)
                     if m:
                         samples.append((int(m.group(1)), m.group(2)))
-            stuck = stuck_in(samples, check["lines"], check["random_from"], int(a.stuck_seconds * 60),
-                             root_states(trace))
-            if stuck:
-                return ("stuck", stuck)
+            # A reset runs the program again, the recording from its start: each run's digests and states
+            # are judged apart (both traces add the run after a reset to the first's, its frames from 1 again).
+            states = runs_of(root_states(trace))
+            for i, run_samples in enumerate(runs_of(samples)):
+                stuck = stuck_in(run_samples, check["lines"], check["random_from"], int(a.stuck_seconds * 60),
+                                 states[i] if i < len(states) else [])
+                if stuck:
+                    return ("stuck", stuck + (" (in the run after reset %d)" % i if i else ""))
         return None
 
     def shrink(self, workdir, prefix, setup, segments, reason):
