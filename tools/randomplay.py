@@ -32,8 +32,10 @@ is flagged on:
              the disc) and the hands tried a way out in it, as a player
              would: B three times (which cancels a question or the name
              keyboard and closes a menu), A (which steps off the shooting
-             stand, as its prompt says), then the stick for a second (none
-             of it while the disc, the nunchuk or player 1's remote was out)
+             stand, as its prompt says), then the stick for a second one way
+             and a second the other (a lifted box turns only where it has
+             room) (none of it while the disc, the nunchuk or player 1's
+             remote was out)
   save       a game the run saved does not load: for every slot the run wrote
              a game into, a second run takes it up from the title's Load game
              (a copy of the folder, the slot's game in the slot the title
@@ -341,13 +343,16 @@ def segment(rng):
                 "- %s *%d" % (stick(rng), rng.randint(10, 120))]
         return out
     if kind == "wayout":
-        # What a player does to get out of anything: B three times, A (the stand's way off), then the stick.
+        # What a player does to get out of anything: B three times, A (the stand's way off), then the stick one
+        # way and the other (a lifted box turns to a side only where it has room).
         out = []
         for _ in range(3):
             out += ["b", "- *%d" % rng.randint(4, 20)]
         out += ["a", "- *20"]
         angle = rng.uniform(0, 2 * math.pi)
-        return out + ["- stick=%.2f,%.2f *%d" % (math.cos(angle), math.sin(angle), rng.randint(WAY_OUT_STICK, 180))]
+        x, y = math.cos(angle), math.sin(angle)
+        return out + ["- stick=%.2f,%.2f *%d" % (x, y, rng.randint(WAY_OUT_STICK, 180)),
+                      "- stick=%.2f,%.2f *%d" % (-x, -y, WAY_OUT_STICK)]
     if kind == "home":
         out = ["home", "- *%d" % rng.randint(10, 60)]
         for _ in range(rng.randint(0, 4) if rng.random() < 0.2 else 0):
@@ -461,23 +466,29 @@ def out_spans(lines):
     return spans
 
 
-def stick_pushed(words):
+def stick_of(words):
+    """The stick's (x, y) in a line's words ((0, 0) when none or unreadable)."""
     for w in words:
         if w.startswith("stick="):
             try:
                 x, y = (float(v) for v in w[6:].split(","))
             except ValueError:
-                return False
-            return math.hypot(x, y) >= 0.3
-    return False
+                return 0.0, 0.0
+            return x, y
+    return 0.0, 0.0
+
+
+def stick_pushed(words):
+    return math.hypot(*stick_of(words)) >= 0.3
 
 
 def way_out_spans(lines):
     """(first frame, end frame) of each way out a player tries: B pressed three times, then A (with nothing but
-    rests between), then the stick pushed for a second and more with no button. B cancels a question or the name
-    keyboard and closes a menu or the Home Button Menu; A steps off the shooting stand (its prompt says so); the
-    stick then moves the player."""
-    found, frame, presses, a_after, began = [], 0, 0, False, 0
+    rests between), then the stick pushed for a second and more with no button, then the other way for a second.
+    B cancels a question or the name keyboard and closes a menu or the Home Button Menu; A steps off the shooting
+    stand (its prompt says so); the stick then moves the player (a lifted box turns to a side only where it has
+    room: one of the two ways moves him)."""
+    found, frame, presses, a_after, began, first_way = [], 0, 0, False, 0, None
     for line in lines:
         n = frames_of(line)
         buttons, words = words_of(line)
@@ -492,10 +503,15 @@ def way_out_spans(lines):
         elif not buttons and not moves:
             pass  # a rest keeps the count
         elif not buttons and a_after and stick_pushed(words) and n >= WAY_OUT_STICK and len(moves) == 1:
-            found.append((began, frame + WAY_OUT_STICK))
-            presses, a_after = 0, False
+            way = stick_of(words)
+            if first_way is None:
+                first_way = way
+            else:
+                if way[0] * first_way[0] + way[1] * first_way[1] < 0:
+                    found.append((began, frame + WAY_OUT_STICK))
+                presses, a_after, first_way = 0, False, None
         else:
-            presses, a_after = 0, False
+            presses, a_after, first_way = 0, False, None
         frame += n
     return found
 
@@ -518,7 +534,7 @@ def stuck_in(samples, lines, random_from, span, states):
         way = next((w for w in ways if first <= w[0] and w[1] <= frame), None)
         if way is not None:
             return ("the player's state held from frame %d to %d while the game played; B three times, A and "
-                    "the stick at frames %d-%d moved nothing" % (first, frame, way[0], way[1]))
+                    "the stick both ways at frames %d-%d moved nothing" % (first, frame, way[0], way[1]))
     return None
 
 
