@@ -382,7 +382,7 @@ def generate(seed, start, frames):
         if setup != "plain" and start != "title":
             # The other starts' recordings begin a new game in the first slot as in an empty folder: the set-up's
             # saved game sits in the second slot, where New game does not ask over it, and the recording plays on
-            # into the damaged folder or the full disk (its first save meets it).
+            # into the damaged folder (its second game or its banner) or the full disk (its first save meets it).
             setup += SECOND_SLOT
     segments = first_presses(rng) if start in MODE_STARTS else []
     total = frames_in(segments[0]) if segments else 0
@@ -626,7 +626,9 @@ class Runner:
             return []
         # Damaged: a byte of a game flipped, or a file cut short.
         rng = random.Random(os.path.basename(os.path.dirname(saves)))  # the seed's folder: its shrink's runs alike
-        name = rng.choice(["game2.dat" if setup.endswith(SECOND_SLOT) else "game1.dat", "globals.dat", "banner.bin"])
+        # A damaged globals.dat is asked about as the game starts, before New game: only the title's start meets it.
+        name = rng.choice(["game2.dat", "banner.bin"] if setup.endswith(SECOND_SLOT) else
+                          ["game1.dat", "globals.dat", "banner.bin"])
         path = os.path.join(save, name)
         with open(path, "r+b") as f:
             data = bytearray(f.read())
