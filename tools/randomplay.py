@@ -31,8 +31,11 @@ is flagged on:
              the title's city, not paused, not waiting for a controller or
              the disc) and the hands tried a way out in it, as a player
              would: B three times (which cancels a question or the name
-             keyboard and closes a menu), then the stick for a second (none
-             of it while the disc, the nunchuk or player 1's remote was out)
+             keyboard and closes a menu), A (which steps off the shooting
+             stand, as its prompt says), then the stick for a second one way
+             and a second the other (a lifted box turns only where it has
+             room) (none of it while the disc, the nunchuk or player 1's
+             remote was out)
   save       a game the run saved does not load: for every slot the run wrote
              a game into, a second run takes it up from the title's Load game
              (a copy of the folder, the slot's game in the slot the title
@@ -83,6 +86,7 @@ HASH_EVERY = 30
 GAME_FILES = ["game1.dat", "game2.dat", "game3.dat", "game4.dat"]
 SAVE_FILES = ["globals.dat"] + GAME_FILES + ["banner.bin"]
 LOADED_LINE = "SaveGame: the game is loaded"
+SECOND_SLOT = ", game in slot 2"  # a set-up whose saved game is game2.dat (game1.dat blank)
 PLAYING = 7  # the game world root's state while the player plays a mission
 PLAYER_STATES = (PLAYING, 26)  # ... and while the title's city plays
 WAY_OUT_STICK = 60  # frames of the stick that end a way out
@@ -339,12 +343,16 @@ def segment(rng):
                 "- %s *%d" % (stick(rng), rng.randint(10, 120))]
         return out
     if kind == "wayout":
-        # What a player does to get out of anything: B three times, then the stick.
+        # What a player does to get out of anything: B three times, A (the stand's way off), then the stick one
+        # way and the other (a lifted box turns to a side only where it has room).
         out = []
         for _ in range(3):
             out += ["b", "- *%d" % rng.randint(4, 20)]
+        out += ["a", "- *20"]
         angle = rng.uniform(0, 2 * math.pi)
-        return out + ["- stick=%.2f,%.2f *%d" % (math.cos(angle), math.sin(angle), rng.randint(WAY_OUT_STICK, 180))]
+        x, y = math.cos(angle), math.sin(angle)
+        return out + ["- stick=%.2f,%.2f *%d" % (x, y, rng.randint(WAY_OUT_STICK, 180)),
+                      "- stick=%.2f,%.2f *%d" % (-x, -y, WAY_OUT_STICK)]
     if kind == "home":
         out = ["home", "- *%d" % rng.randint(10, 60)]
         for _ in range(rng.randint(0, 4) if rng.random() < 0.2 else 0):
@@ -371,6 +379,11 @@ def generate(seed, start, frames):
     setup = "plain"
     if start not in MODE_STARTS:
         setup = rng.choices(["plain", "damaged", "full"], weights=[8, 1, 1])[0]
+        if setup != "plain" and start != "title":
+            # The other starts' recordings begin a new game in the first slot as in an empty folder: the set-up's
+            # saved game sits in the second slot, where New game does not ask over it, and the recording plays on
+            # into the damaged folder (its second game or its banner) or the full disk (its first save meets it).
+            setup += SECOND_SLOT
     segments = first_presses(rng) if start in MODE_STARTS else []
     total = frames_in(segments[0]) if segments else 0
     while total < frames:
@@ -394,9 +407,9 @@ def conditions_of(lines, setup):
         found.add("disc-out")
     if "dev=0" in text:
         found.add("no-nunchuk")
-    if setup == "damaged":
+    if setup.startswith("damaged"):
         found.add("damaged-save")
-    if setup == "full":
+    if setup.startswith("full"):
         found.add("full-disk")
     return found
 
@@ -411,6 +424,16 @@ def root_states(trace):
                 if len(cols) > 1 and cols[0].isdigit() and cols[1].isdigit():
                     states.append((int(cols[0]), int(cols[1])))
     return states
+
+
+def runs_of(framed):
+    """[(frame, ...), ...] cut into the program's runs: a reset's run counts its frames from 1 again."""
+    runs = []
+    for item in framed:
+        if not runs or item[0] < runs[-1][-1][0]:
+            runs.append([])
+        runs[-1].append(item)
+    return runs
 
 
 def playing_throughout(states, first, last):
@@ -443,38 +466,52 @@ def out_spans(lines):
     return spans
 
 
-def stick_pushed(words):
+def stick_of(words):
+    """The stick's (x, y) in a line's words ((0, 0) when none or unreadable)."""
     for w in words:
         if w.startswith("stick="):
             try:
                 x, y = (float(v) for v in w[6:].split(","))
             except ValueError:
-                return False
-            return math.hypot(x, y) >= 0.3
-    return False
+                return 0.0, 0.0
+            return x, y
+    return 0.0, 0.0
+
+
+def stick_pushed(words):
+    return math.hypot(*stick_of(words)) >= 0.3
 
 
 def way_out_spans(lines):
-    """(first frame, end frame) of each way out a player tries: B pressed three times (with nothing but rests
-    between), then the stick pushed for a second and more with no button. B cancels a question or the name
-    keyboard and closes a menu or the Home Button Menu; the stick then moves the player."""
-    found, frame, presses, began = [], 0, 0, 0
+    """(first frame, end frame) of each way out a player tries: B pressed three times, then A (with nothing but
+    rests between), then the stick pushed for a second and more with no button, then the other way for a second.
+    B cancels a question or the name keyboard and closes a menu or the Home Button Menu; A steps off the shooting
+    stand (its prompt says so); the stick then moves the player (a lifted box turns to a side only where it has
+    room: one of the two ways moves him)."""
+    found, frame, presses, a_after, began, first_way = [], 0, 0, False, 0, None
     for line in lines:
         n = frames_of(line)
         buttons, words = words_of(line)
         buttons = [b for b in buttons if b != "-"]
         moves = [w for w in words if not w.startswith("pointer=")]
         if buttons == ["b"] and not moves:
-            if presses == 0:
-                began = frame
+            if presses == 0 or a_after:
+                began, presses, a_after = frame, 0, False
             presses += 1
+        elif buttons == ["a"] and not moves and presses >= 3 and not a_after:
+            a_after = True
         elif not buttons and not moves:
             pass  # a rest keeps the count
-        elif not buttons and presses >= 3 and stick_pushed(words) and n >= WAY_OUT_STICK and len(moves) == 1:
-            found.append((began, frame + WAY_OUT_STICK))
-            presses = 0
+        elif not buttons and a_after and stick_pushed(words) and n >= WAY_OUT_STICK and len(moves) == 1:
+            way = stick_of(words)
+            if first_way is None:
+                first_way = way
+            else:
+                if way[0] * first_way[0] + way[1] * first_way[1] < 0:
+                    found.append((began, frame + WAY_OUT_STICK))
+                presses, a_after, first_way = 0, False, None
         else:
-            presses = 0
+            presses, a_after, first_way = 0, False, None
         frame += n
     return found
 
@@ -496,8 +533,8 @@ def stuck_in(samples, lines, random_from, span, states):
             continue
         way = next((w for w in ways if first <= w[0] and w[1] <= frame), None)
         if way is not None:
-            return ("the player's state held from frame %d to %d while the game played; B three times and the "
-                    "stick at frames %d-%d moved nothing" % (first, frame, way[0], way[1]))
+            return ("the player's state held from frame %d to %d while the game played; B three times, A and "
+                    "the stick both ways at frames %d-%d moved nothing" % (first, frame, way[0], way[1]))
     return None
 
 
@@ -565,6 +602,13 @@ class Runner:
                 os.rename(made, path)
         return path
 
+    def set_up_file(self, setup, name):
+        """The set-up's own file `name` before any damage (the template's, its game moved to the second slot when
+        the set-up says so)."""
+        if setup.endswith(SECOND_SLOT) and name in ("game1.dat", "game2.dat"):
+            name = "game2.dat" if name == "game1.dat" else "game1.dat"
+        return os.path.join(self.template(), "save", name)
+
     def set_up(self, saves, setup):
         """The seed's save folder before its run; returns the files the set-up damaged."""
         remove_folder(saves)
@@ -572,15 +616,19 @@ class Runner:
             return []
         shutil.copytree(self.template(), saves)
         save = os.path.join(saves, "save")
-        if setup == "full":
+        for name in ("game1.dat", "game2.dat"):
+            shutil.copyfile(self.set_up_file(setup, name), os.path.join(save, name))
+        if setup.startswith("full"):
             for name in SAVE_FILES:
                 os.symlink("/dev/full", os.path.join(save, "." + name + ".part"))
             os.chmod(save, 0o555)
             set_immutable(save, True)
             return []
         # Damaged: a byte of a game flipped, or a file cut short.
-        rng = random.Random(saves)
-        name = rng.choice(["game1.dat", "globals.dat", "banner.bin"])
+        rng = random.Random(os.path.basename(os.path.dirname(saves)))  # the seed's folder: its shrink's runs alike
+        # A damaged globals.dat is asked about as the game starts, before New game: only the title's start meets it.
+        name = rng.choice(["game2.dat", "banner.bin"] if setup.endswith(SECOND_SLOT) else
+                          ["game1.dat", "globals.dat", "banner.bin"])
         path = os.path.join(save, name)
         with open(path, "r+b") as f:
             data = bytearray(f.read())
@@ -614,7 +662,7 @@ class Runner:
         missions = self.missions_of(os.path.join(workdir, tag + ".mission"))
         loaded = []
         for name in written:
-            problem = self.load(workdir, tag, saves, name, damaged, missions)
+            problem = self.load(workdir, tag, saves, setup, name, damaged, missions)
             if problem:
                 return ("save", "the game saved in %s does not load: %s" % (name, problem)), loaded
             loaded.append(name)
@@ -632,7 +680,7 @@ class Runner:
                         found.add(cols[3])
         return found
 
-    def load(self, workdir, tag, saves, name, damaged, missions):
+    def load(self, workdir, tag, saves, setup, name, damaged, missions):
         """Takes up the game of one slot from the title's Load game (which loads the first slot): a copy of the
         folder with that game in the first slot. None when the saved mission runs after the load."""
         copy = os.path.join(workdir, "%s-%s.load" % (tag, name[:-4]))
@@ -646,7 +694,7 @@ class Runner:
                 os.remove(os.path.join(save, entry))
         # A file the set-up damaged and the run left as it was is the set-up's, not the run's.
         for other in damaged:
-            shutil.copyfile(os.path.join(self.template(), "save", other), os.path.join(save, other))
+            shutil.copyfile(self.set_up_file(setup, other), os.path.join(save, other))
         if name != "game1.dat":
             shutil.copyfile(os.path.join(saves, "save", name), os.path.join(save, "game1.dat"))
         load_tag = "%s-%s-load" % (tag, name[:-4])
@@ -708,10 +756,14 @@ class Runner:
                     m = HASH_LINE.match(line)
                     if m:
                         samples.append((int(m.group(1)), m.group(2)))
-            stuck = stuck_in(samples, check["lines"], check["random_from"], int(a.stuck_seconds * 60),
-                             root_states(trace))
-            if stuck:
-                return ("stuck", stuck)
+            # A reset runs the program again, the recording from its start: each run's digests and states
+            # are judged apart (both traces add the run after a reset to the first's, its frames from 1 again).
+            states = runs_of(root_states(trace))
+            for i, run_samples in enumerate(runs_of(samples)):
+                stuck = stuck_in(run_samples, check["lines"], check["random_from"], int(a.stuck_seconds * 60),
+                                 states[i] if i < len(states) else [])
+                if stuck:
+                    return ("stuck", stuck + (" (in the run after reset %d)" % i if i else ""))
         return None
 
     def shrink(self, workdir, prefix, setup, segments, reason):
@@ -814,7 +866,7 @@ def main():
             else:
                 said = "nothing found; saved nothing, no load checked"
             line = "seed %d %s%s: %s (%.0f s)" % (r["seed"], r["start"],
-                                                  "" if r["setup"] == "plain" else " (%s save folder)" % r["setup"],
+                                                  "" if r["setup"] == "plain" else " (%s save folder%s%s)" % r["setup"].partition(","),
                                                   said, r["seconds"])
             print(line, flush=True)
             saved += 1 if r["loaded"] else 0

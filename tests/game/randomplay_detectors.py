@@ -90,17 +90,39 @@ def held_disc(disc, into):
     raise RuntimeError("no citycam_frame in the disc's scripts")
 
 
+# Words of a recording after which the game waits on a screen of its own, where a held player is no lock: a
+# controller, the nunchuk or the disc pulled (the game waits for it and, a controller put back, for its A), player
+# 2 joining (whose remote pulled is waited for in turn), the Home Button Menu.
+OFF_PLAY = ("disconnect=", "connect=", "dev=", "drive=", "p2=")
+
+
+def plays_on_until(lines, end):
+    """True when nothing in the lines before frame `end` takes the game off its play (OFF_PLAY)."""
+    frame = 0
+    for line in lines:
+        if frame >= end:
+            break
+        buttons, words = randomplay.words_of(line)
+        if "home" in buttons or any(w.startswith(OFF_PLAY) for w in words):
+            return False
+        frame += randomplay.frames_of(line)
+    return True
+
+
 def seed_with_way_out(frames, span):
-    """A seed whose random hands from the title try a way out once they have played for the stuck span, and
-    whose title and saved starts begin with a plain save folder."""
-    for seed in range(1, 500):
+    """A seed whose random hands from the title try a way out once they have played for the stuck span, with
+    nothing before it that takes the game off its play, and whose title and saved starts begin with a plain save
+    folder."""
+    for seed in range(1, 1000):
         prefix, setup, segments = randomplay.generate(seed, "title", frames)
+        if setup != "plain" or randomplay.generate(seed, "saved", frames)[1] != "plain":
+            continue
         lines = prefix + [line for seg in segments for line in seg]
         begin = randomplay.frames_in(prefix)
-        if setup == "plain" and randomplay.generate(seed, "saved", frames)[1] == "plain" and any(
-                s >= begin + span and e <= begin + frames for s, e in randomplay.way_out_spans(lines)):
+        if any(s >= begin + span and e <= begin + frames and plays_on_until(lines, e)
+               for s, e in randomplay.way_out_spans(lines)):
             return seed
-    raise RuntimeError("no seed tries a way out")
+    raise RuntimeError("no seed tries a way out while the game plays")
 
 
 def main():
