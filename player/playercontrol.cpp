@@ -258,7 +258,10 @@ void Player::UpdateSteering() {
   V_t move{0, 0, 0};
   V_t out{0, 0, 0};
   AdjustMovementToCameraView(move);
-  UpdateAngle(move, out);
+  // Under a modal menu or a save dialog waiting for an answer the stick is the
+  // interface's, also in a frame the interface itself does not read it (a
+  // question over the title's menu): the hero stands.
+  if (!Player_InterfaceHoldsControls()) UpdateAngle(move, out);
   mpBody->SetMoveDirection(&out);
 }
 

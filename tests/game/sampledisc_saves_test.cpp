@@ -829,10 +829,12 @@ TEST(SampleDiscSaves, APulledRemoteNeitherAnswersNorLocksASave) {
 // save data, over the title's world a quick boot lets run (globals.dat cut
 // short; A on Delete, then A on the careful No), in English and German, the
 // stick held from the first frame: he stands from his first frame to the
-// last answer, and walks within 30 frames of it. And the checkpoint's
-// question over a saved game the game did not know of (a disc whose start
-// leaves the slots unread after a Cancel): the world stands while it is up;
-// the A that answers it does not jump him, and he walks on.
+// last answer, and walks within 30 frames of it. And the question over a
+// saved game the game did not know of (a disc whose start leaves the slots
+// unread after a Cancel): New game's own save asks it over the title's menu,
+// which does not read the stick while the question is up; the stick held
+// under it does not walk the title's hero, nor does the answer's A (No: the
+// title's menu again) jump him.
 TEST(SampleDiscSaves, ASaveDialogOutsideTheMenusHoldsTheHeroUntilItIsAnswered) {
   const NoExitLeakScan noExitLeakScan;
   namespace fs = std::filesystem;
@@ -868,14 +870,14 @@ TEST(SampleDiscSaves, ASaveDialogOutsideTheMenusHoldsTheHeroUntilItIsAnswered) {
   const struct {
     const char* what;
     const char* language;
-    bool checkpoint;    // the checkpoint's question (else the start's check)
+    bool overMenu;      // the question over the title's menu (else the start's check)
     const char* input;  // the stick held from the first frame
   } cases[] = {
       {"the start's check", "en", false,
        "- stick=0.7,0 *300\na stick=0.7,0\n- stick=0.7,0 *58\na stick=0.7,0\n- stick=0.7,0 *80\n"},
       {"the start's check", "de", false,
        "- stick=0.7,0 *300\na stick=0.7,0\n- stick=0.7,0 *58\na stick=0.7,0\n- stick=0.7,0 *80\n"},
-      {"the checkpoint's question", "en", true,
+      {"the question over the title's menu", "en", true,
        "- *150\nb\n- *40\n1\n-\na type=Bob\\n\n- *238\n- stick=0,0.7 *300\na stick=0,0.7\n- stick=0,0.7 *100\n"},
   };
   std::vector<std::unique_ptr<Program>> runs;
@@ -887,8 +889,8 @@ TEST(SampleDiscSaves, ASaveDialogOutsideTheMenusHoldsTheHeroUntilItIsAnswered) {
         << ReadBytes(ada + "/save/globals.dat").substr(0, 100);
     std::ofstream(run + "_input.txt") << cases[i].input;
     runs.push_back(std::make_unique<Program>(std::vector<std::string>{
-        "--disc", cases[i].checkpoint ? disc.string() : std::string(BRISVANE_SAMPLE_DISC), "--headless", "--quick-boot",
-        "--frames", cases[i].checkpoint ? "900" : "460", "--fixed-dt", "0.0166667", "--no-sound", "--language",
+        "--disc", cases[i].overMenu ? disc.string() : std::string(BRISVANE_SAMPLE_DISC), "--headless", "--quick-boot",
+        "--frames", cases[i].overMenu ? "800" : "460", "--fixed-dt", "0.0166667", "--no-sound", "--language",
         cases[i].language, "--save-dir", run + ".save", "--input", run + "_input.txt", "--player-trace",
         run + ".txt"}));
   }
@@ -909,7 +911,7 @@ TEST(SampleDiscSaves, ASaveDialogOutsideTheMenusHoldsTheHeroUntilItIsAnswered) {
     });
     ASSERT_NE(answered, lines.rend());
     const unsigned answer = answered->frame;
-    if (!cases[i].checkpoint) {
+    if (!cases[i].overMenu) {
       ASSERT_NE(log.find("SaveGame: the saved data is damaged (A3DA554D"), std::string::npos) << log;
       // The dialog is up before the title's hero is: he stands from his first
       // frame through the frame of the last answer.
@@ -926,14 +928,21 @@ TEST(SampleDiscSaves, ASaveDialogOutsideTheMenusHoldsTheHeroUntilItIsAnswered) {
       }
     } else {
       ASSERT_NE(log.find("SaveGame: save? (5CCB86E9 B9DC3D0C DB89562E"), std::string::npos) << log;
-      // The world stands while the question is up: no frame of it between
-      // the last before the question and the answer's.
-      const auto at = std::find_if(lines.begin(), lines.end(), [&](const TraceLine& t) { return t.frame == answer; });
-      ASSERT_NE(at, lines.begin());
-      const TraceLine& before = *(at - 1);
-      EXPECT_GT(answer, before.frame + 45) << "the question was not up before its answer";
-      EXPECT_NE(at->state, kJumping) << "the answer's A jumped him";
-      EXPECT_LT(std::fabs(at->y - before.y), 0.01f);
+      // From the question's first frame (New game's save, a frame after the
+      // name) through 30 frames after No brought the title's menu back, the
+      // stick held all the while: he stands where he stood.
+      const auto asked = std::find_if(lines.begin(), lines.end(), [](const TraceLine& t) { return t.frame == 200; });
+      ASSERT_NE(asked, lines.end());
+      for (auto t = asked; t != lines.end() && t->frame <= answer + 30; ++t) {
+        if (t->state != asked->state || std::fabs(t->x - asked->x) > 0.01f || std::fabs(t->z - asked->z) > 0.01f ||
+            std::fabs(t->y - asked->y) > 0.05f) {
+          ADD_FAILURE() << "frame " << t->frame << " (answered at " << answer << "): state " << t->state << " at "
+                        << t->x << " " << t->y << " " << t->z << ", was state " << asked->state << " at " << asked->x
+                        << " " << asked->y << " " << asked->z;
+          break;
+        }
+      }
+      continue;
     }
     bool jumped = false, walks = false;
     for (const TraceLine& t : lines) {
