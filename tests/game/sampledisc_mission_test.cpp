@@ -1245,7 +1245,8 @@ TEST(SampleDiscMission, AGameSavedAfterTheCratesItemComesBackWithTheCrateBroken)
 // save over the slot's game, over the pause menu, and the loaded game's
 // message over the title menu. The dialogs' panels are opaque: the menu's
 // rows behind do not show through. The menu's panels, its own in the middle
-// and the hero's, are whole from the menu's first frame.
+// and the hero's, are whole from the menu's first frame, as is the title
+// menu's panel.
 TEST(SampleDiscMission, TheSaveDialogsShowTheirQuestions) {
   const NoExitLeakScan noExitLeakScan;
   setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
@@ -1265,15 +1266,22 @@ TEST(SampleDiscMission, TheSaveDialogsShowTheirQuestions) {
                         {"", 1440, "load_done", 160, 172, 320, 136},
                         {"state=11:0", 0, nullptr, 486, 96, 142, 365},
                         {"state=11:1", 0, nullptr, 486, 96, 142, 365},
-                        {"state=11:3", 0, nullptr, 486, 96, 142, 365}};
+                        {"state=11:3", 0, nullptr, 486, 96, 142, 365},
+                        // The title menu's panel, x 196 to 444, y 138 to 380,
+                        // as the menu opens (the 1 at 201 opens it at 219).
+                        {"", 219, nullptr, 196, 138, 248, 242},
+                        {"", 220, nullptr, 196, 138, 248, 242},
+                        {"", 222, nullptr, 196, 138, 248, 242}};
   const std::string stem = testing::TempDir() + "sampledisc_dialogs_" + std::to_string(getpid()) + "_";
   std::vector<std::string> args = {"--disc",     BRISVANE_SAMPLE_DISC, "--headless", "--frames", "1440",
                                    "--fixed-dt", "0.0166667",          "--input",
                                    BRISVANE_TEST_DATA "/input/save_and_load.txt"};
-  // A shot without a golden is the hero's panel in the menu's first frames,
-  // named by its moment.
+  // A shot without a golden is a panel in its menu's first frames, named by
+  // its moment.
   const auto fileOf = [&](const Shot& shot) {
-    std::string name = shot.golden != nullptr ? shot.golden : shot.when;
+    std::string name = shot.golden != nullptr ? shot.golden
+                       : shot.when[0] != '\0' ? shot.when
+                                              : "frame" + std::to_string(shot.frame);
     std::replace(name.begin(), name.end(), ':', '_');
     std::replace(name.begin(), name.end(), '=', '_');
     return stem + name + ".png";
@@ -1299,7 +1307,7 @@ TEST(SampleDiscMission, TheSaveDialogsShowTheirQuestions) {
     // The menu's own panel, behind its rows: x 160 to 480, y 96 to 461.
     panel.push_back(Crop(rgba, width, 160, 96, 320, 365));
   }
-  ASSERT_EQ(first.size(), 3u);
+  ASSERT_EQ(first.size(), 6u);
   // One pixel in 66 may be further off than 48 in a channel.
   const auto near = [](const std::vector<u8>& a, const std::vector<u8>& b) {
     size_t differing = 0;
@@ -1315,6 +1323,7 @@ TEST(SampleDiscMission, TheSaveDialogsShowTheirQuestions) {
     // The panel shows from the menu's first frame: not the city through it
     // while its picture would stream in.
     EXPECT_TRUE(near(panel[i], panel[2])) << "the menu's panel " << i << " frames after the menu opens";
+    EXPECT_TRUE(near(first[3 + i], first[5])) << "the title menu's panel " << i << " frames after the menu opens";
   }
   for (const Shot& shot : shots) {
     if (shot.golden == nullptr) continue;
