@@ -311,13 +311,17 @@ TEST(SampleDiscMission, TheGameIsPlayedToItsCreditsAndItsCheckpointIsLoadedFromT
   const std::string objects = stem + "_objects.txt", loadObjects = stem + "_load_objects.txt";
   const std::string day = stem + "_day.png", night = stem + "_night.png", movie = stem + "_movie.png";
   const std::string rockItem = stem + "_rock_item.png", grassItem = stem + "_grass_item.png";
+  // "The end" as it shows, and 1 and 3 frames after.
+  const std::string endShown[] = {stem + "_end0.png", stem + "_end1.png", stem + "_end3.png"};
   fs::remove_all(saves);
   Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "6497", "--fixed-dt", "0.0166667",
                "--no-sound", "--draw-read-frames", "--input", BRISVANE_TEST_DATA "/input/playthrough.txt",
                "--mission-trace", trace, "--object-trace", objects, "--save-dir", saves, "--screenshot-after",
                "state=34.1:31:" + picture, "--screenshot-at", "700:" + day, "--screenshot-after",
                "state=29:270:" + night, "--screenshot-after", "state=17.6:27:" + movie, "--screenshot-at",
-               "4200:" + rockItem, "--screenshot-at", "4530:" + grassItem});
+               "4200:" + rockItem, "--screenshot-at", "4530:" + grassItem, "--screenshot-after",
+               "state=34.1:0:" + endShown[0], "--screenshot-after", "state=34.1:1:" + endShown[1],
+               "--screenshot-after", "state=34.1:3:" + endShown[2]});
   // The whole game is long under the sanitizers on a busy machine: more
   // time than the other plays before the run counts as hung.
   ASSERT_EQ(run.Wait(std::chrono::seconds(1500)), 0) << run.Err();
@@ -463,6 +467,24 @@ TEST(SampleDiscMission, TheGameIsPlayedToItsCreditsAndItsCheckpointIsLoadedFromT
     ASSERT_EQ(width, 640u);
     constexpr u32 kX = 193, kY = 183, kW = 254, kH = 114;  // the panel, from the top of the picture
     EXPECT_TRUE(MatchesGolden("the_end", Crop(rgba, width, kX, kY, kW, kH), kW, kH));
+    // The panel shows from the screen's first frame, not the city through it
+    // while its picture would stream in: at 0 and 1 frames as 3 frames after
+    // (one pixel in 66 may be further off than 48 in a channel).
+    std::vector<std::vector<u8>> shown;
+    for (const std::string& file : endShown) {
+      ASSERT_TRUE(gx::ReadPng(file.c_str(), &rgba, &width, &height)) << file;
+      std::remove(file.c_str());
+      shown.push_back(Crop(rgba, width, kX, kY, kW, kH));
+    }
+    for (size_t i = 0; i < 2; ++i) {
+      size_t differing = 0;
+      for (size_t p = 0; p + 3 < shown[i].size(); p += 4) {
+        int most = 0;
+        for (size_t c = 0; c < 3; ++c) most = std::max(most, std::abs(shown[i][p + c] - shown[2][p + c]));
+        if (most > 48) ++differing;
+      }
+      EXPECT_LT(differing, shown[i].size() / 4 / 66) << "\"The end\"'s panel " << i << " frames after it shows";
+    }
   }
 
   // The stroll after the credits is at night: the sun off, the night sky and
