@@ -46,7 +46,13 @@ struct Menu {
   u32 prevHold[HBM_CONTROLLERS] = {};  // each remote's buttons in the frame before
   bool pointerSeen = false;
   f32 pointerX = 0.0f, pointerY = 0.0f;
+  // Where the pointer last moved: it lights a button only by coming onto the
+  // screen or going kPointerMove units or more from there, so a resting
+  // pointer does not hold the light against the d-pad.
+  bool pointerAnchored = false;
+  f32 anchorX = 0.0f, anchorY = 0.0f;
 };
+constexpr f32 kPointerMove = 3.0f;
 Menu sMenu;
 
 bool FontDraws(const HomeMenuWords& words) {
@@ -80,6 +86,7 @@ void Init() {
   sMenu.selected = HOME_MENU_BACK;
   sMenu.firstFrame = true;
   sMenu.pointerSeen = false;
+  sMenu.pointerAnchored = false;
 }
 
 void Destroy() { sMenu.created = false; }
@@ -100,9 +107,18 @@ int Calc(const HBMControllerData controllers[HBM_CONTROLLERS]) {
   sMenu.firstFrame = false;
 
   sMenu.pointerSeen = sample != nullptr;
+  bool pointerMoved = false;
   if (sMenu.pointerSeen) {
     sMenu.pointerX = sample->pos.x * kHalfW;
     sMenu.pointerY = -sample->pos.y * kHalfH;
+    const f32 dx = sMenu.pointerX - sMenu.anchorX, dy = sMenu.pointerY - sMenu.anchorY;
+    if (!sMenu.pointerAnchored || dx * dx + dy * dy >= kPointerMove * kPointerMove) {
+      pointerMoved = sMenu.pointerAnchored = true;
+      sMenu.anchorX = sMenu.pointerX;
+      sMenu.anchorY = sMenu.pointerY;
+    }
+  } else {
+    sMenu.pointerAnchored = false;
   }
   // A takes the button lit as the frame began, as in the game's menus: the
   // pointer and a direction of the same frame move the light only after.
@@ -111,7 +127,8 @@ int Calc(const HBMControllerData controllers[HBM_CONTROLLERS]) {
     HBMPlayMenuCue(HBM_CUE_CHOOSE);
     return 0;
   }
-  if (sMenu.pointerSeen) {
+  // A moving pointer lights the button under it (none beside them).
+  if (pointerMoved) {
     sMenu.focus = kNoFocus;
     for (int i = 0; i < static_cast<int>(std::size(kButtons)); ++i)
       if (kButtons[i].rect.Holds(sMenu.pointerX, sMenu.pointerY)) sMenu.focus = i;

@@ -311,13 +311,17 @@ TEST(SampleDiscMission, TheGameIsPlayedToItsCreditsAndItsCheckpointIsLoadedFromT
   const std::string objects = stem + "_objects.txt", loadObjects = stem + "_load_objects.txt";
   const std::string day = stem + "_day.png", night = stem + "_night.png", movie = stem + "_movie.png";
   const std::string rockItem = stem + "_rock_item.png", grassItem = stem + "_grass_item.png";
+  // "The end" as it shows, and 1 and 3 frames after.
+  const std::string endShown[] = {stem + "_end0.png", stem + "_end1.png", stem + "_end3.png"};
   fs::remove_all(saves);
   Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "6497", "--fixed-dt", "0.0166667",
                "--no-sound", "--draw-read-frames", "--input", BRISVANE_TEST_DATA "/input/playthrough.txt",
                "--mission-trace", trace, "--object-trace", objects, "--save-dir", saves, "--screenshot-after",
                "state=34.1:31:" + picture, "--screenshot-at", "700:" + day, "--screenshot-after",
                "state=29:270:" + night, "--screenshot-after", "state=17.6:27:" + movie, "--screenshot-at",
-               "4200:" + rockItem, "--screenshot-at", "4530:" + grassItem});
+               "4200:" + rockItem, "--screenshot-at", "4530:" + grassItem, "--screenshot-after",
+               "state=34.1:0:" + endShown[0], "--screenshot-after", "state=34.1:1:" + endShown[1],
+               "--screenshot-after", "state=34.1:3:" + endShown[2]});
   // The whole game is long under the sanitizers on a busy machine: more
   // time than the other plays before the run counts as hung.
   ASSERT_EQ(run.Wait(std::chrono::seconds(1500)), 0) << run.Err();
@@ -463,6 +467,24 @@ TEST(SampleDiscMission, TheGameIsPlayedToItsCreditsAndItsCheckpointIsLoadedFromT
     ASSERT_EQ(width, 640u);
     constexpr u32 kX = 193, kY = 183, kW = 254, kH = 114;  // the panel, from the top of the picture
     EXPECT_TRUE(MatchesGolden("the_end", Crop(rgba, width, kX, kY, kW, kH), kW, kH));
+    // The panel shows from the screen's first frame, not the city through it
+    // while its picture would stream in: at 0 and 1 frames as 3 frames after
+    // (one pixel in 66 may be further off than 48 in a channel).
+    std::vector<std::vector<u8>> shown;
+    for (const std::string& file : endShown) {
+      ASSERT_TRUE(gx::ReadPng(file.c_str(), &rgba, &width, &height)) << file;
+      std::remove(file.c_str());
+      shown.push_back(Crop(rgba, width, kX, kY, kW, kH));
+    }
+    for (size_t i = 0; i < 2; ++i) {
+      size_t differing = 0;
+      for (size_t p = 0; p + 3 < shown[i].size(); p += 4) {
+        int most = 0;
+        for (size_t c = 0; c < 3; ++c) most = std::max(most, std::abs(shown[i][p + c] - shown[2][p + c]));
+        if (most > 48) ++differing;
+      }
+      EXPECT_LT(differing, shown[i].size() / 4 / 66) << "\"The end\"'s panel " << i << " frames after it shows";
+    }
   }
 
   // The stroll after the credits is at night: the sun off, the night sky and
@@ -1245,7 +1267,8 @@ TEST(SampleDiscMission, AGameSavedAfterTheCratesItemComesBackWithTheCrateBroken)
 // save over the slot's game, over the pause menu, and the loaded game's
 // message over the title menu. The dialogs' panels are opaque: the menu's
 // rows behind do not show through. The menu's panels, its own in the middle
-// and the hero's, are whole from the menu's first frame.
+// and the hero's, are whole from the menu's first frame, as is the title
+// menu's panel.
 TEST(SampleDiscMission, TheSaveDialogsShowTheirQuestions) {
   const NoExitLeakScan noExitLeakScan;
   setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
@@ -1265,15 +1288,22 @@ TEST(SampleDiscMission, TheSaveDialogsShowTheirQuestions) {
                         {"", 1440, "load_done", 160, 172, 320, 136},
                         {"state=11:0", 0, nullptr, 486, 96, 142, 365},
                         {"state=11:1", 0, nullptr, 486, 96, 142, 365},
-                        {"state=11:3", 0, nullptr, 486, 96, 142, 365}};
+                        {"state=11:3", 0, nullptr, 486, 96, 142, 365},
+                        // The title menu's panel, x 196 to 444, y 138 to 380,
+                        // as the menu opens (the 1 at 201 opens it at 219).
+                        {"", 219, nullptr, 196, 138, 248, 242},
+                        {"", 220, nullptr, 196, 138, 248, 242},
+                        {"", 222, nullptr, 196, 138, 248, 242}};
   const std::string stem = testing::TempDir() + "sampledisc_dialogs_" + std::to_string(getpid()) + "_";
   std::vector<std::string> args = {"--disc",     BRISVANE_SAMPLE_DISC, "--headless", "--frames", "1440",
                                    "--fixed-dt", "0.0166667",          "--input",
                                    BRISVANE_TEST_DATA "/input/save_and_load.txt"};
-  // A shot without a golden is the hero's panel in the menu's first frames,
-  // named by its moment.
+  // A shot without a golden is a panel in its menu's first frames, named by
+  // its moment.
   const auto fileOf = [&](const Shot& shot) {
-    std::string name = shot.golden != nullptr ? shot.golden : shot.when;
+    std::string name = shot.golden != nullptr ? shot.golden
+                       : shot.when[0] != '\0' ? shot.when
+                                              : "frame" + std::to_string(shot.frame);
     std::replace(name.begin(), name.end(), ':', '_');
     std::replace(name.begin(), name.end(), '=', '_');
     return stem + name + ".png";
@@ -1299,7 +1329,7 @@ TEST(SampleDiscMission, TheSaveDialogsShowTheirQuestions) {
     // The menu's own panel, behind its rows: x 160 to 480, y 96 to 461.
     panel.push_back(Crop(rgba, width, 160, 96, 320, 365));
   }
-  ASSERT_EQ(first.size(), 3u);
+  ASSERT_EQ(first.size(), 6u);
   // One pixel in 66 may be further off than 48 in a channel.
   const auto near = [](const std::vector<u8>& a, const std::vector<u8>& b) {
     size_t differing = 0;
@@ -1315,6 +1345,7 @@ TEST(SampleDiscMission, TheSaveDialogsShowTheirQuestions) {
     // The panel shows from the menu's first frame: not the city through it
     // while its picture would stream in.
     EXPECT_TRUE(near(panel[i], panel[2])) << "the menu's panel " << i << " frames after the menu opens";
+    EXPECT_TRUE(near(first[3 + i], first[5])) << "the title menu's panel " << i << " frames after the menu opens";
   }
   for (const Shot& shot : shots) {
     if (shot.golden == nullptr) continue;

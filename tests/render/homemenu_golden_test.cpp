@@ -104,6 +104,17 @@ TEST_F(HomeMenuTest, TheDpadAndTheButtonsChooseWithoutThePointer) {
       {"down+a\n", -1, 1, 0},             // nothing lit: down lights the system menu, nothing chosen
       // ... and the pointer moving onto another button in A's frame too.
       {"pointer=0.47,0.05\npointer=0.47,0.05\npointer=-0.47,0.05 a\n", 1, 1, 1},
+      // The pointer lights a button only by moving onto it: resting on reset,
+      // it does not take the light back from the d-pad, and A takes the
+      // d-pad's button.
+      {"pointer=0.47,0.05 *2\npointer=0.47,0.05 left\npointer=0.47,0.05 *3\npointer=0.47,0.05 a\n", 2, 2, 1},
+      {"pointer=0.47,0.05 *2\npointer=0.47,0.05 up\npointer=0.47,0.05 *3\npointer=0.47,0.05 a\n", 0, 2, 1},
+      // ... nor nudged by less than a few screen units (one here);
+      {"pointer=0.47,0.05 *2\npointer=0.47,0.05 left\npointer=0.473,0.05\npointer=0.473,0.05 a\n", 2, 2, 1},
+      // moving onto reset from beside the buttons, or coming back onto the
+      // screen over it, lights it again.
+      {"pointer=0,0.05 *2\npointer=0,0.05 left\npointer=0,0.05\npointer=0.47,0.05\npointer=0.47,0.05 a\n", 1, 2, 1},
+      {"pointer=0.47,0.05 *2\npointer=0.47,0.05 left\n-\npointer=0.47,0.05\npointer=0.47,0.05 a\n", 1, 3, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
