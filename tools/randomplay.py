@@ -344,10 +344,13 @@ def segment(rng):
         return out
     if kind == "wayout":
         # What a player does to get out of anything: B three times, A (the stand's way off), then the stick one
-        # way and the other (a lifted box turns to a side only where it has room).
+        # way and the other (a lifted box turns to a side only where it has room). The Bs come a moment apart, as
+        # a player's do when nothing seems to happen: the title menu's Load game reads the slots for about half a
+        # second and takes no button meanwhile, so Bs close together could all fall in the read and its message,
+        # leaving the menu open for the A to choose its lit row again.
         out = []
         for _ in range(3):
-            out += ["b", "- *%d" % rng.randint(4, 20)]
+            out += ["b", "- *%d" % rng.randint(30, 60)]
         out += ["a", "- *20"]
         angle = rng.uniform(0, 2 * math.pi)
         x, y = math.cos(angle), math.sin(angle)
