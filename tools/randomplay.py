@@ -574,10 +574,13 @@ def set_immutable(path, on):
 
 
 def remove_folder(path):
-    save = os.path.join(path, "save")
-    if os.path.isdir(save):
-        set_immutable(save, False)
-        os.chmod(save, 0o700)
+    """Removes a save folder, or a seed's folder with its save folders in it: a full disk's is made immutable."""
+    for root, dirs, _ in os.walk(path):
+        for name in dirs:
+            if name == "save":
+                save = os.path.join(root, name)
+                set_immutable(save, False)
+                os.chmod(save, 0o700)
     shutil.rmtree(path, ignore_errors=True)
 
 
