@@ -425,11 +425,11 @@ void DBalanceMode(int nArgs, int retSlot) {
   // In any other mode (a box carried, a ledge, an aim) the request is refused
   // and the mode in hand goes on untouched. The answer says whether it was
   // taken: a script that asks whenever the player steps somewhere (the
-  // beam's) expects the refusal, which is no script error (the developer's
-  // details note it).
+  // beam's) expects the refusal, which is no script error and no failure:
+  // the developer's details note it in words that report none.
   const bool personState = p->mnMode == Player::kModeNormal || p->mnMode == Player::kModeBalance;
   if (!personState) {
-    OSReportDetail("player:balancemode(): refused in mode %d; the player needs to be in person state\n",
+    OSReportDetail("player:balancemode(): asked in mode %d, not the person state; the mode in hand goes on\n",
                    static_cast<int>(p->mnMode));
     VM::ReturnBool(retSlot, 0);
     return;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/crc32.h"
+#include "tests/game/failurelines.h"
 #include "tests/game/playertracelines.h"
 #include "tests/game/program.h"
 
@@ -1123,7 +1124,9 @@ namespace {
 // The lifted box carried in both hands (push box_lift.txt's box a metre west,
 // then south) onto the beam's north end: the beam's script asks, the player
 // who cannot balance refuses, and the box stays in the hands; a refusal the
-// script expects is no script error on the terminal of a plain run.
+// script expects is no script error on the terminal of a plain run, and its
+// developer's line in the log reads as no failure (the random play flags
+// every failure line of the log).
 TEST(SampleDiscTraversal, TheBoxCarriedOntoTheBeamIsRefusedQuietly) {
   const NoExitLeakScan noExitLeakScan;
   std::vector<std::string> frames = RecordingFrames("box_lift.txt");
@@ -1138,15 +1141,17 @@ TEST(SampleDiscTraversal, TheBoxCarriedOntoTheBeamIsRefusedQuietly) {
     for (const std::string& f : frames) out << f << "\n";
   }
   Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "1700", "--fixed-dt", "0.0166667",
-               "--no-sound", "--input", stem + ".txt", "--player-trace", stem + "_trace.txt"},
+               "--no-sound", "--input", stem + ".txt", "--player-trace", stem + "_trace.txt", "--log", stem + ".log"},
               true, brisvane_test::Drawing::kReadFrames, brisvane_test::Saves::kOwnFolder,
               brisvane_test::Terminal::kAsThePlayerSeesIt);
   ASSERT_EQ(run.Wait(), 0) << run.Err();
   const std::vector<TraceLine> lines = ReadTrace(ReadFile(stem + "_trace.txt"));
-  std::remove((stem + ".txt").c_str());
-  std::remove((stem + "_trace.txt").c_str());
+  const std::string log = ReadFile(stem + ".log");
+  for (const char* suffix : {".txt", "_trace.txt", ".log"}) std::remove((stem + suffix).c_str());
   EXPECT_EQ(run.Err().find("script error"), std::string::npos) << run.Err();
   EXPECT_EQ(TraversalTroubleIn(run.Err()), "");
+  EXPECT_NE(log.find("player:balancemode()"), std::string::npos) << "the refusal's developer line is gone\n" << log;
+  EXPECT_EQ(brisvane_test::FailureLinesIn(log), "");
   constexpr int kModePushBox = 4;
   const auto lifted = std::find_if(lines.begin(), lines.end(), [](const TraceLine& t) { return t.mode == kModePushBox; });
   ASSERT_NE(lifted, lines.end()) << "the box never lifted";
