@@ -99,7 +99,13 @@ void CityMgr::HandQueuesToList(bool addsAllowed) {
   if (addsAllowed) {
     while (Queue_Get(mpLoadQueue, &ref)) mpList->Add(ref);
   }
-  mpList->Update(15, mCurrent, static_cast<int>(mbFirstCellKnown));
+  // The first load holds its cell requests open until the player's cell is
+  // known, which happens only while the city runs: a city shut down before
+  // that (the program ending, or the mission left, during its loading
+  // screen) takes the cell as known, or its cell phase would never close and
+  // the shutdown would wait on it for good.
+  const bool firstCellKnown = mbFirstCellKnown || mnState == STATE_SHUTTING_DOWN;
+  mpList->Update(15, mCurrent, static_cast<int>(firstCellKnown));
   while (Queue_Get(mpReleaseQueue, &ref)) mpList->Remove(ref);
 }
 

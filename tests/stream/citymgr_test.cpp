@@ -267,6 +267,27 @@ TEST_F(CityTest, PermanentObjectsStayWhereverThePlayerIsAndDynamicOnesAreAlwaysD
   EXPECT_EQ(ObjectsOfCell(2, 0), 0);
 }
 
+// A city shut down during its first load, before the player's cell is known
+// (the program ended, or the mission left, behind the loading screen): the
+// first load's requests close and the city goes down, whatever frame of the
+// load the shutdown comes in.
+TEST_F(CityTest, ACityShutDownDuringItsFirstLoadGoesDown) {
+  for (int framesBefore = 0;; ++framesBefore) {
+    SCOPED_TRACE(framesBefore);
+    if (framesBefore > 0) {
+      TearDown();
+      SetUp();
+    }
+    Build(GridCityText(2, 1, 3, 10));
+    mgr->SetStartCellID(CellId(0, 0));
+    for (int i = 0; i < framesBefore; ++i) Frame(Centre(0, 0));
+    const bool cellKnown = mgr->GetCurrentCell() != nullptr;
+    EXPECT_TRUE(ShutDown(600)) << "stuck in state " << mgr->GetState();
+    if (cellKnown) break;
+    ASSERT_LT(framesBefore, 100) << "the player's cell never became known";
+  }
+}
+
 TEST_F(CityTest, ShutdownWaitsForTheDelayedDeletes) {
   Build(GridCityText(2, 1, 3, 10));
   mgr->SetStartCellID(CellId(0, 0));
