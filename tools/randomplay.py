@@ -573,14 +573,18 @@ def set_immutable(path, on):
         os.close(fd)
 
 
+def make_writable(save):
+    """Undoes a full disk's set-up of a "save" folder: immutable and read-only."""
+    set_immutable(save, False)
+    os.chmod(save, 0o700)
+
+
 def remove_folder(path):
     """Removes a save folder, or a seed's folder with its save folders in it: a full disk's is made immutable."""
     for root, dirs, _ in os.walk(path):
         for name in dirs:
             if name == "save":
-                save = os.path.join(root, name)
-                set_immutable(save, False)
-                os.chmod(save, 0o700)
+                make_writable(os.path.join(root, name))
     shutil.rmtree(path, ignore_errors=True)
 
 
@@ -693,8 +697,7 @@ class Runner:
         remove_folder(copy)
         shutil.copytree(saves, copy, symlinks=True)
         save = os.path.join(copy, "save")
-        set_immutable(save, False)
-        os.chmod(save, 0o700)
+        make_writable(save)
         for entry in os.listdir(save):
             if entry.endswith(".part"):
                 os.remove(os.path.join(save, entry))

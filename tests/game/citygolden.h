@@ -3,6 +3,7 @@
 // city differ at a few edge pixels from one run to the next).
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -49,6 +50,21 @@ inline std::vector<u8> TakePlayPicture(const std::string& file) {
   return rgba;
 }
 
+// The pixels of two pictures of one size whose red, green or blue differ by
+// more than `most`.
+inline size_t PixelsOffBy(const std::vector<u8>& a, const std::vector<u8>& b, int most) {
+  size_t differing = 0;
+  for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4) {
+    for (int c = 0; c < 3; ++c) {
+      if (std::abs(a[i + c] - b[i + c]) > most) {
+        ++differing;
+        break;
+      }
+    }
+  }
+  return differing;
+}
+
 inline testing::AssertionResult NearGolden(const char* name, const std::vector<u8>& rgba, u32 width, u32 height) {
   if (MatchesGolden(name, rgba, width, height)) return testing::AssertionSuccess();
   std::vector<u8> golden;
@@ -57,15 +73,7 @@ inline testing::AssertionResult NearGolden(const char* name, const std::vector<u
       golden.size() != rgba.size()) {
     return testing::AssertionFailure() << "no golden of this size for " << name;
   }
-  size_t differing = 0;
-  for (size_t i = 0; i < golden.size(); i += 4) {
-    for (int c = 0; c < 3; ++c) {
-      if (std::abs(golden[i + c] - rgba[i + c]) > 3) {
-        ++differing;
-        break;
-      }
-    }
-  }
+  const size_t differing = PixelsOffBy(golden, rgba, 3);
   if (differing < golden.size() / 4 / 1000) return testing::AssertionSuccess();
   return testing::AssertionFailure() << differing << " pixels of " << name << " differ from the golden";
 }

@@ -2,10 +2,9 @@
 // alone, its NPC stood in for by a table.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "tests/game/program.h"
 #include "tests/script/scripttest.h"
 
 namespace {
@@ -13,17 +12,12 @@ namespace {
 using scripttest::LogCapture;
 using scripttest::ScriptTest;
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Four seconds after the fainter came to life its timer makes it faint; by
 // then it may be gone (deleted, as the credits' city can delete it soon after
 // it came), and a gone NPC answers no person: nothing faints and no script
 // error is said. One still standing faints.
 TEST_F(ScriptTest, TheFainterFaintsOnlyWhileItStands) {
-  const std::string globals = ReadText(BRISVANE_SOURCE_DIR "/data/scripts/globals.ds");
+  const std::string globals = brisvane_test::ReadFile(BRISVANE_SOURCE_DIR "/data/scripts/globals.ds");
   ASSERT_FALSE(globals.empty());
   ASSERT_TRUE(Load(globals, "global/scripts/globals.ds"));
   ASSERT_TRUE(Load("function test_kill(self) fainted = fainted + 1 end\n"

@@ -477,13 +477,8 @@ TEST(SampleDiscMission, TheGameIsPlayedToItsCreditsAndItsCheckpointIsLoadedFromT
       shown.push_back(Crop(rgba, width, kX, kY, kW, kH));
     }
     for (size_t i = 0; i < 2; ++i) {
-      size_t differing = 0;
-      for (size_t p = 0; p + 3 < shown[i].size(); p += 4) {
-        int most = 0;
-        for (size_t c = 0; c < 3; ++c) most = std::max(most, std::abs(shown[i][p + c] - shown[2][p + c]));
-        if (most > 48) ++differing;
-      }
-      EXPECT_LT(differing, shown[i].size() / 4 / 66) << "\"The end\"'s panel " << i << " frames after it shows";
+      EXPECT_LT(PixelsOffBy(shown[i], shown[2], 48), shown[i].size() / 4 / 66)
+          << "\"The end\"'s panel " << i << " frames after it shows";
     }
   }
 
@@ -1332,13 +1327,7 @@ TEST(SampleDiscMission, TheSaveDialogsShowTheirQuestions) {
   ASSERT_EQ(first.size(), 6u);
   // One pixel in 66 may be further off than 48 in a channel.
   const auto near = [](const std::vector<u8>& a, const std::vector<u8>& b) {
-    size_t differing = 0;
-    for (size_t p = 0; p + 3 < a.size(); p += 4) {
-      int most = 0;
-      for (size_t c = 0; c < 3; ++c) most = std::max(most, std::abs(a[p + c] - b[p + c]));
-      if (most > 48) ++differing;
-    }
-    return differing < a.size() / 4 / 66;
+    return PixelsOffBy(a, b, 48) < a.size() / 4 / 66;
   };
   for (size_t i = 0; i < 2; ++i) {
     EXPECT_TRUE(near(first[i], first[2])) << "the hero's panel " << i << " frames after the menu opens";
