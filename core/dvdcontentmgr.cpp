@@ -36,6 +36,11 @@ void RecordRecovery(ContentErrorCB errorCB, void* arg) {
   if (ContentMgr::mErrorCode.exchange(0) != 0 && errorCB != nullptr) errorCB(0, arg);
 }
 
+// Moves the read's step from `from` on to `to`; false when the step is no
+// longer `from`: a read of the file's other readers (the stream reader's) was
+// cancelled meanwhile and left its mark, which no step of this read replaces.
+bool MoveOn(ContentFileInfo* info, u8 from, u8 to) { return info->state.compare_exchange_strong(from, to); }
+
 void ReadAsyncCallback(s32 result, DVDFileInfo* info) {
   auto done = reinterpret_cast<void (*)(int)>(info->cb.userData);
   if (done != nullptr) done(result);
@@ -66,18 +71,26 @@ void DVDContentMgr::DVDReadCallback(s32 result, DVDFileInfo* dvdInfo) {
   } else if (result < 0) {
     info->failed = 1;
   } else {
-    info->state.fetch_add(1);
+    // From the step that waits for this transfer to the next; a cancel mark
+    // set meanwhile stays.
+    const u8 step = info->state.load();
+    if (step == kWaitBody || step == kWaitTail) MoveOn(info, step, static_cast<u8>(step + 1));
   }
   // Last, so that a thread that sees the count drop also sees the step.
   mReadsInProgress.fetch_sub(1);
 }
 
 // The steps below follow the console's synchronous read. One change: a read
-// never gives up while its own transfer is still queued (a return-on-error
-// exit takes the transfer back first), so every callback belongs to the read
-// the file is waiting for and always moves it on; the console also required
-// that no error be recorded, which could leave a read that completed just
-// before the error was cleared waiting for ever.
+// never gives up while its own transfer is still in the drive (a
+// return-on-error exit takes the transfer back first, and so does a read that
+// finds its file cancelled by the stream reader, which reads the same files
+// with file information of its own: the cancel of every read, on a disc
+// change or a reset, reaches the reader's read and leaves its mark here while
+// this read's transfer may be under way), so every callback belongs to the
+// read the file is waiting for, and nothing of the read reaches its buffer or
+// its file information once it has returned; the console also required that
+// no error be recorded, which could leave a read that completed just before
+// the error was cleared waiting for ever.
 //
 // The body is one transfer into its pieces (size bytes in all, whole
 // transfer units); the tail, when there is one, a second transfer of one unit
@@ -85,8 +98,7 @@ void DVDContentMgr::DVDReadCallback(s32 result, DVDFileInfo* dvdInfo) {
 u32 DVDContentMgr::ReadSync(const char* caller, ContentFileInfo* info, const host::DiscReadPiece* body, u32 bodyCount,
                             u32 size, u8* tailBuffer, int offset, int returnOnError, ContentErrorCB errorCB,
                             void* arg) {
-  if (info->state == CONTENTFILE_CANCELLED) return 0;
-  info->state = kCheckDrive;
+  if (u8 last = info->state.load(); last == CONTENTFILE_CANCELLED || !MoveOn(info, last, kCheckDrive)) return 0;
   info->failed = 0;
   // The request must lie inside the file (padded to the transfer unit).
   const u64 paddedLength = (u64{info->info.length} + kTransfer - 1) / kTransfer * kTransfer;
@@ -100,9 +112,12 @@ u32 DVDContentMgr::ReadSync(const char* caller, ContentFileInfo* info, const hos
   const u32 bodyBytes = size & ~(kTransfer - 1);
   const u32 tail = size - bodyBytes;
 
-  // Issues one transfer; the step is set first, as the callback may run at once.
-  auto issue = [&](u8 waitStep, const host::DiscReadPiece* pieces, u32 count, u64 at) {
-    info->state = waitStep;
+  // Issues one transfer; the step is set first, as the callback may run at
+  // once (and not over a cancel mark: the loop then returns).
+  bool issued = false;
+  auto issue = [&](u8 step, const host::DiscReadPiece* pieces, u32 count, u64 at) {
+    if (!MoveOn(info, step, static_cast<u8>(step + 1))) return;
+    issued = true;
     mReadsInProgress.fetch_add(1);
     const bool queued =
         at <= 0x7FFFFFFF &&
@@ -121,7 +136,11 @@ u32 DVDContentMgr::ReadSync(const char* caller, ContentFileInfo* info, const hos
     const u32 seen = host::DVDEventCount();
     const u32 seenOwn = host::DVDFileEventCount(&info->info);
     const u8 step = info->state.load();
-    if (step == CONTENTFILE_CANCELLED) return 0;
+    if (step == CONTENTFILE_CANCELLED) {
+      // The transfer under way is waited for, one still queued taken back.
+      if (issued && host::DVDWithdrawRead(&info->info)) mReadsInProgress.fetch_sub(1);
+      return 0;
+    }
     if (info->failed) {
       OSReport("%s - %u bytes at %d of disc entry %d cannot be read\n", caller, size, offset,
                static_cast<int>(info->info.entryNum));
@@ -143,17 +162,17 @@ u32 DVDContentMgr::ReadSync(const char* caller, ContentFileInfo* info, const hos
             continue;
           }
         }
-        info->state = kReadBody;
+        MoveOn(info, kCheckDrive, kReadBody);
         continue;
       case kReadBody:
-        issue(kWaitBody, body, bodyCount, static_cast<u64>(offset));
+        issue(kReadBody, body, bodyCount, static_cast<u64>(offset));
         continue;
       case kReadTail:
         if (tail == 0) {
-          info->state = kDone;
+          MoveOn(info, kReadTail, kDone);
         } else {
           const host::DiscReadPiece unit{tailBuffer, kTransfer};
-          issue(kWaitTail, &unit, 1, static_cast<u64>(offset) + bodyBytes);
+          issue(kReadTail, &unit, 1, static_cast<u64>(offset) + bodyBytes);
         }
         continue;
       default: {  // waiting for a transfer

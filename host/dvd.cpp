@@ -312,6 +312,12 @@ bool DVDWithdrawRead(DVDFileInfo* info) {
   }
 }
 
+bool DVDReadUnderWay(const DVDFileInfo* info) {
+  Drive& drive = TheDrive();
+  std::lock_guard<std::mutex> lock(drive.mutex);
+  return IsRunningLocked(drive, info);
+}
+
 u32 DVDEventCount() { return TheDrive().activity.Count(); }
 
 void DVDWaitForEvent(u32 seenCount, u32 microseconds) {
@@ -326,7 +332,16 @@ void DVDWaitForFileEvent(const DVDFileInfo* info, u32 seenCount, u32 microsecond
 
 void DVDSetReadObserver(DVDReadObserver observer) { TheDrive().observer.store(observer); }
 
-void DVDSetThrottle(u32 bytesPerSecond) { sBytesPerSecond.store(bytesPerSecond); }
+void DVDSetThrottle(u32 bytesPerSecond) {
+  Drive& drive = TheDrive();
+  {
+    // The new rate starts from a free drive: what an earlier rate would still
+    // have been moving (a throttle lifted early) is not owed.
+    std::lock_guard<std::mutex> lock(drive.mutex);
+    drive.busyUntil = {};
+  }
+  sBytesPerSecond.store(bytesPerSecond);
+}
 
 void DVDLiftThrottle() { sBytesPerSecond.store(0); }
 

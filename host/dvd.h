@@ -117,6 +117,10 @@ int DVDReadScatteredAsyncPrio(DVDFileInfo* info, const DiscReadPiece* pieces, u3
 // and returns false.
 bool DVDWithdrawRead(DVDFileInfo* info);
 
+// Whether a read of the file is under way: taken by a lane of the drive and
+// not yet called back. (Tests wait with it for a read that a throttle holds.)
+bool DVDReadUnderWay(const DVDFileInfo* info);
+
 // Events of the drive: a read called back, or the status changed. A thread
 // that polls the drive reads the count, looks, and when nothing it waits for
 // has happened waits for the next event (at most `microseconds`). The count
@@ -135,7 +139,9 @@ using DVDReadObserver = void (*)(s32 entryNum, s32 offset, s32 length);
 void DVDSetReadObserver(DVDReadObserver observer);
 
 // A test option: the drive moves at most bytesPerSecond (0: as fast as the
-// machine can), so that tests and benchmarks see a slow disc.
+// machine can), so that tests and benchmarks see a slow disc. A new rate
+// starts with the drive free. A rate of a byte a second holds each read under
+// way (its bytes in, its callback not yet run) until the throttle is lifted.
 void DVDSetThrottle(u32 bytesPerSecond);
 
 // Lifts the throttle, also from reads already waiting for it: a program that

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "core/contentmgr.h"
+#include "core/dvdcontentmgr.h"
+#include "core/file.h"
 #include "core/file_wii.h"
 #include "core/sifstreamer_ee_stream.h"
 #include "core/snipheap.h"
@@ -334,6 +336,68 @@ TEST_F(StreamReadTest, ACancelledReadLeavesItsFileCancelledAndTheBatchCompletes)
   ASSERT_TRUE(WaitUntil([&] { return AllComplete(reads); }));
   for (const Read& read : reads) EXPECT_EQ(Got(read), std::vector<u8>(read.size, 0));
   EXPECT_EQ(textures->info.state, CONTENTFILE_CANCELLED);
+}
+
+// A read of the main thread whose transfer is under way when every read is
+// cancelled, while the stream reader's read of the same file waits in the
+// drive: the reader's read leaves the file cancelled, and the main thread's
+// read gives up only once its transfer has called back, so nothing of it
+// reaches its buffer or its file's information after it returned (the caller
+// frees both). A throttle of a byte a second holds that transfer under way.
+TEST_F(StreamReadTest, AReadUnderWayWhenItsFileIsCancelledReturnsOnlyOnceItsTransferIsDone) {
+  // One lane of the drive is held by a read whose callback waits.
+  static std::atomic<int> held;
+  static std::atomic<bool> release;
+  held = 0;
+  release = false;
+  DVDFileInfo holder{};
+  alignas(32) static u8 holderBytes[32];
+  ASSERT_EQ(DVDFastOpen(host::DiscDir_Find("city/cell_m.wii"), &holder), 1);
+  ASSERT_EQ(DVDReadAsyncPrio(
+                &holder, holderBytes, 32, 0,
+                [](s32, DVDFileInfo*) {
+                  ++held;
+                  while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                },
+                0),
+            1);
+  ASSERT_TRUE(WaitUntil([] { return held == 1; }));
+
+  // The other lane takes the main thread's read of 1 MB and holds it.
+  host::DVDSetThrottle(1);
+  constexpr u32 kSize = 0x100000;
+  u8* buffer = static_cast<u8*>(_Mem_AllocAlign(kSize, ALIGN_32));
+  ASSERT_NE(buffer, nullptr);
+  std::atomic<u32> got{1};
+  std::atomic<bool> underWayAtReturn{true};
+  std::atomic<int> readsAtReturn{-1};
+  std::thread mainThread([&] {
+    got = CFile::GetInstance()->Read(large, reinterpret_cast<char*>(buffer), kSize);
+    underWayAtReturn = host::DVDReadUnderWay(&large->info.info);
+    readsAtReturn = DVDContentMgr::mReadsInProgress.load();
+  });
+  EXPECT_TRUE(WaitUntil([&] { return host::DVDReadUnderWay(&large->info.info); }));
+
+  // The reader's read of the same file waits behind both lanes; then every
+  // read is cancelled (a disc change, a reset).
+  std::vector<Read> reads = {{large, 0, 64}, {large, 64, 64}};
+  QueueBatch(reads);
+  Transfers_Start();
+  streamActivateThread();
+  EXPECT_TRUE(WaitUntil([] { return !Transfers_Take().empty(); }));
+  DVDCancelAll();
+  EXPECT_TRUE(WaitUntil([&] { return AllComplete(reads); }));
+  EXPECT_EQ(large->info.state, CONTENTFILE_CANCELLED);
+
+  host::DVDLiftThrottle();
+  release = true;
+  mainThread.join();
+  host::DVDSetThrottle(0);
+  EXPECT_EQ(got, 0u) << "the file was cancelled before its read ended";
+  EXPECT_FALSE(underWayAtReturn) << "the read returned while its transfer was under way";
+  EXPECT_EQ(readsAtReturn, 0) << "the read returned with its transfer in the drive";
+  EXPECT_EQ(large->info.state, CONTENTFILE_CANCELLED) << "the file stays cancelled";
+  Mem_Free(buffer);
 }
 
 // A request for bytes its file does not have is given up (its destination
