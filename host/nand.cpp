@@ -355,8 +355,11 @@ s32 NANDOpenAsync(const char* path, NANDFileInfo* info, u8 access, NANDCallback 
   const std::string host = HostPath(path, false);
   if (host.empty()) return Refuse("open", path);
   if (info == nullptr || (access != NAND_ACCESS_READ && access != NAND_ACCESS_WRITE)) return NAND_RESULT_INVALID;
-  info->file = nullptr;
+  // The file information is written only here, on the I/O thread, in the
+  // order of the requests: a close of it issued earlier (one not waited for)
+  // still finds its file.
   return Issue(block, callback, [host, info, access]() -> s32 {
+    info->file = nullptr;
     const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return ResultOf(errno);
     auto* file = new OpenFile;

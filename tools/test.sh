@@ -73,9 +73,10 @@ step "the sample disc played twice the same way by the optimised program"
 ctest --preset determinism -j "$jobs"
 
 step "tsan build (threaded tests)"
-# Every program labelled "threads": the disc, stream and database threads, the
-# sound kit's worker, and the components, characters and AI over them.
-tsan_tests=(core_thread_tests database_tests stream_thread_tests audio_kit_tests sound_tests
+# Every program labelled "threads": flash memory's I/O thread, the disc, stream
+# and database threads, the sound kit's worker, and the components, characters
+# and AI over them.
+tsan_tests=(host_thread_tests core_thread_tests database_tests stream_thread_tests audio_kit_tests sound_tests
             components_tests character_world_tests ai_component_tests)
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs" --target "${tsan_tests[@]}"
