@@ -705,8 +705,7 @@ void GLRenderer::CopyTexTo(const GXState& state, u32 texture, bool clear) {
 
 void GLRenderer::CopyDisp(const GXState& state, void* xfb, bool clear) {
   mTextures.NewFrame();
-  if (++mFramesSinceTrim >= kFramesBetweenTrims) {
-    mFramesSinceTrim = 0;
+  if (mHeapTrims.FrameShown(HeapTrimSchedule::Clock::now())) {
 #if defined(__GLIBC__)
     malloc_trim(0);  // about half a millisecond with the driver's heap at a few hundred megabytes
 #endif

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/gx/backend.h"
+#include "host/gx/heaptrim.h"
 #include "host/gx/tevprogram.h"
 #include "host/gx/texcache.h"
 
@@ -35,14 +36,6 @@ class GLRenderer : public Backend {
   void CopyDisp(const GXState& state, void* xfb, bool clear) override;
   void InvalidateTextures(const void* start, u32 size) override;
   void Finish() override;
-
-  // The driver's drawing frees much of what it allocates (a software
-  // rasteriser's binned scenes, its shader compiles), most of it on the thread
-  // that draws. The C library keeps the pages of freed blocks that lie below a
-  // live one resident for the next allocation, so each drawing peak would hold
-  // the process's resident size up for good. Once in this many shown frames the
-  // C library's heaps give their whole free pages back to the system.
-  static constexpr u32 kFramesBetweenTrims = 30;
 
   // An external frame buffer as a texture, row 0 at the top of the picture;
   // texture 0 when nothing was copied to that address.
@@ -137,7 +130,8 @@ class GLRenderer : public Backend {
   TextureCache mTextures{mTextureStore};
   std::unordered_map<const void*, Frame> mFrames;
   const void* mLastFrame = nullptr;
-  u32 mFramesSinceTrim = 0;
+  // The C library's heaps give their free pages back at shown frames, as it says.
+  HeapTrimSchedule mHeapTrims;
   std::vector<u16> mQuadIndices;
   float mLineWidthRange[2] = {1.0f, 1.0f};
 };

@@ -448,7 +448,7 @@ TEST_F(GLRendererTest, WhatTheRenderThreadFreedGoesBackToTheSystemWithinTheFrame
   });
   const size_t freed = ResidentBytes();
   EXPECT_GT(freed, atPeak - kPeak / 4) << "the freed blocks' pages are still resident before a frame is shown";
-  for (u32 n = 0; n < gx::GLRenderer::kFramesBetweenTrims; ++n) {
+  for (u32 n = 0; n < gx::HeapTrimSchedule::kFramesBetweenTrims; ++n) {
     Quad(0, 0, 10, 10, GXColor{255, 255, 255, 255});
     GXSetDispCopySrc(0, 0, 640, 480);
     GXCopyDisp(mXfb, 0);
