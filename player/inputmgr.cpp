@@ -113,6 +113,8 @@ void InputMgr::Create() {
   if (mpInstance->mpDataTable) VM::LockObject(mpInstance->mpDataTable);
   mpInstance->mpSecondTable = VM::NewTable(nullptr);
   if (mpInstance->mpSecondTable) VM::LockObject(mpInstance->mpSecondTable);
+  mpInstance->mpIdleTable = VM::NewTable(nullptr);
+  if (mpInstance->mpIdleTable) VM::LockObject(mpInstance->mpIdleTable);
 
   if (InputMgr_pClassTable == nullptr) {
     InputMgr_pClassTable = VM::NewTable(nullptr);
@@ -139,6 +141,7 @@ void InputMgr::Destroy() {
   if (mpInstance == nullptr) return;
   if (mpInstance->mpDataTable) VM::UnlockObject(mpInstance->mpDataTable);
   if (mpInstance->mpSecondTable) VM::UnlockObject(mpInstance->mpSecondTable);
+  if (mpInstance->mpIdleTable) VM::UnlockObject(mpInstance->mpIdleTable);
   delete mpInstance;
   mpInstance = nullptr;
 }
@@ -168,6 +171,15 @@ VM::VMObject* InputMgr::GetPlayerScriptInput(Input* in) {
     return nullptr;
   }
   return mpInstance->mpSecondTable;
+}
+
+VM::VMObject* InputMgr::GetIdleScriptInput() {
+  if (mpInstance == nullptr || mpInstance->mpIdleTable == nullptr) return nullptr;
+  Input idle{};
+  V_t still{};
+  idle.accSmooth = &still;
+  WriteTable(mpInstance->mpIdleTable, idle, nullptr, mpInstance->mbUseCurrent != 0, mpInstance->mbUseRepeat != 0);
+  return mpInstance->mpIdleTable;
 }
 
 void InputMgr::SetSecondPadCheck(int (*sharesSecondPad)()) { spfnSharesSecondPad = sharesSecondPad; }

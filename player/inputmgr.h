@@ -38,6 +38,12 @@ class InputMgr : public HeapAllocated {
   // its own (written each frame the same way from that remote alone); null
   // for any other record.
   static VM::VMObject* GetPlayerScriptInput(Input* in);
+  // A table of the same fields for a controller with nothing pressed (its
+  // stick centred, the remote still), for a script that reads a controller
+  // while none of its presses are its own (a modal menu takes them). Written
+  // afresh with each call, as a script may have changed it; null until the
+  // instance exists.
+  static VM::VMObject* GetIdleScriptInput();
   // Writes the fields of the port's table from the system pad (port 0 only),
   // with the shared second pad's buttons.
   static void UpdateScriptInput(int port);
@@ -64,6 +70,7 @@ class InputMgr : public HeapAllocated {
 
   VM::VMObject* mpDataTable = nullptr;  // locked while the manager lives
   VM::VMObject* mpSecondTable = nullptr;  // the second remote's own; locked the same
+  VM::VMObject* mpIdleTable = nullptr;    // nothing pressed; locked the same
   u8 mbUseCurrent = 0;
   // Writes a table's fields from a pad, with the buttons of a second pad
   // that shares it (or null).

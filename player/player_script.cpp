@@ -697,7 +697,10 @@ void Player::NotifyEquip(u32 itemId, bool delayed) {
 
 void Player::CallInputCallback(Input* input, float dt) {
   if (!VM::IsCreated() || VM::CheckObject(mpInputCallback) == nullptr) return;
+  // Without a table of its own (under a modal menu, which takes the presses;
+  // a remote gone) the callback reads one with nothing pressed.
   VM::VMObject* table = input != nullptr ? InputMgr::GetPlayerScriptInput(input) : nullptr;
+  if (table == nullptr) table = InputMgr::GetIdleScriptInput();
   const int base = VM::mnSafeStackIndex;
   if (table != nullptr) {
     VM::SetTable(&VM::mpStack[base], table);

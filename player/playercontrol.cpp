@@ -51,7 +51,7 @@ void Player::Update(Input* input, float dt) {
     mpBody->mpInput = bound;
   }
   // The script's input callback sees the controller's script table first;
-  // under a modal menu, which takes the presses, it runs without one.
+  // under a modal menu, which takes the presses, a table with nothing pressed.
   if (mpInputCallback != nullptr) CallInputCallback(Player_InterfaceHoldsControls() ? nullptr : input, dt);
   if (mnEdgeSuppressionFrames > 0 && input != nullptr) {
     Input_ClearEdge(input);

@@ -403,8 +403,8 @@ TEST_F(PlayerScriptTest, OnTheBeamTheBalanceDriftsTheStickPushesItBackAndAnEndFa
 
 // A modal menu (the title's, the pause's) takes the presses and the stick: the
 // balance held under it stands as it is, neither drifting nor pushed, and the
-// script's input callback runs without the controller's table, until the
-// menu closes and the stick reaches them again. A body that leaves its
+// script's input callback reads a table with nothing pressed in place of the
+// controller's, until the menu closes and the stick reaches them again. A body that leaves its
 // balance while the player holds the mode (knocked out of it, or given back
 // idle) is let go of: the mode ends at the next update.
 TEST_F(PlayerScriptTest, AModalMenuHoldsTheBalanceAndABodyOffItsBalanceIsLetGo) {
@@ -418,9 +418,23 @@ TEST_F(PlayerScriptTest, AModalMenuHoldsTheBalanceAndABodyOffItsBalanceIsLetGo) 
   static int sMenu = 0;
   static const PlayerHooks kMenu = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                     nullptr, nullptr, nullptr, nullptr, nullptr, [] { return sMenu; }};
-  // The script's input callback runs on, without the controller's table.
+  // The script's input callback runs on, with a table of nothing pressed.
   Run("nils = 0");
-  const std::string cb = "function seen(input, dt)\n  if input == nil then\n    nils = nils + 1\n  end\nend\n";
+  Run("presses = 0");
+  Run("pushes = 0");
+  const std::string cb =
+      "function seen(input, dt)\n"
+      "  if input == nil then\n"
+      "    nils = nils + 1\n"
+      "  else\n"
+      "    if input.btn_1 then\n"
+      "      presses = presses + 1\n"
+      "    end\n"
+      "    if input[0x90385164] ~= 0 then\n"  // the stick's x
+      "      pushes = pushes + 1\n"
+      "    end\n"
+      "  end\n"
+      "end\n";
   ASSERT_EQ(DScriptMgr::LoadScript(cb.c_str(), static_cast<int>(cb.size()), "cb.ds"), 1);
   Run("p:setinputcb(seen)");
   Player_SetHooks(&kMenu);
@@ -432,15 +446,18 @@ TEST_F(PlayerScriptTest, AModalMenuHoldsTheBalanceAndABodyOffItsBalanceIsLetGo) 
     ASSERT_EQ(Body().mvMoveDir.x, 0.0f) << frame;
     ASSERT_EQ(Body().mvMoveDir.z, 0.0f) << frame;
   }
-  EXPECT_EQ(VM::GetVar(Id("nils"))->GetNumber(), 20.0f) << "the menu's presses reached the script";
+  EXPECT_EQ(VM::GetVar(Id("nils"))->GetNumber(), 0.0f) << "called without a table";
+  EXPECT_EQ(VM::GetVar(Id("presses"))->GetNumber(), 0.0f) << "the menu's A reached the script";
+  EXPECT_EQ(VM::GetVar(Id("pushes"))->GetNumber(), 0.0f) << "the menu's stick reached the script";
   sMenu = 0;
   Frames(10);
-  EXPECT_EQ(VM::GetVar(Id("nils"))->GetNumber(), 20.0f) << "the controller's table once the menu closed";
-  Run("p:setinputcb(nil)");
   const float closed = mPlayer->mfBalanceValue;
   EXPECT_NE(closed, before) << "drifts again once the menu closes";
   Frames(20);
   EXPECT_LT(mPlayer->mfBalanceValue, closed - 0.2f) << "the stick pushes it again";
+  EXPECT_EQ(VM::GetVar(Id("pushes"))->GetNumber(), 20.0f) << "the controller's table once the menu closed";
+  EXPECT_EQ(VM::GetVar(Id("nils"))->GetNumber(), 0.0f);
+  Run("p:setinputcb(nil)");
   Player_SetHooks(nullptr);
 
   Body().SwitchState(kPsIdle);
