@@ -101,6 +101,26 @@ class StreamReadTest : public DiscFixture {
     return complete;
   }
 
+  // Holds lanes of the drive, one for each file named: a read of the file
+  // whose callback waits until ReleaseLanes. Returns once each lane holds its read.
+  void HoldLanes(const std::vector<const char*>& names) {
+    sHeld = 0;
+    sRelease = false;
+    for (size_t i = 0; i < names.size(); ++i) {
+      ASSERT_EQ(DVDFastOpen(host::DiscDir_Find(names[i]), &mHolders[i]), 1);
+      ASSERT_EQ(DVDReadAsyncPrio(
+                    &mHolders[i], mHolderBytes[i], 32, 0,
+                    [](s32, DVDFileInfo*) {
+                      ++sHeld;
+                      while (!sRelease) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    },
+                    0),
+                1);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return sHeld == static_cast<int>(names.size()); }));
+  }
+  static void ReleaseLanes() { sRelease = true; }
+
   static constexpr u32 kGuard = 32;
   static std::vector<u8> Expected(const Read& read, u32 from) { return PatternBytes(read.size, from + read.start); }
   static std::vector<u8> Got(const Read& read) { return {read.destination, read.destination + read.size}; }
@@ -109,6 +129,10 @@ class StreamReadTest : public DiscFixture {
                        [](u8 byte) { return byte == 0xEE; });
   }
 
+  static inline std::atomic<int> sHeld{0};
+  static inline std::atomic<bool> sRelease{false};
+  DVDFileInfo mHolders[2] = {};
+  alignas(32) u8 mHolderBytes[2][32] = {};
   FakeRequestQueue queue;
   WiiFile* cells = nullptr;
   WiiFile* textures = nullptr;
@@ -304,27 +328,9 @@ TEST_F(StreamReadTest, ABatchWaitsOutADiscErrorAndAFatalErrorStaysReported) {
 // (the reset path) leaves its file cancelled, as the file's own reads would:
 // the batch's requests are given up and the batch completes.
 TEST_F(StreamReadTest, ACancelledReadLeavesItsFileCancelledAndTheBatchCompletes) {
-  // The drive's lanes are held busy by reads whose callbacks wait, so that
-  // the reader's read stays queued behind them.
-  static std::atomic<int> held;
-  static std::atomic<bool> release;
-  held = 0;
-  release = false;
-  DVDFileInfo holders[2] = {};
-  alignas(32) static u8 bytes[2][32];
-  const char* names[2] = {"city/cell_m.wii", "city/large.wii"};
-  for (int i = 0; i < 2; ++i) {
-    ASSERT_EQ(DVDFastOpen(host::DiscDir_Find(names[i]), &holders[i]), 1);
-    ASSERT_EQ(DVDReadAsyncPrio(
-                  &holders[i], bytes[i], 32, 0,
-                  [](s32, DVDFileInfo*) {
-                    ++held;
-                    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                  },
-                  0),
-              1);
-  }
-  ASSERT_TRUE(WaitUntil([] { return held == 2; }));
+  // The drive's lanes are held busy, so that the reader's read stays queued
+  // behind them.
+  HoldLanes({"city/cell_m.wii", "city/large.wii"});
 
   std::vector<Read> reads = {{textures, 0, 64}, {textures, 64, 64}};
   QueueBatch(reads);
@@ -332,7 +338,7 @@ TEST_F(StreamReadTest, ACancelledReadLeavesItsFileCancelledAndTheBatchCompletes)
   streamActivateThread();
   ASSERT_TRUE(WaitUntil([] { return !Transfers_Take().empty(); }));
   DVDCancelAll();
-  release = true;
+  ReleaseLanes();
   ASSERT_TRUE(WaitUntil([&] { return AllComplete(reads); }));
   for (const Read& read : reads) EXPECT_EQ(Got(read), std::vector<u8>(read.size, 0));
   EXPECT_EQ(textures->info.state, CONTENTFILE_CANCELLED);
@@ -346,22 +352,7 @@ TEST_F(StreamReadTest, ACancelledReadLeavesItsFileCancelledAndTheBatchCompletes)
 // frees both). A throttle of a byte a second holds that transfer under way.
 TEST_F(StreamReadTest, AReadUnderWayWhenItsFileIsCancelledReturnsOnlyOnceItsTransferIsDone) {
   // One lane of the drive is held by a read whose callback waits.
-  static std::atomic<int> held;
-  static std::atomic<bool> release;
-  held = 0;
-  release = false;
-  DVDFileInfo holder{};
-  alignas(32) static u8 holderBytes[32];
-  ASSERT_EQ(DVDFastOpen(host::DiscDir_Find("city/cell_m.wii"), &holder), 1);
-  ASSERT_EQ(DVDReadAsyncPrio(
-                &holder, holderBytes, 32, 0,
-                [](s32, DVDFileInfo*) {
-                  ++held;
-                  while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                },
-                0),
-            1);
-  ASSERT_TRUE(WaitUntil([] { return held == 1; }));
+  HoldLanes({"city/cell_m.wii"});
 
   // The other lane takes the main thread's read of 1 MB and holds it.
   host::DVDSetThrottle(1);
@@ -390,7 +381,7 @@ TEST_F(StreamReadTest, AReadUnderWayWhenItsFileIsCancelledReturnsOnlyOnceItsTran
   EXPECT_EQ(large->info.state, CONTENTFILE_CANCELLED);
 
   host::DVDLiftThrottle();
-  release = true;
+  ReleaseLanes();
   mainThread.join();
   host::DVDSetThrottle(0);
   EXPECT_EQ(got, 0u) << "the file was cancelled before its read ended";
