@@ -87,7 +87,9 @@ s32 NANDCheckAsync(u32 fsBlocks, u32 inodes, u32* answer, NANDCallback callback,
 // Creates an empty file (NAND_RESULT_EXISTS when there is one).
 s32 NANDCreateAsync(const char* path, u8 permissions, u8 attributes, NANDCallback callback, NANDCommandBlock* block);
 // Opens an existing file to read (NAND_ACCESS_READ) or to write over
-// (NAND_ACCESS_WRITE), at offset 0.
+// (NAND_ACCESS_WRITE), at offset 0. The file information is written when the
+// request runs, so a close of it issued before (and not waited for) still
+// finds the file it closes.
 s32 NANDOpenAsync(const char* path, NANDFileInfo* info, u8 access, NANDCallback callback, NANDCommandBlock* block);
 s32 NANDCloseAsync(NANDFileInfo* info, NANDCallback callback, NANDCommandBlock* block);
 s32 NANDSeekAsync(NANDFileInfo* info, s32 offset, s32 origin, NANDCallback callback, NANDCommandBlock* block);
