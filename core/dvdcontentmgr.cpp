@@ -23,6 +23,7 @@ enum : u8 {
   kWaitTail = 4,
   kDone = 5,
 };
+static_assert(kWaitBody == kReadBody + 1 && kWaitTail == kReadTail + 1, "a transfer's wait follows its issue");
 
 // Records a drive error: a status that differs from the recorded one is
 // stored and reported.

@@ -354,16 +354,14 @@ TEST_F(StreamReadTest, AReadUnderWayWhenItsFileIsCancelledReturnsOnlyOnceItsTran
   // One lane of the drive is held by a read whose callback waits.
   HoldLanes({"city/cell_m.wii"});
 
-  // The other lane takes the main thread's read of 1 MB and holds it.
+  // The other lane takes the main thread's read and holds it.
+  std::vector<u8> buffer(0x10000);
   host::DVDSetThrottle(1);
-  constexpr u32 kSize = 0x100000;
-  u8* buffer = static_cast<u8*>(_Mem_AllocAlign(kSize, ALIGN_32));
-  ASSERT_NE(buffer, nullptr);
   std::atomic<u32> got{1};
   std::atomic<bool> underWayAtReturn{true};
   std::atomic<int> readsAtReturn{-1};
   std::thread mainThread([&] {
-    got = CFile::GetInstance()->Read(large, reinterpret_cast<char*>(buffer), kSize);
+    got = CFile::GetInstance()->Read(large, reinterpret_cast<char*>(buffer.data()), static_cast<u32>(buffer.size()));
     underWayAtReturn = host::DVDReadUnderWay(&large->info.info);
     readsAtReturn = DVDContentMgr::mReadsInProgress.load();
   });
@@ -388,7 +386,6 @@ TEST_F(StreamReadTest, AReadUnderWayWhenItsFileIsCancelledReturnsOnlyOnceItsTran
   EXPECT_FALSE(underWayAtReturn) << "the read returned while its transfer was under way";
   EXPECT_EQ(readsAtReturn, 0) << "the read returned with its transfer in the drive";
   EXPECT_EQ(large->info.state, CONTENTFILE_CANCELLED) << "the file stays cancelled";
-  Mem_Free(buffer);
 }
 
 // A request for bytes its file does not have is given up (its destination
