@@ -41,8 +41,6 @@ class ButtonElement : public TalmyrObject {
   // press, does not). The user data, when not nil, goes with each call.
   virtual void Update(const ButtonPointer (&pointers)[2], float dt);
 
-  // The pointer of an input in screen units; (-1, -1) without one.
-  static void PointerOnScreen(const Input* in, float* x, float* y);
   // The button word bit that clicks, 0 for none.
   u32 ClickBit() const;
   // A string, table or function kept as user data is locked while kept, so

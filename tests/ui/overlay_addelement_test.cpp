@@ -227,6 +227,15 @@ Input Pointing(float x, float y, u32 pressed = 0, bool valid = true) {
   return in;
 }
 
+// The same, read as a pad reads a pointer that came onto the screen while
+// its sensor watched: it moved.
+Input Coming(float x, float y, u32 pressed = 0) {
+  Input in = Pointing(x, y, pressed);
+  in.pointerMove.watched = 1;
+  Input_TrackPointer(&in, true);
+  return in;
+}
+
 // A button is entered by a pointer that moves over it, never by one that
 // rests where it comes; a press clicks it only from a pad whose own pointer
 // is over it, entered or not.
@@ -316,7 +325,7 @@ TEST_F(AddElementTest, AButtonsCallbackMayRemoveOrDisableItsButton) {
     for (const char* counter : {"clicks", "hovers", "others"}) SetNumber(counter, 0);
     Run("make");
     ASSERT_EQ(o->mnButtons, 2);
-    Input press = Pointing(320, 240, INPUT_BUTTON_A), away = Pointing(-50, -50);
+    Input press = Coming(320, 240, INPUT_BUTTON_A), away = Pointing(-50, -50);
     Overlay::Update(&press, nullptr, 0.016f);  // enters and presses at once
     Overlay::Update(&away, nullptr, 0.016f);
     EXPECT_EQ(o->mnButtons, c.buttonsLeft) << c.act << " on " << c.actOn;
