@@ -94,6 +94,7 @@ void Destroy() { sMenu.created = false; }
 // closes it. The pointer is the first remote's that points at the screen.
 int Calc(const HBMControllerData controllers[HBM_CONTROLLERS]) {
   u32 pressed = 0;
+  const bool opening = sMenu.firstFrame;
   MenuPad pads[HBM_CONTROLLERS];
   const KPADStatus* sample = nullptr;
   int pointing = -1;  // the remote whose pointer the menu shows
@@ -111,14 +112,15 @@ int Calc(const HBMControllerData controllers[HBM_CONTROLLERS]) {
   }
   sMenu.firstFrame = false;
 
-  // The menu switches every pointer's sensor on as it opens: a pointer seen
-  // first is where it rested, one that comes after moved there.
+  // The menu switches every pointer's sensor on as it opens, after the
+  // reading of its first frame: a pointer seen first is where it rested, one
+  // that comes onto the screen after moved there.
   sMenu.pointerSeen = sample != nullptr;
   if (sMenu.pointerSeen) {
     sMenu.pointerX = sample->pos.x * kHalfW;
     sMenu.pointerY = -sample->pos.y * kHalfH;
   }
-  sMenu.pointer.Read(sMenu.pointerSeen, sMenu.pointerX, sMenu.pointerY, true);
+  sMenu.pointer.Read(sMenu.pointerSeen, sMenu.pointerX, sMenu.pointerY, !opening);
   int under = kNoFocus;
   if (sMenu.pointerSeen) {
     for (int i = 0; i < static_cast<int>(std::size(kButtons)); ++i)

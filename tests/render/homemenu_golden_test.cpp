@@ -115,6 +115,9 @@ TEST_F(HomeMenuTest, TheDpadAndTheButtonsChooseWithoutThePointer) {
       // screen over it, lights it again.
       {"pointer=0,0.05 *2\npointer=0,0.05 left\npointer=0,0.05\npointer=0.47,0.05\npointer=0.47,0.05 a\n", 1, 2, 1},
       {"pointer=0.47,0.05 *2\npointer=0.47,0.05 left\n-\npointer=0.47,0.05\npointer=0.47,0.05 a\n", 1, 3, 1},
+      // B and A in one frame: B, back to the game, whatever is lit.
+      {"left\n-\nb+a\n", 0, 1, 1},
+      {"pointer=0.47,0.05 *2\npointer=0.47,0.05 b+a\n", 0, 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -127,6 +130,43 @@ TEST_F(HomeMenuTest, TheDpadAndTheButtonsChooseWithoutThePointer) {
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(gClicks, c.clicks);
     EXPECT_EQ(gChimes, c.chimes);
+    HBMmgr::Destroy();
+  }
+}
+
+// A pointer resting on a button as the menu opens (its sensor switched on
+// by the menu) lights nothing: A takes nothing until a button is lit, by the
+// d-pad (then A takes it, wherever the pointer rests) or by the pointer
+// moving onto it.
+TEST_F(HomeMenuTest, APointerRestingAsTheMenuOpensLightsNothing) {
+  struct Case {
+    const char* keys;  // the pointer resting on reset from before home
+    int result;
+  };
+  const Case cases[] = {
+      {"p *3\np a\n", -1},
+      {"p *3\np left\np\np a\n", 2},
+      {"p *3\npointer=0.49,0.05\np a\n", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    std::string keys = std::string("p *2\np home\n") + c.keys + "p *3\n";
+    for (size_t at = keys.find("p "); at != std::string::npos; at = keys.find("p ", at + 1)) {
+      if (at == 0 || keys[at - 1] == '\n') keys.replace(at, 1, "pointer=0.47,0.05");
+    }
+    for (size_t at = keys.find("p\n"); at != std::string::npos; at = keys.find("p\n", at + 1)) {
+      if (at == 0 || keys[at - 1] == '\n') keys.replace(at, 1, "pointer=0.47,0.05");
+    }
+    Boot(keys.c_str());
+    int result = -1;
+    bool opened = false;
+    for (int i = 0; i < 14 && result == -1; ++i) {
+      const int r = Pass();
+      opened = opened || HBMmgr::IsHomeMenuStart() != 0;
+      if (opened && !HBMmgr::IsHomeMenuStart()) result = r;
+    }
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(result, c.result);
     HBMmgr::Destroy();
   }
 }

@@ -3,6 +3,8 @@
 // with its script table returned, the variable argument lists of addtext and
 // addbutton; and the text, texture and button elements they make.
 #include <cstring>
+#include <limits>
+#include <string>
 
 #include "core/input.h"
 #include "entity/archetypes.h"
@@ -293,6 +295,54 @@ TEST_F(AddElementTest, ButtonsReportHoverAndClicksToTheirScripts) {
   b.Update(clicking, 0.016f);
   EXPECT_EQ(Number("log"), 15.0f);
   EXPECT_EQ(Number("got"), 42.0f);
+}
+
+// Whatever rectangle a script gives a button (past the screen's corner,
+// negative, zero, huge, not a number), a pad whose pointer is off or not on
+// the screen is over nothing: its A clicks nothing, and a player whose pad
+// is missing is no pointer at all. A pointer on the screen that moved clicks
+// exactly the rectangles that hold it.
+TEST_F(AddElementTest, APadPointingNowhereIsOverNoButtonWhateverItsRectangle) {
+  StartOverlay();
+  Overlay::SetCursorEnable(0, 1, 0);
+  Overlay::SetCursorEnable(1, 1, 0);
+  ASSERT_TRUE(Load("function click() clicks = clicks + 1 end\nfunction hover() end\n"));
+  struct Rect {
+    const char* name;
+    float x, y, w, h;
+    bool holdsMiddle;
+  } const rects[] = {
+      {"past the corner", -0.01f, -0.01f, 1.02f, 1.02f, true},
+      {"the screen", 0, 0, 1, 1, true},
+      {"negative size", 0.9f, 0.9f, -1.0f, -1.0f, false},
+      {"negative, past the corner", -2, -2, -1, -1, false},
+      {"zero", 0.5f, 0.5f, 0, 0, true},
+      {"huge", -1e30f, -1e30f, 1e38f, 1e38f, true},
+      {"past the screen", 2, 2, 1, 1, false},
+  };
+  for (const Rect& r : rects) {
+    SCOPED_TRACE(r.name);
+    Overlay::RemoveAllElements();
+    const std::string make = "function make() overlay:addbutton(" + std::to_string(r.x) + ", " + std::to_string(r.y) +
+                             ", " + std::to_string(r.w) + ", " + std::to_string(r.h) + ", 'hover', 'click') end\n";
+    ASSERT_TRUE(Load(make.c_str()));
+    Run("make");
+    ASSERT_EQ(Overlay::mpOverlay->mnButtons, 1);
+    SetNumber("clicks", 0);
+    Input nowhere = Pointing(0, 0, INPUT_BUTTON_A, false);
+    nowhere.connected = 1;
+    Overlay::Update(&nowhere, nullptr, 0.016f);
+    EXPECT_EQ(Number("clicks"), 0.0f);
+    Input middle = Coming(320, 240, INPUT_BUTTON_A);
+    Overlay::Update(&middle, nullptr, 0.016f);
+    EXPECT_EQ(Number("clicks"), r.holdsMiddle ? 1.0f : 0.0f);
+  }
+  Overlay::mpOverlay->mapButtons[0]->mX = std::numeric_limits<float>::quiet_NaN();
+  Overlay::mpOverlay->mapButtons[0]->mWidth = std::numeric_limits<float>::quiet_NaN();
+  SetNumber("clicks", 0);
+  Input middle = Coming(320, 240, INPUT_BUTTON_A);
+  Overlay::Update(&middle, nullptr, 0.016f);
+  EXPECT_EQ(Number("clicks"), 0.0f) << "a rectangle that is not a number holds nothing";
 }
 
 // A button's callbacks may remove it, every button or disable it: it lives
