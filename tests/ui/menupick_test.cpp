@@ -226,15 +226,19 @@ class MenuPickTest : public OverlayFixture {
     if (at.x == kStay.x && at.y == kStay.y) return;
     mAimed[pad] = at;
   }
-  static bool SensorOn(int pad) {
+  // The sensor as the overlay last switched it (its update applies a
+  // cursor's switch; one still waiting leaves the sensor as it was).
+  void FollowSensors() {
     const Overlay* o = Overlay::mpOverlay;
-    return o->mabCursorOn[pad] && !o->mabPointerSwitch[pad];
+    for (int pad = 0; pad < 2; ++pad) {
+      if (!o->mabPointerSwitch[pad]) mSensor[pad] = o->mabCursorOn[pad] != 0;
+    }
   }
   void Read(int pad, Input* in, u32 held) {
     in->pressed = held & ~in->held;
     in->held = held;
     const Spot at = mAimed[pad];
-    const bool sensor = SensorOn(pad);
+    const bool sensor = mSensor[pad];
     in->pointerValid = at.On() && sensor ? 1 : 0;
     if (in->pointerValid) {
       in->pointerX = 2.0f * at.x - 1.0f;
@@ -258,6 +262,7 @@ class MenuPickTest : public OverlayFixture {
     VM::SetTable(&VM::mpStack[base + 1], InputMgr::GetScriptInput(mOne));
     VM::Call(Id("saveupdate_ihrhnj"), base, 2, -1);
     Overlay::Update(mOne, secondPlayer ? mTwo : nullptr, kDt);
+    FollowSensors();
   }
 
   // Closes whatever the last case left open and lets the pointers rest as
@@ -301,6 +306,7 @@ class MenuPickTest : public OverlayFixture {
   Input* mTwo = nullptr;
   Input* mSaved[3] = {};
   Spot mAimed[2] = {kOff, kOff};
+  bool mSensor[2] = {};
 };
 
 TEST_F(MenuPickTest, ATakesTheRowLitAsTheFrameBeganAndNothingElse) {
@@ -390,6 +396,25 @@ TEST_F(MenuPickTest, EveryMenuTakesByTheOneRuleFromTheFrameItOpens) {
     }
   }
   EXPECT_EQ(VM::GetErrorCount(), errors) << VM::GetLastError();
+}
+
+// A question's buttons coming rest the pointers: one that moved before it
+// came (in the menu under it) and rests beside its OK makes A no click
+// there: A takes the lit OK; B closes it with OK too.
+TEST_F(MenuPickTest, AQuestionComingUnderAPointerThatMovedBeforeTakesALitRow) {
+  for (u32 press : {u32{kA}, u32{kB}}) {
+    Reset(kOff, false);
+    Overlay::SetCursorEnable(0, 1, 0);
+    for (int i = 0; i < 3; ++i) Step(Frame{}, false);
+    Step(Point(kBeside), false);  // moves onto the screen: a click would be beside
+    Step(Point(kWords), false);
+    Run("menupick_message");
+    SetNumber("taken", 0);
+    Step(Frame{}, false);
+    Step(Press(press), false);
+    Step(Frame{}, false);
+    EXPECT_EQ(Number("taken"), 7.0f) << (press == kA ? "A" : "B");
+  }
 }
 
 // A careful question takes no press until it could be read, wherever the
