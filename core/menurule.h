@@ -15,6 +15,8 @@
 // - B and A in one frame: B, the answer that changes nothing.
 #pragma once
 
+#include <type_traits>
+
 #include "host/types.h"
 
 // Whether a pointer moved, kept for each pad from reading to reading
@@ -38,13 +40,17 @@ struct PointerMove {
   // (a pointer lights after the d-pad).
   void RestAfterThisFrame() { restPending = 1; }
 
-  u8 anchored = 0;  // on the screen, where it last moved in (anchorX, anchorY)
-  u8 moved = 0;     // moved in the last reading
-  u8 live = 0;      // moved since the light was last set otherwise, and on the screen
-  u8 watched = 0;   // the last reading was taken with the sensor on
-  u8 restPending = 0;  // a direction of the last reading rests the pointer
-  f32 anchorX = 0.0f, anchorY = 0.0f;
+  // (Plain fields, all zero at rest: the pad record holding one is cleared
+  // with memset.)
+  u8 anchored;     // on the screen, where it last moved in (anchorX, anchorY)
+  u8 moved;        // moved in the last reading
+  u8 live;         // moved since the light was last set otherwise, and on the screen
+  u8 watched;      // the last reading was taken with the sensor on
+  u8 restPending;  // a direction of the last reading rests the pointer
+  f32 anchorX, anchorY;
 };
+
+static_assert(std::is_trivial_v<PointerMove>);
 
 // One pad's part in a menu's frame.
 struct MenuPad {

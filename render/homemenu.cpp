@@ -50,7 +50,7 @@ struct Menu {
   // Whether the pointer moved, by the menus' one rule (core/menurule.h): it
   // lights a button only by moving onto it, so a resting pointer does not
   // hold the light against the d-pad, nor make A a click where it rests.
-  PointerMove pointer;
+  PointerMove pointer = {};
 };
 Menu sMenu;
 

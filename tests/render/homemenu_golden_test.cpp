@@ -69,6 +69,18 @@ class HomeMenuTest : public GoldenTest {
     }
     return result;
   }
+
+  // Passes until the menu, once opened, closes: its result, or -1 while it
+  // stays open; false in opened when it never opened.
+  int Choice(int passes, bool* opened) {
+    *opened = false;
+    for (int i = 0; i < passes; ++i) {
+      const int r = Pass();
+      *opened = *opened || HBMmgr::IsHomeMenuStart() != 0;
+      if (*opened && !HBMmgr::IsHomeMenuStart()) return r;
+    }
+    return -1;
+  }
 };
 
 TEST_F(HomeMenuTest, OpensOverTheFrozenFrameAndThePointerPicksReset) {
@@ -143,30 +155,24 @@ TEST_F(HomeMenuTest, APointerRestingAsTheMenuOpensLightsNothing) {
     const char* keys;  // the pointer resting on reset from before home
     int result;
   };
+  // Each line with the pointer resting on reset.
   const Case cases[] = {
-      {"p *3\np a\n", -1},
-      {"p *3\np left\np\np a\n", 2},
-      {"p *3\npointer=0.49,0.05\np a\n", 1},
+      {"*3\na\n", -1},
+      {"*3\nleft\n\n\na\n", 2},
+      {"*3\nmoved\na\n", 1},  // moved six units on reset: lit
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
-    std::string keys = std::string("p *2\np home\n") + c.keys + "p *3\n";
-    for (size_t at = keys.find("p "); at != std::string::npos; at = keys.find("p ", at + 1)) {
-      if (at == 0 || keys[at - 1] == '\n') keys.replace(at, 1, "pointer=0.47,0.05");
-    }
-    for (size_t at = keys.find("p\n"); at != std::string::npos; at = keys.find("p\n", at + 1)) {
-      if (at == 0 || keys[at - 1] == '\n') keys.replace(at, 1, "pointer=0.47,0.05");
+    std::string keys;
+    std::string lines = std::string("*2\nhome\n") + c.keys + "*3\n";
+    for (size_t at = 0, end; (end = lines.find('\n', at)) != std::string::npos; at = end + 1) {
+      const std::string line = lines.substr(at, end - at);
+      keys += line == "moved" ? "pointer=0.49,0.05\n" : "pointer=0.47,0.05 " + (line.empty() ? "-" : line) + "\n";
     }
     Boot(keys.c_str());
-    int result = -1;
     bool opened = false;
-    for (int i = 0; i < 14 && result == -1; ++i) {
-      const int r = Pass();
-      opened = opened || HBMmgr::IsHomeMenuStart() != 0;
-      if (opened && !HBMmgr::IsHomeMenuStart()) result = r;
-    }
+    EXPECT_EQ(Choice(14, &opened), c.result);
     EXPECT_TRUE(opened);
-    EXPECT_EQ(result, c.result);
     HBMmgr::Destroy();
   }
 }
@@ -187,15 +193,9 @@ TEST_F(HomeMenuTest, TheRemoteThatOpenedTheMenuClosesIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     Boot((std::string("- connect=1 *2\np2=home\n-\n") + c.keys + "- *3\n").c_str(), 2);
-    int result = -1;
     bool opened = false;
-    for (int i = 0; i < 12 && result == -1; ++i) {
-      const int r = Pass();
-      opened = opened || HBMmgr::IsHomeMenuStart() != 0;
-      if (opened && !HBMmgr::IsHomeMenuStart()) result = r;
-    }
+    EXPECT_EQ(Choice(12, &opened), c.result);
     EXPECT_TRUE(opened);
-    EXPECT_EQ(result, c.result);
     HBMmgr::Destroy();
   }
 }
