@@ -13,9 +13,10 @@
 struct Input;
 
 // A pointer as the buttons see it in a frame: its pad (null for none) and
-// whether it moved in this frame (came onto the screen, or went a few
-// screen units from where it last moved). A resting pointer lights nothing:
-// a button that comes or is enabled under it is entered once it moves.
+// whether it moved in this frame (by the menus' rule, core/menurule.h: came
+// onto the screen while its sensor watched, or went a few screen units from
+// where it last moved). A resting pointer lights nothing: a button that
+// comes or is enabled under it is entered once it moves.
 struct ButtonPointer {
   const Input* in = nullptr;
   bool moved = false;

@@ -116,9 +116,9 @@ int VirtualKeyboardElement::PlaceKeys(KeyPlace (&places)[kMaxKeyPlaces]) const {
   const auto& d = *mpDesc;
   int n = 0;
   auto place = [&](VKE_Coord at, const char* label, u32 texture, int align, float x, float y, float w, float h,
-                   bool kanaFont) {
+                   bool kanaFont, char character = '\0') {
     if (n >= kMaxKeyPlaces) return;
-    places[n++] = KeyPlace{at.row, at.col, label, {'\0', '\0'}, texture, align, x, y, w, h, kanaFont};
+    places[n++] = KeyPlace{at.row, at.col, label, {character, '\0'}, texture, align, x, y, w, h, kanaFont};
   };
   const float K = 640.0f * d.keysize.get(), G = 640.0f * d.keygap.get(), L = 480.0f * d.linegap.get();
   const float I = 640.0f * d.lineindent.get(), S = K + L;
@@ -146,9 +146,7 @@ int VirtualKeyboardElement::PlaceKeys(KeyPlace (&places)[kMaxKeyPlaces]) const {
       const VKE_Coord at{static_cast<s8>(r), static_cast<s8>(c)};
       if ((mLayout.Cell(r, c) & VirtualKeyboardLayout::kNoKey) || mLayout.IsSpecial(at)) continue;
       const bool shift = mShift && (kana || r != 0);
-      place(at, nullptr, keyTexture, 0, x, y, K, K, true);
-      if (n > 0 && places[n - 1].row == at.row && places[n - 1].col == at.col)
-        places[n - 1].character[0] = static_cast<char>(mLayout.GetChar(c, r, shift) & 0xFF);
+      place(at, nullptr, keyTexture, 0, x, y, K, K, true, static_cast<char>(mLayout.GetChar(c, r, shift) & 0xFF));
       x += K + G;
     }
   }
