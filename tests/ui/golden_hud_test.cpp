@@ -230,6 +230,20 @@ TEST_F(GoldenHudTest, NamingKeyboard) {
   Draw();
   EXPECT_EQ(kb->mLayout.mCursor, (VKE_Coord{1, 2}));
   EXPECT_TRUE(Frame("keyboard_latin"));
+  // The pointer resting on e holds no light against the d-pad, drawn or not:
+  // right lights r, left e again (and the keys settle for the next picture).
+  const auto frame = [&](u32 pressed) {
+    in.pressed = in.held = pressed;
+    Input_TrackPointer(&in, true);
+    Overlay::Update(&in, nullptr, 0.016f);
+    Draw();
+  };
+  frame(INPUT_BUTTON_RIGHT);
+  frame(0);
+  EXPECT_EQ(kb->mLayout.mCursor, (VKE_Coord{1, 3}));
+  frame(INPUT_BUTTON_LEFT);
+  for (int i = 0; i < 25; ++i) frame(0);
+  EXPECT_EQ(kb->mLayout.mCursor, (VKE_Coord{1, 2}));
   // Every key, OK and Cancel on the right among them, lies on the panel.
   EXPECT_EQ(DrawnFromColumn(static_cast<u32>(std::ceil(kb->mX + kb->mWidth))), 0);
   Call("kb_kana");
