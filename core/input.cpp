@@ -163,6 +163,24 @@ void Input_Clear(Input* in) {
   for (waveData* waves : in->waves) ClearWaves(waves);
 }
 
+void Input_TrackPointer(Input* in, bool sensorOn) {
+  constexpr u32 kDirections = INPUT_BUTTON_UP | INPUT_BUTTON_DOWN | INPUT_BUTTON_LEFT | INPUT_BUTTON_RIGHT;
+  f32 x, y;
+  const bool seen = Input_PointerOnScreen(in, &x, &y);
+  in->pointerMove.Read(seen, x, y, sensorOn && in->connected);
+  if ((in->pressed & kDirections) && !in->pointerMove.moved) in->pointerMove.RestAfterThisFrame();
+}
+
+bool Input_PointerOnScreen(const Input* in, f32* x, f32* y) {
+  if (in == nullptr || !in->pointerValid) {
+    *x = *y = -1.0f;
+    return false;
+  }
+  *x = 640.0f * (1.0f + in->pointerX) * 0.5f;
+  *y = 480.0f * (in->pointerY - 1.0f) / -2.0f;
+  return true;
+}
+
 void Input_ClearEdge(Input* in) { in->pressed = in->repeat = in->recent = in->released = 0; }
 
 void Input_Rumble(Input* in, float time, float strength) {

@@ -6,6 +6,7 @@
 // once per frame; everything else reads it.
 #pragma once
 
+#include "core/menurule.h"
 #include "core/snipmath.h"
 #include "host/input/kpad.h"
 #include "host/types.h"
@@ -91,6 +92,7 @@ struct Input {
   u8 motorOn;
   u8 pointerValid;     // the pointer was seen in this update
   f32 pointerX, pointerY;  // last pointer position seen
+  PointerMove pointerMove;  // whether the pointer moved, in the overlay's screen units (Input_TrackPointer)
   V_t* accHist;        // INPUT_ACC_HISTORY remote accelerations
   V_t* accSmooth;      // INPUT_ACC_SMOOTH; entry 0 the smoothed acceleration
   V_t accDelta;        // accHist[1] - accHist[2]
@@ -138,6 +140,16 @@ void Input_Update(Input* in, int connected, float dt, const float* axes, const c
 void Input_Update(Input* in, int connected, float dt, const float* axes, const char* bytes, unsigned int buttons,
                   const float* extra, float a0, float a1, float a2, float a3, int pointerValid, float px, float py,
                   unsigned short devType, unsigned int, unsigned int, const KPADStatus* samples, int count);
+
+// After a reading: whether its pointer moved (core/menurule.h), in the
+// overlay's 640 by 480 screen; sensorOn, the reading was taken with the
+// pointer's sensor on. A direction pressed rests the pointer once this
+// frame's A is judged (the d-pad set the light), unless the pointer moved in
+// the same reading (it lights after the d-pad).
+void Input_TrackPointer(Input* in, bool sensorOn);
+// The pointer of an input in the overlay's screen units (x from the left, y
+// from the bottom); false, and (-1, -1), when it is not on the screen.
+bool Input_PointerOnScreen(const Input* in, f32* x, f32* y);
 
 // The gesture analysis of one history (the remote's or the nunchuk's): half
 // waves per axis, then a signed rate per plane.

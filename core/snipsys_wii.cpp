@@ -242,11 +242,15 @@ void UpdateChannel(s32 chan, Input* pad, const PadCounters& counts, float dt) {
     Input_Update(pad, reading.connected, dt, reading.axes, nullptr, reading.buttons, nullptr, reading.stickAngle,
                  reading.stickMagnitude, 0.0f, 0.0f, reading.pointerValid, reading.pointerX, reading.pointerY,
                  reading.devType, 0, 0, samples, count);
+    // The sensor as this reading was taken (a switch asked for since comes
+    // with the next one).
+    Input_TrackPointer(pad, host::Pad_IsDpdEnabled(chan));
   } else {
     // The remote keeps what it held, but a press is seen in one frame only:
     // a button pressed just before the remote went quiet (pulled, out of
     // range) would otherwise answer the game again every frame it stays so.
     Input_ClearEdge(pad);
+    pad->pointerMove.moved = 0;
   }
   DriveMotor(chan, pad);
 }

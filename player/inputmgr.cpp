@@ -1,6 +1,8 @@
 #include "player/inputmgr.h"
 
 #include "core/crc32.h"
+#include "core/input.h"
+#include "core/menurule.h"
 #include "core/snipsys_wii.h"
 #include "host/input/wpad.h"
 #include "host/os.h"
@@ -222,20 +224,23 @@ void InputMgr::WriteTable(VM::VMObject* target, const Input& pad, const Input* s
   table.Vector({0x59B38E39, 0x2EB4BEAF, 0xB7BDEF15}, pad.accSmooth[0]);
   table.Number(0x90385164, pad.axes[0].cur);
   table.Number(0xE73F61F2, pad.axes[1].cur);
-  // Whether this frame's A is a click: each pad that pressed A has its own
-  // pointer on the screen (the remote's, or the mouse playing it), even in
-  // the frame the pointer comes; an A from a pad pointing nowhere is the
-  // d-pad's A, whatever the other pad's pointer does. A menu takes a click
-  // only on one of its buttons. Without an A, whether a pointer of the
-  // table's pads is on the screen.
-  const bool firstA = (pad.pressed & INPUT_BUTTON_A) != 0;
-  const bool secondA = second != nullptr && (second->pressed & INPUT_BUTTON_A) != 0;
-  const bool pointsFirst = pad.pointerValid != 0;
-  const bool pointsSecond = second != nullptr && second->pointerValid != 0;
-  const bool click = firstA || secondA ? (!firstA || pointsFirst) && (!secondA || pointsSecond)
-                                       : pointsFirst || pointsSecond;
-  static constexpr Crc32 kPointerOn("pointer_on");
-  table.Bool(kPointerOn.Value(), click);
+  // What A and B take in a menu, by the menus' one rule (core/menurule.h):
+  // menu_back, B (over A in the same frame); menu_a, A takes the row lit as
+  // the frame began; menu_click, A is a click of pointers that moved (each
+  // pad's A judged by its own pointer): the lit row, taken by the click of
+  // the menu's button under the pointer, nothing beside the rows.
+  MenuPad pads[2];
+  pads[0].pressed = pad.pressed;
+  pads[0].pointerLive = pad.pointerMove.live != 0;
+  if (second != nullptr) {
+    pads[1].pressed = second->pressed;
+    pads[1].pointerLive = second->pointerMove.live != 0;
+  }
+  const MenuTake take = MenuRule_Take(pads, second != nullptr ? 2 : 1, INPUT_BUTTON_A, INPUT_BUTTON_B);
+  static constexpr Crc32 kMenuBack("menu_back"), kMenuA("menu_a"), kMenuClick("menu_click");
+  table.Bool(kMenuBack.Value(), take == MenuTake::kBack);
+  table.Bool(kMenuA.Value(), take == MenuTake::kLit);
+  table.Bool(kMenuClick.Value(), take == MenuTake::kClick);
 
   if (useCurrent) {
     for (int i = 0; i < 4; ++i) table.Bool(kHeldDirectionIds[i], held & kDirections[i]);

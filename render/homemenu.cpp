@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "core/hbmlib.h"
+#include "core/menurule.h"
 #include "host/gx/gx.h"
 #include "host/gx/gxmtx.h"
 #include "host/os.h"
@@ -46,13 +47,11 @@ struct Menu {
   u32 prevHold[HBM_CONTROLLERS] = {};  // each remote's buttons in the frame before
   bool pointerSeen = false;
   f32 pointerX = 0.0f, pointerY = 0.0f;
-  // Where the pointer last moved: it lights a button only by coming onto the
-  // screen or going kPointerMove units or more from there, so a resting
-  // pointer does not hold the light against the d-pad.
-  bool pointerAnchored = false;
-  f32 anchorX = 0.0f, anchorY = 0.0f;
+  // Whether the pointer moved, by the menus' one rule (core/menurule.h): it
+  // lights a button only by moving onto it, so a resting pointer does not
+  // hold the light against the d-pad, nor make A a click where it rests.
+  PointerMove pointer = {};
 };
-constexpr f32 kPointerMove = 3.0f;
 Menu sMenu;
 
 bool FontDraws(const HomeMenuWords& words) {
@@ -86,7 +85,7 @@ void Init() {
   sMenu.selected = HOME_MENU_BACK;
   sMenu.firstFrame = true;
   sMenu.pointerSeen = false;
-  sMenu.pointerAnchored = false;
+  sMenu.pointer = PointerMove{};
 }
 
 void Destroy() { sMenu.created = false; }
@@ -95,56 +94,69 @@ void Destroy() { sMenu.created = false; }
 // closes it. The pointer is the first remote's that points at the screen.
 int Calc(const HBMControllerData controllers[HBM_CONTROLLERS]) {
   u32 pressed = 0;
+  const bool opening = sMenu.firstFrame;
+  MenuPad pads[HBM_CONTROLLERS];
   const KPADStatus* sample = nullptr;
+  int pointing = -1;  // the remote whose pointer the menu shows
   for (int i = 0; i < HBM_CONTROLLERS; ++i) {
     const KPADStatus* remote = controllers[i].kpad;
     const u32 hold = remote != nullptr ? remote->hold : 0;
     // The press that opened the menu is not a press inside it.
-    if (!sMenu.firstFrame) pressed |= hold & ~sMenu.prevHold[i];
+    if (!sMenu.firstFrame) pads[i].pressed = hold & ~sMenu.prevHold[i];
+    pressed |= pads[i].pressed;
     sMenu.prevHold[i] = hold;
-    if (sample == nullptr && remote != nullptr && remote->dpdValid > 0) sample = remote;
+    if (sample == nullptr && remote != nullptr && remote->dpdValid > 0) {
+      sample = remote;
+      pointing = i;
+    }
   }
   sMenu.firstFrame = false;
 
+  // The menu switches every pointer's sensor on as it opens, after the
+  // reading of its first frame: a pointer seen first is where it rested, one
+  // that comes onto the screen after moved there.
   sMenu.pointerSeen = sample != nullptr;
-  bool pointerMoved = false;
   if (sMenu.pointerSeen) {
     sMenu.pointerX = sample->pos.x * kHalfW;
     sMenu.pointerY = -sample->pos.y * kHalfH;
-    const f32 dx = sMenu.pointerX - sMenu.anchorX, dy = sMenu.pointerY - sMenu.anchorY;
-    if (!sMenu.pointerAnchored || dx * dx + dy * dy >= kPointerMove * kPointerMove) {
-      pointerMoved = sMenu.pointerAnchored = true;
-      sMenu.anchorX = sMenu.pointerX;
-      sMenu.anchorY = sMenu.pointerY;
-    }
-  } else {
-    sMenu.pointerAnchored = false;
   }
-  // A takes the button lit as the frame began, as in the game's menus: the
-  // pointer and a direction of the same frame move the light only after.
-  if ((pressed & KPAD_BUTTON_A) && sMenu.focus != kNoFocus) {
-    sMenu.selected = kButtons[sMenu.focus].id;
-    HBMPlayMenuCue(HBM_CUE_CHOOSE);
-    return 0;
-  }
-  // A moving pointer lights the button under it (none beside them).
-  if (pointerMoved) {
-    sMenu.focus = kNoFocus;
+  sMenu.pointer.Read(sMenu.pointerSeen, sMenu.pointerX, sMenu.pointerY, !opening);
+  int under = kNoFocus;
+  if (sMenu.pointerSeen) {
     for (int i = 0; i < static_cast<int>(std::size(kButtons)); ++i)
-      if (kButtons[i].rect.Holds(sMenu.pointerX, sMenu.pointerY)) sMenu.focus = i;
+      if (kButtons[i].rect.Holds(sMenu.pointerX, sMenu.pointerY)) under = i;
   }
+  if (pointing >= 0) {
+    pads[pointing].pointerLive = sMenu.pointer.live != 0;
+    pads[pointing].overRow = under != kNoFocus;
+  }
+  // B and A by the menus' one rule: B (or home), over A in the same frame,
+  // goes back to the game; A takes the button lit as the frame began (a
+  // click of a pointer that moved, only on a button).
+  switch (MenuRule_TakeResolved(pads, HBM_CONTROLLERS, KPAD_BUTTON_A, KPAD_BUTTON_B | KPAD_BUTTON_HOME)) {
+    case MenuTake::kBack:
+      sMenu.selected = HOME_MENU_BACK;
+      HBMPlayMenuCue(HBM_CUE_CHOOSE);
+      return 0;
+    case MenuTake::kLit:
+      if (sMenu.focus == kNoFocus) break;
+      sMenu.selected = kButtons[sMenu.focus].id;
+      HBMPlayMenuCue(HBM_CUE_CHOOSE);
+      return 0;
+    default:
+      break;
+  }
+  // A moving pointer lights the button under it (none beside them); the
+  // d-pad after it in the same frame, and the pointer then rests.
+  if (sMenu.pointer.moved) sMenu.focus = under;
+  constexpr u32 kDirections = KPAD_BUTTON_LEFT | KPAD_BUTTON_RIGHT | KPAD_BUTTON_UP | KPAD_BUTTON_DOWN;
+  if (pressed & kDirections) sMenu.pointer.Rest();
   if (pressed & (KPAD_BUTTON_LEFT | KPAD_BUTTON_RIGHT)) sMenu.focus = sMenu.focus == 1 ? 2 : 1;
   if (pressed & KPAD_BUTTON_UP) sMenu.focus = 0;
   if ((pressed & KPAD_BUTTON_DOWN) && sMenu.focus <= 0) sMenu.focus = 1;
   // A click for each button the focus comes to.
   if (sMenu.focus != kNoFocus && sMenu.focus != sMenu.heardFocus) HBMPlayMenuCue(HBM_CUE_FOCUS);
   sMenu.heardFocus = sMenu.focus;
-
-  if (pressed & (KPAD_BUTTON_B | KPAD_BUTTON_HOME)) {
-    sMenu.selected = HOME_MENU_BACK;
-    HBMPlayMenuCue(HBM_CUE_CHOOSE);
-    return 0;
-  }
   return -1;
 }
 

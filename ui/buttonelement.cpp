@@ -29,15 +29,6 @@ void ButtonElement::SetUserData(const VM::VarType& value) {
 
 bool ButtonElement::IsTalmyrType(int typeId) { return typeId == kTalmyrTypeId || TalmyrObject::IsTalmyrType(typeId); }
 
-void ButtonElement::PointerOnScreen(const Input* in, float* x, float* y) {
-  if (in == nullptr || !in->pointerValid) {
-    *x = *y = -1.0f;
-    return;
-  }
-  *x = 640.0f * (1.0f + in->pointerX) * 0.5f;
-  *y = 480.0f * (in->pointerY - 1.0f) / -2.0f;
-}
-
 u32 ButtonElement::ClickBit() const {
   static const u32 kBits[4] = {INPUT_BUTTON_A, INPUT_BUTTON_B, INPUT_BUTTON_Z, INPUT_BUTTON_C};
   return mnClickButton >= 0 && mnClickButton < 4 ? kBits[mnClickButton] : 0;
@@ -66,8 +57,12 @@ void ButtonElement::Update(const ButtonPointer (&pointers)[2], float) {
   bool over[2] = {};
   bool entering = false;
   for (int i = 0; i < 2; ++i) {
+    // A pad whose pointer is off, or not on the screen, is over nothing,
+    // whatever a script's rectangle holds (one reaching past the corner the
+    // pointer's (-1, -1) stands for too); a rectangle that is not a number
+    // holds nothing.
     float px, py;
-    PointerOnScreen(pointers[i].in, &px, &py);
+    if (!Input_PointerOnScreen(pointers[i].in, &px, &py)) continue;
     over[i] = px >= mX && px <= mX + mWidth && py >= mY && py <= mY + mHeight;
     entering = entering || (over[i] && pointers[i].moved);
   }

@@ -13,9 +13,10 @@
 struct Input;
 
 // A pointer as the buttons see it in a frame: its pad (null for none) and
-// whether it moved in this frame (came onto the screen, or went a few
-// screen units from where it last moved). A resting pointer lights nothing:
-// a button that comes or is enabled under it is entered once it moves.
+// whether it moved in this frame (by the menus' rule, core/menurule.h: came
+// onto the screen while its sensor watched, or went a few screen units from
+// where it last moved). A resting pointer lights nothing: a button that
+// comes or is enabled under it is entered once it moves.
 struct ButtonPointer {
   const Input* in = nullptr;
   bool moved = false;
@@ -41,8 +42,6 @@ class ButtonElement : public TalmyrObject {
   // press, does not). The user data, when not nil, goes with each call.
   virtual void Update(const ButtonPointer (&pointers)[2], float dt);
 
-  // The pointer of an input in screen units; (-1, -1) without one.
-  static void PointerOnScreen(const Input* in, float* x, float* y);
   // The button word bit that clicks, 0 for none.
   u32 ClickBit() const;
   // A string, table or function kept as user data is locked while kept, so

@@ -263,6 +263,7 @@ void Overlay::SetHUD(int mode) {
 void Overlay::SetCursorEnable(int player, int on, int style) {
   Overlay* o = mpOverlay;
   if (o == nullptr || player < 0 || player > 1) return;
+  if (on && !o->mabCursorOn[player]) RestPointers();
   o->mabCursorOn[player] = on ? 1 : 0;
   o->mabPointerSwitch[player] = 1;
   // Player 1's cursor is the mouse's: while it is on, a drag with the left
@@ -297,6 +298,7 @@ int Overlay::RunUser(unsigned fnId, int pauseGame, int pauseSound, int player) {
   o->mnState = STATE_MENU;
   o->mbPauseGame = pauseGame ? 1 : 0;
   o->mbPauseSound = pauseSound;
+  RestPointers();
   VM::Call(fn, VM::mnSafeStackIndex, 0, -1);
   return 1;
 }
@@ -501,23 +503,16 @@ void Overlay::UpdateStateProfileLoad(Input*, float) {
 
 // ---- Cursors ----
 
-// A frame without a pad (a controller's screen is up) leaves the pointer
-// where it was: it neither moves nor goes.
+// Whether each player's pointer moved in this frame is the pad's own (read
+// with the pad, core/menurule.h); a frame without a pad (a controller's
+// screen is up) moves nothing.
 void Overlay::UpdatePointerMove(int player, const Input* in) {
-  mabPointerMoved[player] = 0;
-  if (in == nullptr) return;
-  if (!in->pointerValid) {
-    mabPointerAnchored[player] = 0;
-    return;
-  }
-  float x, y;
-  ButtonElement::PointerOnScreen(in, &x, &y);
-  const float dx = x - mafPointerAnchorX[player], dy = y - mafPointerAnchorY[player];
-  if (!mabPointerAnchored[player] || dx * dx + dy * dy >= kPointerMoveUnits * kPointerMoveUnits) {
-    mabPointerMoved[player] = 1;
-    mabPointerAnchored[player] = 1;
-    mafPointerAnchorX[player] = x;
-    mafPointerAnchorY[player] = y;
+  mabPointerMoved[player] = in != nullptr ? in->pointerMove.moved : 0;
+}
+
+void Overlay::RestPointers() {
+  for (Input* pad : {Sys_Inputs, Sys_Input1, Sys_Input2}) {
+    if (pad != nullptr) pad->pointerMove.Rest();
   }
 }
 

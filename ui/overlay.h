@@ -93,6 +93,10 @@ class Overlay : public HeapAllocated {
   static void EnableDarkenFrame(int on, float alpha);
   static void SetHUD(int mode);
   static void SetCursorEnable(int player, int on, int style);
+  // A menu's rows came (a menu opened, a question, a pointer button, a
+  // pointer turned on): every pad's pointer rests until it moves again, so
+  // that its A takes the lit row, not a click where it happens to rest.
+  static void RestPointers();
   static int GetCursorEnable(int player);
   static void SetMessageDisplay(MessageDisplay* display);
   static void PlayMovie(const char* name);
@@ -307,13 +311,8 @@ class Overlay : public HeapAllocated {
   float mfCursorSize = 0;
   float mafPointerX[2] = {-1, -1}, mafPointerY[2] = {-1, -1};
   float mafCursorAlpha[2] = {1, 1};
-  // Each player's pointer where it last moved (screen units; valid while
-  // mabPointerAnchored), and whether it moved in this frame: came onto the
-  // screen, or went kPointerMoveUnits or more from there.
-  static constexpr float kPointerMoveUnits = 3.0f;
-  u8 mabPointerAnchored[2] = {};
+  // Whether each player's pointer moved in this frame (its pad's, core/menurule.h).
   u8 mabPointerMoved[2] = {};
-  float mafPointerAnchorX[2] = {}, mafPointerAnchorY[2] = {};
   u32 mvUserBits = 0;
   EffectDesc* mapEffectRecords[kMaxEffectRecords] = {};
   u32 mnEffectRecordsGeneration = 0;  // the descriptor manager's when they were found

@@ -77,6 +77,7 @@ bool Overlay::AddButtonElement(ButtonElement* b) {
     return false;
   }
   o->mapButtons[o->mnButtons++] = b;
+  RestPointers();
   return true;
 }
 

@@ -185,6 +185,7 @@ void DRunUser(int n, int) {
   o->mnState = Overlay::STATE_MENU;
   o->mbPauseGame = args >= 2 ? (Word(n, 2) != 0) : 1;
   o->mbPauseSound = args >= 3 ? (Word(n, 3) != 0) : 1;
+  Overlay::RestPointers();
   if (fn != nullptr) VM::Call(fn, VM::mnSafeStackIndex, 0, -1);
 }
 

@@ -6,6 +6,7 @@
 #include "core/db.h"
 #include "core/descmgr.h"
 #include "core/input.h"
+#include "core/menurule.h"
 #include "host/input/pad.h"
 #include "host/os.h"
 #include "script/interpreter.h"
@@ -125,6 +126,8 @@ void VirtualKeyboardElement::PromptInput(u32 maxLength, VM::VMObject* callback, 
   mPlayer = player;
   if (Overlay* o = Overlay::mpOverlay) o->mnMenuPlayer = static_cast<s32>(player);
   Overlay::SetCursorEnable(player != 0 ? 1 : 0, 1, 0);
+  // The keys came: a pointer resting over them lights none until it moves.
+  Overlay::RestPointers();
   host::Pad_SetTextEntry(true);
 }
 
@@ -319,12 +322,6 @@ void VirtualKeyboardElement::Update(Input* input, float dt, int paused) {
     if (mFiltering && mFilterTable.count != 0) KeyboardFilter_Free(&mFilterTable);
     return;
   }
-  if (input->pointerValid) {
-    mPointerX = static_cast<s32>(320.0f * (1.0f + input->pointerX));
-    mPointerY = static_cast<s32>(240.0f * (1.0f - input->pointerY));
-  } else {
-    mPointerX = mPointerY = -1;
-  }
   for (int r = 0; r < mLayout.mRows; ++r) {
     for (int c = 0; c < mLayout.mColumns; ++c) {
       float& t = mHighlight[r * VirtualKeyboardLayout::kRowStride + c];
@@ -333,7 +330,44 @@ void VirtualKeyboardElement::Update(Input* input, float dt, int paused) {
   }
   input->flags |= INPUT_FLAG_STICK_X_DIR | INPUT_FLAG_STICK_Y_DIR;
 
+  // The keys are a menu's rows: B and A take by the menus' one rule
+  // (core/menurule.h), from the key lit as the frame began; a direction
+  // and then a pointer that moved onto a key light another after them.
   const u32 pressed = input->pressed;
+  float px, py;
+  VKE_Coord under{};
+  const bool pointing = Input_PointerOnScreen(input, &px, &py);
+  const bool overKey = pointing && KeyUnder(px, py, &under);
+  MenuPad pad;
+  pad.pressed = pressed;
+  pad.pointerLive = input->pointerMove.live != 0;
+  pad.overRow = overKey;
+  // A click this soon after the prompt opened is the second half of a
+  // double click on what opened it: it types no key. (A on the keys, which
+  // hide the pointer, types at once.)
+  const bool clickTooSoon = input->pointerValid && mPromptAge < kDoubleClickSeconds;
+  mPromptAge += dt;
+  // An action that ends the prompt returns at once: its callback may have
+  // removed the keyboard. At most one action a frame, B first.
+  switch (MenuRule_TakeResolved(&pad, 1, INPUT_BUTTON_A, INPUT_BUTTON_B)) {
+    case MenuTake::kBack:
+      if (CancelFromButton()) return;
+      break;
+    case MenuTake::kLit:
+      if (!clickTooSoon && PressKey()) return;
+      break;
+    default:
+      if (pressed & INPUT_BUTTON_A) break;  // a click beside the keys
+      if (pressed & INPUT_BUTTON_Z) {
+        Play(kSoundDelete);
+        DeleteLast();
+      } else if (pressed & INPUT_BUTTON_C) {
+        Play(kSoundShift);
+        mShift = static_cast<s8>(!mShift);
+      }
+      break;
+  }
+
   static constexpr struct {
     u32 bit;
     VKE_Direction direction;
@@ -348,23 +382,11 @@ void VirtualKeyboardElement::Update(Input* input, float dt, int paused) {
       break;
     }
   }
-  // A click this soon after the prompt opened is the second half of a
-  // double click on what opened it: it types no key. (A on the keys, which
-  // hide the pointer, types at once.)
-  const bool clickTooSoon = input->pointerValid && mPromptAge < kDoubleClickSeconds;
-  mPromptAge += dt;
-  // An action that ends the prompt returns at once: its callback may have
-  // removed the keyboard.
-  if ((pressed & INPUT_BUTTON_A) && !clickTooSoon) {
-    if (PressKey()) return;
-  } else if (pressed & INPUT_BUTTON_Z) {
-    Play(kSoundDelete);
-    DeleteLast();
-  } else if (pressed & INPUT_BUTTON_C) {
-    Play(kSoundShift);
-    mShift = static_cast<s8>(!mShift);
-  } else if (pressed & INPUT_BUTTON_B) {
-    if (CancelFromButton()) return;
+  // A pointer lights the key it moves onto; one resting on a key holds no
+  // light against the d-pad.
+  if (overKey && input->pointerMove.moved) {
+    mLayout.mCursor = under;
+    mLayout.mPrevious = mLayout.GetKeyCoord(VKE_OK);
   }
 
   // What the PC keyboard typed since the last frame, while the prompt runs;

@@ -119,7 +119,6 @@ class VirtualKeyboardElement : public OverlayElement {
   float mTextColor[3];
   float mRefusedColor[3] = {1.0f, 0.2f, 0.2f};
   u32 mUpperTexture, mLowerTexture;
-  s32 mPointerX = -1, mPointerY = -1;
   float mPromptAge = 0.0f;  // seconds since the prompt opened
   u32 mPlayer = 0;
   float mHighlight[VirtualKeyboardLayout::kRowStride * VirtualKeyboardLayout::kAllocatedRows] = {};
@@ -145,9 +144,24 @@ class VirtualKeyboardElement : public OverlayElement {
   // A label's or the prompt's text from the strings; a special key's label
   // they lack is drawn as its plain English word, said once in the log.
   const char* Label(u32 id) const;
+  // Where each drawn key lies: the drawing and the pointer's hit test read
+  // the same places, so a key is lit in the frame's update, never while
+  // drawing.
+  struct KeyPlace {
+    s8 row, col;
+    const char* label;  // the label's text; a character key's lies in character
+    char character[2];
+    u32 texture;
+    int align;  // 0 centred, 1 left
+    float x, y, w, h;
+    bool kanaFont;
+  };
+  static constexpr int kMaxKeyPlaces = VirtualKeyboardLayout::kRowStride * VirtualKeyboardLayout::kAllocatedRows;
+  int PlaceKeys(KeyPlace (&places)[kMaxKeyPlaces]) const;
+  // The key under the pointer (overlay screen units), false beside them.
+  bool KeyUnder(float x, float y, VKE_Coord* key) const;
   void DrawKeys();
-  void RenderKey(int row, int col, const char* label, u32 texture, int align, float x, float y, float w, float h,
-                 Fontset* font = nullptr);
+  void RenderKey(const KeyPlace& key, Fontset* font);
 
   u32 mLoadToken = 0;  // of the filter file this prompt waits for; 0 none
   VirtualKeyboardElement* mpNextLive = nullptr;

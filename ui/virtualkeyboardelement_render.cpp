@@ -1,7 +1,6 @@
 // Drawing the on-screen keyboard: the background, the prompt, the keys (with
 // the cursor key grown and a key the cursor left shrinking back over 0.3 s)
-// and the input box with the typed text. A key drawn under the pointer
-// becomes the cursor.
+// and the input box with the typed text.
 #include <cstring>
 
 #include "core/db.h"
@@ -82,18 +81,14 @@ Fontset* VirtualKeyboardElement::KanaFont() const {
   return kana;
 }
 
-void VirtualKeyboardElement::RenderKey(int row, int col, const char* label, u32 texture, int align, float x, float y,
-                                       float w, float h, Fontset* font) {
+void VirtualKeyboardElement::RenderKey(const KeyPlace& key, Fontset* font) {
   const auto& d = *mpDesc;
-  if (mPointerX >= x && mPointerX <= x + w && mPointerY >= y && mPointerY <= y + h) {
-    mLayout.mCursor = {static_cast<s8>(row), static_cast<s8>(col)};
-    mLayout.mPrevious = mLayout.GetKeyCoord(VKE_OK);
-  }
+  const float x = key.x, y = key.y, w = key.w, h = key.h;
   glEnable(GL_BLEND);
   glEnable(GL_TEXTURE_2D);
   const float keyAlpha = d.keyalpha.get(), selectedAlpha = d.keyselectedalpha.get();
-  float& timer = mHighlight[row * VirtualKeyboardLayout::kRowStride + col];
-  const bool cursor = mLayout.mCursor == VKE_Coord{static_cast<s8>(row), static_cast<s8>(col)};
+  float& timer = mHighlight[key.row * VirtualKeyboardLayout::kRowStride + key.col];
+  const bool cursor = mLayout.mCursor == VKE_Coord{key.row, key.col};
   float grow = 0.0f, alpha = keyAlpha;
   if (cursor) {
     grow = kCursorGrowth;
@@ -106,23 +101,30 @@ void VirtualKeyboardElement::RenderKey(int row, int col, const char* label, u32 
   } else if (timer >= 0.075f && timer < 0.15f) {
     grow = 1.6f, alpha = keyAlpha + 0.25f * (selectedAlpha - keyAlpha);
   }
-  KeyQuad(texture, x - grow, y - grow, w + 2 * grow, h + 2 * grow, alpha);
-  if (label == nullptr || label[0] == '\0') return;
-  const float anchorX = align == 0 ? x + 0.5f * w : x + 0.1f * w;
+  KeyQuad(key.texture, x - grow, y - grow, w + 2 * grow, h + 2 * grow, alpha);
+  const char* label = key.label != nullptr ? key.label : key.character;
+  if (label[0] == '\0') return;
+  const float anchorX = key.align == 0 ? x + 0.5f * w : x + 0.1f * w;
   if (cursor) glTextMgr::SetScale(d.highlightscale.get(), d.highlightscale.get());
   glTextMgr::printNowIn(font, anchorX, y + 0.5f * h, mTextColor[0], mTextColor[1], mTextColor[2], mAlpha,
-                        align == 0 ? kCentred : kLeftEdge, label);
+                        key.align == 0 ? kCentred : kLeftEdge, label);
   glTextMgr::SetScale(d.textscale.get(), d.textscale.get());
 }
 
-void VirtualKeyboardElement::DrawKeys() {
+int VirtualKeyboardElement::PlaceKeys(KeyPlace (&places)[kMaxKeyPlaces]) const {
+  if (mpDesc == nullptr) return 0;
   const auto& d = *mpDesc;
+  int n = 0;
+  auto place = [&](VKE_Coord at, const char* label, u32 texture, int align, float x, float y, float w, float h,
+                   bool kanaFont, char character = '\0') {
+    if (n >= kMaxKeyPlaces) return;
+    places[n++] = KeyPlace{at.row, at.col, label, {character, '\0'}, texture, align, x, y, w, h, kanaFont};
+  };
   const float K = 640.0f * d.keysize.get(), G = 640.0f * d.keygap.get(), L = 480.0f * d.linegap.get();
   const float I = 640.0f * d.lineindent.get(), S = K + L;
   const float x0 = 640.0f * d.x.get(), y0 = 480.0f * d.y.get();
   const bool kana = mLayout.IsKana();
   const u32 keyTexture = d.keytexture.get(), specialTexture = d.specialkeytexture.get();
-  Fontset* const keyFont = KanaFont();
 
   // Row starts: Latin rows step right by the indent (the non-standard model
   // by 0, 1 and 3 indents); kana rows centre twelve keys and eleven gaps.
@@ -144,35 +146,31 @@ void VirtualKeyboardElement::DrawKeys() {
       const VKE_Coord at{static_cast<s8>(r), static_cast<s8>(c)};
       if ((mLayout.Cell(r, c) & VirtualKeyboardLayout::kNoKey) || mLayout.IsSpecial(at)) continue;
       const bool shift = mShift && (kana || r != 0);
-      const char label[2] = {static_cast<char>(mLayout.GetChar(c, r, shift) & 0xFF), '\0'};
-      RenderKey(r, c, label, keyTexture, 0, x, y, K, K, keyFont);
+      place(at, nullptr, keyTexture, 0, x, y, K, K, true, static_cast<char>(mLayout.GetChar(c, r, shift) & 0xFF));
       x += K + G;
     }
   }
 
   const float spaceY = y0 - 4.0f * S;
   if (!kana) {
-    const VKE_Coord space = mLayout.GetKeyCoord(VKE_SPACE);
-    RenderKey(space.row, space.col, Label(kKeyboardSpace), d.spacekeytexture.get(), 0, starts[4], spaceY,
-              640.0f * d.spacewidth.get(), K);
+    place(mLayout.GetKeyCoord(VKE_SPACE), Label(kKeyboardSpace), d.spacekeytexture.get(), 0, starts[4], spaceY,
+          640.0f * d.spacewidth.get(), K, false);
     const float w = 640.0f * d.specialwidth.get();
     const float left = 640.0f * d.specialleftx.get(), right = 640.0f * d.specialrightx.get();
     const float top = 480.0f * d.specialy.get();
     auto special = [&](VKE_Key key, u32 label, float x, float y) {
-      const VKE_Coord at = mLayout.GetKeyCoord(key);
-      RenderKey(at.row, at.col, Label(label), specialTexture, 1, x, y, w, K);
+      place(mLayout.GetKeyCoord(key), Label(label), specialTexture, 1, x, y, w, K, false);
     };
     special(VKE_DELETE, kKeyboardDelete, left, top);
     special(VKE_OK, kKeyboardOk, right, top);
     special(VKE_SHIFT, kKeyboardShift, left, top - S);
     if (mLayout.CancelEnabled()) special(VKE_CANCEL, kKeyboardCancel, right, top - S);
-    return;
+    return n;
   }
   // Kana: shift, space and delete on the space line; the kana switch, OK and
   // cancel a key and a gap below it.
   auto key = [&](VKE_Key k, u32 label, float x, float y, float w, u32 texture) {
-    const VKE_Coord at = mLayout.GetKeyCoord(k);
-    RenderKey(at.row, at.col, Label(label), texture, 0, x, y, w, K);
+    place(mLayout.GetKeyCoord(k), Label(label), texture, 0, x, y, w, K, false);
   };
   float x = starts[4];
   key(VKE_SHIFT, kKeyboardShift, x, spaceY, 3 * K + 2 * G, d.spacekeytexture.get());
@@ -188,6 +186,27 @@ void VirtualKeyboardElement::DrawKeys() {
   key(VKE_OK, kKeyboardOk, x, lastY, wide, specialTexture);
   x += wide + G;
   if (mLayout.CancelEnabled()) key(VKE_CANCEL, kKeyboardCancel, x, lastY, wide, specialTexture);
+  return n;
+}
+
+bool VirtualKeyboardElement::KeyUnder(float x, float y, VKE_Coord* key) const {
+  KeyPlace places[kMaxKeyPlaces];
+  const int n = PlaceKeys(places);
+  for (int i = 0; i < n; ++i) {
+    const KeyPlace& k = places[i];
+    if (x >= k.x && x <= k.x + k.w && y >= k.y && y <= k.y + k.h) {
+      *key = VKE_Coord{k.row, k.col};
+      return true;
+    }
+  }
+  return false;
+}
+
+void VirtualKeyboardElement::DrawKeys() {
+  KeyPlace places[kMaxKeyPlaces];
+  const int n = PlaceKeys(places);
+  Fontset* const keyFont = KanaFont();
+  for (int i = 0; i < n; ++i) RenderKey(places[i], places[i].kanaFont ? keyFont : nullptr);
 }
 
 void VirtualKeyboardElement::RenderElement() {

@@ -96,7 +96,11 @@ Lit LitButtons(const std::vector<u8>& rgba) {
 // (which keeps No lit) and A with the pointer still on Yes take No, the saved
 // file as it was; in English and in French. In the pause menu the pointer
 // resting on Quit to title while up four times lights Resume: A takes Resume
-// and the errand goes on, unsaved play not thrown away.
+// and the errand goes on, unsaved play not thrown away. A menu that turns the
+// pointer on as it opens lights nothing under it (in French): the pointer
+// resting on the title menu's Options before 1, A takes New game (its game
+// saved under the name typed); resting on Quit to title before 1 pauses, A
+// resumes.
 TEST(SampleDiscMenuPick, APointerRestingOnARowTakesNothingTheDPadLitAwayFromIt) {
   const NoExitLeakScan noExitLeakScan;
   const std::string stem = testing::TempDir() + "sampledisc_menupick_" + std::to_string(getpid());
@@ -129,11 +133,12 @@ TEST(SampleDiscMenuPick, APointerRestingOnARowTakesNothingTheDPadLitAwayFromIt) 
     runs.push_back({"menu_pick_new_over_pointer.txt", language, false, 400, 280, {}, nullptr});
   }
   runs.push_back({"menu_pick_quit_pointer.txt", "en", false, 700, 0, {}, nullptr});
+  runs.push_back({"menu_pick_rest_open.txt", "fr", false, 700, 0, {}, nullptr});
   for (size_t i = 0; i < runs.size(); ++i) {
     Run& r = runs[i];
     r.folder = stem + "_" + std::to_string(i);
     fs::remove_all(r.folder);
-    if (std::string(r.input) != "menu_pick_quit_pointer.txt") {
+    if (r.picture != 0) {  // the questions over Ada's game
       fs::copy(ada, r.folder, fs::copy_options::recursive);
       if (r.damaged) std::ofstream(r.folder + "/save/game1.dat", std::ios::binary) << damaged;
     }
@@ -162,6 +167,11 @@ TEST(SampleDiscMenuPick, APointerRestingOnARowTakesNothingTheDPadLitAwayFromIt) 
       for (const MissionLine& t : lines) EXPECT_NE(t.root, kRun) << "frame " << t.frame << ": a new game runs";
     } else {
       EXPECT_EQ(FromThePause(lines), (std::vector<unsigned>{kPause, kRun})) << "Resume, not Quit to title";
+    }
+    if (std::string(r.input) == "menu_pick_rest_open.txt") {
+      const std::string game = ReadBytes(r.folder + "/save/game1.dat");
+      ASSERT_GT(game.size(), 48u) << "New game, not Options: its game is saved";
+      EXPECT_EQ(std::string(game.c_str() + 44), "Hero");
     }
     fs::remove_all(r.folder);
     fs::remove(r.folder + ".txt");

@@ -59,7 +59,7 @@ function look(pad)
           accx = pad[0x5D5456D9], accy = pad[0x2A53664F], accz = pad[0xB35A37F5],
           nunaccx = pad[0x638126B0], nunaccy = pad[0x14861626], nunaccz = pad[0x8D8F479C],
           smoothx = pad[0x59B38E39], smoothy = pad[0x2EB4BEAF], smoothz = pad[0xB7BDEF15],
-          pointer = pad.pointer_on}
+          pointer = pad.menu_click, menua = pad.menu_a, menuback = pad.menu_back}
   if pad.btn_1 then presses = presses + 1 end
   if pad[0x902711EF] then repeats = repeats + 1 end
 end
@@ -126,7 +126,12 @@ const std::vector<Field>& Fields() {
       {"smoothx", View::kAlways, true, [](const Input& in) { return in.accSmooth[0].x; }},
       {"smoothy", View::kAlways, true, [](const Input& in) { return in.accSmooth[0].y; }},
       {"smoothz", View::kAlways, true, [](const Input& in) { return in.accSmooth[0].z; }},
-      {"pointer", View::kAlways, false, [](const Input& in) { return in.pointerValid != 0 ? 1.0f : 0.0f; }},
+      // A click: A, without B, from a pad whose pointer moved (core/menurule.h).
+      {"pointer", View::kAlways, false,
+       [](const Input& in) {
+         const bool click = (in.pressed & INPUT_BUTTON_A) && !(in.pressed & INPUT_BUTTON_B) && in.pointerMove.live;
+         return click ? 1.0f : 0.0f;
+       }},
   };
   return fields;
 }
@@ -263,8 +268,9 @@ INSTANTIATE_TEST_SUITE_P(
 // While the interface says so (a menu the second player opened), the second
 // remote's buttons are the table's too, and the table is the second pad's
 // as well; otherwise the second remote's presses never reach it. Each pad's
-// A is judged by its own pointer: the table's A is a click (pointer_on)
-// only when each pad that pressed it points at the screen.
+// A is judged by its own pointer: the table's A is a click (menu_click)
+// only when each pad that pressed it has a pointer that moved (came onto
+// the screen); otherwise it takes the lit row (menu_a).
 bool gSharesSecondPad = false;
 
 TEST_F(ScriptReadsThePad, TheSecondRemotesButtonsJoinTheTableOnlyWhileTheInterfaceSharesIt) {
@@ -292,14 +298,14 @@ TEST_F(ScriptReadsThePad, TheSecondRemotesButtonsJoinTheTableOnlyWhileTheInterfa
   struct Frame {
     bool shared;
     bool b, one, down, a;
-    bool click = false;  // pointer_on
+    bool click = false;  // menu_click
   } const frames[] = {{false, false, false, false, false}, {false, false, false, false, false},
                       {false, false, false, false, false}, {false, false, false, false, false},
                       {true, false, false, false, false},  {true, true, true, false, false},
                       {true, false, false, true, true},    {true, false, false, false, true, false},
-                      {true, false, false, false, false, true}, {true, false, false, false, true, true},
+                      {true, false, false, false, false, false}, {true, false, false, false, true, true},
                       {true, false, false, false, false},  {true, false, false, false, true, false},
-                      {true, false, false, false, false},  {true, false, false, false, false, true}};
+                      {true, false, false, false, false},  {true, false, false, false, false, false}};
   for (size_t i = 0; i < std::size(frames); ++i) {
     const Frame& f = frames[i];
     gSharesSecondPad = f.shared;
@@ -319,6 +325,8 @@ TEST_F(ScriptReadsThePad, TheSecondRemotesButtonsJoinTheTableOnlyWhileTheInterfa
     EXPECT_EQ(field("down"), f.down) << i;
     EXPECT_EQ(field("a"), f.a) << i;
     EXPECT_EQ(field("pointer"), f.click) << i;
+    EXPECT_EQ(field("menua"), f.a && !f.click && !f.b) << i;
+    EXPECT_EQ(field("menuback"), f.b) << i;
   }
   InputMgr::SetSecondPadCheck(nullptr);
 }

@@ -69,6 +69,18 @@ class HomeMenuTest : public GoldenTest {
     }
     return result;
   }
+
+  // Passes until the menu, once opened, closes: its result, or -1 while it
+  // stays open; false in opened when it never opened.
+  int Choice(int passes, bool* opened) {
+    *opened = false;
+    for (int i = 0; i < passes; ++i) {
+      const int r = Pass();
+      *opened = *opened || HBMmgr::IsHomeMenuStart() != 0;
+      if (*opened && !HBMmgr::IsHomeMenuStart()) return r;
+    }
+    return -1;
+  }
 };
 
 TEST_F(HomeMenuTest, OpensOverTheFrozenFrameAndThePointerPicksReset) {
@@ -115,6 +127,9 @@ TEST_F(HomeMenuTest, TheDpadAndTheButtonsChooseWithoutThePointer) {
       // screen over it, lights it again.
       {"pointer=0,0.05 *2\npointer=0,0.05 left\npointer=0,0.05\npointer=0.47,0.05\npointer=0.47,0.05 a\n", 1, 2, 1},
       {"pointer=0.47,0.05 *2\npointer=0.47,0.05 left\n-\npointer=0.47,0.05\npointer=0.47,0.05 a\n", 1, 3, 1},
+      // B and A in one frame: B, back to the game, whatever is lit.
+      {"left\n-\nb+a\n", 0, 1, 1},
+      {"pointer=0.47,0.05 *2\npointer=0.47,0.05 b+a\n", 0, 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -127,6 +142,37 @@ TEST_F(HomeMenuTest, TheDpadAndTheButtonsChooseWithoutThePointer) {
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(gClicks, c.clicks);
     EXPECT_EQ(gChimes, c.chimes);
+    HBMmgr::Destroy();
+  }
+}
+
+// A pointer resting on a button as the menu opens (its sensor switched on
+// by the menu) lights nothing: A takes nothing until a button is lit, by the
+// d-pad (then A takes it, wherever the pointer rests) or by the pointer
+// moving onto it.
+TEST_F(HomeMenuTest, APointerRestingAsTheMenuOpensLightsNothing) {
+  struct Case {
+    const char* keys;  // the pointer resting on reset from before home
+    int result;
+  };
+  // Each line with the pointer resting on reset.
+  const Case cases[] = {
+      {"*3\na\n", -1},
+      {"*3\nleft\n\n\na\n", 2},
+      {"*3\nmoved\na\n", 1},  // moved six units on reset: lit
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    std::string keys;
+    std::string lines = std::string("*2\nhome\n") + c.keys + "*3\n";
+    for (size_t at = 0, end; (end = lines.find('\n', at)) != std::string::npos; at = end + 1) {
+      const std::string line = lines.substr(at, end - at);
+      keys += line == "moved" ? "pointer=0.49,0.05\n" : "pointer=0.47,0.05 " + (line.empty() ? "-" : line) + "\n";
+    }
+    Boot(keys.c_str());
+    bool opened = false;
+    EXPECT_EQ(Choice(14, &opened), c.result);
+    EXPECT_TRUE(opened);
     HBMmgr::Destroy();
   }
 }
@@ -147,15 +193,9 @@ TEST_F(HomeMenuTest, TheRemoteThatOpenedTheMenuClosesIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     Boot((std::string("- connect=1 *2\np2=home\n-\n") + c.keys + "- *3\n").c_str(), 2);
-    int result = -1;
     bool opened = false;
-    for (int i = 0; i < 12 && result == -1; ++i) {
-      const int r = Pass();
-      opened = opened || HBMmgr::IsHomeMenuStart() != 0;
-      if (opened && !HBMmgr::IsHomeMenuStart()) result = r;
-    }
+    EXPECT_EQ(Choice(12, &opened), c.result);
     EXPECT_TRUE(opened);
-    EXPECT_EQ(result, c.result);
     HBMmgr::Destroy();
   }
 }

@@ -16,6 +16,7 @@
 #include "core/db.h"
 #include "core/stringmgr.h"
 #include "host/gx/gxenum.h"
+#include "core/input.h"
 #include "host/input/pad.h"
 #include "render/core/vtxheap.h"
 #include "render/rendermgr.h"
@@ -217,14 +218,32 @@ TEST_F(GoldenHudTest, NamingKeyboard) {
   kb->mVisible = 1;
   for (u32 c : {u32{'A'}, u32{'d'}, u32{'a'}}) kb->TypeCharacter(c);
   // The pointer over e (row 1, column 2: x 160 to 196, y 302 to 338 up).
+  // (Read as a pad reads it: watched off the screen, then moving onto it.)
   Input in{};
+  in.connected = 1;
+  Input_TrackPointer(&in, true);
   in.pointerValid = 1;
   in.pointerX = 178.0f / 320.0f - 1.0f;
   in.pointerY = 1.0f - 320.0f / 240.0f;
+  Input_TrackPointer(&in, true);
   Overlay::Update(&in, nullptr, 0.016f);
   Draw();
   EXPECT_EQ(kb->mLayout.mCursor, (VKE_Coord{1, 2}));
   EXPECT_TRUE(Frame("keyboard_latin"));
+  // The pointer resting on e holds no light against the d-pad, drawn or not:
+  // right lights r, left e again (and the keys settle for the next picture).
+  const auto frame = [&](u32 pressed) {
+    in.pressed = in.held = pressed;
+    Input_TrackPointer(&in, true);
+    Overlay::Update(&in, nullptr, 0.016f);
+    Draw();
+  };
+  frame(INPUT_BUTTON_RIGHT);
+  frame(0);
+  EXPECT_EQ(kb->mLayout.mCursor, (VKE_Coord{1, 3}));
+  frame(INPUT_BUTTON_LEFT);
+  for (int i = 0; i < 25; ++i) frame(0);
+  EXPECT_EQ(kb->mLayout.mCursor, (VKE_Coord{1, 2}));
   // Every key, OK and Cancel on the right among them, lies on the panel.
   EXPECT_EQ(DrawnFromColumn(static_cast<u32>(std::ceil(kb->mX + kb->mWidth))), 0);
   Call("kb_kana");

@@ -1,15 +1,18 @@
 // Which row A takes in the sample disc's menus and save dialogs, run against
 // the disc's own scripts (data/scripts/globals.ds and sgiistat.ds) on the
-// real overlay, its pointer buttons and the input manager's script table:
-// a table of cases (a menu or a question; the pointer resting, moving onto a
-// row, off every row; a d-pad press, A, a direction and A in one frame;
-// player 1 or 2) and the row each takes. The one rule: A takes the row lit
-// as the frame began, lit by the pointer's move onto it or by the d-pad,
-// whichever came last; a resting pointer lights nothing; with the pointer
-// on the screen A is a click, which takes nothing beside the rows; and each
-// pad's A is judged by its own pointer. Only the choice itself is the
-// test's: title_choose, menu_choose and sg_answer note the row they are
-// given instead of acting on it.
+// real overlay, its pointer buttons and the input manager's script table,
+// the pads read as the platform reads them (the pointer seen only while its
+// sensor is on). The one rule (core/menurule.h): A takes the row lit as the
+// frame began, lit by the d-pad or by a pointer's move onto it, whichever
+// came last; a resting pointer lights nothing, nor one that comes to the
+// screen by its sensor switching on; an A is a click only from a pad whose
+// pointer moved since the light was last set otherwise, and a click takes
+// nothing beside the rows; B and A in one frame is B. Two tables: cases
+// written out, and every menu and question played from the frame it opens
+// with each pointer and each press at each of its first ten frames. Only
+// the choice itself is the test's: title_choose, menu_choose and sg_answer
+// note the row they are given instead of acting on it, and the menus'
+// closing (B) notes -1.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -73,7 +76,7 @@ struct Frame {
   Spot at2 = kStay;
 };
 
-enum class Menu { kTitle, kPause, kPausePlayer2, kQuestion, kCarefulQuestion };
+enum class Menu { kTitle, kPause, kPausePlayer2, kQuestion, kCarefulQuestion, kMessage };
 
 struct Case {
   const char* name;
@@ -107,7 +110,8 @@ const Case kCases[] = {
      {Point(kOptions), Point(kBeside), Press(kA)}, 0},
     {"title: the pointer off the screen again, A", Menu::kTitle, kOff,
      {Point(kOptions), Point(kOff), Press(kDown), Press(kA)}, 4},
-    {"title: B and A in one frame close the menu", Menu::kTitle, kOff, {Press(kB | kA)}, 0},
+    {"title: B and A in one frame close the menu", Menu::kTitle, kOff, {Press(kB | kA)}, -1},
+    {"title: the pointer moves onto Options, B and A", Menu::kTitle, kOff, {Point(kOptions), Press(kB | kA)}, -1},
 
     // The pause menu of a mission: Resume (1), the volume, the HUD, Save
     // game (4), Quit to title (5); Resume lit as it opens.
@@ -119,6 +123,8 @@ const Case kCases[] = {
     {"pause: the pointer resting on Quit as the menu opens, A", Menu::kPause, kQuit, {Press(kNone), Press(kA)}, 1},
     {"pause: a click beside the rows with Quit lit", Menu::kPause, kOff,
      {Point(kQuit), Point(kBeside), Press(kA)}, 0},
+    {"pause: the pointer beside, down lights the volume, A takes it", Menu::kPause, kOff,
+     {Point(kBeside), Press(kDown), Press(kDown), Press(kA)}, 3},
 
     // The pause menu player 2 opened: both remotes work it.
     {"player 2's menu: player 2's A, player 1's pointer resting beside", Menu::kPausePlayer2, kBeside,
@@ -135,6 +141,12 @@ const Case kCases[] = {
      {Point2(kSaveGame), Press(kA)}, 4},
     {"player 2's menu: player 1's pointer lights Quit, player 2's A", Menu::kPausePlayer2, kOff,
      {Point(kQuit), Press(kNone, kA)}, 5},
+    {"player 2's menu: both A in one frame, player 2's pointer moved beside", Menu::kPausePlayer2, kOff,
+     {Point2(kBeside), Press(kA, kA)}, 1},
+    {"player 2's menu: both A in one frame, both pointers moved beside", Menu::kPausePlayer2, kOff,
+     {Point2(kBeside), Point(kBeside), Press(kA, kA)}, 0},
+    {"player 2's menu: player 1's B and player 2's A in one frame", Menu::kPausePlayer2, kOff,
+     {Press(kB, kA)}, -1},
 
     // A question: Yes (1) lit as it comes.
     {"question: right, A", Menu::kQuestion, kOff, {Press(kRight), Press(kA)}, 2},
@@ -143,6 +155,8 @@ const Case kCases[] = {
     {"question: the pointer on No, left, A", Menu::kQuestion, kOff, {Point(kNo), Press(kLeft), Press(kA)}, 1},
     {"question: a click on its words", Menu::kQuestion, kOff, {Point(kWords), Press(kA)}, 0},
     {"question: the pointer on Yes, B says no", Menu::kQuestion, kOff, {Point(kYes), Press(kB)}, 2},
+    {"question: Yes lit, B and A in one frame say no", Menu::kQuestion, kOff, {Press(kB | kA)}, 2},
+    {"question: the pointer resting on its words, A", Menu::kQuestion, kWords, {Press(kA)}, 1},
 
     // A careful question: No (2) lit as it comes, no press taken in its
     // first three quarters of a second.
@@ -177,7 +191,13 @@ class MenuPickTest : public OverlayFixture {
                      "  sg_show('sg_delete', {count = 2, t1 = 'sg_yes', o1 = 1, t2 = 'sg_no', o2 = 2, careful = careful})\n"
                      "end\n"
                      "function menupick_careful() menupick_question(true) end\n"
-                     "function menupick_plain() menupick_question(false) end\n"));
+                     "function menupick_plain() menupick_question(false) end\n"
+                     "function menupick_message()\n"
+                     "  overlay:setcursorenable(1, true)\n"
+                     "  sg_show('sg_nodata', {count = 1, t1 = 'sg_ok', o1 = 7})\n"
+                     "end\n"
+                     "function title_close() taken = -1 end\n"
+                     "function menu_close() taken = -1 end\n"));
     Run("menupick_setup");
     mOne = Input_New(INPUT_TYPE_WIIMOTE, 0);
     mTwo = Input_New(INPUT_TYPE_WIIMOTE, 1);
@@ -200,61 +220,73 @@ class MenuPickTest : public OverlayFixture {
     OverlayFixture::TearDown();
   }
 
-  static void Place(Input* in, Spot at) {
+  // Where each remote points; it is seen only while its sensor is on (the
+  // overlay switches it with the pointer cursor), as the platform reads it.
+  void Place(int pad, Spot at) {
     if (at.x == kStay.x && at.y == kStay.y) return;
-    in->pointerValid = at.On() ? 1 : 0;
-    in->pointerX = 2.0f * at.x - 1.0f;
-    in->pointerY = 1.0f - 2.0f * at.y;
+    mAimed[pad] = at;
   }
-  static void Buttons(Input* in, u32 pressed) {
-    in->pressed = pressed & ~in->held;
-    in->held = pressed;
+  // The sensor as the overlay last switched it (its update applies a
+  // cursor's switch; one still waiting leaves the sensor as it was).
+  void FollowSensors() {
+    const Overlay* o = Overlay::mpOverlay;
+    for (int pad = 0; pad < 2; ++pad) {
+      if (!o->mabPointerSwitch[pad]) mSensor[pad] = o->mabCursorOn[pad] != 0;
+    }
+  }
+  void Read(int pad, Input* in, u32 held) {
+    in->pressed = held & ~in->held;
+    in->held = held;
+    const Spot at = mAimed[pad];
+    const bool sensor = mSensor[pad];
+    in->pointerValid = at.On() && sensor ? 1 : 0;
+    if (in->pointerValid) {
+      in->pointerX = 2.0f * at.x - 1.0f;
+      in->pointerY = 1.0f - 2.0f * at.y;
+    }
+    Input_TrackPointer(in, sensor);
   }
 
-  // One frame as the game runs it: the script table written, the save
-  // dialogs' update (the save game's, with the system pad's table), then
-  // the overlay with the two players' pads (its menu, its pointer buttons).
+  // One frame as the game runs it: the pads read, the script table written,
+  // the save dialogs' update (the save game's, with the system pad's table),
+  // then the overlay with the two players' pads (its menu, its pointer
+  // buttons).
   void Step(const Frame& f, bool secondPlayer) {
-    Buttons(mOne, f.p1);
-    Buttons(mTwo, f.p2);
-    Place(mOne, f.at1);
-    Place(mTwo, f.at2);
+    Place(0, f.at1);
+    Place(1, f.at2);
+    Read(0, mOne, f.p1);
+    Read(1, mTwo, f.p2);
     InputMgr::UpdateScriptInput(0);
     const int base = VM::mnSafeStackIndex;
     VM::SetNumber(&VM::mpStack[base], kDt);
     VM::SetTable(&VM::mpStack[base + 1], InputMgr::GetScriptInput(mOne));
     VM::Call(Id("saveupdate_ihrhnj"), base, 2, -1);
     Overlay::Update(mOne, secondPlayer ? mTwo : nullptr, kDt);
+    FollowSensors();
   }
 
-  static constexpr float kDt = 1.0f / 60.0f;
-  Input* mOne = nullptr;
-  Input* mTwo = nullptr;
-  Input* mSaved[3] = {};
-};
-
-TEST_F(MenuPickTest, ATakesTheRowLitAsTheFrameBeganAndNothingElse) {
-  const int errors = VM::GetErrorCount();
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.name);
+  // Closes whatever the last case left open and lets the pointers rest as
+  // given (player 2's off) with the cursors off.
+  void Reset(Spot resting1, bool secondPlayer) {
     Overlay::RemoveAllElements();
     Overlay::mpOverlay->ClearFunctions();
     if (Overlay::mpOverlay->mnState == Overlay::STATE_MENU) Overlay::ExitRunUser(nullptr);
     Overlay::SetCursorEnable(0, 0, 0);
     Overlay::SetCursorEnable(1, 0, 0);
     Run("savedialog_forget");
-    const bool second = c.menu == Menu::kPausePlayer2;
-    // Idle frames with the pointers where they rest as the menu opens.
-    Step(Frame{kNone, c.resting1, kNone, kOff}, second);
-    Step(Frame{}, second);
-    ASSERT_EQ(Overlay::mpOverlay->mnState, Overlay::STATE_NORMAL);
-    switch (c.menu) {
+    Step(Frame{kNone, resting1, kNone, kOff}, secondPlayer);
+    Step(Frame{}, secondPlayer);
+  }
+
+  // Opens the menu or question (player 2's menu is player 2's).
+  void Open(Menu menu) {
+    switch (menu) {
       case Menu::kTitle:
         ASSERT_EQ(Overlay::RunUser(Id("titlemenu_lpo6hhd"), 1, 1, 0), 1);
         break;
       case Menu::kPause:
       case Menu::kPausePlayer2:
-        ASSERT_EQ(Overlay::RunUser(Id("pausemenu"), 1, 1, second ? 1 : 0), 1);
+        ASSERT_EQ(Overlay::RunUser(Id("pausemenu"), 1, 1, menu == Menu::kPausePlayer2 ? 1 : 0), 1);
         break;
       case Menu::kQuestion:
         Run("menupick_plain");
@@ -262,8 +294,29 @@ TEST_F(MenuPickTest, ATakesTheRowLitAsTheFrameBeganAndNothingElse) {
       case Menu::kCarefulQuestion:
         Run("menupick_careful");
         break;
+      case Menu::kMessage:
+        Run("menupick_message");
+        break;
     }
     SetNumber("taken", 0);
+  }
+
+  static constexpr float kDt = 1.0f / 60.0f;
+  Input* mOne = nullptr;
+  Input* mTwo = nullptr;
+  Input* mSaved[3] = {};
+  Spot mAimed[2] = {kOff, kOff};
+  bool mSensor[2] = {};
+};
+
+TEST_F(MenuPickTest, ATakesTheRowLitAsTheFrameBeganAndNothingElse) {
+  const int errors = VM::GetErrorCount();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const bool second = c.menu == Menu::kPausePlayer2;
+    Reset(c.resting1, second);
+    ASSERT_EQ(Overlay::mpOverlay->mnState, Overlay::STATE_NORMAL);
+    Open(c.menu);
     // The frames before a careful question can be answered, pointers resting.
     for (int i = 0; i < 50; ++i) Step(Frame{}, second);
     for (const Frame& f : c.frames) {
@@ -275,12 +328,100 @@ TEST_F(MenuPickTest, ATakesTheRowLitAsTheFrameBeganAndNothingElse) {
   EXPECT_EQ(VM::GetErrorCount(), errors) << VM::GetLastError();
 }
 
+// Every menu and question from the frame it opens: player 1's pointer off,
+// resting on a row (a spot) before it opened, resting there then moved 1 to
+// 4 units, or coming onto it; then A, a direction and A, B and A, or A held
+// from before it opened, at each of its first ten frames. A takes the row
+// lit as the menu opened unless the pointer was seen moving onto another
+// (which it can only be from the frame after its sensor came on and saw it:
+// the third frame); then A is that pointer's click. In player 2's menu
+// player 2 presses.
+TEST_F(MenuPickTest, EveryMenuTakesByTheOneRuleFromTheFrameItOpens) {
+  struct MenuCase {
+    const char* name;
+    Menu menu;
+    int first;  // what A takes as the menu opens
+    Spot spot;  // where the pointer rests or moves to
+    int spotTaken;  // what A takes once the pointer moved there
+    u32 direction;
+    int back;  // what B takes
+  } const menus[] = {
+      {"title", Menu::kTitle, 1, kOptions, 3, kDown, -1},
+      {"pause", Menu::kPause, 1, kQuit, 5, kDown, -1},
+      {"player 2's pause", Menu::kPausePlayer2, 1, kQuit, 5, kDown, -1},
+      {"question", Menu::kQuestion, 1, kNo, 2, kRight, 2},
+      {"message", Menu::kMessage, 7, kWords, 0, kRight, 7},
+      {"careful question", Menu::kCarefulQuestion, 0, kYes, 0, kLeft, 0},  // reads first: takes nothing yet
+  };
+  enum class Pointer { kOff, kResting, kMoved1, kMoved2, kMoved3, kMoved4, kMoving };
+  static const char* const kPointerNames[] = {"off", "resting", "moved 1", "moved 2", "moved 3", "moved 4", "moving"};
+  enum class Press { kA, kDirectionAndA, kBAndA, kHeldA };
+  static const char* const kPressNames[] = {"A", "direction and A", "B and A", "A held from before"};
+  const int errors = VM::GetErrorCount();
+  for (const MenuCase& m : menus) {
+    const bool second = m.menu == Menu::kPausePlayer2;
+    for (int pi = 0; pi <= static_cast<int>(Pointer::kMoving); ++pi) {
+      const auto pointer = static_cast<Pointer>(pi);
+      for (int ki = 0; ki <= static_cast<int>(Press::kHeldA); ++ki) {
+        const auto press = static_cast<Press>(ki);
+        for (int frame = 0; frame < 10; ++frame) {
+          SCOPED_TRACE(std::string(m.name) + ", pointer " + kPointerNames[pi] + ", " + kPressNames[ki] +
+                       " at frame " + std::to_string(frame));
+          const u32 held = press == Press::kHeldA ? u32{kA} : u32{kNone};
+          const bool resting = pointer != Pointer::kOff && pointer != Pointer::kMoving;
+          Reset(resting ? m.spot : kOff, second);
+          Step(second ? Frame{kNone, kStay, held, kStay} : Frame{held}, second);
+          ASSERT_EQ(Overlay::mpOverlay->mnState, Overlay::STATE_NORMAL);
+          Open(m.menu);
+          const int units = pi - static_cast<int>(Pointer::kResting);  // 1 to 4 for the moves
+          Spot moveTo = kStay;
+          if (pointer == Pointer::kMoving) moveTo = m.spot;
+          if (units >= 1 && units <= 4) moveTo = Nudged(m.spot, static_cast<float>(units));
+          u32 at = held;
+          if (press == Press::kA) at = kA;
+          if (press == Press::kDirectionAndA) at = m.direction | kA;
+          if (press == Press::kBAndA) at = kB | kA;
+          for (int i = 0; i <= frame + 2; ++i) {
+            const u32 buttons = i < frame ? held : (i == frame ? at : kNone);
+            const Spot spot = i == frame - 1 ? moveTo : kStay;
+            Step(second ? Frame{kNone, spot, buttons, kStay} : Frame{buttons, spot}, second);
+          }
+          const bool moved = (pointer == Pointer::kMoving || units >= 3) && frame >= 3;
+          int expected = moved ? m.spotTaken : m.first;
+          if (press == Press::kBAndA) expected = m.back;
+          if (press == Press::kHeldA || m.menu == Menu::kCarefulQuestion) expected = 0;
+          ASSERT_EQ(Number("taken"), static_cast<float>(expected));
+        }
+      }
+    }
+  }
+  EXPECT_EQ(VM::GetErrorCount(), errors) << VM::GetLastError();
+}
+
+// A question's buttons coming rest the pointers: one that moved before it
+// came (in the menu under it) and rests beside its OK makes A no click
+// there: A takes the lit OK; B closes it with OK too.
+TEST_F(MenuPickTest, AQuestionComingUnderAPointerThatMovedBeforeTakesALitRow) {
+  for (u32 press : {u32{kA}, u32{kB}}) {
+    Reset(kOff, false);
+    Overlay::SetCursorEnable(0, 1, 0);
+    for (int i = 0; i < 3; ++i) Step(Frame{}, false);
+    Step(Point(kBeside), false);  // moves onto the screen: a click would be beside
+    Step(Point(kWords), false);
+    Run("menupick_message");
+    SetNumber("taken", 0);
+    Step(Frame{}, false);
+    Step(Press(press), false);
+    Step(Frame{}, false);
+    EXPECT_EQ(Number("taken"), 7.0f) << (press == kA ? "A" : "B");
+  }
+}
+
 // A careful question takes no press until it could be read, wherever the
 // pointer is: A on No (lit) and a click on it in its first frames answer
 // nothing.
 TEST_F(MenuPickTest, ACarefulQuestionTakesNoPressInItsFirstMoments) {
-  Overlay::SetCursorEnable(0, 0, 0);
-  Step(Frame{kNone, kNo, kNone, kOff}, false);
+  Reset(kNo, false);
   Run("menupick_careful");
   SetNumber("taken", 0);
   for (int i = 0; i < 20; ++i) {

@@ -3,6 +3,8 @@
 // with its script table returned, the variable argument lists of addtext and
 // addbutton; and the text, texture and button elements they make.
 #include <cstring>
+#include <limits>
+#include <string>
 
 #include "core/input.h"
 #include "entity/archetypes.h"
@@ -227,6 +229,15 @@ Input Pointing(float x, float y, u32 pressed = 0, bool valid = true) {
   return in;
 }
 
+// The same, read as a pad reads a pointer that came onto the screen while
+// its sensor watched: it moved.
+Input Coming(float x, float y, u32 pressed = 0) {
+  Input in = Pointing(x, y, pressed);
+  in.pointerMove.watched = 1;
+  Input_TrackPointer(&in, true);
+  return in;
+}
+
 // A button is entered by a pointer that moves over it, never by one that
 // rests where it comes; a press clicks it only from a pad whose own pointer
 // is over it, entered or not.
@@ -286,6 +297,54 @@ TEST_F(AddElementTest, ButtonsReportHoverAndClicksToTheirScripts) {
   EXPECT_EQ(Number("got"), 42.0f);
 }
 
+// Whatever rectangle a script gives a button (past the screen's corner,
+// negative, zero, huge, not a number), a pad whose pointer is off or not on
+// the screen is over nothing: its A clicks nothing, and a player whose pad
+// is missing is no pointer at all. A pointer on the screen that moved clicks
+// exactly the rectangles that hold it.
+TEST_F(AddElementTest, APadPointingNowhereIsOverNoButtonWhateverItsRectangle) {
+  StartOverlay();
+  Overlay::SetCursorEnable(0, 1, 0);
+  Overlay::SetCursorEnable(1, 1, 0);
+  ASSERT_TRUE(Load("function click() clicks = clicks + 1 end\nfunction hover() end\n"));
+  struct Rect {
+    const char* name;
+    float x, y, w, h;
+    bool holdsMiddle;
+  } const rects[] = {
+      {"past the corner", -0.01f, -0.01f, 1.02f, 1.02f, true},
+      {"the screen", 0, 0, 1, 1, true},
+      {"negative size", 0.9f, 0.9f, -1.0f, -1.0f, false},
+      {"negative, past the corner", -2, -2, -1, -1, false},
+      {"zero", 0.5f, 0.5f, 0, 0, true},
+      {"huge", -1e30f, -1e30f, 1e38f, 1e38f, true},
+      {"past the screen", 2, 2, 1, 1, false},
+  };
+  for (const Rect& r : rects) {
+    SCOPED_TRACE(r.name);
+    Overlay::RemoveAllElements();
+    const std::string make = "function make() overlay:addbutton(" + std::to_string(r.x) + ", " + std::to_string(r.y) +
+                             ", " + std::to_string(r.w) + ", " + std::to_string(r.h) + ", 'hover', 'click') end\n";
+    ASSERT_TRUE(Load(make.c_str()));
+    Run("make");
+    ASSERT_EQ(Overlay::mpOverlay->mnButtons, 1);
+    SetNumber("clicks", 0);
+    Input nowhere = Pointing(0, 0, INPUT_BUTTON_A, false);
+    nowhere.connected = 1;
+    Overlay::Update(&nowhere, nullptr, 0.016f);
+    EXPECT_EQ(Number("clicks"), 0.0f);
+    Input middle = Coming(320, 240, INPUT_BUTTON_A);
+    Overlay::Update(&middle, nullptr, 0.016f);
+    EXPECT_EQ(Number("clicks"), r.holdsMiddle ? 1.0f : 0.0f);
+  }
+  Overlay::mpOverlay->mapButtons[0]->mX = std::numeric_limits<float>::quiet_NaN();
+  Overlay::mpOverlay->mapButtons[0]->mWidth = std::numeric_limits<float>::quiet_NaN();
+  SetNumber("clicks", 0);
+  Input middle = Coming(320, 240, INPUT_BUTTON_A);
+  Overlay::Update(&middle, nullptr, 0.016f);
+  EXPECT_EQ(Number("clicks"), 0.0f) << "a rectangle that is not a number holds nothing";
+}
+
 // A button's callbacks may remove it, every button or disable it: it lives
 // until the overlay's pass is done, takes no click after that, and the other
 // buttons still get their turn in the same frame.
@@ -316,7 +375,7 @@ TEST_F(AddElementTest, AButtonsCallbackMayRemoveOrDisableItsButton) {
     for (const char* counter : {"clicks", "hovers", "others"}) SetNumber(counter, 0);
     Run("make");
     ASSERT_EQ(o->mnButtons, 2);
-    Input press = Pointing(320, 240, INPUT_BUTTON_A), away = Pointing(-50, -50);
+    Input press = Coming(320, 240, INPUT_BUTTON_A), away = Pointing(-50, -50);
     Overlay::Update(&press, nullptr, 0.016f);  // enters and presses at once
     Overlay::Update(&away, nullptr, 0.016f);
     EXPECT_EQ(o->mnButtons, c.buttonsLeft) << c.act << " on " << c.actOn;

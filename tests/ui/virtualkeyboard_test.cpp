@@ -113,6 +113,26 @@ TEST_F(KeyboardTest, TheDpadTypesALatinNameAndOkHandsItToTheScript) {
   EXPECT_EQ(VM::GetString(VM::GetVar(Id("typedsofar"))), std::string("Ada")) << "the last text stays readable";
 }
 
+// The keys take presses by the menus' one rule: A types the key lit as the
+// frame began, a direction in the same frame moves the light after it; B
+// with A cancels.
+TEST_F(KeyboardTest, ADirectionAndAInOneFrameTypeTheKeyLitAsTheFrameBegan) {
+  VirtualKeyboardElement* kb = Open("plain");
+  ASSERT_NE(kb, nullptr);
+  Press("u u r");  // space, z, x
+  ASSERT_EQ(kb->mLayout.mCursor, (VKE_Coord{3, 1}));
+  Input in{};
+  in.pressed = in.held = INPUT_BUTTON_LEFT | INPUT_BUTTON_A;
+  Overlay::Update(&in, nullptr, 1.0f / 60.0f);
+  EXPECT_STREQ(kb->mText, "x");
+  EXPECT_EQ(kb->mLayout.mCursor, (VKE_Coord{3, 0})) << "then left to z";
+  in.pressed = in.held = INPUT_BUTTON_B | INPUT_BUTTON_A;
+  Overlay::Update(&in, nullptr, 1.0f / 60.0f);
+  EXPECT_EQ(kb->mOn, 0) << "B with A cancels";
+  EXPECT_EQ(Number("calls"), 1.0f);
+  EXPECT_EQ(Name(), "<nil>");
+}
+
 TEST_F(KeyboardTest, KanaNamesAreTypedAsTheLowBytesOfTheirCodes) {
   VirtualKeyboardElement* kb = Open("hiragana");
   ASSERT_NE(kb, nullptr);
