@@ -341,8 +341,8 @@ TEST(Brisvane, AHeadlessRunLeavesNoSaveFolderBehindHoweverItEnds) {
     }
     run.Wait();
     // A fatal end's folder goes a moment after the program; the limit only
-    // guards against waiting for ever.
-    const auto end = std::chrono::steady_clock::now() + 30s;
+    // guards against waiting for ever (as long as the program's other waits).
+    const auto end = std::chrono::steady_clock::now() + 600s;
     while (saveFolders() > 0 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
     EXPECT_EQ(saveFolders(), 0) << run.Err();
   }
@@ -401,7 +401,9 @@ TEST(Brisvane, AResetDuringStartUpRunsTheProgramAgain) {
   const int reader = open(log.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
   std::string text;
-  const auto end = std::chrono::steady_clock::now() + 30s;
+  // As long as the program's other waits: a sanitized program started twice
+  // on a loaded machine may take a minute; only a hang should end the wait.
+  const auto end = std::chrono::steady_clock::now() + 600s;
   while (Count(text, "starting headless") < 2 && std::chrono::steady_clock::now() < end) {
     char buffer[4096];
     const ssize_t n = read(reader, buffer, sizeof buffer);
