@@ -94,6 +94,20 @@ class SaveGameTest : public SaveFixture {
     ASSERT_TRUE(save->isIdle());
   }
 
+  // The save data made and Wren's game saved into the first slot unasked;
+  // the bytes of its file.
+  std::string SaveWren() {
+    ScriptArrives();
+    CreateSaveData();
+    GameState::SetProfile("Wren", 0);
+    EXPECT_EQ(save->Save(0, 0, 0, 1), 1);
+    Settle();
+    Choose(0);
+    Choose(0);
+    EXPECT_EQ(GameState::isSaveUsed(0), 1);
+    return Read("game1.dat");
+  }
+
   SaveGame* save = nullptr;
   Input input;
 };
@@ -437,15 +451,7 @@ TEST_F(SaveGameTest, ASaveAsksByItsKindAndNotAtAllWithAutosaveOff) {
 // whatever the kind of save, and left as it is on No; a blank slot, or one
 // whose file is gone, gets the save's own question.
 TEST_F(SaveGameTest, ASaveIntoASlotNeverReadReadsItFirstAndAsksOverAGame) {
-  ScriptArrives();
-  CreateSaveData();
-  GameState::SetProfile("Wren", 0);
-  ASSERT_EQ(save->Save(0, 0, 0, 1), 1);
-  Settle();
-  Choose(0);
-  Choose(0);
-  ASSERT_EQ(GameState::isSaveUsed(0), 1);
-  const std::string wren = Read("game1.dat");
+  const std::string wren = SaveWren();
   std::filesystem::remove(HostPath("game3.dat"));
   constexpr u32 kInUse = 0xDB89562E, kAutosave = 0x3A61BE6B;
   const struct {
@@ -483,14 +489,7 @@ TEST_F(SaveGameTest, ASaveIntoASlotNeverReadReadsItFirstAndAsksOverAGame) {
 // in the script), and writes nothing until the player says yes; a load of
 // that game makes it the game in play, whose automatic saves go on unasked.
 TEST_F(SaveGameTest, ASlotRefusedOnceIsAskedAboutAgainUntilThePlayerSaysYes) {
-  ScriptArrives();
-  CreateSaveData();
-  GameState::SetProfile("Wren", 0);
-  ASSERT_EQ(save->Save(0, 0, 0, 1), 1);
-  Settle();
-  Choose(0);
-  Choose(0);
-  const std::string wren = Read("game1.dat");
+  const std::string wren = SaveWren();
   McMgr_Wii::Get()->ForgetHeaders();  // Wren's game, put there by another program
   GameState::SetProfile("Bob", 0);
   constexpr u32 kInUse = 0xDB89562E;
