@@ -90,7 +90,9 @@ constexpr int HBM_CUE_CHOOSE = 1;  // a choice is made
 
 struct HBMOverlayHooks {
   int (*getCursorEnable)(int pad);
-  int (*loadBanIcon)(int textureId);  // 1 once the icon is loaded
+  // 1 once the icon is loaded, 0 while it loads, -1 when it cannot load (no
+  // file holds it, or its record was refused).
+  int (*loadBanIcon)(int textureId);
   void (*freeBanIcon)();
   void (*setBanIconAlpha)(f32 alpha);
 };

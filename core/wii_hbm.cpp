@@ -177,6 +177,7 @@ void HBMmgr::Open() {
   HBMPauseAllSounds();
   HBMSetOrthoProjection(228.0f, -228.0f, -304.0f, 304.0f, 0.0f, 500.0f);
   open = 1;
+  ++openCount;
   OSReport("Home Button Menu: open\n");
   soundBuffer = _Mem2_AllocAlign(HBM_SOUND_MEMORY, ALIGN_32);
   if (soundBuffer != nullptr) {
@@ -225,9 +226,17 @@ void HBMmgr::UpdateBanIcon() {
     banStartTick = OSGetTick();
   };
   switch (banStep) {
-    case 0:
-      if (HBMLoadBanIcon(iconArg)) next(1);
+    case 0: {
+      const int loaded = HBMLoadBanIcon(iconArg);
+      if (loaded > 0) {
+        next(1);
+      } else if (loaded < 0 || t >= HBM_BAN_LOAD_MS) {
+        OSReportDetail("Home Button Menu: the not-available icon %08X %s; it is not shown\n",
+                       static_cast<unsigned>(iconArg), loaded < 0 ? "cannot be loaded" : "did not load in time");
+        EndBanIcon();
+      }
       break;
+    }
     case 1:
       HBMSetBanIconAlpha(static_cast<f32>(t) / HBM_BAN_FADE_MS);
       if (t >= HBM_BAN_FADE_MS) next(2);
@@ -238,12 +247,15 @@ void HBMmgr::UpdateBanIcon() {
       break;
     default:
       HBMSetBanIconAlpha(1.0f - static_cast<f32>(t) / HBM_BAN_FADE_MS);
-      if (t >= HBM_BAN_FADE_MS) {
-        banActive = 0;
-        HBMFreeBanIcon();
-      }
+      if (t >= HBM_BAN_FADE_MS) EndBanIcon();
       break;
   }
+}
+
+void HBMmgr::EndBanIcon() {
+  banActive = 0;
+  HBMSetBanIconAlpha(0.0f);
+  HBMFreeBanIcon();
 }
 
 int HBMmgr::WiiHomeMenuUpdate() {
@@ -260,6 +272,8 @@ int HBMmgr::WiiHomeMenuUpdate() {
   for (Input* pad : {Sys_Inputs, Sys_Input1, Sys_Input2, Sys_Input3}) {
     if (pad == nullptr || mgr->open || mgr->banActive || !(pad->pressed & INPUT_BUTTON_HOME)) continue;
     if (mgr->disabled) {
+      OSReportDetail("Home Button Menu: home pressed where the menu may not open\n");
+      ++mgr->refusedCount;
       mgr->banActive = 1;
       mgr->banStep = 0;
       mgr->banStartTick = OSGetTick();

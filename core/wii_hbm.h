@@ -15,7 +15,11 @@
 //   1 alpha rises over 250 ms             -> 2
 //   2 alpha 1 for 1000 ms                 -> 3
 //   3 alpha falls over 250 ms             -> done, icon freed
-// Home presses are ignored while the icon sequence runs.
+// Home presses are ignored while the icon sequence runs. An icon that cannot
+// load (no file of the disc holds it), or is not in by the time the whole
+// sequence would have shown it, ends the sequence at step 0, without a
+// picture: a home press never leaves the menu shut for good (a read that
+// never comes, the disc taken out during a loading screen, would).
 #pragma once
 
 #include "core/hbmlib.h"
@@ -39,6 +43,8 @@ constexpr u32 HBM_WORK_MEMORY = 0x80000;
 constexpr u32 HBM_SOUND_MEMORY = 0x18700;
 constexpr int HBM_BAN_FADE_MS = 250;
 constexpr int HBM_BAN_HOLD_MS = 1000;
+// The longest step 0 waits for the icon: the length of the whole sequence.
+constexpr int HBM_BAN_LOAD_MS = 2 * HBM_BAN_FADE_MS + HBM_BAN_HOLD_MS;
 
 class HBMmgr : public HeapAllocated {
  public:
@@ -54,6 +60,9 @@ class HBMmgr : public HeapAllocated {
   int banActive = 0;
   u8 banStep = 0;
   u32 banStartTick = 0;
+  // For the traces: how often the menu opened, and home was refused.
+  int openCount = 0;
+  int refusedCount = 0;
   HBMDataInfo dataInfo{};
   HBMControllerData controllers[HBM_CONTROLLERS]{};
   void* iconTexture = nullptr;
@@ -87,6 +96,7 @@ class HBMmgr : public HeapAllocated {
   void Open();
   void RunOpenMenu(int* result);
   void UpdateBanIcon();
+  void EndBanIcon();
   void SetPointers(bool on);
   void CreateLibrary();
 };

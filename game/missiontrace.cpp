@@ -45,7 +45,8 @@ void MissionTrace_Frame(const UTGame& root) {
   Mission* m = MissionMgr::GetCurrentMission();
   const MissionMgr* mgr = MissionMgr::mpMgr;
   const int* checks = root.GetControllerChecks();
-  const int homeMenu = HBMmgr::mpMgr != nullptr ? (HBMmgr::mpMgr->disabled == 0 ? 1 : 0) : -1;
+  const HBMmgr* hbm = HBMmgr::mpMgr;
+  const int homeMenu = hbm != nullptr ? (hbm->disabled == 0 ? 1 : 0) : -1;
   const SubtitleMgr* subtitles = SubtitleMgr::mpMgr;
   const int subtitle = subtitles != nullptr ? subtitles->GetCurrentLine() : -1;
   // Which line it is: the CRC-32 of its text, so that a trace tells one
@@ -57,11 +58,12 @@ void MissionTrace_Frame(const UTGame& root) {
   if (mgr != nullptr && mgr->mbCountdownRunning != 0)
     std::snprintf(countdown, sizeof countdown, "%.2f", static_cast<double>(mgr->mfCountdownTime));
   char line[192];
-  std::snprintf(line, sizeof line, "%u %u %08X %d %d %d %08X %d %d%d%d%d %.2f %d %08X %s", root.GetState(),
+  std::snprintf(line, sizeof line, "%u %u %08X %d %d %d %08X %d %d%d%d%d %.2f %d %08X %s %d %d", root.GetState(),
                 root.GetStateStep(), m != nullptr ? m->mnId : 0u, m != nullptr ? m->mnState : -1,
                 mgr != nullptr ? mgr->mnState : -1, m != nullptr ? m->mnCheckpoint : -1, SavedTableCrc(m), homeMenu,
                 checks[0] != 0, checks[1] != 0, checks[2] != 0, checks[3] != 0,
-                static_cast<double>(GameState::VolumeBgm()), subtitle, subtitleText, countdown);
+                static_cast<double>(GameState::VolumeBgm()), subtitle, subtitleText, countdown,
+                hbm != nullptr ? hbm->openCount : 0, hbm != nullptr ? hbm->refusedCount : 0);
   if (std::strcmp(line, sLast) == 0) return;
   std::memcpy(sLast, line, sizeof sLast);
   std::fprintf(sMissionFile, "%u %s\n", Brontavel_FramesRun() + 1, line);

@@ -306,14 +306,23 @@ int SaveGame::Save(int slot, int autosave, int, int noConfirm) {
     return 0;
   }
   if (mnState != STATE_IDLE || slot < 0 || static_cast<u32>(slot) >= kNumSlots) return 0;
-  const u8 inUse = (autosave != 0 || noConfirm != 0) ? 0 : IsFileUsed(static_cast<unsigned>(slot)) != 0;
+  const unsigned target = static_cast<unsigned>(slot);
+  const bool known = McMgr_Wii::Get()->HeaderRead(target);
+  // A slot whose unknown game the player would not save over is asked about
+  // again, whatever the kind of save (a new game's caller has asked already
+  // when the header shows the game); one whose header is not known is read
+  // first, as below.
+  const bool refused =
+      known && Refused(target) && (autosave != 0 || noConfirm == 0 || IsFileUsed(target) == 0);
+  const u8 inUse = refused || ((autosave == 0 && noConfirm == 0) && IsFileUsed(target) != 0) ? 1 : 0;
+  mbAskedOverUnknown = refused ? 1 : 0;
   mnState = STATE_SAVE_FILE;
   mnStep = inUse ? STEP_SAVE_ASK_OVERWRITE : autosave != 0 ? STEP_SAVE_ASK_AUTOSAVE : STEP_SAVE_ASK;
   // A slot the headers' list shows empty is taken for empty only once its
   // header was read from flash (or this run made its file): until then the
   // list may simply not have been filled, and a game the slot holds would be
   // written over without a word. Its header is read first.
-  if (!inUse && !McMgr_Wii::Get()->HeaderRead(static_cast<unsigned>(slot))) {
+  if (!inUse && !known) {
     mnAskStep = mnStep;
     mnStep = STEP_SAVE_READ_SLOTS;
   }
@@ -380,7 +389,16 @@ void SaveGame::Started(int started) {
   OSReport("SaveGame: the flash-memory manager is busy; the request fails\n");
   mnStatus = 1;
   mbSaving = 0;
+  const bool save = mnState == STATE_SAVE_FILE || mbSaveAfterCreate != 0;
   End();
+  // A save's caller waits for its answer: nothing was saved.
+  if (save) CallSave(0);
+}
+
+void SaveGame::SetRefused(unsigned slot, bool refused) {
+  if (slot >= kNumSlots) return;
+  const u8 bit = static_cast<u8>(1u << slot);
+  mvRefusedSlots = static_cast<u8>(refused ? mvRefusedSlots | bit : mvRefusedSlots & ~bit);
 }
 
 bool SaveGame::Finished() {
@@ -761,6 +779,8 @@ void SaveGame::State_LoadFile() {
       if (accepted) {
         mnStatus = 0;
         mbLoaded = 1;
+        // The game loaded is the one in play: its saves go over it unasked.
+        if (mbGameFile) SetRefused(static_cast<unsigned>(mnSlot), false);
         Show(kContextLoad, kKindLoaded, 0, kMessageLoaded);
       } else {
         mnStatus = 1;
@@ -813,6 +833,10 @@ void SaveGame::State_SaveFile() {
       }
       break;
     case STEP_SAVE_WRITE: {
+      // Every way here says yes to the slot (the question, try again, the
+      // save data made for the save): a refusal of it is over.
+      if (mbGameFile) SetRefused(static_cast<unsigned>(mnSlot), false);
+      mbAskedOverUnknown = 0;
       OfferRetry(STEP_SAVE_DONE, STEP_SAVE_WRITE);
       mnStep = STEP_SAVE_WAIT;
       const int size = mbGameFile ? mpfGameSize() : mpfGlobalsSize();
@@ -847,6 +871,9 @@ void SaveGame::State_SaveFile() {
     case STEP_SAVE_WAIT:
       break;
     case STEP_SAVE_CANCELLED:
+      // No to a save over a game the game did not know of: it stays refused.
+      if (mbAskedOverUnknown && mbGameFile) SetRefused(static_cast<unsigned>(mnSlot), true);
+      mbAskedOverUnknown = 0;
       CallSave(0);
       End();
       break;
@@ -885,12 +912,14 @@ void SaveGame::SaveSlotsReadCB(int code, void* user) {
   const unsigned slot = static_cast<unsigned>(s->mnSlot);
   const bool noFile = code == MC_RESULT_NOFILE && mgr->FailedSlot() == slot;
   if (!noFile && (s->IsFileUsed(slot) != 0 || !mgr->HeaderRead(slot))) {
-    OSReport("SaveGame: slot %u holds a saved game the game did not know of; the player is asked before it is "
-             "written over\n",
-             slot + 1u);
+    OSReportDetail("SaveGame: slot %u holds a saved game the game did not know of; the player is asked before it is "
+                   "written over\n",
+                   slot + 1u);
     s->mbTargetInUse = 1;
+    s->mbAskedOverUnknown = 1;
     s->mnStep = STEP_SAVE_ASK_OVERWRITE;
   } else {
+    s->SetRefused(slot, false);  // the game refused is no longer there
     s->mnStep = s->mnAskStep;
   }
 }
@@ -930,7 +959,10 @@ void SaveGame::FormatFileCB(int code, void* user) {
   SaveGame* s = Self(user);
   if (!s->Finished()) return;
   s->mbSaving = 0;
-  if (code == MC_RESULT_OK && s->mbGameFile) McMgr_Wii::Get()->InitHeader(static_cast<unsigned>(s->mnSlot));
+  if (code == MC_RESULT_OK && s->mbGameFile) {
+    McMgr_Wii::Get()->InitHeader(static_cast<unsigned>(s->mnSlot));
+    s->SetRefused(static_cast<unsigned>(s->mnSlot), false);  // nothing is left there to keep
+  }
   s->ShowResult(code, kContextDelete, kExtraFormatResult, kExtraFormatResult);
   s->CallDelete(code == MC_RESULT_OK);
 }

@@ -190,6 +190,14 @@ class SaveGame : public HeapAllocated {
   u8 mbCheckForSaving = 0;
   u8 mbWaitingOnFlash = 0;  // a flash-memory operation of the request runs
   s32 mnAskStep = 0;        // the question a save asks once its slot's header is read
+  // The question over the slot is over a game the game did not know of (the
+  // headers' read found it, or the player refused to save over it before).
+  u8 mbAskedOverUnknown = 0;
+  // Slots, a bit each, holding a game the game did not know of that the
+  // player refused to save over: every save into one asks again, an
+  // automatic one too, until the player says yes (or loads or deletes that
+  // game). For this run only.
+  u8 mvRefusedSlots = 0;
   u8 mbSaveAfterCreate = 0;  // the save data is made for a save whose write found none
   u8 mbWaiting = 0;         // at the end of the last update: a request's dialog waited for the player
   u8 mbHoldsPlayers = 0;    // it waited at the end of this update or the last
@@ -217,8 +225,11 @@ class SaveGame : public HeapAllocated {
   unsigned GlobalsCheckSize() const;
   void Show(u32 context, u32 kind, u32 extra, u32 message);
   void ShowResult(int code, u32 context, u32 okExtra, u32 failExtra);
-  // A flash-memory operation started (or refused: then the request ends).
+  // A flash-memory operation started (or refused: then the request ends,
+  // and a save's caller hears that nothing was saved).
   void Started(int started);
+  bool Refused(unsigned slot) const { return slot < kNumSlots && (mvRefusedSlots >> slot & 1u) != 0; }
+  void SetRefused(unsigned slot, bool refused);
   bool Finished();  // the operation's report arrived: false when no request waits any more
 
   void State_Idle() {}

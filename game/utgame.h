@@ -226,9 +226,12 @@ class UTGame : public UnittestRoot {
   // controller, 1 on player 2's in a two-player game, -1 for none.
   int PausingPlayer() const;
   // A pause pressed while an automatic save runs is kept, and opens the menu
-  // once the save has ended (the run stands still meanwhile): the player
-  // whose press is kept, -1 for none. Dropped when the state changes.
+  // in the first frame after the save has ended (the run stands still
+  // meanwhile), or is dropped then when the menu may not open; dropped too
+  // when the state changes or a dialog of the save waits for the player.
   void KeepPauseDuringAutosave();
+  // The player whose pause was kept (-1 for none), no longer kept.
+  int TakeKeptPause();
   // B newly pressed on the active controller or on player 2's.
   bool SkipPressed() const;
   int wasController1Lost() const;

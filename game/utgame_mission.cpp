@@ -363,6 +363,9 @@ void UTGame::UpdateStateRun(float dt) {
     KeepPauseDuringAutosave();
     return;
   }
+  // A pause kept through an automatic save has this frame, the first after
+  // the save, to open the menu; otherwise it goes.
+  const int keptPause = GameState::isAutoSaving() == 0 ? TakeKeptPause() : -1;
   const u32 requests = mnWorldRequests;
   if (requests & kRequestQuitToTitle) {
     mbQuitToTitlePending = 1;
@@ -405,10 +408,9 @@ void UTGame::UpdateStateRun(float dt) {
     int pausingPlayer = mayPause ? PausingPlayer() : -1;
     if (GameState::isAutoSaving() != 0) {
       KeepPauseDuringAutosave();
-    } else if (mayPause && pausingPlayer < 0 && mnKeptPause >= 0) {
-      pausingPlayer = mnKeptPause;
+    } else if (mayPause && pausingPlayer < 0) {
+      pausingPlayer = keptPause;
     }
-    if (pausingPlayer >= 0 && GameState::isAutoSaving() == 0) mnKeptPause = -1;
     u32 menu = 0;
     int menuPlayer = 0;
     if (pausingPlayer >= 0 && CutSceneInGameMgr::IsCurrent()) {
@@ -439,8 +441,21 @@ int UTGame::PausingPlayer() const {
 }
 
 void UTGame::KeepPauseDuringAutosave() {
-  if (GameState::isAutoSaving() == 0 || mnKeptPause >= 0) return;
-  mnKeptPause = static_cast<s8>(PausingPlayer());
+  if (GameState::isAutoSaving() == 0) return;
+  // A dialog of the save that waits for the player (a question over a game
+  // it did not know of) takes the pause's place: the player answers it and
+  // plays on, and a menu asked for before it does not open after it.
+  if (GameState::SaveDialogHoldsPlayers() != 0) {
+    mnKeptPause = -1;
+    return;
+  }
+  if (mnKeptPause < 0) mnKeptPause = static_cast<s8>(PausingPlayer());
+}
+
+int UTGame::TakeKeptPause() {
+  const int player = mnKeptPause;
+  mnKeptPause = -1;
+  return player;
 }
 
 bool UTGame::SkipPressed() const {

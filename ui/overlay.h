@@ -164,6 +164,9 @@ class Overlay : public HeapAllocated {
   // The cutscene skip prompt's picture, asked for when a prompt is first
   // drawn, goes with the world whose cutscenes showed it.
   static void FreeSkipPrompt();
+  // The home-menu wrapper's not-available icon: 1 once loaded, 0 while it
+  // loads, -1 when it cannot load (no file holds it, its record was refused,
+  // or there is no overlay to show it).
   static int LoadHBMBanIcon(int textureId);
   static void FreeHBMBanIcon();
   // Written by the home-menu wrapper while its ban icon fades.

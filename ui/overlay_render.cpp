@@ -499,14 +499,16 @@ void Overlay::FreeSkipPrompt() {
 
 int Overlay::LoadHBMBanIcon(int textureId) {
   Overlay* o = mpOverlay;
-  if (o == nullptr) return 0;
+  if (o == nullptr) return -1;
   if (o->mpBanIcon == nullptr) {
+    // No file and no loaded dataset holds an icon the stream manager cannot
+    // make an entry of: it would never load.
     o->mpBanIcon = TexRomStr::Create(static_cast<u32>(textureId), 0, 0);
     o->mnBanIconId = static_cast<u32>(textureId);
-    return 0;
+    if (o->mpBanIcon == nullptr) return -1;
   }
-  // An icon no file holds is never loaded.
-  return o->mpBanIcon != nullptr && o->mpBanIcon->IsReady() ? 1 : 0;
+  if (!o->mpBanIcon->IsReady()) return 0;
+  return o->mpBanIcon->IsRefused() ? -1 : 1;
 }
 
 void Overlay::FreeHBMBanIcon() {

@@ -116,6 +116,8 @@ void SubtitleMgr::Begin(const char* text, u8 message) {
   mnCurrent = 0;
   mfTimer = 0.0f;
   mbMessage = message;
+  // A voice's line goes with its voice; a message is the player's to read.
+  mbAfterLoadingScreen = message != 0 && Overlay::HasFadingTexture() ? 1 : 0;
 }
 
 void SubtitleMgr::Stop() {
@@ -141,6 +143,10 @@ void SubtitleMgr::SetMayUpdate(int wide) {
 void SubtitleMgr::Update(f32 dt) {
   SubtitleMgr* m = mpMgr;
   if (m == nullptr || m->mnCurrent < 0) return;
+  if (m->mbAfterLoadingScreen != 0) {
+    if (Overlay::HasFadingTexture()) return;
+    m->mbAfterLoadingScreen = 0;
+  }
   const f32 time = m->maLines[m->mnCurrent].time;
   if (!(time > 0.0f)) return;
   m->mfTimer += dt;
@@ -155,7 +161,7 @@ void SubtitleMgr::Update(f32 dt) {
 }
 
 void SubtitleMgr::Render(int visible) {
-  if (visible != 0 && mpMgr != nullptr && mpMgr->mnCurrent >= 0) RenderObj_AddCB(15, 0, RenderCB, nullptr, nullptr);
+  if (visible != 0 && mpMgr != nullptr && mpMgr->GetCurrentLine() >= 0) RenderObj_AddCB(15, 0, RenderCB, nullptr, nullptr);
 }
 
 SubtitleMgr::Layout SubtitleMgr::GetLayout() const {

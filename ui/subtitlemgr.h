@@ -8,7 +8,10 @@
 // A line of no time (0 or less) stays until the subtitles stop or restart.
 // One sequence plays at a time; starting another replaces it, except that a
 // voice's line does not replace (nor stop) a line a script started: that is
-// a message the player must read (why a mission failed, over its fade).
+// a message the player must read (why a mission failed, over its fade). A
+// message started under a loading screen (a mission's greeting as its world
+// comes in) waits for the screen to go: it shows, and its time runs, from
+// the first frame without it.
 //
 // Limits: 16 lines (text after the sixteenth line's end is dropped), 511
 // characters a line (the rest of the line is dropped) and 127 characters of
@@ -89,7 +92,9 @@ class SubtitleMgr : public HeapAllocated {
 
   int GetNumLines() const { return mnLines; }
   const Line& GetLine(int i) const { return maLines[i]; }
-  int GetCurrentLine() const { return mnCurrent; }
+  // The line on screen; -1 for none, and while a message waits for the
+  // loading screen to go.
+  int GetCurrentLine() const { return mbAfterLoadingScreen != 0 ? -1 : mnCurrent; }
   f32 GetTimer() const { return mfTimer; }
   bool IsWide() const { return mbWide != 0; }
   // A message (StartMessage) is showing.
@@ -108,6 +113,7 @@ class SubtitleMgr : public HeapAllocated {
   f32 mfTimer = 0.0f;
   u32 mbWide = 0;
   u8 mbMessage = 0;  // the running sequence is a message (StartMessage)
+  u8 mbAfterLoadingScreen = 0;  // a message started under the loading screen waits for it to go
 };
 
 extern VM::VMObject* SubtitleMgr_pClassTable;

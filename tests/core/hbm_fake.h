@@ -11,7 +11,7 @@ struct FakeMenu {
   int creates = 0, inits = 0, calcs = 0, draws = 0, deletes = 0;
   int soundsCreated = 0, soundsDeleted = 0, frameCopies = 0, framesBehind = 0, graphicsResets = 0, projections = 0;
   int pauses = 0, resumes = 0, stops = 0;
-  bool iconLoads = true;  // what the overlay's icon load answers
+  int iconLoad = 1;  // what the overlay's icon load answers: 1 loaded, 0 loading, -1 cannot load
   int iconLoadCalls = 0, iconFrees = 0;
   f32 iconAlpha = -1.0f;
   int cursorPads = 0;  // bit per pad whose cursor the overlay shows
@@ -52,7 +52,7 @@ struct FakeMenu {
         [](int pad) { return (Get().cursorPads >> pad) & 1; },
         [](int) {
           ++Get().iconLoadCalls;
-          return Get().iconLoads ? 1 : 0;
+          return Get().iconLoad;
         },
         [] { ++Get().iconFrees; },
         [](f32 alpha) { Get().iconAlpha = alpha; },

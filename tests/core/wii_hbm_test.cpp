@@ -180,13 +180,13 @@ TEST_F(HomeMenu, EachChoiceReportsItsExit) {
 TEST_F(HomeMenu, WhileDisabledHomeShowsTheNotAvailableIconOnce) {
   Boot("home\n- *5\nhome\n-\n");
   HBMmgr::SetHomeMenuEnable(0);
-  fake->iconLoads = false;
+  fake->iconLoad = 0;
   Frame();
   EXPECT_EQ(mgr->banActive, 1);
   EXPECT_EQ(mgr->open, 0);
   for (int i = 0; i < 5; ++i) Frame();
   EXPECT_EQ(mgr->banStep, 0);  // waits for the interface's icon
-  fake->iconLoads = true;
+  fake->iconLoad = 1;
   HBMmgr::SetHomeMenuEnable(1);  // enabled meanwhile: the press that comes now is ignored
   Frame(0.0);                    // home again
   EXPECT_EQ(mgr->banStep, 1);
@@ -210,6 +210,44 @@ TEST_F(HomeMenu, WhileDisabledHomeShowsTheNotAvailableIconOnce) {
   EXPECT_EQ(mgr->banActive, 0);
   EXPECT_EQ(fake->iconFrees, 1);
   EXPECT_EQ(fake->frameCopies, 0);  // never opened
+}
+
+// An icon that cannot load (no file of the disc holds it), or that is not in
+// by the time the whole sequence would have shown it, ends the sequence
+// without a picture: the next home is heard, and opens the menu once the
+// game allows it.
+TEST_F(HomeMenu, AnIconThatDoesNotLoadEndsTheSequenceAndTheNextHomeOpensTheMenu) {
+  const struct {
+    const char* what;
+    int iconLoad;
+    int framesWaiting;  // frames after the press the sequence surely still waits at step 0
+  } cases[] = {
+      {"cannot load", -1, 0},
+      {"still loading", 0, 88},  // about 1.5 s, the sequence's own length, at 60 frames a second
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Boot("home\n- *100\nhome\n- *10\n");
+    HBMmgr::SetHomeMenuEnable(0);
+    fake->iconLoad = c.iconLoad;
+    Frame();  // home, refused
+    EXPECT_EQ(mgr->refusedCount, 1);
+    for (int i = 0; i < c.framesWaiting; ++i) {
+      Frame();
+      ASSERT_EQ(mgr->banActive, 1) << "frame " << i;
+      ASSERT_EQ(mgr->banStep, 0);
+    }
+    for (int i = 0; i < 4 && mgr->banActive != 0; ++i) Frame();
+    EXPECT_EQ(mgr->banActive, 0);
+    EXPECT_EQ(fake->iconFrees, 1);
+    EXPECT_EQ(fake->iconAlpha, 0.0f);
+    HBMmgr::SetHomeMenuEnable(1);
+    for (int i = 0; i < 110 && mgr->open == 0; ++i) Frame();
+    EXPECT_EQ(mgr->open, 1) << "the next home opens the menu";
+    EXPECT_EQ(mgr->openCount, 1);
+    EXPECT_EQ(mgr->refusedCount, 1);
+    HBMmgr::Destroy();
+  }
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 // The program's --mission-trace, one line a frame: "FRAME ROOTSTATE STEP
 // MISSION MSTATE MGRSTATE CHECKPOINT SAVE HOMEMENU CHECKS MUSIC SUBTITLE
-// SUBTITLETEXT COUNTDOWN" (the game world root's state and step, the running
-// mission's name id, its and the mission manager's states, its checkpoint,
-// the saved table's check, the Home Button Menu, the controller checks, the
-// music's volume, the subtitle line on screen, -1 for none, the CRC-32 of
-// that line's text, 0 for none, and the seconds a running countdown has
-// left, "-" while none runs).
+// SUBTITLETEXT COUNTDOWN HOMEOPENS HOMEREFUSED" (the game world root's state
+// and step, the running mission's name id, its and the mission manager's
+// states, its checkpoint, the saved table's check, the Home Button Menu (1
+// while it may open), the controller checks, the music's volume, the subtitle
+// line on screen, -1 for none, the CRC-32 of that line's text, 0 for none,
+// the seconds a running countdown has left, "-" while none runs, and how
+// often the Home Button Menu opened and home was refused so far).
 #pragma once
 
 #include <cstdio>
@@ -32,6 +33,7 @@ struct MissionLine {
   unsigned subtitleText = 0;
   bool counting = false;  // a countdown runs, with countdown seconds left
   float countdown = 0.0f;
+  int homeOpens = -1, homeRefused = -1;
 };
 
 inline std::vector<MissionLine> ReadMissionTrace(const std::string& text) {
@@ -40,9 +42,9 @@ inline std::vector<MissionLine> ReadMissionTrace(const std::string& text) {
   for (std::string line; std::getline(in, line);) {
     MissionLine t;
     char countdown[24] = "-";
-    if (std::sscanf(line.c_str(), "%u %u %u %x %d %d %d %x %d %4s %f %d %x %23s", &t.frame, &t.root, &t.step,
+    if (std::sscanf(line.c_str(), "%u %u %u %x %d %d %d %x %d %4s %f %d %x %23s %d %d", &t.frame, &t.root, &t.step,
                     &t.mission, &t.missionState, &t.mgrState, &t.checkpoint, &t.save, &t.homeMenu, t.checks, &t.music,
-                    &t.subtitle, &t.subtitleText, countdown) >= 11) {
+                    &t.subtitle, &t.subtitleText, countdown, &t.homeOpens, &t.homeRefused) >= 11) {
       t.counting = std::sscanf(countdown, "%f", &t.countdown) == 1;
       lines.push_back(t);
     }

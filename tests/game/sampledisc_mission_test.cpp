@@ -213,8 +213,10 @@ TEST(SampleDiscMission, TheErrandIsPlayedPausedFailedRestartedAtItsCheckpointAnd
 }
 
 // The errand's clocks stand under the pause menu and go on from where they
-// stopped: the greeting's first line, paused for five seconds, still shows
-// its four seconds of play; the countdown, paused for seven seconds with
+// stopped: the greeting's first line, shown from the first frame without the
+// loading screen and paused for five seconds, still shows its four seconds
+// of play (the frames the checkpoint's save holds the run still in are no
+// play); the countdown, paused for seven seconds with
 // about two left, does not run out under the menu, and runs out those two
 // seconds after Resume. The restart at the checkpoint promises seven seconds:
 // they start once the loading screen has faded and the player has control.
@@ -258,7 +260,18 @@ TEST(SampleDiscMission, TheErrandsClocksStandUnderThePauseMenuAndARetryGivesItsS
   ASSERT_NE(shownTo, 0u);
   EXPECT_LT(shownFrom, stayAt(1).second);
   EXPECT_GT(shownTo, stayAt(2).second) << "the line stays over the pause";
-  EXPECT_NEAR((shownTo - shownFrom - greetingPause) * kFrame, 4.0, 3 * kFrame);
+  // The checkpoint's save holds the run still for a few frames, the line's
+  // time too: the frames after the checkpoint without a line of the
+  // countdown (which has a line each frame it runs).
+  unsigned checkpoint = 0, still = 0, last = 0;
+  for (const MissionLine& t : lines) {
+    if (checkpoint == 0 && t.mission == kErrand && t.checkpoint == 1) checkpoint = last = t.frame;
+    if (checkpoint == 0 || !t.counting || still != 0) continue;
+    if (t.frame > last + 1) still = std::min(t.frame, shownTo) - std::min(last + 1, shownTo);
+    last = t.frame;
+  }
+  EXPECT_NEAR((shownTo - shownFrom - greetingPause - still) * kFrame, 4.0, 3 * kFrame)
+      << "shown from " << shownFrom << " to " << shownTo << ", paused " << greetingPause << ", still " << still;
 
   // The countdown: the time it had as the menu opened is what it has as the
   // menu closes, and it runs out that long after.
@@ -287,6 +300,16 @@ TEST(SampleDiscMission, TheErrandsClocksStandUnderThePauseMenuAndARetryGivesItsS
   ASSERT_TRUE(given->counting);
   EXPECT_NEAR(given->countdown, 7.0f, 0.01f) << "the clock ran under the loading screen";
   EXPECT_NEAR((stayAt(10).second - retryRun) * kFrame, 7.0, 3 * kFrame);
+  // Its line saying why shows from the same first frame without the loading
+  // screen, for its three seconds.
+  const unsigned retryLine = Halvoran::Crc32("Too late! Back at the checkpoint: seven seconds now.").Value();
+  unsigned retryFrom = 0, retryTo = 0;
+  for (const MissionLine& t : lines) {
+    if (t.subtitleText == retryLine && retryFrom == 0) retryFrom = t.frame;
+    if (retryFrom != 0 && retryTo == 0 && t.subtitleText != retryLine) retryTo = t.frame;
+  }
+  EXPECT_EQ(retryFrom, retryRun) << "the retry's line is shown under the loading screen";
+  EXPECT_NEAR((retryTo - retryFrom) * kFrame, 3.0, 3 * kFrame);
 }
 
 // The sample game played through from the title (playthrough.txt): New game
@@ -832,8 +855,9 @@ TEST(SampleDiscMission, NewGameOverASavedGameAsksFirst) {
 
 // The city's greeting (the string sub_welcome: "Welcome to the sample
 // city.{4}Your errand: run east along the path.{5}") as the game's first
-// mission starts it: nothing over the title, then in the errand the first
-// line for four seconds, the second for five, then none.
+// mission starts it: nothing over the title, then in the errand, from the
+// first frame its loading screen has gone, the first line for four seconds,
+// the second for five, then none.
 TEST(SampleDiscMission, TheGreetingsSubtitlesShowAsTheGameBeginsForTheirLinesTimes) {
   const NoExitLeakScan noExitLeakScan;
   const std::string trace = testing::TempDir() + "sampledisc_subtitles_" + std::to_string(getpid()) + ".txt";
@@ -855,6 +879,7 @@ TEST(SampleDiscMission, TheGreetingsSubtitlesShowAsTheGameBeginsForTheirLinesTim
   EXPECT_EQ(changes[0].subtitleText, 0u);
   EXPECT_EQ(changes[1].subtitleText, first);
   EXPECT_EQ(changes[1].mission, kErrand);
+  EXPECT_EQ(changes[1].root, 7u) << "shown under the errand's loading screen";
   EXPECT_EQ(changes[2].subtitleText, second);
   EXPECT_EQ(changes[3].subtitleText, 0u);
   // At 60 frames a second, give or take the frame on which a time runs out.

@@ -586,7 +586,11 @@ bool DialogShown(const std::vector<u8>& rgba) {
 // saved game is: a newcomer who names "Ada", plays a few seconds, quits to
 // the title before the errand's checkpoint and chooses Load game (in English
 // and in German) finds the game, which begins the errand again from its
-// start, not "There is no save data.".
+// start, not "There is no save data.". And home pressed on each loading
+// screen of that play (the errand's card, the title's load after Quit to
+// title, Load game's card) is refused there, the not-available icon being on
+// no file of the disc, and refuses nothing after it: home in the loaded
+// errand opens the Home Button Menu, and home again closes it.
 TEST(SampleDiscSaves, AFirstNewGameIsSavedAtOnceAndLoadsAfterQuitToTitle) {
   const NoExitLeakScan noExitLeakScan;
   namespace fs = std::filesystem;
@@ -596,7 +600,7 @@ TEST(SampleDiscSaves, AFirstNewGameIsSavedAtOnceAndLoadsAfterQuitToTitle) {
   for (const char* language : languages) {
     fs::remove_all(stem + language + ".save");
     runs.push_back(std::make_unique<Program>(
-        PlayArgs("new_game_quit_load.txt", stem + language + ".save", 1300, stem + language + ".txt", language)));
+        PlayArgs("new_game_quit_load.txt", stem + language + ".save", 1400, stem + language + ".txt", language)));
   }
   for (size_t i = 0; i < std::size(languages); ++i) {
     SCOPED_TRACE(languages[i]);
@@ -610,13 +614,47 @@ TEST(SampleDiscSaves, AFirstNewGameIsSavedAtOnceAndLoadsAfterQuitToTitle) {
     EXPECT_EQ(std::string(ReadBytes(run + ".save/save/game1.dat").c_str() + 44), "Ada");
     std::vector<unsigned> errandRuns;  // each frame the errand begins to run
     bool running = false;
-    for (const MissionLine& t : ReadMissionTrace(ReadFile(run + ".txt"))) {
+    const std::vector<MissionLine> lines = ReadMissionTrace(ReadFile(run + ".txt"));
+    for (const MissionLine& t : lines) {
       const bool now = t.root == kRun && t.mission == kErrand;
       if (now && !running) errandRuns.push_back(t.frame);
       if (t.root != kRun && t.root != kPause) running = false;
       if (now) running = true;
     }
     EXPECT_EQ(errandRuns.size(), 2u) << "the new game, then the loaded one";
+    // Each home press, in order: the trace's first line that counts it (the
+    // frame after the press) and the loading screen it fell on.
+    constexpr unsigned kLoadMission = 4, kStartMission = 5, kPreRun = 6, kTitleLoad = 23, kTitleStart = 24;
+    const std::vector<std::vector<unsigned>> screens = {
+        {kLoadMission, kStartMission},  // the errand's card
+        {kPreRun},                      // ...as it fades
+        {kTitleLoad, kTitleStart},      // the title's load after Quit to title
+        {kLoadMission, kStartMission},  // Load game's card
+        {kPreRun},                      // ...as it fades
+    };
+    int refusals = 0, opens = 0;
+    for (const MissionLine& t : lines) {
+      if (t.homeRefused > refusals) {
+        ++refusals;
+        ASSERT_EQ(t.homeRefused, refusals) << "frame " << t.frame;
+        ASSERT_LE(static_cast<size_t>(refusals), screens.size()) << "frame " << t.frame << ": home refused in state "
+                                                                 << t.root;
+        const std::vector<unsigned>& screen = screens[refusals - 1];
+        EXPECT_NE(std::find(screen.begin(), screen.end(), t.root), screen.end())
+            << "frame " << t.frame << ": home " << refusals << " refused in state " << t.root;
+        EXPECT_EQ(t.homeMenu, 0) << "frame " << t.frame;
+      }
+      if (t.homeOpens > opens) {
+        opens = t.homeOpens;
+        EXPECT_EQ(refusals, static_cast<int>(screens.size())) << "frame " << t.frame << ": opened before the last card";
+        EXPECT_EQ(t.root, kRun) << "frame " << t.frame;
+        EXPECT_EQ(t.mission, kErrand);
+      }
+    }
+    EXPECT_EQ(refusals, static_cast<int>(screens.size()));
+    EXPECT_EQ(opens, 1) << "home in the loaded errand opened nothing";
+    EXPECT_EQ(Count(log, "Home Button Menu: open"), 1) << log;
+    EXPECT_EQ(Count(log, "Home Button Menu: back to the game"), 1) << "home closes it\n" << log;
     fs::remove_all(run + ".save");
     fs::remove(run + ".txt");
   }

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "core/input.h"
@@ -91,6 +92,20 @@ class SaveGameTest : public SaveFixture {
     ASSERT_EQ(Message(), kOk);
     Choose(0);
     ASSERT_TRUE(save->isIdle());
+  }
+
+  // The save data made and Wren's game saved into the first slot unasked;
+  // the bytes of its file.
+  std::string SaveWren() {
+    ScriptArrives();
+    CreateSaveData();
+    GameState::SetProfile("Wren", 0);
+    EXPECT_EQ(save->Save(0, 0, 0, 1), 1);
+    Settle();
+    Choose(0);
+    Choose(0);
+    EXPECT_EQ(GameState::isSaveUsed(0), 1);
+    return Read("game1.dat");
   }
 
   SaveGame* save = nullptr;
@@ -436,15 +451,7 @@ TEST_F(SaveGameTest, ASaveAsksByItsKindAndNotAtAllWithAutosaveOff) {
 // whatever the kind of save, and left as it is on No; a blank slot, or one
 // whose file is gone, gets the save's own question.
 TEST_F(SaveGameTest, ASaveIntoASlotNeverReadReadsItFirstAndAsksOverAGame) {
-  ScriptArrives();
-  CreateSaveData();
-  GameState::SetProfile("Wren", 0);
-  ASSERT_EQ(save->Save(0, 0, 0, 1), 1);
-  Settle();
-  Choose(0);
-  Choose(0);
-  ASSERT_EQ(GameState::isSaveUsed(0), 1);
-  const std::string wren = Read("game1.dat");
+  const std::string wren = SaveWren();
   std::filesystem::remove(HostPath("game3.dat"));
   constexpr u32 kInUse = 0xDB89562E, kAutosave = 0x3A61BE6B;
   const struct {
@@ -475,6 +482,79 @@ TEST_F(SaveGameTest, ASaveIntoASlotNeverReadReadsItFirstAndAsksOverAGame) {
   EXPECT_EQ(save->mnStep, SaveGame::STEP_SAVE_ASK_AUTOSAVE);
   Settle();
   Choose(2);
+}
+
+// No to a save over a game the game did not know of keeps that game: every
+// later save into the slot, an automatic one too, asks again (No lit first
+// in the script), and writes nothing until the player says yes; a load of
+// that game makes it the game in play, whose automatic saves go on unasked.
+TEST_F(SaveGameTest, ASlotRefusedOnceIsAskedAboutAgainUntilThePlayerSaysYes) {
+  const std::string wren = SaveWren();
+  McMgr_Wii::Get()->ForgetHeaders();  // Wren's game, put there by another program
+  GameState::SetProfile("Bob", 0);
+  constexpr u32 kInUse = 0xDB89562E;
+  const struct {
+    const char* what;
+    int autosave;
+    int answer;       // to the question over Wren
+    bool wrenStays;
+  } saves[] = {
+      {"the checkpoint's automatic save, No", 1, 2, true},
+      {"the next automatic save, No", 1, 2, true},
+      {"the player's Save game, No", 0, 2, true},
+      {"the next automatic save, yes", 1, 0, false},
+  };
+  for (const auto& c : saves) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(save->Save(0, c.autosave, 0, 0), 1);
+    Settle();
+    EXPECT_EQ(Word("lastkind"), kSaveKind);
+    EXPECT_EQ(Word("lastextra"), kInUse) << "asked over Wren's game";
+    Choose(c.answer);
+    if (c.answer == 0) Choose(0);  // the result
+    EXPECT_TRUE(save->isIdle());
+    EXPECT_EQ(Read("game1.dat") == wren, c.wrenStays);
+  }
+  // Bob's now: his automatic saves go on unasked.
+  ASSERT_EQ(save->Save(0, 1, 0, 0), 1);
+  EXPECT_EQ(save->mnStep, SaveGame::STEP_SAVE_ASK_AUTOSAVE);
+  Settle();
+  Choose(2);
+
+  // Refused, then loaded: the game loaded is the one in play.
+  std::ofstream(HostPath("game1.dat"), std::ios::binary | std::ios::trunc) << wren;
+  McMgr_Wii::Get()->ForgetHeaders();
+  ASSERT_EQ(save->Save(0, 1, 0, 0), 1);
+  Settle();
+  ASSERT_EQ(Word("lastextra"), kInUse);
+  Choose(2);
+  ASSERT_EQ(save->Load(0, 0), 1);
+  Settle();
+  Choose(0);
+  Choose(0);
+  ASSERT_EQ(save->mbLoaded, 1);
+  Choose(0);
+  ASSERT_TRUE(save->isIdle());
+  ASSERT_EQ(save->Save(0, 1, 0, 0), 1);
+  EXPECT_EQ(save->mnStep, SaveGame::STEP_SAVE_ASK_AUTOSAVE);
+  Settle();
+  Choose(2);
+}
+
+// A save whose read of the slots' headers cannot start (the flash-memory
+// manager busy with another's work) ends, and its caller hears that nothing
+// was saved instead of waiting for ever.
+TEST_F(SaveGameTest, ASaveWhoseHeaderReadCannotStartTellsItsCaller) {
+  ScriptArrives();
+  CreateSaveData();
+  McMgr_Wii::Get()->ForgetHeaders();
+  ASSERT_EQ(McMgr_Wii::Get()->LoadHeaders([](int, void*) {}, nullptr), 1);  // not this machine's
+  ASSERT_EQ(Word("saved"), 0xFFFFFFFFu);
+  ASSERT_EQ(save->Save(0, 1, 0, 0), 1);
+  ASSERT_EQ(save->mnStep, SaveGame::STEP_SAVE_READ_SLOTS);
+  GameState::Update(&input, 1.0f / 60);
+  EXPECT_TRUE(save->isIdle());
+  EXPECT_EQ(Word("saved"), 0u);
 }
 
 // "doaction" chooses by truncation, cancels with 2 and 5, and is ignored

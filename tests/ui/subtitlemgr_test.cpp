@@ -141,6 +141,46 @@ TEST_F(SubtitleTest, AVoiceWaitsForAMessageToEnd) {
   EXPECT_EQ(shown(), "Halt!");
 }
 
+// A message started under a loading screen (a mission's greeting, started
+// as its world comes in) waits for the screen to go: it is not on screen and
+// its time does not run until the first frame without the screen. A voice's
+// line goes with its voice, screen or not.
+TEST_F(SubtitleTest, AMessageStartedUnderTheLoadingScreenWaitsForItToGo) {
+  StartOverlay();
+  RenderMgr_New();
+  // The loading screen's pictures, as far as the subtitles ask: there.
+  static char screen;
+  Overlay::mpOverlay->mpFadeTexTop = reinterpret_cast<TexRomStr*>(&screen);
+  const auto queued = [] {
+    const int before = static_cast<int>(RenderMgr_Get()->poolUsed);
+    SubtitleMgr::Render(1);
+    return static_cast<int>(RenderMgr_Get()->poolUsed) - before;
+  };
+  SubtitleMgr::StartMessage("Welcome{3}");
+  for (int frame = 0; frame < 120; ++frame) SubtitleMgr::Update(1.0f / 60);
+  EXPECT_EQ(Current(), -1);
+  EXPECT_EQ(SubtitleMgr::mpMgr->GetTimer(), 0.0f);
+  EXPECT_EQ(queued(), 0);
+  SubtitleMgr::StartSpokenText("Halt!{3}");  // replaces nothing: the message waits
+  SubtitleMgr::Update(1.0f);
+  EXPECT_EQ(Current(), -1);
+
+  Overlay::mpOverlay->mpFadeTexTop = nullptr;  // the screen has gone
+  SubtitleMgr::Update(1.0f);
+  EXPECT_EQ(Current(), 0);
+  EXPECT_STREQ(SubtitleMgr::mpMgr->GetLine(0).text, "Welcome");
+  EXPECT_FLOAT_EQ(SubtitleMgr::mpMgr->GetTimer(), 1.0f);
+  EXPECT_EQ(queued(), 1);
+  SubtitleMgr::Update(2.5f);
+  EXPECT_EQ(Current(), -1) << "its three seconds are over";
+
+  Overlay::mpOverlay->mpFadeTexTop = reinterpret_cast<TexRomStr*>(&screen);
+  SubtitleMgr::StartSpokenText("Halt!{3}");
+  EXPECT_EQ(Current(), 0) << "a voice's line shows at once";
+  Overlay::mpOverlay->mpFadeTexTop = nullptr;
+  RenderMgr_Delete();
+}
+
 TEST_F(SubtitleTest, RenderQueuesOnlyWhenVisibleAndRunning) {
   RenderMgr_New();
   struct Case {
