@@ -877,7 +877,7 @@ class Runner:
         out_path, err_path = os.path.join(workdir, tag + ".out"), os.path.join(workdir, tag + ".err")
         timeout = self.time_left()
         if timeout <= 0:
-            return ("crash", "not played: the batch's --deadline of %d s had passed" % a.deadline)
+            return ("tool", "not played: the batch's --deadline of %d s had passed" % a.deadline)
         with open(out_path, "w") as out, open(err_path, "w") as err:
             status = run_watched(cmd, workdir, out, err, env, timeout, saves, check.get("held"))
         core = keep_core(workdir, tag)
