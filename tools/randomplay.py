@@ -58,7 +58,9 @@ import math
 import os
 import random
 import re
+import resource
 import shutil
+import signal
 import subprocess
 import sys
 import threading
@@ -81,15 +83,24 @@ STARTS = ["title", "errand", "hunt", "late", "saved"] + list(MODE_STARTS)
 ODD_NAMES = ["", "\\s\\s\\s", "Ä\u00dfé\u00f1ø", "\u3042\u30a2\u6f22", "%s%n%d", "\\\\\\\\", "x" * 40,
              "\\b\\b\\b\\b", "Zo\\b\\be\\e", "\U0001F600\U0001F600", "a\\nb", "<>&\"'", "0123456789" * 3]
 SANITIZER = re.compile(r"ERROR: (Address|Leak|Thread|Memory)Sanitizer|runtime error:|WARNING: ThreadSanitizer")
-HASH_LINE = re.compile(r"^brisvane: frame (\d+) player (\w+) npcs \w+ objects \w+ picture (\w+)")
+# The state digests every thirty frames draw those frames (and the three before each), so that the drawing is
+# played too while the headless run skips the pictures nothing reads.
 HASH_EVERY = 30
+# How far player 1's feet may go along the ground while he counts as held where he stands.
+HOLD_RADIUS = 0.3
 GAME_FILES = ["game1.dat", "game2.dat", "game3.dat", "game4.dat"]
 SAVE_FILES = ["globals.dat"] + GAME_FILES + ["banner.bin"]
 LOADED_LINE = "SaveGame: the game is loaded"
 SECOND_SLOT = ", game in slot 2"  # a set-up whose saved game is game2.dat (game1.dat blank)
 PLAYING = 7  # the game world root's state while the player plays a mission
 PLAYER_STATES = (PLAYING, 26)  # ... and while the title's city plays
+P2_LEAVES, P2_MENU_LEAVES = 0.3, 0.2  # how often player 2 is pulled at the end of its segments
 WAY_OUT_STICK = 60  # frames of the stick that end a way out
+# The log's lines of a game deleted as the player asked: a slot's file made blank ("done" in the delete's context),
+# or all the save data deleted to make it again.
+DELETE_DONE = re.compile(r"SaveGame: done \(C99E9CCA ")
+ALL_DELETED = "SaveGame: the old save data is deleted"
+SET_UPS_OWN = " (the set-up's)"  # a loaded game that was the set-up's, not one the run saved
 
 
 def read_failure_lines(path=FAILURE_LINES):
@@ -294,7 +305,9 @@ def segment(rng):
         for _ in range(rng.randint(1, 6)):
             out.append("- p2=%s p2stick=%.2f,%.2f *%d" % (rng.choice(BUTTONS + ["-"]), rng.uniform(-1, 1),
                                                         rng.uniform(-1, 1), rng.randint(1, 60)))
-        if rng.random() < 0.7:
+        # Player 2 mostly stays (with its menu's share, connected in about half the random frames): what two
+        # players do apart, one walking off while the other stands, is most of what there is to find with two.
+        if rng.random() < P2_LEAVES:
             out.append("- disconnect=1 *%d" % rng.randint(1, 60))
         return out
     if kind == "p2menu":
@@ -310,7 +323,7 @@ def segment(rng):
         first = rng.choice(DIRECTIONS) if rng.random() < 0.3 else "-"
         out += ["%s p2=a %s" % (first, p), "- %s *%d" % (p, rng.randint(30, 90))]
         out += answer(rng) + ["- *%d" % rng.randint(10, 60)]
-        if rng.random() < 0.5:
+        if rng.random() < P2_MENU_LEAVES:
             out.append("- disconnect=1 *%d" % rng.randint(1, 60))
         return out
     if kind == "p1pull":
@@ -519,25 +532,52 @@ def way_out_spans(lines):
     return found
 
 
-def stuck_in(samples, lines, random_from, span, states):
-    """The first hold of the player's digest for `span` frames after random_from while the player played (the
-    root's state) and tried a way out (way_out_spans), nothing being out (None when none)."""
+def player_places(trace):
+    """(frame, x, z) of player 1's feet for each frame of a player trace (its second player's lines left out)."""
+    places = []
+    if os.path.isfile(trace):
+        with open(trace, encoding="utf-8", errors="replace") as f:
+            for line in f:
+                cols = line.split(None, 6)
+                if len(cols) > 5 and cols[0].isdigit():
+                    try:
+                        places.append((int(cols[0]), float(cols[3]), float(cols[5])))
+                    except ValueError:
+                        continue
+    return places
+
+
+def holds_of(places):
+    """[(first frame, last frame), ...]: the spans in which player 1 stood within HOLD_RADIUS of where each began
+    (along the ground: a jump in place holds him), a frame missing from the trace (no player) ending one."""
+    holds, anchor, last = [], None, None
+    for frame, x, z in places:
+        if anchor is None or frame != last + 1 or math.hypot(x - anchor[1], z - anchor[2]) > HOLD_RADIUS:
+            if anchor is not None:
+                holds.append((anchor[0], last))
+            anchor = (frame, x, z)
+        last = frame
+    if anchor is not None:
+        holds.append((anchor[0], last))
+    return holds
+
+
+def stuck_in(places, lines, random_from, span, states):
+    """The first span of `span` frames after random_from in which the stick did not move player 1 (his feet held
+    where they were along the ground, whatever else he did: a jump, a turn, a mode's pose) while the player played
+    (the root's state) and tried a way out (way_out_spans), nothing being out (None when none)."""
     outs = out_spans(lines)
     ways = [w for w in way_out_spans(lines) if w[0] >= random_from]
-    first = None
-    for i, (frame, digest) in enumerate(samples):
-        if i == 0 or digest != samples[i - 1][1]:
-            first = frame
+    for begin, end in holds_of(places):
+        first = max(begin, random_from)  # a hold from the start's end on counts from there
+        way = next((w for w in ways if first <= w[0] and w[1] <= end), None)
+        if way is None:
             continue
-        first = max(first, random_from)  # a state held from the start's end on counts from there
-        if frame - first < span:
+        frame = max(first + span, way[1])
+        if frame > end or any(e > first and s < frame for s, e in outs) or not playing_throughout(states, first, frame):
             continue
-        if any(e > first and s < frame for s, e in outs) or not playing_throughout(states, first, frame):
-            continue
-        way = next((w for w in ways if first <= w[0] and w[1] <= frame), None)
-        if way is not None:
-            return ("the player's state held from frame %d to %d while the game played; B three times, A and "
-                    "the stick both ways at frames %d-%d moved nothing" % (first, frame, way[0], way[1]))
+        return ("the player stood where he was from frame %d to %d while the game played; B three times, A and the "
+                "stick both ways at frames %d-%d moved him nowhere" % (first, frame, way[0], way[1]))
     return None
 
 
@@ -586,6 +626,68 @@ def remove_folder(path):
             if name == "save":
                 make_writable(os.path.join(root, name))
     shutil.rmtree(path, ignore_errors=True)
+
+
+def allow_cores():
+    """A crash of a program this tool runs leaves a core file: the soft limit of a core's size raised to the hard
+    one, for this process and the programs it starts (a shell's "ulimit -c unlimited"; the machine's settings are
+    left as they are)."""
+    _, hard = resource.getrlimit(resource.RLIMIT_CORE)
+    resource.setrlimit(resource.RLIMIT_CORE, (hard, hard))
+
+
+def run_watched(cmd, workdir, out, err, env, timeout, saves, held):
+    """Runs the program in workdir (where the kernel's usual core_pattern, "core", puts a core); its exit status,
+    or None when it did not end within timeout seconds (it and whatever it started are then killed). With held,
+    the save folder's game files are looked at twice a second while it runs: each that holds a game is added."""
+    proc = subprocess.Popen(cmd, cwd=workdir, stdout=out, stderr=err, env=env, start_new_session=True)
+    ends = time.time() + timeout
+    while True:
+        try:
+            status = proc.wait(timeout=0.5)
+            break
+        except subprocess.TimeoutExpired:
+            if time.time() >= ends:
+                os.killpg(proc.pid, signal.SIGKILL)
+                proc.wait()
+                return None
+        if held is not None:
+            held.update(used_slots(saves))
+    if held is not None:
+        held.update(used_slots(saves))
+    return status
+
+
+def keep_core(workdir, tag):
+    """A core the run left in workdir, renamed after the run (TAG.core) so that the next run's does not take its
+    place; its path, or None."""
+    kept = None
+    for name in os.listdir(workdir):
+        if name == "core" or re.fullmatch(r"core\.\d+", name):
+            kept = os.path.join(workdir, tag + ".core")
+            os.replace(os.path.join(workdir, name), kept)
+    return kept
+
+
+def deletes_in(log_path):
+    """How many saved games the run's game deleted as the player asked (a Delete answered yes, or a damaged
+    game's file made blank), and whether it deleted all its save data to make it again."""
+    text = ""
+    if os.path.isfile(log_path):
+        with open(log_path, encoding="utf-8", errors="replace") as f:
+            text = f.read()
+    return len(re.findall(DELETE_DONE, text)), ALL_DELETED in text
+
+
+def wiped_slots(held, after, log_path):
+    """What is wrong when game files that held a game (the set-up's, or one the run saved) hold none after the run
+    (blank or removed), more of them than the game deleted as asked; None when none is."""
+    gone = sorted(name for name in held if name not in after)
+    deleted, all_deleted = deletes_in(log_path)
+    if not gone or all_deleted or len(gone) <= deleted:
+        return None
+    return "%s held a game and %s none after the run, which deleted %s" % (
+        " and ".join(gone), "holds" if len(gone) == 1 else "hold", "one" if deleted == 1 else deleted or "none")
 
 
 class Runner:
@@ -661,13 +763,18 @@ class Runner:
         saves = os.path.join(workdir, tag + ".save")
         damaged = self.set_up(saves, setup)
         before = used_slots(saves)
+        held = dict(before)  # every game file that held a game before or during the run
         total = frames_in(lines) + 120
-        found = self.play(workdir, tag, path, saves, total, {"random_from": frames_in(prefix), "lines": lines},
+        found = self.play(workdir, tag, path, saves, total,
+                          {"random_from": frames_in(prefix), "lines": lines, "held": held},
                           conditions_of(lines, setup))
         if found:
             return found, []
-        # Every slot the run wrote a game into is taken up from the title.
         after = used_slots(saves)
+        wiped = wiped_slots(held, after, os.path.join(workdir, tag + ".log"))
+        if wiped:
+            return ("save", wiped), []
+        # Every slot the run wrote a game into is taken up from the title.
         written = sorted(name for name, digest in after.items() if before.get(name) != digest)
         missions = self.missions_of(os.path.join(workdir, tag + ".mission"))
         loaded = []
@@ -676,7 +783,26 @@ class Runner:
             if problem:
                 return ("save", "the game saved in %s does not load: %s" % (name, problem)), loaded
             loaded.append(name)
+        # And the set-up's own game, which the run left as it was (unless the set-up damaged it): it still loads.
+        own = self.set_up_game(setup)
+        if own and own in after and own not in written and own not in damaged:
+            problem = self.load(workdir, tag, saves, setup, own, damaged, self.template_missions())
+            if problem:
+                return ("save", "the set-up's game in %s does not load after the run: %s" % (own, problem)), loaded
+            loaded.append(own + SET_UPS_OWN)
         return None, loaded
+
+    @staticmethod
+    def set_up_game(setup):
+        """The game file the set-up's saved game is in (None for a plain set-up, an empty folder)."""
+        if setup == "plain":
+            return None
+        return "game2.dat" if setup.endswith(SECOND_SLOT) else "game1.dat"
+
+    def template_missions(self):
+        """The missions the play that saved the set-ups' game ran."""
+        self.template()
+        return self.missions_of(os.path.join(self.args.out, "template", "template.mission"))
 
     @staticmethod
     def missions_of(trace):
@@ -726,23 +852,38 @@ class Runner:
         return "no saved mission (%s) runs after the load; the mission trace ends \"%s\"" % (
             " ".join(sorted(missions)) or "none ran", last)
 
+    def time_left(self):
+        """Seconds a run may take: --timeout, and no more than the batch has left of --deadline."""
+        a = self.args
+        if a.deadline_at is None:
+            return a.timeout
+        return max(0, min(a.timeout, int(a.deadline_at - time.time())))
+
     def play(self, workdir, tag, recording, saves, frames, check, conditions):
-        """One headless run; returns (reason, detail) or None. check: random_from and lines for the stuck check."""
+        """One headless run; returns (reason, detail) or None. check: random_from and lines for the stuck check,
+        held a dict to add the game files that held a game at any moment of the run to."""
         a = self.args
         log_path = os.path.join(workdir, tag + ".log")
         trace = os.path.join(workdir, tag + ".mission")
+        places = os.path.join(workdir, tag + ".player")
         cmd = [a.program, "--headless", "--quick-boot", "--input", recording, "--frames", str(frames),
                "--save-dir", saves, "--state-hash", str(HASH_EVERY), "--draw-read-frames", "--log", log_path,
                "--mission-trace", trace]
+        if "lines" in check:
+            cmd += ["--player-trace", places]
         if a.disc:
             cmd += ["--disc", a.disc]
         env = dict(os.environ, ALSOFT_DRIVERS="null", LP_NATIVE_VECTOR_WIDTH="128")
         out_path, err_path = os.path.join(workdir, tag + ".out"), os.path.join(workdir, tag + ".err")
+        timeout = self.time_left()
+        if timeout <= 0:
+            return ("tool", "not played: the batch's --deadline of %d s had passed" % a.deadline)
         with open(out_path, "w") as out, open(err_path, "w") as err:
-            try:
-                status = subprocess.run(cmd, stdout=out, stderr=err, env=env, timeout=a.timeout).returncode
-            except subprocess.TimeoutExpired:
-                return ("crash", "did not end within %d s" % a.timeout)
+            status = run_watched(cmd, workdir, out, err, env, timeout, saves, check.get("held"))
+        core = keep_core(workdir, tag)
+        if status is None:
+            return ("crash", "did not end within %d s%s" % (timeout, "" if timeout == a.timeout else
+                                                            " (the batch's --deadline)"))
         with open(err_path, encoding="utf-8", errors="replace") as f:
             err_text = f.read()
         m = SANITIZER.search(err_text)
@@ -750,7 +891,7 @@ class Runner:
             line = err_text[err_text.rfind("\n", 0, m.start()) + 1:].split("\n", 1)[0]
             return ("sanitizer", line.strip())
         if status not in (0, 3):
-            return ("crash", "exit status %d" % status)
+            return ("crash", "exit status %d%s" % (status, "; its core: %s" % core if core else ""))
         log_text = ""
         if os.path.isfile(log_path):
             with open(log_path, encoding="utf-8", errors="replace") as f:
@@ -759,17 +900,11 @@ class Runner:
         if failure:
             return ("error", failure)
         if "lines" in check:
-            samples = []
-            with open(out_path, encoding="utf-8", errors="replace") as f:
-                for line in f:
-                    m = HASH_LINE.match(line)
-                    if m:
-                        samples.append((int(m.group(1)), m.group(2)))
-            # A reset runs the program again, the recording from its start: each run's digests and states
-            # are judged apart (both traces add the run after a reset to the first's, its frames from 1 again).
+            # A reset runs the program again, the recording from its start: each run's places and states are
+            # judged apart (both traces add the run after a reset to the first's, its frames from 1 again).
             states = runs_of(root_states(trace))
-            for i, run_samples in enumerate(runs_of(samples)):
-                stuck = stuck_in(run_samples, check["lines"], check["random_from"], int(a.stuck_seconds * 60),
+            for i, run_places in enumerate(runs_of(player_places(places))):
+                stuck = stuck_in(run_places, check["lines"], check["random_from"], int(a.stuck_seconds * 60),
                                  states[i] if i < len(states) else [])
                 if stuck:
                     return ("stuck", stuck + (" (in the run after reset %d)" % i if i else ""))
@@ -847,6 +982,8 @@ def main():
     p.add_argument("--frames", type=int, default=5000, help="random frames after the start")
     p.add_argument("--jobs", type=int, default=2)
     p.add_argument("--timeout", type=int, default=1800, help="seconds a run may take")
+    p.add_argument("--deadline", type=int, help="seconds the whole batch may take: a run still going then is "
+                   "ended and flagged, its seed named, and no run starts after it (below a caller's own limit)")
     p.add_argument("--stuck-seconds", type=float, default=15.0)
     p.add_argument("--shrink-trials", type=int, default=40)
     p.add_argument("--no-shrink", action="store_true")
@@ -863,22 +1000,28 @@ def main():
                 % args.program)
     os.makedirs(args.out, exist_ok=True)
     args.out = os.path.abspath(args.out)
+    args.deadline_at = time.time() + args.deadline if args.deadline else None
+    allow_cores()
     args.program = os.path.abspath(args.program)
+    args.disc = os.path.abspath(args.disc) if args.disc else None  # the runs' working folders are their seeds'
     work = [(seed, start) for seed in parse_seeds(args.seeds) for start in starts]
     flagged = saved = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
         for r in pool.map(lambda w: one(args, *w), work):
+            runs_own = [name for name in r["loaded"] if not name.endswith(SET_UPS_OWN)]
             if r["found"]:
                 said = "%s: %s" % r["found"]
-            elif r["loaded"]:
+            elif runs_own:
                 said = "nothing found; loaded %s" % ", ".join(r["loaded"])
+            elif r["loaded"]:
+                said = "nothing found; saved nothing, loaded %s" % ", ".join(r["loaded"])
             else:
                 said = "nothing found; saved nothing, no load checked"
             line = "seed %d %s%s: %s (%.0f s)" % (r["seed"], r["start"],
                                                   "" if r["setup"] == "plain" else " (%s save folder%s%s)" % r["setup"].partition(","),
                                                   said, r["seconds"])
             print(line, flush=True)
-            saved += 1 if r["loaded"] else 0
+            saved += 1 if runs_own else 0
             if r["found"]:
                 flagged += 1
                 with open(os.path.join(args.out, "findings.txt"), "a", encoding="utf-8") as f:

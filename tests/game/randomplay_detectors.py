@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Each detector of tools/randomplay.py fires on the fault it is for, and none on a clean run.
 
-randomplay_detectors.py PROGRAM DISC WORKDIR runs the random play with this
-file as its --program: run so (RANDOMPLAY_REAL set), it plays PROGRAM and puts
-in the fault RANDOMPLAY_FAULT names:
+randomplay_detectors.py PROGRAM DISC WORKDIR GROUP runs the random play with
+this file as its --program: run so (RANDOMPLAY_REAL set), it plays PROGRAM and
+puts in the fault RANDOMPLAY_FAULT names:
   crash       the program ends by a signal
   sanitizer   a sanitizer's report on standard error
   terminal    a failure said on the terminal without the word "error"
@@ -11,17 +11,28 @@ in the fault RANDOMPLAY_FAULT names:
   damaged     the save the run made is damaged before the title loads it
   unloaded    the title's Load game is never chosen: the run that is to load
               the save waits at the title and ends well
+  wiped       the slot the run saved its game in is made blank as the run
+              ends, and no Delete was chosen
   held        the disc is a copy whose script holds the player where he stands
+  stickless   the stick never reaches the game: the hero jumps on A, turns
+              nothing and walks nowhere (as two players held apart are)
   none        nothing: the same seeds played clean
-and checks the line the random play gives each seed and its exit status.
+and checks the line the random play gives each seed and its exit status. The
+cases come in groups, each a test of its own (GROUP: the group's name, or all):
+  signals     crash, sanitizer, terminal and log, each a short play: the fault
+              is put in after the program ends
+  saves       damaged, unloaded and wiped, and the saved start played clean
+  locks       held and stickless, and the title's start played clean
 """
 import os
 import re
+import resource
 import shutil
 import signal
 import subprocess
 import sys
 import threading
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
@@ -52,6 +63,12 @@ def wrapper():
         with open(idle, "w") as f:
             f.write("- *%s\n" % option(args, "--frames"))
         args[args.index("--input") + 1] = idle
+    if fault == "stickless" and option(args, "--input").endswith("input.txt"):
+        stickless = option(args, "--log") + ".stickless.txt"
+        with open(option(args, "--input"), encoding="utf-8") as f, open(stickless, "w", encoding="utf-8") as out:
+            for line in f:
+                out.write(re.sub(r" stick=\S+", "", line))
+        args[args.index("--input") + 1] = stickless
     if fault == "held":
         if "--disc" in args:
             args[args.index("--disc") + 1] = os.environ["RANDOMPLAY_HELD_DISC"]
@@ -68,6 +85,11 @@ def wrapper():
     if fault == "log":
         with open(option(args, "--log"), "a") as f:
             f.write(GIVE_UP + "\n")
+    if fault == "wiped" and option(args, "--input").endswith("input.txt"):
+        path = os.path.join(option(args, "--save-dir"), "save", "game1.dat")
+        size = os.path.getsize(path)
+        with open(path, "wb") as f:
+            f.write(bytes(size))
     return status
 
 
@@ -125,51 +147,86 @@ def seed_with_way_out(frames, span):
     raise RuntimeError("no seed tries a way out while the game plays")
 
 
+# The cases of each group: (fault, start, the reason each seed's line must give, whether to play the random frames
+# in full). The faults the wrapper puts in as the program ends need no more than the start and a few random frames.
+GROUPS = {
+    "signals": [("crash", "title", "crash: exit status -11", False),
+                ("sanitizer", "title", "sanitizer: ==4242==ERROR", False),
+                ("terminal", "title", "error: " + REFUSED, False),
+                ("log", "title", "error: " + GIVE_UP, False)],
+    "saves": [("damaged", "saved", "save: the game saved in game1.dat does not load", True),
+              ("unloaded", "saved", "save: the game saved in game1.dat does not load: the title's Load game never", True),
+              ("wiped", "saved", "save: game1.dat held a game and holds none after the run, which deleted none", True),
+              ("none", "saved", "nothing found; loaded game1.dat", True)],
+    "locks": [("held", "title", "stuck: the player stood where he was", True),
+              ("stickless", "title", "stuck: the player stood where he was", True),
+              ("none", "title", "nothing found; saved nothing, no load checked", True)],
+}
+SHORT_FRAMES = 60
+
+
+def cores_kept_here():
+    """True when a crashed program's core comes to its working folder, which random play keeps: the kernel's
+    core_pattern the usual "core" and the hard limit of a core's size above 0. Elsewhere (a pattern that hands cores
+    to a service) the crash is flagged without one."""
+    try:
+        with open("/proc/sys/kernel/core_pattern", encoding="utf-8") as f:
+            pattern = f.read().strip()
+    except OSError:
+        return False
+    return pattern == "core" and resource.getrlimit(resource.RLIMIT_CORE)[1] != 0
+
+
 def main():
     if "RANDOMPLAY_REAL" in os.environ:
         return wrapper()
-    program, disc, work = sys.argv[1:4]
+    program, disc, work, group = sys.argv[1:5]
+    # The seconds the group may take, below its test's limit: a run still going then is ended by the random play,
+    # which names its seed.
+    deadline = time.time() + float(sys.argv[5]) if len(sys.argv) > 5 else None
+    cases = [c for name, group_cases in GROUPS.items() if group in (name, "all") for c in group_cases]
+    if not cases:
+        sys.exit("no group %s: of %s, or all" % (group, ", ".join(GROUPS)))
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     frames, stuck = 1200, 10
     seed = seed_with_way_out(frames, stuck * 60)
-    # (fault, start, the reason each seed's line must give)
-    cases = [("crash", "title", "crash: exit status -11"), ("sanitizer", "title", "sanitizer: ==4242==ERROR"),
-             ("terminal", "title", "error: " + REFUSED), ("log", "title", "error: " + GIVE_UP),
-             ("damaged", "saved", "save: the game saved in game1.dat does not load"),
-             ("unloaded", "saved", "save: the game saved in game1.dat does not load: the title's Load game never"),
-             ("held", "title", "stuck: the player's state held"),
-             ("none", "title", "nothing found; saved nothing, no load checked"),
-             ("none", "saved", "nothing found; loaded game1.dat")]
-    env = dict(os.environ, RANDOMPLAY_REAL=program,
-               RANDOMPLAY_HELD_DISC=held_disc(disc, os.path.join(work, "held-disc")))
+    env = dict(os.environ, RANDOMPLAY_REAL=program)
+    if any(fault == "held" for fault, _, _, _ in cases):
+        env["RANDOMPLAY_HELD_DISC"] = held_disc(disc, os.path.join(work, "held-disc"))
     results = {}
     at_once = threading.Semaphore(4)  # the sanitized program's runs, four side by side
 
-    def play(i, fault, start):
+    def play(i, fault, start, full):
         out = os.path.join(work, "%d-%s-%s" % (i, fault, start))
         cmd = [sys.executable, os.path.join(SOURCE, "tools", "randomplay.py"), "--program", os.path.abspath(__file__),
-               "--seeds", str(seed), "--starts", start, "--frames", str(frames), "--stuck-seconds", str(stuck),
-               "--no-shrink", "--jobs", "1", "--out", out, "--disc", disc]
+               "--seeds", str(seed), "--starts", start, "--frames", str(frames if full else SHORT_FRAMES),
+               "--stuck-seconds", str(stuck), "--no-shrink", "--jobs", "1", "--out", out, "--disc", disc]
         if fault == "none" and start == "title":
             cmd.append("--need-load")  # a run that saved nothing has checked no load
         with at_once:
+            if deadline is not None:
+                cmd += ["--deadline", str(max(1, int(deadline - time.time())))]
             run = subprocess.run(cmd, env=dict(env, RANDOMPLAY_FAULT=fault), capture_output=True, text=True)
         results[i] = (run.returncode, run.stdout + run.stderr)
 
-    threads = [threading.Thread(target=play, args=(i, fault, start)) for i, (fault, start, _) in enumerate(cases)]
+    threads = [threading.Thread(target=play, args=(i, fault, start, full))
+               for i, (fault, start, _, full) in enumerate(cases)]
     for t in threads:
         t.start()
     for t in threads:
         t.join()
     failed = 0
-    for i, (fault, start, says) in enumerate(cases):
+    for i, (fault, start, says, _) in enumerate(cases):
         status, said = results[i]
         line = next((l for l in said.splitlines() if l.startswith("seed %d %s" % (seed, start))), "")
         want_status = 0 if (fault, start) == ("none", "saved") else 1
         ok = re.search(re.escape(says), line) is not None and status == want_status
         if fault == "none" and start == "title":
             ok = ok and "no run saved a game: no load was checked" in said
+        if fault == "crash" and cores_kept_here():
+            core = os.path.join(work, "%d-%s-%s" % (i, fault, start), "seed-%d-%s" % (seed, start), "input.core")
+            ok = ok and ("; its core: " + core) in line and os.path.isfile(core)
         print("%s %s from %s: %s" % ("ok  " if ok else "FAIL", fault, start, line or said.strip()[-400:]))
         failed += 0 if ok else 1
     return 1 if failed else 0
