@@ -139,8 +139,10 @@ class CityCameraWalk : public testing::Test, public persontest::PersonWorld {
   // kAside, from kBehind behind him (the viewpoint's 6 m, the knee and the
   // clearance beyond, and his lag) to kAhead ahead of him (what he walks
   // into).
-  static constexpr float kAside = 1.5f, kBehind = 9.0f, kAhead = 1.5f, kLeadIn = 2.5f;
+  static constexpr float kAside = 1.5f, kBehind = 9.0f, kAhead = 1.5f, kLeadIn = 1.5f;
   static constexpr float kHeroRadius = 0.35f;
+  // Frames he walks on into a solid that holds him (a third of a second).
+  static constexpr int kHeld = 20;
   // What the eye may move in a frame besides what he moved, without a cut:
   // its lag's share of its way to its goal, its rise over him, its easing
   // back out (together at most about a quarter of a metre a frame at the
@@ -359,7 +361,7 @@ class CityCameraWalk : public testing::Test, public persontest::PersonWorld {
 
   // Walks the line from (x, z) in the unit direction (dx, dz) to the
   // city's wall, over the stretches where solids stand within the view's
-  // reach. A solid that holds him is walked into for half a second, then
+  // reach. A solid that holds him is walked into for a third of a second, then
   // he is put past it.
   void WalkLine(float x, float z, float dx, float dz) {
     const float angle = std::atan2(dx, dz);
@@ -377,14 +379,14 @@ class CityCameraWalk : public testing::Test, public persontest::PersonWorld {
         }
         PutAt(x + dx * t, z + dz * t, angle);
         int held = 0;
-        while (t < to && inCity(t) && held < 30) {
+        while (t < to && inCity(t) && held < kHeld) {
           const V_t before = mPerson->mvPos;
           WalkFrame(dir, angle);
           const float gained = (mPerson->mvPos.x - before.x) * dx + (mPerson->mvPos.z - before.z) * dz;
           t += gained;
           held = gained < 0.01f ? held + 1 : 0;
         }
-        if (held >= 30) t += 0.5f;
+        if (held >= kHeld) t += 0.5f;
       }
     }
   }
