@@ -79,8 +79,7 @@ TEST(SampleDiscFerry, TheFerryTakesThePlayerTwoBlocksWestAndTheCityCatchesUpBehi
   }
 
   // The picture is of that state, a frame after it began (its panel is
-  // drawn from the state's second frame), which it has not left by then;
-  // the world behind it is still dark, fading back in after the crossing.
+  // drawn from the state's second frame), which it has not left by then.
   EXPECT_GT(stays[at + 3].frame, stays[at + 2].frame + 1) << "the state lasts for its picture";
   std::vector<u8> rgba;
   u32 width = 0, height = 0;
