@@ -1,5 +1,7 @@
 #include "player/basecamera.h"
 
+#include "core/vecops.h"
+#include "physics/havokphysics.h"
 #include "player/cameradescs.h"
 
 namespace {
@@ -51,4 +53,15 @@ void BaseCamera::ShakeUpdate(const V_t* eye, float dt) {
   } else if (cam.type == CAM_EYE_TARGET && eye != nullptr) {
     cam.eye = *eye;
   }
+}
+
+bool BaseCamera::SeesPlayer(const V_t& eye) const {
+  const V_t feet = vecops::MtxRow(mPlayerMtx, 3);
+  const V_t up = vecops::MtxRow(mPlayerMtx, 1);
+  for (const f32 height : {kChestHeight, kHeadHeight}) {
+    const V_t point = vecops::Add(feet, vecops::Scale(up, height));
+    f32 fraction = 1.0f;
+    if (HavokPhysics::DoRayCastFixed(&point, &eye, kSightFilter, &fraction, nullptr) != 0) return false;
+  }
+  return true;
 }

@@ -17,6 +17,13 @@ struct BaseCameraDesc;
 
 class BaseCamera : public TalmyrObject {
  public:
+  // Where the cameras see the player from and keep away from: his chest and
+  // his head, this high over his feet on his upright line; and the filter
+  // of their lines of sight (the camera's layer, no group).
+  static constexpr f32 kChestHeight = 1.2f;
+  static constexpr f32 kHeadHeight = 1.7f;
+  static constexpr unsigned kSightFilter = 44;
+
   explicit BaseCamera(const Mtx_t& start);
   ~BaseCamera() override;
 
@@ -46,6 +53,14 @@ class BaseCamera : public TalmyrObject {
   CamGame* GetCamera() { return mpCamera; }
   const CamGame* GetCamera() const { return mpCamera; }
   u32 GetTypeId() const { return mnTypeId; }
+  // Whether the view cut at the last update instead of easing: it was put
+  // somewhere new (the player moved far in a frame, the camera placed at
+  // its offsets, a solid come across the line of sight). A cut's first
+  // picture shows the player: its eye sees his chest and his head.
+  bool CutAtLastUpdate() const { return mbCut; }
+  // Whether lines from eye to the player's chest and to his head meet no
+  // fixed body the camera keeps out of.
+  bool SeesPlayer(const V_t& eye) const;
 
   int mbLocked = 0;  // while set, the camera holds still and gets no input
 
@@ -57,6 +72,7 @@ class BaseCamera : public TalmyrObject {
   u32 mnTypeId = 0;
   int mnActionMode = 0;
   const BaseCameraDesc* mpBaseDesc = nullptr;
+  bool mbCut = false;
 
  public:
   float GetShakeTime() const { return mfShakeTime; }

@@ -34,19 +34,28 @@ constexpr f32 kSettleFinishRate = 0.35f;
 constexpr f32 kSettleProbeStep = 0.35f;  // about 20 degrees
 constexpr int kSettleProbes = 9;
 constexpr f32 kSettleWidth = 0.4f;       // metres either side of his chest the lines start
-// The line of sight is cast from this height on the player's upright line
-// (his chest) to the viewpoint, against the world's fixed bodies, on the
-// camera's collision layer; the viewpoint keeps this far short of what it
-// meets, so that the near plane stays on the player's side of it.
-constexpr f32 kSightHeight = 1.2f;
-constexpr unsigned kSightFilter = 44;  // layer_camera, no group
+// The line of sight is cast from the player's chest to the viewpoint,
+// against the world's fixed bodies, on the camera's collision layer; the
+// viewpoint keeps this far short of what it meets, so that the near plane
+// stays on the player's side of it.
+constexpr f32 kSightHeight = BaseCamera::kChestHeight;
+constexpr unsigned kSightFilter = BaseCamera::kSightFilter;
 constexpr f32 kSightClearance = 0.6f;
-// The eye never comes nearer his chest than this: where the line of sight
-// leaves less than kRiseRoom, the line turns up over him (to levels kRiseStep
-// apart, at kRiseRate radians a second) until it has that much; it comes
-// down a level once the level two below has kLowerRoom. The highest line
-// stays kTopMargin short of straight above him.
+// The eye never comes nearer his chest or his head than this: where the line
+// of sight leaves less than kRiseRoom, the line turns up over him (to levels
+// kRiseStep apart, at kRiseRate radians a second) until it has that much; it
+// comes down a level once the level two below has kLowerRoom. The highest
+// line stays kTopMargin short of straight above him. A line with too little
+// room for the eye at any height has the view cut round him to the nearest
+// bearing whose line has room (kSettleProbeStep apart, half round him
+// either way), at the lowest of kRoomLevels heights that does.
 constexpr f32 kNearest = 1.0f;
+constexpr int kRoomLevels[] = {0, 2, 4};
+// An eye drawn in or risen further than this in one update has cut there
+// (a solid came across the line of sight): its easing is slower.
+constexpr f32 kCutStep = 0.25f;
+// How far a cut's eye comes in at a time until it sees his head.
+constexpr f32 kHeadStep = 0.5f;
 constexpr f32 kRiseRoom = 3.5f;
 constexpr f32 kLowerRoom = 4.0f;
 constexpr f32 kRiseStep = 0.2f;
@@ -90,6 +99,23 @@ f32 Room(const V_t& from, const V_t& dir, f32 length) {
   f32 fraction = 1.0f;
   if (HavokPhysics::DoRayCastFixed(&from, &to, kSightFilter, &fraction, nullptr) == 0) return length + kSoftKnee;
   return fraction * reach - kSightClearance;
+}
+
+// How near his chest the eye may come along the unit direction dir from
+// it: no nearer than kNearest to his chest or his head, or anywhere on his
+// upright line between them.
+f32 NearestAlong(const V_t& dir, const V_t& up) {
+  const f32 head = BaseCamera::kHeadHeight - BaseCamera::kChestHeight;
+  const f32 c = Dot(dir, up);
+  if (c <= 0.0f) return kNearest;
+  // Level with a point of the line between chest and head, the distance is
+  // the line's across that line; past the head, the distance to the head.
+  const f32 across = 1.0f - c * c;
+  if (across > 0.0f) {
+    const f32 s = kNearest / std::sqrt(across);
+    if (s * c <= head) return s;
+  }
+  return head * c + std::sqrt(kNearest * kNearest - head * head * across);
 }
 
 // The smaller of a and b, rounded over a knee of width w where they come
@@ -252,7 +278,9 @@ f32 CameraFixed::SettleBearing(f32 left) const {
 // the picture seen from above. A line with less than kNearest of room is
 // not eased through: the rise goes where it has room at once. A view pulled
 // in cuts in at once and eases back out with the lag k (at once when rigid).
-void CameraFixed::PlaceEye(f32 k, f32 dt) {
+// A line with no room for the eye a metre from him has the view cut round
+// him to a line that has (once: turned says it was). True when the view cut.
+bool CameraFixed::PlaceEye(f32 k, f32 dt, bool turned) {
   Cam& cam = mpCamera->cam;
   const V_t up = MtxRow(mPlayerMtx, 1);
   const V_t from = Add(MtxRow(mPlayerMtx, 3), Scale(up, kSightHeight));
@@ -264,7 +292,7 @@ void CameraFixed::PlaceEye(f32 k, f32 dt) {
     mnRiseLevel = 0;
     cam.eye = mvEye;
     cam.look = mvLook;
-    return;
+    return false;
   }
   const V_t dir = Scale(sight, 1.0f / length);
   // The line turned up by r: toward `above`, the up axis across the line.
@@ -343,27 +371,95 @@ void CameraFixed::PlaceEye(f32 k, f32 dt) {
     rise = want;
   }
   f32 room = roomAt(rise);
+  bool cut = false;
   if (room < kNearest && rise != want) {
+    cut = std::fabs(want - rise) * length > kCutStep;
     rise = want;
     room = roomAt(rise);
   }
   mfRise = rise;
+  const f32 nearest = NearestAlong(line(rise), up);
+  if (room < nearest && length > nearest && !turned && TurnToRoom(length)) {
+    PlaceEye(1.0f, dt, true);
+    return true;
+  }
 
   const f32 needed = length - SoftMin(length, room, kSoftKnee);
   if (needed >= mfPulledIn || k >= 1.0f) {
+    cut = cut || needed - mfPulledIn > kCutStep;
     mfPulledIn = needed;
   } else {
     mfPulledIn += k * (needed - mfPulledIn);
     if (mfPulledIn < kPullInOver) mfPulledIn = 0.0f;
   }
   if (mfPulledIn > length) mfPulledIn = length;
-  // However little room the best line has, the eye keeps a metre from his
-  // chest (the solid it meets is a clearance beyond, unless nearer still).
-  if (length > kNearest && length - mfPulledIn < kNearest) mfPulledIn = length - kNearest;
+  // The eye keeps a metre from his chest and his head where the line has
+  // room for it there; where no line round him had, it stays in front of
+  // the solid the line meets, nearer him, rather than go into it.
+  if (length > nearest && length - mfPulledIn < nearest) {
+    const f32 along = room >= nearest ? nearest : (room > 0.0f ? room : 0.0f);
+    mfPulledIn = length - along;
+  }
+  // A view that cuts sees his head as well as his chest: where a solid
+  // grazes the line to his head the eye comes in along its line (no nearer
+  // than a metre) until it does.
+  if (cut || turned || k >= 1.0f) {
+    while (length - mfPulledIn > nearest && !SeesPlayer(Add(from, Scale(line(rise), length - mfPulledIn)))) {
+      mfPulledIn = length - mfPulledIn - kHeadStep > nearest ? mfPulledIn + kHeadStep : length - nearest;
+    }
+  }
   cam.eye = Add(from, Scale(line(rise), length - mfPulledIn));
   // The point looked at comes toward his chest as the line turns up.
   const f32 toChest = toTop > 0.0f ? rise / toTop : 0.0f;
   cam.look = Add(mvLook, Scale(Sub(from, mvLook), toChest));
+  return cut;
+}
+
+// The nearest bearing round his upright line, either way, whose line from
+// his chest, at the lowest of a few heights, has room for the eye: room to
+// spare (kRiseRoom) where one has, else a metre from him. The viewpoint and
+// the point looked at are turned there, the line's height taken at once.
+bool CameraFixed::TurnToRoom(f32 length) {
+  const V_t up = MtxRow(mPlayerMtx, 1);
+  const V_t at = MtxRow(mPlayerMtx, 3);
+  const V_t from = Add(at, Scale(up, kSightHeight));
+  const f32 spare = kRiseRoom < length ? kRiseRoom : length;
+  f32 bestTurn = 0.0f;
+  int bestLevel = -1;
+  auto turnTo = [&](f32 turn, int level) {
+    mvEye = Add(at, TurnedBy(Sub(mvEye, at), up, turn));
+    mvLook = Add(at, TurnedBy(Sub(mvLook, at), up, turn));
+    mnRiseLevel = level;
+    mfRise = static_cast<f32>(level) * kRiseStep;
+    mfPulledIn = 0.0f;
+    mbSettling = false;
+    return true;
+  };
+  for (int i = 1; i <= kSettleProbes; ++i) {
+    for (const f32 side : {1.0f, -1.0f}) {
+      const f32 turn = side * static_cast<f32>(i) * kSettleProbeStep;
+      const V_t sight = Sub(Add(at, TurnedBy(Sub(mvEye, at), up, turn)), from);
+      const f32 sightLength = std::sqrt(LenSq(sight));
+      if (!(sightLength > 0.0f)) continue;
+      const V_t dir = Scale(sight, 1.0f / sightLength);
+      const V_t across = Across(up, dir);
+      const f32 acrossLength = std::sqrt(LenSq(across));
+      const f32 top = std::atan2(acrossLength, Dot(up, dir)) - kTopMargin;
+      const V_t above = acrossLength > 1e-3f ? Scale(across, 1.0f / acrossLength) : up;
+      for (const int level : kRoomLevels) {
+        const f32 angle = static_cast<f32>(level) * kRiseStep;
+        if (level > 0 && !(angle < top)) break;
+        const V_t line = Add(Scale(dir, std::cos(angle)), Scale(above, std::sin(angle)));
+        const f32 room = Room(from, line, length);
+        if (room >= spare) return turnTo(turn, level);
+        if (bestLevel < 0 && room >= NearestAlong(line, up) + kRoomTie) {
+          bestTurn = turn;
+          bestLevel = level;
+        }
+      }
+    }
+  }
+  return bestLevel >= 0 && turnTo(bestTurn, bestLevel);
 }
 
 void CameraFixed::SetCameraPosAndEye(const CamGame* view) {
@@ -382,6 +478,11 @@ void CameraFixed::SetCameraPosAndEye(const CamGame* view) {
   mnRiseLevel = 0;
   mbSettling = false;
   mbPlaced = true;
+  // Placed at the offsets the view cuts there, and keeps out of the world
+  // and the player as it does at every update; taken over from a view it
+  // goes on from that view.
+  mbPlacedCut = view == nullptr;
+  if (mbPlacedCut) PlaceEye(1.0f, 0.0f);
   UpdateMtx();
 }
 
@@ -392,6 +493,8 @@ void CameraFixed::Update(PlayerInput* input, float dt) {
   const bool moved = !mbPlaced && LenSq(Sub(at, mvPlayerAt)) > kTeleport * kTeleport;
   mvPlayerAt = at;
   mbPlaced = false;
+  mbCut = mbPlacedCut || moved;
+  mbPlacedCut = false;
   if (mfLagTime > 0.0f && !moved) {
     // A lagging view follows where the player goes, not where the player
     // faces: its goals are taken in the frame that keeps the viewpoint's
@@ -411,7 +514,7 @@ void CameraFixed::Update(PlayerInput* input, float dt) {
     mvLook = {mvLook.x + k * (look.x - mvLook.x), mvLook.y + k * (look.y - mvLook.y),
               mvLook.z + k * (look.z - mvLook.z)};
     mvEye = {mvEye.x + k * (eye.x - mvEye.x), mvEye.y + k * (eye.y - mvEye.y), mvEye.z + k * (eye.z - mvEye.z)};
-    PlaceEye(k, dt);
+    if (PlaceEye(k, dt)) mbCut = true;
   } else {
     mvLook = LookAtGoal();
     mvEye = EyeGoal();
@@ -421,7 +524,7 @@ void CameraFixed::Update(PlayerInput* input, float dt) {
       mfRise = 0.0f;
       mnRiseLevel = 0;
     }
-    PlaceEye(1.0f, dt);
+    if (PlaceEye(1.0f, dt)) mbCut = true;
   }
   UpdateMtx();
 }

@@ -59,8 +59,12 @@ class CameraFixed : public BaseCamera {
   f32 SettleBearing(f32 left) const;
   // The record's eye from the viewpoint, in front of what the line of sight
   // from the player meets, and risen over him where that leaves too little
-  // room; the record's look-at from the point looked at.
-  void PlaceEye(f32 k, f32 dt);
+  // room, or turned round him where no height has room for it; the
+  // record's look-at from the point looked at. True when the view cut.
+  bool PlaceEye(f32 k, f32 dt, bool turned = false);
+  // Turns the view round the player to the nearest bearing whose line of
+  // sight has room for the eye; false where none has.
+  bool TurnToRoom(f32 length);
 
   f32 mfEyeLeft = 0, mfEyeUp = 0, mfEyeForward = 0;
   f32 mfLookAtLeft = 0, mfLookAtUp = 0, mfLookAtForward = 0;
@@ -82,6 +86,8 @@ class CameraFixed : public BaseCamera {
   // taken over, the offsets taken at once) the next update only notes it.
   V_t mvPlayerAt{0, 0, 0};
   bool mbPlaced = true;
+  // Placed at the offsets: the next update tells of the cut.
+  bool mbPlacedCut = false;
 };
 
 extern VM::VMObject* FixedCam_pClassTable;

@@ -113,6 +113,7 @@ void CameraRail::Update(PlayerInput*, float dt) {
   // camera is active) would sit on the point it last looked at, or on its
   // start, and glide from there to the player.
   if (mnSnapFrames > 0 && mbLookAtHeld == 0) mvGoalLookAt = {player.x, player.y + mfLookAtHeight, player.z};
+  mbCut = mnSnapFrames > 0;
   Chase(dt);
   if (mbLookAtHeld == 0) mvGoalLookAt = {player.x, player.y + mfLookAtHeight, player.z};
   Lead(dt);

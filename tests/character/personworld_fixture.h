@@ -60,15 +60,17 @@ class PersonWorld : public animtest::WalkerWorld {
     HavokPhysics::Create();
     TriggerMgr::Create(static_cast<int>(TRIGGER_GROUP_MASK), static_cast<int>(TRIGGER_TRIP_MASK),
                        TriggerMgr_GetParseArrayString(), TriggerMgr_GetParseArrayCrc32());
-    mLevel = personlevel::LevelRecord();
-    hkpShape* level =
-        HavokPhysics::CreateShapeFromStream(mLevel.data(), static_cast<u32>(mLevel.size()), nullptr, nullptr);
-    const V_t origin{0, 0, 0};
-    hkpRigidBody* body = HavokPhysics::CreateRigidBody(level, &origin, nullptr, 1, hkpMotion::MOTION_FIXED, 1, 0.5f,
-                                                       0, 0, 0, nullptr, nullptr);
-    HavokPhysics::GetWorld()->addEntity(body);
-    body->removeReference();
-    level->removeReference();
+    if (mbWithLevel) {
+      mLevel = personlevel::LevelRecord();
+      hkpShape* level =
+          HavokPhysics::CreateShapeFromStream(mLevel.data(), static_cast<u32>(mLevel.size()), nullptr, nullptr);
+      const V_t origin{0, 0, 0};
+      hkpRigidBody* body = HavokPhysics::CreateRigidBody(level, &origin, nullptr, 1, hkpMotion::MOTION_FIXED, 1,
+                                                         0.5f, 0, 0, 0, nullptr, nullptr);
+      HavokPhysics::GetWorld()->addEntity(body);
+      body->removeReference();
+      level->removeReference();
+    }
     mSavedMakers = LocoMotion_GetMakers();
     LocoMotion_SetMakers({CreateHavokLocoMotion, mSavedMakers.splineProxy});
     PersonSimDesc_SetDefaults(&mPersonDesc);
@@ -127,6 +129,7 @@ class PersonWorld : public animtest::WalkerWorld {
   }
 
   std::string mMoreMoves;  // rows added to the person's animation table, set before StartWorld
+  bool mbWithLevel = true;  // false: the world starts empty, for a test's own ground (set before StartWorld)
   PersonSimDesc mPersonDesc{};
   PersonSim* mPerson = nullptr;
   std::vector<u8> mLevel;

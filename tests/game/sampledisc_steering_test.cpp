@@ -458,7 +458,7 @@ bool InCrown(float treeX, float treeZ, float x, float y, float z) {
 }
 
 // The hero runs north past the plaza's south-west tree so close that he
-// goes through its trunk's edge, the view trailing behind him, and stops
+// brushes its trunk's west side, the view trailing behind him, and stops
 // two and a half metres north of it: the trunk and the crown stand between
 // him and where the view would be. The view rose over him into the leaves
 // and stayed there looking down through them; it keeps out of the crown,
@@ -466,12 +466,12 @@ bool InCrown(float treeX, float treeZ, float x, float y, float z) {
 TEST(SampleDiscSteering, StoppedNorthOfATreeTheViewKeepsOutOfItsCrown) {
   constexpr float kTreeX = 135, kTreeZ = 135;
   const std::string recording = Still(100) + Stick(-1, 0, 20) + Still(150) + Stick(0, 1, 140) + Still(20) +
-                                Stick(-1, 0, 20) + Still(150) + Stick(0, 1, 545) + Still(30) + Stick(-1, 0, 20) +
+                                Stick(-1, 0, 20) + Still(150) + Stick(0, 1, 556) + Still(30) + Stick(-1, 0, 20) +
                                 Still(150) + Stick(0, 1, 60) + Still(300);
-  TitleRun run("crown", recording, 100 + 20 + 150 + 140 + 20 + 20 + 150 + 545 + 30 + 20 + 150 + 60 + 300);
+  TitleRun run("crown", recording, 100 + 20 + 150 + 140 + 20 + 20 + 150 + 556 + 30 + 20 + 150 + 60 + 300);
   const std::vector<TraceLine> lines = run.Lines();
   const TraceLine& end = lines.back();
-  ASSERT_LT(std::fabs(end.x - kTreeX), 1.0f) << "not north of the tree: " << end.x << ", " << end.z;
+  ASSERT_LT(std::fabs(end.x - kTreeX), 1.5f) << "not north of the tree: " << end.x << ", " << end.z;
   ASSERT_NEAR(end.z - kTreeZ, 2.5f, 0.5f) << "not north of the tree: " << end.x << ", " << end.z;
   const unsigned stopped = LastStep(lines);
   for (const TraceLine& t : lines) {

@@ -1,0 +1,432 @@
+// The follow camera over the whole sample city: the city's fixed bodies as
+// its description and archetypes make them (data/city/sample.txt and
+// archetypes.at: every placed instance's physical components, on their
+// layers), the hero's body walking as a character proxy of the hero's size
+// and speed, and the fixed camera with the city's follow view, fed the body's
+// matrix, speed and stick every frame as the player manager feeds it.
+//
+// The hero walks through the city on a grid: along every line of grid points
+// 2 m apart, in each of eight facings, wherever a solid stands within the
+// view's reach of the line (elsewhere there is nothing for the eye to keep
+// out of, and he is put further on). He walks into every solid he meets until
+// it holds him, then is put beyond it. At every frame:
+// - the eye is at least a metre from his chest and from his head;
+// - the eye is inside no body the camera keeps out of;
+// - the eye moves no faster than its easing (what he moved, and a step the
+//   camera's rates never pass), unless the camera says the view cut;
+// - at a cut, lines from the eye to his chest and his head meet no solid.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/crc32.h"
+#include "host/physics/shapes.h"
+#include "physics/havokphysics.h"
+#include "player/camerafixed.h"
+#include "player/playerinput.h"
+#include "tests/character/personworld_fixture.h"
+#include "tools/citybuilder/citytext.h"
+
+namespace {
+
+const std::string kCityDir = std::string(BRISVANE_SOURCE_DIR) + "/data/city/";
+
+std::string ReadCityText(const std::string& name) {
+  std::ifstream in(kCityDir + name, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// A fixed body of the city: a box at centre with its three axes and half
+// extents, on a layer.
+struct CityBox {
+  V_t centre;
+  V_t axis[3];
+  float half[3];
+  unsigned layer;
+  float Top() const { return centre.y + std::fabs(axis[0].y) * half[0] + std::fabs(axis[1].y) * half[1] + std::fabs(axis[2].y) * half[2]; }
+  float Bottom() const { return 2 * centre.y - Top(); }
+  // Half its extent along world x and z.
+  float HalfX() const { return std::fabs(axis[0].x) * half[0] + std::fabs(axis[1].x) * half[1] + std::fabs(axis[2].x) * half[2]; }
+  float HalfZ() const { return std::fabs(axis[0].z) * half[0] + std::fabs(axis[1].z) * half[1] + std::fabs(axis[2].z) * half[2]; }
+  bool Inside(const V_t& p, float grow = 0) const {
+    const V_t d{p.x - centre.x, p.y - centre.y, p.z - centre.z};
+    for (int k = 0; k < 3; ++k) {
+      if (std::fabs(d.x * axis[k].x + d.y * axis[k].y + d.z * axis[k].z) >= half[k] + grow) return false;
+    }
+    return true;
+  }
+  // How far a point is from the box's footprint, across the ground.
+  float Across(float x, float z) const {
+    const float dx = std::max(0.0f, std::fabs(x - centre.x) - HalfX());
+    const float dz = std::max(0.0f, std::fabs(z - centre.z) - HalfZ());
+    return std::sqrt(dx * dx + dz * dz);
+  }
+};
+
+// An archetype's fixed bodies: each physical component's box and layer.
+struct BodyPart {
+  std::string box;
+  std::string layer;
+};
+
+std::map<std::string, std::vector<BodyPart>> ReadArchetypeBodies(const std::string& text) {
+  std::map<std::string, std::vector<BodyPart>> out;
+  const std::regex tag(
+      R"RE(<(/?)(archetype|component)\b([^>]*)>|<crc32 name="(collisionsurface|collisionlayer)" value="([^"]*)"|<bool name="isactive" value="0")RE");
+  const std::regex nameAttr(R"RE(\bname="([^"]*)")RE");
+  std::vector<std::string> open;
+  bool physical = false, active = true;
+  BodyPart part;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), tag); it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    if (m[4].matched) {
+      (m[4] == "collisionsurface" ? part.box : part.layer) = m[5].str();
+      continue;
+    }
+    if (!m[2].matched) {
+      active = false;
+      continue;
+    }
+    const std::string attrs = m[3].str();
+    if (m[2] == "component") {
+      if (m[1].length() == 0) {
+        physical = attrs.find("type=\"physical\"") != std::string::npos;
+        active = true;
+        part = BodyPart{};
+      } else if (physical && active && !part.box.empty() && !open.empty()) {
+        out[open.back()].push_back(part);
+        physical = false;
+      }
+      continue;
+    }
+    std::smatch name;
+    if (m[1].length() > 0) {
+      if (!open.empty()) open.pop_back();
+    } else if (std::regex_search(attrs, name, nameAttr) && (attrs.empty() || attrs.back() != '/')) {
+      open.push_back(name[1].str());
+    }
+  }
+  return out;
+}
+
+// The instance's turn as its record carries it: pitch about x, then yaw
+// about y; a start marker of yaw -90 faces +x.
+void Turn(const citybuilder::InstanceDesc& inst, V_t axis[3]) {
+  const float a = inst.yaw * 0.017453292f, p = inst.pitch * 0.017453292f;
+  const V_t pitched[3] = {{1, 0, 0}, {0, std::cos(p), -std::sin(p)}, {0, std::sin(p), std::cos(p)}};
+  for (int k = 0; k < 3; ++k) {
+    const V_t& v = pitched[k];
+    axis[k] = {v.x * std::cos(a) - v.z * std::sin(a), v.y, v.x * std::sin(a) + v.z * std::cos(a)};
+  }
+}
+
+class CityCameraWalk : public testing::Test, public persontest::PersonWorld {
+ protected:
+  static constexpr float kCityMin = 1.5f, kCityMax = 298.5f;  // inside the city's wall
+  static constexpr float kGrid = 2.0f;
+  // Where a solid can meet the view: beside the line he walks along within
+  // kAside, from kBehind behind him (the viewpoint's 6 m, the knee and the
+  // clearance beyond, and his lag) to kAhead ahead of him (what he walks
+  // into).
+  static constexpr float kAside = 1.5f, kBehind = 9.0f, kAhead = 1.5f, kLeadIn = 1.5f;
+  static constexpr float kHeroRadius = 0.35f;
+  // Frames he walks on into a solid that holds him (a third of a second).
+  static constexpr int kHeld = 20;
+  // What the eye may move in a frame besides what he moved, without a cut:
+  // its lag's share of its way to its goal, its rise over him, its easing
+  // back out (together at most about a quarter of a metre a frame at the
+  // follow view's distance).
+  static constexpr float kEasedStep = 0.35f;
+
+  void SetUp() override {
+    Mem_InitCoreHeaps();
+    StartQuietDrawingLayer();
+    mbWithLevel = false;
+    StartWorld();
+    // The hero's body: his proxy and top speed (data/descriptors/player.xml).
+    mPersonDesc.proxylength = 1.0f;
+    mPersonDesc.proxyradius = kHeroRadius;
+    mPersonDesc.speedMax = 6.0f;
+    BuildCity();
+    MakePerson({150, 0, 150});
+    mCamera = new CameraFixed(mPerson->mMtx);
+    // The city's follow view (data/scripts/citycam.ds).
+    mCamera->mfEyeForward = -6;
+    mCamera->mfEyeUp = 3;
+    mCamera->mfLookAtForward = 3;
+    mCamera->mfLookAtUp = 1.2f;
+    mCamera->mfLagTime = 0.3f;
+    mInput = std::make_unique<PlayerInput>(nullptr);
+  }
+  void TearDown() override {
+    delete mCamera;
+    mInput.reset();
+    StopWorld();
+    StopQuietDrawingLayer();
+  }
+
+  // Every placed instance's fixed bodies, as the city makes them.
+  void BuildCity() {
+    citybuilder::CityDesc city;
+    std::string error;
+    ASSERT_TRUE(citybuilder::ParseCity(ReadCityText("sample.txt"), &city, &error)) << error;
+    const auto bodies = ReadArchetypeBodies(ReadCityText("archetypes.at"));
+    std::map<std::string, const citybuilder::CollisionDesc*> boxes;
+    for (const citybuilder::CellDesc& cell : city.cells) {
+      for (const citybuilder::CollisionDesc& box : cell.collisions) boxes.emplace(box.name, &box);
+    }
+    std::map<std::string, bool> made;
+    for (const citybuilder::CellDesc& cell : city.cells) {
+      for (const citybuilder::InstanceDesc& inst : cell.instances) {
+        if (inst.unplaced || !made.emplace(inst.name, true).second) continue;
+        const auto parts = bodies.find(inst.archetype);
+        if (parts == bodies.end()) continue;
+        for (const BodyPart& part : parts->second) {
+          const auto box = boxes.find(part.box);
+          ASSERT_NE(box, boxes.end()) << inst.name << ": no box " << part.box;
+          AddBox(inst, *box->second,
+                 part.layer.empty() ? 0u : HavokPhysics::Crc32ToCollisionLayer(Halvoran::Crc32(part.layer.c_str()).Value()));
+        }
+      }
+    }
+    ASSERT_GT(mBoxes.size(), 100u);
+  }
+
+  void AddBox(const citybuilder::InstanceDesc& inst, const citybuilder::CollisionDesc& desc, unsigned layer) {
+    CityBox box{};
+    Turn(inst, box.axis);
+    box.centre = {inst.position[0], inst.position[1], inst.position[2]};
+    for (int k = 0; k < 3; ++k) {
+      box.half[k] = desc.halfExtents[k];
+      box.centre.x += box.axis[k].x * desc.centre[k];
+      box.centre.y += box.axis[k].y * desc.centre[k];
+      box.centre.z += box.axis[k].z * desc.centre[k];
+    }
+    box.layer = layer;
+    mBoxes.push_back(box);
+    // The body stands as the instance's object stands: its matrix's rows
+    // the turned axes, its translation the box's centre.
+    Mtx_t at{};
+    for (int k = 0; k < 3; ++k) {
+      at.m[k][0] = box.axis[k].x;
+      at.m[k][1] = box.axis[k].y;
+      at.m[k][2] = box.axis[k].z;
+    }
+    at.m[3][0] = box.centre.x;
+    at.m[3][1] = box.centre.y;
+    at.m[3][2] = box.centre.z;
+    at.m[3][3] = 1.0f;
+    auto* shape = new hkpBoxShape(hkVector4(desc.halfExtents[0], desc.halfExtents[1], desc.halfExtents[2]));
+    hkpRigidBody* body = HavokPhysics::CreateRigidBody(shape, &at, HavokPhysics::GetCollisionFilter(layer, 0),
+                                                       hkpMotion::MOTION_FIXED, 1, 0.5f, 0, 0, 0, nullptr, nullptr);
+    HavokPhysics::GetWorld()->addEntity(body);
+    body->removeReference();
+    shape->removeReference();
+  }
+
+  // Whether the camera's line of sight meets a body of this layer.
+  static bool CameraMeets(unsigned layer) {
+    return HavokPhysics::mpGroupFilter->IsCollisionEnabled(layer, BaseCamera::kSightFilter);
+  }
+
+  // Whether his body fits standing at (x, z).
+  bool Fits(float x, float z) const {
+    for (const CityBox& box : mBoxes) {
+      if (box.Top() > 0.05f && box.Bottom() < 2.0f && box.Across(x, z) < kHeroRadius + 0.1f) return false;
+    }
+    return true;
+  }
+
+  struct Fault {
+    int count = 0;
+    std::string first;
+  };
+
+  void Note(Fault* fault, const std::string& what) {
+    if (fault->count++ < 5) fault->first += "\n    " + what;
+  }
+
+  // Puts him at (x, z) facing the walk, and the view at its offsets.
+  void PutAt(float x, float z, float angle) {
+    const V_t feet{x, kRestY, z};
+    mPerson->Beam(&feet, angle, 1);
+    const V_t still{0, 0, 0};
+    Step(still, angle);
+    mCamera->SetPlayerMtx(mPerson->mMtx);
+    mCamera->SetCameraPosAndEye(nullptr);
+    mLastEye = mCamera->GetCamera()->cam.eye;
+    mLastFeet = mPerson->mvPos;
+  }
+
+  // One frame of the walk, the stick held along dir; then the checks.
+  void WalkFrame(const V_t& dir, float angle) {
+    Step(dir, angle);
+    mCamera->SetPlayerMtx(mPerson->mMtx);
+    mInput->mfStickMagnitude = 1.0f;
+    mCamera->Update(mInput.get(), kStep);
+    mCamera->SetSpeed(std::sqrt(mPerson->mvVel.x * mPerson->mvVel.x + mPerson->mvVel.z * mPerson->mvVel.z));
+    ++mFrames;
+    Check();
+  }
+
+  void Check() {
+    const V_t eye = mCamera->GetCamera()->cam.eye;
+    const V_t feet = mPerson->mvPos;
+    char where[200];
+    std::snprintf(where, sizeof where, "feet %.2f %.2f %.2f, eye %.2f %.2f %.2f (facing %d)", feet.x, feet.y, feet.z,
+                  eye.x, eye.y, eye.z, mFacing);
+    // The eye's distance from his upright line between chest and head.
+    const float chest = feet.y + BaseCamera::kChestHeight, head = feet.y + BaseCamera::kHeadHeight;
+    const float y = std::clamp(eye.y, chest, head);
+    const float near = std::sqrt((eye.x - feet.x) * (eye.x - feet.x) + (eye.y - y) * (eye.y - y) +
+                                 (eye.z - feet.z) * (eye.z - feet.z));
+    if (near < 1.0f - 1e-3f) Note(&mNear, std::string(where) + ": " + std::to_string(near) + " m from him");
+    for (const CityBox& box : mBoxes) {
+      if (CameraMeets(box.layer) && box.Inside(eye)) {
+        Note(&mInside, std::string(where) + ": inside a body at " + std::to_string(box.centre.x) + " " +
+                           std::to_string(box.centre.z));
+        break;
+      }
+    }
+    const float moved = std::sqrt((eye.x - mLastEye.x) * (eye.x - mLastEye.x) + (eye.y - mLastEye.y) * (eye.y - mLastEye.y) +
+                                  (eye.z - mLastEye.z) * (eye.z - mLastEye.z));
+    const float walked = std::sqrt((feet.x - mLastFeet.x) * (feet.x - mLastFeet.x) + (feet.y - mLastFeet.y) * (feet.y - mLastFeet.y) +
+                                   (feet.z - mLastFeet.z) * (feet.z - mLastFeet.z));
+    if (mCamera->CutAtLastUpdate()) {
+      ++mCuts;
+      for (const float h : {BaseCamera::kChestHeight, BaseCamera::kHeadHeight}) {
+        const V_t at{feet.x, feet.y + h, feet.z};
+        float fraction = 1;
+        if (HavokPhysics::DoRayCastFixed(&eye, &at, BaseCamera::kSightFilter, &fraction, nullptr) != 0) {
+          Note(&mHidden, std::string(where) + ": a cut whose eye does not see his " + (h < 1.5f ? "chest" : "head"));
+          break;
+        }
+      }
+    } else {
+      mMostStep = std::max(mMostStep, moved - walked);
+      if (moved > walked + kEasedStep) Note(&mJump, std::string(where) + ": " + std::to_string(moved) + " m in a frame");
+    }
+    mLastEye = eye;
+    mLastFeet = feet;
+  }
+
+  // Where along the line from (x, z) in the unit direction (dx, dz) solids
+  // the view keeps out of come within its reach: the stretches of the line
+  // (from, to) at whose points a solid stands within kAside of the line
+  // from kBehind behind him to kAhead ahead of him, begun kLeadIn earlier so
+  // that the view trails him as it does when he walks. Merged, in order.
+  std::vector<std::pair<float, float>> Stretches(float x, float z, float dx, float dz) const {
+    std::vector<std::pair<float, float>> out;
+    for (const CityBox& box : mBoxes) {
+      if (!(box.Top() > 0.05f) || !CameraMeets(box.layer)) continue;
+      // Where the line runs through the box's footprint grown by kAside.
+      float lo = -1e9f, hi = 1e9f;
+      const float o[2] = {x, z}, d[2] = {dx, dz};
+      const float c[2] = {box.centre.x, box.centre.z}, h[2] = {box.HalfX() + kAside, box.HalfZ() + kAside};
+      for (int k = 0; k < 2; ++k) {
+        if (std::fabs(d[k]) < 1e-6f) {
+          if (std::fabs(o[k] - c[k]) > h[k]) lo = 1e9f;
+          continue;
+        }
+        float t0 = (c[k] - h[k] - o[k]) / d[k], t1 = (c[k] + h[k] - o[k]) / d[k];
+        if (t0 > t1) std::swap(t0, t1);
+        lo = std::max(lo, t0);
+        hi = std::min(hi, t1);
+      }
+      if (lo > hi) continue;
+      out.push_back({lo - kAhead - kLeadIn, hi + kBehind});
+    }
+    std::sort(out.begin(), out.end());
+    std::vector<std::pair<float, float>> merged;
+    for (const auto& stretch : out) {
+      if (!merged.empty() && stretch.first <= merged.back().second) {
+        merged.back().second = std::max(merged.back().second, stretch.second);
+      } else {
+        merged.push_back(stretch);
+      }
+    }
+    return merged;
+  }
+
+  // Walks the line from (x, z) in the unit direction (dx, dz) to the
+  // city's wall, over the stretches where solids stand within the view's
+  // reach. A solid that holds him is walked into for a third of a second, then
+  // he is put past it.
+  void WalkLine(float x, float z, float dx, float dz) {
+    const float angle = std::atan2(dx, dz);
+    const V_t dir{dx, 0, dz};
+    auto inCity = [&](float t) {
+      const float px = x + dx * t, pz = z + dz * t;
+      return px >= kCityMin && px <= kCityMax && pz >= kCityMin && pz <= kCityMax;
+    };
+    for (const auto& [from, to] : Stretches(x, z, dx, dz)) {
+      float t = std::max(from, 0.0f);
+      while (t < to && inCity(t)) {
+        if (!Fits(x + dx * t, z + dz * t)) {
+          t += 0.5f;
+          continue;
+        }
+        PutAt(x + dx * t, z + dz * t, angle);
+        int held = 0;
+        while (t < to && inCity(t) && held < kHeld) {
+          const V_t before = mPerson->mvPos;
+          WalkFrame(dir, angle);
+          const float gained = (mPerson->mvPos.x - before.x) * dx + (mPerson->mvPos.z - before.z) * dz;
+          t += gained;
+          held = gained < 0.01f ? held + 1 : 0;
+        }
+        if (held >= kHeld) t += 0.5f;
+      }
+    }
+  }
+
+  std::vector<CityBox> mBoxes;
+  CameraFixed* mCamera = nullptr;
+  std::unique_ptr<PlayerInput> mInput;  // the stick held
+  V_t mLastEye{}, mLastFeet{};
+  int mFacing = 0;
+  long mFrames = 0, mCuts = 0;
+  float mMostStep = 0;
+  Fault mNear, mInside, mJump, mHidden;
+};
+
+TEST_F(CityCameraWalk, WalkedThroughTheWholeCityTheEyeKeepsAMetreFromHimOutOfEveryBodyAndCutsOnlyToSeeHim) {
+  const float d = 0.70710678f;
+  const float facings[8][2] = {{1, 0}, {d, d}, {0, 1}, {-d, d}, {-1, 0}, {-d, -d}, {0, -1}, {d, -d}};
+  for (mFacing = 0; mFacing < 8; ++mFacing) {
+    const float dx = facings[mFacing][0], dz = facings[mFacing][1];
+    // Every line of grid points along the facing, from where it enters the
+    // city: straight lines start on the side he walks from, diagonal ones
+    // on the two sides he walks from.
+    for (float g = kGrid; g < 300.0f; g += kGrid) {
+      if (dz == 0) {
+        WalkLine(dx > 0 ? kGrid : 300 - kGrid, g, dx, 0);
+      } else if (dx == 0) {
+        WalkLine(g, dz > 0 ? kGrid : 300 - kGrid, 0, dz);
+      } else {
+        WalkLine(dx > 0 ? kGrid : 300 - kGrid, g, dx, dz);
+        WalkLine(g, dz > 0 ? kGrid : 300 - kGrid, dx, dz);
+      }
+    }
+  }
+  std::printf("%ld frames walked, %ld cuts; the most the eye moved beyond his step without a cut: %.3f m\n", mFrames,
+              mCuts, mMostStep);
+  EXPECT_GT(mFrames, 10000);
+  EXPECT_EQ(mNear.count, 0) << "the eye within a metre of his chest or his head:" << mNear.first;
+  EXPECT_EQ(mInside.count, 0) << "the eye inside a body:" << mInside.first;
+  EXPECT_EQ(mJump.count, 0) << "the eye faster than its easing without a cut:" << mJump.first;
+  EXPECT_EQ(mHidden.count, 0) << "a cut that does not show him:" << mHidden.first;
+}
+
+}  // namespace
