@@ -2,6 +2,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "host/gx/texcodec.h"
@@ -119,6 +120,8 @@ TextureCache::~TextureCache() {
 void TextureCache::DeleteAll() {
   for (auto& [key, d] : mDecoded) mStore.Delete(d.texture);
   mDecoded.clear();
+  mByAddress.clear();
+  mLargestImage = 0;
 }
 
 u32 TextureCache::Get(const GXTexObj& obj, const GXState& state) {
@@ -160,8 +163,10 @@ u32 TextureCache::Get(const GXTexObj& obj, const GXState& state) {
   Decoded d{bytes, SampledHash(bytesAt, bytes), WholeHash(bytesAt, bytes), 0, mFrame, false};
   d.texture = mStore.Create();
   Upload(obj, levels, state, d.texture);
-  mDecoded.emplace(key, d);
-  return d.texture;
+  Decoded& added = mDecoded.emplace(key, d).first->second;
+  mByAddress.emplace(reinterpret_cast<std::uintptr_t>(obj.image), &added);
+  mLargestImage = std::max(mLargestImage, bytes);
+  return added.texture;
 }
 
 void TextureCache::Upload(const GXTexObj& obj, u32 levels, const GXState& state, u32 texture) {
@@ -197,8 +202,13 @@ void TextureCache::Drop(const void* start, u32 size, const void* keep) {
     for (auto& [key, d] : mDecoded) d.checkedFrame = 0;
     return;
   }
-  for (auto& [key, d] : mDecoded)
-    if (Overlaps(start, size, key.image, d.bytes)) d.stored = true;
+  // An image overlapping [from, to) starts before to, and less than the
+  // largest image's bytes before from.
+  const auto from = reinterpret_cast<std::uintptr_t>(start);
+  const std::uintptr_t to = from + size;
+  auto it = mByAddress.lower_bound(from >= mLargestImage ? from - mLargestImage + 1 : 0);
+  for (; it != mByAddress.end() && it->first < to; ++it)
+    if (it->first + it->second->bytes > from) it->second->stored = true;
   // The processor writing a copy target's memory makes it an ordinary image
   // again; invalidating the whole texture cache keeps the copies.
   for (auto it = mCopies.begin(); it != mCopies.end();) {

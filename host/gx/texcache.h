@@ -5,7 +5,8 @@
 // of frame-buffer copies, kept by address, so that binding an address a copy
 // wrote draws the copy.
 //
-// A lookup is one hash-table find. An image's bytes are looked at again only
+// A lookup is one hash-table find, and a store over memory looks only at the
+// images that start near it. An image's bytes are looked at again only
 // when they may have changed: after a store or flush over its memory (all of
 // its bytes are hashed, and it is decoded again only when they differ), and
 // on its first use in a frame (evenly spread samples), which tells apart
@@ -17,6 +18,8 @@
 // where the GX calls run, when they run.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -111,6 +114,11 @@ class TextureCache {
 
   TextureStore& mStore;
   std::unordered_map<Key, Decoded, KeyHash> mDecoded;
+  // The decoded images by the address of their first byte, and the most
+  // bytes one holds: a store finds the images it overlaps without looking at
+  // the others (a draw stores its vertex arrays, several times a draw).
+  std::multimap<std::uintptr_t, Decoded*> mByAddress;
+  u32 mLargestImage = 0;
   std::unordered_map<const void*, CopyTexture> mCopies;
   u32 mFrame = 1;
   u64 mDecodes = 0;
