@@ -137,18 +137,18 @@ u32 TextureCache::Get(const GXTexObj& obj, const GXState& state) {
   const auto found = mDecoded.find(key);
   if (found != mDecoded.end()) {
     Decoded& d = found->second;
-    if (!d.stored && d.checkedFrame == mFrame) return d.texture;
+    if (!d.stored && d.checkedIn == mLook) return d.texture;
     if (d.stored) {
       // Written over: the same bytes need no second decode (a store of a
       // neighbouring array often covers an image it does not change).
       const u64 whole = WholeHash(bytesAt, d.bytes);
       d.stored = false;
-      d.checkedFrame = mFrame;
+      d.checkedIn = mLook;
       if (whole == d.whole) return d.texture;
       d.whole = whole;
       d.sampled = SampledHash(bytesAt, d.bytes);
     } else {
-      d.checkedFrame = mFrame;
+      d.checkedIn = mLook;
       const u64 sampled = SampledHash(bytesAt, d.bytes);
       if (sampled == d.sampled) return d.texture;
       d.sampled = sampled;
@@ -160,7 +160,7 @@ u32 TextureCache::Get(const GXTexObj& obj, const GXState& state) {
 
   if (mDecoded.size() >= kMaxDecoded) DeleteAll();
   const u32 bytes = TextureImageBytes(obj, levels);
-  Decoded d{bytes, SampledHash(bytesAt, bytes), WholeHash(bytesAt, bytes), 0, mFrame, false};
+  Decoded d{bytes, SampledHash(bytesAt, bytes), WholeHash(bytesAt, bytes), 0, mLook, false};
   d.texture = mStore.Create();
   Upload(obj, levels, state, d.texture);
   Decoded& added = mDecoded.emplace(key, d).first->second;
@@ -196,10 +196,10 @@ void TextureCache::Invalidate(const void* start, u32 size) { Drop(start, size, n
 
 void TextureCache::Drop(const void* start, u32 size, const void* keep) {
   // Invalidating the whole texture cache says nothing of what changed: each
-  // image's samples are compared again on its next use. A store over an
-  // image's memory compares all of its bytes.
+  // image's samples are compared again on its next use, as in a new frame.
+  // A store over an image's memory compares all of its bytes.
   if (start == nullptr) {
-    for (auto& [key, d] : mDecoded) d.checkedFrame = 0;
+    ++mLook;
     return;
   }
   // An image overlapping [from, to) starts before to, and less than the

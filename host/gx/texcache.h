@@ -76,7 +76,7 @@ class TextureCache {
   void Invalidate(const void* start, u32 size);
 
   // A frame was shown: the next frame looks at each image again on its first use.
-  void NewFrame() { ++mFrame; }
+  void NewFrame() { ++mLook; }
 
   // Images decoded and uploaded so far.
   u64 Decodes() const { return mDecodes; }
@@ -97,7 +97,7 @@ class TextureCache {
     u64 sampled;  // of evenly spread samples of the bytes
     u64 whole;    // of all the bytes
     u32 texture;
-    u32 checkedFrame;  // the frame its samples were last compared in
+    u64 checkedIn;     // the look (mLook) its samples were last compared in
     bool stored;       // its memory was stored or flushed since it was compared
   };
   struct CopyTexture {
@@ -120,7 +120,9 @@ class TextureCache {
   std::multimap<std::uintptr_t, Decoded*> mByAddress;
   u32 mLargestImage = 0;
   std::unordered_map<const void*, CopyTexture> mCopies;
-  u32 mFrame = 1;
+  // Counts the frames and the invalidations of the whole cache: an image's
+  // samples are compared on its first use in each.
+  u64 mLook = 1;
   u64 mDecodes = 0;
 };
 

@@ -333,6 +333,12 @@ TEST_F(GLRendererTest, TheTextureCacheDecodesAnImageAgainOnlyWhenItsBytesChange)
       {"a row changed without a store, same frame", [&] { std::memset(image + 8192, 0x55, 256); }, 2},
       {"... then the next frame", [&] { cache.NewFrame(); }, 3},
       {"the whole cache invalidated, nothing changed", [&] { cache.Invalidate(nullptr, 0); }, 3},
+      {"a row changed without a store, same frame, then the whole cache invalidated",
+       [&] {
+         std::memset(image + 8192, 0x66, 256);
+         cache.Invalidate(nullptr, 0);
+       },
+       4},
   };
   for (const Step& step : steps) {
     step.change();
@@ -343,7 +349,7 @@ TEST_F(GLRendererTest, TheTextureCacheDecodesAnImageAgainOnlyWhenItsBytesChange)
   GXTexObj half;
   GXInitTexObj(&half, image, 32, 32, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, 0);
   EXPECT_NE(cache.Get(half, state), texture);
-  EXPECT_EQ(cache.Decodes(), 4u);
+  EXPECT_EQ(cache.Decodes(), 5u);
 }
 
 // A store finds every image whose bytes it overlaps, and only those, however
