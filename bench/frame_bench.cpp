@@ -16,10 +16,12 @@
 //     FILE: a recording in tests/data/input (camera_walk.txt: the cameras'
 //           walk); N: frames after the city starts (default the rest of the
 //           recording); OUT: a file that gets each frame's number (counted
-//           from the game's first pass) and its main-thread time, a line
-//           each, to find which frames are over the goal; --direct: the
+//           from the game's first pass), its main-thread time and the page
+//           faults the main thread took in it, a line each, to find which
+//           frames are over the goal and why; --direct: the
 //           renderer runs in the GX calls on the game's thread instead of on
 //           its own thread, for the comparison
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -70,6 +72,15 @@ struct Times {
   const char* Judge(const Budget& budget) const { return Percentile(budget.p) < budget.limitMs ? "met" : "NOT met"; }
 };
 
+// The page faults the calling thread has taken so far (those that found the
+// page in memory and those that read it): a page the C library gave back and
+// the thread touches again is one.
+long ThreadPageFaults() {
+  rusage usage{};
+  if (getrusage(RUSAGE_THREAD, &usage) != 0) return 0;
+  return usage.ru_minflt + usage.ru_majflt;
+}
+
 std::string DefaultRecording() {
   const std::string dir = std::string(BRISVANE_TEST_DATA) + "/input/";
   return std::filesystem::exists(dir + "playthrough.txt") ? "playthrough.txt" : "hunt_reach.txt";
@@ -107,6 +118,7 @@ int main(int argc, char** argv) {
   if (frames < 0) frames = std::max(1, recordedFrames - static_cast<int>(Brontavel_FramesRun()));
 
   Times frame, camera, wall, render;
+  std::vector<long> faults;
   const auto firstFrame = static_cast<unsigned long long>(Brontavel_FramesRun());
   int rail = 0, fixed = 0, other = 0;
   CameraCost::sClock = cityframe::ThreadMs;
@@ -115,7 +127,9 @@ int main(int argc, char** argv) {
   for (int i = 0; i < frames; ++i) {
     const auto started = std::chrono::steady_clock::now();
     const double renderBefore = gx::Video_RenderThreadCpuMs();
+    const long faultsBefore = ThreadPageFaults();
     frame.ms.push_back(cityframe::Pass());
+    faults.push_back(ThreadPageFaults() - faultsBefore);
     render.ms.push_back(gx::Video_RenderThreadCpuMs() - renderBefore);
     wall.ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
     camera.ms.push_back(CameraCost::Take());
@@ -139,7 +153,8 @@ int main(int argc, char** argv) {
     if (out == nullptr) {
       std::fprintf(stderr, "frame_bench: cannot write %s\n", frameLog);
     } else {
-      for (size_t i = 0; i < frame.ms.size(); ++i) std::fprintf(out, "%llu %.3f\n", firstFrame + i, frame.ms[i]);
+      for (size_t i = 0; i < frame.ms.size(); ++i)
+        std::fprintf(out, "%llu %.3f %ld\n", firstFrame + i, frame.ms[i], faults[i]);
       std::fclose(out);
     }
   }

@@ -5,9 +5,14 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "script/vm.h"
 #include "script/vmpredecode.h"
@@ -24,25 +29,50 @@ int mnSafeStackIndex = 0;
 
 namespace {
 
-// A Number's float, read with a load of the whole slot: slots are written
-// whole (Put below), and a narrower load at an offset into a just-written
-// slot misses store forwarding on some processors.
+// A Number's float goes straight between its slot and the vector registers,
+// where the arithmetic runs: a chain of arithmetic through the stack slots
+// (each step reads what the one before stored) waits on every move between
+// the integer and the vector registers, about a fifth of a numeric loop's
+// time.
+//
+// Slots are written as one 8-byte word (Put, PutNumber): written field by
+// field, a slot read whole soon after (a move, a call argument) waits for the
+// stores to drain. x86-64 processors forward such a store to a 4-byte load
+// inside it, so there a Number's float is loaded on its own straight into a
+// vector register; elsewhere the slot is loaded whole, as a narrower load at
+// an offset into a just-written slot misses store forwarding on some
+// processors.
 inline float Num(const VarType& v) {
+#if defined(__SSE2__)
+  float f;
+  std::memcpy(&f, reinterpret_cast<const char*>(&v) + offsetof(VarType, value), sizeof f);
+  return f;
+#else
   u64 word;
   std::memcpy(&word, static_cast<const void*>(&v), sizeof word);
   asm("" : "+r"(word));  // keeps the compiler from narrowing the load again
   return std::bit_cast<float>(std::bit_cast<VarType>(word).value);
+#endif
 }
 
-// Values are written as one 8-byte word: written field by field, a slot read
-// whole soon after (a move, a call argument) waits for the stores to drain.
 inline void Put(VarType& d, const VarType& v) {
   const u64 word = std::bit_cast<u64>(v);
   std::memcpy(static_cast<void*>(&d), &word, sizeof word);
 }
+
+// The slot's word is put together in a vector register (the type word in the
+// low half, the float in the high half, as in memory) and stored from there;
+// of the unpacked lanes only those two are stored.
+inline void PutNumber(VarType& d, float f) {
+#if defined(__SSE2__)
+  static_assert(offsetof(VarType, type) == 0 && offsetof(VarType, flags) == 2 && offsetof(VarType, value) == 4);
+  const __m128i typeWord = _mm_cvtsi32_si128(TYPE_NUMBER);  // flags 0
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(&d), _mm_unpacklo_epi32(typeWord, _mm_castps_si128(_mm_set1_ps(f))));
+#else
+  Put(d, VarType{TYPE_NUMBER, 0, std::bit_cast<u32>(f)});
+#endif
+}
 inline void PutNil(VarType& d) { Put(d, VarType{}); }
-inline VarType Number(float f) { return VarType{TYPE_NUMBER, 0, std::bit_cast<u32>(f)}; }
-inline void PutNumber(VarType& d, float f) { Put(d, Number(f)); }
 inline void PutBool(VarType& d, bool b) { Put(d, VarType{TYPE_BOOLEAN, 0, b ? 1u : 0u}); }
 
 inline bool Truth(const VarType& v) { return v.type == TYPE_BOOLEAN ? v.value != 0 : v.type != TYPE_NIL; }
@@ -450,9 +480,9 @@ L_DOP_COPYGLOBAL: {
   PutNumber(R[ip->c], Num(R[ip->a]) OPER Num(R[ip->b]));     \
   NEXT();                                                    \
   L_DOP_##NAME##_M : {                                       \
-    const VarType v = Number(Num(R[ip->a]) OPER Num(R[ip->b])); \
-    Put(R[ip->c], v);                                        \
-    Put(R[ip->d], v);                                        \
+    const float v = Num(R[ip->a]) OPER Num(R[ip->b]);        \
+    PutNumber(R[ip->c], v);                                  \
+    PutNumber(R[ip->d], v);                                  \
     NEXT();                                                  \
   }                                                          \
   L_DOP_##NAME##_RK : {                                      \
@@ -464,9 +494,9 @@ L_DOP_COPYGLOBAL: {
   L_DOP_##NAME##_RK_M : {                                    \
     const float k = K();                                     \
     PutNumber(R[ip->e], k);                                  \
-    const VarType v = Number(Num(R[ip->a]) OPER k);          \
-    Put(R[ip->c], v);                                        \
-    Put(R[ip->d], v);                                        \
+    const float v = Num(R[ip->a]) OPER k;                    \
+    PutNumber(R[ip->c], v);                                  \
+    PutNumber(R[ip->d], v);                                  \
     NEXT();                                                  \
   }                                                          \
   L_DOP_##NAME##_KR : {                                      \
@@ -478,9 +508,9 @@ L_DOP_COPYGLOBAL: {
   L_DOP_##NAME##_KR_M : {                                    \
     const float k = K();                                     \
     PutNumber(R[ip->e], k);                                  \
-    const VarType v = Number(k OPER Num(R[ip->b]));          \
-    Put(R[ip->c], v);                                        \
-    Put(R[ip->d], v);                                        \
+    const float v = k OPER Num(R[ip->b]);                    \
+    PutNumber(R[ip->c], v);                                  \
+    PutNumber(R[ip->d], v);                                  \
     NEXT();                                                  \
   }
   TALMYR_ARITH(ADD, +)

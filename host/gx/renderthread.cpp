@@ -27,21 +27,11 @@ constexpr std::uint64_t kMaxInFlight = 16384;
 // longest ago, so that every command comes round: the pool holds about what
 // its last draws needed (as many as were ever in flight, about a frame's). A
 // command kept at the largest size it ever held, or one seldom taken, would in
-// time hold a buffer the size of the largest draw for each command.
+// time hold a buffer the size of the largest draw for each command. A buffer
+// a command gives up goes to the next command whose draw needs it (the spare
+// buffers, up to kSpareBytes of vertices and as many of indices).
 constexpr size_t kKeptBufferBytes = 2048;
-
-// Gives back the buffer when it holds more than its use of wanted elements
-// should keep.
-template <typename T>
-void FitBuffer(std::vector<T>& buffer, size_t wanted) {
-  if (buffer.capacity() > std::max(kKeptBufferBytes / sizeof(T), 2 * wanted)) std::vector<T>().swap(buffer);
-}
-
-// A command that draws nothing gives back what a draw before left it.
-void ForgetDraw(DrawBatch& batch) {
-  FitBuffer(batch.vertices, 0);
-  FitBuffer(batch.indices, 0);
-}
+constexpr size_t kSpareBytes = 2u << 20;
 
 }  // namespace
 
@@ -141,7 +131,9 @@ RenderThread::RenderThread(GLContext& context, GLRenderer& renderer)
       mRenderer(renderer),
       mQueuedTextures(std::make_unique<QueuedTextures>(*this)),
       mCache(std::make_unique<TextureCache>(*mQueuedTextures)),
-      mShadow(std::make_unique<GXState>()) {
+      mShadow(std::make_unique<GXState>()),
+      mSpareVertices(kSpareBytes),
+      mSpareIndices(kSpareBytes) {
   mContext.Release();
   mThread = std::thread([this] { Loop(); });
 }
@@ -175,8 +167,17 @@ RenderThread::Command* RenderThread::Take() {
   return mCommands.back().get();
 }
 
+// A command that draws nothing keeps no draw's buffers.
+void RenderThread::ForgetDraw(DrawBatch& batch) {
+  FitBuffers(batch, 0, 0);
+}
+
+void RenderThread::FitBuffers(DrawBatch& batch, size_t vertices, size_t indices) {
+  mSpareVertices.Fit(batch.vertices, vertices, kKeptBufferBytes / sizeof(Vertex));
+  mSpareIndices.Fit(batch.indices, indices, kKeptBufferBytes / sizeof(u16));
+}
+
 void RenderThread::Push(Command* command, bool now) {
-  // A command that draws nothing keeps no draw's buffers.
   if (command->kind != Command::Kind::kDraw) ForgetDraw(command->batch);
   std::lock_guard<std::mutex> lock(mMutex);
   mQueue.push_back(command);
@@ -200,8 +201,7 @@ void RenderThread::Draw(const GXState& state, const DrawBatch& batch) {
   command->batch.primitive = batch.primitive;
   command->batch.format = batch.format;
   command->batch.attrMask = batch.attrMask;
-  FitBuffer(command->batch.vertices, batch.vertices.size());
-  FitBuffer(command->batch.indices, batch.indices.size());
+  FitBuffers(command->batch, batch.vertices.size(), batch.indices.size());
   command->batch.vertices.assign(batch.vertices.begin(), batch.vertices.end());
   command->batch.indices.assign(batch.indices.begin(), batch.indices.end());
   Push(command, false);
@@ -265,6 +265,7 @@ size_t RenderThread::CommandBufferBytes() {
       bytes += command->batch.vertices.capacity() * sizeof(Vertex) +
                command->batch.indices.capacity() * sizeof(u16) + command->bytes.capacity() +
                command->palette.capacity();
+    bytes += mSpareVertices.Bytes() + mSpareIndices.Bytes();
   });
   return bytes;
 }

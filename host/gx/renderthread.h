@@ -26,6 +26,8 @@
 
 #include "host/gx/backend.h"
 #include "host/gx/glrenderer.h"
+#include "host/gx/gxstate.h"
+#include "host/gx/sparebuffers.h"
 #include "host/gx/texcache.h"
 
 namespace gx {
@@ -55,8 +57,8 @@ class RenderThread : public Backend {
   void Run(const std::function<void()>& job);
 
   // The bytes the buffers of the commands made so far hold (vertices,
-  // indices, an upload's image and palette), once the work handed over is
-  // done.
+  // indices, an upload's image and palette), and the spare buffers, once the
+  // work handed over is done.
   size_t CommandBufferBytes();
 
   // The render thread's CPU time so far, in milliseconds.
@@ -69,6 +71,10 @@ class RenderThread : public Backend {
   Command* Take();
   // Queues a command; wakes the thread when work has piled up or now is true.
   void Push(Command* command, bool now);
+  // Fits a command's draw buffers to a draw of that many vertices and
+  // indices (none: a command that draws nothing), through the spare buffers.
+  void FitBuffers(DrawBatch& batch, size_t vertices, size_t indices);
+  void ForgetDraw(DrawBatch& batch);
   void Loop();
   void Execute(Command& command);
   // The render thread's texture for a number the cache handed out.
@@ -96,6 +102,9 @@ class RenderThread : public Backend {
   std::vector<Command*> mQueue;
   std::deque<Command*> mFree;  // the one done longest ago first
   std::vector<std::unique_ptr<Command>> mCommands;  // owns every command made
+  // Where the GX calls run, as the commands' draw buffers are filled there.
+  SpareBuffers<Vertex> mSpareVertices;
+  SpareBuffers<u16> mSpareIndices;
   std::uint64_t mPushed = 0;
   std::uint64_t mCompleted = 0;
   bool mIdle = false;

@@ -2,6 +2,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "host/gx/texcodec.h"
@@ -119,6 +120,8 @@ TextureCache::~TextureCache() {
 void TextureCache::DeleteAll() {
   for (auto& [key, d] : mDecoded) mStore.Delete(d.texture);
   mDecoded.clear();
+  mByAddress.clear();
+  mLargestImage = 0;
 }
 
 u32 TextureCache::Get(const GXTexObj& obj, const GXState& state) {
@@ -134,18 +137,18 @@ u32 TextureCache::Get(const GXTexObj& obj, const GXState& state) {
   const auto found = mDecoded.find(key);
   if (found != mDecoded.end()) {
     Decoded& d = found->second;
-    if (!d.stored && d.checkedFrame == mFrame) return d.texture;
+    if (!d.stored && d.checkedIn == mLook) return d.texture;
     if (d.stored) {
       // Written over: the same bytes need no second decode (a store of a
       // neighbouring array often covers an image it does not change).
       const u64 whole = WholeHash(bytesAt, d.bytes);
       d.stored = false;
-      d.checkedFrame = mFrame;
+      d.checkedIn = mLook;
       if (whole == d.whole) return d.texture;
       d.whole = whole;
       d.sampled = SampledHash(bytesAt, d.bytes);
     } else {
-      d.checkedFrame = mFrame;
+      d.checkedIn = mLook;
       const u64 sampled = SampledHash(bytesAt, d.bytes);
       if (sampled == d.sampled) return d.texture;
       d.sampled = sampled;
@@ -157,11 +160,13 @@ u32 TextureCache::Get(const GXTexObj& obj, const GXState& state) {
 
   if (mDecoded.size() >= kMaxDecoded) DeleteAll();
   const u32 bytes = TextureImageBytes(obj, levels);
-  Decoded d{bytes, SampledHash(bytesAt, bytes), WholeHash(bytesAt, bytes), 0, mFrame, false};
+  Decoded d{bytes, SampledHash(bytesAt, bytes), WholeHash(bytesAt, bytes), 0, mLook, false};
   d.texture = mStore.Create();
   Upload(obj, levels, state, d.texture);
-  mDecoded.emplace(key, d);
-  return d.texture;
+  Decoded& added = mDecoded.emplace(key, d).first->second;
+  mByAddress.emplace(reinterpret_cast<std::uintptr_t>(obj.image), &added);
+  mLargestImage = std::max(mLargestImage, bytes);
+  return added.texture;
 }
 
 void TextureCache::Upload(const GXTexObj& obj, u32 levels, const GXState& state, u32 texture) {
@@ -191,14 +196,19 @@ void TextureCache::Invalidate(const void* start, u32 size) { Drop(start, size, n
 
 void TextureCache::Drop(const void* start, u32 size, const void* keep) {
   // Invalidating the whole texture cache says nothing of what changed: each
-  // image's samples are compared again on its next use. A store over an
-  // image's memory compares all of its bytes.
+  // image's samples are compared again on its next use, as in a new frame.
+  // A store over an image's memory compares all of its bytes.
   if (start == nullptr) {
-    for (auto& [key, d] : mDecoded) d.checkedFrame = 0;
+    ++mLook;
     return;
   }
-  for (auto& [key, d] : mDecoded)
-    if (Overlaps(start, size, key.image, d.bytes)) d.stored = true;
+  // An image overlapping [from, to) starts before to, and less than the
+  // largest image's bytes before from.
+  const auto from = reinterpret_cast<std::uintptr_t>(start);
+  const std::uintptr_t to = from + size;
+  auto it = mByAddress.lower_bound(from >= mLargestImage ? from - mLargestImage + 1 : 0);
+  for (; it != mByAddress.end() && it->first < to; ++it)
+    if (it->first + it->second->bytes > from) it->second->stored = true;
   // The processor writing a copy target's memory makes it an ordinary image
   // again; invalidating the whole texture cache keeps the copies.
   for (auto it = mCopies.begin(); it != mCopies.end();) {

@@ -5,7 +5,8 @@
 // of frame-buffer copies, kept by address, so that binding an address a copy
 // wrote draws the copy.
 //
-// A lookup is one hash-table find. An image's bytes are looked at again only
+// A lookup is one hash-table find, and a store over memory looks only at the
+// images that start near it. An image's bytes are looked at again only
 // when they may have changed: after a store or flush over its memory (all of
 // its bytes are hashed, and it is decoded again only when they differ), and
 // on its first use in a frame (evenly spread samples), which tells apart
@@ -17,6 +18,8 @@
 // where the GX calls run, when they run.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -73,7 +76,7 @@ class TextureCache {
   void Invalidate(const void* start, u32 size);
 
   // A frame was shown: the next frame looks at each image again on its first use.
-  void NewFrame() { ++mFrame; }
+  void NewFrame() { ++mLook; }
 
   // Images decoded and uploaded so far.
   u64 Decodes() const { return mDecodes; }
@@ -94,7 +97,7 @@ class TextureCache {
     u64 sampled;  // of evenly spread samples of the bytes
     u64 whole;    // of all the bytes
     u32 texture;
-    u32 checkedFrame;  // the frame its samples were last compared in
+    u64 checkedIn;     // the look (mLook) its samples were last compared in
     bool stored;       // its memory was stored or flushed since it was compared
   };
   struct CopyTexture {
@@ -111,8 +114,15 @@ class TextureCache {
 
   TextureStore& mStore;
   std::unordered_map<Key, Decoded, KeyHash> mDecoded;
+  // The decoded images by the address of their first byte, and the most
+  // bytes one holds: a store finds the images it overlaps without looking at
+  // the others (a draw stores its vertex arrays, several times a draw).
+  std::multimap<std::uintptr_t, Decoded*> mByAddress;
+  u32 mLargestImage = 0;
   std::unordered_map<const void*, CopyTexture> mCopies;
-  u32 mFrame = 1;
+  // Counts the frames and the invalidations of the whole cache: an image's
+  // samples are compared on its first use in each.
+  u64 mLook = 1;
   u64 mDecodes = 0;
 };
 

@@ -333,6 +333,12 @@ TEST_F(GLRendererTest, TheTextureCacheDecodesAnImageAgainOnlyWhenItsBytesChange)
       {"a row changed without a store, same frame", [&] { std::memset(image + 8192, 0x55, 256); }, 2},
       {"... then the next frame", [&] { cache.NewFrame(); }, 3},
       {"the whole cache invalidated, nothing changed", [&] { cache.Invalidate(nullptr, 0); }, 3},
+      {"a row changed without a store, same frame, then the whole cache invalidated",
+       [&] {
+         std::memset(image + 8192, 0x66, 256);
+         cache.Invalidate(nullptr, 0);
+       },
+       4},
   };
   for (const Step& step : steps) {
     step.change();
@@ -343,7 +349,58 @@ TEST_F(GLRendererTest, TheTextureCacheDecodesAnImageAgainOnlyWhenItsBytesChange)
   GXTexObj half;
   GXInitTexObj(&half, image, 32, 32, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, 0);
   EXPECT_NE(cache.Get(half, state), texture);
-  EXPECT_EQ(cache.Decodes(), 4u);
+  EXPECT_EQ(cache.Decodes(), 5u);
+}
+
+// A store finds every image whose bytes it overlaps, and only those, however
+// the images lie: a large image before a small one, a store that covers the
+// last byte of one, the first of another, or the gap between them. Within a
+// frame an image is looked at again only after a store over it, so the
+// images decoded again are the ones the store was taken to overlap.
+TEST_F(GLRendererTest, AStoreOverMemoryMarksTheImagesItOverlapsAndNoOthers) {
+  constexpr u32 kLarge = 64 * 64 * 4, kSmall = 8 * 8 * 4, kGap = 256;  // RGBA8
+  alignas(32) static u8 memory[kLarge + kGap + kSmall + kGap];
+  u8* const large = memory;
+  u8* const small = memory + kLarge + kGap;
+  GXTexObj largeObj, smallObj;
+  GXInitTexObj(&largeObj, large, 64, 64, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, 0);
+  GXInitTexObj(&smallObj, small, 8, 8, GX_TF_RGBA8, GX_CLAMP, GX_CLAMP, 0);
+  const gx::GXState state{};
+  struct NumberedTextures : gx::TextureStore {
+    u32 made = 0;
+    u32 Create() override { return ++made; }
+    void Delete(u32) override {}
+    void Upload(u32, const GXTexObj&, u32, const gx::Palette&, const u8*) override {}
+    void Allocate(u32, u32, u32) override {}
+  } store;
+  gx::TextureCache cache(store);
+  struct Store {
+    const char* what;
+    const u8* start;
+    u32 size;
+    bool large, small;  // decoded again after it
+  } const stores[] = {
+      {"the large image's last byte", large + kLarge - 1, 1, true, false},
+      {"the gap after the large image", large + kLarge, kGap, false, false},
+      {"the gap's last byte and the small image's first", small - 1, 2, false, true},
+      {"past the small image", small + kSmall, kGap, false, false},
+      {"over both", large + kLarge - 4, kGap + 8, true, true},
+      {"the small image's middle", small + kSmall / 2, 4, false, true},
+      {"nothing, at the large image's first byte", large, 0, false, false},
+  };
+  u8 fill = 0;
+  for (const Store& s : stores) {
+    cache.NewFrame();
+    ASSERT_NE(cache.Get(largeObj, state), 0u);
+    ASSERT_NE(cache.Get(smallObj, state), 0u);
+    std::memset(memory, ++fill, sizeof memory);  // every byte changed, nothing stored yet
+    const u64 before = cache.Decodes();
+    cache.Invalidate(s.start, s.size);
+    cache.Get(largeObj, state);
+    EXPECT_EQ(cache.Decodes() - before, s.large ? 1u : 0u) << s.what << ": the large image";
+    cache.Get(smallObj, state);
+    EXPECT_EQ(cache.Decodes() - before, (s.large ? 1u : 0u) + (s.small ? 1u : 0u)) << s.what << ": the small image";
+  }
 }
 
 // The render thread's commands are kept for the frames that follow, buffers
