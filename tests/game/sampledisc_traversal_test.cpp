@@ -817,9 +817,8 @@ std::vector<std::string> TheLedgeInTheHunt() {
 }
 
 // Every held mode outlasts whatever stops the game while the player holds
-// it: the pause menu (whose panel borrows the player's own person to show it
-// turning), a save from it, the Home Button Menu, a pulled remote and the
-// title's menu. After it the mode goes on where it stood and answers the
+// it: the pause menu (whose panel shows a hero of its own turning), a save
+// from it, the Home Button Menu, a pulled remote and the title's menu. After it the mode goes on where it stood and answers the
 // stick and the buttons: on the beam the balance holds and the stick walks
 // the player on along it and off its south end; with the box in the hands
 // the stick walks the player on carrying it and B puts it away; on the
@@ -1470,6 +1469,154 @@ TEST(SampleDiscTraversal, TheStandTakesOnlyThePlayerWhoStepsOn) {
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(testing::Message() << cases[i].name << " " << cases[i].after);
     check(cases[i], i == 0 ? first : finish(plays[i]));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The box west of the plaza lifted and put down again and again in the
+// errand, each time through a break that stops the game: the pause menu
+// (closed by B, the box's own button), the Home Button Menu, a pulled
+// remote and a pulled nunchuk. In the n-th lift the break comes n frames
+// after the player began to carry the box, and in the n-th putting down n
+// frames before the hands let go of it, for n from 0 to 30: every frame of
+// the lift's and the putting down's animations. After each break the box is
+// still (or no longer) in the hands as before it, B puts it down and lifts it
+// again, and nothing but the box is ever carried. One play a break, its
+// lifts one after another beside the box; the frames come from the player
+// trace, in which the game's stopped frames leave a gap.
+TEST(SampleDiscTraversal, TheCarriedBoxOutlastsABreakAtEveryFrameOfItsLiftAndItsPuttingDown) {
+  const NoExitLeakScan noExitLeakScan;
+  struct Break {
+    const char* name;
+    std::vector<std::string> lines;
+    const char* language;
+  };
+  const std::vector<Break> breaks = {
+      {"the pause menu", {"1", "- *10", "b"}, "en"},
+      {"the Home Button Menu", {"home", "- *10", "b"}, "de"},
+      {"a pulled remote", {"disconnect=0 *10", "connect=0", "- *10", "a"}, "fr"},
+      {"a pulled nunchuk", {"- dev=0 *10", "- dev=1", "- *10", "a"}, "en"},
+  };
+  constexpr int kOffsets = 31;
+  // The putting down's frames after B with the box still in the hands.
+  constexpr int kPutDownFrames = 32;
+  std::vector<std::string> way = InTheErrand(RecordingFrames("box_carry.txt"));
+  const auto lift = std::find(way.begin() + 738, way.end(), "b");
+  ASSERT_NE(lift, way.end());
+  way.erase(lift, way.end());  // beside the box, B not yet pressed
+  // The frames (a recording's line a frame, from 1) of each lift's B, its
+  // break, the putting down's B and its break.
+  struct Cycle {
+    unsigned lift, liftBreak, putDown, putDownBreak;
+  };
+  std::vector<std::vector<Cycle>> cyclesOf;
+  struct Play {
+    std::unique_ptr<Program> program;
+    std::string input, trace;
+  };
+  std::vector<Play> plays;
+  for (const Break& b : breaks) {
+    std::vector<std::string> frames = way;
+    const auto add = [&](const std::string& line) {
+      const std::vector<std::string> expanded = FrameLines(line);
+      frames.insert(frames.end(), expanded.begin(), expanded.end());
+      return static_cast<unsigned>(frames.size() - expanded.size() + 1);
+    };
+    std::vector<Cycle>& cycles = cyclesOf.emplace_back();
+    for (int n = 0; n < kOffsets; ++n) {
+      Cycle c{};
+      c.lift = add("b");
+      if (n > 0) add("- *" + std::to_string(n));
+      c.liftBreak = static_cast<unsigned>(frames.size() + 1);
+      for (const std::string& line : b.lines) add(line);
+      add("- *20");
+      c.putDown = add("b");
+      add("- *" + std::to_string(kPutDownFrames - 1 - n));
+      c.putDownBreak = static_cast<unsigned>(frames.size() + 1);
+      for (const std::string& line : b.lines) add(line);
+      add("- *60");
+      cycles.push_back(c);
+    }
+    const std::string stem =
+        testing::TempDir() + "box_breaks_" + std::to_string(getpid()) + "_" + std::to_string(plays.size());
+    Play play{nullptr, stem + "_input.txt", stem + "_trace.txt"};
+    {
+      std::ofstream out(play.input);
+      for (const std::string& f : frames) out << f << "\n";
+    }
+    play.program = std::make_unique<Program>(std::vector<std::string>{
+        "--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", std::to_string(frames.size()), "--fixed-dt",
+        "0.0166667", "--no-sound", "--language", b.language, "--input", play.input, "--player-trace", play.trace});
+    plays.push_back(std::move(play));
+  }
+  constexpr int kModePutAway = 8;
+  const unsigned box = NameId("sample_carry_box");
+  for (size_t i = 0; i < breaks.size(); ++i) {
+    SCOPED_TRACE(breaks[i].name);
+    Play& play = plays[i];
+    ASSERT_EQ(play.program->Wait(), 0) << play.program->Err();
+    EXPECT_EQ(TraversalTroubleIn(play.program->Err()), "");
+    const std::vector<TraceLine> lines = ReadTrace(ReadFile(play.trace));
+    std::remove(play.input.c_str());
+    std::remove(play.trace.c_str());
+    // The first line of the frame or after it (the game's stopped frames
+    // are not traced).
+    const auto from = [&](unsigned frame) {
+      return std::lower_bound(lines.begin(), lines.end(), frame,
+                              [](const TraceLine& t, unsigned f) { return t.frame < f; });
+    };
+    for (const TraceLine& t : lines) {
+      ASSERT_TRUE(t.carried == 0u || t.carried == box) << t.frame << ": carried something else";
+    }
+    // The program's frames come after the recording's lines by the frames
+    // it runs before it reads the first (the way in has no B before the
+    // first lift's).
+    const auto firstB = std::find_if(lines.begin(), lines.end(), [](const TraceLine& t) { return (t.pressed & kButtonB) != 0u; });
+    ASSERT_NE(firstB, lines.end());
+    const unsigned shift = firstB->frame - cyclesOf[i][0].lift;
+    for (int n = 0; n < kOffsets; ++n) {
+      Cycle c = cyclesOf[i][n];
+      for (unsigned* frame : {&c.lift, &c.liftBreak, &c.putDown, &c.putDownBreak}) *frame += shift;
+      SCOPED_TRACE(testing::Message() << "the breaks " << n << " frames into the lift and before the hands let go");
+      // B lifts the box: carried from the frame after it, the first of the
+      // mode, n frames before the break (the recording's lines are frames).
+      const auto b = from(c.lift);
+      ASSERT_TRUE(b != lines.end() && b->frame == c.lift && (b->pressed & kButtonB) != 0u && b->carried == 0u)
+          << "the lift's B was not played as the player stood with empty hands";
+      // (A break that stops the game in its own frame, coming in the mode's
+      // first, leaves it unplayed till after.)
+      ASSERT_EQ((b + 1)->carried, box) << "B did not lift the box";
+      // In the hands, in the normal mode and on his feet (no press that
+      // ended the break reached him), through the break to the next B.
+      const auto put = from(c.putDown);
+      ASSERT_NE(put, lines.end());
+      for (auto t = b + 1; t != put; ++t) {
+        ASSERT_EQ(t->carried, box) << t->frame << ": the box left the hands before B";
+        ASSERT_EQ(t->mode, kModeNormal) << t->frame;
+        ASSERT_NE(t->state, kStateJump) << t->frame;
+      }
+      ASSERT_EQ(put->frame, c.putDown) << "the putting down's B came while the game stood still";
+      ASSERT_EQ(put->mode, kModePutAway) << "B did not put the box down";
+      // The hands let go of it within two seconds of B (the break's own
+      // frames among them); the normal mode comes back, the hands empty.
+      const auto letGo = std::find_if(put, lines.end(), [&](const TraceLine& t) { return t.carried != box; });
+      ASSERT_NE(letGo, lines.end()) << "the box stayed in the hands for good after B";
+      EXPECT_LT(letGo->frame, c.putDown + 60 + 60);
+      // The frames of the putting down still to play as the break came, the
+      // break's own among them (played before the game stopped, or not).
+      EXPECT_EQ(letGo - from(c.putDownBreak), n + 1) << "the break did not come " << n << " frames before the end";
+      const auto normal = std::find_if(letGo, lines.end(), [](const TraceLine& t) { return t.mode == kModeNormal; });
+      ASSERT_NE(normal, lines.end()) << "never back to the normal mode after putting the box down";
+      const unsigned next = n + 1 < kOffsets ? cyclesOf[i][n + 1].lift + shift : lines.back().frame + 1;
+      for (auto t = letGo; t != lines.end() && t->frame <= next; ++t) {
+        EXPECT_EQ(t->carried, 0u) << t->frame << ": the box back in the hands before B";
+      }
+    }
+    EXPECT_EQ(lines.back().carried, 0u);
+    EXPECT_EQ(lines.back().mode, kModeNormal);
   }
 }
 
