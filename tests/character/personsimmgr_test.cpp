@@ -498,7 +498,9 @@ void ExpectSame(const PersonNow& a, const PersonNow& b, bool sameRide) {
   EXPECT_FLOAT_EQ(a.angle, b.angle);
   EXPECT_FLOAT_EQ(a.animTime, b.animTime) << "the animation moved on (or back) in the frame";
   EXPECT_EQ(a.notes, b.notes);
-  if (sameRide) EXPECT_EQ(a.ridden, b.ridden);
+  if (sameRide) {
+    EXPECT_EQ(a.ridden, b.ridden);
+  }
 }
 
 // An interface frame that shows a person of the game (a pause menu's hero

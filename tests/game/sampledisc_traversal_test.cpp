@@ -1476,41 +1476,52 @@ TEST(SampleDiscTraversal, TheStandTakesOnlyThePlayerWhoStepsOn) {
 
 namespace {
 
-// The box west of the plaza lifted and put down again and again in the
-// errand, each time through a break that stops the game: the pause menu
-// (closed by B, the box's own button), the Home Button Menu, a pulled
-// remote and a pulled nunchuk. In the n-th lift the break comes n frames
-// after the player began to carry the box, and in the n-th putting down n
-// frames before the hands let go of it, for n from 0 to 30: every frame of
-// the lift's and the putting down's animations. After each break the box is
-// still (or no longer) in the hands as before it, B puts it down and lifts it
-// again, and nothing but the box is ever carried. One play a break, its
-// lifts one after another beside the box; the frames come from the player
-// trace, in which the game's stopped frames leave a gap.
-TEST(SampleDiscTraversal, TheCarriedBoxOutlastsABreakAtEveryFrameOfItsLiftAndItsPuttingDown) {
-  const NoExitLeakScan noExitLeakScan;
-  struct Break {
-    const char* name;
-    std::vector<std::string> lines;
-    const char* language;
-  };
-  const std::vector<Break> breaks = {
-      {"the pause menu", {"1", "- *10", "b"}, "en"},
-      {"the Home Button Menu", {"home", "- *10", "b"}, "de"},
-      {"a pulled remote", {"disconnect=0 *10", "connect=0", "- *10", "a"}, "fr"},
-      {"a pulled nunchuk", {"- dev=0 *10", "- dev=1", "- *10", "a"}, "en"},
-  };
+// A break that stops the game (or, on the title, whose world plays on, puts
+// its menu over it), and the lines that end it.
+struct HeldBreak {
+  const char* name;
+  std::vector<std::string> lines;
+  const char* language;
+  bool stopsTheGame = true;
+};
+
+// A mode the player takes and leaves with one press where he stands, taken
+// and left again and again.
+struct HeldByPress {
+  std::vector<std::string> way;  // to where the mode is taken, its press not yet made
+  const char* press;
+  unsigned button;
+  bool fromNextFrame;   // held from the frame after the press (else from its own)
+  int leavingMode;      // the player's mode in the frame of the press that leaves
+  int endingFrames;     // the frames after that press in which the mode still holds
+  int settling;         // the frames after a break the mode is given before the press that leaves
+  bool (*holds)(const TraceLine&);
+  std::vector<HeldBreak> breaks;
+};
+
+// One line a frame, the press made in the frame of the line's own words.
+std::string WithPress(const char* press, const std::string& line) {
+  const std::string first = line.substr(0, line.find(' '));
+  if (first == "-") return press + line.substr(1);
+  if (first.find('=') != std::string::npos) return std::string(press) + " " + line;
+  return std::string(press) + "+" + line;
+}
+
+// The mode taken and left 31 times, each time through the break: in the
+// n-th time the break comes n frames after the mode began, and n frames
+// before it ends after the press that leaves it (as far back as the ending
+// lasts), for n from 0 to 30. After each break the mode holds (or goes on
+// ending) as before it, the press leaves it, and the next takes it again;
+// nothing but what the mode holds is ever carried, and no press that ended
+// a break reaches the player (no jump). One play a break; the frames come
+// from the player trace, in which the game's stopped frames leave a gap.
+void PlayTheModeThroughEachBreakAtEveryFrame(const HeldByPress& mode) {
   constexpr int kOffsets = 31;
-  // The putting down's frames after B with the box still in the hands.
-  constexpr int kPutDownFrames = 32;
-  std::vector<std::string> way = InTheErrand(RecordingFrames("box_carry.txt"));
-  const auto lift = std::find(way.begin() + 738, way.end(), "b");
-  ASSERT_NE(lift, way.end());
-  way.erase(lift, way.end());  // beside the box, B not yet pressed
-  // The frames (a recording's line a frame, from 1) of each lift's B, its
-  // break, the putting down's B and its break.
+  // The frames (a recording's line a frame, from 1) of each taking press,
+  // its break, the leaving press and its break (0: none, the ending is
+  // shorter).
   struct Cycle {
-    unsigned lift, liftBreak, putDown, putDownBreak;
+    unsigned take, takeBreak, leave, leaveBreak;
   };
   std::vector<std::vector<Cycle>> cyclesOf;
   struct Play {
@@ -1518,30 +1529,49 @@ TEST(SampleDiscTraversal, TheCarriedBoxOutlastsABreakAtEveryFrameOfItsLiftAndIts
     std::string input, trace;
   };
   std::vector<Play> plays;
-  for (const Break& b : breaks) {
-    std::vector<std::string> frames = way;
+  for (const HeldBreak& b : mode.breaks) {
+    std::vector<std::string> frames = mode.way;
     const auto add = [&](const std::string& line) {
       const std::vector<std::string> expanded = FrameLines(line);
       frames.insert(frames.end(), expanded.begin(), expanded.end());
-      return static_cast<unsigned>(frames.size() - expanded.size() + 1);
+    };
+    // The break in the frame after the last line, or in the last line's
+    // frame, with its press.
+    const auto addBreak = [&](bool inLastFrame) {
+      const unsigned at = static_cast<unsigned>(frames.size()) + (inLastFrame ? 0u : 1u);
+      std::vector<std::string> lines;
+      for (const std::string& line : b.lines) {
+        const std::vector<std::string> expanded = FrameLines(line);
+        lines.insert(lines.end(), expanded.begin(), expanded.end());
+      }
+      if (inLastFrame) {
+        frames.back() = WithPress(frames.back().substr(0, frames.back().find(' ')).c_str(), lines.front());
+        lines.erase(lines.begin());
+      }
+      frames.insert(frames.end(), lines.begin(), lines.end());
+      return at;
     };
     std::vector<Cycle>& cycles = cyclesOf.emplace_back();
     for (int n = 0; n < kOffsets; ++n) {
       Cycle c{};
-      c.lift = add("b");
-      if (n > 0) add("- *" + std::to_string(n));
-      c.liftBreak = static_cast<unsigned>(frames.size() + 1);
-      for (const std::string& line : b.lines) add(line);
-      add("- *20");
-      c.putDown = add("b");
-      add("- *" + std::to_string(kPutDownFrames - 1 - n));
-      c.putDownBreak = static_cast<unsigned>(frames.size() + 1);
-      for (const std::string& line : b.lines) add(line);
+      add(mode.press);
+      c.take = static_cast<unsigned>(frames.size());
+      const int wait = mode.fromNextFrame ? n : n - 1;
+      if (wait > 0) add("- *" + std::to_string(wait));
+      c.takeBreak = addBreak(wait < 0);
+      add("- *" + std::to_string(mode.settling));
+      add(mode.press);
+      c.leave = static_cast<unsigned>(frames.size());
+      const int left = mode.endingFrames - 1 - n;
+      if (left >= -1) {
+        if (left > 0) add("- *" + std::to_string(left));
+        c.leaveBreak = addBreak(left < 0);
+      }
       add("- *60");
       cycles.push_back(c);
     }
     const std::string stem =
-        testing::TempDir() + "box_breaks_" + std::to_string(getpid()) + "_" + std::to_string(plays.size());
+        testing::TempDir() + "held_breaks_" + std::to_string(getpid()) + "_" + std::to_string(plays.size());
     Play play{nullptr, stem + "_input.txt", stem + "_trace.txt"};
     {
       std::ofstream out(play.input);
@@ -1552,10 +1582,9 @@ TEST(SampleDiscTraversal, TheCarriedBoxOutlastsABreakAtEveryFrameOfItsLiftAndIts
         "0.0166667", "--no-sound", "--language", b.language, "--input", play.input, "--player-trace", play.trace});
     plays.push_back(std::move(play));
   }
-  constexpr int kModePutAway = 8;
   const unsigned box = NameId("sample_carry_box");
-  for (size_t i = 0; i < breaks.size(); ++i) {
-    SCOPED_TRACE(breaks[i].name);
+  for (size_t i = 0; i < mode.breaks.size(); ++i) {
+    SCOPED_TRACE(mode.breaks[i].name);
     Play& play = plays[i];
     ASSERT_EQ(play.program->Wait(), 0) << play.program->Err();
     EXPECT_EQ(TraversalTroubleIn(play.program->Err()), "");
@@ -1572,52 +1601,115 @@ TEST(SampleDiscTraversal, TheCarriedBoxOutlastsABreakAtEveryFrameOfItsLiftAndIts
       ASSERT_TRUE(t.carried == 0u || t.carried == box) << t.frame << ": carried something else";
     }
     // The program's frames come after the recording's lines by the frames
-    // it runs before it reads the first (the way in has no B before the
-    // first lift's).
-    const auto firstB = std::find_if(lines.begin(), lines.end(), [](const TraceLine& t) { return (t.pressed & kButtonB) != 0u; });
-    ASSERT_NE(firstB, lines.end());
-    const unsigned shift = firstB->frame - cyclesOf[i][0].lift;
+    // it runs before it reads the first (the way has no such press before
+    // the first taking).
+    const auto first = std::find_if(lines.begin(), lines.end(), [&](const TraceLine& t) { return (t.pressed & mode.button) != 0u; });
+    ASSERT_NE(first, lines.end());
+    const unsigned shift = first->frame - cyclesOf[i][0].take;
     for (int n = 0; n < kOffsets; ++n) {
       Cycle c = cyclesOf[i][n];
-      for (unsigned* frame : {&c.lift, &c.liftBreak, &c.putDown, &c.putDownBreak}) *frame += shift;
-      SCOPED_TRACE(testing::Message() << "the breaks " << n << " frames into the lift and before the hands let go");
-      // B lifts the box: carried from the frame after it, the first of the
-      // mode, n frames before the break (the recording's lines are frames).
-      const auto b = from(c.lift);
-      ASSERT_TRUE(b != lines.end() && b->frame == c.lift && (b->pressed & kButtonB) != 0u && b->carried == 0u)
-          << "the lift's B was not played as the player stood with empty hands";
-      // (A break that stops the game in its own frame, coming in the mode's
-      // first, leaves it unplayed till after.)
-      ASSERT_EQ((b + 1)->carried, box) << "B did not lift the box";
-      // In the hands, in the normal mode and on his feet (no press that
-      // ended the break reached him), through the break to the next B.
-      const auto put = from(c.putDown);
-      ASSERT_NE(put, lines.end());
-      for (auto t = b + 1; t != put; ++t) {
-        ASSERT_EQ(t->carried, box) << t->frame << ": the box left the hands before B";
-        ASSERT_EQ(t->mode, kModeNormal) << t->frame;
+      for (unsigned* frame : {&c.take, &c.takeBreak, &c.leave, &c.leaveBreak}) {
+        if (*frame != 0u) *frame += shift;
+      }
+      SCOPED_TRACE(testing::Message() << "the breaks " << n << " frames into the mode and before its end");
+      // The press takes the mode (the recording's lines are frames): from
+      // its own frame or the next, the first of the mode, n frames before
+      // the break. (A break that stops the game in its own frame, coming in
+      // the mode's first, leaves it unplayed till after.)
+      const auto take = from(c.take);
+      ASSERT_TRUE(take != lines.end() && take->frame == c.take && (take->pressed & mode.button) != 0u)
+          << "the taking press was not played";
+      const auto began = mode.fromNextFrame ? take + 1 : take;
+      ASSERT_TRUE(mode.fromNextFrame ? !mode.holds(*take) : mode.holds(*take));
+      ASSERT_TRUE(mode.holds(*began)) << began->frame << ": the press did not take the mode";
+      ASSERT_EQ(static_cast<int>(c.takeBreak - c.take), mode.fromNextFrame ? n + 1 : n);
+      // Held through the break, on his feet, to the press that leaves it.
+      const auto leave = from(c.leave);
+      ASSERT_NE(leave, lines.end());
+      for (auto t = began; t != leave; ++t) {
+        ASSERT_TRUE(mode.holds(*t)) << t->frame << ": the mode was let go of before its press";
         ASSERT_NE(t->state, kStateJump) << t->frame;
       }
-      ASSERT_EQ(put->frame, c.putDown) << "the putting down's B came while the game stood still";
-      ASSERT_EQ(put->mode, kModePutAway) << "B did not put the box down";
-      // The hands let go of it within two seconds of B (the break's own
-      // frames among them); the normal mode comes back, the hands empty.
-      const auto letGo = std::find_if(put, lines.end(), [&](const TraceLine& t) { return t.carried != box; });
-      ASSERT_NE(letGo, lines.end()) << "the box stayed in the hands for good after B";
-      EXPECT_LT(letGo->frame, c.putDown + 60 + 60);
-      // The frames of the putting down still to play as the break came, the
-      // break's own among them (played before the game stopped, or not).
-      EXPECT_EQ(letGo - from(c.putDownBreak), n + 1) << "the break did not come " << n << " frames before the end";
-      const auto normal = std::find_if(letGo, lines.end(), [](const TraceLine& t) { return t.mode == kModeNormal; });
-      ASSERT_NE(normal, lines.end()) << "never back to the normal mode after putting the box down";
-      const unsigned next = n + 1 < kOffsets ? cyclesOf[i][n + 1].lift + shift : lines.back().frame + 1;
-      for (auto t = letGo; t != lines.end() && t->frame <= next; ++t) {
-        EXPECT_EQ(t->carried, 0u) << t->frame << ": the box back in the hands before B";
+      ASSERT_EQ(leave->frame, c.leave) << "the leaving press came while the game stood still";
+      ASSERT_EQ(leave->mode, mode.leavingMode) << "the press did not leave the mode";
+      // It ends within two seconds of the press, the break's own frames
+      // among them: the frames of its ending still to play as the break
+      // came were n, and the break's own (a menu over the title's world
+      // holds the player as he is while it is up: his ending goes on after
+      // it).
+      const auto end = std::find_if(leave, lines.end(), [&](const TraceLine& t) { return !mode.holds(t); });
+      ASSERT_NE(end, lines.end()) << "the mode held for good after its press";
+      EXPECT_LT(end->frame, c.leave + 120);
+      if (c.leaveBreak != 0u && mode.breaks[i].stopsTheGame) {
+        EXPECT_EQ(end - from(c.leaveBreak), n + 1) << "the break did not come " << n << " frames before the end";
+      } else if (c.leaveBreak != 0u) {
+        EXPECT_GE(end - from(c.leaveBreak), n + 1) << "the mode ended under the menu";
+      }
+      const unsigned next = n + 1 < kOffsets ? cyclesOf[i][n + 1].take + shift : lines.back().frame + 1;
+      for (auto t = end; t != lines.end() && t->frame < next; ++t) {
+        EXPECT_FALSE(mode.holds(*t)) << t->frame << ": the mode back before its press";
+        EXPECT_EQ(t->carried, 0u) << t->frame;
       }
     }
-    EXPECT_EQ(lines.back().carried, 0u);
+    EXPECT_FALSE(mode.holds(lines.back()));
     EXPECT_EQ(lines.back().mode, kModeNormal);
   }
+}
+
+// The box west of the plaza lifted by B in the errand and put down by B
+// (its putting down holds it 32 frames more), through the pause menu (closed
+// by B, the box's own button), the Home Button Menu, a pulled remote and a
+// pulled nunchuk.
+TEST(SampleDiscTraversal, TheCarriedBoxOutlastsABreakAtEveryFrameOfItsLiftAndItsPuttingDown) {
+  const NoExitLeakScan noExitLeakScan;
+  HeldByPress mode;
+  mode.way = InTheErrand(RecordingFrames("box_carry.txt"));
+  const auto lift = std::find(mode.way.begin() + 738, mode.way.end(), "b");
+  ASSERT_NE(lift, mode.way.end());
+  mode.way.erase(lift, mode.way.end());  // beside the box, B not yet pressed
+  mode.press = "b";
+  mode.button = kButtonB;
+  mode.fromNextFrame = true;
+  mode.leavingMode = 8;  // putting it away
+  mode.endingFrames = 32;
+  mode.settling = 20;
+  mode.holds = [](const TraceLine& t) { return t.carried == NameId("sample_carry_box"); };
+  mode.breaks = {
+      {"the pause menu", {"1", "- *10", "b"}, "en"},
+      {"the Home Button Menu", {"home", "- *10", "b"}, "de"},
+      {"a pulled remote", {"disconnect=0 *10", "connect=0", "- *10", "a"}, "fr"},
+      {"a pulled nunchuk", {"- dev=0 *10", "- dev=1", "- *10", "a"}, "en"},
+  };
+  PlayTheModeThroughEachBreakAtEveryFrame(mode);
+}
+
+// The push box south of the south-west lamp on the title (no mission lets
+// the player push), taken by Z where he runs into it and let go of by Z (its
+// letting go holds it 24 frames more: the breaks before its end come in each
+// of them), through the title's menu (closed by B) and the Home Button Menu.
+// (A remote or a nunchuk pulled in the frame of Z, the mode's first, takes
+// the press with it; theirs are the box's breaks above.)
+TEST(SampleDiscTraversal, ThePushBoxOutlastsABreakAtEveryFrameOfItsTakingAndItsLettingGo) {
+  const NoExitLeakScan noExitLeakScan;
+  HeldByPress mode;
+  mode.way = RecordingFrames("box_push.txt");
+  const auto take = std::find(mode.way.begin(), mode.way.end(), "z");
+  ASSERT_NE(take, mode.way.end());
+  mode.way.erase(take, mode.way.end());  // run into the box, Z not yet pressed
+  mode.press = "z";
+  mode.button = kButtonZ;
+  mode.fromNextFrame = false;
+  mode.leavingMode = kModePushBox;
+  mode.endingFrames = 24;
+  // (The player steps to the box's side and takes hold for some 40 frames
+  // after Z, and lets go only once he holds it.)
+  mode.settling = 40;
+  mode.holds = [](const TraceLine& t) { return t.mode == kModePushBox; };
+  mode.breaks = {
+      {"the title's menu", {"1", "- *10", "b"}, "de", false},
+      {"the Home Button Menu", {"home", "- *10", "b"}, "en"},
+  };
+  PlayTheModeThroughEachBreakAtEveryFrame(mode);
 }
 
 }  // namespace
