@@ -6,8 +6,8 @@
 #include "character/character.h"
 #include "character/characterdesc.h"
 #include "character/cs_skelanim.h"
+#include "character/personmath.h"
 #include "character/personsim.h"
-#include "character/personsimflags.h"
 #include "character/personsimmgr.h"
 #include "core/descmgr.h"
 #include "entity/componentcontainer.h"
@@ -94,74 +94,31 @@ void CharacterPreview::Render() { mpCharacter->Render(mpMatrix); }
 
 // ---- PersonPreview ----
 
-PersonPreview::PersonPreview(PersonSim* person, const Mtx_t* matrix)
-    : mpPerson(person), mvPosition(person->mvPos), mfHeading(person->mfAngle), mnState(person->mnState),
-      mnFlags(person->mnFlags) {
-  if ((person->mnFlags & kPsfAttached) != 0) {
-    mpRiddenMtx = person->mpAttachMtx;
-    mpRiddenContainer = person->mpAttachContainer;
-    mvRiddenOffset = person->mvAttachOffset;
-    // The frame's attachment lets go of the container ridden on; this lock
-    // keeps it for the return.
-    if (mpRiddenContainer != nullptr) mpRiddenContainer->Lock();
-  }
-  person->SetEvents(0);
-  person->DoAttach(matrix, 1, 0, nullptr);
-  // The matrix is in the frame's view, not the world's: the world leaves the
-  // person to the frame while it is borrowed.
-  person->SetInFrame(1);
-}
+PersonPreview::PersonPreview(PersonSim* person, const Mtx_t* matrix) : mpPerson(person), mpMatrix(matrix) {}
 
 // The person may be gone before the frame (the game's managers end before
 // the overlay): a person the manager no longer holds is left alone.
 bool PersonPreview::Usable() const { return PersonSimMgr::IsLive(mpPerson) && mpPerson->mpCharacter != nullptr; }
 
-PersonPreview::~PersonPreview() {
-  ComponentContainer* ridden = mpRiddenContainer;
-  mpRiddenContainer = nullptr;
-  if (!Usable()) {
-    if (ridden != nullptr) ridden->Release();
-    return;
-  }
-  PersonSim& p = *mpPerson;
-  p.SetInFrame(0);
-  // A state the person still holds goes on (its step brings its own
-  // animation back next update); one left while borrowed ends in the idle.
-  p.Beam(&mvPosition, mfHeading, p.mnState == mnState ? 0 : 1);
-  p.DoDetach();
-  // (The lock held since the borrow kept the container ridden on.)
-  if (ridden != nullptr) {
-    p.DoAttach(ridden, (mnFlags & kPsfAttachYaw) != 0 ? 1 : 0, (mnFlags & kPsfAttachVelocity) != 0 ? 1 : 0,
-               &mvRiddenOffset);
-  } else if (mpRiddenMtx != nullptr) {
-    p.DoAttach(mpRiddenMtx, (mnFlags & kPsfAttachYaw) != 0 ? 1 : 0, (mnFlags & kPsfAttachVelocity) != 0 ? 1 : 0,
-               &mvRiddenOffset);
-  }
-  // A rider whose matrix was its own keeps it so.
-  if ((mnFlags & kPsfAttached) != 0) p.mnFlags |= mnFlags & kPsfExternalMtx;
-  if (ridden != nullptr) ridden->Release();
-  p.SetDontRender((mnFlags & kPsfDontRender) != 0 ? 1 : 0);
-  p.SetEvents((mnFlags & kPsfBodyRemoved) != 0 ? 0 : 1);
-}
-
-void PersonPreview::Update(float dt) {
-  if (!Usable()) return;
-  const V_t still{0, 0, 0};
-  mpPerson->SetMoveDirection(&still);
-  mpPerson->Update(dt);
-  mpPerson->Loaded();
-  mpPerson->UpdateAccessories(dt);
-}
+// The world updates the person; the frame's matrix is the element's to turn.
+void PersonPreview::Update(float) {}
 
 void PersonPreview::Render() {
   if (!Usable()) return;
+  // The person, what it holds and what it wears are drawn at their places in
+  // the world; carried from the person's own place onto the frame's matrix,
+  // they all stand in the frame as they stand round the person.
+  Mtx_t fromWorld;
+  Mtx_Inverse(&fromWorld, &mpPerson->mMtx);
+  const Mtx_t onFrame = personmath::Mul(fromWorld, *mpMatrix);
+  glPushMultMatrixf(&onFrame.m[0][0]);
   PersonSim::RenderCBForCustomizationUI(mpPerson);
-  // What the person holds and wears comes into the frame with it.
   if (ComponentContainer* held = mpPerson->mapWeapon[kHeldWeapon]) held->Render(0);
   const int worn = std::min<int>(mpPerson->mnAttached, PersonSim::kMaxAttached);
   for (int i = 0; i < worn; ++i) {
     if (ComponentContainer* accessory = mpPerson->maAttached[i].container) accessory->Render(0);
   }
+  glPopMatrix();
 }
 
 void PersonPreview::PlayAnim(int anim, int count) {
@@ -199,7 +156,7 @@ void CharacterFrameElement::Init(int frameId1, int frameId2, int backgroundId, f
 
 CharacterFrameElement::CharacterFrameElement(int frameId1, int frameId2, float x, float y, float width, float height,
                                              int backgroundId, float bgOffsetX, float bgOffsetY, float bgWidth,
-                                             float bgHeight, int characterId, int layer)
+                                             float bgHeight, int characterId, int layer, int skin)
     : OverlayElement(nullptr, x, y, 0.5f * height, 0.5f * width, layer, 0.0f, 0) {
   Init(frameId1, frameId2, backgroundId, bgOffsetX, bgOffsetY, bgWidth, bgHeight);
   const auto* desc = static_cast<const CharacterDesc*>(DescMgr::FindID(characterId, static_cast<int>(kCharacterDescTypeId)));
@@ -207,8 +164,8 @@ CharacterFrameElement::CharacterFrameElement(int frameId1, int frameId2, float x
     OSReport("CharacterFrameElement: no character descriptor %08x; the frame is empty\n", static_cast<u32>(characterId));
     return;
   }
-  mpPreview = new CharacterPreview(new Character(desc, static_cast<int>(desc->defaultAnimTable.get()), nullptr, nullptr, -1),
-                                   &mCharacterMtx);
+  mpPreview = new CharacterPreview(
+      new Character(desc, static_cast<int>(desc->defaultAnimTable.get()), nullptr, nullptr, skin), &mCharacterMtx);
 }
 
 CharacterFrameElement::CharacterFrameElement(int frameId1, int frameId2, float x, float y, float width, float height,

@@ -3,8 +3,8 @@
 // through its own perspective into a viewport cut out of it, and a frame of
 // four mirrored quarters around it. The character is a stand-alone animated
 // model made from a character descriptor (CharacterPreview) or a person of
-// the game, such as the player, borrowed while the element lives and put
-// back where it stood (PersonPreview).
+// the game, such as the player, shown on the frame as it stands in the world
+// (PersonPreview).
 //
 // Unlike other elements it keeps its rectangle and offsets as fractions of
 // the screen, and its base width and height are half the frame's (so the
@@ -16,7 +16,6 @@
 #include "ui/overlayelement.h"
 
 class Character;
-class ComponentContainer;
 class PersonSim;
 struct SkelAnim;
 
@@ -51,30 +50,23 @@ class CharacterPreview : public CharacterFramePreview {
   static void AnimCB(Character* character, void* preview, SkelAnim* anim);
 };
 
+// A person of the game on show in the frame. The frame only looks: the
+// person stays the world's, which updates, moves and draws it as ever, and
+// the frame draws it once more on its own matrix, as it stands at that
+// moment (under a pause, in the pose it held as the game stopped). Nothing
+// of the person is taken, so there is nothing to give back: whatever it was
+// doing - a state, an animation at any of its frames, what it holds or rides
+// - goes on as if no frame had shown it.
 class PersonPreview : public CharacterFramePreview {
  public:
-  // Takes the person out of the world and onto *matrix.
   PersonPreview(PersonSim* person, const Mtx_t* matrix);
-  // Puts the person back where and as it stood: in the state it was in (a
-  // balance on a beam, a hang from a ledge, a push), on what it rode (a box
-  // pushed, a ferry), hidden or shown and in or out of the physics world as
-  // it was. Only a person whose state changed while borrowed starts idle.
-  ~PersonPreview() override;
   void Update(float dt) override;
   void Render() override;
+  // The person itself plays it, in the world (as the person's own playanim).
   void PlayAnim(int anim, int count) override;
 
   PersonSim* mpPerson;
-  V_t mvPosition;
-  float mfHeading;
-  // What the person was doing when borrowed: its state, its riding (the
-  // container ridden on is locked while borrowed) and its flags of riding,
-  // drawing and the physics world.
-  s32 mnState;
-  const Mtx_t* mpRiddenMtx = nullptr;
-  ComponentContainer* mpRiddenContainer = nullptr;
-  V_t mvRiddenOffset{0, 0, 0};
-  u64 mnFlags;
+  const Mtx_t* mpMatrix;
 
  private:
   bool Usable() const;
@@ -85,9 +77,12 @@ class CharacterFrameElement : public OverlayElement {
   static constexpr int kTalmyrTypeId = static_cast<int>(0x970DDAC2u);  // "characterframeelement"
 
   // Without a character descriptor of that id there is nothing to show (the
-  // frame is drawn empty, reported once).
+  // frame is drawn empty, reported once). The character wears the skin given
+  // (0 the descriptor's first; one it does not have wears the first); a
+  // negative skin is chosen at random as the character loads.
   CharacterFrameElement(int frameId1, int frameId2, float x, float y, float width, float height, int backgroundId,
-                        float bgOffsetX, float bgOffsetY, float bgWidth, float bgHeight, int characterId, int layer);
+                        float bgOffsetX, float bgOffsetY, float bgWidth, float bgHeight, int characterId, int layer,
+                        int skin = -1);
   CharacterFrameElement(int frameId1, int frameId2, float x, float y, float width, float height, int backgroundId,
                         float bgOffsetX, float bgOffsetY, float bgWidth, float bgHeight, PersonSim* person, int layer);
   ~CharacterFrameElement() override;

@@ -133,7 +133,7 @@ void CharFrameReg::Instance() {
   static bool registered = false;
   if (registered) return;
   registered = DeferredOverlayRegisterDFun::Instance().RegisterDFun("addcharacterframe", "overlay_addcharacterframe",
-                                                                   14, DAddCharacterFrame, nullptr);
+                                                                   -1, DAddCharacterFrame, nullptr);
 }
 
 void CharFrameReg::DAddCharacterFrame(int n, int r) {
@@ -161,11 +161,19 @@ void CharFrameReg::DAddCharacterFrame(int n, int r) {
   VM::Assert(byId || person != nullptr,
              "addcharacterframe():param 12 'charname' must be a (Crc32) or a PersonSim table (player:person())");
   VM::Assert(Is(n, 13, VM::TYPE_NUMBER), "addcharacterframe():param 13 'layer' must be a (Number)");
+  // A character descriptor's frame may name the skin its character wears
+  // (0 the first); without one it is chosen at random.
+  int skin = -1;
+  if (byId && n > 14) {
+    const bool number = Is(n, 14, VM::TYPE_NUMBER) && Num(n, 14) >= 0.0f && Num(n, 14) < 128.0f;
+    VM::Assert(number, "addcharacterframe():param 14 'skin' must be a (Number) from 0 to 127");
+    if (number) skin = static_cast<int>(Num(n, 14));
+  }
   const auto word = [&](int i) { return static_cast<int>(VM::Word(n, i)); };
   const int layer = VM::Int(n, 13);
   CharacterFrameElement* e =
       byId ? new CharacterFrameElement(word(1), word(2), Num(n, 3), Num(n, 4), Num(n, 5), Num(n, 6), word(7), Num(n, 8),
-                                       Num(n, 9), Num(n, 10), Num(n, 11), word(12), layer)
+                                       Num(n, 9), Num(n, 10), Num(n, 11), word(12), layer, skin)
            : new CharacterFrameElement(word(1), word(2), Num(n, 3), Num(n, 4), Num(n, 5), Num(n, 6), word(7), Num(n, 8),
                                        Num(n, 9), Num(n, 10), Num(n, 11), person, layer);
   VM::VMObject* table = Overlay::AddElement(e);

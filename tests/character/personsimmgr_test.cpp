@@ -16,6 +16,7 @@
 #include "character/personsimmgr.h"
 #include "core/descmgr.h"
 #include "core/snipheap.h"
+#include "core/snipmath.h"
 #include "entity/archetypes.h"
 #include "entity/componentcontainer.h"
 #include "host/physics/rigidbody.h"
@@ -473,41 +474,86 @@ TEST_F(PersonSimMgrTest, AFramedPersonIsDrawnWithWhatItHoldsAndWears) {
   mMgr->DeletePersonSim(p);
 }
 
-// The pause menu's panel borrows the player's own person and gives it back
-// as it stood: in the state it was in (a balance on a beam here) and on what
-// it rode (a box it pushes, a ferry), the container ridden on kept locked
-// while borrowed and its lock given back after; hidden and in the physics
-// world as it was.
-TEST_F(PersonSimMgrTest, AFramedPersonGoesBackAsItStood) {
-  PersonSim* p = Get(0);
-  ASSERT_NE(p, nullptr);
-  ASSERT_NE(p->mpCharacter, nullptr);
-  std::vector<u32> drawn;
-  DrawnContainer ridden(1, &drawn);
-  p->DoBalance(0.5f, 0, 0, nullptr, nullptr, nullptr);
-  ASSERT_EQ(p->mnState, kPsBalance);
-  p->DoAttach(&ridden, 1, 0, nullptr);
-  const s32 locks = ridden.mnLockCount;
-  const u64 before = p->mnFlags;
-  const V_t at = p->mvPos;
-  const Mtx_t frame = animtest::IdentityMtx();
-  {
-    PersonPreview preview(p, &frame);
-    EXPECT_EQ(p->mpAttachContainer, nullptr) << "on the frame's matrix";
-    EXPECT_EQ(ridden.mnLockCount, locks) << "held for the return while borrowed";
-    for (int i = 0; i < 10; ++i) preview.Update(1.0f / 60.0f);
+// What a person is doing, as the world reads it.
+struct PersonNow {
+  s32 state;
+  u64 flags;
+  V_t pos;
+  float angle, animTime;
+  int notes;
+  const Mtx_t* ridden;
+};
+
+PersonNow Now(const PersonSim& p, float dx) {
+  return {p.mnState, p.mnFlags, V_t{p.mvPos.x - dx, p.mvPos.y, p.mvPos.z}, p.mfAngle,
+          p.mpCharacter->GetAnimTime(), p.mpCharacter->GetNotesMaskAnim(), p.mpAttachMtx};
+}
+
+void ExpectSame(const PersonNow& a, const PersonNow& b, bool sameRide) {
+  EXPECT_EQ(a.state, b.state);
+  EXPECT_EQ(a.flags, b.flags);
+  EXPECT_FLOAT_EQ(a.pos.x, b.pos.x);
+  EXPECT_FLOAT_EQ(a.pos.y, b.pos.y);
+  EXPECT_FLOAT_EQ(a.pos.z, b.pos.z);
+  EXPECT_FLOAT_EQ(a.angle, b.angle);
+  EXPECT_FLOAT_EQ(a.animTime, b.animTime) << "the animation moved on (or back) in the frame";
+  EXPECT_EQ(a.notes, b.notes);
+  if (sameRide) {
+    EXPECT_EQ(a.ridden, b.ridden);
   }
-  EXPECT_EQ(p->mnState, kPsBalance) << "still balancing";
-  EXPECT_EQ(p->mpAttachContainer, &ridden) << "riding what it rode";
-  EXPECT_EQ(p->mpAttachMtx, &ridden.mWorld);
-  EXPECT_EQ(ridden.mnLockCount, locks);
-  const u64 kept = kPsfAttached | kPsfAttachYaw | kPsfAttachVelocity | kPsfInFrame | kPsfDontRender | kPsfBodyRemoved;
-  EXPECT_EQ(p->mnFlags & kept, before & kept);
-  EXPECT_EQ(p->mvPos.x, at.x);
-  EXPECT_EQ(p->mvPos.z, at.z);
-  p->DoDetach();
-  EXPECT_EQ(ridden.mnLockCount, locks - 1);
-  mMgr->DeletePersonSim(p);
+}
+
+// An interface frame that shows a person of the game (a pause menu's hero
+// panel on a disc that asks for the player's own person) only looks at it:
+// opened at any frame of what the person is doing - here balancing on a
+// beam and riding a box, at each of the first 31 frames of the balance - and
+// left open through a paused stretch of updates and drawings, it leaves the
+// person exactly as a twin that no frame showed: the same state, flags,
+// place, heading, animation time and notes at every frame after, on the same
+// container, whose lock it never took.
+TEST_F(PersonSimMgrTest, AFramedPersonIsOnlyLookedAtAtAnyFrameOfWhatItDoes) {
+  constexpr float kApart = 5.0f;
+  for (int at = 0; at <= 30; ++at) {
+    SCOPED_TRACE(testing::Message() << "the frame opened " << at << " frames into the balance");
+    PersonSim* shown = Get(0, "guard", 0, 0, {0, 0, 1});
+    PersonSim* twin = Get(0, "guard", 0, 0, {kApart, 0, 1});
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(twin, nullptr);
+    ASSERT_NE(shown->mpCharacter, nullptr);
+    std::vector<u32> drawn;
+    DrawnContainer rideShown(1, &drawn), rideTwin(2, &drawn);
+    rideTwin.mWorld.m[3][0] = kApart;
+    for (PersonSim* p : {shown, twin}) p->DoBalance(0.5f, 0, 0, nullptr, nullptr, nullptr);
+    shown->DoAttach(&rideShown, 1, 0, nullptr);
+    twin->DoAttach(&rideTwin, 1, 0, nullptr);
+    for (int i = 0; i < at; ++i) mMgr->Update(1.0f / 60.0f);
+    ASSERT_EQ(shown->mnState, kPsBalance);
+    const s32 locks = rideShown.mnLockCount;
+    const PersonNow before = Now(*shown, 0.0f);
+    {
+      Mtx_t frame = animtest::IdentityMtx();
+      PersonPreview preview(shown, &frame);
+      // Paused: the world updates nobody; the frame turns and draws.
+      for (int i = 0; i < 20; ++i) {
+        Mtx_EulerY(&frame, 0.1f * static_cast<float>(i));
+        preview.Update(1.0f / 60.0f);
+        preview.Render();
+        EXPECT_EQ(rideShown.mnLockCount, locks);
+      }
+      ExpectSame(Now(*shown, 0.0f), before, true);
+    }
+    for (int i = 0; i < 40; ++i) {
+      mMgr->Update(1.0f / 60.0f);
+      ExpectSame(Now(*shown, 0.0f), Now(*twin, kApart), false);
+    }
+    EXPECT_EQ(shown->mpAttachContainer, &rideShown) << "riding what it rode";
+    EXPECT_EQ(rideShown.mnLockCount, locks);
+    for (PersonSim* p : {shown, twin}) {
+      p->DoDetach();
+      mMgr->DeletePersonSim(p);
+    }
+    mMgr->Update(1.0f / 60.0f);
+  }
 }
 
 }  // namespace

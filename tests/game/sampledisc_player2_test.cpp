@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/gx/pngfile.h"
@@ -168,8 +169,34 @@ TEST(SampleDiscPlayer2, PlayerTwoJoinsInTheErrandAndPlayerOneCanStillPause) {
                                      playerTrace, "--mission-trace", missionTrace};
     // (The remote is out from frame 665 to player 2's A at 787.)
     if (c.pulled) args.insert(args.end(), {"--screenshot-at", "750:" + asking});
+    // Player 1's pause menu (open from 854) and player 2's (from 976).
+    const std::string heroOf1 = tag + "_hero1.png", heroOf2 = tag + "_hero2.png";
+    if (c.menuOfBoth) args.insert(args.end(), {"--screenshot-at", "870:" + heroOf1, "--screenshot-at", "1015:" + heroOf2});
     Program run(args);
     ASSERT_EQ(run.Wait(), 0) << run.Err();
+    if (c.menuOfBoth) {
+      // The hero in the menu's panel wears the skin of the player whose menu
+      // it is: player 1's green top, player 2's red one (its body, x 500 to
+      // 610, y 200 to 280).
+      const auto tops = [](const std::string& file) {
+        const std::vector<u8> screen = TakePlayPicture(file);
+        u32 green = 0, red = 0;
+        for (u32 y = 200; y < 280 && screen.size() == 640u * 480u * 4u; ++y) {
+          for (u32 x = 500; x < 610; ++x) {
+            const u8* p = &screen[(y * 640 + x) * 4];
+            if (p[1] > p[0] + 40 && p[1] > p[2] + 20) ++green;
+            if (p[0] > p[1] + 60 && p[0] > p[2] + 60) ++red;
+          }
+        }
+        return std::pair<u32, u32>{green, red};
+      };
+      const auto [green1, red1] = tops(heroOf1);
+      const auto [green2, red2] = tops(heroOf2);
+      EXPECT_GT(green1, 500u) << "player 1's hero not in the first skin";
+      EXPECT_LT(red1, 200u);
+      EXPECT_GT(red2, 500u) << "player 2's hero not in the second skin";
+      EXPECT_LT(green2, 200u);
+    }
     if (c.pulled) {
       const std::vector<u8> screen = TakePlayPicture(asking);
       ASSERT_EQ(screen.size(), 640u * 480u * 4u);

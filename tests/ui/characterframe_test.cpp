@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "core/input.h"
 #include "tests/ui/overlayfixture.h"
+#include "ui/overlay.h"
 #include "ui/characterframeelement.h"
 
 namespace {
@@ -28,6 +30,15 @@ class CharacterFrameTest : public OverlayFixture {
   }
 
   CharacterFrameElement* mFrame = nullptr;
+
+  // The overlay started for the test, with the script function that makes
+  // frames (registered once a process in the game, where the player manager
+  // asks for it before the one overlay is made).
+  void StartOverlayWithFrames() {
+    StartOverlay();
+    Overlay::RegisterDFun("addcharacterframe", "overlay_addcharacterframe", -1, CharFrameReg::DAddCharacterFrame,
+                          nullptr);
+  }
 
   V_t Position() const { return V_t{mFrame->mCharacterMtx.m[3][0], mFrame->mCharacterMtx.m[3][1], mFrame->mCharacterMtx.m[3][2]}; }
 };
@@ -104,8 +115,7 @@ TEST_F(CharacterFrameTest, AZoomEasesThePositionAndBlendsTheFactor) {
 // setzoom reports a factor below 1 and still makes the wider view; a factor
 // of 0.5 or less (a field of a half turn or more) is not made.
 TEST_F(CharacterFrameTest, SetzoomWidensTheViewDownToHalfTheField) {
-  CharFrameReg::Instance();
-  StartOverlay();
+  StartOverlayWithFrames();
   ASSERT_TRUE(Load("function go(f) fr = overlay:addcharacterframe('f1', 'f2', 0.1, 0.1, 0.4, 0.6, 'bg', 0.02, 0.02,"
                    " 0.36, 0.56, 'nobody', 2) fr:setzoom(0, -1, -2, factor, 0) end\n"));
   const struct {
@@ -125,6 +135,32 @@ TEST_F(CharacterFrameTest, SetzoomWidensTheViewDownToHalfTheField) {
     EXPECT_EQ(frame->mfZoom, c.zoom);
     EXPECT_EQ(log.find("param 4 (zoomfactor)") != std::string::npos, c.reported) << log;
   }
+}
+
+// A character's frame may name the skin it wears, from 0 to 127; anything
+// else is reported (and the skin chosen as without one) before it could
+// become a skin's index.
+TEST_F(CharacterFrameTest, TheSkinNamedIsCheckedBeforeItIsUsed) {
+  StartOverlayWithFrames();
+  ASSERT_TRUE(Load("function go() overlay:addcharacterframe('f1', 'f2', 0.1, 0.1, 0.4, 0.6, 'bg', 0.02, 0.02,"
+                   " 0.36, 0.56, 'nobody', 2, skin) end\n"
+                   "function gone() overlay:addcharacterframe('f1', 'f2', 0.1, 0.1, 0.4, 0.6, 'bg', 0.02, 0.02,"
+                   " 0.36, 0.56, 'nobody', 2) end\n"));
+  const struct {
+    float skin;
+    bool reported;
+  } cases[] = {{0.0f, false}, {1.0f, false}, {127.0f, false}, {-1.0f, true}, {128.0f, true}, {3e9f, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.skin);
+    SetNumber("skin", c.skin);
+    testing::internal::CaptureStderr();
+    Run("go");
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.find("param 14 'skin'") != std::string::npos, c.reported) << log;
+  }
+  testing::internal::CaptureStderr();
+  Run("gone");
+  EXPECT_EQ(testing::internal::GetCapturedStderr().find("param 14"), std::string::npos) << "no skin: none asked";
 }
 
 // unzoom before any setzoom takes the 0.01 s of the first zoom: home at the
