@@ -17,6 +17,7 @@
 #include "core/input.h"
 #include "physics/havokphysics.h"
 #include "player/player.h"
+#include "player/playerapart.h"
 #include "player/playerhooks.h"
 #include "player/playermath.h"
 #include "player/playermgr.h"
@@ -78,11 +79,11 @@ void PlayerMgr::UpdateTwoPlayers(Input* pad1, Input* pad2, float dt) {
     if (cos1 < limit) p1->mbStopRequest = 1;
     if (cos2 < limit) p2->mbStopRequest = 1;
   }
-  const V_t apart = Sub(led1, led2);
-  if (Dot(apart, apart) > mpDesc->maxdissq) {
-    p1->mbStopRequest = 1;
-    p2->mbStopRequest = 1;
-  }
+  // Beyond the farthest the two may be apart, only a step that takes them
+  // farther apart is held back: one back toward the other always goes.
+  const ApartHolds apart = HoldStepsApart(at1, led1, at2, led2, mpDesc->maxdissq);
+  if (apart.first) p1->mbStopRequest = 1;
+  if (apart.second) p2->mbStopRequest = 1;
   p1->Update(pad1, dt);
   p2->Update(pad2, dt);
   // The camera follows both, the nearer one weighing more.
