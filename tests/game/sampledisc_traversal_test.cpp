@@ -1069,22 +1069,36 @@ TEST(SampleDiscTraversal, TheTitleMenusAChoosesNewGameAndLeavesTheBalanceAlone) 
 namespace {
 
 // The beam takes the player only when it steps onto an end on its feet:
-// running south at the north end with A pressed 1.8 m short of it (once, and
-// again in the air for the double jump), the player flies on over the end
-// and is never taken out of the air; wherever it comes down it is not
-// balancing before its feet are back on the ground.
+// running south at the north end with A pressed (beam_walk.txt's frames),
+// the player jumps and is never taken out of the air; wherever it comes down
+// it is not balancing before its feet are back on the ground. Pressed 1.8 m
+// short of the end (once, and again in the air for the double jump) it flies
+// on over the end; pressed in the last 0.2 m before the end, while the
+// jump's first frames are still low over the timber, the jump goes on too;
+// and pressed in the very frame the feet step onto the end, it jumps off the
+// beam at once.
 TEST(SampleDiscTraversal, TheBeamTakesThePlayerOnItsFeetNotOutOfTheAir) {
   const NoExitLeakScan noExitLeakScan;
   constexpr int kModeBalance = 10;
   constexpr int kStateJump = 4, kStateAir = 3;
   constexpr float kBeamNorth = 120.5f;
-  // The frames of beam_walk.txt the presses go into (the recording's run
-  // south reaches 1.8 m short of the north end at the first).
-  const std::vector<std::vector<int>> presses = {{839}, {839, 851}};
-  for (const std::vector<int>& at : presses) {
-    SCOPED_TRACE(at.size() == 1 ? "a jump" : "a double jump");
+  struct Case {
+    const char* what;
+    std::vector<int> presses;  // the recording's lines
+    float shortOfEnd;          // how far short of the end the feet are in the first press's frame
+  };
+  // (The recording's run south reaches 1.8 m short of the north end at line
+  // 839, and steps onto the end at 857, a tenth of a metre a frame.)
+  const std::vector<Case> cases = {
+      {"a jump 1.8 m short", {839}, 1.8f},
+      {"a double jump 1.8 m short", {839, 851}, 1.8f},
+      {"a jump in the last 0.2 m", {855}, 0.18f},
+      {"a jump as the feet step onto the end", {857}, -0.02f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     std::vector<std::string> frames = RecordingFrames("beam_walk.txt");
-    for (const int frame : at) frames[frame - 1] = "a" + frames[frame - 1].substr(1);
+    for (const int frame : c.presses) frames[frame - 1] = "a" + frames[frame - 1].substr(1);
     frames.resize(1000, "-");
     const std::string path = testing::TempDir() + "beam_jump_" + std::to_string(getpid()) + ".txt";
     {
@@ -1099,12 +1113,18 @@ TEST(SampleDiscTraversal, TheBeamTakesThePlayerOnItsFeetNotOutOfTheAir) {
     ASSERT_NE(press, 0u);
     const auto jump = std::find_if(run.lines.begin(), run.lines.end(), [&](const TraceLine& t) { return t.frame == press; });
     ASSERT_NE(jump, run.lines.end());
-    EXPECT_GT(jump->z, kBeamNorth + 1.5f) << "pressed 1.8 m short of the end";
-    EXPECT_LT(jump->z, kBeamNorth + 2.1f);
-    // Over the end, high in the air, the jump goes on.
-    const auto over = std::find_if(jump, run.lines.end(), [&](const TraceLine& t) { return t.z < kBeamNorth; });
-    ASSERT_NE(over, run.lines.end());
-    EXPECT_GT(over->y, 0.8f) << "not over the end in the air";
+    // Where the press came.
+    EXPECT_NEAR(jump->z - kBeamNorth, c.shortOfEnd, 0.1f) << "pressed at z " << jump->z;
+    // The jump goes on: high in the air within half a second.
+    float highest = 0.0f;
+    for (auto t = jump; t != run.lines.end() && t->frame < press + 30; ++t) highest = std::max(highest, t->y);
+    EXPECT_GT(highest, 0.8f) << "the jump was eaten";
+    if (c.shortOfEnd > 1.0f) {
+      // Over the end, high in the air, the jump goes on.
+      const auto over = std::find_if(jump, run.lines.end(), [&](const TraceLine& t) { return t.z < kBeamNorth; });
+      ASSERT_NE(over, run.lines.end());
+      EXPECT_GT(over->y, 0.8f) << "not over the end in the air";
+    }
     for (auto t = jump; t != run.lines.end() && t->frame < press + 40; ++t) {
       EXPECT_NE(t->mode, kModeBalance) << t->frame << ": taken out of the air at y " << t->y;
     }
