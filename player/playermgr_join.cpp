@@ -64,9 +64,10 @@ void PlayerMgr::UpdateTwoPlayers(Input* pad1, Input* pad2, float dt) {
   Player* p2 = mapPlayers[1];
   const V_t led1 = Led(p1);
   const V_t led2 = Led(p2);
-  const V_t toTarget = Sub(mvCameraTarget, Nimbra_CamEye);
-  const V_t a1 = Sub(led1, Nimbra_CamEye);
-  const V_t a2 = Sub(led2, Nimbra_CamEye);
+  const V_t eye = SharedViewEye();
+  const V_t toTarget = Sub(mvCameraTarget, eye);
+  const V_t a1 = Sub(led1, eye);
+  const V_t a2 = Sub(led2, eye);
   const f32 d1 = Length(a1);
   const f32 d2 = Length(a2);
   const f32 cos1 = ViewCosine(toTarget, a1);
