@@ -81,8 +81,12 @@ TEST(PlayerApart, BeyondTheLimitThePlayersNeverDriftFartherApartAndAStepTowardTh
       const V_t end1 = holds.first ? at1 : led1, end2 = holds.second ? at2 : led2;
       const V_t d{end1.x - end2.x, end1.y - end2.y, end1.z - end2.z};
       EXPECT_LE(d.x * d.x + d.y * d.y + d.z * d.z, nowSq + 1e-3f) << i << " " << j;
-      if (i == 0) EXPECT_FALSE(holds.first) << j << ": player 1's step toward player 2 held";
-      if (j == kDirections / 2) EXPECT_FALSE(holds.second) << i << ": player 2's step toward player 1 held";
+      if (i == 0) {
+        EXPECT_FALSE(holds.first) << j << ": player 1's step toward player 2 held";
+      }
+      if (j == kDirections / 2) {
+        EXPECT_FALSE(holds.second) << i << ": player 2's step toward player 1 held";
+      }
     }
   }
 }
