@@ -109,6 +109,15 @@ void PersonSim::Render() {
     mnFlags &= ~kPsfCulled;
     return;
   }
+  // Culled by the view this frame is drawn with (the scene set it up before
+  // the world queues its drawing): a body is drawn in the first frame of a
+  // cut to a view of it, not only from the next one on.
+  const Sphere sphere = CullSphere(this);
+  if ((mnFlags & kPsfCutscene) != 0 || Frustum_x_Sphere(&Nimbra_ScreenFrustum, &sphere) != FRUSTUM_OUTSIDE) {
+    mnFlags &= ~kPsfCulled;
+  } else {
+    mnFlags |= kPsfCulled;
+  }
   if ((mnFlags & (kPsfDontRender | kPsfNoRenderQueue)) == 0) {
     const u32 base = (mnFlags & kPsfRenderInDeathScene) != 0 ? kFlagDeathScene : 0u;
     const V_t at = Row(mMtx, 3);
@@ -132,16 +141,6 @@ void PersonSim::Render() {
     }
   }
 
-  if ((mnFlags & kPsfCutscene) != 0) {
-    mnFlags &= ~kPsfCulled;
-    return;
-  }
-  const Sphere sphere = CullSphere(this);
-  if (Frustum_x_Sphere(&Nimbra_ScreenFrustum, &sphere) == FRUSTUM_OUTSIDE) {
-    mnFlags |= kPsfCulled;
-  } else {
-    mnFlags &= ~kPsfCulled;
-  }
 }
 
 void PersonSim::RenderCB(PersonSim* p) {

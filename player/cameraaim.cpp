@@ -50,6 +50,7 @@ CameraAim::CameraAim(const Mtx_t& start, PersonSim* body) : BaseCamera(start), m
     mpCamera->cam.angleXZ = kHalfPi;
   }
   for (V_t& h : mavHistory) h = body->mvPos;
+  mbHistoryStale = 1;
 }
 
 bool CameraAim::IsTalmyrType(int id) { return static_cast<u32>(id) == kTypeId || BaseCamera::IsTalmyrType(id); }
@@ -62,7 +63,7 @@ void CameraAim::Reset(int) {
   mnShoulderSide = 1;
   mfBaseYaw = PositiveAngle(mpBody->mfAngle);
   mfYawOffset = 0;
-  for (int i = 1; i < kHistory; ++i) mavHistory[i] = mpBody->mvPos;
+  mbHistoryStale = 1;
 }
 
 void CameraAim::SetBoneIndex(int boneType) {
@@ -72,6 +73,7 @@ void CameraAim::SetBoneIndex(int boneType) {
   }
   mnTurnDirection = 0;
   mnShoulderSide = 1;
+  mbHistoryStale = 1;
 }
 
 void CameraAim::SetCameraAimLimits(float minPitch, float maxPitch, float yawNegative, float yawPositive) {
@@ -184,6 +186,13 @@ void CameraAim::Update(PlayerInput* input, float dt) {
     }
   }
 
+  // The first place after the camera takes the view (or is reset) fills the
+  // smoothing: its view starts over the shoulder, not down at the feet or
+  // where the last aim left it, flying in.
+  if (mbHistoryStale != 0) {
+    mbHistoryStale = 0;
+    for (V_t& h : mavHistory) h = placed;
+  }
   for (int i = kHistory - 1; i > 0; --i) mavHistory[i] = mavHistory[i - 1];
   mavHistory[0] = placed;
   V_t mean{0, 0, 0};

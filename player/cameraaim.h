@@ -3,7 +3,8 @@
 // from a bone of the body (the one the player manager names when it switches
 // to aim mode), looks past one shoulder, changes shoulder when a wall blocks
 // the view head-on, is pulled in front of obstacles and smooths its position
-// over the last five frames. Scripts can limit its pitch and its yaw range;
+// over the last five frames (from its first place on after it takes the
+// view). Scripts can limit its pitch and its yaw range;
 // the lock-on manager takes its angles over while a target is locked.
 //
 // Its record is a direction camera: it looks from the record's position
@@ -32,7 +33,7 @@ class CameraAim : public BaseCamera {
   void Update(PlayerInput* input, float dt) override;
   void Blend(BaseCamera*) override { Reset(0); }
   // Bone cleared, level, shoulder and turn reset, base yaw = the body's
-  // facing, the history (but its newest entry) at the body; limits kept.
+  // facing; limits kept. The next update's place fills the history.
   void Reset(int) override;
   void SetSpeed(float) override {}
   bool IsTalmyrType(int id) override;
@@ -55,6 +56,9 @@ class CameraAim : public BaseCamera {
   f32 mfYawLimitPositive = 0;
   f32 mfYawOffset = 0;
   V_t mavHistory[kHistory] = {};
+  // Set when the camera is made, reset or hung from a bone: its next place
+  // fills the whole history.
+  int mbHistoryStale = 1;
   PersonSim* mpBody = nullptr;
   CameraAimDesc* mpDesc = nullptr;
 

@@ -435,6 +435,17 @@ void DBalanceMode(int nArgs, int retSlot) {
     return;
   }
   VM::Assert(IsBool(nArgs, 1) ? 1 : 0, "Player::balancemode(): param 1 (turn on/off) must be a true/false");
+  // A body in its jump or falling has left the ground: a balance asked for
+  // then (the beam's script asks as the feet cross its end, and a jump's
+  // first frames are still low) is turned down in the same quiet way, and
+  // the jump goes on.
+  if (VM::Bool(nArgs, 1) && p->mpBody != nullptr &&
+      (p->mpBody->mnState == kPsJump || p->mpBody->mnState == kPsAir)) {
+    OSReportDetail("player:balancemode(): asked in the air (body state %d); the jump or the fall goes on\n",
+                   static_cast<int>(p->mpBody->mnState));
+    VM::ReturnBool(retSlot, 0);
+    return;
+  }
   float speed = 0.5f;
   u32 spline = 0;
   int struggle = 0;

@@ -196,6 +196,8 @@ void PlayerMgr::CreatePlayer(const RomInstance* start, const RomInstance*, const
 }
 
 void PlayerMgr::DeleteCameras() {
+  mpViewBeforeAim = nullptr;
+  mbCutOnReturn = 0;
   delete mpRailCamera;
   mpRailCamera = nullptr;
   delete mpFixedCamera;
@@ -229,11 +231,13 @@ void PlayerMgr::Update(Input* pad1, Input* pad2, float dt) {
   if (mpPlayerMgr != nullptr) mpPlayerMgr->UpdateInternal(pad1, pad2, dt);
 }
 
-// Mode 0: the rail camera, and the aim bone back at rest. Mode 2: the aim
-// camera hanging from the aim bone. Other modes leave the active camera.
+// Mode 0: the camera that had the view before the aim took it (the rail
+// camera, or the fixed camera a script made active), and the aim bone back
+// at rest. Mode 2: the aim camera hanging from the aim bone. Other modes
+// leave the active camera.
 void PlayerMgr::ApplyCameraMode() {
   if (mnCameraMode == kCameraModeRail) {
-    mpActiveCamera = mpRailCamera;
+    GiveViewBackFromAim();
     if (mpAimCamera != nullptr) mpAimCamera->SetBoneIndex(0);
     // The bone the aim turned back at rest: player 1's, and player 2's when
     // its slingshot had the camera.
@@ -245,9 +249,35 @@ void PlayerMgr::ApplyCameraMode() {
     }
     AimCameraToPlayer1();
   } else if (mnCameraMode == kCameraModeAim && mpAimCamera != nullptr) {
+    if (mpActiveCamera != mpAimCamera) mpViewBeforeAim = mpActiveCamera;
     mpAimCamera->SetBoneIndex(CameraAim::kAimBoneType);
     mpActiveCamera = mpAimCamera;
   }
+}
+
+// The view leaves the aim camera for the camera that had it before: that
+// camera was left where it stood when the aim took over, so its first frame
+// is cut to its place behind the player (UpdateActiveCamera), not flown
+// from there.
+void PlayerMgr::GiveViewBackFromAim() {
+  BaseCamera* back = mpViewBeforeAim != nullptr ? mpViewBeforeAim : mpRailCamera;
+  if (back == nullptr) return;
+  if (mpActiveCamera == mpAimCamera) mbCutOnReturn = 1;
+  mpActiveCamera = back;
+}
+
+// The eye of the view the two players share: the renderer's (the last
+// frame's), except while the aim camera hangs over one player's shoulder and
+// in the frame it gives the view back, when it is the eye of the camera the
+// view goes back to (weighed from the aim's eye, the point the cameras
+// follow would sit on the aiming player, and the shared view would come
+// back to him alone and jump to the other one a frame later).
+V_t PlayerMgr::SharedViewEye() const {
+  if (mpActiveCamera != nullptr && (mpActiveCamera == mpAimCamera || mbAimWasShown != 0)) {
+    const BaseCamera* back = mpViewBeforeAim != nullptr ? mpViewBeforeAim : mpRailCamera;
+    if (back != nullptr && back->GetCamToWorldMtx() != nullptr) return Row(*back->GetCamToWorldMtx(), 3);
+  }
+  return Nimbra_CamEye;
 }
 
 void PlayerMgr::UpdateCameraSwitch() {
@@ -309,6 +339,14 @@ void PlayerMgr::UpdateActiveCamera(bool noInput, float dt) {
       m.m[3][2] = at.z;
       mpActiveCamera->SetPlayerMtx(m);
     }
+    if (mbCutOnReturn != 0) {
+      mbCutOnReturn = 0;
+      if (mpActiveCamera == mpFixedCamera) {
+        mpFixedCamera->SetCameraPosAndEye(nullptr);
+      } else {
+        mpActiveCamera->Reset(0);
+      }
+    }
     mbSwitchPending = 0;
     mpActiveCamera->Update(noInput ? nullptr : followed->mpInput, dt);
     V_t v{0, 0, 0};
@@ -332,6 +370,7 @@ void PlayerMgr::UpdateInternal(Input* pad1, Input* pad2, float dt) {
     }
   }
   if (mpActiveCamera != nullptr && mpActiveCamera->mbLocked != 0) noInput = true;
+  mbAimWasShown = mpActiveCamera != nullptr && mpActiveCamera == mpAimCamera ? 1 : 0;
   UpdateActiveCamera(noInput, dt);
   // 5. Removal of player 2 waits while the overlay holds the game.
   if (mbRemovePlayer2 != 0 && !PlayerMgr_OverlayGameLock()) {
@@ -340,7 +379,7 @@ void PlayerMgr::UpdateInternal(Input* pad1, Input* pad2, float dt) {
       // 1's, and a view in it (or on its way to it) to mode 0's camera.
       if (mnAimPlayer == 1) {
         mnCameraMode = kCameraModeRail;
-        if (mpActiveCamera == mpAimCamera) mpActiveCamera = mpRailCamera;
+        GiveViewBackFromAim();
         AimCameraToPlayer1();
       }
       delete p2;
@@ -431,7 +470,7 @@ void PlayerMgr::SwitchCamModeNow(int mode) {
   PlayerMgr* mgr = mpPlayerMgr;
   if (mgr == nullptr) return;
   if (mode == kCameraModeRail) {
-    mgr->mpActiveCamera = mgr->mpRailCamera;
+    mgr->GiveViewBackFromAim();
     mgr->mnCameraMode = kCameraModeRail;
   } else if (mode == kCameraModeAim && mgr->mpAimCamera != nullptr) {
     mgr->mpActiveCamera = mgr->mpAimCamera;
@@ -543,7 +582,11 @@ void PlayerMgr::PlayerBeamed(Player* player, bool alone) {
     camera->Reset(0);
   }
   if (mpPlayerMgr != nullptr && player == mpPlayerMgr->mapPlayers[0]) {
-    if (const V_t* at = player->GetPosition()) mpPlayerMgr->mvCameraTarget = *at;
+    // Beamed alone, player 1 is one of the two players the view follows:
+    // the point it follows lies between them, and the next update finds it
+    // there (put on player 1 for a frame, the shared view would cut to him
+    // and back).
+    if (const V_t* at = player->GetPosition(); at != nullptr && !alone) mpPlayerMgr->mvCameraTarget = *at;
     ReflashSpawnPos();
   }
 }

@@ -167,6 +167,15 @@ class PlayerMgr : public HeapAllocated {
   CameraFixed* mpFixedCamera = nullptr;
   CameraAim* mpAimCamera = nullptr;
   s8 mnCameraMode = 0;
+  // The camera mode 0 gives the view back to: the one that had it when the
+  // aim camera took it (null: the rail camera).
+  BaseCamera* mpViewBeforeAim = nullptr;
+  // The view has just come back from the aim camera: the camera it came to
+  // is cut to its place in its next update.
+  u8 mbCutOnReturn = 0;
+  // The aim camera had the view in the frame before (the renderer's eye is
+  // still its eye).
+  u8 mbAimWasShown = 0;
   // The player the aim camera hangs from (0 or 1; SetAimPlayer).
   s8 mnAimPlayer = 0;
   u8 mbSwitchPending = 0;
@@ -195,6 +204,8 @@ class PlayerMgr : public HeapAllocated {
   // follows player 1 (steered unless noInput).
   void UpdateActiveCamera(bool noInput, float dt);
   void ApplyCameraMode();
+  void GiveViewBackFromAim();
+  V_t SharedViewEye() const;
   void DeleteCameras();
 };
 

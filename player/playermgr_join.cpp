@@ -17,6 +17,7 @@
 #include "core/input.h"
 #include "physics/havokphysics.h"
 #include "player/player.h"
+#include "player/playerapart.h"
 #include "player/playerhooks.h"
 #include "player/playermath.h"
 #include "player/playermgr.h"
@@ -63,9 +64,10 @@ void PlayerMgr::UpdateTwoPlayers(Input* pad1, Input* pad2, float dt) {
   Player* p2 = mapPlayers[1];
   const V_t led1 = Led(p1);
   const V_t led2 = Led(p2);
-  const V_t toTarget = Sub(mvCameraTarget, Nimbra_CamEye);
-  const V_t a1 = Sub(led1, Nimbra_CamEye);
-  const V_t a2 = Sub(led2, Nimbra_CamEye);
+  const V_t eye = SharedViewEye();
+  const V_t toTarget = Sub(mvCameraTarget, eye);
+  const V_t a1 = Sub(led1, eye);
+  const V_t a2 = Sub(led2, eye);
   const f32 d1 = Length(a1);
   const f32 d2 = Length(a2);
   const f32 cos1 = ViewCosine(toTarget, a1);
@@ -78,11 +80,11 @@ void PlayerMgr::UpdateTwoPlayers(Input* pad1, Input* pad2, float dt) {
     if (cos1 < limit) p1->mbStopRequest = 1;
     if (cos2 < limit) p2->mbStopRequest = 1;
   }
-  const V_t apart = Sub(led1, led2);
-  if (Dot(apart, apart) > mpDesc->maxdissq) {
-    p1->mbStopRequest = 1;
-    p2->mbStopRequest = 1;
-  }
+  // Beyond the farthest the two may be apart, only a step that takes them
+  // farther apart is held back: one back toward the other always goes.
+  const ApartHolds apart = HoldStepsApart(at1, led1, at2, led2, mpDesc->maxdissq);
+  if (apart.first) p1->mbStopRequest = 1;
+  if (apart.second) p2->mbStopRequest = 1;
   p1->Update(pad1, dt);
   p2->Update(pad2, dt);
   // The camera follows both, the nearer one weighing more.

@@ -105,16 +105,20 @@ bool Player::LeaveBalanceOnCue() {
   const bool jump = mpInput != nullptr && mpInput->mbJumpPressed != 0 && HasAbility(kAbilityJump);
   V_t along = *loco->GetDirection();
   along.y = 0.0f;
-  // Until the locomotion's first step the beam's direction is not known.
-  if (Dot(along, along) < 1e-6f) return false;
-  V_Norm(&along);
-  // The spline's nearest point is its end point once the body is past it:
-  // the body lies beyond it along the beam (to the side is only the pull
-  // toward the line still to come).
-  V_t nearest = body.mvPos;
-  u16 key = 0;
-  spline->GetSplinePosition(&nearest, key);
-  bool off = jump || std::fabs(Dot(Sub(body.mvPos, nearest), along)) > kBeamEndMargin;
+  // Until the locomotion's first step the beam's direction is not known; a
+  // jump (pressed as the beam takes the player) needs none.
+  if (!jump && Dot(along, along) < 1e-6f) return false;
+  bool off = jump;
+  if (!off) {
+    V_Norm(&along);
+    // The spline's nearest point is its end point once the body is past it:
+    // the body lies beyond it along the beam (to the side is only the pull
+    // toward the line still to come).
+    V_t nearest = body.mvPos;
+    u16 key = 0;
+    spline->GetSplinePosition(&nearest, key);
+    off = std::fabs(Dot(Sub(body.mvPos, nearest), along)) > kBeamEndMargin;
+  }
   if (!off && mbBalanceLocked != 0) {
     V_t move{0, 0, 0};
     AdjustMovementToCameraView(move);

@@ -43,6 +43,7 @@ void BuildClassAndGlobal() {
     VM::LockObject(table);
     SubtitleMgr_pClassTable = table;
     DScriptMgr::AddClassFunction(table, "start", "subtitlemgr_start", 2, SubtitleMgr::DStart, nullptr);
+    DScriptMgr::AddClassFunction(table, "stop", "subtitlemgr_stop", 2, SubtitleMgr::DStop, nullptr);
   }
   if (VM::VMObject* object = VM::NewTable(SubtitleMgr_pClassTable)) {
     VM::VarType value;
@@ -118,6 +119,7 @@ void SubtitleMgr::Begin(const char* text, u8 message) {
   mbMessage = message;
   // A voice's line goes with its voice; a message is the player's to read.
   mbAfterLoadingScreen = message != 0 && Overlay::HasFadingTexture() ? 1 : 0;
+  mnMessageId = 0;
 }
 
 void SubtitleMgr::Stop() {
@@ -234,5 +236,19 @@ void SubtitleMgr::DStart(int n, int) {
     VM::Error("Error: Syntax is subtitlemgr:start('text_id')");
     return;
   }
-  StartMessage(DB_GetString(VM::Userdata(n, 1)));
+  const u32 id = VM::Userdata(n, 1);
+  StartMessage(DB_GetString(id));
+  if (mpMgr->ShowsMessage()) mpMgr->mnMessageId = id;
+}
+
+void SubtitleMgr::DStop(int n, int) {
+  if (mpMgr == nullptr) {
+    VM::Error("Error, subtitlemgr doesn't exist");
+    return;
+  }
+  if (!VM::ArgIs(n, 1, VM::TYPE_USERDATA)) {
+    VM::Error("Error: Syntax is subtitlemgr:stop('text_id')");
+    return;
+  }
+  if (mpMgr->ShowsMessage() && mpMgr->mnMessageId == VM::Userdata(n, 1)) Stop();
 }

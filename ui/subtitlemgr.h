@@ -80,6 +80,9 @@ class SubtitleMgr : public HeapAllocated {
 
   // Script: subtitlemgr:start('text_id').
   static void DStart(int n, int r);
+  // Script: subtitlemgr:stop('text_id'): the message that start showed with
+  // that id goes, at once, while it shows; any other line stays.
+  static void DStop(int n, int r);
 
   // The layout from the overlay's subtitle settings and the wide flag.
   Layout GetLayout() const;
@@ -114,6 +117,7 @@ class SubtitleMgr : public HeapAllocated {
   u32 mbWide = 0;
   u8 mbMessage = 0;  // the running sequence is a message (StartMessage)
   u8 mbAfterLoadingScreen = 0;  // a message started under the loading screen waits for it to go
+  u32 mnMessageId = 0;  // the string id of a message a script started (0: none)
 };
 
 extern VM::VMObject* SubtitleMgr_pClassTable;

@@ -719,9 +719,93 @@ TEST(SampleDiscTraversal, TheBeamTakesThePlayerAtItsEndsOnlyAndLetsItGoAtItsEnds
   EXPECT_LT(crossing->z, kBeamNorth - 0.5f);
 }
 
+using brisvane_test::ReadSecondPlayerTrace;
+using brisvane_test::SecondPlayerLine;
+
+// The view at each frame of [from, to] of a play at the shooting stand: never
+// the player manager's own rail camera (the city's camera there is the
+// fixed one); the aim camera over the aiming player's shoulder, at least a
+// metre over the ground; the city's camera looking at the players it
+// follows (between them, with two), from behind them; and no jump of the
+// eye back and forth (a cut, within a camera or to another, is one jump,
+// and its first frame must already show its player). The first trouble, or
+// "".
+std::string StandViewTrouble(const std::vector<TraceLine>& p1, const std::vector<SecondPlayerLine>& p2, unsigned from,
+                             unsigned to) {
+  constexpr int kRail = 1, kFixed = 2, kAim = 3, kModeSlingshot = 7;
+  const TraceLine* before = nullptr;
+  unsigned lastJump = 0;
+  for (const TraceLine& t : p1) {
+    if (t.frame < from || t.frame > to) continue;
+    const auto second = std::find_if(p2.begin(), p2.end(), [&](const SecondPlayerLine& l) { return l.frame == t.frame; });
+    const bool two = second != p2.end() && second->mode >= 0;
+    std::ostringstream trouble;
+    trouble << "frame " << t.frame << ": ";
+    if (t.camera == kRail) return trouble.str() + "the player manager's own camera";
+    if (t.camera == kAim) {
+      const bool firstAims = t.mode == kModeSlingshot;
+      if (!firstAims && !(two && second->mode == kModeSlingshot)) return trouble.str() + "the aim camera, nobody aims";
+      const float x = firstAims ? t.x : second->x, z = firstAims ? t.z : second->z;
+      const float off = std::hypot(t.eyeX - x, t.eyeZ - z);
+      if (off > 3.5f) {
+        trouble << "the aim camera " << off << " m off its player";
+        return trouble.str();
+      }
+      if (t.eyeY < 1.0f) {
+        trouble << "the aim camera " << t.eyeY << " m over the ground";
+        return trouble.str();
+      }
+    } else if (t.camera == kFixed) {
+      // The point looked at lies 3 m ahead of the point followed, on the
+      // line between the two players (or at the one).
+      const float ax = t.x, az = t.z, bx = two ? second->x : t.x, bz = two ? second->z : t.z;
+      const float dx = bx - ax, dz = bz - az, length = dx * dx + dz * dz;
+      float k = length > 0.0f ? ((t.lookX - ax) * dx + (t.lookZ - az) * dz) / length : 0.0f;
+      k = std::clamp(k, 0.0f, 1.0f);
+      const float aside = std::hypot(t.lookX - (ax + k * dx), t.lookZ - (az + k * dz));
+      if (aside > 5.0f) {
+        trouble << "the city's camera looks " << aside << " m from its players";
+        return trouble.str();
+      }
+      const float back = std::hypot(t.eyeX - t.lookX, t.eyeZ - t.lookZ);
+      if (back > 11.0f) {
+        trouble << "the city's camera " << back << " m from what it looks at";
+        return trouble.str();
+      }
+    }
+    if (before != nullptr && before->frame + 1 == t.frame) {
+      const float jump = std::hypot(std::hypot(t.eyeX - before->eyeX, t.eyeZ - before->eyeZ), t.eyeY - before->eyeY);
+      if (jump > 1.5f) {
+        if (lastJump != 0 && t.frame < lastJump + 10) {
+          trouble << "the eye jumped " << jump << " m, " << t.frame - lastJump << " frames after a jump";
+          return trouble.str();
+        }
+        lastJump = t.frame;
+      }
+    }
+    before = &t;
+  }
+  return "";
+}
+
+// The stand's line ("Press A to step off the stand.") in a mission trace:
+// whether a subtitle line shows at the end of the frame.
+bool LineShowsAt(const std::string& missionTrace, unsigned frame) {
+  std::istringstream in(missionTrace);
+  bool shows = false;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::vector<std::string> f;
+    for (std::string w; fields >> w;) f.push_back(w);
+    if (f.size() < 13 || static_cast<unsigned>(std::stoul(f[0])) > frame) break;
+    shows = f[11] != "-1";
+  }
+  return shows;
+}
+
 // The shooting stand east of the start (stand_leave.txt): taken up on the
 // stand, the slingshot is put away by A before any shot, and the player walks
-// off the stand.
+// off the stand; the view shows him at every frame of it (on the title).
 TEST(SampleDiscTraversal, APutsTheStandsSlingshotAwayAndThePlayerWalksOff) {
   const NoExitLeakScan noExitLeakScan;
   const TracedRun run = PlayRecording("stand_leave.txt", 515);
@@ -739,6 +823,9 @@ TEST(SampleDiscTraversal, APutsTheStandsSlingshotAwayAndThePlayerWalksOff) {
   EXPECT_GT(back->frame, press);
   EXPECT_LT(back->frame, press + 40) << "the slingshot is put away at once";
   EXPECT_GT(std::hypot(run.lines.back().x - aiming->x, run.lines.back().z - aiming->z), 2.0f) << "walked off";
+  // From the step onto the stand (half a second before the slingshot) to
+  // the walk off, each frame's view shows the player.
+  EXPECT_EQ(StandViewTrouble(run.lines, {}, aiming->frame - 60, run.lines.back().frame), "");
 }
 
 }  // namespace
@@ -1068,22 +1155,36 @@ TEST(SampleDiscTraversal, TheTitleMenusAChoosesNewGameAndLeavesTheBalanceAlone) 
 namespace {
 
 // The beam takes the player only when it steps onto an end on its feet:
-// running south at the north end with A pressed 1.8 m short of it (once, and
-// again in the air for the double jump), the player flies on over the end
-// and is never taken out of the air; wherever it comes down it is not
-// balancing before its feet are back on the ground.
+// running south at the north end with A pressed (beam_walk.txt's frames),
+// the player jumps and is never taken out of the air; wherever it comes down
+// it is not balancing before its feet are back on the ground. Pressed 1.8 m
+// short of the end (once, and again in the air for the double jump) it flies
+// on over the end; pressed in the last 0.2 m before the end, while the
+// jump's first frames are still low over the timber, the jump goes on too;
+// and pressed in the very frame the feet step onto the end, it jumps off the
+// beam at once.
 TEST(SampleDiscTraversal, TheBeamTakesThePlayerOnItsFeetNotOutOfTheAir) {
   const NoExitLeakScan noExitLeakScan;
   constexpr int kModeBalance = 10;
   constexpr int kStateJump = 4, kStateAir = 3;
   constexpr float kBeamNorth = 120.5f;
-  // The frames of beam_walk.txt the presses go into (the recording's run
-  // south reaches 1.8 m short of the north end at the first).
-  const std::vector<std::vector<int>> presses = {{839}, {839, 851}};
-  for (const std::vector<int>& at : presses) {
-    SCOPED_TRACE(at.size() == 1 ? "a jump" : "a double jump");
+  struct Case {
+    const char* what;
+    std::vector<int> presses;  // the recording's lines
+    float shortOfEnd;          // how far short of the end the feet are in the first press's frame
+  };
+  // (The recording's run south reaches 1.8 m short of the north end at line
+  // 839, and steps onto the end at 857, a tenth of a metre a frame.)
+  const std::vector<Case> cases = {
+      {"a jump 1.8 m short", {839}, 1.8f},
+      {"a double jump 1.8 m short", {839, 851}, 1.8f},
+      {"a jump in the last 0.2 m", {855}, 0.18f},
+      {"a jump as the feet step onto the end", {857}, -0.02f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     std::vector<std::string> frames = RecordingFrames("beam_walk.txt");
-    for (const int frame : at) frames[frame - 1] = "a" + frames[frame - 1].substr(1);
+    for (const int frame : c.presses) frames[frame - 1] = "a" + frames[frame - 1].substr(1);
     frames.resize(1000, "-");
     const std::string path = testing::TempDir() + "beam_jump_" + std::to_string(getpid()) + ".txt";
     {
@@ -1098,12 +1199,18 @@ TEST(SampleDiscTraversal, TheBeamTakesThePlayerOnItsFeetNotOutOfTheAir) {
     ASSERT_NE(press, 0u);
     const auto jump = std::find_if(run.lines.begin(), run.lines.end(), [&](const TraceLine& t) { return t.frame == press; });
     ASSERT_NE(jump, run.lines.end());
-    EXPECT_GT(jump->z, kBeamNorth + 1.5f) << "pressed 1.8 m short of the end";
-    EXPECT_LT(jump->z, kBeamNorth + 2.1f);
-    // Over the end, high in the air, the jump goes on.
-    const auto over = std::find_if(jump, run.lines.end(), [&](const TraceLine& t) { return t.z < kBeamNorth; });
-    ASSERT_NE(over, run.lines.end());
-    EXPECT_GT(over->y, 0.8f) << "not over the end in the air";
+    // Where the press came.
+    EXPECT_NEAR(jump->z - kBeamNorth, c.shortOfEnd, 0.1f) << "pressed at z " << jump->z;
+    // The jump goes on: high in the air within half a second.
+    float highest = 0.0f;
+    for (auto t = jump; t != run.lines.end() && t->frame < press + 30; ++t) highest = std::max(highest, t->y);
+    EXPECT_GT(highest, 0.8f) << "the jump was eaten";
+    if (c.shortOfEnd > 1.0f) {
+      // Over the end, high in the air, the jump goes on.
+      const auto over = std::find_if(jump, run.lines.end(), [&](const TraceLine& t) { return t.z < kBeamNorth; });
+      ASSERT_NE(over, run.lines.end());
+      EXPECT_GT(over->y, 0.8f) << "not over the end in the air";
+    }
     for (auto t = jump; t != run.lines.end() && t->frame < press + 40; ++t) {
       EXPECT_NE(t->mode, kModeBalance) << t->frame << ": taken out of the air at y " << t->y;
     }
@@ -1280,8 +1387,6 @@ TEST(SampleDiscTraversal, TheTitleMenusPressesDoNotReachTheStand) {
 
 namespace {
 
-using brisvane_test::ReadSecondPlayerTrace;
-using brisvane_test::SecondPlayerLine;
 
 // The shooting stand with two players in the hunt (stand_player2.txt and
 // plays made from it): the stand takes the player who steps onto it, alone.
@@ -1289,7 +1394,13 @@ using brisvane_test::SecondPlayerLine;
 // slingshot) while player 1 stands and walks as he likes, and player 2's A
 // puts the slingshot away, at the hand-over and in the frames after it too;
 // player 1 on it is neither moved nor let go by player 2 walking onto it or
-// joining beside it; neither player is moved by the other's step onto it. A
+// joining beside it; neither player is moved by the other's step onto it;
+// player 2 standing beside it is not taken when player 1 walks back onto it.
+// At every frame from a step onto the stand to a while after the step off
+// the view shows its players (StandViewTrouble: no frame of the player
+// manager's own camera, the aim camera's first frame over the shoulder, no
+// jump back and forth as a player is moved onto the stand 16 m from the
+// other), and the line saying how to leave goes as its player leaves. A
 // first play finds the frame of player 2's hand-over.
 TEST(SampleDiscTraversal, TheStandTakesOnlyThePlayerWhoStepsOn) {
   const NoExitLeakScan noExitLeakScan;
@@ -1322,7 +1433,7 @@ TEST(SampleDiscTraversal, TheStandTakesOnlyThePlayerWhoStepsOn) {
     if (f.find("connect=1") != std::string::npos || f.find("p2=") != std::string::npos) f = "-";
     if (const size_t at = f.find(" p2stick="); at != std::string::npos) f.erase(at, f.find(' ', at + 1) - at);
   }
-  enum class Kind { kPlayer2On, kPlayer1OnPlayer2Walks, kPlayer2JoinsBeside, kPlayer2AAfterHandOver };
+  enum class Kind { kPlayer2On, kPlayer1OnPlayer2Walks, kPlayer2JoinsBeside, kPlayer2AAfterHandOver, kPlayer1Back };
   struct Case {
     const char* name;
     Kind kind;
@@ -1337,36 +1448,42 @@ TEST(SampleDiscTraversal, TheStandTakesOnlyThePlayerWhoStepsOn) {
        then(together, lines({"- stick=0.3,0.95 *140", "- *100", "- p2stick=0.3,0.95 *140", "- *100"})), 2800, "de"},
       {"player 2 joins beside player 1 on the stand", Kind::kPlayer2JoinsBeside,
        then(alone, lines({"- stick=0.3,0.95 *160", "- *60", "- connect=1 *30", "- p2=a *2", "- *300", "a",
-                          "- stick=0,-1 *90", "- *30", "- p2stick=0,1 *70", "- *30", "- p2stick=0,-1 *60", "- *100"})),
-       3350, "en"},
+                          "- stick=0,-1 *90", "- *30", "- p2stick=1,0 *70", "- *30", "- p2stick=-1,0 *70", "- *100"})),
+       3370, "en"},
+      {"player 2 stands beside the stand, player 1 walks back onto it", Kind::kPlayer1Back,
+       then(alone, lines({"- stick=0.3,0.95 *160", "- *60", "- connect=1 *30", "- p2=a *2", "- *300", "a",
+                          "- stick=0,-1 *90", "- *30", "- stick=0,1 *110", "- *60"})),
+       3140, "de"},
   };
   struct Play {
     std::unique_ptr<Program> program;
-    std::string input, trace;
+    std::string input, trace, missions;
   };
   const auto start = [&](const Case& c, size_t i) {
     const std::string stem = testing::TempDir() + "stand2_" + std::to_string(getpid()) + "_" + std::to_string(i);
-    Play play{nullptr, stem + ".txt", stem + "_trace.txt"};
+    Play play{nullptr, stem + ".txt", stem + "_trace.txt", stem + "_missions.txt"};
     {
       std::ofstream out(play.input);
       for (const std::string& f : c.frames) out << f << "\n";
     }
     play.program = std::make_unique<Program>(std::vector<std::string>{
         "--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", std::to_string(c.frames_to_play), "--fixed-dt",
-        "0.0166667", "--no-sound", "--language", c.language, "--input", play.input, "--player-trace", play.trace});
+        "0.0166667", "--no-sound", "--language", c.language, "--input", play.input, "--player-trace", play.trace,
+        "--mission-trace", play.missions});
     return play;
   };
   struct Run {
     std::vector<TraceLine> p1;
     std::vector<SecondPlayerLine> p2;
+    std::string missions;
   };
   const auto finish = [](Play& play) {
     EXPECT_EQ(play.program->Wait(), 0) << play.program->Err();
     EXPECT_EQ(TraversalTroubleIn(play.program->Err()), "");
     const std::string text = ReadFile(play.trace);
-    std::remove(play.input.c_str());
-    std::remove(play.trace.c_str());
-    return Run{ReadTrace(text), ReadSecondPlayerTrace(text)};
+    Run run{ReadTrace(text), ReadSecondPlayerTrace(text), ReadFile(play.missions)};
+    for (const std::string* file : {&play.input, &play.trace, &play.missions}) std::remove(file->c_str());
+    return run;
   };
   std::vector<Play> plays;
   for (size_t i = 0; i < cases.size(); ++i) plays.push_back(start(cases[i], i));
@@ -1422,6 +1539,15 @@ TEST(SampleDiscTraversal, TheStandTakesOnlyThePlayerWhoStepsOn) {
       const auto back = std::find_if(a, run.p2.end(), [](const SecondPlayerLine& t) { return t.mode == kModeNormal; });
       ASSERT_NE(back, run.p2.end()) << "player 2 held in the slingshot's aim for good";
       EXPECT_LT(back->frame, a->frame + 60) << "player 2's A did not put the slingshot away";
+      // (An A at the hand-over puts the slingshot away as the aim camera
+      // takes the view, under the fade's black: those plays are looked at
+      // from the step off.)
+      const unsigned viewFrom = c.kind == Kind::kPlayer2On ? p2Held->frame - 40 : back->frame - 1;
+      EXPECT_EQ(StandViewTrouble(run.p1, run.p2, viewFrom, back->frame + 60), "");
+      if (c.kind == Kind::kPlayer2On) {
+        EXPECT_TRUE(LineShowsAt(run.missions, p2Held->frame + 10)) << "no line saying how to leave";
+      }
+      EXPECT_FALSE(LineShowsAt(run.missions, back->frame + 2)) << "the line stays after its player left";
       if (c.kind == Kind::kPlayer2On) {
         // The aim camera looks over player 2's shoulder once the view has
         // come to it.
@@ -1435,9 +1561,18 @@ TEST(SampleDiscTraversal, TheStandTakesOnlyThePlayerWhoStepsOn) {
           << "player 2 did not walk off the stand";
     } else {
       ASSERT_NE(p1Held, run.p1.end()) << "the stand never took player 1";
-      // Player 1's own A (in the join's play) lets him go; till then he aims.
+      // Player 1's own A (in the join's plays) lets him go; till then he aims.
       const unsigned p1A = FirstPress(run.p1, kButtonA, p1Held->frame);
       const unsigned p1Left = p1A != 0u ? p1A : run.p1.back().frame + 1;
+      EXPECT_EQ(StandViewTrouble(run.p1, run.p2, p1Held->frame - 40, std::min(p1Left + 60, run.p1.back().frame)), "");
+      EXPECT_TRUE(LineShowsAt(run.missions, p1Held->frame + 10)) << "no line saying how to leave";
+      if (p1A != 0u) {
+        const auto back = std::find_if(p1Held, run.p1.end(), [&](const TraceLine& t) {
+          return t.frame > p1A && t.mode == kModeNormal;
+        });
+        ASSERT_NE(back, run.p1.end()) << "player 1's A did not let him go";
+        EXPECT_FALSE(LineShowsAt(run.missions, back->frame + 2)) << "the line stays after its player left";
+      }
       for (auto t = p1Held; t != run.p1.end() && t->frame < p1Left; ++t) {
         EXPECT_EQ(t->mode, kModeSlingshot) << t->frame << ": player 1 let go of by player 2";
         EXPECT_LT(std::hypot(t->x - p1Held->x, t->z - p1Held->z), 0.05f) << t->frame << ": player 1 moved";
@@ -1451,6 +1586,19 @@ TEST(SampleDiscTraversal, TheStandTakesOnlyThePlayerWhoStepsOn) {
       if (c.kind == Kind::kPlayer1OnPlayer2Walks) {
         const SecondPlayerLine& last = run.p2.back();
         EXPECT_LT(std::hypot(last.x - kStandX, last.z - kStandZ), 6.0f) << "player 2 did not walk up to the stand";
+      } else if (c.kind == Kind::kPlayer1Back) {
+        // Player 1 stepped off, walked away and back onto it: the stand
+        // takes him again, not player 2, who stands beside it all along.
+        EXPECT_EQ(p2Held, run.p2.end()) << "player 2 standing beside the stand was given it";
+        const auto again = std::find_if(run.p1.begin(), run.p1.end(), [&](const TraceLine& t) {
+          return t.frame > p1Left + 60 && t.mode == kModeSlingshot;
+        });
+        ASSERT_NE(again, run.p1.end()) << "player 1 walking back onto the stand was not taken";
+        const auto stood = std::find_if(run.p2.begin(), run.p2.end(), [&](const SecondPlayerLine& t) { return t.frame == p1Left; });
+        ASSERT_NE(stood, run.p2.end());
+        EXPECT_LT(std::hypot(stood->x - kStandX, stood->z - kStandZ), 3.0f) << "player 2 not beside the stand";
+        EXPECT_EQ(p2Jumps(p1Left, run.p2.back().frame), 0u) << "player 2 moved by the stand";
+        EXPECT_EQ(StandViewTrouble(run.p1, run.p2, again->frame - 70, run.p1.back().frame), "");
       } else {
         const auto joined = std::find_if(run.p2.begin(), run.p2.end(), [](const SecondPlayerLine& t) { return t.mode >= 0; });
         ASSERT_NE(joined, run.p2.end()) << "player 2 never joined";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "player/cameraaim.h"
 #include "character/personmath.h"
@@ -71,18 +72,38 @@ TEST_F(CameraAimTest, LimitsHoldTheYawAndThePitch) {
   EXPECT_EQ(camera_->mfYawLimitPositive, 0.0f);
 }
 
-TEST_F(CameraAimTest, ThePositionIsTheMeanOfTheLastFivePlacements) {
-  Turn(0);
-  const V_t first = camera_->mavHistory[0];
-  const V_t start = camera_->mavHistory[4];
-  const V_t look = camera_->GetCamera()->cam.look;
-  EXPECT_NEAR(look.x, start.x + (first.x - start.x) / 5, 1e-4f);
-  EXPECT_NEAR(look.y, start.y + (first.y - start.y) / 5, 1e-4f);
-  for (int i = 0; i < 4; ++i) Turn(0);
-  const V_t settled = camera_->GetCamera()->cam.look;
-  EXPECT_NEAR(settled.x, first.x, 1e-4f);
-  EXPECT_NEAR(settled.y, first.y, 1e-4f);
-  EXPECT_NEAR(settled.z, first.z, 1e-4f);
+// The first place after the camera is made, reset or given its bone (the
+// player manager's switches) is where it is at once (not a fifth of the way from the feet, flying in);
+// from then on it is the mean of its last five places.
+TEST_F(CameraAimTest, ThePositionStartsAtItsFirstPlaceThenIsTheMeanOfTheLastFive) {
+  const auto at = [&] { return camera_->GetCamera()->cam.look; };
+  const auto expectAt = [&](const V_t& want, const char* what) {
+    EXPECT_NEAR(at().x, want.x, 1e-4f) << what;
+    EXPECT_NEAR(at().y, want.y, 1e-4f) << what;
+    EXPECT_NEAR(at().z, want.z, 1e-4f) << what;
+  };
+  for (const char* start : {"made", "reset", "its bone set"}) {
+    SCOPED_TRACE(start);
+    if (std::string(start) == "reset") camera_->Reset(0);
+    if (std::string(start) == "its bone set") camera_->SetBoneIndex(0);  // the manager's call as the aim ends
+    Turn(0);
+    expectAt(camera_->mavHistory[0], "not at its first place");
+    // The player matrix a metre on (without a bone the camera hangs from
+    // it): the place moves, the mean follows.
+    Mtx_t on = camera_->GetPlayerMtx();
+    on.m[3][0] += 1.0f;
+    camera_->SetPlayerMtx(on);
+    Turn(0);
+    V_t mean{0, 0, 0};
+    for (const V_t& h : camera_->mavHistory) mean = {mean.x + h.x / 5, mean.y + h.y / 5, mean.z + h.z / 5};
+    EXPECT_GT(std::hypot(camera_->mavHistory[0].x - camera_->mavHistory[1].x,
+                         camera_->mavHistory[0].z - camera_->mavHistory[1].z),
+              0.1f)
+        << "the place did not move";
+    expectAt(mean, "not the mean of the last five");
+    for (int i = 0; i < 4; ++i) Turn(0);
+    expectAt(camera_->mavHistory[0], "not settled after five");
+  }
 }
 
 TEST_F(CameraAimTest, ALockedCameraWaitsUnlessForcedThenTheBodyFollowsIt) {

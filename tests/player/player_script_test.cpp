@@ -313,6 +313,17 @@ TEST_F(PlayerScriptTest, ACutsceneTakesTheJarUnlessTheScriptKeepsIt) {
 TEST_F(PlayerScriptTest, BalanceAndSlingshotModes) {
   const TestStores stores;
   Start();
+  // A body in its jump has left the ground: a balance asked for is turned
+  // down (false, no script error) and the jump goes on.
+  ASSERT_EQ(Body().DoJump(), 1);
+  const VM::VarType inAir = Run("return p:balancemode(true, 0.5)");
+  EXPECT_EQ(inAir.type, VM::TYPE_BOOLEAN);
+  EXPECT_EQ(inAir.value, 0u) << "taken out of a jump";
+  EXPECT_EQ(Error(), "");
+  EXPECT_EQ(mPlayer->mnMode, Player::kModeNormal);
+  EXPECT_EQ(Body().mnState, kPsJump);
+  for (int i = 0; i < 300 && (Body().mnState == kPsJump || Body().mnState == kPsAir); ++i) Frames(1);
+  ASSERT_NE(Body().mnState, kPsJump) << "never landed";
   mPlayer->mbBalanceLocked = 0;
   Run("p:balancemode()");
   EXPECT_EQ(mPlayer->mbBalanceLocked, 1) << "a wrong count still locks the balance";

@@ -8,6 +8,7 @@
 
 #include "character/personsimflags.h"
 #include "core/input.h"
+#include "core/vecops.h"
 #include "player/playermgr.h"
 #include "player/playermgrhooks.h"
 #include "render/core/nimbra.h"
@@ -198,15 +199,18 @@ TEST_F(PlayerJoinTest, AJoinCutShortGivesThePauseBack) {
 }
 
 // A second player expected from the start joins without a press. Then, with
-// player 1 walking: the two in view stay free; when their positions a tenth
-// of a second on lie farther apart than maxdissq allows, both are held back
-// (their bodies' moves are cleared at the end of the update).
+// player 1 walking and player 2 standing: the two in view stay free; player 2
+// drifting far away in a tenth of a second is held, not player 1, whose step
+// keeps them near; and once the two are farther apart than maxdissq allows
+// (player 2 beamed 25 m off), player 1 walking toward player 2 goes while
+// walking away from him is held (his body's move cleared at the end of the
+// update), however long it has been held.
 class PlayerJoinWalkingTest : public PlayerJoinTest {
  protected:
   const char* Recording() const override { return "- stick=0,1 *600\n"; }
 };
 
-TEST_F(PlayerJoinWalkingTest, AJoinAtTheStartNeedsNoPressAndPlayersDriftingFarApartAreHeld) {
+TEST_F(PlayerJoinWalkingTest, AJoinAtTheStartNeedsNoPressAndOnlyAStepFartherApartIsHeld) {
   const TestStores stores;
   Mgr().mbJoinAtStart = 1;
   Mgr().mbPlayer2 = 1;
@@ -221,24 +225,48 @@ TEST_F(PlayerJoinWalkingTest, AJoinAtTheStartNeedsNoPressAndPlayersDriftingFarAp
   EXPECT_EQ(Mgr().mbJoinAtStart, 0);
   Nimbra_CamFovY = 60.0f;
   Nimbra_CamFovX = 80.0f;
+  const auto held = [&] { return Body().mvMoveDir.x == 0.0f && Body().mvMoveDir.z == 0.0f; };
+  // The camera well behind both, looking at the point between them.
+  const auto cameraBehind = [&] {
+    const V_t target = Mgr().mvCameraTarget;
+    Nimbra_CamEye = {target.x, target.y + 3.0f, target.z - 12.0f};
+  };
 
   struct Case {
     const char* what;
     V_t p2Velocity;
     bool held;
-  } const cases[] = {
+  } const near[] = {
       {"close together", {0, 0, 0}, false},
-      {"drifting 30 m apart in a tenth of a second", {-300.0f, 0, 0}, true},
+      {"player 2 drifting 30 m away in a tenth of a second", {-300.0f, 0, 0}, false},
   };
-  for (const Case& c : cases) {
+  for (const Case& c : near) {
     SCOPED_TRACE(c.what);
-    // The camera well behind both, looking at the point between them.
-    const V_t target = Mgr().mvCameraTarget;
-    Nimbra_CamEye = {target.x, target.y + 3.0f, target.z - 12.0f};
+    cameraBehind();
     p2->mvLastVelocity = c.p2Velocity;
     ManagerFrames(1);
-    const V_t& move = Body().mvMoveDir;
-    EXPECT_EQ(move.x == 0.0f && move.z == 0.0f, c.held) << move.x << " " << move.z;
+    EXPECT_EQ(held(), c.held) << Body().mvMoveDir.x << " " << Body().mvMoveDir.z;
+  }
+
+  // Player 2 beamed 25 m ahead of player 1's walk or behind it, standing.
+  p2->mvLastVelocity = {0, 0, 0};
+  for (const float side : {1.0f, -1.0f}) {
+    SCOPED_TRACE(side > 0 ? "walking toward player 2" : "walking away from player 2");
+    ManagerFrames(1);
+    const V_t walk = mPlayer->mvLastVelocity;
+    const float length = std::sqrt(walk.x * walk.x + walk.z * walk.z);
+    ASSERT_GT(length, 0.0f) << "player 1 does not walk";
+    const V_t at = *mPlayer->GetPosition();
+    const V_t there{at.x + side * 25.0f * walk.x / length, at.y, at.z + side * 25.0f * walk.z / length};
+    PlayerMgr::Beam(&there, 0.0f, 1);
+    ManagerFrames(30);  // the beam lands, and then a while
+    const V_t apart = vecops::Sub(*p2->GetPosition(), *mPlayer->GetPosition());
+    ASSERT_GT(vecops::LenSq(apart), Mgr().mpDesc->maxdissq.get()) << "not beyond the limit";
+    for (int i = 0; i < 60; ++i) {
+      cameraBehind();
+      ManagerFrames(1);
+      EXPECT_EQ(held(), side < 0.0f) << "frame " << i;
+    }
   }
 }
 
