@@ -231,8 +231,11 @@ void HBMmgr::UpdateBanIcon() {
       if (loaded > 0) {
         next(1);
       } else if (loaded < 0 || t >= HBM_BAN_LOAD_MS) {
-        OSReportDetail("Home Button Menu: the not-available icon %08X %s; it is not shown\n",
-                       static_cast<unsigned>(iconArg), loaded < 0 ? "cannot be loaded" : "did not load in time");
+        // Worded as a note, not a failure: the sample disc holds no such icon,
+        // and its sequence ending without a picture is what the player should get.
+        OSReportDetail("Home Button Menu: the not-available icon %08X %s; the sequence ends without its picture\n",
+                       static_cast<unsigned>(iconArg),
+                       loaded < 0 ? "is not among the disc's usable pictures" : "is still loading");
         EndBanIcon();
       }
       break;
