@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/crc32.h"
 #include "tests/game/failurelines.h"
+#include "tests/game/heldmodetable.h"
 #include "tests/game/playertracelines.h"
 #include "tests/game/program.h"
 
@@ -30,6 +30,14 @@ using brisvane_test::ReadFile;
 using brisvane_test::ReadTrace;
 using brisvane_test::TraceLine;
 
+using brisvane_test::FrameLines;
+using brisvane_test::InTheErrand;
+using brisvane_test::NameId;
+using brisvane_test::RecordingFrames;
+using brisvane_test::TheLedgeInTheHunt;
+using brisvane_test::TheStandInTheHunt;
+using brisvane_test::TraversalTroubleIn;
+
 // Each value once per stay, in the order they came.
 template <typename F>
 std::vector<int> Runs(const std::vector<TraceLine>& lines, F field) {
@@ -40,27 +48,10 @@ std::vector<int> Runs(const std::vector<TraceLine>& lines, F field) {
   return runs;
 }
 
-// Lines of the log that report something gone wrong.
-std::string TraversalTroubleIn(const std::string& log) {
-  std::istringstream lines(log);
-  std::string trouble;
-  for (std::string line; std::getline(lines, line);) {
-    for (const char* word : {"rror", "refuse", "cannot", "not read", "no memory", "missing"}) {
-      if (line.find(word) != std::string::npos) {
-        trouble += line + "\n";
-        break;
-      }
-    }
-  }
-  return trouble;
-}
-
 // A message of --message-trace: the frame, the container told, the message.
 struct Message {
   unsigned frame = 0, container = 0, message = 0;
 };
-
-unsigned NameId(const char* name) { return Halvoran::Crc32(name).Value(); }
 
 struct TracedRun {
   std::vector<TraceLine> lines;
@@ -831,78 +822,6 @@ TEST(SampleDiscTraversal, APutsTheStandsSlingshotAwayAndThePlayerWalksOff) {
 }  // namespace
 
 namespace {
-
-// A recording one line a frame: comments and blank lines dropped, "*N"
-// written out N times.
-std::vector<std::string> FrameLines(const std::string& text) {
-  std::vector<std::string> frames;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    line = line.substr(0, line.find('#'));
-    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
-    if (line.empty()) continue;
-    int times = 1;
-    if (const size_t star = line.rfind(" *"); star != std::string::npos) {
-      times = std::atoi(line.c_str() + star + 2);
-      line.erase(star);
-    }
-    for (int i = 0; i < times; ++i) frames.push_back(line);
-  }
-  return frames;
-}
-
-std::vector<std::string> RecordingFrames(const char* input) {
-  return FrameLines(ReadFile(std::string(BRISVANE_TEST_DATA) + "/input/" + input));
-}
-
-// A walk of the title's world (from its 91st frame, where each of those
-// recordings starts to move) played in the errand instead: a new game, and
-// the walk from the frame the errand gives the player control, from the same
-// place and under the same camera.
-std::vector<std::string> InTheErrand(const std::vector<std::string>& walk) {
-  std::vector<std::string> frames = RecordingFrames("new_game.txt");
-  frames.resize(738, "-");
-  frames.insert(frames.end(), walk.begin() + 90, walk.end());
-  return frames;
-}
-
-// The way into the hunt of stand_player2.txt with no second remote, and
-// player 1's walk from there onto the shooting stand (it takes him some 30
-// frames into the walk's last 60), then a while aiming: the stick turns the
-// view a little, B shoots, A puts the slingshot away and the stick pulled
-// back walks him off the stand.
-std::vector<std::string> TheStandInTheHunt() {
-  constexpr size_t kTogether = 2295;  // the recording's frames before player 2 walks on alone
-  const std::vector<std::string> recording = RecordingFrames("stand_player2.txt");
-  std::vector<std::string> frames(recording.begin(), recording.begin() + kTogether);
-  for (std::string& f : frames) {
-    if (f.find("connect=1") != std::string::npos || f.find("p2=") != std::string::npos) f = "-";
-    if (const size_t at = f.find(" p2stick="); at != std::string::npos) f.erase(at, f.find(' ', at + 1) - at);
-  }
-  for (const char* line : {"- stick=0.3,0.95 *160", "- *80", "- stick=0.6,0 *20", "- *10", "b", "- *30", "a",
-                           "- stick=0,-1 *60", "- *60"}) {
-    const std::vector<std::string> expanded = FrameLines(line);
-    frames.insert(frames.end(), expanded.begin(), expanded.end());
-  }
-  return frames;
-}
-
-// The way into the hunt of hunt_guard.txt and its run south-west to beside
-// the beam, from there west along the rock's north side, a stop, then south
-// at its north face and A: he hangs from the ledge (some 75 frames after the
-// A) and, a second later, the stick pulls him up onto the rock's top.
-std::vector<std::string> TheLedgeInTheHunt() {
-  constexpr size_t kRunOfTheGuard = 2330;  // hunt_guard.txt's frames kept: its run to beside the beam
-  std::vector<std::string> frames = RecordingFrames("hunt_guard.txt");
-  frames.resize(kRunOfTheGuard);
-  for (const char* line : {"- stick=-1,0 *40", "- stick=0,1 *225", "- *10", "- stick=1,0.45 *55", "a stick=1,0.45",
-                           "- stick=1,0.45 *20", "- *60", "- stick=0,1 *30", "- *60"}) {
-    const std::vector<std::string> expanded = FrameLines(line);
-    frames.insert(frames.end(), expanded.begin(), expanded.end());
-  }
-  return frames;
-}
-
 // Every held mode outlasts whatever stops the game while the player holds
 // it: the pause menu (whose panel shows a hero of its own turning), a save
 // from it, the Home Button Menu, a pulled remote and the title's menu. After it the mode goes on where it stood and answers the
@@ -1618,246 +1537,6 @@ TEST(SampleDiscTraversal, TheStandTakesOnlyThePlayerWhoStepsOn) {
     SCOPED_TRACE(testing::Message() << cases[i].name << " " << cases[i].after);
     check(cases[i], i == 0 ? first : finish(plays[i]));
   }
-}
-
-}  // namespace
-
-namespace {
-
-// A break that stops the game (or, on the title, whose world plays on, puts
-// its menu over it), and the lines that end it.
-struct HeldBreak {
-  const char* name;
-  std::vector<std::string> lines;
-  const char* language;
-  bool stopsTheGame = true;
-};
-
-// A mode the player takes and leaves with one press where he stands, taken
-// and left again and again.
-struct HeldByPress {
-  std::vector<std::string> way;  // to where the mode is taken, its press not yet made
-  const char* press;
-  unsigned button;
-  bool fromNextFrame;   // held from the frame after the press (else from its own)
-  int leavingMode;      // the player's mode in the frame of the press that leaves
-  int endingFrames;     // the frames after that press in which the mode still holds
-  int settling;         // the frames after a break the mode is given before the press that leaves
-  bool (*holds)(const TraceLine&);
-  std::vector<HeldBreak> breaks;
-};
-
-// One line a frame, the press made in the frame of the line's own words.
-std::string WithPress(const char* press, const std::string& line) {
-  const std::string first = line.substr(0, line.find(' '));
-  if (first == "-") return press + line.substr(1);
-  if (first.find('=') != std::string::npos) return std::string(press) + " " + line;
-  return std::string(press) + "+" + line;
-}
-
-// The mode taken and left 31 times, each time through the break: in the
-// n-th time the break comes n frames after the mode began, and n frames
-// before it ends after the press that leaves it (as far back as the ending
-// lasts), for n from 0 to 30. After each break the mode holds (or goes on
-// ending) as before it, the press leaves it, and the next takes it again;
-// nothing but what the mode holds is ever carried, and no press that ended
-// a break reaches the player (no jump). One play a break; the frames come
-// from the player trace, in which the game's stopped frames leave a gap.
-void PlayTheModeThroughEachBreakAtEveryFrame(const HeldByPress& mode) {
-  constexpr int kOffsets = 31;
-  // The frames (a recording's line a frame, from 1) of each taking press,
-  // its break, the leaving press and its break (0: none, the ending is
-  // shorter).
-  struct Cycle {
-    unsigned take, takeBreak, leave, leaveBreak;
-  };
-  std::vector<std::vector<Cycle>> cyclesOf;
-  struct Play {
-    std::unique_ptr<Program> program;
-    std::string input, trace;
-  };
-  std::vector<Play> plays;
-  for (const HeldBreak& b : mode.breaks) {
-    std::vector<std::string> frames = mode.way;
-    const auto add = [&](const std::string& line) {
-      const std::vector<std::string> expanded = FrameLines(line);
-      frames.insert(frames.end(), expanded.begin(), expanded.end());
-    };
-    // The break in the frame after the last line, or in the last line's
-    // frame, with its press.
-    const auto addBreak = [&](bool inLastFrame) {
-      const unsigned at = static_cast<unsigned>(frames.size()) + (inLastFrame ? 0u : 1u);
-      std::vector<std::string> lines;
-      for (const std::string& line : b.lines) {
-        const std::vector<std::string> expanded = FrameLines(line);
-        lines.insert(lines.end(), expanded.begin(), expanded.end());
-      }
-      if (inLastFrame) {
-        frames.back() = WithPress(frames.back().substr(0, frames.back().find(' ')).c_str(), lines.front());
-        lines.erase(lines.begin());
-      }
-      frames.insert(frames.end(), lines.begin(), lines.end());
-      return at;
-    };
-    std::vector<Cycle>& cycles = cyclesOf.emplace_back();
-    for (int n = 0; n < kOffsets; ++n) {
-      Cycle c{};
-      add(mode.press);
-      c.take = static_cast<unsigned>(frames.size());
-      const int wait = mode.fromNextFrame ? n : n - 1;
-      if (wait > 0) add("- *" + std::to_string(wait));
-      c.takeBreak = addBreak(wait < 0);
-      add("- *" + std::to_string(mode.settling));
-      add(mode.press);
-      c.leave = static_cast<unsigned>(frames.size());
-      const int left = mode.endingFrames - 1 - n;
-      if (left >= -1) {
-        if (left > 0) add("- *" + std::to_string(left));
-        c.leaveBreak = addBreak(left < 0);
-      }
-      add("- *60");
-      cycles.push_back(c);
-    }
-    const std::string stem =
-        testing::TempDir() + "held_breaks_" + std::to_string(getpid()) + "_" + std::to_string(plays.size());
-    Play play{nullptr, stem + "_input.txt", stem + "_trace.txt"};
-    {
-      std::ofstream out(play.input);
-      for (const std::string& f : frames) out << f << "\n";
-    }
-    play.program = std::make_unique<Program>(std::vector<std::string>{
-        "--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", std::to_string(frames.size()), "--fixed-dt",
-        "0.0166667", "--no-sound", "--language", b.language, "--input", play.input, "--player-trace", play.trace});
-    plays.push_back(std::move(play));
-  }
-  const unsigned box = NameId("sample_carry_box");
-  for (size_t i = 0; i < mode.breaks.size(); ++i) {
-    SCOPED_TRACE(mode.breaks[i].name);
-    Play& play = plays[i];
-    ASSERT_EQ(play.program->Wait(), 0) << play.program->Err();
-    EXPECT_EQ(TraversalTroubleIn(play.program->Err()), "");
-    const std::vector<TraceLine> lines = ReadTrace(ReadFile(play.trace));
-    std::remove(play.input.c_str());
-    std::remove(play.trace.c_str());
-    // The first line of the frame or after it (the game's stopped frames
-    // are not traced).
-    const auto from = [&](unsigned frame) {
-      return std::lower_bound(lines.begin(), lines.end(), frame,
-                              [](const TraceLine& t, unsigned f) { return t.frame < f; });
-    };
-    for (const TraceLine& t : lines) {
-      ASSERT_TRUE(t.carried == 0u || t.carried == box) << t.frame << ": carried something else";
-    }
-    // The program's frames come after the recording's lines by the frames
-    // it runs before it reads the first (the way has no such press before
-    // the first taking).
-    const auto first = std::find_if(lines.begin(), lines.end(), [&](const TraceLine& t) { return (t.pressed & mode.button) != 0u; });
-    ASSERT_NE(first, lines.end());
-    const unsigned shift = first->frame - cyclesOf[i][0].take;
-    for (int n = 0; n < kOffsets; ++n) {
-      Cycle c = cyclesOf[i][n];
-      for (unsigned* frame : {&c.take, &c.takeBreak, &c.leave, &c.leaveBreak}) {
-        if (*frame != 0u) *frame += shift;
-      }
-      SCOPED_TRACE(testing::Message() << "the breaks " << n << " frames into the mode and before its end");
-      // The press takes the mode (the recording's lines are frames): from
-      // its own frame or the next, the first of the mode, n frames before
-      // the break. (A break that stops the game in its own frame, coming in
-      // the mode's first, leaves it unplayed till after.)
-      const auto take = from(c.take);
-      ASSERT_TRUE(take != lines.end() && take->frame == c.take && (take->pressed & mode.button) != 0u)
-          << "the taking press was not played";
-      const auto began = mode.fromNextFrame ? take + 1 : take;
-      ASSERT_TRUE(mode.fromNextFrame ? !mode.holds(*take) : mode.holds(*take));
-      ASSERT_TRUE(mode.holds(*began)) << began->frame << ": the press did not take the mode";
-      ASSERT_EQ(static_cast<int>(c.takeBreak - c.take), mode.fromNextFrame ? n + 1 : n);
-      // Held through the break, on his feet, to the press that leaves it.
-      const auto leave = from(c.leave);
-      ASSERT_NE(leave, lines.end());
-      for (auto t = began; t != leave; ++t) {
-        ASSERT_TRUE(mode.holds(*t)) << t->frame << ": the mode was let go of before its press";
-        ASSERT_NE(t->state, kStateJump) << t->frame;
-      }
-      ASSERT_EQ(leave->frame, c.leave) << "the leaving press came while the game stood still";
-      ASSERT_EQ(leave->mode, mode.leavingMode) << "the press did not leave the mode";
-      // It ends within two seconds of the press, the break's own frames
-      // among them: the frames of its ending still to play as the break
-      // came were n, and the break's own (a menu over the title's world
-      // holds the player as he is while it is up: his ending goes on after
-      // it).
-      const auto end = std::find_if(leave, lines.end(), [&](const TraceLine& t) { return !mode.holds(t); });
-      ASSERT_NE(end, lines.end()) << "the mode held for good after its press";
-      EXPECT_LT(end->frame, c.leave + 120);
-      if (c.leaveBreak != 0u && mode.breaks[i].stopsTheGame) {
-        EXPECT_EQ(end - from(c.leaveBreak), n + 1) << "the break did not come " << n << " frames before the end";
-      } else if (c.leaveBreak != 0u) {
-        EXPECT_GE(end - from(c.leaveBreak), n + 1) << "the mode ended under the menu";
-      }
-      const unsigned next = n + 1 < kOffsets ? cyclesOf[i][n + 1].take + shift : lines.back().frame + 1;
-      for (auto t = end; t != lines.end() && t->frame < next; ++t) {
-        EXPECT_FALSE(mode.holds(*t)) << t->frame << ": the mode back before its press";
-        EXPECT_EQ(t->carried, 0u) << t->frame;
-      }
-    }
-    EXPECT_FALSE(mode.holds(lines.back()));
-    EXPECT_EQ(lines.back().mode, kModeNormal);
-  }
-}
-
-// The box west of the plaza lifted by B in the errand and put down by B
-// (its putting down holds it 32 frames more), through the pause menu (closed
-// by B, the box's own button), the Home Button Menu, a pulled remote and a
-// pulled nunchuk.
-TEST(SampleDiscTraversal, TheCarriedBoxOutlastsABreakAtEveryFrameOfItsLiftAndItsPuttingDown) {
-  const NoExitLeakScan noExitLeakScan;
-  HeldByPress mode;
-  mode.way = InTheErrand(RecordingFrames("box_carry.txt"));
-  const auto lift = std::find(mode.way.begin() + 738, mode.way.end(), "b");
-  ASSERT_NE(lift, mode.way.end());
-  mode.way.erase(lift, mode.way.end());  // beside the box, B not yet pressed
-  mode.press = "b";
-  mode.button = kButtonB;
-  mode.fromNextFrame = true;
-  mode.leavingMode = 8;  // putting it away
-  mode.endingFrames = 32;
-  mode.settling = 20;
-  mode.holds = [](const TraceLine& t) { return t.carried == NameId("sample_carry_box"); };
-  mode.breaks = {
-      {"the pause menu", {"1", "- *10", "b"}, "en"},
-      {"the Home Button Menu", {"home", "- *10", "b"}, "de"},
-      {"a pulled remote", {"disconnect=0 *10", "connect=0", "- *10", "a"}, "fr"},
-      {"a pulled nunchuk", {"- dev=0 *10", "- dev=1", "- *10", "a"}, "en"},
-  };
-  PlayTheModeThroughEachBreakAtEveryFrame(mode);
-}
-
-// The push box south of the south-west lamp on the title (no mission lets
-// the player push), taken by Z where he runs into it and let go of by Z (its
-// letting go holds it 24 frames more: the breaks before its end come in each
-// of them), through the title's menu (closed by B) and the Home Button Menu.
-// (A remote or a nunchuk pulled in the frame of Z, the mode's first, takes
-// the press with it; theirs are the box's breaks above.)
-TEST(SampleDiscTraversal, ThePushBoxOutlastsABreakAtEveryFrameOfItsTakingAndItsLettingGo) {
-  const NoExitLeakScan noExitLeakScan;
-  HeldByPress mode;
-  mode.way = RecordingFrames("box_push.txt");
-  const auto take = std::find(mode.way.begin(), mode.way.end(), "z");
-  ASSERT_NE(take, mode.way.end());
-  mode.way.erase(take, mode.way.end());  // run into the box, Z not yet pressed
-  mode.press = "z";
-  mode.button = kButtonZ;
-  mode.fromNextFrame = false;
-  mode.leavingMode = kModePushBox;
-  mode.endingFrames = 24;
-  // (The player steps to the box's side and takes hold for some 40 frames
-  // after Z, and lets go only once he holds it.)
-  mode.settling = 40;
-  mode.holds = [](const TraceLine& t) { return t.mode == kModePushBox; };
-  mode.breaks = {
-      {"the title's menu", {"1", "- *10", "b"}, "de", false},
-      {"the Home Button Menu", {"home", "- *10", "b"}, "en"},
-  };
-  PlayTheModeThroughEachBreakAtEveryFrame(mode);
 }
 
 }  // namespace

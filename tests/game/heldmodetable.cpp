@@ -1,0 +1,268 @@
+#include "tests/game/heldmodetable.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/crc32.h"
+#include "tests/game/program.h"
+
+namespace brisvane_test {
+
+namespace {
+
+constexpr int kModeNormal = 0;
+constexpr int kStateJump = 4;
+
+// One line a frame, the press made in the frame of the line's own words.
+std::string WithPress(const char* press, const std::string& line) {
+  const std::string first = line.substr(0, line.find(' '));
+  if (first == "-") return press + line.substr(1);
+  if (first.find('=') != std::string::npos) return std::string(press) + " " + line;
+  return std::string(press) + "+" + line;
+}
+
+}  // namespace
+
+
+// A recording one line a frame: comments and blank lines dropped, "*N"
+// written out N times.
+std::vector<std::string> FrameLines(const std::string& text) {
+  std::vector<std::string> frames;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    line = line.substr(0, line.find('#'));
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+    if (line.empty()) continue;
+    int times = 1;
+    if (const size_t star = line.rfind(" *"); star != std::string::npos) {
+      times = std::atoi(line.c_str() + star + 2);
+      line.erase(star);
+    }
+    for (int i = 0; i < times; ++i) frames.push_back(line);
+  }
+  return frames;
+}
+
+std::vector<std::string> RecordingFrames(const char* input) {
+  return FrameLines(ReadFile(std::string(BRISVANE_TEST_DATA) + "/input/" + input));
+}
+
+// A walk of the title's world (from its 91st frame, where each of those
+// recordings starts to move) played in the errand instead: a new game, and
+// the walk from the frame the errand gives the player control, from the same
+// place and under the same camera.
+std::vector<std::string> InTheErrand(const std::vector<std::string>& walk) {
+  std::vector<std::string> frames = RecordingFrames("new_game.txt");
+  frames.resize(738, "-");
+  frames.insert(frames.end(), walk.begin() + 90, walk.end());
+  return frames;
+}
+
+// The way into the hunt of stand_player2.txt with no second remote, and
+// player 1's walk from there onto the shooting stand (it takes him some 30
+// frames into the walk's last 60), then a while aiming: the stick turns the
+// view a little, B shoots, A puts the slingshot away and the stick pulled
+// back walks him off the stand.
+std::vector<std::string> TheStandInTheHunt() {
+  constexpr size_t kTogether = 2295;  // the recording's frames before player 2 walks on alone
+  const std::vector<std::string> recording = RecordingFrames("stand_player2.txt");
+  std::vector<std::string> frames(recording.begin(), recording.begin() + kTogether);
+  for (std::string& f : frames) {
+    if (f.find("connect=1") != std::string::npos || f.find("p2=") != std::string::npos) f = "-";
+    if (const size_t at = f.find(" p2stick="); at != std::string::npos) f.erase(at, f.find(' ', at + 1) - at);
+  }
+  for (const char* line : {"- stick=0.3,0.95 *160", "- *80", "- stick=0.6,0 *20", "- *10", "b", "- *30", "a",
+                           "- stick=0,-1 *60", "- *60"}) {
+    const std::vector<std::string> expanded = FrameLines(line);
+    frames.insert(frames.end(), expanded.begin(), expanded.end());
+  }
+  return frames;
+}
+
+// The way into the hunt of hunt_guard.txt and its run south-west to beside
+// the beam, from there west along the rock's north side, a stop, then south
+// at its north face and A: he hangs from the ledge (some 75 frames after the
+// A) and, a second later, the stick pulls him up onto the rock's top.
+std::vector<std::string> TheLedgeInTheHunt() {
+  constexpr size_t kRunOfTheGuard = 2330;  // hunt_guard.txt's frames kept: its run to beside the beam
+  std::vector<std::string> frames = RecordingFrames("hunt_guard.txt");
+  frames.resize(kRunOfTheGuard);
+  for (const char* line : {"- stick=-1,0 *40", "- stick=0,1 *225", "- *10", "- stick=1,0.45 *55", "a stick=1,0.45",
+                           "- stick=1,0.45 *20", "- *60", "- stick=0,1 *30", "- *60"}) {
+    const std::vector<std::string> expanded = FrameLines(line);
+    frames.insert(frames.end(), expanded.begin(), expanded.end());
+  }
+  return frames;
+}
+
+// Lines of the log that report something gone wrong.
+std::string TraversalTroubleIn(const std::string& log) {
+  std::istringstream lines(log);
+  std::string trouble;
+  for (std::string line; std::getline(lines, line);) {
+    for (const char* word : {"rror", "refuse", "cannot", "not read", "no memory", "missing"}) {
+      if (line.find(word) != std::string::npos) {
+        trouble += line + "\n";
+        break;
+      }
+    }
+  }
+  return trouble;
+}
+
+unsigned NameId(const char* name) { return Halvoran::Crc32(name).Value(); }
+
+void PlayTheModeThroughEachBreakAtEveryFrame(const HeldByPress& mode) {
+  constexpr int kOffsets = 31;
+  // The frames (a recording's line a frame, from 1) of each taking press,
+  // its break, the leaving press and its break (0: none, the ending is
+  // shorter).
+  struct Cycle {
+    unsigned take, takeBreak, leave, leaveBreak;
+  };
+  std::vector<std::vector<Cycle>> cyclesOf;
+  struct Play {
+    std::unique_ptr<Program> program;
+    std::string input, trace;
+  };
+  std::vector<Play> plays;
+  for (const HeldBreak& b : mode.breaks) {
+    std::vector<std::string> frames = mode.way;
+    const auto add = [&](const std::string& line) {
+      const std::vector<std::string> expanded = FrameLines(line);
+      frames.insert(frames.end(), expanded.begin(), expanded.end());
+    };
+    // The break in the frame after the last line, or in the last line's
+    // frame, with its press.
+    const auto addBreak = [&](bool inLastFrame) {
+      const unsigned at = static_cast<unsigned>(frames.size()) + (inLastFrame ? 0u : 1u);
+      std::vector<std::string> lines;
+      for (const std::string& line : b.lines) {
+        const std::vector<std::string> expanded = FrameLines(line);
+        lines.insert(lines.end(), expanded.begin(), expanded.end());
+      }
+      if (inLastFrame) {
+        frames.back() = WithPress(frames.back().substr(0, frames.back().find(' ')).c_str(), lines.front());
+        lines.erase(lines.begin());
+      }
+      frames.insert(frames.end(), lines.begin(), lines.end());
+      return at;
+    };
+    std::vector<Cycle>& cycles = cyclesOf.emplace_back();
+    for (int n = 0; n < kOffsets; ++n) {
+      Cycle c{};
+      add(mode.press);
+      c.take = static_cast<unsigned>(frames.size());
+      const int wait = mode.fromNextFrame ? n : n - 1;
+      if (wait > 0) add("- *" + std::to_string(wait));
+      c.takeBreak = addBreak(wait < 0);
+      add("- *" + std::to_string(mode.settling));
+      add(mode.press);
+      c.leave = static_cast<unsigned>(frames.size());
+      const int left = mode.endingFrames - 1 - n;
+      if (left >= -1) {
+        if (left > 0) add("- *" + std::to_string(left));
+        c.leaveBreak = addBreak(left < 0);
+      }
+      add("- *60");
+      cycles.push_back(c);
+    }
+    const std::string stem =
+        testing::TempDir() + "held_breaks_" + std::to_string(getpid()) + "_" + std::to_string(plays.size());
+    Play play{nullptr, stem + "_input.txt", stem + "_trace.txt"};
+    {
+      std::ofstream out(play.input);
+      for (const std::string& f : frames) out << f << "\n";
+    }
+    play.program = std::make_unique<Program>(std::vector<std::string>{
+        "--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", std::to_string(frames.size()), "--fixed-dt",
+        "0.0166667", "--no-sound", "--language", b.language, "--input", play.input, "--player-trace", play.trace});
+    plays.push_back(std::move(play));
+  }
+  const unsigned box = NameId("sample_carry_box");
+  for (size_t i = 0; i < mode.breaks.size(); ++i) {
+    SCOPED_TRACE(mode.breaks[i].name);
+    Play& play = plays[i];
+    ASSERT_EQ(play.program->Wait(), 0) << play.program->Err();
+    EXPECT_EQ(TraversalTroubleIn(play.program->Err()), "");
+    const std::vector<TraceLine> lines = ReadTrace(ReadFile(play.trace));
+    std::remove(play.input.c_str());
+    std::remove(play.trace.c_str());
+    // The first line of the frame or after it (the game's stopped frames
+    // are not traced).
+    const auto from = [&](unsigned frame) {
+      return std::lower_bound(lines.begin(), lines.end(), frame,
+                              [](const TraceLine& t, unsigned f) { return t.frame < f; });
+    };
+    for (const TraceLine& t : lines) {
+      ASSERT_TRUE(t.carried == 0u || t.carried == box) << t.frame << ": carried something else";
+    }
+    // The program's frames come after the recording's lines by the frames
+    // it runs before it reads the first (the way has no such press before
+    // the first taking).
+    const auto first = std::find_if(lines.begin(), lines.end(), [&](const TraceLine& t) { return (t.pressed & mode.button) != 0u; });
+    ASSERT_NE(first, lines.end());
+    const unsigned shift = first->frame - cyclesOf[i][0].take;
+    for (int n = 0; n < kOffsets; ++n) {
+      Cycle c = cyclesOf[i][n];
+      for (unsigned* frame : {&c.take, &c.takeBreak, &c.leave, &c.leaveBreak}) {
+        if (*frame != 0u) *frame += shift;
+      }
+      SCOPED_TRACE(testing::Message() << "the breaks " << n << " frames into the mode and before its end");
+      // The press takes the mode (the recording's lines are frames): from
+      // its own frame or the next, the first of the mode, n frames before
+      // the break. (A break that stops the game in its own frame, coming in
+      // the mode's first, leaves it unplayed till after.)
+      const auto take = from(c.take);
+      ASSERT_TRUE(take != lines.end() && take->frame == c.take && (take->pressed & mode.button) != 0u)
+          << "the taking press was not played";
+      const auto began = mode.fromNextFrame ? take + 1 : take;
+      ASSERT_TRUE(mode.fromNextFrame ? !mode.holds(*take) : mode.holds(*take));
+      ASSERT_TRUE(mode.holds(*began)) << began->frame << ": the press did not take the mode";
+      ASSERT_EQ(static_cast<int>(c.takeBreak - c.take), mode.fromNextFrame ? n + 1 : n);
+      // Held through the break, on his feet, to the press that leaves it.
+      const auto leave = from(c.leave);
+      ASSERT_NE(leave, lines.end());
+      for (auto t = began; t != leave; ++t) {
+        ASSERT_TRUE(mode.holds(*t)) << t->frame << ": the mode was let go of before its press";
+        ASSERT_NE(t->state, kStateJump) << t->frame;
+      }
+      ASSERT_EQ(leave->frame, c.leave) << "the leaving press came while the game stood still";
+      ASSERT_EQ(leave->mode, mode.leavingMode) << "the press did not leave the mode";
+      // It ends within two seconds of the press, the break's own frames
+      // among them: the frames of its ending still to play as the break
+      // came were n, and the break's own (a menu over the title's world
+      // holds the player as he is while it is up: his ending goes on after
+      // it).
+      const auto end = std::find_if(leave, lines.end(), [&](const TraceLine& t) { return !mode.holds(t); });
+      ASSERT_NE(end, lines.end()) << "the mode held for good after its press";
+      EXPECT_LT(end->frame, c.leave + 120);
+      if (c.leaveBreak != 0u && mode.breaks[i].stopsTheGame) {
+        EXPECT_EQ(end - from(c.leaveBreak), n + 1) << "the break did not come " << n << " frames before the end";
+      } else if (c.leaveBreak != 0u) {
+        EXPECT_GE(end - from(c.leaveBreak), n + 1) << "the mode ended under the menu";
+      }
+      const unsigned next = n + 1 < kOffsets ? cyclesOf[i][n + 1].take + shift : lines.back().frame + 1;
+      for (auto t = end; t != lines.end() && t->frame < next; ++t) {
+        EXPECT_FALSE(mode.holds(*t)) << t->frame << ": the mode back before its press";
+        EXPECT_EQ(t->carried, 0u) << t->frame;
+      }
+    }
+    EXPECT_FALSE(mode.holds(lines.back()));
+    EXPECT_EQ(lines.back().mode, kModeNormal);
+  }
+}
+
+}  // namespace brisvane_test

@@ -1,0 +1,61 @@
+// The held modes' table: a mode the player takes and leaves, played through
+// each break (a menu, a pulled remote, ...) n frames after it begins and n
+// frames before it ends, for n from 0 to 30, in one play a break, checked from
+// the player trace. And the recorded ways to the places the modes are taken.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tests/game/playertracelines.h"
+
+namespace brisvane_test {
+
+// A recording one line a frame: comments and blank lines dropped, "*N"
+// written out N times.
+std::vector<std::string> FrameLines(const std::string& text);
+// The lines of a recording of tests/data/input, one a frame.
+std::vector<std::string> RecordingFrames(const char* input);
+std::vector<std::string> InTheErrand(const std::vector<std::string>& walk);
+std::vector<std::string> TheStandInTheHunt();
+std::vector<std::string> TheLedgeInTheHunt();
+
+// Lines of the log that report something gone wrong.
+std::string TraversalTroubleIn(const std::string& log);
+// The id of a name, as the traces write it.
+unsigned NameId(const char* name);
+
+// A break that stops the game (or, on the title, whose world plays on, puts
+// its menu over it), and the lines that end it.
+struct HeldBreak {
+  const char* name;
+  std::vector<std::string> lines;
+  const char* language;
+  bool stopsTheGame = true;
+};
+
+// A mode the player takes and leaves with one press where he stands, taken
+// and left again and again.
+struct HeldByPress {
+  std::vector<std::string> way;  // to where the mode is taken, its press not yet made
+  const char* press;
+  unsigned button;
+  bool fromNextFrame;   // held from the frame after the press (else from its own)
+  int leavingMode;      // the player's mode in the frame of the press that leaves
+  int endingFrames;     // the frames after that press in which the mode still holds
+  int settling;         // the frames after a break the mode is given before the press that leaves
+  bool (*holds)(const TraceLine&);
+  std::vector<HeldBreak> breaks;
+};
+
+// The mode taken and left 31 times, each time through the break: in the
+// n-th time the break comes n frames after the mode began, and n frames
+// before it ends after the press that leaves it (as far back as the ending
+// lasts), for n from 0 to 30. After each break the mode holds (or goes on
+// ending) as before it, the press leaves it, and the next takes it again;
+// nothing but what the mode holds is ever carried, and no press that ended
+// a break reaches the player (no jump). One play a break; the frames come
+// from the player trace, in which the game's stopped frames leave a gap.
+void PlayTheModeThroughEachBreakAtEveryFrame(const HeldByPress& mode);
+
+}  // namespace brisvane_test

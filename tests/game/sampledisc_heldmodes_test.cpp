@@ -1,0 +1,80 @@
+// The held modes played through their breaks at every frame of their
+// beginning and their end, by the real program with a recorded remote.
+#include <algorithm>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/game/heldmodetable.h"
+#include "tests/game/playertracelines.h"
+#include "tests/game/program.h"
+
+namespace {
+
+using brisvane_test::HeldByPress;
+using brisvane_test::InTheErrand;
+using brisvane_test::NoExitLeakScan;
+using brisvane_test::PlayTheModeThroughEachBreakAtEveryFrame;
+using brisvane_test::RecordingFrames;
+using brisvane_test::TraceLine;
+
+constexpr int kModePushBox = 4;
+constexpr unsigned kButtonB = 0x00200000, kButtonZ = 0x00100000;
+
+// The box west of the plaza lifted by B in the errand and put down by B
+// (its putting down holds it 32 frames more), through the pause menu (closed
+// by B, the box's own button), the Home Button Menu, a pulled remote and a
+// pulled nunchuk.
+TEST(SampleDiscHeldModes, TheCarriedBoxOutlastsABreakAtEveryFrameOfItsLiftAndItsPuttingDown) {
+  const NoExitLeakScan noExitLeakScan;
+  HeldByPress mode;
+  mode.way = InTheErrand(RecordingFrames("box_carry.txt"));
+  const auto lift = std::find(mode.way.begin() + 738, mode.way.end(), "b");
+  ASSERT_NE(lift, mode.way.end());
+  mode.way.erase(lift, mode.way.end());  // beside the box, B not yet pressed
+  mode.press = "b";
+  mode.button = kButtonB;
+  mode.fromNextFrame = true;
+  mode.leavingMode = 8;  // putting it away
+  mode.endingFrames = 32;
+  mode.settling = 20;
+  mode.holds = [](const TraceLine& t) { return t.carried == brisvane_test::NameId("sample_carry_box"); };
+  mode.breaks = {
+      {"the pause menu", {"1", "- *10", "b"}, "en"},
+      {"the Home Button Menu", {"home", "- *10", "b"}, "de"},
+      {"a pulled remote", {"disconnect=0 *10", "connect=0", "- *10", "a"}, "fr"},
+      {"a pulled nunchuk", {"- dev=0 *10", "- dev=1", "- *10", "a"}, "en"},
+  };
+  PlayTheModeThroughEachBreakAtEveryFrame(mode);
+}
+
+// The push box south of the south-west lamp on the title (no mission lets
+// the player push), taken by Z where he runs into it and let go of by Z (its
+// letting go holds it 24 frames more: the breaks before its end come in each
+// of them), through the title's menu (closed by B) and the Home Button Menu.
+// (A remote or a nunchuk pulled in the frame of Z, the mode's first, takes
+// the press with it; theirs are the box's breaks above.)
+TEST(SampleDiscHeldModes, ThePushBoxOutlastsABreakAtEveryFrameOfItsTakingAndItsLettingGo) {
+  const NoExitLeakScan noExitLeakScan;
+  HeldByPress mode;
+  mode.way = RecordingFrames("box_push.txt");
+  const auto take = std::find(mode.way.begin(), mode.way.end(), "z");
+  ASSERT_NE(take, mode.way.end());
+  mode.way.erase(take, mode.way.end());  // run into the box, Z not yet pressed
+  mode.press = "z";
+  mode.button = kButtonZ;
+  mode.fromNextFrame = false;
+  mode.leavingMode = kModePushBox;
+  mode.endingFrames = 24;
+  // (The player steps to the box's side and takes hold for some 40 frames
+  // after Z, and lets go only once he holds it.)
+  mode.settling = 40;
+  mode.holds = [](const TraceLine& t) { return t.mode == kModePushBox; };
+  mode.breaks = {
+      {"the title's menu", {"1", "- *10", "b"}, "de", false},
+      {"the Home Button Menu", {"home", "- *10", "b"}, "en"},
+  };
+  PlayTheModeThroughEachBreakAtEveryFrame(mode);
+}
+
+}  // namespace
