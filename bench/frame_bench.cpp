@@ -16,9 +16,9 @@
 //     FILE: a recording in tests/data/input (camera_walk.txt: the cameras'
 //           walk); N: frames after the city starts (default the rest of the
 //           recording); OUT: a file that gets each frame's number (counted
-//           from the game's first pass), its main-thread time and the page
-//           faults the main thread took in it, a line each, to find which
-//           frames are over the goal and why; --direct: the
+//           from the game's first pass), its main-thread time, the page
+//           faults the main thread took in it and the cameras' time, a line
+//           each, to find which frames are over the goals and why; --direct: the
 //           renderer runs in the GX calls on the game's thread instead of on
 //           its own thread, for the comparison
 #include <sys/resource.h>
@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "frame_bench: cannot write %s\n", frameLog);
     } else {
       for (size_t i = 0; i < frame.ms.size(); ++i)
-        std::fprintf(out, "%llu %.3f %ld\n", firstFrame + i, frame.ms[i], faults[i]);
+        std::fprintf(out, "%llu %.3f %ld %.4f\n", firstFrame + i, frame.ms[i], faults[i], camera.ms[i]);
       std::fclose(out);
     }
   }

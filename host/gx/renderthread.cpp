@@ -29,9 +29,13 @@ constexpr std::uint64_t kMaxInFlight = 16384;
 // command kept at the largest size it ever held, or one seldom taken, would in
 // time hold a buffer the size of the largest draw for each command. A buffer
 // a command gives up goes to the next command whose draw needs it (the spare
-// buffers, up to kSpareBytes of vertices and as many of indices).
+// buffers, up to kSpareBytes of vertices and as many of indices). The spares
+// must hold the largest draws a frame gives up (the water's reflection draws
+// the scene a second time): with room for only 2 MB those went first, were
+// allocated again in the next frame on pages the heaps' trim had given back,
+// and the game's thread took a hundred page faults in the frame after each trim.
 constexpr size_t kKeptBufferBytes = 2048;
-constexpr size_t kSpareBytes = 2u << 20;
+constexpr size_t kSpareBytes = 8u << 20;
 
 }  // namespace
 
