@@ -409,12 +409,18 @@ TEST_F(StreamReadTest, AReadUnderWayWhenItsFileIsCancelledReturnsOnlyOnceItsTran
 
   // The reader's read of the same file waits behind both lanes (the drive's
   // observer sees it once it is queued); then every read is cancelled (a disc
-  // change, a reset).
+  // change, a reset). The main thread's read may reach the observer late (it
+  // is told after the read is queued) and is passed over.
   std::vector<Read> reads = {{large, 0, 64}, {large, 64, 64}};
   QueueBatch(reads);
   Transfers_Start();
   streamActivateThread();
-  WaitFor([] { return !Transfers_Take().empty(); });
+  WaitFor([&] {
+    const std::vector<Transfer> queued = Transfers_Take();
+    return std::any_of(queued.begin(), queued.end(), [&](const Transfer& transfer) {
+      return transfer.length < static_cast<s32>(buffer.size());
+    });
+  });
   DVDCancelAll();
   WaitFor([&] { return AllComplete(reads); });
   EXPECT_EQ(large->info.state, CONTENTFILE_CANCELLED);
