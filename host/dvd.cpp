@@ -59,6 +59,7 @@ struct Drive {
   bool started = false;
   std::thread threads[kLanes];
   std::atomic<host::DVDReadObserver> observer{nullptr};
+  std::atomic<host::DVDWithdrawObserver> withdrawObserver{nullptr};
   // When the throttle's drive is next free to transfer.
   std::chrono::steady_clock::time_point busyUntil{};
 };
@@ -296,6 +297,7 @@ int DVDReadScatteredAsyncPrio(DVDFileInfo* info, const DiscReadPiece* pieces, u3
 
 bool DVDWithdrawRead(DVDFileInfo* info) {
   Drive& drive = TheDrive();
+  bool told = false;
   for (;;) {
     const u32 seen = drive.activity.Count();
     {
@@ -307,6 +309,10 @@ bool DVDWithdrawRead(DVDFileInfo* info) {
         }
       }
       if (!IsRunningLocked(drive, info)) return false;
+    }
+    if (!told) {
+      told = true;
+      if (host::DVDWithdrawObserver observer = drive.withdrawObserver.load()) observer(info);
     }
     drive.activity.Wait(seen);
   }
@@ -331,6 +337,8 @@ void DVDWaitForFileEvent(const DVDFileInfo* info, u32 seenCount, u32 microsecond
 }
 
 void DVDSetReadObserver(DVDReadObserver observer) { TheDrive().observer.store(observer); }
+
+void DVDSetWithdrawObserver(DVDWithdrawObserver observer) { TheDrive().withdrawObserver.store(observer); }
 
 void DVDSetThrottle(u32 bytesPerSecond) {
   Drive& drive = TheDrive();

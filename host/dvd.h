@@ -121,6 +121,12 @@ bool DVDWithdrawRead(DVDFileInfo* info);
 // not yet called back. (Tests wait with it for a read that a throttle holds.)
 bool DVDReadUnderWay(const DVDFileInfo* info);
 
+// Called on the withdrawing thread when DVDWithdrawRead finds a read of the
+// file under way and starts to wait for it (a test that holds the read sees
+// the wait begin, and only then lets the read go); null for none.
+using DVDWithdrawObserver = void (*)(const DVDFileInfo* info);
+void DVDSetWithdrawObserver(DVDWithdrawObserver observer);
+
 // Events of the drive: a read called back, or the status changed. A thread
 // that polls the drive reads the count, looks, and when nothing it waits for
 // has happened waits for the next event (at most `microseconds`). The count

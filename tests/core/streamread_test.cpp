@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -24,6 +25,14 @@
 #include "tests/core/disc_fixture.h"
 
 namespace {
+
+// Waits for a hand-off between the threads of a case, however long a busy
+// machine takes to make it: no time limit decides the case (one that never
+// comes hangs it until ctest's limit ends the run).
+template <class Cond>
+void WaitFor(Cond cond) {
+  while (!cond()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
 
 // Hands out the batches it was given, one per call of the loader.
 struct FakeRequestQueue {
@@ -101,25 +110,46 @@ class StreamReadTest : public DiscFixture {
     return complete;
   }
 
+  void TearDown() override {
+    // Whatever a case left held or slowed is let go before the next case.
+    ReleaseLanes();
+    host::DVDSetThrottle(0);
+    host::DVDSetWithdrawObserver(nullptr);
+    DiscFixture::TearDown();
+  }
+
   // Holds lanes of the drive, one for each file named: a read of the file
   // whose callback waits until ReleaseLanes. Returns once each lane holds its read.
   void HoldLanes(const std::vector<const char*>& names) {
-    sHeld = 0;
-    sRelease = false;
+    ASSERT_LE(names.size(), std::size(mHolders));
+    mRelease = false;
     for (size_t i = 0; i < names.size(); ++i) {
       ASSERT_EQ(DVDFastOpen(host::DiscDir_Find(names[i]), &mHolders[i]), 1);
+      mHolders[i].cb.userData = this;
       ASSERT_EQ(DVDReadAsyncPrio(
                     &mHolders[i], mHolderBytes[i], 32, 0,
-                    [](s32, DVDFileInfo*) {
-                      ++sHeld;
-                      while (!sRelease) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    [](s32, DVDFileInfo* info) {
+                      auto* test = static_cast<StreamReadTest*>(info->cb.userData);
+                      ++test->mHeld;
+                      test->mHeld.notify_all();
+                      test->mRelease.wait(false);
                     },
                     0),
                 1);
+      ++mHolding;
     }
-    ASSERT_TRUE(WaitUntil([&] { return sHeld == static_cast<int>(names.size()); }));
+    for (int held = mHeld; held < mHolding; held = mHeld) mHeld.wait(held);
   }
-  static void ReleaseLanes() { sRelease = true; }
+  // Lets the held lanes go and returns once their reads have called back, so
+  // that no callback of this case waits on into the next.
+  void ReleaseLanes() {
+    mRelease = true;
+    mRelease.notify_all();
+    // (A holder a failed case left queued is taken back instead.)
+    for (int i = 0; i < mHolding; ++i) host::DVDWithdrawRead(&mHolders[i]);
+    mHolding = 0;
+    mHeld = 0;
+  }
 
   static constexpr u32 kGuard = 32;
   static std::vector<u8> Expected(const Read& read, u32 from) { return PatternBytes(read.size, from + read.start); }
@@ -129,8 +159,9 @@ class StreamReadTest : public DiscFixture {
                        [](u8 byte) { return byte == 0xEE; });
   }
 
-  static inline std::atomic<int> sHeld{0};
-  static inline std::atomic<bool> sRelease{false};
+  std::atomic<int> mHeld{0};
+  std::atomic<bool> mRelease{false};
+  int mHolding = 0;
   DVDFileInfo mHolders[2] = {};
   alignas(32) u8 mHolderBytes[2][32] = {};
   FakeRequestQueue queue;
@@ -349,43 +380,56 @@ TEST_F(StreamReadTest, ACancelledReadLeavesItsFileCancelledAndTheBatchCompletes)
 // drive: the reader's read leaves the file cancelled, and the main thread's
 // read gives up only once its transfer has called back, so nothing of it
 // reaches its buffer or its file's information after it returned (the caller
-// frees both). A throttle of a byte a second holds that transfer under way.
-// Disabled: on a loaded machine (the tiny-heaps pass, eight programs at once)
-// the reader's reads once stayed incomplete for a minute after the cancel and
-// the main thread's read then ended whole, so the case's hand-offs still leave
-// room to the scheduler; it runs again once they are held step by step.
-TEST_F(StreamReadTest, DISABLED_AReadUnderWayWhenItsFileIsCancelledReturnsOnlyOnceItsTransferIsDone) {
+// frees both). A throttle of a byte a second holds that transfer under way
+// until the main thread has either returned or begun to wait for it; every
+// other hand-off is waited for too, so the case goes the same way however
+// busy the machine is.
+TEST_F(StreamReadTest, AReadUnderWayWhenItsFileIsCancelledReturnsOnlyOnceItsTransferIsDone) {
   // One lane of the drive is held by a read whose callback waits.
   HoldLanes({"city/cell_m.wii"});
 
   // The other lane takes the main thread's read and holds it.
+  static std::atomic<const DVDFileInfo*> sWithdrawing{nullptr};
+  sWithdrawing = nullptr;
+  host::DVDSetWithdrawObserver([](const DVDFileInfo* info) { sWithdrawing = info; });
+  const DVDFileInfo* const mainRead = &large->info.info;
   std::vector<u8> buffer(0x10000);
   host::DVDSetThrottle(1);
   std::atomic<u32> got{1};
   std::atomic<bool> underWayAtReturn{true};
   std::atomic<int> readsAtReturn{-1};
+  std::atomic<bool> returned{false};
   std::thread mainThread([&] {
     got = CFile::GetInstance()->Read(large, reinterpret_cast<char*>(buffer.data()), static_cast<u32>(buffer.size()));
-    underWayAtReturn = host::DVDReadUnderWay(&large->info.info);
+    underWayAtReturn = host::DVDReadUnderWay(mainRead);
     readsAtReturn = DVDContentMgr::mReadsInProgress.load();
+    returned = true;
   });
-  EXPECT_TRUE(WaitUntil([&] { return host::DVDReadUnderWay(&large->info.info); }));
+  WaitFor([&] { return host::DVDReadUnderWay(mainRead); });
 
-  // The reader's read of the same file waits behind both lanes; then every
-  // read is cancelled (a disc change, a reset).
+  // The reader's read of the same file waits behind both lanes (the drive's
+  // observer sees it once it is queued); then every read is cancelled (a disc
+  // change, a reset). The main thread's read may reach the observer late (it
+  // is told after the read is queued) and is passed over.
   std::vector<Read> reads = {{large, 0, 64}, {large, 64, 64}};
   QueueBatch(reads);
   Transfers_Start();
   streamActivateThread();
-  EXPECT_TRUE(WaitUntil([] { return !Transfers_Take().empty(); }));
+  WaitFor([&] {
+    const std::vector<Transfer> queued = Transfers_Take();
+    return std::any_of(queued.begin(), queued.end(), [&](const Transfer& transfer) {
+      return transfer.length < static_cast<s32>(buffer.size());
+    });
+  });
   DVDCancelAll();
-  EXPECT_TRUE(WaitUntil([&] { return AllComplete(reads); }));
+  WaitFor([&] { return AllComplete(reads); });
   EXPECT_EQ(large->info.state, CONTENTFILE_CANCELLED);
 
+  // The main thread finds its file cancelled: the transfer is let go once the
+  // read has returned without it or waits for it.
+  WaitFor([&] { return returned || sWithdrawing == mainRead; });
   host::DVDLiftThrottle();
-  ReleaseLanes();
   mainThread.join();
-  host::DVDSetThrottle(0);
   EXPECT_EQ(got, 0u) << "the file was cancelled before its read ended";
   EXPECT_FALSE(underWayAtReturn) << "the read returned while its transfer was under way";
   EXPECT_EQ(readsAtReturn, 0) << "the read returned with its transfer in the drive";
