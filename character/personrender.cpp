@@ -105,10 +105,6 @@ void QueuedRenderCreateShadowMapCB(void* p) { PersonSim::RenderCreateShadowMapCB
 void PersonSim_SetMirrorPlaneSource(MirrorPlaneFn fn) { sMirrorPlane = fn; }
 
 void PersonSim::Render() {
-  if ((mnFlags & kPsfInFrame) != 0) {
-    mnFlags &= ~kPsfCulled;
-    return;
-  }
   // Culled by the view this frame is drawn with (the scene set it up before
   // the world queues its drawing): a body is drawn in the first frame of a
   // cut to a view of it, not only from the next one on.
@@ -267,15 +263,6 @@ void PersonSim::SetDontRender(int on) {
   if (mpHairGear != nullptr) mpHairGear->EnableRendering(show);
   for (const Attached& a : maAttached) {
     if (a.container != nullptr) a.container->EnableRendering(show);
-  }
-}
-
-void PersonSim::SetInFrame(int on) {
-  if (on != 0) {
-    mnFlags |= kPsfInFrame;
-    mnFlags &= ~kPsfCulled;
-  } else {
-    mnFlags &= ~kPsfInFrame;
   }
 }
 

@@ -541,11 +541,6 @@ class PersonSim : public TalmyrObject, public PersonSimFields {
   void GetBodyPosition(V_t* out) const;
   const Mtx_t* GetMarkerMtx(int type) const { return FindMarker(type); }
   void SetDontRender(int on);
-  // A person borrowed by an interface frame rides on a matrix of the frame's
-  // own view: the world neither updates nor draws nor culls it, and it keeps
-  // its finest level of detail (the world's camera says nothing of its size).
-  void SetInFrame(int on);
-  bool IsInFrame() const { return (mnFlags & kPsfInFrame) != 0; }
   void SetBreathParticles(int archetype);
 
   // ---- hits, health and death (personhits.cpp) ----

@@ -26,7 +26,6 @@ constexpr u64 kPsfAngleLocked = PsfBit(17);         // SetAngle is ignored
 constexpr u64 kPsfAttached = PsfBit(18);            // the body follows mpAttachMtx
 constexpr u64 kPsfBodyRemoved = PsfBit(19);
 constexpr u64 kPsfDontPlayVO = PsfBit(20);
-constexpr u64 kPsfInFrame = PsfBit(21);             // borrowed by an interface frame, which updates and draws it
 constexpr u64 kPsfStrafe = PsfBit(22);
 constexpr u64 kPsfAllowTurningAnims = PsfBit(23);
 constexpr u64 kPsfExternalGround = PsfBit(24);      // ground from SetGroundNormal; no ground ray

@@ -278,11 +278,8 @@ void PersonSimMgr::Update(float dt) {
     for (int i = 0; mapEntries[pool] != nullptr && i < manCapacity[pool]; ++i) {
       PoolEntry& e = mapEntries[pool][i];
       if (e.inUse == 0) continue;
-      // A person in an interface frame is the frame's to update.
-      if (!e.person->IsInFrame()) {
-        e.person->Update(dt);
-        ++mnPersonUpdates;
-      }
+      e.person->Update(dt);
+      ++mnPersonUpdates;
       // Every person wearing the slot is told, not only the first: a person
       // never told would never draw its character.
       if (e.data != nullptr && e.data->loaded != 0 && e.told == 0) {

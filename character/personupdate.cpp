@@ -409,10 +409,6 @@ void PersonSim::Update(float dt) {
         mvVel = Scale(mvVel, 1.0f / dt);
       }
     }
-    // A body on show in an interface frame stands still on its matrix: the
-    // velocity its locomotion's fall and ground give it at the frame's place
-    // in the world would have it run on the spot.
-    if ((mnFlags & kPsfInFrame) != 0) mvVel = V_t{0, 0, 0};
     // A person pushing a box rides on the box's matrix, yet its move is the
     // stick's: the push-box step hands that to the box.
     if (mnState != kPsPushBoxStep) SetMoveDirection(&mvVel);
@@ -470,7 +466,7 @@ void PersonSim::Update(float dt) {
   const V_t fromCamera = Sub(Row(mMtx, 3), Row(Nimbra_CamToWorldMtx, 3));
   const f32 dist2 = LenSq(fromCamera);
   int lod = 3;
-  if (dist2 < kLod1Dist2 || (mnFlags & kPsfInFrame) != 0) {
+  if (dist2 < kLod1Dist2) {
     lod = 0;
   } else if (dist2 < kLod2Dist2) {
     lod = 1;

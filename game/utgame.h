@@ -100,6 +100,8 @@ class UTGame : public UnittestRoot {
   static constexpr int kMaxTitleWorlds = 8;
   static constexpr int kLoadGroup = 10;
   static constexpr int kCityLoadGroup = 20;
+  // The transition's fade out and back in: a fifth of a second each.
+  static constexpr float kTransitionFadeRate = 5.0f;
   // The player's files among the static data: its character's dataset, the
   // game's character descriptors (the player's among them) and the player's
   // descriptors.
@@ -405,6 +407,9 @@ class UTGame : public UnittestRoot {
   void DeleteCity();
   // The transition's end: its script callback runs once, play goes on.
   void FinishTransition();
+  // The first world update after a transition that covered the screen
+  // starts its fade back in.
+  void UncoverAfterTransition();
   // The teardown states' shutdown of the city over frames: started, then
   // true once the city is dead (and then deleted); a city that never dies is
   // never deleted under itself: the teardown waits, reporting it once.
@@ -469,6 +474,9 @@ class UTGame : public UnittestRoot {
   float mfTitleWaitTime = 0.0f;
   VM::VMObject* mpTransitionCallback = nullptr;
   u32 mnTransitionMarker = 0;
+  // A transition has covered the screen, which the next world update
+  // uncovers.
+  u8 mbTransitionCovered = 0;
   int mnBootMovieIndex = 0;
   int mnMovieOpenTries = 0;
   // The music volume of the options while a movie plays at full volume

@@ -71,6 +71,7 @@ void UTGame::UpdateWorld(float dt) {
   HavokPhysics::Update(dt);
   UpdatePersons(dt);
   PlayerMgr::Update(mpActiveController, mpPlayer2Controller, dt);
+  UncoverAfterTransition();
   ComponentFactoryMgr::Update(dt);
   ComponentContainerMgr::Update(dt);
   MapCellMgr::Update(dt);

@@ -3,6 +3,13 @@
 // instance entry becomes player 1's start marker, the city streams round it,
 // the player is held on it until the city is idle, and the script's callback
 // then runs once.
+//
+// The screen fades to the overlay's fade colour before the player is taken
+// and stays covered until the view has followed him to the marker: the
+// world's streaming in and out round a view left behind (the empty sky, the
+// place he left without him) is never seen. The fade back in starts in the
+// first world update after the transition (UpdateWorld), whose camera cuts
+// behind him.
 #include <cmath>
 
 #include "ai/aimanager.h"
@@ -17,8 +24,12 @@
 #include "stream/citymgr.h"
 #include "stream/citymgrpub.h"
 #include "stream/rominstance.h"
+#include "ui/overlay.h"
 
 using worldqueries::CityIdle;
+using worldqueries::FadeAmount;
+using worldqueries::SetFade;
+using worldqueries::SetFadeRate;
 
 namespace {
 
@@ -49,6 +60,8 @@ void UTGame::UpdateStateTransition(float) {
       }
       if (mpStartMarker1 != nullptr) mpStartMarker1->Delete(0);
       mpStartMarker1 = marker;
+      SetFade(FadeAmount(), kTransitionFadeRate);
+      mbTransitionCovered = 1;
       AiManager::Flush();
       MusicMgr::Flush(1);
       MusicMgr::mvIsMissionStarted = 0;
@@ -60,6 +73,12 @@ void UTGame::UpdateStateTransition(float) {
       if (mpStartMarker1 != nullptr && mpStartMarker1->isReady() != 0) mnStateStep = 2;
       return;
     case 2:
+      // Taken once the screen is covered (a fade a script started since
+      // is turned back toward the cover).
+      if (Overlay::mpOverlay != nullptr && FadeAmount() < 1.0f) {
+        SetFadeRate(kTransitionFadeRate);
+        return;
+      }
       FindStartPos();
       mnStateStep = 3;
       return;
@@ -78,6 +97,12 @@ void UTGame::UpdateStateTransition(float) {
       return;
     }
   }
+}
+
+void UTGame::UncoverAfterTransition() {
+  if (mbTransitionCovered == 0) return;
+  mbTransitionCovered = 0;
+  SetFade(1.0f, -kTransitionFadeRate);
 }
 
 void UTGame::FinishTransition() {

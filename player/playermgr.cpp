@@ -329,9 +329,7 @@ void PlayerMgr::UpdateActiveCamera(bool noInput, float dt) {
     followed = mapPlayers[1];
   }
   if (mpActiveCamera != nullptr && followed != nullptr) {
-    // A body on show in an interface frame stands in the frame's view, not
-    // the world's: the camera stays where it last followed it.
-    if (followed->mpBody != nullptr && !followed->mpBody->IsInFrame()) {
+    if (followed->mpBody != nullptr) {
       Mtx_t m = followed->mpBody->mMtx;
       const V_t at = followed == mapPlayers[0] ? mvCameraTarget : followed->mpBody->mvPos;
       m.m[3][0] = at.x;
@@ -405,8 +403,7 @@ void PlayerMgr::UpdateInternal(Input* pad1, Input* pad2, float dt) {
   // machine while a second player may come.
   if (pad2 != nullptr && p2 != nullptr && mbPlayer2 != 0 && mbJoinAtStart == 0 && mnJoinState == kJoined) {
     UpdateTwoPlayers(pad1, pad2, dt);
-  } else if (p1->mpBody == nullptr || !p1->mpBody->IsInFrame()) {
-    // No controls reach a body on show in an interface frame.
+  } else {
     p1->Update(pad1, dt);
     if (const V_t* at = p1->GetPosition()) mvCameraTarget = *at;
     if ((pad2 != nullptr || mbPlayer2 != 0) && mbInGame != 0) UpdateJoin(pad2);

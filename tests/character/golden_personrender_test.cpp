@@ -134,7 +134,7 @@ TEST_F(GoldenPersonRenderTest, HeadBodyAlphaAndMarkers) {
   EXPECT_EQ(mPerson->GetMarkerMtx(0x7777), nullptr) << "no such marker";
 }
 
-// What Render queues, and its culling for the next frame.
+// What Render queues, and its culling by the view its frame is drawn with.
 TEST_F(GoldenPersonRenderTest, QueuesByShadowTypeMirrorAndCulling) {
   PersonSim_SetMirrorPlaneSource(MirrorAtXMinus1_5);
   mPersonDesc.mirrorcharacter = 1;
@@ -149,16 +149,20 @@ TEST_F(GoldenPersonRenderTest, QueuesByShadowTypeMirrorAndCulling) {
   EXPECT_EQ(mPerson->mnFlags & kPsfCulled, 0u);
   RenderMgr_Render();
 
-  // Behind the camera: culled at this render, so the next one queues only
-  // the caster; a cutscene body is never culled.
+  // Behind the camera: culled in that very frame, which queues only the
+  // caster; cut back to a view of it, it is drawn in the cut's first frame;
+  // a cutscene body is never culled.
   StartSceneFrame(mScene, V_t{-3.0f, 1.0f, 10.0f}, V_t{-3.0f, 1.0f, 20.0f}, GoldenLight{{1, 1, 1, 1}, {0, 1, 0, 0}});
   mPerson->Render();
   EXPECT_NE(mPerson->mnFlags & kPsfCulled, 0u);
-  RenderMgr_Render();
-  mPerson->Render();
-  EXPECT_EQ(Queued(RENDERBIN_PERSONS), 0u);
+  EXPECT_EQ(Queued(RENDERBIN_PERSONS), 0u) << "drawn in a frame whose view does not hold it";
   EXPECT_EQ(Queued(RENDERBIN_SHADOW_CASTERS), 1u);
   RenderMgr_Render();
+  StartSceneFrame(mScene, V_t{-1.5f, 3.2f, 7.0f}, V_t{-1.5f, 0.6f, 0.0f}, GoldenLight{{1, 1, 1, 1}, {0, 1, 0, 0}});
+  mPerson->Render();
+  EXPECT_EQ(Queued(RENDERBIN_PERSONS), 1u) << "not drawn in the first frame of a cut to a view of it";
+  RenderMgr_Render();
+  StartSceneFrame(mScene, V_t{-3.0f, 1.0f, 10.0f}, V_t{-3.0f, 1.0f, 20.0f}, GoldenLight{{1, 1, 1, 1}, {0, 1, 0, 0}});
   mPerson->mnFlags |= kPsfCutscene;
   mPerson->Render();
   EXPECT_EQ(mPerson->mnFlags & kPsfCulled, 0u);

@@ -2,7 +2,10 @@
 // its landing by the river takes the player through the transition state to
 // the landing in the west block, two blocks away, and the city, which held
 // nothing of that block's objects, catches up behind the bad-streaming state
-// before play goes on; the view cuts to the player on the landing.
+// before play goes on; the view cuts to the player on the landing. The
+// screen is covered from before he is taken until the view has followed
+// him: the city streaming round the view he left (an empty sky) is never
+// seen.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -36,10 +39,12 @@ TEST(SampleDiscFerry, TheFerryTakesThePlayerTwoBlocksWestAndTheCityCatchesUpBehi
   const NoExitLeakScan noExitLeakScan;
   const std::string tag = testing::TempDir() + "ferry_" + std::to_string(getpid());
   const std::string missions = tag + "_missions.txt", players = tag + "_player.txt", shot = tag + ".png";
+  const std::string taken = tag + "_taken.png";
   Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "2400", "--fixed-dt", "0.0166667",
                "--no-sound", "--input", std::string(BRISVANE_TEST_DATA) + "/input/ferry_ride.txt",
                "--mission-trace", missions, "--player-trace", players, "--screenshot-after",
-               "state=" + std::to_string(kBadStreaming) + ":1:" + shot});
+               "state=" + std::to_string(kBadStreaming) + ":1:" + shot, "--screenshot-after",
+               "state=" + std::to_string(kTransition) + ".3:2:" + taken});
   ASSERT_EQ(run.Wait(), 0) << run.Err();
   const std::vector<MissionLine> roots = ReadMissionTrace(ReadFile(missions));
   const std::vector<TraceLine> player = ReadTrace(ReadFile(players));
@@ -78,14 +83,22 @@ TEST(SampleDiscFerry, TheFerryTakesThePlayerTwoBlocksWestAndTheCityCatchesUpBehi
         << "frame " << t.frame << ": the eye " << t.eyeX << ", " << t.eyeZ << " as he lands at " << t.x << ", " << t.z;
   }
 
+  // Two frames after he is taken, the city round the river already gone
+  // and the landing's not yet come: every pixel is the cover's black.
+  std::vector<u8> rgba;
+  u32 width = 0, height = 0;
+  ASSERT_TRUE(gx::ReadPng(taken.c_str(), &rgba, &width, &height)) << taken;
+  std::remove(taken.c_str());
+  size_t lit = 0;
+  for (size_t i = 0; i + 3 < rgba.size(); i += 4) lit += rgba[i] + rgba[i + 1] + rgba[i + 2] > 24 ? 1 : 0;
+  EXPECT_EQ(lit, 0u) << "pixels not covered while the city streams round the landing";
+
   // The picture is of that state, a frame after it began (its panel is
   // drawn from the state's second frame), which it has not left by then.
   EXPECT_GT(stays[at + 3].frame, stays[at + 2].frame + 1) << "the state lasts for its picture";
-  std::vector<u8> rgba;
-  u32 width = 0, height = 0;
   ASSERT_TRUE(gx::ReadPng(shot.c_str(), &rgba, &width, &height)) << shot;
   std::remove(shot.c_str());
-  EXPECT_TRUE(NearGolden("ferry_bad_streaming", rgba, width, height)) << "the world behind the bad-streaming state";
+  EXPECT_TRUE(NearGolden("ferry_bad_streaming", rgba, width, height)) << "the bad-streaming state's panel over the cover";
 }
 
 }  // namespace

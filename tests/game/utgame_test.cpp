@@ -1103,19 +1103,32 @@ TEST_F(UTGamePlayerTest, ATransitionTakesThePlayerToItsMarkerAndCallsTheScriptBa
       "function count()\n  return arrivals\nend\n";
   ASSERT_EQ(DScriptMgr::LoadScript(script, static_cast<int>(std::strlen(script)), "transition.ds"), 1)
       << DScriptMgr::GetLastLoadError().message;
+  const V_t from = *PlayerMgr::GetPos(0);
   game.SwitchState(UTGame::kRun, 1);
   Run("go");
   Pass();
   ASSERT_EQ(game.GetState(), UTGame::kTransition);
-  for (int pass = 0; pass < 300 && game.GetState() == UTGame::kTransition; ++pass) Pass();
+  // The screen is covered before he is taken from where he stood, and stays
+  // covered while the city streams round the marker.
+  for (int pass = 0; pass < 300 && game.GetState() == UTGame::kTransition; ++pass) {
+    Pass();
+    const V_t* now = PlayerMgr::GetPos(0);
+    if (now != nullptr && std::hypot(now->x - from.x, now->z - from.z) > 0.5f) {
+      ASSERT_EQ(Overlay::mpOverlay->mfFadeAmount, 1.0f) << "pass " << pass << ": he was taken before the cover";
+    }
+  }
   ASSERT_EQ(game.GetState(), UTGame::kRun);
   const V_t at = *PlayerMgr::GetPos(0);
   EXPECT_NEAR(at.x, 40.0f, 0.5f);
   EXPECT_NEAR(at.z, 250.0f, 0.5f);
   EXPECT_EQ(Run("count").GetNumber(), 1.0f);
   EXPECT_EQ(game.GetStartMarker(0)->InstanceId(), Id("post_g"));
+  EXPECT_EQ(Overlay::mpOverlay->mfFadeAmount, 1.0f) << "covered until the view has followed him";
   Pass();
   EXPECT_EQ(Run("count").GetNumber(), 1.0f) << "the callback runs once";
+  // Play goes on and the cover fades out within a fifth of a second or so.
+  for (int pass = 0; pass < 20; ++pass) Pass();
+  EXPECT_EQ(Overlay::mpOverlay->mfFadeAmount, 0.0f) << "the screen uncovered after the transition";
   game.SwitchState(UTGame::kTitleRunMission, 0);
 }
 
@@ -1145,6 +1158,7 @@ TEST_F(UTGamePlayerTest, ATransitionToAnUnknownMarkerCallsTheScriptBackAndPlayGo
   EXPECT_NEAR(PlayerMgr::GetPos(0)->x, before.x, 0.5f);
   EXPECT_NEAR(PlayerMgr::GetPos(0)->z, before.z, 0.5f);
   EXPECT_EQ(game.GetStartMarker(0)->InstanceId(), marker) << "the start marker stays";
+  EXPECT_EQ(Overlay::mpOverlay->mfFadeAmount, 0.0f) << "nothing to cover: the screen stays as it is";
   game.SwitchState(UTGame::kTitleRunMission, 0);
 }
 

@@ -305,6 +305,11 @@ class CityCameraWalk : public testing::Test, public persontest::PersonWorld {
                                    (feet.z - mLastFeet.z) * (feet.z - mLastFeet.z));
     if (mCamera->CutAtLastUpdate()) {
       ++mCuts;
+      const float over = eye.y - chest, across = std::hypot(eye.x - feet.x, eye.z - feet.z);
+      if (mSteepest > 0 && std::atan2(over, across) > mSteepest) {
+        Note(&mSteep, std::string(where) + ": a cut looking down on him, " +
+                          std::to_string(std::atan2(over, across) * 57.29578f) + " degrees from above the level");
+      }
       for (const float h : {BaseCamera::kChestHeight, BaseCamera::kHeadHeight}) {
         const V_t at{feet.x, feet.y + h, feet.z};
         float fraction = 1;
@@ -398,7 +403,10 @@ class CityCameraWalk : public testing::Test, public persontest::PersonWorld {
   int mFacing = 0;
   long mFrames = 0, mCuts = 0;
   float mMostStep = 0;
-  Fault mNear, mInside, mJump, mHidden;
+  // The steepest a cut may look down on him (radians over the level; 0:
+  // not checked).
+  float mSteepest = 0;
+  Fault mNear, mInside, mJump, mHidden, mSteep;
 };
 
 TEST_F(CityCameraWalk, WalkedThroughTheWholeCityTheEyeKeepsAMetreFromHimOutOfEveryBodyAndCutsOnlyToSeeHim) {
@@ -427,6 +435,41 @@ TEST_F(CityCameraWalk, WalkedThroughTheWholeCityTheEyeKeepsAMetreFromHimOutOfEve
   EXPECT_EQ(mInside.count, 0) << "the eye inside a body:" << mInside.first;
   EXPECT_EQ(mJump.count, 0) << "the eye faster than its easing without a cut:" << mJump.first;
   EXPECT_EQ(mHidden.count, 0) << "a cut that does not show him:" << mHidden.first;
+}
+
+// The plaza's view at the fountain (data/scripts/citycam.ds): 14 m behind
+// him and 10 m up, looking down at his feet. He walks from all round the
+// fountain's stone, in eight facings, along it and into it: where the stone
+// comes between him and the view, the view cuts round him at its own height
+// rather than up over him to look down on the paving with him small in the
+// middle (a rise of its line to 60 degrees over the level at most, from its
+// own 32). Not yet so: beside the stone (its corners and its north face) the
+// line with no room at the view's height rises at once to nearly straight
+// above him, and the picture is the paving round the pool with him small in
+// the middle of it, until the view eases down again.
+TEST_F(CityCameraWalk, DISABLED_AtTheFountainsStoneTheHighViewCutsRoundHimNotUpOverHim) {
+  mCamera->mfEyeForward = -14;
+  mCamera->mfEyeUp = 10;
+  mCamera->mfLookAtForward = 0;
+  mCamera->mfLookAtUp = 0.5f;
+  mSteepest = 60.0f / 57.29578f;
+  constexpr float kStoneX = 165, kStoneZ = 160, kRing = 5.5f;
+  for (int around = 0; around < 36; ++around) {
+    const float a = static_cast<float>(around) * 0.17453293f;
+    const float x = kStoneX + kRing * std::cos(a), z = kStoneZ + kRing * std::sin(a);
+    if (!Fits(x, z)) continue;
+    for (mFacing = 0; mFacing < 8; ++mFacing) {
+      const float angle = static_cast<float>(mFacing) * 0.78539816f;
+      const V_t dir{std::sin(angle), 0, std::cos(angle)};
+      PutAt(x, z, angle);
+      for (int frame = 0; frame < 40; ++frame) WalkFrame(dir, angle);
+    }
+  }
+  std::printf("%ld frames walked, %ld cuts\n", mFrames, mCuts);
+  EXPECT_GT(mCuts, 0) << "the stone never came between him and the view";
+  EXPECT_EQ(mSteep.count, 0) << mSteep.first;
+  EXPECT_EQ(mHidden.count, 0) << "a cut that does not show him:" << mHidden.first;
+  EXPECT_EQ(mInside.count, 0) << "the eye inside a body:" << mInside.first;
 }
 
 }  // namespace
