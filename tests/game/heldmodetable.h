@@ -25,13 +25,23 @@ std::string TraversalTroubleIn(const std::string& log);
 // The id of a name, as the traces write it.
 unsigned NameId(const char* name);
 
-// A break that stops the game (or, on the title, whose world plays on, puts
-// its menu over it), and the lines that end it.
+// A break that stops the game, or under which the game plays on as before
+// (stopsTheGame: the mode's frames are counted alike), or (on the title,
+// whose world plays on) that puts its menu over it and holds the player; and
+// the lines that make it and end it.
 struct HeldBreak {
   const char* name;
   std::vector<std::string> lines;
   const char* language;
   bool stopsTheGame = true;
+  // A line the log holds once for each time the break comes (what it did,
+  // such as the question a save asks), or null.
+  const char* eachTimeInLog = nullptr;
+  // A break the game gives once in a world (player 2 joins once, and stays):
+  // each of its times is a play of its own, the mode taken once in it.
+  bool oncePerWorld = false;
+  // Player 2 has joined and is shown at the play's end.
+  bool bringsPlayer2 = false;
 };
 
 // A mode the player takes and leaves with one press where he stands, taken
@@ -54,8 +64,10 @@ struct HeldByPress {
 // lasts), for n from 0 to 30. After each break the mode holds (or goes on
 // ending) as before it, the press leaves it, and the next takes it again;
 // nothing but what the mode holds is ever carried, and no press that ended
-// a break reaches the player (no jump). One play a break; the frames come
-// from the player trace, in which the game's stopped frames leave a gap.
+// a break reaches the player (no jump). One play a break (a break the game
+// gives once in a world: a play for each time it comes, the mode taken
+// once in each); the frames come from the player trace, in which the game's
+// stopped frames leave a gap.
 void PlayTheModeThroughEachBreakAtEveryFrame(const HeldByPress& mode);
 
 }  // namespace brisvane_test

@@ -22,15 +22,12 @@ constexpr int kModePushBox = 4;
 constexpr unsigned kButtonB = 0x00200000, kButtonZ = 0x00100000;
 
 // The box west of the plaza lifted by B in the errand and put down by B
-// (its putting down holds it 32 frames more), through the pause menu (closed
-// by B, the box's own button), the Home Button Menu, a pulled remote and a
-// pulled nunchuk.
-TEST(SampleDiscHeldModes, TheCarriedBoxOutlastsABreakAtEveryFrameOfItsLiftAndItsPuttingDown) {
-  const NoExitLeakScan noExitLeakScan;
+// (its putting down holds it 32 frames more), without its breaks.
+HeldByPress TheCarriedBoxInTheErrand() {
   HeldByPress mode;
   mode.way = InTheErrand(RecordingFrames("box_carry.txt"));
   const auto lift = std::find(mode.way.begin() + 738, mode.way.end(), "b");
-  ASSERT_NE(lift, mode.way.end());
+  EXPECT_NE(lift, mode.way.end());
   mode.way.erase(lift, mode.way.end());  // beside the box, B not yet pressed
   mode.press = "b";
   mode.button = kButtonB;
@@ -39,12 +36,36 @@ TEST(SampleDiscHeldModes, TheCarriedBoxOutlastsABreakAtEveryFrameOfItsLiftAndIts
   mode.endingFrames = 32;
   mode.settling = 20;
   mode.holds = [](const TraceLine& t) { return t.carried == brisvane_test::NameId("sample_carry_box"); };
+  return mode;
+}
+
+// The carried box through the pause menu (closed by B, the box's own
+// button), a save from it (Save game, Yes over the game in the slot, A on
+// "saved", B closes the menu), the Home Button Menu, a pulled remote and a
+// pulled nunchuk.
+TEST(SampleDiscHeldModes, TheCarriedBoxOutlastsABreakAtEveryFrameOfItsLiftAndItsPuttingDown) {
+  const NoExitLeakScan noExitLeakScan;
+  HeldByPress mode = TheCarriedBoxInTheErrand();
   mode.breaks = {
       {"the pause menu", {"1", "- *10", "b"}, "en"},
+      {"a save from the pause menu",
+       {"1", "- *20", "down", "- *5", "down", "- *5", "down", "- *5", "a", "- *30", "a", "- *30", "a", "- *30", "b"},
+       "es", true, "SaveGame: save? (5CCB86E9 B9DC3D0C DB89562E B9DC3D0C)"},
       {"the Home Button Menu", {"home", "- *10", "b"}, "de"},
       {"a pulled remote", {"disconnect=0 *10", "connect=0", "- *10", "a"}, "fr"},
       {"a pulled nunchuk", {"- dev=0 *10", "- dev=1", "- *10", "a"}, "en"},
   };
+  PlayTheModeThroughEachBreakAtEveryFrame(mode);
+}
+
+// The carried box while a second remote connects and its A brings player 2
+// in beside the hero (the HUD goes and comes back): the game plays on
+// meanwhile, and a joined player 2 stays, so each frame is a play of its
+// own.
+TEST(SampleDiscHeldModes, TheCarriedBoxOutlastsPlayer2sJoinAtEveryFrameOfItsLiftAndItsPuttingDown) {
+  const NoExitLeakScan noExitLeakScan;
+  HeldByPress mode = TheCarriedBoxInTheErrand();
+  mode.breaks = {{"player 2 joining", {"- connect=1 p2=a"}, "it", true, nullptr, true, true}};
   PlayTheModeThroughEachBreakAtEveryFrame(mode);
 }
 
