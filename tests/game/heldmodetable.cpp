@@ -268,7 +268,9 @@ void PlayTheModeThroughEachBreakAtEveryFrame(const HeldByPress& mode) {
       const auto began = mode.fromNextFrame ? take + 1 : take;
       ASSERT_TRUE(mode.fromNextFrame ? !mode.holds(*take) : mode.holds(*take));
       ASSERT_TRUE(mode.holds(*began)) << began->frame << ": the press did not take the mode";
-      if (c.takeBreak != 0u) ASSERT_EQ(static_cast<int>(c.takeBreak - c.take), mode.fromNextFrame ? n + 1 : n);
+      if (c.takeBreak != 0u) {
+        ASSERT_EQ(static_cast<int>(c.takeBreak - c.take), mode.fromNextFrame ? n + 1 : n);
+      }
       // Held through the break, on his feet, to the press that leaves it.
       const auto leave = from(c.leave);
       ASSERT_NE(leave, lines.end());
