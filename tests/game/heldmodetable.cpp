@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -328,6 +329,189 @@ void PlayTheModeThroughEachBreakAtEveryFrame(const HeldByPress& mode) {
     SCOPED_TRACE(once[i]->brk->name);
     check(*once[i]);
     once[i]->program.reset();
+  }
+}
+
+namespace {
+
+// A play of the program from a recording, with its player trace.
+struct TracedPlay {
+  std::unique_ptr<Program> program;
+  std::string input, trace;
+};
+
+TracedPlay StartTracedPlay(const std::vector<std::string>& frames, const char* language, const std::string& name) {
+  const std::string stem = testing::TempDir() + "held_ways_" + std::to_string(getpid()) + "_" + name;
+  TracedPlay play{nullptr, stem + "_input.txt", stem + "_trace.txt"};
+  {
+    std::ofstream out(play.input);
+    for (const std::string& f : frames) out << f << "\n";
+  }
+  play.program = std::make_unique<Program>(std::vector<std::string>{
+      "--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", std::to_string(frames.size() + 30), "--fixed-dt",
+      "0.0166667", "--no-sound", "--language", language, "--input", play.input, "--player-trace", play.trace});
+  return play;
+}
+
+// The play's player trace once it has ended well.
+// A break's lines, one a frame.
+std::vector<std::string> BreakLines(const HeldBreak& b) {
+  std::vector<std::string> lines;
+  for (const std::string& line : b.lines) {
+    const std::vector<std::string> expanded = FrameLines(line);
+    lines.insert(lines.end(), expanded.begin(), expanded.end());
+  }
+  return lines;
+}
+
+// Two lines of a recording played in one frame: the buttons of both, and
+// the words of both (the stick a line leans goes on leaning).
+std::string Together(const std::string& a, const std::string& b) {
+  std::string buttons, words;
+  for (const std::string* line : {&a, &b}) {
+    std::istringstream in(*line);
+    std::string first;
+    in >> first;
+    if (first.find('=') != std::string::npos) {
+      words += " " + first;
+    } else if (first != "-") {
+      buttons += (buttons.empty() ? "" : "+") + first;
+    }
+    for (std::string word; in >> word;) words += " " + word;
+  }
+  return (buttons.empty() ? "-" : buttons) + words;
+}
+
+std::vector<TraceLine> TraceOf(TracedPlay& play) {
+  EXPECT_EQ(play.program->Wait(), 0) << play.program->Err();
+  EXPECT_EQ(TraversalTroubleIn(play.program->Err()), "");
+  std::vector<TraceLine> lines = ReadTrace(ReadFile(play.trace));
+  std::remove(play.input.c_str());
+  std::remove(play.trace.c_str());
+  return lines;
+}
+
+}  // namespace
+
+void PlayTheModeThroughEachBreakAtEveryFrame(const HeldByWay& mode) {
+  constexpr int kOffsets = 31;
+  std::vector<std::string> plain = mode.way;
+  for (int r = 0; r < kOffsets; ++r) plain.insert(plain.end(), mode.round.begin(), mode.round.end());
+  // Where the rounds' first press of the button is, a line of the recording
+  // (from 1).
+  const auto marked = std::find_if(plain.begin() + static_cast<long>(mode.way.size()), plain.end(),
+                                   [](const std::string& line) {
+                                     const std::string buttons = line.substr(0, line.find(' '));
+                                     return !buttons.empty() && buttons != "-" && buttons.find('=') == std::string::npos;
+                                   });
+  ASSERT_NE(marked, plain.end()) << "the round presses no button";
+  const unsigned markLine = static_cast<unsigned>(marked - plain.begin()) + 1u;
+  TracedPlay plainPlay = StartTracedPlay(plain, "en", "plain");
+  const std::vector<TraceLine> without = TraceOf(plainPlay);
+  ASSERT_FALSE(without.empty());
+  // The program's frames come after the recording's lines by the frames it
+  // runs before it reads the first.
+  const auto mark = std::find_if(without.begin(), without.end(), [&](const TraceLine& t) {
+    return t.frame >= markLine && (t.pressed & mode.button) != 0u;
+  });
+  ASSERT_NE(mark, without.end()) << "the round's press was not played";
+  const unsigned shift = mark->frame - markLine;
+  // Each round's span: the first frame the mode holds and the first after
+  // it that it does not.
+  struct Span {
+    unsigned begin, end;
+  };
+  std::vector<Span> spans;
+  {
+    auto t = std::find_if(without.begin(), without.end(),
+                          [&](const TraceLine& l) { return l.frame > mode.way.size() + shift; });
+    while (static_cast<int>(spans.size()) < kOffsets) {
+      t = std::find_if(t, without.end(), mode.holds);
+      ASSERT_NE(t, without.end()) << "the mode was taken " << spans.size() << " times, not " << kOffsets;
+      const auto end = std::find_if_not(t, without.end(), mode.holds);
+      ASSERT_NE(end, without.end()) << "the mode held for good";
+      ASSERT_GT(end->frame - t->frame, static_cast<unsigned>(kOffsets)) << "a round's mode was too short";
+      // Each round takes it once.
+      const unsigned round = static_cast<unsigned>(spans.size());
+      ASSERT_LE(t->frame, shift + mode.way.size() + (round + 1) * mode.round.size()) << "round " << round;
+      spans.push_back({t->frame, end->frame});
+      t = end;
+    }
+  }
+  for (const TraceLine& t : without) ASSERT_EQ(t.carried, 0u) << t.frame << ": carried something";
+  // Each break begins in the frame n frames into the n-th round's mode, and
+  // in that n + 1 frames before its end: the lines of the recording (from
+  // 0) of those frames, in order. The game plays the frame of the press that
+  // brings the break (the recording's line is played in it with the press)
+  // and stands still from the next to the one after the press that ends it.
+  std::vector<unsigned> at;
+  for (int n = 0; n < kOffsets; ++n) {
+    at.push_back(spans[n].begin + n - shift - 1);
+    at.push_back(spans[n].end - (n + 1) - shift - 1);
+  }
+  std::sort(at.begin(), at.end());
+  ASSERT_EQ(std::adjacent_find(at.begin(), at.end()), at.end()) << "two breaks in one frame";
+  std::vector<TracedPlay> plays;
+  for (size_t i = 0; i < mode.breaks.size(); ++i) {
+    const std::vector<std::string> lines = BreakLines(mode.breaks[i]);
+    std::vector<std::string> frames;
+    size_t from = 0;
+    for (const unsigned line : at) {
+      frames.insert(frames.end(), plain.begin() + static_cast<long>(from), plain.begin() + line);
+      frames.push_back(Together(lines.front(), plain[line]));
+      frames.insert(frames.end(), lines.begin() + 1, lines.end());
+      frames.push_back("-");
+      from = line + 1;
+    }
+    frames.insert(frames.end(), plain.begin() + static_cast<long>(from), plain.end());
+    plays.push_back(StartTracedPlay(frames, mode.breaks[i].language, std::to_string(i)));
+  }
+  for (size_t i = 0; i < mode.breaks.size(); ++i) {
+    SCOPED_TRACE(mode.breaks[i].name);
+    // The frames each break stands still.
+    const unsigned still = static_cast<unsigned>(BreakLines(mode.breaks[i]).size());
+    const std::vector<TraceLine> with = TraceOf(plays[i]);
+    // The frame of the play without breaks each frame of this one stands
+    // for: none while a break is up.
+    auto w = without.begin();
+    size_t breaksBefore = 0;
+    unsigned checked = 0;
+    for (const TraceLine& t : with) {
+      // (The frame of a break's press is played; it has come once the
+      // frames are past it.)
+      while (breaksBefore < at.size() && t.frame > at[breaksBefore] + shift + 1 + breaksBefore * still) {
+        ++breaksBefore;
+      }
+      const unsigned standing = static_cast<unsigned>(breaksBefore) * still;
+      const unsigned frame = t.frame - standing;
+      if (breaksBefore > 0 && t.frame <= at[breaksBefore - 1] + shift + 1 + standing) {
+        // Under the break he is held as he was in its first frame.
+        const TraceLine& held = *w;
+        ASSERT_TRUE(t.mode == held.mode && t.state == held.state && t.x == held.x && t.y == held.y && t.z == held.z)
+            << t.frame << ": the game played while a break was up: mode " << t.mode << ", state " << t.state << " at "
+            << t.x << ", " << t.y << ", " << t.z << " where he was " << held.mode << ", " << held.state << " at " << held.x
+            << ", " << held.y << ", " << held.z;
+        continue;
+      }
+      w = std::lower_bound(w, without.end(), frame, [](const TraceLine& l, unsigned f) { return l.frame < f; });
+      if (w == without.end()) break;
+      int n = -1;
+      for (int r = 0; r < kOffsets && n < 0; ++r) {
+        if (frame >= spans[r].begin && frame <= spans[r].end) n = r;
+      }
+      ASSERT_EQ(w->frame, frame) << t.frame << ": a frame the play without breaks did not have";
+      ASSERT_TRUE(t.mode == w->mode && t.state == w->state)
+          << "frame " << frame << " of the play without breaks" << (n >= 0 ? ", in the round of the breaks " : "")
+          << (n >= 0 ? std::to_string(n) + " frames into the mode and before its end" : "") << ": mode " << t.mode
+          << ", state " << t.state << " where they were " << w->mode << ", " << w->state;
+      ASSERT_TRUE(std::fabs(t.x - w->x) < 0.01f && std::fabs(t.y - w->y) < 0.01f && std::fabs(t.z - w->z) < 0.01f)
+          << "frame " << frame << ": at " << t.x << ", " << t.y << ", " << t.z << " where he was at " << w->x << ", "
+          << w->y << ", " << w->z;
+      ASSERT_EQ(t.carried, 0u) << t.frame << ": carried something";
+      ++checked;
+    }
+    EXPECT_EQ(breaksBefore, at.size()) << "not every break came";
+    EXPECT_GE(checked + 30, without.size()) << "the play ended early";
   }
 }
 

@@ -70,4 +70,26 @@ struct HeldByPress {
 // stopped frames leave a gap.
 void PlayTheModeThroughEachBreakAtEveryFrame(const HeldByPress& mode);
 
+// A mode the player takes and leaves by where he goes (a walk onto the beam,
+// a jump at the ledge, a step onto the stand), taken and left again and
+// again: each round of the recording takes it, leaves it by its own way out
+// and brings the player back to where the next round takes it.
+struct HeldByWay {
+  std::vector<std::string> way;    // to where the first round begins
+  std::vector<std::string> round;  // takes the mode once and leaves it
+  unsigned button;                 // the round's first press (it shows where the rounds are in the trace)
+  bool (*holds)(const TraceLine&);
+  std::vector<HeldBreak> breaks;   // each stops the game while it is up
+};
+
+// The rounds played once without a break, which gives the frames the mode
+// begins and ends in each; then, in one play a break, the n-th round with
+// the break coming n frames after its beginning and n frames before its end,
+// for n from 0 to 30. A break that stops the game changes nothing of it: the
+// player's every frame (his mode, his state, where he is, what he carries)
+// is that of the play without breaks, the breaks' own frames left out, so
+// that after each the mode goes on, its way out leaves it when it did, and
+// the next round takes it again.
+void PlayTheModeThroughEachBreakAtEveryFrame(const HeldByWay& mode);
+
 }  // namespace brisvane_test
