@@ -37,9 +37,20 @@ std::vector<std::string> Lines(std::initializer_list<const char*> lines) {
 }
 
 // The stops of the game the modes of the hunt are played through.
+// A save from the pause menu: Save game, Yes over the game in the slot, A
+// on "saved", B closes the menu; the log shows its question each time.
+brisvane_test::HeldBreak ASaveFromThePauseMenu() {
+  return {"a save from the pause menu",
+          {"1", "- *20", "down", "- *5", "down", "- *5", "down", "- *5", "a", "- *30", "a", "- *30", "a", "- *30", "b"},
+          "es",
+          true,
+          "SaveGame: save? (5CCB86E9 B9DC3D0C DB89562E B9DC3D0C)"};
+}
+
 std::vector<brisvane_test::HeldBreak> TheHuntsBreaks() {
   return {
       {"the pause menu", {"1", "- *10", "b"}, "en"},
+      ASaveFromThePauseMenu(),
       {"the Home Button Menu", {"home", "- *10", "b"}, "de"},
       {"a pulled remote", {"disconnect=0 *10", "connect=0", "- *10", "a"}, "fr"},
       {"a pulled nunchuk", {"- dev=0 *10", "- dev=1", "- *10", "a"}, "en"},
@@ -73,9 +84,7 @@ TEST(SampleDiscHeldModes, TheCarriedBoxOutlastsABreakAtEveryFrameOfItsLiftAndIts
   HeldByPress mode = TheCarriedBoxInTheErrand();
   mode.breaks = {
       {"the pause menu", {"1", "- *10", "b"}, "en"},
-      {"a save from the pause menu",
-       {"1", "- *20", "down", "- *5", "down", "- *5", "down", "- *5", "a", "- *30", "a", "- *30", "a", "- *30", "b"},
-       "es", true, "SaveGame: save? (5CCB86E9 B9DC3D0C DB89562E B9DC3D0C)"},
+      ASaveFromThePauseMenu(),
       {"the Home Button Menu", {"home", "- *10", "b"}, "de"},
       {"a pulled remote", {"disconnect=0 *10", "connect=0", "- *10", "a"}, "fr"},
       {"a pulled nunchuk", {"- dev=0 *10", "- dev=1", "- *10", "a"}, "en"},
@@ -126,7 +135,8 @@ TEST(SampleDiscHeldModes, ThePushBoxOutlastsABreakAtEveryFrameOfItsTakingAndItsL
 // The shooting stand in the hunt: the walk onto it takes the player and,
 // half a second on, hands him the slingshot (mode 7, aiming behind the aim
 // camera); A puts it away, the stick walks him off and back on. Through the
-// pause menu, the Home Button Menu, a pulled remote and a pulled nunchuk.
+// pause menu, a save from it, the Home Button Menu, a pulled remote and a
+// pulled nunchuk.
 // (Disabled while its pause menu play is looked into: 2 frames before the
 // end of the second round's putting away, the body left its aim in a frame
 // the break stood still in; whether the game updated the body under the
