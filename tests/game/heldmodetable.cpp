@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -126,80 +127,115 @@ unsigned NameId(const char* name) { return Halvoran::Crc32(name).Value(); }
 
 void PlayTheModeThroughEachBreakAtEveryFrame(const HeldByPress& mode) {
   constexpr int kOffsets = 31;
+  // Plays of a break the game gives once in a world run this many at a
+  // time.
+  constexpr size_t kPlaysAtOnce = 3;
   // The frames (a recording's line a frame, from 1) of each taking press,
-  // its break, the leaving press and its break (0: none, the ending is
-  // shorter).
+  // its break (0: none), the leaving press and its break (0: none, or the
+  // ending is shorter); n is the break's distance from the mode's beginning
+  // and its end.
   struct Cycle {
+    int n;
     unsigned take, takeBreak, leave, leaveBreak;
   };
-  std::vector<std::vector<Cycle>> cyclesOf;
   struct Play {
+    const HeldBreak* brk;
+    unsigned breakFrames;
+    std::vector<Cycle> cycles;
+    std::vector<std::string> frames;
     std::unique_ptr<Program> program;
     std::string input, trace;
   };
   std::vector<Play> plays;
   for (const HeldBreak& b : mode.breaks) {
-    std::vector<std::string> frames = mode.way;
-    const auto add = [&](const std::string& line) {
+    std::vector<std::string> breakLines;
+    for (const std::string& line : b.lines) {
       const std::vector<std::string> expanded = FrameLines(line);
-      frames.insert(frames.end(), expanded.begin(), expanded.end());
-    };
-    // The break in the frame after the last line, or in the last line's
-    // frame, with its press.
-    const auto addBreak = [&](bool inLastFrame) {
-      const unsigned at = static_cast<unsigned>(frames.size()) + (inLastFrame ? 0u : 1u);
-      std::vector<std::string> lines;
-      for (const std::string& line : b.lines) {
+      breakLines.insert(breakLines.end(), expanded.begin(), expanded.end());
+    }
+    const auto breakFrames = static_cast<unsigned>(breakLines.size());
+    // The mode taken and left once, the break n frames after its beginning
+    // and n before its end (as far back as the ending lasts), either or both.
+    const auto addCycle = [&](Play& play, int n, bool atBeginning, bool atEnd) {
+      std::vector<std::string>& frames = play.frames;
+      const auto add = [&](const std::string& line) {
         const std::vector<std::string> expanded = FrameLines(line);
-        lines.insert(lines.end(), expanded.begin(), expanded.end());
-      }
-      if (inLastFrame) {
-        frames.back() = WithPress(frames.back().substr(0, frames.back().find(' ')).c_str(), lines.front());
-        lines.erase(lines.begin());
-      }
-      frames.insert(frames.end(), lines.begin(), lines.end());
-      return at;
-    };
-    std::vector<Cycle>& cycles = cyclesOf.emplace_back();
-    for (int n = 0; n < kOffsets; ++n) {
-      Cycle c{};
+        frames.insert(frames.end(), expanded.begin(), expanded.end());
+      };
+      // The break in the frame after the last line, or in the last line's
+      // frame, with its press.
+      const auto addBreak = [&](bool inLastFrame) {
+        const unsigned at = static_cast<unsigned>(frames.size()) + (inLastFrame ? 0u : 1u);
+        auto lines = breakLines.begin();
+        if (inLastFrame) {
+          frames.back() = WithPress(frames.back().substr(0, frames.back().find(' ')).c_str(), *lines++);
+        }
+        frames.insert(frames.end(), lines, breakLines.end());
+        return at;
+      };
+      Cycle c{n, 0, 0, 0, 0};
       add(mode.press);
       c.take = static_cast<unsigned>(frames.size());
       const int wait = mode.fromNextFrame ? n : n - 1;
-      if (wait > 0) add("- *" + std::to_string(wait));
-      c.takeBreak = addBreak(wait < 0);
+      if (atBeginning) {
+        if (wait > 0) add("- *" + std::to_string(wait));
+        c.takeBreak = addBreak(wait < 0);
+      }
       add("- *" + std::to_string(mode.settling));
       add(mode.press);
       c.leave = static_cast<unsigned>(frames.size());
       const int left = mode.endingFrames - 1 - n;
-      if (left >= -1) {
+      if (atEnd && left >= -1) {
         if (left > 0) add("- *" + std::to_string(left));
         c.leaveBreak = addBreak(left < 0);
       }
       add("- *60");
-      cycles.push_back(c);
+      play.cycles.push_back(c);
+    };
+    if (!b.oncePerWorld) {
+      Play& play = plays.emplace_back(Play{&b, breakFrames, {}, mode.way, nullptr, "", ""});
+      for (int n = 0; n < kOffsets; ++n) addCycle(play, n, true, true);
+      continue;
     }
-    const std::string stem =
-        testing::TempDir() + "held_breaks_" + std::to_string(getpid()) + "_" + std::to_string(plays.size());
-    Play play{nullptr, stem + "_input.txt", stem + "_trace.txt"};
+    for (int n = 0; n < kOffsets; ++n) {
+      addCycle(plays.emplace_back(Play{&b, breakFrames, {}, mode.way, nullptr, "", ""}), n, true, false);
+      if (mode.endingFrames - 1 - n >= -1) addCycle(plays.emplace_back(Play{&b, breakFrames, {}, mode.way, nullptr, "", ""}), n, false, true);
+    }
+  }
+  const auto start = [&](Play& play) {
+    const std::string stem = testing::TempDir() + "held_breaks_" + std::to_string(getpid()) + "_" +
+                             std::to_string(&play - plays.data());
+    play.input = stem + "_input.txt";
+    play.trace = stem + "_trace.txt";
     {
       std::ofstream out(play.input);
-      for (const std::string& f : frames) out << f << "\n";
+      for (const std::string& f : play.frames) out << f << "\n";
     }
     play.program = std::make_unique<Program>(std::vector<std::string>{
-        "--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", std::to_string(frames.size()), "--fixed-dt",
-        "0.0166667", "--no-sound", "--language", b.language, "--input", play.input, "--player-trace", play.trace});
-    plays.push_back(std::move(play));
-  }
+        "--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", std::to_string(play.frames.size()), "--fixed-dt",
+        "0.0166667", "--no-sound", "--language", play.brk->language, "--input", play.input, "--player-trace",
+        play.trace});
+  };
   const unsigned box = NameId("sample_carry_box");
-  for (size_t i = 0; i < mode.breaks.size(); ++i) {
-    SCOPED_TRACE(mode.breaks[i].name);
-    Play& play = plays[i];
+  const auto check = [&](Play& play) {
+    const HeldBreak& brk = *play.brk;
     ASSERT_EQ(play.program->Wait(), 0) << play.program->Err();
     EXPECT_EQ(TraversalTroubleIn(play.program->Err()), "");
-    const std::vector<TraceLine> lines = ReadTrace(ReadFile(play.trace));
+    if (brk.eachTimeInLog != nullptr) {
+      int breaks = 0;
+      for (const Cycle& c : play.cycles) breaks += (c.takeBreak != 0u ? 1 : 0) + (c.leaveBreak != 0u ? 1 : 0);
+      EXPECT_EQ(Count(play.program->Err(), brk.eachTimeInLog), breaks) << "the break did not do its work each time";
+    }
+    const std::string text = ReadFile(play.trace);
+    const std::vector<TraceLine> lines = ReadTrace(text);
     std::remove(play.input.c_str());
     std::remove(play.trace.c_str());
+    if (brk.bringsPlayer2) {
+      const std::vector<SecondPlayerLine> second = ReadSecondPlayerTrace(text);
+      ASSERT_FALSE(second.empty()) << "player 2 never came";
+      EXPECT_EQ(second.back().join, 6u) << "player 2's join did not end";
+      EXPECT_EQ(second.back().shown, 1);
+    }
     // The first line of the frame or after it (the game's stopped frames
     // are not traced).
     const auto from = [&](unsigned frame) {
@@ -214,13 +250,15 @@ void PlayTheModeThroughEachBreakAtEveryFrame(const HeldByPress& mode) {
     // the first taking).
     const auto first = std::find_if(lines.begin(), lines.end(), [&](const TraceLine& t) { return (t.pressed & mode.button) != 0u; });
     ASSERT_NE(first, lines.end());
-    const unsigned shift = first->frame - cyclesOf[i][0].take;
-    for (int n = 0; n < kOffsets; ++n) {
-      Cycle c = cyclesOf[i][n];
+    const unsigned shift = first->frame - play.cycles[0].take;
+    for (size_t k = 0; k < play.cycles.size(); ++k) {
+      Cycle c = play.cycles[k];
+      const int n = c.n;
       for (unsigned* frame : {&c.take, &c.takeBreak, &c.leave, &c.leaveBreak}) {
         if (*frame != 0u) *frame += shift;
       }
-      SCOPED_TRACE(testing::Message() << "the breaks " << n << " frames into the mode and before its end");
+      SCOPED_TRACE(testing::Message() << "the break " << n << " frames into the mode and before its end"
+                                      << (c.takeBreak == 0u ? " (at its end only)" : c.leaveBreak == 0u ? " (at its beginning only)" : ""));
       // The press takes the mode (the recording's lines are frames): from
       // its own frame or the next, the first of the mode, n frames before
       // the break. (A break that stops the game in its own frame, coming in
@@ -231,7 +269,9 @@ void PlayTheModeThroughEachBreakAtEveryFrame(const HeldByPress& mode) {
       const auto began = mode.fromNextFrame ? take + 1 : take;
       ASSERT_TRUE(mode.fromNextFrame ? !mode.holds(*take) : mode.holds(*take));
       ASSERT_TRUE(mode.holds(*began)) << began->frame << ": the press did not take the mode";
-      ASSERT_EQ(static_cast<int>(c.takeBreak - c.take), mode.fromNextFrame ? n + 1 : n);
+      if (c.takeBreak != 0u) {
+        ASSERT_EQ(static_cast<int>(c.takeBreak - c.take), mode.fromNextFrame ? n + 1 : n);
+      }
       // Held through the break, on his feet, to the press that leaves it.
       const auto leave = from(c.leave);
       ASSERT_NE(leave, lines.end());
@@ -241,20 +281,20 @@ void PlayTheModeThroughEachBreakAtEveryFrame(const HeldByPress& mode) {
       }
       ASSERT_EQ(leave->frame, c.leave) << "the leaving press came while the game stood still";
       ASSERT_EQ(leave->mode, mode.leavingMode) << "the press did not leave the mode";
-      // It ends within two seconds of the press, the break's own frames
-      // among them: the frames of its ending still to play as the break
+      // It ends within two seconds of the press and the break's own frames:
+      // the frames of its ending still to play as the break
       // came were n, and the break's own (a menu over the title's world
       // holds the player as he is while it is up: his ending goes on after
       // it).
       const auto end = std::find_if(leave, lines.end(), [&](const TraceLine& t) { return !mode.holds(t); });
       ASSERT_NE(end, lines.end()) << "the mode held for good after its press";
-      EXPECT_LT(end->frame, c.leave + 120);
-      if (c.leaveBreak != 0u && mode.breaks[i].stopsTheGame) {
+      EXPECT_LT(end->frame, c.leave + 120 + (c.leaveBreak != 0u ? play.breakFrames : 0u));
+      if (c.leaveBreak != 0u && brk.stopsTheGame) {
         EXPECT_EQ(end - from(c.leaveBreak), n + 1) << "the break did not come " << n << " frames before the end";
       } else if (c.leaveBreak != 0u) {
         EXPECT_GE(end - from(c.leaveBreak), n + 1) << "the mode ended under the menu";
       }
-      const unsigned next = n + 1 < kOffsets ? cyclesOf[i][n + 1].take + shift : lines.back().frame + 1;
+      const unsigned next = k + 1 < play.cycles.size() ? play.cycles[k + 1].take + shift : lines.back().frame + 1;
       for (auto t = end; t != lines.end() && t->frame < next; ++t) {
         EXPECT_FALSE(mode.holds(*t)) << t->frame << ": the mode back before its press";
         EXPECT_EQ(t->carried, 0u) << t->frame;
@@ -262,6 +302,216 @@ void PlayTheModeThroughEachBreakAtEveryFrame(const HeldByPress& mode) {
     }
     EXPECT_FALSE(mode.holds(lines.back()));
     EXPECT_EQ(lines.back().mode, kModeNormal);
+  };
+  // The plays of a break given whenever asked run all at once; those of a
+  // break given once in a world, a play for each time, a few at a time.
+  std::vector<Play*> once;
+  for (Play& play : plays) {
+    if (play.brk->oncePerWorld) {
+      once.push_back(&play);
+    } else {
+      start(play);
+    }
+  }
+  size_t started = 0;
+  const auto startOnce = [&](size_t upTo) {
+    while (started < std::min(upTo, once.size())) start(*once[started++]);
+  };
+  startOnce(kPlaysAtOnce);
+  for (Play& play : plays) {
+    if (play.brk->oncePerWorld) continue;
+    SCOPED_TRACE(play.brk->name);
+    check(play);
+    play.program.reset();
+  }
+  for (size_t i = 0; i < once.size(); ++i) {
+    startOnce(i + kPlaysAtOnce);
+    SCOPED_TRACE(once[i]->brk->name);
+    check(*once[i]);
+    once[i]->program.reset();
+  }
+}
+
+namespace {
+
+// A play of the program from a recording, with its player trace.
+struct TracedPlay {
+  std::unique_ptr<Program> program;
+  std::string input, trace;
+};
+
+TracedPlay StartTracedPlay(const std::vector<std::string>& frames, const char* language, const std::string& name) {
+  const std::string stem = testing::TempDir() + "held_ways_" + std::to_string(getpid()) + "_" + name;
+  TracedPlay play{nullptr, stem + "_input.txt", stem + "_trace.txt"};
+  {
+    std::ofstream out(play.input);
+    for (const std::string& f : frames) out << f << "\n";
+  }
+  play.program = std::make_unique<Program>(std::vector<std::string>{
+      "--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", std::to_string(frames.size() + 30), "--fixed-dt",
+      "0.0166667", "--no-sound", "--language", language, "--input", play.input, "--player-trace", play.trace});
+  return play;
+}
+
+// The play's player trace once it has ended well.
+// A break's lines, one a frame.
+std::vector<std::string> BreakLines(const HeldBreak& b) {
+  std::vector<std::string> lines;
+  for (const std::string& line : b.lines) {
+    const std::vector<std::string> expanded = FrameLines(line);
+    lines.insert(lines.end(), expanded.begin(), expanded.end());
+  }
+  return lines;
+}
+
+// Two lines of a recording played in one frame: the buttons of both, and
+// the words of both (the stick a line leans goes on leaning).
+std::string Together(const std::string& a, const std::string& b) {
+  std::string buttons, words;
+  for (const std::string* line : {&a, &b}) {
+    std::istringstream in(*line);
+    std::string first;
+    in >> first;
+    if (first.find('=') != std::string::npos) {
+      words += " " + first;
+    } else if (first != "-") {
+      buttons += (buttons.empty() ? "" : "+") + first;
+    }
+    for (std::string word; in >> word;) words += " " + word;
+  }
+  return (buttons.empty() ? "-" : buttons) + words;
+}
+
+std::vector<TraceLine> TraceOf(TracedPlay& play) {
+  EXPECT_EQ(play.program->Wait(), 0) << play.program->Err();
+  EXPECT_EQ(TraversalTroubleIn(play.program->Err()), "");
+  std::vector<TraceLine> lines = ReadTrace(ReadFile(play.trace));
+  std::remove(play.input.c_str());
+  std::remove(play.trace.c_str());
+  return lines;
+}
+
+}  // namespace
+
+void PlayTheModeThroughEachBreakAtEveryFrame(const HeldByWay& mode) {
+  constexpr int kOffsets = 31;
+  std::vector<std::string> plain = mode.way;
+  for (int r = 0; r < kOffsets; ++r) plain.insert(plain.end(), mode.round.begin(), mode.round.end());
+  // Where the rounds' first press of the button is, a line of the recording
+  // (from 1).
+  const auto marked = std::find_if(plain.begin() + static_cast<long>(mode.way.size()), plain.end(),
+                                   [](const std::string& line) {
+                                     const std::string buttons = line.substr(0, line.find(' '));
+                                     return !buttons.empty() && buttons != "-" && buttons.find('=') == std::string::npos;
+                                   });
+  ASSERT_NE(marked, plain.end()) << "the round presses no button";
+  const unsigned markLine = static_cast<unsigned>(marked - plain.begin()) + 1u;
+  TracedPlay plainPlay = StartTracedPlay(plain, "en", "plain");
+  const std::vector<TraceLine> without = TraceOf(plainPlay);
+  ASSERT_FALSE(without.empty());
+  // The program's frames come after the recording's lines by the frames it
+  // runs before it reads the first.
+  const auto mark = std::find_if(without.begin(), without.end(), [&](const TraceLine& t) {
+    return t.frame >= markLine && (t.pressed & mode.button) != 0u;
+  });
+  ASSERT_NE(mark, without.end()) << "the round's press was not played";
+  const unsigned shift = mark->frame - markLine;
+  // Each round's span: the first frame the mode holds and the first after
+  // it that it does not.
+  struct Span {
+    unsigned begin, end;
+  };
+  std::vector<Span> spans;
+  {
+    auto t = std::find_if(without.begin(), without.end(),
+                          [&](const TraceLine& l) { return l.frame > mode.way.size() + shift; });
+    while (static_cast<int>(spans.size()) < kOffsets) {
+      t = std::find_if(t, without.end(), mode.holds);
+      ASSERT_NE(t, without.end()) << "the mode was taken " << spans.size() << " times, not " << kOffsets;
+      const auto end = std::find_if_not(t, without.end(), mode.holds);
+      ASSERT_NE(end, without.end()) << "the mode held for good";
+      ASSERT_GT(end->frame - t->frame, static_cast<unsigned>(kOffsets)) << "a round's mode was too short";
+      // Each round takes it once.
+      const unsigned round = static_cast<unsigned>(spans.size());
+      ASSERT_LE(t->frame, shift + mode.way.size() + (round + 1) * mode.round.size()) << "round " << round;
+      spans.push_back({t->frame, end->frame});
+      t = end;
+    }
+  }
+  for (const TraceLine& t : without) ASSERT_EQ(t.carried, 0u) << t.frame << ": carried something";
+  // Each break begins in the frame n frames into the n-th round's mode, and
+  // in that n + 1 frames before its end: the lines of the recording (from
+  // 0) of those frames, in order. The game plays the frame of the press that
+  // brings the break (the recording's line is played in it with the press)
+  // and stands still from the next to the one after the press that ends it.
+  std::vector<unsigned> at;
+  for (int n = 0; n < kOffsets; ++n) {
+    at.push_back(spans[n].begin + n - shift - 1);
+    at.push_back(spans[n].end - (n + 1) - shift - 1);
+  }
+  std::sort(at.begin(), at.end());
+  ASSERT_EQ(std::adjacent_find(at.begin(), at.end()), at.end()) << "two breaks in one frame";
+  std::vector<TracedPlay> plays;
+  for (size_t i = 0; i < mode.breaks.size(); ++i) {
+    const std::vector<std::string> lines = BreakLines(mode.breaks[i]);
+    std::vector<std::string> frames;
+    size_t from = 0;
+    for (const unsigned line : at) {
+      frames.insert(frames.end(), plain.begin() + static_cast<long>(from), plain.begin() + line);
+      frames.push_back(Together(lines.front(), plain[line]));
+      frames.insert(frames.end(), lines.begin() + 1, lines.end());
+      frames.push_back("-");
+      from = line + 1;
+    }
+    frames.insert(frames.end(), plain.begin() + static_cast<long>(from), plain.end());
+    plays.push_back(StartTracedPlay(frames, mode.breaks[i].language, std::to_string(i)));
+  }
+  for (size_t i = 0; i < mode.breaks.size(); ++i) {
+    SCOPED_TRACE(mode.breaks[i].name);
+    // The frames each break stands still.
+    const unsigned still = static_cast<unsigned>(BreakLines(mode.breaks[i]).size());
+    const std::vector<TraceLine> with = TraceOf(plays[i]);
+    // The frame of the play without breaks each frame of this one stands
+    // for: none while a break is up.
+    auto w = without.begin();
+    size_t breaksBefore = 0;
+    unsigned checked = 0;
+    for (const TraceLine& t : with) {
+      // (The frame of a break's press is played; it has come once the
+      // frames are past it.)
+      while (breaksBefore < at.size() && t.frame > at[breaksBefore] + shift + 1 + breaksBefore * still) {
+        ++breaksBefore;
+      }
+      const unsigned standing = static_cast<unsigned>(breaksBefore) * still;
+      const unsigned frame = t.frame - standing;
+      if (breaksBefore > 0 && t.frame <= at[breaksBefore - 1] + shift + 1 + standing) {
+        // Under the break he is held as he was in its first frame.
+        const TraceLine& held = *w;
+        ASSERT_TRUE(t.mode == held.mode && t.state == held.state && t.x == held.x && t.y == held.y && t.z == held.z)
+            << t.frame << ": the game played while a break was up: mode " << t.mode << ", state " << t.state << " at "
+            << t.x << ", " << t.y << ", " << t.z << " where he was " << held.mode << ", " << held.state << " at " << held.x
+            << ", " << held.y << ", " << held.z;
+        continue;
+      }
+      w = std::lower_bound(w, without.end(), frame, [](const TraceLine& l, unsigned f) { return l.frame < f; });
+      if (w == without.end()) break;
+      int n = -1;
+      for (int r = 0; r < kOffsets && n < 0; ++r) {
+        if (frame >= spans[r].begin && frame <= spans[r].end) n = r;
+      }
+      ASSERT_EQ(w->frame, frame) << t.frame << ": a frame the play without breaks did not have";
+      ASSERT_TRUE(t.mode == w->mode && t.state == w->state)
+          << "frame " << frame << " of the play without breaks" << (n >= 0 ? ", in the round of the breaks " : "")
+          << (n >= 0 ? std::to_string(n) + " frames into the mode and before its end" : "") << ": mode " << t.mode
+          << ", state " << t.state << " where they were " << w->mode << ", " << w->state;
+      ASSERT_TRUE(std::fabs(t.x - w->x) < 0.01f && std::fabs(t.y - w->y) < 0.01f && std::fabs(t.z - w->z) < 0.01f)
+          << "frame " << frame << ": at " << t.x << ", " << t.y << ", " << t.z << " where he was at " << w->x << ", "
+          << w->y << ", " << w->z;
+      ASSERT_EQ(t.carried, 0u) << t.frame << ": carried something";
+      ++checked;
+    }
+    EXPECT_EQ(breaksBefore, at.size()) << "not every break came";
+    EXPECT_GE(checked + 30, without.size()) << "the play ended early";
   }
 }
 

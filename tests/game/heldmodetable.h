@@ -25,13 +25,23 @@ std::string TraversalTroubleIn(const std::string& log);
 // The id of a name, as the traces write it.
 unsigned NameId(const char* name);
 
-// A break that stops the game (or, on the title, whose world plays on, puts
-// its menu over it), and the lines that end it.
+// A break that stops the game, or under which the game plays on as before
+// (stopsTheGame: the mode's frames are counted alike), or (on the title,
+// whose world plays on) that puts its menu over it and holds the player; and
+// the lines that make it and end it.
 struct HeldBreak {
   const char* name;
   std::vector<std::string> lines;
   const char* language;
   bool stopsTheGame = true;
+  // A line the log holds once for each time the break comes (what it did,
+  // such as the question a save asks), or null.
+  const char* eachTimeInLog = nullptr;
+  // A break the game gives once in a world (player 2 joins once, and stays):
+  // each of its times is a play of its own, the mode taken once in it.
+  bool oncePerWorld = false;
+  // Player 2 has joined and is shown at the play's end.
+  bool bringsPlayer2 = false;
 };
 
 // A mode the player takes and leaves with one press where he stands, taken
@@ -54,8 +64,32 @@ struct HeldByPress {
 // lasts), for n from 0 to 30. After each break the mode holds (or goes on
 // ending) as before it, the press leaves it, and the next takes it again;
 // nothing but what the mode holds is ever carried, and no press that ended
-// a break reaches the player (no jump). One play a break; the frames come
-// from the player trace, in which the game's stopped frames leave a gap.
+// a break reaches the player (no jump). One play a break (a break the game
+// gives once in a world: a play for each time it comes, the mode taken
+// once in each); the frames come from the player trace, in which the game's
+// stopped frames leave a gap.
 void PlayTheModeThroughEachBreakAtEveryFrame(const HeldByPress& mode);
+
+// A mode the player takes and leaves by where he goes (a walk onto the beam,
+// a jump at the ledge, a step onto the stand), taken and left again and
+// again: each round of the recording takes it, leaves it by its own way out
+// and brings the player back to where the next round takes it.
+struct HeldByWay {
+  std::vector<std::string> way;    // to where the first round begins
+  std::vector<std::string> round;  // takes the mode once and leaves it
+  unsigned button;                 // the round's first press (it shows where the rounds are in the trace)
+  bool (*holds)(const TraceLine&);
+  std::vector<HeldBreak> breaks;   // each stops the game while it is up
+};
+
+// The rounds played once without a break, which gives the frames the mode
+// begins and ends in each; then, in one play a break, the n-th round with
+// the break coming n frames after its beginning and n frames before its end,
+// for n from 0 to 30. A break that stops the game changes nothing of it: the
+// player's every frame (his mode, his state, where he is, what he carries)
+// is that of the play without breaks, the breaks' own frames left out, so
+// that after each the mode goes on, its way out leaves it when it did, and
+// the next round takes it again.
+void PlayTheModeThroughEachBreakAtEveryFrame(const HeldByWay& mode);
 
 }  // namespace brisvane_test

@@ -1,6 +1,8 @@
 // The held modes played through their breaks at every frame of their
 // beginning and their end, by the real program with a recorded remote.
 #include <algorithm>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,26 +13,57 @@
 
 namespace {
 
+using brisvane_test::FrameLines;
 using brisvane_test::HeldByPress;
+using brisvane_test::HeldByWay;
 using brisvane_test::InTheErrand;
 using brisvane_test::NoExitLeakScan;
 using brisvane_test::PlayTheModeThroughEachBreakAtEveryFrame;
 using brisvane_test::RecordingFrames;
+using brisvane_test::TheStandInTheHunt;
 using brisvane_test::TraceLine;
 
 constexpr int kModePushBox = 4;
-constexpr unsigned kButtonB = 0x00200000, kButtonZ = 0x00100000;
+constexpr int kModeSlingshot = 7;
+constexpr unsigned kButtonA = 0x00080000, kButtonB = 0x00200000, kButtonZ = 0x00100000;
+
+std::vector<std::string> Lines(std::initializer_list<const char*> lines) {
+  std::vector<std::string> frames;
+  for (const char* line : lines) {
+    const std::vector<std::string> expanded = FrameLines(line);
+    frames.insert(frames.end(), expanded.begin(), expanded.end());
+  }
+  return frames;
+}
+
+// The stops of the game the modes of the hunt are played through.
+// A save from the pause menu: Save game, Yes over the game in the slot, A
+// on "saved", B closes the menu; the log shows its question each time.
+brisvane_test::HeldBreak ASaveFromThePauseMenu() {
+  return {"a save from the pause menu",
+          {"1", "- *20", "down", "- *5", "down", "- *5", "down", "- *5", "a", "- *30", "a", "- *30", "a", "- *30", "b"},
+          "es",
+          true,
+          "SaveGame: save? (5CCB86E9 B9DC3D0C DB89562E B9DC3D0C)"};
+}
+
+std::vector<brisvane_test::HeldBreak> TheHuntsBreaks() {
+  return {
+      {"the pause menu", {"1", "- *10", "b"}, "en"},
+      ASaveFromThePauseMenu(),
+      {"the Home Button Menu", {"home", "- *10", "b"}, "de"},
+      {"a pulled remote", {"disconnect=0 *10", "connect=0", "- *10", "a"}, "fr"},
+      {"a pulled nunchuk", {"- dev=0 *10", "- dev=1", "- *10", "a"}, "en"},
+  };
+}
 
 // The box west of the plaza lifted by B in the errand and put down by B
-// (its putting down holds it 32 frames more), through the pause menu (closed
-// by B, the box's own button), the Home Button Menu, a pulled remote and a
-// pulled nunchuk.
-TEST(SampleDiscHeldModes, TheCarriedBoxOutlastsABreakAtEveryFrameOfItsLiftAndItsPuttingDown) {
-  const NoExitLeakScan noExitLeakScan;
+// (its putting down holds it 32 frames more), without its breaks.
+HeldByPress TheCarriedBoxInTheErrand() {
   HeldByPress mode;
   mode.way = InTheErrand(RecordingFrames("box_carry.txt"));
   const auto lift = std::find(mode.way.begin() + 738, mode.way.end(), "b");
-  ASSERT_NE(lift, mode.way.end());
+  EXPECT_NE(lift, mode.way.end());
   mode.way.erase(lift, mode.way.end());  // beside the box, B not yet pressed
   mode.press = "b";
   mode.button = kButtonB;
@@ -39,12 +72,34 @@ TEST(SampleDiscHeldModes, TheCarriedBoxOutlastsABreakAtEveryFrameOfItsLiftAndIts
   mode.endingFrames = 32;
   mode.settling = 20;
   mode.holds = [](const TraceLine& t) { return t.carried == brisvane_test::NameId("sample_carry_box"); };
+  return mode;
+}
+
+// The carried box through the pause menu (closed by B, the box's own
+// button), a save from it (Save game, Yes over the game in the slot, A on
+// "saved", B closes the menu), the Home Button Menu, a pulled remote and a
+// pulled nunchuk.
+TEST(SampleDiscHeldModes, TheCarriedBoxOutlastsABreakAtEveryFrameOfItsLiftAndItsPuttingDown) {
+  const NoExitLeakScan noExitLeakScan;
+  HeldByPress mode = TheCarriedBoxInTheErrand();
   mode.breaks = {
       {"the pause menu", {"1", "- *10", "b"}, "en"},
+      ASaveFromThePauseMenu(),
       {"the Home Button Menu", {"home", "- *10", "b"}, "de"},
       {"a pulled remote", {"disconnect=0 *10", "connect=0", "- *10", "a"}, "fr"},
       {"a pulled nunchuk", {"- dev=0 *10", "- dev=1", "- *10", "a"}, "en"},
   };
+  PlayTheModeThroughEachBreakAtEveryFrame(mode);
+}
+
+// The carried box while a second remote connects and its A brings player 2
+// in beside the hero (the HUD goes and comes back): the game plays on
+// meanwhile, and a joined player 2 stays, so each frame is a play of its
+// own.
+TEST(SampleDiscHeldModes, TheCarriedBoxOutlastsPlayer2sJoinAtEveryFrameOfItsLiftAndItsPuttingDown) {
+  const NoExitLeakScan noExitLeakScan;
+  HeldByPress mode = TheCarriedBoxInTheErrand();
+  mode.breaks = {{"player 2 joining", {"- connect=1 p2=a"}, "it", true, nullptr, true, true}};
   PlayTheModeThroughEachBreakAtEveryFrame(mode);
 }
 
@@ -74,6 +129,33 @@ TEST(SampleDiscHeldModes, ThePushBoxOutlastsABreakAtEveryFrameOfItsTakingAndItsL
       {"the title's menu", {"1", "- *10", "b"}, "de", false},
       {"the Home Button Menu", {"home", "- *10", "b"}, "en"},
   };
+  PlayTheModeThroughEachBreakAtEveryFrame(mode);
+}
+
+// The shooting stand in the hunt: the walk onto it takes the player and,
+// half a second on, hands him the slingshot (mode 7, aiming behind the aim
+// camera); A puts it away, the stick walks him off and back on. Through the
+// pause menu, a save from it, the Home Button Menu, a pulled remote and a
+// pulled nunchuk.
+// (Disabled while its pause menu play is looked into: 2 frames before the
+// end of the second round's putting away, the body left its aim in a frame
+// the break stood still in; whether the game updated the body under the
+// pause, or the frames a break plays are not yet those the table counts, is
+// still open.)
+TEST(SampleDiscHeldModes, DISABLED_TheStandsSlingshotOutlastsABreakAtEveryFrameOfItsAimAndItsPuttingAway) {
+  const NoExitLeakScan noExitLeakScan;
+  HeldByWay mode;
+  mode.way = TheStandInTheHunt();
+  // The walk onto the stand, its aiming and its way off left out.
+  const auto walked = std::find(mode.way.begin() + 2295, mode.way.end(), "-");
+  ASSERT_NE(walked, mode.way.end());
+  mode.way.erase(walked, mode.way.end());
+  // (The stand takes him some 4 metres off, and holds him while the stick
+  // still pushes on.)
+  mode.round = Lines({"- *70", "a", "- *10", "- stick=0,-1 *60", "- *30", "- stick=0,1 *60"});
+  mode.button = kButtonA;
+  mode.holds = [](const TraceLine& t) { return t.mode == kModeSlingshot; };
+  mode.breaks = TheHuntsBreaks();
   PlayTheModeThroughEachBreakAtEveryFrame(mode);
 }
 
