@@ -194,12 +194,12 @@ void PlayTheModeThroughEachBreakAtEveryFrame(const HeldByPress& mode) {
     };
     if (!b.oncePerWorld) {
       Play& play = plays.emplace_back(Play{&b, breakFrames, {}, mode.way, nullptr, "", ""});
-      for (int n = 0; n < kOffsets; ++n) addCycle(play, n, true, true);
+      for (int n = 0; n < kOffsets; ++n) addCycle(play, n, b.atBeginning, b.atEnd);
       continue;
     }
     for (int n = 0; n < kOffsets; ++n) {
-      addCycle(plays.emplace_back(Play{&b, breakFrames, {}, mode.way, nullptr, "", ""}), n, true, false);
-      if (mode.endingFrames - 1 - n >= -1) addCycle(plays.emplace_back(Play{&b, breakFrames, {}, mode.way, nullptr, "", ""}), n, false, true);
+      if (b.atBeginning) addCycle(plays.emplace_back(Play{&b, breakFrames, {}, mode.way, nullptr, "", ""}), n, true, false);
+      if (b.atEnd && mode.endingFrames - 1 - n >= -1) addCycle(plays.emplace_back(Play{&b, breakFrames, {}, mode.way, nullptr, "", ""}), n, false, true);
     }
   }
   const auto start = [&](Play& play) {

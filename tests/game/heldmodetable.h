@@ -42,6 +42,11 @@ struct HeldBreak {
   bool oncePerWorld = false;
   // Player 2 has joined and is shown at the play's end.
   bool bringsPlayer2 = false;
+  // Where in the mode the break comes: n frames after its beginning, n
+  // before its end, or both (a break played once a world has its plays
+  // split between cases this way, each within its time).
+  bool atBeginning = true;
+  bool atEnd = true;
 };
 
 // A mode the player takes and leaves with one press where he stands, taken

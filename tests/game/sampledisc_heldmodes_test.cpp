@@ -95,11 +95,25 @@ TEST(SampleDiscHeldModes, TheCarriedBoxOutlastsABreakAtEveryFrameOfItsLiftAndIts
 // The carried box while a second remote connects and its A brings player 2
 // in beside the hero (the HUD goes and comes back): the game plays on
 // meanwhile, and a joined player 2 stays, so each frame is a play of its
-// own.
-TEST(SampleDiscHeldModes, TheCarriedBoxOutlastsPlayer2sJoinAtEveryFrameOfItsLiftAndItsPuttingDown) {
+// own; the join in each frame of the lift is one case, in each frame of the
+// putting down another.
+brisvane_test::HeldBreak Player2Joining() {
+  return {"player 2 joining", {"- connect=1 p2=a"}, "it", true, nullptr, true, true};
+}
+
+TEST(SampleDiscHeldModes, TheCarriedBoxOutlastsPlayer2sJoinAtEveryFrameOfItsLift) {
   const NoExitLeakScan noExitLeakScan;
   HeldByPress mode = TheCarriedBoxInTheErrand();
-  mode.breaks = {{"player 2 joining", {"- connect=1 p2=a"}, "it", true, nullptr, true, true}};
+  mode.breaks = {Player2Joining()};
+  mode.breaks[0].atEnd = false;
+  PlayTheModeThroughEachBreakAtEveryFrame(mode);
+}
+
+TEST(SampleDiscHeldModes, TheCarriedBoxOutlastsPlayer2sJoinAtEveryFrameOfItsPuttingDown) {
+  const NoExitLeakScan noExitLeakScan;
+  HeldByPress mode = TheCarriedBoxInTheErrand();
+  mode.breaks = {Player2Joining()};
+  mode.breaks[0].atBeginning = false;
   PlayTheModeThroughEachBreakAtEveryFrame(mode);
 }
 
