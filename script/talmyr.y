@@ -1,4 +1,4 @@
-/* The Talmyr grammar: an LALR(1) grammar of 88 rules, with the classic
+/* The Talmyr grammar: an LALR(1) grammar of 87 rules, with the classic
  * table-driven error recovery. A file is a sequence of function definitions
  * and constant declarations; there are no statements at file level.
  *
@@ -86,7 +86,7 @@ static_assert(std::is_trivially_copyable_v<TalmyrValue> && std::is_trivially_cop
 %left '*' '/'
 %precedence NOT
 
-%type <symbol> identifier number userdata string
+%type <symbol> identifier number userdata
 %type <node> program_list function param_list param_list1 statement_list statement
 %type <node> assign_statement if_statement optional_else_statement while_statement repeat_statement
 %type <node> for_statement foreach_statement switch_statement case_block_list case_block return_statement
@@ -274,8 +274,11 @@ table_init
   : identifier ASSIGN exp  { $$ = NEW(TableInitNode, $1, $3); }  /* 53 */
   ;
 
+/* A name read as a variable, and a literal in an expression, are made from
+ * the token itself rather than through `identifier` or `number`: one
+ * reduction fewer for the commonest symbols of a file. */
 var
-  : identifier  { $$ = NEW(IdentifierVarNode, $1); }  /* 54 */
+  : ID  { $$ = NEW(IdentifierVarNode, CHECKED(pTalmyrCompiler->Identifier($1))); }  /* 54 */
   | function_exp '.' identifier  { $1->SetNumRets(1); $$ = NEW(TableIndexVarNode, $1, $3); }  /* 55 */
   | function_exp '[' exp ']'     { $1->SetNumRets(1); $$ = NEW(TableIndexVarNode, $1, $3); }  /* 56 */
   ;
@@ -290,9 +293,9 @@ exp
   : NIL       { $$ = NEW(NilExpNode); }       /* 60 */
   | TRUEVAL   { $$ = NEW(BoolExpNode, 1); }   /* 61 */
   | FALSEVAL  { $$ = NEW(BoolExpNode, 0); }   /* 62 */
-  | number    { $$ = NEW(FloatExpNode, $1); }     /* 63 */
-  | userdata  { $$ = NEW(UserdataExpNode, $1); }  /* 64 */
-  | string    { $$ = NEW(StringExpNode, $1); }    /* 65 */
+  | NUMBER    { $$ = NEW(FloatExpNode, CHECKED(pTalmyrCompiler->NumberConstant($1))); }      /* 63 */
+  | USERDATA  { $$ = NEW(UserdataExpNode, CHECKED(pTalmyrCompiler->UserdataConstant($1))); }  /* 64 */
+  | STRING    { $$ = NEW(StringExpNode, CHECKED(pTalmyrCompiler->StringConstant($1))); }      /* 65 */
   | exp '+' exp  { $$ = NEW(AddExpNode, $1, $3); }     /* 66 */
   | exp '-' exp  { $$ = NEW(SubExpNode, $1, $3); }     /* 67 */
   | exp '*' exp  { $$ = NEW(MultExpNode, $1, $3); }    /* 68 */
@@ -324,10 +327,6 @@ number
 
 userdata
   : USERDATA  { $$ = CHECKED(pTalmyrCompiler->UserdataConstant($1)); }  /* 87 */
-  ;
-
-string
-  : STRING  { $$ = CHECKED(pTalmyrCompiler->StringConstant($1)); }  /* 88 */
   ;
 
 %%
