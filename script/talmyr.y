@@ -20,6 +20,10 @@ static_assert(std::is_trivially_copyable_v<TalmyrValue> && std::is_trivially_cop
 }
 
 %{
+#include <charconv>
+#include <cstddef>
+#include <cstring>
+
 #include "host/os.h"
 #include "script/compilearena.h"
 #include "script/compiler.h"
@@ -346,22 +350,12 @@ static_assert(int{Token::ERROR_TOKEN} == int{ERROR_TOKEN} && int{Token::IF} == i
 namespace {
 
 // "_const" or "_local" and the number, written without printf.
-const char* GeneratedName(const char* prefix, int number) {
-  static char name[32];
-  int at = 0;
-  while (prefix[at] != '\0') {
-    name[at] = prefix[at];
-    ++at;
-  }
-  char digits[12];
-  int n = 0;
-  unsigned value = static_cast<unsigned>(number);
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (n > 0) name[at++] = digits[--n];
-  name[at] = '\0';
+template <size_t N>
+const char* GeneratedName(const char (&prefix)[N], int number) {
+  static char name[N + 12];  // the prefix, an unsigned number's ten digits and the NUL
+  std::memcpy(name, prefix, N - 1);
+  char* const end = std::to_chars(name + N - 1, name + sizeof name - 1, static_cast<unsigned>(number)).ptr;
+  *end = '\0';
   return name;
 }
 
