@@ -243,8 +243,9 @@ return_statement
   | RETURN      { $$ = NEW(ReturnStatementNode, nullptr); $$->line = @1.first_line; }  /* 44 */
   ;
 
-/* A name is made into its variable from the token itself, in each place
- * that reads it: one reduction fewer for the commonest symbol of a file. */
+/* A name is made into its variable, and a field's name into its symbol,
+ * from the token itself in each place that reads it: one reduction fewer
+ * for the commonest symbol of a file. */
 
 /* 45-48 */
 function_exp
@@ -288,7 +289,11 @@ var
   ;
 
 indexed_var
-  : function_exp '.' identifier  { $1->SetNumRets(1); $$ = NEW(TableIndexVarNode, $1, $3); }  /* 57 */
+  : function_exp '.' ID  {  /* 57 */
+      Symbol* field = CHECKED(pTalmyrCompiler->Identifier($3));
+      $1->SetNumRets(1);
+      $$ = NEW(TableIndexVarNode, $1, field);
+    }
   | function_exp '[' exp ']'     { $1->SetNumRets(1); $$ = NEW(TableIndexVarNode, $1, $3); }  /* 58 */
   ;
 
