@@ -35,7 +35,7 @@ namespace {
 // the integer and the vector registers, about a fifth of a numeric loop's
 // time.
 //
-// Slots are written as one 8-byte word (Put, PutNumber): written field by
+// Slots are written as one 8-byte word (Put, PutLane): written field by
 // field, a slot read whole soon after (a move, a call argument) waits for the
 // stores to drain. x86-64 processors forward such a store to a 4-byte load
 // inside it, so there a Number's float is loaded on its own straight into a
@@ -60,18 +60,39 @@ inline void Put(VarType& d, const VarType& v) {
   std::memcpy(static_cast<void*>(&d), &word, sizeof word);
 }
 
-// The slot's word is put together in a vector register (the type word in the
-// low half, the float in the high half, as in memory) and stored from there;
-// of the unpacked lanes only those two are stored.
-inline void PutNumber(VarType& d, float f) {
+// The interpreter's arithmetic works on lanes: a float in the low lane of a
+// vector register with the lanes above it zero, as a float loaded from a slot
+// arrives. The arithmetic keeps the upper lanes as they are, so a result goes
+// into its slot's word (PutLane) with one unpack and no shuffle before it:
+// the type word in the low half, the float in the high half, as in memory, of
+// which only those two lanes are stored.
 #if defined(__SSE2__)
+using Lane = __m128;
+inline Lane LaneOf(float f) { return _mm_set_ss(f); }
+inline Lane LaneAdd(Lane a, Lane b) { return _mm_add_ss(a, b); }
+inline Lane LaneSub(Lane a, Lane b) { return _mm_sub_ss(a, b); }
+inline Lane LaneMul(Lane a, Lane b) { return _mm_mul_ss(a, b); }
+inline Lane LaneDiv(Lane a, Lane b) { return _mm_div_ss(a, b); }
+inline void PutLane(VarType& d, Lane x) {
   static_assert(offsetof(VarType, type) == 0 && offsetof(VarType, flags) == 2 && offsetof(VarType, value) == 4);
   const __m128i typeWord = _mm_cvtsi32_si128(TYPE_NUMBER);  // flags 0
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(&d), _mm_unpacklo_epi32(typeWord, _mm_castps_si128(_mm_set1_ps(f))));
-#else
-  Put(d, VarType{TYPE_NUMBER, 0, std::bit_cast<u32>(f)});
-#endif
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(&d), _mm_unpacklo_epi32(typeWord, _mm_castps_si128(x)));
 }
+#else
+using Lane = float;
+inline Lane LaneOf(float f) { return f; }
+inline Lane LaneAdd(Lane a, Lane b) { return a + b; }
+inline Lane LaneSub(Lane a, Lane b) { return a - b; }
+inline Lane LaneMul(Lane a, Lane b) { return a * b; }
+inline Lane LaneDiv(Lane a, Lane b) { return a / b; }
+inline void PutLane(VarType& d, Lane x) { Put(d, VarType{TYPE_NUMBER, 0, std::bit_cast<u32>(x)}); }
+#endif
+inline Lane NumLane(const VarType& v) { return LaneOf(Num(v)); }
+
+// A number constant's slot word is put together in the integer registers,
+// beside the arithmetic, which takes the constant as a float.
+inline void PutConstant(VarType& d, u32 bits) { Put(d, VarType{TYPE_NUMBER, 0, bits}); }
+
 inline void PutNil(VarType& d) { Put(d, VarType{}); }
 inline void PutBool(VarType& d, bool b) { Put(d, VarType{TYPE_BOOLEAN, 0, b ? 1u : 0u}); }
 
@@ -425,7 +446,7 @@ void RunCode(const FunctionData* function, int retAbs) {
   } while (0)
 #define STORE_LINE() \
   if (ip->line != kNoLine) *lineCell = ip->line
-#define K() std::bit_cast<float>(ip->k)
+#define K() LaneOf(std::bit_cast<float>(ip->k))
 
   DISPATCH();
 
@@ -475,56 +496,52 @@ L_DOP_COPYGLOBAL: {
 
   // Arithmetic: plain, with its result moved on (_M), with a constant loaded
   // into the scratch slot e as the right (_RK) or left (_KR) operand.
-#define TALMYR_ARITH(NAME, OPER)                             \
-  L_DOP_##NAME:                                              \
-  PutNumber(R[ip->c], Num(R[ip->a]) OPER Num(R[ip->b]));     \
-  NEXT();                                                    \
-  L_DOP_##NAME##_M : {                                       \
-    const float v = Num(R[ip->a]) OPER Num(R[ip->b]);        \
-    PutNumber(R[ip->c], v);                                  \
-    PutNumber(R[ip->d], v);                                  \
-    NEXT();                                                  \
-  }                                                          \
-  L_DOP_##NAME##_RK : {                                      \
-    const float k = K();                                     \
-    PutNumber(R[ip->e], k);                                  \
-    PutNumber(R[ip->c], Num(R[ip->a]) OPER k);               \
-    NEXT();                                                  \
-  }                                                          \
-  L_DOP_##NAME##_RK_M : {                                    \
-    const float k = K();                                     \
-    PutNumber(R[ip->e], k);                                  \
-    const float v = Num(R[ip->a]) OPER k;                    \
-    PutNumber(R[ip->c], v);                                  \
-    PutNumber(R[ip->d], v);                                  \
-    NEXT();                                                  \
-  }                                                          \
-  L_DOP_##NAME##_KR : {                                      \
-    const float k = K();                                     \
-    PutNumber(R[ip->e], k);                                  \
-    PutNumber(R[ip->c], k OPER Num(R[ip->b]));               \
-    NEXT();                                                  \
-  }                                                          \
-  L_DOP_##NAME##_KR_M : {                                    \
-    const float k = K();                                     \
-    PutNumber(R[ip->e], k);                                  \
-    const float v = k OPER Num(R[ip->b]);                    \
-    PutNumber(R[ip->c], v);                                  \
-    PutNumber(R[ip->d], v);                                  \
-    NEXT();                                                  \
+#define TALMYR_ARITH(NAME, OPER)                                 \
+  L_DOP_##NAME:                                                  \
+  PutLane(R[ip->c], OPER(NumLane(R[ip->a]), NumLane(R[ip->b]))); \
+  NEXT();                                                        \
+  L_DOP_##NAME##_M : {                                           \
+    const Lane v = OPER(NumLane(R[ip->a]), NumLane(R[ip->b]));   \
+    PutLane(R[ip->c], v);                                        \
+    PutLane(R[ip->d], v);                                        \
+    NEXT();                                                      \
+  }                                                              \
+  L_DOP_##NAME##_RK : {                                          \
+    PutConstant(R[ip->e], ip->k);                                \
+    PutLane(R[ip->c], OPER(NumLane(R[ip->a]), K()));             \
+    NEXT();                                                      \
+  }                                                              \
+  L_DOP_##NAME##_RK_M : {                                        \
+    PutConstant(R[ip->e], ip->k);                                \
+    const Lane v = OPER(NumLane(R[ip->a]), K());                 \
+    PutLane(R[ip->c], v);                                        \
+    PutLane(R[ip->d], v);                                        \
+    NEXT();                                                      \
+  }                                                              \
+  L_DOP_##NAME##_KR : {                                          \
+    PutConstant(R[ip->e], ip->k);                                \
+    PutLane(R[ip->c], OPER(K(), NumLane(R[ip->b])));             \
+    NEXT();                                                      \
+  }                                                              \
+  L_DOP_##NAME##_KR_M : {                                        \
+    PutConstant(R[ip->e], ip->k);                                \
+    const Lane v = OPER(K(), NumLane(R[ip->b]));                 \
+    PutLane(R[ip->c], v);                                        \
+    PutLane(R[ip->d], v);                                        \
+    NEXT();                                                      \
   }
-  TALMYR_ARITH(ADD, +)
-  TALMYR_ARITH(SUB, -)
-  TALMYR_ARITH(MUL, *)
-  TALMYR_ARITH(DIV, /)
+  TALMYR_ARITH(ADD, LaneAdd)
+  TALMYR_ARITH(SUB, LaneSub)
+  TALMYR_ARITH(MUL, LaneMul)
+  TALMYR_ARITH(DIV, LaneDiv)
 #undef TALMYR_ARITH
 
   // The step of a numeric for loop; the _LT and _GT forms go straight on to
   // the loop's compare-and-jump record, whose handler is known.
-#define TALMYR_STEP()     \
-  STORE_LINE();           \
-  PutNumber(R[ip->e], K()); \
-  PutNumber(R[ip->c], Num(R[ip->a]) + K())
+#define TALMYR_STEP()             \
+  STORE_LINE();                   \
+  PutConstant(R[ip->e], ip->k);   \
+  PutLane(R[ip->c], LaneAdd(NumLane(R[ip->a]), K()))
 L_DOP_ADD_RK_JUMP:
   TALMYR_STEP();
   JUMP_TO(ip->target);
@@ -571,7 +588,7 @@ L_DOP_OR:
   // Compare and jump: the result stays in R[c] as the compare left it; the
   // jump is taken when its truth equals d.
 L_DOP_LT_K_JUMP:
-  PutNumber(R[ip->e], K());
+  PutConstant(R[ip->e], ip->k);
 L_DOP_LT_JUMP:
   STORE_LINE();
   if (R[ip->a].type != TYPE_STRING) {
@@ -584,7 +601,7 @@ L_DOP_LT_JUMP:
   if (Truth(R[ip->c]) == (ip->d != 0)) JUMP_TO(ip->target);
   NEXT();
 L_DOP_GT_K_JUMP:
-  PutNumber(R[ip->e], K());
+  PutConstant(R[ip->e], ip->k);
 L_DOP_GT_JUMP:
   STORE_LINE();
   if (R[ip->a].type != TYPE_STRING) {

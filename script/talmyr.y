@@ -1,4 +1,4 @@
-/* The Talmyr grammar: an LALR(1) grammar of 88 rules, with the classic
+/* The Talmyr grammar: an LALR(1) grammar of 90 rules, with the classic
  * table-driven error recovery. A file is a sequence of function definitions
  * and constant declarations; there are no statements at file level.
  *
@@ -20,6 +20,10 @@ static_assert(std::is_trivially_copyable_v<TalmyrValue> && std::is_trivially_cop
 }
 
 %{
+#include <charconv>
+#include <cstddef>
+#include <cstring>
+
 #include "host/os.h"
 #include "script/compilearena.h"
 #include "script/compiler.h"
@@ -86,11 +90,11 @@ static_assert(std::is_trivially_copyable_v<TalmyrValue> && std::is_trivially_cop
 %left '*' '/'
 %precedence NOT
 
-%type <symbol> identifier number userdata string
+%type <symbol> identifier number userdata
 %type <node> program_list function param_list param_list1 statement_list statement
 %type <node> assign_statement if_statement optional_else_statement while_statement repeat_statement
 %type <node> for_statement foreach_statement switch_statement case_block_list case_block return_statement
-%type <node> function_exp function_call class_function_call table_init_list table_init var exp_list exp
+%type <node> function_exp function_call class_function_call table_init_list table_init var indexed_var exp_list exp
 
 /* `return x`: after RETURN an identifier starts the returned expression,
  * not a new statement. */
@@ -239,15 +243,20 @@ return_statement
   | RETURN      { $$ = NEW(ReturnStatementNode, nullptr); $$->line = @1.first_line; }  /* 44 */
   ;
 
-/* 45-47 */
+/* A name is made into its variable, and a field's name into its symbol,
+ * from the token itself in each place that reads it: one reduction fewer
+ * for the commonest symbol of a file. */
+
+/* 45-48 */
 function_exp
-  : var
+  : ID  { $$ = NEW(IdentifierVarNode, CHECKED(pTalmyrCompiler->Identifier($1))); }
+  | indexed_var
   | function_call
   | class_function_call
   ;
 
 function_call
-  : function_exp '(' exp_list ')' {  /* 48 */
+  : function_exp '(' exp_list ')' {  /* 49 */
       $1->SetNumRets(1);
       $$ = NEW(FunctionCallNode, $1, nullptr, $3);
       $$->line = @1.first_line;
@@ -255,7 +264,7 @@ function_call
   ;
 
 class_function_call
-  : function_exp ':' identifier '(' exp_list ')' {  /* 49 */
+  : function_exp ':' identifier '(' exp_list ')' {  /* 50 */
       SyntaxTreeNode* method = NEW(TableIndexVarNode, $1, $3);
       $1->SetNumRets(1);
       $$ = NEW(FunctionCallNode, method, $1, $5);
@@ -265,69 +274,77 @@ class_function_call
   ;
 
 table_init_list
-  : table_init_list ',' table_init  { $1->AddNode($3); $$ = $1; }  /* 50 */
-  | table_init  { $$ = NEW(TableInitListNode, ARENA); $$->AddNode($1); }  /* 51 */
-  | %empty      { $$ = NEW(TableInitListNode, ARENA); }  /* 52 */
+  : table_init_list ',' table_init  { $1->AddNode($3); $$ = $1; }  /* 51 */
+  | table_init  { $$ = NEW(TableInitListNode, ARENA); $$->AddNode($1); }  /* 52 */
+  | %empty      { $$ = NEW(TableInitListNode, ARENA); }  /* 53 */
   ;
 
 table_init
-  : identifier ASSIGN exp  { $$ = NEW(TableInitNode, $1, $3); }  /* 53 */
+  : identifier ASSIGN exp  { $$ = NEW(TableInitNode, $1, $3); }  /* 54 */
   ;
 
 var
-  : identifier  { $$ = NEW(IdentifierVarNode, $1); }  /* 54 */
-  | function_exp '.' identifier  { $1->SetNumRets(1); $$ = NEW(TableIndexVarNode, $1, $3); }  /* 55 */
-  | function_exp '[' exp ']'     { $1->SetNumRets(1); $$ = NEW(TableIndexVarNode, $1, $3); }  /* 56 */
+  : ID  { $$ = NEW(IdentifierVarNode, CHECKED(pTalmyrCompiler->Identifier($1))); }  /* 55 */
+  | indexed_var  /* 56 */
+  ;
+
+indexed_var
+  : function_exp '.' ID  {  /* 57 */
+      Symbol* field = CHECKED(pTalmyrCompiler->Identifier($3));
+      $1->SetNumRets(1);
+      $$ = NEW(TableIndexVarNode, $1, field);
+    }
+  | function_exp '[' exp ']'     { $1->SetNumRets(1); $$ = NEW(TableIndexVarNode, $1, $3); }  /* 58 */
   ;
 
 exp_list
-  : exp_list ',' exp  { $1->AddNode($3); $$ = $1; }  /* 57 */
-  | exp     { $$ = NEW(ExpListNode, ARENA); $$->AddNode($1); }  /* 58 */
-  | %empty  { $$ = NEW(ExpListNode, ARENA); }  /* 59 */
+  : exp_list ',' exp  { $1->AddNode($3); $$ = $1; }  /* 59 */
+  | exp     { $$ = NEW(ExpListNode, ARENA); $$->AddNode($1); }  /* 60 */
+  | %empty  { $$ = NEW(ExpListNode, ARENA); }  /* 61 */
   ;
 
 exp
-  : NIL       { $$ = NEW(NilExpNode); }       /* 60 */
-  | TRUEVAL   { $$ = NEW(BoolExpNode, 1); }   /* 61 */
-  | FALSEVAL  { $$ = NEW(BoolExpNode, 0); }   /* 62 */
-  | number    { $$ = NEW(FloatExpNode, $1); }     /* 63 */
-  | userdata  { $$ = NEW(UserdataExpNode, $1); }  /* 64 */
-  | string    { $$ = NEW(StringExpNode, $1); }    /* 65 */
-  | exp '+' exp  { $$ = NEW(AddExpNode, $1, $3); }     /* 66 */
-  | exp '-' exp  { $$ = NEW(SubExpNode, $1, $3); }     /* 67 */
-  | exp '*' exp  { $$ = NEW(MultExpNode, $1, $3); }    /* 68 */
-  | exp '/' exp  { $$ = NEW(DivideExpNode, $1, $3); }  /* 69 */
-  | exp EQUAL exp     { $$ = NEW(EqualExpNode, $1, $3); }     /* 70 */
-  | exp NOTEQUAL exp  { $$ = NEW(NotEqualExpNode, $1, $3); }  /* 71 */
-  | exp LT exp        { $$ = NEW(LessExpNode, $1, $3); }      /* 72 */
-  | exp GT exp        { $$ = NEW(GreaterExpNode, $1, $3); }   /* 73 */
-  | exp LTE exp       { $$ = NEW(NotExpNode, NEW(GreaterExpNode, $1, $3)); }  /* 74: not (a > b) */
-  | exp GTE exp       { $$ = NEW(NotExpNode, NEW(LessExpNode, $1, $3)); }     /* 75: not (a < b) */
-  | exp AND exp  { $$ = NEW(AndExpNode, $1, $3); }  /* 76 */
-  | exp OR exp   { $$ = NEW(OrExpNode, $1, $3); }   /* 77 */
-  | NOT exp      { $$ = NEW(NotExpNode, $2); }      /* 78 */
-  | exp CONCAT exp  { $$ = NEW(ConcatExpNode, $1, $3); }  /* 79 */
-  | '(' exp ')'  { $$ = $2; }  /* 80 */
-  | function_call        { $1->SetNumRets(1); $$ = $1; }  /* 81 */
-  | class_function_call  { $1->SetNumRets(1); $$ = $1; }  /* 82 */
-  | '{' table_init_list '}'  { $$ = NEW(NewTableExpNode, $2); }  /* 83 */
-  | var  { $1->SetNumRets(1); $$ = $1; }  /* 84 */
+  : NIL       { $$ = NEW(NilExpNode); }       /* 62 */
+  | TRUEVAL   { $$ = NEW(BoolExpNode, 1); }   /* 63 */
+  | FALSEVAL  { $$ = NEW(BoolExpNode, 0); }   /* 64 */
+  | NUMBER    { $$ = NEW(FloatExpNode, CHECKED(pTalmyrCompiler->NumberConstant($1))); }      /* 65 */
+  | USERDATA  { $$ = NEW(UserdataExpNode, CHECKED(pTalmyrCompiler->UserdataConstant($1))); }  /* 66 */
+  | STRING    { $$ = NEW(StringExpNode, CHECKED(pTalmyrCompiler->StringConstant($1))); }      /* 67 */
+  | exp '+' exp  { $$ = NEW(AddExpNode, $1, $3); }     /* 68 */
+  | exp '-' exp  { $$ = NEW(SubExpNode, $1, $3); }     /* 69 */
+  | exp '*' exp  { $$ = NEW(MultExpNode, $1, $3); }    /* 70 */
+  | exp '/' exp  { $$ = NEW(DivideExpNode, $1, $3); }  /* 71 */
+  | exp EQUAL exp     { $$ = NEW(EqualExpNode, $1, $3); }     /* 72 */
+  | exp NOTEQUAL exp  { $$ = NEW(NotEqualExpNode, $1, $3); }  /* 73 */
+  | exp LT exp        { $$ = NEW(LessExpNode, $1, $3); }      /* 74 */
+  | exp GT exp        { $$ = NEW(GreaterExpNode, $1, $3); }   /* 75 */
+  | exp LTE exp       { $$ = NEW(NotExpNode, NEW(GreaterExpNode, $1, $3)); }  /* 76: not (a > b) */
+  | exp GTE exp       { $$ = NEW(NotExpNode, NEW(LessExpNode, $1, $3)); }     /* 77: not (a < b) */
+  | exp AND exp  { $$ = NEW(AndExpNode, $1, $3); }  /* 78 */
+  | exp OR exp   { $$ = NEW(OrExpNode, $1, $3); }   /* 79 */
+  | NOT exp      { $$ = NEW(NotExpNode, $2); }      /* 80 */
+  | exp CONCAT exp  { $$ = NEW(ConcatExpNode, $1, $3); }  /* 81 */
+  | '(' exp ')'  { $$ = $2; }  /* 82 */
+  | function_call        { $1->SetNumRets(1); $$ = $1; }  /* 83 */
+  | class_function_call  { $1->SetNumRets(1); $$ = $1; }  /* 84 */
+  | '{' table_init_list '}'  { $$ = NEW(NewTableExpNode, $2); }  /* 85 */
+  | ID  {  /* 86 */
+      $$ = NEW(IdentifierVarNode, CHECKED(pTalmyrCompiler->Identifier($1)));
+      $$->SetNumRets(1);
+    }
+  | indexed_var  { $1->SetNumRets(1); $$ = $1; }  /* 87 */
   ;
 
 identifier
-  : ID  { $$ = CHECKED(pTalmyrCompiler->Identifier($1)); }  /* 85 */
+  : ID  { $$ = CHECKED(pTalmyrCompiler->Identifier($1)); }  /* 88 */
   ;
 
 number
-  : NUMBER  { $$ = CHECKED(pTalmyrCompiler->NumberConstant($1)); }  /* 86 */
+  : NUMBER  { $$ = CHECKED(pTalmyrCompiler->NumberConstant($1)); }  /* 89 */
   ;
 
 userdata
-  : USERDATA  { $$ = CHECKED(pTalmyrCompiler->UserdataConstant($1)); }  /* 87 */
-  ;
-
-string
-  : STRING  { $$ = CHECKED(pTalmyrCompiler->StringConstant($1)); }  /* 88 */
+  : USERDATA  { $$ = CHECKED(pTalmyrCompiler->UserdataConstant($1)); }  /* 90 */
   ;
 
 %%
@@ -347,22 +364,12 @@ static_assert(int{Token::ERROR_TOKEN} == int{ERROR_TOKEN} && int{Token::IF} == i
 namespace {
 
 // "_const" or "_local" and the number, written without printf.
-const char* GeneratedName(const char* prefix, int number) {
-  static char name[32];
-  int at = 0;
-  while (prefix[at] != '\0') {
-    name[at] = prefix[at];
-    ++at;
-  }
-  char digits[12];
-  int n = 0;
-  unsigned value = static_cast<unsigned>(number);
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (n > 0) name[at++] = digits[--n];
-  name[at] = '\0';
+template <size_t N>
+const char* GeneratedName(const char (&prefix)[N], int number) {
+  static char name[N + 12];  // the prefix, an unsigned number's ten digits and the NUL
+  std::memcpy(name, prefix, N - 1);
+  char* const end = std::to_chars(name + N - 1, name + sizeof name - 1, static_cast<unsigned>(number)).ptr;
+  *end = '\0';
   return name;
 }
 

@@ -79,6 +79,13 @@ TEST(ScannerTest, SplitsTextIntoTheTokensOfTheRules) {
       {"'open", {ERROR_TOKEN, ID}},
       {"\x80 \v #", {ERROR_TOKEN, ERROR_TOKEN, ERROR_TOKEN}},
       {"a // c\nb -- d", {ID, ID}},
+      // Blanks go with the token after them; tokens cut short behind blanks
+      // give what the shorter match gives, and the rest is read again.
+      {" \t a \f\r( ", {ID, '('}},
+      {" 1..2 -.a +. 0x ~ ~= !", {NUMBER, CONCAT, NUMBER, '-', '.', ID, '+', '.', NUMBER, ID, ERROR_TOKEN, NOTEQUAL,
+                                  ERROR_TOKEN}},
+      {"  \"open 'a' b", {ERROR_TOKEN, ID, USERDATA, ID}},
+      {"  'open \"a\" b", {ERROR_TOKEN, ID, STRING, ID}},
       {std::string("a\0b", 3), {ID, ERROR_TOKEN, ID}},  // a zero byte inside the text
       {std::string("a\0\0\0", 4), {ID}},                // zero bytes at its end are padding
   };
@@ -102,6 +109,12 @@ TEST(ScannerTest, GivesLiteralsTheirValues) {
   EXPECT_EQ(s[11].text, "a b");
   EXPECT_EQ(s[12].text, "");
   EXPECT_EQ(Scan("-0")[0].number, 0.0f);
+
+  const auto cut = Scan(" -12. 0x  \"ab");
+  ASSERT_EQ(cut.size(), 6u);
+  EXPECT_EQ(cut[0].number, -12.0f);
+  EXPECT_EQ(cut[2].number, 0.0f);
+  EXPECT_EQ(cut[5].text, "ab");
 }
 
 TEST(ScannerTest, NumbersRoundToTheNearestFloatAsTheCLibraryDoes) {
@@ -146,6 +159,12 @@ TEST(ScannerTest, CountsLines) {
   EXPECT_EQ(s[4].line, 3);
   EXPECT_EQ(s[5].line, 4);
   EXPECT_EQ(mylineno, 5);
+
+  // The newlines after a quote that is never closed are read again, and counted.
+  const auto open = Scan(" \"x\n y");
+  ASSERT_EQ(open.size(), 3u);
+  EXPECT_EQ(open[1].line, 1);
+  EXPECT_EQ(open[2].line, 2);
 }
 
 }  // namespace

@@ -68,6 +68,7 @@ TEST_F(PredecodeTest, FusedRunsLeaveEverySlotAsTheWordsDo) {
     std::function<void(Builder&)> build;
   };
   const Case cases[] = {
+      {"constant right operand", [](Builder& b) { b.number(3, 2).abc(VM::OP_ADD, 1, 3, 4).ret(4); }},
       {"constant right operand, result moved on",
        [](Builder& b) { b.number(3, 2).abc(VM::OP_ADD, 1, 3, 4).ab16(VM::OP_MOVE, 4, 5).ret(5); }},
       {"constant left operand overwritten by the result",
