@@ -97,23 +97,21 @@ TEST(SampleDiscHeldModes, TheCarriedBoxOutlastsABreakAtEveryFrameOfItsLiftAndIts
 // meanwhile, and a joined player 2 stays, so each frame is a play of its
 // own; the join in each frame of the lift is one case, in each frame of the
 // putting down another.
-brisvane_test::HeldBreak Player2Joining() {
-  return {"player 2 joining", {"- connect=1 p2=a"}, "it", true, nullptr, true, true};
+brisvane_test::HeldBreak Player2Joining(bool atBeginning, bool atEnd) {
+  return {"player 2 joining", {"- connect=1 p2=a"}, "it", true, nullptr, true, true, atBeginning, atEnd};
 }
 
 TEST(SampleDiscHeldModes, TheCarriedBoxOutlastsPlayer2sJoinAtEveryFrameOfItsLift) {
   const NoExitLeakScan noExitLeakScan;
   HeldByPress mode = TheCarriedBoxInTheErrand();
-  mode.breaks = {Player2Joining()};
-  mode.breaks[0].atEnd = false;
+  mode.breaks = {Player2Joining(true, false)};
   PlayTheModeThroughEachBreakAtEveryFrame(mode);
 }
 
 TEST(SampleDiscHeldModes, TheCarriedBoxOutlastsPlayer2sJoinAtEveryFrameOfItsPuttingDown) {
   const NoExitLeakScan noExitLeakScan;
   HeldByPress mode = TheCarriedBoxInTheErrand();
-  mode.breaks = {Player2Joining()};
-  mode.breaks[0].atBeginning = false;
+  mode.breaks = {Player2Joining(false, true)};
   PlayTheModeThroughEachBreakAtEveryFrame(mode);
 }
 
