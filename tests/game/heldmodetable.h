@@ -47,6 +47,10 @@ struct HeldBreak {
   // split between cases this way, each within its time).
   bool atBeginning = true;
   bool atEnd = true;
+  // The distances n it comes at, from the first to the last (a break played
+  // once a world has its plays split between cases this way as well).
+  int firstN = 0;
+  int lastN = 30;
 };
 
 // A mode the player takes and leaves with one press where he stands, taken
