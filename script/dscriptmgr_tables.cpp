@@ -5,6 +5,8 @@
 #include "core/crc32.h"
 #include "host/bigendian.h"
 #include "script/dscriptmgr.h"
+#include "script/vmobject.h"
+#include "script/vmtable.h"
 
 namespace {
 
@@ -45,16 +47,18 @@ void SaveEntry(int key, VM::VarType* value, void* ctx) {
   state->pos += sizeof(SavedEntry);
 }
 
-float FieldNumber(const VM::VMObject* table, const char* name, float otherwise) {
-  const VM::VarType* v = VM::GetTableVar(table, Halvoran::Crc32(name).Value());
+// The keys of a place's table, worked out once: every player's and person's
+// position asked by a script makes such a table, some of them every frame.
+constexpr u32 kKeyX = Halvoran::Crc32("x").Value();
+constexpr u32 kKeyY = Halvoran::Crc32("y").Value();
+constexpr u32 kKeyZ = Halvoran::Crc32("z").Value();
+constexpr u32 kKeyAngle = Halvoran::Crc32("angle").Value();
+
+float FieldNumber(const VM::VMObject* table, u32 key, float otherwise) {
+  const VM::VarType* v = VM::GetTableVar(table, key);
   return v ? v->GetNumber() : otherwise;
 }
 
-void SetNumberField(VM::VMObject* table, const char* name, float f) {
-  VM::VarType v;
-  VM::SetNumber(&v, f);
-  VM::SetTableVar(table, Halvoran::Crc32(name).Value(), &v);
-}
 
 }  // namespace
 
@@ -93,18 +97,25 @@ VM::VMObject* DScriptMgr::LoadTable(const char* buffer, int size) {
 }
 
 void DScriptMgr::Table2PosAngle(const VM::VMObject* table, V_t* pos, float* angle) {
-  pos->x = FieldNumber(table, "x", 0.0f);
-  pos->y = FieldNumber(table, "y", 0.0f);
-  pos->z = FieldNumber(table, "z", 0.0f);
-  if (angle != nullptr) *angle = FieldNumber(table, "angle", 0.0f) * 0.0174532924f;
+  pos->x = FieldNumber(table, kKeyX, 0.0f);
+  pos->y = FieldNumber(table, kKeyY, 0.0f);
+  pos->z = FieldNumber(table, kKeyZ, 0.0f);
+  if (angle != nullptr) *angle = FieldNumber(table, kKeyAngle, 0.0f) * 0.0174532924f;
 }
 
 VM::VMObject* DScriptMgr::PosAngle2Table(const V_t* pos, float angle) {
   VM::VMObject* table = VM::NewTable(nullptr);
   if (table == nullptr) return nullptr;
-  SetNumberField(table, "x", pos->x);
-  SetNumberField(table, "y", pos->y);
-  SetNumberField(table, "z", pos->z);
-  SetNumberField(table, "angle", angle);
+  // A new table without a class holds none of the four keys: each is added
+  // without first being looked for.
+  const auto add = [table](u32 key, float f) {
+    VM::VarType v;
+    VM::SetNumber(&v, f);
+    VM::AddTableEntry(table, key, v);
+  };
+  add(kKeyX, pos->x);
+  add(kKeyY, pos->y);
+  add(kKeyZ, pos->z);
+  add(kKeyAngle, angle);
   return table;
 }
