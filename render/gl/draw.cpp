@@ -4,6 +4,7 @@
 //
 // Every array GX reads is big-endian (host/gx/gxvertex.cpp): the layer's own
 // buffers are written so, and callers' arrays and index lists must be too.
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
@@ -367,10 +368,20 @@ bool FitsOnePrimitive(u32 first, u32 count) {
 }  // namespace
 
 // Every attribute reads the same index, and the colour is the array's or
-// the current one: GX takes the whole index list in one call.
+// the current one: GX takes the whole index list in one call. The arrays are
+// stored over the vertices the indices read, lowest to highest, and no
+// further: the index count says nothing of an array's length, and a store
+// past its end reaches a neighbouring block, which the drawing layer then
+// takes for memory the processor wrote (a texture copied there is dropped).
 void glDrawElements(u32 primitive, u32 count, u32, const be_u16* indices) {
   if (count == 0 || !FitsOnePrimitive(0, count)) return;
-  PrepareArrays(0, count);
+  u32 lowest = 0xFFFF, highest = 0;
+  for (u32 i = 0; i < count; ++i) {
+    const u32 index = indices[i];
+    lowest = std::min(lowest, index);
+    highest = std::max(highest, index);
+  }
+  PrepareArrays(lowest, highest - lowest + 1);
   GXBegin(primitive, GX_VTXFMT0, static_cast<u16>(count));
   const u8* c = __gl.currentColor;
   GXIndexedVertices(indices, count, GXColor{c[0], c[1], c[2], c[3]});

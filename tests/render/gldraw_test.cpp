@@ -1,4 +1,5 @@
 // Immediate mode batches and vertex-array draws as GX receives them.
+#include <utility>
 #include <vector>
 
 #include "tests/render/glfixture.h"
@@ -112,6 +113,34 @@ TEST_F(GLArrayTest, DrawArraysEmitsIndicesFromFirst) {
   ASSERT_EQ(rec.Draws().size(), 2u);
   EXPECT_EQ(X(rec.Draws()[1], 0), 5.0f);
   EXPECT_EQ(X(rec.Draws()[1], 2), 9.0f);
+}
+
+// The memory ranges the layer says the processor wrote.
+class StoreRecorder : public gx::Recorder {
+ public:
+  void InvalidateTextures(const void* start, u32 size) override {
+    stores.emplace_back(static_cast<const u8*>(start), size);
+  }
+  std::vector<std::pair<const u8*, u32>> stores;
+};
+
+// An index list longer than the arrays (a strip over their last three
+// vertices): each array is stored over the vertices read and nothing past its
+// end, where a neighbouring block (a texture copied into memory) may lie.
+TEST_F(GLArrayTest, DrawElementsStoresOnlyTheVerticesItsIndicesRead) {
+  StoreRecorder stores;
+  gx::SetBackend(&stores);
+  glEnableClientState(GL_COLOR_ARRAY);
+  be_u16 indices[24];
+  for (int i = 0; i < 24; ++i) indices[i] = static_cast<u16>(13 + i % 3);
+  glDrawElements(GX_TRIANGLESTRIP, 24, 0, indices);
+  gx::SetBackend(&rec);
+
+  ASSERT_EQ(stores.Draws().size(), 1u);
+  const std::vector<std::pair<const u8*, u32>> read = {
+      {reinterpret_cast<const u8*>(&positions[13]), 3 * sizeof positions[0]},
+      {reinterpret_cast<const u8*>(&colors[13]), 3 * sizeof colors[0]}};
+  EXPECT_EQ(stores.stores, read);
 }
 
 TEST_F(GLArrayTest, NormalsOutrankColoursAndTheColourArrayStaysOff) {
