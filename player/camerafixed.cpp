@@ -46,9 +46,9 @@ constexpr f32 kSightClearance = 0.6f;
 // kRiseStep apart, at kRiseRate radians a second) until it has that much; it
 // comes down a level once the level two below has kLowerRoom. The highest
 // line stays kTopMargin short of straight above him. A line with too little
-// room for the eye at any height has the view cut round him to the nearest
-// bearing whose line has room (kSettleProbeStep apart, half round him
-// either way), at the lowest of kRoomLevels heights that does.
+// room for the eye at any height has the view cut round him, past the
+// nearest bearing whose line has room (kSettleProbeStep apart, half round
+// him either way), at the lowest of kRoomLevels heights that does.
 constexpr f32 kNearest = 1.0f;
 constexpr int kRoomLevels[] = {0, 2, 4};
 // A line that would jump at once to steeper than this over the level (60
@@ -283,8 +283,10 @@ f32 CameraFixed::SettleBearing(f32 left) const {
 // the picture seen from above. A line with less than kNearest of room is
 // not eased through: the rise goes where it has room at once. A view pulled
 // in cuts in at once and eases back out with the lag k (at once when rigid).
-// A line with no room for the eye a metre from him has the view cut round
-// him to a line that has (once: turned says it was). True when the view cut.
+// A line with no room for the eye a metre from him, or a lagging view's line
+// that would jump at once to look down on him from above kSteepestJump, has
+// the view cut round him to a line that has room (once: turned says it
+// was). True when the view cut.
 bool CameraFixed::PlaceEye(f32 k, f32 dt, bool turned) {
   Cam& cam = mpCamera->cam;
   const V_t up = MtxRow(mPlayerMtx, 1);
