@@ -452,7 +452,8 @@ TEST_F(CityCameraWalk, AtTheFountainsStoneTheHighViewCutsRoundHimNotUpOverHim) {
   mCamera->mfLookAtUp = 0.5f;
   mSteepest = 60.0f / 57.29578f;
   constexpr int kSettled = 60;  // frames: a second
-  Fault mRecut;
+  Fault recut;
+  long stoneCuts = 0;  // cuts but the placements'
   constexpr float kStoneX = 165, kStoneZ = 160, kRing = 5.5f;
   for (int around = 0; around < 36; ++around) {
     const float a = static_cast<float>(around) * 0.17453293f;
@@ -467,21 +468,23 @@ TEST_F(CityCameraWalk, AtTheFountainsStoneTheHighViewCutsRoundHimNotUpOverHim) {
         WalkFrame(dir, angle);
         // The first frame tells of the placement's cut.
         if (frame == 0 || !mCamera->CutAtLastUpdate()) continue;
+        ++stoneCuts;
         if (frame - lastCut < kSettled) {
           char where[120];
           std::snprintf(where, sizeof where, "feet %.2f %.2f (facing %d): cuts at frames %d and %d", mPerson->mvPos.x,
                         mPerson->mvPos.z, mFacing, lastCut, frame);
-          Note(&mRecut, where);
+          Note(&recut, where);
         }
         lastCut = frame;
       }
     }
   }
-  std::printf("%ld frames walked, %ld cuts\n", mFrames, mCuts);
-  EXPECT_GT(mCuts, 0) << "the stone never came between him and the view";
+  std::printf("%ld frames walked, %ld cuts, %ld where the stone came between him and the view\n", mFrames, mCuts,
+              stoneCuts);
+  EXPECT_GT(stoneCuts, 0) << "the stone never came between him and the view";
   EXPECT_EQ(mNear.count, 0) << "the eye within a metre of his chest or his head:" << mNear.first;
   EXPECT_EQ(mSteep.count, 0) << mSteep.first;
-  EXPECT_EQ(mRecut.count, 0) << "the view cut again while he walked on beside the stone:" << mRecut.first;
+  EXPECT_EQ(recut.count, 0) << "the view cut again while he walked on beside the stone:" << recut.first;
   EXPECT_EQ(mHidden.count, 0) << "a cut that does not show him:" << mHidden.first;
   EXPECT_EQ(mInside.count, 0) << "the eye inside a body:" << mInside.first;
 }
