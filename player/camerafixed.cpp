@@ -46,11 +46,16 @@ constexpr f32 kSightClearance = 0.6f;
 // kRiseStep apart, at kRiseRate radians a second) until it has that much; it
 // comes down a level once the level two below has kLowerRoom. The highest
 // line stays kTopMargin short of straight above him. A line with too little
-// room for the eye at any height has the view cut round him to the nearest
-// bearing whose line has room (kSettleProbeStep apart, half round him
-// either way), at the lowest of kRoomLevels heights that does.
+// room for the eye at any height has the view cut round him, past the
+// nearest bearing whose line has room (kSettleProbeStep apart, half round
+// him either way), at the lowest of kRoomLevels heights that does.
 constexpr f32 kNearest = 1.0f;
 constexpr int kRoomLevels[] = {0, 2, 4};
+// A line that would jump at once to steeper than this over the level (60
+// degrees) would show the ground round him with him small in the middle: a
+// lagging view cuts round him instead, to a line no steeper, where one has
+// room.
+constexpr f32 kSteepestJump = 1.0471976f;
 // An eye drawn in or risen further than this in one update has cut there
 // (a solid came across the line of sight): its easing is slower.
 constexpr f32 kCutStep = 0.25f;
@@ -278,8 +283,10 @@ f32 CameraFixed::SettleBearing(f32 left) const {
 // the picture seen from above. A line with less than kNearest of room is
 // not eased through: the rise goes where it has room at once. A view pulled
 // in cuts in at once and eases back out with the lag k (at once when rigid).
-// A line with no room for the eye a metre from him has the view cut round
-// him to a line that has (once: turned says it was). True when the view cut.
+// A line with no room for the eye a metre from him, or a lagging view's line
+// that would jump at once to look down on him from above kSteepestJump, has
+// the view cut round him to a line that has room (once: turned says it
+// was). True when the view cut.
 bool CameraFixed::PlaceEye(f32 k, f32 dt, bool turned) {
   Cam& cam = mpCamera->cam;
   const V_t up = MtxRow(mPlayerMtx, 1);
@@ -372,6 +379,12 @@ bool CameraFixed::PlaceEye(f32 k, f32 dt, bool turned) {
   }
   f32 room = roomAt(rise);
   bool cut = false;
+  const bool jumps = rise != want && (room < kNearest || k >= 1.0f);
+  if (jumps && !turned && mfLagTime > 0.0f && Dot(line(want), up) > std::sin(kSteepestJump) &&
+      TurnToRoom(length)) {
+    PlaceEye(1.0f, dt, true);
+    return true;
+  }
   if (room < kNearest && rise != want) {
     cut = std::fabs(want - rise) * length > kCutStep;
     rise = want;
@@ -415,10 +428,14 @@ bool CameraFixed::PlaceEye(f32 k, f32 dt, bool turned) {
   return cut;
 }
 
-// The nearest bearing round his upright line, either way, whose line from
-// his chest, at the lowest of a few heights, has room for the eye: room to
-// spare (kRiseRoom) where one has, else a metre from him. The viewpoint and
-// the point looked at are turned there, the line's height taken at once.
+// The nearest bearings round his upright line, either way, whose line from
+// his chest, at the lowest of a few heights (none steeper than
+// kSteepestJump), has room for the eye: room to spare (kRiseRoom) where one
+// has, else a metre from him. Where lines have room to spare the view goes
+// to the middle of the run of them beyond the nearest, on that side, so that
+// he can walk on beside what was in the way without its edge crossing the
+// line again at once. The viewpoint and the point looked at are turned
+// there, the line's height taken at once.
 bool CameraFixed::TurnToRoom(f32 length) {
   const V_t up = MtxRow(mPlayerMtx, 1);
   const V_t at = MtxRow(mPlayerMtx, 3);
@@ -435,25 +452,41 @@ bool CameraFixed::TurnToRoom(f32 length) {
     mbSettling = false;
     return true;
   };
+  // The room along the line turned by turn at a level, and how near him
+  // the eye may come on it; false where the level is past the top or too
+  // steep.
+  auto roomAt = [&](f32 turn, int level, f32* room, f32* nearest) {
+    const V_t sight = Sub(Add(at, TurnedBy(Sub(mvEye, at), up, turn)), from);
+    const f32 sightLength = std::sqrt(LenSq(sight));
+    if (!(sightLength > 0.0f)) return false;
+    const V_t dir = Scale(sight, 1.0f / sightLength);
+    const V_t across = Across(up, dir);
+    const f32 acrossLength = std::sqrt(LenSq(across));
+    const f32 top = std::atan2(acrossLength, Dot(up, dir)) - kTopMargin;
+    const V_t above = acrossLength > 1e-3f ? Scale(across, 1.0f / acrossLength) : up;
+    const f32 angle = static_cast<f32>(level) * kRiseStep;
+    if (level > 0 && !(angle < top)) return false;
+    const V_t line = Add(Scale(dir, std::cos(angle)), Scale(above, std::sin(angle)));
+    if (level > 0 && Dot(line, up) > std::sin(kSteepestJump)) return false;
+    *room = Room(from, line, length);
+    *nearest = NearestAlong(line, up);
+    return true;
+  };
   for (int i = 1; i <= kSettleProbes; ++i) {
     for (const f32 side : {1.0f, -1.0f}) {
-      const f32 turn = side * static_cast<f32>(i) * kSettleProbeStep;
-      const V_t sight = Sub(Add(at, TurnedBy(Sub(mvEye, at), up, turn)), from);
-      const f32 sightLength = std::sqrt(LenSq(sight));
-      if (!(sightLength > 0.0f)) continue;
-      const V_t dir = Scale(sight, 1.0f / sightLength);
-      const V_t across = Across(up, dir);
-      const f32 acrossLength = std::sqrt(LenSq(across));
-      const f32 top = std::atan2(acrossLength, Dot(up, dir)) - kTopMargin;
-      const V_t above = acrossLength > 1e-3f ? Scale(across, 1.0f / acrossLength) : up;
       for (const int level : kRoomLevels) {
-        const f32 angle = static_cast<f32>(level) * kRiseStep;
-        if (level > 0 && !(angle < top)) break;
-        const V_t line = Add(Scale(dir, std::cos(angle)), Scale(above, std::sin(angle)));
-        const f32 room = Room(from, line, length);
-        if (room >= spare) return turnTo(turn, level);
-        if (bestLevel < 0 && room >= NearestAlong(line, up) + kRoomTie) {
-          bestTurn = turn;
+        f32 room = 0.0f, nearest = 0.0f;
+        if (!roomAt(side * static_cast<f32>(i) * kSettleProbeStep, level, &room, &nearest)) break;
+        if (room >= spare) {
+          int last = i;
+          while (last < kSettleProbes &&
+                 roomAt(side * static_cast<f32>(last + 1) * kSettleProbeStep, level, &room, &nearest) && room >= spare) {
+            ++last;
+          }
+          return turnTo(side * static_cast<f32>((i + last) / 2) * kSettleProbeStep, level);
+        }
+        if (bestLevel < 0 && room >= nearest + kRoomTie) {
+          bestTurn = side * static_cast<f32>(i) * kSettleProbeStep;
           bestLevel = level;
         }
       }

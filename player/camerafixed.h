@@ -59,11 +59,13 @@ class CameraFixed : public BaseCamera {
   f32 SettleBearing(f32 left) const;
   // The record's eye from the viewpoint, in front of what the line of sight
   // from the player meets, and risen over him where that leaves too little
-  // room, or turned round him where no height has room for it; the
+  // room, or turned round him where no height has room for it or where the
+  // rise would jump at once to look down on him from high above; the
   // record's look-at from the point looked at. True when the view cut.
   bool PlaceEye(f32 k, f32 dt, bool turned = false);
-  // Turns the view round the player to the nearest bearing whose line of
-  // sight has room for the eye; false where none has.
+  // Turns the view round the player, past the nearest bearing whose line
+  // of sight has room for the eye, into the run of such bearings beyond it;
+  // false where none has.
   bool TurnToRoom(f32 length);
 
   f32 mfEyeLeft = 0, mfEyeUp = 0, mfEyeForward = 0;

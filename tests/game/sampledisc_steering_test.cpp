@@ -332,6 +332,39 @@ TEST(SampleDiscSteering, SteppingInAndOutAtTheFountainZonesEdgeDoesNotFlickerThe
   }
 }
 
+// The hero comes to the plaza and walks round the fountain's stone in the
+// fountain's high view (fountain_stone_walk.txt), north up its west face
+// where the stone comes between him and the view. The view cuts round him
+// once, at its own height, instead of up over him to look straight down on
+// the paving with him small in the middle: it never looks down on him from
+// more than 60 degrees over the level, and does not cut again as he walks on
+// beside the stone.
+TEST(SampleDiscSteering, BesideTheFountainsStoneTheHighViewCutsRoundHimOnceNotUpOverHim) {
+  TitleRun run("fountain_stone", ReadFile(std::string(BRISVANE_TEST_DATA) + "/input/fountain_stone_walk.txt"), 700);
+  const std::vector<TraceLine> lines = run.Lines();
+  // The fountain's view looks down from 10 m, the follow camera from 3 m.
+  std::vector<unsigned> cuts;
+  float steepest = 0;
+  unsigned steepestAt = 0, highFrames = 0;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const TraceLine& t = lines[i];
+    const TraceLine& before = lines[i - 1];
+    if (t.eyeY < 6.0f || before.eyeY < 6.0f) continue;
+    ++highFrames;
+    const float over = t.eyeY - (t.y + 1.2f), across = std::hypot(t.eyeX - t.x, t.eyeZ - t.z);
+    const float steep = std::atan2(over, across) * 57.29578f;
+    if (steep > steepest) {
+      steepest = steep;
+      steepestAt = t.frame;
+    }
+    if (std::hypot(t.eyeX - before.eyeX, t.eyeY - before.eyeY, t.eyeZ - before.eyeZ) > 1.0f) cuts.push_back(t.frame);
+  }
+  ASSERT_GT(highFrames, 300u) << "not in the fountain's view";
+  EXPECT_LT(steepest, 60.0f) << "frame " << steepestAt << ": the view looks down on him from " << steepest << " degrees";
+  ASSERT_FALSE(cuts.empty()) << "the stone never came between him and the view";
+  EXPECT_EQ(cuts.size(), 1u) << "the view cut at frames " << cuts.front() << " and " << cuts.back();
+}
+
 // The hero walks toward the camera, lets go and has the view come round
 // behind him, then walks back toward it, east along the path until the
 // camera, backing away before him, meets the rock of the east block and he

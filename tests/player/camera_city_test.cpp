@@ -442,17 +442,18 @@ TEST_F(CityCameraWalk, WalkedThroughTheWholeCityTheEyeKeepsAMetreFromHimOutOfEve
 // fountain's stone, in eight facings, along it and into it: where the stone
 // comes between him and the view, the view cuts round him at its own height
 // rather than up over him to look down on the paving with him small in the
-// middle (a rise of its line to 60 degrees over the level at most, from its
-// own 32). Not yet so: beside the stone (its corners and its north face) the
-// line with no room at the view's height rises at once to nearly straight
-// above him, and the picture is the paving round the pool with him small in
-// the middle of it, until the view eases down again.
-TEST_F(CityCameraWalk, DISABLED_AtTheFountainsStoneTheHighViewCutsRoundHimNotUpOverHim) {
+// middle (no cut looks down on him from more than 60 degrees over the level,
+// the view's own line being 32), and having cut it stays where it went while
+// he walks on beside the stone: no second cut within a second of the first.
+TEST_F(CityCameraWalk, AtTheFountainsStoneTheHighViewCutsRoundHimNotUpOverHim) {
   mCamera->mfEyeForward = -14;
   mCamera->mfEyeUp = 10;
   mCamera->mfLookAtForward = 0;
   mCamera->mfLookAtUp = 0.5f;
   mSteepest = 60.0f / 57.29578f;
+  constexpr int kSettled = 60;  // frames: a second
+  Fault recut;
+  long stoneCuts = 0;  // cuts but the placements'
   constexpr float kStoneX = 165, kStoneZ = 160, kRing = 5.5f;
   for (int around = 0; around < 36; ++around) {
     const float a = static_cast<float>(around) * 0.17453293f;
@@ -462,12 +463,28 @@ TEST_F(CityCameraWalk, DISABLED_AtTheFountainsStoneTheHighViewCutsRoundHimNotUpO
       const float angle = static_cast<float>(mFacing) * 0.78539816f;
       const V_t dir{std::sin(angle), 0, std::cos(angle)};
       PutAt(x, z, angle);
-      for (int frame = 0; frame < 40; ++frame) WalkFrame(dir, angle);
+      int lastCut = -kSettled;
+      for (int frame = 0; frame < 40; ++frame) {
+        WalkFrame(dir, angle);
+        // The first frame tells of the placement's cut.
+        if (frame == 0 || !mCamera->CutAtLastUpdate()) continue;
+        ++stoneCuts;
+        if (frame - lastCut < kSettled) {
+          char where[120];
+          std::snprintf(where, sizeof where, "feet %.2f %.2f (facing %d): cuts at frames %d and %d", mPerson->mvPos.x,
+                        mPerson->mvPos.z, mFacing, lastCut, frame);
+          Note(&recut, where);
+        }
+        lastCut = frame;
+      }
     }
   }
-  std::printf("%ld frames walked, %ld cuts\n", mFrames, mCuts);
-  EXPECT_GT(mCuts, 0) << "the stone never came between him and the view";
+  std::printf("%ld frames walked, %ld cuts, %ld where the stone came between him and the view\n", mFrames, mCuts,
+              stoneCuts);
+  EXPECT_GT(stoneCuts, 0) << "the stone never came between him and the view";
+  EXPECT_EQ(mNear.count, 0) << "the eye within a metre of his chest or his head:" << mNear.first;
   EXPECT_EQ(mSteep.count, 0) << mSteep.first;
+  EXPECT_EQ(recut.count, 0) << "the view cut again while he walked on beside the stone:" << recut.first;
   EXPECT_EQ(mHidden.count, 0) << "a cut that does not show him:" << mHidden.first;
   EXPECT_EQ(mInside.count, 0) << "the eye inside a body:" << mInside.first;
 }
