@@ -30,6 +30,14 @@
 // - "get global into a; call a", "get global into a; index a" and "get field
 //   into a; call a" become one record each, as does "move; load number"
 //   (setting up call arguments).
+// - Arithmetic whose left operand is the result of the arithmetic record just
+//   before it, and on which no jump lands, is marked to take that result over
+//   in a register (the _P forms). When one independent arithmetic record
+//   stands between the two (neither writes a slot the other reads or writes,
+//   and no jump lands on it), the two are run the other way round so that the
+//   result's maker comes last: arithmetic neither calls, reports errors nor
+//   touches the line, so the order of two such records is seen nowhere, and a
+//   jump that landed on the first of the pair still runs both.
 // A run is only fused when none of its instructions but the first is a jump
 // target, so no jump can land inside a fused record. Jump targets become
 // record indices: a dropped instruction's index is that of the next record.
@@ -71,6 +79,7 @@ struct Decoder {
   bool Next(int pc, int op) const { return pc <= nWords && !Target(pc) && Op(code[pc]) == op; }
 
   int Instruction(int pc);
+  void Chain(int n, int inRow, bool joined, bool previousJoined);
   void Run();
 };
 
@@ -82,6 +91,93 @@ static_assert(Plain(OP_LOADNIL) == DOP_LOADNIL && Plain(OP_COPYGLOBAL) == DOP_CO
 
 u16 ArithOp(int op, int base) { return static_cast<u16>(base + (op - OP_ADD)); }
 bool IsArith(int op) { return op >= OP_ADD && op <= OP_DIV; }
+
+// What an arithmetic record reads and writes.
+struct ArithShape {
+  bool arith = false;
+  bool chained = false;    // a _P form
+  bool leftSlot = false;   // reads R[a]
+  bool rightSlot = false;  // reads R[b]
+  bool constant = false;   // writes the number k into R[e] first
+  bool move = false;       // writes the result into R[d] too
+};
+
+ArithShape ShapeOf(u16 op) {
+  // 0 plain, 1 _M, 2 _RK, 3 _RK_M, 4 _KR, 5 _KR_M; four operations each.
+  int form;
+  ArithShape shape;
+  if (op >= DOP_ADD && op <= DOP_DIV) {
+    form = 0;
+  } else if (op >= DOP_ADD_M && op <= DOP_DIV_KR_M) {
+    form = 1 + (op - DOP_ADD_M) / 4;
+  } else if (op >= DOP_ADD_P && op <= DOP_DIV_RK_M_P) {
+    form = (op - DOP_ADD_P) / 4;
+    shape.chained = true;
+  } else {
+    return shape;
+  }
+  shape.arith = true;
+  shape.leftSlot = form <= 3;
+  shape.rightSlot = form <= 1 || form >= 4;
+  shape.constant = form >= 2;
+  shape.move = form == 1 || form == 3 || form == 5;
+  return shape;
+}
+
+// The _P form of a plain, _M, _RK or _RK_M record; they are laid out alike.
+u16 ChainedOp(u16 op) {
+  return static_cast<u16>(op <= DOP_DIV ? DOP_ADD_P + (op - DOP_ADD) : DOP_ADD_M_P + (op - DOP_ADD_M));
+}
+static_assert(DOP_DIV_RK_M - DOP_ADD_M == DOP_DIV_RK_M_P - DOP_ADD_M_P && DOP_DIV - DOP_ADD == DOP_DIV_P - DOP_ADD_P);
+
+// The record leaves its result in slot `slot`.
+bool Gives(const DecodedInstruction& r, const ArithShape& shape, int slot) {
+  return r.c == slot || (shape.move && r.d == slot);
+}
+
+bool Writes(const DecodedInstruction& r, const ArithShape& shape, int slot) {
+  return Gives(r, shape, slot) || (shape.constant && r.e == slot);
+}
+
+bool Touches(const DecodedInstruction& r, const ArithShape& shape, int slot) {
+  return Writes(r, shape, slot) || (shape.leftSlot && r.a == slot) || (shape.rightSlot && r.b == slot);
+}
+
+// Neither record writes a slot the other reads or writes.
+bool Independent(const DecodedInstruction& x, const ArithShape& xs, const DecodedInstruction& y,
+                 const ArithShape& ys) {
+  const int written[] = {x.c, xs.move ? x.d : x.c, xs.constant ? x.e : x.c};
+  for (int slot : written)
+    if (Touches(y, ys, slot)) return false;
+  const int read[] = {xs.leftSlot ? x.a : x.c, xs.rightSlot ? x.b : x.c};
+  for (int slot : read)
+    if (Writes(y, ys, slot)) return false;
+  return true;
+}
+
+// Marks record n, just emitted, to take its left operand from the record
+// before it, running an independent record between them first if need be.
+// Not when a jump lands on it: the record before it is then not the one that
+// ran last. inRow counts the records up to n with no dropped word but lines
+// between them (any other keeps instructions apart, as it does every fusion).
+void Decoder::Chain(int n, int inRow, bool joined, bool previousJoined) {
+  DecodedInstruction& q = out[n];
+  const ArithShape qs = ShapeOf(q.op);
+  if (joined || inRow < 2 || !qs.arith || qs.chained || !qs.leftSlot) return;
+  const ArithShape ps = ShapeOf(out[n - 1].op);
+  if (!ps.arith) return;
+  if (Gives(out[n - 1], ps, q.a)) {
+    q.op = ChainedOp(q.op);
+    return;
+  }
+  if (previousJoined || inRow < 3 || ps.chained) return;
+  const ArithShape os = ShapeOf(out[n - 2].op);
+  if (!os.arith || os.chained || !Gives(out[n - 2], os, q.a) || !Independent(out[n - 2], os, out[n - 1], ps)) return;
+  const DecodedInstruction maker = out[n - 2];
+  out[n - 2] = out[n - 1];
+  out[n - 1] = maker;
+  q.op = ChainedOp(q.op);
+}
 
 // Decodes the instruction (or fused run) at pc; returns the words it used.
 int Decoder::Instruction(int pc) {
@@ -314,13 +410,27 @@ void Decoder::Run() {
   count = 0;
   caches = 0;
   pending = kNoLine;
+  bool joinAhead = false;       // a jump lands on the next record
+  bool previousJoined = false;  // one lands on the record just emitted
+  int inRow = 0;                // records emitted with only lines between them
   for (int pc = 0; pc <= nWords;) {
+    joinAhead = joinAhead || Target(pc);
     if (Target(pc) && pending != kNoLine) {
       // Straight code falls into a join: the line it reached must show there.
       TakeLine(Emit(DOP_LINE));
     }
     recordOf[pc] = count;
+    const int before = count;
+    const int op = Op(code[pc]);
     pc += Instruction(pc);
+    if (count == before) {
+      if (op != OP_LINE) inRow = 0;
+      continue;
+    }
+    inRow += count - before;
+    if (out != nullptr) Chain(count - 1, inRow, joinAhead, previousJoined);
+    previousJoined = joinAhead;
+    joinAhead = false;
   }
   if (out == nullptr) return;
   for (int i = 0; i < count; ++i) {
