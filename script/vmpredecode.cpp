@@ -1,5 +1,6 @@
 #include "script/vmpredecode.h"
 
+#include <array>
 #include <cstddef>
 #include <cstring>
 
@@ -78,8 +79,15 @@ struct Decoder {
   // The instruction at pc exists, starts no block, and has opcode op.
   bool Next(int pc, int op) const { return pc <= nWords && !Target(pc) && Op(code[pc]) == op; }
 
+  // The last two records a jump lands on, and the last record a dropped word
+  // other than a line stands before (which keeps two instructions apart, as
+  // it does every fusion); -1 for none.
+  int joinedAt = -1;
+  int joinedBefore = -1;
+  int apartAt = -1;
+
   int Instruction(int pc);
-  void Chain(int n, int inRow, bool joined, bool previousJoined);
+  void Chain();
   void Run();
 };
 
@@ -92,37 +100,34 @@ static_assert(Plain(OP_LOADNIL) == DOP_LOADNIL && Plain(OP_COPYGLOBAL) == DOP_CO
 u16 ArithOp(int op, int base) { return static_cast<u16>(base + (op - OP_ADD)); }
 bool IsArith(int op) { return op >= OP_ADD && op <= OP_DIV; }
 
-// What an arithmetic record reads and writes.
-struct ArithShape {
-  bool arith = false;
-  bool chained = false;    // a _P form
-  bool leftSlot = false;   // reads R[a]
-  bool rightSlot = false;  // reads R[b]
-  bool constant = false;   // writes the number k into R[e] first
-  bool move = false;       // writes the result into R[d] too
+// What an arithmetic record reads and writes, a bit each.
+enum ArithShape : u8 {
+  SHAPE_ARITH = 1,
+  SHAPE_CHAINED = 2,     // a _P form
+  SHAPE_LEFT_SLOT = 4,   // reads R[a]
+  SHAPE_RIGHT_SLOT = 8,  // reads R[b]
+  SHAPE_CONSTANT = 16,   // writes the number k into R[e] first
+  SHAPE_MOVE = 32,       // writes the result into R[d] too
 };
 
-ArithShape ShapeOf(u16 op) {
-  // 0 plain, 1 _M, 2 _RK, 3 _RK_M, 4 _KR, 5 _KR_M; four operations each.
-  int form;
-  ArithShape shape;
-  if (op >= DOP_ADD && op <= DOP_DIV) {
-    form = 0;
-  } else if (op >= DOP_ADD_M && op <= DOP_DIV_KR_M) {
-    form = 1 + (op - DOP_ADD_M) / 4;
-  } else if (op >= DOP_ADD_P && op <= DOP_DIV_RK_M_P) {
-    form = (op - DOP_ADD_P) / 4;
-    shape.chained = true;
-  } else {
-    return shape;
-  }
-  shape.arith = true;
-  shape.leftSlot = form <= 3;
-  shape.rightSlot = form <= 1 || form >= 4;
-  shape.constant = form >= 2;
-  shape.move = form == 1 || form == 3 || form == 5;
-  return shape;
-}
+// Indexed by decoded operation; 0 for all but arithmetic.
+constexpr auto kShapes = [] {
+  std::array<u8, kNumDecodedOps> shapes{};
+  // 0 plain, 1 _M, 2 _RK, 3 _RK_M, 4 _KR, 5 _KR_M.
+  auto shape = [](int form) {
+    return static_cast<u8>(SHAPE_ARITH | (form <= 3 ? SHAPE_LEFT_SLOT : 0) |
+                           (form <= 1 || form >= 4 ? SHAPE_RIGHT_SLOT : 0) | (form >= 2 ? SHAPE_CONSTANT : 0) |
+                           (form % 2 == 1 ? SHAPE_MOVE : 0));
+  };
+  for (int op = DOP_ADD; op <= DOP_DIV; ++op) shapes[op] = shape(0);
+  for (int op = DOP_ADD_M; op <= DOP_DIV_KR_M; ++op) shapes[op] = shape(1 + (op - DOP_ADD_M) / 4);
+  for (int op = DOP_ADD_P; op <= DOP_DIV_RK_M_P; ++op) shapes[op] = shape((op - DOP_ADD_P) / 4) | SHAPE_CHAINED;
+  return shapes;
+}();
+static_assert(kShapes[DOP_MUL_RK_M] == (SHAPE_ARITH | SHAPE_LEFT_SLOT | SHAPE_CONSTANT | SHAPE_MOVE) &&
+              kShapes[DOP_SUB_KR] == (SHAPE_ARITH | SHAPE_RIGHT_SLOT | SHAPE_CONSTANT) &&
+              kShapes[DOP_DIV_M_P] == (SHAPE_ARITH | SHAPE_CHAINED | SHAPE_LEFT_SLOT | SHAPE_RIGHT_SLOT | SHAPE_MOVE) &&
+              kShapes[DOP_ADD_RK_JUMP] == 0);
 
 // The _P form of a plain, _M, _RK or _RK_M record; they are laid out alike.
 u16 ChainedOp(u16 op) {
@@ -131,51 +136,54 @@ u16 ChainedOp(u16 op) {
 static_assert(DOP_DIV_RK_M - DOP_ADD_M == DOP_DIV_RK_M_P - DOP_ADD_M_P && DOP_DIV - DOP_ADD == DOP_DIV_P - DOP_ADD_P);
 
 // The record leaves its result in slot `slot`.
-bool Gives(const DecodedInstruction& r, const ArithShape& shape, int slot) {
-  return r.c == slot || (shape.move && r.d == slot);
+bool Gives(const DecodedInstruction& r, int slot) {
+  return r.c == slot || ((kShapes[r.op] & SHAPE_MOVE) && r.d == slot);
 }
 
-bool Writes(const DecodedInstruction& r, const ArithShape& shape, int slot) {
-  return Gives(r, shape, slot) || (shape.constant && r.e == slot);
+bool Writes(const DecodedInstruction& r, int slot) {
+  return Gives(r, slot) || ((kShapes[r.op] & SHAPE_CONSTANT) && r.e == slot);
 }
 
-bool Touches(const DecodedInstruction& r, const ArithShape& shape, int slot) {
-  return Writes(r, shape, slot) || (shape.leftSlot && r.a == slot) || (shape.rightSlot && r.b == slot);
+bool Touches(const DecodedInstruction& r, int slot) {
+  const u8 shape = kShapes[r.op];
+  return Writes(r, slot) || ((shape & SHAPE_LEFT_SLOT) && r.a == slot) || ((shape & SHAPE_RIGHT_SLOT) && r.b == slot);
 }
 
-// Neither record writes a slot the other reads or writes.
-bool Independent(const DecodedInstruction& x, const ArithShape& xs, const DecodedInstruction& y,
-                 const ArithShape& ys) {
-  const int written[] = {x.c, xs.move ? x.d : x.c, xs.constant ? x.e : x.c};
+// Neither arithmetic record writes a slot the other reads or writes.
+bool Independent(const DecodedInstruction& x, const DecodedInstruction& y) {
+  const u8 shape = kShapes[x.op];
+  const int written[] = {x.c, shape & SHAPE_MOVE ? x.d : x.c, shape & SHAPE_CONSTANT ? x.e : x.c};
   for (int slot : written)
-    if (Touches(y, ys, slot)) return false;
-  const int read[] = {xs.leftSlot ? x.a : x.c, xs.rightSlot ? x.b : x.c};
+    if (Touches(y, slot)) return false;
+  const int read[] = {shape & SHAPE_LEFT_SLOT ? x.a : x.c, shape & SHAPE_RIGHT_SLOT ? x.b : x.c};
   for (int slot : read)
-    if (Writes(y, ys, slot)) return false;
+    if (Writes(y, slot)) return false;
   return true;
 }
 
-// Marks record n, just emitted, to take its left operand from the record
-// before it, running an independent record between them first if need be.
-// Not when a jump lands on it: the record before it is then not the one that
-// ran last. inRow counts the records up to n with no dropped word but lines
-// between them (any other keeps instructions apart, as it does every fusion).
-void Decoder::Chain(int n, int inRow, bool joined, bool previousJoined) {
+// Marks the arithmetic record just emitted to take its left operand from the
+// record before it, running an independent record between them first if need
+// be. Not when a jump lands on it: the record before it is then not the one
+// that ran last.
+void Decoder::Chain() {
+  const int n = count - 1;
+  if (out == nullptr || n < 1 || joinedAt == n || apartAt == n) return;
   DecodedInstruction& q = out[n];
-  const ArithShape qs = ShapeOf(q.op);
-  if (joined || inRow < 2 || !qs.arith || qs.chained || !qs.leftSlot) return;
-  const ArithShape ps = ShapeOf(out[n - 1].op);
-  if (!ps.arith) return;
-  if (Gives(out[n - 1], ps, q.a)) {
+  if ((kShapes[q.op] & (SHAPE_CHAINED | SHAPE_LEFT_SLOT)) != SHAPE_LEFT_SLOT) return;
+  const u8 previous = kShapes[out[n - 1].op];
+  if (previous == 0) return;
+  if (Gives(out[n - 1], q.a)) {
     q.op = ChainedOp(q.op);
     return;
   }
-  if (previousJoined || inRow < 3 || ps.chained) return;
-  const ArithShape os = ShapeOf(out[n - 2].op);
-  if (!os.arith || os.chained || !Gives(out[n - 2], os, q.a) || !Independent(out[n - 2], os, out[n - 1], ps)) return;
-  const DecodedInstruction maker = out[n - 2];
+  if (n < 2 || joinedAt == n - 1 || joinedBefore == n - 1 || apartAt == n - 1 || (previous & SHAPE_CHAINED)) return;
+  const DecodedInstruction& maker = out[n - 2];
+  if ((kShapes[maker.op] & (SHAPE_ARITH | SHAPE_CHAINED)) != SHAPE_ARITH || !Gives(maker, q.a) ||
+      !Independent(maker, out[n - 1]))
+    return;
+  const DecodedInstruction moved = maker;
   out[n - 2] = out[n - 1];
-  out[n - 1] = maker;
+  out[n - 1] = moved;
   q.op = ChainedOp(q.op);
 }
 
@@ -213,6 +221,7 @@ int Decoder::Instruction(int pc) {
       r.e = static_cast<u16>(scratch);
       r.k = static_cast<u32>(code[pc + 1]);
       if (move) r.d = static_cast<u8>(FieldB16(code[pc + 3]));
+      Chain();
       return move ? 4 : 3;
     }
   }
@@ -258,6 +267,7 @@ int Decoder::Instruction(int pc) {
     r.b = static_cast<u8>(FieldB(w));
     r.c = static_cast<u8>(FieldC(w));
     r.d = static_cast<u8>(FieldB16(code[pc + 1]));
+    Chain();
     return 2;
   }
 
@@ -326,6 +336,7 @@ int Decoder::Instruction(int pc) {
       r.a = static_cast<u8>(FieldA(w));
       r.b = static_cast<u8>(FieldB(w));
       r.c = static_cast<u8>(FieldC(w));
+      if (IsArith(op)) Chain();
       return words;
     }
     default:
@@ -401,6 +412,7 @@ int Decoder::Instruction(int pc) {
       pending = FieldA24(w);
       break;
     default:  // OP_NOP and unknown opcodes do nothing
+      apartAt = count;
       break;
   }
   return words;
@@ -410,27 +422,16 @@ void Decoder::Run() {
   count = 0;
   caches = 0;
   pending = kNoLine;
-  bool joinAhead = false;       // a jump lands on the next record
-  bool previousJoined = false;  // one lands on the record just emitted
-  int inRow = 0;                // records emitted with only lines between them
+  joinedAt = joinedBefore = apartAt = -1;
   for (int pc = 0; pc <= nWords;) {
-    joinAhead = joinAhead || Target(pc);
-    if (Target(pc) && pending != kNoLine) {
+    if (Target(pc)) {
       // Straight code falls into a join: the line it reached must show there.
-      TakeLine(Emit(DOP_LINE));
+      if (pending != kNoLine) TakeLine(Emit(DOP_LINE));
+      if (joinedAt != count) joinedBefore = joinedAt;
+      joinedAt = count;
     }
     recordOf[pc] = count;
-    const int before = count;
-    const int op = Op(code[pc]);
     pc += Instruction(pc);
-    if (count == before) {
-      if (op != OP_LINE) inRow = 0;
-      continue;
-    }
-    inRow += count - before;
-    if (out != nullptr) Chain(count - 1, inRow, joinAhead, previousJoined);
-    previousJoined = joinAhead;
-    joinAhead = false;
   }
   if (out == nullptr) return;
   for (int i = 0; i < count; ++i) {
