@@ -47,6 +47,35 @@ namespace VM {
 
 namespace {
 
+// What an arithmetic record reads and writes, a bit each.
+enum ArithShape : u8 {
+  SHAPE_ARITH = 1,
+  SHAPE_CHAINED = 2,     // a _P form
+  SHAPE_LEFT_SLOT = 4,   // reads R[a]
+  SHAPE_RIGHT_SLOT = 8,  // reads R[b]
+  SHAPE_CONSTANT = 16,   // writes the number k into R[e] first
+  SHAPE_MOVE = 32,       // writes the result into R[d] too
+};
+
+// Indexed by decoded operation; 0 for all but arithmetic.
+constexpr auto kShapes = [] {
+  std::array<u8, kNumDecodedOps> shapes{};
+  // 0 plain, 1 _M, 2 _RK, 3 _RK_M, 4 _KR, 5 _KR_M.
+  auto shape = [](int form) {
+    return static_cast<u8>(SHAPE_ARITH | (form <= 3 ? SHAPE_LEFT_SLOT : 0) |
+                           (form <= 1 || form >= 4 ? SHAPE_RIGHT_SLOT : 0) | (form >= 2 ? SHAPE_CONSTANT : 0) |
+                           (form % 2 == 1 ? SHAPE_MOVE : 0));
+  };
+  for (int op = DOP_ADD; op <= DOP_DIV; ++op) shapes[op] = shape(0);
+  for (int op = DOP_ADD_M; op <= DOP_DIV_KR_M; ++op) shapes[op] = shape(1 + (op - DOP_ADD_M) / 4);
+  for (int op = DOP_ADD_P; op <= DOP_DIV_RK_M_P; ++op) shapes[op] = shape((op - DOP_ADD_P) / 4) | SHAPE_CHAINED;
+  return shapes;
+}();
+static_assert(kShapes[DOP_MUL_RK_M] == (SHAPE_ARITH | SHAPE_LEFT_SLOT | SHAPE_CONSTANT | SHAPE_MOVE) &&
+              kShapes[DOP_SUB_KR] == (SHAPE_ARITH | SHAPE_RIGHT_SLOT | SHAPE_CONSTANT) &&
+              kShapes[DOP_DIV_M_P] == (SHAPE_ARITH | SHAPE_CHAINED | SHAPE_LEFT_SLOT | SHAPE_RIGHT_SLOT | SHAPE_MOVE) &&
+              kShapes[DOP_ADD_RK_JUMP] == 0);
+
 struct Decoder {
   const int* code;
   int nWords;       // plus the closing return word at code[nWords]
@@ -87,7 +116,11 @@ struct Decoder {
   int apartAt = -1;
 
   int Instruction(int pc);
-  void Chain();
+  // After an arithmetic record: chaining needs one before it.
+  void Chain() {
+    if (out != nullptr && count >= 2 && kShapes[out[count - 2].op] != 0) ChainLast();
+  }
+  void ChainLast();
   void Run();
 };
 
@@ -99,35 +132,6 @@ static_assert(Plain(OP_LOADNIL) == DOP_LOADNIL && Plain(OP_COPYGLOBAL) == DOP_CO
 
 u16 ArithOp(int op, int base) { return static_cast<u16>(base + (op - OP_ADD)); }
 bool IsArith(int op) { return op >= OP_ADD && op <= OP_DIV; }
-
-// What an arithmetic record reads and writes, a bit each.
-enum ArithShape : u8 {
-  SHAPE_ARITH = 1,
-  SHAPE_CHAINED = 2,     // a _P form
-  SHAPE_LEFT_SLOT = 4,   // reads R[a]
-  SHAPE_RIGHT_SLOT = 8,  // reads R[b]
-  SHAPE_CONSTANT = 16,   // writes the number k into R[e] first
-  SHAPE_MOVE = 32,       // writes the result into R[d] too
-};
-
-// Indexed by decoded operation; 0 for all but arithmetic.
-constexpr auto kShapes = [] {
-  std::array<u8, kNumDecodedOps> shapes{};
-  // 0 plain, 1 _M, 2 _RK, 3 _RK_M, 4 _KR, 5 _KR_M.
-  auto shape = [](int form) {
-    return static_cast<u8>(SHAPE_ARITH | (form <= 3 ? SHAPE_LEFT_SLOT : 0) |
-                           (form <= 1 || form >= 4 ? SHAPE_RIGHT_SLOT : 0) | (form >= 2 ? SHAPE_CONSTANT : 0) |
-                           (form % 2 == 1 ? SHAPE_MOVE : 0));
-  };
-  for (int op = DOP_ADD; op <= DOP_DIV; ++op) shapes[op] = shape(0);
-  for (int op = DOP_ADD_M; op <= DOP_DIV_KR_M; ++op) shapes[op] = shape(1 + (op - DOP_ADD_M) / 4);
-  for (int op = DOP_ADD_P; op <= DOP_DIV_RK_M_P; ++op) shapes[op] = shape((op - DOP_ADD_P) / 4) | SHAPE_CHAINED;
-  return shapes;
-}();
-static_assert(kShapes[DOP_MUL_RK_M] == (SHAPE_ARITH | SHAPE_LEFT_SLOT | SHAPE_CONSTANT | SHAPE_MOVE) &&
-              kShapes[DOP_SUB_KR] == (SHAPE_ARITH | SHAPE_RIGHT_SLOT | SHAPE_CONSTANT) &&
-              kShapes[DOP_DIV_M_P] == (SHAPE_ARITH | SHAPE_CHAINED | SHAPE_LEFT_SLOT | SHAPE_RIGHT_SLOT | SHAPE_MOVE) &&
-              kShapes[DOP_ADD_RK_JUMP] == 0);
 
 // The _P form of a plain, _M, _RK or _RK_M record; they are laid out alike.
 u16 ChainedOp(u16 op) {
@@ -165,13 +169,11 @@ bool Independent(const DecodedInstruction& x, const DecodedInstruction& y) {
 // record before it, running an independent record between them first if need
 // be. Not when a jump lands on it: the record before it is then not the one
 // that ran last.
-void Decoder::Chain() {
+void Decoder::ChainLast() {
   const int n = count - 1;
-  if (out == nullptr || n < 1 || joinedAt == n || apartAt == n) return;
   DecodedInstruction& q = out[n];
-  if ((kShapes[q.op] & (SHAPE_CHAINED | SHAPE_LEFT_SLOT)) != SHAPE_LEFT_SLOT) return;
+  if (joinedAt == n || apartAt == n || (kShapes[q.op] & (SHAPE_CHAINED | SHAPE_LEFT_SLOT)) != SHAPE_LEFT_SLOT) return;
   const u8 previous = kShapes[out[n - 1].op];
-  if (previous == 0) return;
   if (Gives(out[n - 1], q.a)) {
     q.op = ChainedOp(q.op);
     return;
