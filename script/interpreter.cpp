@@ -73,6 +73,7 @@ inline Lane LaneAdd(Lane a, Lane b) { return _mm_add_ss(a, b); }
 inline Lane LaneSub(Lane a, Lane b) { return _mm_sub_ss(a, b); }
 inline Lane LaneMul(Lane a, Lane b) { return _mm_mul_ss(a, b); }
 inline Lane LaneDiv(Lane a, Lane b) { return _mm_div_ss(a, b); }
+inline float LaneFloat(Lane x) { return _mm_cvtss_f32(x); }
 inline void PutLane(VarType& d, Lane x) {
   static_assert(offsetof(VarType, type) == 0 && offsetof(VarType, flags) == 2 && offsetof(VarType, value) == 4);
   const __m128i typeWord = _mm_cvtsi32_si128(TYPE_NUMBER);  // flags 0
@@ -85,6 +86,7 @@ inline Lane LaneAdd(Lane a, Lane b) { return a + b; }
 inline Lane LaneSub(Lane a, Lane b) { return a - b; }
 inline Lane LaneMul(Lane a, Lane b) { return a * b; }
 inline Lane LaneDiv(Lane a, Lane b) { return a / b; }
+inline float LaneFloat(Lane x) { return x; }
 inline void PutLane(VarType& d, Lane x) { Put(d, VarType{TYPE_NUMBER, 0, std::bit_cast<u32>(x)}); }
 #endif
 inline Lane NumLane(const VarType& v) { return LaneOf(Num(v)); }
@@ -561,23 +563,34 @@ L_DOP_COPYGLOBAL: {
   TALMYR_ARITH(DIV, LaneDiv)
 #undef TALMYR_ARITH
 
-  // The step of a numeric for loop; the _LT and _GT forms go straight on to
-  // the loop's compare-and-jump record, whose handler is known.
-#define TALMYR_STEP()             \
-  STORE_LINE();                   \
-  PutConstant(R[ip->e], ip->k);   \
-  PutLane(R[ip->c], LaneAdd(NumLane(R[ip->a]), K()))
-L_DOP_ADD_RK_JUMP:
+  // The step of a numeric for loop; the _LT and _GT forms run the loop's test
+  // of the counter straight on (the record the jump lands on), comparing the
+  // counter as stepped rather than loading it again from its slot, which
+  // holds the same Number.
+#define TALMYR_STEP()                                    \
+  STORE_LINE();                                          \
+  PutConstant(R[ip->e], ip->k);                          \
+  const Lane counter = LaneAdd(NumLane(R[ip->a]), K());  \
+  PutLane(R[ip->c], counter)
+#define TALMYR_STEP_TEST(COMPARE)                                  \
+  {                                                                \
+    TALMYR_STEP();                                                 \
+    ip = records + ip->target;                                     \
+    STORE_LINE();                                                  \
+    const bool holds = LaneFloat(counter) COMPARE Num(R[ip->b]);   \
+    PutBool(R[ip->c], holds);                                      \
+    if (holds == (ip->d != 0)) JUMP_TO(ip->target);                \
+    NEXT();                                                        \
+  }
+L_DOP_ADD_RK_JUMP: {
   TALMYR_STEP();
   JUMP_TO(ip->target);
+}
 L_DOP_ADD_RK_JUMP_LT:
-  TALMYR_STEP();
-  ip = records + ip->target;
-  goto L_DOP_LT_JUMP;
+  TALMYR_STEP_TEST(<)
 L_DOP_ADD_RK_JUMP_GT:
-  TALMYR_STEP();
-  ip = records + ip->target;
-  goto L_DOP_GT_JUMP;
+  TALMYR_STEP_TEST(>)
+#undef TALMYR_STEP_TEST
 #undef TALMYR_STEP
 
 L_DOP_CONCAT:

@@ -26,8 +26,8 @@
 //   stores the Boolean (or the nil of a failed string compare) into c.
 // - "load step into s; add it to the counter; jump back" (the end of every
 //   numeric for loop) becomes one record; when the jump lands on the loop's
-//   compare-and-jump record, the record names that compare, whose handler is
-//   then entered without a dispatch.
+//   compare-and-jump record of that counter, the record names that compare,
+//   which is then run straight on.
 // - "get global into a; call a", "get global into a; index a" and "get field
 //   into a; call a" become one record each, as does "move; load number"
 //   (setting up call arguments).
@@ -455,7 +455,7 @@ void Decoder::Run() {
     }
     // Decoding never changes a compare-and-jump record's operation, so the
     // target's is final here, whichever way the jump goes.
-    if (out[i].op == DOP_ADD_RK_JUMP) {
+    if (out[i].op == DOP_ADD_RK_JUMP && out[out[i].target].a == out[i].c) {
       const u16 test = out[out[i].target].op;
       if (test == DOP_LT_JUMP) out[i].op = DOP_ADD_RK_JUMP_LT;
       if (test == DOP_GT_JUMP) out[i].op = DOP_ADD_RK_JUMP_GT;

@@ -73,8 +73,9 @@ enum DecodedOp : u16 {
   DOP_CALLFIELD,     // fetch field k of the table in R[d] into R[a], then call it
   DOP_MOVE_LOADNUMBER,  // R[b] = R[a], then R[e] = number k (call arguments)
   // DOP_ADD_RK_JUMP whose jump lands on a DOP_LT_JUMP or DOP_GT_JUMP record
-  // (the loop test of a numeric for): that record's handler is entered
-  // directly instead of through the dispatch table.
+  // that compares the counter it stepped (the loop test of a numeric for):
+  // that record is run straight on, with the counter as it was stepped, not
+  // through the dispatch table.
   DOP_ADD_RK_JUMP_LT,
   DOP_ADD_RK_JUMP_GT,
   // Arithmetic whose left operand is the result of the record before it
