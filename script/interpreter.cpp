@@ -73,6 +73,7 @@ inline Lane LaneAdd(Lane a, Lane b) { return _mm_add_ss(a, b); }
 inline Lane LaneSub(Lane a, Lane b) { return _mm_sub_ss(a, b); }
 inline Lane LaneMul(Lane a, Lane b) { return _mm_mul_ss(a, b); }
 inline Lane LaneDiv(Lane a, Lane b) { return _mm_div_ss(a, b); }
+inline float LaneFloat(Lane x) { return _mm_cvtss_f32(x); }
 inline void PutLane(VarType& d, Lane x) {
   static_assert(offsetof(VarType, type) == 0 && offsetof(VarType, flags) == 2 && offsetof(VarType, value) == 4);
   const __m128i typeWord = _mm_cvtsi32_si128(TYPE_NUMBER);  // flags 0
@@ -85,6 +86,7 @@ inline Lane LaneAdd(Lane a, Lane b) { return a + b; }
 inline Lane LaneSub(Lane a, Lane b) { return a - b; }
 inline Lane LaneMul(Lane a, Lane b) { return a * b; }
 inline Lane LaneDiv(Lane a, Lane b) { return a / b; }
+inline float LaneFloat(Lane x) { return x; }
 inline void PutLane(VarType& d, Lane x) { Put(d, VarType{TYPE_NUMBER, 0, std::bit_cast<u32>(x)}); }
 #endif
 inline Lane NumLane(const VarType& v) { return LaneOf(Num(v)); }
@@ -419,7 +421,9 @@ void RunCode(const FunctionData* function, int retAbs) {
   X(DOP_CALL) X(DOP_RETURN) X(DOP_RETURNVALUE) X(DOP_LINE) TALMYR_ARITH_OPS(X, _M) TALMYR_ARITH_OPS(X, _RK)    \
   TALMYR_ARITH_OPS(X, _RK_M) TALMYR_ARITH_OPS(X, _KR) TALMYR_ARITH_OPS(X, _KR_M) X(DOP_ADD_RK_JUMP)            \
   X(DOP_LT_JUMP) X(DOP_GT_JUMP) X(DOP_LT_K_JUMP) X(DOP_GT_K_JUMP) X(DOP_EQ_JUMP) X(DOP_NE_JUMP)                \
-  X(DOP_CALLGLOBAL) X(DOP_GETGLOBAL_INDEX) X(DOP_CALLFIELD) X(DOP_MOVE_LOADNUMBER) X(DOP_ADD_RK_JUMP_LT) X(DOP_ADD_RK_JUMP_GT)
+  X(DOP_CALLGLOBAL) X(DOP_GETGLOBAL_INDEX) X(DOP_CALLFIELD) X(DOP_MOVE_LOADNUMBER) X(DOP_ADD_RK_JUMP_LT)         \
+  X(DOP_ADD_RK_JUMP_GT) TALMYR_ARITH_OPS(X, _P) TALMYR_ARITH_OPS(X, _M_P) TALMYR_ARITH_OPS(X, _RK_P)          \
+  TALMYR_ARITH_OPS(X, _RK_M_P)
 
 #define TALMYR_VALUE(name) name,
   static constexpr int kOrder[] = {TALMYR_OPS(TALMYR_VALUE)};
@@ -447,6 +451,9 @@ void RunCode(const FunctionData* function, int retAbs) {
 #define STORE_LINE() \
   if (ip->line != kNoLine) *lineCell = ip->line
 #define K() LaneOf(std::bit_cast<float>(ip->k))
+  // The last arithmetic record's result, which a _P record right after it
+  // takes as its left operand.
+  Lane chain = LaneOf(0.0f);
 
   DISPATCH();
 
@@ -495,64 +502,95 @@ L_DOP_COPYGLOBAL: {
 }
 
   // Arithmetic: plain, with its result moved on (_M), with a constant loaded
-  // into the scratch slot e as the right (_RK) or left (_KR) operand.
-#define TALMYR_ARITH(NAME, OPER)                                 \
-  L_DOP_##NAME:                                                  \
-  PutLane(R[ip->c], OPER(NumLane(R[ip->a]), NumLane(R[ip->b]))); \
-  NEXT();                                                        \
-  L_DOP_##NAME##_M : {                                           \
-    const Lane v = OPER(NumLane(R[ip->a]), NumLane(R[ip->b]));   \
-    PutLane(R[ip->c], v);                                        \
-    PutLane(R[ip->d], v);                                        \
-    NEXT();                                                      \
-  }                                                              \
-  L_DOP_##NAME##_RK : {                                          \
-    PutConstant(R[ip->e], ip->k);                                \
-    PutLane(R[ip->c], OPER(NumLane(R[ip->a]), K()));             \
-    NEXT();                                                      \
-  }                                                              \
-  L_DOP_##NAME##_RK_M : {                                        \
-    PutConstant(R[ip->e], ip->k);                                \
-    const Lane v = OPER(NumLane(R[ip->a]), K());                 \
-    PutLane(R[ip->c], v);                                        \
-    PutLane(R[ip->d], v);                                        \
-    NEXT();                                                      \
-  }                                                              \
-  L_DOP_##NAME##_KR : {                                          \
-    PutConstant(R[ip->e], ip->k);                                \
-    PutLane(R[ip->c], OPER(K(), NumLane(R[ip->b])));             \
-    NEXT();                                                      \
-  }                                                              \
-  L_DOP_##NAME##_KR_M : {                                        \
-    PutConstant(R[ip->e], ip->k);                                \
-    const Lane v = OPER(K(), NumLane(R[ip->b]));                 \
-    PutLane(R[ip->c], v);                                        \
-    PutLane(R[ip->d], v);                                        \
-    NEXT();                                                      \
-  }
+  // into the scratch slot e as the right (_RK) or left (_KR) operand; each
+  // leaves its result in `chain` too. The _P forms take their left operand
+  // from there.
+#define TALMYR_ARITH(NAME, OPER)                                  \
+  L_DOP_##NAME:                                                   \
+  chain = OPER(NumLane(R[ip->a]), NumLane(R[ip->b]));             \
+  PutLane(R[ip->c], chain);                                       \
+  NEXT();                                                         \
+  L_DOP_##NAME##_M:                                               \
+  chain = OPER(NumLane(R[ip->a]), NumLane(R[ip->b]));             \
+  PutLane(R[ip->c], chain);                                       \
+  PutLane(R[ip->d], chain);                                       \
+  NEXT();                                                         \
+  L_DOP_##NAME##_RK:                                              \
+  PutConstant(R[ip->e], ip->k);                                   \
+  chain = OPER(NumLane(R[ip->a]), K());                           \
+  PutLane(R[ip->c], chain);                                       \
+  NEXT();                                                         \
+  L_DOP_##NAME##_RK_M:                                            \
+  PutConstant(R[ip->e], ip->k);                                   \
+  chain = OPER(NumLane(R[ip->a]), K());                           \
+  PutLane(R[ip->c], chain);                                       \
+  PutLane(R[ip->d], chain);                                       \
+  NEXT();                                                         \
+  L_DOP_##NAME##_KR:                                              \
+  PutConstant(R[ip->e], ip->k);                                   \
+  chain = OPER(K(), NumLane(R[ip->b]));                           \
+  PutLane(R[ip->c], chain);                                       \
+  NEXT();                                                         \
+  L_DOP_##NAME##_KR_M:                                            \
+  PutConstant(R[ip->e], ip->k);                                   \
+  chain = OPER(K(), NumLane(R[ip->b]));                           \
+  PutLane(R[ip->c], chain);                                       \
+  PutLane(R[ip->d], chain);                                       \
+  NEXT();                                                         \
+  L_DOP_##NAME##_P:                                               \
+  chain = OPER(chain, NumLane(R[ip->b]));                         \
+  PutLane(R[ip->c], chain);                                       \
+  NEXT();                                                         \
+  L_DOP_##NAME##_M_P:                                             \
+  chain = OPER(chain, NumLane(R[ip->b]));                         \
+  PutLane(R[ip->c], chain);                                       \
+  PutLane(R[ip->d], chain);                                       \
+  NEXT();                                                         \
+  L_DOP_##NAME##_RK_P:                                            \
+  PutConstant(R[ip->e], ip->k);                                   \
+  chain = OPER(chain, K());                                       \
+  PutLane(R[ip->c], chain);                                       \
+  NEXT();                                                         \
+  L_DOP_##NAME##_RK_M_P:                                          \
+  PutConstant(R[ip->e], ip->k);                                   \
+  chain = OPER(chain, K());                                       \
+  PutLane(R[ip->c], chain);                                       \
+  PutLane(R[ip->d], chain);                                       \
+  NEXT();
   TALMYR_ARITH(ADD, LaneAdd)
   TALMYR_ARITH(SUB, LaneSub)
   TALMYR_ARITH(MUL, LaneMul)
   TALMYR_ARITH(DIV, LaneDiv)
 #undef TALMYR_ARITH
 
-  // The step of a numeric for loop; the _LT and _GT forms go straight on to
-  // the loop's compare-and-jump record, whose handler is known.
-#define TALMYR_STEP()             \
-  STORE_LINE();                   \
-  PutConstant(R[ip->e], ip->k);   \
-  PutLane(R[ip->c], LaneAdd(NumLane(R[ip->a]), K()))
-L_DOP_ADD_RK_JUMP:
+  // The step of a numeric for loop; the _LT and _GT forms run the loop's test
+  // of the counter straight on (the record the jump lands on), comparing the
+  // counter as stepped rather than loading it again from its slot, which
+  // holds the same Number.
+#define TALMYR_STEP()                                    \
+  STORE_LINE();                                          \
+  PutConstant(R[ip->e], ip->k);                          \
+  const Lane counter = LaneAdd(NumLane(R[ip->a]), K());  \
+  PutLane(R[ip->c], counter)
+#define TALMYR_STEP_TEST(COMPARE)                                  \
+  {                                                                \
+    TALMYR_STEP();                                                 \
+    ip = records + ip->target;                                     \
+    STORE_LINE();                                                  \
+    const bool holds = LaneFloat(counter) COMPARE Num(R[ip->b]);   \
+    PutBool(R[ip->c], holds);                                      \
+    if (holds == (ip->d != 0)) JUMP_TO(ip->target);                \
+    NEXT();                                                        \
+  }
+L_DOP_ADD_RK_JUMP: {
   TALMYR_STEP();
   JUMP_TO(ip->target);
+}
 L_DOP_ADD_RK_JUMP_LT:
-  TALMYR_STEP();
-  ip = records + ip->target;
-  goto L_DOP_LT_JUMP;
+  TALMYR_STEP_TEST(<)
 L_DOP_ADD_RK_JUMP_GT:
-  TALMYR_STEP();
-  ip = records + ip->target;
-  goto L_DOP_GT_JUMP;
+  TALMYR_STEP_TEST(>)
+#undef TALMYR_STEP_TEST
 #undef TALMYR_STEP
 
 L_DOP_CONCAT:

@@ -1,5 +1,6 @@
 #include "script/vmpredecode.h"
 
+#include <array>
 #include <cstddef>
 #include <cstring>
 
@@ -25,11 +26,19 @@
 //   stores the Boolean (or the nil of a failed string compare) into c.
 // - "load step into s; add it to the counter; jump back" (the end of every
 //   numeric for loop) becomes one record; when the jump lands on the loop's
-//   compare-and-jump record, the record names that compare, whose handler is
-//   then entered without a dispatch.
+//   compare-and-jump record of that counter, the record names that compare,
+//   which is then run straight on.
 // - "get global into a; call a", "get global into a; index a" and "get field
 //   into a; call a" become one record each, as does "move; load number"
 //   (setting up call arguments).
+// - Arithmetic whose left operand is the result of the arithmetic record just
+//   before it, and on which no jump lands, is marked to take that result over
+//   in a register (the _P forms). When one independent arithmetic record
+//   stands between the two (neither writes a slot the other reads or writes,
+//   and no jump lands on it), the two are run the other way round so that the
+//   result's maker comes last: arithmetic neither calls, reports errors nor
+//   touches the line, so the order of two such records is seen nowhere, and a
+//   jump that landed on the first of the pair still runs both.
 // A run is only fused when none of its instructions but the first is a jump
 // target, so no jump can land inside a fused record. Jump targets become
 // record indices: a dropped instruction's index is that of the next record.
@@ -37,6 +46,35 @@
 namespace VM {
 
 namespace {
+
+// What an arithmetic record reads and writes, a bit each.
+enum ArithShape : u8 {
+  SHAPE_ARITH = 1,
+  SHAPE_CHAINED = 2,     // a _P form
+  SHAPE_LEFT_SLOT = 4,   // reads R[a]
+  SHAPE_RIGHT_SLOT = 8,  // reads R[b]
+  SHAPE_CONSTANT = 16,   // writes the number k into R[e] first
+  SHAPE_MOVE = 32,       // writes the result into R[d] too
+};
+
+// Indexed by decoded operation; 0 for all but arithmetic.
+constexpr auto kShapes = [] {
+  std::array<u8, kNumDecodedOps> shapes{};
+  // 0 plain, 1 _M, 2 _RK, 3 _RK_M, 4 _KR, 5 _KR_M.
+  auto shape = [](int form) {
+    return static_cast<u8>(SHAPE_ARITH | (form <= 3 ? SHAPE_LEFT_SLOT : 0) |
+                           (form <= 1 || form >= 4 ? SHAPE_RIGHT_SLOT : 0) | (form >= 2 ? SHAPE_CONSTANT : 0) |
+                           (form % 2 == 1 ? SHAPE_MOVE : 0));
+  };
+  for (int op = DOP_ADD; op <= DOP_DIV; ++op) shapes[op] = shape(0);
+  for (int op = DOP_ADD_M; op <= DOP_DIV_KR_M; ++op) shapes[op] = shape(1 + (op - DOP_ADD_M) / 4);
+  for (int op = DOP_ADD_P; op <= DOP_DIV_RK_M_P; ++op) shapes[op] = shape((op - DOP_ADD_P) / 4) | SHAPE_CHAINED;
+  return shapes;
+}();
+static_assert(kShapes[DOP_MUL_RK_M] == (SHAPE_ARITH | SHAPE_LEFT_SLOT | SHAPE_CONSTANT | SHAPE_MOVE) &&
+              kShapes[DOP_SUB_KR] == (SHAPE_ARITH | SHAPE_RIGHT_SLOT | SHAPE_CONSTANT) &&
+              kShapes[DOP_DIV_M_P] == (SHAPE_ARITH | SHAPE_CHAINED | SHAPE_LEFT_SLOT | SHAPE_RIGHT_SLOT | SHAPE_MOVE) &&
+              kShapes[DOP_ADD_RK_JUMP] == 0);
 
 struct Decoder {
   const int* code;
@@ -70,7 +108,19 @@ struct Decoder {
   // The instruction at pc exists, starts no block, and has opcode op.
   bool Next(int pc, int op) const { return pc <= nWords && !Target(pc) && Op(code[pc]) == op; }
 
+  // The last two records a jump lands on, and the last record a dropped word
+  // other than a line stands before (which keeps two instructions apart, as
+  // it does every fusion); -1 for none.
+  int joinedAt = -1;
+  int joinedBefore = -1;
+  int apartAt = -1;
+
   int Instruction(int pc);
+  // After an arithmetic record: chaining needs one before it.
+  void Chain() {
+    if (out != nullptr && count >= 2 && kShapes[out[count - 2].op] != 0) ChainLast();
+  }
+  void ChainLast();
   void Run();
 };
 
@@ -82,6 +132,62 @@ static_assert(Plain(OP_LOADNIL) == DOP_LOADNIL && Plain(OP_COPYGLOBAL) == DOP_CO
 
 u16 ArithOp(int op, int base) { return static_cast<u16>(base + (op - OP_ADD)); }
 bool IsArith(int op) { return op >= OP_ADD && op <= OP_DIV; }
+
+// The _P form of a plain, _M, _RK or _RK_M record; they are laid out alike.
+u16 ChainedOp(u16 op) {
+  return static_cast<u16>(op <= DOP_DIV ? DOP_ADD_P + (op - DOP_ADD) : DOP_ADD_M_P + (op - DOP_ADD_M));
+}
+static_assert(DOP_DIV_RK_M - DOP_ADD_M == DOP_DIV_RK_M_P - DOP_ADD_M_P && DOP_DIV - DOP_ADD == DOP_DIV_P - DOP_ADD_P);
+
+// The record leaves its result in slot `slot`.
+bool Gives(const DecodedInstruction& r, int slot) {
+  return r.c == slot || ((kShapes[r.op] & SHAPE_MOVE) && r.d == slot);
+}
+
+bool Writes(const DecodedInstruction& r, int slot) {
+  return Gives(r, slot) || ((kShapes[r.op] & SHAPE_CONSTANT) && r.e == slot);
+}
+
+bool Touches(const DecodedInstruction& r, int slot) {
+  const u8 shape = kShapes[r.op];
+  return Writes(r, slot) || ((shape & SHAPE_LEFT_SLOT) && r.a == slot) || ((shape & SHAPE_RIGHT_SLOT) && r.b == slot);
+}
+
+// Neither arithmetic record writes a slot the other reads or writes.
+bool Independent(const DecodedInstruction& x, const DecodedInstruction& y) {
+  const u8 shape = kShapes[x.op];
+  const int written[] = {x.c, shape & SHAPE_MOVE ? x.d : x.c, shape & SHAPE_CONSTANT ? x.e : x.c};
+  for (int slot : written)
+    if (Touches(y, slot)) return false;
+  const int read[] = {shape & SHAPE_LEFT_SLOT ? x.a : x.c, shape & SHAPE_RIGHT_SLOT ? x.b : x.c};
+  for (int slot : read)
+    if (Writes(y, slot)) return false;
+  return true;
+}
+
+// Marks the arithmetic record just emitted to take its left operand from the
+// record before it, running an independent record between them first if need
+// be. Not when a jump lands on it: the record before it is then not the one
+// that ran last.
+void Decoder::ChainLast() {
+  const int n = count - 1;
+  DecodedInstruction& q = out[n];
+  if (joinedAt == n || apartAt == n || (kShapes[q.op] & (SHAPE_CHAINED | SHAPE_LEFT_SLOT)) != SHAPE_LEFT_SLOT) return;
+  const u8 previous = kShapes[out[n - 1].op];
+  if (Gives(out[n - 1], q.a)) {
+    q.op = ChainedOp(q.op);
+    return;
+  }
+  if (n < 2 || joinedAt == n - 1 || joinedBefore == n - 1 || apartAt == n - 1 || (previous & SHAPE_CHAINED)) return;
+  const DecodedInstruction& maker = out[n - 2];
+  if ((kShapes[maker.op] & (SHAPE_ARITH | SHAPE_CHAINED)) != SHAPE_ARITH || !Gives(maker, q.a) ||
+      !Independent(maker, out[n - 1]))
+    return;
+  const DecodedInstruction moved = maker;
+  out[n - 2] = out[n - 1];
+  out[n - 1] = moved;
+  q.op = ChainedOp(q.op);
+}
 
 // Decodes the instruction (or fused run) at pc; returns the words it used.
 int Decoder::Instruction(int pc) {
@@ -117,6 +223,7 @@ int Decoder::Instruction(int pc) {
       r.e = static_cast<u16>(scratch);
       r.k = static_cast<u32>(code[pc + 1]);
       if (move) r.d = static_cast<u8>(FieldB16(code[pc + 3]));
+      Chain();
       return move ? 4 : 3;
     }
   }
@@ -162,6 +269,7 @@ int Decoder::Instruction(int pc) {
     r.b = static_cast<u8>(FieldB(w));
     r.c = static_cast<u8>(FieldC(w));
     r.d = static_cast<u8>(FieldB16(code[pc + 1]));
+    Chain();
     return 2;
   }
 
@@ -230,6 +338,7 @@ int Decoder::Instruction(int pc) {
       r.a = static_cast<u8>(FieldA(w));
       r.b = static_cast<u8>(FieldB(w));
       r.c = static_cast<u8>(FieldC(w));
+      if (IsArith(op)) Chain();
       return words;
     }
     default:
@@ -305,6 +414,7 @@ int Decoder::Instruction(int pc) {
       pending = FieldA24(w);
       break;
     default:  // OP_NOP and unknown opcodes do nothing
+      apartAt = count;
       break;
   }
   return words;
@@ -314,10 +424,13 @@ void Decoder::Run() {
   count = 0;
   caches = 0;
   pending = kNoLine;
+  joinedAt = joinedBefore = apartAt = -1;
   for (int pc = 0; pc <= nWords;) {
-    if (Target(pc) && pending != kNoLine) {
+    if (Target(pc)) {
       // Straight code falls into a join: the line it reached must show there.
-      TakeLine(Emit(DOP_LINE));
+      if (pending != kNoLine) TakeLine(Emit(DOP_LINE));
+      if (joinedAt != count) joinedBefore = joinedAt;
+      joinedAt = count;
     }
     recordOf[pc] = count;
     pc += Instruction(pc);
@@ -342,7 +455,7 @@ void Decoder::Run() {
     }
     // Decoding never changes a compare-and-jump record's operation, so the
     // target's is final here, whichever way the jump goes.
-    if (out[i].op == DOP_ADD_RK_JUMP) {
+    if (out[i].op == DOP_ADD_RK_JUMP && out[out[i].target].a == out[i].c) {
       const u16 test = out[out[i].target].op;
       if (test == DOP_LT_JUMP) out[i].op = DOP_ADD_RK_JUMP_LT;
       if (test == DOP_GT_JUMP) out[i].op = DOP_ADD_RK_JUMP_GT;

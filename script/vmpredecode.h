@@ -73,10 +73,20 @@ enum DecodedOp : u16 {
   DOP_CALLFIELD,     // fetch field k of the table in R[d] into R[a], then call it
   DOP_MOVE_LOADNUMBER,  // R[b] = R[a], then R[e] = number k (call arguments)
   // DOP_ADD_RK_JUMP whose jump lands on a DOP_LT_JUMP or DOP_GT_JUMP record
-  // (the loop test of a numeric for): that record's handler is entered
-  // directly instead of through the dispatch table.
+  // that compares the counter it stepped (the loop test of a numeric for):
+  // that record is run straight on, with the counter as it was stepped, not
+  // through the dispatch table.
   DOP_ADD_RK_JUMP_LT,
   DOP_ADD_RK_JUMP_GT,
+  // Arithmetic whose left operand is the result of the record before it
+  // (plain, _M, _RK and _RK_M forms), on which no jump lands: the interpreter
+  // hands that result over in a register instead of storing it and loading it
+  // again, which keeps a chain of arithmetic such as x = x * 0.5 + 1 off the
+  // store-to-load path.
+  DOP_ADD_P, DOP_SUB_P, DOP_MUL_P, DOP_DIV_P,
+  DOP_ADD_M_P, DOP_SUB_M_P, DOP_MUL_M_P, DOP_DIV_M_P,
+  DOP_ADD_RK_P, DOP_SUB_RK_P, DOP_MUL_RK_P, DOP_DIV_RK_P,
+  DOP_ADD_RK_M_P, DOP_SUB_RK_M_P, DOP_MUL_RK_M_P, DOP_DIV_RK_M_P,
   kNumDecodedOps,
 };
 

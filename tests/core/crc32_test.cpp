@@ -31,6 +31,8 @@ TEST(Crc32, MatchesZlibUnfoldedAndLowerCasedWhenFolded) {
       "@AZ[`az{",   "\xC4\xD6\xDC\xE4", std::string("nul\0inside", 10), std::string(1000, 'Q'),
       "The quick brown fox jumps over the lazy dog",
   };
+  std::string everyByte(256, '\0');
+  for (int b = 0; b < 256; ++b) everyByte[b] = static_cast<char>(b);
   for (const std::string& text : inputs) {
     const u32 length = static_cast<u32>(text.size());
     EXPECT_EQ(Crc32(text.data(), length, false).Value(), ZlibCrc(text)) << text;
@@ -39,6 +41,13 @@ TEST(Crc32, MatchesZlibUnfoldedAndLowerCasedWhenFolded) {
       EXPECT_EQ(Crc32(text.c_str()).Value(), ZlibCrc(Folded(text))) << text;
       EXPECT_EQ(Crc32(text.c_str(), false).Value(), ZlibCrc(text)) << text;
     }
+  }
+  // Every byte value, each alone and all in a row, folded or not.
+  for (int b = 0; b <= 256; ++b) {
+    const std::string text = b < 256 ? everyByte.substr(b, 1) : everyByte;
+    const u32 length = static_cast<u32>(text.size());
+    EXPECT_EQ(Crc32(text.data(), length, false).Value(), ZlibCrc(text)) << b;
+    EXPECT_EQ(Crc32(text.data(), length, true).Value(), ZlibCrc(Folded(text))) << b;
   }
 }
 

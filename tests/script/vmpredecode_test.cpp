@@ -118,6 +118,40 @@ TEST_F(PredecodeTest, FusedRunsLeaveEverySlotAsTheWordsDo) {
          b.abc(VM::OP_GETINDEX, 7, 7, 9);  // indexed by a table: an error and nil
          b.ret(6);
        }},
+      {"arithmetic on the result just before it, with constants and moves",
+       [](Builder& b) {
+         b.number(3, 0.5f).abc(VM::OP_MUL, 1, 3, 4).number(3, 1).abc(VM::OP_ADD, 4, 3, 5);
+         b.ab16(VM::OP_MOVE, 5, 1);  // x = x * 0.5 + 1
+         b.abc(VM::OP_ADD, 1, 2, 6).abc(VM::OP_SUB, 6, 0, 7).abc(VM::OP_MUL, 7, 7, 7).abc(VM::OP_DIV, 7, 1, 9);
+         b.ret(9);
+       }},
+      {"an independent operation between a result and its use",
+       [](Builder& b) {
+         b.abc(VM::OP_ADD, 0, 1, 4).number(7, 4).abc(VM::OP_DIV, 2, 7, 5).abc(VM::OP_SUB, 4, 5, 6);
+         b.ab16(VM::OP_MOVE, 6, 0).ret(0);  // s = s + x - i / 4
+       }},
+      {"operations that share a slot keep their order",
+       [](Builder& b) {
+         b.abc(VM::OP_ADD, 0, 1, 4).abc(VM::OP_SUB, 2, 4, 5).abc(VM::OP_MUL, 4, 5, 6);  // reads the result
+         b.abc(VM::OP_ADD, 0, 1, 4).abc(VM::OP_MUL, 0, 0, 1).abc(VM::OP_SUB, 4, 1, 7);  // writes an operand
+         b.number(7, 2).abc(VM::OP_ADD, 0, 7, 4).abc(VM::OP_DIV, 7, 2, 5).abc(VM::OP_SUB, 4, 5, 9);  // the constant
+         b.ret(6);
+       }},
+      {"jump onto arithmetic after arithmetic",
+       [](Builder& b) {
+         b.abc(VM::OP_SUB, 1, 2, 7);
+         const int j = b.jumpIf(VM::OP_JUMPIFTRUE, 11);
+         b.abc(VM::OP_MUL, 1, 2, 4);
+         b.code.patchB16(j, b.code.here());
+         b.abc(VM::OP_ADD, 4, 1, 5).ret(5);
+       }},
+      {"jump onto an operation between a result and its use",
+       [](Builder& b) {
+         const int j = b.jumpIf(VM::OP_JUMPIFTRUE, 11);
+         b.abc(VM::OP_ADD, 0, 1, 4);
+         b.code.patchB16(j, b.code.here());
+         b.number(7, 4).abc(VM::OP_DIV, 2, 7, 5).abc(VM::OP_SUB, 4, 5, 6).ret(6);
+       }},
       {"jump onto the operation after a constant load",
        [](Builder& b) {
          b.number(3, 7);
