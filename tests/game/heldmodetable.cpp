@@ -194,10 +194,10 @@ void PlayTheModeThroughEachBreakAtEveryFrame(const HeldByPress& mode) {
     };
     if (!b.oncePerWorld) {
       Play& play = plays.emplace_back(Play{&b, breakFrames, {}, mode.way, nullptr, "", ""});
-      for (int n = 0; n < kOffsets; ++n) addCycle(play, n, b.atBeginning, b.atEnd);
+      for (int n = std::max(b.firstN, 0); n <= std::min(b.lastN, kOffsets - 1); ++n) addCycle(play, n, b.atBeginning, b.atEnd);
       continue;
     }
-    for (int n = 0; n < kOffsets; ++n) {
+    for (int n = std::max(b.firstN, 0); n <= std::min(b.lastN, kOffsets - 1); ++n) {
       if (b.atBeginning) addCycle(plays.emplace_back(Play{&b, breakFrames, {}, mode.way, nullptr, "", ""}), n, true, false);
       if (b.atEnd && mode.endingFrames - 1 - n >= -1) addCycle(plays.emplace_back(Play{&b, breakFrames, {}, mode.way, nullptr, "", ""}), n, false, true);
     }

@@ -47,6 +47,10 @@ struct HeldBreak {
   // split between cases this way, each within its time).
   bool atBeginning = true;
   bool atEnd = true;
+  // The distances n it comes at, from the first to the last (a break played
+  // once a world has its plays split between cases this way as well).
+  int firstN = 0;
+  int lastN = 30;
   // Of a break that stops the game, taken by where the player goes: whether
   // the game stands still once more in the frame after the press that ends
   // it (the pause menu's: the menu closes in the frame of that press, which

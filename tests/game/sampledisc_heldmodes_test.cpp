@@ -96,24 +96,34 @@ TEST(SampleDiscHeldModes, TheCarriedBoxOutlastsABreakAtEveryFrameOfItsLiftAndIts
 // The carried box while a second remote connects and its A brings player 2
 // in beside the hero (the HUD goes and comes back): the game plays on
 // meanwhile, and a joined player 2 stays, so each frame is a play of its
-// own; the join in each frame of the lift is one case, in each frame of the
-// putting down another.
-brisvane_test::HeldBreak Player2Joining(bool atBeginning, bool atEnd) {
-  return {"player 2 joining", {"- connect=1 p2=a"}, "it", true, nullptr, true, true, atBeginning, atEnd};
+// own; the join in the lift's frames and in the putting down's are cases of
+// their own, each in two halves, so that each stays within half its time on
+// a machine loaded to four times its cores.
+brisvane_test::HeldBreak Player2Joining(bool atBeginning, bool atEnd, int firstN, int lastN) {
+  return {"player 2 joining", {"- connect=1 p2=a"}, "it", true, nullptr, true, true, atBeginning, atEnd, firstN, lastN};
 }
 
-TEST(SampleDiscHeldModes, TheCarriedBoxOutlastsPlayer2sJoinAtEveryFrameOfItsLift) {
+void TheCarriedBoxOutlastsPlayer2sJoin(bool atBeginning, bool atEnd, int firstN, int lastN) {
   const NoExitLeakScan noExitLeakScan;
   HeldByPress mode = TheCarriedBoxInTheErrand();
-  mode.breaks = {Player2Joining(true, false)};
+  mode.breaks = {Player2Joining(atBeginning, atEnd, firstN, lastN)};
   PlayTheModeThroughEachBreakAtEveryFrame(mode);
 }
 
-TEST(SampleDiscHeldModes, TheCarriedBoxOutlastsPlayer2sJoinAtEveryFrameOfItsPuttingDown) {
-  const NoExitLeakScan noExitLeakScan;
-  HeldByPress mode = TheCarriedBoxInTheErrand();
-  mode.breaks = {Player2Joining(false, true)};
-  PlayTheModeThroughEachBreakAtEveryFrame(mode);
+TEST(SampleDiscHeldModes, TheCarriedBoxOutlastsPlayer2sJoinInTheFirstFramesOfItsLift) {
+  TheCarriedBoxOutlastsPlayer2sJoin(true, false, 0, 15);
+}
+
+TEST(SampleDiscHeldModes, TheCarriedBoxOutlastsPlayer2sJoinInTheLaterFramesOfItsLift) {
+  TheCarriedBoxOutlastsPlayer2sJoin(true, false, 16, 30);
+}
+
+TEST(SampleDiscHeldModes, TheCarriedBoxOutlastsPlayer2sJoinInTheLastFramesOfItsPuttingDown) {
+  TheCarriedBoxOutlastsPlayer2sJoin(false, true, 0, 15);
+}
+
+TEST(SampleDiscHeldModes, TheCarriedBoxOutlastsPlayer2sJoinInTheEarlierFramesOfItsPuttingDown) {
+  TheCarriedBoxOutlastsPlayer2sJoin(false, true, 16, 30);
 }
 
 // The push box south of the south-west lamp on the title (no mission lets
