@@ -163,11 +163,14 @@ TEST(SampleDiscHeldModes, ThePushBoxOutlastsABreakAtEveryFrameOfItsTakingAndItsL
 // goes, before its screen stops it, and the nunchuk's stops it in the frame
 // of the pull, whose line is never played; either moves the player's frames
 // against the play without breaks. Theirs are the carried box's breaks.)
-// (Disabled while the stand's pause is looked into: once the player has
-// left the stand and stepped onto it again, the pause key is not taken
-// while he aims (the first time it opens the menu), and the menu's presses
-// reach him: the B of the pause menu shoots, the A of a save from it puts
-// the slingshot away and then jumps.)
+// (Disabled until its rounds begin where a pause is taken: the aim camera
+// has the view from the frame the camera switch's fade has covered the
+// screen, and the fade then clears over the overlay's camera-switch time
+// (0.4 s, some 25 frames), in which the pause key is not taken, on every
+// stepping onto the stand alike. The early rounds' breaks come in those
+// frames: the menu does not open and its presses reach the player (the B
+// of the pause menu shoots, the A of a save from it puts the slingshot away
+// and then jumps).)
 TEST(SampleDiscHeldModes, DISABLED_TheStandsSlingshotOutlastsABreakAtEveryFrameOfItsAimAndItsPuttingAway) {
   const NoExitLeakScan noExitLeakScan;
   HeldByWay mode;
