@@ -443,7 +443,11 @@ void PlayTheModeThroughEachBreakAtEveryFrame(const HeldByWay& mode) {
   // in that n + 1 frames before its end: the lines of the recording (from
   // 0) of those frames, in order. The game plays the frame of the press that
   // brings the break (the recording's line is played in it with the press)
-  // and stands still from the next to the one after the press that ends it.
+  // and stands still from the next to the press that ends it, and in the
+  // frame after where the break says so. A menu that closes in the frame of
+  // that press takes the press (the world plays the frame, the player held
+  // under the menu), so that the player's frames, and the recording's lines
+  // he plays, go on after the break as they would have without it.
   std::vector<unsigned> at;
   for (int n = 0; n < kOffsets; ++n) {
     at.push_back(spans[n].begin + n - shift - 1);
@@ -460,7 +464,7 @@ void PlayTheModeThroughEachBreakAtEveryFrame(const HeldByWay& mode) {
       frames.insert(frames.end(), plain.begin() + static_cast<long>(from), plain.begin() + line);
       frames.push_back(Together(lines.front(), plain[line]));
       frames.insert(frames.end(), lines.begin() + 1, lines.end());
-      frames.push_back("-");
+      if (mode.breaks[i].stillAfterItsLastPress) frames.push_back("-");
       from = line + 1;
     }
     frames.insert(frames.end(), plain.begin() + static_cast<long>(from), plain.end());
@@ -468,8 +472,10 @@ void PlayTheModeThroughEachBreakAtEveryFrame(const HeldByWay& mode) {
   }
   for (size_t i = 0; i < mode.breaks.size(); ++i) {
     SCOPED_TRACE(mode.breaks[i].name);
-    // The frames each break stands still.
-    const unsigned still = static_cast<unsigned>(BreakLines(mode.breaks[i]).size());
+    // The frames each break stands still for the player, and the frame
+    // (from the break's press) of the press that ends it.
+    const unsigned lastPress = static_cast<unsigned>(BreakLines(mode.breaks[i]).size()) - 1u;
+    const unsigned still = lastPress + (mode.breaks[i].stillAfterItsLastPress ? 1u : 0u);
     const std::vector<TraceLine> with = TraceOf(plays[i]);
     // The frame of the play without breaks each frame of this one stands
     // for: none while a break is up.
@@ -485,9 +491,15 @@ void PlayTheModeThroughEachBreakAtEveryFrame(const HeldByWay& mode) {
       const unsigned standing = static_cast<unsigned>(breaksBefore) * still;
       const unsigned frame = t.frame - standing;
       if (breaksBefore > 0 && t.frame <= at[breaksBefore - 1] + shift + 1 + standing) {
-        // Under the break he is held as he was in its first frame.
+        // Under the break he is held as he was in its first frame. In the
+        // frame of the press that ends it (a menu closing, which the world
+        // plays) his body may have gone on to its state of the frame after.
         const TraceLine& held = *w;
-        ASSERT_TRUE(t.mode == held.mode && t.state == held.state && t.x == held.x && t.y == held.y && t.z == held.z)
+        const bool closing = t.frame == at[breaksBefore - 1] + shift + 1 + (standing - still) + lastPress;
+        const auto after = w + 1;
+        const bool bodyWentOn = closing && after != without.end() && t.state == after->state;
+        ASSERT_TRUE(t.mode == held.mode && (t.state == held.state || bodyWentOn) && t.x == held.x && t.y == held.y &&
+                    t.z == held.z)
             << t.frame << ": the game played while a break was up: mode " << t.mode << ", state " << t.state << " at "
             << t.x << ", " << t.y << ", " << t.z << " where he was " << held.mode << ", " << held.state << " at " << held.x
             << ", " << held.y << ", " << held.z;

@@ -51,6 +51,14 @@ struct HeldBreak {
   // once a world has its plays split between cases this way as well).
   int firstN = 0;
   int lastN = 30;
+  // Of a break that stops the game, taken by where the player goes: whether
+  // the game stands still once more in the frame after the press that ends
+  // it (the pause menu's: the menu closes in the frame of that press, which
+  // the world plays with the player held as under the menu, and the game's
+  // run takes the next frame to start again), or plays on from that frame
+  // (the Home Button Menu's, which stands still through the frame of the
+  // press).
+  bool stillAfterItsLastPress = true;
 };
 
 // A mode the player takes and leaves with one press where he stands, taken
@@ -98,7 +106,9 @@ struct HeldByWay {
 // player's every frame (his mode, his state, where he is, what he carries)
 // is that of the play without breaks, the breaks' own frames left out, so
 // that after each the mode goes on, its way out leaves it when it did, and
-// the next round takes it again.
+// the next round takes it again. (In the frame a menu closes the world
+// plays while the menu still holds the player: he stays in his mode and his
+// place, and only his body's own state may go on by that frame.)
 void PlayTheModeThroughEachBreakAtEveryFrame(const HeldByWay& mode);
 
 }  // namespace brisvane_test

@@ -25,6 +25,8 @@ using brisvane_test::TraceLine;
 
 constexpr int kModePushBox = 4;
 constexpr int kModeSlingshot = 7;
+constexpr int kBodyAiming = 16;  // the body's state while it aims
+constexpr int kCameraAim = 3;    // the player trace's aim camera
 constexpr unsigned kButtonA = 0x00080000, kButtonB = 0x00200000, kButtonZ = 0x00100000;
 
 std::vector<std::string> Lines(std::initializer_list<const char*> lines) {
@@ -47,14 +49,13 @@ brisvane_test::HeldBreak ASaveFromThePauseMenu() {
           "SaveGame: save? (5CCB86E9 B9DC3D0C DB89562E B9DC3D0C)"};
 }
 
-std::vector<brisvane_test::HeldBreak> TheHuntsBreaks() {
-  return {
-      {"the pause menu", {"1", "- *10", "b"}, "en"},
-      ASaveFromThePauseMenu(),
-      {"the Home Button Menu", {"home", "- *10", "b"}, "de"},
-      {"a pulled remote", {"disconnect=0 *10", "connect=0", "- *10", "a"}, "fr"},
-      {"a pulled nunchuk", {"- dev=0 *10", "- dev=1", "- *10", "a"}, "en"},
-  };
+// The menus that stop the game, the modes of the hunt played through them.
+// The Home Button Menu stands still through the frame of the B that closes
+// it, and the game plays on from the next.
+std::vector<brisvane_test::HeldBreak> TheHuntsMenus() {
+  brisvane_test::HeldBreak home{"the Home Button Menu", {"home", "- *10", "b"}, "de"};
+  home.stillAfterItsLastPress = false;
+  return {{"the pause menu", {"1", "- *10", "b"}, "en"}, ASaveFromThePauseMenu(), home};
 }
 
 // The box west of the plaza lifted by B in the errand and put down by B
@@ -157,13 +158,19 @@ TEST(SampleDiscHeldModes, ThePushBoxOutlastsABreakAtEveryFrameOfItsTakingAndItsL
 // The shooting stand in the hunt: the walk onto it takes the player and,
 // half a second on, hands him the slingshot (mode 7, aiming behind the aim
 // camera); A puts it away, the stick walks him off and back on. Through the
-// pause menu, a save from it, the Home Button Menu, a pulled remote and a
-// pulled nunchuk.
-// (Disabled while its pause menu play is looked into: 2 frames before the
-// end of the second round's putting away, the body left its aim in a frame
-// the break stood still in; whether the game updated the body under the
-// pause, or the frames a break plays are not yet those the table counts, is
-// still open.)
+// pause menu, a save from it and the Home Button Menu. (A pulled remote or
+// nunchuk is no such break: the game plays on some frames after the remote
+// goes, before its screen stops it, and the nunchuk's stops it in the frame
+// of the pull, whose line is never played; either moves the player's frames
+// against the play without breaks. Theirs are the carried box's breaks.)
+// (Disabled until its rounds begin where a pause is taken: the aim camera
+// has the view from the frame the camera switch's fade has covered the
+// screen, and the fade then clears over the overlay's camera-switch time
+// (0.4 s, some 25 frames), in which the pause key is not taken, on every
+// stepping onto the stand alike. The early rounds' breaks come in those
+// frames: the menu does not open and its presses reach the player (the B
+// of the pause menu shoots, the A of a save from it puts the slingshot away
+// and then jumps).)
 TEST(SampleDiscHeldModes, DISABLED_TheStandsSlingshotOutlastsABreakAtEveryFrameOfItsAimAndItsPuttingAway) {
   const NoExitLeakScan noExitLeakScan;
   HeldByWay mode;
@@ -176,8 +183,14 @@ TEST(SampleDiscHeldModes, DISABLED_TheStandsSlingshotOutlastsABreakAtEveryFrameO
   // still pushes on.)
   mode.round = Lines({"- *70", "a", "- *10", "- stick=0,-1 *60", "- *30", "- stick=0,1 *60"});
   mode.button = kButtonA;
-  mode.holds = [](const TraceLine& t) { return t.mode == kModeSlingshot; };
-  mode.breaks = TheHuntsBreaks();
+  // The slingshot is his from the frame the aim camera has the view to the
+  // end of its putting away. (The screen fades to the aim camera over the
+  // mode's first frames, and a pause waits for no fade: its key is not
+  // taken then, and the menu's presses would reach the player.)
+  mode.holds = [](const TraceLine& t) {
+    return t.mode == kModeSlingshot && (t.camera == kCameraAim || t.state != kBodyAiming);
+  };
+  mode.breaks = TheHuntsMenus();
   PlayTheModeThroughEachBreakAtEveryFrame(mode);
 }
 

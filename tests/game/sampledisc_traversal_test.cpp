@@ -1306,6 +1306,58 @@ TEST(SampleDiscTraversal, TheTitleMenusPressesDoNotReachTheStand) {
 
 namespace {
 
+// The pause menu opened while the stand holds the player still, half-way
+// through its wait before the slingshot (stand_leave.txt): the mission's
+// camera update runs in every paused frame, and the stand's wait does not
+// run on in them. The slingshot comes up the rest of the wait after the
+// menu's B closes it, not in the frame it closes. A first play finds the
+// hand-over's frame.
+TEST(SampleDiscTraversal, TheStandsWaitStandsStillUnderAPause) {
+  const NoExitLeakScan noExitLeakScan;
+  constexpr int kModeSlingshot = 7;
+  constexpr unsigned kButton1 = 0x08000000;
+  constexpr int kPausedFrames = 120;
+  constexpr int kWaitLeft = 15;  // of the stand's 30 frames
+  std::vector<std::string> frames = RecordingFrames("stand_leave.txt");
+  const auto own = std::find(frames.begin(), frames.end(), "a");
+  ASSERT_NE(own, frames.end());
+  const TracedRun first = PlayRecording("stand_leave.txt", 520);
+  ASSERT_EQ(first.status, 0) << first.log;
+  const auto handed = std::find_if(first.lines.begin(), first.lines.end(),
+                                   [](const TraceLine& t) { return t.mode == kModeSlingshot; });
+  ASSERT_NE(handed, first.lines.end());
+  const int shift = static_cast<int>(FirstPress(first.lines, kButtonA)) - static_cast<int>(own - frames.begin() + 1);
+  const int line = static_cast<int>(handed->frame) - kWaitLeft - shift;  // from 1
+  ASSERT_GT(line, 0);
+  ASSERT_EQ(frames[line - 1].substr(0, 1), "-");
+  frames[line - 1] = "1" + frames[line - 1].substr(1);
+  std::vector<std::string> pause(kPausedFrames, "-");
+  pause.push_back("b");
+  frames.insert(frames.begin() + line, pause.begin(), pause.end());
+  const std::string path = testing::TempDir() + "stand_pause_" + std::to_string(getpid()) + ".txt";
+  {
+    std::ofstream out(path);
+    for (const std::string& f : frames) out << f << "\n";
+  }
+  const TracedRun run = PlayInput(path, 520 + kPausedFrames + 1);
+  std::remove(path.c_str());
+  ASSERT_EQ(run.status, 0) << run.log;
+  EXPECT_EQ(run.log.find("script error"), std::string::npos) << run.log;
+  const unsigned opened = FirstPress(run.lines, kButton1);
+  ASSERT_EQ(static_cast<int>(opened), static_cast<int>(handed->frame) - kWaitLeft);
+  // (The trace shows no press the menu takes.)
+  const unsigned closed = opened + kPausedFrames + 1;
+  const auto aiming = std::find_if(run.lines.begin(), run.lines.end(),
+                                   [](const TraceLine& t) { return t.mode == kModeSlingshot; });
+  ASSERT_NE(aiming, run.lines.end()) << "the slingshot never came up";
+  EXPECT_GT(aiming->frame, closed + kWaitLeft / 2) << "the stand's wait ran on under the pause";
+  EXPECT_LE(aiming->frame, closed + kWaitLeft + 5) << "the stand's wait did not go on after the pause";
+}
+
+}  // namespace
+
+namespace {
+
 
 // The shooting stand with two players in the hunt (stand_player2.txt and
 // plays made from it): the stand takes the player who steps onto it, alone.
