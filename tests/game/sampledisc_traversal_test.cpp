@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cctype>
+#include <cstddef>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -1196,19 +1197,39 @@ namespace {
 // is still being taken up too) A puts the slingshot away and gives the
 // player back; an A while the stand holds the player still, before the hand
 // over, lets him go without it. A first play finds the hand-over's frame.
-TEST(SampleDiscTraversal, AnAAtAnyFrameOnTheStandLetsThePlayerGo) {
-  const NoExitLeakScan noExitLeakScan;
-  constexpr int kModeNormal = 0, kModeSlingshot = 7;
-  const std::vector<std::string> frames = RecordingFrames("stand_leave.txt");
-  const auto own = std::find(frames.begin(), frames.end(), "a");
-  ASSERT_NE(own, frames.end());
+// stand_leave.txt played as recorded: its lines, the index of its own A
+// (which steps off), the frame in which the stand hands the slingshot over,
+// and where the trace's frames lie against the recording's lines (line n,
+// from 1, is frame n + shift).
+struct StandHandOver {
+  std::vector<std::string> frames;
+  std::ptrdiff_t ownA = 0;
+  unsigned handed = 0;
+  int shift = 0;
+};
+
+void FindStandHandOver(StandHandOver* out) {
+  constexpr int kModeSlingshot = 7;
+  out->frames = RecordingFrames("stand_leave.txt");
+  const auto own = std::find(out->frames.begin(), out->frames.end(), "a");
+  ASSERT_NE(own, out->frames.end());
+  out->ownA = own - out->frames.begin();
   const TracedRun first = PlayRecording("stand_leave.txt", 520);
   ASSERT_EQ(first.status, 0) << first.log;
   const auto handed = std::find_if(first.lines.begin(), first.lines.end(),
                                    [](const TraceLine& t) { return t.mode == kModeSlingshot; });
   ASSERT_NE(handed, first.lines.end());
-  // The trace's frame of a recording's line.
-  const int shift = static_cast<int>(FirstPress(first.lines, kButtonA)) - static_cast<int>(own - frames.begin() + 1);
+  out->handed = handed->frame;
+  out->shift = static_cast<int>(FirstPress(first.lines, kButtonA)) - static_cast<int>(out->ownA + 1);
+}
+
+TEST(SampleDiscTraversal, AnAAtAnyFrameOnTheStandLetsThePlayerGo) {
+  const NoExitLeakScan noExitLeakScan;
+  constexpr int kModeNormal = 0, kModeSlingshot = 7;
+  StandHandOver stand;
+  ASSERT_NO_FATAL_FAILURE(FindStandHandOver(&stand));
+  const std::vector<std::string>& frames = stand.frames;
+  const int shift = stand.shift;
   const std::vector<int> after = {-10, 0, 1, 3, 6, 10, 20};
   struct Play {
     std::unique_ptr<Program> program;
@@ -1217,8 +1238,8 @@ TEST(SampleDiscTraversal, AnAAtAnyFrameOnTheStandLetsThePlayerGo) {
   std::vector<Play> plays;
   for (const int k : after) {
     std::vector<std::string> moved = frames;
-    moved[own - frames.begin()] = "-";
-    const int line = static_cast<int>(handed->frame) + k - shift;  // from 1
+    moved[stand.ownA] = "-";
+    const int line = static_cast<int>(stand.handed) + k - shift;  // from 1
     ASSERT_GT(line, 0);
     moved[line - 1] = "a" + moved[line - 1].substr(1);
     const std::string stem = testing::TempDir() + "stand_a_" + std::to_string(getpid()) + "_" + std::to_string(plays.size());
@@ -1240,7 +1261,7 @@ TEST(SampleDiscTraversal, AnAAtAnyFrameOnTheStandLetsThePlayerGo) {
     std::remove(plays[i].input.c_str());
     std::remove(plays[i].trace.c_str());
     const unsigned press = FirstPress(lines, kButtonA);
-    ASSERT_EQ(static_cast<int>(press), static_cast<int>(handed->frame) + after[i]);
+    ASSERT_EQ(static_cast<int>(press), static_cast<int>(stand.handed) + after[i]);
     const auto aiming = std::find_if(lines.begin(), lines.end(), [](const TraceLine& t) { return t.mode == kModeSlingshot; });
     if (after[i] < 0) {
       EXPECT_EQ(aiming, lines.end()) << "the slingshot taken up after an A that let the player go";
@@ -1318,16 +1339,10 @@ TEST(SampleDiscTraversal, TheStandsWaitStandsStillUnderAPause) {
   constexpr unsigned kButton1 = 0x08000000;
   constexpr int kPausedFrames = 120;
   constexpr int kWaitLeft = 15;  // of the stand's 30 frames
-  std::vector<std::string> frames = RecordingFrames("stand_leave.txt");
-  const auto own = std::find(frames.begin(), frames.end(), "a");
-  ASSERT_NE(own, frames.end());
-  const TracedRun first = PlayRecording("stand_leave.txt", 520);
-  ASSERT_EQ(first.status, 0) << first.log;
-  const auto handed = std::find_if(first.lines.begin(), first.lines.end(),
-                                   [](const TraceLine& t) { return t.mode == kModeSlingshot; });
-  ASSERT_NE(handed, first.lines.end());
-  const int shift = static_cast<int>(FirstPress(first.lines, kButtonA)) - static_cast<int>(own - frames.begin() + 1);
-  const int line = static_cast<int>(handed->frame) - kWaitLeft - shift;  // from 1
+  StandHandOver stand;
+  ASSERT_NO_FATAL_FAILURE(FindStandHandOver(&stand));
+  std::vector<std::string>& frames = stand.frames;
+  const int line = static_cast<int>(stand.handed) - kWaitLeft - stand.shift;  // from 1
   ASSERT_GT(line, 0);
   ASSERT_EQ(frames[line - 1].substr(0, 1), "-");
   frames[line - 1] = "1" + frames[line - 1].substr(1);
@@ -1344,7 +1359,7 @@ TEST(SampleDiscTraversal, TheStandsWaitStandsStillUnderAPause) {
   ASSERT_EQ(run.status, 0) << run.log;
   EXPECT_EQ(run.log.find("script error"), std::string::npos) << run.log;
   const unsigned opened = FirstPress(run.lines, kButton1);
-  ASSERT_EQ(static_cast<int>(opened), static_cast<int>(handed->frame) - kWaitLeft);
+  ASSERT_EQ(static_cast<int>(opened), static_cast<int>(stand.handed) - kWaitLeft);
   // (The trace shows no press the menu takes.)
   const unsigned closed = opened + kPausedFrames + 1;
   const auto aiming = std::find_if(run.lines.begin(), run.lines.end(),
