@@ -474,19 +474,18 @@ bool CameraFixed::TurnToRoom(f32 length) {
   };
   for (int i = 1; i <= kSettleProbes; ++i) {
     for (const f32 side : {1.0f, -1.0f}) {
+      // The turn to the probe p bearings round on this side.
+      const auto probe = [side](int p) { return side * static_cast<f32>(p) * kSettleProbeStep; };
       for (const int level : kRoomLevels) {
         f32 room = 0.0f, nearest = 0.0f;
-        if (!roomAt(side * static_cast<f32>(i) * kSettleProbeStep, level, &room, &nearest)) break;
+        if (!roomAt(probe(i), level, &room, &nearest)) break;
         if (room >= spare) {
           int last = i;
-          while (last < kSettleProbes &&
-                 roomAt(side * static_cast<f32>(last + 1) * kSettleProbeStep, level, &room, &nearest) && room >= spare) {
-            ++last;
-          }
-          return turnTo(side * static_cast<f32>((i + last) / 2) * kSettleProbeStep, level);
+          while (last < kSettleProbes && roomAt(probe(last + 1), level, &room, &nearest) && room >= spare) ++last;
+          return turnTo(probe((i + last) / 2), level);
         }
         if (bestLevel < 0 && room >= nearest + kRoomTie) {
-          bestTurn = side * static_cast<f32>(i) * kSettleProbeStep;
+          bestTurn = probe(i);
           bestLevel = level;
         }
       }
