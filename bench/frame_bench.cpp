@@ -7,12 +7,21 @@
 // measured, and within it the cameras' (the player manager's camera steps and
 // the listener, and the city's camera script: player/cameracost.h). The
 // report gives the median, 99th percentile and worst of both, the frames each
-// camera was active, and the ten functions where the main thread spent most
-// of its time (a sampling profile of its CPU clock). The goals: the frame's
-// 99th percentile below 4 ms, the cameras' 99th percentile below 0.05 ms; each
-// is judged by the statistic it names.
+// camera was active, and, when asked, the ten functions where the main thread
+// spent most of its time (a sampling profile of its CPU clock). The goals: the
+// frame's 99th percentile below 4 ms, the cameras' 99th percentile below
+// 0.05 ms; each is judged by the statistic it names.
 //
-//   frame_bench [--input FILE] [--frames N] [--frame-log OUT] [--direct]
+// The cameras' scopes are timed on the monotonic clock, which the C library
+// reads without entering the kernel: the thread's CPU clock is a system call,
+// and a frame's six of them (two a scope) cost about a quarter of the
+// cameras' own time, and on a kernel that isolates its page tables each left
+// the cameras' code to run after a flush of the address cache. The profile's
+// signals land in the frames they sample (one every 250 microseconds of the
+// main thread's time, one frame in ten inside the cameras'), so a run that
+// profiles is not a run that measures the goals.
+//
+//   frame_bench [--input FILE] [--frames N] [--frame-log OUT] [--direct] [--profile]
 //     FILE: a recording in tests/data/input (camera_walk.txt: the cameras'
 //           walk); N: frames after the city starts (default the rest of the
 //           recording); OUT: a file that gets each frame's number (counted
@@ -20,7 +29,8 @@
 //           faults the main thread took in it and the cameras' time, a line
 //           each, to find which frames are over the goals and why; --direct: the
 //           renderer runs in the GX calls on the game's thread instead of on
-//           its own thread, for the comparison
+//           its own thread, for the comparison; --profile: the sampling
+//           profile, printed after the times (which it then inflates)
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -81,6 +91,11 @@ long ThreadPageFaults() {
   return usage.ru_minflt + usage.ru_majflt;
 }
 
+// Milliseconds on the monotonic clock, read without a system call.
+double MonotonicMs() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 std::string DefaultRecording() {
   const std::string dir = std::string(BRISVANE_TEST_DATA) + "/input/";
   return std::filesystem::exists(dir + "playthrough.txt") ? "playthrough.txt" : "hunt_reach.txt";
@@ -92,6 +107,10 @@ int main(int argc, char** argv) {
   int frames = -1;
   std::string recording = DefaultRecording();
   const char* frameLog = nullptr;
+  bool profile = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--profile") == 0) profile = true;
+  }
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--direct") != 0) continue;
     gx::VideoSettings settings;
@@ -121,9 +140,9 @@ int main(int argc, char** argv) {
   std::vector<long> faults;
   const auto firstFrame = static_cast<unsigned long long>(Brontavel_FramesRun());
   int rail = 0, fixed = 0, other = 0;
-  CameraCost::sClock = cityframe::ThreadMs;
+  CameraCost::sClock = MonotonicMs;
   CameraCost::Take();
-  const bool profiled = mainthreadprofile::Start(kProfileIntervalMicroseconds);
+  const bool profiled = profile && mainthreadprofile::Start(kProfileIntervalMicroseconds);
   for (int i = 0; i < frames; ++i) {
     const auto started = std::chrono::steady_clock::now();
     const double renderBefore = gx::Video_RenderThreadCpuMs();
@@ -173,7 +192,8 @@ int main(int argc, char** argv) {
   std::printf("  wall clock    %7.3f  %7.3f  %7.3f  %7.3f   (the frame's elapsed time: waits for the rasteriser's\n"
               "                                               threads and for a core on a busy machine count)\n",
               wall.Percentile(0.5), wall.Percentile(0.99), wall.Worst(), wall.Mean());
-  std::printf("  cameras       %7.4f  %7.4f  %7.4f  %7.4f   %.2f%% of the frame (goal: p99 below %.2f ms: %s)\n",
+  std::printf("  cameras       %7.4f  %7.4f  %7.4f  %7.4f   %.2f%% of the frame, elapsed within it (goal: p99 below\n"
+              "                                               %.2f ms: %s)\n",
               camera.Percentile(0.5), camera.Percentile(0.99), camera.Worst(), camera.Mean(),
               frame.Mean() > 0 ? 100.0 * camera.Mean() / frame.Mean() : 0.0, kCameraBudget.limitMs,
               camera.Judge(kCameraBudget));
