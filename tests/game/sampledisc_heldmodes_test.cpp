@@ -103,8 +103,8 @@ TEST(SampleDiscHeldModes, TheCarriedBoxOutlastsABreakAtEveryFrameOfItsLiftAndIts
 // in beside the hero (the HUD goes and comes back): the game plays on
 // meanwhile, and a joined player 2 stays, so each frame is a play of its
 // own; the join in the lift's frames and in the putting down's are cases of
-// their own, each in two halves, so that each stays within half its time on
-// a machine loaded to four times its cores.
+// their own, each in four quarters, so that each stays within half its time
+// on a machine loaded to four times its cores.
 brisvane_test::HeldBreak Player2Joining(bool atBeginning, bool atEnd, int firstN, int lastN) {
   return {"player 2 joining", {"- connect=1 p2=a"}, "it", true, nullptr, true, true, atBeginning, atEnd, firstN, lastN};
 }
@@ -116,20 +116,37 @@ void TheCarriedBoxOutlastsPlayer2sJoin(bool atBeginning, bool atEnd, int firstN,
   PlayTheModeThroughEachBreakAtEveryFrame(mode);
 }
 
-TEST(SampleDiscHeldModes, TheCarriedBoxOutlastsPlayer2sJoinInTheFirstFramesOfItsLift) {
-  TheCarriedBoxOutlastsPlayer2sJoin(true, false, 0, 15);
+// Each case a quarter of the lift's frames or of the putting down's.
+TEST(SampleDiscHeldModes, TheCarriedBoxOutlastsPlayer2sJoinInItsLiftsFrames0To7) {
+  TheCarriedBoxOutlastsPlayer2sJoin(true, false, 0, 7);
 }
 
-TEST(SampleDiscHeldModes, TheCarriedBoxOutlastsPlayer2sJoinInTheLaterFramesOfItsLift) {
-  TheCarriedBoxOutlastsPlayer2sJoin(true, false, 16, 30);
+TEST(SampleDiscHeldModes, TheCarriedBoxOutlastsPlayer2sJoinInItsLiftsFrames8To15) {
+  TheCarriedBoxOutlastsPlayer2sJoin(true, false, 8, 15);
 }
 
-TEST(SampleDiscHeldModes, TheCarriedBoxOutlastsPlayer2sJoinInTheLastFramesOfItsPuttingDown) {
-  TheCarriedBoxOutlastsPlayer2sJoin(false, true, 0, 15);
+TEST(SampleDiscHeldModes, TheCarriedBoxOutlastsPlayer2sJoinInItsLiftsFrames16To23) {
+  TheCarriedBoxOutlastsPlayer2sJoin(true, false, 16, 23);
 }
 
-TEST(SampleDiscHeldModes, TheCarriedBoxOutlastsPlayer2sJoinInTheEarlierFramesOfItsPuttingDown) {
-  TheCarriedBoxOutlastsPlayer2sJoin(false, true, 16, 30);
+TEST(SampleDiscHeldModes, TheCarriedBoxOutlastsPlayer2sJoinInItsLiftsFrames24To30) {
+  TheCarriedBoxOutlastsPlayer2sJoin(true, false, 24, 30);
+}
+
+TEST(SampleDiscHeldModes, TheCarriedBoxOutlastsPlayer2sJoinInItsPuttingDownsLast0To7Frames) {
+  TheCarriedBoxOutlastsPlayer2sJoin(false, true, 0, 7);
+}
+
+TEST(SampleDiscHeldModes, TheCarriedBoxOutlastsPlayer2sJoinInItsPuttingDownsLast8To15Frames) {
+  TheCarriedBoxOutlastsPlayer2sJoin(false, true, 8, 15);
+}
+
+TEST(SampleDiscHeldModes, TheCarriedBoxOutlastsPlayer2sJoinInItsPuttingDownsLast16To23Frames) {
+  TheCarriedBoxOutlastsPlayer2sJoin(false, true, 16, 23);
+}
+
+TEST(SampleDiscHeldModes, TheCarriedBoxOutlastsPlayer2sJoinInItsPuttingDownsLast24To30Frames) {
+  TheCarriedBoxOutlastsPlayer2sJoin(false, true, 24, 30);
 }
 
 // The push box south of the south-west lamp on the title (no mission lets
