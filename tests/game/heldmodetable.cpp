@@ -477,6 +477,10 @@ void PlayTheModeThroughEachBreakAtEveryFrame(const HeldByWay& mode) {
     const unsigned lastPress = static_cast<unsigned>(BreakLines(mode.breaks[i]).size()) - 1u;
     const unsigned still = lastPress + (mode.breaks[i].stillAfterItsLastPress ? 1u : 0u);
     const std::vector<TraceLine> with = TraceOf(plays[i]);
+    if (mode.breaks[i].eachTimeInLog != nullptr) {
+      EXPECT_EQ(Count(plays[i].program->Err(), mode.breaks[i].eachTimeInLog), static_cast<int>(at.size()))
+          << "the break did not do its work each time";
+    }
     // The frame of the play without breaks each frame of this one stands
     // for: none while a break is up.
     auto w = without.begin();

@@ -2,6 +2,7 @@
 // beginning and their end, by the real program with a recorded remote.
 #include <algorithm>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -24,10 +25,13 @@ using brisvane_test::TheStandInTheHunt;
 using brisvane_test::TraceLine;
 
 constexpr int kModePushBox = 4;
+constexpr int kModeLedge = 5;
 constexpr int kModeSlingshot = 7;
+constexpr int kModeBalance = 10;
 constexpr int kBodyAiming = 16;  // the body's state while it aims
 constexpr int kCameraAim = 3;    // the player trace's aim camera
 constexpr unsigned kButtonA = 0x00080000, kButtonB = 0x00200000, kButtonZ = 0x00100000;
+constexpr unsigned kButtonDown = 0x10000000;
 
 std::vector<std::string> Lines(std::initializer_list<const char*> lines) {
   std::vector<std::string> frames;
@@ -175,6 +179,77 @@ TEST(SampleDiscHeldModes, ThePushBoxOutlastsABreakAtEveryFrameOfItsTakingAndItsL
       {"the title's menu", {"1", "- *10", "b"}, "de", false},
       {"the Home Button Menu", {"home", "- *10", "b"}, "en"},
   };
+  PlayTheModeThroughEachBreakAtEveryFrame(mode);
+}
+
+// The beam south of the lifted box in the errand (six metres south from its
+// north end at (136.5, 0, 120.5)): its script puts the player into the
+// balance mode as he steps onto the north end walking south, and the stick
+// walks him along it at a metre a second. Each round he runs onto the north
+// end, balances some 70 frames south, turns back with down on the pad and
+// walks back north along the beam until he steps off its north end (the
+// mode lets him go there, on the beam's line), and runs onto it again.
+HeldByWay TheBalanceOnTheBeamInTheErrand() {
+  HeldByWay mode;
+  mode.way = InTheErrand(RecordingFrames("beam_walk.txt"));
+  mode.way.resize(1495);  // running south, a metre short of the beam's north end
+  mode.round = Lines({"- stick=0.25,0.97 *80", "down stick=-0.25,-0.97", "- stick=-0.25,-0.97 *83"});
+  mode.button = kButtonDown;
+  mode.holds = [](const TraceLine& t) { return t.mode == kModeBalance; };
+  return mode;
+}
+
+// The balance on the beam through the Home Button Menu. (A pulled remote or
+// nunchuk is no such break: the game plays on some frames after the remote
+// goes, before its screen stops it, and the nunchuk's stops it in the frame
+// of the pull, whose line is never played; either moves the player's frames
+// against the play without breaks. Player 2's join does not stop the game.
+// Theirs are the carried box's breaks.)
+TEST(SampleDiscHeldModes, TheBalanceOnTheBeamOutlastsTheHomeButtonMenuAtEveryFrameOfItsTakingAndItsSteppingOff) {
+  const NoExitLeakScan noExitLeakScan;
+  HeldByWay mode = TheBalanceOnTheBeamInTheErrand();
+  mode.breaks = {TheHuntsMenus()[2]};
+  PlayTheModeThroughEachBreakAtEveryFrame(mode);
+}
+
+// The balance on the beam through the pause menu and a save from it.
+// (Disabled until a menu that closes holds the balance's step as well: the
+// world plays the frame of the press that closes it with the player held,
+// but the body takes the step it had under way as the menu opened, a
+// sixtieth of a metre along the beam (or the feet's last rise onto its top
+// in the mode's first frames), and stands a frame after it. Along the beam
+// he is back in step two frames on; a menu closed in the mode's last frame
+// carries him that step past the beam's end before the mode lets him go,
+// and he walks on a step from where he would have been.)
+TEST(SampleDiscHeldModes, DISABLED_TheBalanceOnTheBeamOutlastsThePauseMenuAndASaveAtEveryFrameOfItsTakingAndItsSteppingOff) {
+  const NoExitLeakScan noExitLeakScan;
+  HeldByWay mode = TheBalanceOnTheBeamInTheErrand();
+  mode.breaks = {TheHuntsMenus()[0], ASaveFromThePauseMenu()};
+  PlayTheModeThroughEachBreakAtEveryFrame(mode);
+}
+
+// The rock west of the plaza on the title (its top 2 m up, its north face
+// at z = 114.4): A where the player runs into its north face takes the
+// ledge at once, he hangs from it a second and pulls himself up onto the
+// top (the ledge mode ends as he stands there, 135 frames after the A).
+// Each round he jumps north off the top, runs back into the face and takes
+// the ledge again. Through the Home Button Menu, the title's one break that
+// stops its world. (In the hunt, whose pause menu and save from it stop the
+// game, the guard walking its round past the rock catches the player within
+// the first rounds and starts the hunt again.)
+TEST(SampleDiscHeldModes, TheLedgeOutlastsTheHomeButtonMenuAtEveryFrameOfItsTakingAndItsPullingUp) {
+  const NoExitLeakScan noExitLeakScan;
+  HeldByWay mode;
+  mode.way = RecordingFrames("ledge_grab.txt");
+  const auto grab = std::find_if(mode.way.rbegin(), mode.way.rend(),
+                                 [](const std::string& line) { return line.rfind("a ", 0) == 0; });
+  ASSERT_NE(grab, mode.way.rend());
+  mode.way.erase(std::prev(grab.base()), mode.way.end());  // run into the face, A not yet pressed
+  mode.round = Lines({"a stick=0,1", "- stick=0,1 *20", "- *60", "- stick=0,1 *30", "- *70", "- stick=0,-1 *4",
+                      "a stick=0,-1", "- stick=0,-1 *30", "- *30", "- stick=0,1 *50"});
+  mode.button = kButtonA;
+  mode.holds = [](const TraceLine& t) { return t.mode == kModeLedge; };
+  mode.breaks = {TheHuntsMenus()[2]};
   PlayTheModeThroughEachBreakAtEveryFrame(mode);
 }
 
