@@ -416,8 +416,8 @@ void PlayTheModeThroughEachBreakAtEveryFrame(const HeldByWay& mode) {
   });
   ASSERT_NE(mark, without.end()) << "the round's press was not played";
   const unsigned shift = mark->frame - markLine;
-  // Each round's span: the first frame the mode holds and the first after
-  // it that it does not.
+  // Each round's span: the first frame the mode holds and a break is taken
+  // in, and the first after it that the mode does not hold.
   struct Span {
     unsigned begin, end;
   };
@@ -430,11 +430,13 @@ void PlayTheModeThroughEachBreakAtEveryFrame(const HeldByWay& mode) {
       ASSERT_NE(t, without.end()) << "the mode was taken " << spans.size() << " times, not " << kOffsets;
       const auto end = std::find_if_not(t, without.end(), mode.holds);
       ASSERT_NE(end, without.end()) << "the mode held for good";
-      ASSERT_GT(end->frame - t->frame, static_cast<unsigned>(kOffsets)) << "a round's mode was too short";
+      const unsigned begin = t->frame + static_cast<unsigned>(mode.settling);
+      // The breaks after its beginning come before those before its end.
+      ASSERT_GT(end->frame, begin + 2 * kOffsets - 1) << t->frame << ": a round's mode was too short";
       // Each round takes it once.
       const unsigned round = static_cast<unsigned>(spans.size());
       ASSERT_LE(t->frame, shift + mode.way.size() + (round + 1) * mode.round.size()) << "round " << round;
-      spans.push_back({t->frame, end->frame});
+      spans.push_back({begin, end->frame});
       t = end;
     }
   }

@@ -96,11 +96,15 @@ struct HeldByWay {
   std::vector<std::string> round;  // takes the mode once and leaves it
   unsigned button;                 // the round's first press (it shows where the rounds are in the trace)
   bool (*holds)(const TraceLine&);
+  // The frames from the first the mode holds in to the first in which the
+  // game takes a break (a fade it waits out): the mode begins there for the
+  // breaks.
+  int settling = 0;
   std::vector<HeldBreak> breaks;   // each stops the game while it is up
 };
 
 // The rounds played once without a break, which gives the frames the mode
-// begins and ends in each; then, in one play a break, the n-th round with
+// begins (settled) and ends in each; then, in one play a break, the n-th round with
 // the break coming n frames after its beginning and n frames before its end,
 // for n from 0 to 30. A break that stops the game changes nothing of it: the
 // player's every frame (his mode, his state, where he is, what he carries)

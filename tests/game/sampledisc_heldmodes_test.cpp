@@ -163,15 +163,7 @@ TEST(SampleDiscHeldModes, ThePushBoxOutlastsABreakAtEveryFrameOfItsTakingAndItsL
 // goes, before its screen stops it, and the nunchuk's stops it in the frame
 // of the pull, whose line is never played; either moves the player's frames
 // against the play without breaks. Theirs are the carried box's breaks.)
-// (Disabled until its rounds begin where a pause is taken: the aim camera
-// has the view from the frame the camera switch's fade has covered the
-// screen, and the fade then clears over the overlay's camera-switch time
-// (0.4 s, some 25 frames), in which the pause key is not taken, on every
-// stepping onto the stand alike. The early rounds' breaks come in those
-// frames: the menu does not open and its presses reach the player (the B
-// of the pause menu shoots, the A of a save from it puts the slingshot away
-// and then jumps).)
-TEST(SampleDiscHeldModes, DISABLED_TheStandsSlingshotOutlastsABreakAtEveryFrameOfItsAimAndItsPuttingAway) {
+TEST(SampleDiscHeldModes, TheStandsSlingshotOutlastsABreakAtEveryFrameOfItsAimAndItsPuttingAway) {
   const NoExitLeakScan noExitLeakScan;
   HeldByWay mode;
   mode.way = TheStandInTheHunt();
@@ -180,16 +172,20 @@ TEST(SampleDiscHeldModes, DISABLED_TheStandsSlingshotOutlastsABreakAtEveryFrameO
   ASSERT_NE(walked, mode.way.end());
   mode.way.erase(walked, mode.way.end());
   // (The stand takes him some 4 metres off, and holds him while the stick
-  // still pushes on.)
-  mode.round = Lines({"- *70", "a", "- *10", "- stick=0,-1 *60", "- *30", "- stick=0,1 *60"});
+  // still pushes on. He aims some 70 frames from where the breaks begin, so
+  // that those after the beginning all come before those before the end.)
+  mode.round = Lines({"- *130", "a", "- *10", "- stick=0,-1 *60", "- *30", "- stick=0,1 *60"});
   mode.button = kButtonA;
   // The slingshot is his from the frame the aim camera has the view to the
-  // end of its putting away. (The screen fades to the aim camera over the
-  // mode's first frames, and a pause waits for no fade: its key is not
-  // taken then, and the menu's presses would reach the player.)
+  // end of its putting away.
   mode.holds = [](const TraceLine& t) {
     return t.mode == kModeSlingshot && (t.camera == kCameraAim || t.state != kBodyAiming);
   };
+  // The aim camera takes the view as the camera switch's fade has covered
+  // the screen, which then clears over 0.4 s: the game takes no pause while
+  // a fade runs, and the player breaks his aim from the frame it has
+  // cleared.
+  mode.settling = 24;
   mode.breaks = TheHuntsMenus();
   PlayTheModeThroughEachBreakAtEveryFrame(mode);
 }
