@@ -155,6 +155,16 @@ TEST(SampleDiscHeldModes, ThePushBoxOutlastsABreakAtEveryFrameOfItsTakingAndItsL
   PlayTheModeThroughEachBreakAtEveryFrame(mode);
 }
 
+// The way into the hunt and the walk onto the shooting stand, without its
+// aiming and its way off.
+std::vector<std::string> OntoTheStandInTheHunt() {
+  std::vector<std::string> way = TheStandInTheHunt();
+  const auto walked = std::find(way.begin() + 2295, way.end(), "-");
+  EXPECT_NE(walked, way.end());
+  way.erase(walked, way.end());
+  return way;
+}
+
 // The shooting stand in the hunt: the walk onto it takes the player and,
 // half a second on, hands him the slingshot (mode 7, aiming behind the aim
 // camera); A puts it away, the stick walks him off and back on. Through the
@@ -166,11 +176,7 @@ TEST(SampleDiscHeldModes, ThePushBoxOutlastsABreakAtEveryFrameOfItsTakingAndItsL
 TEST(SampleDiscHeldModes, TheStandsSlingshotOutlastsABreakAtEveryFrameOfItsAimAndItsPuttingAway) {
   const NoExitLeakScan noExitLeakScan;
   HeldByWay mode;
-  mode.way = TheStandInTheHunt();
-  // The walk onto the stand, its aiming and its way off left out.
-  const auto walked = std::find(mode.way.begin() + 2295, mode.way.end(), "-");
-  ASSERT_NE(walked, mode.way.end());
-  mode.way.erase(walked, mode.way.end());
+  mode.way = OntoTheStandInTheHunt();
   // (The stand takes him some 4 metres off, and holds him while the stick
   // still pushes on. He aims some 70 frames from where the breaks begin, so
   // that those after the beginning all come before those before the end.)
@@ -186,6 +192,32 @@ TEST(SampleDiscHeldModes, TheStandsSlingshotOutlastsABreakAtEveryFrameOfItsAimAn
   // a fade runs, and the player breaks his aim from the frame it has
   // cleared.
   mode.settling = 24;
+  mode.breaks = TheHuntsMenus();
+  PlayTheModeThroughEachBreakAtEveryFrame(mode);
+}
+
+// The aim locked on to the stand's crate: with the slingshot taken up on the
+// stand, the stick turns the view onto the crate and lets go, and the
+// lock-on takes it; turning the view away for a fifth of a second lets it
+// go, and turning it back, once the lock-on's half second without a lock is
+// over, takes it again. Held some 90 frames a round, through the breaks of
+// the stand's slingshot, for the reasons given there.
+TEST(SampleDiscHeldModes, TheAimsLockOnOutlastsABreakAtEveryFrameOfItsHoldAndItsLettingGo) {
+  const NoExitLeakScan noExitLeakScan;
+  HeldByWay mode;
+  mode.way = OntoTheStandInTheHunt();
+  // The slingshot taken up, the view turned left and a touch down onto the
+  // crate (the lock-on takes it), and turned off it and back: the rounds
+  // begin with the lock let go and the view on the crate.
+  for (const std::string& line : Lines({"- *80", "- stick=-1,0 *28", "- stick=0,-1 *3", "- *60",
+                                        "- stick=0.8,0 *20", "- stick=-0.8,0 *20"})) {
+    mode.way.push_back(line);
+  }
+  mode.round = Lines({"- *80", "- stick=0.8,0 *20", "- stick=-0.8,0 *20"});
+  // (The rounds press nothing: the way's last press, B in the hunt's
+  // opening cutscene, marks where they are.)
+  mode.button = kButtonB;
+  mode.holds = [](const TraceLine& t) { return t.lockedOn == brisvane_test::NameId("sample_target"); };
   mode.breaks = TheHuntsMenus();
   PlayTheModeThroughEachBreakAtEveryFrame(mode);
 }
