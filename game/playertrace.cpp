@@ -15,6 +15,8 @@
 #include "player/cameraaim.h"
 #include "player/camerafixed.h"
 #include "player/camerarail.h"
+#include "player/lockoncomponent.h"
+#include "player/lockonmgr.h"
 #include "player/player.h"
 #include "player/playerinput.h"
 #include "player/playermgr.h"
@@ -127,9 +129,12 @@ void PlayerTrace_Frame() {
   if (player->mpPushBox != nullptr && hooks != nullptr && hooks->pushBoxOf != nullptr &&
       hooks->pushBoxOf(player->mpPushBox, &pushBox) != nullptr)
     pushBoxState = pushBox.state;
+  // The object the aim is locked on to (0 for none).
+  const LockOnMgr* lockOn = LockOnMgr::mpMgr;
+  const u32 lockedOn = lockOn != nullptr ? OwnerId(lockOn->mpCurrent) : 0u;
   std::fprintf(sPlayerFile,
                "%u %d %d %.3f %.3f %.3f %08X %.1f %.1f %06X %08X %08X %.3f %.3f %d %.3f %.3f %.3f %.3f %.3f %.3f %.3f "
-               "%.3f %.3f %.3f %.3f %d %08X %.3f %.3f %.3f %08X %08X %08X %08X %.1f %08X %06X %d\n",
+               "%.3f %.3f %.3f %.3f %d %08X %.3f %.3f %.3f %08X %08X %08X %08X %.1f %08X %06X %d %08X\n",
                Brontavel_FramesRun() + 1, player->mnMode, player->mpBody->mnState, at.x, at.y, at.z, pressed,
                fog->targetStart, fog->targetEnd, colour, reverb, music, player->mpBody->mfHealth, rumble, kind, eye.x,
                eye.y, eye.z, look.x, look.y, look.z, ear.x, ear.y, ear.z,
@@ -137,7 +142,7 @@ void PlayerTrace_Frame() {
                looking, carriedName, carriedAt.x, carriedAt.y, carriedAt.z, body->mnAmbientSound,
                OwnerId(body->mpMirrorZone), OwnerId(body->mpWindZone), OwnerId(body->mpSoundBankZone),
                minimap != nullptr ? minimap->mfWorldSize : 0.0f, mission != nullptr ? mission->mnRailCamZone : 0u,
-               byte(ambient[0]) << 16 | byte(ambient[1]) << 8 | byte(ambient[2]), pushBoxState);
+               byte(ambient[0]) << 16 | byte(ambient[1]) << 8 | byte(ambient[2]), pushBoxState, lockedOn);
   SecondPlayerLine();
   std::fflush(sPlayerFile);
 }

@@ -13,8 +13,10 @@
 // 2 the fixed camera, 3 the aim camera), its eye and the point it looks at, and the sound
 // listener's position; then "SHAKE TIME": the shake the active camera was
 // last given and the time left of it (a camera that applies no shake keeps
-// its time). While the join machine runs or player 2 exists a second line
-// follows for player 2, "P2 FRAME JOIN MODE STATE X Y Z PRESSED SHOWN".
+// its time). The line ends with "LOCK": the name id of the object the
+// slingshot's aim is locked on to (0 for none). While the join machine runs
+// or player 2 exists a second line follows for player 2, "P2 FRAME JOIN MODE
+// STATE X Y Z PRESSED SHOWN".
 #pragma once
 
 // Opens the trace file; false when it cannot be written.

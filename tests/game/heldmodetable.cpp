@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -397,14 +398,20 @@ void PlayTheModeThroughEachBreakAtEveryFrame(const HeldByWay& mode) {
   constexpr int kOffsets = 31;
   std::vector<std::string> plain = mode.way;
   for (int r = 0; r < kOffsets; ++r) plain.insert(plain.end(), mode.round.begin(), mode.round.end());
-  // Where the rounds' first press of the button is, a line of the recording
-  // (from 1).
-  const auto marked = std::find_if(plain.begin() + static_cast<long>(mode.way.size()), plain.end(),
-                                   [](const std::string& line) {
-                                     const std::string buttons = line.substr(0, line.find(' '));
-                                     return !buttons.empty() && buttons != "-" && buttons.find('=') == std::string::npos;
-                                   });
-  ASSERT_NE(marked, plain.end()) << "the round presses no button";
+  // Where the press of the button that marks the rounds is, a line of the
+  // recording (from 1): the rounds' first press, or the way's last in rounds
+  // that press none.
+  const auto presses = [](const std::string& line) {
+    const std::string buttons = line.substr(0, line.find(' '));
+    return !buttons.empty() && buttons != "-" && buttons.find('=') == std::string::npos;
+  };
+  const auto rounds = plain.begin() + static_cast<long>(mode.way.size());
+  auto marked = std::find_if(rounds, plain.end(), presses);
+  if (marked == plain.end()) {
+    const auto last = std::find_if(std::make_reverse_iterator(rounds), plain.rend(), presses);
+    ASSERT_NE(last, plain.rend()) << "nothing presses a button";
+    marked = std::prev(last.base());
+  }
   const unsigned markLine = static_cast<unsigned>(marked - plain.begin()) + 1u;
   TracedPlay plainPlay = StartTracedPlay(plain, "en", "plain");
   const std::vector<TraceLine> without = TraceOf(plainPlay);
@@ -414,10 +421,10 @@ void PlayTheModeThroughEachBreakAtEveryFrame(const HeldByWay& mode) {
   const auto mark = std::find_if(without.begin(), without.end(), [&](const TraceLine& t) {
     return t.frame >= markLine && (t.pressed & mode.button) != 0u;
   });
-  ASSERT_NE(mark, without.end()) << "the round's press was not played";
+  ASSERT_NE(mark, without.end()) << "the press that marks the rounds was not played";
   const unsigned shift = mark->frame - markLine;
-  // Each round's span: the first frame the mode holds and the first after
-  // it that it does not.
+  // Each round's span: the first frame the mode holds and a break is taken
+  // in, and the first after it that the mode does not hold.
   struct Span {
     unsigned begin, end;
   };
@@ -430,11 +437,13 @@ void PlayTheModeThroughEachBreakAtEveryFrame(const HeldByWay& mode) {
       ASSERT_NE(t, without.end()) << "the mode was taken " << spans.size() << " times, not " << kOffsets;
       const auto end = std::find_if_not(t, without.end(), mode.holds);
       ASSERT_NE(end, without.end()) << "the mode held for good";
-      ASSERT_GT(end->frame - t->frame, static_cast<unsigned>(kOffsets)) << "a round's mode was too short";
+      const unsigned begin = t->frame + static_cast<unsigned>(mode.settling);
+      // The breaks after its beginning come before those before its end.
+      ASSERT_GT(end->frame, begin + 2 * kOffsets - 1) << t->frame << ": a round's mode was too short";
       // Each round takes it once.
       const unsigned round = static_cast<unsigned>(spans.size());
       ASSERT_LE(t->frame, shift + mode.way.size() + (round + 1) * mode.round.size()) << "round " << round;
-      spans.push_back({t->frame, end->frame});
+      spans.push_back({begin, end->frame});
       t = end;
     }
   }
@@ -503,7 +512,7 @@ void PlayTheModeThroughEachBreakAtEveryFrame(const HeldByWay& mode) {
         const auto after = w + 1;
         const bool bodyWentOn = closing && after != without.end() && t.state == after->state;
         ASSERT_TRUE(t.mode == held.mode && (t.state == held.state || bodyWentOn) && t.x == held.x && t.y == held.y &&
-                    t.z == held.z)
+                    t.z == held.z && mode.holds(t) == mode.holds(held))
             << t.frame << ": the game played while a break was up: mode " << t.mode << ", state " << t.state << " at "
             << t.x << ", " << t.y << ", " << t.z << " where he was " << held.mode << ", " << held.state << " at " << held.x
             << ", " << held.y << ", " << held.z;
@@ -523,6 +532,8 @@ void PlayTheModeThroughEachBreakAtEveryFrame(const HeldByWay& mode) {
       ASSERT_TRUE(std::fabs(t.x - w->x) < 0.01f && std::fabs(t.y - w->y) < 0.01f && std::fabs(t.z - w->z) < 0.01f)
           << "frame " << frame << ": at " << t.x << ", " << t.y << ", " << t.z << " where he was at " << w->x << ", "
           << w->y << ", " << w->z;
+      ASSERT_EQ(mode.holds(t), mode.holds(*w))
+          << "frame " << frame << " of the play without breaks: the mode " << (mode.holds(t) ? "held" : "let go");
       ASSERT_EQ(t.carried, 0u) << t.frame << ": carried something";
       ++checked;
     }

@@ -94,21 +94,28 @@ void PlayTheModeThroughEachBreakAtEveryFrame(const HeldByPress& mode);
 struct HeldByWay {
   std::vector<std::string> way;    // to where the first round begins
   std::vector<std::string> round;  // takes the mode once and leaves it
-  unsigned button;                 // the round's first press (it shows where the rounds are in the trace)
+  // The button of the press that shows where the rounds are in the trace:
+  // the rounds' first press, or the way's last in rounds that press none.
+  unsigned button;
   bool (*holds)(const TraceLine&);
+  // The frames from the first the mode holds in to the first in which the
+  // game takes a break (a fade it waits out): the mode begins there for the
+  // breaks.
+  int settling = 0;
   std::vector<HeldBreak> breaks;   // each stops the game while it is up
 };
 
 // The rounds played once without a break, which gives the frames the mode
-// begins and ends in each; then, in one play a break, the n-th round with
-// the break coming n frames after its beginning and n frames before its end,
-// for n from 0 to 30. A break that stops the game changes nothing of it: the
-// player's every frame (his mode, his state, where he is, what he carries)
-// is that of the play without breaks, the breaks' own frames left out, so
-// that after each the mode goes on, its way out leaves it when it did, and
-// the next round takes it again. (In the frame a menu closes the world
-// plays while the menu still holds the player: he stays in his mode and his
-// place, and only his body's own state may go on by that frame.)
+// begins (settled) and ends in each; then, in one play a break, the n-th
+// round with the break coming n frames after its beginning and n frames
+// before its end, for n from 0 to 30. A break that stops the game changes
+// nothing of it: the player's every frame (his mode, his state, where he
+// is, what he carries, whether the mode holds) is that of the play without
+// breaks, the breaks' own frames left out, so that after each the mode goes
+// on, its way out leaves it when it did, and the next round takes it again.
+// (In the frame a menu closes the world plays while the menu still holds
+// the player: he stays in his mode and his place, and only his body's own
+// state may go on by that frame.)
 void PlayTheModeThroughEachBreakAtEveryFrame(const HeldByWay& mode);
 
 }  // namespace brisvane_test

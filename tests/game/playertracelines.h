@@ -3,7 +3,8 @@
 // pressed in the frame; column 15, the active camera (1 the rail camera, 2
 // the fixed camera); columns 16 to 21, its eye and the point it looks at; from column 28 on, what the body carries (its
 // object's name id, 0 for nothing) and where that object is; and column 39,
-// the state of the push box the player is offered or holds (-1 for none).
+// the state of the push box the player is offered or holds (-1 for none);
+// and column 40, the object the slingshot's aim is locked on to (0 for none).
 // Player 2's lines, which begin with "P2", are read apart.
 #pragma once
 
@@ -26,6 +27,7 @@ struct TraceLine {
   unsigned carried = 0;
   float carriedX = 0, carriedY = 0, carriedZ = 0;
   int pushBox = -1;
+  unsigned lockedOn = 0;
 };
 
 inline std::vector<TraceLine> ReadTrace(const std::string& text) {
@@ -44,7 +46,7 @@ inline std::vector<TraceLine> ReadTrace(const std::string& text) {
       std::sscanf(line.c_str(), tail.c_str(), &t.carried, &t.carriedX, &t.carriedY, &t.carriedZ);
       std::string last;
       for (int i = 0; i < 38; ++i) last += "%*s ";
-      std::sscanf(line.c_str(), (last + "%d").c_str(), &t.pushBox);
+      std::sscanf(line.c_str(), (last + "%d %x").c_str(), &t.pushBox, &t.lockedOn);
       lines.push_back(t);
     }
   }

@@ -253,6 +253,16 @@ TEST(SampleDiscHeldModes, TheLedgeOutlastsTheHomeButtonMenuAtEveryFrameOfItsTaki
   PlayTheModeThroughEachBreakAtEveryFrame(mode);
 }
 
+// The way into the hunt and the walk onto the shooting stand, without its
+// aiming and its way off.
+std::vector<std::string> OntoTheStandInTheHunt() {
+  std::vector<std::string> way = TheStandInTheHunt();
+  const auto walked = std::find(way.begin() + 2295, way.end(), "-");
+  EXPECT_NE(walked, way.end());
+  way.erase(walked, way.end());
+  return way;
+}
+
 // The shooting stand in the hunt: the walk onto it takes the player and,
 // half a second on, hands him the slingshot (mode 7, aiming behind the aim
 // camera); A puts it away, the stick walks him off and back on. Through the
@@ -261,33 +271,51 @@ TEST(SampleDiscHeldModes, TheLedgeOutlastsTheHomeButtonMenuAtEveryFrameOfItsTaki
 // goes, before its screen stops it, and the nunchuk's stops it in the frame
 // of the pull, whose line is never played; either moves the player's frames
 // against the play without breaks. Theirs are the carried box's breaks.)
-// (Disabled until its rounds begin where a pause is taken: the aim camera
-// has the view from the frame the camera switch's fade has covered the
-// screen, and the fade then clears over the overlay's camera-switch time
-// (0.4 s, some 25 frames), in which the pause key is not taken, on every
-// stepping onto the stand alike. The early rounds' breaks come in those
-// frames: the menu does not open and its presses reach the player (the B
-// of the pause menu shoots, the A of a save from it puts the slingshot away
-// and then jumps).)
-TEST(SampleDiscHeldModes, DISABLED_TheStandsSlingshotOutlastsABreakAtEveryFrameOfItsAimAndItsPuttingAway) {
+TEST(SampleDiscHeldModes, TheStandsSlingshotOutlastsABreakAtEveryFrameOfItsAimAndItsPuttingAway) {
   const NoExitLeakScan noExitLeakScan;
   HeldByWay mode;
-  mode.way = TheStandInTheHunt();
-  // The walk onto the stand, its aiming and its way off left out.
-  const auto walked = std::find(mode.way.begin() + 2295, mode.way.end(), "-");
-  ASSERT_NE(walked, mode.way.end());
-  mode.way.erase(walked, mode.way.end());
+  mode.way = OntoTheStandInTheHunt();
   // (The stand takes him some 4 metres off, and holds him while the stick
-  // still pushes on.)
-  mode.round = Lines({"- *70", "a", "- *10", "- stick=0,-1 *60", "- *30", "- stick=0,1 *60"});
+  // still pushes on. He aims some 70 frames from where the breaks begin, so
+  // that those after the beginning all come before those before the end.)
+  mode.round = Lines({"- *130", "a", "- *10", "- stick=0,-1 *60", "- *30", "- stick=0,1 *60"});
   mode.button = kButtonA;
   // The slingshot is his from the frame the aim camera has the view to the
-  // end of its putting away. (The screen fades to the aim camera over the
-  // mode's first frames, and a pause waits for no fade: its key is not
-  // taken then, and the menu's presses would reach the player.)
+  // end of its putting away.
   mode.holds = [](const TraceLine& t) {
     return t.mode == kModeSlingshot && (t.camera == kCameraAim || t.state != kBodyAiming);
   };
+  // The aim camera takes the view as the camera switch's fade has covered
+  // the screen, which then clears over 0.4 s: the game takes no pause while
+  // a fade runs, and the player breaks his aim from the frame it has
+  // cleared.
+  mode.settling = 24;
+  mode.breaks = TheHuntsMenus();
+  PlayTheModeThroughEachBreakAtEveryFrame(mode);
+}
+
+// The aim locked on to the stand's crate: with the slingshot taken up on the
+// stand, the stick turns the view onto the crate and lets go, and the
+// lock-on takes it; turning the view away for a fifth of a second lets it
+// go, and turning it back, once the lock-on's half second without a lock is
+// over, takes it again. Held some 90 frames a round, through the breaks of
+// the stand's slingshot, for the reasons given there.
+TEST(SampleDiscHeldModes, TheAimsLockOnOutlastsABreakAtEveryFrameOfItsHoldAndItsLettingGo) {
+  const NoExitLeakScan noExitLeakScan;
+  HeldByWay mode;
+  mode.way = OntoTheStandInTheHunt();
+  // The slingshot taken up, the view turned left and a touch down onto the
+  // crate (the lock-on takes it), and turned off it and back: the rounds
+  // begin with the lock let go and the view on the crate.
+  for (const std::string& line : Lines({"- *80", "- stick=-1,0 *28", "- stick=0,-1 *3", "- *60",
+                                        "- stick=0.8,0 *20", "- stick=-0.8,0 *20"})) {
+    mode.way.push_back(line);
+  }
+  mode.round = Lines({"- *80", "- stick=0.8,0 *20", "- stick=-0.8,0 *20"});
+  // (The rounds press nothing: the way's last press, B in the hunt's
+  // opening cutscene, marks where they are.)
+  mode.button = kButtonB;
+  mode.holds = [](const TraceLine& t) { return t.lockedOn == brisvane_test::NameId("sample_target"); };
   mode.breaks = TheHuntsMenus();
   PlayTheModeThroughEachBreakAtEveryFrame(mode);
 }
