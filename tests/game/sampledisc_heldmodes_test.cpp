@@ -82,21 +82,31 @@ HeldByPress TheCarriedBoxInTheErrand() {
 
 // The carried box through the pause menu (closed by B, the box's own
 // button), a save from it (Save game, Yes over the game in the slot, A on
-// "saved", B closes the menu), the Home Button Menu, a pulled remote and a
-// pulled nunchuk. (The errand's checkpoint is no such break: the box is
-// lifted only beside its place, some 67 metres west of the checkpoint's
-// line, and its putting down holds the player still from its fourth frame,
-// so the checkpoint comes only in the middle of the carrying or in the
-// putting down's second to fourth frames, 31 to 29 frames before its end;
-// and its save asks the player nothing, the run standing still a few frames,
-// unless the first slot holds a game the running game did not know of.)
-TEST(SampleDiscHeldModes, TheCarriedBoxOutlastsABreakAtEveryFrameOfItsLiftAndItsPuttingDown) {
+// "saved", B closes the menu) and the Home Button Menu; and, as a case of its
+// own so that each stays within half its time on a busy machine, through a
+// pulled remote and a pulled nunchuk. (The errand's checkpoint is no such
+// break: the box is lifted only beside its place, some 67 metres west of the
+// checkpoint's line, and its putting down holds the player still from its
+// fourth frame, so the checkpoint comes only in the middle of the carrying or
+// in the putting down's second to fourth frames, 31 to 29 frames before its
+// end; and its save asks the player nothing, the run standing still a few
+// frames, unless the first slot holds a game the running game did not know
+// of.)
+TEST(SampleDiscHeldModes, TheCarriedBoxOutlastsTheMenusAtEveryFrameOfItsLiftAndItsPuttingDown) {
   const NoExitLeakScan noExitLeakScan;
   HeldByPress mode = TheCarriedBoxInTheErrand();
   mode.breaks = {
       {"the pause menu", {"1", "- *10", "b"}, "en"},
       ASaveFromThePauseMenu(),
       {"the Home Button Menu", {"home", "- *10", "b"}, "de"},
+  };
+  PlayTheModeThroughEachBreakAtEveryFrame(mode);
+}
+
+TEST(SampleDiscHeldModes, TheCarriedBoxOutlastsAPulledRemoteOrNunchukAtEveryFrameOfItsLiftAndItsPuttingDown) {
+  const NoExitLeakScan noExitLeakScan;
+  HeldByPress mode = TheCarriedBoxInTheErrand();
+  mode.breaks = {
       {"a pulled remote", {"disconnect=0 *10", "connect=0", "- *10", "a"}, "fr"},
       {"a pulled nunchuk", {"- dev=0 *10", "- dev=1", "- *10", "a"}, "en"},
   };
