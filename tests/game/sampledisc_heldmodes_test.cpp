@@ -275,14 +275,8 @@ std::vector<std::string> OntoTheStandInTheHunt() {
 
 // The shooting stand in the hunt: the walk onto it takes the player and,
 // half a second on, hands him the slingshot (mode 7, aiming behind the aim
-// camera); A puts it away, the stick walks him off and back on. Through the
-// pause menu, a save from it and the Home Button Menu. (A pulled remote or
-// nunchuk is no such break: the game plays on some frames after the remote
-// goes, before its screen stops it, and the nunchuk's stops it in the frame
-// of the pull, whose line is never played; either moves the player's frames
-// against the play without breaks. Theirs are the carried box's breaks.)
-TEST(SampleDiscHeldModes, TheStandsSlingshotOutlastsABreakAtEveryFrameOfItsAimAndItsPuttingAway) {
-  const NoExitLeakScan noExitLeakScan;
+// camera); A puts it away, the stick walks him off and back on.
+HeldByWay TheStandsSlingshotInTheHunt() {
   HeldByWay mode;
   mode.way = OntoTheStandInTheHunt();
   // (The stand takes him some 4 metres off, and holds him while the stick
@@ -300,7 +294,27 @@ TEST(SampleDiscHeldModes, TheStandsSlingshotOutlastsABreakAtEveryFrameOfItsAimAn
   // a fade runs, and the player breaks his aim from the frame it has
   // cleared.
   mode.settling = 24;
-  mode.breaks = TheHuntsMenus();
+  return mode;
+}
+
+// The stand's slingshot through the pause menu and a save from it, and, as
+// a case of its own so that each stays within half its time on a busy
+// machine, through the Home Button Menu. (A pulled remote or nunchuk is no
+// such break: the game plays on some frames after the remote goes, before
+// its screen stops it, and the nunchuk's stops it in the frame of the pull,
+// whose line is never played; either moves the player's frames against the
+// play without breaks. Theirs are the carried box's breaks.)
+TEST(SampleDiscHeldModes, TheStandsSlingshotOutlastsThePauseMenuAndASaveAtEveryFrameOfItsAimAndItsPuttingAway) {
+  const NoExitLeakScan noExitLeakScan;
+  HeldByWay mode = TheStandsSlingshotInTheHunt();
+  mode.breaks = {TheHuntsMenus()[0], TheHuntsMenus()[1]};
+  PlayTheModeThroughEachBreakAtEveryFrame(mode);
+}
+
+TEST(SampleDiscHeldModes, TheStandsSlingshotOutlastsTheHomeButtonMenuAtEveryFrameOfItsAimAndItsPuttingAway) {
+  const NoExitLeakScan noExitLeakScan;
+  HeldByWay mode = TheStandsSlingshotInTheHunt();
+  mode.breaks = {TheHuntsMenus()[2]};
   PlayTheModeThroughEachBreakAtEveryFrame(mode);
 }
 
