@@ -108,10 +108,9 @@ int main(int argc, char** argv) {
   std::string recording = DefaultRecording();
   const char* frameLog = nullptr;
   bool profile = false;
+  // The options without a value.
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--profile") == 0) profile = true;
-  }
-  for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--direct") != 0) continue;
     gx::VideoSettings settings;
     settings.renderThread = false;

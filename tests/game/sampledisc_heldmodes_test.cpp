@@ -307,7 +307,7 @@ HeldByWay TheStandsSlingshotInTheHunt() {
 TEST(SampleDiscHeldModes, TheStandsSlingshotOutlastsThePauseMenuAndASaveAtEveryFrameOfItsAimAndItsPuttingAway) {
   const NoExitLeakScan noExitLeakScan;
   HeldByWay mode = TheStandsSlingshotInTheHunt();
-  mode.breaks = {TheHuntsMenus()[0], TheHuntsMenus()[1]};
+  mode.breaks = {TheHuntsMenus()[0], ASaveFromThePauseMenu()};
   PlayTheModeThroughEachBreakAtEveryFrame(mode);
 }
 
