@@ -200,7 +200,7 @@ TEST(DocumentedPlays, EveryHeadlessCommandOfTheDocsRunsAsWritten) {
   {
     Program save({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "700", "--input",
                   kSource + "/tests/data/input/new_game_named.txt", "--save-dir", playerData + "/brisvane"});
-    ASSERT_EQ(save.Wait(600s), 0) << save.Err();
+    ASSERT_EQ(save.Wait(), 0) << save.Err();
   }
   const std::map<std::string, std::string> playersSaves = FolderContents(playerData);
   ASSERT_EQ(playersSaves.count("brisvane/save/game1.dat"), 1u);

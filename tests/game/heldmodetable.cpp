@@ -396,8 +396,12 @@ std::vector<TraceLine> TraceOf(TracedPlay& play) {
 
 void PlayTheModeThroughEachBreakAtEveryFrame(const HeldByWay& mode) {
   constexpr int kOffsets = 31;
+  const int firstN = std::max(mode.firstN, 0);
+  const int lastN = std::min(mode.lastN, kOffsets - 1);
+  ASSERT_LE(firstN, lastN) << "no distance to take the breaks at";
+  const int roundCount = lastN - firstN + 1;
   std::vector<std::string> plain = mode.way;
-  for (int r = 0; r < kOffsets; ++r) plain.insert(plain.end(), mode.round.begin(), mode.round.end());
+  for (int r = 0; r < roundCount; ++r) plain.insert(plain.end(), mode.round.begin(), mode.round.end());
   // Where the press of the button that marks the rounds is, a line of the
   // recording (from 1): the rounds' first press, or the way's last in rounds
   // that press none.
@@ -432,14 +436,14 @@ void PlayTheModeThroughEachBreakAtEveryFrame(const HeldByWay& mode) {
   {
     auto t = std::find_if(without.begin(), without.end(),
                           [&](const TraceLine& l) { return l.frame > mode.way.size() + shift; });
-    while (static_cast<int>(spans.size()) < kOffsets) {
+    while (static_cast<int>(spans.size()) < roundCount) {
       t = std::find_if(t, without.end(), mode.holds);
-      ASSERT_NE(t, without.end()) << "the mode was taken " << spans.size() << " times, not " << kOffsets;
+      ASSERT_NE(t, without.end()) << "the mode was taken " << spans.size() << " times, not " << roundCount;
       const auto end = std::find_if_not(t, without.end(), mode.holds);
       ASSERT_NE(end, without.end()) << "the mode held for good";
       const unsigned begin = t->frame + static_cast<unsigned>(mode.settling);
       // The breaks after its beginning come before those before its end.
-      ASSERT_GT(end->frame, begin + 2 * kOffsets - 1) << t->frame << ": a round's mode was too short";
+      ASSERT_GT(end->frame, begin + 2 * (lastN + 1) - 1) << t->frame << ": a round's mode was too short";
       // Each round takes it once.
       const unsigned round = static_cast<unsigned>(spans.size());
       ASSERT_LE(t->frame, shift + mode.way.size() + (round + 1) * mode.round.size()) << "round " << round;
@@ -448,7 +452,7 @@ void PlayTheModeThroughEachBreakAtEveryFrame(const HeldByWay& mode) {
     }
   }
   for (const TraceLine& t : without) ASSERT_EQ(t.carried, 0u) << t.frame << ": carried something";
-  // Each break begins in the frame n frames into the n-th round's mode, and
+  // Each break begins in the frame n frames into its round's mode, and
   // in that n + 1 frames before its end: the lines of the recording (from
   // 0) of those frames, in order. The game plays the frame of the press that
   // brings the break (the recording's line is played in it with the press)
@@ -458,9 +462,10 @@ void PlayTheModeThroughEachBreakAtEveryFrame(const HeldByWay& mode) {
   // under the menu), so that the player's frames, and the recording's lines
   // he plays, go on after the break as they would have without it.
   std::vector<unsigned> at;
-  for (int n = 0; n < kOffsets; ++n) {
-    at.push_back(spans[n].begin + n - shift - 1);
-    at.push_back(spans[n].end - (n + 1) - shift - 1);
+  for (int r = 0; r < roundCount; ++r) {
+    const unsigned n = static_cast<unsigned>(firstN + r);
+    at.push_back(spans[r].begin + n - shift - 1);
+    at.push_back(spans[r].end - (n + 1) - shift - 1);
   }
   std::sort(at.begin(), at.end());
   ASSERT_EQ(std::adjacent_find(at.begin(), at.end()), at.end()) << "two breaks in one frame";
@@ -521,8 +526,8 @@ void PlayTheModeThroughEachBreakAtEveryFrame(const HeldByWay& mode) {
       w = std::lower_bound(w, without.end(), frame, [](const TraceLine& l, unsigned f) { return l.frame < f; });
       if (w == without.end()) break;
       int n = -1;
-      for (int r = 0; r < kOffsets && n < 0; ++r) {
-        if (frame >= spans[r].begin && frame <= spans[r].end) n = r;
+      for (int r = 0; r < roundCount && n < 0; ++r) {
+        if (frame >= spans[r].begin && frame <= spans[r].end) n = firstN + r;
       }
       ASSERT_EQ(w->frame, frame) << t.frame << ": a frame the play without breaks did not have";
       ASSERT_TRUE(t.mode == w->mode && t.state == w->state)

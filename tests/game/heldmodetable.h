@@ -102,13 +102,18 @@ struct HeldByWay {
   // game takes a break (a fade it waits out): the mode begins there for the
   // breaks.
   int settling = 0;
+  // The distances n the rounds take the breaks at, a round for each: a
+  // long mode's rounds are split between cases this way, each within its
+  // time.
+  int firstN = 0;
+  int lastN = 30;
   std::vector<HeldBreak> breaks;   // each stops the game while it is up
 };
 
 // The rounds played once without a break, which gives the frames the mode
 // begins (settled) and ends in each; then, in one play a break, the n-th
 // round with the break coming n frames after its beginning and n frames
-// before its end, for n from 0 to 30. A break that stops the game changes
+// before its end, for n from `firstN` to `lastN` (0 to 30). A break that stops the game changes
 // nothing of it: the player's every frame (his mode, his state, where he
 // is, what he carries, whether the mode holds) is that of the play without
 // breaks, the breaks' own frames left out, so that after each the mode goes

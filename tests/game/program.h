@@ -165,8 +165,11 @@ class Program {
   // The exit status, or -1 when it did not end in time or was killed by a signal.
   // The limit only guards against a program that hangs: a run of the sample
   // disc under the sanitizers on a machine busy with other builds can take
-  // minutes.
-  int Wait(std::chrono::seconds limit = 600s) {
+  // many minutes (a held mode's play of 11,000 frames took over ten on a
+  // machine loaded to four times its cores), so it is as long as ctest gives
+  // a whole program (tests/CMakeLists.txt), and a run is never failed only
+  // for the machine being busy.
+  int Wait(std::chrono::seconds limit = 1500s) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
       int status = 0;

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -246,8 +247,10 @@ TEST(SampleDiscHeldModes, DISABLED_TheBalanceOnTheBeamOutlastsThePauseMenuAndASa
 // the ledge again. Through the Home Button Menu, the title's one break that
 // stops its world. (In the hunt, whose pause menu and save from it stop the
 // game, the guard walking its round past the rock catches the player within
-// the first rounds and starts the hunt again.)
-TEST(SampleDiscHeldModes, TheLedgeOutlastsTheHomeButtonMenuAtEveryFrameOfItsTakingAndItsPullingUp) {
+// the first rounds and starts the hunt again.) Its rounds are two cases
+// (the breaks 0 to 15 frames into the mode and before its end; 16 to 30),
+// each within its time on a loaded machine.
+void TheLedgeOutlastsTheHomeButtonMenu(int firstN, int lastN) {
   const NoExitLeakScan noExitLeakScan;
   HeldByWay mode;
   mode.way = RecordingFrames("ledge_grab.txt");
@@ -260,7 +263,17 @@ TEST(SampleDiscHeldModes, TheLedgeOutlastsTheHomeButtonMenuAtEveryFrameOfItsTaki
   mode.button = kButtonA;
   mode.holds = [](const TraceLine& t) { return t.mode == kModeLedge; };
   mode.breaks = {TheHuntsMenus()[2]};
+  mode.firstN = firstN;
+  mode.lastN = lastN;
   PlayTheModeThroughEachBreakAtEveryFrame(mode);
+}
+
+TEST(SampleDiscHeldModes, TheLedgeOutlastsTheHomeButtonMenu0To15FramesIntoItsTakingAndBeforeItsPullingUp) {
+  TheLedgeOutlastsTheHomeButtonMenu(0, 15);
+}
+
+TEST(SampleDiscHeldModes, TheLedgeOutlastsTheHomeButtonMenu16To30FramesIntoItsTakingAndBeforeItsPullingUp) {
+  TheLedgeOutlastsTheHomeButtonMenu(16, 30);
 }
 
 // The way into the hunt and the walk onto the shooting stand, without its
@@ -297,25 +310,37 @@ HeldByWay TheStandsSlingshotInTheHunt() {
   return mode;
 }
 
-// The stand's slingshot through the pause menu and a save from it, and, as
-// a case of its own so that each stays within half its time on a busy
-// machine, through the Home Button Menu. (A pulled remote or nunchuk is no
-// such break: the game plays on some frames after the remote goes, before
-// its screen stops it, and the nunchuk's stops it in the frame of the pull,
-// whose line is never played; either moves the player's frames against the
-// play without breaks. Theirs are the carried box's breaks.)
-TEST(SampleDiscHeldModes, TheStandsSlingshotOutlastsThePauseMenuAndASaveAtEveryFrameOfItsAimAndItsPuttingAway) {
+// The stand's slingshot through the pause menu and a save from it, and
+// through the Home Button Menu; each in two cases (the breaks 0 to 15 frames
+// into the aim and before its end; 16 to 30) so that each stays within half
+// its time on a busy machine. (A pulled remote or nunchuk is no such break:
+// the game plays on some frames after the remote goes, before its screen
+// stops it, and the nunchuk's stops it in the frame of the pull, whose line
+// is never played; either moves the player's frames against the play
+// without breaks. Theirs are the carried box's breaks.)
+void TheStandsSlingshotOutlasts(std::vector<brisvane_test::HeldBreak> breaks, int firstN, int lastN) {
   const NoExitLeakScan noExitLeakScan;
   HeldByWay mode = TheStandsSlingshotInTheHunt();
-  mode.breaks = {TheHuntsMenus()[0], ASaveFromThePauseMenu()};
+  mode.breaks = std::move(breaks);
+  mode.firstN = firstN;
+  mode.lastN = lastN;
   PlayTheModeThroughEachBreakAtEveryFrame(mode);
 }
 
-TEST(SampleDiscHeldModes, TheStandsSlingshotOutlastsTheHomeButtonMenuAtEveryFrameOfItsAimAndItsPuttingAway) {
-  const NoExitLeakScan noExitLeakScan;
-  HeldByWay mode = TheStandsSlingshotInTheHunt();
-  mode.breaks = {TheHuntsMenus()[2]};
-  PlayTheModeThroughEachBreakAtEveryFrame(mode);
+TEST(SampleDiscHeldModes, TheStandsSlingshotOutlastsThePauseMenuAndASave0To15FramesIntoItsAimAndBeforeItsPuttingAway) {
+  TheStandsSlingshotOutlasts({TheHuntsMenus()[0], ASaveFromThePauseMenu()}, 0, 15);
+}
+
+TEST(SampleDiscHeldModes, TheStandsSlingshotOutlastsThePauseMenuAndASave16To30FramesIntoItsAimAndBeforeItsPuttingAway) {
+  TheStandsSlingshotOutlasts({TheHuntsMenus()[0], ASaveFromThePauseMenu()}, 16, 30);
+}
+
+TEST(SampleDiscHeldModes, TheStandsSlingshotOutlastsTheHomeButtonMenu0To15FramesIntoItsAimAndBeforeItsPuttingAway) {
+  TheStandsSlingshotOutlasts({TheHuntsMenus()[2]}, 0, 15);
+}
+
+TEST(SampleDiscHeldModes, TheStandsSlingshotOutlastsTheHomeButtonMenu16To30FramesIntoItsAimAndBeforeItsPuttingAway) {
+  TheStandsSlingshotOutlasts({TheHuntsMenus()[2]}, 16, 30);
 }
 
 // The aim locked on to the stand's crate: with the slingshot taken up on the
@@ -323,8 +348,9 @@ TEST(SampleDiscHeldModes, TheStandsSlingshotOutlastsTheHomeButtonMenuAtEveryFram
 // lock-on takes it; turning the view away for a fifth of a second lets it
 // go, and turning it back, once the lock-on's half second without a lock is
 // over, takes it again. Held some 90 frames a round, through the breaks of
-// the stand's slingshot, for the reasons given there.
-TEST(SampleDiscHeldModes, TheAimsLockOnOutlastsABreakAtEveryFrameOfItsHoldAndItsLettingGo) {
+// the stand's slingshot, for the reasons given there; in two cases as
+// those are.
+void TheAimsLockOnOutlastsTheBreaks(int firstN, int lastN) {
   const NoExitLeakScan noExitLeakScan;
   HeldByWay mode;
   mode.way = OntoTheStandInTheHunt();
@@ -341,7 +367,17 @@ TEST(SampleDiscHeldModes, TheAimsLockOnOutlastsABreakAtEveryFrameOfItsHoldAndIts
   mode.button = kButtonB;
   mode.holds = [](const TraceLine& t) { return t.lockedOn == brisvane_test::NameId("sample_target"); };
   mode.breaks = TheHuntsMenus();
+  mode.firstN = firstN;
+  mode.lastN = lastN;
   PlayTheModeThroughEachBreakAtEveryFrame(mode);
+}
+
+TEST(SampleDiscHeldModes, TheAimsLockOnOutlastsABreak0To15FramesIntoItsHoldAndBeforeItsLettingGo) {
+  TheAimsLockOnOutlastsTheBreaks(0, 15);
+}
+
+TEST(SampleDiscHeldModes, TheAimsLockOnOutlastsABreak16To30FramesIntoItsHoldAndBeforeItsLettingGo) {
+  TheAimsLockOnOutlastsTheBreaks(16, 30);
 }
 
 }  // namespace

@@ -1231,7 +1231,7 @@ TEST(SampleDiscMission, AGameSavedAfterTheCratesItemComesBackWithTheCrateBroken)
   Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", "4629", "--fixed-dt", "0.0166667",
                "--no-sound", "--input", BRISVANE_TEST_DATA "/input/hunt_item_save_load.txt", "--mission-trace",
                missions, "--breakable-trace", breakables});
-  ASSERT_EQ(run.Wait(std::chrono::seconds(1200)), 0) << run.Err();
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
   const std::string log = run.Err();
   EXPECT_EQ(ErrorsIn(log), "") << log;
   EXPECT_EQ(Count(log, "SaveGame: the game is loaded"), 1) << log;
@@ -1414,7 +1414,7 @@ TEST(SampleDiscMission, ThePauseMenuShowsTheItemsFound) {
   args.push_back("--screenshot-after");
   args.push_back("message=sample_crate_smash:60:" + found);
   Program run(args);
-  ASSERT_EQ(run.Wait(std::chrono::seconds(1200)), 0) << run.Err();
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
   const std::string log = run.Err();
   EXPECT_EQ(ErrorsIn(log), "") << log;
   const std::vector<MissionLine> lines = ReadMissionTrace(ReadFile(trace));
