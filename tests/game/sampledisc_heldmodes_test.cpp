@@ -224,8 +224,8 @@ TEST(SampleDiscHeldModes, TheBalanceOnTheBeamOutlastsTheHomeButtonMenuAtEveryFra
 
 // The balance on the beam through the pause menu and a save from it. (The
 // world plays the frame of the press that closes the menu with the player
-// held: his body stands on the beam in it, and takes the step it had under
-// way in the frame after.)
+// held: he stands on the beam in it, and the view that follows him stands
+// with him; he takes the step he had under way in the frame after.)
 TEST(SampleDiscHeldModes, TheBalanceOnTheBeamOutlastsThePauseMenuAndASaveAtEveryFrameOfItsTakingAndItsSteppingOff) {
   const NoExitLeakScan noExitLeakScan;
   HeldByWay mode = TheBalanceOnTheBeamInTheErrand();
