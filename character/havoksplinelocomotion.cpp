@@ -117,7 +117,7 @@ void HavokSplineLocoMotion::CreateProxy() {
   HavokLocoMotion::CreateProxy();
   hkpWorld* world = mpPhantom != nullptr ? mpPhantom->getWorld() : nullptr;
   if (world == nullptr) return;
-  mpPostCollideListener = new PersonProxyPostCollideListener(mpProxy, mnSkipFrames);
+  mpPostCollideListener = new PersonProxyPostCollideListener(mpProxy, mnSkipFrames, mpPerson);
   world->addWorldPostCollideListener(mpPostCollideListener);
   mpListenerWorld = world;
 }
@@ -236,7 +236,9 @@ V_t HavokSplineLocoMotion::Correct(V_t v) {
 }
 
 void HavokSplineLocoMotion::CalcNewPosition(float dt) {
-  if (mpSpline == nullptr) return;
+  // A held balance hands over nothing new: the velocity handed over before
+  // waits, untaken (the world's step leaves it too), for the frame after.
+  if (mpSpline == nullptr || mpPerson->IsBalanceHeld()) return;
   TurnHorizontalProxy();
   V_t v = Add(mvLocoVel, mvLocoVelChange);
   mvLocoVelChange = V_t{0, 0, 0};

@@ -137,13 +137,16 @@ void PersonProxyInteractionListener::objectInteractionCallback(hkpCharacterProxy
   result.m_objectImpulse.set(away.x * k, away.y * k, away.z * k);
 }
 
-PersonProxyPostCollideListener::PersonProxyPostCollideListener(hkpCharacterProxy* proxy, int skipFrames)
+PersonProxyPostCollideListener::PersonProxyPostCollideListener(hkpCharacterProxy* proxy, int skipFrames,
+                                                               const PersonSim* person)
     : mpProxy(proxy),
+      mpPerson(person),
       mnFrame(std::rand() % (skipFrames + 1)),
       mnSkipFrames(skipFrames),
       mvSmoothPos(HavokPhysics::FromKitVector(proxy->getPosition())) {}
 
 void PersonProxyPostCollideListener::postCollideCallback(hkpWorld* world, const hkStepInfo& stepInfo) {
+  if (mpPerson != nullptr && mpPerson->IsBalanceHeld()) return;
   mvAccumVel = V_t{mvAccumVel.x + mvPendingVel.x, mvAccumVel.y + mvPendingVel.y, mvAccumVel.z + mvPendingVel.z};
   if (++mnFrame > mnSkipFrames) {
     mnFrame = 0;

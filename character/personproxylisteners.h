@@ -76,13 +76,17 @@ class PersonProxyInteractionListener : public hkpCharacterProxyListener, public 
 
 // Integrates the proxy of the spline-constrained locomotion inside the
 // world's step, every mnSkipFrames + 1 steps with the velocities handed over
-// in between summed, so that one integration covers the skipped steps.
+// in between summed, so that one integration covers the skipped steps. A
+// step in which its person's balance is held leaves the proxy as it is, the
+// velocity handed over kept for the next.
 class PersonProxyPostCollideListener : public hkpWorldPostCollideListener, public HeapAllocated {
  public:
-  PersonProxyPostCollideListener(hkpCharacterProxy* proxy, int skipFrames);
+  PersonProxyPostCollideListener(hkpCharacterProxy* proxy, int skipFrames, const PersonSim* person = nullptr);
   void postCollideCallback(hkpWorld* world, const hkStepInfo& stepInfo) override;
 
   hkpCharacterProxy* mpProxy;
+  // The person whose locomotion owns the listener (it goes with it), or null.
+  const PersonSim* mpPerson;
   s32 mnFrame;
   s32 mnSkipFrames;
   V_t mvSmoothPos;

@@ -782,6 +782,11 @@ class PersonSim : public TalmyrObject, public PersonSimFields {
   // True once the balance can no longer be held: the person is falling or
   // has fallen off the beam, is stopping, or is out of the balance state.
   bool IsBalanceFinished() const;
+  // True while a player's person balances in a frame whose controls an
+  // interface holds (a menu, also in the frame it closes): its walk along the
+  // beam stands as it stood, the step it had under way and the move its
+  // player gave it kept for the first frame after.
+  bool IsBalanceHeld() const;
   void EnterBalance();
   void StateBalance();
   void ExitBalance();
@@ -873,6 +878,12 @@ void PersonSim_StopEmitter(Halvoran::Sound::SoundEmitter** emitter);
 // start-up; without one (or when it returns false) no mirror copy is drawn.
 using MirrorPlaneFn = bool (*)(Component* zone, V_t* normal, V_t* point);
 void PersonSim_SetMirrorPlaneSource(MirrorPlaneFn fn);
+
+// Whether an interface (a menu, a save dialog waiting for an answer) holds
+// the players' controls this frame. The player code installs it at start-up;
+// without it no one is held.
+using PersonControlsHeldHook = bool (*)();
+void PersonSim_SetControlsHeldHook(PersonControlsHeldHook hook);
 
 // The zone list of a person's trigger body. Zones are components above this
 // library, which installs these at start-up: create makes the list, marked on

@@ -55,6 +55,8 @@ enum : s32 {
   kStop = 12,
 };
 
+PersonControlsHeldHook sControlsHeld = nullptr;
+
 void Hold(VM::VMObject** slot, VM::VMObject* fn) {
   if (*slot == fn) return;
   if (*slot != nullptr && VM::IsCreated()) VM::UnlockObject(*slot);
@@ -67,6 +69,8 @@ void Run(VM::VMObject* fn) {
 }
 
 }  // namespace
+
+void PersonSim_SetControlsHeldHook(PersonControlsHeldHook hook) { sControlsHeld = hook; }
 
 void PersonSim::DoBalance(float speed, int spline, int struggle, VM::VMObject* loseCB, VM::VMObject* hangCB,
                           VM::VMObject* fallCB) {
@@ -105,6 +109,10 @@ bool PersonSim::IsBalanceFinished() const {
          mnBalancePhase == kStop;
 }
 
+bool PersonSim::IsBalanceHeld() const {
+  return mnState == kPsBalance && mnPlayer > 0 && sControlsHeld != nullptr && sControlsHeld();
+}
+
 void PersonSim::EnterBalance() {
   mnBalancePhase = kWalking;
   mfBalanceTimer = 0.0f;
@@ -127,7 +135,9 @@ void PersonSim::StateBalance() {
   };
   switch (mnBalancePhase) {
     case kWalking: {
-      if (LenSq(mvMoveDir) < kStandStillSq) {
+      // Held by an interface, the person stands as with the stick let go;
+      // its locomotion keeps the step it had under way (IsBalanceHeld).
+      if (LenSq(mvMoveDir) < kStandStillSq || IsBalanceHeld()) {
         idle();
         PlayMove(kMoveBalanceIdle, 0.0f, nullptr, nullptr);
       } else {

@@ -123,4 +123,7 @@ void LayerHooks_InstallPlayer() {
       [] { return Overlay::IsDynArrayCleared(); }, PlayerInteractText::ShowPrompts, PlayerInteractText::Clear};
   PlayerMgr_SetHooks(&kPlayerMgrHooks);
   PersonSim_SetRumbleHook([](PlayerInput* input, float length, float force) { input->Rumble(length, force); });
+  // A balancing player's body stands while the controls are held, by the
+  // player's own test.
+  PersonSim_SetControlsHeldHook(Player_InterfaceHoldsControls);
 }

@@ -130,7 +130,11 @@ void Player::Update(Input* input, float dt) {
 
 void Player::HoldModeUnderMenu() {
   const V_t still{0, 0, 0};
-  mpBody->SetMoveDirection(&still);
+  // A balance holds its walk along the beam in the body, which goes on with
+  // the move it was given in the first frame after: the frame a menu closes
+  // in leaves the player where the menu found him, and his pace on the beam
+  // as it was.
+  if (!mpBody->IsBalanceHeld()) mpBody->SetMoveDirection(&still);
   mpBody->mnFlags &= ~kPsfStickInput;
   mpBody->UpdateShadowMap();
 }

@@ -328,7 +328,11 @@ void PlayerMgr::UpdateActiveCamera(bool noInput, float dt) {
   if (mpActiveCamera != nullptr && mpActiveCamera == mpAimCamera && mnAimPlayer == 1 && mapPlayers[1] != nullptr) {
     followed = mapPlayers[1];
   }
-  if (mpActiveCamera != nullptr && followed != nullptr) {
+  // The view of a balance held by an interface stands with it: the frame a
+  // menu closes in leaves it as the menu found it, and it follows on from
+  // there as he walks on.
+  const bool heldOnTheBeam = followed != nullptr && followed->mpBody != nullptr && followed->mpBody->IsBalanceHeld();
+  if (mpActiveCamera != nullptr && followed != nullptr && !heldOnTheBeam) {
     if (followed->mpBody != nullptr) {
       Mtx_t m = followed->mpBody->mMtx;
       const V_t at = followed == mapPlayers[0] ? mvCameraTarget : followed->mpBody->mvPos;

@@ -223,16 +223,11 @@ TEST(SampleDiscHeldModes, TheBalanceOnTheBeamOutlastsTheHomeButtonMenuAtEveryFra
   PlayTheModeThroughEachBreakAtEveryFrame(mode);
 }
 
-// The balance on the beam through the pause menu and a save from it.
-// (Disabled until a menu that closes holds the balance's step as well: the
-// world plays the frame of the press that closes it with the player held,
-// but the body takes the step it had under way as the menu opened, a
-// sixtieth of a metre along the beam (or the feet's last rise onto its top
-// in the mode's first frames), and stands a frame after it. Along the beam
-// he is back in step two frames on; a menu closed in the mode's last frame
-// carries him that step past the beam's end before the mode lets him go,
-// and he walks on a step from where he would have been.)
-TEST(SampleDiscHeldModes, DISABLED_TheBalanceOnTheBeamOutlastsThePauseMenuAndASaveAtEveryFrameOfItsTakingAndItsSteppingOff) {
+// The balance on the beam through the pause menu and a save from it. (The
+// world plays the frame of the press that closes the menu with the player
+// held: he stands on the beam in it, and the view that follows him stands
+// with him; he takes the step he had under way in the frame after.)
+TEST(SampleDiscHeldModes, TheBalanceOnTheBeamOutlastsThePauseMenuAndASaveAtEveryFrameOfItsTakingAndItsSteppingOff) {
   const NoExitLeakScan noExitLeakScan;
   HeldByWay mode = TheBalanceOnTheBeamInTheErrand();
   mode.breaks = {TheHuntsMenus()[0], ASaveFromThePauseMenu()};
