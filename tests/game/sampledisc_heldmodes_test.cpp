@@ -240,11 +240,19 @@ TEST(SampleDiscHeldModes, TheBalanceOnTheBeamOutlastsThePauseMenuAndASaveAtEvery
 // top (the ledge mode ends as he stands there, 135 frames after the A).
 // Each round he jumps north off the top, runs back into the face and takes
 // the ledge again. Through the Home Button Menu, the title's one break that
-// stops its world. (In the hunt, whose pause menu and save from it stop the
-// game, the guard walking its round past the rock catches the player within
-// the first rounds and starts the hunt again.) Its rounds are two cases
-// (the breaks 0 to 15 frames into the mode and before its end; 16 to 30),
-// each within its time on a loaded machine.
+// stops its world. Its rounds are two cases (the breaks 0 to 15 frames into
+// the mode and before its end; 16 to 30), each within its time on a loaded
+// machine. (No pause menu or save from it: the title has none; in the
+// errand the player may not grab ledges, A at the face jumps; in the hunt
+// the guard walks his round west along the south side of the lever's
+// corner, within sight of the rock's face and top, some 250 frames in each
+// 1,550, and runs at a player there, so that rounds back to back are caught
+// the first time he comes by. The stroll after the credits has the ledge
+// and a pause menu with a save, but no quick way there: the whole game is
+// played first, some 8,100 frames a play, past half a case's time on a
+// loaded machine; and there the frame a pause menu closes in lets the
+// hanging body go on with its own motion, the rise onto the hang a frame
+// ahead, 9 cm higher, after a menu in the ledge's first frame.)
 void TheLedgeOutlastsTheHomeButtonMenu(int firstN, int lastN) {
   const NoExitLeakScan noExitLeakScan;
   HeldByWay mode;
