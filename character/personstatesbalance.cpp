@@ -55,8 +55,6 @@ enum : s32 {
   kStop = 12,
 };
 
-PersonControlsHeldHook sControlsHeld = nullptr;
-
 void Hold(VM::VMObject** slot, VM::VMObject* fn) {
   if (*slot == fn) return;
   if (*slot != nullptr && VM::IsCreated()) VM::UnlockObject(*slot);
@@ -69,8 +67,6 @@ void Run(VM::VMObject* fn) {
 }
 
 }  // namespace
-
-void PersonSim_SetControlsHeldHook(PersonControlsHeldHook hook) { sControlsHeld = hook; }
 
 void PersonSim::DoBalance(float speed, int spline, int struggle, VM::VMObject* loseCB, VM::VMObject* hangCB,
                           VM::VMObject* fallCB) {
@@ -109,9 +105,7 @@ bool PersonSim::IsBalanceFinished() const {
          mnBalancePhase == kStop;
 }
 
-bool PersonSim::IsBalanceHeld() const {
-  return mnState == kPsBalance && mnPlayer > 0 && sControlsHeld != nullptr && sControlsHeld();
-}
+bool PersonSim::IsBalanceHeld() const { return mnState == kPsBalance && IsPlayerHeldByInterface(); }
 
 void PersonSim::EnterBalance() {
   mnBalancePhase = kWalking;

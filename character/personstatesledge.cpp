@@ -91,11 +91,17 @@ void PersonSim::LedgeAnimCB(Character*, void* user, SkelAnim* anim) {
 }
 
 void PersonSim::StateLedge() {
-  mfLedgeTimer -= mfLastDt;
   if (mpLocoMotion != nullptr) mpLocoMotion->CalcIdleAcc();
   auto setVelocity = [this](V_t v) {
     if (mpLocoMotion != nullptr) mpLocoMotion->SetVelocity(&v);
   };
+  // Held by an interface the person hangs or climbs on from where it is in
+  // the first frame after, with the time its move had left.
+  if (IsLedgeHeld()) {
+    setVelocity({0, 0, 0});
+    return;
+  }
+  mfLedgeTimer -= mfLastDt;
   // After hanging: up onto the ledge when it allows, else let go.
   auto leaveHang = [this]() {
     if (mpLedge != nullptr && mpLedge->CanPullUp() != 0) {

@@ -130,11 +130,11 @@ void Player::Update(Input* input, float dt) {
 
 void Player::HoldModeUnderMenu() {
   const V_t still{0, 0, 0};
-  // A balance holds its walk along the beam in the body, which goes on with
-  // the move it was given in the first frame after: the frame a menu closes
-  // in leaves the player where the menu found him, and his pace on the beam
-  // as it was.
-  if (!mpBody->IsBalanceHeld()) mpBody->SetMoveDirection(&still);
+  // A balance or a ledge holds its move in the body, which goes on with the
+  // move it was given in the first frame after: the frame a menu closes in
+  // leaves the player where the menu found him, his pace on the beam as it
+  // was, and what he climbs onto a ledge into as it would have been.
+  if (!mpBody->IsHeldInPlace()) mpBody->SetMoveDirection(&still);
   mpBody->mnFlags &= ~kPsfStickInput;
   mpBody->UpdateShadowMap();
 }
