@@ -295,6 +295,9 @@ void HavokLocoMotion::UpdateMotion(float dt) {
 }
 
 void HavokLocoMotion::CalcNewPosition(float dt) {
+  // A held ledge takes nothing of its velocity (the jump that took the
+  // ledge, the climb under way): it waits, whole, for the frame after.
+  if (mpPerson->IsLedgeHeld()) return;
   const V_t v = Add(mvLocoVel, mvLocoVelChange);
   mvLocoVelChange = V_t{0, 0, 0};
   if (!Flag(mpPerson, kPsfInWorld)) {

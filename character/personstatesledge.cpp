@@ -95,12 +95,10 @@ void PersonSim::StateLedge() {
   auto setVelocity = [this](V_t v) {
     if (mpLocoMotion != nullptr) mpLocoMotion->SetVelocity(&v);
   };
-  // Held by an interface the person hangs or climbs on from where it is in
-  // the first frame after, with the time its move had left.
-  if (IsLedgeHeld()) {
-    setVelocity({0, 0, 0});
-    return;
-  }
+  // Held by an interface the person hangs or climbs on in the first frame
+  // after, with the time its move had left (its locomotion keeps the
+  // velocity it has, untaken meanwhile).
+  if (IsLedgeHeld()) return;
   mfLedgeTimer -= mfLastDt;
   // After hanging: up onto the ledge when it allows, else let go.
   auto leaveHang = [this]() {

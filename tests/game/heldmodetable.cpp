@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "core/crc32.h"
+#include "tests/game/missiontracelines.h"
 #include "tests/game/program.h"
 
 namespace brisvane_test {
@@ -107,6 +109,33 @@ std::vector<std::string> TheLedgeInTheHunt() {
     frames.insert(frames.end(), expanded.begin(), expanded.end());
   }
   return frames;
+}
+
+std::string TheGameSavedInTheStroll(const HeldBreak& save) {
+  std::vector<std::string> frames = RecordingFrames("playthrough.txt");
+  for (const std::string& line : save.lines) {
+    const std::vector<std::string> expanded = FrameLines(line);
+    frames.insert(frames.end(), expanded.begin(), expanded.end());
+  }
+  const std::string stem = testing::TempDir() + "held_stroll_" + std::to_string(getpid());
+  const std::string input = stem + "_input.txt", missions = stem + "_missions.txt", saves = stem + "_saves";
+  {
+    std::ofstream out(input);
+    for (const std::string& f : frames) out << f << "\n";
+  }
+  std::filesystem::remove_all(saves);
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", std::to_string(frames.size() + 30),
+               "--fixed-dt", "0.0166667", "--no-sound", "--input", input, "--mission-trace", missions, "--save-dir",
+               saves, "--verbose"});
+  EXPECT_EQ(run.Wait(), 0) << run.Err();
+  EXPECT_EQ(TraversalTroubleIn(run.Err()), "");
+  // The save was made in the stroll: the mission the trace ends in.
+  const std::vector<MissionLine> lines = ReadMissionTrace(ReadFile(missions));
+  EXPECT_TRUE(!lines.empty() && lines.back().mission == NameId("sample_stroll")) << "the game did not end in the stroll";
+  EXPECT_EQ(Count(run.Err(), save.eachTimeInLog), 1) << "the stroll was not saved";
+  std::remove(input.c_str());
+  std::remove(missions.c_str());
+  return saves;
 }
 
 // Lines of the log that report something gone wrong.
@@ -339,18 +368,27 @@ namespace {
 struct TracedPlay {
   std::unique_ptr<Program> program;
   std::string input, trace;
+  std::string saves;  // its own copy of the saved games, or empty
 };
 
-TracedPlay StartTracedPlay(const std::vector<std::string>& frames, const char* language, const std::string& name) {
+TracedPlay StartTracedPlay(const std::vector<std::string>& frames, const char* language, const std::string& name,
+                           const std::string& savedGames) {
   const std::string stem = testing::TempDir() + "held_ways_" + std::to_string(getpid()) + "_" + name;
-  TracedPlay play{nullptr, stem + "_input.txt", stem + "_trace.txt"};
+  TracedPlay play{nullptr, stem + "_input.txt", stem + "_trace.txt", ""};
   {
     std::ofstream out(play.input);
     for (const std::string& f : frames) out << f << "\n";
   }
-  play.program = std::make_unique<Program>(std::vector<std::string>{
-      "--disc", BRISVANE_SAMPLE_DISC, "--headless", "--frames", std::to_string(frames.size() + 30), "--fixed-dt",
-      "0.0166667", "--no-sound", "--language", language, "--input", play.input, "--player-trace", play.trace});
+  std::vector<std::string> args{"--disc",     BRISVANE_SAMPLE_DISC, "--headless", "--frames",
+                                std::to_string(frames.size() + 30), "--fixed-dt", "0.0166667", "--no-sound",
+                                "--language", language, "--input", play.input, "--player-trace", play.trace};
+  if (!savedGames.empty()) {
+    play.saves = stem + "_saves";
+    std::filesystem::remove_all(play.saves);
+    std::filesystem::copy(savedGames, play.saves, std::filesystem::copy_options::recursive);
+    args.insert(args.end(), {"--save-dir", play.saves});
+  }
+  play.program = std::make_unique<Program>(std::move(args));
   return play;
 }
 
@@ -389,6 +427,7 @@ std::vector<TraceLine> TraceOf(TracedPlay& play) {
   std::vector<TraceLine> lines = ReadTrace(ReadFile(play.trace));
   std::remove(play.input.c_str());
   std::remove(play.trace.c_str());
+  if (!play.saves.empty()) std::filesystem::remove_all(play.saves);
   return lines;
 }
 
@@ -417,7 +456,7 @@ void PlayTheModeThroughEachBreakAtEveryFrame(const HeldByWay& mode) {
     marked = std::prev(last.base());
   }
   const unsigned markLine = static_cast<unsigned>(marked - plain.begin()) + 1u;
-  TracedPlay plainPlay = StartTracedPlay(plain, "en", "plain");
+  TracedPlay plainPlay = StartTracedPlay(plain, "en", "plain", mode.savedGames);
   const std::vector<TraceLine> without = TraceOf(plainPlay);
   ASSERT_FALSE(without.empty());
   // The program's frames come after the recording's lines by the frames it
@@ -482,7 +521,7 @@ void PlayTheModeThroughEachBreakAtEveryFrame(const HeldByWay& mode) {
       from = line + 1;
     }
     frames.insert(frames.end(), plain.begin() + static_cast<long>(from), plain.end());
-    plays.push_back(StartTracedPlay(frames, mode.breaks[i].language, std::to_string(i)));
+    plays.push_back(StartTracedPlay(frames, mode.breaks[i].language, std::to_string(i), mode.savedGames));
   }
   for (size_t i = 0; i < mode.breaks.size(); ++i) {
     SCOPED_TRACE(mode.breaks[i].name);

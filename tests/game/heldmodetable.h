@@ -19,6 +19,12 @@ std::vector<std::string> RecordingFrames(const char* input);
 std::vector<std::string> InTheErrand(const std::vector<std::string>& walk);
 std::vector<std::string> TheStandInTheHunt();
 std::vector<std::string> TheLedgeInTheHunt();
+struct HeldBreak;
+// The whole game played from the title to the stroll after the credits, and
+// the game saved there from the pause menu by `save`: the folder of the
+// saves, which the test removes. Its load from the title goes on in the
+// stroll.
+std::string TheGameSavedInTheStroll(const HeldBreak& save);
 
 // Lines of the log that report something gone wrong.
 std::string TraversalTroubleIn(const std::string& log);
@@ -108,6 +114,9 @@ struct HeldByWay {
   int firstN = 0;
   int lastN = 30;
   std::vector<HeldBreak> breaks;   // each stops the game while it is up
+  // The folder of saved games every play starts with (a copy of its own),
+  // for a way that loads one from the title; empty: none.
+  std::string savedGames;
 };
 
 // The rounds played once without a break, which gives the frames the mode

@@ -1,6 +1,7 @@
 // The held modes played through their breaks at every frame of their
 // beginning and their end, by the real program with a recorded remote.
 #include <algorithm>
+#include <filesystem>
 #include <initializer_list>
 #include <iterator>
 #include <string>
@@ -234,25 +235,21 @@ TEST(SampleDiscHeldModes, TheBalanceOnTheBeamOutlastsThePauseMenuAndASaveAtEvery
   PlayTheModeThroughEachBreakAtEveryFrame(mode);
 }
 
-// The rock west of the plaza on the title (its top 2 m up, its north face
-// at z = 114.4): A where the player runs into its north face takes the
-// ledge at once, he hangs from it a second and pulls himself up onto the
-// top (the ledge mode ends as he stands there, 135 frames after the A).
-// Each round he jumps north off the top, runs back into the face and takes
-// the ledge again. Through the Home Button Menu, the title's one break that
-// stops its world. Its rounds are two cases (the breaks 0 to 15 frames into
-// the mode and before its end; 16 to 30), each within its time on a loaded
-// machine. (No pause menu or save from it: the title has none; in the
-// errand the player may not grab ledges, A at the face jumps; in the hunt
-// the guard walks his round west along the south side of the lever's
-// corner, within sight of the rock's face and top, some 250 frames in each
-// 1,550, and runs at a player there, so that rounds back to back are caught
-// the first time he comes by. The stroll after the credits has the ledge
-// and a pause menu with a save, but no quick way there: the whole game is
-// played first, some 8,100 frames a play, past half a case's time on a
-// loaded machine; and there the frame a pause menu closes in lets the
-// hanging body go on with its own motion, the rise onto the hang a frame
-// ahead, 9 cm higher, after a menu in the ledge's first frame.)
+// The ledge rock west of the plaza (its top 2 m up, its north face at
+// z = 114.4): A where the player runs into its north face takes the ledge
+// at once, he hangs from it a second and pulls himself up onto the top (the
+// ledge mode ends as he stands there, 135 frames after the A). Each round he
+// jumps north off the top, runs back into the face and takes the ledge
+// again.
+std::vector<std::string> TheLedgesRound() {
+  return Lines({"a stick=0,1", "- stick=0,1 *20", "- *60", "- stick=0,1 *30", "- *70", "- stick=0,-1 *4",
+                "a stick=0,-1", "- stick=0,-1 *30", "- *30", "- stick=0,1 *50"});
+}
+
+// The ledge on the title through the Home Button Menu, the title's one
+// break that stops its world. Its rounds are two cases (the breaks 0 to 15
+// frames into the mode and before its end; 16 to 30), each within its time
+// on a loaded machine.
 void TheLedgeOutlastsTheHomeButtonMenu(int firstN, int lastN) {
   const NoExitLeakScan noExitLeakScan;
   HeldByWay mode;
@@ -261,8 +258,7 @@ void TheLedgeOutlastsTheHomeButtonMenu(int firstN, int lastN) {
                                  [](const std::string& line) { return line.rfind("a ", 0) == 0; });
   ASSERT_NE(grab, mode.way.rend());
   mode.way.erase(std::prev(grab.base()), mode.way.end());  // run into the face, A not yet pressed
-  mode.round = Lines({"a stick=0,1", "- stick=0,1 *20", "- *60", "- stick=0,1 *30", "- *70", "- stick=0,-1 *4",
-                      "a stick=0,-1", "- stick=0,-1 *30", "- *30", "- stick=0,1 *50"});
+  mode.round = TheLedgesRound();
   mode.button = kButtonA;
   mode.holds = [](const TraceLine& t) { return t.mode == kModeLedge; };
   mode.breaks = {TheHuntsMenus()[2]};
@@ -277,6 +273,49 @@ TEST(SampleDiscHeldModes, TheLedgeOutlastsTheHomeButtonMenu0To15FramesIntoItsTak
 
 TEST(SampleDiscHeldModes, TheLedgeOutlastsTheHomeButtonMenu16To30FramesIntoItsTakingAndBeforeItsPullingUp) {
   TheLedgeOutlastsTheHomeButtonMenu(16, 30);
+}
+
+// The ledge through the pause menu and a save from it, in the stroll after
+// the credits: the one place with both the ledge and a pause menu the
+// player may climb by again and again (the title has no pause menu; in the
+// errand A at the face jumps; in the hunt the guard walks his round within
+// sight of the rock's face and top some 250 frames in each 1,550, and runs
+// at a player there). The whole game is played once and saved in the
+// stroll, and each play takes that save up from the title and runs to the
+// rock. (The world plays the frame of the press that closes the menu with
+// the player held: he hangs or climbs on from where the menu found him in
+// the frame after.) In four cases, a quarter of the distances each, so that
+// each stays within half its time on a loaded machine.
+void TheLedgeOutlastsThePauseMenuAndASave(int firstN, int lastN) {
+  const NoExitLeakScan noExitLeakScan;
+  const brisvane_test::HeldBreak save = ASaveFromThePauseMenu();
+  HeldByWay mode;
+  mode.savedGames = brisvane_test::TheGameSavedInTheStroll(save);
+  mode.way = RecordingFrames("stroll_ledge.txt");
+  mode.round = TheLedgesRound();
+  mode.button = kButtonA;
+  mode.holds = [](const TraceLine& t) { return t.mode == kModeLedge; };
+  mode.breaks = {TheHuntsMenus()[0], save};
+  mode.firstN = firstN;
+  mode.lastN = lastN;
+  PlayTheModeThroughEachBreakAtEveryFrame(mode);
+  std::filesystem::remove_all(mode.savedGames);
+}
+
+TEST(SampleDiscHeldModes, TheLedgeOutlastsThePauseMenuAndASave0To7FramesIntoItsTakingAndBeforeItsPullingUp) {
+  TheLedgeOutlastsThePauseMenuAndASave(0, 7);
+}
+
+TEST(SampleDiscHeldModes, TheLedgeOutlastsThePauseMenuAndASave8To15FramesIntoItsTakingAndBeforeItsPullingUp) {
+  TheLedgeOutlastsThePauseMenuAndASave(8, 15);
+}
+
+TEST(SampleDiscHeldModes, TheLedgeOutlastsThePauseMenuAndASave16To23FramesIntoItsTakingAndBeforeItsPullingUp) {
+  TheLedgeOutlastsThePauseMenuAndASave(16, 23);
+}
+
+TEST(SampleDiscHeldModes, TheLedgeOutlastsThePauseMenuAndASave24To30FramesIntoItsTakingAndBeforeItsPullingUp) {
+  TheLedgeOutlastsThePauseMenuAndASave(24, 30);
 }
 
 // The way into the hunt and the walk onto the shooting stand, without its
