@@ -760,9 +760,10 @@ class PersonSim : public TalmyrObject, public PersonSimFields {
   // point: the grab point on the edge; normal: horizontal, out of the wall.
   int GrabLedge(PersonLedge* ledge, const V_t* point, const V_t* normal, LedgeMode mode);
   // True while a player's person grabs, hangs from, climbs onto or down a
-  // ledge in a frame whose controls an interface holds: its move stands still
-  // and its timing waits, so that the frame a menu closes in takes nothing
-  // from the move and the first frame after goes on where the menu found it.
+  // ledge in a frame whose controls an interface holds: its locomotion takes
+  // nothing of its velocity and its timing waits, so that the frame a menu
+  // closes in moves it nowhere and the first frame after goes on where the
+  // menu found it.
   bool IsLedgeHeld() const { return mnState == kPsLedge && IsPlayerHeldByInterface(); }
   void EnterLedge();
   void StateLedge();
@@ -796,7 +797,7 @@ class PersonSim : public TalmyrObject, public PersonSimFields {
   // also in the frame it closes); personinterfacehold.cpp.
   bool IsPlayerHeldByInterface() const;
   // A balance or a ledge held so (IsBalanceHeld, IsLedgeHeld): the body
-  // stands where the interface found it, and so does the view that follows it.
+  // stands where the interface found it and keeps the move its player gave it.
   bool IsHeldInPlace() const { return IsBalanceHeld() || IsLedgeHeld(); }
   void EnterBalance();
   void StateBalance();

@@ -328,11 +328,11 @@ void PlayerMgr::UpdateActiveCamera(bool noInput, float dt) {
   if (mpActiveCamera != nullptr && mpActiveCamera == mpAimCamera && mnAimPlayer == 1 && mapPlayers[1] != nullptr) {
     followed = mapPlayers[1];
   }
-  // The view of a balance or a ledge held by an interface stands with it:
-  // the frame a menu closes in leaves it as the menu found it, and it follows
-  // on from there as he moves on.
-  const bool heldInPlace = followed != nullptr && followed->mpBody != nullptr && followed->mpBody->IsHeldInPlace();
-  if (mpActiveCamera != nullptr && followed != nullptr && !heldInPlace) {
+  // The view of a balance held by an interface stands with it: the frame a
+  // menu closes in leaves it as the menu found it, and it follows on from
+  // there as he walks on.
+  const bool heldOnTheBeam = followed != nullptr && followed->mpBody != nullptr && followed->mpBody->IsBalanceHeld();
+  if (mpActiveCamera != nullptr && followed != nullptr && !heldOnTheBeam) {
     if (followed->mpBody != nullptr) {
       Mtx_t m = followed->mpBody->mMtx;
       const V_t at = followed == mapPlayers[0] ? mvCameraTarget : followed->mpBody->mvPos;
