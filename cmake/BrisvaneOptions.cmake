@@ -1,9 +1,15 @@
 # Compiler settings shared by every target of the project.
 
+# The compiler cache keys a compile by paths relative to the source folder
+# (its base folder), and the objects hold relative paths in their debug
+# information and file-name macros (the prefix maps below), so that a clone
+# anywhere on the machine hits what another clone built: CI's fresh clone
+# finds the objects of a developer's builds of the same commit.
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
-  set(CMAKE_C_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
-  set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+  set(BRISVANE_CCACHE env "CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}" "${CCACHE_PROGRAM}")
+  set(CMAKE_C_COMPILER_LAUNCHER ${BRISVANE_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${BRISVANE_CCACHE})
 endif()
 
 # LLVM's linker, where the machine has it, links the test programs (a hundred
@@ -31,6 +37,11 @@ add_library(brisvane_options INTERFACE)
 target_include_directories(brisvane_options INTERFACE "${PROJECT_SOURCE_DIR}")
 # Float results must not depend on whether the compiler fuses multiply-adds.
 target_compile_options(brisvane_options INTERFACE -Wall -Wextra -ffp-contract=off)
+# Paths in the objects relative to the source folder: a unity batch includes
+# its files by their absolute paths, which __FILE__ (in every assert) would
+# otherwise carry into the code and the cache's key.
+target_compile_options(brisvane_options INTERFACE "-fdebug-prefix-map=${PROJECT_SOURCE_DIR}=."
+                       "-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=")
 if(BRISVANE_WERROR)
   target_compile_options(brisvane_options INTERFACE -Werror)
 endif()

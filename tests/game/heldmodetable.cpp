@@ -37,6 +37,14 @@ std::string WithPress(const char* press, const std::string& line) {
   return std::string(press) + "+" + line;
 }
 
+// The last distance the table plays a break at: with BRISVANE_TABLE_SAMPLE=1
+// (the sanitizer build's sample of the table, whose every distance the
+// optimised build plays) only the first.
+int LastDistanceToPlay(int firstN, int lastN) {
+  const char* sample = std::getenv("BRISVANE_TABLE_SAMPLE");
+  return sample != nullptr && std::string(sample) == "1" ? std::min(firstN, lastN) : lastN;
+}
+
 }  // namespace
 
 
@@ -224,10 +232,12 @@ void PlayTheModeThroughEachBreakAtEveryFrame(const HeldByPress& mode) {
     };
     if (!b.oncePerWorld) {
       Play& play = plays.emplace_back(Play{&b, breakFrames, {}, mode.way, nullptr, "", ""});
-      for (int n = std::max(b.firstN, 0); n <= std::min(b.lastN, kOffsets - 1); ++n) addCycle(play, n, b.atBeginning, b.atEnd);
+      for (int n = std::max(b.firstN, 0); n <= std::min(LastDistanceToPlay(b.firstN, b.lastN), kOffsets - 1); ++n) {
+        addCycle(play, n, b.atBeginning, b.atEnd);
+      }
       continue;
     }
-    for (int n = std::max(b.firstN, 0); n <= std::min(b.lastN, kOffsets - 1); ++n) {
+    for (int n = std::max(b.firstN, 0); n <= std::min(LastDistanceToPlay(b.firstN, b.lastN), kOffsets - 1); ++n) {
       if (b.atBeginning) addCycle(plays.emplace_back(Play{&b, breakFrames, {}, mode.way, nullptr, "", ""}), n, true, false);
       if (b.atEnd && mode.endingFrames - 1 - n >= -1) addCycle(plays.emplace_back(Play{&b, breakFrames, {}, mode.way, nullptr, "", ""}), n, false, true);
     }
@@ -436,7 +446,7 @@ std::vector<TraceLine> TraceOf(TracedPlay& play) {
 void PlayTheModeThroughEachBreakAtEveryFrame(const HeldByWay& mode) {
   constexpr int kOffsets = 31;
   const int firstN = std::max(mode.firstN, 0);
-  const int lastN = std::min(mode.lastN, kOffsets - 1);
+  const int lastN = std::min(LastDistanceToPlay(mode.firstN, mode.lastN), kOffsets - 1);
   ASSERT_LE(firstN, lastN) << "no distance to take the breaks at";
   const int roundCount = lastN - firstN + 1;
   std::vector<std::string> plain = mode.way;
