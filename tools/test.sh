@@ -50,11 +50,10 @@ trap 'rm -f "$times_file"; echo "== processor time: builds ${builds_seconds} s, 
 # the checker's, not the program's: the failed programs run once more, and only
 # when the log shows that crash. Any other failure stands.
 run_tests() {
-  local preset=$1 build=ci
+  local preset=$1
   shift
-  [ "$preset" = plays ] && build=release-werror
   if ctest --preset "$preset" -j "$jobs" "$@"; then return 0; fi
-  if grep -q "LeakSanitizer has encountered a fatal error" "build/$build/Testing/Temporary/LastTest.log"; then
+  if grep -q "LeakSanitizer has encountered a fatal error" build/ci/Testing/Temporary/LastTest.log; then
     step "the leak checker crashed in a test program; the failed ones once more"
     ctest --preset "$preset" -j "$jobs" --rerun-failed
     return
@@ -89,16 +88,15 @@ unset GTEST_RANDOM_SEED
 step "optimised build, its tests and benchmarks, warnings as errors"
 timed builds cmake --preset release-werror >/dev/null
 timed builds cmake --build --preset release-werror -j "$jobs"
-# The unit test programs whole once more against optimised code: undefined
+# The test programs whole once more against optimised code: undefined
 # behaviour the sanitizer builds happen to survive, or a component type that a
 # test program links only while the optimiser keeps a reference to it, fails
-# here. (The program-level runs of game_tests are left to the ci build.)
-step "the unit test programs in the optimised build"
+# here. And every play of the sample disc through the program, of which the
+# ci build played only a sample (the whole game, each held mode's table once):
+# the same checks on optimised code, in tiny heaps, at a fraction of the
+# processor time.
+step "the test programs and every program-level play in the optimised build"
 timed tests ctest --preset optimised -j "$jobs"
-# The plays of the sample disc that the sanitizer build leaves to a sample: the
-# same checks on optimised code, at a fifth of the processor time.
-step "the program-level tests in the optimised build, in tiny heaps"
-timed tests run_tests plays
 step "the sample disc played twice the same way by the optimised program"
 timed tests ctest --preset determinism -j "$jobs"
 
