@@ -29,11 +29,13 @@
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <stdatomic.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -69,23 +71,38 @@ static void NoteRasteriserThread(pid_t id) {
   }
 }
 
+// The thread whose /proc/self/task entry is `task` bears a rasteriser's
+// name. Only system calls and the stack: the watcher takes no lock that a
+// fork (the program's, or a library's) could leave held in the child.
+static int TaskIsRasteriser(const char* task) {
+  char path[300] = "/proc/self/task/";
+  size_t length = strlen(path);
+  for (const char* c = task; *c != '\0' && length < sizeof path - 6; ++c) path[length++] = *c;
+  memcpy(path + length, "/comm", 6);
+  const int file = open(path, O_RDONLY | O_CLOEXEC);
+  if (file < 0) return 0;
+  char name[32] = "";
+  const ssize_t got = read(file, name, sizeof name - 1);
+  close(file);
+  return got > 0 && IsRasteriserName(name);
+}
+
 // Every 20 ms: the process's threads named as rasteriser threads.
 static void* Watch(void* unused) {
   (void)unused;
+  char entries[4096] __attribute__((aligned(8)));
   while (atomic_load(&gWatching)) {
-    DIR* tasks = opendir("/proc/self/task");
-    if (tasks != NULL) {
-      struct dirent* entry;
-      while ((entry = readdir(tasks)) != NULL) {
-        if (entry->d_name[0] == '.') continue;
-        char path[300], name[32] = "";
-        snprintf(path, sizeof path, "/proc/self/task/%s/comm", entry->d_name);
-        FILE* comm = fopen(path, "r");
-        if (comm == NULL) continue;
-        if (fgets(name, sizeof name, comm) != NULL && IsRasteriserName(name)) NoteRasteriserThread(atoi(entry->d_name));
-        fclose(comm);
+    const int tasks = open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (tasks >= 0) {
+      long got;
+      while ((got = syscall(SYS_getdents64, tasks, entries, sizeof entries)) > 0) {
+        for (long at = 0; at < got;) {
+          const struct dirent64* entry = (const struct dirent64*)(entries + at);
+          at += entry->d_reclen;
+          if (entry->d_name[0] != '.' && TaskIsRasteriser(entry->d_name)) NoteRasteriserThread(atoi(entry->d_name));
+        }
       }
-      closedir(tasks);
+      close(tasks);
     }
     const struct timespec pause = {0, 20 * 1000 * 1000};
     nanosleep(&pause, NULL);
