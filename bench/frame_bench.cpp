@@ -10,7 +10,10 @@
 // camera was active, and, when asked, the ten functions where the main thread
 // spent most of its time (a sampling profile of its CPU clock). The goals: the
 // frame's 99th percentile below 4 ms, the cameras' 99th percentile below
-// 0.05 ms; each is judged by the statistic it names.
+// 0.05 ms, the frame's elapsed time (wall clock) at its 99th percentile below
+// a display frame at 60 Hz, 16.7 ms; each is judged by the statistic it names.
+// The frames whose elapsed time is over two display frames are counted
+// (loading screens among them: the count does not tell them apart).
 //
 // The cameras' scopes are timed on the monotonic clock, which the C library
 // reads without entering the kernel: the thread's CPU clock is a system call,
@@ -61,6 +64,11 @@ struct Budget {
 };
 constexpr Budget kFrameBudget{4.0, 0.99};
 constexpr Budget kCameraBudget{0.05, 0.99};
+// The frame's elapsed time at 60 Hz: the 99th percentile within a display
+// frame, and the frames that take longer than two (a player sees them as a
+// stall) counted.
+constexpr Budget kWallBudget{16.7, 0.99};
+constexpr double kStallMs = 33.3;
 constexpr unsigned kProfileIntervalMicroseconds = 250;
 
 struct Times {
@@ -188,9 +196,12 @@ int main(int argc, char** argv) {
   std::printf("  render thread %7.3f  %7.3f  %7.3f  %7.3f   (its CPU time a frame: the driver's work, beside the\n"
               "                                               game's thread)\n",
               render.Percentile(0.5), render.Percentile(0.99), render.Worst(), render.Mean());
+  const auto stalls = std::count_if(wall.ms.begin(), wall.ms.end(), [](double ms) { return ms > kStallMs; });
   std::printf("  wall clock    %7.3f  %7.3f  %7.3f  %7.3f   (the frame's elapsed time: waits for the rasteriser's\n"
-              "                                               threads and for a core on a busy machine count)\n",
-              wall.Percentile(0.5), wall.Percentile(0.99), wall.Worst(), wall.Mean());
+              "                                               threads and for a core on a busy machine count; goal:\n"
+              "                                               p99 below %.1f ms: %s; %ld frames over %.1f ms)\n",
+              wall.Percentile(0.5), wall.Percentile(0.99), wall.Worst(), wall.Mean(), kWallBudget.limitMs,
+              wall.Judge(kWallBudget), static_cast<long>(stalls), kStallMs);
   std::printf("  cameras       %7.4f  %7.4f  %7.4f  %7.4f   %.2f%% of the frame, elapsed within it (goal: p99 below\n"
               "                                               %.2f ms: %s)\n",
               camera.Percentile(0.5), camera.Percentile(0.99), camera.Worst(), camera.Mean(),

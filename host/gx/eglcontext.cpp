@@ -3,9 +3,8 @@
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
-#include <cstdlib>
-
 #include "host/gx/glcontext.h"
+#include "host/gx/rasteriserthreads.h"
 #include "host/os.h"
 
 namespace gx {
@@ -36,7 +35,7 @@ std::unique_ptr<GLContext> CreateHeadlessContext() {
   // buffer and every flush): on a machine shared with other work those wakes
   // cost the game's thread more than the rasterising they buy. A 640x480
   // frame is rasterised by two in time. A value set by the user stands.
-  setenv("LP_NUM_THREADS", "2", 0);
+  PrepareRasteriserThreads("2");
   if (!epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless")) {
     OSReport("video: EGL has no surfaceless platform (Mesa's EGL is needed for headless runs)\n");
     return nullptr;

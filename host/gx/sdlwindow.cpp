@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include "host/gx/glcontext.h"
+#include "host/gx/rasteriserthreads.h"
 #include "host/os.h"
 
 namespace gx {
@@ -81,6 +82,9 @@ class WindowContext : public GLContext {
 }  // namespace
 
 std::unique_ptr<GLContext> CreateWindowContext(u32 width, u32 height, bool fullscreen, const char* title) {
+  // Before SDL loads the OpenGL driver: the driver's own count of rasteriser
+  // threads, with their fences made safe.
+  PrepareRasteriserThreads(nullptr);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     OSReport("video: no display (%s)\n", SDL_GetError());
     return nullptr;
