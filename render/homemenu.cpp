@@ -81,7 +81,10 @@ void Create(const HBMDataInfo* info) {
 }
 
 void Init() {
-  sMenu.focus = sMenu.heardFocus = kNoFocus;
+  // The menu opens with its first button (back to the game) lit, as every
+  // menu lights its first row: A takes it at once. (Heard already: its
+  // opening makes no focus click.)
+  sMenu.focus = sMenu.heardFocus = 0;
   sMenu.selected = HOME_MENU_BACK;
   sMenu.firstFrame = true;
   sMenu.pointerSeen = false;
