@@ -342,10 +342,11 @@ void VirtualKeyboardElement::Update(Input* input, float dt, int paused) {
   pad.pressed = pressed;
   pad.pointerLive = input->pointerMove.live != 0;
   pad.overRow = overKey;
-  // A click this soon after the prompt opened is the second half of a
-  // double click on what opened it: it types no key. (A on the keys, which
-  // hide the pointer, types at once.)
-  const bool clickTooSoon = input->pointerValid && mPromptAge < kDoubleClickSeconds;
+  // A click of a live pointer this soon after the prompt opened is the
+  // second half of a double click on what opened it: it types no key. Any
+  // other A (the d-pad's on the lit key, a resting pointer's) is no click
+  // and types at once.
+  const bool clickTooSoon = pad.pointerLive && mPromptAge < kDoubleClickSeconds;
   mPromptAge += dt;
   // An action that ends the prompt returns at once: its callback may have
   // removed the keyboard. At most one action a frame, B first.
