@@ -282,8 +282,8 @@ TEST(SampleDiscMenuPick, MenusOpenedOutOfOneAnotherKeepTheRuleOnEveryFrame) {
     const std::vector<MissionLine> lines = ReadMissionTrace(ReadFile(r.folder + ".txt"));
     ASSERT_FALSE(lines.empty());
     for (const MissionLine& t : lines) {
-      EXPECT_NEAR(t.music, 0.6f, 0.001f) << "frame " << t.frame << ": an A held from outside Options dragged";
-      EXPECT_NE(t.root, kQuitting) << "frame " << t.frame << ": Quit to title was taken, not Resume";
+      ASSERT_NEAR(t.music, 0.6f, 0.001f) << "frame " << t.frame << ": an A held from outside Options dragged";
+      ASSERT_NE(t.root, kQuitting) << "frame " << t.frame << ": Quit to title was taken, not Resume";
     }
     // Resume; then the join's kept pause, closed by B.
     EXPECT_EQ(FromThePause(lines), (std::vector<unsigned>{kPause, kRun, kPause, kRun}));
