@@ -285,8 +285,11 @@ TEST(SampleDiscMenuPick, MenusOpenedOutOfOneAnotherKeepTheRuleOnEveryFrame) {
       ASSERT_NEAR(t.music, 0.6f, 0.001f) << "frame " << t.frame << ": an A held from outside Options dragged";
       ASSERT_NE(t.root, kQuitting) << "frame " << t.frame << ": Quit to title was taken, not Resume";
     }
-    // Resume; then the join's kept pause, closed by B.
-    EXPECT_EQ(FromThePause(lines), (std::vector<unsigned>{kPause, kRun, kPause, kRun}));
+    // Resume; then the join's kept pause, closed by B (player 2 joins only
+    // once the Home Button Menu's A went back to the game: while it stays
+    // open, the game stands).
+    EXPECT_EQ(FromThePause(lines), (std::vector<unsigned>{kPause, kRun, kPause, kRun}))
+        << "Quit to title taken, the Home Button Menu's A refused, or the pause pressed in the join lost";
     EXPECT_EQ(lines.back().root, kRun) << "the game is not running at the end (the Home Button Menu stayed?)";
     fs::remove_all(r.folder);
     fs::remove(r.folder + ".txt");
