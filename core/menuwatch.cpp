@@ -27,7 +27,7 @@ void MenuWatch::Took(u32 menu, s32 row) {
   for (int i = 0; i < mnPads; ++i) back = back || (maPads[i].pressed & mnB) != 0;
   if (row == kBack) return;
   if (back) {
-    Breach("the row taken (%d) was taken with B pressed (B is over A: it goes back)", row, 0);
+    Breach(mnMenu, "the row taken (%d) was taken with B pressed (B is over A: it goes back)", row, 0);
     return;
   }
   if (row == mnLitAtStart) return;
@@ -35,8 +35,8 @@ void MenuWatch::Took(u32 menu, s32 row) {
     const MenuWatchPad& p = maPads[i];
     if ((p.pressed & mnA) && p.pointerLive && p.rowUnder == row) return;
   }
-  Breach("the row taken (%d) is not the row lit as the frame began (%d), nor under a live pointer that clicked", row,
-         mnLitAtStart);
+  Breach(mnMenu, "the row taken (%d) is not the row lit as the frame began (%d), nor under a live pointer that clicked",
+         row, mnLitAtStart);
 }
 
 void MenuWatch::EndFrame() {
@@ -44,7 +44,7 @@ void MenuWatch::EndFrame() {
     for (int i = 0; i < mnPads; ++i) {
       const MenuWatchPad& p = maPads[i];
       if (p.pointerMoved && p.rowUnder != 0 && mnLitNow != p.rowUnder) {
-        Breach("the row lit at the frame's end (%d) is not the row under the moving pointer (%d)", mnLitNow,
+        Breach(mnMenu, "the row lit at the frame's end (%d) is not the row under the moving pointer (%d)", mnLitNow,
                p.rowUnder);
         break;
       }
@@ -55,11 +55,15 @@ void MenuWatch::EndFrame() {
   ++mnFrame;
 }
 
-void MenuWatch::Breach(const char* what, s32 first, s32 second) {
+void MenuWatch::OpenedUnlit(u32 menu) {
+  Breach(menu, "the menu opened with no row lit (%d), not its first (%d)", 0, 1);
+}
+
+void MenuWatch::Breach(u32 menu, const char* what, s32 first, s32 second) {
   ++mnBreaches;
   char line[200];
   std::snprintf(line, sizeof line, what, static_cast<int>(first), static_cast<int>(second));
-  OSReport("menu rule broken: %s, menu %08X, overlay frame %u\n", line, mnMenu, mnFrame);
+  OSReport("menu rule broken: %s, menu %08X, overlay frame %u\n", line, menu, mnFrame);
 }
 
 MenuWatch& MenuWatch_Get() {

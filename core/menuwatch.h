@@ -11,7 +11,8 @@
 //   but the way back);
 // - a pointer that moved in the frame over one of the menu's rows leaves
 //   that row lit at the frame's end (a moving pointer lights the row under
-//   it, after the d-pad), unless the menu took a row or went back.
+//   it, after the d-pad), unless the menu took a row or went back;
+// - a menu opens with a row lit (its first).
 #pragma once
 
 #include "host/types.h"
@@ -26,7 +27,7 @@ struct MenuWatchPad {
 
 class MenuWatch {
  public:
-  static constexpr int kMaxPads = 2;
+  static constexpr int kMaxPads = 4;
   static constexpr s32 kBack = 0;  // the row "taken" by going back (B, close, no)
 
   // A menu judges this frame's presses: its name id, the row lit as the
@@ -39,6 +40,8 @@ class MenuWatch {
   void Took(u32 menu, s32 row);
   // The frame's end: the light check, then the frame is forgotten.
   void EndFrame();
+  // A menu opened with no row lit: a breach at once.
+  void OpenedUnlit(u32 menu);
 
   // Breaches reported so far.
   u32 Breaches() const { return mnBreaches; }
@@ -46,7 +49,7 @@ class MenuWatch {
 
  private:
   // what: a format of two %d, the rows concerned.
-  void Breach(const char* what, s32 first, s32 second);
+  void Breach(u32 menu, const char* what, s32 first, s32 second);
 
   u32 mnFrame = 0;
   u32 mnBreaches = 0;
