@@ -177,6 +177,8 @@ const Case kCases[] = {
      {Point(Nudged(kYes, 5)), Press(kA)}, 1},
     {"careful: the pointer moves onto Yes, right, A", Menu::kCarefulQuestion, kOff,
      {Point(kYes), Press(kRight), Press(kA)}, 2},
+    {"careful: the pointer on No, left lights Yes, the pointer moves along No, A", Menu::kCarefulQuestion, kOff,
+     {Point(kNo), Press(kLeft), Point(Nudged(kNo, 5)), Press(kA)}, 2},
 };
 
 class MenuPickTest : public OverlayFixture {
