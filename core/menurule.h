@@ -3,9 +3,12 @@
 // player/inputmgr), the pointer buttons (ui/buttonelement), the on-screen
 // keyboard and the Home Button Menu all ask it.
 //
-// - A row is lit by the d-pad, or by a pointer that moves onto it; a pointer
-//   resting where a row comes (a menu opening under it, its sensor just
-//   switched on, its remote back after a pull) lights nothing.
+// - A row is lit by the d-pad, or by a pointer that moves over it: onto it,
+//   or along it after the light went elsewhere (whatever lit the light
+//   since, a moving pointer lights the row under it); a pointer resting
+//   where a row comes (a menu opening under it, its sensor just switched
+//   on, its remote back after a pull) lights nothing. A menu opens with its
+//   first row lit.
 // - A takes the row lit as the frame began, whatever the pointer rests on.
 //   Only a pointer that moved since the light was last set otherwise (by a
 //   direction, or by the menu's rows coming) makes its pad's A a click: a

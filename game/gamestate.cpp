@@ -269,6 +269,8 @@ int GameState::isIdle() {
 
 int GameState::isAutoSaving() { return pGS && pGS->mpSaveGame->isAutoSaving(); }
 
+int GameState::isWritingAutosave() { return pGS && pGS->mpSaveGame->isWritingAutosave(); }
+
 int GameState::SaveDialogHoldsPlayers() { return pGS && pGS->mpSaveGame->HoldsPlayers() ? 1 : 0; }
 
 int GameState::isSaving() { return pGS ? pGS->mpSaveGame->mbSaving : 0; }

@@ -183,6 +183,8 @@ class GameState : public HeapAllocated {
   static int IsSaveStatusOK();
   static int isIdle();
   static int isAutoSaving();
+  // An automatic save not yet at its result (SaveGame::isWritingAutosave).
+  static int isWritingAutosave();
   // A save dialog waits for the player's answer (this frame or the last, the
   // answer's): the players stand, as under a modal menu.
   static int SaveDialogHoldsPlayers();

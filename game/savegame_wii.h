@@ -127,6 +127,9 @@ class SaveGame : public HeapAllocated {
   void Render(int);
   bool isIdle() const { return mnState == STATE_IDLE; }
   bool isAutoSaving() const { return mnState == STATE_SAVE_FILE && mbAutosave; }
+  // An automatic save on its way to the file: before or during the write,
+  // not once its result's message (or a question) shows.
+  bool isWritingAutosave() const { return isAutoSaving() && (mnStep != STEP_SAVE_WAIT || mbWaitingOnFlash != 0); }
   // A request's dialog waits for the player, this frame or the last (the
   // frame its answer was given in): the players are held, so that the stick,
   // A and B that work the dialog never reach them.

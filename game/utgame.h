@@ -451,7 +451,7 @@ class UTGame : public UnittestRoot {
   u32 mnPreviousState = kStrapWarning;
   u8 mbQuitToTitlePending = 0, mbAbandonPending = 0, mbSecondControllerAlsoLost = 0;
   u8 mbMissionRefused = 0;      // the mission being left could not be played
-  s8 mnKeptPause = -1;          // KeepPauseDuringAutosave
+  s8 mnKeptPause = -1;          // a pause kept through an automatic save's write or player 2's join
   u8 mbPostMissionCallDue = 1;  // the post-mission script function is still to be called
   int mnWorldCount = 0;
   const WorldDesc* mapWorlds[kMaxWorlds] = {};

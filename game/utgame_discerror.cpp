@@ -20,8 +20,12 @@ alignas(32) u8 sProbeBuffer[32];
 
 void ProbeReadDone(s32, DVDFileInfo*) {}
 
-bool IsShownCause(s32 status) {
-  return status == DVD_STATE_NO_DISC || status == DVD_STATE_WRONG_DISC || status == DVD_STATE_RETRY;
+// The drive's status the screen shows: the drive's own while it reports
+// one, else what the reader reported (a read that failed while the drive
+// already reads ready again).
+s32 ShownStatus(int reported) {
+  const s32 drive = DVDGetDriveStatus();
+  return drive != DVD_STATE_READY ? drive : reported;
 }
 
 }  // namespace
@@ -45,7 +49,7 @@ void UTGame::OnDVDErrorCB(int code, void* user) {
     }
     return;
   }
-  game->mnDiscErrorCode = code;
+  game->mnDiscErrorCode = ShownStatus(code);
   if (game->mnState == kDVDError) return;
   OSReport("UTGame: the disc cannot be read (drive status %d): the game waits for it\n", code);
   if (IsControllerErrorState(game->mnState)) {
@@ -55,7 +59,9 @@ void UTGame::OnDVDErrorCB(int code, void* user) {
     game->mnDiscReturnState = static_cast<int>(game->mnState);
     game->mnDiscReturnStep = static_cast<int>(game->mnStateStep);
   }
-  game->mnLastDriveStatus = 0;
+  // The screen opens with this status (SwitchState): a change of it is a
+  // new cause.
+  game->mnLastDriveStatus = game->mnDiscErrorCode;
   for (int i = 0; i < 4; ++i) game->manChecksBeforeDiscError[i] = game->manControllerChecks[i];
   game->SetControllerChecks(0, 0, 0, 0);
   game->SwitchState(kDVDError, 0);
@@ -76,9 +82,10 @@ void UTGame::UpdateStateDVDError(float) {
     OnDVDErrorCB(0, this);
     return;
   }
-  // A new cause (the disc taken out, then the wrong one put in) is shown on
-  // a screen opened again with it.
-  if (mnLastDriveStatus > 0 && status != mnLastDriveStatus && IsShownCause(status)) {
+  // A new cause (the disc taken out, then the wrong one put in, or the
+  // drive failing for good) is shown on a screen opened again with it.
+  if (status != mnLastDriveStatus) {
+    mnDiscErrorCode = status;
     CloseStatusScreen(kDVDError);
     OpenStatusScreen(kDVDError, status);
   }

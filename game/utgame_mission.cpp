@@ -410,6 +410,11 @@ void UTGame::UpdateStateRun(float dt) {
       KeepPauseDuringAutosave();
     } else if (mayPause && pausingPlayer < 0) {
       pausingPlayer = keptPause;
+    } else if (!mayPause && PlayerMgr::mpPlayerMgr != nullptr && PlayerMgr::mpPlayerMgr->mbJoinHoldsPause != 0) {
+      // Player 2's join holds the pause for its few frames: a pause pressed
+      // meanwhile is kept, and opens the menu as the join ends.
+      const int pressedNow = PausingPlayer();
+      mnKeptPause = static_cast<s8>(pressedNow >= 0 ? pressedNow : keptPause);
     }
     u32 menu = 0;
     int menuPlayer = 0;
@@ -442,6 +447,14 @@ int UTGame::PausingPlayer() const {
 
 void UTGame::KeepPauseDuringAutosave() {
   if (GameState::isAutoSaving() == 0) return;
+  // A pause is kept only while the file is written, a few frames: once the
+  // save's message shows (a failed save's stays four seconds) a pause kept
+  // or pressed would open the menu long after the press. It is refused at
+  // once instead.
+  if (GameState::isWritingAutosave() == 0) {
+    mnKeptPause = -1;
+    return;
+  }
   // A dialog of the save that waits for the player (a question over a game
   // it did not know of) takes the pause's place: the player answers it and
   // plays on, and a menu asked for before it does not open after it.

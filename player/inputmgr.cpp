@@ -153,9 +153,28 @@ void InputMgr::DestroyTalmyrClass() {
   InputMgr_pClassTable = nullptr;
 }
 
+namespace {
+
+// The pads of the system pad's table as last written (InputMgr::TablePads).
+InputMgr::TablePad sTablePads[2];
+int sTablePadCount = 0;
+
+void KeepTablePad(int i, const Input& pad) {
+  InputMgr::TablePad& kept = sTablePads[i];
+  kept.record = &pad;
+  kept.heard = MenuWatchPad{};
+  kept.heard.pressed = pad.pressed;
+  kept.heard.pointerLive = pad.pointerMove.live != 0;
+  kept.heard.pointerMoved = pad.pointerMove.moved != 0;
+  kept.onScreen = Input_PointerOnScreen(&pad, &kept.x, &kept.y);
+}
+
+}  // namespace
+
 void InputMgr::Update(float dt) {
   if (mpInstance == nullptr) return;
   System_Update(dt);
+  sTablePadCount = 0;  // (a table not written this frame was heard from no pad)
   if (Sys_Inputs && Sys_Inputs->connected) UpdateScriptInput(0);
   Input* second = Sys_Input2;
   if (second != nullptr && second != Sys_Inputs && second->connected && mpInstance->mpSecondTable != nullptr &&
@@ -198,8 +217,18 @@ VM::VMObject* InputMgr::GetScriptInput(Input* in) {
   return mpInstance->mpDataTable;
 }
 
+
+int InputMgr::TablePads(TablePad pads[2]) {
+  for (int i = 0; i < sTablePadCount; ++i) pads[i] = sTablePads[i];
+  return sTablePadCount;
+}
+
 void InputMgr::UpdateScriptInput(int port) {
   if (port != 0 || mpInstance == nullptr || mpInstance->mpDataTable == nullptr || Sys_Inputs == nullptr) return;
+  const Input* second = SharedSecondPad();
+  KeepTablePad(0, *Sys_Inputs);
+  if (second != nullptr) KeepTablePad(1, *second);
+  sTablePadCount = second != nullptr ? 2 : 1;
   // The buttons of the second pad, while it shares the table, count as the
   // system pad's: a press on either is the table's press. Sticks, pointer
   // and motion stay the system pad's.

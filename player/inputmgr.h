@@ -10,6 +10,7 @@
 #pragma once
 
 #include "core/input.h"
+#include "core/menuwatch.h"
 #include "core/snipheap.h"
 #include "host/types.h"
 
@@ -53,6 +54,16 @@ class InputMgr : public HeapAllocated {
   static void SetSecondPadCheck(int (*sharesSecondPad)());
   // The second remote's own record while it shares the table, else null.
   static Input* SharedSecondPad();
+  // The pads of the system pad's table as it was last written (the system
+  // pad, then the second remote while it shared the table), as a menu
+  // judging the frame heard them; how many.
+  struct TablePad {
+    const Input* record;  // whose (compared, never read: it may be gone)
+    MenuWatchPad heard;   // its row under the pointer left 0
+    bool onScreen;        // its pointer on the screen at (x, y), the overlay's units
+    f32 x, y;
+  };
+  static int TablePads(TablePad pads[2]);
 
   // Releases the class table (with the script machine's teardown).
   static void DestroyTalmyrClass();

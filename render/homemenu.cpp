@@ -2,8 +2,10 @@
 
 #include <iterator>
 
+#include "core/crc32.h"
 #include "core/hbmlib.h"
 #include "core/menurule.h"
+#include "core/menuwatch.h"
 #include "host/gx/gx.h"
 #include "host/gx/gxmtx.h"
 #include "host/os.h"
@@ -36,6 +38,7 @@ constexpr Button kButtons[] = {
     {HOME_MENU_RESET, {24.0f, -70.0f, 264.0f, 40.0f}, &HomeMenuWords::reset},
 };
 constexpr int kNoFocus = -1;
+constexpr u32 kWatchId = Halvoran::Crc32("homemenu").Value();  // the menu's name for the menus' check
 
 struct Menu {
   bool created = false;
@@ -81,7 +84,10 @@ void Create(const HBMDataInfo* info) {
 }
 
 void Init() {
-  sMenu.focus = sMenu.heardFocus = kNoFocus;
+  // The menu opens with its first button (back to the game) lit, as every
+  // menu lights its first row: A takes it at once. (Heard already: its
+  // opening makes no focus click.)
+  sMenu.focus = sMenu.heardFocus = 0;
   sMenu.selected = HOME_MENU_BACK;
   sMenu.firstFrame = true;
   sMenu.pointerSeen = false;
@@ -130,16 +136,37 @@ int Calc(const HBMControllerData controllers[HBM_CONTROLLERS]) {
     pads[pointing].pointerLive = sMenu.pointer.live != 0;
     pads[pointing].overRow = under != kNoFocus;
   }
+  // The menus' check judges the menu's frames as the game's (its buttons
+  // rows from 1; the frame is its own, run while the game stands).
+  MenuWatch& watch = MenuWatch_Get();
+  {
+    MenuWatchPad heard[HBM_CONTROLLERS];
+    for (int i = 0; i < HBM_CONTROLLERS; ++i) {
+      heard[i].pressed = pads[i].pressed;
+      heard[i].pointerLive = pads[i].pointerLive;
+      if (i == pointing) {
+        heard[i].pointerMoved = sMenu.pointer.moved != 0;
+        heard[i].rowUnder = under + 1;
+      }
+    }
+    if (opening && sMenu.focus == kNoFocus) watch.OpenedUnlit(kWatchId);
+    static_assert(HBM_CONTROLLERS <= MenuWatch::kMaxPads);
+    watch.Judge(kWatchId, sMenu.focus + 1, heard, HBM_CONTROLLERS, KPAD_BUTTON_A, KPAD_BUTTON_B | KPAD_BUTTON_HOME);
+  }
   // B and A by the menus' one rule: B (or home), over A in the same frame,
   // goes back to the game; A takes the button lit as the frame began (a
   // click of a pointer that moved, only on a button).
   switch (MenuRule_TakeResolved(pads, HBM_CONTROLLERS, KPAD_BUTTON_A, KPAD_BUTTON_B | KPAD_BUTTON_HOME)) {
     case MenuTake::kBack:
+      watch.Took(kWatchId, MenuWatch::kBack);
+      watch.EndFrame();
       sMenu.selected = HOME_MENU_BACK;
       HBMPlayMenuCue(HBM_CUE_CHOOSE);
       return 0;
     case MenuTake::kLit:
       if (sMenu.focus == kNoFocus) break;
+      watch.Took(kWatchId, sMenu.focus + 1);
+      watch.EndFrame();
       sMenu.selected = kButtons[sMenu.focus].id;
       HBMPlayMenuCue(HBM_CUE_CHOOSE);
       return 0;
@@ -157,6 +184,8 @@ int Calc(const HBMControllerData controllers[HBM_CONTROLLERS]) {
   // A click for each button the focus comes to.
   if (sMenu.focus != kNoFocus && sMenu.focus != sMenu.heardFocus) HBMPlayMenuCue(HBM_CUE_FOCUS);
   sMenu.heardFocus = sMenu.focus;
+  watch.Lit(kWatchId, sMenu.focus + 1);
+  watch.EndFrame();
   return -1;
 }
 

@@ -9,7 +9,8 @@ followed by random hands: the stick held in random directions for random spans,
 every button pressed once, held and mashed, a direction and A in the same
 frame, menus walked to their goals (New game, over a saved game and its
 question; Load game; Save game; Quit to title; Delete) with the pointer resting
-on a row or off them, player 2's menu while player 1's pointer is on the
+on a row or off them, the pointer moving along a row the d-pad lit away
+from, player 2's menu while player 1's pointer is on the
 screen, A, B, 1 and Z in the first frames after a mode is taken up and a pause
 held in it, odd names typed, the pointer and double clicks (the remote's and the
 mouse's), player 2 joining and pulled, player 1 pulled and put back, the
@@ -250,12 +251,35 @@ def menu_goal(rng):
     return out
 
 
+# The rows of the disc's menus as pointer heights (-1 the top, 1 the bottom):
+# the title menu's four, the pause menu's five and a question's buttons.
+MENU_ROW_YS = [-0.13, 0.05, 0.23, 0.41, -0.23, 0.1, 0.36, 0.57, 0.75, 0.11]
+
+
+def row_walk(rng):
+    """The pointer onto a menu's row, the d-pad moving the light away, the pointer moving along that row, then A
+    (a click) or nothing: the menus' own check judges every frame of it."""
+    y = rng.choice(MENU_ROW_YS) + rng.uniform(-0.02, 0.02)
+    x = rng.uniform(-0.3, 0.1)
+    at = lambda: "pointer=%.2f,%.2f" % (x, y)
+    out = ["- %s *%d" % (at(), rng.randint(2, 10))]
+    for _ in range(rng.randint(1, 3)):
+        out += ["%s %s" % (rng.choice(DIRECTIONS), at()), "- %s *%d" % (at(), rng.randint(2, 10))]
+    for _ in range(rng.randint(1, 6)):
+        x = min(0.3, x + rng.uniform(0.02, 0.08))
+        out.append("- %s" % at())
+    if rng.random() < 0.7:
+        out.append("a %s" % at())
+    out.append("- %s *%d" % (at(), rng.randint(5, 40)))
+    return out
+
+
 def segment(rng):
     """One random act, as recording lines."""
     kind = rng.choices(["stick", "single", "held", "mash", "menu", "goal", "sameframe", "name", "pointer", "mouse",
                         "p2", "p2menu", "p1pull", "nunchuk", "disc", "modepress", "heldpause", "wayout", "home",
-                        "shake", "rest"],
-                       weights=[20, 10, 7, 7, 6, 8, 4, 2, 4, 3, 3, 3, 2, 2, 2, 6, 4, 5, 3, 3, 5])[0]
+                        "shake", "rest", "rowwalk"],
+                       weights=[20, 10, 7, 7, 6, 8, 4, 2, 4, 3, 3, 3, 2, 2, 2, 6, 4, 5, 3, 3, 5, 4])[0]
     b = rng.choice(BUTTONS)
     if kind == "stick":
         extra = (" " + rng.choice(["a", "b", "z", "c", "z+c"])) if rng.random() < 0.3 else ""
@@ -276,6 +300,8 @@ def segment(rng):
         return out
     if kind == "goal":
         return menu_goal(rng)
+    if kind == "rowwalk":
+        return row_walk(rng)
     if kind == "sameframe":
         # A direction and A in one frame, the pointer resting or not.
         p = (" " + pointer(rng)) if rng.random() < 0.5 else ""

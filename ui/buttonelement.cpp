@@ -55,7 +55,7 @@ void CallBack(u32 callback, bool hasNumber, float number, const VM::VarType& use
 void ButtonElement::Update(const ButtonPointer (&pointers)[2], float) {
   if (!mbEnabled) return;
   bool over[2] = {};
-  bool entering = false;
+  bool lighting = false;
   for (int i = 0; i < 2; ++i) {
     // A pad whose pointer is off, or not on the screen, is over nothing,
     // whatever a script's rectangle holds (one reaching past the corner the
@@ -64,7 +64,7 @@ void ButtonElement::Update(const ButtonPointer (&pointers)[2], float) {
     float px, py;
     if (!Input_PointerOnScreen(pointers[i].in, &px, &py)) continue;
     over[i] = px >= mX && px <= mX + mWidth && py >= mY && py <= mY + mHeight;
-    entering = entering || (over[i] && pointers[i].moved);
+    lighting = lighting || (over[i] && pointers[i].moved);
   }
   if (!over[0] && !over[1]) {
     if (mbHovered) {
@@ -73,7 +73,10 @@ void ButtonElement::Update(const ButtonPointer (&pointers)[2], float) {
     }
     return;
   }
-  if (!mbHovered && entering) {
+  // A pointer that moves lights the row under it, whatever lit the light
+  // since it came onto the button (the d-pad, another pad): so every move
+  // over it calls back, not only the one that entered it.
+  if (lighting) {
     mbHovered = 1;
     CallBack(mnHoverCallback, true, 0.0f, mUserData);
     // The hover callback may have disabled or removed the button (its memory
@@ -165,13 +168,31 @@ void DSetCallbacks(int n, int) {
   if (Is(n, 2, VM::TYPE_USERDATA)) b->mnClickCallback = VM::Userdata(n, 2);
 }
 
+// button:setmenurow(menu, row): the menu's row the button stands for.
+void DSetMenuRow(int n, int r) {
+  VM::ReturnNil(r);
+  ButtonElement* b = ThisButton("DSetMenuRow");
+  if (b == nullptr) return;
+  if (!Is(n, 1, VM::TYPE_USERDATA) || !Is(n, 2, VM::TYPE_NUMBER)) {
+    VM::Error("Syntax Error: buttonelement:setmenurow - wants a menu's name id and a row number.\n");
+    return;
+  }
+  const float row = Num(n, 2);
+  if (!(row >= 0.0f && row <= 64.0f)) {
+    VM::Error("Syntax Error: buttonelement:setmenurow - the row is outside 0 to 64.\n");
+    return;
+  }
+  b->mnMenuId = VM::Userdata(n, 1);
+  b->mnMenuRow = static_cast<s32>(row);
+}
+
 VM::VMObject* sButtonClass = nullptr;
 const ElementClassMethod kButtonMethods[] = {
     {"setenabled", nullptr, 2, DSetEnabled}, {"remove", nullptr, 1, DButtonRemove},
     {"setpos", nullptr, 3, DButtonSetPos},         {"setxpos", nullptr, 2, DButtonSetXPos},
     {"setypos", nullptr, 2, DButtonSetYPos},       {"setheight", nullptr, 2, DButtonSetHeight},
     {"setwidth", nullptr, 2, DButtonSetWidth},     {"setuserdata", nullptr, -1, DSetUserData},
-    {"setcallbacks", nullptr, 3, DSetCallbacks},
+    {"setcallbacks", nullptr, 3, DSetCallbacks},   {"setmenurow", nullptr, 3, DSetMenuRow},
 };
 
 }  // namespace

@@ -34,9 +34,10 @@ class ButtonElement : public TalmyrObject {
 
   bool IsTalmyrType(int typeId) override;
   VM::VMObject* GetTalmyrClass() override;
-  // Hover changes go to the hover callback: 0 entering, when a pointer moved
-  // in this frame and is over the button that was not entered; 1 leaving,
-  // when no pointer is over the entered button any more. A press of the
+  // Hover changes go to the hover callback: 0 lighting, in each frame a
+  // pointer moved in and is over the button (entering it, or moving along it
+  // after the light went elsewhere: a moving pointer lights the row under
+  // it); 1 leaving, when no pointer is over the entered button any more. A press of the
   // click button by a pad whose own pointer is over the button goes to the
   // click callback, entered or not (a click beside it, or another pad's
   // press, does not). The user data, when not nil, goes with each call.
@@ -51,12 +52,16 @@ class ButtonElement : public TalmyrObject {
 
   float mX, mY, mWidth, mHeight;
   u8 mbEnabled = 1;
-  u8 mbHovered = 0;  // entered by a moving pointer, not left since
+  u8 mbHovered = 0;  // lit by a moving pointer, not left since
   u8 mbUpdate = 0;   // set by the overlay each frame a cursor is on
   u32 mnHoverCallback;
   u32 mnClickCallback;
   s32 mnClickButton;
   VM::VarType mUserData{};
+  // The menu (a name id) and its row the button stands for, set by
+  // button:setmenurow; row 0 for none. Read by the menus' check.
+  u32 mnMenuId = 0;
+  s32 mnMenuRow = 0;
   // The overlay's list of buttons removed during an update pass.
   ButtonElement* mpNextRemoved = nullptr;
 };

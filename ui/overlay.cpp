@@ -8,6 +8,7 @@
 
 #include "core/descmgr.h"
 #include "core/input.h"
+#include "core/menuwatch.h"
 #include "host/os.h"
 #include "core/snipsys_wii.h"
 #include "player/inputmgr.h"
@@ -641,6 +642,8 @@ void Overlay::Update(Input* in1, Input* in2, float dt) {
   if (o == nullptr) return;
   o->UpdatePointerMove(0, in1);
   o->UpdatePointerMove(1, in2);
+  o->mapButtonInputs[0] = in1;
+  o->mapButtonInputs[1] = in2;
   o->mnControllers = 0;
   for (Input* pad : {Sys_Input1, Sys_Input2}) {
     if (pad != nullptr && pad->connected) ++o->mnControllers;
@@ -720,4 +723,6 @@ void Overlay::Update(Input* in1, Input* in2, float dt) {
   if (o->mnSystemCondition == 0) o->UpdateFading(dt);
   o->mfTimer += dt;
   if (o->mabCursorOn[0] || o->mabCursorOn[1]) o->UpdateButtons(in1, in2, dt);
+  // Every menu of the frame has judged its presses and lit its rows.
+  MenuWatch_Get().EndFrame();
 }

@@ -316,6 +316,9 @@ class Overlay : public HeapAllocated {
   float mafCursorAlpha[2] = {1, 1};
   // Whether each player's pointer moved in this frame (its pad's, core/menurule.h).
   u8 mabPointerMoved[2] = {};
+  // The pads of this frame's update, each player's (compared only, by the
+  // menus' check: which pad's pointer the buttons saw).
+  const Input* mapButtonInputs[2] = {};
   u32 mvUserBits = 0;
   EffectDesc* mapEffectRecords[kMaxEffectRecords] = {};
   u32 mnEffectRecordsGeneration = 0;  // the descriptor manager's when they were found

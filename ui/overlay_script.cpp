@@ -17,6 +17,7 @@
 #include "stream/streammgr.h"
 #include "ui/overlay.h"
 #include "ui/overlay_addelement.h"
+#include "ui/overlay_menuwatch.h"
 #include "ui/overlaydesc.h"
 #include "ui/overlay_savegame.h"
 #include "ui/scriptargs.h"
@@ -561,6 +562,9 @@ const Row kRows[] = {
     {"addminimap", -1, OverlayAdd::DAddMinimap},
     {"setinteracttextyoffset", 2, DSetInteractTextYOffset},
     {"pushfunction", 2, DPushFunction},
+    {"menujudge", 3, OverlayMenuWatch::DJudge},
+    {"menulit", 3, OverlayMenuWatch::DLit},
+    {"menutook", 3, OverlayMenuWatch::DTook},
     {"popfunction", 1, DPopFunction},
     {"clearfunctions", 1, DClearFunctions},
     {"runuser", -1, DRunUser},

@@ -7,6 +7,7 @@
 #include "core/descmgr.h"
 #include "core/input.h"
 #include "core/menurule.h"
+#include "core/menuwatch.h"
 #include "host/input/pad.h"
 #include "host/os.h"
 #include "script/interpreter.h"
@@ -29,6 +30,10 @@ constexpr u32 kSoundAccept = 0x98B5B218;
 // How long a double click's two presses may lie apart (the desktops' usual
 // default is half a second).
 constexpr float kDoubleClickSeconds = 0.5f;
+// The keyboard's name id for the menus' check ("keyboard"), and a key's row
+// there: its place in the layout, from 1.
+constexpr u32 kWatchId = Halvoran::Crc32("keyboard").Value();
+s32 WatchRow(VKE_Coord at) { return at.row * VirtualKeyboardLayout::kRowStride + at.col + 1; }
 
 // The keyboards alive, so that a filter file's completion reaches only the
 // keyboard still waiting for it (by its load token), never a deleted one.
@@ -342,19 +347,33 @@ void VirtualKeyboardElement::Update(Input* input, float dt, int paused) {
   pad.pressed = pressed;
   pad.pointerLive = input->pointerMove.live != 0;
   pad.overRow = overKey;
-  // A click this soon after the prompt opened is the second half of a
-  // double click on what opened it: it types no key. (A on the keys, which
-  // hide the pointer, types at once.)
-  const bool clickTooSoon = input->pointerValid && mPromptAge < kDoubleClickSeconds;
+  // A click of a live pointer this soon after the prompt opened is the
+  // second half of a double click on what opened it: it types no key. Any
+  // other A (the d-pad's on the lit key, a resting pointer's) is no click
+  // and types at once.
+  const bool clickTooSoon = pad.pointerLive && mPromptAge < kDoubleClickSeconds;
   mPromptAge += dt;
+  // The keys as the menus' check sees them (core/menuwatch.h): each key a row.
+  MenuWatch& watch = MenuWatch_Get();
+  {
+    MenuWatchPad heard;
+    heard.pressed = pressed;
+    heard.pointerLive = pad.pointerLive;
+    heard.pointerMoved = input->pointerMove.moved != 0;
+    heard.rowUnder = overKey ? WatchRow(under) : 0;
+    watch.Judge(kWatchId, WatchRow(mLayout.mCursor), &heard, 1, INPUT_BUTTON_A, INPUT_BUTTON_B);
+  }
   // An action that ends the prompt returns at once: its callback may have
   // removed the keyboard. At most one action a frame, B first.
   switch (MenuRule_TakeResolved(&pad, 1, INPUT_BUTTON_A, INPUT_BUTTON_B)) {
     case MenuTake::kBack:
+      watch.Took(kWatchId, MenuWatch::kBack);
       if (CancelFromButton()) return;
       break;
     case MenuTake::kLit:
-      if (!clickTooSoon && PressKey()) return;
+      if (clickTooSoon) break;
+      watch.Took(kWatchId, WatchRow(mLayout.mCursor));
+      if (PressKey()) return;
       break;
     default:
       if (pressed & INPUT_BUTTON_A) break;  // a click beside the keys
@@ -388,6 +407,7 @@ void VirtualKeyboardElement::Update(Input* input, float dt, int paused) {
     mLayout.mCursor = under;
     mLayout.mPrevious = mLayout.GetKeyCoord(VKE_OK);
   }
+  watch.Lit(kWatchId, WatchRow(mLayout.mCursor));
 
   // What the PC keyboard typed since the last frame, while the prompt runs;
   // what follows the end of the prompt is dropped.

@@ -430,8 +430,9 @@ TEST(SampleDiscBoot, ARemoteLostAsTheDiscGoesOutWaitsBehindTheDiscsScreen) {
 }
 
 // The disc taken out on the title: the title's music runs dry, and the game
-// waits on the disc's status screen; when the drive asks to retry the screen
-// is opened again with that cause; with the disc back the title goes on.
+// waits on the disc's status screen, which asks for the disc; when the drive
+// asks to retry the screen is opened again with that cause; with the disc
+// back the title goes on.
 TEST(SampleDiscBoot, ADiscTakenOutShowsEachCauseOnItsScreenUntilItIsBack) {
   const NoExitLeakScan noExitLeakScan;
   // The disc's screen some frames after the error strikes (state 35); the

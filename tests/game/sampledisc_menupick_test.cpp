@@ -15,6 +15,7 @@
 
 #include "host/types.h"
 #include "tests/game/citygolden.h"
+#include "tests/game/failurelines.h"
 #include "tests/game/missiontracelines.h"
 #include "tests/game/program.h"
 
@@ -241,6 +242,58 @@ TEST(SampleDiscMenuPick, EachPadsAIsJudgedByItsOwnPointerInTheMenuPlayer2Opened)
   }
   fs::remove_all(stem);
   fs::remove(stem + ".txt");
+}
+
+// Menus opened out of one another in one play (menu_rule_walk.txt), each
+// frame of each judged by the game's own check of the menus' rule (a breach
+// would be a failure line). The title menu: the pointer moving along Options
+// after up lit Load game takes Options, not Load game; A still held from that
+// click drags nothing as the pointer comes onto the music volume's slider
+// (the volume stays 0.6 throughout). The name keyboard takes the d-pad's A at
+// once, the pointer resting on the screen: the game is saved as "zHero".
+// The pause menu: the pointer moving along Resume after the d-pad lit Quit
+// to title takes Resume. The Home Button Menu's A at once goes back to the
+// game. Player 1's 1 in the first frame of player 2's join opens the pause
+// menu as the join ends. In English and German.
+TEST(SampleDiscMenuPick, MenusOpenedOutOfOneAnotherKeepTheRuleOnEveryFrame) {
+  const NoExitLeakScan noExitLeakScan;
+  const std::string stem = testing::TempDir() + "sampledisc_menuwalk_" + std::to_string(getpid());
+  struct Run {
+    std::string language, folder;
+    std::unique_ptr<Program> program;
+  };
+  std::vector<Run> runs;
+  for (const char* language : {"en", "de"}) {
+    const std::string folder = stem + "_" + language;
+    fs::remove_all(folder);
+    runs.push_back({language, folder, Play("menu_rule_walk.txt", folder, 980, folder + ".txt", language)});
+  }
+  for (Run& r : runs) {
+    SCOPED_TRACE(r.language);
+    ASSERT_EQ(r.program->Wait(), 0) << r.program->Err();
+    const std::string log = r.program->Err();
+    EXPECT_EQ(brisvane_test::FailureLinesIn(log), "") << log;
+    EXPECT_EQ(Count(log, "script error"), 0) << log;
+    EXPECT_EQ(Count(log, "(531D689E"), 0) << "Load game was taken, not Options\n" << log;
+    EXPECT_EQ(Count(log, "Home Button Menu: back to the game"), 1) << log;
+    const std::string game = ReadBytes(r.folder + "/save/game1.dat");
+    ASSERT_GT(game.size(), 48u) << "the new game was not saved";
+    EXPECT_EQ(std::string(game.c_str() + 44), "zHero") << "the keyboard's first A was dropped";
+    const std::vector<MissionLine> lines = ReadMissionTrace(ReadFile(r.folder + ".txt"));
+    ASSERT_FALSE(lines.empty());
+    for (const MissionLine& t : lines) {
+      ASSERT_NEAR(t.music, 0.6f, 0.001f) << "frame " << t.frame << ": an A held from outside Options dragged";
+      ASSERT_NE(t.root, kQuitting) << "frame " << t.frame << ": Quit to title was taken, not Resume";
+    }
+    // Resume; then the join's kept pause, closed by B (player 2 joins only
+    // once the Home Button Menu's A went back to the game: while it stays
+    // open, the game stands).
+    EXPECT_EQ(FromThePause(lines), (std::vector<unsigned>{kPause, kRun, kPause, kRun}))
+        << "Quit to title taken, the Home Button Menu's A refused, or the pause pressed in the join lost";
+    EXPECT_EQ(lines.back().root, kRun) << "the game is not running at the end (the Home Button Menu stayed?)";
+    fs::remove_all(r.folder);
+    fs::remove(r.folder + ".txt");
+  }
 }
 
 }  // namespace

@@ -724,7 +724,8 @@ TEST(SampleDiscSaves, TheDialogsTakeTheClickedButtonAndADeletedSaveLeavesTheTitl
 }
 
 // A full disk: the first New game's own save, the errand's automatic save
-// and the pause menu's Save game each say that no space was left and the
+// (a pause pressed under its message refused) and the pause menu's Save
+// game each say that no space was left and the
 // save could not be written; the new game's save and the player's offer Try
 // again and Cancel (never Delete: nothing is damaged). The new game's, tried
 // again and cancelled, starts the game unsaved (its slot was free); the
@@ -771,6 +772,9 @@ TEST(SampleDiscSaves, AFullDiskSaysSoAndChangesNoSavedGame) {
   const std::vector<MissionLine> lines = ReadMissionTrace(ReadFile(trace));
   const unsigned paused = FirstInState(lines, kPause);
   ASSERT_NE(paused, 0u);
+  // The 1 pressed under the automatic save's failure (frame 819) opened
+  // nothing, not even as the message went: the menu is the later 1's.
+  EXPECT_GE(paused, 1052u) << "a pause pressed under the failure's message opened the menu late";
   EXPECT_NE(FirstInState(lines, kRun, paused), 0u) << "B closes the menu after Cancel";
   fs::remove_all(saves);
   fs::remove(trace);

@@ -407,6 +407,24 @@ TEST_P(SampleDiscTextFit, EveryDialogAndMenuTextFitsItsPlace) {
   }
   for (const std::string& key : KeysStarting("status_"))
     EXPECT_EQ(shown.count(DB_GetString(Id(key))), 1u) << key << " was shown on no status screen";
+  // The disc's screen says the drive's cause: no disc or another disc asks
+  // for this one, a retry says so, a fatal error how to leave the game; any
+  // other status asks the player to wait.
+  const struct {
+    const char* detail;
+    const char* key;
+  } kDiscCauses[] = {{"4", "status_insertdisc"},
+                     {"6", "status_insertdisc"},
+                     {"11", "status_discretry"},
+                     {"-1", "status_discfatal"},
+                     {"1", "status_disc"}};
+  for (const auto& cause : kDiscCauses) {
+    SCOPED_TRACE(cause.detail);
+    const Screen screen = Show(std::string("statusopen_1k5k8ba(0x21295E92, ") + cause.detail + ")");
+    ASSERT_EQ(screen.texts.size(), 1u);
+    EXPECT_EQ(screen.texts[0].text, DB_GetString(Id(cause.key))) << cause.key;
+    Run("statusclose_afodopc(0)");
+  }
 
   // The menus: the title menu, the pause menu in a mission (every row), its
   // options, and the end screen.

@@ -387,8 +387,8 @@ TEST_F(UTGameTest, SwitchingOpensAndClosesStatusScreensAndCountsScriptPauses) {
   EXPECT_EQ(IsUTGamePaused(), 1);
 }
 
-// The disc error waits for the drive: a new cause reopens the screen with
-// it, and a ready drive takes the game back to where the error struck, with
+// The disc error waits for the drive: a new cause (a fatal error too)
+// reopens the screen with it, and a ready drive takes the game back to where the error struck, with
 // the drive's error forgotten.
 TEST_F(UTGameTest, TheDiscErrorWaitsForTheDriveShowsEachNewCauseAndGoesBack) {
   WriteWorlds();
@@ -403,7 +403,7 @@ TEST_F(UTGameTest, TheDiscErrorWaitsForTheDriveShowsEachNewCauseAndGoesBack) {
   UTGame::OnDVDErrorCB(DVD_STATE_NO_DISC, &game);
   for (int pass = 0; pass < 5; ++pass) Pass();
   EXPECT_EQ(game.GetState(), UTGame::kDVDError);
-  for (s32 status : {DVD_STATE_RETRY, DVD_STATE_RETRY, DVD_STATE_WRONG_DISC}) {
+  for (s32 status : {DVD_STATE_RETRY, DVD_STATE_RETRY, DVD_STATE_WRONG_DISC, DVD_STATE_FATAL}) {
     host::DVDSetDriveStatus(status);
     for (int pass = 0; pass < 3; ++pass) Pass();
   }
@@ -414,8 +414,8 @@ TEST_F(UTGameTest, TheDiscErrorWaitsForTheDriveShowsEachNewCauseAndGoesBack) {
   EXPECT_EQ(ContentMgr::mErrorCode.load(), 0);
   const StatusCall open = {true, discError, VM::TYPE_NUMBER};
   const StatusCall close = {false, discError, -1};
-  EXPECT_EQ(gStatusCalls, (std::vector<StatusCall>{open, close, open, close, open, close}));
-  EXPECT_EQ(gStatusNumbers, (std::vector<float>{4, 11, 6}));
+  EXPECT_EQ(gStatusCalls, (std::vector<StatusCall>{open, close, open, close, open, close, open, close}));
+  EXPECT_EQ(gStatusNumbers, (std::vector<float>{4, 11, 6, -1}));
 }
 
 // The disc error turns the controller checks off while it lasts (a remote

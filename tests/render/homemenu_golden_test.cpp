@@ -105,15 +105,15 @@ TEST_F(HomeMenuTest, TheDpadAndTheButtonsChooseWithoutThePointer) {
   const Case cases[] = {
       {"left\n-\na\n", 2, 1, 1},        // the system menu
       {"left\n-\nright\n-\na\n", 1, 2, 1},  // reset
-      {"up\n-\nup\n-\na\n", 0, 1, 1},   // the bar, twice: back to the game
+      {"up\n-\nup\n-\na\n", 0, 0, 1},   // the bar, lit as the menu opens, twice: back to the game
       {"b\n", 0, 0, 1},
       {"home\n", 0, 0, 1},
-      {"a\n", -1, 0, 0},                // nothing chosen yet: A does nothing
+      {"a\n", 0, 0, 1},                 // the bar lit as the menu opens: A goes back to the game
       // A takes the button lit as the frame began; a direction in the same
       // frame moves the light after.
-      {"up\n-\ndown+a\n", 0, 1, 1},     // the bar lit, down and A: back to the game
+      {"up\n-\ndown+a\n", 0, 0, 1},     // the bar lit, down and A: back to the game
       {"left\n-\nright+a\n", 2, 1, 1},  // the system menu lit, right and A: the system menu
-      {"down+a\n", -1, 1, 0},             // nothing lit: down lights the system menu, nothing chosen
+      {"down+a\n", 0, 0, 1},              // as the menu opens, down and A: the bar lit, back to the game
       // ... and the pointer moving onto another button in A's frame too.
       {"pointer=0.47,0.05\npointer=0.47,0.05\npointer=-0.47,0.05 a\n", 1, 1, 1},
       // The pointer lights a button only by moving onto it: resting on reset,
@@ -147,9 +147,9 @@ TEST_F(HomeMenuTest, TheDpadAndTheButtonsChooseWithoutThePointer) {
 }
 
 // A pointer resting on a button as the menu opens (its sensor switched on
-// by the menu) lights nothing: A takes nothing until a button is lit, by the
-// d-pad (then A takes it, wherever the pointer rests) or by the pointer
-// moving onto it.
+// by the menu) lights nothing: A takes the bar lit as the menu opens (back
+// to the game) until the d-pad lights another (then A takes it, wherever
+// the pointer rests) or the pointer moves onto one.
 TEST_F(HomeMenuTest, APointerRestingAsTheMenuOpensLightsNothing) {
   struct Case {
     const char* keys;  // the pointer resting on reset from before home
@@ -157,7 +157,7 @@ TEST_F(HomeMenuTest, APointerRestingAsTheMenuOpensLightsNothing) {
   };
   // Each line with the pointer resting on reset.
   const Case cases[] = {
-      {"*3\na\n", -1},
+      {"*3\na\n", 0},
       {"*3\nleft\n\n\na\n", 2},
       {"*3\nmoved\na\n", 1},  // moved six units on reset: lit
   };

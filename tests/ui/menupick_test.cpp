@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/input.h"
+#include "core/menuwatch.h"
 #include "core/snipsys_wii.h"
 #include "player/inputmgr.h"
 #include "tests/ui/overlayfixture.h"
@@ -103,6 +104,8 @@ const Case kCases[] = {
      {Point(kOptions), Press(kUp), Point(Nudged(kOptions, 1)), Press(kA)}, 2},
     {"title: the pointer resting on Options moves on it, A", Menu::kTitle, kOptions,
      {Point(Nudged(kOptions, 5)), Press(kA)}, 3},
+    {"title: the pointer on Options, up lights Load game, the pointer moves along Options, A", Menu::kTitle, kOff,
+     {Point(kOptions), Press(kUp), Point(Nudged(kOptions, 5)), Press(kA)}, 3},
     {"title: a click beside the rows", Menu::kTitle, kOff, {Point(kBeside), Press(kA)}, 0},
     {"title: A as the pointer comes onto the screen beside the rows", Menu::kTitle, kOff, {Point(kBeside, kA)}, 0},
     {"title: A as the pointer moves onto Credits", Menu::kTitle, kBeside, {Point(kCredits, kA)}, 1},
@@ -120,6 +123,9 @@ const Case kCases[] = {
     {"pause: down three times, down and A in one frame", Menu::kPause, kOff,
      {Press(kDown), Press(kDown), Press(kDown), Press(kDown | kA)}, 4},
     {"pause: the pointer moves onto Show the HUD, A", Menu::kPause, kOff, {Point(kShowHud), Press(kA)}, 3},
+    {"pause: the pointer on Resume, down four times, the pointer moves along Resume, A", Menu::kPause, kOff,
+     {Point(kResume), Press(kDown), Press(kDown), Press(kDown), Press(kDown), Point(Nudged(kResume, 5)), Press(kA)},
+     1},
     {"pause: the pointer resting on Quit as the menu opens, A", Menu::kPause, kQuit, {Press(kNone), Press(kA)}, 1},
     {"pause: a click beside the rows with Quit lit", Menu::kPause, kOff,
      {Point(kQuit), Point(kBeside), Press(kA)}, 0},
@@ -135,6 +141,8 @@ const Case kCases[] = {
      {Point2(kSaveGame), Press(kNone, kA)}, 4},
     {"player 2's menu: player 2's pointer on Save game, up, A", Menu::kPausePlayer2, kOff,
      {Point2(kSaveGame), Press(kNone, kUp), Press(kNone, kA)}, 3},
+    {"player 2's menu: player 2's pointer on Save game, player 1's up, player 2's pointer moves along it, A",
+     Menu::kPausePlayer2, kOff, {Point2(kSaveGame), Press(kUp), Point2(Nudged(kSaveGame, 5)), Press(kNone, kA)}, 4},
     {"player 2's menu: a click of player 2's beside the rows", Menu::kPausePlayer2, kOff,
      {Point2(kSaveGame), Point2(kBeside), Press(kNone, kA)}, 0},
     {"player 2's menu: player 1's A, player 2's pointer on a row", Menu::kPausePlayer2, kOff,
@@ -153,6 +161,8 @@ const Case kCases[] = {
     {"question: right and A in one frame", Menu::kQuestion, kOff, {Press(kRight | kA)}, 1},
     {"question: the pointer moves onto No, A", Menu::kQuestion, kOff, {Point(kNo), Press(kA)}, 2},
     {"question: the pointer on No, left, A", Menu::kQuestion, kOff, {Point(kNo), Press(kLeft), Press(kA)}, 1},
+    {"question: the pointer on Yes, right lights No, the pointer moves along Yes, A", Menu::kQuestion, kOff,
+     {Point(kYes), Press(kRight), Point(Nudged(kYes, 5)), Press(kA)}, 1},
     {"question: a click on its words", Menu::kQuestion, kOff, {Point(kWords), Press(kA)}, 0},
     {"question: the pointer on Yes, B says no", Menu::kQuestion, kOff, {Point(kYes), Press(kB)}, 2},
     {"question: Yes lit, B and A in one frame say no", Menu::kQuestion, kOff, {Press(kB | kA)}, 2},
@@ -167,6 +177,8 @@ const Case kCases[] = {
      {Point(Nudged(kYes, 5)), Press(kA)}, 1},
     {"careful: the pointer moves onto Yes, right, A", Menu::kCarefulQuestion, kOff,
      {Point(kYes), Press(kRight), Press(kA)}, 2},
+    {"careful: the pointer on No, left lights Yes, the pointer moves along No, A", Menu::kCarefulQuestion, kOff,
+     {Point(kNo), Press(kLeft), Point(Nudged(kNo, 5)), Press(kA)}, 2},
 };
 
 class MenuPickTest : public OverlayFixture {
@@ -313,6 +325,8 @@ TEST_F(MenuPickTest, ATakesTheRowLitAsTheFrameBeganAndNothingElse) {
   const int errors = VM::GetErrorCount();
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
+    // The game's own check of the rule, on every frame of the case.
+    const u32 breaches = MenuWatch_Get().Breaches();
     const bool second = c.menu == Menu::kPausePlayer2;
     Reset(c.resting1, second);
     ASSERT_EQ(Overlay::mpOverlay->mnState, Overlay::STATE_NORMAL);
@@ -324,6 +338,7 @@ TEST_F(MenuPickTest, ATakesTheRowLitAsTheFrameBeganAndNothingElse) {
       Step(Frame{}, second);  // let go
     }
     EXPECT_EQ(Number("taken"), static_cast<float>(c.taken));
+    EXPECT_EQ(MenuWatch_Get().Breaches(), breaches) << "the menus' check found the rule broken";
   }
   EXPECT_EQ(VM::GetErrorCount(), errors) << VM::GetLastError();
 }
@@ -358,6 +373,7 @@ TEST_F(MenuPickTest, EveryMenuTakesByTheOneRuleFromTheFrameItOpens) {
   enum class Press { kA, kDirectionAndA, kBAndA, kHeldA };
   static const char* const kPressNames[] = {"A", "direction and A", "B and A", "A held from before"};
   const int errors = VM::GetErrorCount();
+  const u32 breaches = MenuWatch_Get().Breaches();
   for (const MenuCase& m : menus) {
     const bool second = m.menu == Menu::kPausePlayer2;
     for (int pi = 0; pi <= static_cast<int>(Pointer::kMoving); ++pi) {
@@ -391,6 +407,7 @@ TEST_F(MenuPickTest, EveryMenuTakesByTheOneRuleFromTheFrameItOpens) {
           if (press == Press::kBAndA) expected = m.back;
           if (press == Press::kHeldA || m.menu == Menu::kCarefulQuestion) expected = 0;
           ASSERT_EQ(Number("taken"), static_cast<float>(expected));
+          ASSERT_EQ(MenuWatch_Get().Breaches(), breaches) << "the menus' check found the rule broken";
         }
       }
     }
