@@ -1,8 +1,8 @@
 // State 13, the transition: a script moves the player to another place of
 // the same city (world:dotransition(marker, callback)). The marker's
 // instance entry becomes player 1's start marker, the city streams round it,
-// the player is held on it until the city is idle, and the script's callback
-// then runs once.
+// the player is held on it (a second player beside him) until the city is
+// idle, and the script's callback then runs once.
 //
 // The screen fades to the overlay's fade colour before the player is taken
 // and stays covered until the view has followed him to the marker: the
@@ -89,7 +89,9 @@ void UTGame::UpdateStateTransition(float) {
         const V_t at{marker->position[0], marker->position[1], marker->position[2]};
         Mtx_t m;
         Mtx_QV(&m, &q, &at);
-        PlayerMgr::Beam(&at, std::atan2(m.m[2][2], m.m[2][0]), 0);
+        // Player 2 goes too, beside player 1: left behind he would hold
+        // the view the two share across the city.
+        PlayerMgr::BeamPlayers(&at, std::atan2(m.m[2][2], m.m[2][0]));
       }
       if (!CityIdle()) return;
       SetPlayerInWorldCB(mpCity, this, true);

@@ -84,6 +84,7 @@ Player::Player(const Mtx_t& start, int descId, int playerNumber, int creationFla
   mpBody->SetShadowType(2);
   CreateListeners();
   mpBody->Update(kFirstUpdateDt);
+  mvPositionAfterUpdate = mpBody->mvPos;
   mpBody->mfMaxHealth = mfMaxHealth;
   mpBody->mpfCarryEventCB = PersonSimEventCB;
   mpBody->mpCarryEventArg = this;

@@ -236,6 +236,9 @@ class Player : public TalmyrObject {
   f32 mfSpeedFactor = 0;
   V_t mvLastMove{0, 0, 0};
   V_t mvLastVelocity{0, 0, 0};
+  // Where the body stood as this player's last update ended (or as a beam
+  // put it down): the next frame's move of the body starts there.
+  V_t mvPositionAfterUpdate{0, 0, 0};
   f32 mfIdleTime = 0;
   s8 mbMoving = 0;
   s8 mbCreating = 0;

@@ -1,5 +1,7 @@
 #include "player/playerapart.h"
 
+#include <initializer_list>
+
 #include "core/vecops.h"
 
 namespace {
@@ -28,5 +30,16 @@ ApartHolds HoldStepsApart(const V_t& at1, const V_t& led1, const V_t& at2, const
   ApartHolds holds;
   holds.first = !firstGoes;
   holds.second = !secondGoes;
+  return holds;
+}
+
+ApartHolds HoldPlayersApart(const PlayerStep& first, const PlayerStep& second, f32 maxDistanceSq) {
+  ApartHolds holds;
+  for (const V_t* other : {&second.asked, &second.made}) {
+    holds.first = holds.first || HoldStepsApart(first.at, first.asked, second.at, *other, maxDistanceSq).first;
+  }
+  for (const V_t* other : {&first.asked, &first.made}) {
+    holds.second = holds.second || HoldStepsApart(first.at, *other, second.at, second.asked, maxDistanceSq).second;
+  }
   return holds;
 }

@@ -4,6 +4,14 @@
 // apart than they are is held back, while one that brings them no farther
 // apart goes: two players already beyond the limit (a running jump of each,
 // a beam) walk back toward each other.
+//
+// Each player's step is seen two ways: where the move he asks for leads
+// (held, his body stands, yet he still asks for it) and where the move his
+// body made in the last frame leads. The two differ where something else
+// carries the body: a lifted or pushed box steps a metre at a time at its
+// own pace, a beam walks him at a metre a second, whatever speed the stick
+// asks for. Judged by the ask alone, a player carrying a box toward the
+// other would seem to keep up with him, and the other would run away.
 #pragma once
 
 #include "core/snipmath.h"
@@ -23,3 +31,17 @@ struct ApartHolds {
 // other), the one that ends farther apart is held, so that two players
 // beyond the limit never drift farther apart.
 ApartHolds HoldStepsApart(const V_t& at1, const V_t& led1, const V_t& at2, const V_t& led2, f32 maxDistanceSq);
+
+// Where each player's step leads, seen both ways.
+struct PlayerStep {
+  V_t at;     // where he is
+  V_t asked;  // where the move he asks for leads
+  V_t made;   // where the move his body made leads
+};
+
+// Holding a player back cuts the move he asks for, so it is his asked step
+// that is judged: against the other's asked step and against the other's
+// made step, held when either pairing holds it (HoldStepsApart). The other's
+// ask is not taken on trust where his body does not follow it (a box
+// carried toward him at its own pace does not keep up with a run away).
+ApartHolds HoldPlayersApart(const PlayerStep& first, const PlayerStep& second, f32 maxDistanceSq);

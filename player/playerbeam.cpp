@@ -49,6 +49,7 @@ void Player::FinishBeam() {
   mnMode = kModeNormal;
   mnState = 0;
   mpBody->Beam(&mvBeamPos, mfBeamAngle, mnBeamed);
+  mvPositionAfterUpdate = mpBody->mvPos;  // a beam is no step of the body
   mnBeamed = 1;
   mfFacingAngle = mfBeamAngle;
   mnFacingHold = 1;

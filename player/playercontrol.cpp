@@ -296,6 +296,7 @@ void Player::UpdateEndOfFrame() {
     if (listener->IsInBroadPhase()) listener->UpdateAABB();
   }
   mvLastVelocity = mpBody->mvMoveDir;
+  mvPositionAfterUpdate = mpBody->mvPos;
   if (mbStopRequest != 0) {
     const V_t still{0, 0, 0};
     mpBody->SetMoveDirection(&still);

@@ -514,6 +514,33 @@ void PlayerMgr::Beam(const V_t* pos, float angle, int n) {
   if (Player* p = GetPlayer(n); p != nullptr && pos != nullptr) p->Beam(*pos, angle);
 }
 
+V_t PlayerMgr::BesidePlayer1(const V_t& pos, float angle) {
+  if (mpPlayerMgr == nullptr) return pos;
+  // The rows of a body's matrix facing angle (PersonSim::CalcPlayerMtx).
+  Mtx_t m{};
+  m.m[0][0] = std::sin(angle);
+  m.m[0][2] = -std::cos(angle);
+  m.m[2][0] = std::cos(angle);
+  m.m[2][2] = std::sin(angle);
+  m.m[3][0] = pos.x;
+  m.m[3][1] = pos.y;
+  m.m[3][2] = pos.z;
+  return BesidePlayer(*mpPlayerMgr->mpDesc, m);
+}
+
+void PlayerMgr::BeamPlayers(const V_t* pos, float angle) {
+  if (pos == nullptr) return;
+  Player* p1 = GetPlayer(0);
+  if (p1 != nullptr) p1->Beam(*pos, angle);
+  if (Player* p2 = GetPlayer(1)) {
+    const V_t beside = BesidePlayer1(*pos, angle);
+    // The view is player 1's beam's to cut: beamed alone, player 2 leaves it
+    // as it is (with no player 1 there is no view to keep).
+    p2->mbBeamAlone = p1 != nullptr ? 1 : 0;
+    p2->Beam(beside, angle);
+  }
+}
+
 void PlayerMgr::SetMovementLocked(int locked) {
   for (int i = 0; i < 2; ++i) {
     Player* p = GetPlayer(i);

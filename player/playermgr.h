@@ -106,6 +106,12 @@ class PlayerMgr : public HeapAllocated {
   static const V_t* GetVel(int n);
   static const Mtx_t* GetMtx(int n);
   static void Beam(const V_t* pos, float angle, int n);
+  // Both players to a place: player 1 to pos facing angle, player 2 (when
+  // there is one) beside him as a join places him (p2relativepos by that
+  // facing), the view they share cut to them there.
+  static void BeamPlayers(const V_t* pos, float angle);
+  // Where player 2 stands beside player 1 at pos facing angle.
+  static V_t BesidePlayer1(const V_t& pos, float angle);
   static void SetMovementLocked(int locked);
   static int EnterCutsceneMode(const V_t* pos, float angle, int beam, int n);
   static void ExitCutsceneMode(const V_t* pos, float angle, int beam, int n);

@@ -32,10 +32,22 @@ constexpr u32 kPlayer2Create = Halvoran::Crc32("player2create").Value();
 constexpr u32 kJoinButton = INPUT_BUTTON_A;  // "btn_1"
 constexpr unsigned kSpawnFilter = 20;
 
-// Where a player will be a tenth of a second on.
+constexpr f32 kLead = 0.1f;  // seconds a player's step is led on
+
+// Where a player will be a tenth of a second on, by the move he asks for.
 V_t Led(const Player* p) {
   const V_t at = p->GetPosition() != nullptr ? *p->GetPosition() : V_t{0, 0, 0};
-  return {at.x + 0.1f * p->mvLastVelocity.x, at.y + 0.1f * p->mvLastVelocity.y, at.z + 0.1f * p->mvLastVelocity.z};
+  return {at.x + kLead * p->mvLastVelocity.x, at.y + kLead * p->mvLastVelocity.y,
+          at.z + kLead * p->mvLastVelocity.z};
+}
+
+// Where a player will be a tenth of a second on if his body goes on as it
+// went since his last update ended (dt: the frame's time).
+V_t LedByBody(const Player* p, const V_t& at, f32 dt) {
+  if (dt <= 0.0f) return at;
+  const f32 k = kLead / dt;
+  const V_t& from = p->mvPositionAfterUpdate;
+  return {at.x + k * (at.x - from.x), at.y + k * (at.y - from.y), at.z + k * (at.z - from.z)};
 }
 
 // The cosine between the camera's line to its target and its line to a
@@ -81,8 +93,10 @@ void PlayerMgr::UpdateTwoPlayers(Input* pad1, Input* pad2, float dt) {
     if (cos2 < limit) p2->mbStopRequest = 1;
   }
   // Beyond the farthest the two may be apart, only a step that takes them
-  // farther apart is held back: one back toward the other always goes.
-  const ApartHolds apart = HoldStepsApart(at1, led1, at2, led2, mpDesc->maxdissq);
+  // farther apart is held back: one back toward the other always goes. Each
+  // step is judged by the move asked for and by the move the body makes.
+  const ApartHolds apart =
+      HoldPlayersApart({at1, led1, LedByBody(p1, at1, dt)}, {at2, led2, LedByBody(p2, at2, dt)}, mpDesc->maxdissq);
   if (apart.first) p1->mbStopRequest = 1;
   if (apart.second) p2->mbStopRequest = 1;
   p1->Update(pad1, dt);

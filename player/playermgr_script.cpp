@@ -180,15 +180,9 @@ void DBeam(int nArgs, int retSlot) {
     V_t pos{0, 0, 0};
     float angle = 0;
     DScriptMgr::Table2PosAngle(VM::Table(nArgs, 1), &pos, &angle);
-    PlayerMgr::Beam(&pos, angle, 0);
-    const Mtx_t* m = PlayerMgr::GetMtx(0);
-    const PlayerMgr* mgr = Mgr();
-    if (PlayerMgr::GetPlayer(1) != nullptr && m != nullptr && mgr != nullptr) {
-      const f32 x = mgr->mpDesc->p2relativepos[0], z = mgr->mpDesc->p2relativepos[2];
-      const V_t beside{pos.x + x * m->m[0][0] - z * m->m[2][0], pos.y + x * m->m[0][1] - z * m->m[2][1],
-                       pos.z + x * m->m[0][2] - z * m->m[2][2]};
-      PlayerMgr::Beam(&beside, angle, 1);
-    }
+    // Player 2 beside player 1 by the facing he is given: player 1's beam
+    // may wait for his body to go idle, his matrix still the old one.
+    PlayerMgr::BeamPlayers(&pos, angle);
   } else {
     VM::Error("Error: Syntax is playermgr:beam(position) ***\n");
     return;

@@ -15,8 +15,10 @@ screen, A, B, 1 and Z in the first frames after a mode is taken up and a pause
 held in it, odd names typed, the pointer and double clicks (the remote's and the
 mouse's), player 2 joining and pulled, player 1 pulled and put back, the
 nunchuk pulled and put back, the disc taken out and put back, shakes and the
-Home Button Menu. Some seeds begin with a damaged save folder or save on a full
-disk. The program plays it headless with a save folder of the seed's own and
+Home Button Menu; player 2 joining, walking away from player 1 (who stands or
+walks the other way) and trying a way out of his own; and the held modes'
+starts with player 2 joined beside player 1 (START+p2). Some seeds begin with a
+damaged save folder or save on a full disk. The program plays it headless with a save folder of the seed's own and
 is flagged on:
   crash      the program ended by a signal, or with a status other than 0 (the
              frames ran) or 3 (the player returned to the system menu), or did
@@ -36,7 +38,12 @@ is flagged on:
              stand, as its prompt says), then the stick for a second one way
              and a second the other (a lifted box turns only where it has
              room) (none of it while the disc, the nunchuk or player 1's
-             remote was out)
+             remote was out); the same of player 2 on his own remote while he
+             is in (its lines of the player trace), his remote in
+  apart      the two players walked farther apart than the leash lets them
+             (APART_LIMIT), their gap still growing over the last second with
+             no beam or fall of either (no jump of a metre and a half in a
+             frame): one ran away from the other without limit
   save       a game the run saved does not load: for every slot the run wrote
              a game into, a second run takes it up from the title's Load game
              (a copy of the folder, the slot's game in the slot the title
@@ -80,7 +87,9 @@ DIRECTIONS = ["up", "down", "left", "right"]
 # beam's balance, 5 hanging from the ledge, 4 a lifted box, 8 a pushed box).
 MODE_STARTS = {"stand": ("stand_leave.txt", 341), "beam": ("beam_walk.txt", 875), "ledge": ("ledge_grab.txt", 1055),
                "box": ("box_lift.txt", 846), "push": ("box_carry.txt", 1130)}
-STARTS = ["title", "errand", "hunt", "late", "saved"] + list(MODE_STARTS)
+# A held mode's start with player 2 joined beside player 1 as the mode is taken up: START+p2.
+WITH_P2 = "+p2"
+STARTS = ["title", "errand", "hunt", "late", "saved"] + list(MODE_STARTS) + [m + WITH_P2 for m in MODE_STARTS]
 ODD_NAMES = ["", "\\s\\s\\s", "Ä\u00dfé\u00f1ø", "\u3042\u30a2\u6f22", "%s%n%d", "\\\\\\\\", "x" * 40,
              "\\b\\b\\b\\b", "Zo\\b\\be\\e", "\U0001F600\U0001F600", "a\\nb", "<>&\"'", "0123456789" * 3]
 SANITIZER = re.compile(r"ERROR: (Address|Leak|Thread|Memory)Sanitizer|runtime error:|WARNING: ThreadSanitizer")
@@ -96,6 +105,12 @@ SECOND_SLOT = ", game in slot 2"  # a set-up whose saved game is game2.dat (game
 PLAYING = 7  # the game world root's state while the player plays a mission
 PLAYER_STATES = (PLAYING, 26)  # ... and while the title's city plays
 P2_LEAVES, P2_MENU_LEAVES = 0.3, 0.2  # how often player 2 is pulled at the end of its segments
+P2_JOIN_FRAMES = 150  # a join takes about a hundred frames (its characters load, the HUD goes and comes)
+JOINED = 6  # the join's state in player 2's trace lines once he is in
+# The farthest two players walk apart: the player manager's leash (maxdissq, 20 m) with room for a running jump
+# past it; and the most either moves in a frame on foot (more is a beam, a transition, a fall out of the city).
+APART_LIMIT = 26.0
+STEP_LIMIT = 1.5
 WAY_OUT_STICK = 60  # frames of the stick that end a way out
 # The log's lines of a game deleted as the player asked: a slot's file made blank ("done" in the delete's context),
 # or all the save data deleted to make it again.
@@ -180,6 +195,12 @@ def start_lines(start, rng):
     if start == "saved":
         # The errand's checkpoint has just saved the named game.
         return recording_lines("new_game_named.txt") + ["- *30"]
+    if start.endswith(WITH_P2):
+        # Player 2 joins beside player 1 as he holds the mode (the recording's way to it is player 1's alone:
+        # the view two players share would turn its stick elsewhere).
+        name, frame = MODE_STARTS[start[:-len(WITH_P2)]]
+        return cut(recording_lines(name), frame + rng.randint(0, 30)) + ["- connect=1 *%d" % rng.randint(1, 20),
+                                                                         "- p2=a", "- *%d" % P2_JOIN_FRAMES]
     if start in MODE_STARTS:
         # The hands come from a few frames before the mode is taken up to
         # half a second after it.
@@ -278,8 +299,8 @@ def segment(rng):
     """One random act, as recording lines."""
     kind = rng.choices(["stick", "single", "held", "mash", "menu", "goal", "sameframe", "name", "pointer", "mouse",
                         "p2", "p2menu", "p1pull", "nunchuk", "disc", "modepress", "heldpause", "wayout", "home",
-                        "shake", "rest", "rowwalk"],
-                       weights=[20, 10, 7, 7, 6, 8, 4, 2, 4, 3, 3, 3, 2, 2, 2, 6, 4, 5, 3, 3, 5, 4])[0]
+                        "shake", "rest", "rowwalk", "p2join", "p2away", "p2wayout"],
+                       weights=[20, 10, 7, 7, 6, 8, 4, 2, 4, 3, 3, 3, 2, 2, 2, 6, 4, 5, 3, 3, 5, 4, 3, 4, 2])[0]
     b = rng.choice(BUTTONS)
     if kind == "stick":
         extra = (" " + rng.choice(["a", "b", "z", "c", "z+c"])) if rng.random() < 0.3 else ""
@@ -403,7 +424,28 @@ def segment(rng):
         return out
     if kind == "shake":
         return ["- shake=%s *16" % rng.choice(["remote", "nunchuk", "remote,nunchuk"])]
+    if kind in ("p2join", "p2away", "p2wayout"):
+        return player2_segment(kind, rng)
     return ["- *%d" % rng.randint(1, 120)]
+
+
+def player2_segment(kind, rng):
+    """Player 2 comes in (his remote connected and its A, a join's time), then: stays (p2join); walks away on his
+    stick for seconds while player 1 stands, walks the other way or walks anywhere (p2away); or tries a way out of
+    his own as a player would (p2wayout: his B three times, his A, then his stick a second one way and a second the
+    other, player 1's hands off)."""
+    out = ["- connect=1 *%d" % rng.randint(1, 10), "- p2=a", "- *%d" % P2_JOIN_FRAMES]
+    angle = rng.uniform(0, 2 * math.pi)
+    x, y = math.cos(angle), math.sin(angle)
+    if kind == "p2away":
+        p1 = rng.choice(["", "stick=%.2f,%.2f" % (-x, -y), stick(rng)])
+        out.append(("- %s p2stick=%.2f,%.2f *%d" % (p1, x, y, rng.randint(300, 1200))).replace("-  ", "- "))
+    elif kind == "p2wayout":
+        for _ in range(3):
+            out += ["- p2=b", "- *%d" % rng.randint(30, 60)]
+        out += ["- p2=a", "- *20", "- p2stick=%.2f,%.2f *%d" % (x, y, rng.randint(WAY_OUT_STICK, 180)),
+                "- p2stick=%.2f,%.2f *%d" % (-x, -y, WAY_OUT_STICK)]
+    return out
 
 
 def first_presses(rng):
@@ -419,14 +461,15 @@ def generate(seed, start, frames):
     rng = random.Random("%d-%s" % (seed, start))
     prefix = start_lines(start, rng)
     setup = "plain"
-    if start not in MODE_STARTS:
+    held_mode = start in MODE_STARTS or start.endswith(WITH_P2)
+    if not held_mode:
         setup = rng.choices(["plain", "damaged", "full"], weights=[8, 1, 1])[0]
         if setup != "plain" and start != "title":
             # The other starts' recordings begin a new game in the first slot as in an empty folder: the set-up's
             # saved game sits in the second slot, where New game does not ask over it, and the recording plays on
             # into the damaged folder (its second game or its banner) or the full disk (its first save meets it).
             setup += SECOND_SLOT
-    segments = first_presses(rng) if start in MODE_STARTS else []
+    segments = first_presses(rng) if held_mode else []
     total = frames_in(segments[0]) if segments else 0
     while total < frames:
         seg = segment(rng)
@@ -604,6 +647,114 @@ def stuck_in(places, lines, random_from, span, states):
             continue
         return ("the player stood where he was from frame %d to %d while the game played; B three times, A and the "
                 "stick both ways at frames %d-%d moved him nowhere" % (first, frame, way[0], way[1]))
+    return None
+
+
+def places_of_both(trace):
+    """[(player 1's places, player 2's places), ...], a pair for each of the program's runs in a player trace (a reset's
+    run counts its frames from 1 again): player 1's (frame, x, z) as player_places reads them, player 2's (frame, join
+    state, x, z) from his lines ("P2 FRAME JOIN MODE STATE X Y Z ...")."""
+    runs, last = [], None
+    if not os.path.isfile(trace):
+        return runs
+    with open(trace, encoding="utf-8", errors="replace") as f:
+        for line in f:
+            cols = line.split()
+            second = len(cols) > 7 and cols[0] == "P2"
+            at = cols[1:] if second else cols
+            if len(at) < 7 or not at[0].isdigit():
+                continue
+            frame = int(at[0])
+            if last is None or frame < last:
+                runs.append(([], []))
+            last = frame
+            try:
+                if second:
+                    runs[-1][1].append((frame, int(at[1]), float(at[4]), float(at[6])))
+                else:
+                    runs[-1][0].append((frame, float(at[3]), float(at[5])))
+            except ValueError:
+                continue
+    return runs
+
+
+def as_player2(lines):
+    """The recording's lines as player 2's remote plays them: his buttons (the p2 word) in the buttons' place and his
+    stick as the stick, player 1's left out; what else a line does (a remote or the disc coming or going) stays.
+    Player 2's way out is then found as player 1's is (way_out_spans)."""
+    out = []
+    for line in lines:
+        n = frames_of(line)
+        _, words = words_of(line)
+        buttons, rest = "-", []
+        for w in words:
+            if w.startswith("p2="):
+                buttons = w[3:]
+            elif w.startswith("p2stick="):
+                rest.append("stick=" + w[8:])
+            elif not w.startswith(("stick=", "pointer=", "mouse=", "mbuttons=", "p2pointer=")):
+                rest.append(w)
+        out.append(" ".join([buttons] + rest) + (" *%d" % n if n > 1 else ""))
+    return out
+
+
+def player2_out_spans(lines):
+    """(first frame, end frame) of each line played while player 2's remote was out (before its first connect too)."""
+    spans, frame, out = [], 0, True
+    for line in lines:
+        n = frames_of(line)
+        _, words = words_of(line)
+        for w in words:
+            if w == "connect=1":
+                out = False
+            elif w == "disconnect=1":
+                out = True
+        if out:
+            spans.append((frame, frame + n))
+        frame += n
+    return spans
+
+
+def second_player_stuck_in(places, lines, random_from, span, states):
+    """As stuck_in, for player 2 while he is in: the first span of `span` frames after random_from in which his own
+    stick did not move him (his feet held where they were) while the game played and he tried a way out of his own,
+    his remote, player 1's, the nunchuk and the disc in (None when none)."""
+    joined = [(frame, x, z) for frame, join, x, z in places if join == JOINED]
+    outs = out_spans(lines) + player2_out_spans(lines)
+    ways = [w for w in way_out_spans(as_player2(lines)) if w[0] >= random_from]
+    for begin, end in holds_of(joined):
+        first = max(begin, random_from)
+        way = next((w for w in ways if first <= w[0] and w[1] <= end), None)
+        if way is None:
+            continue
+        frame = max(first + span, way[1])
+        if frame > end or any(e > first and s < frame for s, e in outs) or not playing_throughout(states, first, frame):
+            continue
+        return ("player 2 stood where he was from frame %d to %d while the game played; his B three times, his A and "
+                "his stick both ways at frames %d-%d moved him nowhere" % (first, frame, way[0], way[1]))
+    return None
+
+
+def apart_in(first_places, second_places, random_from):
+    """The first frame after random_from at which the two players stood farther apart than APART_LIMIT, their gap
+    grown over the second before with neither moving more than STEP_LIMIT in any frame of it (a message; None when
+    none)."""
+    one = {frame: (x, z) for frame, x, z in first_places}
+    two = {frame: (x, z) for frame, join, x, z in second_places if join == JOINED}
+    frames = sorted(f for f in two if f in one)
+    gap = {f: math.hypot(one[f][0] - two[f][0], one[f][1] - two[f][1]) for f in frames}
+    for f in frames:
+        before = f - 60
+        if f < random_from or gap[f] <= APART_LIMIT or before not in gap:
+            continue
+        span = range(before + 1, f + 1)
+        if any(g not in gap or g - 1 not in gap for g in span):
+            continue
+        steps = [max(math.hypot(one[g][0] - one[g - 1][0], one[g][1] - one[g - 1][1]),
+                     math.hypot(two[g][0] - two[g - 1][0], two[g][1] - two[g - 1][1])) for g in span]
+        if gap[f] > gap[before] + 1.0 and max(steps) <= STEP_LIMIT:
+            return ("the two players walked %.1f m apart at frame %d (%.1f m a second before), the leash letting them go"
+                    % (gap[f], f, gap[before]))
     return None
 
 
@@ -934,6 +1085,16 @@ class Runner:
                                  states[i] if i < len(states) else [])
                 if stuck:
                     return ("stuck", stuck + (" (in the run after reset %d)" % i if i else ""))
+            # Player 2, and the two players apart.
+            for i, (first, second) in enumerate(places_of_both(places)):
+                after_reset = " (in the run after reset %d)" % i if i else ""
+                stuck = second_player_stuck_in(second, check["lines"], check["random_from"],
+                                               int(a.stuck_seconds * 60), states[i] if i < len(states) else [])
+                if stuck:
+                    return ("stuck", stuck + after_reset)
+                apart = apart_in(first, second, check["random_from"])
+                if apart:
+                    return ("apart", apart + after_reset)
         return None
 
     def shrink(self, workdir, prefix, setup, segments, reason):

@@ -27,7 +27,9 @@ namespace {
 using brisvane_test::NoExitLeakScan;
 using brisvane_test::Program;
 using brisvane_test::ReadFile;
+using brisvane_test::ReadSecondPlayerTrace;
 using brisvane_test::ReadTrace;
+using brisvane_test::SecondPlayerLine;
 using brisvane_test::TraceLine;
 
 using brisvane_test::MissionLine;
@@ -99,6 +101,62 @@ TEST(SampleDiscFerry, TheFerryTakesThePlayerTwoBlocksWestAndTheCityCatchesUpBehi
   ASSERT_TRUE(gx::ReadPng(shot.c_str(), &rgba, &width, &height)) << shot;
   std::remove(shot.c_str());
   EXPECT_TRUE(NearGolden("ferry_bad_streaming", rgba, width, height)) << "the bad-streaming state's panel over the cover";
+}
+
+// Player 2 walks onto the landing alone, player 1 ten metres behind: the
+// crossing takes both, player 2 beside player 1 on the far landing as a
+// join places him, and the view is on them there.
+TEST(SampleDiscFerry, PlayerTwoSteppingOntoTheFerryTakesBothPlayersAcross) {
+  const NoExitLeakScan noExitLeakScan;
+  const std::string tag = testing::TempDir() + "ferry_p2_" + std::to_string(getpid());
+  const std::string missions = tag + "_missions.txt", players = tag + "_player.txt";
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--draw-read-frames", "--frames", "2800", "--fixed-dt",
+               "0.0166667", "--no-sound", "--input", std::string(BRISVANE_TEST_DATA) + "/input/ferry_player2.txt",
+               "--mission-trace", missions, "--player-trace", players});
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  const std::vector<MissionLine> roots = ReadMissionTrace(ReadFile(missions));
+  const std::string text = ReadFile(players);
+  const std::vector<TraceLine> first = ReadTrace(text);
+  const std::vector<SecondPlayerLine> second = ReadSecondPlayerTrace(text);
+  std::remove(missions.c_str());
+  std::remove(players.c_str());
+
+  unsigned crossing = 0, landed = 0;
+  for (const MissionLine& r : roots) {
+    if (crossing == 0 && r.root == kTransition) crossing = r.frame;
+    if (crossing != 0 && landed == 0 && r.root == kRun) landed = r.frame;
+  }
+  ASSERT_NE(crossing, 0u) << "no crossing";
+  ASSERT_NE(landed, 0u) << "no play after the crossing";
+  const auto at = [](const auto& lines, unsigned frame) {
+    for (const auto& l : lines) {
+      if (l.frame == frame) return &l;
+    }
+    return static_cast<decltype(&lines.front())>(nullptr);
+  };
+  // Player 2 set it off: he stood on the landing (242, 150), player 1 well
+  // away from it.
+  const TraceLine* one = at(first, crossing - 1);
+  const SecondPlayerLine* two = at(second, crossing - 1);
+  ASSERT_NE(one, nullptr);
+  ASSERT_NE(two, nullptr);
+  EXPECT_LT(std::hypot(two->x - 242.0f, two->z - 150.0f), 5.0f) << "player 2 off the landing";
+  EXPECT_GT(std::hypot(one->x - 242.0f, one->z - 150.0f), 8.0f) << "player 1 on the landing";
+
+  // On the far landing (60, 150) from the frame play goes on: player 1 on
+  // it, player 2 beside him, and the eye behind them.
+  size_t checked = 0;
+  for (unsigned frame = landed; frame <= 2800; ++frame) {
+    one = at(first, frame);
+    two = at(second, frame);
+    if (one == nullptr || two == nullptr) continue;
+    ++checked;
+    EXPECT_NEAR(one->x, 60.0f, 0.25f) << frame;
+    EXPECT_NEAR(one->z, 150.0f, 0.25f) << frame;
+    EXPECT_NEAR(std::hypot(two->x - one->x, two->z - one->z), 1.1f, 0.3f) << frame << ": player 2 not beside him";
+    EXPECT_LT(std::hypot(one->eyeX - one->x, one->eyeZ - one->z), 8.0f) << frame << ": the eye away from them";
+  }
+  EXPECT_GT(checked, 20u) << "too few frames after the landing";
 }
 
 }  // namespace

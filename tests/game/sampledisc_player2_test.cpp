@@ -261,4 +261,48 @@ TEST(SampleDiscPlayer2, PlayerTwoJoinsInTheErrandAndPlayerOneCanStillPause) {
   }
 }
 
+// Player 2 walks away from player 1, who carries the lifted box after him: the
+// box steps a metre at a time, far slower than the run the stick asks for,
+// and player 2 must not get away faster than it (the two no farther apart
+// than the 20 m they may be), yet walks on at the box's pace.
+TEST(SampleDiscPlayer2, PlayerTwoDoesNotRunAwayFromPlayerOneCarryingTheBox) {
+  const NoExitLeakScan noExitLeakScan;
+  const std::string tag = testing::TempDir() + "player2_box_" + std::to_string(getpid());
+  const std::string trace = tag + ".txt";
+  Program run({"--disc", BRISVANE_SAMPLE_DISC, "--headless", "--quick-boot", "--draw-read-frames", "--frames", "1760",
+               "--fixed-dt", "0.0166667", "--no-sound", "--input",
+               std::string(BRISVANE_TEST_DATA) + "/input/box_lift_player2.txt", "--player-trace", trace});
+  ASSERT_EQ(run.Wait(), 0) << run.Err();
+  const std::string text = ReadFile(trace);
+  std::remove(trace.c_str());
+  const std::vector<TraceLine> first = ReadTrace(text);
+  const std::vector<SecondPlayerLine> second = ReadSecondPlayerTrace(text);
+  constexpr int kModePushBox = 4;
+  constexpr unsigned kCarried = 1460;  // player 1 walks with the box from here on
+  const TraceLine* startOne = nullptr;
+  const TraceLine* endOne = nullptr;
+  const SecondPlayerLine* startTwo = nullptr;
+  const SecondPlayerLine* endTwo = nullptr;
+  float farthest = 0;
+  for (const SecondPlayerLine& two : second) {
+    if (two.frame < kCarried || two.join != kJoined) continue;
+    const auto one = std::find_if(first.begin(), first.end(), [&](const TraceLine& t) { return t.frame == two.frame; });
+    if (one == first.end()) continue;
+    EXPECT_EQ(one->mode, kModePushBox) << two.frame << ": player 1 put the box down";
+    const float apart = std::hypot(two.x - one->x, two.z - one->z);
+    EXPECT_LT(apart, 20.3f) << two.frame << ": player 2 got away";
+    farthest = std::max(farthest, apart);
+    if (startTwo == nullptr) {
+      startOne = &*one;
+      startTwo = &two;
+    }
+    endOne = &*one;
+    endTwo = &two;
+  }
+  ASSERT_NE(startTwo, nullptr) << "no two players with the box";
+  EXPECT_GT(farthest, 19.0f) << "the two never came as far apart as they may be";
+  EXPECT_LT(endOne->z, startOne->z - 3.0f) << "player 1 did not carry the box south";
+  EXPECT_LT(endTwo->z, startTwo->z - 3.0f) << "player 2 held where he stood, not walking on at the box's pace";
+}
+
 }  // namespace

@@ -91,4 +91,40 @@ TEST(PlayerApart, BeyondTheLimitThePlayersNeverDriftFartherApartAndAStepTowardTh
   }
 }
 
+// Each step seen by the move asked for and by the move the body made: the
+// two differ where a lifted or pushed box or a beam carries the body at its
+// own pace, whatever the stick asks for. Holding a player cuts the move he
+// asks for: his asked step is judged, against the other's step seen both
+// ways. 25 m apart, player 2 east of player 1; a tenth of a second's step.
+TEST(PlayerApart, AStepIsJudgedAgainstTheMoveTheOthersBodyMakesAsWellAsTheOneHeAsksFor) {
+  const V_t at1{0, 0, 0}, at2{25, 0, 0};
+  struct Case {
+    const char* what;
+    V_t asked1, made1, asked2, made2;
+    bool held1, held2;
+  } const cases[] = {
+      {"player 1 carries a box (or walks the beam) east at its pace, the stick asking for a run; player 2 runs east",
+       {0.6f, 0, 0}, {0.1f, 0, 0}, {25.6f, 0, 0}, {25.6f, 0, 0}, false, true},
+      {"the same, player 2 following as fast as the box goes", {0.6f, 0, 0}, {0.1f, 0, 0}, {25.1f, 0, 0},
+       {25.1f, 0, 0}, false, false},
+      {"player 1 held back: his body stands, the stick still asks west", {-0.6f, 0, 0}, {0, 0, 0}, {25, 0, 0},
+       {25, 0, 0}, true, false},
+      {"player 1 asks east, his body still slowing from a step west", {0.6f, 0, 0}, {-0.05f, 0, 0}, {25, 0, 0},
+       {25, 0, 0}, false, false},
+      {"a box step under way carries player 1 west, the stick let go: nothing to cut", {0, 0, 0}, {-0.1f, 0, 0},
+       {25, 0, 0}, {25, 0, 0}, false, false},
+      {"both walk toward each other, the bodies as asked", {0.6f, 0, 0}, {0.6f, 0, 0}, {24.4f, 0, 0},
+       {24.4f, 0, 0}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ApartHolds holds = HoldPlayersApart({at1, c.asked1, c.made1}, {at2, c.asked2, c.made2}, kLimitSq);
+    EXPECT_EQ(holds.first, c.held1);
+    EXPECT_EQ(holds.second, c.held2);
+    const ApartHolds swapped = HoldPlayersApart({at2, c.asked2, c.made2}, {at1, c.asked1, c.made1}, kLimitSq);
+    EXPECT_EQ(swapped.first, c.held2);
+    EXPECT_EQ(swapped.second, c.held1);
+  }
+}
+
 }  // namespace

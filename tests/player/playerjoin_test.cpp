@@ -270,5 +270,35 @@ TEST_F(PlayerJoinWalkingTest, AJoinAtTheStartNeedsNoPressAndOnlyAStepFartherApar
   }
 }
 
+// Both players taken to a place (the transition, playermgr:beam with one
+// place): player 1 there, player 2 beside him as a join places him, by the
+// facing they are given, not the one player 1 had; player 1 walking (his
+// beam waits for his body to go idle). The view cuts to player 1.
+TEST_F(PlayerJoinWalkingTest, BothPlayersAreTakenToAPlacePlayerTwoBesidePlayerOne) {
+  const TestStores stores;
+  Mgr().mbJoinAtStart = 1;
+  Mgr().mbPlayer2 = 1;
+  Mgr().mvSpawnPos.y = 10.0f;  // above the level's box (see above)
+  ManagerFrames(2);
+  ASSERT_EQ(Mgr().mnJoinState, 3u);
+  Mgr().mnJoinState = 4;  // its meshes are there (see above)
+  ManagerFrames(60);
+  Player* p2 = Mgr().mapPlayers[1];
+  ASSERT_NE(p2, nullptr);
+  ASSERT_EQ(Mgr().mnJoinState, PlayerMgr::kJoined);
+  const V_t there{-6.0f, 0.0f, 9.0f};
+  const float facing = 1.2f;  // not player 1's
+  PlayerMgr::BeamPlayers(&there, facing);
+  ManagerFrames(30);
+  EXPECT_NEAR(Body().mvPos.x, there.x, 0.3f);
+  EXPECT_NEAR(Body().mvPos.z, there.z, 0.3f);
+  // p2relativepos (1.1, 0, 0): 1.1 m along the facing's first row.
+  const V_t beside = PlayerMgr::BesidePlayer1(there, facing);
+  EXPECT_NEAR(beside.x, there.x + 1.1f * std::sin(facing), 1e-4f);
+  EXPECT_NEAR(beside.z, there.z - 1.1f * std::cos(facing), 1e-4f);
+  EXPECT_NEAR(p2->mpBody->mvPos.x, beside.x, 0.3f);
+  EXPECT_NEAR(p2->mpBody->mvPos.z, beside.z, 0.3f);
+}
+
 }  // namespace
 }  // namespace playertest
