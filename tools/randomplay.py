@@ -715,13 +715,17 @@ def player2_out_spans(lines):
     return spans
 
 
-def second_player_stuck_in(places, lines, random_from, span, states):
+def second_player_stuck_in(places, lines, random_from, span, states, first_places=()):
     """As stuck_in, for player 2 while he is in: the first span of `span` frames after random_from in which his own
     stick did not move him (his feet held where they were) while the game played and he tried a way out of his own,
-    his remote, player 1's, the nunchuk and the disc in (None when none)."""
+    his remote, player 1's, the nunchuk and the disc in (None when none). A way out tried while player 1 stood still
+    throughout it as well does not count: what holds both is most often player 1's menu (the title's, which lets
+    the world play on), which player 2's buttons do not close, and player 1's own way out judges it."""
     joined = [(frame, x, z) for frame, join, x, z in places if join == JOINED]
     outs = out_spans(lines) + player2_out_spans(lines)
     ways = [w for w in way_out_spans(as_player2(lines)) if w[0] >= random_from]
+    first_holds = holds_of(first_places)
+    both_held = lambda a, b: any(s <= a and b <= e for s, e in first_holds)
     for begin, end in holds_of(joined):
         first = max(begin, random_from)
         way = next((w for w in ways if first <= w[0] and w[1] <= end), None)
@@ -729,6 +733,8 @@ def second_player_stuck_in(places, lines, random_from, span, states):
             continue
         frame = max(first + span, way[1])
         if frame > end or any(e > first and s < frame for s, e in outs) or not playing_throughout(states, first, frame):
+            continue
+        if both_held(way[0], way[1]):
             continue
         return ("player 2 stood where he was from frame %d to %d while the game played; his B three times, his A and "
                 "his stick both ways at frames %d-%d moved him nowhere" % (first, frame, way[0], way[1]))
@@ -1089,7 +1095,7 @@ class Runner:
             for i, (first, second) in enumerate(places_of_both(places)):
                 after_reset = " (in the run after reset %d)" % i if i else ""
                 stuck = second_player_stuck_in(second, check["lines"], check["random_from"],
-                                               int(a.stuck_seconds * 60), states[i] if i < len(states) else [])
+                                               int(a.stuck_seconds * 60), states[i] if i < len(states) else [], first)
                 if stuck:
                     return ("stuck", stuck + after_reset)
                 apart = apart_in(first, second, check["random_from"])
