@@ -7,6 +7,7 @@
 #include "physics/havokphysics.h"
 #include "player/cameradescs.h"
 #include "player/playerinput.h"
+#include "player/viewpicture.h"
 
 namespace {
 
@@ -217,10 +218,38 @@ Mtx_t CameraFixed::SettleFrame(f32 k, f32 dt) {
   if (step < -most) step = -most;
   const V_t up = MtxRow(mPlayerMtx, 1);
   const V_t at = MtxRow(mPlayerMtx, 3);
+  // The bearings the settle chose between lie a step apart, and a thin pole
+  // can stand between two of them: the swing stops short of any solid that
+  // would come across the line of sight it has.
+  if (step != 0.0f && !SwingKeepsSight(step)) {
+    mfSettleBearing = left;
+    step = 0.0f;
+  }
   mvEye = Add(at, TurnedBy(Sub(mvEye, at), up, -step));
   mvLook = Add(at, TurnedBy(Sub(mvLook, at), up, -step));
   const f32 angle = left - step;
   return TurnedFrame(std::cos(angle), std::sin(angle));
+}
+
+// Whether the line of sight from his chest to the viewpoint swung round him
+// by step still meets no solid; a line that meets one already (the swing
+// going round to a view that sees him) may go on.
+bool CameraFixed::SwingKeepsSight(f32 step) const {
+  const V_t up = MtxRow(mPlayerMtx, 1);
+  const V_t at = MtxRow(mPlayerMtx, 3);
+  const V_t from = Add(at, Scale(up, kSightHeight));
+  auto clear = [&](const V_t& eye) {
+    const V_t sight = Sub(eye, from);
+    const f32 length = std::sqrt(LenSq(sight));
+    if (!(length > 0.0f)) return true;
+    // As far as the eye keeps short of what it meets: a solid within that
+    // of the viewpoint draws it in as surely as one on the line.
+    const V_t beyond = Add(from, Scale(sight, (length + kSightClearance) / length));
+    f32 fraction = 1.0f;
+    return HavokPhysics::DoRayCastFixed(&from, &beyond, kSightFilter, &fraction, nullptr) == 0;
+  };
+  if (clear(Add(at, TurnedBy(Sub(mvEye, at), up, -step)))) return true;
+  return !clear(mvEye);
 }
 
 f32 CameraFixed::SettleBearing(f32 left) const {
@@ -302,6 +331,10 @@ bool CameraFixed::PlaceEye(f32 k, f32 dt, bool turned) {
     return false;
   }
   const V_t dir = Scale(sight, 1.0f / length);
+  // A chest or head inside a body the camera keeps out of has no room on
+  // any line: a line cast from inside a solid meets nothing of it.
+  const V_t head = Add(MtxRow(mPlayerMtx, 3), Scale(up, kHeadHeight));
+  mbChestInside = HavokPhysics::FixedBodyOnSegment(&from, &head, kSightFilter);
   // The line turned up by r: toward `above`, the up axis across the line.
   const V_t across = Across(up, dir);
   const f32 acrossLength = std::sqrt(LenSq(across));
@@ -330,7 +363,7 @@ bool CameraFixed::PlaceEye(f32 k, f32 dt, bool turned) {
     for (int i = 0; i < casts; ++i) {
       if (castAngle[i] == angle) return castRoom[i];
     }
-    const f32 room = Room(from, line(angle), length);
+    const f32 room = mbChestInside ? 0.0f : Room(from, line(angle), length);
     castAngle[casts % 4] = angle;
     castRoom[casts % 4] = room;
     if (casts < 4) ++casts;
@@ -396,6 +429,17 @@ bool CameraFixed::PlaceEye(f32 k, f32 dt, bool turned) {
     PlaceEye(1.0f, dt, true);
     return true;
   }
+  // No line round him has a metre of room (he jumped up under a tree's
+  // crown, against its trunk, or into the crown): the view keeps the last
+  // eye that had, rather than come in to his chest or go into the solid.
+  const f32 toChest = toTop > 0.0f ? rise / toTop : 0.0f;
+  if (room < nearest && room < length && mbHasRoomyEye && ClearOfHim(mvRoomyEye)) {
+    cam.eye = mvRoomyEye;
+    cam.look = Add(mvLook, Scale(Sub(from, mvLook), toChest));
+    KeepHimInPicture();
+    mbKeptEye = true;
+    return false;
+  }
 
   const f32 needed = length - SoftMin(length, room, kSoftKnee);
   if (needed >= mfPulledIn || k >= 1.0f) {
@@ -421,11 +465,41 @@ bool CameraFixed::PlaceEye(f32 k, f32 dt, bool turned) {
       mfPulledIn = length - mfPulledIn - kHeadStep > nearest ? mfPulledIn + kHeadStep : length - nearest;
     }
   }
-  cam.eye = Add(from, Scale(line(rise), length - mfPulledIn));
+  const V_t eye = Add(from, Scale(line(rise), length - mfPulledIn));
+  // Back from an eye kept where no line had room: a step further than the
+  // easing goes is a cut, and it sees him as every cut does.
+  if (mbKeptEye && LenSq(Sub(eye, cam.eye)) > kCutStep * kCutStep) cut = true;
+  mbKeptEye = false;
+  cam.eye = eye;
   // The point looked at comes toward his chest as the line turns up.
-  const f32 toChest = toTop > 0.0f ? rise / toTop : 0.0f;
   cam.look = Add(mvLook, Scale(Sub(from, mvLook), toChest));
+  KeepHimInPicture();
+  if (room >= nearest && !mbChestInside) {
+    mvRoomyEye = cam.eye;
+    mbHasRoomyEye = true;
+  }
   return cut;
+}
+
+// Whether eye keeps a metre from his chest, his head and the line between.
+bool CameraFixed::ClearOfHim(const V_t& eye) const {
+  const V_t feet = MtxRow(mPlayerMtx, 3);
+  const V_t up = MtxRow(mPlayerMtx, 1);
+  f32 along = Dot(Sub(eye, feet), up);
+  along = along < kChestHeight ? kChestHeight : (along > kHeadHeight ? kHeadHeight : along);
+  return LenSq(Sub(eye, Add(feet, Scale(up, along)))) >= kNearest * kNearest;
+}
+
+// The picture holds his chest or his head: where the point looked at (ahead
+// of him, or the view's own) leaves both out, as from an eye drawn in close
+// to him, the aim turns the least way that takes his chest in.
+void CameraFixed::KeepHimInPicture() {
+  Cam& cam = mpCamera->cam;
+  const V_t feet = MtxRow(mPlayerMtx, 3);
+  const V_t up = MtxRow(mPlayerMtx, 1);
+  const V_t chest = Add(feet, Scale(up, kChestHeight));
+  if (viewpicture::InPicture(cam, chest) || viewpicture::InPicture(cam, Add(feet, Scale(up, kHeadHeight)))) return;
+  viewpicture::TurnToShow(&cam, chest);
 }
 
 // The nearest bearings round his upright line, either way, whose line from
@@ -437,6 +511,7 @@ bool CameraFixed::PlaceEye(f32 k, f32 dt, bool turned) {
 // line again at once. The viewpoint and the point looked at are turned
 // there, the line's height taken at once.
 bool CameraFixed::TurnToRoom(f32 length) {
+  if (mbChestInside) return false;
   const V_t up = MtxRow(mPlayerMtx, 1);
   const V_t at = MtxRow(mPlayerMtx, 3);
   const V_t from = Add(at, Scale(up, kSightHeight));
@@ -509,6 +584,8 @@ void CameraFixed::SetCameraPosAndEye(const CamGame* view) {
   mfRise = 0.0f;
   mnRiseLevel = 0;
   mbSettling = false;
+  mbHasRoomyEye = false;
+  mbKeptEye = false;
   mbPlaced = true;
   // Placed at the offsets the view cuts there, and keeps out of the world
   // and the player as it does at every update; taken over from a view it
@@ -526,6 +603,7 @@ void CameraFixed::Update(PlayerInput* input, float dt) {
   mvPlayerAt = at;
   mbPlaced = false;
   mbCut = mbPlacedCut || moved;
+  mbPlacedAtLastUpdate = mbCut;
   mbPlacedCut = false;
   if (mfLagTime > 0.0f && !moved) {
     // A lagging view follows where the player goes, not where the player
@@ -555,6 +633,8 @@ void CameraFixed::Update(PlayerInput* input, float dt) {
       mfPulledIn = 0.0f;
       mfRise = 0.0f;
       mnRiseLevel = 0;
+      mbHasRoomyEye = false;
+      mbKeptEye = false;
     }
     if (PlaceEye(1.0f, dt)) mbCut = true;
   }

@@ -57,6 +57,7 @@ class CameraFixed : public BaseCamera {
   // behind him as the views on the way see him past every solid (from the
   // first that does, for a view that does not see him where it is).
   f32 SettleBearing(f32 left) const;
+  bool SwingKeepsSight(f32 step) const;
   // The record's eye from the viewpoint, in front of what the line of sight
   // from the player meets, and risen over him where that leaves too little
   // room, or turned round him where no height has room for it or where the
@@ -90,6 +91,26 @@ class CameraFixed : public BaseCamera {
   bool mbPlaced = true;
   // Placed at the offsets: the next update tells of the cut.
   bool mbPlacedCut = false;
+  // The view was put somewhere new at the last update (placed at its
+  // offsets, or the player put somewhere else): a transition, not a cut
+  // the view made to keep out of a solid.
+  bool mbPlacedAtLastUpdate = false;
+  // His chest or head is inside a body the camera keeps out of (he jumped
+  // up into a tree's crown): no line from there has room.
+  bool mbChestInside = false;
+  // The last eye whose line had a metre of room; where no line has, the
+  // view keeps it (cleared where the view is put somewhere new).
+  V_t mvRoomyEye{0, 0, 0};
+  bool mbHasRoomyEye = false;
+
+  bool mbKeptEye = false;  // the eye is the kept one
+
+  bool PlacedAtLastUpdate() const { return mbPlacedAtLastUpdate; }
+  // Whether eye keeps a metre from his chest, his head and the line between.
+  bool ClearOfHim(const V_t& eye) const;
+  // Turns the aim the least way that shows his chest, where the picture
+  // holds neither his chest nor his head.
+  void KeepHimInPicture();
 };
 
 extern VM::VMObject* FixedCam_pClassTable;
