@@ -185,7 +185,8 @@ void HavokPhysics::AddAntiGravityAction(hkpRigidBody* body) {
 // enter every body that holds a point of it, and rays from its start out
 // there enter every such body that does not hold its start. A body entered
 // coming in but not going out holds the start; one entered going out no
-// further than the segment's end holds that stretch of it.
+// further than the segment's end holds that stretch of it. What a body
+// seems to hold is told again along a level line through that point.
 bool HavokPhysics::FixedBodyOnSegment(const V_t* from, const V_t* to, unsigned filterWord) {
   if (mpWorld == nullptr) return false;
   constexpr float kBeyond = 40.0f;  // metres past the end, above the highest solid
@@ -206,8 +207,22 @@ bool HavokPhysics::FixedBodyOnSegment(const V_t* from, const V_t* to, unsigned f
   mpWorld->castRay(RayInput(from, &far, filterWord), goingOut);
   const float end = length / reach;
   for (int i = 0; i < comingIn.mnCount; ++i) {
-    const float out = goingOut.EntryOf(comingIn.mapBodies[i]);
-    if (out < 0.0f || out <= end) return true;
+    const hkpRigidBody* body = comingIn.mapBodies[i];
+    const float out = goingOut.EntryOf(body);
+    if (out >= 0.0f && out > end) continue;
+    // The point of the segment the body holds (its start, or a hair past
+    // where the body begins), told again along a level line: a ray that
+    // grazes a body's side within its rounded skin can be heard going one
+    // way and not the other.
+    const float along = out < 0.0f ? 0.0f : out * reach + 0.02f;
+    const V_t held{from->x + dir.x * along, from->y + dir.y * along, from->z + dir.z * along};
+    const V_t side{held.x + kBeyond, held.y, held.z};
+    FixedEntriesCollector levelIn;
+    mpWorld->castRay(RayInput(&side, &held, filterWord), levelIn);
+    if (levelIn.EntryOf(body) < 0.0f) continue;
+    FixedEntriesCollector levelOut;
+    mpWorld->castRay(RayInput(&held, &side, filterWord), levelOut);
+    if (levelOut.EntryOf(body) < 0.0f) return true;
   }
   return false;
 }

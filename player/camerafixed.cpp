@@ -76,6 +76,13 @@ constexpr f32 kPullInOver = 1e-3f;
 // A player who moved further than this in one update was put somewhere else
 // (a transition, a beam): the view cuts behind him instead of flying there.
 constexpr f32 kTeleport = 4.0f;
+// Rising faster than this (metres a second) he left the ground: a jump, not
+// a slope or a step. Moving up or down slower than kStillSpeed for
+// kStillFrames frames while in the air, he stands on what he landed on.
+constexpr f32 kLeapSpeed = 2.4f;
+constexpr f32 kStillSpeed = 0.25f;
+constexpr int kStillFrames = 6;
+constexpr f32 kGroundSlack = 0.02f;
 
 // v with its part along the unit axis taken away.
 V_t Across(const V_t& v, const V_t& axis) { return Add(v, Scale(axis, -Dot(v, axis))); }
@@ -109,9 +116,11 @@ f32 Room(const V_t& from, const V_t& dir, f32 length) {
 
 // How near his chest the eye may come along the unit direction dir from
 // it: no nearer than kNearest to his chest or his head, or anywhere on his
-// upright line between them.
-f32 NearestAlong(const V_t& dir, const V_t& up) {
-  const f32 head = BaseCamera::kHeadHeight - BaseCamera::kChestHeight;
+// upright line between them (his head lift higher while a jump holds the
+// view at the height he took off from).
+f32 NearestAlong(const V_t& dir, const V_t& up, f32 lift) {
+  // In the air his head is lift higher than the chest the line starts from.
+  const f32 head = BaseCamera::kHeadHeight - BaseCamera::kChestHeight + lift;
   const f32 c = Dot(dir, up);
   if (c <= 0.0f) return kNearest;
   // Level with a point of the line between chest and head, the distance is
@@ -424,7 +433,7 @@ bool CameraFixed::PlaceEye(f32 k, f32 dt, bool turned) {
     room = roomAt(rise);
   }
   mfRise = rise;
-  const f32 nearest = NearestAlong(line(rise), up);
+  const f32 nearest = NearestAlong(line(rise), up, mfLift);
   if (room < nearest && length > nearest && !turned && TurnToRoom(length)) {
     PlaceEye(1.0f, dt, true);
     return true;
@@ -461,7 +470,7 @@ bool CameraFixed::PlaceEye(f32 k, f32 dt, bool turned) {
   // grazes the line to his head the eye comes in along its line (no nearer
   // than a metre) until it does.
   if (cut || turned || k >= 1.0f) {
-    while (length - mfPulledIn > nearest && !SeesPlayer(Add(from, Scale(line(rise), length - mfPulledIn)))) {
+    while (length - mfPulledIn > nearest && !SeesHim(Add(from, Scale(line(rise), length - mfPulledIn)))) {
       mfPulledIn = length - mfPulledIn - kHeadStep > nearest ? mfPulledIn + kHeadStep : length - nearest;
     }
   }
@@ -481,9 +490,28 @@ bool CameraFixed::PlaceEye(f32 k, f32 dt, bool turned) {
   return cut;
 }
 
+// Whether the view from eye sees him: lines to the chest and the head the
+// view is placed from meet nothing, and, while a jump holds the view at the
+// height he took off from, a line to his own chest or head either (one out
+// of a tree's crown he is up in counts: the leaves round him are all there
+// is between).
+bool CameraFixed::SeesHim(const V_t& eye) const {
+  if (!SeesPlayer(eye)) return false;
+  if (mvRealFeet.y == mPlayerMtx.m[3][1]) return true;
+  for (const f32 h : {kChestHeight, kHeadHeight}) {
+    const V_t p{mvRealFeet.x, mvRealFeet.y + h, mvRealFeet.z};
+    f32 fraction = 1.0f;
+    if (HavokPhysics::DoRayCastFixed(&p, &eye, kSightFilter, &fraction, nullptr) == 0 ||
+        HavokPhysics::DoRayCastFixed(&eye, &p, kSightFilter, &fraction, nullptr) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Whether eye keeps a metre from his chest, his head and the line between.
 bool CameraFixed::ClearOfHim(const V_t& eye) const {
-  const V_t feet = MtxRow(mPlayerMtx, 3);
+  const V_t feet = mvRealFeet;
   const V_t up = MtxRow(mPlayerMtx, 1);
   f32 along = Dot(Sub(eye, feet), up);
   along = along < kChestHeight ? kChestHeight : (along > kHeadHeight ? kHeadHeight : along);
@@ -495,7 +523,7 @@ bool CameraFixed::ClearOfHim(const V_t& eye) const {
 // to him, the aim turns the least way that takes his chest in.
 void CameraFixed::KeepHimInPicture() {
   Cam& cam = mpCamera->cam;
-  const V_t feet = MtxRow(mPlayerMtx, 3);
+  const V_t feet = mvRealFeet;
   const V_t up = MtxRow(mPlayerMtx, 1);
   const V_t chest = Add(feet, Scale(up, kChestHeight));
   if (viewpicture::InPicture(cam, chest) || viewpicture::InPicture(cam, Add(feet, Scale(up, kHeadHeight)))) return;
@@ -544,7 +572,7 @@ bool CameraFixed::TurnToRoom(f32 length) {
     const V_t line = Add(Scale(dir, std::cos(angle)), Scale(above, std::sin(angle)));
     if (level > 0 && Dot(line, up) > std::sin(kSteepestJump)) return false;
     *room = Room(from, line, length);
-    *nearest = NearestAlong(line, up);
+    *nearest = NearestAlong(line, up, mfLift);
     return true;
   };
   for (int i = 1; i <= kSettleProbes; ++i) {
@@ -586,6 +614,9 @@ void CameraFixed::SetCameraPosAndEye(const CamGame* view) {
   mbSettling = false;
   mbHasRoomyEye = false;
   mbKeptEye = false;
+  mbHasHeight = false;
+  mfLift = 0.0f;
+  mvRealFeet = MtxRow(mPlayerMtx, 3);
   mbPlaced = true;
   // Placed at the offsets the view cuts there, and keeps out of the world
   // and the player as it does at every update; taken over from a view it
@@ -595,13 +626,47 @@ void CameraFixed::SetCameraPosAndEye(const CamGame* view) {
   UpdateMtx();
 }
 
+f32 CameraFixed::HeldHeight(f32 y, f32 dt, bool afresh) {
+  const f32 speed = dt > 0.0f ? (y - mfLastY) / dt : 0.0f;
+  mfLastY = y;
+  if (afresh || !mbHasHeight) {
+    mbHasHeight = true;
+    mbAirborne = false;
+    mfTakeOffY = y;
+    return y;
+  }
+  if (!mbAirborne) {
+    if (speed > kLeapSpeed) {
+      mbAirborne = true;
+      mnStillFrames = 0;
+      return mfTakeOffY;
+    }
+    mfTakeOffY = y;
+    return y;
+  }
+  mnStillFrames = std::fabs(speed) < kStillSpeed ? mnStillFrames + 1 : 0;
+  if (y <= mfTakeOffY + kGroundSlack || mnStillFrames >= kStillFrames) {
+    mbAirborne = false;
+    mfTakeOffY = y;
+    return y;
+  }
+  return mfTakeOffY;
+}
+
 void CameraFixed::Update(PlayerInput* input, float dt) {
   if (mbLocked != 0 || mpCamera == nullptr) return;
   // A player put somewhere else has the view cut behind him.
   const V_t at = MtxRow(mPlayerMtx, 3);
   const bool moved = !mbPlaced && LenSq(Sub(at, mvPlayerAt)) > kTeleport * kTeleport;
+  const bool afresh = mbPlaced || moved;
   mvPlayerAt = at;
   mbPlaced = false;
+  // In the air the view is placed from the height he took off from; the
+  // player matrix is his own again once the view is placed.
+  const Mtx_t own = mPlayerMtx;
+  mvRealFeet = at;
+  mPlayerMtx.m[3][1] = HeldHeight(at.y, dt, afresh);
+  mfLift = at.y - mPlayerMtx.m[3][1];
   mbCut = mbPlacedCut || moved;
   mbPlacedAtLastUpdate = mbCut;
   mbPlacedCut = false;
@@ -639,4 +704,5 @@ void CameraFixed::Update(PlayerInput* input, float dt) {
     if (PlaceEye(1.0f, dt)) mbCut = true;
   }
   UpdateMtx();
+  mPlayerMtx = own;
 }

@@ -104,10 +104,26 @@ class CameraFixed : public BaseCamera {
   bool mbHasRoomyEye = false;
 
   bool mbKeptEye = false;  // the eye is the kept one
+  // A jump does not lift the view: while he is in the air above where he
+  // took off, the view is placed from his feet at that height, so that a
+  // crown over him coming across the line of sight as he rises neither
+  // draws the eye in nor takes it up into the leaves. He lands, falls
+  // below that height or stands still on something higher, and the view
+  // follows his height again.
+  f32 mfTakeOffY = 0;
+  f32 mfLastY = 0;
+  bool mbAirborne = false;
+  bool mbHasHeight = false;
+  int mnStillFrames = 0;
+  V_t mvRealFeet{0, 0, 0};  // where his feet are (the player matrix's own)
+  f32 mfLift = 0;           // how far above the held height they are
+  // The height the view is placed from, for feet at y.
+  f32 HeldHeight(f32 y, f32 dt, bool afresh);
 
   bool PlacedAtLastUpdate() const { return mbPlacedAtLastUpdate; }
   // Whether eye keeps a metre from his chest, his head and the line between.
   bool ClearOfHim(const V_t& eye) const;
+  bool SeesHim(const V_t& eye) const;
   // Turns the aim the least way that shows his chest, where the picture
   // holds neither his chest nor his head.
   void KeepHimInPicture();

@@ -40,11 +40,15 @@ bool Shown(const Cam& cam, const V_t& feet) {
          viewpicture::InPicture(cam, Raised(feet, BaseCamera::kHeadHeight), 0.0f);
 }
 
-// Shown, and seen: a point of his shown with nothing solid before it.
+// Shown, and seen: a point of his shown with nothing solid before it. A
+// point inside a solid (his head up in a tree's crown) is seen where the
+// line out of it to the eye meets nothing: nothing stands between it and
+// the eye but the leaves it is in (a line cast from inside a body does not
+// meet it).
 bool Seen(const Cam& cam, const V_t& feet) {
   for (const f32 h : {BaseCamera::kChestHeight, BaseCamera::kHeadHeight}) {
     const V_t p = Raised(feet, h);
-    if (viewpicture::InPicture(cam, p, 0.0f) && ClearLine(cam.eye, p)) return true;
+    if (viewpicture::InPicture(cam, p, 0.0f) && (ClearLine(cam.eye, p) || ClearLine(p, cam.eye))) return true;
   }
   return false;
 }
@@ -116,15 +120,20 @@ int Check::Judge(const ViewFrame& f) {
     }
   }
   Breach(kFast, fast, what, f.frame);
+  // A transition's second is the view finding its place round him where it
+  // was put: cuts in it are part of the transition.
   mfSinceCut += f.dt;
-  if (f.cut && !f.transition) {
+  mfSinceTransition += f.dt;
+  if (f.transition) {
+    mfSinceTransition = 0.0f;
+    mfSinceCut = 1e9f;
+  } else if (f.cut && mfSinceTransition >= kCutSpacing) {
     if (mfSinceCut < kCutSpacing) {
       std::snprintf(what, sizeof what, "a second cut %.2f s after the first", mfSinceCut);
       recut = true;
     }
     mfSinceCut = 0.0f;
   }
-  if (f.transition) mfSinceCut = 1e9f;
   Breach(kRecut, recut, what, f.frame);
 
   const f32 gap = players == 2 ? Distance(f.feet[0], f.feet[1]) : 0.0f;

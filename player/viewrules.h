@@ -7,7 +7,8 @@
 //   the picture, with nothing solid between it and the eye;
 // - the eye moves no faster than its easing but at a cut, and cuts no
 //   second time within a second (a transition: a beam, a camera switch, the
-//   view placed by a script, is neither);
+//   view placed by a script, is neither, and the view may cut again within
+//   a second of one while it finds its place);
 // - two players beyond the leash's distance never step farther apart.
 // The player manager runs the check once a frame while the follow view has
 // the picture; a broken rule is a log line holding "view rule broken", which
@@ -76,6 +77,7 @@ class Check {
   V_t mvLastFollowed{0, 0, 0};
   f32 mfLastGap = 0.0f;
   f32 mfSinceCut = 1e9f;  // seconds since the last cut outside a transition
+  f32 mfSinceTransition = 1e9f;
   bool mabBrokenLast[kRules] = {};
   long mnBroken = 0;
   int mnReported = 0;
