@@ -76,6 +76,9 @@ constexpr f32 kPullInOver = 1e-3f;
 // A player who moved further than this in one update was put somewhere else
 // (a transition, a beam): the view cuts behind him instead of flying there.
 constexpr f32 kTeleport = 4.0f;
+// A rigid view's eye going further than this beyond his step was put
+// somewhere new.
+constexpr f32 kPutStep = 0.35f;
 // Rising faster than this (metres a second) he left the ground: a jump, not
 // a slope or a step. Moving up or down slower than kStillSpeed for
 // kStillFrames frames while in the air, he stands on what he landed on.
@@ -659,6 +662,7 @@ void CameraFixed::Update(PlayerInput* input, float dt) {
   const V_t at = MtxRow(mPlayerMtx, 3);
   const bool moved = !mbPlaced && LenSq(Sub(at, mvPlayerAt)) > kTeleport * kTeleport;
   const bool afresh = mbPlaced || moved;
+  const V_t wasAt = mvPlayerAt;
   mvPlayerAt = at;
   mbPlaced = false;
   // In the air the view is placed from the height he took off from; the
@@ -691,9 +695,19 @@ void CameraFixed::Update(PlayerInput* input, float dt) {
     mvEye = {mvEye.x + k * (eye.x - mvEye.x), mvEye.y + k * (eye.y - mvEye.y), mvEye.z + k * (eye.z - mvEye.z)};
     if (PlaceEye(k, dt)) mbCut = true;
   } else {
+    // A rigid view whose eye goes further than he went and the easing's
+    // step (its offsets changed by a script: the fountain's view) was put
+    // somewhere new: it tells of a cut, as a placement does.
+    const V_t before = mpCamera->cam.eye;
     mvLook = LookAtGoal();
     mvEye = EyeGoal();
     mbSettling = false;
+    const V_t goal = mvEye;
+    const f32 went = std::sqrt(LenSq(Sub(goal, before)));
+    if (!mbCut && went > std::sqrt(LenSq(Sub(at, wasAt))) + kPutStep) {
+      mbCut = true;
+      mbPlacedAtLastUpdate = true;
+    }
     if (moved) {
       mfPulledIn = 0.0f;
       mfRise = 0.0f;

@@ -70,7 +70,7 @@ void Check::Breach(Rule rule, bool broken, const char* what, long frame) {
   if (!began || mnReported >= kMostReports) return;
   ++mnReported;
   char line[256];
-  std::snprintf(line, sizeof line, "view rule broken: %s (frame %ld)", what, frame);
+  std::snprintf(line, sizeof line, "view rule broken: %s (view frame %ld)", what, frame);
   (mpReport != nullptr ? mpReport : ToLog)(line, mpContext);
 }
 
@@ -111,9 +111,12 @@ int Check::Judge(const ViewFrame& f) {
 
   bool fast = false, recut = false;
   if (mbHasLast && !f.cut && !f.transition) {
+    // The easing's step is the follow view's at its distance: a view farther
+    // from him (the plaza's high view) swings round him as fast.
     const f32 moved = Distance(eye, mvLastEye);
     const f32 followed = Distance(f.followed, mvLastFollowed);
-    if (moved > followed + kEasedStep) {
+    const f32 reach = Distance(eye, f.followed) / kFollowDistance;
+    if (moved > followed + kEasedStep * (reach > 1.0f ? reach : 1.0f)) {
       std::snprintf(what, sizeof what, "eye moved %.2f m in a frame, the followed point %.2f m, without a cut", moved,
                     followed);
       fast = true;

@@ -29,6 +29,7 @@ inline constexpr f32 kBothShownApart = 3.0f;
 // without a cut (its lag's share of the way to its goal, its rise over him
 // and its easing back out, at the follow view's distance).
 inline constexpr f32 kEasedStep = 0.35f;
+inline constexpr f32 kFollowDistance = 6.7f;  // the follow view's eye from his feet
 // Seconds within which a second cut counts as a flicker.
 inline constexpr f32 kCutSpacing = 1.0f;
 
