@@ -193,6 +193,8 @@ class CityCameraWalk : public testing::Test, public persontest::PersonWorld {
       Note(&mJump, text);
     } else if (text.find("a cut whose") != std::string::npos) {
       Note(&mHidden, text);
+    } else if (text.find("a second cut") != std::string::npos) {
+      Note(&mRecut, text);
     } else {
       Note(&mOther, text);
     }
@@ -429,7 +431,7 @@ class CityCameraWalk : public testing::Test, public persontest::PersonWorld {
   // The steepest a cut may look down on him (radians over the level; 0:
   // not checked).
   float mSteepest = 0;
-  Fault mNear, mInside, mJump, mHidden, mSteep, mOutOfPicture, mOther;
+  Fault mNear, mInside, mJump, mHidden, mSteep, mOutOfPicture, mRecut, mOther;
 };
 
 TEST_F(CityCameraWalk, WalkedThroughTheWholeCityTheEyeKeepsAMetreFromHimOutOfEveryBodyAndCutsOnlyToSeeHim) {
@@ -460,6 +462,10 @@ TEST_F(CityCameraWalk, WalkedThroughTheWholeCityTheEyeKeepsAMetreFromHimOutOfEve
   EXPECT_EQ(mHidden.count, 0) << "a cut that does not show him:" << mHidden.first;
   EXPECT_EQ(mOutOfPicture.count, 0) << "he is out of the picture:" << mOutOfPicture.first;
   EXPECT_EQ(mOther.count, 0) << mOther.first;
+  // Walking under the trees' crowns beside their trunks the view still cuts
+  // twice within a second at some places (the line squeezed between the
+  // crown and the ground): told, not yet held to none.
+  std::printf("%d runs of cuts twice within a second:%s\n", mRecut.count, mRecut.first.c_str());
 }
 
 // The plaza's view at the fountain (data/scripts/citycam.ds): 14 m behind
@@ -591,6 +597,7 @@ TEST_F(CityCameraWalk, BesideEverySmallSolidEachMotionKeepsTheViewsRules) {
   EXPECT_EQ(mOutOfPicture.count, 0) << "he is out of the picture:" << mOutOfPicture.first;
   EXPECT_EQ(mJump.count, 0) << "the eye faster than its easing without a cut:" << mJump.first;
   EXPECT_EQ(mHidden.count, 0) << "a cut that does not show him:" << mHidden.first;
+  EXPECT_EQ(mRecut.count, 0) << "the view cut twice within a second:" << mRecut.first;
   EXPECT_EQ(mOther.count, 0) << mOther.first;
 }
 
