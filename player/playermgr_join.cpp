@@ -69,6 +69,8 @@ void PlayerMgr::UpdateTwoPlayers(Input* pad1, Input* pad2, float dt) {
   const V_t toTarget = Sub(mvCameraTarget, eye);
   const V_t a1 = Sub(led1, eye);
   const V_t a2 = Sub(led2, eye);
+  const f32 d1 = Length(a1);
+  const f32 d2 = Length(a2);
   const f32 cos1 = ViewCosine(toTarget, a1);
   const f32 cos2 = ViewCosine(toTarget, a2);
   const f32 limit = std::cos(0.5f * std::min(Nimbra_CamFovX, Nimbra_CamFovY) * (kPi / 180.0f));
@@ -86,24 +88,34 @@ void PlayerMgr::UpdateTwoPlayers(Input* pad1, Input* pad2, float dt) {
   if (apart.second) p2->mbStopRequest = 1;
   p1->Update(pad1, dt);
   p2->Update(pad2, dt);
-  mvCameraTarget = SharedTarget(eye);
+  mvCameraTarget = SharedTarget(d1, d2);
 }
 
-// Between the two, the nearer one to the eye weighing more, where both can
-// be shown; else on player 1. A point between two players with a rock or a
+// Between the two, the nearer one to the eye weighing more, while they are
+// within the leash's distance with nothing solid between them; else on
+// player 1. A point between two players with a rock or a
 // house between them lies inside it, and the view's lines from there see
 // neither; two players beyond the leash's distance are too far apart for
 // one picture: a mean point there shows the empty ground between them.
 V_t PlayerMgr::SharedTarget(const V_t& eye) const {
   const Player* p1 = mapPlayers[0];
   const Player* p2 = mapPlayers[1];
+  if (p1 == nullptr || p1->GetPosition() == nullptr || p2 == nullptr || p2->GetPosition() == nullptr) {
+    return SharedTarget(1.0f, 0.0f);
+  }
+  return SharedTarget(Length(Sub(*p1->GetPosition(), eye)), Length(Sub(*p2->GetPosition(), eye)));
+}
+
+// d1, d2: how far each player (where his step led) is from the eye.
+V_t PlayerMgr::SharedTarget(f32 d1, f32 d2) const {
+  const Player* p1 = mapPlayers[0];
+  const Player* p2 = mapPlayers[1];
   if (p1 == nullptr || p1->GetPosition() == nullptr) return mvCameraTarget;
   const V_t n1 = *p1->GetPosition();
   if (p2 == nullptr || p2->GetPosition() == nullptr) return n1;
   const V_t n2 = *p2->GetPosition();
-  if (!viewrules::BothCanBeShown(n1, n2)) return n1;
-  const f32 d1 = Length(Sub(n1, eye));
-  const f32 d2 = Length(Sub(n2, eye));
+  const f32 leash = mpDesc != nullptr ? std::sqrt(mpDesc->maxdissq) : 0.0f;
+  if (Length(Sub(n1, n2)) > leash || viewrules::SolidBetween(n1, n2)) return n1;
   const f32 sum = d1 + d2;
   if (!(sum > 0.0f)) return n1;
   return {(n1.x * d2 + n2.x * d1) / sum, (n1.y * d2 + n2.y * d1) / sum, (n1.z * d2 + n2.z * d1) / sum};

@@ -57,9 +57,12 @@ void ToLog(const char* line, void*) { OSReport("%s\n", line); }
 
 }  // namespace
 
+bool SolidBetween(const V_t& feet1, const V_t& feet2) {
+  return !ClearLine(Raised(feet1, BaseCamera::kChestHeight), Raised(feet2, BaseCamera::kChestHeight));
+}
+
 bool BothCanBeShown(const V_t& feet1, const V_t& feet2) {
-  if (Distance(feet1, feet2) > kBothShownApart) return false;
-  return ClearLine(Raised(feet1, BaseCamera::kChestHeight), Raised(feet2, BaseCamera::kChestHeight));
+  return Distance(feet1, feet2) <= kBothShownApart && !SolidBetween(feet1, feet2);
 }
 
 void Check::Breach(Rule rule, bool broken, const char* what, long frame) {

@@ -22,8 +22,9 @@
 
 namespace viewrules {
 
-// How near each other two players are shown together: farther apart, or
-// with a solid between them, the view shows player 1.
+// How near each other two players must both be shown (farther apart the
+// view they share follows the point between them while nothing solid stands
+// between them and they are within the leash, else player 1).
 inline constexpr f32 kBothShownApart = 3.0f;
 // What the eye may move in a frame besides what the point it follows moved,
 // without a cut (its lag's share of the way to its goal, its rise over him
@@ -33,8 +34,11 @@ inline constexpr f32 kFollowDistance = 6.7f;  // the follow view's eye from his 
 // Seconds within which a second cut counts as a flicker.
 inline constexpr f32 kCutSpacing = 1.0f;
 
-// Whether two players standing at these feet can share the picture.
+// Whether two players standing at these feet must share the picture: near
+// each other, nothing solid between them.
 bool BothCanBeShown(const V_t& feet1, const V_t& feet2);
+// Whether something solid stands between the two players' chests.
+bool SolidBetween(const V_t& feet1, const V_t& feet2);
 
 // One frame of the view as the check sees it.
 struct ViewFrame {

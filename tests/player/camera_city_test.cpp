@@ -601,4 +601,27 @@ TEST_F(CityCameraWalk, BesideEverySmallSolidEachMotionKeepsTheViewsRules) {
   EXPECT_EQ(mOther.count, 0) << mOther.first;
 }
 
+// At rest beside the flag pole: he stands 3 m from it either way across the
+// ground, the view behind him to the west; turned to face north with the
+// stick let go, the view swings round him toward behind him, and the pole
+// (12 cm thick, between two of the bearings the swing judged) would come
+// across the line of sight: the swing stops short of it, the view neither
+// drawn in nor cut.
+TEST_F(CityCameraWalk, AtRestTheSwingRoundHimStopsShortOfAThinPole) {
+  constexpr float kPoleX = 197, kPoleZ = 146;  // the flag's pole (data/city/sample.txt)
+  const float east = std::atan2(1.0f, 0.0f), north = std::atan2(0.0f, 1.0f);
+  PutAt(kPoleX + 3, kPoleZ + 3, east);
+  // PutAt's facing: the view trails him; he turns and stands.
+  const V_t still{0, 0, 0};
+  long cutsBefore = mCuts;
+  const V_t startEye = mCamera->GetCamera()->cam.eye;
+  for (int frame = 0; frame < 120; ++frame) Frame(still, frame < 1 ? east : north);
+  const V_t endEye = mCamera->GetCamera()->cam.eye;
+  std::printf("eye from %.2f %.2f %.2f to %.2f %.2f %.2f, %ld cuts\n", startEye.x, startEye.y, startEye.z, endEye.x,
+              endEye.y, endEye.z, mCuts - cutsBefore);
+  EXPECT_GT(std::hypot(endEye.x - startEye.x, endEye.z - startEye.z), 0.5f) << "the view did not swing";
+  EXPECT_EQ(mCuts - cutsBefore, 1) << "the placement's cut, and no other";
+  EXPECT_EQ(mNear.count + mInside.count + mOutOfPicture.count + mJump.count + mHidden.count + mRecut.count, 0);
+}
+
 }  // namespace
