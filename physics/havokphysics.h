@@ -163,6 +163,11 @@ class HavokPhysics {
   // any number of nearer moving bodies and phantoms: 1 with its fraction of
   // the way and its normal, 0 for none.
   static int DoRayCastFixed(const V_t* from, const V_t* to, unsigned filterWord, float* fraction, V_t* normal);
+  // Whether a fixed body that the filter lets meet the word holds a point of
+  // the segment from `from` to `to` (a point where both are the same). A ray
+  // that starts inside a body meets nothing of it, so this is what tells a
+  // point inside a solid from one with room all round.
+  static bool FixedBodyOnSegment(const V_t* from, const V_t* to, unsigned filterWord);
   // The number of objects whose bounds overlap the box from min to max and
   // that the filter lets meet the word; `ignore`, when given, is not counted.
   static int DoPhantomTest(const V_t* min, const V_t* max, unsigned filterWord, const hkpRigidBody* ignore = nullptr);

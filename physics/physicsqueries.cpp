@@ -1,4 +1,5 @@
 // Ray casts, the box overlap test and the anti-gravity action.
+#include <cmath>
 #include <cstdlib>
 
 #include "physics/havokphysics.h"
@@ -30,6 +31,38 @@ class NearestFixedCollector : public hkpRayHitCollector {
 
   bool mbHit = false;
   hkVector4 mNormal;
+};
+
+// The fixed bodies a ray enters, each with the fraction of the way at which
+// it enters (a ray that starts inside a body does not enter it).
+class FixedEntriesCollector : public hkpRayHitCollector {
+ public:
+  static constexpr int kMost = 16;
+  void addRayHit(const hkpCdBody& cdBody, const hkpShapeRayCastCollectorOutput& hitInfo) override {
+    hkpRigidBody* body = hkpGetRigidBody(cdBody.getRootCollidable());
+    if (body == nullptr || body->getMotionType() != hkpMotion::MOTION_FIXED) return;
+    for (int i = 0; i < mnCount; ++i) {
+      if (mapBodies[i] == body) {
+        if (hitInfo.m_hitFraction < mafEntries[i]) mafEntries[i] = hitInfo.m_hitFraction;
+        return;
+      }
+    }
+    if (mnCount == kMost) return;
+    mapBodies[mnCount] = body;
+    mafEntries[mnCount] = hitInfo.m_hitFraction;
+    ++mnCount;
+  }
+  // The fraction at which the ray enters body, or a negative number.
+  float EntryOf(const hkpRigidBody* body) const {
+    for (int i = 0; i < mnCount; ++i) {
+      if (mapBodies[i] == body) return mafEntries[i];
+    }
+    return -1.0f;
+  }
+
+  const hkpRigidBody* mapBodies[kMost] = {};
+  float mafEntries[kMost] = {};
+  int mnCount = 0;
 };
 
 }  // namespace
@@ -146,4 +179,50 @@ void HavokPhysics::AddAntiGravityAction(hkpRigidBody* body) {
   auto* action = new AntiGravityAction(body);
   mpWorld->addAction(action);
   action->removeReference();
+}
+
+// A point far out beyond the segment's end: rays from there to its start
+// enter every body that holds a point of it, and rays from its start out
+// there enter every such body that does not hold its start. A body entered
+// coming in but not going out holds the start; one entered going out no
+// further than the segment's end holds that stretch of it. What a body
+// seems to hold is told again along a level line through that point.
+bool HavokPhysics::FixedBodyOnSegment(const V_t* from, const V_t* to, unsigned filterWord) {
+  if (mpWorld == nullptr) return false;
+  constexpr float kBeyond = 40.0f;  // metres past the end, above the highest solid
+  V_t dir{to->x - from->x, to->y - from->y, to->z - from->z};
+  float length = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
+  if (length > 1e-4f) {
+    dir = {dir.x / length, dir.y / length, dir.z / length};
+  } else {
+    dir = {0.0f, 1.0f, 0.0f};
+    length = 0.0f;
+  }
+  const float reach = length + kBeyond;
+  const V_t far{from->x + dir.x * reach, from->y + dir.y * reach, from->z + dir.z * reach};
+  FixedEntriesCollector comingIn;
+  mpWorld->castRay(RayInput(&far, from, filterWord), comingIn);
+  if (comingIn.mnCount == 0) return false;
+  FixedEntriesCollector goingOut;
+  mpWorld->castRay(RayInput(from, &far, filterWord), goingOut);
+  const float end = length / reach;
+  for (int i = 0; i < comingIn.mnCount; ++i) {
+    const hkpRigidBody* body = comingIn.mapBodies[i];
+    const float out = goingOut.EntryOf(body);
+    if (out >= 0.0f && out > end) continue;
+    // The point of the segment the body holds (its start, or a hair past
+    // where the body begins), told again along a level line: a ray that
+    // grazes a body's side within its rounded skin can be heard going one
+    // way and not the other.
+    const float along = out < 0.0f ? 0.0f : out * reach + 0.02f;
+    const V_t held{from->x + dir.x * along, from->y + dir.y * along, from->z + dir.z * along};
+    const V_t side{held.x + kBeyond, held.y, held.z};
+    FixedEntriesCollector levelIn;
+    mpWorld->castRay(RayInput(&side, &held, filterWord), levelIn);
+    if (levelIn.EntryOf(body) < 0.0f) continue;
+    FixedEntriesCollector levelOut;
+    mpWorld->castRay(RayInput(&held, &side, filterWord), levelOut);
+    if (levelOut.EntryOf(body) < 0.0f) return true;
+  }
+  return false;
 }

@@ -7,6 +7,7 @@
 #include "physics/havokphysics.h"
 #include "player/cameradescs.h"
 #include "player/playerinput.h"
+#include "player/viewpicture.h"
 
 namespace {
 
@@ -75,6 +76,16 @@ constexpr f32 kPullInOver = 1e-3f;
 // A player who moved further than this in one update was put somewhere else
 // (a transition, a beam): the view cuts behind him instead of flying there.
 constexpr f32 kTeleport = 4.0f;
+// A rigid view's eye going further than this beyond his step was put
+// somewhere new.
+constexpr f32 kPutStep = 0.35f;
+// Rising faster than this (metres a second) he left the ground: a jump, not
+// a slope or a step. Moving up or down slower than kStillSpeed for
+// kStillFrames frames while in the air, he stands on what he landed on.
+constexpr f32 kLeapSpeed = 2.4f;
+constexpr f32 kStillSpeed = 0.25f;
+constexpr int kStillFrames = 6;
+constexpr f32 kGroundSlack = 0.02f;
 
 // v with its part along the unit axis taken away.
 V_t Across(const V_t& v, const V_t& axis) { return Add(v, Scale(axis, -Dot(v, axis))); }
@@ -108,9 +119,11 @@ f32 Room(const V_t& from, const V_t& dir, f32 length) {
 
 // How near his chest the eye may come along the unit direction dir from
 // it: no nearer than kNearest to his chest or his head, or anywhere on his
-// upright line between them.
-f32 NearestAlong(const V_t& dir, const V_t& up) {
-  const f32 head = BaseCamera::kHeadHeight - BaseCamera::kChestHeight;
+// upright line between them (his head lift higher while a jump holds the
+// view at the height he took off from).
+f32 NearestAlong(const V_t& dir, const V_t& up, f32 lift) {
+  // In the air his head is lift higher than the chest the line starts from.
+  const f32 head = BaseCamera::kHeadHeight - BaseCamera::kChestHeight + lift;
   const f32 c = Dot(dir, up);
   if (c <= 0.0f) return kNearest;
   // Level with a point of the line between chest and head, the distance is
@@ -217,10 +230,38 @@ Mtx_t CameraFixed::SettleFrame(f32 k, f32 dt) {
   if (step < -most) step = -most;
   const V_t up = MtxRow(mPlayerMtx, 1);
   const V_t at = MtxRow(mPlayerMtx, 3);
+  // The bearings the settle chose between lie a step apart, and a thin pole
+  // can stand between two of them: the swing stops short of any solid that
+  // would come across the line of sight it has.
+  if (step != 0.0f && !SwingKeepsSight(step)) {
+    mfSettleBearing = left;
+    step = 0.0f;
+  }
   mvEye = Add(at, TurnedBy(Sub(mvEye, at), up, -step));
   mvLook = Add(at, TurnedBy(Sub(mvLook, at), up, -step));
   const f32 angle = left - step;
   return TurnedFrame(std::cos(angle), std::sin(angle));
+}
+
+// Whether the line of sight from his chest to the viewpoint swung round him
+// by step still meets no solid; a line that meets one already (the swing
+// going round to a view that sees him) may go on.
+bool CameraFixed::SwingKeepsSight(f32 step) const {
+  const V_t up = MtxRow(mPlayerMtx, 1);
+  const V_t at = MtxRow(mPlayerMtx, 3);
+  const V_t from = Add(at, Scale(up, kSightHeight));
+  auto clear = [&](const V_t& eye) {
+    const V_t sight = Sub(eye, from);
+    const f32 length = std::sqrt(LenSq(sight));
+    if (!(length > 0.0f)) return true;
+    // As far as the eye keeps short of what it meets: a solid within that
+    // of the viewpoint draws it in as surely as one on the line.
+    const V_t beyond = Add(from, Scale(sight, (length + kSightClearance) / length));
+    f32 fraction = 1.0f;
+    return HavokPhysics::DoRayCastFixed(&from, &beyond, kSightFilter, &fraction, nullptr) == 0;
+  };
+  if (clear(Add(at, TurnedBy(Sub(mvEye, at), up, -step)))) return true;
+  return !clear(mvEye);
 }
 
 f32 CameraFixed::SettleBearing(f32 left) const {
@@ -302,6 +343,10 @@ bool CameraFixed::PlaceEye(f32 k, f32 dt, bool turned) {
     return false;
   }
   const V_t dir = Scale(sight, 1.0f / length);
+  // A chest or head inside a body the camera keeps out of has no room on
+  // any line: a line cast from inside a solid meets nothing of it.
+  const V_t head = Add(MtxRow(mPlayerMtx, 3), Scale(up, kHeadHeight));
+  mbChestInside = HavokPhysics::FixedBodyOnSegment(&from, &head, kSightFilter);
   // The line turned up by r: toward `above`, the up axis across the line.
   const V_t across = Across(up, dir);
   const f32 acrossLength = std::sqrt(LenSq(across));
@@ -330,7 +375,7 @@ bool CameraFixed::PlaceEye(f32 k, f32 dt, bool turned) {
     for (int i = 0; i < casts; ++i) {
       if (castAngle[i] == angle) return castRoom[i];
     }
-    const f32 room = Room(from, line(angle), length);
+    const f32 room = mbChestInside ? 0.0f : Room(from, line(angle), length);
     castAngle[casts % 4] = angle;
     castRoom[casts % 4] = room;
     if (casts < 4) ++casts;
@@ -391,10 +436,21 @@ bool CameraFixed::PlaceEye(f32 k, f32 dt, bool turned) {
     room = roomAt(rise);
   }
   mfRise = rise;
-  const f32 nearest = NearestAlong(line(rise), up);
+  const f32 nearest = NearestAlong(line(rise), up, mfLift);
   if (room < nearest && length > nearest && !turned && TurnToRoom(length)) {
     PlaceEye(1.0f, dt, true);
     return true;
+  }
+  // No line round him has a metre of room (he jumped up under a tree's
+  // crown, against its trunk, or into the crown): the view keeps the last
+  // eye that had, rather than come in to his chest or go into the solid.
+  const f32 toChest = toTop > 0.0f ? rise / toTop : 0.0f;
+  if (room < nearest && room < length && mbHasRoomyEye && ClearOfHim(mvRoomyEye)) {
+    cam.eye = mvRoomyEye;
+    cam.look = Add(mvLook, Scale(Sub(from, mvLook), toChest));
+    KeepHimInPicture();
+    mbKeptEye = true;
+    return false;
   }
 
   const f32 needed = length - SoftMin(length, room, kSoftKnee);
@@ -417,15 +473,64 @@ bool CameraFixed::PlaceEye(f32 k, f32 dt, bool turned) {
   // grazes the line to his head the eye comes in along its line (no nearer
   // than a metre) until it does.
   if (cut || turned || k >= 1.0f) {
-    while (length - mfPulledIn > nearest && !SeesPlayer(Add(from, Scale(line(rise), length - mfPulledIn)))) {
+    while (length - mfPulledIn > nearest && !SeesHim(Add(from, Scale(line(rise), length - mfPulledIn)))) {
       mfPulledIn = length - mfPulledIn - kHeadStep > nearest ? mfPulledIn + kHeadStep : length - nearest;
     }
   }
-  cam.eye = Add(from, Scale(line(rise), length - mfPulledIn));
+  const V_t eye = Add(from, Scale(line(rise), length - mfPulledIn));
+  // Back from an eye kept where no line had room: a step further than the
+  // easing goes is a cut, and it sees him as every cut does.
+  if (mbKeptEye && LenSq(Sub(eye, cam.eye)) > kCutStep * kCutStep) cut = true;
+  mbKeptEye = false;
+  cam.eye = eye;
   // The point looked at comes toward his chest as the line turns up.
-  const f32 toChest = toTop > 0.0f ? rise / toTop : 0.0f;
   cam.look = Add(mvLook, Scale(Sub(from, mvLook), toChest));
+  KeepHimInPicture();
+  if (room >= nearest && !mbChestInside) {
+    mvRoomyEye = cam.eye;
+    mbHasRoomyEye = true;
+  }
   return cut;
+}
+
+// Whether the view from eye sees him: lines to the chest and the head the
+// view is placed from meet nothing, and, while a jump holds the view at the
+// height he took off from, a line to his own chest or head either (one out
+// of a tree's crown he is up in counts: the leaves round him are all there
+// is between).
+bool CameraFixed::SeesHim(const V_t& eye) const {
+  if (!SeesPlayer(eye)) return false;
+  if (mvRealFeet.y == mPlayerMtx.m[3][1]) return true;
+  for (const f32 h : {kChestHeight, kHeadHeight}) {
+    const V_t p{mvRealFeet.x, mvRealFeet.y + h, mvRealFeet.z};
+    f32 fraction = 1.0f;
+    if (HavokPhysics::DoRayCastFixed(&p, &eye, kSightFilter, &fraction, nullptr) == 0 ||
+        HavokPhysics::DoRayCastFixed(&eye, &p, kSightFilter, &fraction, nullptr) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether eye keeps a metre from his chest, his head and the line between.
+bool CameraFixed::ClearOfHim(const V_t& eye) const {
+  const V_t feet = mvRealFeet;
+  const V_t up = MtxRow(mPlayerMtx, 1);
+  f32 along = Dot(Sub(eye, feet), up);
+  along = along < kChestHeight ? kChestHeight : (along > kHeadHeight ? kHeadHeight : along);
+  return LenSq(Sub(eye, Add(feet, Scale(up, along)))) >= kNearest * kNearest;
+}
+
+// The picture holds his chest or his head: where the point looked at (ahead
+// of him, or the view's own) leaves both out, as from an eye drawn in close
+// to him, the aim turns the least way that takes his chest in.
+void CameraFixed::KeepHimInPicture() {
+  Cam& cam = mpCamera->cam;
+  const V_t feet = mvRealFeet;
+  const V_t up = MtxRow(mPlayerMtx, 1);
+  const V_t chest = Add(feet, Scale(up, kChestHeight));
+  if (viewpicture::InPicture(cam, chest) || viewpicture::InPicture(cam, Add(feet, Scale(up, kHeadHeight)))) return;
+  viewpicture::TurnToShow(&cam, chest);
 }
 
 // The nearest bearings round his upright line, either way, whose line from
@@ -437,6 +542,7 @@ bool CameraFixed::PlaceEye(f32 k, f32 dt, bool turned) {
 // line again at once. The viewpoint and the point looked at are turned
 // there, the line's height taken at once.
 bool CameraFixed::TurnToRoom(f32 length) {
+  if (mbChestInside) return false;
   const V_t up = MtxRow(mPlayerMtx, 1);
   const V_t at = MtxRow(mPlayerMtx, 3);
   const V_t from = Add(at, Scale(up, kSightHeight));
@@ -469,7 +575,7 @@ bool CameraFixed::TurnToRoom(f32 length) {
     const V_t line = Add(Scale(dir, std::cos(angle)), Scale(above, std::sin(angle)));
     if (level > 0 && Dot(line, up) > std::sin(kSteepestJump)) return false;
     *room = Room(from, line, length);
-    *nearest = NearestAlong(line, up);
+    *nearest = NearestAlong(line, up, mfLift);
     return true;
   };
   for (int i = 1; i <= kSettleProbes; ++i) {
@@ -509,6 +615,11 @@ void CameraFixed::SetCameraPosAndEye(const CamGame* view) {
   mfRise = 0.0f;
   mnRiseLevel = 0;
   mbSettling = false;
+  mbHasRoomyEye = false;
+  mbKeptEye = false;
+  mbHasHeight = false;
+  mfLift = 0.0f;
+  mvRealFeet = MtxRow(mPlayerMtx, 3);
   mbPlaced = true;
   // Placed at the offsets the view cuts there, and keeps out of the world
   // and the player as it does at every update; taken over from a view it
@@ -518,14 +629,50 @@ void CameraFixed::SetCameraPosAndEye(const CamGame* view) {
   UpdateMtx();
 }
 
+f32 CameraFixed::HeldHeight(f32 y, f32 dt, bool afresh) {
+  const f32 speed = dt > 0.0f ? (y - mfLastY) / dt : 0.0f;
+  mfLastY = y;
+  if (afresh || !mbHasHeight) {
+    mbHasHeight = true;
+    mbAirborne = false;
+    mfTakeOffY = y;
+    return y;
+  }
+  if (!mbAirborne) {
+    if (speed > kLeapSpeed) {
+      mbAirborne = true;
+      mnStillFrames = 0;
+      return mfTakeOffY;
+    }
+    mfTakeOffY = y;
+    return y;
+  }
+  mnStillFrames = std::fabs(speed) < kStillSpeed ? mnStillFrames + 1 : 0;
+  if (y <= mfTakeOffY + kGroundSlack || mnStillFrames >= kStillFrames) {
+    mbAirborne = false;
+    mfTakeOffY = y;
+    return y;
+  }
+  return mfTakeOffY;
+}
+
 void CameraFixed::Update(PlayerInput* input, float dt) {
   if (mbLocked != 0 || mpCamera == nullptr) return;
   // A player put somewhere else has the view cut behind him.
   const V_t at = MtxRow(mPlayerMtx, 3);
   const bool moved = !mbPlaced && LenSq(Sub(at, mvPlayerAt)) > kTeleport * kTeleport;
+  const bool afresh = mbPlaced || moved;
+  const V_t wasAt = mvPlayerAt;
   mvPlayerAt = at;
   mbPlaced = false;
+  // In the air the view is placed from the height he took off from; the
+  // player matrix is his own again once the view is placed.
+  const Mtx_t own = mPlayerMtx;
+  mvRealFeet = at;
+  mPlayerMtx.m[3][1] = HeldHeight(at.y, dt, afresh);
+  mfLift = at.y - mPlayerMtx.m[3][1];
   mbCut = mbPlacedCut || moved;
+  mbPlacedAtLastUpdate = mbCut;
   mbPlacedCut = false;
   if (mfLagTime > 0.0f && !moved) {
     // A lagging view follows where the player goes, not where the player
@@ -548,15 +695,28 @@ void CameraFixed::Update(PlayerInput* input, float dt) {
     mvEye = {mvEye.x + k * (eye.x - mvEye.x), mvEye.y + k * (eye.y - mvEye.y), mvEye.z + k * (eye.z - mvEye.z)};
     if (PlaceEye(k, dt)) mbCut = true;
   } else {
+    // A rigid view whose eye goes further than he went and the easing's
+    // step (its offsets changed by a script: the fountain's view) was put
+    // somewhere new: it tells of a cut, as a placement does.
+    const V_t before = mpCamera->cam.eye;
     mvLook = LookAtGoal();
     mvEye = EyeGoal();
     mbSettling = false;
+    const V_t goal = mvEye;
+    const f32 went = std::sqrt(LenSq(Sub(goal, before)));
+    if (!mbCut && went > std::sqrt(LenSq(Sub(at, wasAt))) + kPutStep) {
+      mbCut = true;
+      mbPlacedAtLastUpdate = true;
+    }
     if (moved) {
       mfPulledIn = 0.0f;
       mfRise = 0.0f;
       mnRiseLevel = 0;
+      mbHasRoomyEye = false;
+      mbKeptEye = false;
     }
     if (PlaceEye(1.0f, dt)) mbCut = true;
   }
   UpdateMtx();
+  mPlayerMtx = own;
 }

@@ -57,6 +57,7 @@ class CameraFixed : public BaseCamera {
   // behind him as the views on the way see him past every solid (from the
   // first that does, for a view that does not see him where it is).
   f32 SettleBearing(f32 left) const;
+  bool SwingKeepsSight(f32 step) const;
   // The record's eye from the viewpoint, in front of what the line of sight
   // from the player meets, and risen over him where that leaves too little
   // room, or turned round him where no height has room for it or where the
@@ -90,6 +91,42 @@ class CameraFixed : public BaseCamera {
   bool mbPlaced = true;
   // Placed at the offsets: the next update tells of the cut.
   bool mbPlacedCut = false;
+  // The view was put somewhere new at the last update (placed at its
+  // offsets, or the player put somewhere else): a transition, not a cut
+  // the view made to keep out of a solid.
+  bool mbPlacedAtLastUpdate = false;
+  // His chest or head is inside a body the camera keeps out of (he jumped
+  // up into a tree's crown): no line from there has room.
+  bool mbChestInside = false;
+  // The last eye whose line had a metre of room; where no line has, the
+  // view keeps it (cleared where the view is put somewhere new).
+  V_t mvRoomyEye{0, 0, 0};
+  bool mbHasRoomyEye = false;
+
+  bool mbKeptEye = false;  // the eye is the kept one
+  // A jump does not lift the view: while he is in the air above where he
+  // took off, the view is placed from his feet at that height, so that a
+  // crown over him coming across the line of sight as he rises neither
+  // draws the eye in nor takes it up into the leaves. He lands, falls
+  // below that height or stands still on something higher, and the view
+  // follows his height again.
+  f32 mfTakeOffY = 0;
+  f32 mfLastY = 0;
+  bool mbAirborne = false;
+  bool mbHasHeight = false;
+  int mnStillFrames = 0;
+  V_t mvRealFeet{0, 0, 0};  // where his feet are (the player matrix's own)
+  f32 mfLift = 0;           // how far above the held height they are
+  // The height the view is placed from, for feet at y.
+  f32 HeldHeight(f32 y, f32 dt, bool afresh);
+
+  bool PlacedAtLastUpdate() const { return mbPlacedAtLastUpdate; }
+  // Whether eye keeps a metre from his chest, his head and the line between.
+  bool ClearOfHim(const V_t& eye) const;
+  bool SeesHim(const V_t& eye) const;
+  // Turns the aim the least way that shows his chest, where the picture
+  // holds neither his chest nor his head.
+  void KeepHimInPicture();
 };
 
 extern VM::VMObject* FixedCam_pClassTable;

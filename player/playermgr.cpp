@@ -318,7 +318,7 @@ void PlayerMgr::SetAimPlayer(const Player* player) {
   mgr->mnAimPlayer = static_cast<s8>(n);
 }
 
-void PlayerMgr::UpdateActiveCamera(bool noInput, float dt) {
+bool PlayerMgr::UpdateActiveCamera(bool noInput, float dt) {
   const CameraCost::Scope cost;
   // 2. A pending camera switch.
   UpdateCameraSwitch();
@@ -354,7 +354,43 @@ void PlayerMgr::UpdateActiveCamera(bool noInput, float dt) {
     V_t v{0, 0, 0};
     if (const V_t* vel = followed->GetVelocity()) v = *vel;
     mpActiveCamera->SetSpeed(std::sqrt(v.x * v.x + v.z * v.z));
+    return true;
   }
+  return false;
+}
+
+// Judged on the picture the camera just made, with the players where the
+// camera saw them. Only the follow view is judged, and not while a cutscene
+// has the picture or the view is held; its first frame after any of those,
+// a switch from another camera, or a cutscene's end is a transition.
+void PlayerMgr::JudgeView(float dt) {
+  const bool judged = mpActiveCamera != nullptr && mpActiveCamera == mpFixedCamera && mpActiveCamera->mbLocked == 0 &&
+                      !Player_CutscenePlaying() && mapPlayers[0] != nullptr && mapPlayers[0]->mpBody != nullptr;
+  if (!judged) {
+    mpJudgedCamera = nullptr;
+    return;
+  }
+  if (mpFixedCamera->GetCamera() == nullptr) return;
+  viewrules::ViewFrame f;
+  f.cam = &mpFixedCamera->GetCamera()->cam;
+  f.feet[0] = mapPlayers[0]->mpBody->mvPos;
+  Player* p2 = mapPlayers[1];
+  if (p2 != nullptr && p2->mpBody != nullptr && mnJoinState == kJoined) {
+    f.players = 2;
+    f.feet[1] = p2->mpBody->mvPos;
+    f.leash = std::sqrt(mpDesc->maxdissq);
+  }
+  const Mtx_t& followed = mpFixedCamera->GetPlayerMtx();
+  f.followed = {followed.m[3][0], followed.m[3][1], followed.m[3][2]};
+  f.cut = mpFixedCamera->CutAtLastUpdate();
+  f.transition = mpFixedCamera->PlacedAtLastUpdate() || mpJudgedCamera != mpFixedCamera;
+  f.beamed = mbBeamedSinceJudged != 0;
+  f.dt = dt;
+  f.frame = mnViewFrame++;
+  if (mpJudgedCamera != mpFixedCamera) mViewRules.Forget();
+  mViewRules.Judge(f);
+  mpJudgedCamera = mpFixedCamera;
+  mbBeamedSinceJudged = 0;
 }
 
 void PlayerMgr::UpdateInternal(Input* pad1, Input* pad2, float dt) {
@@ -373,7 +409,11 @@ void PlayerMgr::UpdateInternal(Input* pad1, Input* pad2, float dt) {
   }
   if (mpActiveCamera != nullptr && mpActiveCamera->mbLocked != 0) noInput = true;
   mbAimWasShown = mpActiveCamera != nullptr && mpActiveCamera == mpAimCamera ? 1 : 0;
-  UpdateActiveCamera(noInput, dt);
+  if (UpdateActiveCamera(noInput, dt)) {
+    JudgeView(dt);
+  } else {
+    mpJudgedCamera = nullptr;
+  }
   // 5. Removal of player 2 waits while the overlay holds the game.
   if (mbRemovePlayer2 != 0 && !PlayerMgr_OverlayGameLock()) {
     if (p2 != nullptr) {
@@ -604,6 +644,7 @@ void PlayerMgr::CameraReset(int n) {
 }
 
 void PlayerMgr::PlayerBeamed(Player* player, bool alone) {
+  if (mpPlayerMgr != nullptr) mpPlayerMgr->mbBeamedSinceJudged = 1;
   BaseCamera* camera = GetBaseCamera();
   if (camera != nullptr && player != nullptr && player->mpBody != nullptr && !alone) {
     camera->SetPlayerMtx(player->mpBody->mMtx);
@@ -616,5 +657,12 @@ void PlayerMgr::PlayerBeamed(Player* player, bool alone) {
     // and back).
     if (const V_t* at = player->GetPosition(); at != nullptr && !alone) mpPlayerMgr->mvCameraTarget = *at;
     ReflashSpawnPos();
+  }
+  // Two players share the view: its point is taken afresh from where both
+  // are now (a beam of either, or of both one after the other, would leave
+  // it where they were, with the view following empty ground).
+  PlayerMgr* mgr = mpPlayerMgr;
+  if (mgr != nullptr && mgr->mapPlayers[0] != nullptr && mgr->mapPlayers[1] != nullptr && mgr->mnJoinState == kJoined) {
+    mgr->mvCameraTarget = mgr->SharedTarget(Nimbra_CamEye);
   }
 }

@@ -17,6 +17,7 @@
 #include "core/snipmath.h"
 #include "host/bigendian.h"
 #include "host/types.h"
+#include "player/viewrules.h"
 
 struct CamGame;
 struct Input;
@@ -189,6 +190,14 @@ class PlayerMgr : public HeapAllocated {
   u8 mbSwitchWaitingForFade = 0;
   Halvoran::Sound::SoundListener* mpSoundListener = nullptr;
   Player* mapPlayers[2] = {nullptr, nullptr};
+  // The follow view's rules, judged every frame it has the picture.
+  viewrules::Check mViewRules;
+  long mnViewFrame = 0;
+  // What the judge of the view's rules needs of the frames before: the
+  // camera that had the picture, whether a cutscene played, whether a
+  // player was beamed since.
+  const BaseCamera* mpJudgedCamera = nullptr;
+  u8 mbBeamedSinceJudged = 0;
 
  private:
   PlayerMgr();
@@ -208,7 +217,14 @@ class PlayerMgr : public HeapAllocated {
   void UpdateCameraSwitch();
   // Steps 2 to 4 of the frame: a pending switch, then the active camera
   // follows player 1 (steered unless noInput).
-  void UpdateActiveCamera(bool noInput, float dt);
+  // True when the camera took its step.
+  bool UpdateActiveCamera(bool noInput, float dt);
+  // The view's rules on the picture the follow view just made.
+  void JudgeView(float dt);
+  // The point the view two players share follows: between them where both
+  // can be shown, else player 1 (playermgr_join.cpp).
+  V_t SharedTarget(const V_t& eye) const;
+  V_t SharedTarget(f32 d1, f32 d2) const;
   void ApplyCameraMode();
   void GiveViewBackFromAim();
   V_t SharedViewEye() const;

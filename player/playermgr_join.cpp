@@ -22,6 +22,7 @@
 #include "player/playermath.h"
 #include "player/playermgr.h"
 #include "player/playermgrhooks.h"
+#include "player/viewrules.h"
 #include "render/core/nimbra.h"
 
 namespace {
@@ -101,15 +102,37 @@ void PlayerMgr::UpdateTwoPlayers(Input* pad1, Input* pad2, float dt) {
   if (apart.second) p2->mbStopRequest = 1;
   p1->Update(pad1, dt);
   p2->Update(pad2, dt);
-  // The camera follows both, the nearer one weighing more.
-  const V_t n1 = p1->GetPosition() != nullptr ? *p1->GetPosition() : at1;
-  const V_t n2 = p2->GetPosition() != nullptr ? *p2->GetPosition() : at2;
-  const f32 sum = d1 + d2;
-  if (sum > 0.0f) {
-    mvCameraTarget = {(n1.x * d2 + n2.x * d1) / sum, (n1.y * d2 + n2.y * d1) / sum, (n1.z * d2 + n2.z * d1) / sum};
-  } else {
-    mvCameraTarget = n1;
+  mvCameraTarget = SharedTarget(d1, d2);
+}
+
+// Between the two, the nearer one to the eye weighing more, while they are
+// within the leash's distance with nothing solid between them; else on
+// player 1. A point between two players with a rock or a
+// house between them lies inside it, and the view's lines from there see
+// neither; two players beyond the leash's distance are too far apart for
+// one picture: a mean point there shows the empty ground between them.
+V_t PlayerMgr::SharedTarget(const V_t& eye) const {
+  const Player* p1 = mapPlayers[0];
+  const Player* p2 = mapPlayers[1];
+  if (p1 == nullptr || p1->GetPosition() == nullptr || p2 == nullptr || p2->GetPosition() == nullptr) {
+    return SharedTarget(1.0f, 0.0f);
   }
+  return SharedTarget(Length(Sub(*p1->GetPosition(), eye)), Length(Sub(*p2->GetPosition(), eye)));
+}
+
+// d1, d2: how far each player (where his step led) is from the eye.
+V_t PlayerMgr::SharedTarget(f32 d1, f32 d2) const {
+  const Player* p1 = mapPlayers[0];
+  const Player* p2 = mapPlayers[1];
+  if (p1 == nullptr || p1->GetPosition() == nullptr) return mvCameraTarget;
+  const V_t n1 = *p1->GetPosition();
+  if (p2 == nullptr || p2->GetPosition() == nullptr) return n1;
+  const V_t n2 = *p2->GetPosition();
+  const f32 leash = mpDesc != nullptr ? std::sqrt(mpDesc->maxdissq) : 0.0f;
+  if (Length(Sub(n1, n2)) > leash || viewrules::SolidBetween(n1, n2)) return n1;
+  const f32 sum = d1 + d2;
+  if (!(sum > 0.0f)) return n1;
+  return {(n1.x * d2 + n2.x * d1) / sum, (n1.y * d2 + n2.y * d1) / sum, (n1.z * d2 + n2.z * d1) / sum};
 }
 
 void PlayerMgr::UpdateJoin(Input* pad2) {

@@ -254,4 +254,33 @@ TEST_F(Queries, PropertiesAreSetReplacedAndReadBack) {
   HavokPhysics::SetDefaultSurfaceLookup(nullptr);
 }
 
+// Whether a fixed body holds a point of a segment: a ray cast from inside a
+// body meets nothing of it, so a point inside is told from one below a body
+// (a chest under a tree's crown) by rays both ways.
+TEST_F(Queries, ASegmentInsideAFixedBodyIsToldFromOneBesideIt) {
+  AddBox({0, 4, 0}, kDynamic, 1.0f, hkpMotion::MOTION_FIXED);    // y 3 to 5
+  AddBox({0, 7.5f, 0}, kDynamic, 1.0f, hkpMotion::MOTION_FIXED);  // y 6.5 to 8.5, above it
+  AddBox({5, 4, 0}, kDynamic, 1.0f, hkpMotion::MOTION_DYNAMIC);   // a moving one holds nothing
+  struct Case {
+    const char* what;
+    V_t from, to;
+    bool held;
+  } const cases[] = {
+      {"a point below the boxes", {0, 2.8f, 0}, {0, 2.8f, 0}, false},
+      {"a point inside the lower box", {0, 4, 0}, {0, 4, 0}, true},
+      {"a point inside the upper box", {0, 8, 0}, {0, 8, 0}, true},
+      {"a point between them", {0, 6, 0}, {0, 6, 0}, false},
+      {"a point beside them", {3, 4, 0}, {3, 4, 0}, false},
+      {"a segment whose end is inside", {0, 2, 0}, {0, 3.5f, 0}, true},
+      {"a segment whose start is inside", {0, 4.5f, 0}, {0, 5.8f, 0}, true},
+      {"a segment through the lower box", {0, 2, 0}, {0, 6, 0}, true},
+      {"a segment below it", {0, 1, 0}, {0, 2.5f, 0}, false},
+      {"a segment across, beside it", {2, 2, 0}, {2, 6, 0}, false},
+      {"a point inside the moving box", {5, 4, 0}, {5, 4, 0}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(HavokPhysics::FixedBodyOnSegment(&c.from, &c.to, kDynamic), c.held) << c.what;
+  }
+}
+
 }  // namespace

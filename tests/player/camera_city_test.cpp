@@ -9,12 +9,18 @@
 // 2 m apart, in each of eight facings, wherever a solid stands within the
 // view's reach of the line (elsewhere there is nothing for the eye to keep
 // out of, and he is put further on). He walks into every solid he meets until
-// it holds him, then is put beyond it. At every frame:
+// it holds him, then is put beyond it. Every frame is judged by the view's
+// rules as the program judges them (player/viewrules.h):
 // - the eye is at least a metre from his chest and from his head;
 // - the eye is inside no body the camera keeps out of;
+// - his chest or his head is in the picture;
 // - the eye moves no faster than its easing (what he moved, and a step the
 //   camera's rates never pass), unless the camera says the view cut;
-// - at a cut, lines from the eye to his chest and his head meet no solid.
+// - a cut's first picture shows him: his chest or head in the picture,
+//   with no solid between it and the eye.
+// Besides the walks, at every grid point beside a solid he stands with the
+// stick let go, jumps and double jumps toward the solid and away from it,
+// and walks off the rocks' tops to fall and land.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,6 +39,7 @@
 #include "physics/havokphysics.h"
 #include "player/camerafixed.h"
 #include "player/playerinput.h"
+#include "player/viewrules.h"
 #include "tests/character/personworld_fixture.h"
 #include "tools/citybuilder/citytext.h"
 
@@ -158,6 +165,8 @@ class CityCameraWalk : public testing::Test, public persontest::PersonWorld {
     mPersonDesc.proxylength = 1.0f;
     mPersonDesc.proxyradius = kHeroRadius;
     mPersonDesc.speedMax = 6.0f;
+    mPersonDesc.jumpspeed = 5.0f;
+    mPersonDesc.doublejumpspeed = 4.5f;
     BuildCity();
     MakePerson({150, 0, 150});
     mCamera = new CameraFixed(mPerson->mMtx);
@@ -168,6 +177,27 @@ class CityCameraWalk : public testing::Test, public persontest::PersonWorld {
     mCamera->mfLookAtUp = 1.2f;
     mCamera->mfLagTime = 0.3f;
     mInput = std::make_unique<PlayerInput>(nullptr);
+    mRules.SetReport([](const char* line, void* self) { static_cast<CityCameraWalk*>(self)->Sort(line); }, this);
+  }
+
+  // A broken rule's line, to the fault it tells of.
+  void Sort(const char* line) {
+    const std::string text = std::string(line) + " at " + mWhere;
+    if (text.find("chest-head line") != std::string::npos) {
+      Note(&mNear, text);
+    } else if (text.find("inside a solid") != std::string::npos) {
+      Note(&mInside, text);
+    } else if (text.find("out of the picture") != std::string::npos) {
+      Note(&mOutOfPicture, text);
+    } else if (text.find("without a cut") != std::string::npos) {
+      Note(&mJump, text);
+    } else if (text.find("a cut whose") != std::string::npos) {
+      Note(&mHidden, text);
+    } else if (text.find("a second cut") != std::string::npos) {
+      Note(&mRecut, text);
+    } else {
+      Note(&mOther, text);
+    }
   }
   void TearDown() override {
     delete mCamera;
@@ -265,20 +295,24 @@ class CityCameraWalk : public testing::Test, public persontest::PersonWorld {
     Step(still, angle);
     mCamera->SetPlayerMtx(mPerson->mMtx);
     mCamera->SetCameraPosAndEye(nullptr);
-    mLastEye = mCamera->GetCamera()->cam.eye;
-    mLastFeet = mPerson->mvPos;
+    mRules.Forget();
+    mHasLast = false;
   }
 
-  // One frame of the walk, the stick held along dir; then the checks.
-  void WalkFrame(const V_t& dir, float angle) {
+  // One frame with the stick along dir (held, or let go where dir is
+  // nought); then the view is judged.
+  void Frame(const V_t& dir, float angle) {
     Step(dir, angle);
     mCamera->SetPlayerMtx(mPerson->mMtx);
-    mInput->mfStickMagnitude = 1.0f;
+    mInput->mfStickMagnitude = dir.x != 0.0f || dir.z != 0.0f ? 1.0f : 0.0f;
     mCamera->Update(mInput.get(), kStep);
     mCamera->SetSpeed(std::sqrt(mPerson->mvVel.x * mPerson->mvVel.x + mPerson->mvVel.z * mPerson->mvVel.z));
     ++mFrames;
     Check();
   }
+
+  // One frame of the walk, the stick held along dir; then the checks.
+  void WalkFrame(const V_t& dir, float angle) { Frame(dir, angle); }
 
   void Check() {
     const V_t eye = mCamera->GetCamera()->cam.eye;
@@ -286,42 +320,30 @@ class CityCameraWalk : public testing::Test, public persontest::PersonWorld {
     char where[200];
     std::snprintf(where, sizeof where, "feet %.2f %.2f %.2f, eye %.2f %.2f %.2f (facing %d)", feet.x, feet.y, feet.z,
                   eye.x, eye.y, eye.z, mFacing);
-    // The eye's distance from his upright line between chest and head.
-    const float chest = feet.y + BaseCamera::kChestHeight, head = feet.y + BaseCamera::kHeadHeight;
-    const float y = std::clamp(eye.y, chest, head);
-    const float near = std::sqrt((eye.x - feet.x) * (eye.x - feet.x) + (eye.y - y) * (eye.y - y) +
-                                 (eye.z - feet.z) * (eye.z - feet.z));
-    if (near < 1.0f - 1e-3f) Note(&mNear, std::string(where) + ": " + std::to_string(near) + " m from him");
-    for (const CityBox& box : mBoxes) {
-      if (CameraMeets(box.layer) && box.Inside(eye)) {
-        Note(&mInside, std::string(where) + ": inside a body at " + std::to_string(box.centre.x) + " " +
-                           std::to_string(box.centre.z));
-        break;
-      }
-    }
-    const float moved = std::sqrt((eye.x - mLastEye.x) * (eye.x - mLastEye.x) + (eye.y - mLastEye.y) * (eye.y - mLastEye.y) +
-                                  (eye.z - mLastEye.z) * (eye.z - mLastEye.z));
-    const float walked = std::sqrt((feet.x - mLastFeet.x) * (feet.x - mLastFeet.x) + (feet.y - mLastFeet.y) * (feet.y - mLastFeet.y) +
-                                   (feet.z - mLastFeet.z) * (feet.z - mLastFeet.z));
-    if (mCamera->CutAtLastUpdate()) {
+    mWhere = where;
+    viewrules::ViewFrame f;
+    f.cam = &mCamera->GetCamera()->cam;
+    f.feet[0] = feet;
+    f.followed = feet;
+    f.cut = mCamera->CutAtLastUpdate();
+    f.transition = mCamera->PlacedAtLastUpdate();
+    f.frame = mFrames;
+    mRules.Judge(f);
+    if (f.cut) {
       ++mCuts;
-      const float over = eye.y - chest, across = std::hypot(eye.x - feet.x, eye.z - feet.z);
+      const float over = eye.y - (feet.y + BaseCamera::kChestHeight), across = std::hypot(eye.x - feet.x, eye.z - feet.z);
       if (mSteepest > 0 && std::atan2(over, across) > mSteepest) {
         Note(&mSteep, std::string(where) + ": a cut looking down on him, " +
                           std::to_string(std::atan2(over, across) * 57.29578f) + " degrees from above the level");
       }
-      for (const float h : {BaseCamera::kChestHeight, BaseCamera::kHeadHeight}) {
-        const V_t at{feet.x, feet.y + h, feet.z};
-        float fraction = 1;
-        if (HavokPhysics::DoRayCastFixed(&eye, &at, BaseCamera::kSightFilter, &fraction, nullptr) != 0) {
-          Note(&mHidden, std::string(where) + ": a cut whose eye does not see his " + (h < 1.5f ? "chest" : "head"));
-          break;
-        }
-      }
-    } else {
+    } else if (mHasLast) {
+      const float moved = std::sqrt((eye.x - mLastEye.x) * (eye.x - mLastEye.x) + (eye.y - mLastEye.y) * (eye.y - mLastEye.y) +
+                                    (eye.z - mLastEye.z) * (eye.z - mLastEye.z));
+      const float walked = std::sqrt((feet.x - mLastFeet.x) * (feet.x - mLastFeet.x) + (feet.y - mLastFeet.y) * (feet.y - mLastFeet.y) +
+                                     (feet.z - mLastFeet.z) * (feet.z - mLastFeet.z));
       mMostStep = std::max(mMostStep, moved - walked);
-      if (moved > walked + kEasedStep) Note(&mJump, std::string(where) + ": " + std::to_string(moved) + " m in a frame");
     }
+    mHasLast = true;
     mLastEye = eye;
     mLastFeet = feet;
   }
@@ -398,6 +420,9 @@ class CityCameraWalk : public testing::Test, public persontest::PersonWorld {
 
   std::vector<CityBox> mBoxes;
   CameraFixed* mCamera = nullptr;
+  viewrules::Check mRules;
+  std::string mWhere;
+  bool mHasLast = false;
   std::unique_ptr<PlayerInput> mInput;  // the stick held
   V_t mLastEye{}, mLastFeet{};
   int mFacing = 0;
@@ -406,7 +431,7 @@ class CityCameraWalk : public testing::Test, public persontest::PersonWorld {
   // The steepest a cut may look down on him (radians over the level; 0:
   // not checked).
   float mSteepest = 0;
-  Fault mNear, mInside, mJump, mHidden, mSteep;
+  Fault mNear, mInside, mJump, mHidden, mSteep, mOutOfPicture, mRecut, mOther;
 };
 
 TEST_F(CityCameraWalk, WalkedThroughTheWholeCityTheEyeKeepsAMetreFromHimOutOfEveryBodyAndCutsOnlyToSeeHim) {
@@ -435,6 +460,12 @@ TEST_F(CityCameraWalk, WalkedThroughTheWholeCityTheEyeKeepsAMetreFromHimOutOfEve
   EXPECT_EQ(mInside.count, 0) << "the eye inside a body:" << mInside.first;
   EXPECT_EQ(mJump.count, 0) << "the eye faster than its easing without a cut:" << mJump.first;
   EXPECT_EQ(mHidden.count, 0) << "a cut that does not show him:" << mHidden.first;
+  EXPECT_EQ(mOutOfPicture.count, 0) << "he is out of the picture:" << mOutOfPicture.first;
+  EXPECT_EQ(mOther.count, 0) << mOther.first;
+  // Walking under the trees' crowns beside their trunks the view still cuts
+  // twice within a second at some places (the line squeezed between the
+  // crown and the ground): told, not yet held to none.
+  std::printf("%d runs of cuts twice within a second:%s\n", mRecut.count, mRecut.first.c_str());
 }
 
 // The plaza's view at the fountain (data/scripts/citycam.ds): 14 m behind
@@ -487,6 +518,110 @@ TEST_F(CityCameraWalk, AtTheFountainsStoneTheHighViewCutsRoundHimNotUpOverHim) {
   EXPECT_EQ(recut.count, 0) << "the view cut again while he walked on beside the stone:" << recut.first;
   EXPECT_EQ(mHidden.count, 0) << "a cut that does not show him:" << mHidden.first;
   EXPECT_EQ(mInside.count, 0) << "the eye inside a body:" << mInside.first;
+}
+
+// Beside every small solid of the city (a tree, a pole, a rock, a bench, the
+// fountain's stone), at grid points 4 m apart round it: facing it and facing
+// away, he stands with the stick let go while the view settles round him,
+// jumps, and double jumps, the stick held (against the trunk under a crown,
+// the eye must neither come in to him nor go up into the leaves); and on
+// each rock's top he walks off every side, falls and lands. Every frame is
+// judged by the view's rules, and no cut follows another within a second.
+TEST_F(CityCameraWalk, BesideEverySmallSolidEachMotionKeepsTheViewsRules) {
+  constexpr float kSmall = 5.0f;   // half the footprint's width, at most
+  constexpr float kAround = 3.5f;  // how far from the footprint the points lie
+  constexpr float kPoints = 4.0f;
+  struct Motion {
+    const char* name;
+    int frames;
+    int jumpAt, doubleAt;  // frames of the presses (-1: none)
+    bool stick;
+  };
+  const Motion motions[] = {
+      {"standing, the stick let go", 45, -1, -1, false},
+      {"a jump", 60, 0, -1, true},
+      {"a double jump", 90, 0, 20, true},
+  };
+  std::map<std::pair<int, int>, bool> visited;
+  long points = 0;
+  for (const CityBox& solid : mBoxes) {
+    if (!(solid.Top() > 0.05f) || !CameraMeets(solid.layer) || solid.HalfX() > kSmall || solid.HalfZ() > kSmall ||
+        solid.Bottom() > 2.0f) {
+      continue;
+    }
+    const float reachX = solid.HalfX() + kAround, reachZ = solid.HalfZ() + kAround;
+    for (float gx = std::ceil((solid.centre.x - reachX) / kPoints) * kPoints; gx <= solid.centre.x + reachX; gx += kPoints) {
+      for (float gz = std::ceil((solid.centre.z - reachZ) / kPoints) * kPoints; gz <= solid.centre.z + reachZ; gz += kPoints) {
+        if (!visited.emplace(std::make_pair(static_cast<int>(gx), static_cast<int>(gz)), true).second) continue;
+        if (gx < kCityMin || gx > kCityMax || gz < kCityMin || gz > kCityMax || !Fits(gx, gz)) continue;
+        ++points;
+        const float toward = std::atan2(solid.centre.x - gx, solid.centre.z - gz);
+        for (mFacing = 0; mFacing < 2; ++mFacing) {
+          const float angle = mFacing == 0 ? toward : toward + 3.14159265f;
+          const V_t dir{std::sin(angle), 0, std::cos(angle)};
+          for (const Motion& m : motions) {
+            PutAt(gx, gz, angle);
+            for (int frame = 0; frame < m.frames; ++frame) {
+              if (frame == m.jumpAt || frame == m.doubleAt) mPerson->DoJump();
+              Frame(m.stick ? dir : V_t{0, 0, 0}, angle);
+            }
+          }
+        }
+      }
+    }
+  }
+  // Off the rocks: put on each rock's top, he walks off each side.
+  long falls = 0;
+  for (const CityBox& rock : mBoxes) {
+    if (!(rock.Top() > 2.5f && rock.Top() < 3.5f && rock.HalfX() > 1.5f && rock.HalfX() < kSmall)) continue;
+    for (mFacing = 0; mFacing < 4; ++mFacing) {
+      const float angle = static_cast<float>(mFacing) * 1.5707963f;
+      const V_t dir{std::sin(angle), 0, std::cos(angle)};
+      const V_t top{rock.centre.x, rock.Top() + kRestY, rock.centre.z};
+      mPerson->Beam(&top, angle, 1);
+      Step(V_t{0, 0, 0}, angle);
+      mCamera->SetPlayerMtx(mPerson->mMtx);
+      mCamera->SetCameraPosAndEye(nullptr);
+      mRules.Forget();
+      mHasLast = false;
+      for (int frame = 0; frame < 90; ++frame) Frame(frame < 60 ? dir : V_t{0, 0, 0}, angle);
+      if (mPerson->mvPos.y < rock.Top() - 1.0f) ++falls;
+    }
+  }
+  std::printf("%ld points beside small solids, %ld falls off rocks, %ld frames, %ld cuts\n", points, falls, mFrames,
+              mCuts);
+  EXPECT_GT(points, 50);
+  EXPECT_GT(falls, 4);
+  EXPECT_EQ(mNear.count, 0) << "the eye within a metre of his chest or his head:" << mNear.first;
+  EXPECT_EQ(mInside.count, 0) << "the eye inside a body:" << mInside.first;
+  EXPECT_EQ(mOutOfPicture.count, 0) << "he is out of the picture:" << mOutOfPicture.first;
+  EXPECT_EQ(mJump.count, 0) << "the eye faster than its easing without a cut:" << mJump.first;
+  EXPECT_EQ(mHidden.count, 0) << "a cut that does not show him:" << mHidden.first;
+  EXPECT_EQ(mRecut.count, 0) << "the view cut twice within a second:" << mRecut.first;
+  EXPECT_EQ(mOther.count, 0) << mOther.first;
+}
+
+// At rest beside the flag pole: he stands 3 m from it either way across the
+// ground, the view behind him to the west; turned to face north with the
+// stick let go, the view swings round him toward behind him, and the pole
+// (12 cm thick, between two of the bearings the swing judged) would come
+// across the line of sight: the swing stops short of it, the view neither
+// drawn in nor cut.
+TEST_F(CityCameraWalk, AtRestTheSwingRoundHimStopsShortOfAThinPole) {
+  constexpr float kPoleX = 197, kPoleZ = 146;  // the flag's pole (data/city/sample.txt)
+  const float east = std::atan2(1.0f, 0.0f), north = std::atan2(0.0f, 1.0f);
+  PutAt(kPoleX + 3, kPoleZ + 3, east);
+  // PutAt's facing: the view trails him; he turns and stands.
+  const V_t still{0, 0, 0};
+  long cutsBefore = mCuts;
+  const V_t startEye = mCamera->GetCamera()->cam.eye;
+  for (int frame = 0; frame < 120; ++frame) Frame(still, frame < 1 ? east : north);
+  const V_t endEye = mCamera->GetCamera()->cam.eye;
+  std::printf("eye from %.2f %.2f %.2f to %.2f %.2f %.2f, %ld cuts\n", startEye.x, startEye.y, startEye.z, endEye.x,
+              endEye.y, endEye.z, mCuts - cutsBefore);
+  EXPECT_GT(std::hypot(endEye.x - startEye.x, endEye.z - startEye.z), 0.5f) << "the view did not swing";
+  EXPECT_EQ(mCuts - cutsBefore, 1) << "the placement's cut, and no other";
+  EXPECT_EQ(mNear.count + mInside.count + mOutOfPicture.count + mJump.count + mHidden.count + mRecut.count, 0);
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 #include "character/personsimflags.h"
 #include "core/input.h"
 #include "core/vecops.h"
+#include "host/physics/shapes.h"
+#include "physics/havokphysics.h"
+#include "player/camerafixed.h"
 #include "player/playermgr.h"
 #include "player/playermgrhooks.h"
 #include "render/core/nimbra.h"
@@ -138,7 +141,9 @@ TEST_F(PlayerJoinTest, TheSecondPadBringsPlayerTwoInBesidePlayerOne) {
   EXPECT_EQ(PlayerMgr::mvStartingPlayerCount, 2) << "player 2 stays for the next world";
   EXPECT_EQ(sOverlay.player2Creates, 2) << "made, then preloaded (the loaded step was skipped by hand)";
 
-  // Both players now: the camera aims between them, nearer the nearer one.
+  // Both players now, once player 2 has come down beside player 1: the
+  // camera aims between them, nearer the nearer one.
+  ManagerFrames(60);
   Nimbra_CamEye = {p1At.x - 10.0f, 3.0f, p1At.z};
   ManagerFrames(1);
   const V_t a = Body().mvPos, b = p2->mpBody->mvPos, t = Mgr().mvCameraTarget;
@@ -298,6 +303,87 @@ TEST_F(PlayerJoinWalkingTest, BothPlayersAreTakenToAPlacePlayerTwoBesidePlayerOn
   EXPECT_NEAR(beside.z, there.z - 1.1f * std::cos(facing), 1e-4f);
   EXPECT_NEAR(p2->mpBody->mvPos.x, beside.x, 0.3f);
   EXPECT_NEAR(p2->mpBody->mvPos.z, beside.z, 0.3f);
+}
+
+// The view two players share, with the city's follow view: wherever both
+// cannot be shown it shows player 1, and no frame breaks the view's rules
+// (the manager judges every frame). Two players either side of a rock, 6.8 m
+// apart: the point between them lies inside the rock, and a view following
+// it would see neither; either side of a house, 18.8 m apart, that point
+// lies inside the house; beyond the leash's distance (here 21 m apart on
+// open ground, as a beam leaves them) a view between them shows the empty
+// ground. Two players close together on open ground share the picture.
+TEST_F(PlayerJoinTest, TheSharedViewShowsPlayerOneWhereBothCannotBeShown) {
+  const TestStores stores;
+  Mgr().mbJoinAtStart = 1;
+  Mgr().mbPlayer2 = 1;
+  Mgr().mvSpawnPos.y = 10.0f;  // above the level's box (see above)
+  ManagerFrames(2);
+  Mgr().mnJoinState = 4;  // its meshes are there (see above)
+  ManagerFrames(10);
+  ASSERT_EQ(Mgr().mnJoinState, PlayerMgr::kJoined);
+  Player* p2 = Mgr().mapPlayers[1];
+  ASSERT_NE(p2, nullptr);
+  // The follow view, as the city sets it (data/scripts/citycam.ds).
+  auto* view = new CameraFixed(mPlayer->mpBody->mMtx);
+  view->mfEyeForward = -6;
+  view->mfEyeUp = 3;
+  view->mfLookAtForward = 3;
+  view->mfLookAtUp = 1.2f;
+  view->mfLagTime = 0.3f;
+  Mgr().mpFixedCamera = view;  // the manager deletes it with player 1's cameras
+  Mgr().mpActiveCamera = view;
+  static std::string sBroken;
+  sBroken.clear();
+  Mgr().mViewRules.SetReport([](const char* line, void*) { sBroken += std::string("\n  ") + line; }, nullptr);
+
+  // A solid the camera keeps out of, standing on the floor.
+  auto solid = [](V_t centre, V_t half) {
+    Mtx_t at = animtest::IdentityMtx();
+    at.m[3][0] = centre.x;
+    at.m[3][1] = centre.y;
+    at.m[3][2] = centre.z;
+    auto* shape = new hkpBoxShape(hkVector4(half.x, half.y, half.z));
+    hkpRigidBody* body = HavokPhysics::CreateRigidBody(shape, &at, HavokPhysics::GetCollisionFilter(0, 0),
+                                                       hkpMotion::MOTION_FIXED, 1, 0.5f, 0, 0, 0, nullptr, nullptr);
+    HavokPhysics::GetWorld()->addEntity(body);
+    shape->removeReference();
+    return body;
+  };
+  struct Case {
+    const char* what;
+    V_t centre, half;  // the solid between them (none: half 0)
+    V_t at1, at2;
+    bool shared;  // both shown: the view's point lies between them
+  } const cases[] = {
+      {"either side of the rock", {-6, 1.5f, 0}, {3, 1.5f, 2}, {-6, 0, -3.4f}, {-6, 0, 3.4f}, false},
+      {"either side of a house", {-6, 8.5f, 0}, {5, 8.5f, 8}, {-6, 0, -9.4f}, {-6, 0, 9.4f}, false},
+      {"beyond the leash", {0, 0, 0}, {0, 0, 0}, {-9, 0, -7}, {7, 0, 7}, false},
+      {"close together", {0, 0, 0}, {0, 0, 0}, {-6, 0, -1}, {-6, 0, 1}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    hkpRigidBody* body = c.half.x > 0 ? solid(c.centre, c.half) : nullptr;
+    PlayerMgr::Beam(&c.at1, 0.0f, 0);
+    PlayerMgr::Beam(&c.at2, 0.0f, 1);
+    for (int frame = 0; frame < 120; ++frame) {
+      Nimbra_CamEye = view->GetCamera()->cam.eye;  // the renderer draws the view
+      ManagerFrames(1);
+    }
+    const V_t p1 = Body().mvPos, t = Mgr().mvCameraTarget;
+    if (c.shared) {
+      EXPECT_GT(std::hypot(t.x - p1.x, t.z - p1.z), 0.1f) << "the view's point left player 1";
+    } else {
+      EXPECT_LT(std::hypot(t.x - p1.x, t.z - p1.z), 0.01f) << "the view's point on player 1";
+    }
+    EXPECT_EQ(sBroken, "") << "the view's rules broken";
+    sBroken.clear();
+    if (body != nullptr) {
+      HavokPhysics::GetWorld()->removeEntity(body);
+      body->removeReference();
+    }
+  }
+  Mgr().mViewRules.SetReport(nullptr, nullptr);
 }
 
 }  // namespace

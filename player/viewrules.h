@@ -1,0 +1,91 @@
+// The follow view's rules, judged on every frame's picture:
+// - the eye keeps a metre or more from the chest-to-head line of every
+//   player its picture shows, and is inside no body the camera keeps out of;
+// - the picture holds player 1's chest or head, and player 2's too where
+//   both can be shown (near each other, nothing solid between them);
+// - a cut's first picture shows the player it follows: his chest or head in
+//   the picture, with nothing solid between it and the eye;
+// - the eye moves no faster than its easing but at a cut, and cuts no
+//   second time within a second (a transition: a beam, a camera switch, the
+//   view placed by a script, is neither, and the view may cut again within
+//   a second of one while it finds its place);
+// - two players beyond the leash's distance never step farther apart.
+// The player manager runs the check once a frame while the follow view has
+// the picture; a broken rule is a log line holding "view rule broken", which
+// fails every program-level test and random play. The city's camera test
+// runs the same check over its walks.
+#pragma once
+
+#include "core/cam.h"
+#include "core/snipmath.h"
+#include "host/types.h"
+
+namespace viewrules {
+
+// How near each other two players must both be shown (farther apart the
+// view they share follows the point between them while nothing solid stands
+// between them and they are within the leash, else player 1).
+inline constexpr f32 kBothShownApart = 3.0f;
+// What the eye may move in a frame besides what the point it follows moved,
+// without a cut (its lag's share of the way to its goal, its rise over him
+// and its easing back out, at the follow view's distance).
+inline constexpr f32 kEasedStep = 0.35f;
+inline constexpr f32 kFollowDistance = 6.7f;  // the follow view's eye from his feet
+// Seconds within which a second cut counts as a flicker.
+inline constexpr f32 kCutSpacing = 1.0f;
+
+// Whether two players standing at these feet must share the picture: near
+// each other, nothing solid between them.
+bool BothCanBeShown(const V_t& feet1, const V_t& feet2);
+// Whether something solid stands between the two players' chests.
+bool SolidBetween(const V_t& feet1, const V_t& feet2);
+
+// One frame of the view as the check sees it.
+struct ViewFrame {
+  const Cam* cam = nullptr;
+  int players = 1;                 // 1 or 2
+  V_t feet[2] = {{0, 0, 0}, {0, 0, 0}};
+  V_t followed{0, 0, 0};           // the point the view follows (its player matrix)
+  bool cut = false;                // the view cut at this update
+  bool transition = false;         // put somewhere new: a beam, a switch, a placement
+  bool beamed = false;             // a player was beamed since the last frame
+  f32 dt = 1.0f / 60.0f;
+  f32 leash = 0.0f;                // the players' farthest apart (0: none)
+  long frame = 0;
+};
+
+class Check {
+ public:
+  // Where broken rules go (a log line each); by default OSReport.
+  using Report = void (*)(const char* line, void* context);
+  void SetReport(Report report, void* context) {
+    mpReport = report;
+    mpContext = context;
+  }
+  // Judges a frame; the number of rules it breaks. A rule broken on frame
+  // after frame is reported as its run begins, and the reports stop after a
+  // few dozen, so that a broken rule marks the log without flooding it.
+  int Judge(const ViewFrame& f);
+  // Forgets the frames before (a world left, a view taken over from another
+  // camera).
+  void Forget() { mbHasLast = false; }
+  long Broken() const { return mnBroken; }
+
+ private:
+  enum Rule { kNear, kInside, kPicture, kCutShows, kFast, kRecut, kLeash, kRules };
+  void Breach(Rule rule, bool broken, const char* what, long frame);
+
+  Report mpReport = nullptr;
+  void* mpContext = nullptr;
+  bool mbHasLast = false;
+  V_t mvLastEye{0, 0, 0};
+  V_t mvLastFollowed{0, 0, 0};
+  f32 mfLastGap = 0.0f;
+  f32 mfSinceCut = 1e9f;  // seconds since the last cut outside a transition
+  f32 mfSinceTransition = 1e9f;
+  bool mabBrokenLast[kRules] = {};
+  long mnBroken = 0;
+  int mnReported = 0;
+};
+
+}  // namespace viewrules
