@@ -14,9 +14,12 @@
 # minutes under the sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+builds_seconds=0
+tests_seconds=0
 
-# Each step is announced with the seconds the run has taken so far.
-step() { echo "== $* (at ${SECONDS} s)"; }
+# Each step is announced with the seconds the run has taken so far and the
+# processor time its builds and tests have used so far (below).
+step() { echo "== $* (at ${SECONDS} s; processor time so far: builds ${builds_seconds} s, tests ${tests_seconds} s)"; }
 
 # The processor time (user + sys) the run's children used, split between the
 # builds and the tests: `timed builds|tests COMMAND...` runs a command and
@@ -29,8 +32,6 @@ children_seconds() {
   times >"$times_file"
   children=$(awk 'NR == 2 { split($1, u, /[ms]/); split($2, s, /[ms]/); print u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$times_file")
 }
-builds_seconds=0
-tests_seconds=0
 timed() {
   local side=$1 before status=0 used
   shift
