@@ -79,7 +79,10 @@ TEST(SampleDiscFence, AWidenedFenceWindowOfTheSoftwareRasteriserLeavesTheDrawnPl
   // Rasteriser threads ran: their fence signals must have been found, or the
   // driver lays its fence out otherwise and this play proves nothing.
   EXPECT_GT(report.signals, 100) << "the rasteriser's fence signals were not recognised\n" << log;
-  EXPECT_EQ(report.widened, report.signals) << log;
+  // Each signal was widened, but for those still sleeping as the program
+  // ended (the report is written at exit): at most one a rasteriser thread.
+  EXPECT_LE(report.widened, report.signals) << log;
+  EXPECT_GE(report.widened + report.rasteriserThreads, report.signals) << log;
 }
 
 }  // namespace
