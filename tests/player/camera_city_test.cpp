@@ -150,11 +150,6 @@ class CityCameraWalk : public testing::Test, public persontest::PersonWorld {
   static constexpr float kHeroRadius = 0.35f;
   // Frames he walks on into a solid that holds him (a third of a second).
   static constexpr int kHeld = 20;
-  // What the eye may move in a frame besides what he moved, without a cut:
-  // its lag's share of its way to its goal, its rise over him, its easing
-  // back out (together at most about a quarter of a metre a frame at the
-  // follow view's distance).
-  static constexpr float kEasedStep = 0.35f;
 
   void SetUp() override {
     Mem_InitCoreHeaps();

@@ -47,8 +47,8 @@ struct Spot {
 constexpr Spot kOff{};
 // Where the pointer was: a frame that leaves it there.
 constexpr Spot kStay{-1, -1};
-// The title menu's rows.
-constexpr Spot kNewGame{0.5f, 0.565f}, kLoadGame{0.5f, 0.475f}, kOptions{0.5f, 0.385f}, kCredits{0.5f, 0.295f};
+// The title menu's rows (all four named, though not every case points at each).
+[[maybe_unused]] constexpr Spot kNewGame{0.5f, 0.565f}, kLoadGame{0.5f, 0.475f}, kOptions{0.5f, 0.385f}, kCredits{0.5f, 0.295f};
 // The pause menu's rows (in a mission: five).
 constexpr Spot kResume{0.5f, 0.615f}, kShowHud{0.5f, 0.32f}, kSaveGame{0.5f, 0.215f}, kQuit{0.5f, 0.125f};
 // A question's buttons, and its words above them.
