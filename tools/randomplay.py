@@ -631,12 +631,10 @@ def holds_of(places):
     return holds
 
 
-def stuck_in(places, lines, random_from, span, states):
-    """The first span of `span` frames after random_from in which the stick did not move player 1 (his feet held
-    where they were along the ground, whatever else he did: a jump, a turn, a mode's pose) while the player played
-    (the root's state) and tried a way out (way_out_spans), nothing being out (None when none)."""
-    outs = out_spans(lines)
-    ways = [w for w in way_out_spans(lines) if w[0] >= random_from]
+def first_stuck_span(places, ways, outs, random_from, span, states, excused=lambda way: False):
+    """(first frame, last frame, way out) of the first span of `span` frames after random_from in which `places`
+    held where they were while the game played (the root's state) and a way out of `ways` was tried in it, nothing of
+    `outs` being out and the way not `excused` (None when none)."""
     for begin, end in holds_of(places):
         first = max(begin, random_from)  # a hold from the start's end on counts from there
         way = next((w for w in ways if first <= w[0] and w[1] <= end), None)
@@ -645,9 +643,23 @@ def stuck_in(places, lines, random_from, span, states):
         frame = max(first + span, way[1])
         if frame > end or any(e > first and s < frame for s, e in outs) or not playing_throughout(states, first, frame):
             continue
-        return ("the player stood where he was from frame %d to %d while the game played; B three times, A and the "
-                "stick both ways at frames %d-%d moved him nowhere" % (first, frame, way[0], way[1]))
+        if excused(way):
+            continue
+        return first, frame, way
     return None
+
+
+def stuck_in(places, lines, random_from, span, states):
+    """The first span of `span` frames after random_from in which the stick did not move player 1 (his feet held
+    where they were along the ground, whatever else he did: a jump, a turn, a mode's pose) while the player played
+    (the root's state) and tried a way out (way_out_spans), nothing being out (None when none)."""
+    ways = [w for w in way_out_spans(lines) if w[0] >= random_from]
+    found = first_stuck_span(places, ways, out_spans(lines), random_from, span, states)
+    if found is None:
+        return None
+    first, frame, way = found
+    return ("the player stood where he was from frame %d to %d while the game played; B three times, A and the "
+            "stick both ways at frames %d-%d moved him nowhere" % (first, frame, way[0], way[1]))
 
 
 def places_of_both(trace):
@@ -725,20 +737,13 @@ def second_player_stuck_in(places, lines, random_from, span, states, first_place
     outs = out_spans(lines) + player2_out_spans(lines)
     ways = [w for w in way_out_spans(as_player2(lines)) if w[0] >= random_from]
     first_holds = holds_of(first_places)
-    both_held = lambda a, b: any(s <= a and b <= e for s, e in first_holds)
-    for begin, end in holds_of(joined):
-        first = max(begin, random_from)
-        way = next((w for w in ways if first <= w[0] and w[1] <= end), None)
-        if way is None:
-            continue
-        frame = max(first + span, way[1])
-        if frame > end or any(e > first and s < frame for s, e in outs) or not playing_throughout(states, first, frame):
-            continue
-        if both_held(way[0], way[1]):
-            continue
-        return ("player 2 stood where he was from frame %d to %d while the game played; his B three times, his A and "
-                "his stick both ways at frames %d-%d moved him nowhere" % (first, frame, way[0], way[1]))
-    return None
+    both_held = lambda way: any(s <= way[0] and way[1] <= e for s, e in first_holds)
+    found = first_stuck_span(joined, ways, outs, random_from, span, states, both_held)
+    if found is None:
+        return None
+    first, frame, way = found
+    return ("player 2 stood where he was from frame %d to %d while the game played; his B three times, his A and "
+            "his stick both ways at frames %d-%d moved him nowhere" % (first, frame, way[0], way[1]))
 
 
 def apart_in(first_places, second_places, random_from):
