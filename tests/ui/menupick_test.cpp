@@ -599,7 +599,7 @@ TEST_F(MenuPickTest, EveryMenuOpenedOutOfAnotherTakesByTheOneRuleFromTheFrameItO
   struct Chain {
     const char* name;
     Menu first;                  // the menu the chain starts in
-    std::vector<u32> opening;    // player 1's buttons, a frame each: the last press opens the second menu
+    std::vector<Frame> opening;  // player 1's frames: the last one's press (A) opens the second menu
     int lit;                     // what A takes as the second menu opens
     Spot spot;                   // a row of the second menu
     int spotTaken;               // what A takes once the pointer moved onto it
@@ -611,25 +611,32 @@ TEST_F(MenuPickTest, EveryMenuOpenedOutOfAnotherTakesByTheOneRuleFromTheFrameItO
     bool keyboard = false;       // its take is read from the keyboard
     const char* answers = nullptr;  // lines up the save machine's next question
   };
-  const std::vector<u32> waitCareful(50, kNone);
-  std::vector<u32> deleteThenYes = waitCareful;
-  deleteThenYes.insert(deleteThenYes.end(), {kLeft, kNone, kA});
+  std::vector<Frame> deleteThenYes(50, Frame{});  // (a careful question is read first)
+  deleteThenYes.insert(deleteThenYes.end(), {Press(kLeft), Press(kNone), Press(kA)});
   const Chain chains[] = {
-      {"title, Options", Menu::kTitle, {kDown, kNone, kDown, kNone, kA}, 1, kShowHud, 3, kUp, 2, 1, -1, kVolume},
-      {"title, Options, Back, title", Menu::kTitle, {kDown, kNone, kDown, kNone, kA, kNone, kA}, 3, kCredits, 4, kUp,
-       3, 2, -1, kCredits},
-      {"title, the name keyboard", Menu::kTitle, {kNone, kNone, kA}, 0, kFirstKey, 0, kUp, 1, 1, -1, kFirstKey, false, true},
-      {"pause, Save game's question", Menu::kPause, {kDown, kNone, kDown, kNone, kDown, kNone, kA}, 10, kNo, 12, kLeft,
-       10, 10, 12, kNo},
+      // (Options and Save game are clicked with the pointer, which rests
+      // where they were, beside the second menu's rows: A there is no
+      // click, the rows having come since it moved.)
+      {"title, Options", Menu::kTitle, {Press(kNone), Press(kNone), Point(kOptions), Press(kA)}, 1, kShowHud, 3, kUp, 2,
+       1, -1, kVolume},
+      {"title, Options, Back, title", Menu::kTitle,
+       {Press(kDown), Press(kNone), Press(kDown), Press(kNone), Press(kA), Press(kNone), Press(kA)}, 3, kCredits, 4,
+       kUp, 3, 2, -1, kCredits},
+      {"title, the name keyboard", Menu::kTitle, {Press(kNone), Press(kNone), Press(kA)}, 0, kFirstKey, 0, kUp, 1, 1,
+       -1, kFirstKey, false, true},
+      {"pause, Save game's question", Menu::kPause, {Press(kNone), Press(kNone), Point(kSaveGame), Press(kA)}, 10, kNo,
+       12, kLeft, 10, 10, 12, kNo},
       {"Save game's question, Yes, its failure's question", Menu::kPause,
-       {kDown, kNone, kDown, kNone, kDown, kNone, kA, kNone, kA}, 11, kNo, 12, kLeft, 11, 11, 12, kNo, false, false,
-       "menupick_savefails"},
-      {"the start's damaged file, Delete file, the delete question", Menu::kStartDamaged, {kNone, kNone, kA}, 0, kYes, 0, kLeft, 0,
-       0, 0, kYes, true},
+       {Press(kDown), Press(kNone), Press(kDown), Press(kNone), Press(kDown), Press(kNone), Press(kA), Press(kNone),
+        Press(kA)},
+       11, kNo, 12, kLeft, 11, 11, 12, kNo, false, false, "menupick_savefails"},
+      {"the start's damaged file, Delete file, the delete question", Menu::kStartDamaged,
+       {Press(kNone), Press(kNone), Press(kA)}, 0, kYes, 0, kLeft, 0, 0, 0, kYes, true},
       {"the delete question, Yes, its result", Menu::kDeleteAsked, deleteThenYes, 10, kOk, 10, kRight, 10, 10, 10,
        kOk},
       {"the credits, The end", Menu::kTheEnd, {}, 1, kWords, 1, kDown, 1, 1, 0, kWords},
   };
+
   enum class Play { kA, kOntoA, kAwayA, kAlongA, kBAndA, kDirectionAndA, kHeldA };
   static const char* const kPlayNames[] = {"A",   "onto a row, A",     "onto a row, away, A", "along the row, A",
                                            "B and A", "direction and A", "A held from the opening press"};
@@ -652,10 +659,7 @@ TEST_F(MenuPickTest, EveryMenuOpenedOutOfAnotherTakesByTheOneRuleFromTheFrameItO
         if (heldA && c.opening.empty()) Step(Press(kA), false);
         Open(c.first);
         if (c.answers != nullptr) Run(c.answers);
-        for (size_t i = 0; i < c.opening.size(); ++i) {
-          const bool last = i + 1 == c.opening.size();
-          Step(Frame{c.opening[i] | (heldA && i > 0 && c.opening[i - 1] == kA && last ? u32{kA} : kNone)}, false);
-        }
+        for (const Frame& f : c.opening) Step(f, false);
         // The second menu is open: its choice is noted from here on.
         Run("menupick_noting");
         SetNumber("taken", 0);
