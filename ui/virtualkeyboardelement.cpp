@@ -124,6 +124,8 @@ void VirtualKeyboardElement::PromptInput(u32 maxLength, VM::VMObject* callback, 
   mText[0] = '\0';
   mOn = 1;
   mPromptAge = 0.0f;
+  mbPromptUnheard = Overlay::mpOverlay != nullptr;
+  if (mbPromptUnheard) mnPromptUpdate = Overlay::mpOverlay->mnUpdates;
   mShift = 0;
   mFilterResult = 0;
   mLayout.mCursor = mLayout.GetKeyCoord(VKE_OK);
@@ -334,6 +336,17 @@ void VirtualKeyboardElement::Update(Input* input, float dt, int paused) {
     }
   }
   input->flags |= INPUT_FLAG_STICK_X_DIR | INPUT_FLAG_STICK_Y_DIR;
+  // The update the prompt opened in (a menu's choice opened it): its
+  // presses were that menu's, which took them (a direction pressed with the
+  // A that took New game would move the light off OK before the keys were
+  // seen). A prompt opened outside the overlay's update hears the next one.
+  const bool openedInThisUpdate =
+      mbPromptUnheard && Overlay::mpOverlay != nullptr && Overlay::mpOverlay->mnUpdates == mnPromptUpdate;
+  mbPromptUnheard = false;
+  if (openedInThisUpdate) {
+    mPromptAge += dt;
+    return;
+  }
 
   // The keys are a menu's rows: B and A take by the menus' one rule
   // (core/menurule.h), from the key lit as the frame began; a direction

@@ -590,8 +590,11 @@ TEST_F(MenuPickTest, ACarefulQuestionTakesNoPressInItsFirstMoments) {
 // The pointer rests beside the rows until a frame moves it. A question's
 // answer is noted as 10 and its option (Yes 0, No and Cancel 2, Try again
 // 1); the keyboard's as a key typed (1), nothing (0) or cancelled (-1).
-// The player 2's join and the Home Button Menu over a menu are the
-// program's own plays (tests/game/sampledisc_menupick_test.cpp).
+// A click in the keyboard's first half second is the second half of a
+// double click on what opened it: it types nothing. Player 2's join (the
+// player manager's) and the Home Button Menu over a menu (the run loop's)
+// cannot be opened here: the program plays them
+// (tests/game/sampledisc_menupick_test.cpp).
 TEST_F(MenuPickTest, EveryMenuOpenedOutOfAnotherTakesByTheOneRuleFromTheFrameItOpens) {
   // The music volume's middle step (the slider's row in Options), the
   // title's rows, a dialog's lone OK and the keyboard's first key ("1").
@@ -624,6 +627,10 @@ TEST_F(MenuPickTest, EveryMenuOpenedOutOfAnotherTakesByTheOneRuleFromTheFrameItO
        kUp, 3, 2, -1, kCredits},
       {"title, the name keyboard", Menu::kTitle, {Press(kNone), Press(kNone), Press(kA)}, 0, kFirstKey, 0, kUp, 1, 1,
        -1, kFirstKey, false, true},
+      // (The direction pressed with the A that took New game is the title
+      // menu's: the keyboard opens on OK all the same.)
+      {"title, down and A, the name keyboard", Menu::kTitle, {Press(kNone), Press(kNone), Press(kDown | kA)}, 0,
+       kFirstKey, 0, kUp, 1, 1, -1, kFirstKey, false, true},
       {"pause, Save game's question", Menu::kPause, {Press(kNone), Press(kNone), Point(kSaveGame), Press(kA)}, 10, kNo,
        12, kLeft, 10, 10, 12, kNo},
       {"Save game's question, Yes, its failure's question", Menu::kPause,
