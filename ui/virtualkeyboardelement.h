@@ -165,6 +165,8 @@ class VirtualKeyboardElement : public OverlayElement {
   int PlaceKeys(KeyPlace (&places)[kMaxKeyPlaces]) const;
   // The key under the pointer (overlay screen units), false beside them.
   bool KeyUnder(float x, float y, VKE_Coord* key) const;
+  // The remote's presses of a frame; true when an action ended the prompt.
+  bool HearPresses(Input* input, float dt);
   void DrawKeys();
   void RenderKey(const KeyPlace& key, Fontset* font);
 
