@@ -585,8 +585,8 @@ TEST_F(MenuPickTest, ACarefulQuestionTakesNoPressInItsFirstMoments) {
 // away, then A; that, then the pointer moving along the row, then A; B and
 // A; a direction and A; or A still held from the press that opened it,
 // the pointer moving (in Options, over the music volume's slider, which
-// must not drag), each at every one of the ten frames after the one whose
-// press opened the second menu.
+// must not drag), each at every one of the second menu's frames 1 to 10
+// (in frame 0 the press that opened it is let go of).
 // The pointer rests beside the rows until a frame moves it. A question's
 // answer is noted as 10 and its option (Yes 0, No and Cancel 2, Try again
 // 1); the keyboard's as a key typed (1), nothing (0) or cancelled (-1).
@@ -653,9 +653,9 @@ TEST_F(MenuPickTest, EveryMenuOpenedOutOfAnotherTakesByTheOneRuleFromTheFrameItO
     for (int pi = 0; pi <= static_cast<int>(Play::kHeldA); ++pi) {
       const auto play = static_cast<Play>(pi);
       // (The pointers' sensors come on a frame after the first menu turns
-      // its cursor on: the openings wait for them. Frame 0 holds the press
-      // that opened the second menu: the play's press comes at each of the
-      // ten frames after it.)
+      // its cursor on: the openings wait for them. Frame 0, the first of
+      // the second menu, lets go of the press that opened it (or holds it):
+      // the play's press comes at each of the ten frames after that.)
       for (int frame = 1; frame <= 10; ++frame) {
         SCOPED_TRACE(std::string(c.name) + ": " + kPlayNames[pi] + " at frame " + std::to_string(frame));
         const bool heldA = play == Play::kHeldA;
