@@ -640,6 +640,7 @@ bool DeferredOverlayRegisterDFun::ApplyLast() {
 void Overlay::Update(Input* in1, Input* in2, float dt) {
   Overlay* o = mpOverlay;
   if (o == nullptr) return;
+  ++o->mnUpdates;
   o->UpdatePointerMove(0, in1);
   o->UpdatePointerMove(1, in2);
   o->mapButtonInputs[0] = in1;

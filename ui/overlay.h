@@ -286,6 +286,9 @@ class Overlay : public HeapAllocated {
   s32 mbLoadingIconOn = 0;
   OverlayPicture mLoadIconPicture;
   float mfTimer = 0;
+  // Updates begun so far: what happens inside one update (a menu opening
+  // the name keyboard) and its element pass share the count.
+  u32 mnUpdates = 0;
   s32 mnMenuPlayer = 0;
   u8 mnControllers = 0;
   OverlayElement* mapPending[kMaxStreamed] = {};

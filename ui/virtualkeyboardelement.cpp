@@ -124,6 +124,8 @@ void VirtualKeyboardElement::PromptInput(u32 maxLength, VM::VMObject* callback, 
   mText[0] = '\0';
   mOn = 1;
   mPromptAge = 0.0f;
+  mbPromptUnheard = Overlay::mpOverlay != nullptr;
+  if (mbPromptUnheard) mnPromptUpdate = Overlay::mpOverlay->mnUpdates;
   mShift = 0;
   mFilterResult = 0;
   mLayout.mCursor = mLayout.GetKeyCoord(VKE_OK);
@@ -319,22 +321,10 @@ bool VirtualKeyboardElement::FindKey(u32 code) {
 
 // ---- The frame ----
 
-void VirtualKeyboardElement::Update(Input* input, float dt, int paused) {
-  OverlayElement::Update(input, dt, paused);
-  if (input == nullptr) return;
-  if (Overlay::mpOverlay != nullptr && Overlay::mpOverlay->mnSystemCondition > 0) return;
-  if (!mOn) {
-    if (mFiltering && mFilterTable.count != 0) KeyboardFilter_Free(&mFilterTable);
-    return;
-  }
-  for (int r = 0; r < mLayout.mRows; ++r) {
-    for (int c = 0; c < mLayout.mColumns; ++c) {
-      float& t = mHighlight[r * VirtualKeyboardLayout::kRowStride + c];
-      if (t > 0.0f) t -= dt;
-    }
-  }
-  input->flags |= INPUT_FLAG_STICK_X_DIR | INPUT_FLAG_STICK_Y_DIR;
-
+// The remote's presses of a frame: true when an action ended the prompt
+// (its callback may have removed the keyboard: nothing of it may be touched
+// after).
+bool VirtualKeyboardElement::HearPresses(Input* input, float dt) {
   // The keys are a menu's rows: B and A take by the menus' one rule
   // (core/menurule.h), from the key lit as the frame began; a direction
   // and then a pointer that moved onto a key light another after them.
@@ -368,12 +358,12 @@ void VirtualKeyboardElement::Update(Input* input, float dt, int paused) {
   switch (MenuRule_TakeResolved(&pad, 1, INPUT_BUTTON_A, INPUT_BUTTON_B)) {
     case MenuTake::kBack:
       watch.Took(kWatchId, MenuWatch::kBack);
-      if (CancelFromButton()) return;
+      if (CancelFromButton()) return true;
       break;
     case MenuTake::kLit:
       if (clickTooSoon) break;
       watch.Took(kWatchId, WatchRow(mLayout.mCursor));
-      if (PressKey()) return;
+      if (PressKey()) return true;
       break;
     default:
       if (pressed & INPUT_BUTTON_A) break;  // a click beside the keys
@@ -408,6 +398,37 @@ void VirtualKeyboardElement::Update(Input* input, float dt, int paused) {
     mLayout.mPrevious = mLayout.GetKeyCoord(VKE_OK);
   }
   watch.Lit(kWatchId, WatchRow(mLayout.mCursor));
+  return false;
+}
+
+void VirtualKeyboardElement::Update(Input* input, float dt, int paused) {
+  OverlayElement::Update(input, dt, paused);
+  if (input == nullptr) return;
+  if (Overlay::mpOverlay != nullptr && Overlay::mpOverlay->mnSystemCondition > 0) return;
+  if (!mOn) {
+    if (mFiltering && mFilterTable.count != 0) KeyboardFilter_Free(&mFilterTable);
+    return;
+  }
+  for (int r = 0; r < mLayout.mRows; ++r) {
+    for (int c = 0; c < mLayout.mColumns; ++c) {
+      float& t = mHighlight[r * VirtualKeyboardLayout::kRowStride + c];
+      if (t > 0.0f) t -= dt;
+    }
+  }
+  input->flags |= INPUT_FLAG_STICK_X_DIR | INPUT_FLAG_STICK_Y_DIR;
+  // The update the prompt opened in (a menu's choice opened it): its
+  // presses were that menu's, which took them (a direction pressed with the
+  // A that took New game would move the light off OK before the keys were
+  // seen); what the PC keyboard typed is the keyboard's all the same. A
+  // prompt opened outside the overlay's update hears the next one.
+  const bool openedInThisUpdate =
+      mbPromptUnheard && Overlay::mpOverlay != nullptr && Overlay::mpOverlay->mnUpdates == mnPromptUpdate;
+  mbPromptUnheard = false;
+  if (openedInThisUpdate) {
+    mPromptAge += dt;
+  } else if (HearPresses(input, dt)) {
+    return;
+  }
 
   // What the PC keyboard typed since the last frame, while the prompt runs;
   // what follows the end of the prompt is dropped.

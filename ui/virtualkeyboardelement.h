@@ -120,6 +120,11 @@ class VirtualKeyboardElement : public OverlayElement {
   float mRefusedColor[3] = {1.0f, 0.2f, 0.2f};
   u32 mUpperTexture, mLowerTexture;
   float mPromptAge = 0.0f;  // seconds since the prompt opened
+  // The overlay's update count as the prompt opened, until the keyboard's
+  // first update since: opened inside that update (by a menu's choice), the
+  // update's presses were the menu's.
+  u32 mnPromptUpdate = 0;
+  bool mbPromptUnheard = false;
   u32 mPlayer = 0;
   float mHighlight[VirtualKeyboardLayout::kRowStride * VirtualKeyboardLayout::kAllocatedRows] = {};
   u32 mDrawMode = 4;
@@ -160,6 +165,8 @@ class VirtualKeyboardElement : public OverlayElement {
   int PlaceKeys(KeyPlace (&places)[kMaxKeyPlaces]) const;
   // The key under the pointer (overlay screen units), false beside them.
   bool KeyUnder(float x, float y, VKE_Coord* key) const;
+  // The remote's presses of a frame; true when an action ended the prompt.
+  bool HearPresses(Input* input, float dt);
   void DrawKeys();
   void RenderKey(const KeyPlace& key, Fontset* font);
 

@@ -252,9 +252,11 @@ TEST(SampleDiscMenuPick, EachPadsAIsJudgedByItsOwnPointerInTheMenuPlayer2Opened)
 // (the volume stays 0.6 throughout). The name keyboard takes the d-pad's A at
 // once, the pointer resting on the screen: the game is saved as "zHero".
 // The pause menu: the pointer moving along Resume after the d-pad lit Quit
-// to title takes Resume. The Home Button Menu's A at once goes back to the
-// game. Player 1's 1 in the first frame of player 2's join opens the pause
-// menu as the join ends. In English and German.
+// to title takes Resume. The Home Button Menu opened over the pause menu
+// (Save game lit): its A at once goes back to the game, and reaches
+// neither the menu (Save game asks nothing) nor the game. Player 1's 1 in
+// the first frame of player 2's join opens the pause menu as the join ends.
+// In English and German.
 TEST(SampleDiscMenuPick, MenusOpenedOutOfOneAnotherKeepTheRuleOnEveryFrame) {
   const NoExitLeakScan noExitLeakScan;
   const std::string stem = testing::TempDir() + "sampledisc_menuwalk_" + std::to_string(getpid());
@@ -266,7 +268,7 @@ TEST(SampleDiscMenuPick, MenusOpenedOutOfOneAnotherKeepTheRuleOnEveryFrame) {
   for (const char* language : {"en", "de"}) {
     const std::string folder = stem + "_" + language;
     fs::remove_all(folder);
-    runs.push_back({language, folder, Play("menu_rule_walk.txt", folder, 980, folder + ".txt", language)});
+    runs.push_back({language, folder, Play("menu_rule_walk.txt", folder, 1080, folder + ".txt", language)});
   }
   for (Run& r : runs) {
     SCOPED_TRACE(r.language);
@@ -276,6 +278,7 @@ TEST(SampleDiscMenuPick, MenusOpenedOutOfOneAnotherKeepTheRuleOnEveryFrame) {
     EXPECT_EQ(Count(log, "script error"), 0) << log;
     EXPECT_EQ(Count(log, "(531D689E"), 0) << "Load game was taken, not Options\n" << log;
     EXPECT_EQ(Count(log, "Home Button Menu: back to the game"), 1) << log;
+    EXPECT_EQ(Count(log, "SaveGame: save? (5CCB86E9 B9DC3D0C DB89562E"), 0) << "the Home Button Menu's A took Save game\n" << log;
     const std::string game = ReadBytes(r.folder + "/save/game1.dat");
     ASSERT_GT(game.size(), 48u) << "the new game was not saved";
     EXPECT_EQ(std::string(game.c_str() + 44), "zHero") << "the keyboard's first A was dropped";
@@ -285,10 +288,9 @@ TEST(SampleDiscMenuPick, MenusOpenedOutOfOneAnotherKeepTheRuleOnEveryFrame) {
       ASSERT_NEAR(t.music, 0.6f, 0.001f) << "frame " << t.frame << ": an A held from outside Options dragged";
       ASSERT_NE(t.root, kQuitting) << "frame " << t.frame << ": Quit to title was taken, not Resume";
     }
-    // Resume; then the join's kept pause, closed by B (player 2 joins only
-    // once the Home Button Menu's A went back to the game: while it stays
-    // open, the game stands).
-    EXPECT_EQ(FromThePause(lines), (std::vector<unsigned>{kPause, kRun, kPause, kRun}))
+    // Resume; the pause the Home Button Menu opened over, closed by B;
+    // then the join's kept pause, closed by B.
+    EXPECT_EQ(FromThePause(lines), (std::vector<unsigned>{kPause, kRun, kPause, kRun, kPause, kRun}))
         << "Quit to title taken, the Home Button Menu's A refused, or the pause pressed in the join lost";
     EXPECT_EQ(lines.back().root, kRun) << "the game is not running at the end (the Home Button Menu stayed?)";
     fs::remove_all(r.folder);

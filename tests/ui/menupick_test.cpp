@@ -26,6 +26,7 @@
 #include "core/snipsys_wii.h"
 #include "player/inputmgr.h"
 #include "tests/ui/overlayfixture.h"
+#include "ui/virtualkeyboardelement.h"
 
 namespace {
 
@@ -77,7 +78,17 @@ struct Frame {
   Spot at2 = kStay;
 };
 
-enum class Menu { kTitle, kPause, kPausePlayer2, kQuestion, kCarefulQuestion, kMessage };
+enum class Menu {
+  kTitle,
+  kPause,
+  kPausePlayer2,
+  kQuestion,
+  kCarefulQuestion,
+  kMessage,
+  kStartDamaged,  // the start's check found the shared file damaged: Delete file or Cancel, over the title
+  kDeleteAsked,   // the delete question that Delete file asks (careful)
+  kTheEnd,        // "The end", after the game's end and its credits
+};
 
 struct Case {
   const char* name;
@@ -186,18 +197,34 @@ class MenuPickTest : public OverlayFixture {
   void SetUp() override {
     OverlayFixture::SetUp();
     InputMgr::Create();
-    StartOverlay();
+    // The disc's own keyboard record, for the name keyboard New game opens.
+    const std::string universe = ReadText(std::string(BRISVANE_SAMPLE_DATA) + "/descriptors/universe.xml");
+    const size_t from = universe.find("<virtualkeyboardelement");
+    const std::string closing = "</virtualkeyboardelement>";
+    const size_t to = universe.find(closing, from);
+    ASSERT_TRUE(from != std::string::npos && to != std::string::npos);
+    ASSERT_TRUE(VirtualKeyboardElementDesc_Register());
+    StartOverlay(nullptr, "", universe.substr(from, to + closing.size() - from) + "\n");
     for (const char* script : {"globals.ds", "sgiistat.ds"}) {
       const std::string text = ReadText(kScripts + script);
       ASSERT_EQ(DScriptMgr::LoadScript(text.c_str(), static_cast<int>(text.size()), script), 1)
           << DScriptMgr::GetLastLoadError().message;
     }
+    // The menus' own choices, kept for the cases that open a menu out of
+    // another for real (menupick_real puts them back).
+    ASSERT_TRUE(Load("function menupick_keepreal()\n"
+                     "  real_title_choose = title_choose\n"
+                     "  real_menu_choose = menu_choose\n"
+                     "  real_sg_answer = sg_answer\n"
+                     "  real_title_close = title_close\n"
+                     "  real_menu_close = menu_close\n"
+                     "end\n"));
+    Run("menupick_keepreal");
     // What A takes is noted; a mission runs behind the pause menu.
     ASSERT_TRUE(Load("function title_choose(row) taken = row end\n"
                      "function menu_choose(row) taken = row end\n"
                      "function sg_answer(option) taken = option end\n"
                      "function menupick_mission(self) return 1 end\n"
-                     "function menupick_setup() missionmgr = {getcurrentmission = menupick_mission} end\n"
                      "function menupick_question(careful)\n"
                      "  overlay:setcursorenable(1, true)\n"
                      "  sg_show('sg_delete', {count = 2, t1 = 'sg_yes', o1 = 1, t2 = 'sg_no', o2 = 2, careful = careful})\n"
@@ -209,8 +236,98 @@ class MenuPickTest : public OverlayFixture {
                      "  sg_show('sg_nodata', {count = 1, t1 = 'sg_ok', o1 = 7})\n"
                      "end\n"
                      "function title_close() taken = -1 end\n"
-                     "function menu_close() taken = -1 end\n"));
-    Run("menupick_setup");
+                     "function menu_close() taken = -1 end\n"
+                     "function menupick_keepnoting()\n"
+                     "  note_title_choose = title_choose\n"
+                     "  note_menu_choose = menu_choose\n"
+                     "  note_sg_answer = sg_answer\n"
+                     "  note_title_close = title_close\n"
+                     "  note_menu_close = menu_close\n"
+                     "end\n"
+                     "function menupick_real()\n"
+                     "  title_choose = real_title_choose\n"
+                     "  menu_choose = real_menu_choose\n"
+                     "  sg_answer = real_sg_answer\n"
+                     "  title_close = real_title_close\n"
+                     "  menu_close = real_menu_close\n"
+                     "end\n"
+                     // A question's answer is noted as 10 and its option
+                     // (Yes is option 0).
+                     "function menupick_noting()\n"
+                     "  title_choose = note_title_choose\n"
+                     "  menu_choose = note_menu_choose\n"
+                     "  sg_answer = menupick_noteanswer\n"
+                     "  title_close = note_title_close\n"
+                     "  menu_close = note_menu_close\n"
+                     "end\n"
+                     "function menupick_noteanswer(option) taken = 10 + option end\n"
+                     // The game under the menus: the world's requests, and a
+                     // save machine that asks, at each answer, the next of
+                     // the questions a case lines up (savegame_next).
+                     "function menupick_request(self) end\n"
+                     "function menupick_endcredits(self) taken = 1 end\n"
+                     "function menupick_nothing(self) end\n"
+                     "function menupick_savegame(self)\n"
+                     "  savestatus_8iet2w(0x5CCB86E9, 0xB9DC3D0C, 0xDB89562E, 0xB9DC3D0C)\n"
+                     "  return true\n"
+                     "end\n"
+                     "function menupick_doaction(self, option)\n"
+                     "  local ask = savegame_next\n"
+                     "  savegame_next = nil\n"
+                     "  if ask ~= nil then\n"
+                     "    ask()\n"
+                     "  end\n"
+                     "end\n"
+                     "function menupick_savefailed() savestatus_8iet2w(0x5CCB86E9, 0xCBD4FDE3, 0, 0x205036AC) end\n"
+                     "function menupick_deleteasked() savestatus_8iet2w(0xC99E9CCA, 'Deleting', 0, 'Deleting') end\n"
+                     "function menupick_savefails() savegame_next = menupick_savefailed end\n"
+                     "function menupick_deleted() savestatus_8iet2w(0xC99E9CCA, 0xCBD4FDE3, 0x0A3098E2, 0x907F6D01) end\n"
+                     "function menupick_game()\n"
+                     "  world = {docredits = menupick_request, donewgame = menupick_request,\n"
+                     "           doquittitle = menupick_request, doresumegame = menupick_request,\n"
+                     "           endcredits = menupick_endcredits}\n"
+                     "  missionmgr = {getcurrentmission = menupick_mission, savegame = menupick_savegame}\n"
+                     "  savegame = {doaction = menupick_doaction, setsavecb = menupick_nothing,\n"
+                     "              setloadprofilescb = menupick_nothing}\n"
+                     "end\n"
+                     // What a case left behind: the dialogs' flow, the
+                     // keyboard, the title's Options.
+                     "function menupick_clear()\n"
+                     "  sg_flow = nil\n"
+                     "  sg_done = nil\n"
+                     "  sg_hold = nil\n"
+                     "  sg_cursor = false\n"
+                     "  sg_bootdamaged = nil\n"
+                     "  sg_bootlast = false\n"
+                     "  savegame_next = nil\n"
+                     "  name_keyboard = nil\n"
+                     "  name_done = nil\n"
+                     "  menu_options = false\n"
+                     "end\n"
+                     // The start's check found the shared file damaged; the
+                     // delete question Delete file asks, on its own.
+                     "function menupick_startdamaged()\n"
+                     "  savegame_next = menupick_deleteasked\n"
+                     "  savestatus_8iet2w(0xA3DA554D, 0xCBD4FDE3, 0, 0x442F1581)\n"
+                     "end\n"
+                     "function menupick_delete()\n"
+                     "  overlay:setcursorenable(1, true)\n"
+                     "  savegame_next = menupick_deleted\n"
+                     "  menupick_deleteasked()\n"
+                     "end\n"
+                     // The name keyboard's take: -1 gone (cancelled), 1 a key
+                     // typed, 0 nothing.
+                     "function menupick_keyboardtaken()\n"
+                     "  if name_keyboard == nil then\n"
+                     "    taken = -1\n"
+                     "  elseif name_keyboard:getinput() == nil then\n"
+                     "    taken = 0\n"
+                     "  else\n"
+                     "    taken = 1\n"
+                     "  end\n"
+                     "end\n"));
+    Run("menupick_keepnoting");
+    Run("menupick_game");
     mOne = Input_New(INPUT_TYPE_WIIMOTE, 0);
     mTwo = Input_New(INPUT_TYPE_WIIMOTE, 1);
     ASSERT_TRUE(mOne != nullptr && mTwo != nullptr);
@@ -286,6 +403,7 @@ class MenuPickTest : public OverlayFixture {
     Overlay::SetCursorEnable(0, 0, 0);
     Overlay::SetCursorEnable(1, 0, 0);
     Run("savedialog_forget");
+    Run("menupick_clear");
     Step(Frame{kNone, resting1, kNone, kOff}, secondPlayer);
     Step(Frame{}, secondPlayer);
   }
@@ -308,6 +426,15 @@ class MenuPickTest : public OverlayFixture {
         break;
       case Menu::kMessage:
         Run("menupick_message");
+        break;
+      case Menu::kStartDamaged:
+        Run("menupick_startdamaged");
+        break;
+      case Menu::kDeleteAsked:
+        Run("menupick_delete");
+        break;
+      case Menu::kTheEnd:
+        ASSERT_EQ(Overlay::RunUser(Id("theend_bfldhnjbjaaa"), 0, 0, 0), 1);
         break;
     }
     SetNumber("taken", 0);
@@ -445,6 +572,220 @@ TEST_F(MenuPickTest, ACarefulQuestionTakesNoPressInItsFirstMoments) {
     Step(Frame{i % 2 == 0 ? u32{kA} : u32{kNone}, i == 4 ? Nudged(kNo, 5) : kStay}, false);
   }
   EXPECT_EQ(Number("taken"), 0.0f);
+}
+
+// Every menu opened out of another, for real (the first menu's choice is
+// its own: the title's Options open Options, Options' Back the title menu
+// again, New game the name keyboard, the pause menu's Save game its
+// question, a question's answer the save machine's next question, the
+// start's check of a damaged shared file its delete question; "The end"
+// opens after the credits, out of no menu), then the second menu's choice
+// noted as it is played from the frame it opens: A; the pointer moved onto
+// a row, then A; the pointer moved onto a row, the d-pad moving the light
+// away, then A; that, then the pointer moving along the row, then A; B and
+// A; a direction and A; or A still held from the press that opened it,
+// the pointer moving (in Options, over the music volume's slider, which
+// must not drag), each at every one of the second menu's frames 1 to 10
+// (in frame 0 the press that opened it is let go of).
+// The pointer rests beside the rows until a frame moves it. A question's
+// answer is noted as 10 and its option (Yes 0, No and Cancel 2, Try again
+// 1); the keyboard's as a key typed (1), nothing (0) or cancelled (-1).
+// A click in the keyboard's first half second is the second half of a
+// double click on what opened it: it types nothing. Player 2's join (the
+// player manager's) and the Home Button Menu over a menu (the run loop's)
+// cannot be opened here: the program plays them
+// (tests/game/sampledisc_menupick_test.cpp).
+TEST_F(MenuPickTest, EveryMenuOpenedOutOfAnotherTakesByTheOneRuleFromTheFrameItOpens) {
+  // The music volume's middle step (the slider's row in Options), the
+  // title's rows, a dialog's lone OK and the keyboard's first key ("1").
+  constexpr Spot kVolume{0.5f, 0.45f}, kOk{0.5f, 0.445f}, kFirstKey{0.128f, 0.76f};
+  struct Chain {
+    const char* name;
+    Menu first;                  // the menu the chain starts in
+    std::vector<Frame> opening;  // player 1's frames: the last one's press (A) opens the second menu
+    int lit;                     // what A takes as the second menu opens
+    Spot spot;                   // a row of the second menu
+    int spotTaken;               // what A takes once the pointer moved onto it
+    u32 direction;               // moves the light away
+    int awayFromSpot, awayFromLit;  // what A takes after the direction, from the spot's row or the lit one
+    int back;                    // what B takes
+    Spot heldSpot;               // where the pointer moves with A held
+    bool careful = false;        // no press taken in its first ten frames
+    bool keyboard = false;       // its take is read from the keyboard
+    const char* answers = nullptr;  // lines up the save machine's next question
+  };
+  std::vector<Frame> deleteThenYes(50, Frame{});  // (a careful question is read first)
+  deleteThenYes.insert(deleteThenYes.end(), {Press(kLeft), Press(kNone), Press(kA)});
+  const Chain chains[] = {
+      // (Options and Save game are clicked with the pointer, which rests
+      // where they were, beside the second menu's rows: A there is no
+      // click, the rows having come since it moved.)
+      {"title, Options", Menu::kTitle, {Press(kNone), Press(kNone), Point(kOptions), Press(kA)}, 1, kShowHud, 3, kUp, 2,
+       1, -1, kVolume},
+      {"title, Options, Back, title", Menu::kTitle,
+       {Press(kDown), Press(kNone), Press(kDown), Press(kNone), Press(kA), Press(kNone), Press(kA)}, 3, kCredits, 4,
+       kUp, 3, 2, -1, kCredits},
+      {"title, the name keyboard", Menu::kTitle, {Press(kNone), Press(kNone), Press(kA)}, 0, kFirstKey, 0, kUp, 1, 1,
+       -1, kFirstKey, false, true},
+      // (The direction pressed with the A that took New game is the title
+      // menu's: the keyboard opens on OK all the same.)
+      {"title, down and A, the name keyboard", Menu::kTitle, {Press(kNone), Press(kNone), Press(kDown | kA)}, 0,
+       kFirstKey, 0, kUp, 1, 1, -1, kFirstKey, false, true},
+      {"pause, Save game's question", Menu::kPause, {Press(kNone), Press(kNone), Point(kSaveGame), Press(kA)}, 10, kNo,
+       12, kLeft, 10, 10, 12, kNo},
+      {"Save game's question, Yes, its failure's question", Menu::kPause,
+       {Press(kDown), Press(kNone), Press(kDown), Press(kNone), Press(kDown), Press(kNone), Press(kA), Press(kNone),
+        Press(kA)},
+       11, kNo, 12, kLeft, 11, 11, 12, kNo, false, false, "menupick_savefails"},
+      {"the start's damaged file, Delete file, the delete question", Menu::kStartDamaged,
+       {Press(kNone), Press(kNone), Press(kA)}, 0, kYes, 0, kLeft, 0, 0, 0, kYes, true},
+      {"the delete question, Yes, its result", Menu::kDeleteAsked, deleteThenYes, 10, kOk, 10, kRight, 10, 10, 10,
+       kOk},
+      {"the credits, The end", Menu::kTheEnd, {}, 1, kWords, 1, kDown, 1, 1, 0, kWords},
+  };
+
+  enum class Play { kA, kOntoA, kAwayA, kAlongA, kBAndA, kDirectionAndA, kHeldA };
+  static const char* const kPlayNames[] = {"A",   "onto a row, A",     "onto a row, away, A", "along the row, A",
+                                           "B and A", "direction and A", "A held from the opening press"};
+  const int errors = VM::GetErrorCount();
+  const u32 breaches = MenuWatch_Get().Breaches();
+  for (const Chain& c : chains) {
+    for (int pi = 0; pi <= static_cast<int>(Play::kHeldA); ++pi) {
+      const auto play = static_cast<Play>(pi);
+      // (The pointers' sensors come on a frame after the first menu turns
+      // its cursor on: the openings wait for them. Frame 0, the first of
+      // the second menu, lets go of the press that opened it (or holds it):
+      // the play's press comes at each of the ten frames after that.)
+      for (int frame = 1; frame <= 10; ++frame) {
+        SCOPED_TRACE(std::string(c.name) + ": " + kPlayNames[pi] + " at frame " + std::to_string(frame));
+        const bool heldA = play == Play::kHeldA;
+        Reset(kBeside, false);
+        Run("menupick_real");
+        ASSERT_EQ(Overlay::mpOverlay->mnState, Overlay::STATE_NORMAL);
+        // Without a menu before it, A is held from before the second opens.
+        if (heldA && c.opening.empty()) Step(Press(kA), false);
+        Open(c.first);
+        if (c.answers != nullptr) Run(c.answers);
+        for (const Frame& f : c.opening) Step(f, false);
+        // The second menu is open: its choice is noted from here on.
+        Run("menupick_noting");
+        SetNumber("taken", 0);
+        const float volume = Number("menu_volume");
+        // Frame i of the second menu: what the play presses and where it
+        // moves the pointer.
+        for (int i = 0; i <= frame + 2; ++i) {
+          u32 buttons = heldA && i < frame ? u32{kA} : kNone;
+          Spot at = kStay;
+          switch (play) {
+            case Play::kA:
+              if (i == frame) buttons = kA;
+              break;
+            case Play::kOntoA:
+              if (i == frame - 1) at = c.spot;
+              if (i == frame) buttons = kA;
+              break;
+            case Play::kAwayA:
+              if (i == frame - 2) at = c.spot;
+              if (i == frame - 1) buttons = c.direction;
+              if (i == frame) buttons = kA;
+              break;
+            case Play::kAlongA:
+              if (i == frame - 3) at = c.spot;
+              if (i == frame - 2) buttons = c.direction;
+              if (i == frame - 1) at = Nudged(c.spot, 5);
+              if (i == frame) buttons = kA;
+              break;
+            case Play::kBAndA:
+              if (i == frame) buttons = kB | kA;
+              break;
+            case Play::kDirectionAndA:
+              if (i == frame) buttons = c.direction | kA;
+              break;
+            case Play::kHeldA:
+              if (i == frame - 1) at = c.heldSpot;
+              break;
+          }
+          Step(Frame{buttons, at}, false);
+        }
+        int expected = c.lit;
+        switch (play) {
+          case Play::kOntoA:
+          case Play::kAlongA:  // (before the d-pad had a frame, along the row is onto it)
+            if (frame >= 1) expected = c.spotTaken;
+            break;
+          case Play::kAwayA:
+            if (frame >= 2) expected = c.awayFromSpot;
+            if (frame == 1) expected = c.awayFromLit;
+            break;
+          case Play::kBAndA:
+            expected = c.back;
+            break;
+          case Play::kHeldA:
+            expected = 0;
+            break;
+          default:
+            break;
+        }
+        if (c.careful) expected = 0;
+        if (c.keyboard) Run("menupick_keyboardtaken");
+        ASSERT_EQ(Number("taken"), static_cast<float>(expected));
+        ASSERT_EQ(Number("menu_volume"), volume) << "the music volume's slider moved";
+        ASSERT_EQ(MenuWatch_Get().Breaches(), breaches) << "the menus' check found the rule broken";
+      }
+    }
+  }
+  EXPECT_EQ(VM::GetErrorCount(), errors) << VM::GetLastError();
+}
+
+// "The end" and the start's own questions (over the title, before any menu
+// opened) tell the menus' check what they take: a fault that lets B with A
+// take a row (here B hidden from the menu's own update) is a breach the
+// check reports, once.
+TEST_F(MenuPickTest, TheEndAndTheStartsQuestionsReportTheirBreachesToTheMenusCheck) {
+  ASSERT_TRUE(Load("function menupick_blind(input)\n"
+                   "  if input ~= nil and input.btn_2 then\n"
+                   "    input.menu_back = false\n"
+                   "    input.menu_a = true\n"
+                   "  end\n"
+                   "end\n"
+                   "function menupick_blindend(input, dt)\n"
+                   "  menupick_blind(input)\n"
+                   "  kept_theend_update(input, dt)\n"
+                   "end\n"
+                   "function menupick_blindquestion(dt, input)\n"
+                   "  menupick_blind(input)\n"
+                   "  kept_saveupdate(dt, input)\n"
+                   "end\n"
+                   "function menupick_breakend() kept_theend_update = theend_update theend_update = menupick_blindend end\n"
+                   "function menupick_breakquestion()\n"
+                   "  kept_saveupdate = saveupdate_ihrhnj\n"
+                   "  saveupdate_ihrhnj = menupick_blindquestion\n"
+                   "end\n"
+                   "function menupick_mendend() theend_update = kept_theend_update end\n"
+                   "function menupick_mendquestion() saveupdate_ihrhnj = kept_saveupdate end\n"));
+  const struct {
+    const char* name;
+    Menu menu;
+    const char* breakIt;
+    const char* mendIt;
+  } cases[] = {
+      {"The end", Menu::kTheEnd, "menupick_breakend", "menupick_mendend"},
+      {"the start's damaged file", Menu::kStartDamaged, "menupick_breakquestion", "menupick_mendquestion"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset(kOff, false);
+    Run("menupick_noting");
+    Run(c.breakIt);
+    Open(c.menu);
+    for (int i = 0; i < 3; ++i) Step(Frame{}, false);
+    const u32 breaches = MenuWatch_Get().Breaches();
+    Step(Press(kB | kA), false);
+    Step(Frame{}, false);
+    Run(c.mendIt);
+    EXPECT_NE(Number("taken"), 0.0f) << "the fault took nothing";
+    EXPECT_EQ(MenuWatch_Get().Breaches(), breaches + 1) << "the menus' check did not see B taken as A";
+  }
 }
 
 }  // namespace
