@@ -47,6 +47,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -108,6 +109,36 @@ double MonotonicMs() {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// The CPU time so far of the software rasteriser's threads (those the driver
+// names "llvmpipe-N"), in milliseconds: the fill's cost, which neither the
+// game's thread nor the render thread shows.
+double RasteriserCpuMs() {
+  double ms = 0;
+  const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    std::FILE* comm = std::fopen((task.path() / "comm").c_str(), "r");
+    if (comm == nullptr) continue;
+    char name[32] = {};
+    const bool named = std::fgets(name, sizeof name, comm) != nullptr && std::strncmp(name, "llvmpipe-", 9) == 0;
+    std::fclose(comm);
+    if (!named) continue;
+    std::FILE* stat = std::fopen((task.path() / "stat").c_str(), "r");
+    if (stat == nullptr) continue;
+    // The fields after the name (which ends at the last ')'): utime and
+    // stime are the 12th and 13th of them.
+    char line[1024] = {};
+    const bool read = std::fgets(line, sizeof line, stat) != nullptr;
+    std::fclose(stat);
+    const char* rest = read ? std::strrchr(line, ')') : nullptr;
+    unsigned long long user = 0, system = 0;
+    if (rest != nullptr &&
+        std::sscanf(rest + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) == 2)
+      ms += static_cast<double>(user + system) * 1000.0 / tick;
+  }
+  return ms;
+}
+
 // The machine's load, for the figures' context: the wall clock counts the
 // waits for a core on a busy machine.
 void PrintLoad(const char* when) {
@@ -167,6 +198,7 @@ int main(int argc, char** argv) {
   CameraCost::sClock = MonotonicMs;
   CameraCost::Take();
   PrintLoad("at the start");
+  const double rasteriserBefore = RasteriserCpuMs();
   const bool profiled = profile && mainthreadprofile::Start(kProfileIntervalMicroseconds);
   for (int i = 0; i < frames; ++i) {
     const auto started = std::chrono::steady_clock::now();
@@ -190,6 +222,7 @@ int main(int argc, char** argv) {
     }
   }
   mainthreadprofile::Stop();
+  const double rasteriserMs = RasteriserCpuMs() - rasteriserBefore;
   PrintLoad("at the end");
   CameraCost::sClock = nullptr;
   Brontavel_DestroySingletons();
@@ -231,6 +264,9 @@ int main(int argc, char** argv) {
               "                                               %ld of the %ld frames under a loading screen)\n",
               wall.Percentile(0.5), wall.Percentile(0.99), wall.Worst(), wall.Mean(), kWallBudget.limitMs, kStallMs,
               wallMet ? "met" : "NOT met", kStallMs, stalls, loadingStalls, loadingFrames);
+  std::printf("  rasterisers                                 %7.3f   (their threads' CPU time a frame, all of them:\n"
+              "                                               the fill)\n",
+              frames > 0 ? rasteriserMs / frames : 0.0);
   std::printf("  cameras       %7.4f  %7.4f  %7.4f  %7.4f   %.2f%% of the frame, elapsed within it (goal: p99 below\n"
               "                                               %.2f ms: %s)\n",
               camera.Percentile(0.5), camera.Percentile(0.99), camera.Worst(), camera.Mean(),
