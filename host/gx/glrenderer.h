@@ -122,8 +122,13 @@ class GLRenderer : public Backend {
   u32 mVao = 0;
   StreamBuffer mVertices, mIndices;
   u32 mEmptyVao = 0;
-  u32 mCopyProgram = 0;
-  s32 mCopyRectLoc = -1, mCopyModeLoc = -1, mCopyColorLoc = -1, mCopyDepthLoc = -1;
+  // The copies' programs, one a conversion (by the copy mode).
+  struct CopyProgram {
+    u32 id = 0;
+    s32 rectLoc = -1;
+  };
+  static constexpr int kCopyModes = 5;
+  CopyProgram mCopyPrograms[kCopyModes];
   u32 mSamplers[GX_MAX_TEXMAP] = {};
   std::unordered_map<u64, std::vector<std::unique_ptr<Program>>> mPrograms;
   GLTextureStore mTextureStore;
