@@ -30,8 +30,10 @@
 //           recording); OUT: a file that gets each frame's number (counted
 //           from the game's first pass), its main-thread time, the page
 //           faults the main thread took in it, the cameras' time, its
-//           elapsed time, the render thread's CPU time in it and 1 when a
-//           loading screen showed at its start or its end (else 0), a line
+//           elapsed time, the render thread's CPU time in it, 1 when a
+//           loading screen showed at its start or its end (else 0), and the
+//           programs the renderer made in it with the milliseconds of their
+//           first draws (a new effect's first frame), a line
 //           each, to find which frames are over the goals and why; --direct: the
 //           renderer runs in the GX calls on the game's thread instead of on
 //           its own thread, for the comparison; --profile: the sampling
@@ -193,6 +195,8 @@ int main(int argc, char** argv) {
   Times frame, camera, wall, render;
   std::vector<long> faults;
   std::vector<bool> loading;  // by frame: a loading screen showed at its start or its end
+  std::vector<u32> programsMade;  // by frame
+  std::vector<double> firstDrawMs;  // by frame
   const auto firstFrame = static_cast<unsigned long long>(Brontavel_FramesRun());
   int rail = 0, fixed = 0, other = 0;
   CameraCost::sClock = MonotonicMs;
@@ -205,8 +209,12 @@ int main(int argc, char** argv) {
     const double renderBefore = gx::Video_RenderThreadCpuMs();
     const long faultsBefore = ThreadPageFaults();
     const bool loadingBefore = gtheUTGame.ShowsLoadingScreen();
+    const u32 programsBefore = gx::Video_ProgramsMade();
+    const double firstDrawBefore = gx::Video_FirstDrawMs();
     frame.ms.push_back(cityframe::Pass());
     loading.push_back(loadingBefore || gtheUTGame.ShowsLoadingScreen());
+    programsMade.push_back(gx::Video_ProgramsMade() - programsBefore);
+    firstDrawMs.push_back(gx::Video_FirstDrawMs() - firstDrawBefore);
     faults.push_back(ThreadPageFaults() - faultsBefore);
     render.ms.push_back(gx::Video_RenderThreadCpuMs() - renderBefore);
     wall.ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
@@ -234,15 +242,20 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "frame_bench: cannot write %s\n", frameLog);
     } else {
       for (size_t i = 0; i < frame.ms.size(); ++i)
-        std::fprintf(out, "%llu %.3f %ld %.4f %.3f %.3f %d\n", firstFrame + i, frame.ms[i], faults[i], camera.ms[i],
-                     wall.ms[i], render.ms[i], loading[i] ? 1 : 0);
+        std::fprintf(out, "%llu %.3f %ld %.4f %.3f %.3f %d %u %.3f\n", firstFrame + i, frame.ms[i], faults[i],
+                     camera.ms[i], wall.ms[i], render.ms[i], loading[i] ? 1 : 0, programsMade[i], firstDrawMs[i]);
       std::fclose(out);
     }
   }
   long stalls = 0, loadingStalls = 0, loadingFrames = 0;
+  long programsInPlay = 0, programsUnderLoading = 0;
+  double firstDrawsInPlayMs = 0, worstFirstDrawsMs = 0;
   for (size_t i = 0; i < wall.ms.size(); ++i) {
     loadingFrames += loading[i] ? 1 : 0;
     if (wall.ms[i] > kStallMs) ++(loading[i] ? loadingStalls : stalls);
+    (loading[i] ? programsUnderLoading : programsInPlay) += programsMade[i];
+    if (!loading[i]) firstDrawsInPlayMs += firstDrawMs[i];
+    if (!loading[i]) worstFirstDrawsMs = std::max(worstFirstDrawsMs, firstDrawMs[i]);
   }
   frame.Sort();
   camera.Sort();
@@ -272,6 +285,9 @@ int main(int argc, char** argv) {
               camera.Percentile(0.5), camera.Percentile(0.99), camera.Worst(), camera.Mean(),
               frame.Mean() > 0 ? 100.0 * camera.Mean() / frame.Mean() : 0.0, kCameraBudget.limitMs,
               camera.Judge(kCameraBudget));
+  std::printf("  programs made: %ld outside loading screens (their first draws %.1f ms in all, %.1f ms at most in\n"
+              "  one frame), %ld under them\n",
+              programsInPlay, firstDrawsInPlayMs, worstFirstDrawsMs, programsUnderLoading);
   if (profiled) mainthreadprofile::Print(stdout, 10);
   return 0;
 }

@@ -6,6 +6,7 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -325,10 +326,12 @@ bool GLRenderer::Init() {
   return glGetError() == GL_NO_ERROR;
 }
 
-GLRenderer::Program* GLRenderer::GetProgram(const ProgramKey& key) {
+GLRenderer::Program* GLRenderer::GetProgram(const ProgramKey& key, bool* made) {
   auto& list = mPrograms[HashProgramKey(key)];
   for (auto& program : list)
     if (program->key == key) return program.get();
+  *made = true;
+  mProgramsMade.fetch_add(1, std::memory_order_relaxed);
   auto program = std::make_unique<Program>();
   program->key = key;
   program->id = LinkProgram(VertexShaderSource(key), FragmentShaderSource(key));
@@ -542,7 +545,9 @@ void GLRenderer::Draw(const GXState& state, const DrawBatch& batch) {
 void GLRenderer::DrawWith(const GXState& state, const DrawBatch& batch, const ProgramKey& key,
                           const Textures& textures) {
   if (batch.vertices.empty()) return;
-  Program* program = GetProgram(key);
+  const auto started = std::chrono::steady_clock::now();
+  bool made = false;
+  Program* program = GetProgram(key, &made);
   if (program->id == 0) return;
   ApplyPipeline(state);
   glUseProgram(program->id);
@@ -595,6 +600,11 @@ void GLRenderer::DrawWith(const GXState& state, const DrawBatch& batch, const Pr
   glDrawElementsBaseVertex(mode, static_cast<GLsizei>(indices->size()), GL_UNSIGNED_SHORT,
                            reinterpret_cast<const void*>(indexAt), static_cast<GLint>(vertexAt / sizeof(Vertex)));
   glBindVertexArray(0);
+  if (made) {
+    const auto took = std::chrono::steady_clock::now() - started;
+    mFirstDrawNs.fetch_add(static_cast<u64>(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count()),
+                           std::memory_order_relaxed);
+  }
 }
 
 void GLRenderer::StreamBuffer::Init(u32 bufferTarget, size_t bytes) {
