@@ -11,9 +11,9 @@
 // spent most of its time (a sampling profile of its CPU clock). The goals: the
 // frame's 99th percentile below 4 ms, the cameras' 99th percentile below
 // 0.05 ms, the frame's elapsed time (wall clock) at its 99th percentile below
-// a display frame at 60 Hz, 16.7 ms; each is judged by the statistic it names.
-// The frames whose elapsed time is over two display frames are counted
-// (loading screens among them: the count does not tell them apart).
+// a display frame at 60 Hz, 16.7 ms, and no frame outside a loading screen
+// over two display frames (a stall a player sees; those under a loading
+// screen are counted apart); each is judged by the statistic it names.
 //
 // The cameras' scopes are timed on the monotonic clock, which the C library
 // reads without entering the kernel: the thread's CPU clock is a system call,
@@ -29,7 +29,11 @@
 //           walk); N: frames after the city starts (default the rest of the
 //           recording); OUT: a file that gets each frame's number (counted
 //           from the game's first pass), its main-thread time, the page
-//           faults the main thread took in it and the cameras' time, a line
+//           faults the main thread took in it, the cameras' time, its
+//           elapsed time, the render thread's CPU time in it, 1 when a
+//           loading screen showed at its start or its end (else 0), and the
+//           programs the renderer made in it with the milliseconds of their
+//           first draws (a new effect's first frame), a line
 //           each, to find which frames are over the goals and why; --direct: the
 //           renderer runs in the GX calls on the game's thread instead of on
 //           its own thread, for the comparison; --profile: the sampling
@@ -45,11 +49,14 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "bench/cityframe.h"
 #include "bench/mainthreadprofile.h"
 #include "game/boot_all.h"
+#include "game/utgame.h"
 #include "host/gx/video.h"
 #include "host/input/recordedpad.h"
 #include "player/cameracost.h"
@@ -104,6 +111,48 @@ double MonotonicMs() {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// The CPU time so far of the software rasteriser's threads (those the driver
+// names "llvmpipe-N"), in milliseconds: the fill's cost, which neither the
+// game's thread nor the render thread shows.
+double RasteriserCpuMs() {
+  double ms = 0;
+  const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    std::FILE* comm = std::fopen((task.path() / "comm").c_str(), "r");
+    if (comm == nullptr) continue;
+    char name[32] = {};
+    const bool named = std::fgets(name, sizeof name, comm) != nullptr && std::strncmp(name, "llvmpipe-", 9) == 0;
+    std::fclose(comm);
+    if (!named) continue;
+    std::FILE* stat = std::fopen((task.path() / "stat").c_str(), "r");
+    if (stat == nullptr) continue;
+    // The fields after the name (which ends at the last ')'): utime and
+    // stime are the 12th and 13th of them.
+    char line[1024] = {};
+    const bool read = std::fgets(line, sizeof line, stat) != nullptr;
+    std::fclose(stat);
+    const char* rest = read ? std::strrchr(line, ')') : nullptr;
+    unsigned long long user = 0, system = 0;
+    if (rest != nullptr &&
+        std::sscanf(rest + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) == 2)
+      ms += static_cast<double>(user + system) * 1000.0 / tick;
+  }
+  return ms;
+}
+
+// The machine's load, for the figures' context: the wall clock counts the
+// waits for a core on a busy machine.
+void PrintLoad(const char* when) {
+  double load[3] = {};
+  if (getloadavg(load, 3) != 3) {
+    std::printf("load %s: unknown\n", when);
+    return;
+  }
+  std::printf("load %s: %.2f %.2f %.2f (1, 5, 15 min) on %u cores\n", when, load[0], load[1], load[2],
+              std::thread::hardware_concurrency());
+}
+
 std::string DefaultRecording() {
   const std::string dir = std::string(BRISVANE_TEST_DATA) + "/input/";
   return std::filesystem::exists(dir + "playthrough.txt") ? "playthrough.txt" : "hunt_reach.txt";
@@ -145,16 +194,27 @@ int main(int argc, char** argv) {
 
   Times frame, camera, wall, render;
   std::vector<long> faults;
+  std::vector<bool> loading;  // by frame: a loading screen showed at its start or its end
+  std::vector<u32> programsMade;  // by frame
+  std::vector<double> firstDrawMs;  // by frame
   const auto firstFrame = static_cast<unsigned long long>(Brontavel_FramesRun());
   int rail = 0, fixed = 0, other = 0;
   CameraCost::sClock = MonotonicMs;
   CameraCost::Take();
+  PrintLoad("at the start");
+  const double rasteriserBefore = RasteriserCpuMs();
   const bool profiled = profile && mainthreadprofile::Start(kProfileIntervalMicroseconds);
   for (int i = 0; i < frames; ++i) {
     const auto started = std::chrono::steady_clock::now();
     const double renderBefore = gx::Video_RenderThreadCpuMs();
     const long faultsBefore = ThreadPageFaults();
+    const bool loadingBefore = gtheUTGame.ShowsLoadingScreen();
+    const u32 programsBefore = gx::Video_ProgramsMade();
+    const double firstDrawBefore = gx::Video_FirstDrawMs();
     frame.ms.push_back(cityframe::Pass());
+    loading.push_back(loadingBefore || gtheUTGame.ShowsLoadingScreen());
+    programsMade.push_back(gx::Video_ProgramsMade() - programsBefore);
+    firstDrawMs.push_back(gx::Video_FirstDrawMs() - firstDrawBefore);
     faults.push_back(ThreadPageFaults() - faultsBefore);
     render.ms.push_back(gx::Video_RenderThreadCpuMs() - renderBefore);
     wall.ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
@@ -170,6 +230,8 @@ int main(int argc, char** argv) {
     }
   }
   mainthreadprofile::Stop();
+  const double rasteriserMs = RasteriserCpuMs() - rasteriserBefore;
+  PrintLoad("at the end");
   CameraCost::sClock = nullptr;
   Brontavel_DestroySingletons();
   std::filesystem::remove_all(saves);
@@ -180,9 +242,20 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "frame_bench: cannot write %s\n", frameLog);
     } else {
       for (size_t i = 0; i < frame.ms.size(); ++i)
-        std::fprintf(out, "%llu %.3f %ld %.4f\n", firstFrame + i, frame.ms[i], faults[i], camera.ms[i]);
+        std::fprintf(out, "%llu %.3f %ld %.4f %.3f %.3f %d %u %.3f\n", firstFrame + i, frame.ms[i], faults[i],
+                     camera.ms[i], wall.ms[i], render.ms[i], loading[i] ? 1 : 0, programsMade[i], firstDrawMs[i]);
       std::fclose(out);
     }
+  }
+  long stalls = 0, loadingStalls = 0, loadingFrames = 0;
+  long programsInPlay = 0, programsUnderLoading = 0;
+  double firstDrawsInPlayMs = 0, worstFirstDrawsMs = 0;
+  for (size_t i = 0; i < wall.ms.size(); ++i) {
+    loadingFrames += loading[i] ? 1 : 0;
+    if (wall.ms[i] > kStallMs) ++(loading[i] ? loadingStalls : stalls);
+    (loading[i] ? programsUnderLoading : programsInPlay) += programsMade[i];
+    if (!loading[i]) firstDrawsInPlayMs += firstDrawMs[i];
+    if (!loading[i]) worstFirstDrawsMs = std::max(worstFirstDrawsMs, firstDrawMs[i]);
   }
   frame.Sort();
   camera.Sort();
@@ -196,17 +269,25 @@ int main(int argc, char** argv) {
   std::printf("  render thread %7.3f  %7.3f  %7.3f  %7.3f   (its CPU time a frame: the driver's work, beside the\n"
               "                                               game's thread)\n",
               render.Percentile(0.5), render.Percentile(0.99), render.Worst(), render.Mean());
-  const auto stalls = std::count_if(wall.ms.begin(), wall.ms.end(), [](double ms) { return ms > kStallMs; });
+  const bool wallMet = wall.Percentile(kWallBudget.p) < kWallBudget.limitMs && stalls == 0;
   std::printf("  wall clock    %7.3f  %7.3f  %7.3f  %7.3f   (the frame's elapsed time: waits for the rasteriser's\n"
               "                                               threads and for a core on a busy machine count; goal:\n"
-              "                                               p99 below %.1f ms: %s; %ld frames over %.1f ms)\n",
-              wall.Percentile(0.5), wall.Percentile(0.99), wall.Worst(), wall.Mean(), kWallBudget.limitMs,
-              wall.Judge(kWallBudget), static_cast<long>(stalls), kStallMs);
+              "                                               p99 below %.1f ms and no frame over %.1f ms outside\n"
+              "                                               a loading screen: %s; over %.1f ms: %ld outside,\n"
+              "                                               %ld of the %ld frames under a loading screen)\n",
+              wall.Percentile(0.5), wall.Percentile(0.99), wall.Worst(), wall.Mean(), kWallBudget.limitMs, kStallMs,
+              wallMet ? "met" : "NOT met", kStallMs, stalls, loadingStalls, loadingFrames);
+  std::printf("  rasterisers                                 %7.3f   (their threads' CPU time a frame, all of them:\n"
+              "                                               the fill)\n",
+              frames > 0 ? rasteriserMs / frames : 0.0);
   std::printf("  cameras       %7.4f  %7.4f  %7.4f  %7.4f   %.2f%% of the frame, elapsed within it (goal: p99 below\n"
               "                                               %.2f ms: %s)\n",
               camera.Percentile(0.5), camera.Percentile(0.99), camera.Worst(), camera.Mean(),
               frame.Mean() > 0 ? 100.0 * camera.Mean() / frame.Mean() : 0.0, kCameraBudget.limitMs,
               camera.Judge(kCameraBudget));
+  std::printf("  programs made: %ld outside loading screens (their first draws %.1f ms in all, %.1f ms at most in\n"
+              "  one frame), %ld under them\n",
+              programsInPlay, firstDrawsInPlayMs, worstFirstDrawsMs, programsUnderLoading);
   if (profiled) mainthreadprofile::Print(stdout, 10);
   return 0;
 }

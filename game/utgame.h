@@ -261,6 +261,10 @@ class UTGame : public UnittestRoot {
   u32 GetState() const { return mnState; }
   u32 GetStateStep() const { return mnStateStep; }
   u32 GetPreviousState() const { return mnPreviousState; }
+  // True while a loading screen shows: a state that loads a world (its
+  // screen, or the movie played in its place), or a loading screen's
+  // pictures still up while the world they covered starts under their fade.
+  bool ShowsLoadingScreen() const;
   u32 GetWorldRequests() const { return mnWorldRequests; }
   int GetWorldCount() const { return mnWorldCount; }
   const WorldDesc* GetWorld(int i) const { return i >= 0 && i < mnWorldCount ? mapWorlds[i] : nullptr; }

@@ -56,6 +56,19 @@ const UTGame::StateRow& UTGame::RowOf(u32 state) {
 
 void UTGame::UpdateStateDebugPause(float) {}
 
+bool UTGame::ShowsLoadingScreen() const {
+  switch (mnState) {
+    case kLoadMission:
+    case kStartMission:
+    case kTitleLoadTitle:
+    case kTitleLoadMission:
+    case kTitleStartMission:
+      return true;
+    default:
+      return Overlay::HasFadingTexture();
+  }
+}
+
 void UTGame::RenderStateWorldSelect() {}
 // The pre-mission movie while it plays (the loading icon is not drawn).
 void UTGame::RenderStateMovieOrLoading() {

@@ -3,6 +3,8 @@
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
+#include <thread>
+
 #include "host/gx/glcontext.h"
 #include "host/gx/rasteriserthreads.h"
 #include "host/os.h"
@@ -32,10 +34,12 @@ class HeadlessContext : public GLContext {
 std::unique_ptr<GLContext> CreateHeadlessContext() {
   // Mesa's software rasteriser starts a thread a core, and the drawing thread
   // wakes all of them for every scene it finishes (every copy out of the frame
-  // buffer and every flush): on a machine shared with other work those wakes
-  // cost the game's thread more than the rasterising they buy. A 640x480
-  // frame is rasterised by two in time. A value set by the user stands.
-  PrepareRasteriserThreads("2");
+  // buffer and every flush): on a machine shared with other work a thread a
+  // core costs more in wakes than the rasterising it buys. Half the cores,
+  // two at least and four at most: the fill of a 640x480 frame is most of a
+  // frame's work, and with two threads on eight cores one frame in a hundred
+  // missed a 60 Hz display. A value set by the user stands.
+  PrepareRasteriserThreads(RasteriserThreadsFor(std::thread::hardware_concurrency()));
   if (!epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless")) {
     OSReport("video: EGL has no surfaceless platform (Mesa's EGL is needed for headless runs)\n");
     return nullptr;

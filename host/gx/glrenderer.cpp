@@ -6,6 +6,7 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -58,35 +59,61 @@ void main() {
 )";
 
 // Fragment (x, y) of the destination (row 0 at the top of the picture) takes
-// source pixel (rect.x + x, top row of rect - y) of the frame buffer.
-constexpr const char* kCopyFragmentSource = R"(#version 330 core
+// source pixel (rect.x + x, top row of rect - y) of the frame buffer. One
+// program a conversion: the software rasteriser runs every branch of a shader
+// for every pixel (a branch on a uniform included), so a program that chose
+// its conversion at run time paid for all five, and for a depth fetch, at
+// every pixel of every copy.
+std::string CopyFragmentSource(CopyMode mode) {
+  std::string source = R"(#version 330 core
 uniform sampler2D uColor;
 uniform sampler2D uDepth;
 uniform ivec4 uRect;
-uniform int uMode;
 out vec4 fragColor;
 void main() {
   ivec2 d = ivec2(gl_FragCoord.xy);
   ivec2 s = ivec2(uRect.x + d.x, uRect.y + uRect.w - 1 - d.y);
-  if (uMode == 4) {
-    float z = texelFetch(uDepth, s, 0).r;
-    float v = float(uint(z * 16777215.0) >> 16u) / 255.0;
-    fragColor = vec4(v);
-    return;
-  }
-  ivec3 q = ivec3(round(texelFetch(uColor, s, 0).rgb * 255.0));
-  if (uMode == 1) {
-    q = ivec3(q.r >> 3, q.g >> 2, q.b >> 3);
-    q = ivec3((q.r << 3) | (q.r >> 2), (q.g << 2) | (q.g >> 4), (q.b << 3) | (q.b >> 2));
-  } else if (uMode == 3) {
-    q = q >> 3;
-    q = (q << 3) | (q >> 2);
-  } else if (uMode == 2) {
-    q = ivec3((q.r * 77 + q.g * 150 + q.b * 29) >> 8);
-  }
+)";
+  switch (mode) {
+    case kCopyZ8:
+      source += R"(  float z = texelFetch(uDepth, s, 0).r;
+  float v = float(uint(z * 16777215.0) >> 16u) / 255.0;
+  fragColor = vec4(v);
+}
+)";
+      return source;
+    case kCopyRGBA8:
+      break;
+    case kCopyRGB565:
+      source += R"(  ivec3 q = ivec3(round(texelFetch(uColor, s, 0).rgb * 255.0));
+  q = ivec3(q.r >> 3, q.g >> 2, q.b >> 3);
+  q = ivec3((q.r << 3) | (q.r >> 2), (q.g << 2) | (q.g >> 4), (q.b << 3) | (q.b >> 2));
   fragColor = vec4(vec3(q) / 255.0, 1.0);
 }
 )";
+      return source;
+    case kCopyRGB5A3:
+      source += R"(  ivec3 q = ivec3(round(texelFetch(uColor, s, 0).rgb * 255.0));
+  q = q >> 3;
+  q = (q << 3) | (q >> 2);
+  fragColor = vec4(vec3(q) / 255.0, 1.0);
+}
+)";
+      return source;
+    case kCopyIntensity:
+      source += R"(  ivec3 q = ivec3(round(texelFetch(uColor, s, 0).rgb * 255.0));
+  q = ivec3((q.r * 77 + q.g * 150 + q.b * 29) >> 8);
+  fragColor = vec4(vec3(q) / 255.0, 1.0);
+}
+)";
+      return source;
+  }
+  source += R"(  ivec3 q = ivec3(round(texelFetch(uColor, s, 0).rgb * 255.0));
+  fragColor = vec4(vec3(q) / 255.0, 1.0);
+}
+)";
+  return source;
+}
 
 u32 CompileShader(GLenum type, const std::string& source) {
   const u32 shader = glCreateShader(type);
@@ -229,7 +256,8 @@ GLRenderer::~GLRenderer() {
     for (auto& program : list)
       if (program->id) glDeleteProgram(program->id);
   for (auto& [address, frame] : mFrames) glDeleteTextures(1, &frame.texture);
-  if (mCopyProgram) glDeleteProgram(mCopyProgram);
+  for (const CopyProgram& copy : mCopyPrograms)
+    if (copy.id) glDeleteProgram(copy.id);
   glDeleteSamplers(GX_MAX_TEXMAP, mSamplers);
   mVertices.Release();
   mIndices.Release();
@@ -284,19 +312,26 @@ bool GLRenderer::Init() {
   glFrontFace(GL_CCW);
   glGetFloatv(GL_ALIASED_LINE_WIDTH_RANGE, mLineWidthRange);
 
-  mCopyProgram = LinkProgram(kCopyVertexSource, kCopyFragmentSource);
-  if (mCopyProgram == 0) return false;
-  mCopyRectLoc = glGetUniformLocation(mCopyProgram, "uRect");
-  mCopyModeLoc = glGetUniformLocation(mCopyProgram, "uMode");
-  mCopyColorLoc = glGetUniformLocation(mCopyProgram, "uColor");
-  mCopyDepthLoc = glGetUniformLocation(mCopyProgram, "uDepth");
+  for (int mode = 0; mode < kCopyModes; ++mode) {
+    CopyProgram& copy = mCopyPrograms[mode];
+    copy.id = LinkProgram(kCopyVertexSource, CopyFragmentSource(static_cast<CopyMode>(mode)));
+    if (copy.id == 0) return false;
+    copy.rectLoc = glGetUniformLocation(copy.id, "uRect");
+    // The colour is read from unit 0 and the depth from unit 1, for good.
+    glUseProgram(copy.id);
+    glUniform1i(glGetUniformLocation(copy.id, "uColor"), 0);
+    glUniform1i(glGetUniformLocation(copy.id, "uDepth"), 1);
+  }
+  glUseProgram(0);
   return glGetError() == GL_NO_ERROR;
 }
 
-GLRenderer::Program* GLRenderer::GetProgram(const ProgramKey& key) {
+GLRenderer::Program* GLRenderer::GetProgram(const ProgramKey& key, bool* made) {
   auto& list = mPrograms[HashProgramKey(key)];
   for (auto& program : list)
     if (program->key == key) return program.get();
+  *made = true;
+  mProgramsMade.fetch_add(1, std::memory_order_relaxed);
   auto program = std::make_unique<Program>();
   program->key = key;
   program->id = LinkProgram(VertexShaderSource(key), FragmentShaderSource(key));
@@ -510,7 +545,9 @@ void GLRenderer::Draw(const GXState& state, const DrawBatch& batch) {
 void GLRenderer::DrawWith(const GXState& state, const DrawBatch& batch, const ProgramKey& key,
                           const Textures& textures) {
   if (batch.vertices.empty()) return;
-  Program* program = GetProgram(key);
+  const auto started = std::chrono::steady_clock::now();
+  bool made = false;
+  Program* program = GetProgram(key, &made);
   if (program->id == 0) return;
   ApplyPipeline(state);
   glUseProgram(program->id);
@@ -563,6 +600,11 @@ void GLRenderer::DrawWith(const GXState& state, const DrawBatch& batch, const Pr
   glDrawElementsBaseVertex(mode, static_cast<GLsizei>(indices->size()), GL_UNSIGNED_SHORT,
                            reinterpret_cast<const void*>(indexAt), static_cast<GLint>(vertexAt / sizeof(Vertex)));
   glBindVertexArray(0);
+  if (made) {
+    const auto took = std::chrono::steady_clock::now() - started;
+    mFirstDrawNs.fetch_add(static_cast<u64>(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count()),
+                           std::memory_order_relaxed);
+  }
 }
 
 void GLRenderer::StreamBuffer::Init(u32 bufferTarget, size_t bytes) {
@@ -653,12 +695,10 @@ void GLRenderer::CopyRect(const u16 rect[4], u32 dst, u32 dstWidth, u32 dstHeigh
   glDisable(GL_BLEND);
   glDisable(GL_COLOR_LOGIC_OP);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glUseProgram(mCopyProgram);
+  const CopyProgram& copy = mCopyPrograms[CopyModeOf(format)];
+  glUseProgram(copy.id);
   const int glY = static_cast<int>(kEfbHeight) - rect[1] - rect[3];
-  glUniform4i(mCopyRectLoc, rect[0] * scale, glY * scale, rect[2] * scale, rect[3] * scale);
-  glUniform1i(mCopyModeLoc, CopyModeOf(format));
-  glUniform1i(mCopyColorLoc, 0);
-  glUniform1i(mCopyDepthLoc, 1);
+  glUniform4i(copy.rectLoc, rect[0] * scale, glY * scale, rect[2] * scale, rect[3] * scale);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, mEfbDepth);
   glBindSampler(1, 0);

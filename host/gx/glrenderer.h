@@ -6,6 +6,7 @@
 // Needs its OpenGL context current on the calling thread for its whole life.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -51,6 +52,12 @@ class GLRenderer : public Backend {
 
   u32 Scale() const { return mScale; }
 
+  // The programs made so far, and the milliseconds of their first draws (the
+  // program's compile and link, and the driver's code for the draw's state):
+  // what a new effect's first frame costs the drawing. Read from any thread.
+  u32 ProgramsMade() const { return mProgramsMade.load(std::memory_order_relaxed); }
+  double FirstDrawMs() const { return static_cast<double>(mFirstDrawNs.load(std::memory_order_relaxed)) * 1e-6; }
+
   // The renderer driven from another thread (gx/renderthread.h): that thread
   // keeps a texture cache of its own, reading memory when the GX calls run,
   // and hands the renderer the textures each draw samples and each copy
@@ -80,7 +87,8 @@ class GLRenderer : public Backend {
     bool Changed(int uniform, const void* data, size_t bytes);
   };
 
-  Program* GetProgram(const ProgramKey& key);
+  // The program of key, made when there is none yet (*made true then).
+  Program* GetProgram(const ProgramKey& key, bool* made);
   void ApplyPipeline(const GXState& state);
   void SetUniforms(Program& program, const GXState& state);
   void BindTextures(const Program& program, const GXState& state, const Textures& textures);
@@ -122,8 +130,13 @@ class GLRenderer : public Backend {
   u32 mVao = 0;
   StreamBuffer mVertices, mIndices;
   u32 mEmptyVao = 0;
-  u32 mCopyProgram = 0;
-  s32 mCopyRectLoc = -1, mCopyModeLoc = -1, mCopyColorLoc = -1, mCopyDepthLoc = -1;
+  // The copies' programs, one a conversion (by the copy mode).
+  struct CopyProgram {
+    u32 id = 0;
+    s32 rectLoc = -1;
+  };
+  static constexpr int kCopyModes = 5;
+  CopyProgram mCopyPrograms[kCopyModes];
   u32 mSamplers[GX_MAX_TEXMAP] = {};
   std::unordered_map<u64, std::vector<std::unique_ptr<Program>>> mPrograms;
   GLTextureStore mTextureStore;
@@ -134,6 +147,8 @@ class GLRenderer : public Backend {
   HeapTrimSchedule mHeapTrims;
   std::vector<u16> mQuadIndices;
   float mLineWidthRange[2] = {1.0f, 1.0f};
+  std::atomic<u32> mProgramsMade{0};
+  std::atomic<u64> mFirstDrawNs{0};
 };
 
 }  // namespace gx

@@ -87,6 +87,12 @@ bool MutexDestroyWaitsForItsHolder() {
 #endif
 }
 
+const char* RasteriserThreadsFor(unsigned cores) {
+  if (cores >= 8) return "4";
+  if (cores >= 6) return "3";
+  return "2";
+}
+
 u64 MutexDestroysThatWaited() { return sDestroysThatWaited.load(std::memory_order_relaxed); }
 
 void PrepareRasteriserThreads(const char* threads) {

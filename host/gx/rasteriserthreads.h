@@ -31,6 +31,11 @@ void PrepareRasteriserThreads(const char* threads);
 // driver's calls reach it).
 bool MutexDestroyWaitsForItsHolder();
 
+// The headless context's rasteriser threads for a machine of `cores` (0:
+// not known), as LP_NUM_THREADS spells it: half the cores, two at least and
+// four at most.
+const char* RasteriserThreadsFor(unsigned cores);
+
 // How many destroys so far found their mutex held by another thread and
 // waited for it.
 u64 MutexDestroysThatWaited();

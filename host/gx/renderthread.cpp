@@ -284,6 +284,8 @@ double RenderThread::CpuMs() const {
 }
 
 void RenderThread::Loop() {
+  // Named so that a profile or a debugger tells it from the game's thread.
+  pthread_setname_np(pthread_self(), "brisvane-render");
   mContext.Acquire();
   std::vector<Command*> work;
   for (;;) {

@@ -173,6 +173,10 @@ GLRenderer* Video_Renderer() { return sOutput ? sOutput->Renderer() : nullptr; }
 
 double Video_RenderThreadCpuMs() { return sOutput ? sOutput->RenderThreadCpuMs() : 0.0; }
 
+u32 Video_ProgramsMade() { return sOutput ? sOutput->Renderer()->ProgramsMade() : 0; }
+
+double Video_FirstDrawMs() { return sOutput ? sOutput->Renderer()->FirstDrawMs() : 0.0; }
+
 bool Video_ReadLastFrame(std::vector<u8>* rgba, u32* width, u32* height) {
   if (sOutput == nullptr) return false;
   GLRenderer* renderer = sOutput->Renderer();

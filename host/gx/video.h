@@ -47,6 +47,10 @@ GLRenderer* Video_Renderer();
 
 // The render thread's CPU time so far in milliseconds; 0 without one.
 double Video_RenderThreadCpuMs();
+// The renderer's programs made so far and the milliseconds of their first
+// draws (GLRenderer::ProgramsMade, FirstDrawMs); 0 without video.
+u32 Video_ProgramsMade();
+double Video_FirstDrawMs();
 
 // The picture of the last display copy, as RGBA8 rows from the top (what the
 // display shows next, whether or not the video interface is blanked).

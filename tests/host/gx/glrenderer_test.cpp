@@ -185,33 +185,57 @@ TEST_F(GLRendererTest, PerspectiveDepthRunsFromTheNearToTheFarPlane) {
 }
 
 TEST_F(GLRendererTest, CopiesConvertAndAreDrawnFromTheirAddress) {
-  Quad(0, 0, 640, 480, GXColor{0x37, 0x9C, 0xEB, 255});
-  alignas(32) static u8 image[64 * 32 * 4];
-  GXSetTexCopySrc(0, 0, 64, 32);
-  GXSetTexCopyDst(64, 32, GX_TF_RGB565, 0);
-  GXCopyTex(image, 1);  // and clears that corner
-  EXPECT_EQ(At(10, 10), (Pixel{0, 0, 0, 255}));
-  EXPECT_EQ(At(100, 10), (Pixel{0x37, 0x9C, 0xEB, 255}));
+  // Each conversion has a program of its own; a copy drawn back shows what
+  // its format keeps of the colour.
+  constexpr u8 kR = 0x37, kG = 0x9C, kB = 0xEB;
+  const auto five = [](u8 v) { return static_cast<u8>((v >> 3) << 3 | (v >> 3) >> 2); };
+  const u8 r5 = kR >> 3, g6 = kG >> 2, b5 = kB >> 3;
+  const u8 intensity = static_cast<u8>((kR * 77 + kG * 150 + kB * 29) >> 8);
+  struct Case {
+    u32 format;
+    Pixel drawn;
+  };
+  const Case cases[] = {
+      {GX_TF_RGBA8, Pixel{kR, kG, kB, 255}},
+      {GX_TF_RGB565, Pixel{static_cast<u8>(r5 << 3 | r5 >> 2), static_cast<u8>(g6 << 2 | g6 >> 4),
+                           static_cast<u8>(b5 << 3 | b5 >> 2), 255}},
+      {GX_TF_RGB5A3, Pixel{five(kR), five(kG), five(kB), 255}},
+      {GX_TF_I8, Pixel{intensity, intensity, intensity, 255}},
+  };
+  alignas(32) static u8 images[std::size(cases)][64 * 32 * 4];
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.format);
+    GXSetNumTexGens(0);
+    GXSetVtxDesc(GX_VA_TEX0, GX_NONE);
+    GXSetTevOrder(0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+    GXSetTevOp(0, GX_PASSCLR);
+    Quad(0, 0, 640, 480, GXColor{kR, kG, kB, 255});
+    GXSetTexCopySrc(0, 0, 64, 32);
+    GXSetTexCopyDst(64, 32, c.format, 0);
+    GXCopyTex(images[i], 1);  // and clears that corner
+    EXPECT_EQ(At(10, 10), (Pixel{0, 0, 0, 255}));
+    EXPECT_EQ(At(100, 10), (Pixel{kR, kG, kB, 255}));
 
-  // Binding the copy's address draws the copy, quantised to RGB565.
-  GXSetNumTexGens(1);
-  GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, 0, GX_PTIDENTITY);
-  GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
-  GXTexObj obj;
-  GXInitTexObj(&obj, image, 64, 32, GX_TF_RGB565, GX_CLAMP, GX_CLAMP, 0);
-  GXInitTexObjLOD(&obj, GX_NEAR, GX_NEAR, 0, 0, 0, 0, 0, 0);
-  GXLoadTexObj(&obj, GX_TEXMAP0);
-  GXSetTevOrder(0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
-  GXSetTevOp(0, GX_REPLACE);
-  GXBegin(GX_QUADS, GX_VTXFMT0, 4);
-  const f32 corners[4][2] = {{200, 300}, {300, 300}, {300, 200}, {200, 200}};
-  for (const auto& c : corners) {
-    GXPosition3f32(c[0], c[1], -1);
-    GXColor4u8(255, 255, 255, 255);
-    GXTexCoord2f32(0.5f, 0.5f);
+    // Binding the copy's address draws the copy.
+    GXSetNumTexGens(1);
+    GXSetTexCoordGen2(GX_TEXCOORD0, GX_TG_MTX2x4, GX_TG_TEX0, GX_IDENTITY, 0, GX_PTIDENTITY);
+    GXSetVtxDesc(GX_VA_TEX0, GX_DIRECT);
+    GXTexObj obj;
+    GXInitTexObj(&obj, images[i], 64, 32, c.format, GX_CLAMP, GX_CLAMP, 0);
+    GXInitTexObjLOD(&obj, GX_NEAR, GX_NEAR, 0, 0, 0, 0, 0, 0);
+    GXLoadTexObj(&obj, GX_TEXMAP0);
+    GXSetTevOrder(0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+    GXSetTevOp(0, GX_REPLACE);
+    GXBegin(GX_QUADS, GX_VTXFMT0, 4);
+    const f32 corners[4][2] = {{200, 300}, {300, 300}, {300, 200}, {200, 200}};
+    for (const auto& corner : corners) {
+      GXPosition3f32(corner[0], corner[1], -1);
+      GXColor4u8(255, 255, 255, 255);
+      GXTexCoord2f32(0.5f, 0.5f);
+    }
+    EXPECT_EQ(At(250, 250), c.drawn);
   }
-  const u8 r5 = 0x37 >> 3, g6 = 0x9C >> 2, b5 = 0xEB >> 3;
-  EXPECT_EQ(At(250, 250), (Pixel{r5 << 3 | r5 >> 2, g6 << 2 | g6 >> 4, b5 << 3 | b5 >> 2, 255}));
 }
 
 TEST_F(GLRendererTest, DepthCopyKeepsTheTopByteOfTheDepth) {
