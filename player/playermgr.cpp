@@ -656,10 +656,17 @@ void PlayerMgr::PlayerBeamed(Player* player, bool alone) {
   }
   // Two players share the view: its point is taken afresh from where both
   // are now (a beam of either, or of both one after the other, would leave
-  // it where they were, with the view following empty ground).
+  // it where they were, with the view following empty ground). A beam that
+  // cuts the view cuts it to player 1; the update then finds the point
+  // between them as seen from the view's new eye (judged from the eye
+  // before the cut, somewhere else, the point could leave both out of the
+  // cut's first picture). A player beamed alone leaves the view where it is.
   const bool shared = mgr != nullptr && mgr->mapPlayers[0] != nullptr && mgr->mapPlayers[0]->mpBody != nullptr &&
                       mgr->mapPlayers[1] != nullptr && mgr->mnJoinState == kJoined;
-  if (shared) mgr->mvCameraTarget = mgr->SharedTarget(Nimbra_CamEye);
+  if (shared) {
+    const V_t* p1At = mgr->mapPlayers[0]->GetPosition();
+    mgr->mvCameraTarget = alone || p1At == nullptr ? mgr->SharedTarget(Nimbra_CamEye) : *p1At;
+  }
   BaseCamera* camera = GetBaseCamera();
   if (camera != nullptr && player != nullptr && player->mpBody != nullptr && !alone) {
     // The view cuts to the point it follows, as its update will set it:
