@@ -200,30 +200,43 @@ class CameraPairs : public PlayerWorldTest {
       mPersons->Update(kFrame);
       PlayerMgr::Update(Sys_Inputs, Sys_Input2, kFrame);
       if (sCutscenePlaying == 0 && PlayerMgr::GetNimbraCamera() != nullptr) {
-        const CamGame* cam = PlayerMgr::GetNimbraCamera();
-        CamGame_Mtx(const_cast<CamGame*>(cam), &Nimbra_CamToWorldMtx);
+        CamGame* cam = PlayerMgr::GetNimbraCamera();
+        CamGame_Mtx(cam, &Nimbra_CamToWorldMtx);
         Nimbra_CamEye = cam->cam.eye;
         Nimbra_CamFovY = cam->cam.fovY;
         Nimbra_CamFovX = cam->cam.fovY * cam->cam.aspect;
       }
       ++mFrames;
-      if (getenv("PAIRS_DEBUG") != nullptr && mWhat.find("cutscene") != std::string::npos && mFrames < 2200) {
-        const CamGame* cam = PlayerMgr::GetNimbraCamera();
-        const Mtx_t& pm = mView->GetPlayerMtx();
-        std::printf("DEBUG %ld %s: p1 %.2f %.2f p2 %.2f %.2f target %.2f %.2f followed %.2f %.2f eye %.2f %.2f %.2f cut %d placed %d\n", mFrames, mWhat.c_str(),
-                    Body().mvPos.x, Body().mvPos.z, Mgr().mapPlayers[1]->mpBody->mvPos.x,
-                    Mgr().mapPlayers[1]->mpBody->mvPos.z, Mgr().mvCameraTarget.x, Mgr().mvCameraTarget.z, pm.m[3][0], pm.m[3][2], cam->cam.eye.x, cam->cam.eye.y, cam->cam.eye.z,
-                    mView->CutAtLastUpdate(), mView->PlacedAtLastUpdate());
+    }
+  }
+
+  // Runs the steps. The check reports a few dozen breaches and then only
+  // counts them (so that a broken rule marks the program's log without
+  // flooding it): each step's are counted here from its count, to the
+  // faults told or not by the step, and the steps that broke a rule outside
+  // them are named.
+  void Play(const std::vector<PlayStep>& steps) {
+    for (const PlayStep& s : steps) {
+      mWhat = s.what;
+      const long before = Mgr().mViewRules.Broken();
+      if (s.before) s.before();
+      ManagerFrames(s.frames);
+      const long broken = Mgr().mViewRules.Broken() - before;
+      if (broken == 0) continue;
+      if (Told()) {
+        mToldBreaches += broken;
+      } else {
+        if (mBreaches == 0 || mBreakingSteps.size() < 600) mBreakingSteps += "\n    " + s.what;
+        mBreaches += broken;
       }
     }
   }
 
-  void Play(const std::vector<PlayStep>& steps) {
-    for (const PlayStep& s : steps) {
-      mWhat = s.what;
-      if (s.before) s.before();
-      ManagerFrames(s.frames);
+  bool Told() const {
+    for (const char* fault : kToldFaults) {
+      if (mWhat.find(fault) != std::string::npos) return true;
     }
+    return false;
   }
 
   void Note(const char* line) {
@@ -240,8 +253,7 @@ class CameraPairs : public PlayerWorldTest {
     }
     // Breaches of the faults told on the issue but not yet mended are
     // counted apart (printed, not held to none): see kToldFaults.
-    bool told = false;
-    for (const char* fault : kToldFaults) told = told || mWhat.find(fault) != std::string::npos;
+    const bool told = Told();
     auto& broken = told ? mTold : mBroken;
     auto& first = told ? mToldFirst : mFirst;
     if (broken[rule]++ < 4) first[rule] += "\n    " + text + where;
@@ -275,7 +287,9 @@ class CameraPairs : public PlayerWorldTest {
   CameraFixed* mView = nullptr;
   std::string mWhat;
   long mFrames = 0;
-  std::map<std::string, int> mBroken, mTold;
+  long mBreaches = 0, mToldBreaches = 0;  // frames' breaches, by the check's count
+  std::string mBreakingSteps;
+  std::map<std::string, int> mBroken, mTold;  // reported lines, by rule
   std::map<std::string, std::string> mFirst, mToldFirst;
 };
 
@@ -339,6 +353,7 @@ TEST_F(CameraPairs, EitherSideOfEverySolidEachMotionAndTransitionKeepsTheSharedV
         steps.push_back({pair.what + who + what, nullptr, frames, std::move(pads)});
       };
       motion("walks", 60, moved(0, 1));
+      motion("walks back", 60, moved(0, -1));
       motion("stands, the stick let go", 60, [walk = moved(0, 1)](int f) { return f < 15 ? walk(f) : Pads{}; });
       motion("jumps", 60, moved(0, 1, 0));
       motion("double jumps", 90, moved(0, 1, 0, 20));
@@ -433,8 +448,10 @@ TEST_F(CameraPairs, EitherSideOfEverySolidEachMotionAndTransitionKeepsTheSharedV
   Play(steps);
   std::printf("%zu pairs of places, %zu steps, %ld frames, %d crossings\n", pairs.size(), steps.size(), mFrames,
               crossings);
-  EXPECT_TRUE(mBroken.empty()) << "the view's rules broken:" << Listed(mBroken, mFirst);
-  std::printf("breaches of the faults told, not yet mended:%s\n", Listed(mTold, mToldFirst).c_str());
+  EXPECT_EQ(mBreaches, 0) << "the view's rules broken in the steps" << mBreakingSteps << "\n  as reported:"
+                          << Listed(mBroken, mFirst);
+  std::printf("%ld frames' breaches of the faults told, not yet mended; as reported:%s\n", mToldBreaches,
+              Listed(mTold, mToldFirst).c_str());
 }
 
 }  // namespace
