@@ -143,9 +143,20 @@ V_t PlayerMgr::SharedTarget(const V_t& eye, f32 d1, f32 d2) const {
   const f32 sum = d1 + d2;
   if (!(sum > 0.0f)) return n1;
   const V_t between{(n1.x * d2 + n2.x * d1) / sum, (n1.y * d2 + n2.y * d1) / sum, (n1.z * d2 + n2.z * d1) / sum};
+  // The follow view keeps its bearing as the point it follows moves: aimed
+  // between them, it would stand where it stands moved as far as the point
+  // moves from the one it follows now, looking the way it looks. From there
+  // player 1's chest must lie in the view (a point far ahead of him would
+  // put him under the eye, below the picture; a point far beside him, his
+  // chest beside it).
+  const V_t moved = Sub(between, mvCameraTarget);
+  const CamGame* view = mpActiveCamera != nullptr ? mpActiveCamera->GetCamera() : nullptr;
+  const V_t from = view != nullptr ? view->cam.eye : eye;
+  const V_t along = view != nullptr ? Sub(view->cam.look, view->cam.eye) : Sub(mvCameraTarget, eye);
+  const V_t seenFrom = Add(from, moved);
   const f32 limit = std::cos(0.5f * std::min(Nimbra_CamFovX, Nimbra_CamFovY) * (kPi / 180.0f));
   const V_t chest1{n1.x, n1.y + BaseCamera::kChestHeight, n1.z};
-  if (ViewCosine(Sub(between, eye), Sub(chest1, eye)) < limit) return n1;
+  if (ViewCosine(along, Sub(chest1, seenFrom)) < limit) return n1;
   return between;
 }
 

@@ -219,6 +219,7 @@ class CameraPairs : public PlayerWorldTest {
     for (const PlayStep& s : steps) {
       mWhat = s.what;
       const long before = Mgr().mViewRules.Broken();
+      Mgr().mViewRules.ReportAgain();
       if (s.before) s.before();
       ManagerFrames(s.frames);
       const long broken = Mgr().mViewRules.Broken() - before;
