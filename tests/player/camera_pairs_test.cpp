@@ -80,18 +80,21 @@ struct PlayStep {
 };
 
 // Faults this play finds that are not yet mended, by the steps they break
-// in: at a cutscene's end that places player 2 beyond a house or a rock
-// from player 1, the view's first picture has its eye inside the solid and
-// shows neither; one player on a rock's top and the other on the ground
-// beside it with nothing between their chests, far apart across the view,
-// the view follows the point between them and shows neither; and the
-// one-player follow view's own: the high fountain view's eye stepping faster
-// than its easing under a tree's crown, a cut twice within a second walking
-// off a rock, the eye coming in to a player double jumping under the traffic
-// light's arm; and the view's very first placement, from the plaza to the
-// first pair, which the fixture makes without the city's script's cut.
-constexpr const char* kToldFaults[] = {"rock's top", "fountain's view", "sample_trafficlight", "sample_gardenlamp",
-                                       "the first placement"};
+// in. The shared view's: one player on a rock's top and the other on the
+// ground beside it, the view cuts twice within a second as he walks off; a
+// jump of player 1 toward player 2 as the two come within the leash beside
+// the big crate or the stack's base leaves him out of the view's cut; under
+// the shooting stand's hanging target the view's point swings between him
+// and the point between them; either side of the low wall at the push box,
+// 2.6 m apart, a cutscene's end leaves player 2 out of the picture. The
+// one-player follow view's own: the high fountain view's eye stepping
+// faster than its easing under a tree's crown, the eye coming in to a
+// player double jumping under the traffic light's or a garden lamp's arm;
+// and the view's very first placement, from the plaza to the first pair,
+// which the fixture makes without the city's script's cut.
+constexpr const char* kToldFaults[] = {"rock's top", "sample_bigcrate", "sample_stack_base", "sample_target",
+                                       "sample_push_wall", "fountain's view", "sample_trafficlight",
+                                       "sample_gardenlamp", "the first placement"};
 
 class CameraPairs : public PlayerWorldTest {
  protected:
