@@ -154,9 +154,11 @@ V_t PlayerMgr::SharedTarget(const V_t& eye, f32 d1, f32 d2) const {
   const V_t from = view != nullptr ? view->cam.eye : eye;
   const V_t along = view != nullptr ? Sub(view->cam.look, view->cam.eye) : Sub(mvCameraTarget, eye);
   const V_t seenFrom = Add(from, moved);
-  const f32 limit = std::cos(0.5f * std::min(Nimbra_CamFovX, Nimbra_CamFovY) * (kPi / 180.0f));
+  const f32 halfAngle = 0.5f * std::min(Nimbra_CamFovX, Nimbra_CamFovY) * (kPi / 180.0f);
+  const f32 limit = std::cos(halfAngle);
   const V_t chest1{n1.x, n1.y + BaseCamera::kChestHeight, n1.z};
-  if (ViewCosine(along, Sub(chest1, seenFrom)) < limit) return n1;
+  // (With no picture drawn yet, its field of view unknown, nothing is judged.)
+  if (halfAngle > 0.0f && ViewCosine(along, Sub(chest1, seenFrom)) < limit) return n1;
   return between;
 }
 

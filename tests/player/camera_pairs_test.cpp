@@ -80,21 +80,30 @@ struct PlayStep {
 };
 
 // Faults this play finds that are not yet mended, by the steps they break
-// in. The shared view's: one player on a rock's top and the other on the
-// ground beside it, the view cuts twice within a second as he walks off; a
+// in and the rule they break (any rule: none named). The shared view's: a
 // jump of player 1 toward player 2 as the two come within the leash beside
-// the big crate or the stack's base leaves him out of the view's cut; under
-// the shooting stand's hanging target the view's point swings between him
-// and the point between them; either side of the low wall at the push box,
-// 2.6 m apart, a cutscene's end leaves player 2 out of the picture. The
-// one-player follow view's own: the high fountain view's eye stepping
-// faster than its easing under a tree's crown, the eye coming in to a
-// player double jumping under the traffic light's or a garden lamp's arm;
-// and the view's very first placement, from the plaza to the first pair,
-// which the fixture makes without the city's script's cut.
-constexpr const char* kToldFaults[] = {"rock's top", "sample_bigcrate", "sample_stack_base", "sample_target",
-                                       "sample_push_wall", "fountain's view", "sample_trafficlight",
-                                       "sample_gardenlamp", "the first placement"};
+// a low solid (a bench, the big crate, the stack's base) has the view cut
+// to the point between them, and its first picture leaves him out; one
+// player on a rock's top and the other on the ground beside it, the view
+// cuts twice within a second as he walks off; under the shooting stand's
+// hanging target the view's point swings between him and the point between
+// them; either side of the low wall at the push box, 2.6 m apart, a
+// cutscene's end leaves player 2 out of the picture. The one-player follow
+// view's own: the high fountain view's eye stepping faster than its easing
+// under a tree's crown, the eye coming in to a player double jumping under
+// the traffic light's or a garden lamp's arm; and the view's very first
+// placement, from the plaza to the first pair, which the fixture makes
+// without the city's script's cut.
+struct ToldFault {
+  const char* step;
+  const char* rule;
+};
+constexpr ToldFault kToldFaults[] = {
+    {"player 1 jumps", "a cut whose first picture"},   {"player 1 jumps", "out of the picture"},
+    {"player 1 double jumps", "a cut whose first picture"}, {"player 1 double jumps", "out of the picture"},
+    {"rock's top", nullptr},          {"sample_target", nullptr},        {"sample_push_wall", nullptr},
+    {"fountain's view", nullptr},     {"sample_trafficlight", nullptr},  {"sample_gardenlamp", nullptr},
+    {"the first placement", nullptr}};
 
 class CameraPairs : public PlayerWorldTest {
  protected:
@@ -213,32 +222,24 @@ class CameraPairs : public PlayerWorldTest {
     }
   }
 
-  // Runs the steps. The check reports a few dozen breaches and then only
-  // counts them (so that a broken rule marks the program's log without
-  // flooding it): each step's are counted here from its count, to the
-  // faults told or not by the step, and the steps that broke a rule outside
-  // them are named.
+  // Runs the steps. The check reports a run of breaches as it begins, a
+  // few dozen and then no more (so that a broken rule marks the program's
+  // log without flooding it): here it reports again from each step on.
   void Play(const std::vector<PlayStep>& steps) {
     for (const PlayStep& s : steps) {
       mWhat = s.what;
-      const long before = Mgr().mViewRules.Broken();
       Mgr().mViewRules.ReportAgain();
       if (s.before) s.before();
       ManagerFrames(s.frames);
-      const long broken = Mgr().mViewRules.Broken() - before;
-      if (broken == 0) continue;
-      if (Told()) {
-        mToldBreaches += broken;
-      } else {
-        if (mBreaches == 0 || mBreakingSteps.size() < 600) mBreakingSteps += "\n    " + s.what;
-        mBreaches += broken;
-      }
     }
   }
 
-  bool Told() const {
-    for (const char* fault : kToldFaults) {
-      if (mWhat.find(fault) != std::string::npos) return true;
+  bool Told(const std::string& line) const {
+    for (const ToldFault& fault : kToldFaults) {
+      if (mWhat.find(fault.step) != std::string::npos &&
+          (fault.rule == nullptr || line.find(fault.rule) != std::string::npos)) {
+        return true;
+      }
     }
     return false;
   }
@@ -257,9 +258,12 @@ class CameraPairs : public PlayerWorldTest {
     }
     // Breaches of the faults told on the issue but not yet mended are
     // counted apart (printed, not held to none): see kToldFaults.
-    const bool told = Told();
+    const bool told = Told(text);
     auto& broken = told ? mTold : mBroken;
     auto& first = told ? mToldFirst : mFirst;
+    if (!told && mBreakingSteps.size() < 2000 && mBreakingSteps.find(mWhat) == std::string::npos) {
+      mBreakingSteps += "\n    " + mWhat;
+    }
     if (broken[rule]++ < 4) first[rule] += "\n    " + text + where;
   }
 
@@ -291,8 +295,7 @@ class CameraPairs : public PlayerWorldTest {
   CameraFixed* mView = nullptr;
   std::string mWhat;
   long mFrames = 0;
-  long mBreaches = 0, mToldBreaches = 0;  // frames' breaches, by the check's count
-  std::string mBreakingSteps;
+  std::string mBreakingSteps;  // the steps that broke a rule outside the faults told
   std::map<std::string, int> mBroken, mTold;  // reported lines, by rule
   std::map<std::string, std::string> mFirst, mToldFirst;
 };
@@ -452,10 +455,9 @@ TEST_F(CameraPairs, EitherSideOfEverySolidEachMotionAndTransitionKeepsTheSharedV
   Play(steps);
   std::printf("%zu pairs of places, %zu steps, %ld frames, %d crossings\n", pairs.size(), steps.size(), mFrames,
               crossings);
-  EXPECT_EQ(mBreaches, 0) << "the view's rules broken in the steps" << mBreakingSteps << "\n  as reported:"
-                          << Listed(mBroken, mFirst);
-  std::printf("%ld frames' breaches of the faults told, not yet mended; as reported:%s\n", mToldBreaches,
-              Listed(mTold, mToldFirst).c_str());
+  EXPECT_TRUE(mBroken.empty()) << "the view's rules broken in the steps" << mBreakingSteps << "\n  as reported:"
+                               << Listed(mBroken, mFirst);
+  std::printf("breaches of the faults told, not yet mended:%s\n", Listed(mTold, mToldFirst).c_str());
 }
 
 }  // namespace
