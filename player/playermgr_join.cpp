@@ -103,11 +103,7 @@ void PlayerMgr::UpdateTwoPlayers(Input* pad1, Input* pad2, float dt) {
   if (apart.second) p2->mbStopRequest = 1;
   p1->Update(pad1, dt);
   p2->Update(pad2, dt);
-  // Whether player 1 stays in the view aimed between them is judged from
-  // the view's eye as its update left it this frame (the renderer's is the
-  // last frame's, before a cut).
-  const CamGame* view = mpActiveCamera != nullptr ? mpActiveCamera->GetCamera() : nullptr;
-  mvCameraTarget = SharedTarget(view != nullptr ? view->cam.eye : eye, d1, d2);
+  mvCameraTarget = SharedTarget(eye, d1, d2);
 }
 
 // Between the two, the nearer one to the eye weighing more, while they are
@@ -145,7 +141,9 @@ V_t PlayerMgr::SharedTarget(const V_t& eye, f32 d1, f32 d2) const {
   const V_t between{(n1.x * d2 + n2.x * d1) / sum, (n1.y * d2 + n2.y * d1) / sum, (n1.z * d2 + n2.z * d1) / sum};
   // The follow view keeps its bearing as the point it follows moves: aimed
   // between them, it would stand where it stands moved as far as the point
-  // moves from the one it follows now, looking the way it looks. From there
+  // moves from the one it follows now, looking the way it looks (its eye
+  // as its update left it this frame: the renderer's is the last frame's,
+  // before a cut; eye stands in for it while it has none). From there
   // player 1's chest must lie in the view (a point far ahead of him would
   // put him under the eye, below the picture; a point far beside him, his
   // chest beside it).
