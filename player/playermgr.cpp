@@ -644,25 +644,44 @@ void PlayerMgr::CameraReset(int n) {
 }
 
 void PlayerMgr::PlayerBeamed(Player* player, bool alone) {
-  if (mpPlayerMgr != nullptr) mpPlayerMgr->mbBeamedSinceJudged = 1;
-  BaseCamera* camera = GetBaseCamera();
-  if (camera != nullptr && player != nullptr && player->mpBody != nullptr && !alone) {
-    camera->SetPlayerMtx(player->mpBody->mMtx);
-    camera->Reset(0);
-  }
-  if (mpPlayerMgr != nullptr && player == mpPlayerMgr->mapPlayers[0]) {
+  PlayerMgr* mgr = mpPlayerMgr;
+  if (mgr != nullptr) mgr->mbBeamedSinceJudged = 1;
+  if (mgr != nullptr && player == mgr->mapPlayers[0]) {
     // Beamed alone, player 1 is one of the two players the view follows:
     // the point it follows lies between them, and the next update finds it
     // there (put on player 1 for a frame, the shared view would cut to him
     // and back).
-    if (const V_t* at = player->GetPosition(); at != nullptr && !alone) mpPlayerMgr->mvCameraTarget = *at;
+    if (const V_t* at = player->GetPosition(); at != nullptr && !alone) mgr->mvCameraTarget = *at;
     ReflashSpawnPos();
   }
   // Two players share the view: its point is taken afresh from where both
   // are now (a beam of either, or of both one after the other, would leave
-  // it where they were, with the view following empty ground).
-  PlayerMgr* mgr = mpPlayerMgr;
-  if (mgr != nullptr && mgr->mapPlayers[0] != nullptr && mgr->mapPlayers[1] != nullptr && mgr->mnJoinState == kJoined) {
-    mgr->mvCameraTarget = mgr->SharedTarget(Nimbra_CamEye);
+  // it where they were, with the view following empty ground). A beam that
+  // cuts the view cuts it to player 1; the update then finds the point
+  // between them as seen from the view's new eye (judged from the eye
+  // before the cut, somewhere else, the point could leave both out of the
+  // cut's first picture). A player beamed alone leaves the view where it is.
+  const bool shared = mgr != nullptr && mgr->mapPlayers[0] != nullptr && mgr->mapPlayers[0]->mpBody != nullptr &&
+                      mgr->mapPlayers[1] != nullptr && mgr->mnJoinState == kJoined;
+  if (shared) {
+    const V_t* p1At = mgr->mapPlayers[0]->GetPosition();
+    mgr->mvCameraTarget = alone || p1At == nullptr ? mgr->SharedTarget(Nimbra_CamEye) : *p1At;
+  }
+  BaseCamera* camera = GetBaseCamera();
+  if (camera != nullptr && player != nullptr && player->mpBody != nullptr && !alone) {
+    // The view cuts to the point it follows, as its update will set it:
+    // with two players that is their shared point by player 1's heading,
+    // not the player just beamed (a cutscene that leaves player 2 beyond a
+    // house would cut the view behind him, into the house, and away from
+    // player 1).
+    Mtx_t m = player->mpBody->mMtx;
+    if (shared) {
+      m = mgr->mapPlayers[0]->mpBody->mMtx;
+      m.m[3][0] = mgr->mvCameraTarget.x;
+      m.m[3][1] = mgr->mvCameraTarget.y;
+      m.m[3][2] = mgr->mvCameraTarget.z;
+    }
+    camera->SetPlayerMtx(m);
+    camera->Reset(0);
   }
 }

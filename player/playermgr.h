@@ -224,7 +224,7 @@ class PlayerMgr : public HeapAllocated {
   // The point the view two players share follows: between them where both
   // can be shown, else player 1 (playermgr_join.cpp).
   V_t SharedTarget(const V_t& eye) const;
-  V_t SharedTarget(f32 d1, f32 d2) const;
+  V_t SharedTarget(const V_t& eye, f32 d1, f32 d2) const;
   void ApplyCameraMode();
   void GiveViewBackFromAim();
   V_t SharedViewEye() const;

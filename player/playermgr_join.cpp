@@ -16,6 +16,7 @@
 #include "character/personsim.h"
 #include "core/input.h"
 #include "physics/havokphysics.h"
+#include "player/basecamera.h"
 #include "player/player.h"
 #include "player/playerapart.h"
 #include "player/playerhooks.h"
@@ -102,26 +103,31 @@ void PlayerMgr::UpdateTwoPlayers(Input* pad1, Input* pad2, float dt) {
   if (apart.second) p2->mbStopRequest = 1;
   p1->Update(pad1, dt);
   p2->Update(pad2, dt);
-  mvCameraTarget = SharedTarget(d1, d2);
+  mvCameraTarget = SharedTarget(eye, d1, d2);
 }
 
 // Between the two, the nearer one to the eye weighing more, while they are
-// within the leash's distance with nothing solid between them; else on
-// player 1. A point between two players with a rock or a
-// house between them lies inside it, and the view's lines from there see
-// neither; two players beyond the leash's distance are too far apart for
-// one picture: a mean point there shows the empty ground between them.
+// within the leash's distance with nothing solid between them and player 1
+// stays in the view aimed at that point; else on player 1. A point between
+// two players with a rock or a house between them lies inside it, and the
+// view's lines from there see neither; two players beyond the leash's
+// distance are too far apart for one picture: a mean point there shows the
+// empty ground between them. Walking, the two are held inside the view (a
+// player about to leave it is stopped while they drift apart), but a beam
+// or a fall can leave them far apart across it (one on a rock's top, the
+// other on the ground beside it): a view aimed between them there shows
+// neither.
 V_t PlayerMgr::SharedTarget(const V_t& eye) const {
   const Player* p1 = mapPlayers[0];
   const Player* p2 = mapPlayers[1];
   if (p1 == nullptr || p1->GetPosition() == nullptr || p2 == nullptr || p2->GetPosition() == nullptr) {
-    return SharedTarget(1.0f, 0.0f);
+    return SharedTarget(eye, 1.0f, 0.0f);
   }
-  return SharedTarget(Length(Sub(*p1->GetPosition(), eye)), Length(Sub(*p2->GetPosition(), eye)));
+  return SharedTarget(eye, Length(Sub(*p1->GetPosition(), eye)), Length(Sub(*p2->GetPosition(), eye)));
 }
 
 // d1, d2: how far each player (where his step led) is from the eye.
-V_t PlayerMgr::SharedTarget(f32 d1, f32 d2) const {
+V_t PlayerMgr::SharedTarget(const V_t& eye, f32 d1, f32 d2) const {
   const Player* p1 = mapPlayers[0];
   const Player* p2 = mapPlayers[1];
   if (p1 == nullptr || p1->GetPosition() == nullptr) return mvCameraTarget;
@@ -132,7 +138,26 @@ V_t PlayerMgr::SharedTarget(f32 d1, f32 d2) const {
   if (Length(Sub(n1, n2)) > leash || viewrules::SolidBetween(n1, n2)) return n1;
   const f32 sum = d1 + d2;
   if (!(sum > 0.0f)) return n1;
-  return {(n1.x * d2 + n2.x * d1) / sum, (n1.y * d2 + n2.y * d1) / sum, (n1.z * d2 + n2.z * d1) / sum};
+  const V_t between{(n1.x * d2 + n2.x * d1) / sum, (n1.y * d2 + n2.y * d1) / sum, (n1.z * d2 + n2.z * d1) / sum};
+  // The follow view keeps its bearing as the point it follows moves: aimed
+  // between them, it would stand where it stands moved as far as the point
+  // moves from the one it follows now, looking the way it looks (its eye
+  // as its update left it this frame: the renderer's is the last frame's,
+  // before a cut; eye stands in for it while it has none). From there
+  // player 1's chest must lie in the view (a point far ahead of him would
+  // put him under the eye, below the picture; a point far beside him, his
+  // chest beside it).
+  const V_t moved = Sub(between, mvCameraTarget);
+  const CamGame* view = mpActiveCamera != nullptr ? mpActiveCamera->GetCamera() : nullptr;
+  const V_t from = view != nullptr ? view->cam.eye : eye;
+  const V_t along = view != nullptr ? Sub(view->cam.look, view->cam.eye) : Sub(mvCameraTarget, eye);
+  const V_t seenFrom = Add(from, moved);
+  const f32 halfAngle = 0.5f * std::min(Nimbra_CamFovX, Nimbra_CamFovY) * (kPi / 180.0f);
+  const f32 limit = std::cos(halfAngle);
+  const V_t chest1{n1.x, n1.y + BaseCamera::kChestHeight, n1.z};
+  // (With no picture drawn yet, its field of view unknown, nothing is judged.)
+  if (halfAngle > 0.0f && ViewCosine(along, Sub(chest1, seenFrom)) < limit) return n1;
+  return between;
 }
 
 void PlayerMgr::UpdateJoin(Input* pad2) {

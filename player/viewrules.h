@@ -70,6 +70,9 @@ class Check {
   // camera).
   void Forget() { mbHasLast = false; }
   long Broken() const { return mnBroken; }
+  // Reports runs of breaches again after the few dozen (a test that judges
+  // long plays hears each one).
+  void ReportAgain() { mnReported = 0; }
 
  private:
   enum Rule { kNear, kInside, kPicture, kCutShows, kFast, kRecut, kLeash, kRules };
