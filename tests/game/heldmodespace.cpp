@@ -39,6 +39,21 @@ bool Sampled() {
 constexpr size_t kJoinBeforeTheRounds = 300;
 const char* const kJoinLine = "- connect=1 p2=a";
 
+// Whether a line of a recording presses a button of the remote or the
+// nunchuk.
+bool Presses(const std::string& line) {
+  const std::string buttons = line.substr(0, line.find(' '));
+  return !buttons.empty() && buttons != "-" && buttons.find('=') == std::string::npos;
+}
+
+// Whether a break's first line pulls the remote or the nunchuk: a press in
+// its frame goes with the controller that made it (the input of a pulled
+// remote is not read), so such a break comes in the frame after a press, not
+// in the press's own.
+bool TakesThePressWithIt(const std::string& line) {
+  return line.find("disconnect=0") != std::string::npos || line.find("dev=0") != std::string::npos;
+}
+
 // What comes in a round of a play: a break n frames after the mode's
 // beginning, one n frames before its end, either or none.
 struct RoundPlan {
@@ -66,6 +81,7 @@ struct Round {
 // mode begins and ends.
 struct Reference {
   std::vector<std::string> way;  // the mode's way (with player 2's join where a row has him)
+  bool onTheTitle = false;
   std::vector<std::string> round;
   unsigned shift = 0;  // the program's frame of a recording's line is the line (from 1) and this
   struct Span {
@@ -83,6 +99,9 @@ struct Play {
   bool bringsPlayer2 = false;
   bool resets = false;
   Placed reset{};  // the reset, where `resets`
+  // The last frame the run after the reset is given and played as the first
+  // run played it.
+  unsigned againUpTo = 0;
   unsigned framesToRun = 0;
   std::unique_ptr<Program> program;
   std::string input, trace;
@@ -120,8 +139,9 @@ std::vector<std::string> WayOf(const HeldByWay& mode, bool withPlayer2) {
 }
 
 // The mode played `rounds` times without a break.
-void PlayReference(const HeldByWay& mode, bool withPlayer2, int rounds, Reference* ref) {
+void PlayReference(const HeldByWay& mode, bool inAMission, bool withPlayer2, int rounds, Reference* ref) {
   ref->way = WayOf(mode, withPlayer2);
+  ref->onTheTitle = !inAMission;
   ref->round = mode.round;
   Play plain;
   plain.frames = ref->way;
@@ -136,10 +156,7 @@ void PlayReference(const HeldByWay& mode, bool withPlayer2, int rounds, Referenc
   // The program's frames come after the recording's lines by the frames it
   // runs before it reads the first: the press that marks the rounds (the
   // rounds' first, or the way's last) shows by how many.
-  const auto presses = [&](const std::string& line) {
-    const std::string buttons = line.substr(0, line.find(' '));
-    return !buttons.empty() && buttons != "-" && buttons.find('=') == std::string::npos;
-  };
+  const auto presses = Presses;
   size_t marked = ref->way.size();
   while (marked < plain.frames.size() && !presses(plain.frames[marked])) ++marked;
   if (marked == plain.frames.size()) {
@@ -193,15 +210,32 @@ Play MakePlay(const Reference& ref, const std::vector<RoundPlan>& plans) {
     round.begin = static_cast<unsigned>(play.frames.size());
     unsigned from = 0;
     for (const At& a : at) {
-      play.frames.insert(play.frames.end(), ref.round.begin() + from, ref.round.begin() + a.line);
-      const std::vector<std::string> lines = BreakLines(a.brk->brk);
+      play.frames.insert(play.frames.end(), ref.round.begin() + from, ref.round.begin() + std::max(a.line, from));
+      const bool ownTitleLines = ref.onTheTitle && !a.brk->onTheTitle.lines.empty();
+      const std::vector<std::string> lines = BreakLines(ownTitleLines ? a.brk->onTheTitle : a.brk->brk);
+      // (A break at the end comes after the lines the one at the beginning
+      // laid itself over, where those reach so far.)
+      unsigned line = std::max(a.line, from);
+      if (TakesThePressWithIt(lines.front()) && Presses(ref.round[line]) && line + 1 < ref.round.size()) {
+        play.frames.push_back(ref.round[line++]);
+      }
       Placed placed{a.brk, plan.n, a.atBeginning, static_cast<unsigned>(play.frames.size()), 0};
-      play.frames.push_back(Together(lines.front(), ref.round[a.line]));
-      play.frames.insert(play.frames.end(), lines.begin() + 1, lines.end());
-      if (a.brk->brk.stillAfterItsLastPress) play.frames.push_back("-");
+      // The break's first line is played in the frame it comes in, with
+      // that frame's line; those the game plays on under are laid over the
+      // round's lines that follow, so that the world's frames go on as in
+      // the play without breaks; the others come between them.
+      for (size_t i = 0; i < lines.size(); ++i) {
+        const bool over = i == 0 || lines[i][0] == '~';
+        const std::string own = lines[i][0] == '~' ? lines[i].substr(1) : lines[i];
+        if (over && line < ref.round.size()) {
+          play.frames.push_back(Together(own, ref.round[line++]));
+        } else {
+          play.frames.push_back(own);
+        }
+      }
       placed.last = static_cast<unsigned>(play.frames.size()) - 1;
       round.breaks.push_back(placed);
-      from = a.line + 1;
+      from = line;
     }
     play.frames.insert(play.frames.end(), ref.round.begin() + from, ref.round.end());
     round.end = static_cast<unsigned>(play.frames.size());
@@ -218,13 +252,19 @@ Play MakePlay(const Reference& ref, const std::vector<RoundPlan>& plans) {
 }
 
 // A play that resets: its first run, up to the reset, and the run the reset
-// starts given the frames to play its recording again as far as the press
-// of Home that chose the reset (the program's frames are its passes, each
-// run's counted from its start).
-void RunOutAfterTheReset(const Reference& ref, Play& play) {
-  const unsigned homeFrame = play.reset.first + 1 + ref.shift;
-  const unsigned resetFrame = play.reset.last + 1 + ref.shift;
-  play.framesToRun = resetFrame + homeFrame;
+// starts. That plays the recording again from its start, as far as the
+// press of Home that chose the reset on the title; in a mission only as far
+// as the title's first press, from where the first run's new game made in
+// the console's flash memory (which a reset keeps) changes its way. (The
+// program's frames are its passes, each run's counted from its start.)
+void RunOutAfterTheReset(const Reference& ref, bool inAMission, Play& play) {
+  unsigned upTo = play.reset.first + 1 + ref.shift;
+  if (inAMission) {
+    const auto press = std::find_if(play.frames.begin(), play.frames.end(), Presses);
+    upTo = static_cast<unsigned>(press - play.frames.begin()) + 1 + ref.shift;
+  }
+  play.againUpTo = upTo;
+  play.framesToRun = play.reset.last + 1 + ref.shift + upTo;
   play.frames.resize(play.reset.last + 1);
 }
 
@@ -239,8 +279,12 @@ void Check(const HeldByWay& mode, const Reference& ref, Play& play) {
   EXPECT_EQ(FailureLinesIn(err, play.expectedWith), "");
   const std::string text = ReadFile(play.trace);
   std::vector<TraceLine> lines = ReadTrace(text);
-  std::remove(play.input.c_str());
-  std::remove(play.trace.c_str());
+  if (std::getenv("HELD_SPACE_KEEP") == nullptr) {
+    std::remove(play.input.c_str());
+    std::remove(play.trace.c_str());
+  } else {
+    std::printf("kept %s %s\n", play.input.c_str(), play.trace.c_str());
+  }
   ASSERT_FALSE(lines.empty());
   // A reset's run adds its lines after the first run's, from its own first
   // frame.
@@ -279,21 +323,23 @@ void Check(const HeldByWay& mode, const Reference& ref, Play& play) {
       if (p.atBeginning) {
         EXPECT_TRUE(std::any_of(next, from(after + kGoesOnWithin), mode.holds)) << after << ": the break ended the mode";
       }
-      // And ends it by its own way out.
-      EXPECT_TRUE(std::any_of(next, last, [&](const TraceLine& t) { return !mode.holds(t); }))
+      // And its way out ends it (a break before its end may see it end
+      // under it).
+      EXPECT_TRUE(std::any_of(from(came), last, [&](const TraceLine& t) { return !mode.holds(t); }))
           << "the mode held on past its way out";
     }
   }
   if (play.resets) {
     // The run after the reset plays the recording as the first did, frame
-    // for frame, up to the press of Home that chose the reset: the world
-    // torn down with the mode held left nothing behind.
+    // for frame (the world torn down with the mode held left nothing
+    // behind), as far as it is given.
     ASSERT_FALSE(again.empty());
-    EXPECT_GE(again.back().frame + 2, play.reset.first + 1 + ref.shift) << "the run after the reset ended early";
-    size_t compared = 0;
+    EXPECT_GE(again.back().frame + 2, play.againUpTo) << "the run after the reset ended early";
+    size_t compared = 0, toCompare = 0;
+    for (const TraceLine& t : lines) toCompare += t.frame + 2 <= play.againUpTo ? 1 : 0;
     for (const TraceLine& t : again) {
       const auto w = from(t.frame);
-      if (w == lines.end() || w->frame != t.frame || t.frame > play.reset.first + ref.shift) continue;
+      if (w == lines.end() || w->frame != t.frame || t.frame + 2 > play.againUpTo) continue;
       ASSERT_TRUE(t.mode == w->mode && t.state == w->state && std::fabs(t.x - w->x) < 0.01f &&
                   std::fabs(t.y - w->y) < 0.01f && std::fabs(t.z - w->z) < 0.01f && t.carried == w->carried)
           << t.frame << ": after the reset mode " << t.mode << ", state " << t.state << " at " << t.x << ", " << t.y
@@ -301,7 +347,7 @@ void Check(const HeldByWay& mode, const Reference& ref, Play& play) {
           << w->y << ", " << w->z;
       ++compared;
     }
-    EXPECT_GT(compared + 60, static_cast<size_t>(play.reset.first));
+    EXPECT_EQ(compared, toCompare) << "the run after the reset stood still where the first did not";
     return;
   }
   // The play ends as the play without breaks did, the game running.
@@ -352,14 +398,14 @@ void PlayTheRow(const SpaceMode& spaceMode, const SpaceBreak& brk, int onceStrid
   size_t roundCount = 0;
   for (const auto& p : plans) roundCount = std::max(roundCount, p.size());
   Reference ref;
-  PlayReference(mode, withPlayer2, static_cast<int>(roundCount), &ref);
+  PlayReference(mode, spaceMode.inAMission, withPlayer2, static_cast<int>(roundCount), &ref);
   if (testing::Test::HasFatalFailure()) return;
   std::vector<Play> plays;
   for (const auto& p : plans) {
     Play& play = plays.emplace_back(MakePlay(ref, p));
     play.language = brk.brk.language;
     play.bringsPlayer2 = joins || withPlayer2;
-    if (play.resets) RunOutAfterTheReset(ref, play);
+    if (play.resets) RunOutAfterTheReset(ref, spaceMode.inAMission, play);
   }
   RunPlays(mode, ref, plays);
 }
@@ -390,13 +436,13 @@ void PlayEveryBreakOnce(const SpaceMode& spaceMode, const std::vector<SpaceBreak
   }
   if (reset != nullptr) rounds.push_back({reset, nullptr, 0});
   Reference ref;
-  PlayReference(mode, false, static_cast<int>(rounds.size()), &ref);
+  PlayReference(mode, spaceMode.inAMission, false, static_cast<int>(rounds.size()), &ref);
   if (testing::Test::HasFatalFailure()) return;
   std::vector<Play> plays;
   Play& play = plays.emplace_back(MakePlay(ref, rounds));
   play.language = "de";
   play.bringsPlayer2 = join != nullptr;
-  if (play.resets) RunOutAfterTheReset(ref, play);
+  if (play.resets) RunOutAfterTheReset(ref, spaceMode.inAMission, play);
   RunPlays(mode, ref, plays);
 }
 

@@ -34,8 +34,16 @@ enum class BreakKind {
   kResets,
 };
 
+// A break's lines: its first played in the frame it comes in, with the
+// line of that frame; those after it that begin with "~" played in frames
+// the game goes on in (laid over the lines that would have been played
+// then, so that the world's frames go on as without the break), the others
+// in frames the game stands still in.
 struct SpaceBreak {
   HeldBreak brk;
+  // Its lines on the title, whose world plays on under its menu, where they
+  // differ.
+  HeldBreak onTheTitle;
   BreakKind kind = BreakKind::kWhenever;
   // What the break itself brings about, as tests/data/failure_lines.txt
   // names it ("disc-out"), or null.
