@@ -33,11 +33,12 @@ bool Sampled() {
   return sample != nullptr && std::string(sample) == "1";
 }
 
-// Where player 2's join is pressed in the way of a row of his (kOfPlayer2):
-// this many lines before the way's end, in the mission and out of its
-// cutscenes, so that he has come in long before the first round.
-constexpr size_t kJoinBeforeTheRounds = 300;
+// Player 2's join in the way of a row of his (kOfPlayer2): at its end,
+// where the mode is taken, and a while for him to come in beside player 1
+// (two players share the view, and a player walking out of it while the
+// other stands is held: player 1 comes to the place alone).
 const char* const kJoinLine = "- connect=1 p2=a";
+constexpr int kJoinFrames = 90;
 
 // Whether a line of a recording presses a button of the remote or the
 // nunchuk.
@@ -81,7 +82,6 @@ struct Round {
 // mode begins and ends.
 struct Reference {
   std::vector<std::string> way;  // the mode's way (with player 2's join where a row has him)
-  bool onTheTitle = false;
   std::vector<std::string> round;
   unsigned shift = 0;  // the program's frame of a recording's line is the line (from 1) and this
   struct Span {
@@ -128,20 +128,19 @@ void Start(Play& play) {
       "--no-sound", "--language", play.language, "--input", play.input, "--player-trace", play.trace});
 }
 
-// The way of `mode`, with player 2's join pressed in it when `withPlayer2`.
+// The way of `mode`, with player 2's join at its end when `withPlayer2`.
 std::vector<std::string> WayOf(const HeldByWay& mode, bool withPlayer2) {
   std::vector<std::string> way = mode.way;
-  if (withPlayer2 && way.size() > kJoinBeforeTheRounds) {
-    std::string& line = way[way.size() - kJoinBeforeTheRounds];
-    line = Together(kJoinLine, line);
+  if (withPlayer2) {
+    way.push_back(kJoinLine);
+    way.insert(way.end(), kJoinFrames, "-");
   }
   return way;
 }
 
 // The mode played `rounds` times without a break.
-void PlayReference(const HeldByWay& mode, bool inAMission, bool withPlayer2, int rounds, Reference* ref) {
+void PlayReference(const HeldByWay& mode, bool withPlayer2, int rounds, Reference* ref) {
   ref->way = WayOf(mode, withPlayer2);
-  ref->onTheTitle = !inAMission;
   ref->round = mode.round;
   Play plain;
   plain.frames = ref->way;
@@ -211,21 +210,23 @@ Play MakePlay(const Reference& ref, const std::vector<RoundPlan>& plans) {
     unsigned from = 0;
     for (const At& a : at) {
       play.frames.insert(play.frames.end(), ref.round.begin() + from, ref.round.begin() + std::max(a.line, from));
-      const bool ownTitleLines = ref.onTheTitle && !a.brk->onTheTitle.lines.empty();
-      const std::vector<std::string> lines = BreakLines(ownTitleLines ? a.brk->onTheTitle : a.brk->brk);
+      const std::vector<std::string> lines = BreakLines(a.brk->brk);
       // (A break at the end comes after the lines the one at the beginning
       // laid itself over, where those reach so far.)
       unsigned line = std::max(a.line, from);
-      if (TakesThePressWithIt(lines.front()) && Presses(ref.round[line]) && line + 1 < ref.round.size()) {
-        play.frames.push_back(ref.round[line++]);
-      }
+      // A pull comes after the frame of its distance: the input of a pulled
+      // remote is not read, and that frame's goes with it.
+      const bool pull = TakesThePressWithIt(lines.front());
+      if (pull && line + 1 < ref.round.size()) play.frames.push_back(ref.round[line++]);
       Placed placed{a.brk, plan.n, a.atBeginning, static_cast<unsigned>(play.frames.size()), 0};
-      // The break's first line is played in the frame it comes in, with
-      // that frame's line; those the game plays on under are laid over the
-      // round's lines that follow, so that the world's frames go on as in
-      // the play without breaks; the others come between them.
+      // The break's first line is played with the line of its frame; the
+      // frames the game plays on in with the player's input take the place
+      // of the round's that follow; the others (the game standing still, or
+      // going on without his input: a menu holding him, a remote gone)
+      // come before them, so that he goes on with all of his input after
+      // the break.
       for (size_t i = 0; i < lines.size(); ++i) {
-        const bool over = i == 0 || lines[i][0] == '~';
+        const bool over = lines[i][0] == '~' || (i == 0 && !pull);
         const std::string own = lines[i][0] == '~' ? lines[i].substr(1) : lines[i];
         if (over && line < ref.round.size()) {
           play.frames.push_back(Together(own, ref.round[line++]));
@@ -308,7 +309,13 @@ void Check(const HeldByWay& mode, const Reference& ref, Play& play) {
     SCOPED_TRACE(testing::Message() << "round " << r);
     const unsigned roundEnd = round.end + 1 + ref.shift;
     const auto first = from(round.begin + 1 + ref.shift), last = from(roundEnd);
-    ASSERT_TRUE(std::any_of(first, last, mode.holds)) << "the round did not take the mode";
+    // (A mode whose ending runs into the next round's first frames ends
+    // there.)
+    const auto ending = from(r + 1 < play.rounds.size() ? play.rounds[r + 1].end + 1 + ref.shift : roundEnd + 120);
+    // (A reset may come before the mode's first frame.)
+    const bool resetHere = std::any_of(round.breaks.begin(), round.breaks.end(),
+                                       [](const Placed& p) { return p.brk->kind == BreakKind::kResets; });
+    ASSERT_TRUE(resetHere || std::any_of(first, last, mode.holds)) << "the round did not take the mode";
     for (const Placed& p : round.breaks) {
       SCOPED_TRACE(Describe(p));
       const unsigned came = p.first + 1 + ref.shift, after = p.last + 2 + ref.shift;
@@ -325,7 +332,7 @@ void Check(const HeldByWay& mode, const Reference& ref, Play& play) {
       }
       // And its way out ends it (a break before its end may see it end
       // under it).
-      EXPECT_TRUE(std::any_of(from(came), last, [&](const TraceLine& t) { return !mode.holds(t); }))
+      EXPECT_TRUE(std::any_of(from(came), ending, [&](const TraceLine& t) { return !mode.holds(t); }))
           << "the mode held on past its way out";
     }
   }
@@ -385,7 +392,7 @@ void PlayTheRow(const SpaceMode& spaceMode, const SpaceBreak& brk, int onceStrid
   const bool joins = brk.kind == BreakKind::kJoins && spaceMode.inAMission;
   const bool withPlayer2 = brk.kind == BreakKind::kOfPlayer2 && spaceMode.inAMission;
   std::vector<std::vector<RoundPlan>> plans;
-  if (brk.kind == BreakKind::kResets || joins) {
+  if (brk.kind == BreakKind::kResets || joins || (brk.shifts && !spaceMode.resyncs)) {
     // Once a play: a play for each distance and each end of the mode.
     for (const int n : DistancesOfOncePlays(onceStride)) {
       plans.push_back({{&brk, nullptr, n}});
@@ -398,7 +405,7 @@ void PlayTheRow(const SpaceMode& spaceMode, const SpaceBreak& brk, int onceStrid
   size_t roundCount = 0;
   for (const auto& p : plans) roundCount = std::max(roundCount, p.size());
   Reference ref;
-  PlayReference(mode, spaceMode.inAMission, withPlayer2, static_cast<int>(roundCount), &ref);
+  PlayReference(mode, withPlayer2, static_cast<int>(roundCount), &ref);
   if (testing::Test::HasFatalFailure()) return;
   std::vector<Play> plays;
   for (const auto& p : plans) {
@@ -424,6 +431,8 @@ void PlayEveryBreakOnce(const SpaceMode& spaceMode, const std::vector<SpaceBreak
       join = &b;
     } else if (b.kind == BreakKind::kResets) {
       reset = &b;
+    } else if (b.shifts && !spaceMode.resyncs) {
+      continue;
     } else if (b.kind == BreakKind::kOfPlayer2 && spaceMode.inAMission) {
       ofPlayer2.push_back(&b);
     } else {
@@ -436,7 +445,7 @@ void PlayEveryBreakOnce(const SpaceMode& spaceMode, const std::vector<SpaceBreak
   }
   if (reset != nullptr) rounds.push_back({reset, nullptr, 0});
   Reference ref;
-  PlayReference(mode, spaceMode.inAMission, false, static_cast<int>(rounds.size()), &ref);
+  PlayReference(mode, false, static_cast<int>(rounds.size()), &ref);
   if (testing::Test::HasFatalFailure()) return;
   std::vector<Play> plays;
   Play& play = plays.emplace_back(MakePlay(ref, rounds));

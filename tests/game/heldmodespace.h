@@ -34,20 +34,23 @@ enum class BreakKind {
   kResets,
 };
 
-// A break's lines: its first played in the frame it comes in, with the
-// line of that frame; those after it that begin with "~" played in frames
-// the game goes on in (laid over the lines that would have been played
-// then, so that the world's frames go on as without the break), the others
-// in frames the game stands still in.
+// A break's lines, one a frame: its first played in the frame it comes in
+// (with that frame's line; a pull's in the frame after); those after it
+// beginning with "~" in frames the game plays on in with the player's input
+// (laid over the lines that would have been played then); the others in
+// frames the game stands still in or plays on without his input (a menu
+// holding him, a remote gone until its screen stops the game), played
+// before the round's lines go on.
 struct SpaceBreak {
   HeldBreak brk;
-  // Its lines on the title, whose world plays on under its menu, where they
-  // differ.
-  HeldBreak onTheTitle;
   BreakKind kind = BreakKind::kWhenever;
   // What the break itself brings about, as tests/data/failure_lines.txt
   // names it ("disc-out"), or null.
   const char* expectedWith = nullptr;
+  // The game goes on some frames under it before it stands still (or
+  // throughout), which shifts a mode whose rounds do not bring the player
+  // back.
+  bool shifts = false;
 };
 
 // A held mode of the generated table, taken and left by each round of its
@@ -55,22 +58,33 @@ struct SpaceBreak {
 struct SpaceMode {
   const char* name;
   HeldByWay (*make)();
-  // The mode is played in a mission, where player 2 may join.
+  // The mode is played in a mission (the title has its own menu over its
+  // world, which plays on).
   bool inAMission;
+  // Its rounds bring the player back to where they begin whatever the round
+  // before left (the box at his feet, the ledge's face he runs into): so
+  // the frames a break lets the game go on in before it stands still shift
+  // nothing after it. A round that does not (the walk onto the beam, the
+  // view turned onto the crate) carries such a shift on, so each distance
+  // of such a break is a play of its own.
+  bool resyncs = true;
 };
 
-// The distances a break the game gives once a play (a join, a reset) is
-// played at: each of those from 0 to 30 that `stride` divides, or only the
+// The distances a break played once a play (a join, a reset, one that
+// shifts a mode whose rounds do not bring the player back) is played at:
+// each of those from 0 to 30 that `stride` divides, and 30, or only the
 // first with BRISVANE_TABLE_SAMPLE=1.
 std::vector<int> DistancesOfOncePlays(int stride);
 
-// The row of `mode` and `brk` at every distance (a break given once a play:
-// at those of DistancesOfOncePlays(`onceStride`)).
+// The row of `mode` and `brk` at every distance (a break played once a
+// play: at those of DistancesOfOncePlays(`onceStride`)).
 void PlayTheRow(const SpaceMode& mode, const SpaceBreak& brk, int onceStride);
 
 // Every break of `breaks` once, at the mode's first frames and its last, in
 // one play (a break given once a world last but for the reset, which ends
-// it): the sanitizer build's sample of the table, one play a mode.
+// it; one that shifts a mode whose rounds do not bring the player back
+// left to the rows): the sanitizer build's sample of the table, one play a
+// mode.
 void PlayEveryBreakOnce(const SpaceMode& mode, const std::vector<SpaceBreak>& breaks);
 
 }  // namespace brisvane_test

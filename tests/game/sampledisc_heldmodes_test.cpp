@@ -476,10 +476,10 @@ const std::vector<brisvane_test::SpaceMode>& TheHeldModes() {
   static const std::vector<brisvane_test::SpaceMode> modes{
       {"TheCarriedBox", TheCarriedBoxTakenAndLeft, true},
       {"ThePushBox", ThePushBoxTakenAndLeft, false},
-      {"TheBalanceOnTheBeam", TheBalanceOnTheBeamInTheErrand, true},
+      {"TheBalanceOnTheBeam", TheBalanceOnTheBeamInTheErrand, true, false},
       {"TheLedge", TheLedgeOnTheTitle, false},
       {"TheStandsSlingshot", TheStandsSlingshotInTheHunt, true},
-      {"TheAimsLockOn", TheAimsLockOnInTheHunt, true},
+      {"TheAimsLockOn", TheAimsLockOnInTheHunt, true, false},
   };
   return modes;
 }
@@ -490,38 +490,26 @@ const std::vector<brisvane_test::SpaceMode>& TheHeldModes() {
 // menu of 1 (the title's over its world, the pause menu in a mission); the
 // drive reports the disc gone a second and back; Reset in the Home Button
 // Menu runs the program anew. Their lines say in which frames the game goes
-// on ("~"): a pulled remote's, while the remote is gone, until its screen
-// stops the game; the title's menu's, over the world, which plays on; the
-// disc's, while nothing is read from it (the game stands still only once a
-// read finds it gone: on the title, whose music reads, it does for some of
-// them).
+// on: without the player's input (""), a pulled remote's while the remote
+// is gone until its screen stops the game, the title's menu's over its
+// world; with it ("~"), player 2's remote's and the disc's while nothing is
+// read from it (the game stands still only once a read finds it gone: on
+// the title, whose music reads, it does for some of them).
 const std::vector<brisvane_test::SpaceBreak>& TheBreaks() {
   using brisvane_test::BreakKind;
   static const std::vector<brisvane_test::SpaceBreak> breaks{
-      {{"a pulled remote", {"disconnect=0", "~disconnect=0 *9", "connect=0", "- *10", "a", "-"}, "fr"}, {}},
-      {{"a pulled nunchuk", {"- dev=0 *10", "- dev=1", "- *10", "a", "-"}, "en"}, {}},
-      {{"player 2 joining", {"- connect=1 p2=a"}, "it"}, {}, BreakKind::kJoins},
-      {{"player 2 leaving (his remote pulled)",
-        {"- disconnect=1", "~- disconnect=1 *8", "- disconnect=1", "- connect=1", "- *10", "- p2=a", "-"},
-        "es"},
-       {},
-       BreakKind::kOfPlayer2},
-      {{"the menu of 1", {"1", "- *10", "~b", "-"}, "de"}, {"the menu of 1", {"1", "~- *10", "~b"}, "de"}},
-      {{"the disc taken out and put back", {"- drive=4", "~- drive=4 *29", "~- drive=0 *10"}, "en"},
-       {},
-       BreakKind::kWhenever,
-       "disc-out"},
-      {{"a reset", {"home", "- *4", "pointer=0.47,0.05 *2", "pointer=0.47,0.05 a", "-"}, "en"},
-       {},
-       BreakKind::kResets},
-      {{"Home inside the menu of 1", {"1", "- *10", "home", "- *10", "b", "- *10", "~b", "-"}, "de"},
-       {"Home inside the menu of 1", {"1", "~- *10", "~home", "- *10", "b", "~- *10", "~b", "~-"}, "de"}},
-      {{"a pull inside the menu of 1",
-        {"1", "- *10", "disconnect=0 *10", "connect=0", "- *10", "a", "- *10", "~b", "-"},
-        "it"},
-       {"a pull inside the menu of 1",
-        {"1", "~- *10", "~disconnect=0 *10", "connect=0", "- *10", "a", "-", "~- *9", "~b", "~-"},
-        "it"}},
+      {{"a pulled remote", {"disconnect=0 *10", "connect=0", "- *10", "a", "-"}, "fr"}, BreakKind::kWhenever, nullptr, true},
+      {{"a pulled nunchuk", {"- dev=0 *10", "- dev=1", "- *10", "a", "-"}, "en"}},
+      {{"player 2 joining", {"- connect=1 p2=a"}, "it"}, BreakKind::kJoins, nullptr, true},
+      {{"player 2 leaving (his remote pulled)", {"~- disconnect=1 *9", "- disconnect=1", "- connect=1", "- *10", "- p2=a", "-"}, "es"},
+       BreakKind::kOfPlayer2,
+       nullptr,
+       true},
+      {{"the menu of 1", {"1", "- *10", "b", "-"}, "de"}},
+      {{"the disc taken out and put back", {"~- drive=4 *30", "~- drive=0 *10"}, "en"}, BreakKind::kWhenever, "disc-out", true},
+      {{"a reset", {"home", "- *4", "pointer=0.47,0.05 *2", "pointer=0.47,0.05 a", "-"}, "en"}, BreakKind::kResets},
+      {{"Home inside the menu of 1", {"1", "- *10", "home", "- *10", "b", "- *10", "b", "-"}, "de"}},
+      {{"a pull inside the menu of 1", {"1", "- *10", "disconnect=0 *10", "connect=0", "- *10", "a", "- *10", "b", "-"}, "it"}},
   };
   return breaks;
 }
