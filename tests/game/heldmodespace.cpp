@@ -336,6 +336,18 @@ void Check(const HeldByWay& mode, const Reference& ref, Play& play) {
           << "the mode held on past its way out";
     }
   }
+  // (Player 2 is in as the first run ends.)
+  if (play.bringsPlayer2) {
+    std::vector<SecondPlayerLine> second = ReadSecondPlayerTrace(text);
+    const auto restart = std::adjacent_find(second.begin(), second.end(), [](const SecondPlayerLine& a,
+                                                                             const SecondPlayerLine& b) {
+      return b.frame <= a.frame;
+    });
+    if (restart != second.end()) second.erase(restart + 1, second.end());
+    ASSERT_FALSE(second.empty()) << "player 2 never came";
+    EXPECT_EQ(second.back().join, 6u) << "player 2's join did not end";
+    EXPECT_EQ(second.back().shown, 1);
+  }
   if (play.resets) {
     // The run after the reset plays the recording as the first did, frame
     // for frame (the world torn down with the mode held left nothing
@@ -360,12 +372,6 @@ void Check(const HeldByWay& mode, const Reference& ref, Play& play) {
   // The play ends as the play without breaks did, the game running.
   EXPECT_GE(lines.back().frame + 30, play.frames.size() + ref.shift) << "the game stood still at the end";
   EXPECT_EQ(lines.back().mode, ref.last.mode) << "the play did not end as it does without breaks";
-  if (play.bringsPlayer2) {
-    const std::vector<SecondPlayerLine> second = ReadSecondPlayerTrace(text);
-    ASSERT_FALSE(second.empty()) << "player 2 never came";
-    EXPECT_EQ(second.back().join, 6u) << "player 2's join did not end";
-    EXPECT_EQ(second.back().shown, 1);
-  }
 }
 
 // Starts and checks the plays `kPlaysAtOnce` at a time.
@@ -390,6 +396,9 @@ std::vector<int> DistancesOfOncePlays(int stride) {
 void PlayTheRow(const SpaceMode& spaceMode, const SpaceBreak& brk, int onceStride) {
   const HeldByWay mode = spaceMode.make();
   const bool joins = brk.kind == BreakKind::kJoins && spaceMode.inAMission;
+  // (On the title, where the ledge's rounds take player 1 off and back onto
+  // the rock, player 2 standing by would hold him back as he leaves the view
+  // they share: there player 2's remote comes and goes without his join.)
   const bool withPlayer2 = brk.kind == BreakKind::kOfPlayer2 && spaceMode.inAMission;
   std::vector<std::vector<RoundPlan>> plans;
   if (brk.kind == BreakKind::kResets || joins || (brk.shifts && !spaceMode.resyncs)) {
@@ -411,7 +420,7 @@ void PlayTheRow(const SpaceMode& spaceMode, const SpaceBreak& brk, int onceStrid
   for (const auto& p : plans) {
     Play& play = plays.emplace_back(MakePlay(ref, p));
     play.language = brk.brk.language;
-    play.bringsPlayer2 = joins || withPlayer2;
+    play.bringsPlayer2 = brk.kind == BreakKind::kJoins || withPlayer2;
     if (play.resets) RunOutAfterTheReset(ref, spaceMode.inAMission, play);
   }
   RunPlays(mode, ref, plays);
@@ -450,7 +459,9 @@ void PlayEveryBreakOnce(const SpaceMode& spaceMode, const std::vector<SpaceBreak
   std::vector<Play> plays;
   Play& play = plays.emplace_back(MakePlay(ref, rounds));
   play.language = "de";
-  play.bringsPlayer2 = join != nullptr;
+  play.bringsPlayer2 = join != nullptr || std::any_of(breaks.begin(), breaks.end(), [](const SpaceBreak& b) {
+                         return b.kind == BreakKind::kJoins;
+                       });
   if (play.resets) RunOutAfterTheReset(ref, spaceMode.inAMission, play);
   RunPlays(mode, ref, plays);
 }
