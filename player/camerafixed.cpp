@@ -529,18 +529,8 @@ void CameraFixed::KeepHimInPicture() {
   const V_t feet = mvRealFeet;
   const V_t up = MtxRow(mPlayerMtx, 1);
   const V_t chest = Add(feet, Scale(up, kChestHeight));
-  if (!viewpicture::InPicture(cam, chest) && !viewpicture::InPicture(cam, Add(feet, Scale(up, kHeadHeight)))) {
-    viewpicture::TurnToShow(&cam, chest);
-  }
-  // The point between two players may lie where the picture round it leaves
-  // player 1 out (he jumps down off a rock the other stands on, the view high
-  // behind him looking at the point between): the aim turns to take him in
-  // as well.
-  if (!mbAlsoShown) return;
-  const V_t alsoChest = Add(mvAlsoShown, Scale(up, kChestHeight));
-  if (!viewpicture::InPicture(cam, alsoChest) && !viewpicture::InPicture(cam, Add(mvAlsoShown, Scale(up, kHeadHeight)))) {
-    viewpicture::TurnToShow(&cam, alsoChest);
-  }
+  if (viewpicture::InPicture(cam, chest) || viewpicture::InPicture(cam, Add(feet, Scale(up, kHeadHeight)))) return;
+  viewpicture::TurnToShow(&cam, chest);
 }
 
 // The nearest bearings round his upright line, either way, whose line from

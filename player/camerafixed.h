@@ -40,12 +40,6 @@ class CameraFixed : public BaseCamera {
   // With a view: the record's eye and look-at become the view's; without,
   // the offset points at once.
   void SetCameraPosAndEye(const CamGame* view);
-  // Where the view follows the point between two players: player 1's feet,
-  // whom its picture keeps as it keeps the point (null: none but the point).
-  void AlsoKeepInPicture(const V_t* feet) {
-    mbAlsoShown = feet != nullptr;
-    if (feet != nullptr) mvAlsoShown = *feet;
-  }
   // The goals from the player matrix and the offsets.
   V_t EyeGoal() const;
   V_t LookAtGoal() const;
@@ -122,8 +116,6 @@ class CameraFixed : public BaseCamera {
   bool mbHasHeight = false;
   int mnStillFrames = 0;
   V_t mvRealFeet{0, 0, 0};  // where his feet are (the player matrix's own)
-  bool mbAlsoShown = false;
-  V_t mvAlsoShown{0, 0, 0};
   f32 mfLift = 0;           // how far above the held height they are
   // The height the view is placed from, for feet at y.
   f32 HeldHeight(f32 y, f32 dt, bool afresh);
@@ -133,8 +125,7 @@ class CameraFixed : public BaseCamera {
   bool ClearOfHim(const V_t& eye) const;
   bool SeesHim(const V_t& eye) const;
   // Turns the aim the least way that shows his chest, where the picture
-  // holds neither his chest nor his head; and so for player 1 where the view
-  // follows the point between two players.
+  // holds neither his chest nor his head.
   void KeepHimInPicture();
 };
 

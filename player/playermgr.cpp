@@ -350,10 +350,6 @@ bool PlayerMgr::UpdateActiveCamera(bool noInput, float dt) {
       }
     }
     mbSwitchPending = 0;
-    if (mpFixedCamera != nullptr) {
-      const bool shared = followed == mapPlayers[0] && mapPlayers[1] != nullptr && mnJoinState == kJoined;
-      mpFixedCamera->AlsoKeepInPicture(shared && followed->mpBody != nullptr ? &followed->mpBody->mvPos : nullptr);
-    }
     mpActiveCamera->Update(noInput ? nullptr : followed->mpInput, dt);
     V_t v{0, 0, 0};
     if (const V_t* vel = followed->GetVelocity()) v = *vel;
