@@ -280,12 +280,8 @@ void Check(const HeldByWay& mode, const Reference& ref, Play& play) {
   EXPECT_EQ(FailureLinesIn(err, play.expectedWith), "");
   const std::string text = ReadFile(play.trace);
   std::vector<TraceLine> lines = ReadTrace(text);
-  if (std::getenv("HELD_SPACE_KEEP") == nullptr) {
-    std::remove(play.input.c_str());
-    std::remove(play.trace.c_str());
-  } else {
-    std::printf("kept %s %s\n", play.input.c_str(), play.trace.c_str());
-  }
+  std::remove(play.input.c_str());
+  std::remove(play.trace.c_str());
   ASSERT_FALSE(lines.empty());
   // A reset's run adds its lines after the first run's, from its own first
   // frame.

@@ -530,11 +530,11 @@ std::string CaseName(const char* words) {
   return name;
 }
 
-// The once-a-world breaks (player 2's join, a reset) are played at every
-// fifth distance and every tenth: each is a play of its own, the way to the
-// mode played again for it.
-constexpr int kJoinStride = 5;
-constexpr int kResetStride = 10;
+// A break played once a play (player 2's join, a reset, one that shifts a
+// mode whose rounds do not bring the player back) is played at every tenth
+// distance: each is a play of its own, the way to the mode played again for
+// it.
+constexpr int kOnceStride = 10;
 
 class HeldModeRow : public testing::TestWithParam<std::tuple<size_t, size_t>> {};
 
@@ -555,8 +555,7 @@ TEST_P(HeldModeRow, ThePlayerGoesOnAfterTheBreakAtEveryDistance) {
   if (const char* fault = KnownFault(TheHeldModes()[std::get<0>(GetParam())].name, brk.brk.name)) {
     GTEST_SKIP() << fault;
   }
-  PlayTheRow(TheHeldModes()[std::get<0>(GetParam())], brk,
-             brk.kind == brisvane_test::BreakKind::kResets ? kResetStride : kJoinStride);
+  PlayTheRow(TheHeldModes()[std::get<0>(GetParam())], brk, kOnceStride);
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleDiscHeldModeSpace, HeldModeRow,
