@@ -167,6 +167,10 @@ class PlayerMgr : public HeapAllocated {
   u32 mnJoinState = 0;
   V_t mvRecordedPos{0, 0, 0};
   V_t mvSpawnPos{0, 0, 0};
+  // The frames a join has found the spot for player 2 blocked, and how many
+  // it tries the two remembered spots before it lifts one.
+  u32 mnSpawnTries = 0;
+  static constexpr u32 kSpawnTriesInPlace = 8;
   f32 mfRecordedHealth = 0;
   const PlayerMgrDesc* mpDesc = nullptr;
   BaseCamera* mpActiveCamera = nullptr;

@@ -225,6 +225,14 @@ void PlayerMgr::PlaceSecondPlayer() {
     // Blocked: near the recorded position the spot is lifted, else the two
     // remembered spots change places; the next frame tries again.
     const f32 d = mpDesc->createplayerdis;
+    // Where both spots stay blocked (player 1 standing in the one, the
+    // beam's end or a wall in the other) changing places would go on for
+    // ever, player 2 never coming and 1 never pausing: after a few tries the
+    // spot is lifted until it has room, and he comes in from above it.
+    if (++mnSpawnTries > kSpawnTriesInPlace) {
+      mvSpawnPos.y += d + 0.01f;
+      return;
+    }
     if (std::fabs(mvSpawnPos.x - mvRecordedPos.x) < d && std::fabs(mvSpawnPos.y - mvRecordedPos.y) < d &&
         std::fabs(mvSpawnPos.z - mvRecordedPos.z) < d) {
       mvSpawnPos.y += d + 0.01f;
@@ -249,6 +257,7 @@ void PlayerMgr::PlaceSecondPlayer() {
 }
 
 void PlayerMgr::HoldPauseForJoin() {
+  mnSpawnTries = 0;
   if (mbJoinHoldsPause != 0) return;
   PlayerMgr_SetOverlayPauseEnabled(0);
   mbJoinHoldsPause = 1;

@@ -71,6 +71,34 @@ std::vector<std::string> RecordingFrames(const char* input) {
   return FrameLines(ReadFile(std::string(BRISVANE_TEST_DATA) + "/input/" + input));
 }
 
+// A break's lines, one a frame.
+std::vector<std::string> BreakLines(const HeldBreak& b) {
+  std::vector<std::string> lines;
+  for (const std::string& line : b.lines) {
+    const std::vector<std::string> expanded = FrameLines(line);
+    lines.insert(lines.end(), expanded.begin(), expanded.end());
+  }
+  return lines;
+}
+
+// Two lines of a recording played in one frame: the buttons of both, and
+// the words of both (the stick a line leans goes on leaning).
+std::string Together(const std::string& a, const std::string& b) {
+  std::string buttons, words;
+  for (const std::string* line : {&a, &b}) {
+    std::istringstream in(*line);
+    std::string first;
+    in >> first;
+    if (first.find('=') != std::string::npos) {
+      words += " " + first;
+    } else if (first != "-") {
+      buttons += (buttons.empty() ? "" : "+") + first;
+    }
+    for (std::string word; in >> word;) words += " " + word;
+  }
+  return (buttons.empty() ? "-" : buttons) + words;
+}
+
 // A walk of the title's world (from its 91st frame, where each of those
 // recordings starts to move) played in the errand instead: a new game, and
 // the walk from the frame the errand gives the player control, from the same
@@ -403,34 +431,6 @@ TracedPlay StartTracedPlay(const std::vector<std::string>& frames, const char* l
 }
 
 // The play's player trace once it has ended well.
-// A break's lines, one a frame.
-std::vector<std::string> BreakLines(const HeldBreak& b) {
-  std::vector<std::string> lines;
-  for (const std::string& line : b.lines) {
-    const std::vector<std::string> expanded = FrameLines(line);
-    lines.insert(lines.end(), expanded.begin(), expanded.end());
-  }
-  return lines;
-}
-
-// Two lines of a recording played in one frame: the buttons of both, and
-// the words of both (the stick a line leans goes on leaning).
-std::string Together(const std::string& a, const std::string& b) {
-  std::string buttons, words;
-  for (const std::string* line : {&a, &b}) {
-    std::istringstream in(*line);
-    std::string first;
-    in >> first;
-    if (first.find('=') != std::string::npos) {
-      words += " " + first;
-    } else if (first != "-") {
-      buttons += (buttons.empty() ? "" : "+") + first;
-    }
-    for (std::string word; in >> word;) words += " " + word;
-  }
-  return (buttons.empty() ? "-" : buttons) + words;
-}
-
 std::vector<TraceLine> TraceOf(TracedPlay& play) {
   EXPECT_EQ(play.program->Wait(), 0) << play.program->Err();
   EXPECT_EQ(TraversalTroubleIn(play.program->Err()), "");

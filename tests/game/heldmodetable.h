@@ -16,10 +16,15 @@ namespace brisvane_test {
 std::vector<std::string> FrameLines(const std::string& text);
 // The lines of a recording of tests/data/input, one a frame.
 std::vector<std::string> RecordingFrames(const char* input);
+struct HeldBreak;
+// A break's lines, one a frame.
+std::vector<std::string> BreakLines(const HeldBreak& b);
+// Two lines of a recording played in one frame: the buttons of both, and
+// the words of both (the stick a line leans goes on leaning).
+std::string Together(const std::string& a, const std::string& b);
 std::vector<std::string> InTheErrand(const std::vector<std::string>& walk);
 std::vector<std::string> TheStandInTheHunt();
 std::vector<std::string> TheLedgeInTheHunt();
-struct HeldBreak;
 // The whole game played from the title to the stroll after the credits, and
 // the game saved there from the pause menu by `save`: the folder of the
 // saves, which the test removes. Its load from the title goes on in the

@@ -154,6 +154,21 @@ TEST_F(PlayerJoinTest, TheSecondPadBringsPlayerTwoInBesidePlayerOne) {
   EXPECT_GT(std::hypot(t.x - a.x, t.z - a.z), 0.1f) << "the target left player 1";
 }
 
+// Where both remembered spots stay blocked (here by the level's box round
+// player 1), changing them round would go on for ever: player 2 would never
+// come, and 1 would never pause again. After a few tries the spot is lifted
+// until it has room, and he comes in above it.
+TEST_F(PlayerJoinTest, AJoinWhoseTwoSpotsStayBlockedLiftsTheSpotUntilItHasRoom) {
+  const TestStores stores;
+  Press();
+  ManagerFrames(1);
+  ASSERT_EQ(Mgr().mnJoinState, 1u);
+  ManagerFrames(PlayerMgr::kSpawnTriesInPlace + 10);
+  ASSERT_NE(Mgr().mapPlayers[1], nullptr) << "player 2 never came";
+  EXPECT_GE(Mgr().mnJoinState, 3u);
+  EXPECT_GT(Mgr().mapPlayers[1]->mpBody->mvPos.y, Body().mvPos.y + 2.0f) << "above the spots he had no room in";
+}
+
 // However a join ends before player 2 is in, the pause comes back: the
 // world ends (a restart, the mission's or the title's end) or a script
 // removes player 2. A join started by the world itself holds the pause too.
