@@ -60,6 +60,13 @@ constexpr f32 kSteepestJump = 1.0471976f;
 // An eye drawn in or risen further than this in one update has cut there
 // (a solid came across the line of sight): its easing is slower.
 constexpr f32 kCutStep = 0.25f;
+// A cut drawing the eye in goes as far in as the lines from where he will be
+// kCutLeads seconds on need (a thin trunk crosses the line within a few
+// frames), and holds there kCutHold seconds (no easing back out), so that a
+// solid coming further across the line as he walks on does not cut it again
+// at once.
+constexpr f32 kCutLeads[] = {0.0625f, 0.125f, 0.25f, 0.5f};
+constexpr f32 kCutHold = 1.0f;
 // How far a cut's eye comes in at a time until it sees his head.
 constexpr f32 kHeadStep = 0.5f;
 constexpr f32 kRiseRoom = 3.5f;
@@ -453,11 +460,26 @@ bool CameraFixed::PlaceEye(f32 k, f32 dt, bool turned) {
     return false;
   }
 
-  const f32 needed = length - SoftMin(length, room, kSoftKnee);
+  f32 needed = length - SoftMin(length, room, kSoftKnee);
+  mfPullHold -= dt;
   if (needed >= mfPulledIn || k >= 1.0f) {
-    cut = cut || needed - mfPulledIn > kCutStep;
+    const bool cuts = needed - mfPulledIn > kCutStep;
+    // A solid that cuts the line in while he walks on (a crown's edge,
+    // then its trunk a few steps on) may cut it further in a moment: the
+    // cut goes at once as far in as the line from where he will be then
+    // needs, and the eye holds there a while, so that the view cuts once.
+    if (cuts && k < 1.0f && !mbChestInside) {
+      for (const f32 lead : kCutLeads) {
+        const V_t ahead = Scale(mvPlayerVelocity, lead);
+        const f32 aheadRoom = Room(Add(from, ahead), line(rise), length);
+        const f32 aheadNeeded = length - SoftMin(length, aheadRoom, kSoftKnee);
+        if (aheadNeeded > needed) needed = aheadNeeded;
+      }
+      mfPullHold = kCutHold;
+    }
+    cut = cut || cuts;
     mfPulledIn = needed;
-  } else {
+  } else if (mfPullHold <= 0.0f) {
     mfPulledIn += k * (needed - mfPulledIn);
     if (mfPulledIn < kPullInOver) mfPulledIn = 0.0f;
   }
@@ -529,8 +551,21 @@ void CameraFixed::KeepHimInPicture() {
   const V_t feet = mvRealFeet;
   const V_t up = MtxRow(mPlayerMtx, 1);
   const V_t chest = Add(feet, Scale(up, kChestHeight));
-  if (viewpicture::InPicture(cam, chest) || viewpicture::InPicture(cam, Add(feet, Scale(up, kHeadHeight)))) return;
-  viewpicture::TurnToShow(&cam, chest);
+  if (!viewpicture::InPicture(cam, chest) && !viewpicture::InPicture(cam, Add(feet, Scale(up, kHeadHeight)))) {
+    viewpicture::TurnToShow(&cam, chest);
+  }
+  // Following the point between two players, the view may leave both out
+  // as they walk apart: player 1 is the one it keeps, turned to last.
+  if (!mbHasMustShow) return;
+  const V_t mustChest{mvMustShow.x, mvMustShow.y + kChestHeight, mvMustShow.z};
+  const V_t mustHead{mvMustShow.x, mvMustShow.y + kHeadHeight, mvMustShow.z};
+  if (viewpicture::InPicture(cam, mustChest) || viewpicture::InPicture(cam, mustHead)) return;
+  viewpicture::TurnToShow(&cam, mustChest);
+}
+
+void CameraFixed::SetMustShow(const V_t* feet) {
+  mbHasMustShow = feet != nullptr;
+  if (feet != nullptr) mvMustShow = *feet;
 }
 
 // The nearest bearings round his upright line, either way, whose line from
@@ -555,6 +590,7 @@ bool CameraFixed::TurnToRoom(f32 length) {
     mnRiseLevel = level;
     mfRise = static_cast<f32>(level) * kRiseStep;
     mfPulledIn = 0.0f;
+    mfPullHold = 0.0f;
     mbSettling = false;
     return true;
   };
@@ -612,6 +648,7 @@ void CameraFixed::SetCameraPosAndEye(const CamGame* view) {
   mvEye = mpCamera->cam.eye;
   mvLook = mpCamera->cam.look;
   mfPulledIn = 0.0f;
+  mfPullHold = 0.0f;
   mfRise = 0.0f;
   mnRiseLevel = 0;
   mbSettling = false;
@@ -664,6 +701,7 @@ void CameraFixed::Update(PlayerInput* input, float dt) {
   const bool afresh = mbPlaced || moved;
   const V_t wasAt = mvPlayerAt;
   mvPlayerAt = at;
+  mvPlayerVelocity = afresh || !(dt > 0.0f) ? V_t{0, 0, 0} : Scale(Sub(at, wasAt), 1.0f / dt);
   mbPlaced = false;
   // In the air the view is placed from the height he took off from; the
   // player matrix is his own again once the view is placed.
@@ -710,6 +748,7 @@ void CameraFixed::Update(PlayerInput* input, float dt) {
     }
     if (moved) {
       mfPulledIn = 0.0f;
+      mfPullHold = 0.0f;
       mfRise = 0.0f;
       mnRiseLevel = 0;
       mbHasRoomyEye = false;

@@ -88,6 +88,9 @@ class CameraFixed : public BaseCamera {
   // Where the player was at the last update; after a placement (the view
   // taken over, the offsets taken at once) the next update only notes it.
   V_t mvPlayerAt{0, 0, 0};
+  V_t mvPlayerVelocity{0, 0, 0};  // metres a second, from the last two updates
+  // Seconds a cut's pull-in is held before it eases back out.
+  f32 mfPullHold = 0;
   bool mbPlaced = true;
   // Placed at the offsets: the next update tells of the cut.
   bool mbPlacedCut = false;
@@ -125,8 +128,15 @@ class CameraFixed : public BaseCamera {
   bool ClearOfHim(const V_t& eye) const;
   bool SeesHim(const V_t& eye) const;
   // Turns the aim the least way that shows his chest, where the picture
-  // holds neither his chest nor his head.
+  // holds neither his chest nor his head; then the same for the player who
+  // must be shown, where one is set.
   void KeepHimInPicture();
+  // The feet of the player the picture must hold while the view follows a
+  // point away from him (the point between two players); null when it
+  // follows him. Set before each update.
+  void SetMustShow(const V_t* feet);
+  bool mbHasMustShow = false;
+  V_t mvMustShow{0, 0, 0};
 };
 
 extern VM::VMObject* FixedCam_pClassTable;

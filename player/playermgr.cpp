@@ -11,6 +11,7 @@
 #include "core/descmgr.h"
 #include "core/descschema.h"
 #include "core/snipsys_wii.h"
+#include "core/vecops.h"
 #include "entity/instancerecord.h"
 #include "entity/persistentstore.h"
 #include "host/os.h"
@@ -340,6 +341,12 @@ bool PlayerMgr::UpdateActiveCamera(bool noInput, float dt) {
       m.m[3][1] = at.y;
       m.m[3][2] = at.z;
       mpActiveCamera->SetPlayerMtx(m);
+      // The view that follows the point between two players keeps player 1
+      // in its picture.
+      if (mpFixedCamera != nullptr) {
+        const bool between = followed == mapPlayers[0] && vecops::LenSq(Sub(at, followed->mpBody->mvPos)) > 1e-6f;
+        mpFixedCamera->SetMustShow(between ? &followed->mpBody->mvPos : nullptr);
+      }
     }
     if (mbCutOnReturn != 0) {
       mbCutOnReturn = 0;
