@@ -25,6 +25,7 @@
 #include "player/playerinput.h"
 #include "player/playermath.h"
 #include "player/playermgrhooks.h"
+#include "player/viewpeople.h"
 #include "render/core/nimbra.h"
 #include "sound/soundlistener.h"
 #include "sound/soundmgr.h"
@@ -39,6 +40,10 @@ int PlayerMgr::mvStartingPlayerCount = 1;
 namespace {
 
 using namespace playermath;
+
+// The most people whose solids the view's check judges: every person the
+// person manager's pools hold.
+constexpr int kPeopleJudged = 64;
 
 using MgrD = PlayerMgrDesc;
 const DescriptorEntry aPlayerMgrDescriptor[] = {
@@ -392,6 +397,9 @@ void PlayerMgr::JudgeView(float dt) {
   f.cut = mpFixedCamera->CutAtLastUpdate();
   f.transition = mpFixedCamera->PlacedAtLastUpdate() || mpJudgedCamera != mpFixedCamera;
   f.beamed = mbBeamedSinceJudged != 0;
+  viewrules::PersonSolid people[kPeopleJudged];
+  f.people = people;
+  f.peopleCount = viewrules::GatherPeople(people, kPeopleJudged);
   f.dt = dt;
   f.frame = mnViewFrame++;
   if (mpJudgedCamera != mpFixedCamera) mViewRules.Forget();
