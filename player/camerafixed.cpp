@@ -62,11 +62,15 @@ constexpr f32 kSteepestJump = 1.0471976f;
 constexpr f32 kCutStep = 0.25f;
 // A cut drawing the eye in goes as far in as the lines from where he will be
 // kCutLeads seconds on need (a thin trunk crosses the line within a few
-// frames), and holds there kCutHold seconds (no easing back out), so that a
-// solid coming further across the line as he walks on does not cut it again
-// at once.
+// frames), kCutMargin further, and holds there kCutHold seconds (no easing
+// back out), so that a solid coming further across the line as he walks on
+// does not cut it again at once; where those lines leave no metre from him
+// the view turns round him at once instead.
 constexpr f32 kCutLeads[] = {0.0625f, 0.125f, 0.25f, 0.5f};
 constexpr f32 kCutHold = 1.0f;
+// And a little further in than that (a wall's corner he walks round comes
+// across the line further than his step foretold).
+constexpr f32 kCutMargin = 1.0f;
 // How far a cut's eye comes in at a time until it sees his head.
 constexpr f32 kHeadStep = 0.5f;
 constexpr f32 kRiseRoom = 3.5f;
@@ -469,12 +473,22 @@ bool CameraFixed::PlaceEye(f32 k, f32 dt, bool turned) {
     // cut goes at once as far in as the line from where he will be then
     // needs, and the eye holds there a while, so that the view cuts once.
     if (cuts && k < 1.0f && !mbChestInside) {
+      f32 leastRoom = room;
       for (const f32 lead : kCutLeads) {
         const V_t ahead = Scale(mvPlayerVelocity, lead);
         const f32 aheadRoom = Room(Add(from, ahead), line(rise), length);
-        const f32 aheadNeeded = length - SoftMin(length, aheadRoom, kSoftKnee);
-        if (aheadNeeded > needed) needed = aheadNeeded;
+        if (aheadRoom < leastRoom) leastRoom = aheadRoom;
       }
+      // Where the line will soon leave no metre from him, the view turns
+      // round him now rather than cut in and then round.
+      if (leastRoom < nearest && length > nearest && !turned && TurnToRoom(length)) {
+        PlaceEye(1.0f, dt, true);
+        return true;
+      }
+      const f32 aheadNeeded = length - SoftMin(length, leastRoom, kSoftKnee);
+      if (aheadNeeded > needed) needed = aheadNeeded;
+      needed += kCutMargin;
+      if (needed > length) needed = length;
       mfPullHold = kCutHold;
     }
     cut = cut || cuts;
