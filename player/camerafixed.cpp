@@ -71,6 +71,9 @@ constexpr f32 kCutHold = 1.0f;
 // And a little further in than that (a wall's corner he walks round comes
 // across the line further than his step foretold).
 constexpr f32 kCutMargin = 1.0f;
+// Updates a standing player's chest is taken to stay as it was in or out of
+// the world's bodies before it is asked again.
+constexpr int kInsideRecheck = 30;
 // How far a cut's eye comes in at a time until it sees his head.
 constexpr f32 kHeadStep = 0.5f;
 constexpr f32 kRiseRoom = 3.5f;
@@ -357,7 +360,18 @@ bool CameraFixed::PlaceEye(f32 k, f32 dt, bool turned) {
   // A chest or head inside a body the camera keeps out of has no room on
   // any line: a line cast from inside a solid meets nothing of it.
   const V_t head = Add(MtxRow(mPlayerMtx, 3), Scale(up, kHeadHeight));
-  mbChestInside = HavokPhysics::FixedBodyOnSegment(&from, &head, kSightFilter);
+  // The world's fixed bodies stand still: whether they hold his chest and
+  // head changes only as those move, and is asked again then (and every
+  // kInsideRecheck updates, for a cell streamed in round him standing).
+  if (!mbInsideKnown || from.x != mvInsideFrom.x || from.y != mvInsideFrom.y || from.z != mvInsideFrom.z ||
+      head.x != mvInsideHead.x || head.y != mvInsideHead.y || head.z != mvInsideHead.z ||
+      ++mnInsideAge >= kInsideRecheck) {
+    mbChestInside = HavokPhysics::FixedBodyOnSegment(&from, &head, kSightFilter);
+    mbInsideKnown = true;
+    mvInsideFrom = from;
+    mvInsideHead = head;
+    mnInsideAge = 0;
+  }
   // The line turned up by r: toward `above`, the up axis across the line.
   const V_t across = Across(up, dir);
   const f32 acrossLength = std::sqrt(LenSq(across));
@@ -668,6 +682,7 @@ void CameraFixed::SetCameraPosAndEye(const CamGame* view) {
   mbSettling = false;
   mbHasRoomyEye = false;
   mbKeptEye = false;
+  mbInsideKnown = false;
   mbHasHeight = false;
   mfLift = 0.0f;
   mvRealFeet = MtxRow(mPlayerMtx, 3);

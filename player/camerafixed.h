@@ -101,6 +101,12 @@ class CameraFixed : public BaseCamera {
   // His chest or head is inside a body the camera keeps out of (he jumped
   // up into a tree's crown): no line from there has room.
   bool mbChestInside = false;
+  // Where mbChestInside was last asked for (the chest and head the view is
+  // placed from), and the updates since.
+  bool mbInsideKnown = false;
+  V_t mvInsideFrom{0, 0, 0};
+  V_t mvInsideHead{0, 0, 0};
+  int mnInsideAge = 0;
   // The last eye whose line had a metre of room; where no line has, the
   // view keeps it (cleared where the view is put somewhere new).
   V_t mvRoomyEye{0, 0, 0};
