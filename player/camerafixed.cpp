@@ -501,8 +501,12 @@ bool CameraFixed::PlaceEye(f32 k, f32 dt, bool turned) {
       }
       const f32 aheadNeeded = length - SoftMin(length, leastRoom, kSoftKnee);
       if (aheadNeeded > needed) needed = aheadNeeded;
-      needed += kCutMargin;
-      if (needed > length) needed = length;
+      // The margin takes the eye no nearer him than a metre, from where his
+      // body will have gone on by the time the picture is shown (the point
+      // followed is where his update left him, a step behind his body).
+      const f32 keep = nearest + std::sqrt(LenSq(mvPlayerVelocity)) * dt;
+      const f32 deepest = length - keep > needed ? length - keep : needed;
+      needed = needed + kCutMargin < deepest ? needed + kCutMargin : deepest;
       mfPullHold = kCutHold;
     }
     cut = cut || cuts;
