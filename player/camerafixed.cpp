@@ -64,8 +64,7 @@ constexpr f32 kCutStep = 0.25f;
 // kCutLeads seconds on need (a thin trunk crosses the line within a few
 // frames), kCutMargin further, and holds there kCutHold seconds (no easing
 // back out), so that a solid coming further across the line as he walks on
-// does not cut it again at once; where those lines leave no metre from him
-// the view turns round him at once instead.
+// does not cut it again at once.
 constexpr f32 kCutLeads[] = {0.0625f, 0.125f, 0.25f, 0.5f};
 constexpr f32 kCutHold = 1.0f;
 // And a little further in than that (a wall's corner he walks round comes
@@ -486,18 +485,15 @@ bool CameraFixed::PlaceEye(f32 k, f32 dt, bool turned) {
     // then its trunk a few steps on) may cut it further in a moment: the
     // cut goes at once as far in as the line from where he will be then
     // needs, and the eye holds there a while, so that the view cuts once.
-    if (cuts && k < 1.0f && !mbChestInside) {
+    // Not while he backs toward a level view: it rises over him instead of
+    // coming in further (a risen view backed into goes on as any other).
+    const bool backingIn = Dot(mvPlayerVelocity, dir) > 0.0f && level == 0;
+    if (cuts && k < 1.0f && !mbChestInside && !backingIn) {
       f32 leastRoom = room;
       for (const f32 lead : kCutLeads) {
         const V_t ahead = Scale(mvPlayerVelocity, lead);
         const f32 aheadRoom = Room(Add(from, ahead), line(rise), length);
         if (aheadRoom < leastRoom) leastRoom = aheadRoom;
-      }
-      // Where the line will soon leave no metre from him, the view turns
-      // round him now rather than cut in and then round.
-      if (leastRoom < nearest && length > nearest && !turned && TurnToRoom(length)) {
-        PlaceEye(1.0f, dt, true);
-        return true;
       }
       const f32 aheadNeeded = length - SoftMin(length, leastRoom, kSoftKnee);
       if (aheadNeeded > needed) needed = aheadNeeded;
