@@ -60,16 +60,6 @@ constexpr f32 kSteepestJump = 1.0471976f;
 // An eye drawn in or risen further than this in one update has cut there
 // (a solid came across the line of sight): its easing is slower.
 constexpr f32 kCutStep = 0.25f;
-// A cut drawing the eye in goes as far in as the lines from where he will be
-// kCutLeads seconds on need (a thin trunk crosses the line within a few
-// frames), kCutMargin further, and holds there kCutHold seconds (no easing
-// back out), so that a solid coming further across the line as he walks on
-// does not cut it again at once.
-constexpr f32 kCutLeads[] = {0.0625f, 0.125f, 0.25f, 0.5f};
-constexpr f32 kCutHold = 1.0f;
-// And a little further in than that (a wall's corner he walks round comes
-// across the line further than his step foretold).
-constexpr f32 kCutMargin = 1.0f;
 // Updates a standing player's chest is taken to stay as it was in or out of
 // the world's bodies before it is asked again.
 constexpr int kInsideRecheck = 30;
@@ -477,37 +467,11 @@ bool CameraFixed::PlaceEye(f32 k, f32 dt, bool turned) {
     return false;
   }
 
-  f32 needed = length - SoftMin(length, room, kSoftKnee);
-  mfPullHold -= dt;
+  const f32 needed = length - SoftMin(length, room, kSoftKnee);
   if (needed >= mfPulledIn || k >= 1.0f) {
-    const bool cuts = needed - mfPulledIn > kCutStep;
-    // A solid that cuts the line in while he walks on (a crown's edge,
-    // then its trunk a few steps on) may cut it further in a moment: the
-    // cut goes at once as far in as the line from where he will be then
-    // needs, and the eye holds there a while, so that the view cuts once.
-    // Not while he backs toward a level view: it rises over him instead of
-    // coming in further (a risen view backed into goes on as any other).
-    const bool backingIn = Dot(mvPlayerVelocity, dir) > 0.0f && level == 0;
-    if (cuts && k < 1.0f && !mbChestInside && !backingIn) {
-      f32 leastRoom = room;
-      for (const f32 lead : kCutLeads) {
-        const V_t ahead = Scale(mvPlayerVelocity, lead);
-        const f32 aheadRoom = Room(Add(from, ahead), line(rise), length);
-        if (aheadRoom < leastRoom) leastRoom = aheadRoom;
-      }
-      const f32 aheadNeeded = length - SoftMin(length, leastRoom, kSoftKnee);
-      if (aheadNeeded > needed) needed = aheadNeeded;
-      // The margin takes the eye no nearer him than a metre, from where his
-      // body will have gone on by the time the picture is shown (the point
-      // followed is where his update left him, a step behind his body).
-      const f32 keep = nearest + std::sqrt(LenSq(mvPlayerVelocity)) * dt;
-      const f32 deepest = length - keep > needed ? length - keep : needed;
-      needed = needed + kCutMargin < deepest ? needed + kCutMargin : deepest;
-      mfPullHold = kCutHold;
-    }
-    cut = cut || cuts;
+    cut = cut || needed - mfPulledIn > kCutStep;
     mfPulledIn = needed;
-  } else if (mfPullHold <= 0.0f) {
+  } else {
     mfPulledIn += k * (needed - mfPulledIn);
     if (mfPulledIn < kPullInOver) mfPulledIn = 0.0f;
   }
@@ -618,7 +582,6 @@ bool CameraFixed::TurnToRoom(f32 length) {
     mnRiseLevel = level;
     mfRise = static_cast<f32>(level) * kRiseStep;
     mfPulledIn = 0.0f;
-    mfPullHold = 0.0f;
     mbSettling = false;
     return true;
   };
@@ -676,7 +639,6 @@ void CameraFixed::SetCameraPosAndEye(const CamGame* view) {
   mvEye = mpCamera->cam.eye;
   mvLook = mpCamera->cam.look;
   mfPulledIn = 0.0f;
-  mfPullHold = 0.0f;
   mfRise = 0.0f;
   mnRiseLevel = 0;
   mbSettling = false;
@@ -730,7 +692,6 @@ void CameraFixed::Update(PlayerInput* input, float dt) {
   const bool afresh = mbPlaced || moved;
   const V_t wasAt = mvPlayerAt;
   mvPlayerAt = at;
-  mvPlayerVelocity = afresh || !(dt > 0.0f) ? V_t{0, 0, 0} : Scale(Sub(at, wasAt), 1.0f / dt);
   mbPlaced = false;
   // In the air the view is placed from the height he took off from; the
   // player matrix is his own again once the view is placed.
@@ -777,7 +738,6 @@ void CameraFixed::Update(PlayerInput* input, float dt) {
     }
     if (moved) {
       mfPulledIn = 0.0f;
-      mfPullHold = 0.0f;
       mfRise = 0.0f;
       mnRiseLevel = 0;
       mbHasRoomyEye = false;

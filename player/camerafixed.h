@@ -88,9 +88,6 @@ class CameraFixed : public BaseCamera {
   // Where the player was at the last update; after a placement (the view
   // taken over, the offsets taken at once) the next update only notes it.
   V_t mvPlayerAt{0, 0, 0};
-  V_t mvPlayerVelocity{0, 0, 0};  // metres a second, from the last two updates
-  // Seconds a cut's pull-in is held before it eases back out.
-  f32 mfPullHold = 0;
   bool mbPlaced = true;
   // Placed at the offsets: the next update tells of the cut.
   bool mbPlacedCut = false;
