@@ -60,6 +60,9 @@ constexpr f32 kSteepestJump = 1.0471976f;
 // An eye drawn in or risen further than this in one update has cut there
 // (a solid came across the line of sight): its easing is slower.
 constexpr f32 kCutStep = 0.25f;
+// Updates a standing player's chest is taken to stay as it was in or out of
+// the world's bodies before it is asked again.
+constexpr int kInsideRecheck = 30;
 // How far a cut's eye comes in at a time until it sees his head.
 constexpr f32 kHeadStep = 0.5f;
 constexpr f32 kRiseRoom = 3.5f;
@@ -346,7 +349,18 @@ bool CameraFixed::PlaceEye(f32 k, f32 dt, bool turned) {
   // A chest or head inside a body the camera keeps out of has no room on
   // any line: a line cast from inside a solid meets nothing of it.
   const V_t head = Add(MtxRow(mPlayerMtx, 3), Scale(up, kHeadHeight));
-  mbChestInside = HavokPhysics::FixedBodyOnSegment(&from, &head, kSightFilter);
+  // The world's fixed bodies stand still: whether they hold his chest and
+  // head changes only as those move, and is asked again then (and every
+  // kInsideRecheck updates, for a cell streamed in round him standing).
+  if (!mbInsideKnown || from.x != mvInsideFrom.x || from.y != mvInsideFrom.y || from.z != mvInsideFrom.z ||
+      head.x != mvInsideHead.x || head.y != mvInsideHead.y || head.z != mvInsideHead.z ||
+      ++mnInsideAge >= kInsideRecheck) {
+    mbChestInside = HavokPhysics::FixedBodyOnSegment(&from, &head, kSightFilter);
+    mbInsideKnown = true;
+    mvInsideFrom = from;
+    mvInsideHead = head;
+    mnInsideAge = 0;
+  }
   // The line turned up by r: toward `above`, the up axis across the line.
   const V_t across = Across(up, dir);
   const f32 acrossLength = std::sqrt(LenSq(across));
@@ -529,8 +543,21 @@ void CameraFixed::KeepHimInPicture() {
   const V_t feet = mvRealFeet;
   const V_t up = MtxRow(mPlayerMtx, 1);
   const V_t chest = Add(feet, Scale(up, kChestHeight));
-  if (viewpicture::InPicture(cam, chest) || viewpicture::InPicture(cam, Add(feet, Scale(up, kHeadHeight)))) return;
-  viewpicture::TurnToShow(&cam, chest);
+  if (!viewpicture::InPicture(cam, chest) && !viewpicture::InPicture(cam, Add(feet, Scale(up, kHeadHeight)))) {
+    viewpicture::TurnToShow(&cam, chest);
+  }
+  // Following the point between two players, the view may leave both out
+  // as they walk apart: player 1 is the one it keeps, turned to last.
+  if (!mbHasMustShow) return;
+  const V_t mustChest{mvMustShow.x, mvMustShow.y + kChestHeight, mvMustShow.z};
+  const V_t mustHead{mvMustShow.x, mvMustShow.y + kHeadHeight, mvMustShow.z};
+  if (viewpicture::InPicture(cam, mustChest) || viewpicture::InPicture(cam, mustHead)) return;
+  viewpicture::TurnToShow(&cam, mustChest);
+}
+
+void CameraFixed::SetMustShow(const V_t* feet) {
+  mbHasMustShow = feet != nullptr;
+  if (feet != nullptr) mvMustShow = *feet;
 }
 
 // The nearest bearings round his upright line, either way, whose line from
@@ -617,6 +644,7 @@ void CameraFixed::SetCameraPosAndEye(const CamGame* view) {
   mbSettling = false;
   mbHasRoomyEye = false;
   mbKeptEye = false;
+  mbInsideKnown = false;
   mbHasHeight = false;
   mfLift = 0.0f;
   mvRealFeet = MtxRow(mPlayerMtx, 3);

@@ -98,6 +98,12 @@ class CameraFixed : public BaseCamera {
   // His chest or head is inside a body the camera keeps out of (he jumped
   // up into a tree's crown): no line from there has room.
   bool mbChestInside = false;
+  // Where mbChestInside was last asked for (the chest and head the view is
+  // placed from), and the updates since.
+  bool mbInsideKnown = false;
+  V_t mvInsideFrom{0, 0, 0};
+  V_t mvInsideHead{0, 0, 0};
+  int mnInsideAge = 0;
   // The last eye whose line had a metre of room; where no line has, the
   // view keeps it (cleared where the view is put somewhere new).
   V_t mvRoomyEye{0, 0, 0};
@@ -125,8 +131,15 @@ class CameraFixed : public BaseCamera {
   bool ClearOfHim(const V_t& eye) const;
   bool SeesHim(const V_t& eye) const;
   // Turns the aim the least way that shows his chest, where the picture
-  // holds neither his chest nor his head.
+  // holds neither his chest nor his head; then the same for the player who
+  // must be shown, where one is set.
   void KeepHimInPicture();
+  // The feet of the player the picture must hold while the view follows a
+  // point away from him (the point between two players); null when it
+  // follows him. Set before each update.
+  void SetMustShow(const V_t* feet);
+  bool mbHasMustShow = false;
+  V_t mvMustShow{0, 0, 0};
 };
 
 extern VM::VMObject* FixedCam_pClassTable;

@@ -11,6 +11,7 @@
 #include "core/descmgr.h"
 #include "core/descschema.h"
 #include "core/snipsys_wii.h"
+#include "core/vecops.h"
 #include "entity/instancerecord.h"
 #include "entity/persistentstore.h"
 #include "host/os.h"
@@ -24,6 +25,7 @@
 #include "player/playerinput.h"
 #include "player/playermath.h"
 #include "player/playermgrhooks.h"
+#include "player/viewpeople.h"
 #include "render/core/nimbra.h"
 #include "sound/soundlistener.h"
 #include "sound/soundmgr.h"
@@ -38,6 +40,10 @@ int PlayerMgr::mvStartingPlayerCount = 1;
 namespace {
 
 using namespace playermath;
+
+// The most people whose solids the view's check judges: every person the
+// person manager's pools hold.
+constexpr int kPeopleJudged = 64;
 
 using MgrD = PlayerMgrDesc;
 const DescriptorEntry aPlayerMgrDescriptor[] = {
@@ -340,6 +346,12 @@ bool PlayerMgr::UpdateActiveCamera(bool noInput, float dt) {
       m.m[3][1] = at.y;
       m.m[3][2] = at.z;
       mpActiveCamera->SetPlayerMtx(m);
+      // The view that follows the point between two players keeps player 1
+      // in its picture.
+      if (mpFixedCamera != nullptr) {
+        const bool between = followed == mapPlayers[0] && vecops::LenSq(Sub(at, followed->mpBody->mvPos)) > 1e-6f;
+        mpFixedCamera->SetMustShow(between ? &followed->mpBody->mvPos : nullptr);
+      }
     }
     if (mbCutOnReturn != 0) {
       mbCutOnReturn = 0;
@@ -385,6 +397,9 @@ void PlayerMgr::JudgeView(float dt) {
   f.cut = mpFixedCamera->CutAtLastUpdate();
   f.transition = mpFixedCamera->PlacedAtLastUpdate() || mpJudgedCamera != mpFixedCamera;
   f.beamed = mbBeamedSinceJudged != 0;
+  viewrules::PersonSolid people[kPeopleJudged];
+  f.people = people;
+  f.peopleCount = viewrules::GatherPeople(people, kPeopleJudged);
   f.dt = dt;
   f.frame = mnViewFrame++;
   if (mpJudgedCamera != mpFixedCamera) mViewRules.Forget();

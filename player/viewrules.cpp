@@ -57,6 +57,14 @@ void ToLog(const char* line, void*) { OSReport("%s\n", line); }
 
 }  // namespace
 
+bool InsidePerson(const V_t& p, const PersonSolid& person) {
+  if (!(person.radius > 0.0f)) return false;
+  const f32 lo = person.feet.y + person.radius;
+  const f32 hi = lo + (person.length > 0.0f ? person.length : 0.0f);
+  const f32 y = p.y < lo ? lo : (p.y > hi ? hi : p.y);
+  return LenSq(Sub(p, V_t{person.feet.x, y, person.feet.z})) < person.radius * person.radius;
+}
+
 bool SolidBetween(const V_t& feet1, const V_t& feet2) {
   return !ClearLine(Raised(feet1, BaseCamera::kChestHeight), Raised(feet2, BaseCamera::kChestHeight));
 }
@@ -96,8 +104,14 @@ int Check::Judge(const ViewFrame& f) {
   }
   Breach(kNear, near, what, f.frame);
 
-  const bool inside = HavokPhysics::FixedBodyOnSegment(&eye, &eye, BaseCamera::kSightFilter);
+  bool inside = HavokPhysics::FixedBodyOnSegment(&eye, &eye, BaseCamera::kSightFilter);
   std::snprintf(what, sizeof what, "eye at %.2f %.2f %.2f inside a solid", eye.x, eye.y, eye.z);
+  for (int i = 0; i < f.peopleCount && f.people != nullptr && !inside; ++i) {
+    if (!InsidePerson(eye, f.people[i])) continue;
+    std::snprintf(what, sizeof what, "eye at %.2f %.2f %.2f inside a solid: a person's standing at %.2f %.2f %.2f", eye.x,
+                  eye.y, eye.z, f.people[i].feet.x, f.people[i].feet.y, f.people[i].feet.z);
+    inside = true;
+  }
   Breach(kInside, inside, what, f.frame);
 
   // Player 1 always; player 2 too where both can be shown.

@@ -1,6 +1,7 @@
 // The follow view's rules, judged on every frame's picture:
 // - the eye keeps a metre or more from the chest-to-head line of every
-//   player its picture shows, and is inside no body the camera keeps out of;
+//   player its picture shows, and is inside no body the camera keeps out of
+//   (the world's: houses, rocks, trees' trunks and crowns) nor any person's;
 // - the picture holds player 1's chest or head, and player 2's too where
 //   both can be shown (near each other, nothing solid between them);
 // - a cut's first picture shows the player it follows: his chest or head in
@@ -40,6 +41,16 @@ bool BothCanBeShown(const V_t& feet1, const V_t& feet2);
 // Whether something solid stands between the two players' chests.
 bool SolidBetween(const V_t& feet1, const V_t& feet2);
 
+// A person's solid: the upright capsule his body stands in, from a sphere
+// of the radius resting on his feet up the length of its straight part.
+struct PersonSolid {
+  V_t feet{0, 0, 0};
+  f32 radius = 0.0f;
+  f32 length = 0.0f;
+};
+// Whether p lies inside the person's solid.
+bool InsidePerson(const V_t& p, const PersonSolid& person);
+
 // One frame of the view as the check sees it.
 struct ViewFrame {
   const Cam* cam = nullptr;
@@ -51,6 +62,10 @@ struct ViewFrame {
   bool beamed = false;             // a player was beamed since the last frame
   f32 dt = 1.0f / 60.0f;
   f32 leash = 0.0f;                // the players' farthest apart (0: none)
+  // The people standing in the world (the players among them), whose
+  // solids the eye keeps out of as it keeps out of the world's.
+  const PersonSolid* people = nullptr;
+  int peopleCount = 0;
   long frame = 0;
 };
 

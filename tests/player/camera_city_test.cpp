@@ -319,7 +319,7 @@ class CityCameraWalk : public testing::Test, public persontest::PersonWorld {
     viewrules::ViewFrame f;
     f.cam = &mCamera->GetCamera()->cam;
     f.feet[0] = feet;
-    f.followed = feet;
+    f.followed = mHasFollowed ? mFollowed : feet;
     f.cut = mCamera->CutAtLastUpdate();
     f.transition = mCamera->PlacedAtLastUpdate();
     f.frame = mFrames;
@@ -423,6 +423,9 @@ class CityCameraWalk : public testing::Test, public persontest::PersonWorld {
   int mFacing = 0;
   long mFrames = 0, mCuts = 0;
   float mMostStep = 0;
+  // The point the view follows, where it is not his feet.
+  bool mHasFollowed = false;
+  V_t mFollowed{};
   // The steepest a cut may look down on him (radians over the level; 0:
   // not checked).
   float mSteepest = 0;
@@ -457,10 +460,13 @@ TEST_F(CityCameraWalk, WalkedThroughTheWholeCityTheEyeKeepsAMetreFromHimOutOfEve
   EXPECT_EQ(mHidden.count, 0) << "a cut that does not show him:" << mHidden.first;
   EXPECT_EQ(mOutOfPicture.count, 0) << "he is out of the picture:" << mOutOfPicture.first;
   EXPECT_EQ(mOther.count, 0) << mOther.first;
-  // Walking under the trees' crowns beside their trunks the view still cuts
-  // twice within a second at some places (the line squeezed between the
-  // crown and the ground): told, not yet held to none.
-  std::printf("%d runs of cuts twice within a second:%s\n", mRecut.count, mRecut.first.c_str());
+  // Walking past the trees' trunks under their crowns, round the houses'
+  // corners and south through the park the view still cuts twice within a
+  // second at some places (a crown's edge then its trunk, a wall then its
+  // corner coming across the line as he walks on): told, not yet held to
+  // none.
+  std::printf("%d runs of cuts twice within a second:%s\n", mRecut.count,
+              mRecut.first.c_str());
 }
 
 // The plaza's view at the fountain (data/scripts/citycam.ds): 14 m behind
@@ -617,6 +623,55 @@ TEST_F(CityCameraWalk, AtRestTheSwingRoundHimStopsShortOfAThinPole) {
   EXPECT_GT(std::hypot(endEye.x - startEye.x, endEye.z - startEye.z), 0.5f) << "the view did not swing";
   EXPECT_EQ(mCuts - cutsBefore, 1) << "the placement's cut, and no other";
   EXPECT_EQ(mNear.count + mInside.count + mOutOfPicture.count + mJump.count + mHidden.count + mRecut.count, 0);
+}
+
+// Two players sharing the view: it follows the point between them, the one
+// nearer the eye weighing more (as the player manager places it), and the
+// picture must hold player 1 wherever player 2 walks off to. Player 2 walks
+// away from him in eight directions up to the leash's 20 m while he stands
+// with the stick let go, or walks off the other way; every frame is judged
+// with the view's rules for him alone.
+TEST_F(CityCameraWalk, FollowingThePointBetweenTwoPlayersTheViewKeepsPlayer1InThePicture) {
+  constexpr float kX = 150, kZ = 110;  // open paving south of the plaza
+  constexpr float kLeash = 20.0f, kOtherStep = 0.09f;
+  for (int motion = 0; motion < 2; ++motion) {
+    for (int way = 0; way < 8; ++way) {
+      const float a = static_cast<float>(way) * 0.78539816f;
+      const V_t away{std::sin(a), 0, std::cos(a)};
+      mFacing = way;
+      PutAt(kX, kZ, 0.0f);
+      V_t other = mPerson->mvPos;
+      for (int frame = 0; frame < 300; ++frame) {
+        const V_t feet = mPerson->mvPos;
+        if (std::hypot(other.x + away.x * kOtherStep - feet.x, other.z + away.z * kOtherStep - feet.z) < kLeash) {
+          other = {other.x + away.x * kOtherStep, other.y, other.z + away.z * kOtherStep};
+        }
+        const V_t stick = motion == 0 ? V_t{0, 0, 0} : V_t{-away.x, 0, -away.z};
+        const float angle = motion == 0 ? 0.0f : std::atan2(-away.x, -away.z);
+        Step(stick, angle);
+        const V_t at = mPerson->mvPos;
+        const V_t eye = mCamera->GetCamera()->cam.eye;
+        const float d1 = std::hypot(at.x - eye.x, at.z - eye.z), d2 = std::hypot(other.x - eye.x, other.z - eye.z);
+        mFollowed = {(at.x * d2 + other.x * d1) / (d1 + d2), at.y, (at.z * d2 + other.z * d1) / (d1 + d2)};
+        mHasFollowed = true;
+        Mtx_t m = mPerson->mMtx;
+        m.m[3][0] = mFollowed.x;
+        m.m[3][1] = mFollowed.y;
+        m.m[3][2] = mFollowed.z;
+        mCamera->SetPlayerMtx(m);
+        mCamera->SetMustShow(&at);
+        mInput->mfStickMagnitude = motion == 0 ? 0.0f : 1.0f;
+        mCamera->Update(mInput.get(), kStep);
+        mCamera->SetSpeed(std::hypot(mPerson->mvVel.x, mPerson->mvVel.z));
+        ++mFrames;
+        Check();
+      }
+    }
+  }
+  mHasFollowed = false;
+  EXPECT_EQ(mOutOfPicture.count, 0) << "player 1 out of the picture:" << mOutOfPicture.first;
+  EXPECT_EQ(mNear.count + mInside.count + mJump.count + mHidden.count + mRecut.count + mOther.count, 0)
+      << mNear.first << mInside.first << mJump.first << mHidden.first << mRecut.first << mOther.first;
 }
 
 }  // namespace

@@ -116,6 +116,46 @@ TEST(ViewRules, EachRuleIsToldOnTheFrameThatBreaksIt) {
   }
 }
 
+// The eye inside a person's solid (someone walking through the view) breaks
+// the rule the world's solids do; beside him, over his head or with him
+// gone it does not. He stands 4 m in front of the eye, in its picture; the
+// player is 6 m ahead of the eye.
+TEST(ViewRules, TheEyeInsideAPersonsSolidIsTold) {
+  const V_t at{0, 0, 0};
+  const Cam cam = ViewBehind(at);
+  struct Case {
+    const char* what;
+    V_t feet;  // of the person, the eye at (0, 3, -6)
+    int people;
+    bool broken;
+  };
+  // The hero's capsule: radius 0.35, its straight part a metre long (tops
+  // out at 1.7 m).
+  const Case cases[] = {
+      {"the eye in his chest", {0, 1.8f, -6}, 1, true},
+      {"the eye in his head's round top", {0, 1.35f, -6.15f}, 1, true},
+      {"the eye a hand over his head", {0, 1.2f, -6}, 1, false},
+      {"the eye beside his shoulder", {0.5f, 1.8f, -6}, 1, false},
+      {"nobody there", {0, 1.8f, -6}, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    viewrules::Check check;
+    std::string lines;
+    check.SetReport([](const char* line, void* out) { *static_cast<std::string*>(out) += std::string(line) + "\n"; },
+                    &lines);
+    const viewrules::PersonSolid person{c.feet, 0.35f, 1.0f};
+    viewrules::ViewFrame f;
+    f.cam = &cam;
+    f.feet[0] = at;
+    f.followed = at;
+    f.people = &person;
+    f.peopleCount = c.people;
+    check.Judge(f);
+    EXPECT_EQ(lines.find("inside a solid: a person's") != std::string::npos, c.broken) << lines;
+  }
+}
+
 // A rule broken frame after frame is told once as its run begins, and again
 // only once it has held in between.
 TEST(ViewRules, ARunOfBreachesIsOneLine) {
