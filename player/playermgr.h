@@ -227,8 +227,18 @@ class PlayerMgr : public HeapAllocated {
   void JudgeView(float dt);
   // The point the view two players share follows: between them where both
   // can be shown, else player 1 (playermgr_join.cpp).
-  V_t SharedTarget(const V_t& eye) const;
-  V_t SharedTarget(const V_t& eye, f32 d1, f32 d2) const;
+  V_t SharedTarget(const V_t& eye);
+  V_t SharedTarget(const V_t& eye, f32 d1, f32 d2);
+  // The shared view follows player 1 because his chest would leave the
+  // picture aimed between them (kept from frame to frame: see SharedTarget),
+  // and the share of the half field of view his chest must come inside to
+  // go back between them.
+  bool mbSharedOnPlayer1 = false;
+  static constexpr f32 kSharedBackShare = 0.75f;
+  // The farthest the shared point moves in a frame of its own accord, in
+  // metres (see GlideToward).
+  static constexpr f32 kSharedPointGlide = 1.0f;
+  static V_t GlideToward(const V_t& from, const V_t& to);
   void ApplyCameraMode();
   void GiveViewBackFromAim();
   V_t SharedViewEye() const;

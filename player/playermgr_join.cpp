@@ -103,7 +103,21 @@ void PlayerMgr::UpdateTwoPlayers(Input* pad1, Input* pad2, float dt) {
   if (apart.second) p2->mbStopRequest = 1;
   p1->Update(pad1, dt);
   p2->Update(pad2, dt);
-  mvCameraTarget = SharedTarget(eye, d1, d2);
+  mvCameraTarget = GlideToward(mvCameraTarget, SharedTarget(eye, d1, d2));
+}
+
+// The shared point leaves the point between them for player 1 (and comes
+// back) as a solid comes between them or he nears the picture's edge: taken
+// in one frame, that is a jump of half their distance, which the view takes
+// for a player put somewhere new and cuts to; walking round a tree, a cut
+// each way within a second. The point glides there instead, a metre a
+// frame at most (far more than any player runs), while the view keeps
+// player 1 in its picture; a beam still puts it at once (PlayerBeamed).
+V_t PlayerMgr::GlideToward(const V_t& from, const V_t& to) {
+  const V_t step = Sub(to, from);
+  const f32 length = Length(step);
+  if (!(length > kSharedPointGlide)) return to;
+  return Add(from, Scale(step, kSharedPointGlide / length));
 }
 
 // Between the two, the nearer one to the eye weighing more, while they are
@@ -117,7 +131,7 @@ void PlayerMgr::UpdateTwoPlayers(Input* pad1, Input* pad2, float dt) {
 // or a fall can leave them far apart across it (one on a rock's top, the
 // other on the ground beside it): a view aimed between them there shows
 // neither.
-V_t PlayerMgr::SharedTarget(const V_t& eye) const {
+V_t PlayerMgr::SharedTarget(const V_t& eye) {
   const Player* p1 = mapPlayers[0];
   const Player* p2 = mapPlayers[1];
   if (p1 == nullptr || p1->GetPosition() == nullptr || p2 == nullptr || p2->GetPosition() == nullptr) {
@@ -127,7 +141,7 @@ V_t PlayerMgr::SharedTarget(const V_t& eye) const {
 }
 
 // d1, d2: how far each player (where his step led) is from the eye.
-V_t PlayerMgr::SharedTarget(const V_t& eye, f32 d1, f32 d2) const {
+V_t PlayerMgr::SharedTarget(const V_t& eye, f32 d1, f32 d2) {
   const Player* p1 = mapPlayers[0];
   const Player* p2 = mapPlayers[1];
   if (p1 == nullptr || p1->GetPosition() == nullptr) return mvCameraTarget;
@@ -153,11 +167,15 @@ V_t PlayerMgr::SharedTarget(const V_t& eye, f32 d1, f32 d2) const {
   const V_t along = view != nullptr ? Sub(view->cam.look, view->cam.eye) : Sub(mvCameraTarget, eye);
   const V_t seenFrom = Add(from, moved);
   const f32 halfAngle = 0.5f * std::min(Nimbra_CamFovX, Nimbra_CamFovY) * (kPi / 180.0f);
-  const f32 limit = std::cos(halfAngle);
+  // Once on player 1, the view goes back between them only where his chest
+  // would lie well inside the picture: judged at its very edge both ways,
+  // the point would flip between the two as he walks along the edge, and
+  // each flip moves the view a step as a cut.
+  const f32 limit = std::cos(mbSharedOnPlayer1 ? kSharedBackShare * halfAngle : halfAngle);
   const V_t chest1{n1.x, n1.y + BaseCamera::kChestHeight, n1.z};
   // (With no picture drawn yet, its field of view unknown, nothing is judged.)
-  if (halfAngle > 0.0f && ViewCosine(along, Sub(chest1, seenFrom)) < limit) return n1;
-  return between;
+  mbSharedOnPlayer1 = halfAngle > 0.0f && ViewCosine(along, Sub(chest1, seenFrom)) < limit;
+  return mbSharedOnPlayer1 ? n1 : between;
 }
 
 void PlayerMgr::UpdateJoin(Input* pad2) {
