@@ -51,6 +51,7 @@ class RenderThread : public Backend {
   // May come from any thread (a loader flushing what it wrote).
   void InvalidateTextures(const void* start, u32 size) override;
   void Finish() override;
+  void MakeProgram(const GXState& state) override;
 
   // Runs job on the render thread once the work handed over before it is
   // done, and returns when it has run.
