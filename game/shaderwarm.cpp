@@ -25,6 +25,9 @@ void WarmMesh(StreamDataEntry* entry, void* user) {
     for (int lights = 0; lights <= LIGHTSTATE_MAX_APPLIED; ++lights) {
       for (int i = 0; i < 8; ++i) i < lights ? glEnable(GL_LIGHT0 + static_cast<u32>(i)) : glDisable(GL_LIGHT0 + static_cast<u32>(i));
       Mesh3d_Render(mesh);
+      // As a character's skin draws it: opaque, and faded (blended, with
+      // the alpha test off).
+      for (const f32 alpha : {1.0f, 0.5f}) Mesh3d_RenderAlpha_v(mesh, nullptr, alpha, 0);
       ++result->passes;
     }
   }

@@ -116,6 +116,8 @@ TEST_F(ShaderWarmTest, EveryDrawOfALoadedMeshInPlayFindsItsProgramMadeAndTheWarm
       Mtx_t at{};
       for (int i = 0; i < 3; ++i) at.m[i][i] = 1.0f;
       entry->RenderNow(&at);
+      // And as a character's skin, opaque and fading.
+      for (const f32 alpha : {1.0f, 0.3f}) Mesh3d_RenderAlpha_v(entry->GetMesh(), nullptr, alpha, 0);
       ASSERT_FALSE(warm.Draws().empty());
       for (const auto& draw : warm.Draws())
         EXPECT_TRUE(warm.WasMade(gx::MakeProgramKey(draw.state))) << "fog " << fog << ", lights " << lights;
