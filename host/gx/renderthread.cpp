@@ -213,9 +213,14 @@ void RenderThread::Draw(const GXState& state, const DrawBatch& batch) {
 }
 
 void RenderThread::MakeProgram(const GXState& state) {
+  const ProgramKey key = MakeProgramKey(state);
+  std::vector<ProgramKey>& asked = mProgramsAsked[HashProgramKey(key)];
+  for (const ProgramKey& earlier : asked)
+    if (earlier == key) return;
+  asked.push_back(key);
   Command* command = Take();
   command->kind = Command::Kind::kMakeProgram;
-  command->key = MakeProgramKey(state);
+  command->key = key;
   Push(command, false);
 }
 

@@ -22,12 +22,14 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "host/gx/backend.h"
 #include "host/gx/glrenderer.h"
 #include "host/gx/gxstate.h"
 #include "host/gx/sparebuffers.h"
+#include "host/gx/tevprogram.h"
 #include "host/gx/texcache.h"
 
 namespace gx {
@@ -106,6 +108,11 @@ class RenderThread : public Backend {
   // Where the GX calls run, as the commands' draw buffers are filled there.
   SpareBuffers<Vertex> mSpareVertices;
   SpareBuffers<u16> mSpareIndices;
+  // Where the GX calls run: the programs MakeProgram has asked for, by their
+  // keys' hashes. A warm pass gives thousands of primitives but a few
+  // hundred keys: each key is sent once, so the burst neither fills the
+  // queue nor leaves the command pool grown for the rest of the run.
+  std::unordered_map<u64, std::vector<ProgramKey>> mProgramsAsked;
   std::uint64_t mPushed = 0;
   std::uint64_t mCompleted = 0;
   bool mIdle = false;
