@@ -218,6 +218,7 @@ void RenderThread::MakeProgram(const GXState& state) {
   for (const ProgramKey& earlier : asked)
     if (earlier == key) return;
   asked.push_back(key);
+  ++mProgramsAskedCount;
   Command* command = Take();
   command->kind = Command::Kind::kMakeProgram;
   command->key = key;

@@ -64,6 +64,9 @@ class RenderThread : public Backend {
   // work handed over is done.
   size_t CommandBufferBytes();
 
+  // The programs MakeProgram has sent to be made so far (each key once).
+  size_t ProgramsAsked() const { return mProgramsAskedCount; }
+
   // The render thread's CPU time so far, in milliseconds.
   double CpuMs() const;
 
@@ -113,6 +116,7 @@ class RenderThread : public Backend {
   // hundred keys: each key is sent once, so the burst neither fills the
   // queue nor leaves the command pool grown for the rest of the run.
   std::unordered_map<u64, std::vector<ProgramKey>> mProgramsAsked;
+  size_t mProgramsAskedCount = 0;
   std::uint64_t mPushed = 0;
   std::uint64_t mCompleted = 0;
   bool mIdle = false;

@@ -147,12 +147,18 @@ TEST_F(GLRendererTest, WarmingMakesTheProgramWithoutDrawingAndTheDrawInPlayMakes
     GXSetTevAlphaOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
   }
   const u32 madeBefore = gx::Video_ProgramsMade();
+  auto* thread = dynamic_cast<gx::RenderThread*>(gx::GetBackend());
+  ASSERT_NE(thread, nullptr);
+  const size_t askedBefore = thread->ProgramsAsked();
   gx::SetWarming(true);
-  Quad(0, 0, 100, 100, GXColor{40, 40, 40, 255});
+  // A warm pass draws many primitives of few programs: the render thread is
+  // asked for each program once, not sent a command a primitive.
+  for (int i = 0; i < 200; ++i) Quad(0, 0, 100, 100, GXColor{40, 40, 40, 255});
   ClearAll(GXColor{255, 255, 255, 255});  // a copy while warming is skipped too
   gx::SetWarming(false);
   EXPECT_EQ(At(50, 50), (Pixel{0, 0, 0, 255}));
   EXPECT_EQ(gx::Video_ProgramsMade(), madeBefore + 1);
+  EXPECT_EQ(thread->ProgramsAsked(), askedBefore + 1);
 
   // Three stages each adding half the rasterised colour: 20 + 20 + 20.
   Quad(0, 0, 100, 100, GXColor{40, 40, 40, 255});
