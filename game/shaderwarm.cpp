@@ -23,7 +23,10 @@ void WarmMesh(StreamDataEntry* entry, void* user) {
     // Lights 0 to lights-1, as LightState applies an object's lights; the
     // mesh itself switches lighting on when it has normals.
     for (int lights = 0; lights <= LIGHTSTATE_MAX_APPLIED; ++lights) {
-      for (int i = 0; i < 8; ++i) i < lights ? glEnable(GL_LIGHT0 + static_cast<u32>(i)) : glDisable(GL_LIGHT0 + static_cast<u32>(i));
+      for (int i = 0; i < 8; ++i) {
+        const u32 light = GL_LIGHT0 + static_cast<u32>(i);
+        i < lights ? glEnable(light) : glDisable(light);
+      }
       Mesh3d_Render(mesh);
       // As a character's skin draws it: opaque, and faded (blended, with
       // the alpha test off).
@@ -48,6 +51,7 @@ ShaderWarmResult ShaderWarm_LoadedMeshes() {
   gx::SetWarming(false);
   gx::State() = savedGx;
   __gl = savedGl;
-  OSReport("ShaderWarm: %d meshes set up for their programs (%d draws warmed)\n", result.meshes, result.passes);
+  OSReport("ShaderWarm: %d meshes set up for their programs (%d lighting and fog passes)\n", result.meshes,
+           result.passes);
   return result;
 }

@@ -111,7 +111,10 @@ TEST_F(ShaderWarmTest, EveryDrawOfALoadedMeshInPlayFindsItsProgramMadeAndTheWarm
   for (const bool fog : {false, true}) {
     for (int lights : {0, 1, 3}) {
       fog ? glEnable(GL_FOG) : glDisable(GL_FOG);
-      for (int i = 0; i < 8; ++i) i < lights ? glEnable(GL_LIGHT0 + static_cast<u32>(i)) : glDisable(GL_LIGHT0 + static_cast<u32>(i));
+      for (int i = 0; i < 8; ++i) {
+        const u32 light = GL_LIGHT0 + static_cast<u32>(i);
+        i < lights ? glEnable(light) : glDisable(light);
+      }
       warm.Clear();
       Mtx_t at{};
       for (int i = 0; i < 3; ++i) at.m[i][i] = 1.0f;
