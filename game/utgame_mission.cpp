@@ -23,6 +23,7 @@
 #include "game/gamestate.h"
 #include "game/mission.h"
 #include "game/persistencemgr.h"
+#include "game/shaderwarm.h"
 #include "game/utgame.h"
 #include "game/utgame_city.h"
 #include "host/os.h"
@@ -306,7 +307,12 @@ void UTGame::UpdateStatePreRun(float dt) {
       return;
     case 6: {
       const SoundMgr* sound = SoundMgr::GetIfCreated();
-      if (sound == nullptr || sound->IsVOLoaded() != 0) mnStateStep = 7;
+      if (sound == nullptr || sound->IsVOLoaded() != 0) {
+        // Everything of the mission is in and its loading card still shows:
+        // the meshes' programs are made now rather than on first sight.
+        ShaderWarm_LoadedMeshes();
+        mnStateStep = 7;
+      }
       return;
     }
     default: {

@@ -159,6 +159,21 @@ StreamDataEntry* StreamMgr::FindEntry(u32 id, u32 type) {
   return static_cast<StreamDataEntry*>(HashFixed_Find(mpMgr->mapTables[type], id));
 }
 
+void StreamMgr::ForEachEntry(u32 type, void (*fn)(StreamDataEntry* entry, void* user), void* user) {
+  if (mpMgr == nullptr || type >= STREAM_NUM_DATA_TYPES || mpMgr->mapTables[type] == nullptr) return;
+  struct Call {
+    void (*fn)(StreamDataEntry*, void*);
+    void* user;
+  } call{fn, user};
+  HashFixed_Call(
+      mpMgr->mapTables[type],
+      [](HashFixed*, u32, void* value, void* data) {
+        const auto* c = static_cast<const Call*>(data);
+        c->fn(static_cast<StreamDataEntry*>(value), c->user);
+      },
+      &call);
+}
+
 void StreamMgr::Enter(StreamDataEntry* entry) {
   HashFixed* table = entry->mvType < STREAM_NUM_DATA_TYPES ? mapTables[entry->mvType] : nullptr;
   if (table == nullptr) return;

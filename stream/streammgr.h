@@ -90,6 +90,9 @@ class StreamMgr : public HeapAllocated {
   // stay out of it).
   static void StreamEntry(StreamDataEntry* entry);
   static StreamDataEntry* FindEntry(u32 id, u32 type);
+  // Calls fn with every entry of type held now; fn must not make or remove
+  // entries.
+  static void ForEachEntry(u32 type, void (*fn)(StreamDataEntry* entry, void* user), void* user);
   // Takes the entry of (id, type) out of its table.
   static void Remove(u32 id, u32 type);
   // Takes this entry (not another of its id) out of its table.

@@ -42,6 +42,9 @@ class Backend {
   }
   // GXDrawDone: the drawing so far has finished.
   virtual void Finish() {}
+  // A primitive given while warming (SetWarming): the program a draw of this
+  // state needs is made now, and nothing is drawn.
+  virtual void MakeProgram(const GXState& state) { (void)state; }
 };
 
 // The back end the calls report to; null: the calls only keep the state.
@@ -55,5 +58,14 @@ Backend* GetBackend();
 // frames' pictures skips the others' drawing to save the rasteriser's time.
 void SetDrawing(bool on);
 bool IsDrawing();
+
+// Warming on or off (the default): while on, each primitive the calls give
+// reaches the back end as MakeProgram instead of Draw, and copies are
+// skipped, so a pass that sets up and "draws" every material of a level
+// while its loading screen shows leaves their programs made and the picture
+// untouched: making a program (compiling and linking its shaders) costs a
+// frame of play several milliseconds on first sight otherwise.
+void SetWarming(bool on);
+bool IsWarming();
 
 }  // namespace gx

@@ -9,6 +9,11 @@ extern Backend* gBackend;
 // False while drawing is skipped (SetDrawing): the back end gets no draws,
 // copies or finishes, only the calls and the texture invalidations.
 extern bool gDrawing;
+// True while warming (SetWarming): primitives only have their programs made.
+extern bool gWarming;
+
+// Whether vertices are read into a batch and copies reach the back end.
+inline bool Rasterises() { return gDrawing && !gWarming; }
 
 inline bool Logging() { return gBackend != nullptr && gBackend->WantsCalls(); }
 

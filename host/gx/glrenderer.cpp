@@ -542,6 +542,18 @@ void GLRenderer::Draw(const GXState& state, const DrawBatch& batch) {
   DrawWith(state, batch, key, textures);
 }
 
+void GLRenderer::MakeProgram(const GXState& state) { MakeProgramOf(MakeProgramKey(state)); }
+
+void GLRenderer::MakeProgramOf(const ProgramKey& key) {
+  const auto started = std::chrono::steady_clock::now();
+  bool made = false;
+  GetProgram(key, &made);
+  if (!made) return;
+  const auto took = std::chrono::steady_clock::now() - started;
+  mFirstDrawNs.fetch_add(static_cast<u64>(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count()),
+                         std::memory_order_relaxed);
+}
+
 void GLRenderer::DrawWith(const GXState& state, const DrawBatch& batch, const ProgramKey& key,
                           const Textures& textures) {
   if (batch.vertices.empty()) return;

@@ -37,6 +37,10 @@ class GLRenderer : public Backend {
   void CopyDisp(const GXState& state, void* xfb, bool clear) override;
   void InvalidateTextures(const void* start, u32 size) override;
   void Finish() override;
+  void MakeProgram(const GXState& state) override;
+  // The program of key made when there is none yet, nothing drawn; its time
+  // counts with the first draws' (FirstDrawMs).
+  void MakeProgramOf(const ProgramKey& key);
 
   // An external frame buffer as a texture, row 0 at the top of the picture;
   // texture 0 when nothing was copied to that address.

@@ -14,6 +14,7 @@ namespace detail {
 
 Backend* gBackend = nullptr;
 bool gDrawing = true;
+bool gWarming = false;
 
 void LogCall(const char* format, ...) {
   char line[512];
@@ -67,6 +68,8 @@ void SetBackend(Backend* backend) { detail::gBackend = backend; }
 Backend* GetBackend() { return detail::gBackend; }
 void SetDrawing(bool on) { detail::gDrawing = on; }
 bool IsDrawing() { return detail::gDrawing; }
+void SetWarming(bool on) { detail::gWarming = on; }
+bool IsWarming() { return detail::gWarming; }
 
 }  // namespace gx
 

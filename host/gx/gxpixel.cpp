@@ -113,7 +113,7 @@ void GXSetTexCopyDst(u16 width, u16 height, u32 format, u8 mipmap) {
 void GXCopyTex(void* dest, u8 clear) {
   GX_LOG("GXCopyTex(%p, %u)", dest, clear);
   gx::detail::ReachBreakPoint();
-  if (gBackend != nullptr && gx::detail::gDrawing) gBackend->CopyTex(State(), dest, clear != 0);
+  if (gBackend != nullptr && gx::detail::Rasterises()) gBackend->CopyTex(State(), dest, clear != 0);
 }
 
 void GXSetDispCopySrc(u16 left, u16 top, u16 width, u16 height) {
@@ -147,5 +147,5 @@ void GXSetDispCopyGamma(u32 gamma) { GX_LOG("GXSetDispCopyGamma(%u)", gamma); }
 void GXCopyDisp(void* xfb, u8 clear) {
   GX_LOG("GXCopyDisp(%p, %u)", xfb, clear);
   gx::detail::ReachBreakPoint();
-  if (gBackend != nullptr && gx::detail::gDrawing) gBackend->CopyDisp(State(), xfb, clear != 0);
+  if (gBackend != nullptr && gx::detail::Rasterises()) gBackend->CopyDisp(State(), xfb, clear != 0);
 }

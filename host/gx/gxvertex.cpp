@@ -205,7 +205,7 @@ void Resolve(Vertex& vx, const PendingRead& read) {
 void FinishVertex() {
   // Nothing is rasterised while drawing is skipped: the vertex is counted
   // (Advance), not read from its arrays.
-  if (!detail::gDrawing) return;
+  if (!detail::Rasterises()) return;
   DrawBatch& b = sAsm.batch;
   const VertexKey& key = sAsm.key;
   u32 at = 0;
@@ -237,7 +237,12 @@ void FinishVertex() {
 void SendPrimitive() {
   sAsm.open = false;
   detail::ReachBreakPoint();
-  if (detail::gBackend != nullptr && detail::gDrawing) detail::gBackend->Draw(State(), sAsm.batch);
+  if (detail::gBackend == nullptr) return;
+  if (detail::gWarming) {
+    detail::gBackend->MakeProgram(State());
+    return;
+  }
+  if (detail::gDrawing) detail::gBackend->Draw(State(), sAsm.batch);
 }
 
 void StartVertex() {
@@ -418,7 +423,7 @@ void GXIndexedVertices(const be_u16* indices, u32 count, GXColor colour) {
   }
   // Nothing is rasterised while drawing is skipped: the vertices are counted,
   // not read.
-  if (!gx::detail::gDrawing) {
+  if (!gx::detail::Rasterises()) {
     sAsm.vertex += count;
     if (sAsm.vertex >= sAsm.expected) gx::SendPrimitive();
     return;

@@ -42,6 +42,7 @@ constexpr size_t kSpareBytes = 8u << 20;
 struct RenderThread::Command {
   enum class Kind : u8 {
     kDraw,
+    kMakeProgram,
     kCopyTex,
     kCopyDisp,
     kFinish,
@@ -211,6 +212,19 @@ void RenderThread::Draw(const GXState& state, const DrawBatch& batch) {
   Push(command, false);
 }
 
+void RenderThread::MakeProgram(const GXState& state) {
+  const ProgramKey key = MakeProgramKey(state);
+  std::vector<ProgramKey>& asked = mProgramsAsked[HashProgramKey(key)];
+  for (const ProgramKey& earlier : asked)
+    if (earlier == key) return;
+  asked.push_back(key);
+  ++mProgramsAskedCount;
+  Command* command = Take();
+  command->kind = Command::Kind::kMakeProgram;
+  command->key = key;
+  Push(command, false);
+}
+
 void RenderThread::CopyTex(const GXState& state, void* dest, bool clear) {
   u32 texture = 0;
   {
@@ -323,6 +337,9 @@ void RenderThread::Execute(Command& command) {
       mRenderer.DrawWith(state, command.batch, command.key, textures);
       break;
     }
+    case Command::Kind::kMakeProgram:
+      mRenderer.MakeProgramOf(command.key);
+      break;
     case Command::Kind::kCopyTex:
       static_cast<GXRegs&>(state) = command.regs;
       mRenderer.CopyTexTo(state, Texture(command.texture), command.clear);

@@ -22,12 +22,14 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "host/gx/backend.h"
 #include "host/gx/glrenderer.h"
 #include "host/gx/gxstate.h"
 #include "host/gx/sparebuffers.h"
+#include "host/gx/tevprogram.h"
 #include "host/gx/texcache.h"
 
 namespace gx {
@@ -51,6 +53,7 @@ class RenderThread : public Backend {
   // May come from any thread (a loader flushing what it wrote).
   void InvalidateTextures(const void* start, u32 size) override;
   void Finish() override;
+  void MakeProgram(const GXState& state) override;
 
   // Runs job on the render thread once the work handed over before it is
   // done, and returns when it has run.
@@ -60,6 +63,9 @@ class RenderThread : public Backend {
   // indices, an upload's image and palette), and the spare buffers, once the
   // work handed over is done.
   size_t CommandBufferBytes();
+
+  // The programs MakeProgram has sent to be made so far (each key once).
+  size_t ProgramsAsked() const { return mProgramsAskedCount; }
 
   // The render thread's CPU time so far, in milliseconds.
   double CpuMs() const;
@@ -105,6 +111,12 @@ class RenderThread : public Backend {
   // Where the GX calls run, as the commands' draw buffers are filled there.
   SpareBuffers<Vertex> mSpareVertices;
   SpareBuffers<u16> mSpareIndices;
+  // Where the GX calls run: the programs MakeProgram has asked for, by their
+  // keys' hashes. A warm pass gives thousands of primitives but a few
+  // hundred keys: each key is sent once, so the burst neither fills the
+  // queue nor leaves the command pool grown for the rest of the run.
+  std::unordered_map<u64, std::vector<ProgramKey>> mProgramsAsked;
+  size_t mProgramsAskedCount = 0;
   std::uint64_t mPushed = 0;
   std::uint64_t mCompleted = 0;
   bool mIdle = false;

@@ -134,6 +134,38 @@ TEST_F(GLRendererTest, TevWorksInBytes) {
   EXPECT_EQ(At(350, 50), (Pixel{0, 0, 0, 255}));
 }
 
+// A warm pass makes the programs its primitives need and draws nothing: no
+// pixel, no copy; the same draw in play then makes no program of its own.
+TEST_F(GLRendererTest, WarmingMakesTheProgramWithoutDrawingAndTheDrawInPlayMakesNone) {
+  // Stages that no other case sets up, so their program is new here.
+  GXSetNumTevStages(3);
+  for (u8 stage = 0; stage < 3; ++stage) {
+    GXSetTevOrder(stage, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+    GXSetTevColorIn(stage, GX_CC_ZERO, GX_CC_RASC, GX_CC_HALF, stage == 0 ? GX_CC_ZERO : GX_CC_CPREV);
+    GXSetTevColorOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+    GXSetTevAlphaIn(stage, GX_CA_ZERO, GX_CA_ZERO, GX_CA_ZERO, GX_CA_RASA);
+    GXSetTevAlphaOp(stage, GX_TEV_ADD, GX_TB_ZERO, GX_CS_SCALE_1, 1, GX_TEVPREV);
+  }
+  const u32 madeBefore = gx::Video_ProgramsMade();
+  auto* thread = dynamic_cast<gx::RenderThread*>(gx::GetBackend());
+  ASSERT_NE(thread, nullptr);
+  const size_t askedBefore = thread->ProgramsAsked();
+  gx::SetWarming(true);
+  // A warm pass draws many primitives of few programs: the render thread is
+  // asked for each program once, not sent a command a primitive.
+  for (int i = 0; i < 200; ++i) Quad(0, 0, 100, 100, GXColor{40, 40, 40, 255});
+  ClearAll(GXColor{255, 255, 255, 255});  // a copy while warming is skipped too
+  gx::SetWarming(false);
+  EXPECT_EQ(At(50, 50), (Pixel{0, 0, 0, 255}));
+  EXPECT_EQ(gx::Video_ProgramsMade(), madeBefore + 1);
+  EXPECT_EQ(thread->ProgramsAsked(), askedBefore + 1);
+
+  // Three stages each adding half the rasterised colour: 20 + 20 + 20.
+  Quad(0, 0, 100, 100, GXColor{40, 40, 40, 255});
+  EXPECT_EQ(At(50, 50), (Pixel{60, 60, 60, 255}));
+  EXPECT_EQ(gx::Video_ProgramsMade(), madeBefore + 1);
+}
+
 TEST_F(GLRendererTest, BlendFactorsAndTheFrameBufferWithoutAlpha) {
   Quad(0, 0, 640, 480, GXColor{100, 150, 200, 0});
   // Factor 2 as the source factor is the destination colour.
