@@ -51,7 +51,7 @@ ShaderWarmResult ShaderWarm_LoadedMeshes() {
   gx::SetWarming(false);
   gx::State() = savedGx;
   __gl = savedGl;
-  OSReport("ShaderWarm: %d meshes set up for their programs (%d lighting and fog passes)\n", result.meshes,
-           result.passes);
+  OSReportDetail("ShaderWarm: %d meshes set up for their programs (%d lighting and fog passes)\n", result.meshes,
+                 result.passes);
   return result;
 }

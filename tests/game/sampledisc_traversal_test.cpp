@@ -1436,9 +1436,11 @@ TEST(SampleDiscTraversal, TheStandTakesOnlyThePlayerWhoStepsOn) {
        then(alone, lines({"- stick=0.3,0.95 *160", "- *60", "- connect=1 *30", "- p2=a *2", "- *300", "a",
                           "- stick=0,-1 *90", "- *30", "- p2stick=1,0 *70", "- *30", "- p2stick=-1,0 *70", "- *100"})),
        3370, "en"},
+      // (He turns back at once: standing still, the view the two share
+      // would swing round him, and the stick's forward with it.)
       {"player 2 stands beside the stand, player 1 walks back onto it", Kind::kPlayer1Back,
        then(alone, lines({"- stick=0.3,0.95 *160", "- *60", "- connect=1 *30", "- p2=a *2", "- *300", "a",
-                          "- stick=0,-1 *90", "- *30", "- stick=0,1 *110", "- *60"})),
+                          "- stick=0,-1 *90", "- *2", "- stick=0,1 *110", "- *60"})),
        3140, "de"},
   };
   struct Play {

@@ -51,6 +51,14 @@ struct CityBox {
   float HalfZ() const {
     return std::fabs(axis[0].z) * half[0] + std::fabs(axis[1].z) * half[1] + std::fabs(axis[2].z) * half[2];
   }
+  // Whether a point is inside the box grown by grow on every side.
+  bool Inside(const V_t& p, float grow = 0) const {
+    const V_t d{p.x - centre.x, p.y - centre.y, p.z - centre.z};
+    for (int k = 0; k < 3; ++k) {
+      if (std::fabs(d.x * axis[k].x + d.y * axis[k].y + d.z * axis[k].z) >= half[k] + grow) return false;
+    }
+    return true;
+  }
   // How far a point is from the box's footprint, across the ground.
   float Across(float x, float z) const {
     const float dx = std::max(0.0f, std::fabs(x - centre.x) - HalfX());
@@ -106,7 +114,7 @@ inline std::map<std::string, std::vector<BodyPart>> ReadArchetypeBodies(const st
 }
 
 // The instance's turn as its record carries it: pitch about x, then yaw
-// about y.
+// about y; a start marker of yaw -90 faces +x.
 inline void Turn(const citybuilder::InstanceDesc& inst, V_t axis[3]) {
   const float a = inst.yaw * 0.017453292f, p = inst.pitch * 0.017453292f;
   const V_t pitched[3] = {{1, 0, 0}, {0, std::cos(p), -std::sin(p)}, {0, std::sin(p), std::cos(p)}};
