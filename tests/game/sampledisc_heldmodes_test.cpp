@@ -538,23 +538,9 @@ constexpr int kOnceStride = 10;
 
 class HeldModeRow : public testing::TestWithParam<std::tuple<size_t, size_t>> {};
 
-// Rows that show a fault of the game not yet mended, and what the player
-// sees: each is skipped, saying so, until it is.
-const char* KnownFault(const std::string& mode, const std::string& brk) {
-  if (mode == "TheStandsSlingshot" && brk == "player 2 joining") {
-    return "player 2 joining 16 frames before player 1 puts the slingshot away on the stand: some two seconds "
-           "later, player 1 standing below the stand, the view the two share cuts twice within 0.13 s "
-           "(\"view rule broken: a second cut\")";
-  }
-  return nullptr;
-}
-
 TEST_P(HeldModeRow, ThePlayerGoesOnAfterTheBreakAtEveryDistance) {
   const NoExitLeakScan noExitLeakScan;
   const brisvane_test::SpaceBreak& brk = TheBreaks()[std::get<1>(GetParam())];
-  if (const char* fault = KnownFault(TheHeldModes()[std::get<0>(GetParam())].name, brk.brk.name)) {
-    GTEST_SKIP() << fault;
-  }
   PlayTheRow(TheHeldModes()[std::get<0>(GetParam())], brk, kOnceStride);
 }
 
