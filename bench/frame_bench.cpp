@@ -50,10 +50,10 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "bench/cityframe.h"
+#include "bench/machineload.h"
 #include "bench/mainthreadprofile.h"
 #include "game/boot_all.h"
 #include "game/utgame.h"
@@ -141,18 +141,6 @@ double RasteriserCpuMs() {
   return ms;
 }
 
-// The machine's load, for the figures' context: the wall clock counts the
-// waits for a core on a busy machine.
-void PrintLoad(const char* when) {
-  double load[3] = {};
-  if (getloadavg(load, 3) != 3) {
-    std::printf("load %s: unknown\n", when);
-    return;
-  }
-  std::printf("load %s: %.2f %.2f %.2f (1, 5, 15 min) on %u cores\n", when, load[0], load[1], load[2],
-              std::thread::hardware_concurrency());
-}
-
 std::string DefaultRecording() {
   const std::string dir = std::string(BRISVANE_TEST_DATA) + "/input/";
   return std::filesystem::exists(dir + "playthrough.txt") ? "playthrough.txt" : "hunt_reach.txt";
@@ -201,7 +189,7 @@ int main(int argc, char** argv) {
   int rail = 0, fixed = 0, other = 0;
   CameraCost::sClock = MonotonicMs;
   CameraCost::Take();
-  PrintLoad("at the start");
+  bench::PrintLoad("at the start");
   const double rasteriserBefore = RasteriserCpuMs();
   const bool profiled = profile && mainthreadprofile::Start(kProfileIntervalMicroseconds);
   for (int i = 0; i < frames; ++i) {
@@ -231,7 +219,7 @@ int main(int argc, char** argv) {
   }
   mainthreadprofile::Stop();
   const double rasteriserMs = RasteriserCpuMs() - rasteriserBefore;
-  PrintLoad("at the end");
+  bench::PrintLoad("at the end");
   CameraCost::sClock = nullptr;
   Brontavel_DestroySingletons();
   std::filesystem::remove_all(saves);

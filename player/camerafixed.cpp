@@ -540,19 +540,16 @@ bool CameraFixed::ClearOfHim(const V_t& eye) const {
 // to him, the aim turns the least way that takes his chest in.
 void CameraFixed::KeepHimInPicture() {
   Cam& cam = mpCamera->cam;
-  const V_t feet = mvRealFeet;
-  const V_t up = MtxRow(mPlayerMtx, 1);
-  const V_t chest = Add(feet, Scale(up, kChestHeight));
-  if (!viewpicture::InPicture(cam, chest) && !viewpicture::InPicture(cam, Add(feet, Scale(up, kHeadHeight)))) {
-    viewpicture::TurnToShow(&cam, chest);
-  }
+  ShowChestOrHead(&cam, mvRealFeet, MtxRow(mPlayerMtx, 1));
   // Following the point between two players, the view may leave both out
   // as they walk apart: player 1 is the one it keeps, turned to last.
-  if (!mbHasMustShow) return;
-  const V_t mustChest{mvMustShow.x, mvMustShow.y + kChestHeight, mvMustShow.z};
-  const V_t mustHead{mvMustShow.x, mvMustShow.y + kHeadHeight, mvMustShow.z};
-  if (viewpicture::InPicture(cam, mustChest) || viewpicture::InPicture(cam, mustHead)) return;
-  viewpicture::TurnToShow(&cam, mustChest);
+  if (mbHasMustShow) ShowChestOrHead(&cam, mvMustShow, V_t{0, 1, 0});
+}
+
+void CameraFixed::ShowChestOrHead(Cam* cam, const V_t& feet, const V_t& up) {
+  const V_t chest = Add(feet, Scale(up, kChestHeight));
+  if (viewpicture::InPicture(*cam, chest) || viewpicture::InPicture(*cam, Add(feet, Scale(up, kHeadHeight)))) return;
+  viewpicture::TurnToShow(cam, chest);
 }
 
 void CameraFixed::SetMustShow(const V_t* feet) {

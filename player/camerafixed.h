@@ -134,6 +134,10 @@ class CameraFixed : public BaseCamera {
   // holds neither his chest nor his head; then the same for the player who
   // must be shown, where one is set.
   void KeepHimInPicture();
+  // Turns cam's aim the least way that shows the chest of the player
+  // standing at feet (up his upright axis), where it holds neither his chest
+  // nor his head.
+  static void ShowChestOrHead(Cam* cam, const V_t& feet, const V_t& up);
   // The feet of the player the picture must hold while the view follows a
   // point away from him (the point between two players); null when it
   // follows him. Set before each update.

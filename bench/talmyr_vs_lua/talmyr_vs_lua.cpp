@@ -23,9 +23,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "bench/machineload.h"
 #include "core/snipheap.h"
 #include "host/os.h"
 #include "script/dscriptmgr.h"
@@ -202,17 +202,6 @@ void CompileSpeed() {
                 talmyrSeconds / luaSeconds);
 }
 
-// The load averages over 1, 5 and 15 minutes, and the cores, on one line.
-void PrintLoad(const char* when) {
-  double load[3] = {};
-  if (getloadavg(load, 3) != 3) {
-    std::printf("load %s: unknown\n", when);
-    return;
-  }
-  std::printf("load %s: %.2f %.2f %.2f (1, 5, 15 min) on %u cores\n", when, load[0], load[1], load[2],
-              std::thread::hardware_concurrency());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -221,7 +210,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: talmyr_vs_lua [SCALE]\n");
     return 2;
   }
-  PrintLoad("at the start");
+  bench::PrintLoad("at the start");
   std::printf("%-9s %6s %9s", "benchmark", "frames", "talmyr s");
   for (const Lua& lua : kLuas) std::printf(" | %12s s %6s", lua.label, "ratio");
   std::printf(" | result\n");
@@ -248,6 +237,6 @@ int main(int argc, char** argv) {
     allRan = allRan && talmyr.ok;
   }
   CompileSpeed();
-  PrintLoad("at the end");
+  bench::PrintLoad("at the end");
   return allRan ? 0 : 1;
 }

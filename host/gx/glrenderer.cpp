@@ -58,6 +58,26 @@ void main() {
 }
 )";
 
+// The conversion of the colour q (0 to 255 a channel) a copy of each colour
+// format makes: to its bits and back.
+const char* CopyConversion(CopyMode mode) {
+  switch (mode) {
+    case kCopyRGB565:
+      return R"(  q = ivec3(q.r >> 3, q.g >> 2, q.b >> 3);
+  q = ivec3((q.r << 3) | (q.r >> 2), (q.g << 2) | (q.g >> 4), (q.b << 3) | (q.b >> 2));
+)";
+    case kCopyRGB5A3:
+      return R"(  q = q >> 3;
+  q = (q << 3) | (q >> 2);
+)";
+    case kCopyIntensity:
+      return R"(  q = ivec3((q.r * 77 + q.g * 150 + q.b * 29) >> 8);
+)";
+    default:
+      return "";
+  }
+}
+
 // Fragment (x, y) of the destination (row 0 at the top of the picture) takes
 // source pixel (rect.x + x, top row of rect - y) of the frame buffer. One
 // program a conversion: the software rasteriser runs every branch of a shader
@@ -74,45 +94,15 @@ void main() {
   ivec2 d = ivec2(gl_FragCoord.xy);
   ivec2 s = ivec2(uRect.x + d.x, uRect.y + uRect.w - 1 - d.y);
 )";
-  switch (mode) {
-    case kCopyZ8:
-      source += R"(  float z = texelFetch(uDepth, s, 0).r;
+  if (mode == kCopyZ8) {
+    return source + R"(  float z = texelFetch(uDepth, s, 0).r;
   float v = float(uint(z * 16777215.0) >> 16u) / 255.0;
   fragColor = vec4(v);
 }
 )";
-      return source;
-    case kCopyRGBA8:
-      break;
-    case kCopyRGB565:
-      source += R"(  ivec3 q = ivec3(round(texelFetch(uColor, s, 0).rgb * 255.0));
-  q = ivec3(q.r >> 3, q.g >> 2, q.b >> 3);
-  q = ivec3((q.r << 3) | (q.r >> 2), (q.g << 2) | (q.g >> 4), (q.b << 3) | (q.b >> 2));
-  fragColor = vec4(vec3(q) / 255.0, 1.0);
-}
-)";
-      return source;
-    case kCopyRGB5A3:
-      source += R"(  ivec3 q = ivec3(round(texelFetch(uColor, s, 0).rgb * 255.0));
-  q = q >> 3;
-  q = (q << 3) | (q >> 2);
-  fragColor = vec4(vec3(q) / 255.0, 1.0);
-}
-)";
-      return source;
-    case kCopyIntensity:
-      source += R"(  ivec3 q = ivec3(round(texelFetch(uColor, s, 0).rgb * 255.0));
-  q = ivec3((q.r * 77 + q.g * 150 + q.b * 29) >> 8);
-  fragColor = vec4(vec3(q) / 255.0, 1.0);
-}
-)";
-      return source;
   }
-  source += R"(  ivec3 q = ivec3(round(texelFetch(uColor, s, 0).rgb * 255.0));
-  fragColor = vec4(vec3(q) / 255.0, 1.0);
-}
-)";
-  return source;
+  return source + "  ivec3 q = ivec3(round(texelFetch(uColor, s, 0).rgb * 255.0));\n" + CopyConversion(mode) +
+         "  fragColor = vec4(vec3(q) / 255.0, 1.0);\n}\n";
 }
 
 u32 CompileShader(GLenum type, const std::string& source) {
@@ -332,6 +322,7 @@ GLRenderer::Program* GLRenderer::GetProgram(const ProgramKey& key, bool* made) {
     if (program->key == key) return program.get();
   *made = true;
   mProgramsMade.fetch_add(1, std::memory_order_relaxed);
+  const auto started = std::chrono::steady_clock::now();
   auto program = std::make_unique<Program>();
   program->key = key;
   program->id = LinkProgram(VertexShaderSource(key), FragmentShaderSource(key));
@@ -344,7 +335,14 @@ GLRenderer::Program* GLRenderer::GetProgram(const ProgramKey& key, bool* made) {
     glUniform1iv(program->loc[kTex], GX_MAX_TEXMAP, units);
   }
   list.push_back(std::move(program));
+  AddFirstDrawTime(started);
   return list.back().get();
+}
+
+void GLRenderer::AddFirstDrawTime(std::chrono::steady_clock::time_point since) {
+  const auto took = std::chrono::steady_clock::now() - since;
+  mFirstDrawNs.fetch_add(static_cast<u64>(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count()),
+                         std::memory_order_relaxed);
 }
 
 void GLRenderer::ApplyPipeline(const GXState& s) {
@@ -545,22 +543,20 @@ void GLRenderer::Draw(const GXState& state, const DrawBatch& batch) {
 void GLRenderer::MakeProgram(const GXState& state) { MakeProgramOf(MakeProgramKey(state)); }
 
 void GLRenderer::MakeProgramOf(const ProgramKey& key) {
-  const auto started = std::chrono::steady_clock::now();
   bool made = false;
   GetProgram(key, &made);
-  if (!made) return;
-  const auto took = std::chrono::steady_clock::now() - started;
-  mFirstDrawNs.fetch_add(static_cast<u64>(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count()),
-                         std::memory_order_relaxed);
 }
 
 void GLRenderer::DrawWith(const GXState& state, const DrawBatch& batch, const ProgramKey& key,
                           const Textures& textures) {
   if (batch.vertices.empty()) return;
-  const auto started = std::chrono::steady_clock::now();
   bool made = false;
   Program* program = GetProgram(key, &made);
   if (program->id == 0) return;
+  // A new program's first draw has the driver make its code for the draw's
+  // state: that counts with the program's making (read the clock only then,
+  // not at every draw).
+  const auto drawStarted = made ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
   ApplyPipeline(state);
   glUseProgram(program->id);
   SetUniforms(*program, state);
@@ -612,11 +608,7 @@ void GLRenderer::DrawWith(const GXState& state, const DrawBatch& batch, const Pr
   glDrawElementsBaseVertex(mode, static_cast<GLsizei>(indices->size()), GL_UNSIGNED_SHORT,
                            reinterpret_cast<const void*>(indexAt), static_cast<GLint>(vertexAt / sizeof(Vertex)));
   glBindVertexArray(0);
-  if (made) {
-    const auto took = std::chrono::steady_clock::now() - started;
-    mFirstDrawNs.fetch_add(static_cast<u64>(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count()),
-                           std::memory_order_relaxed);
-  }
+  if (made) AddFirstDrawTime(drawStarted);
 }
 
 void GLRenderer::StreamBuffer::Init(u32 bufferTarget, size_t bytes) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -93,6 +94,8 @@ class GLRenderer : public Backend {
 
   // The program of key, made when there is none yet (*made true then).
   Program* GetProgram(const ProgramKey& key, bool* made);
+  // Adds the time since then to the first draws' (FirstDrawMs).
+  void AddFirstDrawTime(std::chrono::steady_clock::time_point since);
   void ApplyPipeline(const GXState& state);
   void SetUniforms(Program& program, const GXState& state);
   void BindTextures(const Program& program, const GXState& state, const Textures& textures);

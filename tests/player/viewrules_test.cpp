@@ -23,6 +23,12 @@ Cam ViewLooking(V_t eye, V_t look) {
 // The follow view's picture of a player at feet, 6 m behind (-z) and 3 m up.
 Cam ViewBehind(V_t feet) { return ViewLooking({feet.x, feet.y + 3, feet.z - 6}, {feet.x, feet.y + 1.2f, feet.z + 3}); }
 
+// The check's reports, a line each, to lines.
+void ReportTo(viewrules::Check* check, std::string* lines) {
+  check->SetReport([](const char* line, void* out) { *static_cast<std::string*>(out) += std::string(line) + "\n"; },
+                   lines);
+}
+
 struct ViewStep {
   Cam cam;
   int players;
@@ -90,8 +96,7 @@ TEST(ViewRules, EachRuleIsToldOnTheFrameThatBreaksIt) {
     SCOPED_TRACE(c.what);
     viewrules::Check check;
     std::string lines;
-    check.SetReport([](const char* line, void* out) { *static_cast<std::string*>(out) += std::string(line) + "\n"; },
-                    &lines);
+    ReportTo(&check, &lines);
     long frame = 0;
     for (const ViewStep& s : c.frames) {
       viewrules::ViewFrame f;
@@ -142,8 +147,7 @@ TEST(ViewRules, TheEyeInsideAPersonsSolidIsTold) {
     SCOPED_TRACE(c.what);
     viewrules::Check check;
     std::string lines;
-    check.SetReport([](const char* line, void* out) { *static_cast<std::string*>(out) += std::string(line) + "\n"; },
-                    &lines);
+    ReportTo(&check, &lines);
     const viewrules::PersonSolid person{c.feet, 0.35f, 1.0f};
     viewrules::ViewFrame f;
     f.cam = &cam;
