@@ -751,10 +751,10 @@ void GLRenderer::CopyDisp(const GXState& state, void* xfb, bool clear) {
   mTextures.NewFrame();
 #if defined(__GLIBC__)
   // A trim takes milliseconds (a system call for every free block of every
-  // heap), so it is done only when the resident size has grown by a peak.
-  if (mHeapTrims.FrameShown(HeapTrimSchedule::Clock::now()) && mHeapTrims.ShouldTrim(ProcessResidentBytes())) {
+  // heap), so it is done only when the heaps hold a peak's frees.
+  if (mHeapTrims.FrameShown(HeapTrimSchedule::Clock::now()) && mHeapTrims.ShouldTrim(ReadHeapFigures())) {
     malloc_trim(0);
-    mHeapTrims.Trimmed(ProcessResidentBytes());
+    mHeapTrims.Trimmed(ReadHeapFigures());
   }
 #endif
   const u16* src = state.dispCopySrc;

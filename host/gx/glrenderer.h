@@ -151,7 +151,7 @@ class GLRenderer : public Backend {
   std::unordered_map<const void*, Frame> mFrames;
   const void* mLastFrame = nullptr;
   // The C library's heaps give their free pages back at shown frames when
-  // the resident size has grown, as it says.
+  // they hold a peak's frees, as it says.
   HeapTrimSchedule mHeapTrims;
   std::vector<u16> mQuadIndices;
   float mLineWidthRange[2] = {1.0f, 1.0f};

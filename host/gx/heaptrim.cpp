@@ -1,8 +1,10 @@
 #include "host/gx/heaptrim.h"
 
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
-#include <algorithm>
 #include <cstdio>
 
 namespace gx {
@@ -18,24 +20,31 @@ bool HeapTrimSchedule::FrameShown(Clock::time_point now) {
   return true;
 }
 
-bool HeapTrimSchedule::ShouldTrim(size_t residentBytes) {
-  if (residentBytes == 0) return true;
-  mLowest = std::min(mLowest, residentBytes);
-  return residentBytes - mLowest >= kGrowthBeforeTrim;
+bool HeapTrimSchedule::ShouldTrim(const HeapFigures& figures) const {
+  if (figures.resident == 0 || !mTrimmed) return true;
+  return NotInUse(figures) - mNotInUseAfterTrim >= static_cast<long long>(kGrowthBeforeTrim);
 }
 
-void HeapTrimSchedule::Trimmed(size_t residentBytes) {
-  mLowest = residentBytes != 0 ? residentBytes : std::numeric_limits<size_t>::max();
+void HeapTrimSchedule::Trimmed(const HeapFigures& figures) {
+  mTrimmed = figures.resident != 0;
+  mNotInUseAfterTrim = NotInUse(figures);
 }
 
-size_t ProcessResidentBytes() {
+HeapFigures ReadHeapFigures() {
+  HeapFigures figures;
   std::FILE* statm = std::fopen("/proc/self/statm", "r");
-  if (statm == nullptr) return 0;
+  if (statm == nullptr) return figures;
   unsigned long long pages = 0, resident = 0;
   const bool read = std::fscanf(statm, "%llu %llu", &pages, &resident) == 2;
   std::fclose(statm);
   const long pageBytes = sysconf(_SC_PAGESIZE);
-  return read && pageBytes > 0 ? static_cast<size_t>(resident) * static_cast<size_t>(pageBytes) : 0;
+  if (!read || pageBytes <= 0) return figures;
+  figures.resident = static_cast<size_t>(resident) * static_cast<size_t>(pageBytes);
+#if defined(__GLIBC__)
+  const struct mallinfo2 heaps = mallinfo2();
+  figures.inUse = heaps.uordblks + heaps.hblkhd;
+#endif
+  return figures;
 }
 
 }  // namespace gx

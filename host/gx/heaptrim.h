@@ -13,25 +13,34 @@
 // pictures it reads) gives its peaks back within a second too. At 30 frames a
 // second or more the frames come first.
 //
-// The heaps are trimmed at a look only when the resident size has grown by
-// kGrowthBeforeTrim above the lowest it was at a look since the last trim.
-// A trim is not free: it walks every free block of every heap and gives back
-// the pages of each (milliseconds of the render thread), and the pages of a
-// frame's own scenes, which the driver frees at every frame's end and
-// allocates again in the next, come back as page faults in the frames after
-// (a frame's scenes hold several megabytes). A trim at every look made one
-// frame in 30 late; with the margin the steady churn of the frames stays
-// resident and only a peak's growth is given back, so the resident size stays
-// within kGrowthBeforeTrim of what the last trim left.
+// The heaps are trimmed at a look only when what they hold free and resident
+// has grown by kGrowthBeforeTrim since the last trim: the resident size less
+// what the heaps hold in use, less what that difference was right after the
+// last trim (the resident memory that is not the heaps', and what the trim
+// could not give back). A trim is not free: it walks every free block of
+// every heap and gives back the pages of each (milliseconds of the render
+// thread), and the pages of a frame's own scenes, which the driver frees at
+// every frame's end and allocates again in the next, come back as page
+// faults in the frames after (a frame's scenes hold several megabytes). A
+// trim at every look made one frame in 30 late; with the margin the steady
+// churn of the frames stays resident and only a peak's frees are given back,
+// so the heaps hold at most kGrowthBeforeTrim free and resident beyond what
+// the last trim left, however high the peak.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
-#include <limits>
 
 #include "host/types.h"
 
 namespace gx {
+
+// The process's resident bytes and the bytes the C library's heaps hold in
+// use (allocated and not freed, their own mappings of large blocks counted).
+struct HeapFigures {
+  size_t resident = 0;  // 0: unknown
+  size_t inUse = 0;
+};
 
 class HeapTrimSchedule {
  public:
@@ -40,27 +49,33 @@ class HeapTrimSchedule {
   static constexpr Clock::duration kTimeBetweenLooks = std::chrono::seconds(1);
   static constexpr size_t kGrowthBeforeTrim = size_t{32} << 20;
 
-  // A frame is shown at `now`; true when the resident size is to be looked
-  // at now. The first frame shown starts the count.
+  // A frame is shown at `now`; true when the heaps are to be looked at now.
+  // The first frame shown starts the count.
   bool FrameShown(Clock::time_point now);
 
-  // The resident size at a look (0: it could not be read); true when the
-  // heaps are to be trimmed now. Unknown sizes trim at every look, as the
-  // bound cannot be judged then.
-  bool ShouldTrim(size_t residentBytes);
+  // The figures at a look; true when the heaps are to be trimmed now. The
+  // first look trims (nothing to count from yet), and so does every look
+  // whose resident size is unknown, as the bound cannot be judged then.
+  bool ShouldTrim(const HeapFigures& figures) const;
 
-  // The heaps were trimmed, leaving this resident size (0: unknown): growth
-  // counts from here.
-  void Trimmed(size_t residentBytes);
+  // The heaps were trimmed, leaving these figures: growth counts from here.
+  void Trimmed(const HeapFigures& figures);
 
  private:
+  // The resident bytes that are not the heaps' in use.
+  static long long NotInUse(const HeapFigures& figures) {
+    return static_cast<long long>(figures.resident) - static_cast<long long>(figures.inUse);
+  }
+
   u32 mFramesSinceLook = 0;
   Clock::time_point mLastLook{};
   bool mStarted = false;
-  size_t mLowest = std::numeric_limits<size_t>::max();
+  bool mTrimmed = false;
+  long long mNotInUseAfterTrim = 0;
 };
 
-// The process's resident bytes (from /proc/self/statm); 0 when unreadable.
-size_t ProcessResidentBytes();
+// The figures now (a walk of the heaps' free lists, well under a
+// millisecond); resident 0 when it cannot be read.
+HeapFigures ReadHeapFigures();
 
 }  // namespace gx

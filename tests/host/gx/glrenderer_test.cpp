@@ -548,11 +548,11 @@ TEST_F(GLRendererTest, WhatTheRenderThreadFreedGoesBackToTheSystemWithinTheFrame
       std::memset(blocks.back(), 1, kBlockBytes);
     }
   });
-  const size_t atPeak = gx::ProcessResidentBytes();
+  const size_t atPeak = gx::ReadHeapFigures().resident;
   thread->Run([&] {
     for (size_t i = 0; i + kLive < kBlocks; ++i) std::free(blocks[i]);
   });
-  const size_t freed = gx::ProcessResidentBytes();
+  const size_t freed = gx::ReadHeapFigures().resident;
   EXPECT_GT(freed, atPeak - kPeak / 4) << "the freed blocks' pages are still resident before a frame is shown";
   for (u32 n = 0; n < gx::HeapTrimSchedule::kFramesBetweenLooks; ++n) {
     Quad(0, 0, 10, 10, GXColor{255, 255, 255, 255});
@@ -561,7 +561,7 @@ TEST_F(GLRendererTest, WhatTheRenderThreadFreedGoesBackToTheSystemWithinTheFrame
     thread->CommandBufferBytes();  // waits for the frame, as showing it does
   }
   // Most of it: about 35 of the 48 MB on this machine.
-  EXPECT_LT(gx::ProcessResidentBytes(), atPeak - kPeak / 2);
+  EXPECT_LT(gx::ReadHeapFigures().resident, atPeak - kPeak / 2);
   thread->Run([&] {
     for (size_t i = kBlocks - kLive; i < kBlocks; ++i) std::free(blocks[i]);
   });

@@ -1,8 +1,7 @@
-// When the render thread's heaps are trimmed: the resident size is looked at
-// on a shown frame, once 30 have been shown since the last look or a second
-// has passed since it, and the heaps are trimmed when it has grown by the
-// margin above its lowest since the last trim. The clock is stepped by the
-// test.
+// When the render thread's heaps are trimmed: they are looked at on a shown
+// frame, once 30 have been shown since the last look or a second has passed
+// since it, and trimmed when what they hold free and resident has grown by
+// the margin since the last trim. The clock is stepped by the test.
 #include "host/gx/heaptrim.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +33,7 @@ std::vector<milliseconds> Then(std::vector<milliseconds> first, const std::vecto
   return first;
 }
 
-TEST(HeapTrimScheduleTest, TheResidentSizeIsLookedAtEveryThirtyFramesOrEverySecondWhicheverComesFirst) {
+TEST(HeapTrimScheduleTest, TheHeapsAreLookedAtEveryThirtyFramesOrEverySecondWhicheverComesFirst) {
   struct Case {
     const char* what;
     std::vector<milliseconds> gaps;
@@ -56,47 +55,55 @@ TEST(HeapTrimScheduleTest, TheResidentSizeIsLookedAtEveryThirtyFramesOrEverySeco
 constexpr size_t kMB = size_t{1} << 20;
 constexpr size_t kMargin = gx::HeapTrimSchedule::kGrowthBeforeTrim;
 
-TEST(HeapTrimScheduleTest, OnlyGrowthByTheMarginAboveTheLowestSinceTheLastTrimIsTrimmed) {
+TEST(HeapTrimScheduleTest, TheHeapsAreTrimmedWhenWhatTheyHoldFreeAndResidentHasGrownByTheMargin) {
+  // Figures at a look: resident and in use, whether it trims, and what the
+  // trim leaves when it does.
   struct Look {
-    size_t resident;
+    gx::HeapFigures figures;
     bool trims;
-    size_t leftByTrim;  // when it trims
+    gx::HeapFigures left;
   };
   struct Case {
     const char* what;
     std::vector<Look> looks;
   };
+  const gx::HeapFigures none{};
   const Case cases[] = {
-      {"a frame's steady churn, under the margin, is never trimmed",
-       {{200 * kMB, false, 0}, {200 * kMB + kMargin - 1, false, 0}, {210 * kMB, false, 0}, {205 * kMB, false, 0}}},
-      {"a peak of the margin is trimmed, and growth counts from what the trim left",
-       {{200 * kMB, false, 0},
-        {200 * kMB + kMargin, true, 190 * kMB},
-        {190 * kMB + kMargin - 1, false, 0},
-        {190 * kMB + kMargin, true, 195 * kMB}}},
-      {"growth counts from the lowest look, not the first",
-       {{300 * kMB, false, 0}, {250 * kMB, false, 0}, {250 * kMB + kMargin, true, 240 * kMB}}},
-      {"a trim that gives nothing back moves the mark up: the same size is not trimmed again",
-       {{100 * kMB, false, 0}, {100 * kMB + 2 * kMargin, true, 100 * kMB + 2 * kMargin},
-        {100 * kMB + 2 * kMargin, false, 0}}},
-      {"a size that cannot be read trims at every look",
-       {{0, true, 0}, {0, true, 0}}},
+      {"the first look trims, and a frame's steady churn under the margin is never trimmed after",
+       {{{300 * kMB, 150 * kMB}, true, {200 * kMB, 150 * kMB}},
+        {{200 * kMB + kMargin - 1, 150 * kMB}, false, none},
+        {{230 * kMB, 160 * kMB}, false, none}}},
+      {"memory in use is not what a trim gives back: growth in use never trims",
+       {{{200 * kMB, 100 * kMB}, true, {200 * kMB, 100 * kMB}},
+        {{400 * kMB, 300 * kMB}, false, none},
+        {{600 * kMB, 500 * kMB}, false, none}}},
+      {"a peak trimmed while it lives gives nothing back; freed later, its pages are trimmed",
+       {{{200 * kMB, 100 * kMB}, true, {200 * kMB, 100 * kMB}},
+        {{300 * kMB, 200 * kMB}, false, none},
+        {{300 * kMB, 200 * kMB - kMargin}, true, {268 * kMB, 200 * kMB - kMargin}},
+        {{268 * kMB, 200 * kMB - kMargin}, false, none}}},
+      {"a resident size that cannot be read trims at every look",
+       {{none, true, none}, {none, true, none}}},
   };
   for (const Case& c : cases) {
     gx::HeapTrimSchedule trims;
     for (size_t i = 0; i < c.looks.size(); ++i) {
       const Look& look = c.looks[i];
-      EXPECT_EQ(trims.ShouldTrim(look.resident), look.trims) << c.what << ", look " << i;
-      if (look.trims) trims.Trimmed(look.leftByTrim);
+      EXPECT_EQ(trims.ShouldTrim(look.figures), look.trims) << c.what << ", look " << i;
+      if (look.trims) trims.Trimmed(look.left);
     }
   }
 }
 
-TEST(HeapTrimScheduleTest, TheProcessResidentSizeIsReadAndGrowsWithTouchedPages) {
-  const size_t before = gx::ProcessResidentBytes();
-  ASSERT_GT(before, 0u);
+TEST(HeapTrimScheduleTest, TheFiguresCountTouchedPagesAndTheBlocksInUse) {
+  const gx::HeapFigures before = gx::ReadHeapFigures();
+  ASSERT_GT(before.resident, 0u);
   std::vector<char> touched(16 * kMB, 1);
-  EXPECT_GE(gx::ProcessResidentBytes(), before + 12 * kMB);
+  const gx::HeapFigures after = gx::ReadHeapFigures();
+  EXPECT_GE(after.resident, before.resident + 12 * kMB);
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  EXPECT_GE(after.inUse, before.inUse + 16 * kMB);
+#endif
 }
 
 }  // namespace
