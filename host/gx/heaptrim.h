@@ -7,9 +7,9 @@
 // live one resident for the next allocation, so each drawing peak would hold
 // the process's resident size up for good.
 //
-// The resident size is looked at on a shown frame once this many frames have
-// been shown since the last look, or once this long has passed since it: a
-// run that shows few frames (a headless run that draws only the frames whose
+// The heaps are looked at on a shown frame once this many frames have been
+// shown since the last look, or once this long has passed since it: a run
+// that shows few frames (a headless run that draws only the frames whose
 // pictures it reads) gives its peaks back within a second too. At 30 frames a
 // second or more the frames come first.
 //
@@ -74,8 +74,9 @@ class HeapTrimSchedule {
   long long mNotInUseAfterTrim = 0;
 };
 
-// The figures now (a walk of the heaps' free lists, well under a
-// millisecond); resident 0 when it cannot be read.
+// The figures now (a walk of the heaps' free lists: 0.15 ms at the median
+// of a play's looks, 1.7 ms at most, on a busy machine); resident 0 when it
+// cannot be read.
 HeapFigures ReadHeapFigures();
 
 }  // namespace gx
