@@ -9,6 +9,19 @@
 #include <chrono>
 #include <vector>
 
+// The sanitizers' allocators keep their own heaps: the C library's figures
+// do not see their blocks.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SANITIZER_ALLOCATES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define SANITIZER_ALLOCATES 1
+#endif
+#endif
+#ifndef SANITIZER_ALLOCATES
+#define SANITIZER_ALLOCATES 0
+#endif
+
 namespace {
 
 using std::chrono::milliseconds;
@@ -101,7 +114,7 @@ TEST(HeapTrimScheduleTest, TheFiguresCountTouchedPagesAndTheBlocksInUse) {
   std::vector<char> touched(16 * kMB, 1);
   const gx::HeapFigures after = gx::ReadHeapFigures();
   EXPECT_GE(after.resident, before.resident + 12 * kMB);
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if defined(__GLIBC__) && !SANITIZER_ALLOCATES
   EXPECT_GE(after.inUse, before.inUse + 16 * kMB);
 #endif
 }
