@@ -22,6 +22,7 @@
 #include "game/gameroot_descs.h"
 #include "game/mission.h"
 #include "game/savegame_wii.h"
+#include "game/shaderwarm.h"
 #include "game/utgame.h"
 #include "game/utgame_city.h"
 #include "game/worldqueries.h"
@@ -285,6 +286,9 @@ void UTGame::UpdateStateTitleStartMission(float dt) {
       mnStateStep = 6;
       return;
     case 6:
+      // The world is in and settled and the loading screen still shows: its
+      // meshes' programs are made now rather than in its first frame.
+      ShaderWarm_LoadedMeshes();
       mnStateStep = 999;
       return;
     default:

@@ -749,11 +749,14 @@ void GLRenderer::CopyTexTo(const GXState& state, u32 texture, bool clear) {
 
 void GLRenderer::CopyDisp(const GXState& state, void* xfb, bool clear) {
   mTextures.NewFrame();
-  if (mHeapTrims.FrameShown(HeapTrimSchedule::Clock::now())) {
 #if defined(__GLIBC__)
-    malloc_trim(0);  // about half a millisecond with the driver's heap at a few hundred megabytes
-#endif
+  // A trim takes milliseconds (a system call for every free block of every
+  // heap), so it is done only when the heaps hold a peak's frees.
+  if (mHeapTrims.FrameShown(HeapTrimSchedule::Clock::now()) && mHeapTrims.ShouldTrim(ReadHeapFigures())) {
+    malloc_trim(0);
+    mHeapTrims.Trimmed(ReadHeapFigures());
   }
+#endif
   const u16* src = state.dispCopySrc;
   if (src[2] == 0 || src[3] == 0) return;
   if (xfb != nullptr) {

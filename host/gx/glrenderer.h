@@ -150,7 +150,8 @@ class GLRenderer : public Backend {
   TextureCache mTextures{mTextureStore};
   std::unordered_map<const void*, Frame> mFrames;
   const void* mLastFrame = nullptr;
-  // The C library's heaps give their free pages back at shown frames, as it says.
+  // The C library's heaps give their free pages back at shown frames when
+  // they hold a peak's frees, as it says.
   HeapTrimSchedule mHeapTrims;
   std::vector<u16> mQuadIndices;
   float mLineWidthRange[2] = {1.0f, 1.0f};

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -223,7 +224,7 @@ TEST(Brisvane, TheLogGoesToTheGivenFile) {
 // game that walks to the errand's bell yard (whose sound group the sample
 // disc does not list) and ends with the remote pulled shows these lines and
 // no other; a verbose run that saves at the errand's checkpoint and goes back
-// to the title shows the details.
+// to the title shows the details, the title world's warm pass among them.
 TEST(Brisvane, TheDevelopersDetailsShowOnTheTerminalOnlyWhenAskedFor) {
   const std::string input = testing::TempDir() + "brisvane_terminal_" + std::to_string(getpid()) + ".txt";
   std::ofstream(input) << ReadFile(BRISVANE_TEST_DATA "/input/yard_errand.txt") << "- disconnect=0 *30\n";
@@ -258,6 +259,14 @@ TEST(Brisvane, TheDevelopersDetailsShowOnTheTerminalOnlyWhenAskedFor) {
   for (const char* detail : {"Heap Init", "registered", "SaveGame: checking the save data (A3DA554D",
                              "UTGame: the world ran "})
     EXPECT_NE(verbose.Err().find(detail), std::string::npos) << detail << ":\n" << verbose.Err();
+  // The title world's meshes have their programs made while its loading
+  // screen shows, before the world runs, not in its first frames.
+  const std::size_t warmed = verbose.Err().find("ShaderWarm: ");
+  ASSERT_NE(warmed, std::string::npos) << verbose.Err();
+  EXPECT_LT(warmed, verbose.Err().find("UTGame: the title world cities/sample/sample runs")) << verbose.Err();
+  int meshes = 0;
+  EXPECT_EQ(std::sscanf(verbose.Err().c_str() + warmed, "ShaderWarm: %d meshes", &meshes), 1);
+  EXPECT_GT(meshes, 0) << verbose.Err();
 }
 
 // Every option --help lists is in the options table of docs/running.md, and

@@ -17,6 +17,7 @@
 
 #include "host/gx/backend.h"
 #include "host/gx/glrenderer.h"
+#include "host/gx/heaptrim.h"
 #include "host/gx/gx.h"
 #include "host/gx/pngfile.h"
 #include "host/gx/renderthread.h"
@@ -518,14 +519,6 @@ TEST_F(GLRendererTest, TheRenderThreadsCommandsHoldAboutOneFramesWorthFrameAfter
   }
 }
 
-// The process's resident bytes, from /proc/self/statm.
-size_t ResidentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  size_t pages = 0, resident = 0;
-  statm >> pages >> resident;
-  return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
-}
-
 // The driver's drawing frees most of what it allocates on the render thread
 // (a software rasteriser's binned scenes, its shader compiles). The C library
 // keeps the pages of blocks freed below a live one resident, so a drawing
@@ -555,20 +548,20 @@ TEST_F(GLRendererTest, WhatTheRenderThreadFreedGoesBackToTheSystemWithinTheFrame
       std::memset(blocks.back(), 1, kBlockBytes);
     }
   });
-  const size_t atPeak = ResidentBytes();
+  const size_t atPeak = gx::ReadHeapFigures().resident;
   thread->Run([&] {
     for (size_t i = 0; i + kLive < kBlocks; ++i) std::free(blocks[i]);
   });
-  const size_t freed = ResidentBytes();
+  const size_t freed = gx::ReadHeapFigures().resident;
   EXPECT_GT(freed, atPeak - kPeak / 4) << "the freed blocks' pages are still resident before a frame is shown";
-  for (u32 n = 0; n < gx::HeapTrimSchedule::kFramesBetweenTrims; ++n) {
+  for (u32 n = 0; n < gx::HeapTrimSchedule::kFramesBetweenLooks; ++n) {
     Quad(0, 0, 10, 10, GXColor{255, 255, 255, 255});
     GXSetDispCopySrc(0, 0, 640, 480);
     GXCopyDisp(mXfb, 0);
     thread->CommandBufferBytes();  // waits for the frame, as showing it does
   }
   // Most of it: about 35 of the 48 MB on this machine.
-  EXPECT_LT(ResidentBytes(), atPeak - kPeak / 2);
+  EXPECT_LT(gx::ReadHeapFigures().resident, atPeak - kPeak / 2);
   thread->Run([&] {
     for (size_t i = kBlocks - kLive; i < kBlocks; ++i) std::free(blocks[i]);
   });
