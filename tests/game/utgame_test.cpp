@@ -154,7 +154,8 @@ class UTGameTest : public DiscFixture {
 
   // Boots the game root job until the root has booted to the title's first
   // state.
-  void BootToRoot() {
+  // recording: the remotes' frames from the boot on (docs/recorded-input.md).
+  void BootToRoot(const char* recording = "") {
     Write("global/scripts/utiistat.ds", "function statusready()\n  return 1\nend\n");
     // The save dialogs: the boot's check of the save data finds none, and
     // the player declines to make it.
@@ -162,7 +163,7 @@ class UTGameTest : public DiscFixture {
           "function savestatus_8iet2w(context, kind, extra, message)\n  savegame:doaction(2)\nend\n"
           "function saveupdate_ihrhnj(dt, input)\nend\n");
     ASSERT_TRUE(host::DVDSetDiscRoot(mRoot.c_str()));
-    ASSERT_TRUE(host::Pad_UseRecordedText("", "test"));
+    ASSERT_TRUE(host::Pad_UseRecordedText(recording, "test"));
     Brontavel_Init();
     for (int pass = 0; pass < 300 && game.GetState() != UTGame::kTitleLoadTitle; ++pass) Pass();
     ASSERT_EQ(game.GetState(), UTGame::kTitleLoadTitle);
@@ -1325,3 +1326,99 @@ TEST_F(UTGamePlayerTest, ACharacterRecordClaimingMoreSkinsThanItHoldsIsCutWhenIt
 }
 
 }  // namespace
+
+namespace {
+
+// The menu player of each pause menu the root opened, and the frame.
+struct PauseOpened {
+  s32 player;
+  u32 frame;
+};
+std::vector<PauseOpened> gPausesOpened;
+void PauseMenuOpened(int, int) {
+  gPausesOpened.push_back({Overlay::mpOverlay->mnMenuPlayer, Brontavel_FramesRun() + 1});  // (the frame under way)
+}
+
+}  // namespace
+
+// Player 2's join holds the pause for its few frames (he is placed, his
+// characters load, the interface makes room for him): 1 pressed in any of
+// them, by player 1 or by player 2 (in the very frame of his A too), is
+// kept and opens that player's pause menu as the join ends, never before
+// and never twice; pressed after the join, it opens the menu at once.
+TEST_F(UTGamePlayerTest, APausePressedInAnyFrameOfPlayer2sJoinOpensThatPlayersMenuAsTheJoinEnds) {
+  WriteTown();
+  WritePlayer();
+  // Player 2's remote comes early; from frame kFirst on, every kSpan
+  // frames, he presses A and, k frames later (k from 0), player 1 or he
+  // presses 1. The first join has no pause: it measures the join.
+  constexpr int kFirst = 500, kSpan = 60, kLatest = 7;
+  struct Case {
+    int player;  // 0: player 1 presses 1, 1: player 2; -1 no one
+    int k;
+  };
+  std::vector<Case> cases = {{-1, 0}};
+  for (int player = 0; player < 2; ++player) {
+    for (int k = 0; k <= kLatest; ++k) cases.push_back({player, k});
+  }
+  std::string recording = "- *60\n- connect=1 *" + std::to_string(kFirst - 60) + "\n";
+  for (const Case& c : cases) {
+    for (int i = 0; i < kSpan; ++i) {
+      std::string line = c.player == 0 && i == c.k ? "1" : "-";
+      std::string second = i == 0 ? "a" : "";
+      if (c.player == 1 && i == c.k) second += second.empty() ? "1" : "+1";
+      if (!second.empty()) line += " p2=" + second;
+      recording += line + "\n";
+    }
+  }
+  BootToRoot(recording.c_str());
+  ASSERT_TRUE(RunToTitle());
+  const char* script = "function menujoin_drop()\n  playermgr:removeplayer2()\nend\n";
+  ASSERT_EQ(DScriptMgr::LoadScript(script, static_cast<int>(std::strlen(script)), "menujoin.ds"), 1)
+      << DScriptMgr::GetLastLoadError().message;
+  constexpr u32 kPauseMenuFn = 0xDE879A82;
+  VM::SetVarFunction(kPauseMenuFn, VM::NewFunction(kPauseMenuFn, 0, PauseMenuOpened, nullptr));
+  game.SwitchState(UTGame::kRun, 1);
+  ASSERT_LT(Brontavel_FramesRun(), static_cast<u32>(kFirst - 100)) << "the town booted too late for the recording";
+  while (Brontavel_FramesRun() < static_cast<u32>(kFirst - 10)) Pass();
+  PlayerMgr* mgr = PlayerMgr::mpPlayerMgr;
+  ASSERT_NE(mgr, nullptr);
+  ASSERT_EQ(mgr->mnJoinState, 0u);
+  int joinFrames = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.player < 0 ? std::string("no pause")
+                              : "player " + std::to_string(c.player + 1) + "'s 1 at frame " + std::to_string(c.k) +
+                                    " of the join");
+    gPausesOpened.clear();
+    u32 joinStart = 0, pauseBack = 0;
+    bool held = false;
+    // The case's frames: the join, the menu opening and closing by itself
+    // (the test's menu pushes nothing), player 2 taken out again.
+    for (int i = 0; i < kSpan; ++i) {
+      Pass();
+      const u32 frame = Brontavel_FramesRun();
+      if (joinStart == 0 && mgr->mnJoinState != 0) joinStart = frame;
+      if (mgr->mbJoinHoldsPause != 0) held = true;
+      if (held && pauseBack == 0 && mgr->mbJoinHoldsPause == 0) pauseBack = frame;
+      if (i == kSpan - 20) Run("menujoin_drop");
+    }
+    ASSERT_NE(joinStart, 0u) << "player 2 did not join";
+    ASSERT_NE(pauseBack, 0u) << "the join never gave the pause back";
+    EXPECT_EQ(mgr->mapPlayers[1], nullptr);
+    EXPECT_EQ(mgr->mnJoinState, 0u);
+    if (c.player < 0) {
+      joinFrames = static_cast<int>(pauseBack - joinStart);
+      EXPECT_TRUE(gPausesOpened.empty());
+      continue;
+    }
+    ASSERT_EQ(gPausesOpened.size(), 1u) << "the pause was lost, or opened twice";
+    EXPECT_EQ(gPausesOpened[0].player, c.player) << "the menu is not the player's who pressed 1";
+    const u32 pressed = joinStart + static_cast<u32>(c.k);
+    EXPECT_EQ(gPausesOpened[0].frame, std::max(pressed, pauseBack))
+        << "the join began in frame " << joinStart << " and gave the pause back in " << pauseBack;
+  }
+  // The table reached past the join's every frame.
+  EXPECT_GE(joinFrames, 3);
+  EXPECT_LT(joinFrames, kLatest);
+  game.SwitchState(UTGame::kTitleRunMission, 0);
+}
