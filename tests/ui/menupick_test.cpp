@@ -532,39 +532,39 @@ TEST_F(MenuPickTest, EveryMenuTakesByTheOneRuleFromTheFrameItOpens) {
         const auto press = static_cast<Press>(ki);
         // (In player 2's own menu his remote is the one that presses.)
         for (int si = 0; si <= (second ? 0 : static_cast<int>(SecondRemote::kB)); ++si) {
-        const auto other = static_cast<SecondRemote>(si);
-        for (int frame = 0; frame < 10; ++frame) {
-          SCOPED_TRACE(std::string(m.name) + ", pointer " + kPointerNames[pi] + ", " + kPressNames[ki] +
-                       " at frame " + std::to_string(frame) + ", player 2's remote " + kSecondRemoteNames[si]);
-          const u32 held = press == Press::kHeldA ? u32{kA} : u32{kNone};
-          const bool resting = pointer != Pointer::kOff && pointer != Pointer::kMoving;
-          const bool remote2 = second || other != SecondRemote::kAway;
-          Reset(resting ? m.spot : kOff, remote2);
-          Step(second ? Frame{kNone, kStay, held, kStay} : Frame{held}, remote2);
-          ASSERT_EQ(Overlay::mpOverlay->mnState, Overlay::STATE_NORMAL);
-          Open(m.menu);
-          const int units = pi - static_cast<int>(Pointer::kResting);  // 1 to 4 for the moves
-          Spot moveTo = kStay;
-          if (pointer == Pointer::kMoving) moveTo = m.spot;
-          if (units >= 1 && units <= 4) moveTo = Nudged(m.spot, static_cast<float>(units));
-          u32 at = held;
-          if (press == Press::kA) at = kA;
-          if (press == Press::kDirectionAndA) at = m.direction | kA;
-          if (press == Press::kBAndA) at = kB | kA;
-          for (int i = 0; i <= frame + 2; ++i) {
-            const u32 buttons = i < frame ? held : (i == frame ? at : kNone);
-            const Spot spot = i == frame - 1 ? moveTo : kStay;
-            Step(second ? Frame{kNone, spot, buttons, kStay} : Frame{buttons, spot, SecondPress(other, i, frame),
-                                                                        SecondSpot(other, i, frame, m.spot)},
-                 remote2);
+          const auto other = static_cast<SecondRemote>(si);
+          for (int frame = 0; frame < 10; ++frame) {
+            SCOPED_TRACE(std::string(m.name) + ", pointer " + kPointerNames[pi] + ", " + kPressNames[ki] +
+                         " at frame " + std::to_string(frame) + ", player 2's remote " + kSecondRemoteNames[si]);
+            const u32 held = press == Press::kHeldA ? u32{kA} : u32{kNone};
+            const bool resting = pointer != Pointer::kOff && pointer != Pointer::kMoving;
+            const bool remote2 = second || other != SecondRemote::kAway;
+            Reset(resting ? m.spot : kOff, remote2);
+            Step(second ? Frame{kNone, kStay, held, kStay} : Frame{held}, remote2);
+            ASSERT_EQ(Overlay::mpOverlay->mnState, Overlay::STATE_NORMAL);
+            Open(m.menu);
+            const int units = pi - static_cast<int>(Pointer::kResting);  // 1 to 4 for the moves
+            Spot moveTo = kStay;
+            if (pointer == Pointer::kMoving) moveTo = m.spot;
+            if (units >= 1 && units <= 4) moveTo = Nudged(m.spot, static_cast<float>(units));
+            u32 at = held;
+            if (press == Press::kA) at = kA;
+            if (press == Press::kDirectionAndA) at = m.direction | kA;
+            if (press == Press::kBAndA) at = kB | kA;
+            for (int i = 0; i <= frame + 2; ++i) {
+              const u32 buttons = i < frame ? held : (i == frame ? at : kNone);
+              const Spot spot = i == frame - 1 ? moveTo : kStay;
+              Step(second ? Frame{kNone, spot, buttons, kStay}
+                          : Frame{buttons, spot, SecondPress(other, i, frame), SecondSpot(other, i, frame, m.spot)},
+                   remote2);
+            }
+            const bool moved = (pointer == Pointer::kMoving || units >= 3) && frame >= 3;
+            int expected = moved ? m.spotTaken : m.first;
+            if (press == Press::kBAndA) expected = m.back;
+            if (press == Press::kHeldA || m.menu == Menu::kCarefulQuestion) expected = 0;
+            ASSERT_EQ(Number("taken"), static_cast<float>(expected));
+            ASSERT_EQ(MenuWatch_Get().Breaches(), breaches) << "the menus' check found the rule broken";
           }
-          const bool moved = (pointer == Pointer::kMoving || units >= 3) && frame >= 3;
-          int expected = moved ? m.spotTaken : m.first;
-          if (press == Press::kBAndA) expected = m.back;
-          if (press == Press::kHeldA || m.menu == Menu::kCarefulQuestion) expected = 0;
-          ASSERT_EQ(Number("taken"), static_cast<float>(expected));
-          ASSERT_EQ(MenuWatch_Get().Breaches(), breaches) << "the menus' check found the rule broken";
-        }
         }
       }
     }
@@ -686,90 +686,90 @@ TEST_F(MenuPickTest, EveryMenuOpenedOutOfAnotherTakesByTheOneRuleFromTheFrameItO
     for (int pi = 0; pi <= static_cast<int>(Play::kHeldA); ++pi) {
       const auto play = static_cast<Play>(pi);
       for (int si = 0; si <= static_cast<int>(SecondRemote::kB); ++si) {
-      const auto other = static_cast<SecondRemote>(si);
-      const bool remote2 = other != SecondRemote::kAway;
-      // (The pointers' sensors come on a frame after the first menu turns
-      // its cursor on: the openings wait for them. Frame 0, the first of
-      // the second menu, lets go of the press that opened it (or holds it):
-      // the play's press comes at each of the ten frames after that, and
-      // player 2's remote presses with it.)
-      for (int frame = 1; frame <= 10; ++frame) {
-        SCOPED_TRACE(std::string(c.name) + ": " + kPlayNames[pi] + " at frame " + std::to_string(frame) +
-                     ", player 2's remote " + kSecondRemoteNames[si]);
-        const bool heldA = play == Play::kHeldA;
-        Reset(kBeside, remote2);
-        Run("menupick_real");
-        ASSERT_EQ(Overlay::mpOverlay->mnState, Overlay::STATE_NORMAL);
-        // Without a menu before it, A is held from before the second opens.
-        if (heldA && c.opening.empty()) Step(Press(kA), remote2);
-        Open(c.first);
-        if (c.answers != nullptr) Run(c.answers);
-        for (const Frame& f : c.opening) Step(f, remote2);
-        // The second menu is open: its choice is noted from here on.
-        Run("menupick_noting");
-        SetNumber("taken", 0);
-        const float volume = Number("menu_volume");
-        // Frame i of the second menu: what the play presses and where it
-        // moves the pointer.
-        for (int i = 0; i <= frame + 2; ++i) {
-          u32 buttons = heldA && i < frame ? u32{kA} : kNone;
-          Spot at = kStay;
+        const auto other = static_cast<SecondRemote>(si);
+        const bool remote2 = other != SecondRemote::kAway;
+        // (The pointers' sensors come on a frame after the first menu turns
+        // its cursor on: the openings wait for them. Frame 0, the first of
+        // the second menu, lets go of the press that opened it (or holds it):
+        // the play's press comes at each of the ten frames after that, and
+        // player 2's remote presses with it.)
+        for (int frame = 1; frame <= 10; ++frame) {
+          SCOPED_TRACE(std::string(c.name) + ": " + kPlayNames[pi] + " at frame " + std::to_string(frame) +
+                       ", player 2's remote " + kSecondRemoteNames[si]);
+          const bool heldA = play == Play::kHeldA;
+          Reset(kBeside, remote2);
+          Run("menupick_real");
+          ASSERT_EQ(Overlay::mpOverlay->mnState, Overlay::STATE_NORMAL);
+          // Without a menu before it, A is held from before the second opens.
+          if (heldA && c.opening.empty()) Step(Press(kA), remote2);
+          Open(c.first);
+          if (c.answers != nullptr) Run(c.answers);
+          for (const Frame& f : c.opening) Step(f, remote2);
+          // The second menu is open: its choice is noted from here on.
+          Run("menupick_noting");
+          SetNumber("taken", 0);
+          const float volume = Number("menu_volume");
+          // Frame i of the second menu: what the play presses and where it
+          // moves the pointer.
+          for (int i = 0; i <= frame + 2; ++i) {
+            u32 buttons = heldA && i < frame ? u32{kA} : kNone;
+            Spot at = kStay;
+            switch (play) {
+              case Play::kA:
+                if (i == frame) buttons = kA;
+                break;
+              case Play::kOntoA:
+                if (i == frame - 1) at = c.spot;
+                if (i == frame) buttons = kA;
+                break;
+              case Play::kAwayA:
+                if (i == frame - 2) at = c.spot;
+                if (i == frame - 1) buttons = c.direction;
+                if (i == frame) buttons = kA;
+                break;
+              case Play::kAlongA:
+                if (i == frame - 3) at = c.spot;
+                if (i == frame - 2) buttons = c.direction;
+                if (i == frame - 1) at = Nudged(c.spot, 5);
+                if (i == frame) buttons = kA;
+                break;
+              case Play::kBAndA:
+                if (i == frame) buttons = kB | kA;
+                break;
+              case Play::kDirectionAndA:
+                if (i == frame) buttons = c.direction | kA;
+                break;
+              case Play::kHeldA:
+                if (i == frame - 1) at = c.heldSpot;
+                break;
+            }
+            Step(Frame{buttons, at, SecondPress(other, i, frame), SecondSpot(other, i, frame, c.spot)}, remote2);
+          }
+          int expected = c.lit;
           switch (play) {
-            case Play::kA:
-              if (i == frame) buttons = kA;
-              break;
             case Play::kOntoA:
-              if (i == frame - 1) at = c.spot;
-              if (i == frame) buttons = kA;
+            case Play::kAlongA:  // (before the d-pad had a frame, along the row is onto it)
+              if (frame >= 1) expected = c.spotTaken;
               break;
             case Play::kAwayA:
-              if (i == frame - 2) at = c.spot;
-              if (i == frame - 1) buttons = c.direction;
-              if (i == frame) buttons = kA;
-              break;
-            case Play::kAlongA:
-              if (i == frame - 3) at = c.spot;
-              if (i == frame - 2) buttons = c.direction;
-              if (i == frame - 1) at = Nudged(c.spot, 5);
-              if (i == frame) buttons = kA;
+              if (frame >= 2) expected = c.awayFromSpot;
+              if (frame == 1) expected = c.awayFromLit;
               break;
             case Play::kBAndA:
-              if (i == frame) buttons = kB | kA;
-              break;
-            case Play::kDirectionAndA:
-              if (i == frame) buttons = c.direction | kA;
+              expected = c.back;
               break;
             case Play::kHeldA:
-              if (i == frame - 1) at = c.heldSpot;
+              expected = 0;
+              break;
+            default:
               break;
           }
-          Step(Frame{buttons, at, SecondPress(other, i, frame), SecondSpot(other, i, frame, c.spot)}, remote2);
+          if (c.careful) expected = 0;
+          if (c.keyboard) Run("menupick_keyboardtaken");
+          ASSERT_EQ(Number("taken"), static_cast<float>(expected));
+          ASSERT_EQ(Number("menu_volume"), volume) << "the music volume's slider moved";
+          ASSERT_EQ(MenuWatch_Get().Breaches(), breaches) << "the menus' check found the rule broken";
         }
-        int expected = c.lit;
-        switch (play) {
-          case Play::kOntoA:
-          case Play::kAlongA:  // (before the d-pad had a frame, along the row is onto it)
-            if (frame >= 1) expected = c.spotTaken;
-            break;
-          case Play::kAwayA:
-            if (frame >= 2) expected = c.awayFromSpot;
-            if (frame == 1) expected = c.awayFromLit;
-            break;
-          case Play::kBAndA:
-            expected = c.back;
-            break;
-          case Play::kHeldA:
-            expected = 0;
-            break;
-          default:
-            break;
-        }
-        if (c.careful) expected = 0;
-        if (c.keyboard) Run("menupick_keyboardtaken");
-        ASSERT_EQ(Number("taken"), static_cast<float>(expected));
-        ASSERT_EQ(Number("menu_volume"), volume) << "the music volume's slider moved";
-        ASSERT_EQ(MenuWatch_Get().Breaches(), breaches) << "the menus' check found the rule broken";
-      }
       }
     }
   }
