@@ -2,7 +2,8 @@
 // creation into the strap warning, the managers' orders, state switching
 // with the status screens and the script pause count, the worlds and the
 // script global `world` called from Talmyr; the sample disc's city with its
-// ambient sounds, and the title world's player.
+// ambient sounds, the title world's player, and a pause pressed in the
+// frames of player 2's join.
 #include "game/cutsceneingamemgr.h"
 #include "game/utgame.h"
 
