@@ -1346,7 +1346,10 @@ void PauseMenuOpened(int, int) {
 // characters load, the interface makes room for him): 1 pressed in any of
 // them, by player 1 or by player 2 (in the very frame of his A too), is
 // kept and opens that player's pause menu as the join ends, never before
-// and never twice; pressed after the join, it opens the menu at once.
+// and never twice; pressed after the join, it opens the menu at once. The
+// other way round, a pause menu holds the world and the join with it:
+// player 2's A while player 1's menu shows lets no one join, and his A
+// after it closes does.
 TEST_F(UTGamePlayerTest, APausePressedInAnyFrameOfPlayer2sJoinOpensThatPlayersMenuAsTheJoinEnds) {
   WriteTown();
   WritePlayer();
@@ -1372,13 +1375,31 @@ TEST_F(UTGamePlayerTest, APausePressedInAnyFrameOfPlayer2sJoinOpensThatPlayersMe
       recording += line + "\n";
     }
   }
+  // Last, player 1 pauses (the menu stays kMenuFrames), player 2 presses A
+  // kUnderMenu frames later, under it, and again kAfterMenu frames after
+  // the pause, the menu closed.
+  constexpr int kMenuFrames = 12, kUnderMenu = 4, kAfterMenu = 30;
+  recording += "1\n- *" + std::to_string(kUnderMenu - 1) + "\n- p2=a\n- *" +
+               std::to_string(kAfterMenu - kUnderMenu - 1) + "\n- p2=a\n- *" + std::to_string(kSpan) + "\n";
   BootToRoot(recording.c_str());
   ASSERT_TRUE(RunToTitle());
-  const char* script = "function menujoin_drop()\n  playermgr:removeplayer2()\nend\n";
-  ASSERT_EQ(DScriptMgr::LoadScript(script, static_cast<int>(std::strlen(script)), "menujoin.ds"), 1)
+  // The pause menu: noted as it opens, open for menujoin_hold frames.
+  const std::string script =
+      "function menujoin_drop()\n  playermgr:removeplayer2()\nend\n"
+      "function menujoin_holdopen()\n  menujoin_hold = " + std::to_string(kMenuFrames) + "\nend\n"
+      "function menujoin_wait(input, dt)\n"
+      "  menujoin_left = menujoin_left - 1\n"
+      "  if menujoin_left <= 0 then\n    overlay:popfunction()\n  end\nend\n"
+      "function menujoin_pause()\n"
+      "  menujoin_note()\n"
+      "  menujoin_left = 0\n"
+      "  if menujoin_hold ~= nil then\n    menujoin_left = menujoin_hold\n  end\n"
+      "  if menujoin_left > 0 then\n    overlay:pushfunction(menujoin_wait)\n  end\nend\n";
+  ASSERT_EQ(DScriptMgr::LoadScript(script.c_str(), static_cast<int>(script.size()), "menujoin.ds"), 1)
       << DScriptMgr::GetLastLoadError().message;
   constexpr u32 kPauseMenuFn = 0xDE879A82;
-  VM::SetVarFunction(kPauseMenuFn, VM::NewFunction(kPauseMenuFn, 0, PauseMenuOpened, nullptr));
+  VM::SetVarFunction(Id("menujoin_note"), VM::NewFunction(Id("menujoin_note"), 0, PauseMenuOpened, nullptr));
+  VM::SetVarFunction(kPauseMenuFn, VM::GetFunction(VM::GetVar(Id("menujoin_pause"))));
   game.SwitchState(UTGame::kRun, 1);
   ASSERT_LT(Brontavel_FramesRun(), static_cast<u32>(kFirst - 100)) << "the town booted too late for the recording";
   while (Brontavel_FramesRun() < static_cast<u32>(kFirst - 10)) Pass();
@@ -1421,5 +1442,21 @@ TEST_F(UTGamePlayerTest, APausePressedInAnyFrameOfPlayer2sJoinOpensThatPlayersMe
   // The table reached past the join's every frame.
   EXPECT_GE(joinFrames, 3);
   EXPECT_LT(joinFrames, kLatest);
+
+  // Player 2's A under player 1's pause menu.
+  Run("menujoin_holdopen");
+  gPausesOpened.clear();
+  u32 joinStart = 0, menuShut = 0;
+  for (int i = 0; i < kSpan && joinStart == 0; ++i) {
+    Pass();
+    if (mgr->mnJoinState != 0) joinStart = Brontavel_FramesRun();
+    if (menuShut == 0 && !gPausesOpened.empty() && game.GetState() == UTGame::kRun) menuShut = Brontavel_FramesRun();
+  }
+  ASSERT_EQ(gPausesOpened.size(), 1u);
+  ASSERT_NE(menuShut, 0u) << "the menu did not close";
+  ASSERT_GT(menuShut, gPausesOpened[0].frame + kUnderMenu) << "the menu was not open at player 2's first A";
+  ASSERT_NE(joinStart, 0u) << "player 2's A after the menu let no one join";
+  EXPECT_GT(joinStart, menuShut) << "player 2 joined under player 1's menu";
+  EXPECT_EQ(joinStart, gPausesOpened[0].frame + kAfterMenu) << "the join did not come from his A after the menu";
   game.SwitchState(UTGame::kTitleRunMission, 0);
 }
