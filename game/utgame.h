@@ -225,8 +225,9 @@ class UTGame : public UnittestRoot {
   void SetGameControllerChecks();
   bool IsTwoPlayerGame() const;
   // The player whose "btn_7" was pressed this frame: 0 on the active
-  // controller, 1 on player 2's in a two-player game, -1 for none.
-  int PausingPlayer() const;
+  // controller, 1 on player 2's in a two-player game (or while player 2
+  // joins: secondJoining, from the frame of his A on), -1 for none.
+  int PausingPlayer(bool secondJoining = false) const;
   // A pause pressed while an automatic save runs is kept, and opens the menu
   // in the first frame after the save has ended (the run stands still
   // meanwhile), or is dropped then when the menu may not open; dropped too

@@ -418,8 +418,10 @@ void UTGame::UpdateStateRun(float dt) {
       pausingPlayer = keptPause;
     } else if (!mayPause && PlayerMgr::mpPlayerMgr != nullptr && PlayerMgr::mpPlayerMgr->mbJoinHoldsPause != 0) {
       // Player 2's join holds the pause for its few frames: a pause pressed
-      // meanwhile is kept, and opens the menu as the join ends.
-      const int pressedNow = PausingPlayer();
+      // meanwhile is kept, and opens the menu as the join ends. His own 1
+      // counts from the frame of the A by which he joins, before he is
+      // placed: pressed with it, it would otherwise be lost.
+      const int pressedNow = PausingPlayer(true);
       mnKeptPause = static_cast<s8>(pressedNow >= 0 ? pressedNow : keptPause);
     }
     u32 menu = 0;
@@ -443,11 +445,12 @@ void UTGame::UpdateStateRun(float dt) {
   }
 }
 
-int UTGame::PausingPlayer() const {
+int UTGame::PausingPlayer(bool secondJoining) const {
   const Input* pad = mpActiveController != nullptr ? mpActiveController : Sys_Inputs;
   if (pad != nullptr && (pad->pressed & INPUT_BUTTON_1)) return 0;
   const bool twoPlayers = PlayerMgr::mpPlayerMgr != nullptr && PlayerMgr::mpPlayerMgr->mnPlayerCount == 2;
-  if (twoPlayers && mpPlayer2Controller != nullptr && (mpPlayer2Controller->pressed & INPUT_BUTTON_1)) return 1;
+  if ((twoPlayers || secondJoining) && mpPlayer2Controller != nullptr && (mpPlayer2Controller->pressed & INPUT_BUTTON_1))
+    return 1;
   return -1;
 }
 

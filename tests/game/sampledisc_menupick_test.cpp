@@ -17,6 +17,7 @@
 #include "tests/game/citygolden.h"
 #include "tests/game/failurelines.h"
 #include "tests/game/missiontracelines.h"
+#include "tests/game/playertracelines.h"
 #include "tests/game/program.h"
 
 namespace {
@@ -27,6 +28,8 @@ using brisvane_test::NoExitLeakScan;
 using brisvane_test::Program;
 using brisvane_test::ReadFile;
 using brisvane_test::ReadMissionTrace;
+using brisvane_test::ReadSecondPlayerTrace;
+using brisvane_test::SecondPlayerLine;
 using namespace brisvane_test::root_state;
 namespace fs = std::filesystem;
 
@@ -295,6 +298,71 @@ TEST(SampleDiscMenuPick, MenusOpenedOutOfOneAnotherKeepTheRuleOnEveryFrame) {
     EXPECT_EQ(lines.back().root, kRun) << "the game is not running at the end (the Home Button Menu stayed?)";
     fs::remove_all(r.folder);
     fs::remove(r.folder + ".txt");
+  }
+}
+
+// Player 2 joins on the title (title_menu_player2_join.txt): the A of his
+// that closes the Home Button Menu player 1 opened goes back to the game and
+// lets no one join; his A while the title menu shows lets him join under
+// it (the title's world runs under its menu) in its five frames, and the
+// menu keeps the one rule through them: player 1's pointer moving onto
+// Options and clicking in the join's frames opens Options. There player 2's
+// B and A are not his to press: Options stays, and player 1's right sets
+// the music volume to 0.7. In English and Italian.
+TEST(SampleDiscMenuPick, Player2JoinsUnderTheTitleMenuWhichKeepsTheRuleThroughTheJoin) {
+  const NoExitLeakScan noExitLeakScan;
+  const std::string stem = testing::TempDir() + "sampledisc_menujoin_" + std::to_string(getpid());
+  struct Run {
+    std::string language, folder;
+    std::unique_ptr<Program> program;
+  };
+  std::vector<Run> runs;
+  for (const char* language : {"en", "it"}) {
+    const std::string folder = stem + "_" + language;
+    fs::remove_all(folder);
+    runs.push_back({language, folder,
+                    Play("title_menu_player2_join.txt", folder, 560, folder + ".txt", language,
+                         {"--quick-boot", "--player-trace", folder + "_p.txt"})});
+  }
+  for (Run& r : runs) {
+    SCOPED_TRACE(r.language);
+    ASSERT_EQ(r.program->Wait(), 0) << r.program->Err();
+    const std::string log = r.program->Err();
+    EXPECT_EQ(brisvane_test::FailureLinesIn(log), "") << log;
+    EXPECT_EQ(Count(log, "script error"), 0) << log;
+    EXPECT_EQ(Count(log, "Home Button Menu: back to the game"), 1) << log;
+    const std::vector<MissionLine> lines = ReadMissionTrace(ReadFile(r.folder + ".txt"));
+    const std::vector<SecondPlayerLine> second = ReadSecondPlayerTrace(ReadFile(r.folder + "_p.txt"));
+    ASSERT_FALSE(lines.empty());
+    // The Home Button Menu's opening (its count, the trace's second last
+    // column), the join's states and the music volume's change.
+    unsigned homeOpened = 0, volumeSet = 0;
+    bool title = false;
+    for (const MissionLine& t : lines) {
+      if (homeOpened == 0 && t.homeOpens > 0) homeOpened = t.frame;
+      if (volumeSet == 0 && t.music > 0.65f) volumeSet = t.frame;
+      if (title) {
+        EXPECT_EQ(t.root, kTitle) << "frame " << t.frame << ": the title was left";
+      }
+      title = title || t.root == kTitle;
+    }
+    ASSERT_NE(homeOpened, 0u) << "the Home Button Menu did not open";
+    std::vector<unsigned> joins;
+    unsigned joinedFrom = 0;
+    for (const SecondPlayerLine& s : second) {
+      if (joins.empty() || joins.back() != s.join) joins.push_back(s.join);
+      if (joinedFrom == 0) joinedFrom = s.frame;
+    }
+    EXPECT_EQ(joins, (std::vector<unsigned>{1, 3, 4, 5, 6})) << "the join did not go through under the menu";
+    EXPECT_GT(joinedFrom, homeOpened + 100) << "the A that closed the Home Button Menu let player 2 join";
+    ASSERT_NE(volumeSet, 0u) << "Options did not open from the click in the join's frames, or player 2 closed it";
+    // (Options opened by the click 5 frames into the join; right is pressed
+    // 38 frames into it.)
+    EXPECT_GT(volumeSet, joinedFrom + 30);
+    EXPECT_LT(volumeSet, joinedFrom + 50);
+    fs::remove_all(r.folder);
+    fs::remove(r.folder + ".txt");
+    fs::remove(r.folder + "_p.txt");
   }
 }
 

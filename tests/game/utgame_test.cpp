@@ -2,7 +2,8 @@
 // creation into the strap warning, the managers' orders, state switching
 // with the status screens and the script pause count, the worlds and the
 // script global `world` called from Talmyr; the sample disc's city with its
-// ambient sounds, and the title world's player.
+// ambient sounds, the title world's player, and a pause pressed in the
+// frames of player 2's join.
 #include "game/cutsceneingamemgr.h"
 #include "game/utgame.h"
 
@@ -154,7 +155,8 @@ class UTGameTest : public DiscFixture {
 
   // Boots the game root job until the root has booted to the title's first
   // state.
-  void BootToRoot() {
+  // recording: the remotes' frames from the boot on (docs/recorded-input.md).
+  void BootToRoot(const char* recording = "") {
     Write("global/scripts/utiistat.ds", "function statusready()\n  return 1\nend\n");
     // The save dialogs: the boot's check of the save data finds none, and
     // the player declines to make it.
@@ -162,7 +164,7 @@ class UTGameTest : public DiscFixture {
           "function savestatus_8iet2w(context, kind, extra, message)\n  savegame:doaction(2)\nend\n"
           "function saveupdate_ihrhnj(dt, input)\nend\n");
     ASSERT_TRUE(host::DVDSetDiscRoot(mRoot.c_str()));
-    ASSERT_TRUE(host::Pad_UseRecordedText("", "test"));
+    ASSERT_TRUE(host::Pad_UseRecordedText(recording, "test"));
     Brontavel_Init();
     for (int pass = 0; pass < 300 && game.GetState() != UTGame::kTitleLoadTitle; ++pass) Pass();
     ASSERT_EQ(game.GetState(), UTGame::kTitleLoadTitle);
@@ -1325,3 +1327,136 @@ TEST_F(UTGamePlayerTest, ACharacterRecordClaimingMoreSkinsThanItHoldsIsCutWhenIt
 }
 
 }  // namespace
+
+namespace {
+
+// The menu player of each pause menu the root opened, and the frame.
+struct PauseOpened {
+  s32 player;
+  u32 frame;
+};
+std::vector<PauseOpened> gPausesOpened;
+void PauseMenuOpened(int, int) {
+  gPausesOpened.push_back({Overlay::mpOverlay->mnMenuPlayer, Brontavel_FramesRun() + 1});  // (the frame under way)
+}
+
+}  // namespace
+
+// Player 2's join holds the pause for its few frames (he is placed, his
+// characters load, the interface makes room for him): 1 pressed in any of
+// them, by player 1 or by player 2 (in the very frame of his A too), is
+// kept and opens that player's pause menu as the join ends, never before
+// and never twice; pressed after the join, it opens the menu at once. The
+// other way round, a pause menu holds the world and the join with it:
+// player 2's A while player 1's menu shows lets no one join, and his A
+// after it closes does.
+TEST_F(UTGamePlayerTest, APausePressedInAnyFrameOfPlayer2sJoinOpensThatPlayersMenuAsTheJoinEnds) {
+  WriteTown();
+  WritePlayer();
+  // Player 2's remote comes early; from frame kFirst on, every kSpan
+  // frames, he presses A and, k frames later (k from 0), player 1 or he
+  // presses 1. The first join has no pause: it measures the join.
+  constexpr int kFirst = 500, kSpan = 60, kLatest = 7;
+  struct Case {
+    int player;  // 0: player 1 presses 1, 1: player 2; -1 no one
+    int k;
+  };
+  std::vector<Case> cases = {{-1, 0}};
+  for (int player = 0; player < 2; ++player) {
+    for (int k = 0; k <= kLatest; ++k) cases.push_back({player, k});
+  }
+  std::string recording = "- *60\n- connect=1 *" + std::to_string(kFirst - 60) + "\n";
+  for (const Case& c : cases) {
+    for (int i = 0; i < kSpan; ++i) {
+      std::string line = c.player == 0 && i == c.k ? "1" : "-";
+      std::string second = i == 0 ? "a" : "";
+      if (c.player == 1 && i == c.k) second += second.empty() ? "1" : "+1";
+      if (!second.empty()) line += " p2=" + second;
+      recording += line + "\n";
+    }
+  }
+  // Last, player 1 pauses (the menu stays kMenuFrames), player 2 presses A
+  // kUnderMenu frames later, under it, and again kAfterMenu frames after
+  // the pause, the menu closed.
+  constexpr int kMenuFrames = 12, kUnderMenu = 4, kAfterMenu = 30;
+  recording += "1\n- *" + std::to_string(kUnderMenu - 1) + "\n- p2=a\n- *" +
+               std::to_string(kAfterMenu - kUnderMenu - 1) + "\n- p2=a\n- *" + std::to_string(kSpan) + "\n";
+  BootToRoot(recording.c_str());
+  ASSERT_TRUE(RunToTitle());
+  // The pause menu: noted as it opens, open for menujoin_hold frames.
+  const std::string script =
+      "function menujoin_drop()\n  playermgr:removeplayer2()\nend\n"
+      "function menujoin_holdopen()\n  menujoin_hold = " + std::to_string(kMenuFrames) + "\nend\n"
+      "function menujoin_wait(input, dt)\n"
+      "  menujoin_left = menujoin_left - 1\n"
+      "  if menujoin_left <= 0 then\n    overlay:popfunction()\n  end\nend\n"
+      "function menujoin_pause()\n"
+      "  menujoin_note()\n"
+      "  menujoin_left = 0\n"
+      "  if menujoin_hold ~= nil then\n    menujoin_left = menujoin_hold\n  end\n"
+      "  if menujoin_left > 0 then\n    overlay:pushfunction(menujoin_wait)\n  end\nend\n";
+  ASSERT_EQ(DScriptMgr::LoadScript(script.c_str(), static_cast<int>(script.size()), "menujoin.ds"), 1)
+      << DScriptMgr::GetLastLoadError().message;
+  constexpr u32 kPauseMenuFn = 0xDE879A82;
+  VM::SetVarFunction(Id("menujoin_note"), VM::NewFunction(Id("menujoin_note"), 0, PauseMenuOpened, nullptr));
+  VM::SetVarFunction(kPauseMenuFn, VM::GetFunction(VM::GetVar(Id("menujoin_pause"))));
+  game.SwitchState(UTGame::kRun, 1);
+  ASSERT_LT(Brontavel_FramesRun(), static_cast<u32>(kFirst - 100)) << "the town booted too late for the recording";
+  while (Brontavel_FramesRun() < static_cast<u32>(kFirst - 10)) Pass();
+  PlayerMgr* mgr = PlayerMgr::mpPlayerMgr;
+  ASSERT_NE(mgr, nullptr);
+  ASSERT_EQ(mgr->mnJoinState, 0u);
+  int joinFrames = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.player < 0 ? std::string("no pause")
+                              : "player " + std::to_string(c.player + 1) + "'s 1 at frame " + std::to_string(c.k) +
+                                    " of the join");
+    gPausesOpened.clear();
+    u32 joinStart = 0, pauseBack = 0;
+    bool held = false;
+    // The case's frames: the join, the menu opening and closing by itself
+    // (the test's menu pushes nothing), player 2 taken out again.
+    for (int i = 0; i < kSpan; ++i) {
+      Pass();
+      const u32 frame = Brontavel_FramesRun();
+      if (joinStart == 0 && mgr->mnJoinState != 0) joinStart = frame;
+      if (mgr->mbJoinHoldsPause != 0) held = true;
+      if (held && pauseBack == 0 && mgr->mbJoinHoldsPause == 0) pauseBack = frame;
+      if (i == kSpan - 20) Run("menujoin_drop");
+    }
+    ASSERT_NE(joinStart, 0u) << "player 2 did not join";
+    ASSERT_NE(pauseBack, 0u) << "the join never gave the pause back";
+    EXPECT_EQ(mgr->mapPlayers[1], nullptr);
+    EXPECT_EQ(mgr->mnJoinState, 0u);
+    if (c.player < 0) {
+      joinFrames = static_cast<int>(pauseBack - joinStart);
+      EXPECT_TRUE(gPausesOpened.empty());
+      continue;
+    }
+    ASSERT_EQ(gPausesOpened.size(), 1u) << "the pause was lost, or opened twice";
+    EXPECT_EQ(gPausesOpened[0].player, c.player) << "the menu is not the player's who pressed 1";
+    const u32 pressed = joinStart + static_cast<u32>(c.k);
+    EXPECT_EQ(gPausesOpened[0].frame, std::max(pressed, pauseBack))
+        << "the join began in frame " << joinStart << " and gave the pause back in " << pauseBack;
+  }
+  // The table reached past the join's every frame.
+  EXPECT_GE(joinFrames, 3);
+  EXPECT_LT(joinFrames, kLatest);
+
+  // Player 2's A under player 1's pause menu.
+  Run("menujoin_holdopen");
+  gPausesOpened.clear();
+  u32 joinStart = 0, menuShut = 0;
+  for (int i = 0; i < kSpan && joinStart == 0; ++i) {
+    Pass();
+    if (mgr->mnJoinState != 0) joinStart = Brontavel_FramesRun();
+    if (menuShut == 0 && !gPausesOpened.empty() && game.GetState() == UTGame::kRun) menuShut = Brontavel_FramesRun();
+  }
+  ASSERT_EQ(gPausesOpened.size(), 1u);
+  ASSERT_NE(menuShut, 0u) << "the menu did not close";
+  ASSERT_GT(menuShut, gPausesOpened[0].frame + kUnderMenu) << "the menu was not open at player 2's first A";
+  ASSERT_NE(joinStart, 0u) << "player 2's A after the menu let no one join";
+  EXPECT_GT(joinStart, menuShut) << "player 2 joined under player 1's menu";
+  EXPECT_EQ(joinStart, gPausesOpened[0].frame + kAfterMenu) << "the join did not come from his A after the menu";
+  game.SwitchState(UTGame::kTitleRunMission, 0);
+}

@@ -59,6 +59,13 @@ constexpr Spot kBeside{0.08f, 0.92f};
 
 Spot Nudged(Spot s, float pixels) { return Spot{s.x + pixels / 640.0f, s.y}; }
 
+// Player 2's remote in a menu of player 1's, in the frame of player 1's
+// press (the play's frame): away (not handed to the overlay), his A (the
+// press by which he joins), his pointer moved onto a row the frame before
+// and his A, or his B.
+enum class SecondRemote { kAway, kJoinA, kPointA, kB };
+const char* const kSecondRemoteNames[] = {"away", "A to join", "onto a row, A", "B"};
+
 enum Button : u32 {
   kNone = 0,
   kA = INPUT_BUTTON_A,
@@ -102,6 +109,16 @@ struct Case {
 Frame Press(u32 p1, u32 p2 = kNone) { return Frame{p1, kStay, p2, kStay}; }
 Frame Point(Spot at1, u32 p1 = kNone) { return Frame{p1, at1, kNone, kStay}; }
 Frame Point2(Spot at2, u32 p2 = kNone) { return Frame{kNone, kStay, p2, at2}; }
+
+// What player 2's remote presses in frame i of a play whose press comes in
+// frame `frame`, and where it points then.
+u32 SecondPress(SecondRemote remote, int i, int frame) {
+  if (i != frame || remote == SecondRemote::kAway) return kNone;
+  return remote == SecondRemote::kB ? u32{kB} : u32{kA};
+}
+Spot SecondSpot(SecondRemote remote, int i, int frame, Spot row) {
+  return remote == SecondRemote::kPointA && i == frame - 1 ? row : kStay;
+}
 
 const Case kCases[] = {
     // The title menu: New game (1) lit as it opens.
@@ -477,7 +494,13 @@ TEST_F(MenuPickTest, ATakesTheRowLitAsTheFrameBeganAndNothingElse) {
 // lit as the menu opened unless the pointer was seen moving onto another
 // (which it can only be from the frame after its sensor came on and saw it:
 // the third frame); then A is that pointer's click. In player 2's menu
-// player 2 presses.
+// player 2 presses. Player 2's remote, in player 1's menus, is away or
+// presses in the frame of player 1's press: A (the press by which he
+// joins), his pointer moved onto the row and A, or B; the game hands his
+// remote to the overlay in every menu, and only the menu he opened is his:
+// in player 1's he neither takes nor lights a row. (His join waits: the
+// world stands still under a modal menu. The title's world runs under its
+// menu, and the program plays his join there.)
 TEST_F(MenuPickTest, EveryMenuTakesByTheOneRuleFromTheFrameItOpens) {
   struct MenuCase {
     const char* name;
@@ -507,34 +530,41 @@ TEST_F(MenuPickTest, EveryMenuTakesByTheOneRuleFromTheFrameItOpens) {
       const auto pointer = static_cast<Pointer>(pi);
       for (int ki = 0; ki <= static_cast<int>(Press::kHeldA); ++ki) {
         const auto press = static_cast<Press>(ki);
-        for (int frame = 0; frame < 10; ++frame) {
-          SCOPED_TRACE(std::string(m.name) + ", pointer " + kPointerNames[pi] + ", " + kPressNames[ki] +
-                       " at frame " + std::to_string(frame));
-          const u32 held = press == Press::kHeldA ? u32{kA} : u32{kNone};
-          const bool resting = pointer != Pointer::kOff && pointer != Pointer::kMoving;
-          Reset(resting ? m.spot : kOff, second);
-          Step(second ? Frame{kNone, kStay, held, kStay} : Frame{held}, second);
-          ASSERT_EQ(Overlay::mpOverlay->mnState, Overlay::STATE_NORMAL);
-          Open(m.menu);
-          const int units = pi - static_cast<int>(Pointer::kResting);  // 1 to 4 for the moves
-          Spot moveTo = kStay;
-          if (pointer == Pointer::kMoving) moveTo = m.spot;
-          if (units >= 1 && units <= 4) moveTo = Nudged(m.spot, static_cast<float>(units));
-          u32 at = held;
-          if (press == Press::kA) at = kA;
-          if (press == Press::kDirectionAndA) at = m.direction | kA;
-          if (press == Press::kBAndA) at = kB | kA;
-          for (int i = 0; i <= frame + 2; ++i) {
-            const u32 buttons = i < frame ? held : (i == frame ? at : kNone);
-            const Spot spot = i == frame - 1 ? moveTo : kStay;
-            Step(second ? Frame{kNone, spot, buttons, kStay} : Frame{buttons, spot}, second);
+        // (In player 2's own menu his remote is the one that presses.)
+        for (int si = 0; si <= (second ? 0 : static_cast<int>(SecondRemote::kB)); ++si) {
+          const auto other = static_cast<SecondRemote>(si);
+          for (int frame = 0; frame < 10; ++frame) {
+            SCOPED_TRACE(std::string(m.name) + ", pointer " + kPointerNames[pi] + ", " + kPressNames[ki] +
+                         " at frame " + std::to_string(frame) + ", player 2's remote " + kSecondRemoteNames[si]);
+            const u32 held = press == Press::kHeldA ? u32{kA} : u32{kNone};
+            const bool resting = pointer != Pointer::kOff && pointer != Pointer::kMoving;
+            const bool remote2 = second || other != SecondRemote::kAway;
+            Reset(resting ? m.spot : kOff, remote2);
+            Step(second ? Frame{kNone, kStay, held, kStay} : Frame{held}, remote2);
+            ASSERT_EQ(Overlay::mpOverlay->mnState, Overlay::STATE_NORMAL);
+            Open(m.menu);
+            const int units = pi - static_cast<int>(Pointer::kResting);  // 1 to 4 for the moves
+            Spot moveTo = kStay;
+            if (pointer == Pointer::kMoving) moveTo = m.spot;
+            if (units >= 1 && units <= 4) moveTo = Nudged(m.spot, static_cast<float>(units));
+            u32 at = held;
+            if (press == Press::kA) at = kA;
+            if (press == Press::kDirectionAndA) at = m.direction | kA;
+            if (press == Press::kBAndA) at = kB | kA;
+            for (int i = 0; i <= frame + 2; ++i) {
+              const u32 buttons = i < frame ? held : (i == frame ? at : kNone);
+              const Spot spot = i == frame - 1 ? moveTo : kStay;
+              Step(second ? Frame{kNone, spot, buttons, kStay}
+                          : Frame{buttons, spot, SecondPress(other, i, frame), SecondSpot(other, i, frame, m.spot)},
+                   remote2);
+            }
+            const bool moved = (pointer == Pointer::kMoving || units >= 3) && frame >= 3;
+            int expected = moved ? m.spotTaken : m.first;
+            if (press == Press::kBAndA) expected = m.back;
+            if (press == Press::kHeldA || m.menu == Menu::kCarefulQuestion) expected = 0;
+            ASSERT_EQ(Number("taken"), static_cast<float>(expected));
+            ASSERT_EQ(MenuWatch_Get().Breaches(), breaches) << "the menus' check found the rule broken";
           }
-          const bool moved = (pointer == Pointer::kMoving || units >= 3) && frame >= 3;
-          int expected = moved ? m.spotTaken : m.first;
-          if (press == Press::kBAndA) expected = m.back;
-          if (press == Press::kHeldA || m.menu == Menu::kCarefulQuestion) expected = 0;
-          ASSERT_EQ(Number("taken"), static_cast<float>(expected));
-          ASSERT_EQ(MenuWatch_Get().Breaches(), breaches) << "the menus' check found the rule broken";
         }
       }
     }
@@ -591,9 +621,12 @@ TEST_F(MenuPickTest, ACarefulQuestionTakesNoPressInItsFirstMoments) {
 // answer is noted as 10 and its option (Yes 0, No and Cancel 2, Try again
 // 1); the keyboard's as a key typed (1), nothing (0) or cancelled (-1).
 // A click in the keyboard's first half second is the second half of a
-// double click on what opened it: it types nothing. Player 2's join (the
-// player manager's) and the Home Button Menu over a menu (the run loop's)
-// cannot be opened here: the program plays them
+// double click on what opened it: it types nothing. Player 2's remote is
+// away, or in the frame of the play's press presses A (by which he joins),
+// moves his pointer onto the row and presses A, or presses B: none of it is
+// heard in player 1's menus. Player 2's join itself (the player manager's,
+// under the title's menu, whose world runs) and the Home Button Menu over a
+// menu (the run loop's) cannot be opened here: the program plays them
 // (tests/game/sampledisc_menupick_test.cpp).
 TEST_F(MenuPickTest, EveryMenuOpenedOutOfAnotherTakesByTheOneRuleFromTheFrameItOpens) {
   // The music volume's middle step (the slider's row in Options), the
@@ -652,85 +685,91 @@ TEST_F(MenuPickTest, EveryMenuOpenedOutOfAnotherTakesByTheOneRuleFromTheFrameItO
   for (const Chain& c : chains) {
     for (int pi = 0; pi <= static_cast<int>(Play::kHeldA); ++pi) {
       const auto play = static_cast<Play>(pi);
-      // (The pointers' sensors come on a frame after the first menu turns
-      // its cursor on: the openings wait for them. Frame 0, the first of
-      // the second menu, lets go of the press that opened it (or holds it):
-      // the play's press comes at each of the ten frames after that.)
-      for (int frame = 1; frame <= 10; ++frame) {
-        SCOPED_TRACE(std::string(c.name) + ": " + kPlayNames[pi] + " at frame " + std::to_string(frame));
-        const bool heldA = play == Play::kHeldA;
-        Reset(kBeside, false);
-        Run("menupick_real");
-        ASSERT_EQ(Overlay::mpOverlay->mnState, Overlay::STATE_NORMAL);
-        // Without a menu before it, A is held from before the second opens.
-        if (heldA && c.opening.empty()) Step(Press(kA), false);
-        Open(c.first);
-        if (c.answers != nullptr) Run(c.answers);
-        for (const Frame& f : c.opening) Step(f, false);
-        // The second menu is open: its choice is noted from here on.
-        Run("menupick_noting");
-        SetNumber("taken", 0);
-        const float volume = Number("menu_volume");
-        // Frame i of the second menu: what the play presses and where it
-        // moves the pointer.
-        for (int i = 0; i <= frame + 2; ++i) {
-          u32 buttons = heldA && i < frame ? u32{kA} : kNone;
-          Spot at = kStay;
+      for (int si = 0; si <= static_cast<int>(SecondRemote::kB); ++si) {
+        const auto other = static_cast<SecondRemote>(si);
+        const bool remote2 = other != SecondRemote::kAway;
+        // (The pointers' sensors come on a frame after the first menu turns
+        // its cursor on: the openings wait for them. Frame 0, the first of
+        // the second menu, lets go of the press that opened it (or holds it):
+        // the play's press comes at each of the ten frames after that, and
+        // player 2's remote presses with it.)
+        for (int frame = 1; frame <= 10; ++frame) {
+          SCOPED_TRACE(std::string(c.name) + ": " + kPlayNames[pi] + " at frame " + std::to_string(frame) +
+                       ", player 2's remote " + kSecondRemoteNames[si]);
+          const bool heldA = play == Play::kHeldA;
+          Reset(kBeside, remote2);
+          Run("menupick_real");
+          ASSERT_EQ(Overlay::mpOverlay->mnState, Overlay::STATE_NORMAL);
+          // Without a menu before it, A is held from before the second opens.
+          if (heldA && c.opening.empty()) Step(Press(kA), remote2);
+          Open(c.first);
+          if (c.answers != nullptr) Run(c.answers);
+          for (const Frame& f : c.opening) Step(f, remote2);
+          // The second menu is open: its choice is noted from here on.
+          Run("menupick_noting");
+          SetNumber("taken", 0);
+          const float volume = Number("menu_volume");
+          // Frame i of the second menu: what the play presses and where it
+          // moves the pointer.
+          for (int i = 0; i <= frame + 2; ++i) {
+            u32 buttons = heldA && i < frame ? u32{kA} : kNone;
+            Spot at = kStay;
+            switch (play) {
+              case Play::kA:
+                if (i == frame) buttons = kA;
+                break;
+              case Play::kOntoA:
+                if (i == frame - 1) at = c.spot;
+                if (i == frame) buttons = kA;
+                break;
+              case Play::kAwayA:
+                if (i == frame - 2) at = c.spot;
+                if (i == frame - 1) buttons = c.direction;
+                if (i == frame) buttons = kA;
+                break;
+              case Play::kAlongA:
+                if (i == frame - 3) at = c.spot;
+                if (i == frame - 2) buttons = c.direction;
+                if (i == frame - 1) at = Nudged(c.spot, 5);
+                if (i == frame) buttons = kA;
+                break;
+              case Play::kBAndA:
+                if (i == frame) buttons = kB | kA;
+                break;
+              case Play::kDirectionAndA:
+                if (i == frame) buttons = c.direction | kA;
+                break;
+              case Play::kHeldA:
+                if (i == frame - 1) at = c.heldSpot;
+                break;
+            }
+            Step(Frame{buttons, at, SecondPress(other, i, frame), SecondSpot(other, i, frame, c.spot)}, remote2);
+          }
+          int expected = c.lit;
           switch (play) {
-            case Play::kA:
-              if (i == frame) buttons = kA;
-              break;
             case Play::kOntoA:
-              if (i == frame - 1) at = c.spot;
-              if (i == frame) buttons = kA;
+            case Play::kAlongA:  // (before the d-pad had a frame, along the row is onto it)
+              if (frame >= 1) expected = c.spotTaken;
               break;
             case Play::kAwayA:
-              if (i == frame - 2) at = c.spot;
-              if (i == frame - 1) buttons = c.direction;
-              if (i == frame) buttons = kA;
-              break;
-            case Play::kAlongA:
-              if (i == frame - 3) at = c.spot;
-              if (i == frame - 2) buttons = c.direction;
-              if (i == frame - 1) at = Nudged(c.spot, 5);
-              if (i == frame) buttons = kA;
+              if (frame >= 2) expected = c.awayFromSpot;
+              if (frame == 1) expected = c.awayFromLit;
               break;
             case Play::kBAndA:
-              if (i == frame) buttons = kB | kA;
-              break;
-            case Play::kDirectionAndA:
-              if (i == frame) buttons = c.direction | kA;
+              expected = c.back;
               break;
             case Play::kHeldA:
-              if (i == frame - 1) at = c.heldSpot;
+              expected = 0;
+              break;
+            default:
               break;
           }
-          Step(Frame{buttons, at}, false);
+          if (c.careful) expected = 0;
+          if (c.keyboard) Run("menupick_keyboardtaken");
+          ASSERT_EQ(Number("taken"), static_cast<float>(expected));
+          ASSERT_EQ(Number("menu_volume"), volume) << "the music volume's slider moved";
+          ASSERT_EQ(MenuWatch_Get().Breaches(), breaches) << "the menus' check found the rule broken";
         }
-        int expected = c.lit;
-        switch (play) {
-          case Play::kOntoA:
-          case Play::kAlongA:  // (before the d-pad had a frame, along the row is onto it)
-            if (frame >= 1) expected = c.spotTaken;
-            break;
-          case Play::kAwayA:
-            if (frame >= 2) expected = c.awayFromSpot;
-            if (frame == 1) expected = c.awayFromLit;
-            break;
-          case Play::kBAndA:
-            expected = c.back;
-            break;
-          case Play::kHeldA:
-            expected = 0;
-            break;
-          default:
-            break;
-        }
-        if (c.careful) expected = 0;
-        if (c.keyboard) Run("menupick_keyboardtaken");
-        ASSERT_EQ(Number("taken"), static_cast<float>(expected));
-        ASSERT_EQ(Number("menu_volume"), volume) << "the music volume's slider moved";
-        ASSERT_EQ(MenuWatch_Get().Breaches(), breaches) << "the menus' check found the rule broken";
       }
     }
   }
