@@ -76,6 +76,16 @@ constexpr f32 kRoomTie = 0.05f;  // metres of room within which two levels count
 constexpr f32 kSoftKnee = 1.0f;
 // Below this many metres a pull-in that has eased off is over.
 constexpr f32 kPullInOver = 1e-3f;
+// A solid coming across the line of sight often brings another a few steps
+// on (a crown's edge, then its trunk): a cut that draws the eye in goes at
+// once as far in as the line from where he will be these many seconds on
+// needs, where that is a cut further in.
+constexpr f32 kCutLeads[] = {0.0625f, 0.125f, 0.25f};
+// A second cut within this many seconds of a cut is a flicker: the view
+// eases on instead (SpaceCuts), at most kSpacedStep metres an update beyond
+// his own step (under the most the view's rules let an eased eye go).
+constexpr f32 kCutSpacing = 1.0f;
+constexpr f32 kSpacedStep = 0.3f;
 // A player who moved further than this in one update was put somewhere else
 // (a transition, a beam): the view cuts behind him instead of flying there.
 constexpr f32 kTeleport = 4.0f;
@@ -467,9 +477,23 @@ bool CameraFixed::PlaceEye(f32 k, f32 dt, bool turned) {
     return false;
   }
 
-  const f32 needed = length - SoftMin(length, room, kSoftKnee);
+  f32 needed = length - SoftMin(length, room, kSoftKnee);
   if (needed >= mfPulledIn || k >= 1.0f) {
-    cut = cut || needed - mfPulledIn > kCutStep;
+    const bool cuts = needed - mfPulledIn > kCutStep;
+    if (cuts && k < 1.0f && !mbChestInside) {
+      for (const f32 lead : kCutLeads) {
+        const f32 aheadRoom = Room(Add(from, Scale(mvPlayerVelocity, lead)), line(rise), length);
+        // No room a metre from where he will be: the view turns round him
+        // now rather than come in to him first.
+        if (aheadRoom < nearest && length > nearest && !turned && TurnToRoom(length)) {
+          PlaceEye(1.0f, dt, true);
+          return true;
+        }
+        const f32 aheadNeeded = length - SoftMin(length, aheadRoom, kSoftKnee);
+        if (aheadNeeded > needed + kCutStep) needed = aheadNeeded;
+      }
+    }
+    cut = cut || cuts;
     mfPulledIn = needed;
   } else {
     mfPulledIn += k * (needed - mfPulledIn);
@@ -646,6 +670,9 @@ void CameraFixed::SetCameraPosAndEye(const CamGame* view) {
   mfLift = 0.0f;
   mvRealFeet = MtxRow(mPlayerMtx, 3);
   mbPlaced = true;
+  mfSincePlaced = 0.0f;
+  mfSinceCut = 1e9f;
+  mbCatchingUp = false;
   // Placed at the offsets the view cuts there, and keeps out of the world
   // and the player as it does at every update; taken over from a view it
   // goes on from that view.
@@ -683,12 +710,14 @@ f32 CameraFixed::HeldHeight(f32 y, f32 dt, bool afresh) {
 
 void CameraFixed::Update(PlayerInput* input, float dt) {
   if (mbLocked != 0 || mpCamera == nullptr) return;
+  const V_t wasEye = mpCamera->cam.eye;
   // A player put somewhere else has the view cut behind him.
   const V_t at = MtxRow(mPlayerMtx, 3);
   const bool moved = !mbPlaced && LenSq(Sub(at, mvPlayerAt)) > kTeleport * kTeleport;
   const bool afresh = mbPlaced || moved;
   const V_t wasAt = mvPlayerAt;
   mvPlayerAt = at;
+  mvPlayerVelocity = afresh || !(dt > 0.0f) ? V_t{0, 0, 0} : Scale(Sub(at, wasAt), 1.0f / dt);
   mbPlaced = false;
   // In the air the view is placed from the height he took off from; the
   // player matrix is his own again once the view is placed.
@@ -742,6 +771,75 @@ void CameraFixed::Update(PlayerInput* input, float dt) {
     }
     if (PlaceEye(1.0f, dt)) mbCut = true;
   }
+  SpaceCuts(wasEye, moved ? V_t{0, 0, 0} : Sub(at, wasAt), dt);
   UpdateMtx();
   mPlayerMtx = own;
+}
+
+// Two cuts within a second read as one picture flickering (a tree's crown
+// grazing the line of sight, then its trunk a step on; a house's corner the
+// steep line slides down frame by frame). The second is not made: the eye
+// goes on toward where it would have cut to at the easing's pace, or keeps
+// pace with him, or else stands, where that would take it into a solid
+// (behind a trunk, which then hides him for a moment) or within a metre of
+// him; once a second has passed since the cut it cuts the rest of the way,
+// if any is left. Only where none of those keeps out of the solids and a
+// metre from him does it cut again at once.
+void CameraFixed::SpaceCuts(const V_t& wasEye, const V_t& step, f32 dt) {
+  mfSinceCut += dt;
+  mfSincePlaced += dt;
+  if (mbPlacedAtLastUpdate) {
+    mfSincePlaced = 0.0f;
+    mfSinceCut = 1e9f;
+    mbCatchingUp = false;
+    return;
+  }
+  // Cuts while the view finds its place after being put somewhere new are
+  // part of that placement.
+  if (mfSincePlaced < kCutSpacing) {
+    mbCatchingUp = false;
+    return;
+  }
+  const bool soon = mfSinceCut < kCutSpacing;
+  if (!mbCut && !mbCatchingUp) return;
+  const V_t goal = mpCamera->cam.eye;
+  const f32 stepLength = std::sqrt(LenSq(step));
+  if (!soon) {
+    // A second on: the rest of the way is one cut, where any is left.
+    if (mbCatchingUp && std::sqrt(LenSq(Sub(goal, wasEye))) > stepLength + kSpacedStep) mbCut = true;
+    mbCatchingUp = false;
+    if (mbCut) mfSinceCut = 0.0f;
+    return;
+  }
+  if (EaseEyeToward(wasEye, goal, step, kSpacedStep)) {
+    mbCut = false;
+    mbCatchingUp = LenSq(Sub(mpCamera->cam.eye, goal)) > 1e-6f;
+    return;
+  }
+  // Nowhere to wait: the cut is made after all.
+  mpCamera->cam.eye = goal;
+  mbCut = true;
+  mbCatchingUp = false;
+  mfSinceCut = 0.0f;
+}
+
+bool CameraFixed::EaseEyeToward(const V_t& wasEye, const V_t& goal, const V_t& step, f32 most) {
+  Cam& cam = mpCamera->cam;
+  const V_t look = cam.look;
+  auto fits = [&](const V_t& eye) {
+    return !HavokPhysics::FixedBodyOnSegment(&eye, &eye, kSightFilter) && ClearOfHim(eye);
+  };
+  const V_t way = Sub(goal, wasEye);
+  const f32 wayLength = std::sqrt(LenSq(way));
+  const f32 reach = std::sqrt(LenSq(step)) + most;
+  const V_t eased = wayLength <= reach ? goal : Add(wasEye, Scale(way, reach / wayLength));
+  const V_t kept = Add(wasEye, step);
+  for (const V_t& eye : {eased, kept, wasEye}) {
+    if (!fits(eye)) continue;
+    cam.eye = eye;
+    cam.look = look;
+    KeepHimInPicture();
+    return true;
+  }
+  return false;
 }

@@ -17,7 +17,8 @@
 // - the eye moves no faster than its easing (what he moved, and a step the
 //   camera's rates never pass), unless the camera says the view cut;
 // - a cut's first picture shows him: his chest or head in the picture,
-//   with no solid between it and the eye.
+//   with no solid between it and the eye;
+// - no cut comes within a second of another.
 // Besides the walks, at every grid point beside a solid he stands with the
 // stick let go, jumps and double jumps toward the solid and away from it,
 // and walks off the rocks' tops to fall and land.
@@ -309,13 +310,10 @@ TEST_F(CityCameraWalk, WalkedThroughTheWholeCityTheEyeKeepsAMetreFromHimOutOfEve
   EXPECT_EQ(mHidden.count, 0) << "a cut that does not show him:" << mHidden.first;
   EXPECT_EQ(mOutOfPicture.count, 0) << "he is out of the picture:" << mOutOfPicture.first;
   EXPECT_EQ(mOther.count, 0) << mOther.first;
-  // Walking past the trees' trunks under their crowns, round the houses'
-  // corners and south through the park the view still cuts twice within a
-  // second at some places (a crown's edge then its trunk, a wall then its
-  // corner coming across the line as he walks on): told, not yet held to
-  // none.
-  std::printf("%d runs of cuts twice within a second:%s\n", mRecut.count,
-              mRecut.first.c_str());
+  // Walking past the trees' trunks under their crowns (a crown's edge, then
+  // its trunk a step on), round the houses' corners (a steep line sliding
+  // down the corner) and south through the park, the view cuts once.
+  EXPECT_EQ(mRecut.count, 0) << "the view cut twice within a second:" << mRecut.first;
 }
 
 // The plaza's view at the fountain (data/scripts/citycam.ds): 14 m behind
