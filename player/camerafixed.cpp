@@ -149,6 +149,46 @@ f32 NearestAlong(const V_t& dir, const V_t& up, f32 lift) {
   return head * c + std::sqrt(kNearest * kNearest - head * head * across);
 }
 
+// The eye's distance from the upright line between the chest and the head
+// of a player standing at feet.
+f32 FromChestToHead(const V_t& eye, const V_t& feet, const V_t& up) {
+  f32 along = Dot(Sub(eye, feet), up);
+  const f32 lo = BaseCamera::kChestHeight, hi = BaseCamera::kHeadHeight;
+  along = along < lo ? lo : (along > hi ? hi : along);
+  return std::sqrt(LenSq(Sub(eye, Add(feet, Scale(up, along)))));
+}
+
+// How far along the unit direction dir from `from` the eye must be to keep
+// kNearest from the chest-to-head line of a player standing at feet, past
+// where the line of sight goes by him (0 where it keeps that far all along).
+// The distance along a line from a segment falls, then rises: the least of
+// it is found by thirds, then where it rises through kNearest by halves.
+f32 PastHimAlong(const V_t& from, const V_t& dir, const V_t& feet, const V_t& up) {
+  auto distance = [&](f32 s) { return FromChestToHead(Add(from, Scale(dir, s)), feet, up); };
+  f32 lo = 0.0f, hi = 20.0f;
+  for (int i = 0; i < 24; ++i) {
+    const f32 a = lo + (hi - lo) / 3.0f, b = hi - (hi - lo) / 3.0f;
+    if (distance(a) < distance(b)) {
+      hi = b;
+    } else {
+      lo = a;
+    }
+  }
+  const f32 least = 0.5f * (lo + hi);
+  if (distance(least) >= kNearest) return 0.0f;
+  lo = least;
+  hi = least + 2.0f * kNearest + BaseCamera::kHeadHeight;
+  for (int i = 0; i < 16; ++i) {
+    const f32 mid = 0.5f * (lo + hi);
+    if (distance(mid) < kNearest) {
+      lo = mid;
+    } else {
+      hi = mid;
+    }
+  }
+  return hi;
+}
+
 // The smaller of a and b, rounded over a knee of width w where they come
 // near each other; never above either.
 f32 SoftMin(f32 a, f32 b, f32 w) {
@@ -460,7 +500,7 @@ bool CameraFixed::PlaceEye(f32 k, f32 dt, bool turned) {
     room = roomAt(rise);
   }
   mfRise = rise;
-  const f32 nearest = NearestAlong(line(rise), up, mfLift);
+  const f32 nearest = NearestFor(from, line(rise), up);
   if (room < nearest && length > nearest && !turned && TurnToRoom(length)) {
     PlaceEye(1.0f, dt, true);
     return true;
@@ -480,7 +520,10 @@ bool CameraFixed::PlaceEye(f32 k, f32 dt, bool turned) {
   f32 needed = length - SoftMin(length, room, kSoftKnee);
   if (needed >= mfPulledIn || k >= 1.0f) {
     const bool cuts = needed - mfPulledIn > kCutStep;
-    if (cuts && k < 1.0f && !mbChestInside) {
+    // Not while he backs toward a level view: it rises over him as he comes
+    // (a view backed into a rock would lurch round him).
+    const bool backingIn = Dot(mvPlayerVelocity, dir) > 0.0f && level == 0;
+    if (cuts && k < 1.0f && !mbChestInside && !backingIn) {
       for (const f32 lead : kCutLeads) {
         const f32 aheadRoom = Room(Add(from, Scale(mvPlayerVelocity, lead)), line(rise), length);
         // No room a metre from where he will be: the view turns round him
@@ -552,11 +595,18 @@ bool CameraFixed::SeesHim(const V_t& eye) const {
 
 // Whether eye keeps a metre from his chest, his head and the line between.
 bool CameraFixed::ClearOfHim(const V_t& eye) const {
-  const V_t feet = mvRealFeet;
-  const V_t up = MtxRow(mPlayerMtx, 1);
-  f32 along = Dot(Sub(eye, feet), up);
-  along = along < kChestHeight ? kChestHeight : (along > kHeadHeight ? kHeadHeight : along);
-  return LenSq(Sub(eye, Add(feet, Scale(up, along)))) >= kNearest * kNearest;
+  if (FromChestToHead(eye, mvRealFeet, MtxRow(mPlayerMtx, 1)) < kNearest) return false;
+  return !mbHasMustShow || FromChestToHead(eye, mvMustShow, V_t{0, 1, 0}) >= kNearest;
+}
+
+// How near the chest the line starts from the eye may come along dir: a
+// metre from his chest and head, and, following the point between two
+// players, past player 1 where the line goes by him.
+f32 CameraFixed::NearestFor(const V_t& from, const V_t& dir, const V_t& up) const {
+  const f32 nearest = NearestAlong(dir, up, mfLift);
+  if (!mbHasMustShow) return nearest;
+  const f32 past = PastHimAlong(from, dir, mvMustShow, V_t{0, 1, 0});
+  return past > nearest ? past : nearest;
 }
 
 // The picture holds his chest or his head: where the point looked at (ahead
@@ -623,7 +673,7 @@ bool CameraFixed::TurnToRoom(f32 length) {
     const V_t line = Add(Scale(dir, std::cos(angle)), Scale(above, std::sin(angle)));
     if (level > 0 && Dot(line, up) > std::sin(kSteepestJump)) return false;
     *room = Room(from, line, length);
-    *nearest = NearestAlong(line, up, mfLift);
+    *nearest = NearestFor(from, line, up);
     return true;
   };
   for (int i = 1; i <= kSettleProbes; ++i) {

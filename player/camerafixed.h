@@ -142,8 +142,10 @@ class CameraFixed : public BaseCamera {
   bool mbCatchingUp = false;    // the eye is on its way to where it would have cut to
 
   bool PlacedAtLastUpdate() const { return mbPlacedAtLastUpdate; }
-  // Whether eye keeps a metre from his chest, his head and the line between.
+  // Whether eye keeps a metre from his chest, his head and the line between
+  // (and from player 1's, following the point between two players).
   bool ClearOfHim(const V_t& eye) const;
+  f32 NearestFor(const V_t& from, const V_t& dir, const V_t& up) const;
   bool SeesHim(const V_t& eye) const;
   // Turns the aim the least way that shows his chest, where the picture
   // holds neither his chest nor his head; then the same for the player who

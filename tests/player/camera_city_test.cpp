@@ -156,6 +156,45 @@ class CityCameraWalk : public testing::Test, public persontest::PersonWorld {
     Check();
   }
 
+  // The view taken over where another camera left it.
+  void PlaceView(const V_t& eye, const V_t& look) {
+    CamGame view = *mCamera->GetCamera();
+    view.cam.eye = eye;
+    view.cam.look = look;
+    mCamera->SetCameraPosAndEye(&view);
+  }
+
+  // One frame of two players' shared view, player 2 standing at other, as
+  // the player manager makes it: the view, placed before their steps, follows
+  // the point between them (the one nearer the eye weighing more) and keeps
+  // player 1 in its picture, or player 1 alone where something solid stands
+  // between them; then he steps with the stick along dir (let go where
+  // nought), and the view is judged.
+  void SharedFrame(const V_t& other, const V_t& dir, float angle) {
+    const V_t at = mPerson->mvPos;
+    const V_t eye = mCamera->GetCamera()->cam.eye;
+    if (viewrules::SolidBetween(at, other)) {
+      mFollowed = at;
+    } else {
+      const float d1 = std::hypot(at.x - eye.x, at.z - eye.z), d2 = std::hypot(other.x - eye.x, other.z - eye.z);
+      mFollowed = {(at.x * d2 + other.x * d1) / (d1 + d2), at.y, (at.z * d2 + other.z * d1) / (d1 + d2)};
+    }
+    mHasFollowed = true;
+    Mtx_t m = mPerson->mMtx;
+    m.m[3][0] = mFollowed.x;
+    m.m[3][1] = mFollowed.y;
+    m.m[3][2] = mFollowed.z;
+    mCamera->SetPlayerMtx(m);
+    mCamera->SetMustShow(&at);
+    mInput->mfStickMagnitude = dir.x != 0.0f || dir.z != 0.0f ? 1.0f : 0.0f;
+    mCamera->Update(mInput.get(), kStep);
+    Step(dir, angle);
+    mCamera->SetSpeed(std::hypot(mPerson->mvVel.x, mPerson->mvVel.z));
+    ++mFrames;
+    Check();
+    mHasFollowed = false;
+  }
+
   // One frame of the walk, the stick held along dir; then the checks.
   void WalkFrame(const V_t& dir, float angle) { Frame(dir, angle); }
 
@@ -470,6 +509,34 @@ TEST_F(CityCameraWalk, AtRestTheSwingRoundHimStopsShortOfAThinPole) {
   EXPECT_GT(std::hypot(endEye.x - startEye.x, endEye.z - startEye.z), 0.5f) << "the view did not swing";
   EXPECT_EQ(mCuts - cutsBefore, 1) << "the placement's cut, and no other";
   EXPECT_EQ(mNear.count + mInside.count + mOutOfPicture.count + mJump.count + mHidden.count + mRecut.count, 0);
+}
+
+// Two players either side of the flag's pole: player 2 stands west of it,
+// player 1 walks north past its west side, the view behind him to the east
+// following the point between them. As the pole comes across the line of
+// sight the eye comes in toward that point, and must keep a metre from
+// player 1 himself, not only from the point.
+TEST_F(CityCameraWalk, FollowingThePointBetweenTwoPlayersPastTheFlagsPoleTheEyeKeepsAMetreFromPlayer1) {
+  const V_t other{192.93f, kRestY, 145.36f};
+  const float angle = 1.73f;
+  PutAt(196.39f, 143.62f, angle);
+  PlaceView({200.93f, 3.04f, 145.92f}, {193.27f, 1.24f, 141.91f});
+  float nearest = 1e9f;
+  for (int frame = 0; frame < 90; ++frame) {
+    const V_t at = mPerson->mvPos;
+    SharedFrame(other, V_t{-0.16f, 0, 0.99f}, angle);
+    // From where he stood as the view was placed, and where he stepped to.
+    const V_t eye = mCamera->GetCamera()->cam.eye;
+    for (const V_t& feet : {at, mPerson->mvPos}) {
+      const float y = std::clamp(eye.y, feet.y + BaseCamera::kChestHeight, feet.y + BaseCamera::kHeadHeight);
+      nearest = std::min(nearest, std::sqrt((eye.x - feet.x) * (eye.x - feet.x) + (eye.y - y) * (eye.y - y) +
+                                            (eye.z - feet.z) * (eye.z - feet.z)));
+    }
+  }
+  EXPECT_GT(mPerson->mvPos.z, 147.0f) << "he did not walk past the pole";
+  EXPECT_GE(nearest, 0.99f) << "the eye came within a metre of player 1";
+  EXPECT_EQ(mNear.count + mInside.count + mOutOfPicture.count + mHidden.count + mRecut.count + mOther.count, 0)
+      << mNear.first << mInside.first << mOutOfPicture.first << mHidden.first << mRecut.first << mOther.first;
 }
 
 // Two players sharing the view: it follows the point between them, the one
