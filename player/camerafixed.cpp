@@ -76,6 +76,11 @@ constexpr f32 kRoomTie = 0.05f;  // metres of room within which two levels count
 constexpr f32 kSoftKnee = 1.0f;
 // Below this many metres a pull-in that has eased off is over.
 constexpr f32 kPullInOver = 1e-3f;
+// The most a pull-in eases back out in an update, at the follow view's
+// distance from him (in proportion farther out), under the step the view's
+// rules let an eased eye take.
+constexpr f32 kPullOutStep = 0.25f;
+constexpr f32 kFollowDistance = 6.7f;
 // A solid coming across the line of sight often brings another a few steps
 // on (a crown's edge, then its trunk): a cut that draws the eye in goes at
 // once as far in as the line from where he will be these many seconds on
@@ -99,6 +104,8 @@ constexpr f32 kLeapSpeed = 2.4f;
 constexpr f32 kStillSpeed = 0.25f;
 constexpr int kStillFrames = 6;
 constexpr f32 kGroundSlack = 0.02f;
+// The most the height the view is placed from rises in an update.
+constexpr f32 kHeightStep = 0.2f;
 
 // v with its part along the unit axis taken away.
 V_t Across(const V_t& v, const V_t& axis) { return Add(v, Scale(axis, -Dot(v, axis))); }
@@ -539,7 +546,13 @@ bool CameraFixed::PlaceEye(f32 k, f32 dt, bool turned) {
     cut = cut || cuts;
     mfPulledIn = needed;
   } else {
-    mfPulledIn += k * (needed - mfPulledIn);
+    // Eased back out, no faster than the view's easing goes at the eye's
+    // distance (a high view drawn in far to see him past a crown would
+    // otherwise step out most of a metre a frame).
+    const f32 reach = (length - mfPulledIn) / kFollowDistance;
+    const f32 most = kPullOutStep * (reach > 1.0f ? reach : 1.0f);
+    const f32 step = k * (mfPulledIn - needed);
+    mfPulledIn -= step < most ? step : most;
     if (mfPulledIn < kPullInOver) mfPulledIn = 0.0f;
   }
   if (mfPulledIn > length) mfPulledIn = length;
@@ -732,6 +745,16 @@ void CameraFixed::SetCameraPosAndEye(const CamGame* view) {
 }
 
 f32 CameraFixed::HeldHeight(f32 y, f32 dt, bool afresh) {
+  f32 held = HeightHeldAt(y, dt, afresh);
+  // Let go on something higher than where he took off (a lamp's top, a
+  // rock's), the view rises to his height no faster than its easing, not
+  // all at once.
+  if (!afresh && held > mfLastHeld + kHeightStep) held = mfLastHeld + kHeightStep;
+  mfLastHeld = held;
+  return held;
+}
+
+f32 CameraFixed::HeightHeldAt(f32 y, f32 dt, bool afresh) {
   const f32 speed = dt > 0.0f ? (y - mfLastY) / dt : 0.0f;
   mfLastY = y;
   if (afresh || !mbHasHeight) {

@@ -126,6 +126,8 @@ class CameraFixed : public BaseCamera {
   f32 mfLift = 0;           // how far above the held height they are
   // The height the view is placed from, for feet at y.
   f32 HeldHeight(f32 y, f32 dt, bool afresh);
+  f32 HeightHeldAt(f32 y, f32 dt, bool afresh);
+  f32 mfLastHeld = 0;
 
   // A view cuts no second time within a second of a cut (unless it was put
   // somewhere new meanwhile): where it would, its eye goes on from where it

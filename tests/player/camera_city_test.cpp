@@ -488,6 +488,63 @@ TEST_F(CityCameraWalk, BesideEverySmallSolidEachMotionKeepsTheViewsRules) {
   EXPECT_EQ(mOther.count, 0) << mOther.first;
 }
 
+// A step from every pole and trunk (the lamps', the traffic light's, the
+// flag's, the trees' under their crowns), on each of its four sides, facing
+// it with the view behind him: he double jumps toward it, the stick held;
+// then, standing there, the view is cut to the fountain's high view (the
+// plaza's script: its offsets, no lag for the cut, the view there is taken
+// over) and follows with its lag for a second. Every frame is judged by the
+// view's rules, and no cut follows another within a second.
+TEST_F(CityCameraWalk, CloseBesideEveryPoleAndTrunkADoubleJumpAndTheFountainsViewKeepTheViewsRules) {
+  constexpr float kFromFace = 0.8f;
+  long places = 0;
+  for (const CityBox& pole : mBoxes) {
+    if (!CameraMeets(pole.layer) || pole.HalfX() > 0.6f || pole.HalfZ() > 0.6f || pole.Bottom() > 0.5f ||
+        pole.Top() < 2.0f) {
+      continue;
+    }
+    for (int side = 0; side < 4; ++side) {
+      const float dx = side == 0 ? 1.0f : side == 1 ? -1.0f : 0.0f, dz = side == 2 ? 1.0f : side == 3 ? -1.0f : 0.0f;
+      const float x = pole.centre.x + dx * (pole.HalfX() + kFromFace);
+      const float z = pole.centre.z + dz * (pole.HalfZ() + kFromFace);
+      if (!Fits(x, z)) continue;
+      ++places;
+      mFacing = side;
+      const float angle = std::atan2(-dz, -dx);  // toward the pole
+      const V_t toward{-dx, 0, -dz};
+      PutAt(x, z, angle);
+      for (int frame = 0; frame < 90; ++frame) {
+        if (frame == 0 || frame == 20) mPerson->DoJump();
+        Frame(toward, angle);
+      }
+      PutAt(x, z, angle);
+      for (int frame = 0; frame < 30; ++frame) Frame(V_t{0, 0, 0}, angle);
+      mCamera->mfEyeForward = -14;
+      mCamera->mfEyeUp = 10;
+      mCamera->mfLookAtForward = 0;
+      mCamera->mfLookAtUp = 0.5f;
+      mCamera->mfLagTime = 0;
+      PlaceView(mCamera->GetCamera()->cam.eye, mCamera->GetCamera()->cam.look);
+      Frame(V_t{0, 0, 0}, angle);
+      mCamera->mfLagTime = 0.3f;
+      for (int frame = 0; frame < 60; ++frame) Frame(V_t{0, 0, 0}, angle);
+      mCamera->mfEyeForward = -6;
+      mCamera->mfEyeUp = 3;
+      mCamera->mfLookAtForward = 3;
+      mCamera->mfLookAtUp = 1.2f;
+    }
+  }
+  std::printf("%ld places beside poles and trunks, %ld frames, %ld cuts\n", places, mFrames, mCuts);
+  EXPECT_GT(places, 40);
+  EXPECT_EQ(mNear.count, 0) << "the eye within a metre of his chest or his head:" << mNear.first;
+  EXPECT_EQ(mInside.count, 0) << "the eye inside a body:" << mInside.first;
+  EXPECT_EQ(mOutOfPicture.count, 0) << "he is out of the picture:" << mOutOfPicture.first;
+  EXPECT_EQ(mJump.count, 0) << "the eye faster than its easing without a cut:" << mJump.first;
+  EXPECT_EQ(mHidden.count, 0) << "a cut that does not show him:" << mHidden.first;
+  EXPECT_EQ(mRecut.count, 0) << "the view cut twice within a second:" << mRecut.first;
+  EXPECT_EQ(mOther.count, 0) << mOther.first;
+}
+
 // At rest beside the flag pole: he stands 3 m from it either way across the
 // ground, the view behind him to the west; turned to face north with the
 // stick let go, the view swings round him toward behind him, and the pole
