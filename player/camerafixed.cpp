@@ -76,6 +76,21 @@ constexpr f32 kRoomTie = 0.05f;  // metres of room within which two levels count
 constexpr f32 kSoftKnee = 1.0f;
 // Below this many metres a pull-in that has eased off is over.
 constexpr f32 kPullInOver = 1e-3f;
+// The most a pull-in eases back out in an update, at the follow view's
+// distance from him (in proportion farther out), under the step the view's
+// rules let an eased eye take.
+constexpr f32 kPullOutStep = 0.25f;
+constexpr f32 kFollowDistance = 6.7f;
+// A solid coming across the line of sight often brings another a few steps
+// on (a crown's edge, then its trunk): a cut that draws the eye in goes at
+// once as far in as the line from where he will be these many seconds on
+// needs, where that is a cut further in.
+constexpr f32 kCutLeads[] = {0.0625f, 0.125f, 0.25f};
+// A second cut within this many seconds of a cut is a flicker: the view
+// eases on instead (SpaceCuts), at most kSpacedStep metres an update beyond
+// his own step (under the most the view's rules let an eased eye go).
+constexpr f32 kCutSpacing = 1.0f;
+constexpr f32 kSpacedStep = 0.3f;
 // A player who moved further than this in one update was put somewhere else
 // (a transition, a beam): the view cuts behind him instead of flying there.
 constexpr f32 kTeleport = 4.0f;
@@ -89,6 +104,8 @@ constexpr f32 kLeapSpeed = 2.4f;
 constexpr f32 kStillSpeed = 0.25f;
 constexpr int kStillFrames = 6;
 constexpr f32 kGroundSlack = 0.02f;
+// The most the height the view is placed from rises in an update.
+constexpr f32 kHeightStep = 0.2f;
 
 // v with its part along the unit axis taken away.
 V_t Across(const V_t& v, const V_t& axis) { return Add(v, Scale(axis, -Dot(v, axis))); }
@@ -137,6 +154,46 @@ f32 NearestAlong(const V_t& dir, const V_t& up, f32 lift) {
     if (s * c <= head) return s;
   }
   return head * c + std::sqrt(kNearest * kNearest - head * head * across);
+}
+
+// The eye's distance from the upright line between the chest and the head
+// of a player standing at feet.
+f32 FromChestToHead(const V_t& eye, const V_t& feet, const V_t& up) {
+  f32 along = Dot(Sub(eye, feet), up);
+  const f32 lo = BaseCamera::kChestHeight, hi = BaseCamera::kHeadHeight;
+  along = along < lo ? lo : (along > hi ? hi : along);
+  return std::sqrt(LenSq(Sub(eye, Add(feet, Scale(up, along)))));
+}
+
+// How far along the unit direction dir from `from` the eye must be to keep
+// kNearest from the chest-to-head line of a player standing at feet, past
+// where the line of sight goes by him (0 where it keeps that far all along).
+// The distance along a line from a segment falls, then rises: the least of
+// it is found by thirds, then where it rises through kNearest by halves.
+f32 PastHimAlong(const V_t& from, const V_t& dir, const V_t& feet, const V_t& up) {
+  auto distance = [&](f32 s) { return FromChestToHead(Add(from, Scale(dir, s)), feet, up); };
+  f32 lo = 0.0f, hi = 20.0f;
+  for (int i = 0; i < 24; ++i) {
+    const f32 a = lo + (hi - lo) / 3.0f, b = hi - (hi - lo) / 3.0f;
+    if (distance(a) < distance(b)) {
+      hi = b;
+    } else {
+      lo = a;
+    }
+  }
+  const f32 least = 0.5f * (lo + hi);
+  if (distance(least) >= kNearest) return 0.0f;
+  lo = least;
+  hi = least + 2.0f * kNearest + BaseCamera::kHeadHeight;
+  for (int i = 0; i < 16; ++i) {
+    const f32 mid = 0.5f * (lo + hi);
+    if (distance(mid) < kNearest) {
+      lo = mid;
+    } else {
+      hi = mid;
+    }
+  }
+  return hi;
 }
 
 // The smaller of a and b, rounded over a knee of width w where they come
@@ -450,7 +507,7 @@ bool CameraFixed::PlaceEye(f32 k, f32 dt, bool turned) {
     room = roomAt(rise);
   }
   mfRise = rise;
-  const f32 nearest = NearestAlong(line(rise), up, mfLift);
+  const f32 nearest = NearestFor(from, line(rise), up);
   if (room < nearest && length > nearest && !turned && TurnToRoom(length)) {
     PlaceEye(1.0f, dt, true);
     return true;
@@ -467,12 +524,35 @@ bool CameraFixed::PlaceEye(f32 k, f32 dt, bool turned) {
     return false;
   }
 
-  const f32 needed = length - SoftMin(length, room, kSoftKnee);
+  f32 needed = length - SoftMin(length, room, kSoftKnee);
   if (needed >= mfPulledIn || k >= 1.0f) {
-    cut = cut || needed - mfPulledIn > kCutStep;
+    const bool cuts = needed - mfPulledIn > kCutStep;
+    // Not while he backs toward a level view: it rises over him as he comes
+    // (a view backed into a rock would lurch round him).
+    const bool backingIn = Dot(mvPlayerVelocity, dir) > 0.0f && level == 0;
+    if (cuts && k < 1.0f && !mbChestInside && !backingIn) {
+      for (const f32 lead : kCutLeads) {
+        const f32 aheadRoom = Room(Add(from, Scale(mvPlayerVelocity, lead)), line(rise), length);
+        // No room a metre from where he will be: the view turns round him
+        // now rather than come in to him first.
+        if (aheadRoom < nearest && length > nearest && !turned && TurnToRoom(length)) {
+          PlaceEye(1.0f, dt, true);
+          return true;
+        }
+        const f32 aheadNeeded = length - SoftMin(length, aheadRoom, kSoftKnee);
+        if (aheadNeeded > needed + kCutStep) needed = aheadNeeded;
+      }
+    }
+    cut = cut || cuts;
     mfPulledIn = needed;
   } else {
-    mfPulledIn += k * (needed - mfPulledIn);
+    // Eased back out, no faster than the view's easing goes at the eye's
+    // distance (a high view drawn in far to see him past a crown would
+    // otherwise step out most of a metre a frame).
+    const f32 reach = (length - mfPulledIn) / kFollowDistance;
+    const f32 most = kPullOutStep * (reach > 1.0f ? reach : 1.0f);
+    const f32 step = k * (mfPulledIn - needed);
+    mfPulledIn -= step < most ? step : most;
     if (mfPulledIn < kPullInOver) mfPulledIn = 0.0f;
   }
   if (mfPulledIn > length) mfPulledIn = length;
@@ -528,11 +608,18 @@ bool CameraFixed::SeesHim(const V_t& eye) const {
 
 // Whether eye keeps a metre from his chest, his head and the line between.
 bool CameraFixed::ClearOfHim(const V_t& eye) const {
-  const V_t feet = mvRealFeet;
-  const V_t up = MtxRow(mPlayerMtx, 1);
-  f32 along = Dot(Sub(eye, feet), up);
-  along = along < kChestHeight ? kChestHeight : (along > kHeadHeight ? kHeadHeight : along);
-  return LenSq(Sub(eye, Add(feet, Scale(up, along)))) >= kNearest * kNearest;
+  if (FromChestToHead(eye, mvRealFeet, MtxRow(mPlayerMtx, 1)) < kNearest) return false;
+  return !mbHasMustShow || FromChestToHead(eye, mvMustShow, V_t{0, 1, 0}) >= kNearest;
+}
+
+// How near the chest the line starts from the eye may come along dir: a
+// metre from his chest and head, and, following the point between two
+// players, past player 1 where the line goes by him.
+f32 CameraFixed::NearestFor(const V_t& from, const V_t& dir, const V_t& up) const {
+  const f32 nearest = NearestAlong(dir, up, mfLift);
+  if (!mbHasMustShow) return nearest;
+  const f32 past = PastHimAlong(from, dir, mvMustShow, V_t{0, 1, 0});
+  return past > nearest ? past : nearest;
 }
 
 // The picture holds his chest or his head: where the point looked at (ahead
@@ -599,7 +686,7 @@ bool CameraFixed::TurnToRoom(f32 length) {
     const V_t line = Add(Scale(dir, std::cos(angle)), Scale(above, std::sin(angle)));
     if (level > 0 && Dot(line, up) > std::sin(kSteepestJump)) return false;
     *room = Room(from, line, length);
-    *nearest = NearestAlong(line, up, mfLift);
+    *nearest = NearestFor(from, line, up);
     return true;
   };
   for (int i = 1; i <= kSettleProbes; ++i) {
@@ -646,6 +733,9 @@ void CameraFixed::SetCameraPosAndEye(const CamGame* view) {
   mfLift = 0.0f;
   mvRealFeet = MtxRow(mPlayerMtx, 3);
   mbPlaced = true;
+  mfSincePlaced = 0.0f;
+  mfSinceCut = 1e9f;
+  mbCatchingUp = false;
   // Placed at the offsets the view cuts there, and keeps out of the world
   // and the player as it does at every update; taken over from a view it
   // goes on from that view.
@@ -655,6 +745,16 @@ void CameraFixed::SetCameraPosAndEye(const CamGame* view) {
 }
 
 f32 CameraFixed::HeldHeight(f32 y, f32 dt, bool afresh) {
+  f32 held = HeightHeldAt(y, dt, afresh);
+  // Let go on something higher than where he took off (a lamp's top, a
+  // rock's), the view rises to his height no faster than its easing, not
+  // all at once.
+  if (!afresh && held > mfLastHeld + kHeightStep) held = mfLastHeld + kHeightStep;
+  mfLastHeld = held;
+  return held;
+}
+
+f32 CameraFixed::HeightHeldAt(f32 y, f32 dt, bool afresh) {
   const f32 speed = dt > 0.0f ? (y - mfLastY) / dt : 0.0f;
   mfLastY = y;
   if (afresh || !mbHasHeight) {
@@ -683,12 +783,14 @@ f32 CameraFixed::HeldHeight(f32 y, f32 dt, bool afresh) {
 
 void CameraFixed::Update(PlayerInput* input, float dt) {
   if (mbLocked != 0 || mpCamera == nullptr) return;
+  const V_t wasEye = mpCamera->cam.eye;
   // A player put somewhere else has the view cut behind him.
   const V_t at = MtxRow(mPlayerMtx, 3);
   const bool moved = !mbPlaced && LenSq(Sub(at, mvPlayerAt)) > kTeleport * kTeleport;
   const bool afresh = mbPlaced || moved;
   const V_t wasAt = mvPlayerAt;
   mvPlayerAt = at;
+  mvPlayerVelocity = afresh || !(dt > 0.0f) ? V_t{0, 0, 0} : Scale(Sub(at, wasAt), 1.0f / dt);
   mbPlaced = false;
   // In the air the view is placed from the height he took off from; the
   // player matrix is his own again once the view is placed.
@@ -742,6 +844,75 @@ void CameraFixed::Update(PlayerInput* input, float dt) {
     }
     if (PlaceEye(1.0f, dt)) mbCut = true;
   }
+  SpaceCuts(wasEye, moved ? V_t{0, 0, 0} : Sub(at, wasAt), dt);
   UpdateMtx();
   mPlayerMtx = own;
+}
+
+// Two cuts within a second read as one picture flickering (a tree's crown
+// grazing the line of sight, then its trunk a step on; a house's corner the
+// steep line slides down frame by frame). The second is not made: the eye
+// goes on toward where it would have cut to at the easing's pace, or keeps
+// pace with him, or else stands, where that would take it into a solid
+// (behind a trunk, which then hides him for a moment) or within a metre of
+// him; once a second has passed since the cut it cuts the rest of the way,
+// if any is left. Only where none of those keeps out of the solids and a
+// metre from him does it cut again at once.
+void CameraFixed::SpaceCuts(const V_t& wasEye, const V_t& step, f32 dt) {
+  mfSinceCut += dt;
+  mfSincePlaced += dt;
+  if (mbPlacedAtLastUpdate) {
+    mfSincePlaced = 0.0f;
+    mfSinceCut = 1e9f;
+    mbCatchingUp = false;
+    return;
+  }
+  // Cuts while the view finds its place after being put somewhere new are
+  // part of that placement.
+  if (mfSincePlaced < kCutSpacing) {
+    mbCatchingUp = false;
+    return;
+  }
+  const bool soon = mfSinceCut < kCutSpacing;
+  if (!mbCut && !mbCatchingUp) return;
+  const V_t goal = mpCamera->cam.eye;
+  const f32 stepLength = std::sqrt(LenSq(step));
+  if (!soon) {
+    // A second on: the rest of the way is one cut, where any is left.
+    if (mbCatchingUp && std::sqrt(LenSq(Sub(goal, wasEye))) > stepLength + kSpacedStep) mbCut = true;
+    mbCatchingUp = false;
+    if (mbCut) mfSinceCut = 0.0f;
+    return;
+  }
+  if (EaseEyeToward(wasEye, goal, step, kSpacedStep)) {
+    mbCut = false;
+    mbCatchingUp = LenSq(Sub(mpCamera->cam.eye, goal)) > 1e-6f;
+    return;
+  }
+  // Nowhere to wait: the cut is made after all.
+  mpCamera->cam.eye = goal;
+  mbCut = true;
+  mbCatchingUp = false;
+  mfSinceCut = 0.0f;
+}
+
+bool CameraFixed::EaseEyeToward(const V_t& wasEye, const V_t& goal, const V_t& step, f32 most) {
+  Cam& cam = mpCamera->cam;
+  const V_t look = cam.look;
+  auto fits = [&](const V_t& eye) {
+    return !HavokPhysics::FixedBodyOnSegment(&eye, &eye, kSightFilter) && ClearOfHim(eye);
+  };
+  const V_t way = Sub(goal, wasEye);
+  const f32 wayLength = std::sqrt(LenSq(way));
+  const f32 reach = std::sqrt(LenSq(step)) + most;
+  const V_t eased = wayLength <= reach ? goal : Add(wasEye, Scale(way, reach / wayLength));
+  const V_t kept = Add(wasEye, step);
+  for (const V_t& eye : {eased, kept, wasEye}) {
+    if (!fits(eye)) continue;
+    cam.eye = eye;
+    cam.look = look;
+    KeepHimInPicture();
+    return true;
+  }
+  return false;
 }

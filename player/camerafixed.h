@@ -88,6 +88,7 @@ class CameraFixed : public BaseCamera {
   // Where the player was at the last update; after a placement (the view
   // taken over, the offsets taken at once) the next update only notes it.
   V_t mvPlayerAt{0, 0, 0};
+  V_t mvPlayerVelocity{0, 0, 0};  // metres a second, over the last update
   bool mbPlaced = true;
   // Placed at the offsets: the next update tells of the cut.
   bool mbPlacedCut = false;
@@ -125,10 +126,28 @@ class CameraFixed : public BaseCamera {
   f32 mfLift = 0;           // how far above the held height they are
   // The height the view is placed from, for feet at y.
   f32 HeldHeight(f32 y, f32 dt, bool afresh);
+  f32 HeightHeldAt(f32 y, f32 dt, bool afresh);
+  f32 mfLastHeld = 0;
+
+  // A view cuts no second time within a second of a cut (unless it was put
+  // somewhere new meanwhile): where it would, its eye goes on from where it
+  // is toward where it would have cut to, no faster than its easing, and
+  // waits where that step would take it into a solid or within a metre of
+  // him; a second on from the cut it may cut there.
+  void SpaceCuts(const V_t& wasEye, const V_t& step, f32 dt);
+  // Where the eye goes for this update: toward goal by at most most metres
+  // beyond the player's own step, else along with him, else where it is;
+  // false where none of those stays out of the solids and a metre from him.
+  bool EaseEyeToward(const V_t& wasEye, const V_t& goal, const V_t& step, f32 most);
+  f32 mfSinceCut = 1e9f;        // seconds since the last cut the view made
+  f32 mfSincePlaced = 1e9f;     // seconds since it was put somewhere new
+  bool mbCatchingUp = false;    // the eye is on its way to where it would have cut to
 
   bool PlacedAtLastUpdate() const { return mbPlacedAtLastUpdate; }
-  // Whether eye keeps a metre from his chest, his head and the line between.
+  // Whether eye keeps a metre from his chest, his head and the line between
+  // (and from player 1's, following the point between two players).
   bool ClearOfHim(const V_t& eye) const;
+  f32 NearestFor(const V_t& from, const V_t& dir, const V_t& up) const;
   bool SeesHim(const V_t& eye) const;
   // Turns the aim the least way that shows his chest, where the picture
   // holds neither his chest nor his head; then the same for the player who

@@ -17,7 +17,8 @@
 // - the eye moves no faster than its easing (what he moved, and a step the
 //   camera's rates never pass), unless the camera says the view cut;
 // - a cut's first picture shows him: his chest or head in the picture,
-//   with no solid between it and the eye.
+//   with no solid between it and the eye;
+// - no cut comes within a second of another.
 // Besides the walks, at every grid point beside a solid he stands with the
 // stick let go, jumps and double jumps toward the solid and away from it,
 // and walks off the rocks' tops to fall and land.
@@ -153,6 +154,45 @@ class CityCameraWalk : public testing::Test, public persontest::PersonWorld {
     mCamera->SetSpeed(std::sqrt(mPerson->mvVel.x * mPerson->mvVel.x + mPerson->mvVel.z * mPerson->mvVel.z));
     ++mFrames;
     Check();
+  }
+
+  // The view taken over where another camera left it.
+  void PlaceView(const V_t& eye, const V_t& look) {
+    CamGame view = *mCamera->GetCamera();
+    view.cam.eye = eye;
+    view.cam.look = look;
+    mCamera->SetCameraPosAndEye(&view);
+  }
+
+  // One frame of two players' shared view, player 2 standing at other, as
+  // the player manager makes it: the view, placed before their steps, follows
+  // the point between them (the one nearer the eye weighing more) and keeps
+  // player 1 in its picture, or player 1 alone where something solid stands
+  // between them; then he steps with the stick along dir (let go where
+  // nought), and the view is judged.
+  void SharedFrame(const V_t& other, const V_t& dir, float angle) {
+    const V_t at = mPerson->mvPos;
+    const V_t eye = mCamera->GetCamera()->cam.eye;
+    if (viewrules::SolidBetween(at, other)) {
+      mFollowed = at;
+    } else {
+      const float d1 = std::hypot(at.x - eye.x, at.z - eye.z), d2 = std::hypot(other.x - eye.x, other.z - eye.z);
+      mFollowed = {(at.x * d2 + other.x * d1) / (d1 + d2), at.y, (at.z * d2 + other.z * d1) / (d1 + d2)};
+    }
+    mHasFollowed = true;
+    Mtx_t m = mPerson->mMtx;
+    m.m[3][0] = mFollowed.x;
+    m.m[3][1] = mFollowed.y;
+    m.m[3][2] = mFollowed.z;
+    mCamera->SetPlayerMtx(m);
+    mCamera->SetMustShow(&at);
+    mInput->mfStickMagnitude = dir.x != 0.0f || dir.z != 0.0f ? 1.0f : 0.0f;
+    mCamera->Update(mInput.get(), kStep);
+    Step(dir, angle);
+    mCamera->SetSpeed(std::hypot(mPerson->mvVel.x, mPerson->mvVel.z));
+    ++mFrames;
+    Check();
+    mHasFollowed = false;
   }
 
   // One frame of the walk, the stick held along dir; then the checks.
@@ -309,13 +349,10 @@ TEST_F(CityCameraWalk, WalkedThroughTheWholeCityTheEyeKeepsAMetreFromHimOutOfEve
   EXPECT_EQ(mHidden.count, 0) << "a cut that does not show him:" << mHidden.first;
   EXPECT_EQ(mOutOfPicture.count, 0) << "he is out of the picture:" << mOutOfPicture.first;
   EXPECT_EQ(mOther.count, 0) << mOther.first;
-  // Walking past the trees' trunks under their crowns, round the houses'
-  // corners and south through the park the view still cuts twice within a
-  // second at some places (a crown's edge then its trunk, a wall then its
-  // corner coming across the line as he walks on): told, not yet held to
-  // none.
-  std::printf("%d runs of cuts twice within a second:%s\n", mRecut.count,
-              mRecut.first.c_str());
+  // Walking past the trees' trunks under their crowns (a crown's edge, then
+  // its trunk a step on), round the houses' corners (a steep line sliding
+  // down the corner) and south through the park, the view cuts once.
+  EXPECT_EQ(mRecut.count, 0) << "the view cut twice within a second:" << mRecut.first;
 }
 
 // The plaza's view at the fountain (data/scripts/citycam.ds): 14 m behind
@@ -451,6 +488,63 @@ TEST_F(CityCameraWalk, BesideEverySmallSolidEachMotionKeepsTheViewsRules) {
   EXPECT_EQ(mOther.count, 0) << mOther.first;
 }
 
+// A step from every pole and trunk (the lamps', the traffic light's, the
+// flag's, the trees' under their crowns), on each of its four sides, facing
+// it with the view behind him: he double jumps toward it, the stick held;
+// then, standing there, the view is cut to the fountain's high view (the
+// plaza's script: its offsets, no lag for the cut, the view there is taken
+// over) and follows with its lag for a second. Every frame is judged by the
+// view's rules, and no cut follows another within a second.
+TEST_F(CityCameraWalk, CloseBesideEveryPoleAndTrunkADoubleJumpAndTheFountainsViewKeepTheViewsRules) {
+  constexpr float kFromFace = 0.8f;
+  long places = 0;
+  for (const CityBox& pole : mBoxes) {
+    if (!CameraMeets(pole.layer) || pole.HalfX() > 0.6f || pole.HalfZ() > 0.6f || pole.Bottom() > 0.5f ||
+        pole.Top() < 2.0f) {
+      continue;
+    }
+    for (int side = 0; side < 4; ++side) {
+      const float dx = side == 0 ? 1.0f : side == 1 ? -1.0f : 0.0f, dz = side == 2 ? 1.0f : side == 3 ? -1.0f : 0.0f;
+      const float x = pole.centre.x + dx * (pole.HalfX() + kFromFace);
+      const float z = pole.centre.z + dz * (pole.HalfZ() + kFromFace);
+      if (!Fits(x, z)) continue;
+      ++places;
+      mFacing = side;
+      const float angle = std::atan2(-dz, -dx);  // toward the pole
+      const V_t toward{-dx, 0, -dz};
+      PutAt(x, z, angle);
+      for (int frame = 0; frame < 90; ++frame) {
+        if (frame == 0 || frame == 20) mPerson->DoJump();
+        Frame(toward, angle);
+      }
+      PutAt(x, z, angle);
+      for (int frame = 0; frame < 30; ++frame) Frame(V_t{0, 0, 0}, angle);
+      mCamera->mfEyeForward = -14;
+      mCamera->mfEyeUp = 10;
+      mCamera->mfLookAtForward = 0;
+      mCamera->mfLookAtUp = 0.5f;
+      mCamera->mfLagTime = 0;
+      PlaceView(mCamera->GetCamera()->cam.eye, mCamera->GetCamera()->cam.look);
+      Frame(V_t{0, 0, 0}, angle);
+      mCamera->mfLagTime = 0.3f;
+      for (int frame = 0; frame < 60; ++frame) Frame(V_t{0, 0, 0}, angle);
+      mCamera->mfEyeForward = -6;
+      mCamera->mfEyeUp = 3;
+      mCamera->mfLookAtForward = 3;
+      mCamera->mfLookAtUp = 1.2f;
+    }
+  }
+  std::printf("%ld places beside poles and trunks, %ld frames, %ld cuts\n", places, mFrames, mCuts);
+  EXPECT_GT(places, 40);
+  EXPECT_EQ(mNear.count, 0) << "the eye within a metre of his chest or his head:" << mNear.first;
+  EXPECT_EQ(mInside.count, 0) << "the eye inside a body:" << mInside.first;
+  EXPECT_EQ(mOutOfPicture.count, 0) << "he is out of the picture:" << mOutOfPicture.first;
+  EXPECT_EQ(mJump.count, 0) << "the eye faster than its easing without a cut:" << mJump.first;
+  EXPECT_EQ(mHidden.count, 0) << "a cut that does not show him:" << mHidden.first;
+  EXPECT_EQ(mRecut.count, 0) << "the view cut twice within a second:" << mRecut.first;
+  EXPECT_EQ(mOther.count, 0) << mOther.first;
+}
+
 // At rest beside the flag pole: he stands 3 m from it either way across the
 // ground, the view behind him to the west; turned to face north with the
 // stick let go, the view swings round him toward behind him, and the pole
@@ -472,6 +566,34 @@ TEST_F(CityCameraWalk, AtRestTheSwingRoundHimStopsShortOfAThinPole) {
   EXPECT_GT(std::hypot(endEye.x - startEye.x, endEye.z - startEye.z), 0.5f) << "the view did not swing";
   EXPECT_EQ(mCuts - cutsBefore, 1) << "the placement's cut, and no other";
   EXPECT_EQ(mNear.count + mInside.count + mOutOfPicture.count + mJump.count + mHidden.count + mRecut.count, 0);
+}
+
+// Two players either side of the flag's pole: player 2 stands west of it,
+// player 1 walks north past its west side, the view behind him to the east
+// following the point between them. As the pole comes across the line of
+// sight the eye comes in toward that point, and must keep a metre from
+// player 1 himself, not only from the point.
+TEST_F(CityCameraWalk, FollowingThePointBetweenTwoPlayersPastTheFlagsPoleTheEyeKeepsAMetreFromPlayer1) {
+  const V_t other{192.93f, kRestY, 145.36f};
+  const float angle = 1.73f;
+  PutAt(196.39f, 143.62f, angle);
+  PlaceView({200.93f, 3.04f, 145.92f}, {193.27f, 1.24f, 141.91f});
+  float nearest = 1e9f;
+  for (int frame = 0; frame < 90; ++frame) {
+    const V_t at = mPerson->mvPos;
+    SharedFrame(other, V_t{-0.16f, 0, 0.99f}, angle);
+    // From where he stood as the view was placed, and where he stepped to.
+    const V_t eye = mCamera->GetCamera()->cam.eye;
+    for (const V_t& feet : {at, mPerson->mvPos}) {
+      const float y = std::clamp(eye.y, feet.y + BaseCamera::kChestHeight, feet.y + BaseCamera::kHeadHeight);
+      nearest = std::min(nearest, std::sqrt((eye.x - feet.x) * (eye.x - feet.x) + (eye.y - y) * (eye.y - y) +
+                                            (eye.z - feet.z) * (eye.z - feet.z)));
+    }
+  }
+  EXPECT_GT(mPerson->mvPos.z, 147.0f) << "he did not walk past the pole";
+  EXPECT_GE(nearest, 0.99f) << "the eye came within a metre of player 1";
+  EXPECT_EQ(mNear.count + mInside.count + mOutOfPicture.count + mHidden.count + mRecut.count + mOther.count, 0)
+      << mNear.first << mInside.first << mOutOfPicture.first << mHidden.first << mRecut.first << mOther.first;
 }
 
 // Two players sharing the view: it follows the point between them, the one
