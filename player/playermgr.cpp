@@ -402,6 +402,7 @@ void PlayerMgr::JudgeView(float dt) {
   f.peopleCount = viewrules::GatherPeople(people, kPeopleJudged);
   f.dt = dt;
   f.frame = mnViewFrame++;
+  f.gameFrame = PlayerMgr_GameFrame();
   if (mpJudgedCamera != mpFixedCamera) mViewRules.Forget();
   mViewRules.Judge(f);
   mpJudgedCamera = mpFixedCamera;

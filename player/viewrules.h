@@ -66,7 +66,8 @@ struct ViewFrame {
   // solids the eye keeps out of as it keeps out of the world's.
   const PersonSolid* people = nullptr;
   int peopleCount = 0;
-  long frame = 0;
+  long frame = 0;       // the view's own frames judged
+  long gameFrame = -1;  // the game's frame, as its traces number it (-1: unknown)
 };
 
 class Check {
@@ -79,7 +80,10 @@ class Check {
   }
   // Judges a frame; the number of rules it breaks. A rule broken on frame
   // after frame is reported as its run begins, and the reports stop after a
-  // few dozen, so that a broken rule marks the log without flooding it.
+  // few dozen, so that a broken rule marks the log without flooding it. A
+  // report names the frame (the view's and the game's) and where the
+  // players' feet and the eye were, so a breach in a long play is found in
+  // its traces without working it out again.
   int Judge(const ViewFrame& f);
   // Forgets the frames before (a world left, a view taken over from another
   // camera).
@@ -91,7 +95,7 @@ class Check {
 
  private:
   enum Rule { kNear, kInside, kPicture, kCutShows, kFast, kRecut, kLeash, kRules };
-  void Breach(Rule rule, bool broken, const char* what, long frame);
+  void Breach(Rule rule, bool broken, const char* what, const ViewFrame& f);
 
   Report mpReport = nullptr;
   void* mpContext = nullptr;

@@ -178,4 +178,33 @@ TEST(ViewRules, ARunOfBreachesIsOneLine) {
   EXPECT_EQ(check.Broken(), 4);
 }
 
+// A report says where to look in a long play's traces: the view's frame and
+// the game's, the players' feet and the eye.
+TEST(ViewRules, AReportNamesTheFramesAndWhereThePlayersAndTheEyeWere) {
+  viewrules::Check check;
+  std::string lines;
+  ReportTo(&check, &lines);
+  const Cam away = ViewLooking({0, 3, -6}, {0, 3, -20});
+  viewrules::ViewFrame f;
+  f.cam = &away;
+  f.players = 2;
+  f.feet[0] = {1.5f, 0.25f, -2};
+  f.feet[1] = {3, 0, 4.125f};
+  f.frame = 17;
+  f.gameFrame = 1234;
+  check.Judge(f);
+  EXPECT_NE(lines.find("view rule broken: player 1's chest and head out of the picture (view frame 17, game frame "
+                       "1234; player 1 at 1.50 0.25 -2.00, player 2 at 3.00 0.00 4.12, the eye at 0.00 3.00 -6.00)"),
+            std::string::npos)
+      << lines;
+  // Without the game's frame (a test's world) the line leaves it out.
+  viewrules::Check alone;
+  lines.clear();
+  ReportTo(&alone, &lines);
+  f.players = 1;
+  f.gameFrame = -1;
+  alone.Judge(f);
+  EXPECT_NE(lines.find("(view frame 17; player 1 at 1.50 0.25 -2.00, the eye at"), std::string::npos) << lines;
+}
+
 }  // namespace
