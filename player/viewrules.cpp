@@ -24,6 +24,8 @@ V_t Raised(const V_t& feet, f32 height) { return {feet.x, feet.y + height, feet.
 
 f32 Distance(const V_t& a, const V_t& b) { return std::sqrt(LenSq(Sub(a, b))); }
 
+f32 AlongTheGround(const V_t& a, const V_t& b) { return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z)); }
+
 // The eye's distance from a player's upright line between chest and head.
 f32 FromChestToHead(const V_t& eye, const V_t& feet) {
   const f32 lo = feet.y + BaseCamera::kChestHeight, hi = feet.y + BaseCamera::kHeadHeight;
@@ -168,7 +170,11 @@ int Check::Judge(const ViewFrame& f) {
   }
   Breach(kRecut, recut, what, f);
 
-  const f32 gap = players == 2 ? Distance(f.feet[0], f.feet[1]) : 0.0f;
+  // The gap is taken along the ground: what the leash holds is a player's
+  // walk, and a jump's rise or a fall, which no hold stops, takes nobody
+  // farther from the other (a jump straight up at the leash's distance
+  // would seem to step beyond it).
+  const f32 gap = players == 2 ? AlongTheGround(f.feet[0], f.feet[1]) : 0.0f;
   bool widened = false;
   if (players == 2 && mbHasLast && f.leash > 0.0f && !f.beamed && mfLastGap > f.leash && gap > mfLastGap + 1e-3f) {
     std::snprintf(what, sizeof what, "players %.2f m apart, beyond the leash's %.2f m, stepped to %.2f m", mfLastGap,

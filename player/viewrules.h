@@ -10,7 +10,8 @@
 //   second time within a second (a transition: a beam, a camera switch, the
 //   view placed by a script, is neither, and the view may cut again within
 //   a second of one while it finds its place);
-// - two players beyond the leash's distance never step farther apart.
+// - two players beyond the leash's distance never step farther apart along
+//   the ground (a jump's rise or a fall is no step).
 // The player manager runs the check once a frame while the follow view has
 // the picture; a broken rule is a log line holding "view rule broken", which
 // fails every program-level test and random play. The city's camera test

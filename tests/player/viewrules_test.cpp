@@ -75,6 +75,15 @@ TEST(ViewRules, EachRuleIsToldOnTheFrameThatBreaksIt) {
   apartWider.p2 = {25.5f, 0, 0};
   ViewStep apartBeamed = apartWider;
   apartBeamed.beamed = true;
+  // Just short of the leash's 20 m along the ground, player 1 jumping
+  // straight up (his rise takes him beyond it counted through the air).
+  ViewStep atTheLeash = good;
+  atTheLeash.players = 2;
+  atTheLeash.p2 = {0, 0, 19.995f};
+  ViewStep risingAtTheLeash = atTheLeash;
+  risingAtTheLeash.p1 = {0, 0.6f, 0};
+  ViewStep jumpedAtTheLeash = atTheLeash;
+  jumpedAtTheLeash.p1 = {0, 1.2f, 0};
   ViewStep apartCloser = apart;
   apartCloser.p2 = {24.5f, 0, 0};
   const Case cases[] = {
@@ -91,6 +100,7 @@ TEST(ViewRules, EachRuleIsToldOnTheFrameThatBreaksIt) {
       {"beyond the leash, a step farther apart", {apart, apartWider}, "beyond the leash"},
       {"beyond the leash, a beam farther apart", {apart, apartBeamed}, nullptr},
       {"beyond the leash, a step nearer", {apart, apartCloser}, nullptr},
+      {"at the leash, a jump straight up", {atTheLeash, risingAtTheLeash, jumpedAtTheLeash}, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
