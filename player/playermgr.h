@@ -184,6 +184,9 @@ class PlayerMgr : public HeapAllocated {
   // The view has just come back from the aim camera: the camera it came to
   // is cut to its place in its next update.
   u8 mbCutOnReturn = 0;
+  // A player beamed (not alone) with the follow view active: it is placed
+  // behind the point it follows in its next update.
+  u8 mbPlaceViewAfterBeam = 0;
   // The aim camera had the view in the frame before (the renderer's eye is
   // still its eye).
   u8 mbAimWasShown = 0;

@@ -153,6 +153,14 @@ V_t PlayerMgr::SharedTarget(const V_t& eye, f32 d1, f32 d2) {
   const f32 sum = d1 + d2;
   if (!(sum > 0.0f)) return n1;
   const V_t between{(n1.x * d2 + n2.x * d1) / sum, (n1.y * d2 + n2.y * d1) / sum, (n1.z * d2 + n2.z * d1) / sum};
+  // Two players the view's rules want in one picture (near each other,
+  // nothing solid between) are followed between them whatever the picture
+  // aimed there holds: on player 1 alone player 2 would be left out, and
+  // the view's turn keeps both in its picture (CameraFixed::SetMustShowToo).
+  if (viewrules::BothCanBeShown(n1, n2)) {
+    mbSharedOnPlayer1 = false;
+    return between;
+  }
   // The follow view keeps its bearing as the point it follows moves: aimed
   // between them, it would stand where it stands moved as far as the point
   // moves from the one it follows now, looking the way it looks (its eye
@@ -173,8 +181,14 @@ V_t PlayerMgr::SharedTarget(const V_t& eye, f32 d1, f32 d2) {
   // each flip moves the view a step as a cut.
   const f32 limit = std::cos(mbSharedOnPlayer1 ? kSharedBackShare * halfAngle : halfAngle);
   const V_t chest1{n1.x, n1.y + BaseCamera::kChestHeight, n1.z};
+  // Player 2's chest is judged alike: a point between two players one of
+  // whom stands behind the eye (the view come between them) shows only the
+  // other, and the eye, following a point that moves with it as the
+  // weights change, swings and cuts round them.
+  const V_t chest2{n2.x, n2.y + BaseCamera::kChestHeight, n2.z};
   // (With no picture drawn yet, its field of view unknown, nothing is judged.)
-  mbSharedOnPlayer1 = halfAngle > 0.0f && ViewCosine(along, Sub(chest1, seenFrom)) < limit;
+  mbSharedOnPlayer1 = halfAngle > 0.0f && (ViewCosine(along, Sub(chest1, seenFrom)) < limit ||
+                                           ViewCosine(along, Sub(chest2, seenFrom)) < limit);
   return mbSharedOnPlayer1 ? n1 : between;
 }
 

@@ -81,30 +81,23 @@ struct PlayStep {
 };
 
 // Faults this play finds that are not yet mended, by the steps they break
-// in and the rule they break (any rule: none named). The shared view's: a
-// jump of player 1 toward player 2 as the two come within the leash beside
-// a low solid (a bench, the big crate, the stack's base) has the view cut
-// to the point between them, and its first picture leaves him out; one
-// player on a rock's top and the other on the ground beside it, the view
-// cuts twice within a second as he walks off; under the shooting stand's
-// hanging target the view's point swings between him and the point between
-// them; either side of the low wall at the push box, 2.6 m apart, a
-// cutscene's end leaves player 2 out of the picture. The one-player follow
-// view's own: the high fountain view's eye stepping faster than its easing
-// under a tree's crown, the eye coming in to a player double jumping under
-// the traffic light's or a garden lamp's arm; and the view's very first
-// placement, from the plaza to the first pair, which the fixture makes
-// without the city's script's cut.
+// in and the rule they break (any rule: none named). The shared view's:
+// under the shooting stand's hanging target the view's point swings
+// between him and the point between them; either side of the low wall at
+// the push box, 2.6 m apart, player 1's double jump onto the wall has the
+// view cut twice within a second. The one-player follow view's own: the
+// high fountain view's eye stepping faster than its easing under a tree's
+// crown, the eye coming in to a player double jumping under the traffic
+// light's or a garden lamp's arm.
 struct ToldFault {
   const char* step;
   const char* rule;
 };
-constexpr ToldFault kToldFaults[] = {
-    {"player 1 jumps", "a cut whose first picture"},   {"player 1 jumps", "out of the picture"},
-    {"player 1 double jumps", "a cut whose first picture"}, {"player 1 double jumps", "out of the picture"},
-    {"rock's top", nullptr},          {"sample_target", nullptr},        {"sample_push_wall", nullptr},
-    {"fountain's view", nullptr},     {"sample_trafficlight", nullptr},  {"sample_gardenlamp", nullptr},
-    {"the first placement", nullptr}};
+constexpr ToldFault kToldFaults[] = {{"sample_target", nullptr},
+                                     {"sample_push_wall", nullptr},
+                                     {"fountain's view", nullptr},
+                                     {"sample_trafficlight", nullptr},
+                                     {"sample_gardenlamp", nullptr}};
 
 class CameraPairs : public PlayerWorldTest {
  protected:
