@@ -401,6 +401,10 @@ void PlayerMgr::JudgeView(float dt) {
     f.players = 2;
     f.feet[1] = p2->mpBody->mvPos;
     f.leash = std::sqrt(mpDesc->maxdissq);
+    for (int i = 0; i < 2; ++i) {
+      const s32 state = mapPlayers[i]->mpBody->mnState;
+      f.airborne[i] = state == kPsAir || state == kPsJump || state == kPsLand;
+    }
   }
   const Mtx_t& followed = mpFixedCamera->GetPlayerMtx();
   f.followed = {followed.m[3][0], followed.m[3][1], followed.m[3][2]};

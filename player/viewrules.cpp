@@ -175,8 +175,15 @@ int Check::Judge(const ViewFrame& f) {
   // farther from the other (a jump straight up at the leash's distance
   // would seem to step beyond it).
   const f32 gap = players == 2 ? AlongTheGround(f.feet[0], f.feet[1]) : 0.0f;
+  // Only the steps are judged: a player in the air, or landing from it, is
+  // taken where he was, his flight carried on from a run that began within
+  // the leash.
+  const V_t stepped1 = f.airborne[0] || mabLastAirborne[0] ? mavLastFeet[0] : f.feet[0];
+  const V_t stepped2 = f.airborne[1] || mabLastAirborne[1] ? mavLastFeet[1] : f.feet[1];
+  const f32 steppedGap = players == 2 ? AlongTheGround(stepped1, stepped2) : 0.0f;
   bool widened = false;
-  if (players == 2 && mbHasLast && f.leash > 0.0f && !f.beamed && mfLastGap > f.leash && gap > mfLastGap + 1e-3f) {
+  if (players == 2 && mbHasLast && f.leash > 0.0f && !f.beamed && mfLastGap > f.leash &&
+      steppedGap > mfLastGap + 1e-3f) {
     std::snprintf(what, sizeof what, "players %.2f m apart, beyond the leash's %.2f m, stepped to %.2f m", mfLastGap,
                   f.leash, gap);
     widened = true;
@@ -187,6 +194,10 @@ int Check::Judge(const ViewFrame& f) {
   mvLastEye = eye;
   mvLastFollowed = f.followed;
   mfLastGap = gap;
+  mavLastFeet[0] = f.feet[0];
+  mavLastFeet[1] = f.feet[1];
+  mabLastAirborne[0] = f.airborne[0];
+  mabLastAirborne[1] = f.airborne[1];
   return static_cast<int>(mnBroken - before);
 }
 

@@ -11,7 +11,7 @@
 //   view placed by a script, is neither, and the view may cut again within
 //   a second of one while it finds its place);
 // - two players beyond the leash's distance never step farther apart along
-//   the ground (a jump's rise or a fall is no step).
+//   the ground (a jump's flight or a fall is no step).
 // The player manager runs the check once a frame while the follow view has
 // the picture; a broken rule is a log line holding "view rule broken", which
 // fails every program-level test and random play. The city's camera test
@@ -63,6 +63,10 @@ struct ViewFrame {
   bool beamed = false;             // a player was beamed since the last frame
   f32 dt = 1.0f / 60.0f;
   f32 leash = 0.0f;                // the players' farthest apart (0: none)
+  // A player in the air (a jump's flight, a fall) or landing: his move is
+  // the jump's, carried on from the run he took off from, not a step the
+  // leash holds.
+  bool airborne[2] = {false, false};
   // The people standing in the world (the players among them), whose
   // solids the eye keeps out of as it keeps out of the world's.
   const PersonSolid* people = nullptr;
@@ -103,6 +107,8 @@ class Check {
   bool mbHasLast = false;
   V_t mvLastEye{0, 0, 0};
   V_t mvLastFollowed{0, 0, 0};
+  V_t mavLastFeet[2] = {{0, 0, 0}, {0, 0, 0}};
+  bool mabLastAirborne[2] = {false, false};
   f32 mfLastGap = 0.0f;
   f32 mfSinceCut = 1e9f;  // seconds since the last cut outside a transition
   f32 mfSinceTransition = 1e9f;

@@ -34,11 +34,12 @@ struct ViewStep {
   int players;
   V_t p1, p2;
   bool cut, transition, beamed;
+  bool airborne1;  // player 1 in a jump's flight
 };
 
 TEST(ViewRules, EachRuleIsToldOnTheFrameThatBreaksIt) {
   const V_t at{0, 0, 0};
-  const ViewStep good{ViewBehind(at), 1, at, at, false, false, false};
+  const ViewStep good{ViewBehind(at), 1, at, at, false, false, false, false};
   struct Case {
     const char* what;
     std::vector<ViewStep> frames;
@@ -84,6 +85,17 @@ TEST(ViewRules, EachRuleIsToldOnTheFrameThatBreaksIt) {
   risingAtTheLeash.p1 = {0, 0.6f, 0};
   ViewStep jumpedAtTheLeash = atTheLeash;
   jumpedAtTheLeash.p1 = {0, 1.2f, 0};
+  // Beyond it, player 1's running jump carrying him on, and player 2
+  // walking away while he flies.
+  ViewStep apartFlying = apartWider;
+  apartFlying.p1 = {-0.5f, 0.8f, 0};
+  apartFlying.p2 = apart.p2;
+  apartFlying.airborne1 = true;
+  ViewStep apartLanded = apartFlying;
+  apartLanded.p1 = {-0.7f, 0, 0};
+  apartLanded.airborne1 = false;  // on the ground again, the flight's last step made
+  ViewStep apartFlyingWalkedAway = apartFlying;
+  apartFlyingWalkedAway.p2 = {25.5f, 0, 0};
   ViewStep apartCloser = apart;
   apartCloser.p2 = {24.5f, 0, 0};
   const Case cases[] = {
@@ -100,6 +112,9 @@ TEST(ViewRules, EachRuleIsToldOnTheFrameThatBreaksIt) {
       {"beyond the leash, a step farther apart", {apart, apartWider}, "beyond the leash"},
       {"beyond the leash, a beam farther apart", {apart, apartBeamed}, nullptr},
       {"beyond the leash, a step nearer", {apart, apartCloser}, nullptr},
+      {"beyond the leash, a running jump's flight farther apart", {apart, apartFlying}, nullptr},
+      {"beyond the leash, landing farther apart", {apart, apartFlying, apartLanded}, nullptr},
+      {"beyond the leash, a step away while the other flies", {apart, apartFlyingWalkedAway}, "beyond the leash"},
       {"at the leash, a jump straight up", {atTheLeash, risingAtTheLeash, jumpedAtTheLeash}, nullptr},
   };
   for (const Case& c : cases) {
@@ -118,6 +133,7 @@ TEST(ViewRules, EachRuleIsToldOnTheFrameThatBreaksIt) {
       f.cut = s.cut;
       f.transition = s.transition;
       f.beamed = s.beamed;
+      f.airborne[0] = s.airborne1;
       f.leash = 20.0f;
       f.frame = frame++;
       check.Judge(f);
