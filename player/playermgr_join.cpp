@@ -153,6 +153,19 @@ V_t PlayerMgr::SharedTarget(const V_t& eye, f32 d1, f32 d2) {
   const f32 sum = d1 + d2;
   if (!(sum > 0.0f)) return n1;
   const V_t between{(n1.x * d2 + n2.x * d1) / sum, (n1.y * d2 + n2.y * d1) / sum, (n1.z * d2 + n2.z * d1) / sum};
+  // The view keeps its eye out of the solids round the chest and head of
+  // the point it follows, as round a player's: a point whose chest-to-head
+  // line runs through a solid (either side of the shooting stand's hanging
+  // target, the point between them under it, its head in it) has no line
+  // with room, and the eye comes in to the point between the players, a
+  // metre from each. The view follows player 1 there (it still holds both
+  // in its picture where the rules want both: see UpdateActiveCamera).
+  const V_t chestBetween{between.x, between.y + BaseCamera::kChestHeight, between.z};
+  const V_t headBetween{between.x, between.y + BaseCamera::kHeadHeight, between.z};
+  if (HavokPhysics::FixedBodyOnSegment(&chestBetween, &headBetween, BaseCamera::kSightFilter)) {
+    mbSharedOnPlayer1 = true;
+    return n1;
+  }
   // Two players the view's rules want in one picture (near each other,
   // nothing solid between) are followed between them whatever the picture
   // aimed there holds: on player 1 alone player 2 would be left out, and

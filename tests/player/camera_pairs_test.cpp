@@ -82,8 +82,7 @@ struct PlayStep {
 
 // Faults this play finds that are not yet mended, by the steps they break
 // in and the rule they break (any rule: none named). The shared view's:
-// under the shooting stand's hanging target the view's point swings
-// between him and the point between them; either side of the low wall at
+// either side of the low wall at
 // the push box, 2.6 m apart, player 1's double jump onto the wall has the
 // view cut twice within a second. The one-player follow view's own: the
 // high fountain view's eye stepping faster than its easing under a tree's
@@ -93,8 +92,7 @@ struct ToldFault {
   const char* step;
   const char* rule;
 };
-constexpr ToldFault kToldFaults[] = {{"sample_target", nullptr},
-                                     {"sample_push_wall", nullptr},
+constexpr ToldFault kToldFaults[] = {{"sample_push_wall", nullptr},
                                      {"fountain's view", nullptr},
                                      {"sample_trafficlight", nullptr},
                                      {"sample_gardenlamp", nullptr}};
