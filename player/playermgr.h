@@ -237,6 +237,9 @@ class PlayerMgr : public HeapAllocated {
   // and the share of the half field of view his chest must come inside to
   // go back between them.
   bool mbSharedOnPlayer1 = false;
+  // A solid stands between the two players, as last judged with both on
+  // the ground (see SharedTarget).
+  bool mbSharedSolidBetween = false;
   static constexpr f32 kSharedBackShare = 0.75f;
   // The farthest the shared point moves in a frame of its own accord, in
   // metres (see GlideToward).

@@ -81,19 +81,15 @@ struct PlayStep {
 };
 
 // Faults this play finds that are not yet mended, by the steps they break
-// in and the rule they break (any rule: none named). The shared view's:
-// either side of the low wall at
-// the push box, 2.6 m apart, player 1's double jump onto the wall has the
-// view cut twice within a second. The one-player follow view's own: the
-// high fountain view's eye stepping faster than its easing under a tree's
-// crown, the eye coming in to a player double jumping under the traffic
-// light's or a garden lamp's arm.
+// in and the rule they break (any rule: none named): the one-player follow
+// view's own, the high fountain view's eye stepping faster than its easing
+// under a tree's crown, the eye coming in to a player double jumping under
+// the traffic light's or a garden lamp's arm.
 struct ToldFault {
   const char* step;
   const char* rule;
 };
-constexpr ToldFault kToldFaults[] = {{"sample_push_wall", nullptr},
-                                     {"fountain's view", nullptr},
+constexpr ToldFault kToldFaults[] = {{"fountain's view", nullptr},
                                      {"sample_trafficlight", nullptr},
                                      {"sample_gardenlamp", nullptr}};
 
