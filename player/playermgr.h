@@ -241,9 +241,6 @@ class PlayerMgr : public HeapAllocated {
   // the ground (see SharedTarget).
   bool mbSharedSolidBetween = false;
   static constexpr f32 kSharedBackShare = 0.75f;
-  // ... and the cosine player 2's chest must come to in front of the eye
-  // (from behind it) before the view goes back between them.
-  static constexpr f32 kSharedBackInFront = 0.25f;
   // The farthest the shared point moves in a frame of its own accord, in
   // metres (see GlideToward).
   static constexpr f32 kSharedPointGlide = 1.0f;
