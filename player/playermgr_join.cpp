@@ -205,14 +205,8 @@ V_t PlayerMgr::SharedTarget(const V_t& eye, f32 d1, f32 d2) {
   // each flip moves the view a step as a cut.
   const f32 limit = std::cos(mbSharedOnPlayer1 ? kSharedBackShare * halfAngle : halfAngle);
   const V_t chest1{n1.x, n1.y + BaseCamera::kChestHeight, n1.z};
-  // Player 2's chest is judged alike: a point between two players one of
-  // whom stands behind the eye (the view come between them) shows only the
-  // other, and the eye, following a point that moves with it as the
-  // weights change, swings and cuts round them.
-  const V_t chest2{n2.x, n2.y + BaseCamera::kChestHeight, n2.z};
   // (With no picture drawn yet, its field of view unknown, nothing is judged.)
-  mbSharedOnPlayer1 = halfAngle > 0.0f && (ViewCosine(along, Sub(chest1, seenFrom)) < limit ||
-                                           ViewCosine(along, Sub(chest2, seenFrom)) < limit);
+  mbSharedOnPlayer1 = halfAngle > 0.0f && ViewCosine(along, Sub(chest1, seenFrom)) < limit;
   return mbSharedOnPlayer1 ? n1 : between;
 }
 
