@@ -10,6 +10,7 @@
 #include "components/triggertags.h"
 #include "character/personsim.h"
 #include "entity/componentcontainer.h"
+#include "game/boot_all.h"
 #include "game/cutsceneingamemgr.h"
 #include "game/gamestate.h"
 #include "game/mission.h"
@@ -122,6 +123,8 @@ void LayerHooks_InstallPlayer() {
       [] { return Overlay::IsPreloadFinished(); },
       [] { return Overlay::IsDynArrayCleared(); }, PlayerInteractText::ShowPrompts, PlayerInteractText::Clear};
   PlayerMgr_SetHooks(&kPlayerMgrHooks);
+  // The frame the traces write on their lines (the one being run).
+  PlayerMgr_SetGameFrameHook([] { return static_cast<long>(Brontavel_FramesRun()) + 1; });
   PersonSim_SetRumbleHook([](PlayerInput* input, float length, float force) { input->Rumble(length, force); });
   // A balancing player's body stands while the controls are held, by the
   // player's own test.

@@ -106,6 +106,10 @@ constexpr int kStillFrames = 6;
 constexpr f32 kGroundSlack = 0.02f;
 // The most the height the view is placed from rises in an update.
 constexpr f32 kHeightStep = 0.2f;
+// Two players held in one picture: the point between their chests is
+// brought this near the picture's middle (the share of its half width and
+// half height kept clear round it), so that each has room either side.
+constexpr f32 kBothMiddleMargin = 0.8f;
 
 // v with its part along the unit axis taken away.
 V_t Across(const V_t& v, const V_t& axis) { return Add(v, Scale(axis, -Dot(v, axis))); }
@@ -630,6 +634,18 @@ void CameraFixed::KeepHimInPicture() {
   ShowChestOrHead(&cam, mvRealFeet, MtxRow(mPlayerMtx, 1));
   // Following the point between two players, the view may leave both out
   // as they walk apart: player 1 is the one it keeps, turned to last.
+  if (mbHasMustShowToo) {
+    // Two players held in one picture: the aim turns toward the point
+    // between their chests where either has left it (turned to one alone,
+    // the other would leave by the far edge), player 1 still the one kept.
+    const V_t& first = mbHasMustShow ? mvMustShow : mvRealFeet;
+    const V_t chest1 = Add(first, V_t{0, kChestHeight, 0});
+    const V_t chest2 = Add(mvMustShowToo, V_t{0, kChestHeight, 0});
+    if (!viewpicture::InPicture(cam, chest1) || !viewpicture::InPicture(cam, chest2)) {
+      viewpicture::TurnToShow(&cam, Scale(Add(chest1, chest2), 0.5f), kBothMiddleMargin);
+    }
+    if (!mbHasMustShow) ShowChestOrHead(&cam, mvRealFeet, V_t{0, 1, 0});
+  }
   if (mbHasMustShow) ShowChestOrHead(&cam, mvMustShow, V_t{0, 1, 0});
 }
 
@@ -642,6 +658,11 @@ void CameraFixed::ShowChestOrHead(Cam* cam, const V_t& feet, const V_t& up) {
 void CameraFixed::SetMustShow(const V_t* feet) {
   mbHasMustShow = feet != nullptr;
   if (feet != nullptr) mvMustShow = *feet;
+}
+
+void CameraFixed::SetMustShowToo(const V_t* feet) {
+  mbHasMustShowToo = feet != nullptr;
+  if (feet != nullptr) mvMustShowToo = *feet;
 }
 
 // The nearest bearings round his upright line, either way, whose line from

@@ -161,8 +161,15 @@ class CameraFixed : public BaseCamera {
   // point away from him (the point between two players); null when it
   // follows him. Set before each update.
   void SetMustShow(const V_t* feet);
+  // The feet of a second player the picture holds with the first (two
+  // players near each other, both shown): with the one SetMustShow names,
+  // or with him the view follows where it names none; null for none. Set
+  // before each update.
+  void SetMustShowToo(const V_t* feet);
   bool mbHasMustShow = false;
   V_t mvMustShow{0, 0, 0};
+  bool mbHasMustShowToo = false;
+  V_t mvMustShowToo{0, 0, 0};
 };
 
 extern VM::VMObject* FixedCam_pClassTable;

@@ -26,6 +26,7 @@
 #include "player/playermath.h"
 #include "player/playermgrhooks.h"
 #include "player/viewpeople.h"
+#include "player/viewrules.h"
 #include "render/core/nimbra.h"
 #include "sound/soundlistener.h"
 #include "sound/soundmgr.h"
@@ -348,10 +349,19 @@ bool PlayerMgr::UpdateActiveCamera(bool noInput, float dt) {
       mpActiveCamera->SetPlayerMtx(m);
       // The view that follows the point between two players keeps player 1
       // in its picture.
+      // Where the two stand near each other with nothing between, both.
       if (mpFixedCamera != nullptr) {
         const bool between = followed == mapPlayers[0] && vecops::LenSq(Sub(at, followed->mpBody->mvPos)) > 1e-6f;
         mpFixedCamera->SetMustShow(between ? &followed->mpBody->mvPos : nullptr);
+        const Player* p2 = mapPlayers[1];
+        const bool both = followed == mapPlayers[0] && p2 != nullptr && p2->mpBody != nullptr && mnJoinState == kJoined &&
+                          viewrules::BothCanBeShown(followed->mpBody->mvPos, p2->mpBody->mvPos);
+        mpFixedCamera->SetMustShowToo(both ? &p2->mpBody->mvPos : nullptr);
       }
+    }
+    if (mbPlaceViewAfterBeam != 0) {
+      mbPlaceViewAfterBeam = 0;
+      if (mpActiveCamera == mpFixedCamera) mpFixedCamera->SetCameraPosAndEye(nullptr);
     }
     if (mbCutOnReturn != 0) {
       mbCutOnReturn = 0;
@@ -391,6 +401,10 @@ void PlayerMgr::JudgeView(float dt) {
     f.players = 2;
     f.feet[1] = p2->mpBody->mvPos;
     f.leash = std::sqrt(mpDesc->maxdissq);
+    for (int i = 0; i < 2; ++i) {
+      const s32 state = mapPlayers[i]->mpBody->mnState;
+      f.airborne[i] = state == kPsAir || state == kPsJump || state == kPsLand;
+    }
   }
   const Mtx_t& followed = mpFixedCamera->GetPlayerMtx();
   f.followed = {followed.m[3][0], followed.m[3][1], followed.m[3][2]};
@@ -402,6 +416,7 @@ void PlayerMgr::JudgeView(float dt) {
   f.peopleCount = viewrules::GatherPeople(people, kPeopleJudged);
   f.dt = dt;
   f.frame = mnViewFrame++;
+  f.gameFrame = PlayerMgr_GameFrame();
   if (mpJudgedCamera != mpFixedCamera) mViewRules.Forget();
   mViewRules.Judge(f);
   mpJudgedCamera = mpFixedCamera;
@@ -698,5 +713,13 @@ void PlayerMgr::PlayerBeamed(Player* player, bool alone) {
     }
     camera->SetPlayerMtx(m);
     camera->Reset(0);
+    // The follow view, whose Reset keeps it where it is, is placed behind
+    // the point in its next update, as a beam of more than a few metres
+    // places it: put back a step or two (a script placing him again where
+    // he jumped from) it would find its line afresh from there and cut on
+    // its own, a cut the rules take for a second one within the second of
+    // the last. (Placed in the update, it is placed from where both players
+    // stand: player 2 is beamed after player 1.)
+    if (camera == mgr->mpFixedCamera) mgr->mbPlaceViewAfterBeam = 1;
   }
 }

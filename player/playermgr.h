@@ -184,6 +184,9 @@ class PlayerMgr : public HeapAllocated {
   // The view has just come back from the aim camera: the camera it came to
   // is cut to its place in its next update.
   u8 mbCutOnReturn = 0;
+  // A player beamed (not alone) with the follow view active: it is placed
+  // behind the point it follows in its next update.
+  u8 mbPlaceViewAfterBeam = 0;
   // The aim camera had the view in the frame before (the renderer's eye is
   // still its eye).
   u8 mbAimWasShown = 0;
@@ -234,6 +237,9 @@ class PlayerMgr : public HeapAllocated {
   // and the share of the half field of view his chest must come inside to
   // go back between them.
   bool mbSharedOnPlayer1 = false;
+  // A solid stands between the two players, as last judged with both on
+  // the ground (see SharedTarget).
+  bool mbSharedSolidBetween = false;
   static constexpr f32 kSharedBackShare = 0.75f;
   // The farthest the shared point moves in a frame of its own accord, in
   // metres (see GlideToward).

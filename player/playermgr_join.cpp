@@ -59,6 +59,11 @@ f32 ViewCosine(const V_t& toTarget, const V_t& toPoint) {
   return lengths > 0.0f ? Dot(toPoint, toTarget) / lengths : 1.0f;
 }
 
+// A player whose body is in a jump's flight or falling.
+bool InTheAir(const Player* p) {
+  return p->mpBody != nullptr && (p->mpBody->mnState == kPsAir || p->mpBody->mnState == kPsJump);
+}
+
 // Both characters of a body that has them; a body without hair waits for
 // its body character alone.
 bool CharactersLoaded(PersonSim* body) {
@@ -149,10 +154,37 @@ V_t PlayerMgr::SharedTarget(const V_t& eye, f32 d1, f32 d2) {
   if (p2 == nullptr || p2->GetPosition() == nullptr) return n1;
   const V_t n2 = *p2->GetPosition();
   const f32 leash = mpDesc != nullptr ? std::sqrt(mpDesc->maxdissq) : 0.0f;
-  if (Length(Sub(n1, n2)) > leash || viewrules::SolidBetween(n1, n2)) return n1;
+  // Whether a solid stands between them is judged with both on the ground
+  // and kept through a jump: a player jumping onto a low wall with the
+  // other beyond it rises over it for a moment, and the point, let go
+  // between them there and taken back as he lands, would cut the view
+  // twice.
+  if (!InTheAir(p1) && !InTheAir(p2)) mbSharedSolidBetween = viewrules::SolidBetween(n1, n2);
+  if (Length(Sub(n1, n2)) > leash || mbSharedSolidBetween) return n1;
   const f32 sum = d1 + d2;
   if (!(sum > 0.0f)) return n1;
   const V_t between{(n1.x * d2 + n2.x * d1) / sum, (n1.y * d2 + n2.y * d1) / sum, (n1.z * d2 + n2.z * d1) / sum};
+  // The view keeps its eye out of the solids round the chest and head of
+  // the point it follows, as round a player's: a point whose chest-to-head
+  // line runs through a solid (either side of the shooting stand's hanging
+  // target, the point between them under it, its head in it) has no line
+  // with room, and the eye comes in to the point between the players, a
+  // metre from each. The view follows player 1 there (it still holds both
+  // in its picture where the rules want both: see UpdateActiveCamera).
+  const V_t chestBetween{between.x, between.y + BaseCamera::kChestHeight, between.z};
+  const V_t headBetween{between.x, between.y + BaseCamera::kHeadHeight, between.z};
+  if (HavokPhysics::FixedBodyOnSegment(&chestBetween, &headBetween, BaseCamera::kSightFilter)) {
+    mbSharedOnPlayer1 = true;
+    return n1;
+  }
+  // Two players the view's rules want in one picture (near each other,
+  // nothing solid between) are followed between them whatever the picture
+  // aimed there holds: on player 1 alone player 2 would be left out, and
+  // the view's turn keeps both in its picture (CameraFixed::SetMustShowToo).
+  if (viewrules::BothCanBeShown(n1, n2)) {
+    mbSharedOnPlayer1 = false;
+    return between;
+  }
   // The follow view keeps its bearing as the point it follows moves: aimed
   // between them, it would stand where it stands moved as far as the point
   // moves from the one it follows now, looking the way it looks (its eye

@@ -2,9 +2,13 @@
 
 namespace {
 const PlayerMgrHooks* sMgrHooks = nullptr;
+long (*sGameFrame)() = nullptr;
 }  // namespace
 
 void PlayerMgr_SetHooks(const PlayerMgrHooks* hooks) { sMgrHooks = hooks; }
+
+void PlayerMgr_SetGameFrameHook(long (*gameFrame)()) { sGameFrame = gameFrame; }
+long PlayerMgr_GameFrame() { return sGameFrame != nullptr ? sGameFrame() : -1; }
 
 float PlayerMgr_TimeMultiplier() {
   return sMgrHooks != nullptr && sMgrHooks->timeMultiplier != nullptr ? sMgrHooks->timeMultiplier() : 1.0f;

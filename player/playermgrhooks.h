@@ -32,6 +32,10 @@ struct PlayerMgrHooks {
 };
 
 void PlayerMgr_SetHooks(const PlayerMgrHooks* hooks);
+// The game's frame as its traces number it, which the view's rules name in
+// their reports; without it, -1 (unknown).
+void PlayerMgr_SetGameFrameHook(long (*gameFrame)());
+long PlayerMgr_GameFrame();
 
 float PlayerMgr_TimeMultiplier();
 float PlayerMgr_UnscaledDelta();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "core/vecops.h"
 #include "host/os.h"
@@ -22,6 +23,8 @@ constexpr int kMostReports = 40;
 V_t Raised(const V_t& feet, f32 height) { return {feet.x, feet.y + height, feet.z}; }
 
 f32 Distance(const V_t& a, const V_t& b) { return std::sqrt(LenSq(Sub(a, b))); }
+
+f32 AlongTheGround(const V_t& a, const V_t& b) { return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.z - b.z) * (a.z - b.z)); }
 
 // The eye's distance from a player's upright line between chest and head.
 f32 FromChestToHead(const V_t& eye, const V_t& feet) {
@@ -73,15 +76,26 @@ bool BothCanBeShown(const V_t& feet1, const V_t& feet2) {
   return Distance(feet1, feet2) <= kBothShownApart && !SolidBetween(feet1, feet2);
 }
 
-void Check::Breach(Rule rule, bool broken, const char* what, long frame) {
+void Check::Breach(Rule rule, bool broken, const char* what, const ViewFrame& f) {
   const bool began = broken && !mabBrokenLast[rule];
   mabBrokenLast[rule] = broken;
   if (!broken) return;
   ++mnBroken;
   if (!began || mnReported >= kMostReports) return;
   ++mnReported;
-  char line[256];
-  std::snprintf(line, sizeof line, "view rule broken: %s (view frame %ld)", what, frame);
+  char frames[48] = "";
+  if (f.gameFrame >= 0) std::snprintf(frames, sizeof frames, ", game frame %ld", f.gameFrame);
+  char players[96];
+  std::snprintf(players, sizeof players, "player 1 at %.2f %.2f %.2f", f.feet[0].x, f.feet[0].y, f.feet[0].z);
+  if (f.players >= 2) {
+    const size_t used = std::strlen(players);
+    std::snprintf(players + used, sizeof players - used, ", player 2 at %.2f %.2f %.2f", f.feet[1].x, f.feet[1].y,
+                  f.feet[1].z);
+  }
+  const V_t eye = f.cam != nullptr ? f.cam->eye : V_t{0, 0, 0};
+  char line[512];
+  std::snprintf(line, sizeof line, "view rule broken: %s (view frame %ld%s; %s, the eye at %.2f %.2f %.2f)", what,
+                f.frame, frames, players, eye.x, eye.y, eye.z);
   (mpReport != nullptr ? mpReport : ToLog)(line, mpContext);
 }
 
@@ -102,7 +116,7 @@ int Check::Judge(const ViewFrame& f) {
       near = true;
     }
   }
-  Breach(kNear, near, what, f.frame);
+  Breach(kNear, near, what, f);
 
   bool inside = HavokPhysics::FixedBodyOnSegment(&eye, &eye, BaseCamera::kSightFilter);
   std::snprintf(what, sizeof what, "eye at %.2f %.2f %.2f inside a solid", eye.x, eye.y, eye.z);
@@ -112,7 +126,7 @@ int Check::Judge(const ViewFrame& f) {
                   eye.y, eye.z, f.people[i].feet.x, f.people[i].feet.y, f.people[i].feet.z);
     inside = true;
   }
-  Breach(kInside, inside, what, f.frame);
+  Breach(kInside, inside, what, f);
 
   // Player 1 always; player 2 too where both can be shown.
   bool missing = !Shown(cam, f.feet[0]);
@@ -122,9 +136,9 @@ int Check::Judge(const ViewFrame& f) {
     who = 2;
   }
   std::snprintf(what, sizeof what, "player %d's chest and head out of the picture", who);
-  Breach(kPicture, missing, what, f.frame);
+  Breach(kPicture, missing, what, f);
 
-  Breach(kCutShows, f.cut && !Seen(cam, f.feet[0]), "a cut whose first picture does not show player 1", f.frame);
+  Breach(kCutShows, f.cut && !Seen(cam, f.feet[0]), "a cut whose first picture does not show player 1", f);
 
   bool fast = false, recut = false;
   if (mbHasLast && !f.cut && !f.transition) {
@@ -139,7 +153,7 @@ int Check::Judge(const ViewFrame& f) {
       fast = true;
     }
   }
-  Breach(kFast, fast, what, f.frame);
+  Breach(kFast, fast, what, f);
   // A transition's second is the view finding its place round him where it
   // was put: cuts in it are part of the transition.
   mfSinceCut += f.dt;
@@ -154,21 +168,36 @@ int Check::Judge(const ViewFrame& f) {
     }
     mfSinceCut = 0.0f;
   }
-  Breach(kRecut, recut, what, f.frame);
+  Breach(kRecut, recut, what, f);
 
-  const f32 gap = players == 2 ? Distance(f.feet[0], f.feet[1]) : 0.0f;
+  // The gap is taken along the ground: what the leash holds is a player's
+  // walk, and a jump's rise or a fall, which no hold stops, takes nobody
+  // farther from the other (a jump straight up at the leash's distance
+  // would seem to step beyond it).
+  const f32 gap = players == 2 ? AlongTheGround(f.feet[0], f.feet[1]) : 0.0f;
+  // Only the steps are judged: a player in the air, or landing from it, is
+  // taken where he was, his flight carried on from a run that began within
+  // the leash.
+  const V_t stepped1 = f.airborne[0] || mabLastAirborne[0] ? mavLastFeet[0] : f.feet[0];
+  const V_t stepped2 = f.airborne[1] || mabLastAirborne[1] ? mavLastFeet[1] : f.feet[1];
+  const f32 steppedGap = players == 2 ? AlongTheGround(stepped1, stepped2) : 0.0f;
   bool widened = false;
-  if (players == 2 && mbHasLast && f.leash > 0.0f && !f.beamed && mfLastGap > f.leash && gap > mfLastGap + 1e-3f) {
+  if (players == 2 && mbHasLast && f.leash > 0.0f && !f.beamed && mfLastGap > f.leash &&
+      steppedGap > mfLastGap + 1e-3f) {
     std::snprintf(what, sizeof what, "players %.2f m apart, beyond the leash's %.2f m, stepped to %.2f m", mfLastGap,
                   f.leash, gap);
     widened = true;
   }
-  Breach(kLeash, widened, what, f.frame);
+  Breach(kLeash, widened, what, f);
 
   mbHasLast = true;
   mvLastEye = eye;
   mvLastFollowed = f.followed;
   mfLastGap = gap;
+  mavLastFeet[0] = f.feet[0];
+  mavLastFeet[1] = f.feet[1];
+  mabLastAirborne[0] = f.airborne[0];
+  mabLastAirborne[1] = f.airborne[1];
   return static_cast<int>(mnBroken - before);
 }
 

@@ -10,7 +10,8 @@
 //   second time within a second (a transition: a beam, a camera switch, the
 //   view placed by a script, is neither, and the view may cut again within
 //   a second of one while it finds its place);
-// - two players beyond the leash's distance never step farther apart.
+// - two players beyond the leash's distance never step farther apart along
+//   the ground (a jump's flight or a fall is no step).
 // The player manager runs the check once a frame while the follow view has
 // the picture; a broken rule is a log line holding "view rule broken", which
 // fails every program-level test and random play. The city's camera test
@@ -62,11 +63,16 @@ struct ViewFrame {
   bool beamed = false;             // a player was beamed since the last frame
   f32 dt = 1.0f / 60.0f;
   f32 leash = 0.0f;                // the players' farthest apart (0: none)
+  // A player in the air (a jump's flight, a fall) or landing: his move is
+  // the jump's, carried on from the run he took off from, not a step the
+  // leash holds.
+  bool airborne[2] = {false, false};
   // The people standing in the world (the players among them), whose
   // solids the eye keeps out of as it keeps out of the world's.
   const PersonSolid* people = nullptr;
   int peopleCount = 0;
-  long frame = 0;
+  long frame = 0;       // the view's own frames judged
+  long gameFrame = -1;  // the game's frame, as its traces number it (-1: unknown)
 };
 
 class Check {
@@ -79,7 +85,10 @@ class Check {
   }
   // Judges a frame; the number of rules it breaks. A rule broken on frame
   // after frame is reported as its run begins, and the reports stop after a
-  // few dozen, so that a broken rule marks the log without flooding it.
+  // few dozen, so that a broken rule marks the log without flooding it. A
+  // report names the frame (the view's and the game's) and where the
+  // players' feet and the eye were, so a breach in a long play is found in
+  // its traces without working it out again.
   int Judge(const ViewFrame& f);
   // Forgets the frames before (a world left, a view taken over from another
   // camera).
@@ -91,13 +100,15 @@ class Check {
 
  private:
   enum Rule { kNear, kInside, kPicture, kCutShows, kFast, kRecut, kLeash, kRules };
-  void Breach(Rule rule, bool broken, const char* what, long frame);
+  void Breach(Rule rule, bool broken, const char* what, const ViewFrame& f);
 
   Report mpReport = nullptr;
   void* mpContext = nullptr;
   bool mbHasLast = false;
   V_t mvLastEye{0, 0, 0};
   V_t mvLastFollowed{0, 0, 0};
+  V_t mavLastFeet[2] = {{0, 0, 0}, {0, 0, 0}};
+  bool mabLastAirborne[2] = {false, false};
   f32 mfLastGap = 0.0f;
   f32 mfSinceCut = 1e9f;  // seconds since the last cut outside a transition
   f32 mfSinceTransition = 1e9f;

@@ -30,6 +30,7 @@
 
 #include "core/crc32.h"
 #include "core/snipsys_wii.h"
+#include "core/vecops.h"
 #include "physics/havokphysics.h"
 #include "physics/triggermgr.h"
 #include "player/camerafixed.h"
@@ -80,30 +81,17 @@ struct PlayStep {
 };
 
 // Faults this play finds that are not yet mended, by the steps they break
-// in and the rule they break (any rule: none named). The shared view's: a
-// jump of player 1 toward player 2 as the two come within the leash beside
-// a low solid (a bench, the big crate, the stack's base) has the view cut
-// to the point between them, and its first picture leaves him out; one
-// player on a rock's top and the other on the ground beside it, the view
-// cuts twice within a second as he walks off; under the shooting stand's
-// hanging target the view's point swings between him and the point between
-// them; either side of the low wall at the push box, 2.6 m apart, a
-// cutscene's end leaves player 2 out of the picture. The one-player follow
-// view's own: the high fountain view's eye stepping faster than its easing
+// in and the rule they break (any rule: none named): the one-player follow
+// view's own, the high fountain view's eye stepping faster than its easing
 // under a tree's crown, the eye coming in to a player double jumping under
-// the traffic light's or a garden lamp's arm; and the view's very first
-// placement, from the plaza to the first pair, which the fixture makes
-// without the city's script's cut.
+// the traffic light's or a garden lamp's arm.
 struct ToldFault {
   const char* step;
   const char* rule;
 };
-constexpr ToldFault kToldFaults[] = {
-    {"player 1 jumps", "a cut whose first picture"},   {"player 1 jumps", "out of the picture"},
-    {"player 1 double jumps", "a cut whose first picture"}, {"player 1 double jumps", "out of the picture"},
-    {"rock's top", nullptr},          {"sample_target", nullptr},        {"sample_push_wall", nullptr},
-    {"fountain's view", nullptr},     {"sample_trafficlight", nullptr},  {"sample_gardenlamp", nullptr},
-    {"the first placement", nullptr}};
+constexpr ToldFault kToldFaults[] = {{"fountain's view", nullptr},
+                                     {"sample_trafficlight", nullptr},
+                                     {"sample_gardenlamp", nullptr}};
 
 class CameraPairs : public PlayerWorldTest {
  protected:
@@ -111,6 +99,7 @@ class CameraPairs : public PlayerWorldTest {
   static constexpr float kNear = 0.8f;                        // feet from a solid's face, near
   static constexpr float kFar = 21.5f;                        // apart, far: beyond the 20 m leash
   static constexpr int kJoinFrames = 90;                      // player 2's join, and his fall to the ground
+  static constexpr float kLeashShort = 19.995f;               // apart along the ground, a hair short of the leash
 
   void SetUp() override {
     mbWithLevel = false;  // the city's floors are the ground
@@ -337,10 +326,28 @@ TEST_F(CameraPairs, EitherSideOfEverySolidEachMotionAndTransitionKeepsTheSharedV
   // The steps at each pair, from the first pair's places.
   std::vector<PlayStep> steps;
   steps.push_back({"the first placement", [this, &pairs] { Place(pairs.front().at1, pairs.front().at2); }, 40, Still});
-  int crossings = 0;
+  int crossings = 0, atTheLeash = 0;
   for (const Pair& pair : pairs) {
     const auto place = [this, pair] { Place(pair.at1, pair.at2); };
     steps.push_back({pair.what + ", placed", place, 40, Still});
+    // At a few of the far pairs, the two a hair short of the leash's
+    // distance along the ground, each in turn jumps in place: his rise
+    // takes him beyond it through the air, which is no step apart.
+    const V_t across = vecops::Sub(pair.at2, pair.at1);
+    const float apart = std::sqrt(vecops::LenSq(across));
+    const V_t short2 = vecops::Add(pair.at1, vecops::Scale(across, kLeashShort / apart));
+    if (apart > kFar - 0.1f && atTheLeash < 4 && Fits(short2.x, short2.z)) {
+      ++atTheLeash;
+      for (int jumper = 0; jumper < 2; ++jumper) {
+        const std::string what = pair.what + (jumper == 0 ? ", player 1" : ", player 2") + " jumps at the leash";
+        steps.push_back({what + ", placed", [this, pair, short2] { Place(pair.at1, short2); }, 30, Still});
+        steps.push_back({what, nullptr, 60, [jumper](int f) {
+                           Pads p;
+                           (jumper == 0 ? p.a1 : p.a2) = f == 0;
+                           return p;
+                         }});
+      }
+    }
     for (int mover = 0; mover < 2; ++mover) {
       const auto moved = [mover](float x, float y, int press1 = -1, int press2 = -1) {
         return [=](int f) {
@@ -453,8 +460,9 @@ TEST_F(CameraPairs, EitherSideOfEverySolidEachMotionAndTransitionKeepsTheSharedV
   // The play's frames: the steps', and what the transitions run before them.
   Start(steps, {190, 0, 150});  // the plaza, where the city starts him
   Play(steps);
-  std::printf("%zu pairs of places, %zu steps, %ld frames, %d crossings\n", pairs.size(), steps.size(), mFrames,
-              crossings);
+  std::printf("%zu pairs of places, %zu steps, %ld frames, %d crossings, %d jumps at the leash\n", pairs.size(),
+              steps.size(), mFrames, crossings, 2 * atTheLeash);
+  EXPECT_GT(atTheLeash, 0);
   EXPECT_TRUE(mBroken.empty()) << "the view's rules broken in the steps" << mBreakingSteps << "\n  as reported:"
                                << Listed(mBroken, mFirst);
   std::printf("breaches of the faults told, not yet mended:%s\n", Listed(mTold, mToldFirst).c_str());

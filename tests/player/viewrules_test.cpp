@@ -34,11 +34,12 @@ struct ViewStep {
   int players;
   V_t p1, p2;
   bool cut, transition, beamed;
+  bool airborne1;  // player 1 in a jump's flight
 };
 
 TEST(ViewRules, EachRuleIsToldOnTheFrameThatBreaksIt) {
   const V_t at{0, 0, 0};
-  const ViewStep good{ViewBehind(at), 1, at, at, false, false, false};
+  const ViewStep good{ViewBehind(at), 1, at, at, false, false, false, false};
   struct Case {
     const char* what;
     std::vector<ViewStep> frames;
@@ -75,6 +76,26 @@ TEST(ViewRules, EachRuleIsToldOnTheFrameThatBreaksIt) {
   apartWider.p2 = {25.5f, 0, 0};
   ViewStep apartBeamed = apartWider;
   apartBeamed.beamed = true;
+  // Just short of the leash's 20 m along the ground, player 1 jumping
+  // straight up (his rise takes him beyond it counted through the air).
+  ViewStep atTheLeash = good;
+  atTheLeash.players = 2;
+  atTheLeash.p2 = {0, 0, 19.995f};
+  ViewStep risingAtTheLeash = atTheLeash;
+  risingAtTheLeash.p1 = {0, 0.6f, 0};
+  ViewStep jumpedAtTheLeash = atTheLeash;
+  jumpedAtTheLeash.p1 = {0, 1.2f, 0};
+  // Beyond it, player 1's running jump carrying him on, and player 2
+  // walking away while he flies.
+  ViewStep apartFlying = apartWider;
+  apartFlying.p1 = {-0.5f, 0.8f, 0};
+  apartFlying.p2 = apart.p2;
+  apartFlying.airborne1 = true;
+  ViewStep apartLanded = apartFlying;
+  apartLanded.p1 = {-0.7f, 0, 0};
+  apartLanded.airborne1 = false;  // on the ground again, the flight's last step made
+  ViewStep apartFlyingWalkedAway = apartFlying;
+  apartFlyingWalkedAway.p2 = {25.5f, 0, 0};
   ViewStep apartCloser = apart;
   apartCloser.p2 = {24.5f, 0, 0};
   const Case cases[] = {
@@ -91,6 +112,10 @@ TEST(ViewRules, EachRuleIsToldOnTheFrameThatBreaksIt) {
       {"beyond the leash, a step farther apart", {apart, apartWider}, "beyond the leash"},
       {"beyond the leash, a beam farther apart", {apart, apartBeamed}, nullptr},
       {"beyond the leash, a step nearer", {apart, apartCloser}, nullptr},
+      {"beyond the leash, a running jump's flight farther apart", {apart, apartFlying}, nullptr},
+      {"beyond the leash, landing farther apart", {apart, apartFlying, apartLanded}, nullptr},
+      {"beyond the leash, a step away while the other flies", {apart, apartFlyingWalkedAway}, "beyond the leash"},
+      {"at the leash, a jump straight up", {atTheLeash, risingAtTheLeash, jumpedAtTheLeash}, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -108,6 +133,7 @@ TEST(ViewRules, EachRuleIsToldOnTheFrameThatBreaksIt) {
       f.cut = s.cut;
       f.transition = s.transition;
       f.beamed = s.beamed;
+      f.airborne[0] = s.airborne1;
       f.leash = 20.0f;
       f.frame = frame++;
       check.Judge(f);
@@ -176,6 +202,35 @@ TEST(ViewRules, ARunOfBreachesIsOneLine) {
   }
   EXPECT_EQ(lines, 2);
   EXPECT_EQ(check.Broken(), 4);
+}
+
+// A report says where to look in a long play's traces: the view's frame and
+// the game's, the players' feet and the eye.
+TEST(ViewRules, AReportNamesTheFramesAndWhereThePlayersAndTheEyeWere) {
+  viewrules::Check check;
+  std::string lines;
+  ReportTo(&check, &lines);
+  const Cam away = ViewLooking({0, 3, -6}, {0, 3, -20});
+  viewrules::ViewFrame f;
+  f.cam = &away;
+  f.players = 2;
+  f.feet[0] = {1.5f, 0.25f, -2};
+  f.feet[1] = {3, 0, 4.125f};
+  f.frame = 17;
+  f.gameFrame = 1234;
+  check.Judge(f);
+  EXPECT_NE(lines.find("view rule broken: player 1's chest and head out of the picture (view frame 17, game frame "
+                       "1234; player 1 at 1.50 0.25 -2.00, player 2 at 3.00 0.00 4.12, the eye at 0.00 3.00 -6.00)"),
+            std::string::npos)
+      << lines;
+  // Without the game's frame (a test's world) the line leaves it out.
+  viewrules::Check alone;
+  lines.clear();
+  ReportTo(&alone, &lines);
+  f.players = 1;
+  f.gameFrame = -1;
+  alone.Judge(f);
+  EXPECT_NE(lines.find("(view frame 17; player 1 at 1.50 0.25 -2.00, the eye at"), std::string::npos) << lines;
 }
 
 }  // namespace
