@@ -80,19 +80,6 @@ struct PlayStep {
   std::function<Pads(int)> pads;
 };
 
-// Faults this play finds that are not yet mended, by the steps they break
-// in and the rule they break (any rule: none named): the one-player follow
-// view's own, the high fountain view's eye stepping faster than its easing
-// under a tree's crown, the eye coming in to a player double jumping under
-// the traffic light's or a garden lamp's arm.
-struct ToldFault {
-  const char* step;
-  const char* rule;
-};
-constexpr ToldFault kToldFaults[] = {{"fountain's view", nullptr},
-                                     {"sample_trafficlight", nullptr},
-                                     {"sample_gardenlamp", nullptr}};
-
 class CameraPairs : public PlayerWorldTest {
  protected:
   static constexpr float kCityMin = 2.0f, kCityMax = 298.0f;  // inside the city's wall
@@ -223,16 +210,6 @@ class CameraPairs : public PlayerWorldTest {
     }
   }
 
-  bool Told(const std::string& line) const {
-    for (const ToldFault& fault : kToldFaults) {
-      if (mWhat.find(fault.step) != std::string::npos &&
-          (fault.rule == nullptr || line.find(fault.rule) != std::string::npos)) {
-        return true;
-      }
-    }
-    return false;
-  }
-
   void Note(const char* line) {
     const Player* p2 = Mgr().mapPlayers[1];
     char where[160];
@@ -245,15 +222,10 @@ class CameraPairs : public PlayerWorldTest {
                              "a cut whose", "a second cut", "beyond the leash"}) {
       if (text.find(kind) != std::string::npos) rule = kind;
     }
-    // Breaches of the faults told on the issue but not yet mended are
-    // counted apart (printed, not held to none): see kToldFaults.
-    const bool told = Told(text);
-    auto& broken = told ? mTold : mBroken;
-    auto& first = told ? mToldFirst : mFirst;
-    if (!told && mBreakingSteps.size() < 2000 && mBreakingSteps.find(mWhat) == std::string::npos) {
+    if (mBreakingSteps.size() < 2000 && mBreakingSteps.find(mWhat) == std::string::npos) {
       mBreakingSteps += "\n    " + mWhat;
     }
-    if (broken[rule]++ < 4) first[rule] += "\n    " + text + where;
+    if (mBroken[rule]++ < 4) mFirst[rule] += "\n    " + text + where;
   }
 
   static std::string Listed(const std::map<std::string, int>& broken, const std::map<std::string, std::string>& first) {
@@ -284,9 +256,9 @@ class CameraPairs : public PlayerWorldTest {
   CameraFixed* mView = nullptr;
   std::string mWhat;
   long mFrames = 0;
-  std::string mBreakingSteps;  // the steps that broke a rule outside the faults told
-  std::map<std::string, int> mBroken, mTold;  // reported lines, by rule
-  std::map<std::string, std::string> mFirst, mToldFirst;
+  std::string mBreakingSteps;           // the steps that broke a rule
+  std::map<std::string, int> mBroken;  // reported lines, by rule
+  std::map<std::string, std::string> mFirst;
 };
 
 // A pair of places either side of a solid.
@@ -465,7 +437,6 @@ TEST_F(CameraPairs, EitherSideOfEverySolidEachMotionAndTransitionKeepsTheSharedV
   EXPECT_GT(atTheLeash, 0);
   EXPECT_TRUE(mBroken.empty()) << "the view's rules broken in the steps" << mBreakingSteps << "\n  as reported:"
                                << Listed(mBroken, mFirst);
-  std::printf("breaches of the faults told, not yet mended:%s\n", Listed(mTold, mToldFirst).c_str());
 }
 
 }  // namespace
