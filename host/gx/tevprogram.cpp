@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace gx {
 namespace {
@@ -329,6 +330,33 @@ ProgramKey MakeProgramKey(const GXState& s) {
 }
 
 u64 HashProgramKey(const ProgramKey& key) { return HashBytes(&key, sizeof key); }
+
+std::string DescribeProgramKey(const ProgramKey& key) {
+  std::string text;
+  char part[96];
+  std::snprintf(part, sizeof part, "%08llx chans %u", static_cast<unsigned long long>(HashProgramKey(key) & 0xFFFFFFFFu),
+                key.numChans);
+  text += part;
+  for (u32 c = 0; c < key.numChans && c < 4; ++c) {
+    const ProgramKey::Chan& chan = key.chans[c];
+    std::snprintf(part, sizeof part, " [lit %u lights %02x mat %u amb %u]", chan.enable, chan.lightMask, chan.matSrc,
+                  chan.ambSrc);
+    text += part;
+  }
+  std::snprintf(part, sizeof part, " texgens %u stages %u", key.numTexGens, key.numTevStages);
+  text += part;
+  for (u32 s = 0; s < key.numTevStages && s < GX_MAX_TEVSTAGE; ++s) {
+    const ProgramKey::Stage& st = key.stages[s];
+    std::snprintf(part, sizeof part, " [map %u ch %u c %u%u%u%u a %u%u%u%u]", st.texMap, st.channel, st.colorIn[0],
+                  st.colorIn[1], st.colorIn[2], st.colorIn[3], st.alphaIn[0], st.alphaIn[1], st.alphaIn[2],
+                  st.alphaIn[3]);
+    text += part;
+  }
+  std::snprintf(part, sizeof part, " alpha test %u/%u/%u fog %u", key.alphaComp0, key.alphaComp1, key.alphaOp,
+                key.fogType);
+  text += part;
+  return text;
+}
 
 std::string VertexShaderSource(const ProgramKey& key) {
   Writer w;
