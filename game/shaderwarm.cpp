@@ -1,5 +1,8 @@
 #include "game/shaderwarm.h"
 
+#include "character/character.h"
+#include "character/personsim.h"
+#include "character/personsimmgr.h"
 #include "host/gx/backend.h"
 #include "host/gx/gxstate.h"
 #include "host/os.h"
@@ -13,25 +16,55 @@
 
 namespace {
 
-void WarmMesh(StreamDataEntry* entry, void* user) {
-  auto* result = static_cast<ShaderWarmResult*>(user);
-  Mesh3d* mesh = static_cast<Mesh3dStr*>(entry)->GetMesh();
-  if (mesh == nullptr) return;
-  ++result->meshes;
+// Runs draw once for each lighting and fog combination an object can be
+// drawn with: fog off and on, lit by lights 0 to n-1 for n of none to all of
+// the lights one object takes (as LightState applies them).
+template <typename Draw>
+void ForEachLightingAndFog(ShaderWarmResult* result, Draw draw) {
   for (const bool fog : {false, true}) {
     fog ? glEnable(GL_FOG) : glDisable(GL_FOG);
-    // Lights 0 to lights-1, as LightState applies an object's lights; the
-    // mesh itself switches lighting on when it has normals.
     for (int lights = 0; lights <= LIGHTSTATE_MAX_APPLIED; ++lights) {
       for (int i = 0; i < 8; ++i) {
         const u32 light = GL_LIGHT0 + static_cast<u32>(i);
         i < lights ? glEnable(light) : glDisable(light);
       }
-      Mesh3d_Render(mesh);
-      // As a character's skin draws it: opaque, and faded (blended, with
-      // the alpha test off).
-      for (const f32 alpha : {1.0f, 0.5f}) Mesh3d_RenderAlpha_v(mesh, nullptr, alpha, 0);
+      draw();
       ++result->passes;
+    }
+  }
+}
+
+void WarmMesh(StreamDataEntry* entry, void* user) {
+  auto* result = static_cast<ShaderWarmResult*>(user);
+  Mesh3d* mesh = static_cast<Mesh3dStr*>(entry)->GetMesh();
+  if (mesh == nullptr) return;
+  ++result->meshes;
+  ForEachLightingAndFog(result, [mesh] {
+    // The mesh itself switches lighting on when it has normals.
+    Mesh3d_Render(mesh);
+    // As a character's skin draws it: opaque, and faded (blended, with
+    // the alpha test off).
+    for (const f32 alpha : {1.0f, 0.5f}) Mesh3d_RenderAlpha_v(mesh, nullptr, alpha, 0);
+  });
+}
+
+// A person's body and hair drawn as the persons' bin draws them: through
+// its character, with the textures the character puts on its skin's
+// groups (a second layer on a body makes a program of three stages that
+// the bare mesh does not).
+void WarmPersons(ShaderWarmResult* result) {
+  PersonSimMgr* mgr = PersonSimMgr::mpMgr;
+  if (mgr == nullptr) return;
+  for (int pool = 0; pool < kPersonPools; ++pool) {
+    for (int i = 0; mgr->mapEntries[pool] != nullptr && i < mgr->manCapacity[pool]; ++i) {
+      const PersonSimMgr::PoolEntry& e = mgr->mapEntries[pool][i];
+      PersonSim* person = e.person;
+      if (e.inUse == 0 || person == nullptr || person->mpCharacter == nullptr) continue;
+      ++result->persons;
+      ForEachLightingAndFog(result, [person] {
+        person->mpCharacter->Render(&person->mRenderMtx);
+        if (person->mpHairCharacter != nullptr) person->mpHairCharacter->Render(&person->mRenderMtx);
+      });
     }
   }
 }
@@ -48,10 +81,11 @@ ShaderWarmResult ShaderWarm_LoadedMeshes() {
   const gx::GXState savedGx = gx::State();
   gx::SetWarming(true);
   StreamMgr::ForEachEntry(STREAM_TYPE_MESH, WarmMesh, &result);
+  WarmPersons(&result);
   gx::SetWarming(false);
   gx::State() = savedGx;
   __gl = savedGl;
-  OSReportDetail("ShaderWarm: %d meshes set up for their programs (%d lighting and fog passes)\n", result.meshes,
-                 result.passes);
+  OSReportDetail("ShaderWarm: %d meshes and %d persons set up for their programs (%d lighting and fog passes)\n",
+                 result.meshes, result.persons, result.passes);
   return result;
 }

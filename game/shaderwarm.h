@@ -8,6 +8,8 @@
 // and nothing is drawn. A mesh is drawn as a mesh and as a character's skin
 // (opaque and faded), lit by none to all of the lights one object takes
 // (lights 0 to n-1, as the light states apply them), with fog off and on.
+// Each person is drawn the same ways through its character, with the
+// textures the character lays on its skin.
 // The GX and the drawing layer's state are put back afterwards, so the
 // frames drawn after it are what they were without it.
 //
@@ -19,6 +21,7 @@
 
 struct ShaderWarmResult {
   int meshes = 0;  // meshes set up and drawn while warming
+  int persons = 0;  // persons whose characters were drawn while warming
   int passes = 0;  // lighting and fog combinations drawn, over all meshes
 };
 

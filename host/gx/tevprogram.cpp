@@ -339,15 +339,22 @@ std::string DescribeProgramKey(const ProgramKey& key) {
   text += part;
   for (u32 c = 0; c < key.numChans && c < 4; ++c) {
     const ProgramKey::Chan& chan = key.chans[c];
-    std::snprintf(part, sizeof part, " [lit %u lights %02x mat %u amb %u]", chan.enable, chan.lightMask, chan.matSrc,
-                  chan.ambSrc);
+    std::snprintf(part, sizeof part, " [lit %u lights %02x mat %u amb %u diff %u attn %u]", chan.enable, chan.lightMask,
+                  chan.matSrc, chan.ambSrc, chan.diffFn, chan.attnFn);
     text += part;
   }
-  std::snprintf(part, sizeof part, " texgens %u stages %u", key.numTexGens, key.numTevStages);
+  std::snprintf(part, sizeof part, " texgens %u", key.numTexGens);
+  text += part;
+  for (u32 t = 0; t < key.numTexGens && t < GX_MAX_TEXCOORD; ++t) {
+    const ProgramKey::TexGen& gen = key.texGens[t];
+    std::snprintf(part, sizeof part, " [type %u src %u mtx %u]", gen.type, gen.source, gen.mtx);
+    text += part;
+  }
+  std::snprintf(part, sizeof part, " stages %u", key.numTevStages);
   text += part;
   for (u32 s = 0; s < key.numTevStages && s < GX_MAX_TEVSTAGE; ++s) {
     const ProgramKey::Stage& st = key.stages[s];
-    std::snprintf(part, sizeof part, " [map %u ch %u c %u%u%u%u a %u%u%u%u]", st.texMap, st.channel, st.colorIn[0],
+    std::snprintf(part, sizeof part, " [map %u ch %u c %u,%u,%u,%u a %u,%u,%u,%u]", st.texMap, st.channel, st.colorIn[0],
                   st.colorIn[1], st.colorIn[2], st.colorIn[3], st.alphaIn[0], st.alphaIn[1], st.alphaIn[2],
                   st.alphaIn[3]);
     text += part;
