@@ -9,7 +9,8 @@
 // (opaque and faded), lit by none to all of the lights one object takes
 // (lights 0 to n-1, as the light states apply them), with fog off and on.
 // Each person is drawn the same ways through its character, with the
-// textures the character lays on its skin.
+// textures the character lays on its skin, and one mesh receives a shadow
+// map's projection.
 // The GX and the drawing layer's state are put back afterwards, so the
 // frames drawn after it are what they were without it.
 //
@@ -22,6 +23,7 @@
 struct ShaderWarmResult {
   int meshes = 0;  // meshes set up and drawn while warming
   int persons = 0;  // persons whose characters were drawn while warming
+  bool projection = false;  // a shadow map's projection onto a mesh drawn
   int passes = 0;  // lighting and fog combinations drawn, over all meshes
 };
 

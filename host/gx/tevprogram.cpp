@@ -310,8 +310,13 @@ ProgramKey MakeProgramKey(const GXState& s) {
     out.alphaScale = in.alphaScale;
     out.alphaClamp = in.alphaClamp ? 1 : 0;
     out.alphaOut = in.alphaOut & 3;
-    out.kcsel = in.kcsel;
-    out.kasel = in.kasel;
+    // The constant selections count only where an input reads the constant:
+    // a selection left over from an earlier draw would make a second key
+    // (and a second program made on first sight) for the same shader.
+    const bool colorKonst = std::memchr(in.colorIn, GX_CC_KONST, 4) != nullptr;
+    const bool alphaKonst = std::memchr(in.alphaIn, GX_CA_KONST, 4) != nullptr;
+    out.kcsel = colorKonst ? in.kcsel : 0;
+    out.kasel = alphaKonst ? in.kasel : 0;
     std::memcpy(out.rasSwap, s.swapTables[in.rasSwap & 3], 4);
     std::memcpy(out.texSwap, s.swapTables[in.texSwap & 3], 4);
     if (textured && in.indMtx >= GX_ITM_0 && in.indMtx < GX_ITM_0 + GX_MAX_INDTEXMTX && in.indStage < s.numIndStages &&

@@ -167,6 +167,10 @@ TEST_F(GXCallsTest, ProgramKeysHoldOnlyWhatChangesTheProgram) {
   GXLoadPosMtxImm(m, GX_PNMTX0);
   GXSetAlphaCompare(GX_ALWAYS, 30, GX_AOP_AND, GX_ALWAYS, 60);
   GXSetTevOp(5, GX_DECAL);
+  // A constant selection no input of the stage reads (left over from an
+  // earlier draw) is not the program's either.
+  GXSetTevKColorSel(0, GX_TEV_KCSEL_K2);
+  GXSetTevKAlphaSel(0, GX_TEV_KASEL_K0_A);
   EXPECT_TRUE(gx::MakeProgramKey(gx::State()) == base);
 
   const auto changes = {+[] { GXSetTevOp(0, GX_REPLACE); },
@@ -184,6 +188,16 @@ TEST_F(GXCallsTest, ProgramKeysHoldOnlyWhatChangesTheProgram) {
     change();
     EXPECT_FALSE(gx::MakeProgramKey(gx::State()) == base);
   }
+
+  // A selection the stage's inputs read is the program's.
+  GXSetTevColorIn(0, GX_CC_ZERO, GX_CC_TEXC, GX_CC_KONST, GX_CC_ZERO);
+  GXSetTevAlphaIn(0, GX_CA_ZERO, GX_CA_TEXA, GX_CA_KONST, GX_CA_ZERO);
+  const gx::ProgramKey konst = gx::MakeProgramKey(gx::State());
+  GXSetTevKColorSel(0, GX_TEV_KCSEL_K2);
+  EXPECT_FALSE(gx::MakeProgramKey(gx::State()) == konst);
+  const gx::ProgramKey k2 = gx::MakeProgramKey(gx::State());
+  GXSetTevKAlphaSel(0, GX_TEV_KASEL_K0_A);
+  EXPECT_FALSE(gx::MakeProgramKey(gx::State()) == k2);
 }
 
 int gBreaks = 0;
