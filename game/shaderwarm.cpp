@@ -1,12 +1,5 @@
 #include "game/shaderwarm.h"
 
-#include <vector>
-
-#include "character/character.h"
-#include "character/characterdesc.h"
-#include "character/characterstream.h"
-#include "character/personsim.h"
-#include "character/personsimmgr.h"
 #include "host/gx/backend.h"
 #include "host/gx/gxstate.h"
 #include "host/os.h"
@@ -64,61 +57,6 @@ void WarmMesh(StreamDataEntry* entry, void* user) {
   }
 }
 
-// The stream entry that holds mesh, or null.
-Mesh3dStr* EntryOf(const Mesh3d* mesh) {
-  struct Search {
-    const Mesh3d* mesh;
-    Mesh3dStr* found;
-  } search{mesh, nullptr};
-  StreamMgr::ForEachEntry(
-      STREAM_TYPE_MESH,
-      [](StreamDataEntry* entry, void* user) {
-        auto* s = static_cast<Search*>(user);
-        auto* str = static_cast<Mesh3dStr*>(entry);
-        if (s->found == nullptr && str->GetMesh() == s->mesh) s->found = str;
-      },
-      &search);
-  return search.found;
-}
-
-// A person's skin drawn as its character draws it: with the textures the
-// character lays on its groups (a skin texture of its own makes a program of
-// three stages that the bare mesh does not), opaque and faded. A character
-// lays them on before each draw, so the groups' own names are put back
-// after, and the first frame draws what it would have.
-void WarmCharacter(Character* character, ShaderWarmResult* result) {
-  for (int level = 0; level < CHARACTER_FLAT_LOD; ++level) {
-    Mesh3d* mesh = character->GetMesh(level);
-    Mesh3dStr* entry = mesh != nullptr ? EntryOf(mesh) : nullptr;
-    Mesh3dData* data = mesh != nullptr ? mesh->meshData.get() : nullptr;
-    if (entry == nullptr || data == nullptr) continue;
-    std::vector<u32> names(data->numGroups);
-    names.resize(Mesh3dData_GetTexNames(data, static_cast<u32>(names.size()), names.data()));
-    for (int slot = 0; slot < CHARACTER_NUM_TEX_SLOTS; ++slot) {
-      if (CharacterTexEntry* texture = character->GetTexOverride(slot)) entry->ForceTexture(texture, slot);
-    }
-    ForEachLightingAndFog(result, [mesh] {
-      for (const f32 alpha : {1.0f, 0.5f}) Mesh3d_RenderAlpha_v(mesh, nullptr, alpha, 0);
-    });
-    for (size_t g = 0; g < names.size(); ++g) Mesh3dData_SetTex(data, static_cast<int>(g), names[g]);
-  }
-}
-
-void WarmPersons(ShaderWarmResult* result) {
-  PersonSimMgr* mgr = PersonSimMgr::mpMgr;
-  if (mgr == nullptr) return;
-  for (int pool = 0; pool < kPersonPools; ++pool) {
-    for (int i = 0; mgr->mapEntries[pool] != nullptr && i < mgr->manCapacity[pool]; ++i) {
-      const PersonSimMgr::PoolEntry& e = mgr->mapEntries[pool][i];
-      PersonSim* person = e.person;
-      if (e.inUse == 0 || person == nullptr || person->mpCharacter == nullptr) continue;
-      ++result->persons;
-      WarmCharacter(person->mpCharacter, result);
-      if (person->mpHairCharacter != nullptr) WarmCharacter(person->mpHairCharacter, result);
-    }
-  }
-}
-
 }  // namespace
 
 ShaderWarmResult ShaderWarm_LoadedMeshes() {
@@ -131,11 +69,10 @@ ShaderWarmResult ShaderWarm_LoadedMeshes() {
   const gx::GXState savedGx = gx::State();
   gx::SetWarming(true);
   StreamMgr::ForEachEntry(STREAM_TYPE_MESH, WarmMesh, &result);
-  WarmPersons(&result);
   gx::SetWarming(false);
   gx::State() = savedGx;
   __gl = savedGl;
-  OSReportDetail("ShaderWarm: %d meshes and %d persons set up for their programs (%d lighting and fog passes)\n",
-                 result.meshes, result.persons, result.passes);
+  OSReportDetail("ShaderWarm: %d meshes set up for their programs (%d lighting and fog passes)\n", result.meshes,
+                 result.passes);
   return result;
 }
