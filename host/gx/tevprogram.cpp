@@ -294,7 +294,14 @@ ProgramKey MakeProgramKey(const GXState& s) {
   for (u32 i = 0; i < key.numTevStages; ++i) {
     const TevStageState& in = s.tev[i];
     ProgramKey::Stage& out = key.stages[i];
-    const bool textured = in.texMap < GX_MAX_TEXMAP && in.texCoord < GX_MAX_TEXCOORD && in.texCoord < key.numTexGens;
+    // A stage samples its texture only where an input reads it: a map and
+    // coordinate left set by an earlier draw would otherwise make a second
+    // key (and a second program made on first sight) for the same shader.
+    const bool readsTexture = std::memchr(in.colorIn, GX_CC_TEXC, 4) != nullptr ||
+                              std::memchr(in.colorIn, GX_CC_TEXA, 4) != nullptr ||
+                              std::memchr(in.alphaIn, GX_CA_TEXA, 4) != nullptr;
+    const bool textured = readsTexture && in.texMap < GX_MAX_TEXMAP && in.texCoord < GX_MAX_TEXCOORD &&
+                          in.texCoord < key.numTexGens;
     out.texCoord = textured ? in.texCoord : GX_TEXCOORD_NULL;
     out.texMap = textured ? in.texMap : GX_TEXMAP_NULL;
     out.channel = in.channel;
@@ -318,7 +325,7 @@ ProgramKey MakeProgramKey(const GXState& s) {
     out.kcsel = colorKonst ? in.kcsel : 0;
     out.kasel = alphaKonst ? in.kasel : 0;
     std::memcpy(out.rasSwap, s.swapTables[in.rasSwap & 3], 4);
-    std::memcpy(out.texSwap, s.swapTables[in.texSwap & 3], 4);
+    if (textured) std::memcpy(out.texSwap, s.swapTables[in.texSwap & 3], 4);
     if (textured && in.indMtx >= GX_ITM_0 && in.indMtx < GX_ITM_0 + GX_MAX_INDTEXMTX && in.indStage < s.numIndStages &&
         in.indStage < GX_MAX_INDTEXSTAGE) {
       const IndStageState& ind = s.indStages[in.indStage];
@@ -330,6 +337,13 @@ ProgramKey MakeProgramKey(const GXState& s) {
         out.indMtx = static_cast<u8>(in.indMtx - GX_ITM_0);
       }
     }
+  }
+  // With no stage sampling a texture the coordinates reach nothing.
+  bool anyTextured = false;
+  for (u32 i = 0; i < key.numTevStages; ++i) anyTextured = anyTextured || key.stages[i].texMap != GX_TEXMAP_NULL;
+  if (!anyTextured) {
+    key.numTexGens = 0;
+    std::memset(key.texGens, 0, sizeof key.texGens);
   }
   return key;
 }

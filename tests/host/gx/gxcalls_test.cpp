@@ -198,6 +198,23 @@ TEST_F(GXCallsTest, ProgramKeysHoldOnlyWhatChangesTheProgram) {
   const gx::ProgramKey k2 = gx::MakeProgramKey(gx::State());
   GXSetTevKAlphaSel(0, GX_TEV_KASEL_K0_A);
   EXPECT_FALSE(gx::MakeProgramKey(gx::State()) == k2);
+
+  // A map and coordinates no input of the stage reads (the rasterised colour
+  // passed through) are not the program's; read, they are.
+  GXInit(nullptr, 0);
+  GXSetNumTevStages(1);
+  GXSetTevOp(0, GX_PASSCLR);
+  GXSetTevOrder(0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+  GXSetNumTexGens(0);
+  const gx::ProgramKey untextured = gx::MakeProgramKey(gx::State());
+  GXSetNumTexGens(1);
+  GXSetTexCoordGen2(0, GX_TG_MTX2x4, GX_TG_POS, GX_IDENTITY, 0, GX_PTIDENTITY);
+  GXSetTevOrder(0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+  EXPECT_TRUE(gx::MakeProgramKey(gx::State()) == untextured);
+  GXSetTevOp(0, GX_MODULATE);
+  const gx::ProgramKey read = gx::MakeProgramKey(gx::State());
+  GXSetTevOrder(0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+  EXPECT_FALSE(gx::MakeProgramKey(gx::State()) == read);
 }
 
 int gBreaks = 0;
