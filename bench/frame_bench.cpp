@@ -24,7 +24,7 @@
 // main thread's time, one frame in ten inside the cameras'), so a run that
 // profiles is not a run that measures the goals.
 //
-//   frame_bench [--input FILE] [--frames N] [--frame-log OUT] [--direct] [--profile]
+//   frame_bench [--input FILE] [--frames N] [--frame-log OUT] [--direct] [--profile] [--program-log]
 //     FILE: a recording in tests/data/input (camera_walk.txt: the cameras'
 //           walk); N: frames after the city starts (default the rest of the
 //           recording); OUT: a file that gets each frame's number (counted
@@ -37,7 +37,10 @@
 //           each, to find which frames are over the goals and why; --direct: the
 //           renderer runs in the GX calls on the game's thread instead of on
 //           its own thread, for the comparison; --profile: the sampling
-//           profile, printed after the times (which it then inflates)
+//           profile, printed after the times (which it then inflates);
+//           --program-log: each program the renderer makes is reported as it
+//           is made, numbered as the programs-made column counts them, with
+//           what its key holds (which draw made a program on first sight)
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -153,9 +156,11 @@ int main(int argc, char** argv) {
   std::string recording = DefaultRecording();
   const char* frameLog = nullptr;
   bool profile = false;
+  bool logPrograms = false;
   // The options without a value.
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--profile") == 0) profile = true;
+    if (std::strcmp(argv[i], "--program-log") == 0) logPrograms = true;
     if (std::strcmp(argv[i], "--direct") != 0) continue;
     gx::VideoSettings settings;
     settings.renderThread = false;
@@ -166,6 +171,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--input") == 0) recording = argv[i + 1];
     if (std::strcmp(argv[i], "--frame-log") == 0) frameLog = argv[i + 1];
   }
+  if (logPrograms) gx::Video_SetLogPrograms(true);
   const std::string path = std::string(BRISVANE_TEST_DATA) + "/input/" + recording;
   host::RecordedPad lengthOf;
   if (!lengthOf.LoadFile(path.c_str())) return 1;

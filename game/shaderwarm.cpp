@@ -13,25 +13,46 @@
 
 namespace {
 
-void WarmMesh(StreamDataEntry* entry, void* user) {
-  auto* result = static_cast<ShaderWarmResult*>(user);
-  Mesh3d* mesh = static_cast<Mesh3dStr*>(entry)->GetMesh();
-  if (mesh == nullptr) return;
-  ++result->meshes;
+// Runs draw once for each lighting and fog combination an object can be
+// drawn with: fog off and on, lit by lights 0 to n-1 for n of none to all of
+// the lights one object takes (as LightState applies them).
+template <typename Draw>
+void ForEachLightingAndFog(ShaderWarmResult* result, Draw draw) {
   for (const bool fog : {false, true}) {
     fog ? glEnable(GL_FOG) : glDisable(GL_FOG);
-    // Lights 0 to lights-1, as LightState applies an object's lights; the
-    // mesh itself switches lighting on when it has normals.
     for (int lights = 0; lights <= LIGHTSTATE_MAX_APPLIED; ++lights) {
       for (int i = 0; i < 8; ++i) {
         const u32 light = GL_LIGHT0 + static_cast<u32>(i);
         i < lights ? glEnable(light) : glDisable(light);
       }
-      Mesh3d_Render(mesh);
-      // As a character's skin draws it: opaque, and faded (blended, with
-      // the alpha test off).
-      for (const f32 alpha : {1.0f, 0.5f}) Mesh3d_RenderAlpha_v(mesh, nullptr, alpha, 0);
+      draw();
       ++result->passes;
+    }
+  }
+}
+
+void WarmMesh(StreamDataEntry* entry, void* user) {
+  auto* result = static_cast<ShaderWarmResult*>(user);
+  Mesh3d* mesh = static_cast<Mesh3dStr*>(entry)->GetMesh();
+  if (mesh == nullptr) return;
+  ++result->meshes;
+  ForEachLightingAndFog(result, [mesh] {
+    // The mesh itself switches lighting on when it has normals.
+    Mesh3d_Render(mesh);
+    // As a character's skin draws it: opaque, and faded (blended, with
+    // the alpha test off).
+    for (const f32 alpha : {1.0f, 0.5f}) Mesh3d_RenderAlpha_v(mesh, nullptr, alpha, 0);
+  });
+  // A person's shadow map laid on the ground beneath it: the projection's
+  // stages take neither the mesh's lights nor its textures, so one mesh
+  // makes its programs for all, with fog off and on.
+  if (!result->projection) {
+    result->projection = true;
+    Mtx_t identity{};
+    for (int i = 0; i < 4; ++i) identity.m[i][i] = 1.0f;
+    for (const bool fog : {false, true}) {
+      fog ? glEnable(GL_FOG) : glDisable(GL_FOG);
+      Mesh3d_RenderProjectiveTexture(mesh, &identity, &identity);
     }
   }
 }

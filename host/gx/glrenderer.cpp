@@ -321,7 +321,8 @@ GLRenderer::Program* GLRenderer::GetProgram(const ProgramKey& key, bool* made) {
   for (auto& program : list)
     if (program->key == key) return program.get();
   *made = true;
-  mProgramsMade.fetch_add(1, std::memory_order_relaxed);
+  const u32 number = mProgramsMade.fetch_add(1, std::memory_order_relaxed) + 1;
+  if (mLogPrograms.load(std::memory_order_relaxed)) OSReport("GX: program %u made: %s\n", number, DescribeProgramKey(key).c_str());
   const auto started = std::chrono::steady_clock::now();
   auto program = std::make_unique<Program>();
   program->key = key;

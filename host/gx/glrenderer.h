@@ -62,6 +62,10 @@ class GLRenderer : public Backend {
   // what a new effect's first frame costs the drawing. Read from any thread.
   u32 ProgramsMade() const { return mProgramsMade.load(std::memory_order_relaxed); }
   double FirstDrawMs() const { return static_cast<double>(mFirstDrawNs.load(std::memory_order_relaxed)) * 1e-6; }
+  // While on, each program made is reported (numbered from 1 as ProgramsMade
+  // counts them) with what its key holds, to find which draw a program made
+  // in play belongs to. Set from any thread.
+  void SetLogPrograms(bool on) { mLogPrograms.store(on, std::memory_order_relaxed); }
 
   // The renderer driven from another thread (gx/renderthread.h): that thread
   // keeps a texture cache of its own, reading memory when the GX calls run,
@@ -156,6 +160,7 @@ class GLRenderer : public Backend {
   std::vector<u16> mQuadIndices;
   float mLineWidthRange[2] = {1.0f, 1.0f};
   std::atomic<u32> mProgramsMade{0};
+  std::atomic<bool> mLogPrograms{false};
   std::atomic<u64> mFirstDrawNs{0};
 };
 

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace gx {
 namespace {
@@ -293,7 +294,14 @@ ProgramKey MakeProgramKey(const GXState& s) {
   for (u32 i = 0; i < key.numTevStages; ++i) {
     const TevStageState& in = s.tev[i];
     ProgramKey::Stage& out = key.stages[i];
-    const bool textured = in.texMap < GX_MAX_TEXMAP && in.texCoord < GX_MAX_TEXCOORD && in.texCoord < key.numTexGens;
+    // A stage samples its texture only where an input reads it: a map and
+    // coordinate left set by an earlier draw would otherwise make a second
+    // key (and a second program made on first sight) for the same shader.
+    const bool readsTexture = std::memchr(in.colorIn, GX_CC_TEXC, 4) != nullptr ||
+                              std::memchr(in.colorIn, GX_CC_TEXA, 4) != nullptr ||
+                              std::memchr(in.alphaIn, GX_CA_TEXA, 4) != nullptr;
+    const bool textured = readsTexture && in.texMap < GX_MAX_TEXMAP && in.texCoord < GX_MAX_TEXCOORD &&
+                          in.texCoord < key.numTexGens;
     out.texCoord = textured ? in.texCoord : GX_TEXCOORD_NULL;
     out.texMap = textured ? in.texMap : GX_TEXMAP_NULL;
     out.channel = in.channel;
@@ -309,10 +317,15 @@ ProgramKey MakeProgramKey(const GXState& s) {
     out.alphaScale = in.alphaScale;
     out.alphaClamp = in.alphaClamp ? 1 : 0;
     out.alphaOut = in.alphaOut & 3;
-    out.kcsel = in.kcsel;
-    out.kasel = in.kasel;
+    // The constant selections count only where an input reads the constant:
+    // a selection left over from an earlier draw would make a second key
+    // (and a second program made on first sight) for the same shader.
+    const bool colorKonst = std::memchr(in.colorIn, GX_CC_KONST, 4) != nullptr;
+    const bool alphaKonst = std::memchr(in.alphaIn, GX_CA_KONST, 4) != nullptr;
+    out.kcsel = colorKonst ? in.kcsel : 0;
+    out.kasel = alphaKonst ? in.kasel : 0;
     std::memcpy(out.rasSwap, s.swapTables[in.rasSwap & 3], 4);
-    std::memcpy(out.texSwap, s.swapTables[in.texSwap & 3], 4);
+    if (textured) std::memcpy(out.texSwap, s.swapTables[in.texSwap & 3], 4);
     if (textured && in.indMtx >= GX_ITM_0 && in.indMtx < GX_ITM_0 + GX_MAX_INDTEXMTX && in.indStage < s.numIndStages &&
         in.indStage < GX_MAX_INDTEXSTAGE) {
       const IndStageState& ind = s.indStages[in.indStage];
@@ -325,10 +338,51 @@ ProgramKey MakeProgramKey(const GXState& s) {
       }
     }
   }
+  // With no stage sampling a texture the coordinates reach nothing.
+  bool anyTextured = false;
+  for (u32 i = 0; i < key.numTevStages; ++i) anyTextured = anyTextured || key.stages[i].texMap != GX_TEXMAP_NULL;
+  if (!anyTextured) {
+    key.numTexGens = 0;
+    std::memset(key.texGens, 0, sizeof key.texGens);
+  }
   return key;
 }
 
 u64 HashProgramKey(const ProgramKey& key) { return HashBytes(&key, sizeof key); }
+
+std::string DescribeProgramKey(const ProgramKey& key) {
+  std::string text;
+  char part[96];
+  std::snprintf(part, sizeof part, "%08llx chans %u", static_cast<unsigned long long>(HashProgramKey(key) & 0xFFFFFFFFu),
+                key.numChans);
+  text += part;
+  for (u32 c = 0; c < key.numChans && c < 4; ++c) {
+    const ProgramKey::Chan& chan = key.chans[c];
+    std::snprintf(part, sizeof part, " [lit %u lights %02x mat %u amb %u diff %u attn %u]", chan.enable, chan.lightMask,
+                  chan.matSrc, chan.ambSrc, chan.diffFn, chan.attnFn);
+    text += part;
+  }
+  std::snprintf(part, sizeof part, " texgens %u", key.numTexGens);
+  text += part;
+  for (u32 t = 0; t < key.numTexGens && t < GX_MAX_TEXCOORD; ++t) {
+    const ProgramKey::TexGen& gen = key.texGens[t];
+    std::snprintf(part, sizeof part, " [type %u src %u mtx %u]", gen.type, gen.source, gen.mtx);
+    text += part;
+  }
+  std::snprintf(part, sizeof part, " stages %u", key.numTevStages);
+  text += part;
+  for (u32 s = 0; s < key.numTevStages && s < GX_MAX_TEVSTAGE; ++s) {
+    const ProgramKey::Stage& st = key.stages[s];
+    std::snprintf(part, sizeof part, " [map %u ch %u c %u,%u,%u,%u a %u,%u,%u,%u]", st.texMap, st.channel, st.colorIn[0],
+                  st.colorIn[1], st.colorIn[2], st.colorIn[3], st.alphaIn[0], st.alphaIn[1], st.alphaIn[2],
+                  st.alphaIn[3]);
+    text += part;
+  }
+  std::snprintf(part, sizeof part, " alpha test %u/%u/%u fog %u", key.alphaComp0, key.alphaComp1, key.alphaOp,
+                key.fogType);
+  text += part;
+  return text;
+}
 
 std::string VertexShaderSource(const ProgramKey& key) {
   Writer w;

@@ -47,6 +47,9 @@ struct ProgramKey {
 // equal looks give equal keys.
 ProgramKey MakeProgramKey(const GXState& state);
 u64 HashProgramKey(const ProgramKey& key);
+// One line naming what the key holds: channels and their lights, texture
+// coordinates, stages with their inputs and maps, the alpha test and fog.
+std::string DescribeProgramKey(const ProgramKey& key);
 
 // GLSL 3.30 core sources for a key. Vertex attributes: 0 position, 1 normal,
 // 2 and 3 colours (normalised bytes), 4 to 11 texture coordinates.

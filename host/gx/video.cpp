@@ -96,6 +96,7 @@ constexpr u32 kMaxScale = 8;
 
 VideoSettings sSettings;
 VideoOutput* sOutput = nullptr;
+bool sLogPrograms = false;  // Video_SetLogPrograms, kept for an output opened later
 
 // The software rasteriser allocates and frees blocks of tens of kilobytes with
 // every draw and every finished scene. Left to its defaults the C library
@@ -147,6 +148,7 @@ bool Video_Open() {
     OSReport("video: the OpenGL back end cannot start; nothing will be drawn\n");
     return false;
   }
+  renderer->SetLogPrograms(sLogPrograms);
   // Kept until Video_Close; a run that never closes it leaves it to the
   // process's end, after which no OpenGL call may run.
   sOutput = new VideoOutput(std::move(context), std::move(renderer), sSettings.renderThread);
@@ -176,6 +178,11 @@ double Video_RenderThreadCpuMs() { return sOutput ? sOutput->RenderThreadCpuMs()
 u32 Video_ProgramsMade() { return sOutput ? sOutput->Renderer()->ProgramsMade() : 0; }
 
 double Video_FirstDrawMs() { return sOutput ? sOutput->Renderer()->FirstDrawMs() : 0.0; }
+
+void Video_SetLogPrograms(bool on) {
+  sLogPrograms = on;
+  if (sOutput != nullptr) sOutput->Renderer()->SetLogPrograms(on);
+}
 
 bool Video_ReadLastFrame(std::vector<u8>* rgba, u32* width, u32* height) {
   if (sOutput == nullptr) return false;

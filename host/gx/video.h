@@ -51,6 +51,8 @@ double Video_RenderThreadCpuMs();
 // draws (GLRenderer::ProgramsMade, FirstDrawMs); 0 without video.
 u32 Video_ProgramsMade();
 double Video_FirstDrawMs();
+// Each program made from now on reported with its key (GLRenderer::SetLogPrograms).
+void Video_SetLogPrograms(bool on);
 
 // The picture of the last display copy, as RGBA8 rows from the top (what the
 // display shows next, whether or not the video interface is blanked).

@@ -128,6 +128,19 @@ TEST_F(ShaderWarmTest, EveryDrawOfALoadedMeshInPlayFindsItsProgramMadeAndTheWarm
   }
   glDisable(GL_FOG);
   for (int i = 0; i < 8; ++i) glDisable(GL_LIGHT0 + static_cast<u32>(i));
+
+  // A shadow map laid on the mesh (the ground beneath a person), fog off and on.
+  Mtx_t identity{};
+  for (int i = 0; i < 4; ++i) identity.m[i][i] = 1.0f;
+  for (const bool fog : {false, true}) {
+    fog ? glEnable(GL_FOG) : glDisable(GL_FOG);
+    warm.Clear();
+    Mesh3d_RenderProjectiveTexture(entry->GetMesh(), &identity, &identity);
+    ASSERT_FALSE(warm.Draws().empty());
+    for (const auto& draw : warm.Draws())
+      EXPECT_TRUE(warm.WasMade(gx::MakeProgramKey(draw.state))) << "the shadow's projection, fog " << fog;
+  }
+  glDisable(GL_FOG);
 }
 
 TEST_F(ShaderWarmTest, WithNoMeshLoadedThePassMakesNothing) {

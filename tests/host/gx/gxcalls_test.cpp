@@ -167,6 +167,10 @@ TEST_F(GXCallsTest, ProgramKeysHoldOnlyWhatChangesTheProgram) {
   GXLoadPosMtxImm(m, GX_PNMTX0);
   GXSetAlphaCompare(GX_ALWAYS, 30, GX_AOP_AND, GX_ALWAYS, 60);
   GXSetTevOp(5, GX_DECAL);
+  // A constant selection no input of the stage reads (left over from an
+  // earlier draw) is not the program's either.
+  GXSetTevKColorSel(0, GX_TEV_KCSEL_K2);
+  GXSetTevKAlphaSel(0, GX_TEV_KASEL_K0_A);
   EXPECT_TRUE(gx::MakeProgramKey(gx::State()) == base);
 
   const auto changes = {+[] { GXSetTevOp(0, GX_REPLACE); },
@@ -184,6 +188,33 @@ TEST_F(GXCallsTest, ProgramKeysHoldOnlyWhatChangesTheProgram) {
     change();
     EXPECT_FALSE(gx::MakeProgramKey(gx::State()) == base);
   }
+
+  // A selection the stage's inputs read is the program's.
+  GXSetTevColorIn(0, GX_CC_ZERO, GX_CC_TEXC, GX_CC_KONST, GX_CC_ZERO);
+  GXSetTevAlphaIn(0, GX_CA_ZERO, GX_CA_TEXA, GX_CA_KONST, GX_CA_ZERO);
+  const gx::ProgramKey konst = gx::MakeProgramKey(gx::State());
+  GXSetTevKColorSel(0, GX_TEV_KCSEL_K2);
+  EXPECT_FALSE(gx::MakeProgramKey(gx::State()) == konst);
+  const gx::ProgramKey k2 = gx::MakeProgramKey(gx::State());
+  GXSetTevKAlphaSel(0, GX_TEV_KASEL_K0_A);
+  EXPECT_FALSE(gx::MakeProgramKey(gx::State()) == k2);
+
+  // A map and coordinates no input of the stage reads (the rasterised colour
+  // passed through) are not the program's; read, they are.
+  GXInit(nullptr, 0);
+  GXSetNumTevStages(1);
+  GXSetTevOp(0, GX_PASSCLR);
+  GXSetTevOrder(0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+  GXSetNumTexGens(0);
+  const gx::ProgramKey untextured = gx::MakeProgramKey(gx::State());
+  GXSetNumTexGens(1);
+  GXSetTexCoordGen2(0, GX_TG_MTX2x4, GX_TG_POS, GX_IDENTITY, 0, GX_PTIDENTITY);
+  GXSetTevOrder(0, GX_TEXCOORD0, GX_TEXMAP0, GX_COLOR0A0);
+  EXPECT_TRUE(gx::MakeProgramKey(gx::State()) == untextured);
+  GXSetTevOp(0, GX_MODULATE);
+  const gx::ProgramKey read = gx::MakeProgramKey(gx::State());
+  GXSetTevOrder(0, GX_TEXCOORD_NULL, GX_TEXMAP_NULL, GX_COLOR0A0);
+  EXPECT_FALSE(gx::MakeProgramKey(gx::State()) == read);
 }
 
 int gBreaks = 0;
