@@ -15,6 +15,7 @@
 #include "character/character.h"
 #include "character/personsim.h"
 #include "core/input.h"
+#include "core/vecops.h"
 #include "physics/havokphysics.h"
 #include "player/basecamera.h"
 #include "player/player.h"
@@ -64,6 +65,18 @@ bool InTheAir(const Player* p) {
   return p->mpBody != nullptr && (p->mpBody->mnState == kPsAir || p->mpBody->mnState == kPsJump);
 }
 
+// An attack's lunge carries the body on by itself, whatever the stick asks,
+// so the hold that stops a step leaves it going. Beyond the leash a lunge
+// that would take a player farther from the other is not taken, as one that
+// would run into a person in front is not.
+void HoldLungeApart(Player* p, const V_t& other, f32 maxDistanceSq) {
+  PersonSim* body = p->mpBody;
+  if (body == nullptr || body->mnState != kPsAttack || vecops::LenSq(body->mvAttackLunge) == 0.0f) return;
+  const V_t at = body->mvPos;
+  const V_t lunged = Add(at, Scale(body->mvAttackLunge, kLead));
+  if (HoldStepsApart(at, lunged, other, other, maxDistanceSq).first) body->mvAttackLunge = {};
+}
+
 // Both characters of a body that has them; a body without hair waits for
 // its body character alone.
 bool CharactersLoaded(PersonSim* body) {
@@ -108,6 +121,8 @@ void PlayerMgr::UpdateTwoPlayers(Input* pad1, Input* pad2, float dt) {
   if (apart.second) p2->mbStopRequest = 1;
   p1->Update(pad1, dt);
   p2->Update(pad2, dt);
+  HoldLungeApart(p1, at2, mpDesc->maxdissq);
+  HoldLungeApart(p2, at1, mpDesc->maxdissq);
   mvCameraTarget = GlideToward(mvCameraTarget, SharedTarget(eye, d1, d2));
 }
 

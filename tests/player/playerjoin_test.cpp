@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "character/personsim.h"
 #include "character/personsimflags.h"
 #include "core/input.h"
 #include "core/vecops.h"
@@ -287,6 +288,49 @@ TEST_F(PlayerJoinWalkingTest, AJoinAtTheStartNeedsNoPressAndOnlyAStepFartherApar
       ManagerFrames(1);
       EXPECT_EQ(held(), side < 0.0f) << "frame " << i;
     }
+  }
+}
+
+// An attack's lunge carries the body on whatever the stick asks, so the
+// hold that stops a step does not stop it: beyond the leash (player 1 beamed
+// 25 m from player 2) a lunge away from player 2 is not taken, one toward him
+// is.
+TEST_F(PlayerJoinWalkingTest, BeyondTheLeashAnAttacksLungeAwayFromTheOtherIsNotTaken) {
+  const TestStores stores;
+  Mgr().mbJoinAtStart = 1;
+  Mgr().mbPlayer2 = 1;
+  Mgr().mvSpawnPos.y = 10.0f;  // above the level's box (see above)
+  ManagerFrames(2);
+  ASSERT_EQ(Mgr().mnJoinState, 3u);
+  Mgr().mnJoinState = 4;  // its meshes are there (see above)
+  ManagerFrames(60);
+  Player* p2 = Mgr().mapPlayers[1];
+  ASSERT_NE(p2, nullptr);
+  const V_t from2 = p2->mpBody->mvPos;
+  const V_t there{from2.x + 25.0f, from2.y, from2.z};
+  PlayerMgr::Beam(&there, 0.0f, 1);
+  ManagerFrames(30);  // the beam lands
+  const auto gap = [&] { return std::sqrt(vecops::LenSq(vecops::Sub(Body().mvPos, p2->mpBody->mvPos))); };
+  ASSERT_GT(gap() * gap(), Mgr().mpDesc->maxdissq.get()) << "not beyond the limit";
+  for (const float side : {1.0f, -1.0f}) {
+    SCOPED_TRACE(side > 0 ? "lunging away from player 2" : "lunging toward player 2");
+    const V_t away = vecops::Sub(Body().mvPos, p2->mpBody->mvPos);
+    const float length = std::sqrt(away.x * away.x + away.z * away.z);
+    // An attack's step, long enough to lunge through the frames below.
+    Body().mnState = kPsAttack;
+    Body().mnAttackPhase = 3;  // the step playing
+    Body().mfAttackTimer = 100.0f;
+    Body().mvAttackLunge = {side * 4.0f * away.x / length, 0.0f, side * 4.0f * away.z / length};
+    const float before = gap();
+    ManagerFrames(20);
+    if (side > 0) {
+      EXPECT_LE(gap(), before + 1e-3f) << "the lunge took player 1 farther away";
+    } else {
+      EXPECT_LT(gap(), before - 1.0f) << "the lunge toward player 2 was held";
+    }
+    Body().mvAttackLunge = {};
+    Body().mnState = kPsIdle;
+    ManagerFrames(10);
   }
 }
 
