@@ -229,19 +229,26 @@ TEST_F(PlayerJoinTest, AJoinCutShortGivesThePauseBack) {
 class PlayerJoinWalkingTest : public PlayerJoinTest {
  protected:
   const char* Recording() const override { return "- stick=0,1 *600\n"; }
+
+  // Player 2 expected from the start joins without a press; null if he
+  // did not come.
+  Player* JoinAtTheStart() {
+    Mgr().mbJoinAtStart = 1;
+    Mgr().mbPlayer2 = 1;
+    Mgr().mvSpawnPos.y = 10.0f;  // above the level's box (see above)
+    ManagerFrames(2);
+    EXPECT_EQ(Mgr().mnJoinState, 3u);
+    if (Mgr().mnJoinState != 3u) return nullptr;
+    Mgr().mnJoinState = 4;  // its meshes are there (see above)
+    ManagerFrames(60);
+    EXPECT_EQ(Mgr().mnJoinState, PlayerMgr::kJoined);
+    return Mgr().mnJoinState == PlayerMgr::kJoined ? Mgr().mapPlayers[1] : nullptr;
+  }
 };
 
 TEST_F(PlayerJoinWalkingTest, AJoinAtTheStartNeedsNoPressAndOnlyAStepFartherApartIsHeld) {
   const TestStores stores;
-  Mgr().mbJoinAtStart = 1;
-  Mgr().mbPlayer2 = 1;
-  Mgr().mvSpawnPos.y = 10.0f;  // above the level's box (see above)
-  ManagerFrames(2);
-  ASSERT_EQ(Mgr().mnJoinState, 3u);
-  Mgr().mnJoinState = 4;  // its meshes are there (see above)
-  ManagerFrames(60);
-  ASSERT_EQ(Mgr().mnJoinState, PlayerMgr::kJoined);
-  Player* p2 = Mgr().mapPlayers[1];
+  Player* p2 = JoinAtTheStart();
   ASSERT_NE(p2, nullptr);
   EXPECT_EQ(Mgr().mbJoinAtStart, 0);
   Nimbra_CamFovY = 60.0f;
@@ -297,14 +304,7 @@ TEST_F(PlayerJoinWalkingTest, AJoinAtTheStartNeedsNoPressAndOnlyAStepFartherApar
 // is.
 TEST_F(PlayerJoinWalkingTest, BeyondTheLeashAnAttacksLungeAwayFromTheOtherIsNotTaken) {
   const TestStores stores;
-  Mgr().mbJoinAtStart = 1;
-  Mgr().mbPlayer2 = 1;
-  Mgr().mvSpawnPos.y = 10.0f;  // above the level's box (see above)
-  ManagerFrames(2);
-  ASSERT_EQ(Mgr().mnJoinState, 3u);
-  Mgr().mnJoinState = 4;  // its meshes are there (see above)
-  ManagerFrames(60);
-  Player* p2 = Mgr().mapPlayers[1];
+  Player* p2 = JoinAtTheStart();
   ASSERT_NE(p2, nullptr);
   const V_t from2 = p2->mpBody->mvPos;
   const V_t there{from2.x + 25.0f, from2.y, from2.z};
@@ -340,16 +340,8 @@ TEST_F(PlayerJoinWalkingTest, BeyondTheLeashAnAttacksLungeAwayFromTheOtherIsNotT
 // beam waits for his body to go idle). The view cuts to player 1.
 TEST_F(PlayerJoinWalkingTest, BothPlayersAreTakenToAPlacePlayerTwoBesidePlayerOne) {
   const TestStores stores;
-  Mgr().mbJoinAtStart = 1;
-  Mgr().mbPlayer2 = 1;
-  Mgr().mvSpawnPos.y = 10.0f;  // above the level's box (see above)
-  ManagerFrames(2);
-  ASSERT_EQ(Mgr().mnJoinState, 3u);
-  Mgr().mnJoinState = 4;  // its meshes are there (see above)
-  ManagerFrames(60);
-  Player* p2 = Mgr().mapPlayers[1];
+  Player* p2 = JoinAtTheStart();
   ASSERT_NE(p2, nullptr);
-  ASSERT_EQ(Mgr().mnJoinState, PlayerMgr::kJoined);
   const V_t there{-6.0f, 0.0f, 9.0f};
   const float facing = 1.2f;  // not player 1's
   PlayerMgr::BeamPlayers(&there, facing);
