@@ -15,6 +15,7 @@
 #include "character/character.h"
 #include "character/locomotion.h"
 #include "character/personsim.h"
+#include "character/personsimdesc.h"
 #include "core/input.h"
 #include "core/vecops.h"
 #include "physics/havokphysics.h"
@@ -43,17 +44,17 @@ constexpr f32 kLead = 0.1f;  // seconds a player's step is led on
 // broadphase box of his moving shape is grown past the shape (by the path
 // of its casts and a slack), so it reached the spot beside him and a spot
 // that only he seemed to block sent player 2 up into the air. He is judged
-// by where he stands instead: a standing capsule of his ball radius.
+// by where he stands instead: his upright capsule, from his feet up.
 bool SpawnBoxBlocked(PersonSim* p1, const V_t& min, const V_t& max) {
   const hkpShapePhantom* ownPhantom =
       p1->mpLocoMotion != nullptr ? p1->mpLocoMotion->GetPhantomShape() : nullptr;
   if (HavokPhysics::DoPhantomTest(&min, &max, kSpawnFilter, p1->GetRigidBody(), ownPhantom) != 0) return true;
-  constexpr f32 kStandingHeight = 2.0f;  // as tall as the box
+  const f32 r = p1->mpDesc != nullptr ? p1->mpDesc->proxyradius.get() : p1->GetBallRadius();
+  const f32 length = p1->mpDesc != nullptr ? p1->mpDesc->proxylength.get() : 0.0f;
   const f32 feet = p1->mMtx.m[3][1];
-  if (feet >= max.y || feet + kStandingHeight <= min.y) return false;
+  if (feet >= max.y || feet + 2.0f * r + length <= min.y) return false;
   const f32 dx = p1->mMtx.m[3][0] - std::clamp(p1->mMtx.m[3][0], min.x, max.x);
   const f32 dz = p1->mMtx.m[3][2] - std::clamp(p1->mMtx.m[3][2], min.z, max.z);
-  const f32 r = p1->GetBallRadius();
   return dx * dx + dz * dz < r * r;
 }
 
