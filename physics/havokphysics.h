@@ -67,14 +67,19 @@ class HavokPhysics {
   class PhantomListener : public hkpPhantomOverlapListener, public HeapAllocated {
    public:
     void collidableAddedCallback(const hkpCollidableAddedEvent& event) override {
-      if (mpIgnore == nullptr || hkpGetRigidBody(event.m_collidable) != mpIgnore) ++mnCount;
+      if (!Ignored(event.m_collidable)) ++mnCount;
     }
     void collidableRemovedCallback(const hkpCollidableRemovedEvent& event) override {
-      if (mpIgnore == nullptr || hkpGetRigidBody(event.m_collidable) != mpIgnore) --mnCount;
+      if (!Ignored(event.m_collidable)) --mnCount;
+    }
+    bool Ignored(const hkpCollidable* collidable) const {
+      return (mpIgnore != nullptr && hkpGetRigidBody(collidable) == mpIgnore) ||
+             (mpIgnorePhantom != nullptr && hkpGetPhantom(collidable) == mpIgnorePhantom);
     }
 
     s32 mnCount = 0;
     const hkpRigidBody* mpIgnore = nullptr;
+    const hkpPhantom* mpIgnorePhantom = nullptr;
   };
 
   // Cancels gravity for one body: each step it pushes the body up by the
@@ -169,8 +174,10 @@ class HavokPhysics {
   // point inside a solid from one with room all round.
   static bool FixedBodyOnSegment(const V_t* from, const V_t* to, unsigned filterWord);
   // The number of objects whose bounds overlap the box from min to max and
-  // that the filter lets meet the word; `ignore`, when given, is not counted.
-  static int DoPhantomTest(const V_t* min, const V_t* max, unsigned filterWord, const hkpRigidBody* ignore = nullptr);
+  // that the filter lets meet the word; `ignore` and `ignorePhantom`, when
+  // given, are not counted.
+  static int DoPhantomTest(const V_t* min, const V_t* max, unsigned filterWord, const hkpRigidBody* ignore = nullptr,
+                           const hkpPhantom* ignorePhantom = nullptr);
   static void AddAntiGravityAction(hkpRigidBody* body);
 
   // Object properties. Values are 32-bit: an int, or an arena object kept as

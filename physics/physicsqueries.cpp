@@ -147,7 +147,8 @@ int HavokPhysics::DoRayCastList(const V_t* from, const V_t* to, unsigned filterW
   return collector.mnHits;
 }
 
-int HavokPhysics::DoPhantomTest(const V_t* min, const V_t* max, unsigned filterWord, const hkpRigidBody* ignore) {
+int HavokPhysics::DoPhantomTest(const V_t* min, const V_t* max, unsigned filterWord, const hkpRigidBody* ignore,
+                                const hkpPhantom* ignorePhantom) {
   if (mpWorld == nullptr) return 0;
   hkAabb box;
   box.m_min = ToKitVector(*min);
@@ -155,6 +156,7 @@ int HavokPhysics::DoPhantomTest(const V_t* min, const V_t* max, unsigned filterW
   auto* phantom = new hkpAabbPhantom(box, filterWord);
   PhantomListener listener;
   listener.mpIgnore = ignore;
+  listener.mpIgnorePhantom = ignorePhantom;
   phantom->addPhantomOverlapListener(&listener);
   // Adding the phantom reports every overlapping object that the filter lets
   // meet the word; removing it reports them again as removed.

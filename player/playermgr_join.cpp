@@ -13,7 +13,9 @@
 #include <cmath>
 
 #include "character/character.h"
+#include "character/locomotion.h"
 #include "character/personsim.h"
+#include "character/personsimdesc.h"
 #include "core/input.h"
 #include "core/vecops.h"
 #include "physics/havokphysics.h"
@@ -36,6 +38,25 @@ constexpr u32 kJoinButton = INPUT_BUTTON_A;  // "btn_1"
 constexpr unsigned kSpawnFilter = 20;
 
 constexpr f32 kLead = 0.1f;  // seconds a player's step is led on
+
+// Whether the spawn test box from min to max meets something other than
+// player 1. His own collision objects are left out of the overlap test: the
+// broadphase box of his moving shape is grown past the shape (by the path
+// of its casts and a slack), so it reached the spot beside him and a spot
+// that only he seemed to block sent player 2 up into the air. He is judged
+// by where he stands instead: his upright capsule, from his feet up.
+bool SpawnBoxBlocked(PersonSim* p1, const V_t& min, const V_t& max) {
+  const hkpShapePhantom* ownPhantom =
+      p1->mpLocoMotion != nullptr ? p1->mpLocoMotion->GetPhantomShape() : nullptr;
+  if (HavokPhysics::DoPhantomTest(&min, &max, kSpawnFilter, p1->GetRigidBody(), ownPhantom) != 0) return true;
+  const f32 r = p1->mpDesc != nullptr ? p1->mpDesc->proxyradius.get() : p1->GetBallRadius();
+  const f32 length = p1->mpDesc != nullptr ? p1->mpDesc->proxylength.get() : 0.0f;
+  const f32 feet = p1->mMtx.m[3][1];
+  if (feet >= max.y || feet + 2.0f * r + length <= min.y) return false;
+  const f32 dx = p1->mMtx.m[3][0] - std::clamp(p1->mMtx.m[3][0], min.x, max.x);
+  const f32 dz = p1->mMtx.m[3][2] - std::clamp(p1->mMtx.m[3][2], min.z, max.z);
+  return dx * dx + dz * dz < r * r;
+}
 
 // Where a player will be a tenth of a second on, by the move he asks for.
 V_t Led(const Player* p) {
@@ -286,7 +307,7 @@ void PlayerMgr::PlaceSecondPlayer() {
   const f32 r = p1->mpBody->GetBallRadius();
   const V_t min{mvSpawnPos.x - r, mvSpawnPos.y + 0.1f, mvSpawnPos.z - r};
   const V_t max{mvSpawnPos.x + r, mvSpawnPos.y + 2.0f, mvSpawnPos.z + r};
-  if (HavokPhysics::DoPhantomTest(&min, &max, kSpawnFilter) != 0) {
+  if (SpawnBoxBlocked(p1->mpBody, min, max)) {
     // Blocked: near the recorded position the spot is lifted, else the two
     // remembered spots change places; the next frame tries again.
     const f32 d = mpDesc->createplayerdis;

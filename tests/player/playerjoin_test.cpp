@@ -6,10 +6,12 @@
 
 #include <cmath>
 
+#include "character/locomotion.h"
 #include "character/personsim.h"
 #include "character/personsimflags.h"
 #include "core/input.h"
 #include "core/vecops.h"
+#include "host/physics/phantom.h"
 #include "host/physics/shapes.h"
 #include "physics/havokphysics.h"
 #include "player/camerafixed.h"
@@ -167,7 +169,37 @@ TEST_F(PlayerJoinTest, AJoinWhoseTwoSpotsStayBlockedLiftsTheSpotUntilItHasRoom) 
   ManagerFrames(PlayerMgr::kSpawnTriesInPlace + 10);
   ASSERT_NE(Mgr().mapPlayers[1], nullptr) << "player 2 never came";
   EXPECT_GE(Mgr().mnJoinState, 3u);
-  EXPECT_GT(Mgr().mapPlayers[1]->mpBody->mvPos.y, Body().mvPos.y + 2.0f) << "above the spots he had no room in";
+  // (Placed there, he comes down as soon as he is in.)
+  EXPECT_GT(Mgr().mvSpawnPos.y, Body().mvPos.y + 2.0f) << "above the spots he had no room in";
+}
+
+// The broadphase box of player 1's moving shape holds more than the shape:
+// the path it was about to sweep and a slack, and standing still does not
+// shrink it. Where it reaches the spot beside him (here as a fast move up
+// and to that side grew it), the spot is still free: player 2 comes in on
+// it rather than lifted into the air above it.
+TEST_F(PlayerJoinTest, PlayerOnesGrownBoundsDoNotBlockTheSpotBesideHim) {
+  const TestStores stores;
+  Press();
+  ManagerFrames(1);
+  ASSERT_EQ(Mgr().mnJoinState, 1u);
+  const V_t p1At = Body().mvPos;
+  Mgr().mvSpawnPos.y = 10.0f;  // above the level's box (see above)
+  const V_t spot = Mgr().mvSpawnPos;
+  ASSERT_NE(Body().mpLocoMotion, nullptr);
+  hkpShapePhantom* shape = Body().mpLocoMotion->GetPhantomShape();
+  ASSERT_NE(shape, nullptr) << "player 1 moves as a phantom shape";
+  // The world's frame, the manager's update right after the person update
+  // that grew the box.
+  PlayerInputMgr::Update(kFrame);
+  HavokPhysics::Update(kFrame);
+  TriggerMgr::Update(kFrame);
+  mPersons->Update(kFrame);
+  shape->widenBroadPhase(hkVector4(spot.x - p1At.x, spot.y + 2.0f - p1At.y, spot.z - p1At.z), 0.0f);
+  PlayerMgr::Update(Sys_Inputs, &mPad2, kFrame);
+  ASSERT_NE(Mgr().mapPlayers[1], nullptr) << "the spot seemed blocked by player 1 himself";
+  EXPECT_FLOAT_EQ(Mgr().mvSpawnPos.y, spot.y) << "not lifted";
+  EXPECT_NEAR(Mgr().mapPlayers[1]->mpBody->mvPos.y, spot.y, 0.05f);
 }
 
 // However a join ends before player 2 is in, the pause comes back: the
