@@ -164,16 +164,14 @@ class CityCameraWalk : public testing::Test, public persontest::PersonWorld {
     mCamera->SetCameraPosAndEye(&view);
   }
 
-  // One frame of two players' shared view, player 2 standing at other, as
-  // the player manager makes it: the view, placed before their steps, follows
-  // the point between them (the one nearer the eye weighing more) and keeps
-  // player 1 in its picture, or player 1 alone where something solid stands
-  // between them; then he steps with the stick along dir (let go where
-  // nought), and the view is judged.
-  void SharedFrame(const V_t& other, const V_t& dir, float angle) {
+  // The view's update following the point between player 1 and player 2
+  // standing at other (the one nearer the eye weighing more) and keeping
+  // player 1 in its picture, as the player manager places it; player 1
+  // alone where aloneBehindSolids and something solid stands between them.
+  void FollowBetween(const V_t& other, bool aloneBehindSolids, float stickMagnitude) {
     const V_t at = mPerson->mvPos;
     const V_t eye = mCamera->GetCamera()->cam.eye;
-    if (viewrules::SolidBetween(at, other)) {
+    if (aloneBehindSolids && viewrules::SolidBetween(at, other)) {
       mFollowed = at;
     } else {
       const float d1 = std::hypot(at.x - eye.x, at.z - eye.z), d2 = std::hypot(other.x - eye.x, other.z - eye.z);
@@ -186,8 +184,18 @@ class CityCameraWalk : public testing::Test, public persontest::PersonWorld {
     m.m[3][2] = mFollowed.z;
     mCamera->SetPlayerMtx(m);
     mCamera->SetMustShow(&at);
-    mInput->mfStickMagnitude = dir.x != 0.0f || dir.z != 0.0f ? 1.0f : 0.0f;
+    mInput->mfStickMagnitude = stickMagnitude;
     mCamera->Update(mInput.get(), kStep);
+  }
+
+  // One frame of two players' shared view, player 2 standing at other, as
+  // the player manager makes it: the view, placed before their steps, follows
+  // the point between them (the one nearer the eye weighing more) and keeps
+  // player 1 in its picture, or player 1 alone where something solid stands
+  // between them; then he steps with the stick along dir (let go where
+  // nought), and the view is judged.
+  void SharedFrame(const V_t& other, const V_t& dir, float angle) {
+    FollowBetween(other, true, dir.x != 0.0f || dir.z != 0.0f ? 1.0f : 0.0f);
     Step(dir, angle);
     mCamera->SetSpeed(std::hypot(mPerson->mvVel.x, mPerson->mvVel.z));
     ++mFrames;
@@ -620,19 +628,7 @@ TEST_F(CityCameraWalk, FollowingThePointBetweenTwoPlayersTheViewKeepsPlayer1InTh
         const V_t stick = motion == 0 ? V_t{0, 0, 0} : V_t{-away.x, 0, -away.z};
         const float angle = motion == 0 ? 0.0f : std::atan2(-away.x, -away.z);
         Step(stick, angle);
-        const V_t at = mPerson->mvPos;
-        const V_t eye = mCamera->GetCamera()->cam.eye;
-        const float d1 = std::hypot(at.x - eye.x, at.z - eye.z), d2 = std::hypot(other.x - eye.x, other.z - eye.z);
-        mFollowed = {(at.x * d2 + other.x * d1) / (d1 + d2), at.y, (at.z * d2 + other.z * d1) / (d1 + d2)};
-        mHasFollowed = true;
-        Mtx_t m = mPerson->mMtx;
-        m.m[3][0] = mFollowed.x;
-        m.m[3][1] = mFollowed.y;
-        m.m[3][2] = mFollowed.z;
-        mCamera->SetPlayerMtx(m);
-        mCamera->SetMustShow(&at);
-        mInput->mfStickMagnitude = motion == 0 ? 0.0f : 1.0f;
-        mCamera->Update(mInput.get(), kStep);
+        FollowBetween(other, false, motion == 0 ? 0.0f : 1.0f);
         mCamera->SetSpeed(std::hypot(mPerson->mvVel.x, mPerson->mvVel.z));
         ++mFrames;
         Check();
