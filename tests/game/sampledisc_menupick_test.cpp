@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -51,6 +52,28 @@ std::unique_ptr<Program> Play(const char* input, const std::string& saves, int f
                                    std::string(BRISVANE_TEST_DATA "/input/") + input, "--mission-trace", trace};
   args.insert(args.end(), more.begin(), more.end());
   return std::make_unique<Program>(args);
+}
+
+// A recorded play run in several languages at once, each in a save folder of
+// its own (the stem, "_" and the language) with its mission trace (the
+// folder's name and ".txt") and, with playerTrace, its player trace (the
+// folder's name and "_p.txt").
+struct LanguageRun {
+  std::string language, folder;
+  std::unique_ptr<Program> program;
+};
+std::vector<LanguageRun> PlayInLanguages(const char* input, const std::string& stem, int frames,
+                                         std::initializer_list<const char*> languages, std::vector<std::string> more = {},
+                                         bool playerTrace = false) {
+  std::vector<LanguageRun> runs;
+  for (const char* language : languages) {
+    const std::string folder = stem + "_" + language;
+    fs::remove_all(folder);
+    std::vector<std::string> args = more;
+    if (playerTrace) args.insert(args.end(), {"--player-trace", folder + "_p.txt"});
+    runs.push_back({language, folder, Play(input, folder, frames, folder + ".txt", language, args)});
+  }
+  return runs;
 }
 
 // The root states a trace went through, each once for each stay.
@@ -263,17 +286,8 @@ TEST(SampleDiscMenuPick, EachPadsAIsJudgedByItsOwnPointerInTheMenuPlayer2Opened)
 TEST(SampleDiscMenuPick, MenusOpenedOutOfOneAnotherKeepTheRuleOnEveryFrame) {
   const NoExitLeakScan noExitLeakScan;
   const std::string stem = testing::TempDir() + "sampledisc_menuwalk_" + std::to_string(getpid());
-  struct Run {
-    std::string language, folder;
-    std::unique_ptr<Program> program;
-  };
-  std::vector<Run> runs;
-  for (const char* language : {"en", "de"}) {
-    const std::string folder = stem + "_" + language;
-    fs::remove_all(folder);
-    runs.push_back({language, folder, Play("menu_rule_walk.txt", folder, 1080, folder + ".txt", language)});
-  }
-  for (Run& r : runs) {
+  std::vector<LanguageRun> runs = PlayInLanguages("menu_rule_walk.txt", stem, 1080, {"en", "de"});
+  for (LanguageRun& r : runs) {
     SCOPED_TRACE(r.language);
     ASSERT_EQ(r.program->Wait(), 0) << r.program->Err();
     const std::string log = r.program->Err();
@@ -312,19 +326,9 @@ TEST(SampleDiscMenuPick, MenusOpenedOutOfOneAnotherKeepTheRuleOnEveryFrame) {
 TEST(SampleDiscMenuPick, Player2JoinsUnderTheTitleMenuWhichKeepsTheRuleThroughTheJoin) {
   const NoExitLeakScan noExitLeakScan;
   const std::string stem = testing::TempDir() + "sampledisc_menujoin_" + std::to_string(getpid());
-  struct Run {
-    std::string language, folder;
-    std::unique_ptr<Program> program;
-  };
-  std::vector<Run> runs;
-  for (const char* language : {"en", "it"}) {
-    const std::string folder = stem + "_" + language;
-    fs::remove_all(folder);
-    runs.push_back({language, folder,
-                    Play("title_menu_player2_join.txt", folder, 560, folder + ".txt", language,
-                         {"--quick-boot", "--player-trace", folder + "_p.txt"})});
-  }
-  for (Run& r : runs) {
+  std::vector<LanguageRun> runs =
+      PlayInLanguages("title_menu_player2_join.txt", stem, 560, {"en", "it"}, {"--quick-boot"}, true);
+  for (LanguageRun& r : runs) {
     SCOPED_TRACE(r.language);
     ASSERT_EQ(r.program->Wait(), 0) << r.program->Err();
     const std::string log = r.program->Err();
