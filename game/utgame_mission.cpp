@@ -26,6 +26,7 @@
 #include "game/shaderwarm.h"
 #include "game/utgame.h"
 #include "game/utgame_city.h"
+#include "host/gx/backend.h"
 #include "host/os.h"
 #include "player/playermgr.h"
 #include "render/lightmgr.h"
@@ -309,8 +310,10 @@ void UTGame::UpdateStatePreRun(float dt) {
       const SoundMgr* sound = SoundMgr::GetIfCreated();
       if (sound == nullptr || sound->IsVOLoaded() != 0) {
         // Everything of the mission is in and its loading card still shows:
-        // the meshes' programs are made now rather than on first sight.
+        // the meshes' programs are made now rather than on first sight, and
+        // the driver's memory for drawing its frames is made ready.
         ShaderWarm_LoadedMeshes();
+        gx::ReserveDriverMemory();
         mnStateStep = 7;
       }
       return;

@@ -26,6 +26,7 @@
 #include "game/utgame.h"
 #include "game/utgame_city.h"
 #include "game/worldqueries.h"
+#include "host/gx/backend.h"
 #include "host/os.h"
 #include "player/playermgr.h"
 #include "render/lightmgr.h"
@@ -287,8 +288,10 @@ void UTGame::UpdateStateTitleStartMission(float dt) {
       return;
     case 6:
       // The world is in and settled and the loading screen still shows: its
-      // meshes' programs are made now rather than in its first frame.
+      // meshes' programs are made now rather than in its first frame, and
+      // the driver's memory for drawing its frames is made ready.
       ShaderWarm_LoadedMeshes();
+      gx::ReserveDriverMemory();
       mnStateStep = 999;
       return;
     default:

@@ -260,6 +260,8 @@ GLRenderer::~GLRenderer() {
 }
 
 bool GLRenderer::Init() {
+  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  mSoftwareRasteriser = renderer != nullptr && std::strstr(renderer, "llvmpipe") != nullptr;
   const u32 w = kEfbWidth * mScale, h = kEfbHeight * mScale;
   glGenTextures(1, &mEfbColor);
   glBindTexture(GL_TEXTURE_2D, mEfbColor);
@@ -780,6 +782,13 @@ void GLRenderer::CopyDisp(const GXState& state, void* xfb, bool clear) {
 }
 
 void GLRenderer::InvalidateTextures(const void* start, u32 size) { mTextures.Invalidate(start, size); }
+
+void GLRenderer::ReserveDriverMemory() {
+  if (!mSoftwareRasteriser || mDriverReserve.Refill(kDriverReserveBytes) == 0) return;
+  // The reserve is free and resident on purpose: growth towards a trim
+  // counts from here, or the next look would give it straight back.
+  mHeapTrims.Trimmed(ReadHeapFigures());
+}
 
 void GLRenderer::Finish() { glFlush(); }
 

@@ -8,11 +8,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include "host/gx/backend.h"
+#include "host/gx/heapreserve.h"
 #include "host/gx/heaptrim.h"
 #include "host/gx/tevprogram.h"
 #include "host/gx/texcache.h"
@@ -39,6 +41,10 @@ class GLRenderer : public Backend {
   void InvalidateTextures(const void* start, u32 size) override;
   void Finish() override;
   void MakeProgram(const GXState& state) override;
+  // On the software rasteriser: tops the drawing thread's heap up with
+  // kDriverReserveBytes of resident free memory for its scenes.
+  void ReserveDriverMemory() override;
+  static constexpr size_t kDriverReserveBytes = size_t{192} << 20;
   // The program of key made when there is none yet, nothing drawn; its time
   // counts with the first draws' (FirstDrawMs).
   void MakeProgramOf(const ProgramKey& key);
@@ -157,6 +163,10 @@ class GLRenderer : public Backend {
   // The C library's heaps give their free pages back at shown frames when
   // they hold a peak's frees, as it says.
   HeapTrimSchedule mHeapTrims;
+  // The software rasteriser's scenes keep their memory (heapreserve.h);
+  // another driver's needs no reserve.
+  bool mSoftwareRasteriser = false;
+  HeapReserve mDriverReserve;
   std::vector<u16> mQuadIndices;
   float mLineWidthRange[2] = {1.0f, 1.0f};
   std::atomic<u32> mProgramsMade{0};

@@ -70,6 +70,9 @@ void SetDrawing(bool on) { detail::gDrawing = on; }
 bool IsDrawing() { return detail::gDrawing; }
 void SetWarming(bool on) { detail::gWarming = on; }
 bool IsWarming() { return detail::gWarming; }
+void ReserveDriverMemory() {
+  if (detail::gBackend != nullptr && detail::gDrawing) detail::gBackend->ReserveDriverMemory();
+}
 
 }  // namespace gx
 

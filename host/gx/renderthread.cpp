@@ -50,7 +50,8 @@ struct RenderThread::Command {
     kTextureCreate,
     kTextureDelete,
     kTextureUpload,
-    kTextureAllocate
+    kTextureAllocate,
+    kReserveDriverMemory
   };
   Kind kind = Kind::kFinish;
   GXRegs regs;  // draws and copies
@@ -225,6 +226,13 @@ void RenderThread::MakeProgram(const GXState& state) {
   Push(command, false);
 }
 
+// On the render thread, whose heap the driver's scenes come from.
+void RenderThread::ReserveDriverMemory() {
+  Command* command = Take();
+  command->kind = Command::Kind::kReserveDriverMemory;
+  Push(command, true);
+}
+
 void RenderThread::CopyTex(const GXState& state, void* dest, bool clear) {
   u32 texture = 0;
   {
@@ -375,6 +383,9 @@ void RenderThread::Execute(Command& command) {
       break;
     case Command::Kind::kTextureAllocate:
       mTextures.Allocate(Texture(command.texture), command.width, command.height);
+      break;
+    case Command::Kind::kReserveDriverMemory:
+      mRenderer.ReserveDriverMemory();
       break;
   }
 }
