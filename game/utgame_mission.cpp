@@ -311,9 +311,9 @@ void UTGame::UpdateStatePreRun(float dt) {
       if (sound == nullptr || sound->IsVOLoaded() != 0) {
         // Everything of the mission is in and its loading card still shows:
         // the meshes' programs are made now rather than on first sight, and
-        // the driver's memory for drawing its frames is made ready.
+        // the heaps and the driver's memory made ready for its frames.
         ShaderWarm_LoadedMeshes();
-        gx::ReserveDriverMemory();
+        gx::LevelLoaded();
         mnStateStep = 7;
       }
       return;

@@ -289,9 +289,9 @@ void UTGame::UpdateStateTitleStartMission(float dt) {
     case 6:
       // The world is in and settled and the loading screen still shows: its
       // meshes' programs are made now rather than in its first frame, and
-      // the driver's memory for drawing its frames is made ready.
+      // the heaps and the driver's memory made ready for its frames.
       ShaderWarm_LoadedMeshes();
-      gx::ReserveDriverMemory();
+      gx::LevelLoaded();
       mnStateStep = 999;
       return;
     default:

@@ -45,10 +45,9 @@ class Backend {
   // A primitive given while warming (SetWarming): the program a draw of this
   // state needs is made now, and nothing is drawn.
   virtual void MakeProgram(const GXState& state) { (void)state; }
-  // A level is in and its loading screen still shows: the memory the
-  // driver's drawing of its frames will take is made ready now
-  // (ReserveDriverMemory).
-  virtual void ReserveDriverMemory() {}
+  // A level is in and its loading screen still shows (LevelLoaded); drawing
+  // tells whether its frames are being drawn.
+  virtual void LevelLoaded(bool drawing) { (void)drawing; }
 };
 
 // The back end the calls report to; null: the calls only keep the state.
@@ -72,10 +71,11 @@ bool IsDrawing();
 void SetWarming(bool on);
 bool IsWarming();
 
-// Called while a loading screen shows, once the level is in: a software
-// rasteriser's working memory for the frames to come is faulted in now
-// rather than in the frame that first needs it (host/gx/heapreserve.h). Does
-// nothing while drawing is skipped or on a driver that needs none.
-void ReserveDriverMemory();
+// Called while a loading screen shows, once the level is in: the heaps give
+// back what the load freed (a pause nobody sees there, where in play it
+// would make a frame late), and a software rasteriser's working memory for
+// the frames to come is faulted in now rather than in the frame that first
+// needs it (host/gx/heapreserve.h) unless drawing is skipped.
+void LevelLoaded();
 
 }  // namespace gx

@@ -783,8 +783,11 @@ void GLRenderer::CopyDisp(const GXState& state, void* xfb, bool clear) {
 
 void GLRenderer::InvalidateTextures(const void* start, u32 size) { mTextures.Invalidate(start, size); }
 
-void GLRenderer::ReserveDriverMemory() {
-  if (!mSoftwareRasteriser || mDriverReserve.Refill(kDriverReserveBytes) == 0) return;
+void GLRenderer::LevelLoaded(bool drawing) {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+  if (mSoftwareRasteriser && drawing) mDriverReserve.Refill(kDriverReserveBytes);
   // The reserve is free and resident on purpose: growth towards a trim
   // counts from here, or the next look would give it straight back.
   mHeapTrims.Trimmed(ReadHeapFigures());

@@ -41,9 +41,10 @@ class GLRenderer : public Backend {
   void InvalidateTextures(const void* start, u32 size) override;
   void Finish() override;
   void MakeProgram(const GXState& state) override;
-  // On the software rasteriser: tops the drawing thread's heap up with
-  // kDriverReserveBytes of resident free memory for its scenes.
-  void ReserveDriverMemory() override;
+  // Trims the heaps and, on the software rasteriser while drawing, tops the
+  // drawing thread's heap up with kDriverReserveBytes of resident free
+  // memory for its scenes.
+  void LevelLoaded(bool drawing) override;
   static constexpr size_t kDriverReserveBytes = size_t{192} << 20;
   // The program of key made when there is none yet, nothing drawn; its time
   // counts with the first draws' (FirstDrawMs).

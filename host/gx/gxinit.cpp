@@ -70,8 +70,8 @@ void SetDrawing(bool on) { detail::gDrawing = on; }
 bool IsDrawing() { return detail::gDrawing; }
 void SetWarming(bool on) { detail::gWarming = on; }
 bool IsWarming() { return detail::gWarming; }
-void ReserveDriverMemory() {
-  if (detail::gBackend != nullptr && detail::gDrawing) detail::gBackend->ReserveDriverMemory();
+void LevelLoaded() {
+  if (detail::gBackend != nullptr) detail::gBackend->LevelLoaded(detail::gDrawing);
 }
 
 }  // namespace gx

@@ -25,7 +25,11 @@
 // trim at every look made one frame in 30 late; with the margin the steady
 // churn of the frames stays resident and only a peak's frees are given back,
 // so the heaps hold at most kGrowthBeforeTrim free and resident beyond what
-// the last trim left, however high the peak.
+// the last trim left, however high the peak. The margin is wide because a
+// trim in play is itself a late frame: giving back 100 to 250 MB took the
+// render thread 25 to 35 ms. What a level's load freed is given back at its
+// end instead, while the loading screen still shows (gx::LevelLoaded), which
+// also counts as a trim.
 #pragma once
 
 #include <chrono>
@@ -47,7 +51,7 @@ class HeapTrimSchedule {
   using Clock = std::chrono::steady_clock;
   static constexpr u32 kFramesBetweenLooks = 30;
   static constexpr Clock::duration kTimeBetweenLooks = std::chrono::seconds(1);
-  static constexpr size_t kGrowthBeforeTrim = size_t{32} << 20;
+  static constexpr size_t kGrowthBeforeTrim = size_t{128} << 20;
 
   // A frame is shown at `now`; true when the heaps are to be looked at now.
   // The first frame shown starts the count.

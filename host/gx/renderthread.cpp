@@ -51,7 +51,7 @@ struct RenderThread::Command {
     kTextureDelete,
     kTextureUpload,
     kTextureAllocate,
-    kReserveDriverMemory
+    kLevelLoaded
   };
   Kind kind = Kind::kFinish;
   GXRegs regs;  // draws and copies
@@ -60,6 +60,7 @@ struct RenderThread::Command {
   GLRenderer::Textures textures;  // by number, for a draw
   void* address = nullptr;        // the display copy's frame buffer
   bool clear = false;
+  bool drawing = false;  // a level's end of loading: whether its frames are drawn
   u32 texture = 0;  // a texture's number: the copy's, or the one made, filled or deleted
   // An upload: the image, its further levels, a copy of its bytes and palette.
   GXTexObj obj{};
@@ -227,9 +228,10 @@ void RenderThread::MakeProgram(const GXState& state) {
 }
 
 // On the render thread, whose heap the driver's scenes come from.
-void RenderThread::ReserveDriverMemory() {
+void RenderThread::LevelLoaded(bool drawing) {
   Command* command = Take();
-  command->kind = Command::Kind::kReserveDriverMemory;
+  command->kind = Command::Kind::kLevelLoaded;
+  command->drawing = drawing;
   Push(command, true);
 }
 
@@ -384,8 +386,8 @@ void RenderThread::Execute(Command& command) {
     case Command::Kind::kTextureAllocate:
       mTextures.Allocate(Texture(command.texture), command.width, command.height);
       break;
-    case Command::Kind::kReserveDriverMemory:
-      mRenderer.ReserveDriverMemory();
+    case Command::Kind::kLevelLoaded:
+      mRenderer.LevelLoaded(command.drawing);
       break;
   }
 }

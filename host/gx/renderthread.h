@@ -54,7 +54,7 @@ class RenderThread : public Backend {
   void InvalidateTextures(const void* start, u32 size) override;
   void Finish() override;
   void MakeProgram(const GXState& state) override;
-  void ReserveDriverMemory() override;
+  void LevelLoaded(bool drawing) override;
 
   // Runs job on the render thread once the work handed over before it is
   // done, and returns when it has run.

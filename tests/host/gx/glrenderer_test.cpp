@@ -535,9 +535,10 @@ TEST_F(GLRendererTest, WhatTheRenderThreadFreedGoesBackToTheSystemWithinTheFrame
 #endif
   auto* thread = dynamic_cast<gx::RenderThread*>(gx::GetBackend());
   ASSERT_NE(thread, nullptr) << "the renderer runs on its own thread";
-  constexpr size_t kBlocks = 768;
   constexpr size_t kBlockBytes = 64 * 1024;  // below the C library's own mapping of large blocks
-  constexpr size_t kPeak = kBlocks * kBlockBytes;  // 48 MB
+  // A peak past the margin the trims wait for.
+  constexpr size_t kPeak = gx::HeapTrimSchedule::kGrowthBeforeTrim + (size_t{32} << 20);
+  constexpr size_t kBlocks = kPeak / kBlockBytes;
   std::vector<void*> blocks;
   // A peak on the render thread. Its last blocks live on, so that no heap
   // gives the freed pages back by shrinking at its end.
@@ -560,10 +561,51 @@ TEST_F(GLRendererTest, WhatTheRenderThreadFreedGoesBackToTheSystemWithinTheFrame
     GXCopyDisp(mXfb, 0);
     thread->CommandBufferBytes();  // waits for the frame, as showing it does
   }
-  // Most of it: about 35 of the 48 MB on this machine.
+  // Most of it.
   EXPECT_LT(gx::ReadHeapFigures().resident, atPeak - kPeak / 2);
   thread->Run([&] {
     for (size_t i = kBlocks - kLive; i < kBlocks; ++i) std::free(blocks[i]);
+  });
+}
+
+// As a level's loading screen ends, what its load freed goes back at once,
+// and the software rasteriser's reserve for the level's frames is faulted in
+// where they are drawn (host/gx/heapreserve.h).
+TEST_F(GLRendererTest, ALevelLoadedGivesBackWhatItsLoadFreedAndReservesTheRasterisersMemoryForDrawnFrames) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer's allocator keeps its own free memory";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+  GTEST_SKIP() << "the sanitizer's allocator keeps its own free memory";
+#endif
+#endif
+  auto* thread = dynamic_cast<gx::RenderThread*>(gx::GetBackend());
+  ASSERT_NE(thread, nullptr) << "the renderer runs on its own thread";
+  constexpr size_t kBlockBytes = 64 * 1024;
+  constexpr size_t kLoadFreed = size_t{48} << 20;  // below the margin a trim in play waits for
+  constexpr size_t kLive = 4;  // the last blocks live on, so no heap shrinks at its end
+  std::vector<void*> blocks;
+  thread->Run([&] {
+    for (size_t i = 0; i < kLoadFreed / kBlockBytes; ++i) {
+      blocks.push_back(std::malloc(kBlockBytes));
+      std::memset(blocks.back(), 1, kBlockBytes);
+    }
+    for (size_t i = 0; i + kLive < blocks.size(); ++i) std::free(blocks[i]);
+  });
+  const size_t loaded = gx::ReadHeapFigures().resident;
+  // Frames whose drawing is skipped get no reserve.
+  gx::SetDrawing(false);
+  gx::LevelLoaded();
+  gx::SetDrawing(true);
+  thread->CommandBufferBytes();  // waits for the render thread
+  const size_t trimmed = gx::ReadHeapFigures().resident;
+  EXPECT_LT(trimmed, loaded - kLoadFreed / 2);
+  gx::LevelLoaded();
+  thread->CommandBufferBytes();
+  EXPECT_GT(gx::ReadHeapFigures().resident, trimmed + gx::GLRenderer::kDriverReserveBytes * 9 / 10)
+      << "the reserve is resident";
+  thread->Run([&] {
+    for (size_t i = blocks.size() - kLive; i < blocks.size(); ++i) std::free(blocks[i]);
   });
 }
 
