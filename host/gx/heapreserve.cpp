@@ -5,20 +5,13 @@
 #include <cstdlib>
 #include <vector>
 
+#include "host/sanitizerheaps.h"
+
 namespace gx {
 
 namespace {
 
-// A sanitizer's allocator keeps freed blocks out of use for a while and has
-// heaps of its own: a reserve would only hold memory there.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define BRISVANE_SANITIZER_HEAPS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define BRISVANE_SANITIZER_HEAPS 1
-#endif
-#endif
-#if defined(__GLIBC__) && !defined(BRISVANE_SANITIZER_HEAPS)
+#if defined(__GLIBC__) && !BRISVANE_SANITIZER_HEAPS
 constexpr bool kGlibcHeaps = true;
 #else
 constexpr bool kGlibcHeaps = false;

@@ -25,6 +25,7 @@
 #include "host/gx/texcodec.h"
 #include "host/gx/video.h"
 #include "host/os.h"
+#include "host/sanitizerheaps.h"
 #include "host/ostime.h"
 #include "host/vi.h"
 
@@ -572,13 +573,7 @@ TEST_F(GLRendererTest, WhatTheRenderThreadFreedGoesBackToTheSystemWithinTheFrame
 // and the software rasteriser's reserve for the level's frames is faulted in
 // where they are drawn (host/gx/heapreserve.h).
 TEST_F(GLRendererTest, ALevelLoadedGivesBackWhatItsLoadFreedAndReservesTheRasterisersMemoryForDrawnFrames) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizer's allocator keeps its own free memory";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-  GTEST_SKIP() << "the sanitizer's allocator keeps its own free memory";
-#endif
-#endif
+  if (BRISVANE_SANITIZER_HEAPS) GTEST_SKIP() << "the sanitizer's allocator keeps its own free memory";
   auto* thread = dynamic_cast<gx::RenderThread*>(gx::GetBackend());
   ASSERT_NE(thread, nullptr) << "the renderer runs on its own thread";
   constexpr size_t kBlockBytes = 64 * 1024;

@@ -14,15 +14,9 @@
 #include <thread>
 #include <vector>
 
-// A sanitizer's allocator has heaps of its own, which get no reserve.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define SANITIZER_ALLOCATES 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define SANITIZER_ALLOCATES 1
-#endif
-#endif
-#if defined(__GLIBC__) && !defined(SANITIZER_ALLOCATES)
+#include "host/sanitizerheaps.h"
+
+#if defined(__GLIBC__) && !BRISVANE_SANITIZER_HEAPS
 constexpr bool kGlibcHeaps = true;
 #else
 constexpr bool kGlibcHeaps = false;
