@@ -597,8 +597,14 @@ TEST_F(GLRendererTest, ALevelLoadedGivesBackWhatItsLoadFreedAndReservesTheRaster
   EXPECT_LT(trimmed, loaded - kLoadFreed / 2);
   gx::LevelLoaded();
   thread->CommandBufferBytes();
-  EXPECT_GT(gx::ReadHeapFigures().resident, trimmed + gx::GLRenderer::kDriverReserveBytes * 9 / 10)
-      << "the reserve is resident";
+  const size_t reserved = gx::ReadHeapFigures().resident;
+  EXPECT_GT(reserved, trimmed + gx::GLRenderer::kDriverReserveBytes * 9 / 10) << "the reserve is resident";
+  // The next level's end of loading gives what is left of it back.
+  gx::SetDrawing(false);
+  gx::LevelLoaded();
+  gx::SetDrawing(true);
+  thread->CommandBufferBytes();
+  EXPECT_LT(gx::ReadHeapFigures().resident, reserved - gx::GLRenderer::kDriverReserveBytes / 2);
   thread->Run([&] {
     for (size_t i = blocks.size() - kLive; i < blocks.size(); ++i) std::free(blocks[i]);
   });
