@@ -24,7 +24,8 @@ constexpr bool kGlibcHeaps = false;
 
 namespace {
 
-constexpr size_t kMB = size_t{1} << 20;
+constexpr size_t kReserveBytes = size_t{64} << 20;
+constexpr size_t kScenesBytes = size_t{48} << 20;
 
 long ThreadMinorFaults() {
   rusage usage{};
@@ -55,10 +56,10 @@ TEST(HeapReserveTest, ScenesWithinTheReserveFaultNoPagesInAndThoseBeyondItDo) {
     malloc_trim(0);
 #endif
     gx::HeapReserve reserve;
-    reserved = reserve.Refill(64 * kMB);
+    reserved = reserve.Refill(kReserveBytes);
     std::vector<void*> blocks;
-    withinReserve = FillScenes(48 * kMB, &blocks);
-    beyondIt = FillScenes(48 * kMB, &blocks);
+    withinReserve = FillScenes(kScenesBytes, &blocks);
+    beyondIt = FillScenes(kScenesBytes, &blocks);
     for (void* block : blocks) std::free(block);
   });
   drawing.join();
@@ -66,7 +67,7 @@ TEST(HeapReserveTest, ScenesWithinTheReserveFaultNoPagesInAndThoseBeyondItDo) {
     EXPECT_EQ(reserved, 0u);
     GTEST_SKIP() << "no reserve where the C library's heaps are not glibc's";
   }
-  ASSERT_EQ(reserved, 64 * kMB);
+  ASSERT_EQ(reserved, kReserveBytes);
   // 48 MB is 12,288 pages: beyond the reserve each faults (fewer faults only
   // where the kernel maps huge pages).
   EXPECT_GE(beyondIt, 16);
