@@ -15,11 +15,18 @@ hkpWorldRayCastInput RayInput(const V_t* from, const V_t* to, unsigned filterWor
   return input;
 }
 
+bool IsFixedBody(const hkpCollidable& root) {
+  const hkpRigidBody* body = hkpGetRigidBody(&root);
+  return body != nullptr && body->getMotionType() == hkpMotion::MOTION_FIXED;
+}
+
 // Keeps the nearest hit of a fixed body; every other hit (a moving or
 // key-framed body, a phantom) is passed over, so however many of them lie
-// nearer on the ray they hide nothing behind them.
+// nearer on the ray they hide nothing behind them. Their shapes are not
+// even tested.
 class NearestFixedCollector : public hkpRayHitCollector {
  public:
+  bool wantsHitsOf(const hkpCollidable& root) const override { return IsFixedBody(root); }
   void addRayHit(const hkpCdBody& cdBody, const hkpShapeRayCastCollectorOutput& hitInfo) override {
     hkpRigidBody* body = hkpGetRigidBody(cdBody.getRootCollidable());
     if (body == nullptr || body->getMotionType() != hkpMotion::MOTION_FIXED) return;
@@ -38,6 +45,7 @@ class NearestFixedCollector : public hkpRayHitCollector {
 class FixedEntriesCollector : public hkpRayHitCollector {
  public:
   static constexpr int kMost = 16;
+  bool wantsHitsOf(const hkpCollidable& root) const override { return IsFixedBody(root); }
   void addRayHit(const hkpCdBody& cdBody, const hkpShapeRayCastCollectorOutput& hitInfo) override {
     hkpRigidBody* body = hkpGetRigidBody(cdBody.getRootCollidable());
     if (body == nullptr || body->getMotionType() != hkpMotion::MOTION_FIXED) return;

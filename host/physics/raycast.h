@@ -42,6 +42,11 @@ class hkpRayHitCollector {
  public:
   virtual ~hkpRayHitCollector() = default;
   virtual void addRayHit(const hkpCdBody& cdBody, const hkpShapeRayCastCollectorOutput& hitInfo) = 0;
+  // Whether the collector hears the hits of this root collidable at all. One
+  // that passes some over (a moving body, a phantom) says so here, and the
+  // cast then leaves their shapes untested: the ray's test against a convex
+  // shape is the dearest part of a cast, wasted on a hit that is dropped.
+  virtual bool wantsHitsOf(const hkpCollidable& /*root*/) const { return true; }
   void reset() { m_earlyOutHitFraction = 1.0f; }
 
   hkReal m_earlyOutHitFraction = 1.0f;

@@ -81,7 +81,9 @@ struct CollectorRayCallback : btCollisionWorld::RayResultCallback {
     m_closestHitFraction = collector.m_earlyOutHitFraction;
   }
 
-  bool needsCollision(btBroadphaseProxy* proxy) const override { return IsRayCandidate(m_input, m_filter, proxy); }
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    return IsRayCandidate(m_input, m_filter, proxy) && m_collector.wantsHitsOf(*hkpBulletAccess::collidable(proxy));
+  }
 
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override {
     if (result.m_hitFraction >= m_collector.m_earlyOutHitFraction) return m_collector.m_earlyOutHitFraction;
