@@ -16,18 +16,13 @@ hkpWorldRayCastInput RayInput(const V_t* from, const V_t* to, unsigned filterWor
   return input;
 }
 
-bool IsFixedBody(const hkpCollidable& root) {
-  const hkpRigidBody* body = hkpGetRigidBody(&root);
-  return body != nullptr && body->getMotionType() == hkpMotion::MOTION_FIXED;
-}
-
 // Keeps the nearest hit of a fixed body; every other hit (a moving or
 // key-framed body, a phantom) is passed over, so however many of them lie
 // nearer on the ray they hide nothing behind them. Their shapes are not
-// even tested.
+// even tested (m_fixedBodiesOnly).
 class NearestFixedCollector : public hkpRayHitCollector {
  public:
-  bool wantsHitsOf(const hkpCollidable& root) const override { return IsFixedBody(root); }
+  NearestFixedCollector() { m_fixedBodiesOnly = true; }
   void addRayHit(const hkpCdBody& cdBody, const hkpShapeRayCastCollectorOutput& hitInfo) override {
     hkpRigidBody* body = hkpGetRigidBody(cdBody.getRootCollidable());
     if (body == nullptr || body->getMotionType() != hkpMotion::MOTION_FIXED) return;
@@ -46,7 +41,7 @@ class NearestFixedCollector : public hkpRayHitCollector {
 class FixedEntriesCollector : public hkpRayHitCollector {
  public:
   static constexpr int kMost = 16;
-  bool wantsHitsOf(const hkpCollidable& root) const override { return IsFixedBody(root); }
+  FixedEntriesCollector() { m_fixedBodiesOnly = true; }
   void addRayHit(const hkpCdBody& cdBody, const hkpShapeRayCastCollectorOutput& hitInfo) override {
     hkpRigidBody* body = hkpGetRigidBody(cdBody.getRootCollidable());
     if (body == nullptr || body->getMotionType() != hkpMotion::MOTION_FIXED) return;
@@ -212,7 +207,7 @@ bool HavokPhysics::FixedBodyOnSegment(const V_t* from, const V_t* to, unsigned f
                            std::fmin(from->z, to->z) - kNear);
   around.m_max = hkVector4(std::fmax(from->x, to->x) + kNear, std::fmax(from->y, to->y) + kNear,
                            std::fmax(from->z, to->z) + kNear);
-  if (!hkpAnyRayCandidateNear(mpWorld, around, filterWord, IsFixedBody)) return false;
+  if (!hkpAnyFixedBodyNear(mpWorld, around, filterWord)) return false;
   constexpr float kBeyond = 40.0f;  // metres past the end, above the highest solid
   V_t dir{to->x - from->x, to->y - from->y, to->z - from->z};
   float length = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);

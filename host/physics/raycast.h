@@ -42,12 +42,13 @@ class hkpRayHitCollector {
  public:
   virtual ~hkpRayHitCollector() = default;
   virtual void addRayHit(const hkpCdBody& cdBody, const hkpShapeRayCastCollectorOutput& hitInfo) = 0;
-  // Whether the collector hears the hits of this root collidable at all. One
-  // that passes some over (a moving body, a phantom) says so here, and the
-  // cast then leaves their shapes untested: the ray's test against a convex
-  // shape is the dearest part of a cast, wasted on a hit that is dropped.
-  virtual bool wantsHitsOf(const hkpCollidable& /*root*/) const { return true; }
   void reset() { m_earlyOutHitFraction = 1.0f; }
 
   hkReal m_earlyOutHitFraction = 1.0f;
+  // Set by a collector that drops every hit but those of fixed bodies: the
+  // cast then leaves the shapes of everything else untested (the ray's test
+  // against a convex shape is the dearest part of a cast, wasted on a hit
+  // that is dropped), choosing by what the broadphase hands it, at no cost
+  // of its own.
+  bool m_fixedBodiesOnly = false;
 };
