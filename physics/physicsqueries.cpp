@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "host/physics/boundsquery.h"
 #include "physics/havokphysics.h"
 
 namespace {
@@ -17,9 +18,11 @@ hkpWorldRayCastInput RayInput(const V_t* from, const V_t* to, unsigned filterWor
 
 // Keeps the nearest hit of a fixed body; every other hit (a moving or
 // key-framed body, a phantom) is passed over, so however many of them lie
-// nearer on the ray they hide nothing behind them.
+// nearer on the ray they hide nothing behind them. Their shapes are not
+// even tested (m_fixedBodiesOnly).
 class NearestFixedCollector : public hkpRayHitCollector {
  public:
+  NearestFixedCollector() { m_fixedBodiesOnly = true; }
   void addRayHit(const hkpCdBody& cdBody, const hkpShapeRayCastCollectorOutput& hitInfo) override {
     hkpRigidBody* body = hkpGetRigidBody(cdBody.getRootCollidable());
     if (body == nullptr || body->getMotionType() != hkpMotion::MOTION_FIXED) return;
@@ -38,6 +41,7 @@ class NearestFixedCollector : public hkpRayHitCollector {
 class FixedEntriesCollector : public hkpRayHitCollector {
  public:
   static constexpr int kMost = 16;
+  FixedEntriesCollector() { m_fixedBodiesOnly = true; }
   void addRayHit(const hkpCdBody& cdBody, const hkpShapeRayCastCollectorOutput& hitInfo) override {
     hkpRigidBody* body = hkpGetRigidBody(cdBody.getRootCollidable());
     if (body == nullptr || body->getMotionType() != hkpMotion::MOTION_FIXED) return;
@@ -189,8 +193,21 @@ void HavokPhysics::AddAntiGravityAction(hkpRigidBody* body) {
 // coming in but not going out holds the start; one entered going out no
 // further than the segment's end holds that stretch of it. What a body
 // seems to hold is told again along a level line through that point.
+//
+// A body holds no point of the segment unless its bounds (which hold all of
+// its shape) come near the segment, and most segments asked about (a chest,
+// an eye) have no fixed body's bounds near them at all: then no ray is cast.
+// The nearness allows for the hair past the segment's end that a point may
+// be told again at.
 bool HavokPhysics::FixedBodyOnSegment(const V_t* from, const V_t* to, unsigned filterWord) {
   if (mpWorld == nullptr) return false;
+  constexpr float kNear = 0.05f;
+  hkAabb around;
+  around.m_min = hkVector4(std::fmin(from->x, to->x) - kNear, std::fmin(from->y, to->y) - kNear,
+                           std::fmin(from->z, to->z) - kNear);
+  around.m_max = hkVector4(std::fmax(from->x, to->x) + kNear, std::fmax(from->y, to->y) + kNear,
+                           std::fmax(from->z, to->z) + kNear);
+  if (!hkpAnyFixedBodyNear(mpWorld, around, filterWord)) return false;
   constexpr float kBeyond = 40.0f;  // metres past the end, above the highest solid
   V_t dir{to->x - from->x, to->y - from->y, to->z - from->z};
   float length = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);

@@ -200,6 +200,28 @@ f32 PastHimAlong(const V_t& from, const V_t& dir, const V_t& feet, const V_t& up
   return hi;
 }
 
+// Where along the line from `from` (unit direction dir) PastHimAlong for a
+// player standing at feet ends at the furthest. Beyond this point the line
+// keeps more than kNearest (and a slack) from the point midway between his
+// chest and his head, so more than kNearest from every point between them,
+// and the search, which ends within a hair of where the distance rises
+// through kNearest, ends before it. A root of a quadratic, for a fraction of
+// the search's price.
+f32 PastHimAtMost(const V_t& from, const V_t& dir, const V_t& feet) {
+  constexpr f32 kSlack = 0.01f;
+  const f32 half = 0.5f * (BaseCamera::kHeadHeight - BaseCamera::kChestHeight);
+  const V_t middle{feet.x, feet.y + BaseCamera::kChestHeight + half, feet.z};
+  const f32 reach = kNearest + half + kSlack;
+  // |off + s dir| rises through reach at the larger root of
+  // s^2 + 2 b s + |off|^2 - reach^2; a line that never comes within reach
+  // keeps away all along.
+  const V_t off = Sub(from, middle);
+  const f32 b = Dot(dir, off);
+  const f32 roots = b * b - (LenSq(off) - reach * reach);
+  const f32 beyond = roots > 0.0f ? std::sqrt(roots) - b : 0.0f;
+  return (beyond > 0.0f ? beyond : 0.0f) + kSlack;
+}
+
 // The smaller of a and b, rounded over a knee of width w where they come
 // near each other; never above either.
 f32 SoftMin(f32 a, f32 b, f32 w) {
@@ -209,6 +231,50 @@ f32 SoftMin(f32 a, f32 b, f32 w) {
 }
 
 f32 Wrapped(f32 a) { return std::remainder(a, 2.0f * 3.14159265f); }
+
+// How near his chest the eye may come on a line (CameraFixed::NearestFor),
+// known at once to lie between the metre kept from him and where the line
+// has gone past the player who must be shown (PastHimAtMost). The search
+// that tells it exactly (some sixty distances worked out) is made only for
+// a comparison that falls between the two, which few do: the line's room
+// is mostly far beyond both.
+class NearestOnLine {
+ public:
+  NearestOnLine(const CameraFixed& camera, const V_t& from, const V_t& dir, const V_t& up)
+      : mCamera(camera), mFrom(from), mDir(dir), mUp(up), mfLeast(NearestAlong(dir, up, camera.mfLift)) {
+    mfMost = mfLeast;
+    if (camera.mbHasMustShow) {
+      const f32 past = PastHimAtMost(from, dir, camera.mvMustShow);
+      if (past > mfMost) mfMost = past;
+    }
+  }
+  // x < the nearest, x > the nearest.
+  bool Below(f32 x) {
+    if (x < mfLeast) return true;
+    if (x >= mfMost) return false;
+    return x < Exact();
+  }
+  bool Above(f32 x) {
+    if (x > mfMost) return true;
+    if (x <= mfLeast) return false;
+    return x > Exact();
+  }
+  f32 Exact() {
+    if (!mbExact) {
+      mfExact = mCamera.NearestFor(mFrom, mDir, mUp);
+      mbExact = true;
+    }
+    return mfExact;
+  }
+
+ private:
+  const CameraFixed& mCamera;
+  const V_t mFrom, mDir, mUp;
+  const f32 mfLeast;
+  f32 mfMost = 0.0f;
+  f32 mfExact = 0.0f;
+  bool mbExact = false;
+};
 
 }  // namespace
 
@@ -511,8 +577,8 @@ bool CameraFixed::PlaceEye(f32 k, f32 dt, bool turned) {
     room = roomAt(rise);
   }
   mfRise = rise;
-  const f32 nearest = NearestFor(from, line(rise), up);
-  if (room < nearest && length > nearest && !turned && TurnToRoom(length)) {
+  NearestOnLine nearest(*this, from, line(rise), up);
+  if (nearest.Below(room) && nearest.Above(length) && !turned && TurnToRoom(length)) {
     PlaceEye(1.0f, dt, true);
     return true;
   }
@@ -520,7 +586,7 @@ bool CameraFixed::PlaceEye(f32 k, f32 dt, bool turned) {
   // crown, against its trunk, or into the crown): the view keeps the last
   // eye that had, rather than come in to his chest or go into the solid.
   const f32 toChest = toTop > 0.0f ? rise / toTop : 0.0f;
-  if (room < nearest && room < length && mbHasRoomyEye && ClearOfHim(mvRoomyEye)) {
+  if (nearest.Below(room) && room < length && mbHasRoomyEye && ClearOfHim(mvRoomyEye)) {
     cam.eye = mvRoomyEye;
     cam.look = Add(mvLook, Scale(Sub(from, mvLook), toChest));
     KeepHimInPicture();
@@ -539,7 +605,7 @@ bool CameraFixed::PlaceEye(f32 k, f32 dt, bool turned) {
         const f32 aheadRoom = Room(Add(from, Scale(mvPlayerVelocity, lead)), line(rise), length);
         // No room a metre from where he will be: the view turns round him
         // now rather than come in to him first.
-        if (aheadRoom < nearest && length > nearest && !turned && TurnToRoom(length)) {
+        if (nearest.Below(aheadRoom) && nearest.Above(length) && !turned && TurnToRoom(length)) {
           PlaceEye(1.0f, dt, true);
           return true;
         }
@@ -563,16 +629,16 @@ bool CameraFixed::PlaceEye(f32 k, f32 dt, bool turned) {
   // The eye keeps a metre from his chest and his head where the line has
   // room for it there; where no line round him had, it stays in front of
   // the solid the line meets, nearer him, rather than go into it.
-  if (length > nearest && length - mfPulledIn < nearest) {
-    const f32 along = room >= nearest ? nearest : (room > 0.0f ? room : 0.0f);
+  if (nearest.Above(length) && nearest.Below(length - mfPulledIn)) {
+    const f32 along = !nearest.Below(room) ? nearest.Exact() : (room > 0.0f ? room : 0.0f);
     mfPulledIn = length - along;
   }
   // A view that cuts sees his head as well as his chest: where a solid
   // grazes the line to his head the eye comes in along its line (no nearer
   // than a metre) until it does.
   if (cut || turned || k >= 1.0f) {
-    while (length - mfPulledIn > nearest && !SeesHim(Add(from, Scale(line(rise), length - mfPulledIn)))) {
-      mfPulledIn = length - mfPulledIn - kHeadStep > nearest ? mfPulledIn + kHeadStep : length - nearest;
+    while (nearest.Above(length - mfPulledIn) && !SeesHim(Add(from, Scale(line(rise), length - mfPulledIn)))) {
+      mfPulledIn = nearest.Above(length - mfPulledIn - kHeadStep) ? mfPulledIn + kHeadStep : length - nearest.Exact();
     }
   }
   const V_t eye = Add(from, Scale(line(rise), length - mfPulledIn));
@@ -584,7 +650,7 @@ bool CameraFixed::PlaceEye(f32 k, f32 dt, bool turned) {
   // The point looked at comes toward his chest as the line turns up.
   cam.look = Add(mvLook, Scale(Sub(from, mvLook), toChest));
   KeepHimInPicture();
-  if (room >= nearest && !mbChestInside) {
+  if (!nearest.Below(room) && !mbChestInside) {
     mvRoomyEye = cam.eye;
     mbHasRoomyEye = true;
   }

@@ -45,4 +45,10 @@ class hkpRayHitCollector {
   void reset() { m_earlyOutHitFraction = 1.0f; }
 
   hkReal m_earlyOutHitFraction = 1.0f;
+  // Set by a collector that drops every hit but those of fixed bodies: the
+  // cast then leaves the shapes of everything else untested (the ray's test
+  // against a convex shape is the dearest part of a cast, wasted on a hit
+  // that is dropped), choosing by what the broadphase hands it, at no cost
+  // of its own.
+  bool m_fixedBodiesOnly = false;
 };

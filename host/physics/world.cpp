@@ -81,7 +81,15 @@ struct CollectorRayCallback : btCollisionWorld::RayResultCallback {
     m_closestHitFraction = collector.m_earlyOutHitFraction;
   }
 
-  bool needsCollision(btBroadphaseProxy* proxy) const override { return IsRayCandidate(m_input, m_filter, proxy); }
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    // A fixed body is static to Bullet (a phantom may be too; the collector
+    // drops its hits itself). The flag lies with the object the broadphase
+    // handed over, which the cast reads in any case, where the body's motion
+    // would be one more read from memory for every object on the ray.
+    if (m_collector.m_fixedBodiesOnly && !static_cast<const btCollisionObject*>(proxy->m_clientObject)->isStaticObject())
+      return false;
+    return IsRayCandidate(m_input, m_filter, proxy);
+  }
 
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override {
     if (result.m_hitFraction >= m_collector.m_earlyOutHitFraction) return m_collector.m_earlyOutHitFraction;
