@@ -11,11 +11,7 @@ namespace gx {
 
 namespace {
 
-#if defined(__GLIBC__) && !BRISVANE_SANITIZER_HEAPS
-constexpr bool kGlibcHeaps = true;
-#else
-constexpr bool kGlibcHeaps = false;
-#endif
+constexpr bool kGlibcHeaps = BRISVANE_GLIBC_HEAPS;
 
 // Writes a byte to every page of the block, so that the kernel maps them now.
 void Touch(void* block, size_t bytes, size_t pageBytes) {

@@ -10,7 +10,8 @@
 // frame now and then needs a scene more, whose blocks (tens of megabytes)
 // the C library takes from fresh pages: thousands of page faults in that
 // one frame, 30 to 50 ms of the drawing thread on a machine whose faults
-// cost ten microseconds (docs/benchmarks.md, "The frames a player sees").
+// cost ten microseconds (docs/benchmarks.md, "The rasteriser's scenes and the
+// trims in play").
 //
 // A reserve taken while a loading screen shows faults those pages in then:
 // blocks of the scenes' size are allocated and touched on the drawing thread
@@ -26,9 +27,9 @@ namespace gx {
 
 class HeapReserve {
  public:
-  // The size of the driver's scene blocks (64 KB and the C library's
-  // header): blocks of this size come from the heap, not from mappings of
-  // their own, and fill the holes the scenes leave.
+  // The size of the driver's scene blocks (theirs carry a few bytes more):
+  // blocks of this size come from the heap, not from mappings of their own,
+  // and the holes they leave fit the scenes' blocks once merged.
   static constexpr size_t kBlockBytes = 64 * 1024;
 
   HeapReserve() = default;

@@ -16,11 +16,7 @@
 
 #include "host/sanitizerheaps.h"
 
-#if defined(__GLIBC__) && !BRISVANE_SANITIZER_HEAPS
-constexpr bool kGlibcHeaps = true;
-#else
-constexpr bool kGlibcHeaps = false;
-#endif
+constexpr bool kGlibcHeaps = BRISVANE_GLIBC_HEAPS;
 
 namespace {
 
