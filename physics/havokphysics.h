@@ -67,19 +67,36 @@ class HavokPhysics {
   class PhantomListener : public hkpPhantomOverlapListener, public HeapAllocated {
    public:
     void collidableAddedCallback(const hkpCollidableAddedEvent& event) override {
-      if (!Ignored(event.m_collidable)) ++mnCount;
+      if (Counts(event.m_collidable)) ++mnCount;
     }
     void collidableRemovedCallback(const hkpCollidableRemovedEvent& event) override {
-      if (!Ignored(event.m_collidable)) --mnCount;
+      if (Counts(event.m_collidable)) --mnCount;
     }
     bool Ignored(const hkpCollidable* collidable) const {
       return (mpIgnore != nullptr && hkpGetRigidBody(collidable) == mpIgnore) ||
              (mpIgnorePhantom != nullptr && hkpGetPhantom(collidable) == mpIgnorePhantom);
     }
+    // The broadphase names every object whose broadphase box meets the test
+    // box. A moving shape phantom (a person's) keeps its box grown past its
+    // shape, by its casts' paths and a slack, so it is judged by the box its
+    // shape takes up where it stands: a person half a metre beside the test
+    // box is not in it.
+    bool Counts(const hkpCollidable* collidable) const {
+      if (Ignored(collidable)) return false;
+      const hkpPhantom* phantom = hkpGetPhantom(collidable);
+      if (phantom == nullptr) return true;
+      hkAabb own;
+      phantom->calcAabb(own);
+      for (int k = 0; k < 3; ++k) {
+        if (own.m_max(k) < mBox.m_min(k) || mBox.m_max(k) < own.m_min(k)) return false;
+      }
+      return true;
+    }
 
     s32 mnCount = 0;
     const hkpRigidBody* mpIgnore = nullptr;
     const hkpPhantom* mpIgnorePhantom = nullptr;
+    hkAabb mBox{};  // the test box
   };
 
   // Cancels gravity for one body: each step it pushes the body up by the
@@ -174,8 +191,9 @@ class HavokPhysics {
   // point inside a solid from one with room all round.
   static bool FixedBodyOnSegment(const V_t* from, const V_t* to, unsigned filterWord);
   // The number of objects whose bounds overlap the box from min to max and
-  // that the filter lets meet the word; `ignore` and `ignorePhantom`, when
-  // given, are not counted.
+  // that the filter lets meet the word (a phantom by the box it takes up,
+  // not its grown broadphase box); `ignore` and `ignorePhantom`, when given,
+  // are not counted.
   static int DoPhantomTest(const V_t* min, const V_t* max, unsigned filterWord, const hkpRigidBody* ignore = nullptr,
                            const hkpPhantom* ignorePhantom = nullptr);
   static void AddAntiGravityAction(hkpRigidBody* body);

@@ -159,6 +159,7 @@ int HavokPhysics::DoPhantomTest(const V_t* min, const V_t* max, unsigned filterW
   box.m_max = ToKitVector(*max);
   auto* phantom = new hkpAabbPhantom(box, filterWord);
   PhantomListener listener;
+  listener.mBox = box;
   listener.mpIgnore = ignore;
   listener.mpIgnorePhantom = ignorePhantom;
   phantom->addPhantomOverlapListener(&listener);

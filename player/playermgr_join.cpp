@@ -20,6 +20,7 @@
 #include "core/vecops.h"
 #include "physics/havokphysics.h"
 #include "player/basecamera.h"
+#include "player/camerafixed.h"
 #include "player/player.h"
 #include "player/playerapart.h"
 #include "player/playerhooks.h"
@@ -284,7 +285,15 @@ void PlayerMgr::UpdateJoin(Input* pad2) {
       }
       break;
     case 5:
-      if (PlayerMgr_OverlayElementsCleared()) mnJoinState = kJoined;
+      if (PlayerMgr_OverlayElementsCleared()) {
+        mnJoinState = kJoined;
+        // The follow view is placed afresh in its next update, as after a
+        // beam, from where both now stand and with both in its picture where
+        // both can be shown: gliding on from a view of player 1 alone, it
+        // would leave player 2 (come in beside him, or over a blocked spot)
+        // out of the picture, or above it, for a while.
+        if (mpActiveCamera != nullptr && mpActiveCamera == mpFixedCamera) mbPlaceViewAfterBeam = 1;
+      }
       break;
     case kJoined:
       if (Player* p2 = mapPlayers[1]; p2 != nullptr && p2->mpBody != nullptr) {

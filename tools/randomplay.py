@@ -37,7 +37,8 @@ is flagged on:
              keyboard and closes a menu), A (which steps off the shooting
              stand, as its prompt says), then the stick for a second one way
              and a second the other (a lifted box turns only where it has
-             room) (none of it while the disc, the nunchuk or player 1's
+             room, and its turn where he stands counts as moving him) (none
+             of it while the disc, the nunchuk or player 1's
              remote was out); the same of player 2 on his own remote while he
              is in (its lines of the player trace), his remote in
   apart      the two players walked farther apart than the leash lets them
@@ -98,6 +99,9 @@ SANITIZER = re.compile(r"ERROR: (Address|Leak|Thread|Memory)Sanitizer|runtime er
 HASH_EVERY = 30
 # How far player 1's feet may go along the ground while he counts as held where he stands.
 HOLD_RADIUS = 0.3
+# Player 1's control mode while he holds a push box, and the box's state while it turns (player trace): a lifted
+# box turns a quarter with him where he stands, which is the stick moving him as a step is.
+PUSH_BOX_MODE, BOX_TURNING = 4, 5
 GAME_FILES = ["game1.dat", "game2.dat", "game3.dat", "game4.dat"]
 SAVE_FILES = ["globals.dat"] + GAME_FILES + ["banner.bin"]
 LOADED_LINE = "SaveGame: the game is loaded"
@@ -572,7 +576,7 @@ def way_out_spans(lines):
     rests between), then the stick pushed for a second and more with no button, then the other way for a second.
     B cancels a question or the name keyboard and closes a menu or the Home Button Menu; A steps off the shooting
     stand (its prompt says so); the stick then moves the player (a lifted box turns to a side only where it has
-    room: one of the two ways moves him)."""
+    room: one of the two ways moves him, or turns him and the box where he stands)."""
     found, frame, presses, a_after, began, first_way = [], 0, 0, False, 0, None
     for line in lines:
         n = frames_of(line)
@@ -602,15 +606,17 @@ def way_out_spans(lines):
 
 
 def player_places(trace):
-    """(frame, x, z) of player 1's feet for each frame of a player trace (its second player's lines left out)."""
+    """(frame, x, z, turning) of player 1's feet for each frame of a player trace (its second player's lines left
+    out); turning is True while the push box he holds turns with him (its state, the line's last column but one)."""
     places = []
     if os.path.isfile(trace):
         with open(trace, encoding="utf-8", errors="replace") as f:
             for line in f:
-                cols = line.split(None, 6)
+                cols = line.split()
                 if len(cols) > 5 and cols[0].isdigit():
                     try:
-                        places.append((int(cols[0]), float(cols[3]), float(cols[5])))
+                        turning = int(cols[1]) == PUSH_BOX_MODE and int(cols[-2]) == BOX_TURNING
+                        places.append((int(cols[0]), float(cols[3]), float(cols[5]), turning))
                     except ValueError:
                         continue
     return places
@@ -618,10 +624,13 @@ def player_places(trace):
 
 def holds_of(places):
     """[(first frame, last frame), ...]: the spans in which player 1 stood within HOLD_RADIUS of where each began
-    (along the ground: a jump in place holds him), a frame missing from the trace (no player) ending one."""
+    (along the ground: a jump in place holds him), a frame missing from the trace (no player) ending one, and so
+    each frame in which a lifted box he holds turns with him (places of (frame, x, z) or (frame, x, z, turning))."""
     holds, anchor, last = [], None, None
-    for frame, x, z in places:
-        if anchor is None or frame != last + 1 or math.hypot(x - anchor[1], z - anchor[2]) > HOLD_RADIUS:
+    for place in places:
+        frame, x, z = place[:3]
+        turning = len(place) > 3 and place[3]
+        if anchor is None or frame != last + 1 or turning or math.hypot(x - anchor[1], z - anchor[2]) > HOLD_RADIUS:
             if anchor is not None:
                 holds.append((anchor[0], last))
             anchor = (frame, x, z)
@@ -651,7 +660,8 @@ def first_stuck_span(places, ways, outs, random_from, span, states, excused=lamb
 
 def stuck_in(places, lines, random_from, span, states):
     """The first span of `span` frames after random_from in which the stick did not move player 1 (his feet held
-    where they were along the ground, whatever else he did: a jump, a turn, a mode's pose) while the player played
+    where they were along the ground, whatever else he did: a jump, a turn of his own, a mode's pose; but a lifted
+    box turning with him is the stick moving him) while the player played
     (the root's state) and tried a way out (way_out_spans), nothing being out (None when none)."""
     ways = [w for w in way_out_spans(lines) if w[0] >= random_from]
     found = first_stuck_span(places, ways, out_spans(lines), random_from, span, states)

@@ -135,6 +135,15 @@ hkpShapePhantom::hkpShapePhantom(const hkpShape* shape, const hkTransform& trans
   placeBullet();
 }
 
+void hkpShapePhantom::calcAabb(hkAabb& aabb) const {
+  btVector3 lo, hi;
+  m_bulletObject->getCollisionShape()->getAabb(ToBullet(m_transform), lo, hi);
+  // The contact slack Bullet adds to the box of every body it places.
+  const btVector3 grow(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+  aabb.m_min = FromBullet(lo - grow);
+  aabb.m_max = FromBullet(hi + grow);
+}
+
 void hkpShapePhantom::placeBullet() { m_bulletObject->setWorldTransform(ToBullet(m_transform)); }
 
 void hkpShapePhantom::setTransform(const hkTransform& transform) {

@@ -44,6 +44,11 @@ class hkpPhantom : public hkpWorldObject {
  public:
   ~hkpPhantom() override;
   virtual hkpPhantomType getType() const = 0;
+  // The box the phantom itself takes up: for an AABB phantom its box, for a
+  // shape phantom its shape where it stands, grown as a body's box is. The
+  // broadphase box may be wider (a shape phantom's holds its casts' paths
+  // and its slack).
+  virtual void calcAabb(hkAabb& aabb) const = 0;
 
   void addPhantomOverlapListener(hkpPhantomOverlapListener* listener);
   void removePhantomOverlapListener(hkpPhantomOverlapListener* listener);
@@ -70,6 +75,7 @@ class hkpAabbPhantom : public hkpPhantom {
   hkpAabbPhantom(const hkAabb& aabb, u32 filterInfo);
   ~hkpAabbPhantom() override;
   hkpPhantomType getType() const override { return HK_PHANTOM_AABB; }
+  void calcAabb(hkAabb& aabb) const override { aabb = m_aabb; }
 
   const hkAabb& getAabb() const { return m_aabb; }
   void setAabb(const hkAabb& aabb);
@@ -121,6 +127,7 @@ struct hkpLinearCastInput {
 
 class hkpShapePhantom : public hkpPhantom {
  public:
+  void calcAabb(hkAabb& aabb) const override;
   const hkTransform& getTransform() const { return m_transform; }
   void setTransform(const hkTransform& transform);
   void setPosition(const hkVector4& position);

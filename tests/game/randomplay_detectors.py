@@ -147,6 +147,29 @@ def seed_with_way_out(frames, span):
     raise RuntimeError("no seed tries a way out while the game plays")
 
 
+def turning_box_holds_no_one(work):
+    """The stuck check reads a lifted box turning a quarter with player 1 where he stands as the stick moving him:
+    over a way out whose stick one way is refused (the turn has no room) and the other way turns him and the box,
+    his feet held throughout, nothing is flagged; the same player trace without the turn is flagged. The trace's
+    lines are the player trace's own: mode, state, feet, and the box's state in the last column but one."""
+    lines = ["- *60", "b", "- *20", "b", "- *20", "b", "- *20", "a", "- *20", "- stick=1,0 *90", "- stick=-1,0 *60"]
+    end = randomplay.frames_in(lines)
+    way = randomplay.way_out_spans(lines)
+    states = [(1, randomplay.PLAYING)]
+    said = {}
+    for turns in (True, False):
+        trace = os.path.join(work, "turning-box-%d.player" % turns)
+        with open(trace, "w", encoding="utf-8") as f:
+            for frame in range(1, end + 1):
+                box = randomplay.BOX_TURNING if turns and end - 60 < frame <= end - 1 else 1
+                f.write("%d %d 13 10.000 0.030 20.000 00000000 %d 00000000\n" % (frame, randomplay.PUSH_BOX_MODE, box))
+        said[turns] = randomplay.stuck_in(randomplay.player_places(trace), lines, 1, 120, states)
+    ok = len(way) == 1 and said[True] is None and said[False] is not None
+    print("%s a lifted box's turn in place moves the player: %s; without it: %s" %
+          ("ok  " if ok else "FAIL", said[True] or "nothing found", said[False]))
+    return ok
+
+
 # The cases of each group: (fault, start, the reason each seed's line must give, whether to play the random frames
 # in full). The faults the wrapper puts in as the program ends need no more than the start and a few random frames.
 GROUPS = {
@@ -216,7 +239,7 @@ def main():
         t.start()
     for t in threads:
         t.join()
-    failed = 0
+    failed = 0 if group not in ("locks", "all") or turning_box_holds_no_one(work) else 1
     for i, (fault, start, says, _) in enumerate(cases):
         status, said = results[i]
         line = next((l for l in said.splitlines() if l.startswith("seed %d %s" % (seed, start))), "")

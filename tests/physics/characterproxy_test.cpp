@@ -9,6 +9,7 @@
 #include "host/physics/phantom.h"
 #include "host/physics/shapes.h"
 #include "host/physics/simplexsolver.h"
+#include "physics/havokphysics.h"
 #include "tests/physics/proxylevel_fixture.h"
 
 namespace {
@@ -284,3 +285,30 @@ TEST_F(ProxyLevelTest, AVolumeTakenOutBesideAStandingProxyIsForgotten) {
 }
 
 }  // namespace
+
+// A box test beside a proxy that has walked and stands: the proxy's phantom
+// keeps its broadphase box grown past its shape (its casts' paths and the
+// slack), but the test counts the proxy only where its shape reaches, as a
+// push box asks whether a cell beside a person is free.
+TEST_F(ProxyLevelTest, ABoxTestCountsAProxyByItsShapeNotItsGrownBroadphaseBox) {
+  hkpCharacterProxy* proxy = AddProxy({-8, kRest, 0});
+  Walk(proxy, {2, 0, 0}, 30);
+  const auto trace = Walk(proxy, {0, 0, 0}, 5);
+  const hkVector4 feet = trace.back().feet;
+  const struct {
+    const char* name;
+    float nearSide;  // the test box's side nearest the proxy, beyond its axis
+    int expected;
+  } cases[] = {
+      {"beside the shape, within the grown box", kRadius + 0.1f, 0},
+      {"reaching into the shape", kRadius - 0.1f, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const V_t min{feet.x - 0.2f, feet.y + 0.6f, feet.z + c.nearSide};
+    const V_t max{feet.x + 0.2f, feet.y + 1.0f, feet.z + c.nearSide + 0.3f};
+    // The level's one body holds the box in its bounds: it is counted either way.
+    const int withoutProxy = HavokPhysics::DoPhantomTest(&min, &max, kPlayer, nullptr, proxy->getShapePhantom());
+    EXPECT_EQ(HavokPhysics::DoPhantomTest(&min, &max, kPlayer) - withoutProxy, c.expected);
+  }
+}

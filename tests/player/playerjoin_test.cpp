@@ -17,6 +17,7 @@
 #include "player/camerafixed.h"
 #include "player/playermgr.h"
 #include "player/playermgrhooks.h"
+#include "player/viewpicture.h"
 #include "render/core/nimbra.h"
 #include "tests/entity/teststores.h"
 #include "tests/player/player_fixture.h"
@@ -467,6 +468,46 @@ TEST_F(PlayerJoinTest, TheSharedViewShowsPlayerOneWhereBothCannotBeShown) {
     }
   }
   Mgr().mViewRules.SetReport(nullptr, nullptr);
+}
+
+// As the join ends the follow view is placed afresh, as after a beam, with
+// both players in its picture: it does not glide on from the view it had of
+// player 1 alone, with player 2 come in beside him (or above him) outside
+// it for a while.
+TEST_F(PlayerJoinTest, TheViewIsPlacedAfreshWithBothInItAsTheJoinEnds) {
+  const TestStores stores;
+  // The follow view, as the city sets it (data/scripts/citycam.ds).
+  auto* view = new CameraFixed(mPlayer->mpBody->mMtx);
+  view->mfEyeForward = -6;
+  view->mfEyeUp = 3;
+  view->mfLookAtForward = 3;
+  view->mfLookAtUp = 1.2f;
+  view->mfLagTime = 0.3f;
+  Mgr().mpFixedCamera = view;  // the manager deletes it with player 1's cameras
+  Mgr().mpActiveCamera = view;
+  Mgr().mbJoinAtStart = 1;
+  Mgr().mbPlayer2 = 1;
+  Mgr().mvSpawnPos.y = 10.0f;  // above the level's box (see above)
+  ManagerFrames(2);
+  ASSERT_NE(Mgr().mapPlayers[1], nullptr);
+  // Held at the preload (its meshes there: see above) while he comes down
+  // beside player 1.
+  Mgr().mnJoinState = 4;
+  sOverlay.preloadFinished = 0;
+  ManagerFrames(150);
+  const PersonSim* p2 = Mgr().mapPlayers[1]->mpBody;
+  ASSERT_NEAR(p2->mvPos.y, Body().mvPos.y, 0.2f) << "player 2 came down";
+  sOverlay.preloadFinished = 1;
+  int frames = 0;
+  while (Mgr().mnJoinState != PlayerMgr::kJoined && frames++ < 10) ManagerFrames(1);
+  ASSERT_EQ(Mgr().mnJoinState, PlayerMgr::kJoined);
+  ManagerFrames(1);
+  EXPECT_TRUE(view->PlacedAtLastUpdate()) << "placed afresh, not glided";
+  const Cam& cam = view->GetCamera()->cam;
+  for (const V_t& feet : {Body().mvPos, p2->mvPos}) {
+    EXPECT_TRUE(viewpicture::InPicture(cam, V_t{feet.x, feet.y + BaseCamera::kChestHeight, feet.z}))
+        << "a chest at " << feet.x << " " << feet.y << " " << feet.z;
+  }
 }
 
 }  // namespace
