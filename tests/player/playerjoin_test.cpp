@@ -89,6 +89,20 @@ class PlayerJoinTest : public PlayerWorldTest {
   }
   void Press() { mPad2.pressed = INPUT_BUTTON_A; }
 
+  // The follow view, as the city sets it (data/scripts/citycam.ds), made
+  // the active camera; the manager deletes it with player 1's cameras.
+  CameraFixed* FollowView() {
+    auto* view = new CameraFixed(mPlayer->mpBody->mMtx);
+    view->mfEyeForward = -6;
+    view->mfEyeUp = 3;
+    view->mfLookAtForward = 3;
+    view->mfLookAtUp = 1.2f;
+    view->mfLagTime = 0.3f;
+    Mgr().mpFixedCamera = view;
+    Mgr().mpActiveCamera = view;
+    return view;
+  }
+
   Input mPad2{};
 };
 
@@ -408,15 +422,7 @@ TEST_F(PlayerJoinTest, TheSharedViewShowsPlayerOneWhereBothCannotBeShown) {
   ASSERT_EQ(Mgr().mnJoinState, PlayerMgr::kJoined);
   Player* p2 = Mgr().mapPlayers[1];
   ASSERT_NE(p2, nullptr);
-  // The follow view, as the city sets it (data/scripts/citycam.ds).
-  auto* view = new CameraFixed(mPlayer->mpBody->mMtx);
-  view->mfEyeForward = -6;
-  view->mfEyeUp = 3;
-  view->mfLookAtForward = 3;
-  view->mfLookAtUp = 1.2f;
-  view->mfLagTime = 0.3f;
-  Mgr().mpFixedCamera = view;  // the manager deletes it with player 1's cameras
-  Mgr().mpActiveCamera = view;
+  CameraFixed* view = FollowView();
   static std::string sBroken;
   sBroken.clear();
   Mgr().mViewRules.SetReport([](const char* line, void*) { sBroken += std::string("\n  ") + line; }, nullptr);
@@ -476,15 +482,7 @@ TEST_F(PlayerJoinTest, TheSharedViewShowsPlayerOneWhereBothCannotBeShown) {
 // it for a while.
 TEST_F(PlayerJoinTest, TheViewIsPlacedAfreshWithBothInItAsTheJoinEnds) {
   const TestStores stores;
-  // The follow view, as the city sets it (data/scripts/citycam.ds).
-  auto* view = new CameraFixed(mPlayer->mpBody->mMtx);
-  view->mfEyeForward = -6;
-  view->mfEyeUp = 3;
-  view->mfLookAtForward = 3;
-  view->mfLookAtUp = 1.2f;
-  view->mfLagTime = 0.3f;
-  Mgr().mpFixedCamera = view;  // the manager deletes it with player 1's cameras
-  Mgr().mpActiveCamera = view;
+  CameraFixed* view = FollowView();
   Mgr().mbJoinAtStart = 1;
   Mgr().mbPlayer2 = 1;
   Mgr().mvSpawnPos.y = 10.0f;  // above the level's box (see above)
