@@ -674,8 +674,8 @@ def stuck_in(places, lines, random_from, span, states):
 
 def places_of_both(trace):
     """[(player 1's places, player 2's places), ...], a pair for each of the program's runs in a player trace (a reset's
-    run counts its frames from 1 again): player 1's (frame, x, z) as player_places reads them, player 2's (frame, join
-    state, x, z) from his lines ("P2 FRAME JOIN MODE STATE X Y Z ...")."""
+    run counts its frames from 1 again): player 1's (frame, x, z) (player_places' without whether a box turns with
+    him), player 2's (frame, join state, x, z) from his lines ("P2 FRAME JOIN MODE STATE X Y Z ...")."""
     runs, last = [], None
     if not os.path.isfile(trace):
         return runs
